@@ -1,0 +1,127 @@
+# Build helpers shared by every subsystem folder.
+
+set(QV_SUBSYSTEMS "" CACHE INTERNAL "")
+
+# qv_subsystem(name deps...): adds src/<name> as static library qv_<name> when the
+# folder exists. Each folder globs its own sources, so new files need no edit here.
+# The dependency list is the layering rule: a folder links (and may include) only
+# the folders named after it, which must all have been declared before.
+function(qv_subsystem name)
+  set(dir "${CMAKE_SOURCE_DIR}/src/${name}")
+  if(NOT EXISTS "${dir}")
+    return()
+  endif()
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS "${dir}/*.cpp" "${dir}/*.h")
+  add_library(qv_${name} STATIC ${srcs})
+  target_include_directories(qv_${name} PUBLIC "${CMAKE_SOURCE_DIR}/src")
+  foreach(dep IN LISTS ARGN)
+    if(TARGET qv_${dep})
+      target_link_libraries(qv_${name} PUBLIC qv_${dep})
+    endif()
+  endforeach()
+  if(EXISTS "${dir}/deps.cmake")
+    include("${dir}/deps.cmake")
+  endif()
+  set(QV_SUBSYSTEMS ${QV_SUBSYSTEMS} ${name} CACHE INTERNAL "")
+endfunction()
+
+# All subsystem libraries, highest first, for programs that link everything.
+function(qv_all_libraries out)
+  set(libs "")
+  foreach(s IN LISTS QV_SUBSYSTEMS)
+    list(PREPEND libs qv_${s})
+  endforeach()
+  set(${out} ${libs} PARENT_SCOPE)
+endfunction()
+
+# qv_add_resources(target file...): compiles data files into the binary. Each file is
+# registered under its file name and found at run time by rtl::FindResource (case-insensitive).
+# Relative paths are taken from the calling folder's source directory. On a static library
+# the data goes into every program that links it (the linker would otherwise drop the
+# unreferenced registration); a call without files adds nothing.
+function(qv_add_resources target)
+  set(files "")
+  foreach(f IN LISTS ARGN)
+    get_filename_component(abs "${f}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+    list(APPEND files "${abs}")
+  endforeach()
+  if(NOT files)
+    return()
+  endif()
+  # Every call gets its own generated source, so a target may embed files in several calls.
+  get_property(set_no TARGET ${target} PROPERTY QV_RESOURCE_SETS)
+  if(NOT set_no)
+    set(set_no 0)
+  endif()
+  math(EXPR next "${set_no} + 1")
+  set_property(TARGET ${target} PROPERTY QV_RESOURCE_SETS ${next})
+  set(gen_dir "${CMAKE_BINARY_DIR}/resources/${target}")
+  file(MAKE_DIRECTORY "${gen_dir}")
+  set(out "${gen_dir}/resources${set_no}.cpp")
+  add_custom_command(
+    OUTPUT "${out}"
+    COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DFILES=${files}" -P "${CMAKE_SOURCE_DIR}/cmake/embed_resources.cmake"
+    DEPENDS ${files} "${CMAKE_SOURCE_DIR}/cmake/embed_resources.cmake"
+    COMMENT "Embedding resources of ${target}"
+    VERBATIM)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "STATIC_LIBRARY")
+    set(obj ${target}_resources${set_no})
+    add_library(${obj} OBJECT "${out}")
+    target_include_directories(${obj} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+    target_sources(${target} INTERFACE $<TARGET_OBJECTS:${obj}>)
+  else()
+    target_sources(${target} PRIVATE "${out}")
+  endif()
+endfunction()
+
+# One GoogleTest executable per test source: tests/<folder>/test_x.cpp becomes test_<folder>_x,
+# linked against that folder's library, so a half-finished unit never stops the others' tests
+# from linking. A file tests/<folder>/<unit>.resources beside test_<unit>.cpp lists data files
+# (one path a line, relative to the source root; empty lines and lines starting with # are
+# skipped) that are embedded into that test executable as resources.
+function(qv_add_test_folders)
+  include(GoogleTest)
+  foreach(s IN LISTS QV_SUBSYSTEMS)
+    set(dir "${CMAKE_SOURCE_DIR}/tests/${s}")
+    file(GLOB tsrcs CONFIGURE_DEPENDS "${dir}/test_*.cpp")
+    foreach(t IN LISTS tsrcs)
+      get_filename_component(n "${t}" NAME_WE)
+      string(REGEX REPLACE "^test_" "" n "${n}")
+      set(exe test_${s}_${n})
+      add_executable(${exe} "${t}")
+      target_link_libraries(${exe} PRIVATE qv_${s} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
+      target_compile_definitions(${exe} PRIVATE QV_TEST_DIR="${dir}" QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      set(res_list "${dir}/${n}.resources")
+      if(EXISTS "${res_list}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${res_list}")
+        file(STRINGS "${res_list}" res_lines)
+        set(res_files "")
+        foreach(line IN LISTS res_lines)
+          string(STRIP "${line}" line)
+          if(line STREQUAL "" OR line MATCHES "^#")
+            continue()
+          endif()
+          get_filename_component(abs "${line}" ABSOLUTE BASE_DIR "${CMAKE_SOURCE_DIR}")
+          list(APPEND res_files "${abs}")
+        endforeach()
+        qv_add_resources(${exe} ${res_files})
+      endif()
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${s}.")
+    endforeach()
+  endforeach()
+endfunction()
+
+# Fuzz targets: fuzz/<folder>/*.cpp, each a libFuzzer entry point.
+function(qv_add_fuzz_targets)
+  foreach(s IN LISTS QV_SUBSYSTEMS)
+    file(GLOB fsrcs CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/fuzz/${s}/*.cpp")
+    foreach(f IN LISTS fsrcs)
+      get_filename_component(n "${f}" NAME_WE)
+      add_executable(fuzz_${n} "${f}")
+      target_link_libraries(fuzz_${n} PRIVATE qv_${s})
+      target_link_options(fuzz_${n} PRIVATE -fsanitize=fuzzer)
+    endforeach()
+  endforeach()
+endfunction()

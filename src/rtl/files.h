@@ -1,0 +1,51 @@
+// Files and paths, and GUIDs. Paths are UTF-16 Strings converted to UTF-8 for the system.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "rtl/strings.h"
+
+namespace rtl {
+
+bool FileExists(const String& path);
+bool DirectoryExists(const String& path);
+// Whole-file reading and writing; raise EFOpenError / EFCreateError / EReadError / EWriteError.
+TBytes ReadAllBytes(const String& path);
+void WriteAllBytes(const String& path, const TBytes& data);
+void WriteAllBytes(const String& path, const void* data, size_t len);
+// Creates the folder and its missing parents; true when it exists afterwards.
+bool ForceDirectories(const String& path);
+bool DeleteFile(const String& path);
+String GetHomePath();
+String GetTempPath();   // ends without '/'
+String GetCurrentDir();
+
+char16_t PathDelim();  // '/'
+String IncludeTrailingPathDelimiter(StringView path);
+String ExcludeTrailingPathDelimiter(StringView path);
+String ExtractFilePath(StringView path);   // with trailing '/'
+String ExtractFileDir(StringView path);    // without trailing '/'
+String ExtractFileName(StringView path);
+String ExtractFileExt(StringView path);    // with the '.', empty when none
+String ChangeFileExt(StringView path, StringView ext);
+String CombinePath(StringView dir, StringView name);
+
+std::string ToSysPath(const String& path);  // UTF-8 for system calls
+
+// GUIDs: 16 bytes in the platform's order (Data1..Data3 little-endian, Data4 as bytes),
+// as text "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}".
+struct TGUID {
+  uint32_t D1 = 0;
+  uint16_t D2 = 0, D3 = 0;
+  std::array<uint8_t, 8> D4{};
+  bool operator==(const TGUID&) const = default;
+  static TGUID FromBytes(const uint8_t* bytes16);
+  void ToBytes(uint8_t* bytes16) const;
+};
+String GUIDToString(const TGUID& g);
+// Raises EConvertError on text that is not a GUID in that form.
+TGUID StringToGUID(StringView s);
+bool TryStringToGUID(StringView s, TGUID& g);
+
+}  // namespace rtl

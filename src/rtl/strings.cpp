@@ -1,0 +1,246 @@
+#include "rtl/strings.h"
+
+#include <algorithm>
+
+namespace rtl {
+
+namespace {
+
+inline bool IsCont(uint8_t b) { return (b & 0xC0) == 0x80; }
+
+}  // namespace
+
+String UTF8ToUTF16(std::string_view utf8) {
+  return UTF8ToUTF16(reinterpret_cast<const uint8_t*>(utf8.data()), utf8.size());
+}
+
+String UTF8ToUTF16(const uint8_t* p, size_t len) {
+  String out;
+  out.reserve(len);
+  size_t i = 0;
+  while (i < len) {
+    // Fast path for runs of ASCII.
+    while (i < len && p[i] < 0x80) out.push_back(Char(p[i++]));
+    if (i >= len) break;
+    uint8_t b = p[i];
+    char32_t cp;
+    size_t need;
+    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (b >= 0xC2 && b <= 0xDF) {
+      cp = b & 0x1F; need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      cp = b & 0x0F; need = 2;
+      if (b == 0xE0) lo = 0xA0;       // no overlong forms
+      else if (b == 0xED) hi = 0x9F;  // no surrogates
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      cp = b & 0x07; need = 3;
+      if (b == 0xF0) lo = 0x90;
+      else if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+    } else {
+      out.push_back(Char(kReplacementChar));
+      ++i;
+      continue;
+    }
+    size_t j = i + 1;
+    bool ok = true;
+    for (size_t k = 0; k < need; ++k, ++j) {
+      if (j >= len) { ok = false; break; }
+      uint8_t c = p[j];
+      if (k == 0 ? (c < lo || c > hi) : !IsCont(c)) { ok = false; break; }
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if (!ok) {
+      // A maximal invalid subpart becomes one replacement character.
+      out.push_back(Char(kReplacementChar));
+      i = j;
+      continue;
+    }
+    AppendCodePoint(out, cp);
+    i = j;
+  }
+  return out;
+}
+
+void AppendCodePoint(String& s, char32_t cp) {
+  if (cp < 0x10000) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) cp = kReplacementChar;
+    s.push_back(Char(cp));
+  } else if (cp <= 0x10FFFF) {
+    cp -= 0x10000;
+    s.push_back(Char(0xD800 + (cp >> 10)));
+    s.push_back(Char(0xDC00 + (cp & 0x3FF)));
+  } else {
+    s.push_back(Char(kReplacementChar));
+  }
+}
+
+void AppendCodePointUTF8(RawByteString& s, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = kReplacementChar;
+  if (cp < 0x80) {
+    s.push_back(char(cp));
+  } else if (cp < 0x800) {
+    s.push_back(char(0xC0 | (cp >> 6)));
+    s.push_back(char(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    s.push_back(char(0xE0 | (cp >> 12)));
+    s.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(char(0x80 | (cp & 0x3F)));
+  } else {
+    s.push_back(char(0xF0 | (cp >> 18)));
+    s.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+    s.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+    s.push_back(char(0x80 | (cp & 0x3F)));
+  }
+}
+
+char32_t NextCodePoint(StringView s, size_t& i) {
+  Char c = s[i++];
+  if (c >= 0xD800 && c <= 0xDBFF) {
+    if (i < s.size() && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+      char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(s[i]) - 0xDC00);
+      ++i;
+      return cp;
+    }
+    return kReplacementChar;
+  }
+  if (c >= 0xDC00 && c <= 0xDFFF) return kReplacementChar;
+  return c;
+}
+
+RawByteString UTF16ToUTF8(StringView s) {
+  RawByteString out;
+  out.reserve(s.size() + s.size() / 4);
+  size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] < 0x80) {
+      out.push_back(char(s[i++]));
+      continue;
+    }
+    AppendCodePointUTF8(out, NextCodePoint(s, i));
+  }
+  return out;
+}
+
+String Latin1ToString(std::string_view s) {
+  String out(s.size(), u'\0');
+  for (size_t i = 0; i < s.size(); ++i) out[i] = Char(uint8_t(s[i]));
+  return out;
+}
+
+RawByteString StringToLatin1(StringView s) {
+  RawByteString out(s.size(), '\0');
+  for (size_t i = 0; i < s.size(); ++i) out[i] = char(uint8_t(s[i]));
+  return out;
+}
+
+String ToString(std::string_view ascii) { return Latin1ToString(ascii); }
+
+String AsciiUpperCase(StringView s) {
+  String r(s);
+  for (auto& c : r) c = AsciiUpper(c);
+  return r;
+}
+
+String AsciiLowerCase(StringView s) {
+  String r(s);
+  for (auto& c : r) c = AsciiLower(c);
+  return r;
+}
+
+namespace {
+// Maps every code point; a lone surrogate is no letter and is kept as it is, so case mapping
+// never alters anything but letters (and keeps the length: simple mappings stay in their plane).
+template <typename F>
+String MapCase(StringView s, F f) {
+  String out;
+  out.reserve(s.size());
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t start = i;
+    char32_t cp = NextCodePoint(s, i);
+    if (cp == kReplacementChar && s[start] != Char(kReplacementChar))
+      out.push_back(s[start]);  // lone surrogate
+    else
+      AppendCodePoint(out, f(cp));
+  }
+  return out;
+}
+}  // namespace
+
+String UpperCase(StringView s) { return MapCase(s, UnicodeToUpper); }
+String LowerCase(StringView s) { return MapCase(s, UnicodeToLower); }
+
+int CompareStr(StringView a, StringView b) {
+  int r = a.compare(b);
+  return r < 0 ? -1 : (r > 0 ? 1 : 0);
+}
+
+int CompareText(StringView a, StringView b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    Char x = AsciiLower(a[i]), y = AsciiLower(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+bool SameText(StringView a, StringView b) { return a.size() == b.size() && CompareText(a, b) == 0; }
+
+bool StartsText(StringView prefix, StringView s) {
+  return s.size() >= prefix.size() && SameText(s.substr(0, prefix.size()), prefix);
+}
+
+bool EndsText(StringView suffix, StringView s) {
+  return s.size() >= suffix.size() && SameText(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool StartsStr(StringView prefix, StringView s) { return s.substr(0, prefix.size()) == prefix; }
+
+bool EndsStr(StringView suffix, StringView s) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+String Trim(StringView s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return String(s.substr(b, e - b));
+}
+
+String TrimLeft(StringView s) {
+  size_t b = 0;
+  while (b < s.size() && s[b] <= u' ') ++b;
+  return String(s.substr(b));
+}
+
+String TrimRight(StringView s) {
+  size_t e = s.size();
+  while (e > 0 && s[e - 1] <= u' ') --e;
+  return String(s.substr(0, e));
+}
+
+size_t Pos(StringView sub, StringView s, size_t offset) {
+  if (offset < 1 || sub.empty()) return 0;
+  size_t r = s.find(sub, offset - 1);
+  return r == StringView::npos ? 0 : r + 1;
+}
+
+String StringReplaceAll(StringView s, StringView from, StringView to, bool ignoreCase) {
+  if (from.empty()) return String(s);
+  String out;
+  size_t i = 0;
+  while (i < s.size()) {
+    bool hit = i + from.size() <= s.size() &&
+               (ignoreCase ? SameText(s.substr(i, from.size()), from) : s.substr(i, from.size()) == from);
+    if (hit) {
+      out.append(to);
+      i += from.size();
+    } else {
+      out.push_back(s[i++]);
+    }
+  }
+  return out;
+}
+
+}  // namespace rtl

@@ -1,0 +1,81 @@
+// Strings of the runtime layer: UTF-16 `String`, 8-bit `RawByteString`, byte arrays, the
+// conversions between UTF-16 and UTF-8, locale-independent case mapping and the small
+// string routines that code all over the system uses.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace rtl {
+
+using Char = char16_t;
+using String = std::u16string;
+using StringView = std::u16string_view;
+using RawByteString = std::string;
+using UTF8String = std::string;
+using TBytes = std::vector<uint8_t>;
+
+inline constexpr char32_t kReplacementChar = 0xFFFD;
+
+// UTF-8 -> UTF-16. Invalid input (stray continuation bytes, overlong forms, truncated
+// sequences, surrogates encoded in UTF-8, values above U+10FFFF) becomes U+FFFD, one per
+// maximal invalid subpart as the Unicode standard recommends.
+String UTF8ToUTF16(std::string_view utf8);
+String UTF8ToUTF16(const uint8_t* data, size_t len);
+// UTF-16 -> UTF-8. A lone surrogate becomes U+FFFD; never more than 4 bytes per character.
+RawByteString UTF16ToUTF8(StringView s);
+// Appends the UTF-16 form of one code point (U+FFFD for surrogates and values above U+10FFFF).
+void AppendCodePoint(String& s, char32_t cp);
+// Appends the UTF-8 form of one code point (U+FFFD for surrogates and values above U+10FFFF).
+void AppendCodePointUTF8(RawByteString& s, char32_t cp);
+// Reads one code point at s[i], advancing i; a lone surrogate gives U+FFFD.
+char32_t NextCodePoint(StringView s, size_t& i);
+
+// Latin-1 widening and narrowing (bytes 0..255 <-> U+0000..U+00FF; narrowing keeps the low byte).
+String Latin1ToString(std::string_view s);
+RawByteString StringToLatin1(StringView s);
+// ASCII literal helper for code that builds Strings from char literals.
+String ToString(std::string_view ascii);
+
+// ASCII case mapping: only A-Z / a-z change.
+inline constexpr Char AsciiUpper(Char c) { return (c >= u'a' && c <= u'z') ? Char(c - 32) : c; }
+inline constexpr Char AsciiLower(Char c) { return (c >= u'A' && c <= u'Z') ? Char(c + 32) : c; }
+String AsciiUpperCase(StringView s);
+String AsciiLowerCase(StringView s);
+// Unicode simple case mapping, the same on every machine whatever the locale.
+char32_t UnicodeToUpper(char32_t c);
+char32_t UnicodeToLower(char32_t c);
+String UpperCase(StringView s);  // Unicode mapping
+String LowerCase(StringView s);  // Unicode mapping
+
+// Comparisons. The *Text forms ignore ASCII case; CompareStr is ordinal by UTF-16 unit.
+int CompareStr(StringView a, StringView b);
+int CompareText(StringView a, StringView b);
+bool SameText(StringView a, StringView b);
+bool StartsText(StringView prefix, StringView s);
+bool EndsText(StringView suffix, StringView s);
+bool StartsStr(StringView prefix, StringView s);
+bool EndsStr(StringView suffix, StringView s);
+
+// Whitespace trimming of characters <= U+0020, as the runtime does.
+String Trim(StringView s);
+String TrimLeft(StringView s);
+String TrimRight(StringView s);
+
+// 1-based Delphi-style search: returns the 1-based position of sub in s, 0 when absent.
+size_t Pos(StringView sub, StringView s, size_t offset = 1);
+String StringReplaceAll(StringView s, StringView from, StringView to, bool ignoreCase = false);
+
+}  // namespace rtl
+
+namespace qv {
+using rtl::Char;
+using rtl::RawByteString;
+using rtl::String;
+using rtl::StringView;
+using rtl::TBytes;
+using rtl::UTF8String;
+}  // namespace qv

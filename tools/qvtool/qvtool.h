@@ -1,0 +1,45 @@
+// qvtool: the developer's command-line window into every layer. Each subcommand lives in a
+// file of its own and registers itself with QVTOOL_COMMAND.
+#pragma once
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "rtl/strings.h"
+
+namespace qvtool {
+
+using Args = std::vector<std::string>;
+
+// A subcommand gets the arguments after its name and returns the exit code. It reports bad
+// input by throwing UsageError (or any exception): main prints one line and exits non-zero.
+struct Command {
+  const char* Name;
+  const char* Usage;  // one line: arguments and what it prints
+  std::function<int(const Args&)> Run;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandRegistrar {
+  explicit CommandRegistrar(Command c);
+};
+
+// Reads a whole file; throws with a one-line message when it cannot be read.
+rtl::TBytes ReadFileArg(const std::string& path);
+// Writes UTF-16 text to stdout as UTF-8.
+void Print(rtl::StringView s);
+void PrintLine(rtl::StringView s);
+// Escapes text for the tree dumps: \" \\ \n \r \t, \uXXXX below U+0020 and for U+007F.
+std::string QuoteText(rtl::StringView s);
+
+}  // namespace qvtool
+
+#define QVTOOL_CONCAT2(a, b) a##b
+#define QVTOOL_CONCAT(a, b) QVTOOL_CONCAT2(a, b)
+#define QVTOOL_COMMAND(...) \
+  static const ::qvtool::CommandRegistrar QVTOOL_CONCAT(qvtool_cmd_, __LINE__)(::qvtool::Command{__VA_ARGS__})
