@@ -22,11 +22,14 @@ class Exception : public std::exception {
   std::string FWhat;
 };
 
-// Declares an exception class that adds nothing but its type.
+// Declares an exception class that adds nothing but its type. Base may be qualified
+// (rtl::Exception); the alias lets the constructors be inherited either way.
 #define RTL_DECLARE_EXCEPTION(Name, Base) \
   class Name : public Base {              \
+    using BaseType_ = Base;               \
+                                          \
    public:                                \
-    using Base::Base;                     \
+    using BaseType_::BaseType_;           \
   };
 
 RTL_DECLARE_EXCEPTION(EConvertError, Exception)

@@ -1,6 +1,7 @@
 #include "rtl/strings.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace rtl {
 
@@ -15,12 +16,23 @@ String UTF8ToUTF16(std::string_view utf8) {
 }
 
 String UTF8ToUTF16(const uint8_t* p, size_t len) {
-  String out;
-  out.reserve(len);
+  // Every byte gives at most one UTF-16 unit (a 4-byte sequence gives two), so the output
+  // never exceeds len units: size it once and write through a pointer.
+  String out(len, u'\0');
+  Char* d = out.data();
   size_t i = 0;
   while (i < len) {
-    // Fast path for runs of ASCII.
-    while (i < len && p[i] < 0x80) out.push_back(Char(p[i++]));
+    // Runs of ASCII, eight bytes per step.
+    while (i + 8 <= len) {
+      uint64_t w;
+      std::memcpy(&w, p + i, 8);
+      if (w & 0x8080808080808080ULL) break;
+      // Taken from the register: the output may not be assumed apart from the input bytes.
+      for (int k = 0; k < 8; ++k) d[k] = Char((w >> (8 * k)) & 0xFF);
+      d += 8;
+      i += 8;
+    }
+    while (i < len && p[i] < 0x80) *d++ = Char(p[i++]);
     if (i >= len) break;
     uint8_t b = p[i];
     char32_t cp;
@@ -37,7 +49,7 @@ String UTF8ToUTF16(const uint8_t* p, size_t len) {
       if (b == 0xF0) lo = 0x90;
       else if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
     } else {
-      out.push_back(Char(kReplacementChar));
+      *d++ = Char(kReplacementChar);
       ++i;
       continue;
     }
@@ -49,15 +61,19 @@ String UTF8ToUTF16(const uint8_t* p, size_t len) {
       if (k == 0 ? (c < lo || c > hi) : !IsCont(c)) { ok = false; break; }
       cp = (cp << 6) | (c & 0x3F);
     }
+    i = j;
     if (!ok) {
       // A maximal invalid subpart becomes one replacement character.
-      out.push_back(Char(kReplacementChar));
-      i = j;
-      continue;
+      *d++ = Char(kReplacementChar);
+    } else if (cp < 0x10000) {
+      *d++ = Char(cp);
+    } else {
+      cp -= 0x10000;
+      *d++ = Char(0xD800 + (cp >> 10));
+      *d++ = Char(0xDC00 + (cp & 0x3FF));
     }
-    AppendCodePoint(out, cp);
-    i = j;
   }
+  out.resize(size_t(d - out.data()));
   return out;
 }
 
@@ -108,16 +124,41 @@ char32_t NextCodePoint(StringView s, size_t& i) {
 }
 
 RawByteString UTF16ToUTF8(StringView s) {
-  RawByteString out;
-  out.reserve(s.size() + s.size() / 4);
+  // At most three bytes per UTF-16 unit (a surrogate pair gives four for two units).
+  RawByteString out(s.size() * 3, '\0');
+  char* d = out.data();
   size_t i = 0;
-  while (i < s.size()) {
+  const size_t n = s.size();
+  while (i < n) {
+    while (i + 4 <= n) {
+      uint64_t w;
+      std::memcpy(&w, s.data() + i, 8);
+      if (w & 0xFF80FF80FF80FF80ULL) break;
+      d[0] = char(s[i]); d[1] = char(s[i + 1]); d[2] = char(s[i + 2]); d[3] = char(s[i + 3]);
+      d += 4;
+      i += 4;
+    }
+    if (i >= n) break;
     if (s[i] < 0x80) {
-      out.push_back(char(s[i++]));
+      *d++ = char(s[i++]);
       continue;
     }
-    AppendCodePointUTF8(out, NextCodePoint(s, i));
+    char32_t cp = NextCodePoint(s, i);
+    if (cp < 0x800) {
+      *d++ = char(0xC0 | (cp >> 6));
+      *d++ = char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+      *d++ = char(0xE0 | (cp >> 12));
+      *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+      *d++ = char(0x80 | (cp & 0x3F));
+    } else {
+      *d++ = char(0xF0 | (cp >> 18));
+      *d++ = char(0x80 | ((cp >> 12) & 0x3F));
+      *d++ = char(0x80 | ((cp >> 6) & 0x3F));
+      *d++ = char(0x80 | (cp & 0x3F));
+    }
   }
+  out.resize(size_t(d - out.data()));
   return out;
 }
 
