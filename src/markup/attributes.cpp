@@ -1,0 +1,199 @@
+#include "markup/attributes.h"
+
+#include <algorithm>
+
+#include "foundation/fast_string.h"
+
+namespace qv {
+
+namespace {
+
+constexpr std::array<uint8_t, 256> MakeAttributeEscapeExtra() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c <= 9; ++c) t[size_t(c)] = 3;
+  t[u'"'] = 5;
+  t[u'&'] = 4;
+  t[u'<'] = 3;
+  t[u'>'] = 3;
+  t[0xA0] = 5;
+  return t;
+}
+
+constexpr std::array<uint8_t, 256> MakeTextEscapeExtra() {
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c <= 8; ++c) t[size_t(c)] = 3;
+  t[u'&'] = 4;
+  t[u'<'] = 3;
+  t[u'>'] = 3;
+  t[0xA0] = 5;
+  return t;
+}
+
+// The order of names in a list. Case-sensitive lists use plain code-unit order. Otherwise the
+// first characters are compared folded to lower case and the rest folded to upper case, so the
+// six characters between 'Z' and 'a' sort after the letters except in the first position.
+int CompareNames(StringView a, StringView b, bool caseSensitive) {
+  if (caseSensitive) return a.compare(b);
+  if (a.empty() || b.empty()) return int(a.size()) - int(b.size());
+  Char fa = rtl::AsciiLower(a[0]), fb = rtl::AsciiLower(b[0]);
+  if (fa != fb) return fa < fb ? -1 : 1;
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    Char ca = rtl::AsciiUpper(a[i]), cb = rtl::AsciiUpper(b[i]);
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+String Escape(const String& S, int32_t ExtraLength, bool xml) {
+  if (S.empty()) return String();
+  if (ExtraLength < 0) {
+    ExtraLength = AttributeEscapeLength(S);
+    if (ExtraLength == 0) return S;
+  }
+  String r;
+  r.reserve(S.size() + size_t(ExtraLength));
+  for (Char c : S) {
+    if (c > 0xFF || AttributeEscapeExtra[c] == 0) {
+      r.push_back(c);
+      continue;
+    }
+    switch (c) {
+      case u'"': r.append(u"&quot;"); break;
+      case u'&': r.append(u"&amp;"); break;
+      case u'<': r.append(u"&lt;"); break;
+      case u'>': r.append(u"&gt;"); break;
+      case 0xA0: r.append(xml ? u"&#160;" : u"&nbsp;"); break;
+      default:  // 0 to 9
+        r.append(u"&#");
+        r.push_back(Char(u'0' + c));
+        r.push_back(u';');
+        break;
+    }
+  }
+  return r;
+}
+
+}  // namespace
+
+const std::array<uint8_t, 256> AttributeEscapeExtra = MakeAttributeEscapeExtra();
+const std::array<uint8_t, 256> TextEscapeExtra = MakeTextEscapeExtra();
+
+int32_t AttributeEscapeLength(StringView S) {
+  int64_t n = 0;
+  for (Char c : S)
+    if (c <= 0xFF) n += AttributeEscapeExtra[c];
+  return n > INT32_MAX ? INT32_MAX : int32_t(n);
+}
+
+String EscapeAttributeValue(const String& S, int32_t ExtraLength) { return Escape(S, ExtraLength, false); }
+
+String EscapeXMLAttributeValue(const String& S, int32_t ExtraLength) { return Escape(S, ExtraLength, true); }
+
+bool THtAttributes::Find(StringView AttrName, int32_t& Index) const {
+  Index = 0;
+  if (Count == 0 || AttrName.empty()) return false;
+  int32_t lo = 0, hi = Count - 1;
+  while (lo <= hi) {
+    int32_t mid = lo + (hi - lo) / 2;
+    int cmp = CompareNames(List[size_t(mid)].Name, AttrName, CaseSensitive);
+    if (cmp == 0) {
+      Index = mid;
+      return true;
+    }
+    if (cmp < 0) lo = mid + 1;
+    else hi = mid - 1;
+  }
+  Index = lo;
+  return false;
+}
+
+int32_t THtAttributes::Indexof(StringView AttrName) const {
+  int32_t i;
+  return Find(AttrName, i) ? i : -1;
+}
+
+String THtAttributes::GetAttribute(StringView Name) const {
+  int32_t i;
+  return Find(Name, i) ? List[size_t(i)].Value : String();
+}
+
+void THtAttributes::InsertAt(int32_t Index, StringView Name, const String& Value) {
+  // The array grows geometrically, so a tag with many attributes costs amortised constant
+  // growth per insertion; entries beyond Count are spare.
+  if (size_t(Count) >= List.size()) List.resize(std::max<size_t>(4, List.size() * 2));
+  std::move_backward(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
+  THtAttribute& a = List[size_t(Index)];
+  a.Name = CaseSensitive ? String(Name) : rtl::AsciiLowerCase(Name);
+  a.Value = Value;
+  ++Count;
+}
+
+void THtAttributes::SetAttribute(StringView Name, const String& Value) {
+  int32_t i;
+  if (Find(Name, i)) {
+    if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
+    return;
+  }
+  if (Name.empty()) return;  // names are never empty
+  InsertAt(i, Name, Value);
+}
+
+void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
+  if (AttrName.empty()) return;  // names are never empty
+  int32_t i;
+  Find(AttrName, i);
+  InsertAt(i, AttrName, AttrValue);
+}
+
+void THtAttributes::ClearAttr(StringView Name) {
+  int32_t i;
+  if (!Find(Name, i)) return;
+  std::move(List.begin() + i + 1, List.begin() + Count, List.begin() + i);
+  --Count;
+  List[size_t(Count)] = THtAttribute();
+}
+
+String THtAttributes::AsString() const {
+  String r;
+  for (int32_t i = 0; i < Count; ++i) {
+    const THtAttribute& a = List[size_t(i)];
+    if (i > 0) r.push_back(u' ');
+    r.append(a.Name);
+    r.append(u"=\"");
+    int32_t extra = AttributeEscapeLength(a.Value);
+    r.append(extra == 0 ? a.Value : EscapeAttributeValue(a.Value, extra));
+    r.push_back(u'"');
+  }
+  return r;
+}
+
+void THtAttributes::FastAsString(TFastString& FS) const {
+  for (int32_t i = 0; i < Count; ++i) {
+    const THtAttribute& a = List[size_t(i)];
+    FS.AddChar(u' ');
+    FS.Add(a.Name);
+    if (!CaseSensitive && a.Value == a.Name) continue;  // the bare form: " selected"
+    FS.Add2Char(u'=', u'"');
+    int32_t extra = AttributeEscapeLength(a.Value);
+    if (extra == 0) FS.Add(a.Value);
+    else FS.Add(CaseSensitive ? EscapeXMLAttributeValue(a.Value, extra) : EscapeAttributeValue(a.Value, extra));
+    FS.AddChar(u'"');
+  }
+}
+
+void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
+  for (int32_t i = 0; i < Count; ++i) {
+    const THtAttribute& a = List[size_t(i)];
+    FS.AddChar(' ');
+    FS.AddUTF8(a.Name);
+    FS.Add2Char('=', '"');
+    int32_t extra = AttributeEscapeLength(a.Value);
+    if (extra == 0) FS.AddUTF8(a.Value);
+    else FS.AddUTF8(CaseSensitive ? EscapeXMLAttributeValue(a.Value, extra) : EscapeAttributeValue(a.Value, extra));
+    FS.AddChar('"');
+  }
+}
+
+}  // namespace qv

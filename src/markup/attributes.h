@@ -1,0 +1,81 @@
+// The attribute list of a markup node (and of the tag the HTML parser has just read), kept sorted
+// by name so that a lookup is a binary search, and the escapers of attribute values.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "rtl/strings.h"
+
+namespace qv {
+
+class TFastString;
+class TFastRawString;
+
+struct THtAttribute {
+  String Name;
+  String Value;
+};
+using PHtAttribute = THtAttribute*;
+
+class THtAttributes {
+ public:
+  // False for HTML (names stored lower-cased in A-Z, compared without ASCII case), True for XML.
+  bool CaseSensitive = false;
+  // Number of entries in use.
+  int32_t Count = 0;
+  // Entries 0..Count-1 in name order; the array may be longer (spare entries after Clear).
+  std::vector<THtAttribute> List;
+
+  explicit THtAttributes(bool ACaseSensitive = false) : CaseSensitive(ACaseSensitive) {}
+
+  // Binary search: True with the index of the entry, False with the index where the name belongs.
+  bool Find(StringView AttrName, int32_t& Index) const;
+  int32_t Indexof(StringView AttrName) const;
+  // The value, or an empty string when the name is absent.
+  String GetAttribute(StringView Name) const;
+  // Replaces the value of an existing name, or inserts the name in order.
+  void SetAttribute(StringView Name, const String& Value);
+  // Inserts without looking for an existing entry (a second equal name goes before the first).
+  void Add(StringView AttrName, const String& AttrValue);
+  // Removes the entry of that name; nothing when absent.
+  void ClearAttr(StringView Name);
+  // Count becomes 0; the array keeps its length.
+  void Clear() { Count = 0; }
+
+  // Direct access; the caller keeps Index within 0..Count-1.
+  const String& GetName(int32_t Index) const { return List[size_t(Index)].Name; }
+  const String& GetValue(int32_t Index) const { return List[size_t(Index)].Value; }
+  void SetValue(int32_t Index, const String& Value) { List[size_t(Index)].Value = Value; }
+  PHtAttribute GetItem(int32_t Index) { return &List[size_t(Index)]; }
+
+  // name="value" pairs joined by single blanks, values escaped for HTML.
+  String AsString() const;
+  // For each attribute: a blank, name, '=', the quoted escaped value. Without CaseSensitive the
+  // HTML escaper and the bare form (" selected" for selected="selected"); with it the XML escaper.
+  void FastAsString(TFastString& FS) const;
+  // The same as UTF-8, without the bare-name form.
+  void FastAsUTF8String(TFastRawString& FS) const;
+
+ private:
+  void InsertAt(int32_t Index, StringView Name, const String& Value);
+};
+
+// How many characters an escape adds to one character up to U+00FF.
+// Attribute values: 0-9 add 3 (&#n;), '"' 5, '&' 4, '<' and '>' 3, U+00A0 5.
+// Text: 0-8 add 3, '&' 4, '<' and '>' 3, U+00A0 5 (TAB, LF, CR and '"' are not escaped).
+extern const std::array<uint8_t, 256> AttributeEscapeExtra;
+extern const std::array<uint8_t, 256> TextEscapeExtra;
+
+// The sum of AttributeEscapeExtra over the characters of S up to U+00FF.
+int32_t AttributeEscapeLength(StringView S);
+
+// S escaped for an attribute value in double quotes: 0-9 as "&#n;", '"' "&quot;", '&' "&amp;",
+// '<' "&lt;", '>' "&gt;", U+00A0 "&nbsp;". ExtraLength is what the escapes add, or -1 to measure;
+// when nothing needs escaping S itself is returned.
+String EscapeAttributeValue(const String& S, int32_t ExtraLength = -1);
+// The same for XML: U+00A0 becomes "&#160;".
+String EscapeXMLAttributeValue(const String& S, int32_t ExtraLength = -1);
+
+}  // namespace qv

@@ -1,0 +1,102 @@
+// Cuts HTML or XML text into tokens for the pull parser: text runs with their character
+// references decoded, the punctuation of tags, names, quoted values, comments, CDATA sections,
+// processing instructions, other "<!" constructs, and the raw content of script and style.
+// Forgiving in HTML mode (a '<' that cannot start a tag is text), strict in XML mode (it raises).
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "markup/string_scanner.h"
+#include "rtl/enums.h"
+#include "rtl/exceptions.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class THtObjectDictionary;  // foundation: string-keyed object dictionary
+class THtStringRec;         // node tree: the boxed string kept in the parser's name dictionaries
+
+// Kinds of tokens; the same type labels the parser's items and the nodes of the tree.
+enum THTMLTokenType : uint8_t {
+  htUnknown,
+  htIdent,
+  htSpace,
+  htString,
+  htTagStart,
+  htTagEnd,
+  htTagClose,
+  htEq,
+  htScript,
+  htStyle,
+  htComment,
+  htDirective,
+  htCData,
+  htCustom
+};
+extern const rtl::TEnumNames THTMLTokenTypeNames;
+
+// Raised in XML mode for malformed markup (and by the parser).
+class EHtmlParserException : public rtl::Exception {
+ public:
+  using rtl::Exception::Exception;
+};
+inline constexpr const char16_t* SInvalidTagName = u"Invalid tag name %s. Line %d position %d";
+
+// Class codes of characters up to U+00FF (characters above have class 0).
+// Tag row: 1 name characters (# % - . 0-9 : @ A-Z _ a-z), 2 TAB LF CR space, 3 quotes, 4 '<',
+// 5 '>', 6 '/', 7 '='. Text row: 4 for '<'.
+extern const std::array<uint8_t, 256> HtmlTagCharClass;
+extern const std::array<uint8_t, 256> HtmlTextCharClass;
+
+class THTMLTokenizer {
+ public:
+  // The scanner over the text (owned; shared only by reference count).
+  TStringParserRef FParser;
+  // The name of the start tag being read; cleared by a '/' token.
+  String FTagName;
+  // True between a '<' that opens a tag and the next '>'.
+  bool FInTag = false;
+  // When false, tag names are lower-cased.
+  bool FCaseSensitive = false;
+  THTMLTokenType FTokenType = htUnknown;
+  // The text of the last token (left unchanged by tokens without text of their own).
+  String FText;
+  // 0-based indexes where the last token began and where the cursor stood after it.
+  int32_t FStartPos = 0;
+  int32_t FEndPos = 0;
+  bool FEof = false;
+  bool FXMLMode = false;
+  // The parser's dictionary of THtStringRec (keyed by Value) sharing one string per tag name;
+  // not owned. When null, tag names are not shared.
+  THtObjectDictionary* FTagList = nullptr;
+
+  // Creates the scanner over Text and skips leading blanks.
+  THTMLTokenizer(const String& Text, bool CaseSensitive);
+  THTMLTokenizer(const THTMLTokenizer&) = delete;
+  THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
+  ~THTMLTokenizer();
+
+  // Reads one token into FTokenType and FText. False when the text was already at its end (FEof
+  // is then set) or when a run of blanks reaches the end. AllowString false is passed where a
+  // name is expected: quote characters inside a tag are then skipped.
+  bool NextToken(bool AllowString);
+
+ private:
+  void ReadText();
+  void ReadQuoted();
+  void ReadIdent();
+  void ReadTagName();
+  bool ReadLessThan();  // false when "<!>" produced no token
+  void ReadComment();
+  void ReadCData();
+  void ReadCustom();
+  void ReadDirective();
+  void ReadScript();
+  void ReadStyle();
+  // Decodes one character reference (the cursor after '&') and appends it to out.
+  void ReadReference(String& out);
+  int32_t Offset(const Char* at) const;
+};
+
+}  // namespace qv

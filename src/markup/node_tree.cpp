@@ -1,0 +1,446 @@
+#include "markup/node_tree.h"
+
+#include <vector>
+
+#include "foundation/date_parsing.h"
+#include "foundation/number_routines.h"
+#include "foundation/robin_hood_dictionary.h"
+#include "markup/attributes.h"
+#include "markup/node_list.h"
+#include "rtl/exceptions.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+const THtNodeClassRef THtNode::ClassRef{u"THtNode", nullptr, []() -> THtNode* { return new THtNode(); }};
+
+namespace {
+
+// While a subtree is being freed, the nodes still to free. A node freed meanwhile hands its
+// children to this list instead of freeing them itself, so that freeing never recurses.
+thread_local std::vector<THtNode*>* tPendingFree = nullptr;
+
+// The node after n in document order, staying inside the subtree of top (n itself excluded).
+const THtNode* NextInSubtree(const THtNode* n, const THtNode* top) {
+  if (n->FNodes && n->FNodes->Count() > 0) return n->FNodes->GetNode(0);
+  while (n != top) {
+    if (n->FNextSibling) return n->FNextSibling;
+    n = n->FParent;
+  }
+  return nullptr;
+}
+
+String TwoDigitsOf(int32_t v) {
+  String s;
+  s += Char(u'0' + (v / 10) % 10);
+  s += Char(u'0' + v % 10);
+  return s;
+}
+
+String FourDigitsOf(int32_t v) {
+  String s = rtl::IntToStr(v);
+  while (s.size() < 4) s.insert(s.begin(), u'0');
+  return s;
+}
+
+String DatePart(rtl::TDateTime v) {
+  int32_t y, m, d;
+  rtl::DecodeDate(v, y, m, d);
+  return FourDigitsOf(y) + u'-' + TwoDigitsOf(m) + u'-' + TwoDigitsOf(d);
+}
+
+String TimePart(rtl::TDateTime v) {
+  int32_t h, n, s, ms;
+  rtl::DecodeTime(v, h, n, s, ms);
+  return TwoDigitsOf(h) + u':' + TwoDigitsOf(n) + u':' + TwoDigitsOf(s);
+}
+
+rtl::TDateTime ReadDate(const String& v, StringView mask) {
+  if (v.empty()) return 0;
+  try {
+    return StrToDateTimeMask(v, mask);
+  } catch (const rtl::Exception&) {
+    return 0;  // a malformed value reads as no date
+  }
+}
+
+String DotDecimal(String s) {
+  for (Char& c : s)
+    if (c == u',') c = u'.';
+  return s;
+}
+
+}  // namespace
+
+uint32_t TagHash(StringView Tag) {
+  String lowered = rtl::AsciiLowerCase(Tag);
+  return HashChars(lowered.data(), int32_t(lowered.size()));
+}
+
+THtNode::THtNode() : FTagHash(TagHash(StringView())) {}
+
+THtNode::~THtNode() {
+  delete FAttributes;
+  FAttributes = nullptr;
+  if (!FNodes) return;
+  THtNodeList* list = FNodes;
+  FNodes = nullptr;
+  if (tPendingFree) {
+    for (THtNode* c : *list) {
+      c->FParent = nullptr;
+      tPendingFree->push_back(c);
+    }
+    list->ExtractAll();
+    delete list;
+    return;
+  }
+  std::vector<THtNode*> pending;
+  pending.reserve(size_t(list->Count()));
+  for (THtNode* c : *list) {
+    c->FParent = nullptr;
+    pending.push_back(c);
+  }
+  list->ExtractAll();
+  delete list;
+  tPendingFree = &pending;
+  while (!pending.empty()) {
+    THtNode* n = pending.back();
+    pending.pop_back();
+    delete n;
+  }
+  tPendingFree = nullptr;
+}
+
+THtNodeList* THtNode::GetNodes() {
+  if (!FNodes) FNodes = new THtNodeList(true, false);
+  return FNodes;
+}
+
+void THtNode::SetParent(THtNode* Value) { FParent = Value; }
+
+void THtNode::SetContent(const String& Value) { FContent = Value; }
+
+void THtNode::CallEachFunction(void*) {}
+
+int32_t THtNode::CallCompareFunction(void*, THtNode*) { return 0; }
+
+THtNodeClass THtNode::GetElementClass(const String& ATag, THtNode* ARoot) {
+  if (ARoot) return ARoot->GetElementClass(ATag, nullptr);
+  if (FParent) return Root()->GetElementClass(ATag, nullptr);
+  return ClassType();
+}
+
+void THtNode::AppendChild(THtNode* Node) { GetNodes()->Add(Node); }
+
+THtNode* THtNode::CreateChild(THtNodeClass NodeClass) {
+  if (!NodeClass) return nullptr;
+  THtNode* n = NodeClass->Create();
+  n->FParent = this;
+  AppendChild(n);
+  return n;
+}
+
+void THtNode::CreateAttributes() { FAttributes = new THtAttributes(false); }
+
+THtNode* THtNode::AddChild(THtNodeClass NodeClass) {
+  if (!NodeClass) return nullptr;
+  THtNode* n = NodeClass->Create();
+  n->SetParent(this);
+  AppendChild(n);
+  return n;
+}
+
+void THtNode::DeleteChild(THtNode* E) {
+  int32_t i = FNodes ? FNodes->IndexOfNode(E) : -1;
+  if (i < 0) throw rtl::Exception(u"Child node not found");
+  FNodes->Delete(i);
+}
+
+void THtNode::DeleteAllChildren() {
+  if (FNodes) FNodes->Clear();
+}
+
+TRef<THtNodeList> THtNode::GetJQueryList(const String&, bool) { return nullptr; }
+
+String THtNode::TextContent() {
+  String r = FContent;
+  if (FNodes)
+    for (THtNode* c : *FNodes) r += c->FTag.empty() ? c->FContent : c->TextContent();
+  return r;
+}
+
+bool THtNode::SetAttribute(const String& Name, const String& Value) {
+  if (!FAttributes) {
+    if (Value.empty()) return false;
+    CreateAttributes();
+    FAttributes->Add(Name, Value);
+    return true;
+  }
+  int32_t i;
+  if (FAttributes->Find(Name, i)) {
+    if (FAttributes->GetValue(i) == Value) return false;
+    FAttributes->SetValue(i, Value);
+    return true;
+  }
+  FAttributes->SetAttribute(Name, Value);
+  return true;
+}
+
+void THtNode::SetTag(const String& Value) {
+  FTag = Value;
+  FTagHash = TagHash(Value);
+}
+
+int32_t THtNode::GetCount() const { return FNodes ? FNodes->Count() : 0; }
+
+THtNode* THtNode::GetNode(int32_t Index) const { return FNodes ? FNodes->GetNode(Index) : nullptr; }
+
+THtNode* THtNode::AddNode(THtNode* Node) {
+  if (Node == this || HasAsParent(Node)) throw rtl::EListError(u"A node cannot be added below itself");
+  if (Node->FParent && Node->FParent->FNodes) Node->FParent->FNodes->RemoveItem(Node);
+  AppendChild(Node);
+  Node->FParent = this;
+  return Node;
+}
+
+void THtNode::Exchange(THtNode* Node1, THtNode* Node2) {
+  if (!FNodes) throw rtl::EListError(u"List index out of bounds (-1)");
+  FNodes->Exchange(FNodes->IndexOfNode(Node1), FNodes->IndexOfNode(Node2));
+}
+
+THtNode* THtNode::PreviousSibling() const {
+  if (!FParent || !FParent->FNodes) return nullptr;
+  int32_t i = FParent->FNodes->IndexOfNode(this);
+  return i > 0 ? FParent->FNodes->GetNode(i - 1) : nullptr;
+}
+
+THtNode* THtNode::NextNode() const {
+  if (FNodes && FNodes->Count() > 0) return FNodes->GetNode(0);
+  for (const THtNode* n = this; n; n = n->FParent)
+    if (n->FNextSibling) return n->FNextSibling;
+  return nullptr;
+}
+
+THtNode* THtNode::PreviousNode() const {
+  if (THtNode* p = PreviousSibling()) return p->Last();
+  return FParent;
+}
+
+THtNode* THtNode::Last() const {
+  const THtNode* n = this;
+  while (n->FNodes && n->FNodes->Count() > 0) n = n->FNodes->GetNode(n->FNodes->Count() - 1);
+  return const_cast<THtNode*>(n);
+}
+
+THtNode* THtNode::LastChild() const {
+  return FNodes && FNodes->Count() > 0 ? FNodes->GetNode(FNodes->Count() - 1) : nullptr;
+}
+
+THtNode* THtNode::FirstChildTag() const {
+  if (FNodes)
+    for (THtNode* c : *FNodes)
+      if (!c->FTag.empty() && c->FTag != u"!") return c;
+  return nullptr;
+}
+
+THtNode* THtNode::LastChildTag() const {
+  if (FNodes)
+    for (int32_t i = FNodes->Count() - 1; i >= 0; --i)
+      if (!FNodes->GetNode(i)->FTag.empty()) return FNodes->GetNode(i);
+  return nullptr;
+}
+
+int32_t THtNode::ChildIndex() const {
+  if (!FParent || !FParent->FNodes) return 0;
+  int32_t r = 0;
+  for (THtNode* c : *FParent->FNodes) {
+    if (c == this) break;
+    if (!c->FTag.empty()) ++r;
+  }
+  return r;
+}
+
+int32_t THtNode::NodeIndex() const {
+  if (!FParent || !FParent->FNodes) return -1;
+  return FParent->FNodes->IndexOfNode(this);
+}
+
+int32_t THtNode::TagIndex() const {
+  if (!FParent || !FParent->FNodes) return 0;
+  int32_t r = 0;
+  for (THtNode* c : *FParent->FNodes) {
+    if (c == this) break;
+    if (c->FTag == FTag) ++r;
+  }
+  return r;
+}
+
+int32_t THtNode::Countof(const String& ATag) const {
+  int32_t r = 0;
+  if (FNodes)
+    for (THtNode* c : *FNodes)
+      if (c->FTag == ATag) ++r;
+  return r;
+}
+
+bool THtNode::HasAsParent(const THtNode* E) const {
+  if (!E) return false;
+  for (const THtNode* p = FParent; p; p = p->FParent)
+    if (p == E) return true;
+  return false;
+}
+
+bool THtNode::HasParentTag(const String& ATag) const { return UpTo(ATag) != nullptr; }
+
+THtNode* THtNode::UpTo(const String& ATag) const {
+  for (THtNode* p = FParent; p; p = p->FParent)
+    if (p->FTag == ATag) return p;
+  return nullptr;
+}
+
+THtNode* THtNode::UpTo(std::initializer_list<String> ATags) const {
+  for (THtNode* p = FParent; p; p = p->FParent)
+    for (const String& t : ATags)
+      if (p->FTag == t) return p;
+  return nullptr;
+}
+
+THtNode* THtNode::UpTo(const std::vector<String>& ATags) const {
+  for (THtNode* p = FParent; p; p = p->FParent)
+    for (const String& t : ATags)
+      if (p->FTag == t) return p;
+  return nullptr;
+}
+
+THtNode* THtNode::Root() const {
+  const THtNode* n = this;
+  while (n->FParent) n = n->FParent;
+  return const_cast<THtNode*>(n);
+}
+
+String THtNode::Path() const {
+  std::vector<const THtNode*> chain;
+  for (const THtNode* n = this; n; n = n->FParent) chain.push_back(n);
+  String r;
+  for (size_t i = chain.size(); i-- > 0;) {
+    r += chain[i]->FTag;
+    if (i > 0) r += u'/';
+  }
+  return r;
+}
+
+THtNode* THtNode::NodebyName(const String& NodeName) const {
+  const THtNode* n = this;
+  size_t start = 0;
+  while (true) {
+    size_t slash = NodeName.find(u'/', start);
+    StringView step = StringView(NodeName).substr(start, slash == String::npos ? String::npos : slash - start);
+    THtNode* found = nullptr;
+    if (n->FNodes)
+      for (THtNode* c : *n->FNodes)
+        if (c->FTag == step) {
+          found = c;
+          break;
+        }
+    if (!found || slash == String::npos) return found;
+    n = found;
+    start = slash + 1;
+  }
+}
+
+THtNode* THtNode::FindNode(const String& NodeName) const {
+  for (const THtNode* n = NextInSubtree(this, this); n; n = NextInSubtree(n, this))
+    if (n->FTag == NodeName) return const_cast<THtNode*>(n);
+  return nullptr;
+}
+
+THtNode* THtNode::NodebyAttr(const String& AttrName, const String& AttrValue) const {
+  if (FNodes)
+    for (THtNode* c : *FNodes) {
+      int32_t i;
+      if (c->FAttributes && c->FAttributes->Find(AttrName, i) && c->FAttributes->GetValue(i) == AttrValue) return c;
+    }
+  return nullptr;
+}
+
+THtNode* THtNode::NodebyNameAttr(const String& NodeName, const String& AttrName, const String& AttrValue) const {
+  if (FNodes)
+    for (THtNode* c : *FNodes) {
+      int32_t i;
+      if (c->FTag == NodeName && c->FAttributes && c->FAttributes->Find(AttrName, i) &&
+          c->FAttributes->GetValue(i) == AttrValue)
+        return c;
+    }
+  return nullptr;
+}
+
+THtNode* THtNode::FindNodebyAttr(const String& NodeName, const String& AttrName, const String& AttrValue) const {
+  for (const THtNode* n = NextInSubtree(this, this); n; n = NextInSubtree(n, this))
+    if ((NodeName.empty() || n->FTag == NodeName) && n->GetAttribute(AttrName) == AttrValue)
+      return const_cast<THtNode*>(n);
+  return nullptr;
+}
+
+THtNode* THtNode::NodebyNameIndex(const String& AName, int32_t Index) const {
+  if (FNodes)
+    for (THtNode* c : *FNodes)
+      if (c->FTag == AName && Index-- == 0) return c;
+  return nullptr;
+}
+
+String THtNode::GetAttribute(const String& Name) const {
+  return FAttributes ? FAttributes->GetAttribute(Name) : String();
+}
+
+bool THtNode::HasAttribute(const String& AttrName) const {
+  return FAttributes && FAttributes->Indexof(AttrName) >= 0;
+}
+
+bool THtNode::HasAttributeValue(const String& AttrName, const String& AttrValue) const {
+  int32_t i;
+  if (FAttributes && FAttributes->Find(AttrName, i)) return FAttributes->GetValue(i) == AttrValue;
+  return AttrValue.empty();
+}
+
+void THtNode::CopyAttributesFrom(const THtNode* Source) {
+  if (!Source || !Source->FAttributes || Source == this) return;
+  const THtAttributes& a = *Source->FAttributes;
+  for (int32_t i = 0; i < a.Count; ++i) SetAttr(a.GetName(i), a.GetValue(i));
+}
+
+int32_t THtNode::GetAttrI(const String& AttrName) const { return rtl::StrToInt(GetAttribute(AttrName)); }
+
+void THtNode::SetAttrI(const String& AttrName, int32_t AttrValue) { SetAttr(AttrName, rtl::IntToStr(AttrValue)); }
+
+double THtNode::GetAttrF(const String& AttrName) const { return FastStrToFloat(GetAttribute(AttrName)); }
+
+void THtNode::SetAttrF(const String& AttrName, double AttrValue) {
+  SetAttr(AttrName, DotDecimal(rtl::FormatFloat(u"0.##", AttrValue)));
+}
+
+void THtNode::SetFloat(const String& AttrName, double Value) { SetAttr(AttrName, DotDecimal(rtl::FloatToStr(Value))); }
+
+bool THtNode::GetAttrB(const String& AttrName) const {
+  String v = GetAttribute(AttrName);
+  return v == u"1" || v == u"true" || v == u"on";
+}
+
+void THtNode::SetAttrB(const String& AttrName, bool AttrValue) { SetAttr(AttrName, AttrValue ? u"1" : u"0"); }
+
+rtl::TDateTime THtNode::GetDateTime(const String& AttrName) const {
+  return ReadDate(GetAttribute(AttrName), u"yyyy-mm-dd hh:nn:ss");
+}
+
+void THtNode::SetDateTime(const String& AttrName, rtl::TDateTime Value) {
+  SetAttr(AttrName, DatePart(Value) + u'T' + TimePart(Value));
+}
+
+TDate THtNode::GetDate(const String& AttrName) const { return ReadDate(GetAttribute(AttrName), u"yyyy-mm-dd"); }
+
+void THtNode::SetDate(const String& AttrName, TDate Value) { SetAttr(AttrName, DatePart(Value)); }
+
+TTime THtNode::GetTime(const String& AttrName) const { return ReadDate(GetAttribute(AttrName), u"hh:nn:ss"); }
+
+void THtNode::SetTime(const String& AttrName, TTime Value) { SetAttr(AttrName, TimePart(Value)); }
+
+}  // namespace qv

@@ -1,0 +1,482 @@
+#include "markup/xml_node.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "markup/attributes.h"
+#include "markup/node_list.h"
+#include "markup/xml_writer.h"
+#include "rtl/codepage.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+QV_DEFINE_NODE_CLASS(THtXMLNode, THtNode)
+
+namespace {
+
+bool IsBlankText(StringView s) {
+  for (Char c : s)
+    if (c > 32) return false;
+  return true;
+}
+
+// A fresh node of NodeClass that is an XML node; a class reference of another family gives a
+// plain THtXMLNode rather than a node the XML code could not handle.
+THtXMLNode* NewXMLNode(THtNodeClass NodeClass) {
+  if (!NodeClass) NodeClass = &THtXMLNode::ClassRef;
+  THtNode* n = NodeClass->Create();
+  if (auto* x = dynamic_cast<THtXMLNode*>(n)) return x;
+  delete n;
+  return new THtXMLNode();
+}
+
+String DecodeUTF16(const uint8_t* data, size_t len, bool bigEndian) {
+  String s(len / 2, Char(0));
+  for (size_t i = 0; i < s.size(); ++i) {
+    uint8_t a = data[2 * i], b = data[2 * i + 1];
+    s[i] = bigEndian ? Char((a << 8) | b) : Char((b << 8) | a);
+  }
+  return s;
+}
+
+}  // namespace
+
+THtXMLNode::THtXMLNode() = default;
+
+THtXMLNode::THtXMLNode(const String& XML) { CreateFromXML(XML); }
+
+THtXMLNode::THtXMLNode(const String& AName, const String& AValue, THtXMLNode* AParent) {
+  SetTag(AName);
+  FContent = AValue;
+  FParent = AParent;
+}
+
+THtXMLNode::~THtXMLNode() = default;
+
+// ---- Factories ----
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateWithTag(const String& XML, void* ATagObject, THtNodeClass NodeClass) {
+  std::unique_ptr<THtXMLNode> n(NewXMLNode(NodeClass));
+  n->TagObject = ATagObject;
+  n->CreateFromXML(XML);
+  return n;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromName(const String& AName, const String& AValue,
+                                                       THtXMLNode* AParent) {
+  return std::make_unique<THtXMLNode>(AName, AValue, AParent);
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromFile(const String& FileName, THtmlEncoding Encoding,
+                                                       THtNodeClass NodeClass) {
+  // The XML branch of CreateFromStream, so that reading files does not depend on the JSON unit.
+  String text;
+  {
+    TFileStream fs(FileName, rtl::fmOpenRead);
+    text = StreamtoText(fs, Encoding);
+  }
+  std::unique_ptr<THtXMLNode> n(NewXMLNode(NodeClass));
+  n->CreateFromXML(text);
+  return n;
+}
+
+String THtXMLNode::StreamtoText(TStream& AStream, THtmlEncoding AEncoding) {
+  // Streams over memory are read in place; others are read to their end first.
+  TBytes b;
+  const uint8_t* d = nullptr;
+  size_t n = 0;
+  int64_t pos = AStream.Position(), size = AStream.Size();
+  const uint8_t* memory = nullptr;
+  if (auto* ps = dynamic_cast<TPointerStream*>(&AStream)) memory = ps->Memory();
+  else if (auto* ms = dynamic_cast<TMemoryStream*>(&AStream)) memory = ms->Memory();
+  if (memory && pos >= 0 && pos <= size) {
+    d = memory + pos;
+    n = size_t(size - pos);
+    AStream.Seek(0, rtl::soEnd);
+  } else {
+    b = AStream.ReadRemaining();
+    d = b.data();
+    n = b.size();
+  }
+  if (n < 3) throw EHtXML(SXMLEmptyStream);
+  bool utf8Mark = d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF;
+  if (AEncoding == heUTF8 || utf8Mark) return utf8Mark ? rtl::UTF8ToUTF16(d + 3, n - 3) : rtl::UTF8ToUTF16(d, n);
+  if (d[0] == 0xFF && d[1] == 0xFE) return DecodeUTF16(d + 2, n - 2, false);
+  if (d[0] == 0xFE && d[1] == 0xFF) return DecodeUTF16(d + 2, n - 2, true);
+  if (AEncoding == heUTF16) return DecodeUTF16(d, n, false);
+  if (d[0] != 0) {
+    int32_t len = n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
+    if (THtmlParser::IsUTF8Buffer(d, len)) return rtl::UTF8ToUTF16(d, n);
+    return rtl::DecodeCodePage(d, n, rtl::CP_ACP);
+  }
+  return DecodeUTF16(d, n, false);
+}
+
+// ---- Virtual operations ----
+
+THtNodeClass THtXMLNode::GetElementClass(const String&, THtNode*) { return &ClassRef; }
+
+void THtXMLNode::CreateAttributes() {
+  delete FAttributes;
+  FAttributes = new THtAttributes(true);
+}
+
+void THtXMLNode::StartElement(THtmlParser& Parser) {
+  SetTag(Parser.Tag);
+  TagType = Parser.TagType;
+  if (Parser.Attributes && Parser.Attributes->Count > 0) {
+    delete FAttributes;
+    FAttributes = Parser.Attributes;
+    Parser.Attributes = nullptr;
+    FPreserveSpace = FAttributes->GetAttribute(u"xml:space") == u"preserve";
+  }
+}
+
+void THtXMLNode::Parse(THtmlParser& Parser) {
+  StartElement(Parser);
+  if (Parser.TagClosed) return;
+  // The open elements, innermost last; this node is the outermost.
+  std::vector<THtXMLNode*> open;
+  open.push_back(this);
+  while (!open.empty() && Parser.NextItem()) {
+    THtXMLNode* cur = open.back();
+    if (Parser.TagType == htIdent && Parser.IsCloseTag) {
+      if (Parser.Tag != cur->FTag)
+        throw EHtXML(rtl::Format(SXMLTagOrder, {cur->FTag, Parser.Tag, int64_t(Parser.StartPos)}));
+      open.pop_back();
+      continue;
+    }
+    bool isText = Parser.Tag.empty() &&
+                  (Parser.TagType == htIdent || Parser.TagType == htSpace || Parser.TagType == htString);
+    if (isText) {
+      if (Parser.TagType == htSpace || IsBlankText(Parser.Value)) {
+        if (!cur->FPreserveSpace) {
+          cur->FContent += Parser.Value;
+          continue;
+        }
+      }
+      if (!cur->FNodes && cur->FContent.empty()) {
+        cur->FContent = std::move(Parser.Value);  // the item's text is not read again
+        continue;
+      }
+    }
+    THtXMLNode* child = NewXMLNode(cur->GetElementClass(Parser.Tag, nullptr));
+    child->TagType = Parser.TagType;
+    child->FParent = cur;
+    cur->GetNodes()->Add(child);
+    if (Parser.TagType == htDirective && rtl::StartsStr(u"xml ", Parser.Value) &&
+        rtl::LowerCase(Parser.Value).find(u"utf-8") != String::npos)
+      Parser.ChangeEncoding(heUTF8, 0);
+    if (Parser.Tag.empty()) {
+      child->FContent = std::move(Parser.Value);
+      continue;
+    }
+    if (open.size() >= size_t(MaxXMLNestingLevel))
+      throw EHtXML(rtl::Format(SXMLTooDeep, {int64_t(MaxXMLNestingLevel), int64_t(Parser.StartPos)}));
+    child->StartElement(Parser);
+    if (!Parser.TagClosed) open.push_back(child);
+  }
+  // The end of the input closes every open element.
+}
+
+void THtXMLNode::BuildFromText(const String& XML) {
+  THtmlParser parser(XML, true);
+  parser.SetCaseSensitive(true);
+  while (parser.NextItem()) {
+    if (parser.TagType == htIdent) {
+      Parse(parser);
+      break;
+    }
+    if (parser.TagType == htDirective) AddProcessingInstruction(parser.Value);
+  }
+}
+
+void THtXMLNode::CreateFromXML(const String& XML) { BuildFromText(XML); }
+
+// ---- Properties ----
+
+bool THtXMLNode::HasChildNodes() const { return FNodes && FNodes->Count() > 0; }
+
+bool THtXMLNode::IsTextElement() const { return TagType != htComment && !FContent.empty(); }
+
+String THtXMLNode::GetValue() const {
+  String r = FContent;
+  if (!FTag.empty() && FNodes)
+    for (THtNode* c : *FNodes)
+      if (c->FTag.empty()) r += c->FContent;
+  return r;
+}
+
+void THtXMLNode::SetValue(const String& AValue) {
+  if (FTag.empty()) {
+    FContent = AValue;
+    return;
+  }
+  if (FContent.empty() && FNodes)
+    for (THtNode* c : *FNodes)
+      if (c->FTag.empty()) {
+        c->FContent = AValue;
+        return;
+      }
+  FContent = AValue;
+}
+
+THtXMLNode* THtXMLNode::Parent() const { return dynamic_cast<THtXMLNode*>(FParent); }
+
+String THtXMLNode::LocalName() const {
+  size_t i = FTag.find(u':');
+  return i == String::npos ? FTag : FTag.substr(i + 1);
+}
+
+String THtXMLNode::Prefix() const {
+  size_t i = FTag.find(u':');
+  return i == String::npos ? String() : FTag.substr(0, i);
+}
+
+String THtXMLNode::XML() const { return Code(); }
+
+void THtXMLNode::SetXML(const String& AXML) {
+  if (FNodes) {
+    THtNodeList* list = FNodes;
+    FNodes = nullptr;
+    delete list;  // frees the children
+  }
+  delete FAttributes;
+  FAttributes = nullptr;
+  BuildFromText(AXML);
+}
+
+THtXMLNode* THtXMLNode::GetNode(int32_t Index) const {
+  if (!FNodes || Index >= FNodes->Count()) throw EHtXML(rtl::Format(SXMLNodeIndex, {int64_t(Index)}));
+  return static_cast<THtXMLNode*>(FNodes->GetNode(Index));
+}
+
+// ---- Tree editing ----
+
+THtXMLNode* THtXMLNode::Add(const String& AName) {
+  THtXMLNode* at = this;
+  size_t start = 0;
+  while (true) {
+    size_t slash = AName.find(u'/', start);
+    String name = AName.substr(start, slash == String::npos ? String::npos : slash - start);
+    THtXMLNode* child = NewXMLNode(at->GetElementClass(name, nullptr));
+    child->SetTag(name);
+    child->FParent = at;
+    child->TagType = htIdent;
+    at->GetNodes()->Add(child);
+    if (slash == String::npos) return child;
+    at = child;
+    start = slash + 1;
+  }
+}
+
+THtXMLNode* THtXMLNode::AddNode(THtXMLNode* Node) {
+  THtNode::AddNode(Node);
+  return Node;
+}
+
+THtXMLNode* THtXMLNode::InsertNode(int32_t Index, THtXMLNode* Node) {
+  // A node still held by another list would be owned twice; it is taken out of it first.
+  if (Node == this || HasAsParent(Node)) throw rtl::EListError(u"A node cannot be added below itself");
+  if (Node->FParent && Node->FParent->FNodes) Node->FParent->FNodes->RemoveItem(Node);
+  GetNodes()->Insert(Index, Node);
+  Node->FParent = this;
+  return Node;
+}
+
+void THtXMLNode::Delete(int32_t index) {
+  if (!FNodes) throw rtl::EListError(rtl::Format(rtl::SListIndexError, {int64_t(index)}));
+  FNodes->Delete(index);
+}
+
+void THtXMLNode::Extract(THtXMLNode* Node) {
+  if (FNodes && FNodes->RemoveItem(Node)) Node->FParent = nullptr;
+}
+
+void THtXMLNode::Assign(const THtXMLNode* Source) {
+  if (!Source || Source == this) return;
+  // Everything is taken from Source before the own children go: Source may be one of them.
+  std::vector<THtAttribute> attrs;
+  if (Source->FAttributes)
+    for (int32_t i = 0; i < Source->FAttributes->Count; ++i)
+      attrs.push_back({Source->FAttributes->GetName(i), Source->FAttributes->GetValue(i)});
+  struct ChildCopy {
+    THtNodeClass Class;
+    THTMLTokenType Type;
+    bool IsElement;
+    String Text;  // the XML of an element, the content of any other node
+  };
+  std::vector<ChildCopy> children;
+  if (Source->FNodes)
+    for (THtNode* c : *Source->FNodes) {
+      if (c->FTag.empty()) children.push_back({c->ClassType(), c->TagType, false, c->FContent});
+      else children.push_back({c->ClassType(), c->TagType, true, XMLNodeCode(c)});
+    }
+  String tag = Source->FTag, content = Source->FContent;
+
+  DeleteAllChildren();
+  if (FAttributes) FAttributes->Clear();
+  if (!attrs.empty()) {
+    if (!FAttributes) CreateAttributes();
+    for (const THtAttribute& a : attrs) FAttributes->Add(a.Name, a.Value);
+  }
+  for (ChildCopy& cc : children) {
+    std::unique_ptr<THtXMLNode> n(NewXMLNode(cc.Class));
+    if (cc.IsElement) {
+      n->CreateFromXML(cc.Text);
+    } else {
+      n->TagType = cc.Type;
+      n->FContent = std::move(cc.Text);
+    }
+    n->FParent = this;
+    GetNodes()->Add(n.release());
+  }
+  SetTag(tag);
+  FContent = content;
+}
+
+std::unique_ptr<THtXMLNode> THtXMLNode::Clone() const {
+  auto copyOne = [](const THtNode* src) {
+    auto* n = new THtXMLNode(src->FTag, src->FContent, nullptr);
+    n->TagType = src->TagType;
+    if (src->FAttributes) {
+      n->CreateAttributes();
+      for (int32_t i = 0; i < src->FAttributes->Count; ++i)
+        n->FAttributes->Add(src->FAttributes->GetName(i), src->FAttributes->GetValue(i));
+    }
+    return n;
+  };
+  std::unique_ptr<THtXMLNode> top(copyOne(this));
+  // Pairs of (source, copy) whose children are still to copy.
+  std::vector<std::pair<const THtNode*, THtXMLNode*>> work{{this, top.get()}};
+  while (!work.empty()) {
+    auto [src, dst] = work.back();
+    work.pop_back();
+    if (!src->FNodes) continue;
+    dst->GetNodes();
+    for (THtNode* c : *src->FNodes) {
+      THtXMLNode* cc = copyOne(c);
+      cc->FParent = dst;
+      dst->FNodes->Add(cc);
+      if (c->FNodes) work.push_back({c, cc});
+    }
+  }
+  return top;
+}
+
+void THtXMLNode::CopyAttributesFrom(const THtXMLNode* XN) {
+  if (!XN || XN == this || !XN->FAttributes || XN->FAttributes->Count == 0) return;
+  if (FAttributes) FAttributes->Clear();
+  else CreateAttributes();
+  for (int32_t i = 0; i < XN->FAttributes->Count; ++i) {
+    const String& name = XN->FAttributes->GetName(i);
+    FAttributes->SetAttribute(FAttributes->CaseSensitive ? StringView(name) : StringView(rtl::AsciiLowerCase(name)),
+                              XN->FAttributes->GetValue(i));
+  }
+}
+
+void THtXMLNode::LowerAttributes() {
+  if (!FAttributes) return;
+  std::vector<THtAttribute> all;
+  for (int32_t i = 0; i < FAttributes->Count; ++i)
+    all.push_back({rtl::LowerCase(FAttributes->GetName(i)), FAttributes->GetValue(i)});
+  // Lowering may change the order of the names; the list is rebuilt so that lookups still work.
+  FAttributes->Clear();
+  for (THtAttribute& a : all) FAttributes->Add(a.Name, a.Value);
+}
+
+void THtXMLNode::SetorRemoveAttribute(const String& AttrName, const String& AttrValue) {
+  if (!AttrValue.empty()) SetAttr(AttrName, AttrValue);
+  else if (FAttributes) FAttributes->ClearAttr(AttrName);
+}
+
+void THtXMLNode::SortbyAttr(const String& AttrName, bool Asc) {
+  if (FNodes) FNodes->SortbyAttr(AttrName, scCaseSensitive, Asc);
+}
+
+void THtXMLNode::RemoveNamespaces() {
+  std::vector<THtNode*> work{this};
+  while (!work.empty()) {
+    THtNode* n = work.back();
+    work.pop_back();
+    if (!n->FNodes) continue;
+    for (THtNode* c : *n->FNodes) {
+      size_t i = c->FTag.find(u':');
+      if (i != String::npos) c->SetTag(c->FTag.substr(i + 1));
+      if (c->FNodes) work.push_back(c);
+    }
+  }
+}
+
+// ---- Lookups ----
+
+THtXMLNode* THtXMLNode::NodebyName(const String& NodeName) const {
+  return dynamic_cast<THtXMLNode*>(THtNode::NodebyName(NodeName));
+}
+
+THtXMLNode* THtXMLNode::NodebyNameNS(const String& NodeName) const {
+  if (!FNodes) return nullptr;
+  for (THtNode* c : *FNodes) {
+    const String& t = c->FTag;
+    if (t == NodeName) return static_cast<THtXMLNode*>(c);
+    size_t p = t.find(u':');
+    if (p != String::npos && StringView(t).substr(p + 1) == NodeName)
+      return static_cast<THtXMLNode*>(c);
+  }
+  return nullptr;
+}
+
+THtXMLNode* THtXMLNode::NodebyAttr(const String& AttrName, const String& AttrValue) const {
+  if (!FNodes) return nullptr;
+  for (THtNode* c : *FNodes)
+    if (c->HasAttributeValue(AttrName, AttrValue)) return static_cast<THtXMLNode*>(c);
+  return nullptr;
+}
+
+THtXMLNode* THtXMLNode::GetCreateNode(const String& NodeName) {
+  THtXMLNode* at = this;
+  size_t start = 0;
+  while (true) {
+    size_t slash = NodeName.find(u'/', start);
+    String name = NodeName.substr(start, slash == String::npos ? String::npos : slash - start);
+    THtXMLNode* found = nullptr;
+    if (at->FNodes)
+      for (THtNode* c : *at->FNodes)
+        if (c->FTag == name) {
+          found = static_cast<THtXMLNode*>(c);
+          break;
+        }
+    if (!found) found = at->Add(name);
+    if (slash == String::npos) return found;
+    at = found;
+    start = slash + 1;
+  }
+}
+
+String THtXMLNode::SafeNodeValue(const String& NodeName) const {
+  THtXMLNode* n = NodebyName(NodeName);
+  return n ? n->GetValue() : String();
+}
+
+// ---- Processing instructions ----
+
+void THtXMLNode::AddProcessingInstruction(const String& PI) {
+  if (!FProcessingInstructins) FProcessingInstructins = std::make_unique<TStringList>();
+  FProcessingInstructins->Add(PI);
+}
+
+String THtXMLNode::GetPIAttribute(const String& PIName, const String& AttrName) const {
+  if (!FProcessingInstructins) return String();
+  String prefix = PIName + u' ';
+  for (int32_t i = 0; i < FProcessingInstructins->Count(); ++i) {
+    const String& pi = FProcessingInstructins->Strings(i);
+    if (!rtl::StartsStr(prefix, pi)) continue;
+    THtXMLNode tmp(u"<" + pi + u"/>");
+    return tmp.GetAttribute(AttrName);
+  }
+  return String();
+}
+
+}  // namespace qv
