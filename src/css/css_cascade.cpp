@@ -1,0 +1,482 @@
+#include "css/css_cascade.h"
+
+#include "css/css_style_sheet.h"
+#include "markup/attributes.h"
+#include "markup/node_tree.h"
+
+namespace qv {
+
+// ---- The weight list ----
+
+void TCSSWeightList::AddValue(uint32_t AWeight, int32_t AOrder, PCSSValue AValue) {
+  int32_t index;
+  if (FCount == 0 || AWeight < Weight(0)) {
+    index = 0;
+  } else if (AWeight > Weight(FCount - 1)) {
+    index = FCount;
+  } else {
+    FindCardinal(AWeight, index);
+    // Back to the first entry of this weight, looking for the same declaration.
+    while (index > 0 && Weight(index - 1) == AWeight) {
+      --index;
+      if (Value(index) == AValue) return;
+    }
+    if (index < FCount && Weight(index) == AWeight && Value(index) == AValue) return;
+    // Forward over the entries of this weight whose order is not above AOrder.
+    while (index < FCount && Weight(index) == AWeight && Order(index) <= AOrder) {
+      if (Value(index) == AValue) return;
+      ++index;
+    }
+  }
+  InsertItem(index, int32_t(AWeight));
+  FItems[size_t(index)].FObject = AValue;
+  FItems[size_t(index)].FTag = uint32_t(AOrder);
+}
+
+// ---- The element side ----
+
+namespace {
+
+TCSSElementInfoProc GInfoProc = &CSSDefaultElementInfo;
+
+// One matching of a full selector visits at most this many compounds; a selector and a tree
+// built to make the backtracking of the combinators explode give up (no match) instead of
+// hanging the styling of the document.
+constexpr int64_t kMatchBudget = 1 << 20;
+
+bool IsBlank(Char c) { return c == u' '; }
+
+const THtNode* PreviousElement(const THtNode* N) {
+  for (const THtNode* p = N->PreviousSibling(); p; p = p->PreviousSibling())
+    if (IsCSSElement(p)) return p;
+  return nullptr;
+}
+
+// The parent as the combinators see it: an element, not the tree's tag-less root.
+const THtNode* ParentElement(const THtNode* N) {
+  const THtNode* p = N->Parent();
+  return p && IsCSSElement(p) ? p : nullptr;
+}
+
+// 1-based position of N among its element siblings (SameTag: among those with its tag).
+int64_t PositionAmongSiblings(const THtNode* N, bool SameTag) {
+  int64_t n = 1;
+  for (const THtNode* p = N->PreviousSibling(); p; p = p->PreviousSibling())
+    if (IsCSSElement(p) && (!SameTag || p->FTag == N->FTag)) ++n;
+  return n;
+}
+
+bool IsFirstAmongSiblings(const THtNode* N, bool SameTag) {
+  for (const THtNode* p = N->PreviousSibling(); p; p = p->PreviousSibling())
+    if (IsCSSElement(p) && (!SameTag || p->FTag == N->FTag)) return false;
+  return true;
+}
+
+bool IsLastAmongSiblings(const THtNode* N, bool SameTag) {
+  for (const THtNode* p = N->NextSibling(); p; p = p->NextSibling())
+    if (IsCSSElement(p) && (!SameTag || p->FTag == N->FTag)) return false;
+  return true;
+}
+
+// :empty: no element child and no text.
+bool HasNoContent(const THtNode* N) {
+  int32_t count = N->GetCount();
+  for (int32_t i = 0; i < count; ++i) {
+    const THtNode* c = N->GetNode(i);
+    if (IsCSSElement(c)) return false;
+    if (c->FTag.empty() && !c->FContent.empty()) return false;
+  }
+  return true;
+}
+
+// Adds to State the structural pseudo-classes of S that hold for E.
+bool AddStructuralState(const TCSSSelector& S, const THtNode* E, TCSSPseudo& State) {
+  const TCSSPseudo& P = S.PseudoClasses;
+  if (P.Contains(pcNthChild)) {
+    if (!S.NthMatches(PositionAmongSiblings(E, false))) return false;
+    State.Include(pcNthChild);
+  } else if (P.Contains(pcNthOfType)) {
+    if (!S.NthMatches(PositionAmongSiblings(E, true))) return false;
+    State.Include(pcNthOfType);
+  }
+  if (P.Contains(pcFirstChild) && IsFirstAmongSiblings(E, false)) State.Include(pcFirstChild);
+  if (P.Contains(pcLastChild) && IsLastAmongSiblings(E, false)) State.Include(pcLastChild);
+  if (P.Contains(pcOnlyChild) && IsFirstAmongSiblings(E, false) && IsLastAmongSiblings(E, false))
+    State.Include(pcOnlyChild);
+  if (P.Contains(pcFirstOfType) && IsFirstAmongSiblings(E, true)) State.Include(pcFirstOfType);
+  if (P.Contains(pcLastOfType) && IsLastAmongSiblings(E, true)) State.Include(pcLastOfType);
+  if (P.Contains(pcOnlyOfType) && IsFirstAmongSiblings(E, true) && IsLastAmongSiblings(E, true))
+    State.Include(pcOnlyOfType);
+  if (P.Contains(pcEmpty) && HasNoContent(E)) State.Include(pcEmpty);
+  return true;
+}
+
+bool TagMatches(const TCSSSelector& S, const THtNode* E) {
+  return S.IsUniversal || S.Tag.empty() || S.Tag == E->FTag;
+}
+
+bool IdMatches(const TCSSSelector& S, const THtNode* E) {
+  if (S.Id.empty()) return true;
+  const THtAttributes* a = E->Attributes();
+  int32_t index;
+  return a && a->Find(u"id", index) && a->GetValue(index) == S.Id;
+}
+
+bool ClassesMatch(const TCSSSelector& S, const TCSSElementInfo& Info) {
+  if (S.Classes.empty()) return true;
+  if (Info.ClassCount() < int32_t(S.Classes.size())) return false;
+  const TClassesArray& own = *Info.Classes;
+  if (!Info.MultiClass) {
+    const TCSSClassRec& c = S.Classes[0];
+    return own[0].hash == c.hash && own[0].s == c.s;
+  }
+  for (const TCSSClassRec& c : S.Classes) {
+    bool found = false;
+    for (const TCSSClassRec& o : own)
+      if (o.hash == c.hash && o.s == c.s) {
+        found = true;
+        break;
+      }
+    if (!found) return false;
+  }
+  return true;
+}
+
+bool PseudoElementsIn(const TCSSSelector& S, TCSSPseudo State) {
+  return State.ContainsAll(S.PseudoClasses);
+}
+
+bool TestGeneral(const TCSSSelector& S, const THtNode* E, const TCSSElementInfo& Info,
+                 TCSSPseudo State) {
+  if (!TagMatches(S, E) || !IdMatches(S, E) || !ClassesMatch(S, Info)) return false;
+  if (!S.PseudoClasses.Empty()) {
+    if (!AddStructuralState(S, E, State)) return false;
+    if (!State.ContainsAll(S.PseudoClasses)) return false;
+  }
+  if (!S.AttrText.empty()) return E->Attributes() && CSSTestAttributes(S, E);
+  return true;
+}
+
+bool AnyNotPasses(const TCSSSelector& S, const THtNode* E, const TCSSElementInfo& Info,
+                  TCSSPseudo State) {
+  for (const TCSSSelector* n : S.NotSelectors)
+    if (CSSTestCompound(*n, E, Info, State)) return true;
+  return false;
+}
+
+// The walk over the combinators to the left of a compound that matched.
+class TMatcher {
+ public:
+  explicit TMatcher(TCSSPseudo APseudo) : FPseudo(APseudo) {}
+
+  // The compound T matches the node N, with N's own state and the requested pseudo-elements.
+  bool Matches(const TCSSSelector* T, const THtNode* N) {
+    TCSSElementInfo info;
+    GetCSSElementInfo(N, info);
+    TCSSPseudo state = info.CurrentPC + FPseudo;
+    return CSSTestCompound(*T, N, info, state) && !AnyNotPasses(*T, N, info, state);
+  }
+
+  // Tests the chain left of S, the rightmost compound, which already matched E.
+  bool Rest(const TCSSSelector* S, const THtNode* E) {
+    if (!S->Prev) return true;
+    switch (S->Position) {
+      case spSibling: {
+        const THtNode* p = PreviousElement(E);
+        return p && Compound(S->Prev, p, spSibling) > 0;
+      }
+      case spAllSiblings:
+        return Siblings(S->Prev, E);
+      default: {
+        const THtNode* parent = ParentElement(E);
+        return parent && Compound(S->Prev, parent, S->Position) > 0;
+      }
+    }
+  }
+
+  // Some earlier element sibling of X matches the chain whose rightmost compound is U.
+  bool Siblings(const TCSSSelector* U, const THtNode* X) {
+    for (const THtNode* p = PreviousElement(X); p; p = PreviousElement(p)) {
+      int r = Compound(U, p, spAllSiblings);
+      if (r > 0) return true;
+      if (r < 0) return false;
+    }
+    return false;
+  }
+
+  // T is the next compound to the left, N the node the combinator Position led to. 1 when the
+  // chain from T matches; 0 when not; -1 when not, and T matched N exactly but the chain on
+  // its left failed in a way that every earlier sibling of N would fail too (so a scan over
+  // the siblings can stop).
+  int Compound(const TCSSSelector* T, const THtNode* N, TSelectorPosition Position) {
+    while (N) {
+      if (--FBudget < 0) return 0;
+      if (Matches(T, N)) {
+        if (!T->Prev) return 1;
+        bool ok;
+        switch (T->Position) {
+          case spSibling: {
+            const THtNode* p = PreviousElement(N);
+            ok = p && Compound(T->Prev, p, spSibling) > 0;
+            break;
+          }
+          case spAllSiblings:
+            ok = Siblings(T->Prev, N);
+            break;
+          default: {
+            const THtNode* parent = ParentElement(N);
+            ok = parent && Compound(T->Prev, parent, T->Position) > 0;
+          }
+        }
+        if (ok) return 1;
+        // The chain on the left searched every ancestor of this node's parent; from a higher
+        // ancestor it would search a part of them only, so trying higher ancestors for T
+        // cannot succeed. Likewise the earlier siblings share the parent and have fewer
+        // siblings before them. Only "+" depends on the very node.
+        if (Position == spDescendant && T->Position == spDescendant) return 0;
+        if (Position != spDescendant) return T->Position == spSibling ? 0 : -1;
+        // Otherwise a descendant combinator goes on with the next ancestor, which may
+        // satisfy the chain on the left.
+      } else if (Position != spDescendant) {
+        return 0;
+      }
+      N = ParentElement(N);
+    }
+    return 0;
+  }
+
+ private:
+  TCSSPseudo FPseudo;
+  int64_t FBudget = kMatchBudget;
+};
+
+// The full test of a selector against an element whose info is known.
+bool TestElementInfo(const THtNode* E, const TCSSElementInfo& Info, const TCSSSelector* S,
+                     TCSSPseudo Pseudo) {
+  if (!S->PseudoClasses.ContainsAll(Pseudo)) return false;
+  TCSSPseudo state = Info.CurrentPC + Pseudo;
+  if (!CSSTestCompound(*S, E, Info, state)) return false;
+  if (AnyNotPasses(*S, E, Info, state)) return false;
+  TMatcher m(Pseudo);
+  return m.Rest(S, E);
+}
+
+void AddMatches(const THtNode* E, const TCSSElementInfo& Info, TCSSPseudo APseudo,
+                TCSSWeightList& WL, const TCSSSelectors* List) {
+  if (!List) return;
+  TCSSPseudo state = Info.CurrentPC + APseudo;
+  for (int32_t i = 0; i < List->Count(); ++i) {
+    const TCSSSelector* S = List->Items(i);
+    TCSSSection* rule = S->Section;
+    if (!rule || (rule->MediaSet && rule->MediaSet->Disabled)) continue;
+    if (Info.ClassCount() < int32_t(S->Classes.size())) continue;
+    if (!CSSTestCompound(*S, E, Info, state)) continue;
+    if (!TestElementInfo(E, Info, S, APseudo)) continue;
+    for (TCSSValue& v : rule->CompiledValues)
+      WL.AddValue(v.Important ? S->Weight | CSSImportantWeight : S->Weight, S->Order, &v);
+  }
+}
+
+bool AnyPasses(const THtNode* E, const TCSSElementInfo& Info, const TCSSSelectors* List) {
+  if (!List) return false;
+  for (int32_t i = 0; i < List->Count(); ++i) {
+    const TCSSSelector* S = List->Items(i);
+    if (CSSTestCompound(*S, E, Info, S->PseudoClasses)) return true;
+  }
+  return false;
+}
+
+// The pseudo-classes an element can be probed for in the pseudo-class map: those decided from
+// its place in the tree are always probed, the test decides.
+TCSSPseudo StructuralProbe() {
+  return TCSSPseudo{pcNthChild, pcNthOfType, pcFirstChild, pcLastChild, pcOnlyChild,
+                    pcFirstOfType, pcLastOfType, pcOnlyOfType, pcEmpty};
+}
+
+}  // namespace
+
+void SetCSSElementInfoProc(TCSSElementInfoProc Proc) {
+  GInfoProc = Proc ? Proc : &CSSDefaultElementInfo;
+}
+
+TCSSElementInfoProc GetCSSElementInfoProc() { return GInfoProc; }
+
+void GetCSSElementInfo(const THtNode* E, TCSSElementInfo& Info) { GInfoProc(E, Info); }
+
+void BuildClassHashes(StringView ClassAttr, bool MultiClass, TClassesArray& Classes) {
+  Classes.clear();
+  String text = rtl::AsciiLowerCase(rtl::Trim(ClassAttr));
+  if (text.empty()) return;
+  auto add = [&Classes](String s) {
+    TCSSClassRec rec;
+    rec.hash = int32_t(HashChars(s.data(), int32_t(s.size())));
+    rec.s = std::move(s);
+    Classes.push_back(std::move(rec));
+  };
+  if (!MultiClass) {
+    add(std::move(text));
+    return;
+  }
+  size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+    size_t start = i;
+    while (i < text.size() && !IsBlank(text[i])) ++i;
+    if (i > start) add(text.substr(start, i - start));
+  }
+}
+
+void CSSDefaultElementInfo(const THtNode* E, TCSSElementInfo& Info) {
+  Info.CurrentPC.Clear();
+  Info.Classes = nullptr;
+  Info.MultiClass = false;
+  const THtAttributes* a = E->Attributes();
+  int32_t index;
+  if (!a || !a->Find(u"class", index)) return;
+  const String& text = a->GetValue(index);
+  Info.MultiClass = text.find(u' ') != String::npos;
+  BuildClassHashes(text, Info.MultiClass, Info.OwnClasses);
+  Info.Classes = &Info.OwnClasses;
+}
+
+bool IsCSSElement(const THtNode* N) {
+  return N && !N->FTag.empty() && N->FTag != u"!" && N->FTag != u"?";
+}
+
+uint32_t CSSSpecificity(const TCSSSelector* S) {
+  uint32_t result = 0;
+  for (const TCSSSelector* c = S; c; c = c->Prev) {
+    if (!c->Tag.empty() && !c->IsUniversal) result += 1;
+    result += 16 * uint32_t(c->Classes.size());
+    result += 16 * uint32_t(c->PseudoCount);
+    if (!c->Id.empty()) result += 256;
+    if (!c->AttrText.empty()) result += 16;
+  }
+  return result;
+}
+
+bool CSSTestAttributes(const TCSSSelector& S, const THtNode* E) {
+  const THtAttributes* a = E->Attributes();
+  for (const TCSSCondition& c : S.AttrTests) {
+    int32_t index;
+    if (!a || !a->Find(c.Name, index)) {
+      if (c.Compare != acNotEq) return false;
+      continue;
+    }
+    const String& v = a->GetValue(index);
+    const String& w = c.Value;
+    bool ok;
+    switch (c.Compare) {
+      case acMatch: ok = w.empty() || v == w; break;
+      case acStarts: ok = v.starts_with(w); break;
+      case acEnds: ok = v.ends_with(w); break;
+      case acContains: ok = v.find(w) != String::npos; break;
+      case acWord: ok = (u" " + v + u" ").find(u" " + w + u" ") != String::npos; break;
+      case acStarts2: ok = v == w || v.starts_with(w + u"-"); break;
+      case acNotEq: ok = v != w; break;
+      default: ok = false;
+    }
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool CSSTestCompound(const TCSSSelector& S, const THtNode* E, const TCSSElementInfo& Info,
+                     TCSSPseudo State) {
+  // The shape-specific routines: the same answers as the general test, with fewer checks.
+  switch (S.TestRoutine) {
+    case stUniversal:
+      return PseudoElementsIn(S, State);
+    case stTag:
+      return S.Tag == E->FTag && PseudoElementsIn(S, State);
+    case stId:
+      return IdMatches(S, E) && PseudoElementsIn(S, State);
+    case stClasses:
+      return ClassesMatch(S, Info) && PseudoElementsIn(S, State);
+    case stTagClasses:
+      return S.Tag == E->FTag && ClassesMatch(S, Info) && PseudoElementsIn(S, State);
+    default:
+      return TestGeneral(S, E, Info, State);
+  }
+}
+
+// ---- The sheet's matching operations ----
+
+bool TCSSStyleSheet::TestElement(const THtNode* E, const TCSSSelector* S, TCSSPseudo Pseudo) {
+  TCSSElementInfo info;
+  GetCSSElementInfo(E, info);
+  return TestElementInfo(E, info, S, Pseudo);
+}
+
+void TCSSStyleSheet::GetElementSelectors(const THtNode* E, TCSSWeightList& WL,
+                                         const TCSSStyleMaps* Map, TCSSPseudo APseudo,
+                                         TCSSMedia AMedia, int32_t AMediaWidth,
+                                         int32_t AMediaDeviceWidth) const {
+  if (!Map || !E) return;
+  TCSSElementInfo info;
+  GetCSSElementInfo(E, info);
+  if (const THtAttributes* a = E->Attributes()) {
+    int32_t index;
+    if (Map->IdMap && a->Find(u"id", index) && !a->GetValue(index).empty())
+      AddMatches(E, info, APseudo, WL, Map->IdMap->FindList(a->GetValue(index)));
+    if (Map->ClassMap)
+      for (int32_t i = 0; i < info.ClassCount(); ++i) {
+        const TCSSClassRec& c = (*info.Classes)[size_t(i)];
+        AddMatches(E, info, APseudo, WL, Map->ClassMap->FindList(c.hash, c.s));
+      }
+    if (Map->AttrMap)
+      for (int32_t i = 0; i < Map->AttrMap->ListCount(); ++i)
+        AddMatches(E, info, APseudo, WL, Map->AttrMap->ListAt(i));
+  }
+  if (!E->FTag.empty()) AddMatches(E, info, APseudo, WL, Map->TagMap->FindList(int32_t(E->FTagHash), E->FTag));
+  AddMatches(E, info, APseudo, WL, Map->TagMap->FindList(u"*"));
+  if (const TCSSStyleMap* pm = Map->PseudoMap.get()) {
+    TCSSPseudo state = info.CurrentPC + APseudo + StructuralProbe();
+    if (state.Intersects(pm->PseudoSet))
+      for (const TPseudoMapRec& r : pm->PseudoLists)
+        if (state.Contains(r.PseudoClass)) AddMatches(E, info, APseudo, WL, r.Selectors);
+  }
+}
+
+void TCSSStyleSheet::GetAllSelectors(TCSSWeightList& WL) const {
+  const TCSSSelectors* list = Main->TagMap->FindList(u"*");
+  if (!list || list->Count() == 0) return;
+  const TCSSSelector* F = list->Items(0);
+  for (TCSSValue& v : F->Section->CompiledValues)
+    if (!v.Vendor && v.PropRec && v.PropRec->Id != cspUnknown) WL.AddValue(F->Weight, F->Order, &v);
+}
+
+bool TCSSStyleMaps::AnyMatch(const THtNode* E) const {
+  TCSSElementInfo info;
+  GetCSSElementInfo(E, info);
+  if (const THtAttributes* a = E->Attributes()) {
+    int32_t index;
+    if (IdMap && a->Find(u"id", index) && !a->GetValue(index).empty() &&
+        AnyPasses(E, info, IdMap->FindList(a->GetValue(index))))
+      return true;
+    if (ClassMap)
+      for (int32_t i = 0; i < info.ClassCount(); ++i) {
+        const TCSSClassRec& c = (*info.Classes)[size_t(i)];
+        if (AnyPasses(E, info, ClassMap->FindList(c.hash, c.s))) return true;
+      }
+    if (AttrMap)
+      for (int32_t i = 0; i < AttrMap->ListCount(); ++i)
+        if (AnyPasses(E, info, AttrMap->ListAt(i))) return true;
+  }
+  if (!E->FTag.empty() && AnyPasses(E, info, TagMap->FindList(int32_t(E->FTagHash), E->FTag)))
+    return true;
+  if (AnyPasses(E, info, TagMap->FindList(u"*"))) return true;
+  if (PseudoMap)
+    for (const TPseudoMapRec& r : PseudoMap->PseudoLists)
+      if (AnyPasses(E, info, r.Selectors)) return true;
+  return false;
+}
+
+void TCSSStyleSheet::GetElementPseudoClasses(const THtNode* E, TCSSPseudo& APseudo) const {
+  if (!E) return;
+  if (Before && Before->AnyMatch(E)) APseudo.Include(pcBefore);
+  if (After && After->AnyMatch(E)) APseudo.Include(pcAfter);
+  if (Marker && Marker->AnyMatch(E)) APseudo.Include(pcMarker);
+}
+
+}  // namespace qv

@@ -1,0 +1,416 @@
+#include "css/css_shorthands.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "css/css_keyword_enums.h"
+#include "css/css_token_sequence.h"
+#include "markup/colour_values.h"
+
+namespace qv {
+
+namespace {
+
+// A keyword value whose keyword lies outside its property's enumeration; font-weight takes
+// every number as a weight, so it is never one.
+bool IsBadKeyword(const TCSSValue& V) {
+  return V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->Id != cspFontWeight &&
+         !V.Tokens.empty() && V.Tokens[0].Color() == CSSBadKeywordValue;
+}
+
+// One unit of a four-side or two-axis value: a single token, or a function with its arguments
+// up to its closing ")".
+struct TTokenRun {
+  int32_t First;
+  int32_t Last;
+};
+
+class TShorthandExpander {
+ public:
+  explicit TShorthandExpander(TCSSSection& S) : FSection(S), FOut(S.CompiledValues) {}
+
+  void Run() {
+    FOut.clear();
+    // Values is not changed while the expansion runs except for the value fields of its tokens
+    // (colours the colour reader stores), so indexes stay valid.
+    for (TCSSValue& v : FSection.Values) Expand(v);
+  }
+
+ private:
+  TCSSSection& FSection;
+  TCSSValues& FOut;
+
+  void KeepValue(const TCSSValue& V) {
+    FOut.push_back(V);
+    if (IsBadKeyword(FOut.back())) FOut.pop_back();
+  }
+
+  // A new longhand holding Tokens; AskCompile drops it when the compile step answers False,
+  // otherwise only a keyword outside its enumeration drops it.
+  void AddLonghand(StringView Name, TCSSTokens Tokens, bool Important, bool AskCompile) {
+    TCSSValue v;
+    v.NameToken.CType = ctUnknown;
+    v.NameToken.Name = String(Name);
+    v.Tokens = std::move(Tokens);
+    v.Important = Important;
+    v.Section = nullptr;
+    // The rule keeps the copies of calc() tokens that the compiled measure points to.
+    bool ok = CompileValue(v, &FSection);
+    if (AskCompile ? !ok : IsBadKeyword(v)) return;
+    FOut.push_back(std::move(v));
+  }
+
+  void AddSubValue(StringView Name, const TCSSToken& Token, bool Important) {
+    AddLonghand(Name, TCSSTokens{Token}, Important, true);
+  }
+
+  void AddSubValueText(StringView Name, StringView Text, bool Important, TCSSTokenType Kind) {
+    TCSSToken t;
+    t.CType = Kind;
+    t.Name = String(Text);
+    AddLonghand(Name, TCSSTokens{std::move(t)}, Important, true);
+  }
+
+  void AddSubValueRange(StringView Name, const TCSSValue& V, int32_t FromIndex, int32_t ToIndex,
+                        bool Important) {
+    AddLonghand(Name, TCSSTokens(V.Tokens.begin() + FromIndex, V.Tokens.begin() + ToIndex + 1),
+                Important, false);
+  }
+
+  // A run of tokens as one value: a single token as AddSubValue gives it, a function with its
+  // arguments compiled as a whole (so "calc(1px + 2%)" or "rgb(0, 0, 255)" stays one value).
+  void AddRun(StringView Name, const TCSSValue& V, const TTokenRun& R) {
+    if (R.First == R.Last) {
+      AddSubValue(Name, V.Tokens[size_t(R.First)], V.Important);
+    } else {
+      AddLonghand(Name,
+                  TCSSTokens(V.Tokens.begin() + R.First, V.Tokens.begin() + R.Last + 1),
+                  V.Important, true);
+    }
+  }
+
+  void Expand(TCSSValue& V) {
+    const TCSSPropRec* rec = V.PropRec;
+    if (V.Vendor || !rec || rec->Id == cspUnknown) return;
+    if (V.Tokens.empty()) {
+      KeepValue(V);
+      return;
+    }
+    switch (rec->PropType) {
+      case cptLength:
+      case cptColor:
+      case cptString:
+      case cptEnum:
+        if (rec->SubProps.size() == 4)
+          FourSides(V, *rec);
+        else if (rec->SubProps.size() == 2)
+          TwoAxes(V, *rec);
+        else
+          KeepValue(V);
+        return;
+      case cptNumber:
+        KeepValue(V);
+        return;
+      case cptComplex:
+        switch (rec->Id) {
+          case cspFont: FontRule(V); return;
+          case cspBorder: BorderRule(V); return;
+          case cspBackground: BackgroundRule(V); return;
+          case cspTextDecoration: TextDecorationRule(V); return;
+          default:
+            if (rec->SubProps.empty())
+              KeepValue(V);
+            else
+              TokenKindRule(V, *rec);
+            return;
+        }
+    }
+  }
+
+  // The value split into runs: each function together with its arguments is one run, so that
+  // the sides receive whole values.
+  static std::vector<TTokenRun> Runs(const TCSSTokens& T) {
+    std::vector<TTokenRun> runs;
+    int32_t m = int32_t(T.size());
+    for (int32_t i = 0; i < m;) {
+      int32_t last = T[size_t(i)].CType == ctFunction ? CSSFunctionEnd(T, i) : i;
+      runs.push_back({i, last});
+      i = last + 1;
+    }
+    return runs;
+  }
+
+  void FourSides(const TCSSValue& V, const TCSSPropRec& Rec) {
+    std::vector<TTokenRun> r = Runs(V.Tokens);
+    size_t m = r.size();
+    // "2px + 3px": arithmetic the four-side split cannot divide; kept whole.
+    if (m == 3 && r[1].First == r[1].Last && V.Tokens[size_t(r[1].First)].CType == ctDelimiter) {
+      KeepValue(V);
+      return;
+    }
+    const TTokenRun* side[4];
+    side[0] = &r[0];
+    switch (m) {
+      case 1: side[1] = side[2] = side[3] = &r[0]; break;
+      case 2: side[1] = &r[1]; side[2] = &r[0]; side[3] = &r[1]; break;
+      case 3: side[1] = &r[1]; side[2] = &r[2]; side[3] = &r[1]; break;
+      default: side[1] = &r[1]; side[2] = &r[2]; side[3] = &r[3]; break;  // the rest ignored
+    }
+    for (int i = 0; i < 4; ++i) AddRun(Rec.SubProps[size_t(i)]->Name, V, *side[i]);
+  }
+
+  void TwoAxes(const TCSSValue& V, const TCSSPropRec& Rec) {
+    std::vector<TTokenRun> r = Runs(V.Tokens);
+    AddRun(Rec.SubProps[0]->Name, V, r[0]);
+    AddRun(Rec.SubProps[1]->Name, V, r.size() >= 2 ? r[1] : r[0]);
+  }
+
+  static bool Fits(const TCSSToken& T, const TCSSPropRec& L) {
+    switch (T.CType) {
+      case ctIdent:
+        if (L.PropType == cptColor)
+          return ColorFromName(T.Name) != 0 || SystemColorFromName(T.Name) != 0;
+        if (L.PropType == cptEnum) {
+          int32_t ordinal = 0;
+          return L.TryKeyword(T.Name, ordinal);
+        }
+        return false;
+      case ctHash:
+        return L.PropType == cptColor;
+      case ctNumber:
+        return L.PropType == cptNumber;
+      case ctPercentage:
+      case ctDimension:
+        return L.PropType == cptLength;
+      default:
+        return false;
+    }
+  }
+
+  // flex, list-style, outline: each longhand in turn takes the next token when it fits.
+  void TokenKindRule(const TCSSValue& V, const TCSSPropRec& Rec) {
+    size_t j = 0;
+    for (const TCSSPropRec* L : Rec.SubProps) {
+      if (j < V.Tokens.size() && Fits(V.Tokens[j], *L)) {
+        AddSubValue(L->Name, V.Tokens[j], V.Important);
+        ++j;
+      }
+    }
+  }
+
+  void FontRule(const TCSSValue& V) {
+    const TCSSTokens& T = V.Tokens;
+    size_t m = T.size();
+    bool styleTaken = false, weightTaken = false;
+    size_t i = 0;
+    while (i < m) {
+      const TCSSToken& t = T[i];
+      switch (t.CType) {
+        case ctIdent:
+          if (!styleTaken && CSSFontStyleNames.FindKeyword(u"cfs", t.Name) >= 0) {
+            AddSubValue(u"font-style", t, V.Important);
+            styleTaken = true;
+          } else if (!weightTaken && CSSFontWeightNames.FindKeyword(u"fw", t.Name) >= 0) {
+            AddSubValue(u"font-weight", t, V.Important);
+            weightTaken = true;
+          } else {
+            AddSubValue(u"font-family", t, V.Important);
+          }
+          ++i;
+          break;
+        case ctString:
+          AddSubValue(u"font-family", t, V.Important);
+          ++i;
+          break;
+        case ctNumber:
+        case ctPercentage:
+        case ctDimension:
+          // A bare number is always a size here, so "700 12px" gives two sizes.
+          AddSubValue(u"font-size", t, V.Important);
+          ++i;
+          if (i < m && T[i].Name == u"/") {
+            ++i;
+            if (i < m) {
+              AddSubValue(u"line-height", T[i], V.Important);
+              ++i;
+            }
+          }
+          break;
+        default:
+          ++i;
+      }
+    }
+    if (!styleTaken) AddSubValueText(u"font-style", u"normal", V.Important, ctIdent);
+    if (!weightTaken) AddSubValueText(u"font-weight", u"normal", V.Important, ctIdent);
+  }
+
+  void BorderRule(TCSSValue& V) {
+    TCSSTokens& T = V.Tokens;
+    int32_t m = int32_t(T.size());
+    for (int32_t i = 0; i < m; ++i) {
+      TCSSToken& t = T[size_t(i)];
+      switch (t.CType) {
+        case ctIdent:
+          if (LineStyleNames.FindKeyword(u"ls", t.Name) >= 0) {
+            for (const char16_t* side : {u"border-top-style", u"border-right-style",
+                                         u"border-bottom-style", u"border-left-style"})
+              AddSubValue(side, t, V.Important);
+          } else if (t.Name == u"thin" || t.Name == u"medium" || t.Name == u"thick") {
+            AddSubValue(u"border-width", t, V.Important);
+          } else {
+            AddSubValue(u"border-color", t, V.Important);
+          }
+          break;
+        case ctHash:
+          AddSubValue(u"border-color", t, V.Important);
+          break;
+        case ctNumber:
+        case ctDimension:
+          AddSubValue(u"border-width", t, V.Important);
+          break;
+        case ctFunction: {
+          // The colour of the whole function is kept in the function token, so that the
+          // single-token border-color value carries it.
+          TCSSTokenSequence ts;
+          ts.Init(&T);
+          ts.Next(i);
+          uint32_t color = t.Color();
+          ts.ReadColor(color);
+          t.SetColor(color);
+          AddSubValue(u"border-color", t, V.Important);
+          // The arguments belong to the function: "hsl(0, 50%, 50%)" gives no border width 0.
+          i = std::max(ts.Position(), CSSFunctionEnd(T, i));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+  }
+
+  void BackgroundRule(const TCSSValue& V) {
+    const TCSSTokens& T = V.Tokens;
+    int32_t m = int32_t(T.size());
+    bool imageSet = false, xSet = false, ySet = false;
+    auto position = [&](const TCSSToken& t) {
+      if (xSet) {
+        AddSubValue(u"background-position-y", t, V.Important);
+        ySet = true;
+      } else {
+        AddSubValue(u"background-position-x", t, V.Important);
+        xSet = true;
+      }
+    };
+    int32_t i = 0;
+    while (i < m) {
+      const TCSSToken& t = T[size_t(i)];
+      switch (t.CType) {
+        case ctIdent:
+          if (t.Name == u"none") {
+            AddSubValue(u"background-color", t, V.Important);
+            AddSubValue(u"background-image", t, V.Important);
+            imageSet = true;
+          } else if (t.Color() != 0) {
+            AddSubValue(u"background-color", t, V.Important);  // 888 of "inherit"
+          } else if (BackgroundRepeatNames.FindKeyword(u"br", t.Name) >= 0) {
+            AddSubValue(u"background-repeat", t, V.Important);
+          } else if (BackgroundOriginNames.FindKeyword(u"bo", t.Name) >= 0) {
+            AddSubValue(u"background-origin", t, V.Important);
+          } else if (BackgroundAttachmentNames.FindKeyword(u"ba", t.Name) >= 0) {
+            AddSubValue(u"background-attachment", t, V.Important);
+          } else if (t.Name == u"left" || t.Name == u"right") {
+            AddSubValue(u"background-position-x", t, V.Important);
+            xSet = true;
+          } else if (t.Name == u"top" || t.Name == u"bottom" || t.Name == u"middle") {
+            AddSubValue(u"background-position-y", t, V.Important);
+            ySet = true;
+          } else if (t.Name == u"center") {
+            position(t);
+          } else {
+            AddSubValue(u"background-color", t, V.Important);
+          }
+          ++i;
+          break;
+        case ctHash:
+          AddSubValue(u"background-color", t, V.Important);
+          ++i;
+          break;
+        case ctNumber:
+        case ctDimension:
+          position(t);
+          ++i;
+          break;
+        case ctURI:
+          AddSubValue(u"background-image", t, V.Important);
+          imageSet = true;
+          ++i;
+          break;
+        case ctFunction: {
+          int32_t stop;
+          if (t.Name == u"linear-gradient" || t.Name == u"radial-gradient") {
+            // A gradient takes the rest of the value with it (up to a "]"): the image reader
+            // parses such a run as a whole background, further layers included.
+            stop = i;
+            while (stop + 1 < m && T[size_t(stop)].CType != ctCloseBr) ++stop;
+            imageSet = true;
+            AddSubValueRange(u"background-image", V, i, stop, V.Important);
+          } else {
+            // A colour function or any other function ends at its own ")", so the image,
+            // repeat and position written after it are still read.
+            stop = CSSFunctionEnd(T, i);
+            if (t.Name.starts_with(u"rgb"))
+              AddSubValueRange(u"background-color", V, i, stop, V.Important);
+          }
+          i = stop + 1;
+          break;
+        }
+        default:
+          ++i;
+      }
+    }
+    (void)ySet;
+    if (!imageSet) AddSubValueText(u"background-image", u"none", V.Important, ctIdent);
+  }
+
+  void TextDecorationRule(TCSSValue& V) {
+    for (TCSSToken& t : V.Tokens) {
+      if (t.CType == ctIdent) {
+        if (t.Name == u"inherit") {
+          t.SetColor(CSSInheritValue);
+          AddSubValue(u"text-decoration-line", t, V.Important);
+        } else if (CSSTextDecorationLineNames.FindKeyword(u"tl", t.Name) >= 0) {
+          AddSubValue(u"text-decoration-line", t, V.Important);
+        } else if (CSSTextDecorationStyleNames.FindKeyword(u"ts", t.Name) >= 0) {
+          AddSubValue(u"text-decoration-style", t, V.Important);
+        }
+      } else if (t.CType == ctHash) {
+        AddSubValue(u"text-decoration-color", t, V.Important);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+int32_t CSSFunctionEnd(const TCSSTokens& Tokens, int32_t FuncIndex) {
+  int32_t m = int32_t(Tokens.size());
+  if (FuncIndex + 1 >= m || Tokens[size_t(FuncIndex) + 1].CType != ctOpenPar) return FuncIndex;
+  int32_t depth = 0;
+  for (int32_t i = FuncIndex + 1; i < m; ++i) {
+    TCSSTokenType k = Tokens[size_t(i)].CType;
+    if (k == ctOpenPar) {
+      ++depth;
+    } else if (k == ctClosePar) {
+      if (--depth == 0) return i;
+    }
+  }
+  return m - 1;
+}
+
+void ExpandShorthands(TCSSSection& Section) { TShorthandExpander(Section).Run(); }
+
+// Compiling a rule is expanding its shorthands into the longhands the style record reads.
+void TCSSSection::Compile() { ExpandShorthands(*this); }
+
+}  // namespace qv

@@ -1,0 +1,24 @@
+// Shorthand expansion: turns the declarations of a rule as written (Values) into the list the
+// cascade reads (CompiledValues). Every shorthand is replaced by compiled longhands, declarations
+// with a vendor prefix or of a property the registry does not know are left out, and every other
+// declaration is carried over as it was declared.
+//
+// The split works on the single tokens of a declared value (white space and comments are not
+// among them). Longhands made here carry only their name in the name token (kind ctUnknown,
+// positions 0), the importance of the shorthand, copies of its tokens, and no owning rule.
+#pragma once
+
+#include "css/css_rules.h"
+
+namespace qv {
+
+// Rebuilds Section.CompiledValues from Section.Values, from nothing: this is the whole work of
+// TCSSSection::Compile. Never fails; a longhand whose compile step rejects its value (a colour
+// that is no colour, a keyword outside its enumeration) is left out, the others remain.
+void ExpandShorthands(TCSSSection& Section);
+
+// The index of the ")" that closes the function token at FuncIndex (nested parentheses
+// counted); FuncIndex itself when no "(" follows it, the last index when the value ends first.
+int32_t CSSFunctionEnd(const TCSSTokens& Tokens, int32_t FuncIndex);
+
+}  // namespace qv

@@ -1,0 +1,51 @@
+// qvtool css: every rule of a style sheet as the CSS parser reads it, one a line:
+//   SELECTORS { name: value; name: value !important }
+// the selector texts joined by ", ", then the rule's compiled declarations (what the cascade
+// sees: shorthands expanded, vendor-prefixed and unknown properties left out) in order.
+// Bad CSS is passed over the way the parser passes over it; it is never an error.
+#include <memory>
+
+#include "css/css_parser.h"
+#include "css/css_text_output.h"
+#include "qvtool.h"
+#include "rtl/codepage.h"
+
+namespace {
+
+using namespace qv;
+
+// The value as the CSS text output writes it (strings quoted, functions with their arguments),
+// without the blank a leading hash gets in a declaration.
+String ValueTextOf(const TCSSValue& V) {
+  String s = rtl::Trim(CSSTokensText(V.Tokens));
+  if (V.Important) s += u" !important";
+  return s;
+}
+
+int RunCss(const qvtool::Args& args) {
+  if (args.size() != 1) throw qvtool::UsageError(args.empty() ? "missing FILE" : "too many arguments");
+  rtl::TBytes bytes = qvtool::ReadFileArg(args[0]);
+  String text = rtl::DecodeText(bytes.data(), bytes.size());
+  TCSSParser parser(text);
+  while (parser.NextSection()) {
+    const TCSSSection& rule = *parser.Section;
+    String line;
+    for (int32_t i = 0; i < rule.Selectors.Count(); ++i) {
+      if (i > 0) line += u", ";
+      line += SelectorText(rule.Selectors[i]);
+    }
+    line += u" {";
+    for (size_t i = 0; i < rule.CompiledValues.size(); ++i) {
+      const TCSSValue& v = rule.CompiledValues[i];
+      line += i == 0 ? u" " : u"; ";
+      line += v.Name + u": " + ValueTextOf(v);
+    }
+    line += rule.CompiledValues.empty() ? u"}" : u" }";
+    qvtool::PrintLine(line);
+  }
+  return 0;
+}
+
+}  // namespace
+
+QVTOOL_COMMAND("css", "FILE.css: every rule, one a line: selectors { name: value; ... }", RunCss);
