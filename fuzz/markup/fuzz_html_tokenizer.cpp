@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "foundation/robin_hood_dictionary.h"
+#include "fuzz_input.h"
 #include "markup/attributes.h"
 #include "markup/colour_values.h"
 #include "markup/html_tokenizer.h"
@@ -14,14 +15,6 @@
 #include "markup/string_scanner.h"
 
 namespace {
-
-qv::String Decode(const uint8_t* data, size_t size, bool utf8) {
-  if (utf8) return rtl::UTF8ToUTF16(data, size);
-  qv::String s;
-  s.reserve(size / 2);
-  for (size_t i = 0; i + 1 < size; i += 2) s.push_back(qv::Char(data[i] | (data[i + 1] << 8)));
-  return s;
-}
 
 void Tokenize(const qv::String& text, bool xml, uint8_t pattern) {
   qv::THtObjectDictionary tags(255, true, qv::FieldOffset(&qv::THtStringRec::Value));
@@ -80,7 +73,7 @@ void Scan(const qv::String& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   uint8_t mode = data[0];
-  qv::String text = Decode(data + 1, size - 1, mode & 1);
+  qv::String text = qvfuzz::DecodeFuzzText(data + 1, size - 1, mode & 1);
   Tokenize(text, (mode & 2) != 0, uint8_t(mode >> 2));
   Scan(text);
   int32_t sys = 0;

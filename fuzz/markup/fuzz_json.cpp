@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "markup/attributes.h"
 #include "markup/json.h"
 #include "markup/node_list.h"
@@ -14,14 +15,6 @@
 #include "rtl/exceptions.h"
 
 namespace {
-
-qv::String Decode(const uint8_t* data, size_t size, bool utf8) {
-  if (utf8) return rtl::UTF8ToUTF16(data, size);
-  qv::String s;
-  s.reserve(size / 2);
-  for (size_t i = 0; i + 1 < size; i += 2) s.push_back(qv::Char(data[i] | (data[i + 1] << 8)));
-  return s;
-}
 
 // Tag, array mark, attributes, content and children of the whole tree in pre-order.
 qv::String Shape(const qv::THtXMLNode* root) {
@@ -43,7 +36,7 @@ qv::String Shape(const qv::THtXMLNode* root) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  qv::String text = Decode(data + 1, size - 1, data[0] & 1);
+  qv::String text = qvfuzz::DecodeFuzzText(data + 1, size - 1, data[0] & 1);
   (void)qv::EscapeJSONString(text);
   std::unique_ptr<qv::THtXMLNode> tree;
   try {

@@ -1,6 +1,7 @@
 #include "css/css_cascade.h"
 
 #include "css/css_style_sheet.h"
+#include "css/styled_node.h"
 #include "markup/attributes.h"
 #include "markup/node_tree.h"
 
@@ -46,10 +47,28 @@ constexpr int64_t kMatchBudget = 1 << 20;
 
 bool IsBlank(Char c) { return c == u' '; }
 
-const THtNode* PreviousElement(const THtNode* N) {
-  for (const THtNode* p = N->PreviousSibling(); p; p = p->PreviousSibling())
+// The parent's child list holding N and N's index in it; null for a node without parent.
+// Found once per walk: stepping with PreviousSibling would search the list at every step.
+const THtNodeList* PlaceOf(const THtNode* N, int32_t& Index) {
+  const THtNode* parent = N->Parent();
+  if (!parent || !parent->FNodes) return nullptr;
+  Index = parent->FNodes->IndexOfNode(N);
+  return Index < 0 ? nullptr : parent->FNodes;
+}
+
+// The nearest element sibling before the index Index of List, or null.
+const THtNode* ElementBefore(const THtNodeList* List, int32_t& Index) {
+  while (--Index >= 0) {
+    const THtNode* p = List->GetNode(Index);
     if (IsCSSElement(p)) return p;
+  }
   return nullptr;
+}
+
+const THtNode* PreviousElement(const THtNode* N) {
+  int32_t index;
+  const THtNodeList* list = PlaceOf(N, index);
+  return list ? ElementBefore(list, index) : nullptr;
 }
 
 // The parent as the combinators see it: an element, not the tree's tag-less root.
@@ -58,18 +77,40 @@ const THtNode* ParentElement(const THtNode* N) {
   return p && IsCSSElement(p) ? p : nullptr;
 }
 
+// The first node of N's sibling list (N itself without parent). The siblings up to N are
+// walked forward along the next-sibling links, which costs N's index rather than a search of
+// the list per step.
+const THtNode* FirstSibling(const THtNode* N) {
+  const THtNode* parent = N->Parent();
+  return parent && parent->GetCount() > 0 ? parent->GetNode(0) : N;
+}
+
+bool CountsAsSibling(const THtNode* P, const THtNode* N, bool SameTag) {
+  return IsCSSElement(P) && (!SameTag || P->FTag == N->FTag);
+}
+
 // 1-based position of N among its element siblings (SameTag: among those with its tag).
 int64_t PositionAmongSiblings(const THtNode* N, bool SameTag) {
   int64_t n = 1;
-  for (const THtNode* p = N->PreviousSibling(); p; p = p->PreviousSibling())
-    if (IsCSSElement(p) && (!SameTag || p->FTag == N->FTag)) ++n;
+  const THtNode* p = FirstSibling(N);
+  for (; p && p != N; p = p->NextSibling())
+    if (CountsAsSibling(p, N, SameTag)) ++n;
+  if (p) return n;
+  // N is not on its parent's sibling chain: count through the list itself.
+  n = 1;
+  int32_t index;
+  if (const THtNodeList* list = PlaceOf(N, index))
+    for (int32_t i = 0; i < index; ++i)
+      if (CountsAsSibling(list->GetNode(i), N, SameTag)) ++n;
   return n;
 }
 
 bool IsFirstAmongSiblings(const THtNode* N, bool SameTag) {
-  for (const THtNode* p = N->PreviousSibling(); p; p = p->PreviousSibling())
-    if (IsCSSElement(p) && (!SameTag || p->FTag == N->FTag)) return false;
-  return true;
+  const THtNode* p = FirstSibling(N);
+  for (; p && p != N; p = p->NextSibling())
+    if (CountsAsSibling(p, N, SameTag)) return false;
+  if (p) return true;
+  return PositionAmongSiblings(N, SameTag) == 1;
 }
 
 bool IsLastAmongSiblings(const THtNode* N, bool SameTag) {
@@ -196,7 +237,10 @@ class TMatcher {
 
   // Some earlier element sibling of X matches the chain whose rightmost compound is U.
   bool Siblings(const TCSSSelector* U, const THtNode* X) {
-    for (const THtNode* p = PreviousElement(X); p; p = PreviousElement(p)) {
+    int32_t index;
+    const THtNodeList* list = PlaceOf(X, index);
+    if (!list) return false;
+    for (const THtNode* p = ElementBefore(list, index); p; p = ElementBefore(list, index)) {
       int r = Compound(U, p, spAllSiblings);
       if (r > 0) return true;
       if (r < 0) return false;
@@ -250,15 +294,21 @@ class TMatcher {
   int64_t FBudget = kMatchBudget;
 };
 
+// The rest of the full test once the rightmost compound S matched E in the state State.
+bool TestAfterCompound(const THtNode* E, const TCSSElementInfo& Info, const TCSSSelector* S,
+                       TCSSPseudo Pseudo, TCSSPseudo State) {
+  if (AnyNotPasses(*S, E, Info, State)) return false;
+  TMatcher m(Pseudo);
+  return m.Rest(S, E);
+}
+
 // The full test of a selector against an element whose info is known.
 bool TestElementInfo(const THtNode* E, const TCSSElementInfo& Info, const TCSSSelector* S,
                      TCSSPseudo Pseudo) {
   if (!S->PseudoClasses.ContainsAll(Pseudo)) return false;
   TCSSPseudo state = Info.CurrentPC + Pseudo;
   if (!CSSTestCompound(*S, E, Info, state)) return false;
-  if (AnyNotPasses(*S, E, Info, state)) return false;
-  TMatcher m(Pseudo);
-  return m.Rest(S, E);
+  return TestAfterCompound(E, Info, S, Pseudo, state);
 }
 
 void AddMatches(const THtNode* E, const TCSSElementInfo& Info, TCSSPseudo APseudo,
@@ -270,8 +320,9 @@ void AddMatches(const THtNode* E, const TCSSElementInfo& Info, TCSSPseudo APseud
     TCSSSection* rule = S->Section;
     if (!rule || (rule->MediaSet && rule->MediaSet->Disabled)) continue;
     if (Info.ClassCount() < int32_t(S->Classes.size())) continue;
+    if (!S->PseudoClasses.ContainsAll(APseudo)) continue;
     if (!CSSTestCompound(*S, E, Info, state)) continue;
-    if (!TestElementInfo(E, Info, S, APseudo)) continue;
+    if (!TestAfterCompound(E, Info, S, APseudo, state)) continue;
     for (TCSSValue& v : rule->CompiledValues)
       WL.AddValue(v.Important ? S->Weight | CSSImportantWeight : S->Weight, S->Order, &v);
   }
@@ -477,6 +528,16 @@ void TCSSStyleSheet::GetElementPseudoClasses(const THtNode* E, TCSSPseudo& APseu
   if (Before && Before->AnyMatch(E)) APseudo.Include(pcBefore);
   if (After && After->AnyMatch(E)) APseudo.Include(pcAfter);
   if (Marker && Marker->AnyMatch(E)) APseudo.Include(pcMarker);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+bool TCSSSelector::Test(TStyledHTMLNode* E, TCSSPseudo State) const {
+  TCSSElementInfo Info;
+  GetCSSElementInfo(E, Info);
+  return CSSTestCompound(*this, E, Info, State);
 }
 
 }  // namespace qv

@@ -3,11 +3,14 @@
 // pseudo-classes, rectangle scaling and the border and background presence tests.
 #include "css/css_computed_style.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 
 #include "css/css_background_values.h"
 #include "css/css_keyframes.h"
+#include "css/css_style_getters.h"
 #include "css/css_transforms.h"
 #include "css/styled_node.h"
 #include "rtl/numbers.h"
@@ -272,11 +275,14 @@ void TBaseElementStyle::TransformReferenceSize(float& W, float& H) const {
 bool TBaseElementStyle::MeasureRootFontSize(TMeasure& M) const {
   if (!FElement || !FElement->FParent) return false;
   TStyledHTMLNode* root = FElement->HtmlRoot();
-  TBaseElementStyle* rs = root ? root->FStyle.get() : nullptr;
-  M.Init(rs ? static_cast<TMeasureContext*>(rs) : const_cast<TBaseElementStyle*>(this));
-  // The root's computed font size: the layout engine keeps it in the root style's em base.
+  if (root && root->FStyle) {
+    M = FontSize(*root->FStyle);
+    return true;
+  }
+  // A root without a style: this style's own em base stands in for it.
+  M.Init(const_cast<TBaseElementStyle*>(this));
   M.FMUnit = muPX;
-  M.FValue = rs ? rs->IntFontSize : IntFontSize;
+  M.FValue = IntFontSize;
   M.Flags = TMeasureFlags{mfNotAuto};
   return true;
 }

@@ -95,7 +95,9 @@ class TBaseElementStyle : public TStylePropertyList {
   // ---- Virtual operations, in the order descendants continue them ----
   // Applies one compiled value to the eager fields (the generic apply procedure).
   virtual void ApplyValue(TCSSValue& Value, TCSSTokenSequence& TS);
-  // Whether a restyle left the paint-relevant state as it was (see the source for the rules).
+  // Whether a restyle left the paint-relevant state as it was: True with Force, or when the
+  // property list kept its length since the snapshot and both backgrounds show the same
+  // gradient and image (a missing background is created for the comparison).
   virtual bool SameAs(TBaseElementStyle& Other, bool Force);
   // Copies the inherited eager fields from the parent element's style.
   virtual void Inherit(const TBaseElementStyle& s);
@@ -187,8 +189,6 @@ class TBaseElementStyle : public TStylePropertyList {
   float BorderRightWidthPx();
   float BorderBottomWidthPx();
   float BorderLeftWidthPx();
-  // The own box-sizing keyword; "inherit" takes the parent's; content-box by default.
-  TBoxSizing BoxSizing() const;
 
   // ---- Hooks of the property list ----
   void CallValueProc(TCSSValue& V, TCSSTokenSequence& TS) override;

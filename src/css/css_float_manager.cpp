@@ -4,35 +4,10 @@
 
 #include "css/css_computed_style.h"
 #include "css/css_length.h"
+#include "css/css_style_getters.h"
 #include "css/styled_node.h"
 
 namespace qv {
-
-namespace {
-
-// The keyword ordinal of a compiled keyword value (the compile step keeps it in the first
-// token); Default for "inherit", a keyword outside the enumeration, or no value.
-template <typename E>
-E OwnKeyword(const TCSSValue* v, E Last, E Default) {
-  if (!v || v->Tokens.empty()) return Default;
-  const uint32_t k = v->Tokens[0].Color();
-  return k <= uint32_t(Last) ? E(k) : Default;
-}
-
-// The float value the element's own style declares.
-TFloat OwnFloat(const TBaseElementStyle& s) {
-  return OwnKeyword(s.FindOwnProp(cspFloat), fFootNote, fNone);
-}
-
-// The overflow of one axis: the first own entry of the axis property or of overflow.
-TElementOverflow OwnOverflow(const TBaseElementStyle& s, TCSSProperty Axis) {
-  for (PCSSValue v : s.FProps)
-    if (v && v->PropRec && (v->PropRec->Id == Axis || v->PropRec->Id == cspOverflow))
-      return OwnKeyword(v, eoAuto, eoVisible);
-  return eoVisible;
-}
-
-}  // namespace
 
 // ---- TBlockSide ----
 
@@ -148,8 +123,7 @@ bool TBlockFloats::ConfinesFloats(TStyledHTMLNode* Node) {
         break;
     }
     if (Node->IsFloated()) return true;
-    if (OwnOverflow(*s, cspOverflowX) != eoVisible || OwnOverflow(*s, cspOverflowY) != eoVisible)
-      return true;
+    if (OverflowX(*s) != eoVisible || OverflowY(*s) != eoVisible) return true;
   }
   return Node->Tag() == u"body";
 }
@@ -206,7 +180,7 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
     r.Top += dy;
     r.Bottom += dy;
   }
-  switch (OwnFloat(*s)) {
+  switch (Float(*s)) {
     case fLeft:
       LeftSide->AddBand(r.Top, r.Bottom, r.Right, Element);
       HandUp(Element, r.Top, r.Bottom, r.Right, true);

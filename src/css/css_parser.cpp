@@ -1,10 +1,13 @@
 #include "css/css_parser.h"
 
+#include <iterator>
 #include <unordered_set>
 
 #include "css/css_length.h"
 
 namespace qv {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -18,14 +21,18 @@ bool IsTagToken(const TCSSToken& t) {
     case ctDimension:
       return true;
     default:
-      return t.Name == u"*";
+      return t.Name == u"*"sv;
   }
 }
 
 void SetTag(TCSSSelector* S, const String& Text) {
   S->Tag = rtl::AsciiLowerCase(Text);
-  S->IsUniversal = S->Tag == u"*";
+  S->IsUniversal = S->Tag == u"*"sv;
 }
+
+// Moves the current token out of the tokenizer; only for a token that the next NextToken
+// replaces before anything reads it again.
+TCSSToken TakeToken(TCSSTokenizer& T) { return std::move(T.Token); }
 
 // The index of the first ")" at or after i, or n.
 int32_t FindClosePar(const TCSSTokens& T, int32_t i, int32_t n) {
@@ -83,7 +90,7 @@ bool TCSSParser::NextSection() {
         Next();
         break;
       case ctDelimiter:
-        if (t.Name == u"*" || t.Name == u".")
+        if (t.Name == u"*"sv || t.Name == u"."sv)
           ReadSelector();
         else
           Next();
@@ -136,7 +143,9 @@ void TCSSParser::ReadSelector() {
     Section->Selectors.StartPos = first.StartPos;
   }
   FTokenList.clear();
-  FTokenList.push_back(first);
+  // Tokens collected here are replaced by the next one right after: they are moved out of the
+  // tokenizer instead of copied.
+  FTokenList.push_back(TakeToken(*Tokenizer));
   bool collecting = true;
   while (collecting && Next()) {
     const TCSSToken& t = Cur();
@@ -157,10 +166,10 @@ void TCSSParser::ReadSelector() {
         break;
       case ctSpace:
         // White space around a dropped comment stays one descendant combinator.
-        if (FTokenList.back().CType != ctSpace) FTokenList.push_back(t);
+        if (FTokenList.back().CType != ctSpace) FTokenList.push_back(TakeToken(*Tokenizer));
         break;
       default:
-        FTokenList.push_back(t);
+        FTokenList.push_back(TakeToken(*Tokenizer));
     }
   }
   while (!FTokenList.empty() && FTokenList.back().CType == ctSpace) FTokenList.pop_back();
@@ -231,7 +240,7 @@ void TCSSParser::BuildSelector(int32_t n) {
           compound = false;
           break;
         default:
-          if (t.Name == u".") {
+          if (t.Name == u"."sv) {
             if (i + 1 < n && T[i + 1].CType == ctIdent) {
               S->AddClass(T[i + 1].Name);
               i += 2;
@@ -262,7 +271,7 @@ int32_t TCSSParser::ReadPseudoClass(TCSSSelector* S, int32_t i, int32_t n, bool 
     int32_t close = FindClosePar(T, arg, n);
     if (arg >= n || T[arg].CType == ctClosePar) {
       S->AddPseudoClass(name, nullptr);
-    } else if (name == u"not" && !InNegation) {
+    } else if (name == u"not"sv && !InNegation) {
       return ReadNegation(S, arg, n);
     } else {
       S->AddPseudoClass(name, &T[arg], close - arg);
@@ -279,7 +288,7 @@ int32_t TCSSParser::ReadNegation(TCSSSelector* S, int32_t i, int32_t n) {
   S->NotSelectors.push_back(N);
   while (i < n && T[i].CType == ctSpace) ++i;
   // A type selector may begin the negated compound: ":not(p)", ":not(p.x)".
-  if (i < n && (T[i].CType == ctIdent || T[i].Name == u"*")) {
+  if (i < n && (T[i].CType == ctIdent || T[i].Name == u"*"sv)) {
     SetTag(N, T[i].Name);
     ++i;
   }
@@ -322,7 +331,7 @@ int32_t TCSSParser::ReadNegation(TCSSSelector* S, int32_t i, int32_t n) {
         }
         break;
       default:
-        if (t.Name == u"." && i + 1 < n && T[i + 1].CType == ctIdent) {
+        if (t.Name == u"."sv && i + 1 < n && T[i + 1].CType == ctIdent) {
           N->AddClass(T[i + 1].Name);
           i += 2;
         } else {
@@ -358,7 +367,7 @@ void TCSSParser::ReadDeclarations() {
         Next();
         break;
       case ctDelimiter:
-        if (t.Name == u"*")
+        if (t.Name == u"*"sv)
           SkipDeclaration();  // "*zoom: 1" and its kind are ignored
         else
           Next();
@@ -373,7 +382,9 @@ void TCSSParser::ReadDeclarations() {
 }
 
 void TCSSParser::ReadDeclaration() {
-  TCSSToken nameToken = Cur();
+  // The name token and the value tokens are moved out of the tokenizer: each is replaced by
+  // the next token right after.
+  TCSSToken nameToken = TakeToken(*Tokenizer);
   bool more;
   do {
     more = Next();
@@ -402,7 +413,7 @@ void TCSSParser::ReadDeclaration() {
         SkipDeclaration();
         return;
       case ctDelimiter:
-        if (t.Name == u"!") {
+        if (t.Name == u"!"sv) {
           // "! important" may have white space after the "!"; a token that ends the value
           // still ends it, so "red ! }" cannot run into the next rule.
           do {
@@ -411,17 +422,17 @@ void TCSSParser::ReadDeclaration() {
           if (!more) {
             reading = false;
             advance = false;
-          } else if (rtl::SameText(Cur().Name, u"important")) {
+          } else if (rtl::SameText(Cur().Name, u"important"sv)) {
             important = true;
           } else {
             advance = false;  // the token after the "!" is read as any other
           }
           break;
         }
-        FTokenList.push_back(t);
+        FTokenList.push_back(TakeToken(*Tokenizer));
         break;
       default:
-        FTokenList.push_back(t);
+        FTokenList.push_back(TakeToken(*Tokenizer));
     }
     if (advance) reading = Next();
   }
@@ -431,7 +442,9 @@ void TCSSParser::ReadDeclaration() {
   v.NameToken = std::move(nameToken);
   v.Important = important;
   v.Section = Section.get();
-  v.Tokens = FTokenList;
+  // Moved into an array of its own size; FTokenList keeps its storage for the next value.
+  v.Tokens.assign(std::make_move_iterator(FTokenList.begin()), std::make_move_iterator(FTokenList.end()));
+  FTokenList.clear();
   Section->Values.push_back(std::move(v));
   if (!CompileValue(Section->Values.back(), Section.get())) Section->Values.pop_back();
 }
@@ -440,10 +453,30 @@ void TCSSParser::RemoveDuplicateValues() {
   // A later declaration of a name (exact case) replaces an earlier one and takes its place at
   // the end: what remains is the last declaration of each name, in their order.
   TCSSValues& values = Section->Values;
-  if (values.size() < 2) return;
-  std::unordered_set<String> seen;
-  std::vector<bool> keep(values.size(), false);
-  for (size_t i = values.size(); i-- > 0;) keep[i] = seen.insert(values[i].NameToken.Name).second;
+  size_t n = values.size();
+  if (n < 2) return;
+  auto nameOf = [&values](size_t i) -> const String& { return values[i].NameToken.Name; };
+  // Most rules have a few declarations and no repeated name: a pairwise scan finds that
+  // without allocating.
+  constexpr size_t kScanLimit = 24;
+  if (n <= kScanLimit) {
+    bool repeated = false;
+    for (size_t i = 0; i + 1 < n && !repeated; ++i)
+      for (size_t j = i + 1; j < n && !repeated; ++j) repeated = nameOf(i) == nameOf(j);
+    if (!repeated) return;
+  }
+  std::vector<bool> keep(n, false);
+  if (n <= kScanLimit) {
+    for (size_t i = 0; i < n; ++i) {
+      keep[i] = true;
+      for (size_t j = i + 1; j < n && keep[i]; ++j) keep[i] = nameOf(i) != nameOf(j);
+    }
+  } else {
+    // The names are views into the values, which do not change while the set is in use.
+    std::unordered_set<StringView> seen;
+    seen.reserve(n);
+    for (size_t i = n; i-- > 0;) keep[i] = seen.insert(StringView(nameOf(i))).second;
+  }
   size_t out = 0;
   for (size_t i = 0; i < values.size(); ++i) {
     if (!keep[i]) continue;
@@ -464,26 +497,26 @@ TCSSTokens TCSSParser::ReadTokens() {
 
 void TCSSParser::ReadAtRule() {
   String keyword = Cur().Name;
-  if (rtl::SameText(keyword, u"@charset")) {
+  if (rtl::SameText(keyword, u"@charset"sv)) {
     while (Next()) {
       const TCSSToken& t = Cur();
       if (t.CType == ctSemicolon) break;
       if (t.CType == ctIdent || t.CType == ctString) Charset = t.Name;
     }
     Next();
-  } else if (rtl::SameText(keyword, u"@font-face") || rtl::SameText(keyword, u"@page")) {
-    Section->FontFace = rtl::SameText(keyword, u"@font-face");
+  } else if (rtl::SameText(keyword, u"@font-face"sv) || rtl::SameText(keyword, u"@page"sv)) {
+    Section->FontFace = rtl::SameText(keyword, u"@font-face"sv);
     ReadSelector();
-  } else if (rtl::SameText(keyword, u"@import")) {
+  } else if (rtl::SameText(keyword, u"@import"sv)) {
     ReadImport();
-  } else if (rtl::SameText(keyword, u"@keyframes")) {
+  } else if (rtl::SameText(keyword, u"@keyframes"sv)) {
     while (Next()) {
       const TCSSToken& t = Cur();
       if (t.CType == ctBlockStart) break;
       if (t.CType == ctIdent || t.CType == ctString) KeyFramesName = t.Name;
     }
     Next();
-  } else if (rtl::SameText(keyword, u"@media")) {
+  } else if (rtl::SameText(keyword, u"@media"sv)) {
     ReadMedia();
   } else {
     SkipRule();
@@ -518,13 +551,13 @@ bool TCSSParser::NextMediaToken(TCSSMediaSet& MediaSet) {
 }
 
 void TCSSParser::StoreMediaFeature(TCSSMediaSet& MediaSet, StringView Name, int64_t Value) {
-  if (Name == u"min-width")
+  if (Name == u"min-width"sv)
     MediaSet.MinWidth = Value;
-  else if (Name == u"max-width")
+  else if (Name == u"max-width"sv)
     MediaSet.MaxWidth = Value;
-  else if (Name == u"min-device-width")
+  else if (Name == u"min-device-width"sv)
     MediaSet.MinDeviceWidth = Value;
-  else if (Name == u"max-device-width")
+  else if (Name == u"max-device-width"sv)
     MediaSet.MaxDeviceWidth = Value;
 }
 
@@ -572,7 +605,7 @@ void TCSSParser::ReadMedia() {
     if (t.CType == ctClosePar) {
       StoreMediaFeature(*set, featureName, featureValue);
     } else {
-      if (t.Name != u"only" && t.Name != u"and") {
+      if (t.Name != u"only"sv && t.Name != u"and"sv) {
         Q += t.Name;
         Q += u' ';
       }

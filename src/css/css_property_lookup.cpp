@@ -139,13 +139,14 @@ void TBaseElementStyle::SetLastPropValue(const String& PropName, const rtl::Vari
 bool TBaseElementStyle::StyleChanged(bool& NeedRecalc, bool& NeedRepaint) {
   if (FProps.empty()) {
     if (FLastProps.empty()) return false;
+    // Every value the element had is gone: that is a change, for painting at least.
     NeedRepaint = true;
     for (const TCSSPropValueRec& r : FLastProps)
       if (r.PropRec && r.PropRec->AffectsLayout) {
         NeedRecalc = true;
-        return true;
+        break;
       }
-    return false;
+    return true;
   }
   TCSSproperties handled;
   bool result = false;
@@ -495,17 +496,6 @@ float TBaseElementStyle::BorderBottomWidthPx() {
 }
 float TBaseElementStyle::BorderLeftWidthPx() {
   return BorderSideWidthPx(cspBorderLeft, cspBorderLeftStyle, cspBorderLeftWidth, 3);
-}
-
-TBoxSizing TBaseElementStyle::BoxSizing() const {
-  for (const TBaseElementStyle* st = this; st; st = st->ParentStyle()) {
-    if (!st->HasProp(cspBoxSizing)) return bsContentbox;
-    PCSSValue v = st->FindOwnProp(cspBoxSizing);
-    if (!v || v->Tokens.empty()) return bsContentbox;
-    uint32_t f = v->Tokens[0].Color();
-    if (f != CSSInheritValue) return (f & 0xFF) <= bsPaddingbox ? TBoxSizing(f & 0xFF) : bsContentbox;
-  }
-  return bsContentbox;
 }
 
 }  // namespace qv

@@ -1,6 +1,7 @@
 #include "css/css_shorthands.h"
 
 #include <algorithm>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "markup/colour_values.h"
 
 namespace qv {
+
+using namespace std::string_view_literals;
 
 namespace {
 
@@ -32,6 +35,12 @@ class TShorthandExpander {
 
   void Run() {
     FOut.clear();
+    // Room for the longhands a rule usually expands into, so that the compiled values are
+    // not moved around while the list grows.
+    size_t expected = 0;
+    for (const TCSSValue& v : FSection.Values)
+      expected += v.PropRec && !v.PropRec->SubProps.empty() ? v.PropRec->SubProps.size() : 1;
+    FOut.reserve(expected);
     // Values is not changed while the expansion runs except for the value fields of its tokens
     // (colours the colour reader stores), so indexes stay valid.
     for (TCSSValue& v : FSection.Values) Expand(v);
@@ -42,8 +51,7 @@ class TShorthandExpander {
   TCSSValues& FOut;
 
   void KeepValue(const TCSSValue& V) {
-    FOut.push_back(V);
-    if (IsBadKeyword(FOut.back())) FOut.pop_back();
+    if (!IsBadKeyword(V)) FOut.push_back(V);
   }
 
   // A new longhand holding Tokens; AskCompile drops it when the compile step answers False,
@@ -129,20 +137,28 @@ class TShorthandExpander {
   }
 
   // The value split into runs: each function together with its arguments is one run, so that
-  // the sides receive whole values.
-  static std::vector<TTokenRun> Runs(const TCSSTokens& T) {
-    std::vector<TTokenRun> runs;
+  // the sides receive whole values. Only the first four runs are ever used; the others are
+  // counted.
+  struct TTokenRuns {
+    TTokenRun Items[4];
+    size_t Count = 0;
+    size_t size() const { return Count; }
+    const TTokenRun& operator[](size_t i) const { return Items[i]; }
+  };
+  static TTokenRuns Runs(const TCSSTokens& T) {
+    TTokenRuns runs;
     int32_t m = int32_t(T.size());
     for (int32_t i = 0; i < m;) {
       int32_t last = T[size_t(i)].CType == ctFunction ? CSSFunctionEnd(T, i) : i;
-      runs.push_back({i, last});
+      if (runs.Count < std::size(runs.Items)) runs.Items[runs.Count] = {i, last};
+      ++runs.Count;
       i = last + 1;
     }
     return runs;
   }
 
   void FourSides(const TCSSValue& V, const TCSSPropRec& Rec) {
-    std::vector<TTokenRun> r = Runs(V.Tokens);
+    TTokenRuns r = Runs(V.Tokens);
     size_t m = r.size();
     // "2px + 3px": arithmetic the four-side split cannot divide; kept whole.
     if (m == 3 && r[1].First == r[1].Last && V.Tokens[size_t(r[1].First)].CType == ctDelimiter) {
@@ -161,7 +177,7 @@ class TShorthandExpander {
   }
 
   void TwoAxes(const TCSSValue& V, const TCSSPropRec& Rec) {
-    std::vector<TTokenRun> r = Runs(V.Tokens);
+    TTokenRuns r = Runs(V.Tokens);
     AddRun(Rec.SubProps[0]->Name, V, r[0]);
     AddRun(Rec.SubProps[1]->Name, V, r.size() >= 2 ? r[1] : r[0]);
   }
@@ -229,7 +245,7 @@ class TShorthandExpander {
           // A bare number is always a size here, so "700 12px" gives two sizes.
           AddSubValue(u"font-size", t, V.Important);
           ++i;
-          if (i < m && T[i].Name == u"/") {
+          if (i < m && T[i].Name == u"/"sv) {
             ++i;
             if (i < m) {
               AddSubValue(u"line-height", T[i], V.Important);
@@ -256,7 +272,7 @@ class TShorthandExpander {
             for (const char16_t* side : {u"border-top-style", u"border-right-style",
                                          u"border-bottom-style", u"border-left-style"})
               AddSubValue(side, t, V.Important);
-          } else if (t.Name == u"thin" || t.Name == u"medium" || t.Name == u"thick") {
+          } else if (t.Name == u"thin"sv || t.Name == u"medium"sv || t.Name == u"thick"sv) {
             AddSubValue(u"border-width", t, V.Important);
           } else {
             AddSubValue(u"border-color", t, V.Important);
@@ -307,7 +323,7 @@ class TShorthandExpander {
       const TCSSToken& t = T[size_t(i)];
       switch (t.CType) {
         case ctIdent:
-          if (t.Name == u"none") {
+          if (t.Name == u"none"sv) {
             AddSubValue(u"background-color", t, V.Important);
             AddSubValue(u"background-image", t, V.Important);
             imageSet = true;
@@ -319,13 +335,13 @@ class TShorthandExpander {
             AddSubValue(u"background-origin", t, V.Important);
           } else if (BackgroundAttachmentNames.FindKeyword(u"ba", t.Name) >= 0) {
             AddSubValue(u"background-attachment", t, V.Important);
-          } else if (t.Name == u"left" || t.Name == u"right") {
+          } else if (t.Name == u"left"sv || t.Name == u"right"sv) {
             AddSubValue(u"background-position-x", t, V.Important);
             xSet = true;
-          } else if (t.Name == u"top" || t.Name == u"bottom" || t.Name == u"middle") {
+          } else if (t.Name == u"top"sv || t.Name == u"bottom"sv || t.Name == u"middle"sv) {
             AddSubValue(u"background-position-y", t, V.Important);
             ySet = true;
-          } else if (t.Name == u"center") {
+          } else if (t.Name == u"center"sv) {
             position(t);
           } else {
             AddSubValue(u"background-color", t, V.Important);
@@ -348,7 +364,7 @@ class TShorthandExpander {
           break;
         case ctFunction: {
           int32_t stop;
-          if (t.Name == u"linear-gradient" || t.Name == u"radial-gradient") {
+          if (t.Name == u"linear-gradient"sv || t.Name == u"radial-gradient"sv) {
             // A gradient takes the rest of the value with it (up to a "]"): the image reader
             // parses such a run as a whole background, further layers included.
             stop = i;
@@ -376,7 +392,7 @@ class TShorthandExpander {
   void TextDecorationRule(TCSSValue& V) {
     for (TCSSToken& t : V.Tokens) {
       if (t.CType == ctIdent) {
-        if (t.Name == u"inherit") {
+        if (t.Name == u"inherit"sv) {
           t.SetColor(CSSInheritValue);
           AddSubValue(u"text-decoration-line", t, V.Important);
         } else if (CSSTextDecorationLineNames.FindKeyword(u"tl", t.Name) >= 0) {

@@ -74,11 +74,22 @@ int32_t CSSHashChars(const Char* P, int32_t Len) { return int32_t(HashChars(P, L
 
 // ---- TCSSStyleMap ----
 
+namespace {
+
+// The first capacity of a rule map. Most sheets are the one-rule self sheets of styled nodes,
+// one per element; large document sheets grow their maps while they are parsed.
+constexpr int32_t kRuleMapCapacity = 8;
+
+}  // namespace
+
 TCSSStyleMap::TCSSStyleMap(bool AIsPseudoMap)
-    : THtObjectDictionary(255, false, FieldOffset(&TCSSSelectors::Key), &CSSHashChars),
+    : THtObjectDictionary(kRuleMapCapacity, false, FieldOffset(&TCSSSelectors::Key), &CSSHashChars),
       IsPseudoMap(AIsPseudoMap) {}
 
-TCSSStyleMap::~TCSSStyleMap() { ClearLists(); }
+// The dictionary owns none of its objects and frees its slots itself; only the lists go.
+TCSSStyleMap::~TCSSStyleMap() {
+  for (TCSSSelectors* l : FLists) delete l;
+}
 
 TCSSSelectors* TCSSStyleMap::FindList(int32_t AHash, StringView AKey) const {
   int32_t s = IndexOf(AHash, AKey);
@@ -129,7 +140,7 @@ bool TCSSStyleMap::AddSelector(StringView AKey, TCSSSelector* Sel, bool Merge,
 }
 
 void TCSSStyleMap::ClearLists() {
-  Clear(255);
+  Clear(kRuleMapCapacity);
   for (TCSSSelectors* l : FLists) delete l;
   FLists.clear();
   PseudoLists.clear();

@@ -5,6 +5,8 @@
 
 namespace qv {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 const char16_t* const kCSSTokenType[] = {
@@ -223,7 +225,7 @@ void TCSSTokenizer::ReadIdentifier() {
   Token.Name = std::move(name);
   Token.CType = Token.Name.empty() ? ctSpace : ctIdent;
   if (*p == u'(') {
-    if (rtl::SameText(Token.Name, u"url")) {
+    if (rtl::SameText(Token.Name, u"url"sv)) {
       ReadURL();
     } else {
       Token.CType = ctFunction;

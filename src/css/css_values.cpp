@@ -8,6 +8,8 @@
 
 namespace qv {
 
+using namespace std::string_view_literals;
+
 namespace {
 
 const char16_t* const kValueProc[] = {
@@ -65,9 +67,9 @@ TCSSPropRec* FindPropRec(const String& Name) {
 }
 
 uint32_t TextDecorationBits(const String& Text) {
-  if (Text == u"underline") return CSSTextStyleUnderline;
-  if (Text == u"line-through") return CSSTextStyleStrikeOut;
-  if (Text == u"underline line-through" || Text == u"line-through underline ")
+  if (Text == u"underline"sv) return CSSTextStyleUnderline;
+  if (Text == u"line-through"sv) return CSSTextStyleStrikeOut;
+  if (Text == u"underline line-through"sv || Text == u"line-through underline "sv)
     return CSSTextStyleUnderline | CSSTextStyleStrikeOut;
   return 0;
 }
@@ -100,20 +102,20 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
 
   TCSSToken& F = Value.Tokens[0];
   const String& name = Value.Name;
-  if (name == u"background") {
+  if (name == u"background"sv) {
     Value.ValueProc = vpApplyBackground;
-  } else if (name == u"display") {
+  } else if (name == u"display"sv) {
     Value.ValueProc = vpApplyDisplay;
-  } else if (name == u"font-weight") {
+  } else if (name == u"font-weight"sv) {
     Value.ValueProc = vpApplyFontWeight;
-  } else if (name == u"white-space") {
+  } else if (name == u"white-space"sv) {
     Value.ValueProc = vpApplyWhiteSpace;
-  } else if (name == u"text-decoration" || name == u"text-decoration-line") {
+  } else if (name == u"text-decoration"sv || name == u"text-decoration-line"sv) {
     F.SetColor(TextDecorationBits(F.Name));
   }
 
   Value.Vendor = name[0] == u'-';
-  Value.Inherit = F.Name == u"inherit";
+  Value.Inherit = F.Name == u"inherit"sv;
   Value.PropRec = FindPropRec(name);
   TCSSPropRec& rec = *Value.PropRec;
   if (Value.ValueProc == vpApplyGeneric && !AppliedProperties().Contains(rec.Id))
@@ -148,7 +150,7 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
     }
     case cptLength: {
       TCSSTokenSequence ts;
-      bool isCalc = F.CType == ctFunction && rtl::SameText(F.Name, u"calc");
+      bool isCalc = F.CType == ctFunction && rtl::SameText(F.Name, u"calc"sv);
       if (isCalc && ASection) {
         ts.Init(ASection->AddCalcValue(Value.Tokens));
       } else {
@@ -159,7 +161,7 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
       // Without a rule there is nothing to keep the calc() tokens alive with.
       if (isCalc && !ASection) Value.Measure.SetAuto(true);
       Value.Measure2.Init(nullptr);
-      if (Value.Tokens.size() > 1 && Value.Tokens[1].Name == u"/") {
+      if (Value.Tokens.size() > 1 && Value.Tokens[1].Name == u"/"sv) {
         ts.Next(2);
         Value.Measure2.Decode(ts);
         if (Value.Measure2.Calc) Value.Measure2.Calc = nullptr;
@@ -169,7 +171,7 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
       const TCSSToken& first = Value.Tokens[0];
       if (rec.Id == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)
         Value.Measure.FMUnit = muNone;
-      if (rec.Id == cspFontSize && first.Name == u"medium") {
+      if (rec.Id == cspFontSize && first.Name == u"medium"sv) {
         Value.Measure.FMUnit = muPX;
         Value.Measure.SetValue(18);
       }

@@ -473,8 +473,9 @@ int32_t FontSizeFromAttr(const String& Value) {
     if (!rtl::TryStrToInt(StringView(Value).substr(0, Value.size() - 2), n)) return 10;
     return n;
   }
-  int64_t n = 0;
-  if (rtl::TryStrToInt64(Value, n)) {
+  int32_t v = 0;
+  if (rtl::TryStrToInt(Value, v)) {
+    int64_t n = v;  // "+N" is relative to the default size 3
     if (!Value.empty() && Value[0] == u'+') n += 3;
     if (n <= 0) return 10;
     if (n <= 7) return kSizes[n - 1];

@@ -210,13 +210,73 @@ class TStyledHTMLNode : public THtmlNode {
   rtl::TRectF BorderRect() const;
   float LeftDelta() const;
   float TopDelta() const;
+  // The padding box: the border box less the borders.
+  rtl::TRectF PaddingRect() const;
+  // Moves the outer rectangle by (dx, dy).
+  void OffsetRects(float dx, float dy);
+  // The content box's position in the document.
+  float PageX();
+  float PageY();
+  float CalcWidth() const;
+  float CalcHeight() const;
+  // Scroll bar plus the paddings the style declares, across and down; 0 for text.
+  float InnerDeltaX();
+  float InnerDeltaY();
+  // The margins and borders the style declares, across and down; 0 for text (and down for
+  // inline boxes).
+  float OuterDeltaX() const;
+  float OuterDeltaY() const;
+  float RightDelta();
+  float BottomDelta();
+  // Whole device pixels; MaxWidth and MaxHeight answer 2^30 for no limit.
+  float MinWidth();
+  float MaxWidth();
+  float MinHeight();
+  float MaxHeight();
+  // Whether the height depends on the container.
+  bool RelativeHeight();
+  // ---- Flow classification ----
+  bool IsBlock();
+  bool IsBlockOrInlineBlock();
+  // Positioned absolute, fixed or running, or floated.
+  bool OutofFlow() const;
+  bool InFlow() const;
+  // The node starts its own block formatting context.
+  bool IsBlockContainer();
+  // The node is the containing block of absolutely placed descendants.
+  bool IsAbsoluteContainer();
+  // The first node up the container chain that is a block container; null when none.
+  TStyledHTMLNode* BlockContainer();
+  // The nearest ancestor that is not inline; null when none.
+  TStyledHTMLNode* NearestBlockParent() const;
+  // The background colour that shows through this node (ARGB), 0 when none.
+  uint32_t BackgroundColor();
+  bool IsLineBreak() const;
+  // E has the same container and its line span does not overlap this node's.
+  bool SameLine(TStyledHTMLNode* E);
+  // The first (last) child that is no text, or is visible text that is not blank.
+  TStyledHTMLNode* FirstNonEmptyChild();
+  TStyledHTMLNode* LastNonEmptyChild();
+  // Marks the node, and its containers up to the first with a fixed width, as growing to
+  // their container.
+  void GrowtoContainer();
+  // X moved by Value in the direction of the text: back for right-to-left.
+  void RTLInc(int32_t& X, int32_t Value) const;
+  // The number of columns of multi-column text.
+  int32_t ColumnCount();
+  // ---- Floats ----
+  // The room the left (right) floats take beside the rows y1 to y2; 0 without floats.
+  float GetLeft(float y1, float y2) const;
+  float GetRight(float y1, float y2) const;
+  // The bottom of the last float on that side; LastElement is not read.
+  float GetLeftClearTop(TStyledHTMLNode* LastElement) const;
+  float GetRightClearTop(TStyledHTMLNode* LastElement) const;
 
  private:
   // A presentational declaration: kept only when the value gives that one property.
   void SetPresentational(const String& CSSName, const String& CSSValue);
   void ParseIntoSelfSheet(TCSSStyleSheet& Sheet);
   void AfterInlineChange(bool UpdateStyleAttr);
-  void CollectJQuery(const String& Query, bool FirstOnly, THtNodeList& Result);
 };
 
 // The marker text of list item N in a list style: letters for the alpha and latin styles

@@ -42,6 +42,27 @@ class TMaskScanner {
     return c >= u'0' ? int32_t(c - u'0') : 0;
   }
   int32_t MonthByName(size_t j, bool russian) const;
+  // A field of mask letter c that takes one or two digits: two (read by ReadInt, spaces
+  // trimmed) when the mask doubles the letter, when a digit follows in the text, or with
+  // twoAtEnd at the text's last character; else the one character's DigitValue. Moves the mask
+  // position i and the text position j past it.
+  int32_t ReadShortField(size_t& i, size_t& j, Char c, bool nonNegative, bool twoAtEnd) const {
+    bool doubled = MAt(i + 1) == c;
+    if (doubled || IsDigit(SAt(j + 1)) || (twoAtEnd && j == S.size())) {
+      int32_t v = ReadInt(j, 2, true, nonNegative);
+      j += 2;
+      i += doubled ? 2 : 1;
+      return v;
+    }
+    int32_t v = DigitValue(j);
+    ++j;
+    ++i;
+    return v;
+  }
+  // A two-digit year: 00-59 are 2000-2059, 60-99 are 1960-1999.
+  static int32_t TwoDigitYear(int32_t y) {
+    return (y >= 0 && y <= 59) ? 2000 + y : (y >= 60 && y <= 99) ? 1900 + y : y;
+  }
 
   StringView S, M, ShownS, ShownMask;
   TDateFields F;
@@ -107,20 +128,10 @@ TDateTime TMaskScanner::Run() {
   while (i <= M.size() && j <= S.size()) {
     Char mc = M[i - 1];
     switch (mc) {
-      case u'd': {
-        bool dd = MAt(i + 1) == u'd';
-        if (dd || IsDigit(SAt(j + 1))) {
-          F.Day = ReadInt(j, 2, true, false);
-          j += 2;
-          i += dd ? 2 : 1;
-        } else {
-          F.Day = DigitValue(j);
-          ++j;
-          ++i;
-        }
+      case u'd':
+        F.Day = ReadShortField(i, j, u'd', false, false);
         F.HasDate = true;
         break;
-      }
       case u'm': {
         if (MaskRun(i, u'm', 3)) {
           F.Month = MonthByName(j, true);
@@ -137,16 +148,7 @@ TDateTime TMaskScanner::Run() {
             j += 3;
           }
         } else {
-          bool mm = MAt(i + 1) == u'm';
-          if (mm || IsDigit(SAt(j + 1))) {
-            F.Month = ReadInt(j, 2, true, true);
-            j += 2;
-            i += mm ? 2 : 1;
-          } else {
-            F.Month = DigitValue(j);
-            ++j;
-            ++i;
-          }
+          F.Month = ReadShortField(i, j, u'm', true, false);
         }
         F.HasDate = true;
         break;
@@ -167,8 +169,7 @@ TDateTime TMaskScanner::Run() {
         if (MaskRun(i, u'y', 4)) {
           size_t remaining = S.size() - j + 1;
           if (remaining == 2 || !IsDigit(SAt(j + 2))) {
-            int32_t y = ReadInt(j, 2, true, false);
-            F.Year = (y >= 0 && y <= 59) ? 2000 + y : (y >= 60 && y <= 99) ? 1900 + y : y;
+            F.Year = TwoDigitYear(ReadInt(j, 2, true, false));
             j += 2;
           } else {
             if (remaining < 4) Mismatch();
@@ -177,28 +178,17 @@ TDateTime TMaskScanner::Run() {
           }
           i += 4;
         } else {
-          int32_t y = ReadInt(j, 2, true, false);
-          F.Year = (y >= 0 && y <= 59) ? 2000 + y : (y >= 60 && y <= 99) ? 1900 + y : y;
+          F.Year = TwoDigitYear(ReadInt(j, 2, true, false));
           i += 2;
           j += 2;
         }
         F.HasDate = true;
         break;
       }
-      case u'h': {
-        bool hh = MAt(i + 1) == u'h';
-        if (hh || IsDigit(SAt(j + 1)) || j == S.size()) {
-          F.Hour = ReadInt(j, 2, true, false);
-          j += 2;
-          i += hh ? 2 : 1;
-        } else {
-          F.Hour = DigitValue(j);
-          ++j;
-          ++i;
-        }
+      case u'h':
+        F.Hour = ReadShortField(i, j, u'h', false, true);
         F.HasTime = true;
         break;
-      }
       case u'n':
         F.Minute = ReadInt(j, 2, true, true);
         i += 2;

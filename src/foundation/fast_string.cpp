@@ -70,22 +70,7 @@ C* TFSChain<C>::AddNodeFor(int64_t n) {
 }
 
 template <typename C>
-void TFSChain<C>::Clear() {
-  delete[] FFirst.Data;
-  TFSChunk<C>* p = FFirst.Next;
-  while (p) {
-    TFSChunk<C>* next = p->Next;
-    delete[] p->Data;
-    delete p;
-    p = next;
-  }
-  FFirst = TFSChunk<C>();
-  FCurrent = &FFirst;
-  FClosedLength = 0;
-}
-
-template <typename C>
-void TFSChain<C>::ClearandLeaveSpace() {
+void TFSChain<C>::FreeChunksAfterFirst() {
   TFSChunk<C>* p = FFirst.Next;
   while (p) {
     TFSChunk<C>* next = p->Next;
@@ -94,9 +79,21 @@ void TFSChain<C>::ClearandLeaveSpace() {
     p = next;
   }
   FFirst.Next = nullptr;
-  FFirst.Len = 0;
   FCurrent = &FFirst;
   FClosedLength = 0;
+}
+
+template <typename C>
+void TFSChain<C>::Clear() {
+  delete[] FFirst.Data;
+  FreeChunksAfterFirst();
+  FFirst = TFSChunk<C>();
+}
+
+template <typename C>
+void TFSChain<C>::ClearandLeaveSpace() {
+  FreeChunksAfterFirst();
+  FFirst.Len = 0;
 }
 
 template <typename C>

@@ -77,6 +77,23 @@ class TFSChain {
     return AddNodeFor(n);
   }
   C* AddNodeFor(int64_t n);
+  // Appends n units (n >= 1) one by one, which for the few units of the builders' short
+  // appends is cheaper than a block move.
+  void PutUnits(const C* src, int64_t n) {
+    C* d = Room(n);
+    for (int64_t i = 0; i < n; ++i) d[i] = src[i];
+    FCurrent->Len += int32_t(n);
+  }
+  void PutUnit(C c) {
+    *Room(1) = c;
+    ++FCurrent->Len;
+  }
+  void PutUnits(C c1, C c2) {
+    C* d = Room(2);
+    d[0] = c1;
+    d[1] = c2;
+    FCurrent->Len += 2;
+  }
   void CopyTo(C* dest) const;
   // True when the n units at s equal the text from the 0-based position pos on.
   bool MatchAt(int64_t pos, const C* s, int64_t n) const;
@@ -89,6 +106,10 @@ class TFSChain {
   // The units of the whole text, as a basic_string.
   std::basic_string<C> Text() const;
   static void CheckLength(int64_t total);
+
+ private:
+  // Frees every chunk after the first; the first is the current chunk again.
+  void FreeChunksAfterFirst();
 };
 
 extern template class TFSChain<Char>;
@@ -112,22 +133,15 @@ class TFastString : public TObject, public TFSChain<Char> {
     if (L <= 0) return *this;
     if (L > 4) return AddBlock(Src, L);
     // Up to four characters are stored directly, without a block move.
-    Char* d = Room(L);
-    for (int64_t i = 0; i < L; ++i) d[i] = Src[i];
-    FCurrent->Len += int32_t(L);
+    PutUnits(Src, L);
     return *this;
   }
   TFastString& AddChar(Char c) {
-    Char* d = Room(1);
-    *d = c;
-    ++FCurrent->Len;
+    PutUnit(c);
     return *this;
   }
   TFastString& Add2Char(Char c1, Char c2) {
-    Char* d = Room(2);
-    d[0] = c1;
-    d[1] = c2;
-    FCurrent->Len += 2;
+    PutUnits(c1, c2);
     return *this;
   }
   TFastString& AddSpaces(int32_t SpaceCount);
@@ -179,23 +193,15 @@ class TFastRawString : public TObject, public TFSChain<char> {
   TFastRawString& Add(const void* Src, int64_t Len) {
     if (Len <= 0) return *this;
     if (Len > 4) return AddBlock(Src, Len);
-    char* d = Room(Len);
-    const char* p = static_cast<const char*>(Src);
-    for (int64_t i = 0; i < Len; ++i) d[i] = p[i];
-    FCurrent->Len += int32_t(Len);
+    PutUnits(static_cast<const char*>(Src), Len);
     return *this;
   }
   TFastRawString& AddChar(char c) {
-    char* d = Room(1);
-    *d = c;
-    ++FCurrent->Len;
+    PutUnit(c);
     return *this;
   }
   TFastRawString& Add2Char(char c1, char c2) {
-    char* d = Room(2);
-    d[0] = c1;
-    d[1] = c2;
-    FCurrent->Len += 2;
+    PutUnits(c1, c2);
     return *this;
   }
   TFastRawString& AddSpaces(int32_t SpaceCount);

@@ -6,6 +6,33 @@
 
 namespace qv {
 
+namespace {
+
+// Binary search over the first count items with the ids compared as K (signed or unsigned):
+// true and the index of a matching entry, else false and the insertion position.
+template <typename K>
+bool SearchSorted(const std::vector<TIDItem>& items, int32_t count, K ID, int32_t& Index) {
+  int32_t lo = 0, hi = count - 1;
+  bool result = false;
+  while (lo <= hi) {
+    int32_t mid = (lo + hi) / 2;
+    K v = K(items[size_t(mid)].FID);
+    if (v < ID) {
+      lo = mid + 1;
+    } else {
+      hi = mid - 1;
+      if (v == ID) {
+        result = true;
+        lo = mid;
+      }
+    }
+  }
+  Index = lo;
+  return result;
+}
+
+}  // namespace
+
 TIDList::TIDList(int32_t ACapacity) {
   if (ACapacity != 0) SetCapacity(ACapacity);
 }
@@ -105,45 +132,9 @@ void TIDList::Exchange(int32_t Index1, int32_t Index2) {
   PutObject(Index2, obj1);
 }
 
-bool TIDList::Find(int32_t ID, int32_t& Index) const {
-  int32_t lo = 0, hi = FCount - 1;
-  bool result = false;
-  while (lo <= hi) {
-    int32_t mid = (lo + hi) / 2;
-    int32_t v = FItems[size_t(mid)].FID;
-    if (v < ID) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (v == ID) {
-        result = true;
-        lo = mid;
-      }
-    }
-  }
-  Index = lo;
-  return result;
-}
+bool TIDList::Find(int32_t ID, int32_t& Index) const { return SearchSorted(FItems, FCount, ID, Index); }
 
-bool TIDList::FindCardinal(uint32_t ID, int32_t& Index) const {
-  int32_t lo = 0, hi = FCount - 1;
-  bool result = false;
-  while (lo <= hi) {
-    int32_t mid = (lo + hi) / 2;
-    uint32_t v = uint32_t(FItems[size_t(mid)].FID);
-    if (v < ID) {
-      lo = mid + 1;
-    } else {
-      hi = mid - 1;
-      if (v == ID) {
-        result = true;
-        lo = mid;
-      }
-    }
-  }
-  Index = lo;
-  return result;
-}
+bool TIDList::FindCardinal(uint32_t ID, int32_t& Index) const { return SearchSorted(FItems, FCount, ID, Index); }
 
 int32_t TIDList::IndexOf(int32_t ID) const {
   int32_t index;

@@ -60,6 +60,24 @@ void Reinsert(const std::vector<Item>& old, std::vector<Item>& fresh) {
   }
 }
 
+// Gives the slot array the capacity for n entries beside the present count; an array with
+// entries never shrinks. The load limit follows the capacity.
+template <typename Item>
+void ResizeSlots(std::vector<Item>& items, int32_t n, int32_t count, uint32_t& mask, int32_t& threshold) {
+  int32_t capacity = CapacityFor(n, count);
+  int32_t present = int32_t(items.size());
+  if (capacity == present || (capacity < present && count > 0)) {
+    // The array stays; a table that has become large still gets the large-table limit.
+    if (present > 0) threshold = std::max(threshold, ThresholdFor(present, count));
+    return;
+  }
+  auto fresh = EmptySlots<Item>(capacity);
+  Reinsert(items, fresh);
+  items.swap(fresh);
+  mask = uint32_t(capacity - 1);
+  threshold = ThresholdFor(capacity, count);
+}
+
 // Opens slot s for a new entry: when it is occupied, the run from s to the next empty slot
 // moves one slot forward.
 template <typename Item>
@@ -114,20 +132,7 @@ uint32_t HashChars(const Char* P, int32_t Count) {
 
 THtHashTable::THtHashTable(int32_t ACapacity) { SetCapacity(ACapacity); }
 
-void THtHashTable::SetCapacity(int32_t ACount) {
-  int32_t capacity = CapacityFor(ACount, FCount);
-  int32_t present = int32_t(FItems.size());
-  if (capacity == present || (capacity < present && FCount > 0)) {
-    // The array stays; a table that has become large still gets the large-table limit.
-    if (present > 0) FGrowThreshold = std::max(FGrowThreshold, ThresholdFor(present, FCount));
-    return;
-  }
-  auto fresh = EmptySlots<THtDictionaryItem>(capacity);
-  Reinsert(FItems, fresh);
-  FItems.swap(fresh);
-  FMask = uint32_t(capacity - 1);
-  FGrowThreshold = ThresholdFor(capacity, FCount);
-}
+void THtHashTable::SetCapacity(int32_t ACount) { ResizeSlots(FItems, ACount, FCount, FMask, FGrowThreshold); }
 
 void THtHashTable::Grow() {
   SetCapacity(FCount);
@@ -326,15 +331,8 @@ THtVirtualDictionary::THtVirtualDictionary(THtVirtualHashFunc AHashFunc, THtVirt
     : THtIdPointerDictionary(0), FHashFunc(std::move(AHashFunc)), FCompareFunc(std::move(ACompareFunc)) {}
 
 int32_t THtVirtualDictionary::Probe(uint32_t h, void* Item) const {
-  const THtDictionaryItem* items = FItems.data();
-  const uint32_t mask = FMask;
-  uint32_t s = h;
-  for (uint32_t i = 1;; ++i) {
-    s = (s + 1) & mask;
-    uint32_t r = items[s].Key;
-    if (((s - r) & mask) < i) return ~int32_t(s);
-    if (r == h && FCompareFunc(items[s].Value, Item)) return int32_t(s);
-  }
+  return htdictionary_detail::ProbeSlots(FItems.data(), FMask, h,
+                                         [&](const THtDictionaryItem& it) { return FCompareFunc(it.Value, Item); });
 }
 
 int32_t THtVirtualDictionary::Add(void* Item) {
@@ -407,30 +405,10 @@ void THtIntegerBox::Init(int32_t ACapacity, bool AScramble) {
   Resize(ACapacity);
 }
 
-void THtIntegerBox::Resize(int32_t ACount) {
-  int32_t capacity = CapacityFor(ACount, FCount);
-  int32_t present = int32_t(FItems.size());
-  if (capacity == present || (capacity < present && FCount > 0)) {
-    if (present > 0) FGrowThreshold = std::max(FGrowThreshold, ThresholdFor(present, FCount));
-    return;
-  }
-  auto fresh = EmptySlots<THtIntegerBoxItem>(capacity);
-  Reinsert(FItems, fresh);
-  FItems.swap(fresh);
-  FMask = uint32_t(capacity - 1);
-  FGrowThreshold = ThresholdFor(capacity, FCount);
-}
+void THtIntegerBox::Resize(int32_t ACount) { ResizeSlots(FItems, ACount, FCount, FMask, FGrowThreshold); }
 
 int32_t THtIntegerBox::Probe(uint32_t k) const {
-  const THtIntegerBoxItem* items = FItems.data();
-  const uint32_t mask = FMask;
-  uint32_t s = k;
-  for (uint32_t i = 1;; ++i) {
-    s = (s + 1) & mask;
-    uint32_t r = items[s].Key;
-    if (((s - r) & mask) < i) return ~int32_t(s);
-    if (r == k) return int32_t(s);
-  }
+  return htdictionary_detail::ProbeSlots(FItems.data(), FMask, k, [](const THtIntegerBoxItem&) { return true; });
 }
 
 bool THtIntegerBox::TryGetValue(int32_t Key, int32_t& Value) {

@@ -91,6 +91,19 @@ inline int32_t StringHash(const Char* P, int32_t Len) {
 inline int32_t CallHash(THtStringHashFunc f, const Char* P, int32_t Len) {
   return f == static_cast<THtStringHashFunc>(&HtStringHash) ? StringHash(P, Len) : f(P, Len);
 }
+// The probe of every variant, from the home slot of key (or hash) k: the slot that holds k
+// and whose entry Matches, or the bitwise NOT of the slot where k belongs. It stops at the
+// first entry that sits nearer its own home than the probe has come.
+template <typename Item, typename Matches>
+inline int32_t ProbeSlots(const Item* items, uint32_t mask, uint32_t k, Matches matches) {
+  uint32_t s = k;
+  for (uint32_t i = 1;; ++i) {
+    s = (s + 1) & mask;
+    uint32_t r = items[s].Key;
+    if (((s - r) & mask) < i) return ~int32_t(s);
+    if (r == k && matches(items[s])) return int32_t(s);
+  }
+}
 }  // namespace htdictionary_detail
 // The same steps over bytes.
 int32_t HtBytesHash(const void* P, int32_t Len);
@@ -125,31 +138,14 @@ class THtHashTable : public TObject {
  protected:
   // Slot of integer key k, or the bitwise NOT of the slot where it belongs.
   int32_t ProbeKey(uint32_t k) const {
-    const THtDictionaryItem* items = FItems.data();
-    const uint32_t mask = FMask;
-    uint32_t s = k;
-    for (uint32_t i = 1;; ++i) {
-      s = (s + 1) & mask;
-      uint32_t r = items[s].Key;
-      if (((s - r) & mask) < i) return ~int32_t(s);
-      if (r == k) return int32_t(s);
-    }
+    return htdictionary_detail::ProbeSlots(FItems.data(), FMask, k, [](const THtDictionaryItem&) { return true; });
   }
   // The same for a hash, with the key string at FKeyOffset inside the stored value.
   int32_t ProbeString(uint32_t h, const Char* p, size_t len, int32_t keyOffset) const {
-    const THtDictionaryItem* items = FItems.data();
-    const uint32_t mask = FMask;
-    uint32_t s = h;
-    for (uint32_t i = 1;; ++i) {
-      s = (s + 1) & mask;
-      uint32_t r = items[s].Key;
-      if (((s - r) & mask) < i) return ~int32_t(s);
-      if (r == h) {
-        const String& key = *reinterpret_cast<const String*>(static_cast<const char*>(items[s].Value) + keyOffset);
-        if (key.size() == len && (len == 0 || key.data() == p || std::memcmp(key.data(), p, len * sizeof(Char)) == 0))
-          return int32_t(s);
-      }
-    }
+    return htdictionary_detail::ProbeSlots(FItems.data(), FMask, h, [=](const THtDictionaryItem& item) {
+      const String& key = *reinterpret_cast<const String*>(static_cast<const char*>(item.Value) + keyOffset);
+      return key.size() == len && (len == 0 || key.data() == p || std::memcmp(key.data(), p, len * sizeof(Char)) == 0);
+    });
   }
   // Grows at the load limit; called before every insertion.
   void GrowIfFull() {

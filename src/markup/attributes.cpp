@@ -1,6 +1,7 @@
 #include "markup/attributes.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "foundation/fast_string.h"
 
@@ -119,15 +120,28 @@ String THtAttributes::GetAttribute(StringView Name) const {
   return Find(Name, i) ? List[size_t(i)].Value : String();
 }
 
-void THtAttributes::InsertAt(int32_t Index, StringView Name, const String& Value) {
+THtAttribute& THtAttributes::OpenAt(int32_t Index) {
   // The array grows geometrically, so a tag with many attributes costs amortised constant
-  // growth per insertion; entries beyond Count are spare.
-  if (size_t(Count) >= List.size()) List.resize(std::max<size_t>(4, List.size() * 2));
+  // growth per insertion; entries beyond Count are spare. It starts with one entry, since most
+  // elements that have attributes have one or two, and a tree keeps every list it is given.
+  if (size_t(Count) >= List.size()) List.resize(std::max<size_t>(1, List.size() * 2));
   std::move_backward(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
-  THtAttribute& a = List[size_t(Index)];
+  ++Count;
+  return List[size_t(Index)];
+}
+
+void THtAttributes::InsertAt(int32_t Index, StringView Name, const String& Value) {
+  THtAttribute& a = OpenAt(Index);
   a.Name = CaseSensitive ? String(Name) : rtl::AsciiLowerCase(Name);
   a.Value = Value;
-  ++Count;
+}
+
+void THtAttributes::InsertMoved(int32_t Index, String&& Name, String&& Value) {
+  THtAttribute& a = OpenAt(Index);
+  a.Name = std::move(Name);
+  if (!CaseSensitive)
+    for (Char& c : a.Name) c = rtl::AsciiLower(c);
+  a.Value = std::move(Value);
 }
 
 void THtAttributes::SetAttribute(StringView Name, const String& Value) {

@@ -59,7 +59,13 @@ class THtAttributes {
   void FastAsUTF8String(TFastRawString& FS) const;
 
  private:
+  // The parser hands over the strings of the attribute it has just read.
+  friend class THtmlParser;
   void InsertAt(int32_t Index, StringView Name, const String& Value);
+  // InsertAt taking the strings over; Index is where Find placed Name.
+  void InsertMoved(int32_t Index, String&& Name, String&& Value);
+  // Makes room for one more entry at Index.
+  THtAttribute& OpenAt(int32_t Index);
 };
 
 // How many characters an escape adds to one character up to U+00FF.

@@ -9,6 +9,7 @@
 #include "markup/node_list.h"
 #include "markup/node_tree.h"
 #include "markup/string_scanner.h"
+#include "markup/text_scan.h"
 #include "rtl/codepage.h"
 #include "rtl/numbers.h"
 #include "rtl/stream.h"
@@ -69,8 +70,19 @@ bool Redecode(String& s, THtmlEncoding enc, uint32_t cp) {
 // ---- Construction ----
 
 THtmlParser::THtmlParser(const String& s, bool AXMLMode) : FXMLMode(AXMLMode) {
-  IncorrectStack = new THtObjectList(false);
   Tokenizer = new THTMLTokenizer(s, AXMLMode);
+  Setup();
+}
+
+THtmlParser::THtmlParser(String&& s, bool AXMLMode) : FXMLMode(AXMLMode) {
+  Tokenizer = new THTMLTokenizer(std::move(s), AXMLMode);
+  Setup();
+}
+
+void THtmlParser::Setup() {
+  const bool AXMLMode = FXMLMode;
+  const String& s = Tokenizer->FParser->s;
+  IncorrectStack = new THtObjectList(false);
   TagList = new THtObjectDictionary(255, true, FieldOffset(&THtStringRec::Value), nullptr);
   AttrList = new THtObjectDictionary(511, true, FieldOffset(&THtStringRec::Value), nullptr);
   TStringParser& sp = *Tokenizer->FParser;
@@ -124,7 +136,10 @@ bool THtmlParser::NextItem() {
     if (t == htString || t == htScript || t == htStyle || t == htComment || t == htDirective || t == htCData ||
         t == htCustom) {
       TagType = t;
-      Value = T.FText;
+      // The token's text is not read again: it moves into the item, and the buffer of the
+      // item before goes back to the tokenizer, so that text runs reuse their buffers.
+      Value.swap(T.FText);
+      T.FText.clear();
       TagClosed = true;
       // "</" that led to no tag name does not make the text an end tag.
       IsCloseTag = false;
@@ -143,7 +158,11 @@ bool THtmlParser::NextItem() {
       if (!ok) break;
     }
     if (T.FTokenType == htIdent) {
-      Tag = FCaseSensitive ? T.FText : rtl::AsciiLowerCase(T.FText);
+      // The token's text moves into the item, as above (lowered in place when case is ignored).
+      if (!FCaseSensitive)
+        for (Char& ch : T.FText) ch = rtl::AsciiLower(ch);
+      Tag.swap(T.FText);
+      T.FText.clear();
       TagType = htIdent;
       Value.clear();
       if (!ReadTag()) return false;
@@ -207,12 +226,11 @@ bool THtmlParser::ReadTag() {
 // attribute, which the tag loop examines next.
 void THtmlParser::ReadAttribute(bool) {
   THTMLTokenizer& T = *Tokenizer;
-  const String& raw = T.FText;
-  if (FCaseSensitive || raw.find(u'{') != String::npos) {
-    FAttrname = raw;
-  } else {
-    FAttrname = rtl::AsciiLowerCase(raw);
-  }
+  // The name is copied: the tokenizer's text stays what an error message below reports. The
+  // value's text moves (see NextItem), and both strings then move into the list.
+  FAttrname = T.FText;
+  if (!FCaseSensitive && FAttrname.find(u'{') == String::npos)
+    for (Char& c : FAttrname) c = rtl::AsciiLower(c);
   bool ok = T.NextToken(false);
   while (ok && IsSkippedInTag(T.FTokenType)) ok = T.NextToken(false);
   if (!ok) return;
@@ -240,7 +258,9 @@ void THtmlParser::ReadAttribute(bool) {
   if (!ok) return;
   if (T.FTokenType != htIdent && T.FTokenType != htString) return;  // no usable value: dropped
   bool unquoted = T.FTokenType == htIdent;
-  FAttrvalue = prefix + T.FText;
+  FAttrvalue.swap(T.FText);
+  T.FText.clear();
+  if (!prefix.empty()) FAttrvalue.insert(0, prefix);
   ok = T.NextToken(false);
   if (unquoted) {
     // An unquoted value runs on up to a blank or the end of the tag ("x.php?a=1&b=2").
@@ -254,7 +274,10 @@ void THtmlParser::ReadAttribute(bool) {
       ok = T.NextToken(false);
     }
   }
-  if (Attributes->Indexof(FAttrname) < 0) Attributes->Add(FAttrname, FAttrvalue);
+  // The first of equal names counts; the strings move into the list.
+  int32_t at;
+  if (!FAttrname.empty() && !Attributes->Find(FAttrname, at))
+    Attributes->InsertMoved(at, std::move(FAttrname), std::move(FAttrvalue));
 }
 
 // The content of a style or script element up to its end tag, which is consumed.
@@ -433,7 +456,8 @@ bool THtmlParser::IsUTF8Buffer(const uint8_t* Data, int32_t Len) {
   while (i < Len) {
     uint8_t b = Data[i];
     if (b < 0x80) {
-      ++i;
+      // Whole files are judged this way: ASCII runs are skipped in blocks.
+      i += int32_t(AsciiPrefixLength(Data + i, size_t(Len - i)));
     } else if (b == 0xC0 || b == 0xC1) {
       return false;
     } else if (b >= 0xC2 && b <= 0xDF) {

@@ -63,6 +63,8 @@ class THtmlParser {
   bool IgnoreMetaEncoding = false;
 
   THtmlParser(const String& s, bool AXMLMode);
+  // Takes the text over instead of copying it.
+  THtmlParser(String&& s, bool AXMLMode);
   ~THtmlParser();
   THtmlParser(const THtmlParser&) = delete;
   THtmlParser& operator=(const THtmlParser&) = delete;
@@ -93,6 +95,8 @@ class THtmlParser {
 
  private:
   bool FCaseSensitive = false;
+  // The rest of construction, once the tokenizer holds the text.
+  void Setup();
   bool ReadTag();
   void ReadAttribute(bool InEndTag);
   void ReadRawElement(StringView Name);

@@ -7,6 +7,7 @@
 #include "markup/html_entities.h"
 #include "foundation/robin_hood_dictionary.h"
 #include "markup/node_tree.h"
+#include "markup/text_scan.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -80,14 +81,12 @@ void AppendCodePoint(String& out, int64_t v) {
   }
 }
 
-// The one shared string of a tag name in the parser's dictionary, entered when new.
-String ShareTagName(THtObjectDictionary& list, String&& name) {
+// Enters a tag name into the parser's dictionary of names when it is not there yet.
+void ShareTagName(THtObjectDictionary& list, const String& name) {
   int32_t h = list.Hash(name);
-  int32_t slot = list.IndexOf(h, name);
-  if (slot >= 0) return static_cast<THtStringRec*>(list.Objects(slot))->Value;
+  if (list.IndexOf(h, name) >= 0) return;
   auto* rec = new THtStringRec(name);
   list.AddWithHash(h, rec->Value, rec);
-  return std::move(name);
 }
 
 }  // namespace
@@ -98,6 +97,11 @@ const std::array<uint8_t, 256> HtmlTextCharClass = MakeTextRow();
 
 THTMLTokenizer::THTMLTokenizer(const String& Text, bool CaseSensitive)
     : FParser(MakeRef<TStringParser>(Text)), FCaseSensitive(CaseSensitive) {
+  FParser->SkipBlanks();
+}
+
+THTMLTokenizer::THTMLTokenizer(String&& Text, bool CaseSensitive)
+    : FParser(MakeRef<TStringParser>(std::move(Text))), FCaseSensitive(CaseSensitive) {
   FParser->SkipBlanks();
 }
 
@@ -221,47 +225,38 @@ bool THTMLTokenizer::ReadLessThan() {
 }
 
 void THTMLTokenizer::ReadText() {
-  TStringParser& sp = *FParser;
-  String out;
-  const Char* run = sp.p;
-  while (sp.p < sp.pend) {
-    Char c = *sp.p;
-    if (c == u'<') break;
-    if (c == u'&') {
-      out.append(run, sp.p);
-      ++sp.p;
-      ReadReference(out);
-      run = sp.p;
-      continue;
-    }
-    ++sp.p;
-  }
-  out.append(run, sp.p);
-  FText = std::move(out);
+  ReadRun(u'<');
   FTokenType = htString;
 }
 
 void THTMLTokenizer::ReadQuoted() {
   TStringParser& sp = *FParser;
   Char quote = *sp.p++;
-  String out;
-  const Char* run = sp.p;
-  while (sp.p < sp.pend) {
-    Char c = *sp.p;
-    if (c == quote) break;
-    if (c == u'&') {
-      out.append(run, sp.p);
-      ++sp.p;
-      ReadReference(out);
-      run = sp.p;
-      continue;
-    }
-    ++sp.p;
-  }
-  out.append(run, sp.p);
+  ReadRun(quote);
   if (sp.p < sp.pend) ++sp.p;  // the closing quote
-  FText = std::move(out);
   FTokenType = htString;
+}
+
+void THTMLTokenizer::ReadRun(Char Stop) {
+  TStringParser& sp = *FParser;
+  const Char* run = sp.p;
+  const Char* q = FindEitherChar(run, sp.pend, Stop, u'&');
+  if (q == sp.pend || *q == Stop) {
+    // A run without references, by far the most common: one copy into the reused buffer.
+    FText.assign(run, q);
+    sp.p = q;
+    return;
+  }
+  String out(run, q);
+  while (q < sp.pend && *q == u'&') {
+    sp.p = q + 1;
+    ReadReference(out);
+    run = sp.p;
+    q = FindEitherChar(run, sp.pend, Stop, u'&');
+    out.append(run, q);
+  }
+  sp.p = q;
+  FText = std::move(out);
 }
 
 void THTMLTokenizer::ReadIdent() {
@@ -295,12 +290,12 @@ void THTMLTokenizer::ReadTagName() {
     }
     break;
   }
-  String name(start, sp.p);
+  // Built in place in FText and FTagName, whose buffers are reused from tag to tag.
+  FText.assign(start, sp.p);
   if (!FCaseSensitive)
-    for (Char& ch : name) ch = rtl::AsciiLower(ch);
-  if (FTagList) name = ShareTagName(*FTagList, std::move(name));
-  FTagName = name;
-  FText = std::move(name);
+    for (Char& ch : FText) ch = rtl::AsciiLower(ch);
+  if (FTagList) ShareTagName(*FTagList, FText);
+  FTagName = FText;
   FTokenType = htIdent;
 }
 

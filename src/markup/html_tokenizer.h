@@ -73,6 +73,8 @@ class THTMLTokenizer {
 
   // Creates the scanner over Text and skips leading blanks.
   THTMLTokenizer(const String& Text, bool CaseSensitive);
+  // Takes the text over instead of copying it.
+  THTMLTokenizer(String&& Text, bool CaseSensitive);
   THTMLTokenizer(const THTMLTokenizer&) = delete;
   THTMLTokenizer& operator=(const THTMLTokenizer&) = delete;
   ~THTMLTokenizer();
@@ -85,6 +87,9 @@ class THTMLTokenizer {
  private:
   void ReadText();
   void ReadQuoted();
+  // FText becomes the text from the cursor up to Stop (or the end), references decoded; the
+  // cursor stops on Stop.
+  void ReadRun(Char Stop);
   void ReadIdent();
   void ReadTagName();
   bool ReadLessThan();  // false when "<!>" produced no token

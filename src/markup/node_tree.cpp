@@ -1,5 +1,6 @@
 #include "markup/node_tree.h"
 
+#include <iterator>
 #include <vector>
 
 #include "foundation/date_parsing.h"
@@ -73,11 +74,21 @@ String DotDecimal(String s) {
 }  // namespace
 
 uint32_t TagHash(StringView Tag) {
+  // Every node built computes this; the usual short tag is lowered on the stack.
+  Char buf[64];
+  if (Tag.size() <= std::size(buf)) {
+    for (size_t i = 0; i < Tag.size(); ++i) buf[i] = rtl::AsciiLower(Tag[i]);
+    return HashChars(buf, int32_t(Tag.size()));
+  }
   String lowered = rtl::AsciiLowerCase(Tag);
   return HashChars(lowered.data(), int32_t(lowered.size()));
 }
 
-THtNode::THtNode() : FTagHash(TagHash(StringView())) {}
+namespace {
+const uint32_t kEmptyTagHash = TagHash(StringView());
+}  // namespace
+
+THtNode::THtNode() : FTagHash(kEmptyTagHash) {}
 
 THtNode::~THtNode() {
   delete FAttributes;

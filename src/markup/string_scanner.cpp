@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace qv {
 
@@ -46,10 +47,16 @@ long double PowerOfTen(int32_t e) { return std::pow(10.0L, (long double)e); }
 
 TStringParser::TStringParser(const String& A) { Init(A); }
 
+TStringParser::TStringParser(String&& A) { Init(std::move(A)); }
+
 void TStringParser::Init(const String& A) {
   // A may alias our own text (Init(s)); copy before the pointers change.
-  String copy = A;
-  s.swap(copy);
+  Init(String(A));
+}
+
+void TStringParser::Init(String&& A) {
+  String taken = std::move(A);  // A may be our own text
+  s.swap(taken);
   fNull = 0;
   if (s.empty()) {
     p = &fNull;

@@ -66,6 +66,8 @@ class TStringParser final : public IStringParser {
   bool RaiseException = false;
 
   explicit TStringParser(const String& A = String());
+  // Takes the text over instead of copying it (a whole document need not exist twice).
+  explicit TStringParser(String&& A);
   TStringParser(const TStringParser&) = delete;
   TStringParser& operator=(const TStringParser&) = delete;
 
@@ -73,6 +75,7 @@ class TStringParser final : public IStringParser {
   Char GetCurrent() const override { return *p; }
   Char Current() const { return *p; }
   void Init(const String& A) override;
+  void Init(String&& A);
   bool Empty() const override { return p >= pend; }
   // True at the first character, or for an empty text.
   bool First() const { return p == &fNull || p == s.data(); }

@@ -6,6 +6,7 @@
 
 #include "markup/attributes.h"
 #include "markup/node_list.h"
+#include "markup/text_scan.h"
 #include "markup/xml_writer.h"
 #include "rtl/codepage.h"
 #include "rtl/numbers.h"
@@ -25,7 +26,8 @@ bool IsBlankText(StringView s) {
 // A fresh node of NodeClass that is an XML node; a class reference of another family gives a
 // plain THtXMLNode rather than a node the XML code could not handle.
 THtXMLNode* NewXMLNode(THtNodeClass NodeClass) {
-  if (!NodeClass) NodeClass = &THtXMLNode::ClassRef;
+  // The plain class, that of nearly every node, is made without the virtual constructor.
+  if (!NodeClass || NodeClass == &THtXMLNode::ClassRef) return new THtXMLNode();
   THtNode* n = NodeClass->Create();
   if (auto* x = dynamic_cast<THtXMLNode*>(n)) return x;
   delete n;
@@ -46,6 +48,9 @@ String DecodeUTF16(const uint8_t* data, size_t len, bool bigEndian) {
 THtXMLNode::THtXMLNode() = default;
 
 THtXMLNode::THtXMLNode(const String& XML) { CreateFromXML(XML); }
+
+// Within the constructor CreateFromXML is this class's own, which is BuildFromText.
+THtXMLNode::THtXMLNode(String&& XML) { BuildFromText(std::move(XML)); }
 
 THtXMLNode::THtXMLNode(const String& AName, const String& AValue, THtXMLNode* AParent) {
   SetTag(AName);
@@ -102,13 +107,13 @@ String THtXMLNode::StreamtoText(TStream& AStream, THtmlEncoding AEncoding) {
   }
   if (n < 3) throw EHtXML(SXMLEmptyStream);
   bool utf8Mark = d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF;
-  if (AEncoding == heUTF8 || utf8Mark) return utf8Mark ? rtl::UTF8ToUTF16(d + 3, n - 3) : rtl::UTF8ToUTF16(d, n);
+  if (AEncoding == heUTF8 || utf8Mark) return utf8Mark ? DecodeUTF8Text(d + 3, n - 3) : DecodeUTF8Text(d, n);
   if (d[0] == 0xFF && d[1] == 0xFE) return DecodeUTF16(d + 2, n - 2, false);
   if (d[0] == 0xFE && d[1] == 0xFF) return DecodeUTF16(d + 2, n - 2, true);
   if (AEncoding == heUTF16) return DecodeUTF16(d, n, false);
   if (d[0] != 0) {
     int32_t len = n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
-    if (THtmlParser::IsUTF8Buffer(d, len)) return rtl::UTF8ToUTF16(d, n);
+    if (THtmlParser::IsUTF8Buffer(d, len)) return DecodeUTF8Text(d, n);
     return rtl::DecodeCodePage(d, n, rtl::CP_ACP);
   }
   return DecodeUTF16(d, n, false);
@@ -130,7 +135,8 @@ void THtXMLNode::StartElement(THtmlParser& Parser) {
     delete FAttributes;
     FAttributes = Parser.Attributes;
     Parser.Attributes = nullptr;
-    FPreserveSpace = FAttributes->GetAttribute(u"xml:space") == u"preserve";
+    int32_t i;
+    FPreserveSpace = FAttributes->Find(u"xml:space", i) && FAttributes->GetValue(i) == u"preserve";
   }
 }
 
@@ -181,8 +187,10 @@ void THtXMLNode::Parse(THtmlParser& Parser) {
   // The end of the input closes every open element.
 }
 
-void THtXMLNode::BuildFromText(const String& XML) {
-  THtmlParser parser(XML, true);
+void THtXMLNode::BuildFromText(const String& XML) { BuildFromText(String(XML)); }
+
+void THtXMLNode::BuildFromText(String&& XML) {
+  THtmlParser parser(std::move(XML), true);
   parser.SetCaseSensitive(true);
   while (parser.NextItem()) {
     if (parser.TagType == htIdent) {

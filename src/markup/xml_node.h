@@ -52,6 +52,8 @@ class THtXMLNode : public THtNode {
   // Parses XML text into this node (as CreateFromXML); the root element becomes the node.
   // Raises EHtXML or EHtmlParserException on malformed text.
   explicit THtXMLNode(const String& XML);
+  // The same, taking the text over instead of copying it.
+  explicit THtXMLNode(String&& XML);
   // Tag AName, content AValue, parent reference AParent; not added to AParent's children.
   THtXMLNode(const String& AName, const String& AValue, THtXMLNode* AParent);
   ~THtXMLNode() override;
@@ -209,6 +211,7 @@ class THtXMLNode : public THtNode {
   void StartElement(THtmlParser& Parser);
   // Steps 2-4 of building from text, on a node whose children and attributes are already gone.
   void BuildFromText(const String& XML);
+  void BuildFromText(String&& XML);
 
  private:
   std::unique_ptr<TStringList> FProcessingInstructins;

@@ -21,31 +21,31 @@ TRect TRectF::Round() const {
                SaturateToInt32(std::round(double(Right))), SaturateToInt32(std::round(double(Bottom))));
 }
 
-TRectF IntersectRect(const TRectF& a, const TRectF& b) {
-  TRectF r(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-           std::min(a.Bottom, b.Bottom));
-  return r.IsEmpty() ? TRectF() : r;
+namespace {
+
+// Intersection and union for both rectangle types; emptiness is each type's own IsEmpty.
+template <typename R>
+R Intersection(const R& a, const R& b) {
+  R r(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right), std::min(a.Bottom, b.Bottom));
+  return r.IsEmpty() ? R() : r;
 }
 
-TRectF UnionRect(const TRectF& a, const TRectF& b) {
-  if (a.IsEmpty()) return b.IsEmpty() ? TRectF() : b;
+template <typename R>
+R Union(const R& a, const R& b) {
+  if (a.IsEmpty()) return b.IsEmpty() ? R() : b;
   if (b.IsEmpty()) return a;
-  return TRectF(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-                std::max(a.Bottom, b.Bottom));
+  return R(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right), std::max(a.Bottom, b.Bottom));
 }
 
-TRect IntersectRect(const TRect& a, const TRect& b) {
-  TRect r(std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
-          std::min(a.Bottom, b.Bottom));
-  return r.IsEmpty() ? TRect() : r;
-}
+}  // namespace
 
-TRect UnionRect(const TRect& a, const TRect& b) {
-  if (a.IsEmpty()) return b.IsEmpty() ? TRect() : b;
-  if (b.IsEmpty()) return a;
-  return TRect(std::min(a.Left, b.Left), std::min(a.Top, b.Top), std::max(a.Right, b.Right),
-               std::max(a.Bottom, b.Bottom));
-}
+TRectF IntersectRect(const TRectF& a, const TRectF& b) { return Intersection(a, b); }
+
+TRectF UnionRect(const TRectF& a, const TRectF& b) { return Union(a, b); }
+
+TRect IntersectRect(const TRect& a, const TRect& b) { return Intersection(a, b); }
+
+TRect UnionRect(const TRect& a, const TRect& b) { return Union(a, b); }
 
 TRectF NormalizeRect(const TRectF& r) {
   return TRectF(std::min(r.Left, r.Right), std::min(r.Top, r.Bottom), std::max(r.Left, r.Right),

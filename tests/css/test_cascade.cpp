@@ -83,7 +83,8 @@ TEST(CascadeMatching, SelectorsAgainstElements) {
       u"</div>"
       u"<div id=d2><section id=sec><p id=p4 lang='en-US' title='y x z'></p></section></div>"
       u"<x id=x1><y id=y1><y id=y2><z id=z1></z></y></y></x>"
-      u"<div id=d3 class='x'><div id=d4><p id=p5></p></div></div>";
+      u"<div id=d3 class='x'><div id=d4><p id=p5></p></div></div>"
+      u"<i id=i1></i><b id=b1><b id=b2><c id=c1></c></b></b>";
   TDoc doc(html);
   struct Case {
     const char16_t* selector;
@@ -102,7 +103,8 @@ TEST(CascadeMatching, SelectorsAgainstElements) {
       {u"span ~ p", u"p3", true},            {u"em ~ span", u"s0", false},
       {u"div > p", u"p1", true},             {u"div > p", u"p4", false},
       {u"x > y > z", u"z1", false},          {u"x > y z", u"z1", true},
-      {u"x y > z", u"z1", true},             {u"div p", u"p4", true},
+      {u"x y > z", u"z1", true},            {u"i + b c", u"c1", true},
+      {u"i ~ b > c", u"c1", false},          {u"i ~ b > b > c", u"c1", true},             {u"div p", u"p4", true},
       {u"div section p", u"p4", true},       {u"section div p", u"p4", false},
       {u"div:not(.x) p", u"p5", true},       {u"div:not(.x) > p", u"p5", true},
       {u"div.x > p", u"p5", false},          {u"div.x p", u"p5", true},
@@ -262,6 +264,9 @@ TEST(CascadeOrder, WinnersByWeightImportanceAndOrder) {
       {u"p { color: blue } @media print { p { color: red } }", u"q", u"color", "blue"},
       {u"* { color: red } @media print { * { color: blue } }", u"q", u"color", "red"},
       {u"@media screen { p { color: red } }", u"q", u"color", "red"},
+      {u":first-child { color: red }", u"main", u"color", "red"},
+      {u":first-child { color: red }", u"q", u"color", ""},
+      {u":last-child:hover { color: red }", u"q", u"color", ""},
   };
   for (const Case& c : cases) {
     TCSSStyleSheet sheet;

@@ -7,18 +7,12 @@
 #include <set>
 
 #include "rtl/exceptions.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-class TCounted : public TObject {
- public:
-  explicit TCounted(int* live) : FLive(live) { ++*FLive; }
-  ~TCounted() override { --*FLive; }
-
- private:
-  int* FLive;
-};
+using qvtest::TCounted;
 
 // An object keyed by its name, as the string-keyed tables store them.
 class TNamed : public TObject {

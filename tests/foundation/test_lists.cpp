@@ -9,19 +9,12 @@
 #include "foundation/id_list.h"
 #include "foundation/object_list.h"
 #include "rtl/exceptions.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-// An object that counts the live instances, to see what the owning lists free.
-class TCounted : public TObject {
- public:
-  explicit TCounted(int* live) : FLive(live) { ++*FLive; }
-  ~TCounted() override { --*FLive; }
-
- private:
-  int* FLive;
-};
+using qvtest::TCounted;
 
 std::vector<int32_t> Ids(const TIDList& l) {
   std::vector<int32_t> v;

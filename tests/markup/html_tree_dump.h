@@ -1,27 +1,20 @@
 // Test helpers for the HTML tree tests: a compact one-line dump of a tree, parsing a fragment,
-// and decoding a corpus file the way a document does.
+// and building a tree from a file's bytes the way a document does.
 #pragma once
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <optional>
+#include <algorithm>
 #include <string>
 
-#include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
 #include "rtl/codepage.h"
-#include "rtl/strings.h"
+#include "test_support.h"
 
 namespace qvtest {
 
 using qv::String;
 using qv::THtmlNode;
 using qv::THtNode;
-
-inline std::string U8(qv::StringView s) { return rtl::UTF16ToUTF8(s); }
-inline String U16(std::string_view s) { return rtl::UTF8ToUTF16(s); }
 
 // tag[name=value ...](children) for elements, 'text' for text nodes, !'...' for comments,
 // ?'...' for processing instructions; children separated by blanks.
@@ -35,16 +28,7 @@ inline std::string Dump(const THtNode* n) {
   } else if (n->FTag == u"?") {
     return "?'" + U8(n->FContent) + "'";
   } else {
-    s = U8(n->FTag);
-    if (n->FAttributes && n->FAttributes->Count > 0) {
-      s += "[";
-      for (int32_t i = 0; i < n->FAttributes->Count; ++i) {
-        if (i) s += " ";
-        s += U8(n->FAttributes->GetName(i)) + "=" + U8(n->FAttributes->GetValue(i));
-      }
-      s += "]";
-    }
-    if (!n->FContent.empty()) s += "{" + U8(n->FContent) + "}";
+    s = DumpElementHead(n);
   }
   if (n->GetCount() > 0) {
     s += "(";
@@ -86,21 +70,6 @@ inline int CountNodes(const THtNode* n, const char16_t* tag = nullptr) {
   int c = (!tag || n->FTag == tag) ? 1 : 0;
   for (int32_t i = 0; i < n->GetCount(); ++i) c += CountNodes(n->GetNode(i), tag);
   return c;
-}
-
-// The path of a corpus file, or nothing when QV_CORPUS is unset or the file is absent.
-inline std::optional<std::string> CorpusFile(const std::string& rel) {
-  const char* dir = std::getenv("QV_CORPUS");
-  if (!dir || !*dir) return std::nullopt;
-  std::string p = std::string(dir) + "/" + rel;
-  std::ifstream f(p, std::ios::binary);
-  if (!f) return std::nullopt;
-  return p;
-}
-
-inline qv::TBytes ReadBytes(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  return qv::TBytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 // Decodes HTML bytes as the encoding detection says and builds the tree as a document does

@@ -11,27 +11,28 @@
 #include "markup/node_list.h"
 #include "markup/xml_node.h"
 #include "rtl/exceptions.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-String U(const char* s) { return rtl::UTF8ToUTF16(s); }
-std::string A(const String& s) { return rtl::UTF16ToUTF8(s); }
+using qvtest::U16;
+using qvtest::U8;
 
 // A compact picture of a tree: tag, '*' for IsArray, (attributes), ':' value, {children}.
 std::string Describe(const THtNode* n) {
-  std::string r = A(n->FTag);
+  std::string r = U8(n->FTag);
   auto* x = dynamic_cast<const THtXMLNode*>(n);
   if (x && x->IsArray()) r += "*";
   if (n->FAttributes && n->FAttributes->Count > 0) {
     r += "(";
     for (int32_t i = 0; i < n->FAttributes->Count; ++i) {
       if (i) r += ",";
-      r += A(n->FAttributes->GetName(i)) + "=" + A(n->FAttributes->GetValue(i));
+      r += U8(n->FAttributes->GetName(i)) + "=" + U8(n->FAttributes->GetValue(i));
     }
     r += ")";
   }
-  if (!n->FContent.empty()) r += ":" + A(n->FContent);
+  if (!n->FContent.empty()) r += ":" + U8(n->FContent);
   if (n->GetCount() > 0) {
     r += "{";
     for (int32_t i = 0; i < n->GetCount(); ++i) {
@@ -43,7 +44,7 @@ std::string Describe(const THtNode* n) {
   return r;
 }
 
-std::string Tree(const char* json) { return Describe(CreateXMLNodeFromJSON(U(json)).get()); }
+std::string Tree(const char* json) { return Describe(CreateXMLNodeFromJSON(U16(json)).get()); }
 
 struct TreeCase {
   const char* Json;
@@ -86,7 +87,7 @@ TEST(JSONReader, DecodesEscapes) {
       {"\"caf\xC3\xA9 \xE2\x82\xAC\"", u"caf\u00e9 \u20ac"},
   };
   for (const auto& c : cases) {
-    auto n = CreateXMLNodeFromJSON(U(c.Json));
+    auto n = CreateXMLNodeFromJSON(U16(c.Json));
     EXPECT_EQ(n->GetValue(), c.Expected) << c.Json;
     EXPECT_TRUE(n->Tag().empty());
   }
@@ -160,7 +161,7 @@ TEST(JSONReader, RejectsBadText) {
   };
   for (const auto& c : cases) {
     try {
-      CreateXMLNodeFromJSON(U(c.Json));
+      CreateXMLNodeFromJSON(U16(c.Json));
       ADD_FAILURE() << "no error for " << c.Json;
     } catch (const EHtJSONParserException& e) {
       EXPECT_STREQ(e.what(), c.Message) << c.Json;
@@ -171,7 +172,7 @@ TEST(JSONReader, RejectsBadText) {
 TEST(JSONReader, MalformedNumbersRaiseTheScannersError) {
   for (const char* json : {"01", "1.", "-", "[-x]", "{\"a\": .5}", "1e+"}) {
     try {
-      CreateXMLNodeFromJSON(U(json));
+      CreateXMLNodeFromJSON(U16(json));
       ADD_FAILURE() << "no error for " << json;
     } catch (const rtl::EConvertError& e) {
       EXPECT_STREQ(e.what(), "Incorrect number") << json;
@@ -207,7 +208,7 @@ TEST(JSONTokenizer, Tokens) {
     ASSERT_TRUE(tk.NextToken());
     EXPECT_EQ(tk.TokenType, e.Type) << e.Start;
     if (e.Value) {
-      EXPECT_EQ(A(tk.Value), e.Value);
+      EXPECT_EQ(U8(tk.Value), e.Value);
     }
     EXPECT_EQ(tk.StartPos, e.Start);
     EXPECT_EQ(tk.EndPos, e.End);
@@ -255,7 +256,7 @@ TEST(JSONEscape, Table) {
       {u"x" + String(1, Char(0xDC01)), u"x\\uDC01"},
       {u"\u007f\u2028", u"\u007f\u2028"},
   };
-  for (const auto& c : cases) EXPECT_EQ(EscapeJSONString(c.In), c.Out) << A(c.In);
+  for (const auto& c : cases) EXPECT_EQ(EscapeJSONString(c.In), c.Out) << U8(c.In);
 }
 
 TEST(JSONWriter, Format) {
@@ -294,11 +295,11 @@ TEST(JSONWriter, RoundTrip) {
       R"({name: word, 'apos': 'it"s'})",
   };
   for (const char* json : cases) {
-    auto first = CreateXMLNodeFromJSON(U(json));
+    auto first = CreateXMLNodeFromJSON(U16(json));
     String written = NodeToJSON(first.get());
     // Through UTF-8, as files and qvtool carry it.
     auto second = CreateXMLNodeFromJSON(rtl::UTF8ToUTF16(rtl::UTF16ToUTF8(written)));
-    EXPECT_EQ(Describe(first.get()), Describe(second.get())) << json << "\n" << A(written);
+    EXPECT_EQ(Describe(first.get()), Describe(second.get())) << json << "\n" << U8(written);
     EXPECT_EQ(NodeToJSON(second.get()), written) << json;
   }
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@
 #include "markup/xml_node.h"
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-std::string A(const String& s) { return rtl::UTF16ToUTF8(s); }
+using qvtest::U16;
+using qvtest::U8;
 
 // A stream over memory that hands out at most Chunk bytes per read, so that the reader refills
 // its buffer inside every construct.
@@ -49,15 +52,15 @@ class TTrickleStream : public TStream {
 std::string Event(const THtSAXXMLParser& r) {
   switch (r.EventType()) {
     case seTagStart: {
-      std::string s = "start " + A(r.Tag());
+      std::string s = "start " + U8(r.Tag());
       const THtAttributes& at = r.Attributes();
-      for (int32_t i = 0; i < at.Count; ++i) s += " " + A(at.GetName(i)) + "=" + A(at.GetValue(i));
+      for (int32_t i = 0; i < at.Count; ++i) s += " " + U8(at.GetName(i)) + "=" + U8(at.GetValue(i));
       return s + " @" + std::to_string(r.Level);
     }
     case seTagEnd:
-      return "end " + A(r.Tag()) + " @" + std::to_string(r.Level);
+      return "end " + U8(r.Tag()) + " @" + std::to_string(r.Level);
     default:
-      return "text [" + A(r.Text()) + "]";
+      return "text [" + U8(r.Text()) + "]";
   }
 }
 
@@ -288,7 +291,7 @@ std::string Extract(const std::string& xml, const THtTextCallback& cb = nullptr)
   THtSAXXMLParser r(s, heUTF8);
   TFastString fs(256);
   r.ExtractText(fs, cb);
-  return A(fs.AsString());
+  return U8(fs.AsString());
 }
 
 TEST(SAXReader, ExtractText) {
@@ -321,11 +324,9 @@ TEST(SAXReader, ExtractTextCallback) {
 
 // The element names of a real e-invoice in document order, compared with the node tree's.
 TEST(SAXReader, CorpusInvoiceMatchesTheNodeTree) {
-  const char* corpus = std::getenv("QV_CORPUS");
-  std::filesystem::path file =
-      corpus ? std::filesystem::path(corpus) / "xrechnung-ubl" / "03.07a-INVOICE_ubl.xml" : std::filesystem::path();
-  if (!corpus || !std::filesystem::exists(file)) GTEST_SKIP() << "QV_CORPUS/xrechnung-ubl not available";
-  auto r = THtSAXXMLParser::CreateFromFile(rtl::UTF8ToUTF16(file.string()));
+  std::optional<std::string> file = qvtest::CorpusFile("xrechnung-ubl/03.07a-INVOICE_ubl.xml");
+  if (!file) GTEST_SKIP() << "QV_CORPUS/xrechnung-ubl not available";
+  auto r = THtSAXXMLParser::CreateFromFile(U16(*file));
   std::vector<String> saxNames, stack;
   while (r->Next()) {
     if (r->EventType() == seTagStart) {
@@ -340,7 +341,7 @@ TEST(SAXReader, CorpusInvoiceMatchesTheNodeTree) {
     }
   }
   EXPECT_TRUE(stack.empty());
-  auto tree = THtXMLNode::CreateFromFile(rtl::UTF8ToUTF16(file.string()));
+  auto tree = THtXMLNode::CreateFromFile(U16(*file));
   std::vector<String> treeNames;
   for (const THtNode* n = tree.get(); n; n = n->NextNode())
     if (!n->FTag.empty()) treeNames.push_back(n->FTag);

@@ -13,12 +13,13 @@
 #include "markup/xml_writer.h"
 #include "rtl/numbers.h"
 #include "rtl/stream.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-std::string U8(StringView s) { return rtl::UTF16ToUTF8(s); }
-String U16(std::string_view s) { return rtl::UTF8ToUTF16(s); }
+using qvtest::U16;
+using qvtest::U8;
 
 // tag[name=value ...]{content}(children) for elements; 'text' for text nodes, !'..' comments,
 // ?'..' instructions, C'..' CDATA, D'..' other declarations.
@@ -34,16 +35,7 @@ std::string Dump(const THtNode* n) {
     }
     return s + "'" + U8(n->FContent) + "'";
   }
-  s = U8(n->FTag);
-  if (n->FAttributes && n->FAttributes->Count > 0) {
-    s += "[";
-    for (int32_t i = 0; i < n->FAttributes->Count; ++i) {
-      if (i) s += " ";
-      s += U8(n->FAttributes->GetName(i)) + "=" + U8(n->FAttributes->GetValue(i));
-    }
-    s += "]";
-  }
-  if (!n->FContent.empty()) s += "{" + U8(n->FContent) + "}";
+  s = qvtest::DumpElementHead(n);
   if (n->FNodes) {
     s += "(";
     for (int32_t i = 0; i < n->FNodes->Count(); ++i) {
@@ -580,7 +572,9 @@ TEST(XMLNode, EInvoicesRoundTrip) {
     SCOPED_TRACE(f.string());
     auto n = THtXMLNode::CreateFromFile(U16(f.string()));
     ASSERT_FALSE(n->FTag.empty());
-    if (n->ProcessingInstructins()) EXPECT_EQ(n->GetPIAttribute(u"xml", u"encoding"), u"UTF-8");
+    if (n->ProcessingInstructins()) {
+      EXPECT_EQ(n->GetPIAttribute(u"xml", u"encoding"), u"UTF-8");
+    }
     bool ubl = n->LocalName() == u"Invoice" || n->LocalName() == u"CreditNote";
     if (ubl) {
       EXPECT_FALSE(n->GetNode1(u"cbc:ID").empty());

@@ -7,12 +7,13 @@
 
 #include "markup/xml_node.h"
 #include "rtl/files.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-std::string U8(StringView s) { return rtl::UTF16ToUTF8(s); }
-String U16(std::string_view s) { return rtl::UTF8ToUTF16(s); }
+using qvtest::U16;
+using qvtest::U8;
 
 TEST(XMLWriter, EscapeXMLText) {
   struct Case {

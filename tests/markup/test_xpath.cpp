@@ -9,11 +9,12 @@
 #include "markup/node_list.h"
 #include "markup/xml_node.h"
 #include "markup/xml_writer.h"
+#include "test_support.h"
 
 namespace qv {
 namespace {
 
-std::string U8(StringView s) { return rtl::UTF16ToUTF8(s); }
+using qvtest::U8;
 
 // The matches as their compact XML, joined by '|'.
 std::string Query(THtNode* from, const String& path, bool firstOnly = false) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 using rtl::DecodeBase64;
@@ -13,7 +15,7 @@ using rtl::EncodeBase64Raw;
 using rtl::String;
 using rtl::TBytes;
 
-TBytes Bytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
+using qvtest::Bytes;
 
 TBytes Counting(size_t n) {
   TBytes b(n);

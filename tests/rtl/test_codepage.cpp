@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "rtl/exceptions.h"
+#include "test_support.h"
 
 namespace {
 
@@ -18,25 +19,8 @@ using rtl::StringView;
 using rtl::TBytes;
 using rtl::TEncoding;
 
-std::string Hex(StringView s) {
-  std::string r;
-  char buf[8];
-  for (char16_t c : s) {
-    snprintf(buf, sizeof buf, "%04X ", unsigned(c));
-    r += buf;
-  }
-  return r;
-}
-
-std::string HexBytes(std::string_view s) {
-  std::string r;
-  char buf[8];
-  for (char c : s) {
-    snprintf(buf, sizeof buf, "%02X ", unsigned(uint8_t(c)));
-    r += buf;
-  }
-  return r;
-}
+using qvtest::Hex;
+using qvtest::HexBytes;
 
 std::string AllBytes() {
   std::string s(256, '\0');

@@ -6,12 +6,13 @@
 #include <ctime>
 
 #include "rtl/exceptions.h"
+#include "test_support.h"
 
 using namespace rtl;
 
 namespace {
 
-std::string U8(const String& s) { return UTF16ToUTF8(s); }
+using qvtest::U8;
 
 // 2024-02-29 13:05:09.007, a Thursday.
 TDateTime Sample() { return EncodeDate(2024, 2, 29) + EncodeTime(13, 5, 9, 7); }

@@ -9,12 +9,13 @@
 #include <string>
 
 #include "rtl/exceptions.h"
+#include "test_support.h"
 
 using namespace rtl;
 
 namespace {
 
-std::string U8(StringView s) { return UTF16ToUTF8(s); }
+using qvtest::U8;
 
 // A fresh folder under the temp path, removed with everything in it afterwards.
 class FilesTemp : public ::testing::Test {

@@ -9,6 +9,7 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
+#include "test_support.h"
 
 using namespace rtl;
 
@@ -59,7 +60,7 @@ std::vector<std::u16string> Strings(const TStringList& l) {
   return r;
 }
 
-std::string U8(const String& s) { return UTF16ToUTF8(s); }
+using qvtest::U8;
 
 }  // namespace
 

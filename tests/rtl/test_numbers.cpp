@@ -8,12 +8,13 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/variant.h"
+#include "test_support.h"
 
 using namespace rtl;
 
 namespace {
 
-std::string U8(const String& s) { return UTF16ToUTF8(s); }
+using qvtest::U8;
 
 struct FloatCase {
   double Value;

@@ -11,12 +11,13 @@
 
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
+#include "test_support.h"
 
 using namespace rtl;
 
 namespace {
 
-TBytes Bytes(std::string_view s) { return TBytes(s.begin(), s.end()); }
+using qvtest::Bytes;
 
 TBytes Contents(TMemoryStream& m) { return TBytes(m.Memory(), m.Memory() + m.Size()); }
 

@@ -4,31 +4,15 @@
 
 #include <string>
 
+#include "test_support.h"
+
 namespace {
 
 using rtl::String;
 using rtl::StringView;
 
-// Shows a UTF-16 string as hexadecimal units in failure messages.
-std::string Hex(StringView s) {
-  std::string r;
-  char buf[8];
-  for (char16_t c : s) {
-    snprintf(buf, sizeof buf, "%04X ", unsigned(c));
-    r += buf;
-  }
-  return r;
-}
-
-std::string HexBytes(std::string_view s) {
-  std::string r;
-  char buf[8];
-  for (char c : s) {
-    snprintf(buf, sizeof buf, "%02X ", unsigned(uint8_t(c)));
-    r += buf;
-  }
-  return r;
-}
+using qvtest::Hex;
+using qvtest::HexBytes;
 
 // ---- UTF-8 -> UTF-16 ------------------------------------------------------------------
 

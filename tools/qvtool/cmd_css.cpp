@@ -10,6 +10,12 @@
 #include "qvtool.h"
 #include "rtl/codepage.h"
 
+namespace qvtool {
+// The style sheet and cascade views (cmd_css_cascade.cpp).
+int RunCssSheet(const Args& args);
+int RunCssMatch(const Args& args);
+}  // namespace qvtool
+
 namespace {
 
 using namespace qv;
@@ -23,6 +29,8 @@ String ValueTextOf(const TCSSValue& V) {
 }
 
 int RunCss(const qvtool::Args& args) {
+  if (!args.empty() && args[0] == "--sheet") return qvtool::RunCssSheet({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "--match") return qvtool::RunCssMatch({args.begin() + 1, args.end()});
   if (args.size() != 1) throw qvtool::UsageError(args.empty() ? "missing FILE" : "too many arguments");
   rtl::TBytes bytes = qvtool::ReadFileArg(args[0]);
   String text = rtl::DecodeText(bytes.data(), bytes.size());
@@ -48,4 +56,8 @@ int RunCss(const qvtool::Args& args) {
 
 }  // namespace
 
-QVTOOL_COMMAND("css", "FILE.css: every rule, one a line: selectors { name: value; ... }", RunCss);
+QVTOOL_COMMAND("css",
+               "FILE.css: every rule, one a line: selectors { name: value; ... }; "
+               "--sheet FILE.css: the sheet as its text output writes it; "
+               "--match FILE.html: each element's matching rules in cascade order",
+               RunCss);

@@ -1,3 +1,4 @@
+// The style sheet and cascade views of "qvtool css" (dispatched from cmd_css.cpp).
 // qvtool css --sheet FILE.css: the style sheet as its own text output writes it (@media blocks
 // included).
 // qvtool css --match FILE.html: for every element in document order its path (tag names from
@@ -149,10 +150,3 @@ int RunCssMatch(const Args& args) {
 }
 
 }  // namespace qvtool
-
-QVTOOL_COMMAND("css-sheet", "FILE.css: the style sheet as its text output writes it (also: css --sheet)",
-               qvtool::RunCssSheet);
-QVTOOL_COMMAND("css-match",
-               "FILE.html: every element's path, then its matching rules, lightest first: "
-               "ua|doc|self WEIGHT SELECTOR (also: css --match)",
-               qvtool::RunCssMatch);

@@ -2,17 +2,14 @@
 // a line indented by depth; or that tree written back as compact HTML (--html), or its plain
 // text (--text). The file is decoded the way the document panel does: byte-order mark, UTF-8
 // test, charset declaration, and the parser's meta charset switch for the rest.
-#include <cstdio>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "foundation/fast_string.h"
-#include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
+#include "tree_print.h"
 
 namespace {
 
@@ -63,72 +60,29 @@ void BuildTree(THtmlNode& root, const String& text, THtmlEncoding encoding, uint
   if (root.Countof(u"body") == 0 && root.Countof(u"html") == 0) root.SetTag(u"body");
 }
 
-class TreePrinter {
- public:
-  ~TreePrinter() { Flush(); }
-
-  void Node(const THtNode* n, int depth) {
-    Indent(depth);
-    if (n->FTag.empty()) {
-      if (n->TagType == htComment) Quoted("#comment", n->FContent);
-      else if (n->TagType == htDirective) Quoted("#pi", n->FContent);
-      else if (n->GetCount() > 0) FOut += "#root";
-      else Quoted("#text", n->FContent);
-    } else if (n->FTag == u"!") {
-      Quoted("#comment", n->FContent);
-    } else if (n->FTag == u"?") {
-      Quoted("#pi", n->FContent);
-    } else {
-      FOut += rtl::UTF16ToUTF8(n->FTag);
-      if (const THtAttributes* a = n->FAttributes)
-        for (int32_t i = 0; i < a->Count; ++i) {
-          FOut += ' ';
-          FOut += rtl::UTF16ToUTF8(a->GetName(i));
-          FOut += "=\"";
-          FOut += qvtool::QuoteText(a->GetValue(i));
-          FOut += '"';
-        }
-      if (!n->FContent.empty()) {
-        EndLine();
-        Indent(depth + 1);
-        Quoted("#text", n->FContent);
-      }
+// The parser keeps comments and instructions either as tagless nodes of their type or as
+// elements named "!" and "?"; a tagless node with children is the root.
+class HtmlTreePrinter : public qvtool::TreePrinter {
+ protected:
+  bool NonElement(const THtNode& n) override {
+    if (n.FTag.empty()) {
+      if (n.TagType == htComment) Quoted("#comment", n.FContent);
+      else if (n.TagType == htDirective) Quoted("#pi", n.FContent);
+      else if (n.GetCount() > 0) Write("#root");
+      else Quoted("#text", n.FContent);
+      return true;
     }
-    EndLine();
-  }
-
- private:
-  std::string FOut;
-
-  void Indent(int depth) { FOut.append(size_t(depth) * 2, ' '); }
-  void Quoted(const char* kind, const String& s) {
-    FOut += kind;
-    FOut += " \"";
-    FOut += qvtool::QuoteText(s);
-    FOut += '"';
-  }
-  void EndLine() {
-    FOut += '\n';
-    if (FOut.size() > (1 << 16)) Flush();
-  }
-  void Flush() {
-    std::fwrite(FOut.data(), 1, FOut.size(), stdout);
-    FOut.clear();
+    if (n.FTag == u"!") {
+      Quoted("#comment", n.FContent);
+      return true;
+    }
+    if (n.FTag == u"?") {
+      Quoted("#pi", n.FContent);
+      return true;
+    }
+    return false;
   }
 };
-
-// Pre-order over the tree without recursion, so that any depth prints.
-void PrintTree(const THtNode& root) {
-  TreePrinter out;
-  std::vector<std::pair<const THtNode*, int>> stack{{&root, 0}};
-  while (!stack.empty()) {
-    auto [n, depth] = stack.back();
-    stack.pop_back();
-    out.Node(n, depth);
-    if (n->FNodes)
-      for (int32_t i = n->FNodes->Count() - 1; i >= 0; --i) stack.push_back({n->FNodes->GetNode(i), depth + 1});
-  }
-}
 
 int RunHtmlTree(const qvtool::Args& args) {
   enum { kTree, kHtml, kText } mode = kTree;
@@ -150,7 +104,7 @@ int RunHtmlTree(const qvtool::Args& args) {
   BuildTree(root, text, encoding, codePage);
   switch (mode) {
     case kTree:
-      PrintTree(root);
+      HtmlTreePrinter().PrintTree(root);
       break;
     case kHtml: {
       TFastString fs(65500);

@@ -2,16 +2,16 @@
 // layout of html-tree), or written back by the compact, indented or UTF-8 writer; and the nodes a
 // path query selects on that tree, as XML, as text or as one attribute's value.
 #include <cstdio>
+#include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/xml_node.h"
 #include "markup/xml_writer.h"
 #include "qvtool.h"
 #include "rtl/stream.h"
+#include "tree_print.h"
 
 namespace {
 
@@ -25,85 +25,40 @@ std::unique_ptr<THtXMLNode> LoadXml(const std::string& file) {
   return std::make_unique<THtXMLNode>(text);
 }
 
-class TreePrinter {
+class XmlTreePrinter : public qvtool::TreePrinter {
  public:
-  ~TreePrinter() { Flush(); }
-
-  void Node(const THtNode* n, int depth) {
-    Indent(depth);
-    if (n->FTag.empty()) {
-      switch (n->TagType) {
-        case htComment: Quoted("#comment", n->FContent); break;
-        case htDirective: Quoted("#pi", n->FContent); break;
-        case htCData: Quoted("#cdata", n->FContent); break;
-        case htCustom: Quoted("#custom", n->FContent); break;
-        default: Quoted("#text", n->FContent); break;
-      }
-    } else {
-      FOut += rtl::UTF16ToUTF8(n->FTag);
-      if (const THtAttributes* a = n->FAttributes)
-        for (int32_t i = 0; i < a->Count; ++i) {
-          FOut += ' ';
-          FOut += rtl::UTF16ToUTF8(a->GetName(i));
-          FOut += "=\"";
-          FOut += qvtool::QuoteText(a->GetValue(i));
-          FOut += '"';
-        }
-      // The element's own leading text, left out where the writers leave it out: blank text of
-      // an element with children (the indentation between them).
-      if (!n->FContent.empty() && !(n->FNodes && IsBlank(n->FContent))) {
-        EndLine();
-        Indent(depth + 1);
-        Quoted("#text", n->FContent);
-      }
-    }
-    EndLine();
+  // The instructions stored before the root at depth 0, then the tree.
+  void PrintDocument(const THtXMLNode& root) {
+    if (const TStringList* pis = root.ProcessingInstructins())
+      for (int32_t i = 0; i < pis->Count(); ++i) QuotedLine("#pi", pis->Strings(i));
+    PrintTree(root);
   }
 
-  void Instruction(const String& pi) {
-    Quoted("#pi", pi);
-    EndLine();
+ protected:
+  bool NonElement(const THtNode& n) override {
+    if (!n.FTag.empty()) return false;
+    switch (n.TagType) {
+      case htComment: Quoted("#comment", n.FContent); break;
+      case htDirective: Quoted("#pi", n.FContent); break;
+      case htCData: Quoted("#cdata", n.FContent); break;
+      case htCustom: Quoted("#custom", n.FContent); break;
+      default: Quoted("#text", n.FContent); break;
+    }
+    return true;
+  }
+  // The element's own leading text, left out where the writers leave it out: blank text of an
+  // element with children (the indentation between them).
+  bool ShowsOwnText(const THtNode& n) const override {
+    return !n.FContent.empty() && !(n.FNodes && IsBlank(n.FContent));
   }
 
  private:
-  std::string FOut;
-
   static bool IsBlank(const String& s) {
     for (Char c : s)
       if (c > 32) return false;
     return true;
   }
-  void Indent(int depth) { FOut.append(size_t(depth) * 2, ' '); }
-  void Quoted(const char* kind, const String& s) {
-    FOut += kind;
-    FOut += " \"";
-    FOut += qvtool::QuoteText(s);
-    FOut += '"';
-  }
-  void EndLine() {
-    FOut += '\n';
-    if (FOut.size() > (1 << 16)) Flush();
-  }
-  void Flush() {
-    std::fwrite(FOut.data(), 1, FOut.size(), stdout);
-    FOut.clear();
-  }
 };
-
-// The instructions stored before the root at depth 0, then the tree in pre-order, iteratively.
-void PrintTree(const THtXMLNode& root) {
-  TreePrinter out;
-  if (const TStringList* pis = root.ProcessingInstructins())
-    for (int32_t i = 0; i < pis->Count(); ++i) out.Instruction(pis->Strings(i));
-  std::vector<std::pair<const THtNode*, int>> stack{{&root, 0}};
-  while (!stack.empty()) {
-    auto [n, depth] = stack.back();
-    stack.pop_back();
-    out.Node(n, depth);
-    if (n->FNodes)
-      for (int32_t i = n->FNodes->Count() - 1; i >= 0; --i) stack.push_back({n->FNodes->GetNode(i), depth + 1});
-  }
-}
 
 void PrintUTF8Line(const UTF8String& s) {
   std::fwrite(s.data(), 1, s.size(), stdout);
@@ -124,7 +79,7 @@ int RunXmlTree(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   std::unique_ptr<THtXMLNode> root = LoadXml(file);
   switch (mode) {
-    case kTree: PrintTree(*root); break;
+    case kTree: XmlTreePrinter().PrintDocument(*root); break;
     case kCode: qvtool::PrintLine(root->Code()); break;
     case kFormatted: qvtool::PrintLine(root->FormattedCode()); break;
     case kUTF8: PrintUTF8Line(root->UTF8Code(true)); break;

@@ -1,0 +1,71 @@
+// Bulk scans for the readers of the markup unit. Documents are mostly long runs of plain text
+// (an embedded attachment is megabytes of Base64), and the few characters that end a run are
+// rare, so the runs are searched and converted many units at a time instead of one character
+// per loop turn. Each function has a plain loop for the tail and for machines without SSE2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "rtl/strings.h"
+
+namespace qv {
+
+// The first character of [P, End) that is A or B; End when there is none.
+inline const Char* FindEitherChar(const Char* P, const Char* End, Char A, Char B) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi16(short(A)), vb = _mm_set1_epi16(short(B));
+  while (End - P >= 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
+    if (m) return P + (__builtin_ctz(unsigned(m)) >> 1);
+    P += 8;
+  }
+#endif
+  while (P < End && *P != A && *P != B) ++P;
+  return P;
+}
+
+// The number of leading bytes of [P, P + N) below 0x80.
+inline size_t AsciiPrefixLength(const uint8_t* P, size_t N) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  for (; i + 16 <= N; i += 16) {
+    int m = _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i)));
+    if (m) return i + size_t(__builtin_ctz(unsigned(m)));
+  }
+#else
+  for (; i + 8 <= N; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, P + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+  }
+#endif
+  while (i < N && P[i] < 0x80) ++i;
+  return i;
+}
+
+// Widens N ASCII bytes to UTF-16 units.
+inline void WidenAscii(const uint8_t* P, size_t N, Char* Out) {
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i zero = _mm_setzero_si128();
+  for (; i + 16 <= N; i += 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), _mm_unpacklo_epi8(v, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i + 8), _mm_unpackhi_epi8(v, zero));
+  }
+#endif
+  for (; i < N; ++i) Out[i] = Char(P[i]);
+}
+
+// UTF-8 bytes as UTF-16, exactly as rtl::UTF8ToUTF16 decodes them (a maximal invalid subpart
+// becomes one U+FFFD), with runs of ASCII widened sixteen bytes at a time.
+String DecodeUTF8Text(const uint8_t* P, size_t N);
+
+}  // namespace qv
