@@ -224,4 +224,18 @@ const rtl::TEnumNames CSSTimingNames(kCSSTiming);
 const rtl::TEnumNames CSSListStylePositionNames(kCSSListStylePosition);
 const rtl::TEnumNames FontKerningModeNames(kFontKerningMode);
 
+int32_t FindKeywordAlias(const rtl::TEnumNames& TypeInfo, rtl::StringView Keyword) {
+  struct TKeywordAlias {
+    const rtl::TEnumNames* TypeInfo;
+    const char16_t* Keyword;
+    int32_t Ordinal;
+  };
+  static const TKeywordAlias kAliases[] = {
+      {&ListStyleTypeNames, u"disc", lstDisk},
+  };
+  for (const TKeywordAlias& a : kAliases)
+    if (a.TypeInfo == &TypeInfo && rtl::SameText(Keyword, a.Keyword)) return a.Ordinal;
+  return -1;
+}
+
 }  // namespace qv

@@ -160,4 +160,10 @@ extern const rtl::TEnumNames CSSListStylePositionNames;  // prefix "lsp"
 enum TFontKerningMode : uint8_t { kmAuto, kmNormal, kmNone };
 extern const rtl::TEnumNames FontKerningModeNames;  // prefix "km"
 
+// Keywords that CSS spells differently from the member they stand for: list-style-type "disc"
+// is lstDisk (the member keeps its name; "disk" is still found through the name itself).
+// The ordinal Keyword stands for in the enumeration TypeInfo (ASCII case ignored), -1 when it
+// is no such keyword.
+int32_t FindKeywordAlias(const rtl::TEnumNames& TypeInfo, rtl::StringView Keyword);
+
 }  // namespace qv

@@ -330,6 +330,8 @@ TCSSPropRec& TCSSPropRec::AddSubProp(StringView AName) {
 bool TCSSPropRec::TryKeyword(StringView Keyword, int32_t& Ordinal) const {
   if (!EnumType) return false;
   int32_t i = EnumType->FindKeyword(EnumPrefix, Keyword);
+  // CSS spellings that differ from the member's name ("disc" for lstDisk).
+  if (i < 0) i = FindKeywordAlias(*EnumType, Keyword);
   if (i < 0) return false;
   Ordinal = i;
   return true;

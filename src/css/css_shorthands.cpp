@@ -158,6 +158,14 @@ class TShorthandExpander {
   }
 
   void FourSides(const TCSSValue& V, const TCSSPropRec& Rec) {
+    if (Rec.Id == cspBorderRadius) {
+      auto slash = std::find_if(V.Tokens.begin(), V.Tokens.end(),
+                                [](const TCSSToken& t) { return t.CType == ctSlash; });
+      if (slash != V.Tokens.end()) {
+        EllipticCorners(V, Rec, int32_t(slash - V.Tokens.begin()));
+        return;
+      }
+    }
     TTokenRuns r = Runs(V.Tokens);
     size_t m = r.size();
     // "2px + 3px": arithmetic the four-side split cannot divide; kept whole.
@@ -176,10 +184,87 @@ class TShorthandExpander {
     for (int i = 0; i < 4; ++i) AddRun(Rec.SubProps[size_t(i)]->Name, V, *side[i]);
   }
 
+  // The runs of a side list, FromIndex to ToIndex inclusive, spread over the four sides by the
+  // one-to-four-value rule; false when the list is empty.
+  static bool SideRuns(const TCSSTokens& T, int32_t FromIndex, int32_t ToIndex,
+                       TTokenRun (&Side)[4]) {
+    TTokenRun runs[4];
+    size_t m = 0;
+    for (int32_t i = FromIndex; i <= ToIndex;) {
+      int32_t last = T[size_t(i)].CType == ctFunction ? std::min(CSSFunctionEnd(T, i), ToIndex) : i;
+      if (m < std::size(runs)) runs[m++] = {i, last};
+      i = last + 1;
+    }
+    if (m == 0) return false;
+    static constexpr size_t kPick[5][4] = {
+        {0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+    for (size_t k = 0; k < 4; ++k) Side[k] = runs[kPick[m][k]];
+    return true;
+  }
+
+  // "border-radius: 4px 8px / 2px": the horizontal radii before the slash and the vertical
+  // ones after it are each spread over the corners; every corner gets "H / V", the form the
+  // corner readers take apart again. Without vertical radii the corners are circular.
+  void EllipticCorners(const TCSSValue& V, const TCSSPropRec& Rec, int32_t Slash) {
+    const TCSSTokens& T = V.Tokens;
+    TTokenRun h[4], v[4];
+    if (!SideRuns(T, 0, Slash - 1, h)) return;  // no horizontal radius: nothing to set
+    // The vertical radii end at a second slash, should one follow.
+    int32_t last = Slash + 1;
+    while (last < int32_t(T.size()) && T[size_t(last)].CType != ctSlash) ++last;
+    bool elliptic = SideRuns(T, Slash + 1, last - 1, v);
+    for (size_t k = 0; k < 4; ++k) {
+      if (!elliptic) {
+        AddRun(Rec.SubProps[k]->Name, V, h[k]);
+        continue;
+      }
+      TCSSTokens corner(T.begin() + h[k].First, T.begin() + h[k].Last + 1);
+      corner.push_back(T[size_t(Slash)]);
+      corner.insert(corner.end(), T.begin() + v[k].First, T.begin() + v[k].Last + 1);
+      AddLonghand(Rec.SubProps[k]->Name, std::move(corner), V.Important, true);
+    }
+  }
+
+  static bool IsIdent(const TCSSTokens& T, const TTokenRun& R, StringView A, StringView B) {
+    if (R.First != R.Last || T[size_t(R.First)].CType != ctIdent) return false;
+    const String& n = T[size_t(R.First)].Name;
+    return n == A || n == B;
+  }
+
   void TwoAxes(const TCSSValue& V, const TCSSPropRec& Rec) {
     TTokenRuns r = Runs(V.Tokens);
+    if (Rec.Id == cspBackgroundPosition && BackgroundPositionByKeyword(V, Rec, r)) return;
     AddRun(Rec.SubProps[0]->Name, V, r[0]);
     AddRun(Rec.SubProps[1]->Name, V, r.size() >= 2 ? r[1] : r[0]);
+  }
+
+  // A position keyword names its own axis, wherever it is written: "bottom 10px" and
+  // "top left" put the vertical keyword into y; a lone "top" or "left" puts the other axis at
+  // its centre. False when the keywords leave the plain x-then-y order standing.
+  bool BackgroundPositionByKeyword(const TCSSValue& V, const TCSSPropRec& Rec,
+                                   const TTokenRuns& R) {
+    const TCSSTokens& T = V.Tokens;
+    const StringView x = Rec.SubProps[0]->Name, y = Rec.SubProps[1]->Name;
+    const bool firstVertical = IsIdent(T, R[0], u"top", u"bottom");
+    if (R.size() == 1) {
+      if (firstVertical) {
+        AddSubValueText(x, u"center", V.Important, ctIdent);
+        AddRun(y, V, R[0]);
+        return true;
+      }
+      if (IsIdent(T, R[0], u"left", u"right")) {
+        AddRun(x, V, R[0]);
+        AddSubValueText(y, u"center", V.Important, ctIdent);
+        return true;
+      }
+      return false;
+    }
+    const bool secondHorizontal =
+        IsIdent(T, R[1], u"left", u"right") && !IsIdent(T, R[0], u"left", u"right");
+    if (!firstVertical && !secondHorizontal) return false;
+    AddRun(x, V, R[1]);
+    AddRun(y, V, R[0]);
+    return true;
   }
 
   static bool Fits(const TCSSToken& T, const TCSSPropRec& L) {
@@ -191,6 +276,9 @@ class TShorthandExpander {
           int32_t ordinal = 0;
           return L.TryKeyword(T.Name, ordinal);
         }
+        // The width keywords of outlines, which the length decoder knows.
+        if (L.PropType == cptLength)
+          return T.Name == u"thin"sv || T.Name == u"medium"sv || T.Name == u"thick"sv;
         return false;
       case ctHash:
         return L.PropType == cptColor;
@@ -199,20 +287,34 @@ class TShorthandExpander {
       case ctPercentage:
       case ctDimension:
         return L.PropType == cptLength;
+      case ctFunction:
+        // A whole function: an rgb() colour or a calc() length.
+        if (L.PropType == cptColor) return T.Name.starts_with(u"rgb");
+        if (L.PropType == cptLength) return rtl::SameText(T.Name, u"calc"sv);
+        return false;
       default:
         return false;
     }
   }
 
-  // flex, list-style, outline: each longhand in turn takes the next token when it fits.
+  // flex, list-style, outline: CSS lets their parts come in any order, so each token (a
+  // function with its arguments as one) goes to the first longhand not yet set that its kind
+  // fits; the longhands are then added in their own order. Tokens that fit none are ignored.
   void TokenKindRule(const TCSSValue& V, const TCSSPropRec& Rec) {
-    size_t j = 0;
-    for (const TCSSPropRec* L : Rec.SubProps) {
-      if (j < V.Tokens.size() && Fits(V.Tokens[j], *L)) {
-        AddSubValue(L->Name, V.Tokens[j], V.Important);
-        ++j;
+    const TCSSTokens& T = V.Tokens;
+    std::vector<TTokenRun> taken(Rec.SubProps.size(), TTokenRun{-1, -1});
+    for (int32_t i = 0, m = int32_t(T.size()); i < m;) {
+      TTokenRun run{i, T[size_t(i)].CType == ctFunction ? CSSFunctionEnd(T, i) : i};
+      for (size_t k = 0; k < Rec.SubProps.size(); ++k) {
+        if (taken[k].First < 0 && Fits(T[size_t(i)], *Rec.SubProps[k])) {
+          taken[k] = run;
+          break;
+        }
       }
+      i = run.Last + 1;
     }
+    for (size_t k = 0; k < Rec.SubProps.size(); ++k)
+      if (taken[k].First >= 0) AddRun(Rec.SubProps[k]->Name, V, taken[k]);
   }
 
   void FontRule(const TCSSValue& V) {
@@ -231,13 +333,13 @@ class TShorthandExpander {
             AddSubValue(u"font-weight", t, V.Important);
             weightTaken = true;
           } else {
-            AddSubValue(u"font-family", t, V.Important);
+            i = FamilyList(V, i, styleTaken, weightTaken);
+            break;
           }
           ++i;
           break;
         case ctString:
-          AddSubValue(u"font-family", t, V.Important);
-          ++i;
+          i = FamilyList(V, i, styleTaken, weightTaken);
           break;
         case ctNumber:
         case ctPercentage:
@@ -259,6 +361,28 @@ class TShorthandExpander {
     }
     if (!styleTaken) AddSubValueText(u"font-style", u"normal", V.Important, ctIdent);
     if (!weightTaken) AddSubValueText(u"font-weight", u"normal", V.Important, ctIdent);
+  }
+
+  // A font family list, "Georgia, 'Times New Roman', serif", is one font-family value with its
+  // commas, as a font-family declaration holds it: the reader takes the first family it can
+  // use. The list starts at First and runs over names and commas up to a token of another kind
+  // or a style or weight keyword still untaken. Returns the index after the list.
+  size_t FamilyList(const TCSSValue& V, size_t First, bool StyleTaken, bool WeightTaken) {
+    const TCSSTokens& T = V.Tokens;
+    size_t end = First + 1;  // one past the last name
+    for (size_t i = First + 1; i < T.size(); ++i) {
+      const TCSSToken& t = T[i];
+      if (t.CType == ctComma) continue;
+      if (t.CType == ctIdent) {
+        if (!StyleTaken && CSSFontStyleNames.FindKeyword(u"cfs", t.Name) >= 0) break;
+        if (!WeightTaken && CSSFontWeightNames.FindKeyword(u"fw", t.Name) >= 0) break;
+      } else if (t.CType != ctString) {
+        break;
+      }
+      end = i + 1;
+    }
+    AddRun(u"font-family", V, TTokenRun{int32_t(First), int32_t(end) - 1});
+    return end;
   }
 
   void BorderRule(TCSSValue& V) {

@@ -10,6 +10,7 @@
 #include "css/css_keyframes.h"
 #include "css/css_parser.h"
 #include "css/css_rules.h"
+#include "css/css_style_getters.h"
 #include "css/css_transforms.h"
 #include "styled_tree_fixture.h"
 
@@ -70,6 +71,10 @@ TEST(StyleRecord, FontFamily) {
   } cases[] = {
       {u"#x{font-family:Times New Roman, serif}", "Times New Roman"},
       {u"#x{font-family:'Open Sans', Arial}", "Open Sans"},
+      // The font shorthand keeps the family list whole: the first family is the one used.
+      {u"#x{font:bold 12px/1.5 Georgia, serif}", "Georgia"},
+      {u"#x{font:italic 10pt Times New Roman, serif}", "Times New Roman"},
+      {u"#x{font:12px 'Open Sans', Arial}", "Open Sans"},
       {u"div{font-family:Verdana} #x{font-family:inherit}", "Arial"},
       {u"div{font-family:Verdana}", "Verdana"},
       {u"p{color:red}", "Arial"},
@@ -174,6 +179,45 @@ TEST(ApplyValues, EagerFields) {
                   u"#p{position:absolute;display:block;font-weight:bold;font-style:italic;"
                   u"text-decoration:underline;word-break:break-all} #x{" +
                       String(c.Css) + u"}");
+    EXPECT_TRUE(c.Check(t.Style(u"x"))) << c.What;
+  }
+}
+
+// Shorthands as a document writes them reach the style's readers through their longhands.
+TEST(ApplyValues, ShorthandsReachTheReaders) {
+  const TApplyCase cases[] = {
+      {u"list-style-type:disc", [](auto& s) { return ListStyleType(s) == lstDisk && s.HasProp(cspListStyleType); },
+       "disc"},
+      {u"list-style-type:disk", [](auto& s) { return ListStyleType(s) == lstDisk && s.HasProp(cspListStyleType); },
+       "disk"},
+      {u"list-style:square; list-style-type:disc", [](auto& s) { return ListStyleType(s) == lstDisk; },
+       "disc overrides square"},
+      {u"list-style:inside disc", [](auto& s) { return ListStyleType(s) == lstDisk && s.HasProp(cspListStyleType); },
+       "list-style disc"},
+      {u"outline:thick dotted red",
+       [](auto& s) {
+         // thick as the length decoder reads outline-width: thick
+         return OutlineStyle(s) == lsDotted && OutlineColor(s) == 0xFFFF0000u && OutlineWidthPx(s) == 3;
+       },
+       "outline in any order"},
+      {u"background-position:bottom 10px",
+       [](auto& s) {
+         const TElementBackground& b = s.Background();
+         return b.PositionY.FMUnit == muPercent && b.PositionY.FValue == 100 &&
+                b.PositionX.FMUnit == muPX && b.PositionX.FValue == 10;
+       },
+       "vertical keyword first"},
+      {u"border-radius:4px 8px / 6px",
+       [](auto& s) {
+         TMeasure rx, ry, rx2, ry2;
+         BorderTopLeftRadius(s, rx, ry);
+         BorderTopRightRadius(s, rx2, ry2);
+         return rx.Px() == 4 && ry.Px() == 6 && rx2.Px() == 8 && ry2.Px() == 6;
+       },
+       "elliptic corners"},
+  };
+  for (const auto& c : cases) {
+    TStyledTree t(u"<ul id=p><li id=x>a</li></ul>", u"#x{" + String(c.Css) + u"}");
     EXPECT_TRUE(c.Check(t.Style(u"x"))) << c.What;
   }
 }

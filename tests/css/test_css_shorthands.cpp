@@ -79,7 +79,68 @@ TEST(CSSShorthands, TwoAxes) {
       {"overflow: hidden scroll", {"overflow-x: hidden", "overflow-y: scroll"}},
       {"background-position: center", {"background-position-x: center", "background-position-y: center"}},
       {"background-position: 10px 20%", {"background-position-x: 10px", "background-position-y: 20%"}},
+      {"background-position: left top", {"background-position-x: left", "background-position-y: top"}},
   });
+}
+
+// A position keyword goes to its own axis wherever it is written; a lone one centres the
+// other axis.
+TEST(CSSShorthands, BackgroundPositionKeywordsFindTheirAxis) {
+  RunCases({
+      {"background-position: bottom 10px", {"background-position-x: 10px", "background-position-y: bottom"}},
+      {"background-position: top left", {"background-position-x: left", "background-position-y: top"}},
+      {"background-position: top center", {"background-position-x: center", "background-position-y: top"}},
+      {"background-position: center left", {"background-position-x: left", "background-position-y: center"}},
+      {"background-position: center bottom", {"background-position-x: center", "background-position-y: bottom"}},
+      {"background-position: top", {"background-position-x: center", "background-position-y: top"}},
+      {"background-position: right", {"background-position-x: right", "background-position-y: center"}},
+      {"background-position: right 10px", {"background-position-x: right", "background-position-y: 10px"}},
+  });
+  // The vertical keyword compiles as the bottom edge of the y axis.
+  auto rule = Expanded("background-position: bottom 10px");
+  ASSERT_TRUE(rule);
+  const TCSSValue* y = Find(*rule, u"background-position-y");
+  ASSERT_TRUE(y);
+  EXPECT_TRUE(y->Measure.Flags.Contains(mfBottom));
+  EXPECT_EQ(y->Measure.FValue, 100);
+}
+
+// "H / V": each corner gets its horizontal and its vertical radius, spread over the corners by
+// the one-to-four-value rule on either side of the slash.
+TEST(CSSShorthands, BorderRadiusSlash) {
+  RunCases({
+      {"border-radius: 4px / 6px",
+       {"border-top-left-radius: 4px / 6px", "border-top-right-radius: 4px / 6px",
+        "border-bottom-right-radius: 4px / 6px", "border-bottom-left-radius: 4px / 6px"}},
+      {"border-radius: 4px 8px / 2px",
+       {"border-top-left-radius: 4px / 2px", "border-top-right-radius: 8px / 2px",
+        "border-bottom-right-radius: 4px / 2px", "border-bottom-left-radius: 8px / 2px"}},
+      {"border-radius: 1px 2px 3px 4px / 5px 6px 7px",
+       {"border-top-left-radius: 1px / 5px", "border-top-right-radius: 2px / 6px",
+        "border-bottom-right-radius: 3px / 7px", "border-bottom-left-radius: 4px / 6px"}},
+      {"border-radius: 10% / 5% 1px",
+       {"border-top-left-radius: 10% / 5%", "border-top-right-radius: 10% / 1px",
+        "border-bottom-right-radius: 10% / 5%", "border-bottom-left-radius: 10% / 1px"}},
+      {"border-radius: calc(1px + 2px) / 3px",
+       {"border-top-left-radius: calc ( 1px + 2px ) / 3px", "border-top-right-radius: calc ( 1px + 2px ) / 3px",
+        "border-bottom-right-radius: calc ( 1px + 2px ) / 3px",
+        "border-bottom-left-radius: calc ( 1px + 2px ) / 3px"}},
+      // No vertical radii: circular corners of the horizontal ones, never a "/" of its own.
+      {"border-radius: 4px 8px /", {"border-top-left-radius: 4px", "border-top-right-radius: 8px",
+                                    "border-bottom-right-radius: 4px", "border-bottom-left-radius: 8px"}},
+      {"border-radius: / 4px", {}},
+      {"border-radius: 1px / 2px / 3px",
+       {"border-top-left-radius: 1px / 2px", "border-top-right-radius: 1px / 2px",
+        "border-bottom-right-radius: 1px / 2px", "border-bottom-left-radius: 1px / 2px"}},
+  });
+  // Both radii of a corner are compiled.
+  auto rule = Expanded("border-radius: 4px 8px / 6px");
+  ASSERT_TRUE(rule);
+  const TCSSValue* tr = Find(*rule, u"border-top-right-radius");
+  ASSERT_TRUE(tr);
+  EXPECT_EQ(tr->Measure.FValue, 8);
+  EXPECT_EQ(tr->Measure2.FValue, 6);
+  EXPECT_FALSE(tr->Measure2.Flags.Contains(mfInitial));
 }
 
 // A function and its arguments are one value of a side, not one side per token.
@@ -107,9 +168,21 @@ TEST(CSSShorthands, FunctionsStayWholeOnEachSide) {
 
 TEST(CSSShorthands, Font) {
   RunCases({
+      // The family list stays one value, commas and all, as font-family holds it.
       {"font: italic bold 12px/1.5 Georgia, serif",
        {"font-style: italic", "font-weight: bold", "font-size: 12px", "line-height: 1.5",
-        "font-family: Georgia", "font-family: serif"}},
+        "font-family: Georgia , serif"}},
+      {"font: bold 12px/1.5 Georgia, serif",
+       {"font-weight: bold", "font-size: 12px", "line-height: 1.5", "font-family: Georgia , serif",
+        "font-style: normal"}},
+      {"font: 12px Times New Roman, 'DejaVu Sans', serif",
+       {"font-size: 12px", "font-family: Times New Roman , DejaVu Sans , serif", "font-style: normal",
+        "font-weight: normal"}},
+      {"font: 12px Arial,", {"font-size: 12px", "font-family: Arial", "font-style: normal", "font-weight: normal"}},
+      // A style or weight keyword not yet taken ends a list; the later list wins the cascade.
+      {"font: small-caps bold 12px Arial",
+       {"font-family: small-caps", "font-weight: bold", "font-size: 12px", "font-family: Arial",
+        "font-style: normal"}},
       {"font: 12px Arial", {"font-size: 12px", "font-family: Arial", "font-style: normal", "font-weight: normal"}},
       {"font: normal normal 12px x", {"font-style: normal", "font-weight: normal", "font-size: 12px", "font-family: x"}},
       {"font: 700 12px Arial", {"font-size: 700", "font-size: 12px", "font-family: Arial",
@@ -196,12 +269,37 @@ TEST(CSSShorthands, ByTokenKind) {
   RunCases({
       {"flex: 1 1 auto", {"flex-grow: 1", "flex-shrink: 1"}},
       {"flex: 2 0 100px", {"flex-grow: 2", "flex-shrink: 0", "flex-basis: 100px"}},
-      {"outline: 1px solid red", {"outline-width: 1px"}},
       {"outline: solid red 1px", {"outline-style: solid", "outline-color: red", "outline-width: 1px"}},
       {"outline: dashed #0f0", {"outline-style: dashed", "outline-color: 0f0"}},
       {"list-style: square inside", {"list-style-type: square"}},
-      {"list-style: inside square", {}},
   });
+}
+
+// The parts of outline, list-style and flex may come in any order: each token goes to the
+// longhand its kind fits, and a function with its arguments counts as one.
+TEST(CSSShorthands, ByTokenKindInAnyOrder) {
+  RunCases({
+      {"outline: thick dotted red", {"outline-style: dotted", "outline-color: red", "outline-width: thick"}},
+      {"outline: 1px solid red", {"outline-style: solid", "outline-color: red", "outline-width: 1px"}},
+      {"outline: red 2px", {"outline-color: red", "outline-width: 2px"}},
+      {"outline: #00f medium", {"outline-color: 00f", "outline-width: medium"}},
+      {"outline: rgb(0, 0, 255) dashed 1px",
+       {"outline-style: dashed", "outline-color: rgb ( 0 , 0 , 255 )", "outline-width: 1px"}},
+      {"outline: solid dotted", {"outline-style: solid"}},  // one style only
+      {"list-style: inside square", {"list-style-type: square"}},
+      {"list-style: disc inside", {"list-style-type: disc"}},
+      {"flex: 30px 2", {"flex-grow: 2", "flex-basis: 30px"}},
+      // The numbers inside calc() are no grow or shrink factors.
+      {"flex: 1 calc(10px + 5%)", {"flex-grow: 1", "flex-basis: calc ( 10px + 5% )"}},
+  });
+  auto rule = Expanded("outline: dotted 2px rgb(255, 0, 0)");
+  ASSERT_TRUE(rule);
+  const TCSSValue* color = Find(*rule, u"outline-color");
+  ASSERT_TRUE(color);
+  EXPECT_EQ(color->Tokens[0].Color(), 0xFFFF0000u);
+  const TCSSValue* style = Find(*rule, u"outline-style");
+  ASSERT_TRUE(style);
+  EXPECT_EQ(style->Tokens[0].Color(), uint32_t(lsDotted));
 }
 
 TEST(CSSShorthands, CarriedOverAndLeftOut) {

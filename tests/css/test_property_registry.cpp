@@ -106,6 +106,12 @@ TEST(CSSPropertyRegistry, Keywords) {
       {u"break-after", u"avoid-column", cbaAvoidColumn},
       {u"direction", u"rtl", cdRTL},
       {u"font-kerning", u"none", kmNone},
+      // CSS writes the filled circle marker "disc"; the member's own spelling works as well.
+      {u"list-style-type", u"disc", lstDisk},
+      {u"list-style-type", u"DISC", lstDisk},
+      {u"list-style-type", u"disk", lstDisk},
+      {u"list-style-type", u"dis-c", -1},
+      {u"list-style-position", u"disc", -1},  // the spelling belongs to list-style-type only
       {u"contenteditable", u"true", -1},  // an enum property without an enumeration
       {u"overflow", u"hidden", -1},
       {u"color", u"red", -1},
