@@ -205,15 +205,41 @@ bool AnyNotPasses(const TCSSSelector& S, const THtNode* E, const TCSSElementInfo
   return false;
 }
 
+// The infos of the nodes that the combinators lead to while one element is matched: the same
+// few ancestors and siblings are visited for selector after selector, and what the provider
+// answers for a node does not change while a sheet is matched.
+class TInfoCache {
+ public:
+  // The info of N; valid until the next call.
+  const TCSSElementInfo& Get(const THtNode* N) {
+    for (int32_t i = 0; i < FCount; ++i)
+      if (FNodes[i] == N) return FInfos[i];
+    int32_t slot = FCount < kSize ? FCount++ : FNext++ % kSize;
+    FNodes[slot] = N;
+    FInfos[slot] = TCSSElementInfo();
+    GetCSSElementInfo(N, FInfos[slot]);
+    return FInfos[slot];
+  }
+
+ private:
+  static constexpr int32_t kSize = 8;
+  const THtNode* FNodes[kSize] = {};
+  TCSSElementInfo FInfos[kSize];
+  int32_t FCount = 0;
+  int32_t FNext = 0;
+};
+
 // The walk over the combinators to the left of a compound that matched.
 class TMatcher {
  public:
-  explicit TMatcher(TCSSPseudo APseudo) : FPseudo(APseudo) {}
+  TMatcher(TCSSPseudo APseudo, TInfoCache& AInfos) : FPseudo(APseudo), FInfos(AInfos) {}
 
   // The compound T matches the node N, with N's own state and the requested pseudo-elements.
   bool Matches(const TCSSSelector* T, const THtNode* N) {
-    TCSSElementInfo info;
-    GetCSSElementInfo(N, info);
+    // Every test routine of a compound with a tag compares it first; no info is needed to
+    // reject another tag.
+    if (!T->IsUniversal && !T->Tag.empty() && T->Tag != N->FTag) return false;
+    const TCSSElementInfo& info = FInfos.Get(N);
     TCSSPseudo state = info.CurrentPC + FPseudo;
     return CSSTestCompound(*T, N, info, state) && !AnyNotPasses(*T, N, info, state);
   }
@@ -291,14 +317,16 @@ class TMatcher {
 
  private:
   TCSSPseudo FPseudo;
+  TInfoCache& FInfos;
   int64_t FBudget = kMatchBudget;
 };
 
 // The rest of the full test once the rightmost compound S matched E in the state State.
 bool TestAfterCompound(const THtNode* E, const TCSSElementInfo& Info, const TCSSSelector* S,
-                       TCSSPseudo Pseudo, TCSSPseudo State) {
+                       TCSSPseudo Pseudo, TCSSPseudo State, TInfoCache& Infos) {
   if (AnyNotPasses(*S, E, Info, State)) return false;
-  TMatcher m(Pseudo);
+  if (!S->Prev) return true;
+  TMatcher m(Pseudo, Infos);
   return m.Rest(S, E);
 }
 
@@ -308,11 +336,12 @@ bool TestElementInfo(const THtNode* E, const TCSSElementInfo& Info, const TCSSSe
   if (!S->PseudoClasses.ContainsAll(Pseudo)) return false;
   TCSSPseudo state = Info.CurrentPC + Pseudo;
   if (!CSSTestCompound(*S, E, Info, state)) return false;
-  return TestAfterCompound(E, Info, S, Pseudo, state);
+  TInfoCache infos;
+  return TestAfterCompound(E, Info, S, Pseudo, state, infos);
 }
 
 void AddMatches(const THtNode* E, const TCSSElementInfo& Info, TCSSPseudo APseudo,
-                TCSSWeightList& WL, const TCSSSelectors* List) {
+                TCSSWeightList& WL, const TCSSSelectors* List, TInfoCache& Infos) {
   if (!List) return;
   TCSSPseudo state = Info.CurrentPC + APseudo;
   for (int32_t i = 0; i < List->Count(); ++i) {
@@ -322,7 +351,7 @@ void AddMatches(const THtNode* E, const TCSSElementInfo& Info, TCSSPseudo APseud
     if (Info.ClassCount() < int32_t(S->Classes.size())) continue;
     if (!S->PseudoClasses.ContainsAll(APseudo)) continue;
     if (!CSSTestCompound(*S, E, Info, state)) continue;
-    if (!TestAfterCompound(E, Info, S, APseudo, state)) continue;
+    if (!TestAfterCompound(E, Info, S, APseudo, state, Infos)) continue;
     for (TCSSValue& v : rule->CompiledValues)
       WL.AddValue(v.Important ? S->Weight | CSSImportantWeight : S->Weight, S->Order, &v);
   }
@@ -391,7 +420,8 @@ void CSSDefaultElementInfo(const THtNode* E, TCSSElementInfo& Info) {
 }
 
 bool IsCSSElement(const THtNode* N) {
-  return N && !N->FTag.empty() && N->FTag != u"!" && N->FTag != u"?";
+  if (!N || N->FTag.empty()) return false;
+  return N->FTag.size() != 1 || (N->FTag[0] != u'!' && N->FTag[0] != u'?');
 }
 
 uint32_t CSSSpecificity(const TCSSSelector* S) {
@@ -466,26 +496,28 @@ void TCSSStyleSheet::GetElementSelectors(const THtNode* E, TCSSWeightList& WL,
   if (!Map || !E) return;
   TCSSElementInfo info;
   GetCSSElementInfo(E, info);
+  TInfoCache infos;
   if (const THtAttributes* a = E->Attributes()) {
     int32_t index;
     if (Map->IdMap && a->Find(u"id", index) && !a->GetValue(index).empty())
-      AddMatches(E, info, APseudo, WL, Map->IdMap->FindList(a->GetValue(index)));
+      AddMatches(E, info, APseudo, WL, Map->IdMap->FindList(a->GetValue(index)), infos);
     if (Map->ClassMap)
       for (int32_t i = 0; i < info.ClassCount(); ++i) {
         const TCSSClassRec& c = (*info.Classes)[size_t(i)];
-        AddMatches(E, info, APseudo, WL, Map->ClassMap->FindList(c.hash, c.s));
+        AddMatches(E, info, APseudo, WL, Map->ClassMap->FindList(c.hash, c.s), infos);
       }
     if (Map->AttrMap)
       for (int32_t i = 0; i < Map->AttrMap->ListCount(); ++i)
-        AddMatches(E, info, APseudo, WL, Map->AttrMap->ListAt(i));
+        AddMatches(E, info, APseudo, WL, Map->AttrMap->ListAt(i), infos);
   }
-  if (!E->FTag.empty()) AddMatches(E, info, APseudo, WL, Map->TagMap->FindList(int32_t(E->FTagHash), E->FTag));
-  AddMatches(E, info, APseudo, WL, Map->TagMap->FindList(u"*"));
+  if (!E->FTag.empty())
+    AddMatches(E, info, APseudo, WL, Map->TagMap->FindList(int32_t(E->FTagHash), E->FTag), infos);
+  AddMatches(E, info, APseudo, WL, Map->TagMap->FindList(u"*"), infos);
   if (const TCSSStyleMap* pm = Map->PseudoMap.get()) {
     TCSSPseudo state = info.CurrentPC + APseudo + StructuralProbe();
     if (state.Intersects(pm->PseudoSet))
       for (const TPseudoMapRec& r : pm->PseudoLists)
-        if (state.Contains(r.PseudoClass)) AddMatches(E, info, APseudo, WL, r.Selectors);
+        if (state.Contains(r.PseudoClass)) AddMatches(E, info, APseudo, WL, r.Selectors, infos);
   }
 }
 
