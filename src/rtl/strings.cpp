@@ -3,6 +3,10 @@
 #include <algorithm>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace rtl {
 
 namespace {
@@ -22,6 +26,18 @@ String UTF8ToUTF16(const uint8_t* p, size_t len) {
   Char* d = out.data();
   size_t i = 0;
   while (i < len) {
+#ifdef __SSE2__
+    // Runs of ASCII, sixteen bytes per step: widen with zero bytes.
+    while (i + 16 <= len) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      if (_mm_movemask_epi8(v)) break;
+      const __m128i zero = _mm_setzero_si128();
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
+      d += 16;
+      i += 16;
+    }
+#endif
     // Runs of ASCII, eight bytes per step.
     while (i + 8 <= len) {
       uint64_t w;
