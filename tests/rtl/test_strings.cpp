@@ -62,6 +62,24 @@ TEST(Utf8ToUtf16, DecodesValidAndReplacesEachMaximalInvalidSubpart) {
   }
 }
 
+TEST(Utf8ToUtf16, BlockCopiedAsciiRunsAroundEveryOffset) {
+  // ASCII runs are copied in blocks: a multi-byte or invalid sequence at any offset inside or
+  // across a block must still be decoded in place.
+  for (size_t at = 0; at < 40; ++at) {
+    for (const char* odd : {"\xC3\xA4", "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF"}) {
+      std::string in(at, 'a');
+      in += odd;
+      in += std::string(37, 'b');
+      String want(at, u'a');
+      want += rtl::UTF8ToUTF16(odd);
+      want += String(37, u'b');
+      ASSERT_EQ(rtl::UTF8ToUTF16(in), want) << "offset " << at;
+      ASSERT_EQ(rtl::UTF16ToUTF8(want), std::string(odd) == "\xFF" ? std::string(at, 'a') + "\xEF\xBF\xBD" + std::string(37, 'b') : in);
+    }
+  }
+  EXPECT_EQ(rtl::UTF8ToUTF16("\xFF"), String(1, u'\xFFFD'));
+}
+
 TEST(Utf8ToUtf16, EmptyInput) {
   EXPECT_EQ(rtl::UTF8ToUTF16(std::string_view()), String());
   EXPECT_EQ(rtl::UTF8ToUTF16(nullptr, 0), String());
