@@ -122,8 +122,8 @@ String THtAttributes::GetAttribute(StringView Name) const {
 
 THtAttribute& THtAttributes::OpenAt(int32_t Index) {
   // The array grows geometrically, so a tag with many attributes costs amortised constant
-  // growth per insertion; entries beyond Count are spare. It starts with one entry, since most
-  // elements that have attributes have one or two, and a tree keeps every list it is given.
+  // growth per insertion; entries beyond Count are spare. It starts with a single entry: most
+  // elements carry one or two attributes, and every node of a tree keeps its own list.
   if (size_t(Count) >= List.size()) List.resize(std::max<size_t>(1, List.size() * 2));
   std::move_backward(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
   ++Count;

@@ -1,6 +1,7 @@
 #include "markup/html_parser.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "foundation/object_list.h"
@@ -172,6 +173,16 @@ bool THtmlParser::NextItem() {
     // Anything else is examined again under the same rules.
   }
   return false;
+}
+
+THtAttributes* THtmlParser::TakeAttributes() {
+  if (!Attributes || Attributes->Count == 0) return nullptr;
+  auto* taken = new THtAttributes(Attributes->CaseSensitive);
+  taken->List.reserve(size_t(Attributes->Count));
+  for (int32_t i = 0; i < Attributes->Count; ++i) taken->List.push_back(std::move(Attributes->List[size_t(i)]));
+  taken->Count = Attributes->Count;
+  Attributes->Clear();
+  return taken;
 }
 
 // Reads the rest of a tag after its name. False when the text ends inside the tag.

@@ -74,6 +74,11 @@ class THtmlParser {
   // Switches XML rules on the parser and its tokenizer.
   void SetXMLMode(bool Value);
 
+  // The current item's attributes as a new list for a node to own (null when there are none):
+  // the entries move into a list of exactly their number, and Attributes stays here, empty,
+  // for the next items. Cheaper than taking Attributes itself, whose array has grown in steps.
+  THtAttributes* TakeAttributes();
+
   // Reads the next item; false when the text is exhausted (an item cut off by the end of the
   // text is not delivered).
   bool NextItem();

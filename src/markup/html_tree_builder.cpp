@@ -76,8 +76,7 @@ String THtmlNode::StyleClass() const { return GetAttribute(u"class"); }
 void THtmlNode::ParseAttributes(THtmlParser& HP) {
   if (!HP.Attributes || HP.Attributes->Count == 0) return;
   delete FAttributes;
-  FAttributes = HP.Attributes;
-  HP.Attributes = nullptr;
+  FAttributes = HP.TakeAttributes();
 }
 
 void THtmlNode::ParseAttributes(const String& s) {
@@ -250,8 +249,7 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
           n->FContent = HP.Value;
           if (HP.TagType != htCData && HP.Attributes && HP.Attributes->Count > 0) {
             delete n->FAttributes;
-            n->FAttributes = HP.Attributes;
-            HP.Attributes = nullptr;
+            n->FAttributes = HP.TakeAttributes();
           }
         }
         continue;

@@ -84,11 +84,7 @@ uint32_t TagHash(StringView Tag) {
   return HashChars(lowered.data(), int32_t(lowered.size()));
 }
 
-namespace {
-const uint32_t kEmptyTagHash = TagHash(StringView());
-}  // namespace
-
-THtNode::THtNode() : FTagHash(kEmptyTagHash) {}
+THtNode::THtNode() : FTagHash(TagHash(StringView())) {}
 
 THtNode::~THtNode() {
   delete FAttributes;
@@ -96,34 +92,36 @@ THtNode::~THtNode() {
   if (!FNodes) return;
   THtNodeList* list = FNodes;
   FNodes = nullptr;
-  if (tPendingFree) {
-    for (THtNode* c : *list) {
-      c->FParent = nullptr;
-      tPendingFree->push_back(c);
-    }
-    list->ExtractAll();
-    delete list;
-    return;
-  }
-  std::vector<THtNode*> pending;
-  pending.reserve(size_t(list->Count()));
-  for (THtNode* c : *list) {
+  // The children move to the list of nodes to free; their slots are cleared so that freeing
+  // the child list touches no child (it skips empty slots without a call per item).
+  std::vector<THtNode*> own;
+  std::vector<THtNode*>& pending = tPendingFree ? *tPendingFree : own;
+  void** items = list->List();
+  const int32_t n = list->Count();
+  if (!tPendingFree) own.reserve(size_t(n));
+  for (int32_t i = 0; i < n; ++i) {
+    auto* c = static_cast<THtNode*>(static_cast<TObject*>(items[i]));
+    items[i] = nullptr;
     c->FParent = nullptr;
     pending.push_back(c);
   }
-  list->ExtractAll();
   delete list;
+  if (tPendingFree) return;
   tPendingFree = &pending;
   while (!pending.empty()) {
-    THtNode* n = pending.back();
+    THtNode* c = pending.back();
     pending.pop_back();
-    delete n;
+    delete c;
   }
   tPendingFree = nullptr;
 }
 
 THtNodeList* THtNode::GetNodes() {
-  if (!FNodes) FNodes = new THtNodeList(true, false);
+  if (!FNodes) {
+    FNodes = new THtNodeList(true, false);
+    // Room for two costs the heap no more than room for one, and saves the first regrowth.
+    FNodes->SetCapacity(2);
+  }
   return FNodes;
 }
 

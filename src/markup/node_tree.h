@@ -52,8 +52,6 @@ class THtNode : public TObject {
  public:
   // The tag with its case kept; empty for text and CDATA nodes.
   String FTag;
-  // HashChars of the tag with A-Z lowered; set together with FTag by SetTag.
-  uint32_t FTagHash = 0;
   // The child list: owning, not reference-counted; null until the first child is added.
   THtNodeList* FNodes = nullptr;
   // Owned; null until the first attribute is set.
@@ -64,10 +62,14 @@ class THtNode : public TObject {
   THtNode* FNextSibling = nullptr;
   // Not owned; null for a root.
   THtNode* FParent = nullptr;
-  // The kind of parser item the node was made from (htUnknown for a node created empty).
-  THTMLTokenType TagType = htUnknown;
   // A free reference for users of the tree; never owned or read by the node.
   void* TagObject = nullptr;
+  // HashChars of the tag with A-Z lowered; set together with FTag by SetTag.
+  // (The two small fields come last so that a tree's many nodes carry no padding between
+  // fields, and derived classes can put their own small fields right behind them.)
+  uint32_t FTagHash = 0;
+  // The kind of parser item the node was made from (htUnknown for a node created empty).
+  THTMLTokenType TagType = htUnknown;
 
   static const THtNodeClassRef ClassRef;
 

@@ -1,5 +1,7 @@
 #include "markup/string_scanner.h"
 
+#include "markup/text_scan.h"
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -50,8 +52,13 @@ TStringParser::TStringParser(const String& A) { Init(A); }
 TStringParser::TStringParser(String&& A) { Init(std::move(A)); }
 
 void TStringParser::Init(const String& A) {
-  // A may alias our own text (Init(s)); copy before the pointers change.
-  Init(String(A));
+  // A may alias our own text (Init(s)); copy before the pointers change. A whole document's
+  // copy is asked to use huge pages before it is written (see AdviseHugePages).
+  String copy;
+  copy.reserve(A.size());
+  AdviseHugePages(copy.data(), A.size() * sizeof(Char));
+  copy.assign(A);
+  Init(std::move(copy));
 }
 
 void TStringParser::Init(String&& A) {

@@ -20,6 +20,18 @@ namespace qv {
 inline const Char* FindEitherChar(const Char* P, const Char* End, Char A, Char B) {
 #if defined(__SSE2__)
   const __m128i va = _mm_set1_epi16(short(A)), vb = _mm_set1_epi16(short(B));
+  while (End - P >= 16) {
+    __m128i v0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    __m128i v1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + 8));
+    __m128i h0 = _mm_or_si128(_mm_cmpeq_epi16(v0, va), _mm_cmpeq_epi16(v0, vb));
+    __m128i h1 = _mm_or_si128(_mm_cmpeq_epi16(v1, va), _mm_cmpeq_epi16(v1, vb));
+    if (_mm_movemask_epi8(_mm_or_si128(h0, h1))) {
+      int m0 = _mm_movemask_epi8(h0);
+      if (m0) return P + (__builtin_ctz(unsigned(m0)) >> 1);
+      return P + 8 + (__builtin_ctz(unsigned(_mm_movemask_epi8(h1))) >> 1);
+    }
+    P += 16;
+  }
   while (End - P >= 8) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
     int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, va), _mm_cmpeq_epi16(v, vb)));
@@ -50,8 +62,9 @@ inline size_t AsciiPrefixLength(const uint8_t* P, size_t N) {
   return i;
 }
 
-// Widens N ASCII bytes to UTF-16 units.
-inline void WidenAscii(const uint8_t* P, size_t N, Char* Out) {
+// Widens the leading ASCII bytes of [P, P + N) to UTF-16 units at Out, which has room for N
+// units (beyond the count returned it may hold scratch), and returns how many there were.
+inline size_t WidenAsciiPrefix(const uint8_t* P, size_t N, Char* Out) {
   size_t i = 0;
 #if defined(__SSE2__)
   const __m128i zero = _mm_setzero_si128();
@@ -59,13 +72,24 @@ inline void WidenAscii(const uint8_t* P, size_t N, Char* Out) {
     __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), _mm_unpacklo_epi8(v, zero));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i + 8), _mm_unpackhi_epi8(v, zero));
+    int m = _mm_movemask_epi8(v);
+    if (m) return i + size_t(__builtin_ctz(unsigned(m)));
   }
 #endif
-  for (; i < N; ++i) Out[i] = Char(P[i]);
+  for (; i < N && P[i] < 0x80; ++i) Out[i] = Char(P[i]);
+  return i;
 }
+
+// Asks the system to back a large block that is about to be filled with huge pages: a whole
+// document decoded at once otherwise costs thousands of page faults, a good part of its
+// reading time. Does nothing for blocks under 8 MB or where there is no such advice.
+void AdviseHugePages(void* P, size_t Bytes);
 
 // UTF-8 bytes as UTF-16, exactly as rtl::UTF8ToUTF16 decodes them (a maximal invalid subpart
 // becomes one U+FFFD), with runs of ASCII widened sixteen bytes at a time.
 String DecodeUTF8Text(const uint8_t* P, size_t N);
+// The same while judging the first JudgeLen bytes as THtmlParser::IsUTF8Buffer does, in one
+// pass: true with the text in Out when that judgement is yes, false (Out unspecified) when no.
+bool DecodeUTF8TextIfUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& Out);
 
 }  // namespace qv

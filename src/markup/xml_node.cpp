@@ -113,7 +113,9 @@ String THtXMLNode::StreamtoText(TStream& AStream, THtmlEncoding AEncoding) {
   if (AEncoding == heUTF16) return DecodeUTF16(d, n, false);
   if (d[0] != 0) {
     int32_t len = n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
-    if (THtmlParser::IsUTF8Buffer(d, len)) return DecodeUTF8Text(d, n);
+    // IsUTF8Buffer's judgement, made while decoding: whole documents pass here.
+    String text;
+    if (DecodeUTF8TextIfUTF8(d, n, size_t(len), text)) return text;
     return rtl::DecodeCodePage(d, n, rtl::CP_ACP);
   }
   return DecodeUTF16(d, n, false);
@@ -133,8 +135,7 @@ void THtXMLNode::StartElement(THtmlParser& Parser) {
   TagType = Parser.TagType;
   if (Parser.Attributes && Parser.Attributes->Count > 0) {
     delete FAttributes;
-    FAttributes = Parser.Attributes;
-    Parser.Attributes = nullptr;
+    FAttributes = Parser.TakeAttributes();
     int32_t i;
     FPreserveSpace = FAttributes->Find(u"xml:space", i) && FAttributes->GetValue(i) == u"preserve";
   }
@@ -187,10 +188,17 @@ void THtXMLNode::Parse(THtmlParser& Parser) {
   // The end of the input closes every open element.
 }
 
-void THtXMLNode::BuildFromText(const String& XML) { BuildFromText(String(XML)); }
+void THtXMLNode::BuildFromText(const String& XML) {
+  THtmlParser parser(XML, true);
+  BuildWith(parser);
+}
 
 void THtXMLNode::BuildFromText(String&& XML) {
   THtmlParser parser(std::move(XML), true);
+  BuildWith(parser);
+}
+
+void THtXMLNode::BuildWith(THtmlParser& parser) {
   parser.SetCaseSensitive(true);
   while (parser.NextItem()) {
     if (parser.TagType == htIdent) {

@@ -209,13 +209,16 @@ class THtXMLNode : public THtNode {
  protected:
   // The element-start item of the parser applied to this node: tag, kind, attributes.
   void StartElement(THtmlParser& Parser);
-  // Steps 2-4 of building from text, on a node whose children and attributes are already gone.
+  // Builds the node's tree from XML text; called on a node whose children and attributes are
+  // already gone.
   void BuildFromText(const String& XML);
   void BuildFromText(String&& XML);
 
  private:
+  // BuildFromText over the parser that holds the text.
+  void BuildWith(THtmlParser& Parser);
+  bool FIsArray = false;  // next to FPreserveSpace, in the tail of THtNode
   std::unique_ptr<TStringList> FProcessingInstructins;
-  bool FIsArray = false;
 };
 
 }  // namespace qv
