@@ -443,7 +443,8 @@ void TCSSParser::ReadDeclaration() {
   v.Important = important;
   v.Section = Section.get();
   // Moved into an array of its own size; FTokenList keeps its storage for the next value.
-  v.Tokens.assign(std::make_move_iterator(FTokenList.begin()), std::make_move_iterator(FTokenList.end()));
+  v.Tokens.assign(std::make_move_iterator(FTokenList.begin()),
+                  std::make_move_iterator(FTokenList.end()));
   FTokenList.clear();
   Section->Values.push_back(std::move(v));
   if (!CompileValue(Section->Values.back(), Section.get())) Section->Values.pop_back();
