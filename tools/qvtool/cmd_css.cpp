@@ -37,6 +37,8 @@ int RunCss(const qvtool::Args& args) {
   TCSSParser parser(text);
   while (parser.NextSection()) {
     const TCSSSection& rule = *parser.Section;
+    // A rule whose every selector was invalid is dropped, as CSS drops it.
+    if (rule.Selectors.Count() == 0) continue;
     String line;
     for (int32_t i = 0; i < rule.Selectors.Count(); ++i) {
       if (i > 0) line += u", ";

@@ -172,7 +172,10 @@ void Style(TStyledHTMLNode& n, TCSSStyleSheet& Doc) {
   // :link, which the layout engine sets with the other element states.
   if (rtl::SameText(n.FTag, u"a") && n.HasAttribute(u"href")) s.CurrentPC.Include(pcLink);
   TStyledHTMLNode* parent = n.StyledParent();
-  if (parent && parent->FStyle) s.Inherit(*parent->FStyle);
+  if (parent && parent->FStyle)
+    s.Inherit(*parent->FStyle);
+  else
+    s.IntFontSize = kDocumentFontSize;  // the top element: the document's base font size
   if (!n.Flags.Contains(efSelfStyleProcessed)) {
     n.FreeSelfStyleSheet();
     n.BuildSelfStyleSheet();
@@ -245,8 +248,11 @@ int RunCssComputed(const qvtool::Args& args) {
   root.CreateStyle();
   root.FStyle->FDisplay = dsBlock;
   root.FStyle->IntFontSize = kDocumentFontSize;
+  // A fragment's tree has the body element itself at the top: it is an element like any other.
+  if (!root.FTag.empty()) root.TagType = htIdent;
+  THtNode* first = IsElement(&root) ? &root : root.NextNode();
 
-  for (THtNode* n = root.NextNode(); n; n = n->NextNode()) {
+  for (THtNode* n = first; n; n = n->NextNode()) {
     auto* e = dynamic_cast<TStyledHTMLNode*>(n);
     if (!e || !IsElement(e)) continue;
     e->CreateStyle();
@@ -263,7 +269,7 @@ int RunCssComputed(const qvtool::Args& args) {
   doc.TestMediaSets(cmScreen, kScreenWidth, kScreenWidth);
 
   TPathSteps paths;
-  for (THtNode* n = root.NextNode(); n; n = n->NextNode()) {
+  for (THtNode* n = first; n; n = n->NextNode()) {
     auto* e = dynamic_cast<TStyledHTMLNode*>(n);
     if (!e || !IsElement(e)) continue;
     Style(*e, doc);

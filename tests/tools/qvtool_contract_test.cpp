@@ -1,0 +1,543 @@
+// End-to-end checks of qvtool's output formats. Tests, benchmarks and people read these formats,
+// so every expected text below is written out from the format rules, not taken from a run of the
+// tool. The fixtures are small files beside this one, each line there made to exercise one rule.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int Status = -1;  // exit code, or -1 when the tool did not exit normally
+  std::string Out;
+  std::string Err;
+};
+
+std::string Fixture(const std::string& name) { return std::string(QV_FIXTURE_DIR) + "/" + name; }
+
+std::string ShellQuote(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) {
+    if (c == '\'') {
+      q += "'\\''";
+    } else {
+      q += c;
+    }
+  }
+  return q + "'";
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// Runs qvtool with the arguments; stdout through the pipe, stderr through a temporary file.
+Result RunTool(const std::vector<std::string>& args) {
+  std::string errPath = testing::TempDir() + "qvtool_contract_stderr_XXXXXX";
+  int fd = mkstemp(errPath.data());
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot create a temporary file";
+    return {};
+  }
+  close(fd);
+  std::string cmd = ShellQuote(QVTOOL_PATH);
+  for (const std::string& a : args) cmd += " " + ShellQuote(a);
+  cmd += " 2>" + ShellQuote(errPath);
+  Result r;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (!p) {
+    ADD_FAILURE() << "popen failed: " << cmd;
+    std::remove(errPath.c_str());
+    return r;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
+  int status = pclose(p);
+  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.Err = ReadFile(errPath);
+  std::remove(errPath.c_str());
+  return r;
+}
+
+std::string Describe(const std::vector<std::string>& args) {
+  std::string s = "qvtool";
+  for (const std::string& a : args) s += " " + a;
+  return s;
+}
+
+struct OutputCase {
+  std::vector<std::string> Args;  // file arguments are fixture names, resolved by Resolve
+  std::string Expected;
+};
+
+bool EndsWith(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// Fixture names are the arguments that end in a known extension.
+std::vector<std::string> Resolve(std::vector<std::string> args) {
+  for (std::string& a : args)
+    if (EndsWith(a, ".html") || EndsWith(a, ".xml") || EndsWith(a, ".json") || EndsWith(a, ".css"))
+      a = Fixture(a);
+  return args;
+}
+
+// Each case must succeed silently with exactly the expected stdout.
+void CheckOutputs(const std::vector<OutputCase>& cases) {
+  for (const OutputCase& c : cases) {
+    SCOPED_TRACE(Describe(c.Args));
+    Result r = RunTool(Resolve(c.Args));
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Out, c.Expected);
+  }
+}
+
+// ---- html-tree ---------------------------------------------------------------------------------
+
+TEST(QvtoolContract, HtmlTree) {
+  CheckOutputs({
+      // tree.html: the DOCTYPE makes no node; the line ends between the top elements are text
+      // nodes where the parser puts them; attributes come in the node's own order (the node keeps
+      // them sorted by name, whatever the source order z, a, title); the script's raw text is
+      // kept on the element and shows one level deeper; escapes in a text: tab, U+0001,
+      // backslash, U+007F and CR escaped, U+00E9, U+0085 and U+1F600 in UTF-8.
+      {{"html-tree", "tree.html"},
+       "#root\n"
+       "  #text \"\\n\"\n"
+       "  html\n"
+       "    head\n"
+       "      title\n"
+       "        #text \"T\"\n"
+       "      script\n"
+       "        #text \"if (a < b && c > \\\"d\\\") x();\"\n"
+       "    #text \"\\n\"\n"
+       "    body\n"
+       "      #comment \" a \\\"note\\\" \"\n"
+       "      p a=\"2\" title=\"say \\\"hi\\\"\" z=\"1\"\n"
+       "        #text \"a\\tb\\u0001c\\\\d \xc3\xa9\\u007F\xc2\x85\xf0\x9f\x98\x80\\r\"\n"
+       "      #pi \"pi go\"\n"
+       "  #text \"\\n\"\n"},
+      // A fragment without html and body: the top node is the body the parser makes of it.
+      {{"html-tree", "fragment.html"},
+       "body\n"
+       "  p\n"
+       "    #text \"a\"\n"
+       "  p\n"
+       "    #text \"b\"\n"
+       "  #text \"\\n\"\n"},
+      // The compact serialiser: void br self-closed, text escaped, comment as written.
+      {{"html-tree", "--html", "text.html"},
+       "<body><p>one <b>two</b></p><p class=\"k\">3 &lt; 4</p><br/><!--c--></body>\n"},
+      // Plain text: the second paragraph starts a line, br is a line feed, the comment is hidden.
+      {{"html-tree", "--text", "text.html"}, "one two\n3 < 4\n\n"},
+  });
+}
+
+// ---- xml-tree and xpath ------------------------------------------------------------------------
+
+TEST(QvtoolContract, XmlTree) {
+  CheckOutputs({
+      // The stored instructions first, then the tree. Element names keep their prefix; "lead" is
+      // the element's own text, before its children; the blanks between the elements are no
+      // text of the document (the writers leave them out too).
+      {{"xml-tree", "invoice.xml"},
+       "#pi \"xml version=\\\"1.0\\\" encoding=\\\"UTF-8\\\"\"\n"
+       "#pi \"style href=\\\"a.css\\\"\"\n"
+       "inv:Invoice id=\"7\" xmlns:inv=\"urn:x\"\n"
+       "  #comment \" c \"\n"
+       "  inv:Line a=\"q\\\"\" n=\"1\"\n"
+       "    #text \"lead\"\n"
+       "    b\n"
+       "      #text \"x\"\n"
+       "    #text \"tail\"\n"
+       "  inv:Line n=\"2\"\n"
+       "    #text \"T&\xc3\xa9\\t\"\n"},
+      // Compact writer: instructions each followed by CR LF, blank content of an element with
+      // children left out.
+      {{"xml-tree", "--code", "invoice.xml"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+       "<?style href=\"a.css\"?>\r\n"
+       "<inv:Invoice id=\"7\" xmlns:inv=\"urn:x\"><!-- c --><inv:Line a=\"q&quot;\" n=\"1\">lead"
+       "<b>x</b>tail</inv:Line><inv:Line n=\"2\">T&amp;\xc3\xa9\t</inv:Line></inv:Invoice>\n"},
+      // Indented writer: each element on a new line two blanks a level, comments and text inline,
+      // the end tag on a line of its own after element children.
+      {{"xml-tree", "--formatted", "invoice.xml"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"
+       "<?style href=\"a.css\"?>\r\n"
+       "<inv:Invoice id=\"7\" xmlns:inv=\"urn:x\"><!-- c -->\r\n"
+       "  <inv:Line a=\"q&quot;\" n=\"1\">lead\r\n"
+       "    <b>x</b>tail\r\n"
+       "  </inv:Line>\r\n"
+       "  <inv:Line n=\"2\">T&amp;\xc3\xa9\t</inv:Line>\r\n"
+       "</inv:Invoice>\n"},
+      // UTF-8 writer: its own declaration and LF, no stored instructions, and the blank content
+      // of the root (the four gaps between its children) written as it is.
+      {{"xml-tree", "--utf8", "invoice.xml"},
+       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+       "<inv:Invoice id=\"7\" xmlns:inv=\"urn:x\">\n  \n  \n  \n<!-- c --><inv:Line a=\"q&quot;\" "
+       "n=\"1\">lead<b>x</b>tail</inv:Line><inv:Line n=\"2\">T&amp;\xc3\xa9\t</inv:Line>"
+       "</inv:Invoice>\n"},
+  });
+}
+
+TEST(QvtoolContract, XPath) {
+  CheckOutputs({
+      {{"xpath", "invoice.xml", "//inv:Line[@n='2']"},
+       "<inv:Line n=\"2\">T&amp;\xc3\xa9\t</inv:Line>\n"},
+      {{"xpath", "invoice.xml", "//inv:Line"},
+       "<inv:Line a=\"q&quot;\" n=\"1\">lead<b>x</b>tail</inv:Line>\n"
+       "<inv:Line n=\"2\">T&amp;\xc3\xa9\t</inv:Line>\n"},
+      {{"xpath", "--text", "invoice.xml", "//inv:Line"}, "leadxtail\nT&\xc3\xa9\t\n"},
+      {{"xpath", "--attr", "n", "invoice.xml", "//inv:Line"}, "1\n2\n"},
+      // The attribute value as it is, not escaped.
+      {{"xpath", "--attr", "a", "invoice.xml", "//inv:Line[@n='1']"}, "q\"\n"},
+      // Options may follow the operands.
+      {{"xpath", "invoice.xml", "//b", "--text"}, "x\n"},
+      // An empty result prints nothing and succeeds.
+      {{"xpath", "invoice.xml", "//inv:Line[@n='9']"}, ""},
+      {{"xpath", "--text", "invoice.xml", "//nothing"}, ""},
+  });
+}
+
+// ---- json and sax ------------------------------------------------------------------------------
+
+TEST(QvtoolContract, JsonAndSax) {
+  CheckOutputs({
+      // The JSON writer's layout: "{" or "[" and a line feed opening each object and array, an
+      // array's items separated by "," and a line feed and its "]" followed by a line feed. Scalar
+      // members (attributes of the node, kept in name order) come before object and array
+      // members (children, in source order), and every scalar is written as a string. Escapes
+      // come back as \" \\ \n \t; \u00e9 as the UTF-8 character.
+      {{"json", "data.json"},
+       "{\n"
+       "\"name\":\"a\\\"b\\\\c\\n\xc3\xa9\\t\",\"list\":[\n"
+       "\"1\",\n"
+       "\"two\",\n"
+       "\"null\",\n"
+       "[\n"
+       "\"true\"]\n"
+       "]\n"
+       ",\"obj\":{\n"
+       "\"b\":\"2\",\"k\":\"v\"},\"empty\":[\n"
+       "]\n"
+       "}\n"},
+      // Comments and instructions make no events; references are decoded; the text is quoted
+      // with the tree escapes (tab, quotation marks).
+      {{"sax", "events.xml"},
+       "start doc\n"
+       "start w:t\n"
+       "text \" hi & A\\t\\\"q\\\"\"\n"
+       "end w:t\n"
+       "start e\n"
+       "end e\n"
+       "start p\n"
+       "text \"A\"\n"
+       "end p\n"
+       "start p\n"
+       "text \"B\"\n"
+       "end p\n"
+       "end doc\n"},
+      // The extracted text: the leading blank dropped, a carriage return around each p.
+      {{"sax", "--text", "events.xml"}, "hi & A\t\"q\"\rA\rB\r"},
+  });
+}
+
+// ---- css ---------------------------------------------------------------------------------------
+
+TEST(QvtoolContract, Css) {
+  CheckOutputs({
+      // Selectors as the selector writer gives them; the margin shorthand as its four sides;
+      // !important after its value; the unknown property and the nameless declaration passed
+      // over; the rule inside @media on its own line like any other.
+      {{"css", "sheet.css"},
+       "h1, p.note>em { color: red !important; margin-top: 1px; margin-right: 2px; "
+       "margin-bottom: 1px; margin-left: 2px }\n"
+       "div { width: 10px }\n"
+       "p { display: none }\n"
+       "a:Hover { text-decoration-line: underline }\n"},
+      // Stray braces, an empty declaration, one without a value, a rule whose selector is no
+      // selector, and a block that the end of the file closes: passed over, no error.
+      {{"css", "bad.css"}, "p { color: red }\nq { color: blue }\n"},
+      // The sheet's own output: each rule as selectors, LF, "{", declarations as written one a
+      // line after two blanks, "}" and CR LF; the @media rule in a block of its own.
+      {{"css", "--sheet", "sheet.css"},
+       "h1, p.note>em\n{  color:red!important;\n  margin:1px 2px;\n}\r\n"
+       "div\n{  colr:blue;\n  width:10px;\n}\r\n"
+       "@media  print {\r\n"
+       "p\n{  display:none;\n}\r\n"
+       "}\r\n"
+       "a:Hover\n{  text-decoration:underline;\n}\r\n"},
+      // Matching: paths with positions only among several same-tag siblings; the user-agent
+      // rules weigh 0, document rules their specificity (tag 1, class 16, id 256), with
+      // 0xFF000000 added for !important declarations (#b has both kinds, so two lines); the
+      // style attribute weighs 0xFF000000. Lightest first.
+      {{"css", "--match", "page.html"},
+       "html\n"
+       "  ua 0 html\n"
+       "html/head\n"
+       "  ua 0 head\n"
+       "html/head/style\n"
+       "  ua 0 style\n"
+       "html/body\n"
+       "  ua 0 body\n"
+       "  ua 0 body\n"
+       "html/body/div[1]\n"
+       "  ua 0 div\n"
+       "html/body/div[1]/p\n"
+       "  ua 0 p\n"
+       "  ua 0 p\n"
+       "  doc 2 div p\n"
+       "html/body/div[2]\n"
+       "  ua 0 div\n"
+       "  doc 256 #b\n"
+       "  doc 4278190336 #b\n"
+       "html/body/div[2]/p[1]\n"
+       "  ua 0 p\n"
+       "  ua 0 p\n"
+       "  doc 2 div p\n"
+       "  doc 16 .x\n"
+       "html/body/div[2]/p[2]\n"
+       "  ua 0 p\n"
+       "  ua 0 p\n"
+       "  doc 2 div p\n"
+       "  self 4278190080 *\n"},
+      // A fragment: the parser's body is the top element of every path.
+      {{"css", "--match", "fragment.html"},
+       "body\n"
+       "  ua 0 body\n"
+       "  ua 0 body\n"
+       "body/p[1]\n"
+       "  ua 0 p\n"
+       "  ua 0 p\n"
+       "body/p[2]\n"
+       "  ua 0 p\n"
+       "  ua 0 p\n"},
+  });
+}
+
+// ---- css-computed ------------------------------------------------------------------------------
+
+using Properties = std::vector<std::pair<std::string, std::string>>;
+using Elements = std::vector<std::pair<std::string, Properties>>;
+
+// Splits the output into elements (a line without indent) and their "  name=value" lines.
+Elements ParseComputed(const std::string& out) {
+  Elements e;
+  std::istringstream in(out);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("  ", 0) != 0) {
+      e.push_back({line, {}});
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (e.empty() || eq == std::string::npos) {
+      ADD_FAILURE() << "stray line: " << line;
+      continue;
+    }
+    e.back().second.push_back({line.substr(2, eq - 2), line.substr(eq + 1)});
+  }
+  return e;
+}
+
+const std::vector<std::string> kComputedNames = {
+    "display", "position", "float", "clear", "visibility", "font-family", "font-size",
+    "font-weight", "font-style", "line-height", "color", "background-color", "text-align",
+    "vertical-align", "white-space", "text-decoration-line", "list-style-type", "z-index",
+    "opacity", "margin-top", "margin-right", "margin-bottom", "margin-left", "padding-top",
+    "padding-right", "padding-bottom", "padding-left", "border-top-width", "border-right-width",
+    "border-bottom-width", "border-left-width", "border-top-style", "border-right-style",
+    "border-bottom-style", "border-left-style"};
+
+bool AllDigits(const std::string& s, bool hex) {
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || (hex && c >= 'a' && c <= 'f'))) return false;
+  return true;
+}
+
+// -12px, 0px, 2.5px, 13.33px; not 13.333px, 1.px or px.
+bool IsPx(const std::string& v) {
+  if (!EndsWith(v, "px")) return false;
+  std::string n = v.substr(v[0] == '-' ? 1 : 0, v.size() - 2 - (v[0] == '-' ? 1 : 0));
+  size_t dot = n.find('.');
+  if (dot == std::string::npos) return !n.empty() && AllDigits(n, false);
+  std::string frac = n.substr(dot + 1);
+  return dot > 0 && AllDigits(n.substr(0, dot), false) && !frac.empty() && frac.size() <= 2 &&
+         AllDigits(frac, false);
+}
+
+bool IsColour(const std::string& v) {
+  return (v.size() == 7 || v.size() == 9) && v[0] == '#' && AllDigits(v.substr(1), true);
+}
+
+// Every element has the same names in the same order; lengths are px with at most two
+// decimals (margins may be auto), colours #rrggbb or #rrggbbaa.
+void CheckComputedForm(const Elements& elements) {
+  for (const auto& [path, props] : elements) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> names;
+    for (const auto& [name, value] : props) {
+      names.push_back(name);
+      bool length = name == "font-size" || name == "line-height" || name.rfind("margin-", 0) == 0 ||
+                    name.rfind("padding-", 0) == 0 ||
+                    (name.rfind("border-", 0) == 0 && name.find("-width") != std::string::npos);
+      if (length && !(name.rfind("margin-", 0) == 0 && value == "auto")) {
+        EXPECT_TRUE(IsPx(value)) << name << "=" << value;
+      }
+      if (name == "color" || name == "background-color") {
+        EXPECT_TRUE(IsColour(value)) << name << "=" << value;
+      }
+    }
+    EXPECT_EQ(names, kComputedNames);
+  }
+}
+
+TEST(QvtoolContract, CssComputed) {
+  struct Case {
+    const char* File;
+    std::vector<std::string> Paths;
+    // Values that the style rules of the file fix: (path, name, value).
+    std::vector<std::vector<std::string>> Values;
+  };
+  const std::vector<Case> cases = {
+      {"page.html",
+       {"html", "html/head", "html/head/style", "html/body", "html/body/div[1]",
+        "html/body/div[1]/p", "html/body/div[2]", "html/body/div[2]/p[1]", "html/body/div[2]/p[2]"},
+       {
+           {"html", "display", "block"},
+           {"html/head", "display", "none"},
+           {"html/head/style", "display", "none"},
+           {"html/body/div[1]", "display", "block"},
+           {"html/body/div[1]/p", "color", "#ff0000"},
+           {"html/body/div[1]/p", "font-size", "16px"},
+           {"html/body/div[1]/p", "margin-top", "16px"},
+           {"html/body/div[1]/p", "font-weight", "400"},
+           {"html/body/div[2]", "font-family", "\"Open Sans\""},
+           {"html/body/div[2]", "margin-top", "1px"},
+           {"html/body/div[2]", "margin-right", "2px"},
+           {"html/body/div[2]", "margin-bottom", "1px"},
+           {"html/body/div[2]", "margin-left", "2px"},
+           // 13.3333px and 1em of it rounded to two decimals; 1.5 times it is 20px.
+           {"html/body/div[2]/p[1]", "font-family", "\"Open Sans\""},
+           {"html/body/div[2]/p[1]", "font-size", "13.33px"},
+           {"html/body/div[2]/p[1]", "font-weight", "700"},
+           {"html/body/div[2]/p[1]", "line-height", "20px"},
+           {"html/body/div[2]/p[1]", "color", "#ff0000"},
+           {"html/body/div[2]/p[1]", "background-color", "#0000ff80"},
+           {"html/body/div[2]/p[1]", "margin-top", "13.33px"},
+           {"html/body/div[2]/p[1]", "margin-right", "auto"},
+           {"html/body/div[2]/p[1]", "margin-bottom", "13.33px"},
+           {"html/body/div[2]/p[1]", "margin-left", "-1.5px"},
+           {"html/body/div[2]/p[1]", "border-top-width", "2.5px"},
+           {"html/body/div[2]/p[1]", "border-top-style", "dashed"},
+           {"html/body/div[2]/p[1]", "border-right-width", "0px"},
+           {"html/body/div[2]/p[1]", "border-right-style", "none"},
+           {"html/body/div[2]/p[2]", "font-size", "20px"},
+           {"html/body/div[2]/p[2]", "margin-top", "20px"},
+           {"html/body/div[2]/p[2]", "opacity", "0.5"},
+       }},
+      // The same paths as css --match gives: the parser's body heads them.
+      {"fragment.html",
+       {"body", "body/p[1]", "body/p[2]"},
+       {
+           {"body/p[1]", "display", "block"},
+           {"body/p[2]", "margin-top", "16px"},
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    Result r = RunTool({"css-computed", Fixture(c.File)});
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    Elements elements = ParseComputed(r.Out);
+    std::vector<std::string> paths;
+    std::map<std::string, std::map<std::string, std::string>> values;
+    for (const auto& [path, props] : elements) {
+      paths.push_back(path);
+      for (const auto& [name, value] : props) values[path][name] = value;
+    }
+    EXPECT_EQ(paths, c.Paths);
+    CheckComputedForm(elements);
+    for (const auto& v : c.Values) {
+      auto e = values.find(v[0]);
+      if (e == values.end()) {
+        ADD_FAILURE() << "no element " << v[0];
+        continue;
+      }
+      auto p = e->second.find(v[1]);
+      EXPECT_TRUE(p != e->second.end() && p->second == v[2])
+          << v[0] << " " << v[1] << ": expected " << v[2] << ", got "
+          << (p == e->second.end() ? std::string("nothing") : p->second);
+    }
+  }
+}
+
+// ---- errors ------------------------------------------------------------------------------------
+
+TEST(QvtoolContract, Errors) {
+  const std::string missing = Fixture("no-such-file.html");
+  const std::vector<std::vector<std::string>> cases = {
+      // A file that is not there.
+      {"decode", missing},
+      {"html-tree", missing},
+      {"html-tree", "--text", missing},
+      {"xml-tree", missing},
+      {"xml-tree", "--code", missing},
+      {"xpath", missing, "//a"},
+      {"json", missing},
+      {"sax", missing},
+      {"sax", "--text", missing},
+      {"css", missing},
+      {"css", "--sheet", missing},
+      {"css", "--match", missing},
+      {"css-computed", missing},
+      // A directory is no readable file.
+      {"html-tree", QV_FIXTURE_DIR},
+      {"sax", QV_FIXTURE_DIR},
+      // Unknown options, beside a good file.
+      {"decode", "--bogus", Fixture("tree.html")},
+      {"html-tree", "--bogus", Fixture("tree.html")},
+      {"xml-tree", "--bogus", Fixture("invoice.xml")},
+      {"xpath", "--bogus", Fixture("invoice.xml"), "//b"},
+      {"json", "--bogus", Fixture("data.json")},
+      {"sax", "--bogus", Fixture("events.xml")},
+      {"css", "--bogus", Fixture("sheet.css")},
+      {"css-computed", "--bogus", Fixture("page.html")},
+      // Missing or surplus arguments.
+      {"html-tree"},
+      {"html-tree", Fixture("tree.html"), Fixture("text.html")},
+      {"xpath", Fixture("invoice.xml")},
+      {"xpath", Fixture("invoice.xml"), "//b", "--attr"},
+      {"css", "--match"},
+      {"css-computed"},
+      {"bogus-command"},
+      // Input the reader refuses.
+      {"json", Fixture("bad.json")},
+      {"xml-tree", Fixture("bad.xml")},
+  };
+  for (const auto& args : cases) {
+    SCOPED_TRACE(Describe(args));
+    Result r = RunTool(args);
+    EXPECT_GT(r.Status, 0);
+    EXPECT_EQ(r.Out, "");
+    // One line: text, then the only line feed at the end.
+    EXPECT_GT(r.Err.size(), 1u);
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+  }
+}
+
+}  // namespace
