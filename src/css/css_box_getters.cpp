@@ -13,10 +13,6 @@ namespace qv {
 
 namespace getter_lookup {
 
-namespace {
-
-// The ordinal stored in a keyword value, or -1 for an inherit marker; Default when the value
-// holds nothing usable.
 int32_t StoredOrdinal(const TCSSValue* V, int32_t Default, int32_t Count) {
   if (!V || V->Tokens.empty()) return Default;
   uint32_t o = V->Tokens[0].Color();
@@ -24,7 +20,14 @@ int32_t StoredOrdinal(const TCSSValue* V, int32_t Default, int32_t Count) {
   return o < uint32_t(Count) ? int32_t(o) : Default;
 }
 
-}  // namespace
+PCSSValue FirstOwnValue(const TBaseElementStyle& S, TCSSProperty A, TCSSProperty B) {
+  for (PCSSValue v : S.FProps) {
+    if (!v || !v->PropRec) continue;
+    TCSSProperty id = v->PropRec->Id;
+    if (id == A || id == B) return v;
+  }
+  return nullptr;
+}
 
 int32_t OwnKeyword(TBaseElementStyle& S, TCSSProperty Prop, int32_t Default, int32_t Count) {
   // An inherit marker asks the parent the same question; the walk ends at an element that
@@ -233,16 +236,11 @@ void CornerRadius(TBaseElementStyle& S, TCSSProperty Corner, TMeasure& RX, TMeas
     RY = RX;
     return;
   }
-  // The heaviest value decides (the cascade lists it first), whether it is the shorthand or
-  // the corner's own property.
-  for (PCSSValue v : S.FProps) {
-    if (!v || !v->PropRec) continue;
-    TCSSProperty id = v->PropRec->Id;
-    if (id != cspBorderRadius && id != Corner) continue;
+  // The heaviest value decides, whether it is the shorthand or the corner's own property.
+  if (PCSSValue v = FirstOwnValue(S, cspBorderRadius, Corner)) {
     RX.Parent = &width;
     RY.Parent = &height;
     DecodeRadius(*v, RX, RY);
-    break;
   }
   ResolveRadius(RX);
   ResolveRadius(RY);
@@ -279,13 +277,8 @@ void BorderRadius(TBaseElementStyle& S, TMeasure& RX, TMeasure& RY) {
     RY = RX;
     return;
   }
-  for (PCSSValue v : S.FProps) {
-    if (!v || !v->PropRec) continue;
-    TCSSProperty id = v->PropRec->Id;
-    if (id != cspBorderRadius && id != cspBorderTopLeftradius) continue;
+  if (PCSSValue v = FirstOwnValue(S, cspBorderRadius, cspBorderTopLeftradius))
     DecodeRadius(*v, RX, RY);
-    break;
-  }
 }
 
 }  // namespace qv

@@ -28,13 +28,11 @@ bool OwnNumber(TBaseElementStyle& S, TCSSProperty Prop, float& Value) {
 TElementOverflow Overflow(TBaseElementStyle& S, TCSSProperty Axis) {
   for (TBaseElementStyle* st = &S; st; st = st->ParentStyle()) {
     if (!st->HasProp(Axis) && !st->HasProp(cspOverflow)) return eoVisible;
-    for (PCSSValue v : st->FProps) {
-      if (!v || !v->PropRec || (v->PropRec->Id != Axis && v->PropRec->Id != cspOverflow)) continue;
-      if (v->Tokens.empty()) return eoVisible;
-      uint32_t o = v->Tokens[0].Color();
-      if (v->Inherit || o == CSSInheritValue) break;  // the parent's answer
-      return o < uint32_t(ElementOverflowNames.Count) ? TElementOverflow(o) : eoVisible;
-    }
+    PCSSValue v = FirstOwnValue(*st, Axis, cspOverflow);
+    if (!v) continue;
+    int32_t o = StoredOrdinal(v, eoVisible, ElementOverflowNames.Count);
+    if (o >= 0) return TElementOverflow(o);
+    // An inherit marker: the parent's answer.
   }
   return eoVisible;
 }
@@ -179,11 +177,10 @@ TCSSPageBreak PageBreakInside(TBaseElementStyle& S) {
   for (TBaseElementStyle* st = &S; st; st = st->ParentStyle()) {
     if (st->FElement && st->FElement->FIgnorePageBreakInside) return pbAuto;
     if (!st->HasProp(cspPageBreakInside)) continue;
-    PCSSValue v = st->FindOwnProp(cspPageBreakInside);
-    if (!v || v->Tokens.empty()) return pbAuto;
-    uint32_t o = v->Tokens[0].Color();
-    if (v->Inherit || o == CSSInheritValue) continue;  // the parent's answer
-    return o < uint32_t(CSSPageBreakNames.Count) ? TCSSPageBreak(o) : pbAuto;
+    int32_t o =
+        StoredOrdinal(st->FindOwnProp(cspPageBreakInside), pbAuto, CSSPageBreakNames.Count);
+    if (o >= 0) return TCSSPageBreak(o);
+    // An inherit marker: the parent's answer.
   }
   return pbAuto;
 }

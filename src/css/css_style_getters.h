@@ -197,6 +197,12 @@ int32_t OwnKeyword(TBaseElementStyle& S, TCSSProperty Prop, int32_t Default, int
 // The same from the nearest element (this one first) that sets the property.
 int32_t InheritedKeyword(TBaseElementStyle& S, TCSSProperty Prop, int32_t Default,
                          int32_t Count);
+// The ordinal stored in one keyword value, or -1 for an inherit marker (the parent's answer);
+// Default when the value holds nothing usable or the ordinal is not below Count.
+int32_t StoredOrdinal(const TCSSValue* V, int32_t Default, int32_t Count);
+// The first of the element's own values (the heaviest, as the cascade lists them) that belongs
+// to property A or B; null when neither is set.
+PCSSValue FirstOwnValue(const TBaseElementStyle& S, TCSSProperty A, TCSSProperty B);
 // An own length with running transitions: initial (auto) when not set.
 TMeasure OwnLength(TBaseElementStyle& S, TCSSProperty Prop, const float* Base);
 // The same looked up on the ancestors too.

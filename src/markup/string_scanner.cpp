@@ -45,6 +45,21 @@ inline bool IsNoBreak(Char c) {
 
 long double PowerOfTen(int32_t e) { return std::pow(10.0L, (long double)e); }
 
+// Reads at most one sign at P, '+' or '-', as the integer readers take it (unlike
+// ReadLooseSign, "+-" is not read as a minus); true for '-'.
+bool ReadStrictSign(const Char*& P) {
+  if (*P == u'+') {
+    ++P;
+  } else if (*P == u'-') {
+    ++P;
+    return true;
+  }
+  return false;
+}
+
+// Whether a strictly read number cannot start at P: no digit, or a leading zero before more.
+bool IsBadNumberStart(const Char* P) { return !IsDigit(*P) || (*P == u'0' && IsDigit(P[1])); }
+
 }  // namespace
 
 TStringParser::TStringParser(const String& A) { Init(A); }
@@ -264,13 +279,7 @@ bool TStringParser::AtExponent() const {
 int32_t TStringParser::ReadInt() {
   NumberPrologue();
   if (Empty()) return 0;
-  bool negative = false;
-  if (*p == u'+') {
-    ++p;
-  } else if (*p == u'-') {
-    negative = true;
-    ++p;
-  }
+  bool negative = ReadStrictSign(p);
   if (RaiseException && !IsDigit(*p)) RaiseIncorrectNumber();
   int32_t v = 0;
   while (v < 214748364 && IsDigit(*p)) {
@@ -283,13 +292,7 @@ int32_t TStringParser::ReadInt() {
 int32_t TStringParser::ReadInt1() {
   NumberPrologue();
   if (Empty()) return 0;
-  bool negative = false;
-  if (*p == u'+') {
-    ++p;
-  } else if (*p == u'-') {
-    negative = true;
-    ++p;
-  }
+  bool negative = ReadStrictSign(p);
   if (RaiseException && !IsDigit(*p)) RaiseIncorrectNumber();
   int32_t v = int32_t(*p) - int32_t(u'0');
   if (p < pend) ++p;
@@ -342,7 +345,7 @@ double TStringParser::ReadNumEx() {
     return 0.0;
   }
   bool negative = ReadLooseSign();
-  if (RaiseException && (!IsDigit(*p) || (*p == u'0' && IsDigit(p[1])))) RaiseIncorrectNumber();
+  if (RaiseException && IsBadNumberStart(p)) RaiseIncorrectNumber();
   int64_t iv = 0;
   bool floating = false;
   long double v = 0;
@@ -381,7 +384,7 @@ bool TStringParser::ReadIntOrFloat(int64_t& IntValue, long double& ExtValue) {
     return true;
   }
   bool negative = ReadLooseSign();
-  if (RaiseException && (!IsDigit(*p) || (*p == u'0' && IsDigit(p[1])))) RaiseIncorrectNumber();
+  if (RaiseException && IsBadNumberStart(p)) RaiseIncorrectNumber();
   constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
   int64_t iv = 0;
   bool floating = false;
