@@ -181,8 +181,13 @@ bool TCSSSelector::NthMatches(int64_t APosition) const {
 }
 
 void TCSSSelector::AddClass(StringView Name) {
+  // Trimmed (characters up to U+0020) and lower-cased in one copy.
+  size_t b = 0, e = Name.size();
+  while (b < e && Name[b] <= u' ') ++b;
+  while (e > b && Name[e - 1] <= u' ') --e;
   TCSSClassRec rec;
-  rec.s = rtl::AsciiLowerCase(rtl::Trim(Name));
+  rec.s.resize(e - b);
+  for (size_t i = b; i < e; ++i) rec.s[i - b] = rtl::AsciiLower(Name[i]);
   rec.hash = int32_t(HashChars(rec.s.data(), int32_t(rec.s.size())));
   Classes.push_back(std::move(rec));
 }

@@ -76,6 +76,12 @@ TCSSTokenizer::TCSSTokenizer(const String& S, bool AReadNumbers)
   while (IsBlank(*FScanner->p)) ++FScanner->p;
 }
 
+TCSSTokenizer::TCSSTokenizer(String&& S, bool AReadNumbers)
+    : FScanner(MakeRef<TStringParser>(std::move(S))), FReadNumbers(AReadNumbers) {
+  FStart = FScanner->p;
+  while (IsBlank(*FScanner->p)) ++FScanner->p;
+}
+
 bool TCSSTokenizer::NextToken() {
   const Char*& p = FScanner->p;
   Char c = *p;

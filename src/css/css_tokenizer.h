@@ -74,6 +74,8 @@ class TCSSTokenizer {
   // Creates the scanner over S and skips the leading characters below U+0021. With
   // AReadNumbers, numbers are converted into the tokens' AsFloat.
   explicit TCSSTokenizer(const String& S, bool AReadNumbers = true);
+  // The same over text the caller gives up: the scanner takes it over without a copy.
+  explicit TCSSTokenizer(String&& S, bool AReadNumbers = true);
   TCSSTokenizer(const TCSSTokenizer&) = delete;
   TCSSTokenizer& operator=(const TCSSTokenizer&) = delete;
 

@@ -85,7 +85,23 @@ const rtl::TEnumNames CSSOrientationNames(kOrientation);
 const rtl::TEnumNames ElementClearNames(kElementClear);
 
 bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
-  Value.Name = rtl::AsciiLowerCase(Value.NameToken.Name);
+  // Names are nearly always written in lower case: then the registry is asked with the name as
+  // written and the entry's own name is taken, without a lower-casing pass.
+  const String& written = Value.NameToken.Name;
+  TCSSPropRec* known = nullptr;
+  bool lower = true;
+  for (Char c : written)
+    if (c >= u'A' && c <= u'Z') {
+      lower = false;
+      break;
+    }
+  if (!lower) {
+    Value.Name = rtl::AsciiLowerCase(written);
+  } else if (!written.empty() && (known = CSSPropertyRegistry().Find(written))) {
+    Value.Name = known->Name;
+  } else {
+    Value.Name = written;
+  }
   Value.ValueProc = vpNone;
   if (Value.Name.empty() || Value.Tokens.empty()) {
     // Nothing to compile, but readers of the value may still look at its entry.
@@ -116,7 +132,7 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
 
   Value.Vendor = name[0] == u'-';
   Value.Inherit = F.Name == u"inherit"sv;
-  Value.PropRec = FindPropRec(name);
+  Value.PropRec = known ? known : FindPropRec(name);
   TCSSPropRec& rec = *Value.PropRec;
   if (Value.ValueProc == vpApplyGeneric && !AppliedProperties().Contains(rec.Id))
     Value.ValueProc = vpNone;
