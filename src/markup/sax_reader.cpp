@@ -630,6 +630,23 @@ void THtSAXXMLParser::SkipInstruction() {
   ApplyDeclaration(encoding);
 }
 
+bool THtSAXXMLParser::SkipNonElementMarkup(uint8_t c1) {
+  if (c1 == '!' && !LookingAt("<![CDATA[", 9)) {
+    if (LookingAt("<!--", 4)) {
+      FBufStart += 4;
+      SkipPastPattern("-->", 3);
+    } else {
+      SkipDeclaration();
+    }
+    return true;
+  }
+  if (c1 == '?') {
+    SkipInstruction();
+    return true;
+  }
+  return false;
+}
+
 void THtSAXXMLParser::ApplyDeclaration(const std::string& EncodingName) {
   FDeclarationDone = true;
   FTagCached = false;  // names are decoded anew from here on
@@ -686,19 +703,7 @@ bool THtSAXXMLParser::Next() {
         DecLevel();
         return true;
       }
-      if (c1 == '!' && !LookingAt("<![CDATA[", 9)) {
-        if (LookingAt("<!--", 4)) {
-          FBufStart += 4;
-          SkipPastPattern("-->", 3);
-        } else {
-          SkipDeclaration();
-        }
-        continue;
-      }
-      if (c1 == '?') {
-        SkipInstruction();
-        continue;
-      }
+      if (SkipNonElementMarkup(c1)) continue;
       if (c1 != '!') {
         ++FBufStart;
         FLastEvent = seTagStart;
@@ -777,19 +782,7 @@ void THtSAXXMLParser::ExtractText(TFastString& FS, const THtTextCallback& AOnTex
       continue;
     }
     if (c == '<') {
-      if (c1 == '!' && !LookingAt("<![CDATA[", 9)) {
-        if (LookingAt("<!--", 4)) {
-          FBufStart += 4;
-          SkipPastPattern("-->", 3);
-        } else {
-          SkipDeclaration();
-        }
-        continue;
-      }
-      if (c1 == '?') {
-        SkipInstruction();
-        continue;
-      }
+      if (SkipNonElementMarkup(c1)) continue;
       if (c1 != '!') {
         const bool closing = c1 == '/';
         FBufStart += closing ? 2 : 1;

@@ -139,6 +139,9 @@ class THtSAXXMLParser : public TObject {
   void SkipDeclaration();
   // At "<?": the instruction up to "?>"; the first XML declaration is applied.
   void SkipInstruction();
+  // At a '<' followed by c1: passes over a comment, declaration or processing instruction
+  // (CDATA is not skipped: it is text). False when the markup there is none of these.
+  bool SkipNonElementMarkup(uint8_t c1);
   void ApplyDeclaration(const std::string& EncodingName);
   // The text run of ExtractText, appended to FS unless InHead.
   void ExtractTextRun(TFastString& FS, bool InHead);
