@@ -1,23 +1,33 @@
 // Building an XML tree with THtXMLNode against libxml2's xmlReadMemory and pugixml, from the same
-// UTF-8 bytes in memory, and the heap each tree holds once built. Two real inputs: the largest
-// e-invoice of the corpus ($QV_CORPUS/xrechnung-ubl/03.07a-INVOICE_ubl.xml, text-heavy with an
-// embedded attachment) repeated to about 16 MB under one root, and the freedesktop MIME database
-// (/usr/share/mime/packages/freedesktop.org.xml, markup-dense, 2.4 MB). Inputs that are absent
-// are skipped.
+// UTF-8 bytes in memory, the heap each tree holds once built, and the SAX reader against
+// libxml2's xmlTextReader. Four real inputs:
+//   0 the largest e-invoice of the corpus ($QV_CORPUS/xrechnung-ubl/03.07a-INVOICE_ubl.xml,
+//     text-heavy with an embedded attachment) repeated to about 16 MB under one root;
+//   1 the freedesktop MIME database (/usr/share/mime/packages/freedesktop.org.xml, markup-dense);
+//   2 word/document.xml of the corpus DOCX with the largest main part ($QV_CORPUS/docx/
+//     checkboxes.docx), its paragraphs repeated inside <w:body> to about 4 MB;
+//   3 xl/worksheets/sheet1.xml of $QV_CORPUS/xlsx/57893-many-merges.xlsx (7.3 MB, attribute-dense).
+// The package parts are inflated from the archives here, so no preparation step is needed.
+// Inputs that are absent are skipped.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
+#include "markup/sax_reader.h"
 #include "markup/xml_node.h"
 #include "markup/xml_writer.h"
 #include "rtl/stream.h"
 
 #ifdef QV_HAVE_LIBXML2
 #include <libxml/parser.h>
+#include <libxml/xmlreader.h>
 #endif
 #ifdef QV_HAVE_PUGIXML
 #include <pugixml.hpp>
@@ -52,13 +62,110 @@ const std::string& MimeDatabase() {
   return data;
 }
 
-const std::string* Input(int which) { return which == 0 ? &Invoices() : &MimeDatabase(); }
-const char* InputName(int which) { return which == 0 ? "e-invoice x40" : "freedesktop MIME"; }
+uint32_t Le16(const std::string& z, size_t at) { return uint8_t(z[at]) | uint32_t(uint8_t(z[at + 1])) << 8; }
+uint32_t Le32(const std::string& z, size_t at) { return Le16(z, at) | Le16(z, at + 2) << 16; }
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+// One entry of a ZIP archive, found through the central directory and inflated with zlib;
+// empty when the archive or the entry is absent or not readable this simple way.
+std::string ZipEntry(const std::string& path, const std::string& name) {
+  std::string z = ReadFile(path);
+  if (z.size() < 22) return std::string();
+  size_t eocd = z.size() - 22;
+  while (eocd > 0 && Le32(z, eocd) != 0x06054b50) --eocd;
+  if (Le32(z, eocd) != 0x06054b50) return std::string();
+  size_t at = Le32(z, eocd + 16), entries = Le16(z, eocd + 10);
+  for (size_t i = 0; i < entries && at + 46 <= z.size() && Le32(z, at) == 0x02014b50; ++i) {
+    uint32_t method = Le16(z, at + 10), csize = Le32(z, at + 20), usize = Le32(z, at + 24);
+    uint32_t nlen = Le16(z, at + 28), xlen = Le16(z, at + 30), clen = Le16(z, at + 32);
+    size_t local = Le32(z, at + 42);
+    if (at + 46 + nlen > z.size()) break;
+    if (z.compare(at + 46, nlen, name) == 0) {
+      if (local + 30 > z.size() || Le32(z, local) != 0x04034b50) return std::string();
+      size_t data = local + 30 + Le16(z, local + 26) + Le16(z, local + 28);
+      if (data + csize > z.size()) return std::string();
+      if (method == 0) return z.substr(data, csize);
+      if (method != 8) return std::string();
+      std::string out(usize, '\0');
+      z_stream zs{};
+      if (inflateInit2(&zs, -MAX_WBITS) != Z_OK) return std::string();
+      zs.next_in = reinterpret_cast<Bytef*>(&z[data]);
+      zs.avail_in = csize;
+      zs.next_out = reinterpret_cast<Bytef*>(out.data());
+      zs.avail_out = usize;
+      int rc = inflate(&zs, Z_FINISH);
+      inflateEnd(&zs);
+      return rc == Z_STREAM_END && zs.total_out == usize ? out : std::string();
+    }
+    at += 46 + nlen + xlen + clen;
+  }
+  return std::string();
+}
 
-// The tree as the viewer builds it from a file's bytes: decoding included.
+std::string CorpusEntry(const char* file, const char* entry) {
+  const char* corpus = std::getenv("QV_CORPUS");
+  return corpus ? ZipEntry(std::string(corpus) + "/" + file, entry) : std::string();
+}
+
+// The word-processing part with its paragraphs (everything in <w:body> before the section
+// properties) repeated to about 4 MB; the document stays well-formed.
+const std::string& WordDocument() {
+  static const std::string data = [] {
+    std::string one = CorpusEntry("docx/checkboxes.docx", "word/document.xml");
+    size_t body = one.find("<w:body>"), sect = one.rfind("<w:sectPr");
+    if (body == std::string::npos || sect == std::string::npos || sect < body) return std::string();
+    body += 8;
+    std::string paragraphs = one.substr(body, sect - body);
+    std::string s = one.substr(0, body);
+    while (s.size() < (4u << 20)) s += paragraphs;
+    return s + one.substr(sect);
+  }();
+  return data;
+}
+
+const std::string& Worksheet() {
+  static const std::string data = CorpusEntry("xlsx/57893-many-merges.xlsx", "xl/worksheets/sheet1.xml");
+  return data;
+}
+
+constexpr int kInputs = 4;
+
+const std::string* Input(int which) {
+  switch (which) {
+    case 0: return &Invoices();
+    case 1: return &MimeDatabase();
+    case 2: return &WordDocument();
+    default: return &Worksheet();
+  }
+}
+const char* InputName(int which) {
+  static const char* const names[kInputs] = {"e-invoice x40", "freedesktop MIME", "docx document.xml 4 MB",
+                                             "xlsx sheet1.xml"};
+  return names[which];
+}
+
+// Every input as an argument of a benchmark. With repetitions, the fastest run is reported too:
+// other work on the machine only ever slows a run down.
+void AllInputs(benchmark::internal::Benchmark* b) {
+  for (int i = 0; i < kInputs; ++i) b->Arg(i);
+  b->Unit(benchmark::kMillisecond);
+  b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+// Heap in use, the blocks the allocator maps on their own (large ones) included.
+size_t HeapInUse() {
+  struct mallinfo2 m = mallinfo2();
+  return m.uordblks + m.hblkhd;
+}
+
+// The tree as the viewer builds it from a file's bytes (CreateFromStream, as CreateFromFile
+// does): decoding included.
 std::unique_ptr<qv::THtXMLNode> BuildQv(const std::string& bytes) {
+  qv::TPointerStream s(bytes.data(), int64_t(bytes.size()));
+  return qv::THtXMLNode::CreateFromStream(s, qv::heDefault, false);
+}
+
+// The same through the whole text first: StreamtoText, then the tree from the text.
+std::unique_ptr<qv::THtXMLNode> BuildQvFromDecodedText(const std::string& bytes) {
   qv::TPointerStream s(bytes.data(), int64_t(bytes.size()));
   return std::make_unique<qv::THtXMLNode>(qv::THtXMLNode::StreamtoText(s, qv::heDefault));
 }
@@ -86,7 +193,10 @@ void Run(benchmark::State& state, Build&& build) {
 }
 
 void BM_THtXMLNode(benchmark::State& state) { Run(state, BuildQv); }
-BENCHMARK(BM_THtXMLNode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_THtXMLNode)->Apply(AllInputs);
+
+void BM_THtXMLNode_DecodedText(benchmark::State& state) { Run(state, BuildQvFromDecodedText); }
+BENCHMARK(BM_THtXMLNode_DecodedText)->Apply(AllInputs);
 
 // The tree alone, from text already decoded to UTF-16.
 void BM_THtXMLNode_FromText(benchmark::State& state) {
@@ -104,7 +214,7 @@ void BM_THtXMLNode_FromText(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
 }
-BENCHMARK(BM_THtXMLNode_FromText)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_THtXMLNode_FromText)->Apply(AllInputs);
 
 // Writing the built tree back as UTF-8.
 void BM_THtXMLNode_UTF8Code(benchmark::State& state) {
@@ -121,7 +231,7 @@ void BM_THtXMLNode_UTF8Code(benchmark::State& state) {
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
 }
-BENCHMARK(BM_THtXMLNode_UTF8Code)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_THtXMLNode_UTF8Code)->Apply(AllInputs);
 
 #ifdef QV_HAVE_LIBXML2
 struct XmlDocDeleter {
@@ -134,7 +244,7 @@ void BM_LibXml2(benchmark::State& state) {
         xmlReadMemory(in.data(), int(in.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE));
   });
 }
-BENCHMARK(BM_LibXml2)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibXml2)->Apply(AllInputs);
 #endif
 
 #ifdef QV_HAVE_PUGIXML
@@ -145,7 +255,74 @@ void BM_Pugixml(benchmark::State& state) {
     return doc;
   });
 }
-BENCHMARK(BM_Pugixml)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pugixml)->Apply(AllInputs);
+#endif
+
+
+// ---- SAX: every event, names, attribute values and texts decoded ----
+void BM_SAX_Quorvel(benchmark::State& state) {
+  const std::string* in = Input(int(state.range(0)));
+  if (in->empty()) {
+    state.SkipWithError("input absent");
+    return;
+  }
+  state.SetLabel(InputName(int(state.range(0))));
+  int64_t events = 0;
+  for (auto _ : state) {
+    qv::TPointerStream s(in->data(), int64_t(in->size()));
+    qv::THtSAXXMLParser r(s, qv::heUTF8);
+    events = 0;
+    size_t chars = 0;
+    while (r.Next()) {
+      ++events;
+      if (r.EventType() == qv::seText) {
+        chars += r.Text().size();
+      } else {
+        chars += r.Tag().size();
+        if (r.EventType() == qv::seTagStart)
+          for (int32_t i = 0; i < r.Attributes().Count; ++i) chars += r.Attributes().GetValue(i).size();
+      }
+    }
+    benchmark::DoNotOptimize(chars);
+  }
+  state.counters["events"] = double(events);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
+}
+BENCHMARK(BM_SAX_Quorvel)->Apply(AllInputs);
+
+#ifdef QV_HAVE_LIBXML2
+void BM_SAX_Libxml2TextReader(benchmark::State& state) {
+  const std::string* in = Input(int(state.range(0)));
+  if (in->empty()) {
+    state.SkipWithError("input absent");
+    return;
+  }
+  state.SetLabel(InputName(int(state.range(0))));
+  int64_t events = 0;
+  for (auto _ : state) {
+    xmlTextReaderPtr r = xmlReaderForMemory(in->data(), int(in->size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);
+    events = 0;
+    size_t chars = 0;
+    while (xmlTextReaderRead(r) == 1) {
+      ++events;
+      int type = xmlTextReaderNodeType(r);
+      if (type == XML_READER_TYPE_ELEMENT) {
+        chars += size_t(xmlStrlen(xmlTextReaderConstName(r)));
+        while (xmlTextReaderMoveToNextAttribute(r) == 1) chars += size_t(xmlStrlen(xmlTextReaderConstValue(r)));
+      } else if (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE ||
+                 type == XML_READER_TYPE_CDATA) {
+        chars += size_t(xmlStrlen(xmlTextReaderConstValue(r)));
+      } else if (type == XML_READER_TYPE_END_ELEMENT) {
+        chars += size_t(xmlStrlen(xmlTextReaderConstName(r)));
+      }
+    }
+    xmlFreeTextReader(r);
+    benchmark::DoNotOptimize(chars);
+  }
+  state.counters["events"] = double(events);
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
+}
+BENCHMARK(BM_SAX_Libxml2TextReader)->Apply(AllInputs);
 #endif
 
 }  // namespace

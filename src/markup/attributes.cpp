@@ -1,6 +1,7 @@
 #include "markup/attributes.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "foundation/fast_string.h"
@@ -33,7 +34,7 @@ constexpr std::array<uint8_t, 256> MakeTextEscapeExtra() {
 // The order of names in a list. Case-sensitive lists use plain code-unit order. Otherwise the
 // first characters are compared folded to lower case and the rest folded to upper case, so the
 // six characters between 'Z' and 'a' sort after the letters except in the first position.
-int CompareNames(StringView a, StringView b, bool caseSensitive) {
+int CompareAttributeNames(StringView a, StringView b, bool caseSensitive) {
   if (caseSensitive) return a.compare(b);
   if (a.empty() || b.empty()) return int(a.size()) - int(b.size());
   Char fa = rtl::AsciiLower(a[0]), fb = rtl::AsciiLower(b[0]);
@@ -92,13 +93,102 @@ String EscapeAttributeValue(const String& S, int32_t ExtraLength) { return Escap
 
 String EscapeXMLAttributeValue(const String& S, int32_t ExtraLength) { return Escape(S, ExtraLength, true); }
 
+// ---- The entry array ----
+
+THtAttributeArray::THtAttributeArray(const THtAttributeArray& Other) {
+  if (Other.FSize == 0) return;
+  FData = new THtAttribute[Other.FSize];
+  FSize = Other.FSize;
+  std::copy(Other.begin(), Other.end(), FData);
+}
+
+THtAttributeArray& THtAttributeArray::operator=(const THtAttributeArray& Other) {
+  if (this != &Other) {
+    THtAttributeArray copy(Other);
+    Destroy();
+    FData = std::exchange(copy.FData, nullptr);
+    FSize = std::exchange(copy.FSize, 0);
+    FEmbedded = false;
+  }
+  return *this;
+}
+
+THtAttributeArray::~THtAttributeArray() { Destroy(); }
+
+void THtAttributeArray::Destroy() noexcept {
+  if (FEmbedded) std::destroy(FData, FData + FSize);
+  else delete[] FData;
+  FData = nullptr;
+  FSize = 0;
+  FEmbedded = false;
+}
+
+void THtAttributeArray::resize(size_t N) {
+  if (N <= FSize) return;
+  auto* grown = new THtAttribute[N];
+  std::move(begin(), end(), grown);
+  Destroy();
+  FData = grown;
+  FSize = uint32_t(N);
+}
+
+// ---- The list ----
+
+// A list of n entries made by make(entry storage) in one block with the list: from the arena, or
+// from the heap. The block is allocated through the class's own operator (so that delete gives it
+// back) and the list built in place.
+template <typename MakeEntries>
+THtAttributes* THtAttributes::CreateInBlock(size_t n, bool caseSensitive, THtNodeArena* arena, MakeEntries&& make) {
+  constexpr size_t head = (sizeof(THtAttributes) + alignof(THtAttribute) - 1) / alignof(THtAttribute) *
+                          alignof(THtAttribute);
+  void* block = THtNodeArena::Allocate(head + n * sizeof(THtAttribute), arena);
+  auto* entries = reinterpret_cast<THtAttribute*>(static_cast<char*>(block) + head);
+  try {
+    make(entries);
+  } catch (...) {
+    THtNodeArena::Free(block);
+    throw;
+  }
+  return ::new (block) THtAttributes(caseSensitive, entries, n);
+}
+
+THtAttributes::THtAttributes(bool ACaseSensitive, THtAttribute* Embedded, size_t N) : CaseSensitive(ACaseSensitive) {
+  if (N == 0) return;
+  List.FData = Embedded;
+  List.FSize = uint32_t(N);
+  List.FEmbedded = true;
+  Count = int32_t(N);
+}
+
+THtAttributes* THtAttributes::CreateFilled(THtAttribute* Entries, int32_t N, bool ACaseSensitive,
+                                           THtNodeArena* Arena) {
+  const size_t n = N > 0 ? size_t(N) : 0;
+  return CreateInBlock(n, ACaseSensitive, Arena, [&](THtAttribute* to) {
+    std::uninitialized_move(Entries, Entries + n, to);  // moving strings cannot fail
+  });
+}
+
+THtAttributes* THtAttributes::CreateCopied(const THtAttribute* const* Sources, int32_t N, bool ACaseSensitive,
+                                           THtNodeArena* Arena) {
+  const size_t n = N > 0 ? size_t(N) : 0;
+  return CreateInBlock(n, ACaseSensitive, Arena, [&](THtAttribute* to) {
+    size_t done = 0;
+    try {
+      for (; done < n; ++done) ::new (to + done) THtAttribute(*Sources[done]);
+    } catch (...) {
+      std::destroy(to, to + done);
+      throw;
+    }
+  });
+}
+
 bool THtAttributes::Find(StringView AttrName, int32_t& Index) const {
   Index = 0;
   if (Count == 0 || AttrName.empty()) return false;
   int32_t lo = 0, hi = Count - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    int cmp = CompareNames(List[size_t(mid)].Name, AttrName, CaseSensitive);
+    int cmp = CompareAttributeNames(List[size_t(mid)].Name, AttrName, CaseSensitive);
     if (cmp == 0) {
       Index = mid;
       return true;

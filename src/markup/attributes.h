@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "markup/node_arena.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -19,6 +20,35 @@ struct THtAttribute {
 };
 using PHtAttribute = THtAttribute*;
 
+// The entry array of an attribute list: a fixed number of entries, either on the heap or in the
+// same block as the list that holds it (a list read from text gets exactly its entries in one
+// block). Growing always moves the entries to a new heap array.
+class THtAttributeArray {
+ public:
+  THtAttributeArray() = default;
+  THtAttributeArray(const THtAttributeArray& Other);
+  THtAttributeArray& operator=(const THtAttributeArray& Other);
+  ~THtAttributeArray();
+
+  size_t size() const { return FSize; }
+  THtAttribute& operator[](size_t Index) { return FData[Index]; }
+  const THtAttribute& operator[](size_t Index) const { return FData[Index]; }
+  THtAttribute* begin() { return FData; }
+  THtAttribute* end() { return FData + FSize; }
+  const THtAttribute* begin() const { return FData; }
+  const THtAttribute* end() const { return FData + FSize; }
+  // Grows to N entries (never shrinks); the entries keep their values.
+  void resize(size_t N);
+
+ private:
+  friend class THtAttributes;
+  void Destroy() noexcept;
+  THtAttribute* FData = nullptr;
+  uint32_t FSize = 0;
+  // The entries live in the block of the owning list and are destroyed, not freed.
+  bool FEmbedded = false;
+};
+
 class THtAttributes {
  public:
   // False for HTML (names stored lower-cased in A-Z, compared without ASCII case), True for XML.
@@ -26,9 +56,17 @@ class THtAttributes {
   // Number of entries in use.
   int32_t Count = 0;
   // Entries 0..Count-1 in name order; the array may be longer (spare entries after Clear).
-  std::vector<THtAttribute> List;
+  THtAttributeArray List;
 
+  QV_ARENA_ALLOCATED
   explicit THtAttributes(bool ACaseSensitive = false) : CaseSensitive(ACaseSensitive) {}
+
+  // A list holding the N entries of Entries, moved, in name order already (no equal names), in
+  // one block with its entries: from Arena, or from the heap when Arena is null.
+  static THtAttributes* CreateFilled(THtAttribute* Entries, int32_t N, bool ACaseSensitive, THtNodeArena* Arena);
+  // The same with copies of the N entries that Sources point to.
+  static THtAttributes* CreateCopied(const THtAttribute* const* Sources, int32_t N, bool ACaseSensitive,
+                                     THtNodeArena* Arena);
 
   // Binary search: True with the index of the entry, False with the index where the name belongs.
   bool Find(StringView AttrName, int32_t& Index) const;
@@ -59,6 +97,10 @@ class THtAttributes {
   void FastAsUTF8String(TFastRawString& FS) const;
 
  private:
+  // A list over N entries already built in its own block (CreateFilled, CreateCopied).
+  THtAttributes(bool ACaseSensitive, THtAttribute* Embedded, size_t N);
+  template <typename MakeEntries>
+  static THtAttributes* CreateInBlock(size_t N, bool ACaseSensitive, THtNodeArena* Arena, MakeEntries&& Make);
   // The parser hands over the strings of the attribute it has just read.
   friend class THtmlParser;
   void InsertAt(int32_t Index, StringView Name, const String& Value);

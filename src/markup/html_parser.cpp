@@ -177,10 +177,8 @@ bool THtmlParser::NextItem() {
 
 THtAttributes* THtmlParser::TakeAttributes() {
   if (!Attributes || Attributes->Count == 0) return nullptr;
-  auto* taken = new THtAttributes(Attributes->CaseSensitive);
-  taken->List.reserve(size_t(Attributes->Count));
-  for (int32_t i = 0; i < Attributes->Count; ++i) taken->List.push_back(std::move(Attributes->List[size_t(i)]));
-  taken->Count = Attributes->Count;
+  auto* taken = THtAttributes::CreateFilled(Attributes->List.begin(), Attributes->Count, Attributes->CaseSensitive,
+                                            nullptr);
   Attributes->Clear();
   return taken;
 }

@@ -18,21 +18,6 @@ constexpr const char16_t* kTokenTypeNames[] = {u"htUnknown", u"htIdent",     u"h
                                                u"htTagEnd",  u"htTagClose",  u"htEq",        u"htScript",  u"htStyle",
                                                u"htComment", u"htDirective", u"htCData",     u"htCustom"};
 
-constexpr std::array<uint8_t, 256> MakeTagRow() {
-  std::array<uint8_t, 256> t{};
-  for (char16_t c : u"#%-.:@_") if (c) t[c] = 1;
-  for (int c = u'0'; c <= u'9'; ++c) t[size_t(c)] = 1;
-  for (int c = u'A'; c <= u'Z'; ++c) t[size_t(c)] = 1;
-  for (int c = u'a'; c <= u'z'; ++c) t[size_t(c)] = 1;
-  t[u'\t'] = t[u'\n'] = t[u'\r'] = t[u' '] = 2;
-  t[u'"'] = t[u'\''] = 3;
-  t[u'<'] = 4;
-  t[u'>'] = 5;
-  t[u'/'] = 6;
-  t[u'='] = 7;
-  return t;
-}
-
 constexpr std::array<uint8_t, 256> MakeTextRow() {
   std::array<uint8_t, 256> t{};
   t[u'<'] = 4;
@@ -63,11 +48,21 @@ inline bool Matches(const Char* q, const char16_t* pat) {
 
 inline bool IsBlank(Char c) { return c <= 32; }
 
+// Enters a tag name into the parser's dictionary of names when it is not there yet.
+void ShareTagName(THtObjectDictionary& list, const String& name) {
+  int32_t h = list.Hash(name);
+  if (list.IndexOf(h, name) >= 0) return;
+  auto* rec = new THtStringRec(name);
+  list.AddWithHash(h, rec->Value, rec);
+}
+
+}  // namespace
+
 // Appends a decoded character reference. A reference may not produce U+0000 (every scanner of
 // the engine reads it as the end of the text) nor a lone surrogate (no valid text holds one):
 // both become U+FFFD, as does any other value that is no character but lies within the 16-bit
 // range. Values beyond U+10FFFF, and negative ones, become two spaces.
-void AppendCodePoint(String& out, int64_t v) {
+void AppendReferencedChar(String& out, int64_t v) {
   if (v < 0 || v > 0x10FFFF) {
     out.append(u"  ");
   } else if (v == 0 || (v >= 0xD800 && v <= 0xDFFF)) {
@@ -81,18 +76,8 @@ void AppendCodePoint(String& out, int64_t v) {
   }
 }
 
-// Enters a tag name into the parser's dictionary of names when it is not there yet.
-void ShareTagName(THtObjectDictionary& list, const String& name) {
-  int32_t h = list.Hash(name);
-  if (list.IndexOf(h, name) >= 0) return;
-  auto* rec = new THtStringRec(name);
-  list.AddWithHash(h, rec->Value, rec);
-}
-
-}  // namespace
-
 const rtl::TEnumNames THTMLTokenTypeNames(kTokenTypeNames);
-const std::array<uint8_t, 256> HtmlTagCharClass = MakeTagRow();
+const std::array<uint8_t, 256> HtmlTagCharClass = MakeHtmlTagCharClass();
 const std::array<uint8_t, 256> HtmlTextCharClass = MakeTextRow();
 
 THTMLTokenizer::THTMLTokenizer(const String& Text, bool CaseSensitive)
@@ -482,7 +467,7 @@ void THTMLTokenizer::ReadReference(String& out) {
       v = sp.ReadInt();
     }
     if (semi && sp.p <= semi) sp.p = semi + 1;
-    AppendCodePoint(out, v);
+    AppendReferencedChar(out, v);
     return;
   }
   if (!semi) {
@@ -495,7 +480,7 @@ void THTMLTokenizer::ReadReference(String& out) {
     return;
   }
   sp.p = semi + 1;
-  AppendCodePoint(out, int64_t(cp));
+  AppendReferencedChar(out, int64_t(cp));
 }
 
 }  // namespace qv

@@ -47,7 +47,26 @@ inline constexpr const char16_t* SInvalidTagName = u"Invalid tag name %s. Line %
 // Tag row: 1 name characters (# % - . 0-9 : @ A-Z _ a-z), 2 TAB LF CR space, 3 quotes, 4 '<',
 // 5 '>', 6 '/', 7 '='. Text row: 4 for '<'.
 extern const std::array<uint8_t, 256> HtmlTagCharClass;
+constexpr std::array<uint8_t, 256> MakeHtmlTagCharClass() {
+  std::array<uint8_t, 256> t{};
+  for (char16_t c : u"#%-.:@_")
+    if (c) t[c] = 1;
+  for (int c = u'0'; c <= u'9'; ++c) t[size_t(c)] = 1;
+  for (int c = u'A'; c <= u'Z'; ++c) t[size_t(c)] = 1;
+  for (int c = u'a'; c <= u'z'; ++c) t[size_t(c)] = 1;
+  t[u'\t'] = t[u'\n'] = t[u'\r'] = t[u' '] = 2;
+  t[u'"'] = t[u'\''] = 3;
+  t[u'<'] = 4;
+  t[u'>'] = 5;
+  t[u'/'] = 6;
+  t[u'='] = 7;
+  return t;
+}
 extern const std::array<uint8_t, 256> HtmlTextCharClass;
+
+// Appends the character of a decoded character reference to Out: U+0000 and lone surrogates
+// become U+FFFD, values beyond U+10FFFF (or negative) two spaces, values above U+FFFF a pair.
+void AppendReferencedChar(String& Out, int64_t CodePoint);
 
 class THTMLTokenizer {
  public:

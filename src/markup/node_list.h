@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/object_list.h"
+#include "markup/node_arena.h"
 #include "rtl/refcount.h"
 #include "rtl/strings.h"
 
@@ -53,6 +54,8 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
  public:
   // Child lists are created owning and not counted; query results non-owning and counted.
   // An uncounted list is never freed by dropping references: its creator frees it.
+  // The child lists of a tree read from text come from the tree's arena.
+  QV_ARENA_ALLOCATED
   THtNodeList(bool AOwnsObjects, bool AIsRefCounted);
   ~THtNodeList() override;
 

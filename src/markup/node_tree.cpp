@@ -7,6 +7,7 @@
 #include "foundation/number_routines.h"
 #include "foundation/robin_hood_dictionary.h"
 #include "markup/attributes.h"
+#include "markup/node_arena.h"
 #include "markup/node_list.h"
 #include "rtl/exceptions.h"
 #include "rtl/numbers.h"
@@ -84,7 +85,15 @@ uint32_t TagHash(StringView Tag) {
   return HashChars(lowered.data(), int32_t(lowered.size()));
 }
 
-THtNode::THtNode() : FTagHash(TagHash(StringView())) {}
+namespace {
+// The hash of the empty tag, which every new node starts with, computed once.
+uint32_t EmptyTagHash() {
+  static const uint32_t h = TagHash(StringView());
+  return h;
+}
+}  // namespace
+
+THtNode::THtNode() : FTagHash(EmptyTagHash()) {}
 
 THtNode::~THtNode() {
   delete FAttributes;
@@ -92,25 +101,32 @@ THtNode::~THtNode() {
   if (!FNodes) return;
   THtNodeList* list = FNodes;
   FNodes = nullptr;
-  // The children move to the list of nodes to free; their slots are cleared so that freeing
-  // the child list touches no child (it skips empty slots without a call per item).
-  std::vector<THtNode*> own;
-  std::vector<THtNode*>& pending = tPendingFree ? *tPendingFree : own;
-  void** items = list->List();
-  const int32_t n = list->Count();
-  if (!tPendingFree) own.reserve(size_t(n));
-  for (int32_t i = 0; i < n; ++i) {
-    auto* c = static_cast<THtNode*>(static_cast<TObject*>(items[i]));
-    items[i] = nullptr;
-    c->FParent = nullptr;
-    pending.push_back(c);
+  // The children move to the list of nodes to free, last child first so that they are freed in
+  // document order (the order a tree read from text was allocated in); their slots are cleared so
+  // that freeing the child list touches no child.
+  auto handOver = [list](std::vector<THtNode*>& pending) {
+    void** items = list->List();
+    for (int32_t i = list->Count(); i-- > 0;) {
+      pending.push_back(static_cast<THtNode*>(static_cast<TObject*>(items[i])));
+      items[i] = nullptr;
+    }
+    list->Pack();
+    delete list;
+  };
+  if (tPendingFree) {
+    handOver(*tPendingFree);
+    return;
   }
-  delete list;
-  if (tPendingFree) return;
+  // Freeing a whole tree hands back what its objects took from their arena at once.
+  THtNodeArena::TReleaseBatch batch;
+  std::vector<THtNode*> pending;
+  pending.reserve(size_t(list->Count()) + 64);
+  handOver(pending);
   tPendingFree = &pending;
   while (!pending.empty()) {
     THtNode* c = pending.back();
     pending.pop_back();
+    c->FParent = nullptr;
     delete c;
   }
   tPendingFree = nullptr;

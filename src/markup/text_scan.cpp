@@ -28,15 +28,19 @@ namespace {
 // leads C0 or C1, a two-byte lead without its continuation (no), a three-byte sequence that is
 // cut or invalid, a stray continuation byte or a four-byte lead (yes when a multi-byte
 // sequence came before, else no), the end (the same). A "no" ends the decoding at once.
-template <bool Judge>
+template <bool Judge, bool Append = false>
 bool DecodeUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& out) {
   // Decoded into a small buffer that stays in the cache and appended from there: the output
   // is written once, not cleared first and then overwritten.
   constexpr size_t kChunk = 4096;
   Char buf[kChunk + 2];  // room for a surrogate pair after the last full step
-  out.clear();
-  out.reserve(N);  // every byte gives at most one UTF-16 unit (four bytes give two)
-  AdviseHugePages(out.data(), N * sizeof(Char));
+  if constexpr (Append) {
+    out.reserve(out.size() + N);
+  } else {
+    out.clear();
+    out.reserve(N);  // every byte gives at most one UTF-16 unit (four bytes give two)
+    AdviseHugePages(out.data(), N * sizeof(Char));
+  }
   bool judging = Judge, seen = false;
   auto inRange = [&](size_t k, uint8_t lo, uint8_t hi) { return k < JudgeLen && P[k] >= lo && P[k] <= hi; };
   size_t i = 0;
@@ -126,6 +130,8 @@ String DecodeUTF8Text(const uint8_t* P, size_t N) {
   DecodeUTF8<false>(P, N, 0, out);
   return out;
 }
+
+void AppendUTF8Text(String& Out, const uint8_t* P, size_t N) { DecodeUTF8<false, true>(P, N, 0, Out); }
 
 bool DecodeUTF8TextIfUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& Out) {
   return DecodeUTF8<true>(P, N, JudgeLen < N ? JudgeLen : N, Out);

@@ -43,6 +43,21 @@ inline const Char* FindEitherChar(const Char* P, const Char* End, Char A, Char B
   return P;
 }
 
+// The first byte of [P, End) that is A or B; End when there is none.
+inline const uint8_t* FindEitherByte(const uint8_t* P, const uint8_t* End, uint8_t A, uint8_t B) {
+#if defined(__SSE2__)
+  const __m128i va = _mm_set1_epi8(char(A)), vb = _mm_set1_epi8(char(B));
+  while (End - P >= 16) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, va), _mm_cmpeq_epi8(v, vb)));
+    if (m) return P + __builtin_ctz(unsigned(m));
+    P += 16;
+  }
+#endif
+  while (P < End && *P != A && *P != B) ++P;
+  return P;
+}
+
 // The number of leading bytes of [P, P + N) below 0x80.
 inline size_t AsciiPrefixLength(const uint8_t* P, size_t N) {
   size_t i = 0;
@@ -88,6 +103,8 @@ void AdviseHugePages(void* P, size_t Bytes);
 // UTF-8 bytes as UTF-16, exactly as rtl::UTF8ToUTF16 decodes them (a maximal invalid subpart
 // becomes one U+FFFD), with runs of ASCII widened sixteen bytes at a time.
 String DecodeUTF8Text(const uint8_t* P, size_t N);
+// Appends the UTF-8 bytes decoded exactly as DecodeUTF8Text decodes them to Out.
+void AppendUTF8Text(String& Out, const uint8_t* P, size_t N);
 // The same while judging the first JudgeLen bytes as THtmlParser::IsUTF8Buffer does, in one
 // pass: true with the text in Out when that judgement is yes, false (Out unspecified) when no.
 bool DecodeUTF8TextIfUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& Out);

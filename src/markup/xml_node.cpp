@@ -1,12 +1,14 @@
 #include "markup/xml_node.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/text_scan.h"
+#include "markup/xml_tree_builder.h"
 #include "markup/xml_writer.h"
 #include "rtl/codepage.h"
 #include "rtl/numbers.h"
@@ -32,6 +34,28 @@ THtXMLNode* NewXMLNode(THtNodeClass NodeClass) {
   if (auto* x = dynamic_cast<THtXMLNode*>(n)) return x;
   delete n;
   return new THtXMLNode();
+}
+
+// Bytes in the default 8-bit code page (an 8-bit code page: every byte is one character, so a
+// run of bytes decodes the same alone): the ASCII runs that make up most of a document are
+// widened sixteen bytes at a time, the rest goes through the code page.
+String DecodeAnsiText(const uint8_t* data, size_t len) {
+  String out;
+  out.reserve(len);
+  AdviseHugePages(out.data(), len * sizeof(Char));
+  out.resize(len);
+  size_t i = 0;
+  while (i < len) {
+    i += WidenAsciiPrefix(data + i, len - i, out.data() + i);
+    if (i >= len) break;
+    size_t j = i;
+    while (j < len && data[j] >= 0x80) ++j;
+    String part = rtl::DecodeCodePage(data + i, j - i, rtl::CP_ACP);
+    if (part.size() != j - i) return rtl::DecodeCodePage(data, len, rtl::CP_ACP);
+    std::copy(part.begin(), part.end(), out.begin() + std::ptrdiff_t(i));
+    i = j;
+  }
+  return out;
 }
 
 String DecodeUTF16(const uint8_t* data, size_t len, bool bigEndian) {
@@ -77,34 +101,44 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromName(const String& AName, cons
 std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromFile(const String& FileName, THtmlEncoding Encoding,
                                                        THtNodeClass NodeClass) {
   // The XML branch of CreateFromStream, so that reading files does not depend on the JSON unit.
-  String text;
+  TBytes bytes;
+  size_t size = 0;
+  const uint8_t* data;
   {
     TFileStream fs(FileName, rtl::fmOpenRead);
-    text = StreamtoText(fs, Encoding);
+    data = StreamBytes(fs, bytes, size);
   }
+  if (size < 3) throw EHtXML(SXMLEmptyStream);  // before any node is made, as StreamtoText
   std::unique_ptr<THtXMLNode> n(NewXMLNode(NodeClass));
-  n->CreateFromXML(text);
+  if (typeid(*n) == typeid(THtXMLNode)) n->BuildFromBytes(data, size, Encoding);
+  else n->CreateFromXML(DecodeStreamBytes(data, size, Encoding));
   return n;
 }
 
-String THtXMLNode::StreamtoText(TStream& AStream, THtmlEncoding AEncoding) {
+const uint8_t* THtXMLNode::StreamBytes(TStream& AStream, TBytes& Holder, size_t& Size) {
   // Streams over memory are read in place; others are read to their end first.
-  TBytes b;
-  const uint8_t* d = nullptr;
-  size_t n = 0;
   int64_t pos = AStream.Position(), size = AStream.Size();
   const uint8_t* memory = nullptr;
   if (auto* ps = dynamic_cast<TPointerStream*>(&AStream)) memory = ps->Memory();
   else if (auto* ms = dynamic_cast<TMemoryStream*>(&AStream)) memory = ms->Memory();
   if (memory && pos >= 0 && pos <= size) {
-    d = memory + pos;
-    n = size_t(size - pos);
     AStream.Seek(0, rtl::soEnd);
-  } else {
-    b = AStream.ReadRemaining();
-    d = b.data();
-    n = b.size();
+    Size = size_t(size - pos);
+    return memory + pos;
   }
+  Holder = AStream.ReadRemaining();
+  Size = Holder.size();
+  return Holder.data();
+}
+
+String THtXMLNode::StreamtoText(TStream& AStream, THtmlEncoding AEncoding) {
+  TBytes b;
+  size_t n = 0;
+  const uint8_t* d = StreamBytes(AStream, b, n);
+  return DecodeStreamBytes(d, n, AEncoding);
+}
+
+String THtXMLNode::DecodeStreamBytes(const uint8_t* d, size_t n, THtmlEncoding AEncoding) {
   if (n < 3) throw EHtXML(SXMLEmptyStream);
   bool utf8Mark = d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF;
   if (AEncoding == heUTF8 || utf8Mark) return utf8Mark ? DecodeUTF8Text(d + 3, n - 3) : DecodeUTF8Text(d, n);
@@ -116,9 +150,32 @@ String THtXMLNode::StreamtoText(TStream& AStream, THtmlEncoding AEncoding) {
     // IsUTF8Buffer's judgement, made while decoding: whole documents pass here.
     String text;
     if (DecodeUTF8TextIfUTF8(d, n, size_t(len), text)) return text;
-    return rtl::DecodeCodePage(d, n, rtl::CP_ACP);
+    return DecodeAnsiText(d, n);
   }
   return DecodeUTF16(d, n, false);
+}
+
+void THtXMLNode::BuildFromBytes(const uint8_t* d, size_t n, THtmlEncoding AEncoding) {
+  // Text in UTF-8 or the 8-bit code page is read straight from the bytes, each name, value and
+  // text decoded once where it is stored; the whole text is decoded for the parser only when
+  // the direct reader leaves it the text (and for UTF-16).
+  if (n >= 3 && d[0] != 0 && !(d[0] == 0xFF && d[1] == 0xFE) && !(d[0] == 0xFE && d[1] == 0xFF)) {
+    bool utf8Mark = d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF;
+    if (AEncoding == heUTF8 || utf8Mark) {
+      size_t skip = utf8Mark ? 3 : 0;
+      if (DirectBuildXMLTree(*this, d + skip, n - skip, xbUTF8)) return;
+      BuildWithParser(DecodeUTF8Text(d + skip, n - skip));
+      return;
+    }
+    if (AEncoding != heUTF16) {
+      int32_t len = n > size_t(INT32_MAX) ? INT32_MAX : int32_t(n);
+      bool utf8 = THtmlParser::IsUTF8Buffer(d, len);
+      if (DirectBuildXMLTree(*this, d, n, utf8 ? xbUTF8 : xbAnsi)) return;
+      BuildWithParser(utf8 ? DecodeUTF8Text(d, n) : DecodeAnsiText(d, n));
+      return;
+    }
+  }
+  BuildFromText(DecodeStreamBytes(d, n, AEncoding));
 }
 
 // ---- Virtual operations ----
@@ -189,11 +246,17 @@ void THtXMLNode::Parse(THtmlParser& Parser) {
 }
 
 void THtXMLNode::BuildFromText(const String& XML) {
+  if (DirectBuildXMLTree(*this, XML.data(), XML.size())) return;
   THtmlParser parser(XML, true);
   BuildWith(parser);
 }
 
 void THtXMLNode::BuildFromText(String&& XML) {
+  if (DirectBuildXMLTree(*this, XML.data(), XML.size())) return;
+  BuildWithParser(std::move(XML));
+}
+
+void THtXMLNode::BuildWithParser(String&& XML) {
   THtmlParser parser(std::move(XML), true);
   BuildWith(parser);
 }

@@ -14,6 +14,12 @@
 // For <p>text<b>x</b>tail</p> the element p holds "text" as its own content, a child b whose
 // content is "x", and a text child "tail".
 //
+// Building: a plain THtXMLNode is read by the direct reader (xml_tree_builder.h) straight from the
+// text, or from a file's bytes without decoding them whole first; it gives exactly the tree of the
+// pull parser, which builds nodes of derived classes and whatever the direct reader leaves to it.
+// The objects of a tree read from text come from one arena (node_arena.h) but are owned and freed
+// one by one as ever.
+//
 // Hostile input: building is iterative and refuses nesting deeper than MaxXMLNestingLevel with a
 // clear EHtXML, so every later walk over a parsed tree stays within a known depth. No entity or
 // document type is ever resolved: a DOCTYPE is read as a declaration and skipped.
@@ -23,6 +29,7 @@
 #include <memory>
 
 #include "markup/html_parser.h"
+#include "markup/node_arena.h"
 #include "markup/node_tree.h"
 #include "rtl/exceptions.h"
 #include "rtl/list.h"
@@ -45,9 +52,15 @@ inline constexpr const char16_t* SXMLTooDeep = u"XML nesting deeper than %d leve
 // Elements nested deeper than this are refused while a tree is built from text.
 inline constexpr int32_t MaxXMLNestingLevel = 1024;
 
+template <typename TSource>
+class TXMLTreeBuilder;
+
 class THtXMLNode : public THtNode {
   QV_NODE_CLASS(THtXMLNode)
 
+  // The nodes of a tree read from text come from the tree's arena (see node_arena.h); every
+  // node is still freed with delete by its owner.
+  QV_ARENA_ALLOCATED
   THtXMLNode();
   // Parses XML text into this node (as CreateFromXML); the root element becomes the node.
   // Raises EHtXML or EHtmlParserException on malformed text.
@@ -213,10 +226,21 @@ class THtXMLNode : public THtNode {
   // already gone.
   void BuildFromText(const String& XML);
   void BuildFromText(String&& XML);
+  // The same from the bytes of a stream, decoded as StreamtoText decodes them.
+  void BuildFromBytes(const uint8_t* Data, size_t Size, THtmlEncoding AEncoding);
+  // Building through the pull parser alone.
+  void BuildWithParser(String&& XML);
 
  private:
+  template <typename TSource>
+  friend class TXMLTreeBuilder;
   // BuildFromText over the parser that holds the text.
   void BuildWith(THtmlParser& Parser);
+  // The text of a stream's bytes (StreamtoText without the stream).
+  static String DecodeStreamBytes(const uint8_t* Data, size_t Size, THtmlEncoding AEncoding);
+  // The stream's bytes from its current position to its end: in place for streams over memory
+  // (Holder stays empty), else read into Holder. The stream is left at its end.
+  static const uint8_t* StreamBytes(TStream& AStream, TBytes& Holder, size_t& Size);
   bool FIsArray = false;  // next to FPreserveSpace, in the tail of THtNode
   std::unique_ptr<TStringList> FProcessingInstructins;
 };

@@ -1,0 +1,182 @@
+#include "markup/node_arena.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <new>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_ARENA_POISON 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_ARENA_POISON 1
+#endif
+#endif
+#ifdef QV_ARENA_POISON
+#include <sanitizer/asan_interface.h>
+#endif
+
+namespace qv {
+
+namespace {
+
+// The word in front of every object: the arena's address, or for a heap block the distance back
+// to the start of that block (always below kMaxHeapOffset, which no arena address is).
+constexpr uintptr_t kMaxHeapOffset = 4096;
+#ifdef QV_ARENA_POISON
+// Under the address sanitizer a second word keeps the object's size, so that a freed object in
+// an arena is poisoned and any later use of it is reported like a use of freed heap memory.
+constexpr size_t kHeader = 16;
+#else
+constexpr size_t kHeader = 8;
+#endif
+
+constexpr int64_t kBias = int64_t(1) << 62;
+constexpr size_t kMinBlock = 2048;
+constexpr size_t kFirstBlockMax = size_t(256) << 10;
+constexpr size_t kMaxBlock = size_t(2) << 20;
+
+// The open release batches of this thread and what they hold back.
+struct TBatchState {
+  THtNodeArena* Arena = nullptr;
+  int64_t Count = 0;
+  int32_t Depth = 0;
+};
+thread_local TBatchState tBatch;
+
+inline uintptr_t& HeaderWord(void* P) { return static_cast<uintptr_t*>(P)[-1]; }
+
+inline size_t RoundUp8(size_t N) { return (N + 7) & ~size_t(7); }
+
+}  // namespace
+
+struct THtNodeArena::TBlock {
+  TBlock* Next;
+  size_t Size;
+};
+
+THtNodeArena::THtNodeArena(size_t SizeHint)
+    : FLive(kBias), FNextBlock(std::clamp(SizeHint * 4, kMinBlock, kFirstBlockMax)) {}
+
+THtNodeArena::~THtNodeArena() {
+  while (FBlocks) {
+    TBlock* b = FBlocks;
+    FBlocks = b->Next;
+#ifdef QV_ARENA_POISON
+    ASAN_UNPOISON_MEMORY_REGION(b, b->Size);
+#endif
+    std::free(b);
+  }
+}
+
+THtNodeArena* THtNodeArena::Create(size_t SizeHint) { return new THtNodeArena(SizeHint); }
+
+void THtNodeArena::Finish() noexcept {
+  const int64_t add = FTaken - kBias;
+  if (FLive.fetch_add(add, std::memory_order_acq_rel) + add == 0) delete this;
+}
+
+void THtNodeArena::Release() noexcept {
+  if (FLive.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+}
+
+void THtNodeArena::Release(int64_t N) noexcept {
+  if (FLive.fetch_sub(N, std::memory_order_acq_rel) == N) delete this;
+}
+
+void THtNodeArena::FlushBatch() noexcept {
+  TBatchState& b = tBatch;
+  if (b.Arena && b.Count > 0) b.Arena->Release(b.Count);
+  b.Arena = nullptr;
+  b.Count = 0;
+}
+
+THtNodeArena::TReleaseBatch::TReleaseBatch() noexcept { ++tBatch.Depth; }
+
+THtNodeArena::TReleaseBatch::~TReleaseBatch() {
+  if (--tBatch.Depth == 0) FlushBatch();
+}
+
+void THtNodeArena::NewBlock(size_t AtLeast) {
+  size_t size = std::max(FNextBlock, AtLeast + sizeof(TBlock));
+  FNextBlock = std::min(FNextBlock * 2, kMaxBlock);
+  auto* b = static_cast<TBlock*>(std::malloc(size));
+  if (!b) throw std::bad_alloc();
+  b->Next = FBlocks;
+  b->Size = size;
+  FBlocks = b;
+  FCur = reinterpret_cast<char*>(b) + RoundUp8(sizeof(TBlock));
+  FEnd = reinterpret_cast<char*>(b) + size;
+#ifdef QV_ARENA_POISON
+  ASAN_POISON_MEMORY_REGION(FCur, size_t(FEnd - FCur));
+#endif
+}
+
+void* THtNodeArena::Take(size_t N) {
+  N = RoundUp8(N);
+  if (size_t(FEnd - FCur) < N) NewBlock(N);
+  void* p = FCur;
+  FCur += N;
+  ++FTaken;
+  return p;
+}
+
+void* THtNodeArena::Allocate(size_t N, THtNodeArena* Arena) {
+  char* p;
+  if (Arena) {
+    p = static_cast<char*>(Arena->Take(N + kHeader));
+#ifdef QV_ARENA_POISON
+    ASAN_UNPOISON_MEMORY_REGION(p, N + kHeader);
+#endif
+    p += kHeader;
+    HeaderWord(p) = reinterpret_cast<uintptr_t>(Arena);
+  } else {
+    p = static_cast<char*>(std::malloc(N + kHeader));
+    if (!p) throw std::bad_alloc();
+    p += kHeader;
+    HeaderWord(p) = kHeader;
+  }
+#ifdef QV_ARENA_POISON
+  static_cast<uintptr_t*>(static_cast<void*>(p))[-2] = N;
+#endif
+  return p;
+}
+
+void* THtNodeArena::AllocateAligned(size_t N, size_t Align) {
+  Align = std::max(Align, kHeader);
+  if (Align >= kMaxHeapOffset) throw std::bad_alloc();
+  size_t total = (N + Align + Align - 1) / Align * Align;
+  char* p = static_cast<char*>(std::aligned_alloc(Align, total));
+  if (!p) throw std::bad_alloc();
+  p += Align;
+  HeaderWord(p) = Align;
+#ifdef QV_ARENA_POISON
+  static_cast<uintptr_t*>(static_cast<void*>(p))[-2] = N;
+#endif
+  return p;
+}
+
+void THtNodeArena::Free(void* P) noexcept {
+  if (!P) return;
+  uintptr_t h = HeaderWord(P);
+  if (h < kMaxHeapOffset) {
+    std::free(static_cast<char*>(P) - h);
+    return;
+  }
+  auto* arena = reinterpret_cast<THtNodeArena*>(h);
+#ifdef QV_ARENA_POISON
+  size_t n = static_cast<uintptr_t*>(P)[-2];
+  ASAN_POISON_MEMORY_REGION(static_cast<char*>(P) - kHeader, n + kHeader);
+#endif
+  TBatchState& b = tBatch;
+  if (b.Depth > 0) {
+    if (b.Arena != arena) {
+      FlushBatch();
+      b.Arena = arena;
+    }
+    ++b.Count;
+    return;
+  }
+  arena->Release();
+}
+
+}  // namespace qv

@@ -1,0 +1,87 @@
+// Block storage for the objects of one tree built from text: its nodes, their attribute lists
+// and their child lists. A large part costs hundreds of thousands of such objects; taking them
+// from a few big blocks instead of one heap allocation each (and giving the blocks back at once)
+// is a good part of what reading a tree costs.
+//
+// Ownership stays per object: every object placed here is still freed with `delete` by whoever
+// owns it, nodes can move to other trees and outlive the tree they were read with. So each object
+// carries one word in front of it, the arena it came from (null for an object of its own from the
+// heap), and an arena lives until the last of its objects is freed. The classes whose objects may
+// come from an arena route their class operators new and delete through Allocate and Free.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+
+namespace qv {
+
+class THtNodeArena {
+ public:
+  // A new arena, held by its creator until Finish. SizeHint, the bytes of text the tree is read
+  // from, sizes the blocks.
+  static THtNodeArena* Create(size_t SizeHint);
+  // Ends the creator's hold: the arena frees itself when its last object is freed (at once when
+  // it has none).
+  void Finish() noexcept;
+
+  // N bytes with the header word in front: from Arena, or from the heap when Arena is null.
+  // The result is 8-aligned.
+  static void* Allocate(size_t N, THtNodeArena* Arena);
+  // N bytes from the heap aligned to Align (for over-aligned classes derived from one of ours).
+  static void* AllocateAligned(size_t N, size_t Align);
+  // Gives back a block made by Allocate.
+  static void Free(void* P) noexcept;
+
+  // While one is open on a thread, what the objects freed there give back to one arena is counted
+  // and handed over together when it closes (or when an object of another arena is freed), so
+  // that freeing a whole tree costs one atomic operation rather than one per object. Batches nest.
+  class TReleaseBatch {
+   public:
+    TReleaseBatch() noexcept;
+    ~TReleaseBatch();
+    TReleaseBatch(const TReleaseBatch&) = delete;
+    TReleaseBatch& operator=(const TReleaseBatch&) = delete;
+  };
+
+  THtNodeArena(const THtNodeArena&) = delete;
+  THtNodeArena& operator=(const THtNodeArena&) = delete;
+
+ private:
+  struct TBlock;
+  explicit THtNodeArena(size_t SizeHint);
+  ~THtNodeArena();
+  void* Take(size_t N);
+  void NewBlock(size_t AtLeast);
+  void Release() noexcept;
+  void Release(int64_t N) noexcept;
+  static void FlushBatch() noexcept;
+
+  // Objects still alive, plus a large bias while the creator holds the arena: objects freed
+  // during the build never bring the count to zero, and the build counts what it hands out
+  // without atomic operations (FTaken), adding it once at Finish.
+  std::atomic<int64_t> FLive;
+  int64_t FTaken = 0;
+  TBlock* FBlocks = nullptr;
+  char* FCur = nullptr;
+  char* FEnd = nullptr;
+  size_t FNextBlock;
+};
+
+// The class operators of a class whose objects may come from an arena: `new T(...)` takes a block
+// of its own from the heap, `new (Arena) T(...)` one from the arena, and `delete` gives back
+// either.
+#define QV_ARENA_ALLOCATED                                                                         \
+  static void* operator new(std::size_t N) { return ::qv::THtNodeArena::Allocate(N, nullptr); }    \
+  static void* operator new(std::size_t N, ::qv::THtNodeArena* A) {                                 \
+    return ::qv::THtNodeArena::Allocate(N, A);                                                      \
+  }                                                                                                 \
+  static void* operator new(std::size_t N, std::align_val_t Al) {                                  \
+    return ::qv::THtNodeArena::AllocateAligned(N, std::size_t(Al));                                 \
+  }                                                                                                 \
+  static void operator delete(void* P) noexcept { ::qv::THtNodeArena::Free(P); }                    \
+  static void operator delete(void* P, std::align_val_t) noexcept { ::qv::THtNodeArena::Free(P); }  \
+  static void operator delete(void* P, ::qv::THtNodeArena*) noexcept { ::qv::THtNodeArena::Free(P); }
+
+}  // namespace qv

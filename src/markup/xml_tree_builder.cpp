@@ -1,0 +1,704 @@
+#include "markup/xml_tree_builder.h"
+
+#include <array>
+#include <algorithm>
+#include <memory>
+#include <typeinfo>
+#include <vector>
+
+#include "markup/attributes.h"
+#include "markup/html_entities.h"
+#include "markup/html_tokenizer.h"
+#include "markup/node_arena.h"
+#include "markup/node_list.h"
+#include "markup/text_scan.h"
+#include "markup/xml_node.h"
+#include "rtl/codepage.h"
+
+namespace qv {
+
+namespace {
+
+// Thrown inside the builder when the text needs the pull parser; never leaves this file.
+struct TNeedsParser {};
+
+[[noreturn]] void NeedsParser() { throw TNeedsParser(); }
+
+constexpr std::array<uint8_t, 256> kTagClass = MakeHtmlTagCharClass();
+
+inline uint8_t TagClassOf(unsigned c) { return c > 0xFF ? 0 : kTagClass[c]; }
+
+// What continues a name, by the tokenizer's two rules: kInTagName for the name after '<' (any
+// character above '@' or a name character), kInIdent for attribute names and the names of end
+// tags (anything but blanks, quotes, '<', '>', '=' and U+0000). A '/' continues either unless a
+// '>' follows it; characters above U+00FF continue both.
+enum : uint8_t { kInTagName = 1, kInIdent = 2 };
+constexpr std::array<uint8_t, 256> MakeNameRow() {
+  constexpr std::array<uint8_t, 256> classes = MakeHtmlTagCharClass();
+  std::array<uint8_t, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    uint8_t cls = classes[size_t(c)];
+    if (c > 0x40 || cls == 1) t[size_t(c)] |= kInTagName;
+    if (cls <= 1 && c != 0) t[size_t(c)] |= kInIdent;
+  }
+  return t;
+}
+constexpr std::array<uint8_t, 256> kNameRow = MakeNameRow();
+
+template <uint8_t Rule, typename T>
+inline bool ContinuesName(const T* q, const T* End) {
+  const unsigned c = unsigned(*q);
+  if (c > 0xFF) return true;
+  if (kNameRow[c] & Rule) return true;
+  return c == u'/' && !(q + 1 < End && unsigned(q[1]) == u'>');
+}
+
+template <typename T>
+inline bool SameRun(const T* A, const T* B, size_t N) {
+  for (size_t i = 0; i < N; ++i)
+    if (A[i] != B[i]) return false;
+  return true;
+}
+
+// Whether a character may follow '<' to open a tag (as the tokenizer decides it).
+inline bool CanStartTag(unsigned c) {
+  return c > 0x7F || c == u'-' || c == u'.' || c == u'/' || c == u':' || c == u'_' || (c >= u'A' && c <= u'Z') ||
+         (c >= u'a' && c <= u'z');
+}
+
+inline bool IsBlankText(StringView s) {
+  for (Char c : s)
+    if (c > 32) return false;
+  return true;
+}
+
+// ---- The three kinds of source: how a run of the text becomes characters ----
+
+struct TUTF16Source {
+  using T = Char;
+  static constexpr bool kBytes = false;
+  static void Append(String& Out, const Char* A, const Char* B) { Out.append(A, size_t(B - A)); }
+  static const Char* FindEither(const Char* P, const Char* End, Char A, Char B) { return FindEitherChar(P, End, A, B); }
+};
+
+// The ASCII bytes at the start of a run are widened in place; the rest of the run (from its first
+// byte above 0x7F, so never inside a sequence) goes through the decoder of the whole text.
+template <typename Rest>
+void AppendBytes(String& Out, const uint8_t* A, const uint8_t* B, Rest&& rest) {
+  const size_t n = size_t(B - A);
+  if (n <= 32) {
+    // Names and values are mostly short: widened on the stack, appended in one step.
+    Char buf[32];
+    unsigned high = 0;
+    for (size_t i = 0; i < n; ++i) {
+      buf[i] = Char(A[i]);
+      high |= A[i];
+    }
+    if (high < 0x80) {
+      Out.append(buf, n);
+      return;
+    }
+  }
+  const size_t old = Out.size();
+  Out.resize(old + n);
+  const size_t ascii = WidenAsciiPrefix(A, n, Out.data() + old);
+  Out.resize(old + ascii);
+  if (ascii < n) rest(Out, A + ascii, n - ascii);
+}
+
+struct TUTF8Source {
+  using T = uint8_t;
+  static constexpr bool kBytes = true;
+  static void Append(String& Out, const uint8_t* A, const uint8_t* B) {
+    AppendBytes(Out, A, B, [](String& o, const uint8_t* p, size_t n) { AppendUTF8Text(o, p, n); });
+  }
+  static const uint8_t* FindEither(const uint8_t* P, const uint8_t* End, uint8_t A, uint8_t B) {
+    return FindEitherByte(P, End, A, B);
+  }
+};
+
+struct TAnsiSource {
+  using T = uint8_t;
+  static constexpr bool kBytes = true;
+  static void Append(String& Out, const uint8_t* A, const uint8_t* B) {
+    AppendBytes(Out, A, B, [](String& o, const uint8_t* p, size_t n) { o += rtl::DecodeCodePage(p, n, rtl::CP_ACP); });
+  }
+  static const uint8_t* FindEither(const uint8_t* P, const uint8_t* End, uint8_t A, uint8_t B) {
+    return FindEitherByte(P, End, A, B);
+  }
+};
+
+}  // namespace
+
+template <typename TSource>
+class TXMLTreeBuilder {
+  using T = typename TSource::T;
+
+ public:
+  TXMLTreeBuilder(THtXMLNode& ARoot, const T* AText, size_t ALength)
+      : FRoot(ARoot), FBegin(AText), FEnd(AText + ALength), p(AText) {}
+
+  bool Run();
+
+ private:
+  // An open element: its node, where its children start in FPending, and its name as written.
+  struct TFrame {
+    THtXMLNode* Node;
+    size_t FirstChild;
+    const T* Name;
+    size_t NameLength;
+  };
+  // A name read before, with what it gives: the tag (or attribute name) and the tag's hash.
+  struct TNameSlot {
+    const T* Raw = nullptr;
+    size_t Length = 0;
+    String Name;
+    uint32_t Hash = 0;
+  };
+
+  THtXMLNode& FRoot;
+  const T* const FBegin;
+  const T* const FEnd;
+  const T* p;
+  THtNodeArena* FArena = nullptr;
+  std::vector<TFrame> FOpen;
+  // The children of the open elements, in order, not yet in child lists: an element's list is
+  // made once, with its exact size, when the element ends.
+  std::vector<THtNode*> FPending;
+  // The attributes of the tag being read (the first FAttrCount in use) and their name order.
+  std::vector<THtAttribute> FAttrs;
+  size_t FAttrCount = 0;
+  std::vector<uint32_t> FOrder;
+  String FText;
+  std::array<TNameSlot, 64> FTags;
+  std::array<TNameSlot, 64> FAttrNames;
+  // The pull parser has switched the rest of the text to UTF-8 (an instruction declared it).
+  bool FSwitchedToUTF8 = false;
+
+  // The state of the root before building, restored when the pull parser has to build instead.
+  String FOldTag, FOldContent;
+  uint32_t FOldTagHash = 0;
+  THTMLTokenType FOldTagType = htUnknown;
+  bool FOldPreserveSpace = false;
+  int32_t FOldInstructions = -1;
+
+  unsigned At(const T* q) const { return q < FEnd ? unsigned(*q) : 0u; }
+
+  void Build();
+  void Undo() noexcept;
+
+  const TNameSlot& Name(std::array<TNameSlot, 64>& Cache, const T* A, const T* B, bool WithHash);
+  const T* ReadRun(const T* q, T Stop, String& Out);
+  const T* ReadReference(const T* r, String& Out);
+  // The constructs that begin with "<!" or "<?"; false for "<!>", which makes no item.
+  bool ReadDeclaration(THTMLTokenType& Type);
+  void ReadInstruction();
+  // A start tag at p (p[1] is a name character): its name, attributes and whether it ends with "/>".
+  bool ReadStartTag(const T*& NameStart, const T*& NameEnd);
+  void AddAttribute(const T* NameStart, const T* NameEnd);
+  void ApplyStartTag(THtXMLNode* Node, const T* NameStart, const T* NameEnd);
+  THtXMLNode* NewChild(THtXMLNode* Parent, THTMLTokenType Type);
+  void OnText(const TFrame& Frame);
+  void CloseElement();
+  bool RestIsAscii() const;
+  // p + N, or the end when fewer are left (the tokenizer's Skip); the skipped part must be
+  // characters one byte each.
+  const T* SkipFrom(size_t N) const;
+};
+
+template <typename TSource>
+bool TXMLTreeBuilder<TSource>::Run() {
+  if (FRoot.FNodes || FRoot.FAttributes) return false;
+  FOldTag = FRoot.FTag;
+  FOldContent = FRoot.FContent;
+  FOldTagHash = FRoot.FTagHash;
+  FOldTagType = FRoot.TagType;
+  FOldPreserveSpace = FRoot.FPreserveSpace;
+  FOldInstructions = FRoot.FProcessingInstructins ? FRoot.FProcessingInstructins->Count() : -1;
+  FArena = THtNodeArena::Create(size_t(FEnd - FBegin) * sizeof(T));
+  try {
+    Build();
+  } catch (const TNeedsParser&) {
+    Undo();
+    FArena->Finish();
+    return false;
+  } catch (...) {
+    Undo();
+    FArena->Finish();
+    throw;
+  }
+  FArena->Finish();
+  return true;
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::Undo() noexcept {
+  // Every node made so far is pending or in the child list of an element that has ended; the
+  // lists of open elements are still empty.
+  for (THtNode* n : FPending) delete n;
+  FPending.clear();
+  if (THtNodeList* list = FRoot.FNodes) {
+    FRoot.FNodes = nullptr;
+    delete list;
+  }
+  delete FRoot.FAttributes;
+  FRoot.FAttributes = nullptr;
+  FRoot.FTag.swap(FOldTag);
+  FRoot.FContent.swap(FOldContent);
+  FRoot.FTagHash = FOldTagHash;
+  FRoot.TagType = FOldTagType;
+  FRoot.FPreserveSpace = FOldPreserveSpace;
+  if (FOldInstructions < 0) {
+    FRoot.FProcessingInstructins.reset();
+  } else {
+    while (FRoot.FProcessingInstructins->Count() > FOldInstructions)
+      FRoot.FProcessingInstructins->Delete(FRoot.FProcessingInstructins->Count() - 1);
+  }
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::Build() {
+  const size_t length = size_t(FEnd - FBegin);
+  if constexpr (TSource::kBytes) {
+    // The decoded text's first characters decide the two byte-order-mark cases of the parser;
+    // bytes that could give them are left to it.
+    if (length > 0 && FBegin[0] >= 0x80) NeedsParser();
+  } else {
+    if (length >= 4 && FBegin[0] == 0xEF && FBegin[1] == 0xBB && FBegin[2] == 0xBF) NeedsParser();
+  }
+  // The tokenizer passes over leading blanks; the parser then over a leading U+FEFF.
+  while (p < FEnd && unsigned(*p) <= 32) ++p;
+  if constexpr (!TSource::kBytes)
+    if (length >= 2 && FBegin[0] == 0xFEFF) ++p;
+
+  // Before the root element: instructions are kept, everything else is passed over.
+  for (;;) {
+    if (p >= FEnd) return;
+    if (unsigned(*p) != u'<') {
+      p = ReadRun(p, T(u'<'), FText);
+      continue;
+    }
+    unsigned c1 = At(p + 1);
+    if (c1 == u'!') {
+      THTMLTokenType type;
+      ReadDeclaration(type);
+      continue;
+    }
+    if (c1 == u'?') {
+      ReadInstruction();
+      FRoot.AddProcessingInstruction(FText);
+      continue;
+    }
+    if (c1 == u'/' || !(p + 1 < FEnd && CanStartTag(c1) && c1 < 0x80)) NeedsParser();
+    break;
+  }
+  const T *ns, *ne;
+  bool closed = ReadStartTag(ns, ne);
+  ApplyStartTag(&FRoot, ns, ne);
+  if (closed) return;
+  FOpen.reserve(64);
+  FPending.reserve(256);
+  FOrder.reserve(32);
+  FOpen.push_back({&FRoot, 0, ns, size_t(ne - ns)});
+
+  while (!FOpen.empty() && p < FEnd) {
+    if (unsigned(*p) != u'<') {
+      p = ReadRun(p, T(u'<'), FText);
+      OnText(FOpen.back());
+      continue;
+    }
+    const unsigned c1 = At(p + 1);
+    if (c1 == u'/') {
+      // An end tag: "</", the name, blanks, '>'. It must close the innermost element.
+      const T* q = p + 2;
+      unsigned c = At(q);
+      if (q >= FEnd || !(TagClassOf(c) == 1 || c >= 0x80)) NeedsParser();
+      const T* nameStart = q++;
+      while (q < FEnd && ContinuesName<kInIdent>(q, FEnd)) ++q;
+      const TFrame& f = FOpen.back();
+      if (size_t(q - nameStart) != f.NameLength || !SameRun(nameStart, f.Name, f.NameLength))
+        NeedsParser();  // another name (or the same one written differently): the parser decides
+      if (q < FEnd && TagClassOf(unsigned(*q)) == 2)
+        while (q < FEnd && unsigned(*q) <= 32) ++q;
+      if (q >= FEnd || unsigned(*q) != u'>') NeedsParser();
+      p = q + 1;
+      CloseElement();
+      continue;
+    }
+    if (c1 == u'!') {
+      THTMLTokenType type;
+      if (ReadDeclaration(type)) NewChild(FOpen.back().Node, type)->FContent = FText;
+      continue;
+    }
+    if (c1 == u'?') {
+      ReadInstruction();
+      NewChild(FOpen.back().Node, htDirective)->FContent = FText;
+      if (!FSwitchedToUTF8 && rtl::StartsStr(u"xml ", FText) &&
+          rtl::LowerCase(FText).find(u"utf-8") != String::npos) {
+        // The parser switches the rest of the text to UTF-8 here, which changes nothing for a
+        // rest in ASCII; any other rest is left to it.
+        if (!RestIsAscii()) NeedsParser();
+        FSwitchedToUTF8 = true;
+      }
+      continue;
+    }
+    if (!(p + 1 < FEnd && CanStartTag(c1) && c1 < 0x80 && c1 != u'/')) NeedsParser();
+    // The parser adds the child before it checks the depth; it then reports the error.
+    if (FOpen.size() >= size_t(MaxXMLNestingLevel)) NeedsParser();
+    bool closedTag = ReadStartTag(ns, ne);
+    THtXMLNode* child = NewChild(FOpen.back().Node, htIdent);
+    ApplyStartTag(child, ns, ne);
+    if (!closedTag) FOpen.push_back({child, FPending.size(), ns, size_t(ne - ns)});
+  }
+  // The end of the input closes every open element.
+  while (!FOpen.empty()) CloseElement();
+}
+
+template <typename TSource>
+const typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std::array<TNameSlot, 64>& Cache,
+                                                                                  const T* A, const T* B,
+                                                                                  bool WithHash) {
+  const size_t n = size_t(B - A);
+  TNameSlot& s = Cache[(n * 7 + unsigned(A[0]) * 31 + unsigned(B[-1])) & 63];
+  if (s.Raw && s.Length == n && SameRun(s.Raw, A, n)) return s;
+  s.Raw = A;
+  s.Length = n;
+  s.Name.clear();
+  TSource::Append(s.Name, A, B);
+  if (WithHash) s.Hash = TagHash(s.Name);
+  return s;
+}
+
+template <typename TSource>
+const typename TXMLTreeBuilder<TSource>::T* TXMLTreeBuilder<TSource>::ReadRun(const T* q, T Stop, String& Out) {
+  Out.clear();
+  for (;;) {
+    const T* r = TSource::FindEither(q, FEnd, Stop, T(u'&'));
+    TSource::Append(Out, q, r);
+    if (r >= FEnd || *r == Stop) return r;
+    q = ReadReference(r + 1, Out);
+  }
+}
+
+template <typename TSource>
+const typename TXMLTreeBuilder<TSource>::T* TXMLTreeBuilder<TSource>::ReadReference(const T* r, String& Out) {
+  // As the tokenizer reads references: the common five by their first letters, then a name or
+  // number up to a ';' found within 25 characters (before a blank or a zero).
+  const unsigned c0 = At(r), c1 = At(r + 1), c2 = At(r + 2), c3 = At(r + 3), c4 = At(r + 4);
+  if (c0 == u'l' && c1 == u't' && c2 == u';') {
+    Out.push_back(u'<');
+    return r + 3;
+  }
+  if (c0 == u'g' && c1 == u't' && c2 == u';') {
+    Out.push_back(u'>');
+    return r + 3;
+  }
+  if (c0 == u'a' && c1 == u'm' && c2 == u'p' && c3 == u';') {
+    Out.push_back(u'&');
+    return r + 4;
+  }
+  if (c0 == u'q' && c1 == u'u' && c2 == u'o' && c3 == u't' && c4 == u';') {
+    Out.push_back(u'"');
+    return r + 5;
+  }
+  if (c0 == u'n' && c1 == u'b' && c2 == u's' && c3 == u'p') {
+    Out.push_back(Char(0xA0));
+    return r + (c4 == u';' ? 5 : 4);
+  }
+  const T* semi = nullptr;
+  const T* limit = FEnd - r > 25 ? r + 25 : FEnd;
+  for (const T* x = r; x < limit; ++x) {
+    unsigned c = unsigned(*x);
+    if (c == u';') {
+      semi = x;
+      break;
+    }
+    if (c == u' ' || c == 0) break;
+    // The parser counts this window in characters; a byte above 0x7F may be part of one.
+    if (TSource::kBytes && c >= 0x80) NeedsParser();
+  }
+  if (c0 == u'#') {
+    // Only the plain forms "&#digits;" and "&#xhex;"; the parser's number reader takes more.
+    const T* d = r + 1;
+    int64_t v = 0;
+    int digits = 0;
+    if (At(d) == u'x') {
+      ++d;
+      for (;; ++d, ++digits) {
+        unsigned c = At(d);
+        int h = c >= u'0' && c <= u'9' ? int(c - u'0')
+                : c >= u'a' && c <= u'f' ? int(c - u'a' + 10)
+                : c >= u'A' && c <= u'F' ? int(c - u'A' + 10)
+                                           : -1;
+        if (h < 0 || digits > 8) break;
+        v = v * 16 + h;
+      }
+    } else {
+      for (;; ++d, ++digits) {
+        unsigned c = At(d);
+        if (c < u'0' || c > u'9' || digits > 8) break;
+        v = v * 10 + int(c - u'0');
+      }
+    }
+    if (digits == 0 || digits > 8 || d != semi) NeedsParser();
+    AppendReferencedChar(Out, v);
+    return semi + 1;
+  }
+  if (!semi) {
+    Out.push_back(u'&');
+    return r;
+  }
+  uint32_t cp;
+  if constexpr (TSource::kBytes) {
+    Char name[32];
+    size_t n = size_t(semi - r);
+    for (size_t i = 0; i < n; ++i) name[i] = Char(r[i]);
+    cp = EntityDictionary().FindEntity(name, int32_t(n));
+  } else {
+    cp = EntityDictionary().FindEntity(r, int32_t(semi - r));
+  }
+  if (cp == 0) {
+    Out.push_back(u'&');
+    return r;
+  }
+  AppendReferencedChar(Out, int64_t(cp));
+  return semi + 1;
+}
+
+template <typename TSource>
+bool TXMLTreeBuilder<TSource>::ReadDeclaration(THTMLTokenType& Type) {
+  // p is at "<!". The text of a construct cut off by the end leaves out the last two characters.
+  auto tailCut = [&](const T* start) {
+    if constexpr (TSource::kBytes)
+      for (const T* q = FEnd - std::min<size_t>(size_t(FEnd - FBegin), 2); q < FEnd; ++q)
+        if (*q >= 0x80) NeedsParser();  // two characters, not two bytes
+    const T* stop = size_t(FEnd - FBegin) >= 2 ? FEnd - 2 : FBegin;
+    FText.clear();
+    if (stop > start) TSource::Append(FText, start, stop);
+    p = FEnd;
+  };
+  if (At(p + 2) == u'-') {
+    const T* start = SkipFrom(4);
+    for (const T* q = start; q < FEnd; ++q) {
+      // The two dashes may overlap the opening "<!--", so "<!-->" is an empty comment.
+      if (unsigned(*q) == u'>' && q - FBegin >= 2 && unsigned(q[-1]) == u'-' && unsigned(q[-2]) == u'-') {
+        FText.clear();
+        if (q - 2 > start) TSource::Append(FText, start, q - 2);
+        p = q + 1;
+        Type = htComment;
+        return true;
+      }
+    }
+    tailCut(start);
+    Type = htComment;
+    return true;
+  }
+  if (At(p + 2) == u'[' && At(p + 3) == u'C' && At(p + 4) == u'D' && At(p + 5) == u'A') {
+    const T* start = SkipFrom(9);
+    for (const T* q = start; q + 2 < FEnd; ++q) {
+      if (unsigned(q[0]) == u']' && unsigned(q[1]) == u']' && unsigned(q[2]) == u'>') {
+        FText.clear();
+        TSource::Append(FText, start, q);
+        p = q + 3;
+        Type = htCData;
+        return true;
+      }
+    }
+    tailCut(start);
+    Type = htCData;
+    return true;
+  }
+  if (At(p + 2) == u'>') {
+    p += 3;
+    return false;
+  }
+  const T* start = p + 2;
+  const T* q = start;
+  while (q < FEnd && unsigned(*q) != u'>') ++q;
+  FText.clear();
+  TSource::Append(FText, start, q);
+  p = q < FEnd ? q + 1 : q;
+  Type = htCustom;
+  return true;
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::ReadInstruction() {
+  // p is at "<?"; the text runs to "?>", a '>' or a zero character.
+  const T* start = p + 2;
+  const T* q = start;
+  while (q < FEnd) {
+    unsigned c = unsigned(*q);
+    if (c == 0 || c == u'>' || (c == u'?' && At(q + 1) == u'>')) break;
+    ++q;
+  }
+  FText.clear();
+  TSource::Append(FText, start, q);
+  if (At(q) == u'?' && q < FEnd) q += 2;
+  else if (At(q) == u'>' && q < FEnd) ++q;
+  p = q;
+}
+
+template <typename TSource>
+bool TXMLTreeBuilder<TSource>::ReadStartTag(const T*& NameStart, const T*& NameEnd) {
+  const T* q = p + 1;
+  NameStart = q++;
+  while (q < FEnd && ContinuesName<kInTagName>(q, FEnd)) ++q;
+  NameEnd = q;
+  FAttrCount = 0;
+  FOrder.clear();
+  for (;;) {
+    if (q >= FEnd) NeedsParser();  // cut off by the end: the parser delivers no such tag
+    const unsigned c = unsigned(*q);
+    const uint8_t cls = TagClassOf(c);
+    if (cls == 2) {
+      while (q < FEnd && unsigned(*q) <= 32) ++q;
+      continue;
+    }
+    if (c == u'>') {
+      p = q + 1;
+      return false;
+    }
+    if (c == u'/') {
+      if (At(q + 1) != u'>') NeedsParser();
+      p = q + 2;
+      return true;
+    }
+    if (!(cls == 1 || c >= 0x80)) NeedsParser();
+    // An attribute: name, optional blanks, '=', optional blanks, a quoted value.
+    const T* an = q++;
+    while (q < FEnd && ContinuesName<kInIdent>(q, FEnd)) ++q;
+    const T* ae = q;
+    if (q < FEnd && TagClassOf(unsigned(*q)) == 2)
+      while (q < FEnd && unsigned(*q) <= 32) ++q;
+    if (At(q) != u'=' || q >= FEnd) NeedsParser();  // a bare attribute, or markup in the tag
+    ++q;
+    if (q < FEnd && TagClassOf(unsigned(*q)) == 2)
+      while (q < FEnd && unsigned(*q) <= 32) ++q;
+    if (q >= FEnd) NeedsParser();
+    const T quote = *q;
+    if (unsigned(quote) != u'"' && unsigned(quote) != u'\'') NeedsParser();
+    if (FAttrCount == FAttrs.size()) FAttrs.emplace_back();
+    q = ReadRun(q + 1, quote, FAttrs[FAttrCount].Value);
+    if (q >= FEnd) NeedsParser();
+    ++q;
+    AddAttribute(an, ae);
+  }
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::AddAttribute(const T* NameStart, const T* NameEnd) {
+  THtAttribute& a = FAttrs[FAttrCount];
+  a.Name = Name(FAttrNames, NameStart, NameEnd, false).Name;
+  // In name order (code units); the first of equal names counts.
+  size_t at = FOrder.size();
+  while (at > 0) {
+    int cmp = FAttrs[FOrder[at - 1]].Name.compare(a.Name);
+    if (cmp == 0) return;
+    if (cmp < 0) break;
+    --at;
+  }
+  FOrder.push_back(uint32_t(FAttrCount));
+  for (size_t k = FOrder.size() - 1; k > at; --k) FOrder[k] = FOrder[k - 1];
+  FOrder[at] = uint32_t(FAttrCount);
+  ++FAttrCount;
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::ApplyStartTag(THtXMLNode* Node, const T* NameStart, const T* NameEnd) {
+  const TNameSlot& tag = Name(FTags, NameStart, NameEnd, true);
+  Node->FTag = tag.Name;
+  Node->FTagHash = tag.Hash;
+  Node->TagType = htIdent;
+  if (FOrder.empty()) return;
+  const int32_t n = int32_t(FOrder.size());
+  // Room for exactly these entries, in the list's own block.
+  const THtAttribute* sources[64];
+  std::vector<const THtAttribute*> many;
+  const THtAttribute** src = sources;
+  if (n > 64) {
+    many.resize(size_t(n));
+    src = many.data();
+  }
+  bool preserve = false;
+  for (int32_t i = 0; i < n; ++i) {
+    const THtAttribute& a = FAttrs[FOrder[size_t(i)]];
+    src[i] = &a;
+    if (a.Name.size() == 9 && a.Name == u"xml:space") preserve = a.Value == u"preserve";
+  }
+  Node->FAttributes = THtAttributes::CreateCopied(src, n, true, FArena);
+  Node->FPreserveSpace = preserve;
+}
+
+template <typename TSource>
+THtXMLNode* TXMLTreeBuilder<TSource>::NewChild(THtXMLNode* Parent, THTMLTokenType Type) {
+  // The parent's child list is made with its first child, so that it lies next to the parent
+  // in the arena (walks over the tree read node, list, first child in a row); it is filled when
+  // the parent ends.
+  if (!Parent->FNodes) Parent->FNodes = new (FArena) THtNodeList(true, false);
+  std::unique_ptr<THtXMLNode> n(new (FArena) THtXMLNode());
+  n->TagType = Type;
+  n->FParent = Parent;
+  FPending.push_back(n.get());
+  return n.release();
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::OnText(const TFrame& Frame) {
+  THtXMLNode* cur = Frame.Node;
+  if (!cur->FPreserveSpace && IsBlankText(FText)) {
+    cur->FContent += FText;
+    return;
+  }
+  if (FPending.size() == Frame.FirstChild && cur->FContent.empty()) {
+    cur->FContent = FText;
+    return;
+  }
+  NewChild(cur, htString)->FContent = FText;
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::CloseElement() {
+  const TFrame f = FOpen.back();
+  const size_t n = FPending.size() - f.FirstChild;
+  if (n > 0) {
+    THtNodeList* list = f.Node->FNodes;
+    list->SetCapacity(int32_t(n));
+    for (size_t i = 0; i < n; ++i) list->Add(FPending[f.FirstChild + i]);
+    FPending.resize(f.FirstChild);
+  }
+  FOpen.pop_back();
+}
+
+template <typename TSource>
+const typename TXMLTreeBuilder<TSource>::T* TXMLTreeBuilder<TSource>::SkipFrom(size_t N) const {
+  const T* q = size_t(FEnd - p) < N ? FEnd : p + N;
+  if constexpr (TSource::kBytes)
+    for (const T* x = p; x < q; ++x)
+      if (*x >= 0x80) NeedsParser();
+  return q;
+}
+
+template <typename TSource>
+bool TXMLTreeBuilder<TSource>::RestIsAscii() const {
+  if constexpr (TSource::kBytes) {
+    return AsciiPrefixLength(p, size_t(FEnd - p)) == size_t(FEnd - p);
+  } else {
+    for (const T* q = p; q < FEnd; ++q)
+      if (*q >= 0x80) return false;
+    return true;
+  }
+}
+
+bool DirectBuildXMLTree(THtXMLNode& Root, const Char* Text, size_t Length) {
+  if (typeid(Root) != typeid(THtXMLNode)) return false;
+  return TXMLTreeBuilder<TUTF16Source>(Root, Text, Length).Run();
+}
+
+bool DirectBuildXMLTree(THtXMLNode& Root, const uint8_t* Bytes, size_t Length, TXMLByteDecoding Decoding) {
+  if (typeid(Root) != typeid(THtXMLNode)) return false;
+  if (Decoding == xbUTF8) return TXMLTreeBuilder<TUTF8Source>(Root, Bytes, Length).Run();
+  return TXMLTreeBuilder<TAnsiSource>(Root, Bytes, Length).Run();
+}
+
+}  // namespace qv

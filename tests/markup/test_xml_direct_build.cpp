@@ -1,0 +1,316 @@
+// The direct reader of XML trees against the pull parser it stands in for: for every text, the
+// tree (or the error) must be exactly the one the parser builds. A node class derived from
+// THtXMLNode is always built through the parser, so the same text is built both ways and the
+// two trees compared in full: kinds, tags, contents, attributes in order, the preserve-space
+// flag, the instructions before the root and the structure. Also the arena the direct reader
+// takes its objects from: nodes moved to other trees outlive the tree they were read with.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/zip_stream.h"
+#include "markup/attributes.h"
+#include "markup/node_list.h"
+#include "markup/xml_node.h"
+#include "markup/xml_writer.h"
+#include "rtl/codepage.h"
+#include "rtl/stream.h"
+#include "test_support.h"
+
+namespace qv {
+namespace {
+
+using qvtest::U16;
+using qvtest::U8;
+
+// Built through the pull parser whatever the text (its class is not the plain one).
+class TParsedNode : public THtXMLNode {
+  QV_NODE_CLASS(TParsedNode)
+ public:
+  TParsedNode() = default;
+  explicit TParsedNode(const String& XML) { CreateFromXML(XML); }
+};
+QV_DEFINE_NODE_CLASS(TParsedNode, THtXMLNode)
+
+void DumpTo(const THtNode* n, std::string& s) {
+  s += "<" + std::to_string(int(n->TagType)) + " " + U8(n->FTag);
+  if (auto* x = dynamic_cast<const THtXMLNode*>(n); x && x->FPreserveSpace) s += " preserve";
+  if (n->FAttributes) {
+    s += " [";
+    for (int32_t i = 0; i < n->FAttributes->Count; ++i)
+      s += U8(n->FAttributes->GetName(i)) + "=" + U8(n->FAttributes->GetValue(i)) + ";";
+    s += "]";
+  }
+  s += " {" + U8(n->FContent) + "}";
+  if (n->FNodes) {
+    s += " (";
+    const THtNode* prev = nullptr;
+    for (THtNode* c : *n->FNodes) {
+      if (prev && prev->FNextSibling != c) s += "!badlink";
+      if (c->FParent != n) s += "!badparent";
+      DumpTo(c, s);
+      prev = c;
+    }
+    if (prev && prev->FNextSibling) s += "!badlast";
+    s += ")";
+  }
+  s += ">";
+}
+
+std::string Dump(const THtXMLNode& n) {
+  std::string s;
+  if (TStringList* pi = n.ProcessingInstructins())
+    for (int32_t i = 0; i < pi->Count(); ++i) s += "?" + U8(pi->Strings(i)) + "\n";
+  DumpTo(&n, s);
+  return s;
+}
+
+// The tree or the error of building from XML, the plain way or through the parser.
+template <typename Node>
+std::string Build(const String& xml) {
+  try {
+    Node n(xml);
+    return Dump(n);
+  } catch (const rtl::Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+std::string BuildFromBytes(const std::string& bytes, THtmlEncoding enc) {
+  try {
+    TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    return Dump(*THtXMLNode::CreateFromStream(s, enc, false));
+  } catch (const rtl::Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+std::string ParseDecoded(const std::string& bytes, THtmlEncoding enc) {
+  try {
+    TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    return Build<TParsedNode>(THtXMLNode::StreamtoText(s, enc));
+  } catch (const rtl::Exception& e) {
+    return std::string("error: ") + e.what();
+  }
+}
+
+// Both ways from the text, and both ways from its bytes in UTF-8 (and, where the text has no
+// character outside the 8-bit code page, in that code page).
+void ExpectSameTrees(const String& xml) {
+  SCOPED_TRACE(U8(xml));
+  ASSERT_EQ(Build<THtXMLNode>(xml), Build<TParsedNode>(xml));
+  std::string utf8 = rtl::UTF16ToUTF8(xml);
+  for (THtmlEncoding enc : {heDefault, heUTF8}) EXPECT_EQ(BuildFromBytes(utf8, enc), ParseDecoded(utf8, enc));
+  std::string ansi = rtl::EncodeCodePage(xml, rtl::CP_ACP, '\x01');
+  if (rtl::DecodeCodePage(ansi, rtl::CP_ACP) == xml) {
+    EXPECT_EQ(BuildFromBytes(ansi, heDefault), ParseDecoded(ansi, heDefault));
+  }
+}
+
+TEST(XMLDirectBuild, SameTreesAsTheParser) {
+  const char16_t* cases[] = {
+      // Elements, attributes, their order and duplicates.
+      u"<a/>", u"<a></a>", u"<a x=\"1\" b='2' a=\"3\"/>", u"<a x=\"1\" x=\"2\"/>", u"<a  x =  \"1\"\n\ty=\"2\"  >t</a>",
+      u"<a x=\"1\"y=\"2\"/>", u"<a x=\"a>b\" y='q\"q' z=\"l\nm\"/>", u"<r><w:p w:rsidR=\"00A\" w:rsidRDefault=\"00B\"/></r>",
+      u"<a xml:space=\"preserve\"><b/> </a>", u"<a xml:space=\"default\"><b/> </a>", u"<a><b/> <c/>x </a>",
+      u"<a xml:space=\"preserve\" xml:space=\"x\"> <b/> </a>", u"<a>  <b/>  </a>", u"<a>\n<b>x</b>\n</a>",
+      // Text and references.
+      u"<p>text<b>x</b>tail</p>", u"<a>&lt;&gt;&amp;&quot;&apos;&nbsp;&nbspx&copy;&unknown;&#65;&#x41;&#x1F600;</a>",
+      u"<a>& x &; &#; &#x; &#X41; &#65 ; &#-5; &#1234567890; &#0; &#xD800; &#x110000;</a>",
+      u"<a>&#65<b/>;</a>", u"<a>&#12 x</a>", u"<a>&amp</a>", u"<a>&lt</a>", u"<a v=\"&lt;&#66;&amp;x&\"/>",
+      u"<a v=\"&#12\"/>;\">x</a>", u"<a>&aaaaaaaaaaaaaaaaaaaaaaaaaaaaaa;</a>", u"<a>&amp;&amp;&amp;</a>", u"<a>&",
+      // Comments, instructions, CDATA, declarations.
+      u"<a><!-- c --><!----><!-->x<!-x-></a>", u"<a><!-- open", u"<a><![CDATA[x<y]]>z</a>", u"<a><![CDATA[open",
+      u"<a><![CDAx123]]></a>", u"<a><?pi data?><?pi2 x></a>", u"<a><!DOCTYPE x><!></a>", u"<a><!x",
+      u"<?xml version=\"1.0\"?><!-- c --><!DOCTYPE a [<!ENTITY e \"v\">]><a>&e;</a>",
+      u"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<?style x?>\n<a/>", u"<a><?xml version=\"1.0\" encoding=\"utf-8\"?>b</a>",
+      u"<a><?xml encoding=\"UTF-8\"?>\u00E9</a>", u"text before <a/> after",
+      // Malformed or unusual markup, left to the parser.
+      u"<a x/>", u"<a x=1/>", u"<a x = y>t</a>", u"<a \"x\"=\"1\"/>", u"<a/ >", u"<a x=\"1\"/ >", u"<a<b>",
+      u"<a><b></a>", u"<a><b>", u"<a></b>", u"<a></ a>", u"<a></a >", u"<a></a x>", u"<a></a\"\">", u"</x><a/>",
+      u"<1a/>", u"<a><1/></a>", u"<a>< b/></a>", u"<a b=\"1\"", u"<a b=\"1", u"<a b=", u"<a", u"<", u"",
+      u"   ", u"<a/b>x</a/b>", u"<a/b/>", u"<a:b c:d=\"1\"><a:c/></a:b>", u"<é x=\"1\"/>", u"<a é=\"1\" ü='2'/>",
+      u"<a\u0001b/>", u"<a \u0001x=\"1\"/>", u"<a>\u0000</a>", u"<a x=\"\u0000\"/>", u"<?\u0000?><a/>",
+      u"<a><b>t</b></a >x", u"<a>\u20AC \u00FF</a>", u"\uFEFF<a/>", u"\u00EF\u00BB\u00BF<a/>",
+      u"<a>\uFEFF</a>", u"<a><!-- --- --></a>",
+  };
+  for (const char16_t* c : cases) ExpectSameTrees(c);
+}
+
+TEST(XMLDirectBuild, NestingBoundIsTheParsers) {
+  for (int depth : {1023, 1024, 1025}) {
+    String s;
+    for (int i = 0; i < depth; ++i) s += u"<e a=\"1\">";
+    s += u"x";
+    for (int i = 0; i < depth; ++i) s += u"</e>";
+    ExpectSameTrees(s);
+    String closed;
+    for (int i = 0; i < depth - 1; ++i) closed += u"<e>";
+    closed += u"<e/>";
+    ExpectSameTrees(closed);
+  }
+}
+
+TEST(XMLDirectBuild, RandomTextsGiveTheParsersTrees) {
+  // Texts made of the pieces that change how markup is read, in random order.
+  const char16_t* pieces[] = {u"<a",  u"<b",   u"<w:p", u"</a>", u"</b>", u"</w:p>", u">",  u"/>",   u" ",
+                              u"\n",  u"=",    u"\"",   u"'",    u"x=\"1\"", u"y='2'", u"&amp;", u"&#65;", u"&#x41;",
+                              u"&lt", u"&",    u";",    u"<!--", u"-->",  u"<![CDATA[", u"]]>", u"<?", u"?>",
+                              u"<!",  u"text", u"\u00E9", u"\u20AC", u"xml:space=\"preserve\"", u"<?xml utf-8?>",
+                              u"/",   u"<",    u"\t",   u"&nbsp;", u"\u0000", u"\u0001"};
+  std::mt19937 rng(20240611);
+  std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(1, 24);
+  for (int i = 0; i < 4000; ++i) {
+    String s = u"<a>";
+    for (size_t n = len(rng); n > 0; --n) s += pieces[pick(rng)];
+    ExpectSameTrees(s);
+    if (HasFailure()) return;
+  }
+}
+
+TEST(XMLDirectBuild, CorpusFilesGiveTheParsersTrees) {
+  const char* corpus = std::getenv("QV_CORPUS");
+  if (!corpus) GTEST_SKIP() << "QV_CORPUS not set";
+  int seen = 0;
+  std::error_code ec;
+  for (auto it = std::filesystem::recursive_directory_iterator(corpus, ec);
+       it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+    const std::filesystem::path& p = it->path();
+    if (p.extension() != ".xml" && p.extension() != ".svg" && p.extension() != ".fb2") continue;
+    if (it->file_size(ec) > (8u << 20)) continue;
+    TBytes b = qvtest::ReadBytes(p.string());
+    std::string bytes(b.begin(), b.end());
+    SCOPED_TRACE(p.string());
+    EXPECT_EQ(BuildFromBytes(bytes, heDefault), ParseDecoded(bytes, heDefault));
+    ++seen;
+  }
+  if (seen == 0) GTEST_SKIP() << "no XML files in QV_CORPUS";
+}
+
+// The XML entries of a ZIP package (office documents), inflated; entries that are not stored
+// or deflated, and archives this simple reading cannot follow, give nothing.
+std::vector<std::pair<std::string, std::string>> PackageXmlParts(const TBytes& z) {
+  std::vector<std::pair<std::string, std::string>> parts;
+  auto u16 = [&](size_t at) { return at + 2 <= z.size() ? uint32_t(z[at] | z[at + 1] << 8) : 0u; };
+  auto u32 = [&](size_t at) { return u16(at) | u16(at + 2) << 16; };
+  if (z.size() < 22) return parts;
+  size_t eocd = z.size() - 22;
+  while (eocd > 0 && u32(eocd) != 0x06054b50) --eocd;
+  size_t at = u32(eocd + 16);
+  for (uint32_t i = 0, n = u16(eocd + 10); i < n && at + 46 <= z.size() && u32(at) == 0x02014b50; ++i) {
+    uint32_t method = u16(at + 10), csize = u32(at + 20), usize = u32(at + 24), nlen = u16(at + 28);
+    size_t local = u32(at + 42);
+    std::string name(reinterpret_cast<const char*>(z.data()) + at + 46,
+                     std::min<size_t>(nlen, z.size() - std::min(z.size(), at + 46)));
+    at += 46 + nlen + u16(at + 30) + u16(at + 32);
+    if (name.size() < 4 || (name.compare(name.size() - 4, 4, ".xml") != 0 && name.compare(name.size() - 5, 5, ".rels") != 0))
+      continue;
+    if (local + 30 > z.size()) continue;
+    size_t data = local + 30 + u16(local + 26) + u16(local + 28);
+    if (data + csize > z.size() || usize > (64u << 20)) continue;
+    std::string out;
+    if (method == 0) {
+      out.assign(reinterpret_cast<const char*>(z.data()) + data, csize);
+    } else if (method == 8) {
+      TPointerStream src(z.data() + data, int64_t(csize));
+      TFixedZDecompressionStream inflate(&src, -15);
+      out.resize(usize);
+      out.resize(size_t(std::max<int64_t>(0, inflate.Read(out.data(), int64_t(usize)))));
+    } else {
+      continue;
+    }
+    parts.emplace_back(name, std::move(out));
+  }
+  return parts;
+}
+
+TEST(XMLDirectBuild, OfficePackagePartsGiveTheParsersTrees) {
+  const char* corpus = std::getenv("QV_CORPUS");
+  if (!corpus) GTEST_SKIP() << "QV_CORPUS not set";
+  int seen = 0;
+  for (const char* folder : {"docx", "xlsx", "pptx"}) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(corpus) / folder, ec)) {
+      for (const auto& [name, bytes] : PackageXmlParts(qvtest::ReadBytes(e.path().string()))) {
+        SCOPED_TRACE(e.path().string() + ":" + name);
+        EXPECT_EQ(BuildFromBytes(bytes, heDefault), ParseDecoded(bytes, heDefault));
+        ++seen;
+      }
+    }
+  }
+  if (seen == 0) GTEST_SKIP() << "no office packages in QV_CORPUS";
+}
+
+// ---- The arena behind a tree read from text ----
+
+TEST(XMLDirectBuild, NodesMovedOutOutliveTheirTree) {
+  auto other = std::make_unique<THtXMLNode>(u"<other/>");
+  {
+    THtXMLNode tree(u"<r><a x=\"1\"><b>text that is long enough</b></a><c/></r>");
+    THtXMLNode* a = tree.NodebyName(u"a");
+    other->AddNode(a);
+    tree.Delete(0);  // c: freed alone, its arena still holds the rest
+    EXPECT_EQ(tree.GetCount(), 0);
+  }
+  // The first tree is gone; what moved out is intact and can be edited and freed.
+  THtXMLNode* a = other->NodebyName(u"a");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(U8(a->GetAttribute(u"x")), "1");
+  a->SetAttr(u"y", u"2");
+  a->SetAttr(u"x", u"a value long enough to leave the short-string buffer");
+  a->Add(u"d")->SetValue(u"v");
+  EXPECT_EQ(U8(other->Code()), "<other><a x=\"a value long enough to leave the short-string buffer\" y=\"2\">"
+                               "<b>text that is long enough</b><d>v</d></a></other>");
+}
+
+TEST(XMLDirectBuild, PartsOfOneTreeFreedOnTwoThreads) {
+  for (int round = 0; round < 20; ++round) {
+    auto tree = std::make_unique<THtXMLNode>(u"<r><a><x/><y/></a><b><x/><y/></b><c/></r>");
+    std::unique_ptr<THtXMLNode> a(tree->NodebyName(u"a"));
+    tree->Extract(a.get());
+    std::thread t([&tree] { tree.reset(); });
+    a.reset();
+    t.join();
+  }
+}
+
+TEST(XMLDirectBuild, ParsedAttributeListsGrowAndCopy) {
+  THtXMLNode n(u"<a m=\"2\" z=\"3\" b=\"1\"/>");
+  THtAttributes* a = n.Attributes();
+  ASSERT_EQ(a->Count, 3);
+  for (const char16_t* name : {u"c", u"a", u"zz", u"y"}) a->SetAttribute(name, String(u"v-") + name);
+  a->ClearAttr(u"m");
+  a->SetAttribute(u"b", u"changed");
+  std::vector<std::string> got;
+  for (int32_t i = 0; i < a->Count; ++i) got.push_back(U8(a->GetName(i)) + "=" + U8(a->GetValue(i)));
+  EXPECT_EQ(got, (std::vector<std::string>{"a=v-a", "b=changed", "c=v-c", "y=v-y", "z=3", "zz=v-zz"}));
+  THtAttributes copy(*a);
+  a->Clear();
+  EXPECT_EQ(U8(copy.GetAttribute(u"zz")), "v-zz");
+  EXPECT_EQ(copy.Count, 6);
+  copy = THtAttributes(true);
+  EXPECT_EQ(copy.Count, 0);
+}
+
+TEST(XMLDirectBuild, RebuildingKeepsContentAndInstructionsAsTheParserDoes) {
+  for (const char16_t* xml : {u"<?b?><x a=\"1\">t</x>", u"<?b?><x a=\"1\"><y></x>", u"no element", u"<?b?>"}) {
+    SCOPED_TRACE(U8(xml));
+    THtXMLNode plain;
+    TParsedNode parsed;
+    for (THtXMLNode* n : {static_cast<THtXMLNode*>(&plain), static_cast<THtXMLNode*>(&parsed)}) {
+      n->SetXML(u"<?a?><old k=\"v\">kept</old>");
+      try {
+        n->SetXML(xml);
+      } catch (const EHtXML&) {
+      }
+    }
+    EXPECT_EQ(Dump(plain), Dump(parsed));
+  }
+}
+
+}  // namespace
+}  // namespace qv
