@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "markup/node_arena.h"
 #include "markup/sax_reader.h"
 #include "markup/xml_node.h"
 #include "markup/xml_writer.h"
@@ -151,10 +152,11 @@ void AllInputs(benchmark::internal::Benchmark* b) {
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
-// Heap in use, the blocks the allocator maps on their own (large ones) included.
+// Heap in use, the blocks the allocator maps on their own (large ones) included, and the blocks
+// our tree arenas map themselves.
 size_t HeapInUse() {
   struct mallinfo2 m = mallinfo2();
-  return m.uordblks + m.hblkhd;
+  return m.uordblks + m.hblkhd + qv::THtNodeArena::MappedBytes();
 }
 
 // The tree as the viewer builds it from a file's bytes (CreateFromStream, as CreateFromFile

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <new>
 
+#include <sys/mman.h>
+
 #if defined(__SANITIZE_ADDRESS__)
 #define QV_ARENA_POISON 1
 #elif defined(__has_feature)
@@ -34,6 +36,34 @@ constexpr int64_t kBias = int64_t(1) << 62;
 constexpr size_t kMinBlock = 2048;
 constexpr size_t kFirstBlockMax = size_t(256) << 10;
 constexpr size_t kMaxBlock = size_t(2) << 20;
+// Blocks of the largest size are mapped on their own, aligned to and backed by huge pages where
+// the system offers them: a large tree then costs one page fault per 2 MB instead of one per
+// 4 KB, which was about a third of the time of reading a multi-megabyte part. Not under the
+// address sanitizer, whose leak checker looks for pointers in heap blocks only.
+constexpr size_t kHugePage = size_t(2) << 20;
+#ifdef QV_ARENA_POISON
+constexpr bool kMapLargeBlocks = false;
+#else
+constexpr bool kMapLargeBlocks = true;
+#endif
+std::atomic<size_t> gMappedBytes{0};
+
+// Size bytes aligned to kHugePage, or null when the system has no room.
+void* MapHugeBlock(size_t Size) {
+  const size_t span = Size + kHugePage;
+  void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(m);
+  const uintptr_t start = (base + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+  if (start > base) munmap(m, start - base);
+  const uintptr_t end = start + Size;
+  if (base + span > end) munmap(reinterpret_cast<void*>(end), base + span - end);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(start), Size, MADV_HUGEPAGE);
+#endif
+  gMappedBytes.fetch_add(Size, std::memory_order_relaxed);
+  return reinterpret_cast<void*>(start);
+}
 
 // The open release batches of this thread and what they hold back.
 struct TBatchState {
@@ -52,6 +82,7 @@ inline size_t RoundUp8(size_t N) { return (N + 7) & ~size_t(7); }
 struct THtNodeArena::TBlock {
   TBlock* Next;
   size_t Size;
+  bool Mapped;
 };
 
 THtNodeArena::THtNodeArena(size_t SizeHint)
@@ -64,7 +95,12 @@ THtNodeArena::~THtNodeArena() {
 #ifdef QV_ARENA_POISON
     ASAN_UNPOISON_MEMORY_REGION(b, b->Size);
 #endif
-    std::free(b);
+    if (b->Mapped) {
+      gMappedBytes.fetch_sub(b->Size, std::memory_order_relaxed);
+      munmap(b, b->Size);
+    } else {
+      std::free(b);
+    }
   }
 }
 
@@ -99,10 +135,17 @@ THtNodeArena::TReleaseBatch::~TReleaseBatch() {
 void THtNodeArena::NewBlock(size_t AtLeast) {
   size_t size = std::max(FNextBlock, AtLeast + sizeof(TBlock));
   FNextBlock = std::min(FNextBlock * 2, kMaxBlock);
-  auto* b = static_cast<TBlock*>(std::malloc(size));
+  bool mapped = false;
+  TBlock* b = nullptr;
+  if (kMapLargeBlocks && size % kHugePage == 0) {
+    b = static_cast<TBlock*>(MapHugeBlock(size));
+    mapped = b != nullptr;
+  }
+  if (!b) b = static_cast<TBlock*>(std::malloc(size));
   if (!b) throw std::bad_alloc();
   b->Next = FBlocks;
   b->Size = size;
+  b->Mapped = mapped;
   FBlocks = b;
   FCur = reinterpret_cast<char*>(b) + RoundUp8(sizeof(TBlock));
   FEnd = reinterpret_cast<char*>(b) + size;
@@ -154,6 +197,8 @@ void* THtNodeArena::AllocateAligned(size_t N, size_t Align) {
 #endif
   return p;
 }
+
+size_t THtNodeArena::MappedBytes() noexcept { return gMappedBytes.load(std::memory_order_relaxed); }
 
 void THtNodeArena::Free(void* P) noexcept {
   if (!P) return;

@@ -33,6 +33,9 @@ class THtNodeArena {
   static void* AllocateAligned(size_t N, size_t Align);
   // Gives back a block made by Allocate.
   static void Free(void* P) noexcept;
+  // Bytes of the blocks that arenas map from the system themselves (the large ones, outside the
+  // heap), for the memory figures of the benchmarks.
+  static size_t MappedBytes() noexcept;
 
   // While one is open on a thread, what the objects freed there give back to one arena is counted
   // and handed over together when it closes (or when an object of another arena is freed), so
