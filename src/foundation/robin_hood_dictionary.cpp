@@ -61,48 +61,59 @@ void Reinsert(const std::vector<Item>& old, std::vector<Item>& fresh) {
 }
 
 // Gives the slot array the capacity for n entries beside the present count; an array with
-// entries never shrinks. The load limit follows the capacity.
-template <typename Item>
-void ResizeSlots(std::vector<Item>& items, int32_t n, int32_t count, uint32_t& mask, int32_t& threshold) {
+// entries never shrinks. The load limit follows the capacity. Returns whether the array was
+// reallocated; beforeSwap(capacity) runs once the new array is filled, before anything of the
+// table changes, so that an allocation it makes can still fail without harm.
+template <typename Item, typename BeforeSwap>
+bool ResizeSlots(std::vector<Item>& items, int32_t n, int32_t count, uint32_t& mask, int32_t& threshold,
+                 BeforeSwap beforeSwap) {
   int32_t capacity = CapacityFor(n, count);
   int32_t present = int32_t(items.size());
   if (capacity == present || (capacity < present && count > 0)) {
     // The array stays; a table that has become large still gets the large-table limit.
     if (present > 0) threshold = std::max(threshold, ThresholdFor(present, count));
-    return;
+    return false;
   }
   auto fresh = EmptySlots<Item>(capacity);
   Reinsert(items, fresh);
+  beforeSwap(capacity);
   items.swap(fresh);
   mask = uint32_t(capacity - 1);
   threshold = ThresholdFor(capacity, count);
+  return true;
 }
 
 // Opens slot s for a new entry: when it is occupied, the run from s to the next empty slot
-// moves one slot forward.
-template <typename Item>
-void OpenSlot(Item* items, uint32_t mask, uint32_t s) {
+// moves one slot forward. moved(slot) follows every slot that gets another entry.
+template <typename Item, typename Moved>
+void OpenSlot(Item* items, uint32_t mask, uint32_t s, Moved moved) {
   if (items[s].Key == s) return;
   uint32_t e = (s + 1) & mask;
   while (items[e].Key != e) e = (e + 1) & mask;
   while (e != s) {
     uint32_t prev = (e - 1) & mask;
     items[e] = items[prev];
+    moved(e);
     e = prev;
   }
 }
 
 // Removes the entry of slot s by shifting the entries behind it back towards their homes.
-template <typename Item>
-void CloseSlot(Item* items, uint32_t mask, uint32_t s) {
+// moved(slot) follows every slot that gets another entry or becomes empty.
+template <typename Item, typename Moved>
+void CloseSlot(Item* items, uint32_t mask, uint32_t s, Moved moved) {
   uint32_t t = (s + 1) & mask;
   while (((t - items[t].Key) & mask) > 1) {
     items[s] = items[t];
+    moved(s);
     s = t;
     t = (t + 1) & mask;
   }
   items[s].Key = s;
+  moved(s);
 }
+
+constexpr auto kNoTags = [](uint32_t) {};
 
 }  // namespace
 
@@ -130,9 +141,25 @@ uint32_t HashChars(const Char* P, int32_t Count) {
 // ---------------------------------------------------------------------------------------
 // THtHashTable
 
-THtHashTable::THtHashTable(int32_t ACapacity) { SetCapacity(ACapacity); }
+THtHashTable::THtHashTable(int32_t ACapacity, bool ATagged) : FTagged(ATagged) { SetCapacity(ACapacity); }
 
-void THtHashTable::SetCapacity(int32_t ACount) { ResizeSlots(FItems, ACount, FCount, FMask, FGrowThreshold); }
+void THtHashTable::SetCapacity(int32_t ACount) {
+  std::vector<uint8_t> tags;
+  if (ResizeSlots(FItems, ACount, FCount, FMask, FGrowThreshold,
+                  [&](int32_t capacity) { tags.resize(TagCount(capacity)); })) {
+    FTags.swap(tags);
+    if (!FTags.empty()) RetagAll();
+  }
+}
+
+void THtHashTable::RetagAll() {
+  const uint32_t capacity = FMask + 1;
+  for (uint32_t s = 0; s < capacity; ++s) {
+    uint32_t k = FItems[s].Key;
+    FTags[s] = k == s ? 0 : htdictionary_detail::SlotTag(s, k, FMask);
+  }
+  for (uint32_t j = 0; j < htdictionary_detail::kTagLanes; ++j) FTags[capacity + j] = j < capacity ? FTags[j] : 0;
+}
 
 void THtHashTable::Grow() {
   SetCapacity(FCount);
@@ -142,14 +169,26 @@ void THtHashTable::Grow() {
 
 void THtHashTable::InsertAt(int32_t Slot, uint32_t Key, void* Value) {
   uint32_t s = uint32_t(Slot);
-  OpenSlot(FItems.data(), FMask, s);
+  if (!FTags.empty()) {
+    OpenSlot(FItems.data(), FMask, s,
+             [this](uint32_t t) { SetTag(t, htdictionary_detail::SlotTag(t, FItems[t].Key, FMask)); });
+    SetTag(s, htdictionary_detail::SlotTag(s, Key, FMask));
+  } else {
+    OpenSlot(FItems.data(), FMask, s, kNoTags);
+  }
   FItems[s].Key = Key;
   FItems[s].Value = Value;
   ++FCount;
 }
 
 void THtHashTable::RemoveAt(int32_t Slot) {
-  CloseSlot(FItems.data(), FMask, uint32_t(Slot));
+  if (!FTags.empty())
+    CloseSlot(FItems.data(), FMask, uint32_t(Slot), [this](uint32_t t) {
+      uint32_t k = FItems[t].Key;
+      SetTag(t, k == t ? 0 : htdictionary_detail::SlotTag(t, k, FMask));
+    });
+  else
+    CloseSlot(FItems.data(), FMask, uint32_t(Slot), kNoTags);
   --FCount;
 }
 
@@ -157,13 +196,16 @@ void THtHashTable::ResetSlots(int32_t ACapacity) {
   int32_t capacity = CapacityFor(ACapacity, 0);
   FCount = 0;
   if (capacity != Capacity()) {
+    std::vector<uint8_t> tags(TagCount(capacity));
     FItems = EmptySlots<THtDictionaryItem>(capacity);
+    FTags.swap(tags);
     FMask = uint32_t(capacity - 1);
   } else {
     for (int32_t i = 0; i < capacity; ++i) {
       FItems[size_t(i)].Key = uint32_t(i);
       FItems[size_t(i)].Value = nullptr;
     }
+    std::fill(FTags.begin(), FTags.end(), uint8_t(0));
   }
   FGrowThreshold = ThresholdFor(capacity, 0);
 }
@@ -171,8 +213,8 @@ void THtHashTable::ResetSlots(int32_t ACapacity) {
 // ---------------------------------------------------------------------------------------
 // THtIdObjectDictionary
 
-THtIdObjectDictionary::THtIdObjectDictionary(int32_t ACapacity, bool AOwnsObjects)
-    : THtHashTable(ACapacity), FOwnsObjects(AOwnsObjects) {}
+THtIdObjectDictionary::THtIdObjectDictionary(int32_t ACapacity, bool AOwnsObjects, bool ATagged)
+    : THtHashTable(ACapacity, ATagged), FOwnsObjects(AOwnsObjects) {}
 
 THtIdObjectDictionary::~THtIdObjectDictionary() {
   if (FOwnsObjects) FreeObjects();
@@ -254,7 +296,7 @@ TObject* THtIdObjectDictionary::GetNext(int32_t& Pos) const {
 
 THtObjectDictionary::THtObjectDictionary(int32_t ACapacity, bool AOwnsObjects, int32_t AKeyOffset,
                                          THtStringHashFunc AHashFunc)
-    : THtIdObjectDictionary(ACapacity, AOwnsObjects),
+    : THtIdObjectDictionary(ACapacity, AOwnsObjects, true),
       FHashFunc(AHashFunc ? AHashFunc : static_cast<THtStringHashFunc>(&HtStringHash)),
       FKeyOffset(AKeyOffset) {}
 
@@ -311,7 +353,7 @@ int32_t THtIdPointerDictionary::Add(int32_t Key, void* Value) {
 }
 
 THtPointerDictionary::THtPointerDictionary(int32_t ACapacity, int32_t AKeyOffset, THtStringHashFunc AHashFunc)
-    : THtIdPointerDictionary(ACapacity),
+    : THtIdPointerDictionary(ACapacity, true),
       FHashFunc(AHashFunc ? AHashFunc : static_cast<THtStringHashFunc>(&HtStringHash)),
       FKeyOffset(AKeyOffset) {}
 
@@ -328,11 +370,11 @@ int32_t THtPointerDictionary::AddWithHash(int32_t Hash, StringView Key, void* Va
 }
 
 THtVirtualDictionary::THtVirtualDictionary(THtVirtualHashFunc AHashFunc, THtVirtualCompareFunc ACompareFunc)
-    : THtIdPointerDictionary(0), FHashFunc(std::move(AHashFunc)), FCompareFunc(std::move(ACompareFunc)) {}
+    : THtIdPointerDictionary(0, true), FHashFunc(std::move(AHashFunc)), FCompareFunc(std::move(ACompareFunc)) {}
 
 int32_t THtVirtualDictionary::Probe(uint32_t h, void* Item) const {
-  return htdictionary_detail::ProbeSlots(FItems.data(), FMask, h,
-                                         [&](const THtDictionaryItem& it) { return FCompareFunc(it.Value, Item); });
+  return htdictionary_detail::ProbeTagged(FItems.data(), Tags(), FMask, h,
+                                          [&](const THtDictionaryItem& it) { return FCompareFunc(it.Value, Item); });
 }
 
 int32_t THtVirtualDictionary::Add(void* Item) {
@@ -405,7 +447,7 @@ void THtIntegerBox::Init(int32_t ACapacity, bool AScramble) {
   Resize(ACapacity);
 }
 
-void THtIntegerBox::Resize(int32_t ACount) { ResizeSlots(FItems, ACount, FCount, FMask, FGrowThreshold); }
+void THtIntegerBox::Resize(int32_t ACount) { ResizeSlots(FItems, ACount, FCount, FMask, FGrowThreshold, kNoTags); }
 
 int32_t THtIntegerBox::Probe(uint32_t k) const {
   return htdictionary_detail::ProbeSlots(FItems.data(), FMask, k, [](const THtIntegerBoxItem&) { return true; });
@@ -430,7 +472,7 @@ int32_t THtIntegerBox::Add(int32_t Key) {
   int32_t s = Probe(k);
   if (s < 0) s = ~s;
   // Only the key is written: the value word keeps what the slot held.
-  OpenSlot(FItems.data(), FMask, uint32_t(s));
+  OpenSlot(FItems.data(), FMask, uint32_t(s), kNoTags);
   FItems[size_t(s)].Key = k;
   ++FCount;
   return s;

@@ -9,6 +9,14 @@
 // slot, which the load limit rules out. Insertion shifts the run forward, removal shifts it
 // back; there are no tombstones.
 //
+// String-keyed and callback-keyed tables of some sizes (see kTagMinCapacity) keep a tag byte
+// per slot beside the slot array: the entry's distance from its home plus one (saturated at
+// 15) in the high four bits and the top four bits of its hash in the low four, 0 for an empty
+// slot. A look-up reads the sixteen tags from its home at once and learns from them which
+// slots can hold its key and where its probe stops, so most misses are decided without
+// reading a slot. The tag array is a summary only: the slot array stays the table, and the
+// tags follow every change of it.
+//
 // String-keyed tables compare against the key string inside each stored object or record,
 // found at a fixed byte offset (FieldOffset), so lookups never allocate. An object kept in
 // such a table derives from TObject with TObject as its first base, and its key string does
@@ -25,6 +33,10 @@
 
 #include "foundation/object.h"
 #include "rtl/strings.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -93,16 +105,96 @@ inline int32_t CallHash(THtStringHashFunc f, const Char* P, int32_t Len) {
 }
 // The probe of every variant, from the home slot of key (or hash) k: the slot that holds k
 // and whose entry Matches, or the bitwise NOT of the slot where k belongs. It stops at the
-// first entry that sits nearer its own home than the probe has come.
+// first entry that sits nearer its own home than the probe has come. ProbeSlotsFrom goes on
+// from slot s, which the probe reaches at distance i - 1 from the home.
 template <typename Item, typename Matches>
-inline int32_t ProbeSlots(const Item* items, uint32_t mask, uint32_t k, Matches matches) {
-  uint32_t s = k;
-  for (uint32_t i = 1;; ++i) {
-    s = (s + 1) & mask;
+inline int32_t ProbeSlotsFrom(const Item* items, uint32_t mask, uint32_t k, uint32_t s, uint32_t i,
+                              Matches matches) {
+  for (;; ++i) {
     uint32_t r = items[s].Key;
     if (((s - r) & mask) < i) return ~int32_t(s);
     if (r == k && matches(items[s])) return int32_t(s);
+    s = (s + 1) & mask;
   }
+}
+template <typename Item, typename Matches>
+inline int32_t ProbeSlots(const Item* items, uint32_t mask, uint32_t k, Matches matches) {
+  return ProbeSlotsFrom(items, mask, k, (k + 1) & mask, 1, matches);
+}
+
+// Tags. The tag array has 15 bytes more than the slot array: tag c + j repeats tag j, so that
+// sixteen tags can be read from any home without wrapping.
+constexpr uint32_t kTagLanes = 15;  // distances 0 .. 14 have a tag of their own
+// Only tables of these capacities keep tags: there the slot array has outgrown the first-level
+// cache while the tags still fit in it, so a miss decided on the tags saves a slower read of a
+// slot. Smaller slot arrays are read as quickly as tags; in larger tables the tags are far away
+// too, and the extra line a look-up then touches costs the hits more than it saves the misses.
+constexpr int32_t kTagMinCapacity = 16384;
+constexpr int32_t kTagMaxCapacity = 32768;
+inline uint8_t SlotTag(uint32_t slot, uint32_t key, uint32_t mask) {
+  uint32_t d = ((slot - key - 1) & mask) + 1;  // distance from the home, plus one
+  return uint8_t((d < kTagLanes ? d : kTagLanes) << 4 | key >> 28);
+}
+// The rest of a probe that has passed every tagged lane (distances of 15 and more are rare).
+template <typename Item, typename Matches>
+[[gnu::noinline, gnu::cold]] int32_t ProbeBeyondTags(const Item* items, uint32_t mask, uint32_t k, uint32_t home,
+                                                    Matches matches) {
+  return ProbeSlotsFrom(items, mask, k, (home + kTagLanes) & mask, kTagLanes + 1, matches);
+}
+#if defined(__SSE2__)
+// Lane j: the tag of an entry at distance j (lane 15 is never used); kTagWanted[f] adds the
+// hash bits f to every lane.
+struct alignas(16) TTagLanes {
+  uint8_t B[16];
+};
+constexpr TTagLanes TagLanes(uint8_t f) {
+  TTagLanes t{};
+  for (uint32_t j = 0; j < 16; ++j) t.B[j] = uint8_t((j < kTagLanes ? j + 1 : kTagLanes) << 4 | f);
+  return t;
+}
+inline constexpr TTagLanes kTagWanted[16] = {TagLanes(0),  TagLanes(1),  TagLanes(2),  TagLanes(3),
+                                             TagLanes(4),  TagLanes(5),  TagLanes(6),  TagLanes(7),
+                                             TagLanes(8),  TagLanes(9),  TagLanes(10), TagLanes(11),
+                                             TagLanes(12), TagLanes(13), TagLanes(14), TagLanes(15)};
+#endif
+// ProbeSlots over a tagged table: the same result, read from the tags where they suffice.
+// Lane j of the sixteen tags from the home can hold k only when its tag is the one k would
+// have at distance j (the same home and the same top hash bits); the probe stops at the first
+// lane whose distance is below j + 1 (an empty slot, or a resident nearer its home). Entries
+// of one home never lie past that stop, so the search for k need not wait for it. Out of
+// line, so that the probes of small tables stay as short as they were.
+template <typename Item, typename Matches>
+[[gnu::noinline]] int32_t ProbeTags(const Item* items, const uint8_t* tags, uint32_t mask, uint32_t k,
+                                    Matches matches) {
+  const uint32_t home = (k + 1) & mask;
+#if defined(__SSE2__)
+  // Most entries sit at their home: its slot is fetched while the tags are read.
+  __builtin_prefetch(items + home);
+  const __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tags + home));
+  const __m128i want = _mm_load_si128(reinterpret_cast<const __m128i*>(kTagWanted[k >> 28].B));
+  const uint32_t lanes = (1u << kTagLanes) - 1;
+  uint32_t match = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(t, want))) & lanes;
+  while (match) {
+    uint32_t s = (home + uint32_t(std::countr_zero(match))) & mask;
+    if (items[s].Key == k && matches(items[s])) return int32_t(s);
+    match &= match - 1;
+  }
+  // t >= lane where max(t, lane) == t; the other lanes stop the probe.
+  const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(kTagWanted[0].B));
+  uint32_t stop = ~uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(t, lane), t))) & lanes;
+  if (stop) [[likely]]
+    return ~int32_t((home + uint32_t(std::countr_zero(stop))) & mask);
+  return ProbeBeyondTags(items, mask, k, home, matches);
+#else
+  (void)tags;
+  return ProbeSlotsFrom(items, mask, k, home, 1, matches);
+#endif
+}
+// The probe of the string and callback variants: over the tags when the table has them.
+template <typename Item, typename Matches>
+inline int32_t ProbeTagged(const Item* items, const uint8_t* tags, uint32_t mask, uint32_t k, Matches matches) {
+  if (!tags) return ProbeSlots(items, mask, k, matches);
+  return ProbeTags(items, tags, mask, k, matches);
 }
 }  // namespace htdictionary_detail
 // The same steps over bytes.
@@ -121,7 +213,8 @@ int32_t FieldOffset(F C::*Field) {
 // The slot array and its mechanics, shared by the class variants.
 class THtHashTable : public TObject {
  public:
-  explicit THtHashTable(int32_t ACapacity);
+  // ATagged keeps the tag array beside the slots (the string and callback variants).
+  explicit THtHashTable(int32_t ACapacity, bool ATagged = false);
   THtHashTable(const THtHashTable&) = delete;
   THtHashTable& operator=(const THtHashTable&) = delete;
 
@@ -142,7 +235,7 @@ class THtHashTable : public TObject {
   }
   // The same for a hash, with the key string at FKeyOffset inside the stored value.
   int32_t ProbeString(uint32_t h, const Char* p, size_t len, int32_t keyOffset) const {
-    return htdictionary_detail::ProbeSlots(FItems.data(), FMask, h, [=](const THtDictionaryItem& item) {
+    return htdictionary_detail::ProbeTagged(FItems.data(), Tags(), FMask, h, [=](const THtDictionaryItem& item) {
       const String& key = *reinterpret_cast<const String*>(static_cast<const char*>(item.Value) + keyOffset);
       return key.size() == len && (len == 0 || key.data() == p || std::memcmp(key.data(), p, len * sizeof(Char)) == 0);
     });
@@ -164,12 +257,32 @@ class THtHashTable : public TObject {
   int32_t FGrowThreshold = 0;
   uint32_t FMask = 0;
   mutable int32_t FLastKey = 0;
+  // One tag per slot plus the repeated first ones (see the top of this file); empty when the
+  // table keeps no tags (see kTagMinCapacity).
+  std::vector<uint8_t> FTags;
+  bool FTagged;
+
+  const uint8_t* Tags() const { return FTags.empty() ? nullptr : FTags.data(); }
+
+ private:
+  size_t TagCount(int32_t ACapacity) const {
+    return FTagged && ACapacity >= htdictionary_detail::kTagMinCapacity &&
+                   ACapacity <= htdictionary_detail::kTagMaxCapacity
+               ? size_t(ACapacity) + htdictionary_detail::kTagLanes
+               : 0;
+  }
+  void SetTag(uint32_t Slot, uint8_t Tag) {
+    FTags[Slot] = Tag;
+    if (Slot < htdictionary_detail::kTagLanes) FTags[FMask + 1 + Slot] = Tag;
+  }
+  void RetagAll();
 };
 
 // 32-bit integer key -> object, optionally owning the objects.
 class THtIdObjectDictionary : public THtHashTable {
  public:
-  THtIdObjectDictionary(int32_t ACapacity, bool AOwnsObjects);
+  THtIdObjectDictionary(int32_t ACapacity, bool AOwnsObjects)
+      : THtIdObjectDictionary(ACapacity, AOwnsObjects, false) {}
   ~THtIdObjectDictionary() override;
 
   // Count 0, objects freed when owning; reallocated when the capacity for ACapacity differs.
@@ -197,6 +310,7 @@ class THtIdObjectDictionary : public THtHashTable {
   bool OwnsObjects() const { return FOwnsObjects; }
 
  protected:
+  THtIdObjectDictionary(int32_t ACapacity, bool AOwnsObjects, bool ATagged);
   void FreeObjects();
   // Replaces the object of an occupied slot, freeing the old one when owned and different.
   void SetSlotObject(int32_t Slot, TObject* Obj);
@@ -271,6 +385,9 @@ class THtIdPointerDictionary : public THtHashTable {
   int32_t Add(int32_t Key, void* Value);
   int32_t AddOrSetValue(int32_t Key, void* Value) { return Add(Key, Value); }
   void* Values(int32_t Slot) const { return FItems[size_t(Slot)].Value; }
+
+ protected:
+  THtIdPointerDictionary(int32_t ACapacity, bool ATagged) : THtHashTable(ACapacity, ATagged) {}
 };
 
 // Pointers to records keyed by a string field inside each record (at AKeyOffset).

@@ -299,6 +299,113 @@ TEST(ObjectDictionary, ReplaceableHashAndManyEntries) {
   EXPECT_EQ(n, 500);
 }
 
+// Large string tables keep a summary of their slots beside them; every answer must still be
+// the one the slot array gives. The reference is the probe over the slots alone.
+int32_t SlotProbe(const THtObjectDictionary& d, uint32_t h, StringView key) {
+  const uint32_t mask = uint32_t(d.Capacity() - 1);
+  uint32_t s = h;
+  for (uint32_t i = 1;; ++i) {
+    s = (s + 1) & mask;
+    uint32_t r = d.Items()[s].Key;
+    if (((s - r) & mask) < i) return ~int32_t(s);
+    if (r == h && d.KeyOf(static_cast<const TObject*>(d.Items()[s].Value)) == key) return int32_t(s);
+  }
+}
+
+// Hashes for names "c<n>": spread ones, crowds on the last slots (runs that wrap), groups
+// sharing one hash (only the strings tell them apart) and homes with a few entries each.
+int32_t ClusterHash(const Char* P, int32_t Len) {
+  uint32_t n = 0;
+  for (int32_t i = 1; i < Len; ++i) n = n * 10 + uint32_t(P[i] - u'0');
+  switch (n % 4) {
+    case 0: return HtStringHash(P, Len);
+    case 1: return int32_t((n % 16) << 28 | (0xFFF8u + n / 4 % 8));
+    case 2: return int32_t(0x1234u + n / 4 % 10);
+    default: return int32_t((n % 16) << 28 | (0x800u + n / 4 % 50 * 32));
+  }
+}
+
+String NumberedKey(const char* prefix, int n) { return rtl::ToString(prefix + std::to_string(n)); }
+
+TEST(ObjectDictionary, LargeTablesAnswerAsTheirSlots) {
+  std::mt19937 rng(17);
+  THtObjectDictionary d(12000, true, FieldOffset(&TNamed::FName), &ClusterHash);
+  ASSERT_EQ(d.Capacity(), 16384);
+  std::vector<String> names;
+  for (int n = 0; n < 800; ++n) names.push_back(NumberedKey("c", n));
+  std::set<int> present;
+  auto expectAsSlots = [&](int step) {
+    for (int n = 0; n < 800; ++n) {
+      const String& k = names[size_t(n)];
+      int32_t h = d.Hash(k);
+      int32_t s = d.IndexOf(h, k);
+      ASSERT_EQ(s, SlotProbe(d, uint32_t(h), k)) << "step " << step << ", " << n;
+      ASSERT_EQ(s >= 0, present.count(n) == 1) << "step " << step << ", " << n;
+      ASSERT_EQ(d.IndexOfPChar(h, k.data(), int32_t(k.size())), s);
+    }
+  };
+  for (int step = 0; step < 6000; ++step) {
+    int n = int(rng() % 800);
+    if (rng() % 3 == 0) {
+      d.Remove(names[size_t(n)]);
+      present.erase(n);
+    } else {
+      d.AddObject(new TNamed(names[size_t(n)]));
+      present.insert(n);
+    }
+    if (step % 300 == 0) expectAsSlots(step);
+  }
+  expectAsSlots(-1);
+  ExpectRobinHoodOrder(d);
+  d.Clear(12000);  // same capacity: every slot empty again
+  present.clear();
+  expectAsSlots(-2);
+  d.AddObject(new TNamed(names[5]));
+  present.insert(5);
+  expectAsSlots(-3);
+}
+
+TEST(ObjectDictionary, GrowthIntoAndOutOfLargeTables) {
+  int live = 0;
+  {
+    THtObjectDictionary d(0, true, FieldOffset(&TNamed::FName));
+    for (int n = 0; n < 13000; ++n) d.AddObject(new TNamed(NumberedKey("g", n), &live));
+    EXPECT_EQ(d.Capacity(), 32768);
+    for (int n = 0; n < 13000; n += 3) d.Remove(NumberedKey("g", n));
+    for (int n = 0; n < 13000; ++n) {
+      String k = NumberedKey("g", n);
+      ASSERT_EQ(d.ContainsKey(k), n % 3 != 0) << n;
+      ASSERT_EQ(d.IndexOf(d.Hash(k), k), SlotProbe(d, uint32_t(d.Hash(k)), k)) << n;
+    }
+    EXPECT_FALSE(d.ContainsKey(u"g13000"));
+    EXPECT_EQ(live, d.Count());
+    for (int n = 13000; n < 30000; ++n) d.AddObject(new TNamed(NumberedKey("g", n), &live));
+    EXPECT_EQ(d.Capacity(), 65536);  // past the sizes that keep tags
+    for (int n = 0; n < 30000; n += 7) ASSERT_EQ(d.ContainsKey(NumberedKey("g", n)), n % 3 != 0 || n >= 13000) << n;
+    d.Clear(0);  // back to a small table
+    EXPECT_EQ(d.Capacity(), 4);
+    EXPECT_EQ(live, 0);
+    d.AddObject(new TNamed(u"g1", &live));
+    EXPECT_TRUE(d.ContainsKey(u"g1"));
+    EXPECT_FALSE(d.ContainsKey(u"g2"));
+  }
+  EXPECT_EQ(live, 0);
+
+  // The callback variant grows into a large table as well.
+  std::vector<int> items(14000);
+  for (size_t i = 0; i < items.size(); ++i) items[i] = int(i);
+  THtVirtualDictionary v([](void* p) { return *static_cast<int*>(p) / 2; },
+                         [](void* s, void* p) { return *static_cast<int*>(s) == *static_cast<int*>(p); });
+  for (auto& it : items) v.Add(&it);
+  EXPECT_GE(v.Capacity(), 16384);
+  for (int i = 0; i < 14000; ++i) {
+    int probe = i;
+    ASSERT_EQ(v.Find(&probe), &items[size_t(i)]) << i;
+  }
+  int absent = 14001;
+  EXPECT_EQ(v.Find(&absent), nullptr);
+}
+
 TEST(PointerDictionary, RecordsBySliceAndOverwrite) {
   static const TEntityRecord records[] = {{38, u"amp"}, {60, u"lt"}, {62, u"gt"}, {160, u"nbsp"}};
   THtPointerDictionary d(4, FieldOffset(&TEntityRecord::Name), &FirstCharHash);
