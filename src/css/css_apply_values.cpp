@@ -275,11 +275,11 @@ void TBaseElementStyle::ApplyValue(TCSSValue& Value, TCSSTokenSequence& TS) {
         size_t next = size_t(TS.Index) + 1;
         if (TS.FPTokens && next < TS.FPTokens->size() && (*TS.FPTokens)[next].CType == ctNumber)
           v = SaturatedRound((*TS.FPTokens)[next].AsFloat());
-        FElement->SetCounter(T.Name, v);
+        FElement->SetCounter(T.Name.str(), v);
       }
       break;
     case cspCounterIncrement:
-      if (FElement) FElement->IncrementCounter(T.Name);
+      if (FElement) FElement->IncrementCounter(T.Name.str());
       break;
     case cspTransitionDuration:
       if (Transitions) {

@@ -36,7 +36,7 @@ int32_t CalcPrecedence(Char Op) {
 
 namespace {
 
-bool IsCalcOperator(const String& s) {
+bool IsCalcOperator(StringView s) {
   if (s.size() != 1) return false;
   switch (s[0]) {
     case u'+':

@@ -101,7 +101,7 @@ String TBaseElementStyle::FontFamily() {
   if (v->Tokens[0].Name == u"inherit") return def;
   TCSSTokenSequence ts;
   ts.Init(&v->Tokens);
-  String r = ts.T->Name;
+  String r = ts.T->Name.str();
   while (ts.Next(1) && ts.T->CType != ctComma) r += u" " + ts.T->Name;
   while (!r.empty() && r.back() < 33) r.pop_back();
   return r;

@@ -194,7 +194,7 @@ int32_t Page(TBaseElementStyle& S) {
   PCSSValue v = S.FindOwnProp(cspPage);
   if (!v || v->Tokens.empty()) return 0;
   const TCSSToken& t = v->Tokens[0];
-  const String& s = t.Name;
+  StringView s = t.Name;
   if (s == u"first") return CSSPageFirst;
   if (s == u"last") return CSSPageLast;
   if (s == u"odd") return CSSPageOdd;
@@ -225,7 +225,7 @@ String RunningBlock(TBaseElementStyle& S) {
   PCSSValue v = S.FindOwnProp(cspPosition);
   // running ( name ): the name is the third token.
   if (!v || v->Tokens.size() <= 2) return String();
-  return v->Tokens[2].Name;
+  return v->Tokens[2].Name.str();
 }
 
 // ---- Interaction ----------------------------------------------------------------------------

@@ -209,7 +209,7 @@ void TMeasure::Decode(TCSSTokenSequence& TS) {
       }
       break;
     case ctIdent: {
-      const String& k = tok.Name;
+      StringView k = tok.Name;
       if (rtl::SameText(k, u"auto")) {
         FValue = 0;
         SetAuto(true);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "css/css_small_set.h"
 #include "css/css_token_sequence.h"
 #include "css/css_units.h"
 #include "rtl/enums.h"
@@ -28,7 +29,8 @@ enum TMeasureFlag : uint8_t {
 };
 extern const rtl::TEnumNames MeasureFlagNames;
 
-using TMeasureFlags = rtl::Set<TMeasureFlag, 16>;
+// Held in 16 bits: every compiled value carries two measures.
+using TMeasureFlags = TCSSSmallSet<TMeasureFlag, uint16_t>;
 
 struct TMeasure;
 

@@ -25,7 +25,7 @@ bool IsTagToken(const TCSSToken& t) {
   }
 }
 
-void SetTag(TCSSSelector* S, const String& Text) {
+void SetTag(TCSSSelector* S, StringView Text) {
   S->Tag = rtl::AsciiLowerCase(Text);
   S->IsUniversal = S->Tag == u"*"sv;
 }
@@ -33,6 +33,7 @@ void SetTag(TCSSSelector* S, const String& Text) {
 // Moves the current token out of the tokenizer; only for a token that the next NextToken
 // replaces before anything reads it again.
 TCSSToken TakeToken(TCSSTokenizer& T) { return std::move(T.Token); }
+void TakeToken(TCSSTokenizer& T, TCSSTokens& Into) { Into.push_back(std::move(T.Token)); }
 
 // The index of the first ")" at or after i, or n.
 int32_t FindClosePar(const TCSSTokens& T, int32_t i, int32_t n) {
@@ -44,6 +45,12 @@ int32_t FindClosePar(const TCSSTokens& T, int32_t i, int32_t n) {
 
 TCSSParser::TCSSParser(const String& S, bool AReadNumbers) : FReadNumbers(AReadNumbers) {
   if (!S.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(S, AReadNumbers);
+  MediaNames.push_back(u"default");
+  FMediaNameIndex.emplace(u"default", 0);
+}
+
+TCSSParser::TCSSParser(String&& S, bool AReadNumbers) : FReadNumbers(AReadNumbers) {
+  if (!S.empty()) Tokenizer = std::make_unique<TCSSTokenizer>(std::move(S), AReadNumbers);
   MediaNames.push_back(u"default");
   FMediaNameIndex.emplace(u"default", 0);
 }
@@ -145,7 +152,7 @@ void TCSSParser::ReadSelector() {
   FTokenList.clear();
   // Tokens collected here are replaced by the next one right after: they are moved out of the
   // tokenizer instead of copied.
-  FTokenList.push_back(TakeToken(*Tokenizer));
+  TakeToken(*Tokenizer, FTokenList);
   bool collecting = true;
   while (collecting && Next()) {
     const TCSSToken& t = Cur();
@@ -166,10 +173,10 @@ void TCSSParser::ReadSelector() {
         break;
       case ctSpace:
         // White space around a dropped comment stays one descendant combinator.
-        if (FTokenList.back().CType != ctSpace) FTokenList.push_back(TakeToken(*Tokenizer));
+        if (FTokenList.back().CType != ctSpace) TakeToken(*Tokenizer, FTokenList);
         break;
       default:
-        FTokenList.push_back(TakeToken(*Tokenizer));
+        TakeToken(*Tokenizer, FTokenList);
     }
   }
   while (!FTokenList.empty() && FTokenList.back().CType == ctSpace) FTokenList.pop_back();
@@ -265,7 +272,7 @@ int32_t TCSSParser::ReadPseudoClass(TCSSSelector* S, int32_t i, int32_t n, bool 
   ++i;  // the colon; "::before" is read as ":before"
   if (i < n && T[i].CType == ctColon) ++i;
   if (i >= n) return n;
-  const String& name = T[i].Name;
+  StringView name = T[i].Name;
   if (i + 1 < n && T[i + 1].CType == ctOpenPar) {
     int32_t arg = i + 2;
     int32_t close = FindClosePar(T, arg, n);
@@ -347,6 +354,7 @@ int32_t TCSSParser::ReadNegation(TCSSSelector* S, int32_t i, int32_t n) {
 
 void TCSSParser::ReadDeclarations() {
   if (!Tokenizer || !Section) return;
+  FValues.clear();
   Next();
   bool done = false;
   while (!done && !AtEof()) {
@@ -378,6 +386,11 @@ void TCSSParser::ReadDeclarations() {
         SkipDeclaration();
     }
   }
+  TCSSValues& values = Section->Values;
+  values.reserve(values.size() + FValues.size());
+  values.insert(values.end(), std::make_move_iterator(FValues.begin()),
+                std::make_move_iterator(FValues.end()));
+  FValues.clear();
   RemoveDuplicateValues();
 }
 
@@ -429,16 +442,16 @@ void TCSSParser::ReadDeclaration() {
           }
           break;
         }
-        FTokenList.push_back(TakeToken(*Tokenizer));
+        TakeToken(*Tokenizer, FTokenList);
         break;
       default:
-        FTokenList.push_back(TakeToken(*Tokenizer));
+        TakeToken(*Tokenizer, FTokenList);
     }
     if (advance) reading = Next();
   }
   if (FTokenList.empty()) return;
 
-  TCSSValue v;
+  TCSSValue& v = FValues.emplace_back();
   v.NameToken = std::move(nameToken);
   v.Important = important;
   v.Section = Section.get();
@@ -446,8 +459,7 @@ void TCSSParser::ReadDeclaration() {
   v.Tokens.assign(std::make_move_iterator(FTokenList.begin()),
                   std::make_move_iterator(FTokenList.end()));
   FTokenList.clear();
-  Section->Values.push_back(std::move(v));
-  if (!CompileValue(Section->Values.back(), Section.get())) Section->Values.pop_back();
+  if (!CompileValue(v, Section.get())) FValues.pop_back();
 }
 
 void TCSSParser::RemoveDuplicateValues() {
@@ -456,7 +468,7 @@ void TCSSParser::RemoveDuplicateValues() {
   TCSSValues& values = Section->Values;
   size_t n = values.size();
   if (n < 2) return;
-  auto nameOf = [&values](size_t i) -> const String& { return values[i].NameToken.Name; };
+  auto nameOf = [&values](size_t i) -> StringView { return values[i].NameToken.Name; };
   // Most rules have a few declarations and no repeated name: a pairwise scan finds that
   // without allocating.
   constexpr size_t kScanLimit = 24;
@@ -466,13 +478,18 @@ void TCSSParser::RemoveDuplicateValues() {
       for (size_t j = i + 1; j < n && !repeated; ++j) repeated = nameOf(i) == nameOf(j);
     if (!repeated) return;
   }
-  std::vector<bool> keep(n, false);
+  // Which entries stay: on the stack for the usual few declarations.
+  char smallKeep[kScanLimit];
+  std::vector<char> largeKeep;
+  char* keep = smallKeep;
   if (n <= kScanLimit) {
     for (size_t i = 0; i < n; ++i) {
       keep[i] = true;
       for (size_t j = i + 1; j < n && keep[i]; ++j) keep[i] = nameOf(i) != nameOf(j);
     }
   } else {
+    largeKeep.assign(n, false);
+    keep = largeKeep.data();
     // The names are views into the values, which do not change while the set is in use.
     std::unordered_set<StringView> seen;
     seen.reserve(n);
@@ -497,7 +514,7 @@ TCSSTokens TCSSParser::ReadTokens() {
 // At-rules.
 
 void TCSSParser::ReadAtRule() {
-  String keyword = Cur().Name;
+  String keyword = Cur().Name.str();
   if (rtl::SameText(keyword, u"@charset"sv)) {
     while (Next()) {
       const TCSSToken& t = Cur();

@@ -33,6 +33,8 @@ class TCSSParser {
   // Numbers are read into the tokens when AReadNumbers is set. Empty text gives a parser
   // without tokenizer, which reads nothing.
   explicit TCSSParser(const String& S, bool AReadNumbers = true);
+  // The same over text the caller gives up: the tokenizer takes it over without a copy.
+  explicit TCSSParser(String&& S, bool AReadNumbers = true);
   ~TCSSParser();
   TCSSParser(const TCSSParser&) = delete;
   TCSSParser& operator=(const TCSSParser&) = delete;
@@ -70,6 +72,9 @@ class TCSSParser {
 
  private:
   TCSSTokens FTokenList;  // the tokens of the selector being read
+  // The declarations of the block being read; they move into the rule's Values at the end of
+  // the block, so that the rule's array is allocated once in its final size.
+  TCSSValues FValues;
   std::unordered_map<String, int32_t> FMediaNameIndex;
 
   TCSSToken& Cur() { return Tokenizer->Token; }

@@ -313,12 +313,14 @@ const rtl::TEnumNames CSSPropertyParentTypeNames(kCSSPropertyParentType);
 TCSSPropRec::TCSSPropRec(TCSSPropertyRegistry& ARegistry, StringView AName, TCSSProperty AId,
                          TCSSPropertyType APropType, TCSSPropertyParentType AParentType,
                          bool AInherited, bool AAffectsLayout)
-    : Name(AName), Id(AId), PropType(APropType), ParentType(AParentType), Inherited(AInherited),
-      AffectsLayout(AAffectsLayout), FRegistry(ARegistry) {}
+    : Name(AName), NameText(Name.data(), Name.size(), nullptr), Id(AId), PropType(APropType),
+      ParentType(AParentType), Inherited(AInherited), AffectsLayout(AAffectsLayout),
+      FRegistry(ARegistry), FLowerCaseName(rtl::AsciiLowerCase(AName) == AName) {}
 
 TCSSPropRec& TCSSPropRec::SetEnumType(StringView Prefix, const rtl::TEnumNames& TypeInfo) {
   EnumPrefix = String(Prefix);
   EnumType = &TypeInfo;
+  FKeywords = std::make_unique<TCSSKeywordIndex>(TypeInfo, Prefix);
   return *this;
 }
 
@@ -329,7 +331,10 @@ TCSSPropRec& TCSSPropRec::AddSubProp(StringView AName) {
 
 bool TCSSPropRec::TryKeyword(StringView Keyword, int32_t& Ordinal) const {
   if (!EnumType) return false;
-  int32_t i = EnumType->FindKeyword(EnumPrefix, Keyword);
+  // The index answers as FindKeyword does; it is taken while it was made for these fields.
+  int32_t i = FKeywords && FKeywords->MadeFor(EnumType, EnumPrefix)
+                  ? FKeywords->Find(Keyword)
+                  : EnumType->FindKeyword(EnumPrefix, Keyword);
   // CSS spellings that differ from the member's name ("disc" for lstDisk).
   if (i < 0) i = FindKeywordAlias(*EnumType, Keyword);
   if (i < 0) return false;
@@ -344,8 +349,16 @@ TCSSPropertyRegistry::TCSSPropertyRegistry(int32_t ACapacity)
 TCSSPropertyRegistry::~TCSSPropertyRegistry() = default;
 
 TCSSPropRec* TCSSPropertyRegistry::Find(StringView Name) const {
+  if (Name.empty()) return nullptr;
+  if (Name[0] == u'-' && !FDashNames.load(std::memory_order_acquire)) return nullptr;
+  std::atomic<TCSSPropRec*>& recent = FRecent[RecentSlot(Name)];
+  TCSSPropRec* rec = recent.load(std::memory_order_acquire);
+  if (rec && StringView(rec->Name) == Name) return rec;
   int32_t slot = FItems->IndexOf(Name);
-  return slot < 0 ? nullptr : static_cast<TCSSPropRec*>(FItems->Objects(slot));
+  if (slot < 0) return nullptr;
+  rec = static_cast<TCSSPropRec*>(FItems->Objects(slot));
+  recent.store(rec, std::memory_order_release);
+  return rec;
 }
 
 TCSSPropRec& TCSSPropertyRegistry::Register(StringView Name, TCSSProperty Id,
@@ -368,6 +381,7 @@ TCSSPropRec& TCSSPropertyRegistry::Register(StringView Name, TCSSProperty Id,
   auto rec = std::make_unique<TCSSPropRec>(*this, Name, Id, PropType, ParentType, Inherited,
                                            AffectsLayout);
   FItems->AddObject(rec.get());
+  if (!Name.empty() && Name[0] == u'-') FDashNames.store(true, std::memory_order_release);
   return *rec.release();
 }
 

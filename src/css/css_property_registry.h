@@ -5,11 +5,15 @@
 // declarations; compiled values keep a pointer to their entry.
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "css/css_keyword_enums.h"
+#include "css/css_keyword_index.h"
+#include "css/css_token_text.h"
 #include "foundation/object.h"
 #include "rtl/enums.h"
 #include "rtl/set.h"
@@ -88,8 +92,16 @@ class TCSSPropRec : public TObject {
   TCSSPropRec(TCSSPropertyRegistry& ARegistry, StringView AName, TCSSProperty AId,
               TCSSPropertyType APropType, TCSSPropertyParentType AParentType, bool AInherited,
               bool AAffectsLayout);
+  TCSSPropRec(const TCSSPropRec&) = delete;  // NameText points into this entry's Name
+  TCSSPropRec& operator=(const TCSSPropRec&) = delete;
 
   String Name;  // lower case; the registry key
+  // The name as a token text that compiled values take instead of a copy. It borrows the
+  // characters of Name without a reference count: a value already relies on its entry living
+  // as long as it does (PropRec), and so it may rely on the entry's name.
+  TCSSTokenText NameText;
+  // True when Name holds no ASCII capital (so a name found with it needs no lower-casing).
+  bool LowerCaseName() const { return FLowerCaseName; }
   TCSSProperty Id;
   TCSSPropertyType PropType;
   TCSSPropertyParentType ParentType;
@@ -116,6 +128,9 @@ class TCSSPropRec : public TObject {
 
  private:
   TCSSPropertyRegistry& FRegistry;
+  bool FLowerCaseName;
+  // The lookup of EnumType with EnumPrefix, made by SetEnumType.
+  std::unique_ptr<const TCSSKeywordIndex> FKeywords;
 };
 
 // Property entries by name. Lookups compare names exactly (case-sensitive), so callers pass
@@ -139,6 +154,19 @@ class TCSSPropertyRegistry {
 
  private:
   std::unique_ptr<THtObjectDictionary> FItems;
+  // The entries found last, by a cheap hash of the name: every declaration of a style sheet asks
+  // for its property, and a few dozen names make up most of them. Entries are never freed while
+  // the registry lives, so a slot may hold any entry; the name is compared before it is taken.
+  static constexpr size_t kRecentSlots = 256;
+  // Whether a registered name starts with "-". Style sheets are full of names that do (custom
+  // properties, vendor prefixes) and that are no entry: without such an entry they are
+  // answered at once.
+  std::atomic<bool> FDashNames{false};
+  mutable std::array<std::atomic<TCSSPropRec*>, kRecentSlots> FRecent{};
+  static size_t RecentSlot(StringView Name) {
+    return (Name.size() * 131 + size_t(Name.front()) * 31 + size_t(Name.back()) * 7 +
+            size_t(Name[Name.size() / 2])) % kRecentSlots;
+  }
 };
 
 // Registers the 149 properties of the CSS engine ("unknown" included) in Registry.

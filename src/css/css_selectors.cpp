@@ -180,14 +180,22 @@ bool TCSSSelector::NthMatches(int64_t APosition) const {
   return d <= 0 && d % a == 0;
 }
 
-void TCSSSelector::AddClass(StringView Name) {
-  // Trimmed (characters up to U+0020) and lower-cased in one copy.
+void TCSSSelector::AddClass(const TCSSTokenText& Name) {
+  // Trimmed (characters up to U+0020) and lower-cased; a name written so already (nearly every
+  // one) shares the text of its token.
   size_t b = 0, e = Name.size();
   while (b < e && Name[b] <= u' ') ++b;
   while (e > b && Name[e - 1] <= u' ') --e;
+  bool lower = true;
+  for (size_t i = b; i < e && lower; ++i) lower = !(Name[i] >= u'A' && Name[i] <= u'Z');
   TCSSClassRec rec;
-  rec.s.resize(e - b);
-  for (size_t i = b; i < e; ++i) rec.s[i - b] = rtl::AsciiLower(Name[i]);
+  if (lower && b == 0 && e == Name.size()) {
+    rec.s = Name;
+  } else {
+    String s(e - b, u'\0');
+    for (size_t i = b; i < e; ++i) s[i - b] = rtl::AsciiLower(Name[i]);
+    rec.s = s;
+  }
   rec.hash = int32_t(HashChars(rec.s.data(), int32_t(rec.s.size())));
   Classes.push_back(std::move(rec));
 }

@@ -54,10 +54,11 @@ using TCSSConditions = std::vector<TCSSCondition>;
 
 // A class name of a compound (trimmed, ASCII lower case) with its HashChars hash.
 struct TCSSClassRec {
-  String s;
+  TCSSTokenText s;
   int32_t hash = 0;
 };
-using TClassesArray = std::vector<TCSSClassRec>;
+// A compound or an element seldom has more than one class: the first needs no allocation.
+using TClassesArray = TCSSSmallArray<TCSSClassRec, 1>;
 
 // The matching routine chosen for a compound's shape when the parser finished it. Each
 // shape-specific routine gives exactly the result of the general test, only faster; the
@@ -118,7 +119,7 @@ class TCSSSelector : public TObject {
   // parentheses) the nth argument is read from it.
   void AddPseudoClass(StringView Name, const TCSSToken* Arg, int32_t ArgCount = 1);
   // Appends a class: Name trimmed, ASCII lower-cased, with its hash.
-  void AddClass(StringView Name);
+  void AddClass(const TCSSTokenText& Name);
   // Finishes the compound and every compound to its left: compiles AttrText into AttrTests
   // and chooses TestRoutine by the compound's shape.
   void SetTest();

@@ -140,7 +140,7 @@ void ForEachCompound(const TCSSStyleSheet& Sheet, F&& Visit) {
 void TCSSStyleSheet::GetAllClasses(rtl::TStringList& L) const {
   ForEachCompound(*this, [&L](const TCSSSelector& c) {
     for (const TCSSClassRec& k : c.Classes)
-      if (L.IndexOf(k.s) < 0) L.Add(k.s);
+      if (L.IndexOf(k.s.str()) < 0) L.Add(k.s.str());
   });
 }
 

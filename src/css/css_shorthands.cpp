@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "css/css_keyword_enums.h"
+#include "css/css_keyword_index.h"
 #include "css/css_token_sequence.h"
 #include "markup/colour_values.h"
 
@@ -15,12 +16,37 @@ using namespace std::string_view_literals;
 
 namespace {
 
+// The keyword lookups of the shorthand rules, made once.
+struct TShorthandKeywords {
+  TCSSKeywordIndex FontStyle{CSSFontStyleNames, u"cfs"};
+  TCSSKeywordIndex FontWeight{CSSFontWeightNames, u"fw"};
+  TCSSKeywordIndex LineStyle{LineStyleNames, u"ls"};
+  TCSSKeywordIndex Repeat{BackgroundRepeatNames, u"br"};
+  TCSSKeywordIndex Origin{BackgroundOriginNames, u"bo"};
+  TCSSKeywordIndex Attachment{BackgroundAttachmentNames, u"ba"};
+  TCSSKeywordIndex DecorationLine{CSSTextDecorationLineNames, u"tl"};
+  TCSSKeywordIndex DecorationStyle{CSSTextDecorationStyleNames, u"ts"};
+};
+
+const TShorthandKeywords& Keywords() {
+  static const TShorthandKeywords keywords;
+  return keywords;
+}
+
 // A keyword value whose keyword lies outside its property's enumeration; font-weight takes
 // every number as a weight, so it is never one.
 bool IsBadKeyword(const TCSSValue& V) {
   return V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->Id != cspFontWeight &&
          !V.Tokens.empty() && V.Tokens[0].Color() == CSSBadKeywordValue;
 }
+
+// The longhand a value is made for: its registry entry when the caller has it, else its name.
+struct TLonghand {
+  TLonghand(const char16_t* AName) : Name(AName) {}
+  TLonghand(TCSSPropRec* ARec) : Name(ARec->Name), Rec(ARec) {}
+  StringView Name;
+  TCSSPropRec* Rec = nullptr;
+};
 
 // One unit of a four-side or two-axis value: a single token, or a function with its arguments
 // up to its closing ")".
@@ -31,24 +57,46 @@ struct TTokenRun {
 
 class TShorthandExpander {
  public:
-  explicit TShorthandExpander(TCSSSection& S) : FSection(S), FOut(S.CompiledValues) {}
+  // The longhands are collected in Out, a working array sized for the usual expansion, and
+  // then moved into the rule's CompiledValues, which so is allocated once in its final size
+  // (rules live as long as their sheet; the working array only while the rule is compiled).
+  TShorthandExpander(TCSSSection& S, TCSSValues& Out) : FSection(S), FOut(Out) {}
 
   void Run() {
+    TCSSValues& compiled = FSection.CompiledValues;
+    compiled.clear();
     FOut.clear();
-    // Room for the longhands a rule usually expands into, so that the compiled values are
-    // not moved around while the list grows.
     size_t expected = 0;
-    for (const TCSSValue& v : FSection.Values)
-      expected += v.PropRec && !v.PropRec->SubProps.empty() ? v.PropRec->SubProps.size() : 1;
+    for (const TCSSValue& v : FSection.Values) expected += ExpectedCount(v);
     FOut.reserve(expected);
     // Values is not changed while the expansion runs except for the value fields of its tokens
     // (colours the colour reader stores), so indexes stay valid.
     for (TCSSValue& v : FSection.Values) Expand(v);
+    if (FOut.size() == FOut.capacity()) {
+      compiled.swap(FOut);  // the usual count was right: the working array is the final one
+    } else {
+      compiled.reserve(FOut.size());
+      compiled.insert(compiled.end(), std::make_move_iterator(FOut.begin()),
+                      std::make_move_iterator(FOut.end()));
+    }
+    FOut.clear();
   }
 
  private:
   TCSSSection& FSection;
   TCSSValues& FOut;
+
+  // The number of compiled values V usually gives.
+  static size_t ExpectedCount(const TCSSValue& V) {
+    const TCSSPropRec* rec = V.PropRec;
+    if (V.Vendor || !rec || rec->Id == cspUnknown) return 0;
+    switch (rec->Id) {
+      case cspFont: return 4;
+      case cspBorder: return 6;
+      case cspBackground: return 2;
+      default: return std::max<size_t>(rec->SubProps.size(), 1);
+    }
+  }
 
   void KeepValue(const TCSSValue& V) {
     if (!IsBadKeyword(V)) FOut.push_back(V);
@@ -56,31 +104,35 @@ class TShorthandExpander {
 
   // A new longhand holding Tokens; AskCompile drops it when the compile step answers False,
   // otherwise only a keyword outside its enumeration drops it.
-  void AddLonghand(StringView Name, TCSSTokens Tokens, bool Important, bool AskCompile) {
-    TCSSValue v;
+  void AddLonghand(TLonghand L, TCSSTokens Tokens, bool Important, bool AskCompile) {
+    TCSSValue& v = FOut.emplace_back();
     v.NameToken.CType = ctUnknown;
-    v.NameToken.Name = String(Name);
+    // The name is the registry entry's own (no copy), and the compile step takes the entry
+    // found here instead of looking it up again.
+    TCSSPropRec* rec = L.Rec ? L.Rec : CSSPropertyRegistry().Find(L.Name);
+    const StringView Name = L.Name;
+    v.NameToken.Name = rec ? rec->NameText : TCSSTokenText(Name);
+    v.PropRec = rec;
     v.Tokens = std::move(Tokens);
     v.Important = Important;
     v.Section = nullptr;
     // The rule keeps the copies of calc() tokens that the compiled measure points to.
     bool ok = CompileValue(v, &FSection);
-    if (AskCompile ? !ok : IsBadKeyword(v)) return;
-    FOut.push_back(std::move(v));
+    if (AskCompile ? !ok : IsBadKeyword(v)) FOut.pop_back();
   }
 
-  void AddSubValue(StringView Name, const TCSSToken& Token, bool Important) {
+  void AddSubValue(TLonghand Name, const TCSSToken& Token, bool Important) {
     AddLonghand(Name, TCSSTokens{Token}, Important, true);
   }
 
-  void AddSubValueText(StringView Name, StringView Text, bool Important, TCSSTokenType Kind) {
+  void AddSubValueText(TLonghand Name, StringView Text, bool Important, TCSSTokenType Kind) {
     TCSSToken t;
     t.CType = Kind;
     t.Name = String(Text);
     AddLonghand(Name, TCSSTokens{std::move(t)}, Important, true);
   }
 
-  void AddSubValueRange(StringView Name, const TCSSValue& V, int32_t FromIndex, int32_t ToIndex,
+  void AddSubValueRange(TLonghand Name, const TCSSValue& V, int32_t FromIndex, int32_t ToIndex,
                         bool Important) {
     AddLonghand(Name, TCSSTokens(V.Tokens.begin() + FromIndex, V.Tokens.begin() + ToIndex + 1),
                 Important, false);
@@ -88,7 +140,7 @@ class TShorthandExpander {
 
   // A run of tokens as one value: a single token as AddSubValue gives it, a function with its
   // arguments compiled as a whole (so "calc(1px + 2%)" or "rgb(0, 0, 255)" stays one value).
-  void AddRun(StringView Name, const TCSSValue& V, const TTokenRun& R) {
+  void AddRun(TLonghand Name, const TCSSValue& V, const TTokenRun& R) {
     if (R.First == R.Last) {
       AddSubValue(Name, V.Tokens[size_t(R.First)], V.Important);
     } else {
@@ -181,7 +233,7 @@ class TShorthandExpander {
       case 3: side[1] = &r[1]; side[2] = &r[2]; side[3] = &r[1]; break;
       default: side[1] = &r[1]; side[2] = &r[2]; side[3] = &r[3]; break;  // the rest ignored
     }
-    for (int i = 0; i < 4; ++i) AddRun(Rec.SubProps[size_t(i)]->Name, V, *side[i]);
+    for (int i = 0; i < 4; ++i) AddRun(Rec.SubProps[size_t(i)], V, *side[i]);
   }
 
   // The runs of a side list, FromIndex to ToIndex inclusive, spread over the four sides by the
@@ -215,27 +267,27 @@ class TShorthandExpander {
     bool elliptic = SideRuns(T, Slash + 1, last - 1, v);
     for (size_t k = 0; k < 4; ++k) {
       if (!elliptic) {
-        AddRun(Rec.SubProps[k]->Name, V, h[k]);
+        AddRun(Rec.SubProps[k], V, h[k]);
         continue;
       }
       TCSSTokens corner(T.begin() + h[k].First, T.begin() + h[k].Last + 1);
       corner.push_back(T[size_t(Slash)]);
       corner.insert(corner.end(), T.begin() + v[k].First, T.begin() + v[k].Last + 1);
-      AddLonghand(Rec.SubProps[k]->Name, std::move(corner), V.Important, true);
+      AddLonghand(Rec.SubProps[k], std::move(corner), V.Important, true);
     }
   }
 
   static bool IsIdent(const TCSSTokens& T, const TTokenRun& R, StringView A, StringView B) {
     if (R.First != R.Last || T[size_t(R.First)].CType != ctIdent) return false;
-    const String& n = T[size_t(R.First)].Name;
+    StringView n = T[size_t(R.First)].Name;
     return n == A || n == B;
   }
 
   void TwoAxes(const TCSSValue& V, const TCSSPropRec& Rec) {
     TTokenRuns r = Runs(V.Tokens);
     if (Rec.Id == cspBackgroundPosition && BackgroundPositionByKeyword(V, Rec, r)) return;
-    AddRun(Rec.SubProps[0]->Name, V, r[0]);
-    AddRun(Rec.SubProps[1]->Name, V, r.size() >= 2 ? r[1] : r[0]);
+    AddRun(Rec.SubProps[0], V, r[0]);
+    AddRun(Rec.SubProps[1], V, r.size() >= 2 ? r[1] : r[0]);
   }
 
   // A position keyword names its own axis, wherever it is written: "bottom 10px" and
@@ -244,7 +296,7 @@ class TShorthandExpander {
   bool BackgroundPositionByKeyword(const TCSSValue& V, const TCSSPropRec& Rec,
                                    const TTokenRuns& R) {
     const TCSSTokens& T = V.Tokens;
-    const StringView x = Rec.SubProps[0]->Name, y = Rec.SubProps[1]->Name;
+    const TLonghand x = Rec.SubProps[0], y = Rec.SubProps[1];
     const bool firstVertical = IsIdent(T, R[0], u"top", u"bottom");
     if (R.size() == 1) {
       if (firstVertical) {
@@ -314,7 +366,7 @@ class TShorthandExpander {
       i = run.Last + 1;
     }
     for (size_t k = 0; k < Rec.SubProps.size(); ++k)
-      if (taken[k].First >= 0) AddRun(Rec.SubProps[k]->Name, V, taken[k]);
+      if (taken[k].First >= 0) AddRun(Rec.SubProps[k], V, taken[k]);
   }
 
   void FontRule(const TCSSValue& V) {
@@ -326,10 +378,10 @@ class TShorthandExpander {
       const TCSSToken& t = T[i];
       switch (t.CType) {
         case ctIdent:
-          if (!styleTaken && CSSFontStyleNames.FindKeyword(u"cfs", t.Name) >= 0) {
+          if (!styleTaken && Keywords().FontStyle.Find(t.Name) >= 0) {
             AddSubValue(u"font-style", t, V.Important);
             styleTaken = true;
-          } else if (!weightTaken && CSSFontWeightNames.FindKeyword(u"fw", t.Name) >= 0) {
+          } else if (!weightTaken && Keywords().FontWeight.Find(t.Name) >= 0) {
             AddSubValue(u"font-weight", t, V.Important);
             weightTaken = true;
           } else {
@@ -374,8 +426,8 @@ class TShorthandExpander {
       const TCSSToken& t = T[i];
       if (t.CType == ctComma) continue;
       if (t.CType == ctIdent) {
-        if (!StyleTaken && CSSFontStyleNames.FindKeyword(u"cfs", t.Name) >= 0) break;
-        if (!WeightTaken && CSSFontWeightNames.FindKeyword(u"fw", t.Name) >= 0) break;
+        if (!StyleTaken && Keywords().FontStyle.Find(t.Name) >= 0) break;
+        if (!WeightTaken && Keywords().FontWeight.Find(t.Name) >= 0) break;
       } else if (t.CType != ctString) {
         break;
       }
@@ -392,7 +444,7 @@ class TShorthandExpander {
       TCSSToken& t = T[size_t(i)];
       switch (t.CType) {
         case ctIdent:
-          if (LineStyleNames.FindKeyword(u"ls", t.Name) >= 0) {
+          if (Keywords().LineStyle.Find(t.Name) >= 0) {
             for (const char16_t* side : {u"border-top-style", u"border-right-style",
                                          u"border-bottom-style", u"border-left-style"})
               AddSubValue(side, t, V.Important);
@@ -453,11 +505,11 @@ class TShorthandExpander {
             imageSet = true;
           } else if (t.Color() != 0) {
             AddSubValue(u"background-color", t, V.Important);  // 888 of "inherit"
-          } else if (BackgroundRepeatNames.FindKeyword(u"br", t.Name) >= 0) {
+          } else if (Keywords().Repeat.Find(t.Name) >= 0) {
             AddSubValue(u"background-repeat", t, V.Important);
-          } else if (BackgroundOriginNames.FindKeyword(u"bo", t.Name) >= 0) {
+          } else if (Keywords().Origin.Find(t.Name) >= 0) {
             AddSubValue(u"background-origin", t, V.Important);
-          } else if (BackgroundAttachmentNames.FindKeyword(u"ba", t.Name) >= 0) {
+          } else if (Keywords().Attachment.Find(t.Name) >= 0) {
             AddSubValue(u"background-attachment", t, V.Important);
           } else if (t.Name == u"left"sv || t.Name == u"right"sv) {
             AddSubValue(u"background-position-x", t, V.Important);
@@ -519,9 +571,9 @@ class TShorthandExpander {
         if (t.Name == u"inherit"sv) {
           t.SetColor(CSSInheritValue);
           AddSubValue(u"text-decoration-line", t, V.Important);
-        } else if (CSSTextDecorationLineNames.FindKeyword(u"tl", t.Name) >= 0) {
+        } else if (Keywords().DecorationLine.Find(t.Name) >= 0) {
           AddSubValue(u"text-decoration-line", t, V.Important);
-        } else if (CSSTextDecorationStyleNames.FindKeyword(u"ts", t.Name) >= 0) {
+        } else if (Keywords().DecorationStyle.Find(t.Name) >= 0) {
           AddSubValue(u"text-decoration-style", t, V.Important);
         }
       } else if (t.CType == ctHash) {
@@ -548,7 +600,10 @@ int32_t CSSFunctionEnd(const TCSSTokens& Tokens, int32_t FuncIndex) {
   return m - 1;
 }
 
-void ExpandShorthands(TCSSSection& Section) { TShorthandExpander(Section).Run(); }
+void ExpandShorthands(TCSSSection& Section) {
+  TCSSValues out;
+  TShorthandExpander(Section, out).Run();
+}
 
 // Compiling a rule is expanding its shorthands into the longhands the style record reads.
 void TCSSSection::Compile() { ExpandShorthands(*this); }

@@ -139,7 +139,7 @@ void TStylePropertyList::UpdateGeneralProps() {
           GeneralProps.Include(cgBorder);
           break;
         case cspBackgroundColor: {
-          const String& text = v->Tokens.empty() ? String() : v->Tokens[0].Name;
+          StringView text = v->Tokens.empty() ? StringView() : v->Tokens[0].Name.view();
           if (rtl::SameText(text, u"none") || rtl::SameText(text, u"transparent"))
             GeneralProps.Exclude(cgBackground);
           else if (!v->Inherit || ParentHasBackground())

@@ -340,7 +340,7 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
       if (rule->Values.empty()) continue;
       if (rule->FontFace) {
         TCSSTokens family = rule->ValuebyName(u"font-family");
-        String name = family.empty() || family[0].Name == u"inherit" ? String() : family[0].Name;
+        String name = family.empty() || family[0].Name == u"inherit" ? String() : family[0].Name.str();
         String source = FontSource(rule->ValuebyName(u"src"));
         if (!name.empty() && !source.empty()) {
           if (!CustomFonts)
@@ -376,7 +376,7 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   }
 
   for (const TCSSImport& import : parser.Imports) {
-    const String& address = import.URLToken.Name;
+    String address = import.URLToken.Name.str();
     Imports().Add(URL.empty() ? address : CombineURL(URL, address));
   }
   takeMediaSets();

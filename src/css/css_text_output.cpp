@@ -54,7 +54,7 @@ bool StartsWithNumber(StringView S) {
          (digit(S[1]) || S[1] == u'.');
 }
 
-void AppendURL(String& Out, const String& URL) {
+void AppendURL(String& Out, StringView URL) {
   // The reader of url() knows no escapes, so the quote is chosen to fit the address.
   Char q = u'\'';
   if (URL.find(u'\'') != String::npos) {
@@ -178,7 +178,7 @@ void Fold(TCSSSection& S, const char16_t* const (&Side)[4], const char16_t* Shor
   bool renamed = false;
   for (int32_t i = int32_t(S.Values.size()); i-- > 0;) {
     TCSSValue& v = S.Values[size_t(i)];
-    const String& name = v.NameToken.Name;
+    const String name = v.NameToken.Name.str();
     if (rtl::SameText(name, Side[1]) || rtl::SameText(name, Side[2]) ||
         rtl::SameText(name, Side[3])) {
       S.DeleteValue(i);

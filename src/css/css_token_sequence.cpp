@@ -93,12 +93,12 @@ bool TCSSTokenSequence::ReadIdentColor(TCSSToken& Tok, uint32_t& Color) {
   if (Tok.Color() != 0) {
     uint32_t c = Tok.Color();
     // System colours follow the theme, so they are read again.
-    if (Tok.Flags == 1) c = ParseColorEx(Tok.Name, Tok.Flags);
+    if (Tok.Flags == 1) c = ParseColorEx(Tok.Name.str(), Tok.Flags);
     if (c != clInvalidColor) Color = c;
     return true;
   }
   if (Tok.Name == u"inherit") return false;
-  uint32_t c = ParseColorEx(Tok.Name, Tok.Flags);
+  uint32_t c = ParseColorEx(Tok.Name.str(), Tok.Flags);
   Tok.SetColor(c);
   if (c != clInvalidColor) Color = c;
   return true;

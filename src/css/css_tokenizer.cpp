@@ -26,21 +26,23 @@ static_assert(std::size(kMeasureUnit) == size_t(muNone) + 1);
 
 // Character classes over the ASCII range, as bit tables.
 struct TCharClasses {
-  bool Ident[128] = {};  // identifier characters: - 0-9 A-Z a-z _ and the backslash
+  // Identifier characters that stand for themselves: - 0-9 A-Z a-z _ (the backslash, which also
+  // belongs to identifiers, starts an escape and is handled apart).
+  bool Plain[128] = {};
   bool Hex[128] = {};
   constexpr TCharClasses() {
-    for (int c = '0'; c <= '9'; ++c) Ident[c] = Hex[c] = true;
-    for (int c = 'A'; c <= 'Z'; ++c) Ident[c] = true;
-    for (int c = 'a'; c <= 'z'; ++c) Ident[c] = true;
+    for (int c = '0'; c <= '9'; ++c) Plain[c] = Hex[c] = true;
+    for (int c = 'A'; c <= 'Z'; ++c) Plain[c] = true;
+    for (int c = 'a'; c <= 'z'; ++c) Plain[c] = true;
     for (int c = 'A'; c <= 'F'; ++c) Hex[c] = true;
     for (int c = 'a'; c <= 'f'; ++c) Hex[c] = true;
-    Ident[int('-')] = Ident[int('_')] = Ident[int('\\')] = true;
+    Plain[int('-')] = Plain[int('_')] = true;
   }
 };
 constexpr TCharClasses kClasses;
 
 // U+0080 to U+00FF end an identifier; every character above U+00FF belongs to one.
-inline bool IsIdentChar(Char c) { return c < 128 ? kClasses.Ident[c] : c > 0xFF; }
+inline bool IsPlainIdentChar(Char c) { return c < 128 ? kClasses.Plain[c] : c > 0xFF; }
 inline bool IsHexDigit(Char c) { return c < 128 && kClasses.Hex[c]; }
 inline bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
 inline bool IsAsciiLetter(Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
@@ -89,8 +91,11 @@ bool TCSSTokenizer::NextToken() {
     Eof = true;
     return false;
   }
-  // Every token starts from a zeroed record, so no field of an earlier token stays behind.
-  Token = TCSSToken();
+  // Every token starts from a zeroed record, so no field of an earlier token stays behind (each
+  // reader below sets the kind, the text and the end).
+  Token.Flags = 0;
+  Token.FValueBits = 0;
+  Token.MUnit = muPX;
   Token.StartPos = PosOf(p);
   bool result = true;
   switch (c) {
@@ -106,21 +111,21 @@ bool TCSSTokenizer::NextToken() {
       break;
     case u'#':
       ++p;
-      ReadIdentifier();
+      ReadIdentifier(false);
       Token.CType = ctHash;
       break;
     case u'-':
       if (IsDigit(p[1]) || p[1] == u'.')
         ReadNumber();
       else
-        ReadIdentifier();
+        ReadIdentifier(false);
       break;
     case u'.':
       if (IsDigit(p[1])) {
         ReadNumber();
       } else {
         Token.CType = ctDelimiter;
-        Token.Name = u".";
+        Token.Name = Text(p, p + 1);
         ++p;
       }
       break;
@@ -129,15 +134,14 @@ bool TCSSTokenizer::NextToken() {
         ReadComment();
       } else {
         Token.CType = ctSlash;
-        Token.Name = u"/";
+        Token.Name = Text(p, p + 1);
         ++p;
       }
       break;
     case u'@':
       ++p;
-      ReadIdentifier();
+      ReadIdentifier(true);
       Token.CType = ctAtKeyword;
-      Token.Name.insert(Token.Name.begin(), u'@');
       break;
     default: {
       if (IsDigit(c)) {
@@ -145,7 +149,7 @@ bool TCSSTokenizer::NextToken() {
         break;
       }
       if (IsAsciiLetter(c) || c == u'\\' || c == u'_' || c > 0xFF) {
-        ReadIdentifier();
+        ReadIdentifier(false);
         break;
       }
       TCSSTokenType t;
@@ -162,7 +166,7 @@ bool TCSSTokenizer::NextToken() {
         default: t = ctDelimiter; break;
       }
       Token.CType = t;
-      Token.Name.assign(1, c);
+      Token.Name = Text(p, p + 1);
       ++p;
       break;
     }
@@ -176,7 +180,7 @@ bool TCSSTokenizer::ReadWhiteSpace() {
   const Char* start = p;
   while (IsBlank(*p)) ++p;
   Token.CType = ctSpace;
-  Token.Name.assign(start, p);
+  Token.Name = Text(start, p);
   return *p != 0;
 }
 
@@ -198,17 +202,21 @@ void TCSSTokenizer::ReadEscape(String& out) {
   AppendEscapedCodePoint(out, cp);
 }
 
-void TCSSTokenizer::ReadIdentifier() {
+void TCSSTokenizer::ReadIdentifier(bool AtKeyword) {
   const Char*& p = FScanner->p;
   Token.SetAsFloat(0);
-  String name;
+  // The text as written: from the "@" of an at-keyword, else from the identifier's first
+  // character. Only an escape makes a text of its own.
+  const Char* start = AtKeyword ? p - 1 : p;
   const Char* run = p;
+  String name;
+  bool escaped = false;
   for (;;) {
-    Char c = *p;
-    if (c == 0 || !IsIdentChar(c)) break;
-    if (c != u'\\') {
-      ++p;
-      continue;
+    while (IsPlainIdentChar(*p)) ++p;
+    if (*p != u'\\') break;
+    if (!escaped) {
+      escaped = true;
+      if (AtKeyword) name.push_back(u'@');
     }
     name.append(run, p);
     ++p;  // the backslash
@@ -227,17 +235,29 @@ void TCSSTokenizer::ReadIdentifier() {
     }
     run = p;
   }
-  name.append(run, p);
-  Token.Name = std::move(name);
-  Token.CType = Token.Name.empty() ? ctSpace : ctIdent;
-  if (*p == u'(') {
-    if (rtl::SameText(Token.Name, u"url"sv)) {
-      ReadURL();
-    } else {
-      Token.CType = ctFunction;
-      Token.Name = rtl::AsciiLowerCase(Token.Name);
-    }
+  size_t length;  // of the identifier itself, without the "@"
+  if (escaped) {
+    name.append(run, p);
+    length = name.size() - (AtKeyword ? 1 : 0);
+    Token.Name = std::move(name);
+  } else {
+    length = size_t(p - run);
+    Token.Name = Text(start, p);
   }
+  Token.CType = length == 0 ? ctSpace : ctIdent;
+  if (*p != u'(') return;
+  // An at-keyword reads its identifier the same way, "(" included; the "@" stays in front.
+  StringView ident = Token.Name.view().substr(AtKeyword ? 1 : 0);
+  if (rtl::SameText(ident, u"url"sv)) {
+    ReadURL();
+    if (AtKeyword) Token.Name = u"@" + Token.Name;
+    return;
+  }
+  Token.CType = ctFunction;
+  // Function names are nearly always written in lower case already.
+  bool lower = true;
+  for (Char c : ident) lower = lower && !(c >= u'A' && c <= u'Z');
+  if (!lower) Token.Name = rtl::AsciiLowerCase(Token.Name);
 }
 
 void TCSSTokenizer::ReadURL() {
@@ -249,7 +269,7 @@ void TCSSTokenizer::ReadURL() {
     ++p;
     const Char* start = p;
     while (*p != 0 && *p != q) ++p;
-    Token.Name.assign(start, p);
+    Token.Name = Text(start, p);
     if (*p == q) ++p;
     while (*p != 0 && *p != u')') ++p;
     if (*p == u')') ++p;
@@ -261,7 +281,7 @@ void TCSSTokenizer::ReadURL() {
     while (*p != 0 && *p != u')') ++p;
     const Char* end = p;
     while (end > start && end[-1] < 0x21) --end;
-    Token.Name.assign(start, end);
+    Token.Name = Text(start, end);
     if (*p == u')') ++p;
   }
   Token.CType = ctURI;
@@ -271,8 +291,10 @@ void TCSSTokenizer::ReadString() {
   const Char*& p = FScanner->p;
   Char q = *p;
   ++p;
-  String name;
+  const Char* start = p;
   const Char* run = p;
+  String name;
+  bool escaped = false;
   for (;;) {
     Char c = *p;
     if (c == 0 || c == q || c == u'\r') break;
@@ -280,6 +302,7 @@ void TCSSTokenizer::ReadString() {
       ++p;
       continue;
     }
+    escaped = true;
     name.append(run, p);
     ++p;
     Char e = *p;
@@ -298,10 +321,14 @@ void TCSSTokenizer::ReadString() {
     }
     run = p;
   }
-  name.append(run, p);
+  if (escaped) {
+    name.append(run, p);
+    Token.Name = std::move(name);
+  } else {
+    Token.Name = Text(start, p);
+  }
   if (*p != 0) ++p;  // the closing quote or the CR
   Token.CType = ctString;
-  Token.Name = std::move(name);
 }
 
 void TCSSTokenizer::ReadNumber() {
@@ -361,7 +388,7 @@ void TCSSTokenizer::ReadNumber() {
       Token.CType = ctIdent;
     }
   }
-  Token.Name.assign(start, p);
+  Token.Name = Text(start, p);
 }
 
 void TCSSTokenizer::ReadComment() {
@@ -380,7 +407,7 @@ void TCSSTokenizer::ReadComment() {
     }
   }
   Token.CType = ctComment;
-  Token.Name.assign(start, end ? end : p);
+  Token.Name = Text(start, end ? end : p);
 }
 
 }  // namespace qv

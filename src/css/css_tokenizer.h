@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "css/css_small_array.h"
+#include "css/css_token_text.h"
 #include "css/css_units.h"
 #include "markup/string_scanner.h"
 #include "rtl/enums.h"
@@ -47,16 +49,18 @@ enum TCSSTokenType : uint8_t {
 
 extern const rtl::TEnumNames CSSTokenTypeNames;
 
-// One token. The 32-bit value field holds the number of a numeric token as a float; later the
-// compile step and the colour reader keep a 32-bit result in the same storage (an ARGB colour, a
-// keyword's ordinal, 888 for "inherit", 999 for a keyword outside the property's enumeration).
+// One token (the kind, CType, is stored after the text to keep the record small). Its text
+// shares the tokenized text where it was taken as written, so copies are cheap. The 32-bit value
+// field holds the number of a numeric token as a float; later the compile step and the colour
+// reader keep a 32-bit result in the same storage (an ARGB colour, a keyword's ordinal, 888 for
+// "inherit", 999 for a keyword outside the property's enumeration).
 struct TCSSToken {
-  TCSSTokenType CType = ctUnknown;
-  String Name;
+  TCSSTokenText Name;
   int32_t StartPos = 0;  // 1-based index of the first character
   int32_t EndPos = 0;    // 1-based index of the last consumed character
   int32_t Flags = 0;     // 0 from the tokenizer; 1 when a keyword named a system colour
   uint32_t FValueBits = 0;  // the storage of AsFloat / Color
+  TCSSTokenType CType = ctUnknown;
   TMeasureUnit MUnit = muPX;  // the unit of a ctPercentage or ctDimension token
 
   float AsFloat() const { return std::bit_cast<float>(FValueBits); }
@@ -65,7 +69,8 @@ struct TCSSToken {
   void SetColor(uint32_t c) { FValueBits = c; }
 };
 
-using TCSSTokens = std::vector<TCSSToken>;
+// A token array: a single token (the most common value) needs no allocation of its own.
+using TCSSTokens = TCSSSmallArray<TCSSToken, 1>;
 using PCSSTokens = TCSSTokens*;
 using PCSSToken = TCSSToken*;
 
@@ -95,7 +100,13 @@ class TCSSTokenizer {
 
   int32_t PosOf(const Char* p) const { return int32_t(p - FStart) + 1; }
   bool ReadWhiteSpace();
-  void ReadIdentifier();
+  // Reads an identifier at the cursor into Token; with AtKeyword, the "@" before the cursor
+  // belongs to the token's text.
+  void ReadIdentifier(bool AtKeyword);
+  // The characters from First up to Last as a token text sharing the scanner's copy of the text.
+  TCSSTokenText Text(const Char* First, const Char* Last) const {
+    return TCSSTokenText(First, size_t(Last - First), FScanner.get());
+  }
   void ReadEscape(String& out);
   void ReadURL();
   void ReadString();

@@ -60,13 +60,16 @@ const TCSSproperties& AppliedProperties() {
   return set;
 }
 
-TCSSPropRec* FindPropRec(const String& Name) {
+TCSSPropRec* FindPropRec(StringView Name) {
   TCSSPropertyRegistry& reg = CSSPropertyRegistry();
   TCSSPropRec* rec = Name.empty() ? nullptr : reg.Find(Name);
-  return rec ? rec : reg.Find(u"unknown");
+  if (rec) return rec;
+  // The entry is registered once and reset in place when registered again, so it is found once.
+  static TCSSPropRec* const unknown = reg.Find(u"unknown");
+  return unknown ? unknown : reg.Find(u"unknown");
 }
 
-uint32_t TextDecorationBits(const String& Text) {
+uint32_t TextDecorationBits(StringView Text) {
   if (Text == u"underline"sv) return CSSTextStyleUnderline;
   if (Text == u"line-through"sv) return CSSTextStyleStrikeOut;
   if (Text == u"underline line-through"sv || Text == u"line-through underline "sv)
@@ -85,22 +88,23 @@ const rtl::TEnumNames CSSOrientationNames(kOrientation);
 const rtl::TEnumNames ElementClearNames(kElementClear);
 
 bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
-  // Names are nearly always written in lower case: then the registry is asked with the name as
-  // written and the entry's own name is taken, without a lower-casing pass.
-  const String& written = Value.NameToken.Name;
-  TCSSPropRec* known = nullptr;
-  bool lower = true;
-  for (Char c : written)
-    if (c >= u'A' && c <= u'Z') {
-      lower = false;
-      break;
-    }
-  if (!lower) {
-    Value.Name = rtl::AsciiLowerCase(written);
-  } else if (!written.empty() && (known = CSSPropertyRegistry().Find(written))) {
-    Value.Name = known->Name;
+  // Names are nearly always written in lower case: the registry is asked with the name as
+  // written, and when an entry with a lower-case name has it, that is the lower-cased name.
+  // The entry may have been found by whoever made the value (the shorthand expansion does so).
+  const TCSSTokenText& written = Value.NameToken.Name;
+  TCSSPropRec* known = Value.PropRec && Value.PropRec->NameText == written
+                           ? Value.PropRec
+                           : CSSPropertyRegistry().Find(written);
+  if (known && known->LowerCaseName()) {
+    Value.Name = known->NameText;
   } else {
-    Value.Name = written;
+    known = nullptr;
+    bool lower = true;
+    for (Char c : written.view()) lower = lower && Char(c - u'A') >= 26;
+    if (lower)
+      Value.Name = written;
+    else
+      Value.Name = rtl::AsciiLowerCase(written);
   }
   Value.ValueProc = vpNone;
   if (Value.Name.empty() || Value.Tokens.empty()) {
@@ -117,7 +121,7 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
   }
 
   TCSSToken& F = Value.Tokens[0];
-  const String& name = Value.Name;
+  const TCSSTokenText& name = Value.Name;
   if (name == u"background"sv) {
     Value.ValueProc = vpApplyBackground;
   } else if (name == u"display"sv) {

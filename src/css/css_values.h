@@ -39,7 +39,7 @@ extern const rtl::TEnumNames CSSValueProcNames;
 // One declaration. Copies are independent (the token array is copied); the measures may point
 // at calc() tokens that the rule keeps alive (TCSSSection::FCalcValues).
 struct TCSSValue {
-  String Name;                     // the property name, ASCII lower case (set by CompileValue)
+  TCSSTokenText Name;  // the property name, ASCII lower case (set by CompileValue)
   TCSSPropRec* PropRec = nullptr;  // the registry entry; the "unknown" entry for other names
   TCSSToken NameToken;             // the property-name token as written
   TCSSTokens Tokens;  // the value without white space, comments, "!" and "important"

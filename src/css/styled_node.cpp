@@ -118,7 +118,7 @@ bool IsSingleDeclaration(const String& Name, const String& Value) {
   if (!P.NextSection() || !P.Section) return false;
   const TCSSValues& vals = P.Section->Values;
   if (vals.size() != 1) return false;
-  const String& n = vals[0].Name.empty() ? vals[0].NameToken.Name : vals[0].Name;
+  StringView n = vals[0].Name.empty() ? vals[0].NameToken.Name.view() : StringView(vals[0].Name);
   if (!rtl::SameText(n, Name)) return false;
   return !P.NextSection();
 }

@@ -84,7 +84,7 @@ TEST(CSSMedia, QueryNamesAndTokens) {
   auto* set = static_cast<TCSSMediaSet*>(p.MediaSets->Get(0));
   std::vector<String> texts;
   for (const TCSSToken& t : set->Tokens)
-    if (t.CType != ctSpace) texts.push_back(t.Name);
+    if (t.CType != ctSpace) texts.push_back(t.Name.str());
   EXPECT_EQ(texts, std::vector<String>{u"print"});
 }
 

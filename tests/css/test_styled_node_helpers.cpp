@@ -10,7 +10,7 @@ namespace {
 
 using test::TStyledTree;
 
-std::string U8(const String& s) { return rtl::UTF16ToUTF8(s); }
+std::string U8(StringView s) { return rtl::UTF16ToUTF8(s); }
 
 TEST(ClassHashes, SplitOnlyWithMultiClass) {
   struct {
