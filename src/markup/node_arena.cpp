@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <mutex>
 #include <new>
 
 #include <sys/mman.h>
@@ -48,8 +49,44 @@ constexpr bool kMapLargeBlocks = true;
 #endif
 std::atomic<size_t> gMappedBytes{0};
 
+// Mapped blocks of one huge page kept for the next tree once their arena is gone, as a heap keeps
+// freed memory: reading the parts of a document one after another (or the next document) then
+// finds its pages present instead of having the system clear fresh ones, which cost a tenth of
+// reading a large part. Kept blocks are marked free to the system, which takes their pages back
+// when it needs memory; at most kKeptBlocks are kept, the rest are unmapped.
+constexpr size_t kKeptBlocks = 32;
+std::mutex gKeptMutex;
+void* gKept[kKeptBlocks];
+size_t gKeptCount = 0;
+
+void* TakeKeptBlock() {
+  std::lock_guard<std::mutex> lock(gKeptMutex);
+  return gKeptCount > 0 ? gKept[--gKeptCount] : nullptr;
+}
+
+void UnmapHugeBlock(void* B, size_t Size) {
+  gMappedBytes.fetch_sub(Size, std::memory_order_relaxed);
+  if (Size == kHugePage) {
+#ifdef MADV_FREE
+    madvise(B, Size, MADV_FREE);
+#endif
+    std::lock_guard<std::mutex> lock(gKeptMutex);
+    if (gKeptCount < kKeptBlocks) {
+      gKept[gKeptCount++] = B;
+      return;
+    }
+  }
+  munmap(B, Size);
+}
+
 // Size bytes aligned to kHugePage, or null when the system has no room.
 void* MapHugeBlock(size_t Size) {
+  if (Size == kHugePage) {
+    if (void* kept = TakeKeptBlock()) {
+      gMappedBytes.fetch_add(Size, std::memory_order_relaxed);
+      return kept;
+    }
+  }
   const size_t span = Size + kHugePage;
   void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (m == MAP_FAILED) return nullptr;
@@ -96,8 +133,7 @@ THtNodeArena::~THtNodeArena() {
     ASAN_UNPOISON_MEMORY_REGION(b, b->Size);
 #endif
     if (b->Mapped) {
-      gMappedBytes.fetch_sub(b->Size, std::memory_order_relaxed);
-      munmap(b, b->Size);
+      UnmapHugeBlock(b, b->Size);
     } else {
       std::free(b);
     }

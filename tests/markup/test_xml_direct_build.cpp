@@ -278,6 +278,21 @@ TEST(XMLDirectBuild, PartsOfOneTreeFreedOnTwoThreads) {
   }
 }
 
+// Trees large enough for the biggest blocks, freed and read again one after another: a later
+// tree is laid out on the storage an earlier one gave back, and must still be exactly its own.
+TEST(XMLDirectBuild, LargeTreesReadOneAfterAnother) {
+  for (int round = 0; round < 3; ++round) {
+    String xml = u"<sheet>";
+    for (int i = 0; i < 40000; ++i) {
+      const String n = U16(std::to_string(i * (round + 1)));
+      xml += round == 1 ? u"<c r=\"" + n + u"\"/>" : u"<row r=\"" + n + u"\" spans=\"1:3\"><v>" + n + u"</v></row>";
+    }
+    xml += u"</sheet>";
+    SCOPED_TRACE(round);
+    EXPECT_EQ(Build<THtXMLNode>(xml), Build<TParsedNode>(xml));
+  }
+}
+
 TEST(XMLDirectBuild, ParsedAttributeListsGrowAndCopy) {
   THtXMLNode n(u"<a m=\"2\" z=\"3\" b=\"1\"/>");
   THtAttributes* a = n.Attributes();
