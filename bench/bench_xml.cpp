@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
+#include "markup/attributes.h"
 #include "markup/node_arena.h"
+#include "markup/node_list.h"
 #include "markup/sax_reader.h"
 #include "markup/xml_node.h"
 #include "markup/xml_writer.h"
@@ -234,6 +236,184 @@ void BM_THtXMLNode_UTF8Code(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
 }
 BENCHMARK(BM_THtXMLNode_UTF8Code)->Apply(AllInputs);
+
+// ---- What the tree alone costs, nothing read ----
+// The nodes of a tree in document order with their strings already decoded, taken once from a
+// built tree; the two benchmarks below make and free a tree of that shape from them. They tell
+// how much of reading is the tree itself, which no reader can go below.
+struct TPlanNode {
+  qv::String Tag, Content;
+  std::vector<std::pair<qv::String, qv::String>> Attributes;
+  int32_t Children = 0;
+  qv::THTMLTokenType Type = qv::htUnknown;
+};
+
+const std::vector<TPlanNode>& Plan(int which) {
+  static std::vector<TPlanNode> plans[kInputs];
+  std::vector<TPlanNode>& plan = plans[which];
+  if (plan.empty() && !Input(which)->empty()) {
+    auto tree = BuildQv(*Input(which));
+    std::vector<const qv::THtNode*> stack{tree.get()};
+    while (!stack.empty()) {
+      const qv::THtNode* n = stack.back();
+      stack.pop_back();
+      TPlanNode p;
+      p.Tag = n->FTag;
+      p.Content = n->FContent;
+      p.Type = n->TagType;
+      if (n->FAttributes)
+        for (int32_t i = 0; i < n->FAttributes->Count; ++i)
+          p.Attributes.emplace_back(n->FAttributes->GetName(i), n->FAttributes->GetValue(i));
+      p.Children = n->FNodes ? n->FNodes->Count() : 0;
+      plan.push_back(std::move(p));
+      for (int32_t i = p.Children; i-- > 0;) stack.push_back(n->FNodes->GetNode(i));
+    }
+  }
+  return plan;
+}
+
+// THtXMLNode trees as the reader makes them (nodes, attribute lists and child lists from one
+// arena, each string copied once into place), made from the plan and freed. Scratch arrays are
+// reused, as the reader reuses its own.
+struct TTreeMaker {
+  TTreeMaker(const std::vector<TPlanNode>& APlan, qv::THtNodeArena* AArena) : Plan(APlan), Arena(AArena) {}
+  const std::vector<TPlanNode>& Plan;
+  qv::THtNodeArena* Arena;
+  size_t At = 0;
+  std::vector<qv::THtAttribute> Entries;
+  std::vector<const qv::THtAttribute*> Sources;
+  std::vector<qv::THtNode*> Pending;
+
+  qv::THtXMLNode* Make() {
+    const TPlanNode& p = Plan[At++];
+    auto* n = new (Arena) qv::THtXMLNode();
+    n->FTag = p.Tag;
+    n->FTagHash = qv::TagHash(p.Tag);
+    n->FContent = p.Content;
+    n->TagType = p.Type;
+    if (!p.Attributes.empty()) {
+      Entries.resize(p.Attributes.size());
+      Sources.clear();
+      for (size_t i = 0; i < p.Attributes.size(); ++i) {
+        Entries[i].Name = p.Attributes[i].first;
+        Entries[i].Value = p.Attributes[i].second;
+        Sources.push_back(&Entries[i]);
+      }
+      n->FAttributes = qv::THtAttributes::CreateCopied(Sources.data(), int32_t(Sources.size()), true, Arena);
+    }
+    if (p.Children > 0) {
+      n->FNodes = new (Arena) qv::THtNodeList(true, false);
+      const size_t first = Pending.size();
+      for (int32_t i = 0; i < p.Children; ++i) {
+        qv::THtXMLNode* c = Make();
+        c->FParent = n;
+        Pending.push_back(c);
+      }
+      void** items = static_cast<void**>(Arena->TakeStorage(size_t(p.Children) * sizeof(void*)));
+      n->FNodes->AdoptNodes(Pending.data() + first, p.Children, items);
+      Pending.resize(first);
+    }
+    return n;
+  }
+};
+
+void BM_TreeAlone(benchmark::State& state) {
+  const std::vector<TPlanNode>& plan = Plan(int(state.range(0)));
+  if (plan.empty()) {
+    state.SkipWithError("input absent");
+    return;
+  }
+  state.SetLabel(InputName(int(state.range(0))));
+  for (auto _ : state) {
+    TTreeMaker maker(plan, qv::THtNodeArena::Create(Input(int(state.range(0)))->size()));
+    std::unique_ptr<qv::THtXMLNode> tree(maker.Make());
+    maker.Arena->Finish();
+    benchmark::DoNotOptimize(tree.get());
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Input(int(state.range(0)))->size()));
+}
+BENCHMARK(BM_TreeAlone)->Apply(AllInputs);
+
+// The least that a tree of the node's fields costs: one record per node with the two strings
+// (tag and content), the links, the attribute pairs and the child array laid out in a bump
+// buffer that is reused warm, no virtual destructor, no counts; made from the plan and freed.
+struct TLeastNode {
+  qv::String Tag, Content;
+  TLeastNode** Children = nullptr;
+  std::pair<qv::String, qv::String>* Attributes = nullptr;
+  TLeastNode* Next = nullptr;
+  TLeastNode* Parent = nullptr;
+  void* TagObject = nullptr;
+  int32_t ChildCount = 0, AttributeCount = 0;
+  uint32_t TagHash = 0;
+  qv::THTMLTokenType Type = qv::htUnknown;
+};
+
+struct TBump {
+  std::vector<char> Buffer;
+  size_t At = 0;
+  void* Take(size_t n) {
+    n = (n + 15) & ~size_t(15);
+    if (At + n > Buffer.size()) throw std::bad_alloc();
+    void* p = Buffer.data() + At;
+    At += n;
+    return p;
+  }
+};
+
+TLeastNode* MakeLeast(const std::vector<TPlanNode>& plan, TBump& bump, size_t& at) {
+  const TPlanNode& p = plan[at++];
+  auto* n = new (bump.Take(sizeof(TLeastNode))) TLeastNode();
+  n->Tag = p.Tag;
+  n->Content = p.Content;
+  n->Type = p.Type;
+  n->AttributeCount = int32_t(p.Attributes.size());
+  if (n->AttributeCount > 0) {
+    n->Attributes = static_cast<std::pair<qv::String, qv::String>*>(
+        bump.Take(sizeof(std::pair<qv::String, qv::String>) * p.Attributes.size()));
+    for (size_t i = 0; i < p.Attributes.size(); ++i) new (&n->Attributes[i]) std::pair<qv::String, qv::String>(p.Attributes[i]);
+  }
+  n->ChildCount = p.Children;
+  if (p.Children > 0) {
+    n->Children = static_cast<TLeastNode**>(bump.Take(sizeof(TLeastNode*) * size_t(p.Children)));
+    for (int32_t i = 0; i < p.Children; ++i) {
+      n->Children[i] = MakeLeast(plan, bump, at);
+      n->Children[i]->Parent = n;
+      if (i > 0) n->Children[i - 1]->Next = n->Children[i];
+    }
+  }
+  return n;
+}
+
+void FreeLeast(TLeastNode* n) {
+  for (int32_t i = 0; i < n->ChildCount; ++i) FreeLeast(n->Children[i]);
+  for (int32_t i = 0; i < n->AttributeCount; ++i) n->Attributes[i].~pair();
+  n->~TLeastNode();
+}
+
+void BM_TreeAlone_LeastLayout(benchmark::State& state) {
+  const std::vector<TPlanNode>& plan = Plan(int(state.range(0)));
+  if (plan.empty()) {
+    state.SkipWithError("input absent");
+    return;
+  }
+  state.SetLabel(InputName(int(state.range(0))));
+  TBump bump;
+  size_t room = 0;
+  for (const TPlanNode& p : plan)
+    room += 16 + sizeof(TLeastNode) + sizeof(std::pair<qv::String, qv::String>) * p.Attributes.size() +
+            sizeof(TLeastNode*) * size_t(p.Children) + 32;
+  bump.Buffer.resize(room);
+  for (auto _ : state) {
+    bump.At = 0;
+    size_t at = 0;
+    TLeastNode* tree = MakeLeast(plan, bump, at);
+    benchmark::DoNotOptimize(tree);
+    FreeLeast(tree);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(Input(int(state.range(0)))->size()));
+}
+BENCHMARK(BM_TreeAlone_LeastLayout)->Apply(AllInputs);
 
 #ifdef QV_HAVE_LIBXML2
 struct XmlDocDeleter {

@@ -199,6 +199,17 @@ void* THtNodeArena::Take(size_t N) {
   return p;
 }
 
+void* THtNodeArena::TakeStorage(size_t N) {
+  N = RoundUp8(N);
+  if (size_t(FEnd - FCur) < N) NewBlock(N);
+  void* p = FCur;
+  FCur += N;
+#ifdef QV_ARENA_POISON
+  ASAN_UNPOISON_MEMORY_REGION(p, N);
+#endif
+  return p;
+}
+
 void* THtNodeArena::Allocate(size_t N, THtNodeArena* Arena) {
   char* p;
   if (Arena) {

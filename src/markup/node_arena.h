@@ -29,6 +29,9 @@ class THtNodeArena {
   // N bytes with the header word in front: from Arena, or from the heap when Arena is null.
   // The result is 8-aligned.
   static void* Allocate(size_t N, THtNodeArena* Arena);
+  // N bytes (8-aligned) without a header word, valid as long as the arena lives: storage that
+  // belongs to one of the arena's objects and is never freed on its own.
+  void* TakeStorage(size_t N);
   // N bytes from the heap aligned to Align (for over-aligned classes derived from one of ours).
   static void* AllocateAligned(size_t N, size_t Align);
   // Gives back a block made by Allocate.

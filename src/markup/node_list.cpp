@@ -117,6 +117,14 @@ int32_t THtNodeList::Add(THtNode* Node) {
   return THtObjectList::Add(Node);
 }
 
+void THtNodeList::AdoptNodes(THtNode* const* Nodes, int32_t N, void** Storage) {
+  UseStorage(Storage, N);
+  for (int32_t i = 0; i < N; ++i) {
+    if (OwnsObjects()) Nodes[i]->FNextSibling = i + 1 < N ? Nodes[i + 1] : nullptr;
+    THtObjectList::Add(Nodes[i]);
+  }
+}
+
 THtNode* THtNodeList::AddNode(THtNode* Node) {
   Add(Node);
   return Node;

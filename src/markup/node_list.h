@@ -83,6 +83,10 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   void Clear() override;
   // Empties the list without freeing any item (the items keep their sibling links).
   void ExtractAll();
+  // Fills an empty list with N nodes in order, linking their siblings when owning, in Storage:
+  // room for N items that outlives the list and that the list never frees (the tree reader lays
+  // it out in the arena the list comes from). Growing later moves the items to the heap.
+  void AdoptNodes(THtNode* const* Nodes, int32_t N, void** Storage);
 
   THtNode* GetNode(int32_t Index) const override;
   THtNode* operator[](int32_t Index) const { return GetNode(Index); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -51,13 +52,6 @@ inline bool ContinuesName(const T* q, const T* End) {
   if (c > 0xFF) return true;
   if (kNameRow[c] & Rule) return true;
   return c == u'/' && !(q + 1 < End && unsigned(q[1]) == u'>');
-}
-
-template <typename T>
-inline bool SameRun(const T* A, const T* B, size_t N) {
-  for (size_t i = 0; i < N; ++i)
-    if (A[i] != B[i]) return false;
-  return true;
 }
 
 // Whether a character may follow '<' to open a tag (as the tokenizer decides it).
@@ -148,7 +142,9 @@ class TXMLTreeBuilder {
     const T* Name;
     size_t NameLength;
   };
-  // A name read before, with what it gives: the tag (or attribute name) and the tag's hash.
+  // A name read before, with what it gives: the tag (or attribute name) and the tag's hash. A part
+  // uses a few dozen names of each kind; the slots are many enough that two rarely meet in one.
+  static constexpr size_t kNameSlots = 128;
   struct TNameSlot {
     const T* Raw = nullptr;
     size_t Length = 0;
@@ -170,8 +166,8 @@ class TXMLTreeBuilder {
   size_t FAttrCount = 0;
   std::vector<uint32_t> FOrder;
   String FText;
-  std::array<TNameSlot, 64> FTags;
-  std::array<TNameSlot, 64> FAttrNames;
+  std::array<TNameSlot, kNameSlots> FTags;
+  std::array<TNameSlot, kNameSlots> FAttrNames;
   // The pull parser has switched the rest of the text to UTF-8 (an instruction declared it).
   bool FSwitchedToUTF8 = false;
 
@@ -187,7 +183,7 @@ class TXMLTreeBuilder {
   void Build();
   void Undo() noexcept;
 
-  const TNameSlot& Name(std::array<TNameSlot, 64>& Cache, const T* A, const T* B, bool WithHash);
+  const TNameSlot& Name(std::array<TNameSlot, kNameSlots>& Cache, const T* A, const T* B, bool WithHash);
   const T* ReadRun(const T* q, T Stop, String& Out);
   const T* ReadReference(const T* r, String& Out);
   // The constructs that begin with "<!" or "<?"; false for "<!>", which makes no item.
@@ -316,7 +312,7 @@ void TXMLTreeBuilder<TSource>::Build() {
       const T* nameStart = q++;
       while (q < FEnd && ContinuesName<kInIdent>(q, FEnd)) ++q;
       const TFrame& f = FOpen.back();
-      if (size_t(q - nameStart) != f.NameLength || !SameRun(nameStart, f.Name, f.NameLength))
+      if (size_t(q - nameStart) != f.NameLength || std::memcmp(nameStart, f.Name, f.NameLength * sizeof(T)) != 0)
         NeedsParser();  // another name (or the same one written differently): the parser decides
       if (q < FEnd && TagClassOf(unsigned(*q)) == 2)
         while (q < FEnd && unsigned(*q) <= 32) ++q;
@@ -355,12 +351,12 @@ void TXMLTreeBuilder<TSource>::Build() {
 }
 
 template <typename TSource>
-const typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std::array<TNameSlot, 64>& Cache,
+const typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std::array<TNameSlot, kNameSlots>& Cache,
                                                                                   const T* A, const T* B,
                                                                                   bool WithHash) {
   const size_t n = size_t(B - A);
-  TNameSlot& s = Cache[(n * 7 + unsigned(A[0]) * 31 + unsigned(B[-1])) & 63];
-  if (s.Raw && s.Length == n && SameRun(s.Raw, A, n)) return s;
+  TNameSlot& s = Cache[(n * 37 + unsigned(A[0]) * 7 + unsigned(A[n / 2]) * 3 + unsigned(B[-1])) & (kNameSlots - 1)];
+  if (s.Length == n && s.Raw && std::memcmp(s.Raw, A, n * sizeof(T)) == 0) return s;
   s.Raw = A;
   s.Length = n;
   s.Name.clear();
@@ -662,9 +658,8 @@ void TXMLTreeBuilder<TSource>::CloseElement() {
   const TFrame f = FOpen.back();
   const size_t n = FPending.size() - f.FirstChild;
   if (n > 0) {
-    THtNodeList* list = f.Node->FNodes;
-    list->SetCapacity(int32_t(n));
-    for (size_t i = 0; i < n; ++i) list->Add(FPending[f.FirstChild + i]);
+    void** items = static_cast<void**>(FArena->TakeStorage(n * sizeof(void*)));
+    f.Node->FNodes->AdoptNodes(FPending.data() + f.FirstChild, int32_t(n), items);
     FPending.resize(f.FirstChild);
   }
   FOpen.pop_back();

@@ -1,6 +1,9 @@
 #include "rtl/list.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <numeric>
 
 #include "rtl/codepage.h"
@@ -21,32 +24,68 @@ String FormatIndexMessage(const char16_t* msg, int32_t data) {
   return s;
 }
 
+// The most items a list holds: an array of them stays below 2^31 bytes.
+constexpr int32_t kMaxListSize = int32_t((uint32_t(1) << 31) / sizeof(void*)) - 1;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
 // TList
 
-TList::~TList() = default;
+TList::~TList() { FreeData(); }
+
+void TList::FreeData() noexcept {
+  if (!FLent) std::free(FData);
+  FData = nullptr;
+  FCapacity = 0;
+  FLent = false;
+}
+
+void TList::UseStorage(void** buffer, int32_t capacity) {
+  if (FCount != 0) Error(SListCapacityError, capacity);
+  FreeData();
+  FData = buffer;
+  FCapacity = capacity;
+  FLent = true;
+}
+
+void TList::Reserve(int32_t needed) {
+  if (needed <= FCapacity) return;
+  if (needed < 0 || needed > kMaxListSize) Error(SListCapacityError, needed);
+  int64_t grown = int64_t(FCapacity) + FCapacity / 2;
+  int32_t capacity = int32_t(std::clamp<int64_t>(grown, std::max(needed, 4), kMaxListSize));
+  void** data = static_cast<void**>(std::malloc(size_t(capacity) * sizeof(void*)));
+  if (!data) throw std::bad_alloc();
+  if (FCount > 0) std::memcpy(data, FData, size_t(FCount) * sizeof(void*));
+  FreeData();
+  FData = data;
+  FCapacity = capacity;
+}
 
 void TList::Error(const char16_t* msg, int32_t data) { throw EListError(FormatIndexMessage(msg, data)); }
 
 int32_t TList::Add(void* item) {
-  int32_t index = Count();
-  FItems.push_back(item);
+  int32_t index = FCount;
+  if (FCount == FCapacity) Reserve(FCount + 1);
+  FData[FCount++] = item;
   if (item != nullptr) Notify(item, lnAdded);
   return index;
 }
 
 void TList::Insert(int32_t index, void* item) {
-  if (index < 0 || index > Count()) Error(SListIndexError, index);
-  FItems.insert(FItems.begin() + index, item);
+  if (index < 0 || index > FCount) Error(SListIndexError, index);
+  if (FCount == FCapacity) Reserve(FCount + 1);
+  std::memmove(FData + index + 1, FData + index, size_t(FCount - index) * sizeof(void*));
+  FData[index] = item;
+  ++FCount;
   if (item != nullptr) Notify(item, lnAdded);
 }
 
 void TList::Delete(int32_t index) {
-  if (index < 0 || index >= Count()) Error(SListIndexError, index);
-  void* item = FItems[size_t(index)];
-  FItems.erase(FItems.begin() + index);
+  if (index < 0 || index >= FCount) Error(SListIndexError, index);
+  void* item = FData[index];
+  std::memmove(FData + index, FData + index + 1, size_t(FCount - index - 1) * sizeof(void*));
+  --FCount;
   if (item != nullptr) Notify(item, lnDeleted);
 }
 
@@ -59,39 +98,45 @@ int32_t TList::Remove(void* item) {
 void* TList::Extract(void* item) {
   int32_t index = IndexOf(item);
   if (index < 0) return nullptr;
-  void* result = FItems[size_t(index)];
-  FItems.erase(FItems.begin() + index);
+  void* result = FData[index];
+  std::memmove(FData + index, FData + index + 1, size_t(FCount - index - 1) * sizeof(void*));
+  --FCount;
   if (result != nullptr) Notify(result, lnExtracted);
   return result;
 }
 
 void TList::Exchange(int32_t i, int32_t j) {
-  if (i < 0 || i >= Count()) Error(SListIndexError, i);
-  if (j < 0 || j >= Count()) Error(SListIndexError, j);
-  std::swap(FItems[size_t(i)], FItems[size_t(j)]);
+  if (i < 0 || i >= FCount) Error(SListIndexError, i);
+  if (j < 0 || j >= FCount) Error(SListIndexError, j);
+  std::swap(FData[i], FData[j]);
 }
 
 void TList::Move(int32_t curIndex, int32_t newIndex) {
   if (curIndex == newIndex) return;
-  if (newIndex < 0 || newIndex >= Count()) Error(SListIndexError, newIndex);
-  if (curIndex < 0 || curIndex >= Count()) Error(SListIndexError, curIndex);
-  void* item = FItems[size_t(curIndex)];
-  FItems.erase(FItems.begin() + curIndex);
-  FItems.insert(FItems.begin() + newIndex, item);
+  if (newIndex < 0 || newIndex >= FCount) Error(SListIndexError, newIndex);
+  if (curIndex < 0 || curIndex >= FCount) Error(SListIndexError, curIndex);
+  void* item = FData[curIndex];
+  if (curIndex < newIndex) {
+    std::memmove(FData + curIndex, FData + curIndex + 1, size_t(newIndex - curIndex) * sizeof(void*));
+  } else {
+    std::memmove(FData + newIndex + 1, FData + newIndex, size_t(curIndex - newIndex) * sizeof(void*));
+  }
+  FData[newIndex] = item;
 }
 
 int32_t TList::IndexOf(const void* item) const {
-  auto it = std::find(FItems.begin(), FItems.end(), item);
-  return it == FItems.end() ? -1 : int32_t(it - FItems.begin());
+  for (int32_t i = 0; i < FCount; ++i)
+    if (FData[i] == item) return i;
+  return -1;
 }
 
 void* TList::First() const { return Get(0); }
 
-void* TList::Last() const { return Get(Count() - 1); }
+void* TList::Last() const { return Get(FCount - 1); }
 
 void TList::Pack() {
   // Null items are not announced, so dropping them sends no notification.
-  FItems.erase(std::remove(FItems.begin(), FItems.end(), nullptr), FItems.end());
+  FCount = int32_t(std::remove(FData, FData + FCount, nullptr) - FData);
 }
 
 void TList::Clear() {
@@ -100,45 +145,51 @@ void TList::Clear() {
 }
 
 void TList::Sort(int (*compare)(void*, void*)) {
-  if (Count() < 2 || compare == nullptr) return;
+  if (FCount < 2 || compare == nullptr) return;
   // A merge sort stays inside the array even when compare is not a consistent order.
-  std::stable_sort(FItems.begin(), FItems.end(), [compare](void* a, void* b) { return compare(a, b) < 0; });
+  std::stable_sort(FData, FData + FCount, [compare](void* a, void* b) { return compare(a, b) < 0; });
 }
 
 void TList::SetCount(int32_t newCount) {
   if (newCount < 0) Error(SListCountError, newCount);
-  if (newCount > Count()) {
-    FItems.resize(size_t(newCount), nullptr);
+  if (newCount > FCount) {
+    Reserve(newCount);
+    std::fill(FData + FCount, FData + newCount, nullptr);
+    FCount = newCount;
     return;
   }
   // Every dropped item goes through Delete, last first, so Notify sees each one.
-  for (int32_t i = Count() - 1; i >= newCount; --i) Delete(i);
+  for (int32_t i = FCount - 1; i >= newCount; --i) Delete(i);
 }
 
 void TList::SetCapacity(int32_t newCapacity) {
-  if (newCapacity < Count()) Error(SListCapacityError, newCapacity);
-  if (size_t(newCapacity) > FItems.capacity()) {
-    FItems.reserve(size_t(newCapacity));
-  } else if (size_t(newCapacity) < FItems.capacity()) {
-    std::vector<void*> shrunk;
-    shrunk.reserve(size_t(newCapacity));
-    shrunk.assign(FItems.begin(), FItems.end());
-    FItems.swap(shrunk);
+  if (newCapacity < FCount) Error(SListCapacityError, newCapacity);
+  if (newCapacity == FCapacity) return;
+  if (newCapacity > kMaxListSize) Error(SListCapacityError, newCapacity);
+  if (newCapacity == 0) {
+    FreeData();
+    return;
   }
+  void** data = static_cast<void**>(std::malloc(size_t(newCapacity) * sizeof(void*)));
+  if (!data) throw std::bad_alloc();
+  if (FCount > 0) std::memcpy(data, FData, size_t(FCount) * sizeof(void*));
+  FreeData();
+  FData = data;
+  FCapacity = newCapacity;
 }
 
 void* TList::Get(int32_t index) const {
-  if (index < 0 || index >= Count()) Error(SListIndexError, index);
-  return FItems[size_t(index)];
+  if (index < 0 || index >= FCount) Error(SListIndexError, index);
+  return FData[index];
 }
 
 void TList::Put(int32_t index, void* item) {
-  if (index < 0 || index >= Count()) Error(SListIndexError, index);
-  void* old = FItems[size_t(index)];
+  if (index < 0 || index >= FCount) Error(SListIndexError, index);
+  void* old = FData[index];
   // Storing the item that is already there changes nothing: announcing it as deleted would
   // make an owning list free an object it still holds.
   if (old == item) return;
-  FItems[size_t(index)] = item;
+  FData[index] = item;
   if (old != nullptr) Notify(old, lnDeleted);
   if (item != nullptr) Notify(item, lnAdded);
 }

@@ -38,22 +38,34 @@ class TList {
   virtual void Clear();
   void Sort(int (*compare)(void*, void*));
 
-  int32_t Count() const { return int32_t(FItems.size()); }
+  int32_t Count() const { return FCount; }
   void SetCount(int32_t newCount);
-  int32_t Capacity() const { return int32_t(FItems.capacity()); }
+  int32_t Capacity() const { return FCapacity; }
   void SetCapacity(int32_t newCapacity);
   void* Get(int32_t index) const;
   void Put(int32_t index, void* item);
   void* operator[](int32_t index) const { return Get(index); }
-  void** List() { return FItems.data(); }
-  void* const* List() const { return FItems.data(); }
+  void** List() { return FData; }
+  void* const* List() const { return FData; }
 
  protected:
   virtual void Notify(void* ptr, TListNotification action) {}
   [[noreturn]] static void Error(const char16_t* msg, int32_t data);
+  // Lends an empty list an array of `capacity` items that outlives it and that the list never
+  // frees (storage laid out with the list's owner); growing beyond it moves the items to an
+  // array of the list's own.
+  void UseStorage(void** buffer, int32_t capacity);
 
  private:
-  std::vector<void*> FItems;
+  // Room for at least `needed` items, keeping the items.
+  void Reserve(int32_t needed);
+  void FreeData() noexcept;
+
+  void** FData = nullptr;
+  int32_t FCount = 0;
+  int32_t FCapacity = 0;
+  // FData was lent by UseStorage.
+  bool FLent = false;
 };
 
 // A list of strings with an attached object each. When Sorted, Add inserts in order and
