@@ -1,7 +1,9 @@
 // Reads the same input through both XML readers and requires the same tree: the direct reader
 // that plain THtXMLNode trees are built with, and the pull parser that derived node classes use
 // (and that the direct reader hands every unusual form to). Both the bytes path (decoding while
-// reading) and the decoded-text path are compared. The first input byte picks the encoding.
+// reading) and the decoded-text path are compared. The first input byte picks the encoding and
+// the length of the pieces the direct reader cuts a text into (or the default, which reads short
+// inputs in one pass).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,7 @@
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/xml_node.h"
+#include "markup/xml_tree_builder.h"
 #include "rtl/stream.h"
 
 namespace {
@@ -100,6 +103,9 @@ void Require(const std::string& A, const std::string& B, const char* What) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size < 1) return 0;
   THtmlEncoding Enc = THtmlEncoding(Data[0] & 3);
+  static const size_t kDefaultPieces = XMLReadPieceSize();
+  static const size_t kPieceLengths[8] = {kDefaultPieces, 1, 2, 3, 5, 8, 13, 40};
+  SetXMLReadPieceSize(kPieceLengths[(Data[0] >> 2) & 7]);
   ++Data;
   --Size;
   Require(FromBytes(Data, Size, Enc), FromDecodedText(Data, Size, Enc), "bytes");

@@ -210,6 +210,11 @@ void* THtNodeArena::TakeStorage(size_t N) {
   return p;
 }
 
+THtNodeArena* THtNodeArena::Of(const void* P) noexcept {
+  const uintptr_t h = static_cast<const uintptr_t*>(P)[-1];
+  return h < kMaxHeapOffset ? nullptr : reinterpret_cast<THtNodeArena*>(h);
+}
+
 void* THtNodeArena::Allocate(size_t N, THtNodeArena* Arena) {
   char* p;
   if (Arena) {

@@ -30,8 +30,11 @@ class THtNodeArena {
   // The result is 8-aligned.
   static void* Allocate(size_t N, THtNodeArena* Arena);
   // N bytes (8-aligned) without a header word, valid as long as the arena lives: storage that
-  // belongs to one of the arena's objects and is never freed on its own.
+  // belongs to one of the arena's objects and is never freed on its own. Only the arena of that
+  // object keeps it alive, so the storage must come from the object's own arena (Of).
   void* TakeStorage(size_t N);
+  // The arena an object made by Allocate came from; null for one from the heap.
+  static THtNodeArena* Of(const void* P) noexcept;
   // N bytes from the heap aligned to Align (for over-aligned classes derived from one of ours).
   static void* AllocateAligned(size_t N, size_t Align);
   // Gives back a block made by Allocate.

@@ -2,7 +2,10 @@
 
 #include <array>
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstring>
+#include <thread>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -59,6 +62,8 @@ inline bool CanStartTag(unsigned c) {
   return c > 0x7F || c == u'-' || c == u'.' || c == u'/' || c == u':' || c == u'_' || (c >= u'A' && c <= u'Z') ||
          (c >= u'a' && c <= u'z');
 }
+
+inline bool IsAsciiLetter(unsigned c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
 inline bool IsBlankText(StringView s) {
   for (Char c : s)
@@ -130,9 +135,12 @@ class TXMLTreeBuilder {
 
  public:
   TXMLTreeBuilder(THtXMLNode& ARoot, const T* AText, size_t ALength)
-      : FRoot(ARoot), FBegin(AText), FEnd(AText + ALength), p(AText) {}
+      : FRoot(ARoot), FBegin(AText), FEnd(AText + ALength), FStop(FEnd), p(AText) {}
 
   bool Run();
+  // The text read in pieces on several threads at once (see RunInPieces below the class); false,
+  // with the root as it was, when the pieces do not join up or one needs the pull parser.
+  static bool RunInPieces(THtXMLNode& Root, const T* Text, size_t Length, size_t Pieces);
 
  private:
   // An open element: its node, where its children start in FPending, and its name as written.
@@ -155,7 +163,30 @@ class TXMLTreeBuilder {
   THtXMLNode& FRoot;
   const T* const FBegin;
   const T* const FEnd;
+  // Where this builder stops: the end of the text, or of its piece when the text is read in
+  // pieces (everything up to the end of the text stays readable, so each item is read exactly as
+  // it would be in one pass).
+  const T* FStop;
   const T* p;
+
+  // ---- A piece after the first (FInPiece): what lies outside the elements it opens ----
+  // Text, a finished node, or the end tag of an element opened before the piece began.
+  enum TPieceItemKind : uint8_t { pkText, pkNode, pkEnd };
+  struct TPieceItem {
+    TPieceItemKind Kind;
+    THtNode* Node;
+    const T* Name;
+    size_t NameLength;
+    String Text;
+  };
+  bool FInPiece = false;
+  std::vector<TPieceItem> FItems;
+  // End tags of earlier elements met so far, and the most elements open (counting those) at any
+  // start tag, against the nesting bound once the depth where the piece begins is known.
+  size_t FEnded = 0;
+  int64_t FDeepest = INT64_MIN;
+  // The piece stopped early: it needs the pull parser, or its last item ran into the next piece.
+  bool FBroken = false;
   THtNodeArena* FArena = nullptr;
   std::vector<TFrame> FOpen;
   // The children of the open elements, in order, not yet in child lists: an element's list is
@@ -181,7 +212,18 @@ class TXMLTreeBuilder {
   unsigned At(const T* q) const { return q < FEnd ? unsigned(*q) : 0u; }
 
   void Build();
+  // The items from p to FStop (or until the root element ends).
+  void ReadItems();
   void Undo() noexcept;
+  // The save of the root's state that Undo restores.
+  void SaveRoot();
+  // A piece after the first: its items into FItems and its open elements.
+  void ReadPiece() noexcept;
+  // Frees what a piece made and has not handed to the first builder.
+  void DiscardPiece() noexcept;
+  // Adds the items and open elements of a later piece to this (the first) builder's tree; false
+  // when they do not fit (an end tag of another name, nesting beyond the bound, a broken piece).
+  bool Join(TXMLTreeBuilder& Piece);
 
   const TNameSlot& Name(std::array<TNameSlot, kNameSlots>& Cache, const T* A, const T* B, bool WithHash);
   const T* ReadRun(const T* q, T Stop, String& Out);
@@ -205,12 +247,7 @@ class TXMLTreeBuilder {
 template <typename TSource>
 bool TXMLTreeBuilder<TSource>::Run() {
   if (FRoot.FNodes || FRoot.FAttributes) return false;
-  FOldTag = FRoot.FTag;
-  FOldContent = FRoot.FContent;
-  FOldTagHash = FRoot.FTagHash;
-  FOldTagType = FRoot.TagType;
-  FOldPreserveSpace = FRoot.FPreserveSpace;
-  FOldInstructions = FRoot.FProcessingInstructins ? FRoot.FProcessingInstructins->Count() : -1;
+  SaveRoot();
   FArena = THtNodeArena::Create(size_t(FEnd - FBegin) * sizeof(T));
   try {
     Build();
@@ -225,6 +262,16 @@ bool TXMLTreeBuilder<TSource>::Run() {
   }
   FArena->Finish();
   return true;
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::SaveRoot() {
+  FOldTag = FRoot.FTag;
+  FOldContent = FRoot.FContent;
+  FOldTagHash = FRoot.FTagHash;
+  FOldTagType = FRoot.TagType;
+  FOldPreserveSpace = FRoot.FPreserveSpace;
+  FOldInstructions = FRoot.FProcessingInstructins ? FRoot.FProcessingInstructins->Count() : -1;
 }
 
 template <typename TSource>
@@ -297,10 +344,26 @@ void TXMLTreeBuilder<TSource>::Build() {
   FOrder.reserve(32);
   FOpen.push_back({&FRoot, 0, ns, size_t(ne - ns)});
 
-  while (!FOpen.empty() && p < FEnd) {
+  ReadItems();
+  // The end of the input closes every open element (a first piece leaves them to the others).
+  if (FStop == FEnd)
+    while (!FOpen.empty()) CloseElement();
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::ReadItems() {
+  const T *ns, *ne;
+  // In a piece, outside the elements it opened, the element around an item is not known yet: the
+  // item is kept in FItems for Join.
+  auto outside = [this] { return FOpen.empty(); };
+  while ((FInPiece || !FOpen.empty()) && p < FStop) {
     if (unsigned(*p) != u'<') {
       p = ReadRun(p, T(u'<'), FText);
-      OnText(FOpen.back());
+      if (outside()) {
+        FItems.push_back({pkText, nullptr, nullptr, 0, FText});
+      } else {
+        OnText(FOpen.back());
+      }
       continue;
     }
     const unsigned c1 = At(p + 1);
@@ -311,22 +374,36 @@ void TXMLTreeBuilder<TSource>::Build() {
       if (q >= FEnd || !(TagClassOf(c) == 1 || c >= 0x80)) NeedsParser();
       const T* nameStart = q++;
       while (q < FEnd && ContinuesName<kInIdent>(q, FEnd)) ++q;
-      const TFrame& f = FOpen.back();
-      if (size_t(q - nameStart) != f.NameLength || std::memcmp(nameStart, f.Name, f.NameLength * sizeof(T)) != 0)
-        NeedsParser();  // another name (or the same one written differently): the parser decides
+      const size_t nameLength = size_t(q - nameStart);
+      if (!outside()) {
+        const TFrame& f = FOpen.back();
+        if (nameLength != f.NameLength || std::memcmp(nameStart, f.Name, f.NameLength * sizeof(T)) != 0)
+          NeedsParser();  // another name (or the same one written differently): the parser decides
+      }
       if (q < FEnd && TagClassOf(unsigned(*q)) == 2)
         while (q < FEnd && unsigned(*q) <= 32) ++q;
       if (q >= FEnd || unsigned(*q) != u'>') NeedsParser();
       p = q + 1;
-      CloseElement();
+      if (outside()) {
+        FItems.push_back({pkEnd, nullptr, nameStart, nameLength, String()});
+        ++FEnded;
+      } else {
+        CloseElement();
+      }
       continue;
     }
     if (c1 == u'!') {
       THTMLTokenType type;
-      if (ReadDeclaration(type)) NewChild(FOpen.back().Node, type)->FContent = FText;
+      if (ReadDeclaration(type)) {
+        THtXMLNode* n = NewChild(outside() ? nullptr : FOpen.back().Node, type);
+        n->FContent = FText;
+        if (outside()) FItems.push_back({pkNode, n, nullptr, 0, String()});
+      }
       continue;
     }
     if (c1 == u'?') {
+      // An instruction may switch the decoding of what follows: a piece leaves it to one pass.
+      if (FInPiece) NeedsParser();
       ReadInstruction();
       NewChild(FOpen.back().Node, htDirective)->FContent = FText;
       if (!FSwitchedToUTF8 && rtl::StartsStr(u"xml ", FText) &&
@@ -339,16 +416,24 @@ void TXMLTreeBuilder<TSource>::Build() {
       continue;
     }
     if (!(p + 1 < FEnd && CanStartTag(c1) && c1 < 0x80 && c1 != u'/')) NeedsParser();
+    if (FInPiece) {
+      // The depth is checked when the piece joins, from the depth where it begins.
+      FDeepest = std::max(FDeepest, int64_t(FOpen.size()) - int64_t(FEnded));
+    }
     // The parser adds the child before it checks the depth; it then reports the error.
     if (FOpen.size() >= size_t(MaxXMLNestingLevel)) NeedsParser();
     bool closedTag = ReadStartTag(ns, ne);
-    THtXMLNode* child = NewChild(FOpen.back().Node, htIdent);
+    const bool top = outside();
+    THtXMLNode* child = NewChild(top ? nullptr : FOpen.back().Node, htIdent);
     ApplyStartTag(child, ns, ne);
-    if (!closedTag) FOpen.push_back({child, FPending.size(), ns, size_t(ne - ns)});
+    if (!closedTag) {
+      FOpen.push_back({child, FPending.size(), ns, size_t(ne - ns)});
+    } else if (top) {
+      FItems.push_back({pkNode, child, nullptr, 0, String()});
+    }
   }
-  // The end of the input closes every open element.
-  while (!FOpen.empty()) CloseElement();
 }
+
 
 template <typename TSource>
 const typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std::array<TNameSlot, kNameSlots>& Cache,
@@ -631,11 +716,12 @@ THtXMLNode* TXMLTreeBuilder<TSource>::NewChild(THtXMLNode* Parent, THTMLTokenTyp
   // The parent's child list is made with its first child, so that it lies next to the parent
   // in the arena (walks over the tree read node, list, first child in a row); it is filled when
   // the parent ends.
-  if (!Parent->FNodes) Parent->FNodes = new (FArena) THtNodeList(true, false);
+  // Without a parent (an item outside the elements of a piece) the node is the caller's.
+  if (Parent && !Parent->FNodes) Parent->FNodes = new (FArena) THtNodeList(true, false);
   std::unique_ptr<THtXMLNode> n(new (FArena) THtXMLNode());
   n->TagType = Type;
   n->FParent = Parent;
-  FPending.push_back(n.get());
+  if (Parent) FPending.push_back(n.get());
   return n.release();
 }
 
@@ -658,11 +744,185 @@ void TXMLTreeBuilder<TSource>::CloseElement() {
   const TFrame f = FOpen.back();
   const size_t n = FPending.size() - f.FirstChild;
   if (n > 0) {
-    void** items = static_cast<void**>(FArena->TakeStorage(n * sizeof(void*)));
-    f.Node->FNodes->AdoptNodes(FPending.data() + f.FirstChild, int32_t(n), items);
+    // The items lie in the arena of the list, which lives as long as the list (when a text is
+    // read in pieces, the list may come from another piece than this builder's).
+    THtNodeList* list = f.Node->FNodes;
+    THtNodeArena* arena = THtNodeArena::Of(list);
+    if (arena) {
+      void** items = static_cast<void**>(arena->TakeStorage(n * sizeof(void*)));
+      list->AdoptNodes(FPending.data() + f.FirstChild, int32_t(n), items);
+    } else {
+      list->SetCapacity(int32_t(n));
+      for (size_t i = 0; i < n; ++i) list->Add(FPending[f.FirstChild + i]);
+    }
     FPending.resize(f.FirstChild);
   }
   FOpen.pop_back();
+  if (FInPiece && FOpen.empty()) FItems.push_back({pkNode, f.Node, nullptr, 0, String()});
+}
+
+// ---- Reading in pieces ----
+// A large text is cut before start tags into pieces that are read at once on several threads.
+// Every piece after the first begins at a '<' that is taken to open a start tag, and reads the
+// items from there exactly as one pass would, with the whole rest of the text for looking ahead.
+// The first piece is read as ever; the others keep what lies outside the elements they open (text,
+// finished nodes, end tags of earlier elements) until the pieces are joined in order. The guess
+// of a piece's beginning holds when the piece before ended exactly there, without its last item
+// running over; when it does not, or an end tag names another element, or a piece meets anything
+// that one pass would leave to the pull parser, all the pieces are dropped and the text is read
+// in one pass, so the tree is always the one that pass builds.
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::ReadPiece() noexcept {
+  try {
+    FArena = THtNodeArena::Create(size_t(FStop - p) * sizeof(T));
+    FOpen.reserve(64);
+    FPending.reserve(256);
+    FOrder.reserve(32);
+    ReadItems();
+    if (p != FStop) FBroken = true;
+  } catch (...) {
+    FBroken = true;
+  }
+}
+
+template <typename TSource>
+void TXMLTreeBuilder<TSource>::DiscardPiece() noexcept {
+  for (TPieceItem& item : FItems)
+    if (item.Kind == pkNode) delete item.Node;
+  FItems.clear();
+  for (THtNode* n : FPending) delete n;
+  FPending.clear();
+  // The outermost open element is in no list of the piece.
+  if (!FOpen.empty()) delete FOpen.front().Node;
+  FOpen.clear();
+}
+
+template <typename TSource>
+bool TXMLTreeBuilder<TSource>::Join(TXMLTreeBuilder& Piece) {
+  if (FOpen.empty()) return true;  // the root element has ended: nothing after it is read
+  if (Piece.FDeepest != INT64_MIN && int64_t(FOpen.size()) + Piece.FDeepest >= MaxXMLNestingLevel) return false;
+  for (TPieceItem& item : Piece.FItems) {
+    if (FOpen.empty()) return true;
+    switch (item.Kind) {
+      case pkText:
+        FText = std::move(item.Text);
+        OnText(FOpen.back());
+        break;
+      case pkNode: {
+        THtNode* n = item.Node;
+        item.Node = nullptr;
+        THtXMLNode* parent = FOpen.back().Node;
+        if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
+        n->FParent = parent;
+        FPending.push_back(n);
+        break;
+      }
+      case pkEnd: {
+        const TFrame& f = FOpen.back();
+        if (item.NameLength != f.NameLength || std::memcmp(item.Name, f.Name, f.NameLength * sizeof(T)) != 0)
+          return false;
+        CloseElement();
+        break;
+      }
+    }
+  }
+  if (FOpen.empty()) return true;
+  if (Piece.FBroken) return false;
+  if (!Piece.FOpen.empty()) {
+    // The elements still open at the piece's end continue in the next one.
+    THtXMLNode* parent = FOpen.back().Node;
+    THtXMLNode* first = Piece.FOpen.front().Node;
+    if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
+    first->FParent = parent;
+    FPending.push_back(first);
+    const size_t base = FPending.size();
+    FPending.insert(FPending.end(), Piece.FPending.begin(), Piece.FPending.end());
+    Piece.FPending.clear();
+    for (TFrame f : Piece.FOpen) {
+      f.FirstChild += base;
+      FOpen.push_back(f);
+    }
+    Piece.FOpen.clear();
+  }
+  return true;
+}
+
+template <typename TSource>
+bool TXMLTreeBuilder<TSource>::RunInPieces(THtXMLNode& Root, const T* Text, size_t Length, size_t Pieces) {
+  if (Root.FNodes || Root.FAttributes) return false;
+  // Each cut lies before a '<' that precedes a letter and follows a '>' (with blanks between): a
+  // start tag right after other markup, as elements follow one another in generated XML. A cut is
+  // looked for within one piece's length of where it should be (a long text has none) and left
+  // out when there is none.
+  const T* const end = Text + Length;
+  const size_t pieceLength = Length / Pieces;
+  std::vector<const T*> starts{Text};
+  for (size_t k = 1; k < Pieces; ++k) {
+    const T* q = std::max(Text + pieceLength * k, starts.back() + 1);
+    const T* const limit = std::min(end - 1, q + pieceLength);
+    for (; q < limit; ++q) {
+      q = TSource::FindEither(q, limit, T(u'<'), T(u'<'));
+      if (q >= limit) break;
+      if (!IsAsciiLetter(unsigned(q[1]))) continue;
+      const T* b = q - 1;
+      while (b > Text && unsigned(*b) <= 32) --b;
+      if (unsigned(*b) == u'>') break;
+    }
+    if (q < limit) starts.push_back(q);
+  }
+  const size_t n = starts.size();
+  if (n < 2) return false;
+  std::vector<std::unique_ptr<TXMLTreeBuilder>> b;
+  for (size_t k = 0; k < n; ++k) {
+    b.push_back(std::make_unique<TXMLTreeBuilder>(Root, Text, Length));
+    b[k]->FStop = k + 1 < n ? starts[k + 1] : end;
+    if (k > 0) {
+      b[k]->p = starts[k];
+      b[k]->FInPiece = true;
+    }
+  }
+  std::vector<std::thread> threads;
+  std::exception_ptr error;
+  bool ok = true;
+  try {
+    for (size_t k = 1; k < n; ++k) threads.emplace_back([piece = b[k].get()] { piece->ReadPiece(); });
+  } catch (...) {
+    ok = false;  // no thread to be had: read in one pass
+  }
+  TXMLTreeBuilder& first = *b[0];
+  if (ok) {
+    try {
+      first.SaveRoot();
+      first.FArena = THtNodeArena::Create(size_t(first.FStop - Text) * sizeof(T));
+      first.Build();
+      if (!first.FOpen.empty() && first.p != first.FStop) ok = false;
+    } catch (const TNeedsParser&) {
+      ok = false;
+    } catch (...) {
+      ok = false;
+      error = std::current_exception();
+    }
+  }
+  for (std::thread& t : threads) t.join();
+  if (threads.size() + 1 < n) {
+    // Pieces whose thread never started were not read.
+    ok = false;
+  }
+  try {
+    for (size_t k = 1; ok && k < n; ++k) ok = first.Join(*b[k]);
+    if (ok)
+      while (!first.FOpen.empty()) first.CloseElement();
+  } catch (...) {
+    ok = false;
+    if (!error) error = std::current_exception();
+  }
+  for (size_t k = 1; k < n; ++k) b[k]->DiscardPiece();
+  if (!ok && first.FArena) first.Undo();
+  for (auto& builder : b)
+    if (builder->FArena) builder->FArena->Finish();
+  if (error) std::rethrow_exception(error);
+  return ok;
 }
 
 template <typename TSource>
@@ -685,15 +945,37 @@ bool TXMLTreeBuilder<TSource>::RestIsAscii() const {
   }
 }
 
+namespace {
+
+std::atomic<size_t> gPieceSize{size_t(512) << 10};
+
+// In pieces when the text is long enough for two, on up to as many threads as the machine runs
+// at once (at most eight); else, or when the pieces do not join up, in one pass.
+template <typename TSource>
+bool BuildTree(THtXMLNode& Root, const typename TSource::T* Text, size_t Length) {
+  const size_t pieceSize = std::max<size_t>(gPieceSize.load(std::memory_order_relaxed), 1);
+  if (Length / pieceSize >= 2) {
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8);
+    if (TXMLTreeBuilder<TSource>::RunInPieces(Root, Text, Length, std::min(Length / pieceSize, threads))) return true;
+  }
+  return TXMLTreeBuilder<TSource>(Root, Text, Length).Run();
+}
+
+}  // namespace
+
+size_t XMLReadPieceSize() { return gPieceSize.load(std::memory_order_relaxed); }
+
+void SetXMLReadPieceSize(size_t Size) { gPieceSize.store(Size, std::memory_order_relaxed); }
+
 bool DirectBuildXMLTree(THtXMLNode& Root, const Char* Text, size_t Length) {
   if (typeid(Root) != typeid(THtXMLNode)) return false;
-  return TXMLTreeBuilder<TUTF16Source>(Root, Text, Length).Run();
+  return BuildTree<TUTF16Source>(Root, Text, Length);
 }
 
 bool DirectBuildXMLTree(THtXMLNode& Root, const uint8_t* Bytes, size_t Length, TXMLByteDecoding Decoding) {
   if (typeid(Root) != typeid(THtXMLNode)) return false;
-  if (Decoding == xbUTF8) return TXMLTreeBuilder<TUTF8Source>(Root, Bytes, Length).Run();
-  return TXMLTreeBuilder<TAnsiSource>(Root, Bytes, Length).Run();
+  if (Decoding == xbUTF8) return BuildTree<TUTF8Source>(Root, Bytes, Length);
+  return BuildTree<TAnsiSource>(Root, Bytes, Length);
 }
 
 }  // namespace qv

@@ -11,6 +11,9 @@
 // choose their children's classes and may watch the tree being built, so they are always built
 // through the pull parser. The nodes, attribute lists and child lists of the tree it builds come
 // from one arena (node_arena.h).
+//
+// A text of at least two pieces (XMLReadPieceSize characters, or bytes, each) is read in pieces on
+// several threads at once and the pieces joined; the tree is the same as from one pass.
 #pragma once
 
 #include <cstddef>
@@ -30,5 +33,10 @@ bool DirectBuildXMLTree(THtXMLNode& Root, const Char* Text, size_t Length);
 // The same from bytes, as if they were decoded whole first (UTF-8 after any byte-order mark, or
 // the default 8-bit code page).
 bool DirectBuildXMLTree(THtXMLNode& Root, const uint8_t* Bytes, size_t Length, TXMLByteDecoding Decoding);
+
+// The length of the pieces a long text is read in (512 KiB by default); the tests set it low to
+// read short texts in many pieces.
+size_t XMLReadPieceSize();
+void SetXMLReadPieceSize(size_t Size);
 
 }  // namespace qv

@@ -16,6 +16,7 @@
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/xml_node.h"
+#include "markup/xml_tree_builder.h"
 #include "markup/xml_writer.h"
 #include "rtl/codepage.h"
 #include "rtl/stream.h"
@@ -111,8 +112,7 @@ void ExpectSameTrees(const String& xml) {
   }
 }
 
-TEST(XMLDirectBuild, SameTreesAsTheParser) {
-  const char16_t* cases[] = {
+const char16_t* const kCases[] = {
       // Elements, attributes, their order and duplicates.
       u"<a/>", u"<a></a>", u"<a x=\"1\" b='2' a=\"3\"/>", u"<a x=\"1\" x=\"2\"/>", u"<a  x =  \"1\"\n\ty=\"2\"  >t</a>",
       u"<a x=\"1\"y=\"2\"/>", u"<a x=\"a>b\" y='q\"q' z=\"l\nm\"/>", u"<r><w:p w:rsidR=\"00A\" w:rsidRDefault=\"00B\"/></r>",
@@ -137,11 +137,19 @@ TEST(XMLDirectBuild, SameTreesAsTheParser) {
       u"<a\u0001b/>", u"<a \u0001x=\"1\"/>", u"<a>\u0000</a>", u"<a x=\"\u0000\"/>", u"<?\u0000?><a/>",
       u"<a><b>t</b></a >x", u"<a>\u20AC \u00FF</a>", u"\uFEFF<a/>", u"\u00EF\u00BB\u00BF<a/>",
       u"<a>\uFEFF</a>", u"<a><!-- --- --></a>",
-  };
-  for (const char16_t* c : cases) ExpectSameTrees(c);
+      // Markup that looks like a start tag after a '>' inside other constructs, and end tags that
+      // close elements begun much earlier (where a text read in pieces is cut and joined).
+      u"<r><a v=\"x><b/>\">t</a><c/></r>", u"<r><!-- ><x> --><y/></r>", u"<r><![CDATA[><x>]]><y/></r>",
+      u"<r><a/><?pi x?><b/></r>", u"<r><a><b></a></b></r>", u"<r><a><b/></b></a></r>", u"<r><a/></r><b/>",
+      u"<r><a/></r>tail<b>x</b>", u"<r><a>t</a>  <b>u</b>\n<c xml:space=\"preserve\"><d/> <e/> </c></r>",
+      u"<r>lead<a/>mid<b/>end</r>", u"<r><a><b><c/></b></a><a><b><c/></b></a></r>",
+};
+
+TEST(XMLDirectBuild, SameTreesAsTheParser) {
+  for (const char16_t* c : kCases) ExpectSameTrees(c);
 }
 
-TEST(XMLDirectBuild, NestingBoundIsTheParsers) {
+void CheckNestingBound() {
   for (int depth : {1023, 1024, 1025}) {
     String s;
     for (int i = 0; i < depth; ++i) s += u"<e a=\"1\">";
@@ -155,26 +163,31 @@ TEST(XMLDirectBuild, NestingBoundIsTheParsers) {
   }
 }
 
-TEST(XMLDirectBuild, RandomTextsGiveTheParsersTrees) {
+TEST(XMLDirectBuild, NestingBoundIsTheParsers) { CheckNestingBound(); }
+
+void CheckRandomTexts(int Count, uint32_t Seed) {
   // Texts made of the pieces that change how markup is read, in random order.
   const char16_t* pieces[] = {u"<a",  u"<b",   u"<w:p", u"</a>", u"</b>", u"</w:p>", u">",  u"/>",   u" ",
                               u"\n",  u"=",    u"\"",   u"'",    u"x=\"1\"", u"y='2'", u"&amp;", u"&#65;", u"&#x41;",
                               u"&lt", u"&",    u";",    u"<!--", u"-->",  u"<![CDATA[", u"]]>", u"<?", u"?>",
                               u"<!",  u"text", u"\u00E9", u"\u20AC", u"xml:space=\"preserve\"", u"<?xml utf-8?>",
                               u"/",   u"<",    u"\t",   u"&nbsp;", u"\u0000", u"\u0001"};
-  std::mt19937 rng(20240611);
+  std::mt19937 rng(Seed);
   std::uniform_int_distribution<size_t> pick(0, std::size(pieces) - 1), len(1, 24);
-  for (int i = 0; i < 4000; ++i) {
+  for (int i = 0; i < Count; ++i) {
     String s = u"<a>";
     for (size_t n = len(rng); n > 0; --n) s += pieces[pick(rng)];
     ExpectSameTrees(s);
-    if (HasFailure()) return;
+    if (::testing::Test::HasFailure()) return;
   }
 }
 
-TEST(XMLDirectBuild, CorpusFilesGiveTheParsersTrees) {
+TEST(XMLDirectBuild, RandomTextsGiveTheParsersTrees) { CheckRandomTexts(4000, 20240611); }
+
+// The number of files compared.
+int CheckCorpusFiles() {
   const char* corpus = std::getenv("QV_CORPUS");
-  if (!corpus) GTEST_SKIP() << "QV_CORPUS not set";
+  if (!corpus) return 0;
   int seen = 0;
   std::error_code ec;
   for (auto it = std::filesystem::recursive_directory_iterator(corpus, ec);
@@ -188,7 +201,11 @@ TEST(XMLDirectBuild, CorpusFilesGiveTheParsersTrees) {
     EXPECT_EQ(BuildFromBytes(bytes, heDefault), ParseDecoded(bytes, heDefault));
     ++seen;
   }
-  if (seen == 0) GTEST_SKIP() << "no XML files in QV_CORPUS";
+  return seen;
+}
+
+TEST(XMLDirectBuild, CorpusFilesGiveTheParsersTrees) {
+  if (CheckCorpusFiles() == 0) GTEST_SKIP() << "no XML files in QV_CORPUS";
 }
 
 // The XML entries of a ZIP package (office documents), inflated; entries that are not stored
@@ -228,9 +245,9 @@ std::vector<std::pair<std::string, std::string>> PackageXmlParts(const TBytes& z
   return parts;
 }
 
-TEST(XMLDirectBuild, OfficePackagePartsGiveTheParsersTrees) {
+int CheckOfficeParts() {
   const char* corpus = std::getenv("QV_CORPUS");
-  if (!corpus) GTEST_SKIP() << "QV_CORPUS not set";
+  if (!corpus) return 0;
   int seen = 0;
   for (const char* folder : {"docx", "xlsx", "pptx"}) {
     std::error_code ec;
@@ -242,7 +259,69 @@ TEST(XMLDirectBuild, OfficePackagePartsGiveTheParsersTrees) {
       }
     }
   }
-  if (seen == 0) GTEST_SKIP() << "no office packages in QV_CORPUS";
+  return seen;
+}
+
+TEST(XMLDirectBuild, OfficePackagePartsGiveTheParsersTrees) {
+  if (CheckOfficeParts() == 0) GTEST_SKIP() << "no office packages in QV_CORPUS";
+}
+
+// ---- Long texts read in pieces on several threads ----
+
+// Sets the piece length for the scope of a test.
+class TPieceLength {
+ public:
+  explicit TPieceLength(size_t N) : FOld(XMLReadPieceSize()) { SetXMLReadPieceSize(N); }
+  ~TPieceLength() { SetXMLReadPieceSize(FOld); }
+
+ private:
+  size_t FOld;
+};
+
+// Every text of the tests above once more, cut into pieces of a few characters: wherever the cuts
+// fall (inside values, comments or CDATA, between an element and its end tag, past the root's
+// end), the tree must be the one of a single pass.
+TEST(XMLDirectBuild, TextsReadInPiecesGiveTheSameTrees) {
+  for (size_t length : {1u, 4u, 19u}) {
+    SCOPED_TRACE(length);
+    TPieceLength pieces(length);
+    for (const char16_t* c : kCases) ExpectSameTrees(c);
+    CheckNestingBound();
+    CheckRandomTexts(1500, 77 + uint32_t(length));
+    if (HasFailure()) return;
+  }
+}
+
+TEST(XMLDirectBuild, FilesReadInPiecesGiveTheSameTrees) {
+  TPieceLength pieces(700);
+  if (CheckCorpusFiles() + CheckOfficeParts() == 0) GTEST_SKIP() << "no XML files in QV_CORPUS";
+}
+
+// A long part of rows, as a worksheet holds them, read in pieces of the default length: the
+// pieces join (the tree is complete and ordered), and a text that cannot be joined (an end tag
+// of another element far from its start) gives the single pass's answer.
+TEST(XMLDirectBuild, LongPartsReadInDefaultPieces) {
+  std::string rows = "<sheetData>";
+  for (int i = 1; i <= 60000; ++i)
+    rows += "<row r=\"" + std::to_string(i) + "\"><c r=\"A" + std::to_string(i) + "\" t=\"s\"><v>" +
+            std::to_string(i % 97) + "</v></c></row>";
+  const std::string good = "<worksheet>" + rows + "</sheetData></worksheet>";
+  ASSERT_GT(good.size(), 4 * XMLReadPieceSize());
+  TPointerStream s(good.data(), int64_t(good.size()));
+  auto tree = THtXMLNode::CreateFromStream(s, heUTF8, false);
+  THtXMLNode* data = tree->NodebyName(u"sheetData");
+  ASSERT_NE(data, nullptr);
+  ASSERT_EQ(data->GetCount(), 60000);
+  for (int i : {0, 12345, 59999}) {
+    THtXMLNode* row = data->GetNode(i);
+    EXPECT_EQ(U8(row->GetAttribute(u"r")), std::to_string(i + 1));
+    EXPECT_EQ(row->FParent, data);
+    EXPECT_EQ(U8(row->NodebyName(u"c")->SafeNodeValue(u"v")), std::to_string((i + 1) % 97));
+  }
+  EXPECT_EQ(data->GetNode(59998)->FNextSibling, data->GetNode(59999));
+  EXPECT_EQ(BuildFromBytes(good, heUTF8), ParseDecoded(good, heUTF8));
+  const std::string bad = "<worksheet>" + rows + "</sheet></worksheet>";
+  EXPECT_EQ(BuildFromBytes(bad, heUTF8), ParseDecoded(bad, heUTF8));
 }
 
 // ---- The arena behind a tree read from text ----
