@@ -14,6 +14,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -25,6 +26,7 @@
 #include "markup/node_list.h"
 #include "markup/sax_reader.h"
 #include "markup/xml_node.h"
+#include "markup/xml_tree_builder.h"
 #include "markup/xml_writer.h"
 #include "rtl/stream.h"
 
@@ -198,6 +200,15 @@ void Run(benchmark::State& state, Build&& build) {
 
 void BM_THtXMLNode(benchmark::State& state) { Run(state, BuildQv); }
 BENCHMARK(BM_THtXMLNode)->Apply(AllInputs);
+
+// The same on one thread: no text is read in pieces.
+void BM_THtXMLNode_OnePass(benchmark::State& state) {
+  const size_t pieces = qv::XMLReadPieceSize();
+  qv::SetXMLReadPieceSize(SIZE_MAX);
+  Run(state, BuildQv);
+  qv::SetXMLReadPieceSize(pieces);
+}
+BENCHMARK(BM_THtXMLNode_OnePass)->Apply(AllInputs);
 
 void BM_THtXMLNode_DecodedText(benchmark::State& state) { Run(state, BuildQvFromDecodedText); }
 BENCHMARK(BM_THtXMLNode_DecodedText)->Apply(AllInputs);

@@ -54,7 +54,7 @@ std::atomic<size_t> gMappedBytes{0};
 // finds its pages present instead of having the system clear fresh ones, which cost a tenth of
 // reading a large part. Kept blocks are marked free to the system, which takes their pages back
 // when it needs memory; at most kKeptBlocks are kept, the rest are unmapped.
-constexpr size_t kKeptBlocks = 32;
+constexpr size_t kKeptBlocks = 64;
 std::mutex gKeptMutex;
 void* gKept[kKeptBlocks];
 size_t gKeptCount = 0;

@@ -1,6 +1,10 @@
 #include "markup/node_tree.h"
 
+#include <algorithm>
+#include <condition_variable>
 #include <iterator>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "foundation/date_parsing.h"
@@ -123,13 +127,109 @@ THtNode::~THtNode() {
   pending.reserve(size_t(list->Count()) + 64);
   handOver(pending);
   tPendingFree = &pending;
+  size_t freed = 0;
+  bool shared = false;
   while (!pending.empty()) {
+    // A tree still going after many nodes is large: the rest is shared with other threads once.
+    if (!shared && (++freed & (kFreeAloneNodes - 1)) == 0 && pending.size() >= kFreeSharedMinSubtrees) {
+      shared = true;
+      FreeShared(pending);
+      continue;
+    }
     THtNode* c = pending.back();
     pending.pop_back();
     c->FParent = nullptr;
     delete c;
   }
   tPendingFree = nullptr;
+}
+
+void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
+  // The pending subtrees are cut into runs that the threads take one at a time, so that a thread
+  // done early takes more; a thread that opens a subtree of many children passes half of what it
+  // then holds back to the others. A node that may only be freed here is put back for this
+  // thread, which frees it after the others are done.
+  const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
+                                          Pending.size() / (kFreeSharedMinSubtrees / 2));
+  if (threads < 2) return;
+  struct TWork {
+    std::mutex Lock;
+    // Signalled when a run is passed back or the last busy thread is done.
+    std::condition_variable Changed;
+    std::vector<std::vector<THtNode*>> Runs;
+    size_t Busy = 0;
+  } work;
+  std::vector<std::vector<THtNode*>> kept(threads);
+  try {
+    const size_t runs = threads * 4, n = Pending.size();
+    for (size_t k = runs; k-- > 0;) {
+      // Pending is a stack: its end is freed first; the runs are taken from the back of Runs.
+      const size_t from = n * k / runs, to = n * (k + 1) / runs;
+      work.Runs.emplace_back(Pending.begin() + std::ptrdiff_t(from), Pending.begin() + std::ptrdiff_t(to));
+    }
+    std::reverse(work.Runs.begin(), work.Runs.end());
+  } catch (...) {
+    return;  // no memory for the runs: the caller goes on alone
+  }
+  Pending.clear();
+  auto freeRuns = [&work](std::vector<THtNode*>* Kept) {
+    std::vector<THtNode*>* outer = tPendingFree;
+    THtNodeArena::TReleaseBatch batch;
+    std::vector<THtNode*> run;
+    for (;;) {
+      {
+        // Without runs, wait while others are busy: they may still pass work back.
+        std::unique_lock<std::mutex> hold(work.Lock);
+        work.Changed.wait(hold, [&work] { return !work.Runs.empty() || work.Busy == 0; });
+        if (work.Runs.empty()) break;
+        run.swap(work.Runs.back());
+        work.Runs.pop_back();
+        ++work.Busy;
+      }
+      tPendingFree = &run;
+      while (!run.empty()) {
+        THtNode* c = run.back();
+        run.pop_back();
+        // The nodes waiting next are far from those just freed: ask for them ahead.
+        const size_t left = run.size();
+        if (left >= 4) __builtin_prefetch(run[left - 4]);
+        if (!c->MayBeFreedOnAnyThread()) {
+          Kept->push_back(c);
+          continue;
+        }
+        c->FParent = nullptr;
+        delete c;
+        if (run.size() >= 2 * kFreeSharedRun) {
+          // A subtree of many children was opened: the older half goes back to the others.
+          std::vector<THtNode*> half(run.begin(), run.begin() + std::ptrdiff_t(run.size() / 2));
+          run.erase(run.begin(), run.begin() + std::ptrdiff_t(run.size() / 2));
+          {
+            std::lock_guard<std::mutex> hold(work.Lock);
+            work.Runs.push_back(std::move(half));
+          }
+          work.Changed.notify_one();
+        }
+      }
+      bool last;
+      {
+        std::lock_guard<std::mutex> hold(work.Lock);
+        last = --work.Busy == 0 && work.Runs.empty();
+      }
+      if (last) work.Changed.notify_all();
+    }
+    tPendingFree = outer;
+  };
+  std::vector<std::thread> workers;
+  for (size_t k = 1; k < threads; ++k) {
+    try {
+      workers.emplace_back(freeRuns, &kept[k]);
+    } catch (...) {
+      break;  // no more threads to be had: those there are share the work
+    }
+  }
+  freeRuns(&kept[0]);
+  for (std::thread& t : workers) t.join();
+  for (std::vector<THtNode*>& k : kept) Pending.insert(Pending.end(), k.begin(), k.end());
 }
 
 THtNodeList* THtNode::GetNodes() {

@@ -110,6 +110,10 @@ class THtNode : public TObject {
   virtual String TextContent();
   // Sets or adds an attribute; true when anything changed.
   virtual bool SetAttribute(const String& Name, const String& Value);
+  // Whether this node (its own fields, not its children) may be freed on another thread than the
+  // one freeing its tree: only for classes whose destructor touches nothing shared. A large tree
+  // shares the freeing of such nodes among threads.
+  virtual bool MayBeFreedOnAnyThread() const { return false; }
 
   // ---- Properties ----
   const String& Tag() const { return FTag; }
@@ -205,6 +209,17 @@ class THtNode : public TObject {
  protected:
   // Appends an unattached node to the child list (the list links the siblings).
   void AppendChild(THtNode* Node);
+
+ private:
+  // A tree is freed alone for this many nodes; if it is not done by then and this many subtrees
+  // are waiting, the rest is shared among threads.
+  static constexpr size_t kFreeAloneNodes = 2048;
+  static constexpr size_t kFreeSharedMinSubtrees = 64;
+  // A thread holding twice this many subtrees passes half of them to the others.
+  static constexpr size_t kFreeSharedRun = 4096;
+  // Frees the pending subtrees on several threads; what may only be freed on this thread is left
+  // in Pending.
+  static void FreeShared(std::vector<THtNode*>& Pending) noexcept;
 };
 
 // HashChars of a tag with A-Z lowered, as SetTag stores it.

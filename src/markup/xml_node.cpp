@@ -182,6 +182,8 @@ void THtXMLNode::BuildFromBytes(const uint8_t* d, size_t n, THtmlEncoding AEncod
 
 THtNodeClass THtXMLNode::GetElementClass(const String&, THtNode*) { return &ClassRef; }
 
+bool THtXMLNode::MayBeFreedOnAnyThread() const { return typeid(*this) == typeid(THtXMLNode); }
+
 void THtXMLNode::CreateAttributes() {
   delete FAttributes;
   FAttributes = new THtAttributes(true);

@@ -97,6 +97,9 @@ class THtXMLNode : public THtNode {
   THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
   // The attribute list, case-sensitive.
   void CreateAttributes() override;
+  // A plain THtXMLNode frees nothing but its own fields; derived classes are freed on the thread
+  // that frees their tree.
+  bool MayBeFreedOnAnyThread() const override;
 
   // ---- Virtual operations added here ----
   // Builds the node, and its whole subtree, from the parser's current element-start item: tag,

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -370,6 +371,41 @@ TEST(XMLDirectBuild, LargeTreesReadOneAfterAnother) {
     SCOPED_TRACE(round);
     EXPECT_EQ(Build<THtXMLNode>(xml), Build<TParsedNode>(xml));
   }
+}
+
+// A node class whose destructor notes the thread it ran on.
+std::mutex gFreedOnLock;
+std::vector<std::thread::id> gFreedOn;
+class TWatchedNode : public THtXMLNode {
+  QV_NODE_CLASS(TWatchedNode)
+ public:
+  ~TWatchedNode() override {
+    std::lock_guard<std::mutex> hold(gFreedOnLock);
+    gFreedOn.push_back(std::this_thread::get_id());
+  }
+};
+QV_DEFINE_NODE_CLASS(TWatchedNode, THtXMLNode)
+
+// A large tree is freed on several threads, but nodes of other classes than the plain one (whose
+// destructors may touch what they share with others) only on the thread that frees the tree, and
+// every node exactly once.
+TEST(XMLDirectBuild, LargeTreesFreeOtherClassesOnTheirOwnThread) {
+  String xml = u"<sheet>";
+  for (int i = 0; i < 30000; ++i) xml += u"<row><c>1</c><c>2</c></row>";
+  xml += u"</sheet>";
+  auto tree = std::make_unique<THtXMLNode>(xml);
+  ASSERT_EQ(tree->GetCount(), 30000);
+  for (int i = 0; i < 30000; i += 150) {
+    auto* w = new TWatchedNode();
+    w->SetTag(u"w");
+    static_cast<THtXMLNode*>(tree->GetNode(i))->AddNode(w);
+    w->AddNode(new TWatchedNode());  // a watched node under a watched node
+    tree->GetNode(i + 1)->GetNodes()->Add(new TWatchedNode());
+  }
+  gFreedOn.clear();
+  tree.reset();
+  EXPECT_EQ(gFreedOn.size(), size_t(600));
+  for (const std::thread::id& id : gFreedOn) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
 TEST(XMLDirectBuild, ParsedAttributeListsGrowAndCopy) {
