@@ -117,10 +117,11 @@ int32_t THtNodeList::Add(THtNode* Node) {
   return THtObjectList::Add(Node);
 }
 
-void THtNodeList::AdoptNodes(THtNode* const* Nodes, int32_t N, void** Storage) {
+void THtNodeList::AdoptNodes(THtNode* const* Nodes, int32_t N, void** Storage, bool LinkSiblings) {
   UseStorage(Storage, N);
+  const bool link = LinkSiblings && OwnsObjects();
   for (int32_t i = 0; i < N; ++i) {
-    if (OwnsObjects()) Nodes[i]->FNextSibling = i + 1 < N ? Nodes[i + 1] : nullptr;
+    if (link) Nodes[i]->FNextSibling = i + 1 < N ? Nodes[i + 1] : nullptr;
     THtObjectList::Add(Nodes[i]);
   }
 }

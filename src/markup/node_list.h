@@ -85,8 +85,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   void ExtractAll();
   // Fills an empty list with N nodes in order, linking their siblings when owning, in Storage:
   // room for N items that outlives the list and that the list never frees (the tree reader lays
-  // it out in the arena the list comes from). Growing later moves the items to the heap.
-  void AdoptNodes(THtNode* const* Nodes, int32_t N, void** Storage);
+  // it out in the arena the list comes from). Growing later moves the items to the heap. Without
+  // LinkSiblings the caller has linked them already.
+  void AdoptNodes(THtNode* const* Nodes, int32_t N, void** Storage, bool LinkSiblings = true);
 
   THtNode* GetNode(int32_t Index) const override;
   THtNode* operator[](int32_t Index) const { return GetNode(Index); }

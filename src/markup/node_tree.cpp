@@ -1,7 +1,6 @@
 #include "markup/node_tree.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -146,45 +145,42 @@ THtNode::~THtNode() {
 
 void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
   // The pending subtrees are cut into runs that the threads take one at a time, so that a thread
-  // done early takes more; a thread that opens a subtree of many children passes half of what it
-  // then holds back to the others. A node that may only be freed here is put back for this
-  // thread, which frees it after the others are done.
+  // done early takes more. A node that may only be freed here is put back for this thread, which
+  // frees it after the others are done.
   const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
                                           Pending.size() / (kFreeSharedMinSubtrees / 2));
   if (threads < 2) return;
-  struct TWork {
-    std::mutex Lock;
-    // Signalled when a run is passed back or the last busy thread is done.
-    std::condition_variable Changed;
-    std::vector<std::vector<THtNode*>> Runs;
-    size_t Busy = 0;
-  } work;
+  std::mutex lock;
+  std::vector<std::vector<THtNode*>> runs;
   std::vector<std::vector<THtNode*>> kept(threads);
   try {
-    const size_t runs = threads * 4, n = Pending.size();
-    for (size_t k = runs; k-- > 0;) {
-      // Pending is a stack: its end is freed first; the runs are taken from the back of Runs.
-      const size_t from = n * k / runs, to = n * (k + 1) / runs;
-      work.Runs.emplace_back(Pending.begin() + std::ptrdiff_t(from), Pending.begin() + std::ptrdiff_t(to));
+    // The threads start in different parts of the tree, one each, and take the runs of all parts
+    // in turn: the heap blocks of one part were mostly allocated together (by one thread, when
+    // the text was read in pieces), and threads freeing them at once would wait on each other.
+    constexpr size_t kRunsPerThread = 4;
+    const size_t count = threads * kRunsPerThread, n = Pending.size();
+    runs.resize(count);
+    for (size_t k = 0; k < count; ++k) {
+      const size_t from = n * k / count, to = n * (k + 1) / count;
+      const size_t part = k / kRunsPerThread, round = k % kRunsPerThread;
+      // Runs are taken from the back: round 0 of every part last in the array.
+      runs[count - 1 - (round * threads + part)].assign(Pending.begin() + std::ptrdiff_t(from),
+                                                       Pending.begin() + std::ptrdiff_t(to));
     }
-    std::reverse(work.Runs.begin(), work.Runs.end());
   } catch (...) {
     return;  // no memory for the runs: the caller goes on alone
   }
   Pending.clear();
-  auto freeRuns = [&work](std::vector<THtNode*>* Kept) {
+  auto freeRuns = [&lock, &runs](std::vector<THtNode*>* Kept) {
     std::vector<THtNode*>* outer = tPendingFree;
     THtNodeArena::TReleaseBatch batch;
     std::vector<THtNode*> run;
     for (;;) {
       {
-        // Without runs, wait while others are busy: they may still pass work back.
-        std::unique_lock<std::mutex> hold(work.Lock);
-        work.Changed.wait(hold, [&work] { return !work.Runs.empty() || work.Busy == 0; });
-        if (work.Runs.empty()) break;
-        run.swap(work.Runs.back());
-        work.Runs.pop_back();
-        ++work.Busy;
+        std::lock_guard<std::mutex> hold(lock);
+        if (runs.empty()) break;
+        run.swap(runs.back());
+        runs.pop_back();
       }
       tPendingFree = &run;
       while (!run.empty()) {
@@ -199,23 +195,7 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
         }
         c->FParent = nullptr;
         delete c;
-        if (run.size() >= 2 * kFreeSharedRun) {
-          // A subtree of many children was opened: the older half goes back to the others.
-          std::vector<THtNode*> half(run.begin(), run.begin() + std::ptrdiff_t(run.size() / 2));
-          run.erase(run.begin(), run.begin() + std::ptrdiff_t(run.size() / 2));
-          {
-            std::lock_guard<std::mutex> hold(work.Lock);
-            work.Runs.push_back(std::move(half));
-          }
-          work.Changed.notify_one();
-        }
       }
-      bool last;
-      {
-        std::lock_guard<std::mutex> hold(work.Lock);
-        last = --work.Busy == 0 && work.Runs.empty();
-      }
-      if (last) work.Changed.notify_all();
     }
     tPendingFree = outer;
   };

@@ -215,8 +215,6 @@ class THtNode : public TObject {
   // are waiting, the rest is shared among threads.
   static constexpr size_t kFreeAloneNodes = 2048;
   static constexpr size_t kFreeSharedMinSubtrees = 64;
-  // A thread holding twice this many subtrees passes half of them to the others.
-  static constexpr size_t kFreeSharedRun = 4096;
   // Frees the pending subtrees on several threads; what may only be freed on this thread is left
   // in Pending.
   static void FreeShared(std::vector<THtNode*>& Pending) noexcept;

@@ -171,16 +171,20 @@ class TXMLTreeBuilder {
 
   // ---- A piece after the first (FInPiece): what lies outside the elements it opens ----
   // Text, a finished node, or the end tag of an element opened before the piece began.
+  // Kept small, as a piece of a large part has many: a text is an index into FTexts, a node its
+  // address, an end tag its name in the text and the name's length.
   enum TPieceItemKind : uint8_t { pkText, pkNode, pkEnd };
   struct TPieceItem {
+    const void* Ptr;
+    uint32_t Value;
     TPieceItemKind Kind;
-    THtNode* Node;
-    const T* Name;
-    size_t NameLength;
-    String Text;
+    THtNode* Node() const { return static_cast<THtNode*>(const_cast<void*>(Ptr)); }
   };
   bool FInPiece = false;
   std::vector<TPieceItem> FItems;
+  std::vector<String> FTexts;
+  // The items that Join has taken; the rest are still the piece's.
+  size_t FJoined = 0;
   // End tags of earlier elements met so far, and the most elements open (counting those) at any
   // start tag, against the nesting bound once the depth where the piece begins is known.
   size_t FEnded = 0;
@@ -360,7 +364,8 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
     if (unsigned(*p) != u'<') {
       p = ReadRun(p, T(u'<'), FText);
       if (outside()) {
-        FItems.push_back({pkText, nullptr, nullptr, 0, FText});
+        FItems.push_back({nullptr, uint32_t(FTexts.size()), pkText});
+        FTexts.push_back(FText);
       } else {
         OnText(FOpen.back());
       }
@@ -385,7 +390,8 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
       if (q >= FEnd || unsigned(*q) != u'>') NeedsParser();
       p = q + 1;
       if (outside()) {
-        FItems.push_back({pkEnd, nullptr, nameStart, nameLength, String()});
+        if (nameLength > UINT32_MAX) NeedsParser();
+        FItems.push_back({nameStart, uint32_t(nameLength), pkEnd});
         ++FEnded;
       } else {
         CloseElement();
@@ -397,7 +403,7 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
       if (ReadDeclaration(type)) {
         THtXMLNode* n = NewChild(outside() ? nullptr : FOpen.back().Node, type);
         n->FContent = FText;
-        if (outside()) FItems.push_back({pkNode, n, nullptr, 0, String()});
+        if (outside()) FItems.push_back({n, 0, pkNode});
       }
       continue;
     }
@@ -429,7 +435,7 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
     if (!closedTag) {
       FOpen.push_back({child, FPending.size(), ns, size_t(ne - ns)});
     } else if (top) {
-      FItems.push_back({pkNode, child, nullptr, 0, String()});
+      FItems.push_back({child, 0, pkNode});
     }
   }
 }
@@ -739,26 +745,64 @@ void TXMLTreeBuilder<TSource>::OnText(const TFrame& Frame) {
   NewChild(cur, htString)->FContent = FText;
 }
 
+namespace {
+
+// Children of one element at least this many are linked on several threads.
+constexpr size_t kLinkInParallel = 32768;
+
+// Sets the parent reference and next-sibling link of N children. Read in pieces, the children of
+// an element that spans pieces lie far apart in memory and have not been touched since they were
+// made; many of them are linked on several threads when MayShare.
+void LinkChildren(THtNode* Parent, THtNode* const* Kids, size_t N, bool MayShare) {
+  auto link = [Parent, Kids, N](size_t From, size_t To) {
+    for (size_t i = From; i < To; ++i) {
+      Kids[i]->FParent = Parent;
+      Kids[i]->FNextSibling = i + 1 < N ? Kids[i + 1] : nullptr;
+    }
+  };
+  const size_t threads = MayShare && N >= kLinkInParallel
+                             ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)
+                             : 1;
+  std::vector<std::thread> workers;
+  size_t done = 0;
+  for (size_t k = 1; k < threads; ++k) {
+    try {
+      workers.emplace_back(link, N * k / threads, N * (k + 1) / threads);
+      done = N * (k + 1) / threads;
+    } catch (...) {
+      break;
+    }
+  }
+  // This thread takes the first share and whatever no thread was found for.
+  link(0, threads > 1 ? N / threads : N);
+  if (done < N && threads > 1) link(workers.empty() ? N / threads : done, N);
+  for (std::thread& t : workers) t.join();
+}
+
+}  // namespace
+
 template <typename TSource>
 void TXMLTreeBuilder<TSource>::CloseElement() {
   const TFrame f = FOpen.back();
   const size_t n = FPending.size() - f.FirstChild;
   if (n > 0) {
+    THtNode* const* kids = FPending.data() + f.FirstChild;
+    LinkChildren(f.Node, kids, n, !FInPiece);
     // The items lie in the arena of the list, which lives as long as the list (when a text is
     // read in pieces, the list may come from another piece than this builder's).
     THtNodeList* list = f.Node->FNodes;
     THtNodeArena* arena = THtNodeArena::Of(list);
     if (arena) {
       void** items = static_cast<void**>(arena->TakeStorage(n * sizeof(void*)));
-      list->AdoptNodes(FPending.data() + f.FirstChild, int32_t(n), items);
+      list->AdoptNodes(kids, int32_t(n), items, false);
     } else {
       list->SetCapacity(int32_t(n));
-      for (size_t i = 0; i < n; ++i) list->Add(FPending[f.FirstChild + i]);
+      for (size_t i = 0; i < n; ++i) list->Add(kids[i]);
     }
     FPending.resize(f.FirstChild);
   }
   FOpen.pop_back();
-  if (FInPiece && FOpen.empty()) FItems.push_back({pkNode, f.Node, nullptr, 0, String()});
+  if (FInPiece && FOpen.empty()) FItems.push_back({f.Node, 0, pkNode});
 }
 
 // ---- Reading in pieces ----
@@ -788,9 +832,10 @@ void TXMLTreeBuilder<TSource>::ReadPiece() noexcept {
 
 template <typename TSource>
 void TXMLTreeBuilder<TSource>::DiscardPiece() noexcept {
-  for (TPieceItem& item : FItems)
-    if (item.Kind == pkNode) delete item.Node;
+  for (size_t i = FJoined; i < FItems.size(); ++i)
+    if (FItems[i].Kind == pkNode) delete FItems[i].Node();
   FItems.clear();
+  FJoined = 0;
   for (THtNode* n : FPending) delete n;
   FPending.clear();
   // The outermost open element is in no list of the piece.
@@ -802,30 +847,35 @@ template <typename TSource>
 bool TXMLTreeBuilder<TSource>::Join(TXMLTreeBuilder& Piece) {
   if (FOpen.empty()) return true;  // the root element has ended: nothing after it is read
   if (Piece.FDeepest != INT64_MIN && int64_t(FOpen.size()) + Piece.FDeepest >= MaxXMLNestingLevel) return false;
-  for (TPieceItem& item : Piece.FItems) {
+  const std::vector<TPieceItem>& items = Piece.FItems;
+  for (size_t i = 0; i < items.size();) {
     if (FOpen.empty()) return true;
+    const TPieceItem& item = items[i];
     switch (item.Kind) {
       case pkText:
-        FText = std::move(item.Text);
+        FText = std::move(Piece.FTexts[item.Value]);
         OnText(FOpen.back());
+        ++i;
         break;
       case pkNode: {
-        THtNode* n = item.Node;
-        item.Node = nullptr;
+        // A run of nodes goes to the open element at once. Their parent reference is set with
+        // the sibling links when the element ends, so that joining touches no node of a piece.
         THtXMLNode* parent = FOpen.back().Node;
         if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
-        n->FParent = parent;
-        FPending.push_back(n);
+        size_t j = i;
+        while (j < items.size() && items[j].Kind == pkNode) ++j;
+        for (; i < j; ++i) FPending.push_back(items[i].Node());
         break;
       }
       case pkEnd: {
         const TFrame& f = FOpen.back();
-        if (item.NameLength != f.NameLength || std::memcmp(item.Name, f.Name, f.NameLength * sizeof(T)) != 0)
-          return false;
+        if (item.Value != f.NameLength || std::memcmp(item.Ptr, f.Name, f.NameLength * sizeof(T)) != 0) return false;
         CloseElement();
+        ++i;
         break;
       }
     }
+    Piece.FJoined = i;
   }
   if (FOpen.empty()) return true;
   if (Piece.FBroken) return false;
