@@ -1,6 +1,7 @@
 #include "markup/node_tree.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <iterator>
 #include <mutex>
 #include <thread>
@@ -150,8 +151,19 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
   const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
                                           Pending.size() / (kFreeSharedMinSubtrees / 2));
   if (threads < 2) return;
-  std::mutex lock;
-  std::vector<std::vector<THtNode*>> runs;
+  struct TRun {
+    std::vector<THtNode*> Nodes;
+    // A run that opens a subtree of many children passes half of them to another thread, once:
+    // more threads on the children of one subtree would wait on each other in the heap.
+    bool MayPass = true;
+  };
+  struct TWork {
+    std::mutex Lock;
+    // Signalled when a run is passed on, and when no thread is busy any more.
+    std::condition_variable Changed;
+    std::vector<TRun> Runs;
+    size_t Busy = 0;
+  } work;
   std::vector<std::vector<THtNode*>> kept(threads);
   try {
     // The threads start in different parts of the tree, one each, and take the runs of all parts
@@ -159,43 +171,69 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
     // the text was read in pieces), and threads freeing them at once would wait on each other.
     constexpr size_t kRunsPerThread = 4;
     const size_t count = threads * kRunsPerThread, n = Pending.size();
-    runs.resize(count);
+    work.Runs.resize(count);
     for (size_t k = 0; k < count; ++k) {
       const size_t from = n * k / count, to = n * (k + 1) / count;
       const size_t part = k / kRunsPerThread, round = k % kRunsPerThread;
       // Runs are taken from the back: round 0 of every part last in the array.
-      runs[count - 1 - (round * threads + part)].assign(Pending.begin() + std::ptrdiff_t(from),
-                                                       Pending.begin() + std::ptrdiff_t(to));
+      work.Runs[count - 1 - (round * threads + part)].Nodes.assign(Pending.begin() + std::ptrdiff_t(from),
+                                                                  Pending.begin() + std::ptrdiff_t(to));
     }
   } catch (...) {
     return;  // no memory for the runs: the caller goes on alone
   }
   Pending.clear();
-  auto freeRuns = [&lock, &runs](std::vector<THtNode*>* Kept) {
+  auto freeRuns = [&work](std::vector<THtNode*>* Kept) {
     std::vector<THtNode*>* outer = tPendingFree;
     THtNodeArena::TReleaseBatch batch;
-    std::vector<THtNode*> run;
+    TRun run;
     for (;;) {
       {
-        std::lock_guard<std::mutex> hold(lock);
-        if (runs.empty()) break;
-        run.swap(runs.back());
-        runs.pop_back();
+        // Without runs, wait while others are busy: they may still pass work on.
+        std::unique_lock<std::mutex> hold(work.Lock);
+        work.Changed.wait(hold, [&work] { return !work.Runs.empty() || work.Busy == 0; });
+        if (work.Runs.empty()) break;
+        run = std::move(work.Runs.back());
+        work.Runs.pop_back();
+        ++work.Busy;
       }
-      tPendingFree = &run;
-      while (!run.empty()) {
-        THtNode* c = run.back();
-        run.pop_back();
+      std::vector<THtNode*>& nodes = run.Nodes;
+      tPendingFree = &nodes;
+      while (!nodes.empty()) {
+        THtNode* c = nodes.back();
+        nodes.pop_back();
         // The nodes waiting next are far from those just freed: ask for them ahead.
-        const size_t left = run.size();
-        if (left >= 4) __builtin_prefetch(run[left - 4]);
+        const size_t left = nodes.size();
+        if (left >= 4) __builtin_prefetch(nodes[left - 4]);
         if (!c->MayBeFreedOnAnyThread()) {
           Kept->push_back(c);
           continue;
         }
         c->FParent = nullptr;
         delete c;
+        if (run.MayPass && nodes.size() >= kFreeSharedPassOn) {
+          run.MayPass = false;
+          TRun half;
+          half.MayPass = false;
+          try {
+            half.Nodes.assign(nodes.begin(), nodes.begin() + std::ptrdiff_t(nodes.size() / 2));
+          } catch (...) {
+            continue;  // no memory to pass on: this thread frees them all
+          }
+          nodes.erase(nodes.begin(), nodes.begin() + std::ptrdiff_t(nodes.size() / 2));
+          {
+            std::lock_guard<std::mutex> hold(work.Lock);
+            work.Runs.push_back(std::move(half));
+          }
+          work.Changed.notify_one();
+        }
       }
+      bool last;
+      {
+        std::lock_guard<std::mutex> hold(work.Lock);
+        last = --work.Busy == 0 && work.Runs.empty();
+      }
+      if (last) work.Changed.notify_all();
     }
     tPendingFree = outer;
   };

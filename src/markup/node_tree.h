@@ -215,6 +215,8 @@ class THtNode : public TObject {
   // are waiting, the rest is shared among threads.
   static constexpr size_t kFreeAloneNodes = 2048;
   static constexpr size_t kFreeSharedMinSubtrees = 64;
+  // A thread that comes to hold this many subtrees passes half of them on.
+  static constexpr size_t kFreeSharedPassOn = 8192;
   // Frees the pending subtrees on several threads; what may only be freed on this thread is left
   // in Pending.
   static void FreeShared(std::vector<THtNode*>& Pending) noexcept;

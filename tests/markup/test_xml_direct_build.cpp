@@ -390,11 +390,14 @@ QV_DEFINE_NODE_CLASS(TWatchedNode, THtXMLNode)
 // destructors may touch what they share with others) only on the thread that frees the tree, and
 // every node exactly once.
 TEST(XMLDirectBuild, LargeTreesFreeOtherClassesOnTheirOwnThread) {
+  // Many rows, then one element of many children (whose freeing is passed on between threads).
   String xml = u"<sheet>";
   for (int i = 0; i < 30000; ++i) xml += u"<row><c>1</c><c>2</c></row>";
-  xml += u"</sheet>";
+  xml += u"<merge>";
+  for (int i = 0; i < 20000; ++i) xml += u"<m ref=\"A1:B2 and longer\"/>";
+  xml += u"</merge></sheet>";
   auto tree = std::make_unique<THtXMLNode>(xml);
-  ASSERT_EQ(tree->GetCount(), 30000);
+  ASSERT_EQ(tree->GetCount(), 30001);
   for (int i = 0; i < 30000; i += 150) {
     auto* w = new TWatchedNode();
     w->SetTag(u"w");
@@ -402,9 +405,12 @@ TEST(XMLDirectBuild, LargeTreesFreeOtherClassesOnTheirOwnThread) {
     w->AddNode(new TWatchedNode());  // a watched node under a watched node
     tree->GetNode(i + 1)->GetNodes()->Add(new TWatchedNode());
   }
+  THtXMLNode* merge = tree->NodebyName(u"merge");
+  ASSERT_EQ(merge->GetCount(), 20000);
+  for (int i = 0; i < 20000; i += 100) merge->GetNode(i)->AddNode(new TWatchedNode());
   gFreedOn.clear();
   tree.reset();
-  EXPECT_EQ(gFreedOn.size(), size_t(600));
+  EXPECT_EQ(gFreedOn.size(), size_t(800));
   for (const std::thread::id& id : gFreedOn) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
