@@ -120,7 +120,60 @@ struct THtNodeArena::TBlock {
   TBlock* Next;
   size_t Size;
   bool Mapped;
+  // The block of a share this is a part of; null for a block of the arena's own.
+  TBlockShare::TWhole* Whole;
 };
+
+// A block of the largest size cut into parts: how many parts are still in use, plus one while
+// the share is still cutting it.
+struct THtNodeArena::TBlockShare::TWhole {
+  std::atomic<int32_t> Parts;
+  bool Mapped;
+};
+
+namespace {
+
+constexpr size_t kWholeHeader = 64;
+// Eight parts to a block.
+constexpr size_t kPartSize = ((kHugePage - kWholeHeader) / 8) & ~size_t(63);
+
+}  // namespace
+
+// Drops one hold on a shared block, freeing it with the last.
+static void ReleaseWhole(void* Whole, std::atomic<int32_t>& Parts, bool Mapped) noexcept {
+  if (Parts.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+#ifdef QV_ARENA_POISON
+  ASAN_UNPOISON_MEMORY_REGION(Whole, kHugePage);
+#endif
+  if (Mapped) {
+    UnmapHugeBlock(Whole, kHugePage);
+  } else {
+    std::free(Whole);
+  }
+}
+
+THtNodeArena::TBlockShare::~TBlockShare() {
+  if (FCurrent) ReleaseWhole(FCurrent, FCurrent->Parts, FCurrent->Mapped);
+}
+
+void* THtNodeArena::TBlockShare::TakePart(TWhole*& Whole) {
+  std::lock_guard<std::mutex> hold(FLock);
+  if (!FCurrent || FOffset + kPartSize > kHugePage) {
+    void* m = kMapLargeBlocks ? MapHugeBlock(kHugePage) : nullptr;
+    const bool mapped = m != nullptr;
+    if (!m) m = std::malloc(kHugePage);
+    if (!m) throw std::bad_alloc();
+    auto* w = ::new (m) TWhole{{1}, mapped};
+    if (FCurrent) ReleaseWhole(FCurrent, FCurrent->Parts, FCurrent->Mapped);
+    FCurrent = w;
+    FOffset = kWholeHeader;
+  }
+  FCurrent->Parts.fetch_add(1, std::memory_order_relaxed);
+  Whole = FCurrent;
+  void* part = reinterpret_cast<char*>(FCurrent) + FOffset;
+  FOffset += kPartSize;
+  return part;
+}
 
 THtNodeArena::THtNodeArena(size_t SizeHint)
     : FLive(kBias), FNextBlock(std::clamp(SizeHint * 4, kMinBlock, kFirstBlockMax)) {}
@@ -132,7 +185,9 @@ THtNodeArena::~THtNodeArena() {
 #ifdef QV_ARENA_POISON
     ASAN_UNPOISON_MEMORY_REGION(b, b->Size);
 #endif
-    if (b->Mapped) {
+    if (TBlockShare::TWhole* w = b->Whole) {
+      ReleaseWhole(w, w->Parts, w->Mapped);
+    } else if (b->Mapped) {
       UnmapHugeBlock(b, b->Size);
     } else {
       std::free(b);
@@ -140,7 +195,11 @@ THtNodeArena::~THtNodeArena() {
   }
 }
 
-THtNodeArena* THtNodeArena::Create(size_t SizeHint) { return new THtNodeArena(SizeHint); }
+THtNodeArena* THtNodeArena::Create(size_t SizeHint, TBlockShare* Share) {
+  auto* a = new THtNodeArena(SizeHint);
+  a->FShare = Share;
+  return a;
+}
 
 void THtNodeArena::Finish() noexcept {
   const int64_t add = FTaken - kBias;
@@ -169,19 +228,27 @@ THtNodeArena::TReleaseBatch::~TReleaseBatch() {
 }
 
 void THtNodeArena::NewBlock(size_t AtLeast) {
-  size_t size = std::max(FNextBlock, AtLeast + sizeof(TBlock));
-  FNextBlock = std::min(FNextBlock * 2, kMaxBlock);
-  bool mapped = false;
   TBlock* b = nullptr;
-  if (kMapLargeBlocks && size % kHugePage == 0) {
-    b = static_cast<TBlock*>(MapHugeBlock(size));
-    mapped = b != nullptr;
+  size_t size;
+  bool mapped = false;
+  TBlockShare::TWhole* whole = nullptr;
+  if (FShare && AtLeast + RoundUp8(sizeof(TBlock)) <= kPartSize) {
+    b = static_cast<TBlock*>(FShare->TakePart(whole));
+    size = kPartSize;
+  } else {
+    size = std::max(FNextBlock, AtLeast + RoundUp8(sizeof(TBlock)));
+    FNextBlock = std::min(FNextBlock * 2, kMaxBlock);
+    if (kMapLargeBlocks && size % kHugePage == 0) {
+      b = static_cast<TBlock*>(MapHugeBlock(size));
+      mapped = b != nullptr;
+    }
+    if (!b) b = static_cast<TBlock*>(std::malloc(size));
+    if (!b) throw std::bad_alloc();
   }
-  if (!b) b = static_cast<TBlock*>(std::malloc(size));
-  if (!b) throw std::bad_alloc();
   b->Next = FBlocks;
   b->Size = size;
   b->Mapped = mapped;
+  b->Whole = whole;
   FBlocks = b;
   FCur = reinterpret_cast<char*>(b) + RoundUp8(sizeof(TBlock));
   FEnd = reinterpret_cast<char*>(b) + size;

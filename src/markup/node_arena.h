@@ -13,15 +13,37 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <new>
 
 namespace qv {
 
 class THtNodeArena {
  public:
+  // The blocks of the arenas of one text read in pieces at once: each arena takes parts of the
+  // largest blocks from it instead of blocks of its own, so that the many arenas leave little
+  // unused. A part is given back with its arena; a block is freed when its last part is and the
+  // share has moved on or is gone. Used from several threads.
+  class TBlockShare {
+   public:
+    TBlockShare() = default;
+    ~TBlockShare();
+    TBlockShare(const TBlockShare&) = delete;
+    TBlockShare& operator=(const TBlockShare&) = delete;
+
+   private:
+    friend class THtNodeArena;
+    struct TWhole;
+    // A part of the block being cut, and that block.
+    void* TakePart(TWhole*& Whole);
+    std::mutex FLock;
+    TWhole* FCurrent = nullptr;
+    size_t FOffset = 0;
+  };
+
   // A new arena, held by its creator until Finish. SizeHint, the bytes of text the tree is read
-  // from, sizes the blocks.
-  static THtNodeArena* Create(size_t SizeHint);
+  // from, sizes the blocks; with a Share its blocks are parts of the share's.
+  static THtNodeArena* Create(size_t SizeHint, TBlockShare* Share = nullptr);
   // Ends the creator's hold: the arena frees itself when its last object is freed (at once when
   // it has none).
   void Finish() noexcept;
@@ -76,6 +98,7 @@ class THtNodeArena {
   char* FCur = nullptr;
   char* FEnd = nullptr;
   size_t FNextBlock;
+  TBlockShare* FShare = nullptr;
 };
 
 // The class operators of a class whose objects may come from an arena: `new T(...)` takes a block

@@ -148,7 +148,7 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
   // The pending subtrees are cut into runs that the threads take one at a time, so that a thread
   // done early takes more. A node that may only be freed here is put back for this thread, which
   // frees it after the others are done.
-  const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8),
+  const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16),
                                           Pending.size() / (kFreeSharedMinSubtrees / 2));
   if (threads < 2) return;
   struct TRun {

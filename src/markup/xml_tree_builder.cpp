@@ -181,6 +181,8 @@ class TXMLTreeBuilder {
     THtNode* Node() const { return static_cast<THtNode*>(const_cast<void*>(Ptr)); }
   };
   bool FInPiece = false;
+  // Where the arenas of the pieces take their blocks.
+  THtNodeArena::TBlockShare* FShare = nullptr;
   std::vector<TPieceItem> FItems;
   std::vector<String> FTexts;
   // The items that Join has taken; the rest are still the piece's.
@@ -761,7 +763,7 @@ void LinkChildren(THtNode* Parent, THtNode* const* Kids, size_t N, bool MayShare
     }
   };
   const size_t threads = MayShare && N >= kLinkInParallel
-                             ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 8)
+                             ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16)
                              : 1;
   std::vector<std::thread> workers;
   size_t done = 0;
@@ -819,7 +821,7 @@ void TXMLTreeBuilder<TSource>::CloseElement() {
 template <typename TSource>
 void TXMLTreeBuilder<TSource>::ReadPiece() noexcept {
   try {
-    FArena = THtNodeArena::Create(size_t(FStop - p) * sizeof(T));
+    FArena = THtNodeArena::Create(size_t(FStop - p) * sizeof(T), FShare);
     FOpen.reserve(64);
     FPending.reserve(256);
     FOrder.reserve(32);
@@ -923,9 +925,13 @@ bool TXMLTreeBuilder<TSource>::RunInPieces(THtXMLNode& Root, const T* Text, size
   }
   const size_t n = starts.size();
   if (n < 2) return false;
+  // The arenas of all pieces take their blocks from one share (declared first: the arenas may
+  // outlive it, never the other way round).
+  THtNodeArena::TBlockShare share;
   std::vector<std::unique_ptr<TXMLTreeBuilder>> b;
   for (size_t k = 0; k < n; ++k) {
     b.push_back(std::make_unique<TXMLTreeBuilder>(Root, Text, Length));
+    b[k]->FShare = &share;
     b[k]->FStop = k + 1 < n ? starts[k + 1] : end;
     if (k > 0) {
       b[k]->p = starts[k];
@@ -944,7 +950,7 @@ bool TXMLTreeBuilder<TSource>::RunInPieces(THtXMLNode& Root, const T* Text, size
   if (ok) {
     try {
       first.SaveRoot();
-      first.FArena = THtNodeArena::Create(size_t(first.FStop - Text) * sizeof(T));
+      first.FArena = THtNodeArena::Create(size_t(first.FStop - Text) * sizeof(T), &share);
       first.Build();
       if (!first.FOpen.empty() && first.p != first.FStop) ok = false;
     } catch (const TNeedsParser&) {
@@ -997,15 +1003,15 @@ bool TXMLTreeBuilder<TSource>::RestIsAscii() const {
 
 namespace {
 
-std::atomic<size_t> gPieceSize{size_t(512) << 10};
+std::atomic<size_t> gPieceSize{size_t(256) << 10};
 
 // In pieces when the text is long enough for two, on up to as many threads as the machine runs
-// at once (at most eight); else, or when the pieces do not join up, in one pass.
+// at once (at most sixteen); else, or when the pieces do not join up, in one pass.
 template <typename TSource>
 bool BuildTree(THtXMLNode& Root, const typename TSource::T* Text, size_t Length) {
   const size_t pieceSize = std::max<size_t>(gPieceSize.load(std::memory_order_relaxed), 1);
   if (Length / pieceSize >= 2) {
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 8);
+    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16);
     if (TXMLTreeBuilder<TSource>::RunInPieces(Root, Text, Length, std::min(Length / pieceSize, threads))) return true;
   }
   return TXMLTreeBuilder<TSource>(Root, Text, Length).Run();

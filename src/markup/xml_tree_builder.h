@@ -34,7 +34,7 @@ bool DirectBuildXMLTree(THtXMLNode& Root, const Char* Text, size_t Length);
 // the default 8-bit code page).
 bool DirectBuildXMLTree(THtXMLNode& Root, const uint8_t* Bytes, size_t Length, TXMLByteDecoding Decoding);
 
-// The length of the pieces a long text is read in (512 KiB by default); the tests set it low to
+// The length of the pieces a long text is read in (256 KiB by default); the tests set it low to
 // read short texts in many pieces.
 size_t XMLReadPieceSize();
 void SetXMLReadPieceSize(size_t Size);

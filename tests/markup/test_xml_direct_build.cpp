@@ -327,24 +327,31 @@ TEST(XMLDirectBuild, LongPartsReadInDefaultPieces) {
 
 // ---- The arena behind a tree read from text ----
 
+
+// Also read in pieces, whose arenas share their blocks: what moved out keeps its part alive.
 TEST(XMLDirectBuild, NodesMovedOutOutliveTheirTree) {
-  auto other = std::make_unique<THtXMLNode>(u"<other/>");
-  {
-    THtXMLNode tree(u"<r><a x=\"1\"><b>text that is long enough</b></a><c/></r>");
-    THtXMLNode* a = tree.NodebyName(u"a");
-    other->AddNode(a);
-    tree.Delete(0);  // c: freed alone, its arena still holds the rest
-    EXPECT_EQ(tree.GetCount(), 0);
+  for (size_t length : {size_t(0), size_t(4)}) {
+    SCOPED_TRACE(length);
+    std::unique_ptr<TPieceLength> pieces;
+    if (length) pieces = std::make_unique<TPieceLength>(length);
+    auto other = std::make_unique<THtXMLNode>(u"<other/>");
+    {
+      THtXMLNode tree(u"<r><a x=\"1\"><b>text that is long enough</b></a><c/></r>");
+      THtXMLNode* a = tree.NodebyName(u"a");
+      other->AddNode(a);
+      tree.Delete(0);  // c: freed alone, its arena still holds the rest
+      EXPECT_EQ(tree.GetCount(), 0);
+    }
+    // The first tree is gone; what moved out is intact and can be edited and freed.
+    THtXMLNode* a = other->NodebyName(u"a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(U8(a->GetAttribute(u"x")), "1");
+    a->SetAttr(u"y", u"2");
+    a->SetAttr(u"x", u"a value long enough to leave the short-string buffer");
+    a->Add(u"d")->SetValue(u"v");
+    EXPECT_EQ(U8(other->Code()), "<other><a x=\"a value long enough to leave the short-string buffer\" y=\"2\">"
+                                 "<b>text that is long enough</b><d>v</d></a></other>");
   }
-  // The first tree is gone; what moved out is intact and can be edited and freed.
-  THtXMLNode* a = other->NodebyName(u"a");
-  ASSERT_NE(a, nullptr);
-  EXPECT_EQ(U8(a->GetAttribute(u"x")), "1");
-  a->SetAttr(u"y", u"2");
-  a->SetAttr(u"x", u"a value long enough to leave the short-string buffer");
-  a->Add(u"d")->SetValue(u"v");
-  EXPECT_EQ(U8(other->Code()), "<other><a x=\"a value long enough to leave the short-string buffer\" y=\"2\">"
-                               "<b>text that is long enough</b><d>v</d></a></other>");
 }
 
 TEST(XMLDirectBuild, PartsOfOneTreeFreedOnTwoThreads) {
