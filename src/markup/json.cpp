@@ -1,10 +1,12 @@
 #include "markup/json.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "foundation/fast_string.h"
 #include "markup/attributes.h"
 #include "markup/char_classes.h"
+#include "markup/node_arena.h"
 #include "markup/node_list.h"
 #include "markup/xml_node.h"
 #include "rtl/numbers.h"
@@ -24,17 +26,29 @@ int HexDigitValue(Char c) {
 
 bool IsScalarToken(THtJSONTokenType T) { return T == jtString || T == jtNumber || T == jtValue; }
 
+// While a tree is built from JSON on this thread, the arena its plain nodes, their child lists
+// and attribute lists come from (as for trees read from XML text); null otherwise.
+thread_local THtNodeArena* tJSONArena = nullptr;
+
+bool IsPlain(const THtXMLNode* Node) { return typeid(*Node) == typeid(THtXMLNode); }
+
 // A new element child of Parent with the given tag.
 // The class comes from the parent's element-class lookup, as for children read from XML.
 THtXMLNode* NewChild(THtXMLNode* Parent, const String& Tag) {
   THtNodeClass cls = Parent->GetElementClass(Tag, nullptr);
-  THtNode* made = cls ? cls->Create() : nullptr;
-  auto* child = dynamic_cast<THtXMLNode*>(made);
-  if (!child) {
-    delete made;
-    child = new THtXMLNode();
+  THtXMLNode* child = nullptr;
+  if (cls == &THtXMLNode::ClassRef && tJSONArena) {
+    child = new (tJSONArena) THtXMLNode();
+  } else {
+    THtNode* made = cls ? cls->Create() : nullptr;
+    child = dynamic_cast<THtXMLNode*>(made);
+    if (!child) {
+      delete made;
+      child = new THtXMLNode();
+    }
   }
   child->FParent = Parent;
+  if (!Parent->FNodes && tJSONArena && IsPlain(Parent)) Parent->FNodes = new (tJSONArena) THtNodeList(true, false);
   Parent->GetNodes()->Add(child);
   child->SetTag(Tag);
   child->TagType = htIdent;
@@ -43,7 +57,15 @@ THtXMLNode* NewChild(THtXMLNode* Parent, const String& Tag) {
 
 // Attributes are set directly, so that a member whose value is the empty string is kept too.
 void SetMember(THtXMLNode* Node, const String& Name, const String& Value) {
-  if (!Node->FAttributes) Node->CreateAttributes();
+  if (!Node->FAttributes) {
+    if (tJSONArena && IsPlain(Node)) {
+      Node->FAttributes = new (tJSONArena) THtAttributes(true);
+      // Objects mostly have several members: room for them at once rather than growing in steps.
+      Node->FAttributes->List.resize(8);
+    } else {
+      Node->CreateAttributes();
+    }
+  }
   Node->FAttributes->SetAttribute(Name, Value);
 }
 
@@ -79,6 +101,16 @@ void MakeListOfFirstValue(THtXMLNode* Node) {
 }
 
 void BuildFromJSON(THtXMLNode* Node, const String& JSON) {
+  // The arena is held while building and let go however the build ends.
+  struct TArenaHold {
+    THtNodeArena* Outer = tJSONArena;
+    THtNodeArena* Arena;
+    explicit TArenaHold(size_t Hint) : Arena(THtNodeArena::Create(Hint)) { tJSONArena = Arena; }
+    ~TArenaHold() {
+      tJSONArena = Outer;
+      Arena->Finish();
+    }
+  } hold(JSON.size() * sizeof(Char));
   THtJSONParser parser(JSON);
   if (!parser.FTokenizer || !parser.FTokenizer->NextNSToken()) RaiseJSON(SJSONEmpty);
   THtJSONTokenizer& tk = *parser.FTokenizer;

@@ -130,11 +130,19 @@ THtNode::~THtNode() {
   size_t freed = 0;
   bool shared = false;
   while (!pending.empty()) {
-    // A tree still going after many nodes is large: the rest is shared with other threads once.
+    // A tree still going after many nodes is large: if it was read in pieces (its nodes come from
+    // several arenas, and their heap blocks from as many threads), the rest is shared with other
+    // threads. A tree made on one thread is not: threads freeing blocks of one heap at once
+    // mostly wait on each other.
     if (!shared && (++freed & (kFreeAloneNodes - 1)) == 0 && pending.size() >= kFreeSharedMinSubtrees) {
       shared = true;
-      FreeShared(pending);
-      continue;
+      // Only nodes that may be freed anywhere (plain XML nodes) come from arenas at all.
+      auto arenaOf = [](const THtNode* N) { return N->MayBeFreedOnAnyThread() ? THtNodeArena::Of(N) : nullptr; };
+      THtNodeArena* first = arenaOf(pending.front());
+      if (first && (arenaOf(pending[pending.size() / 2]) != first || arenaOf(pending.back()) != first)) {
+        FreeShared(pending);
+        continue;
+      }
     }
     THtNode* c = pending.back();
     pending.pop_back();
