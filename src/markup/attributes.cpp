@@ -244,6 +244,16 @@ void THtAttributes::SetAttribute(StringView Name, const String& Value) {
   InsertAt(i, Name, Value);
 }
 
+void THtAttributes::SetAttribute(String&& Name, String&& Value) {
+  int32_t i;
+  if (Find(Name, i)) {
+    List[size_t(i)].Value = std::move(Value);
+    return;
+  }
+  if (Name.empty()) return;  // names are never empty
+  InsertMoved(i, std::move(Name), std::move(Value));
+}
+
 void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
   if (AttrName.empty()) return;  // names are never empty
   int32_t i;

@@ -75,6 +75,8 @@ class THtAttributes {
   String GetAttribute(StringView Name) const;
   // Replaces the value of an existing name, or inserts the name in order.
   void SetAttribute(StringView Name, const String& Value);
+  // The same, taking both strings over.
+  void SetAttribute(String&& Name, String&& Value);
   // Inserts without looking for an existing entry (a second equal name goes before the first).
   void Add(StringView AttrName, const String& AttrValue);
   // Removes the entry of that name; nothing when absent.

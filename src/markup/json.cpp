@@ -56,7 +56,8 @@ THtXMLNode* NewChild(THtXMLNode* Parent, const String& Tag) {
 }
 
 // Attributes are set directly, so that a member whose value is the empty string is kept too.
-void SetMember(THtXMLNode* Node, const String& Name, const String& Value) {
+// Takes both strings over (the tokenizer refills its value for the next token).
+void SetMember(THtXMLNode* Node, String&& Name, String&& Value) {
   if (!Node->FAttributes) {
     if (tJSONArena && IsPlain(Node)) {
       Node->FAttributes = new (tJSONArena) THtAttributes(true);
@@ -66,7 +67,7 @@ void SetMember(THtXMLNode* Node, const String& Name, const String& Value) {
       Node->CreateAttributes();
     }
   }
-  Node->FAttributes->SetAttribute(Name, Value);
+  Node->FAttributes->SetAttribute(std::move(Name), std::move(Value));
 }
 
 // Gives the node back the state of a node just created, after a failed build.
@@ -424,7 +425,7 @@ void JSONToNode(THtXMLNode* Node, THtJSONParser& Parser) {
       // make it a text node that no writer gives back.
       if (Parser.FName.empty()) RaiseJSON(SJSONTokenExpected);
       if (kind == jtIdent || kind == jtNumber) {
-        SetMember(f.Node, Parser.FName, tk.Value);
+        SetMember(f.Node, std::move(Parser.FName), std::move(tk.Value));
         state = stAfterItem;
       } else {
         start(NewChild(f.Node, Parser.FName));
