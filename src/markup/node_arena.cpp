@@ -176,7 +176,10 @@ void* THtNodeArena::TBlockShare::TakePart(TWhole*& Whole) {
 }
 
 THtNodeArena::THtNodeArena(size_t SizeHint)
-    : FLive(kBias), FNextBlock(std::clamp(SizeHint * 4, kMinBlock, kFirstBlockMax)) {}
+    : FLive(kBias),
+      // A tree from a long text takes blocks of the largest size at once: kept ones, usually,
+      // whose pages are present, where smaller ones would come fresh from the system each time.
+      FNextBlock(SizeHint * 4 >= kMaxBlock ? kMaxBlock : std::clamp(SizeHint * 4, kMinBlock, kFirstBlockMax)) {}
 
 THtNodeArena::~THtNodeArena() {
   while (FBlocks) {
