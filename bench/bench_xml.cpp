@@ -148,6 +148,18 @@ const char* InputName(int which) {
   return names[which];
 }
 
+// The input of a benchmark, its name as the label; null, with the benchmark skipped, when the
+// input is absent.
+const std::string* StartInput(benchmark::State& state) {
+  const std::string* in = Input(int(state.range(0)));
+  if (in->empty()) {
+    state.SkipWithError("input absent");
+    return nullptr;
+  }
+  state.SetLabel(InputName(int(state.range(0))));
+  return in;
+}
+
 // Every input as an argument of a benchmark. With repetitions, the fastest run is reported too:
 // other work on the machine only ever slows a run down.
 void AllInputs(benchmark::internal::Benchmark* b) {
@@ -178,12 +190,8 @@ std::unique_ptr<qv::THtXMLNode> BuildQvFromDecodedText(const std::string& bytes)
 
 template <typename Build>
 void Run(benchmark::State& state, Build&& build) {
-  const std::string* in = Input(int(state.range(0)));
-  if (in->empty()) {
-    state.SkipWithError("input absent");
-    return;
-  }
-  state.SetLabel(InputName(int(state.range(0))));
+  const std::string* in = StartInput(state);
+  if (!in) return;
   // The heap held by one built tree, measured outside the timed loop.
   {
     size_t before = HeapInUse();
@@ -215,12 +223,8 @@ BENCHMARK(BM_THtXMLNode_DecodedText)->Apply(AllInputs);
 
 // The tree alone, from text already decoded to UTF-16.
 void BM_THtXMLNode_FromText(benchmark::State& state) {
-  const std::string* in = Input(int(state.range(0)));
-  if (in->empty()) {
-    state.SkipWithError("input absent");
-    return;
-  }
-  state.SetLabel(InputName(int(state.range(0))));
+  const std::string* in = StartInput(state);
+  if (!in) return;
   qv::TPointerStream s(in->data(), int64_t(in->size()));
   qv::String text = qv::THtXMLNode::StreamtoText(s, qv::heDefault);
   for (auto _ : state) {
@@ -233,12 +237,8 @@ BENCHMARK(BM_THtXMLNode_FromText)->Apply(AllInputs);
 
 // Writing the built tree back as UTF-8.
 void BM_THtXMLNode_UTF8Code(benchmark::State& state) {
-  const std::string* in = Input(int(state.range(0)));
-  if (in->empty()) {
-    state.SkipWithError("input absent");
-    return;
-  }
-  state.SetLabel(InputName(int(state.range(0))));
+  const std::string* in = StartInput(state);
+  if (!in) return;
   auto tree = BuildQv(*in);
   for (auto _ : state) {
     qv::UTF8String out = tree->UTF8Code(true);
@@ -454,12 +454,8 @@ BENCHMARK(BM_Pugixml)->Apply(AllInputs);
 
 // ---- SAX: every event, names, attribute values and texts decoded ----
 void BM_SAX_Quorvel(benchmark::State& state) {
-  const std::string* in = Input(int(state.range(0)));
-  if (in->empty()) {
-    state.SkipWithError("input absent");
-    return;
-  }
-  state.SetLabel(InputName(int(state.range(0))));
+  const std::string* in = StartInput(state);
+  if (!in) return;
   int64_t events = 0;
   for (auto _ : state) {
     qv::TPointerStream s(in->data(), int64_t(in->size()));
@@ -485,12 +481,8 @@ BENCHMARK(BM_SAX_Quorvel)->Apply(AllInputs);
 
 #ifdef QV_HAVE_LIBXML2
 void BM_SAX_Libxml2TextReader(benchmark::State& state) {
-  const std::string* in = Input(int(state.range(0)));
-  if (in->empty()) {
-    state.SkipWithError("input absent");
-    return;
-  }
-  state.SetLabel(InputName(int(state.range(0))));
+  const std::string* in = StartInput(state);
+  if (!in) return;
   int64_t events = 0;
   for (auto _ : state) {
     xmlTextReaderPtr r = xmlReaderForMemory(in->data(), int(in->size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE);

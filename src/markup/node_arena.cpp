@@ -139,21 +139,21 @@ constexpr size_t kPartSize = ((kHugePage - kWholeHeader) / 8) & ~size_t(63);
 
 }  // namespace
 
-// Drops one hold on a shared block, freeing it with the last.
-static void ReleaseWhole(void* Whole, std::atomic<int32_t>& Parts, bool Mapped) noexcept {
-  if (Parts.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+void THtNodeArena::TBlockShare::Release(TWhole* W) noexcept {
+  const bool mapped = W->Mapped;
+  if (W->Parts.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
 #ifdef QV_ARENA_POISON
-  ASAN_UNPOISON_MEMORY_REGION(Whole, kHugePage);
+  ASAN_UNPOISON_MEMORY_REGION(W, kHugePage);
 #endif
-  if (Mapped) {
-    UnmapHugeBlock(Whole, kHugePage);
+  if (mapped) {
+    UnmapHugeBlock(W, kHugePage);
   } else {
-    std::free(Whole);
+    std::free(W);
   }
 }
 
 THtNodeArena::TBlockShare::~TBlockShare() {
-  if (FCurrent) ReleaseWhole(FCurrent, FCurrent->Parts, FCurrent->Mapped);
+  if (FCurrent) Release(FCurrent);
 }
 
 void* THtNodeArena::TBlockShare::TakePart(TWhole*& Whole) {
@@ -164,7 +164,7 @@ void* THtNodeArena::TBlockShare::TakePart(TWhole*& Whole) {
     if (!m) m = std::malloc(kHugePage);
     if (!m) throw std::bad_alloc();
     auto* w = ::new (m) TWhole{{1}, mapped};
-    if (FCurrent) ReleaseWhole(FCurrent, FCurrent->Parts, FCurrent->Mapped);
+    if (FCurrent) Release(FCurrent);
     FCurrent = w;
     FOffset = kWholeHeader;
   }
@@ -189,7 +189,7 @@ THtNodeArena::~THtNodeArena() {
     ASAN_UNPOISON_MEMORY_REGION(b, b->Size);
 #endif
     if (TBlockShare::TWhole* w = b->Whole) {
-      ReleaseWhole(w, w->Parts, w->Mapped);
+      TBlockShare::Release(w);
     } else if (b->Mapped) {
       UnmapHugeBlock(b, b->Size);
     } else {

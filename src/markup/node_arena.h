@@ -36,6 +36,8 @@ class THtNodeArena {
     struct TWhole;
     // A part of the block being cut, and that block.
     void* TakePart(TWhole*& Whole);
+    // Drops one hold on a block, freeing it with the last.
+    static void Release(TWhole* W) noexcept;
     std::mutex FLock;
     TWhole* FCurrent = nullptr;
     size_t FOffset = 0;

@@ -4,7 +4,6 @@
 #include <condition_variable>
 #include <iterator>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "foundation/date_parsing.h"
@@ -13,6 +12,7 @@
 #include "markup/attributes.h"
 #include "markup/node_arena.h"
 #include "markup/node_list.h"
+#include "markup/parallel.h"
 #include "rtl/exceptions.h"
 #include "rtl/numbers.h"
 
@@ -156,8 +156,7 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
   // The pending subtrees are cut into runs that the threads take one at a time, so that a thread
   // done early takes more. A node that may only be freed here is put back for this thread, which
   // frees it after the others are done.
-  const size_t threads = std::min<size_t>(std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16),
-                                          Pending.size() / (kFreeSharedMinSubtrees / 2));
+  const size_t threads = std::min(MarkupThreads(), Pending.size() / (kFreeSharedMinSubtrees / 2));
   if (threads < 2) return;
   struct TRun {
     std::vector<THtNode*> Nodes;
@@ -245,16 +244,7 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
     }
     tPendingFree = outer;
   };
-  std::vector<std::thread> workers;
-  for (size_t k = 1; k < threads; ++k) {
-    try {
-      workers.emplace_back(freeRuns, &kept[k]);
-    } catch (...) {
-      break;  // no more threads to be had: those there are share the work
-    }
-  }
-  freeRuns(&kept[0]);
-  for (std::thread& t : workers) t.join();
+  RunOnThreads(threads, [&](size_t k) { freeRuns(&kept[k]); });
   for (std::vector<THtNode*>& k : kept) Pending.insert(Pending.end(), k.begin(), k.end());
 }
 

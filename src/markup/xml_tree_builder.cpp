@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <thread>
 #include <memory>
 #include <typeinfo>
 #include <vector>
@@ -15,6 +15,7 @@
 #include "markup/html_tokenizer.h"
 #include "markup/node_arena.h"
 #include "markup/node_list.h"
+#include "markup/parallel.h"
 #include "markup/text_scan.h"
 #include "markup/xml_node.h"
 #include "rtl/codepage.h"
@@ -756,29 +757,13 @@ constexpr size_t kLinkInParallel = 32768;
 // an element that spans pieces lie far apart in memory and have not been touched since they were
 // made; many of them are linked on several threads when MayShare.
 void LinkChildren(THtNode* Parent, THtNode* const* Kids, size_t N, bool MayShare) {
-  auto link = [Parent, Kids, N](size_t From, size_t To) {
-    for (size_t i = From; i < To; ++i) {
+  const size_t threads = MayShare && N >= kLinkInParallel ? MarkupThreads() : 1;
+  RunOnThreads(threads, [=](size_t k) {
+    for (size_t i = N * k / threads, to = N * (k + 1) / threads; i < to; ++i) {
       Kids[i]->FParent = Parent;
       Kids[i]->FNextSibling = i + 1 < N ? Kids[i + 1] : nullptr;
     }
-  };
-  const size_t threads = MayShare && N >= kLinkInParallel
-                             ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 16)
-                             : 1;
-  std::vector<std::thread> workers;
-  size_t done = 0;
-  for (size_t k = 1; k < threads; ++k) {
-    try {
-      workers.emplace_back(link, N * k / threads, N * (k + 1) / threads);
-      done = N * (k + 1) / threads;
-    } catch (...) {
-      break;
-    }
-  }
-  // This thread takes the first share and whatever no thread was found for.
-  link(0, threads > 1 ? N / threads : N);
-  if (done < N && threads > 1) link(workers.empty() ? N / threads : done, N);
-  for (std::thread& t : workers) t.join();
+  });
 }
 
 }  // namespace
@@ -938,16 +923,16 @@ bool TXMLTreeBuilder<TSource>::RunInPieces(THtXMLNode& Root, const T* Text, size
       b[k]->FInPiece = true;
     }
   }
-  std::vector<std::thread> threads;
+  // The first piece here (it reads the root element, and the others join it), the others on
+  // threads of their own.
   std::exception_ptr error;
   bool ok = true;
-  try {
-    for (size_t k = 1; k < n; ++k) threads.emplace_back([piece = b[k].get()] { piece->ReadPiece(); });
-  } catch (...) {
-    ok = false;  // no thread to be had: read in one pass
-  }
   TXMLTreeBuilder& first = *b[0];
-  if (ok) {
+  RunOnThreads(n, [&](size_t k) {
+    if (k > 0) {
+      b[k]->ReadPiece();
+      return;
+    }
     try {
       first.SaveRoot();
       first.FArena = THtNodeArena::Create(size_t(first.FStop - Text) * sizeof(T), &share);
@@ -959,12 +944,7 @@ bool TXMLTreeBuilder<TSource>::RunInPieces(THtXMLNode& Root, const T* Text, size
       ok = false;
       error = std::current_exception();
     }
-  }
-  for (std::thread& t : threads) t.join();
-  if (threads.size() + 1 < n) {
-    // Pieces whose thread never started were not read.
-    ok = false;
-  }
+  });
   try {
     for (size_t k = 1; ok && k < n; ++k) ok = first.Join(*b[k]);
     if (ok)
@@ -1011,7 +991,7 @@ template <typename TSource>
 bool BuildTree(THtXMLNode& Root, const typename TSource::T* Text, size_t Length) {
   const size_t pieceSize = std::max<size_t>(gPieceSize.load(std::memory_order_relaxed), 1);
   if (Length / pieceSize >= 2) {
-    const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 2, 16);
+    const size_t threads = std::max<size_t>(MarkupThreads(), 2);
     if (TXMLTreeBuilder<TSource>::RunInPieces(Root, Text, Length, std::min(Length / pieceSize, threads))) return true;
   }
   return TXMLTreeBuilder<TSource>(Root, Text, Length).Run();

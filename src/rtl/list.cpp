@@ -49,17 +49,27 @@ void TList::UseStorage(void** buffer, int32_t capacity) {
   FLent = true;
 }
 
-void TList::Reserve(int32_t needed) {
-  if (needed <= FCapacity) return;
-  if (needed < 0 || needed > kMaxListSize) Error(SListCapacityError, needed);
-  int64_t grown = int64_t(FCapacity) + FCapacity / 2;
-  int32_t capacity = int32_t(std::clamp<int64_t>(grown, std::max(needed, 4), kMaxListSize));
+void TList::MoveTo(int32_t capacity) {
   void** data = static_cast<void**>(std::malloc(size_t(capacity) * sizeof(void*)));
   if (!data) throw std::bad_alloc();
   if (FCount > 0) std::memcpy(data, FData, size_t(FCount) * sizeof(void*));
   FreeData();
   FData = data;
   FCapacity = capacity;
+}
+
+void TList::Reserve(int32_t needed) {
+  if (needed <= FCapacity) return;
+  if (needed < 0 || needed > kMaxListSize) Error(SListCapacityError, needed);
+  int64_t grown = int64_t(FCapacity) + FCapacity / 2;
+  MoveTo(int32_t(std::clamp<int64_t>(grown, std::max(needed, 4), kMaxListSize)));
+}
+
+void* TList::TakeOut(int32_t index) {
+  void* item = FData[index];
+  std::memmove(FData + index, FData + index + 1, size_t(FCount - index - 1) * sizeof(void*));
+  --FCount;
+  return item;
 }
 
 void TList::Error(const char16_t* msg, int32_t data) { throw EListError(FormatIndexMessage(msg, data)); }
@@ -83,9 +93,7 @@ void TList::Insert(int32_t index, void* item) {
 
 void TList::Delete(int32_t index) {
   if (index < 0 || index >= FCount) Error(SListIndexError, index);
-  void* item = FData[index];
-  std::memmove(FData + index, FData + index + 1, size_t(FCount - index - 1) * sizeof(void*));
-  --FCount;
+  void* item = TakeOut(index);
   if (item != nullptr) Notify(item, lnDeleted);
 }
 
@@ -98,9 +106,7 @@ int32_t TList::Remove(void* item) {
 void* TList::Extract(void* item) {
   int32_t index = IndexOf(item);
   if (index < 0) return nullptr;
-  void* result = FData[index];
-  std::memmove(FData + index, FData + index + 1, size_t(FCount - index - 1) * sizeof(void*));
-  --FCount;
+  void* result = TakeOut(index);
   if (result != nullptr) Notify(result, lnExtracted);
   return result;
 }
@@ -170,12 +176,7 @@ void TList::SetCapacity(int32_t newCapacity) {
     FreeData();
     return;
   }
-  void** data = static_cast<void**>(std::malloc(size_t(newCapacity) * sizeof(void*)));
-  if (!data) throw std::bad_alloc();
-  if (FCount > 0) std::memcpy(data, FData, size_t(FCount) * sizeof(void*));
-  FreeData();
-  FData = data;
-  FCapacity = newCapacity;
+  MoveTo(newCapacity);
 }
 
 void* TList::Get(int32_t index) const {

@@ -59,6 +59,10 @@ class TList {
  private:
   // Room for at least `needed` items, keeping the items.
   void Reserve(int32_t needed);
+  // The items into a new array of the list's own with room for `capacity` (not below Count).
+  void MoveTo(int32_t capacity);
+  // Removes the item at a valid index without notification and returns it.
+  void* TakeOut(int32_t index);
   void FreeData() noexcept;
 
   void** FData = nullptr;
