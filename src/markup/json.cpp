@@ -1,6 +1,5 @@
 #include "markup/json.h"
 
-#include <typeinfo>
 #include <vector>
 
 #include "foundation/fast_string.h"
@@ -30,8 +29,6 @@ bool IsScalarToken(THtJSONTokenType T) { return T == jtString || T == jtNumber |
 // and attribute lists come from (as for trees read from XML text); null otherwise.
 thread_local THtNodeArena* tJSONArena = nullptr;
 
-bool IsPlain(const THtXMLNode* Node) { return typeid(*Node) == typeid(THtXMLNode); }
-
 // A new element child of Parent with the given tag.
 // The class comes from the parent's element-class lookup, as for children read from XML.
 THtXMLNode* NewChild(THtXMLNode* Parent, const String& Tag) {
@@ -48,7 +45,7 @@ THtXMLNode* NewChild(THtXMLNode* Parent, const String& Tag) {
     }
   }
   child->FParent = Parent;
-  if (!Parent->FNodes && tJSONArena && IsPlain(Parent)) Parent->FNodes = new (tJSONArena) THtNodeList(true, false);
+  if (!Parent->FNodes && tJSONArena && Parent->IsPlain()) Parent->FNodes = new (tJSONArena) THtNodeList(true, false);
   Parent->GetNodes()->Add(child);
   child->SetTag(Tag);
   child->TagType = htIdent;
@@ -59,7 +56,7 @@ THtXMLNode* NewChild(THtXMLNode* Parent, const String& Tag) {
 // Takes both strings over (the tokenizer refills its value for the next token).
 void SetMember(THtXMLNode* Node, String&& Name, String&& Value) {
   if (!Node->FAttributes) {
-    if (tJSONArena && IsPlain(Node)) {
+    if (tJSONArena && Node->IsPlain()) {
       Node->FAttributes = new (tJSONArena) THtAttributes(true);
       // Objects mostly have several members: room for them at once rather than growing in steps.
       Node->FAttributes->List.resize(8);

@@ -1,7 +1,6 @@
 #include "markup/xml_node.h"
 
 #include <algorithm>
-#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -110,7 +109,7 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromFile(const String& FileName, T
   }
   if (size < 3) throw EHtXML(SXMLEmptyStream);  // before any node is made, as StreamtoText
   std::unique_ptr<THtXMLNode> n(NewXMLNode(NodeClass));
-  if (typeid(*n) == typeid(THtXMLNode)) n->BuildFromBytes(data, size, Encoding);
+  if (n->IsPlain()) n->BuildFromBytes(data, size, Encoding);
   else n->CreateFromXML(DecodeStreamBytes(data, size, Encoding));
   return n;
 }
@@ -181,8 +180,6 @@ void THtXMLNode::BuildFromBytes(const uint8_t* d, size_t n, THtmlEncoding AEncod
 // ---- Virtual operations ----
 
 THtNodeClass THtXMLNode::GetElementClass(const String&, THtNode*) { return &ClassRef; }
-
-bool THtXMLNode::MayBeFreedOnAnyThread() const { return typeid(*this) == typeid(THtXMLNode); }
 
 void THtXMLNode::CreateAttributes() {
   delete FAttributes;

@@ -27,6 +27,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 #include "markup/html_parser.h"
 #include "markup/node_arena.h"
@@ -99,7 +100,10 @@ class THtXMLNode : public THtNode {
   void CreateAttributes() override;
   // A plain THtXMLNode frees nothing but its own fields; derived classes are freed on the thread
   // that frees their tree.
-  bool MayBeFreedOnAnyThread() const override;
+  bool MayBeFreedOnAnyThread() const override { return IsPlain(); }
+  // The node is of this class itself, not of a derived one: the readers build such nodes straight
+  // from the text and from arenas.
+  bool IsPlain() const { return typeid(*this) == typeid(THtXMLNode); }
 
   // ---- Virtual operations added here ----
   // Builds the node, and its whole subtree, from the parser's current element-start item: tag,

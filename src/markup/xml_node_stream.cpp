@@ -2,7 +2,6 @@
 // node tree, so that programs reading only XML do not pull in the JSON reader.
 #include "markup/xml_node.h"
 
-#include <typeinfo>
 
 namespace qv {
 
@@ -19,7 +18,7 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromStream(TStream& AStream, THtml
     n = std::make_unique<THtXMLNode>();
   }
   if (IsJSON) n->CreatefromJSON(DecodeStreamBytes(data, size, AEncoding));
-  else if (typeid(*n) == typeid(THtXMLNode)) n->BuildFromBytes(data, size, AEncoding);
+  else if (n->IsPlain()) n->BuildFromBytes(data, size, AEncoding);
   else n->CreateFromXML(DecodeStreamBytes(data, size, AEncoding));
   return n;
 }

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <typeinfo>
 #include <vector>
 
 #include "markup/attributes.h"
@@ -1004,12 +1003,12 @@ size_t XMLReadPieceSize() { return gPieceSize.load(std::memory_order_relaxed); }
 void SetXMLReadPieceSize(size_t Size) { gPieceSize.store(Size, std::memory_order_relaxed); }
 
 bool DirectBuildXMLTree(THtXMLNode& Root, const Char* Text, size_t Length) {
-  if (typeid(Root) != typeid(THtXMLNode)) return false;
+  if (!Root.IsPlain()) return false;
   return BuildTree<TUTF16Source>(Root, Text, Length);
 }
 
 bool DirectBuildXMLTree(THtXMLNode& Root, const uint8_t* Bytes, size_t Length, TXMLByteDecoding Decoding) {
-  if (typeid(Root) != typeid(THtXMLNode)) return false;
+  if (!Root.IsPlain()) return false;
   if (Decoding == xbUTF8) return BuildTree<TUTF8Source>(Root, Bytes, Length);
   return BuildTree<TAnsiSource>(Root, Bytes, Length);
 }
