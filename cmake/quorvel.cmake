@@ -87,7 +87,8 @@ endfunction()
 # linked against that folder's library, so a half-finished unit never stops the others' tests
 # from linking. A file tests/<folder>/<unit>.resources beside test_<unit>.cpp lists data files
 # (one path a line, relative to the source root; empty lines and lines starting with # are
-# skipped) that are embedded into that test executable as resources.
+# skipped) that are embedded into that test executable as resources. A file <unit>.display
+# beside it runs the test under a virtual X server.
 function(qv_add_test_folders)
   include(GoogleTest)
   foreach(s IN LISTS QV_SUBSYSTEMS)
@@ -116,7 +117,22 @@ function(qv_add_test_folders)
         endforeach()
         qv_add_resources(${exe} ${res_files})
       endif()
-      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${s}.")
+      # A file tests/<folder>/<unit>.display marks a test that needs an X display: it runs as one
+      # test under its own virtual server (xvfb-run -a; the start number is spread by name so
+      # that parallel runs rarely try the same one).
+      if(EXISTS "${dir}/${n}.display")
+        find_program(QV_XVFB_RUN xvfb-run)
+        if(QV_XVFB_RUN)
+          string(MD5 h "${exe}")
+          string(SUBSTRING "${h}" 0 3 h)
+          math(EXPR server "0x${h} + 100" OUTPUT_FORMAT DECIMAL)
+          add_test(NAME ${s}.${n} COMMAND ${QV_XVFB_RUN} -a -n ${server} $<TARGET_FILE:${exe}>)
+        else()
+          add_test(NAME ${s}.${n} COMMAND ${exe})
+        endif()
+      else()
+        gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_PREFIX "${s}.")
+      endif()
     endforeach()
   endforeach()
 endfunction()

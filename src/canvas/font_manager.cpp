@@ -1,0 +1,178 @@
+#include "canvas/font_manager.h"
+
+#include <fontconfig/fontconfig.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "markup/xml_node.h"
+#include "rtl/files.h"
+
+namespace qv {
+
+namespace {
+
+struct TFontManagerState {
+  std::mutex Lock;
+  String ConfigFile = DefaultFontConfigFile;
+  bool UseFontConfig = true;
+  // One font configuration per configuration file, built on first use and kept for the process.
+  std::map<String, FcConfig*> Configs;
+  ~TFontManagerState() {
+    for (auto& [path, config] : Configs) FcConfigDestroy(config);
+  }
+};
+
+TFontManagerState& State() {
+  static TFontManagerState state;
+  return state;
+}
+
+String CurrentConfigFile() {
+  std::lock_guard<std::mutex> guard(State().Lock);
+  return State().ConfigFile;
+}
+
+// The suffix of the file name: only the exact sets bold, italic and bold-italic have their own
+// files; every other set (bold with underline among them) gives the regular file.
+const char16_t* StyleSuffix(THtFontStyles style) {
+  if (style == THtFontStyles{hfsBold, hfsItalic}) return u"-BoldItalic";
+  if (style == THtFontStyles{hfsBold}) return u"-Bold";
+  if (style == THtFontStyles{hfsItalic}) return u"-Italic";
+  return u"-Regular";
+}
+
+std::vector<String> FoldersOf(const THtXMLNode& root) {
+  std::vector<String> out;
+  for (int32_t i = 0; i < root.Count(); i++) {
+    THtNode* child = root.GetNode(i);
+    if (child->Tag() != u"dir" || !child->GetAttribute(u"prefix").empty()) continue;
+    out.push_back(child->TextContent());
+  }
+  return out;
+}
+
+// The font configuration built from the configuration file; when the file is missing or not
+// well-formed, one that knows only the default folder.
+FcConfig* ConfigFor(const String& path) {
+  TFontManagerState& state = State();
+  std::lock_guard<std::mutex> guard(state.Lock);
+  auto it = state.Configs.find(path);
+  if (it != state.Configs.end()) return it->second;
+  FcConfig* config = FcConfigCreate();
+  if (!config) return nullptr;
+  std::string sysPath = rtl::ToSysPath(path);
+  bool loaded = rtl::FileExists(path) &&
+                FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(sysPath.c_str()), FcFalse);
+  if (loaded) {
+    FcConfigBuildFonts(config);
+  } else {
+    FcConfigDestroy(config);
+    config = FcConfigCreate();
+    if (!config) return nullptr;
+    std::string folder = rtl::UTF16ToUTF8(DefaultFontFolder);
+    FcConfigAppFontAddDir(config, reinterpret_cast<const FcChar8*>(folder.c_str()));
+  }
+  state.Configs.emplace(path, config);
+  return config;
+}
+
+}  // namespace
+
+String THtFontManager::ConfigFile() { return CurrentConfigFile(); }
+
+void THtFontManager::SetConfigFile(const String& APath) {
+  std::lock_guard<std::mutex> guard(State().Lock);
+  State().ConfigFile = APath;
+}
+
+bool THtFontManager::UseFontConfig() {
+  std::lock_guard<std::mutex> guard(State().Lock);
+  return State().UseFontConfig;
+}
+
+void THtFontManager::SetUseFontConfig(bool AValue) {
+  std::lock_guard<std::mutex> guard(State().Lock);
+  State().UseFontConfig = AValue;
+}
+
+bool THtFontManager::IsSafeFamilyName(const String& FontFamily) {
+  for (Char c : FontFamily) {
+    if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\') return false;
+  }
+  return FontFamily.find(u"..") == String::npos;
+}
+
+std::vector<String> THtFontManager::FontFolders() {
+  String path = CurrentConfigFile();
+  if (rtl::FileExists(path)) {
+    try {
+      std::unique_ptr<THtXMLNode> root = THtXMLNode::CreateFromFile(path);
+      return FoldersOf(*root);
+    } catch (const rtl::Exception&) {
+      // A configuration that cannot be read is treated as missing, not raised on every lookup.
+    }
+  }
+  return {DefaultFontFolder};
+}
+
+std::vector<String> THtFontManager::CandidatePaths(const String& Folder, const String& FontFamily,
+                                                   THtFontStyles FontStyle) {
+  size_t blank = FontFamily.find(u' ');
+  String word = blank == String::npos ? String() : rtl::LowerCase(StringView(FontFamily).substr(0, blank));
+  String base;
+  for (Char c : FontFamily)
+    if (c != u' ') base += c;
+  base += StyleSuffix(FontStyle);
+  return {Folder + u"/" + word + u"/" + base + u".ttf",
+          Folder + u"/truetype/" + word + u"/" + base + u".ttf",
+          Folder + u"/opentype/" + word + u"/" + base + u".otf"};
+}
+
+String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle) {
+  FcConfig* config = ConfigFor(CurrentConfigFile());
+  if (!config || FontFamily.empty()) return String();
+  std::string family = rtl::UTF16ToUTF8(FontFamily);
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return String();
+  bool bold = FontStyle == THtFontStyles{hfsBold, hfsItalic} || FontStyle == THtFontStyles{hfsBold};
+  bool italic = FontStyle == THtFontStyles{hfsBold, hfsItalic} || FontStyle == THtFontStyles{hfsItalic};
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return String();
+  String file;
+  bool sameFamily = false;
+  FcChar8* value = nullptr;
+  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
+    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) {
+      sameFamily = true;
+      break;
+    }
+  }
+  if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+    file = rtl::UTF8ToUTF16(reinterpret_cast<const char*>(value));
+  FcPatternDestroy(match);
+  return file;
+}
+
+TBytes THtFontManager::GetFont(const String& FontFamily, THtFontStyles FontStyle) {
+  if (!IsSafeFamilyName(FontFamily)) return {};
+  for (const String& folder : FontFolders()) {
+    for (const String& path : CandidatePaths(folder, FontFamily, FontStyle)) {
+      if (rtl::FileExists(path)) return rtl::ReadAllBytes(path);
+    }
+  }
+  if (!UseFontConfig()) return {};
+  String file = FontConfigMatch(FontFamily, FontStyle);
+  if (file.empty() || !rtl::FileExists(file)) return {};
+  return rtl::ReadAllBytes(file);
+}
+
+}  // namespace qv

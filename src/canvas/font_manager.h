@@ -1,0 +1,49 @@
+// THtFontManager finds the font file of a family and style among the system's font folders, for
+// fonts that a document names but does not carry. The folders are the <dir> entries of the font
+// configuration file; each is searched by the file-name scheme of the common font packages, and
+// where that finds nothing the font configuration library is asked, its answer being taken only
+// when it is the family asked for, so a lookup never substitutes another family.
+#pragma once
+
+#include <vector>
+
+#include "css/css_computed_style.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class THtFontManager {
+ public:
+  THtFontManager() = delete;
+
+  // The whole content of the first matching font file; empty when none is found. A family that
+  // could lead a path out of the font folders (path separators, "..", control characters) is
+  // not looked up. A font file that exists but cannot be opened raises the open's error.
+  static TBytes GetFont(const String& FontFamily, THtFontStyles FontStyle);
+
+  // The configuration file whose <dir> entries are searched ("/etc/fonts/fonts.conf"). Missing
+  // or not well-formed, only DefaultFontFolder is searched.
+  static String ConfigFile();
+  static void SetConfigFile(const String& APath);
+  // Whether the font configuration library is asked when the file-name scheme finds nothing
+  // (on by default). It reads the same configuration file.
+  static bool UseFontConfig();
+  static void SetUseFontConfig(bool AValue);
+
+  // ---- The steps of a lookup, open for tests and tools ----
+  // True when the family may become part of a path.
+  static bool IsSafeFamilyName(const String& FontFamily);
+  // The folders of the configuration file (see ConfigFile), in document order.
+  static std::vector<String> FontFolders();
+  // The paths tried in one folder, in order.
+  static std::vector<String> CandidatePaths(const String& Folder, const String& FontFamily,
+                                            THtFontStyles FontStyle);
+  // The file the font configuration library names for the family and style, empty when it knows
+  // none of that family.
+  static String FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle);
+};
+
+inline constexpr const char16_t* DefaultFontConfigFile = u"/etc/fonts/fonts.conf";
+inline constexpr const char16_t* DefaultFontFolder = u"/usr/share/fonts";
+
+}  // namespace qv

@@ -1,0 +1,4 @@
+# ---- Printing, clipboard and font lookup: GTK 3 and the font configuration library ----
+pkg_check_modules(QV_FMX_PLATFORM REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-unix-print-3.0 fontconfig)
+target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_PLATFORM)
+# ---- end of printing, clipboard and font lookup ----

@@ -1,0 +1,168 @@
+// Font lookup by family and style: the file-name scheme over the configured folders (on a
+// fixture configuration), the family names that are refused, the configuration that cannot be
+// read, and the fall-back to the font configuration library on this machine's fonts.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "canvas/font_manager.h"
+#include "rtl/files.h"
+
+namespace qv {
+namespace {
+
+const std::string kFixtures = std::string(QV_TEST_DIR) + "/fixtures/fonts";
+
+std::string Text(const TBytes& b) { return std::string(b.begin(), b.end()); }
+
+class FontManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string tmpl = rtl::ToSysPath(rtl::GetTempPath()) + "/qv_fonts_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    FDir = tmpl;
+    FSavedConfig = THtFontManager::ConfigFile();
+    FSavedUse = THtFontManager::UseFontConfig();
+  }
+  void TearDown() override {
+    THtFontManager::SetConfigFile(FSavedConfig);
+    THtFontManager::SetUseFontConfig(FSavedUse);
+    std::string cmd = "rm -rf '" + FDir + "'";
+    ASSERT_EQ(system(cmd.c_str()), 0);
+  }
+  // Writes a configuration file and makes it the one searched.
+  void UseConfig(const std::string& text, const std::string& name = "fonts.conf") {
+    String path = rtl::UTF8ToUTF16(FDir + "/" + name);
+    rtl::WriteAllBytes(path, text.data(), text.size());
+    THtFontManager::SetConfigFile(path);
+  }
+  // The fixture configuration: comments, includes and other elements between the folders, a
+  // folder with a prefix (which holds a file no other folder has), a folder with an empty prefix.
+  void UseFixtureConfig() {
+    UseConfig("<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+              "<fontconfig>\n  <!-- folders -->\n"
+              "  <dir prefix=\"xdg\">" + kFixtures + "/prefixed</dir>\n"
+              "  <include ignore_missing=\"yes\">conf.d</include>\n"
+              "  <dir>" + kFixtures + "/sub</dir>\n"
+              "  <dir prefix=\"\">" + kFixtures + "/plain</dir>\n"
+              "  <dir>" + kFixtures + "/second</dir>\n"
+              "</fontconfig>\n");
+  }
+  std::string FDir;
+  String FSavedConfig;
+  bool FSavedUse = true;
+};
+
+TEST_F(FontManagerTest, CandidatePathsFollowTheFileNameScheme) {
+  EXPECT_EQ(THtFontManager::CandidatePaths(u"/usr/share/fonts", u"DejaVu Sans", {hfsBold}),
+            (std::vector<String>{u"/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf",
+                                 u"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+                                 u"/usr/share/fonts/opentype/dejavu/DejaVuSans-Bold.otf"}));
+  EXPECT_EQ(THtFontManager::CandidatePaths(u"/f", u"Arial", {}),
+            (std::vector<String>{u"/f//Arial-Regular.ttf", u"/f/truetype//Arial-Regular.ttf",
+                                 u"/f/opentype//Arial-Regular.otf"}));
+  struct {
+    THtFontStyles style;
+    const char16_t* first;
+  } cases[] = {
+      {{hfsBold, hfsItalic}, u"/f/times/TimesNew\u00A0Roman-BoldItalic.ttf"},
+      {{hfsItalic}, u"/f/times/TimesNew\u00A0Roman-Italic.ttf"},
+      {{hfsBold, hfsUnderline}, u"/f/times/TimesNew\u00A0Roman-Regular.ttf"},
+      {{hfsBold, hfsItalic, hfsStrikeOut}, u"/f/times/TimesNew\u00A0Roman-Regular.ttf"},
+      {{hfsLight}, u"/f/times/TimesNew\u00A0Roman-Regular.ttf"},
+  };
+  for (const auto& c : cases) {
+    // Only blanks are removed from the base name, and only the first word names the folder.
+    String first = THtFontManager::CandidatePaths(u"/f", u"Times New\u00A0Roman", c.style)[0];
+    EXPECT_EQ(first, c.first);
+  }
+}
+
+TEST_F(FontManagerTest, FoldersOfTheConfigurationInOrder) {
+  UseFixtureConfig();
+  EXPECT_EQ(THtFontManager::FontFolders(),
+            (std::vector<String>{rtl::UTF8ToUTF16(kFixtures + "/sub"), rtl::UTF8ToUTF16(kFixtures + "/plain"),
+                                 rtl::UTF8ToUTF16(kFixtures + "/second")}));
+}
+
+TEST_F(FontManagerTest, LooksUpFilesOnTheFixtureConfiguration) {
+  UseFixtureConfig();
+  THtFontManager::SetUseFontConfig(false);
+  struct {
+    const char16_t* family;
+    THtFontStyles style;
+    const char* content;  // empty: nothing found
+  } cases[] = {
+      {u"Arial", {}, "plain regular"},                      // the first folder that has it wins
+      {u"Arial", {hfsBold}, "plain bold"},
+      {u"Arial", {hfsBold, hfsUnderline}, "plain regular"},  // no file of its own
+      {u"Arial", {hfsItalic}, "second italic"},             // later folders are searched too
+      {u"Arial", {hfsBold, hfsItalic}, ""},                 // only the folder with a prefix has it
+      {u"Quorvel Serif", {hfsBold, hfsItalic}, "quorvel serif bold italic"},
+      {u"Quorvel Serif", {}, ""},
+      // Names that would reach the file from the empty folder "sub" are not looked up.
+      {u"../plain/Arial", {}, ""},
+      {u"..\\plain\\Arial", {}, ""},
+      {u"x ../../plain/Arial", {}, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(Text(THtFontManager::GetFont(c.family, c.style)), c.content) << rtl::UTF16ToUTF8(c.family);
+}
+
+TEST_F(FontManagerTest, RefusesFamiliesThatCouldLeaveTheFolders) {
+  for (const char16_t* bad : {u"a/b", u"a\\b", u"..", u"Sans..Serif", u"Tab\tFont", u"Del\u007F"})
+    EXPECT_FALSE(THtFontManager::IsSafeFamilyName(bad)) << rtl::UTF16ToUTF8(bad);
+  EXPECT_FALSE(THtFontManager::IsSafeFamilyName(String(u"Nul\0Font", 8)));
+  for (const char16_t* good : {u"DejaVu Sans", u"Noto Sans CJK JP", u"Arial", u"Font-Name_2.0", u""})
+    EXPECT_TRUE(THtFontManager::IsSafeFamilyName(good)) << rtl::UTF16ToUTF8(good);
+}
+
+TEST_F(FontManagerTest, MissingOrMalformedConfigurationSearchesTheDefaultFolder) {
+  THtFontManager::SetConfigFile(rtl::UTF8ToUTF16(FDir + "/none.conf"));
+  EXPECT_EQ(THtFontManager::FontFolders(), std::vector<String>{DefaultFontFolder});
+  for (const char* text : {"<fontconfig><dir>/x</fontconfig>", "\x01\x02\x03 not xml <"}) {
+    UseConfig(text, "bad.conf");
+    EXPECT_EQ(THtFontManager::FontFolders(), std::vector<String>{DefaultFontFolder}) << text;
+    EXPECT_NO_THROW(THtFontManager::GetFont(u"No Such Family", {}));
+  }
+}
+
+// ---- This machine's fonts through the system configuration ----
+
+bool HasFile(const char* path) { return rtl::FileExists(rtl::UTF8ToUTF16(path)); }
+
+TEST_F(FontManagerTest, FindsDejaVuSansBoldOnThisMachine) {
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+  if (!HasFile(path)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  THtFontManager::SetConfigFile(DefaultFontConfigFile);
+  THtFontManager::SetUseFontConfig(false);
+  EXPECT_EQ(THtFontManager::GetFont(u"DejaVu Sans", {hfsBold}), rtl::ReadAllBytes(rtl::UTF8ToUTF16(path)));
+}
+
+TEST_F(FontManagerTest, FontConfigFindsFilesTheSchemeMissesButNeverAnotherFamily) {
+  // DejaVu names its slanted faces "Oblique", which the scheme's "-BoldItalic" misses.
+  const char* path = "/usr/share/fonts/truetype/dejavu/DejaVuSans-BoldOblique.ttf";
+  if (!HasFile(path)) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+  THtFontManager::SetConfigFile(DefaultFontConfigFile);
+  THtFontManager::SetUseFontConfig(false);
+  EXPECT_TRUE(THtFontManager::GetFont(u"DejaVu Sans", {hfsBold, hfsItalic}).empty());
+  THtFontManager::SetUseFontConfig(true);
+  TBytes expected = rtl::ReadAllBytes(rtl::UTF8ToUTF16(path));
+  EXPECT_EQ(THtFontManager::GetFont(u"DejaVu Sans", {hfsBold, hfsItalic}), expected);
+  EXPECT_EQ(THtFontManager::GetFont(u"dejavu sans", {hfsBold, hfsItalic}), expected);
+  // Families the library would answer with a stand-in are not found.
+  for (const char16_t* other : {u"Helvetica Neue", u"Segoe UI", u"No Such Family Anywhere", u"sans-serif", u""})
+    EXPECT_TRUE(THtFontManager::GetFont(other, {}).empty()) << rtl::UTF16ToUTF8(other);
+}
+
+TEST_F(FontManagerTest, FontConfigReadsTheConfiguredFile) {
+  const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+  if (!HasFile(path)) GTEST_SKIP() << "fonts-liberation2 is not installed";
+  // A configuration naming only the fixture folders knows none of the machine's fonts.
+  UseFixtureConfig();
+  EXPECT_TRUE(THtFontManager::FontConfigMatch(u"Liberation Sans", {}).empty());
+  UseConfig("<fontconfig><dir>/usr/share/fonts/truetype/liberation2</dir></fontconfig>", "lib.conf");
+  EXPECT_EQ(THtFontManager::FontConfigMatch(u"Liberation Sans", {}), rtl::UTF8ToUTF16(path));
+}
+
+}  // namespace
+}  // namespace qv
