@@ -11,6 +11,10 @@
 #include "rtl/geometry.h"
 #include "rtl/strings.h"
 
+namespace fmx {
+class TCanvas;  // the platform drawing surface
+}
+
 namespace qv {
 
 class THtPage;
@@ -56,15 +60,15 @@ class THtBitmap : public TObject {
   virtual int32_t GetHeight() const = 0;
   virtual int32_t GetWidth() const = 0;
   // The platform drawing surface of the bitmap (what a scene's Canvas holds).
-  virtual TObject* GetCanvas() = 0;
+  virtual fmx::TCanvas* GetCanvas() = 0;
   virtual void FillRect(const TRect& R, uint32_t Color) {}
-  virtual void CopyFromCanvas(const TObject* Canvas, const TRect& R) {}
-  virtual void DrawOnCanvas(TObject* Canvas, const TRectF& R, uint8_t Alpha, bool AlphaBlend) = 0;
+  virtual void CopyFromCanvas(const fmx::TCanvas* Canvas, const TRect& R) {}
+  virtual void DrawOnCanvas(fmx::TCanvas* Canvas, const TRectF& R, uint8_t Alpha, bool AlphaBlend) = 0;
   virtual void SetSize(int32_t NewWidth, int32_t NewHeight) = 0;
 
   int32_t Width() const { return GetWidth(); }
   int32_t Height() const { return GetHeight(); }
-  TObject* Canvas() { return GetCanvas(); }
+  fmx::TCanvas* Canvas() { return GetCanvas(); }
 
   // 1, or -1 for back ends whose pixel rows run bottom-up.
   int32_t VerticalInverted = 1;

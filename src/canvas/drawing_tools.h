@@ -47,6 +47,8 @@ enum THtImageState : uint8_t { hisNone, hisLoading, hisLoaded, hisFailed };
 // Two singles are equal when they differ by at most the larger of 1e-4 and 1e-4 times the
 // smaller magnitude (the tolerance of every "same value" test of the canvas).
 bool SameSingle(float A, float B);
+// The runtime's rounding (halves to even), clamped to the 32-bit range.
+int32_t RoundInt(double V);
 
 // A class descriptor for a tool class whose constructor takes Args: name, parent (for
 // InheritsFrom) and a factory creating an object of that class.
@@ -215,6 +217,8 @@ class THtFont : public TObject {
 
   static const THtFontClass* ClassRef();
   virtual const THtFontClass* ClassType() const { return ClassRef(); }
+  // Where FontKey lives in a font, for the collection's table.
+  static int32_t FontKeyOffset();
 
   virtual void SetScale(float Value) { FScale = Value; }
   virtual void SetStyle(THtFontStyles Value) { FStyle = Value; }
@@ -322,8 +326,9 @@ class THtImages : public TStringList {
   THtImages& operator=(const THtImages&) = delete;
 
   THtImage* FindImage(const String& Url) const;
-  // Stores Image under Url; the list takes ownership unless the image is Shared.
-  int32_t AddImage(const String& Url, THtImage* Image) { return AddObject(Url, Image); }
+  // Stores Image under Url and answers its index; the list owns it unless it is Shared. When
+  // Url is already listed the listed image stays, and Image is freed unless it is Shared.
+  int32_t AddImage(const String& Url, THtImage* Image);
   THtImage* Images(int32_t Index) const { return static_cast<THtImage*>(Objects(Index)); }
 };
 
