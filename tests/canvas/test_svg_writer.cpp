@@ -93,3 +93,26 @@ TEST(SVGWriter, Elements) {
   s.Stroke(0xFF123456, 0.5f);
   EXPECT_EQ(U8(s), " stroke=\"#123456\" stroke-width=\".5\"");
 }
+
+TEST(SVGWriter, StrokeAttributes) {
+  EXPECT_EQ(THtSVGWriter::StrokeStyle(0xFF102030, 1.255f, hpsDash, {3.4f, 1.5f, 2.5f}),
+            u"stroke=\"#102030\" stroke-width=\"1.25\" stroke-dasharray=\"3,2,2\"");
+  EXPECT_EQ(THtSVGWriter::StrokeStyle(0x80102030, 2, hpsDashDot, {}),
+            u"stroke=\"#10203080\" stroke-width=\"2\" stroke-dasharray=\"8,1,1,1\"");
+  EXPECT_EQ(THtSVGWriter::StrokeStyleCSS(0xFF000000, 0.5f, hpsDot, {}),
+            u"stroke:#000000; stroke-width:.5; stroke-dasharray:1;");
+  EXPECT_EQ(THtSVGWriter::StrokeStyleCSS(0xFF000000, 1, hpsClear, {}), u"stroke:#000000; stroke-width:1;");
+  THtPen pen(0xFFFF0000, 1.5f);
+  pen.SetStyle(hpsDashDotDot);
+  THtSVGWriter w;
+  w.Stroke(pen);
+  EXPECT_EQ(U8(w), " stroke=\"#ff0000\" stroke-width=\"1.5\" stroke-dasharray=\"8,1,1,1,1,1\"");
+  THtCustomPath p;
+  p.MoveTo(0, 0);
+  p.LineTo(5, 0);
+  THtSVGWriter sp;
+  sp.StrokePath(p, pen);
+  EXPECT_EQ(U8(sp),
+            "<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1.5\" stroke-dasharray=\"8,1,1,1,1,1\" "
+            "d=\"M0 0h5 \"/>");
+}
