@@ -587,12 +587,10 @@ String THtCustomPath::AsString() const {
         const TArcGeometry g(r);
         const TPointF s = g.Start();
         if (!prev || !NearPoint(pen, s)) {
-          if (FigureOpenAfter(prev)) {
-            w.LineTo(s.X, s.Y);
-          } else {
-            w.Move(s.X, s.Y);
-            F = s;
-          }
+          // At the precision of the arc's own numbers, so the arc is rebuilt from its start.
+          w.Com(FigureOpenAfter(prev) ? u'L' : u'M').N(s.X, 4).AddChar(u' ');
+          w.N(s.Y, 4).AddChar(u' ');
+          if (!FigureOpenAfter(prev)) F = s;
         }
         if (g.PolarSweep == 0) break;
         const int32_t pieces = std::fabs(g.PolarSweep) > 180 ? 2 : 1;
@@ -608,7 +606,8 @@ String THtCustomPath::AsString() const {
         const TArcGeometry g(r);
         const TPointF s = g.Start();
         const TPointF o = g.At(kPi);
-        w.Move(s.X, s.Y);
+        w.Com(u'M').N(s.X, 4).AddChar(u' ');
+        w.N(s.Y, 4).AddChar(u' ');
         w.Arc(float(std::fabs(g.Rx)), float(std::fabs(g.Ry)), 0, 0, 1, o.X, o.Y);
         w.Arc(float(std::fabs(g.Rx)), float(std::fabs(g.Ry)), 0, 0, 1, s.X, s.Y);
         w.Z();
