@@ -1,0 +1,772 @@
+// Reading and writing GIF files: the block structure, data sub-blocks, the extension
+// registries, the LZW decoder and encoder and interlaced row order.
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+#include "canvas/gif_image.h"
+#include "fmx/image_limits.h"
+
+namespace qv {
+
+namespace {
+
+[[noreturn]] void Raise(const char* Message) { throw EHtGIFException(Message); }
+
+int ReadByte(TStream& S) {
+  uint8_t b;
+  return S.Read(&b, 1) == 1 ? b : -1;
+}
+
+void ReadExact(TStream& S, void* Buffer, int64_t Count) {
+  if (S.Read(Buffer, Count) != Count) Raise(sOutOfData);
+}
+
+void WriteByte(TStream& S, uint8_t b) { S.WriteBuffer(&b, 1); }
+
+void WriteWord(TStream& S, uint16_t v) {
+  uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
+  S.WriteBuffer(b, 2);
+}
+
+uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+
+// Reads data sub-blocks until the terminator (or the end of the stream) into one array; a
+// sub-block cut off by the end delivers what is there.
+void ReadSubBlocks(TStream& S, TBytes& Out) {
+  for (;;) {
+    int n = ReadByte(S);
+    if (n <= 0) return;
+    size_t at = Out.size();
+    Out.resize(at + size_t(n));
+    int64_t got = S.Read(Out.data() + at, n);
+    Out.resize(at + size_t(std::max<int64_t>(got, 0)));
+    if (got < n) return;
+  }
+}
+
+// Turns a byte stream into data sub-blocks of up to 255 bytes.
+class TGIFWriter {
+ public:
+  explicit TGIFWriter(TStream& S) : FStream(S) {}
+  ~TGIFWriter() { FlushBuffer(); }
+  void Write(const uint8_t* p, size_t n) {
+    while (n > 0) {
+      size_t k = std::min(n, size_t(256 - FBufferCount));
+      std::memcpy(FBuffer + FBufferCount, p, k);
+      FBufferCount += int32_t(k);
+      p += k;
+      n -= k;
+      if (FBufferCount == 256) FlushBuffer();
+    }
+  }
+  void WriteByte(uint8_t b) { Write(&b, 1); }
+  void FlushBuffer() {
+    if (FBufferCount <= 1) return;
+    FBuffer[0] = uint8_t(FBufferCount - 1);
+    FStream.WriteBuffer(FBuffer, FBufferCount);
+    FBufferCount = 1;
+  }
+
+ private:
+  TStream& FStream;
+  uint8_t FBuffer[256] = {};
+  int32_t FBufferCount = 1;
+};
+
+void WriteText(TStream& S, const rtl::TStringList& Text) {
+  TGIFWriter w(S);
+  for (int32_t i = 0; i < Text.Count(); ++i) {
+    for (char16_t c : Text[i]) w.WriteByte(uint8_t(c));
+    w.WriteByte('\n');
+  }
+  w.FlushBuffer();
+  WriteByte(S, 0);
+}
+
+void ReadText(TStream& S, rtl::TStringList& Text) {
+  Text.Clear();
+  TBytes b;
+  ReadSubBlocks(S, b);
+  String s;
+  s.reserve(b.size());
+  for (uint8_t c : b) s += char16_t(c);
+  Text.SetText(s);
+}
+
+// --- registries --------------------------------------------------------------------------
+
+struct TRegistries {
+  std::mutex Lock;
+  std::vector<std::pair<uint8_t, TGIFExtensionClass>> Extensions;
+  std::vector<std::pair<TGIFApplicationRec, TGIFExtensionClass>> Applications;
+  TRegistries() {
+    Extensions = {{0x01, &TGIFTextExtension::ClassDesc},
+                  {0xF9, &TGIFGraphicControlExtension::ClassDesc},
+                  {0xFE, &TGIFCommentExtension::ClassDesc},
+                  {0xFF, &TGIFApplicationExtension::ClassDesc}};
+    TGIFApplicationRec ns, anim;
+    std::memcpy(&ns, "NETSCAPE2.0", 11);
+    std::memcpy(&anim, "ANIMEXTS1.0", 11);
+    Applications = {{ns, &TGIFAppExtNSLoop::ClassDesc}, {anim, &TGIFAppExtNSLoop::ClassDesc}};
+  }
+};
+
+// Made on first use; a function-local static is created once even when two threads meet
+// their first extension together.
+TRegistries& Registries() {
+  static TRegistries r;
+  return r;
+}
+
+TGIFExtensionClass SameClass(TGIFExtensionClass Self, TStream&) { return Self; }
+
+}  // namespace
+
+// --- class descriptors --------------------------------------------------------------------
+
+#define QV_GIF_EXTENSION_DESC(Cls, Find)                                                              \
+  const TGIFExtensionClassDesc Cls::ClassDesc = {                                                       \
+      #Cls, [](THtGIFFrame* f) -> TGIFExtension* { return new Cls(f); }, Find};
+
+QV_GIF_EXTENSION_DESC(TGIFGraphicControlExtension, [](TStream& s) { return SameClass(&TGIFGraphicControlExtension::ClassDesc, s); })
+QV_GIF_EXTENSION_DESC(TGIFTextExtension, [](TStream& s) { return SameClass(&TGIFTextExtension::ClassDesc, s); })
+QV_GIF_EXTENSION_DESC(TGIFCommentExtension, [](TStream& s) { return SameClass(&TGIFCommentExtension::ClassDesc, s); })
+QV_GIF_EXTENSION_DESC(TGIFUnknownAppExtension, [](TStream& s) { return SameClass(&TGIFUnknownAppExtension::ClassDesc, s); })
+QV_GIF_EXTENSION_DESC(TGIFAppExtNSLoop, [](TStream& s) { return SameClass(&TGIFAppExtNSLoop::ClassDesc, s); })
+const TGIFExtensionClassDesc TGIFApplicationExtension::ClassDesc = {
+    "TGIFApplicationExtension",
+    [](THtGIFFrame* f) -> TGIFExtension* { return new TGIFApplicationExtension(f, TGIFApplicationRec{}); },
+    &TGIFApplicationExtension::FindSubExtension};
+
+void TGIFExtension::RegisterExtension(uint8_t elabel, TGIFExtensionClass eClass) {
+  TRegistries& r = Registries();
+  std::lock_guard<std::mutex> g(r.Lock);
+  r.Extensions.push_back({elabel, eClass});
+}
+
+void TGIFApplicationExtension::RegisterExtension(const TGIFApplicationRec& eIdent, TGIFExtensionClass eClass) {
+  TRegistries& r = Registries();
+  std::lock_guard<std::mutex> g(r.Lock);
+  r.Applications.push_back({eIdent, eClass});
+}
+
+TGIFExtensionClass TGIFExtension::FindExtension(TStream& Stream) {
+  int64_t p = Stream.Position();
+  int label = ReadByte(Stream);
+  if (label < 0) return nullptr;
+  TGIFExtensionClass cls = nullptr;
+  {
+    TRegistries& r = Registries();
+    std::lock_guard<std::mutex> g(r.Lock);
+    for (auto it = r.Extensions.rbegin(); it != r.Extensions.rend(); ++it)
+      if (it->first == label) {
+        cls = it->second;
+        break;
+      }
+  }
+  // Each kind may refine the class from the bytes that follow; a kind without refinement
+  // answers itself, which ends the search.
+  while (cls) {
+    TGIFExtensionClass next = cls->FindSubExtension(Stream);
+    if (next == cls) break;
+    cls = next;
+  }
+  Stream.SetPosition(p);
+  return cls;
+}
+
+TGIFExtensionClass TGIFApplicationExtension::FindSubExtension(TStream& Stream) {
+  int64_t p = Stream.Position();
+  int s = ReadByte(Stream);
+  if (s < 0) return nullptr;
+  if (s == 10) {
+    uint8_t b[10];
+    if (Stream.Read(b, 10) != 10) return nullptr;
+    return &TGIFUnknownAppExtension::ClassDesc;
+  }
+  if (s == 11) {
+    TGIFApplicationRec id;
+    if (Stream.Read(&id, 11) != 11) {
+      Stream.SetPosition(p);
+      return &ClassDesc;
+    }
+    TRegistries& r = Registries();
+    std::lock_guard<std::mutex> g(r.Lock);
+    for (auto it = r.Applications.rbegin(); it != r.Applications.rend(); ++it)
+      if (std::memcmp(&it->first, &id, 11) == 0) return it->second;
+    return &TGIFUnknownAppExtension::ClassDesc;
+  }
+  if (s > 11) return &TGIFUnknownAppExtension::ClassDesc;
+  Stream.SetPosition(p);
+  return &ClassDesc;
+}
+
+// --- extension blocks --------------------------------------------------------------------
+
+void TGIFExtension::LoadIntroducer(TStream& Stream) {
+  uint8_t b[2];
+  ReadExact(Stream, b, 2);
+  if (b[0] != '!') Raise(sBadExtensionLabel);
+  if (b[1] != ExtensionType()) Raise(sBadExtensionInstance);
+}
+
+void TGIFExtension::SaveIntroducer(TStream& Stream) {
+  uint8_t b[2] = {'!', ExtensionType()};
+  Stream.WriteBuffer(b, 2);
+}
+
+void TGIFGraphicControlExtension::LoadFromStream(TStream& Stream) {
+  LoadIntroducer(Stream);
+  uint8_t b[6];
+  int64_t n = Stream.Read(b, 6);
+  // A short block leaves the fields it does not reach unchanged.
+  if (n > 0) FGCExtension.BlockSize = b[0];
+  if (n > 1) FGCExtension.PackedFields = b[1];
+  if (n > 3) FGCExtension.DelayTime = Word(b + 2);
+  if (n > 4) FGCExtension.TransparentColorIndex = b[4];
+  if (n > 5) FGCExtension.Terminator = b[5];
+}
+
+void TGIFGraphicControlExtension::SaveToStream(TStream& Stream) {
+  SaveIntroducer(Stream);
+  uint8_t b[6] = {FGCExtension.BlockSize, FGCExtension.PackedFields, uint8_t(FGCExtension.DelayTime),
+                  uint8_t(FGCExtension.DelayTime >> 8), FGCExtension.TransparentColorIndex, FGCExtension.Terminator};
+  Stream.WriteBuffer(b, 6);
+}
+
+void TGIFTextExtension::LoadFromStream(TStream& Stream) {
+  LoadIntroducer(Stream);
+  uint8_t b[13];
+  ReadExact(Stream, b, 13);
+  TGIFPlainTextExtensionRec& r = FPlainTextExtension;
+  r.BlockSize = b[0];
+  r.Left = Word(b + 1), r.Top = Word(b + 3), r.Width = Word(b + 5), r.Height = Word(b + 7);
+  r.CellWidth = b[9], r.CellHeight = b[10], r.TextFGColorIndex = b[11], r.TextBGColorIndex = b[12];
+  ReadText(Stream, FText);
+}
+
+void TGIFTextExtension::SaveToStream(TStream& Stream) {
+  SaveIntroducer(Stream);
+  const TGIFPlainTextExtensionRec& r = FPlainTextExtension;
+  WriteByte(Stream, r.BlockSize);
+  WriteWord(Stream, r.Left), WriteWord(Stream, r.Top), WriteWord(Stream, r.Width), WriteWord(Stream, r.Height);
+  uint8_t b[4] = {r.CellWidth, r.CellHeight, r.TextFGColorIndex, r.TextBGColorIndex};
+  Stream.WriteBuffer(b, 4);
+  WriteText(Stream, FText);
+}
+
+void TGIFCommentExtension::LoadFromStream(TStream& Stream) {
+  LoadIntroducer(Stream);
+  ReadText(Stream, FText);
+}
+
+void TGIFCommentExtension::SaveToStream(TStream& Stream) {
+  SaveIntroducer(Stream);
+  WriteText(Stream, FText);
+}
+
+void TGIFApplicationExtension::LoadFromStream(TStream& Stream) {
+  LoadIntroducer(Stream);
+  int s = ReadByte(Stream);
+  if (s < 0) s = 0;
+  if (s < 10) Raise(sBadBlockSize);
+  if (s == 10) FIdent = TGIFApplicationRec{};
+  ReadExact(Stream, &FIdent, 11);
+  // A 10-byte block: its last identifier byte is the next size byte, read again.
+  Stream.Seek(s - 11, rtl::soCurrent);
+  LoadData(Stream);
+}
+
+void TGIFApplicationExtension::SaveToStream(TStream& Stream) {
+  SaveIntroducer(Stream);
+  WriteByte(Stream, 11);
+  Stream.WriteBuffer(&FIdent, 11);
+  SaveData(Stream);
+}
+
+void TGIFApplicationExtension::SaveData(TStream& Stream) { WriteByte(Stream, 0); }
+
+void TGIFApplicationExtension::LoadData(TStream& Stream) {
+  TBytes skip;
+  ReadSubBlocks(Stream, skip);
+}
+
+void TGIFBlock::SaveToStream(TStream& Stream) {
+  WriteByte(Stream, FSize);
+  Stream.WriteBuffer(FData.data(), FSize);
+}
+
+void TGIFBlock::LoadFromStream(TStream& Stream) { ReadExact(Stream, FData.data(), FSize); }
+
+void TGIFUnknownAppExtension::LoadData(TStream& Stream) {
+  ClearBlocks();
+  for (;;) {
+    int n = ReadByte(Stream);
+    if (n <= 0) return;
+    auto* b = new TGIFBlock(uint8_t(n));
+    FBlocks.push_back(b);
+    b->LoadFromStream(Stream);
+  }
+}
+
+void TGIFUnknownAppExtension::SaveData(TStream& Stream) {
+  for (TGIFBlock* b : FBlocks) b->SaveToStream(Stream);
+  WriteByte(Stream, 0);
+}
+
+void TGIFAppExtNSLoop::LoadData(TStream& Stream) {
+  auto byte = [&Stream]() {
+    int b = ReadByte(Stream);
+    return b < 0 ? 0 : b;
+  };
+  int n = byte();
+  while (n != 0) {
+    int id = byte();
+    --n;
+    if ((id & 7) == 1) {
+      if (n < 2) Raise(sInvalidData);
+      int lo = byte(), hi = byte();
+      FLoops = uint16_t(lo | (hi << 8));
+      n -= 2;
+    } else if ((id & 7) == 2) {
+      if (n < 4) Raise(sInvalidData);
+      uint32_t v = 0;
+      for (int i = 0; i < 4; ++i) v |= uint32_t(byte()) << (8 * i);
+      FBufferSize = v;
+      n -= 4;
+    }
+    if (n > 0) Stream.Seek(n, rtl::soCurrent);
+    n = byte();
+  }
+}
+
+void TGIFAppExtNSLoop::SaveData(TStream& Stream) {
+  uint8_t loop[4] = {3, 1, uint8_t(FLoops), uint8_t(FLoops >> 8)};
+  Stream.WriteBuffer(loop, 4);
+  if (FBufferSize != 0) {
+    uint8_t buf[6] = {5, 2, uint8_t(FBufferSize), uint8_t(FBufferSize >> 8), uint8_t(FBufferSize >> 16),
+                      uint8_t(FBufferSize >> 24)};
+    Stream.WriteBuffer(buf, 6);
+  }
+  WriteByte(Stream, 0);
+}
+
+void TGIFExtensionList::LoadFromStream(TStream& Stream) {
+  for (;;) {
+    int b = ReadByte(Stream);
+    if (b < 0) return;
+    if (b != '!') {
+      Stream.Seek(-1, rtl::soCurrent);
+      return;
+    }
+    TGIFExtensionClass cls = TGIFExtension::FindExtension(Stream);
+    if (!cls) Raise(sUnknownExtension);
+    Stream.Seek(-1, rtl::soCurrent);
+    TGIFExtension* e = cls->Create(FFrame);
+    e->LoadFromStream(Stream);
+  }
+}
+
+// --- colour tables and header --------------------------------------------------------------
+
+void TGIFColorTable::LoadFromStream(TStream& Stream, int32_t ACount) {
+  Clear();
+  Reserve(ACount);
+  uint8_t b[768];
+  ReadExact(Stream, b, int64_t(ACount) * 3);
+  for (int32_t i = 0; i < ACount; ++i) (*FPalette)[size_t(i)] = TGIFColor{b[i * 3], b[i * 3 + 1], b[i * 3 + 2]};
+  FCount = ACount;
+  Changed();
+}
+
+void TGIFColorTable::SaveToStream(TStream& Stream) const {
+  if (FCount == 0) return;
+  int32_t total = 1 << BitsPerPixel();
+  std::vector<uint8_t> b(size_t(total) * 3, 0);
+  for (int32_t i = 0; i < FCount; ++i) {
+    const TGIFColor& c = (*FPalette)[size_t(i)];
+    b[size_t(i) * 3] = c.Red, b[size_t(i) * 3 + 1] = c.Green, b[size_t(i) * 3 + 2] = c.Blue;
+  }
+  Stream.WriteBuffer(b.data(), int64_t(b.size()));
+}
+
+void TGIFHeader::LoadFromStream(TStream& Stream) {
+  int64_t p = Stream.Position();
+  uint8_t sig[6];
+  ReadExact(Stream, sig, 6);
+  if (std::memcmp(sig, "GIF", 3) != 0) {
+    // Four bytes of anything may stand before the signature.
+    Stream.SetPosition(p + 4);
+    ReadExact(Stream, sig, 6);
+    if (std::memcmp(sig, "GIF", 3) != 0) Raise(sBadSignature);
+  }
+  uint8_t d[7];
+  ReadExact(Stream, d, 7);
+  FScreenDescriptor.ScreenWidth = Word(d);
+  FScreenDescriptor.ScreenHeight = Word(d + 2);
+  FScreenDescriptor.PackedFields = d[4];
+  FScreenDescriptor.BackgroundColorIndex = d[5];
+  FScreenDescriptor.AspectRatio = d[6];
+  if (int64_t(Width()) * Height() > fmx::ImagePixelBudget()) Raise(sPixelBudget);
+  if (d[4] & 0x80) FColorTable->LoadFromStream(Stream, 2 << (d[4] & 7));
+  else FColorTable->Clear();
+}
+
+void TGIFHeader::SaveToStream(TStream& Stream) {
+  THtGIFVersion v = FImage->Version();
+  if (v == gvUnknown) Raise(sGIFErrorSaveEmpty);
+  Stream.WriteBuffer(v == gv89a ? "GIF89a" : "GIF87a", 6);
+  Prepare();
+  WriteWord(Stream, Width());
+  WriteWord(Stream, Height());
+  uint8_t b[3] = {FScreenDescriptor.PackedFields, FScreenDescriptor.BackgroundColorIndex, FScreenDescriptor.AspectRatio};
+  Stream.WriteBuffer(b, 3);
+  if (FScreenDescriptor.PackedFields & 0x80) FColorTable->SaveToStream(Stream);
+}
+
+// --- LZW decoding ---------------------------------------------------------------------------
+
+namespace {
+
+// The decoder's tables, one per frame being decoded. Suffixes keep only their low byte, which
+// is all a pixel takes of them.
+struct TLZWDecoder {
+  uint16_t Prefix[4096];
+  uint8_t Suffix[4096];
+  uint8_t Stack[8192];
+};
+
+// Decodes Count pixels in stream order into Out (which holds the fill value). Returns when the
+// pixels are complete, the data ends or an end code arrives.
+void DecodeLZW(int MinCodeSize, const uint8_t* Data, size_t DataLen, uint8_t* Out, size_t Count) {
+  auto st = std::make_unique<TLZWDecoder>();
+  TLZWDecoder& D = *st;
+  std::memset(D.Suffix, 0, sizeof D.Suffix);
+  const int clearCode = 1 << MinCodeSize, eofCode = clearCode + 1;
+  int w = MinCodeSize + 1, limit = clearCode * 2, next = clearCode + 2;
+  int prev = 0, first = 0;
+  const uint64_t totalBits = uint64_t(DataLen) * 8;
+  uint64_t bitPos = 0;
+  // Codes read from a copy padded so that eight bytes can always be loaded at once.
+  auto readCode = [&](int bits) -> int {
+    if (bitPos + uint64_t(bits) > totalBits) return -1;  // a code ending exactly at the end is delivered
+    uint64_t v;
+    std::memcpy(&v, Data + (bitPos >> 3), 8);
+    int code = int((v >> (bitPos & 7)) & ((1u << bits) - 1));
+    bitPos += uint64_t(bits);
+    return code;
+  };
+  uint8_t* out = Out;
+  uint8_t* const end = Out + Count;
+  bool firstCode = true;
+  while (out < end) {
+    int code;
+    if (firstCode) {
+      firstCode = false;
+      code = clearCode;  // data that does not start with a clear code decodes as if it did
+    } else {
+      code = readCode(w);
+      if (code < 0) return;
+    }
+    if (code == clearCode) {
+      std::memset(D.Prefix, 0, sizeof D.Prefix);
+      for (int i = 0; i < clearCode; ++i) D.Suffix[i] = uint8_t(i);
+      w = MinCodeSize + 1;
+      limit = clearCode * 2;
+      next = clearCode + 2;
+      do code = readCode(w);
+      while (code == clearCode);
+      if (code < 0) return;
+      prev = first = code;
+      *out++ = uint8_t(code);
+      continue;
+    }
+    if (code == eofCode) return;
+    int c = code, sp = 0;
+    if (code >= next) {
+      // The code being defined (or one beyond): the previous string and its first character.
+      D.Stack[sp++] = uint8_t(first);
+      code = prev;
+    }
+    while (code >= clearCode) {
+      if (sp >= 8192) Raise(sInvalidData);
+      D.Stack[sp++] = D.Suffix[code];
+      if (D.Prefix[code] == code) Raise(sDecodeCircular);
+      code = D.Prefix[code];
+    }
+    if (sp >= 8192) Raise(sInvalidData);
+    first = D.Suffix[code];
+    D.Stack[sp++] = uint8_t(first);
+    if (next <= 4095) {
+      D.Prefix[next] = uint16_t(prev);
+      D.Suffix[next] = uint8_t(first);
+      ++next;
+      if (next >= limit && limit <= 4095) {
+        limit *= 2;
+        ++w;
+      }
+    }
+    prev = c;
+    size_t n = std::min<size_t>(size_t(sp), size_t(end - out));
+    const uint8_t* s = D.Stack + sp;
+    for (size_t i = 0; i < n; ++i) out[i] = *--s;
+    out += n;
+  }
+}
+
+}  // namespace
+
+void THtGIFFrame::LoadFromStream(TStream& Stream) {
+  Clear();
+  FExtensions->LoadFromStream(Stream);
+  int c = ReadByte(Stream);
+  if (c < 0) return;
+  Stream.Seek(-1, rtl::soCurrent);
+  if (c == ';' || c == 0) return;
+  uint8_t d[10];
+  ReadExact(Stream, d, 10);
+  if (d[0] != ',') Raise(sInvalidData);
+  TGIFImageDescriptor& id = FImageDescriptor;
+  id.Left = Word(d + 1), id.Top = Word(d + 3), id.Width = Word(d + 5), id.Height = Word(d + 7);
+  id.PackedFields = d[9];
+  int32_t w = id.Width, h = id.Height;
+  if (w == 0 || h == 0) w = FImage->Width(), h = FImage->Height();
+  // A frame reaching past 65535 is clipped there; its data is still decoded at the stored size.
+  int32_t keepW = std::min(w, 65535 - id.Left), keepH = std::min(h, 65535 - id.Top);
+  id.Width = uint16_t(keepW), id.Height = uint16_t(keepH);
+  if (d[9] & 0x80) FColorTable->LoadFromStream(Stream, 2 << (d[9] & 7));
+  int64_t pixels = int64_t(w) * h;
+  if (pixels > fmx::ImagePixelBudget() - FImage->FLoadedPixels) Raise(sPixelBudget);
+  int m = ReadByte(Stream);
+  if (m < 0) {
+    id.Width = id.Height = 0;
+    return;
+  }
+  TBytes data;
+  ReadSubBlocks(Stream, data);
+  if (m > 11) {
+    // No pixels; the data sub-blocks are stepped over so the next block is read in step.
+    id.Width = id.Height = 0;
+    return;
+  }
+  FImage->FLoadedPixels += pixels;
+  uint8_t fill = Transparent() ? FGCE->TransparentColorIndex() : 0;
+  data.resize(data.size() + 8, 0);
+  bool clipped = keepW != w || keepH != h;
+  bool interlaced = Interlaced();
+  TBytes linear;
+  uint8_t* target;
+  if (interlaced || clipped) {
+    linear.assign(size_t(pixels), fill);
+    target = linear.data();
+  } else {
+    FData.assign(size_t(pixels), fill);
+    target = FData.data();
+  }
+  DecodeLZW(m, data.data(), data.size() - 8, target, size_t(pixels));
+  if (interlaced || clipped) {
+    FData.assign(size_t(keepW) * keepH, fill);
+    // Row r of the stream order lands on row y of the picture.
+    int32_t r = 0;
+    auto place = [&](int32_t y) {
+      if (y < keepH && keepW > 0) std::memcpy(FData.data() + size_t(y) * keepW, linear.data() + size_t(r) * w, size_t(keepW));
+      ++r;
+    };
+    if (interlaced) {
+      static const int32_t start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+      for (int pass = 0; pass < 4; ++pass)
+        for (int32_t y = start[pass]; y < h; y += step[pass]) place(y);
+    } else {
+      for (int32_t y = 0; y < h; ++y) place(y);
+    }
+  }
+  if (!Empty()) {
+    SetBounds(id.Left, id.Top, id.Width, id.Height);
+    if (int64_t(FImage->Width()) * FImage->Height() > fmx::ImagePixelBudget()) Raise(sPixelBudget);
+  } else {
+    id.Width = id.Height = 0;
+  }
+}
+
+void TGIFImageList::LoadFromStream(TStream& Stream) {
+  auto nextByte = [&Stream]() {
+    int c;
+    do c = ReadByte(Stream);
+    while (c == 0);
+    return c;
+  };
+  int c = nextByte();
+  while (c >= 0 && c != ';') {
+    if (c != '!' && c != ',') {
+      Stream.Seek(-2, rtl::soCurrent);
+      return;
+    }
+    Stream.Seek(-1, rtl::soCurrent);
+    if (Count() >= fmx::ImageFrameLimit()) Raise(sTooManyFrames);
+    auto* f = new THtGIFFrame(FImage);
+    try {
+      f->LoadFromStream(Stream);
+    } catch (...) {
+      delete f;
+      throw;
+    }
+    if (f->Empty() && f->Extensions()->Count() == 0) delete f;
+    c = nextByte();
+  }
+  if (c == ';') Stream.Seek(-1, rtl::soCurrent);
+}
+
+void THtGifImage::LoadFromStream(TStream& Stream) {
+  Reset();
+  FHeader->LoadFromStream(Stream);
+  FFrames->LoadFromStream(Stream);
+  ReadByte(Stream);
+}
+
+// --- LZW encoding ---------------------------------------------------------------------------
+
+namespace {
+
+class TLZWEncoder {
+ public:
+  TLZWEncoder(TStream& S, int BitsPerPixel, int MaxColor) : FWriter(S), FMaxColor(MaxColor) {
+    FBitsPerPixel = std::max(BitsPerPixel, 2);
+    FInitialBitsPerCode = FBitsPerCode = FBitsPerPixel + 1;
+    FMaxCode = (1 << FBitsPerCode) - 1;
+    FClearCode = 1 << FBitsPerPixel;
+    FEOFCode = FClearCode + 1;
+    FFreeEntry = FClearCode + 2;
+  }
+  int MinCodeSize() const { return FBitsPerPixel; }
+
+  void Compress(const uint8_t* Pixels, size_t Count) {
+    if (Count > 0 && Pixels) {
+      Clear();
+      int prefix = Check(Pixels[0]);
+      for (size_t i = 1; i < Count; ++i) {
+        int s = Check(Pixels[i]);
+        uint32_t key = uint32_t(prefix) * 256 + uint32_t(s);
+        int code = Find(key);
+        if (code >= 0) {
+          prefix = code;
+          continue;
+        }
+        Output(prefix);
+        prefix = s;
+        if (FFreeEntry > 4094) {
+          Clear();
+        } else {
+          Insert(key, FFreeEntry);
+          ++FFreeEntry;
+        }
+      }
+      Output(prefix);
+    }
+    Output(FEOFCode);
+    FWriter.FlushBuffer();
+  }
+
+ private:
+  static constexpr uint32_t HashSize = 8192;
+  static constexpr uint32_t Empty = 0xFFFFFFFFu;
+
+  int Check(uint8_t v) const {
+    if (int(v) >= FMaxColor) Raise(sInvalidColor);
+    return v;
+  }
+  uint32_t Slot(uint32_t key) const { return (key * 2654435761u) >> 19; }
+  int Find(uint32_t key) const {
+    for (uint32_t i = Slot(key);; i = (i + 1) & (HashSize - 1)) {
+      if (FKeys[i] == Empty) return -1;
+      if (FKeys[i] == key) return FCodes[i];
+    }
+  }
+  void Insert(uint32_t key, int code) {
+    uint32_t i = Slot(key);
+    while (FKeys[i] != Empty) i = (i + 1) & (HashSize - 1);
+    FKeys[i] = key;
+    FCodes[i] = uint16_t(code);
+  }
+  void Clear() {
+    FClearFlag = true;
+    Output(FClearCode);
+    std::fill(std::begin(FKeys), std::end(FKeys), Empty);
+    FFreeEntry = FClearCode + 2;
+  }
+  void Output(int Code) {
+    FBucket |= uint64_t(Code) << FBits;
+    FBits += FBitsPerCode;
+    while (FBits >= 8) {
+      FWriter.WriteByte(uint8_t(FBucket));
+      FBucket >>= 8;
+      FBits -= 8;
+    }
+    if (Code == FEOFCode && FBits > 0) {
+      FWriter.WriteByte(uint8_t(FBucket));
+      FBucket = 0;
+      FBits = 0;
+    }
+    if (FClearFlag) {
+      FBitsPerCode = FInitialBitsPerCode;
+      FMaxCode = (1 << FBitsPerCode) - 1;
+      FClearFlag = false;
+    } else if (FFreeEntry > FMaxCode) {
+      ++FBitsPerCode;
+      FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
+    }
+  }
+
+  TGIFWriter FWriter;
+  int FMaxColor;
+  int FBitsPerPixel, FBitsPerCode, FInitialBitsPerCode, FMaxCode, FClearCode, FEOFCode, FFreeEntry;
+  bool FClearFlag = false;
+  uint64_t FBucket = 0;
+  int FBits = 0;
+  uint32_t FKeys[HashSize];
+  uint16_t FCodes[HashSize];
+};
+
+}  // namespace
+
+void THtGIFFrame::Compress(TStream& Stream) {
+  int b, count;
+  if (FColorTable->Count() > 0) {
+    b = FColorTable->BitsPerPixel();
+    count = FColorTable->Count();
+  } else {
+    b = FImage->BitsPerPixel();
+    count = 1 << b;
+  }
+  auto enc = std::make_unique<TLZWEncoder>(Stream, b, count);
+  WriteByte(Stream, uint8_t(enc->MinCodeSize()));
+  enc->Compress(FData.empty() || Width() == 0 || Height() == 0 ? nullptr : FData.data(), FData.size());
+  enc.reset();
+  WriteByte(Stream, 0);
+}
+
+void THtGIFFrame::SaveToStream(TStream& Stream) {
+  FExtensions->SaveToStream(Stream);
+  if (Empty()) return;
+  // The rows are written top to bottom, so the interlace bit is cleared.
+  uint8_t packed = FImageDescriptor.PackedFields & 0x10;
+  if (FColorTable->Count() > 0) {
+    packed |= 0x80;
+    if (FColorTable->Optimized()) packed |= 0x20;
+    packed |= uint8_t((FColorTable->BitsPerPixel() - 1) & 7);
+  }
+  WriteByte(Stream, ',');
+  WriteWord(Stream, Left()), WriteWord(Stream, Top()), WriteWord(Stream, Width()), WriteWord(Stream, Height());
+  WriteByte(Stream, packed);
+  FColorTable->SaveToStream(Stream);
+  Compress(Stream);
+}
+
+void THtGifImage::SaveToStream(TStream& Stream) {
+  FHeader->SaveToStream(Stream);
+  FFrames->SaveToStream(Stream);
+  WriteByte(Stream, ';');
+  Modified = false;
+}
+
+}  // namespace qv

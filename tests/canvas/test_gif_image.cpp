@@ -1,0 +1,220 @@
+#include "canvas/gif_image.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "gif_test_support.h"
+
+using namespace qv;
+using namespace giftest;
+
+namespace {
+
+std::string Message(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const EHtGIFException& e) {
+    return e.what();
+  }
+  return "";
+}
+
+uint32_t ComposedPixel(THtGifImage& img, int x, int y) {
+  TGifBitmap* b = img.Bitmap();
+  return reinterpret_cast<const uint32_t*>(b->Bits()->data())[y * b->GetWidth() + x];
+}
+
+}  // namespace
+
+TEST(GifImage, EmptyImage) {
+  THtGifImage img;
+  EXPECT_TRUE(img.Empty());
+  EXPECT_EQ(img.Version(), gvUnknown);
+  EXPECT_EQ(img.Bitmap(), nullptr);
+  EXPECT_EQ(img.LoopCount(), 1);
+  EXPECT_EQ(Message([&] { Save(img); }), sGIFErrorSaveEmpty);
+  // The header packed field without global table.
+  img.Header()->Prepare();
+  EXPECT_EQ(img.Header()->PackedFields(), 0x77);
+}
+
+TEST(GifImage, ColourTables) {
+  THtGifImage img;
+  TGIFGlobalColorTable* t = img.GlobalColorTable();
+  EXPECT_EQ(Message([&] { t->GetColor(0); }), sEmptyColorTable);
+  EXPECT_EQ(t->Add(0x112233), 0);
+  EXPECT_EQ(t->AddUnique(0x445566), 1);
+  EXPECT_EQ(t->AddUnique(0x112233), 0);
+  EXPECT_EQ(t->Count(), 2);
+  EXPECT_EQ(PaletteLength(t->Data()), 16u);  // capacity of 16 for small tables
+  EXPECT_EQ(t->GetColor(7), 0x112233u);      // past Count reads entry 0
+  EXPECT_EQ(t->BitsPerPixel(), 1);
+  for (int i = 2; i < 32; ++i) t->Add(TGIFColorValue(i));
+  EXPECT_EQ(PaletteLength(t->Data()), 48u);  // grown one entry at a time: 17 + 31
+  EXPECT_EQ(t->BitsPerPixel(), 5);
+  while (t->Count() < 256) t->Add(TGIFColorValue(t->Count()));
+  EXPECT_EQ(PaletteLength(t->Data()), 256u);
+  EXPECT_EQ(Message([&] { t->Add(1); }), sTooManyColors);
+  EXPECT_EQ(Message([&] { t->Delete(256); }), sBadColorIndex);
+  t->Delete(0);
+  EXPECT_EQ(t->Count(), 255);
+  EXPECT_EQ(t->GetColor(0), 0x445566u);
+}
+
+TEST(GifImage, GraphicControlDefaultsAndTransparentIndex) {
+  THtGifImage img;
+  auto* f = AddFrame(img, 0, 0, 2, 1, 4, [](int x, int) { return x; });
+  EXPECT_EQ(f->Delay(), 10);
+  auto* gce = new TGIFGraphicControlExtension(f);
+  EXPECT_EQ(f->GraphicControlExtension(), gce);
+  EXPECT_EQ(f->Delay(), 10);  // a delay of 0 reads 10
+  f->SetDelay(7);
+  EXPECT_EQ(f->Delay(), 7);
+  gce->SetTransparentColorIndex(4);  // = Count: a black entry is added
+  EXPECT_EQ(f->ColorTable()->Count(), 5);
+  EXPECT_EQ(gce->TransparentColorIndex(), 4);
+  gce->SetTransparentColorIndex(9);
+  EXPECT_EQ(gce->TransparentColorIndex(), 0);
+  gce->SetDisposal(fdmPreviousFrame);
+  EXPECT_EQ(gce->Disposal(), fdmPreviousFrame);
+  EXPECT_EQ(gce->Rec().PackedFields, 0x0C);
+  delete gce;
+  EXPECT_EQ(f->GraphicControlExtension(), nullptr);
+}
+
+TEST(GifImage, FrameBoundsWidenTheScreen) {
+  THtGifImage img;
+  img.SetWidth(120);
+  auto* f = new THtGIFFrame(&img);
+  EXPECT_EQ(Message([&] { f->SetBounds(65000, 0, 600, 1); }), sBadSize);
+  f->SetBounds(100, 0, 50, 2);
+  EXPECT_EQ(img.Width(), 150);
+  EXPECT_EQ(img.Height(), 2);
+  EXPECT_EQ(f->DataSize(), 100);
+  EXPECT_EQ(Message([&] { f->GetPixel(50, 0); }), sBadPixelCoordinates);
+  EXPECT_EQ(Message([&] { f->SetPixel(0, 0, 3); }), sInvalidColor);  // no colour table
+}
+
+TEST(GifImage, LoopCount) {
+  for (auto [loops, count] : {std::pair{0, 0}, std::pair{1, 2}, std::pair{9, 10}}) {
+    THtGifImage img;
+    auto* f = AddFrame(img, 0, 0, 1, 1, 2, [](int, int) { return 0; });
+    (new TGIFAppExtNSLoop(f))->SetLoops(uint16_t(loops));
+    EXPECT_EQ(img.LoopCount(), count);
+  }
+}
+
+TEST(GifImage, DecodedBitmapClampsToThePalette) {
+  THtGifImage img;
+  auto* f = AddFrame(img, 0, 0, 2, 1, 16, [](int x, int) { return x ? 15 : 1; });
+  // Pixel data past the palette, as a damaged file holds it.
+  const_cast<uint8_t*>(f->Data())[1] = 200;
+  TGifBitmap* b = f->Bitmap();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->PixelFormat(), gpf8bit);
+  EXPECT_EQ(PaletteLength(b->Palette()), 16u);
+  EXPECT_EQ(b->GetScanLine(0)[1], 15);
+  EXPECT_EQ(b->GetScanLine(0)[0], 1);
+}
+
+TEST(GifImage, PaletteWithoutAnyTable) {
+  THtGifImage img;
+  auto* f = new THtGIFFrame(&img);
+  f->SetBounds(0, 0, 2, 2);
+  EXPECT_EQ(Message([&] { img.Palette(); }), sNoColorTable);
+  // The frame shows transparent black.
+  TGifBitmap* b = f->Bitmap();
+  ASSERT_NE(b, nullptr);
+  EXPECT_TRUE(b->Transparent());
+  EXPECT_EQ(b->TransparentIndex(), 0);
+}
+
+TEST(GifImage, OnlyFrameWithoutPixelsComposesTransparent) {
+  THtGifImage img;
+  img.SetWidth(3);
+  img.SetHeight(2);
+  auto* f = new THtGIFFrame(&img);
+  new TGIFCommentExtension(f);
+  TGifBitmap* b = img.Bitmap();
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->PixelFormat(), gpf32bit);
+  EXPECT_EQ(b->GetWidth(), 3);
+  for (uint8_t v : *b->Bits()) EXPECT_EQ(v, 0);
+}
+
+TEST(GifImage, CompositionAndDisposal) {
+  THtGifImage img;
+  img.GlobalColorTable()->Add(0x0000FF);  // red
+  img.GlobalColorTable()->Add(0x00FF00);  // green
+  img.GlobalColorTable()->Add(0xFF0000);  // blue
+  // Frame 0 covers the screen with red; frame 1 (green, 1 x 1 at (1, 0)); frame 2 blue at (0, 0).
+  auto* f0 = new THtGIFFrame(&img);
+  f0->SetBounds(0, 0, 2, 1);
+  auto* f1 = new THtGIFFrame(&img);
+  f1->SetBounds(1, 0, 1, 1);
+  f1->SetPixel(0, 0, 1);
+  auto* f2 = new THtGIFFrame(&img);
+  f2->SetBounds(0, 0, 1, 1);
+  f2->SetPixel(0, 0, 2);
+  const uint32_t red = 0xFF0000FF, green = 0xFF00FF00, blue = 0xFFFF0000;
+
+  img.SetFrameIndex(1);
+  EXPECT_EQ(ComposedPixel(img, 0, 0), red);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), green);
+
+  // Frame 1 restores what was under it: red again at (1, 0) once frame 2 is drawn.
+  (new TGIFGraphicControlExtension(f1))->SetDisposal(fdmPreviousFrame);
+  img.DropCaches();
+  img.SetFrameIndex(2);
+  EXPECT_EQ(ComposedPixel(img, 0, 0), blue);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), red);
+
+  // Background disposal clears to transparent, also with the global table's background.
+  f1->GraphicControlExtension()->SetDisposal(fdmBackground);
+  img.DropCaches();
+  img.SetFrameIndex(2);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), 0u);
+  // ... and to the chosen colour when one is set and the next frame is opaque.
+  img.SetDrawBackgroundColor(0xFF123456);
+  img.DropCaches();
+  img.SetFrameIndex(2);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), 0xFF123456u);
+
+  // Stepping back recomposes from a cleared bitmap.
+  img.SetFrameIndex(0);
+  EXPECT_EQ(img.FrameIndex(), 0);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), red);
+
+  // A transparent pixel leaves what is below.
+  auto* g2 = new TGIFGraphicControlExtension(f2);
+  g2->SetTransparent(true);
+  g2->SetTransparentColorIndex(2);
+  img.DropCaches();
+  img.SetFrameIndex(2);
+  EXPECT_EQ(ComposedPixel(img, 0, 0), red);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), 0u);  // the chosen colour is not drawn before a transparent frame
+}
+
+TEST(GifImage, AssignAndAddCopyFrames) {
+  THtGifImage a;
+  a.GlobalColorTable()->Add(0x010203);
+  a.GlobalColorTable()->Add(0x040506);
+  auto* f = new THtGIFFrame(&a);
+  f->SetBounds(1, 1, 2, 1);
+  f->SetPixel(1, 0, 1);
+  new TGIFCommentExtension(f);
+  THtGifImage b;
+  b.Assign(&a);
+  ASSERT_EQ(b.FrameCount(), 1);
+  THtGIFFrame* g = b.GetFrame(0);
+  EXPECT_EQ(g->Left(), 1);
+  EXPECT_EQ(Pixels(g), (std::vector<uint8_t>{0, 1}));
+  EXPECT_EQ(g->ColorTable()->Count(), 16);  // a local copy of the whole global array
+  EXPECT_EQ(g->Extensions()->Count(), 1);
+  EXPECT_NE(b.Add(&a), nullptr);
+  EXPECT_EQ(b.FrameCount(), 2);
+  EXPECT_EQ(Message([&] { b.Add(b.GlobalColorTable()); }), sUnsupportedClass);
+  TGifBitmap bm;
+  EXPECT_EQ(Message([&] { bm.Assign(a.GlobalColorTable()); }), sIncompatibleTypes);
+}
