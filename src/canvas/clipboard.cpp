@@ -26,6 +26,7 @@ struct TClipboardState {
   std::vector<GdkAtom> HTML, RTF, EMF;
   // The offer: what GTK hands out when another program asks, after SetHTML has returned.
   RawByteString OfferText, OfferHTML;
+  ~TClipboardState() { THtClipboard::Finalize(); }
 };
 
 TClipboardState& State() {
@@ -199,7 +200,6 @@ TBytes THtClipboard::GetBitmap() {
 void THtClipboard::Finalize() {
   TClipboardState& s = State();
   if (s.Owner) {
-    if (s.Clipboard && gtk_clipboard_get_owner(s.Clipboard) == G_OBJECT(s.Owner)) gtk_clipboard_clear(s.Clipboard);
     gtk_widget_destroy(s.Owner);
     s.Owner = nullptr;
   }

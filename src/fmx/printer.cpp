@@ -167,10 +167,12 @@ namespace {
 struct TPrinterSearch {
   std::string Name;
   GtkPrinter* Found = nullptr;
+  GtkPrinter* First = nullptr;  // without a default printer, the first one listed
 };
 
 gboolean TakePrinter(GtkPrinter* printer, gpointer data) {
   auto* search = static_cast<TPrinterSearch*>(data);
+  if (!search->First) search->First = GTK_PRINTER(g_object_ref(printer));
   bool match = search->Name.empty() ? gtk_printer_is_default(printer) : search->Name == gtk_printer_get_name(printer);
   if (match && !search->Found) search->Found = GTK_PRINTER(g_object_ref(printer));
   return match;
@@ -183,9 +185,11 @@ void TGtkPrinter::SelectPrinter(const String& AName) {
   if (!GtkReady()) throw EPrinter(SPrinterNotAvailable);
   TPrinterSearch search{rtl::UTF16ToUTF8(AName), nullptr};
   gtk_enumerate_printers(TakePrinter, &search, nullptr, TRUE);
-  if (!search.Found) throw EPrinter(SPrinterNotAvailable);
-  Assign(search.Found, nullptr, nullptr);
-  g_object_unref(search.Found);
+  GtkPrinter* chosen = search.Found ? search.Found : AName.empty() ? search.First : nullptr;
+  if (chosen) Assign(chosen, nullptr, nullptr);
+  if (search.Found) g_object_unref(search.Found);
+  if (search.First) g_object_unref(search.First);
+  if (!chosen) throw EPrinter(SPrinterNotAvailable);
 }
 
 void TGtkPrinter::Assign(void* APrinter, void* ASettings, void* APageSetup) {

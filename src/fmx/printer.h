@@ -108,8 +108,8 @@ class TGtkPrinter : public TPrinter {
  public:
   TGtkPrinter();
   ~TGtkPrinter() override;
-  // The printer (by its name as GTK lists it, such as "Print to File") and print settings to use
-  // from now on; when the name is empty, the default printer. Raises when GTK knows none.
+  // The printer (by its name as GTK lists it, such as "Print to File") to use from now on; when
+  // the name is empty, the default printer, else the first one listed. Raises when GTK knows none.
   void SelectPrinter(const String& AName);
   // The settings of the jobs (a GtkPrintSettings, shared); for a file printer its output URI.
   void SetOutputFile(const String& AFileName);

@@ -135,6 +135,18 @@ TEST_F(PrintGtkTest, ARunWithoutPagesSendsNoJob) {
   EXPECT_FALSE(FPrinter.Printing());
 }
 
+TEST_F(PrintGtkTest, PrinterChoice) {
+  // Without a name: the default printer, else the first one GTK lists (the file printer at least).
+  fmx::TGtkPrinter plain;
+  fmx::TPrinterDevice* device = nullptr;
+  EXPECT_NO_THROW(device = plain.ActivePrinter());
+  ASSERT_NE(device, nullptr);
+  EXPECT_FALSE(device->Title().empty());
+  EXPECT_GT(device->ActiveDPI().X, 0);
+  EXPECT_THROW(plain.SelectPrinter(u"No Such Printer Anywhere"), fmx::EPrinter);
+  EXPECT_NE(dynamic_cast<fmx::TGtkPrinter*>(&fmx::Printer()), nullptr);
+}
+
 // The dialog, answered by a timer as a user would.
 gboolean Answer(gpointer response) {
   for (GList* l = gtk_window_list_toplevels(), *it = l; it; it = it->next) {
