@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "fmx/clipboard.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 
@@ -25,6 +26,7 @@ struct TClipboardState {
   std::vector<GdkAtom> HTML, RTF, EMF;
   // The offer: what GTK hands out when another program asks, after SetHTML has returned.
   RawByteString OfferText, OfferHTML;
+  ~TClipboardState() { THtClipboard::Finalize(); }
 };
 
 TClipboardState& State() {
@@ -170,10 +172,34 @@ String THtClipboard::GetRTF() { return Ready() ? DecodeClipboardText(ReadFirst(S
 bool THtClipboard::HasEMF() { return Ready() && HasAny(State().EMF); }
 TBytes THtClipboard::GetEMF() { return Ready() ? ReadFirst(State().EMF) : TBytes(); }
 
+bool THtClipboard::HasImage() {
+  fmx::IFMXExtendedClipboardService* service = fmx::ClipboardService();
+  return service && service->HasImage();
+}
+
+namespace {
+
+cairo_status_t AppendPNG(void* closure, const unsigned char* data, unsigned int length) {
+  auto* out = static_cast<TBytes*>(closure);
+  out->insert(out->end(), data, data + length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+}  // namespace
+
+TBytes THtClipboard::GetBitmap() {
+  fmx::IFMXExtendedClipboardService* service = fmx::ClipboardService();
+  cairo_surface_t* image = service ? service->GetImage() : nullptr;
+  if (!image) return {};
+  TBytes png;
+  if (cairo_surface_write_to_png_stream(image, AppendPNG, &png) != CAIRO_STATUS_SUCCESS) png.clear();
+  cairo_surface_destroy(image);
+  return png;
+}
+
 void THtClipboard::Finalize() {
   TClipboardState& s = State();
   if (s.Owner) {
-    if (s.Clipboard && gtk_clipboard_get_owner(s.Clipboard) == G_OBJECT(s.Owner)) gtk_clipboard_clear(s.Clipboard);
     gtk_widget_destroy(s.Owner);
     s.Owner = nullptr;
   }

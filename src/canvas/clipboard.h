@@ -4,12 +4,15 @@
 // GTK's main loop until the owner of the clipboard answers, and the answer to another program's
 // request only ever reads the offer kept here, so nothing of a document is touched from there.
 // Without a display ("GTK is not available") the reads answer empty and SetHTML raises.
+// Pictures come through the framework's clipboard service (fmx/clipboard.h).
 #pragma once
 
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
 namespace qv {
+
+class THtImage;
 
 inline constexpr const char16_t* SGTKNotAvailable = u"GTK is not available";
 
@@ -30,6 +33,12 @@ class THtClipboard {
   static String GetRTF();
   static bool HasMathML() { return false; }
   static String GetMathML() { return String(); }
+  // A picture through the framework's clipboard service (independent of the GTK state above);
+  // GetBitmap and GetImage give it as PNG bytes, empty when there is none. SetImage does nothing.
+  static bool HasImage();
+  static TBytes GetBitmap();
+  static TBytes GetImage() { return GetBitmap(); }
+  static void SetImage(const THtImage* AImage) {}
   // The EMF picture type, else the WMF one.
   static bool HasEMF();
   static TBytes GetEMF();

@@ -1,13 +1,16 @@
 // The clipboard on a virtual X display, with xclip as the other program: what SetHTML offers as
-// others read it, and RTF, HTML in UTF-16 and metafile pictures that others offer, read by us.
+// others read it, and RTF, HTML in UTF-16, PNG and metafile pictures that others offer, read by us.
 // Runs under xvfb-run (clipboard.display).
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <stdlib.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
+#include <vector>
 #include <thread>
 
 #include "canvas/clipboard.h"
@@ -147,6 +150,64 @@ TEST_F(ClipboardTest, ReadsMetafilePicturesOfferedByAnotherProgram) {
   EXPECT_TRUE(THtClipboard::HasEMF());
   EXPECT_EQ(THtClipboard::GetEMF(), (TBytes{'w', 'm', 'f', ' ', 'b', 'y', 't', 'e', 's'}));
   EXPECT_FALSE(THtClipboard::HasRTF());
+}
+
+cairo_status_t Append(void* closure, const unsigned char* data, unsigned int length) {
+  static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+  return CAIRO_STATUS_SUCCESS;
+}
+
+cairo_status_t ReadFrom(void* closure, unsigned char* out, unsigned int length) {
+  auto* s = static_cast<std::pair<const TBytes*, size_t>*>(closure);
+  if (length > s->first->size() - s->second) return CAIRO_STATUS_READ_ERROR;
+  memcpy(out, s->first->data() + s->second, length);
+  s->second += length;
+  return CAIRO_STATUS_SUCCESS;
+}
+
+// The pixels of a PNG, one 0xAARRGGBB value each, row by row; empty when it does not decode.
+std::vector<uint32_t> Pixels(const TBytes& png) {
+  std::pair<const TBytes*, size_t> src{&png, 0};
+  cairo_surface_t* s = cairo_image_surface_create_from_png_stream(ReadFrom, &src);
+  std::vector<uint32_t> out;
+  if (cairo_surface_status(s) == CAIRO_STATUS_SUCCESS) {
+    cairo_surface_flush(s);
+    const unsigned char* d = cairo_image_surface_get_data(s);
+    for (int y = 0; y < cairo_image_surface_get_height(s); y++)
+      for (int x = 0; x < cairo_image_surface_get_width(s); x++)
+        out.push_back(reinterpret_cast<const uint32_t*>(d + y * cairo_image_surface_get_stride(s))[x]);
+  }
+  cairo_surface_destroy(s);
+  return out;
+}
+
+TEST_F(ClipboardTest, ReadsPicturesOfferedByAnotherProgramAsPNG) {
+  const uint32_t colours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0xFF000000, 0xFF808080};
+  cairo_surface_t* picture = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 3, 2);
+  cairo_surface_flush(picture);
+  for (int i = 0; i < 6; i++)
+    reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(picture) + (i / 3) * cairo_image_surface_get_stride(picture))[i % 3] = colours[i];
+  cairo_surface_mark_dirty(picture);
+  std::string png;
+  ASSERT_EQ(cairo_surface_write_to_png_stream(picture, Append, &png), CAIRO_STATUS_SUCCESS);
+  cairo_surface_destroy(picture);
+  XclipOffer("image/png", png);
+  EXPECT_TRUE(THtClipboard::HasImage());
+  TBytes bitmap = THtClipboard::GetBitmap();
+  EXPECT_EQ(Pixels(bitmap), std::vector<uint32_t>(colours, colours + 6));
+  EXPECT_EQ(THtClipboard::GetImage(), bitmap);
+  EXPECT_FALSE(THtClipboard::HasHTML());
+  // A picture whose header asks for more pixels than the budget, and bytes that are no PNG.
+  std::string huge("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR\0\x01\x11\x70\0\x01\x11\x70\x08\x06\0\0\0", 29);
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(huge.data() + 12), 17);
+  for (int i = 3; i >= 0; i--) huge += char((crc >> (8 * i)) & 0xFF);
+  for (const std::string& bad : {huge, std::string("not a picture at all, though typed as one")}) {
+    XclipOffer("image/png", bad);
+    EXPECT_TRUE(THtClipboard::HasImage());
+    EXPECT_TRUE(THtClipboard::GetBitmap().empty());
+  }
+  THtClipboard::SetHTML(u"<p>x</p>", u"x", u"");
+  EXPECT_FALSE(THtClipboard::HasImage());
 }
 
 // An owner in this process that offers both picture types, WMF in 16-bit units.

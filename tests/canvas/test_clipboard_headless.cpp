@@ -28,6 +28,9 @@ TEST(ClipboardHeadless, WithoutADisplayNothingIsAvailable) {
   EXPECT_FALSE(THtClipboard::HasEMF());
   EXPECT_TRUE(THtClipboard::GetEMF().empty());
   EXPECT_FALSE(THtClipboard::HasMathML());
+  EXPECT_FALSE(THtClipboard::HasImage());
+  EXPECT_TRUE(THtClipboard::GetBitmap().empty());
+  EXPECT_TRUE(THtClipboard::GetImage().empty());
 }
 
 }  // namespace
