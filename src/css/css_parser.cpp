@@ -1,5 +1,6 @@
 #include "css/css_parser.h"
 
+#include <memory>
 #include <iterator>
 #include <unordered_set>
 
@@ -186,17 +187,19 @@ void TCSSParser::ReadSelector() {
 
 void TCSSParser::BuildSelector(int32_t n) {
   const TCSSTokens& T = FTokenList;
-  auto* S = new TCSSSelector(nullptr);
+  // The chain so far is held here until the section has it.
+  std::unique_ptr<TCSSSelector> chain(new TCSSSelector(nullptr));
+  TCSSSelector* S = chain.get();
   int32_t compounds = 1;
   int32_t i = 0;
   while (i < n) {
     int32_t start = i;
     if (i > 0) {
-      if (++compounds > MaxSelectorCompounds) {
-        delete S;
-        return;
-      }
-      S = new TCSSSelector(S);
+      if (++compounds > MaxSelectorCompounds) return;
+      auto* next = new TCSSSelector(nullptr);
+      next->Prev = chain.release();
+      chain.reset(next);
+      S = next;
     }
     if (T[i].CType == ctSpace && ++i >= n) break;
     if (T[i].CType == ctDelimiter && !T[i].Name.empty() && T[i].Name[0] != u'.' &&
@@ -264,7 +267,7 @@ void TCSSParser::BuildSelector(int32_t n) {
   S->StartPos = T[0].StartPos;
   S->EndPos = T[n - 1].EndPos;
   S->SetTest();
-  Section->AddSelector(S);
+  Section->AddSelector(chain.release());
 }
 
 int32_t TCSSParser::ReadPseudoClass(TCSSSelector* S, int32_t i, int32_t n, bool InNegation) {
@@ -291,8 +294,9 @@ int32_t TCSSParser::ReadPseudoClass(TCSSSelector* S, int32_t i, int32_t n, bool 
 
 int32_t TCSSParser::ReadNegation(TCSSSelector* S, int32_t i, int32_t n) {
   const TCSSTokens& T = FTokenList;
-  auto* N = new TCSSSelector(nullptr);
-  S->NotSelectors.push_back(N);
+  std::unique_ptr<TCSSSelector> negated(new TCSSSelector(nullptr));
+  S->NotSelectors.push_back(negated.get());
+  TCSSSelector* N = negated.release();
   while (i < n && T[i].CType == ctSpace) ++i;
   // A type selector may begin the negated compound: ":not(p)", ":not(p.x)".
   if (i < n && (T[i].CType == ctIdent || T[i].Name == u"*"sv)) {
@@ -580,9 +584,11 @@ void TCSSParser::StoreMediaFeature(TCSSMediaSet& MediaSet, StringView Name, int6
 }
 
 void TCSSParser::ReadMedia() {
-  auto* set = new TCSSMediaSet;
   if (!MediaSets) MediaSets = std::make_unique<THtObjectList>(true);
+  std::unique_ptr<TCSSMediaSet> made(new TCSSMediaSet);
+  TCSSMediaSet* set = made.get();
   MediaSets->Add(set);
+  made.release();
   CurrentMediaSet = set;
 
   auto tryMedia = [set](const String& text) {

@@ -1,5 +1,6 @@
 #include "css/css_rules.h"
 
+#include <memory>
 #include <string>
 
 #include "rtl/exceptions.h"
@@ -11,8 +12,11 @@ TCSSSection::TCSSSection(bool AOwnsSelectors) : Selectors(AOwnsSelectors) {}
 TCSSSection::~TCSSSection() = default;
 
 void TCSSSection::AddSelector(TCSSSelector* S) {
+  // An owning section owns S even when there is no room for it.
+  std::unique_ptr<TCSSSelector> hold(Selectors.OwnsObjects() ? S : nullptr);
   S->Section = this;
   Selectors.Add(S);
+  hold.release();
 }
 
 void TCSSSection::AddValue(const TCSSValue& V) {

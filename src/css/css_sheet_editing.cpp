@@ -171,7 +171,8 @@ void TCSSExtension::RegisterExtension(const std::vector<String>& AKeyClasses, co
   ext->KeyClasses = AKeyClasses;
   ext->CSS = std::make_unique<TCSSStyleSheet>();
   ext->CSS->Parse(ACSS, TCSSStyleSheet::SpecificityWeight, false);
-  registry->Add(ext.release());
+  registry->Add(ext.get());
+  ext.release();
 }
 
 void TCSSExtension::AddExtensions(const THtStringList& ClassList, TCSSStyleSheet& StyleSheet) {

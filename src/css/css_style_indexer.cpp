@@ -1,5 +1,7 @@
 #include "css/css_style_indexer.h"
 
+#include <memory>
+
 #include "rtl/strings.h"
 
 namespace qv {
@@ -65,8 +67,11 @@ String TStyleIndexer::AddStyle(const String& AStyle, const String& AName) {
   TObject* found = nullptr;
   if (!Styles->TryGetValue(AStyle, found)) return NewItem(AStyle, AStyle, AName)->ClassName;
   auto* item = static_cast<TCSSStyleIndexerItem*>(found);
-  if (!AName.empty() && AName != item->ClassName)
-    Aliases->AddObject(new TStringRec2(AName, item->ClassName));
+  if (!AName.empty() && AName != item->ClassName) {
+    std::unique_ptr<TStringRec2> made(new TStringRec2(AName, item->ClassName));
+    Aliases->AddObject(made.get());
+    made.release();
+  }
   return item->ClassName;
 }
 

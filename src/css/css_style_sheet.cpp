@@ -1,5 +1,6 @@
 #include "css/css_style_sheet.h"
 
+#include <memory>
 #include <algorithm>
 
 #include "css/css_parser.h"
@@ -101,9 +102,11 @@ TCSSSelectors* TCSSStyleMap::FindList(StringView AKey) const { return FindList(H
 TCSSSelectors* TCSSStyleMap::ListFor(StringView AKey) {
   int32_t h = Hash(AKey);
   if (TCSSSelectors* list = FindList(h, AKey)) return list;
-  auto* list = new TCSSSelectors(false);
+  std::unique_ptr<TCSSSelectors> made(new TCSSSelectors(false));
+  TCSSSelectors* list = made.get();
   list->Key = String(AKey);
   FLists.push_back(list);
+  made.release();
   AddWithHash(h, list->Key, list);
   return list;
 }
@@ -115,8 +118,10 @@ bool TCSSStyleMap::AddSelector(StringView AKey, TCSSSelector* Sel, bool Merge,
     for (TPseudoMapRec& r : PseudoLists)
       if (r.PseudoClass == Pseudo) list = r.Selectors;
     if (!list) {
-      list = new TCSSSelectors(false);
+      std::unique_ptr<TCSSSelectors> made(new TCSSSelectors(false));
+      list = made.get();
       FLists.push_back(list);
+      made.release();
       PseudoLists.push_back({Pseudo, list});
     }
     PseudoSet += Sel->PseudoClasses;
@@ -237,16 +242,23 @@ TCSSKeyFrameMap::TCSSKeyFrameMap()
 TCSSKeyFrameMap::~TCSSKeyFrameMap() = default;
 
 void TCSSKeyFrameMap::AddKeyFrameSection(const String& Name, TCSSSection* Section) {
+  // Section is the map's from here on, also when there is no room for it.
+  std::unique_ptr<TCSSSection> hold(FOwnedSet.count(Section) ? nullptr : Section);
   TCSSKeyFrameList* list = Find(Name);
   if (!list) {
-    list = new TCSSKeyFrameList;
-    list->Name = Name;
-    FOwned.Add(list);
+    std::unique_ptr<TCSSKeyFrameList> made(new TCSSKeyFrameList);
+    made->Name = Name;
+    FOwned.Add(made.get());
+    list = made.release();
     FOwnedSet.insert(list);
     FIndex.AddObject(list);
   }
+  if (hold) {
+    FOwned.Add(Section);
+    hold.release();
+    FOwnedSet.insert(Section);
+  }
   list->AddKeyFrame(Section);
-  if (FOwnedSet.insert(Section).second) FOwned.Add(Section);
 }
 
 TCSSKeyFrameList* TCSSKeyFrameMap::Find(StringView Name) const {
@@ -312,14 +324,19 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
   if (rtl::Trim(S).empty()) return;
   TCSSParser parser(S, true);
 
-  // The media sets the parser made are taken over even when it stops with an error, since the
-  // rules already added point at them.
+  // The media sets the parser made are taken over as they come, before a rule that points at one
+  // is kept (and also when the parser stops with an error). Room is made first, so that a set
+  // always belongs to the parser or to the sheet.
   auto takeMediaSets = [this, &parser]() {
     if (!parser.MediaSets || parser.MediaSets->Count() == 0) return;
     if (!MediaSets) MediaSets = std::make_unique<THtObjectList>(false);
     if (!FOwnMediaSets) FOwnMediaSets = std::make_unique<THtObjectList>(true);
-    for (int32_t i = parser.MediaSets->Count() - 1; i >= 0; --i) {
-      auto* set = static_cast<TCSSMediaSet*>(parser.MediaSets->Extract(parser.MediaSets->Get(i)));
+    const int32_t n = parser.MediaSets->Count();
+    for (THtObjectList* list : {FOwnMediaSets.get(), MediaSets.get()})
+      if (list->Capacity() - list->Count() < n) list->SetCapacity(std::max(list->Count() + n, 2 * list->Capacity()));
+    void** items = parser.MediaSets->List();
+    for (int32_t i = 0; i < n; ++i) {
+      auto* set = static_cast<TCSSMediaSet*>(static_cast<TObject*>(items[i]));
       FOwnMediaSets->Add(set);
       MediaSets->Add(set);
       bool bounded = set->MinWidth != 0 || set->MaxWidth != 0 || set->MinDeviceWidth != 0 ||
@@ -330,11 +347,15 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
         set->HasSizeQuery = true;
       }
     }
+    parser.MediaSets->SetOwnsObjects(false);
+    parser.MediaSets->Clear();
+    parser.MediaSets->SetOwnsObjects(true);
   };
 
   try {
     while (parser.NextSection()) {
       std::unique_ptr<TCSSSection> rule(parser.TakeSection());
+      takeMediaSets();
       if (!rule) continue;
       rule->URL = URL;
       if (rule->Values.empty()) continue;
@@ -346,9 +367,12 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
           if (!CustomFonts)
             CustomFonts = std::make_unique<THtObjectDictionary>(
                 53, true, FieldOffset(&TCSSCustomFont::Family));
-          CustomFonts->AddObject(new TCSSCustomFont(name, source, String()));
+          std::unique_ptr<TCSSCustomFont> made(new TCSSCustomFont(name, source, String()));
+          CustomFonts->AddObject(made.get());
+          made.release();
         }
-        fSections.Add(rule.release());
+        fSections.Add(rule.get());
+        rule.release();
         continue;
       }
       if (!parser.KeyFramesName.empty()) {
@@ -368,7 +392,8 @@ void TCSSStyleSheet::Parse(const String& S, int64_t SetWeight, bool Custom) {
       // A rule whose declarations all moved into an earlier universal rule is left empty and
       // is dropped, so that repeated inline-style changes do not grow the sheet.
       if (rule->Values.empty()) continue;
-      fSections.Add(rule.release());
+      fSections.Add(rule.get());
+      rule.release();
     }
   } catch (...) {
     takeMediaSets();
@@ -391,16 +416,18 @@ void TCSSStyleSheet::ParseValues(const String& S, int64_t SetWeight) {
   rule->MediaSet = CSSDefaultMediaSet();
   rule->URL = URL;
   rule->Compile();
-  auto* sel = new TCSSSelector(nullptr);
+  std::unique_ptr<TCSSSelector> made(new TCSSSelector(nullptr));
+  TCSSSelector* sel = made.get();
   sel->Tag = u"*";
   sel->IsUniversal = true;
   sel->SetTest();
-  rule->AddSelector(sel);
+  rule->AddSelector(made.release());
   sel->Weight = SetWeight == SpecificityWeight ? 0 : uint32_t(SetWeight);
   if (rule->Values.empty()) return;
   IndexSelector(sel);
   if (rule->Values.empty()) return;  // merged into the first universal rule
-  fSections.Add(rule.release());
+  fSections.Add(rule.get());
+  rule.release();
 }
 
 bool TCSSStyleSheet::IndexSelector(TCSSSelector* Sel, bool AllowMerge) {
@@ -445,7 +472,9 @@ void TCSSStyleSheet::Assign(TCSSStyleSheet& Source) {
     int32_t pos = 0;
     while (TObject* obj = Source.CustomFonts->GetNext(pos)) {
       auto* font = static_cast<TCSSCustomFont*>(obj);
-      CustomFonts->AddObject(new TCSSCustomFont(font->Family, font->URL, String()));
+      std::unique_ptr<TCSSCustomFont> made(new TCSSCustomFont(font->Family, font->URL, String()));
+      CustomFonts->AddObject(made.get());
+      made.release();
     }
   }
   if (Source.KeyFrames) {
@@ -523,7 +552,9 @@ void TCSSStyleSheet::GetAnimationSteps(StringView KeyFramesName, TCSSAnimationSt
 void TCSSStyleSheet::SetVariable(const String& Name, const TCSSTokens& Tokens) {
   if (!Variables)
     Variables = std::make_unique<THtObjectDictionary>(16, true, FieldOffset(&TCSSVariable::Name));
-  Variables->AddObject(new TCSSVariable(Name, Tokens));
+  std::unique_ptr<TCSSVariable> made(new TCSSVariable(Name, Tokens));
+  Variables->AddObject(made.get());
+  made.release();
 }
 
 }  // namespace qv

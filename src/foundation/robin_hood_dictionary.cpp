@@ -456,7 +456,6 @@ int32_t THtIntegerBox::Probe(uint32_t k) const {
 bool THtIntegerBox::TryGetValue(int32_t Key, int32_t& Value) {
   if (FItems.empty()) return false;
   uint32_t k = FScramble ? Scramble(uint32_t(Key)) : uint32_t(Key);
-  FLastKey = int32_t(k);
   int32_t s = Probe(k);
   if (s < 0) return false;
   Value = int32_t(FItems[size_t(s)].Value);

@@ -256,7 +256,6 @@ class THtHashTable : public TObject {
   int32_t FCount = 0;
   int32_t FGrowThreshold = 0;
   uint32_t FMask = 0;
-  mutable int32_t FLastKey = 0;
   // One tag per slot plus the repeated first ones (see the top of this file); empty when the
   // table keeps no tags (see kTagMinCapacity).
   std::vector<uint8_t> FTags;
@@ -288,7 +287,6 @@ class THtIdObjectDictionary : public THtHashTable {
   // Count 0, objects freed when owning; reallocated when the capacity for ACapacity differs.
   void Clear(int32_t ACapacity);
   int32_t IndexOf(int32_t Key) const {
-    FLastKey = Key;
     return ProbeKey(uint32_t(Key));
   }
   // True and the object; false and null.
@@ -378,7 +376,6 @@ class THtIdPointerDictionary : public THtHashTable {
 
   void Clear(int32_t ACapacity) { ResetSlots(ACapacity); }
   int32_t IndexOf(int32_t Key) const {
-    FLastKey = Key;
     return ProbeKey(uint32_t(Key));
   }
   // Inserts, or overwrites the value of a present key; returns the slot.
@@ -521,7 +518,6 @@ struct THtIntegerBox {
   int32_t FCount = 0;
   int32_t FGrowThreshold = 0;
   uint32_t FMask = 0;
-  int32_t FLastKey = 0;
   bool FScramble = false;
 
  private:

@@ -1,5 +1,7 @@
 #include "markup/element_classes.h"
 
+#include <memory>
+
 #include "markup/html_tree_builder.h"
 
 namespace qv {
@@ -37,7 +39,9 @@ void TElementClasses::AddObject(THtElementClassContainer* Container) {
 }
 
 void TElementClasses::RegisterClass(StringView ATag, THtNodeClass AClass) {
-  AddObject(new THtElementClassContainer(ATag, AClass));
+  std::unique_ptr<THtElementClassContainer> made(new THtElementClassContainer(ATag, AClass));
+  AddObject(made.get());
+  made.release();
 }
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "markup/html_parser.h"
 
+#include <memory>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -80,7 +82,25 @@ THtmlParser::THtmlParser(String&& s, bool AXMLMode) : FXMLMode(AXMLMode) {
   Setup();
 }
 
+void THtmlParser::FreeParts() noexcept {
+  delete Tokenizer;
+  delete Attributes;
+  delete AttrList;
+  delete TagList;
+  delete IncorrectStack;
+}
+
 void THtmlParser::Setup() {
+  // A constructor that raises runs no destructor: what was made so far is freed here.
+  try {
+    SetupParts();
+  } catch (...) {
+    FreeParts();
+    throw;
+  }
+}
+
+void THtmlParser::SetupParts() {
   const bool AXMLMode = FXMLMode;
   const String& s = Tokenizer->FParser->s;
   IncorrectStack = new THtObjectList(false);
@@ -96,16 +116,14 @@ void THtmlParser::Setup() {
   }
   Tokenizer->FXMLMode = AXMLMode;
   Tokenizer->FTagList = TagList;
-  if (!AXMLMode) TagList->AddObject(new THtStringRec(u"*"));
+  if (!AXMLMode) {
+    std::unique_ptr<THtStringRec> star(new THtStringRec(u"*"));
+    TagList->AddObject(star.get());
+    star.release();
+  }
 }
 
-THtmlParser::~THtmlParser() {
-  delete Tokenizer;
-  delete Attributes;
-  delete AttrList;
-  delete TagList;
-  delete IncorrectStack;
-}
+THtmlParser::~THtmlParser() { FreeParts(); }
 
 void THtmlParser::SetCaseSensitive(bool Value) {
   FCaseSensitive = Value;

@@ -102,6 +102,8 @@ class THtmlParser {
   bool FCaseSensitive = false;
   // The rest of construction, once the tokenizer holds the text.
   void Setup();
+  void SetupParts();
+  void FreeParts() noexcept;
   bool ReadTag();
   void ReadAttribute(bool InEndTag);
   void ReadRawElement(StringView Name);

@@ -95,7 +95,8 @@ void MakeListOfFirstValue(THtXMLNode* Node) {
   Node->SetTag(u"array");
   Node->TagType = htIdent;
   Node->SetIsArray(true);
-  Node->AddNode(first.release());
+  Node->AddNode(first.get());
+  first.release();
 }
 
 void BuildFromJSON(THtXMLNode* Node, const String& JSON) {

@@ -8,11 +8,11 @@
 
 #include "foundation/date_parsing.h"
 #include "foundation/number_routines.h"
+#include "foundation/parallel.h"
 #include "foundation/robin_hood_dictionary.h"
 #include "markup/attributes.h"
 #include "markup/node_arena.h"
 #include "markup/node_list.h"
-#include "markup/parallel.h"
 #include "rtl/exceptions.h"
 #include "rtl/numbers.h"
 
@@ -21,10 +21,6 @@ namespace qv {
 const THtNodeClassRef THtNode::ClassRef{u"THtNode", nullptr, []() -> THtNode* { return new THtNode(); }};
 
 namespace {
-
-// While a subtree is being freed, the nodes still to free. A node freed meanwhile hands its
-// children to this list instead of freeing them itself, so that freeing never recurses.
-thread_local std::vector<THtNode*>* tPendingFree = nullptr;
 
 // The node after n in document order, staying inside the subtree of top (n itself excluded).
 const THtNode* NextInSubtree(const THtNode* n, const THtNode* top) {
@@ -99,138 +95,177 @@ uint32_t EmptyTagHash() {
 
 THtNode::THtNode() : FTagHash(EmptyTagHash()) {}
 
+// The nodes still to free on a thread while a tree is freed there: a chain through their
+// FNextSibling links (a node waiting here is in no child list any more), so that freeing takes no
+// memory of its own.
+struct THtFreeChain {
+  THtNode* Top = nullptr;
+  size_t Count = 0;
+  // A child list of many nodes from more than one arena was handed over (a tree read in pieces),
+  // whose freeing other threads may share.
+  bool Shareable = false;
+
+  void Push(THtNode* N) noexcept {
+    N->FNextSibling = Top;
+    Top = N;
+    ++Count;
+  }
+  THtNode* Pop() noexcept {
+    THtNode* n = Top;
+    Top = n->FNextSibling;
+    --Count;
+    n->FNextSibling = nullptr;
+    n->FParent = nullptr;
+    return n;
+  }
+  // The first N nodes (at most Count) as a chain of their own.
+  THtFreeChain TakeFirst(size_t N) noexcept {
+    THtFreeChain part;
+    if (N == 0) return part;
+    part.Top = Top;
+    part.Count = N;
+    THtNode* last = Top;
+    for (size_t i = 1; i < N; ++i) last = last->FNextSibling;
+    Top = last->FNextSibling;
+    last->FNextSibling = nullptr;
+    Count -= N;
+    return part;
+  }
+};
+
+namespace {
+
+// The chain of the tree being freed on this thread; a node freed meanwhile hands its children to
+// it instead of freeing them itself, so that freeing never recurses.
+thread_local THtFreeChain* tPendingFree = nullptr;
+
+// A child list this long is looked at for nodes from several arenas.
+constexpr int32_t kShareableList = 64;
+
+// The children move to the chain, first child on top so that they are freed in document order
+// (the order a tree read from text was allocated in); their slots are cleared so that freeing the
+// child list touches no child.
+void HandOver(THtNodeList* List, THtFreeChain& Chain) noexcept {
+  void** items = List->List();
+  const int32_t n = List->Count();
+  if (n >= kShareableList && !Chain.Shareable) {
+    // Only nodes that may be freed anywhere (plain XML nodes) come from arenas at all.
+    auto arenaOf = [items](int32_t i) {
+      const THtNode* c = static_cast<THtNode*>(static_cast<TObject*>(items[i]));
+      return c->MayBeFreedOnAnyThread() ? THtNodeArena::Of(c) : nullptr;
+    };
+    THtNodeArena* first = arenaOf(0);
+    Chain.Shareable = first && (arenaOf(n / 2) != first || arenaOf(n - 1) != first);
+  }
+  for (int32_t i = n; i-- > 0;) {
+    Chain.Push(static_cast<THtNode*>(static_cast<TObject*>(items[i])));
+    items[i] = nullptr;
+  }
+  List->Pack();
+  delete List;
+}
+
+}  // namespace
+
 THtNode::~THtNode() {
   delete FAttributes;
   FAttributes = nullptr;
   if (!FNodes) return;
   THtNodeList* list = FNodes;
   FNodes = nullptr;
-  // The children move to the list of nodes to free, last child first so that they are freed in
-  // document order (the order a tree read from text was allocated in); their slots are cleared so
-  // that freeing the child list touches no child.
-  auto handOver = [list](std::vector<THtNode*>& pending) {
-    void** items = list->List();
-    for (int32_t i = list->Count(); i-- > 0;) {
-      pending.push_back(static_cast<THtNode*>(static_cast<TObject*>(items[i])));
-      items[i] = nullptr;
-    }
-    list->Pack();
-    delete list;
-  };
   if (tPendingFree) {
-    handOver(*tPendingFree);
+    HandOver(list, *tPendingFree);
     return;
   }
   // Freeing a whole tree hands back what its objects took from their arena at once.
   THtNodeArena::TReleaseBatch batch;
-  std::vector<THtNode*> pending;
-  pending.reserve(size_t(list->Count()) + 64);
-  handOver(pending);
+  THtFreeChain pending;
+  HandOver(list, pending);
   tPendingFree = &pending;
   size_t freed = 0;
   bool shared = false;
-  while (!pending.empty()) {
+  while (pending.Top) {
     // A tree still going after many nodes is large: if it was read in pieces (its nodes come from
     // several arenas, and their heap blocks from as many threads), the rest is shared with other
     // threads. A tree made on one thread is not: threads freeing blocks of one heap at once
     // mostly wait on each other.
-    if (!shared && (++freed & (kFreeAloneNodes - 1)) == 0 && pending.size() >= kFreeSharedMinSubtrees) {
+    if (!shared && (++freed & (kFreeAloneNodes - 1)) == 0 && pending.Count >= kFreeSharedMinSubtrees &&
+        pending.Shareable) {
       shared = true;
-      // Only nodes that may be freed anywhere (plain XML nodes) come from arenas at all.
-      auto arenaOf = [](const THtNode* N) { return N->MayBeFreedOnAnyThread() ? THtNodeArena::Of(N) : nullptr; };
-      THtNodeArena* first = arenaOf(pending.front());
-      if (first && (arenaOf(pending[pending.size() / 2]) != first || arenaOf(pending.back()) != first)) {
-        FreeShared(pending);
-        continue;
-      }
+      FreeShared(pending);
+      continue;
     }
-    THtNode* c = pending.back();
-    pending.pop_back();
-    c->FParent = nullptr;
-    delete c;
+    delete pending.Pop();
   }
   tPendingFree = nullptr;
 }
 
-void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
+void THtNode::FreeShared(THtFreeChain& Pending) noexcept {
   // The pending subtrees are cut into runs that the threads take one at a time, so that a thread
   // done early takes more. A node that may only be freed here is put back for this thread, which
-  // frees it after the others are done.
-  const size_t threads = std::min(MarkupThreads(), Pending.size() / (kFreeSharedMinSubtrees / 2));
+  // frees it after the others are done. Nothing here takes memory from the heap.
+  const size_t threads = std::min({WorkThreads(), Pending.Count / (kFreeSharedMinSubtrees / 2), kMaxWorkThreads});
   if (threads < 2) return;
   struct TRun {
-    std::vector<THtNode*> Nodes;
+    THtFreeChain Nodes;
     // A run that opens a subtree of many children passes half of them to another thread, once:
     // more threads on the children of one subtree would wait on each other in the heap.
     bool MayPass = true;
   };
+  constexpr size_t kRunsPerThread = 4;
+  // Every run passes on at most once: room for twice the runs.
+  constexpr size_t kMaxRuns = 2 * kRunsPerThread * kMaxWorkThreads;
   struct TWork {
     std::mutex Lock;
     // Signalled when a run is passed on, and when no thread is busy any more.
     std::condition_variable Changed;
-    std::vector<TRun> Runs;
+    TRun Runs[kMaxRuns];
+    size_t RunCount = 0;
     size_t Busy = 0;
   } work;
-  std::vector<std::vector<THtNode*>> kept(threads);
-  try {
-    // The threads start in different parts of the tree, one each, and take the runs of all parts
-    // in turn: the heap blocks of one part were mostly allocated together (by one thread, when
-    // the text was read in pieces), and threads freeing them at once would wait on each other.
-    constexpr size_t kRunsPerThread = 4;
-    const size_t count = threads * kRunsPerThread, n = Pending.size();
-    work.Runs.resize(count);
-    for (size_t k = 0; k < count; ++k) {
-      const size_t from = n * k / count, to = n * (k + 1) / count;
-      const size_t part = k / kRunsPerThread, round = k % kRunsPerThread;
-      // Runs are taken from the back: round 0 of every part last in the array.
-      work.Runs[count - 1 - (round * threads + part)].Nodes.assign(Pending.begin() + std::ptrdiff_t(from),
-                                                                  Pending.begin() + std::ptrdiff_t(to));
-    }
-  } catch (...) {
-    return;  // no memory for the runs: the caller goes on alone
+  THtFreeChain kept[kMaxWorkThreads];
+  // The threads start in different parts of the tree, one each, and take the runs of all parts in
+  // turn: the heap blocks of one part were mostly allocated together (by one thread, when the
+  // text was read in pieces), and threads freeing them at once would wait on each other.
+  const size_t count = threads * kRunsPerThread, n = Pending.Count;
+  for (size_t k = 0; k < count; ++k) {
+    const size_t part = k / kRunsPerThread, round = k % kRunsPerThread;
+    // Runs are taken from the back: round 0 of every part last in the array.
+    work.Runs[count - 1 - (round * threads + part)].Nodes = Pending.TakeFirst(n * (k + 1) / count - n * k / count);
   }
-  Pending.clear();
-  auto freeRuns = [&work](std::vector<THtNode*>* Kept) {
-    std::vector<THtNode*>* outer = tPendingFree;
+  work.RunCount = count;
+  auto freeRuns = [&work](THtFreeChain* Kept) {
+    THtFreeChain* outer = tPendingFree;
     THtNodeArena::TReleaseBatch batch;
     TRun run;
     for (;;) {
       {
         // Without runs, wait while others are busy: they may still pass work on.
         std::unique_lock<std::mutex> hold(work.Lock);
-        work.Changed.wait(hold, [&work] { return !work.Runs.empty() || work.Busy == 0; });
-        if (work.Runs.empty()) break;
-        run = std::move(work.Runs.back());
-        work.Runs.pop_back();
+        work.Changed.wait(hold, [&work] { return work.RunCount > 0 || work.Busy == 0; });
+        if (work.RunCount == 0) break;
+        run = work.Runs[--work.RunCount];
         ++work.Busy;
       }
-      std::vector<THtNode*>& nodes = run.Nodes;
+      THtFreeChain& nodes = run.Nodes;
       tPendingFree = &nodes;
-      while (!nodes.empty()) {
-        THtNode* c = nodes.back();
-        nodes.pop_back();
-        // The nodes waiting next are far from those just freed: ask for them ahead.
-        const size_t left = nodes.size();
-        if (left >= 4) __builtin_prefetch(nodes[left - 4]);
+      while (nodes.Top) {
+        THtNode* c = nodes.Pop();
+        // The node waiting next is far from the one just freed: ask for it ahead.
+        if (nodes.Top) __builtin_prefetch(nodes.Top);
         if (!c->MayBeFreedOnAnyThread()) {
-          Kept->push_back(c);
+          Kept->Push(c);
           continue;
         }
-        c->FParent = nullptr;
         delete c;
-        if (run.MayPass && nodes.size() >= kFreeSharedPassOn) {
+        if (run.MayPass && nodes.Count >= kFreeSharedPassOn) {
           run.MayPass = false;
           TRun half;
           half.MayPass = false;
-          try {
-            half.Nodes.assign(nodes.begin(), nodes.begin() + std::ptrdiff_t(nodes.size() / 2));
-          } catch (...) {
-            continue;  // no memory to pass on: this thread frees them all
-          }
-          nodes.erase(nodes.begin(), nodes.begin() + std::ptrdiff_t(nodes.size() / 2));
+          half.Nodes = nodes.TakeFirst(nodes.Count / 2);
           {
             std::lock_guard<std::mutex> hold(work.Lock);
-            work.Runs.push_back(std::move(half));
+            work.Runs[work.RunCount++] = half;
           }
           work.Changed.notify_one();
         }
@@ -238,14 +273,15 @@ void THtNode::FreeShared(std::vector<THtNode*>& Pending) noexcept {
       bool last;
       {
         std::lock_guard<std::mutex> hold(work.Lock);
-        last = --work.Busy == 0 && work.Runs.empty();
+        last = --work.Busy == 0 && work.RunCount == 0;
       }
       if (last) work.Changed.notify_all();
     }
     tPendingFree = outer;
   };
   RunOnThreads(threads, [&](size_t k) { freeRuns(&kept[k]); });
-  for (std::vector<THtNode*>& k : kept) Pending.insert(Pending.end(), k.begin(), k.end());
+  for (THtFreeChain& k : kept)
+    while (k.Top) Pending.Push(k.Pop());
 }
 
 THtNodeList* THtNode::GetNodes() {

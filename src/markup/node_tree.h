@@ -22,6 +22,7 @@ namespace qv {
 class THtAttributes;
 class THtNodeList;
 class IHtNodeList;
+struct THtFreeChain;
 
 // One string as a dictionary entry: the HTML parser keeps one per distinct tag and attribute
 // name, keyed by Value, so that a tree holds each name once.
@@ -74,8 +75,9 @@ class THtNode : public TObject {
   static const THtNodeClassRef ClassRef;
 
   THtNode();
-  // Frees the child list (with all children, without recursion, so that any depth is safe) and
-  // the attribute list. Does not detach the node from its parent's list.
+  // Frees the child list (with all children, without recursion, so that any depth is safe, and
+  // without taking memory, so that it cannot fail) and the attribute list. Does not detach the
+  // node from its parent's list.
   ~THtNode() override;
   THtNode(const THtNode&) = delete;
   THtNode& operator=(const THtNode&) = delete;
@@ -219,7 +221,7 @@ class THtNode : public TObject {
   static constexpr size_t kFreeSharedPassOn = 8192;
   // Frees the pending subtrees on several threads; what may only be freed on this thread is left
   // in Pending.
-  static void FreeShared(std::vector<THtNode*>& Pending) noexcept;
+  static void FreeShared(THtFreeChain& Pending) noexcept;
 };
 
 // HashChars of a tag with A-Z lowered, as SetTag stores it.

@@ -409,7 +409,8 @@ void THtXMLNode::Assign(const THtXMLNode* Source) {
       n->FContent = std::move(cc.Text);
     }
     n->FParent = this;
-    GetNodes()->Add(n.release());
+    GetNodes()->Add(n.get());
+    n.release();
   }
   SetTag(tag);
   FContent = content;

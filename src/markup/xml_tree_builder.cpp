@@ -9,12 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "foundation/parallel.h"
 #include "markup/attributes.h"
 #include "markup/html_entities.h"
 #include "markup/html_tokenizer.h"
 #include "markup/node_arena.h"
 #include "markup/node_list.h"
-#include "markup/parallel.h"
 #include "markup/text_scan.h"
 #include "markup/xml_node.h"
 #include "rtl/codepage.h"
@@ -366,8 +366,8 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
     if (unsigned(*p) != u'<') {
       p = ReadRun(p, T(u'<'), FText);
       if (outside()) {
-        FItems.push_back({nullptr, uint32_t(FTexts.size()), pkText});
         FTexts.push_back(FText);
+        FItems.push_back({nullptr, uint32_t(FTexts.size() - 1), pkText});
       } else {
         OnText(FOpen.back());
       }
@@ -403,9 +403,15 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
     if (c1 == u'!') {
       THTMLTokenType type;
       if (ReadDeclaration(type)) {
-        THtXMLNode* n = NewChild(outside() ? nullptr : FOpen.back().Node, type);
-        n->FContent = FText;
-        if (outside()) FItems.push_back({n, 0, pkNode});
+        if (outside()) {
+          // Held here until it is an item.
+          std::unique_ptr<THtXMLNode> n(NewChild(nullptr, type));
+          n->FContent = FText;
+          FItems.push_back({n.get(), 0, pkNode});
+          n.release();
+        } else {
+          NewChild(FOpen.back().Node, type)->FContent = FText;
+        }
       }
       continue;
     }
@@ -433,12 +439,15 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
     bool closedTag = ReadStartTag(ns, ne);
     const bool top = outside();
     THtXMLNode* child = NewChild(top ? nullptr : FOpen.back().Node, htIdent);
+    // An element outside the piece's others is held here until FOpen or FItems has it.
+    std::unique_ptr<THtXMLNode> held(top ? child : nullptr);
     ApplyStartTag(child, ns, ne);
     if (!closedTag) {
       FOpen.push_back({child, FPending.size(), ns, size_t(ne - ns)});
     } else if (top) {
       FItems.push_back({child, 0, pkNode});
     }
+    held.release();
   }
 }
 
@@ -756,7 +765,7 @@ constexpr size_t kLinkInParallel = 32768;
 // an element that spans pieces lie far apart in memory and have not been touched since they were
 // made; many of them are linked on several threads when MayShare.
 void LinkChildren(THtNode* Parent, THtNode* const* Kids, size_t N, bool MayShare) {
-  const size_t threads = MayShare && N >= kLinkInParallel ? MarkupThreads() : 1;
+  const size_t threads = MayShare && N >= kLinkInParallel ? WorkThreads() : 1;
   RunOnThreads(threads, [=](size_t k) {
     for (size_t i = N * k / threads, to = N * (k + 1) / threads; i < to; ++i) {
       Kids[i]->FParent = Parent;
@@ -787,8 +796,9 @@ void TXMLTreeBuilder<TSource>::CloseElement() {
     }
     FPending.resize(f.FirstChild);
   }
+  // The outermost element of a piece becomes an item before it leaves FOpen, which owns it till then.
+  if (FInPiece && FOpen.size() == 1) FItems.push_back({f.Node, 0, pkNode});
   FOpen.pop_back();
-  if (FInPiece && FOpen.empty()) FItems.push_back({f.Node, 0, pkNode});
 }
 
 // ---- Reading in pieces ----
@@ -846,10 +856,12 @@ bool TXMLTreeBuilder<TSource>::Join(TXMLTreeBuilder& Piece) {
       case pkNode: {
         // A run of nodes goes to the open element at once. Their parent reference is set with
         // the sibling links when the element ends, so that joining touches no node of a piece.
+        // Room for them first: once a node is moved, the piece no longer owns it.
         THtXMLNode* parent = FOpen.back().Node;
         if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
         size_t j = i;
         while (j < items.size() && items[j].Kind == pkNode) ++j;
+        FPending.reserve(FPending.size() + (j - i));
         for (; i < j; ++i) FPending.push_back(items[i].Node());
         break;
       }
@@ -867,9 +879,12 @@ bool TXMLTreeBuilder<TSource>::Join(TXMLTreeBuilder& Piece) {
   if (Piece.FBroken) return false;
   if (!Piece.FOpen.empty()) {
     // The elements still open at the piece's end continue in the next one.
+    // Everything that can fail comes before the nodes change hands.
     THtXMLNode* parent = FOpen.back().Node;
     THtXMLNode* first = Piece.FOpen.front().Node;
     if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
+    FPending.reserve(FPending.size() + 1 + Piece.FPending.size());
+    FOpen.reserve(FOpen.size() + Piece.FOpen.size());
     first->FParent = parent;
     FPending.push_back(first);
     const size_t base = FPending.size();
@@ -984,15 +999,14 @@ namespace {
 
 std::atomic<size_t> gPieceSize{size_t(256) << 10};
 
-// In pieces when the text is long enough for two, on up to as many threads as the machine runs
-// at once (at most sixteen); else, or when the pieces do not join up, in one pass.
+// In pieces when the text is long enough for two and work on threads is not turned off, on up to
+// WorkThreads threads; else, or when the pieces do not join up, in one pass.
 template <typename TSource>
 bool BuildTree(THtXMLNode& Root, const typename TSource::T* Text, size_t Length) {
   const size_t pieceSize = std::max<size_t>(gPieceSize.load(std::memory_order_relaxed), 1);
-  if (Length / pieceSize >= 2) {
-    const size_t threads = std::max<size_t>(MarkupThreads(), 2);
+  const size_t threads = WorkThreads();
+  if (Length / pieceSize >= 2 && threads >= 2)
     if (TXMLTreeBuilder<TSource>::RunInPieces(Root, Text, Length, std::min(Length / pieceSize, threads))) return true;
-  }
   return TXMLTreeBuilder<TSource>(Root, Text, Length).Run();
 }
 

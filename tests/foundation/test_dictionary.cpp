@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <map>
 #include <random>
 #include <set>
 
 #include "rtl/exceptions.h"
+#include "rtl/numbers.h"
 #include "test_support.h"
 
 namespace qv {
@@ -515,6 +518,34 @@ TEST(IntegerBox, SetWithRepeatsAndScrambling) {
   s.Init(0, true);
   s.Add(1);
   EXPECT_EQ(s.FItems[size_t((0xA3200CF0u + 1) & s.FMask)].Key, 0xA3200CF0u);  // the scrambled key is stored
+}
+
+// A table that nothing changes any more is read from several threads at once (the ThreadSanitizer
+// run reports a lookup that writes to the table).
+TEST(Dictionary, LookupsFromSeveralThreadsAtOnce) {
+  THtObjectDictionary names(0, true, FieldOffset(&TNamed::FName));
+  THtIdPointerDictionary ids(64);
+  std::vector<TNamed*> objects;
+  for (int32_t i = 0; i < 500; ++i) {
+    objects.push_back(new TNamed(String(u"k") + rtl::IntToStr(i)));
+    names.AddObject(objects.back());
+    ids.Add(i * 7, objects.back());
+  }
+  std::atomic<int32_t> wrong{0};
+  auto read = [&] {
+    for (int round = 0; round < 20; ++round)
+      for (int32_t i = 0; i < 600; ++i) {
+        TObject* o = nullptr;
+        const bool found = names.TryGetValue(String(u"k") + rtl::IntToStr(i), o);
+        if (found != (i < 500) || (found && o != objects[size_t(i)])) ++wrong;
+        if ((ids.IndexOf(i * 7) >= 0) != (i < 500)) ++wrong;
+      }
+  };
+  std::thread a(read), b(read);
+  read();
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace
