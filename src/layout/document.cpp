@@ -1,0 +1,334 @@
+#include "layout/document.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+#include "css/css_float_manager.h"
+#include "css/css_length.h"
+#include "css/css_style_getters.h"
+#include "layout/element_registry.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/text_element.h"
+#include "markup/node_list.h"
+#include "rtl/codepage.h"
+#include "rtl/exceptions.h"
+#include "rtl/files.h"
+
+namespace qv {
+
+QV_DEFINE_NODE_CLASS(THtDocument, TElement)
+
+namespace {
+constexpr int32_t kMaxImports = 64;
+constexpr float kMaxLength = 1073741824.0f;  // 2^30
+
+// Whether the text starts with a document type declaration (white space and comments before
+// it allowed).
+bool HasDoctype(const String& S) {
+  size_t i = 0, n = std::min<size_t>(S.size(), 4096);
+  while (i < n) {
+    Char c = S[i];
+    if (c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xFEFF) {
+      ++i;
+      continue;
+    }
+    if (S.compare(i, 4, u"<!--") == 0) {
+      size_t e = S.find(u"-->", i + 4);
+      if (e == String::npos) return false;
+      i = e + 3;
+      continue;
+    }
+    if (S.size() - i >= 9 && rtl::SameText(S.substr(i, 9), u"<!doctype")) return true;
+    return false;
+  }
+  return false;
+}
+
+String TextOf(THtNode* n) {
+  String s = n->Content();
+  if (n->FNodes)
+    for (THtNode* c : *n->FNodes)
+      if (c->FTag.empty()) s += c->Content();
+  return s;
+}
+}  // namespace
+
+THtDocument::THtDocument() {
+  Document = this;
+  Container = this;
+  RegisterCoreElementClasses();
+}
+
+THtDocument::~THtDocument() {
+  Flags.Include(efDestroying);
+  BodyElement = nullptr;
+}
+
+THtNodeClass THtDocument::GetElementClass(const String& ATag, THtNode*) {
+  return ElementClassRegistry().GetElementClass(ATag);
+}
+
+bool THtDocument::GetURL(const String& URL, String& Text) {
+  if (!OnGetUrl || URL.empty()) return false;
+  return OnGetUrl(URL, Text);
+}
+
+void THtDocument::Parse(const String& HTML) {
+  Painting = true;
+  DeleteAllChildren();
+  BodyElement = nullptr;
+  Styles.Clear();
+  FImports = 0;
+  IndexCounter = 1;
+  Flags.Exclude(efSelfStyleProcessed);
+  FQuirksMode = !HasDoctype(HTML);
+  try {
+    TElement::Parse(HTML);
+  } catch (...) {
+    Painting = false;
+    throw;
+  }
+  Painting = false;
+  NormalizeDocumentTree();
+  RecalcIndexes();
+  ParseStyles();
+  Changed = true;
+  NeedRecalc = true;
+  NeedRepaint = true;
+}
+
+void THtDocument::LoadfromFile(const String& FileName) {
+  rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
+  CurrentFile = FileName;
+  Parse(rtl::DecodeText(bytes.data(), bytes.size()));
+}
+
+void THtDocument::NormalizeDocumentTree() {
+  if (THtNode* t = FindNode(u"title")) Title = static_cast<THtmlNode*>(t)->GetInnerText();
+  // A single html child gives the document its place.
+  int32_t tagged = 0;
+  THtNode* only = nullptr;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (THtNode* c = GetNode(i); !c->FTag.empty() && c->FTag != u"!" && c->FTag != u"?") {
+      ++tagged;
+      only = c;
+    }
+  if (tagged == 1 && rtl::SameText(only->FTag, u"html")) {
+    CopyAttributesFrom(only);
+    SetTag(u"html");
+    TagType = htIdent;
+    static_cast<THtmlNode*>(only)->MoveChildrentoParent(true);
+    DeleteChild(only);
+  }
+  TElement* body = nullptr;
+  if (rtl::SameText(FTag, u"body")) {
+    body = this;
+  } else {
+    for (int32_t i = 0; i < Count() && !body; ++i)
+      if (rtl::SameText(GetNode(i)->FTag, u"body")) body = dynamic_cast<TElement*>(GetNode(i));
+  }
+  if (body && body != this) {
+    int32_t others = 0;
+    for (int32_t i = 0; i < Count(); ++i) {
+      THtNode* c = GetNode(i);
+      if (c == body) continue;
+      const String& t = c->FTag;
+      if (t == u"!" || rtl::SameText(t, u"head") || rtl::SameText(t, u"style") ||
+          rtl::SameText(t, u"meta") || rtl::SameText(t, u"report-objects") ||
+          rtl::SameText(t, u"script") || rtl::SameText(t, u"link") || rtl::SameText(t, u"title"))
+        continue;
+      // White space between head and body is no content.
+      if (t.empty() && c->Content().find_first_not_of(u" \t\r\n") == String::npos) continue;
+      ++others;
+    }
+    if (others > 0) body = nullptr;
+  }
+  if (!body) {
+    if (!FTag.empty()) {
+      auto* nb = static_cast<TElement*>(ElementClassRegistry().GetElementClass(u"body")->Create());
+      nb->SetTag(u"body");
+      nb->TagType = htIdent;
+      Add(nb);
+      for (int32_t i = Count() - 1; i >= 0; --i) {
+        auto* c = dynamic_cast<TElement*>(GetNode(i));
+        if (!c || c == nb) continue;
+        const String& t = c->FTag;
+        if (rtl::SameText(t, u"head") || rtl::SameText(t, u"style") || rtl::SameText(t, u"script") ||
+            rtl::SameText(t, u"meta") || rtl::SameText(t, u"link") || rtl::SameText(t, u"title"))
+          continue;
+        nb->InsertAfter(nullptr, c);
+      }
+      body = nb;
+    } else {
+      SetTag(u"body");
+      TagType = htIdent;
+      body = this;
+    }
+  } else if (FTag.empty()) {
+    SetTag(u"html");
+    TagType = htIdent;
+  }
+  if (FTag.empty()) SetTag(u"html");
+  TagType = htIdent;
+  BodyElement = body;
+}
+
+void THtDocument::AddSheet(const String& CSS, int32_t Level) {
+  int32_t before = Styles.Imports().Count();
+  // A sheet the parser gives up on keeps the rules read before the error.
+  try {
+    Styles.Parse(CSS);
+  } catch (const rtl::Exception&) {
+  }
+  if (Level >= 8) return;
+  rtl::TStringList& imports = Styles.Imports();
+  for (int32_t i = before; i < imports.Count() && FImports < kMaxImports; ++i) {
+    ++FImports;
+    String text;
+    if (GetURL(imports[i], text)) AddSheet(text, Level + 1);
+  }
+}
+
+void THtDocument::ParseStyles() {
+  for (THtNode* n = NextNode(); n; n = n->NextNode()) {
+    if (n->TagType == htStyle || rtl::SameText(n->FTag, u"style")) {
+      AddSheet(TextOf(n), 0);
+    } else if (rtl::SameText(n->FTag, u"link") &&
+               rtl::SameText(n->GetAttribute(u"rel"), u"stylesheet")) {
+      String text;
+      if (GetURL(n->GetAttribute(u"href"), text)) AddSheet(text, 0);
+    }
+  }
+  if (auto g = GetHtGlobal(); !g->UserStyles.empty()) AddSheet(g->UserStyles, 0);
+  Changed = true;
+}
+
+void THtDocument::RecalcIndexes() {
+  IndexCounter = 0;
+  for (THtNode* n = this; n; n = n->NextNode())
+    if (auto* e = dynamic_cast<TElement*>(n)) e->Index = GenIndex();
+  NeedReindex = false;
+}
+
+bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
+  if (Painting) return false;
+  Styles.TestMediaSets(cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
+  TElement::CalcStyle(AStyles);
+  FStyle->FDisplay = dsBlock;
+  Depth = 0;
+  // Parents before children, without recursion; a hidden element's subtree is skipped.
+  THtNode* n = NextNode();
+  while (n) {
+    auto* e = dynamic_cast<TElement*>(n);
+    if (!e) {
+      n = n->NextNode();
+      continue;
+    }
+    e->CalcStyle(AStyles);
+    // The container: the parent unless it is an unfloated inline, whose own container it takes.
+    if (auto* p = e->GetParent())
+      e->Container = (p != this && p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated())
+                         ? p->Container
+                         : p;
+    e->CalcBoxSides();
+    if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
+      THtNode* m = e;
+      while (m && !m->FNextSibling) m = m->FParent;
+      n = m ? m->FNextSibling : nullptr;
+      continue;
+    }
+    n = n->NextNode();
+  }
+  CalcBoxSides();
+  Changed = false;
+  return true;
+}
+
+void THtDocument::RecalcStyles() {
+  if (NeedReindex) RecalcIndexes();
+  Flags.Exclude(efStyleCalculated);
+  CalcStyle(&Styles);
+}
+
+void THtDocument::Refresh() {
+  RecalcIndexes();
+  RecalcStyles();
+  Recalc();
+  if (NeedRecalc) Recalc();
+}
+
+void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
+  if (Calculating) return;
+  Calculating = true;
+  ViewPort = AViewPort;
+  const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
+  float w = std::clamp(float(AViewPort.Width()) * 96 / dpi, 0.0f, kMaxLength);
+  float h = std::clamp(float(AViewPort.Height()) * 96 / dpi, 0.0f, kMaxLength);
+  ViewRect = rtl::TRectF(float(AViewPort.Left), float(AViewPort.Top), float(AViewPort.Left) + w,
+                         float(AViewPort.Top) + h);
+  ViewWidth = w;
+  ViewHeight = h;
+  int32_t oldWidth = ClientWidth;
+  ClientWidth = int32_t(std::lround(w));
+  ClientHeight = int32_t(std::lround(h));
+  if (NeedReindex) RecalcIndexes();
+  if (Changed || oldWidth != ClientWidth) CalcStyle(&Styles);
+  NeedRecalc = false;
+  NeedRepaint = true;
+  PageWidthPixels = float(ClientWidth);
+  PageHeightPixels = float(ClientHeight);
+  ContentWidth = ContentHeight = 0;
+  // The root box: the document's own width when it sets one, else the view's.
+  float rootW = float(ClientWidth);
+  if (TMeasure m = FStyle->Width(); !m.GetAuto() && std::isfinite(m.Px()))
+    rootW = std::clamp(m.Px(), 0.0f, kMaxLength);
+  MarginTop = MarginBottom = MarginLeft = MarginRight = 0;
+  OuterRect = rtl::TRectF(0, 0, rootW, float(ClientHeight));
+  InnerWidth = std::max(0.0f, rootW - InnerDeltaX() - OuterDeltaX());
+  SizeFlags = TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+  // Box pass: every element's runs; the root keeps its width.
+  if (FFloatMap) FFloatMap->Clear();
+  if (!SelfFlow) CreateFlow();
+  SelfFlow->Reset();
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (auto* c = dynamic_cast<TElement*>(GetNode(i))) c->CalcBoxes(SelfFlow.get());
+  SelfFlow->CalcMinMax(FMinContent, FMaxContent);
+  // Preparation pass.
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (auto* c = dynamic_cast<TElement*>(GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+  // Layout pass.
+  LayoutContent(true, true);
+  CalcPositionedElements();
+  DocumentWidth = int32_t(std::lround(CalcWidth()));
+  DocumentHeight = int32_t(std::lround(CalcHeight()));
+  DocumentWidth = std::max(DocumentWidth, int32_t(std::lround(std::min(ContentWidth, kMaxLength))));
+  // The root box is at least as tall as the view.
+  OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight));
+  DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
+  CalcRects();
+  Calculating = false;
+}
+
+String SafeFileName(const String& S) {
+  String r;
+  r.reserve(S.size());
+  for (Char c : S) {
+    switch (c) {
+      case u'*': case u'/': case u'\\': case u'?': case u'#': case u'%': case u'$': case u':':
+      case u'<': case u'>': case u'|': case u'"':
+        r += u'_';
+        break;
+      default:
+        r += c < 0x20 || c == 0x7F ? u'_' : c;
+    }
+  }
+  // A name that climbs out of the folder or names the folder itself.
+  size_t p;
+  while ((p = r.find(u"..")) != String::npos) r.replace(p, 2, u"__");
+  if (r.empty() || r == u".") r = u"_";
+  return r;
+}
+
+}  // namespace qv

@@ -1,0 +1,357 @@
+#include "layout/element.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "css/css_style_getters.h"
+#include "css/css_style_sheet.h"
+#include "css/css_user_agent_sheet.h"
+#include "layout/document.h"
+#include "layout/element_registry.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/text_element.h"
+#include "markup/attributes.h"
+#include "markup/node_list.h"
+#include "rtl/exceptions.h"
+
+namespace qv {
+
+QV_DEFINE_NODE_CLASS(TElement, TStyledHTMLNode)
+
+int64_t MidIndex(int64_t A, int64_t B) {
+  int64_t s = A + B;
+  int64_t h = s / 2;
+  // An odd sum is a half of a ten-thousandth: round it to the even neighbour.
+  if (s % 2 != 0) {
+    int64_t lo = s < 0 ? h - 1 : h;
+    h = (lo % 2 == 0) ? lo : lo + 1;
+  }
+  return h;
+}
+
+TElement::TElement() { CreateStyle(); }
+
+TElement::~TElement() {
+  Flags.Include(efDestroying);
+  // The children are freed by the node's own destructor without recursion; runs point into
+  // flows of this subtree only, so the flow goes first.
+  SelfFlow.reset();
+}
+
+TElementStyleClass TElement::ElementStyleClass() { return &TElementStyle::ClassRef; }
+
+TElementStyle* TElement::Style() const { return static_cast<TElementStyle*>(FStyle.get()); }
+
+// ---- Tree ----------------------------------------------------------------------------------
+
+TElement* TElement::GetParent() const { return dynamic_cast<TElement*>(FParent); }
+
+int32_t TElement::ChildCount() const { return FNodes ? FNodes->Count() : 0; }
+
+TElement* TElement::GetChild(int32_t I) const { return static_cast<TElement*>(FNodes->GetNode(I)); }
+
+THtNodeClass TElement::GetElementClass(const String& ATag, THtNode*) {
+  return ElementClassRegistry().GetElementClass(ATag);
+}
+
+bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
+
+THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
+  THtNode* n = TStyledHTMLNode::CreateChild(NodeClass);
+  if (auto* e = dynamic_cast<TElement*>(n)) {
+    e->Document = Document;
+    if (Document) e->Index = Document->GenIndex();
+  }
+  return n;
+}
+
+THtNode* TElement::AddChild(THtNodeClass NodeClass) {
+  THtNode* n = TStyledHTMLNode::AddChild(NodeClass);
+  if (auto* e = dynamic_cast<TElement*>(n)) {
+    if (Document) e->Index = Document->GenIndex();
+    if (Flags.Contains(efStyleCalculated)) e->FindContainer();
+  }
+  return n;
+}
+
+void TElement::SetParent(THtNode* Value) {
+  FParent = Value;
+  auto* p = dynamic_cast<TElement*>(Value);
+  if (p) {
+    THtDocument* old = Document;
+    Document = p->Document;
+    // A detached subtree that joins a document hands it to every descendant, iteratively.
+    if (!old && Document && FNodes) {
+      for (THtNode* n = NextNode(); n && n->HasAsParent(this); n = n->NextNode())
+        if (auto* e = dynamic_cast<TElement*>(n)) {
+          e->Document = Document;
+          e->Flags.Exclude(efStyleCalculated);
+        }
+    }
+  }
+  Flags.Exclude(efPseudoCalculated);
+  StyleChanged(true);
+}
+
+void TElement::Detach(TElement* E) {
+  if (E->FParent && E->FParent->FNodes) E->FParent->FNodes->RemoveItem(E);
+  E->FParent = nullptr;
+}
+
+TElement* TElement::Previous() const {
+  if (!FParent || !FParent->FNodes) return nullptr;
+  return dynamic_cast<TElement*>(PreviousSibling());
+}
+
+TElement* TElement::Next() const { return dynamic_cast<TElement*>(FNextSibling); }
+
+TElement* TElement::NextElement() const {
+  if (FNodes && FNodes->Count() > 0) return GetChild(0);
+  for (const THtNode* n = this; n; n = n->FParent)
+    if (n->FNextSibling) return dynamic_cast<TElement*>(n->FNextSibling);
+  return nullptr;
+}
+
+TElement* TElement::PreviousElement() const {
+  TElement* p = Previous();
+  if (!p) return GetParent();
+  while (p->ChildCount() > 0) p = p->GetChild(p->ChildCount() - 1);
+  return p;
+}
+
+TElement* TElement::CommonParentWith(TElement* AElement) const {
+  if (!AElement) return nullptr;
+  for (TElement* p = GetParent(); p; p = p->GetParent())
+    if (AElement->HasAsParent(p)) return p;
+  return nullptr;
+}
+
+int32_t TElement::AbsoluteTagIndex() const {
+  if (!Document || this == Document) return 0;
+  int32_t n = 0;
+  for (TElement* e = Document->NextElement(); e; e = e->NextElement()) {
+    if (!e->FTag.empty()) ++n;
+    if (e == this) return n;
+  }
+  return n;
+}
+
+namespace {
+// The last element of E's subtree in document order.
+TElement* LastDescendant(TElement* E) {
+  while (E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
+  return E;
+}
+// The element after E's subtree in document order, looked for at most Levels ancestors up;
+// Found is false when the walk gave up (a long chain), true when the answer is certain.
+TElement* AfterSubtree(TElement* E, int32_t Levels, bool& Found) {
+  Found = true;
+  int32_t i = 0;
+  for (THtNode* n = E; n; n = n->FParent, ++i) {
+    if (i >= Levels) {
+      Found = false;
+      return nullptr;
+    }
+    if (n->FNextSibling) return dynamic_cast<TElement*>(n->FNextSibling);
+  }
+  return nullptr;
+}
+}  // namespace
+
+void TElement::CheckChild(TElement* E) const {
+  if (!E || E->FParent != this || !FNodes || FNodes->IndexOfNode(E) < 0)
+    throw rtl::Exception(u"Element not found");
+}
+
+TElement* TElement::Add(TElement* E) {
+  if (!E) return nullptr;
+  if (E->FParent) Detach(E);
+  // The key: behind the last element of this subtree, before what follows the subtree.
+  // The walk up for what follows the subtree is bounded, so that appending to the end of a
+  // long chain costs no more than to a short one; when it gives up, the document renumbers.
+  TElement* last = LastDescendant(this);
+  bool found = true;
+  TElement* after = AfterSubtree(this, 64, found);
+  int64_t key = after ? MidIndex(last->Index, after->Index) : last->Index + 10000;
+  GetNodes()->Add(E);
+  E->SetParent(this);
+  E->Index = key;
+  if (Document && (!found || (after && (key == last->Index || key == after->Index)) ||
+                   E->ChildCount() > 0))
+    Document->NeedReindex = true;
+  // The container depends on the display; before the first style pass the pass finds it.
+  if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
+  return E;
+}
+
+TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
+  if (!E) return nullptr;
+  // The reference is checked before E is touched: a bad reference leaves E where it was.
+  if (EAfter) CheckChild(EAfter);
+  if (E == EAfter) return E;
+  if (E->FParent) Detach(E);
+  TElement* from = EAfter ? EAfter : this;
+  TElement* next = from->NextElement();
+  int64_t key = next ? MidIndex(from->Index, next->Index) : from->Index + 10000;
+  if (EAfter)
+    FNodes->Insert(FNodes->IndexOfNode(EAfter) + 1, E);
+  else
+    GetNodes()->Insert(0, E);
+  E->Index = key;
+  if (Document && ((next && (key == from->Index || key == next->Index)) || E->ChildCount() > 0))
+    Document->NeedReindex = true;
+  E->SetParent(this);
+  // The container depends on the display; before the first style pass the pass finds it.
+  if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
+  return E;
+}
+
+TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
+  if (!E) return nullptr;
+  CheckChild(EBefore);
+  if (E == EBefore) return E;
+  if (E->FParent) Detach(E);
+  TElement* prev = EBefore->PreviousElement();
+  int64_t key = prev ? MidIndex(prev->Index, EBefore->Index) : EBefore->Index - 10000;
+  FNodes->Insert(FNodes->IndexOfNode(EBefore), E);
+  E->Index = key;
+  if (Document && ((prev && (key == prev->Index || key == EBefore->Index)) || E->ChildCount() > 0))
+    Document->NeedReindex = true;
+  E->SetParent(this);
+  // The container depends on the display; before the first style pass the pass finds it.
+  if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
+  return E;
+}
+
+// ---- Style --------------------------------------------------------------------------------
+
+bool TElement::Hidden() const {
+  if (Depth > MaxElementDepth) return true;
+  if (!FStyle || FStyle->FDisplay == dsNone) return true;
+  return false;
+}
+
+TDisplayStyle TElement::DisplayOf() const { return Hidden() ? dsNone : FStyle->FDisplay; }
+
+bool TElement::IsAtomicInline() const {
+  TDisplayStyle d = DisplayOf();
+  return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
+}
+
+void TElement::ParseStyles() {
+  if (Flags.Contains(efSelfStyleProcessed)) return;
+  if (THtAttributes* a = Attributes())
+    for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
+  FreeSelfStyleSheet();
+  BuildSelfStyleSheet();
+  UpdateClassHashes();
+  Flags.Include(efSelfStyleProcessed);
+}
+
+bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
+  TElement* parent = GetParent();
+  Depth = parent ? parent->Depth + 1 : 0;
+  if (!FStyle) CreateStyle();
+  TBaseElementStyle& s = *FStyle;
+  ResetStyle(false);
+  if (Depth > MaxElementDepth) {
+    s.FDisplay = dsNone;
+    Flags.Include(efStyleCalculated);
+    return true;
+  }
+  if (FTag == u"!" || FTag == u"?" || (!FTag.empty() && TagType != htIdent && TagType != htScript &&
+                                       TagType != htStyle && TagType != htUnknown)) {
+    s.FDisplay = dsNone;
+    Flags.Include(efStyleCalculated);
+    return true;
+  }
+  if (rtl::SameText(FTag, u"a") && HasAttribute(u"href")) s.CurrentPC.Include(pcLink);
+  if (parent && parent->FStyle)
+    s.Inherit(*parent->FStyle);
+  else
+    s.IntFontSize = 16;
+  ParseStyles();
+  int32_t width = Document && Document->ClientWidth > 0 ? Document->ClientWidth : 800;
+  TCSSWeightList wl;
+  TCSSStyleSheet& ua = DefaultStyleSheet();
+  if (ua.Main) ua.GetElementSelectors(this, wl, ua.Main.get(), TCSSPseudo(), cmScreen, width, width);
+  if (Styles && Styles->Main)
+    Styles->GetElementSelectors(this, wl, Styles->Main.get(), TCSSPseudo(), cmScreen, width, width);
+  if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
+  s.AssignProps(wl, false);
+  if (TagType == htScript || TagType == htStyle || rtl::SameText(FTag, u"head") ||
+      rtl::SameText(FTag, u"title") || rtl::SameText(FTag, u"meta") || rtl::SameText(FTag, u"link"))
+    s.FDisplay = dsNone;
+  float px = FontSize(s).Px();
+  if (!std::isfinite(px) || px < 0) px = 0;
+  if (px > 1073741824.0f) px = 1073741824.0f;
+  s.IntFontSize = s.Zoom != 0 ? px / s.Zoom : px;
+  Flags.Include(efStyleCalculated);
+  Flags.Include(efVisible);
+  return true;
+}
+
+THtFont* TElement::GetFont() {
+  TElementStyle* s = Style();
+  if (!s || !Document) return nullptr;
+  return s->GetFont(Document->FontCollection);
+}
+
+// ---- Geometry -----------------------------------------------------------------------------
+
+const float* TElement::ViewportWidthBase() {
+  return Document && Document != this ? Document->ViewportWidthBase() : nullptr;
+}
+
+const float* TElement::ViewportHeightBase() {
+  return Document && Document != this ? Document->ViewportHeightBase() : nullptr;
+}
+
+// The content-box origin of each container, summed up the container chain without recursion.
+float TElement::GetRealLeft() {
+  float x = 0;
+  TStyledHTMLNode* c = Container;
+  for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
+    x += c->InnerRect().Left;
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  return x;
+}
+
+float TElement::GetRealTop() {
+  float y = 0;
+  TStyledHTMLNode* c = Container;
+  for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
+    y += c->InnerRect().Top + c->VDelta;
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  return y;
+}
+
+rtl::TRectF TElement::GetBoundingClientRect() {
+  rtl::TRectF r = BorderRect();
+  float dx = GetSurfaceLeft(), dy = GetSurfaceTop();
+  return rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+}
+
+rtl::TPointF TElement::ClienttoDocument(rtl::TPointF P) {
+  return rtl::TPointF(P.X + GetRealLeft() + OuterRect.Left, P.Y + GetRealTop() + OuterRect.Top);
+}
+
+int32_t TElement::StartLine() {
+  THtLineBlock* b = FirstRun();
+  return b ? b->Line : 0;
+}
+
+int32_t TElement::EndLine() {
+  int32_t n = LineBlocks.Count();
+  if (n == 0) return StartLine();
+  int32_t i = n - 1;
+  while (i > 0 && LineBlocks.GetBlock(i)->Flags.Contains(trfSpace)) --i;
+  return LineBlocks.GetBlock(i)->Line;
+}
+
+}  // namespace qv

@@ -1,0 +1,149 @@
+// TElement: the node of the layout engine. A styled markup node that carries its runs in the
+// flow of its container, its own inline formatting context (SelfFlow) and the hooks of the
+// style, layout and paint passes. THtDocument is the root element; text nodes and "br" are
+// TTextElement; the element kinds of higher layers derive from it and register their tags.
+//
+// Document order is kept by fractional keys (Index, ten-thousandths): an inserted element gets
+// a key between its neighbours, and the document renumbers the tree when it is marked for it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "css/styled_node.h"
+#include "layout/line_block.h"
+#include "rtl/geometry.h"
+
+namespace qv {
+
+class THtDocument;
+class TFlow;
+class THtFont;
+class TElementStyle;
+class TCSSStyleSheet;
+
+// Elements nested deeper than this below the document take part in no pass: they are neither
+// styled nor laid out, as if their display were none. The parser stops far above it; trees
+// built by code may go deeper.
+inline constexpr int32_t MaxElementDepth = 400;
+
+// The origins with which painting and hit testing enter an element.
+struct THtDrawInfo {
+  int32_t ZIndex = 0;
+  float CX = 0, CY = 0;    // added to document coordinates for canvas coordinates
+  float ACX = 0, ACY = 0;  // the same for absolutely positioned descendants
+};
+
+class TElement : public TStyledHTMLNode {
+  QV_NODE_CLASS(TElement)
+
+  TElement();
+  ~TElement() override;
+
+  // ---- Fields ----
+  THtDocument* Document = nullptr;  // not owned; null while detached
+  std::unique_ptr<TFlow> SelfFlow;  // created on demand
+  THtLineBlocks LineBlocks;
+  std::vector<int32_t> ZLayers;
+  // The nesting depth below the document, set by the style pass.
+  int32_t Depth = 0;
+  // The min-content and max-content widths of the content, found by the box pass.
+  float FMinContent = 0, FMaxContent = 0;
+
+  // ---- Overrides of the node ----
+  void SetParent(THtNode* Value) override;
+  THtNodeClass GetElementClass(const String& ATag, THtNode* ARoot) override;
+  THtNode* CreateChild(THtNodeClass NodeClass) override;
+  THtNode* AddChild(THtNodeClass NodeClass) override;
+  bool QuirksMode() override;
+  TElementStyleClass ElementStyleClass() override;
+  const float* ViewportWidthBase() override;
+  const float* ViewportHeightBase() override;
+  float GetRealLeft() override;
+  float GetRealTop() override;
+  float GetSurfaceLeft() override { return GetRealLeft(); }
+  float GetSurfaceTop() override { return GetRealTop(); }
+  rtl::TRectF Rects(int32_t Line) override;
+  int32_t StartLine() override;
+  int32_t EndLine() override;
+  float MinContentWidth() override;
+  float MaxContentWidth() override;
+
+  // ---- Style pass ----
+  // Computes this element's own style from the user-agent sheet, Styles and its own sheet,
+  // its parent's style being computed already; the document walks the tree.
+  virtual bool CalcStyle(TCSSStyleSheet* Styles);
+  // Presentational attributes and the inline style, parsed once per markup change.
+  virtual void ParseStyles();
+
+  // ---- Layout pass ----
+  // Adds the element's runs to Flow (the flow of its container).
+  virtual void CalcBoxes(TFlow* Flow);
+  virtual void CalcChildBoxes(TFlow* Flow);
+  virtual void CalcTableColumns() {}
+  // Resets the element and its subtree for a layout pass.
+  virtual void BeforeCalcLayout();
+  // Lays the element out; True when it was not laid out (inline or hidden) or its content
+  // reported a change.
+  virtual bool CalcLayout();
+  virtual float CalcElementHeight();
+  // ---- Paint and hit-test slots (bodies belong to the painter) ----
+  virtual void Draw(THtDrawInfo& DI) {}
+  virtual bool HitTest(float X, float Y) { return false; }
+
+  // ---- Layout helpers ----
+  bool LayoutContent(bool ResetFloats, bool UpdateHeight);
+  void CalcInlineBoxes(TFlow* Flow);
+  void CalcBlockBoxes(TFlow* Flow);
+  TFlow* CreateFlow();
+  // The margins and borders around the box as the layout uses them (whatever set them).
+  float OuterX() const { return MarginLeft + MarginRight + BorderLeft + BorderRight; }
+  float OuterY() const { return MarginTop + MarginBottom + BorderTop + BorderBottom; }
+  // Moves the absolutely positioned, fixed and relatively positioned boxes of the subtree to
+  // the places their offsets give.
+  void CalcPositionedElements();
+  // Sets InnerWidth (and a definite height) from the style and the container.
+  void CalcContentSize(float h, float v, float AMinWidth, float AMaxWidth);
+  // The font of the element's text.
+  THtFont* GetFont();
+  TElementStyle* Style() const;
+  // Display none, hidden by depth, or not an element that is shown at all.
+  bool Hidden() const;
+  // The display as the layout reads it (none for hidden elements).
+  TDisplayStyle DisplayOf() const;
+  bool IsAtomicInline() const;
+  THtLineBlock* FirstRun() const { return LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : nullptr; }
+
+  // ---- Tree ----
+  TElement* GetParent() const;
+  TElement* GetChild(int32_t I) const;
+  int32_t ChildCount() const;
+  // Appends E behind the children (taking it out of its old parent's list).
+  TElement* Add(TElement* E);
+  // E behind EAfter, or in front of all children when EAfter is null.
+  TElement* InsertAfter(TElement* EAfter, TElement* E);
+  TElement* InsertBefore(TElement* EBefore, TElement* E);
+  TElement* AppendChild(TElement* E) { return InsertAfter(nullptr, E); }
+  TElement* Previous() const;
+  TElement* Next() const;
+  TElement* NextElement() const;
+  TElement* PreviousElement() const;
+  TElement* CommonParentWith(TElement* AElement) const;
+  int32_t AbsoluteTagIndex() const;
+
+  // ---- Geometry ----
+  rtl::TRectF GetBoundingClientRect();
+  rtl::TPointF ClienttoDocument(rtl::TPointF P);
+
+ protected:
+  // Detaches E from its parent's list (not freeing it) and clears its parent.
+  static void Detach(TElement* E);
+  void CheckChild(TElement* E) const;
+};
+
+// The midpoint of two keys, rounded to the nearest ten-thousandth (the keys are already in
+// ten-thousandths, so halves round to even).
+int64_t MidIndex(int64_t A, int64_t B);
+
+}  // namespace qv

@@ -1,0 +1,267 @@
+// The box and layout passes of an element: its runs in its container's flow, its used width
+// and height, and the lines of its own flow.
+#include <algorithm>
+#include <cmath>
+
+#include "css/css_float_manager.h"
+#include "css/css_length.h"
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/element.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/layout_font.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float kMaxLength = 1073741824.0f;  // 2^30
+
+float Finite(float v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -kMaxLength, kMaxLength);
+}
+
+float ClampSize(float v, float AMin, float AMax) {
+  v = Finite(v);
+  if (v > AMax) v = AMax;
+  if (v < AMin) v = AMin;
+  return std::max(0.0f, v);
+}
+
+bool IsBlockLike(TDisplayStyle d) {
+  return d == dsBlock || d == dsListItem || d == dsFlex || d == dsTableRowGroup || d == dsTableRow;
+}
+
+}  // namespace
+
+TFlow* TElement::CreateFlow() {
+  if (!SelfFlow) SelfFlow = std::make_unique<TFlow>(this);
+  return SelfFlow.get();
+}
+
+void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidth) {
+  TBaseElementStyle& s = *FStyle;
+  TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
+  float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
+  avail = Finite(avail);
+  const TDisplayStyle d = DisplayOf();
+  const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
+  TMeasure w = s.Width();
+  const bool borderBox = BoxSizing(s) == bsBorderbox;
+  if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
+    float px = Finite(w.Px());
+    if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
+    InnerWidth = ClampSize(px, AMinWidth, AMaxWidth);
+    SizeFlags.Include(sfDefiniteWidth);
+    // Auto side margins of a block share the room left beside it.
+    if (!shrink && c) {
+      bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
+      float room = avail - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
+      if (la && ra) {
+        MarginLeft = MarginRight = std::max(0.0f, room / 2);
+      } else if (la) {
+        MarginLeft = std::max(0.0f, room - MarginRight);
+      }
+    }
+  } else if (!shrink) {
+    InnerWidth = ClampSize(avail - h, AMinWidth, AMaxWidth);
+  } else {
+    float fit = std::min(FMaxContent, std::max(FMinContent, avail - h));
+    InnerWidth = ClampSize(fit, AMinWidth, AMaxWidth);
+  }
+  TMeasure hh = s.Height();
+  if (!hh.GetAuto() && (hh.FMUnit != muPercent || (c && c->SizeFlags.Contains(sfDefiniteHeight)))) {
+    float px = Finite(hh.Px());
+    if (borderBox) px -= InnerDeltaY() + BorderTop + BorderBottom;
+    InnerHeight = ClampSize(px, MinHeight(), MaxHeight());
+    SizeFlags.Include(sfDefiniteHeight);
+  } else {
+    SizeFlags.Exclude(sfDefiniteHeight);
+  }
+  (void)v;
+}
+
+void TElement::CalcBoxes(TFlow* Flow) {
+  if (Flags.Contains(efDestroying)) return;
+  ContentWidth = ContentHeight = 0;
+  if (Hidden()) {
+    LineBlocks.Clear();
+    return;
+  }
+  CalcSizeFlags(true);
+  if (DisplayOf() == dsInline)
+    CalcInlineBoxes(Flow);
+  else
+    CalcBlockBoxes(Flow);
+  Flags.Exclude(efSpellChecked);
+}
+
+void TElement::CalcChildBoxes(TFlow* Flow) {
+  for (int32_t i = 0; i < ChildCount(); ++i) {
+    TElement* c = dynamic_cast<TElement*>(FNodes->GetNode(i));
+    if (c) c->CalcBoxes(Flow);
+  }
+}
+
+void TElement::CalcInlineBoxes(TFlow* Flow) {
+  THtFont* f = GetFont();
+  const bool rtl = FStyle->CalculatedDirection == cdRTL;
+  InnerHeight = f ? f->Height() : 0;
+  THtLineBlock* open = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
+  THtLineBlock* close = LineBlocks.Count() > 1 ? LineBlocks.GetBlock(1) : LineBlocks.CreateBlock(this);
+  LineBlocks.Truncate(2);
+  for (THtLineBlock* b : {open, close}) {
+    b->UpdateFlags();
+    b->Start = b->Count = 0;
+    b->Bidi = bdNeutral;
+    b->VAlign = VerticalAlign(*FStyle);
+    b->Line = 0;
+  }
+  open->Flags = {trfInlineStart, trfProhibitRightBreak};
+  close->Flags = {trfInlineEnd};
+  const bool empty = ChildCount() == 0;
+  open->LogicalWidth = empty ? 0 : MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft);
+  open->LogicalHeight = empty ? 0 : InnerHeight;
+  open->Ascent = empty ? 0 : (f ? f->Ascent : 0) + BorderTop;
+  close->LogicalWidth = empty ? 0 : MarginRight + BorderRight + (rtl ? FPaddingLeft : FPaddingRight);
+  close->LogicalHeight = open->LogicalHeight;
+  close->Ascent = open->Ascent;
+  if (Flow) Flow->AddBlock(open);
+  CalcChildBoxes(Flow);
+  if (Flow) Flow->AddBlock(close);
+}
+
+void TElement::CalcBlockBoxes(TFlow* Flow) {
+  if (FFloatMap) FFloatMap->Clear();
+  if (ChildCount() > 0) {
+    if (SelfFlow)
+      SelfFlow->Reset();
+    else
+      CreateFlow();
+  } else if (SelfFlow) {
+    SelfFlow->Reset();
+  }
+  const float h = InnerDeltaX() + OuterX();
+  const float mn = MinWidth(), mx = MaxWidth();
+  CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
+  if (SelfFlow && ChildCount() > 0) CalcChildBoxes(SelfFlow.get());
+  FMinContent = FMaxContent = 0;
+  if (SelfFlow) SelfFlow->CalcMinMax(FMinContent, FMaxContent);
+  // Shrink-to-fit boxes take their width from their content.
+  CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
+  OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterX();
+  THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
+  LineBlocks.Truncate(1);
+  run->Flags = THtTextRunFlags();
+  run->UpdateFlags();
+  run->LogicalWidth = CalcWidth();
+  run->VAlign = VerticalAlign(*FStyle);
+  run->Bidi = bdNeutral;
+  run->Line = 0;
+  if (IsFloated()) run->LogicalWidth = std::max(run->LogicalWidth, FMinContent + h);
+  if (IsAtomicInline()) {
+    run->Start = run->Count = 1;
+    TWhiteSpace ws = FStyle->WhiteSpace;
+    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
+      run->Flags.Include(trfBreakBefore);
+      run->Flags.Include(trfBreakAfter);
+    }
+  }
+  if (Flow) Flow->AddBlock(run);
+}
+
+void TElement::BeforeCalcLayout() {
+  if (Hidden()) return;
+  StartPage = -1;
+  TDisplayStyle d = DisplayOf();
+  TBaseElementStyle& s = *FStyle;
+  if (!s.GeneralProps.Contains(cgMargin) || d == dsTableRow || d == dsTableRowGroup || d == dsTableCell) {
+    MarginLeft = MarginRight = MarginTop = MarginBottom = 0;
+  } else {
+    if (!s.MarginLeft().GetAuto()) MarginLeft = Finite(s.MarginLeftPx());
+    if (!s.MarginRight().GetAuto()) MarginRight = Finite(s.MarginRightPx());
+    if (d != dsInline) {
+      MarginTop = Finite(s.MarginTopPx());
+      MarginBottom = Finite(s.MarginBottomPx());
+    }
+  }
+  if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (auto* c = dynamic_cast<TElement*>(FNodes->GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+}
+
+bool TElement::CalcLayout() {
+  Flags.Exclude(efVMProcessed);
+  TDisplayStyle d = DisplayOf();
+  if (d == dsInline || d == dsNone) return true;
+  CalcSizeFlags(false);
+  VDelta = 0;
+  CalcContentSize(InnerDeltaX() + OuterX(), InnerDeltaY() + OuterY(), MinWidth(), MaxWidth());
+  // Auto margins are known only now.
+  OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterX();
+  return LayoutContent(true, true);
+}
+
+bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
+  bool result = false;
+  const float h = InnerDeltaX() + OuterX();
+  if (SelfFlow) {
+    ContentHeight = 0;
+    if (ResetFloats && FFloatMap) FFloatMap->Clear();
+    SelfFlow->StartY = 0;
+    result = SelfFlow->CalcLines();
+    if (UpdateHeight) {
+      ContentHeight = std::max(ContentHeight, SelfFlow->FBottom);
+      if (OverflowX(*FStyle) != eoHidden) ContentWidth = std::max(ContentWidth, SelfFlow->ContentWidth);
+    }
+  }
+  if (UpdateHeight) {
+    if (!SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = ContentHeight;
+    InnerHeight = ClampSize(InnerHeight, MinHeight(), MaxHeight());
+  }
+  OuterRect.Right = OuterRect.Left + InnerWidth + h;
+  OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterY();
+  if (THtLineBlock* run = FirstRun()) {
+    run->LogicalWidth = CalcWidth();
+    run->LogicalHeight = CalcHeight();
+    if (IsAtomicInline()) {
+      // The baseline of an atomic inline is that of its last line of text.
+      float asc = -1;
+      if (SelfFlow)
+        for (THtLineBlock* b = SelfFlow->LastBlock; b; b = b->PreviousBlock) {
+          if (b->Flags.Contains(trfText) && !b->Flags.Contains(trfOutofFlow) &&
+              !b->Flags.Contains(trfBlank) && size_t(b->Line) < SelfFlow->Lines.size()) {
+            const THtLineInfo& li = SelfFlow->Lines[size_t(b->Line)];
+            asc = li.Y + li.Ascent + PaddingTop + BorderTop + MarginTop;
+            break;
+          }
+        }
+      if (asc < 0) {
+        THtFont* f = GetFont();
+        asc = (f ? f->Ascent : 0) + PaddingTop + BorderTop + MarginTop;
+      }
+      run->Ascent = std::min(run->LogicalHeight, asc);
+    } else {
+      run->Ascent = run->LogicalHeight;
+    }
+  }
+  return result;
+}
+
+float TElement::CalcElementHeight() { return InnerHeight; }
+
+float TElement::MinContentWidth() {
+  if (SizeFlags.Contains(sfFixedWidth) && !FStyle->Width().GetAuto()) return InnerWidth;
+  return FMinContent;
+}
+
+float TElement::MaxContentWidth() {
+  if (SizeFlags.Contains(sfFixedWidth) && !FStyle->Width().GetAuto()) return InnerWidth;
+  return FMaxContent;
+}
+
+rtl::TRectF TElement::Rects(int32_t) { return BorderRect(); }
+
+}  // namespace qv

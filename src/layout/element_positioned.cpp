@@ -1,0 +1,69 @@
+// The positioned pass: after the flows are laid out, boxes positioned absolute or fixed move
+// to the offsets they declare against their containing block (the nearest positioned
+// ancestor's padding box, or the view), and relatively positioned boxes shift by theirs.
+#include <algorithm>
+#include <cmath>
+
+#include "css/css_length.h"
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/element.h"
+
+namespace qv {
+
+namespace {
+constexpr float kMaxLength = 1073741824.0f;  // 2^30
+float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
+bool Set(const TMeasure& m) { return !m.GetAuto(); }
+}  // namespace
+
+void TElement::CalcPositionedElements() {
+  THtNode* n = NextNode();
+  while (n && n->HasAsParent(this)) {
+    auto* e = dynamic_cast<TElement*>(n);
+    if (!e || e->IsText()) {
+      n = n->NextNode();
+      continue;
+    }
+    if (e->Hidden()) {
+      THtNode* m = e;
+      while (m && m != this && !m->FNextSibling) m = m->FParent;
+      n = m && m != this ? m->FNextSibling : nullptr;
+      continue;
+    }
+    TBaseElementStyle& s = *e->FStyle;
+    TElementPosition p = s.FPosition;
+    if (p == epAbsolute || p == epFixed) {
+      // The containing block's padding box in document coordinates.
+      rtl::TRectF cb(0, 0, Document ? Document->ViewRect.Width() : 0,
+                     Document ? Document->ViewRect.Height() : 0);
+      TStyledHTMLNode* pp = p == epAbsolute ? e->PositionedParent() : nullptr;
+      if (auto* pe = dynamic_cast<TElement*>(pp); pe && pe != Document) {
+        rtl::TRectF r = pe->PaddingRect();
+        float dx = pe->GetRealLeft(), dy = pe->GetRealTop();
+        cb = rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+      }
+      TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
+      const float ox = e->GetRealLeft() + e->OuterRect.Left;
+      const float oy = e->GetRealTop() + e->OuterRect.Top;
+      float x = ox, y = oy;
+      if (Set(l))
+        x = cb.Left + Finite(l.Px());
+      else if (Set(r))
+        x = cb.Right - Finite(r.Px()) - e->CalcWidth();
+      if (Set(t))
+        y = cb.Top + Finite(t.Px());
+      else if (Set(b))
+        y = cb.Bottom - Finite(b.Px()) - e->CalcHeight();
+      e->OffsetRects(x - ox, y - oy);
+    } else if (p == epRelative) {
+      TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
+      float dx = Set(l) ? Finite(l.Px()) : (Set(r) ? -Finite(r.Px()) : 0);
+      float dy = Set(t) ? Finite(t.Px()) : (Set(b) ? -Finite(b.Px()) : 0);
+      e->OffsetRects(dx, dy);
+    }
+    n = n->NextNode();
+  }
+}
+
+}  // namespace qv

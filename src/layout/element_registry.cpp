@@ -1,0 +1,48 @@
+#include "layout/element_registry.h"
+
+#include <mutex>
+
+#include "layout/element.h"
+#include "layout/text_element.h"
+#include "rtl/exceptions.h"
+
+namespace qv {
+
+namespace {
+std::unique_ptr<TElementClasses> gRegistry;
+std::mutex gGlobalLock;
+std::shared_ptr<THtGlobal> gGlobal;
+THtGlobal* gInstance = nullptr;
+}  // namespace
+
+void RegisterCoreElementClasses() {
+  if (!gRegistry) gRegistry = std::make_unique<TElementClasses>(&TElement::ClassRef);
+  gRegistry->FDefaultClass = &TElement::ClassRef;
+  gRegistry->RegisterClass(u"", &TTextElement::ClassRef);
+  gRegistry->RegisterClass(u"br", &TTextElement::ClassRef);
+  gRegistry->RegisterClass(u"*", &TElement::ClassRef);
+}
+
+TElementClasses& ElementClassRegistry() {
+  if (!gRegistry) RegisterCoreElementClasses();
+  return *gRegistry;
+}
+
+void RegisterElementClass(StringView ATag, THtNodeClass AClass) {
+  ElementClassRegistry().RegisterClass(ATag, AClass);
+}
+
+THtGlobal::THtGlobal() {
+  if (gInstance) throw rtl::Exception(u"Only single instance of THtGlobal is allowed");
+  gInstance = this;
+}
+
+THtGlobal::~THtGlobal() { gInstance = nullptr; }
+
+std::shared_ptr<THtGlobal> GetHtGlobal() {
+  std::lock_guard<std::mutex> lock(gGlobalLock);
+  if (!gGlobal) gGlobal = std::make_shared<THtGlobal>();
+  return gGlobal;
+}
+
+}  // namespace qv

@@ -1,0 +1,28 @@
+// TElementStyle: the computed style object of a layout element, the CSS engine's computed
+// record with what layout reads of it in the engine's own units: the font of the element's
+// text and the used line height.
+#pragma once
+
+#include "css/css_computed_style.h"
+
+namespace qv {
+
+class THtFont;
+class THtFontCollection;
+
+class TElementStyle : public TBaseElementStyle {
+ public:
+  static const TElementStyleClassRef ClassRef;
+  TElementStyleClass ClassType() const override { return &ClassRef; }
+
+  // The font of the computed family, size and style from Fonts; cached until Reset.
+  THtFont* GetFont(THtFontCollection& Fonts);
+  // The used line height in px, or a negative value when line-height is normal.
+  float LineHeightPx();
+  void Reset(bool ClearLastProps) override;
+
+ private:
+  THtFont* FFont = nullptr;  // owned by the document's font collection
+};
+
+}  // namespace qv

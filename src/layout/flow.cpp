@@ -1,0 +1,564 @@
+#include "layout/flow.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "css/css_float_manager.h"
+#include "css/css_length.h"
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/element.h"
+#include "layout/element_style.h"
+#include "layout/layout_font.h"
+#include "layout/text_element.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float kMaxLength = 1073741824.0f;  // 2^30
+
+float Finite(float v) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -kMaxLength, kMaxLength);
+}
+
+bool IsMarker(const THtLineBlock* B) {
+  return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
+}
+
+bool Collapses(TWhiteSpace ws) { return ws == wsNormal || ws == wsNowrap || ws == wsPreLine; }
+
+// The white-space value that decides breaks at a run: that of its element for text and
+// inline-level boxes, no wrapping for anything else.
+TWhiteSpace EffectiveWhiteSpace(const THtLineBlock* B) {
+  TElement* e = B->E;
+  if (e->IsLineBreak()) return wsPreLine;
+  if (e->IsText()) return static_cast<TTextElement*>(e)->WhiteSpaceMode();
+  TDisplayStyle d = e->DisplayOf();
+  if (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable)
+    return e->FStyle->WhiteSpace;
+  return wsNowrap;
+}
+
+bool IsCollapsibleBlank(const THtLineBlock* B) {
+  return B->Flags.Contains(trfBlank) && !B->Flags.Contains(trfLineBreak) &&
+         Collapses(EffectiveWhiteSpace(B));
+}
+
+}  // namespace
+
+void TFlow::Reset() {
+  FirstBlock = LastBlock = nullptr;
+  Lines.clear();
+  Line = 0;
+  FX = FY = StartY = FBottom = 0;
+  ContentWidth = MinWidth = MaxContentWidth = 0;
+}
+
+bool TFlow::AddBlock(THtLineBlock* Run) {
+  Run->PreviousBlock = LastBlock;
+  Run->NextBlock = nullptr;
+  if (LastBlock)
+    LastBlock->NextBlock = Run;
+  else
+    FirstBlock = Run;
+  LastBlock = Run;
+  return true;
+}
+
+float TFlow::CalcLineSpace() {
+  float w = Finite(Owner->InnerWidth);
+  float space = std::round(w);
+  if (Owner->FFloatMap) {
+    float l = 0, r = 0;
+    float h = std::max(1.0f, Lines.empty() ? 1.0f : Lines.back().Height);
+    Owner->FFloatMap->GetEdges(l, r, FY, h);
+    Lines.back().LeftOffset = std::round(l);
+    Lines.back().RightOffset = std::round(r);
+    space -= std::round(l) + std::round(r);
+  }
+  return std::max(0.0f, space);
+}
+
+void TFlow::AddRunMetrics(THtLineBlock* Run, THtLineSize& LS) {
+  if (IsMarker(Run)) return;
+  if (Run->Flags.Contains(trfBlank) && !Run->Flags.Contains(trfLineBreak) && IsCollapsibleBlank(Run))
+    return;
+  float a = Run->Ascent, d = Run->LogicalHeight - Run->Ascent;
+  if (Run->E->IsText()) {
+    // The used line height of the text's element spreads evenly above and below the run.
+    TElement* p = Run->E->GetParent();
+    float lh = p && p->Style() ? p->Style()->LineHeightPx() : -1;
+    if (lh >= 0) {
+      float half = (lh - (a + d)) / 2;
+      a += half;
+      d += half;
+    }
+  }
+  LS.Ascent = std::max(LS.Ascent, a);
+  LS.Descent = std::max(LS.Descent, d);
+  LS.Any = true;
+}
+
+int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
+  if (B->IsText() || B->IsFloated() || B->IsOutOfFlow()) return 0;
+  if (Line > 0) {
+    const THtLineInfo& prev = Lines[size_t(Line - 1)];
+    if (!prev.IsBlock || !prev.FirstBox) return 0;
+    TElement* P = prev.FirstBox->E;
+    int32_t t = A, b = int32_t(std::round(P->MarginBottom));
+    if (b < t) return b;
+    if (t >= 0) return t;
+    return std::min(std::abs(t), std::abs(b));
+  }
+  // The first child's margin joins its container's when nothing separates them.
+  TElement* C = Owner;
+  if (C == B || C->GetParent() == nullptr || C == C->Document->BodyElement) return 0;
+  if (C->IsOutOfFlow() || C->IsFloated() || C->IsAtomicInline()) return 0;
+  TDisplayStyle d = C->DisplayOf();
+  if (d != dsBlock && d != dsListItem) return 0;
+  if (C->BorderTop > 0 || C->PaddingTop > 0 || OverflowY(*C->FStyle) != eoVisible) return 0;
+  if (A <= 0) return 0;
+  if (C->MarginTop < float(A)) {
+    float grow = float(A) - C->MarginTop;
+    C->MarginTop = float(A);
+    C->OuterRect.Bottom += grow;
+    C->CalcRects();
+  }
+  return A;
+}
+
+void TFlow::PlaceBlockLine(THtLineBlock* Run) {
+  TElement* B = Run->E;
+  THtLineInfo& li = Lines[size_t(Line)];
+  li.IsBlock = true;
+  li.FirstBox = li.LastBox = Run;
+  // Clearance below floats.
+  if (Owner->FFloatMap && B->FStyle->Clear != 0) {
+    float lb = Owner->FFloatMap->LeftSide ? Owner->FFloatMap->LeftSide->LastBottom() : 0;
+    float rb = Owner->FFloatMap->RightSide ? Owner->FFloatMap->RightSide->LastBottom() : 0;
+    uint8_t c = B->FStyle->Clear;
+    float y = FY;
+    if (c & 1) y = std::max(y, lb);
+    if (c & 2) y = std::max(y, rb);
+    FY = y;
+  }
+  int32_t A = int32_t(std::round(B->MarginTop));
+  FY -= float(CollapseTopMargin(B, A));
+  li.Y = FY;
+  Run->Left = 0;
+  Run->Top = FY;
+  Run->Line = Line;
+  B->OuterRect = rtl::TRectF(0, FY, B->CalcWidth(), FY + B->CalcHeight());
+  B->CalcLayout();
+  Run->LogicalWidth = B->CalcWidth();
+  Run->LogicalHeight = B->CalcHeight();
+  li.Height = Run->LogicalHeight;
+  li.Ascent = Run->LogicalHeight;
+  li.Width = Run->LogicalWidth;
+  ContentWidth = std::max(ContentWidth, B->OuterRect.Right);
+  FY = B->OuterRect.Bottom;
+  FBottom = std::max(FBottom, FY);
+}
+
+void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool IsLastLine) {
+  THtLineInfo& li = Lines[size_t(Line)];
+  li.FirstBox = FirstBox;
+  li.LastBox = LastBox;
+  li.Y = FY;
+  THtLineSize ls;
+  float w = 0, spaces = 0;
+  for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+    b->Line = Line;
+    if (!b->Flags.Contains(trfOutofFlow)) {
+      AddRunMetrics(b, ls);
+      w += b->LogicalWidth;
+      if (b->Flags.Contains(trfSpace) && !b->Flags.Contains(trfTab)) spaces += b->LogicalWidth;
+    }
+    if (b == LastBox) break;
+  }
+  // Trailing spaces take part in neither the width nor the widening.
+  float trailing = 0;
+  for (THtLineBlock* b = LastBox; b; b = b->PreviousBlock) {
+    if (b->Flags.Contains(trfSpace) || IsMarker(b)) {
+      if (b->Flags.Contains(trfSpace)) trailing += b->LogicalWidth;
+    } else {
+      break;
+    }
+    if (b == FirstBox) break;
+  }
+  w -= trailing;
+  spaces -= trailing;
+  li.Width = w;
+  li.Ascent = ls.Any ? ls.Ascent : 0;
+  li.Height = ls.Any ? ls.Ascent + ls.Descent : 0;
+  // Alignment.
+  const float space = LineSpace - (Line == 0 ? FX0 : 0);
+  float x = li.LeftOffset + (Line == 0 ? FX0 : 0);
+  float factor = 1;
+  THAlign align = TextAlign(*Owner->FStyle);
+  const bool rtl = Owner->FStyle->CalculatedDirection == cdRTL;
+  if (align == thStart) align = rtl ? thRight : thLeft;
+  if (align == thEnd) align = rtl ? thLeft : thRight;
+  if (align == thCenter || align == thXCenter)
+    x += std::max(0.0f, (space - w) / 2);
+  else if (align == thRight)
+    x += std::max(0.0f, space - w);
+  else if (align == thJustify && !IsLastLine && spaces > 0 && w < space)
+    factor = (space - w + spaces) / spaces;
+  bool inTrailing = false;
+  for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+    if (b->Flags.Contains(trfOutofFlow)) {
+      if (b == LastBox) break;
+      continue;
+    }
+    // Is b among the trailing spaces?
+    if (!inTrailing) {
+      inTrailing = true;
+      for (THtLineBlock* c = b; c; c = c->NextBlock) {
+        if (!(c->Flags.Contains(trfSpace) || IsMarker(c))) {
+          inTrailing = false;
+          break;
+        }
+        if (c == LastBox) break;
+      }
+    }
+    if (factor != 1 && !inTrailing && b->Flags.Contains(trfSpace) && !b->Flags.Contains(trfTab))
+      b->LogicalWidth *= factor;
+    b->Left = x;
+    b->Top = li.Y + li.Ascent - b->Ascent;
+    if (!b->E->IsText() && !IsMarker(b)) {
+      TElement* e = b->E;
+      float dx = b->Left - e->OuterRect.Left, dy = b->Top - e->OuterRect.Top;
+      e->OffsetRects(dx, dy);
+    }
+    x += b->LogicalWidth;
+    if (b == LastBox) break;
+  }
+  ContentWidth = std::max(ContentWidth, li.LeftOffset + (Line == 0 ? FX0 : 0) + w);
+  FY = li.Y + li.Height;
+  FBottom = std::max(FBottom, FY);
+}
+
+bool TFlow::CalcLines() {
+  bool changed = false;
+  Lines.clear();
+  Line = 0;
+  FY = StartY;
+  FBottom = 0;
+  ContentWidth = 0;
+  FX0 = 0;
+  if (TMeasure ti = TextIndent(*Owner->FStyle); !ti.GetAuto()) FX0 = std::round(Finite(ti.Px()));
+  const TCSSWordBreak wordBreak = Owner->FStyle->CalculatedWordBreak;
+  THtLineBlock* C = FirstBlock;
+  THtLineBlock* lastFloat = nullptr;
+  while (C) {
+    Lines.emplace_back();
+    LineSpace = CalcLineSpace();
+    FX = Line == 0 ? FX0 : 0;
+    THtLineBlock* first = C;
+    THtLineBlock* last = nullptr;
+    THtLineBlock* opp = nullptr;
+    THtLineBlock* prev = nullptr;
+    bool content = false, forced = false, blockLine = false;
+    while (C) {
+      const bool inFlowBlock = C->Flags.Contains(trfBlock) && !C->Flags.Contains(trfOutofFlow);
+      if (inFlowBlock) {
+        if (C != first && content) {
+          last = prev;
+          break;
+        }
+        if (C != first) {
+          // Only markers and out-of-flow runs before the block: they join the block's line.
+          CalcCurrentLine(first, prev, true);
+          Lines.emplace_back();
+          ++Line;
+          first = C;
+        }
+        PlaceBlockLine(C);
+        changed = true;
+        last = C;
+        blockLine = true;
+        C = C->NextBlock;
+        break;
+      }
+      if (C->Flags.Contains(trfOutofFlow)) {
+        TElement* e = C->E;
+        if (e->IsFloated()) {
+          // A float is laid out where it fits beside the floats placed before it.
+          e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
+          e->CalcLayout();
+          float w = e->CalcWidth(), h = e->CalcHeight();
+          TBlockFloats* fm = Owner->GetFloatMap();
+          float l = 0, r = 0;
+          float y = FY;
+          if (w > LineSpace - FX && content) y = FY + std::max(1.0f, Owner->GetFont() ? Owner->GetFont()->LineHeight : 1.0f);
+          uint8_t clr = e->FStyle->Clear;
+          y = fm->FindPlace(e, l, r, clr & 1, clr & 2, w, y, h);
+          bool right = Float(*e->FStyle) == fRight;
+          float x = right ? std::round(Finite(Owner->InnerWidth)) - r - w : l;
+          e->OffsetRects(x - e->OuterRect.Left, y - e->OuterRect.Top);
+          C->Left = x;
+          C->Top = y;
+          C->LogicalWidth = w;
+          C->LogicalHeight = h;
+          C->Flags.Include(trfProcessed);
+          fm->AddFloat(e, false);
+          Owner->ContentHeight = std::max(Owner->ContentHeight, e->OuterRect.Bottom);
+          ContentWidth = std::max(ContentWidth, e->OuterRect.Right);
+          FBottom = std::max(FBottom, e->OuterRect.Bottom);
+          LineSpace = CalcLineSpace();
+          lastFloat = C;
+        } else {
+          // Absolute and fixed boxes start at their static place; the positioned pass moves them.
+          e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
+          e->CalcLayout();
+          C->Left = FX;
+          C->Top = FY;
+          e->OffsetRects(FX - e->OuterRect.Left, FY - e->OuterRect.Top);
+        }
+        C->Line = Line;
+        prev = C;
+        if (C == LastBlock) {
+          last = C;
+          C = nullptr;
+          break;
+        }
+        C = C->NextBlock;
+        continue;
+      }
+      if (C->Flags.Contains(trfLineBreak)) {
+        last = C;
+        forced = true;
+        C = C->NextBlock;
+        break;
+      }
+      if (prev && !prev->Flags.Contains(trfProhibitRightBreak) &&
+          !C->Flags.Contains(trfProhibitLeftBreak) &&
+          ((prev->Flags.Contains(trfBreakAfter) && EffectiveWhiteSpace(prev) != wsNowrap) ||
+           (C->Flags.Contains(trfBreakBefore) && EffectiveWhiteSpace(C) != wsNowrap)))
+        opp = prev;
+      if (!C->E->IsText() && !IsMarker(C) && !C->Flags.Contains(trfProcessed) && C->E->IsAtomicInline()) {
+        TElement* e = C->E;
+        e->OuterRect = rtl::TRectF(FX, FY, FX + e->CalcWidth(), FY + e->CalcHeight());
+        e->CalcLayout();
+        C->LogicalWidth = e->CalcWidth();
+        C->LogicalHeight = e->CalcHeight();
+        C->Flags.Include(trfProcessed);
+        changed = true;
+      }
+      // Collapsible white space at the start of a line takes no room.
+      if (!content && IsCollapsibleBlank(C)) C->LogicalWidth = 0;
+      const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
+                        EffectiveWhiteSpace(C) == wsPreWrap || C->E->IsAtomicInline();
+      const bool overflows = FX + C->LogicalWidth - 0.5f > LineSpace;
+      if (overflows && wrap && content && !IsCollapsibleBlank(C) && !C->Flags.Contains(trfSpace)) {
+        if (opp) {
+          last = opp;
+          C = opp->NextBlock;
+          break;
+        }
+        if ((wordBreak == wbBreakAll || wordBreak == wbBreakWord) && C->E->IsText()) {
+          auto* t = static_cast<TTextElement*>(C->E);
+          THtLineBlock* rest = t->SplitRun(C, LineSpace - FX);
+          if (rest) {
+            if (C == LastBlock) LastBlock = rest;
+            FX += C->LogicalWidth;
+            last = C;
+            C = rest;
+            break;
+          }
+          last = prev;
+          break;
+        }
+      } else if (overflows && wrap && !content && !C->Flags.Contains(trfSpace) &&
+                 wordBreak == wbBreakAll && C->E->IsText()) {
+        auto* t = static_cast<TTextElement*>(C->E);
+        if (THtLineBlock* rest = t->SplitRun(C, LineSpace - FX)) {
+          if (C == LastBlock) LastBlock = rest;
+          FX += C->LogicalWidth;
+          last = C;
+          C = rest;
+          break;
+        }
+      }
+      FX += C->LogicalWidth;
+      if (!IsMarker(C) && !(IsCollapsibleBlank(C) && !content)) content = true;
+      prev = C;
+      if (C == LastBlock) {
+        last = C;
+        C = nullptr;
+        break;
+      }
+      C = C->NextBlock;
+    }
+    if (!last) last = prev ? prev : first;
+    if (!blockLine) {
+      // Collapsible blanks at the end of the line take no room.
+      for (THtLineBlock* b = last; b; b = b->PreviousBlock) {
+        if (IsCollapsibleBlank(b))
+          b->LogicalWidth = 0;
+        else if (!IsMarker(b))
+          break;
+        if (b == first) break;
+      }
+      // A forced break right behind a full line joins it.
+      if (!forced && C && C->Flags.Contains(trfLineBreak) && C->PreviousBlock == last) {
+        last = C;
+        C = C->NextBlock;
+      }
+      CalcCurrentLine(first, last, !C || forced);
+      changed = true;
+    }
+    (void)lastFloat;
+    if (!C) break;
+    ++Line;
+    if (Line > 50000000) break;
+  }
+  // The last block child's bottom margin joins its container's when nothing separates them.
+  if (!Lines.empty() && Lines.back().IsBlock && Lines.back().FirstBox) {
+    TElement* B = Lines.back().FirstBox->E;
+    TElement* O = Owner;
+    bool can = O->GetParent() && O != O->Document->BodyElement && !O->IsOutOfFlow() &&
+               !O->IsFloated() && !O->IsAtomicInline() &&
+               (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
+               O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
+               !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
+               !B->IsText() && B->MarginBottom > 0;
+    if (can) {
+      if (B->MarginBottom > O->MarginBottom) O->MarginBottom = B->MarginBottom;
+      FBottom -= B->MarginBottom;
+      Lines.back().Height -= B->MarginBottom;
+    }
+  }
+  UpdateInlineBoxes();
+  MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
+  return changed;
+}
+
+void TFlow::CalcMinMax(float& AMin, float& AMax) {
+  float piece = 0, line = 0;
+  AMin = AMax = 0;
+  THtLineBlock* prev = nullptr;
+  for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
+    TElement* e = b->E;
+    if (b->Flags.Contains(trfBlock) && !b->Flags.Contains(trfOutofFlow)) {
+      AMax = std::max(AMax, line);
+      AMin = std::max(AMin, piece);
+      line = piece = 0;
+      float h = e->InnerDeltaX() + e->OuterX();
+      AMin = std::max(AMin, e->MinContentWidth() + h);
+      AMax = std::max(AMax, e->MaxContentWidth() + h);
+      prev = nullptr;
+      continue;
+    }
+    if (b->Flags.Contains(trfOutofFlow)) {
+      if (e->IsFloated()) {
+        float h = e->InnerDeltaX() + e->OuterX();
+        AMin = std::max(AMin, e->MinContentWidth() + h);
+        line += e->MaxContentWidth() + h;
+      }
+      continue;
+    }
+    if (b->Flags.Contains(trfLineBreak)) {
+      AMax = std::max(AMax, line);
+      AMin = std::max(AMin, piece);
+      line = piece = 0;
+      prev = nullptr;
+      continue;
+    }
+    float w = b->LogicalWidth;
+    if (e->IsAtomicInline()) {
+      float h = e->InnerDeltaX() + e->OuterX();
+      bool fixed = e->SizeFlags.Contains(sfFixedWidth);
+      float mn = fixed ? e->InnerWidth + h : e->MinContentWidth() + h;
+      float mx = fixed ? e->InnerWidth + h : e->MaxContentWidth() + h;
+      if (prev && !prev->Flags.Contains(trfProhibitRightBreak)) {
+        AMin = std::max(AMin, piece);
+        piece = 0;
+      }
+      piece += mn;
+      line += mx;
+      prev = b;
+      continue;
+    }
+    bool opp = prev && !prev->Flags.Contains(trfProhibitRightBreak) &&
+               !b->Flags.Contains(trfProhibitLeftBreak) &&
+               ((prev->Flags.Contains(trfBreakAfter) && EffectiveWhiteSpace(prev) != wsNowrap) ||
+                (b->Flags.Contains(trfBreakBefore) && EffectiveWhiteSpace(b) != wsNowrap));
+    if (opp) {
+      AMin = std::max(AMin, piece);
+      piece = 0;
+    }
+    if (IsCollapsibleBlank(b)) {
+      line += w;
+    } else {
+      piece += w;
+      line += w;
+    }
+    prev = b;
+  }
+  AMax = std::max(AMax, line);
+  AMin = std::max(AMin, piece);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+void TFlow::UpdateInlineBoxes() {
+  struct TOpen {
+    TElement* E;
+    float L, T, R, B;
+    float Asc, Desc;
+    int32_t FirstLine, LastLine;
+  };
+  std::vector<TOpen> open;
+  auto baseline = [this](int32_t line) {
+    if (line < 0 || size_t(line) >= Lines.size()) return 0.0f;
+    return Lines[size_t(line)].Y + Lines[size_t(line)].Ascent;
+  };
+  auto extendLine = [&](TOpen& o, int32_t line) {
+    float bl = baseline(line);
+    o.T = std::min(o.T, bl - o.Asc);
+    o.B = std::max(o.B, bl + o.Desc);
+    o.FirstLine = std::min(o.FirstLine, line);
+    o.LastLine = std::max(o.LastLine, line);
+  };
+  for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
+    if (b->Flags.Contains(trfInlineStart)) {
+      TElement* e = b->E;
+      THtFont* f = e->GetFont();
+      float asc = (f ? f->Ascent : 0) + e->BorderTop + e->PaddingTop;
+      float desc = (f ? f->Descent : 0) + e->BorderBottom + e->PaddingBottom;
+      open.push_back({e, b->Left, 1e30f, b->Left + b->LogicalWidth, -1e30f, asc, desc, b->Line, b->Line});
+      extendLine(open.back(), b->Line);
+    } else if (b->Flags.Contains(trfInlineEnd) && !open.empty() && open.back().E == b->E) {
+      TOpen o = open.back();
+      o.R = std::max(o.R, b->Left + b->LogicalWidth);
+      o.L = std::min(o.L, b->Left);
+      extendLine(o, b->Line);
+      open.pop_back();
+      o.E->OuterRect = rtl::TRectF(o.L, o.T, o.R, o.B);
+      o.E->InnerHeight = o.B - o.T - o.E->BorderTop - o.E->BorderBottom - o.E->PaddingTop - o.E->PaddingBottom;
+      if (!open.empty()) {
+        TOpen& p = open.back();
+        p.L = std::min(p.L, o.L);
+        p.R = std::max(p.R, o.R);
+        extendLine(p, o.FirstLine);
+        extendLine(p, o.LastLine);
+      }
+    } else if (!open.empty() && !b->Flags.Contains(trfOutofFlow)) {
+      TOpen& o = open.back();
+      if (b->LogicalWidth > 0 || !b->Flags.Contains(trfBlank)) {
+        o.L = std::min(o.L, b->Left);
+        o.R = std::max(o.R, b->Left + std::max(0.0f, b->LogicalWidth));
+      }
+      extendLine(o, b->Line);
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,84 @@
+// TFlow: the inline formatting context of an element. Every run of the element's content is
+// chained into the flow in document order (AddBlock); CalcLines breaks the chain into lines,
+// laying out block-level children, floats and atomic inline boxes as it meets them, and places
+// each line: its height and baseline from the runs on it, the runs' positions, the alignment.
+// Positions are in the coordinates of the owner's content box.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "layout/line_block.h"
+#include "rtl/geometry.h"
+
+namespace qv {
+
+class TElement;
+
+struct THtLineInfo {
+  float Y = 0;            // top of the line box
+  float Height = 0;       // Ascent + descent
+  float Ascent = 0;       // baseline below Y
+  float TopMargin = 0;    // room above the line box (half-leading of taller runs)
+  float BottomMargin = 0;
+  float LeftOffset = 0;   // float room on the left
+  float RightOffset = 0;
+  float Width = 0;        // the width of the in-flow runs
+  THtLineBlock* FirstBox = nullptr;
+  THtLineBlock* LastBox = nullptr;
+  bool IsBlock = false;   // a block-level child forms the line
+};
+
+// The height and baseline of a line as its runs are added.
+struct THtLineSize {
+  float Ascent = 0;
+  float Descent = 0;
+  float Inner = 0;        // the largest used line height
+  float MarginAscent = 0;
+  float MarginDescent = 0;
+  bool Any = false;
+  float MarginHeight() const { return MarginAscent + MarginDescent; }
+};
+
+class TFlow {
+ public:
+  explicit TFlow(TElement* AOwner) : Owner(AOwner) {}
+  TFlow(const TFlow&) = delete;
+  TFlow& operator=(const TFlow&) = delete;
+
+  TElement* Owner;  // not owned
+  THtLineBlock* FirstBlock = nullptr;
+  THtLineBlock* LastBlock = nullptr;
+  std::vector<THtLineInfo> Lines;
+  int32_t Line = 0;
+  float FX = 0, FY = 0, StartY = 0;
+  float FBottom = 0;        // the bottom of the last line
+  float ContentWidth = 0;   // the widest line
+  float MinWidth = 0;       // the widest unbreakable piece (min-content)
+  float MaxContentWidth = 0;
+  rtl::TRectF ContentRect;
+
+  // Empties the chain and the lines (the runs stay with their elements).
+  void Reset();
+  // Chains Run behind the last run; False when the flow refuses it (never for now).
+  bool AddBlock(THtLineBlock* Run);
+  // Breaks the chain into lines; True when a line of inline content was placed or a child's
+  // layout reported a change.
+  bool CalcLines();
+  // The min-content and max-content widths of the chain without laying it out.
+  void CalcMinMax(float& AMin, float& AMax);
+
+ private:
+  float CalcLineSpace();
+  void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);
+  // Places the runs FirstBox..LastBox as the current line.
+  void CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool IsLastLine);
+  void PlaceBlockLine(THtLineBlock* Run);
+  int32_t CollapseTopMargin(TElement* B, int32_t A);
+  // Bounding boxes of the inline elements of the chain: the union of their line rectangles.
+  void UpdateInlineBoxes();
+  float LineSpace = 0;
+  float FX0 = 0;  // the text indent of the first line
+};
+
+}  // namespace qv

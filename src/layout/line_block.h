@@ -1,0 +1,84 @@
+// Runs of inline layout: one THtLineBlock is a piece of text, the box of an inline or atomic
+// element, a forced break or a block-level child as it sits on one line of its container's
+// flow. Every element owns its runs (THtLineBlocks); the flow chains all runs of its content in
+// document order and gives each its line, position and size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "css/css_keyword_enums.h"
+#include "rtl/geometry.h"
+#include "rtl/set.h"
+
+namespace qv {
+
+class TElement;
+
+enum THtTextRunFlag : uint8_t {
+  trfSpace, trfBlank, trfRTL, trfBreakBefore, trfBreakAfter, trfLineBreak, trfProhibitRightBreak,
+  trfProhibitLeftBreak, trfHidden, trfProcessed, trfBlock, trfOutofFlow, trfInlineStart,
+  trfInlineEnd, trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab,
+};
+using THtTextRunFlags = rtl::Set<THtTextRunFlag, 32>;
+
+enum THtTextRunBidi : uint8_t { bdLTR, bdNeutral, bdWeakLRT, bdRTL };
+
+// A run of a text as the string splitter makes it: characters Start (1-based) to
+// Start + Count - 1, its width and kind.
+struct THtTextRun {
+  int32_t Start = 0;
+  int32_t Count = 0;
+  int32_t Line = 0;
+  float LogicalWidth = 0;
+  THtTextRunFlags Flags;
+  THtTextRunBidi Bidi = bdLTR;
+};
+
+class THtLineBlock : public THtTextRun {
+ public:
+  explicit THtLineBlock(TElement* AE) : E(AE) {}
+  THtLineBlock(const THtLineBlock&) = delete;
+  THtLineBlock& operator=(const THtLineBlock&) = delete;
+
+  THtLineBlock* NextBlock = nullptr;      // next run of the same flow; not owned
+  THtLineBlock* PreviousBlock = nullptr;  // previous run of the same flow; not owned
+  TElement* E;                            // the owning element; not owned
+  float Left = 0;
+  float Top = 0;
+  float LogicalHeight = 0;
+  float Ascent = 0;
+  TVAlign VAlign = vaBaseLine;
+
+  float Descent() const { return LogicalHeight - Ascent; }
+  // The rectangle of the run in the coordinates of its flow.
+  rtl::TRectF R() const { return rtl::TRectF(Left, Top, Left + LogicalWidth, Top + LogicalHeight); }
+  // Refreshes the kind flags (block, out of flow) from the owning element's style.
+  void UpdateFlags();
+};
+
+// The runs of one element; owns them.
+class THtLineBlocks {
+ public:
+  THtLineBlocks() = default;
+  THtLineBlocks(const THtLineBlocks&) = delete;
+  THtLineBlocks& operator=(const THtLineBlocks&) = delete;
+
+  // A new run of E, appended, its flags taken from E.
+  THtLineBlock* CreateBlock(TElement* E);
+  THtLineBlock* GetBlock(int32_t Index) const { return FItems.at(size_t(Index)).get(); }
+  int32_t Count() const { return int32_t(FItems.size()); }
+  // The first run whose line is Line; null when none.
+  THtLineBlock* GetLineBlock(int32_t Line) const;
+  // Frees the runs from index N on.
+  void Truncate(int32_t N);
+  void Clear() { FItems.clear(); }
+  // A new run of E placed right behind Run in the list.
+  THtLineBlock* InsertAfter(THtLineBlock* Run, TElement* E);
+
+ private:
+  std::vector<std::unique_ptr<THtLineBlock>> FItems;
+};
+
+}  // namespace qv

@@ -1,0 +1,287 @@
+// The layout engine core: the element-class registry, tree keys, the document's structure
+// pass, and laid-out boxes of small documents in the qvtool layout format, measured with fixed
+// metrics (every character half an em wide, ascent 0.8 em, runs 1.25 em tall).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "layout/document.h"
+#include "layout/element_registry.h"
+#include "layout/layout_dump.h"
+#include "layout/text_element.h"
+#include "rtl/exceptions.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+
+namespace {
+
+class LayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FOld = SetTextMeasurer(&FMeasurer); }
+  void TearDown() override { SetTextMeasurer(FOld); }
+
+  // The box tree of HTML laid out at W x H.
+  std::string Layout(const char* HTML, int32_t W = 400, int32_t H = 300, float DPI = 96) {
+    THtDocument doc;
+    doc.DPI = DPI;
+    doc.Parse(rtl::UTF8ToUTF16(HTML));
+    doc.CalcSize(W, H);
+    return rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  }
+  // The one line of the dump that starts (after its indent) with Prefix.
+  std::string Line(const std::string& Dump, const std::string& Prefix) {
+    size_t pos = 0;
+    while (pos < Dump.size()) {
+      size_t end = Dump.find('\n', pos);
+      std::string l = Dump.substr(pos, end - pos);
+      size_t s = l.find_first_not_of(' ');
+      if (s != std::string::npos && l.compare(s, Prefix.size(), Prefix) == 0) return l.substr(s);
+      if (end == std::string::npos) break;
+      pos = end + 1;
+    }
+    return "(no line " + Prefix + ")\n" + Dump;
+  }
+
+  TFixedTextMeasurer FMeasurer;
+  TTextMeasurer* FOld = nullptr;
+};
+
+// A document with a doctype, no body margin, 10 px text, lines 12.5 px tall, each character 5 px.
+std::string Page(const std::string& Css, const std::string& Body) {
+  return "<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}" + Css +
+         "</style></head><body>" + Body + "</body></html>";
+}
+
+}  // namespace
+
+// ---- Registry ---------------------------------------------------------------------------
+
+TEST(ElementRegistry, CoreClassesAndReplacement) {
+  TElementClasses& r = ElementClassRegistry();
+  EXPECT_EQ(r.GetElementClass(u""), &TTextElement::ClassRef);
+  EXPECT_EQ(r.GetElementClass(u"br"), &TTextElement::ClassRef);
+  EXPECT_EQ(r.GetElementClass(u"BR"), &TTextElement::ClassRef);
+  EXPECT_EQ(r.GetElementClass(u"section"), &TElement::ClassRef);
+  RegisterElementClass(u"x-test", &THtDocument::ClassRef);
+  EXPECT_EQ(r.GetElementClass(u"X-TEST"), &THtDocument::ClassRef);
+  RegisterElementClass(u"x-test", &TElement::ClassRef);
+  EXPECT_EQ(r.GetElementClass(u"x-test"), &TElement::ClassRef);
+}
+
+TEST(ElementRegistry, OneServiceObject) {
+  auto a = GetHtGlobal(), b = GetHtGlobal();
+  EXPECT_EQ(a.get(), b.get());
+  EXPECT_THROW(THtGlobal(), rtl::Exception);
+}
+
+// ---- Tree keys --------------------------------------------------------------------------
+
+namespace {
+TElement* NewElement(const char16_t* Tag) {
+  auto* e = new TElement();
+  e->SetTag(Tag);
+  e->TagType = htIdent;
+  return e;
+}
+}  // namespace
+
+TEST(ElementTree, InsertionKeysHalveTheGapAndAskForRenumbering) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a></div><div id=b></div>");
+  TElement* body = doc.BodyElement;
+  ASSERT_NE(body, nullptr);
+  TElement* a = body->GetChild(0);
+  TElement* b = body->GetChild(1);
+  ASSERT_EQ(b->Index - a->Index, 10000);
+  TElement* e = body->InsertAfter(a, NewElement(u"p"));
+  EXPECT_EQ(e->Index, a->Index + 5000);
+  EXPECT_FALSE(doc.NeedReindex);
+  // Each further insertion right behind a halves the gap until two keys meet.
+  int32_t n = 0;
+  while (!doc.NeedReindex && n < 40) {
+    body->InsertAfter(a, NewElement(u"p"));
+    ++n;
+  }
+  EXPECT_TRUE(doc.NeedReindex);
+  EXPECT_GE(n, 12);
+  doc.RecalcIndexes();
+  EXPECT_FALSE(doc.NeedReindex);
+  for (TElement* x = &doc; x->NextElement(); x = x->NextElement())
+    EXPECT_LT(x->Index, x->NextElement()->Index);
+}
+
+TEST(ElementTree, AddAppendAndBadReferences) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a><i></i></div><div id=b></div>");
+  TElement* body = doc.BodyElement;
+  TElement* a = body->GetChild(0);
+  TElement* b = body->GetChild(1);
+  // Add appends behind the subtree: the key lies between a's last descendant and b.
+  TElement* x = a->Add(NewElement(u"u"));
+  EXPECT_EQ(a->GetChild(a->ChildCount() - 1), x);
+  EXPECT_GT(x->Index, a->GetChild(0)->Index);
+  EXPECT_LT(x->Index, b->Index);
+  // AppendChild puts the element in front.
+  TElement* y = a->AppendChild(NewElement(u"s"));
+  EXPECT_EQ(a->GetChild(0), y);
+  // A reference of another parent is refused before anything moves.
+  TElement* lone = NewElement(u"q");
+  std::unique_ptr<TElement> owner(lone);
+  EXPECT_THROW(a->InsertBefore(b, lone), rtl::Exception);
+  EXPECT_EQ(lone->Parent(), nullptr);
+  EXPECT_THROW(b->InsertAfter(y, x), rtl::Exception);
+  EXPECT_EQ(x->Parent(), a);
+  // Moving with Add takes the element out of its old parent without freeing it.
+  b->Add(x);
+  EXPECT_EQ(x->Parent(), b);
+  EXPECT_EQ(a->ChildCount(), 2);
+  EXPECT_EQ(b->CommonParentWith(x), body);
+  EXPECT_EQ(x->CommonParentWith(x), b);
+}
+
+TEST(DocumentTree, StructurePass) {
+  {
+    THtDocument doc;
+    doc.Parse(u"plain text");
+    EXPECT_EQ(doc.FTag, u"body");
+    EXPECT_EQ(doc.BodyElement, &doc);
+  }
+  {
+    THtDocument doc;
+    doc.Parse(u"<html lang=de><head><title>T</title></head><body><p>x</p></body></html>");
+    EXPECT_EQ(doc.FTag, u"html");
+    EXPECT_EQ(doc.GetAttribute(u"lang"), u"de");
+    EXPECT_EQ(doc.Title, u"T");
+    ASSERT_NE(doc.BodyElement, nullptr);
+    EXPECT_EQ(doc.BodyElement->FTag, u"body");
+    EXPECT_EQ(doc.BodyElement->Parent(), &doc);
+  }
+}
+
+TEST(SafeFileNames, NeverLeaveTheFolder) {
+  struct {
+    const char16_t* In;
+    const char16_t* Out;
+  } cases[] = {
+      {u"a/b?c#d", u"a_b_c_d"}, {u"..", u"__"}, {u".", u"_"}, {u"", u"_"},
+      {u"../x", u"___x"}, {u"c:\\win", u"c__win"}, {u"a\x01" u"b", u"a_b"}, {u"pic.png", u"pic.png"},
+  };
+  for (auto& c : cases) EXPECT_EQ(SafeFileName(c.In), c.Out) << rtl::UTF16ToUTF8(c.In);
+}
+
+// ---- Laid-out boxes ---------------------------------------------------------------------
+
+TEST_F(LayoutTest, WordsWrapAtHalfAPixelPastTheLine) {
+  // "aaaa bbbb" is 45 px wide: in 44.6 px (0.4 past) it stays on one line, in 44.4 px it wraps.
+  std::string one = Layout(Page("div{width:44.6px}", "<div>aaaa bbbb</div>").c_str());
+  EXPECT_EQ(Line(one, "#text"), "#text 0.00 0.00 45.00 12.50 \"aaaa bbbb\"");
+  std::string two = Layout(Page("div{width:44.4px}", "<div>aaaa bbbb</div>").c_str());
+  // The space at the end of the line takes no room.
+  EXPECT_EQ(Line(two, "#text"), "#text 0.00 0.00 20.00 12.50 \"aaaa\"");
+  EXPECT_EQ(Line(two, "div"), "div 0.00 0.00 44.40 25.00");
+}
+
+TEST_F(LayoutTest, WhiteSpaceModes) {
+  std::string normal = Layout(Page("", "<p style='margin:0'>  a   b  </p>").c_str());
+  EXPECT_EQ(Line(normal, "#text"), "#text 0.00 0.00 15.00 12.50 \"a b\"");
+  std::string pre = Layout(Page("", "<pre style='margin:0;font-size:10px'>a  b\ncd</pre>").c_str());
+  EXPECT_EQ(Line(pre, "#text"), "#text 0.00 0.00 20.00 12.50 \"a  b\"");
+  EXPECT_NE(pre.find("#text 0.00 12.50 10.00 12.50 \"cd\""), std::string::npos) << pre;
+  std::string nowrap = Layout(Page("div{width:20px;white-space:nowrap}", "<div>aaa bbb ccc</div>").c_str());
+  EXPECT_EQ(Line(nowrap, "#text"), "#text 0.00 0.00 55.00 12.50 \"aaa bbb ccc\"");
+}
+
+TEST_F(LayoutTest, ForcedBreaksAndBreakAll) {
+  std::string br = Layout(Page("", "ab<br>cd").c_str());
+  EXPECT_EQ(Line(br, "br"), "br 10.00 0.00 1.00 12.50");
+  EXPECT_NE(br.find("#text 0.00 12.50 10.00 12.50 \"cd\""), std::string::npos) << br;
+  std::string all = Layout(Page("div{width:20px;word-break:break-all}", "<div>abcdefghij</div>").c_str());
+  EXPECT_EQ(Line(all, "#text"), "#text 0.00 0.00 20.00 12.50 \"abcd\"");
+  EXPECT_NE(all.find("#text 0.00 25.00 10.00 12.50 \"ij\""), std::string::npos) << all;
+}
+
+TEST_F(LayoutTest, TextAlignment) {
+  const char* body = "<p style='margin:0'>abcd</p>";
+  EXPECT_EQ(Line(Layout(Page("p{text-align:center;width:100px}", body).c_str()), "#text"),
+            "#text 40.00 0.00 20.00 12.50 \"abcd\"");
+  EXPECT_EQ(Line(Layout(Page("p{text-align:right;width:100px}", body).c_str()), "#text"),
+            "#text 80.00 0.00 20.00 12.50 \"abcd\"");
+  // Justified: the space of the first line widens to fill it; the last line stays.
+  std::string j = Layout(Page("p{text-align:justify;width:42px;margin:0}", "<p>aa bb cccccccc</p>").c_str());
+  EXPECT_EQ(Line(j, "#text"), "#text 0.00 0.00 42.00 12.50 \"aa bb\"");
+}
+
+TEST_F(LayoutTest, BlockMarginsCollapse) {
+  // Siblings with margins 20 and 30 are 30 apart; a first child's 20 px margin joins its
+  // container's 10 px margin.
+  std::string d = Layout(Page("div{height:10px}",
+                              "<div id=a style='margin-bottom:20px'></div><div id=b style='margin-top:30px'></div>"
+                              "<section id=c style='display:block;margin-top:10px'><div id=d style='margin-top:20px'></div></section>")
+                             .c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 400.00 10.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 40.00 400.00 10.00");
+  EXPECT_EQ(Line(d, "section#c"), "section#c 0.00 70.00 400.00 10.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 0.00 70.00 400.00 10.00");
+}
+
+TEST_F(LayoutTest, BoxSides) {
+  std::string d = Layout(Page(".b{width:100px;padding:5px;border:2px solid;margin:3px}",
+                              "<div class=b id=x>ab</div><div id=y style='width:50%;margin:0 auto;height:1px'></div>")
+                             .c_str());
+  EXPECT_EQ(Line(d, "div#x"), "div#x 3.00 3.00 114.00 26.50");
+  EXPECT_EQ(Line(d, "#text"), "#text 10.00 10.00 10.00 12.50 \"ab\"");
+  EXPECT_EQ(Line(d, "div#y"), "div#y 100.00 32.50 200.00 1.00");
+}
+
+TEST_F(LayoutTest, InlineBoxes) {
+  // A span's box spans its lines; its left border and padding open it.
+  std::string d = Layout(Page("span{border-left:3px solid;padding-left:2px}", "ab <span>cd</span>").c_str());
+  EXPECT_EQ(Line(d, "span"), "span 15.00 0.00 15.00 10.00");
+  EXPECT_NE(d.find("#text 20.00 0.00 10.00 12.50 \"cd\""), std::string::npos) << d;
+  // An inline-block without a width is as wide as its content.
+  std::string ib = Layout(Page("", "x<span id=i style='display:inline-block'>abc def</span>").c_str());
+  EXPECT_EQ(Line(ib, "span#i"), "span#i 5.00 0.00 35.00 12.50");
+}
+
+TEST_F(LayoutTest, FloatsAndPositionedBoxes) {
+  std::string d = Layout(Page("#f{float:left;width:50px;height:20px}",
+                              "<div id=w><div id=f></div>aaaa</div>").c_str());
+  EXPECT_EQ(Line(d, "div#f"), "div#f 0.00 0.00 50.00 20.00");
+  EXPECT_EQ(Line(d, "#text"), "#text 50.00 0.00 20.00 12.50 \"aaaa\"");
+  std::string p = Layout(Page("#r{position:relative;height:50px;margin-top:10px}"
+                              "#a{position:absolute;left:7px;top:5px;width:10px;height:10px}"
+                              "#q{position:relative;left:3px}",
+                              "<div id=r><div id=a></div></div><div id=q>x</div>")
+                             .c_str());
+  EXPECT_EQ(Line(p, "div#a"), "div#a 7.00 15.00 10.00 10.00");
+  EXPECT_EQ(Line(p, "div#q"), "div#q 3.00 60.00 400.00 12.50");
+}
+
+TEST_F(LayoutTest, HighDpiHalvesTheView) {
+  std::string d = Layout(Page("", "<div>x</div>").c_str(), 800, 600, 192);
+  EXPECT_EQ(Line(d, "html"), "html 0.00 0.00 400.00 300.00");
+  EXPECT_EQ(Line(d, "div"), "div 0.00 0.00 400.00 12.50");
+}
+
+TEST_F(LayoutTest, HostileLengthsAreClamped) {
+  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}", "<div>x</div>").c_str());
+  EXPECT_EQ(d.find("inf"), std::string::npos) << d;
+  EXPECT_EQ(d.find("nan"), std::string::npos) << d;
+}
+
+TEST_F(LayoutTest, DeepChainsLayOutAndFree) {
+  // A chain far deeper than the parser would build: elements below the depth bound are not
+  // displayed, and nothing recurses through the whole chain.
+  auto doc = std::make_unique<THtDocument>();
+  doc->Parse(u"<!doctype html><html><body></body></html>");
+  TElement* e = doc->BodyElement;
+  for (int i = 0; i < 100000; ++i) e = e->Add(NewElement(u"div"));
+  e->Add(NewElement(u"span"));
+  doc->RecalcStyles();
+  doc->CalcSize(400, 300);
+  String dump = LayoutBoxTree(*doc);
+  EXPECT_GT(dump.size(), size_t(MaxElementDepth));
+  doc.reset();
+}
