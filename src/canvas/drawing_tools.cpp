@@ -213,8 +213,7 @@ int32_t THtFont::FontKeyOffset() { return FieldOffset(&THtFont::FFontKey); }
 bool THtFont::GetWidth(const String& s, int32_t AFirstChar, int32_t ALength, float& W) const {
   if (AFirstChar < 1 || ALength < 0 || size_t(AFirstChar - 1) + size_t(ALength) > s.size()) return false;
   const Char* p = s.data() + (AFirstChar - 1);
-  int32_t h = htdictionary_detail::CallHash(FWidths->HashFunc(), p, ALength);
-  int32_t slot = FWidths->IndexOfPChar(h, p, ALength);
+  int32_t slot = FWidths->IndexOfPChar(FWidths->Hash(StringView(p, size_t(ALength))), p, ALength);
   if (slot < 0) return false;
   W = static_cast<THtFontWidthRec*>(FWidths->Objects(slot))->width;
   return true;
