@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -90,7 +91,8 @@ bool EndsWith(const std::string& s, const std::string& end) {
 // Fixture names are the arguments that end in a known extension.
 std::vector<std::string> Resolve(std::vector<std::string> args) {
   for (std::string& a : args)
-    if (EndsWith(a, ".html") || EndsWith(a, ".xml") || EndsWith(a, ".json") || EndsWith(a, ".css"))
+    if (EndsWith(a, ".html") || EndsWith(a, ".xml") || EndsWith(a, ".json") || EndsWith(a, ".css") ||
+        EndsWith(a, ".gif") || EndsWith(a, ".bmp") || EndsWith(a, ".png"))
       a = Fixture(a);
   return args;
 }
@@ -591,3 +593,50 @@ TEST(QvtoolContract, SvgPath) {
 }
 
 }  // namespace
+
+// ---- image ---------------------------------------------------------------------------------------
+
+TEST(QvtoolContract, Image) {
+  CheckOutputs({
+      // anim.gif: loop field 0; delays, disposals and transparency as stored, the third frame's
+      // graphic control delay 0; its interlace bit.
+      {{"image", "anim.gif", "--info"},
+       "format=GIF\nwidth=4\nheight=3\nframes=3\nloop=0\n"
+       "frame 0: x=0 y=0 w=4 h=3 delay=10 disposal=1 transparent=none interlaced=0\n"
+       "frame 1: x=1 y=1 w=2 h=2 delay=20 disposal=2 transparent=0 interlaced=0\n"
+       "frame 2: x=3 y=0 w=1 h=3 delay=0 disposal=3 transparent=none interlaced=1\n"},
+      // Without graphic control extension: delay and disposal 0; no loop extension.
+      {{"image", "still.gif", "--info"},
+       "format=GIF\nwidth=3\nheight=2\nframes=1\nloop=none\n"
+       "frame 0: x=1 y=1 w=2 h=1 delay=0 disposal=0 transparent=none interlaced=0\n"},
+      {{"image", "picture.bmp", "--info"}, "format=BMP\nwidth=5\nheight=3\nframes=1\nloop=none\n"},
+      {{"image", "palette.png", "--info"}, "format=PNG\nwidth=2\nheight=1\nframes=1\nloop=none\n"},
+      {{"image", "grey16.png", "--info"}, "format=PNG\nwidth=1\nheight=1\nframes=1\nloop=none\n"},
+  });
+  // Each written picture is a PNG of the screen's size.
+  std::string out = testing::TempDir() + "qvtool_image_contract.png";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"image", "anim.gif", "--frame", "2"}, std::vector<std::string>{"image", "still.gif"},
+        std::vector<std::string>{"image", "alpha.png"}}) {
+    SCOPED_TRACE(Describe(args));
+    std::vector<std::string> full = Resolve(args);
+    full.insert(full.end(), {"--png", out});
+    Result r = RunTool(full);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(ReadFile(out).substr(0, 8), "\x89PNG\r\n\x1a\n");
+    Result info = RunTool({"image", out, "--info"});
+    EXPECT_EQ(info.Out.substr(0, 11), "format=PNG\n");
+  }
+  std::remove(out.c_str());
+  // A file that does not decode: one line on stderr, exit 2.
+  for (const char* bad : {"bad.json", "page.html"}) {
+    Result r = RunTool(Resolve({"image", bad, "--info"}));
+    EXPECT_EQ(r.Status, 2) << bad;
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  }
+  std::vector<std::string> pastEnd = Resolve({"image", "anim.gif", "--frame", "3"});
+  pastEnd.insert(pastEnd.end(), {"--png", out});
+  Result r = RunTool(pastEnd);
+  EXPECT_EQ(r.Status, 2);
+}

@@ -1,0 +1,165 @@
+#include "fmx/bitmap.h"
+
+#include <cairo.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "fmx/bitmap_codecs.h"
+#include "fmx/image_limits.h"
+
+namespace fmx {
+
+namespace {
+
+// The largest side a cairo image surface takes.
+constexpr int32_t MaxSide = 32767;
+
+struct TFree {
+  void operator()(void* p) const { std::free(p); }
+};
+using TMallocPtr = std::unique_ptr<uint8_t, TFree>;
+
+bool EndsWithJPEG(const rtl::String& Ext) {
+  rtl::String e = rtl::AsciiLowerCase(Ext);
+  auto ends = [&e](const char16_t* s) {
+    size_t n = std::char_traits<char16_t>::length(s);
+    return e.size() >= n && e.compare(e.size() - n, n, s) == 0;
+  };
+  return ends(u".jpg") || ends(u".jpeg") || e == u"jpg" || e == u"jpeg";
+}
+
+}  // namespace
+
+TBitmap::TBitmap(int32_t AWidth, int32_t AHeight) { SetSize(AWidth, AHeight); }
+
+TBitmap::~TBitmap() {
+  if (FSurface) cairo_surface_destroy(FSurface);
+}
+
+TPixelFormat TBitmap::PixelFormat() const {
+  // ARGB32 is a native 32-bit word: blue first in memory on little-endian machines.
+  const uint32_t one = 1;
+  uint8_t first;
+  std::memcpy(&first, &one, 1);
+  return first ? TPixelFormat::BGRA : TPixelFormat::None;
+}
+
+void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth < 0 || AHeight < 0 || AWidth > MaxSide || AHeight > MaxSide)
+    throw EBitmapCodecError("Bitmap size out of range");
+  if (AWidth == FWidth && AHeight == FHeight && (FSurface || AWidth == 0 || AHeight == 0)) return;
+  if (FSurface) cairo_surface_destroy(FSurface);
+  FSurface = nullptr;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  if (IsEmpty()) return;
+  FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+  if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(FSurface);
+    FSurface = nullptr;
+    FWidth = FHeight = 0;
+    throw EBitmapCodecError("Out of memory for the bitmap");
+  }
+}
+
+bool TBitmap::Map(TMapAccess Access, TBitmapData& Data) {
+  if (!FSurface) return false;
+  cairo_surface_flush(FSurface);
+  Data.Data = cairo_image_surface_get_data(FSurface);
+  Data.Pitch = cairo_image_surface_get_stride(FSurface);
+  Data.Width = FWidth;
+  Data.Height = FHeight;
+  Data.PixelFormat = PixelFormat();
+  Data.Access = Access;
+  return Data.Data != nullptr;
+}
+
+void TBitmap::Unmap(TBitmapData& Data) {
+  if (FSurface && Data.Access != TMapAccess::Read) cairo_surface_mark_dirty(FSurface);
+  Data = TBitmapData{};
+}
+
+void TBitmap::Assign(const TBitmap* Source) {
+  if (Source == this) return;
+  if (!Source || Source->IsEmpty()) {
+    SetSize(0, 0);
+    return;
+  }
+  SetSize(Source->FWidth, Source->FHeight);
+  cairo_surface_flush(Source->FSurface);
+  cairo_surface_flush(FSurface);
+  const uint8_t* s = cairo_image_surface_get_data(Source->FSurface);
+  uint8_t* d = cairo_image_surface_get_data(FSurface);
+  int ss = cairo_image_surface_get_stride(Source->FSurface), ds = cairo_image_surface_get_stride(FSurface);
+  for (int32_t y = 0; y < FHeight; ++y) std::memcpy(d + int64_t(y) * ds, s + int64_t(y) * ss, size_t(FWidth) * 4);
+  cairo_surface_mark_dirty(FSurface);
+}
+
+void TBitmap::LoadFromStream(rtl::TStream& Stream) {
+  rtl::TBytes bytes = Stream.ReadRemaining();
+  codec::TRawImage img;
+  char message[codec::MessageSize] = "Unsupported image format";
+  bool ok = false;
+  if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
+    ok = codec::DecodePNG(bytes.data(), bytes.size(), ImagePixelBudget(), &img, message);
+  else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
+    ok = codec::DecodeJPEG(bytes.data(), bytes.size(), ImagePixelBudget(), &img, message);
+  if (!ok) throw EBitmapCodecError(message);
+  TMallocPtr hold(img.Pixels);
+  SetSize(img.Width, img.Height);
+  if (IsEmpty()) return;
+  cairo_surface_flush(FSurface);
+  uint8_t* d = cairo_image_surface_get_data(FSurface);
+  int stride = cairo_image_surface_get_stride(FSurface);
+  for (int32_t y = 0; y < FHeight; ++y) {
+    const uint8_t* s = img.Pixels + size_t(y) * FWidth * 4;
+    uint32_t* row = reinterpret_cast<uint32_t*>(d + int64_t(y) * stride);
+    for (int32_t x = 0; x < FWidth; ++x, s += 4) {
+      uint32_t a = s[3];
+      uint32_t r = (s[0] * a + 127) / 255, g = (s[1] * a + 127) / 255, b = (s[2] * a + 127) / 255;
+      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    }
+  }
+  cairo_surface_mark_dirty(FSurface);
+}
+
+void TBitmap::LoadFromFile(const rtl::String& FileName) {
+  rtl::TFileStream fs(FileName, rtl::fmOpenRead);
+  LoadFromStream(fs);
+}
+
+void TBitmap::SaveToStream(rtl::TStream& Stream, const rtl::String& Ext, int32_t Quality) const {
+  if (IsEmpty()) throw EBitmapCodecError("Cannot save an empty bitmap");
+  cairo_surface_flush(FSurface);
+  const uint8_t* d = cairo_image_surface_get_data(FSurface);
+  int stride = cairo_image_surface_get_stride(FSurface);
+  TMallocPtr pixels(static_cast<uint8_t*>(std::malloc(size_t(FWidth) * FHeight * 4)));
+  if (!pixels) throw EBitmapCodecError("Out of memory");
+  for (int32_t y = 0; y < FHeight; ++y) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(d + int64_t(y) * stride);
+    uint8_t* o = pixels.get() + size_t(y) * FWidth * 4;
+    for (int32_t x = 0; x < FWidth; ++x, o += 4) {
+      uint32_t v = row[x], a = v >> 24;
+      uint32_t r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
+      if (a != 0 && a != 255) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
+      o[0] = uint8_t(r > 255 ? 255 : r), o[1] = uint8_t(g > 255 ? 255 : g), o[2] = uint8_t(b > 255 ? 255 : b), o[3] = uint8_t(a);
+    }
+  }
+  codec::TRawImage img{pixels.get(), FWidth, FHeight};
+  codec::TEncoded enc;
+  char message[codec::MessageSize] = "";
+  bool ok = EndsWithJPEG(Ext) ? codec::EncodeJPEG(&img, Quality, &enc, message) : codec::EncodePNG(&img, &enc, message);
+  if (!ok) throw EBitmapCodecError(message);
+  TMallocPtr hold(enc.Bytes);
+  Stream.WriteBuffer(enc.Bytes, int64_t(enc.Size));
+}
+
+void TBitmap::SaveToFile(const rtl::String& FileName, int32_t Quality) const {
+  rtl::TMemoryStream ms;
+  SaveToStream(ms, FileName, Quality);
+  ms.SaveToFile(FileName);
+}
+
+}  // namespace fmx

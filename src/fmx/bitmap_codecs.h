@@ -1,0 +1,33 @@
+// PNG and JPEG through libpng and libjpeg. These functions hold every call into the libraries
+// and the setjmp their errors return to, with nothing but plain data alive in between, so an
+// error never jumps across C++ frames; they answer false with a message, and the bitmap raises.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace fmx::codec {
+
+// Pixels as straight (not premultiplied) red, green, blue, alpha bytes, rows of Width * 4;
+// malloc'ed, freed by the caller with free().
+struct TRawImage {
+  uint8_t* Pixels = nullptr;
+  int32_t Width = 0;
+  int32_t Height = 0;
+};
+
+// Encoded bytes, malloc'ed, freed by the caller with free().
+struct TEncoded {
+  uint8_t* Bytes = nullptr;
+  size_t Size = 0;
+};
+
+constexpr size_t MessageSize = 200;
+
+bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
+bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
+bool EncodePNG(const TRawImage* Image, TEncoded* Out, char* Message);
+// Alpha is dropped.
+bool EncodeJPEG(const TRawImage* Image, int Quality, TEncoded* Out, char* Message);
+
+}  // namespace fmx::codec
