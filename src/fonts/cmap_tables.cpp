@@ -160,9 +160,12 @@ uint32_t TCMAPFormat4Table::GlyphToCode(uint32_t Glyph) const {
     uint32_t c = (Glyph - idDelta[size_t(i)]) & 0xFFFF;
     if (startCode[size_t(i)] <= c && c <= endCode[size_t(i)]) return c;
   }
-  for (int32_t i = 0; i < n; ++i) {
+  // Segments of a sound subtable do not overlap, so the codes scanned stay below 65536 in
+  // all; overlapping hostile segments stop there too.
+  int64_t budget = 2 * 65536;
+  for (int32_t i = 0; i < n && budget > 0; ++i) {
     if (idRangeOffset[size_t(i)] == 0) continue;
-    for (uint32_t c = startCode[size_t(i)]; c <= endCode[size_t(i)]; ++c)
+    for (uint32_t c = startCode[size_t(i)]; c <= endCode[size_t(i)] && budget-- > 0; ++c)
       if (RangeGlyph(i, c) == Glyph && Glyph != 0) return c;
   }
   return 0;
@@ -567,7 +570,11 @@ void TOTFCMAPTable::LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t A
     r.offset = ReadU32BE(Stream);
   }
   std::set<uint32_t> seen;
+  // Subtables of a sound table do not overlap; records that point into each other's bytes
+  // may read the table a few times over, no more.
+  int64_t budget = 4 * (end - start) + 65536;
   for (const auto& r : Records) {
+    if (budget < 0) break;
     // Records that share a subtable load it once, under the first record's platform.
     if (!seen.insert(r.offset).second) continue;
     int64_t at = start + int64_t(r.offset);
@@ -590,6 +597,7 @@ void TOTFCMAPTable::LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t A
     t->PlatformID = r.platformID;
     t->EncodingID = r.encodingID;
     t->LoadFromStream(Stream, end);
+    budget -= std::max<int64_t>(Stream.Position() - at, 2);
     t->Format = format;
     Subtables.push_back(std::move(t));
   }

@@ -248,9 +248,12 @@ void TOTFNameTable::LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t A
   langTagCount = 0;
   LangTagRecords.clear();
   Strings.assign(Records.size(), TBytes());
+  // Records may point at the same bytes; together they copy the table a few times at most.
+  int64_t budget = 4 * (end - start) + 65536;
   for (size_t i = 0; i < Records.size(); ++i) {
     int64_t pos = start + NameHeader.stringOffset + Records[i].offset;
     if (pos >= end) continue;
+    if ((budget -= std::min<int64_t>(Records[i].length, end - pos)) < 0) break;
     Stream.SetPosition(pos);
     Strings[i] = ReadBytesBounded(Stream, std::min<int64_t>(Records[i].length, end - pos));
   }
@@ -353,7 +356,10 @@ String TOTFNameTable::GetString(int32_t Index) const {
   const TOTFNameRec& r = Records[size_t(Index)];
   const TBytes& b = Strings[size_t(Index)];
   String s;
-  if (r.platformID == 1 && r.encodingID == 0) return rtl::DecodeCodePage(b.data(), b.size(), 10000);
+  if (r.platformID == 1 && r.encodingID == 0) {
+    if (rtl::IsCodePageSupported(10000)) return rtl::DecodeCodePage(b.data(), b.size(), 10000);
+    return rtl::Latin1ToString(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  }
   if (r.platformID == 0 || r.platformID == 3 || r.platformID == 1) {
     for (size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(Char(GetU16BE(&b[i])));
     return s;
@@ -587,11 +593,15 @@ void TOTFGlyphTable::LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t 
   TBytes all = ReadBytesBounded(Stream, size);
   size = int64_t(all.size());
   size_t entries = loca->EntryCount();
+  // Glyphs of a sound font share no bytes; offsets that make them overlap may copy the table
+  // a few times over, no more.
+  int64_t budget = 4 * size + 65536;
   for (size_t i = 0; i < n && i + 1 < entries; ++i) {
     int64_t a = loca->GetOffset(i), b = loca->GetOffset(i + 1);
     // A glyph that ends before it starts or lies outside the table has no data.
     if (b <= a || a >= size) continue;
     b = std::min(b, size);
+    if ((budget -= b - a) < 0) break;
     TOTFGlyph& g = Glyphs[i];
     uint8_t h[10] = {};
     std::memcpy(h, &all[size_t(a)], size_t(std::min<int64_t>(10, b - a)));

@@ -219,3 +219,32 @@ TEST(MetricsTables, CountsBeyondTheDataSizeNothing) {
   EXPECT_FALSE(f.Glyf->Glyphs[0].Empty);
   EXPECT_TRUE(f.Glyf->Glyphs[1].Empty);
 }
+
+TEST(MetricsTables, OverlappingGlyphsAndNamesCopyTheirTableAFewTimesAtMost) {
+  // Every other loca entry points back to the start: each glyph would be the whole table.
+  auto t = TinyFont({SimpleGlyph(3)});
+  const uint16_t n = 4000;
+  t[4].second.clear();
+  BE loca;
+  for (uint32_t i = 0; i <= n; ++i) loca.u32(i % 2 ? 1000 : 0);
+  t[4].second = loca.b;
+  t[5].second.assign(1000, 0);
+  PutU16BE(&t[2].second[4], n);
+  TOTFFont f;
+  f.LoadFromBytes(BuildSfnt(0x00010000, t));
+  size_t total = 0;
+  for (const auto& g : f.Glyf->Glyphs) total += g.Data.size();
+  EXPECT_GT(total, 0u);
+  EXPECT_LE(total, 4u * 1000 + 65536);
+  // Name records that all point at the same long string.
+  BE name;
+  name.u16(0).u16(5000).u16(6 + 12 * 5000);
+  for (int i = 0; i < 5000; ++i) name.u16(3).u16(1).u16(0x409).u16(1).u16(2000).u16(0);
+  name.zeros(2000);
+  TOTFFont g;
+  auto* nt = Load<TOTFNameTable>(g, name.b, "name");
+  size_t strings = 0;
+  for (const auto& s : nt->Strings) strings += s.size();
+  EXPECT_LE(strings, 4 * name.b.size() + 65536);
+  EXPECT_EQ(nt->Strings[0].size(), 2000u);
+}
