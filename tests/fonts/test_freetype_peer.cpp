@@ -1,0 +1,217 @@
+// Real fonts against FreeType: every font loads, and written back as sfnt and as WOFF it
+// gives FreeType the same glyph per character, the same advances and the same outlines; the
+// figures of `qvtool font` equal FreeType's.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include FT_SFNT_NAMES_H
+#include FT_TRUETYPE_IDS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "font_test_support.h"
+#include "fonts/cmap_tables.h"
+#include "fonts/opentype_font.h"
+#include "fonts/opentype_tables.h"
+
+using namespace qv;
+using namespace fonttest;
+
+namespace {
+
+struct TFontCase {
+  const char* Name;
+  std::function<std::optional<Bytes>()> Get;
+  int Index = 0;
+};
+
+std::optional<Bytes> FromEpub(const char* epub, const char* entry) {
+  auto path = CorpusFile(epub);
+  if (!path) return std::nullopt;
+  auto zip = ReadFile(*path);
+  if (!zip) return std::nullopt;
+  return ZipEntry(*zip, entry);
+}
+
+std::vector<TFontCase> Cases() {
+  auto sys = [](const char* p) { return [p] { return ReadFile(p); }; };
+  auto epub = [](const char* e, const char* n) { return [e, n] { return FromEpub(e, n); }; };
+  return {
+      {"DejaVuSans", sys("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")},
+      {"DejaVuSerif-Bold", sys("/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf")},
+      {"LiberationSerif", sys("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf")},
+      {"LiberationMono", sys("/usr/share/fonts/truetype/liberation2/LiberationMono-Bold.ttf")},
+      {"NotoSans", sys("/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf")},
+      {"NotoSansArabic", sys("/usr/share/fonts/truetype/noto/NotoSansArabic-Regular.ttf")},
+      {"NotoSansMath", sys("/usr/share/fonts/truetype/noto/NotoSansMath-Regular.ttf")},
+      {"NotoSansCJK-0", sys("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"), 0},
+      {"NotoSansCJK-3", sys("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"), 3},
+      {"NimbusRoman", sys("/usr/share/fonts/opentype/urw-base35/NimbusRoman-Regular.otf")},
+      {"StandardSymbolsPS", sys("/usr/share/fonts/opentype/urw-base35/StandardSymbolsPS.otf")},
+      {"Pacifico.woff", epub("epub/cnt-css-fonts.epub", "EPUB/fonts/Pacifico.woff")},
+      {"Lobster.ttf", epub("epub/cnt-css-fonts.epub", "EPUB/fonts/Lobster.ttf")},
+      {"FrankyToys.otf", epub("epub/cnt-css-fonts.epub", "EPUB/fonts/FrankyToys.otf")},
+      {"STIXTwoText.otf", epub("epub/fxl-layout-pre-paginated.epub", "OPS/fonts/STIXTwoText-Regular.otf")},
+      {"le-murmure.otf", epub("epub/fxl-layout-pre-paginated.epub", "OPS/fonts/le-murmure.otf")},
+  };
+}
+
+class FreeType {
+ public:
+  FreeType() { FT_Init_FreeType(&FLib); }
+  ~FreeType() { FT_Done_FreeType(FLib); }
+  FT_Library FLib = nullptr;
+};
+
+struct Face {
+  FT_Face F = nullptr;
+  Face(FreeType& ft, const TBytes& data, int index) {
+    if (FT_New_Memory_Face(ft.FLib, data.data(), FT_Long(data.size()), index, &F)) F = nullptr;
+  }
+  ~Face() {
+    if (F) FT_Done_Face(F);
+  }
+};
+
+// The glyph of a character as glyph runs map it: format 12, else format 4.
+uint32_t RunGlyph(const TOTFFont& f, uint32_t c) {
+  if (!f.Cmap) return 0;
+  if (f.Cmap->Format12) return f.Cmap->Format12->CodeToGlyph(c);
+  if (f.Cmap->Format4) return f.Cmap->Format4->CodeToGlyph(c);
+  return 0;
+}
+
+std::string FTName(FT_Face f, FT_UShort id) {
+  // The same preference as the name table lookup: Windows Unicode English first.
+  int best = -1, bestRank = 99;
+  FT_UInt n = FT_Get_Sfnt_Name_Count(f);
+  for (FT_UInt i = 0; i < n; ++i) {
+    FT_SfntName nm;
+    if (FT_Get_Sfnt_Name(f, i, &nm) || nm.name_id != id) continue;
+    int rank = nm.platform_id == 3 && (nm.encoding_id == 1 || nm.encoding_id == 10) ? (nm.language_id == 0x409 ? 0 : 1)
+               : nm.platform_id == 0                                                  ? 2
+               : nm.platform_id == 1 && nm.encoding_id == 0                           ? (nm.language_id == 0 ? 3 : 4)
+                                                                                      : 5;
+    if (rank < bestRank) bestRank = rank, best = int(i);
+  }
+  if (best < 0) return "";
+  FT_SfntName nm;
+  FT_Get_Sfnt_Name(f, FT_UInt(best), &nm);
+  String s;
+  if (nm.platform_id == 1 && nm.encoding_id == 0)
+    for (FT_UInt i = 0; i < nm.string_len; ++i) s.push_back(Char(nm.string[i]));  // ASCII names
+  else
+    for (FT_UInt i = 0; i + 1 < nm.string_len; i += 2) s.push_back(Char((nm.string[i] << 8) | nm.string[i + 1]));
+  return rtl::UTF16ToUTF8(s);
+}
+
+// The outline of a glyph as FreeType reads it without scaling.
+std::vector<long> Outline(FT_Face f, FT_UInt g) {
+  if (FT_Load_Glyph(f, g, FT_LOAD_NO_SCALE)) return {-1};
+  const FT_Outline& o = f->glyph->outline;
+  std::vector<long> v = {o.n_points, o.n_contours, long(f->glyph->metrics.horiAdvance)};
+  for (int i = 0; i < o.n_points; ++i) v.insert(v.end(), {long(o.points[i].x), long(o.points[i].y), o.tags[i] & 3});
+  for (int i = 0; i < o.n_contours; ++i) v.push_back(o.contours[i]);
+  return v;
+}
+
+}  // namespace
+
+class FreeTypePeer : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
+  FreeType ft;
+  {
+    const TFontCase c = Cases()[GetParam()];
+    auto bytes = c.Get();
+    if (!bytes) GTEST_SKIP() << c.Name << ": font not available (QV_CORPUS or the font package)";
+    TOTFFont font;
+    font.CollectionIndex = c.Index;
+    font.LoadFromBytes(*bytes);
+    Face orig(ft, *bytes, c.Index);
+    ASSERT_NE(orig.F, nullptr);
+
+    // The figures of qvtool font.
+    EXPECT_EQ(rtl::UTF16ToUTF8(font.Name->FindName(1)), FTName(orig.F, 1));
+    EXPECT_EQ(rtl::UTF16ToUTF8(font.Name->FindName(2)), FTName(orig.F, 2));
+    EXPECT_EQ(font.UnitsPerEm(), orig.F->units_per_EM);
+    EXPECT_EQ(font.GlyphCount(), orig.F->num_glyphs);
+    auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(orig.F, FT_SFNT_HHEA));
+    ASSERT_NE(hhea, nullptr);
+    EXPECT_EQ(font.HHea->Header.ascender, hhea->Ascender);
+    EXPECT_EQ(font.HHea->Header.descender, hhea->Descender);
+    EXPECT_EQ(font.HHea->Header.lineGap, hhea->Line_Gap);
+    FT_ULong count = 0;
+    FT_Sfnt_Table_Info(orig.F, 0, nullptr, &count);
+    std::multiset<uint32_t> ftTags, ourTags(font.SourceTags.begin(), font.SourceTags.end());
+    for (FT_UInt i = 0; i < count; ++i) {
+      FT_ULong tag, len;
+      FT_Sfnt_Table_Info(orig.F, i, &tag, &len);
+      ftTags.insert(uint32_t(tag));
+    }
+    EXPECT_EQ(ourTags, ftTags);
+
+    TBytesStream sfntStream, woffStream;
+    font.SaveToStream(sfntStream);
+    font.SaveToWOFF(woffStream);
+    TBytes sfnt = sfntStream.Bytes(), woff = woffStream.Bytes();
+    TOTFFont fromWOFF;
+    fromWOFF.LoadFromBytes(woff);
+    EXPECT_EQ(fromWOFF.TableCount(), font.TableCount());
+    Face s(ft, sfnt, 0), w(ft, woff, 0);
+    ASSERT_NE(s.F, nullptr);
+    ASSERT_NE(w.F, nullptr);
+    ASSERT_EQ(s.F->num_glyphs, orig.F->num_glyphs);
+    ASSERT_EQ(w.F->num_glyphs, orig.F->num_glyphs);
+
+    // Every character of FreeType's Unicode map: the same glyph in ours and in both copies.
+    int chars = 0, mismatches = 0;
+    FT_UInt gi;
+    for (FT_ULong ch = FT_Get_First_Char(orig.F, &gi); gi != 0; ch = FT_Get_Next_Char(orig.F, ch, &gi)) {
+      ++chars;
+      uint32_t ours = RunGlyph(font, uint32_t(ch));
+      if (ours != gi || FT_Get_Char_Index(s.F, ch) != gi || FT_Get_Char_Index(w.F, ch) != gi) {
+        if (++mismatches < 5) ADD_FAILURE() << std::hex << "U+" << ch << " ft " << gi << " ours " << ours;
+      }
+    }
+    EXPECT_EQ(mismatches, 0);
+    if (orig.F->charmap && orig.F->charmap->encoding == FT_ENCODING_UNICODE) {
+      EXPECT_GT(chars, 0);
+    }
+
+    // Advances and outlines of every glyph.
+    int bad = 0;
+    for (FT_Long g = 0; g < orig.F->num_glyphs; ++g) {
+      FT_Fixed a0 = 0, a1 = 0, a2 = 0;
+      FT_Get_Advance(orig.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a0);
+      FT_Get_Advance(s.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a1);
+      FT_Get_Advance(w.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a2);
+      if (font.HMtx && font.GlyphAdvance(int32_t(g)) != a0) ++bad;
+      if (a1 != a0 || a2 != a0) ++bad;
+      std::vector<long> o = Outline(orig.F, FT_UInt(g));
+      if (Outline(s.F, FT_UInt(g)) != o || Outline(w.F, FT_UInt(g)) != o) ++bad;
+      if (bad && bad < 3) ADD_FAILURE() << "glyph " << g;
+      if (bad > 3) break;
+    }
+    EXPECT_EQ(bad, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fonts, FreeTypePeer, ::testing::Range(size_t(0), Cases().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                           std::string n = Cases()[i.param].Name;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(uint8_t(ch)); }, '_');
+                           return n;
+                         });
+
+TEST(FreeTypePeerCorpus, WOFF2IsRefusedCleanly) {
+  auto bytes = FromEpub("epub/cnt-css-fonts.epub", "EPUB/fonts/Macondo.woff2");
+  if (!bytes) GTEST_SKIP() << "QV_CORPUS epub/cnt-css-fonts.epub not available";
+  TOTFFont f;
+  EXPECT_THROW(f.LoadFromBytes(*bytes), EHtFontException);
+}
