@@ -124,4 +124,42 @@ bool TryStrToEnum(StringView Prefix, StringView S, const rtl::TEnumNames& TypeIn
   return Value >= 0;
 }
 
+String PrintableForMessage(StringView S) {
+  static const char16_t kHex[] = u"0123456789ABCDEF";
+  String out;
+  out.reserve(S.size());
+  for (size_t i = 0; i < S.size(); ++i) {
+    const Char c = S[i];
+    const bool pairHigh = c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF;
+    if (pairHigh) {
+      out += c;
+      out += S[++i];
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029;
+    const bool loneSurrogate = c >= 0xD800 && c <= 0xDFFF;
+    if (!control && !loneSurrogate) {
+      out += c;
+      continue;
+    }
+    out += u'\\';
+    switch (c) {
+      case u'\n': out += u'n'; break;
+      case u'\r': out += u'r'; break;
+      case u'\t': out += u't'; break;
+      default:
+        if (c < 0x100) {
+          out += u'x';
+        } else {
+          out += u'u';
+          out += kHex[(c >> 12) & 15];
+          out += kHex[(c >> 8) & 15];
+        }
+        out += kHex[(c >> 4) & 15];
+        out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
 }  // namespace qv

@@ -35,6 +35,10 @@ String ExtractToken(String& S, StringView Delimiters, bool SkipLeading);
 void AppendDelimited(String& S, StringView Value, StringView Delimiter);
 // True when S is empty or every character is below 33.
 bool IsBlankString(StringView S);
+// S for a one-line message: line breaks, tabs and other control characters (C0, DEL, C1, the
+// Unicode line and paragraph separators) and lone surrogates are written as \n, \r, \t, \xHH or
+// \uHHHH; a backslash stays as it is.
+String PrintableForMessage(StringView S);
 // True when P is null or holds only space, no-break space, tab, CR and LF up to its NUL.
 bool IsBlankPChar(const Char* P);
 // Frees the object attached to every item; the pointers stay in the list. The objects must

@@ -8,6 +8,7 @@
 
 #include "foundation/object_list.h"
 #include "foundation/robin_hood_dictionary.h"
+#include "foundation/string_routines.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/node_tree.h"
@@ -273,7 +274,7 @@ void THtmlParser::ReadAttribute(bool) {
   if (FXMLMode && T.FTokenType != htString) {
     TStringParser& sp = *T.FParser;
     throw EHtmlParserException(rtl::Format(
-        SAttributeValueExpected, {FAttrname, T.FText, int64_t(sp.Line()), int64_t(sp.Pos())}));
+        SAttributeValueExpected, {PrintableForMessage(FAttrname), PrintableForMessage(T.FText), int64_t(sp.Line()), int64_t(sp.Pos())}));
   }
   String prefix;
   if (T.FTokenType == htTagClose) {

@@ -6,6 +6,7 @@
 
 #include "markup/html_entities.h"
 #include "foundation/robin_hood_dictionary.h"
+#include "foundation/string_routines.h"
 #include "markup/node_tree.h"
 #include "markup/text_scan.h"
 #include "rtl/numbers.h"
@@ -201,7 +202,7 @@ bool THTMLTokenizer::ReadLessThan() {
   if (FXMLMode) {
     String next = q + 1 < sp.pend ? String(1, q[1]) : String();
     throw EHtmlParserException(
-        rtl::Format(SInvalidTagName, {next, int64_t(sp.Line()), int64_t(sp.Pos())}));
+        rtl::Format(SInvalidTagName, {PrintableForMessage(next), int64_t(sp.Line()), int64_t(sp.Pos())}));
   }
   ++sp.p;
   ReadText();

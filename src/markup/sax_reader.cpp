@@ -519,7 +519,8 @@ void THtSAXXMLParser::ReadReference(String& Out) {
       Char name[25];
       for (int32_t i = 0; i < k; ++i) name[i] = Char(b[i]);
       cp = k > 0 ? EntityDictionary().FindEntity(name, k) : 0;
-      if (cp == 0) cp = u'&';
+      // A name outside the dictionary stays in the text as written, as in the tree readers.
+      valid = cp != 0;
     }
     if (valid) {
       AppendCodePoint(Out, cp);

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/string_routines.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/text_scan.h"
@@ -207,7 +208,7 @@ void THtXMLNode::Parse(THtmlParser& Parser) {
     THtXMLNode* cur = open.back();
     if (Parser.TagType == htIdent && Parser.IsCloseTag) {
       if (Parser.Tag != cur->FTag)
-        throw EHtXML(rtl::Format(SXMLTagOrder, {cur->FTag, Parser.Tag, int64_t(Parser.StartPos)}));
+        throw EHtXML(rtl::Format(SXMLTagOrder, {PrintableForMessage(cur->FTag), PrintableForMessage(Parser.Tag), int64_t(Parser.StartPos)}));
       open.pop_back();
       continue;
     }

@@ -24,6 +24,21 @@ TEST(StringRoutinesTest, PrefixAndSuffix) {
   }
 }
 
+TEST(StringRoutinesTest, PrintableForMessage) {
+  struct Case {
+    String In, Out;
+  };
+  const Case cases[] = {
+      {u"plain caf\u00e9 \\ text", u"plain caf\u00e9 \\ text"},
+      {u"a\nb\rc\td", u"a\\nb\\rc\\td"},
+      {String(u"\x01\x1F\x7F\x85") + Char(0), u"\\x01\\x1F\\x7F\\x85\\x00"},
+      {u"\u2028\u2029", u"\\u2028\\u2029"},
+      {u"pair \U0001F600", u"pair \U0001F600"},
+      {String(u"lone ") + Char(0xD800) + u"x" + Char(0xDC00), u"lone \\uD800x\\uDC00"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(PrintableForMessage(c.In), c.Out);
+}
+
 TEST(StringRoutinesTest, CharPos) {
   EXPECT_EQ(CharPos(u'b', u"abcb", 3), 4);
   EXPECT_EQ(CharPos(u'b', u"ab", 3), 0);

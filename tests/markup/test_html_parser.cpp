@@ -90,6 +90,14 @@ TEST(HtmlParser, XmlModeRaisesForUnquotedValues) {
   } catch (const qv::EHtmlParserException& e) {
     EXPECT_EQ(e.Message(), u"Attribute b value expected but c found. Line 0 position 7");
   }
+  // Control characters of the text stay out of the one-line message.
+  THtmlParser control(u"<a\n b=c\x01\td/>", true);
+  try {
+    control.NextItem();
+    FAIL();
+  } catch (const qv::EHtmlParserException& e) {
+    EXPECT_EQ(e.Message(), u"Attribute b value expected but c\\x01 found. Line 1 position 9");
+  }
 }
 
 TEST(HtmlParser, ByteOrderMarks) {

@@ -105,6 +105,12 @@ TEST(HtmlTokenizer, LessThanThatStartsNoTag) {
   } catch (const EHtmlParserException& e) {
     EXPECT_EQ(e.Message(), u"Invalid tag name =. Line 2 position 7");
   }
+  try {
+    Tokens(u"<a>\r\n<\n", true);
+    ADD_FAILURE() << "no error in XML mode";
+  } catch (const EHtmlParserException& e) {
+    EXPECT_EQ(e.Message(), u"Invalid tag name \\n. Line 1 position 6");
+  }
   EXPECT_EQ(Tokens(u"x<"), (std::vector<Tok>{{htString, u"x"}, {htString, u"<"}}));
 }
 

@@ -117,7 +117,9 @@ TEST(SAXReader, References) {
   } cases[] = {
       {"<a>&lt;&#65;&#x41;&#X42;&nbsp x</a>", u"<AAB\u00a0 x"},
       {"<a>&gt;&quot;&amp;&apos;&eacute;&#128512;&nbsp;.</a>", u">\"&'\u00e9\U0001F600\u00a0."},
-      {"<a>&foo;|& z|&|&#;|&#xZ;|&#0;|&#1114112;|&#55296;</a>", u"&|& z|&|&#;|&#xZ;|\uFFFD|\uFFFD|\uFFFD"},
+      // A name outside the dictionary stays as written, as the tree readers keep it.
+      {"<a>&foo;|& z|&|&#;|&#xZ;|&#0;|&#1114112;|&#55296;</a>", u"&foo;|& z|&|&#;|&#xZ;|\uFFFD|\uFFFD|\uFFFD"},
+      {"<a>&lol;&lol;&amp;</a>", u"&lol;&lol;&"},
       {"<a>&abcdefghijklmnopqrstuvwxyz0123;</a>", u"&abcdefghijklmnopqrstuvwxyz0123;"},
       {"<a>&x<b/>;</a>", u"&x"},
       {"<a>&#65 x</a>", u"Ax"},
@@ -132,6 +134,7 @@ TEST(SAXReader, References) {
     EXPECT_EQ(r.EventType(), seText);
     EXPECT_EQ(r.Text(), c.Text) << c.Xml;
   }
+  EXPECT_EQ(Events("<a t=\"&lol; x\" u=&lol;>"), (V{"start a t=&lol; x u=&lol; @1"}));
 }
 
 TEST(SAXReader, StateAfterEvents) {
@@ -199,6 +202,7 @@ TEST(SAXReader, Encodings) {
     ASSERT_TRUE(r.Next());
     EXPECT_EQ(r.Text(), c.Text) << c.Xml;
   }
+  EXPECT_EQ(Events("<a t=\"&lol; x\" u=&lol;>"), (V{"start a t=&lol; x u=&lol; @1"}));
 }
 
 // UTF-8 text decodes as the runtime's decoder decodes it, malformed sequences included.
@@ -251,7 +255,7 @@ TEST(SAXReader, RefillsInsideConstructs) {
   const V whole = Events(doc, heDefault);
   ASSERT_EQ(whole.size(), 12u);
   EXPECT_EQ(whole[1], "start r:root bare=v<w long-attribute-name=caf\u00e9 & \U0001F600 \u20ac xmlns:r=urn:x @1");
-  EXPECT_EQ(whole[2], "text [text \u00e9\u00e9 \u00a0\u00e9& more <cdata> ]] ]");
+  EXPECT_EQ(whole[2], "text [text \u00e9\u00e9 \u00a0\u00e9&unknownname; more <cdata> ]] ]");
   for (int64_t chunk = 1; chunk <= 9; ++chunk) EXPECT_EQ(Events(doc, heDefault, chunk), whole) << chunk;
 }
 

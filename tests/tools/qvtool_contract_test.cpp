@@ -519,6 +519,38 @@ TEST(QvtoolContract, TextRuns) {
 
 // ---- errors ------------------------------------------------------------------------------------
 
+TEST(QvtoolContract, FileNamesAreBytes) {
+  // A name that is not UTF-8 (0xE9, "e" with an accent in an old 8-bit code page) reaches the file
+  // as it is, and an error names it readably on one line.
+  const std::string dir = testing::TempDir();
+  const std::string odd = dir + "qvtool_caf\xE9_names";
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"tree.html", {"html-tree"}}, {"invoice.xml", {"xml-tree"}}, {"events.xml", {"sax"}},
+      {"data.json", {"json"}},      {"sheet.css", {"css"}},        {"page.html", {"css-computed"}},
+  };
+  for (const auto& [fixture, command] : cases) {
+    const std::string copy = odd + fixture;
+    {
+      std::ofstream f(copy, std::ios::binary);
+      f << ReadFile(Fixture(fixture));
+    }
+    std::vector<std::string> plain = command, bytes = command;
+    plain.push_back(Fixture(fixture));
+    bytes.push_back(copy);
+    SCOPED_TRACE(Describe(bytes));
+    const Result expected = RunTool(plain), got = RunTool(bytes);
+    EXPECT_EQ(got.Status, 0);
+    EXPECT_EQ(got.Err, "");
+    EXPECT_FALSE(expected.Out.empty());
+    EXPECT_EQ(got.Out, expected.Out);
+    std::remove(copy.c_str());
+  }
+  const Result missing = RunTool({"html-tree", odd + "\x01.html"});
+  EXPECT_EQ(missing.Status, 2);
+  EXPECT_NE(missing.Err.find("qvtool_caf\\xE9_names\\x01.html"), std::string::npos) << missing.Err;
+  EXPECT_EQ(missing.Err.find('\n'), missing.Err.size() - 1) << missing.Err;
+}
+
 TEST(QvtoolContract, Errors) {
   const std::string missing = Fixture("no-such-file.html");
   const std::vector<std::vector<std::string>> cases = {

@@ -19,6 +19,7 @@
 #include "css/css_style_sheet.h"
 #include "css/css_text_output.h"
 #include "css/css_user_agent_sheet.h"
+#include "element_paths.h"
 #include "markup/html_tree_builder.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
@@ -45,24 +46,7 @@ void CollectStyles(const THtNode* n, TCSSStyleSheet& sheet) {
   for (int32_t i = 0; i < n->GetCount(); ++i) CollectStyles(n->GetNode(i), sheet);
 }
 
-String PathOf(const THtNode* e) {
-  String path;
-  for (const THtNode* n = e; n && IsCSSElement(n); n = n->Parent()) {
-    String step = n->FTag;
-    if (const THtNode* parent = n->Parent()) {
-      int32_t same = 0, index = 0;
-      for (int32_t i = 0; i < parent->GetCount(); ++i) {
-        const THtNode* c = parent->GetNode(i);
-        if (!IsCSSElement(c) || c->FTag != n->FTag) continue;
-        ++same;
-        if (c == n) index = same;
-      }
-      if (same > 1) step += u"[" + rtl::ToString(std::to_string(index)) + u"]";
-    }
-    path = path.empty() ? step : step + u"/" + path;
-  }
-  return path;
-}
+String TagStep(const THtNode* n) { return n->FTag; }
 
 // Which sheet a compiled declaration and a selector order belong to.
 class TSources {
@@ -90,9 +74,9 @@ class TSources {
 };
 
 void MatchElements(const THtNode* n, const TCSSStyleSheet& ua, const TCSSStyleSheet& doc,
-                   const TSources& sources) {
+                   const TSources& sources, TElementPaths& paths) {
   if (IsCSSElement(n)) {
-    PrintLine(PathOf(n));
+    PrintLine(paths.Path(n));
     TCSSWeightList wl;
     ua.GetElementSelectors(n, wl, ua.Main.get(), TCSSPseudo(), cmScreen, kScreenWidth, 0);
     doc.GetElementSelectors(n, wl, doc.Main.get(), TCSSPseudo(), cmScreen, kScreenWidth, 0);
@@ -121,7 +105,7 @@ void MatchElements(const THtNode* n, const TCSSStyleSheet& ua, const TCSSStyleSh
       PrintLine(line);
     }
   }
-  for (int32_t i = 0; i < n->GetCount(); ++i) MatchElements(n->GetNode(i), ua, doc, sources);
+  for (int32_t i = 0; i < n->GetCount(); ++i) MatchElements(n->GetNode(i), ua, doc, sources, paths);
 }
 
 }  // namespace
@@ -145,7 +129,8 @@ int RunCssMatch(const Args& args) {
   TSources sources;
   sources.Add(ua, u"ua");
   sources.Add(doc, u"doc");
-  MatchElements(&root, ua, doc, sources);
+  TElementPaths paths(IsCSSElement, TagStep);
+  MatchElements(&root, ua, doc, sources, paths);
   return 0;
 }
 

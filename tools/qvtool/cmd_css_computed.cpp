@@ -20,6 +20,7 @@
 #include "css/css_style_sheet.h"
 #include "css/css_user_agent_sheet.h"
 #include "css/styled_node.h"
+#include "element_paths.h"
 #include "markup/attributes.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
@@ -121,40 +122,7 @@ String FontFamilyText(TBaseElementStyle& S) {
 
 // ---- The document -----------------------------------------------------------------------------
 
-// The path steps of elements: the lower-cased tag with the element's position among its
-// siblings of the same tag when there are several. The steps of all children of a node are
-// found in one pass over them, so that wide documents cost no more than deep ones.
-class TPathSteps {
- public:
-  String Path(THtNode* n) {
-    String path;
-    for (THtNode* e = n; IsElement(e); e = e->FParent) {
-      const String& step = Step(e);
-      path = path.empty() ? step : step + u"/" + path;
-    }
-    return path;
-  }
-
- private:
-  std::unordered_map<const THtNode*, String> FSteps;
-
-  const String& Step(THtNode* e) {
-    auto it = FSteps.find(e);
-    if (it != FSteps.end()) return it->second;
-    THtNode* p = e->FParent;
-    if (!p || !p->FNodes) return FSteps[e] = Lower(e->FTag);
-    std::unordered_map<String, int32_t> count, seen;
-    for (THtNode* c : *p->FNodes)
-      if (IsElement(c)) ++count[Lower(c->FTag)];
-    for (THtNode* c : *p->FNodes) {
-      if (!IsElement(c)) continue;
-      String tag = Lower(c->FTag);
-      int32_t index = ++seen[tag];
-      FSteps[c] = count[tag] > 1 ? tag + u"[" + rtl::IntToStr(index) + u"]" : tag;
-    }
-    return FSteps[e];
-  }
-};
+String LowerTagStep(const THtNode* n) { return Lower(n->FTag); }
 
 // The text of a style element: the parser keeps it in the element's own content.
 String TextOf(THtNode* n) {
@@ -192,7 +160,7 @@ void Style(TStyledHTMLNode& n, TCSSStyleSheet& Doc) {
   s.IntFontSize = s.Zoom != 0 ? px / s.Zoom : px;
 }
 
-void PrintElement(TStyledHTMLNode& n, TPathSteps& Paths) {
+void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
   TBaseElementStyle& s = *n.FStyle;
   qvtool::PrintLine(Paths.Path(&n));
   auto line = [](const char16_t* name, const String& value) {
@@ -268,7 +236,7 @@ int RunCssComputed(const qvtool::Args& args) {
   }
   doc.TestMediaSets(cmScreen, kScreenWidth, kScreenWidth);
 
-  TPathSteps paths;
+  qvtool::TElementPaths paths(IsElement, LowerTagStep);
   for (THtNode* n = first; n; n = n->NextNode()) {
     auto* e = dynamic_cast<TStyledHTMLNode*>(n);
     if (!e || !IsElement(e)) continue;

@@ -9,6 +9,7 @@
 #include "markup/xml_node.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
+#include "rtl/stream.h"
 
 namespace {
 
@@ -35,12 +36,9 @@ int RunSAX(const qvtool::Args& args) {
     }
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
-  std::unique_ptr<qv::THtSAXXMLParser> reader;
-  try {
-    reader = qv::THtSAXXMLParser::CreateFromFile(rtl::UTF8ToUTF16(file), qv::heUTF8);
-  } catch (const std::exception&) {
-    throw qvtool::UsageError("cannot read file: " + file);
-  }
+  // The file is read by its name's bytes (which need not be UTF-8), then streamed from memory.
+  rtl::TBytesStream stream(qvtool::ReadFileArg(file));
+  auto reader = std::make_unique<qv::THtSAXXMLParser>(stream, qv::heUTF8);
   if (textOnly) {
     qv::TFastString fs(65536);
     reader->ExtractText(fs);

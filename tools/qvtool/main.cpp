@@ -1,9 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <map>
 
 #include "qvtool.h"
-#include "rtl/files.h"
 #include "rtl/strings.h"
 
 namespace qvtool {
@@ -23,11 +28,61 @@ void PrintHelp(FILE* out) {
 CommandRegistrar::CommandRegistrar(Command c) { Commands().emplace(c.Name, std::move(c)); }
 
 rtl::TBytes ReadFileArg(const std::string& path) {
-  try {
-    return rtl::ReadAllBytes(rtl::UTF8ToUTF16(path));
-  } catch (const std::exception&) {
-    throw UsageError("cannot read file: " + path);
+  auto fail = [&path] { return UsageError("cannot read file: " + PrintablePath(path)); };
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail();
+  rtl::TBytes bytes;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+  uint8_t buf[1 << 16];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
   }
+  close(fd);
+  if (!ok) throw fail();
+  return bytes;
+}
+
+std::string PrintablePath(const std::string& path) {
+  std::string out;
+  const auto* b = reinterpret_cast<const uint8_t*>(path.data());
+  const size_t n = path.size();
+  for (size_t i = 0; i < n;) {
+    // The length of a valid UTF-8 sequence at i (shortest form, no surrogates), else 0.
+    size_t len = 0;
+    const uint8_t c = b[i];
+    if (c >= 0x20 && c < 0x7F) {
+      len = 1;
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      const size_t need = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      const uint8_t lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      const uint8_t hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+      if (i + need <= n && b[i + 1] >= lo && b[i + 1] <= hi) {
+        len = need;
+        for (size_t k = 2; k < need; ++k)
+          if (b[i + k] < 0x80 || b[i + k] > 0xBF) len = 0;
+      }
+      // C1 control characters (U+0080..U+009F) are escaped like the others.
+      if (len == 2 && c == 0xC2 && b[i + 1] < 0xA0) len = 0;
+    }
+    if (len) {
+      out.append(path, i, len);
+      i += len;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
 }
 
 void Print(rtl::StringView s) {

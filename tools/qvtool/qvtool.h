@@ -29,8 +29,12 @@ struct CommandRegistrar {
   explicit CommandRegistrar(Command c);
 };
 
-// Reads a whole file; throws with a one-line message when it cannot be read.
+// Reads a whole file; throws with a one-line message when it cannot be read. The path is used
+// as the bytes it is (a file name on Linux need not be UTF-8).
 rtl::TBytes ReadFileArg(const std::string& path);
+// A path (or any bytes) for a message or a listing: valid UTF-8 as it is, every other byte and
+// every control character as \xHH.
+std::string PrintablePath(const std::string& path);
 // Writes UTF-16 text to stdout as UTF-8.
 void Print(rtl::StringView s);
 void PrintLine(rtl::StringView s);
