@@ -239,7 +239,7 @@ bool TElement::IsAtomicInline() const {
   return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
 }
 
-void TElement::ParseStyles() {
+void TElement::ParseOwnStyle() {
   if (Flags.Contains(efSelfStyleProcessed)) return;
   if (THtAttributes* a = Attributes())
     for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
@@ -271,7 +271,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     s.Inherit(*parent->FStyle);
   else
     s.IntFontSize = 16;
-  ParseStyles();
+  ParseOwnStyle();
   int32_t width = Document && Document->ClientWidth > 0 ? Document->ClientWidth : 800;
   TCSSWeightList wl;
   TCSSStyleSheet& ua = DefaultStyleSheet();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_registry.h"
 #include "layout/layout_dump.h"
@@ -284,4 +285,51 @@ TEST_F(LayoutTest, DeepChainsLayOutAndFree) {
   String dump = LayoutBoxTree(*doc);
   EXPECT_GT(dump.size(), size_t(MaxElementDepth));
   doc.reset();
+}
+
+// ---- Style sources ----------------------------------------------------------------------
+
+namespace {
+// The computed text colour of the first element with the tag.
+uint32_t ColourOf(THtDocument& Doc, const char16_t* Tag) {
+  THtNode* n = Doc.FindNode(Tag);
+  auto* e = dynamic_cast<TElement*>(n);
+  return e && e->FStyle ? TextColor(*e->FStyle) : 0;
+}
+}  // namespace
+
+TEST(StyleSources, EmbeddedLinkedAndImportedSheets) {
+  THtDocument doc;
+  int32_t fetches = 0;
+  doc.OnGetUrl = [&](const String& URL, String& Text) {
+    ++fetches;
+    if (URL == u"main.css") Text = u"@import 'loop.css'; @import 'loop.css'; b{color:#00ff00}";
+    else if (URL == u"loop.css") Text = u"@import 'loop.css'; i{color:#0000ff}";
+    else if (URL == u"alt.css" || URL == u"print.css") Text = u"u{color:#ff0000}";
+    return !Text.empty();
+  };
+  doc.Parse(u"<!doctype html><html><head><style><!-- s{color:#123456} --></style>"
+            u"<link rel=stylesheet href=main.css><link rel='alternate stylesheet' href=alt.css>"
+            u"<link rel=stylesheet media=print href=print.css></head>"
+            u"<body><s>a</s><b>b</b><i>c</i><u>d</u></body></html>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(ColourOf(doc, u"s"), 0xFF123456u);
+  EXPECT_EQ(ColourOf(doc, u"b"), 0xFF00FF00u);
+  EXPECT_EQ(ColourOf(doc, u"i"), 0xFF0000FFu);
+  EXPECT_NE(ColourOf(doc, u"u"), 0xFFFF0000u);
+  // main.css once, loop.css once however often it imports itself.
+  EXPECT_EQ(fetches, 2);
+}
+
+TEST(StyleSources, BodyLinkColourIsParsedNotPasted) {
+  THtDocument doc;
+  doc.Parse(u"<body link=red><a href=x>x</a><p>y</p></body>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(ColourOf(doc, u"a"), 0xFFFF0000u);
+  THtDocument bad;
+  bad.Parse(u"<body link='red;} p {display:none'><a href=x>x</a><p>y</p></body>");
+  bad.CalcSize(400, 300);
+  auto* p = dynamic_cast<TElement*>(bad.FindNode(u"p"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->Hidden());
 }
