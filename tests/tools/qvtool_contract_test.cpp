@@ -486,6 +486,35 @@ TEST(QvtoolContract, CssComputed) {
   }
 }
 
+// ---- text-runs ---------------------------------------------------------------------------------
+
+TEST(QvtoolContract, TextRuns) {
+  CheckOutputs({
+      // Words, a comma that allows a break after it, spaces, a number with its point, a tab and
+      // CR LF as one line break; the quote escapes as in the tree dumps.
+      {{"text-runs", "Ab, 3.14\t\"x\r\n"},
+       "1 2 ltr - \"Ab\"\n"
+       "3 1 neutral BreakAfter \",\"\n"
+       "4 1 neutral Space,Blank,BreakBefore,BreakAfter \" \"\n"
+       "5 4 weak - \"3.14\"\n"
+       "9 1 neutral Space,Blank,BreakBefore,BreakAfter,Tab \"\\t\"\n"
+       "10 1 neutral - \"\\\"\"\n"
+       "11 1 ltr - \"x\"\n"
+       "12 2 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak \"\\r\\n\"\n"},
+      // Ideographs one a run; an emoji (two UTF-16 units) stays whole.
+      {{"text-runs", "\xe4\xb8\xad\xe3\x80\x82\xf0\x9f\x98\x80"},
+       "1 1 ltr BreakBefore \"\xe4\xb8\xad\"\n"
+       "2 1 ltr BreakAfter \"\xe3\x80\x82\"\n"
+       "3 2 neutral - \"\xf0\x9f\x98\x80\"\n"},
+      // With a language, word runs get their break positions: МОЛОКО breaks before 3 and 5.
+      {{"text-runs", "--lang", "ru", "\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e \xd0\xb4\xd0\xb0"},
+       "1 6 ltr - \"\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e\" hyphens=3,5\n"
+       "7 1 neutral Space,Blank,BreakBefore,BreakAfter \" \"\n"
+       "8 2 ltr - \"\xd0\xb4\xd0\xb0\"\n"},
+      {{"text-runs", ""}, ""},
+  });
+}
+
 // ---- errors ------------------------------------------------------------------------------------
 
 TEST(QvtoolContract, Errors) {
@@ -525,6 +554,10 @@ TEST(QvtoolContract, Errors) {
       {"css", "--match"},
       {"css-computed"},
       {"bogus-command"},
+      {"text-runs"},
+      {"text-runs", "--lang"},
+      {"text-runs", "--bogus", "a"},
+      {"text-runs", "a", "b"},
       // Input the reader refuses.
       {"json", Fixture("bad.json")},
       {"xml-tree", Fixture("bad.xml")},

@@ -1,0 +1,72 @@
+#include "canvas/font_collection.h"
+
+#include "canvas/canvas.h"
+#include "foundation/number_routines.h"
+#include "rtl/files.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+uint8_t FontStyleByte(THtFontStyles Style) {
+  uint8_t b = 0;
+  for (int i = 0; i < 8; ++i)
+    if (Style.Contains(THtFontStyle(i))) b |= uint8_t(1u << i);
+  return b;
+}
+
+THtFontStyles FontStylesOfByte(uint8_t B) {
+  THtFontStyles S;
+  for (int i = 0; i < 8; ++i)
+    if (B & (1u << i)) S.Include(THtFontStyle(i));
+  return S;
+}
+
+THtFontCollection::THtFontCollection(const THtCanvasClass* ACanvasClass, bool AFlag)
+    : THtObjectDictionary(1024, true, THtFont::FontKeyOffset()),
+      FCanvasClass(ACanvasClass),
+      FFlag(AFlag),
+      FCustomFonts(new THtObjectDictionary(16, true, FieldOffset(&THtCustomFont::FontNameLower))) {}
+
+THtFontCollection::~THtFontCollection() { delete FCustomFonts; }
+
+String THtFontCollection::FontKeyOf(const String& Family, THtFontStyles Style,
+                                    const std::vector<String>& FontFeatures, float Height) {
+  String Key = rtl::LowerCase(Family);
+  Key += u'|';
+  Key += FloatToShortStr(Height, 2);
+  Key += u'|';
+  Key += rtl::IntToStr(FontStyleByte(Style) & 0xF3);
+  for (const String& F : FontFeatures) {
+    Key += u'|';
+    Key += F;
+  }
+  return Key;
+}
+
+THtFont* THtFontCollection::GetFont(const String& Family, THtFontStyles Style,
+                                    const std::vector<String>& FontFeatures, float Height) {
+  String Key = FontKeyOf(Family, Style, FontFeatures, Height);
+  TObject* Obj = nullptr;
+  THtFont* F;
+  if (TryGetValue(Key, Obj)) {
+    F = static_cast<THtFont*>(Obj);
+  } else {
+    // A family is kept to 31 characters, never ending in half a surrogate pair.
+    size_t n = std::min<size_t>(Family.size(), 31);
+    if (n == 31 && n < Family.size() && Family[n - 1] >= 0xD800 && Family[n - 1] <= 0xDBFF) --n;
+    const THtFontClass* FC = FCanvasClass ? FCanvasClass->FontClass() : THtFont::ClassRef();
+    F = FC->Create(this, Family.substr(0, n), Height, FontStylesOfByte(FontStyleByte(Style) & 0xF3));
+    F->SetFontKey(Key);
+    AddObject(F);
+  }
+  F->SetStyle(Style);
+  return F;
+}
+
+void THtFontCollection::AddFontFile(const String& Name, const String& FileName) {
+  if (!rtl::FileExists(FileName)) return;
+  TFileStream S(FileName, rtl::fmOpenRead);
+  AddFontStream(Name, S);
+}
+
+}  // namespace qv
