@@ -58,6 +58,8 @@ String TextOf(THtNode* n) {
 
 THtDocument::THtDocument() {
   Document = this;
+  CanvasClass = DefaultLayoutCanvasClass();
+  FontCollection.reset(CanvasClass->CreateFontCollection());
   Container = this;
   RegisterCoreElementClasses();
 }

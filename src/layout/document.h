@@ -41,7 +41,9 @@ class THtDocument : public TElement {
 
   // ---- Content ----
   TCSSStyleSheet Styles;  // the document's sheets (style elements, linked and imported sheets)
-  THtFontCollection FontCollection;
+  // The canvas class that measures text and makes fonts, and the fonts it made.
+  const THtCanvasClass* CanvasClass = nullptr;
+  std::unique_ptr<THtFontCollection> FontCollection;
   String Title;
   String CurrentFile;
   TElement* BodyElement = nullptr;  // not owned

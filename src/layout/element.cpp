@@ -10,6 +10,7 @@
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/layout_font.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -295,7 +296,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
 THtFont* TElement::GetFont() {
   TElementStyle* s = Style();
   if (!s || !Document) return nullptr;
-  return s->GetFont(Document->FontCollection);
+  return s->GetFont(*Document->FontCollection);
 }
 
 // ---- Geometry -----------------------------------------------------------------------------

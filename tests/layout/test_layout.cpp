@@ -10,6 +10,7 @@
 #include "layout/document.h"
 #include "layout/element_registry.h"
 #include "layout/layout_dump.h"
+#include "layout/layout_font.h"
 #include "layout/text_element.h"
 #include "rtl/exceptions.h"
 #include "rtl/strings.h"
@@ -18,14 +19,15 @@ using namespace qv;
 
 namespace {
 
+// No reference canvas is installed in this test: documents measure with fixed metrics.
+#define ASSERT_FIXED(doc) EXPECT_EQ((doc).CanvasClass, FixedMetricsCanvasClass())
+
 class LayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override { FOld = SetTextMeasurer(&FMeasurer); }
-  void TearDown() override { SetTextMeasurer(FOld); }
-
-  // The box tree of HTML laid out at W x H.
+  // The box tree of HTML laid out at W x H, measured with fixed metrics.
   std::string Layout(const char* HTML, int32_t W = 400, int32_t H = 300, float DPI = 96) {
     THtDocument doc;
+    ASSERT_FIXED(doc);
     doc.DPI = DPI;
     doc.Parse(rtl::UTF8ToUTF16(HTML));
     doc.CalcSize(W, H);
@@ -45,8 +47,6 @@ class LayoutTest : public ::testing::Test {
     return "(no line " + Prefix + ")\n" + Dump;
   }
 
-  TFixedTextMeasurer FMeasurer;
-  TTextMeasurer* FOld = nullptr;
 };
 
 // A document with a doctype, no body margin, 10 px text, lines 12.5 px tall, each character 5 px.
