@@ -133,6 +133,10 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
   if (LastRunIndex >= FirstRunIndex && Flow) {
     TWhiteSpace ws = WhiteSpaceMode();
     const bool L = Flags.Contains(efLineBreak);
+    // Text takes the vertical alignment of the inline element it sits in.
+    TElement* p = GetParent();
+    const TVAlign valign =
+        p && p->FStyle && p->DisplayOf() == dsInline ? VerticalAlign(*p->FStyle) : vaBaseLine;
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
       const THtTextRun& r = *Runs.GetRun(i);
       if (r.Flags.Contains(trfHidden) &&
@@ -146,7 +150,7 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
       b->Bidi = r.Bidi;
       b->LogicalHeight = Font ? Font->LineHeight : 0;
       b->Ascent = Font ? Font->Ascent : 0;
-      b->VAlign = vaBaseLine;
+      b->VAlign = valign;
       b->Left = b->Top = 0;
       b->Line = 0;
       b->NextBlock = b->PreviousBlock = nullptr;

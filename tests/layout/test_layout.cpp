@@ -333,3 +333,19 @@ TEST(StyleSources, BodyLinkColourIsParsedNotPasted) {
   ASSERT_NE(p, nullptr);
   EXPECT_FALSE(p->Hidden());
 }
+
+TEST_F(LayoutTest, VerticalAlignment) {
+  // A superscript raises its text by a quarter of its height and the line grows above.
+  std::string sup = Layout(Page("", "ab<span style='vertical-align:super'>c</span>").c_str());
+  EXPECT_NE(sup.find("#text 0.00 3.13 10.00 12.50 \"ab\""), std::string::npos) << sup;
+  EXPECT_NE(sup.find("#text 10.00 0.00 5.00 12.50 \"c\""), std::string::npos) << sup;
+  EXPECT_EQ(Line(sup, "body"), "body 0.00 0.00 400.00 15.63");
+  // A box aligned to the bottom of a tall line sits at its foot; one at the top at its head.
+  std::string tb = Layout(Page(".t{display:inline-block;width:10px;height:40px}"
+                               ".s{display:inline-block;width:10px;height:10px}",
+                               "x<span class=t></span><span id=b class=s style='vertical-align:bottom'></span>"
+                               "<span id=p class=s style='vertical-align:top'></span>")
+                              .c_str());
+  EXPECT_EQ(Line(tb, "span#b"), "span#b 15.00 30.00 10.00 10.00");
+  EXPECT_EQ(Line(tb, "span#p"), "span#p 25.00 0.00 10.00 10.00");
+}
