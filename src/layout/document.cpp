@@ -11,6 +11,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/text_element.h"
+#include "markup/colour_values.h"
 #include "markup/node_list.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
@@ -57,6 +58,8 @@ String TextOf(THtNode* n) {
 
 THtDocument::THtDocument() {
   Document = this;
+  CanvasClass = DefaultLayoutCanvasClass();
+  FontCollection.reset(CanvasClass->CreateFontCollection());
   Container = this;
   RegisterCoreElementClasses();
 }
@@ -81,6 +84,7 @@ void THtDocument::Parse(const String& HTML) {
   BodyElement = nullptr;
   Styles.Clear();
   FImports = 0;
+  FSeenImports.clear();
   IndexCounter = 1;
   Flags.Exclude(efSelfStyleProcessed);
   FQuirksMode = !HasDoctype(HTML);
@@ -175,31 +179,71 @@ void THtDocument::NormalizeDocumentTree() {
   BodyElement = body;
 }
 
-void THtDocument::AddSheet(const String& CSS, int32_t Level) {
+void THtDocument::AddSheet(const String& CSS, int32_t Level, int64_t Weight) {
   int32_t before = Styles.Imports().Count();
   // A sheet the parser gives up on keeps the rules read before the error.
   try {
-    Styles.Parse(CSS);
+    Styles.Parse(CSS, Weight);
   } catch (const rtl::Exception&) {
   }
   if (Level >= 8) return;
   rtl::TStringList& imports = Styles.Imports();
   for (int32_t i = before; i < imports.Count() && FImports < kMaxImports; ++i) {
+    if (!FSeenImports.insert(imports[i]).second) continue;
     ++FImports;
     String text;
     if (GetURL(imports[i], text)) AddSheet(text, Level + 1);
   }
 }
 
+namespace {
+
+// The text of an embedded sheet: trimmed, without a comment or CDATA wrapper.
+String EmbeddedSheetText(const String& S) {
+  size_t b = S.find_first_not_of(u" \t\r\n\f");
+  if (b == String::npos) return String();
+  size_t e = S.find_last_not_of(u" \t\r\n\f");
+  String t = S.substr(b, e - b + 1);
+  if (t.compare(0, 4, u"<!--") == 0)
+    t = t.size() >= 7 ? t.substr(4, t.size() - 7) : String();
+  else if (t.compare(0, 9, u"<![CDATA[") == 0)
+    t = t.size() >= 12 ? t.substr(9, t.size() - 12) : String();
+  return t;
+}
+
+// Whether a link's media attribute leaves it out of a screen document: it names one medium
+// other than the screen.
+bool OtherMedium(const String& Media) {
+  if (Media.empty() || rtl::SameText(Media, u"all")) return false;
+  String m;
+  for (Char c : Media)
+    if (c != u'-') m += c;
+  TCSSMedia medium;
+  return MediaFromName(m, medium) && medium != cmScreen && medium != cmAll;
+}
+
+}  // namespace
+
 void THtDocument::ParseStyles() {
   for (THtNode* n = NextNode(); n; n = n->NextNode()) {
-    if (n->TagType == htStyle || rtl::SameText(n->FTag, u"style")) {
-      AddSheet(TextOf(n), 0);
-    } else if (rtl::SameText(n->FTag, u"link") &&
-               rtl::SameText(n->GetAttribute(u"rel"), u"stylesheet")) {
+    if (rtl::SameText(n->FTag, u"style")) {
+      String type = n->GetAttribute(u"type");
+      if (type.empty() || rtl::SameText(type, u"text/css")) AddSheet(EmbeddedSheetText(TextOf(n)), 0);
+    } else if (rtl::SameText(n->FTag, u"link")) {
+      String rel = n->GetAttribute(u"rel"), href = n->GetAttribute(u"href");
+      if (!rtl::SameText(n->GetAttribute(u"type"), u"text/css") && !rtl::SameText(rel, u"stylesheet"))
+        continue;
+      if (OtherMedium(n->GetAttribute(u"media"))) continue;
+      if (href.empty() || rel.compare(0, 9, u"alternate") == 0) continue;
       String text;
-      if (GetURL(n->GetAttribute(u"href"), text)) AddSheet(text, 0);
+      if (GetURL(href, text) && !text.empty()) AddSheet(text, 0, 0xFFFFFFFFll);
     }
+  }
+  // The body's legacy link colour, written only as the colour it parses to.
+  if (BodyElement && BodyElement->HasAttribute(u"link")) {
+    String v = BodyElement->GetAttribute(u"link");
+    uint32_t c = v.empty() ? 1 : ParseColor(v);
+    if (c != 1) AddSheet(u"a {color: #" + ColorToHex(c) + u";}", 8, 0xFFFFFFFFll);
   }
   if (auto g = GetHtGlobal(); !g->UserStyles.empty()) AddSheet(g->UserStyles, 0);
   Changed = true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "css/css_style_sheet.h"
@@ -40,7 +41,9 @@ class THtDocument : public TElement {
 
   // ---- Content ----
   TCSSStyleSheet Styles;  // the document's sheets (style elements, linked and imported sheets)
-  THtFontCollection FontCollection;
+  // The canvas class that measures text and makes fonts, and the fonts it made.
+  const THtCanvasClass* CanvasClass = nullptr;
+  std::unique_ptr<THtFontCollection> FontCollection;
   String Title;
   String CurrentFile;
   TElement* BodyElement = nullptr;  // not owned
@@ -55,7 +58,7 @@ class THtDocument : public TElement {
   void LoadfromFile(const String& FileName);
   void NormalizeDocumentTree();
   // Collects the sheets of style and link elements into Styles.
-  void ParseStyles() override;
+  void ParseStyles();
   // The text of URL through OnGetUrl; False when nothing answers.
   bool GetURL(const String& URL, String& Text);
 
@@ -82,7 +85,8 @@ class THtDocument : public TElement {
  private:
   float ViewWidth = 0, ViewHeight = 0;
   int32_t FImports = 0;
-  void AddSheet(const String& CSS, int32_t Level);
+  void AddSheet(const String& CSS, int32_t Level, int64_t Weight = TCSSStyleSheet::SpecificityWeight);
+  std::set<String> FSeenImports;  // each address is imported once
 };
 
 // A resource name made safe as a file name inside a folder: path separators, wildcards,

@@ -10,6 +10,7 @@
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/layout_font.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -239,7 +240,7 @@ bool TElement::IsAtomicInline() const {
   return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;
 }
 
-void TElement::ParseStyles() {
+void TElement::ParseOwnStyle() {
   if (Flags.Contains(efSelfStyleProcessed)) return;
   if (THtAttributes* a = Attributes())
     for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
@@ -271,7 +272,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     s.Inherit(*parent->FStyle);
   else
     s.IntFontSize = 16;
-  ParseStyles();
+  ParseOwnStyle();
   int32_t width = Document && Document->ClientWidth > 0 ? Document->ClientWidth : 800;
   TCSSWeightList wl;
   TCSSStyleSheet& ua = DefaultStyleSheet();
@@ -295,7 +296,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
 THtFont* TElement::GetFont() {
   TElementStyle* s = Style();
   if (!s || !Document) return nullptr;
-  return s->GetFont(Document->FontCollection);
+  return s->GetFont(*Document->FontCollection);
 }
 
 // ---- Geometry -----------------------------------------------------------------------------

@@ -75,7 +75,7 @@ class TElement : public TStyledHTMLNode {
   // its parent's style being computed already; the document walks the tree.
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   // Presentational attributes and the inline style, parsed once per markup change.
-  virtual void ParseStyles();
+  void ParseOwnStyle();
 
   // ---- Layout pass ----
   // Adds the element's runs to Flow (the flow of its container).

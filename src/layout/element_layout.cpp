@@ -108,7 +108,7 @@ void TElement::CalcChildBoxes(TFlow* Flow) {
 void TElement::CalcInlineBoxes(TFlow* Flow) {
   THtFont* f = GetFont();
   const bool rtl = FStyle->CalculatedDirection == cdRTL;
-  InnerHeight = f ? f->Height() : 0;
+  InnerHeight = f ? f->Ascent + f->Descent : 0;
   THtLineBlock* open = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
   THtLineBlock* close = LineBlocks.Count() > 1 ? LineBlocks.GetBlock(1) : LineBlocks.CreateBlock(this);
   LineBlocks.Truncate(2);

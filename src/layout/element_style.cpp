@@ -1,6 +1,7 @@
 #include "layout/element_style.h"
 
 #include <cmath>
+#include <vector>
 
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
@@ -21,11 +22,16 @@ float Clamp(float v) {
 }
 }  // namespace
 
+float TElementStyle::FontSizePx() {
+  float size = Clamp(FontSize(*this).Px());
+  return size < 0 ? 0 : size;
+}
+
 THtFont* TElementStyle::GetFont(THtFontCollection& Fonts) {
   if (FFont) return FFont;
-  float size = Clamp(FontSize(*this).Px());
-  if (size < 0) size = 0;
-  FFont = Fonts.GetFont(FontFamily(), size, FontStyle(*this));
+  static const std::vector<String> kNoFeatures;
+  FFont = Fonts.GetFont(FontFamily(), FontStyle(*this), kNoFeatures, FontSizePx());
+  if (FFont) EnsureFontMetrics(*FFont);
   return FFont;
 }
 

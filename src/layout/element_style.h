@@ -17,6 +17,8 @@ class TElementStyle : public TBaseElementStyle {
 
   // The font of the computed family, size and style from Fonts; cached until Reset.
   THtFont* GetFont(THtFontCollection& Fonts);
+  // The font size in px, clamped.
+  float FontSizePx();
   // The used line height in px, or a negative value when line-height is normal.
   float LineHeightPx();
   void Reset(bool ClearLastProps) override;

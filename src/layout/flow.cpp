@@ -170,10 +170,24 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
   li.Y = FY;
   THtLineSize ls;
   float w = 0, spaces = 0;
+  float aligned = 0;  // the tallest run aligned to the line's top or bottom
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
     b->Line = Line;
     if (!b->Flags.Contains(trfOutofFlow)) {
-      AddRunMetrics(b, ls);
+      if (b->VAlign == vaTop || b->VAlign == vaBottom || b->VAlign == vaMiddle) {
+        if (!IsMarker(b)) aligned = std::max(aligned, b->LogicalHeight);
+      } else if (b->VAlign == vaSub || b->VAlign == vaSuper) {
+        THtLineSize sub;
+        AddRunMetrics(b, sub);
+        float shift = b->LogicalHeight / 4 * (b->VAlign == vaSuper ? 1 : -1);
+        if (sub.Any) {
+          ls.Ascent = std::max(ls.Ascent, sub.Ascent + shift);
+          ls.Descent = std::max(ls.Descent, sub.Descent - shift);
+          ls.Any = true;
+        }
+      } else {
+        AddRunMetrics(b, ls);
+      }
       w += b->LogicalWidth;
       if (b->Flags.Contains(trfSpace) && !b->Flags.Contains(trfTab)) spaces += b->LogicalWidth;
     }
@@ -194,6 +208,9 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
   li.Width = w;
   li.Ascent = ls.Any ? ls.Ascent : 0;
   li.Height = ls.Any ? ls.Ascent + ls.Descent : 0;
+  // Runs aligned to the top or bottom make the line at least as tall as they are.
+  if (aligned > li.Height) li.Height = aligned;
+  const float lineDescent = li.Height - li.Ascent;
   // Alignment.
   const float space = LineSpace - (Line == 0 ? FX0 : 0);
   float x = li.LeftOffset + (Line == 0 ? FX0 : 0);
@@ -208,6 +225,10 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
     x += std::max(0.0f, space - w);
   else if (align == thJustify && !IsLastLine && spaces > 0 && w < space)
     factor = (space - w + spaces) / spaces;
+  // The alignment offset falls on a whole pixel.
+  x = std::round(x);
+  const THtFont* ownerFont = Owner->GetFont();
+  const float ownerSize = ownerFont ? ownerFont->Height() : 0;
   bool inTrailing = false;
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
     if (b->Flags.Contains(trfOutofFlow)) {
@@ -228,7 +249,19 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
     if (factor != 1 && !inTrailing && b->Flags.Contains(trfSpace) && !b->Flags.Contains(trfTab))
       b->LogicalWidth *= factor;
     b->Left = x;
-    b->Top = li.Y + li.Ascent - b->Ascent;
+    switch (b->VAlign) {
+      case vaTop: b->Top = li.Y; break;
+      case vaBottom: b->Top = li.Y + std::max(0.0f, li.Height - b->LogicalHeight); break;
+      case vaMiddle:
+        b->Top = li.Y + std::max(0.0f, li.Ascent - ownerSize / 3.5f - b->LogicalHeight / 2);
+        if (b->Top + b->LogicalHeight > li.Y + li.Height) b->Top = std::max(li.Y, li.Y + li.Height - b->LogicalHeight);
+        break;
+      case vaSub: b->Top = li.Y + li.Ascent - b->Ascent + b->LogicalHeight / 4; break;
+      case vaSuper: b->Top = li.Y + li.Ascent - b->Ascent - b->LogicalHeight / 4; break;
+      case vaTextTop: b->Top = li.Y + li.Ascent - b->LogicalHeight; break;
+      case vaTextBottom: b->Top = li.Y + li.Ascent + lineDescent - b->LogicalHeight; break;
+      default: b->Top = li.Y + li.Ascent - b->Ascent; break;
+    }
     if (!b->E->IsText() && !IsMarker(b)) {
       TElement* e = b->E;
       float dx = b->Left - e->OuterRect.Left, dy = b->Top - e->OuterRect.Top;

@@ -4,49 +4,43 @@
 
 namespace qv {
 
-void TFixedTextMeasurer::GetMetrics(THtFont& F) {
-  F.Ascent = F.FSize * AscentEm;
-  F.Descent = F.FSize * DescentEm;
-  F.LineHeight = F.FSize * LineHeightEm;
-  F.SpaceWidth = F.FSize * CharWidth;
-}
-
-float TFixedTextMeasurer::MeasureString(const THtFont& F, const Char*, int32_t N) {
-  return N > 0 ? F.FSize * CharWidth * float(N) : 0;
-}
-
 namespace {
-TFixedTextMeasurer gFixedMeasurer;
-TTextMeasurer* gMeasurer = &gFixedMeasurer;
+constexpr float kCharWidth = 0.5f, kAscent = 0.8f, kDescent = 0.2f, kLineHeight = 1.25f;
+constexpr THtFontClass FixedFontClass = THtFontClass::Of<TFixedMetricsFont>(u"TFixedMetricsFont", nullptr);
+const TFixedMetricsCanvasClass gFixedClass;
 }  // namespace
 
-TTextMeasurer& GetTextMeasurer() { return *gMeasurer; }
-
-TTextMeasurer* SetTextMeasurer(TTextMeasurer* M) {
-  TTextMeasurer* old = gMeasurer;
-  gMeasurer = M ? M : &gFixedMeasurer;
-  return old;
+TFixedMetricsFont::TFixedMetricsFont(THtFontCollection* AOwner, const String& AFamily, float AHeight,
+                                     THtFontStyles AStyle)
+    : THtFont(AOwner, AFamily, AHeight, AStyle) {
+  float h = std::isfinite(AHeight) && AHeight > 0 ? AHeight : 0;
+  Ascent = h * kAscent;
+  Descent = h * kDescent;
+  LineHeight = h * kLineHeight;
+  SpaceWidth = h * kCharWidth;
+  FixedCharWidth = MinCharWidth = SpaceWidth;
+  Fixed = true;
 }
 
-THtFont* THtFontCollection::GetFont(const String& Family, float Size, THtFontStyles Style) {
-  if (!std::isfinite(Size) || Size < 0) Size = 0;
-  // Underline and strike-out do not change the glyphs.
-  Style.Exclude(hfsUnderline);
-  Style.Exclude(hfsStrikeOut);
-  uint32_t bits = 0;
-  for (int i = 0; i < 8; ++i)
-    if (Style.Contains(THtFontStyle(i))) bits |= 1u << i;
-  auto key = std::make_tuple(Family, Size, bits);
-  auto it = FFonts.find(key);
-  if (it != FFonts.end()) return it->second.get();
-  auto f = std::make_unique<THtFont>();
-  f->FFamily = Family;
-  f->FSize = Size;
-  f->FStyle = Style;
-  GetTextMeasurer().GetMetrics(*f);
-  THtFont* r = f.get();
-  FFonts.emplace(key, std::move(f));
-  return r;
+const THtFontClass* TFixedMetricsFont::ClassRef() { return &FixedFontClass; }
+
+float TFixedMetricsCanvasClass::MeasureString(const String&, THtFont* Font, const THtTextStyle& TextStyle,
+                                              float Scale, int32_t, int32_t ALength) const {
+  if (!Font || ALength <= 0) return 0;
+  return float(ALength) * (Font->Height() * kCharWidth + TextStyle.LetterSpacing) * Scale;
+}
+
+const THtCanvasClass* FixedMetricsCanvasClass() { return &gFixedClass; }
+
+const THtCanvasClass* DefaultLayoutCanvasClass() { return RefCanvasClass ? RefCanvasClass : &gFixedClass; }
+
+void EnsureFontMetrics(THtFont& F) {
+  if (F.LineHeight > 0 || F.Height() <= 0) return;
+  float h = F.Height();
+  F.Ascent = h * kAscent;
+  F.Descent = h * kDescent;
+  F.LineHeight = h * kLineHeight;
+  if (F.SpaceWidth <= 0) F.SpaceWidth = h * kCharWidth;
 }
 
 }  // namespace qv

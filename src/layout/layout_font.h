@@ -1,67 +1,39 @@
-// Fonts of the layout engine and the seam through which text is measured. A THtFont is a
-// family, a pixel size and style bits with the metrics the line builder needs. Widths come
-// from the installed text measurer: the canvas's reference canvas installs its own once it
-// exists; until then, and in tests, a measurer with fixed metrics answers (every character
-// half an em wide, ascent 0.8 em, lines 1.25 em tall), so layout never depends on the fonts of
-// the machine.
+// How the layout engine measures text: through the canvas class of its document, the
+// reference canvas (RefCanvasClass) unless the host gives another. Until a back end installs
+// a reference canvas, the fixed-metrics class below measures: every character half an em
+// wide, ascent 0.8 em, descent 0.2 em, runs 1.25 em tall. Tests use it on purpose, so that
+// layout is checked independently of the machine's fonts.
 #pragma once
 
-#include <cstdint>
-#include <map>
-#include <memory>
-#include <tuple>
-
-#include "css/css_computed_style.h"
-#include "rtl/strings.h"
+#include "canvas/canvas.h"
+#include "canvas/font_collection.h"
 
 namespace qv {
 
-class THtFont {
+// A font of the fixed-metrics class: its metrics follow from its height alone.
+class TFixedMetricsFont : public THtFont {
  public:
-  String FFamily;
-  float FSize = 0;  // the em size in CSS px
-  THtFontStyles FStyle;
-  // Metrics in CSS px, filled by the measurer.
-  float Ascent = 0;
-  float Descent = 0;
-  float LineHeight = 0;  // the height of a text run
-  float SpaceWidth = 0;
-  float Height() const { return Ascent + Descent; }
+  TFixedMetricsFont(THtFontCollection* AOwner, const String& AFamily, float AHeight, THtFontStyles AStyle);
+  static const THtFontClass* ClassRef();
+  const THtFontClass* ClassType() const override { return ClassRef(); }
 };
 
-class TTextMeasurer {
+class TFixedMetricsCanvasClass : public THtCanvasClass {
  public:
-  virtual ~TTextMeasurer() = default;
-  // Fills the metrics of F from its family, size and style.
-  virtual void GetMetrics(THtFont& F) = 0;
-  // The advance width of N characters at S in font F, CSS px.
-  virtual float MeasureString(const THtFont& F, const Char* S, int32_t N) = 0;
+  TFixedMetricsCanvasClass() : THtCanvasClass(u"TFixedMetricsCanvas", nullptr) {}
+  const THtFontClass* FontClass() const override { return TFixedMetricsFont::ClassRef(); }
+  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
+                      int32_t AFirstChar, int32_t ALength) const override;
+  bool HasFont(const String& FontName) const override { return true; }
+  void DecodeFontFamily(String& Family) const override {}
 };
 
-// Fixed metrics: each character is CharWidth em wide (tabs too; they are sized by the layout).
-class TFixedTextMeasurer : public TTextMeasurer {
- public:
-  explicit TFixedTextMeasurer(float ACharWidth = 0.5f, float AAscent = 0.8f, float ADescent = 0.2f,
-                              float ALineHeight = 1.25f)
-      : CharWidth(ACharWidth), AscentEm(AAscent), DescentEm(ADescent), LineHeightEm(ALineHeight) {}
-  void GetMetrics(THtFont& F) override;
-  float MeasureString(const THtFont& F, const Char* S, int32_t N) override;
-  float CharWidth, AscentEm, DescentEm, LineHeightEm;
-};
+const THtCanvasClass* FixedMetricsCanvasClass();
+// The class a new document measures with: the reference canvas, else the fixed metrics.
+const THtCanvasClass* DefaultLayoutCanvasClass();
 
-// The measurer in use (never null); SetTextMeasurer installs another (not owned) and answers
-// the previous one; null restores the fixed default.
-TTextMeasurer& GetTextMeasurer();
-TTextMeasurer* SetTextMeasurer(TTextMeasurer* M);
-
-// The fonts of one document, each made once per family, size and style.
-class THtFontCollection {
- public:
-  THtFont* GetFont(const String& Family, float Size, THtFontStyles Style);
-  void Clear() { FFonts.clear(); }
-
- private:
-  std::map<std::tuple<String, float, uint32_t>, std::unique_ptr<THtFont>> FFonts;
-};
+// The metrics of a font as layout reads them: a font whose class leaves them unset gets the
+// fixed proportions.
+void EnsureFontMetrics(THtFont& F);
 
 }  // namespace qv

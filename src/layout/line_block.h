@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/text_runs.h"
 #include "css/css_keyword_enums.h"
 #include "rtl/geometry.h"
 #include "rtl/set.h"
@@ -15,26 +16,6 @@
 namespace qv {
 
 class TElement;
-
-enum THtTextRunFlag : uint8_t {
-  trfSpace, trfBlank, trfRTL, trfBreakBefore, trfBreakAfter, trfLineBreak, trfProhibitRightBreak,
-  trfProhibitLeftBreak, trfHidden, trfProcessed, trfBlock, trfOutofFlow, trfInlineStart,
-  trfInlineEnd, trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab,
-};
-using THtTextRunFlags = rtl::Set<THtTextRunFlag, 32>;
-
-enum THtTextRunBidi : uint8_t { bdLTR, bdNeutral, bdWeakLRT, bdRTL };
-
-// A run of a text as the string splitter makes it: characters Start (1-based) to
-// Start + Count - 1, its width and kind.
-struct THtTextRun {
-  int32_t Start = 0;
-  int32_t Count = 0;
-  int32_t Line = 0;
-  float LogicalWidth = 0;
-  THtTextRunFlags Flags;
-  THtTextRunBidi Bidi = bdLTR;
-};
 
 class THtLineBlock : public THtTextRun {
  public:

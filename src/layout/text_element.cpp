@@ -45,107 +45,69 @@ TWhiteSpace TTextElement::WhiteSpaceMode() {
   return p && p->FStyle ? p->FStyle->WhiteSpace : (FStyle ? FStyle->WhiteSpace : wsNormal);
 }
 
-namespace {
-bool IsCollapsibleSpace(Char c) { return c == u' ' || c == u'\r' || c == u'\f' || c == u'\v'; }
-// Letters for the hyphen rule: ASCII letters and everything above Latin-1's symbols.
-bool IsLetterChar(Char c) {
-  return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c != 0xD7 && c != 0xF7);
+const THtCanvasClass* TTextElement::Measurer() const {
+  return Document && Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
 }
-}  // namespace
+
+THtTextStyle TTextElement::MeasureStyle() {
+  THtTextStyle ts;
+  if (TElement* p = GetParent(); p && p->FStyle) {
+    TMeasure l = LetterSpacing(*p->FStyle), w = WordSpacing(*p->FStyle);
+    if (!l.GetAuto() && std::isfinite(l.Px())) ts.LetterSpacing = std::clamp(l.Px(), -1e6f, 1e6f);
+    if (!w.GetAuto() && std::isfinite(w.Px())) ts.WordSpacing = std::clamp(w.Px(), -1e6f, 1e6f);
+  }
+  return ts;
+}
 
 void TTextElement::SplitText() {
-  Runs.clear();
+  Runs.Clear();
   if (Flags.Contains(efLineBreak)) {
     Text = u"\n";
-    THtTextRun r;
-    r.Start = 1;
-    r.Count = 1;
-    r.Flags = {trfLineBreak, trfBreakAfter};
-    Runs.push_back(r);
-    return;
-  }
-  Text = FContent;
-  const int32_t n = int32_t(Text.size());
-  int32_t i = 0;
-  while (i < n) {
-    THtTextRun r;
-    r.Start = i + 1;
-    Char c = Text[size_t(i)];
-    if (c == u'\n') {
-      r.Count = 1;
-      r.Flags = {trfSpace, trfBlank, trfLineBreak, trfBreakAfter};
-      ++i;
-    } else if (c == u'\t') {
-      int32_t j = i;
-      while (j < n && Text[size_t(j)] == u'\t') ++j;
-      r.Count = j - i;
-      r.Flags = {trfSpace, trfBlank, trfTab, trfBreakAfter};
-      i = j;
-    } else if (IsCollapsibleSpace(c)) {
-      int32_t j = i;
-      while (j < n && IsCollapsibleSpace(Text[size_t(j)])) ++j;
-      r.Count = j - i;
-      r.Flags = {trfSpace, trfBlank, trfBreakAfter};
-      i = j;
-    } else {
-      int32_t j = i;
-      while (j < n) {
-        Char d = Text[size_t(j)];
-        if (d == u'\n' || d == u'\t' || IsCollapsibleSpace(d)) break;
-        ++j;
-        // A hyphen between letters is a break opportunity behind it.
-        if (d == u'-' && j < n && j - i > 1 && IsLetterChar(Text[size_t(j)]) &&
-            IsLetterChar(Text[size_t(j - 2)]))
-          break;
-      }
-      r.Count = j - i;
-      r.Flags = {trfText};
-      if (j < n && Text[size_t(j - 1)] == u'-') r.Flags.Include(trfBreakAfter);
-      i = j;
-    }
-    Runs.push_back(r);
+    auto* r = new THtTextRun();
+    r->Start = 1;
+    r->Count = 1;
+    r->Flags = {trfLineBreak, trfBreakAfter};
+    Runs.Add(r);
+  } else {
+    Text = FContent;
+    Measurer()->SplitString(Text, Runs, THtTextRun::ClassRef());
   }
   FTextDirty = false;
 }
 
 void TTextElement::MeasureRuns() {
   if (!Font) return;
-  TTextMeasurer& m = GetTextMeasurer();
-  float ls = 0;
-  if (TElement* p = GetParent(); p && p->FStyle) {
-    TMeasure l = LetterSpacing(*p->FStyle);
-    if (!l.GetAuto() && std::isfinite(l.Px())) ls = l.Px();
-  }
-  for (THtTextRun& r : Runs) {
+  const THtCanvasClass* m = Measurer();
+  THtTextStyle ts = MeasureStyle();
+  for (int32_t i = 0; i < Runs.Count(); ++i) {
+    THtTextRun& r = *Runs.GetRun(i);
     if (r.Flags.Contains(trfSpace)) continue;
-    if (Font->FSize <= 0 || r.Flags.Contains(trfLineBreak)) {
+    if (Font->Height() <= 0 || r.Flags.Contains(trfLineBreak)) {
       r.LogicalWidth = 0;
       continue;
     }
-    r.LogicalWidth = m.MeasureString(*Font, Text.data() + (r.Start - 1), r.Count) + ls * float(r.Count);
+    r.LogicalWidth = m->MeasureString(Text, Font, ts, 1, r.Start, r.Count);
+    if (!std::isfinite(r.LogicalWidth)) r.LogicalWidth = 0;
   }
+  Runs.FontScale = 1;
 }
 
 void TTextElement::SizeWhiteSpaceRuns() {
   FirstRunIndex = 0;
-  LastRunIndex = int32_t(Runs.size()) - 1;
+  LastRunIndex = Runs.Count() - 1;
   if (LastRunIndex < 0) return;
   TWhiteSpace ws = WhiteSpaceMode();
   const bool collapse = ws == wsNormal || ws == wsNowrap || ws == wsPreLine;
   float w = 0;
-  if (Font && Font->FSize > 0) {
-    w = Font->SpaceWidth;
-    if (TElement* p = GetParent(); p && p->FStyle) {
-      TMeasure l = LetterSpacing(*p->FStyle), ws2 = WordSpacing(*p->FStyle);
-      if (!l.GetAuto() && std::isfinite(l.Px())) w += l.Px();
-      if (!ws2.GetAuto() && std::isfinite(ws2.Px())) w += ws2.Px();
-    }
+  if (Font && Font->Height() > 0) {
+    THtTextStyle ts = MeasureStyle();
+    w = Font->SpaceWidth + ts.LetterSpacing + ts.WordSpacing;
   }
   for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
-    THtTextRun& r = Runs[size_t(i)];
+    THtTextRun& r = *Runs.GetRun(i);
     if (!r.Flags.Contains(trfSpace)) continue;
     r.Flags.Exclude(trfHidden);
-    if (!Font || Font->FSize <= 0) {
+    if (!Font || Font->Height() <= 0) {
       r.LogicalWidth = 0;
     } else if (r.Flags.Contains(trfLineBreak) && !collapse) {
       r.LogicalWidth = 0;
@@ -156,11 +118,11 @@ void TTextElement::SizeWhiteSpaceRuns() {
     } else {
       r.LogicalWidth = w;
       // The blank runs right behind it collapse into it.
-      while (i + 1 <= LastRunIndex && Runs[size_t(i + 1)].Flags.Contains(trfBlank) &&
-             !(ws == wsPreLine && Runs[size_t(i + 1)].Flags.Contains(trfLineBreak))) {
+      while (i + 1 <= LastRunIndex && Runs.GetRun(i + 1)->Flags.Contains(trfBlank) &&
+             !(ws == wsPreLine && Runs.GetRun(i + 1)->Flags.Contains(trfLineBreak))) {
         ++i;
-        Runs[size_t(i)].LogicalWidth = 0;
-        Runs[size_t(i)].Flags.Include(trfHidden);
+        Runs.GetRun(i)->LogicalWidth = 0;
+        Runs.GetRun(i)->Flags.Include(trfHidden);
       }
     }
   }
@@ -171,8 +133,12 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
   if (LastRunIndex >= FirstRunIndex && Flow) {
     TWhiteSpace ws = WhiteSpaceMode();
     const bool L = Flags.Contains(efLineBreak);
+    // Text takes the vertical alignment of the inline element it sits in.
+    TElement* p = GetParent();
+    const TVAlign valign =
+        p && p->FStyle && p->DisplayOf() == dsInline ? VerticalAlign(*p->FStyle) : vaBaseLine;
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
-      const THtTextRun& r = Runs[size_t(i)];
+      const THtTextRun& r = *Runs.GetRun(i);
       if (r.Flags.Contains(trfHidden) &&
           !(r.Flags.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap)))
         continue;
@@ -184,7 +150,7 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
       b->Bidi = r.Bidi;
       b->LogicalHeight = Font ? Font->LineHeight : 0;
       b->Ascent = Font ? Font->Ascent : 0;
-      b->VAlign = vaBaseLine;
+      b->VAlign = valign;
       b->Left = b->Top = 0;
       b->Line = 0;
       b->NextBlock = b->PreviousBlock = nullptr;
@@ -246,7 +212,7 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
     LineBlocks.Clear();
     return;
   }
-  if (FTextDirty || Runs.empty() || Flags.Contains(efLineBreak)) SplitText();
+  if (FTextDirty || Runs.Count() == 0 || Flags.Contains(efLineBreak)) SplitText();
   TElement* p = GetParent();
   THtFont* f = p ? p->GetFont() : GetFont();
   Font = f;
@@ -266,13 +232,13 @@ String TTextElement::RunText(const THtLineBlock& Run) const {
 
 THtLineBlock* TTextElement::SplitRun(THtLineBlock* Run, float Width) {
   if (!Run || Run->Count < 2 || !Font) return nullptr;
-  TTextMeasurer& m = GetTextMeasurer();
-  const Char* s = Text.data() + (Run->Start - 1);
+  const THtCanvasClass* m = Measurer();
+  THtTextStyle ts = MeasureStyle();
   // The longest prefix that fits, found by bisection (widths grow with the prefix).
   int32_t lo = 0, hi = Run->Count - 1;
   while (lo < hi) {
     int32_t mid = (lo + hi + 1) / 2;
-    if (m.MeasureString(*Font, s, mid) <= Width + 0.5f)
+    if (m->MeasureString(Text, Font, ts, 1, Run->Start, mid) <= Width + 0.5f)
       lo = mid;
     else
       hi = mid - 1;
@@ -286,9 +252,9 @@ THtLineBlock* TTextElement::SplitRun(THtLineBlock* Run, float Width) {
   nb->Ascent = Run->Ascent;
   nb->VAlign = Run->VAlign;
   nb->Bidi = Run->Bidi;
-  nb->LogicalWidth = m.MeasureString(*Font, s + lo, nb->Count);
+  nb->LogicalWidth = m->MeasureString(Text, Font, ts, 1, nb->Start, nb->Count);
   Run->Count = lo;
-  Run->LogicalWidth = m.MeasureString(*Font, s, lo);
+  Run->LogicalWidth = m->MeasureString(Text, Font, ts, 1, Run->Start, lo);
   Run->Flags.Include(trfBreakAfter);
   // Chain the new block behind Run.
   nb->NextBlock = Run->NextBlock;
@@ -300,15 +266,15 @@ THtLineBlock* TTextElement::SplitRun(THtLineBlock* Run, float Width) {
 
 float TTextElement::MinContentWidth() {
   float w = 0;
-  for (const THtTextRun& r : Runs)
-    if (!r.Flags.Contains(trfSpace)) w = std::max(w, r.LogicalWidth);
+  for (int32_t i = 0; i < Runs.Count(); ++i)
+    if (const THtTextRun* r = Runs.GetRun(i); !r->Flags.Contains(trfSpace)) w = std::max(w, r->LogicalWidth);
   return w;
 }
 
 float TTextElement::MaxContentWidth() {
   float w = 0;
-  for (const THtTextRun& r : Runs)
-    if (!r.Flags.Contains(trfHidden)) w += r.LogicalWidth;
+  for (int32_t i = 0; i < Runs.Count(); ++i)
+    if (const THtTextRun* r = Runs.GetRun(i); !r->Flags.Contains(trfHidden)) w += r->LogicalWidth;
   return w;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "layout/element.h"
+#include "layout/layout_font.h"
 #include "layout/line_block.h"
 
 namespace qv {
@@ -21,7 +22,7 @@ class TTextElement : public TElement {
   TTextElement();
 
   String Text;  // the content after text-transform
-  std::vector<THtTextRun> Runs;
+  THtTextRuns Runs;
   int32_t FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // owned by the document's font collection
   THtTextFlags TextFlags;
@@ -46,6 +47,9 @@ class TTextElement : public TElement {
   // block holding the rest, or null when not even one character fits (then nothing changes).
   THtLineBlock* SplitRun(THtLineBlock* Run, float Width);
   TWhiteSpace WhiteSpaceMode();
+  // The canvas class that splits and measures the text, and the spacing it measures with.
+  const THtCanvasClass* Measurer() const;
+  THtTextStyle MeasureStyle();
 
  private:
   bool FTextDirty = true;

@@ -6,9 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_registry.h"
 #include "layout/layout_dump.h"
+#include "layout/layout_font.h"
 #include "layout/text_element.h"
 #include "rtl/exceptions.h"
 #include "rtl/strings.h"
@@ -17,14 +19,15 @@ using namespace qv;
 
 namespace {
 
+// No reference canvas is installed in this test: documents measure with fixed metrics.
+#define ASSERT_FIXED(doc) EXPECT_EQ((doc).CanvasClass, FixedMetricsCanvasClass())
+
 class LayoutTest : public ::testing::Test {
  protected:
-  void SetUp() override { FOld = SetTextMeasurer(&FMeasurer); }
-  void TearDown() override { SetTextMeasurer(FOld); }
-
-  // The box tree of HTML laid out at W x H.
+  // The box tree of HTML laid out at W x H, measured with fixed metrics.
   std::string Layout(const char* HTML, int32_t W = 400, int32_t H = 300, float DPI = 96) {
     THtDocument doc;
+    ASSERT_FIXED(doc);
     doc.DPI = DPI;
     doc.Parse(rtl::UTF8ToUTF16(HTML));
     doc.CalcSize(W, H);
@@ -44,8 +47,6 @@ class LayoutTest : public ::testing::Test {
     return "(no line " + Prefix + ")\n" + Dump;
   }
 
-  TFixedTextMeasurer FMeasurer;
-  TTextMeasurer* FOld = nullptr;
 };
 
 // A document with a doctype, no body margin, 10 px text, lines 12.5 px tall, each character 5 px.
@@ -284,4 +285,67 @@ TEST_F(LayoutTest, DeepChainsLayOutAndFree) {
   String dump = LayoutBoxTree(*doc);
   EXPECT_GT(dump.size(), size_t(MaxElementDepth));
   doc.reset();
+}
+
+// ---- Style sources ----------------------------------------------------------------------
+
+namespace {
+// The computed text colour of the first element with the tag.
+uint32_t ColourOf(THtDocument& Doc, const char16_t* Tag) {
+  THtNode* n = Doc.FindNode(Tag);
+  auto* e = dynamic_cast<TElement*>(n);
+  return e && e->FStyle ? TextColor(*e->FStyle) : 0;
+}
+}  // namespace
+
+TEST(StyleSources, EmbeddedLinkedAndImportedSheets) {
+  THtDocument doc;
+  int32_t fetches = 0;
+  doc.OnGetUrl = [&](const String& URL, String& Text) {
+    ++fetches;
+    if (URL == u"main.css") Text = u"@import 'loop.css'; @import 'loop.css'; b{color:#00ff00}";
+    else if (URL == u"loop.css") Text = u"@import 'loop.css'; i{color:#0000ff}";
+    else if (URL == u"alt.css" || URL == u"print.css") Text = u"u{color:#ff0000}";
+    return !Text.empty();
+  };
+  doc.Parse(u"<!doctype html><html><head><style><!-- s{color:#123456} --></style>"
+            u"<link rel=stylesheet href=main.css><link rel='alternate stylesheet' href=alt.css>"
+            u"<link rel=stylesheet media=print href=print.css></head>"
+            u"<body><s>a</s><b>b</b><i>c</i><u>d</u></body></html>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(ColourOf(doc, u"s"), 0xFF123456u);
+  EXPECT_EQ(ColourOf(doc, u"b"), 0xFF00FF00u);
+  EXPECT_EQ(ColourOf(doc, u"i"), 0xFF0000FFu);
+  EXPECT_NE(ColourOf(doc, u"u"), 0xFFFF0000u);
+  // main.css once, loop.css once however often it imports itself.
+  EXPECT_EQ(fetches, 2);
+}
+
+TEST(StyleSources, BodyLinkColourIsParsedNotPasted) {
+  THtDocument doc;
+  doc.Parse(u"<body link=red><a href=x>x</a><p>y</p></body>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(ColourOf(doc, u"a"), 0xFFFF0000u);
+  THtDocument bad;
+  bad.Parse(u"<body link='red;} p {display:none'><a href=x>x</a><p>y</p></body>");
+  bad.CalcSize(400, 300);
+  auto* p = dynamic_cast<TElement*>(bad.FindNode(u"p"));
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->Hidden());
+}
+
+TEST_F(LayoutTest, VerticalAlignment) {
+  // A superscript raises its text by a quarter of its height and the line grows above.
+  std::string sup = Layout(Page("", "ab<span style='vertical-align:super'>c</span>").c_str());
+  EXPECT_NE(sup.find("#text 0.00 3.13 10.00 12.50 \"ab\""), std::string::npos) << sup;
+  EXPECT_NE(sup.find("#text 10.00 0.00 5.00 12.50 \"c\""), std::string::npos) << sup;
+  EXPECT_EQ(Line(sup, "body"), "body 0.00 0.00 400.00 15.63");
+  // A box aligned to the bottom of a tall line sits at its foot; one at the top at its head.
+  std::string tb = Layout(Page(".t{display:inline-block;width:10px;height:40px}"
+                               ".s{display:inline-block;width:10px;height:10px}",
+                               "x<span class=t></span><span id=b class=s style='vertical-align:bottom'></span>"
+                               "<span id=p class=s style='vertical-align:top'></span>")
+                              .c_str());
+  EXPECT_EQ(Line(tb, "span#b"), "span#b 15.00 30.00 10.00 10.00");
+  EXPECT_EQ(Line(tb, "span#p"), "span#p 25.00 0.00 10.00 10.00");
 }

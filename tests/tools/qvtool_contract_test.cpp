@@ -517,6 +517,28 @@ TEST(QvtoolContract, TextRuns) {
   });
 }
 
+// ---- layout ------------------------------------------------------------------------------------
+
+TEST(QvtoolContract, Layout) {
+  CheckOutputs({
+      // Border boxes in document coordinates, text line by line; comments and hidden elements
+      // are left out, a br prints its break run.
+      {{"layout", "layout.html", "--width", "200", "--height", "100", "--fixed-metrics"},
+       "html 0.00 0.00 200.00 100.00\n"
+       "  body 0.00 0.00 200.00 75.00\n"
+       "    div#box 0.00 0.00 70.00 35.00\n"
+       "      #text 5.00 5.00 35.00 12.50 \"one two\"\n"
+       "      #text 5.00 17.50 25.00 12.50 \"three\"\n"
+       "    p 0.00 45.00 200.00 25.00\n"
+       "      #text 0.00 45.00 10.00 12.50 \"a \"\n"
+       "      b 10.00 45.00 20.00 10.00\n"
+       "        #text 10.00 45.00 20.00 12.50 \"bold\"\n"
+       "      #text 30.00 45.00 25.00 12.50 \" word\"\n"
+       "      br 55.00 45.00 1.00 12.50\n"
+       "      #text 0.00 57.50 20.00 12.50 \"next\"\n"},
+  });
+}
+
 // ---- errors ------------------------------------------------------------------------------------
 
 TEST(QvtoolContract, FileNamesAreBytes) {
@@ -592,6 +614,10 @@ TEST(QvtoolContract, Errors) {
       {"text-runs", "--lang"},
       {"text-runs", "--bogus", "a"},
       {"text-runs", "a", "b"},
+      {"layout"},
+      {"layout", missing},
+      {"layout", Fixture("layout.html"), "--width", "0"},
+      {"layout", Fixture("layout.html"), "--bogus"},
       // Input the reader refuses.
       {"json", Fixture("bad.json")},
       {"xml-tree", Fixture("bad.xml")},

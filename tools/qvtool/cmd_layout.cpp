@@ -4,6 +4,7 @@
 
 #include "layout/document.h"
 #include "layout/layout_dump.h"
+#include "layout/layout_font.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -19,11 +20,14 @@ int32_t ParseSize(const std::string& s) {
 int RunLayout(const qvtool::Args& args) {
   std::string file;
   int32_t w = 800, h = 600;
+  bool fixed = false;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--width" && i + 1 < args.size())
       w = ParseSize(args[++i]);
     else if (args[i] == "--height" && i + 1 < args.size())
       h = ParseSize(args[++i]);
+    else if (args[i] == "--fixed-metrics")
+      fixed = true;
     else if (file.empty() && !args[i].empty() && args[i][0] != '-')
       file = args[i];
     else
@@ -32,6 +36,10 @@ int RunLayout(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE.html");
   qvtool::ReadFileArg(file);  // a clear message when the file cannot be read
   qv::THtDocument doc;
+  if (fixed) {
+    doc.CanvasClass = qv::FixedMetricsCanvasClass();
+    doc.FontCollection.reset(doc.CanvasClass->CreateFontCollection());
+  }
   doc.LoadfromFile(rtl::UTF8ToUTF16(file));
   doc.CalcSize(w, h);
   qvtool::Print(qv::LayoutBoxTree(doc));
@@ -41,6 +49,7 @@ int RunLayout(const qvtool::Args& args) {
 }  // namespace
 
 QVTOOL_COMMAND("layout",
-               "FILE.html [--width W] [--height H]: lays the document out for a W x H view "
-               "(800 x 600) and prints the box tree, one box a line",
+               "FILE.html [--width W] [--height H] [--fixed-metrics]: lays the document out for a "
+               "W x H view (800 x 600) and prints the box tree, one box a line; --fixed-metrics "
+               "measures every character half an em wide whatever canvas is installed",
                RunLayout);
