@@ -14,7 +14,9 @@ using qv::String;
 // About 64 KiB of mixed text: German, Russian, numbers, punctuation, Chinese and emoji.
 const String& Paragraph() {
   static const String p = [] {
-    const String piece = u"Die Silbentrennung (3,14 %) ist schwierig – Молоко и хлеб, 2024-12-27. 中文文本。😀 ok\r\n";
+    const String piece =
+        u"Die Silbentrennung (3,14 %) ist schwierig – "
+        u"Молоко и хлеб, 2024-12-27. 中文文本。😀 ok\r\n";
     String s;
     while (s.size() < 32768) s += piece;
     return s;
@@ -59,7 +61,8 @@ BENCHMARK(BM_FontWidthCacheHit);
 
 void BM_RussianHyphenation(benchmark::State& state) {
   qv::THtLanguage* ru = qv::THtLanguage::GetLanguage(u"ru");
-  const String Words[] = {u"молоко", u"электрификация", u"переподготовка", u"достопримечательность"};
+  const String Words[] = {u"молоко", u"электрификация", u"переподготовка",
+                          u"достопримечательность"};
   for (auto _ : state)
     for (const String& w : Words) benchmark::DoNotOptimize(ru->GetHyphenationPositions(w));
   state.SetItemsProcessed(state.iterations() * 4);

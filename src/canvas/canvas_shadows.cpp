@@ -242,7 +242,11 @@ void THtCanvas::DrawLargeShadow(const THtShadowProps& Props, float Margin) {
   } else {
     E = TRect(int32_t(SR.Left), int32_t(SR.Top), int32_t(SR.Right), int32_t(SR.Bottom));
   }
-  auto Slice = [&](float x, float y, float w, float hh, const TRect& Src) {
+  auto Slice = [&](float x, float y, float w, float hh, const TRect& ASrc) {
+    // A band the offsets or a sharp shadow leave without thickness is not drawn, and no
+    // source reaches outside the bitmap (large offsets push the bands' sources past its edge).
+    const TRect Src = IntersectRect(ASrc, TRect(0, 0, W, H));
+    if (!(w > 0) || !(hh > 0) || Src.Width() <= 0 || Src.Height() <= 0) return;
     TRectF Dest = BoundsF(x, y, w, hh);
     if (DocumentRectInView(Dest)) DrawBitmap(B, Dest, Src, 1);
   };

@@ -297,7 +297,8 @@ void DetectImageFormat(THtImage& Image, const uint8_t* B, size_t Len) {
     Image.Format = hifGIF;
   else if (is("BM", 2))
     Image.Format = hifBitmap;
-  else if ((B[0] == '<' && rtl::AsciiLower(B[1]) == 's' && rtl::AsciiLower(B[2]) == 'v' && rtl::AsciiLower(B[3]) == 'g') ||
+  else if ((B[0] == '<' && rtl::AsciiLower(B[1]) == 's' && rtl::AsciiLower(B[2]) == 'v' &&
+            rtl::AsciiLower(B[3]) == 'g') ||
            is("<?xml", 5))
     Image.Format = hifSVG;
   else if (B[0] == 0 && B[1] == 0 && B[2] == 1 && B[3] == 0)
