@@ -582,8 +582,11 @@ void THtGIFFrame::LoadFromStream(TStream& Stream) {
     }
   }
   if (!Empty()) {
+    // The screen grows to hold the frame; checked before it grows.
+    int64_t sw = std::max<int64_t>(FImage->Width(), int64_t(id.Left) + id.Width);
+    int64_t sh = std::max<int64_t>(FImage->Height(), int64_t(id.Top) + id.Height);
+    if (sw * sh > fmx::ImagePixelBudget()) Raise(sPixelBudget);
     SetBounds(id.Left, id.Top, id.Width, id.Height);
-    if (int64_t(FImage->Width()) * FImage->Height() > fmx::ImagePixelBudget()) Raise(sPixelBudget);
   } else {
     id.Width = id.Height = 0;
   }
