@@ -1,6 +1,7 @@
 // Fuzzes the GIF reader, the composition of frames and the writer. Whatever the bytes, reading
 // either builds an image or raises the codec's error; every frame of an image it builds
-// composes; and an image that can be saved reads back and saves again to the same bytes.
+// composes; and an image that can be saved reads back, and its saved bytes settle after one
+// more round.
 #include <cstdint>
 #include <cstdlib>
 
@@ -44,11 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const qv::EHtGIFException&) {
     return 0;  // empty, or pixels beyond their colour table
   }
-  qv::THtGifImage back;
-  qv::TPointerStream s2(first.data(), int64_t(first.size()));
-  back.LoadFromStream(s2);
-  // (Extensions of a frame without pixels join the next frame on reading, so the frame count
-  // may differ; the bytes may not.)
-  if (Save(back) != first) std::abort();
+  // An identifier block of 10 or more than 11 bytes reads as an unknown application and is
+  // written back with 11 bytes, where a registered identifier is then recognised; so the first
+  // saved bytes may change once, and from the second save on they may not.
+  auto resave = [](const qv::TBytes& b) {
+    qv::THtGifImage again;
+    qv::TPointerStream s(b.data(), int64_t(b.size()));
+    again.LoadFromStream(s);
+    return Save(again);
+  };
+  qv::TBytes second = resave(first);
+  if (resave(second) != second) std::abort();
   return 0;
 }
