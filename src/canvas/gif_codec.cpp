@@ -540,14 +540,14 @@ void THtGIFFrame::LoadFromStream(TStream& Stream) {
   if (pixels > fmx::ImagePixelBudget() - FImage->FLoadedPixels) Raise(sPixelBudget);
   int m = ReadByte(Stream);
   if (m < 0) {
-    id.Width = id.Height = 0;
+    id.Left = id.Top = id.Width = id.Height = 0;  // a frame without pixels has no place
     return;
   }
   TBytes data;
   ReadSubBlocks(Stream, data);
   if (m > 11) {
     // No pixels; the data sub-blocks are stepped over so the next block is read in step.
-    id.Width = id.Height = 0;
+    id.Left = id.Top = id.Width = id.Height = 0;  // a frame without pixels has no place
     return;
   }
   FImage->FLoadedPixels += pixels;
@@ -588,7 +588,7 @@ void THtGIFFrame::LoadFromStream(TStream& Stream) {
     if (sw * sh > fmx::ImagePixelBudget()) Raise(sPixelBudget);
     SetBounds(id.Left, id.Top, id.Width, id.Height);
   } else {
-    id.Width = id.Height = 0;
+    id.Left = id.Top = id.Width = id.Height = 0;  // a frame without pixels has no place
   }
 }
 
