@@ -6,7 +6,9 @@ delay 10), a 2 x 2 green one at (1, 1) with transparent index 0 and disposal 2 (
 an interlaced 1 x 3 blue one at (3, 0) with disposal 3 and no graphic control's delay (delay 0).
 still.gif: one 2 x 1 frame at (1, 1) of a 3 x 2 screen, without graphic control extension.
 palette.png (2 x 1, the first entry transparent), grey16.png (1 x 1, 16-bit grey 0x8000) and
-alpha.png (1 x 1, RGBA 10 20 30 40). The GIF data uses literal codes only, with a clear code
+alpha.png (1 x 1, RGBA 10 20 30 40). progressive.jpg and cmyk.jpg (16 x 12, quality 80, a
+progressive RGB picture and an Adobe CMYK one) are not written here: they were made once with
+libjpeg's encoder (jpeg_simple_progression; in_color_space JCS_CMYK). The GIF data uses literal codes only, with a clear code
 often enough to keep every code 9 bits wide.
 """
 import os

@@ -540,14 +540,14 @@ void THtGIFFrame::LoadFromStream(TStream& Stream) {
   if (pixels > fmx::ImagePixelBudget() - FImage->FLoadedPixels) Raise(sPixelBudget);
   int m = ReadByte(Stream);
   if (m < 0) {
-    id.Width = id.Height = 0;
+    id.Left = id.Top = id.Width = id.Height = 0;  // a frame without pixels has no place
     return;
   }
   TBytes data;
   ReadSubBlocks(Stream, data);
   if (m > 11) {
     // No pixels; the data sub-blocks are stepped over so the next block is read in step.
-    id.Width = id.Height = 0;
+    id.Left = id.Top = id.Width = id.Height = 0;  // a frame without pixels has no place
     return;
   }
   FImage->FLoadedPixels += pixels;
@@ -582,10 +582,13 @@ void THtGIFFrame::LoadFromStream(TStream& Stream) {
     }
   }
   if (!Empty()) {
+    // The screen grows to hold the frame; checked before it grows.
+    int64_t sw = std::max<int64_t>(FImage->Width(), int64_t(id.Left) + id.Width);
+    int64_t sh = std::max<int64_t>(FImage->Height(), int64_t(id.Top) + id.Height);
+    if (sw * sh > fmx::ImagePixelBudget()) Raise(sPixelBudget);
     SetBounds(id.Left, id.Top, id.Width, id.Height);
-    if (int64_t(FImage->Width()) * FImage->Height() > fmx::ImagePixelBudget()) Raise(sPixelBudget);
   } else {
-    id.Width = id.Height = 0;
+    id.Left = id.Top = id.Width = id.Height = 0;  // a frame without pixels has no place
   }
 }
 

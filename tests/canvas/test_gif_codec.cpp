@@ -209,6 +209,19 @@ TEST(GifCodec, FramesPastTheCoordinateRangeAreClipped) {
   EXPECT_EQ(f->Width(), 1);
   EXPECT_EQ(Pixels(f), (std::vector<uint8_t>{0, 1}));  // the first column of each row
   EXPECT_EQ(img.Width(), 65535);
+
+  // A frame clipped to nothing keeps its extensions but takes no place on the screen.
+  TGifBytes gone;
+  gone.Header(2, 2).GCE(0, 5, 0);
+  TinyFrame(gone, 65535, 30000);
+  TinyFrame(gone).Trailer();
+  THtGifImage img2;
+  Load(img2, gone.b);
+  ASSERT_EQ(img2.FrameCount(), 2);
+  EXPECT_TRUE(img2.GetFrame(0)->Empty());
+  EXPECT_EQ(img2.GetFrame(0)->Left(), 0);
+  EXPECT_EQ(img2.Width(), 2);
+  EXPECT_EQ(img2.Height(), 2);
 }
 
 TEST(GifCodec, ZeroSizedFrameTakesTheScreen) {

@@ -92,7 +92,7 @@ bool EndsWith(const std::string& s, const std::string& end) {
 std::vector<std::string> Resolve(std::vector<std::string> args) {
   for (std::string& a : args)
     if (EndsWith(a, ".html") || EndsWith(a, ".xml") || EndsWith(a, ".json") || EndsWith(a, ".css") ||
-        EndsWith(a, ".gif") || EndsWith(a, ".bmp") || EndsWith(a, ".png"))
+        EndsWith(a, ".gif") || EndsWith(a, ".bmp") || EndsWith(a, ".png") || EndsWith(a, ".jpg"))
       a = Fixture(a);
   return args;
 }
@@ -670,12 +670,15 @@ TEST(QvtoolContract, Image) {
       {{"image", "picture.bmp", "--info"}, "format=BMP\nwidth=5\nheight=3\nframes=1\nloop=none\n"},
       {{"image", "palette.png", "--info"}, "format=PNG\nwidth=2\nheight=1\nframes=1\nloop=none\n"},
       {{"image", "grey16.png", "--info"}, "format=PNG\nwidth=1\nheight=1\nframes=1\nloop=none\n"},
+      {{"image", "progressive.jpg", "--info"}, "format=JPEG\nwidth=16\nheight=12\nframes=1\nloop=none\n"},
+      {{"image", "cmyk.jpg", "--info"}, "format=JPEG\nwidth=16\nheight=12\nframes=1\nloop=none\n"},
   });
   // Each written picture is a PNG of the screen's size.
   std::string out = testing::TempDir() + "qvtool_image_contract.png";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"image", "anim.gif", "--frame", "2"}, std::vector<std::string>{"image", "still.gif"},
-        std::vector<std::string>{"image", "alpha.png"}}) {
+        std::vector<std::string>{"image", "alpha.png"}, std::vector<std::string>{"image", "cmyk.jpg"},
+        std::vector<std::string>{"image", "picture.bmp"}}) {
     SCOPED_TRACE(Describe(args));
     std::vector<std::string> full = Resolve(args);
     full.insert(full.end(), {"--png", out});
