@@ -179,16 +179,14 @@ std::string RunQvtool(const Bytes& font, int index, const std::string& chars) {
 
 class FreeTypePeer : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
-  FreeType ft;
+// Loads a font with ours and FreeType, writes it as sfnt and WOFF and compares everything.
+void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
   {
-    const TFontCase c = Cases()[GetParam()];
-    auto bytes = c.Get();
-    if (!bytes) GTEST_SKIP() << c.Name << ": font not available (QV_CORPUS or the font package)";
+    const TFontCase c{"", nullptr, index};
     TOTFFont font;
     font.CollectionIndex = c.Index;
-    font.LoadFromBytes(*bytes);
-    Face orig(ft, *bytes, c.Index);
+    font.LoadFromBytes(bytes);
+    Face orig(ft, bytes, c.Index);
     ASSERT_NE(orig.F, nullptr);
 
     // The figures of qvtool font.
@@ -212,7 +210,9 @@ TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
     EXPECT_EQ(ourTags, ftTags);
     // qvtool prints the same figures (a character the font lacks gives gid 0).
     const std::string sample = "A\u00e9\u0416\u4e2d\U0001F600\ufb01";
-    EXPECT_EQ(RunQvtool(*bytes, c.Index, sample), ExpectedQvtool(orig.F, U"A\u00e9\u0416\u4e2d\U0001F600\ufb01"));
+    if (runQvtool) {
+      EXPECT_EQ(RunQvtool(bytes, c.Index, sample), ExpectedQvtool(orig.F, U"A\u00e9\u0416\u4e2d\U0001F600\ufb01"));
+    }
 
     TBytesStream sfntStream, woffStream;
     font.SaveToStream(sfntStream);
@@ -260,9 +260,55 @@ TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
   }
 }
 
+
+TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
+  FreeType ft;
+  const TFontCase c = Cases()[GetParam()];
+  auto bytes = c.Get();
+  if (!bytes) GTEST_SKIP() << c.Name << ": font not available (QV_CORPUS or the font package)";
+  CheckFont(ft, *bytes, c.Index, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, FreeTypePeer, ::testing::Range(size_t(0), Cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& i) {
                            std::string n = Cases()[i.param].Name;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(uint8_t(ch)); }, '_');
+                           return n;
+                         });
+
+// Every font file of the font packages the tests install (the first font of a collection).
+class FreeTypePackages : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FreeTypePackages, EveryFontRoundTrips) {
+  std::string dir = GetParam();
+  std::vector<std::string> files;
+  if (FILE* p = popen(("ls " + dir + " 2>/dev/null").c_str(), "r")) {
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+      std::string f = line;
+      f.erase(f.find_last_not_of("\n") + 1);
+      if (f.size() > 4 && (f.ends_with(".ttf") || f.ends_with(".otf") || f.ends_with(".ttc"))) files.push_back(dir + "/" + f);
+    }
+    pclose(p);
+  }
+  if (files.empty()) GTEST_SKIP() << dir << ": no fonts installed";
+  FreeType ft;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    auto bytes = ReadFile(f);
+    ASSERT_TRUE(bytes);
+    CheckFont(ft, *bytes, 0, false);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dirs, FreeTypePackages,
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
+                                           "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
+                                           "/usr/share/fonts/opentype/urw-base35"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           n = n.substr(n.find("fonts/") + 6);
                            std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(uint8_t(ch)); }, '_');
                            return n;
                          });

@@ -66,7 +66,10 @@ TEST(OTFFont, FFTMIsDroppedOnLoadAndNotWritten) {
 TEST(OTFFont, UnalignedTablesAreWrittenAlignedSortedWithZeroChecksums) {
   TOTFFont f;
   f.LoadFromBytes(TinyWithExtra({{"zzzz", Bytes(5, 7)}, {"aaaa", Bytes(3, 9)}}, false));
-  TBytes out = SaveSfnt(f);
+  TBytesStream written;
+  f.SaveToStream(written);
+  EXPECT_EQ(written.Position(), 12 + 16 * 8);  // the writer stops just after the directory
+  TBytes out = written.Bytes();
   auto dir = SfntDirectory(out);
   ASSERT_EQ(dir.size(), 8u);
   for (size_t i = 0; i < dir.size(); ++i) {
