@@ -59,6 +59,9 @@ class TDraw {
       S.FlexPoints.push_back(p);
       return;
     }
+    // Every move starts a new figure, a move by nothing too: the path would otherwise keep the
+    // figure open and join it with the next one.
+    Close();
     S.Path->MoveTo(p.X, p.Y);
   }
 
@@ -369,7 +372,6 @@ void RunCharstring(TCharstringState& S, const TBytes& Data) {
       case 21: {  // rmoveto
         d.Width((S.Count & 1) != 0);
         float dx = d.Shift(), dy = d.Shift();
-        if (S.IsType2) d.Close();
         d.MoveBy(dx, dy);
         S.ClearOperands();
         break;

@@ -196,6 +196,10 @@ TEST(Charstring, CurvesAndFlex) {
   TRun h(true);
   h.Run(TCS().Ns({0, 100}).Op(rmoveto).Ns({10, 10, 37, 10, 10, 10, 10}).Op(hflex));
   EXPECT_EQ(h.Outline(), "M 0 100 C 10 100 20 137 30 137 C 40 137 50 100 60 100");
+  // A move by nothing still starts a new figure, so the figures are not joined.
+  TRun z(true);
+  z.Run(TCS().Ns({0, 0}).Op(rmoveto).Ns({10, 0}).Op(rlineto).N(0).Op(hmoveto).Ns({10, 0}).Op(rlineto));
+  EXPECT_EQ(z.Outline(), "M 0 0 L 10 0 Z M 10 0 L 20 0");
   // Lines alternate from horizontal.
   TRun l(true);
   l.Run(TCS().Ns({0, 0}).Op(rmoveto).Ns({10, 20, 30}).Op(hlineto).Ns({5, 6}).Op(vlineto));
