@@ -7,7 +7,9 @@
 #include <string>
 
 #include "css/css_style_getters.h"
+#include "css/css_token_sequence.h"
 #include "layout/document.h"
+#include "layout/element_style.h"
 #include "layout/element_registry.h"
 #include "layout/layout_dump.h"
 #include "layout/layout_font.h"
@@ -348,4 +350,34 @@ TEST_F(LayoutTest, VerticalAlignment) {
                               .c_str());
   EXPECT_EQ(Line(tb, "span#b"), "span#b 15.00 30.00 10.00 10.00");
   EXPECT_EQ(Line(tb, "span#p"), "span#p 25.00 0.00 10.00 10.00");
+}
+
+TEST(ElementStyle, CustomPropertiesResolveWithABound) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--w:30px;--n:var(--w);--a:var(--b);--b:var(--a);"
+            u"--s:var(--s)}#x{margin-left:var(--w)}#y{margin-left:var(--n)}"
+            u"#z{margin-left:var(--nothing, 25px)}#c{margin-left:var(--a)}#s{margin-left:var(--s)}"
+            u"</style></head><body><i id=x></i><i id=y></i><i id=z></i><i id=c></i><i id=s></i></body></html>");
+  doc.CalcSize(400, 300);
+  // The tokens a var() value resolves to, as text; "" for an invalid value.
+  auto resolved = [&](const char16_t* Id) {
+    TElement* e = nullptr;
+    for (THtNode* n = &doc; n && !e; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id) e = dynamic_cast<TElement*>(n);
+    if (!e) return std::string("(no element)");
+    PCSSValue v = e->FStyle->FindOwnProp(cspMarginLeft);
+    if (!v) return std::string("(no value)");
+    TCSSTokenSequence ts;
+    ts.InitStore(v->Tokens);
+    e->Style()->ResolveVar(ts);
+    std::string r;
+    for (; ts.T; ts.Next()) r += rtl::UTF16ToUTF8(ts.T->Name.str()) + ";";
+    return r;
+  };
+  EXPECT_EQ(resolved(u"x"), "30px;");
+  EXPECT_EQ(resolved(u"y"), "30px;");
+  EXPECT_EQ(resolved(u"z"), "25px;");
+  // A cycle, or a property that names itself, is an invalid value, found without recursion.
+  EXPECT_EQ(resolved(u"c"), "");
+  EXPECT_EQ(resolved(u"s"), "");
 }
