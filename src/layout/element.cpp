@@ -332,12 +332,6 @@ float TElement::GetRealTop() {
   return y;
 }
 
-rtl::TRectF TElement::GetBoundingClientRect() {
-  rtl::TRectF r = BorderRect();
-  float dx = GetSurfaceLeft(), dy = GetSurfaceTop();
-  return rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
-}
-
 rtl::TPointF TElement::ClienttoDocument(rtl::TPointF P) {
   return rtl::TPointF(P.X + GetRealLeft() + OuterRect.Left, P.Y + GetRealTop() + OuterRect.Top);
 }

@@ -28,6 +28,14 @@ class TCSSStyleSheet;
 // built by code may go deeper.
 inline constexpr int32_t MaxElementDepth = 400;
 
+// An affine map of document coordinates: x' = A x + C y + E, y' = B x + D y + F.
+struct TAffine {
+  float A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
+  rtl::TPointF Map(rtl::TPointF P) const;
+  // This map followed by O.
+  TAffine Then(const TAffine& O) const;
+};
+
 // The origins with which painting and hit testing enter an element.
 struct THtDrawInfo {
   int32_t ZIndex = 0;
@@ -133,7 +141,11 @@ class TElement : public TStyledHTMLNode {
   int32_t AbsoluteTagIndex() const;
 
   // ---- Geometry ----
+  // The border box in document coordinates, as the bounding box of its corners under the
+  // transforms of the element and its ancestors.
   rtl::TRectF GetBoundingClientRect();
+  // The element's own CSS transform about its origin, in document coordinates; False without.
+  bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
 
  protected:

@@ -381,3 +381,22 @@ TEST(ElementStyle, CustomPropertiesResolveWithABound) {
   EXPECT_EQ(resolved(u"c"), "");
   EXPECT_EQ(resolved(u"s"), "");
 }
+
+TEST_F(LayoutTest, TransformedBoxes) {
+  std::string d = Layout(Page("div{width:100px;height:50px}",
+                              "<div id=a style='transform:translate(10px, 20px)'></div>"
+                              "<div id=b style='transform:scale(2)'></div>"
+                              "<div id=c style='transform:rotate(90deg)'></div>"
+                              "<div id=d style='transform:translateX(50%) scale(0.5)'>"
+                              "<div id=e style='width:20px;height:10px'></div></div>"
+                              "<div id=f style='transform:matrix(1,0,0,1,5,6);transform-origin:0 0'></div>")
+                             .c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 10.00 20.00 100.00 50.00");
+  // Scaled and turned about the centre of the box.
+  EXPECT_EQ(Line(d, "div#b"), "div#b -50.00 25.00 200.00 100.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 25.00 75.00 50.00 100.00");
+  // The last function applies first; a child moves with its parent's transform.
+  EXPECT_EQ(Line(d, "div#d"), "div#d 75.00 162.50 50.00 25.00");
+  EXPECT_EQ(Line(d, "div#e"), "div#e 75.00 162.50 10.00 5.00");
+  EXPECT_EQ(Line(d, "div#f"), "div#f 5.00 206.00 100.00 50.00");
+}
