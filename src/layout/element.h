@@ -84,6 +84,11 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   // Presentational attributes and the inline style, parsed once per markup change.
   void ParseOwnStyle();
+  // :first-child and its kin, :link, from the element's place among its siblings.
+  void CalcStructuralPseudoClasses();
+  // Display fix-ups after the cascade: floated and placed boxes are blocks, stray row groups
+  // and cells, inline children of flex boxes.
+  void AdjustComputedStyle();
 
   // ---- Layout pass ----
   // Adds the element's runs to Flow (the flow of its container).

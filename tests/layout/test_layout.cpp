@@ -400,3 +400,20 @@ TEST_F(LayoutTest, TransformedBoxes) {
   EXPECT_EQ(Line(d, "div#e"), "div#e 75.00 162.50 10.00 5.00");
   EXPECT_EQ(Line(d, "div#f"), "div#f 5.00 206.00 100.00 50.00");
 }
+
+TEST_F(LayoutTest, ComputedStyleFixUps) {
+  // Structural pseudo-classes take part in matching; a floated span is a block; cells outside
+  // a table element flow as inline blocks; a second body is demoted and lays out as a block.
+  std::string d = Layout(Page("i{display:block;height:1px}i:first-child{margin-left:5px}"
+                              "i:last-of-type{margin-left:7px}#f{float:right;width:10px;height:5px}",
+                              "<div><i id=a></i><i id=b></i><i id=c></i></div><span id=f></span>"
+                              "<div style='display:table-row'><em id=d style='display:table-cell'>ab</em>"
+                              "<em id=e style='display:table-cell'>cd</em></div><body id=x>z</body>")
+                             .c_str());
+  EXPECT_EQ(Line(d, "i#a"), "i#a 5.00 0.00 395.00 1.00");
+  EXPECT_EQ(Line(d, "i#b"), "i#b 0.00 1.00 400.00 1.00");
+  EXPECT_EQ(Line(d, "i#c"), "i#c 7.00 2.00 393.00 1.00");
+  EXPECT_EQ(Line(d, "span#f"), "span#f 390.00 3.00 10.00 5.00");
+  EXPECT_EQ(Line(d, "em#e"), "em#e 10.00 3.00 10.00 12.50");
+  EXPECT_EQ(Line(d, "xbody#x").substr(0, 13), "xbody#x 0.00 ");
+}
