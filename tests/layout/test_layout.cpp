@@ -417,3 +417,10 @@ TEST_F(LayoutTest, ComputedStyleFixUps) {
   EXPECT_EQ(Line(d, "em#e"), "em#e 10.00 3.00 10.00 12.50");
   EXPECT_EQ(Line(d, "xbody#x").substr(0, 13), "xbody#x 0.00 ");
 }
+
+TEST_F(LayoutTest, QuirksModeWithoutDoctype) {
+  // Without a doctype the first paragraph of the body loses its top margin; with one it keeps it.
+  const std::string body = "<html><head><style>body{margin:0;font-size:10px}</style></head><body><p id=p>x</p></body></html>";
+  EXPECT_EQ(Line(Layout(body.c_str()), "p#p").substr(0, 15), "p#p 0.00 0.00 4");
+  EXPECT_EQ(Line(Layout(("<!doctype html>" + body).c_str()), "p#p").substr(0, 16), "p#p 0.00 10.00 4");
+}
