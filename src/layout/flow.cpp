@@ -296,6 +296,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* opp = nullptr;
     THtLineBlock* prev = nullptr;
     bool content = false, forced = false, blockLine = false;
+    float lastTab = -1;
     while (C) {
       const bool inFlowBlock = C->Flags.Contains(trfBlock) && !C->Flags.Contains(trfOutofFlow);
       if (inFlowBlock) {
@@ -381,6 +382,16 @@ bool TFlow::CalcLines() {
         C->LogicalHeight = e->CalcHeight();
         C->Flags.Include(trfProcessed);
         changed = true;
+      }
+      // A tab reaches the next stop.
+      if (C->Flags.Contains(trfTab) && C->E->IsText()) {
+        float x = FX - (Line == 0 ? FX0 : 0);
+        if (x == lastTab) x += 2;
+        float stop = CustomTabStop(x);
+        if (stop >= 0) {
+          C->LogicalWidth = std::max(0.0f, stop - x);
+          lastTab = stop;
+        }
       }
       // Collapsible white space at the start of a line takes no room.
       if (!content && IsCollapsibleBlank(C)) C->LogicalWidth = 0;
@@ -469,6 +480,28 @@ bool TFlow::CalcLines() {
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   return changed;
+}
+
+float TFlow::CustomTabStop(float X) {
+  TBaseElementStyle& s = *Owner->FStyle;
+  // Stops listed by tab-stops: the first beyond X.
+  if (PCSSValue v = TabStops(s)) {
+    for (const TCSSToken& t : v->Tokens) {
+      if (t.CType != ctDimension && t.CType != ctNumber) continue;
+      TMeasure m;
+      m.Init(&s);
+      m.FValue = t.AsFloat();
+      m.FMUnit = t.CType == ctDimension ? t.MUnit : muPX;
+      m.Flags = TMeasureFlags{mfNotAuto};
+      float stop = std::round(Finite(m.Px()));
+      if (stop > X) return stop;
+    }
+  }
+  TMeasure iv = TabInterval(s);
+  if (iv.GetAuto()) return -1;
+  float interval = Finite(iv.Px());
+  if (interval < 2) return -1;
+  return (std::trunc((X - 1) / interval) + 1) * interval;
 }
 
 void TFlow::CalcMinMax(float& AMin, float& AMax) {

@@ -77,6 +77,8 @@ class TFlow {
   int32_t CollapseTopMargin(TElement* B, int32_t A);
   // Bounding boxes of the inline elements of the chain: the union of their line rectangles.
   void UpdateInlineBoxes();
+  // The position of the next tab stop after X (tab-stops, else tab-interval); -1 without.
+  float CustomTabStop(float X);
   float LineSpace = 0;
   float FX0 = 0;  // the text indent of the first line
 };

@@ -424,3 +424,12 @@ TEST_F(LayoutTest, QuirksModeWithoutDoctype) {
   EXPECT_EQ(Line(Layout(body.c_str()), "p#p").substr(0, 15), "p#p 0.00 0.00 4");
   EXPECT_EQ(Line(Layout(("<!doctype html>" + body).c_str()), "p#p").substr(0, 16), "p#p 0.00 10.00 4");
 }
+
+TEST_F(LayoutTest, TabStops) {
+  // With a 48 px interval a tab at 0 goes to 48, one at 5 to 48, one at 50 to 96.
+  std::string d = Layout(Page("pre{margin:0;font-size:10px;tab-interval:48px}",
+                              "<pre>\tc\na\tb\nabcdefghij\tk</pre>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 53.00 12.50 \"\\tc\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 53.00 12.50 \"a\\tb\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 25.00 101.00 12.50 \"abcdefghij\\tk\""), std::string::npos) << d;
+}
