@@ -18,6 +18,8 @@ namespace qv {
 namespace {
 
 constexpr float kMaxLength = 1073741824.0f;  // 2^30
+// Column counts from a file are bounded before they divide the width.
+constexpr int32_t kMaxColumns = 1000;
 
 float Finite(float v) {
   if (!std::isfinite(v)) return 0;
@@ -68,9 +70,62 @@ bool TFlow::AddBlock(THtLineBlock* Run) {
   return true;
 }
 
+int32_t TFlow::Columns() const { return std::clamp(Owner->ColumnCount(), 1, kMaxColumns); }
+
+float TFlow::ColumnWidth(int32_t Columns, float Gap) const {
+  float w = std::round(Finite(Owner->InnerWidth));
+  return std::max(0.0f, std::floor((w - float(Columns - 1) * Gap) / float(Columns)));
+}
+
+float TFlow::ColumnGapPx() const {
+  TMeasure g = ColumnGap(*Owner->FStyle);
+  if (g.GetAuto()) {
+    const THtFont* f = Owner->GetFont();
+    return f ? std::round(f->Height()) : 16;
+  }
+  return std::round(std::max(0.0f, Finite(g.Px())));
+}
+
+void TFlow::ShiftLine(size_t LineIndex, float DX, float DY) {
+  THtLineInfo& li = Lines[LineIndex];
+  li.Y += DY;
+  for (THtLineBlock* b = li.FirstBox; b; b = b->NextBlock) {
+    b->Left += DX;
+    b->Top += DY;
+    if (!b->E->IsText() && !IsMarker(b)) b->E->OffsetRects(DX, DY);
+    if (b == li.LastBox) break;
+  }
+}
+
+void TFlow::DistributeColumns(int32_t Columns, float Gap) {
+  const size_t n = Lines.size();
+  if (n == 0 || Columns < 2) return;
+  const float colW = ColumnWidth(Columns, Gap);
+  float target = std::floor(FBottom / float(Columns));
+  float tallest = 0;
+  size_t i = 0;
+  for (int32_t col = 0; col < Columns && i < n; ++col) {
+    const float top = Lines[i].Y;
+    size_t j = i + 1;
+    if (col == Columns - 1)
+      j = n;
+    else
+      while (j < n && Lines[j].Y - top < target) ++j;
+    const float bottom = j < n ? Lines[j].Y : FBottom;
+    // The first column's height is the target of the others.
+    if (col == 0) target = bottom - top;
+    tallest = std::max(tallest, bottom - top);
+    const float dx = float(col) * (colW + Gap);
+    for (size_t k = i; k < j; ++k) ShiftLine(k, dx, -top);
+    i = j;
+  }
+  FBottom = tallest;
+}
+
 float TFlow::CalcLineSpace() {
   float w = Finite(Owner->InnerWidth);
   float space = std::round(w);
+  if (int32_t cols = Columns(); cols > 1) space = ColumnWidth(cols, ColumnGapPx());
   if (Owner->FFloatMap) {
     float l = 0, r = 0;
     float h = std::max(1.0f, Lines.empty() ? 1.0f : Lines.back().Height);
@@ -477,6 +532,7 @@ bool TFlow::CalcLines() {
       Lines.back().Height -= B->MarginBottom;
     }
   }
+  if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   return changed;

@@ -433,3 +433,14 @@ TEST_F(LayoutTest, TabStops) {
   EXPECT_NE(d.find("#text 0.00 12.50 53.00 12.50 \"a\\tb\""), std::string::npos) << d;
   EXPECT_NE(d.find("#text 0.00 25.00 101.00 12.50 \"abcdefghij\\tk\""), std::string::npos) << d;
 }
+
+TEST_F(LayoutTest, Columns) {
+  std::string d = Layout(Page("div{width:210px;column-count:2;column-gap:10px}",
+                              "<div>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj</div>").c_str());
+  EXPECT_EQ(Line(d, "div"), "div 0.00 0.00 210.00 25.00");
+  EXPECT_NE(d.find("#text 0.00 12.50 95.00 12.50 \"eeee ffff gggg hhhh\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 110.00 0.00 45.00 12.50 \"iiii jjjj\""), std::string::npos) << d;
+  // A column count from a file is bounded before it divides the width.
+  std::string many = Layout(Page("div{column-count:2000000000}", "<div>a b</div>").c_str());
+  EXPECT_NE(many.find("div 0.00 0.00 400.00"), std::string::npos) << many;
+}
