@@ -7,6 +7,7 @@
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
+#include "css/css_user_agent_sheet.h"
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
@@ -225,6 +226,9 @@ bool OtherMedium(const String& Media) {
 }  // namespace
 
 void THtDocument::ParseStyles() {
+  // Without a doctype the quirks rules come first: paragraphs at the top of cells and of the
+  // body lose their outer margins.
+  if (FQuirksMode) Styles.Assign(TableCellStyleSheet());
   for (THtNode* n = NextNode(); n; n = n->NextNode()) {
     if (rtl::SameText(n->FTag, u"style")) {
       String type = n->GetAttribute(u"type");

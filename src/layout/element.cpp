@@ -267,7 +267,15 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efStyleCalculated);
     return true;
   }
-  if (rtl::SameText(FTag, u"a") && HasAttribute(u"href")) s.CurrentPC.Include(pcLink);
+  // A second body is demoted; the document's own body stays.
+  if (rtl::SameText(FTag, u"body") && Document && Document->BodyElement != this && parent &&
+      !rtl::SameText(parent->FTag, u"foreignobject"))
+    SetTag(u"xbody");
+  if (!Flags.Contains(efPseudoCalculated)) CalcStructuralPseudoClasses();
+  if (FContent.empty() && ChildCount() == 0)
+    s.CurrentPC.Include(pcEmpty);
+  else
+    s.CurrentPC.Exclude(pcEmpty);
   if (parent && parent->FStyle)
     s.Inherit(*parent->FStyle);
   else
@@ -288,9 +296,86 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (!std::isfinite(px) || px < 0) px = 0;
   if (px > 1073741824.0f) px = 1073741824.0f;
   s.IntFontSize = s.Zoom != 0 ? px / s.Zoom : px;
+  AdjustComputedStyle();
+  const bool visible = s.FDisplay != dsNone && s.Visibility != cvHidden &&
+                       (!parent || parent->Flags.Contains(efVisible));
+  if (visible)
+    Flags.Include(efVisible);
+  else
+    Flags.Exclude(efVisible);
   Flags.Include(efStyleCalculated);
-  Flags.Include(efVisible);
   return true;
+}
+
+void TElement::CalcStructuralPseudoClasses() {
+  TCSSPseudo& pc = FStyle->CurrentPC;
+  for (TCSSPseudoClass c : {pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcLastOfType, pcOnlyOfType})
+    pc.Exclude(c);
+  if (rtl::SameText(FTag, u"a") && HasAttribute(u"href"))
+    pc.Include(pcLink);
+  else
+    pc.Exclude(pcLink);
+  THtNodeList* list = FParent ? FParent->FNodes : nullptr;
+  if (list && list->Count() > 0) {
+    if (list->Count() == 1) {
+      for (TCSSPseudoClass c : {pcFirstChild, pcLastChild, pcOnlyChild, pcFirstOfType, pcLastOfType, pcOnlyOfType})
+        pc.Include(c);
+    } else {
+      THtNode* first = nullptr;
+      THtNode* last = nullptr;
+      for (int32_t i = 0; i < list->Count() && !first; ++i)
+        if (!list->GetNode(i)->FTag.empty()) first = list->GetNode(i);
+      for (int32_t i = list->Count(); i-- > 0 && !last;)
+        if (!list->GetNode(i)->FTag.empty()) last = list->GetNode(i);
+      if (first == this) {
+        pc.Include(pcFirstChild);
+        pc.Include(pcFirstOfType);
+      }
+      if (last == this) {
+        pc.Include(pcLastChild);
+        pc.Include(pcLastOfType);
+      }
+      if (first == this && last == this) pc.Include(pcOnlyChild);
+      pc.Include(pcOnlyOfType);
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        THtNode* c = list->GetNode(i);
+        if (c == this) {
+          if (pc.Contains(pcOnlyOfType)) pc.Include(pcFirstOfType);
+          continue;
+        }
+        if (c->FTag == FTag) {
+          pc.Exclude(pcOnlyOfType);
+          break;
+        }
+      }
+    }
+  }
+  Flags.Include(efPseudoCalculated);
+}
+
+void TElement::AdjustComputedStyle() {
+  TBaseElementStyle& s = *FStyle;
+  // Floated and absolutely placed boxes are blocks.
+  const bool floated = IsFloated();
+  const bool placed = s.FPosition == epAbsolute || s.FPosition == epFixed || s.FPosition == epRunning;
+  if (floated || placed) {
+    TDisplayStyle d = s.FDisplay;
+    if (d != dsInlineBlock && d != dsNone && d != dsTable && d != dsTableCell && d != dsFlex &&
+        d != dsInlineFlex)
+      s.FDisplay = dsBlock;
+    if (s.FDisplay == dsInlineBlock || s.FDisplay == dsInlineFlex || s.FDisplay == dsInlineTable)
+      s.FDisplay = dsBlock;
+  }
+  TElement* p = GetParent();
+  TDisplayStyle pd = p && p->FStyle ? p->FStyle->FDisplay : dsBlock;
+  // Row groups outside a table are blocks; a cell that is no table cell element flows as an
+  // inline block.
+  if (s.FDisplay == dsTableRowGroup && pd != dsTable && pd != dsInlineTable) s.FDisplay = dsBlock;
+  if (s.FDisplay == dsTableCell && !dynamic_cast<ITableCell*>(this)) {
+    s.FDisplay = dsInlineBlock;
+    Flags.Include(efTableCell);
+  }
+  if (s.FDisplay == dsInline && pd == dsFlex) s.FDisplay = dsInlineBlock;
 }
 
 THtFont* TElement::GetFont() {
@@ -330,12 +415,6 @@ float TElement::GetRealTop() {
     c = c->Container;
   }
   return y;
-}
-
-rtl::TRectF TElement::GetBoundingClientRect() {
-  rtl::TRectF r = BorderRect();
-  float dx = GetSurfaceLeft(), dy = GetSurfaceTop();
-  return rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
 }
 
 rtl::TPointF TElement::ClienttoDocument(rtl::TPointF P) {

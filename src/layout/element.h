@@ -28,6 +28,14 @@ class TCSSStyleSheet;
 // built by code may go deeper.
 inline constexpr int32_t MaxElementDepth = 400;
 
+// An affine map of document coordinates: x' = A x + C y + E, y' = B x + D y + F.
+struct TAffine {
+  float A = 1, B = 0, C = 0, D = 1, E = 0, F = 0;
+  rtl::TPointF Map(rtl::TPointF P) const;
+  // This map followed by O.
+  TAffine Then(const TAffine& O) const;
+};
+
 // The origins with which painting and hit testing enter an element.
 struct THtDrawInfo {
   int32_t ZIndex = 0;
@@ -76,6 +84,11 @@ class TElement : public TStyledHTMLNode {
   virtual bool CalcStyle(TCSSStyleSheet* Styles);
   // Presentational attributes and the inline style, parsed once per markup change.
   void ParseOwnStyle();
+  // :first-child and its kin, :link, from the element's place among its siblings.
+  void CalcStructuralPseudoClasses();
+  // Display fix-ups after the cascade: floated and placed boxes are blocks, stray row groups
+  // and cells, inline children of flex boxes.
+  void AdjustComputedStyle();
 
   // ---- Layout pass ----
   // Adds the element's runs to Flow (the flow of its container).
@@ -133,7 +146,11 @@ class TElement : public TStyledHTMLNode {
   int32_t AbsoluteTagIndex() const;
 
   // ---- Geometry ----
+  // The border box in document coordinates, as the bounding box of its corners under the
+  // transforms of the element and its ancestors.
   rtl::TRectF GetBoundingClientRect();
+  // The element's own CSS transform about its origin, in document coordinates; False without.
+  bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
 
  protected:

@@ -18,6 +18,8 @@ namespace qv {
 namespace {
 
 constexpr float kMaxLength = 1073741824.0f;  // 2^30
+// Column counts from a file are bounded before they divide the width.
+constexpr int32_t kMaxColumns = 1000;
 
 float Finite(float v) {
   if (!std::isfinite(v)) return 0;
@@ -68,9 +70,62 @@ bool TFlow::AddBlock(THtLineBlock* Run) {
   return true;
 }
 
+int32_t TFlow::Columns() const { return std::clamp(Owner->ColumnCount(), 1, kMaxColumns); }
+
+float TFlow::ColumnWidth(int32_t Columns, float Gap) const {
+  float w = std::round(Finite(Owner->InnerWidth));
+  return std::max(0.0f, std::floor((w - float(Columns - 1) * Gap) / float(Columns)));
+}
+
+float TFlow::ColumnGapPx() const {
+  TMeasure g = ColumnGap(*Owner->FStyle);
+  if (g.GetAuto()) {
+    const THtFont* f = Owner->GetFont();
+    return f ? std::round(f->Height()) : 16;
+  }
+  return std::round(std::max(0.0f, Finite(g.Px())));
+}
+
+void TFlow::ShiftLine(size_t LineIndex, float DX, float DY) {
+  THtLineInfo& li = Lines[LineIndex];
+  li.Y += DY;
+  for (THtLineBlock* b = li.FirstBox; b; b = b->NextBlock) {
+    b->Left += DX;
+    b->Top += DY;
+    if (!b->E->IsText() && !IsMarker(b)) b->E->OffsetRects(DX, DY);
+    if (b == li.LastBox) break;
+  }
+}
+
+void TFlow::DistributeColumns(int32_t Columns, float Gap) {
+  const size_t n = Lines.size();
+  if (n == 0 || Columns < 2) return;
+  const float colW = ColumnWidth(Columns, Gap);
+  float target = std::floor(FBottom / float(Columns));
+  float tallest = 0;
+  size_t i = 0;
+  for (int32_t col = 0; col < Columns && i < n; ++col) {
+    const float top = Lines[i].Y;
+    size_t j = i + 1;
+    if (col == Columns - 1)
+      j = n;
+    else
+      while (j < n && Lines[j].Y - top < target) ++j;
+    const float bottom = j < n ? Lines[j].Y : FBottom;
+    // The first column's height is the target of the others.
+    if (col == 0) target = bottom - top;
+    tallest = std::max(tallest, bottom - top);
+    const float dx = float(col) * (colW + Gap);
+    for (size_t k = i; k < j; ++k) ShiftLine(k, dx, -top);
+    i = j;
+  }
+  FBottom = tallest;
+}
+
 float TFlow::CalcLineSpace() {
   float w = Finite(Owner->InnerWidth);
   float space = std::round(w);
+  if (int32_t cols = Columns(); cols > 1) space = ColumnWidth(cols, ColumnGapPx());
   if (Owner->FFloatMap) {
     float l = 0, r = 0;
     float h = std::max(1.0f, Lines.empty() ? 1.0f : Lines.back().Height);
@@ -296,6 +351,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* opp = nullptr;
     THtLineBlock* prev = nullptr;
     bool content = false, forced = false, blockLine = false;
+    float lastTab = -1;
     while (C) {
       const bool inFlowBlock = C->Flags.Contains(trfBlock) && !C->Flags.Contains(trfOutofFlow);
       if (inFlowBlock) {
@@ -382,6 +438,16 @@ bool TFlow::CalcLines() {
         C->Flags.Include(trfProcessed);
         changed = true;
       }
+      // A tab reaches the next stop.
+      if (C->Flags.Contains(trfTab) && C->E->IsText()) {
+        float x = FX - (Line == 0 ? FX0 : 0);
+        if (x == lastTab) x += 2;
+        float stop = CustomTabStop(x);
+        if (stop >= 0) {
+          C->LogicalWidth = std::max(0.0f, stop - x);
+          lastTab = stop;
+        }
+      }
       // Collapsible white space at the start of a line takes no room.
       if (!content && IsCollapsibleBlank(C)) C->LogicalWidth = 0;
       const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
@@ -466,9 +532,32 @@ bool TFlow::CalcLines() {
       Lines.back().Height -= B->MarginBottom;
     }
   }
+  if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   return changed;
+}
+
+float TFlow::CustomTabStop(float X) {
+  TBaseElementStyle& s = *Owner->FStyle;
+  // Stops listed by tab-stops: the first beyond X.
+  if (PCSSValue v = TabStops(s)) {
+    for (const TCSSToken& t : v->Tokens) {
+      if (t.CType != ctDimension && t.CType != ctNumber) continue;
+      TMeasure m;
+      m.Init(&s);
+      m.FValue = t.AsFloat();
+      m.FMUnit = t.CType == ctDimension ? t.MUnit : muPX;
+      m.Flags = TMeasureFlags{mfNotAuto};
+      float stop = std::round(Finite(m.Px()));
+      if (stop > X) return stop;
+    }
+  }
+  TMeasure iv = TabInterval(s);
+  if (iv.GetAuto()) return -1;
+  float interval = Finite(iv.Px());
+  if (interval < 2) return -1;
+  return (std::trunc((X - 1) / interval) + 1) * interval;
 }
 
 void TFlow::CalcMinMax(float& AMin, float& AMax) {

@@ -77,6 +77,16 @@ class TFlow {
   int32_t CollapseTopMargin(TElement* B, int32_t A);
   // Bounding boxes of the inline elements of the chain: the union of their line rectangles.
   void UpdateInlineBoxes();
+  // The position of the next tab stop after X (tab-stops, else tab-interval); -1 without.
+  float CustomTabStop(float X);
+  // Multi-column text: the width of one column, the gap, and the finished lines moved into
+  // columns of about equal height.
+  int32_t Columns() const;
+  float ColumnWidth(int32_t Columns, float Gap) const;
+  float ColumnGapPx() const;
+  void DistributeColumns(int32_t Columns, float Gap);
+  // Moves the runs of a line, and the boxes of its elements, by (DX, DY).
+  void ShiftLine(size_t LineIndex, float DX, float DY);
   float LineSpace = 0;
   float FX0 = 0;  // the text indent of the first line
 };

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "css/css_style_getters.h"
+#include "css/css_token_sequence.h"
 #include "layout/document.h"
+#include "layout/element_style.h"
 #include "layout/element_registry.h"
 #include "layout/layout_dump.h"
 #include "layout/layout_font.h"
@@ -348,4 +350,97 @@ TEST_F(LayoutTest, VerticalAlignment) {
                               .c_str());
   EXPECT_EQ(Line(tb, "span#b"), "span#b 15.00 30.00 10.00 10.00");
   EXPECT_EQ(Line(tb, "span#p"), "span#p 25.00 0.00 10.00 10.00");
+}
+
+TEST(ElementStyle, CustomPropertiesResolveWithABound) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--w:30px;--n:var(--w);--a:var(--b);--b:var(--a);"
+            u"--s:var(--s)}#x{margin-left:var(--w)}#y{margin-left:var(--n)}"
+            u"#z{margin-left:var(--nothing, 25px)}#c{margin-left:var(--a)}#s{margin-left:var(--s)}"
+            u"</style></head><body><i id=x></i><i id=y></i><i id=z></i><i id=c></i><i id=s></i></body></html>");
+  doc.CalcSize(400, 300);
+  // The tokens a var() value resolves to, as text; "" for an invalid value.
+  auto resolved = [&](const char16_t* Id) {
+    TElement* e = nullptr;
+    for (THtNode* n = &doc; n && !e; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id) e = dynamic_cast<TElement*>(n);
+    if (!e) return std::string("(no element)");
+    PCSSValue v = e->FStyle->FindOwnProp(cspMarginLeft);
+    if (!v) return std::string("(no value)");
+    TCSSTokenSequence ts;
+    ts.InitStore(v->Tokens);
+    e->Style()->ResolveVar(ts);
+    std::string r;
+    for (; ts.T; ts.Next()) r += rtl::UTF16ToUTF8(ts.T->Name.str()) + ";";
+    return r;
+  };
+  EXPECT_EQ(resolved(u"x"), "30px;");
+  EXPECT_EQ(resolved(u"y"), "30px;");
+  EXPECT_EQ(resolved(u"z"), "25px;");
+  // A cycle, or a property that names itself, is an invalid value, found without recursion.
+  EXPECT_EQ(resolved(u"c"), "");
+  EXPECT_EQ(resolved(u"s"), "");
+}
+
+TEST_F(LayoutTest, TransformedBoxes) {
+  std::string d = Layout(Page("div{width:100px;height:50px}",
+                              "<div id=a style='transform:translate(10px, 20px)'></div>"
+                              "<div id=b style='transform:scale(2)'></div>"
+                              "<div id=c style='transform:rotate(90deg)'></div>"
+                              "<div id=d style='transform:translateX(50%) scale(0.5)'>"
+                              "<div id=e style='width:20px;height:10px'></div></div>"
+                              "<div id=f style='transform:matrix(1,0,0,1,5,6);transform-origin:0 0'></div>")
+                             .c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 10.00 20.00 100.00 50.00");
+  // Scaled and turned about the centre of the box.
+  EXPECT_EQ(Line(d, "div#b"), "div#b -50.00 25.00 200.00 100.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 25.00 75.00 50.00 100.00");
+  // The last function applies first; a child moves with its parent's transform.
+  EXPECT_EQ(Line(d, "div#d"), "div#d 75.00 162.50 50.00 25.00");
+  EXPECT_EQ(Line(d, "div#e"), "div#e 75.00 162.50 10.00 5.00");
+  EXPECT_EQ(Line(d, "div#f"), "div#f 5.00 206.00 100.00 50.00");
+}
+
+TEST_F(LayoutTest, ComputedStyleFixUps) {
+  // Structural pseudo-classes take part in matching; a floated span is a block; cells outside
+  // a table element flow as inline blocks; a second body is demoted and lays out as a block.
+  std::string d = Layout(Page("i{display:block;height:1px}i:first-child{margin-left:5px}"
+                              "i:last-of-type{margin-left:7px}#f{float:right;width:10px;height:5px}",
+                              "<div><i id=a></i><i id=b></i><i id=c></i></div><span id=f></span>"
+                              "<div style='display:table-row'><em id=d style='display:table-cell'>ab</em>"
+                              "<em id=e style='display:table-cell'>cd</em></div><body id=x>z</body>")
+                             .c_str());
+  EXPECT_EQ(Line(d, "i#a"), "i#a 5.00 0.00 395.00 1.00");
+  EXPECT_EQ(Line(d, "i#b"), "i#b 0.00 1.00 400.00 1.00");
+  EXPECT_EQ(Line(d, "i#c"), "i#c 7.00 2.00 393.00 1.00");
+  EXPECT_EQ(Line(d, "span#f"), "span#f 390.00 3.00 10.00 5.00");
+  EXPECT_EQ(Line(d, "em#e"), "em#e 10.00 3.00 10.00 12.50");
+  EXPECT_EQ(Line(d, "xbody#x").substr(0, 13), "xbody#x 0.00 ");
+}
+
+TEST_F(LayoutTest, QuirksModeWithoutDoctype) {
+  // Without a doctype the first paragraph of the body loses its top margin; with one it keeps it.
+  const std::string body = "<html><head><style>body{margin:0;font-size:10px}</style></head><body><p id=p>x</p></body></html>";
+  EXPECT_EQ(Line(Layout(body.c_str()), "p#p").substr(0, 15), "p#p 0.00 0.00 4");
+  EXPECT_EQ(Line(Layout(("<!doctype html>" + body).c_str()), "p#p").substr(0, 16), "p#p 0.00 10.00 4");
+}
+
+TEST_F(LayoutTest, TabStops) {
+  // With a 48 px interval a tab at 0 goes to 48, one at 5 to 48, one at 50 to 96.
+  std::string d = Layout(Page("pre{margin:0;font-size:10px;tab-interval:48px}",
+                              "<pre>\tc\na\tb\nabcdefghij\tk</pre>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 53.00 12.50 \"\\tc\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 53.00 12.50 \"a\\tb\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 25.00 101.00 12.50 \"abcdefghij\\tk\""), std::string::npos) << d;
+}
+
+TEST_F(LayoutTest, Columns) {
+  std::string d = Layout(Page("div{width:210px;column-count:2;column-gap:10px}",
+                              "<div>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj</div>").c_str());
+  EXPECT_EQ(Line(d, "div"), "div 0.00 0.00 210.00 25.00");
+  EXPECT_NE(d.find("#text 0.00 12.50 95.00 12.50 \"eeee ffff gggg hhhh\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 110.00 0.00 45.00 12.50 \"iiii jjjj\""), std::string::npos) << d;
+  // A column count from a file is bounded before it divides the width.
+  std::string many = Layout(Page("div{column-count:2000000000}", "<div>a b</div>").c_str());
+  EXPECT_NE(many.find("div 0.00 0.00 400.00"), std::string::npos) << many;
 }
