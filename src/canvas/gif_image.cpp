@@ -833,6 +833,7 @@ void THtGifImage::DrawFrame(int32_t Index) {
         std::memcpy(FSaved.data() + int64_t(y - R.Top) * rw, px + int64_t(y) * w + R.Left, size_t(rw) * 4);
     }
   }
+  if (PaletteLength(B->Palette()) == 0) return;  // a bitmap given without palette draws nothing
   uint32_t colors[256];
   const TGIFPaletteArray& pal = *B->Palette();
   for (size_t i = 0; i < 256; ++i) {

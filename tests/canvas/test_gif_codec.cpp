@@ -353,6 +353,12 @@ TEST(GifCodec, HostileSizesAndCounts) {
   many.Header(100, 50, 0);
   for (int i = 0; i < 3; ++i) many.Descriptor(0, 0, 100, 50).Codes(2, {{4, 3}, {5, 3}});
   EXPECT_EQ(LoadMessage(many.Trailer().b), sPixelBudget);
+  // A small frame far out would grow the screen past the budget: refused before it grows.
+  TGifBytes far;
+  far.Header(10, 10, 0).Descriptor(5000, 0, 1, 1).Codes(2, {{4, 3}, {0, 3}, {5, 3}});
+  THtGifImage img;
+  EXPECT_THROW(Load(img, far.Trailer().b), EHtGIFException);
+  EXPECT_EQ(img.Width(), 10);
   fmx::SetImagePixelBudget(fmx::DefaultImagePixelBudget);
 
   fmx::SetImageFrameLimit(3);
