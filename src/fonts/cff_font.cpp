@@ -46,7 +46,7 @@ TCFFFont::~TCFFFont() = default;
 
 // ---- building blocks
 
-void TCFFFont::ReadIndex(TStream& Stream, TCFFIndex& Index) {
+void TCFFFont::ReadIndex(TStream& Stream, TCFFIndex& Index, int64_t* Budget) {
   Index.Items.clear();
   const int64_t start = Stream.Position();
   const int64_t size = Stream.Size();
@@ -73,6 +73,10 @@ void TCFFFont::ReadIndex(TStream& Stream, TCFFIndex& Index) {
     // Offsets count from 1, ascend and stay inside the program; an item that breaks any of
     // this stays empty.
     if (o0 < 1 || o1 < o0 || dataStart + o1 - 1 > size || o1 == o0) continue;
+    if (Budget) {
+      if (*Budget < o1 - o0) continue;
+      *Budget -= o1 - o0;
+    }
     Stream.Seek(dataStart + o0 - 1, rtl::soBeginning);
     TBytes& item = Index.Items[i];
     item.resize(size_t(o1 - o0));
@@ -249,14 +253,15 @@ void TCFFFont::ReadPrivateDict(TStream& Stream, const TCFFDictValue& Entry, size
   int32_t offset = RoundHalfEven32(Entry.Operands[1]);
   if (size < 0 || offset < 0) return;
   SeekTo(Stream, offset);
-  TBytes data = ReadBytesBounded(Stream, size);
+  TBytes data = ReadBytesBounded(Stream, std::min<int64_t>(size, std::max<int64_t>(FReadBudget, 0)));
+  FReadBudget -= int64_t(data.size());
   FPrivateDicts.emplace_back();
   ParseDict(data, FPrivateDicts.back());
   if (const TCFFDictValue* subrs = FindDictValue(FPrivateDicts.back(), cffSubrs)) {
     int64_t at = int64_t(offset) + DictValueAsInteger(*subrs);
     SeekTo(Stream, at);
     if (Index >= FLocalSubrs.size()) FLocalSubrs.resize(Index + 1);
-    ReadIndex(Stream, FLocalSubrs[Index]);
+    ReadIndex(Stream, FLocalSubrs[Index], &FReadBudget);
   }
 }
 
@@ -354,21 +359,22 @@ void TCFFFont::LoadFromStream(TStream& Stream) {
   FIsCFF = true;
   FFontMatrix = DefaultFontMatrix();
   Stream.Seek(0, rtl::soBeginning);
+  FReadBudget = 4 * Stream.Size() + 65536;
   uint8_t header[4];
   ReadZeroFilled(Stream, header, 4);  // major, minor, header size (unused), offset size
-  ReadIndex(Stream, FNameIndex);
-  ReadIndex(Stream, FTopDictIndex);
-  ReadIndex(Stream, FStringIndex);
-  ReadIndex(Stream, FGlobalSubrs);
+  ReadIndex(Stream, FNameIndex, &FReadBudget);
+  ReadIndex(Stream, FTopDictIndex, &FReadBudget);
+  ReadIndex(Stream, FStringIndex, &FReadBudget);
+  ReadIndex(Stream, FGlobalSubrs, &FReadBudget);
   if (FTopDictIndex.Count() > 0) ParseDict(FTopDictIndex.Items[0], FTopDict);
 
   if (const TCFFDictValue* v = FindDictValue(FTopDict, cffCharStrings)) {
     SeekTo(Stream, DictValueAsInteger(*v));
-    ReadIndex(Stream, FCharStrings);
+    ReadIndex(Stream, FCharStrings, &FReadBudget);
   }
   if (const TCFFDictValue* v = FindDictValue(FTopDict, cffFDArray)) {
     SeekTo(Stream, DictValueAsInteger(*v));
-    ReadIndex(Stream, FFDArrayIndex);
+    ReadIndex(Stream, FFDArrayIndex, &FReadBudget);
     FFDDicts.resize(FFDArrayIndex.Items.size());
     for (size_t i = 0; i < FFDDicts.size(); ++i) ParseDict(FFDArrayIndex.Items[i], FFDDicts[i]);
   }

@@ -84,7 +84,9 @@ class TCFFFont : public TObject {
   int32_t FindGlyphByUnicode(uint16_t Unicode) const;
 
   // The building blocks of the loader, also used by the TrueType builder.
-  static void ReadIndex(TStream& Stream, TCFFIndex& Index);
+  // With a Budget, the bytes copied into items are taken from it; items that would exceed it
+  // stay empty (a program whose structures overlap cannot multiply its size).
+  static void ReadIndex(TStream& Stream, TCFFIndex& Index, int64_t* Budget = nullptr);
   static void ParseDict(const TBytes& Data, TCFFDict& Dict);
   static PCFFDictValue FindDictValue(TCFFDict& Dict, int32_t Op);
   static const TCFFDictValue* FindDictValue(const TCFFDict& Dict, int32_t Op);
@@ -138,6 +140,7 @@ class TCFFFont : public TObject {
 
   TCFFIndex FEmptyIndex;
   bool FFDSelectAscending = true;
+  int64_t FReadBudget = 0;  // bytes LoadFromStream may copy: a few times the program's size
 };
 
 // The default font matrix of CFF and Type 1 programs: 0.001, 0, 0, 0.001, 0, 0.

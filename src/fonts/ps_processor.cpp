@@ -117,11 +117,10 @@ void TPSProcessor::Execute() {
         break;
       }
       case pttArrayStart:
-        Stack->PushNew(psiArrayStart);
-        ++depth;
-        break;
       case pttProcStart:
-        Stack->PushNew(psiProcStart);
+        // Nested brackets become nested item lists, which are freed recursively: bounded.
+        if (depth >= MaxNesting) throw EPSException(u"PS procedures nested too deeply");
+        Stack->PushNew(t.Kind == pttArrayStart ? psiArrayStart : psiProcStart);
         ++depth;
         break;
       case pttArrayEnd:

@@ -1,5 +1,6 @@
 #include "fonts/ps_tokenizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "fonts/font_stream.h"
@@ -30,10 +31,12 @@ bool IsPSDelimiter(uint8_t C) {
   }
 }
 
-TPSTokenizer::TPSTokenizer(const TBytes& AData) : Data(AData), Stop(int32_t(Data.size())) {}
+// Positions are 32-bit: a program is read up to 2 GB.
+TPSTokenizer::TPSTokenizer(const TBytes& AData)
+    : Data(AData), Stop(int32_t(std::min<size_t>(Data.size(), INT32_MAX))) {}
 
 TPSTokenizer::TPSTokenizer(const uint8_t* AData, size_t ASize)
-    : Data(AData, AData + ASize), Stop(int32_t(Data.size())) {}
+    : Data(AData, AData + ASize), Stop(int32_t(std::min<size_t>(Data.size(), INT32_MAX))) {}
 
 String TPSTokenizer::GetText(int32_t AStart, int32_t AStop) const {
   String s;

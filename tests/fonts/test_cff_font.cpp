@@ -50,6 +50,7 @@ struct TTestCFF {
   TBytes FDSelect;
   TBytes TopExtra;
   bool CID = false;
+  int32_t SharedFDs = 0;  // font DICTs that all name the top private DICT
 
   TBytes Build() const {
     // The top DICT's size does not depend on the offsets in it, so its layout is known first.
@@ -61,7 +62,7 @@ struct TTestCFF {
       if (!Charset.empty() || CharsetOffset >= 0) t = Cat({t, Int(charset), Op(cffCharset)});
       if (!Encoding.empty()) t = Cat({t, Int(enc), Op(cffEncoding)});
       if (!Private.empty()) t = Cat({t, Int(privSize), Int(priv), Op(cffPrivate)});
-      if (!FDPrivates.empty()) t = Cat({t, Int(fdarray), Op(cffFDArray), Int(fdselect), Op(cffFDSelect)});
+      if (!FDPrivates.empty() || SharedFDs) t = Cat({t, Int(fdarray), Op(cffFDArray), Int(fdselect), Op(cffFDSelect)});
       return t;
     };
     TBytes head = Cat({TBytes{1, 0, 4, 4}, Index({Str("Test")})});
@@ -84,6 +85,10 @@ struct TTestCFF {
       priv = place(Cat({p, Index(Subrs)}));
     }
     int32_t fdarray = 0, fdselect = 0;
+    if (SharedFDs) {
+      fdarray = place(Index(std::vector<TBytes>(size_t(SharedFDs), Cat({Int(privSize), Int(priv), Op(cffPrivate)}))));
+      fdselect = place(FDSelect);
+    }
     if (!FDPrivates.empty()) {
       std::vector<TBytes> fds;
       for (size_t i = 0; i < FDPrivates.size(); ++i) {
@@ -308,6 +313,23 @@ TEST(CFFFont, PrivateEntriesAndTruncatedPrograms) {
     TCFFFont& c = *cp;
     EXPECT_LE(c.FCharStrings.Count(), 1);
   }
+}
+
+TEST(CFFFont, SharedStructuresDoNotMultiplyTheProgram) {
+  // A thousand font DICTs naming one private DICT with 20000 bytes of subroutines.
+  TTestCFF t;
+  t.Private = {139, uint8_t(cffDefaultWidthX)};
+  t.Subrs = {TBytes(20000, 11)};
+  t.SharedFDs = 1000;
+  TBytes program = t.Build();
+  auto fp = Load(program);
+  TCFFFont& f = *fp;
+  ASSERT_EQ(f.FLocalSubrs.size(), 1000u);
+  EXPECT_EQ(f.FLocalSubrs[0].Items[0].size(), 20000u);
+  size_t total = 0;
+  for (const TCFFIndex& i : f.FLocalSubrs)
+    for (const TBytes& b : i.Items) total += b.size();
+  EXPECT_LE(total, 4 * program.size() + 65536);
 }
 
 TEST(AdobeGlyphList, NameToUnicode) {

@@ -8,6 +8,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_CID_H
 
 #include <cmath>
 #include <cstring>
@@ -308,8 +309,25 @@ void CompareCFF(const Bytes& cff, const Bytes& ftData, int faceIndex, const std:
   ASSERT_NE(face.F, nullptr) << name;
   ASSERT_EQ(font.FCharStrings.Count(), int(face.F->num_glyphs)) << name;
   TResult r;
+  ASSERT_EQ(font.FGlyphs.size(), size_t(font.FCharStrings.Count())) << name;
   for (int32_t gi = 0; gi < font.FCharStrings.Count(); gi += step) {
     ++r.Glyphs;
+    // The glyph records: names as FreeType reads the charset, or the CID of a CID-keyed font.
+    const TCFFGlyphRec& rec = font.FGlyphs[size_t(gi)];
+    if (font.FIsCID) {
+      FT_UInt cid = 0;
+      if (!FT_Get_CID_From_Glyph_Index(face.F, FT_UInt(gi), &cid) && cid != rec.Code)
+        r.Failures.push_back("glyph " + std::to_string(gi) + ": CID " + std::to_string(rec.Code));
+    } else if (FT_HAS_GLYPH_NAMES(face.F)) {
+      char ftName[256] = {};
+      FT_Get_Glyph_Name(face.F, FT_UInt(gi), ftName, sizeof ftName);
+      if (std::string(rec.Name.begin(), rec.Name.end()) != ftName)
+        r.Failures.push_back("glyph " + std::to_string(gi) + ": name " + ftName);
+      // The name finds a glyph of that name (the last one, when a name repeats).
+      int32_t ix = font.IndexOfGlyph(rec.Name);
+      if (gi > 0 && (ix < gi || font.FGlyphs[size_t(ix)].Name != rec.Name))
+        r.Failures.push_back("glyph " + std::to_string(gi) + ": IndexOfGlyph " + std::to_string(ix));
+    }
     THtCustomPath path(false);
     std::string error;
     if (!Draw(font.FCharStrings.Items[size_t(gi)], true, font.FGlobalSubrs, &font.GetLocalSubrs(gi), path, error)) {

@@ -320,7 +320,8 @@ TEST(PSProcessor, Errors) {
 
 TEST(PSProcessor, RunsAreBounded) {
   // A loop that never ends, endless recursion and runaway allocation all end in an error.
-  for (const char* program : {"0 1 2000000000 {pop} for", "/r {r} def r",
+  const std::string deep(5000, '{');
+  for (const char* program : {"0 1 2000000000 {pop} for", "/r {r} def r", deep.c_str(),
                               "0 1 100 {pop 65535 array pop} for"}) {
     TPSProcessor p(B(program));
     p.ExecuteLimit = 200000;
