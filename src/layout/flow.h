@@ -85,6 +85,8 @@ class TFlow {
   float ColumnWidth(int32_t Columns, float Gap) const;
   float ColumnGapPx() const;
   void DistributeColumns(int32_t Columns, float Gap);
+  // Puts the runs of a line with right-to-left text into visual order.
+  void ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox);
   // Moves the runs of a line, and the boxes of its elements, by (DX, DY).
   void ShiftLine(size_t LineIndex, float DX, float DY);
   float LineSpace = 0;

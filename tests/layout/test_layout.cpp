@@ -444,3 +444,25 @@ TEST_F(LayoutTest, Columns) {
   std::string many = Layout(Page("div{column-count:2000000000}", "<div>a b</div>").c_str());
   EXPECT_NE(many.find("div 0.00 0.00 400.00"), std::string::npos) << many;
 }
+
+TEST(LayoutBidi, RightToLeftRunsInVisualOrder) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("p{margin:0}", "<p id=l>ab \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+                                                 "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d cd</p>"
+                                                 "<p id=r style='direction:rtl'>\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d ab cd</p>")));
+  doc.CalcSize(200, 100);
+  // The left edge of each run of a paragraph's text, in logical order.
+  auto lefts = [&](const char16_t* Id) {
+    std::string r;
+    for (THtNode* n = &doc; n; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id)
+        if (auto* t = dynamic_cast<TTextElement*>(n->GetNode(0)))
+          for (int32_t i = 0; i < t->LineBlocks.Count(); ++i)
+            r += std::to_string(int(t->LineBlocks.GetBlock(i)->Left)) + " ";
+    return r;
+  };
+  // ab, space, the two Hebrew words swapped, space, cd.
+  EXPECT_EQ(lefts(u"l"), "0 10 40 35 15 60 65 ");
+  // Right to left: the Hebrew word at the right end, "ab cd" left of it in reading order.
+  EXPECT_EQ(lefts(u"r"), "180 175 150 160 165 ");
+}
