@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "canvas/hyphenation.h"
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
@@ -412,6 +413,11 @@ bool TFlow::CalcLines() {
   FX0 = 0;
   if (TMeasure ti = TextIndent(*Owner->FStyle); !ti.GetAuto()) FX0 = std::round(Finite(ti.Px()));
   const TCSSWordBreak wordBreak = Owner->FStyle->CalculatedWordBreak;
+  THtLanguage* lang = nullptr;
+  if (wordBreak == wbHyphens) {
+    String code = Owner->Lang();
+    if (!code.empty()) lang = THtLanguage::GetLanguage(rtl::AsciiLowerCase(code));
+  }
   THtLineBlock* C = FirstBlock;
   THtLineBlock* lastFloat = nullptr;
   while (C) {
@@ -525,6 +531,17 @@ bool TFlow::CalcLines() {
       const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
                         EffectiveWhiteSpace(C) == wsPreWrap || C->E->IsAtomicInline();
       const bool overflows = FX + C->LogicalWidth - 0.5f > LineSpace;
+      if (overflows && wrap && wordBreak == wbHyphens && C->E->IsText() && C->Count > 3 && lang) {
+        // Hyphenation: the last break position of the word whose first part fits.
+        auto* t = static_cast<TTextElement*>(C->E);
+        if (THtLineBlock* rest = Hyphenate(t, C, lang)) {
+          if (C == LastBlock) LastBlock = rest;
+          FX += C->LogicalWidth;
+          last = C;
+          C = rest;
+          break;
+        }
+      }
       if (overflows && wrap && content && !IsCollapsibleBlank(C) && !C->Flags.Contains(trfSpace)) {
         if (opp) {
           last = opp;
@@ -608,6 +625,25 @@ bool TFlow::CalcLines() {
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   return changed;
+}
+
+THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* Run, THtLanguage* Lang) {
+  if (!T->Font || Run->Start < 1 || size_t(Run->Start - 1 + Run->Count) > T->Text.size()) return nullptr;
+  String word = T->Text.substr(size_t(Run->Start - 1), size_t(Run->Count));
+  TCardinalArray pos = Lang->GetHyphenationPositions(word);
+  const float room = LineSpace - T->Font->SpaceWidth;
+  THtTextStyle ts = T->MeasureStyle();
+  for (size_t i = pos.size(); i-- > 0;) {
+    int32_t n = int32_t(pos[i]) - 1;  // the characters before the break
+    if (n < 1 || n >= Run->Count) continue;
+    float w = T->Measurer()->MeasureString(T->Text, T->Font, ts, 1, Run->Start, n);
+    if (FX + w <= room) {
+      THtLineBlock* rest = T->SplitRunAt(Run, n);
+      if (rest) Run->Flags.Include(trfHyphen);
+      return rest;
+    }
+  }
+  return nullptr;
 }
 
 float TFlow::CustomTabStop(float X) {

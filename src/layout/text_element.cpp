@@ -227,6 +227,7 @@ String TTextElement::RunText(const THtLineBlock& Run) const {
   if (s >= Text.size()) return String();
   String t = Text.substr(s, size_t(std::max(0, Run.Count)));
   if (Run.Flags.Contains(trfCollapsible)) return u" ";
+  if (Run.Flags.Contains(trfHyphen)) t += u'-';
   return t;
 }
 
@@ -244,6 +245,13 @@ THtLineBlock* TTextElement::SplitRun(THtLineBlock* Run, float Width) {
       hi = mid - 1;
   }
   if (lo < 1) return nullptr;
+  return SplitRunAt(Run, lo);
+}
+
+THtLineBlock* TTextElement::SplitRunAt(THtLineBlock* Run, int32_t lo) {
+  if (!Run || lo < 1 || lo >= Run->Count || !Font) return nullptr;
+  const THtCanvasClass* m = Measurer();
+  THtTextStyle ts = MeasureStyle();
   THtLineBlock* nb = LineBlocks.InsertAfter(Run, this);
   nb->Start = Run->Start + lo;
   nb->Count = Run->Count - lo;

@@ -466,3 +466,15 @@ TEST(LayoutBidi, RightToLeftRunsInVisualOrder) {
   // Right to left: the Hebrew word at the right end, "ab cd" left of it in reading order.
   EXPECT_EQ(lefts(u"r"), "180 175 150 160 165 ");
 }
+
+TEST_F(LayoutTest, Hyphenation) {
+  // МОЛОКО breaks before its 3rd and 5th letters: in 27 px the last position whose first part
+  // leaves room for the hyphen wins.
+  std::string d = Layout(Page("div{width:27px;hyphens:auto}",
+                              "<div lang=ru>\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e</div>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 20.00 12.50 \"\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e-\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 10.00 12.50 \"\xd0\x9a\xd0\x9e\""), std::string::npos) << d;
+  // Without hyphens the word overflows its line whole.
+  std::string whole = Layout(Page("div{width:27px}", "<div lang=ru>\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e</div>").c_str());
+  EXPECT_NE(whole.find("#text 0.00 0.00 30.00 12.50"), std::string::npos) << whole;
+}
