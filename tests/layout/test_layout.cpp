@@ -478,3 +478,17 @@ TEST_F(LayoutTest, Hyphenation) {
   std::string whole = Layout(Page("div{width:27px}", "<div lang=ru>\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e</div>").c_str());
   EXPECT_NE(whole.find("#text 0.00 0.00 30.00 12.50"), std::string::npos) << whole;
 }
+
+TEST_F(LayoutTest, TextTransformAndContentSizes) {
+  std::string t = Layout(Page("", "<p style='margin:0;text-transform:capitalize'>hello wide-world</p>"
+                                  "<p style='margin:0;text-transform:uppercase'>abc</p>").c_str());
+  EXPECT_NE(t.find("\"Hello Wide-World\""), std::string::npos) << t;
+  EXPECT_NE(t.find("\"ABC\""), std::string::npos) << t;
+  // A float is as wide as its content up to the line (max-content), never narrower than its
+  // longest word (min-content); the block that holds a float grows to cover it.
+  std::string f = Layout(Page("#a,#b{float:left;clear:left}#w{width:30px}",
+                              "<div id=w><div id=a>ab abcdef</div></div><div id=b>ab cd</div>").c_str());
+  EXPECT_EQ(Line(f, "div#a"), "div#a 0.00 0.00 30.00 25.00");
+  EXPECT_EQ(Line(f, "div#w"), "div#w 0.00 0.00 30.00 25.00");
+  EXPECT_EQ(Line(f, "div#b"), "div#b 0.00 25.00 25.00 12.50");
+}
