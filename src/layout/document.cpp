@@ -132,7 +132,7 @@ void THtDocument::NormalizeDocumentTree() {
     body = this;
   } else {
     for (int32_t i = 0; i < Count() && !body; ++i)
-      if (rtl::SameText(GetNode(i)->FTag, u"body")) body = dynamic_cast<TElement*>(GetNode(i));
+      if (rtl::SameText(GetNode(i)->FTag, u"body")) body = AsElement(GetNode(i));
   }
   if (body && body != this) {
     int32_t others = 0;
@@ -157,7 +157,7 @@ void THtDocument::NormalizeDocumentTree() {
       nb->TagType = htIdent;
       Add(nb);
       for (int32_t i = Count() - 1; i >= 0; --i) {
-        auto* c = dynamic_cast<TElement*>(GetNode(i));
+        auto* c = AsElement(GetNode(i));
         if (!c || c == nb) continue;
         const String& t = c->FTag;
         if (rtl::SameText(t, u"head") || rtl::SameText(t, u"style") || rtl::SameText(t, u"script") ||
@@ -256,7 +256,7 @@ void THtDocument::ParseStyles() {
 void THtDocument::RecalcIndexes() {
   IndexCounter = 0;
   for (THtNode* n = this; n; n = n->NextNode())
-    if (auto* e = dynamic_cast<TElement*>(n)) e->Index = GenIndex();
+    if (auto* e = AsElement(n)) e->Index = GenIndex();
   NeedReindex = false;
 }
 
@@ -269,7 +269,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   // Parents before children, without recursion; a hidden element's subtree is skipped.
   THtNode* n = NextNode();
   while (n) {
-    auto* e = dynamic_cast<TElement*>(n);
+    auto* e = AsElement(n);
     if (!e) {
       n = n->NextNode();
       continue;
@@ -341,11 +341,11 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   if (!SelfFlow) CreateFlow();
   SelfFlow->Reset();
   for (int32_t i = 0; i < ChildCount(); ++i)
-    if (auto* c = dynamic_cast<TElement*>(GetNode(i))) c->CalcBoxes(SelfFlow.get());
+    if (auto* c = AsElement(GetNode(i))) c->CalcBoxes(SelfFlow.get());
   SelfFlow->CalcMinMax(FMinContent, FMaxContent);
   // Preparation pass.
   for (int32_t i = 0; i < ChildCount(); ++i)
-    if (auto* c = dynamic_cast<TElement*>(GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+    if (auto* c = AsElement(GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
   // Layout pass.
   LayoutContent(true, true);
   CalcPositionedElements();

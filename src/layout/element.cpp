@@ -46,7 +46,7 @@ TElementStyle* TElement::Style() const { return static_cast<TElementStyle*>(FSty
 
 // ---- Tree ----------------------------------------------------------------------------------
 
-TElement* TElement::GetParent() const { return dynamic_cast<TElement*>(FParent); }
+TElement* TElement::GetParent() const { return AsElement(FParent); }
 
 int32_t TElement::ChildCount() const { return FNodes ? FNodes->Count() : 0; }
 
@@ -60,7 +60,7 @@ bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   THtNode* n = TStyledHTMLNode::CreateChild(NodeClass);
-  if (auto* e = dynamic_cast<TElement*>(n)) {
+  if (auto* e = AsElement(n)) {
     e->Document = Document;
     if (Document) e->Index = Document->GenIndex();
   }
@@ -69,7 +69,7 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
 
 THtNode* TElement::AddChild(THtNodeClass NodeClass) {
   THtNode* n = TStyledHTMLNode::AddChild(NodeClass);
-  if (auto* e = dynamic_cast<TElement*>(n)) {
+  if (auto* e = AsElement(n)) {
     if (Document) e->Index = Document->GenIndex();
     if (Flags.Contains(efStyleCalculated)) e->FindContainer();
   }
@@ -78,14 +78,14 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
 
 void TElement::SetParent(THtNode* Value) {
   FParent = Value;
-  auto* p = dynamic_cast<TElement*>(Value);
+  auto* p = AsElement(Value);
   if (p) {
     THtDocument* old = Document;
     Document = p->Document;
     // A detached subtree that joins a document hands it to every descendant, iteratively.
     if (!old && Document && FNodes) {
       for (THtNode* n = NextNode(); n && n->HasAsParent(this); n = n->NextNode())
-        if (auto* e = dynamic_cast<TElement*>(n)) {
+        if (auto* e = AsElement(n)) {
           e->Document = Document;
           e->Flags.Exclude(efStyleCalculated);
         }
@@ -102,15 +102,15 @@ void TElement::Detach(TElement* E) {
 
 TElement* TElement::Previous() const {
   if (!FParent || !FParent->FNodes) return nullptr;
-  return dynamic_cast<TElement*>(PreviousSibling());
+  return AsElement(PreviousSibling());
 }
 
-TElement* TElement::Next() const { return dynamic_cast<TElement*>(FNextSibling); }
+TElement* TElement::Next() const { return AsElement(FNextSibling); }
 
 TElement* TElement::NextElement() const {
   if (FNodes && FNodes->Count() > 0) return GetChild(0);
   for (const THtNode* n = this; n; n = n->FParent)
-    if (n->FNextSibling) return dynamic_cast<TElement*>(n->FNextSibling);
+    if (n->FNextSibling) return AsElement(n->FNextSibling);
   return nullptr;
 }
 
@@ -154,7 +154,7 @@ TElement* AfterSubtree(TElement* E, int32_t Levels, bool& Found) {
       Found = false;
       return nullptr;
     }
-    if (n->FNextSibling) return dynamic_cast<TElement*>(n->FNextSibling);
+    if (n->FNextSibling) return AsElement(n->FNextSibling);
   }
   return nullptr;
 }

@@ -159,6 +159,16 @@ class TElement : public TStyledHTMLNode {
   void CheckChild(TElement* E) const;
 };
 
+// N as an element, or null when it is a node of another class: a walk up the class
+// references, cheaper than a dynamic cast on the hot paths of layout.
+inline TElement* AsElement(THtNode* N) {
+  if (!N) return nullptr;
+  for (const THtNodeClassRef* c = N->ClassType(); c; c = c->Parent)
+    if (c == &TElement::ClassRef) return static_cast<TElement*>(N);
+  return nullptr;
+}
+inline const TElement* AsElement(const THtNode* N) { return AsElement(const_cast<THtNode*>(N)); }
+
 // The midpoint of two keys, rounded to the nearest ten-thousandth (the keys are already in
 // ten-thousandths, so halves round to even).
 int64_t MidIndex(int64_t A, int64_t B);

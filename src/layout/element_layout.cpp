@@ -100,7 +100,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
   for (int32_t i = 0; i < ChildCount(); ++i) {
-    TElement* c = dynamic_cast<TElement*>(FNodes->GetNode(i));
+    TElement* c = AsElement(FNodes->GetNode(i));
     if (c) c->CalcBoxes(Flow);
   }
 }
@@ -189,7 +189,7 @@ void TElement::BeforeCalcLayout() {
   }
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   for (int32_t i = 0; i < ChildCount(); ++i)
-    if (auto* c = dynamic_cast<TElement*>(FNodes->GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+    if (auto* c = AsElement(FNodes->GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
 }
 
 bool TElement::CalcLayout() {

@@ -20,7 +20,7 @@ bool Set(const TMeasure& m) { return !m.GetAuto(); }
 void TElement::CalcPositionedElements() {
   THtNode* n = NextNode();
   while (n && n->HasAsParent(this)) {
-    auto* e = dynamic_cast<TElement*>(n);
+    auto* e = AsElement(n);
     if (!e || e->IsText()) {
       n = n->NextNode();
       continue;
@@ -38,7 +38,7 @@ void TElement::CalcPositionedElements() {
       rtl::TRectF cb(0, 0, Document ? Document->ViewRect.Width() : 0,
                      Document ? Document->ViewRect.Height() : 0);
       TStyledHTMLNode* pp = p == epAbsolute ? e->PositionedParent() : nullptr;
-      if (auto* pe = dynamic_cast<TElement*>(pp); pe && pe != Document) {
+      if (auto* pe = AsElement(pp); pe && pe != Document) {
         rtl::TRectF r = pe->PaddingRect();
         float dx = pe->GetRealLeft(), dy = pe->GetRealTop();
         cb = rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);

@@ -52,7 +52,7 @@ bool IsVar(const TCSSTokenSequence& TS) {
 }  // namespace
 
 void TElementStyle::ResolveVar(TCSSTokenSequence& TS) {
-  auto* e = dynamic_cast<TElement*>(FElement);
+  auto* e = AsElement(FElement);
   TCSSStyleSheet* sheet = e && e->Document ? &e->Document->Styles : nullptr;
   std::vector<String> seen;
   for (int32_t depth = 0; IsVar(TS); ++depth) {
@@ -108,7 +108,7 @@ String TElementStyle::FontFamily() {
   }
   String def = FElement ? FElement->DefaultFontFamily() : String(u"Arial");
   if (!v || v->Tokens.empty() || v->Tokens[0].Name == u"inherit") return def;
-  auto* e = dynamic_cast<TElement*>(FElement);
+  auto* e = AsElement(FElement);
   const THtCanvasClass* cc = e && e->Document && e->Document->CanvasClass ? e->Document->CanvasClass
                                                                            : DefaultLayoutCanvasClass();
   String last = def;

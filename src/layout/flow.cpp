@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "canvas/hyphenation.h"
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
@@ -325,9 +326,81 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
     x += b->LogicalWidth;
     if (b == LastBox) break;
   }
+  ReorderBidi(FirstBox, LastBox);
   ContentWidth = std::max(ContentWidth, li.LeftOffset + (Line == 0 ? FX0 : 0) + w);
   FY = li.Y + li.Height;
   FBottom = std::max(FBottom, FY);
+}
+
+void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
+  std::vector<THtLineBlock*> runs;
+  bool anyRTL = false;
+  for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+    if (!b->Flags.Contains(trfOutofFlow)) {
+      runs.push_back(b);
+      if (b->Bidi == bdRTL) anyRTL = true;
+    }
+    if (b == LastBox) break;
+  }
+  const bool ownerRTL = Owner->FStyle->CalculatedDirection == cdRTL;
+  if (runs.size() < 2 || (!anyRTL && !ownerRTL)) return;
+  // Weak and neutral runs take the class of the strong runs around them; at the ends of the
+  // line numbers are left to right and neutrals take the paragraph's direction.
+  const size_t n = runs.size();
+  std::vector<uint8_t> rtl(n);
+  std::vector<int8_t> strong(n, -1);
+  for (size_t i = 0; i < n; ++i)
+    if (runs[i]->Bidi == bdRTL || runs[i]->Bidi == bdLTR) strong[i] = runs[i]->Bidi == bdRTL;
+  bool lineRTL = ownerRTL;
+  for (size_t i = 0; i < n; ++i)
+    if (strong[i] >= 0 && runs[i]->E->IsText()) {
+      lineRTL = ownerRTL || strong[i] == 1;
+      break;
+    }
+  int8_t before = -1;
+  for (size_t i = 0; i < n; ++i) {
+    if (strong[i] >= 0) {
+      rtl[i] = uint8_t(strong[i]);
+      before = strong[i];
+      continue;
+    }
+    int8_t after = -1;
+    for (size_t j = i + 1; j < n && after < 0; ++j) after = strong[j];
+    if (before >= 0 && before == after)
+      rtl[i] = uint8_t(before);
+    else if (runs[i]->Bidi == bdWeakLRT && (before < 0 || after < 0))
+      rtl[i] = 0;
+    else
+      rtl[i] = lineRTL;
+  }
+  // Levels: right-to-left runs odd, left-to-right runs even above the paragraph's level.
+  std::vector<uint8_t> level(n);
+  for (size_t i = 0; i < n; ++i) level[i] = rtl[i] ? 1 : (lineRTL ? 2 : 0);
+  std::vector<size_t> order(n);
+  for (size_t i = 0; i < n; ++i) order[i] = i;
+  uint8_t top = *std::max_element(level.begin(), level.end());
+  for (uint8_t l = top; l >= 1; --l) {
+    size_t i = 0;
+    while (i < n) {
+      if (level[order[i]] < l) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < n && level[order[j]] >= l) ++j;
+      std::reverse(order.begin() + std::ptrdiff_t(i), order.begin() + std::ptrdiff_t(j));
+      i = j;
+    }
+  }
+  float x = runs[0]->Left;
+  for (THtLineBlock* b : runs) x = std::min(x, b->Left);
+  for (size_t k = 0; k < n; ++k) {
+    THtLineBlock* b = runs[order[k]];
+    float dx = x - b->Left;
+    b->Left = x;
+    if (!b->E->IsText() && !IsMarker(b)) b->E->OffsetRects(dx, 0);
+    x += std::max(0.0f, b->LogicalWidth);
+  }
 }
 
 bool TFlow::CalcLines() {
@@ -340,6 +413,11 @@ bool TFlow::CalcLines() {
   FX0 = 0;
   if (TMeasure ti = TextIndent(*Owner->FStyle); !ti.GetAuto()) FX0 = std::round(Finite(ti.Px()));
   const TCSSWordBreak wordBreak = Owner->FStyle->CalculatedWordBreak;
+  THtLanguage* lang = nullptr;
+  if (wordBreak == wbHyphens) {
+    String code = Owner->Lang();
+    if (!code.empty()) lang = THtLanguage::GetLanguage(rtl::AsciiLowerCase(code));
+  }
   THtLineBlock* C = FirstBlock;
   THtLineBlock* lastFloat = nullptr;
   while (C) {
@@ -453,6 +531,17 @@ bool TFlow::CalcLines() {
       const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
                         EffectiveWhiteSpace(C) == wsPreWrap || C->E->IsAtomicInline();
       const bool overflows = FX + C->LogicalWidth - 0.5f > LineSpace;
+      if (overflows && wrap && wordBreak == wbHyphens && C->E->IsText() && C->Count > 3 && lang) {
+        // Hyphenation: the last break position of the word whose first part fits.
+        auto* t = static_cast<TTextElement*>(C->E);
+        if (THtLineBlock* rest = Hyphenate(t, C, lang)) {
+          if (C == LastBlock) LastBlock = rest;
+          FX += C->LogicalWidth;
+          last = C;
+          C = rest;
+          break;
+        }
+      }
       if (overflows && wrap && content && !IsCollapsibleBlank(C) && !C->Flags.Contains(trfSpace)) {
         if (opp) {
           last = opp;
@@ -536,6 +625,25 @@ bool TFlow::CalcLines() {
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   return changed;
+}
+
+THtLineBlock* TFlow::Hyphenate(TTextElement* T, THtLineBlock* Run, THtLanguage* Lang) {
+  if (!T->Font || Run->Start < 1 || size_t(Run->Start - 1 + Run->Count) > T->Text.size()) return nullptr;
+  String word = T->Text.substr(size_t(Run->Start - 1), size_t(Run->Count));
+  TCardinalArray pos = Lang->GetHyphenationPositions(word);
+  const float room = LineSpace - T->Font->SpaceWidth;
+  THtTextStyle ts = T->MeasureStyle();
+  for (size_t i = pos.size(); i-- > 0;) {
+    int32_t n = int32_t(pos[i]) - 1;  // the characters before the break
+    if (n < 1 || n >= Run->Count) continue;
+    float w = T->Measurer()->MeasureString(T->Text, T->Font, ts, 1, Run->Start, n);
+    if (FX + w <= room) {
+      THtLineBlock* rest = T->SplitRunAt(Run, n);
+      if (rest) Run->Flags.Include(trfHyphen);
+      return rest;
+    }
+  }
+  return nullptr;
 }
 
 float TFlow::CustomTabStop(float X) {

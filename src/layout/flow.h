@@ -14,6 +14,8 @@
 namespace qv {
 
 class TElement;
+class TTextElement;
+class THtLanguage;
 
 struct THtLineInfo {
   float Y = 0;            // top of the line box
@@ -85,6 +87,11 @@ class TFlow {
   float ColumnWidth(int32_t Columns, float Gap) const;
   float ColumnGapPx() const;
   void DistributeColumns(int32_t Columns, float Gap);
+  // Splits the text run at the last hyphenation position of Lang whose first part fits on the
+  // line; answers the new run holding the rest, or null.
+  THtLineBlock* Hyphenate(TTextElement* T, THtLineBlock* Run, THtLanguage* Lang);
+  // Puts the runs of a line with right-to-left text into visual order.
+  void ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox);
   // Moves the runs of a line, and the boxes of its elements, by (DX, DY).
   void ShiftLine(size_t LineIndex, float DX, float DY);
   float LineSpace = 0;

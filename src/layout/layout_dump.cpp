@@ -102,7 +102,7 @@ String LayoutBoxTree(THtDocument& Doc) {
     if (!id.empty()) tag += u"#" + id;
     out += indent + tag + u" " + Box(r.Left, r.Top, r.Width(), r.Height()) + u"\n";
     for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (auto* c = dynamic_cast<TElement*>(e->FNodes->GetNode(i))) stack.push_back({c, it.Depth + 1});
+      if (auto* c = AsElement(e->FNodes->GetNode(i))) stack.push_back({c, it.Depth + 1});
   }
   return out;
 }

@@ -59,6 +59,13 @@ THtTextStyle TTextElement::MeasureStyle() {
   return ts;
 }
 
+namespace {
+// A case mapping that changed the length (ß to SS) is not taken: runs index the content.
+String SameLength(String Mapped, const String& Original) {
+  return Mapped.size() == Original.size() ? Mapped : Original;
+}
+}  // namespace
+
 void TTextElement::SplitText() {
   Runs.Clear();
   if (Flags.Contains(efLineBreak)) {
@@ -70,6 +77,26 @@ void TTextElement::SplitText() {
     Runs.Add(r);
   } else {
     Text = FContent;
+    // text-transform of the element the text sits in; the length stays, so character
+    // positions still index the content.
+    TElement* p = GetParent();
+    switch (p && p->FStyle ? TextTransform(*p->FStyle) : cttNone) {
+      case cttUpperCase: Text = SameLength(rtl::UpperCase(Text), Text); break;
+      case cttLowerCase: Text = SameLength(rtl::LowerCase(Text), Text); break;
+      case cttCapitalize: {
+        bool start = true;
+        for (Char& c : Text) {
+          bool letter = rtl::UpperCase(StringView(&c, 1)) != rtl::LowerCase(StringView(&c, 1));
+          if (start && letter) {
+            String u = rtl::UpperCase(StringView(&c, 1));
+            if (u.size() == 1) c = u[0];
+          }
+          start = !(letter || (c >= u'0' && c <= u'9') || c == u'\'' || c == 0x2019);
+        }
+        break;
+      }
+      default: break;
+    }
     Measurer()->SplitString(Text, Runs, THtTextRun::ClassRef());
   }
   FTextDirty = false;
@@ -227,6 +254,7 @@ String TTextElement::RunText(const THtLineBlock& Run) const {
   if (s >= Text.size()) return String();
   String t = Text.substr(s, size_t(std::max(0, Run.Count)));
   if (Run.Flags.Contains(trfCollapsible)) return u" ";
+  if (Run.Flags.Contains(trfHyphen)) t += u'-';
   return t;
 }
 
@@ -244,6 +272,13 @@ THtLineBlock* TTextElement::SplitRun(THtLineBlock* Run, float Width) {
       hi = mid - 1;
   }
   if (lo < 1) return nullptr;
+  return SplitRunAt(Run, lo);
+}
+
+THtLineBlock* TTextElement::SplitRunAt(THtLineBlock* Run, int32_t lo) {
+  if (!Run || lo < 1 || lo >= Run->Count || !Font) return nullptr;
+  const THtCanvasClass* m = Measurer();
+  THtTextStyle ts = MeasureStyle();
   THtLineBlock* nb = LineBlocks.InsertAfter(Run, this);
   nb->Start = Run->Start + lo;
   nb->Count = Run->Count - lo;

@@ -46,6 +46,8 @@ class TTextElement : public TElement {
   // Splits the line block Run so that its first part is at most Width wide; answers the new
   // block holding the rest, or null when not even one character fits (then nothing changes).
   THtLineBlock* SplitRun(THtLineBlock* Run, float Width);
+  // Splits Run behind its first N characters; the new block holds the rest.
+  THtLineBlock* SplitRunAt(THtLineBlock* Run, int32_t N);
   TWhiteSpace WhiteSpaceMode();
   // The canvas class that splits and measures the text, and the spacing it measures with.
   const THtCanvasClass* Measurer() const;

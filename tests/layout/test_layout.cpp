@@ -444,3 +444,51 @@ TEST_F(LayoutTest, Columns) {
   std::string many = Layout(Page("div{column-count:2000000000}", "<div>a b</div>").c_str());
   EXPECT_NE(many.find("div 0.00 0.00 400.00"), std::string::npos) << many;
 }
+
+TEST(LayoutBidi, RightToLeftRunsInVisualOrder) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("p{margin:0}", "<p id=l>ab \xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d "
+                                                 "\xd7\xa2\xd7\x95\xd7\x9c\xd7\x9d cd</p>"
+                                                 "<p id=r style='direction:rtl'>\xd7\xa9\xd7\x9c\xd7\x95\xd7\x9d ab cd</p>")));
+  doc.CalcSize(200, 100);
+  // The left edge of each run of a paragraph's text, in logical order.
+  auto lefts = [&](const char16_t* Id) {
+    std::string r;
+    for (THtNode* n = &doc; n; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id)
+        if (auto* t = dynamic_cast<TTextElement*>(n->GetNode(0)))
+          for (int32_t i = 0; i < t->LineBlocks.Count(); ++i)
+            r += std::to_string(int(t->LineBlocks.GetBlock(i)->Left)) + " ";
+    return r;
+  };
+  // ab, space, the two Hebrew words swapped, space, cd.
+  EXPECT_EQ(lefts(u"l"), "0 10 40 35 15 60 65 ");
+  // Right to left: the Hebrew word at the right end, "ab cd" left of it in reading order.
+  EXPECT_EQ(lefts(u"r"), "180 175 150 160 165 ");
+}
+
+TEST_F(LayoutTest, Hyphenation) {
+  // МОЛОКО breaks before its 3rd and 5th letters: in 27 px the last position whose first part
+  // leaves room for the hyphen wins.
+  std::string d = Layout(Page("div{width:27px;hyphens:auto}",
+                              "<div lang=ru>\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e</div>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 20.00 12.50 \"\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e-\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 10.00 12.50 \"\xd0\x9a\xd0\x9e\""), std::string::npos) << d;
+  // Without hyphens the word overflows its line whole.
+  std::string whole = Layout(Page("div{width:27px}", "<div lang=ru>\xd0\x9c\xd0\x9e\xd0\x9b\xd0\x9e\xd0\x9a\xd0\x9e</div>").c_str());
+  EXPECT_NE(whole.find("#text 0.00 0.00 30.00 12.50"), std::string::npos) << whole;
+}
+
+TEST_F(LayoutTest, TextTransformAndContentSizes) {
+  std::string t = Layout(Page("", "<p style='margin:0;text-transform:capitalize'>hello wide-world</p>"
+                                  "<p style='margin:0;text-transform:uppercase'>abc</p>").c_str());
+  EXPECT_NE(t.find("\"Hello Wide-World\""), std::string::npos) << t;
+  EXPECT_NE(t.find("\"ABC\""), std::string::npos) << t;
+  // A float is as wide as its content up to the line (max-content), never narrower than its
+  // longest word (min-content); the block that holds a float grows to cover it.
+  std::string f = Layout(Page("#a,#b{float:left;clear:left}#w{width:30px}",
+                              "<div id=w><div id=a>ab abcdef</div></div><div id=b>ab cd</div>").c_str());
+  EXPECT_EQ(Line(f, "div#a"), "div#a 0.00 0.00 30.00 25.00");
+  EXPECT_EQ(Line(f, "div#w"), "div#w 0.00 0.00 30.00 25.00");
+  EXPECT_EQ(Line(f, "div#b"), "div#b 0.00 25.00 25.00 12.50");
+}

@@ -1,0 +1,122 @@
+// Layout of real pages: parse, style and lay out at 800 px, one benchmark per page, and the
+// bytes the laid-out document keeps per element (live heap bytes after CalcSize, counted by a
+// global allocation hook, divided by the number of elements).
+//
+// Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources), the
+// Node.js API page /usr/share/doc/nodejs/api/all.html when installed, and every *.html of
+// $QV_BENCH_LAYOUT_DIR (scripts/bench_layout.sh puts the joined chapters of alice.epub there).
+// Text is measured with the fixed-metrics canvas class, so the figures are the engine's own.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "layout/document.h"
+#include "layout/layout_font.h"
+#include "rtl/codepage.h"
+
+namespace {
+std::atomic<int64_t> gLiveBytes{0};
+}  // namespace
+
+// The hook pairs malloc with free itself; the compiler cannot see that through inlining.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t n) {
+  void* p = std::malloc(n ? n : 1);
+  if (!p) throw std::bad_alloc();
+  gLiveBytes.fetch_add(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void operator delete(void* p) noexcept {
+  if (!p) return;
+  gLiveBytes.fetch_sub(int64_t(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete(void* p, size_t) noexcept { operator delete(p); }
+void* operator new[](size_t n) { return operator new(n); }
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete[](void* p, size_t) noexcept { operator delete(p); }
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::filesystem::path> Pages() {
+  std::vector<std::filesystem::path> r;
+  auto addDir = [&](const std::filesystem::path& d) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(d, ec)) return;
+    std::vector<std::filesystem::path> files;
+    for (auto& e : std::filesystem::directory_iterator(d, ec))
+      if (e.path().extension() == ".html") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    r.insert(r.end(), files.begin(), files.end());
+  };
+  const char* corpus = std::getenv("QV_CORPUS");
+  addDir(corpus && *corpus ? std::filesystem::path(corpus) / "html"
+                           : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus/html");
+  if (std::filesystem::exists("/usr/share/doc/nodejs/api/all.html")) r.push_back("/usr/share/doc/nodejs/api/all.html");
+  if (const char* extra = std::getenv("QV_BENCH_LAYOUT_DIR"); extra && *extra) addDir(extra);
+  return r;
+}
+
+void LayOut(qv::THtDocument& Doc, const qv::String& Text) {
+  Doc.CanvasClass = qv::FixedMetricsCanvasClass();
+  Doc.FontCollection.reset(Doc.CanvasClass->CreateFontCollection());
+  Doc.Parse(Text);
+  Doc.CalcSize(800, 600);
+}
+
+int64_t CountElements(qv::THtDocument& Doc) {
+  int64_t n = 0;
+  for (qv::THtNode* e = &Doc; e; e = e->NextNode()) ++n;
+  return n;
+}
+
+void BM_Layout(benchmark::State& State, std::filesystem::path Path) {
+  const std::string bytes = ReadFile(Path);
+  for (auto _ : State) {
+    qv::String text = rtl::DecodeText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    qv::THtDocument doc;
+    LayOut(doc, text);
+    benchmark::DoNotOptimize(doc.DocumentHeight);
+  }
+  // Bytes per element of one laid-out document, outside the timed loop.
+  qv::String text = rtl::DecodeText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  const int64_t before = gLiveBytes.load();
+  auto doc = std::make_unique<qv::THtDocument>();
+  LayOut(*doc, text);
+  const int64_t live = gLiveBytes.load() - before;
+  const int64_t elements = CountElements(*doc);
+  State.counters["nodes"] = double(elements);
+  State.counters["bytes/node"] = elements ? double(live) / double(elements) : 0;
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The style and font tables built on first use are not counted against the first page.
+  {
+    qv::THtDocument warm;
+    LayOut(warm, u"<p>x</p>");
+  }
+  for (const auto& p : Pages())
+    benchmark::RegisterBenchmark(("layout/" + p.filename().string()).c_str(), BM_Layout, p)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
