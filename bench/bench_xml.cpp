@@ -206,17 +206,20 @@ void Run(benchmark::State& state, Build&& build) {
     benchmark::DoNotOptimize(tree);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
-  // The threads a text may be read on (1 when it is read in one pass).
-  state.counters["threads"] = double(qv::XMLReadPieceSize() == SIZE_MAX ? 1 : qv::WorkThreads());
 }
 
-void BM_THtXMLNode(benchmark::State& state) { Run(state, BuildQv); }
+// Read in pieces on up to `threads` threads.
+void BM_THtXMLNode(benchmark::State& state) {
+  Run(state, BuildQv);
+  state.counters["threads"] = double(qv::WorkThreads());
+}
 
 // The same on one thread: no text is read in pieces.
 void BM_THtXMLNode_OnePass(benchmark::State& state) {
   const size_t pieces = qv::XMLReadPieceSize();
   qv::SetXMLReadPieceSize(SIZE_MAX);
   Run(state, BuildQv);
+  state.counters["threads"] = 1;
   qv::SetXMLReadPieceSize(pieces);
 }
 

@@ -22,6 +22,8 @@ SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+  # A bench build configured before the peers were there looks for them again.
+  rm -f "$top/build/bench/CMakeCache.txt" "$top/build/bench/build.ninja"
 fi
 if [ ! -f "$top/bench/peers/node_modules/bootstrap/dist/css/bootstrap.css" ]; then
   command -v npm >/dev/null || { $SUDO apt-get update -qq; DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm; }
