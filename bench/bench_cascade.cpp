@@ -9,7 +9,7 @@
 // <link rel="stylesheet" href="bootstrap.css"> is put at the start of its head, so that both
 // engines take bootstrap.css in as the document's first sheet; the document's own <style>
 // elements follow it. bootstrap.css comes from $QV_BENCH_BOOTSTRAP,
-// else from the npm package in bench/peers (scripts/bench_css.sh installs it).
+// else from the npm package in bench/peers (scripts/bench.sh and scripts/bench_css.sh install it).
 //
 // Quorvel, styled as the layout engine styles a document: the HTML becomes styled nodes whose
 // presentational attributes become their own declarations; for every element, parents first,
@@ -160,7 +160,7 @@ const TInput& Input() {
     else
       bootstrap = fs::path(QV_SOURCE_DIR) / "bench/peers/node_modules/bootstrap/dist/css/bootstrap.css";
     if (!IsFile(bootstrap)) {
-      in.Problem = "no bootstrap.css: run scripts/bench_css.sh or set QV_BENCH_BOOTSTRAP";
+      in.Problem = "no bootstrap.css: run scripts/bench.sh (it installs bench/peers) or set QV_BENCH_BOOTSTRAP";
       return in;
     }
     in.Bootstrap = ReadFile(bootstrap);
@@ -416,6 +416,8 @@ void BM_Litehtml_CreateDocument(benchmark::State& state) {
   }
   SetCounters(state, ParsedDocument().Elements.size());
   state.counters["litehtml_nodes"] = double(nodes);
+  // One iteration is a figure without a second to compare it with.
+  if (state.iterations() < 2) state.SetLabel("one iteration only: raise --benchmark_min_time");
 }
 
 #endif
@@ -425,7 +427,8 @@ void BM_Litehtml_CreateDocument(benchmark::State& state) {
 BENCHMARK(BM_Quorvel_Cascade)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quorvel_ParseAndCascade)->Unit(benchmark::kMillisecond);
 #ifdef QV_HAVE_LITEHTML
-BENCHMARK(BM_Litehtml_CreateDocument)->Unit(benchmark::kMillisecond);
+// A document takes litehtml a second or more: the time is long enough for several runs.
+BENCHMARK(BM_Litehtml_CreateDocument)->Unit(benchmark::kMillisecond)->MinTime(5.0);
 #endif
 
 int main(int argc, char** argv) {

@@ -4,7 +4,7 @@
 //
 // Inputs, one benchmark per file:
 //   - bootstrap.css from the folder $QV_BENCH_CSS_DIR, else from the npm package installed in
-//     bench/peers (scripts/bench_css.sh installs it);
+//     bench/peers (scripts/bench.sh and scripts/bench_css.sh install it);
 //   - every *.css file in the folder $QV_BENCH_CORPUS_CSS (scripts/bench_css.sh fills it with the
 //     <style> blocks of the corpus HTML pages and the style sheets inside the corpus EPUBs).
 // Bytes are the UTF-8 bytes of the file; the timed work includes the UTF-8 to UTF-16 decoding,
@@ -93,7 +93,7 @@ int main(int argc, char** argv) {
   if (inputs.empty()) {
     // Not an error: scripts/bench.sh runs every benchmark, also where the npm peers are absent.
     std::fprintf(stderr,
-                 "bench_css: skipped, no input; run scripts/bench_css.sh (installs bench/peers) "
+                 "bench_css: skipped, no input; run scripts/bench.sh (installs bench/peers) "
                  "or set QV_BENCH_CSS_DIR / QV_BENCH_CORPUS_CSS\n");
     return 0;
   }

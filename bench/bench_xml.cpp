@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/parallel.h"
 #include "markup/attributes.h"
 #include "markup/node_arena.h"
 #include "markup/node_list.h"
@@ -162,9 +163,10 @@ const std::string* StartInput(benchmark::State& state) {
 
 // Every input as an argument of a benchmark. With repetitions, the fastest run is reported too:
 // other work on the machine only ever slows a run down.
+// Wall time: reading in pieces spreads over threads.
 void AllInputs(benchmark::internal::Benchmark* b) {
   for (int i = 0; i < kInputs; ++i) b->Arg(i);
-  b->Unit(benchmark::kMillisecond);
+  b->Unit(benchmark::kMillisecond)->UseRealTime();
   b->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 }
 
@@ -206,17 +208,20 @@ void Run(benchmark::State& state, Build&& build) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(in->size()));
 }
 
-void BM_THtXMLNode(benchmark::State& state) { Run(state, BuildQv); }
-BENCHMARK(BM_THtXMLNode)->Apply(AllInputs);
+// Read in pieces on up to `threads` threads.
+void BM_THtXMLNode(benchmark::State& state) {
+  Run(state, BuildQv);
+  state.counters["threads"] = double(qv::WorkThreads());
+}
 
 // The same on one thread: no text is read in pieces.
 void BM_THtXMLNode_OnePass(benchmark::State& state) {
   const size_t pieces = qv::XMLReadPieceSize();
   qv::SetXMLReadPieceSize(SIZE_MAX);
   Run(state, BuildQv);
+  state.counters["threads"] = 1;
   qv::SetXMLReadPieceSize(pieces);
 }
-BENCHMARK(BM_THtXMLNode_OnePass)->Apply(AllInputs);
 
 void BM_THtXMLNode_DecodedText(benchmark::State& state) { Run(state, BuildQvFromDecodedText); }
 BENCHMARK(BM_THtXMLNode_DecodedText)->Apply(AllInputs);
@@ -437,7 +442,6 @@ void BM_LibXml2(benchmark::State& state) {
         xmlReadMemory(in.data(), int(in.size()), nullptr, nullptr, XML_PARSE_NONET | XML_PARSE_HUGE));
   });
 }
-BENCHMARK(BM_LibXml2)->Apply(AllInputs);
 #endif
 
 #ifdef QV_HAVE_PUGIXML
@@ -448,7 +452,6 @@ void BM_Pugixml(benchmark::State& state) {
     return doc;
   });
 }
-BENCHMARK(BM_Pugixml)->Apply(AllInputs);
 #endif
 
 
@@ -511,4 +514,14 @@ BENCHMARK(BM_SAX_Libxml2TextReader)->Apply(AllInputs);
 #endif
 
 }  // namespace
+// The tree readers side by side: read in pieces, in one pass, and the peers.
+BENCHMARK(BM_THtXMLNode)->Apply(AllInputs);
+BENCHMARK(BM_THtXMLNode_OnePass)->Apply(AllInputs);
+#ifdef QV_HAVE_PUGIXML
+BENCHMARK(BM_Pugixml)->Apply(AllInputs);
+#endif
+#ifdef QV_HAVE_LIBXML2
+BENCHMARK(BM_LibXml2)->Apply(AllInputs);
+#endif
+
 BENCHMARK_MAIN();

@@ -1,8 +1,17 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release and runs them (all, or those whose name matches $1).
-# The peer libraries they compare against are installed here, for the benchmarks only.
+# The peer libraries they compare against are installed here, for the benchmarks only, and so is
+# bootstrap.css (the npm package of bench/peers) that the CSS and cascade benchmarks read.
+# QV_CORPUS defaults to the shared corpus beside the repository (../shared/corpus, or two levels
+# up for a worktree in a folder of its own).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${QV_CORPUS:-}" ]; then
+  for c in "$top/../shared/corpus" "$top/../../shared/corpus"; do
+    if [ -d "$c" ]; then QV_CORPUS=$(cd "$c" && pwd); break; fi
+  done
+fi
+[ -n "${QV_CORPUS:-}" ] && export QV_CORPUS || echo "== no corpus found: the corpus inputs are skipped (set QV_CORPUS)"
 "$top/scripts/deps.sh"
 peers="libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev"
 missing=""
@@ -13,6 +22,14 @@ SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+  # A bench build configured before the peers were there looks for them again.
+  rm -f "$top/build/bench/CMakeCache.txt" "$top/build/bench/build.ninja"
+fi
+if [ ! -f "$top/bench/peers/node_modules/bootstrap/dist/css/bootstrap.css" ]; then
+  command -v npm >/dev/null || { $SUDO apt-get update -qq; DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm; }
+  echo "== npm ci (bench/peers: bootstrap.css and the CSS peers)"
+  (cd "$top/bench/peers" && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "== npm ci failed: the benchmarks that read bootstrap.css say so and skip it"
 fi
 "$top/scripts/build.sh" bench
 filter=${1:-}

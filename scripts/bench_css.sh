@@ -2,7 +2,7 @@
 # CSS parse + compile throughput against csstree and lightningcss, in one run on the same files:
 # bootstrap.css (npm package "bootstrap") and the style sheets of the corpus (the <style> blocks
 # of $QV_CORPUS/html/*.html, one file per page, and the .css files inside $QV_CORPUS/epub/*.epub).
-# Installs the npm peers (npm ci in bench/peers), builds bench_css in release (build/bench-css),
+# Installs the npm peers (npm ci in bench/peers), builds bench_css in release (build/bench),
 # runs ours and the peers, and prints a table of MB/s (10^6 bytes of UTF-8 per second) per file.
 # Ours and the peers take turns, round after round, so that a busy machine slows both alike;
 # each figure is the best of the rounds (other work on the machine only ever slows a run down).
@@ -10,7 +10,12 @@
 # (seconds per file and tool in a round, default 0.5), QV_BENCH_ROUNDS (default 5).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-corpus=${QV_CORPUS:-$top/../shared/corpus}
+corpus=${QV_CORPUS:-}
+if [ -z "$corpus" ]; then
+  for c in "$top/../shared/corpus" "$top/../../shared/corpus"; do
+    if [ -d "$c" ]; then corpus=$c; break; fi
+  done
+fi
 min_time=${QV_BENCH_MIN_TIME:-0.5}
 rounds=${QV_BENCH_ROUNDS:-5}
 export QV_BENCH_MIN_TIME=$min_time QV_BENCH_REPETITIONS=1
@@ -89,8 +94,8 @@ for path in sorted(glob.glob(os.path.join(corpus, 'epub', '*.epub'))):
         store(f'epub-{stem}-{base}', decode(z.read(info)))
 EOF
 
-echo "== building bench_css (release)"
-dir="$top/build/bench-css"
+echo "== building bench_css (release, in the bench build of scripts/build.sh bench)"
+dir="$top/build/bench"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -DQV_TESTS=OFF >/dev/null
 fi

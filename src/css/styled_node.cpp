@@ -542,6 +542,10 @@ String TStyledHTMLNode::GetInnerText() {
 
 // ---- Queries ------------------------------------------------------------------------------
 
+// GCC 12 reads the deleting destructor that the counted base reaches when the last reference
+// goes as a free at the base's offset (-Wfree-nonheap-object, a false positive).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wfree-nonheap-object"
 TRef<THtNodeList> TStyledHTMLNode::GetJQueryList(const String& Query, bool FirstOnly) {
   TRef<THtNodeList> list(new THtNodeList(false, true));
   TJQueryProcessor P(Query);
@@ -553,6 +557,7 @@ TRef<IHtNodeList> TStyledHTMLNode::JQuery(const String& Query, bool FirstOnly) {
   TRef<THtNodeList> l = GetJQueryList(Query, FirstOnly);
   return TRef<IHtNodeList>(l.get());
 }
+#pragma GCC diagnostic pop
 
 void TStyledHTMLNode::JQuery(const String& Query, const THtNodeProcRef& Proc) {
   TJQueryProcessor P(Query);

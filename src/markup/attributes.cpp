@@ -10,27 +10,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<uint8_t, 256> MakeAttributeEscapeExtra() {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c <= 9; ++c) t[size_t(c)] = 3;
-  t[u'"'] = 5;
-  t[u'&'] = 4;
-  t[u'<'] = 3;
-  t[u'>'] = 3;
-  t[0xA0] = 5;
-  return t;
-}
-
-constexpr std::array<uint8_t, 256> MakeTextEscapeExtra() {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c <= 8; ++c) t[size_t(c)] = 3;
-  t[u'&'] = 4;
-  t[u'<'] = 3;
-  t[u'>'] = 3;
-  t[0xA0] = 5;
-  return t;
-}
-
 // The order of names in a list. Case-sensitive lists use plain code-unit order. Otherwise the
 // first characters are compared folded to lower case and the rest folded to upper case, so the
 // six characters between 'Z' and 'a' sort after the letters except in the first position.
@@ -61,26 +40,14 @@ String Escape(const String& S, int32_t ExtraLength, bool xml) {
       r.push_back(c);
       continue;
     }
-    switch (c) {
-      case u'"': r.append(u"&quot;"); break;
-      case u'&': r.append(u"&amp;"); break;
-      case u'<': r.append(u"&lt;"); break;
-      case u'>': r.append(u"&gt;"); break;
-      case 0xA0: r.append(xml ? u"&#160;" : u"&nbsp;"); break;
-      default:  // 0 to 9
-        r.append(u"&#");
-        r.push_back(Char(u'0' + c));
-        r.push_back(u';');
-        break;
-    }
+    char ref[8];
+    const int n = EscapeReference(c, !xml, ref);
+    for (int k = 0; k < n; ++k) r.push_back(Char(ref[k]));
   }
   return r;
 }
 
 }  // namespace
-
-const std::array<uint8_t, 256> AttributeEscapeExtra = MakeAttributeEscapeExtra();
-const std::array<uint8_t, 256> TextEscapeExtra = MakeTextEscapeExtra();
 
 int32_t AttributeEscapeLength(StringView S) {
   int64_t n = 0;

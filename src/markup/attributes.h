@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "markup/escape_tables.h"
 #include "markup/node_arena.h"
 #include "rtl/strings.h"
 
@@ -111,12 +112,6 @@ class THtAttributes {
   // Makes room for one more entry at Index.
   THtAttribute& OpenAt(int32_t Index);
 };
-
-// How many characters an escape adds to one character up to U+00FF.
-// Attribute values: 0-9 add 3 (&#n;), '"' 5, '&' 4, '<' and '>' 3, U+00A0 5.
-// Text: 0-8 add 3, '&' 4, '<' and '>' 3, U+00A0 5 (TAB, LF, CR and '"' are not escaped).
-extern const std::array<uint8_t, 256> AttributeEscapeExtra;
-extern const std::array<uint8_t, 256> TextEscapeExtra;
 
 // The sum of AttributeEscapeExtra over the characters of S up to U+00FF.
 int32_t AttributeEscapeLength(StringView S);

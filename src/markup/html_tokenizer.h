@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "foundation/object.h"
+#include "markup/node_kinds.h"
 #include "markup/string_scanner.h"
 #include "rtl/enums.h"
 #include "rtl/exceptions.h"
@@ -15,26 +17,15 @@
 namespace qv {
 
 class THtObjectDictionary;  // foundation: string-keyed object dictionary
-class THtStringRec;         // node tree: the boxed string kept in the parser's name dictionaries
 
-// Kinds of tokens; the same type labels the parser's items and the nodes of the tree.
-enum THTMLTokenType : uint8_t {
-  htUnknown,
-  htIdent,
-  htSpace,
-  htString,
-  htTagStart,
-  htTagEnd,
-  htTagClose,
-  htEq,
-  htScript,
-  htStyle,
-  htComment,
-  htDirective,
-  htCData,
-  htCustom
+// One string as a dictionary entry: the HTML parser keeps one per distinct tag and attribute
+// name, keyed by Value, so that a tree holds each name once.
+class THtStringRec : public TObject {
+ public:
+  String Value;
+  explicit THtStringRec(const String& AValue) : Value(AValue) {}
 };
-extern const rtl::TEnumNames THTMLTokenTypeNames;
+
 
 // Raised in XML mode for malformed markup (and by the parser).
 class EHtmlParserException : public rtl::Exception {

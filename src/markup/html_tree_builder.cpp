@@ -2,6 +2,7 @@
 
 #include "foundation/object_list.h"
 #include "markup/attributes.h"
+#include "markup/html_elements.h"
 #include "markup/node_list.h"
 
 namespace qv {
@@ -10,15 +11,8 @@ QV_DEFINE_NODE_CLASS(THtmlNode, THtNode)
 
 namespace {
 
-using Tags = std::initializer_list<StringView>;
+using Tags = THtmlTags;
 
-bool In(StringView tag, Tags tags) {
-  for (StringView t : tags)
-    if (t == tag) return true;
-  return false;
-}
-
-const Tags kVoidTags = {u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"};
 const Tags kFormattingTags = {u"a",    u"b",     u"big",   u"code",   u"em", u"font", u"i",
                               u"nobr", u"s",     u"small", u"strike", u"strong", u"tt", u"u"};
 const Tags kTrContentTags = {u"tr", u"tbody", u"thead", u"tfoot", u"caption", u"td", u"th", u"font"};
@@ -46,7 +40,7 @@ int32_t CountWithTag(const THtObjectList& list, const String& tag) {
 THtNode* ChildBelowAncestor(THtNode* Node, Tags ATags, const THtNode* ARoot) {
   THtNode* before = nullptr;
   for (THtNode* p = Node; p && p != p->FParent && p != ARoot; p = p->FParent) {
-    if (In(p->FTag, ATags)) return before;
+    if (TagIn(p->FTag, ATags)) return before;
     before = p;
   }
   return nullptr;
@@ -54,8 +48,8 @@ THtNode* ChildBelowAncestor(THtNode* Node, Tags ATags, const THtNode* ARoot) {
 
 THtNode* AncestorWithTag(THtNode* Node, Tags ATags, const THtNode* ARoot, bool CrossTables) {
   for (THtNode* q = Node; q && q != q->FParent && q != ARoot; q = q->FParent) {
-    if (!CrossTables && In(q->FTag, kTableBoundaryTags)) return nullptr;
-    if (In(q->FTag, ATags)) return q;
+    if (!CrossTables && TagIn(q->FTag, kTableBoundaryTags)) return nullptr;
+    if (TagIn(q->FTag, ATags)) return q;
   }
   return nullptr;
 }
@@ -95,12 +89,12 @@ void THtmlNode::Parse(const String& HTML) {
 }
 
 THtNode* THtmlNode::FindAutoClosed(const String& ATag, THtNode* ARoot) {
-  if (FTag == u"tr" && !In(ATag, kTrContentTags)) return AncestorWithTag(this, {u"table"}, ARoot, true);
+  if (FTag == u"tr" && !TagIn(ATag, kTrContentTags)) return AncestorWithTag(this, {u"table"}, ARoot, true);
   if (!ATag.empty() && ATag[0] == u't') {
     if (ATag == u"thead" || ATag == u"tbody") return ChildBelowAncestor(this, {u"table"}, ARoot);
     if (ATag == u"tr") {
       if (THtNode* c = ChildBelowAncestor(this, {u"thead", u"tbody", u"tfoot", u"table"}, ARoot)) return c;
-      if (In(FTag, {u"thead", u"tbody", u"tfoot", u"table"})) return nullptr;
+      if (TagIn(FTag, {u"thead", u"tbody", u"tfoot", u"table"})) return nullptr;
       return AncestorWithTag(this, {u"tr"}, ARoot, true);
     }
     if (ATag == u"td" || ATag == u"th") return ChildBelowAncestor(this, {u"tr"}, ARoot);
@@ -115,8 +109,8 @@ THtNode* THtmlNode::FindAutoClosed(const String& ATag, THtNode* ARoot) {
   }
   if (ATag == u"body") return AncestorWithTag(this, {u"head"}, ARoot, false);
   if (ATag == u"a") return AncestorWithTag(this, {u"a"}, ARoot, false);
-  if (FTag == u"head" && !In(ATag, kHeadTags)) return AncestorWithTag(this, {u"head"}, ARoot, false);
-  if (In(ATag, kBlockTags)) return AncestorWithTag(this, {u"p"}, ARoot, false);
+  if (FTag == u"head" && !TagIn(ATag, kHeadTags)) return AncestorWithTag(this, {u"head"}, ARoot, false);
+  if (TagIn(ATag, kBlockTags)) return AncestorWithTag(this, {u"p"}, ARoot, false);
   return nullptr;
 }
 
@@ -159,7 +153,7 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
         if (static_cast<THtNode*>(incorrect.Get(i))->HasAsParent(this)) incorrect.Delete(i);
       THtNode* p = FParent;
       if (p && p->FTag == u"table" && p->FParent &&
-          !In(FTag, {u"tbody", u"thead", u"tfoot", u"tr", u"td", u"th"})) {
+          !TagIn(FTag, {u"tbody", u"thead", u"tfoot", u"tr", u"td", u"th"})) {
         // Stray content of a table goes after the table.
         p->FParent->AddNode(this);
       } else if (p && p->FTag == u"tr" && FTag != u"td" && FTag != u"th") {
@@ -176,12 +170,12 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
       for (int32_t i = incorrect.Count() - 1; i >= 0; --i)
         if (static_cast<THtNode*>(incorrect.Get(i))->FTag == t) incorrect.Delete(i);
       const int32_t remembered = incorrect.Count();
-      const bool cellOrP = In(t, {u"tr", u"td", u"th", u"p"});
-      const bool tablePart = In(t, {u"table", u"tr", u"td", u"th"});
+      const bool cellOrP = TagIn(t, {u"tr", u"td", u"th", u"p"});
+      const bool tablePart = TagIn(t, {u"table", u"tr", u"td", u"th"});
       THtNode* match = nullptr;
       for (THtNode* m = this; m;) {
         if (cellOrP && m->FTag == u"table") break;
-        if (!tablePart && In(m->FTag, {u"table", u"tr", u"td", u"th"})) break;
+        if (!tablePart && TagIn(m->FTag, {u"table", u"tr", u"td", u"th"})) break;
         if ((t == u"span" && m->FTag == u"div") || m->FTag == u"body" || m->FTag == u"html") break;
         if (t == u"table") {
           if (m->FTag == u"tr" && m->FParent) m = m->FParent;
@@ -193,7 +187,7 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
         }
         // A formatting element closed early is reopened for the content that follows; a few
         // of each tag are enough, and more would let misnested markup multiply the nodes.
-        if (In(m->FTag, kFormattingTags) && CountWithTag(incorrect, m->FTag) < MaxReopenedPerTag)
+        if (TagIn(m->FTag, kFormattingTags) && CountWithTag(incorrect, m->FTag) < MaxReopenedPerTag)
           incorrect.Add(m);
         m = m->FParent;
       }
@@ -264,9 +258,9 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
     const bool isText = HP.TagType == htString;
     const String tag = isText ? String() : HP.Tag;
     if (!isText) {
-      if (In(tag, kVoidTags)) HP.TagClosed = true;
-      if (!HP.TagClosed || !In(tag, kVoidTags)) {
-        const bool tableLike = In(FTag, {u"table", u"thead", u"tbody"});
+      if (IsVoidTag(tag)) HP.TagClosed = true;
+      if (!HP.TagClosed || !IsVoidTag(tag)) {
+        const bool tableLike = TagIn(FTag, {u"table", u"thead", u"tbody"});
         if (tableLike && (tag == u"td" || tag == u"th" || tag == u"p")) {
           // A cell (or a paragraph) directly in a table gets an implied row, and a paragraph an
           // implied cell in it. The row reads the item again, so that it also handles whatever
@@ -296,7 +290,7 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
           closed = ChildBelowAncestor(this, {u"tr"}, HP.Root);
         } else if (tag == u"tr" && FTag == u"tr") {
           closed = AncestorWithTag(this, {u"tr"}, HP.Root, true);
-        } else if (FTag == u"tr" && In(tag, {u"p", u"span", u"ul", u"div"})) {
+        } else if (FTag == u"tr" && TagIn(tag, {u"p", u"span", u"ul", u"div"})) {
           THtNode* cell = nullptr;
           if (FNodes)
             for (int32_t i = FNodes->Count() - 1; i >= 0 && !cell; --i) {

@@ -3,6 +3,7 @@
 
 #include "foundation/fast_string.h"
 #include "markup/attributes.h"
+#include "markup/html_elements.h"
 #include "markup/html_entities.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
@@ -11,15 +12,8 @@ namespace qv {
 
 namespace {
 
-using Tags = std::initializer_list<StringView>;
+using Tags = THtmlTags;
 
-bool In(StringView tag, Tags tags) {
-  for (StringView t : tags)
-    if (t == tag) return true;
-  return false;
-}
-
-const Tags kVoidTags = {u"br", u"img", u"link", u"col", u"hr", u"frame", u"input", u"meta", u"wbr"};
 const Tags kBlockTags = {u"html",     u"address",  u"blockquote", u"head",     u"body",     u"xbody", u"dd",
                          u"div",      u"dl",       u"dt",         u"fieldset", u"form",     u"meta",  u"link",
                          u"title",    u"frame",    u"frameset",   u"h1",       u"h2",       u"h3",    u"h4",
@@ -164,15 +158,13 @@ String EscapeHTMLText(const String& S, int32_t ExtraLength) {
   for (size_t i = 0; i < S.size(); ++i) {
     Char c = S[i];
     if (c < 0x100) {
-      if (c == 0xA0) r += u"&nbsp;";
-      else if (c <= 8) {
-        r += u"&#";
-        r += Char(u'0' + c);
-        r += u';';
-      } else if (c == u'&') r += u"&amp;";
-      else if (c == u'<') r += u"&lt;";
-      else if (c == u'>') r += u"&gt;";
-      else r += c;
+      if (TextEscapeExtra[c] == 0) {
+        r += c;
+      } else {
+        char ref[8];
+        const int n = EscapeReference(c, true, ref);
+        for (int k = 0; k < n; ++k) r += Char(ref[k]);
+      }
     } else if (plain(c)) {
       r += c;
     } else if (c >= 0xD800 && c <= 0xDBFF) {
@@ -226,7 +218,7 @@ void THtmlNode::FastInnerHTML(TFastString& FS) {
       FS.Add(u"<!--").Add(FContent).Add(u"-->");
     } else if (TagType == htDirective) {
       FS.Add(u"<?").Add(FContent).Add(u"?>");
-    } else if (In(FTag, kVoidTags)) {
+    } else if (IsVoidTag(FTag)) {
       FS.AddChar(u'<').Add(FTag).Add(u"/>");
     } else {
       FS.AddChar(u'<').Add(FTag).Add(u"></").Add(FTag).AddChar(u'>');
@@ -240,7 +232,7 @@ void THtmlNode::FastInnerHTML(TFastString& FS) {
   }
   if (GetCount() == 0) {
     if (!tagged) return;
-    if (In(FTag, kVoidTags)) {
+    if (IsVoidTag(FTag)) {
       FS.Add(u"/>");
     } else {
       FS.AddChar(u'>');
@@ -325,12 +317,12 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int32_t Level, int32_t Spaces
       writeDirective();
     } else {
       if (AfterBlock) NewLine(FS, Level, Spaces);
-      if (In(FTag, kVoidTags)) FS.AddChar(u'<').Add(FTag).Add(u"/>");
+      if (IsVoidTag(FTag)) FS.AddChar(u'<').Add(FTag).Add(u"/>");
       else FS.AddChar(u'<').Add(FTag).Add(u"></").Add(FTag).AddChar(u'>');
     }
     return;
   }
-  const bool isBlock = In(FTag, kBlockTags);
+  const bool isBlock = TagIn(FTag, kBlockTags);
   const bool tagged = !FTag.empty();
   const int32_t before = FS.TotalLength();
   if (FParent && tagged) {
@@ -342,7 +334,7 @@ void THtmlNode::FastFormattedHTML(TFastString& FS, int32_t Level, int32_t Spaces
   AfterBlock = isBlock;
   if (GetCount() == 0) {
     if (FParent && tagged) {
-      if (In(FTag, kVoidTags)) {
+      if (IsVoidTag(FTag)) {
         FS.Add(u"/>");
       } else {
         FS.AddChar(u'>');
@@ -386,7 +378,7 @@ void THtmlNode::FastInnerText(TFastString& FS) {
   if (FTag != u"head" && FNodes)
     for (THtNode* c : *FNodes)
       if (THtmlNode* h = AsHtml(c)) h->FastInnerText(FS);
-  if (In(FTag, kLineEndTags)) FS.AddChar(u'\n');
+  if (TagIn(FTag, kLineEndTags)) FS.AddChar(u'\n');
 }
 
 String THtmlNode::GetInnerText() {
@@ -412,9 +404,9 @@ String THtmlNode::GetInnerText() {
     }
   }
 
-  if (!r.empty() && In(FTag, kParagraphTags)) {
+  if (!r.empty() && TagIn(FTag, kParagraphTags)) {
     const THtNode* p = FParent;
-    if (p && p->FNodes && (In(p->FTag, kParagraphTags) || p->FTag == u"body")) {
+    if (p && p->FNodes && (TagIn(p->FTag, kParagraphTags) || p->FTag == u"body")) {
       const bool earlier = known ? ctx.EarlierContent : EarlierContentBefore(this);
       r = earlier ? u"\n" + rtl::Trim(r) : rtl::TrimLeft(r);
     } else {

@@ -387,6 +387,23 @@ void THtNodeList::QuickSort(int32_t L, int32_t R, Less&& CompareToPivot, bool Sw
   }
 }
 
+template <typename Less>
+void THtNodeList::SortAndRelink(Less&& CompareToPivot, bool SwapInParents) {
+  // Swapping items must not free them, and an owning list's sibling links follow the new order
+  // also when a comparison raises.
+  const bool owns = OwnsObjects();
+  SetOwnsObjects(false);
+  try {
+    if (Count() > 1) QuickSort(0, Count() - 1, CompareToPivot, SwapInParents);
+  } catch (...) {
+    SetOwnsObjects(owns);
+    if (owns) RelinkAll();
+    throw;
+  }
+  SetOwnsObjects(owns);
+  if (owns) RelinkAll();
+}
+
 void THtNodeList::SortbyAttr(const String& AttrName, THtSortCompareType Compare, bool Asc) {
   struct Key {
     String Name;
@@ -414,17 +431,7 @@ void THtNodeList::SortbyAttr(const String& AttrName, THtSortCompareType Compare,
     }
     return 0;
   };
-  bool owns = OwnsObjects();
-  SetOwnsObjects(false);
-  try {
-    if (Count() > 1) QuickSort(0, Count() - 1, cmp, false);
-  } catch (...) {
-    SetOwnsObjects(owns);
-    if (owns) RelinkAll();
-    throw;
-  }
-  SetOwnsObjects(owns);
-  if (owns) RelinkAll();
+  SortAndRelink(cmp, false);
 }
 
 void THtNodeList::SortElements(void* Func, bool Asc) {
@@ -432,17 +439,7 @@ void THtNodeList::SortElements(void* Func, bool Asc) {
     int32_t r = a->CallCompareFunction(Func, b);
     return Asc ? r : -r;
   };
-  bool owns = OwnsObjects();
-  SetOwnsObjects(false);
-  try {
-    if (Count() > 1) QuickSort(0, Count() - 1, cmp, true);
-  } catch (...) {
-    SetOwnsObjects(owns);
-    if (owns) RelinkAll();
-    throw;
-  }
-  SetOwnsObjects(owns);
-  if (owns) RelinkAll();
+  SortAndRelink(cmp, true);
 }
 
 }  // namespace qv

@@ -162,6 +162,9 @@ class THtNodeList : public THtObjectList, public IHtNodeList {
   void ReplaceItems(const std::vector<THtNode*>& Items);
   template <typename Less>
   void QuickSort(int32_t L, int32_t R, Less&& CompareToPivot, bool SwapInParents);
+  // The whole list sorted, its sibling links then rebuilt (owning lists).
+  template <typename Less>
+  void SortAndRelink(Less&& CompareToPivot, bool SwapInParents);
 };
 
 }  // namespace qv

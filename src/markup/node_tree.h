@@ -1,7 +1,7 @@
 // The node of every markup tree: HTML documents (THtmlNode and the styled and layout nodes built
 // on it), XML parts (THtXMLNode) and the trees that the converters build. A node has a tag, a
 // sorted attribute list, an owned list of children with next-sibling links, a parent reference
-// and a text content. Also THtStringRec, the boxed string of the parser's name dictionaries.
+// and a text content.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,7 @@
 
 #include "foundation/object.h"
 #include "markup/element_classes.h"
-#include "markup/html_tokenizer.h"
+#include "markup/node_kinds.h"
 #include "rtl/classref.h"
 #include "rtl/datetime.h"
 #include "rtl/refcount.h"
@@ -23,14 +23,6 @@ class THtAttributes;
 class THtNodeList;
 class IHtNodeList;
 struct THtFreeChain;
-
-// One string as a dictionary entry: the HTML parser keeps one per distinct tag and attribute
-// name, keyed by Value, so that a tree holds each name once.
-class THtStringRec : public TObject {
- public:
-  String Value;
-  explicit THtStringRec(const String& AValue) : Value(AValue) {}
-};
 
 using THtNodeClassRef = rtl::TClassRef<THtNode>;
 using TDate = rtl::TDateTime;

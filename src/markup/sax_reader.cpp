@@ -290,31 +290,6 @@ size_t WidenASCII(Char* D, const uint8_t* P, size_t N) {
   return i;
 }
 
-// The length of the well-formed UTF-8 sequence at P (at most N bytes), with its code point in
-// Cp; 0 when the bytes are not one.
-size_t UTF8Sequence(const uint8_t* P, size_t N, uint32_t& Cp) {
-  const uint8_t c = P[0];
-  auto cont = [&](size_t i) { return i < N && (P[i] & 0xC0) == 0x80; };
-  if (c >= 0xC2 && c <= 0xDF) {
-    if (!cont(1)) return 0;
-    Cp = (uint32_t(c & 0x1F) << 6) | (P[1] & 0x3F);
-    return 2;
-  }
-  if (c >= 0xE0 && c <= 0xEF) {
-    if (!cont(1) || !cont(2)) return 0;
-    if ((c == 0xE0 && P[1] < 0xA0) || (c == 0xED && P[1] > 0x9F)) return 0;
-    Cp = (uint32_t(c & 0x0F) << 12) | (uint32_t(P[1] & 0x3F) << 6) | (P[2] & 0x3F);
-    return 3;
-  }
-  if (c >= 0xF0 && c <= 0xF4) {
-    if (!cont(1) || !cont(2) || !cont(3)) return 0;
-    if ((c == 0xF0 && P[1] < 0x90) || (c == 0xF4 && P[1] > 0x8F)) return 0;
-    Cp = (uint32_t(c & 0x07) << 18) | (uint32_t(P[1] & 0x3F) << 12) | (uint32_t(P[2] & 0x3F) << 6) | (P[3] & 0x3F);
-    return 4;
-  }
-  return 0;
-}
-
 }  // namespace
 
 void THtSAXXMLParser::AppendDecoded(String& Out, const uint8_t* P, size_t N) const {
@@ -339,8 +314,9 @@ void THtSAXXMLParser::AppendDecoded(String& Out, const uint8_t* P, size_t N) con
       o += n;
       continue;
     }
-    uint32_t cp;
-    size_t len = UTF8Sequence(P + i, N - i, cp);
+    char32_t cp;
+    size_t invalid;
+    size_t len = rtl::UTF8SequenceAt(P + i, N - i, cp, invalid);
     if (len == 0) {
       // Malformed bytes: the runtime's decoder gives the replacement characters for the rest.
       Out.resize(old + o);

@@ -73,49 +73,19 @@ bool DecodeUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& out) {
         }
       }
       char32_t cp;
-      size_t need;
-      uint8_t lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
-      if (b >= 0xC2 && b <= 0xDF) {
-        cp = b & 0x1F;
-        need = 1;
-      } else if (b >= 0xE0 && b <= 0xEF) {
-        cp = b & 0x0F;
-        need = 2;
-        if (b == 0xE0) lo = 0xA0;       // no overlong forms
-        else if (b == 0xED) hi = 0x9F;  // no surrogates
-      } else if (b >= 0xF0 && b <= 0xF4) {
-        cp = b & 0x07;
-        need = 3;
-        if (b == 0xF0) lo = 0x90;
-        else if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-      } else {
-        *d++ = Char(rtl::kReplacementChar);
-        ++i;
-        continue;
-      }
-      size_t j = i + 1;
-      bool ok = true;
-      for (size_t k = 0; k < need; ++k, ++j) {
-        if (j >= N) {
-          ok = false;
-          break;
-        }
-        uint8_t c = P[j];
-        if (k == 0 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) {
-          ok = false;
-          break;
-        }
-        cp = (cp << 6) | (c & 0x3F);
-      }
-      i = j;
-      if (!ok) {
+      size_t invalid;
+      const size_t n = rtl::UTF8SequenceAt(P + i, N - i, cp, invalid);
+      if (n == 0) {
         *d++ = Char(rtl::kReplacementChar);  // a maximal invalid subpart
+        i += invalid;
       } else if (cp < 0x10000) {
         *d++ = Char(cp);
+        i += n;
       } else {
         cp -= 0x10000;
         *d++ = Char(0xD800 + (cp >> 10));
         *d++ = Char(0xDC00 + (cp & 0x3FF));
+        i += n;
       }
     }
     out.append(buf, size_t(d - buf));

@@ -13,17 +13,6 @@ namespace qv {
 
 namespace {
 
-constexpr std::array<uint8_t, 256> MakeXMLEscapeExtra() {
-  std::array<uint8_t, 256> t{};
-  for (int c = 0; c <= 8; ++c) t[size_t(c)] = 3;
-  t[u'"'] = 5;
-  t[u'&'] = 4;
-  t[u'<'] = 3;
-  t[u'>'] = 3;
-  t[0xA0] = 5;
-  return t;
-}
-
 inline bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
 inline bool IsLowSurrogate(Char c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
@@ -37,21 +26,7 @@ bool IsBlank(StringView s) {
 // i points at the character and is advanced past a surrogate pair's low half.
 int EscapeOne(StringView s, size_t& i, char* buf) {
   Char c = s[i];
-  switch (c) {
-    case u'"': std::memcpy(buf, "&quot;", 6); return 6;
-    case u'&': std::memcpy(buf, "&amp;", 5); return 5;
-    case u'<': std::memcpy(buf, "&lt;", 4); return 4;
-    case u'>': std::memcpy(buf, "&gt;", 4); return 4;
-    case 0xA0: std::memcpy(buf, "&#160;", 6); return 6;
-    default: break;
-  }
-  if (c <= 8) {
-    buf[0] = '&';
-    buf[1] = '#';
-    buf[2] = char('0' + c);
-    buf[3] = ';';
-    return 4;
-  }
+  if (c <= 0xFF) return EscapeReference(c, false, buf);
   // A surrogate pair: "&#x" and the code point in six upper-case hexadecimal digits.
   uint32_t cp = 0x10000 + ((uint32_t(c) - 0xD800) << 10) + (uint32_t(s[i + 1]) - 0xDC00);
   ++i;
@@ -193,7 +168,6 @@ void AddInstructions(TFastString& FS, const THtXMLNode* n) {
 
 }  // namespace
 
-const std::array<uint8_t, 256> XMLEscapeExtra = MakeXMLEscapeExtra();
 
 int32_t XMLEscapeLength(StringView S) {
   int64_t r = 0;

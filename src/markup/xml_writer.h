@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "markup/escape_tables.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -15,9 +16,8 @@ class THtNode;
 class TFastString;
 class TFastRawString;
 
-// The number of extra output characters EscapeXMLText needs for each code 0-255: 3 for 0-8, 5 for
-// '"', 4 for '&', 3 for '<' and '>', 5 for U+00A0, 0 for all others.
-extern const std::array<uint8_t, 256> XMLEscapeExtra;
+// XMLEscapeExtra (escape_tables.h) holds the extra output characters EscapeXMLText needs for each
+// code 0-255: 3 for 0-8, 5 for '"', 4 for '&', 3 for '<' and '>', 5 for U+00A0.
 
 // The UTF-8 declaration of the UTF-8 writers.
 inline constexpr const char* XMLUTF8Header = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>";

@@ -326,31 +326,15 @@ RawByteString EncodeUTF32(StringView s, bool bigEndian) {
 bool IsValidUTF8(const uint8_t* p, size_t len) {
   size_t i = 0;
   while (i < len) {
-    uint8_t b = p[i];
-    if (b < 0x80) {
+    if (p[i] < 0x80) {
       ++i;
       continue;
     }
-    size_t need;
-    uint8_t lo = 0x80, hi = 0xBF;
-    if (b >= 0xC2 && b <= 0xDF) {
-      need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      need = 2;
-      if (b == 0xE0) lo = 0xA0;
-      else if (b == 0xED) hi = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      need = 3;
-      if (b == 0xF0) lo = 0x90;
-      else if (b == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (len - i - 1 < need) return false;
-    if (p[i + 1] < lo || p[i + 1] > hi) return false;
-    for (size_t k = 2; k <= need; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
-    i += need + 1;
+    char32_t cp;
+    size_t invalid;
+    const size_t n = UTF8SequenceAt(p + i, len - i, cp, invalid);
+    if (n == 0) return false;
+    i += n;
   }
   return true;
 }

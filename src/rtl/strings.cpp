@@ -11,7 +11,6 @@ namespace rtl {
 
 namespace {
 
-inline bool IsCont(uint8_t b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
@@ -50,43 +49,21 @@ String UTF8ToUTF16(const uint8_t* p, size_t len) {
     }
     while (i < len && p[i] < 0x80) *d++ = Char(p[i++]);
     if (i >= len) break;
-    uint8_t b = p[i];
     char32_t cp;
-    size_t need;
-    uint8_t lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (b >= 0xC2 && b <= 0xDF) {
-      cp = b & 0x1F; need = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      cp = b & 0x0F; need = 2;
-      if (b == 0xE0) lo = 0xA0;       // no overlong forms
-      else if (b == 0xED) hi = 0x9F;  // no surrogates
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      cp = b & 0x07; need = 3;
-      if (b == 0xF0) lo = 0x90;
-      else if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
-    } else {
-      *d++ = Char(kReplacementChar);
-      ++i;
-      continue;
-    }
-    size_t j = i + 1;
-    bool ok = true;
-    for (size_t k = 0; k < need; ++k, ++j) {
-      if (j >= len) { ok = false; break; }
-      uint8_t c = p[j];
-      if (k == 0 ? (c < lo || c > hi) : !IsCont(c)) { ok = false; break; }
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    i = j;
-    if (!ok) {
+    size_t invalid;
+    const size_t n = UTF8SequenceAt(p + i, len - i, cp, invalid);
+    if (n == 0) {
       // A maximal invalid subpart becomes one replacement character.
       *d++ = Char(kReplacementChar);
+      i += invalid;
     } else if (cp < 0x10000) {
       *d++ = Char(cp);
+      i += n;
     } else {
       cp -= 0x10000;
       *d++ = Char(0xD800 + (cp >> 10));
       *d++ = Char(0xDC00 + (cp & 0x3FF));
+      i += n;
     }
   }
   out.resize(size_t(d - out.data()));

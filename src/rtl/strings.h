@@ -20,6 +20,48 @@ using TBytes = std::vector<uint8_t>;
 
 inline constexpr char32_t kReplacementChar = 0xFFFD;
 
+// The one strict UTF-8 decoding step: the sequence at P[0] (a byte of 0x80 or more, N >= 1
+// bytes readable) in shortest form, no surrogate, nothing above U+10FFFF. Returns its length
+// with its code point in Cp; 0 when the bytes are not one, with Invalid the length of the
+// maximal invalid subpart there (at least 1), which one replacement character stands for.
+inline size_t UTF8SequenceAt(const uint8_t* P, size_t N, char32_t& Cp, size_t& Invalid) {
+  const uint8_t b = P[0];
+  size_t need;
+  uint8_t lo = 0x80, hi = 0xBF;  // the allowed range of the second byte
+  char32_t cp;
+  if (b >= 0xC2 && b <= 0xDF) {
+    cp = b & 0x1F;
+    need = 1;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    cp = b & 0x0F;
+    need = 2;
+    if (b == 0xE0) lo = 0xA0;       // no overlong forms
+    else if (b == 0xED) hi = 0x9F;  // no surrogates
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    cp = b & 0x07;
+    need = 3;
+    if (b == 0xF0) lo = 0x90;
+    else if (b == 0xF4) hi = 0x8F;  // nothing above U+10FFFF
+  } else {
+    Invalid = 1;
+    return 0;
+  }
+  for (size_t j = 1; j <= need; ++j) {
+    if (j >= N) {
+      Invalid = j;
+      return 0;
+    }
+    const uint8_t c = P[j];
+    if (j == 1 ? (c < lo || c > hi) : (c & 0xC0) != 0x80) {
+      Invalid = j;
+      return 0;
+    }
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  Cp = cp;
+  return need + 1;
+}
+
 // UTF-8 -> UTF-16. Invalid input (stray continuation bytes, overlong forms, truncated
 // sequences, surrogates encoded in UTF-8, values above U+10FFFF) becomes U+FFFD, one per
 // maximal invalid subpart as the Unicode standard recommends.
