@@ -621,6 +621,9 @@ void TOTFCMAPTable::SaveToStream(TStream& Stream) {
   for (size_t i = 0; i < Subtables.size(); ++i) add(Subtables[i]->PlatformID, Subtables[i]->EncodingID, i);
   for (size_t i = 0; i < Subtables.size(); ++i) {
     const TCMAPFormatTable& s = *Subtables[i];
+    // Variation sequences (format 14) and many-to-one maps (format 13) have no Windows twin:
+    // a (3, 10) record must lead to a map of characters to glyphs.
+    if (s.Format == 14 || s.Format == 13) continue;
     bool f4 = s.Format == 4;
     if (s.PlatformID == 0 && s.EncodingID >= 3) add(3, f4 ? 1 : 10, i);
     if (s.PlatformID == 3 && (s.EncodingID == 1 || s.EncodingID == 10)) add(0, f4 ? 3 : 4, i);

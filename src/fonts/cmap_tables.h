@@ -164,7 +164,7 @@ struct TCMAPEncodingRec {
 
 class TOTFCMAPTable : public TOTFTable {
  public:
-  explicit TOTFCMAPTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFCMAPTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("cmap"); }
 
   std::vector<std::unique_ptr<TCMAPFormatTable>> Subtables;
   uint16_t version = 0, numTables = 0;

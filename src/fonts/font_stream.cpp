@@ -25,16 +25,6 @@ uint64_t SwapInt64(uint64_t Value) {
   return (uint64_t(Swap32(uint32_t(Value))) << 32) | Swap32(uint32_t(Value >> 32));
 }
 
-uint32_t MakeTag(const char* Letters) {
-  uint32_t t = 0;
-  bool ended = false;
-  for (int i = 0; i < 4; ++i) {
-    if (!ended && Letters[i] == 0) ended = true;
-    t = (t << 8) | (ended ? uint32_t(' ') : uint8_t(Letters[i]));
-  }
-  return t;
-}
-
 String TagToString(uint32_t Tag) {
   String s(4, u' ');
   for (int i = 0; i < 4; ++i) s[size_t(i)] = Char((Tag >> (24 - 8 * i)) & 0xFF);

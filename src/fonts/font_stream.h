@@ -47,7 +47,15 @@ inline void PutU32BE(uint8_t* P, uint32_t V) {
 }
 
 // A tag from its four letters ("cmap" is 0x636D6170); a shorter text is padded with blanks.
-uint32_t MakeTag(const char* Letters);
+constexpr uint32_t MakeTag(const char* Letters) {
+  uint32_t t = 0;
+  bool ended = false;
+  for (int i = 0; i < 4; ++i) {
+    if (!ended && Letters[i] == 0) ended = true;
+    t = (t << 8) | (ended ? uint32_t(' ') : uint32_t(uint8_t(Letters[i])));
+  }
+  return t;
+}
 // The four tag letters, most significant byte first.
 String TagToString(uint32_t Tag);
 

@@ -392,15 +392,11 @@ void TOTFFont::RemoveTable(uint32_t ATag) {
   auto it = std::find_if(Tables.begin(), Tables.end(), [&](const auto& t) { return t->Tag == ATag; });
   if (it == Tables.end()) return;
   TOTFTable* t = it->get();
-  TOTFTable** refs[] = {reinterpret_cast<TOTFTable**>(&Cmap), reinterpret_cast<TOTFTable**>(&Head),
-                        reinterpret_cast<TOTFTable**>(&HHea), reinterpret_cast<TOTFTable**>(&MaxP),
-                        reinterpret_cast<TOTFTable**>(&Name), reinterpret_cast<TOTFTable**>(&HMtx),
-                        reinterpret_cast<TOTFTable**>(&OS2),  reinterpret_cast<TOTFTable**>(&Post),
-                        reinterpret_cast<TOTFTable**>(&Loca), reinterpret_cast<TOTFTable**>(&Glyf),
-                        &GPOS, &GSUB,
-                        reinterpret_cast<TOTFTable**>(&Kern), reinterpret_cast<TOTFTable**>(&CFF)};
-  for (TOTFTable** r : refs)
-    if (*r == t) *r = nullptr;
+  auto clear = [t](auto*& ref) {
+    if (ref == t) ref = nullptr;
+  };
+  clear(Cmap), clear(Head), clear(HHea), clear(MaxP), clear(Name), clear(HMtx), clear(OS2), clear(Post);
+  clear(Loca), clear(Glyf), clear(GPOS), clear(GSUB), clear(Kern), clear(CFF);
   Tables.erase(it);
 }
 

@@ -356,7 +356,10 @@ String TOTFNameTable::GetString(int32_t Index) const {
   const TOTFNameRec& r = Records[size_t(Index)];
   const TBytes& b = Strings[size_t(Index)];
   String s;
-  if (r.platformID == 1 && r.encodingID == 0) return rtl::DecodeCodePage(b.data(), b.size(), 10000);
+  if (r.platformID == 1 && r.encodingID == 0) {
+    if (rtl::IsCodePageSupported(10000)) return rtl::DecodeCodePage(b.data(), b.size(), 10000);
+    return rtl::Latin1ToString(std::string_view(reinterpret_cast<const char*>(b.data()), b.size()));
+  }
   if (r.platformID == 0 || r.platformID == 3 || r.platformID == 1) {
     for (size_t i = 0; i + 1 < b.size(); i += 2) s.push_back(Char(GetU16BE(&b[i])));
     return s;

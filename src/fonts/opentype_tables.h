@@ -15,7 +15,8 @@
 
 namespace qv {
 
-// Raw bytes, written back unchanged.
+// Raw bytes, written back unchanged. The typed classes below set their own Tag when created, so
+// a table built in memory is written under its tag; a raw table gets its tag from its creator.
 class TOTFUnknownTable : public TOTFTable {
  public:
   using TOTFTable::TOTFTable;
@@ -88,7 +89,7 @@ static_assert(sizeof(TPostScriptHeader) == 32);
 
 class TOTFFontHeaderTable : public TOTFTable {
  public:
-  explicit TOTFFontHeaderTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFFontHeaderTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("head"); }
   TOTFFontHeader Header{};
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
   void SaveToStream(TStream& Stream) override;
@@ -97,7 +98,7 @@ class TOTFFontHeaderTable : public TOTFTable {
 
 class TOTFHHeaderTable : public TOTFTable {
  public:
-  explicit TOTFHHeaderTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFHHeaderTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("hhea"); }
   TOTFHHeader Header{};
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
   void SaveToStream(TStream& Stream) override;
@@ -111,7 +112,7 @@ struct TOTFHMetricsRec {
 
 class TOTFHMetricsTable : public TOTFTable {
  public:
-  explicit TOTFHMetricsTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFHMetricsTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("hmtx"); }
   std::vector<TOTFHMetricsRec> HMetrics;
   std::vector<int16_t> LeftSideBearings;
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
@@ -121,7 +122,7 @@ class TOTFHMetricsTable : public TOTFTable {
 
 class TOTFMaxProfileTable : public TOTFTable {
  public:
-  explicit TOTFMaxProfileTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFMaxProfileTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("maxp"); }
   TOTFMaxProfile Profile{};
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
   void SaveToStream(TStream& Stream) override;
@@ -140,7 +141,7 @@ struct TOTFLangTagRec {
 
 class TOTFNameTable : public TOTFTable {
  public:
-  explicit TOTFNameTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFNameTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("name"); }
   TOTFNameTableRec NameHeader;
   std::vector<TOTFNameRec> Records;
   std::vector<TBytes> Strings;  // one per record, as stored in the file
@@ -166,7 +167,7 @@ class TOTFNameTable : public TOTFTable {
 
 class TOTFOS2Table : public TOTFTable {
  public:
-  explicit TOTFOS2Table(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFOS2Table(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("OS/2"); }
   TOS2Table OS2{};
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
   void SaveToStream(TStream& Stream) override;
@@ -181,7 +182,7 @@ struct TPostScriptHeader2 {
 
 class TOTFPostScriptTable : public TOTFTable {
  public:
-  explicit TOTFPostScriptTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFPostScriptTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("post"); }
   TPostScriptHeader PostHeader{};
   TPostScriptHeader2 Header2;
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
@@ -207,7 +208,7 @@ struct TKernHeader {
 
 class TOTFKerningTable : public TOTFUnknownTable {
  public:
-  explicit TOTFKerningTable(TOTFFont* AFont) : TOTFUnknownTable(AFont) {}
+  explicit TOTFKerningTable(TOTFFont* AFont) : TOTFUnknownTable(AFont) { Tag = MakeTag("kern"); }
   TKernHeader KernHeader;
   std::vector<TKernSubtable0Header> Subtables;
   void LoadFromStream(TStream& Stream, uint32_t ALength, uint32_t ATag) override;
@@ -215,7 +216,7 @@ class TOTFKerningTable : public TOTFUnknownTable {
 
 class TOTFLocaTable : public TOTFTable {
  public:
-  explicit TOTFLocaTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFLocaTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("loca"); }
   bool ShortOffsets = false;
   std::vector<uint16_t> Offsets16;  // offset / 2
   std::vector<uint32_t> Offsets32;
@@ -255,7 +256,7 @@ inline constexpr uint16_t WE_HAVE_A_TWO_BY_TWO = 0x0080;
 
 class TOTFGlyphTable : public TOTFTable {
  public:
-  explicit TOTFGlyphTable(TOTFFont* AFont) : TOTFTable(AFont) {}
+  explicit TOTFGlyphTable(TOTFFont* AFont) : TOTFTable(AFont) { Tag = MakeTag("glyf"); }
   std::vector<TOTFGlyph> Glyphs;
 
   int32_t Count() const { return int32_t(Glyphs.size()); }

@@ -92,6 +92,24 @@ TEST(CmapTable, SharedSubtableLoadsOnceAndRecordsAreSortedWithoutTwins) {
   EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 3}, {0, 4}, {3, 1}, {3, 10}}));
 }
 
+TEST(CmapTable, VariationSequencesGetNoWindowsTwin) {
+  Bytes f4 = Format4({{0x41, 0x5A, uint16_t(3 - 0x41), 0}, {0xFFFF, 0xFFFF, 1, 0}}, {});
+  BE f14;
+  f14.u16(14).u32(10 + 11).u32(1).u8(0).u8(0xFE).u8(0x0F).u32(0).u32(0);
+  auto t = LoadCmap(Cmap({{0, 3, 0}, {0, 5, 1}, {3, 1, 0}}, {f4, f14.b}));
+  ASSERT_EQ(t->SubtableCount(), 2);
+  Bytes out = SaveCmap(*t);
+  std::vector<std::pair<int, int>> keys;
+  for (auto& r : RecordsOf(out)) keys.emplace_back(std::get<0>(r), std::get<1>(r));
+  EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{0, 3}, {0, 5}, {3, 1}}));
+  auto again = LoadCmap(out);
+  ASSERT_EQ(again->SubtableCount(), 2);
+  auto* v = dynamic_cast<TCMAPFormat14Table*>(again->GetSubtable(1));
+  ASSERT_NE(v, nullptr);
+  ASSERT_EQ(v->Records.size(), 1u);
+  EXPECT_EQ(v->Records[0].varSelector, 0xFE0Fu);
+}
+
 TEST(CmapTable, BuiltFormat4MapsAndWritesThreeSegments) {
   TCMAPFormat4Table t;
   t.AddRange(0x20, 0x7E, 3);

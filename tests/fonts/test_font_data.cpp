@@ -1,6 +1,9 @@
 // The built-in font data: glyph list, PDF encodings, symbol maps, script and joining tables.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "fonts/font_unit.h"
 #include "fonts/glyph_names.h"
 #include "fonts/pdf_encodings.h"
@@ -162,4 +165,15 @@ TEST(FontData, CFFStandardStrings) {
   EXPECT_EQ(CFFStandardString(1), u"space");
   EXPECT_EQ(CFFStandardString(390), u"Semibold");
   EXPECT_EQ(CFFStandardString(391), u"");
+}
+
+TEST(FontData, FirstUseFromManyThreadsBuildsOneSetOfTables) {
+  // ctest runs each test in a process of its own, so the first call happens here.
+  std::vector<const TFontData*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = &FontData(); });
+  for (auto& t : threads) t.join();
+  for (const TFontData* d : seen) EXPECT_EQ(d, seen[0]);
+  EXPECT_EQ(seen[0]->GlyphList->Count(), 4281 + 224);
 }

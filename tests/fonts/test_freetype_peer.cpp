@@ -10,7 +10,10 @@
 #include FT_TRUETYPE_IDS_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <set>
 
@@ -120,20 +123,70 @@ std::vector<long> Outline(FT_Face f, FT_UInt g) {
   return v;
 }
 
+// What `qvtool font FILE --index N --chars TEXT` must print, from FreeType's view of the font.
+std::string ExpectedQvtool(FT_Face f, const std::u32string& chars) {
+  std::string out = "family=" + FTName(f, 1) + "\nsubfamily=" + FTName(f, 2) + "\n";
+  auto* hhea = static_cast<TT_HoriHeader*>(FT_Get_Sfnt_Table(f, FT_SFNT_HHEA));
+  char line[200];
+  std::snprintf(line, sizeof line, "units-per-em=%d\nglyphs=%ld\nascender=%d descender=%d line-gap=%d\n",
+                f->units_per_EM, long(f->num_glyphs), hhea->Ascender, hhea->Descender, hhea->Line_Gap);
+  out += line;
+  FT_ULong count = 0;
+  FT_Sfnt_Table_Info(f, 0, nullptr, &count);
+  std::vector<uint32_t> tags;
+  for (FT_UInt i = 0; i < count; ++i) {
+    FT_ULong tag, len;
+    FT_Sfnt_Table_Info(f, i, &tag, &len);
+    tags.push_back(uint32_t(tag));
+  }
+  std::sort(tags.begin(), tags.end());
+  out += "tables=";
+  for (size_t i = 0; i < tags.size(); ++i) {
+    if (i) out += ",";
+    for (int k = 3; k >= 0; --k) out += char(tags[i] >> (8 * k));
+  }
+  out += "\n";
+  for (char32_t c : chars) {
+    FT_UInt g = FT_Get_Char_Index(f, c);
+    FT_Fixed a = 0;
+    FT_Get_Advance(f, g, FT_LOAD_NO_SCALE, &a);
+    std::snprintf(line, sizeof line, "U+%04X gid=%u advance=%ld\n", unsigned(c), g, long(a));
+    out += line;
+  }
+  return out;
+}
+
+std::string RunQvtool(const Bytes& font, int index, const std::string& chars) {
+  char path[] = "/tmp/qv_font_XXXXXX";
+  int fd = mkstemp(path);
+  if (fd < 0) return "(no temporary file)";
+  if (write(fd, font.data(), font.size()) != ssize_t(font.size())) return "(short write)";
+  close(fd);
+  std::string cmd = std::string(QVTOOL_PATH) + " font " + path + " --index " + std::to_string(index) +
+                    " --chars '" + chars + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  unlink(path);
+  return out;
+}
+
 }  // namespace
 
 class FreeTypePeer : public ::testing::TestWithParam<size_t> {};
 
-TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
-  FreeType ft;
+// Loads a font with ours and FreeType, writes it as sfnt and WOFF and compares everything.
+void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
   {
-    const TFontCase c = Cases()[GetParam()];
-    auto bytes = c.Get();
-    if (!bytes) GTEST_SKIP() << c.Name << ": font not available (QV_CORPUS or the font package)";
+    const TFontCase c{"", nullptr, index};
     TOTFFont font;
     font.CollectionIndex = c.Index;
-    font.LoadFromBytes(*bytes);
-    Face orig(ft, *bytes, c.Index);
+    font.LoadFromBytes(bytes);
+    Face orig(ft, bytes, c.Index);
     ASSERT_NE(orig.F, nullptr);
 
     // The figures of qvtool font.
@@ -155,6 +208,11 @@ TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
       ftTags.insert(uint32_t(tag));
     }
     EXPECT_EQ(ourTags, ftTags);
+    // qvtool prints the same figures (a character the font lacks gives gid 0).
+    const std::string sample = "A\u00e9\u0416\u4e2d\U0001F600\ufb01";
+    if (runQvtool) {
+      EXPECT_EQ(RunQvtool(bytes, c.Index, sample), ExpectedQvtool(orig.F, U"A\u00e9\u0416\u4e2d\U0001F600\ufb01"));
+    }
 
     TBytesStream sfntStream, woffStream;
     font.SaveToStream(sfntStream);
@@ -202,9 +260,55 @@ TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
   }
 }
 
+
+TEST_P(FreeTypePeer, RoundTripThroughSfntAndWOFF) {
+  FreeType ft;
+  const TFontCase c = Cases()[GetParam()];
+  auto bytes = c.Get();
+  if (!bytes) GTEST_SKIP() << c.Name << ": font not available (QV_CORPUS or the font package)";
+  CheckFont(ft, *bytes, c.Index, true);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fonts, FreeTypePeer, ::testing::Range(size_t(0), Cases().size()),
                          [](const ::testing::TestParamInfo<size_t>& i) {
                            std::string n = Cases()[i.param].Name;
+                           std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(uint8_t(ch)); }, '_');
+                           return n;
+                         });
+
+// Every font file of the font packages the tests install (the first font of a collection).
+class FreeTypePackages : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FreeTypePackages, EveryFontRoundTrips) {
+  std::string dir = GetParam();
+  std::vector<std::string> files;
+  if (FILE* p = popen(("ls " + dir + " 2>/dev/null").c_str(), "r")) {
+    char line[512];
+    while (fgets(line, sizeof line, p)) {
+      std::string f = line;
+      f.erase(f.find_last_not_of("\n") + 1);
+      if (f.size() > 4 && (f.ends_with(".ttf") || f.ends_with(".otf") || f.ends_with(".ttc"))) files.push_back(dir + "/" + f);
+    }
+    pclose(p);
+  }
+  if (files.empty()) GTEST_SKIP() << dir << ": no fonts installed";
+  FreeType ft;
+  for (const std::string& f : files) {
+    SCOPED_TRACE(f);
+    auto bytes = ReadFile(f);
+    ASSERT_TRUE(bytes);
+    CheckFont(ft, *bytes, 0, false);
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Dirs, FreeTypePackages,
+                         ::testing::Values("/usr/share/fonts/truetype/dejavu", "/usr/share/fonts/truetype/liberation2",
+                                           "/usr/share/fonts/truetype/noto", "/usr/share/fonts/opentype/noto",
+                                           "/usr/share/fonts/opentype/urw-base35"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                           std::string n = i.param;
+                           n = n.substr(n.find("fonts/") + 6);
                            std::replace_if(n.begin(), n.end(), [](char ch) { return !isalnum(uint8_t(ch)); }, '_');
                            return n;
                          });

@@ -66,7 +66,10 @@ TEST(OTFFont, FFTMIsDroppedOnLoadAndNotWritten) {
 TEST(OTFFont, UnalignedTablesAreWrittenAlignedSortedWithZeroChecksums) {
   TOTFFont f;
   f.LoadFromBytes(TinyWithExtra({{"zzzz", Bytes(5, 7)}, {"aaaa", Bytes(3, 9)}}, false));
-  TBytes out = SaveSfnt(f);
+  TBytesStream written;
+  f.SaveToStream(written);
+  EXPECT_EQ(written.Position(), 12 + 16 * 8);  // the writer stops just after the directory
+  TBytes out = written.Bytes();
   auto dir = SfntDirectory(out);
   ASSERT_EQ(dir.size(), 8u);
   for (size_t i = 0; i < dir.size(); ++i) {
@@ -256,4 +259,39 @@ TEST(OTFFont, TruncatedAndOverlongDirectoriesLoadWhatIsThere) {
   EXPECT_EQ(g.HMtx->HMetrics.size(), 3u);
   ASSERT_EQ(g.Glyf->Count(), 3);
   for (const auto& gl : g.Glyf->Glyphs) EXPECT_TRUE(gl.Empty);
+}
+
+TEST(OTFFont, FontBuiltInMemoryIsWrittenUnderItsTags) {
+  TOTFFont f;
+  f.Header.Version = kTrueTypeVersion;
+  f.Head = new TOTFFontHeaderTable(&f);
+  f.Head->Header.unitsPerEm = 1000;
+  f.MaxP = new TOTFMaxProfileTable(&f);
+  f.MaxP->Profile.version = 0x00010000;
+  f.HHea = new TOTFHHeaderTable(&f);
+  f.HMtx = new TOTFHMetricsTable(&f);
+  f.HMtx->HMetrics = {{600, 0}, {500, 20}};
+  f.Loca = new TOTFLocaTable(&f);
+  f.Glyf = new TOTFGlyphTable(&f);
+  f.Glyf->Glyphs.resize(2);
+  f.Glyf->Glyphs[1].Empty = false;
+  f.Glyf->Glyphs[1].numberOfContours = 1;
+  f.Glyf->Glyphs[1].xMax = 80;
+  Bytes body = SimpleGlyph(3);
+  f.Glyf->Glyphs[1].Data = TBytes(body.begin() + 10, body.end());
+  f.Cmap = new TOTFCMAPTable(&f);
+  auto* sub = new TCMAPFormat4Table();
+  sub->AddRange(0x41, 0x41, 1);
+  sub->AddRange(0xFFFF, 0xFFFF, 0x10000);
+  f.Cmap->AddSubtable(sub);
+  TOTFFont g;
+  g.LoadFromBytes(SaveSfnt(f));
+  EXPECT_EQ(g.TableCount(), 7);
+  EXPECT_EQ(g.UnitsPerEm(), 1000);
+  EXPECT_EQ(g.GlyphCount(), 2);
+  EXPECT_EQ(g.GlyphAdvance(1), 500);
+  EXPECT_EQ(g.Head->Header.xMax, 80);
+  ASSERT_NE(g.Cmap, nullptr);
+  EXPECT_EQ(g.Cmap->CharToGlyph(0x41), 1u);
+  EXPECT_EQ(g.Glyf->Glyphs[1].Data.size() % 4, 2u);  // 10 + data padded to 4
 }
