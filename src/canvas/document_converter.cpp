@@ -35,7 +35,7 @@ TConverterList& ConverterList() {
 }
 
 // Case-insensitive in the system's fixed Unicode case mapping.
-bool SameFileType(const String& a, const String& b) { return a.size() == b.size() && rtl::UpperCase(a) == rtl::UpperCase(b); }
+bool SameFileType(const String& a, const String& b) { return rtl::UpperCase(a) == rtl::UpperCase(b); }
 
 // The extension with its dot, upper case; empty when there is none.
 String UpperExt(const String& AFileName) { return rtl::UpperCase(rtl::ExtractFileExt(AFileName)); }

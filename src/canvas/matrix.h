@@ -7,6 +7,7 @@
 
 #include "foundation/object.h"
 #include "foundation/object_list.h"
+#include "rtl/classref.h"
 #include "rtl/geometry.h"
 #include "rtl/strings.h"
 
@@ -93,6 +94,8 @@ class THtCustomMatrix : public TObject {
   // Differs from the record's text: a scaled and translated matrix gives translate then scale.
   String AsString(bool UsePX) const;
 };
+
+using THtMatrixClass = rtl::TClassRef<THtCustomMatrix>;
 
 // Saved matrices are THtCustomMatrix objects; CurrentMatrix is owned by the stack.
 class THtCustomMatrixStack : public THtObjectList {

@@ -105,7 +105,7 @@ TEST(Path, Bounds) {
   EXPECT_EQ(r, TRectF(0, 0, 0, 0));
 
   THtCustomPath arc;
-  arc.AddArc(10, 20, 30, 40, 0, 90, 1);  // a quarter: the whole ellipse box counts
+  arc.AddArc(10, 20, 30, 40, 0, 90);  // a quarter: the whole ellipse box counts
   arc.GetBounds(r, nullptr);
   EXPECT_EQ(r, TRectF(10, 20, 40, 60));
 

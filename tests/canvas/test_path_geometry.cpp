@@ -268,3 +268,33 @@ TEST(PathGeometry, TranslateMovesEveryKind) {
   p.GetBounds(after, nullptr);
   EXPECT_EQ(after, TRectF(before.Left + 10, before.Top + 20, before.Right + 10, before.Bottom + 20));
 }
+
+TEST(PathGeometry, HitTestOfArcsMatchesTheirFlattenedOutline) {
+  // Arcs far from the test line take short cuts; the answer must be that of the polygon the
+  // arcs flatten to (at the hit test's own tolerance), for every point of a grid.
+  THtCustomPath p;
+  p.AddRoundRect(0, 0, 40, 30, 8, 6);
+  p.CloseFigure();
+  p.MoveTo(50, 0);
+  p.LineTo(60, 0);
+  p.AddArc(55, 5, 20, 10, 270, 180, 1);
+  p.AddArc(45, 20, 30, 20, 0, -270, 1);
+  p.LineTo(50, 40);
+  p.MoveTo(90, 10);
+  p.AddArc(80, 0, 30, 30, 90, 300, 1);
+  p.AddEllipse(10, 40, 60, 20);
+  THtCustomPath flat;
+  p.Flatten(0.1f, flat);
+  TRectF b;
+  p.GetBounds(b, nullptr);
+  int mismatches = 0, inside = 0, total = 0;
+  for (float y = b.Top - 2.13f; y < b.Bottom + 2; y += 0.731f)
+    for (float x = b.Left - 2.29f; x < b.Right + 2; x += 0.677f) {
+      const bool a = p.ContainsPoint(x, y), f = flat.ContainsPoint(x, y);
+      mismatches += a != f;
+      inside += a;
+      ++total;
+    }
+  EXPECT_EQ(mismatches, 0);
+  EXPECT_GT(inside, total / 10);
+}
