@@ -58,6 +58,8 @@ class TElement : public TStyledHTMLNode {
   int32_t Depth = 0;
   // The min-content and max-content widths of the content, found by the box pass.
   float FMinContent = 0, FMaxContent = 0;
+  // The room floats take beside the box while it is laid out, when it keeps out of them.
+  float FFloatRoom = 0;
 
   // ---- Overrides of the node ----
   void SetParent(THtNode* Value) override;

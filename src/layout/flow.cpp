@@ -186,6 +186,16 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   return A;
 }
 
+bool TFlow::StartsFormattingContext(TElement* B) {
+  if (B->IsText()) return false;
+  TBaseElementStyle& s = *B->FStyle;
+  TDisplayStyle d = B->DisplayOf();
+  return !B->GetParent() || d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell ||
+         d == dsFlex || d == dsInlineFlex || d == dsInlineTable || s.FPosition == epAbsolute ||
+         s.FPosition == epFixed || s.FPosition == epRunning || B->IsFloated() ||
+         OverflowX(s) != eoVisible || OverflowY(s) != eoVisible || rtl::SameText(B->FTag, u"body");
+}
+
 void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   TElement* B = Run->E;
   THtLineInfo& li = Lines[size_t(Line)];
@@ -204,11 +214,25 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   int32_t A = int32_t(std::round(B->MarginTop));
   FY -= float(CollapseTopMargin(B, A));
   li.Y = FY;
-  Run->Left = 0;
+  // A box that starts its own formatting context keeps out of the floats beside it.
+  float left = 0;
+  B->FFloatRoom = 0;
+  if (Owner->FFloatMap && StartsFormattingContext(B)) {
+    float l = 0, r = 0;
+    Owner->FFloatMap->GetEdges(l, r, FY, std::max(1.0f, B->CalcHeight()));
+    l = std::round(l);
+    r = std::round(r);
+    if (l + r > 0) {
+      left = l;
+      B->FFloatRoom = l + r;
+    }
+  }
+  Run->Left = left;
   Run->Top = FY;
   Run->Line = Line;
-  B->OuterRect = rtl::TRectF(0, FY, B->CalcWidth(), FY + B->CalcHeight());
+  B->OuterRect = rtl::TRectF(left, FY, left + B->CalcWidth(), FY + B->CalcHeight());
   B->CalcLayout();
+  B->FFloatRoom = 0;
   Run->LogicalWidth = B->CalcWidth();
   Run->LogicalHeight = B->CalcHeight();
   li.Height = Run->LogicalHeight;

@@ -492,3 +492,13 @@ TEST_F(LayoutTest, TextTransformAndContentSizes) {
   EXPECT_EQ(Line(f, "div#w"), "div#w 0.00 0.00 30.00 25.00");
   EXPECT_EQ(Line(f, "div#b"), "div#b 0.00 25.00 25.00 12.50");
 }
+
+TEST_F(LayoutTest, BlocksBesideFloats) {
+  // A box with its own formatting context keeps out of the float; the lines of a plain block
+  // run beside it.
+  std::string d = Layout(Page("#f{float:left;width:100px;height:30px}#o{overflow:hidden}#n{height:5px}",
+                              "<div id=f></div><div id=o>abc</div><div id=n>x</div>").c_str());
+  EXPECT_EQ(Line(d, "div#o"), "div#o 100.00 0.00 300.00 12.50");
+  EXPECT_EQ(Line(d, "div#n"), "div#n 0.00 12.50 400.00 5.00");
+  EXPECT_NE(d.find("#text 100.00 12.50 5.00 12.50 \"x\""), std::string::npos) << d;
+}
