@@ -171,7 +171,7 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   }
   // The first child's margin joins its container's when nothing separates them.
   TElement* C = Owner;
-  if (C == B || C->GetParent() == nullptr || C == C->Document->BodyElement) return 0;
+  if (C == B || C->GetParent() == nullptr) return 0;
   if (C->IsOutOfFlow() || C->IsFloated() || C->IsAtomicInline()) return 0;
   TDisplayStyle d = C->DisplayOf();
   if (d != dsBlock && d != dsListItem) return 0;
@@ -288,6 +288,25 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
   li.Width = w;
   li.Ascent = ls.Any ? ls.Ascent : 0;
   li.Height = ls.Any ? ls.Ascent + ls.Descent : 0;
+  // With a line-height on the owner the line is as tall as the largest line height of its
+  // runs; the difference is shared above and below.
+  if (TElementStyle* os = Owner->Style(); os && os->LineHeightPx() >= 0) {
+    float inner = 0;
+    for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfOutofFlow) && !IsMarker(b) &&
+          !(b->Flags.Contains(trfBlank) && IsCollapsibleBlank(b))) {
+        TElement* e = b->E->IsText() ? b->E->GetParent() : b->E;
+        float lh = e && e->Style() ? e->Style()->LineHeightPx() : -1;
+        inner = std::max(inner, lh);
+      }
+      if (b == LastBox) break;
+    }
+    if (inner > li.Height) {
+      float extra = inner - li.Height;
+      li.Ascent += extra / 2;
+      li.Height = inner;
+    }
+  }
   // Runs aligned to the top or bottom make the line at least as tall as they are.
   if (aligned > li.Height) li.Height = aligned;
   const float lineDescent = li.Height - li.Ascent;
@@ -461,13 +480,16 @@ bool TFlow::CalcLines() {
           last = prev;
           break;
         }
-        if (C != first) {
-          // Only markers and out-of-flow runs before the block: they join the block's line.
-          CalcCurrentLine(first, prev, true);
-          Lines.emplace_back();
-          ++Line;
-          first = C;
+        // Runs without content before the block (blanks, markers, out-of-flow boxes) join the
+        // block's line and take no room.
+        for (THtLineBlock* b = first; b && b != C; b = b->NextBlock) {
+          b->Line = Line;
+          if (b->Flags.Contains(trfOutofFlow)) continue;
+          b->Left = 0;
+          b->Top = FY;
+          if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
         }
+        first = C;
         PlaceBlockLine(C);
         changed = true;
         last = C;
@@ -633,7 +655,7 @@ bool TFlow::CalcLines() {
   if (!Lines.empty() && Lines.back().IsBlock && Lines.back().FirstBox) {
     TElement* B = Lines.back().FirstBox->E;
     TElement* O = Owner;
-    bool can = O->GetParent() && O != O->Document->BodyElement && !O->IsOutOfFlow() &&
+    bool can = O->GetParent() && !O->IsOutOfFlow() &&
                !O->IsFloated() && !O->IsAtomicInline() &&
                (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
                O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&

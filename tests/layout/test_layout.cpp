@@ -3,6 +3,8 @@
 // metrics (every character half an em wide, ascent 0.8 em, runs 1.25 em tall).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -501,4 +503,16 @@ TEST_F(LayoutTest, BlocksBesideFloats) {
   EXPECT_EQ(Line(d, "div#o"), "div#o 100.00 0.00 300.00 12.50");
   EXPECT_EQ(Line(d, "div#n"), "div#n 0.00 12.50 400.00 5.00");
   EXPECT_NE(d.find("#text 100.00 12.50 5.00 12.50 \"x\""), std::string::npos) << d;
+}
+
+// A page of boxes without text, checked against the boxes headless Chromium gives
+// (tools/browser_layout.py); the root box differs by design: it is at least as tall as the view.
+TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
+  auto read = [](const std::string& name) {
+    std::ifstream f(std::string(QV_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  std::string page = read("boxes.html"), expected = read("boxes.expected");
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(Layout(page.c_str(), 800, 600), expected);
 }
