@@ -164,6 +164,14 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
     const THtLineInfo& prev = Lines[size_t(Line - 1)];
     if (!prev.IsBlock || !prev.FirstBox) return 0;
     TElement* P = prev.FirstBox->E;
+    // Margins collapse through an empty block: its own two margins and B's are one, as large
+    // as the largest of them.
+    if (P->InnerHeight <= 0 && P->BorderTop <= 0 && P->BorderBottom <= 0 && P->PaddingTop <= 0 &&
+        P->PaddingBottom <= 0 && !P->FStyle->MarginBottom().GetAuto() && A >= 0 &&
+        P->MarginTop >= 0 && P->MarginBottom >= 0) {
+      float all = float(A) + P->MarginTop + P->MarginBottom;
+      return int32_t(std::round(all - std::max({float(A), P->MarginTop, P->MarginBottom})));
+    }
     int32_t t = A, b = int32_t(std::round(P->MarginBottom));
     if (b < t) return b;
     if (t >= 0) return t;

@@ -512,7 +512,13 @@ TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
     std::ifstream f(std::string(QV_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
   };
-  std::string page = read("boxes.html"), expected = read("boxes.expected");
-  ASSERT_FALSE(page.empty());
-  EXPECT_EQ(Layout(page.c_str(), 800, 600), expected);
+  // Margins, auto margins, floats, clearance, overflow hidden beside a float, absolute and
+  // relative boxes; then inline blocks wrapping, border-box, min/max sizes, margins collapsing
+  // through an empty block, fixed boxes.
+  for (const char* name : {"boxes", "boxes2"}) {
+    SCOPED_TRACE(name);
+    std::string page = read(std::string(name) + ".html"), expected = read(std::string(name) + ".expected");
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(Layout(page.c_str(), 800, 600), expected);
+  }
 }
