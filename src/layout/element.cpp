@@ -84,7 +84,9 @@ void TElement::SetParent(THtNode* Value) {
     Document = p->Document;
     // A detached subtree that joins a document hands it to every descendant, iteratively.
     if (!old && Document && FNodes) {
-      for (THtNode* n = NextNode(); n && n->HasAsParent(this); n = n->NextNode())
+      THtNode* end = nullptr;
+      for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+      for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
         if (auto* e = AsElement(n)) {
           e->Document = Document;
           e->Flags.Exclude(efStyleCalculated);
