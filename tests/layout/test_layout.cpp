@@ -522,3 +522,9 @@ TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
     EXPECT_EQ(Layout(page.c_str(), 800, 600), expected);
   }
 }
+
+TEST(DocumentTree, ParseOnlyOnce) {
+  THtDocument doc;
+  doc.Parse(u"<p>x</p>");
+  EXPECT_THROW(doc.Parse(u"<p>y</p>"), EHtmlParserException);
+}
