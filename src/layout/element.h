@@ -147,6 +147,17 @@ class TElement : public TStyledHTMLNode {
   TElement* CommonParentWith(TElement* AElement) const;
   int32_t AbsoluteTagIndex() const;
 
+  // Parses HTML into elements inserted as the first children; answers the first of them.
+  TElement* InsertHTML(const String& HTML);
+
+  // ---- Services ----
+  // Applies or removes a dynamic pseudo-class, with Recursive on the whole subtree.
+  void SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive);
+  // Sets or clears a text flag on text elements: RecursiveUp climbs the parents (stopping at
+  // StopElement), RecursiveDown covers the subtree; both without recursion.
+  void SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                   TStyledHTMLNode* StopElement);
+
   // ---- Geometry ----
   // The border box in document coordinates, as the bounding box of its corners under the
   // transforms of the element and its ancestors.

@@ -528,3 +528,24 @@ TEST(DocumentTree, ParseOnlyOnce) {
   doc.Parse(u"<p>x</p>");
   EXPECT_THROW(doc.Parse(u"<p>y</p>"), EHtmlParserException);
 }
+
+TEST(ElementTree, InsertHtmlAndTextFlags) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a><i>old</i></div>");
+  auto* a = doc.BodyElement->GetChild(0);
+  TElement* first = a->InsertHTML(u"<b>one</b><u>two</u>");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->FTag, u"b");
+  ASSERT_EQ(a->ChildCount(), 3);
+  EXPECT_EQ(a->GetChild(1)->FTag, u"u");
+  EXPECT_EQ(a->GetChild(2)->FTag, u"i");
+  EXPECT_EQ(first->Document, &doc);
+  EXPECT_FALSE(doc.NeedReindex);
+  for (TElement* x = &doc; x->NextElement(); x = x->NextElement()) EXPECT_LT(x->Index, x->NextElement()->Index);
+  // A text flag set down the subtree reaches the text elements only.
+  a->SetTextFlag(tfInSelection, true, false, true, nullptr);
+  auto* t = static_cast<TTextElement*>(a->GetChild(2)->GetChild(0));
+  EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  a->SetTextFlag(tfInSelection, false, false, true, nullptr);
+  EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
+}
