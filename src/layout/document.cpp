@@ -80,8 +80,8 @@ bool THtDocument::GetURL(const String& URL, String& Text) {
 }
 
 void THtDocument::Parse(const String& HTML) {
+  if (ChildCount() > 0) throw EHtmlParserException(u"THtDOcument.Parse should be called only once");
   Painting = true;
-  DeleteAllChildren();
   BodyElement = nullptr;
   Styles.Clear();
   FImports = 0;

@@ -84,7 +84,9 @@ void TElement::SetParent(THtNode* Value) {
     Document = p->Document;
     // A detached subtree that joins a document hands it to every descendant, iteratively.
     if (!old && Document && FNodes) {
-      for (THtNode* n = NextNode(); n && n->HasAsParent(this); n = n->NextNode())
+      THtNode* end = nullptr;
+      for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+      for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
         if (auto* e = AsElement(n)) {
           e->Document = Document;
           e->Flags.Exclude(efStyleCalculated);
@@ -223,6 +225,54 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
   return E;
+}
+
+TElement* TElement::InsertHTML(const String& HTML) {
+  THtNodeClass cls = GetElementClass(u"div", nullptr);
+  auto* div = AsElement(cls ? cls->Create() : nullptr);
+  if (!div) return nullptr;
+  div->SetTag(u"div");
+  div->TagType = htIdent;
+  InsertAfter(nullptr, div);
+  div->Parse(HTML);
+  TElement* first = div->ChildCount() > 0 ? div->GetChild(0) : nullptr;
+  div->MoveChildrentoParent(true);
+  DeleteChild(div);
+  if (Document) {
+    Document->NeedReindex = true;
+    Document->RecalcStyles();
+  }
+  return first;
+}
+
+void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
+  if (FStyle) FStyle->ApplyPseudoClass(PClass, Add);
+  if (!Recursive) return;
+  THtNode* end = nullptr;
+  for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && e->FStyle) e->FStyle->ApplyPseudoClass(PClass, Add);
+}
+
+void TElement::SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                           TStyledHTMLNode* StopElement) {
+  auto apply = [&](TElement* e) {
+    if (!e->IsText() || TextFlag > 15) return;
+    auto* t = static_cast<TTextElement*>(e);
+    if (Value)
+      t->TextFlags.Include(THtTextFlag(TextFlag));
+    else
+      t->TextFlags.Exclude(THtTextFlag(TextFlag));
+  };
+  apply(this);
+  if (this == StopElement) return;
+  if (RecursiveUp)
+    for (TElement* p = GetParent(); p; p = p->GetParent()) apply(p);
+  if (!RecursiveDown) return;
+  THtNode* end = nullptr;
+  for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
+    if (TElement* e = AsElement(n)) apply(e);
 }
 
 // ---- Style --------------------------------------------------------------------------------

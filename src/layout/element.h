@@ -58,6 +58,8 @@ class TElement : public TStyledHTMLNode {
   int32_t Depth = 0;
   // The min-content and max-content widths of the content, found by the box pass.
   float FMinContent = 0, FMaxContent = 0;
+  // The room floats take beside the box while it is laid out, when it keeps out of them.
+  float FFloatRoom = 0;
 
   // ---- Overrides of the node ----
   void SetParent(THtNode* Value) override;
@@ -144,6 +146,17 @@ class TElement : public TStyledHTMLNode {
   TElement* PreviousElement() const;
   TElement* CommonParentWith(TElement* AElement) const;
   int32_t AbsoluteTagIndex() const;
+
+  // Parses HTML into elements inserted as the first children; answers the first of them.
+  TElement* InsertHTML(const String& HTML);
+
+  // ---- Services ----
+  // Applies or removes a dynamic pseudo-class, with Recursive on the whole subtree.
+  void SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive);
+  // Sets or clears a text flag on text elements: RecursiveUp climbs the parents (stopping at
+  // StopElement), RecursiveDown covers the subtree; both without recursion.
+  void SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                   TStyledHTMLNode* StopElement);
 
   // ---- Geometry ----
   // The border box in document coordinates, as the bounding box of its corners under the

@@ -45,7 +45,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   TBaseElementStyle& s = *FStyle;
   TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
   float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
-  avail = Finite(avail);
+  avail = Finite(avail) - FFloatRoom;
   const TDisplayStyle d = DisplayOf();
   const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
   TMeasure w = s.Width();
@@ -209,7 +209,13 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
   const float h = InnerDeltaX() + OuterX();
   if (SelfFlow) {
     ContentHeight = 0;
-    if (ResetFloats && FFloatMap) FFloatMap->Clear();
+    if (ResetFloats) {
+      if (FFloatMap) FFloatMap->Clear();
+      // A block that does not confine floats lays its lines out beside its container's floats.
+      if (Container && Container != this && Container->FFloatMap && GetParent() &&
+          !TBlockFloats::ConfinesFloats(this))
+        GetFloatMap()->PassToContainer();
+    }
     SelfFlow->StartY = 0;
     result = SelfFlow->CalcLines();
     if (UpdateHeight) {

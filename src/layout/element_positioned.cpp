@@ -18,8 +18,11 @@ bool Set(const TMeasure& m) { return !m.GetAuto(); }
 }  // namespace
 
 void TElement::CalcPositionedElements() {
+  // The node after this subtree ends the walk.
+  THtNode* end = nullptr;
+  for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
   THtNode* n = NextNode();
-  while (n && n->HasAsParent(this)) {
+  while (n && n != end) {
     auto* e = AsElement(n);
     if (!e || e->IsText()) {
       n = n->NextNode();
@@ -29,6 +32,7 @@ void TElement::CalcPositionedElements() {
       THtNode* m = e;
       while (m && m != this && !m->FNextSibling) m = m->FParent;
       n = m && m != this ? m->FNextSibling : nullptr;
+      if (n == end) break;
       continue;
     }
     TBaseElementStyle& s = *e->FStyle;

@@ -3,6 +3,8 @@
 // metrics (every character half an em wide, ascent 0.8 em, runs 1.25 em tall).
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -491,4 +493,59 @@ TEST_F(LayoutTest, TextTransformAndContentSizes) {
   EXPECT_EQ(Line(f, "div#a"), "div#a 0.00 0.00 30.00 25.00");
   EXPECT_EQ(Line(f, "div#w"), "div#w 0.00 0.00 30.00 25.00");
   EXPECT_EQ(Line(f, "div#b"), "div#b 0.00 25.00 25.00 12.50");
+}
+
+TEST_F(LayoutTest, BlocksBesideFloats) {
+  // A box with its own formatting context keeps out of the float; the lines of a plain block
+  // run beside it.
+  std::string d = Layout(Page("#f{float:left;width:100px;height:30px}#o{overflow:hidden}#n{height:5px}",
+                              "<div id=f></div><div id=o>abc</div><div id=n>x</div>").c_str());
+  EXPECT_EQ(Line(d, "div#o"), "div#o 100.00 0.00 300.00 12.50");
+  EXPECT_EQ(Line(d, "div#n"), "div#n 0.00 12.50 400.00 5.00");
+  EXPECT_NE(d.find("#text 100.00 12.50 5.00 12.50 \"x\""), std::string::npos) << d;
+}
+
+// A page of boxes without text, checked against the boxes headless Chromium gives
+// (tools/browser_layout.py); the root box differs by design: it is at least as tall as the view.
+TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
+  auto read = [](const std::string& name) {
+    std::ifstream f(std::string(QV_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  // Margins, auto margins, floats, clearance, overflow hidden beside a float, absolute and
+  // relative boxes; then inline blocks wrapping, border-box, min/max sizes, margins collapsing
+  // through an empty block, fixed boxes.
+  for (const char* name : {"boxes", "boxes2"}) {
+    SCOPED_TRACE(name);
+    std::string page = read(std::string(name) + ".html"), expected = read(std::string(name) + ".expected");
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(Layout(page.c_str(), 800, 600), expected);
+  }
+}
+
+TEST(DocumentTree, ParseOnlyOnce) {
+  THtDocument doc;
+  doc.Parse(u"<p>x</p>");
+  EXPECT_THROW(doc.Parse(u"<p>y</p>"), EHtmlParserException);
+}
+
+TEST(ElementTree, InsertHtmlAndTextFlags) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a><i>old</i></div>");
+  auto* a = doc.BodyElement->GetChild(0);
+  TElement* first = a->InsertHTML(u"<b>one</b><u>two</u>");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->FTag, u"b");
+  ASSERT_EQ(a->ChildCount(), 3);
+  EXPECT_EQ(a->GetChild(1)->FTag, u"u");
+  EXPECT_EQ(a->GetChild(2)->FTag, u"i");
+  EXPECT_EQ(first->Document, &doc);
+  EXPECT_FALSE(doc.NeedReindex);
+  for (TElement* x = &doc; x->NextElement(); x = x->NextElement()) EXPECT_LT(x->Index, x->NextElement()->Index);
+  // A text flag set down the subtree reaches the text elements only.
+  a->SetTextFlag(tfInSelection, true, false, true, nullptr);
+  auto* t = static_cast<TTextElement*>(a->GetChild(2)->GetChild(0));
+  EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  a->SetTextFlag(tfInSelection, false, false, true, nullptr);
+  EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
 }

@@ -525,7 +525,7 @@ TEST(QvtoolContract, Layout) {
       // are left out, a br prints its break run.
       {{"layout", "layout.html", "--width", "200", "--height", "100", "--fixed-metrics"},
        "html 0.00 0.00 200.00 100.00\n"
-       "  body 0.00 0.00 200.00 75.00\n"
+       "  body 0.00 0.00 200.00 70.00\n"
        "    div#box 0.00 0.00 70.00 35.00\n"
        "      #text 5.00 5.00 35.00 12.50 \"one two\"\n"
        "      #text 5.00 17.50 25.00 12.50 \"three\"\n"
