@@ -55,14 +55,8 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
   else engine = std::make_unique<TDitherEngine>(w, &lookup);
   TDIBWriter writer(result.get(), gpf8bit, w, h, pal);
   engine->Reset();
-  TRGBTriple res;
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* src = Bitmap->GetScanLine(y);
-    uint8_t* dst = result->GetScanLine(y);
-    for (int32_t x = engine->Column(); x >= 0 && x < w; x = engine->Column()) {
-      const uint8_t* p = src + size_t(x) * 3;
-      dst[x] = engine->Dither(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res);
-    }
+    engine->DitherRow(Bitmap->GetScanLine(y), result->GetScanLine(y));
     engine->NextLine();
   }
   return result;
@@ -88,7 +82,7 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
     if (cached->Width() == 0) return;
   }
   int32_t w = Width(), h = Height();
-  FData.assign(size_t(w) * h, 0);
+  if (FData.size() != size_t(w) * h) FData.assign(size_t(w) * h, 0);
   if (!IsIndexed(f) && f != gpf24bit) f = gpf24bit;
   TDIBReader reader(cached.get(), f);
   // The rows of the cached bitmap must cover the frame (a bitmap's width may differ in sign).
