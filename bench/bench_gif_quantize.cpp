@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -318,6 +319,49 @@ BENCHMARK(BM_GiflibQuantizeSpew)->DenseRange(0, 2)->Unit(benchmark::kMillisecond
 #endif
 
 BENCHMARK(BM_ConvertDIB)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The work giflib does (octree palette, nearest colour without dithering, encoding): a frame
+// filled from a 24-bit bitmap made outside the timing, then saved into memory.
+std::unique_ptr<qv::TGifBitmap> Exchange(const TPicture& p) {
+  auto b = std::make_unique<qv::TGifBitmap>();
+  b->SetWidth(p.W);
+  b->SetHeight(p.H);
+  std::memcpy(b->Bits()->data(), p.BGR.data(), p.BGR.size());
+  return b;
+}
+
+TBytes OursNearest(qv::TGifBitmap* b) {
+  qv::THtGifImage img;
+  img.SetDitherMode(qv::dmNearest);
+  img.Add(b);
+  qv::TBytesStream s;
+  img.SaveToStream(s);
+  return s.Bytes();
+}
+
+void BM_NearestGif(benchmark::State& state) {
+  auto v = Set(TSet(state.range(0)));
+  if (v.empty()) {
+    state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
+    return;
+  }
+  std::vector<std::unique_ptr<qv::TGifBitmap>> bitmaps;
+  int64_t bytes = 0;
+  double err = 0;
+  for (const TPicture* p : v) {
+    bitmaps.push_back(Exchange(*p));
+    TBytes g = OursNearest(bitmaps.back().get());
+    bytes += int64_t(g.size());
+    err += OursError(*p, g) * p->W * p->H;
+  }
+  for (auto _ : state)
+    for (auto& b : bitmaps) benchmark::DoNotOptimize(OursNearest(b.get()).size());
+  state.SetLabel(SetName(TSet(state.range(0))));
+  state.counters["bytes"] = double(bytes);
+  state.counters["error"] = err / double(Pixels(v));
+  state.counters["Mpixel/s"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_NearestGif)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
