@@ -41,9 +41,10 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
     result->SetPixelFormat(gpf24bit);
     return result;
   }
+  // A bitmap of no positive size holds no rows to read.
+  if (Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return result;
   TDIBReader reader(Bitmap, gpf24bit);
-  int32_t w = std::abs(Bitmap->Width()), h = Bitmap->Height();
-  if (w == 0 || h <= 0) return result;
+  int32_t w = Bitmap->Width(), h = Bitmap->Height();
   // A bitmap without a palette of its own gets the octree palette for rmPalette too.
   TGIFPalette pal = Palette;
   if (ColorReduction == rmQuantize || PaletteLength(pal) == 0)
@@ -66,7 +67,8 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
 
 void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
   Clear();
-  if (B->Empty() || B->Width() == 0 || B->Height() <= 0) return;
+  // A bitmap of no positive size has no rows (its data is sized from the positive parts).
+  if (B->Empty() || B->Width() <= 0 || B->Height() <= 0) return;
   SetBounds(0, 0, std::abs(B->Width()), B->Height());
   THtGIFPixelFormat f = B->PixelFormat();
   std::unique_ptr<TGifBitmap> cached;
