@@ -79,6 +79,15 @@ uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
   return FLookup->Lookup(RGB, Res);
 }
 
+void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
+  TRGBTriple res;
+  for (int32_t x = FColumn; x >= 0 && x < FWidth; x = FColumn) {
+    const uint8_t* p = Src + size_t(x) * 3;
+    Dst[x] = FLookup->Lookup(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res);
+    FColumn += FDirection;
+  }
+}
+
 void TDitherEngine::NextLine() {
   FDirection = -FDirection;
   FColumn = FDirection == 1 ? 0 : FWidth - 1;
@@ -92,54 +101,89 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLooku
     FErrorLimit[size_t(255 + i)] = v;
     FErrorLimit[size_t(255 - i)] = -v;
   }
-  for (TChannel& c : FChannels) c.Errors.assign(size_t(std::max(AWidth, 0)) + 2, 0);
+  FErrors.assign((size_t(std::max(AWidth, 0)) + 2) * 3, 0);
 }
 
 void TFloydSteinbergDitherer::Reset() {
   TDitherEngine::Reset();
-  for (TChannel& c : FChannels) {
-    std::fill(c.Errors.begin(), c.Errors.end(), 0);
-    c.Cursor = 0;
-    c.Current = c.Below = c.BelowPrev = 0;
-  }
+  std::fill(FErrors.begin(), FErrors.end(), 0);
+  FCursor = 0;
+  for (int k = 0; k < 3; ++k) FCurrent[k] = FBelow[k] = FBelowPrev[k] = 0;
 }
 
-// Entry e of a channel's block holds the error sum for column e - 1 of the next row: a pixel
-// reads the entry one step ahead of the cursor and writes the finished sum of the pixel behind
-// it at the cursor.
-uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
+// Entry e of the error block holds the sums for column e - 1 of the next row: a pixel reads
+// the entry one step ahead of the cursor and writes the finished sum of the pixel behind it at
+// the cursor.
+inline uint8_t TFloydSteinbergDitherer::Step(int32_t Red, int32_t Green, int32_t Blue, TRGBTriple& Res) {
+  int32_t* here = FErrors.data() + size_t(FCursor) * 3;
+  const int32_t* ahead = here + FDirection * 3;
+  const int32_t* limit = FErrorLimit.data() + 255;
+  const int32_t sample[3] = {Red, Green, Blue};
   int32_t v[3];
   for (int k = 0; k < 3; ++k) {
-    TChannel& c = FChannels[k];
-    int32_t sample = int32_t((RGB >> (16 - 8 * k)) & 255);
-    int32_t e = (c.Current + c.Errors[size_t(c.Cursor + FDirection)] + 8) / 16;
-    e = std::clamp(e, -255, 255);
-    c.Current = std::clamp(sample + ErrorLimit(e), 0, 255);
-    v[k] = c.Current;
+    int32_t e = std::clamp((FCurrent[k] + ahead[k] + 8) / 16, -255, 255);
+    v[k] = std::clamp(sample[k] + limit[e], 0, 255);
   }
   uint8_t index = FLookup->Lookup(uint32_t(v[0] << 16 | v[1] << 8 | v[2]), Res);
-  FColumn += FDirection;
   const int32_t chosen[3] = {Res.Red, Res.Green, Res.Blue};
   for (int k = 0; k < 3; ++k) {
-    TChannel& c = FChannels[k];
-    int32_t err = c.Current - chosen[k];
+    int32_t err = v[k] - chosen[k];
     // An error of 0 still moves the running sums along, so no stale sum is carried twice.
-    c.Errors[size_t(c.Cursor)] = c.BelowPrev + 3 * err;
-    c.BelowPrev = c.Below + 5 * err;
-    c.Below = err;
-    c.Current = 7 * err;
-    c.Cursor += FDirection;
+    here[k] = FBelowPrev[k] + 3 * err;
+    FBelowPrev[k] = FBelow[k] + 5 * err;
+    FBelow[k] = err;
+    FCurrent[k] = 7 * err;
   }
+  FCursor += FDirection;
+  FColumn += FDirection;
   return index;
 }
 
+uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
+  return Step(int32_t((RGB >> 16) & 255), int32_t((RGB >> 8) & 255), int32_t(RGB & 255), Res);
+}
+
+// The same steps as Dither, with the running sums held in locals for the whole row.
+void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
+  const int32_t* limit = FErrorLimit.data() + 255;
+  const int32_t dir = FDirection, width = FWidth;
+  int32_t cr = FCurrent[0], cg = FCurrent[1], cb = FCurrent[2];
+  int32_t br = FBelow[0], bg = FBelow[1], bb = FBelow[2];
+  int32_t pr = FBelowPrev[0], pg = FBelowPrev[1], pb = FBelowPrev[2];
+  int32_t x = FColumn, cursor = FCursor;
+  int32_t* errors = FErrors.data();
+  TRGBTriple res;
+  auto corrected = [limit](int32_t cur, int32_t ahead, int32_t sample) {
+    int32_t e = std::clamp((cur + ahead + 8) / 16, -255, 255);
+    return std::clamp(sample + limit[e], 0, 255);
+  };
+  for (; x >= 0 && x < width; x += dir, cursor += dir) {
+    const uint8_t* p = Src + size_t(x) * 3;
+    int32_t* here = errors + size_t(cursor) * 3;
+    const int32_t* ahead = here + dir * 3;
+    int32_t r = corrected(cr, ahead[0], p[2]);
+    int32_t g = corrected(cg, ahead[1], p[1]);
+    int32_t b = corrected(cb, ahead[2], p[0]);
+    Dst[x] = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), res);
+    int32_t er = r - res.Red, eg = g - res.Green, eb = b - res.Blue;
+    here[0] = pr + 3 * er, pr = br + 5 * er, br = er, cr = 7 * er;
+    here[1] = pg + 3 * eg, pg = bg + 5 * eg, bg = eg, cg = 7 * eg;
+    here[2] = pb + 3 * eb, pb = bb + 5 * eb, bb = eb, cb = 7 * eb;
+  }
+  FColumn = x, FCursor = cursor;
+  FCurrent[0] = cr, FCurrent[1] = cg, FCurrent[2] = cb;
+  FBelow[0] = br, FBelow[1] = bg, FBelow[2] = bb;
+  FBelowPrev[0] = pr, FBelowPrev[1] = pg, FBelowPrev[2] = pb;
+}
+
 void TFloydSteinbergDitherer::NextLine() {
-  for (TChannel& c : FChannels) {
-    c.Errors[size_t(c.Cursor)] = c.BelowPrev;
-    c.Current = c.Below = c.BelowPrev = 0;
+  int32_t* here = FErrors.data() + size_t(FCursor) * 3;
+  for (int k = 0; k < 3; ++k) {
+    here[k] = FBelowPrev[k];
+    FCurrent[k] = FBelow[k] = FBelowPrev[k] = 0;
   }
   TDitherEngine::NextLine();
-  for (TChannel& c : FChannels) c.Cursor = FDirection == 1 ? 0 : FWidth + 1;
+  FCursor = FDirection == 1 ? 0 : FWidth + 1;
 }
 
 // --- octree quantizer -------------------------------------------------------------------

@@ -84,6 +84,9 @@ class TDitherEngine : public TObject {
   virtual void Reset();
   virtual uint8_t Dither(uint32_t RGB, TRGBTriple& Res);
   virtual void NextLine();
+  // Dithers one whole row the way Dither does pixel by pixel, from Column in Direction: Src
+  // holds Width pixels of blue, green, red bytes, Dst receives their indices.
+  virtual void DitherRow(const uint8_t* Src, uint8_t* Dst);
 
   int32_t Direction() const { return FDirection; }
   int32_t Column() const { return FColumn; }
@@ -107,14 +110,15 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void Reset() override;
   uint8_t Dither(uint32_t RGB, TRGBTriple& Res) override;
   void NextLine() override;
+  void DitherRow(const uint8_t* Src, uint8_t* Dst) override;
 
  private:
-  struct TChannel {
-    std::vector<int32_t> Errors;  // Width + 2 error sums carried to the next row
-    int32_t Cursor = 0;
-    int32_t Current = 0, Below = 0, BelowPrev = 0;
-  };
-  TChannel FChannels[3];  // red, green, blue
+  inline uint8_t Step(int32_t Red, int32_t Green, int32_t Blue, TRGBTriple& Res);
+  // Width + 2 error sums per channel carried to the next row, red, green and blue of entry e
+  // at 3e to 3e + 2; the cursor is the entry of the current pixel.
+  std::vector<int32_t> FErrors;
+  int32_t FCursor = 0;
+  int32_t FCurrent[3] = {}, FBelow[3] = {}, FBelowPrev[3] = {};
 };
 
 // A node of the colour octree; sums are 64-bit so no leaf of any allowed picture overflows.

@@ -28,7 +28,7 @@ void TGifBitmap::SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerP
     return;
   }
   if (FData.use_count() > 1) FData = std::make_shared<TBytes>(FData->size());
-  std::fill(FData->begin(), FData->end(), 0);
+  else if (rows < h) std::fill(FData->begin(), FData->end(), 0);  // every row written covers its whole row
   for (int64_t i = 0; i < rows; ++i) {
     const uint8_t* s = src.data() + i * stride;
     uint8_t* d = GetScanLine(int32_t(Flip ? h - 1 - i : i));

@@ -41,9 +41,10 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
     result->SetPixelFormat(gpf24bit);
     return result;
   }
+  // A bitmap of no positive size holds no rows to read.
+  if (Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return result;
   TDIBReader reader(Bitmap, gpf24bit);
-  int32_t w = std::abs(Bitmap->Width()), h = Bitmap->Height();
-  if (w == 0 || h <= 0) return result;
+  int32_t w = Bitmap->Width(), h = Bitmap->Height();
   // A bitmap without a palette of its own gets the octree palette for rmPalette too.
   TGIFPalette pal = Palette;
   if (ColorReduction == rmQuantize || PaletteLength(pal) == 0)
@@ -55,14 +56,8 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
   else engine = std::make_unique<TDitherEngine>(w, &lookup);
   TDIBWriter writer(result.get(), gpf8bit, w, h, pal);
   engine->Reset();
-  TRGBTriple res;
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* src = Bitmap->GetScanLine(y);
-    uint8_t* dst = result->GetScanLine(y);
-    for (int32_t x = engine->Column(); x >= 0 && x < w; x = engine->Column()) {
-      const uint8_t* p = src + size_t(x) * 3;
-      dst[x] = engine->Dither(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res);
-    }
+    engine->DitherRow(Bitmap->GetScanLine(y), result->GetScanLine(y));
     engine->NextLine();
   }
   return result;
@@ -72,7 +67,8 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
 
 void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
   Clear();
-  if (B->Empty() || B->Width() == 0 || B->Height() <= 0) return;
+  // A bitmap of no positive size has no rows (its data is sized from the positive parts).
+  if (B->Empty() || B->Width() <= 0 || B->Height() <= 0) return;
   SetBounds(0, 0, std::abs(B->Width()), B->Height());
   THtGIFPixelFormat f = B->PixelFormat();
   std::unique_ptr<TGifBitmap> cached;
@@ -88,7 +84,7 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
     if (cached->Width() == 0) return;
   }
   int32_t w = Width(), h = Height();
-  FData.assign(size_t(w) * h, 0);
+  if (FData.size() != size_t(w) * h) FData.assign(size_t(w) * h, 0);
   if (!IsIndexed(f) && f != gpf24bit) f = gpf24bit;
   TDIBReader reader(cached.get(), f);
   // The rows of the cached bitmap must cover the frame (a bitmap's width may differ in sign).

@@ -271,3 +271,28 @@ TEST(ColourTableOptimizer, TiesAreOrderedByTableAndIndex) {
   // Colour 256 (green 1) did not fit and takes its nearest kept colour, black.
   EXPECT_EQ(giftest::Pixels(a.GetFrame(1))[106], 0);
 }
+
+TEST(ColourQuantizer, RowDitheringEqualsPixelDithering) {
+  const int w = 37, h = 9;
+  std::vector<uint8_t> src(size_t(w * h * 3));
+  uint32_t seed = 7;
+  for (uint8_t& b : src) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  TFastColorLookup l1(Pal({{0, 0, 0}, {255, 255, 255}, {200, 30, 90}, {20, 160, 60}, {90, 90, 240}}));
+  TFastColorLookup l2(Pal({{0, 0, 0}, {255, 255, 255}, {200, 30, 90}, {20, 160, 60}, {90, 90, 240}}));
+  for (bool fs : {false, true}) {
+    std::unique_ptr<TDitherEngine> a, b;
+    if (fs) a = std::make_unique<TFloydSteinbergDitherer>(w, &l1), b = std::make_unique<TFloydSteinbergDitherer>(w, &l2);
+    else a = std::make_unique<TDitherEngine>(w, &l1), b = std::make_unique<TDitherEngine>(w, &l2);
+    auto pixel = [&](int x, int y) {
+      const uint8_t* p = &src[size_t((y * w + x) * 3)];
+      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    std::vector<uint8_t> byPixel = DitherAll(*a, w, h, pixel), byRow(size_t(w * h));
+    b->Reset();
+    for (int y = 0; y < h; ++y) {
+      b->DitherRow(&src[size_t(y * w * 3)], &byRow[size_t(y * w)]);
+      b->NextLine();
+    }
+    EXPECT_EQ(byRow, byPixel) << fs;
+  }
+}

@@ -332,3 +332,20 @@ TEST(GifEditing, PackMovesASingleFramesTable) {
   two.Pack();
   EXPECT_EQ(two.GlobalColorTable()->Count(), 0);
 }
+
+TEST(GifEditing, BitmapsWithoutRowsGiveEmptyFrames) {
+  // A negative or zero size leaves the bitmap without data: nothing is read from it.
+  for (int w : {-5, 0}) {
+    for (THtGIFPixelFormat f : {gpf8bit, gpf24bit}) {
+      THtGifImage img;
+      TGifBitmap b;
+      b.SetPixelFormat(f);
+      b.SetWidth(w);
+      b.SetHeight(3);
+      THtGIFFrame* fr = img.Add(&b);
+      EXPECT_TRUE(fr->Empty()) << w;
+      auto r = ReduceToPalette(&b, rmQuantize, dmFloydSteinberg, 8, nullptr);
+      EXPECT_EQ(r->Width(), 0);
+    }
+  }
+}
