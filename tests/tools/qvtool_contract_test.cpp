@@ -703,10 +703,10 @@ TEST(QvtoolContract, Image) {
   EXPECT_EQ(r.Status, 2);
 }
 
-TEST(QvtoolContract, Meta) {
+TEST(QvtoolContract, MetaRender) {
   std::string svg = testing::TempDir() + "qvtool_meta_contract.svg";
   std::string png = testing::TempDir() + "qvtool_meta_contract.png";
-  Result r = RunTool({"meta", Fixture("page.meta"), "--svg", svg});
+  Result r = RunTool({"meta", Fixture("screen_page.meta"), "--svg", svg});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Err, "");
   std::string s = ReadFile(svg);
@@ -717,7 +717,7 @@ TEST(QvtoolContract, Meta) {
   for (auto [args, w, h] : {std::tuple{std::vector<std::string>{}, 794u, 1123u},
                             std::tuple{std::vector<std::string>{"--scale", "2"}, 1588u, 2246u},
                             std::tuple{std::vector<std::string>{"--width", "100", "--height", "50"}, 100u, 50u}}) {
-    std::vector<std::string> full{"meta", Fixture("page.meta"), "--png", png};
+    std::vector<std::string> full{"meta", Fixture("screen_page.meta"), "--png", png};
     full.insert(full.end(), args.begin(), args.end());
     Result p = RunTool(full);
     EXPECT_EQ(p.Status, 0) << p.Err;
@@ -737,17 +737,17 @@ TEST(QvtoolContract, Meta) {
   std::remove(png.c_str());
   // Usage errors and a page cut short.
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"meta", Fixture("page.meta")},
-        std::vector<std::string>{"meta", Fixture("page.meta"), "--png", png, "--scale", "0"},
-        std::vector<std::string>{"meta", Fixture("page.meta"), "--png", png, "--width", "10"},
-        std::vector<std::string>{"meta", Fixture("page.meta"), "--png", png, "--scale", "100000"}}) {
+       {std::vector<std::string>{"meta", Fixture("screen_page.meta")},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "0"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--width", "10"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "100000"}}) {
     Result e = RunTool(bad);
     EXPECT_NE(e.Status, 0) << Describe(bad);
     EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
   }
   std::string cut = testing::TempDir() + "qvtool_meta_cut.meta";
   {
-    std::string whole = ReadFile(Fixture("page.meta"));
+    std::string whole = ReadFile(Fixture("screen_page.meta"));
     FILE* f = std::fopen(cut.c_str(), "wb");
     std::fwrite(whole.data(), 1, whole.size() / 2, f);
     std::fclose(f);

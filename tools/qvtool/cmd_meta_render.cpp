@@ -1,4 +1,4 @@
-// qvtool meta: plays a recorded page (the byte form of a meta list) on the SVG canvas or on the
+// qvtool meta --svg/--png: plays a recorded page (the byte form of a meta list) on the SVG canvas or on the
 // screen canvas over a cairo image surface, headlessly.
 #include <cmath>
 #include <cstdio>
@@ -16,6 +16,10 @@
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace qvtool {
+int RunMetaRender(const Args& a);
+}
 
 namespace {
 
@@ -37,7 +41,10 @@ void WriteFile(const std::string& Path, const std::string& Bytes) {
   if (std::fclose(f) != 0 || !ok) throw std::runtime_error("cannot write " + qvtool::PrintablePath(Path));
 }
 
-int RunMeta(const qvtool::Args& a) {
+}  // namespace
+
+// Called by the meta command when --svg or --png is given.
+int qvtool::RunMetaRender(const qvtool::Args& a) {
   std::string File, Svg, Png;
   float Scale = 1, W = 794, H = 1123;
   bool HaveW = false, HaveH = false;
@@ -95,10 +102,3 @@ int RunMeta(const qvtool::Args& a) {
   B.Bitmap->SaveToFile(rtl::UTF8ToUTF16(Png));
   return 0;
 }
-
-}  // namespace
-
-QVTOOL_COMMAND("meta",
-               "FILE (--svg OUT.svg | --png OUT.png [--scale S] [--width W --height H]): a recorded page as a "
-               "standalone SVG, or painted headlessly as an RGBA PNG (794 x 1123 unless told)",
-               RunMeta);
