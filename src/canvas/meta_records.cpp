@@ -132,7 +132,8 @@ bool IsOfPathClass(const THtPath* Path, const THtPathClass* PathClass) {
     if (it != Types.end()) return it->second == T;
   }
   std::unique_ptr<THtPath> Probe(PathClass->Create());
-  std::type_index PT = typeid(*Probe);
+  const THtPath& ProbeRef = *Probe;
+  std::type_index PT = typeid(ProbeRef);
   std::lock_guard<std::mutex> g(Lock);
   Types.emplace(PathClass, PT);
   return PT == T;

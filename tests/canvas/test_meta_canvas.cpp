@@ -2,6 +2,8 @@
 // export order, combined sheets, moving pages, page images and the PDF hand-over.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "canvas/font_collection.h"
 #include "rtl/numbers.h"
 #include "canvas/meta_canvas.h"
@@ -261,6 +263,54 @@ TEST_F(MetaCanvas, FactoriesComeFromTheReferenceCanvas) {
   EXPECT_EQ(C.PageClass(), THtPageMeta::ClassRef());
   EXPECT_FALSE(C.GetFlags().Contains(hcfNeedBuffer));
   EXPECT_EQ(C.MeasureString(u"abcd", Font, TS, 1, 1, 4), 32);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The recorded page behind qvtool meta's fixture (tests/tools/fixtures/page.meta): the test
+// checks the stored file against a fresh recording, and QV_WRITE_FIXTURES=1 rewrites it.
+TEST_F(MetaCanvas, ToolFixtureIsARecordedPage) {
+  THtMetaCanvas C;
+  C.BeginPaging(210, 297, 96, coPortrait);
+  THtCanvasScene S = RecScene(794, 1123);
+  S.Scale = 2;
+  C.BeginScene(S);
+  C.SaveState();
+  C.IntersectClip(TRectF(0, 0, 400, 300));
+  C.TranslateTransform(10, 20);
+  THtBrush Solid(0xFF336699);
+  THtPen Pen(0xFF000000, 1.5f);
+  THtPen Dash(0xFFCC0000, 2);
+  Dash.SetStyle(hpsDash);
+  Dash.SetDashUnits({3, 1});
+  C.FillRectangle(&Solid, 0, 0, 100, 50);
+  C.RoundRect(&Dash, TRectF(10, 20, 110, 70), 4, 4);
+  C.DrawLine(&Pen, 0, 60, 100, 60);
+  C.DrawEllipse(&Pen, 5, 5, 20, 10);
+  THtCustomPath P;
+  P.MoveTo(0, 0);
+  P.LineTo(10, 5);
+  P.LineTo(0, 10);
+  P.CloseFigure();
+  C.FillPath(&Solid, &P);
+  THtTextStyle T = TS;
+  C.DrawString(u"Seite 1 von $$|$# \"\u00E4\"\n", TRectF(0, 80, 200, 100), Font, T, 1, -1);
+  C.RestoreState();
+  C.EndScene();
+  C.EndPaging();
+  TBytes Got = StreamBytes(*C.MetaPage(0)->Meta);
+  std::string Name = std::string(QV_SOURCE_DIR) + "/tests/tools/fixtures/page.meta";
+  if (const char* w = std::getenv("QV_WRITE_FIXTURES"); w && *w == '1') {
+    TBytesStream Out(Got);
+    Out.SaveToFile(rtl::UTF8ToUTF16(Name));
+  }
+  TMemoryStream In;
+  In.LoadFromFile(rtl::UTF8ToUTF16(Name));
+  EXPECT_EQ(TBytes(In.Memory(), In.Memory() + In.Size()), Got) << "rewrite with QV_WRITE_FIXTURES=1";
 }
 
 }  // namespace

@@ -176,6 +176,12 @@ TEST_F(MetaStream, DerivedRecordsLoadAsTheirParents) {
   EXPECT_EQ(typeid(*Back->GetRec(0)), typeid(THtMetaTextRec));
   EXPECT_EQ(typeid(*Back->GetRec(1)), typeid(THtMetaImageRec));
   EXPECT_EQ(static_cast<THtMetaImageRec*>(Back->GetRec(1))->RSource, TRectF());
+  // The former fill image is drawn once into its rectangle.
+  RecLog().clear();
+  TRecImgCanvas C;
+  C.BeginScene(RecScene(100, 100));
+  Back->Play(C, 1);
+  EXPECT_EQ(RecLines("DrawImage"), (std::vector<std::string>{"DrawImage 0,0,20,20"}));
 }
 
 TEST_F(MetaStream, ImageBrushIsStoredAsSolidAndEmptyDashesStayEmpty) {

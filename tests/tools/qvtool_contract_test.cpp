@@ -651,6 +651,35 @@ TEST(QvtoolContract, SvgPath) {
   }
 }
 
+TEST(QvtoolContract, Meta) {
+  // page.meta is a page recorded at zoom 2 (written by the recording canvas's tests): one record
+  // a line, the class without its prefix and its fields, the page count filled in.
+  Result r = RunTool({"meta", Fixture("page.meta")});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "Matrix 2 0 0 2 0 0\n"
+            "State save\n"
+            "Clip rect 0 0 400 300\n"
+            "Matrix 1 0 0 1 10 20\n"
+            "Rect 0 0 100 50 fill FF336699\n"
+            "Rect 10 20 100 50 rounded 4 4 stroke pen FFCC0000 2 dash dashes 3 1\n"
+            "Line 0 60 100 60 pen FF000000 1.5 solid\n"
+            "Ellipse 5 5 20 10 pen FF000000 1.5 solid\n"
+            "Path fill \"M0 0l10 5 -10 5 z \" brush solid FF336699\n"
+            "Text \"Seite 1 von 1 \\\"\xC3\xA4\\\" \" font \"Arial\" 16 rect 0 80 200 100 color FF000000 opacity 1\n"
+            "State restore\n");
+  // A stream cut inside a record: one line on stderr, exit 2.
+  std::string whole = ReadFile(Fixture("page.meta"));
+  ASSERT_GT(whole.size(), 100u);
+  std::string cut = testing::TempDir() + "qvtool_contract_cut.meta";
+  std::ofstream(cut, std::ios::binary) << whole.substr(0, 100);
+  r = RunTool({"meta", cut});
+  std::remove(cut.c_str());
+  EXPECT_EQ(r.Status, 2);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+}
+
 }  // namespace
 
 // ---- image ---------------------------------------------------------------------------------------
