@@ -766,7 +766,7 @@ TEST(QvtoolContract, MetaRender) {
   std::remove(png.c_str());
   // Usage errors and a page cut short.
   for (const std::vector<std::string>& bad :
-       {std::vector<std::string>{"meta", Fixture("screen_page.meta")},
+       {std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--svg"},
         std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "0"},
         std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--width", "10"},
         std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "100000"}}) {
