@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -729,4 +730,60 @@ TEST(QvtoolContract, Image) {
   pastEnd.insert(pastEnd.end(), {"--png", out});
   Result r = RunTool(pastEnd);
   EXPECT_EQ(r.Status, 2);
+}
+
+TEST(QvtoolContract, MetaRender) {
+  std::string svg = testing::TempDir() + "qvtool_meta_contract.svg";
+  std::string png = testing::TempDir() + "qvtool_meta_contract.png";
+  Result r = RunTool({"meta", Fixture("screen_page.meta"), "--svg", svg});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  std::string s = ReadFile(svg);
+  EXPECT_NE(s.find("<svg "), std::string::npos);
+  EXPECT_NE(s.find("><style>text {white-space:pre}"), std::string::npos);
+  EXPECT_NE(s.find(">Dateibetrachter<"), std::string::npos);
+  // 8-bit RGBA at the default size, and at scale 2.
+  for (auto [args, w, h] : {std::tuple{std::vector<std::string>{}, 794u, 1123u},
+                            std::tuple{std::vector<std::string>{"--scale", "2"}, 1588u, 2246u},
+                            std::tuple{std::vector<std::string>{"--width", "100", "--height", "50"}, 100u, 50u}}) {
+    std::vector<std::string> full{"meta", Fixture("screen_page.meta"), "--png", png};
+    full.insert(full.end(), args.begin(), args.end());
+    Result p = RunTool(full);
+    EXPECT_EQ(p.Status, 0) << p.Err;
+    std::string b = ReadFile(png);
+    ASSERT_GE(b.size(), 26u);
+    EXPECT_EQ(b.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [&](size_t o) {
+      return uint32_t(uint8_t(b[o])) << 24 | uint32_t(uint8_t(b[o + 1])) << 16 | uint32_t(uint8_t(b[o + 2])) << 8 |
+             uint8_t(b[o + 3]);
+    };
+    EXPECT_EQ(be32(16), w);
+    EXPECT_EQ(be32(20), h);
+    EXPECT_EQ(b[24], 8);
+    EXPECT_EQ(b[25], 6);
+  }
+  std::remove(svg.c_str());
+  std::remove(png.c_str());
+  // Usage errors and a page cut short.
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--svg"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "0"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--width", "10"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "100000"}}) {
+    Result e = RunTool(bad);
+    EXPECT_NE(e.Status, 0) << Describe(bad);
+    EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
+  }
+  std::string cut = testing::TempDir() + "qvtool_meta_cut.meta";
+  {
+    std::string whole = ReadFile(Fixture("screen_page.meta"));
+    FILE* f = std::fopen(cut.c_str(), "wb");
+    std::fwrite(whole.data(), 1, whole.size() / 2, f);
+    std::fclose(f);
+  }
+  Result c = RunTool({"meta", cut, "--png", png});
+  EXPECT_EQ(c.Status, 2);
+  EXPECT_EQ(std::count(c.Err.begin(), c.Err.end(), '\n'), 1) << c.Err;
+  std::remove(cut.c_str());
+  std::remove(png.c_str());
 }
