@@ -69,6 +69,8 @@ class TCFFFont : public TObject {
 
   // Reads a complete CFF program; positions in it are offsets from stream position 0.
   void LoadFromStream(TStream& Stream);
+  // Reads a Type 1 program into a newly created font (type1_font.cpp).
+  void LoadType1(TStream& Stream);
 
   // The glyph index stored for Name; -1 when there is no name list, the name is unknown, the
   // stored index is 0 (which the list cannot tell from absence) or it is not below the number

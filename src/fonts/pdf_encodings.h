@@ -35,6 +35,9 @@ class TPDFEncoding {
   static const THtCMap* MacRomanEncoding();
   static const THtCMap* PDFDocEncoding();
   static const THtCMap* SymbolEncoding();
+  // The shared map of a predefined CMap (cmaps.cpp), null when there is none; callers never
+  // free it. Raises rtl::Exception for a CMap it cannot read.
+  static const THtCMap* GetCMap(const String& Name);
 };
 
 // The symbol-font and PDFDocEncoding code maps (one code to one Unicode value each).
