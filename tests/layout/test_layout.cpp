@@ -549,3 +549,11 @@ TEST(ElementTree, InsertHtmlAndTextFlags) {
   a->SetTextFlag(tfInSelection, false, false, true, nullptr);
   EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
 }
+
+TEST_F(LayoutTest, CentredBlocks) {
+  // A table with align=center and a block in an align=center container are centred.
+  std::string d = Layout(Page("", "<div><table id=a align=center style='width:100px;height:5px'></table></div>"
+                                  "<div align=center><p id=p style='width:100px;height:5px;margin:0'></p></div>").c_str());
+  EXPECT_EQ(Line(d, "table#a"), "table#a 150.00 0.00 100.00 5.00");
+  EXPECT_EQ(Line(d, "p#p"), "p#p 150.00 5.00 100.00 5.00");
+}
