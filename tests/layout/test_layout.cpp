@@ -557,3 +557,22 @@ TEST_F(LayoutTest, CentredBlocks) {
   EXPECT_EQ(Line(d, "table#a"), "table#a 150.00 0.00 100.00 5.00");
   EXPECT_EQ(Line(d, "p#p"), "p#p 150.00 5.00 100.00 5.00");
 }
+
+TEST(LayoutInline, LineRectanglesOfAWrappedSpan) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("div{width:50px}span{padding-left:2px}", "<div>ab <span id=s>cdef ghij</span></div>")));
+  doc.CalcSize(400, 300);
+  TElement* s = nullptr;
+  for (THtNode* n = &doc; n && !s; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"s") s = AsElement(n);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->StartLine(), 0);
+  EXPECT_EQ(s->EndLine(), 1);
+  // First line: from the opening marker (2 px of padding) over "cdef"; the second over "ghij".
+  rtl::TRectF r0 = s->Rects(0), r1 = s->Rects(1);
+  EXPECT_FLOAT_EQ(r0.Left, 15);
+  EXPECT_FLOAT_EQ(r0.Right, 37);
+  EXPECT_FLOAT_EQ(r1.Left, 0);
+  EXPECT_FLOAT_EQ(r1.Right, 20);
+  EXPECT_FLOAT_EQ(r1.Top - r0.Top, 12.5f);
+}
