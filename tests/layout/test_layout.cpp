@@ -576,3 +576,13 @@ TEST(LayoutInline, LineRectanglesOfAWrappedSpan) {
   EXPECT_FLOAT_EQ(r1.Right, 20);
   EXPECT_FLOAT_EQ(r1.Top - r0.Top, 12.5f);
 }
+
+TEST_F(LayoutTest, PreWrapAndPreLine) {
+  // pre-wrap keeps every space and wraps after them; pre-line collapses spaces and keeps breaks.
+  std::string d = Layout(Page("div{width:40px}", "<div style='white-space:pre-wrap'>aa  bb cc dd</div>"
+                                                 "<div style='white-space:pre-line'>aa   bb\ncc</div>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 35.00 12.50 \"aa  bb \""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 25.00 12.50 \"cc dd\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 25.00 25.00 12.50 \"aa bb\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 37.50 10.00 12.50 \"cc\""), std::string::npos) << d;
+}
