@@ -586,3 +586,24 @@ TEST_F(LayoutTest, PreWrapAndPreLine) {
   EXPECT_NE(d.find("#text 0.00 25.00 25.00 12.50 \"aa bb\""), std::string::npos) << d;
   EXPECT_NE(d.find("#text 0.00 37.50 10.00 12.50 \"cc\""), std::string::npos) << d;
 }
+
+TEST(StyleSources, InlineStylesAreShared) {
+  THtDocument doc;
+  doc.Parse(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>"
+            u"<p id=c style='color:red' align=right>z</p><p id=d>w</p>");
+  doc.CalcSize(400, 300);
+  auto byId = [&](const char16_t* Id) {
+    for (THtNode* n = &doc; n; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id) return AsElement(n);
+    return static_cast<TElement*>(nullptr);
+  };
+  TElement *a = byId(u"a"), *b = byId(u"b"), *c = byId(u"c"), *d = byId(u"d");
+  ASSERT_TRUE(a && b && c && d);
+  // The same attribute text gives one shared sheet; presentational attributes need a sheet of
+  // the element's own; no style at all needs none.
+  EXPECT_EQ(a->SelfStyleSheet, b->SelfStyleSheet);
+  EXPECT_NE(c->SelfStyleSheet, a->SelfStyleSheet);
+  EXPECT_EQ(d->SelfStyleSheet, nullptr);
+  EXPECT_EQ(TextColor(*b->FStyle), 0xFFFF0000u);
+  EXPECT_EQ(TextColor(*c->FStyle), 0xFFFF0000u);
+}
