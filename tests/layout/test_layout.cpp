@@ -607,3 +607,16 @@ TEST(StyleSources, InlineStylesAreShared) {
   EXPECT_EQ(TextColor(*b->FStyle), 0xFFFF0000u);
   EXPECT_EQ(TextColor(*c->FStyle), 0xFFFF0000u);
 }
+
+TEST(DocumentCycle, SizeChangesAreReportedOnce) {
+  THtDocument doc;
+  int32_t fired = 0;
+  doc.OnSizeChanged = [&](THtDocument*) { ++fired; };
+  doc.Parse(u"<p>some words that wrap</p>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(fired, 1);
+  doc.CalcSize(400, 300);  // the same content size
+  EXPECT_EQ(fired, 1);
+  doc.CalcSize(60, 300);   // narrower: more lines
+  EXPECT_EQ(fired, 2);
+}
