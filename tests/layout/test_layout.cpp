@@ -514,8 +514,9 @@ TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
   };
   // Margins, auto margins, floats, clearance, overflow hidden beside a float, absolute and
   // relative boxes; then inline blocks wrapping, border-box, min/max sizes, margins collapsing
-  // through an empty block, fixed boxes.
-  for (const char* name : {"boxes", "boxes2"}) {
+  // through an empty block, fixed boxes; absolute boxes against a padding box with percentages,
+  // percentage heights, max-height over height, min-width over width.
+  for (const char* name : {"boxes", "boxes2", "boxes3"}) {
     SCOPED_TRACE(name);
     std::string page = read(std::string(name) + ".html"), expected = read(std::string(name) + ".expected");
     ASSERT_FALSE(page.empty());
