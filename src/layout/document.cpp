@@ -327,6 +327,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   NeedRepaint = true;
   PageWidthPixels = float(ClientWidth);
   PageHeightPixels = float(ClientHeight);
+  const float oldContentWidth = ContentWidth, oldContentHeight = ContentHeight;
   ContentWidth = ContentHeight = 0;
   // The root box: the document's own width when it sets one, else the view's.
   float rootW = float(ClientWidth);
@@ -357,6 +358,12 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
   Calculating = false;
+  auto same = [](float a, float b) {
+    return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));
+  };
+  if ((!same(oldContentWidth, ContentWidth) || !same(oldContentHeight, ContentHeight)) && !Painting &&
+      OnSizeChanged)
+    OnSizeChanged(this);
 }
 
 String SafeFileName(const String& S) {

@@ -295,7 +295,12 @@ void TElement::ParseOwnStyle() {
   if (THtAttributes* a = Attributes())
     for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
   FreeSelfStyleSheet();
-  BuildSelfStyleSheet();
+  // An own sheet only when there is something in it; a style attribute alone is shared.
+  const String style = GetAttribute(u"style");
+  if (!FVirtualSelfStyle.empty())
+    BuildSelfStyleSheet();
+  else if (!style.empty() && !(SelfStyleSheet = SharedSelfStyle(style)))
+    BuildSelfStyleSheet();
   UpdateClassHashes();
   Flags.Include(efSelfStyleProcessed);
 }

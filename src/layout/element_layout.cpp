@@ -268,6 +268,35 @@ float TElement::MaxContentWidth() {
   return FMaxContent;
 }
 
-rtl::TRectF TElement::Rects(int32_t) { return BorderRect(); }
+rtl::TRectF TElement::Rects(int32_t Line) {
+  // An inline element's rectangle on its Line-th line (0 = its first): the runs of its content
+  // on that line, as tall as its font box with borders and paddings, in the coordinates of its
+  // container's flow; any other element answers its border box.
+  if (DisplayOf() != dsInline || LineBlocks.Count() < 2) return BorderRect();
+  THtLineBlock* open = LineBlocks.GetBlock(0);
+  THtLineBlock* close = LineBlocks.GetBlock(1);
+  auto* c = AsElement(Container);
+  TFlow* flow = c ? c->SelfFlow.get() : nullptr;
+  const int32_t line = open->Line + Line;
+  if (!flow || line < 0 || size_t(line) >= flow->Lines.size()) return BorderRect();
+  float l = 1e30f, r = -1e30f;
+  for (THtLineBlock* b = open; b; b = b->NextBlock) {
+    if (b->Line == line && !b->Flags.Contains(trfOutofFlow) &&
+        !(b->Flags.Contains(trfBlank) && b->LogicalWidth <= 0)) {
+      float bl = b->Left, br = b->Left + std::max(0.0f, b->LogicalWidth);
+      if (b == open) bl += MarginLeft;
+      if (b == close) br -= MarginRight;
+      l = std::min(l, bl);
+      r = std::max(r, br);
+    }
+    if (b == close) break;
+  }
+  if (l > r) return rtl::TRectF();
+  const THtLineInfo& li = flow->Lines[size_t(line)];
+  THtFont* f = GetFont();
+  float top = li.Y + li.Ascent - (f ? f->Ascent : 0) - BorderTop - PaddingTop;
+  float bottom = li.Y + li.Ascent + (f ? f->Descent : 0) + BorderBottom + PaddingBottom;
+  return rtl::TRectF(l, top, r, bottom);
+}
 
 }  // namespace qv

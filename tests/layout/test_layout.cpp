@@ -514,8 +514,9 @@ TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
   };
   // Margins, auto margins, floats, clearance, overflow hidden beside a float, absolute and
   // relative boxes; then inline blocks wrapping, border-box, min/max sizes, margins collapsing
-  // through an empty block, fixed boxes.
-  for (const char* name : {"boxes", "boxes2"}) {
+  // through an empty block, fixed boxes; absolute boxes against a padding box with percentages,
+  // percentage heights, max-height over height, min-width over width.
+  for (const char* name : {"boxes", "boxes2", "boxes3"}) {
     SCOPED_TRACE(name);
     std::string page = read(std::string(name) + ".html"), expected = read(std::string(name) + ".expected");
     ASSERT_FALSE(page.empty());
@@ -548,4 +549,75 @@ TEST(ElementTree, InsertHtmlAndTextFlags) {
   EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
   a->SetTextFlag(tfInSelection, false, false, true, nullptr);
   EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
+}
+
+TEST_F(LayoutTest, CentredBlocks) {
+  // A table with align=center and a block in an align=center container are centred.
+  std::string d = Layout(Page("", "<div><table id=a align=center style='width:100px;height:5px'></table></div>"
+                                  "<div align=center><p id=p style='width:100px;height:5px;margin:0'></p></div>").c_str());
+  EXPECT_EQ(Line(d, "table#a"), "table#a 150.00 0.00 100.00 5.00");
+  EXPECT_EQ(Line(d, "p#p"), "p#p 150.00 5.00 100.00 5.00");
+}
+
+TEST(LayoutInline, LineRectanglesOfAWrappedSpan) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("div{width:50px}span{padding-left:2px}", "<div>ab <span id=s>cdef ghij</span></div>")));
+  doc.CalcSize(400, 300);
+  TElement* s = nullptr;
+  for (THtNode* n = &doc; n && !s; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"s") s = AsElement(n);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->StartLine(), 0);
+  EXPECT_EQ(s->EndLine(), 1);
+  // First line: from the opening marker (2 px of padding) over "cdef"; the second over "ghij".
+  rtl::TRectF r0 = s->Rects(0), r1 = s->Rects(1);
+  EXPECT_FLOAT_EQ(r0.Left, 15);
+  EXPECT_FLOAT_EQ(r0.Right, 37);
+  EXPECT_FLOAT_EQ(r1.Left, 0);
+  EXPECT_FLOAT_EQ(r1.Right, 20);
+  EXPECT_FLOAT_EQ(r1.Top - r0.Top, 12.5f);
+}
+
+TEST_F(LayoutTest, PreWrapAndPreLine) {
+  // pre-wrap keeps every space and wraps after them; pre-line collapses spaces and keeps breaks.
+  std::string d = Layout(Page("div{width:40px}", "<div style='white-space:pre-wrap'>aa  bb cc dd</div>"
+                                                 "<div style='white-space:pre-line'>aa   bb\ncc</div>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 35.00 12.50 \"aa  bb \""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 25.00 12.50 \"cc dd\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 25.00 25.00 12.50 \"aa bb\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 37.50 10.00 12.50 \"cc\""), std::string::npos) << d;
+}
+
+TEST(StyleSources, InlineStylesAreShared) {
+  THtDocument doc;
+  doc.Parse(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>"
+            u"<p id=c style='color:red' align=right>z</p><p id=d>w</p>");
+  doc.CalcSize(400, 300);
+  auto byId = [&](const char16_t* Id) {
+    for (THtNode* n = &doc; n; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id) return AsElement(n);
+    return static_cast<TElement*>(nullptr);
+  };
+  TElement *a = byId(u"a"), *b = byId(u"b"), *c = byId(u"c"), *d = byId(u"d");
+  ASSERT_TRUE(a && b && c && d);
+  // The same attribute text gives one shared sheet; presentational attributes need a sheet of
+  // the element's own; no style at all needs none.
+  EXPECT_EQ(a->SelfStyleSheet, b->SelfStyleSheet);
+  EXPECT_NE(c->SelfStyleSheet, a->SelfStyleSheet);
+  EXPECT_EQ(d->SelfStyleSheet, nullptr);
+  EXPECT_EQ(TextColor(*b->FStyle), 0xFFFF0000u);
+  EXPECT_EQ(TextColor(*c->FStyle), 0xFFFF0000u);
+}
+
+TEST(DocumentCycle, SizeChangesAreReportedOnce) {
+  THtDocument doc;
+  int32_t fired = 0;
+  doc.OnSizeChanged = [&](THtDocument*) { ++fired; };
+  doc.Parse(u"<p>some words that wrap</p>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(fired, 1);
+  doc.CalcSize(400, 300);  // the same content size
+  EXPECT_EQ(fired, 1);
+  doc.CalcSize(60, 300);   // narrower: more lines
+  EXPECT_EQ(fired, 2);
 }
