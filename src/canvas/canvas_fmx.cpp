@@ -62,11 +62,7 @@ class THtCanvasFMXClass : public THtCanvasClass {
   bool HasFont(const String&) const override { return true; }
   float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale,
                       int32_t AFirstChar, int32_t ALength) const override;
-  bool PointInPath(float X, float Y, const THtPath* Path) const override {
-    auto* P = dynamic_cast<const THtPathFMX*>(Path);
-    if (!P) return false;
-    return fmx::TCanvas::PtInPath(TPointF(X, Y), P->Path, P->FillModeWinding());
-  }
+  bool PointInPath(float X, float Y, const THtPath* Path) const override;
 };
 
 const THtCanvasFMXClass HtCanvasFMXClass(u"THtCanvasFMX", THtCanvas::ClassRef());
@@ -91,6 +87,101 @@ float THtCanvasFMXClass::MeasureString(const String& s, THtFont* Font, const THt
 const THtCanvasClass* THtCanvasFMX::ClassRef() {
   (void)Installed;
   return &HtCanvasFMXClass;
+}
+
+
+// ---------------------------------------------------------------------------------------
+// Tools of other classes (base tools, record paths) drawn through temporary screen tools.
+
+namespace {
+
+struct TBrushRef {
+  std::unique_ptr<THtBrushFMX> Own;
+  THtBrushFMX* B = nullptr;
+};
+
+TBrushRef ScreenBrush(THtBrush* Brush) {
+  TBrushRef R;
+  if (!Brush) return R;
+  if ((R.B = dynamic_cast<THtBrushFMX*>(Brush))) return R;
+  switch (Brush->Kind) {
+    case hbGradient:
+      R.Own = std::make_unique<THtBrushFMX>(Brush->GradientRect, 0, 0, Brush->Angle, Brush->FillRect);
+      R.Own->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
+      break;
+    case hbRadial:
+      R.Own = std::make_unique<THtBrushFMX>(Brush->OffsetX, Brush->OffsetY, Brush->CX, Brush->CY, Brush->FX,
+                                            Brush->FY, Brush->Radius, Brush->Matrix);
+      R.Own->SetGradientColors(Brush->GradientPositions, Brush->GradientColors);
+      break;
+    default: R.Own = std::make_unique<THtBrushFMX>(Brush->GetColor()); break;
+  }
+  R.B = R.Own.get();
+  return R;
+}
+
+struct TPenRef {
+  std::unique_ptr<THtPenFMX> Own;
+  THtPenFMX* P = nullptr;
+};
+
+TPenRef ScreenPen(THtPen* Pen) {
+  TPenRef R;
+  if (!Pen) return R;
+  if ((R.P = dynamic_cast<THtPenFMX*>(Pen))) return R;
+  R.Own = std::make_unique<THtPenFMX>(Pen->GetColor(), Pen->GetWidth());
+  R.Own->Assign(*Pen);
+  R.P = R.Own.get();
+  return R;
+}
+
+struct TPathRef {
+  std::unique_ptr<THtPathFMX> Own;
+  const THtPathFMX* P = nullptr;
+};
+
+// A record path replayed into a screen path.
+TPathRef ScreenPath(const THtPath* Path) {
+  TPathRef R;
+  if (!Path) return R;
+  if ((R.P = dynamic_cast<const THtPathFMX*>(Path))) return R;
+  const THtCustomPath* C = dynamic_cast<const THtCustomPath*>(Path);
+  if (!C) C = Path->CustomPath();
+  if (!C) return R;
+  R.Own = std::make_unique<THtPathFMX>(Path->ForClip());
+  R.Own->SetFillModeWinding(Path->FillModeWinding());
+  for (int32_t i = 0; i < C->Count(); ++i) {
+    const THtPathRec& Rec = C->Recs(i);
+    switch (Rec.Kind) {
+      case prMoveTo: R.Own->MoveTo(Rec.Point.X, Rec.Point.Y); break;
+      case prLineTo: R.Own->LineTo(Rec.Point.X, Rec.Point.Y); break;
+      case prCurveTo: R.Own->AddBeziers(Rec.Points); break;
+      case prQCurveto: R.Own->AddQBeziers(Rec.Points); break;
+      case prPolyline:
+        for (const TPointF& P : Rec.Points) R.Own->LineTo(P.X, P.Y);
+        break;
+      case prArc:
+        if (Rec.Points.size() >= 3)
+          R.Own->AddArc(Rec.Points[0].X, Rec.Points[0].Y, Rec.Points[1].X, Rec.Points[1].Y, Rec.Points[2].X,
+                        Rec.Points[2].Y, 1);
+        break;
+      case prEllipse:
+        if (Rec.Points.size() >= 2)
+          R.Own->AddEllipse(Rec.Points[0].X, Rec.Points[0].Y, Rec.Points[1].X, Rec.Points[1].Y);
+        break;
+      case prCloseFigure: R.Own->CloseFigure(); break;
+      case prStartFigure: break;
+    }
+  }
+  R.P = R.Own.get();
+  return R;
+}
+
+}  // namespace
+
+bool THtCanvasFMXClass::PointInPath(float X, float Y, const THtPath* Path) const {
+  TPathRef P = ScreenPath(Path);
+  return P.P && fmx::TCanvas::PtInPath(TPointF(X, Y), P.P->Path, P.P->FillModeWinding());
 }
 
 // ---------------------------------------------------------------------------------------
@@ -202,7 +293,8 @@ void THtCanvasFMX::IntersectClip(const TRectF& R) {
 }
 
 void THtCanvasFMX::IntersectClip(const THtPath* ClipPath) {
-  auto* P = dynamic_cast<const THtPathFMX*>(ClipPath);
+  TPathRef PR = ScreenPath(ClipPath);
+  const THtPathFMX* P = PR.P;
   if (!Ready() || !P) return;
   LazySave();
   // cairo clips to the outline itself, so content drawn inside a rounded clip keeps to it.
@@ -215,51 +307,61 @@ void THtCanvasFMX::SetCompositingMode(bool ModeOver) {
 }
 
 void THtCanvasFMX::DrawPath(THtPen* Pen, const THtPath* Path) {
-  auto* P = dynamic_cast<const THtPathFMX*>(Path);
-  auto* N = dynamic_cast<THtPenFMX*>(Pen);
+  TPathRef PR = ScreenPath(Path);
+  TPenRef NR = ScreenPen(Pen);
+  const THtPathFMX* P = PR.P;
+  THtPenFMX* N = NR.P;
   if (!Ready() || !P || !N) return;
   Canvas->DrawPath(P->Path, 1, N->Pen.get());
 }
 
 void THtCanvasFMX::FillPath(THtBrush* Brush, const THtPath* Path) {
-  auto* P = dynamic_cast<const THtPathFMX*>(Path);
-  auto* B = dynamic_cast<THtBrushFMX*>(Brush);
+  TPathRef PR = ScreenPath(Path);
+  TBrushRef BR = ScreenBrush(Brush);
+  const THtPathFMX* P = PR.P;
+  THtBrushFMX* B = BR.B;
   if (!Ready() || !P || !B) return;
   Canvas->FillPath(P->Path, 1, B->Brush.get(), P->FillModeWinding());
 }
 
 void THtCanvasFMX::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
-  auto* N = dynamic_cast<THtPenFMX*>(Pen);
+  TPenRef NR = ScreenPen(Pen);
+  THtPenFMX* N = NR.P;
   if (!Ready() || !N) return;
   Canvas->DrawLine(TPointF(x1, y1), TPointF(x2, y2), 1, N->Pen.get());
 }
 
 void THtCanvasFMX::DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle, float SweepAngle) {
-  auto* N = dynamic_cast<THtPenFMX*>(Pen);
+  TPenRef NR = ScreenPen(Pen);
+  THtPenFMX* N = NR.P;
   if (!Ready() || !N) return;
   Canvas->DrawArc(TPointF(X + w / 2, Y + h / 2), TPointF(w / 2, h / 2), StartAngle, SweepAngle, 1, N->Pen.get());
 }
 
 void THtCanvasFMX::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
-  auto* B = dynamic_cast<THtBrushFMX*>(Brush);
+  TBrushRef BR = ScreenBrush(Brush);
+  THtBrushFMX* B = BR.B;
   if (!Ready() || !B) return;
   Canvas->FillEllipse(TRectF(X, Y, X + w, Y + h), 1, B->Brush.get());
 }
 
 void THtCanvasFMX::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
-  auto* N = dynamic_cast<THtPenFMX*>(Pen);
+  TPenRef NR = ScreenPen(Pen);
+  THtPenFMX* N = NR.P;
   if (!Ready() || !N) return;
   Canvas->DrawEllipse(TRectF(X, Y, X + w, Y + h), 1, N->Pen.get());
 }
 
 void THtCanvasFMX::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
-  auto* B = dynamic_cast<THtBrushFMX*>(Brush);
+  TBrushRef BR = ScreenBrush(Brush);
+  THtBrushFMX* B = BR.B;
   if (!Ready() || !B) return;
   Canvas->FillRect(TRectF(X, Y, X + w, Y + h), 0, 0, 0, 1, B->Brush.get());
 }
 
 void THtCanvasFMX::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) {
-  auto* N = dynamic_cast<THtPenFMX*>(Pen);
+  TPenRef NR = ScreenPen(Pen);
+  THtPenFMX* N = NR.P;
   if (!Ready() || !N) return;
   N->Pen->Cap = fmx::TStrokeCap::Flat;
   N->Pen->Join = fmx::TStrokeJoin::Miter;
@@ -268,7 +370,8 @@ void THtCanvasFMX::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h
 }
 
 void THtCanvasFMX::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) {
-  auto* N = dynamic_cast<THtPenFMX*>(Pen);
+  TPenRef NR = ScreenPen(Pen);
+  THtPenFMX* N = NR.P;
   if (!Ready() || !N) return;
   float rx = std::min(RadiusX, R.Width() / 2), ry = std::min(RadiusY, R.Height() / 2);
   float W = N->GetWidth();

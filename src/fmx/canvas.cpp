@@ -430,7 +430,10 @@ bool TCanvas::BeginScene(const std::vector<TRectF>* ClipRects) {
   cairo_save(FCr);
   ++FDepth;
   cairo_identity_matrix(FCr);
-  if (ClipRects && !ClipRects->empty()) {
+  // A clip that covers the whole surface clips nothing: left out, so cairo keeps its fast paths.
+  bool Whole = ClipRects && ClipRects->size() == 1 && FWidth > 0 && (*ClipRects)[0].Left <= 0 &&
+               (*ClipRects)[0].Top <= 0 && (*ClipRects)[0].Right >= FWidth && (*ClipRects)[0].Bottom >= FHeight;
+  if (ClipRects && !ClipRects->empty() && !Whole) {
     cairo_new_path(FCr);
     for (const TRectF& R : *ClipRects)
       if (Finite(R)) cairo_rectangle(FCr, R.Left, R.Top, R.Width(), R.Height());

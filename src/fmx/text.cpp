@@ -86,71 +86,84 @@ void TTextLayout::Changed() {
 void TTextLayout::SetText(const String& Value) {
   if (Value == FText) return;
   FText = Value;
+  FTextChanged = true;
   Changed();
 }
 
 void TTextLayout::SetFont(const TFont& Value) {
   if (Value == FFont) return;
   FFont = Value;
+  FFontChanged = true;
   Changed();
 }
 
 void TTextLayout::SetMaxSize(const TPointF& Value) {
+  if (Value.X == FMaxSize.X && Value.Y == FMaxSize.Y) return;
   FMaxSize = Value;
+  FWidthChanged = true;
   Changed();
 }
 
 void TTextLayout::SetRightToLeft(bool Value) {
   if (Value == FRightToLeft) return;
   FRightToLeft = Value;
+  FDirChanged = true;
   Changed();
 }
 
 void TTextLayout::Update() {
   FDirty = false;
-  // UTF-8 with the byte offset of every UTF-16 position; a lone surrogate becomes U+FFFD.
-  FUtf8.clear();
-  FByteOfChar.assign(FText.size() + 1, 0);
-  for (size_t i = 0; i < FText.size(); ++i) {
-    FByteOfChar[i] = int32_t(FUtf8.size());
-    char32_t c = FText[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < FText.size() && FText[i + 1] >= 0xDC00 && FText[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (FText[i + 1] - 0xDC00);
-      rtl::AppendCodePointUTF8(FUtf8, c);
-      ++i;
-      FByteOfChar[i] = int32_t(FUtf8.size());  // the low half: the end of the pair
-      continue;
-    }
-    if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) c = 0xFFFD;
-    rtl::AppendCodePointUTF8(FUtf8, c);
+  if (FDirChanged) {
+    pango_context_set_base_dir(FContext, FRightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+    pango_layout_set_auto_dir(FLayout, FALSE);
+    pango_layout_context_changed(FLayout);
   }
-  FByteOfChar[FText.size()] = int32_t(FUtf8.size());
-
-  pango_context_set_base_dir(FContext, FRightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
-  pango_layout_set_auto_dir(FLayout, FALSE);
-  pango_layout_context_changed(FLayout);
-
-  PangoFontDescription* D = pango_font_description_new();
-  std::string Family = rtl::UTF16ToUTF8(FFont.Family);
-  pango_font_description_set_family(D, Family.c_str());
-  float Size = std::isfinite(FFont.Size) ? std::clamp(FFont.Size, 0.0f, 10000.0f) : 0.0f;
-  pango_font_description_set_absolute_size(D, std::max(1.0, double(Size) * PANGO_SCALE));
-  pango_font_description_set_weight(D, FFont.Style & FontStyleBit(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-  pango_font_description_set_style(D, FFont.Style & FontStyleBit(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
-  pango_layout_set_font_description(FLayout, D);
-  pango_font_description_free(D);
-
-  PangoAttrList* A = pango_attr_list_new();
-  if (FFont.Style & FontStyleBit(fsUnderline)) pango_attr_list_insert(A, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-  if (FFont.Style & FontStyleBit(fsStrikeOut)) pango_attr_list_insert(A, pango_attr_strikethrough_new(TRUE));
-  pango_layout_set_attributes(FLayout, A);
-  pango_attr_list_unref(A);
-
-  if (FWordWrap && std::isfinite(FMaxSize.X) && FMaxSize.X > 0 && FMaxSize.X < 1e6f)
-    pango_layout_set_width(FLayout, int(FMaxSize.X * PANGO_SCALE));
-  else
-    pango_layout_set_width(FLayout, -1);
-  pango_layout_set_text(FLayout, FUtf8.data(), int(FUtf8.size()));
+  if (FFontChanged) {
+    PangoFontDescription* D = pango_font_description_new();
+    std::string Family = rtl::UTF16ToUTF8(FFont.Family);
+    pango_font_description_set_family(D, Family.c_str());
+    float Size = std::isfinite(FFont.Size) ? std::clamp(FFont.Size, 0.0f, 10000.0f) : 0.0f;
+    pango_font_description_set_absolute_size(D, std::max(1.0, double(Size) * PANGO_SCALE));
+    pango_font_description_set_weight(D,
+                                      FFont.Style & FontStyleBit(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(D,
+                                     FFont.Style & FontStyleBit(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(FLayout, D);
+    pango_font_description_free(D);
+    PangoAttrList* A = pango_attr_list_new();
+    if (FFont.Style & FontStyleBit(fsUnderline))
+      pango_attr_list_insert(A, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (FFont.Style & FontStyleBit(fsStrikeOut)) pango_attr_list_insert(A, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(FLayout, A);
+    pango_attr_list_unref(A);
+  }
+  if (FWidthChanged) {
+    if (FWordWrap && std::isfinite(FMaxSize.X) && FMaxSize.X > 0 && FMaxSize.X < 1e6f)
+      pango_layout_set_width(FLayout, int(FMaxSize.X * PANGO_SCALE));
+    else
+      pango_layout_set_width(FLayout, -1);
+  }
+  if (FTextChanged) {
+    // UTF-8 with the byte offset of every UTF-16 position; a lone surrogate becomes U+FFFD.
+    FUtf8.clear();
+    FByteOfChar.assign(FText.size() + 1, 0);
+    for (size_t i = 0; i < FText.size(); ++i) {
+      FByteOfChar[i] = int32_t(FUtf8.size());
+      char32_t c = FText[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < FText.size() && FText[i + 1] >= 0xDC00 && FText[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (FText[i + 1] - 0xDC00);
+        rtl::AppendCodePointUTF8(FUtf8, c);
+        ++i;
+        FByteOfChar[i] = int32_t(FUtf8.size());  // the low half: the end of the pair
+        continue;
+      }
+      if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) c = 0xFFFD;
+      rtl::AppendCodePointUTF8(FUtf8, c);
+    }
+    FByteOfChar[FText.size()] = int32_t(FUtf8.size());
+    pango_layout_set_text(FLayout, FUtf8.data(), int(FUtf8.size()));
+  }
+  FTextChanged = FFontChanged = FDirChanged = FWidthChanged = false;
 }
 
 float TTextLayout::TextWidth() {

@@ -87,7 +87,12 @@ class TTextLayout {
   bool RightToLeft() const { return FRightToLeft; }
   void SetRightToLeft(bool Value);
   bool WordWrap() const { return FWordWrap; }
-  void SetWordWrap(bool Value) { FWordWrap = Value; Changed(); }
+  void SetWordWrap(bool Value) {
+    if (Value == FWordWrap) return;
+    FWordWrap = Value;
+    FWidthChanged = true;
+    Changed();
+  }
   TTextTrimming Trimming() const { return FTrimming; }
   void SetTrimming(TTextTrimming Value) { FTrimming = Value; }
   TTextAlign HorizontalAlign() const { return FHAlign; }
@@ -127,6 +132,8 @@ class TTextLayout {
   float FOpacity = 1;
   int32_t FUpdating = 0;
   bool FDirty = true;
+  // What changed since the last update: only that is handed to pango again.
+  bool FTextChanged = true, FFontChanged = true, FDirChanged = true, FWidthChanged = true;
 };
 
 // Device pixels per logical pixel of the screen: 1 without a display.

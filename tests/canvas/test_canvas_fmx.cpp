@@ -353,3 +353,23 @@ TEST(CanvasFMX, HostileBitmapSizesStayEmpty) {
   S.C->BlurRect(TRectF(0, 0, 1e9f, 1e9f), nullptr, 5);
   S.End();
 }
+
+TEST(CanvasFMX, ToolsOfOtherClassesDraw) {
+  TFMXScene S(40, 40);
+  S.Begin();
+  THtBrush B(0xFF00FF00);
+  THtCustomPath P;
+  P.AddRectangle(0, 0, 10, 10);
+  S.C->FillPath(&B, &P);
+  THtPen Pen(0xFFFF0000, 2);
+  S.C->DrawLine(&Pen, 0, 20, 40, 20);
+  THtBrush G(TRectF(20, 0, 40, 0), 0, 0, 0, TRectF(20, 0, 40, 10));
+  G.SetGradientColors({0, 1}, {0xFFFF0000, 0xFF0000FF});
+  S.C->FillRectangle(&G, 20, 0, 20, 10);
+  S.End();
+  EXPECT_TRUE(Near(S.Px(5, 5), 0xFF00FF00));
+  EXPECT_TRUE(Near(S.Px(20, 20), 0xFFFF0000));
+  EXPECT_GT(qv::test::Red(S.Px(21, 5)), 200);
+  EXPECT_GT(qv::test::Blue(S.Px(38, 5)), 200);
+  EXPECT_TRUE(THtCanvasFMX::ClassRef()->PointInPath(5, 5, &P));
+}
