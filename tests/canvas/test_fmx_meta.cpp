@@ -92,3 +92,27 @@ TEST(FMXMeta, RecordedPagePlaysOnTheScreenCanvas) {
     EXPECT_GT(Ink, 300 * Scale * Scale);
   }
 }
+
+TEST(FMXMeta, VectorImagesScaleBothAxesByTheWidth) {
+  THtMetaCanvas R;
+  R.BeginScene(PageScene());
+  std::unique_ptr<THtBrush> B(R.BrushClass()->Create(0xFF0000FF));
+  R.FillRectangle(B.get(), 0, 0, 100, 100);
+  R.EndScene();
+  THtImage I;
+  I.IsMeta = true;
+  I.Meta = R.Meta();
+  I.MetaBorrowed = true;
+  I.Width = I.Height = 100;
+  TFMXScene S(100, 100);
+  S.Begin();
+  S.C->DrawImage(&I, TRectF(0, 0, 50, 80), 1);
+  THtBrushFMX Red(0xFFFF0000);
+  S.C->FillRectangle(&Red, 90, 90, 10, 10);  // state and clip are back
+  S.End();
+  EXPECT_TRUE(Near(S.Px(25, 25), 0xFF0000FF));
+  EXPECT_TRUE(Near(S.Px(48, 48), 0xFF0000FF));
+  EXPECT_EQ(S.Px(25, 60), 0u);
+  EXPECT_EQ(S.Px(60, 25), 0u);
+  EXPECT_TRUE(Near(S.Px(95, 95), 0xFFFF0000));
+}
