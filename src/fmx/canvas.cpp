@@ -477,11 +477,15 @@ void TCanvas::SetMatrix(const TMatrix& M) { FMatrix = M; }
 void TCanvas::MultiplyMatrix(const TMatrix& M) { FMatrix = M * FMatrix; }
 
 bool TCanvas::Prepare() {
-  cairo_set_operator(FCr, FBlending ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE);
+  cairo_operator_t Op = FBlending ? CAIRO_OPERATOR_OVER : CAIRO_OPERATOR_SOURCE;
+  if (cairo_get_operator(FCr) != Op) cairo_set_operator(FCr, Op);
   if (!FMatrix.Usable()) return false;
-  cairo_matrix_t m;
+  cairo_matrix_t m, cur;
   cairo_matrix_init(&m, FMatrix.m11, FMatrix.m12, FMatrix.m21, FMatrix.m22, FMatrix.m31, FMatrix.m32);
-  cairo_set_matrix(FCr, &m);
+  // Setting a matrix drops the context's font and inverse: only a new one is set.
+  cairo_get_matrix(FCr, &cur);
+  if (cur.xx != m.xx || cur.yx != m.yx || cur.xy != m.xy || cur.yy != m.yy || cur.x0 != m.x0 || cur.y0 != m.y0)
+    cairo_set_matrix(FCr, &m);
   return true;
 }
 
@@ -592,14 +596,19 @@ cairo_pattern_t* TCanvas::MakePattern(const TBrush& Brush, const TRectF& Bounds,
 void TCanvas::FillCurrent(const TBrush& Brush, const TRectF& Bounds, float Opacity, bool Winding) {
   cairo_set_fill_rule(FCr, Winding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
   bool Solid = Brush.Kind == TBrushKind::Solid;
-  cairo_pattern_t* Pat = MakePattern(Brush, Bounds, Solid ? Opacity : 1);
+  if (Solid) {
+    SetSourceColor(FCr, Brush.Color, Opacity);
+    cairo_fill(FCr);
+    return;
+  }
+  cairo_pattern_t* Pat = MakePattern(Brush, Bounds, 1);
   if (!Pat) {
     cairo_new_path(FCr);
     return;
   }
   cairo_set_source(FCr, Pat);
   cairo_pattern_destroy(Pat);
-  if (Solid || Opacity >= 1) {
+  if (Opacity >= 1) {
     cairo_fill(FCr);
   } else {
     cairo_save(FCr);
@@ -646,18 +655,20 @@ void TCanvas::FillPath(const TPathData& Path, float Opacity, const TBrush* Brush
   cairo_new_path(FCr);
   if (!Prepare() || Path.IsEmpty()) return;
   Path.AppendTo(FCr);
-  double x1, y1, x2, y2;
-  cairo_path_extents(FCr, &x1, &y1, &x2, &y2);
-  FillCurrent(Brush ? *Brush : Fill, TRectF(float(x1), float(y1), float(x2), float(y2)), Opacity, Winding);
+  const TBrush& B = Brush ? *Brush : Fill;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (B.Kind != TBrushKind::Solid) cairo_path_extents(FCr, &x1, &y1, &x2, &y2);
+  FillCurrent(B, TRectF(float(x1), float(y1), float(x2), float(y2)), Opacity, Winding);
 }
 
 void TCanvas::DrawPath(const TPathData& Path, float Opacity, const TStrokeBrush* Brush) {
   cairo_new_path(FCr);
   if (!Prepare() || Path.IsEmpty()) return;
   Path.AppendTo(FCr);
-  double x1, y1, x2, y2;
-  cairo_path_extents(FCr, &x1, &y1, &x2, &y2);
-  StrokeCurrent(Brush ? *Brush : Stroke, TRectF(float(x1), float(y1), float(x2), float(y2)), Opacity);
+  const TStrokeBrush& B = Brush ? *Brush : Stroke;
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  if (B.Kind != TBrushKind::Solid) cairo_path_extents(FCr, &x1, &y1, &x2, &y2);
+  StrokeCurrent(B, TRectF(float(x1), float(y1), float(x2), float(y2)), Opacity);
 }
 
 void TCanvas::DrawLine(const TPointF& P1, const TPointF& P2, float Opacity, const TStrokeBrush* Brush) {

@@ -7,6 +7,8 @@
 #include "canvas/fmx_test_support.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_records.h"
+#include "rtl/files.h"
+#include "rtl/stream.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -91,4 +93,57 @@ TEST(FMXMeta, RecordedPagePlaysOnTheScreenCanvas) {
       for (int x = int(40 * Scale); x < int(300 * Scale); ++x) Ink += qv::test::Red(P.Px(x, y)) < 100;
     EXPECT_GT(Ink, 300 * Scale * Scale);
   }
+}
+
+TEST(FMXMeta, VectorImagesScaleBothAxesByTheWidth) {
+  THtMetaCanvas R;
+  R.BeginScene(PageScene());
+  std::unique_ptr<THtBrush> B(R.BrushClass()->Create(0xFF0000FF));
+  R.FillRectangle(B.get(), 0, 0, 100, 100);
+  R.EndScene();
+  THtImage I;
+  I.IsMeta = true;
+  I.Meta = R.Meta();
+  I.MetaBorrowed = true;
+  I.Width = I.Height = 100;
+  TFMXScene S(100, 100);
+  S.Begin();
+  S.C->DrawImage(&I, TRectF(0, 0, 50, 80), 1);
+  THtBrushFMX Red(0xFFFF0000);
+  S.C->FillRectangle(&Red, 90, 90, 10, 10);  // state and clip are back
+  S.End();
+  EXPECT_TRUE(Near(S.Px(25, 25), 0xFF0000FF));
+  EXPECT_TRUE(Near(S.Px(48, 48), 0xFF0000FF));
+  EXPECT_EQ(S.Px(25, 60), 0u);
+  EXPECT_EQ(S.Px(60, 25), 0u);
+  EXPECT_TRUE(Near(S.Px(95, 95), 0xFFFF0000));
+}
+
+// The recorded fixture page against its reference picture: at most 0.1 % of the pixels may
+// differ by more than 48 in a channel (antialiasing and glyph rasterisation may vary a little).
+TEST(FMXMeta, FixturePageMatchesItsReference) {
+  TBytes Page;
+  {
+    TFileStream F(rtl::UTF8ToUTF16(QV_SOURCE_DIR "/tests/tools/fixtures/screen_page.meta"), rtl::fmOpenRead);
+    Page.resize(size_t(F.Size()));
+    F.ReadBuffer(Page.data(), int64_t(Page.size()));
+  }
+  std::unique_ptr<THtFontCollection> Fonts(THtCanvasFMX::ClassRef()->CreateFontCollection());
+  THtMetaList List(true);
+  TBytesStream S(Page);
+  List.LoadfromStream(S, THtCanvasFMX::ClassRef(), Fonts.get());
+  TFMXScene P(794, 1123);
+  THtCanvasScene Sc = PageScene();
+  Sc.Bitmap = P.Bmp.get();
+  P.C->BeginScene(Sc);
+  List.Play(*P.C, 1);
+  P.C->EndScene();
+  fmx::TBitmap Ref;
+  Ref.LoadFromFile(rtl::UTF8ToUTF16(QV_TEST_DIR "/fixtures/fmx/screen_page.png"));
+  ASSERT_EQ(Ref.Width(), 794);
+  ASSERT_EQ(Ref.Height(), 1123);
+  int64_t Off = 0;
+  for (int y = 0; y < 1123; ++y)
+    for (int x = 0; x < 794; ++x) Off += !Near(P.Px(x, y), TFMXScene::PixelOf(Ref, x, y), 48);
+  EXPECT_LT(Off, 794 * 1123 / 1000);
 }
