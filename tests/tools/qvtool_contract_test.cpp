@@ -671,7 +671,7 @@ TEST(QvtoolContract, Meta) {
   // A stream cut inside a record: one line on stderr, exit 2.
   std::string whole = ReadFile(Fixture("page.meta"));
   ASSERT_GT(whole.size(), 100u);
-  std::string cut = testing::TempDir() + "qvtool_contract_cut.meta";
+  std::string cut = testing::TempDir() + "qvtool_contract_cut" + std::to_string(getpid()) + ".meta";
   std::ofstream(cut, std::ios::binary) << whole.substr(0, 100);
   r = RunTool({"meta", cut});
   std::remove(cut.c_str());
@@ -704,7 +704,7 @@ TEST(QvtoolContract, Image) {
       {{"image", "cmyk.jpg", "--info"}, "format=JPEG\nwidth=16\nheight=12\nframes=1\nloop=none\n"},
   });
   // Each written picture is a PNG of the screen's size.
-  std::string out = testing::TempDir() + "qvtool_image_contract.png";
+  std::string out = testing::TempDir() + "qvtool_image_contract" + std::to_string(getpid()) + ".png";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"image", "anim.gif", "--frame", "2"}, std::vector<std::string>{"image", "still.gif"},
         std::vector<std::string>{"image", "alpha.png"}, std::vector<std::string>{"image", "cmyk.jpg"},
@@ -733,8 +733,8 @@ TEST(QvtoolContract, Image) {
 }
 
 TEST(QvtoolContract, MetaRender) {
-  std::string svg = testing::TempDir() + "qvtool_meta_contract.svg";
-  std::string png = testing::TempDir() + "qvtool_meta_contract.png";
+  std::string svg = testing::TempDir() + "qvtool_meta_contract" + std::to_string(getpid()) + ".svg";
+  std::string png = testing::TempDir() + "qvtool_meta_contract" + std::to_string(getpid()) + ".png";
   Result r = RunTool({"meta", Fixture("screen_page.meta"), "--svg", svg});
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Err, "");
@@ -774,7 +774,7 @@ TEST(QvtoolContract, MetaRender) {
     EXPECT_NE(e.Status, 0) << Describe(bad);
     EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
   }
-  std::string cut = testing::TempDir() + "qvtool_meta_cut.meta";
+  std::string cut = testing::TempDir() + "qvtool_meta_cut" + std::to_string(getpid()) + ".meta";
   {
     std::string whole = ReadFile(Fixture("screen_page.meta"));
     FILE* f = std::fopen(cut.c_str(), "wb");
