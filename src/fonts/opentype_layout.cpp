@@ -111,9 +111,21 @@ void PutCounted(TBytes& O, const std::vector<uint16_t>& W) {
   PutWords(O, W);
 }
 
-// At most Count records of Size bytes can lie after the reader's position.
+// Bytes of records the table being decoded may still read. Structures may share (overlap)
+// their data, so without it a small table could make every script, language and lookup read
+// the same long lists again and again.
+thread_local int64_t* tReadBudget = nullptr;
+
+// At most Count records of Size bytes can lie after the reader's position (and within the
+// read budget, which is charged for them).
 size_t Bounded(const TFontDataReader& R, size_t Count, size_t Size) {
-  return std::min(Count, R.Remaining() / std::max<size_t>(Size, 1));
+  Size = std::max<size_t>(Size, 1);
+  size_t n = std::min(Count, R.Remaining() / Size);
+  if (tReadBudget) {
+    n = size_t(std::min<int64_t>(int64_t(n), std::max<int64_t>(*tReadBudget, 0) / int64_t(Size)));
+    *tReadBudget -= int64_t(n * Size);
+  }
+  return n;
 }
 std::vector<uint16_t> ReadWords(TFontDataReader& R, size_t Count) {
   Count = Bounded(R, Count, 2);
@@ -682,6 +694,12 @@ void LoadLangSys(TOTFLang& L, TFontDataReader& R, size_t Pos) {
 void TOTFGPOSTable::Decode() {
   ExpandBudget = int64_t(1) << 20;
   ExpandBudget += 64 * int64_t(Data.size());
+  int64_t readBudget = (int64_t(1) << 20) + 16 * int64_t(Data.size());
+  struct TBudgetScope {
+    int64_t* Saved;
+    explicit TBudgetScope(int64_t* B) : Saved(tReadBudget) { tReadBudget = B; }
+    ~TBudgetScope() { tReadBudget = Saved; }
+  } scope(&readBudget);
   Lookups.clear();
   LayoutFeatures.clear();
   Scripts.clear();
@@ -745,6 +763,9 @@ void TOTFGPOSTable::Decode() {
     }
   }
   if (Valid(R, 0, Header.LookupListOffset)) LoadLookups(R, Header.LookupListOffset);
+  // Glyphs beyond the limit are never covered (coverage expands within it), so the filter
+  // can say no for them.
+  for (auto& l : Lookups) l->BuildGlyphFilter(std::max<uint32_t>(GlyphLimit(), 1));
 }
 
 void TOTFGPOSTable::LoadLookups(TFontDataReader& R, size_t Offset) {
@@ -786,6 +807,19 @@ void TOTFGPOSTable::LoadLookups(TFontDataReader& R, size_t Offset) {
       L->Subtables.push_back(std::move(sub));
     }
   }
+}
+
+void TLookupTable::BuildGlyphFilter(uint32_t GlyphLimit) {
+  GlyphFilter.clear();
+  std::vector<uint64_t> bits((GlyphLimit + 63) / 64, 0);
+  for (const auto& s : Subtables) {
+    const TCoverageTable* c = s->FirstCoverage();
+    // A subtable that may apply anywhere (chained format 2 and the like) leaves no filter.
+    if (!c) return;
+    for (uint16_t g : c->Glyphs)
+      if ((g >> 6) < bits.size()) bits[g >> 6] |= uint64_t(1) << (g & 63);
+  }
+  GlyphFilter.swap(bits);
 }
 
 bool TOTFGPOSTable::HasFeatureLookups(uint32_t ATag) const {
