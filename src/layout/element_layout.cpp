@@ -50,6 +50,12 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
   TMeasure w = s.Width();
   const bool borderBox = BoxSizing(s) == bsBorderbox;
+  // With border-box sizing the limits hold the border box too.
+  if (borderBox) {
+    const float sides = InnerDeltaX() + BorderLeft + BorderRight;
+    if (AMaxWidth < kMaxLength) AMaxWidth = std::max(0.0f, AMaxWidth - sides);
+    AMinWidth = std::max(0.0f, AMinWidth - sides);
+  }
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
     float px = Finite(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;

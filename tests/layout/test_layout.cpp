@@ -621,3 +621,11 @@ TEST(DocumentCycle, SizeChangesAreReportedOnce) {
   doc.CalcSize(60, 300);   // narrower: more lines
   EXPECT_EQ(fired, 2);
 }
+
+TEST_F(LayoutTest, BorderBoxLimits) {
+  // With border-box sizing max-width and min-width hold the border box.
+  std::string d = Layout(Page("div{box-sizing:border-box;padding:0 10px;height:2px}",
+                              "<div id=a style='max-width:100px'></div><div id=b style='width:10px;min-width:50px'></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 100.00 2.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 2.00 50.00 2.00");
+}
