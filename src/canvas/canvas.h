@@ -347,6 +347,9 @@ class THtCanvas : public TObject {
   void DrawLargeShadow(const THtShadowProps& Props, float Margin);
   // Inset shadow: inside the shape, the shape less the shape moved by the offsets, blurred.
   void DrawInsetShadow(const THtPath* Path, const THtShadowProps& Props);
+  // True while a paint pass with a visible area is on: only then is work outside the view
+  // skipped (a canvas drawn without a scene, such as a recording, keeps everything).
+  bool HasView() const { return !Scene.ClipRect.IsEmpty(); }
   // Fills the shadow shape of Props (Path, a round rectangle or a rectangle) with Brush.
   void FillShadowShape(const THtPath* Path, const THtShadowProps& Props, const TRectF& R, THtBrush* Brush);
 

@@ -154,7 +154,7 @@ void THtCanvas::DrawSmallShadow(const THtPath* Path, const THtShadowProps& Props
   TRectF SR = R;
   SR.Offset(Props.HOffset, Props.VOffset);
   SR.Inflate(Margin, Margin);
-  if (!DocumentRectInView(SR)) return;
+  if (HasView() && !DocumentRectInView(SR)) return;
   int32_t bw = RoundInt(SR.Width()), bh = RoundInt(SR.Height());
   if (bw <= 0 || bh <= 0) return;
   std::unique_ptr<THtBitmap> B(BitmapClass()->Create(bw, bh, true));
@@ -185,7 +185,7 @@ void THtCanvas::DrawLargeShadow(const THtShadowProps& Props, float Margin) {
   TRectF SR = Props.R;
   SR.Offset(Props.HOffset, Props.VOffset);
   SR.Inflate(m, m);
-  if (!DocumentRectInView(SR)) return;
+  if (HasView() && !DocumentRectInView(SR)) return;
   const int32_t size = RoundInt(2.0 * Props.MaxBorderRadius) + RoundInt(4.0 * m) + 5 +
                        RoundInt(std::max(std::fabs(Props.HOffset), std::fabs(Props.VOffset)));
   bool Valid = FShadowCache && FShadowCache->Props.Color == Props.Color &&
@@ -242,7 +242,11 @@ void THtCanvas::DrawLargeShadow(const THtShadowProps& Props, float Margin) {
   } else {
     E = TRect(int32_t(SR.Left), int32_t(SR.Top), int32_t(SR.Right), int32_t(SR.Bottom));
   }
-  auto Slice = [&](float x, float y, float w, float hh, const TRect& Src) {
+  auto Slice = [&](float x, float y, float w, float hh, const TRect& ASrc) {
+    // A band the offsets or a sharp shadow leave without thickness is not drawn, and no
+    // source reaches outside the bitmap (large offsets push the bands' sources past its edge).
+    const TRect Src = IntersectRect(ASrc, TRect(0, 0, W, H));
+    if (!(w > 0) || !(hh > 0) || Src.Width() <= 0 || Src.Height() <= 0) return;
     TRectF Dest = BoundsF(x, y, w, hh);
     if (DocumentRectInView(Dest)) DrawBitmap(B, Dest, Src, 1);
   };
@@ -263,13 +267,13 @@ void THtCanvas::DrawInsetShadow(const THtPath* Path, const THtShadowProps& Props
   // The shadow falls inside the shape: everything but the shape moved by the offsets, blurred,
   // then clipped to the shape.
   const TRectF& R = Props.R;
-  if (!DocumentRectInView(R)) return;
+  if (HasView() && !DocumentRectInView(R)) return;
   double m = std::round(double(Props.Blur) * 3);
   TRectF BR = R;
   BR.Inflate(float(m), float(m));
   // Only the part in view needs pixels.
   THtMatrixData Inv = FCurrentMatrix;
-  if (Inv.Inverse()) {
+  if (HasView() && Inv.Inverse()) {
     TRectF V = Inv.TransformRect(RectToRectF(Scene.ClipRect));
     V.Inflate(float(m), float(m));
     BR = IntersectRectF(BR, V);
@@ -464,13 +468,16 @@ void THtCanvas::DrawTiledImage(THtImage* Image, const TRectF& R, const TPointF& 
   // Only the tiles that meet the area in view: the range of columns and rows is cut to it
   // before the tiles are tested one by one.
   double j0 = 0, j1 = cols - 1, i0 = 0, i1 = rows - 1;
-  THtMatrixData Inv = FCurrentMatrix;
-  if (!Inv.Inverse()) return;
-  TRectF V = NormalizeRect(Inv.TransformRect(RectToRectF(Scene.ClipRect)));
-  j0 = std::max(j0, std::floor((double(V.Left) - x0) / TileWidth) - 1);
-  j1 = std::min(j1, std::floor((double(V.Right) - x0) / TileWidth) + 1);
-  i0 = std::max(i0, std::floor((double(V.Top) - y0) / TileHeight) - 1);
-  i1 = std::min(i1, std::floor((double(V.Bottom) - y0) / TileHeight) + 1);
+  const bool Cull = HasView();
+  if (Cull) {
+    THtMatrixData Inv = FCurrentMatrix;
+    if (!Inv.Inverse()) return;
+    TRectF V = NormalizeRect(Inv.TransformRect(RectToRectF(Scene.ClipRect)));
+    j0 = std::max(j0, std::floor((double(V.Left) - x0) / TileWidth) - 1);
+    j1 = std::min(j1, std::floor((double(V.Right) - x0) / TileWidth) + 1);
+    i0 = std::max(i0, std::floor((double(V.Top) - y0) / TileHeight) - 1);
+    i1 = std::min(i1, std::floor((double(V.Bottom) - y0) / TileHeight) + 1);
+  }
   int64_t Drawn = 0, Tested = 0;
   const int64_t Cap = std::max<int64_t>(MaxTilesPerCall, 1);
   for (double i = i0; i <= i1; ++i)
@@ -478,7 +485,7 @@ void THtCanvas::DrawTiledImage(THtImage* Image, const TRectF& R, const TPointF& 
       if (++Tested > 4 * Cap || Drawn >= Cap) return;
       float x = float(j * TileWidth + x0), y = float(i * TileHeight + y0);
       TRectF T(x, y, x + TileWidth, y + TileHeight);
-      if (!DocumentRectInView(T)) continue;
+      if (Cull && !DocumentRectInView(T)) continue;
       DrawImage(Image, T, Opacity);
       ++Drawn;
     }

@@ -1,6 +1,7 @@
 // The canvas's text services: cutting text into runs for line layout, the font-availability
 // test and the mapping of the CSS generic families.
 #include <bitset>
+#include <memory>
 #include <mutex>
 
 #include "canvas/canvas.h"
@@ -34,7 +35,9 @@ constexpr char16_t ClosingMarks[] = u"!),.:;?]}，、。—ˇ¨〃々～…’�
 constexpr char16_t OpeningMarks[] = u"([{‘“";
 
 bool InBreakSet(Char c) { return c < 256 && BreakSet.test(c); }
-bool IsCJK(Char c) { return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF); }
+bool IsCJK(Char c) {
+  return (c >= 0x3000 && c <= 0x30FF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
+}
 bool IsDigit(Char c) { return c >= u'0' && c <= u'9'; }
 bool IsAsciiAlnum(Char c) { return IsDigit(c) || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsHighSurrogate(Char c) { return c >= 0xD800 && c <= 0xDBFF; }
@@ -126,12 +129,13 @@ void THtCanvasClass::SplitString(const String& s, THtTextRuns& Runs, const THtTe
         ++i;
       }
     }
-    THtTextRun* R = RunClass ? RunClass->Create() : new THtTextRun();
+    std::unique_ptr<THtTextRun> R(RunClass ? RunClass->Create() : new THtTextRun());
     R->Start = int32_t(start + 1);
     R->Count = int32_t(i - start);
     R->Flags = Flags;
     R->Bidi = Bidi;
-    Runs.Add(R);
+    Runs.Add(R.get());
+    R.release();
   }
 }
 

@@ -213,8 +213,7 @@ int32_t THtFont::FontKeyOffset() { return FieldOffset(&THtFont::FFontKey); }
 bool THtFont::GetWidth(const String& s, int32_t AFirstChar, int32_t ALength, float& W) const {
   if (AFirstChar < 1 || ALength < 0 || size_t(AFirstChar - 1) + size_t(ALength) > s.size()) return false;
   const Char* p = s.data() + (AFirstChar - 1);
-  int32_t h = htdictionary_detail::CallHash(FWidths->HashFunc(), p, ALength);
-  int32_t slot = FWidths->IndexOfPChar(h, p, ALength);
+  int32_t slot = FWidths->IndexOfPChar(FWidths->Hash(StringView(p, size_t(ALength))), p, ALength);
   if (slot < 0) return false;
   W = static_cast<THtFontWidthRec*>(FWidths->Objects(slot))->width;
   return true;
@@ -298,7 +297,8 @@ void DetectImageFormat(THtImage& Image, const uint8_t* B, size_t Len) {
     Image.Format = hifGIF;
   else if (is("BM", 2))
     Image.Format = hifBitmap;
-  else if ((B[0] == '<' && rtl::AsciiLower(B[1]) == 's' && rtl::AsciiLower(B[2]) == 'v' && rtl::AsciiLower(B[3]) == 'g') ||
+  else if ((B[0] == '<' && rtl::AsciiLower(B[1]) == 's' && rtl::AsciiLower(B[2]) == 'v' &&
+            rtl::AsciiLower(B[3]) == 'g') ||
            is("<?xml", 5))
     Image.Format = hifSVG;
   else if (B[0] == 0 && B[1] == 0 && B[2] == 1 && B[3] == 0)

@@ -1,5 +1,7 @@
 #include "canvas/font_collection.h"
 
+#include <memory>
+
 #include "canvas/canvas.h"
 #include "foundation/number_routines.h"
 #include "rtl/files.h"
@@ -55,9 +57,11 @@ THtFont* THtFontCollection::GetFont(const String& Family, THtFontStyles Style,
     size_t n = std::min<size_t>(Family.size(), 31);
     if (n == 31 && n < Family.size() && Family[n - 1] >= 0xD800 && Family[n - 1] <= 0xDBFF) --n;
     const THtFontClass* FC = FCanvasClass ? FCanvasClass->FontClass() : THtFont::ClassRef();
-    F = FC->Create(this, Family.substr(0, n), Height, FontStylesOfByte(FontStyleByte(Style) & 0xF3));
-    F->SetFontKey(Key);
-    AddObject(F);
+    std::unique_ptr<THtFont> New(
+        FC->Create(this, Family.substr(0, n), Height, FontStylesOfByte(FontStyleByte(Style) & 0xF3)));
+    New->SetFontKey(Key);
+    AddObject(New.get());
+    F = New.release();
   }
   F->SetStyle(Style);
   return F;

@@ -40,6 +40,7 @@ THtLanguage* THtLanguage::GetLanguage(const String& LangCode) {
   if (!R) R = std::make_unique<THtObjectDictionary>(16, true, FieldOffset(&THtLanguage::Name));
   TObject* Obj = nullptr;
   if (R->TryGetValue(LangCode, Obj)) return static_cast<THtLanguage*>(Obj);
+  if (R->Count() >= MaxLanguages) return &UnregisteredLanguage();
   auto L = std::make_unique<THtLanguage>(LangCode);
   R->AddObject(L.get());
   return L.release();

@@ -27,7 +27,8 @@ class THtLanguage : public TObject {
   THtLanguage& operator=(const THtLanguage&) = delete;
 
   // The registered language of this code (compared exactly), created on first request. A
-  // code longer than any language tag is answered by one shared language without a table.
+  // code longer than any language tag, and any new code once the registry is full, is answered
+  // by one shared language without a table.
   static THtLanguage* GetLanguage(const String& LangCode);
 
   // The break positions of Word, empty when there are none.
@@ -45,6 +46,8 @@ class THtLanguage : public TObject {
 
   // The longest language tag the registry keeps (a BCP 47 tag has at most 35 characters).
   static constexpr size_t MaxLangCodeLength = 35;
+  // The most languages the registry keeps (documents name a handful).
+  static constexpr int32_t MaxLanguages = 4096;
 };
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "canvas/path_geometry.h"
 #include "canvas/svg_writer.h"
@@ -91,6 +92,19 @@ TPointF RecordEnd(const THtPathRec& R, const TPointF& Pen, const TPointF& Figure
       return Pen;
   }
 }
+
+// The point of an arc record's ellipse at a polar angle (degrees), straight from the polar
+// radius of the ellipse.
+TPointF PolarPoint(const THtPathRec& R, double Degrees) {
+  const double rx = double(R.Points[1].X) / 2, ry = double(R.Points[1].Y) / 2;
+  const double cx = R.Points[0].X + rx, cy = R.Points[0].Y + ry;
+  const double a = Degrees * kDegToRad, c = std::cos(a), sn = std::sin(a);
+  const double rho = std::fabs(rx * ry) / std::sqrt(ry * c * ry * c + rx * sn * rx * sn);
+  return TPointF(float(cx + rho * c), float(cy + rho * sn));
+}
+
+// The sweep of an arc record as the geometry uses it: clamped to one turn.
+inline double ArcSweep(const THtPathRec& R) { return std::clamp(double(R.Points[2].Y), -360.0, 360.0); }
 
 // Whether a record before an arc leaves a figure open that a line joins the arc to.
 inline bool FigureOpenAfter(const THtPathRec* Prev) {
@@ -587,12 +601,10 @@ String THtCustomPath::AsString() const {
         const TArcGeometry g(r);
         const TPointF s = g.Start();
         if (!prev || !NearPoint(pen, s)) {
-          if (FigureOpenAfter(prev)) {
-            w.LineTo(s.X, s.Y);
-          } else {
-            w.Move(s.X, s.Y);
-            F = s;
-          }
+          // At the precision of the arc's own numbers, so the arc is rebuilt from its start.
+          w.Com(FigureOpenAfter(prev) ? u'L' : u'M').N(s.X, 4).AddChar(u' ');
+          w.N(s.Y, 4).AddChar(u' ');
+          if (!FigureOpenAfter(prev)) F = s;
         }
         if (g.PolarSweep == 0) break;
         const int32_t pieces = std::fabs(g.PolarSweep) > 180 ? 2 : 1;
@@ -608,7 +620,8 @@ String THtCustomPath::AsString() const {
         const TArcGeometry g(r);
         const TPointF s = g.Start();
         const TPointF o = g.At(kPi);
-        w.Move(s.X, s.Y);
+        w.Com(u'M').N(s.X, 4).AddChar(u' ');
+        w.N(s.Y, 4).AddChar(u' ');
         w.Arc(float(std::fabs(g.Rx)), float(std::fabs(g.Ry)), 0, 0, 1, o.X, o.Y);
         w.Arc(float(std::fabs(g.Rx)), float(std::fabs(g.Ry)), 0, 0, 1, s.X, s.Y);
         w.Z();
@@ -724,7 +737,21 @@ bool THtCustomPath::ContainsPoint(float x, float y) const {
   int32_t c = 0;
   TPointF V, S;
   bool open = false;  // the figure has edges that a closing edge must complete
+  // The vertex V may stand for the end of an arc wholly above or below the test line, not
+  // computed until an edge from it might cross the line.
+  const THtPathRec* lazyEnd = nullptr;
+  bool lazyAbove = false;
   auto edge = [&](const TPointF& B) {
+    if (lazyEnd) {
+      const bool sameSide = (B.Y > y) == lazyAbove;
+      if (!sameSide) V = PolarPoint(*lazyEnd, double(lazyEnd->Points[2].X) + ArcSweep(*lazyEnd));
+      lazyEnd = nullptr;
+      if (sameSide) {
+        V = B;
+        open = true;
+        return;
+      }
+    }
     const TPointF A = V;
     // Half-open in y, so a vertex on the test line is counted once.
     if ((A.Y > y) != (B.Y > y) && (x >= A.X || x >= B.X)) {
@@ -732,6 +759,10 @@ bool THtCustomPath::ContainsPoint(float x, float y) const {
     }
     V = B;
     open = true;
+  };
+  auto setVertex = [&](const TPointF& P) {
+    lazyEnd = nullptr;
+    V = P;
   };
   // Closes the figure implicitly; true when the point is inside it.
   auto finish = [&]() {
@@ -744,41 +775,89 @@ bool THtCustomPath::ContainsPoint(float x, float y) const {
   constexpr float kHitTolerance = 0.1f;
   for (int32_t i = 0; i < FCount; ++i) {
     const THtPathRec& r = FRecs[size_t(i)];
+    // Lines and curves, most of every path, in one branch: a line is a chain of one point.
+    // A chain whose points all lie on the side of the test line where it starts cannot cross
+    // it and only moves the vertex.
+    if (uint8_t(r.Kind - prLineTo) <= uint8_t(prCurveTo - prLineTo)) {
+      const bool curve = r.Kind == prCurveTo;
+      const TPointF* p = curve ? r.Points.data() : &r.Point;
+      const size_t n = curve ? r.Points.size() : 1;
+      if (n == 0) continue;
+      if (!lazyEnd) {
+        const bool side = V.Y > y;
+        bool cross = (p[n - 1].Y > y) != side;
+        for (size_t k = 0; k + 1 < n; ++k) cross |= (p[k].Y > y) != side;
+        if (!cross) {
+          V = p[n - 1];
+          open = true;
+          continue;
+        }
+      }
+      for (size_t k = 0; k < n; ++k) edge(p[k]);
+      continue;
+    }
     switch (r.Kind) {
       case prMoveTo:
         if (finish()) return true;
-        S = V = r.Point;
+        setVertex(r.Point);
+        S = r.Point;
         break;
-      case prLineTo:
-        edge(r.Point);
-        break;
-      case prCurveTo:
       case prQCurveto:
       case prPolyline:
         for (const TPointF& p : r.Points) edge(p);
         break;
       case prCloseFigure:
         if (finish()) return true;
-        V = S;
+        setVertex(S);
         break;
       case prArc:
       case prEllipse: {
-        const TArcGeometry g(r);
+        if (r.Points.size() < 2) break;
+        const bool joined = r.Kind == prArc && (open || (i > 0 && FRecs[size_t(i - 1)].Kind == prMoveTo));
+        // Only an arc whose box reaches the test line left of the point can cross it; any
+        // other arc counts as its chord, whose ends are found without the parametric angles
+        // (the trigonometry is most of the cost of a hit test).
+        const float bx = r.Points[0].X, by = r.Points[0].Y, bw = r.Points[1].X, bh = r.Points[1].Y;
+        const bool above = y < by, below = y > by + bh;
+        const bool simple = bw > 0 && bh > 0 && r.Kind == prArc && r.Points.size() >= 3 &&
+                            std::isfinite(r.Points[2].X) && std::isfinite(r.Points[2].Y);
+        const bool far = above || below || x < std::min(bx, bx + bw) || y < std::min(by, by + bh) ||
+                         y > std::max(by, by + bh);
+        if (simple && joined && (above || below)) {
+          // Wholly on one side: neither the joining line nor the arc crosses unless the
+          // joining line comes from the other side.
+          const bool boxSide = by > y;  // the side of every point of the arc, as (P.Y > y)
+          if ((lazyEnd ? lazyAbove : (V.Y > y)) != boxSide) edge(PolarPoint(r, r.Points[2].X));
+          lazyEnd = &r;
+          lazyAbove = boxSide;
+          open = true;
+          break;
+        }
+        TPointF s, e;
+        std::optional<TArcGeometry> g;
+        if (far && simple) {
+          s = PolarPoint(r, r.Points[2].X);
+          e = PolarPoint(r, double(r.Points[2].X) + ArcSweep(r));
+        } else {
+          g.emplace(r);
+          s = g->Start();
+          e = g->End();
+        }
         if (r.Kind == prEllipse) {
           if (finish()) return true;
-          S = V = g.Start();
-        } else if (!open && !(i > 0 && FRecs[size_t(i - 1)].Kind == prMoveTo)) {
-          S = V = g.Start();
+          setVertex(s);
+          S = s;
+        } else if (!joined) {
+          setVertex(s);
+          S = s;
         } else {
-          edge(g.Start());
+          edge(s);
         }
-        // Only an arc that reaches the test line can cross it.
-        const double rx = std::fabs(g.Rx), ry = std::fabs(g.Ry);
-        if (y < g.CY - ry || y > g.CY + ry || x < g.CX - rx) {
-          edge(g.End());
+        if (far) {
+          edge(e);
         } else {
-          const int32_t n = g.FlatSteps(kHitTolerance);
-          for (int32_t k = 1; k <= n; ++k) edge(k == n ? g.End() : g.At(g.T0 + (g.T1 - g.T0) * k / n));
+          const int32_t n = g->FlatSteps(kHitTolerance);
+          for (int32_t k = 1; k <= n; ++k) edge(k == n ? e : g->At(g->T0 + (g->T1 - g->T0) * k / n));
         }
         if (r.Kind == prEllipse && finish()) return true;
         break;

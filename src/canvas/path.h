@@ -70,6 +70,10 @@ class THtPath : public TObject {
   virtual bool Empty() const { return false; }
   virtual String AsString() const;
 
+  // The arc without its (ignored) pen width, as the font and picture code call it.
+  void AddArc(float X, float Y, float w, float h, float StartAngle, float SweepAngle) {
+    AddArc(X, Y, w, h, StartAngle, SweepAngle, 1);
+  }
   void AddRectangle(const TRectF& R) { AddRectangle(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top); }
   void AddRoundRect(const TRectF& R, float RadiusX, float RadiusY) {
     AddRoundRect(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top, RadiusX, RadiusY);
@@ -118,6 +122,7 @@ class THtCustomPath : public THtPath {
   String AsString() const override;
   virtual bool ContainsPoint(float x, float y) const;
 
+  using THtPath::AddArc;
   using THtPath::AddRectangle;
 
   PHtPathRec Add();

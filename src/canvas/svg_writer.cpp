@@ -1,6 +1,10 @@
 // The SVG writer: path commands, numbers, colours and the basic elements.
 #include "canvas/svg_writer.h"
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+
 #include "foundation/number_routines.h"
 #include "markup/attributes.h"
 #include "markup/colour_values.h"
@@ -9,6 +13,42 @@
 namespace qv {
 
 String SVGWidth(float Value) { return FloatToShortStr(Value, 2); }
+
+namespace {
+
+// The dash patterns of the pen styles: attribute text, CSS text.
+const char16_t* DashAttr(THtPenStyle S) {
+  switch (S) {
+    case hpsDash: return u" stroke-dasharray=\"8\"";
+    case hpsDot: return u" stroke-dasharray=\"1\"";
+    case hpsDashDot: return u" stroke-dasharray=\"8,1,1,1\"";
+    case hpsDashDotDot: return u" stroke-dasharray=\"8,1,1,1,1,1\"";
+    default: return u"";
+  }
+}
+
+const char16_t* DashCSS(THtPenStyle S) {
+  switch (S) {
+    case hpsDash: return u" stroke-dasharray:8;";
+    case hpsDot: return u" stroke-dasharray:1;";
+    case hpsDashDot: return u" stroke-dasharray:8,1,1,1;";
+    case hpsDashDotDot: return u" stroke-dasharray:8,1,1,1,1,1;";
+    default: return u"";
+  }
+}
+
+// Dash lengths rounded half to even, joined by commas.
+String DashList(const TSingleArray& A) {
+  String s;
+  for (size_t i = 0; i < A.size(); ++i) {
+    if (i) s += u',';
+    const double r = std::isfinite(A[i]) ? std::nearbyint(double(A[i])) : 0.0;
+    s += rtl::ToString(std::to_string(int64_t(std::clamp(r, -1e15, 1e15))));
+  }
+  return s;
+}
+
+}  // namespace
 
 THtSVGWriter& THtSVGWriter::Com(Char ACommand) {
   if (ACommand == FLastCommand) {
@@ -60,6 +100,32 @@ THtSVGWriter& THtSVGWriter::s(StringView Value) {
 }
 
 THtSVGWriter& THtSVGWriter::Color(uint32_t AColor) { return s(ColorToHTML(AColor)); }
+
+THtSVGWriter& THtSVGWriter::Stroke(const THtPen& APen) {
+  Stroke(APen.Color(), APen.Width());
+  return s(DashAttr(APen.Style()));
+}
+
+String THtSVGWriter::StrokeStyle(uint32_t AColor, float AWidth, THtPenStyle AStyle, const TSingleArray& DashArray) {
+  String r = u"stroke=\"" + ColorToHTML(AColor) + u"\" stroke-width=\"" + SVGWidth(AWidth) + u"\"";
+  if (!DashArray.empty()) return r + u" stroke-dasharray=\"" + DashList(DashArray) + u"\"";
+  return r + DashAttr(AStyle);
+}
+
+String THtSVGWriter::StrokeStyleCSS(uint32_t AColor, float AWidth, THtPenStyle AStyle,
+                                    const TSingleArray& DashArray) {
+  String r = u"stroke:" + ColorToHTML(AColor) + u"; stroke-width:" + SVGWidth(AWidth) + u";";
+  if (!DashArray.empty()) return r + u" stroke-dasharray:" + DashList(DashArray) + u";";
+  return r + DashCSS(AStyle);
+}
+
+THtSVGWriter& THtSVGWriter::StrokePath(const THtPath& Path, const THtPen& Pen) {
+  Add(u"<path fill=\"none\" stroke=\"").Add(ColorToHTML(Pen.Color()));
+  Add(u"\" stroke-width=\"").Add(SVGWidth(Pen.Width())).AddChar(u'"');
+  Add(StringView(DashAttr(Pen.Style())));
+  Add(u" d=\"").Add(Path.AsString()).Add(u"\"/>");
+  return *this;
+}
 
 THtSVGWriter& THtSVGWriter::Stroke(uint32_t AColor, float AWidth) {
   s(u" stroke=\"").Color(AColor).s(u"\" stroke-width=\"").F(AWidth);

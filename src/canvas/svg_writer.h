@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "canvas/drawing_tools.h"
 #include "canvas/path.h"
 #include "foundation/fast_string.h"
 #include "rtl/strings.h"
@@ -40,7 +41,11 @@ class THtSVGWriter : public TFastString {
   THtSVGWriter& Color(uint32_t AColor);
 
   // Attributes.
+  THtSVGWriter& Stroke(const THtPen& APen);
   THtSVGWriter& Stroke(uint32_t AColor, float AWidth);
+  // The stroke attributes as text: a custom dash list (rounded to integers) or the style's pattern.
+  static String StrokeStyle(uint32_t AColor, float AWidth, THtPenStyle AStyle, const TSingleArray& DashArray);
+  static String StrokeStyleCSS(uint32_t AColor, float AWidth, THtPenStyle AStyle, const TSingleArray& DashArray);
   void AddFillStroke(uint32_t Fill, uint32_t Stroke, float StrokeWidth);
 
   // Elements.
@@ -48,6 +53,7 @@ class THtSVGWriter : public TFastString {
                           const String& Attr);
   THtSVGWriter& EndPath();
   THtSVGWriter& Path(const String& APath, uint32_t Fill, uint32_t Stroke, float StrokeWidth);
+  THtSVGWriter& StrokePath(const THtPath& Path, const THtPen& Pen);
   THtSVGWriter& Line(float x1, float y1, float x2, float y2, uint32_t Stroke, float StrokeWidth);
   THtSVGWriter& Circle(float CX, float CY, float R, uint32_t Fill, uint32_t Stroke, float StrokeWidth);
   THtSVGWriter& Ellipse(float CX, float CY, float RX, float RY, uint32_t Fill, uint32_t Stroke, float StrokeWidth);

@@ -118,8 +118,8 @@ class TRecCanvas : public THtCanvas {
   void Log(const std::string& s) { RecLog().push_back((Scene.Bitmap ? "bmp " : "") + s); }
   std::string M() const {
     const THtMatrixData& D = FCurrentMatrix;
-    return "[" + Num(D.a11()) + "," + Num(D.a12()) + "," + Num(D.a21()) + "," + Num(D.a22()) + "," + Num(D.a31()) + "," +
-           Num(D.a32()) + "]";
+    return "[" + Num(D.a11()) + "," + Num(D.a12()) + "," + Num(D.a21()) + "," + Num(D.a22()) + "," + Num(D.a31()) +
+           "," + Num(D.a32()) + "]";
   }
 
   void DrawPath(THtPen* Pen, const THtPath* Path) override {

@@ -112,6 +112,19 @@ TEST_F(CanvasImages, OnlyTilesInTheDirtyAreaAndAtMostACap) {
   THtCanvas::MaxTilesPerCall = Saved;
 }
 
+TEST_F(CanvasImages, WithoutAPaintPassEveryTileIsDrawn) {
+  TRecCanvas Recording;  // no scene: nothing to cull against, the cap still holds
+  RecLog().clear();
+  Recording.DrawTiledImage(&Image, TRectF(0, 0, 100, 40), TPointF(), true, false, 30, 50, 1, 0);
+  EXPECT_EQ(Images().size(), 4u);
+  const int64_t Saved = THtCanvas::MaxTilesPerCall;
+  THtCanvas::MaxTilesPerCall = 50;
+  RecLog().clear();
+  Recording.DrawTiledImage(&Image, TRectF(0, 0, 1e6f, 1e6f), TPointF(), true, true, 1, 1, 1, 0);
+  EXPECT_EQ(Images().size(), 50u);
+  THtCanvas::MaxTilesPerCall = Saved;
+}
+
 // Plays recorded images through the hook of the recording canvas unit.
 THtCanvas* Played = nullptr;
 float PlayedOpacity = 0;

@@ -104,6 +104,20 @@ TEST_F(CanvasShadows, LargeBoxUsesTheCachedSlices) {
   EXPECT_EQ(RecLog().size(), 3u);  // top-left corner, top and left bands
 }
 
+TEST_F(CanvasShadows, SlicesWithoutThicknessAreSkipped) {
+  // No blur, radius or offset: the cache bitmap is 5 pixels and the corners have no size.
+  C.DrawShadow(nullptr, MakeShadowProps(TRectF(0, 0, 300, 300), 0, false, 0, 0, 0, 0xFF000000, 255, false));
+  EXPECT_TRUE(RecLines("DrawBitmap").empty());
+  // A vertical offset beyond the corner size leaves the top band without height.
+  RecLog().clear();
+  C.DrawShadow(nullptr, MakeShadowProps(TRectF(0, 0, 300, 300), 0, false, 0, 30, 1, 0xFF000000, 255, false));
+  auto Slices = RecLines("DrawBitmap");
+  EXPECT_EQ(Slices.size(), 7u);
+  for (const auto& l : Slices) EXPECT_EQ(l.find("src -"), std::string::npos) << l;
+  // The bottom band's source would start above the bitmap (47 - 18 - 30): it starts at its edge.
+  EXPECT_EQ(Slices[4], "DrawBitmap 15,285,285,333 src 18,0,19,47 o1");
+}
+
 TEST_F(CanvasShadows, LargeSlicesAreDeviceAlignedUnderScale) {
   C.ScaleTransform(2, 2);
   RecLog().clear();

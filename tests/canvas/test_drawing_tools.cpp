@@ -75,6 +75,45 @@ TEST(Brush, CloneKeepsKindGeometryAndStops) {
   EXPECT_EQ(RC->CX, 3);
 }
 
+// A back end's tools: clones keep their class.
+class TBackEndBrush : public THtBrush {
+ public:
+  using THtBrush::THtBrush;
+  static const THtBrushClass* ClassRef() {
+    static constexpr THtBrushClass C = THtBrushClass::Of<TBackEndBrush>(u"TBackEndBrush", nullptr);
+    return &C;
+  }
+  const THtBrushClass* ClassType() const override { return ClassRef(); }
+};
+class TBackEndPen : public THtPen {
+ public:
+  using THtPen::THtPen;
+  static const THtPenClass* ClassRef() {
+    static constexpr THtPenClass C = THtPenClass::Of<TBackEndPen>(u"TBackEndPen", nullptr);
+    return &C;
+  }
+  const THtPenClass* ClassType() const override { return ClassRef(); }
+  void SetDashUnits(const TSingleArray& AUnits) override {
+    THtPen::SetDashUnits(AUnits);
+    ++NativeUpdates;  // where a back end rebuilds its native stroke
+  }
+  int NativeUpdates = 0;
+};
+
+TEST(Brush, ClonesKeepTheBackEndClass) {
+  TBackEndBrush G(TRectF(), 0, 0, 10, TRectF());
+  std::unique_ptr<THtBrush> C(G.Clone());
+  EXPECT_NE(dynamic_cast<TBackEndBrush*>(C.get()), nullptr);
+  EXPECT_EQ(C->Angle, 10);
+  TBackEndPen P(A, 2);
+  P.SetDashes({2, 2});
+  std::unique_ptr<THtPen> PC(P.Clone());
+  auto* BP = dynamic_cast<TBackEndPen*>(PC.get());
+  ASSERT_NE(BP, nullptr);
+  EXPECT_EQ(BP->NativeUpdates, 1);
+  EXPECT_EQ(BP->Dashes, (TSingleArray{1, 1}));
+}
+
 TEST(Brush, LinearGradientColour) {
   // 90 degrees runs from left to right, 270 from right to left.
   THtBrush G(TRectF(), 0, 0, 90, TRectF(0, 0, 100, 50));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rtl/numbers.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -78,6 +79,16 @@ TEST(Hyphenation, StreamOfWords) {
   EXPECT_EQ(L.GetHyphenationPositions(u"ÜBERMORGEN"), P({5, 8}));
   ASSERT_NE(L.Hyphen, nullptr);
   EXPECT_EQ(L.Hyphen->Count(), 4);  // the line without a space is kept under the empty word
+}
+
+// Last in the file: it fills the process's registry.
+TEST(Hyphenation, TheRegistryStopsGrowing) {
+  THtLanguage* ru = THtLanguage::GetLanguage(u"ru");
+  THtLanguage* Last = nullptr;
+  for (int i = 0; i < THtLanguage::MaxLanguages + 10; ++i) Last = THtLanguage::GetLanguage(u"x-" + rtl::IntToStr(i));
+  EXPECT_TRUE(Last->Name.empty());  // the shared, unregistered language
+  EXPECT_EQ(THtLanguage::GetLanguage(u"ru"), ru);  // registered languages are still found
+  EXPECT_EQ(THtLanguage::GetLanguage(u"ru")->GetHyphenationPositions(u"МОЛОКО"), P({3, 5}));
 }
 
 }  // namespace

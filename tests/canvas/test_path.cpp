@@ -105,7 +105,7 @@ TEST(Path, Bounds) {
   EXPECT_EQ(r, TRectF(0, 0, 0, 0));
 
   THtCustomPath arc;
-  arc.AddArc(10, 20, 30, 40, 0, 90, 1);  // a quarter: the whole ellipse box counts
+  arc.AddArc(10, 20, 30, 40, 0, 90);  // a quarter: the whole ellipse box counts
   arc.GetBounds(r, nullptr);
   EXPECT_EQ(r, TRectF(10, 20, 40, 60));
 
@@ -155,7 +155,7 @@ TEST(Path, TextForm) {
   EXPECT_EQ(U8(c.AsString()), "M1 1c1 0,2 1,2 2 0 1,-1 2,-2 2 -1 0,-1 -1,-.5 -2");
   THtCustomPath a;
   a.AddArc(0, 0, 10, 10, 180, 180, 1);  // the upper half, from (0,5) to (10,5)
-  EXPECT_EQ(U8(a.AsString()), "M0 5A5 5 0 0 1 10 5 ");
+  EXPECT_EQ(U8(a.AsString()), "M0 5 A5 5 0 0 1 10 5 ");
   EXPECT_EQ(U8(THtCustomPath().AsString()), "");
 }
 

@@ -40,16 +40,19 @@ TEST(SplitString, RunsAcrossScripts) {
       {u"-5", "1 1 weak - | 2 1 weak -"},
       {u"5-5", "1 1 weak - | 2 1 weak - | 3 1 weak -"},
       {u"a-b", "1 1 ltr - | 2 1 neutral BreakAfter | 3 1 ltr -"},
-      {u"x\r\ny\n\rz\r\r", "1 1 ltr - | 2 2 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak | 4 1 ltr - | "
-                          "5 2 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak | 7 1 ltr - | "
-                          "8 1 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak | "
-                          "9 1 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak"},
-      {u"\t\ta/b", "1 2 neutral Space,Blank,BreakBefore,BreakAfter,Tab | 3 1 ltr - | 4 1 neutral BreakBefore | 5 1 ltr -"},
+      {u"x\r\ny\n\rz\r\r",
+       "1 1 ltr - | 2 2 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak | 4 1 ltr - | "
+       "5 2 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak | 7 1 ltr - | "
+       "8 1 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak | "
+       "9 1 neutral Space,Blank,BreakBefore,BreakAfter,LineBreak"},
+      {u"\t\ta/b",
+       "1 2 neutral Space,Blank,BreakBefore,BreakAfter,Tab | 3 1 ltr - | 4 1 neutral BreakBefore | 5 1 ltr -"},
       {u"a\u00A0\u00A0b", "1 1 ltr - | 2 2 neutral Space | 4 1 ltr -"},
       {u"...\"(x", "1 5 neutral - | 6 1 ltr -"},
       // German: umlauts and ß are letters of the word; the apostrophe and digits join it.
-      {u"Grüße, geht's2", "1 5 ltr - | 6 1 neutral BreakAfter | 7 1 neutral Space,Blank,BreakBefore,BreakAfter | "
-                          "8 7 ltr -"},
+      {u"Grüße, geht's2",
+       "1 5 ltr - | 6 1 neutral BreakAfter | 7 1 neutral Space,Blank,BreakBefore,BreakAfter | "
+       "8 7 ltr -"},
       // Russian.
       {u"Привет мир", "1 6 ltr - | 7 1 neutral Space,Blank,BreakBefore,BreakAfter | 8 3 ltr -"},
       // Arabic: one right-to-left word per run.

@@ -599,4 +599,21 @@ TEST(QvtoolContract, Errors) {
   }
 }
 
+TEST(QvtoolContract, SvgPath) {
+  // Line 1 the bounds at three decimals, line 2 the path data as the path writes it.
+  Result r = RunTool({"svg-path", "M0 0 h10 v10 h-10 z"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, "bounds 0.000 0.000 10.000 10.000\nM0 0h10 v10 h-10 z \n");
+  r = RunTool({"svg-path", "M1.5,2.25 C 3 -4 5 6 7.125 8"});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Out, "bounds 1.500 -4.000 7.125 8.000\nM1.5 2.25c1.5 -6.25,3.5 3.75,5.625 5.75\n");
+  for (const char* bad : {"M0 0 X 4", "5 5"}) {
+    SCOPED_TRACE(bad);
+    r = RunTool({"svg-path", bad});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+  }
+}
+
 }  // namespace
