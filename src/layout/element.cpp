@@ -58,6 +58,28 @@ THtNodeClass TElement::GetElementClass(const String& ATag, THtNode*) {
 
 bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 
+namespace {
+void ForgetRuns(TElement* Owner, TElement* Child) {
+  if (Owner->SelfFlow) Owner->SelfFlow->Reset();
+  if (Child)
+    if (TElement* c = AsElement(Child->Container); c && c != Child && c->SelfFlow) c->SelfFlow->Reset();
+  if (Owner->Document) {
+    Owner->Document->NeedRecalc = true;
+    if (Owner->Document->SelfFlow) Owner->Document->SelfFlow->Reset();
+  }
+}
+}  // namespace
+
+void TElement::DeleteChild(THtNode* E) {
+  ForgetRuns(this, AsElement(E));
+  TStyledHTMLNode::DeleteChild(E);
+}
+
+void TElement::DeleteAllChildren() {
+  if (ChildCount() > 0) ForgetRuns(this, nullptr);
+  TStyledHTMLNode::DeleteAllChildren();
+}
+
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   THtNode* n = TStyledHTMLNode::CreateChild(NodeClass);
   if (auto* e = AsElement(n)) {

@@ -67,6 +67,10 @@ class TElement : public TStyledHTMLNode {
   THtNode* CreateChild(THtNodeClass NodeClass) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   bool QuirksMode() override;
+  // Freeing children also empties the flows that chain their runs, so that no run of a freed
+  // element is reachable before the next layout, and asks for one.
+  void DeleteChild(THtNode* E) override;
+  void DeleteAllChildren() override;
   TElementStyleClass ElementStyleClass() override;
   const float* ViewportWidthBase() override;
   const float* ViewportHeightBase() override;

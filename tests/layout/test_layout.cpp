@@ -629,3 +629,24 @@ TEST_F(LayoutTest, BorderBoxLimits) {
   EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 100.00 2.00");
   EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 2.00 50.00 2.00");
 }
+
+TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
+  THtDocument doc;
+  doc.Parse(u"<p>a <b>bold</b> <span id=s>c <i>d</i> e</span> f</p>");
+  doc.CalcSize(400, 300);
+  TElement* p = doc.BodyElement->GetChild(0);
+  TElement* span = nullptr;
+  for (THtNode* n = p; n && !span; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"s") span = AsElement(n);
+  ASSERT_NE(span, nullptr);
+  span->DeleteChild(span->GetChild(1));  // the i element, whose runs sat in the paragraph's flow
+  p->DeleteChild(p->GetChild(1));        // the b element
+  EXPECT_TRUE(doc.NeedRecalc);
+  // Before the next layout nothing reaches a freed run; after it the boxes are whole again.
+  (void)span->Rects(0);
+  (void)LayoutBoxTree(doc);
+  doc.CalcSize(400, 300);
+  std::string d = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  EXPECT_EQ(d.find("  b "), std::string::npos) << d;
+  EXPECT_NE(d.find("span#s"), std::string::npos) << d;
+}
