@@ -249,6 +249,13 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   return E;
 }
 
+void TElement::ClampBoxSides() {
+  constexpr float kMax = 1073741824.0f;  // 2^30
+  for (float* v : {&MarginLeft, &MarginRight, &MarginTop, &MarginBottom, &BorderLeft, &BorderRight,
+                   &BorderTop, &BorderBottom, &FPaddingLeft, &FPaddingRight, &PaddingTop, &PaddingBottom})
+    *v = std::isfinite(*v) ? std::clamp(*v, -kMax, kMax) : 0;
+}
+
 TElement* TElement::InsertHTML(const String& HTML) {
   THtNodeClass cls = GetElementClass(u"div", nullptr);
   auto* div = AsElement(cls ? cls->Create() : nullptr);

@@ -151,6 +151,8 @@ class TElement : public TStyledHTMLNode {
   TElement* CommonParentWith(TElement* AElement) const;
   int32_t AbsoluteTagIndex() const;
 
+  // Clamps the box sides the style gave (margins, borders, paddings) to +-2^30 px, NaN to 0.
+  void ClampBoxSides();
   // Parses HTML into elements inserted as the first children; answers the first of them.
   TElement* InsertHTML(const String& HTML);
 

@@ -97,6 +97,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
     return;
   }
   CalcSizeFlags(true);
+  ClampBoxSides();
   if (DisplayOf() == dsInline)
     CalcInlineBoxes(Flow);
   else
@@ -203,6 +204,7 @@ bool TElement::CalcLayout() {
   TDisplayStyle d = DisplayOf();
   if (d == dsInline || d == dsNone) return true;
   CalcSizeFlags(false);
+  ClampBoxSides();
   VDelta = 0;
   CalcContentSize(InnerDeltaX() + OuterX(), InnerDeltaY() + OuterY(), MinWidth(), MaxWidth());
   // Auto margins are known only now.

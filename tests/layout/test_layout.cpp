@@ -3,6 +3,8 @@
 // metrics (every character half an em wide, ascent 0.8 em, runs 1.25 em tall).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -271,9 +273,23 @@ TEST_F(LayoutTest, HighDpiHalvesTheView) {
 }
 
 TEST_F(LayoutTest, HostileLengthsAreClamped) {
-  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}", "<div>x</div>").c_str());
+  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}"
+                              "span{display:inline-block;width:1e30%;padding:1e30px;letter-spacing:1e30px}"
+                              "i{position:absolute;left:1e30%;transform:scale(1e30) rotate(1e30deg)}"
+                              "p{font-size:1e30px;text-indent:1e30px;column-count:999999999}",
+                              "<div>x</div><span>q</span><i>t</i><p>a b</p>").c_str());
   EXPECT_EQ(d.find("inf"), std::string::npos) << d;
   EXPECT_EQ(d.find("nan"), std::string::npos) << d;
+  // Every number of the dump stays within the clamp (twice 2^30 for a box of two clamped sides).
+  for (size_t i = 0; i < d.size();) {
+    size_t j = d.find_first_of("-0123456789", i);
+    if (j == std::string::npos) break;
+    size_t k = d.find_first_not_of("-0123456789.", j);
+    if (k == std::string::npos) k = d.size();
+    // (the quoted texts of this page hold no digits)
+    EXPECT_LE(std::fabs(std::atof(d.substr(j, k - j).c_str())), 4.0 * 1073741824.0) << d.substr(j, k - j);
+    i = k;
+  }
 }
 
 TEST_F(LayoutTest, DeepChainsLayOutAndFree) {
