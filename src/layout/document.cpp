@@ -281,6 +281,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
                          ? p->Container
                          : p;
     e->CalcBoxSides();
+    e->ClampBoxSides();
     if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
       THtNode* m = e;
       while (m && !m->FNextSibling) m = m->FParent;

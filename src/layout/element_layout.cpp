@@ -50,6 +50,12 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
   TMeasure w = s.Width();
   const bool borderBox = BoxSizing(s) == bsBorderbox;
+  // With border-box sizing the limits hold the border box too.
+  if (borderBox) {
+    const float sides = InnerDeltaX() + BorderLeft + BorderRight;
+    if (AMaxWidth < kMaxLength) AMaxWidth = std::max(0.0f, AMaxWidth - sides);
+    AMinWidth = std::max(0.0f, AMinWidth - sides);
+  }
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
     float px = Finite(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
@@ -91,6 +97,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
     return;
   }
   CalcSizeFlags(true);
+  ClampBoxSides();
   if (DisplayOf() == dsInline)
     CalcInlineBoxes(Flow);
   else
@@ -197,6 +204,7 @@ bool TElement::CalcLayout() {
   TDisplayStyle d = DisplayOf();
   if (d == dsInline || d == dsNone) return true;
   CalcSizeFlags(false);
+  ClampBoxSides();
   VDelta = 0;
   CalcContentSize(InnerDeltaX() + OuterX(), InnerDeltaY() + OuterY(), MinWidth(), MaxWidth());
   // Auto margins are known only now.

@@ -3,6 +3,8 @@
 // metrics (every character half an em wide, ascent 0.8 em, runs 1.25 em tall).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -271,9 +273,23 @@ TEST_F(LayoutTest, HighDpiHalvesTheView) {
 }
 
 TEST_F(LayoutTest, HostileLengthsAreClamped) {
-  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}", "<div>x</div>").c_str());
+  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}"
+                              "span{display:inline-block;width:1e30%;padding:1e30px;letter-spacing:1e30px}"
+                              "i{position:absolute;left:1e30%;transform:scale(1e30) rotate(1e30deg)}"
+                              "p{font-size:1e30px;text-indent:1e30px;column-count:999999999}",
+                              "<div>x</div><span>q</span><i>t</i><p>a b</p>").c_str());
   EXPECT_EQ(d.find("inf"), std::string::npos) << d;
   EXPECT_EQ(d.find("nan"), std::string::npos) << d;
+  // Every number of the dump stays within the clamp (twice 2^30 for a box of two clamped sides).
+  for (size_t i = 0; i < d.size();) {
+    size_t j = d.find_first_of("-0123456789", i);
+    if (j == std::string::npos) break;
+    size_t k = d.find_first_not_of("-0123456789.", j);
+    if (k == std::string::npos) k = d.size();
+    // (the quoted texts of this page hold no digits)
+    EXPECT_LE(std::fabs(std::atof(d.substr(j, k - j).c_str())), 4.0 * 1073741824.0) << d.substr(j, k - j);
+    i = k;
+  }
 }
 
 TEST_F(LayoutTest, DeepChainsLayOutAndFree) {
@@ -620,4 +636,33 @@ TEST(DocumentCycle, SizeChangesAreReportedOnce) {
   EXPECT_EQ(fired, 1);
   doc.CalcSize(60, 300);   // narrower: more lines
   EXPECT_EQ(fired, 2);
+}
+
+TEST_F(LayoutTest, BorderBoxLimits) {
+  // With border-box sizing max-width and min-width hold the border box.
+  std::string d = Layout(Page("div{box-sizing:border-box;padding:0 10px;height:2px}",
+                              "<div id=a style='max-width:100px'></div><div id=b style='width:10px;min-width:50px'></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 100.00 2.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 2.00 50.00 2.00");
+}
+
+TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
+  THtDocument doc;
+  doc.Parse(u"<p>a <b>bold</b> <span id=s>c <i>d</i> e</span> f</p>");
+  doc.CalcSize(400, 300);
+  TElement* p = doc.BodyElement->GetChild(0);
+  TElement* span = nullptr;
+  for (THtNode* n = p; n && !span; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"s") span = AsElement(n);
+  ASSERT_NE(span, nullptr);
+  span->DeleteChild(span->GetChild(1));  // the i element, whose runs sat in the paragraph's flow
+  p->DeleteChild(p->GetChild(1));        // the b element
+  EXPECT_TRUE(doc.NeedRecalc);
+  // Before the next layout nothing reaches a freed run; after it the boxes are whole again.
+  (void)span->Rects(0);
+  (void)LayoutBoxTree(doc);
+  doc.CalcSize(400, 300);
+  std::string d = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  EXPECT_EQ(d.find("  b "), std::string::npos) << d;
+  EXPECT_NE(d.find("span#s"), std::string::npos) << d;
 }
