@@ -37,7 +37,14 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
       c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00u);
       Len = 2;
     }
-    uint32_t g = Font.Cmap ? Font.Cmap->CharToGlyph(c) : 0;
+    // The Unicode subtables: the table's own order would let a Mac Roman subtable answer.
+    uint32_t g = 0;
+    if (Font.Cmap && Font.Cmap->Format12)
+      g = Font.Cmap->Format12->CodeToGlyph(c);
+    else if (Font.Cmap && Font.Cmap->Format4)
+      g = c <= 0xFFFF ? Font.Cmap->Format4->CodeToGlyph(c) : 0;
+    else if (Font.Cmap)
+      g = Font.Cmap->CharToGlyph(c);
     if (g >= uint32_t(std::max(Font.GlyphCount(), 1)) || g > 0xFFFF) g = 0;
     Run.Glyphs.push_back(uint16_t(g));
     Run.Advances.push_back(float(Font.GlyphAdvance(int32_t(g))) * Scale);
@@ -112,6 +119,8 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
     // Nothing is used until drawn, but the missing-glyph glyph always stays.
     OTF->SetGlyphUsed(0, false);
     OTF->SetGlyphUsed(0, true);
+    for (TOTFGlyph& G : OTF->Glyf->Glyphs) G.Used = false;
+    if (!OTF->Glyf->Glyphs.empty()) OTF->Glyf->Glyphs[0].Used = true;
     auto D = std::make_unique<TPDFFontData>();
     D->OTFFont = OTF.get();
     Data = D.get();
@@ -579,6 +588,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
     FD.GIDMin = std::min<int32_t>(FD.GIDMin, g);
     FD.GIDMax = std::max<int32_t>(FD.GIDMax, g);
     FD.OTFFont->SetGlyphUsed(g, true);
+    if (g < FD.OTFFont->Glyf->Glyphs.size()) FD.OTFFont->Glyf->Glyphs[g].Used = true;
     // A cluster's text goes with its first glyph in logical order.
     bool FirstOfCluster = true;
     size_t Prev = TextStyle.RTL ? i + 1 : i - 1;

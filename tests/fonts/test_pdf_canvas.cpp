@@ -7,6 +7,7 @@
 #include <string>
 
 #include "canvas/path.h"
+#include "fonts/opentype_tables.h"
 #include "fonts/pdf_canvas.h"
 #include "rtl/files.h"
 
@@ -167,6 +168,9 @@ TEST_F(PDFCanvas, DrawnGlyphsAndCharactersAreRecorded) {
   EXPECT_TRUE(D.OTFFont->IsGlyphUsed(36));
   EXPECT_TRUE(D.OTFFont->IsGlyphUsed(0));
   EXPECT_FALSE(D.OTFFont->IsGlyphUsed(91));  // "x" was not drawn
+  EXPECT_TRUE(D.OTFFont->Glyf->Glyphs[36].Used);
+  EXPECT_TRUE(D.OTFFont->Glyf->Glyphs[0].Used);
+  EXPECT_FALSE(D.OTFFont->Glyf->Glyphs[91].Used);
   EXPECT_EQ(D.GlyphText[36], u"A");
   EXPECT_EQ(D.GlyphText[37], u"B");
 }
