@@ -116,6 +116,9 @@ TEST_F(PDFAssembler, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
   C->DrawImage(Png.get(), TRectF(300, 600, 400, 700), 1);
   C->DrawLink(TRectF(40, 40, 400, 70), u"https://example.org/(a)", false);
   C->DrawLink(TRectF(40, 80, 400, 100), u"javascript:alert(1)", false);
+  // An accented letter is a composite glyph: its parts must stay in the subset.
+  THtFont* Big = A.Fonts().GetFont(u"Liberation Serif", {}, {}, 100);
+  C->DrawString(u"\u00FC", TRectF(600, 800, 700, 920), Big, St, 1, -1);
   C->EndScene();
   A.AddPage(*C, 794, 1123);
 
@@ -172,7 +175,14 @@ TEST_F(PDFAssembler, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
   EXPECT_GT(Tri.R, 240);
   TRGB Pic = Pixel(Ppm, 150, 650);
   EXPECT_LT(Pic.R + Pic.G + Pic.B, 740);  // the photo is drawn
-  std::filesystem::remove(File);
+  int Darkest = 765;
+  for (int y = 800; y < 920; y += 2)
+    for (int x = 600; x < 700; x += 2) {
+      TRGB Q = Pixel(Ppm, x, y);
+      Darkest = std::min(Darkest, Q.R + Q.G + Q.B);
+    }
+  EXPECT_LT(Darkest, 100);
+  if (!std::getenv("QV_KEEP_PDF")) std::filesystem::remove(File);  // kept to look at when set
 }
 
 TEST_F(PDFAssembler, QvtoolWritesARecordedPageAsPDF) {

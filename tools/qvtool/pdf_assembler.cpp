@@ -323,7 +323,12 @@ void TPDFAssembler::Write(rtl::TStream& Out) {
     // The subset keeps every glyph number; glyphs not drawn are empty. Layout tables are
     // not needed by a viewer.
     for (const char* T : {"GSUB", "GPOS", "kern", "DSIG", "GDEF", "JSTF", "MATH"}) OTF.RemoveTable(MakeTag(T));
-    if (OTF.Glyf) OTF.Glyf->MarkAllGlyphs();
+    // Components of drawn composite glyphs (accented letters) are kept with them.
+    if (OTF.Glyf) {
+      OTF.Glyf->MarkAllGlyphs();
+      for (size_t g = 0; g < OTF.Glyf->Glyphs.size(); ++g)
+        if (OTF.Glyf->Glyphs[g].Used) OTF.SetGlyphUsed(int32_t(g), true);
+    }
     rtl::TBytesStream FS;
     OTF.SaveToStream(FS);
     TBytes FontBytes = FS.Bytes();
