@@ -114,6 +114,9 @@ TEST_F(PDFAssembler, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
   std::unique_ptr<THtImage> Png(THtImage::CreateFromBytes(Fixture("alpha.png"), THtImagePDF::ClassRef()));
   C->DrawImage(Jpeg.get(), TRectF(100, 600, 200, 700), 1);
   C->DrawImage(Png.get(), TRectF(300, 600, 400, 700), 1);
+  // GIF goes through the registered converter and reaches the page as JPEG.
+  std::unique_ptr<THtImage> Gif(THtImage::CreateFromBytes(Fixture("still.gif"), THtImagePDF::ClassRef()));
+  C->DrawImage(Gif.get(), TRectF(500, 600, 600, 700), 1);
   C->DrawLink(TRectF(40, 40, 400, 70), u"https://example.org/(a)", false);
   C->DrawLink(TRectF(40, 80, 400, 100), u"javascript:alert(1)", false);
   // An accented letter is a composite glyph: its parts must stay in the subset.
@@ -175,6 +178,15 @@ TEST_F(PDFAssembler, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
   EXPECT_GT(Tri.R, 240);
   TRGB Pic = Pixel(Ppm, 150, 650);
   EXPECT_LT(Pic.R + Pic.G + Pic.B, 740);  // the photo is drawn
+  EXPECT_EQ(A.Images().Count(), 3);
+  int GifDark = 765;
+  for (int y = 600; y < 700; y += 3)
+    for (int x = 500; x < 600; x += 3) {
+      TRGB Q = Pixel(Ppm, x, y);
+      GifDark = std::min(GifDark, Q.R + Q.G + Q.B);
+    }
+  EXPECT_LT(GifDark, 600);
+  EXPECT_NE(Shell("pdfimages -list " + File).find("jpeg"), std::string::npos);
   int Darkest = 765;
   for (int y = 800; y < 920; y += 2)
     for (int x = 600; x < 700; x += 2) {

@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 
+#include "canvas/bitmap_data.h"
+#include "canvas/document_converter.h"
+#include "canvas/gif_image.h"
 #include "fmx/bitmap_codecs.h"
 #include "fonts/cmap_tables.h"
 #include "fonts/opentype_tables.h"
@@ -150,9 +154,84 @@ std::string ColorFunction(const THtBrush& B) {
   return "<< /FunctionType 3 /Domain [0 1] /Functions [" + Fs + "] /Bounds [" + Bounds + "] /Encode [" + Enc + "] >>";
 }
 
+// The tools' picture converter: GIF decoded with the GIF model (the first picture, composed as
+// a viewer shows it, transparent pixels white) and bitmaps encoded as JPEG; nothing else.
+class TToolImageConverter : public IHtImageConverter {
+ public:
+  String EMFtoSVG(TObject*, TBytes&, int32_t, int32_t, const String&, bool) override { return {}; }
+  void MakeTransparent(TObject*, TBytes&, String&, uint32_t) override {}
+  bool DecodeJPEG(const TBytes&, THtBitmapData&) override { return false; }
+  bool DecodeJPEG2000(TBytes&) override { return false; }
+  bool DecodePNG(const TBytes&, THtBitmapData&) override { return false; }
+  bool DecodeGIF(const TBytes& Data, THtBitmapData& Res) override {
+    try {
+      THtGifImage Img;
+      rtl::TPointerStream S(Data.data(), int64_t(Data.size()));
+      Img.LoadFromStream(S);
+      int32_t W = Img.Width(), H = Img.Height();
+      if (Img.FrameCount() == 0 || W <= 0 || H <= 0 || int64_t(W) * H > (int64_t(1) << 26)) return false;
+      auto Px = std::make_shared<TBytes>(size_t(W) * size_t(H) * 4, 255);
+      if (Img.FrameCount() == 1) {
+        THtGIFFrame* F = Img.GetFrame(0);
+        TGifBitmap* B = Img.Bitmap();
+        if (!B || !B->Palette() || B->Palette()->empty()) return false;
+        const TGIFPaletteArray& Pal = *B->Palette();
+        for (int32_t y = 0; y < B->GetHeight() && F->Top() + y < H; ++y) {
+          const uint8_t* Src = B->GetScanLine(y);
+          for (int32_t x = 0; x < B->GetWidth() && F->Left() + x < W; ++x) {
+            if (B->Transparent() && Src[x] == B->TransparentIndex()) continue;
+            const TGIFColor& c = Pal[std::min<size_t>(Src[x], Pal.size() - 1)];
+            uint8_t* d = Px->data() + (size_t(F->Top() + y) * size_t(W) + size_t(F->Left() + x)) * 4;
+            d[0] = c.Red, d[1] = c.Green, d[2] = c.Blue, d[3] = 255;
+          }
+        }
+      } else {
+        Img.SetFrameIndex(0);
+        const TBytes& Bits = *Img.Bitmap()->Bits();
+        for (size_t k = 0; k + 3 < Bits.size() && k + 3 < Px->size(); k += 4) {
+          uint8_t a = Bits[k + 3];  // over white
+          for (int c = 0; c < 3; ++c) (*Px)[k + size_t(c)] = uint8_t((Bits[k + size_t(c)] * a + 255 * (255 - a)) / 255);
+        }
+      }
+      Res.SetData(Px, W, H, 32);
+      return true;
+    } catch (const rtl::Exception&) {
+      return false;
+    }
+  }
+  bool EncodePNG(THtBitmapData&, TBytes&) override { return false; }
+  bool EncodeJPEG(THtBitmapData& B, TBytes& Res) override {
+    if (B.PixelBits() != 32 || !B.Data() || B.Width() <= 0 || B.Height() <= 0) return false;
+    TBytes Rows(size_t(B.Width()) * size_t(B.Height()) * 4);
+    for (int32_t y = 0; y < B.Height(); ++y)
+      std::memcpy(Rows.data() + size_t(y) * size_t(B.Width()) * 4, B.Data()->data() + size_t(y) * size_t(B.Stride()),
+                  size_t(B.Width()) * 4);
+    fmx::codec::TRawImage Raw{Rows.data(), B.Width(), B.Height()};
+    fmx::codec::TEncoded Enc;
+    char Msg[fmx::codec::MessageSize] = {};
+    if (!fmx::codec::EncodeJPEG(&Raw, 90, &Enc, Msg)) return false;
+    Res.assign(Enc.Bytes, Enc.Bytes + Enc.Size);
+    std::free(Enc.Bytes);
+    return true;
+  }
+  bool HTMLtoPNG(TObject*, const String&, int32_t, int32_t, int32_t, int32_t, const THtGetImageData&, TBytes&,
+                 bool) override {
+    return false;
+  }
+  String WMZtoSVG(TObject*, TBytes&, int32_t, int32_t, const String&) override { return {}; }
+  TBytes SVGtoEMF(TObject*, const String&, int32_t&, int32_t&) override { return {}; }
+  String HTMLtoSVG(const String&, const String&, int32_t, int32_t, bool) override { return {}; }
+  bool DecodeTiff(rtl::TStream&, std::vector<TBytes>&) override { return false; }
+  TBytes FileIcon(const String&, int32_t) override { return {}; }
+};
+
 }  // namespace
 
-TPDFAssembler::TPDFAssembler() : FFonts(std::make_unique<THtPDFFontCollection>()) {}
+TPDFAssembler::TPDFAssembler() : FFonts(std::make_unique<THtPDFFontCollection>()) {
+  // GIF pictures reach the page as JPEG through the registered converter.
+  if (!THtDocumentConverter::ImageConverter())
+    THtDocumentConverter::RegisterImageConverter(MakeRef<TToolImageConverter>());
+}
 
 TPDFAssembler::~TPDFAssembler() = default;
 
