@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_test_support.h"
 #include "canvas/path.h"
 #include "pdf_assembler.h"
 #include "rtl/files.h"
@@ -48,6 +50,12 @@ std::string TempPath(const std::string& Name) {
 void WriteFile(const std::string& Path, const TBytes& B) {
   std::ofstream F(Path, std::ios::binary);
   F.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+}
+
+size_t Count(const std::string& S, const std::string& What) {
+  size_t n = 0;
+  for (size_t p = S.find(What); p != std::string::npos; p = S.find(What, p + What.size())) ++n;
+  return n;
 }
 
 struct TRGB {
@@ -195,6 +203,68 @@ TEST_F(PDFAssembler, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
     }
   EXPECT_LT(Darkest, 100);
   if (!std::getenv("QV_KEEP_PDF")) std::filesystem::remove(File);  // kept to look at when set
+}
+
+// Pages recorded through the recording canvas, stored as meta streams and written by qvtool
+// (the stream format keeps no link records; links are checked on the canvases above).
+TEST_F(PDFAssembler, QvtoolWritesRecordedPagesWithTextAndPictures) {
+  const THtCanvasClass* OldRef = RefCanvasClass;
+  RefCanvasClass = test::TRecImgCanvas::ClassRef();
+  std::unique_ptr<THtFontCollection> Fonts(RefCanvasClass->CreateFontCollection());
+  THtFont* Serif = Fonts->GetFont(u"Liberation Serif", {}, {}, 18);
+  THtFont* Naskh = Fonts->GetFont(u"Noto Naskh Arabic", {}, {}, 24);
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  THtMetaCanvas C;
+  C.BeginPaging(210, 297, 96, coPortrait);
+  C.BeginScene(Scene());
+  C.DrawString(u"Erste Seite mit Bildern", TRectF(40, 40, 500, 70), Serif, St, 1, -1);
+  THtTextStyle Rtl = St;
+  Rtl.RTL = true;
+  C.DrawString(u"\u0643\u062A\u0627\u0628", TRectF(40, 80, 300, 120), Naskh, Rtl, 1, -1);
+  std::unique_ptr<THtImage> Jpg(THtImage::CreateFromBytes(Fixture("progressive.jpg"), test::TBytesImage::ClassRef()));
+  std::unique_ptr<THtImage> Png(THtImage::CreateFromBytes(Fixture("palette.png"), test::TBytesImage::ClassRef()));
+  std::unique_ptr<THtImage> Gif(THtImage::CreateFromBytes(Fixture("still.gif"), test::TBytesImage::ClassRef()));
+  C.DrawImage(Jpg.get(), TRectF(40, 200, 140, 300), 1);
+  C.DrawImage(Png.get(), TRectF(200, 200, 300, 300), 1);
+  C.DrawImage(Gif.get(), TRectF(360, 200, 460, 300), 1);
+  C.EndScene();
+  C.NewPage(coPortrait);
+  C.BeginScene(Scene());
+  THtBrush Blue(0xFF0000FF);
+  C.SaveState();
+  C.IntersectClip(TRectF(100, 100, 150, 150));
+  C.FillEllipse(&Blue, 50, 50, 200, 200);
+  C.RestoreState();
+  C.DrawString(u"Zweite Seite", TRectF(40, 300, 500, 330), Serif, St, 1, -1);
+  C.EndScene();
+  C.EndPaging();
+  std::string M1 = TempPath("p1.meta"), M2 = TempPath("p2.meta"), Out = TempPath("rec.pdf");
+  ASSERT_GE(C.PageCount(), 2);
+  WriteFile(M1, test::StreamBytes(*C.MetaPage(0)->Meta));
+  WriteFile(M2, test::StreamBytes(*C.MetaPage(1)->Meta));
+  RefCanvasClass = OldRef;
+
+  int Rc = -1;
+  std::string Msg = Shell(std::string(QVTOOL_PATH) + " meta " + M1 + " " + M2 + " --pdf " + Out, &Rc);
+  ASSERT_EQ(Rc, 0) << Msg;
+  std::string Check = Shell("qpdf --check " + Out, &Rc);
+  EXPECT_EQ(Rc, 0) << Check;
+  EXPECT_NE(Shell("pdfinfo " + Out).find("Pages:           2"), std::string::npos);
+  std::string Text = Shell("pdftotext " + Out + " -");
+  EXPECT_NE(Text.find("Erste Seite mit Bildern"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("Zweite Seite"), std::string::npos) << Text;
+  EXPECT_NE(Text.find("\u0643"), std::string::npos) << Text;
+  EXPECT_EQ(std::count(Text.begin(), Text.end(), '\f'), 2) << Text;
+  std::string Images = Shell("pdfimages -list " + Out);
+  EXPECT_EQ(Count(Images, " jpeg "), 2u) << Images;  // the JPEG and the GIF
+  std::string Ppm = Shell("pdftoppm -r 96 -f 2 -l 2 " + Out);
+  TRGB In = Pixel(Ppm, 125, 125), Cut = Pixel(Ppm, 60, 150);
+  EXPECT_LT(In.R, 20);
+  EXPECT_GT(In.B, 230);
+  EXPECT_GT(Cut.R + Cut.G + Cut.B, 740);  // the ellipse is clipped to the rectangle
+  if (!std::getenv("QV_KEEP_PDF"))
+    for (const std::string& F : {M1, M2, Out}) std::filesystem::remove(F);
 }
 
 TEST_F(PDFAssembler, QvtoolWritesARecordedPageAsPDF) {
