@@ -7,6 +7,7 @@
 #include "canvas/document_converter.h"
 #include "canvas/font_manager.h"
 #include "fonts/cmap_tables.h"
+#include "fonts/glyph_run.h"
 #include "fonts/opentype_tables.h"
 #include "foundation/number_routines.h"  // FloatToShortStr
 #include "rtl/numbers.h"
@@ -27,33 +28,32 @@ String StyleKey(THtFontStyles S) { return rtl::IntToStr(int32_t(FontStyleByte(S)
 // Glyph runs
 
 TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL) {
-  // Characters through the font's character map, advances from its horizontal metrics.
+  // The run shaped with the font's layout tables (joining forms, ligatures, kerning, marks).
+  TOTFFont& F = const_cast<TOTFFont&>(Font);
+  THtLayout L;
+  BuildLayout(&F, Text, L, Height);
+  ApplyLayoutFeatures(&F, L);
   TPDFGlyphRun Run;
   float Scale = Height / float(Font.UnitsPerEm());
-  for (size_t i = 0; i < Text.size();) {
-    uint32_t c = Text[i];
-    int32_t Len = 1;
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00u);
-      Len = 2;
-    }
-    uint32_t g = Font.Cmap ? Font.Cmap->CharToGlyph(c) : 0;
-    if (g >= uint32_t(std::max(Font.GlyphCount(), 1)) || g > 0xFFFF) g = 0;
-    Run.Glyphs.push_back(uint16_t(g));
-    Run.Advances.push_back(float(Font.GlyphAdvance(int32_t(g))) * Scale);
-    Run.XOffsets.push_back(0);
-    Run.YOffsets.push_back(0);
-    Run.ClusterStart.push_back(int32_t(i));
-    Run.ClusterLength.push_back(Len);
-    i += size_t(Len);
-  }
-  if (RTL) {
-    std::reverse(Run.Glyphs.begin(), Run.Glyphs.end());
-    std::reverse(Run.Advances.begin(), Run.Advances.end());
-    std::reverse(Run.XOffsets.begin(), Run.XOffsets.end());
-    std::reverse(Run.YOffsets.begin(), Run.YOffsets.end());
-    std::reverse(Run.ClusterStart.begin(), Run.ClusterStart.end());
-    std::reverse(Run.ClusterLength.begin(), Run.ClusterLength.end());
+  size_t n = L.Glyphs.size();
+  // A glyph's characters run from its cluster to the next larger cluster of the run.
+  std::vector<uint32_t> Starts;
+  Starts.reserve(n);
+  for (const THtLayoutGlyph& G : L.Glyphs) Starts.push_back(G.Cluster);
+  std::sort(Starts.begin(), Starts.end());
+  for (size_t k = 0; k < n; ++k) {
+    size_t i = RTL ? n - 1 - k : k;  // right-to-left runs in visual order
+    const THtLayoutGlyph& G = L.Glyphs[i];
+    uint16_t g = G.Glyph < uint32_t(std::max(Font.GlyphCount(), 1)) ? G.Glyph : 0;
+    Run.Glyphs.push_back(g);
+    Run.Advances.push_back(float(G.Advance) * Scale);
+    Run.XOffsets.push_back(float(G.XOffset) * Scale);
+    Run.YOffsets.push_back(float(G.YOffset) * Scale);
+    auto Next = std::upper_bound(Starts.begin(), Starts.end(), G.Cluster);
+    uint32_t End = Next == Starts.end() ? uint32_t(Text.size()) : *Next;
+    uint32_t Start = std::min<uint32_t>(G.Cluster, uint32_t(Text.size()));
+    Run.ClusterStart.push_back(int32_t(Start));
+    Run.ClusterLength.push_back(int32_t(std::max(End, Start) - Start));
   }
   return Run;
 }
@@ -112,6 +112,8 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
     // Nothing is used until drawn, but the missing-glyph glyph always stays.
     OTF->SetGlyphUsed(0, false);
     OTF->SetGlyphUsed(0, true);
+    for (TOTFGlyph& G : OTF->Glyf->Glyphs) G.Used = false;
+    if (!OTF->Glyf->Glyphs.empty()) OTF->Glyf->Glyphs[0].Used = true;
     auto D = std::make_unique<TPDFFontData>();
     D->OTFFont = OTF.get();
     Data = D.get();
@@ -579,6 +581,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
     FD.GIDMin = std::min<int32_t>(FD.GIDMin, g);
     FD.GIDMax = std::max<int32_t>(FD.GIDMax, g);
     FD.OTFFont->SetGlyphUsed(g, true);
+    if (g < FD.OTFFont->Glyf->Glyphs.size()) FD.OTFFont->Glyf->Glyphs[g].Used = true;
     // A cluster's text goes with its first glyph in logical order.
     bool FirstOfCluster = true;
     size_t Prev = TextStyle.RTL ? i + 1 : i - 1;

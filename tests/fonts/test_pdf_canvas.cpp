@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "canvas/path.h"
+#include "fonts/opentype_tables.h"
 #include "fonts/pdf_canvas.h"
 #include "rtl/files.h"
 
@@ -167,6 +169,9 @@ TEST_F(PDFCanvas, DrawnGlyphsAndCharactersAreRecorded) {
   EXPECT_TRUE(D.OTFFont->IsGlyphUsed(36));
   EXPECT_TRUE(D.OTFFont->IsGlyphUsed(0));
   EXPECT_FALSE(D.OTFFont->IsGlyphUsed(91));  // "x" was not drawn
+  EXPECT_TRUE(D.OTFFont->Glyf->Glyphs[36].Used);
+  EXPECT_TRUE(D.OTFFont->Glyf->Glyphs[0].Used);
+  EXPECT_FALSE(D.OTFFont->Glyf->Glyphs[91].Used);
   EXPECT_EQ(D.GlyphText[36], u"A");
   EXPECT_EQ(D.GlyphText[37], u"B");
 }
@@ -177,9 +182,16 @@ TEST_F(PDFCanvas, RunsKeepSpacingAndComeInPiecesWhenLong) {
   THtTextStyle St;
   St.LetterSpacing = 2;
   St.WordSpacing = 5;
-  P.C->DrawString(u"A A", TRectF(0, 0, 10, 10), Fn, St, 1, -1);
+  P.C->DrawString(u"H H", TRectF(0, 0, 10, 10), Fn, St, 1, -1);
   // Letter spacing with Tc; word spacing moves the glyph after the space by 5 px = 500/1000 em.
-  EXPECT_NE(P.Out().find("2 Tc [<00240003>-500 <0024>] TJ "), std::string::npos) << P.Out();
+  EXPECT_NE(P.Out().find("2 Tc [<002B0003>-500 <002B>] TJ "), std::string::npos) << P.Out();
+  // Kerning of the shaped run reaches the page: "AV" moves closer by the font's pair value.
+  P.C->DrawString(u"AV", TRectF(0, 20, 10, 30), Fn, THtTextStyle(), 1, -1);
+  std::string KS = P.Out();
+  size_t K = KS.find("[<0024>");
+  ASSERT_NE(K, std::string::npos) << KS;
+  EXPECT_GT(std::atof(KS.c_str() + K + 7), 10.0) << KS;
+  EXPECT_NE(KS.find("<0039>] TJ ", K), std::string::npos) << KS;
 
   TPage Q;
   String Long(10000, u'A');

@@ -14,7 +14,9 @@
 namespace qvtool {
 // Plays the page on the SVG or the screen canvas (cmd_meta_render.cpp).
 int RunMetaRender(const Args& a);
-}
+// Replays recorded pages onto PDF canvases and writes them as one file (cmd_meta_pdf.cpp).
+int RunMetaPDF(const Args& Files, const std::string& OutFile);
+}  // namespace qvtool
 
 namespace {
 
@@ -115,6 +117,11 @@ std::string RecordLine(THtMetaCanvasRec* R) {
 }
 
 int RunMeta(const qvtool::Args& args) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "--pdf") {
+      if (i + 2 != args.size()) throw qvtool::UsageError("expected --pdf OUT.pdf last");
+      return qvtool::RunMetaPDF(qvtool::Args(args.begin(), args.begin() + long(i)), args[i + 1]);
+    }
   for (const std::string& a : args)
     if (a == "--svg" || a == "--png") return qvtool::RunMetaRender(args);
   if (args.size() != 1) throw qvtool::UsageError("expected one argument FILE.meta");
