@@ -39,6 +39,25 @@ const std::unordered_map<String, uint16_t>& StandardCodes() {
   return codes;
 }
 
+// The font's own FontMatrix (six numbers, bracketed or made by array), as a CFF program's is
+// read: a slanted or differently scaled program keeps its shape. Anything else leaves Matrix.
+void ReadFontMatrix(const TPSItemRef& Item, THtMatrixData& Matrix) {
+  if (!Item) return;
+  const TPSStackItemArray* items = &Item->GetItems();
+  if (auto* a = ItemObject<TPSArray>(Item)) items = &a->Items;
+  if (items->size() != 6) return;
+  THtMatrixData m;
+  for (size_t k = 0; k < 6; ++k) {
+    const TPSItemRef& it = (*items)[k];
+    if (!it || it->GetItemType() != psiNumber || !std::isfinite(it->GetNumber())) return;
+    m.Data[k] = float(it->GetNumber());
+  }
+  if (m.Data[0] * m.Data[3] - m.Data[1] * m.Data[2] == 0) return;  // not invertible
+  bool scaleOnly = m.Data[1] == 0 && m.Data[2] == 0;
+  m.Flags = !scaleOnly ? mfRotation : (m.Data[0] < 0 || m.Data[3] < 0) ? mfNegativeScale : mfScale;
+  Matrix = m;
+}
+
 }  // namespace
 
 TBytes DecryptCharstring(const TBytes& Bytes, int32_t LenIV) {
@@ -162,6 +181,7 @@ void TCFFFont::LoadType1(TStream& Stream) {
     FUnderlinePosition = RoundHalfEven(GetDictNumber(P.FontInfo, u"UnderlinePosition", -100));
     FUnderlineThickness = RoundHalfEven(GetDictNumber(P.FontInfo, u"UnderlineThickness", 50));
   }
+  if (P.FontDict) ReadFontMatrix(P.FontDict->Get(u"FontMatrix"), FFontMatrix);
   if (FEncoding.empty()) FEncodingName = P.EncodingName;
 }
 

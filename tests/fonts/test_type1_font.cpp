@@ -8,6 +8,7 @@
 #include FT_OUTLINE_H
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -16,6 +17,7 @@
 #include "fonts/charstring_interpreter.h"
 #include "fonts/opentype_tables.h"
 #include "fonts/type1_font.h"
+#include "foundation/zip_stream.h"
 
 using namespace qv;
 
@@ -47,6 +49,7 @@ std::string Square(int w, int s) {
 struct TProgram {
   std::string Encoding = "/Encoding 256 array\n0 1 255 {1 index exch /.notdef put} for\n"
                          "dup 65 /A put\ndup 97 /a put\ndup 98 /a put\nreadonly def\n";
+  std::string Matrix = "[0.001 0 0 0.001 0 0]";
   int LenIV = 4;
   bool WriteLenIV = false;
   int Subrs = 10, DefinedSubrs = 8;
@@ -62,7 +65,7 @@ struct TProgram {
     std::string clear =
         "%!PS-AdobeFont-1.0: Test 001\n11 dict begin\n/FontInfo 3 dict dup begin\n/ItalicAngle -12.5 def\n"
         "/UnderlinePosition -75.5 def\nend readonly def\n/FontName /Test def\n" +
-        Encoding + "/FontMatrix [0.001 0 0 0.001 0 0] readonly def\ncurrentdict end\ncurrentfile eexec\n";
+        Encoding + "/FontMatrix " + Matrix + " readonly def\ncurrentdict end\ncurrentfile eexec\n";
     std::string priv =
         "dup /Private 8 dict dup begin\n/RD{string currentfile exch readstring pop}executeonly def\n"
         "/ND{noaccess def}executeonly def\n/NP{noaccess put}executeonly def\n";
@@ -130,6 +133,8 @@ TEST(Type1Font, EncodedGlyphsInCodeOrderThenTheRest) {
   EXPECT_EQ(f->FItalicAngle, -12);
   EXPECT_EQ(f->FUnderlinePosition, -76);
   EXPECT_EQ(f->FUnderlineThickness, 50);
+  EXPECT_FLOAT_EQ(f->FFontMatrix.Data[0], 0.001f);
+  EXPECT_FLOAT_EQ(f->FFontMatrix.Data[2], 0.0f);
   // Ten subroutines, the last two empty; the first four bytes of each are gone.
   ASSERT_EQ(f->FLocalSubrs.size(), 1u);
   ASSERT_EQ(f->FLocalSubrs[0].Count(), 10);
@@ -180,6 +185,25 @@ TEST(Type1Font, LenIVOfThePrivateDictionary) {
   }
 }
 
+TEST(Type1Font, FontMatrixOfTheProgram) {
+  struct Case {
+    const char* Matrix;
+    float A, C, D;
+  };
+  for (Case c : {Case{"[0.001 0 0.000167 0.001 0 0]", 0.001f, 0.000167f, 0.001f},
+                 Case{"[0.0005 0 0 0.0005 0 0]", 0.0005f, 0, 0.0005f},
+                 Case{"[0 0 0 0 0 0]", 0.001f, 0, 0.001f},  // not invertible: the default stays
+                 Case{"[1 2 3]", 0.001f, 0, 0.001f}}) {
+    TProgram p;
+    p.Matrix = c.Matrix;
+    auto f = Load(p.Build());
+    EXPECT_FLOAT_EQ(f->FFontMatrix.Data[0], c.A) << c.Matrix;
+    EXPECT_FLOAT_EQ(f->FFontMatrix.Data[2], c.C) << c.Matrix;
+    EXPECT_FLOAT_EQ(f->FFontMatrix.Data[3], c.D) << c.Matrix;
+    EXPECT_EQ(f->FGlyphs.size(), 6u) << c.Matrix;
+  }
+}
+
 TEST(Type1Font, ProgramWithoutFontDictionaryLoadsNoGlyphs) {
   std::string text = "%!PS\n/x 1 def\n";
   auto f = Load(TBytes(text.begin(), text.end()));
@@ -187,9 +211,100 @@ TEST(Type1Font, ProgramWithoutFontDictionaryLoadsNoGlyphs) {
   EXPECT_EQ(f->FCharStrings.Count(), 0);
 }
 
-// Every glyph of the URW Type 1 fonts: the charstring count and names equal FreeType's, and
-// each drawn outline's control box equals FreeType's unscaled outline within one unit
-// (accented glyphs, which end on seac's operands, are only counted).
+namespace {
+
+// Compares a loaded program with FreeType's reading of the same bytes: the charstring and glyph
+// counts, every glyph name, and each drawn outline's control box within one unit (accented
+// glyphs, which end on seac's operands, are passed over). Returns the number of glyphs drawn.
+int CompareWithFreeType(FT_Library lib, const fonttest::Bytes& data, const TCFFFont& f, const std::string& name) {
+  FT_Face face;
+  if (FT_New_Memory_Face(lib, data.data(), FT_Long(data.size()), 0, &face)) {
+    ADD_FAILURE() << name << ": FreeType cannot open it";
+    return 0;
+  }
+  EXPECT_EQ(f.FCharStrings.Count(), int32_t(face->num_glyphs)) << name;
+  EXPECT_EQ(f.FGlyphs.size(), size_t(face->num_glyphs)) << name;
+  int differ = 0, drawn = 0;
+  std::string first;
+  for (size_t g = 0; g < f.FGlyphs.size(); ++g) {
+    std::string gname(f.FGlyphs[g].Name.begin(), f.FGlyphs[g].Name.end());
+    FT_UInt gi = FT_Get_Name_Index(face, gname.c_str());
+    if (gi == 0 && gname != ".notdef") {
+      ++differ;
+      if (first.empty()) first = gname + " unknown to FreeType";
+      continue;
+    }
+    THtCustomPath path(false);
+    TCharstringState s;
+    s.Path = &path;
+    s.IsType2 = false;
+    s.Font = &f;
+    s.LocalSubrs = f.FLocalSubrs.empty() ? nullptr : &f.FLocalSubrs[0];
+    s.GlobalSubrs = &f.FGlobalSubrs;
+    RunCharstring(s, f.FCharStrings.Items[g]);
+    if (s.Count >= 4 || path.Count() == 0) continue;  // seac, or no outline
+    if (FT_Load_Glyph(face, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING)) {
+      ++differ;
+      continue;
+    }
+    FT_BBox box;
+    FT_Outline_Get_CBox(&face->glyph->outline, &box);
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+    // FreeType applies a FontMatrix other than a plain scale, relative to its d entry.
+    const float* fm = f.FFontMatrix.Data;
+    auto add = [&](TPointF p) {
+      TPointF pt{(fm[0] * p.X + fm[2] * p.Y) / fm[3], (fm[1] * p.X + fm[3] * p.Y) / fm[3]};
+      x0 = std::min(x0, pt.X), y0 = std::min(y0, pt.Y), x1 = std::max(x1, pt.X), y1 = std::max(y1, pt.Y);
+    };
+    for (int32_t i = 0; i < path.Count(); ++i) {
+      const THtPathRec& r = path.Recs(i);
+      if (r.Kind == prMoveTo || r.Kind == prLineTo) add(r.Point);
+      if (r.Kind == prCurveTo)
+        for (const TPointF& pt : r.Points) add(pt);
+    }
+    ++drawn;
+    if (std::fabs(x0 - box.xMin) > 1 || std::fabs(y0 - box.yMin) > 1 || std::fabs(x1 - box.xMax) > 1 ||
+        std::fabs(y1 - box.yMax) > 1) {
+      ++differ;
+      if (first.empty())
+        first = gname + " box differs: " + std::to_string(x0) + "," + std::to_string(y0) + "," + std::to_string(x1) + "," +
+                std::to_string(y1) + " vs " + std::to_string(box.xMin) + "," + std::to_string(box.yMin) + "," +
+                std::to_string(box.xMax) + "," + std::to_string(box.yMax);
+    }
+  }
+  EXPECT_EQ(differ, 0) << name << ": " << first;
+  FT_Done_Face(face);
+  return drawn;
+}
+
+// The inflated stream of every object whose dictionary holds Key (FlateDecode streams stored
+// directly in the file, with a direct /Length).
+std::vector<fonttest::Bytes> PdfStreamsWith(const fonttest::Bytes& pdf, const std::string& key) {
+  std::vector<fonttest::Bytes> out;
+  const std::string text(pdf.begin(), pdf.end());
+  size_t pos = 0;
+  while ((pos = text.find(key, pos)) != std::string::npos) {
+    size_t dictStart = text.rfind("<<", pos), st = text.find("stream", pos);
+    pos += key.size();
+    if (dictStart == std::string::npos || st == std::string::npos) continue;
+    std::string dict = text.substr(dictStart, st - dictStart);
+    size_t lp = 0;
+    while ((lp = dict.find("/Length", lp)) != std::string::npos && !std::isspace(uint8_t(dict[lp + 7]))) ++lp;
+    if (lp == std::string::npos || dict.find("/FlateDecode") == std::string::npos) continue;
+    size_t len = std::stoul(dict.substr(lp + 8));
+    size_t data = st + 6;
+    if (text[data] == '\r') ++data;
+    if (text[data] == '\n') ++data;
+    if (data + len > text.size()) continue;
+    TBytes raw(pdf.begin() + long(data), pdf.begin() + long(data + len)), inflated;
+    THtZIP::ZDecompress(raw, inflated);
+    out.emplace_back(inflated.begin(), inflated.end());
+  }
+  return out;
+}
+
+}  // namespace
+
 TEST(Type1Font, UrwFontsAgainstFreeType) {
   const char* dir = "/usr/share/fonts/type1/urw-base35";
   if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "fonts-urw-base35 Type 1 programs not installed";
@@ -202,54 +317,30 @@ TEST(Type1Font, UrwFontsAgainstFreeType) {
     ASSERT_TRUE(data);
     const std::string name = e.path().filename().string();
     auto f = Load(TBytes(data->begin(), data->end()));
-    FT_Face face;
-    ASSERT_EQ(FT_New_Memory_Face(lib, data->data(), FT_Long(data->size()), 0, &face), 0) << name;
-    EXPECT_EQ(f->FCharStrings.Count(), int32_t(face->num_glyphs)) << name;
-    EXPECT_EQ(f->FGlyphs.size(), size_t(face->num_glyphs)) << name;
-    int differ = 0, drawn = 0;
-    std::string first;
-    for (size_t g = 0; g < f->FGlyphs.size(); ++g) {
-      std::string gname(f->FGlyphs[g].Name.begin(), f->FGlyphs[g].Name.end());
-      FT_UInt gi = FT_Get_Name_Index(face, gname.c_str());
-      if (gi == 0 && gname != ".notdef") {
-        ++differ;
-        if (first.empty()) first = gname + " unknown to FreeType";
-        continue;
-      }
-      THtCustomPath path(false);
-      TCharstringState s;
-      s.Path = &path;
-      s.IsType2 = false;
-      s.Font = f.get();
-      s.LocalSubrs = f->FLocalSubrs.empty() ? nullptr : &f->FLocalSubrs[0];
-      s.GlobalSubrs = &f->FGlobalSubrs;
-      RunCharstring(s, f->FCharStrings.Items[g]);
-      if (s.Count >= 4 || path.Count() == 0) continue;  // seac, or no outline
-      ASSERT_EQ(FT_Load_Glyph(face, gi, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0);
-      FT_BBox box;
-      FT_Outline_Get_CBox(&face->glyph->outline, &box);
-      float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
-      auto add = [&](TPointF pt) {
-        x0 = std::min(x0, pt.X), y0 = std::min(y0, pt.Y), x1 = std::max(x1, pt.X), y1 = std::max(y1, pt.Y);
-      };
-      for (int32_t i = 0; i < path.Count(); ++i) {
-        const THtPathRec& r = path.Recs(i);
-        if (r.Kind == prMoveTo || r.Kind == prLineTo) add(r.Point);
-        if (r.Kind == prCurveTo)
-          for (const TPointF& pt : r.Points) add(pt);
-      }
-      ++drawn;
-      if (std::fabs(x0 - box.xMin) > 1 || std::fabs(y0 - box.yMin) > 1 || std::fabs(x1 - box.xMax) > 1 ||
-          std::fabs(y1 - box.yMax) > 1) {
-        ++differ;
-        if (first.empty()) first = gname + " box differs";
-      }
-    }
-    EXPECT_EQ(differ, 0) << name << ": " << first;
-    EXPECT_GT(drawn, 100) << name;
-    FT_Done_Face(face);
+    EXPECT_GT(CompareWithFreeType(lib, *data, *f, name), 100) << name;
     ++fonts;
   }
   FT_Done_FreeType(lib);
   EXPECT_EQ(fonts, 35);
+}
+
+// The embedded Type 1 programs of tracemonkey.pdf (subsets; five use StandardEncoding).
+TEST(Type1Font, CorpusPdfPrograms) {
+  auto path = fonttest::CorpusFile("pdf/tracemonkey.pdf");
+  if (!path) GTEST_SKIP() << "QV_CORPUS not set or tracemonkey.pdf absent";
+  auto pdf = fonttest::ReadFile(*path);
+  ASSERT_TRUE(pdf);
+  auto programs = PdfStreamsWith(*pdf, "/Length2");
+  EXPECT_EQ(programs.size(), 15u);
+  FT_Library lib;
+  ASSERT_EQ(FT_Init_FreeType(&lib), 0);
+  int standard = 0;
+  for (size_t i = 0; i < programs.size(); ++i) {
+    auto f = Load(TBytes(programs[i].begin(), programs[i].end()));
+    if (f->FEncodingName == u"WinAnsiEncoding") ++standard;
+    EXPECT_GT(f->FGlyphs.size(), 1u) << i;
+    EXPECT_GT(CompareWithFreeType(lib, programs[i], *f, "program " + std::to_string(i)), 0) << i;
+  }
+  EXPECT_EQ(standard, 5);
+  FT_Done_FreeType(lib);
 }

@@ -1,0 +1,33 @@
+// Font conversions for the HTML side: family names of a name table, WOFF to sfnt (web fonts a
+// document brings), sfnt to WOFF, and the "@font-face" rules that carry a font as WOFF data.
+#pragma once
+
+#include "fonts/opentype_font.h"
+#include "foundation/fast_string.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class TOTFNameTable;
+
+// Sets the family-like names (1, 3, 4, 6, 16, 21) to Family, the style names (2, 17, 22) to
+// "Regular" and the copyright (0) to "(c)"; a Windows record of encoding 0 becomes encoding 1;
+// names 0 to 6 missing on the Macintosh or Windows platform are added. The records are kept
+// sorted as the format asks.
+void RenameFamily(TOTFNameTable& NameTable, const String& Family);
+
+// WOFF bytes -> sfnt bytes, the family names set to Family when it is not empty and the font
+// has a name table. WOFF 2.0 and other data raise EHtFontException (the font's loading errors).
+TBytes DecodeWebFont(const TBytes& Bytes, const String& Family);
+// sfnt bytes -> WOFF bytes, renamed in the same way.
+TBytes ConvertFontToWOFF(const TBytes& Bytes, const String& Family);
+
+// The text of Family inside a single-quoted CSS string that may stand in HTML: quote and
+// backslash escaped, "<" and control characters as hexadecimal escapes.
+String EscapeFontFamily(StringView Family);
+// "@font-face {font-family: '<Family>'; src:url('data:font/woff;base64,...') format('woff');}"
+String FontFaceCSS(TOTFFont& Font, const String& Family);
+// The same rule without the blank after "';", appended to Text.
+void AddFontFaceCSS(TOTFFont& Font, const String& Family, TFastString& Text);
+
+}  // namespace qv

@@ -1,0 +1,148 @@
+// Font conversions: family names, WOFF to sfnt and back, and the "@font-face" rules, each
+// result opened by FreeType.
+#include <gtest/gtest.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <memory>
+#include <string>
+
+#include "font_test_support.h"
+#include "fonts/font_rebuilder.h"
+#include "fonts/font_stream.h"
+#include "fonts/opentype_tables.h"
+#include "rtl/base64.h"
+
+using namespace qv;
+
+namespace {
+
+struct TFT {
+  FT_Library Lib = nullptr;
+  TFT() { FT_Init_FreeType(&Lib); }
+  ~TFT() { FT_Done_FreeType(Lib); }
+  // The family name FreeType reads, and the glyph count; "" and 0 when it cannot open the data.
+  std::pair<std::string, long> Open(const TBytes& b) {
+    FT_Face f;
+    if (FT_New_Memory_Face(Lib, b.data(), FT_Long(b.size()), 0, &f)) return {"", 0};
+    std::pair<std::string, long> r{f->family_name ? f->family_name : "", f->num_glyphs};
+    FT_Done_Face(f);
+    return r;
+  }
+};
+
+TBytes SystemFont() {
+  auto b = fonttest::ReadFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  return b ? TBytes(b->begin(), b->end()) : TBytes();
+}
+
+}  // namespace
+
+TEST(FontRebuilder, FamilyNameEscapedForCssInHtml) {
+  struct Case {
+    const char16_t* In;
+    const char16_t* Out;
+  };
+  for (Case c : {Case{u"Times New Roman", u"Times New Roman"}, Case{u"a'b", u"a\\'b"}, Case{u"x\\y", u"x\\\\y"},
+                 Case{u"</style><script>", u"\\3C /style>\\3C script>"}, Case{u"a\nb", u"a\\A b"}}) {
+    EXPECT_EQ(EscapeFontFamily(c.In), String(c.Out)) << rtl::UTF16ToUTF8(c.In);
+  }
+}
+
+TEST(FontRebuilder, RenameFamilyFillsTheNameTable) {
+  TOTFNameTable empty(nullptr);
+  RenameFamily(empty, u"Doc Sans");
+  ASSERT_EQ(empty.Records.size(), 14u);
+  EXPECT_EQ(empty.FindName(1), u"Doc Sans");
+  EXPECT_EQ(empty.FindName(2), u"Regular");
+  EXPECT_EQ(empty.FindName(0), u"(c)");
+  EXPECT_EQ(empty.FindName(5), u"Version 1.0");
+  for (size_t i = 1; i < empty.Records.size(); ++i) {
+    const TOTFNameRec &a = empty.Records[i - 1], &b = empty.Records[i];
+    EXPECT_LE(std::make_tuple(a.platformID, a.encodingID, a.languageID, a.nameID),
+              std::make_tuple(b.platformID, b.encodingID, b.languageID, b.nameID));
+  }
+
+  // A table with records keeps the others; a Windows record of encoding 0 becomes encoding 1.
+  TOTFNameTable t(nullptr);
+  t.AddRecord(3, 0, 0x409, 1, TBytes{0, 'O', 0, 'l', 0, 'd'});
+  t.AddRecord(3, 1, 0x409, 9, TBytes{0, 'M', 0, 'e'});
+  RenameFamily(t, u"New");
+  EXPECT_EQ(t.Records.size(), 15u);  // two kept, names 0 and 2 to 6 added on Windows, 0 to 6 on Macintosh
+  int32_t designer = -1;
+  for (size_t i = 0; i < t.Records.size(); ++i)
+    if (t.Records[i].nameID == 9) designer = int32_t(i);
+  ASSERT_GE(designer, 0);
+  EXPECT_EQ(t.GetString(designer), u"Me");
+  EXPECT_EQ(t.FindName(1), u"New");
+  for (const TOTFNameRec& r : t.Records)
+    if (r.platformID == 3) {
+      EXPECT_EQ(r.encodingID, 1);
+    }
+}
+
+TEST(FontRebuilder, ConvertToWOFFAndBack) {
+  TBytes ttf = SystemFont();
+  if (ttf.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  TFT ft;
+  auto source = ft.Open(ttf);
+  TBytes woff = ConvertFontToWOFF(ttf, u"Doc Family");
+  ASSERT_GE(woff.size(), 4u);
+  EXPECT_EQ(std::string(woff.begin(), woff.begin() + 4), "wOFF");
+  auto w = ft.Open(woff);
+  EXPECT_EQ(w.first, "Doc Family");
+  EXPECT_EQ(w.second, source.second);
+  TBytes sfnt = DecodeWebFont(woff, u"Other");
+  auto s = ft.Open(sfnt);
+  EXPECT_EQ(s.first, "Other");
+  EXPECT_EQ(s.second, source.second);
+  // No family: the names stay.
+  EXPECT_EQ(ft.Open(DecodeWebFont(woff, String())).first, "Doc Family");
+  // sfnt data is not WOFF.
+  EXPECT_THROW(DecodeWebFont(ttf, u"x"), rtl::Exception);
+}
+
+TEST(FontRebuilder, FontFaceRules) {
+  TBytes ttf = SystemFont();
+  if (ttf.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  TOTFFont font;
+  font.LoadFromBytes(ttf);
+  String css = FontFaceCSS(font, u"Doc's");
+  TFastString text(4096);
+  AddFontFaceCSS(font, u"Doc's", text);
+  const String head = u"@font-face {font-family: 'Doc\\'s'; src:url('data:font/woff;base64,";
+  ASSERT_EQ(css.substr(0, head.size()), head);
+  const String tail = u"') format('woff');}";
+  ASSERT_EQ(css.substr(css.size() - tail.size()), tail);
+  String added;
+  text.ToString(added);
+  String withoutBlank = css;
+  withoutBlank.erase(head.find(u"; src") + 1, 1);
+  EXPECT_EQ(added, withoutBlank);
+  TBytes woff = rtl::DecodeBase64(StringView(css).substr(head.size(), css.size() - head.size() - tail.size()));
+  TFT ft;
+  EXPECT_EQ(ft.Open(woff).second, ft.Open(ttf).second);
+}
+
+TEST(FontRebuilder, CorpusWebFonts) {
+  auto epub = fonttest::CorpusFile("epub/cnt-css-fonts.epub");
+  if (!epub) GTEST_SKIP() << "QV_CORPUS not set or cnt-css-fonts.epub absent";
+  auto zip = fonttest::ReadFile(*epub);
+  ASSERT_TRUE(zip);
+  auto woff = fonttest::ZipEntry(*zip, "EPUB/fonts/Pacifico.woff");
+  ASSERT_TRUE(woff);
+  TBytes sfnt = DecodeWebFont(TBytes(woff->begin(), woff->end()), u"Pacifico Doc");
+  TFT ft;
+  auto r = ft.Open(sfnt);
+  EXPECT_EQ(r.first, "Pacifico Doc");
+  EXPECT_GT(r.second, 100);
+  auto woff2 = fonttest::ZipEntry(*zip, "EPUB/fonts/Macondo.woff2");
+  ASSERT_TRUE(woff2);
+  try {
+    DecodeWebFont(TBytes(woff2->begin(), woff2->end()), u"x");
+    ADD_FAILURE() << "WOFF 2.0 decoded";
+  } catch (const EHtFontException& e) {
+    EXPECT_FALSE(e.Message().empty());
+  }
+}
