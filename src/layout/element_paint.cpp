@@ -47,11 +47,8 @@ class TPainter {
   THtCanvas& C;
   TPaintOptions O;
 
-  // The document rectangle painted, widened so nothing that can be seen is skipped.
-  bool InView(const rtl::TRectF& R) const {
-    if (O.View.IsEmpty()) return true;
-    return Meets(R, rtl::TRectF(O.View.Left - 1, O.View.Top - 1, O.View.Right + 1, O.View.Bottom + 1));
-  }
+  // Whether R shares area with the document rectangle painted.
+  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View); }
   void PaintCanvasBackground();
   // Paints E as the root of a stacking layer: its own box, the positioned descendants with a
   // negative z-index, the normal flow, then the other positioned descendants by z-index.
