@@ -10,6 +10,7 @@
 #include "layout/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/list_marker.h"
 #include "layout/text_element.h"
 
 namespace qv {
@@ -267,6 +268,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
   PaintBorder(E, box, R, op);
   PaintOutline(E, box, op);
+  if (d == dsListItem) DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
 }
 
 void TPainter::PaintInlineBox(TElement* E, float X, float Y) {

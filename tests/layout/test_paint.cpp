@@ -11,6 +11,7 @@
 #include "../canvas/recording_canvas.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/list_marker.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -196,6 +197,39 @@ TEST(Paint, BodyBackgroundCoversTheCanvas) {
   ASSERT_GE(Find(L, "FillPath FF00FF00"), 0) << Dump(L);
   EXPECT_EQ(Find(L, "FillPath FF00FF00"), 0);
   EXPECT_NE(L[0].find("L300,0"), std::string::npos) << L[0];
+}
+
+TEST(Paint, ListMarkersCountFromStart) {
+  auto L = Paint("<ol start=5><li>a</li><li>b</li><li>c</li></ol>", "ol{margin:0;padding-left:40px}");
+  EXPECT_NE(Find(L, "DrawString 5."), -1) << Dump(L);
+  int m = Find(L, "DrawString 7."), t = Find(L, "DrawString c");
+  ASSERT_GE(m, 0) << Dump(L);
+  EXPECT_LT(m, t);
+  // Right-aligned at 5 px left of the content (outside: half the 10 px indent and half the font).
+  EXPECT_EQ(L[size_t(m)], "DrawString 7. 25,27,35,39.5 FF000000");
+  auto X = Paint("<ol start=x><li>a</li><li>b</li><li>c</li></ol>");
+  EXPECT_NE(Find(X, "DrawString 3."), -1) << Dump(X);
+  auto R = Paint("<ol start=5 dir=rtl><li>a</li><li>b</li><li>c</li></ol>", "ol{direction:rtl}");
+  EXPECT_NE(Find(R, "DrawString .7"), -1) << Dump(R);
+  auto N = Paint("<ul style='list-style-type:none'><li>a</li></ul>");
+  EXPECT_EQ(N.size(), 1u) << Dump(N);  // the text alone
+}
+
+TEST(Paint, BulletsAndCounterTexts) {
+  auto L = Paint("<ul><li>a</li></ul><ul style='list-style-type:square'><li>b</li></ul>");
+  size_t ellipses = 0;
+  for (auto& l : L) ellipses += l.rfind("FillPath FF000000 A", 0) == 0 && l.find(";5,5;0,359.9") != std::string::npos;
+  EXPECT_EQ(ellipses, 1u) << Dump(L);
+  // The square bullet: 5 x 5 px, left of the content.
+  EXPECT_NE(Find(L, "FillPath FF000000 M30,37.3333 L35,37.3333 L35,42.3333 L30,42.3333 Z"), -1) << Dump(L);
+  struct {
+    TListStyleType K;
+    int64_t N;
+    const char* T;
+  } cases[] = {{lstDecimal, 7, "7"},       {lstLowerAlpha, 1, "a"},   {lstLowerAlpha, 27, "aa"},
+               {lstUpperLatin, 52, "AZ"},  {lstLowerRoman, 1994, "mcmxciv"}, {lstUpperRoman, 4, "IV"},
+               {lstUpperRoman, 4000, "4000"}, {lstLowerAlpha, 0, "0"},  {lstDecimal, -3, "-3"}};
+  for (auto& c : cases) EXPECT_EQ(rtl::UTF16ToUTF8(ListCounterText(c.K, c.N)), c.T) << c.N;
 }
 
 }  // namespace
