@@ -70,7 +70,10 @@ class TPainter {
   void PaintOutline(TElement* E, const rtl::TRectF& Box, float Opacity);
   void PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRectF& Box, const TCornerRadii& R,
                    float Opacity);
-  void LinkAreas(TElement* E, float X, float Y);
+  // The blur() filter: the border box blurred by the radius of the function's third token.
+  void PaintFilter(TElement* E, const rtl::TRectF& Box);
+  // Paged output: an element with an id is a named destination, on the first page it is met.
+  void Anchor(TElement* E, float X, float Y);
 };
 
 bool TPainter::Prepare(TElement* E, bool LayerRoot) {
@@ -88,6 +91,7 @@ bool TPainter::Prepare(TElement* E, bool LayerRoot) {
     base = P->FStyle->CalculatedOpacity;
   }
   S->CalculatedOpacity = op * base;
+  if (O.Paged && !E->Flags.Contains(efDrawn)) Anchor(E, E->GetRealLeft(), E->GetRealTop());
   E->Flags.Include(efDrawn);
   if (S->CalculatedOpacity <= ZeroOpacity) {
     E->Flags.Include(efCompletelyDrawn);
@@ -257,6 +261,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   TElementShadow sh;
   bool shadow = !cell && S.HasProp(cspBoxShadow) && !NoShadow(S);
   if (shadow) sh = BoxShadow(S);
+  if (S.HasProp(cspFilter)) PaintFilter(E, box);
   if (shadow && !sh.IsEmpty() && !sh.Inset) PaintShadow(E, sh, box, R, op);
   if (!canvasBg && !cell) {
     uint32_t bg = BackgroundColor(S);
@@ -333,6 +338,25 @@ void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
       if (IsLinkHref(href)) C.DrawLink(box, href, false);
     }
   }
+}
+
+void TPainter::PaintFilter(TElement* E, const rtl::TRectF& Box) {
+  PCSSValue v = E->FStyle->FindOwnProp(cspFilter);
+  if (!v || v->Tokens.size() < 3) return;
+  const TCSSToken& f = v->Tokens[0];
+  if (f.CType != ctFunction || !(f.Name == u"blur")) return;
+  float r = std::clamp(Finite(v->Tokens[2].AsFloat()), 0.0f, MaxShadowExtent);
+  std::unique_ptr<THtPath> p(C.NewPath());
+  AddRoundedBox(*p, Box, Radii(E, Box));
+  C.BlurRect(Box, p.get(), r);
+}
+
+void TPainter::Anchor(TElement* E, float X, float Y) {
+  if (E->IsText()) return;
+  String id = E->GetAttribute(u"id");
+  if (id.empty()) return;
+  rtl::TRectF r = Moved(E->BorderRect(), X + O.OffsetX, Y + O.OffsetY);
+  C.DrawLink(r, id, true);
 }
 
 bool TPainter::Clip(TElement* E, float X, float Y) {

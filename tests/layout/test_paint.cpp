@@ -232,4 +232,37 @@ TEST(Paint, BulletsAndCounterTexts) {
   for (auto& c : cases) EXPECT_EQ(rtl::UTF16ToUTF8(ListCounterText(c.K, c.N)), c.T) << c.N;
 }
 
+TEST(Paint, BlurFilterBlursTheBorderBox) {
+  auto L = Paint("<div></div>", "div{margin:3px;width:20px;height:10px;filter:blur(4px);background:#ff0000}");
+  EXPECT_NE(Find(L, "Blur 3,3,23,13 r4"), -1) << Dump(L);
+  EXPECT_LT(Find(L, "Blur "), Find(L, "FFFF0000"));
+  auto G = Paint("<div></div>", "div{width:20px;height:10px;filter:grayscale(1)}");
+  EXPECT_EQ(Find(G, "Blur "), -1) << Dump(G);
+}
+
+class TLinkCanvas : public TRecCanvas {
+ public:
+  void DrawLink(const TRectF& R, const String& Href, bool IsAnchor) override {
+    Log(std::string(IsAnchor ? "Anchor " : "Link ") + rtl::UTF16ToUTF8(Href) + " " + RectText(R));
+  }
+};
+
+TEST(Paint, PagedOutputNamesAnchorsOnceAndLinksSafely) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}</style></head>"
+            u"<body><p id=top>x <a href='https://x.org/'>ok</a> <a href='javascript:alert(1)'>no</a></p></body></html>");
+  doc.CalcSize(400, 300);
+  TLinkCanvas C;
+  TPaintOptions o;
+  o.Paged = true;
+  RecLog().clear();
+  PaintDocument(doc, C, o);
+  PaintDocument(doc, C, o);  // a second page: the anchor is not named again
+  auto L = RecLog();
+  RecLog().clear();
+  EXPECT_EQ(Count(L, "Anchor top"), 1u) << Dump(L);
+  EXPECT_EQ(Count(L, "Link https://x.org/"), 2u) << Dump(L);
+  EXPECT_EQ(Count(L, "javascript"), 0u) << Dump(L);
+}
+
 }  // namespace
