@@ -405,22 +405,44 @@ void TPainter::PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRad
     C.FillPath(C.GetBrush(ApplyOpacity(cs[0], Opacity)), p.get());
     return;
   }
-  // Each side a trapezoid whose ends meet the neighbouring sides on the corner diagonals.
-  const float L = Box.Left, T = Box.Top, Rt = Box.Right, B = Box.Bottom;
-  const float t = ws[0], r = ws[1], b = ws[2], l = ws[3];
-  const rtl::TPointF quads[4][4] = {
-      {{L, T}, {Rt, T}, {Rt - r, T + t}, {L + l, T + t}},
-      {{Rt, T}, {Rt, B}, {Rt - r, B - b}, {Rt - r, T + t}},
-      {{Rt, B}, {L, B}, {L + l, B - b}, {Rt - r, B - b}},
-      {{L, B}, {L, T}, {L + l, T + t}, {L + l, B - b}},
+  // Each side a trapezoid whose ends meet the neighbouring sides on the corner diagonals;
+  // a double border two bands of a third each, dotted and dashed ones a dashed line along the
+  // middle of the side.
+  auto band = [&](int i, float f0, float f1, uint32_t col) {
+    const float L0 = Box.Left + ws[3] * f0, T0 = Box.Top + ws[0] * f0, R0 = Box.Right - ws[1] * f0,
+                B0 = Box.Bottom - ws[2] * f0;
+    const float L1 = Box.Left + ws[3] * f1, T1 = Box.Top + ws[0] * f1, R1 = Box.Right - ws[1] * f1,
+                B1 = Box.Bottom - ws[2] * f1;
+    const rtl::TPointF q[4][4] = {
+        {{L0, T0}, {R0, T0}, {R1, T1}, {L1, T1}},
+        {{R0, T0}, {R0, B0}, {R1, B1}, {R1, T1}},
+        {{R0, B0}, {L0, B0}, {L1, B1}, {R1, B1}},
+        {{L0, B0}, {L0, T0}, {L1, T1}, {L1, B1}},
+    };
+    std::unique_ptr<THtPath> p(C.NewPath());
+    p->MoveTo(q[i][0].X, q[i][0].Y);
+    for (int k = 1; k < 4; ++k) p->LineTo(q[i][k].X, q[i][k].Y);
+    p->CloseFigure();
+    C.FillPath(C.GetBrush(col), p.get());
   };
   for (int i = 0; i < 4; ++i) {
     if (ws[i] <= 0 || (cs[i] >> 24) == 0) continue;
-    std::unique_ptr<THtPath> p(C.NewPath());
-    p->MoveTo(quads[i][0].X, quads[i][0].Y);
-    for (int k = 1; k < 4; ++k) p->LineTo(quads[i][k].X, quads[i][k].Y);
-    p->CloseFigure();
-    C.FillPath(C.GetBrush(ApplyOpacity(cs[i], Opacity)), p.get());
+    uint32_t col = ApplyOpacity(cs[i], Opacity);
+    if (st[i] == lsDouble && ws[i] >= 3) {
+      band(i, 0, 1.0f / 3, col);
+      band(i, 2.0f / 3, 1, col);
+    } else if (st[i] == lsDotted || st[i] == lsDashed) {
+      const float L = Box.Left + ws[3] / 2, T = Box.Top + ws[0] / 2, Rt = Box.Right - ws[1] / 2,
+                  B = Box.Bottom - ws[2] / 2;
+      THtPen* pen = C.GetPen(col, ws[i]);
+      pen->SetStyle(st[i] == lsDotted ? hpsDot : hpsDash);
+      if (i == 0) C.DrawLine(pen, L, T, Rt, T);
+      else if (i == 1) C.DrawLine(pen, Rt, T, Rt, B);
+      else if (i == 2) C.DrawLine(pen, Rt, B, L, B);
+      else C.DrawLine(pen, L, B, L, T);
+    } else {
+      band(i, 0, 1, col);
+    }
   }
 }
 

@@ -265,4 +265,14 @@ TEST(Paint, PagedOutputNamesAnchorsOnceAndLinksSafely) {
   EXPECT_EQ(Count(L, "javascript"), 0u) << Dump(L);
 }
 
+TEST(Paint, BorderStyles) {
+  // Double: two bands of a third of the width; dashed: a line along the middle of the side.
+  auto D = Paint("<div></div>", "div{width:20px;height:10px;border:6px double #0000ff}");
+  EXPECT_EQ(Count(D, "FillPath FF0000FF"), 8u) << Dump(D);
+  EXPECT_NE(Find(D, "M0,0 L32,0 L30,2 L2,2 Z"), -1) << Dump(D);
+  EXPECT_NE(Find(D, "M4,4 L28,4 L26,6 L6,6 Z"), -1) << Dump(D);
+  auto S = Paint("<div></div>", "div{width:20px;height:10px;border-top:4px dashed #0000ff}");
+  EXPECT_NE(Find(S, "DrawPath FF0000FF w4 M0,2 L20,2"), -1) << Dump(S);
+}
+
 }  // namespace
