@@ -11,6 +11,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "qvtool.h"
+#include "rtl/codepage.h"
 #include "rtl/strings.h"
 
 // fontconfig keeps its caches to the end of the process; the leak checker is told so.
@@ -44,12 +45,12 @@ bool HasMarkup(const std::string& Text, const std::string& File) {
   return i != std::string::npos && Text[i] == '<';
 }
 
-std::string EscapeText(const std::string& s) {
-  std::string r;
-  for (char c : s) {
-    if (c == '<') r += "&lt;";
-    else if (c == '&') r += "&amp;";
-    else if (c == '>') r += "&gt;";
+qv::String EscapeText(const qv::String& s) {
+  qv::String r;
+  for (char16_t c : s) {
+    if (c == u'<') r += u"&lt;";
+    else if (c == u'&') r += u"&amp;";
+    else if (c == u'>') r += u"&gt;";
     else r += c;
   }
   return r;
@@ -78,8 +79,10 @@ int RunRender(const qvtool::Args& args) {
   if (HasMarkup(text, file)) {
     doc.LoadfromFile(rtl::UTF8ToUTF16(file));
   } else {
-    doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><body><pre style=\"white-space:pre-wrap\">" +
-                               EscapeText(text) + "</pre></body></html>"));
+    // Byte-order mark, else UTF-8, else Windows-1252, as documents are read.
+    qv::String decoded = rtl::DecodeText(bytes.data(), bytes.size());
+    doc.Parse(u"<!doctype html><html><body><pre style=\"white-space:pre-wrap\">" + EscapeText(decoded) +
+              u"</pre></body></html>");
   }
   doc.CalcSize(w, h > 0 ? h : 600);
   float docH = std::max({doc.OuterRect.Bottom, float(doc.DocumentHeight), 1.0f});
