@@ -58,6 +58,28 @@ THtNodeClass TElement::GetElementClass(const String& ATag, THtNode*) {
 
 bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 
+namespace {
+void ForgetRuns(TElement* Owner, TElement* Child) {
+  if (Owner->SelfFlow) Owner->SelfFlow->Reset();
+  if (Child)
+    if (TElement* c = AsElement(Child->Container); c && c != Child && c->SelfFlow) c->SelfFlow->Reset();
+  if (Owner->Document) {
+    Owner->Document->NeedRecalc = true;
+    if (Owner->Document->SelfFlow) Owner->Document->SelfFlow->Reset();
+  }
+}
+}  // namespace
+
+void TElement::DeleteChild(THtNode* E) {
+  ForgetRuns(this, AsElement(E));
+  TStyledHTMLNode::DeleteChild(E);
+}
+
+void TElement::DeleteAllChildren() {
+  if (ChildCount() > 0) ForgetRuns(this, nullptr);
+  TStyledHTMLNode::DeleteAllChildren();
+}
+
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   THtNode* n = TStyledHTMLNode::CreateChild(NodeClass);
   if (auto* e = AsElement(n)) {
@@ -227,6 +249,13 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   return E;
 }
 
+void TElement::ClampBoxSides() {
+  constexpr float kMax = 1073741824.0f;  // 2^30
+  for (float* v : {&MarginLeft, &MarginRight, &MarginTop, &MarginBottom, &BorderLeft, &BorderRight,
+                   &BorderTop, &BorderBottom, &FPaddingLeft, &FPaddingRight, &PaddingTop, &PaddingBottom})
+    *v = std::isfinite(*v) ? std::clamp(*v, -kMax, kMax) : 0;
+}
+
 TElement* TElement::InsertHTML(const String& HTML) {
   THtNodeClass cls = GetElementClass(u"div", nullptr);
   auto* div = AsElement(cls ? cls->Create() : nullptr);
@@ -295,7 +324,12 @@ void TElement::ParseOwnStyle() {
   if (THtAttributes* a = Attributes())
     for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
   FreeSelfStyleSheet();
-  BuildSelfStyleSheet();
+  // An own sheet only when there is something in it; a style attribute alone is shared.
+  const String style = GetAttribute(u"style");
+  if (!FVirtualSelfStyle.empty())
+    BuildSelfStyleSheet();
+  else if (!style.empty() && !(SelfStyleSheet = SharedSelfStyle(style)))
+    BuildSelfStyleSheet();
   UpdateClassHashes();
   Flags.Include(efSelfStyleProcessed);
 }

@@ -67,6 +67,10 @@ class TElement : public TStyledHTMLNode {
   THtNode* CreateChild(THtNodeClass NodeClass) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   bool QuirksMode() override;
+  // Freeing children also empties the flows that chain their runs, so that no run of a freed
+  // element is reachable before the next layout, and asks for one.
+  void DeleteChild(THtNode* E) override;
+  void DeleteAllChildren() override;
   TElementStyleClass ElementStyleClass() override;
   const float* ViewportWidthBase() override;
   const float* ViewportHeightBase() override;
@@ -147,6 +151,8 @@ class TElement : public TStyledHTMLNode {
   TElement* CommonParentWith(TElement* AElement) const;
   int32_t AbsoluteTagIndex() const;
 
+  // Clamps the box sides the style gave (margins, borders, paddings) to +-2^30 px, NaN to 0.
+  void ClampBoxSides();
   // Parses HTML into elements inserted as the first children; answers the first of them.
   TElement* InsertHTML(const String& HTML);
 

@@ -48,17 +48,22 @@ void TElement::CalcPositionedElements() {
         cb = rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
       }
       TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
+      // Percentages of the offsets are of the containing block's padding box.
+      auto px = [](TMeasure m, float base) {
+        return m.FMUnit == muPercent ? Finite(m.FValue * base / 100) : Finite(m.Px());
+      };
+      const float cw = cb.Width(), ch = cb.Height();
       const float ox = e->GetRealLeft() + e->OuterRect.Left;
       const float oy = e->GetRealTop() + e->OuterRect.Top;
       float x = ox, y = oy;
       if (Set(l))
-        x = cb.Left + Finite(l.Px());
+        x = cb.Left + px(l, cw);
       else if (Set(r))
-        x = cb.Right - Finite(r.Px()) - e->CalcWidth();
+        x = cb.Right - px(r, cw) - e->CalcWidth();
       if (Set(t))
-        y = cb.Top + Finite(t.Px());
+        y = cb.Top + px(t, ch);
       else if (Set(b))
-        y = cb.Bottom - Finite(b.Px()) - e->CalcHeight();
+        y = cb.Bottom - px(b, ch) - e->CalcHeight();
       e->OffsetRects(x - ox, y - oy);
     } else if (p == epRelative) {
       TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();

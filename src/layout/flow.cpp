@@ -241,6 +241,17 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   B->OuterRect = rtl::TRectF(left, FY, left + B->CalcWidth(), FY + B->CalcHeight());
   B->CalcLayout();
   B->FFloatRoom = 0;
+  // A table with align=center, or any block in a centring (HTML center) container, is centred
+  // in the room beside the floats.
+  if ((B->DisplayOf() == dsTable && rtl::SameText(B->GetAttribute(u"align"), u"center")) ||
+      TextAlign(*Owner->FStyle) == thXCenter) {
+    float room = std::round(Finite(Owner->InnerWidth)) - left - B->FFloatRoom;
+    float dx = std::max(0.0f, (room - B->CalcWidth()) / 2);
+    if (dx > 0 && B->MarginLeft <= 0 && B->MarginRight <= 0) {
+      B->OffsetRects(dx, 0);
+      Run->Left += dx;
+    }
+  }
   Run->LogicalWidth = B->CalcWidth();
   Run->LogicalHeight = B->CalcHeight();
   li.Height = Run->LogicalHeight;
