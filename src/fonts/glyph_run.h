@@ -36,6 +36,7 @@ struct THtLayout {
   std::vector<THtLayoutGlyph> Glyphs;
   THtLayoutOptions Options;
   int32_t NestingDepth = 0;  // depth of the nested lookups now being applied
+  int32_t NestedCalls = 0;   // nested lookups applied at the current position (bounded)
   TOpentypeFeatures Features;
   TOTFStylisticFeatures StylisticSets;
   uint8_t StyleFlags = 0;  // bit 1: italic wanted

@@ -111,9 +111,21 @@ void PutCounted(TBytes& O, const std::vector<uint16_t>& W) {
   PutWords(O, W);
 }
 
-// At most Count records of Size bytes can lie after the reader's position.
+// Bytes of records the table being decoded may still read. Structures may share (overlap)
+// their data, so without it a small table could make every script, language and lookup read
+// the same long lists again and again.
+thread_local int64_t* tReadBudget = nullptr;
+
+// At most Count records of Size bytes can lie after the reader's position (and within the
+// read budget, which is charged for them).
 size_t Bounded(const TFontDataReader& R, size_t Count, size_t Size) {
-  return std::min(Count, R.Remaining() / std::max<size_t>(Size, 1));
+  Size = std::max<size_t>(Size, 1);
+  size_t n = std::min(Count, R.Remaining() / Size);
+  if (tReadBudget) {
+    n = size_t(std::min<int64_t>(int64_t(n), std::max<int64_t>(*tReadBudget, 0) / int64_t(Size)));
+    *tReadBudget -= int64_t(n * Size);
+  }
+  return n;
 }
 std::vector<uint16_t> ReadWords(TFontDataReader& R, size_t Count) {
   Count = Bounded(R, Count, 2);
@@ -207,7 +219,7 @@ void WriteValueRecord(const TKerningValueRecord& Rec, TBytes& Out) {
     if (f & bit) Put16(Out, 0);
 }
 
-void LoadCoverage(TCoverageTable& Coverage, TFontDataReader& R, size_t Offset, uint32_t GlyphLimit) {
+void LoadCoverage(TCoverageTable& Coverage, TFontDataReader& R, size_t Offset, uint32_t GlyphLimit, int64_t* Budget) {
   Coverage = TCoverageTable();
   R.Seek(Offset);
   Coverage.Format = R.U16();
@@ -224,6 +236,11 @@ void LoadCoverage(TCoverageTable& Coverage, TFontDataReader& R, size_t Offset, u
       R.U16();  // start coverage index: the ranges' order gives it
       if (end < start) continue;
       end = std::min(end, GlyphLimit ? GlyphLimit - 1 : 0);
+      if (Budget) {
+        if (start > end || *Budget <= 0) continue;
+        end = uint32_t(std::min<int64_t>(end, int64_t(start) + *Budget - 1));
+        *Budget -= int64_t(end) - start + 1;
+      }
       for (uint32_t g = start; g <= end && g < GlyphLimit; ++g) Coverage.Glyphs.push_back(uint16_t(g));
       // A hostile table repeats ranges: the list never grows beyond the glyph count.
       if (Coverage.Glyphs.size() > GlyphLimit) break;
@@ -272,7 +289,7 @@ void TSingleAdjustmentTable::LoadFromStream(TFontDataReader& R, size_t Offset) {
   } else {
     throw EHtFontException(u"Unknown single position adjustment format");
   }
-  if (Valid(R, Offset, CoverageOffset)) LoadCoverage(Coverage, R, Offset + CoverageOffset, OwnerTable->GlyphLimit());
+  if (Valid(R, Offset, CoverageOffset)) LoadCoverage(Coverage, R, Offset + CoverageOffset, OwnerTable->GlyphLimit(), &OwnerTable->ExpandBudget);
 }
 
 void TSingleAdjustmentTable::SaveToStream(TBytes& Out) const {
@@ -332,7 +349,7 @@ void TDoubleAdjustmentTable::LoadFromStream(TFontDataReader& R, size_t Offset) {
   } else {
     return;  // unknown format: kept without data
   }
-  if (Valid(R, Offset, CoverageOffset)) LoadCoverage(Coverage, R, Offset + CoverageOffset, OwnerTable->GlyphLimit());
+  if (Valid(R, Offset, CoverageOffset)) LoadCoverage(Coverage, R, Offset + CoverageOffset, OwnerTable->GlyphLimit(), &OwnerTable->ExpandBudget);
 }
 
 void TDoubleAdjustmentTable::SaveToStream(TBytes& Out) const {
@@ -381,8 +398,8 @@ void TMarktoBaseAdjustmentTable::LoadFromStream(TFontDataReader& R, size_t Offse
   MarkClassCount = R.U16();
   uint16_t markArray = R.U16(), baseArray = R.U16();
   uint32_t limit = OwnerTable->GlyphLimit();
-  if (Valid(R, Offset, markCov)) LoadCoverage(MarkCoverage, R, Offset + markCov, limit);
-  if (Valid(R, Offset, baseCov)) LoadCoverage(BaseCoverage, R, Offset + baseCov, limit);
+  if (Valid(R, Offset, markCov)) LoadCoverage(MarkCoverage, R, Offset + markCov, limit, &OwnerTable->ExpandBudget);
+  if (Valid(R, Offset, baseCov)) LoadCoverage(BaseCoverage, R, Offset + baseCov, limit, &OwnerTable->ExpandBudget);
   MarkRecords.clear();
   BaseAnchors.clear();
   if (Valid(R, Offset, markArray)) {
@@ -445,7 +462,7 @@ void TSingleSubLookupTable::LoadFromStream(TFontDataReader& R, size_t Offset) {
     Substitutes = ReadCountedWords(R);
   else
     return;
-  if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, OwnerTable->GlyphLimit());
+  if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, OwnerTable->GlyphLimit(), &OwnerTable->ExpandBudget);
 }
 
 void TSingleSubLookupTable::SaveToStream(TBytes& Out) const {
@@ -470,7 +487,7 @@ void TAlternateSubAdjustmentTable::LoadFromStream(TFontDataReader& R, size_t Off
       R.Seek(Offset + offs[i]);
       AlternateSets[i] = ReadCountedWords(R);
     }
-  if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, OwnerTable->GlyphLimit());
+  if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, OwnerTable->GlyphLimit(), &OwnerTable->ExpandBudget);
 }
 
 void TAlternateSubAdjustmentTable::SaveToStream(TBytes& Out) const {
@@ -509,7 +526,7 @@ void TLigatureSubAdjustmentTable::LoadFromStream(TFontDataReader& R, size_t Offs
       LigatureSets[i].push_back(std::move(lig));
     }
   }
-  if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, OwnerTable->GlyphLimit());
+  if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, OwnerTable->GlyphLimit(), &OwnerTable->ExpandBudget);
 }
 
 void TLigatureSubAdjustmentTable::SaveToStream(TBytes& Out) const {
@@ -575,14 +592,14 @@ void TChainedSubTable::LoadFromStream(TFontDataReader& R, size_t Offset) {
         RuleSets[i].push_back(std::move(rule));
       }
     }
-    if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, limit);
+    if (Valid(R, Offset, cov)) LoadCoverage(Coverage, R, Offset + cov, limit, &OwnerTable->ExpandBudget);
   } else if (Format == 3) {
     std::vector<uint16_t> b = ReadCountedWords(R), in = ReadCountedWords(R), la = ReadCountedWords(R);
     SubstLookups = ReadSeqLookups(R);
     auto load = [&](std::vector<TCoverageTable>& dst, const std::vector<uint16_t>& offs) {
       dst.assign(offs.size(), TCoverageTable());
       for (size_t i = 0; i < offs.size(); ++i)
-        if (Valid(R, Offset, offs[i])) LoadCoverage(dst[i], R, Offset + offs[i], limit);
+        if (Valid(R, Offset, offs[i])) LoadCoverage(dst[i], R, Offset + offs[i], limit, &OwnerTable->ExpandBudget);
     };
     load(BacktrackCoverages, b);
     load(InputCoverages, in);
@@ -675,6 +692,14 @@ void LoadLangSys(TOTFLang& L, TFontDataReader& R, size_t Pos) {
 }  // namespace
 
 void TOTFGPOSTable::Decode() {
+  ExpandBudget = int64_t(1) << 20;
+  ExpandBudget += 64 * int64_t(Data.size());
+  int64_t readBudget = (int64_t(1) << 20) + 16 * int64_t(Data.size());
+  struct TBudgetScope {
+    int64_t* Saved;
+    explicit TBudgetScope(int64_t* B) : Saved(tReadBudget) { tReadBudget = B; }
+    ~TBudgetScope() { tReadBudget = Saved; }
+  } scope(&readBudget);
   Lookups.clear();
   LayoutFeatures.clear();
   Scripts.clear();
@@ -756,11 +781,12 @@ void TOTFGPOSTable::LoadLookups(TFontDataReader& R, size_t Offset) {
     L->Header.SubTableOffsets = ReadCountedWords(R);
     L->Header.SubTableCount = uint16_t(L->Header.SubTableOffsets.size());
     if (L->Header.LookupFlag & 0x0010) L->Header.MarkFilteringSet = R.U16();
+    const bool extension = L->Header.LookupType == extensionType;
     for (uint16_t so : L->Header.SubTableOffsets) {
       if (!Valid(R, l, so)) continue;
       size_t s = l + so;
       uint16_t type = L->Header.LookupType;
-      if (type == extensionType) {
+      if (extension) {
         // An extension subtable: format 1, the real type and a 32-bit offset from itself.
         R.Seek(s);
         if (R.U16() != 1) continue;
@@ -768,8 +794,9 @@ void TOTFGPOSTable::LoadLookups(TFontDataReader& R, size_t Offset) {
         uint32_t ext = R.U32();
         if (type == extensionType || ext == 0 || ext >= R.Size() - s) continue;
         s += ext;
-        if (L->Subtables.empty()) L->Header.LookupType = type;
-        if (type != L->Header.LookupType) continue;  // all subtables of a lookup share one type
+        // The lookup takes the type of its first extension; all its subtables share one type.
+        if (L->Header.LookupType == extensionType) L->Header.LookupType = type;
+        if (type != L->Header.LookupType) continue;
       }
       std::unique_ptr<TLookupSubtable> sub = LookupClass(type);
       if (!sub) continue;

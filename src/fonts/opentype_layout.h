@@ -281,6 +281,9 @@ class TOTFGPOSTable : public TOTFUnknownTable {
   bool HasFeatureLookups(uint32_t Tag) const;
   // Glyph count of the owning font (65536 without one): coverage ranges expand within it.
   uint32_t GlyphLimit() const;
+  // Glyphs that coverage ranges may still expand to while the table is decoded: a few bytes
+  // of ranges must not become gigabytes of glyph lists.
+  int64_t ExpandBudget = 0;
 };
 
 class TOTFGSUBTable : public TOTFGPOSTable {
@@ -295,7 +298,9 @@ void LoadLayoutTables(TOTFFont& Font);
 inline TOTFGPOSTable* LayoutTable(TOTFTable* T) { return dynamic_cast<TOTFGPOSTable*>(T); }
 
 // Coverage reading and writing (shared by the subtables).
-void LoadCoverage(TCoverageTable& Coverage, TFontDataReader& R, size_t Offset, uint32_t GlyphLimit);
+// Budget (optional) is the number of glyphs ranges may still expand to; it is reduced.
+void LoadCoverage(TCoverageTable& Coverage, TFontDataReader& R, size_t Offset, uint32_t GlyphLimit,
+                  int64_t* Budget = nullptr);
 void SaveCoverage(const TCoverageTable& Coverage, TBytes& Out);
 
 }  // namespace qv

@@ -11,6 +11,9 @@ namespace {
 
 // Nested lookups (chained contexts calling lookups) go no deeper than this; cycles end here.
 constexpr int32_t kMaxNesting = 8;
+// Nor do more than this many nested lookups run at one position (contexts calling many
+// lookups that call contexts again would otherwise multiply at every level).
+constexpr int32_t kMaxNestedCalls = 4096;
 
 bool FeaturePasses(const TFeatureTableHeader& F, const THtLayout& L, int32_t P) {
   uint32_t rel = F.Tag - MakeTag("ss01");
@@ -48,6 +51,7 @@ bool IsJoiningFeature(TOpentypeFeature F) { return F == ofIsol || F == ofInit ||
 // Stage -1: every feature; 0: only the joining forms; 1: all but the joining forms.
 void ApplyAt(TOTFGPOSTable* Table, const TOTFScript* Script, THtLayout& Layout, int32_t P, int32_t Stage) {
   if (!Table || !Script || Script->Langs.empty()) return;
+  if (Layout.NestingDepth == 0) Layout.NestedCalls = 0;
   const TOTFLang& lang = Script->Langs.back();
   for (uint16_t fi : lang.FeatureIndices) {
     if (fi >= Table->LayoutFeatures.size()) continue;
@@ -77,6 +81,7 @@ void ApplyNested(TOTFGPOSTable* Table, const std::vector<TSequenceLookupRecord>&
   ++Layout.NestingDepth;
   for (const auto& r : Records) {
     if (r.SequenceIndex >= InputCount || r.LookupListIndex >= Table->Lookups.size()) continue;
+    if (++Layout.NestedCalls > kMaxNestedCalls) break;
     int32_t at = P + r.SequenceIndex;
     // A nested ligature shortens the run: positions are checked against its current length.
     if (at >= int32_t(Layout.Glyphs.size())) continue;

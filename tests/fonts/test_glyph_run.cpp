@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -91,6 +92,24 @@ TEST(GlyphRun, ShapesLikeHarfBuzz) {
   }
 }
 
+TEST(GlyphRun, CorpusFontWithExtensionLookupsShapesLikeHarfBuzz) {
+  auto epub = CorpusFile("epub/fxl-layout-pre-paginated.epub");
+  if (!epub) GTEST_SKIP() << "corpus absent (QV_CORPUS)";
+  if (HbShape(kDejaVu, "a").empty()) GTEST_SKIP() << "hb-shape (libharfbuzz-bin) not installed";
+  auto zip = ReadFile(*epub);
+  auto stix = zip ? ZipEntry(*zip, "OPS/fonts/STIXTwoText-Regular.otf") : std::nullopt;
+  ASSERT_TRUE(stix.has_value());
+  std::string path = ::testing::TempDir() + "stix_two_text.otf";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(stix->data()), std::streamsize(stix->size()));
+  }
+  TOTFFont font;
+  font.LoadFromBytes(*stix);
+  for (const char* t : {"office", "AVATAR", "To", "fi", "Wavy ffi fl"}) EXPECT_EQ(Shape(font, t), HbShape(path, t)) << t;
+  std::remove(path.c_str());
+}
+
 TEST(GlyphRun, DevanagariShapesWithoutFailing) {
   auto font = LoadFont(kNoto + "NotoSansDevanagari-Regular.ttf");
   if (!font) GTEST_SKIP() << "Noto Sans Devanagari not installed";
@@ -101,11 +120,15 @@ TEST(GlyphRun, DevanagariShapesWithoutFailing) {
   ASSERT_FALSE(l.Glyphs.empty());
   for (size_t i = 0; i < l.Glyphs.size(); ++i) {
     EXPECT_NE(l.Glyphs[i].Glyph, 0);
-    if (i) EXPECT_LT(l.Glyphs[i - 1].Cluster, l.Glyphs[i].Cluster);
+    if (i) {
+      EXPECT_LT(l.Glyphs[i - 1].Cluster, l.Glyphs[i].Cluster);
+    }
   }
   // A word without reordering shapes as HarfBuzz shapes it.
   std::string hb = HbShape(kNoto + "NotoSansDevanagari-Regular.ttf", "नमस्ते");
-  if (!hb.empty()) EXPECT_EQ(Shape(*font, "नमस्ते"), hb);
+  if (!hb.empty()) {
+    EXPECT_EQ(Shape(*font, "नमस्ते"), hb);
+  }
 }
 
 TEST(GlyphRun, JoiningFormsFollowUnicodeJoiningRules) {

@@ -11,6 +11,11 @@
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 
+namespace qvtool {
+// Replays recorded pages onto PDF canvases and writes them as one file (cmd_meta_pdf.cpp).
+int RunMetaPDF(const Args& Files, const std::string& OutFile);
+}  // namespace qvtool
+
 namespace {
 
 using namespace qv;
@@ -110,6 +115,11 @@ std::string RecordLine(THtMetaCanvasRec* R) {
 }
 
 int RunMeta(const qvtool::Args& args) {
+  for (size_t i = 0; i < args.size(); ++i)
+    if (args[i] == "--pdf") {
+      if (i + 2 != args.size()) throw qvtool::UsageError("expected --pdf OUT.pdf last");
+      return qvtool::RunMetaPDF(qvtool::Args(args.begin(), args.begin() + long(i)), args[i + 1]);
+    }
   if (args.size() != 1) throw qvtool::UsageError("expected one argument FILE.meta");
   rtl::TBytes data = qvtool::ReadFileArg(args[0]);
   static const TMetaToolCanvasClass CanvasClass;
