@@ -136,7 +136,8 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     }
     rtl::TRectF r = e->BorderRect();
     docBottom = std::max(docBottom, y + r.Bottom);
-    if (e->IsReplacedElement() || e->IsAtomicInline()) rows.push_back({y + r.Top, y + r.Bottom});
+    // Replaced boxes are not cut; inline blocks break between their own lines.
+    if (e->IsReplacedElement()) rows.push_back({y + r.Top, y + r.Bottom});
     if (PageBreakBefore(*e->FStyle) == pbAlways) breaks.push_back(y + r.Top);
     if (PageBreakAfter(*e->FStyle) == pbAlways) breaks.push_back(y + r.Bottom);
     for (int32_t i = e->ChildCount(); i-- > 0;)
@@ -153,17 +154,20 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     float cut = limit;
     while (bi < breaks.size() && breaks[bi] <= s + 0.5f) ++bi;
     if (bi < breaks.size() && breaks[bi] < limit) cut = breaks[bi];
-    // The first row that crosses the cut moves it up to that row's top, unless the row starts
-    // at the page top (a row taller than the page is cut).
-    auto it = std::lower_bound(rows.begin(), rows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
-    float best = cut;
-    for (auto k = it; k != rows.begin();) {
-      --k;
-      if (k->Top <= s) break;
-      if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
-      if (cut - k->Top > PageHeight) break;
+    // A row that crosses the cut moves it up to that row's top, unless the row starts at the
+    // page top (a row taller than the page is cut); rows that cross the new cut move it again.
+    for (int32_t round = 0; round < 64; ++round) {
+      auto it = std::lower_bound(rows.begin(), rows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
+      float best = cut;
+      for (auto k = it; k != rows.begin();) {
+        --k;
+        if (k->Top <= s) break;
+        if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
+        if (cut - k->Top > PageHeight) break;
+      }
+      if (!(best > s + 0.01f) || !(best < cut)) break;
+      cut = best;
     }
-    if (best > s + 0.01f) cut = best;
     // Always progress.
     if (!(cut > s)) cut = limit;
     pages.push_back({s, std::min(cut, std::max(docBottom, s + 1))});
@@ -173,24 +177,29 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
   return pages;
 }
 
+void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float PageWidth, float PageHeight,
+               const TPageMargins& Margins) {
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, int32_t(std::lround(PageWidth)), int32_t(std::lround(PageHeight))), nullptr);
+  C.BeginScene(scene);
+  C.SaveState();
+  C.IntersectClip(rtl::TRectF(Margins.Left, Margins.Top, PageWidth - Margins.Right,
+                              Margins.Top + (Page.Bottom - Page.Top)));
+  TPaintOptions o;
+  o.Paged = true;
+  o.OffsetX = Margins.Left;
+  o.OffsetY = Margins.Top - Page.Top;
+  o.View = rtl::TRectF(0, Page.Top, PageWidth - Margins.Left - Margins.Right, Page.Bottom);
+  PaintDocument(Doc, C, o);
+  C.RestoreState();
+  C.EndScene();
+}
+
 void PaintPages(THtDocument& Doc, THtCanvas& C, const std::vector<TPageSlice>& Pages, float PageWidth,
                 float PageHeight, const TPageMargins& Margins) {
   for (size_t i = 0; i < Pages.size(); ++i) {
     if (i > 0) C.NewPage(coDefault);
-    THtCanvasScene scene;
-    scene.Init(TRect(0, 0, int32_t(std::lround(PageWidth)), int32_t(std::lround(PageHeight))), nullptr);
-    C.BeginScene(scene);
-    C.SaveState();
-    C.IntersectClip(rtl::TRectF(Margins.Left, Margins.Top, PageWidth - Margins.Right,
-                                Margins.Top + (Pages[i].Bottom - Pages[i].Top)));
-    TPaintOptions o;
-    o.Paged = true;
-    o.OffsetX = Margins.Left;
-    o.OffsetY = Margins.Top - Pages[i].Top;
-    o.View = rtl::TRectF(0, Pages[i].Top, PageWidth - Margins.Left - Margins.Right, Pages[i].Bottom);
-    PaintDocument(Doc, C, o);
-    C.RestoreState();
-    C.EndScene();
+    PaintPage(Doc, C, Pages[i], PageWidth, PageHeight, Margins);
   }
 }
 

@@ -46,7 +46,7 @@ struct TPageSlice {
 };
 
 // Cuts the laid-out document into pages of PageHeight px of content: a page ends above the
-// first line that would cross its bottom, or at a forced break (page-break-before: always,
+// first text line or replaced box that would cross its bottom, or at a forced break (page-break-before: always,
 // page-break-after: always); a line taller than a page is cut. Every page takes some content,
 // and at most MaxPages pages are made.
 std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight);
@@ -54,6 +54,11 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight);
 struct TPageMargins {
   float Top = 15, Right = 15, Bottom = 15, Left = 15;  // px
 };
+
+// Paints one page on C: a scene of the page's size, the slice clipped to the area inside the
+// margins.
+void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float PageWidth, float PageHeight,
+               const TPageMargins& Margins);
 
 // Paints the pages on C (which is paging already, BeginPaging called): a new page before every
 // page but the first, the page's slice clipped to the area inside the margins.

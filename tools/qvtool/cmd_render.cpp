@@ -10,6 +10,8 @@
 #include "canvas/svg_canvas.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/paging.h"
+#include "pdf_assembler.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
 #include "rtl/strings.h"
@@ -19,6 +21,44 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 
 namespace {
+
+// The PDF canvas draws with the fonts of its own collection: the document's fonts are looked
+// up there by family, style and size.
+class TRenderPDFCanvas : public qv::THtPDFCanvas {
+ public:
+  TRenderPDFCanvas(qvtool::TPDFAssembler& A) : THtPDFCanvas(&A.Fonts(), &A.Images()), FFonts(A.Fonts()) {}
+  void DrawString(const qv::String& s, const qv::TRectF& R, qv::THtFont* Font, const qv::THtTextStyle& TextStyle,
+                  int32_t AFirstChar, int32_t ALength) override {
+    if (!Font) return;
+    qv::THtFont* F = FFonts.GetFont(Font->Family(), Font->Style(), {}, Font->Height());
+    THtPDFCanvas::DrawString(s, R, F, TextStyle, AFirstChar, ALength);
+  }
+
+ private:
+  qv::THtPDFFontCollection& FFonts;
+};
+
+// A4 at 96 px per inch, and the default page margins.
+constexpr int32_t PdfPageWidth = 794, PdfPageHeight = 1123;
+
+int WritePdf(qv::THtDocument& Doc, const std::string& Out) {
+  qv::TPageMargins m;
+  float contentH = float(PdfPageHeight) - m.Top - m.Bottom;
+  std::vector<qv::TPageSlice> pages = qv::PaginateDocument(Doc, contentH);
+  qvtool::TPDFAssembler A;
+  for (const qv::TPageSlice& p : pages) {
+    TRenderPDFCanvas c(A);
+    qv::PaintPage(Doc, c, p, float(PdfPageWidth), float(PdfPageHeight), m);
+    A.AddPage(c, float(PdfPageWidth), float(PdfPageHeight));
+  }
+  rtl::TBytesStream S;
+  A.Write(S);
+  rtl::TBytes B = S.Bytes();
+  std::ofstream f(Out, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+  if (!f) throw qvtool::UsageError("cannot write " + Out);
+  return 0;
+}
 
 // The largest side of a PNG, in device pixels.
 constexpr int32_t MaxPngSide = 16384;
@@ -57,21 +97,25 @@ qv::String EscapeText(const qv::String& s) {
 }
 
 int RunRender(const qvtool::Args& args) {
-  std::string file, png, svg;
+  std::string file, png, svg, pdf;
+  bool widthGiven = false;
   int32_t w = 800, h = 0;
   float scale = 1;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--width" && i + 1 < args.size()) w = ParseSize(args[++i]);
+    if (args[i] == "--width" && i + 1 < args.size()) w = ParseSize(args[++i]), widthGiven = true;
     else if (args[i] == "--height" && i + 1 < args.size()) h = ParseSize(args[++i]);
     else if (args[i] == "--scale" && i + 1 < args.size()) scale = ParseScale(args[++i]);
     else if (args[i] == "--png" && i + 1 < args.size()) png = args[++i];
     else if (args[i] == "--svg" && i + 1 < args.size()) svg = args[++i];
-    else if (args[i] == "--pdf") throw qvtool::UsageError("--pdf: the PDF canvas is not built yet");
+    else if (args[i] == "--pdf" && i + 1 < args.size()) pdf = args[++i];
     else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
     else throw qvtool::UsageError("unexpected argument: " + args[i]);
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
-  if (png.empty() == svg.empty()) throw qvtool::UsageError("one of --png OUT or --svg OUT");
+  if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
+    throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
+  // Pages are laid out at the width inside the page margins unless a width is given.
+  if (!pdf.empty() && !widthGiven) w = PdfPageWidth - 30;
   rtl::TBytes bytes = qvtool::ReadFileArg(file);
   std::string text(bytes.begin(), bytes.end());
 
@@ -85,6 +129,7 @@ int RunRender(const qvtool::Args& args) {
               u"</pre></body></html>");
   }
   doc.CalcSize(w, h > 0 ? h : 600);
+  if (!pdf.empty()) return WritePdf(doc, pdf);
   float docH = std::max({doc.OuterRect.Bottom, float(doc.DocumentHeight), 1.0f});
   int32_t H = h > 0 ? h : int32_t(std::min<float>(std::ceil(docH), float(MaxPngSide)));
   int32_t DW = std::min(int32_t(std::lround(float(w) * scale)), MaxPngSide);
@@ -125,8 +170,8 @@ int RunRender(const qvtool::Args& args) {
 }  // namespace
 
 QVTOOL_COMMAND("render",
-               "FILE [--width W] [--height H] [--scale S] (--png OUT | --svg OUT): lays the document out "
+               "FILE [--width W] [--height H] [--scale S] (--png OUT | --svg OUT | --pdf OUT): lays the document out "
                "W px wide (800) and paints it to a PNG through the screen canvas (W x H device px times S; "
-               "without --height the whole document, at most 16384 px) or to an SVG; plain text becomes a "
-               "pre-wrap page",
+               "without --height the whole document, at most 16384 px), to an SVG, or to a PDF of A4 pages "
+               "(laid out inside 15 px margins); plain text becomes a pre-wrap page",
                RunRender);
