@@ -540,6 +540,46 @@ TEST(QvtoolContract, Layout) {
   });
 }
 
+TEST(QvtoolContract, Render) {
+  // The SVG is well-formed XML holding the document's text; the PNG is a PNG.
+  std::string svg = testing::TempDir() + "qvtool_render_contract.svg";
+  Result r = RunTool(Resolve({"render", "layout.html", "--width", "300", "--svg", svg}));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  std::string text = ReadFile(svg);
+  EXPECT_EQ(text.rfind("<svg ", 0), 0u) << text;
+  EXPECT_NE(text.find(">three</text>"), std::string::npos) << text;
+  EXPECT_EQ(std::system(("xmllint --noout " + ShellQuote(svg)).c_str()), 0);
+  std::string png = testing::TempDir() + "qvtool_render_contract.png";
+  std::vector<std::string> args = Resolve({"render", "layout.html", "--width", "300", "--scale", "2"});
+  args.insert(args.end(), {"--png", png});  // after Resolve, which would take it for a fixture
+  r = RunTool(args);
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  Result info = RunTool({"image", png, "--info"});
+  EXPECT_NE(info.Out.find("width=600\n"), std::string::npos) << info.Out;
+  // The PDF: A4 pages that pass qpdf's check, the text as real text.
+  std::string pdf = testing::TempDir() + "qvtool_render_contract.pdf";
+  r = RunTool(Resolve({"render", "layout.html", "--pdf", pdf}));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(std::system(("qpdf --check " + ShellQuote(pdf) + " >/dev/null").c_str()), 0);
+  std::string txt = pdf + ".txt";
+  EXPECT_EQ(std::system(("pdftotext " + ShellQuote(pdf) + " " + ShellQuote(txt)).c_str()), 0);
+  std::string words = ReadFile(txt);
+  EXPECT_NE(words.find("three"), std::string::npos) << words;
+  EXPECT_NE(words.find("next"), std::string::npos) << words;
+  std::remove(pdf.c_str());
+  std::remove(txt.c_str());
+  // One output, and sizes within bounds.
+  EXPECT_NE(RunTool(Resolve({"render", "layout.html"})).Status, 0);
+  EXPECT_NE(RunTool(Resolve({"render", "layout.html", "--svg", svg, "--pdf", pdf})).Status, 0);
+  EXPECT_NE(RunTool(Resolve({"render", "layout.html", "--width", "20000", "--svg", svg})).Status, 0);
+  std::remove(svg.c_str());
+  std::remove(png.c_str());
+}
+
 // ---- errors ------------------------------------------------------------------------------------
 
 TEST(QvtoolContract, FileNamesAreBytes) {

@@ -1,0 +1,94 @@
+// Layout and painting of real pages: each page is parsed, styled and laid out at 800 px with
+// the screen canvas's text metrics, then painted whole (at most 16384 px tall) onto a cairo
+// image surface through the screen canvas; "render/" times both, "paint/" the paint alone on
+// a document laid out once. One thread.
+//
+// Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources) and
+// the Node.js API page /usr/share/doc/nodejs/api/all.html when installed.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/canvas_fmx.h"
+#include "layout/document.h"
+#include "layout/element_paint.h"
+#include "rtl/codepage.h"
+
+namespace {
+
+std::string ReadFile(const std::filesystem::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+std::vector<std::filesystem::path> Pages() {
+  std::vector<std::filesystem::path> r;
+  const char* corpus = std::getenv("QV_CORPUS");
+  std::filesystem::path d = corpus && *corpus ? std::filesystem::path(corpus) / "html"
+                                              : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus/html";
+  std::error_code ec;
+  if (std::filesystem::is_directory(d, ec))
+    for (auto& e : std::filesystem::directory_iterator(d, ec))
+      if (e.path().extension() == ".html") r.push_back(e.path());
+  std::sort(r.begin(), r.end());
+  if (std::filesystem::exists("/usr/share/doc/nodejs/api/all.html")) r.push_back("/usr/share/doc/nodejs/api/all.html");
+  return r;
+}
+
+void LayOut(qv::THtDocument& Doc, const std::string& Bytes) {
+  Doc.Parse(rtl::DecodeText(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
+  Doc.CalcSize(800, 600);
+}
+
+void Paint(qv::THtDocument& Doc) {
+  int32_t h = int32_t(std::min(16384.0f, std::max(1.0f, std::ceil(Doc.OuterRect.Bottom))));
+  qv::THtBitmapFMX bmp(800, h, false);
+  qv::THtCanvasFMX c;
+  qv::THtCanvasScene s;
+  s.Init(qv::TRect(0, 0, 800, h), nullptr);
+  s.Bitmap = &bmp;
+  c.BeginScene(s);
+  qv::TPaintOptions o;
+  o.View = rtl::TRectF(0, 0, 800, float(h));
+  qv::PaintDocument(Doc, c, o);
+  c.EndScene();
+}
+
+void BM_Render(benchmark::State& State, std::filesystem::path Path) {
+  const std::string bytes = ReadFile(Path);
+  for (auto _ : State) {
+    qv::THtDocument doc;
+    LayOut(doc, bytes);
+    Paint(doc);
+  }
+}
+
+void BM_Paint(benchmark::State& State, std::filesystem::path Path) {
+  const std::string bytes = ReadFile(Path);
+  qv::THtDocument doc;
+  LayOut(doc, bytes);
+  for (auto _ : State) Paint(doc);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (const auto& p : Pages()) {
+    benchmark::RegisterBenchmark(("render/" + p.filename().string()).c_str(), BM_Render, p)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("paint/" + p.filename().string()).c_str(), BM_Paint, p)
+        ->Unit(benchmark::kMillisecond);
+  }
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

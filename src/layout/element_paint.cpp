@@ -1,0 +1,602 @@
+#include "layout/element_paint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "css/css_style_getters.h"
+#include "foundation/geometry_colour.h"
+#include "layout/document.h"
+#include "layout/element_style.h"
+#include "layout/flow.h"
+#include "layout/list_marker.h"
+#include "layout/text_element.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float ZeroOpacity = 0.0001f;
+
+float Finite(float v, float Limit = float(1 << 30)) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -Limit, Limit);
+}
+
+rtl::TRectF Moved(const rtl::TRectF& R, float dx, float dy) {
+  return rtl::TRectF(R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy);
+}
+
+bool Meets(const rtl::TRectF& A, const rtl::TRectF& B) {
+  return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
+}
+
+bool Positioned(TElement* E) {
+  TBaseElementStyle* S = E->FStyle.get();
+  return S && S->FPosition != epStatic && S->FPosition != epSticky && E->Depth > 0;
+}
+
+class TPainter {
+ public:
+  TPainter(THtDocument& ADoc, THtCanvas& AC, const TPaintOptions& AO) : Doc(ADoc), C(AC), O(AO) {}
+
+  void Run();
+
+ private:
+  THtDocument& Doc;
+  THtCanvas& C;
+  TPaintOptions O;
+
+  // Whether R shares area with the document rectangle painted.
+  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View); }
+  void PaintCanvasBackground();
+  // Paints E as the root of a stacking layer: its own box, the positioned descendants with a
+  // negative z-index, the normal flow, then the other positioned descendants by z-index.
+  void PaintLayer(TElement* E);
+  // The positioned descendants of Root that are not inside another positioned descendant.
+  void CollectPositioned(TElement* Root, std::vector<TElement*>& Out);
+  // Sets CalculatedOpacity; False when E paints nothing (hidden, transparent, too deep).
+  bool Prepare(TElement* E, bool LayerRoot);
+  // Box shadow, background, border, outline. Origin: the document origin of E's container.
+  void PaintBox(TElement* E, float X, float Y);
+  void PaintInlineBox(TElement* E, float X, float Y);
+  // Saves the state and clips when E's overflow is not visible; True when it saved.
+  bool Clip(TElement* E, float X, float Y);
+  void PaintText(TTextElement* T, float X, float Y);
+  TCornerRadii Radii(TElement* E, const rtl::TRectF& Box);
+  void FillBox(uint32_t Color, const rtl::TRectF& Box, const TCornerRadii& R);
+  void PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity);
+  void PaintOutline(TElement* E, const rtl::TRectF& Box, float Opacity);
+  void PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRectF& Box, const TCornerRadii& R,
+                   float Opacity);
+  // The blur() filter: the border box blurred by the radius of the function's third token.
+  void PaintFilter(TElement* E, const rtl::TRectF& Box);
+  // Paged output: an element with an id is a named destination, on the first page it is met.
+  void Anchor(TElement* E, float X, float Y);
+};
+
+bool TPainter::Prepare(TElement* E, bool LayerRoot) {
+  TBaseElementStyle* S = E->FStyle.get();
+  if (!S || E->Hidden()) return false;
+  float op = std::clamp(Finite(Opacity(*S)), 0.0f, 1.0f);
+  float base = O.Opacity;
+  if (LayerRoot) {
+    // A layer is painted after its ancestors' flow, perhaps before they were: the product of
+    // their opacities.
+    int32_t guard = 0;
+    for (TElement* P = E->GetParent(); P && P != &Doc && guard < MaxElementDepth; P = P->GetParent(), ++guard)
+      if (P->FStyle) base *= std::clamp(Finite(Opacity(*P->FStyle)), 0.0f, 1.0f);
+  } else if (TElement* P = E->GetParent(); P && P->FStyle && P != &Doc) {
+    base = P->FStyle->CalculatedOpacity;
+  }
+  S->CalculatedOpacity = op * base;
+  if (O.Paged && !E->Flags.Contains(efDrawn)) Anchor(E, E->GetRealLeft(), E->GetRealTop());
+  E->Flags.Include(efDrawn);
+  if (S->CalculatedOpacity <= ZeroOpacity) {
+    E->Flags.Include(efCompletelyDrawn);
+    return false;
+  }
+  if (S->Visibility == cvHidden) return false;
+  if (S->FPosition == epRunning && !O.Paged) return false;
+  return true;
+}
+
+void TPainter::Run() {
+  PaintCanvasBackground();
+  PaintLayer(&Doc);
+}
+
+void TPainter::PaintCanvasBackground() {
+  // The root's background covers the canvas; without one, the body's does.
+  TElement* html = nullptr;
+  for (int32_t i = 0; i < Doc.ChildCount(); ++i)
+    if (TElement* c = Doc.GetChild(i); c && !c->IsText() && c->FStyle) {
+      html = c;
+      break;
+    }
+  if (!html) return;
+  uint32_t col = BackgroundColor(*html->FStyle);
+  if ((col >> 24) == 0 && Doc.BodyElement && Doc.BodyElement->FStyle)
+    col = BackgroundColor(*Doc.BodyElement->FStyle);
+  if ((col >> 24) == 0) return;
+  rtl::TRectF R = O.View.IsEmpty()
+                      ? rtl::TRectF(0, 0, std::max(float(Doc.DocumentWidth), Doc.OuterRect.Right),
+                                    std::max(float(Doc.DocumentHeight), Doc.OuterRect.Bottom))
+                      : O.View;
+  C.FillRectangle(C.GetBrush(ApplyOpacity(col, O.Opacity)), Moved(R, O.OffsetX, O.OffsetY));
+}
+
+void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
+  std::vector<TElement*> stack;
+  for (int32_t i = Root->ChildCount(); i-- > 0;)
+    if (TElement* c = Root->GetChild(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden() || e->Depth >= MaxElementDepth) continue;
+    if (Positioned(e)) {
+      Out.push_back(e);
+      continue;
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  // One sort per layer root: the layers in ascending z-index, document order within a layer.
+  std::stable_sort(Out.begin(), Out.end(),
+                   [](TElement* a, TElement* b) { return a->FStyle->ZIndex < b->FStyle->ZIndex; });
+}
+
+void TPainter::PaintLayer(TElement* Root) {
+  bool isDoc = Root == &Doc;
+  bool saved = false;
+  if (!isDoc) {
+    if (!Prepare(Root, true)) return;
+    float X = Root->GetRealLeft(), Y = Root->GetRealTop();
+    PaintBox(Root, X, Y);
+    saved = Clip(Root, X, Y);
+  }
+  std::vector<TElement*> layers;
+  CollectPositioned(Root, layers);
+  size_t k = 0;
+  for (; k < layers.size() && layers[k]->FStyle->ZIndex < 0; ++k) PaintLayer(layers[k]);
+
+  // The normal flow, pre-order; a null entry restores a state saved by the element before it.
+  struct TItem {
+    TElement* E;
+    bool Restore;
+  };
+  std::vector<TItem> stack;
+  for (int32_t i = Root->ChildCount(); i-- > 0;)
+    if (TElement* c = Root->GetChild(i)) stack.push_back({c, false});
+  while (!stack.empty()) {
+    TItem it = stack.back();
+    stack.pop_back();
+    if (it.Restore) {
+      C.RestoreState();
+      continue;
+    }
+    TElement* e = it.E;
+    if (e->Depth >= MaxElementDepth || Positioned(e)) continue;
+    if (!Prepare(e, false)) continue;
+    float X = e->GetRealLeft(), Y = e->GetRealTop();
+    if (auto* t = dynamic_cast<TTextElement*>(e)) {
+      if (!t->IsLineBreak()) PaintText(t, X, Y);
+      continue;
+    }
+    if (!InView(Moved(e->BorderRect(), X, Y)) && !e->Flags.Contains(efHasOutOfFlowElements) &&
+        e->DisplayOf() != dsInline) {
+      // Nothing of a block outside the view can be seen except what overflows it; its
+      // children are still walked, since content may overflow a short box.
+    }
+    if (e->DisplayOf() == dsInline && !e->IsReplacedElement()) {
+      PaintInlineBox(e, X, Y);
+    } else {
+      PaintBox(e, X, Y);
+      if (Clip(e, X, Y)) stack.push_back({e, true});
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
+  }
+
+  for (; k < layers.size(); ++k) PaintLayer(layers[k]);
+  if (saved) C.RestoreState();
+}
+
+TCornerRadii TPainter::Radii(TElement* E, const rtl::TRectF& Box) {
+  TBaseElementStyle& S = *E->FStyle;
+  TCornerRadii R;
+  TMeasure x, y;
+  BorderTopLeftRadius(S, x, y);
+  R.TLX = Finite(x.Px()), R.TLY = Finite(y.Px());
+  BorderTopRightRadius(S, x, y);
+  R.TRX = Finite(x.Px()), R.TRY = Finite(y.Px());
+  BorderBottomRightRadius(S, x, y);
+  R.BRX = Finite(x.Px()), R.BRY = Finite(y.Px());
+  BorderBottomLeftRadius(S, x, y);
+  R.BLX = Finite(x.Px()), R.BLY = Finite(y.Px());
+  return LimitRadii(R, Box);
+}
+
+void TPainter::FillBox(uint32_t Color, const rtl::TRectF& Box, const TCornerRadii& R) {
+  if (!R.Any()) {
+    C.FillRectangle(C.GetBrush(Color), Box);
+    return;
+  }
+  std::unique_ptr<THtPath> p(C.NewPath());
+  AddRoundedBox(*p, Box, R);
+  C.FillPath(C.GetBrush(Color), p.get());
+}
+
+void TPainter::PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRectF& Box, const TCornerRadii& R,
+                           float Opacity) {
+  float dx = std::clamp(Finite(const_cast<TMeasure&>(Sh.OffsetX).Px()), -MaxShadowExtent, MaxShadowExtent);
+  float dy = std::clamp(Finite(const_cast<TMeasure&>(Sh.OffsetY).Px()), -MaxShadowExtent, MaxShadowExtent);
+  float blur = std::clamp(Finite(const_cast<TMeasure&>(Sh.Blur).Px()), 0.0f, MaxShadowExtent);
+  float maxR = std::max({R.TLX, R.TLY, R.TRX, R.TRY, R.BRX, R.BRY, R.BLX, R.BLY});
+  bool one = R.TLX == R.TRX && R.TLX == R.BRX && R.TLX == R.BLX && R.TLX == R.TLY && R.TLY == R.TRY &&
+             R.TLY == R.BRY && R.TLY == R.BLY;
+  THtShadowProps P = MakeShadowProps(Box, maxR, one, dx, dy, blur, Sh.Color,
+                                     uint8_t(std::lround(255 * std::clamp(Sh.Opacity * Opacity, 0.0f, 1.0f))),
+                                     Sh.Inset);
+  std::unique_ptr<THtPath> p;
+  if (R.Any() && !one) {
+    p.reset(C.NewPath());
+    AddRoundedBox(*p, Box, R);
+  }
+  C.DrawShadow(p.get(), P);
+}
+
+void TPainter::PaintBox(TElement* E, float X, float Y) {
+  TBaseElementStyle& S = *E->FStyle;
+  float op = S.CalculatedOpacity;
+  TDisplayStyle d = E->DisplayOf();
+  rtl::TRectF box = Moved(E->BorderRect(), X + O.OffsetX, Y + O.OffsetY);
+  if (box.Width() <= 0 && box.Height() <= 0) return;
+  if (!InView(Moved(E->BorderRect(), X, Y))) return;
+  // The root's and body's backgrounds went to the canvas.
+  bool canvasBg = E->Depth <= 1 || E == Doc.BodyElement;
+  TCornerRadii R = Radii(E, box);
+  bool cell = d == dsTableRow || d == dsTableCell;
+  TElementShadow sh;
+  bool shadow = !cell && S.HasProp(cspBoxShadow) && !NoShadow(S);
+  if (shadow) sh = BoxShadow(S);
+  if (S.HasProp(cspFilter)) PaintFilter(E, box);
+  if (shadow && !sh.IsEmpty() && !sh.Inset) PaintShadow(E, sh, box, R, op);
+  if (!canvasBg && !cell) {
+    uint32_t bg = BackgroundColor(S);
+    if ((bg >> 24) != 0) FillBox(ApplyOpacity(bg, op), box, R);
+  } else if (!canvasBg && d == dsTableCell) {
+    uint32_t bg = BackgroundColor(S);
+    if ((bg >> 24) != 0) FillBox(ApplyOpacity(bg, op), box, R);
+  }
+  if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
+  PaintBorder(E, box, R, op);
+  PaintOutline(E, box, op);
+  if (d == dsListItem) DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
+}
+
+void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
+  TBaseElementStyle& S = *E->FStyle;
+  float op = S.CalculatedOpacity;
+  uint32_t bg = BackgroundColor(S);
+  bool border = E->BorderTop > 0 || E->BorderBottom > 0 || E->BorderLeft > 0 || E->BorderRight > 0;
+  bool link = S.CurrentPC.Contains(pcLink);
+  if ((bg >> 24) == 0 && !border && !(link && O.Paged)) return;
+  // One box a line: the union of the text runs of the element's content on that line.
+  struct TLineBox {
+    int32_t Line;
+    rtl::TRectF R;
+  };
+  std::vector<TLineBox> lines;
+  std::vector<TElement*> stack{E};
+  size_t guard = 0;
+  while (!stack.empty() && ++guard < 100000) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden()) continue;
+    if (e != E && e->DisplayOf() != dsInline) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const TLineBox& l) { return l.Line == b->Line; });
+        rtl::TRectF r = b->R();
+        if (it == lines.end()) lines.push_back({b->Line, r});
+        else it->R = rtl::TRectF(std::min(it->R.Left, r.Left), std::min(it->R.Top, r.Top),
+                                 std::max(it->R.Right, r.Right), std::max(it->R.Bottom, r.Bottom));
+      }
+      continue;
+    }
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (b->Flags.Contains(trfHidden)) continue;
+        rtl::TRectF r = b->R();
+        auto it = std::find_if(lines.begin(), lines.end(), [&](const TLineBox& l) { return l.Line == b->Line; });
+        if (it == lines.end()) lines.push_back({b->Line, r});
+        else it->R = rtl::TRectF(std::min(it->R.Left, r.Left), std::min(it->R.Top, r.Top),
+                                 std::max(it->R.Right, r.Right), std::max(it->R.Bottom, r.Bottom));
+      }
+      continue;
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  if (lines.empty()) return;
+  std::sort(lines.begin(), lines.end(), [](const TLineBox& a, const TLineBox& b) { return a.Line < b.Line; });
+  float pl = E->GetPaddingLeft(), pr = E->GetPaddingRight();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    rtl::TRectF r = lines[i].R;
+    r.Top -= E->PaddingTop + E->BorderTop;
+    r.Bottom += E->PaddingBottom + E->BorderBottom;
+    if (i == 0) r.Left -= pl + E->BorderLeft;
+    if (i + 1 == lines.size()) r.Right += pr + E->BorderRight;
+    rtl::TRectF box = Moved(r, X + O.OffsetX, Y + O.OffsetY);
+    if ((bg >> 24) != 0) C.FillRectangle(C.GetBrush(ApplyOpacity(bg, op)), box);
+    if (border) PaintBorder(E, box, TCornerRadii(), op);
+    if (link && O.Paged) {
+      String href = E->GetAttribute(u"href");
+      if (IsLinkHref(href)) C.DrawLink(box, href, false);
+    }
+  }
+}
+
+void TPainter::PaintFilter(TElement* E, const rtl::TRectF& Box) {
+  PCSSValue v = E->FStyle->FindOwnProp(cspFilter);
+  if (!v || v->Tokens.size() < 3) return;
+  const TCSSToken& f = v->Tokens[0];
+  if (f.CType != ctFunction || !(f.Name == u"blur")) return;
+  float r = std::clamp(Finite(v->Tokens[2].AsFloat()), 0.0f, MaxShadowExtent);
+  std::unique_ptr<THtPath> p(C.NewPath());
+  AddRoundedBox(*p, Box, Radii(E, Box));
+  C.BlurRect(Box, p.get(), r);
+}
+
+void TPainter::Anchor(TElement* E, float X, float Y) {
+  if (E->IsText()) return;
+  String id = E->GetAttribute(u"id");
+  if (id.empty()) return;
+  rtl::TRectF r = Moved(E->BorderRect(), X + O.OffsetX, Y + O.OffsetY);
+  C.DrawLink(r, id, true);
+}
+
+bool TPainter::Clip(TElement* E, float X, float Y) {
+  TBaseElementStyle& S = *E->FStyle;
+  TElementOverflow ox = OverflowX(S), oy = OverflowY(S);
+  if (ox == eoVisible && oy == eoVisible) return false;
+  if (E->DisplayOf() == dsInline) return false;
+  rtl::TRectF r = Moved(E->PaddingRect(), X + O.OffsetX, Y + O.OffsetY);
+  if (ox == eoVisible) r.Left = -1000000, r.Right = 1000000;
+  if (oy == eoVisible) r.Top = -1000000, r.Bottom = 1000000;
+  C.SaveState();
+  bool round = (ox == eoHidden || ox == eoAuto) && (oy == eoHidden || oy == eoAuto) &&
+               S.HasProp(cspBorderTopLeftradius);
+  TCornerRadii R = round ? Radii(E, r) : TCornerRadii();
+  if (R.Any()) {
+    std::unique_ptr<THtPath> p(C.NewPath());
+    AddRoundedBox(*p, r, R);
+    C.IntersectClip(p.get());
+  } else {
+    C.IntersectClip(r);
+  }
+  return true;
+}
+
+void TPainter::PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity) {
+  TBaseElementStyle& S = *E->FStyle;
+  TBorderWidths w = LimitBorderWidths({E->BorderTop, E->BorderRight, E->BorderBottom, E->BorderLeft}, Box);
+  TLineStyle st[4] = {S.BorderTopStyle(), S.BorderRightStyle(), S.BorderBottomStyle(), S.BorderLeftStyle()};
+  float ws[4] = {w.Top, w.Right, w.Bottom, w.Left};
+  uint32_t cs[4] = {BorderTopColor(S), BorderRightColor(S), BorderBottomColor(S), BorderLeftColor(S)};
+  for (int i = 0; i < 4; ++i)
+    if (st[i] == lsNone || st[i] == lsHidden) ws[i] = 0;
+  if (ws[0] <= 0 && ws[1] <= 0 && ws[2] <= 0 && ws[3] <= 0) return;
+  bool same = true;
+  for (int i = 1; i < 4; ++i) same = same && cs[i] == cs[0] && ws[i] == ws[0];
+  if (R.Any() && same) {
+    // A rounded ring: the outer figure less the inner one, filled even-odd.
+    std::unique_ptr<THtPath> p(C.NewPath());
+    p->SetFillModeWinding(false);
+    AddRoundedBox(*p, Box, R);
+    rtl::TRectF in(Box.Left + ws[3], Box.Top + ws[0], Box.Right - ws[1], Box.Bottom - ws[2]);
+    TCornerRadii ir{std::max(0.0f, R.TLX - ws[3]), std::max(0.0f, R.TLY - ws[0]), std::max(0.0f, R.TRX - ws[1]),
+                    std::max(0.0f, R.TRY - ws[0]), std::max(0.0f, R.BRX - ws[1]), std::max(0.0f, R.BRY - ws[2]),
+                    std::max(0.0f, R.BLX - ws[3]), std::max(0.0f, R.BLY - ws[2])};
+    if (in.Right > in.Left && in.Bottom > in.Top) AddRoundedBox(*p, in, ir);
+    C.FillPath(C.GetBrush(ApplyOpacity(cs[0], Opacity)), p.get());
+    return;
+  }
+  // Each side a trapezoid whose ends meet the neighbouring sides on the corner diagonals;
+  // a double border two bands of a third each, dotted and dashed ones a dashed line along the
+  // middle of the side.
+  auto band = [&](int i, float f0, float f1, uint32_t col) {
+    const float L0 = Box.Left + ws[3] * f0, T0 = Box.Top + ws[0] * f0, R0 = Box.Right - ws[1] * f0,
+                B0 = Box.Bottom - ws[2] * f0;
+    const float L1 = Box.Left + ws[3] * f1, T1 = Box.Top + ws[0] * f1, R1 = Box.Right - ws[1] * f1,
+                B1 = Box.Bottom - ws[2] * f1;
+    const rtl::TPointF q[4][4] = {
+        {{L0, T0}, {R0, T0}, {R1, T1}, {L1, T1}},
+        {{R0, T0}, {R0, B0}, {R1, B1}, {R1, T1}},
+        {{R0, B0}, {L0, B0}, {L1, B1}, {R1, B1}},
+        {{L0, B0}, {L0, T0}, {L1, T1}, {L1, B1}},
+    };
+    std::unique_ptr<THtPath> p(C.NewPath());
+    p->MoveTo(q[i][0].X, q[i][0].Y);
+    for (int k = 1; k < 4; ++k) p->LineTo(q[i][k].X, q[i][k].Y);
+    p->CloseFigure();
+    C.FillPath(C.GetBrush(col), p.get());
+  };
+  for (int i = 0; i < 4; ++i) {
+    if (ws[i] <= 0 || (cs[i] >> 24) == 0) continue;
+    uint32_t col = ApplyOpacity(cs[i], Opacity);
+    if (st[i] == lsDouble && ws[i] >= 3) {
+      band(i, 0, 1.0f / 3, col);
+      band(i, 2.0f / 3, 1, col);
+    } else if (st[i] == lsDotted || st[i] == lsDashed) {
+      const float L = Box.Left + ws[3] / 2, T = Box.Top + ws[0] / 2, Rt = Box.Right - ws[1] / 2,
+                  B = Box.Bottom - ws[2] / 2;
+      THtPen* pen = C.GetPen(col, ws[i]);
+      pen->SetStyle(st[i] == lsDotted ? hpsDot : hpsDash);
+      if (i == 0) C.DrawLine(pen, L, T, Rt, T);
+      else if (i == 1) C.DrawLine(pen, Rt, T, Rt, B);
+      else if (i == 2) C.DrawLine(pen, Rt, B, L, B);
+      else C.DrawLine(pen, L, B, L, T);
+    } else {
+      band(i, 0, 1, col);
+    }
+  }
+}
+
+void TPainter::PaintOutline(TElement* E, const rtl::TRectF& Box, float Opacity) {
+  TBaseElementStyle& S = *E->FStyle;
+  if (!S.HasProp(cspOutline) && !S.HasProp(cspOutlineStyle)) return;
+  TLineStyle st = OutlineStyle(S);
+  if (st == lsNone || st == lsHidden) return;
+  float w = std::clamp(Finite(OutlineWidthPx(S)), 0.0f, 1000.0f);
+  if (w <= 0) return;
+  std::unique_ptr<THtPath> p(C.NewPath());
+  p->SetFillModeWinding(false);
+  p->AddRectangle(rtl::TRectF(Box.Left - w, Box.Top - w, Box.Right + w, Box.Bottom + w));
+  p->AddRectangle(Box);
+  C.FillPath(C.GetBrush(ApplyOpacity(OutlineColor(S), Opacity)), p.get());
+}
+
+void TPainter::PaintText(TTextElement* T, float X, float Y) {
+  int32_t n = T->LineBlocks.Count();
+  if (n == 0 || !T->Font) return;
+  TBaseElementStyle& S = *T->FStyle;
+  THtTextStyle ts = T->MeasureStyle();
+  ts.Color = ApplyOpacity(TextColor(S), S.CalculatedOpacity);
+  ts.Opacity = S.CalculatedOpacity;
+  ts.DecorationColor = ts.Color;
+  TCSSTextDecorationLine deco = TextDecorationLine(S);
+  // Like text on one line is drawn in one call: runs follow each other without a gap. A space
+  // that ends a line is not painted.
+  int32_t i = 0;
+  while (i < n) {
+    THtLineBlock* a = T->LineBlocks.GetBlock(i);
+    if (a->Flags.Contains(trfHidden) || a->Flags.Contains(trfLineBreak) ||
+        (a->Flags.Contains(trfSpace) && (i + 1 == n || T->LineBlocks.GetBlock(i + 1)->Line != a->Line))) {
+      ++i;
+      continue;
+    }
+    String text = T->RunText(*a);
+    float right = a->Left + a->LogicalWidth;
+    int32_t j = i + 1;
+    for (; j < n; ++j) {
+      THtLineBlock* b = T->LineBlocks.GetBlock(j);
+      if (b->Line != a->Line || b->Flags.Contains(trfHidden) || b->Flags.Contains(trfLineBreak) ||
+          b->Flags.Contains(trfRTL) != a->Flags.Contains(trfRTL) || std::fabs(b->Left - right) > 0.01f ||
+          std::fabs(b->Top - a->Top) > 0.01f)
+        break;
+      if (b->Flags.Contains(trfSpace) && (j + 1 == n || T->LineBlocks.GetBlock(j + 1)->Line != b->Line)) break;
+      text += T->RunText(*b);
+      right = b->Left + b->LogicalWidth;
+    }
+    rtl::TRectF r(a->Left + X + O.OffsetX, a->Top + Y + O.OffsetY, right + X + O.OffsetX,
+                  a->Top + a->LogicalHeight + Y + O.OffsetY);
+    if (InView(Moved(r, -O.OffsetX, -O.OffsetY)) && !text.empty()) {
+      ts.RTL = a->Flags.Contains(trfRTL);
+      C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
+      if (deco != tlNone && (ts.Color >> 24) != 0) {
+        float asc = a->Ascent > 0 ? a->Ascent : r.Height() * 0.8f;
+        float th = std::max(1.0f, T->Font->Height() / 16.0f);
+        float y = deco == tlUnderline ? r.Top + asc + th : deco == tlOverLine ? r.Top : r.Top + asc * 0.65f;
+        C.FillRectangle(C.GetBrush(ts.Color), rtl::TRectF(r.Left, y, r.Right, y + th));
+      }
+    }
+    i = j;
+  }
+}
+
+}  // namespace
+
+TBorderWidths LimitBorderWidths(TBorderWidths W, const rtl::TRectF& Box) {
+  auto pos = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };
+  W.Top = pos(W.Top), W.Right = pos(W.Right), W.Bottom = pos(W.Bottom), W.Left = pos(W.Left);
+  float h = std::max(0.0f, Box.Height()), w = std::max(0.0f, Box.Width());
+  if (W.Top + W.Bottom > h) {
+    float f = W.Top + W.Bottom > 0 ? h / (W.Top + W.Bottom) : 0;
+    W.Top *= f, W.Bottom *= f;
+  }
+  if (W.Left + W.Right > w) {
+    float f = W.Left + W.Right > 0 ? w / (W.Left + W.Right) : 0;
+    W.Left *= f, W.Right *= f;
+  }
+  return W;
+}
+
+TCornerRadii LimitRadii(TCornerRadii R, const rtl::TRectF& Box) {
+  float* all[8] = {&R.TLX, &R.TLY, &R.TRX, &R.TRY, &R.BRX, &R.BRY, &R.BLX, &R.BLY};
+  for (float* v : all)
+    if (!std::isfinite(*v) || *v < 0) *v = 0;
+  float w = std::max(0.0f, Box.Width()), h = std::max(0.0f, Box.Height());
+  float f = 1;
+  auto side = [&](float a, float b, float len) {
+    if (a + b > len) f = std::min(f, a + b > 0 ? len / (a + b) : 0);
+  };
+  side(R.TLX, R.TRX, w);
+  side(R.BLX, R.BRX, w);
+  side(R.TLY, R.BLY, h);
+  side(R.TRY, R.BRY, h);
+  if (f < 1)
+    for (float* v : all) *v *= f;
+  // A corner with one radius 0 is square.
+  if (R.TLX == 0 || R.TLY == 0) R.TLX = R.TLY = 0;
+  if (R.TRX == 0 || R.TRY == 0) R.TRX = R.TRY = 0;
+  if (R.BRX == 0 || R.BRY == 0) R.BRX = R.BRY = 0;
+  if (R.BLX == 0 || R.BLY == 0) R.BLX = R.BLY = 0;
+  return R;
+}
+
+void AddRoundedBox(THtPath& Path, const rtl::TRectF& Box, const TCornerRadii& R) {
+  if (!R.Any()) {
+    Path.AddRectangle(Box);
+    return;
+  }
+  const float L = Box.Left, T = Box.Top, Rt = Box.Right, B = Box.Bottom;
+  Path.StartFigure();
+  Path.MoveTo(L + R.TLX, T);
+  Path.LineTo(Rt - R.TRX, T);
+  if (R.TRX > 0) Path.AddArc(Rt - 2 * R.TRX, T, 2 * R.TRX, 2 * R.TRY, 270, 90);
+  Path.LineTo(Rt, B - R.BRY);
+  if (R.BRX > 0) Path.AddArc(Rt - 2 * R.BRX, B - 2 * R.BRY, 2 * R.BRX, 2 * R.BRY, 0, 90);
+  Path.LineTo(L + R.BLX, B);
+  if (R.BLX > 0) Path.AddArc(L, B - 2 * R.BLY, 2 * R.BLX, 2 * R.BLY, 90, 90);
+  Path.LineTo(L, T + R.TLY);
+  if (R.TLX > 0) Path.AddArc(L, T, 2 * R.TLX, 2 * R.TLY, 180, 90);
+  Path.CloseFigure();
+}
+
+bool IsLinkHref(const String& Href) {
+  if (Href.empty()) return false;
+  if (Href[0] == u'#') return Href.size() > 1;
+  auto starts = [&](const char16_t* p) {
+    size_t n = std::char_traits<char16_t>::length(p);
+    if (Href.size() <= n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      char16_t c = Href[i];
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+      if (c != p[i]) return false;
+    }
+    return true;
+  };
+  if (!starts(u"http://") && !starts(u"https://") && !starts(u"mailto:")) return false;
+  for (char16_t c : Href)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
+void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options) {
+  if (Doc.Painting) return;
+  Doc.Painting = true;
+  try {
+    TPainter(Doc, C, Options).Run();
+  } catch (...) {
+    Doc.Painting = false;
+    throw;
+  }
+  Doc.Painting = false;
+  Doc.NeedRepaint = false;
+}
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+// Painting of a laid-out element tree onto a canvas. The painter walks the tree without
+// recursion inside a stacking layer: every element paints its box shadow, background, border
+// and outline, clips its content when its overflow is not visible, and the text of its runs
+// merged into one canvas call per run of like text on a line. Positioned elements are painted
+// in the order of their z-index after the normal flow of the element that holds them (negative
+// z-index before it); the layers are grouped once per pass.
+#pragma once
+
+#include <cstdint>
+
+#include "canvas/canvas.h"
+#include "layout/element.h"
+#include "rtl/geometry.h"
+
+namespace qv {
+
+class THtDocument;
+
+struct TPaintOptions {
+  // Added to document coordinates for canvas coordinates.
+  float OffsetX = 0, OffsetY = 0;
+  // The document rectangle that is painted; elements wholly outside it are skipped. An empty
+  // rectangle paints everything.
+  rtl::TRectF View;
+  // Paged output: link areas and anchors go to the canvas.
+  bool Paged = false;
+  // The document's opacity.
+  float Opacity = 1;
+};
+
+// Paints Doc (laid out already) on C.
+void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options);
+
+// ---- Pieces, exposed for the tests ----
+
+// Border widths limited to the box: the top and bottom widths together at most the height, the
+// left and right widths at most the width (scaled down in proportion), never negative or NaN.
+struct TBorderWidths {
+  float Top = 0, Right = 0, Bottom = 0, Left = 0;
+};
+TBorderWidths LimitBorderWidths(TBorderWidths W, const rtl::TRectF& Box);
+
+// Corner radii (horizontal, vertical) limited as CSS does: when the radii along a side add up
+// to more than the side, all radii are scaled by the same factor.
+struct TCornerRadii {
+  float TLX = 0, TLY = 0, TRX = 0, TRY = 0, BRX = 0, BRY = 0, BLX = 0, BLY = 0;
+  bool Any() const { return TLX > 0 || TLY > 0 || TRX > 0 || TRY > 0 || BRX > 0 || BRY > 0 || BLX > 0 || BLY > 0; }
+};
+TCornerRadii LimitRadii(TCornerRadii R, const rtl::TRectF& Box);
+
+// Adds the rounded rectangle Box with radii R to Path as one closed figure (a plain rectangle
+// when no corner is rounded).
+void AddRoundedBox(THtPath& Path, const rtl::TRectF& Box, const TCornerRadii& R);
+
+// Only http, https and mailto addresses and in-document anchors ("#name") become links.
+bool IsLinkHref(const String& Href);
+
+// Shadows larger than this (offsets and blur, px) are drawn with these values.
+inline constexpr float MaxShadowExtent = 1000;
+
+}  // namespace qv

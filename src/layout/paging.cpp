@@ -1,0 +1,206 @@
+#include "layout/paging.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/element_paint.h"
+#include "layout/text_element.h"
+
+namespace qv {
+
+namespace {
+
+struct TNamedSize {
+  const char16_t* Name;
+  float W, H;
+};
+const TNamedSize NamedSizes[] = {
+    {u"A5", 148, 210},    {u"A4", 210, 297},     {u"A3", 297, 420},  {u"A2", 420, 594},
+    {u"B5", 176, 250},    {u"B4", 250, 353},     {u"letter", 216, 279}, {u"legal", 216, 356},
+    {u"ledger", 279, 432}, {u"9x11", 229, 279},  {u"10x11", 254, 279}, {u"folio", 216, 330},
+    {u"executive", 184, 267},
+};
+
+std::vector<String> Tokens(const String& s) {
+  std::vector<String> r;
+  String cur;
+  for (char16_t c : s) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+      if (!cur.empty()) r.push_back(cur), cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) r.push_back(cur);
+  return r;
+}
+
+// A length in mm; False when T is not a positive length.
+bool LengthMM(const String& T, float DPI, float& MM) {
+  std::string s = rtl::UTF16ToUTF8(T);
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || !std::isfinite(v) || v <= 0) return false;
+  std::string u(end);
+  for (auto& c : u) c = char(std::tolower(static_cast<unsigned char>(c)));
+  double mm;
+  if (u == "mm") mm = v;
+  else if (u == "cm") mm = v * 10;
+  else if (u == "in") mm = v * 25.4;
+  else if (u == "pt") mm = v * 25.4 / 72;
+  else if (u == "px" || u.empty()) mm = v * 25.4 / (DPI > 0 ? DPI : 96);
+  else return false;
+  MM = float(std::min<double>(mm, MaxPageSideMM));
+  return true;
+}
+
+}  // namespace
+
+bool ParsePageSize(const String& Text, TPageSize& Size, float DPI) {
+  std::vector<String> t = Tokens(Text);
+  size_t i = 0;
+  bool found = false;
+  if (i < t.size()) {
+    for (const TNamedSize& n : NamedSizes)
+      if (t[i] == n.Name) {
+        Size.WidthMM = n.W, Size.HeightMM = n.H;
+        found = true;
+        ++i;
+        break;
+      }
+    float w = 0, h = 0;
+    if (!found && LengthMM(t[i], DPI, w)) {
+      found = true;
+      ++i;
+      h = w;
+      if (i < t.size() && LengthMM(t[i], DPI, h)) ++i;
+      Size.WidthMM = w, Size.HeightMM = h;
+    }
+  }
+  // The orientation token, then "fit" behind it.
+  Size.Orientation = coPortrait;
+  if (i < t.size()) {
+    if (t[i] == u"landscape") Size.Orientation = coLandscape;
+    ++i;
+  }
+  if (i + 1 == t.size() && t[i] == u"fit") Size.Fit = true;
+  if (Size.Orientation == coLandscape) std::swap(Size.WidthMM, Size.HeightMM);
+  return found;
+}
+
+bool ShownOnPage(int32_t Selector, int32_t Page, int32_t SectionFirstPage, int32_t ForcedPage, bool LastPage) {
+  switch (Selector) {
+    case 0: return true;
+    case CSSPageFirst: return SectionFirstPage == Page;
+    case CSSPageLast: return LastPage;
+    case CSSPageBeforeLast: return !LastPage;
+    case CSSPageOdd: return ((int64_t(Page) - SectionFirstPage + 1) & 1) != 0;
+    case CSSPageEven: return ((int64_t(Page) - SectionFirstPage + 1) & 1) == 0;
+    default: break;
+  }
+  if (Selector > 0) return int64_t(Selector) == int64_t(ForcedPage) + 1;
+  // -N: page N and the pages after it.
+  return int64_t(ForcedPage) + 1 >= -int64_t(Selector);
+}
+
+std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
+  std::vector<TPageSlice> pages;
+  if (!(PageHeight >= 1) || !std::isfinite(PageHeight)) PageHeight = 1;
+  // The rows that must not be cut (text lines, replaced boxes) and the forced breaks.
+  struct TRow {
+    float Top, Bottom;
+  };
+  std::vector<TRow> rows;
+  std::vector<float> breaks;
+  // The content's bottom: the document box itself is at least the view's height.
+  float docBottom = 0;
+  std::vector<TElement*> stack;
+  for (int32_t i = Doc.ChildCount(); i-- > 0;)
+    if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden() || e->Depth >= MaxElementDepth || !e->FStyle) continue;
+    float y = e->GetRealTop();
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (b->Flags.Contains(trfHidden)) continue;
+        float t = y + b->Top, bt = t + b->LogicalHeight;
+        if (std::isfinite(t) && std::isfinite(bt) && bt > t) rows.push_back({t, bt});
+        docBottom = std::max(docBottom, bt);
+      }
+      continue;
+    }
+    rtl::TRectF r = e->BorderRect();
+    docBottom = std::max(docBottom, y + r.Bottom);
+    // Replaced boxes are not cut; inline blocks break between their own lines.
+    if (e->IsReplacedElement()) rows.push_back({y + r.Top, y + r.Bottom});
+    if (PageBreakBefore(*e->FStyle) == pbAlways) breaks.push_back(y + r.Top);
+    if (PageBreakAfter(*e->FStyle) == pbAlways) breaks.push_back(y + r.Bottom);
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
+  std::sort(breaks.begin(), breaks.end());
+  if (!std::isfinite(docBottom)) docBottom = 0;
+
+  float s = 0;
+  size_t bi = 0;
+  while (s < docBottom && int32_t(pages.size()) < MaxPages) {
+    float limit = s + PageHeight;
+    float cut = limit;
+    while (bi < breaks.size() && breaks[bi] <= s + 0.5f) ++bi;
+    if (bi < breaks.size() && breaks[bi] < limit) cut = breaks[bi];
+    // A row that crosses the cut moves it up to that row's top, unless the row starts at the
+    // page top (a row taller than the page is cut); rows that cross the new cut move it again.
+    for (int32_t round = 0; round < 64; ++round) {
+      auto it = std::lower_bound(rows.begin(), rows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
+      float best = cut;
+      for (auto k = it; k != rows.begin();) {
+        --k;
+        if (k->Top <= s) break;
+        if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
+        if (cut - k->Top > PageHeight) break;
+      }
+      if (!(best > s + 0.01f) || !(best < cut)) break;
+      cut = best;
+    }
+    // Always progress.
+    if (!(cut > s)) cut = limit;
+    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1))});
+    s = cut;
+  }
+  if (pages.empty()) pages.push_back({0, PageHeight});
+  return pages;
+}
+
+void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float PageWidth, float PageHeight,
+               const TPageMargins& Margins) {
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, int32_t(std::lround(PageWidth)), int32_t(std::lround(PageHeight))), nullptr);
+  C.BeginScene(scene);
+  C.SaveState();
+  C.IntersectClip(rtl::TRectF(Margins.Left, Margins.Top, PageWidth - Margins.Right,
+                              Margins.Top + (Page.Bottom - Page.Top)));
+  TPaintOptions o;
+  o.Paged = true;
+  o.OffsetX = Margins.Left;
+  o.OffsetY = Margins.Top - Page.Top;
+  o.View = rtl::TRectF(0, Page.Top, PageWidth - Margins.Left - Margins.Right, Page.Bottom);
+  PaintDocument(Doc, C, o);
+  C.RestoreState();
+  C.EndScene();
+}
+
+void PaintPages(THtDocument& Doc, THtCanvas& C, const std::vector<TPageSlice>& Pages, float PageWidth,
+                float PageHeight, const TPageMargins& Margins) {
+  for (size_t i = 0; i < Pages.size(); ++i) {
+    if (i > 0) C.NewPage(coDefault);
+    PaintPage(Doc, C, Pages[i], PageWidth, PageHeight, Margins);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,68 @@
+// Paging of a laid-out document: page sizes from size texts ("A4 landscape fit", "200mm 100mm"),
+// the page selectors of running headers and footers, and the cutting of the document into
+// pages at line boundaries (forced breaks honoured), each page then painted on a paged canvas
+// with its margins.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "css/css_values.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class THtDocument;
+
+// No page side is larger than this (5 m); larger sizes are cut to it.
+inline constexpr float MaxPageSideMM = 5000;
+// A paging pass makes at most this many pages.
+inline constexpr int32_t MaxPages = 10000;
+
+struct TPageSize {
+  float WidthMM = 0, HeightMM = 0;
+  TCSSOrientation Orientation = coDefault;
+  bool Fit = false;
+};
+
+// Reads a size text: a named size (A5, A4, A3, A2, B5, B4, letter, legal, ledger, 9x11, 10x11,
+// folio, executive; case matters) or one or two lengths (mm, cm, in, pt, px at DPI), then an
+// orientation token ("landscape", anything else portrait), then "fit". With landscape the
+// width and height are swapped. Sides are cut to MaxPageSideMM. False when the text names no
+// size (Size keeps its size then, the orientation and fit are still read).
+bool ParsePageSize(const String& Text, TPageSize& Size, float DPI = 96);
+
+// Whether a running element with the page selector Selector (the computed page property: 0,
+// CSSPageFirst, CSSPageLast, ..., N or -N for "N+") is shown on page Page (0-based) of a
+// section that starts on SectionFirstPage. ForcedPage is the page number base of numbered
+// selectors: the index of the page being laid out unless a host set another. LastPage: the page
+// being laid out is the last.
+bool ShownOnPage(int32_t Selector, int32_t Page, int32_t SectionFirstPage, int32_t ForcedPage, bool LastPage);
+
+// One page of a paged document: the document rows [Top, Bottom).
+struct TPageSlice {
+  float Top = 0, Bottom = 0;
+};
+
+// Cuts the laid-out document into pages of PageHeight px of content: a page ends above the
+// first text line or replaced box that would cross its bottom, or at a forced break (page-break-before: always,
+// page-break-after: always); a line taller than a page is cut. Every page takes some content,
+// and at most MaxPages pages are made.
+std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight);
+
+struct TPageMargins {
+  float Top = 15, Right = 15, Bottom = 15, Left = 15;  // px
+};
+
+// Paints one page on C: a scene of the page's size, the slice clipped to the area inside the
+// margins.
+void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float PageWidth, float PageHeight,
+               const TPageMargins& Margins);
+
+// Paints the pages on C (which is paging already, BeginPaging called): a new page before every
+// page but the first, the page's slice clipped to the area inside the margins.
+void PaintPages(THtDocument& Doc, THtCanvas& C, const std::vector<TPageSlice>& Pages, float PageWidth,
+                float PageHeight, const TPageMargins& Margins);
+
+}  // namespace qv

@@ -1,0 +1,278 @@
+// Painting of laid-out documents onto the recording canvas: the order of shadows, backgrounds,
+// borders and outlines, layers, opacity, overflow clips, merged text, border shapes and the
+// limits that keep hostile widths and radii inside the box. Layout measures with fixed
+// metrics (every character half an em wide, runs 1.25 em tall).
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "../canvas/recording_canvas.h"
+#include "layout/document.h"
+#include "layout/element_paint.h"
+#include "layout/list_marker.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+std::vector<std::string> Paint(const std::string& Body, const std::string& Css = "", int32_t W = 400) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}" +
+                             Css + "</style></head><body>" + Body + "</body></html>"));
+  doc.CalcSize(W, 300);
+  RecLog().clear();
+  TRecCanvas C;
+  PaintDocument(doc, C, TPaintOptions());
+  std::vector<std::string> r = RecLog();
+  RecLog().clear();
+  return r;
+}
+
+// The lines that contain S.
+size_t Count(const std::vector<std::string>& L, const std::string& S) {
+  size_t n = 0;
+  for (const auto& l : L) n += l.find(S) != std::string::npos;
+  return n;
+}
+
+// The index of the first line that contains S, or -1.
+int Find(const std::vector<std::string>& L, const std::string& S) {
+  for (size_t i = 0; i < L.size(); ++i)
+    if (L[i].find(S) != std::string::npos) return int(i);
+  return -1;
+}
+
+std::string Dump(const std::vector<std::string>& L) {
+  std::string s;
+  for (const auto& l : L) s += l + "\n";
+  return s;
+}
+
+TEST(Paint, BackgroundThenBorderInBoxGeometry) {
+  auto L = Paint("<div></div>", "div{margin:10px;width:50px;height:20px;background:#ff0000;border:2px solid #0000ff}");
+  ASSERT_EQ(Count(L, "FFFF0000"), 1u) << Dump(L);
+  int bg = Find(L, "FFFF0000"), border = Find(L, "FF0000FF");
+  ASSERT_GE(border, 0) << Dump(L);
+  EXPECT_LT(bg, border);
+  // The border box: 10,10 .. 64,34.
+  EXPECT_NE(L[size_t(bg)].find("M10,10 L64,10 L64,34 L10,34"), std::string::npos) << L[size_t(bg)];
+  // Four sides, the top one a trapezoid meeting the corner diagonals.
+  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 4u) << Dump(L);
+  EXPECT_NE(Find(L, "M10,10 L64,10 L62,12 L12,12"), -1) << Dump(L);
+}
+
+TEST(Paint, OuterShadowUnderBackgroundInsetOver) {
+  auto outer = Paint("<div></div>", "div{width:50px;height:20px;background:#ff0000;box-shadow:3px 3px 0 #00ff00}");
+  auto inset = Paint("<div></div>", "div{width:50px;height:20px;background:#ff0000;box-shadow:inset 3px 3px 0 #00ff00}");
+  // The outer shadow is rendered off-screen and drawn as a bitmap, offset by 3 px.
+  int s = Find(outer, "DrawBitmap 3,3,"), b = Find(outer, "FFFF0000");
+  ASSERT_GE(s, 0) << Dump(outer);
+  EXPECT_LT(s, b) << Dump(outer);
+  s = Find(inset, "00FF00"), b = Find(inset, "FFFF0000");
+  ASSERT_GE(s, 0) << Dump(inset);
+  EXPECT_GT(s, b) << Dump(inset);
+}
+
+TEST(Paint, OpacityZeroPaintsNothingOfTheSubtree) {
+  auto L = Paint("<div><p>text</p><span style='background:#00ff00'>x</span></div>",
+                 "div{opacity:0;background:#ff0000}");
+  EXPECT_EQ(Count(L, "FFFF0000"), 0u) << Dump(L);
+  EXPECT_EQ(Count(L, "FF00FF00"), 0u) << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString"), 0u) << Dump(L);
+  // Half opacity halves the alpha of what is painted, children included.
+  auto H = Paint("<div><b>t</b></div>", "div{opacity:0.5;background:#ff0000}");
+  EXPECT_EQ(Count(H, "FillPath 80FF0000"), 1u) << Dump(H);
+  EXPECT_NE(Find(H, "DrawString t"), -1) << Dump(H);
+  EXPECT_NE(Find(H, " 80000000"), -1) << Dump(H);
+}
+
+TEST(Paint, HiddenVisibilityPaintsNothing) {
+  auto L = Paint("<div>a</div><p>b</p>", "div{visibility:hidden;background:#ff0000}");
+  EXPECT_EQ(Count(L, "FFFF0000"), 0u) << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString a"), 0u) << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString b"), 1u) << Dump(L);
+}
+
+TEST(Paint, TextOfALineInOneCallTrailingSpaceLeftOut) {
+  // 40 px: "aaa bbb " fits one line (8 chars x 5 px), "ccc" goes to the next.
+  auto L = Paint("<div>aaa bbb ccc</div>", "div{width:40px}");
+  auto S = std::vector<std::string>();
+  for (auto& l : L)
+    if (l.rfind("DrawString", 0) == 0) S.push_back(l);
+  ASSERT_EQ(S.size(), 2u) << Dump(L);
+  EXPECT_EQ(S[0], "DrawString aaa bbb 0,0,35,12.5 FF000000");
+  EXPECT_EQ(S[1], "DrawString ccc 0,12.5,15,25 FF000000");
+  // Text of another element breaks the merging.
+  auto M = Paint("<div>aa<b>bb</b>cc</div>");
+  EXPECT_EQ(Count(M, "DrawString"), 3u) << Dump(M);
+}
+
+TEST(Paint, OverflowClipsPerAxis) {
+  auto L = Paint("<div>x</div>", "div{width:50px;height:20px;overflow-x:hidden;padding:5px}");
+  EXPECT_NE(Find(L, "Clip 0,-1e+06,60,1e+06"), -1) << Dump(L);
+  int clip = Find(L, "Clip "), text = Find(L, "DrawString x");
+  EXPECT_LT(clip, text);
+  auto B = Paint("<div>x</div>", "div{width:50px;height:20px;overflow:hidden}");
+  EXPECT_NE(Find(B, "Clip 0,0,50,20"), -1) << Dump(B);
+  // Rounded clipping: both overflows hidden and a top-left radius.
+  auto R = Paint("<div>x</div>", "div{width:50px;height:20px;overflow:hidden;border-radius:4px}");
+  EXPECT_NE(Find(R, "ClipPath "), -1) << Dump(R);
+  auto S = Paint("<div>x</div>", "div{width:50px;height:20px;overflow:scroll;border-radius:4px}");
+  EXPECT_EQ(Find(S, "ClipPath "), -1) << Dump(S);
+}
+
+TEST(Paint, LayersInZIndexOrderAfterTheFlow) {
+  auto L = Paint(
+      "<div id=a style='position:absolute;z-index:3;background:#000003'></div>"
+      "<div id=b style='position:absolute;z-index:-1;background:#0000ff'></div>"
+      "<div id=c style='background:#00ff00'></div>"
+      "<div id=d style='position:relative;z-index:1;background:#000001'></div>"
+      "<div id=e style='position:absolute;z-index:1;background:#000002'></div>",
+      "div{width:10px;height:10px}");
+  int b = Find(L, "FF0000FF"), c = Find(L, "FF00FF00"), d = Find(L, "FF000001"), e = Find(L, "FF000002"),
+      a = Find(L, "FF000003");
+  ASSERT_TRUE(a >= 0 && b >= 0 && c >= 0 && d >= 0 && e >= 0) << Dump(L);
+  EXPECT_LT(b, c);
+  EXPECT_LT(c, d);
+  EXPECT_LT(d, e);  // same layer: document order
+  EXPECT_LT(e, a);
+}
+
+TEST(Paint, ManyLayersPaintEachElementOnce) {
+  std::string body;
+  for (int i = 0; i < 2000; ++i)
+    body += "<div style='position:absolute;z-index:" + std::to_string((i * 7919) % 2000 - 1000) +
+            ";background:#ff0000;width:1px;height:1px'></div>";
+  auto L = Paint(body);
+  EXPECT_EQ(Count(L, "FFFF0000"), 2000u);
+}
+
+TEST(Paint, RoundedBorderIsOneRing) {
+  auto L = Paint("<div></div>", "div{width:20px;height:10px;border:2px solid #0000ff;border-radius:100px}");
+  // Radii limited to the box: 24 x 14, every radius scaled by the same factor (14 / 200).
+  ASSERT_EQ(Count(L, "FillPath FF0000FF"), 1u) << Dump(L);
+  EXPECT_NE(Find(L, "S M7,0 L17,0 A10,0;14,14;270,90"), -1) << Dump(L);
+  // The inner figure: radii less the border width.
+  EXPECT_NE(Find(L, "S M7,2 L17,2 A12,2;10,10;270,90"), -1) << Dump(L);
+}
+
+TEST(Paint, HostileBordersStayInTheBox) {
+  TBorderWidths w = LimitBorderWidths({1e9f, 5, 1e9f, NAN}, rtl::TRectF(0, 0, 10, 20));
+  EXPECT_FLOAT_EQ(w.Top + w.Bottom, 20);
+  EXPECT_FLOAT_EQ(w.Left, 0);
+  EXPECT_FLOAT_EQ(w.Right, 5);
+  TCornerRadii r = LimitRadii({30, 30, 10, 10, 0, 5, -4, INFINITY}, rtl::TRectF(0, 0, 20, 20));
+  EXPECT_FLOAT_EQ(r.TLX + r.TRX, 20);
+  EXPECT_FLOAT_EQ(r.BRX, 0);
+  EXPECT_FLOAT_EQ(r.BRY, 0);  // one radius 0: a square corner
+  EXPECT_FLOAT_EQ(r.BLX, 0);
+  auto L = Paint("<div></div>", "div{width:10px;height:10px;border:100000px solid #0000ff;border-radius:1e30px}");
+  for (const auto& l : L)
+    EXPECT_EQ(l.find("inf"), std::string::npos) << l;
+}
+
+TEST(Paint, OnlySafeHrefsBecomeLinks) {
+  struct {
+    const char16_t* Href;
+    bool Link;
+  } cases[] = {{u"http://x.org/a", true}, {u"HTTPS://x.org", true}, {u"mailto:a@b", true}, {u"#top", true},
+               {u"#", false},           {u"javascript:alert(1)", false}, {u"file:///etc/passwd", false},
+               {u"data:text/html,x", false}, {u"http:", false}, {u"", false}, {u"http://a\nb", false}};
+  for (auto& c : cases) EXPECT_EQ(IsLinkHref(c.Href), c.Link) << rtl::UTF16ToUTF8(c.Href);
+}
+
+TEST(Paint, InlineBackgroundPerLine) {
+  auto L = Paint("<div><span>aaaa bbbb</span></div>", "div{width:25px} span{background:#ff0000}");
+  EXPECT_EQ(Count(L, "FillPath FFFF0000"), 2u) << Dump(L);
+  int bg = Find(L, "FFFF0000"), t = Find(L, "DrawString aaaa");
+  EXPECT_LT(bg, t);
+}
+
+TEST(Paint, BodyBackgroundCoversTheCanvas) {
+  auto L = Paint("<p>x</p>", "body{background:#00ff00}", 300);
+  ASSERT_GE(Find(L, "FillPath FF00FF00"), 0) << Dump(L);
+  EXPECT_EQ(Find(L, "FillPath FF00FF00"), 0);
+  EXPECT_NE(L[0].find("L300,0"), std::string::npos) << L[0];
+}
+
+TEST(Paint, ListMarkersCountFromStart) {
+  auto L = Paint("<ol start=5><li>a</li><li>b</li><li>c</li></ol>", "ol{margin:0;padding-left:40px}");
+  EXPECT_NE(Find(L, "DrawString 5."), -1) << Dump(L);
+  int m = Find(L, "DrawString 7."), t = Find(L, "DrawString c");
+  ASSERT_GE(m, 0) << Dump(L);
+  EXPECT_LT(m, t);
+  // Right-aligned at 5 px left of the content (outside: half the 10 px indent and half the font).
+  EXPECT_EQ(L[size_t(m)], "DrawString 7. 25,27,35,39.5 FF000000");
+  auto X = Paint("<ol start=x><li>a</li><li>b</li><li>c</li></ol>");
+  EXPECT_NE(Find(X, "DrawString 3."), -1) << Dump(X);
+  auto R = Paint("<ol start=5 dir=rtl><li>a</li><li>b</li><li>c</li></ol>", "ol{direction:rtl}");
+  EXPECT_NE(Find(R, "DrawString .7"), -1) << Dump(R);
+  auto N = Paint("<ul style='list-style-type:none'><li>a</li></ul>");
+  EXPECT_EQ(N.size(), 1u) << Dump(N);  // the text alone
+}
+
+TEST(Paint, BulletsAndCounterTexts) {
+  auto L = Paint("<ul><li>a</li></ul><ul style='list-style-type:square'><li>b</li></ul>");
+  size_t ellipses = 0;
+  for (auto& l : L) ellipses += l.rfind("FillPath FF000000 A", 0) == 0 && l.find(";5,5;0,359.9") != std::string::npos;
+  EXPECT_EQ(ellipses, 1u) << Dump(L);
+  // The square bullet: 5 x 5 px, left of the content.
+  EXPECT_NE(Find(L, "FillPath FF000000 M30,37.3333 L35,37.3333 L35,42.3333 L30,42.3333 Z"), -1) << Dump(L);
+  struct {
+    TListStyleType K;
+    int64_t N;
+    const char* T;
+  } cases[] = {{lstDecimal, 7, "7"},       {lstLowerAlpha, 1, "a"},   {lstLowerAlpha, 27, "aa"},
+               {lstUpperLatin, 52, "AZ"},  {lstLowerRoman, 1994, "mcmxciv"}, {lstUpperRoman, 4, "IV"},
+               {lstUpperRoman, 4000, "4000"}, {lstLowerAlpha, 0, "0"},  {lstDecimal, -3, "-3"}};
+  for (auto& c : cases) EXPECT_EQ(rtl::UTF16ToUTF8(ListCounterText(c.K, c.N)), c.T) << c.N;
+}
+
+TEST(Paint, BlurFilterBlursTheBorderBox) {
+  auto L = Paint("<div></div>", "div{margin:3px;width:20px;height:10px;filter:blur(4px);background:#ff0000}");
+  EXPECT_NE(Find(L, "Blur 3,3,23,13 r4"), -1) << Dump(L);
+  EXPECT_LT(Find(L, "Blur "), Find(L, "FFFF0000"));
+  auto G = Paint("<div></div>", "div{width:20px;height:10px;filter:grayscale(1)}");
+  EXPECT_EQ(Find(G, "Blur "), -1) << Dump(G);
+}
+
+class TLinkCanvas : public TRecCanvas {
+ public:
+  void DrawLink(const TRectF& R, const String& Href, bool IsAnchor) override {
+    Log(std::string(IsAnchor ? "Anchor " : "Link ") + rtl::UTF16ToUTF8(Href) + " " + RectText(R));
+  }
+};
+
+TEST(Paint, PagedOutputNamesAnchorsOnceAndLinksSafely) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}</style></head>"
+            u"<body><p id=top>x <a href='https://x.org/'>ok</a> <a href='javascript:alert(1)'>no</a></p></body></html>");
+  doc.CalcSize(400, 300);
+  TLinkCanvas C;
+  TPaintOptions o;
+  o.Paged = true;
+  RecLog().clear();
+  PaintDocument(doc, C, o);
+  PaintDocument(doc, C, o);  // a second page: the anchor is not named again
+  auto L = RecLog();
+  RecLog().clear();
+  EXPECT_EQ(Count(L, "Anchor top"), 1u) << Dump(L);
+  EXPECT_EQ(Count(L, "Link https://x.org/"), 2u) << Dump(L);
+  EXPECT_EQ(Count(L, "javascript"), 0u) << Dump(L);
+}
+
+TEST(Paint, BorderStyles) {
+  // Double: two bands of a third of the width; dashed: a line along the middle of the side.
+  auto D = Paint("<div></div>", "div{width:20px;height:10px;border:6px double #0000ff}");
+  EXPECT_EQ(Count(D, "FillPath FF0000FF"), 8u) << Dump(D);
+  EXPECT_NE(Find(D, "M0,0 L32,0 L30,2 L2,2 Z"), -1) << Dump(D);
+  EXPECT_NE(Find(D, "M4,4 L28,4 L26,6 L6,6 Z"), -1) << Dump(D);
+  auto S = Paint("<div></div>", "div{width:20px;height:10px;border-top:4px dashed #0000ff}");
+  EXPECT_NE(Find(S, "DrawPath FF0000FF w4 M0,2 L20,2"), -1) << Dump(S);
+}
+
+}  // namespace

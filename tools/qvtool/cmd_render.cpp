@@ -1,0 +1,177 @@
+// qvtool render: lays a document out and paints it to a PNG (the screen canvas over a cairo
+// image surface) or an SVG (the SVG canvas). Plain text without markup becomes a pre-wrap page.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+
+#include "canvas/canvas_fmx.h"
+#include "canvas/svg_canvas.h"
+#include "layout/document.h"
+#include "layout/element_paint.h"
+#include "layout/paging.h"
+#include "pdf_assembler.h"
+#include "qvtool.h"
+#include "rtl/codepage.h"
+#include "rtl/strings.h"
+
+// fontconfig keeps its caches to the end of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+
+namespace {
+
+// The PDF canvas draws with the fonts of its own collection: the document's fonts are looked
+// up there by family, style and size.
+class TRenderPDFCanvas : public qv::THtPDFCanvas {
+ public:
+  TRenderPDFCanvas(qvtool::TPDFAssembler& A) : THtPDFCanvas(&A.Fonts(), &A.Images()), FFonts(A.Fonts()) {}
+  void DrawString(const qv::String& s, const qv::TRectF& R, qv::THtFont* Font, const qv::THtTextStyle& TextStyle,
+                  int32_t AFirstChar, int32_t ALength) override {
+    if (!Font) return;
+    qv::THtFont* F = FFonts.GetFont(Font->Family(), Font->Style(), {}, Font->Height());
+    THtPDFCanvas::DrawString(s, R, F, TextStyle, AFirstChar, ALength);
+  }
+
+ private:
+  qv::THtPDFFontCollection& FFonts;
+};
+
+// A4 at 96 px per inch, and the default page margins.
+constexpr int32_t PdfPageWidth = 794, PdfPageHeight = 1123;
+
+int WritePdf(qv::THtDocument& Doc, const std::string& Out) {
+  qv::TPageMargins m;
+  float contentH = float(PdfPageHeight) - m.Top - m.Bottom;
+  std::vector<qv::TPageSlice> pages = qv::PaginateDocument(Doc, contentH);
+  qvtool::TPDFAssembler A;
+  for (const qv::TPageSlice& p : pages) {
+    TRenderPDFCanvas c(A);
+    qv::PaintPage(Doc, c, p, float(PdfPageWidth), float(PdfPageHeight), m);
+    A.AddPage(c, float(PdfPageWidth), float(PdfPageHeight));
+  }
+  rtl::TBytesStream S;
+  A.Write(S);
+  rtl::TBytes B = S.Bytes();
+  std::ofstream f(Out, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
+  if (!f) throw qvtool::UsageError("cannot write " + Out);
+  return 0;
+}
+
+// The largest side of a PNG, in device pixels.
+constexpr int32_t MaxPngSide = 16384;
+
+int32_t ParseSize(const std::string& s) {
+  char* end = nullptr;
+  long v = std::strtol(s.c_str(), &end, 10);
+  if (s.empty() || *end || v <= 0 || v > MaxPngSide) throw qvtool::UsageError("bad size: " + s);
+  return int32_t(v);
+}
+
+float ParseScale(const std::string& s) {
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end || !(v >= 0.1 && v <= 8)) throw qvtool::UsageError("bad scale: " + s);
+  return float(v);
+}
+
+bool HasMarkup(const std::string& Text, const std::string& File) {
+  std::string ext = File.size() > 4 ? File.substr(File.rfind('.') == std::string::npos ? 0 : File.rfind('.')) : "";
+  for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  if (ext == ".htm" || ext == ".html" || ext == ".xhtml" || ext == ".svg" || ext == ".xml") return true;
+  size_t i = Text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
+  return i != std::string::npos && Text[i] == '<';
+}
+
+qv::String EscapeText(const qv::String& s) {
+  qv::String r;
+  for (char16_t c : s) {
+    if (c == u'<') r += u"&lt;";
+    else if (c == u'&') r += u"&amp;";
+    else if (c == u'>') r += u"&gt;";
+    else r += c;
+  }
+  return r;
+}
+
+int RunRender(const qvtool::Args& args) {
+  std::string file, png, svg, pdf;
+  bool widthGiven = false;
+  int32_t w = 800, h = 0;
+  float scale = 1;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--width" && i + 1 < args.size()) w = ParseSize(args[++i]), widthGiven = true;
+    else if (args[i] == "--height" && i + 1 < args.size()) h = ParseSize(args[++i]);
+    else if (args[i] == "--scale" && i + 1 < args.size()) scale = ParseScale(args[++i]);
+    else if (args[i] == "--png" && i + 1 < args.size()) png = args[++i];
+    else if (args[i] == "--svg" && i + 1 < args.size()) svg = args[++i];
+    else if (args[i] == "--pdf" && i + 1 < args.size()) pdf = args[++i];
+    else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
+    else throw qvtool::UsageError("unexpected argument: " + args[i]);
+  }
+  if (file.empty()) throw qvtool::UsageError("missing FILE");
+  if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
+    throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
+  // Pages are laid out at the width inside the page margins unless a width is given.
+  if (!pdf.empty() && !widthGiven) w = PdfPageWidth - 30;
+  rtl::TBytes bytes = qvtool::ReadFileArg(file);
+  std::string text(bytes.begin(), bytes.end());
+
+  qv::THtDocument doc;
+  if (HasMarkup(text, file)) {
+    doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+  } else {
+    // Byte-order mark, else UTF-8, else Windows-1252, as documents are read.
+    qv::String decoded = rtl::DecodeText(bytes.data(), bytes.size());
+    doc.Parse(u"<!doctype html><html><body><pre style=\"white-space:pre-wrap\">" + EscapeText(decoded) +
+              u"</pre></body></html>");
+  }
+  doc.CalcSize(w, h > 0 ? h : 600);
+  if (!pdf.empty()) return WritePdf(doc, pdf);
+  float docH = std::max({doc.OuterRect.Bottom, float(doc.DocumentHeight), 1.0f});
+  int32_t H = h > 0 ? h : int32_t(std::min<float>(std::ceil(docH), float(MaxPngSide)));
+  int32_t DW = std::min(int32_t(std::lround(float(w) * scale)), MaxPngSide);
+  int32_t DH = std::min(int32_t(std::lround(float(H) * scale)), MaxPngSide);
+  DW = std::max(DW, 1), DH = std::max(DH, 1);
+
+  qv::TPaintOptions opt;
+  opt.View = rtl::TRectF(0, 0, float(w), float(H));
+  qv::THtCanvasScene scene;
+  scene.Init(qv::TRect(0, 0, DW, DH), nullptr);
+  scene.Scale = scale;
+
+  if (!png.empty()) {
+    qv::THtBitmapFMX bmp(DW, DH, false);
+    bmp.FillRect(qv::TRect(0, 0, DW, DH), 0xFFFFFFFFu);
+    qv::THtCanvasFMX c;
+    scene.Bitmap = &bmp;
+    c.BeginScene(scene);
+    if (scale != 1) c.ScaleTransform(scale, scale);
+    qv::PaintDocument(doc, c, opt);
+    c.EndScene();
+    bmp.Bitmap->SaveToFile(rtl::UTF8ToUTF16(png));
+  } else {
+    qv::THtSVGCanvas c;
+    c.BeginPaging(float(DW) * 25.4f / 96, float(DH) * 25.4f / 96, 96, qv::coPortrait);
+    c.BeginScene(scene);
+    qv::PaintDocument(doc, c, opt);
+    c.EndScene();
+    c.EndPaging();
+    std::string s = rtl::UTF16ToUTF8(c.SVGPage(0)->SVG);
+    std::ofstream f(svg, std::ios::binary);
+    f << s;
+    if (!f) throw qvtool::UsageError("cannot write " + svg);
+  }
+  return 0;
+}
+
+}  // namespace
+
+QVTOOL_COMMAND("render",
+               "FILE [--width W] [--height H] [--scale S] (--png OUT | --svg OUT | --pdf OUT): lays the document out "
+               "W px wide (800) and paints it to a PNG through the screen canvas (W x H device px times S; "
+               "without --height the whole document, at most 16384 px), to an SVG, or to a PDF of A4 pages "
+               "(laid out inside 15 px margins); plain text becomes a pre-wrap page",
+               RunRender);
