@@ -13,10 +13,6 @@
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 
-// fontconfig keeps its caches to the end of the process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
 namespace qvtool {
 int RunMetaRender(const Args& a);
 }

@@ -16,10 +16,6 @@
 #include "rtl/codepage.h"
 #include "rtl/strings.h"
 
-// fontconfig keeps its caches to the end of the process; the leak checker is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
-
 namespace {
 
 // The PDF canvas draws with the fonts of its own collection: the document's fonts are looked
