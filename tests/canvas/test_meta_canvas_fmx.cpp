@@ -266,6 +266,31 @@ TEST_F(MetaCanvasFMX, TextIsPrintedThroughThePrinterCanvas) {
   EXPECT_EQ(darkest, 255);
 }
 
+// Through the canvas interface: the dialog comes as an object, the pages go to the process's printer.
+class TDialogObject : public TObject, public TAnsweringDialog {
+ public:
+  TDialogObject() : TAnsweringDialog(true, fmx::prPageNums, 2, 2) {}
+};
+
+TEST_F(MetaCanvasFMX, PrintThroughTheCanvasUsesTheProcesssPrinter) {
+  auto* printer = new TRecordingPrinter(96, {200, 280});
+  std::unique_ptr<fmx::TPrinter> old = fmx::SetPrinter(std::unique_ptr<fmx::TPrinter>(printer));
+  THtMetaCanvasFMX M;
+  Record(M, "PPP");
+  THtCanvas& C = M;
+  TDialogObject dialog;
+  EXPECT_TRUE(C.Print(&dialog, u"Seite zwei"));
+  EXPECT_EQ(dialog.Seen, "1..3");
+  EXPECT_EQ(printer->Log, "begin Seite zwei portrait\nend\n");
+  ASSERT_EQ(printer->Pages.size(), 1u);
+  EXPECT_EQ(ColourAt(*printer, 0, 1), 1);
+  // Any other object counts as no dialog: every page.
+  TObject other;
+  EXPECT_TRUE(C.Print(&other, u""));
+  EXPECT_EQ(printer->Pages.size(), 4u);
+  fmx::SetPrinter(std::move(old));
+}
+
 TEST_F(MetaCanvasFMX, TheScreenCanvasRecordsOnIt) {
   EXPECT_EQ(THtCanvasFMX::ClassRef()->PrintCanvasClass(), THtMetaCanvasFMX::ClassRef());
   std::unique_ptr<THtCanvas> C(THtCanvasFMX::ClassRef()->PrintCanvasClass()->Create());
