@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "canvas/fmx_images.h"
+#include "canvas/meta_canvas_fmx.h"
 #include "canvas/meta_records.h"
 
 namespace qv {
@@ -51,6 +52,8 @@ class THtCanvasFMXClass : public THtCanvasClass {
   const THtImageClass* ImageClass() const override { return THtImageFMX::ClassRef(); }
   const THtPathClass* PathClass() const override { return THtPathFMX::ClassRef(); }
   const THtBitmapClass* BitmapClass() const override { return THtBitmapFMX::ClassRef(); }
+  // Pages are recorded for printing and export.
+  const THtCanvasClass* PrintCanvasClass() const override { return THtMetaCanvasFMX::ClassRef(); }
   THtFontCollection* SharedFontCollection() const override {
     // Freed at exit, as the unit's finalization would.
     static std::unique_ptr<THtFMXFontCollection> C(new THtFMXFontCollection(this, true));
