@@ -85,6 +85,10 @@ inline constexpr TTailStep kHashTail[4] = {
 // D * (C^3 + C^2 + C + 1), whose products do not depend on each other. The tail is one more
 // step without a loop (its loads stay inside the text; units beyond the tail get weight 0),
 // which saves a mispredicted branch per look-up of keys of varying length.
+// GCC 12 reports the clamped tail loads as out of bounds when it inlines a call on a short
+// literal whose length it cannot follow through the loop; every load stays below Len.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Warray-bounds"
 inline int32_t StringHash(const Char* P, int32_t Len) {
   if (Len <= 0) return 0;
   constexpr uint32_t K4 = kHashD * (kHashC3 + kHashC2 + kHashC1 + 1u);
@@ -99,6 +103,7 @@ inline int32_t StringHash(const Char* P, int32_t Len) {
   h = h * t.Mul + a * t.W[0] + b * t.W[1] + c * t.W[2] + t.Add;
   return int32_t(h * 0x90C03487u);
 }
+#pragma GCC diagnostic pop
 // The table's hash function, called directly when it is the default one.
 inline int32_t CallHash(THtStringHashFunc f, const Char* P, int32_t Len) {
   return f == static_cast<THtStringHashFunc>(&HtStringHash) ? StringHash(P, Len) : f(P, Len);
