@@ -40,6 +40,7 @@ void TablePass(TOTFGPOSTable* Table, THtLayout& Layout, bool Substitution, int32
   if (!Table) return;
   int32_t lastClass = -1;
   const TOTFScript* script = nullptr;
+  std::vector<TActiveLookup> active;
   for (int32_t i = 0; i < int32_t(Layout.Glyphs.size()); ++i) {
     int32_t cls = ScriptClassOf(Layout.Glyphs[size_t(i)].Code);
     if (cls == 0) {
@@ -53,13 +54,11 @@ void TablePass(TOTFGPOSTable* Table, THtLayout& Layout, bool Substitution, int32
     if (cls != lastClass) {
       auto it = Table->Scripts.find(ScriptTagOf(uint8_t(cls)));
       script = it == Table->Scripts.end() ? nullptr : it->second.get();
+      active = ActiveLookups(Table, script, Layout, Substitution ? Stage : -1);
       lastClass = cls;
     }
     if (!script) continue;
-    if (Substitution)
-      ApplySubstitutionsAt(Table, script, Layout, i, Stage);
-    else
-      ApplyPositioningAt(Table, script, Layout, i);
+    ApplyActiveLookupsAt(Table, active, Layout, i);
   }
 }
 

@@ -65,6 +65,17 @@ float FontDescent(const TOTFFont* Font, float Size);
 void ApplySubstitutionsAt(TOTFGPOSTable* Table, const TOTFScript* Script, THtLayout& Layout, int32_t Position,
                           int32_t Stage = -1);
 void ApplyPositioningAt(TOTFGPOSTable* Table, const TOTFScript* Script, THtLayout& Layout, int32_t Position);
+// The lookups a script's language system runs for a run's settings, in order, each with the
+// joining form its feature asks of the glyph (jfNone: any); the same walk as the two At
+// operations, gathered once per script.
+struct TActiveLookup {
+  uint16_t Lookup = 0;
+  TJoiningForm Form = jfNone;
+};
+std::vector<TActiveLookup> ActiveLookups(const TOTFGPOSTable* Table, const TOTFScript* Script, const THtLayout& Layout,
+                                         int32_t Stage);
+void ApplyActiveLookupsAt(TOTFGPOSTable* Table, const std::vector<TActiveLookup>& Active, THtLayout& Layout,
+                          int32_t Position);
 // Gives every glyph its joining form from the joining types of the run's characters.
 void AssignJoiningForms(THtLayout& Layout);
 

@@ -763,6 +763,9 @@ void TOTFGPOSTable::Decode() {
     }
   }
   if (Valid(R, 0, Header.LookupListOffset)) LoadLookups(R, Header.LookupListOffset);
+  // Glyphs beyond the limit are never covered (coverage expands within it), so the filter
+  // can say no for them.
+  for (auto& l : Lookups) l->BuildGlyphFilter(std::max<uint32_t>(GlyphLimit(), 1));
 }
 
 void TOTFGPOSTable::LoadLookups(TFontDataReader& R, size_t Offset) {
@@ -804,6 +807,19 @@ void TOTFGPOSTable::LoadLookups(TFontDataReader& R, size_t Offset) {
       L->Subtables.push_back(std::move(sub));
     }
   }
+}
+
+void TLookupTable::BuildGlyphFilter(uint32_t GlyphLimit) {
+  GlyphFilter.clear();
+  std::vector<uint64_t> bits((GlyphLimit + 63) / 64, 0);
+  for (const auto& s : Subtables) {
+    const TCoverageTable* c = s->FirstCoverage();
+    // A subtable that may apply anywhere (chained format 2 and the like) leaves no filter.
+    if (!c) return;
+    for (uint16_t g : c->Glyphs)
+      if ((g >> 6) < bits.size()) bits[g >> 6] |= uint64_t(1) << (g & 63);
+  }
+  GlyphFilter.swap(bits);
 }
 
 bool TOTFGPOSTable::HasFeatureLookups(uint32_t ATag) const {

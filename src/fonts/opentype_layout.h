@@ -125,6 +125,8 @@ class TLookupSubtable {
   virtual void LoadFromStream(TFontDataReader& R, size_t Offset) {}
   // Appends the subtable's encoding (offsets relative to its first byte).
   virtual void SaveToStream(TBytes& Out) const {}
+  // The coverage of the glyph the subtable is applied at (null: any glyph may match).
+  virtual const TCoverageTable* FirstCoverage() const { return nullptr; }
 };
 
 struct TLookupTableHeader {
@@ -137,6 +139,15 @@ class TLookupTable {
  public:
   TLookupTableHeader Header;
   std::vector<std::unique_ptr<TLookupSubtable>> Subtables;
+  // Bit set over glyphs at which some subtable may apply, built when a table is decoded (empty:
+  // not known, every glyph is tried). Shaping skips the lookup for other glyphs.
+  std::vector<uint64_t> GlyphFilter;
+  void BuildGlyphFilter(uint32_t GlyphLimit);
+  bool MayApplyAt(uint32_t Glyph) const {
+    if (GlyphFilter.empty()) return true;
+    size_t w = Glyph >> 6;
+    return w < GlyphFilter.size() && ((GlyphFilter[w] >> (Glyph & 63)) & 1);
+  }
 };
 
 // GPOS type 1.
@@ -146,6 +157,7 @@ class TSingleAdjustmentTable : public TLookupSubtable {
   uint16_t Format = 1, CoverageOffset = 0, ValueFormat = 0;
   std::vector<TKerningValueRecord> Values;
   TCoverageTable Coverage;
+  const TCoverageTable* FirstCoverage() const override { return &Coverage; }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;
@@ -166,6 +178,7 @@ class TDoubleAdjustmentTable : public TLookupSubtable {
   uint16_t Class1Count = 0, Class2Count = 0;
   std::vector<TKerningPairValueRecord> ClassValues;             // Class1Count x Class2Count
   TCoverageTable Coverage;
+  const TCoverageTable* FirstCoverage() const override { return &Coverage; }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;
@@ -184,6 +197,7 @@ class TMarktoBaseAdjustmentTable : public TLookupSubtable {
   TCoverageTable MarkCoverage, BaseCoverage;
   std::vector<TMarkRecord> MarkRecords;
   std::vector<std::vector<TGlyphAnchor>> BaseAnchors;  // by base, then mark class
+  const TCoverageTable* FirstCoverage() const override { return &MarkCoverage; }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;
@@ -197,6 +211,7 @@ class TSingleSubLookupTable : public TLookupSubtable {
   int16_t DeltaGlyphID = 0;
   std::vector<uint16_t> Substitutes;
   TCoverageTable Coverage;
+  const TCoverageTable* FirstCoverage() const override { return &Coverage; }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;
@@ -209,6 +224,7 @@ class TAlternateSubAdjustmentTable : public TLookupSubtable {
   uint16_t Format = 1;
   std::vector<std::vector<uint16_t>> AlternateSets;
   TCoverageTable Coverage;
+  const TCoverageTable* FirstCoverage() const override { return &Coverage; }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;
@@ -227,6 +243,7 @@ class TLigatureSubAdjustmentTable : public TLookupSubtable {
   uint16_t Format = 1;
   std::vector<TLigatureSet> LigatureSets;
   TCoverageTable Coverage;
+  const TCoverageTable* FirstCoverage() const override { return &Coverage; }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;
@@ -249,6 +266,10 @@ class TChainedSubTable : public TLookupSubtable {
   TCoverageTable Coverage;
   std::vector<TCoverageTable> BacktrackCoverages, InputCoverages, LookaheadCoverages;  // format 3
   std::vector<TSequenceLookupRecord> SubstLookups;
+  const TCoverageTable* FirstCoverage() const override {
+    if (Format == 1) return &Coverage;
+    return Format == 3 && !InputCoverages.empty() ? &InputCoverages[0] : nullptr;
+  }
   bool Apply(THtLayout& Layout, int32_t Position) override;
   void LoadFromStream(TFontDataReader& R, size_t Offset) override;
   void SaveToStream(TBytes& Out) const override;

@@ -15,7 +15,10 @@ constexpr int32_t kMaxNesting = 8;
 // lookups that call contexts again would otherwise multiply at every level).
 constexpr int32_t kMaxNestedCalls = 4096;
 
-bool FeaturePasses(const TFeatureTableHeader& F, const THtLayout& L, int32_t P) {
+// The part of the feature gate that does not depend on the position; Form receives the joining
+// form the glyph must have (jfNone: any).
+bool FeatureGate(const TFeatureTableHeader& F, const THtLayout& L, TJoiningForm& Form) {
+  Form = jfNone;
   uint32_t rel = F.Tag - MakeTag("ss01");
   if (rel < 512) {
     int32_t tens = int32_t((F.Tag >> 8) & 0xFF) - '0', units = int32_t(F.Tag & 0xFF) - '0';
@@ -24,12 +27,11 @@ bool FeaturePasses(const TFeatureTableHeader& F, const THtLayout& L, int32_t P) 
     return n >= 1 && n <= 20 && L.StylisticSets.Contains(TOTFStylisticFeature(n - 1));
   }
   if (!L.Features.Contains(F.Feature)) return false;
-  const TJoiningForm form = L.Glyphs[size_t(P)].Form;
   switch (F.Feature) {
-    case ofIsol: return form == jfIsol;
-    case ofInit: return form == jfInit;
-    case ofMedi: return form == jfMedi;
-    case ofFina: return form == jfFina;
+    case ofIsol: Form = jfIsol; return true;
+    case ofInit: Form = jfInit; return true;
+    case ofMedi: Form = jfMedi; return true;
+    case ofFina: Form = jfFina; return true;
     case ofItal: return (L.StyleFlags & 0x02) != 0;
     case ofLtra: return !L.Options.Contains(loComplex);
     case ofRtla: return L.Options.Contains(loComplex);
@@ -38,7 +40,10 @@ bool FeaturePasses(const TFeatureTableHeader& F, const THtLayout& L, int32_t P) 
 }
 
 // The subtables of one lookup in order, up to the first that applies.
-bool ApplyLookup(const TLookupTable& Lookup, THtLayout& Layout, int32_t P) {
+// The glyph filter is trusted only while the table is as decoded.
+bool ApplyLookup(const TOTFGPOSTable& Table, const TLookupTable& Lookup, THtLayout& Layout, int32_t P) {
+  if (P >= int32_t(Layout.Glyphs.size())) return false;
+  if (!Table.Changed && !Lookup.MayApplyAt(Layout.Glyphs[size_t(P)].Glyph)) return false;
   for (const auto& s : Lookup.Subtables) {
     if (P >= int32_t(Layout.Glyphs.size())) return false;
     if (s->Apply(Layout, P)) return true;
@@ -50,21 +55,8 @@ bool IsJoiningFeature(TOpentypeFeature F) { return F == ofIsol || F == ofInit ||
 
 // Stage -1: every feature; 0: only the joining forms; 1: all but the joining forms.
 void ApplyAt(TOTFGPOSTable* Table, const TOTFScript* Script, THtLayout& Layout, int32_t P, int32_t Stage) {
-  if (!Table || !Script || Script->Langs.empty()) return;
-  if (Layout.NestingDepth == 0) Layout.NestedCalls = 0;
-  const TOTFLang& lang = Script->Langs.back();
-  for (uint16_t fi : lang.FeatureIndices) {
-    if (fi >= Table->LayoutFeatures.size()) continue;
-    const TFeatureTableHeader& f = Table->LayoutFeatures[fi];
-    if (P >= int32_t(Layout.Glyphs.size())) return;
-    if (Stage >= 0 && IsJoiningFeature(f.Feature) != (Stage == 0)) continue;
-    if (!FeaturePasses(f, Layout, P)) continue;
-    for (uint16_t li : f.LookupIndices) {
-      if (li >= Table->Lookups.size()) continue;
-      if (P >= int32_t(Layout.Glyphs.size())) return;
-      ApplyLookup(*Table->Lookups[li], Layout, P);
-    }
-  }
+  if (!Table || !Script) return;
+  ApplyActiveLookupsAt(Table, ActiveLookups(Table, Script, Layout, Stage), Layout, P);
 }
 
 // The subtable's value format says which fields a record holds.
@@ -85,12 +77,39 @@ void ApplyNested(TOTFGPOSTable* Table, const std::vector<TSequenceLookupRecord>&
     int32_t at = P + r.SequenceIndex;
     // A nested ligature shortens the run: positions are checked against its current length.
     if (at >= int32_t(Layout.Glyphs.size())) continue;
-    ApplyLookup(*Table->Lookups[r.LookupListIndex], Layout, at);
+    ApplyLookup(*Table, *Table->Lookups[r.LookupListIndex], Layout, at);
   }
   --Layout.NestingDepth;
 }
 
 }  // namespace
+
+std::vector<TActiveLookup> ActiveLookups(const TOTFGPOSTable* Table, const TOTFScript* Script, const THtLayout& Layout,
+                                         int32_t Stage) {
+  std::vector<TActiveLookup> out;
+  if (!Table || !Script || Script->Langs.empty()) return out;
+  const TOTFLang& lang = Script->Langs.back();
+  for (uint16_t fi : lang.FeatureIndices) {
+    if (fi >= Table->LayoutFeatures.size()) continue;
+    const TFeatureTableHeader& f = Table->LayoutFeatures[fi];
+    if (Stage >= 0 && IsJoiningFeature(f.Feature) != (Stage == 0)) continue;
+    TJoiningForm form;
+    if (!FeatureGate(f, Layout, form)) continue;
+    for (uint16_t li : f.LookupIndices)
+      if (li < Table->Lookups.size()) out.push_back({li, form});
+  }
+  return out;
+}
+
+void ApplyActiveLookupsAt(TOTFGPOSTable* Table, const std::vector<TActiveLookup>& Active, THtLayout& Layout,
+                          int32_t Position) {
+  Layout.NestedCalls = 0;
+  for (const TActiveLookup& a : Active) {
+    if (Position >= int32_t(Layout.Glyphs.size())) return;
+    if (a.Form != jfNone && Layout.Glyphs[size_t(Position)].Form != a.Form) continue;
+    ApplyLookup(*Table, *Table->Lookups[a.Lookup], Layout, Position);
+  }
+}
 
 void ApplySubstitutionsAt(TOTFGPOSTable* Table, const TOTFScript* Script, THtLayout& Layout, int32_t Position,
                           int32_t Stage) {

@@ -288,3 +288,32 @@ TEST(GlyphRun, KernTableOnlyWithoutGposKerning) {
   EXPECT_EQ(l.Glyphs[0].Advance, once);
   EXPECT_LT(once, font->GlyphAdvance(l.Glyphs[0].Glyph));
 }
+
+TEST(GlyphRun, ReencodedTablesShapeAlikeInHarfBuzz) {
+  if (HbShape(kDejaVu, "a").empty()) GTEST_SKIP() << "hb-shape (libharfbuzz-bin) not installed";
+  struct Case {
+    std::string font;
+    std::vector<std::string> texts;
+  } cases[] = {{kDejaVu, {"office", "AVATAR", "To fi"}},
+               {kNoto + "NotoNaskhArabic-Regular.ttf", {"كتاب", "لا", "الله", "بِسْمِ"}}};
+  for (const auto& c : cases) {
+    auto font = LoadFont(c.font);
+    if (!font) continue;
+    // The layout tables are written from their objects (not their bytes) into a new font file.
+    LoadLayoutTables(*font);
+    for (TOTFTable* t : {font->GSUB, font->GPOS}) LayoutTable(t)->Changed = true;
+    TBytesStream out;
+    font->SaveToStream(out);
+    std::string path = ::testing::TempDir() + "reencoded_layout.ttf";
+    {
+      TBytes b = out.Bytes();
+      std::ofstream f(path, std::ios::binary);
+      f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    }
+    for (const auto& t : c.texts) {
+      EXPECT_EQ(HbShape(path, t), HbShape(c.font, t)) << c.font << " " << t;
+      EXPECT_EQ(Shape(*font, t), HbShape(path, t)) << c.font << " " << t;
+    }
+    std::remove(path.c_str());
+  }
+}

@@ -378,3 +378,23 @@ TEST(OpenTypeLayout, NestedLookupCyclesEnd) {
   EXPECT_EQ(GlyphsOf(l), (std::vector<uint16_t>{1, 2}));
   EXPECT_EQ(l.NestingDepth, 0);
 }
+
+TEST(OpenTypeLayout, CoverageExpansionIsBoundedPerTable) {
+  // 200 lookups whose coverages each claim every glyph through one 6-byte range: a table of a
+  // few kilobytes must not become hundreds of megabytes of glyph lists.
+  TBytes sub;
+  P16(sub, 1), P16(sub, 6), P16(sub, 1);
+  P16(sub, 2), P16(sub, 1), P16(sub, 0), P16(sub, 0xFFFF), P16(sub, 0);
+  std::vector<std::pair<uint16_t, TBytes>> lookups(200, {uint16_t(1), sub});
+  std::vector<uint16_t> all;
+  for (uint16_t i = 0; i < 200; ++i) all.push_back(i);
+  TBytes data = GsubBytes({{"liga", all}}, lookups);
+  auto t = Decoded<TOTFGSUBTable>(data);
+  ASSERT_EQ(t->Lookups.size(), 200u);
+  size_t total = 0;
+  for (const auto& l : t->Lookups)
+    for (const auto& s : l->Subtables) total += static_cast<TSingleSubLookupTable&>(*s).Coverage.Glyphs.size();
+  EXPECT_LE(total, (size_t(1) << 20) + 64 * data.size());
+  // The first lookups still cover every glyph.
+  EXPECT_EQ(static_cast<TSingleSubLookupTable&>(*t->Lookups[0]->Subtables[0]).Coverage.Glyphs.size(), 65536u);
+}
