@@ -176,6 +176,27 @@ TEST_F(PDFCanvas, DrawnGlyphsAndCharactersAreRecorded) {
   EXPECT_EQ(D.GlyphText[37], u"B");
 }
 
+TEST_F(PDFCanvas, ALigatureGlyphStandsForAllItsCharacters) {
+  const char* DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!rtl::FileExists(rtl::UTF8ToUTF16(DejaVu))) GTEST_SKIP() << "DejaVu Sans is not installed";
+  TPage P;
+  P.Fonts.FontSource = [&](const String&, THtFontStyles) { return rtl::ReadAllBytes(rtl::UTF8ToUTF16(DejaVu)); };
+  auto* Fn = static_cast<THtFontPDF*>(P.Font(16));
+  P.C->DrawString(u"office", TRectF(0, 0, 100, 20), Fn, THtTextStyle(), 1, -1);
+  // "ffi" becomes one glyph; the text of the run is still all there for extraction.
+  String All;
+  size_t Glyphs = 0;
+  for (const auto& [g, t] : Fn->FontData->GlyphText) {
+    All += t;
+    ++Glyphs;
+  }
+  EXPECT_EQ(Glyphs, 4u);  // o, ffi, c, e
+  EXPECT_EQ(All.size(), 6u);
+  bool Lig = false;
+  for (const auto& [g, t] : Fn->FontData->GlyphText) Lig |= t == u"ffi";
+  EXPECT_TRUE(Lig);
+}
+
 TEST_F(PDFCanvas, RunsKeepSpacingAndComeInPiecesWhenLong) {
   TPage P;
   THtFont* Fn = P.Font(10);
