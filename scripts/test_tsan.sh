@@ -6,10 +6,16 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 threaded='^(markup|foundation)\.|^fonts\.PredefinedCMaps\.'
-"$top/scripts/build.sh" tsan
+dir="$top/build/tsan"
+if [ ! -f "$dir/build.ninja" ]; then
+  cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON
+fi
+# Only the test programs of those folders (and what they link) are built here.
+targets=$(ninja -C "$dir" -t targets all | grep -oE '^(test_(markup|foundation)_[A-Za-z0-9_]+|test_fonts_cmaps):' | tr -d ':' | sort -u)
+cmake --build "$dir" -j "$(nproc)" --target $targets
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export QV_CORPUS=${QV_CORPUS:-"$top/../shared/corpus"}
-cd "$top/build/tsan"
+cd "$dir"
 # ThreadSanitizer cannot map its shadow memory under some kernels' address-space randomisation:
 # the tests run without it where setarch can turn it off.
 runner=()

@@ -146,6 +146,8 @@ TDIBHeader ReadDIBHeader(TStream& ST) {
   if (H.Width <= 0 || height <= 0 || height > INT32_MAX) Refuse("Invalid DIB dimensions");
   H.Height = int32_t(height);
   if (int64_t(H.Width) * H.Height > fmx::ImagePixelBudget()) Refuse("DIB exceeds the pixel budget");
+  // 15 bits per pixel are stored as 16-bit 5-5-5 pixels.
+  if (H.BitCount == 15 && H.Compression == dcRGB) H.BitCount = 16;
   switch (H.BitCount) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: Refuse("Unsupported DIB bit count");
@@ -182,6 +184,11 @@ TDIBHeader ReadDIBHeader(TStream& ST) {
       H.AlphaMask = U32(b + 52);
     }
     H.RedMask = U32(masks), H.GreenMask = U32(masks + 4), H.BlueMask = U32(masks + 8);
+    // Each colour needs bits of its own.
+    if (H.RedMask == 0 || H.GreenMask == 0 || H.BlueMask == 0 || (H.RedMask & H.GreenMask) ||
+        (H.RedMask & H.BlueMask) || (H.GreenMask & H.BlueMask) ||
+        ((H.RedMask | H.GreenMask | H.BlueMask) & H.AlphaMask))
+      Refuse("Invalid DIB colour masks");
   }
   int entrySize = core ? 3 : 4;
   if (H.BitCount <= 8) {

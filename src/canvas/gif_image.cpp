@@ -558,9 +558,16 @@ void THtGIFFrame::AssignTo(TGIFPersistent* Dest) {
 }
 
 void THtGIFFrame::Assign(TGIFPersistent* Source) {
+  if (!Source) {
+    Clear();
+    return;
+  }
+  if (auto* b = dynamic_cast<TGifBitmap*>(Source)) {
+    AssignBitmap(b);
+    return;
+  }
   auto* src = dynamic_cast<THtGIFFrame*>(Source);
   if (!src) {
-    // Filling a frame from a true-colour or palette bitmap belongs to the editing operations.
     THtGIFPart::Assign(Source);
     return;
   }

@@ -13,6 +13,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/geometry.h"
 #include "rtl/list.h"
+#include "rtl/set.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
@@ -54,6 +55,8 @@ enum THtGIFPixelFormat : uint8_t { gpfDevice, gpf1bit, gpf4bit, gpf8bit, gpf15bi
 enum TFrameDisposalMethod : uint8_t { fdmUnspecified, fdmNoDisposal, fdmBackground, fdmPreviousFrame };
 enum TColorReduction : uint8_t { rmNone, rmQuantize, rmPalette };
 enum TDitherMode : uint8_t { dmNearest, dmFloydSteinberg };
+enum TGIFOptimizeOption : uint8_t { ooCrop, ooMerge, ooCleanup, ooColorTable };
+using TGIFOptimizeOptions = rtl::Set<TGIFOptimizeOption>;
 
 // A colour 0x00BBGGRR.
 using TGIFColorValue = uint32_t;
@@ -101,6 +104,13 @@ inline size_t PaletteLength(const TGIFPalette& P) { return P ? P->size() : 0; }
 class THtGifImage;
 class THtGIFFrame;
 class TGIFHeader;
+class TGifBitmap;
+
+// A new 8-bit bitmap of B's colours reduced to a palette (2^ReductionBits octree colours for
+// rmQuantize, Palette for rmPalette, the octree palette when that is empty), dithered by
+// DitherMode; for rmNone a 24-bit copy. Owned by the caller.
+std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
+                                            int32_t ReductionBits, const TGIFPalette& Palette);
 
 // The persistent base: Assign asks the source to copy itself into this object.
 class TGIFPersistent : public TObject {
@@ -142,6 +152,10 @@ class TGifBitmap : public TGIFPersistent {
   TGIFColorValue GetPixel(int32_t Col, int32_t Row);
   // The pixel rows, Height rows of Width * PixelSize bytes; shared by Assign.
   const std::shared_ptr<TBytes>& Bits() const { return FData; }
+  // Unpacks DIB pixel rows (32-bit aligned, ABitsPerPixel each) into this bitmap of the set
+  // width and height: 1 and 4 bits become 8-bit indices, 16 (5-5-5) and 32 bits become 24-bit
+  // pixels; Flip stores the first source row at the bottom. Rows past the data stay zero.
+  void SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerPixel, bool Flip);
 
  protected:
   void ReLength();
@@ -177,6 +191,9 @@ class TGIFColorTable : public TGIFPersistent {
   void SetColor(int32_t Index, TGIFColorValue Value);
   void SaveToStream(TStream& Stream) const;
   void LoadFromStream(TStream& Stream, int32_t ACount);
+  // Orders the entries by use, most used first, renumbering the pixels of the frames that use
+  // the table; unused entries drop off the end. False when there was nothing to order.
+  virtual bool Optimize();
 
  protected:
   // Makes room for n entries (16 up to 16, else n + 31, never beyond 256).
@@ -185,6 +202,9 @@ class TGIFColorTable : public TGIFPersistent {
   TGIFPalette FPalette;
   int32_t FCount = 0;
   bool FOptimized = false;
+  // The pixels per index of the frames this table colours, and their renumbering.
+  virtual void BuildHistogram(std::vector<int64_t>& Counts) = 0;
+  virtual void MapImages(const uint8_t* Map) = 0;
 };
 
 class TGIFGlobalColorTable : public TGIFColorTable {
@@ -192,6 +212,11 @@ class TGIFGlobalColorTable : public TGIFColorTable {
   explicit TGIFGlobalColorTable(TGIFHeader* HeaderItem) : FHeader(HeaderItem) {}
   ~TGIFGlobalColorTable() override;
   void Changed() override;
+  bool Optimize() override;
+
+ protected:
+  void BuildHistogram(std::vector<int64_t>& Counts) override;
+  void MapImages(const uint8_t* Map) override;
 
  private:
   TGIFHeader* FHeader;
@@ -203,6 +228,10 @@ class TGIFLocalColorTable : public TGIFColorTable {
   ~TGIFLocalColorTable() override;
   void Changed() override;
   THtGIFFrame* Frame() const { return FFrame; }
+
+ protected:
+  void BuildHistogram(std::vector<int64_t>& Counts) override;
+  void MapImages(const uint8_t* Map) override;
 
  private:
   THtGIFFrame* FFrame;
@@ -498,6 +527,11 @@ class THtGIFFrame : public THtGIFPart {
   uint8_t GetPixel(int32_t x, int32_t y);
   void SetPixel(int32_t x, int32_t y, uint8_t Value);
   uint8_t* GetScanline(int32_t y);
+  // Trims the transparent border.
+  void Crop();
+  // Makes the pixels that repeat what Previous left on screen transparent.
+  void Merge(THtGIFFrame* Previous);
+  void MakeTransparent(int32_t ColorIndex);
 
   const uint8_t* Data() const { return FData.empty() ? nullptr : FData.data(); }
   int32_t DataSize() const { return int32_t(FData.size()); }
@@ -515,6 +549,8 @@ class THtGIFFrame : public THtGIFPart {
   friend class THtGifImage;
   void FreeBitmap();
   void AllocateData();
+  // Fills the frame from an exchange bitmap, reducing true colour to a palette.
+  void AssignBitmap(TGifBitmap* B);
   void Compress(TStream& Stream);
 
   std::unique_ptr<TGifBitmap> FBitmap;
@@ -576,6 +612,15 @@ class THtGifImage : public TGIFPersistent {
   void SetDrawBackgroundColor(TGIFColorValue Value) { FDrawBackgroundColor = Value; }
   // Drops the composed bitmap and every decoded bitmap and cached palette.
   void DropCaches();
+  // Frees every cache; a single frame's local table becomes the global one.
+  void Pack();
+  void OptimizeColorTable();
+  // The editing passes of Options, in a fixed order; the other arguments are not used.
+  void Optimize(TGIFOptimizeOptions Options, TColorReduction ColorReduction, TDitherMode DitherMode, int32_t ReductionBits);
+  // The bytes of a GIF file showing the DIB (header, masks, palette, pixels) at the stream
+  // position; Flip turns a bottom-up picture upright, Transparent makes the colour of the
+  // top-left pixel transparent. Raises EHtDIBError for a DIB that cannot be read.
+  static void ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transparent);
 
   bool Modified = false;
 

@@ -6,3 +6,7 @@ target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_DEPS JPEG::JPEG)
 pkg_check_modules(QV_FMX_PLATFORM REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-unix-print-3.0 fontconfig)
 target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_PLATFORM)
 # ---- end of printing, clipboard and font lookup ----
+# ---- Text: pango over cairo and fontconfig, private font maps for document fonts ----
+pkg_check_modules(QV_FMX_TEXT REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
+target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_TEXT)
+# ---- end of text ----

@@ -80,8 +80,8 @@ bool THtDocument::GetURL(const String& URL, String& Text) {
 }
 
 void THtDocument::Parse(const String& HTML) {
+  if (ChildCount() > 0) throw EHtmlParserException(u"THtDOcument.Parse should be called only once");
   Painting = true;
-  DeleteAllChildren();
   BodyElement = nullptr;
   Styles.Clear();
   FImports = 0;
@@ -281,6 +281,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
                          ? p->Container
                          : p;
     e->CalcBoxSides();
+    e->ClampBoxSides();
     if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
       THtNode* m = e;
       while (m && !m->FNextSibling) m = m->FParent;
@@ -327,6 +328,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   NeedRepaint = true;
   PageWidthPixels = float(ClientWidth);
   PageHeightPixels = float(ClientHeight);
+  const float oldContentWidth = ContentWidth, oldContentHeight = ContentHeight;
   ContentWidth = ContentHeight = 0;
   // The root box: the document's own width when it sets one, else the view's.
   float rootW = float(ClientWidth);
@@ -357,6 +359,12 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
   Calculating = false;
+  auto same = [](float a, float b) {
+    return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));
+  };
+  if ((!same(oldContentWidth, ContentWidth) || !same(oldContentHeight, ContentHeight)) && !Painting &&
+      OnSizeChanged)
+    OnSizeChanged(this);
 }
 
 String SafeFileName(const String& S) {

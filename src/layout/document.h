@@ -50,6 +50,8 @@ class THtDocument : public TElement {
   int64_t IndexCounter = 0;
   // A host's resolver for linked sheets; without one, links and imports load nothing.
   std::function<bool(const String& URL, String& Text)> OnGetUrl;
+  // Fired by CalcSize when the laid-out content's width or height changed (not while painting).
+  std::function<void(THtDocument* Sender)> OnSizeChanged;
 
   // ---- Parsing ----
   void Parse(const String& HTML) override;

@@ -58,6 +58,28 @@ THtNodeClass TElement::GetElementClass(const String& ATag, THtNode*) {
 
 bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 
+namespace {
+void ForgetRuns(TElement* Owner, TElement* Child) {
+  if (Owner->SelfFlow) Owner->SelfFlow->Reset();
+  if (Child)
+    if (TElement* c = AsElement(Child->Container); c && c != Child && c->SelfFlow) c->SelfFlow->Reset();
+  if (Owner->Document) {
+    Owner->Document->NeedRecalc = true;
+    if (Owner->Document->SelfFlow) Owner->Document->SelfFlow->Reset();
+  }
+}
+}  // namespace
+
+void TElement::DeleteChild(THtNode* E) {
+  ForgetRuns(this, AsElement(E));
+  TStyledHTMLNode::DeleteChild(E);
+}
+
+void TElement::DeleteAllChildren() {
+  if (ChildCount() > 0) ForgetRuns(this, nullptr);
+  TStyledHTMLNode::DeleteAllChildren();
+}
+
 THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   THtNode* n = TStyledHTMLNode::CreateChild(NodeClass);
   if (auto* e = AsElement(n)) {
@@ -84,7 +106,9 @@ void TElement::SetParent(THtNode* Value) {
     Document = p->Document;
     // A detached subtree that joins a document hands it to every descendant, iteratively.
     if (!old && Document && FNodes) {
-      for (THtNode* n = NextNode(); n && n->HasAsParent(this); n = n->NextNode())
+      THtNode* end = nullptr;
+      for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+      for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
         if (auto* e = AsElement(n)) {
           e->Document = Document;
           e->Flags.Exclude(efStyleCalculated);
@@ -225,6 +249,61 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   return E;
 }
 
+void TElement::ClampBoxSides() {
+  constexpr float kMax = 1073741824.0f;  // 2^30
+  for (float* v : {&MarginLeft, &MarginRight, &MarginTop, &MarginBottom, &BorderLeft, &BorderRight,
+                   &BorderTop, &BorderBottom, &FPaddingLeft, &FPaddingRight, &PaddingTop, &PaddingBottom})
+    *v = std::isfinite(*v) ? std::clamp(*v, -kMax, kMax) : 0;
+}
+
+TElement* TElement::InsertHTML(const String& HTML) {
+  THtNodeClass cls = GetElementClass(u"div", nullptr);
+  auto* div = AsElement(cls ? cls->Create() : nullptr);
+  if (!div) return nullptr;
+  div->SetTag(u"div");
+  div->TagType = htIdent;
+  InsertAfter(nullptr, div);
+  div->Parse(HTML);
+  TElement* first = div->ChildCount() > 0 ? div->GetChild(0) : nullptr;
+  div->MoveChildrentoParent(true);
+  DeleteChild(div);
+  if (Document) {
+    Document->NeedReindex = true;
+    Document->RecalcStyles();
+  }
+  return first;
+}
+
+void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
+  if (FStyle) FStyle->ApplyPseudoClass(PClass, Add);
+  if (!Recursive) return;
+  THtNode* end = nullptr;
+  for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && e->FStyle) e->FStyle->ApplyPseudoClass(PClass, Add);
+}
+
+void TElement::SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                           TStyledHTMLNode* StopElement) {
+  auto apply = [&](TElement* e) {
+    if (!e->IsText() || TextFlag > 15) return;
+    auto* t = static_cast<TTextElement*>(e);
+    if (Value)
+      t->TextFlags.Include(THtTextFlag(TextFlag));
+    else
+      t->TextFlags.Exclude(THtTextFlag(TextFlag));
+  };
+  apply(this);
+  if (this == StopElement) return;
+  if (RecursiveUp)
+    for (TElement* p = GetParent(); p; p = p->GetParent()) apply(p);
+  if (!RecursiveDown) return;
+  THtNode* end = nullptr;
+  for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
+    if (TElement* e = AsElement(n)) apply(e);
+}
+
 // ---- Style --------------------------------------------------------------------------------
 
 bool TElement::Hidden() const {
@@ -245,7 +324,12 @@ void TElement::ParseOwnStyle() {
   if (THtAttributes* a = Attributes())
     for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
   FreeSelfStyleSheet();
-  BuildSelfStyleSheet();
+  // An own sheet only when there is something in it; a style attribute alone is shared.
+  const String style = GetAttribute(u"style");
+  if (!FVirtualSelfStyle.empty())
+    BuildSelfStyleSheet();
+  else if (!style.empty() && !(SelfStyleSheet = SharedSelfStyle(style)))
+    BuildSelfStyleSheet();
   UpdateClassHashes();
   Flags.Include(efSelfStyleProcessed);
 }

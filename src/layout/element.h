@@ -58,6 +58,8 @@ class TElement : public TStyledHTMLNode {
   int32_t Depth = 0;
   // The min-content and max-content widths of the content, found by the box pass.
   float FMinContent = 0, FMaxContent = 0;
+  // The room floats take beside the box while it is laid out, when it keeps out of them.
+  float FFloatRoom = 0;
 
   // ---- Overrides of the node ----
   void SetParent(THtNode* Value) override;
@@ -65,6 +67,10 @@ class TElement : public TStyledHTMLNode {
   THtNode* CreateChild(THtNodeClass NodeClass) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   bool QuirksMode() override;
+  // Freeing children also empties the flows that chain their runs, so that no run of a freed
+  // element is reachable before the next layout, and asks for one.
+  void DeleteChild(THtNode* E) override;
+  void DeleteAllChildren() override;
   TElementStyleClass ElementStyleClass() override;
   const float* ViewportWidthBase() override;
   const float* ViewportHeightBase() override;
@@ -144,6 +150,19 @@ class TElement : public TStyledHTMLNode {
   TElement* PreviousElement() const;
   TElement* CommonParentWith(TElement* AElement) const;
   int32_t AbsoluteTagIndex() const;
+
+  // Clamps the box sides the style gave (margins, borders, paddings) to +-2^30 px, NaN to 0.
+  void ClampBoxSides();
+  // Parses HTML into elements inserted as the first children; answers the first of them.
+  TElement* InsertHTML(const String& HTML);
+
+  // ---- Services ----
+  // Applies or removes a dynamic pseudo-class, with Recursive on the whole subtree.
+  void SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive);
+  // Sets or clears a text flag on text elements: RecursiveUp climbs the parents (stopping at
+  // StopElement), RecursiveDown covers the subtree; both without recursion.
+  void SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
+                   TStyledHTMLNode* StopElement);
 
   // ---- Geometry ----
   // The border box in document coordinates, as the bounding box of its corners under the

@@ -45,11 +45,17 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   TBaseElementStyle& s = *FStyle;
   TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
   float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
-  avail = Finite(avail);
+  avail = Finite(avail) - FFloatRoom;
   const TDisplayStyle d = DisplayOf();
   const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
   TMeasure w = s.Width();
   const bool borderBox = BoxSizing(s) == bsBorderbox;
+  // With border-box sizing the limits hold the border box too.
+  if (borderBox) {
+    const float sides = InnerDeltaX() + BorderLeft + BorderRight;
+    if (AMaxWidth < kMaxLength) AMaxWidth = std::max(0.0f, AMaxWidth - sides);
+    AMinWidth = std::max(0.0f, AMinWidth - sides);
+  }
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
     float px = Finite(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
@@ -91,6 +97,7 @@ void TElement::CalcBoxes(TFlow* Flow) {
     return;
   }
   CalcSizeFlags(true);
+  ClampBoxSides();
   if (DisplayOf() == dsInline)
     CalcInlineBoxes(Flow);
   else
@@ -197,6 +204,7 @@ bool TElement::CalcLayout() {
   TDisplayStyle d = DisplayOf();
   if (d == dsInline || d == dsNone) return true;
   CalcSizeFlags(false);
+  ClampBoxSides();
   VDelta = 0;
   CalcContentSize(InnerDeltaX() + OuterX(), InnerDeltaY() + OuterY(), MinWidth(), MaxWidth());
   // Auto margins are known only now.
@@ -209,7 +217,13 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
   const float h = InnerDeltaX() + OuterX();
   if (SelfFlow) {
     ContentHeight = 0;
-    if (ResetFloats && FFloatMap) FFloatMap->Clear();
+    if (ResetFloats) {
+      if (FFloatMap) FFloatMap->Clear();
+      // A block that does not confine floats lays its lines out beside its container's floats.
+      if (Container && Container != this && Container->FFloatMap && GetParent() &&
+          !TBlockFloats::ConfinesFloats(this))
+        GetFloatMap()->PassToContainer();
+    }
     SelfFlow->StartY = 0;
     result = SelfFlow->CalcLines();
     if (UpdateHeight) {
@@ -262,6 +276,35 @@ float TElement::MaxContentWidth() {
   return FMaxContent;
 }
 
-rtl::TRectF TElement::Rects(int32_t) { return BorderRect(); }
+rtl::TRectF TElement::Rects(int32_t Line) {
+  // An inline element's rectangle on its Line-th line (0 = its first): the runs of its content
+  // on that line, as tall as its font box with borders and paddings, in the coordinates of its
+  // container's flow; any other element answers its border box.
+  if (DisplayOf() != dsInline || LineBlocks.Count() < 2) return BorderRect();
+  THtLineBlock* open = LineBlocks.GetBlock(0);
+  THtLineBlock* close = LineBlocks.GetBlock(1);
+  auto* c = AsElement(Container);
+  TFlow* flow = c ? c->SelfFlow.get() : nullptr;
+  const int32_t line = open->Line + Line;
+  if (!flow || line < 0 || size_t(line) >= flow->Lines.size()) return BorderRect();
+  float l = 1e30f, r = -1e30f;
+  for (THtLineBlock* b = open; b; b = b->NextBlock) {
+    if (b->Line == line && !b->Flags.Contains(trfOutofFlow) &&
+        !(b->Flags.Contains(trfBlank) && b->LogicalWidth <= 0)) {
+      float bl = b->Left, br = b->Left + std::max(0.0f, b->LogicalWidth);
+      if (b == open) bl += MarginLeft;
+      if (b == close) br -= MarginRight;
+      l = std::min(l, bl);
+      r = std::max(r, br);
+    }
+    if (b == close) break;
+  }
+  if (l > r) return rtl::TRectF();
+  const THtLineInfo& li = flow->Lines[size_t(line)];
+  THtFont* f = GetFont();
+  float top = li.Y + li.Ascent - (f ? f->Ascent : 0) - BorderTop - PaddingTop;
+  float bottom = li.Y + li.Ascent + (f ? f->Descent : 0) + BorderBottom + PaddingBottom;
+  return rtl::TRectF(l, top, r, bottom);
+}
 
 }  // namespace qv

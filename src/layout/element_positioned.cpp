@@ -18,8 +18,11 @@ bool Set(const TMeasure& m) { return !m.GetAuto(); }
 }  // namespace
 
 void TElement::CalcPositionedElements() {
+  // The node after this subtree ends the walk.
+  THtNode* end = nullptr;
+  for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
   THtNode* n = NextNode();
-  while (n && n->HasAsParent(this)) {
+  while (n && n != end) {
     auto* e = AsElement(n);
     if (!e || e->IsText()) {
       n = n->NextNode();
@@ -29,6 +32,7 @@ void TElement::CalcPositionedElements() {
       THtNode* m = e;
       while (m && m != this && !m->FNextSibling) m = m->FParent;
       n = m && m != this ? m->FNextSibling : nullptr;
+      if (n == end) break;
       continue;
     }
     TBaseElementStyle& s = *e->FStyle;
@@ -44,17 +48,22 @@ void TElement::CalcPositionedElements() {
         cb = rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
       }
       TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
+      // Percentages of the offsets are of the containing block's padding box.
+      auto px = [](TMeasure m, float base) {
+        return m.FMUnit == muPercent ? Finite(m.FValue * base / 100) : Finite(m.Px());
+      };
+      const float cw = cb.Width(), ch = cb.Height();
       const float ox = e->GetRealLeft() + e->OuterRect.Left;
       const float oy = e->GetRealTop() + e->OuterRect.Top;
       float x = ox, y = oy;
       if (Set(l))
-        x = cb.Left + Finite(l.Px());
+        x = cb.Left + px(l, cw);
       else if (Set(r))
-        x = cb.Right - Finite(r.Px()) - e->CalcWidth();
+        x = cb.Right - px(r, cw) - e->CalcWidth();
       if (Set(t))
-        y = cb.Top + Finite(t.Px());
+        y = cb.Top + px(t, ch);
       else if (Set(b))
-        y = cb.Bottom - Finite(b.Px()) - e->CalcHeight();
+        y = cb.Bottom - px(b, ch) - e->CalcHeight();
       e->OffsetRects(x - ox, y - oy);
     } else if (p == epRelative) {
       TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();

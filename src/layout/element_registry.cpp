@@ -1,6 +1,10 @@
 #include "layout/element_registry.h"
 
 #include <mutex>
+#include <unordered_map>
+
+#include "css/css_style_sheet.h"
+#include "css/styled_node.h"
 
 #include "layout/element.h"
 #include "layout/text_element.h"
@@ -30,6 +34,24 @@ TElementClasses& ElementClassRegistry() {
 
 void RegisterElementClass(StringView ATag, THtNodeClass AClass) {
   ElementClassRegistry().RegisterClass(ATag, AClass);
+}
+
+TCSSStyleSheet* SharedSelfStyle(const String& StyleText) {
+  static std::mutex lock;
+  static std::unordered_map<String, std::unique_ptr<TCSSStyleSheet>> cache;
+  std::lock_guard<std::mutex> guard(lock);
+  auto it = cache.find(StyleText);
+  if (it == cache.end()) {
+    if (cache.size() >= MaxSharedSelfStyles) return nullptr;
+    auto sheet = std::make_unique<TCSSStyleSheet>();
+    try {
+      sheet->Parse(u"*{" + StyleText + u"}", SelfStyleWeight);
+    } catch (const rtl::Exception&) {
+    }
+    it = cache.emplace(StyleText, std::move(sheet)).first;
+  }
+  ++it->second->RefCounter;
+  return it->second.get();
 }
 
 THtGlobal::THtGlobal() {

@@ -33,6 +33,15 @@ class THtGlobal {
 // The one THtGlobal, created on first use.
 std::shared_ptr<THtGlobal> GetHtGlobal();
 
+class TCSSStyleSheet;
+
+// The shared sheets of inline style attributes, keyed by the attribute's text, for all
+// documents: elements whose own style is only that attribute share one parsed sheet (its
+// reference count is raised for each user; the cache frees the sheets at the end). Answers null
+// once the cache holds MaxSharedSelfStyles texts: later texts are parsed for the element alone.
+TCSSStyleSheet* SharedSelfStyle(const String& StyleText);
+inline constexpr size_t MaxSharedSelfStyles = 8192;
+
 // The table cell interface the table kinds implement when they register: the layout engine
 // asks a cell for its table's column count without knowing the table classes.
 class ITableCell {

@@ -40,9 +40,12 @@ THtFont* TElementStyle::GetFont(THtFontCollection& Fonts) {
 }
 
 float TElementStyle::LineHeightPx() {
-  TMeasure m = LineHeight(*this);
-  if (m.GetAuto()) return -1;
-  return Clamp(m.Px());
+  if (!FLineHeightKnown) {
+    TMeasure m = LineHeight(*this);
+    FLineHeight = m.GetAuto() ? -1 : Clamp(m.Px());
+    FLineHeightKnown = true;
+  }
+  return FLineHeight;
 }
 
 namespace {
@@ -130,6 +133,7 @@ String TElementStyle::FontFamily() {
 
 void TElementStyle::Reset(bool ClearLastProps) {
   FFont = nullptr;
+  FLineHeightKnown = false;
   TBaseElementStyle::Reset(ClearLastProps);
 }
 

@@ -34,6 +34,8 @@ class TElementStyle : public TBaseElementStyle {
 
  private:
   THtFont* FFont = nullptr;  // owned by the document's font collection
+  float FLineHeight = 0;     // cached by LineHeightPx until Reset
+  bool FLineHeightKnown = false;
 };
 
 }  // namespace qv

@@ -130,7 +130,7 @@ rtl::TRectF TElement::GetBoundingClientRect() {
     rr = std::max(rr, q.X);
     bb = std::max(bb, q.Y);
   }
-  return rtl::TRectF(l, t, rr, bb);
+  return rtl::TRectF(Finite(l), Finite(t), Finite(rr), Finite(bb));
 }
 
 }  // namespace qv

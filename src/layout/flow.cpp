@@ -164,6 +164,14 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
     const THtLineInfo& prev = Lines[size_t(Line - 1)];
     if (!prev.IsBlock || !prev.FirstBox) return 0;
     TElement* P = prev.FirstBox->E;
+    // Margins collapse through an empty block: its own two margins and B's are one, as large
+    // as the largest of them.
+    if (P->InnerHeight <= 0 && P->BorderTop <= 0 && P->BorderBottom <= 0 && P->PaddingTop <= 0 &&
+        P->PaddingBottom <= 0 && !P->FStyle->MarginBottom().GetAuto() && A >= 0 &&
+        P->MarginTop >= 0 && P->MarginBottom >= 0) {
+      float all = float(A) + P->MarginTop + P->MarginBottom;
+      return int32_t(std::round(all - std::max({float(A), P->MarginTop, P->MarginBottom})));
+    }
     int32_t t = A, b = int32_t(std::round(P->MarginBottom));
     if (b < t) return b;
     if (t >= 0) return t;
@@ -171,7 +179,7 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   }
   // The first child's margin joins its container's when nothing separates them.
   TElement* C = Owner;
-  if (C == B || C->GetParent() == nullptr || C == C->Document->BodyElement) return 0;
+  if (C == B || C->GetParent() == nullptr) return 0;
   if (C->IsOutOfFlow() || C->IsFloated() || C->IsAtomicInline()) return 0;
   TDisplayStyle d = C->DisplayOf();
   if (d != dsBlock && d != dsListItem) return 0;
@@ -184,6 +192,16 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
     C->CalcRects();
   }
   return A;
+}
+
+bool TFlow::StartsFormattingContext(TElement* B) {
+  if (B->IsText()) return false;
+  TBaseElementStyle& s = *B->FStyle;
+  TDisplayStyle d = B->DisplayOf();
+  return !B->GetParent() || d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell ||
+         d == dsFlex || d == dsInlineFlex || d == dsInlineTable || s.FPosition == epAbsolute ||
+         s.FPosition == epFixed || s.FPosition == epRunning || B->IsFloated() ||
+         OverflowX(s) != eoVisible || OverflowY(s) != eoVisible || rtl::SameText(B->FTag, u"body");
 }
 
 void TFlow::PlaceBlockLine(THtLineBlock* Run) {
@@ -204,11 +222,36 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   int32_t A = int32_t(std::round(B->MarginTop));
   FY -= float(CollapseTopMargin(B, A));
   li.Y = FY;
-  Run->Left = 0;
+  // A box that starts its own formatting context keeps out of the floats beside it.
+  float left = 0;
+  B->FFloatRoom = 0;
+  if (Owner->FFloatMap && StartsFormattingContext(B)) {
+    float l = 0, r = 0;
+    Owner->FFloatMap->GetEdges(l, r, FY, std::max(1.0f, B->CalcHeight()));
+    l = std::round(l);
+    r = std::round(r);
+    if (l + r > 0) {
+      left = l;
+      B->FFloatRoom = l + r;
+    }
+  }
+  Run->Left = left;
   Run->Top = FY;
   Run->Line = Line;
-  B->OuterRect = rtl::TRectF(0, FY, B->CalcWidth(), FY + B->CalcHeight());
+  B->OuterRect = rtl::TRectF(left, FY, left + B->CalcWidth(), FY + B->CalcHeight());
   B->CalcLayout();
+  B->FFloatRoom = 0;
+  // A table with align=center, or any block in a centring (HTML center) container, is centred
+  // in the room beside the floats.
+  if ((B->DisplayOf() == dsTable && rtl::SameText(B->GetAttribute(u"align"), u"center")) ||
+      TextAlign(*Owner->FStyle) == thXCenter) {
+    float room = std::round(Finite(Owner->InnerWidth)) - left - B->FFloatRoom;
+    float dx = std::max(0.0f, (room - B->CalcWidth()) / 2);
+    if (dx > 0 && B->MarginLeft <= 0 && B->MarginRight <= 0) {
+      B->OffsetRects(dx, 0);
+      Run->Left += dx;
+    }
+  }
   Run->LogicalWidth = B->CalcWidth();
   Run->LogicalHeight = B->CalcHeight();
   li.Height = Run->LogicalHeight;
@@ -264,6 +307,25 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
   li.Width = w;
   li.Ascent = ls.Any ? ls.Ascent : 0;
   li.Height = ls.Any ? ls.Ascent + ls.Descent : 0;
+  // With a line-height on the owner the line is as tall as the largest line height of its
+  // runs; the difference is shared above and below.
+  if (TElementStyle* os = Owner->Style(); os && os->LineHeightPx() >= 0) {
+    float inner = 0;
+    for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+      if (!b->Flags.Contains(trfOutofFlow) && !IsMarker(b) &&
+          !(b->Flags.Contains(trfBlank) && IsCollapsibleBlank(b))) {
+        TElement* e = b->E->IsText() ? b->E->GetParent() : b->E;
+        float lh = e && e->Style() ? e->Style()->LineHeightPx() : -1;
+        inner = std::max(inner, lh);
+      }
+      if (b == LastBox) break;
+    }
+    if (inner > li.Height) {
+      float extra = inner - li.Height;
+      li.Ascent += extra / 2;
+      li.Height = inner;
+    }
+  }
   // Runs aligned to the top or bottom make the line at least as tall as they are.
   if (aligned > li.Height) li.Height = aligned;
   const float lineDescent = li.Height - li.Ascent;
@@ -437,13 +499,16 @@ bool TFlow::CalcLines() {
           last = prev;
           break;
         }
-        if (C != first) {
-          // Only markers and out-of-flow runs before the block: they join the block's line.
-          CalcCurrentLine(first, prev, true);
-          Lines.emplace_back();
-          ++Line;
-          first = C;
+        // Runs without content before the block (blanks, markers, out-of-flow boxes) join the
+        // block's line and take no room.
+        for (THtLineBlock* b = first; b && b != C; b = b->NextBlock) {
+          b->Line = Line;
+          if (b->Flags.Contains(trfOutofFlow)) continue;
+          b->Left = 0;
+          b->Top = FY;
+          if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
         }
+        first = C;
         PlaceBlockLine(C);
         changed = true;
         last = C;
@@ -609,7 +674,7 @@ bool TFlow::CalcLines() {
   if (!Lines.empty() && Lines.back().IsBlock && Lines.back().FirstBox) {
     TElement* B = Lines.back().FirstBox->E;
     TElement* O = Owner;
-    bool can = O->GetParent() && O != O->Document->BodyElement && !O->IsOutOfFlow() &&
+    bool can = O->GetParent() && !O->IsOutOfFlow() &&
                !O->IsFloated() && !O->IsAtomicInline() &&
                (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
                O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&

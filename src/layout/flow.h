@@ -76,6 +76,7 @@ class TFlow {
   // Places the runs FirstBox..LastBox as the current line.
   void CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool IsLastLine);
   void PlaceBlockLine(THtLineBlock* Run);
+  static bool StartsFormattingContext(TElement* B);
   int32_t CollapseTopMargin(TElement* B, int32_t A);
   // Bounding boxes of the inline elements of the chain: the union of their line rectangles.
   void UpdateInlineBoxes();

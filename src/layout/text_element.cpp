@@ -69,7 +69,7 @@ String SameLength(String Mapped, const String& Original) {
 void TTextElement::SplitText() {
   Runs.Clear();
   if (Flags.Contains(efLineBreak)) {
-    Text = u"\n";
+    Text.assign(1, u'\n');
     auto* r = new THtTextRun();
     r->Start = 1;
     r->Count = 1;

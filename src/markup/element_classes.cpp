@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "markup/html_tree_builder.h"
+#include "markup/html_node.h"
 
 namespace qv {
 

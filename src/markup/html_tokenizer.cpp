@@ -286,42 +286,34 @@ void THTMLTokenizer::ReadTagName() {
 }
 
 void THTMLTokenizer::ReadComment() {
+  // The fourth character of "<!--" is not tested; the two dashes of the end may overlap the
+  // opening, so "<!-->" is an empty comment.
+  ReadTerminated(4, u'-', true, htComment);
+}
+
+void THTMLTokenizer::ReadCData() { ReadTerminated(9, u']', false, htCData); }
+
+void THTMLTokenizer::ReadTerminated(size_t OpenLength, Char Close, bool MayOverlap, THTMLTokenType Type) {
   TStringParser& sp = *FParser;
-  sp.Skip(4);  // "<!--" (the fourth character is not tested)
+  sp.Skip(OpenLength);
   const Char* start = sp.p;
   const Char* base = sp.s.data();
-  for (const Char* q = start; q < sp.pend; ++q) {
-    // The two dashes may overlap the opening "<!--", so "<!-->" is an empty comment.
-    if (*q == u'>' && q - base >= 2 && q[-1] == u'-' && q[-2] == u'-') {
+  FTokenType = Type;
+  // The end is Close, Close, '>': the '>' at q, the two before it after the opening (or, with
+  // MayOverlap, in it).
+  const Char* from = MayOverlap || sp.pend - start < 2 ? start : start + 2;
+  for (const Char* q = from; q < sp.pend; ++q) {
+    if (*q == u'>' && q - base >= 2 && q[-1] == Close && q[-2] == Close) {
       const Char* stop = q - 2;
       FText.assign(start, stop > start ? stop : start);
       sp.p = q + 1;
-      FTokenType = htComment;
       return;
     }
   }
+  // Unterminated: the rest without its last two characters.
   const Char* stop = sp.pend - 2;
   FText.assign(start, stop > start ? stop : start);
   sp.p = sp.pend;
-  FTokenType = htComment;
-}
-
-void THTMLTokenizer::ReadCData() {
-  TStringParser& sp = *FParser;
-  sp.Skip(9);  // "<![CDATA["
-  const Char* start = sp.p;
-  for (const Char* q = start; q + 2 < sp.pend; ++q) {
-    if (q[0] == u']' && q[1] == u']' && q[2] == u'>') {
-      FText.assign(start, q);
-      sp.p = q + 3;
-      FTokenType = htCData;
-      return;
-    }
-  }
-  const Char* stop = sp.pend - 2;
-  FText.assign(start, stop > start ? stop : start);
-  sp.p = sp.pend;
-  FTokenType = htCData;
 }
 
 void THTMLTokenizer::ReadCustom() {

@@ -105,6 +105,9 @@ class THTMLTokenizer {
   bool ReadLessThan();  // false when "<!>" produced no token
   void ReadComment();
   void ReadCData();
+  // The two above: the text after an opening of OpenLength characters up to the first Close,
+  // Close, '>' (or the rest without its last two characters), as a token of Type.
+  void ReadTerminated(size_t OpenLength, Char Close, bool MayOverlap, THTMLTokenType Type);
   void ReadCustom();
   void ReadDirective();
   void ReadScript();

@@ -7,7 +7,7 @@
 
 #include "foundation/date_parsing.h"
 #include "foundation/number_routines.h"
-#include "markup/html_tree_builder.h"
+#include "markup/html_node.h"
 #include "markup/node_tree.h"
 #include "rtl/exceptions.h"
 

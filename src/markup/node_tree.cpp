@@ -95,75 +95,105 @@ uint32_t EmptyTagHash() {
 
 THtNode::THtNode() : FTagHash(EmptyTagHash()) {}
 
-// The nodes still to free on a thread while a tree is freed there: a chain through their
-// FNextSibling links (a node waiting here is in no child list any more), so that freeing takes no
-// memory of its own.
+namespace {
+
+inline THtNode* NodeAt(void** Items, int32_t I) { return static_cast<THtNode*>(static_cast<TObject*>(Items[I])); }
+
+}  // namespace
+
+// The nodes still to free on a thread while a tree is freed there, without memory of its own:
+// the child lists handed over are kept whole, as ranges of their item arrays, one for each level
+// of the subtree being freed (nothing is written into the children). Lists handed over beyond
+// kDepth levels put their children in a chain through the FNextSibling links (a node waiting
+// here is in no list any more).
 struct THtFreeChain {
-  THtNode* Top = nullptr;
-  size_t Count = 0;
+  struct TRange {
+    void** Items;
+    int32_t Next, End;
+    // Freed when its range is done; null for a part of a list that another range frees.
+    THtNodeList* List;
+  };
+  static constexpr size_t kDepth = 128;
+  TRange Ranges[kDepth];
+  size_t Depth = 0;
+  THtNode* Chain = nullptr;
+  size_t ChainCount = 0;
   // A child list of many nodes from more than one arena was handed over (a tree read in pieces),
   // whose freeing other threads may share.
   bool Shareable = false;
 
-  void Push(THtNode* N) noexcept {
-    N->FNextSibling = Top;
-    Top = N;
-    ++Count;
+  // The list's children, first child next: they are freed in document order (the order a tree
+  // read from text was allocated in).
+  void Push(THtNodeList* List) noexcept {
+    void** items = List->List();
+    const int32_t n = List->Count();
+    if (n >= kShareableList && !Shareable) {
+      // Only nodes that may be freed anywhere (plain XML nodes) come from arenas at all.
+      auto arenaOf = [items](int32_t i) {
+        const THtNode* c = NodeAt(items, i);
+        return c->MayBeFreedOnAnyThread() ? THtNodeArena::Of(c) : nullptr;
+      };
+      THtNodeArena* first = arenaOf(0);
+      Shareable = first && (arenaOf(n / 2) != first || arenaOf(n - 1) != first);
+    }
+    if (n > 0 && Depth < kDepth) {
+      Ranges[Depth++] = {items, 0, n, List};
+      return;
+    }
+    for (int32_t i = n; i-- > 0;) {
+      PushNode(NodeAt(items, i));
+      items[i] = nullptr;
+    }
+    FreeList(List);
   }
+  void PushNode(THtNode* N) noexcept {
+    N->FNextSibling = Chain;
+    Chain = N;
+    ++ChainCount;
+  }
+  // The next node to free, taken out of its list; null when none is left.
   THtNode* Pop() noexcept {
-    THtNode* n = Top;
-    Top = n->FNextSibling;
-    --Count;
-    n->FNextSibling = nullptr;
-    n->FParent = nullptr;
+    while (Depth > 0) {
+      TRange& r = Ranges[Depth - 1];
+      if (r.Next < r.End) {
+        THtNode* c = NodeAt(r.Items, r.Next);
+        r.Items[r.Next++] = nullptr;
+        if (r.Next == r.End) Finish();
+        c->FParent = nullptr;
+        return c;
+      }
+      Finish();
+    }
+    if (!Chain) return nullptr;
+    THtNode* c = Chain;
+    Chain = c->FNextSibling;
+    --ChainCount;
+    c->FNextSibling = nullptr;
+    c->FParent = nullptr;
+    return c;
+  }
+  size_t Count() const noexcept {
+    size_t n = ChainCount;
+    for (size_t k = 0; k < Depth; ++k) n += size_t(Ranges[k].End - Ranges[k].Next);
     return n;
   }
-  // The first N nodes (at most Count) as a chain of their own.
-  THtFreeChain TakeFirst(size_t N) noexcept {
-    THtFreeChain part;
-    if (N == 0) return part;
-    part.Top = Top;
-    part.Count = N;
-    THtNode* last = Top;
-    for (size_t i = 1; i < N; ++i) last = last->FNextSibling;
-    Top = last->FNextSibling;
-    last->FNextSibling = nullptr;
-    Count -= N;
-    return part;
+  // Ends the range on top: its list (every slot cleared) goes.
+  void Finish() noexcept {
+    const TRange r = Ranges[--Depth];
+    if (r.List) FreeList(r.List);
   }
+  static void FreeList(THtNodeList* List) noexcept {
+    List->Pack();
+    delete List;
+  }
+  static constexpr int32_t kShareableList = 64;
 };
 
 namespace {
 
-// The chain of the tree being freed on this thread; a node freed meanwhile hands its children to
-// it instead of freeing them itself, so that freeing never recurses.
+// The pending nodes of the tree being freed on this thread; a node freed meanwhile hands its
+// children to it instead of freeing them itself, so that freeing never recurses.
 thread_local THtFreeChain* tPendingFree = nullptr;
-
-// A child list this long is looked at for nodes from several arenas.
-constexpr int32_t kShareableList = 64;
-
-// The children move to the chain, first child on top so that they are freed in document order
-// (the order a tree read from text was allocated in); their slots are cleared so that freeing the
-// child list touches no child.
-void HandOver(THtNodeList* List, THtFreeChain& Chain) noexcept {
-  void** items = List->List();
-  const int32_t n = List->Count();
-  if (n >= kShareableList && !Chain.Shareable) {
-    // Only nodes that may be freed anywhere (plain XML nodes) come from arenas at all.
-    auto arenaOf = [items](int32_t i) {
-      const THtNode* c = static_cast<THtNode*>(static_cast<TObject*>(items[i]));
-      return c->MayBeFreedOnAnyThread() ? THtNodeArena::Of(c) : nullptr;
-    };
-    THtNodeArena* first = arenaOf(0);
-    Chain.Shareable = first && (arenaOf(n / 2) != first || arenaOf(n - 1) != first);
-  }
-  for (int32_t i = n; i-- > 0;) {
-    Chain.Push(static_cast<THtNode*>(static_cast<TObject*>(items[i])));
-    items[i] = nullptr;
-  }
-  List->Pack();
-  delete List;
-}
 
 }  // namespace
 
@@ -174,71 +204,98 @@ THtNode::~THtNode() {
   THtNodeList* list = FNodes;
   FNodes = nullptr;
   if (tPendingFree) {
-    HandOver(list, *tPendingFree);
+    tPendingFree->Push(list);
     return;
   }
   // Freeing a whole tree hands back what its objects took from their arena at once.
   THtNodeArena::TReleaseBatch batch;
   THtFreeChain pending;
-  HandOver(list, pending);
+  pending.Push(list);
   tPendingFree = &pending;
   size_t freed = 0;
   bool shared = false;
-  while (pending.Top) {
+  while (THtNode* c = pending.Pop()) {
+    delete c;
     // A tree still going after many nodes is large: if it was read in pieces (its nodes come from
     // several arenas, and their heap blocks from as many threads), the rest is shared with other
     // threads. A tree made on one thread is not: threads freeing blocks of one heap at once
     // mostly wait on each other.
-    if (!shared && (++freed & (kFreeAloneNodes - 1)) == 0 && pending.Count >= kFreeSharedMinSubtrees &&
-        pending.Shareable) {
+    if (!shared && (++freed & (kFreeAloneNodes - 1)) == 0 && pending.Shareable &&
+        pending.Count() >= kFreeSharedMinSubtrees) {
       shared = true;
       FreeShared(pending);
-      continue;
     }
-    delete pending.Pop();
   }
   tPendingFree = nullptr;
 }
 
 void THtNode::FreeShared(THtFreeChain& Pending) noexcept {
-  // The pending subtrees are cut into runs that the threads take one at a time, so that a thread
-  // done early takes more. A node that may only be freed here is put back for this thread, which
-  // frees it after the others are done. Nothing here takes memory from the heap.
-  const size_t threads = std::min({WorkThreads(), Pending.Count / (kFreeSharedMinSubtrees / 2), kMaxWorkThreads});
+  // The ranges waiting on this thread are cut into runs that the threads take one at a time, so
+  // that a thread done early takes more. A node that may only be freed here is put back for this
+  // thread, which frees it after the others are done. Nothing here takes memory from the heap:
+  // the runs are parts of the item arrays, in an array of fixed size.
+  const size_t total = Pending.Count() - Pending.ChainCount;
+  const size_t threads = std::min({WorkThreads(), total / (kFreeSharedMinSubtrees / 2), kMaxWorkThreads});
   if (threads < 2) return;
   struct TRun {
-    THtFreeChain Nodes;
+    void** Items;
+    int32_t From, To;
     // A run that opens a subtree of many children passes half of them to another thread, once:
     // more threads on the children of one subtree would wait on each other in the heap.
-    bool MayPass = true;
+    bool MayPass;
   };
   constexpr size_t kRunsPerThread = 4;
-  // Every run passes on at most once: room for twice the runs.
-  constexpr size_t kMaxRuns = 2 * kRunsPerThread * kMaxWorkThreads;
+  // Each range of the stack gives at least one run; every run passes on at most once; a list
+  // passed on is freed once all threads are done.
+  constexpr size_t kMaxRuns = 2 * (kRunsPerThread * kMaxWorkThreads + THtFreeChain::kDepth);
   struct TWork {
     std::mutex Lock;
     // Signalled when a run is passed on, and when no thread is busy any more.
     std::condition_variable Changed;
     TRun Runs[kMaxRuns];
     size_t RunCount = 0;
+    THtNodeList* Lists[kMaxRuns];
+    size_t ListCount = 0;
     size_t Busy = 0;
   } work;
-  THtFreeChain kept[kMaxWorkThreads];
-  // The threads start in different parts of the tree, one each, and take the runs of all parts in
-  // turn: the heap blocks of one part were mostly allocated together (by one thread, when the
-  // text was read in pieces), and threads freeing them at once would wait on each other.
-  const size_t count = threads * kRunsPerThread, n = Pending.Count;
-  for (size_t k = 0; k < count; ++k) {
-    const size_t part = k / kRunsPerThread, round = k % kRunsPerThread;
-    // Runs are taken from the back: round 0 of every part last in the array.
-    work.Runs[count - 1 - (round * threads + part)].Nodes = Pending.TakeFirst(n * (k + 1) / count - n * k / count);
+  // Each range of the stack, bottom first (the top is the part of the tree freed next), is cut into
+  // runs of about total / (threads * kRunsPerThread) nodes; the runs are taken from the back, so
+  // that the threads start in different parts of the tree: the heap blocks of one part were mostly
+  // allocated together (by one thread, when the text was read in pieces), and threads freeing
+  // them at once would wait on each other.
+  const size_t runLength = std::max<size_t>(total / (threads * kRunsPerThread), 1);
+  {
+    TRun cut[kMaxRuns / 2];
+    size_t n = 0;
+    for (size_t k = 0; k < Pending.Depth; ++k) {
+      THtFreeChain::TRange& r = Pending.Ranges[k];
+      const size_t size = size_t(r.End - r.Next);
+      if (size == 0) continue;
+      const size_t parts = std::min<size_t>(std::max<size_t>(size / runLength, 1), kRunsPerThread * kMaxWorkThreads);
+      int32_t taken = r.Next;
+      for (size_t p = 0; p < parts && n < kMaxRuns / 2; ++p) {
+        const int32_t to = int32_t(size_t(r.Next) + size * (p + 1) / parts);
+        cut[n++] = {r.Items, taken, to, true};
+        taken = to;
+      }
+      // The runs take these items; the list stays with its range and is freed here afterwards.
+      r.Next = taken;
+    }
+    // The threads' parts of the tree in turn, round by round: the first run of every part is taken
+    // first (runs are taken from the back).
+    const size_t stride = (n + threads - 1) / threads;
+    size_t back = n;
+    for (size_t round = 0; round < stride; ++round)
+      for (size_t part = 0; part < threads; ++part)
+        if (const size_t k = part * stride + round; k < n) work.Runs[--back] = cut[k];
+    work.RunCount = n;
   }
-  work.RunCount = count;
+  THtFreeChain kept[kMaxWorkThreads];
   auto freeRuns = [&work](THtFreeChain* Kept) {
     THtFreeChain* outer = tPendingFree;
     THtNodeArena::TReleaseBatch batch;
-    TRun run;
     for (;;) {
+      TRun run;
       {
         // Without runs, wait while others are busy: they may still pass work on.
         std::unique_lock<std::mutex> hold(work.Lock);
@@ -247,28 +304,37 @@ void THtNode::FreeShared(THtFreeChain& Pending) noexcept {
         run = work.Runs[--work.RunCount];
         ++work.Busy;
       }
-      THtFreeChain& nodes = run.Nodes;
+      THtFreeChain nodes;
       tPendingFree = &nodes;
-      while (nodes.Top) {
-        THtNode* c = nodes.Pop();
-        // The node waiting next is far from the one just freed: ask for it ahead.
-        if (nodes.Top) __builtin_prefetch(nodes.Top);
+      auto freeOne = [&](THtNode* c) {
         if (!c->MayBeFreedOnAnyThread()) {
-          Kept->Push(c);
-          continue;
+          Kept->PushNode(c);
+          return;
         }
         delete c;
-        if (run.MayPass && nodes.Count >= kFreeSharedPassOn) {
-          run.MayPass = false;
-          TRun half;
-          half.MayPass = false;
-          half.Nodes = nodes.TakeFirst(nodes.Count / 2);
-          {
-            std::lock_guard<std::mutex> hold(work.Lock);
-            work.Runs[work.RunCount++] = half;
+        // The subtree just opened has many children: half of them go to another thread.
+        if (run.MayPass && nodes.Depth > 0) {
+          THtFreeChain::TRange& top = nodes.Ranges[nodes.Depth - 1];
+          if (size_t(top.End - top.Next) >= kFreeSharedPassOn && top.List) {
+            run.MayPass = false;
+            const int32_t mid = top.Next + (top.End - top.Next) / 2;
+            {
+              std::lock_guard<std::mutex> hold(work.Lock);
+              work.Runs[work.RunCount++] = {top.Items, mid, top.End, false};
+              work.Lists[work.ListCount++] = top.List;
+            }
+            top.End = mid;
+            top.List = nullptr;
+            work.Changed.notify_one();
           }
-          work.Changed.notify_one();
         }
+      };
+      for (int32_t i = run.From; i < run.To; ++i) {
+        THtNode* c = NodeAt(run.Items, i);
+        run.Items[i] = nullptr;
+        c->FParent = nullptr;
+        freeOne(c);
+        while (THtNode* d = nodes.Pop()) freeOne(d);
       }
       bool last;
       {
@@ -280,8 +346,9 @@ void THtNode::FreeShared(THtFreeChain& Pending) noexcept {
     tPendingFree = outer;
   };
   RunOnThreads(threads, [&](size_t k) { freeRuns(&kept[k]); });
+  for (size_t k = 0; k < work.ListCount; ++k) THtFreeChain::FreeList(work.Lists[k]);
   for (THtFreeChain& k : kept)
-    while (k.Top) Pending.Push(k.Pop());
+    while (THtNode* c = k.Pop()) Pending.PushNode(c);
 }
 
 THtNodeList* THtNode::GetNodes() {

@@ -18,6 +18,7 @@
 #include "font_test_support.h"
 #include "fonts/charstring_interpreter.h"
 #include "fonts/font_stream.h"
+#include "fonts/opentype_font.h"
 #include "fonts/opentype_tables.h"
 #include "fonts/ps_processor.h"
 #include "fonts/truetype_glyph_encoding.h"
@@ -411,6 +412,70 @@ TEST(CFFOutlines, CorpusFonts) {
     any = true;
   }
   if (!any) GTEST_SKIP() << "QV_CORPUS not set or its EPUB and PDF files are absent";
+}
+
+// Every glyph of a CFF font encoded as a TrueType glyph, written into a TrueType font with the
+// glyf writer and read back by the sfnt reader and by FreeType: the same data and points.
+TEST(CFFOutlines, EncodedGlyphsReadBack) {
+  auto data = ReadFile("/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf");
+  if (!data) GTEST_SKIP() << "fonts-urw-base35 not installed";
+  auto cff = SfntTable(*data, MakeTag("CFF "));
+  ASSERT_TRUE(cff);
+  TCFFFont font;
+  rtl::TBytesStream stream(*cff);
+  font.LoadFromStream(stream);
+  std::vector<TOTFGlyph> glyphs(size_t(font.FCharStrings.Count()));
+  std::vector<Bytes> bodies;
+  TOTFGlyphTable writer(nullptr);
+  for (int32_t gi = 0; gi < font.FCharStrings.Count(); ++gi) {
+    THtCustomPath path(false);
+    std::string error;
+    Draw(font.FCharStrings.Items[size_t(gi)], true, font.FGlobalSubrs, &font.GetLocalSubrs(gi), path, error);
+    ASSERT_TRUE(error.empty()) << gi;
+    EncodeGlyphOutline(glyphs[size_t(gi)], path);
+    rtl::TBytesStream out;
+    writer.WriteGlyph(glyphs[size_t(gi)], out);
+    bodies.push_back(out.Bytes());
+  }
+  Bytes ttf = BuildSfnt(0x00010000, TinyFont(bodies));
+  TOTFFont otf;
+  otf.LoadFromBytes(ttf);
+  ASSERT_NE(otf.Glyf, nullptr);
+  ASSERT_EQ(otf.Glyf->Glyphs.size(), glyphs.size());
+  TFreeType ft;
+  TFace face(ft, ttf, 0);
+  ASSERT_NE(face.F, nullptr);
+  int checked = 0;
+  for (size_t gi = 0; gi < glyphs.size(); ++gi) {
+    const TOTFGlyph& want = glyphs[gi];
+    const TOTFGlyph& got = otf.Glyf->Glyphs[gi];
+    // The glyph data come back as written, plus the padding to four bytes.
+    ASSERT_GE(got.Data.size(), want.Data.size()) << gi;
+    ASSERT_LT(got.Data.size(), want.Data.size() + 4) << gi;
+    ASSERT_TRUE(std::equal(want.Data.begin(), want.Data.end(), got.Data.begin())) << gi;
+    ASSERT_EQ(got.numberOfContours, want.numberOfContours) << gi;
+    ASSERT_EQ(std::vector<int16_t>({got.xMin, got.yMin, got.xMax, got.yMax}),
+              std::vector<int16_t>({want.xMin, want.yMin, want.xMax, want.yMax}))
+        << gi;
+    ASSERT_EQ(FT_Load_Glyph(face.F, FT_UInt(gi), FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << gi;
+    const FT_Outline& o = face.F->glyph->outline;
+    ASSERT_EQ(size_t(o.n_points), want.Points.size()) << gi;
+    ASSERT_EQ(size_t(o.n_contours), want.EndPoints.size()) << gi;
+    for (int c = 0; c < o.n_contours; ++c) ASSERT_EQ(o.contours[c], want.EndPoints[size_t(c)]) << gi;
+    // FreeType places a TrueType glyph so that its xMin lies at the side bearing of hmtx (10 in
+    // the test font).
+    const int32_t shift = 10 - want.xMin;
+    int32_t x = 0, y = 0;
+    for (int k = 0; k < o.n_points; ++k) {
+      x += want.Points[size_t(k)].X;
+      y += want.Points[size_t(k)].Y;
+      ASSERT_EQ(o.points[k].x, x + shift) << gi << " point " << k;
+      ASSERT_EQ(o.points[k].y, y) << gi << " point " << k;
+      ASSERT_EQ(o.tags[k] & 1, want.Points[size_t(k)].OnCurve) << gi << " point " << k;
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, font.FCharStrings.Count());
 }
 
 // ---- Type 1 programs

@@ -3,6 +3,10 @@
 // metrics (every character half an em wide, ascent 0.8 em, runs 1.25 em tall).
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -269,9 +273,23 @@ TEST_F(LayoutTest, HighDpiHalvesTheView) {
 }
 
 TEST_F(LayoutTest, HostileLengthsAreClamped) {
-  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}", "<div>x</div>").c_str());
+  std::string d = Layout(Page("div{width:1e30px;height:1e30px;padding-left:1e30px}"
+                              "span{display:inline-block;width:1e30%;padding:1e30px;letter-spacing:1e30px}"
+                              "i{position:absolute;left:1e30%;transform:scale(1e30) rotate(1e30deg)}"
+                              "p{font-size:1e30px;text-indent:1e30px;column-count:999999999}",
+                              "<div>x</div><span>q</span><i>t</i><p>a b</p>").c_str());
   EXPECT_EQ(d.find("inf"), std::string::npos) << d;
   EXPECT_EQ(d.find("nan"), std::string::npos) << d;
+  // Every number of the dump stays within the clamp (twice 2^30 for a box of two clamped sides).
+  for (size_t i = 0; i < d.size();) {
+    size_t j = d.find_first_of("-0123456789", i);
+    if (j == std::string::npos) break;
+    size_t k = d.find_first_not_of("-0123456789.", j);
+    if (k == std::string::npos) k = d.size();
+    // (the quoted texts of this page hold no digits)
+    EXPECT_LE(std::fabs(std::atof(d.substr(j, k - j).c_str())), 4.0 * 1073741824.0) << d.substr(j, k - j);
+    i = k;
+  }
 }
 
 TEST_F(LayoutTest, DeepChainsLayOutAndFree) {
@@ -491,4 +509,160 @@ TEST_F(LayoutTest, TextTransformAndContentSizes) {
   EXPECT_EQ(Line(f, "div#a"), "div#a 0.00 0.00 30.00 25.00");
   EXPECT_EQ(Line(f, "div#w"), "div#w 0.00 0.00 30.00 25.00");
   EXPECT_EQ(Line(f, "div#b"), "div#b 0.00 25.00 25.00 12.50");
+}
+
+TEST_F(LayoutTest, BlocksBesideFloats) {
+  // A box with its own formatting context keeps out of the float; the lines of a plain block
+  // run beside it.
+  std::string d = Layout(Page("#f{float:left;width:100px;height:30px}#o{overflow:hidden}#n{height:5px}",
+                              "<div id=f></div><div id=o>abc</div><div id=n>x</div>").c_str());
+  EXPECT_EQ(Line(d, "div#o"), "div#o 100.00 0.00 300.00 12.50");
+  EXPECT_EQ(Line(d, "div#n"), "div#n 0.00 12.50 400.00 5.00");
+  EXPECT_NE(d.find("#text 100.00 12.50 5.00 12.50 \"x\""), std::string::npos) << d;
+}
+
+// A page of boxes without text, checked against the boxes headless Chromium gives
+// (tools/browser_layout.py); the root box differs by design: it is at least as tall as the view.
+TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
+  auto read = [](const std::string& name) {
+    std::ifstream f(std::string(QV_TEST_DIR) + "/fixtures/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  };
+  // Margins, auto margins, floats, clearance, overflow hidden beside a float, absolute and
+  // relative boxes; then inline blocks wrapping, border-box, min/max sizes, margins collapsing
+  // through an empty block, fixed boxes; absolute boxes against a padding box with percentages,
+  // percentage heights, max-height over height, min-width over width.
+  for (const char* name : {"boxes", "boxes2", "boxes3"}) {
+    SCOPED_TRACE(name);
+    std::string page = read(std::string(name) + ".html"), expected = read(std::string(name) + ".expected");
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(Layout(page.c_str(), 800, 600), expected);
+  }
+}
+
+TEST(DocumentTree, ParseOnlyOnce) {
+  THtDocument doc;
+  doc.Parse(u"<p>x</p>");
+  EXPECT_THROW(doc.Parse(u"<p>y</p>"), EHtmlParserException);
+}
+
+TEST(ElementTree, InsertHtmlAndTextFlags) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a><i>old</i></div>");
+  auto* a = doc.BodyElement->GetChild(0);
+  TElement* first = a->InsertHTML(u"<b>one</b><u>two</u>");
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->FTag, u"b");
+  ASSERT_EQ(a->ChildCount(), 3);
+  EXPECT_EQ(a->GetChild(1)->FTag, u"u");
+  EXPECT_EQ(a->GetChild(2)->FTag, u"i");
+  EXPECT_EQ(first->Document, &doc);
+  EXPECT_FALSE(doc.NeedReindex);
+  for (TElement* x = &doc; x->NextElement(); x = x->NextElement()) EXPECT_LT(x->Index, x->NextElement()->Index);
+  // A text flag set down the subtree reaches the text elements only.
+  a->SetTextFlag(tfInSelection, true, false, true, nullptr);
+  auto* t = static_cast<TTextElement*>(a->GetChild(2)->GetChild(0));
+  EXPECT_TRUE(t->TextFlags.Contains(tfInSelection));
+  a->SetTextFlag(tfInSelection, false, false, true, nullptr);
+  EXPECT_FALSE(t->TextFlags.Contains(tfInSelection));
+}
+
+TEST_F(LayoutTest, CentredBlocks) {
+  // A table with align=center and a block in an align=center container are centred.
+  std::string d = Layout(Page("", "<div><table id=a align=center style='width:100px;height:5px'></table></div>"
+                                  "<div align=center><p id=p style='width:100px;height:5px;margin:0'></p></div>").c_str());
+  EXPECT_EQ(Line(d, "table#a"), "table#a 150.00 0.00 100.00 5.00");
+  EXPECT_EQ(Line(d, "p#p"), "p#p 150.00 5.00 100.00 5.00");
+}
+
+TEST(LayoutInline, LineRectanglesOfAWrappedSpan) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("div{width:50px}span{padding-left:2px}", "<div>ab <span id=s>cdef ghij</span></div>")));
+  doc.CalcSize(400, 300);
+  TElement* s = nullptr;
+  for (THtNode* n = &doc; n && !s; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"s") s = AsElement(n);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->StartLine(), 0);
+  EXPECT_EQ(s->EndLine(), 1);
+  // First line: from the opening marker (2 px of padding) over "cdef"; the second over "ghij".
+  rtl::TRectF r0 = s->Rects(0), r1 = s->Rects(1);
+  EXPECT_FLOAT_EQ(r0.Left, 15);
+  EXPECT_FLOAT_EQ(r0.Right, 37);
+  EXPECT_FLOAT_EQ(r1.Left, 0);
+  EXPECT_FLOAT_EQ(r1.Right, 20);
+  EXPECT_FLOAT_EQ(r1.Top - r0.Top, 12.5f);
+}
+
+TEST_F(LayoutTest, PreWrapAndPreLine) {
+  // pre-wrap keeps every space and wraps after them; pre-line collapses spaces and keeps breaks.
+  std::string d = Layout(Page("div{width:40px}", "<div style='white-space:pre-wrap'>aa  bb cc dd</div>"
+                                                 "<div style='white-space:pre-line'>aa   bb\ncc</div>").c_str());
+  EXPECT_NE(d.find("#text 0.00 0.00 35.00 12.50 \"aa  bb \""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 25.00 12.50 \"cc dd\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 25.00 25.00 12.50 \"aa bb\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 37.50 10.00 12.50 \"cc\""), std::string::npos) << d;
+}
+
+TEST(StyleSources, InlineStylesAreShared) {
+  THtDocument doc;
+  doc.Parse(u"<p id=a style='color:red'>x</p><p id=b style='color:red'>y</p>"
+            u"<p id=c style='color:red' align=right>z</p><p id=d>w</p>");
+  doc.CalcSize(400, 300);
+  auto byId = [&](const char16_t* Id) {
+    for (THtNode* n = &doc; n; n = n->NextNode())
+      if (n->GetAttribute(u"id") == Id) return AsElement(n);
+    return static_cast<TElement*>(nullptr);
+  };
+  TElement *a = byId(u"a"), *b = byId(u"b"), *c = byId(u"c"), *d = byId(u"d");
+  ASSERT_TRUE(a && b && c && d);
+  // The same attribute text gives one shared sheet; presentational attributes need a sheet of
+  // the element's own; no style at all needs none.
+  EXPECT_EQ(a->SelfStyleSheet, b->SelfStyleSheet);
+  EXPECT_NE(c->SelfStyleSheet, a->SelfStyleSheet);
+  EXPECT_EQ(d->SelfStyleSheet, nullptr);
+  EXPECT_EQ(TextColor(*b->FStyle), 0xFFFF0000u);
+  EXPECT_EQ(TextColor(*c->FStyle), 0xFFFF0000u);
+}
+
+TEST(DocumentCycle, SizeChangesAreReportedOnce) {
+  THtDocument doc;
+  int32_t fired = 0;
+  doc.OnSizeChanged = [&](THtDocument*) { ++fired; };
+  doc.Parse(u"<p>some words that wrap</p>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(fired, 1);
+  doc.CalcSize(400, 300);  // the same content size
+  EXPECT_EQ(fired, 1);
+  doc.CalcSize(60, 300);   // narrower: more lines
+  EXPECT_EQ(fired, 2);
+}
+
+TEST_F(LayoutTest, BorderBoxLimits) {
+  // With border-box sizing max-width and min-width hold the border box.
+  std::string d = Layout(Page("div{box-sizing:border-box;padding:0 10px;height:2px}",
+                              "<div id=a style='max-width:100px'></div><div id=b style='width:10px;min-width:50px'></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 100.00 2.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 2.00 50.00 2.00");
+}
+
+TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
+  THtDocument doc;
+  doc.Parse(u"<p>a <b>bold</b> <span id=s>c <i>d</i> e</span> f</p>");
+  doc.CalcSize(400, 300);
+  TElement* p = doc.BodyElement->GetChild(0);
+  TElement* span = nullptr;
+  for (THtNode* n = p; n && !span; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"s") span = AsElement(n);
+  ASSERT_NE(span, nullptr);
+  span->DeleteChild(span->GetChild(1));  // the i element, whose runs sat in the paragraph's flow
+  p->DeleteChild(p->GetChild(1));        // the b element
+  EXPECT_TRUE(doc.NeedRecalc);
+  // Before the next layout nothing reaches a freed run; after it the boxes are whole again.
+  (void)span->Rects(0);
+  (void)LayoutBoxTree(doc);
+  doc.CalcSize(400, 300);
+  std::string d = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  EXPECT_EQ(d.find("  b "), std::string::npos) << d;
+  EXPECT_NE(d.find("span#s"), std::string::npos) << d;
 }

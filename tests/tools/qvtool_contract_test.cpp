@@ -12,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -525,7 +526,7 @@ TEST(QvtoolContract, Layout) {
       // are left out, a br prints its break run.
       {{"layout", "layout.html", "--width", "200", "--height", "100", "--fixed-metrics"},
        "html 0.00 0.00 200.00 100.00\n"
-       "  body 0.00 0.00 200.00 75.00\n"
+       "  body 0.00 0.00 200.00 70.00\n"
        "    div#box 0.00 0.00 70.00 35.00\n"
        "      #text 5.00 5.00 35.00 12.50 \"one two\"\n"
        "      #text 5.00 17.50 25.00 12.50 \"three\"\n"
@@ -670,7 +671,7 @@ TEST(QvtoolContract, Meta) {
   // A stream cut inside a record: one line on stderr, exit 2.
   std::string whole = ReadFile(Fixture("page.meta"));
   ASSERT_GT(whole.size(), 100u);
-  std::string cut = testing::TempDir() + "qvtool_contract_cut.meta";
+  std::string cut = testing::TempDir() + "qvtool_contract_cut" + std::to_string(getpid()) + ".meta";
   std::ofstream(cut, std::ios::binary) << whole.substr(0, 100);
   r = RunTool({"meta", cut});
   std::remove(cut.c_str());
@@ -703,7 +704,7 @@ TEST(QvtoolContract, Image) {
       {{"image", "cmyk.jpg", "--info"}, "format=JPEG\nwidth=16\nheight=12\nframes=1\nloop=none\n"},
   });
   // Each written picture is a PNG of the screen's size.
-  std::string out = testing::TempDir() + "qvtool_image_contract.png";
+  std::string out = testing::TempDir() + "qvtool_image_contract" + std::to_string(getpid()) + ".png";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"image", "anim.gif", "--frame", "2"}, std::vector<std::string>{"image", "still.gif"},
         std::vector<std::string>{"image", "alpha.png"}, std::vector<std::string>{"image", "cmyk.jpg"},
@@ -729,4 +730,60 @@ TEST(QvtoolContract, Image) {
   pastEnd.insert(pastEnd.end(), {"--png", out});
   Result r = RunTool(pastEnd);
   EXPECT_EQ(r.Status, 2);
+}
+
+TEST(QvtoolContract, MetaRender) {
+  std::string svg = testing::TempDir() + "qvtool_meta_contract" + std::to_string(getpid()) + ".svg";
+  std::string png = testing::TempDir() + "qvtool_meta_contract" + std::to_string(getpid()) + ".png";
+  Result r = RunTool({"meta", Fixture("screen_page.meta"), "--svg", svg});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  std::string s = ReadFile(svg);
+  EXPECT_NE(s.find("<svg "), std::string::npos);
+  EXPECT_NE(s.find("><style>text {white-space:pre}"), std::string::npos);
+  EXPECT_NE(s.find(">Dateibetrachter<"), std::string::npos);
+  // 8-bit RGBA at the default size, and at scale 2.
+  for (auto [args, w, h] : {std::tuple{std::vector<std::string>{}, 794u, 1123u},
+                            std::tuple{std::vector<std::string>{"--scale", "2"}, 1588u, 2246u},
+                            std::tuple{std::vector<std::string>{"--width", "100", "--height", "50"}, 100u, 50u}}) {
+    std::vector<std::string> full{"meta", Fixture("screen_page.meta"), "--png", png};
+    full.insert(full.end(), args.begin(), args.end());
+    Result p = RunTool(full);
+    EXPECT_EQ(p.Status, 0) << p.Err;
+    std::string b = ReadFile(png);
+    ASSERT_GE(b.size(), 26u);
+    EXPECT_EQ(b.substr(0, 8), "\x89PNG\r\n\x1a\n");
+    auto be32 = [&](size_t o) {
+      return uint32_t(uint8_t(b[o])) << 24 | uint32_t(uint8_t(b[o + 1])) << 16 | uint32_t(uint8_t(b[o + 2])) << 8 |
+             uint8_t(b[o + 3]);
+    };
+    EXPECT_EQ(be32(16), w);
+    EXPECT_EQ(be32(20), h);
+    EXPECT_EQ(b[24], 8);
+    EXPECT_EQ(b[25], 6);
+  }
+  std::remove(svg.c_str());
+  std::remove(png.c_str());
+  // Usage errors and a page cut short.
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--svg"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "0"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--width", "10"},
+        std::vector<std::string>{"meta", Fixture("screen_page.meta"), "--png", png, "--scale", "100000"}}) {
+    Result e = RunTool(bad);
+    EXPECT_NE(e.Status, 0) << Describe(bad);
+    EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
+  }
+  std::string cut = testing::TempDir() + "qvtool_meta_cut" + std::to_string(getpid()) + ".meta";
+  {
+    std::string whole = ReadFile(Fixture("screen_page.meta"));
+    FILE* f = std::fopen(cut.c_str(), "wb");
+    std::fwrite(whole.data(), 1, whole.size() / 2, f);
+    std::fclose(f);
+  }
+  Result c = RunTool({"meta", cut, "--png", png});
+  EXPECT_EQ(c.Status, 2);
+  EXPECT_EQ(std::count(c.Err.begin(), c.Err.end(), '\n'), 1) << c.Err;
+  std::remove(cut.c_str());
+  std::remove(png.c_str());
 }

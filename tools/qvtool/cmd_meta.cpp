@@ -11,6 +11,11 @@
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 
+namespace qvtool {
+// Plays the page on the SVG or the screen canvas (cmd_meta_render.cpp).
+int RunMetaRender(const Args& a);
+}
+
 namespace {
 
 using namespace qv;
@@ -110,6 +115,8 @@ std::string RecordLine(THtMetaCanvasRec* R) {
 }
 
 int RunMeta(const qvtool::Args& args) {
+  for (const std::string& a : args)
+    if (a == "--svg" || a == "--png") return qvtool::RunMetaRender(args);
   if (args.size() != 1) throw qvtool::UsageError("expected one argument FILE.meta");
   rtl::TBytes data = qvtool::ReadFileArg(args[0]);
   static const TMetaToolCanvasClass CanvasClass;
@@ -128,4 +135,8 @@ int RunMeta(const qvtool::Args& args) {
 
 }  // namespace
 
-QVTOOL_COMMAND("meta", "FILE.meta: the records of a recorded page stream, one a line", RunMeta);
+QVTOOL_COMMAND("meta",
+               "FILE.meta [--svg OUT.svg | --png OUT.png [--scale S] [--width W --height H]]: the records of a "
+               "recorded page stream, one a line; or the page as a standalone SVG, or painted headlessly as an "
+               "RGBA PNG (794 x 1123 unless told)",
+               RunMeta);

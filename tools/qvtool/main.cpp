@@ -95,10 +95,21 @@ void PrintLine(rtl::StringView s) {
   std::fputc('\n', stdout);
 }
 
-std::string QuoteText(rtl::StringView s) {
-  std::string out;
+void AppendQuoted(std::string& out, rtl::StringView s) {
+  out.reserve(out.size() + s.size());
   size_t i = 0;
   while (i < s.size()) {
+    // A run of printable ASCII other than '"' and '\\' is copied as it is.
+    size_t j = i;
+    while (j < s.size() && s[j] >= 0x20 && s[j] < 0x7F && s[j] != u'"' && s[j] != u'\\') ++j;
+    if (j > i) {
+      const size_t at = out.size();
+      out.resize(at + (j - i));
+      char* d = out.data() + at;
+      for (size_t k = i; k < j; ++k) *d++ = char(s[k]);
+      i = j;
+      continue;
+    }
     char32_t c = rtl::NextCodePoint(s, i);
     switch (c) {
       case '"': out += "\\\""; break;
@@ -116,6 +127,11 @@ std::string QuoteText(rtl::StringView s) {
         }
     }
   }
+}
+
+std::string QuoteText(rtl::StringView s) {
+  std::string out;
+  AppendQuoted(out, s);
   return out;
 }
 

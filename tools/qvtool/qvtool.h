@@ -40,6 +40,8 @@ void Print(rtl::StringView s);
 void PrintLine(rtl::StringView s);
 // Escapes text for the tree dumps: \" \\ \n \r \t, \uXXXX below U+0020 and for U+007F.
 std::string QuoteText(rtl::StringView s);
+// The same appended to out.
+void AppendQuoted(std::string& out, rtl::StringView s);
 
 }  // namespace qvtool
 

@@ -37,7 +37,7 @@ void TreePrinter::Node(const qv::THtNode& n, int depth) {
         FOut += ' ';
         FOut += rtl::UTF16ToUTF8(a->GetName(i));
         FOut += "=\"";
-        FOut += QuoteText(a->GetValue(i));
+        AppendQuoted(FOut, a->GetValue(i));
         FOut += '"';
       }
     if (ShowsOwnText(n)) {
@@ -52,7 +52,7 @@ void TreePrinter::Node(const qv::THtNode& n, int depth) {
 void TreePrinter::Quoted(const char* kind, const qv::String& s) {
   FOut += kind;
   FOut += " \"";
-  FOut += QuoteText(s);
+  AppendQuoted(FOut, s);
   FOut += '"';
 }
 

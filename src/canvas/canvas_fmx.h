@@ -1,0 +1,235 @@
+// The screen canvas: THtCanvas painted through the framework canvas (fmx::TCanvas over cairo),
+// with its drawing tools (brushes, pens, paths kept twice -- as framework path data and as a
+// record path --, bitmaps, fonts over pango text layouts) and its font collections, which take
+// a document's fonts into a font map of their own. The canvas is the system's reference canvas
+// for measuring text: linking it sets RefCanvasClass.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
+#include "fmx/text.h"
+
+namespace qv {
+
+class THtBrushFMX : public THtBrush {
+ public:
+  explicit THtBrushFMX(uint32_t AColor);
+  THtBrushFMX(const TRectF& R, uint32_t StartColor, uint32_t EndColor, float AAngle, const TRectF& AFillRect);
+  THtBrushFMX(float AOffsetX, float AOffsetY, float ACx, float ACy, float AFX, float AFY, float ARadius,
+              const THtMatrixData& AMatrix);
+
+  static const THtBrushClass* ClassRef();
+  const THtBrushClass* ClassType() const override { return ClassRef(); }
+
+  uint32_t GetColor() const override { return Brush->Color; }
+  void SetColor(uint32_t Value) override;
+  void SetGradientColors(const TSingleArray& Positions, const TCardinalArray& Colors) override;
+
+  std::unique_ptr<fmx::TBrush> Brush;
+};
+
+class THtPenFMX : public THtPen {
+ public:
+  THtPenFMX(uint32_t AColor, float AWidth);
+
+  static const THtPenClass* ClassRef();
+  const THtPenClass* ClassType() const override { return ClassRef(); }
+
+  uint32_t GetColor() const override { return Pen->Color; }
+  float GetWidth() const override { return Pen->Thickness; }
+  bool GetAlignInset() const override { return false; }
+  THtPenStyle GetStyle() const override;
+  THtLineJoin GetLineJoin() const override;
+  float GetDashOffset() const override { return FDashOffset; }
+  void SetColor(uint32_t Value) override;
+  void SetWidth(float Value) override;
+  void SetAlignInset(bool) override {}
+  void SetStyle(THtPenStyle Value) override;
+  void SetLineJoin(THtLineJoin Value) override;
+  void SetDashOffset(float Value) override;
+  void SetDashes(const TSingleArray& ADashes) override;
+  void SetDashUnits(const TSingleArray& AUnits) override;
+
+  std::unique_ptr<fmx::TStrokeBrush> Pen;
+
+ private:
+  void UpdateDash();
+};
+
+class THtPathFMX : public THtPath {
+ public:
+  explicit THtPathFMX(bool AForClip = false);
+
+  static const THtPathClass* ClassRef();
+
+  bool GetFillModeWinding() const override { return FFillModeWinding; }
+  void SetFillModeWinding(bool Value) override { FFillModeWinding = Value; }
+  float XEllipse(float Angle, float Rx, float Ry) const override { return Angle; }
+  void BeginPath() override;
+  void EndPath() override;
+  void Clear() override;
+  THtPath* Clone() const override;
+  void CloseFigure() override;
+  void AddLine(float x1, float y1, float x2, float y2) override;
+  void AddArc(float X, float Y, float w, float h, float StartAngle, float SweepAngle, float Width) override;
+  void AddRectangle(float X, float Y, float w, float h) override;
+  void AddRoundRect(float X, float Y, float w, float h, float RadiusX, float RadiusY) override;
+  void AddBeziers(const TPointFArray& Points) override;
+  void AddPath(const THtPath* APath) override;
+  void GetBounds(TRectF& R, const THtMatrixData* M) const override;
+  void Transform(const THtMatrixData& M) override;
+  void MoveTo(float CX, float CY) override;
+  void LineTo(float X, float Y) override;
+  bool Empty() const override { return Path.IsEmpty(); }
+  using THtPath::AddArc;
+  using THtPath::AddRectangle;
+  using THtPath::AddRoundRect;
+
+  fmx::TPathData Path;
+
+ private:
+  bool FFillModeWinding = true;
+};
+
+class THtBitmapFMX : public THtBitmap {
+ public:
+  THtBitmapFMX(int32_t AWidth, int32_t AHeight, bool DIB);
+
+  static const THtBitmapClass* ClassRef();
+  const THtBitmapClass* ClassType() const override { return ClassRef(); }
+
+  int32_t GetHeight() const override { return Bitmap->Height(); }
+  int32_t GetWidth() const override { return Bitmap->Width(); }
+  fmx::TCanvas* GetCanvas() override;
+  void FillRect(const TRect& R, uint32_t Color) override;
+  void DrawOnCanvas(fmx::TCanvas* Canvas, const TRectF& R, uint8_t Alpha, bool AlphaBlend) override;
+  void SetSize(int32_t NewWidth, int32_t NewHeight) override;
+  // Trades the platform bitmap with Other (the canvas follows the pixels).
+  void SwapBitmap(std::unique_ptr<fmx::TBitmap>& Other);
+
+  std::unique_ptr<fmx::TBitmap> Bitmap;
+
+ private:
+  std::unique_ptr<fmx::TCanvas> FCanvas;
+};
+
+// A font collection. Fonts a document brings (AddFontFile, AddFontStream) go into a font map of
+// this collection alone, beside the system fonts; their bytes are written under generated names
+// to a private temporary folder, removed when the collection goes and at exit.
+class THtFMXFontCollection : public THtFontCollection {
+ public:
+  using THtFontCollection::THtFontCollection;
+  ~THtFMXFontCollection() override;
+
+  void AddFontFile(const String& Name, const String& FileName) override;
+  void AddFontStream(const String& Name, TStream& Stream) override;
+  // The collection's font map: the system's until a document font arrives.
+  fmx::TFontMap* FontMap() const;
+  // Font files taken, for tests.
+  int32_t DocumentFontCount() const { return int32_t(FFiles.size()); }
+
+ private:
+  std::unique_ptr<fmx::TFontMap> FPrivateMap;
+  std::vector<std::string> FFiles;  // written font files, removed by the destructor
+};
+
+class THtFontFMX : public THtFont {
+ public:
+  THtFontFMX(THtFontCollection* AOwner, const String& AFamily, float AHeight, THtFontStyles AStyle);
+  ~THtFontFMX() override;
+
+  static const THtFontClass* ClassRef();
+  const THtFontClass* ClassType() const override { return ClassRef(); }
+
+  void SetStyle(THtFontStyles AStyle) override;
+  void RecreateLayout();
+  // Takes the collection's current font map: a new layout, new metrics, no cached widths.
+  void Remap();
+
+  fmx::TTextLayout* Layout() const { return FLayout.get(); }
+  fmx::TFont Font;
+
+ private:
+  void UpdateMetrics();
+  fmx::TFontMap* FFontMap;
+  std::unique_ptr<fmx::TTextLayout> FLayout;
+};
+
+class THtCanvasFMX : public THtCanvas {
+ public:
+  THtCanvasFMX();
+  ~THtCanvasFMX() override;
+
+  static const THtCanvasClass* ClassRef();
+  const THtCanvasClass* ClassType() const override { return ClassRef(); }
+
+  void DrawTiledImage(THtImage* Image, const TRectF& R, const TPointF& Origin, bool RepeatX, bool RepeatY,
+                      float TileWidth, float TileHeight, float Opacity, float Radius) override;
+  void BeginScene(const THtCanvasScene& AScene) override;
+  void EndScene() override;
+  void SaveState() override;
+  void RestoreState() override;
+  void IntersectClip(const TRectF& R) override;
+  void IntersectClip(const THtPath* ClipPath) override;
+  void SetCompositingMode(bool ModeOver) override;
+  void DrawPath(THtPen* Pen, const THtPath* Path) override;
+  void FillPath(THtBrush* Brush, const THtPath* Path) override;
+  void DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) override;
+  void DrawArc(THtPen* Pen, float X, float Y, float w, float h, float StartAngle, float SweepAngle) override;
+  void FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) override;
+  void DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) override;
+  void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override;
+  void DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) override;
+  void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override;
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                  int32_t AFirstChar, int32_t ALength) override;
+  void MatrixTransform(const THtMatrixData& M, bool Add) override;
+  void BlurRect(const TRectF& R, const THtPath* BorderPath, float BlurRadius) override;
+  void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override;
+  void DrawBitmap(THtBitmap* B, const TRectF& DestR, const TRect& SrcR, float Opacity) override;
+  bool Print(TObject* PrintDialog, const String& Title) override { return false; }
+  void Clear(uint32_t AColor) override;
+
+  using THtCanvas::DrawRectangle;
+  using THtCanvas::FillRectangle;
+
+  // The platform canvas of the current scene.
+  fmx::TCanvas* Canvas = nullptr;
+  const String& ClipRegionData() const { return FClipRegionData; }
+  const fmx::TBitmap* BackBuffer() const { return FBackBuffer.get(); }
+
+  // Device pixels a scene's blur temporaries may take (width x height).
+  static inline int64_t MaxBlurPixels = 64 * 1024 * 1024;
+
+ private:
+  struct TFMXSaveState {
+    fmx::TCanvasSaveState* State = nullptr;
+    fmx::TMatrix CM;
+  };
+  void LazySave();
+  bool Ready() const { return Canvas != nullptr; }
+
+  std::vector<TFMXSaveState> StateStack;
+  String FClipRegionData;
+  float FSceneScale = 1;
+  std::unique_ptr<fmx::TBitmap> FBackBuffer;
+};
+
+// The platform matrix of a canvas matrix and back.
+fmx::TMatrix ToPlatformMatrix(const THtMatrixData& M);
+THtMatrixData FromPlatformMatrix(const fmx::TMatrix& M);
+
+// One box-filter blur of a rectangle of 32-bit pixels, in place, run twice.
+void BoxBlurRect(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Pitch, const TRect& Rect, int32_t Radius);
+
+// Color with alpha 255.
+inline uint32_t MakeOpaque(uint32_t Color) { return Color | 0xFF000000u; }
+// The names of the fonts the platform knows.
+void GetSystemFontList(TStringList& List);
+
+}  // namespace qv

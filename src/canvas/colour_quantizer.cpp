@@ -1,0 +1,452 @@
+#include "canvas/colour_quantizer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+namespace qv {
+
+namespace {
+[[noreturn]] void Raise(const char* Message) { throw EHtGIFException(Message); }
+
+int32_t Distance(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
+  return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
+}
+}  // namespace
+
+// --- bitmap access ----------------------------------------------------------------------
+
+TDIBReader::TDIBReader(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat) : TDIB(ABitmap, APixelFormat) {
+  ABitmap->SetPixelFormat(APixelFormat);
+}
+
+TDIBWriter::TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight,
+                       const TGIFPalette& APalette)
+    : TDIB(ABitmap, APixelFormat), FPalette(APalette), FHeight(AHeight), FWidth(AWidth) {
+  if (APixelFormat != gpf8bit && APixelFormat != gpf24bit) Raise(sInvalidPixelFormat);
+  if (AWidth == 0 || AHeight == 0) Raise(sBadDimension);
+  ABitmap->SetHeight(AHeight);
+  ABitmap->SetWidth(AWidth);
+  ABitmap->SetPixelFormat(APixelFormat);
+  ABitmap->SetPalette(APalette);
+}
+
+// --- nearest colour ---------------------------------------------------------------------
+
+TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
+    : FPaletteEntries(new uint8_t[256 * 3]()), FInverseLookup(new int16_t[65536]) {
+  FColors = int32_t(std::min<size_t>(PaletteLength(Palette), 256));
+  std::fill(FInverseLookup.get(), FInverseLookup.get() + 65536, int16_t(-1));
+  for (int32_t i = 0; i < FColors; ++i) {
+    const TGIFColor& c = (*Palette)[size_t(i)];
+    uint8_t* e = &FPaletteEntries[size_t(i) * 3];
+    e[0] = c.Red, e[1] = c.Green, e[2] = c.Blue;
+    uint32_t key = uint32_t(c.Red >> 3) | (uint32_t(c.Green >> 2) << 5) | (uint32_t(c.Blue >> 3) << 11);
+    if (FInverseLookup[key] < 0) FInverseLookup[key] = int16_t(i);
+  }
+}
+
+int16_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
+  int32_t r = (RGB >> 16) & 255, g = (RGB >> 8) & 255, b = RGB & 255;
+  int32_t best = 196608;
+  int16_t found = 0;
+  for (int32_t i = 0; i < FColors; ++i) {
+    const uint8_t* e = &FPaletteEntries[size_t(i) * 3];
+    int32_t d = Distance(r, g, b, e[0], e[1], e[2]);
+    if (d < best) {
+      best = d;
+      found = int16_t(i);
+      if (d == 0) break;
+    }
+  }
+  FInverseLookup[Key] = found;
+  return found;
+}
+
+// --- dither engines ---------------------------------------------------------------------
+
+TDitherEngine::TDitherEngine(int32_t AWidth, TFastColorLookup* Lookup) : FLookup(Lookup), FWidth(AWidth) {
+  for (int32_t i = -255; i <= 255; ++i) FErrorLimit[size_t(i + 255)] = i;
+}
+
+void TDitherEngine::Reset() {
+  FDirection = 1;
+  FColumn = 0;
+}
+
+uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
+  FColumn += FDirection;
+  return FLookup->Lookup(RGB, Res);
+}
+
+void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
+  TRGBTriple res;
+  for (int32_t x = FColumn; x >= 0 && x < FWidth; x = FColumn) {
+    const uint8_t* p = Src + size_t(x) * 3;
+    Dst[x] = FLookup->Lookup(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res);
+    FColumn += FDirection;
+  }
+}
+
+void TDitherEngine::NextLine() {
+  FDirection = -FDirection;
+  FColumn = FDirection == 1 ? 0 : FWidth - 1;
+}
+
+TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLookup* Lookup)
+    : TDitherEngine(AWidth, Lookup) {
+  // Small errors pass whole, middle ones at half their excess, large ones are held at 32.
+  for (int32_t i = 0; i <= 255; ++i) {
+    int32_t v = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
+    FErrorLimit[size_t(255 + i)] = v;
+    FErrorLimit[size_t(255 - i)] = -v;
+  }
+  FErrors.assign((size_t(std::max(AWidth, 0)) + 2) * 3, 0);
+}
+
+void TFloydSteinbergDitherer::Reset() {
+  TDitherEngine::Reset();
+  std::fill(FErrors.begin(), FErrors.end(), 0);
+  FCursor = 0;
+  for (int k = 0; k < 3; ++k) FCurrent[k] = FBelow[k] = FBelowPrev[k] = 0;
+}
+
+// Entry e of the error block holds the sums for column e - 1 of the next row: a pixel reads
+// the entry one step ahead of the cursor and writes the finished sum of the pixel behind it at
+// the cursor.
+inline uint8_t TFloydSteinbergDitherer::Step(int32_t Red, int32_t Green, int32_t Blue, TRGBTriple& Res) {
+  int32_t* here = FErrors.data() + size_t(FCursor) * 3;
+  const int32_t* ahead = here + FDirection * 3;
+  const int32_t* limit = FErrorLimit.data() + 255;
+  const int32_t sample[3] = {Red, Green, Blue};
+  int32_t v[3];
+  for (int k = 0; k < 3; ++k) {
+    int32_t e = std::clamp((FCurrent[k] + ahead[k] + 8) / 16, -255, 255);
+    v[k] = std::clamp(sample[k] + limit[e], 0, 255);
+  }
+  uint8_t index = FLookup->Lookup(uint32_t(v[0] << 16 | v[1] << 8 | v[2]), Res);
+  const int32_t chosen[3] = {Res.Red, Res.Green, Res.Blue};
+  for (int k = 0; k < 3; ++k) {
+    int32_t err = v[k] - chosen[k];
+    // An error of 0 still moves the running sums along, so no stale sum is carried twice.
+    here[k] = FBelowPrev[k] + 3 * err;
+    FBelowPrev[k] = FBelow[k] + 5 * err;
+    FBelow[k] = err;
+    FCurrent[k] = 7 * err;
+  }
+  FCursor += FDirection;
+  FColumn += FDirection;
+  return index;
+}
+
+uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
+  return Step(int32_t((RGB >> 16) & 255), int32_t((RGB >> 8) & 255), int32_t(RGB & 255), Res);
+}
+
+// The same steps as Dither, with the running sums held in locals for the whole row.
+void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
+  const int32_t* limit = FErrorLimit.data() + 255;
+  const int32_t dir = FDirection, width = FWidth;
+  int32_t cr = FCurrent[0], cg = FCurrent[1], cb = FCurrent[2];
+  int32_t br = FBelow[0], bg = FBelow[1], bb = FBelow[2];
+  int32_t pr = FBelowPrev[0], pg = FBelowPrev[1], pb = FBelowPrev[2];
+  int32_t x = FColumn, cursor = FCursor;
+  int32_t* errors = FErrors.data();
+  TRGBTriple res;
+  auto corrected = [limit](int32_t cur, int32_t ahead, int32_t sample) {
+    int32_t e = std::clamp((cur + ahead + 8) / 16, -255, 255);
+    return std::clamp(sample + limit[e], 0, 255);
+  };
+  for (; x >= 0 && x < width; x += dir, cursor += dir) {
+    const uint8_t* p = Src + size_t(x) * 3;
+    int32_t* here = errors + size_t(cursor) * 3;
+    const int32_t* ahead = here + dir * 3;
+    int32_t r = corrected(cr, ahead[0], p[2]);
+    int32_t g = corrected(cg, ahead[1], p[1]);
+    int32_t b = corrected(cb, ahead[2], p[0]);
+    Dst[x] = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), res);
+    int32_t er = r - res.Red, eg = g - res.Green, eb = b - res.Blue;
+    here[0] = pr + 3 * er, pr = br + 5 * er, br = er, cr = 7 * er;
+    here[1] = pg + 3 * eg, pg = bg + 5 * eg, bg = eg, cg = 7 * eg;
+    here[2] = pb + 3 * eb, pb = bb + 5 * eb, bb = eb, cb = 7 * eb;
+  }
+  FColumn = x, FCursor = cursor;
+  FCurrent[0] = cr, FCurrent[1] = cg, FCurrent[2] = cb;
+  FBelow[0] = br, FBelow[1] = bg, FBelow[2] = bb;
+  FBelowPrev[0] = pr, FBelowPrev[1] = pg, FBelowPrev[2] = pb;
+}
+
+void TFloydSteinbergDitherer::NextLine() {
+  int32_t* here = FErrors.data() + size_t(FCursor) * 3;
+  for (int k = 0; k < 3; ++k) {
+    here[k] = FBelowPrev[k];
+    FCurrent[k] = FBelow[k] = FBelowPrev[k] = 0;
+  }
+  TDitherEngine::NextLine();
+  FCursor = FDirection == 1 ? 0 : FWidth + 1;
+}
+
+// --- octree quantizer -------------------------------------------------------------------
+
+TColorQuantizer::TColorQuantizer(int32_t MaxColors, int32_t ColorBits)
+    : FMaxColors(std::max(MaxColors, 1)), FColorBits(std::clamp(ColorBits, 1, 8)) {}
+
+TColorQuantizer::~TColorQuantizer() = default;
+
+std::unique_ptr<TOctreeNode> TColorQuantizer::CreateNode(int32_t Level) {
+  auto n = std::make_unique<TOctreeNode>();
+  if (Level == FColorBits) {
+    n->IsLeaf = true;
+    ++FLeafCount;
+  } else {
+    n->Next = FReducibleNodes[Level];
+    FReducibleNodes[Level] = n.get();
+  }
+  return n;
+}
+
+void TColorQuantizer::ReduceTree() {
+  int32_t level = FColorBits - 1;
+  while (level > 0 && !FReducibleNodes[level]) --level;
+  TOctreeNode* node = FReducibleNodes[level];
+  if (!node) return;
+  FReducibleNodes[level] = node->Next;
+  node->Next = nullptr;
+  int32_t children = 0;
+  for (auto& c : node->Child) {
+    if (!c) continue;
+    node->PixelCount += c->PixelCount;
+    node->RedSum += c->RedSum;
+    node->GreenSum += c->GreenSum;
+    node->BlueSum += c->BlueSum;
+    c.reset();
+    ++children;
+  }
+  node->IsLeaf = true;
+  FLeafCount -= children - 1;
+}
+
+bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
+  if (!FTree) FTree = CreateNode(0);
+  TGifBitmap* b = DIB.Bitmap();
+  int32_t w = b->Width(), h = b->Height();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* row = b->GetScanLine(y);
+    int32_t x = 0;
+    while (x < w) {
+      const uint8_t* p = row + size_t(x) * 3;
+      // A run of one colour follows the same path to the same leaf and adds no leaf.
+      int32_t run = 1;
+      while (x + run < w && std::memcmp(p, p + size_t(run) * 3, 3) == 0) ++run;
+      uint32_t bl = p[0], g = p[1], r = p[2];
+      TOctreeNode* node = FTree.get();
+      int32_t level = 0;
+      while (!node->IsLeaf) {
+        int shift = 7 - level;
+        int index = int(((r >> shift) & 1) << 2 | ((g >> shift) & 1) << 1 | ((bl >> shift) & 1));
+        ++level;
+        if (!node->Child[index]) node->Child[index] = CreateNode(level);
+        node = node->Child[index].get();
+      }
+      node->PixelCount += run;
+      node->RedSum += uint64_t(r) * run;
+      node->GreenSum += uint64_t(g) * run;
+      node->BlueSum += uint64_t(bl) * run;
+      while (FLeafCount > FMaxColors) ReduceTree();
+      x += run;
+    }
+  }
+  return true;
+}
+
+namespace {
+void Walk(const TOctreeNode* n, TRGBQuadArray& Table, int32_t& Index) {
+  if (!n) return;
+  if (n->IsLeaf) {
+    if (Index >= int32_t(Table.size())) return;
+    TRGBQuad& q = Table[size_t(Index++)];
+    if (n->PixelCount > 0) {
+      q.Red = uint8_t(n->RedSum / uint64_t(n->PixelCount));
+      q.Green = uint8_t(n->GreenSum / uint64_t(n->PixelCount));
+      q.Blue = uint8_t(n->BlueSum / uint64_t(n->PixelCount));
+    } else {
+      q = TRGBQuad{};
+    }
+    q.Reserved = 0;
+    return;
+  }
+  for (const auto& c : n->Child) Walk(c.get(), Table, Index);
+}
+}  // namespace
+
+void TColorQuantizer::GetColorTable(TRGBQuadArray& RGBQuadArray) const {
+  int32_t index = 0;
+  Walk(FTree.get(), RGBQuadArray, index);
+}
+
+TGIFPalette BuildOctreePalette(const TDIBReader& Reader, int32_t Colors, int32_t ColorBits) {
+  Colors = std::clamp(Colors, 1, 256);
+  TDIBQuantizer q(Colors, ColorBits);
+  q.ProcessImage(Reader);
+  TRGBQuadArray table{};
+  q.GetColorTable(table);
+  auto pal = std::make_shared<TGIFPaletteArray>(size_t(Colors));
+  int32_t n = std::min(q.ColorCount(), Colors);
+  for (int32_t i = 0; i < n; ++i) (*pal)[size_t(i)] = TGIFColor{table[size_t(i)].Red, table[size_t(i)].Green, table[size_t(i)].Blue};
+  return pal;
+}
+
+// --- histograms and the colour-table optimizer ------------------------------------------
+
+THistogram::THistogram(TGIFColorTable* AColorTable) : FColorTable(AColorTable) {
+  FCount = AColorTable->Count();
+  PHistogram.resize(size_t(FCount));
+  for (int32_t i = 0; i < FCount; ++i) {
+    TOptimizeEntry& e = PHistogram[size_t(i)];
+    e.OldIndex = i;
+    e.Color = GIFColorValue((*AColorTable->Data())[size_t(i)]);
+    FList.push_back(&e);
+  }
+}
+
+bool THistogram::ProcessFrame(THtGIFFrame* Image) {
+  if (Image->Empty()) return false;
+  FImages.push_back(Image);
+  bool transparent = Image->Transparent();
+  uint8_t t = transparent ? Image->GraphicControlExtension()->TransparentColorIndex() : 0;
+  bool found = false, counting = true;
+  uint8_t* d = Image->GetScanline(0);
+  size_t n = size_t(Image->Width()) * Image->Height();
+  for (size_t i = 0; i < n; ++i) {
+    if (transparent && d[i] == t) {
+      found = true;
+      continue;
+    }
+    if (d[i] >= FCount) d[i] = 0;
+    if (!counting) continue;
+    TOptimizeEntry& e = PHistogram[d[i]];
+    if (e.Count >= INT32_MAX) counting = false;
+    else ++e.Count;
+  }
+  if (transparent && !found) {
+    TGIFGraphicControlExtension* g = Image->GraphicControlExtension();
+    g->SetTransparentColorIndex(0);
+    g->SetTransparent(false);
+  }
+  return found;
+}
+
+int32_t THistogram::Prune() {
+  std::stable_sort(FList.begin(), FList.end(), [](const TOptimizeEntry* a, const TOptimizeEntry* b) { return a->Count > b->Count; });
+  size_t kept = 0;
+  while (kept < FList.size() && FList[kept]->Count != 0) ++kept;
+  for (size_t i = kept; i < FList.size(); ++i) FList[i]->Count = -1;
+  FList.resize(kept);
+  FCount = int32_t(kept);
+  return FCount;
+}
+
+void THistogram::MapImages(bool UseTransparency, uint8_t NewTransparentColorIndex) {
+  uint8_t map[256] = {};
+  for (const TOptimizeEntry* e : FList) map[e->OldIndex & 255] = uint8_t(e->NewIndex);
+  for (THtGIFFrame* f : FImages) {
+    bool tr = UseTransparency && f->Transparent();
+    uint8_t t = 0;
+    if (tr) {
+      t = f->GraphicControlExtension()->TransparentColorIndex();
+      f->GraphicControlExtension()->SetTransparentColorIndex(NewTransparentColorIndex);
+    }
+    uint8_t* d = f->GetScanline(0);
+    size_t n = size_t(f->Width()) * f->Height();
+    for (size_t i = 0; i < n; ++i) d[i] = tr && d[i] == t ? NewTransparentColorIndex : map[d[i]];
+  }
+}
+
+TColorTableOptimizer::~TColorTableOptimizer() {
+  for (THistogram* h : FHistogramList) delete h;
+}
+
+void TColorTableOptimizer::Optimize() {
+  FUseTransparency = false;
+  TGIFGlobalColorTable* global = FImage->GlobalColorTable();
+  int32_t frames = FImage->FrameCount();
+  if (global->Count() > 0) {
+    auto h = std::make_unique<THistogram>(global);
+    for (int32_t i = 0; i < frames; ++i) {
+      THtGIFFrame* f = FImage->GetFrame(i);
+      if (f->ColorTable()->Count() == 0 && !f->Empty()) FUseTransparency = h->ProcessFrame(f) || FUseTransparency;
+    }
+    if (h->ImageCount() > 0) FHistogramList.push_back(h.release());
+  }
+  for (int32_t i = 0; i < frames; ++i) {
+    THtGIFFrame* f = FImage->GetFrame(i);
+    if (f->ColorTable()->Count() == 0 || f->Empty()) continue;
+    auto h = std::make_unique<THistogram>(f->ColorTable());
+    FUseTransparency = h->ProcessFrame(f) || FUseTransparency;
+    FHistogramList.push_back(h.release());
+  }
+  for (THistogram* h : FHistogramList) {
+    h->Prune();
+    for (TOptimizeEntry* e : h->List()) {
+      e->Order = int32_t(FHistogram.size());
+      FHistogram.push_back(e);
+    }
+  }
+  // Equal colours of different tables become one entry (stable sorts: ties keep their order).
+  if (!FHistogram.empty()) {
+    std::stable_sort(FHistogram.begin(), FHistogram.end(), [](const TOptimizeEntry* a, const TOptimizeEntry* b) { return a->Color > b->Color; });
+    TOptimizeEntry* survivor = FHistogram[0];
+    for (size_t i = 1; i < FHistogram.size(); ++i) {
+      TOptimizeEntry* e = FHistogram[i];
+      if (e->Color == survivor->Color) {
+        survivor->Count += e->Count;
+        e->Count = 0;
+        e->Survivor = survivor;
+      } else {
+        survivor = e;
+      }
+    }
+  }
+  std::stable_sort(FHistogram.begin(), FHistogram.end(), [](const TOptimizeEntry* a, const TOptimizeEntry* b) {
+    return a->Count != b->Count ? a->Count > b->Count : a->Order < b->Order;
+  });
+  int32_t limit = FUseTransparency ? 255 : 256;
+  FFinalCount = 0;
+  while (FFinalCount < int32_t(FHistogram.size()) && FFinalCount < limit && FHistogram[size_t(FFinalCount)]->Count != 0) ++FFinalCount;
+  FColorTable = std::make_shared<TGIFPaletteArray>(256);
+  for (int32_t i = 0; i < FFinalCount; ++i) {
+    FHistogram[size_t(i)]->NewIndex = i;
+    (*FColorTable)[size_t(i)] = GIFColor(FHistogram[size_t(i)]->Color);
+  }
+  for (size_t i = size_t(FFinalCount); i < FHistogram.size(); ++i) {
+    TOptimizeEntry* e = FHistogram[i];
+    if (e->Count == 0 && e->Survivor) {
+      e->NewIndex = e->Survivor->NewIndex;
+      continue;
+    }
+    TGIFColor c = GIFColor(e->Color);
+    int32_t best = 195075, found = 0;
+    for (int32_t k = 0; k < FFinalCount; ++k) {
+      const TGIFColor& p = (*FColorTable)[size_t(k)];
+      int32_t d = Distance(c.Red, c.Green, c.Blue, p.Red, p.Green, p.Blue);
+      if (d < best) best = d, found = k;
+    }
+    e->NewIndex = found;
+  }
+  if (FUseTransparency) {
+    FNewTransparentColorIndex = uint8_t(FFinalCount);
+    (*FColorTable)[size_t(FFinalCount)] = TGIFColor{};
+    ++FFinalCount;
+  }
+  for (int32_t i = 0; i < frames; ++i) FImage->GetFrame(i)->ColorTable()->Clear();
+  global->ImportPalette(FColorTable);
+  global->SetOptimized(true);
+  for (THistogram* h : FHistogramList) h->MapImages(FUseTransparency, FNewTransparentColorIndex);
+  for (int32_t i = 0; i < frames; ++i) {
+    THtGIFFrame* f = FImage->GetFrame(i);
+    f->SetHasBitmap(false);
+    f->SetPalette(nullptr);
+  }
+}
+
+}  // namespace qv

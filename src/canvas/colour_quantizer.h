@@ -1,0 +1,213 @@
+// Colour machinery for GIF frames: row access to exchange bitmaps, the octree quantizer, the
+// fast nearest-colour lookup, the plain and Floyd-Steinberg dither engines, and the optimizer
+// that rebuilds one global colour table from the colours the frames use.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "canvas/gif_image.h"
+
+namespace qv {
+
+// A pixel of the system's 24-bit bitmap layout.
+struct TRGBTriple {
+  uint8_t Blue = 0, Green = 0, Red = 0;
+};
+struct TRGBQuad {
+  uint8_t Blue = 0, Green = 0, Red = 0, Reserved = 0;
+};
+using TRGBQuadArray = std::array<TRGBQuad, 256>;
+
+// Row access to an exchange bitmap in a given pixel format.
+class TDIB : public TObject {
+ public:
+  TDIB(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat) : FBitmap(ABitmap), FPixelFormat(APixelFormat) {}
+  TGifBitmap* Bitmap() const { return FBitmap; }
+  THtGIFPixelFormat PixelFormat() const { return FPixelFormat; }
+  uint8_t* ScanLine(int32_t Row) const { return FBitmap->GetScanLine(Row); }
+
+ protected:
+  TGifBitmap* FBitmap;
+  THtGIFPixelFormat FPixelFormat;
+};
+
+// Sets the bitmap's format (resizing its data, not converting it) and reads its rows.
+class TDIBReader : public TDIB {
+ public:
+  TDIBReader(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat);
+};
+
+// Prepares a bitmap of the given size, format (8 or 24 bits) and palette for writing.
+class TDIBWriter : public TDIB {
+ public:
+  TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, int32_t AWidth, int32_t AHeight,
+             const TGIFPalette& APalette);
+  const TGIFPalette& Palette() const { return FPalette; }
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+
+ private:
+  TGIFPalette FPalette;
+  int32_t FHeight;
+  int32_t FWidth;
+};
+
+// Nearest palette colour by a 5-6-5 key table filled on demand.
+class TFastColorLookup : public TObject {
+ public:
+  explicit TFastColorLookup(const TGIFPalette& Palette);
+  int32_t Colors() const { return FColors; }
+  // RGB is 0x00RRGGBB; Res receives the chosen palette colour.
+  uint8_t Lookup(uint32_t RGB, TRGBTriple& Res) {
+    uint32_t key = ((RGB >> 19) & 0x1F) | (((RGB >> 10) & 0x3F) << 5) | (((RGB >> 3) & 0x1F) << 11);
+    int16_t i = FInverseLookup[key];
+    if (i < 0) i = Search(RGB, key);
+    const uint8_t* e = &FPaletteEntries[size_t(i) * 3];
+    Res.Red = e[0], Res.Green = e[1], Res.Blue = e[2];
+    return uint8_t(i);
+  }
+
+ private:
+  int16_t Search(uint32_t RGB, uint32_t Key);
+  int32_t FColors = 0;
+  std::unique_ptr<uint8_t[]> FPaletteEntries;    // 256 entries red, green, blue
+  std::unique_ptr<int16_t[]> FInverseLookup;     // 65536 keys, -1 when not yet searched
+};
+
+// Plain nearest colour, visiting rows in serpentine order.
+class TDitherEngine : public TObject {
+ public:
+  TDitherEngine(int32_t AWidth, TFastColorLookup* Lookup);
+  virtual void Reset();
+  virtual uint8_t Dither(uint32_t RGB, TRGBTriple& Res);
+  virtual void NextLine();
+  // Dithers one whole row the way Dither does pixel by pixel, from Column in Direction: Src
+  // holds Width pixels of blue, green, red bytes, Dst receives their indices.
+  virtual void DitherRow(const uint8_t* Src, uint8_t* Dst);
+
+  int32_t Direction() const { return FDirection; }
+  int32_t Column() const { return FColumn; }
+  int32_t Width() const { return FWidth; }
+  void SetWidth(int32_t Value) { FWidth = Value; }
+
+ protected:
+  int32_t FDirection = 1;
+  int32_t FColumn = 0;
+  TFastColorLookup* FLookup;
+  int32_t FWidth;
+  // Entries -255 to 255 at offsets 0 to 510.
+  std::array<int32_t, 511> FErrorLimit{};
+  int32_t ErrorLimit(int32_t i) const { return FErrorLimit[size_t(i + 255)]; }
+};
+
+// Serpentine Floyd-Steinberg error diffusion in integer sixteenths.
+class TFloydSteinbergDitherer : public TDitherEngine {
+ public:
+  TFloydSteinbergDitherer(int32_t AWidth, TFastColorLookup* Lookup);
+  void Reset() override;
+  uint8_t Dither(uint32_t RGB, TRGBTriple& Res) override;
+  void NextLine() override;
+  void DitherRow(const uint8_t* Src, uint8_t* Dst) override;
+
+ private:
+  inline uint8_t Step(int32_t Red, int32_t Green, int32_t Blue, TRGBTriple& Res);
+  // Width + 2 error sums per channel carried to the next row, red, green and blue of entry e
+  // at 3e to 3e + 2; the cursor is the entry of the current pixel.
+  std::vector<int32_t> FErrors;
+  int32_t FCursor = 0;
+  int32_t FCurrent[3] = {}, FBelow[3] = {}, FBelowPrev[3] = {};
+};
+
+// A node of the colour octree; sums are 64-bit so no leaf of any allowed picture overflows.
+struct TOctreeNode {
+  bool IsLeaf = false;
+  int64_t PixelCount = 0;
+  uint64_t RedSum = 0, GreenSum = 0, BlueSum = 0;
+  TOctreeNode* Next = nullptr;
+  std::unique_ptr<TOctreeNode> Child[8];
+};
+
+class TColorQuantizer : public TObject {
+ public:
+  TColorQuantizer(int32_t MaxColors, int32_t ColorBits);
+  ~TColorQuantizer() override;
+  int32_t ColorCount() const { return FLeafCount; }
+  // Writes ColorCount entries, one per leaf in tree order.
+  void GetColorTable(TRGBQuadArray& RGBQuadArray) const;
+
+ protected:
+  std::unique_ptr<TOctreeNode> CreateNode(int32_t Level);
+  void AddColor(uint32_t RGB);
+  void ReduceTree();
+
+  std::unique_ptr<TOctreeNode> FTree;
+  int32_t FLeafCount = 0;
+  TOctreeNode* FReducibleNodes[8] = {};
+  int32_t FMaxColors;
+  int32_t FColorBits;
+};
+
+class TDIBQuantizer : public TColorQuantizer {
+ public:
+  using TColorQuantizer::TColorQuantizer;
+  // Adds every pixel of the reader's 24-bit bitmap.
+  bool ProcessImage(const TDIBReader& DIB);
+};
+
+// A palette of exactly Colors entries from the octree of the reader's 24-bit bitmap, padded
+// with black.
+TGIFPalette BuildOctreePalette(const TDIBReader& Reader, int32_t Colors, int32_t ColorBits);
+
+struct TOptimizeEntry {
+  int64_t Count = 0;  // merged counts of several tables may pass 32 bits
+  int32_t OldIndex = 0;
+  int32_t NewIndex = 256;
+  uint32_t Color = 0;  // red in the low byte
+  // The entry of the same colour this one was merged into.
+  TOptimizeEntry* Survivor = nullptr;
+  // The place in the optimizer's common list before sorting (ties keep it).
+  int32_t Order = 0;
+};
+
+// The colour use of one colour table over the frames counted into it.
+class THistogram : public TObject {
+ public:
+  explicit THistogram(TGIFColorTable* AColorTable);
+  bool ProcessFrame(THtGIFFrame* Image);
+  int32_t Prune();
+  void MapImages(bool UseTransparency, uint8_t NewTransparentColorIndex);
+
+  int32_t Count() const { return FCount; }
+  TGIFColorTable* ColorTable() const { return FColorTable; }
+  std::vector<TOptimizeEntry*>& List() { return FList; }
+  int32_t ImageCount() const { return int32_t(FImages.size()); }
+
+ private:
+  std::vector<TOptimizeEntry> PHistogram;
+  int32_t FCount = 0;
+  TGIFColorTable* FColorTable;
+  std::vector<TOptimizeEntry*> FList;
+  std::vector<THtGIFFrame*> FImages;
+};
+
+// Rewrites an image to one global table of the used colours, most used first.
+class TColorTableOptimizer : public TObject {
+ public:
+  explicit TColorTableOptimizer(THtGifImage* AImage) : FImage(AImage) {}
+  ~TColorTableOptimizer() override;
+  void Optimize();
+
+ private:
+  THtGifImage* FImage;
+  std::vector<THistogram*> FHistogramList;
+  std::vector<TOptimizeEntry*> FHistogram;
+  TGIFPalette FColorTable;
+  int32_t FFinalCount = 0;
+  bool FUseTransparency = false;
+  uint8_t FNewTransparentColorIndex = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,202 @@
+// Text of the screen canvas: fonts over pango layouts with the system's metric rules, text
+// measuring with a per-font width cache, drawing one run with writing modes.
+#include <cmath>
+
+#include "canvas/canvas_fmx.h"
+
+namespace qv {
+
+namespace {
+
+fmx::TFontStyles PlatformStyle(THtFontStyles S) {
+  fmx::TFontStyles R = 0;
+  if (S.Contains(hfsBold)) R |= fmx::FontStyleBit(fmx::fsBold);
+  if (S.Contains(hfsItalic)) R |= fmx::FontStyleBit(fmx::fsItalic);
+  if (S.Contains(hfsUnderline)) R |= fmx::FontStyleBit(fmx::fsUnderline);
+  if (S.Contains(hfsStrikeOut)) R |= fmx::FontStyleBit(fmx::fsStrikeOut);
+  return R;
+}
+
+fmx::TFontMap* MapOf(THtFontCollection* Owner) {
+  if (auto* C = dynamic_cast<THtFMXFontCollection*>(Owner)) return C->FontMap();
+  return fmx::TFontMap::System();
+}
+
+bool IsBlankChar(Char c) { return c == u' '; }
+
+}  // namespace
+
+static constexpr THtFontClass HtFontFMXClass = THtFontClass::Of<THtFontFMX>(u"THtFontFMX", nullptr);
+const THtFontClass* THtFontFMX::ClassRef() { return &HtFontFMXClass; }
+
+THtFontFMX::THtFontFMX(THtFontCollection* AOwner, const String& AFamily, float AHeight, THtFontStyles AStyle)
+    : THtFont(AOwner, AFamily, AHeight, AStyle), FFontMap(MapOf(AOwner)) {
+  Font.Family = RealName;
+  Font.Size = FHeight;
+  Font.Style = PlatformStyle(AStyle);
+  RecreateLayout();
+  UpdateMetrics();
+}
+
+THtFontFMX::~THtFontFMX() { FLayout.reset(); }
+
+void THtFontFMX::RecreateLayout() {
+  FLayout = std::make_unique<fmx::TTextLayout>(FFontMap);
+  FLayout->BeginUpdate();
+  FLayout->SetMaxSize(TPointF(10000, 100));
+  FLayout->SetWordWrap(false);
+  FLayout->SetTrimming(fmx::TTextTrimming::None);
+  FLayout->SetHorizontalAlign(fmx::TTextAlign::Leading);
+  FLayout->SetVerticalAlign(fmx::TTextAlign::Leading);
+  FLayout->SetFont(Font);
+  FLayout->EndUpdate();
+}
+
+void THtFontFMX::Remap() {
+  FFontMap = MapOf(FOwner);
+  RecreateLayout();
+  UpdateMetrics();
+  delete FWidths;
+  FWidths = new THtObjectDictionary(4095, true, FieldOffset(&THtFontWidthRec::s));
+}
+
+void THtFontFMX::SetStyle(THtFontStyles AStyle) {
+  if (AStyle == FStyle) return;
+  THtFont::SetStyle(AStyle);
+  Font.Style = PlatformStyle(AStyle);
+  FLayout->SetFont(Font);
+}
+
+void THtFontFMX::UpdateMetrics() {
+  LineHeight = Font.Size * 1.25f;
+  Ascent = LineHeight * 0.8f;
+  Descent = LineHeight * 0.2f;
+  if (!(FLayout->Font() == Font)) {
+    FLayout->BeginUpdate();
+    FLayout->SetFont(Font);
+    FLayout->EndUpdate();
+  }
+  FLayout->SetText(u"i");
+  MinCharWidth = FLayout->TextWidth();
+  FLayout->SetText(u"H  H");
+  float b = FLayout->TextWidth();
+  FLayout->SetText(u"HH");
+  float c = FLayout->TextWidth();
+  SpaceWidth = (b - c) / 2;
+  FLayout->SetText(u"W");
+  FixedCharWidth = FLayout->TextWidth();
+}
+
+float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& TextStyle, int32_t AFirstChar,
+                       int32_t ALength) {
+  if (ALength < 0) ALength = int32_t(s.size()) - AFirstChar + 1;
+  if (ALength <= 0 || !AFont) return 0;
+  // The piece must lie inside s.
+  if (AFirstChar < 1 || int64_t(AFirstChar) - 1 + ALength > int64_t(s.size())) {
+    if (AFirstChar < 1 || size_t(AFirstChar) > s.size()) return 0;
+    ALength = int32_t(s.size()) - AFirstChar + 1;
+  }
+  float W;
+  if (AFont->GetWidth(s, AFirstChar, ALength, W)) return W + float(ALength) * TextStyle.LetterSpacing;
+  auto* F = dynamic_cast<THtFontFMX*>(AFont);
+  if (!F) return 0;
+
+  // Positions are 1-based, as the run's.
+  int32_t last = AFirstChar + ALength - 1;
+  String t = s;
+  for (int32_t i = 1; i <= last; ++i) {
+    Char& c = t[size_t(i - 1)];
+    if (c == 10 || c == 13 || c == 160) c = u' ';
+  }
+  int32_t first = AFirstChar, n = 0;
+  while (first < AFirstChar + ALength && IsBlankChar(t[size_t(first - 1)])) {
+    ++first;
+    ++n;
+  }
+  while (AFirstChar < last && first < last && IsBlankChar(t[size_t(last - 1)])) {
+    --last;
+    ++n;
+  }
+  size_t lead = 0;
+  while (lead < t.size() && t[lead] == u' ') ++lead;
+  if (lead) {
+    t.erase(0, lead);
+    first -= int32_t(lead);
+    last -= int32_t(lead);
+  }
+  if (last > 0 && size_t(last) < t.size() && t[size_t(last - 1)] >= 0xD800 && t[size_t(last - 1)] <= 0xDBFF) ++last;
+
+  fmx::TTextLayout* L = F->Layout();
+  if (L->Text() != t) {
+    L->BeginUpdate();
+    L->SetRightToLeft(false);
+    L->SetMaxSize(TPointF(10000, 10000));
+    L->SetText(t);
+    L->SetFont(F->Font);
+    L->EndUpdate();
+  }
+  W = 0;
+  if (last - first + 1 > 0 && first >= 1) {
+    std::vector<TRectF> Region = L->RegionForRange(first - 1, last - first + 1);
+    if (!Region.empty()) W = Region.back().Right - Region.back().Left;
+  }
+  W += float(n) * F->SpaceWidth;
+  F->AddWidth(s.substr(size_t(AFirstChar - 1), size_t(ALength)), W);
+  return W + float(ALength) * TextStyle.LetterSpacing;
+}
+
+void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                              int32_t AFirstChar, int32_t ALength) {
+  if (ALength < 0) ALength = int32_t(s.size()) - AFirstChar + 1;
+  auto* F = dynamic_cast<THtFontFMX*>(Font);
+  if (ALength <= 0 || TextStyle.Opacity == 0 || !F || !Canvas) return;
+  if (AFirstChar < 1 || size_t(AFirstChar) > s.size()) return;
+  String t = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar - 1), size_t(ALength));
+  for (Char& c : t)
+    if (c == 10) c = u' ';
+  bool Lines = F->Style().Contains(hfsUnderline) || F->Style().Contains(hfsStrikeOut);
+  if (!Lines) {
+    bool Blank = true;
+    for (Char c : t)
+      if (c >= 33) {
+        Blank = false;
+        break;
+      }
+    if (Blank) return;
+  }
+  fmx::TTextLayout* L = F->Layout();
+  L->BeginUpdate();
+  L->SetText(t);
+  L->SetFont(F->Font);
+  L->SetTopLeft(TPointF(R.Left, R.Top));
+  L->SetRightToLeft(TextStyle.RTL);
+  L->SetMaxSize(TextStyle.RTL ? TPointF(R.Width(), R.Height()) : TPointF(10000, 500));
+  L->SetColor(TextStyle.Color);
+  L->SetOpacity(TextStyle.Opacity);
+  L->EndUpdate();
+  bool Turned = TextStyle.WritingMode != wmHorizontalTB;
+  if (Turned) {
+    SaveState();
+    auto Rot = [&](float Deg) {
+      float a = Deg * float(M_PI) / 180, c = std::cos(a), sn = std::sin(a);
+      fmx::TMatrix M;
+      M.m11 = c;
+      M.m12 = sn;
+      M.m21 = -sn;
+      M.m22 = c;
+      M.m31 = R.Left - R.Left * c + R.Top * sn;
+      M.m32 = R.Top - R.Left * sn - R.Top * c;
+      return M;
+    };
+    fmx::TMatrix P;
+    if (TextStyle.WritingMode == wmSidewaysLR)
+      P = fmx::TMatrix::CreateTranslation(R.Left - R.Right, F->Height()) * Rot(-90);
+    else
+      P = fmx::TMatrix::CreateTranslation(0, -F->Height()) * Rot(90);
+    Canvas->MultiplyMatrix(P);
+  }
+  L->RenderLayout(Canvas);
+  if (Turned) RestoreState();
+}
+
+}  // namespace qv

@@ -1,0 +1,250 @@
+#include "fmx/text.h"
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "fmx/canvas.h"
+
+namespace fmx {
+
+// ---- TFontMap
+
+TFontMap* TFontMap::System() {
+  static TFontMap* Map = [] {
+    auto* M = new TFontMap();
+    M->FMap = pango_cairo_font_map_new();
+    return M;
+  }();
+  return Map;
+}
+
+std::unique_ptr<TFontMap> TFontMap::CreatePrivate() {
+  std::unique_ptr<TFontMap> M(new TFontMap());
+  M->FConfig = FcInitLoadConfigAndFonts();
+  M->FMap = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  if (M->FMap && M->FConfig && PANGO_IS_FC_FONT_MAP(M->FMap))
+    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(M->FMap), M->FConfig);
+  if (!M->FMap) M->FMap = pango_cairo_font_map_new();
+  return M;
+}
+
+TFontMap::~TFontMap() {
+  if (FMap) g_object_unref(FMap);
+  if (FConfig) FcConfigDestroy(FConfig);
+}
+
+bool TFontMap::AddFontFile(const String& FileName) {
+  if (!FConfig || !PANGO_IS_FC_FONT_MAP(FMap)) return false;
+  std::string Path = rtl::UTF16ToUTF8(FileName);
+  // A file fontconfig cannot read as a font adds nothing.
+  int Count = 0;
+  FcPattern* P = FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(Path.c_str()), 0, nullptr, &Count);
+  if (!P) return false;
+  FcPatternDestroy(P);
+  if (!FcConfigAppFontAddFile(FConfig, reinterpret_cast<const FcChar8*>(Path.c_str()))) return false;
+  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
+  return true;
+}
+
+PangoContext* TFontMap::CreateContext() const {
+  PangoContext* C = pango_font_map_create_context(FMap);
+  cairo_font_options_t* O = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(O, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(O, CAIRO_HINT_STYLE_NONE);
+  pango_cairo_context_set_font_options(C, O);
+  cairo_font_options_destroy(O);
+  pango_context_set_round_glyph_positions(C, FALSE);
+  return C;
+}
+
+// ---- TTextLayout
+
+TTextLayout::TTextLayout(TFontMap* AFontMap) : FFontMap(AFontMap ? AFontMap : TFontMap::System()) {
+  FContext = FFontMap->CreateContext();
+  FLayout = pango_layout_new(FContext);
+  pango_layout_set_single_paragraph_mode(FLayout, TRUE);
+}
+
+TTextLayout::~TTextLayout() {
+  g_object_unref(FLayout);
+  g_object_unref(FContext);
+}
+
+void TTextLayout::EndUpdate() {
+  if (FUpdating > 0 && --FUpdating == 0 && FDirty) Update();
+}
+
+void TTextLayout::Changed() {
+  FDirty = true;
+  if (FUpdating == 0) Update();
+}
+
+void TTextLayout::SetText(const String& Value) {
+  if (Value == FText) return;
+  FText = Value;
+  FTextChanged = true;
+  Changed();
+}
+
+void TTextLayout::SetFont(const TFont& Value) {
+  if (Value == FFont) return;
+  FFont = Value;
+  FFontChanged = true;
+  Changed();
+}
+
+void TTextLayout::SetMaxSize(const TPointF& Value) {
+  if (Value.X == FMaxSize.X && Value.Y == FMaxSize.Y) return;
+  FMaxSize = Value;
+  FWidthChanged = true;
+  Changed();
+}
+
+void TTextLayout::SetRightToLeft(bool Value) {
+  if (Value == FRightToLeft) return;
+  FRightToLeft = Value;
+  FDirChanged = true;
+  Changed();
+}
+
+void TTextLayout::Update() {
+  FDirty = false;
+  if (FDirChanged) {
+    pango_context_set_base_dir(FContext, FRightToLeft ? PANGO_DIRECTION_RTL : PANGO_DIRECTION_LTR);
+    pango_layout_set_auto_dir(FLayout, FALSE);
+    pango_layout_context_changed(FLayout);
+  }
+  if (FFontChanged) {
+    PangoFontDescription* D = pango_font_description_new();
+    std::string Family = rtl::UTF16ToUTF8(FFont.Family);
+    pango_font_description_set_family(D, Family.c_str());
+    float Size = std::isfinite(FFont.Size) ? std::clamp(FFont.Size, 0.0f, 10000.0f) : 0.0f;
+    pango_font_description_set_absolute_size(D, std::max(1.0, double(Size) * PANGO_SCALE));
+    pango_font_description_set_weight(D,
+                                      FFont.Style & FontStyleBit(fsBold) ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+    pango_font_description_set_style(D,
+                                     FFont.Style & FontStyleBit(fsItalic) ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_layout_set_font_description(FLayout, D);
+    pango_font_description_free(D);
+    PangoAttrList* A = pango_attr_list_new();
+    if (FFont.Style & FontStyleBit(fsUnderline))
+      pango_attr_list_insert(A, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+    if (FFont.Style & FontStyleBit(fsStrikeOut)) pango_attr_list_insert(A, pango_attr_strikethrough_new(TRUE));
+    pango_layout_set_attributes(FLayout, A);
+    pango_attr_list_unref(A);
+  }
+  if (FWidthChanged) {
+    if (FWordWrap && std::isfinite(FMaxSize.X) && FMaxSize.X > 0 && FMaxSize.X < 1e6f)
+      pango_layout_set_width(FLayout, int(FMaxSize.X * PANGO_SCALE));
+    else
+      pango_layout_set_width(FLayout, -1);
+  }
+  if (FTextChanged) {
+    // UTF-8 with the byte offset of every UTF-16 position; a lone surrogate becomes U+FFFD.
+    FUtf8.clear();
+    FByteOfChar.assign(FText.size() + 1, 0);
+    for (size_t i = 0; i < FText.size(); ++i) {
+      FByteOfChar[i] = int32_t(FUtf8.size());
+      char32_t c = FText[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < FText.size() && FText[i + 1] >= 0xDC00 && FText[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (FText[i + 1] - 0xDC00);
+        rtl::AppendCodePointUTF8(FUtf8, c);
+        ++i;
+        FByteOfChar[i] = int32_t(FUtf8.size());  // the low half: the end of the pair
+        continue;
+      }
+      if ((c >= 0xD800 && c <= 0xDFFF) || c == 0) c = 0xFFFD;
+      rtl::AppendCodePointUTF8(FUtf8, c);
+    }
+    FByteOfChar[FText.size()] = int32_t(FUtf8.size());
+    pango_layout_set_text(FLayout, FUtf8.data(), int(FUtf8.size()));
+  }
+  FTextChanged = FFontChanged = FDirChanged = FWidthChanged = false;
+}
+
+float TTextLayout::TextWidth() {
+  if (FDirty) Update();
+  PangoRectangle L;
+  pango_layout_get_extents(FLayout, nullptr, &L);
+  return float(L.width) / PANGO_SCALE;
+}
+
+float TTextLayout::TextHeight() {
+  if (FDirty) Update();
+  PangoRectangle L;
+  pango_layout_get_extents(FLayout, nullptr, &L);
+  return float(L.height) / PANGO_SCALE;
+}
+
+int32_t TTextLayout::ByteIndex(int32_t CharIndex) const {
+  if (CharIndex <= 0) return 0;
+  if (size_t(CharIndex) >= FByteOfChar.size()) return FByteOfChar.back();
+  return FByteOfChar[size_t(CharIndex)];
+}
+
+std::vector<TRectF> TTextLayout::RegionForRange(int32_t Start, int32_t Length) {
+  if (FDirty) Update();
+  std::vector<TRectF> Res;
+  if (Length <= 0 || Start < 0) return Res;
+  int32_t b0 = ByteIndex(Start), b1 = ByteIndex(int32_t(std::min<int64_t>(int64_t(Start) + Length, INT32_MAX)));
+  if (b1 <= b0) return Res;
+  PangoLayoutIter* It = pango_layout_get_iter(FLayout);
+  do {
+    PangoLayoutLine* Line = pango_layout_iter_get_line_readonly(It);
+    int* Ranges = nullptr;
+    int n = 0;
+    pango_layout_line_get_x_ranges(Line, b0, b1, &Ranges, &n);
+    if (n > 0) {
+      int lo = Ranges[0], hi = Ranges[1];
+      for (int i = 1; i < n; ++i) {
+        lo = std::min(lo, Ranges[2 * i]);
+        hi = std::max(hi, Ranges[2 * i + 1]);
+      }
+      int y0, y1;
+      pango_layout_iter_get_line_yrange(It, &y0, &y1);
+      if (hi > lo)
+        Res.emplace_back(float(lo) / PANGO_SCALE, float(y0) / PANGO_SCALE, float(hi) / PANGO_SCALE,
+                         float(y1) / PANGO_SCALE);
+    }
+    g_free(Ranges);
+  } while (pango_layout_iter_next_line(It));
+  pango_layout_iter_free(It);
+  return Res;
+}
+
+void TTextLayout::RenderLayout(TCanvas* Canvas) {
+  if (!Canvas) return;
+  if (FDirty) Update();
+  cairo_t* Cr = Canvas->Context();
+  cairo_new_path(Cr);
+  if (!Canvas->Prepare()) return;
+  float x = FTopLeft.X, y = FTopLeft.Y;
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  if (FRightToLeft && FHAlign == TTextAlign::Leading && std::isfinite(FMaxSize.X) && FMaxSize.X < 10000)
+    x += FMaxSize.X - TextWidth();
+  uint32_t C = FColor;
+  float Op = std::isfinite(FOpacity) ? std::clamp(FOpacity, 0.0f, 1.0f) : 0.0f;
+  cairo_set_source_rgba(Cr, ((C >> 16) & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0, (C & 0xFF) / 255.0,
+                        ((C >> 24) & 0xFF) / 255.0 * Op);
+  cairo_move_to(Cr, x, y);
+  pango_cairo_show_layout(Cr, FLayout);
+  cairo_new_path(Cr);
+}
+
+float GetScreenScale() { return 1; }
+
+std::vector<String> GetSystemFontNames() {
+  std::vector<String> Res;
+  PangoFontFamily** Families = nullptr;
+  int n = 0;
+  pango_font_map_list_families(TFontMap::System()->Map(), &Families, &n);
+  for (int i = 0; i < n; ++i) Res.push_back(rtl::UTF8ToUTF16(pango_font_family_get_name(Families[i])));
+  g_free(Families);
+  return Res;
+}
+
+}  // namespace fmx

@@ -1,0 +1,144 @@
+// Fonts and text layouts over pango: a font is a family, a size in pixels and a style set; a
+// layout lays out one text with one font in a maximum size (no wrapping, leading alignment),
+// answers its width and the region of a character range, and renders onto a TCanvas at its
+// top-left with a colour and an opacity. Metrics are taken with hint metrics off, so no
+// display changes a width. Layouts use a font map: the process's, or a private one that holds
+// the fonts of one document besides the system's (TFontMap).
+//
+// Also here: the screen scale, the list of system fonts.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "rtl/geometry.h"
+#include "rtl/strings.h"
+
+typedef struct _PangoFontMap PangoFontMap;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+typedef struct _FcConfig FcConfig;
+
+namespace fmx {
+
+using rtl::String;
+using rtl::TPointF;
+using rtl::TRectF;
+
+class TCanvas;
+
+enum TFontStyle : uint8_t { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = uint8_t;  // bit n for member n
+inline constexpr TFontStyles FontStyleBit(TFontStyle S) { return TFontStyles(1u << S); }
+
+class TFont {
+ public:
+  String Family;
+  float Size = 12;  // pixels
+  TFontStyles Style = 0;
+  bool operator==(const TFont& O) const = default;
+};
+
+// A font map: the system's fonts, and, for a private map, font files added to it alone.
+class TFontMap {
+ public:
+  // The process's map of the system fonts (never freed).
+  static TFontMap* System();
+  // A new private map with the system fonts.
+  static std::unique_ptr<TFontMap> CreatePrivate();
+  ~TFontMap();
+  TFontMap(const TFontMap&) = delete;
+  TFontMap& operator=(const TFontMap&) = delete;
+
+  // Adds a font file to a private map; false when the file holds no font it can use.
+  bool AddFontFile(const String& FileName);
+  PangoFontMap* Map() const { return FMap; }
+  // A context with hint metrics and hinting off.
+  PangoContext* CreateContext() const;
+
+ private:
+  TFontMap() = default;
+  PangoFontMap* FMap = nullptr;
+  FcConfig* FConfig = nullptr;  // private maps only
+};
+
+enum class TTextAlign : uint8_t { Center, Leading, Trailing };
+enum class TTextTrimming : uint8_t { None, Character, Word };
+
+class TTextLayout {
+ public:
+  explicit TTextLayout(TFontMap* AFontMap = nullptr);
+  ~TTextLayout();
+  TTextLayout(const TTextLayout&) = delete;
+  TTextLayout& operator=(const TTextLayout&) = delete;
+
+  void BeginUpdate() { ++FUpdating; }
+  void EndUpdate();
+
+  const String& Text() const { return FText; }
+  void SetText(const String& Value);
+  const TFont& Font() const { return FFont; }
+  void SetFont(const TFont& Value);
+  TPointF MaxSize() const { return FMaxSize; }
+  void SetMaxSize(const TPointF& Value);
+  TPointF TopLeft() const { return FTopLeft; }
+  void SetTopLeft(const TPointF& Value) { FTopLeft = Value; }
+  bool RightToLeft() const { return FRightToLeft; }
+  void SetRightToLeft(bool Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value) {
+    if (Value == FWordWrap) return;
+    FWordWrap = Value;
+    FWidthChanged = true;
+    Changed();
+  }
+  TTextTrimming Trimming() const { return FTrimming; }
+  void SetTrimming(TTextTrimming Value) { FTrimming = Value; }
+  TTextAlign HorizontalAlign() const { return FHAlign; }
+  void SetHorizontalAlign(TTextAlign Value) { FHAlign = Value; }
+  TTextAlign VerticalAlign() const { return FVAlign; }
+  void SetVerticalAlign(TTextAlign Value) { FVAlign = Value; }
+  uint32_t Color() const { return FColor; }
+  void SetColor(uint32_t Value) { FColor = Value; }
+  float Opacity() const { return FOpacity; }
+  void SetOpacity(float Value) { FOpacity = Value; }
+
+  // The logical width and height of the laid-out text, in pixels.
+  float TextWidth();
+  float TextHeight();
+  // One rectangle per line for the UTF-16 range [Start, Start + Length), relative to TopLeft.
+  std::vector<TRectF> RegionForRange(int32_t Start, int32_t Length);
+  void RenderLayout(TCanvas* Canvas);
+
+ private:
+  void Changed();
+  void Update();
+  int32_t ByteIndex(int32_t CharIndex) const;
+
+  TFontMap* FFontMap;
+  PangoContext* FContext = nullptr;
+  PangoLayout* FLayout = nullptr;
+  String FText;
+  std::string FUtf8;
+  std::vector<int32_t> FByteOfChar;  // UTF-8 offset of every UTF-16 position (and the end)
+  TFont FFont;
+  TPointF FMaxSize{10000, 100};
+  TPointF FTopLeft{0, 0};
+  bool FRightToLeft = false, FWordWrap = false;
+  TTextTrimming FTrimming = TTextTrimming::None;
+  TTextAlign FHAlign = TTextAlign::Leading, FVAlign = TTextAlign::Leading;
+  uint32_t FColor = 0xFF000000;
+  float FOpacity = 1;
+  int32_t FUpdating = 0;
+  bool FDirty = true;
+  // What changed since the last update: only that is handed to pango again.
+  bool FTextChanged = true, FFontChanged = true, FDirChanged = true, FWidthChanged = true;
+};
+
+// Device pixels per logical pixel of the screen: 1 without a display.
+float GetScreenScale();
+// The names of the font families the system knows, in the platform's order.
+std::vector<String> GetSystemFontNames();
+
+}  // namespace fmx

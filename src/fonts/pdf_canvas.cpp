@@ -1,0 +1,658 @@
+#include "fonts/pdf_canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "canvas/bitmap_data.h"
+#include "canvas/document_converter.h"
+#include "canvas/font_manager.h"
+#include "fonts/cmap_tables.h"
+#include "fonts/opentype_tables.h"
+#include "foundation/number_routines.h"  // FloatToShortStr
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr const char16_t* FallbackFamily = u"Liberation Sans";
+
+float Finite(float V) { return std::isfinite(V) ? V : 0.0f; }
+
+String StyleKey(THtFontStyles S) { return rtl::IntToStr(int32_t(FontStyleByte(S))); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// Glyph runs
+
+TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL) {
+  // Characters through the font's character map, advances from its horizontal metrics.
+  TPDFGlyphRun Run;
+  float Scale = Height / float(Font.UnitsPerEm());
+  for (size_t i = 0; i < Text.size();) {
+    uint32_t c = Text[i];
+    int32_t Len = 1;
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Text.size() && Text[i + 1] >= 0xDC00 && Text[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (Text[i + 1] - 0xDC00u);
+      Len = 2;
+    }
+    uint32_t g = Font.Cmap ? Font.Cmap->CharToGlyph(c) : 0;
+    if (g >= uint32_t(std::max(Font.GlyphCount(), 1)) || g > 0xFFFF) g = 0;
+    Run.Glyphs.push_back(uint16_t(g));
+    Run.Advances.push_back(float(Font.GlyphAdvance(int32_t(g))) * Scale);
+    Run.XOffsets.push_back(0);
+    Run.YOffsets.push_back(0);
+    Run.ClusterStart.push_back(int32_t(i));
+    Run.ClusterLength.push_back(Len);
+    i += size_t(Len);
+  }
+  if (RTL) {
+    std::reverse(Run.Glyphs.begin(), Run.Glyphs.end());
+    std::reverse(Run.Advances.begin(), Run.Advances.end());
+    std::reverse(Run.XOffsets.begin(), Run.XOffsets.end());
+    std::reverse(Run.YOffsets.begin(), Run.YOffsets.end());
+    std::reverse(Run.ClusterStart.begin(), Run.ClusterStart.end());
+    std::reverse(Run.ClusterLength.begin(), Run.ClusterLength.end());
+  }
+  return Run;
+}
+
+// ---------------------------------------------------------------------------------------
+// Fonts
+
+const THtFontClass* THtFontPDF::ClassRef() {
+  static const THtFontClass C = THtFontClass::Of<THtFontPDF>(u"THtFontPDF", THtFont::ClassRef());
+  return &C;
+}
+
+THtPDFFontCollection::THtPDFFontCollection()
+    : THtFontCollection(THtPDFCanvas::ClassRef(), false),
+      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFont(F, S); }) {}
+
+THtPDFFontCollection::~THtPDFFontCollection() = default;
+
+THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style, const std::vector<String>&,
+                                       float Height) {
+  THtFontStyles Plain = FontStylesOfByte(FontStyleByte(Style) & 0xF3);  // without underline, strike-out
+  String Folded = rtl::LowerCase(Family);
+  String Key = Folded + u"|" + FloatToShortStr(Height, 2) + u"|" + StyleKey(Plain);
+  TObject* Obj = nullptr;
+  if (TryGetValue(Key, Obj)) {
+    auto* F = static_cast<THtFontPDF*>(Obj);
+    F->SetStyle(Style);
+    return F;
+  }
+  String Key2 = Folded + u"|" + StyleKey(Plain);
+  auto KI = FFontKeyIndex.find(Key2);
+  TPDFFontData* Data = nullptr;
+  String UsedFamily;
+  size_t Index;
+  if (KI != FFontKeyIndex.end()) {
+    Index = KI->second;
+    Data = FFontKeys[Index].second->FontData;
+    UsedFamily = FFontKeys[Index].second->Family();
+  } else {
+    // The font file is loaded before anything is registered, so a failure leaves the
+    // collection as it was.
+    UsedFamily = Family.substr(0, 31);
+    TBytes Bytes = FontSource(Family, Style);
+    if (Bytes.empty()) {
+      UsedFamily = FallbackFamily;
+      Bytes = FontSource(FallbackFamily, Style);
+    }
+    if (Bytes.empty())
+      throw EHtFontException(u"No font file for the family \"" + Family + u"\" nor for \"" + FallbackFamily + u"\"");
+    auto OTF = std::make_unique<TOTFFont>();
+    OTF->SkipLayoutTables = false;
+    OTF->LoadFromBytes(Bytes);
+    if (!OTF->Glyf || !OTF->Loca || !OTF->HMtx || !OTF->Cmap)
+      throw EHtFontException(u"The font for the family \"" + UsedFamily +
+                             u"\" has no TrueType outlines and cannot be embedded");
+    // Nothing is used until drawn, but the missing-glyph glyph always stays.
+    OTF->SetGlyphUsed(0, false);
+    OTF->SetGlyphUsed(0, true);
+    auto D = std::make_unique<TPDFFontData>();
+    D->OTFFont = OTF.get();
+    Data = D.get();
+    FOTFFonts.push_back(std::move(OTF));
+    FFontDatas.push_back(std::move(D));
+    Index = FFontKeys.size();
+  }
+  size_t n = std::min<size_t>(Family.size(), 31);
+  if (n == 31 && n < Family.size() && Family[n - 1] >= 0xD800 && Family[n - 1] <= 0xDBFF) --n;
+  auto New = std::make_unique<THtFontPDF>(this, Family.substr(0, n), Height, Plain);
+  if (UsedFamily != Family.substr(0, 31)) New->SetFamily(UsedFamily);
+  New->SetFontKey(Key);
+  New->FontData = Data;
+  const TOTFFont& O = *Data->OTFFont;
+  float Scale = Height / float(O.UnitsPerEm());
+  float Gap = 0;
+  if (O.OS2) {
+    New->Ascent = float(O.OS2->OS2.sTypoAscender) * Scale;
+    New->Descent = -float(O.OS2->OS2.sTypoDescender) * Scale;
+    Gap = float(O.OS2->OS2.sTypoLineGap) * Scale;
+    New->StrikeoutPosition = float(O.OS2->OS2.yStrikeoutPosition) * Scale;
+  } else if (O.HHea) {
+    New->Ascent = float(O.HHea->Header.ascender) * Scale;
+    New->Descent = -float(O.HHea->Header.descender) * Scale;
+    Gap = float(O.HHea->Header.lineGap) * Scale;
+  }
+  if (New->StrikeoutPosition <= 0) New->StrikeoutPosition = New->Ascent * 0.3f;
+  New->LineHeight = New->Ascent + New->Descent + Gap;
+  New->RealName = u"F" + rtl::IntToStr(int32_t(Index));
+  THtFontPDF* F = New.get();
+  AddObject(New.release());
+  if (Index == FFontKeys.size()) {
+    FFontKeys.emplace_back(Key2, F);
+    FFontKeyIndex.emplace(Key2, Index);
+  }
+  F->SetStyle(Style);
+  return F;
+}
+
+// ---------------------------------------------------------------------------------------
+// Images
+
+const THtImageClass* THtImagePDF::ClassRef() {
+  static const THtImageClass C = THtImageClass::Of<THtImagePDF>(u"THtImagePDF", THtImage::ClassRef());
+  return &C;
+}
+
+void THtImagePDF::LoadFromBytes(const TBytes& B, bool Delayed) {
+  THtImage::LoadFromBytes(B, Delayed);
+  FDataStream.reset();
+  Loaded = false;
+  if (Format == hifGIF) {
+    IHtImageConverterRef Conv = THtDocumentConverter::ImageConverter();
+    if (!Conv) {
+      Loaded = true;
+      return;
+    }
+    THtBitmapData Bitmap;
+    TBytes JPEG;
+    if (Conv->DecodeGIF(B, Bitmap) && Conv->EncodeJPEG(Bitmap, JPEG)) {
+      FDataStream = std::make_unique<rtl::TBytesStream>(std::move(JPEG));
+      Loaded = true;
+    }
+    return;
+  }
+  FDataStream = std::make_unique<rtl::TBytesStream>(B);
+  Loaded = true;
+}
+
+int32_t THtPDFImageList::IndexOf(const THtImage* Image) const {
+  auto It = FIndex.find(Image);
+  return It == FIndex.end() ? -1 : It->second;
+}
+
+int32_t THtPDFImageList::Add(std::unique_ptr<THtImagePDF> Image) {
+  int32_t i = Count();
+  FIndex.emplace(Image.get(), i);
+  FItems.push_back(std::move(Image));
+  return i;
+}
+
+// ---------------------------------------------------------------------------------------
+// Links
+
+bool IsSafePDFLink(const String& Href) {
+  String s;
+  for (Char c : Href) {
+    if (c == u':') break;
+    s += (c >= u'A' && c <= u'Z') ? Char(c + 32) : c;
+    if (s.size() > 6) return false;
+  }
+  if (s.size() == Href.size()) return false;  // no scheme
+  return s == u"http" || s == u"https" || s == u"mailto";
+}
+
+// ---------------------------------------------------------------------------------------
+// Canvas class
+
+THtCanvas* THtPDFCanvasClass::Create() const { return new THtPDFCanvas(nullptr, nullptr); }
+
+THtStringList* THtPDFCanvasClass::AllFonts() const { throw rtl::Exception(SPDFCanvasNotForUI); }
+
+const THtCanvasClass* THtPDFCanvas::ClassRef() {
+  static const THtPDFCanvasClass C;
+  return &C;
+}
+
+THtPDFCanvas::THtPDFCanvas(THtPDFFontCollection* AFontCollection, THtPDFImageList* AImageList)
+    : FOut(FStream), FImageList(AImageList) {
+  SetFontCollection(AFontCollection);
+  if (!FImageList) {
+    FOwnImageList = std::make_unique<THtPDFImageList>();
+    FImageList = FOwnImageList.get();
+  }
+}
+
+THtPDFCanvas::~THtPDFCanvas() = default;
+
+// ---------------------------------------------------------------------------------------
+// State
+
+void THtPDFCanvas::EndText() {
+  if (!FLastFont) return;
+  FOut.Name("ET Q\r");
+  FLastFont = nullptr;
+}
+
+void THtPDFCanvas::Q() {
+  FOut.Name("Q ");
+  // The state restored may have had other line styles than the last written.
+  FLineStateKnown = false;
+}
+
+void THtPDFCanvas::BeginScene(const THtCanvasScene& AScene) {
+  int32_t H = AScene.ViewPort.Bottom;
+  FOut.Name("0.75 0 0 -0.75 0 ").Name(rtl::IntToStr(RoundInt(double(H) * 72 / 96))).Name(" cm ");
+  FPageHeightPt = float(H) * 72.0f / 96.0f;
+  FLastFont = nullptr;
+  FSavedStates = 0;
+  FLineStateKnown = true;
+  FLastCap = FLastJoin = 0;
+  FLastDashes.clear();
+  FLastDashPhase = 0;
+  THtCanvas::BeginScene(AScene);
+}
+
+void THtPDFCanvas::EndScene() {
+  EndText();
+  // States saved and never restored are closed here: the content stays balanced.
+  while (FSavedStates > 0) {
+    Q();
+    --FSavedStates;
+  }
+  THtCanvas::EndScene();
+}
+
+void THtPDFCanvas::SaveState() {
+  EndText();
+  THtCanvas::SaveState();
+  FOut.Name("q ");
+  ++FSavedStates;
+}
+
+void THtPDFCanvas::RestoreState() {
+  EndText();
+  THtCanvas::RestoreState();
+  // A restore without a save writes nothing: a stray Q would undo the page matrix.
+  if (FSavedStates == 0) return;
+  Q();
+  --FSavedStates;
+}
+
+void THtPDFCanvas::MatrixTransform(const THtMatrixData& M, bool Add) {
+  EndText();
+  THtCanvas::MatrixTransform(M, Add);
+  for (float v : M.Data) FOut.Float(v);
+  FOut.Name("cm ");
+}
+
+void THtPDFCanvas::IntersectClip(const TRectF& R) {
+  EndText();
+  FOut.Float(R.Left).Float(R.Top).Float(R.Right - R.Left).Float(R.Bottom - R.Top).Name("re W n ");
+}
+
+void THtPDFCanvas::IntersectClip(const THtPath* ClipPath) {
+  if (!ClipPath) return;
+  WritePath(ClipPath);
+  FOut.Name("W n ");
+}
+
+// ---------------------------------------------------------------------------------------
+// Paths, pens and brushes
+
+void THtPDFCanvas::WritePath(const THtPath* Path) {
+  EndText();
+  const THtCustomPath* P = Path->CustomPath();
+  if (!P) P = dynamic_cast<const THtCustomPath*>(Path);
+  if (!P) return;
+  for (int32_t i = 0; i < P->Count(); ++i) {
+    const THtPathRec& R = P->Recs(i);
+    const TPointFArray& Pt = R.Points;
+    switch (R.Kind) {
+      case prMoveTo: FOut.Moveto(R.Point.X, R.Point.Y); break;
+      case prLineTo: FOut.Lineto(R.Point.X, R.Point.Y); break;
+      case prCurveTo:
+        for (size_t k = 0; k + 2 < Pt.size(); k += 3)
+          FOut.Curveto(Pt[k].X, Pt[k].Y, Pt[k + 1].X, Pt[k + 1].Y, Pt[k + 2].X, Pt[k + 2].Y);
+        break;
+      case prArc: {
+        if (Pt.size() < 3) break;
+        float X = Pt[0].X, Y = Pt[0].Y, w = Pt[1].X, h = Pt[1].Y;
+        const float Rad = 3.14159265358979f / 180.0f;
+        TPointFArray B;
+        THtPath::ArctoBezier(X + w / 2, Y + h / 2, w / 2, h / 2, double(Pt[2].X * Rad), double(Pt[2].Y * Rad), B);
+        if (B.empty()) break;
+        FOut.Lineto(B[0].X, B[0].Y);
+        for (size_t k = 1; k + 2 < B.size(); k += 3)
+          FOut.Curveto(B[k].X, B[k].Y, B[k + 1].X, B[k + 1].Y, B[k + 2].X, B[k + 2].Y);
+        break;
+      }
+      case prStartFigure: break;
+      case prCloseFigure: FOut.Name("h "); break;
+      case prEllipse:
+        if (Pt.size() >= 2) FOut.Ellipse(Pt[0].X, Pt[0].Y, Pt[1].X, Pt[1].Y);
+        break;
+      case prQCurveto: throw rtl::Exception(u"Error Message");
+      case prPolyline: break;
+    }
+  }
+}
+
+void THtPDFCanvas::LineStyle(THtPen* Pen) {
+  int32_t Cap = Pen->LineCap() == lcRound ? 1 : Pen->LineCap() == lcSquare ? 2 : 0;
+  int32_t Join = Pen->LineJoin() == ljRound ? 1 : Pen->LineJoin() == ljBevel ? 2 : 0;
+  // Dashes are kept in units of the pen width; a pattern with a value that is not finite,
+  // negative or all zero draws solid.
+  float W = Pen->Width() > 0 && std::isfinite(Pen->Width()) ? Pen->Width() : 1;
+  std::vector<float> D;
+  bool Any = false, Bad = false;
+  for (size_t i = 0; i < Pen->Dashes.size() && i < 32; ++i) {
+    float v = Pen->Dashes[i] * W;
+    if (!std::isfinite(v) || v < 0) Bad = true;
+    if (v > 0) Any = true;
+    D.push_back(v);
+  }
+  if (Bad || !Any) D.clear();
+  float Phase = D.empty() ? 0 : Finite(Pen->DashOffset() * W);
+  if (!FLineStateKnown || Cap != FLastCap) FOut.Int(Cap).Name("J ");
+  if (!FLineStateKnown || Join != FLastJoin) FOut.Int(Join).Name("j ");
+  if (!FLineStateKnown || D != FLastDashes || Phase != FLastDashPhase) {
+    FOut.Name("[");
+    for (float v : D) FOut.Float(v);
+    FOut.Name("] ").Float(Phase).Name("d ");
+  }
+  FLineStateKnown = true;
+  FLastCap = Cap;
+  FLastJoin = Join;
+  FLastDashes = std::move(D);
+  FLastDashPhase = Phase;
+}
+
+void THtPDFCanvas::Stroke(THtPen* Pen) {
+  // Written before the path: no graphics-state operator may stand inside a path object.
+  String Out;
+  if (ColorConversion && ColorConversion(Pen->Color(), Out))
+    FOut.Name(Out).Name(" K ");
+  else
+    FOut.Color(Pen->Color()).Name("RG ");
+  FOut.Float(Pen->Width()).Name("w ");
+  LineStyle(Pen);
+}
+
+void THtPDFCanvas::BeginFill(THtBrush* Brush) {
+  if (Brush->Kind != hbSolid) {
+    FOut.Name("q ");
+    return;
+  }
+  String Out;
+  if (ColorConversion && ColorConversion(Brush->Color(), Out))
+    FOut.Name(Out).Name(" k ");
+  else
+    FOut.Color(Brush->Color()).Name("rg ");
+}
+
+void THtPDFCanvas::Fill(THtBrush* Brush) {
+  if (Brush->Kind != hbSolid) {
+    Brushes.emplace_back(Brush->Clone());
+    FOut.Name("W n /B").Int(int64_t(Brushes.size() - 1)).Name(" sh Q ");
+    return;
+  }
+  FOut.Name("f ");
+}
+
+void THtPDFCanvas::DrawPath(THtPen* Pen, const THtPath* Path) {
+  if (!Pen || !Path) return;
+  EndText();
+  Stroke(Pen);
+  WritePath(Path);
+  FOut.Name("S ");
+}
+
+void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
+  if (!Brush || !Path) return;
+  EndText();
+  BeginFill(Brush);
+  WritePath(Path);
+  Fill(Brush);
+}
+
+void THtPDFCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
+  if (!Pen) return;
+  EndText();
+  FOut.Color(Pen->Color()).Name("RG ").Float(Pen->Width()).Name(" w ");
+  LineStyle(Pen);
+  FOut.Float(x1).Float(y1).Name("m ").Float(x2).Float(y2).Name("l S ");
+}
+
+void THtPDFCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
+  if (!Brush) return;
+  EndText();
+  BeginFill(Brush);
+  FOut.Ellipse(X, Y, w, h);
+  Fill(Brush);
+}
+
+void THtPDFCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
+  if (!Pen) return;
+  EndText();
+  Stroke(Pen);
+  FOut.Ellipse(X, Y, w, h).Name("S ");
+}
+
+void THtPDFCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
+  if (!Brush) return;
+  EndText();
+  BeginFill(Brush);
+  FOut.Float(X).Float(Y).Float(w).Float(h).Name("re ");
+  Fill(Brush);
+}
+
+void THtPDFCanvas::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) {
+  if (!Pen) return;
+  EndText();
+  float p = Pen->Width();
+  Stroke(Pen);
+  FOut.Float(X + p / 2).Float(Y + p / 2).Float(w - p).Float(h - p).Name("re S ");
+}
+
+// ---------------------------------------------------------------------------------------
+// Text
+
+void THtPDFCanvas::TextColor(uint32_t Color) {
+  String Out;
+  if (ColorConversion && ColorConversion(Color, Out))
+    FOut.Name(Out).Name(" k ");
+  else
+    FOut.Color(Color).Name("rg ");
+}
+
+void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
+                            const String& Text) {
+  float Cs = Finite(TextStyle.LetterSpacing);
+  if (Cs != FLastCharSpacing) {
+    FOut.Float(Cs).Name("Tc ");
+    FLastCharSpacing = Cs;
+  }
+  float Ws = Finite(TextStyle.WordSpacing);
+  float Scale = Height / float(Font->UnitsPerEm());
+  float Per = Height != 0 ? 1000.0f / Height : 0;  // pixels to thousandths of the text size
+  float Rise = 0;
+  std::vector<uint16_t> Group;
+  size_t InShow = 0;
+  bool Open = false;
+  auto FlushGroup = [&] {
+    if (!Group.empty()) FOut.HexString(Group);
+    Group.clear();
+  };
+  auto OpenShow = [&] {
+    if (!Open) FOut.Name("[");
+    Open = true;
+  };
+  auto CloseShow = [&] {
+    FlushGroup();
+    if (Open) FOut.Name("] TJ ");
+    Open = false;
+    InShow = 0;
+  };
+  float Pending = 0;  // adjustment (thousandths) before the next glyph
+  for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+    float YOff = Finite(Run.YOffsets[i]);
+    if (YOff != Rise || InShow >= MaxGlyphsPerShow) {
+      if (Pending != 0) {
+        OpenShow();
+        FlushGroup();
+        FOut.Float(Pending);
+        Pending = 0;
+      }
+      CloseShow();
+      if (YOff != Rise) {
+        FOut.Float(YOff).Name("Ts ");
+        Rise = YOff;
+      }
+    }
+    OpenShow();
+    float XOff = Finite(Run.XOffsets[i]);
+    Pending -= XOff * Per;
+    if (std::fabs(Pending) >= 0.001f) {
+      FlushGroup();
+      FOut.Float(Pending);
+    }
+    Pending = 0;
+    Group.push_back(Run.Glyphs[i]);
+    ++InShow;
+    float Natural = float(Font->GlyphAdvance(Run.Glyphs[i])) * Scale;
+    float Want = Finite(Run.Advances[i]);
+    if (Ws != 0 && Run.ClusterLength[i] == 1) {
+      Char c = Text[size_t(Run.ClusterStart[i])];
+      if (c == u' ' || c == 0xA0) Want += Ws;
+    }
+    Pending = (Natural + XOff - Want) * Per;
+    if (std::fabs(Pending) < 0.001f) Pending = 0;
+  }
+  CloseShow();
+  if (Rise != 0) FOut.Name("0 Ts ");
+}
+
+void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
+                              int32_t AFirstChar, int32_t ALength) {
+  auto* PF = dynamic_cast<THtFontPDF*>(Font);
+  if (!PF || !PF->FontData || !PF->FontData->OTFFont) return;
+  TPDFFontData& FD = *PF->FontData;
+  int32_t First = std::max(AFirstChar, 1);
+  if (size_t(First - 1) > s.size()) return;
+  size_t Avail = s.size() - size_t(First - 1);
+  size_t Len = ALength < 0 ? Avail : std::min(Avail, size_t(ALength));
+  String Part = s.substr(size_t(First - 1), Len);
+  float H = PF->Height();
+  TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, TextStyle.RTL);
+
+  float x = Finite(R.Left), y = Finite(R.Top);
+  // The baseline lies Ascent below the top, where the screen's text layout puts it.
+  float d = PF->Ascent;
+  if (FLastFont == &FD && SameSingle(FLastFontSize, H) && SameSingle(FLastFontY, y)) {
+    if (TextStyle.Color != FLastFontColor) TextColor(TextStyle.Color);
+    x -= FLastFontX;
+    d = 0;
+  } else {
+    EndText();
+    FOut.Name("q 1 0 0 -1 0 ").Float(y).Name("cm ");
+    TextColor(TextStyle.Color);
+    FOut.Name("BT /").Name(PF->RealName).Name(" ").Float(H).Name("Tf ");
+    FLastFont = &FD;
+    FLastFontSize = H;
+    FLastFontY = y;
+    FLastFontX = 0;
+    FLastCharSpacing = 0;
+  }
+  FLastFontColor = TextStyle.Color;
+  FOut.Float(x).Float(-d).Name("Td ");
+  WriteRun(Run, FD.OTFFont, H, TextStyle, Part);
+
+  if (FD.CIDMin == 0) FD.CIDMin = FD.GIDMin = 0xFFFF;
+  for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+    uint16_t g = Run.Glyphs[i];
+    FD.GIDMin = std::min<int32_t>(FD.GIDMin, g);
+    FD.GIDMax = std::max<int32_t>(FD.GIDMax, g);
+    FD.OTFFont->SetGlyphUsed(g, true);
+    // A cluster's text goes with its first glyph in logical order.
+    bool FirstOfCluster = true;
+    size_t Prev = TextStyle.RTL ? i + 1 : i - 1;
+    if (TextStyle.RTL ? i + 1 < Run.Glyphs.size() : i > 0)
+      FirstOfCluster = Run.ClusterStart[Prev] != Run.ClusterStart[i];
+    if (FirstOfCluster && !FD.GlyphText.count(g)) {
+      size_t n = std::min<size_t>(size_t(Run.ClusterLength[i]), TPDFFontData::MaxGlyphText);
+      FD.GlyphText.emplace(g, Part.substr(size_t(Run.ClusterStart[i]), n));
+    }
+  }
+  for (Char c : s) {
+    FD.CIDMin = std::min<int32_t>(FD.CIDMin, c);
+    FD.CIDMax = std::max<int32_t>(FD.CIDMax, c);
+  }
+  FLastFontX += x;
+
+  THtFontStyles FS = PF->Style();
+  if (FS.Contains(hfsUnderline)) {
+    EndText();
+    DrawLine(GetPen(TextStyle.DecorationColor, 1), R.Left, R.Bottom, R.Right, R.Bottom);
+  }
+  if (FS.Contains(hfsStrikeOut)) {
+    EndText();
+    float sy = R.Top + PF->Ascent - PF->StrikeoutPosition;
+    DrawLine(GetPen(TextStyle.DecorationColor, 1), R.Left, sy, R.Right, sy);
+  }
+}
+
+// ---------------------------------------------------------------------------------------
+// Links and images
+
+void THtPDFCanvas::DrawLink(const TRectF& R, const String& Href, bool IsAnchor) {
+  if (IsAnchor) return;
+  // Only web and mail links open from the page; "#name" goes to a place in the document;
+  // every other scheme (javascript:, file:, data:, ...) is dropped.
+  size_t b = 0, e = Href.size();
+  while (b < e && Href[b] <= 0x20) ++b;
+  while (e > b && Href[e - 1] <= 0x20) --e;
+  String H = Href.substr(b, e - b);
+  THtPDFLinkKind Kind;
+  if (!H.empty() && H[0] == u'#') {
+    if (H.size() == 1) return;
+    Kind = plkGoTo;
+    H = H.substr(1);
+  } else if (IsSafePDFLink(H)) {
+    Kind = plkURI;
+  } else {
+    return;
+  }
+  TRectF B = FCurrentMatrix.TransformRect(R);
+  float x1 = std::min(B.Left, B.Right) * 0.75f, x2 = std::max(B.Left, B.Right) * 0.75f;
+  float y1 = FPageHeightPt - std::max(B.Top, B.Bottom) * 0.75f;
+  float y2 = FPageHeightPt - std::min(B.Top, B.Bottom) * 0.75f;
+  if (!std::isfinite(x1) || !std::isfinite(x2) || !std::isfinite(y1) || !std::isfinite(y2)) return;
+  Annotations.push_back(std::make_unique<THtPDFAnnotaion>(TRectF(x1, y1, x2, y2), H, Kind));
+}
+
+void THtPDFCanvas::DrawImage(THtImage* Image, const TRectF& R, float) {
+  EndText();
+  if (!Image) return;
+  int32_t i = FImageList->IndexOf(Image);
+  if (i < 0) {
+    std::unique_ptr<THtImagePDF> P(
+        static_cast<THtImagePDF*>(THtImage::CreateFromBytes(GetImageBytes(Image), THtImagePDF::ClassRef())));
+    P->Width = Image->Width;
+    P->Height = Image->Height;
+    // A picture without data would leave the page naming a resource that is never written.
+    if (!P->DataStream()) return;
+    i = FImageList->Add(std::move(P));
+  } else if (!FImageList->Items(i)->DataStream()) {
+    return;
+  }
+  FOut.Name("q ").Float(R.Right - R.Left).Name("0 0 ").Float(R.Top - R.Bottom).Float(R.Left).Float(R.Bottom);
+  FOut.Name("cm /Im").Int(i).Name(" Do Q\r");
+}
+
+}  // namespace qv

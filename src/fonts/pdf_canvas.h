@@ -1,0 +1,214 @@
+// The PDF canvas: the back end of the device-independent canvas that draws one PDF page as a
+// content stream. Fonts come from a THtPDFFontCollection, which loads the system's TrueType
+// fonts and records per font the glyphs drawn and the characters each stands for; pictures go
+// into a document-wide THtPDFImageList, links into Annotations, gradient and image brushes into
+// Brushes. The canvas writes nothing but the page's content; an exporter turns the font data,
+// the image list, the brushes and the annotations into PDF objects afterwards.
+//
+// The canvas works in CSS pixels, y down; the content starts with the matrix that maps pixels
+// to points (0.75) and flips the page.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "canvas/font_collection.h"
+#include "canvas/path.h"
+#include "fonts/font_stream.h"
+#include "fonts/opentype_font.h"
+#include "fonts/pdf_writer.h"
+
+namespace qv {
+
+inline constexpr const char16_t* SPDFCanvasNotForUI = u"PDF canvas should be not used for UI";
+
+// What the document knows of one font file, shared by every size of one family and style.
+class TPDFFontData : public TObject {
+ public:
+  int32_t CIDMin = 0;  // smallest UTF-16 code unit drawn; 0: nothing drawn yet
+  int32_t CIDMax = 0;
+  int32_t GIDMin = 0;
+  int32_t GIDMax = 0;
+  TOTFFont* OTFFont = nullptr;  // owned by the collection
+  // The text each drawn glyph stands for (from the runs' clusters): a ligature maps to all
+  // its characters, a joining form to its character. First recorded wins.
+  std::unordered_map<uint16_t, String> GlyphText;
+  // The longest text kept per glyph.
+  static constexpr size_t MaxGlyphText = 32;
+};
+
+class THtFontPDF : public THtFont {
+ public:
+  using THtFont::THtFont;
+  static const THtFontClass* ClassRef();
+  const THtFontClass* ClassType() const override { return ClassRef(); }
+  void SetFamily(const String& Value) { FFamily = Value; }
+
+  TPDFFontData* FontData = nullptr;  // owned by the collection
+};
+
+class THtPDFFontCollection : public THtFontCollection {
+ public:
+  THtPDFFontCollection();
+  ~THtPDFFontCollection() override;
+
+  // The font for the family, style and height in pixels (features are not used). Fonts that
+  // differ in height or decoration share their font data and resource name "F" + index.
+  THtFont* GetFont(const String& Family, THtFontStyles Style, const std::vector<String>& FontFeatures,
+                   float Height) override;
+
+  // One entry per family and style in resource order; entry i is font "F" + i.
+  int32_t FontFileCount() const { return int32_t(FFontKeys.size()); }
+  THtFontPDF* FontFile(int32_t Index) const { return FFontKeys[size_t(Index)].second; }
+
+  // Where font files come from: THtFontManager::GetFont unless a test sets another source.
+  using TFontSource = std::function<TBytes(const String& Family, THtFontStyles Style)>;
+  TFontSource FontSource;
+
+ private:
+  std::vector<std::pair<String, THtFontPDF*>> FFontKeys;
+  std::unordered_map<String, size_t> FFontKeyIndex;
+  std::vector<std::unique_ptr<TOTFFont>> FOTFFonts;
+  std::vector<std::unique_ptr<TPDFFontData>> FFontDatas;
+};
+
+// A picture as it goes into the PDF: the encoded bytes (JPEG as they are, GIF re-encoded as
+// JPEG through the registered image converter, other formats as they are).
+class THtImagePDF : public THtImage {
+ public:
+  static const THtImageClass* ClassRef();
+  const THtImageClass* ClassType() const override { return ClassRef(); }
+  TStream* DataStream() override { return FDataStream.get(); }
+  void LoadFromBytes(const TBytes& B, bool Delayed) override;
+
+ private:
+  std::unique_ptr<rtl::TBytesStream> FDataStream;
+};
+
+// The document's pictures, shared by its pages; entry i is XObject "Im" + i.
+class THtPDFImageList {
+ public:
+  int32_t Count() const { return int32_t(FItems.size()); }
+  THtImagePDF* Items(int32_t Index) const { return FItems[size_t(Index)].get(); }
+  // The index of an image of the list, -1 for any other image.
+  int32_t IndexOf(const THtImage* Image) const;
+  int32_t Add(std::unique_ptr<THtImagePDF> Image);
+
+ private:
+  std::vector<std::unique_ptr<THtImagePDF>> FItems;
+  std::unordered_map<const THtImage*, int32_t> FIndex;
+};
+
+enum THtPDFLinkKind : uint8_t { plkURI, plkGoTo };
+
+// A link rectangle in page space (points, y up) and its target: a URI (http, https, mailto)
+// or, for plkGoTo, the name of a target in the document (the text after "#").
+class THtPDFAnnotaion : public TObject {
+ public:
+  THtPDFAnnotaion(const TRectF& ARect, const String& ADestination, THtPDFLinkKind AKind = plkURI)
+      : R(ARect), Destination(ADestination), Kind(AKind) {}
+  TRectF R;
+  String Destination;
+  THtPDFLinkKind Kind;
+};
+
+// True for an href the PDF may open: http:, https: or mailto: (ASCII case ignored).
+bool IsSafePDFLink(const String& Href);
+
+// The colour hook: true when it wrote OutColor (operands for k / K) for the colour.
+using THtColorConversionProc = std::function<bool(uint32_t InColor, String& OutColor)>;
+
+// One laid-out run of glyphs in visual order: glyph numbers, advances and offsets in pixels,
+// and for each glyph the first and the count of the code units of the text it stands for.
+struct TPDFGlyphRun {
+  std::vector<uint16_t> Glyphs;
+  std::vector<float> Advances, XOffsets, YOffsets;
+  std::vector<int32_t> ClusterStart, ClusterLength;
+};
+// Lays Text out with the font at Height pixels.
+TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL);
+
+class THtPDFCanvasClass : public THtCanvasClass {
+ public:
+  THtPDFCanvasClass() : THtCanvasClass(u"THtPDFCanvas", THtCanvas::ClassRef()) {}
+  THtCanvas* Create() const override;
+  THtStringList* AllFonts() const override;
+  const THtFontClass* FontClass() const override { return THtFontPDF::ClassRef(); }
+  const THtImageClass* ImageClass() const override { return THtImagePDF::ClassRef(); }
+  float MeasureString(const String&, THtFont*, const THtTextStyle&, float, int32_t, int32_t) const override {
+    return 0;
+  }
+};
+
+class THtPDFCanvas : public THtCanvas {
+ public:
+  THtPDFCanvas(THtPDFFontCollection* AFontCollection, THtPDFImageList* AImageList);
+  ~THtPDFCanvas() override;
+
+  static const THtCanvasClass* ClassRef();
+  const THtCanvasClass* ClassType() const override { return ClassRef(); }
+
+  // The content bytes written so far.
+  TBytes Data() const { return FStream.Bytes(); }
+
+  void BeginScene(const THtCanvasScene& AScene) override;
+  void EndScene() override;
+  void SaveState() override;
+  void RestoreState() override;
+  void IntersectClip(const TRectF& R) override;
+  void IntersectClip(const THtPath* ClipPath) override;
+  void DrawPath(THtPen* Pen, const THtPath* Path) override;
+  void FillPath(THtBrush* Brush, const THtPath* Path) override;
+  void DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) override;
+  void FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) override;
+  void DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) override;
+  void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override;
+  void DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) override;
+  void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle, int32_t AFirstChar,
+                  int32_t ALength) override;
+  void DrawLink(const TRectF& R, const String& Href, bool IsAnchor) override;
+  void MatrixTransform(const THtMatrixData& M, bool Add) override;
+  void DrawShadow(const THtPath*, const THtShadowProps&) override {}
+  void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override;
+
+  THtColorConversionProc ColorConversion;
+  std::vector<std::unique_ptr<THtBrush>> Brushes;  // entry i is shading "B" + i
+  std::vector<std::unique_ptr<THtPDFAnnotaion>> Annotations;
+  // The largest count of glyphs one TJ array holds; longer runs are written in pieces.
+  static constexpr size_t MaxGlyphsPerShow = 4096;
+
+ private:
+  void EndText();
+  void WritePath(const THtPath* Path);
+  void Stroke(THtPen* Pen);
+  void LineStyle(THtPen* Pen);
+  // "q " before the path of a fill that is not solid (it becomes the shading's clip).
+  void BeginFill(THtBrush* Brush);
+  void Fill(THtBrush* Brush);
+  void TextColor(uint32_t Color);
+  void WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
+                const String& Text);
+  void Q();
+
+  rtl::TBytesStream FStream;
+  THtPDFWriter FOut;
+  THtPDFImageList* FImageList;
+  std::unique_ptr<THtPDFImageList> FOwnImageList;  // when none was given
+  TPDFFontData* FLastFont = nullptr;
+  float FLastFontSize = 0, FLastFontX = 0, FLastFontY = 0;
+  uint32_t FLastFontColor = 0;
+  float FLastCharSpacing = 0;
+  float FPageHeightPt = 0;  // H * 72 / 96
+  int32_t FSavedStates = 0;  // q written by SaveState and not yet closed
+  // Line cap, join and dashes last written, valid while FLineStateKnown.
+  bool FLineStateKnown = true;
+  int32_t FLastCap = 0, FLastJoin = 0;
+  std::vector<float> FLastDashes;
+  float FLastDashPhase = 0;
+};
+
+}  // namespace qv

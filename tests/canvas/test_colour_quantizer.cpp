@@ -1,0 +1,298 @@
+#include "canvas/colour_quantizer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gif_test_support.h"
+
+using namespace qv;
+
+namespace {
+
+TGIFPalette Pal(std::initializer_list<TGIFColor> c) { return std::make_shared<TGIFPaletteArray>(c); }
+
+// A 24-bit bitmap of w x h with pixels 0x00RRGGBB by f(x, y).
+template <class F>
+std::unique_ptr<TGifBitmap> Bitmap24(int w, int h, F f) {
+  auto b = std::make_unique<TGifBitmap>();
+  b->SetPixelFormat(gpf24bit);
+  b->SetWidth(w);
+  b->SetHeight(h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t c = f(x, y);
+      uint8_t* p = b->GetScanLine(y) + x * 3;
+      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+    }
+  return b;
+}
+
+// Runs an engine over a w x h picture in its own order; answers the indices by position.
+std::vector<uint8_t> DitherAll(TDitherEngine& e, int w, int h, const std::function<uint32_t(int, int)>& px) {
+  std::vector<uint8_t> out(size_t(w * h), 0xEE);
+  TRGBTriple res;
+  e.Reset();
+  for (int y = 0; y < h; ++y) {
+    for (int x = e.Column(); x >= 0 && x < w; x = e.Column()) out[size_t(y * w + x)] = e.Dither(px(x, y), res);
+    e.NextLine();
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ColourQuantizer, LookupKeysAndTies) {
+  // Entries 0 and 1 share the 5-6-5 key: the second one's exact colour answers index 0.
+  TFastColorLookup l(Pal({{0x10, 0x20, 0x30}, {0x13, 0x21, 0x33}, {0, 0, 0}, {200, 200, 200}}));
+  TRGBTriple res;
+  EXPECT_EQ(l.Colors(), 4);
+  EXPECT_EQ(l.Lookup(0x132133, res), 0);
+  EXPECT_EQ(res.Red, 0x10);
+  EXPECT_EQ(res.Blue, 0x30);
+  // Equally near to entries 2 and 3 once the key is searched: the lower index wins.
+  TFastColorLookup t(Pal({{0, 0, 0}, {0, 0, 0}, {100, 0, 0}, {0, 100, 0}}));
+  EXPECT_EQ(t.Lookup(0x646400 /* r=100,g=100 */, res), 2);
+  // The key fixes the answer: a colour with the same key gets it without a new search.
+  EXPECT_EQ(t.Lookup(0x676700, res), 2);
+  EXPECT_EQ(t.Lookup(0x000000, res), 0);
+}
+
+TEST(ColourQuantizer, FloydSteinbergRowsInThePaletteHaveNoError) {
+  TFastColorLookup l(Pal({{0, 0, 0}, {255, 255, 255}, {40, 80, 120}}));
+  TFloydSteinbergDitherer fs(5, &l);
+  auto out = DitherAll(fs, 5, 4, [](int, int) { return 0x285078u; });
+  for (uint8_t v : out) EXPECT_EQ(v, 2);
+}
+
+TEST(ColourQuantizer, OnePixelWideRowsAreDitheredInBothDirections) {
+  TFastColorLookup l(Pal({{0, 0, 0}, {255, 255, 255}}));
+  TFloydSteinbergDitherer fs(1, &l);
+  TDitherEngine plain(1, &l);
+  for (TDitherEngine* e : {static_cast<TDitherEngine*>(&fs), &plain}) {
+    auto out = DitherAll(*e, 1, 6, [](int, int y) { return y % 2 ? 0xFFFFFFu : 0u; });
+    for (int y = 0; y < 6; ++y) EXPECT_EQ(out[size_t(y)], y % 2) << y;
+  }
+}
+
+TEST(ColourQuantizer, PlainEngineWalksSerpentine) {
+  TFastColorLookup l(Pal({{0, 0, 0}}));
+  TDitherEngine e(3, &l);
+  TRGBTriple res;
+  e.Reset();
+  std::vector<int> cols;
+  for (int y = 0; y < 2; ++y) {
+    for (int x = e.Column(); x >= 0 && x < 3; x = e.Column()) {
+      cols.push_back(x);
+      e.Dither(0, res);
+    }
+    e.NextLine();
+  }
+  EXPECT_EQ(cols, (std::vector<int>{0, 1, 2, 2, 1, 0}));
+}
+
+TEST(ColourQuantizer, FloydSteinbergMeanMatchesTheSource) {
+  // A grey of 100 between the greys 64 and 128: about 56% of the pixels 64, spread over every
+  // row (large errors are damped, so the greys are near each other).
+  TFastColorLookup l(Pal({{64, 64, 64}, {128, 128, 128}}));
+  const int w = 64, h = 64;
+  TFloydSteinbergDitherer fs(w, &l);
+  auto out = DitherAll(fs, w, h, [](int, int) { return 0x646464u; });
+  int light = 0;
+  for (uint8_t v : out) light += v;
+  double mean = 64.0 + 64.0 * light / (w * h);
+  EXPECT_NEAR(mean, 100.0, 2.0);
+  // Every row has both colours.
+  for (int y = 0; y < h; ++y) {
+    int rowWhite = 0;
+    for (int x = 0; x < w; ++x) rowWhite += out[size_t(y * w + x)];
+    EXPECT_GT(rowWhite, 20) << y;
+    EXPECT_LT(rowWhite, 44) << y;
+  }
+}
+
+TEST(ColourQuantizer, OctreeOfFewColoursGivesThemInTreeOrder) {
+  const uint32_t colours[] = {0xFF0000, 0x00FF00, 0x0000FF, 0x808080};
+  auto b = Bitmap24(8, 8, [&](int x, int y) { return colours[(x + y) % 4]; });
+  TDIBReader r(b.get(), gpf24bit);
+  TDIBQuantizer q(16, 6);
+  EXPECT_TRUE(q.ProcessImage(r));
+  ASSERT_EQ(q.ColorCount(), 4);
+  TRGBQuadArray t{};
+  q.GetColorTable(t);
+  // Child index red*4 + green*2 + blue at the top bit: blue (1), green (2), grey (7), red (4)
+  // gives the depth-first order blue, green, red, grey.
+  EXPECT_EQ((std::vector<int>{t[0].Red, t[0].Green, t[0].Blue}), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ((std::vector<int>{t[1].Red, t[1].Green, t[1].Blue}), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ((std::vector<int>{t[2].Red, t[2].Green, t[2].Blue}), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ((std::vector<int>{t[3].Red, t[3].Green, t[3].Blue}), (std::vector<int>{128, 128, 128}));
+}
+
+TEST(ColourQuantizer, OctreeStaysWithinMaxColorsAndAverages) {
+  // 4096 distinct colours into 16 leaves; each leaf is the mean of its pixels.
+  auto b = Bitmap24(64, 64, [](int x, int y) { return uint32_t(x * 4) << 16 | uint32_t(y * 4) << 8 | 0x40; });
+  TDIBReader r(b.get(), gpf24bit);
+  TDIBQuantizer q(16, 6);
+  q.ProcessImage(r);
+  EXPECT_LE(q.ColorCount(), 16);
+  EXPECT_GE(q.ColorCount(), 10);  // one merge takes away at most 7 leaves
+  TRGBQuadArray t{};
+  q.GetColorTable(t);
+  for (int i = 0; i < q.ColorCount(); ++i) EXPECT_EQ(t[size_t(i)].Blue, 0x40) << i;
+}
+
+TEST(ColourQuantizer, OctreeSumsDoNotOverflow) {
+  // One bright colour over 9 million pixels: 255 x 9e6 passes 2^31 in a 32-bit sum.
+  const int w = 3000, h = 3000;
+  auto b = Bitmap24(1, 1, [](int, int) { return 0u; });
+  b->SetWidth(w);
+  b->SetHeight(h);
+  std::fill(b->Bits()->begin(), b->Bits()->end(), 0xFF);
+  TDIBReader r(b.get(), gpf24bit);
+  TGIFPalette p = BuildOctreePalette(r, 2, 6);
+  ASSERT_EQ(PaletteLength(p), 2u);
+  EXPECT_EQ((*p)[0], (TGIFColor{255, 255, 255}));
+}
+
+TEST(ColourQuantizer, BuildOctreePalettePadsWithBlack) {
+  auto b = Bitmap24(4, 4, [](int x, int) { return x < 2 ? 0xFFFF00u : 0x0000FFu; });
+  TDIBReader r(b.get(), gpf24bit);
+  TGIFPalette p = BuildOctreePalette(r, 16, 6);
+  ASSERT_EQ(PaletteLength(p), 16u);
+  EXPECT_EQ((*p)[0], (TGIFColor{0, 0, 255}));
+  EXPECT_EQ((*p)[1], (TGIFColor{255, 255, 0}));
+  for (size_t i = 2; i < 16; ++i) EXPECT_EQ((*p)[i], (TGIFColor{})) << i;
+}
+
+TEST(ColourQuantizer, DIBWriterChecks) {
+  TGifBitmap b;
+  EXPECT_THROW(TDIBWriter(&b, gpf32bit, 2, 2, nullptr), EHtGIFException);
+  EXPECT_THROW(TDIBWriter(&b, gpf8bit, 0, 2, nullptr), EHtGIFException);
+  TGIFPalette p = Pal({{1, 2, 3}});
+  TDIBWriter w(&b, gpf8bit, 3, 2, p);
+  EXPECT_EQ(b.Width(), 3);
+  EXPECT_EQ(b.Height(), 2);
+  EXPECT_EQ(b.PixelFormat(), gpf8bit);
+  EXPECT_EQ(b.Bits()->size(), 6u);
+  EXPECT_EQ(b.Palette(), p);
+}
+
+// --- the colour-table optimizer ---
+
+TEST(ColourTableOptimizer, MergesEqualColoursAcrossLocalTables) {
+  THtGifImage img;
+  auto* a = new THtGIFFrame(&img);
+  a->ColorTable()->Add(0x0000FF);  // red
+  a->ColorTable()->Add(0x00FF00);  // green, shared
+  a->SetBounds(0, 0, 4, 1);
+  for (int x = 0; x < 4; ++x) a->SetPixel(x, 0, x == 0 ? 0 : 1);
+  auto* b = new THtGIFFrame(&img);
+  b->ColorTable()->Add(0x00FF00);  // the shared green
+  b->ColorTable()->Add(0xFF0000);  // blue
+  b->ColorTable()->Add(0x123456);  // unused
+  b->SetBounds(0, 0, 2, 1);
+  b->SetPixel(0, 0, 0);
+  b->SetPixel(1, 0, 1);
+  img.OptimizeColorTable();
+  EXPECT_EQ(a->ColorTable()->Count(), 0);
+  EXPECT_EQ(b->ColorTable()->Count(), 0);
+  TGIFGlobalColorTable* g = img.GlobalColorTable();
+  EXPECT_EQ(g->Count(), 256);
+  EXPECT_TRUE(g->Optimized());
+  // Green is used 4 times, then red and blue once each (red's table came first).
+  EXPECT_EQ(g->GetColor(0), 0x00FF00u);
+  EXPECT_EQ(g->GetColor(1), 0x0000FFu);
+  EXPECT_EQ(g->GetColor(2), 0xFF0000u);
+  EXPECT_EQ(giftest::Pixels(a), (std::vector<uint8_t>{1, 0, 0, 0}));
+  EXPECT_EQ(giftest::Pixels(b), (std::vector<uint8_t>{0, 2}));
+  // The picture reads back the same.
+  THtGifImage back;
+  giftest::Load(back, giftest::Save(img));
+  EXPECT_EQ(giftest::Pixels(back.GetFrame(1)), (std::vector<uint8_t>{0, 2}));
+}
+
+TEST(ColourTableOptimizer, TransparencySlotAndFramesThatLoseIt) {
+  THtGifImage img;
+  img.GlobalColorTable()->Add(0x000001);
+  img.GlobalColorTable()->Add(0x000002);
+  img.GlobalColorTable()->Add(0x000003);
+  // Frame 0 is transparent at index 2 and has such pixels; frame 1 claims index 0 but has none.
+  auto* f0 = new THtGIFFrame(&img);
+  f0->SetBounds(0, 0, 3, 1);
+  f0->MakeTransparent(2);
+  f0->SetPixel(0, 0, 0);
+  f0->SetPixel(1, 0, 2);
+  f0->SetPixel(2, 0, 1);
+  auto* f1 = new THtGIFFrame(&img);
+  f1->SetBounds(0, 0, 2, 1);
+  f1->MakeTransparent(0);
+  f1->SetPixel(0, 0, 1);
+  f1->SetPixel(1, 0, 1);
+  img.OptimizeColorTable();
+  // Used colours: index 1 (3 times), index 0 (once); the transparency slot follows them.
+  EXPECT_EQ(img.GlobalColorTable()->GetColor(0), 0x000002u);
+  EXPECT_EQ(img.GlobalColorTable()->GetColor(1), 0x000001u);
+  EXPECT_TRUE(f0->Transparent());
+  EXPECT_EQ(f0->GraphicControlExtension()->TransparentColorIndex(), 2);
+  EXPECT_EQ(giftest::Pixels(f0), (std::vector<uint8_t>{1, 2, 0}));
+  EXPECT_FALSE(f1->Transparent());
+  EXPECT_EQ(f1->GraphicControlExtension()->TransparentColorIndex(), 0);
+  EXPECT_EQ(giftest::Pixels(f1), (std::vector<uint8_t>{0, 0}));
+}
+
+TEST(ColourTableOptimizer, TiesAreOrderedByTableAndIndex) {
+  // 300 distinct colours used once each: the first 256 in frame and index order are kept, the
+  // rest map to their nearest kept colour; the same input always gives the same table.
+  auto build = [](THtGifImage& img) {
+    for (int k = 0; k < 2; ++k) {
+      auto* f = new THtGIFFrame(&img);
+      for (int i = 0; i < 150; ++i) f->ColorTable()->Add(TGIFColorValue(k * 150 + i));
+      f->SetBounds(0, 0, 150, 1);
+      for (int i = 0; i < 150; ++i) f->SetPixel(i, 0, uint8_t(i));
+    }
+  };
+  THtGifImage a, b;
+  build(a);
+  build(b);
+  a.OptimizeColorTable();
+  b.OptimizeColorTable();
+  for (int i = 0; i < 256; ++i) {
+    ASSERT_EQ(a.GlobalColorTable()->GetColor(i), b.GlobalColorTable()->GetColor(i));
+  }
+  // Equal counts keep the order of the tables and their indices.
+  EXPECT_EQ(a.GlobalColorTable()->GetColor(0), 0u);
+  EXPECT_EQ(a.GlobalColorTable()->GetColor(150), 150u);
+  EXPECT_EQ(a.GlobalColorTable()->GetColor(255), 255u);
+  EXPECT_EQ(giftest::Pixels(a.GetFrame(0))[44], 44);
+  EXPECT_EQ(giftest::Pixels(a.GetFrame(1))[105], 255);
+  // Colour 256 (green 1) did not fit and takes its nearest kept colour, black.
+  EXPECT_EQ(giftest::Pixels(a.GetFrame(1))[106], 0);
+}
+
+TEST(ColourQuantizer, RowDitheringEqualsPixelDithering) {
+  const int w = 37, h = 9;
+  std::vector<uint8_t> src(size_t(w * h * 3));
+  uint32_t seed = 7;
+  for (uint8_t& b : src) b = uint8_t((seed = seed * 1664525u + 1013904223u) >> 24);
+  TFastColorLookup l1(Pal({{0, 0, 0}, {255, 255, 255}, {200, 30, 90}, {20, 160, 60}, {90, 90, 240}}));
+  TFastColorLookup l2(Pal({{0, 0, 0}, {255, 255, 255}, {200, 30, 90}, {20, 160, 60}, {90, 90, 240}}));
+  for (bool fs : {false, true}) {
+    std::unique_ptr<TDitherEngine> a, b;
+    if (fs) a = std::make_unique<TFloydSteinbergDitherer>(w, &l1), b = std::make_unique<TFloydSteinbergDitherer>(w, &l2);
+    else a = std::make_unique<TDitherEngine>(w, &l1), b = std::make_unique<TDitherEngine>(w, &l2);
+    auto pixel = [&](int x, int y) {
+      const uint8_t* p = &src[size_t((y * w + x) * 3)];
+      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    std::vector<uint8_t> byPixel = DitherAll(*a, w, h, pixel), byRow(size_t(w * h));
+    b->Reset();
+    for (int y = 0; y < h; ++y) {
+      b->DitherRow(&src[size_t(y * w * 3)], &byRow[size_t(y * w)]);
+      b->NextLine();
+    }
+    EXPECT_EQ(byRow, byPixel) << fs;
+  }
+}

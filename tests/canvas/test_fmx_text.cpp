@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+
+#include "canvas/fmx_test_support.h"
+#include "rtl/files.h"
+
+// fontconfig keeps its caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+using namespace qv;
+using qv::test::TFMXScene;
+
+namespace {
+
+struct FontFixture : ::testing::Test {
+  std::unique_ptr<THtFontCollection> Fonts{THtCanvasFMX::ClassRef()->CreateFontCollection()};
+  THtFont* Get(const String& Family, float Height, THtFontStyles St = {}) {
+    return Fonts->GetFont(Family, St, {}, Height);
+  }
+  float Measure(THtFont* F, const String& s, int First = 1, int Len = -1, float Letter = 0) {
+    THtTextStyle T;
+    T.LetterSpacing = Letter;
+    return RefCanvasClass->MeasureString(s, F, T, 1, First, Len);
+  }
+  // A fresh font of the same values, so nothing is cached.
+  float Layout(const String& Family, float Height, const String& s) {
+    std::unique_ptr<THtFontCollection> C(THtCanvasFMX::ClassRef()->CreateFontCollection());
+    auto* F = static_cast<THtFontFMX*>(C->GetFont(Family, {}, {}, Height));
+    F->Layout()->SetText(s);
+    return F->Layout()->TextWidth();
+  }
+  // Ink columns (alpha above 0) of a region.
+  static int Ink(TFMXScene& S, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += qv::test::Alpha(S.Px(x, y)) > 0;
+    return n;
+  }
+};
+
+}  // namespace
+
+TEST_F(FontFixture, MetricsFollowTheSizeRules) {
+  for (const char16_t* Family : {u"DejaVu Sans", u"Liberation Serif"}) {
+    THtFont* F = Get(Family, 20);
+    EXPECT_FLOAT_EQ(F->LineHeight, 25);
+    EXPECT_FLOAT_EQ(F->Ascent, 20);
+    EXPECT_FLOAT_EQ(F->Descent, 5);
+    EXPECT_GT(F->SpaceWidth, 3);
+    EXPECT_LT(F->SpaceWidth, 8);
+    EXPECT_GT(F->FixedCharWidth, F->MinCharWidth);
+  }
+  // Widths do not change with hinting: twice the size, twice the width.
+  EXPECT_NEAR(Measure(Get(u"DejaVu Sans", 40), u"Hamburg"), 2 * Measure(Get(u"DejaVu Sans", 20), u"Hamburg"), 0.05);
+  EXPECT_NE(Measure(Get(u"DejaVu Sans", 20), u"Hamburg"), Measure(Get(u"Liberation Serif", 20), u"Hamburg"));
+}
+
+TEST_F(FontFixture, BlanksCountBySpaceWidth) {
+  THtFont* F = Get(u"DejaVu Sans", 16);
+  float ab = Layout(u"DejaVu Sans", 16, u"ab");
+  EXPECT_NEAR(Measure(F, u"  ab  ", 1, 6, 0.5f), ab + 4 * F->SpaceWidth + 6 * 0.5f, 0.01);
+  EXPECT_NEAR(Measure(F, u"     ", 1, 3, 1), 3 * F->SpaceWidth + 3, 0.001);
+  // No-break spaces and line feeds measure as spaces; the cache answers the second time.
+  float a = Measure(F, u"x\u00A0y");
+  EXPECT_NEAR(a, Layout(u"DejaVu Sans", 16, u"x y"), 0.01);
+  float w;
+  EXPECT_TRUE(F->GetWidth(u"x\u00A0y", 1, 3, w));
+  EXPECT_FLOAT_EQ(Measure(F, u"x\u00A0y", 1, 3, 2), w + 6);
+  // A piece inside a longer text.
+  EXPECT_NEAR(Measure(F, u"Wort und Wort", 6, 3), Layout(u"DejaVu Sans", 16, u"und"), 0.3);
+  EXPECT_EQ(Measure(F, u"abc", 2, 0), 0);
+  EXPECT_EQ(Measure(F, u"abc", 9, 2), 0);
+}
+
+TEST_F(FontFixture, SurrogatePairsAreNotCut) {
+  THtFont* F = Get(u"DejaVu Sans", 16);
+  String s = u"a\U0001D400b";  // mathematical bold A
+  float Whole = Measure(F, s, 1, 2);  // ends on the high half
+  EXPECT_NEAR(Whole, Layout(u"DejaVu Sans", 16, u"a\U0001D400"), 0.01);
+  EXPECT_GT(Whole, Layout(u"DejaVu Sans", 16, u"a") + 1);
+}
+
+TEST_F(FontFixture, DrawStringPaintsRunsWithTheirRules) {
+  // Fonts differing only in decoration are one object: each run asks for its own.
+  auto F = [&] { return Get(u"DejaVu Sans", 20); };
+  auto U = [&] { return Get(u"DejaVu Sans", 20, THtFontStyles{hfsUnderline}); };
+  TFMXScene S(200, 160);
+  S.Begin();
+  THtTextStyle T;
+  T.Color = 0xFF000000;
+  S.C->DrawString(u"Hxy", TRectF(0, 0, 100, 25), F(), T, 1, -1);
+  S.C->DrawString(u"   ", TRectF(0, 30, 100, 55), U(), T, 1, 3);   // underlined blanks draw
+  S.C->DrawString(u"   ", TRectF(0, 60, 100, 85), F(), T, 1, 3);   // plain blanks do not
+  THtTextStyle Z = T;
+  Z.Opacity = 0;
+  S.C->DrawString(u"Hxy", TRectF(100, 0, 200, 25), U(), Z, 1, -1);
+  THtTextStyle H = T;
+  H.Opacity = 0.5f;
+  S.C->DrawString(u"H", TRectF(100, 30, 200, 55), F(), H, 1, -1);
+  S.End();
+  EXPECT_GT(Ink(S, 0, 0, 60, 25), 50);
+  EXPECT_GT(Ink(S, 0, 30, 30, 55), 5);
+  EXPECT_EQ(Ink(S, 0, 60, 100, 85), 0);
+  EXPECT_EQ(Ink(S, 100, 0, 200, 25), 0);
+  int Max = 0;
+  for (int y = 30; y < 55; ++y)
+    for (int x = 100; x < 130; ++x) Max = std::max(Max, qv::test::Alpha(S.Px(x, y)));
+  EXPECT_NEAR(Max, 128, 3);
+}
+
+TEST_F(FontFixture, RightToLeftAndVerticalRuns) {
+  THtFont* F = Get(u"DejaVu Sans", 20);
+  TFMXScene S(300, 300);
+  S.Begin();
+  THtTextStyle T;
+  T.Color = 0xFF000000;
+  T.RTL = true;
+  S.C->DrawString(u"\u05E9\u05DC\u05D5\u05DD", TRectF(0, 0, 200, 25), F, T, 1, -1);  // laid out in R: at its right
+  THtTextStyle V;
+  V.Color = 0xFF000000;
+  V.WritingMode = wmVerticalRL;
+  S.C->DrawString(u"HHHH", TRectF(100, 50, 300, 70), F, V, 1, -1);
+  S.End();
+  EXPECT_EQ(Ink(S, 0, 0, 100, 25), 0);
+  EXPECT_GT(Ink(S, 120, 0, 200, 25), 20);
+  // Turned clockwise about (100, 50) after moving up by the height: a column right of x = 100.
+  EXPECT_GT(Ink(S, 100, 50, 125, 110), 100);
+  EXPECT_EQ(Ink(S, 130, 50, 300, 75), 0);
+  EXPECT_EQ(Ink(S, 60, 50, 99, 110), 0);
+}
+
+TEST_F(FontFixture, DocumentFontsStayInTheirCollection) {
+  String Path = rtl::UTF8ToUTF16(QV_TEST_DIR "/fixtures/fmx/qvtestmono.ttf");
+  auto* Doc = static_cast<THtFMXFontCollection*>(Fonts.get());
+  THtFont* Before = Get(u"Qv Test Mono", 20);
+  float Fallback = Measure(Before, u"iiii");
+  Doc->AddFontFile(u"Whatever", Path);
+  ASSERT_EQ(Doc->DocumentFontCount(), 1);
+  float Own = Measure(Get(u"Qv Test Mono", 20), u"iiii");
+  EXPECT_NEAR(Own, 4 * 0.602f * 20, 0.2);  // monospaced advance
+  EXPECT_GT(std::fabs(Own - Fallback), 5);
+  // Another collection and the shared one do not see it.
+  std::unique_ptr<THtFontCollection> Other(THtCanvasFMX::ClassRef()->CreateFontCollection());
+  EXPECT_NEAR(Measure(Other->GetFont(u"Qv Test Mono", {}, {}, 20), u"iiii"), Fallback, 0.01);
+  EXPECT_NEAR(Measure(THtCanvasFMX::ClassRef()->SharedFontCollection()->GetFont(u"Qv Test Mono", {}, {}, 20),
+                      u"iiii"),
+              Fallback, 0.01);
+  // Bytes that are no font are dropped.
+  TBytesStream Junk(TBytes{1, 2, 3, 4, 5, 6, 7, 8});
+  Doc->AddFontStream(u"x", Junk);
+  EXPECT_EQ(Doc->DocumentFontCount(), 1);
+}

@@ -1,0 +1,342 @@
+// The PDF canvas: page matrix, text objects and glyph runs, font keys and font files, fills
+// and strokes, clips, states, links and pictures, checked on the content bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "canvas/path.h"
+#include "fonts/pdf_canvas.h"
+#include "rtl/files.h"
+
+using namespace qv;
+
+namespace {
+
+const char* const SansFile = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+const char* const SansFile2 = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
+
+TBytes SansBytes() {
+  for (const char* f : {SansFile, SansFile2})
+    if (rtl::FileExists(rtl::UTF8ToUTF16(f))) return rtl::ReadAllBytes(rtl::UTF8ToUTF16(f));
+  return TBytes();
+}
+
+std::string Text(const TBytes& B) { return std::string(B.begin(), B.end()); }
+
+std::string F(double v) {
+  rtl::TBytesStream S;
+  THtPDFWriter W(S);
+  W.Float(v);
+  return Text(S.Bytes());
+}
+
+size_t Count(const std::string& S, const std::string& What) {
+  size_t n = 0;
+  for (size_t p = S.find(What); p != std::string::npos; p = S.find(What, p + What.size())) ++n;
+  return n;
+}
+
+THtCanvasScene Page(int W = 794, int H = 1123) {
+  THtCanvasScene S;
+  S.Init(TRect(0, 0, W, H), nullptr);
+  return S;
+}
+
+// A page with Liberation Sans for every family (or what Source gives).
+struct TPage {
+  THtPDFFontCollection Fonts;
+  THtPDFImageList Images;
+  std::unique_ptr<THtPDFCanvas> C;
+  explicit TPage(bool Begin = true) {
+    Fonts.FontSource = [](const String&, THtFontStyles) { return SansBytes(); };
+    C = std::make_unique<THtPDFCanvas>(&Fonts, &Images);
+    if (Begin) C->BeginScene(Page());
+  }
+  std::string Out() const { return Text(C->Data()); }
+  THtFont* Font(float H, THtFontStyles S = {}) { return Fonts.GetFont(u"Arial", S, {}, H); }
+};
+
+class PDFCanvas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (SansBytes().empty()) GTEST_SKIP() << "Liberation Sans is not installed";
+  }
+};
+
+TEST_F(PDFCanvas, PageStartsWithTheScaleFlipAndTranslation) {
+  TPage P;
+  EXPECT_EQ(P.Out(), "0.75 0 0 -0.75 0 842 cm ");
+  TPage Q(false);
+  Q.C->BeginScene(Page(794, 1000));  // 750 exactly
+  EXPECT_EQ(Q.Out(), "0.75 0 0 -0.75 0 750 cm ");
+}
+
+TEST_F(PDFCanvas, TextOnOneLineSharesOneTextObject) {
+  TPage P;
+  THtFont* Fn = P.Font(16);
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  P.C->DrawString(u"A", TRectF(10, 20, 30, 40), Fn, St, 1, -1);
+  P.C->DrawString(u"B", TRectF(25, 20, 40, 40), Fn, St, 1, -1);
+  std::string Want = "0.75 0 0 -0.75 0 842 cm q 1 0 0 -1 0 20 cm 0 0 0 rg BT /F0 16 Tf 10 " + F(-Fn->Ascent) +
+                     "Td [<0024>] TJ 15 0 Td [<0025>] TJ ";
+  EXPECT_EQ(P.Out(), Want);
+  // Another height, another top and a fill each close the object and open a new one.
+  P.C->DrawString(u"C", TRectF(10, 20, 30, 40), P.Font(12), St, 1, -1);
+  P.C->DrawString(u"D", TRectF(10, 60, 30, 80), P.Font(12), St, 1, -1);
+  THtBrush B(0xFFFF0000);
+  P.C->FillRectangle(&B, 0, 0, 5, 5);
+  P.C->DrawString(u"E", TRectF(10, 60, 30, 80), P.Font(12), St, 1, -1);
+  P.C->EndScene();
+  std::string S = P.Out();
+  EXPECT_EQ(Count(S, "BT "), 4u);
+  EXPECT_EQ(Count(S, "ET Q\r"), 4u);
+  EXPECT_NE(S.find("ET Q\r1 0 0 rg 0 0 5 5 re f "), std::string::npos) << S;
+}
+
+TEST_F(PDFCanvas, AnotherColourInsideATextObjectIsWrittenBeforeItsTd) {
+  TPage P;
+  THtFont* Fn = P.Font(16);
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  P.C->DrawString(u"A", TRectF(10, 20, 30, 40), Fn, St, 1, -1);
+  St.Color = 0xFFFF0000;
+  P.C->DrawString(u"A", TRectF(20, 20, 30, 40), Fn, St, 1, -1);
+  EXPECT_NE(P.Out().find("[<0024>] TJ 1 0 0 rg 10 0 Td [<0024>] TJ "), std::string::npos) << P.Out();
+}
+
+TEST_F(PDFCanvas, FontsAreKeyedByFamilyHeightAndStyleWithoutDecoration) {
+  TPage P;
+  THtFontStyles Bold{hfsBold}, BoldU{hfsBold, hfsUnderline};
+  THtFont* A = P.Fonts.GetFont(u"Arial", Bold, {}, 16);
+  THtFont* B = P.Fonts.GetFont(u"ARIAL", BoldU, {}, 16);
+  EXPECT_EQ(A, B);
+  EXPECT_TRUE(A->Style().Contains(hfsUnderline));
+  THtFont* C = P.Fonts.GetFont(u"Arial", Bold, {}, 20);
+  EXPECT_NE(A, C);
+  EXPECT_EQ(C->RealName, u"F0");
+  EXPECT_EQ(static_cast<THtFontPDF*>(C)->FontData, static_cast<THtFontPDF*>(A)->FontData);
+  THtFont* D = P.Fonts.GetFont(u"Arial", {}, {}, 16);
+  EXPECT_EQ(D->RealName, u"F1");
+  EXPECT_EQ(P.Fonts.FontFileCount(), 2);
+  // Metrics from OS/2 at the pixel height.
+  EXPECT_NEAR(A->Ascent, 1491.0f * 16 / 2048, 0.01);
+  EXPECT_NEAR(A->Descent, 431.0f * 16 / 2048, 0.01);
+  EXPECT_NEAR(A->LineHeight, A->Ascent + A->Descent + 307.0f * 16 / 2048, 0.01);
+}
+
+TEST_F(PDFCanvas, AFamilyWithoutAFileTakesLiberationSansAndWithoutThatFails) {
+  TPage P;
+  P.Fonts.FontSource = [](const String& Fam, THtFontStyles) {
+    return Fam == u"Liberation Sans" ? SansBytes() : TBytes();
+  };
+  THtFont* Fn = P.Fonts.GetFont(u"No Such Family", {}, {}, 12);
+  EXPECT_EQ(Fn->Family(), u"Liberation Sans");
+  ASSERT_NE(static_cast<THtFontPDF*>(Fn)->FontData, nullptr);
+
+  TPage Q;
+  Q.Fonts.FontSource = [](const String&, THtFontStyles) { return TBytes(); };
+  try {
+    Q.Fonts.GetFont(u"No Such Family", {}, {}, 12);
+    FAIL() << "no exception";
+  } catch (const EHtFontException& e) {
+    EXPECT_NE(std::string(e.what()).find("No Such Family"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(Q.Fonts.FontFileCount(), 0);
+}
+
+TEST_F(PDFCanvas, AFontWithoutTrueTypeOutlinesIsRefused) {
+  const char* Otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
+  if (!rtl::FileExists(rtl::UTF8ToUTF16(Otf))) GTEST_SKIP() << "no URW OpenType font";
+  TPage P;
+  P.Fonts.FontSource = [&](const String&, THtFontStyles) { return rtl::ReadAllBytes(rtl::UTF8ToUTF16(Otf)); };
+  EXPECT_THROW(P.Fonts.GetFont(u"Nimbus Sans", {}, {}, 12), EHtFontException);
+}
+
+TEST_F(PDFCanvas, DrawnGlyphsAndCharactersAreRecorded) {
+  TPage P;
+  auto* Fn = static_cast<THtFontPDF*>(P.Font(16));
+  P.C->DrawString(u"xBA", TRectF(0, 0, 10, 10), Fn, THtTextStyle(), 2, 2);
+  TPDFFontData& D = *Fn->FontData;
+  EXPECT_EQ(D.GIDMin, 36);
+  EXPECT_EQ(D.GIDMax, 37);
+  EXPECT_EQ(D.CIDMin, int32_t(u'A'));
+  EXPECT_EQ(D.CIDMax, int32_t(u'x'));  // the whole text counts for the characters
+  EXPECT_TRUE(D.OTFFont->IsGlyphUsed(36));
+  EXPECT_TRUE(D.OTFFont->IsGlyphUsed(0));
+  EXPECT_FALSE(D.OTFFont->IsGlyphUsed(91));  // "x" was not drawn
+  EXPECT_EQ(D.GlyphText[36], u"A");
+  EXPECT_EQ(D.GlyphText[37], u"B");
+}
+
+TEST_F(PDFCanvas, RunsKeepSpacingAndComeInPiecesWhenLong) {
+  TPage P;
+  THtFont* Fn = P.Font(10);
+  THtTextStyle St;
+  St.LetterSpacing = 2;
+  St.WordSpacing = 5;
+  P.C->DrawString(u"A A", TRectF(0, 0, 10, 10), Fn, St, 1, -1);
+  // Letter spacing with Tc; word spacing moves the glyph after the space by 5 px = 500/1000 em.
+  EXPECT_NE(P.Out().find("2 Tc [<00240003>-500 <0024>] TJ "), std::string::npos) << P.Out();
+
+  TPage Q;
+  String Long(10000, u'A');
+  Q.C->DrawString(Long, TRectF(0, 0, 10, 10), Q.Font(10), THtTextStyle(), 1, -1);
+  std::string S = Q.Out();
+  EXPECT_EQ(Count(S, "] TJ "), 3u);
+  EXPECT_EQ(Count(S, "0024"), 10000u);
+}
+
+TEST_F(PDFCanvas, RightToLeftRunsAreInVisualOrder) {
+  TPage P;
+  THtTextStyle St;
+  St.RTL = true;
+  P.C->DrawString(u"AB", TRectF(0, 0, 10, 10), P.Font(10), St, 1, -1);
+  EXPECT_NE(P.Out().find("[<00250024>] TJ "), std::string::npos) << P.Out();
+}
+
+TEST_F(PDFCanvas, UnderlineAndStrikeOutAreDrawn) {
+  TPage P;
+  THtTextStyle St;
+  St.DecorationColor = 0xFF0000FF;
+  THtFont* Fn = P.Fonts.GetFont(u"Arial", THtFontStyles{hfsUnderline, hfsStrikeOut}, {}, 16);
+  P.C->DrawString(u"A", TRectF(10, 20, 30, 40), Fn, St, 1, -1);
+  std::string S = P.Out();
+  EXPECT_NE(S.find("0 0 1 RG 1  w 10 40 m 30 40 l S "), std::string::npos) << S;
+  float Sy = 20 + Fn->Ascent - Fn->StrikeoutPosition;
+  EXPECT_NE(S.find("10 " + F(Sy) + "m 30 " + F(Sy) + "l S "), std::string::npos) << S;
+}
+
+TEST_F(PDFCanvas, GradientFillsClipAShadingAfterTheSavedState) {
+  TPage P;
+  THtBrush G(TRectF(0, 0, 100, 100), 0xFFFF0000, 0xFF0000FF, 90, TRectF(0, 0, 100, 100));
+  G.Kind = hbGradient;
+  P.C->FillRectangle(&G, 0, 0, 100, 50);
+  P.C->FillEllipse(&G, 0, 0, 10, 10);
+  std::string S = P.Out();
+  // q stands before the path: a path object takes no state operators.
+  EXPECT_NE(S.find("q 0 0 100 50 re W n /B0  sh Q "), std::string::npos) << S;
+  EXPECT_NE(S.find("q 0 5 m "), std::string::npos) << S;
+  EXPECT_NE(S.find("W n /B1  sh Q "), std::string::npos) << S;
+  ASSERT_EQ(P.C->Brushes.size(), 2u);
+  EXPECT_EQ(P.C->Brushes[0]->Kind, hbGradient);
+  EXPECT_NE(P.C->Brushes[0].get(), &G);
+}
+
+TEST_F(PDFCanvas, StrokesWriteTheirStyleBeforeThePath) {
+  TPage P;
+  THtPen Pen(0xFF000000, 2);
+  P.C->DrawRectangle(&Pen, 10, 10, 100, 50);
+  EXPECT_EQ(P.Out().substr(24), "0 0 0 RG 2 w 11 11 98 48 re S ");
+  Pen.SetLineCap(lcRound);
+  Pen.SetLineJoin(ljBevel);
+  Pen.SetDashUnits({3, 1});
+  P.C->DrawEllipse(&Pen, 0, 0, 4, 4);
+  EXPECT_NE(P.Out().find("2 w 1 J 2 j [6 2 ] 0 d 0 2 m "), std::string::npos) << P.Out();
+  // Unchanged styles are not repeated.
+  THtPen Plain(0xFF000000, 1);
+  P.C->DrawLine(&Plain, 0, 0, 1, 1);
+  P.C->DrawLine(&Plain, 0, 0, 2, 2);
+  std::string S = P.Out();
+  EXPECT_EQ(Count(S, " J "), 2u) << S;
+}
+
+TEST_F(PDFCanvas, PathsClipsAndStates) {
+  TPage P;
+  THtCustomPath Path;
+  Path.MoveTo(1, 2);
+  Path.LineTo(3, 4);
+  Path.StartFigure();
+  Path.CloseFigure();
+  P.C->IntersectClip(&Path);
+  P.C->IntersectClip(TRectF(5, 6, 15, 26));
+  P.C->RestoreState();  // nothing saved: no Q
+  P.C->SaveState();
+  P.C->SaveState();
+  P.C->RestoreState();
+  P.C->EndScene();  // closes the state left open
+  EXPECT_EQ(P.Out().substr(24), "1 2 m 3 4 l h W n 5 6 10 20 re W n q q Q Q ");
+}
+
+TEST_F(PDFCanvas, MatrixTransformsAreConcatenated) {
+  TPage P;
+  THtMatrixData M;
+  M.Init(2, 0, 0, 2, 10, 20);
+  P.C->MatrixTransform(M, true);
+  EXPECT_EQ(P.Out().substr(24), "2 0 0 2 10 20 cm ");
+}
+
+TEST_F(PDFCanvas, LinksAreMappedToPageSpaceAndOnlySafeOnesKept) {
+  TPage P;
+  P.C->DrawLink(TRectF(0, 0, 100, 20), u"https://example.org/a", false);
+  P.C->DrawLink(TRectF(0, 0, 100, 20), u"anchor", true);
+  for (const char16_t* Bad : {u"javascript:alert(1)", u" JavaScript:x", u"file:///etc/passwd",
+                              u"data:text/html,x", u"relative/page.html", u"#"})
+    P.C->DrawLink(TRectF(0, 0, 1, 1), Bad, false);
+  P.C->DrawLink(TRectF(0, 0, 1, 1), u"MAILTO:a@b.c", false);
+  P.C->DrawLink(TRectF(0, 0, 1, 1), u"#part2", false);
+  ASSERT_EQ(P.C->Annotations.size(), 3u);
+  const THtPDFAnnotaion& A = *P.C->Annotations[0];
+  EXPECT_FLOAT_EQ(A.R.Left, 0);
+  EXPECT_FLOAT_EQ(A.R.Top, 827.25f);
+  EXPECT_FLOAT_EQ(A.R.Right, 75);
+  EXPECT_FLOAT_EQ(A.R.Bottom, 842.25f);
+  EXPECT_EQ(A.Kind, plkURI);
+  EXPECT_EQ(P.C->Annotations[1]->Destination, u"MAILTO:a@b.c");
+  EXPECT_EQ(P.C->Annotations[2]->Kind, plkGoTo);
+  EXPECT_EQ(P.C->Annotations[2]->Destination, u"part2");
+  EXPECT_EQ(P.Out().substr(24), "");  // links write nothing
+}
+
+TEST_F(PDFCanvas, PicturesAreListedOncePerObject) {
+  TBytes Png = rtl::ReadAllBytes(rtl::UTF8ToUTF16(std::string(QV_SOURCE_DIR) + "/tests/tools/fixtures/alpha.png"));
+  TPage P;
+  std::unique_ptr<THtImage> Own(THtImage::CreateFromBytes(Png, THtImagePDF::ClassRef()));
+  int32_t i = P.Images.Add(std::unique_ptr<THtImagePDF>(static_cast<THtImagePDF*>(Own.release())));
+  THtImage* Listed = P.Images.Items(i);
+  P.C->DrawImage(Listed, TRectF(0, 0, 10, 20), 1);
+  P.C->DrawImage(Listed, TRectF(0, 0, 10, 20), 1);
+  EXPECT_EQ(P.Images.Count(), 1);
+  std::unique_ptr<THtImage> Foreign(THtImage::CreateFromBytes(Png, THtImagePDF::ClassRef()));
+  P.C->DrawImage(Foreign.get(), TRectF(0, 0, 10, 20), 1);
+  P.C->DrawImage(Foreign.get(), TRectF(0, 0, 10, 20), 1);
+  EXPECT_EQ(P.Images.Count(), 3);
+  std::string S = P.Out();
+  EXPECT_EQ(Count(S, "q 10 0 0 -20 0 20 cm /Im0  Do Q\r"), 2u) << S;
+  EXPECT_EQ(Count(S, "/Im2  Do Q\r"), 1u);
+  // A picture without data is not named on the page.
+  THtImage Empty;
+  P.C->DrawImage(&Empty, TRectF(0, 0, 1, 1), 1);
+  EXPECT_EQ(P.Images.Count(), 3);
+}
+
+TEST_F(PDFCanvas, HostileValuesNeverWriteNanOrStrayStates) {
+  TPage P;
+  const float Nan = std::nanf(""), Inf = INFINITY;
+  THtBrush B(0xFF000000);
+  THtPen Pen(0xFF000000, Nan);
+  P.C->FillRectangle(&B, Nan, Inf, -Inf, 1e30f);
+  P.C->DrawLine(&Pen, Nan, 0, Inf, 0);
+  P.C->DrawString(u"A", TRectF(Nan, Inf, 0, 0), P.Font(12), THtTextStyle(), 1, -1);
+  P.C->DrawLink(TRectF(Nan, 0, Inf, 1), u"http://x", false);
+  for (int i = 0; i < 10; ++i) P.C->RestoreState();
+  P.C->EndScene();
+  std::string S = P.Out();
+  EXPECT_EQ(S.find("nan"), std::string::npos) << S;
+  EXPECT_EQ(S.find("inf"), std::string::npos) << S;
+  EXPECT_EQ(Count(S, "Q "), 0u) << S;
+  EXPECT_TRUE(P.C->Annotations.empty());
+}
+
+TEST_F(PDFCanvas, TheClassRefusesUIUseAndMeasuresNothing) {
+  const THtCanvasClass* C = THtPDFCanvas::ClassRef();
+  EXPECT_THROW(C->AllFonts(), rtl::Exception);
+  EXPECT_EQ(C->FontClass(), THtFontPDF::ClassRef());
+  EXPECT_EQ(C->ImageClass(), THtImagePDF::ClassRef());
+  TPage P;
+  EXPECT_EQ(P.C->MeasureString(u"abc", P.Font(12), THtTextStyle(), 1, 1, 3), 0);
+}
+
+}  // namespace
