@@ -170,4 +170,17 @@ TEST(Paging, PagesSkipOtherSubtreesButKeepFarContent) {
   EXPECT_GE(shadows, 1u);
 }
 
+TEST(Paging, ColumnsWithTheirOwnLineGridsStillFillPages) {
+  // Two floated columns whose lines overlap in a chain: 10 px and 7 px lines.
+  std::string a, b;
+  for (int i = 0; i < 60; ++i) a += "x<br>", b += "y<br>";
+  THtDocument doc;
+  Load(doc, "<div style='float:left;width:50px;line-height:10px'>" + a +
+                "</div><div style='float:left;width:50px;line-height:7px;padding-top:3px'>" + b + "</div>");
+  auto pages = PaginateDocument(doc, 50);
+  ASSERT_GE(pages.size(), 2u);
+  for (size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_GE(pages[i].Bottom - pages[i].Top, 25.0f) << i;
+  EXPECT_LE(pages.size(), 25u);
+}
+
 }  // namespace
