@@ -472,6 +472,15 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   ts.Opacity = S.CalculatedOpacity;
   ts.DecorationColor = ts.Color;
   TCSSTextDecorationLine deco = TextDecorationLine(S);
+  TElementShadow tsh;
+  if (!NoTextShadow(S)) tsh = TextShadow(S);
+  const bool textShadow = !NoTextShadow(S) && !tsh.IsEmpty();
+  float shx = 0, shy = 0, shb = 0;
+  if (textShadow) {
+    shx = std::clamp(Finite(tsh.OffsetX.Px()), -MaxShadowExtent, MaxShadowExtent);
+    shy = std::clamp(Finite(tsh.OffsetY.Px()), -MaxShadowExtent, MaxShadowExtent);
+    shb = std::clamp(Finite(tsh.Blur.Px()), 0.0f, MaxShadowExtent);
+  }
   // Like text on one line is drawn in one call: runs follow each other without a gap. A space
   // that ends a line is not painted.
   int32_t i = 0;
@@ -499,6 +508,8 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
                   a->Top + a->LogicalHeight + Y + O.OffsetY);
     if (InView(Moved(r, -O.OffsetX, -O.OffsetY)) && !text.empty()) {
       ts.RTL = a->Flags.Contains(trfRTL);
+      if (textShadow)
+        C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity));
       C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
       if (deco != tlNone && (ts.Color >> 24) != 0) {
         float asc = a->Ascent > 0 ? a->Ascent : r.Height() * 0.8f;
