@@ -187,11 +187,9 @@ void TPainter::PaintLayer(TElement* Root) {
       if (!t->IsLineBreak()) PaintText(t, X, Y);
       continue;
     }
-    if (!InView(Moved(e->BorderRect(), X, Y)) && !e->Flags.Contains(efHasOutOfFlowElements) &&
-        e->DisplayOf() != dsInline) {
-      // Nothing of a block outside the view can be seen except what overflows it; its
-      // children are still walked, since content may overflow a short box.
-    }
+    if (!O.Paged && e->DisplayOf() != dsInline && e->BorderRect().Height() == 0 &&
+        (OverflowX(*e->FStyle) != eoVisible || OverflowY(*e->FStyle) != eoVisible))
+      continue;  // an empty clipping box: nothing of it or its content shows on screen
     if (e->DisplayOf() == dsInline && !e->IsReplacedElement()) {
       PaintInlineBox(e, X, Y);
     } else {

@@ -299,4 +299,13 @@ TEST(Paint, TextShadowUnderTheText) {
   EXPECT_LT(sh, t);
 }
 
+TEST(Paint, EmptyClippingBoxPaintsNothingOnScreen) {
+  auto L = Paint("<div><p>x</p></div>", "div{height:0;overflow:hidden;background:#ff0000;border-left:2px solid #0000ff}");
+  EXPECT_EQ(Count(L, "FF0000"), 0u) << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString"), 0u) << Dump(L);
+  // Visible overflow: the content shows.
+  auto V = Paint("<div><p>x</p></div>", "div{height:0}");
+  EXPECT_EQ(Count(V, "DrawString x"), 1u) << Dump(V);
+}
+
 }  // namespace
