@@ -48,6 +48,9 @@ class TPainter {
   THtCanvas& C;
   TPaintOptions O;
 
+  bool SubtreeMisses(const TElement* E) const {
+    return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
+  }
   // Whether R shares area with the document rectangle painted.
   bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View); }
   void PaintCanvasBackground();
@@ -134,7 +137,7 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
-    if (e->Hidden() || e->Depth >= MaxElementDepth) continue;
+    if (e->Hidden() || e->Depth >= MaxElementDepth || SubtreeMisses(e)) continue;
     if (Positioned(e)) {
       Out.push_back(e);
       continue;
@@ -177,18 +180,16 @@ void TPainter::PaintLayer(TElement* Root) {
       continue;
     }
     TElement* e = it.E;
-    if (e->Depth >= MaxElementDepth || Positioned(e)) continue;
+    if (e->Depth >= MaxElementDepth || Positioned(e) || SubtreeMisses(e)) continue;
     if (!Prepare(e, false)) continue;
     float X = e->GetRealLeft(), Y = e->GetRealTop();
     if (auto* t = dynamic_cast<TTextElement*>(e)) {
       if (!t->IsLineBreak()) PaintText(t, X, Y);
       continue;
     }
-    if (!InView(Moved(e->BorderRect(), X, Y)) && !e->Flags.Contains(efHasOutOfFlowElements) &&
-        e->DisplayOf() != dsInline) {
-      // Nothing of a block outside the view can be seen except what overflows it; its
-      // children are still walked, since content may overflow a short box.
-    }
+    if (!O.Paged && e->DisplayOf() != dsInline && e->BorderRect().Height() == 0 &&
+        (OverflowX(*e->FStyle) != eoVisible || OverflowY(*e->FStyle) != eoVisible))
+      continue;  // an empty clipping box: nothing of it or its content shows on screen
     if (e->DisplayOf() == dsInline && !e->IsReplacedElement()) {
       PaintInlineBox(e, X, Y);
     } else {
@@ -469,6 +470,15 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   ts.Opacity = S.CalculatedOpacity;
   ts.DecorationColor = ts.Color;
   TCSSTextDecorationLine deco = TextDecorationLine(S);
+  TElementShadow tsh;
+  if (!NoTextShadow(S)) tsh = TextShadow(S);
+  const bool textShadow = !NoTextShadow(S) && !tsh.IsEmpty();
+  float shx = 0, shy = 0, shb = 0;
+  if (textShadow) {
+    shx = std::clamp(Finite(tsh.OffsetX.Px()), -MaxShadowExtent, MaxShadowExtent);
+    shy = std::clamp(Finite(tsh.OffsetY.Px()), -MaxShadowExtent, MaxShadowExtent);
+    shb = std::clamp(Finite(tsh.Blur.Px()), 0.0f, MaxShadowExtent);
+  }
   // Like text on one line is drawn in one call: runs follow each other without a gap. A space
   // that ends a line is not painted.
   int32_t i = 0;
@@ -496,6 +506,8 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
                   a->Top + a->LogicalHeight + Y + O.OffsetY);
     if (InView(Moved(r, -O.OffsetX, -O.OffsetY)) && !text.empty()) {
       ts.RTL = a->Flags.Contains(trfRTL);
+      if (textShadow)
+        C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity));
       C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
       if (deco != tlNone && (ts.Color >> 24) != 0) {
         float asc = a->Ascent > 0 ? a->Ascent : r.Height() * 0.8f;
@@ -509,6 +521,56 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
 }
 
 }  // namespace
+
+TPaintExtents::TPaintExtents(THtDocument& Doc) {
+  // Pre-order list, then the extents gathered from the last element back to the first, each
+  // added to its parent's.
+  std::vector<TElement*> order;
+  std::vector<TElement*> stack{&Doc};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    order.push_back(e);
+    if (e->Depth >= MaxElementDepth) continue;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  FExtents.reserve(order.size());
+  for (TElement* e : order) FExtents[e] = {1e30f, -1e30f};
+  for (size_t k = order.size(); k-- > 0;) {
+    TElement* e = order[k];
+    auto& x = FExtents[e];
+    float y = e->GetRealTop();
+    auto add = [&](float t, float b) {
+      if (std::isfinite(t) && std::isfinite(b)) x.first = std::min(x.first, t), x.second = std::max(x.second, b);
+    };
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        add(y + b->Top, y + b->Top + b->LogicalHeight);
+      }
+    } else if (e != &Doc) {
+      rtl::TRectF r = e->BorderRect();
+      // Outlines, shadows and filters reach beyond the box.
+      TBaseElementStyle* S = e->FStyle.get();
+      float m = S && (S->HasProp(cspBoxShadow) || S->HasProp(cspOutline) || S->HasProp(cspOutlineStyle) ||
+                      S->HasProp(cspFilter))
+                    ? MaxShadowExtent * 2
+                    : 0;
+      add(y + r.Top - m, y + r.Bottom + m);
+    }
+    if (TElement* p = e->GetParent(); p && FExtents.count(p)) {
+      auto& px = FExtents[p];
+      px.first = std::min(px.first, x.first), px.second = std::max(px.second, x.second);
+    }
+  }
+}
+
+bool TPaintExtents::Misses(const TElement* E, float Top, float Bottom) const {
+  auto it = FExtents.find(E);
+  if (it == FExtents.end()) return false;
+  return it->second.second <= Top || it->second.first >= Bottom;
+}
 
 TBorderWidths LimitBorderWidths(TBorderWidths W, const rtl::TRectF& Box) {
   auto pos = [](float v) { return std::isfinite(v) && v > 0 ? v : 0.0f; };

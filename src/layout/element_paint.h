@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
+#include <utility>
 
 #include "canvas/canvas.h"
 #include "layout/element.h"
@@ -15,6 +17,21 @@
 namespace qv {
 
 class THtDocument;
+
+// The vertical extent of every element's subtree in document coordinates (its boxes and text
+// runs and those of all its descendants), found once for a laid-out document. Painting a part
+// of the document (a page) with it skips the subtrees that lie wholly outside that part instead
+// of walking the whole tree for every page.
+class TPaintExtents {
+ public:
+  explicit TPaintExtents(THtDocument& Doc);
+  // True when nothing of E's subtree lies between Top and Bottom (elements not measured, such as
+  // ones added after the measuring, never miss).
+  bool Misses(const TElement* E, float Top, float Bottom) const;
+
+ private:
+  std::unordered_map<const TElement*, std::pair<float, float>> FExtents;
+};
 
 struct TPaintOptions {
   // Added to document coordinates for canvas coordinates.
@@ -26,6 +43,8 @@ struct TPaintOptions {
   bool Paged = false;
   // The document's opacity.
   float Opacity = 1;
+  // With View: the subtrees that miss it are skipped (not owned; may be null).
+  const TPaintExtents* Extents = nullptr;
 };
 
 // Paints Doc (laid out already) on C.

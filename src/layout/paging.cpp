@@ -153,9 +153,11 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     float limit = s + PageHeight;
     float cut = limit;
     while (bi < breaks.size() && breaks[bi] <= s + 0.5f) ++bi;
-    if (bi < breaks.size() && breaks[bi] < limit) cut = breaks[bi];
+    bool forced = bi < breaks.size() && breaks[bi] < limit;
+    if (forced) cut = breaks[bi];
     // A row that crosses the cut moves it up to that row's top, unless the row starts at the
     // page top (a row taller than the page is cut); rows that cross the new cut move it again.
+    float firstCut = cut;
     for (int32_t round = 0; round < 64; ++round) {
       auto it = std::lower_bound(rows.begin(), rows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
       float best = cut;
@@ -167,7 +169,12 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
       }
       if (!(best > s + 0.01f) || !(best < cut)) break;
       cut = best;
+      if (round == 0) firstCut = cut;
     }
+    // Rows that overlap in a chain (columns side by side with their own line grids) would pull
+    // the cut up to the page top: a page keeps at least half its height, cutting a line if need
+    // be.
+    if (!forced && cut < s + PageHeight / 2) cut = firstCut >= s + PageHeight / 2 ? firstCut : limit;
     // Always progress.
     if (!(cut > s)) cut = limit;
     pages.push_back({s, std::min(cut, std::max(docBottom, s + 1))});
@@ -178,7 +185,7 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
 }
 
 void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float PageWidth, float PageHeight,
-               const TPageMargins& Margins) {
+               const TPageMargins& Margins, const TPaintExtents* Extents) {
   THtCanvasScene scene;
   scene.Init(TRect(0, 0, int32_t(std::lround(PageWidth)), int32_t(std::lround(PageHeight))), nullptr);
   C.BeginScene(scene);
@@ -190,6 +197,7 @@ void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float Pag
   o.OffsetX = Margins.Left;
   o.OffsetY = Margins.Top - Page.Top;
   o.View = rtl::TRectF(0, Page.Top, PageWidth - Margins.Left - Margins.Right, Page.Bottom);
+  o.Extents = Extents;
   PaintDocument(Doc, C, o);
   C.RestoreState();
   C.EndScene();
@@ -197,9 +205,10 @@ void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float Pag
 
 void PaintPages(THtDocument& Doc, THtCanvas& C, const std::vector<TPageSlice>& Pages, float PageWidth,
                 float PageHeight, const TPageMargins& Margins) {
+  TPaintExtents extents(Doc);
   for (size_t i = 0; i < Pages.size(); ++i) {
     if (i > 0) C.NewPage(coDefault);
-    PaintPage(Doc, C, Pages[i], PageWidth, PageHeight, Margins);
+    PaintPage(Doc, C, Pages[i], PageWidth, PageHeight, Margins, &extents);
   }
 }
 

@@ -57,8 +57,10 @@ struct TPageMargins {
 
 // Paints one page on C: a scene of the page's size, the slice clipped to the area inside the
 // margins.
+// Extents, when given, lets the page skip the subtrees outside it.
+class TPaintExtents;
 void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float PageWidth, float PageHeight,
-               const TPageMargins& Margins);
+               const TPageMargins& Margins, const TPaintExtents* Extents = nullptr);
 
 // Paints the pages on C (which is paging already, BeginPaging called): a new page before every
 // page but the first, the page's slice clipped to the area inside the margins.

@@ -142,4 +142,45 @@ TEST(Paging, PagesPaintTheirSliceInsideTheMargins) {
   EXPECT_EQ(clips[0], "Clip 20,10,190,35");
 }
 
+TEST(Paging, PagesSkipOtherSubtreesButKeepFarContent) {
+  // An absolutely placed box far below its parent, a shadow reaching onto the next page.
+  THtDocument doc;
+  Load(doc,
+       "<div><p>top</p><div style='position:absolute;top:250px;width:5px;height:5px;background:#ff0000'></div></div>"
+       "<div style='height:90px'></div><div style='height:10px;box-shadow:0 30px 0 #00ff00'></div>"
+       "<p>end</p>");
+  auto pages = PaginateDocument(doc, 100);
+  ASSERT_EQ(pages.size(), 3u);
+  TRecCanvas C;
+  C.BeginPaging(100, 100, 96, coPortrait);
+  RecLog().clear();
+  PaintPages(doc, C, pages, 200, 130, TPageMargins{15, 15, 15, 15});
+  std::vector<std::string> L = RecLog();
+  RecLog().clear();
+  size_t red = 0, text = 0;
+  for (auto& l : L) {
+    red += l.find("FFFF0000") != std::string::npos;
+    text += l.rfind("DrawString", 0) == 0;
+  }
+  EXPECT_EQ(red, 1u);
+  EXPECT_EQ(text, 2u);
+  // Each page draws its own text only: "top" once, "end" once.
+  size_t shadows = 0;
+  for (auto& l : L) shadows += l.rfind("DrawBitmap", 0) == 0 || l.find("FE00FF00") != std::string::npos;
+  EXPECT_GE(shadows, 1u);
+}
+
+TEST(Paging, ColumnsWithTheirOwnLineGridsStillFillPages) {
+  // Two floated columns whose lines overlap in a chain: 10 px and 7 px lines.
+  std::string a, b;
+  for (int i = 0; i < 60; ++i) a += "x<br>", b += "y<br>";
+  THtDocument doc;
+  Load(doc, "<div style='float:left;width:50px;line-height:10px'>" + a +
+                "</div><div style='float:left;width:50px;line-height:7px;padding-top:3px'>" + b + "</div>");
+  auto pages = PaginateDocument(doc, 50);
+  ASSERT_GE(pages.size(), 2u);
+  for (size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_GE(pages[i].Bottom - pages[i].Top, 25.0f) << i;
+  EXPECT_LE(pages.size(), 25u);
+}
+
 }  // namespace

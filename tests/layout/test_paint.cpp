@@ -275,4 +275,37 @@ TEST(Paint, BorderStyles) {
   EXPECT_NE(Find(S, "DrawPath FF0000FF w4 M0,2 L20,2"), -1) << Dump(S);
 }
 
+class TShadowCanvas : public TRecCanvas {
+ public:
+  void DrawTextShadow(const String& s, const TRectF& R, const THtTextStyle&, THtFont*, float HOffset, float VOffset,
+                      float Blur, uint32_t ShadowColor) override {
+    Log("TextShadow " + rtl::UTF16ToUTF8(s) + " " + Num(HOffset) + "," + Num(VOffset) + " b" + Num(Blur) + " " +
+        Hex(ShadowColor));
+  }
+};
+
+TEST(Paint, TextShadowUnderTheText) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>body{margin:0;font-size:10px}"
+            u"p{text-shadow:2px 3px 1e9px #ff0000}</style></head><body><p>ab</p></body></html>");
+  doc.CalcSize(400, 300);
+  TShadowCanvas C;
+  RecLog().clear();
+  PaintDocument(doc, C, TPaintOptions());
+  auto L = RecLog();
+  RecLog().clear();
+  int sh = Find(L, "TextShadow ab 2,3 b1000 FFFF0000"), t = Find(L, "DrawString ab");
+  ASSERT_GE(sh, 0) << Dump(L);
+  EXPECT_LT(sh, t);
+}
+
+TEST(Paint, EmptyClippingBoxPaintsNothingOnScreen) {
+  auto L = Paint("<div><p>x</p></div>", "div{height:0;overflow:hidden;background:#ff0000;border-left:2px solid #0000ff}");
+  EXPECT_EQ(Count(L, "FF0000"), 0u) << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString"), 0u) << Dump(L);
+  // Visible overflow: the content shows.
+  auto V = Paint("<div><p>x</p></div>", "div{height:0}");
+  EXPECT_EQ(Count(V, "DrawString x"), 1u) << Dump(V);
+}
+
 }  // namespace

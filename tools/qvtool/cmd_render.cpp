@@ -42,9 +42,10 @@ int WritePdf(qv::THtDocument& Doc, const std::string& Out) {
   float contentH = float(PdfPageHeight) - m.Top - m.Bottom;
   std::vector<qv::TPageSlice> pages = qv::PaginateDocument(Doc, contentH);
   qvtool::TPDFAssembler A;
+  qv::TPaintExtents extents(Doc);
   for (const qv::TPageSlice& p : pages) {
     TRenderPDFCanvas c(A);
-    qv::PaintPage(Doc, c, p, float(PdfPageWidth), float(PdfPageHeight), m);
+    qv::PaintPage(Doc, c, p, float(PdfPageWidth), float(PdfPageHeight), m, &extents);
     A.AddPage(c, float(PdfPageWidth), float(PdfPageHeight));
   }
   rtl::TBytesStream S;
