@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the sanitizer configuration and runs every test.
+# Installs what is missing, builds the sanitizer configuration and runs every test, then the tests of
+# the code that uses threads under ThreadSanitizer.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/deps.sh"
@@ -9,3 +10,4 @@ export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export QV_CORPUS=${QV_CORPUS:-"$top/../shared/corpus"}
 cd "$top/build/sanitize"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
+"$top/scripts/test_tsan.sh"
