@@ -180,6 +180,58 @@ static_assert(std::size(kCSSListStylePosition) == size_t(lspInside) + 1);
 const char16_t* const kFontKerningMode[] = {u"kmAuto", u"kmNormal", u"kmNone"};
 static_assert(std::size(kFontKerningMode) == size_t(kmNone) + 1);
 
+// ---- CSS spellings --------------------------------------------------------------------------
+
+const char16_t* const kDisplayStyleKeywords[] = {
+    u"inline", u"block", u"inline-block", u"none", u"table", u"table-row", u"table-row-group",
+    u"table-cell", u"list-item", u"flex", u"inline-flex", u"inline-table",
+};
+static_assert(std::size(kDisplayStyleKeywords) == std::size(kDisplayStyle));
+
+const char16_t* const kFloatKeywords[] = {u"none", u"left", u"right", u"footnote"};
+static_assert(std::size(kFloatKeywords) == std::size(kFloat));
+
+const char16_t* const kElementPositionKeywords[] = {
+    u"static", u"relative", u"absolute", u"fixed", u"running", u"sticky",
+};
+static_assert(std::size(kElementPositionKeywords) == std::size(kElementPosition));
+
+const char16_t* const kCSSTextDecorationLineKeywords[] = {
+    u"none", u"underline", u"overline", u"line-through",
+};
+static_assert(std::size(kCSSTextDecorationLineKeywords) == std::size(kCSSTextDecorationLine));
+
+const char16_t* const kLineStyleKeywords[] = {
+    u"none", u"hidden", u"solid", u"dotted", u"dashed", u"double", u"groove", u"ridge", u"inset",
+    u"outset",
+};
+static_assert(std::size(kLineStyleKeywords) == std::size(kLineStyle));
+
+const char16_t* const kHAlignKeywords[] = {
+    u"inherit", u"start", u"end", u"left", u"right", u"center", u"justify", u"-webkit-center",
+};
+static_assert(std::size(kHAlignKeywords) == std::size(kHAlign));
+
+const char16_t* const kListStyleTypeKeywords[] = {
+    u"circle", u"none", u"disc", u"square", u"decimal", u"lower-alpha", u"upper-alpha",
+    u"lower-latin", u"upper-latin", u"lower-roman", u"upper-roman",
+};
+static_assert(std::size(kListStyleTypeKeywords) == std::size(kListStyleType));
+
+const char16_t* const kVAlignKeywords[] = {
+    u"baseline", u"top", u"bottom", u"middle", u"sub", u"super", u"text-top", u"text-bottom",
+};
+static_assert(std::size(kVAlignKeywords) == std::size(kVAlign));
+
+const char16_t* const kCSSVisibilityKeywords[] = {u"visible", u"hidden"};
+static_assert(std::size(kCSSVisibilityKeywords) == std::size(kCSSVisibility));
+
+const char16_t* const kWhiteSpaceKeywords[] = {u"normal", u"nowrap", u"pre", u"pre-line",
+                                               u"pre-wrap"};
+static_assert(std::size(kWhiteSpaceKeywords) == std::size(kWhiteSpace));
+
+const char16_t* const kClearKeywords[] = {u"none", u"left", u"right", u"both"};
+
 }  // namespace
 
 const rtl::TEnumNames DisplayStyleNames(kDisplayStyle);
@@ -223,6 +275,18 @@ const rtl::TEnumNames CSSHyphensNames(kCSSHyphens);
 const rtl::TEnumNames CSSTimingNames(kCSSTiming);
 const rtl::TEnumNames CSSListStylePositionNames(kCSSListStylePosition);
 const rtl::TEnumNames FontKerningModeNames(kFontKerningMode);
+
+const rtl::TEnumNames DisplayStyleKeywords(kDisplayStyleKeywords);
+const rtl::TEnumNames FloatKeywords(kFloatKeywords);
+const rtl::TEnumNames ElementPositionKeywords(kElementPositionKeywords);
+const rtl::TEnumNames CSSTextDecorationLineKeywords(kCSSTextDecorationLineKeywords);
+const rtl::TEnumNames LineStyleKeywords(kLineStyleKeywords);
+const rtl::TEnumNames HAlignKeywords(kHAlignKeywords);
+const rtl::TEnumNames ListStyleTypeKeywords(kListStyleTypeKeywords);
+const rtl::TEnumNames VAlignKeywords(kVAlignKeywords);
+const rtl::TEnumNames CSSVisibilityKeywords(kCSSVisibilityKeywords);
+const rtl::TEnumNames WhiteSpaceKeywords(kWhiteSpaceKeywords);
+const rtl::TEnumNames ClearKeywords(kClearKeywords);
 
 int32_t FindKeywordAlias(const rtl::TEnumNames& TypeInfo, rtl::StringView Keyword) {
   struct TKeywordAlias {

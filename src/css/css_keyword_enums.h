@@ -166,4 +166,23 @@ extern const rtl::TEnumNames FontKerningModeNames;  // prefix "km"
 // is no such keyword.
 int32_t FindKeywordAlias(const rtl::TEnumNames& TypeInfo, rtl::StringView Keyword);
 
+// The CSS spellings of the members, for writing computed values out: one table per
+// enumeration, indexed by the member's ordinal ("inline-block" for dsInlineBlock, "disc" for
+// lstDisk). The parser reads each spelling back as its member, except "-webkit-center": the
+// engine's thXCenter (HTML's align=center) has no keyword of its own and is written as CSS
+// writes that alignment.
+extern const rtl::TEnumNames DisplayStyleKeywords;
+extern const rtl::TEnumNames FloatKeywords;
+extern const rtl::TEnumNames ElementPositionKeywords;
+extern const rtl::TEnumNames CSSTextDecorationLineKeywords;
+extern const rtl::TEnumNames LineStyleKeywords;
+extern const rtl::TEnumNames HAlignKeywords;
+extern const rtl::TEnumNames ListStyleTypeKeywords;
+extern const rtl::TEnumNames VAlignKeywords;
+extern const rtl::TEnumNames CSSVisibilityKeywords;
+extern const rtl::TEnumNames WhiteSpaceKeywords;
+// The values of the computed style's Clear field (0 none, 1 left, 2 right, 3 both), which has
+// no enumeration of its own.
+extern const rtl::TEnumNames ClearKeywords;
+
 }  // namespace qv

@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "css/css_cascade.h"
+#include "css/css_keyword_enums.h"
 #include "css/css_media.h"
 #include "css/css_style_getters.h"
 #include "css/css_style_sheet.h"
@@ -68,33 +69,10 @@ String Colour(uint32_t argb) {
   return s;
 }
 
-template <size_t N>
-String Keyword(const char16_t* const (&Names)[N], int32_t Ordinal) {
-  return Ordinal >= 0 && size_t(Ordinal) < N ? String(Names[Ordinal]) : String(u"?");
+// The CSS spelling of a keyword value, "?" for a value outside its enumeration.
+String Keyword(const rtl::TEnumNames& Spellings, int32_t Ordinal) {
+  return Ordinal >= 0 && Ordinal < Spellings.Count ? String(Spellings.Names[Ordinal]) : String(u"?");
 }
-
-const char16_t* const kDisplay[] = {u"inline",     u"block",      u"inline-block", u"none",
-                                    u"table",      u"table-row",  u"table-row-group",
-                                    u"table-cell", u"list-item",  u"flex",
-                                    u"inline-flex", u"inline-table"};
-const char16_t* const kPosition[] = {u"static", u"relative", u"absolute",
-                                     u"fixed",  u"running",  u"sticky"};
-const char16_t* const kFloat[] = {u"none", u"left", u"right", u"footnote"};
-const char16_t* const kClear[] = {u"none", u"left", u"right", u"both"};
-const char16_t* const kVisibility[] = {u"visible", u"hidden"};
-// The engine's xcenter (HTML's align=center) is what CSS writes as -webkit-center.
-const char16_t* const kTextAlign[] = {u"inherit", u"start",  u"end",     u"left",
-                                      u"right",   u"center", u"justify", u"-webkit-center"};
-const char16_t* const kVerticalAlign[] = {u"baseline", u"top",   u"bottom",   u"middle",
-                                          u"sub",      u"super", u"text-top", u"text-bottom"};
-const char16_t* const kWhiteSpace[] = {u"normal", u"nowrap", u"pre", u"pre-line", u"pre-wrap"};
-const char16_t* const kDecorationLine[] = {u"none", u"underline", u"overline", u"line-through"};
-const char16_t* const kListStyle[] = {u"circle",      u"none",        u"disc",
-                                      u"square",      u"decimal",     u"lower-alpha",
-                                      u"upper-alpha", u"lower-latin", u"upper-latin",
-                                      u"lower-roman", u"upper-roman"};
-const char16_t* const kLineStyle[] = {u"none",   u"hidden", u"solid", u"dotted", u"dashed",
-                                      u"double", u"groove", u"ridge", u"inset",  u"outset"};
 
 // The weight the text style bits stand for.
 int32_t FontWeight(const THtFontStyles& s) {
@@ -166,11 +144,11 @@ void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
   auto line = [](const char16_t* name, const String& value) {
     qvtool::PrintLine(String(u"  ") + name + u"=" + value);
   };
-  line(u"display", Keyword(kDisplay, s.FDisplay));
-  line(u"position", Keyword(kPosition, s.FPosition));
-  line(u"float", Keyword(kFloat, Float(s)));
-  line(u"clear", Keyword(kClear, s.Clear));
-  line(u"visibility", Keyword(kVisibility, s.Visibility));
+  line(u"display", Keyword(DisplayStyleKeywords, s.FDisplay));
+  line(u"position", Keyword(ElementPositionKeywords, s.FPosition));
+  line(u"float", Keyword(FloatKeywords, Float(s)));
+  line(u"clear", Keyword(ClearKeywords, s.Clear));
+  line(u"visibility", Keyword(CSSVisibilityKeywords, s.Visibility));
   line(u"font-family", FontFamilyText(s));
   line(u"font-size", Px(FontSize(s).Px()));
   line(u"font-weight", rtl::IntToStr(FontWeight(s.CalculatedTextStyle)));
@@ -178,11 +156,11 @@ void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
   line(u"line-height", Length(LineHeight(s)));
   line(u"color", Colour(TextColor(s)));
   line(u"background-color", Colour(BackgroundColor(s)));
-  line(u"text-align", Keyword(kTextAlign, TextAlign(s)));
-  line(u"vertical-align", Keyword(kVerticalAlign, VerticalAlign(s)));
-  line(u"white-space", Keyword(kWhiteSpace, s.WhiteSpace));
-  line(u"text-decoration-line", Keyword(kDecorationLine, TextDecorationLine(s)));
-  line(u"list-style-type", Keyword(kListStyle, ListStyleType(s)));
+  line(u"text-align", Keyword(HAlignKeywords, TextAlign(s)));
+  line(u"vertical-align", Keyword(VAlignKeywords, VerticalAlign(s)));
+  line(u"white-space", Keyword(WhiteSpaceKeywords, s.WhiteSpace));
+  line(u"text-decoration-line", Keyword(CSSTextDecorationLineKeywords, TextDecorationLine(s)));
+  line(u"list-style-type", Keyword(ListStyleTypeKeywords, ListStyleType(s)));
   line(u"z-index", rtl::IntToStr(s.ZIndex));
   line(u"opacity", Number(Opacity(s), u"0.###"));
   line(u"margin-top", Length(s.MarginTop()));
@@ -197,10 +175,10 @@ void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
   line(u"border-right-width", Length(BorderRightWidth(s)));
   line(u"border-bottom-width", Length(BorderBottomWidth(s)));
   line(u"border-left-width", Length(BorderLeftWidth(s)));
-  line(u"border-top-style", Keyword(kLineStyle, s.BorderTopStyle()));
-  line(u"border-right-style", Keyword(kLineStyle, s.BorderRightStyle()));
-  line(u"border-bottom-style", Keyword(kLineStyle, s.BorderBottomStyle()));
-  line(u"border-left-style", Keyword(kLineStyle, s.BorderLeftStyle()));
+  line(u"border-top-style", Keyword(LineStyleKeywords, s.BorderTopStyle()));
+  line(u"border-right-style", Keyword(LineStyleKeywords, s.BorderRightStyle()));
+  line(u"border-bottom-style", Keyword(LineStyleKeywords, s.BorderBottomStyle()));
+  line(u"border-left-style", Keyword(LineStyleKeywords, s.BorderLeftStyle()));
 }
 
 int RunCssComputed(const qvtool::Args& args) {
