@@ -141,6 +141,11 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
     Gap = float(O.HHea->Header.lineGap) * Scale;
   }
   if (New->StrikeoutPosition <= 0) New->StrikeoutPosition = New->Ascent * 0.3f;
+  bool UseTypo = O.OS2 && (O.OS2->OS2.fsSelection & 0x80) != 0 && O.OS2->OS2.sTypoAscender != 0;
+  if (!UseTypo && O.HHea && O.HHea->Header.ascender != 0)
+    New->BaselineOffset = float(O.HHea->Header.ascender) * Scale;
+  else
+    New->BaselineOffset = New->Ascent;
   New->LineHeight = New->Ascent + New->Descent + Gap;
   New->RealName = u"F" + rtl::IntToStr(int32_t(Index));
   THtFontPDF* F = New.get();
@@ -462,6 +467,15 @@ void THtPDFCanvas::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h
   FOut.Float(X + p / 2).Float(Y + p / 2).Float(w - p).Float(h - p).Name("re S ");
 }
 
+// Inset by half the pen like DrawRectangle, so the outline keeps inside R as on the screen; the
+// radii are taken from R and not reduced by the inset.
+void THtPDFCanvas::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) {
+  if (!Pen) return;
+  float p = Pen->Width();
+  float rx = std::min(RadiusX, R.Width() / 2), ry = std::min(RadiusY, R.Height() / 2);
+  THtCanvas::RoundRect(Pen, TRectF(R.Left + p / 2, R.Top + p / 2, R.Right - p / 2, R.Bottom - p / 2), rx, ry);
+}
+
 // ---------------------------------------------------------------------------------------
 // Text
 
@@ -554,8 +568,8 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, TextStyle.RTL);
 
   float x = Finite(R.Left), y = Finite(R.Top);
-  // The baseline lies Ascent below the top, where the screen's text layout puts it.
-  float d = PF->Ascent;
+  // The baseline lies where the screen's text layout puts it below the top.
+  float d = PF->BaselineOffset;
   if (FLastFont == &FD && SameSingle(FLastFontSize, H) && SameSingle(FLastFontY, y)) {
     if (TextStyle.Color != FLastFontColor) TextColor(TextStyle.Color);
     x -= FLastFontX;
@@ -605,7 +619,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   }
   if (FS.Contains(hfsStrikeOut)) {
     EndText();
-    float sy = R.Top + PF->Ascent - PF->StrikeoutPosition;
+    float sy = R.Top + PF->BaselineOffset - PF->StrikeoutPosition;
     DrawLine(GetPen(TextStyle.DecorationColor, 1), R.Left, sy, R.Right, sy);
   }
 }

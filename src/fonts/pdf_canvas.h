@@ -49,6 +49,10 @@ class THtFontPDF : public THtFont {
   void SetFamily(const String& Value) { FFamily = Value; }
 
   TPDFFontData* FontData = nullptr;  // owned by the collection
+  // Distance from the top of a text rectangle to the baseline, where the screen's text layout
+  // puts it: the hhea ascender, unless the OS/2 table asks for its typographic metrics (fsSelection
+  // bit 7) or hhea has none. `Ascent` (the typographic one) stays the measured metric.
+  float BaselineOffset = 0;
 };
 
 class THtPDFFontCollection : public THtFontCollection {
@@ -168,6 +172,7 @@ class THtPDFCanvas : public THtCanvas {
   void DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) override;
   void FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) override;
   void DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) override;
+  void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override;
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle, int32_t AFirstChar,
                   int32_t ALength) override;
   void DrawLink(const TRectF& R, const String& Href, bool IsAnchor) override;

@@ -82,7 +82,7 @@ TEST_F(PDFCanvas, TextOnOneLineSharesOneTextObject) {
   St.Color = 0xFF000000;
   P.C->DrawString(u"A", TRectF(10, 20, 30, 40), Fn, St, 1, -1);
   P.C->DrawString(u"B", TRectF(25, 20, 40, 40), Fn, St, 1, -1);
-  std::string Want = "0.75 0 0 -0.75 0 842 cm q 1 0 0 -1 0 20 cm 0 0 0 rg BT /F0 16 Tf 10 " + F(-Fn->Ascent) +
+  std::string Want = "0.75 0 0 -0.75 0 842 cm q 1 0 0 -1 0 20 cm 0 0 0 rg BT /F0 16 Tf 10 " + F(-static_cast<THtFontPDF*>(Fn)->BaselineOffset) +
                      "Td [<0024>] TJ 15 0 Td [<0025>] TJ ";
   EXPECT_EQ(P.Out(), Want);
   // Another height, another top and a fill each close the object and open a new one.
@@ -127,6 +127,9 @@ TEST_F(PDFCanvas, FontsAreKeyedByFamilyHeightAndStyleWithoutDecoration) {
   EXPECT_NEAR(A->Ascent, 1491.0f * 16 / 2048, 0.01);
   EXPECT_NEAR(A->Descent, 431.0f * 16 / 2048, 0.01);
   EXPECT_NEAR(A->LineHeight, A->Ascent + A->Descent + 307.0f * 16 / 2048, 0.01);
+  // The baseline sits where the screen's text layout puts it: the hhea ascender, as Liberation
+  // Sans does not ask for its typographic metrics.
+  EXPECT_NEAR(static_cast<THtFontPDF*>(A)->BaselineOffset, 1854.0f * 16 / 2048, 0.01);
 }
 
 TEST_F(PDFCanvas, AFamilyWithoutAFileTakesLiberationSansAndWithoutThatFails) {
@@ -238,7 +241,7 @@ TEST_F(PDFCanvas, UnderlineAndStrikeOutAreDrawn) {
   P.C->DrawString(u"A", TRectF(10, 20, 30, 40), Fn, St, 1, -1);
   std::string S = P.Out();
   EXPECT_NE(S.find("0 0 1 RG 1  w 10 40 m 30 40 l S "), std::string::npos) << S;
-  float Sy = 20 + Fn->Ascent - Fn->StrikeoutPosition;
+  float Sy = 20 + static_cast<THtFontPDF*>(Fn)->BaselineOffset - Fn->StrikeoutPosition;
   EXPECT_NE(S.find("10 " + F(Sy) + "m 30 " + F(Sy) + "l S "), std::string::npos) << S;
 }
 
@@ -263,6 +266,14 @@ TEST_F(PDFCanvas, StrokesWriteTheirStyleBeforeThePath) {
   THtPen Pen(0xFF000000, 2);
   P.C->DrawRectangle(&Pen, 10, 10, 100, 50);
   EXPECT_EQ(P.Out().substr(24), "0 0 0 RG 2 w 11 11 98 48 re S ");
+  {
+    // A rounded rectangle is inset by half the pen too; its radii stay those asked for.
+    TPage R;
+    R.C->RoundRect(&Pen, TRectF(10, 10, 110, 60), 4, 4);
+    std::string S = R.Out();
+    EXPECT_NE(S.find(" 15 11 m 105 11 l "), std::string::npos) << S;
+    EXPECT_NE(S.find(" 109 15 c 109 55 l "), std::string::npos) << S;
+  }
   Pen.SetLineCap(lcRound);
   Pen.SetLineJoin(ljBevel);
   Pen.SetDashUnits({3, 1});
