@@ -102,6 +102,7 @@ class TPSProcessor : public TObject {
   TPSDictionary* ItemDictionary(const TPSItemRef& Item, bool Raise = true);
   void ReplaceTopNumber(double V);
   const TBytes& StringBytes(const TPSItemRef& Item);
+  double TopAsNumber();
   void RunIfTrue(const TPSItemRef& Cond, const TPSItemRef& Proc);
 
   // The built-in operators.

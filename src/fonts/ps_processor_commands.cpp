@@ -76,35 +76,21 @@ void TPSProcessor::DoMul() {
   PushNumber(a * b);
 }
 
-void TPSProcessor::DoCvi() {
+// The number on top of the stack, or the number a string there reads as (cvi and cvr share the
+// message).
+double TPSProcessor::TopAsNumber() {
   const TPSItemRef& a = Stack->Peek(0);
-  double v;
-  if (a->GetItemType() == psiNumber) {
-    v = a->GetNumber();
-  } else if (a->GetItemType() == psiString) {
-    const TBytes& b = StringBytes(a);
-    int32_t pos = 0;
-    v = TPSTokenizer::ReadNumber(b.data(), int32_t(b.size()), pos);
-  } else {
-    throw EPSException(u"CVI on incorrect type");
-  }
-  ReplaceTopNumber(std::trunc(v));
+  if (a->GetItemType() == psiNumber) return a->GetNumber();
+  if (a->GetItemType() != psiString) throw EPSException(u"CVI on incorrect type");
+  const TBytes& b = StringBytes(a);
+  int32_t pos = 0;
+  return TPSTokenizer::ReadNumber(b.data(), int32_t(b.size()), pos);
 }
 
-void TPSProcessor::DoCvr() {
-  const TPSItemRef& a = Stack->Peek(0);
-  double v;
-  if (a->GetItemType() == psiNumber) {
-    v = a->GetNumber();
-  } else if (a->GetItemType() == psiString) {
-    const TBytes& b = StringBytes(a);
-    int32_t pos = 0;
-    v = TPSTokenizer::ReadNumber(b.data(), int32_t(b.size()), pos);
-  } else {
-    throw EPSException(u"CVI on incorrect type");
-  }
-  ReplaceTopNumber(v);
-}
+void TPSProcessor::DoCvi() { ReplaceTopNumber(std::trunc(TopAsNumber())); }
+
+void TPSProcessor::DoCvr() { ReplaceTopNumber(TopAsNumber()); }
+
 
 void TPSProcessor::DoCvlit() {
   String name = PopItem()->AsString();
