@@ -206,6 +206,12 @@ class THtCanvasFMX : public THtCanvas {
   // Device pixels a scene's blur temporaries may take (width x height).
   static inline int64_t MaxBlurPixels = 64 * 1024 * 1024;
 
+ protected:
+  // The piece of s that DrawString paints, line feeds as blanks, in T; false when there is nothing
+  // to paint (no piece, no screen font or surface, full transparency, or only blanks without lines).
+  bool TextToDraw(const String& s, THtFontFMX* F, const THtTextStyle& TextStyle, int32_t AFirstChar,
+                  int32_t ALength, String& T) const;
+
  private:
   struct TFMXSaveState {
     fmx::TCanvasSaveState* State = nullptr;

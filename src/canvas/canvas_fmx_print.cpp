@@ -43,22 +43,9 @@ const THtCanvasClass* THtCanvasFMXPrint::ClassRef() { return &HtCanvasFMXPrintCl
 
 void THtCanvasFMXPrint::DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                                    int32_t AFirstChar, int32_t ALength) {
-  if (ALength < 0) ALength = int32_t(s.size()) - AFirstChar + 1;
   auto* F = dynamic_cast<THtFontFMX*>(Font);
-  if (ALength <= 0 || TextStyle.Opacity == 0 || !F || !Canvas) return;
-  if (AFirstChar < 1 || size_t(AFirstChar) > s.size()) return;
-  String t = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar - 1), size_t(ALength));
-  for (Char& c : t)
-    if (c == 10) c = u' ';
-  if (!F->Style().Contains(hfsUnderline) && !F->Style().Contains(hfsStrikeOut)) {
-    bool Blank = true;
-    for (Char c : t)
-      if (c >= 33) {
-        Blank = false;
-        break;
-      }
-    if (Blank) return;
-  }
+  String t;
+  if (!TextToDraw(s, F, TextStyle, AFirstChar, ALength, t)) return;
   // The font map of the font's collection, so that a document's own fonts print as well.
   fmx::TFontMap* Map = nullptr;
   if (auto* C = dynamic_cast<THtFMXFontCollection*>(F->Owner())) Map = C->FontMap();

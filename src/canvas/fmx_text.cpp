@@ -145,25 +145,25 @@ float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& Text
   return W + float(ALength) * TextStyle.LetterSpacing;
 }
 
+bool THtCanvasFMX::TextToDraw(const String& s, THtFontFMX* F, const THtTextStyle& TextStyle, int32_t AFirstChar,
+                              int32_t ALength, String& T) const {
+  if (ALength < 0) ALength = int32_t(s.size()) - AFirstChar + 1;
+  if (ALength <= 0 || TextStyle.Opacity == 0 || !F || !Canvas) return false;
+  if (AFirstChar < 1 || size_t(AFirstChar) > s.size()) return false;
+  T = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar - 1), size_t(ALength));
+  for (Char& c : T)
+    if (c == 10) c = u' ';
+  if (F->Style().Contains(hfsUnderline) || F->Style().Contains(hfsStrikeOut)) return true;
+  for (Char c : T)
+    if (c >= 33) return true;
+  return false;
+}
+
 void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                               int32_t AFirstChar, int32_t ALength) {
-  if (ALength < 0) ALength = int32_t(s.size()) - AFirstChar + 1;
   auto* F = dynamic_cast<THtFontFMX*>(Font);
-  if (ALength <= 0 || TextStyle.Opacity == 0 || !F || !Canvas) return;
-  if (AFirstChar < 1 || size_t(AFirstChar) > s.size()) return;
-  String t = AFirstChar == 1 && size_t(ALength) == s.size() ? s : s.substr(size_t(AFirstChar - 1), size_t(ALength));
-  for (Char& c : t)
-    if (c == 10) c = u' ';
-  bool Lines = F->Style().Contains(hfsUnderline) || F->Style().Contains(hfsStrikeOut);
-  if (!Lines) {
-    bool Blank = true;
-    for (Char c : t)
-      if (c >= 33) {
-        Blank = false;
-        break;
-      }
-    if (Blank) return;
-  }
+  String t;
+  if (!TextToDraw(s, F, TextStyle, AFirstChar, ALength, t)) return;
   fmx::TTextLayout* L = F->Layout();
   L->BeginUpdate();
   L->SetText(t);
