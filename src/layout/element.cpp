@@ -460,6 +460,8 @@ void TElement::AdjustComputedStyle() {
     Flags.Include(efTableCell);
   }
   if (s.FDisplay == dsInline && pd == dsFlex) s.FDisplay = dsInlineBlock;
+  // A replaced element is one atomic box in its line.
+  if (s.FDisplay == dsInline && IsReplacedElement()) s.FDisplay = dsInlineBlock;
 }
 
 THtFont* TElement::GetFont() {

@@ -22,6 +22,7 @@ class TFlow;
 class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
+class THtCanvas;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -107,8 +108,22 @@ class TElement : public TStyledHTMLNode {
   // reported a change.
   virtual bool CalcLayout();
   virtual float CalcElementHeight();
+  // ---- Replaced elements ----
+  // The natural size in px of a replaced element (a picture, an svg or math element, a form
+  // control); KeepAspect asks the layout to keep W / H when only one side is given. The block
+  // layout sizes a replaced box by it and lays none of its children out; the base answers False.
+  virtual bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
+    KeepAspect = false;
+    return false;
+  }
+
   // ---- Paint and hit-test slots (bodies belong to the painter) ----
-  virtual void Draw(THtDrawInfo& DI) {}
+  // Called by the painter for element kinds that paint content of their own (tables, svg and
+  // math elements, pictures), after the box's shadow, background, border and outline and inside
+  // its overflow clip. DI.CX and DI.CY added to document coordinates give canvas coordinates.
+  // Answers True when the element painted its children itself (they are not walked), False to
+  // let the painter walk them as usual.
+  virtual bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) { return false; }
   virtual bool HitTest(float X, float Y) { return false; }
 
   // ---- Layout helpers ----
@@ -124,6 +139,8 @@ class TElement : public TStyledHTMLNode {
   void CalcPositionedElements();
   // Sets InnerWidth (and a definite height) from the style and the container.
   void CalcContentSize(float h, float v, float AMinWidth, float AMaxWidth);
+  // Sizes a replaced element from HasIntrinsicSize where the style gave no width or height.
+  void ApplyIntrinsicSize(bool WidthGiven, bool HeightGiven, float AMinWidth, float AMaxWidth);
   // The font of the element's text.
   THtFont* GetFont();
   TElementStyle* Style() const;

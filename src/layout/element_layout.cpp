@@ -49,6 +49,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   const TDisplayStyle d = DisplayOf();
   const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
   TMeasure w = s.Width();
+  bool wGiven = false, hGiven = false;
   const bool borderBox = BoxSizing(s) == bsBorderbox;
   // With border-box sizing the limits hold the border box too.
   if (borderBox) {
@@ -61,6 +62,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
     InnerWidth = ClampSize(px, AMinWidth, AMaxWidth);
     SizeFlags.Include(sfDefiniteWidth);
+    wGiven = true;
     // Auto side margins of a block share the room left beside it.
     if (!shrink && c) {
       bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
@@ -83,10 +85,39 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
     if (borderBox) px -= InnerDeltaY() + BorderTop + BorderBottom;
     InnerHeight = ClampSize(px, MinHeight(), MaxHeight());
     SizeFlags.Include(sfDefiniteHeight);
+    hGiven = true;
   } else {
     SizeFlags.Exclude(sfDefiniteHeight);
   }
+  if (IsReplacedElement()) ApplyIntrinsicSize(wGiven, hGiven, AMinWidth, AMaxWidth);
   (void)v;
+}
+
+void TElement::ApplyIntrinsicSize(bool WidthGiven, bool HeightGiven, float AMinWidth, float AMaxWidth) {
+  float W = 0, H = 0;
+  bool keep = false;
+  if (!HasIntrinsicSize(W, H, keep)) return;
+  W = std::max(0.0f, Finite(W));
+  H = std::max(0.0f, Finite(H));
+  if (!WidthGiven) InnerWidth = W;
+  if (!HeightGiven) InnerHeight = H;
+  if (keep) {
+    if (WidthGiven && !HeightGiven && W > 0) InnerHeight = H / W * InnerWidth;
+    if (HeightGiven && !WidthGiven && H > 0) InnerWidth = W / H * InnerHeight;
+  }
+  if (InnerWidth >= AMaxWidth) {
+    InnerWidth = AMaxWidth;
+    if (keep && !HeightGiven && W > 0) InnerHeight = H / W * InnerWidth;
+  }
+  const float maxH = MaxHeight();
+  if (InnerHeight >= maxH) {
+    InnerHeight = maxH;
+    if (keep && !WidthGiven && H > 0) InnerWidth = W / H * InnerHeight;
+  }
+  InnerWidth = std::max(std::max(0.0f, AMinWidth), Finite(InnerWidth));
+  InnerHeight = std::max(std::max(0.0f, MinHeight()), Finite(InnerHeight));
+  SizeFlags.Include(sfDefiniteWidth);
+  SizeFlags.Include(sfDefiniteHeight);
 }
 
 void TElement::CalcBoxes(TFlow* Flow) {
@@ -142,7 +173,11 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
 
 void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (FFloatMap) FFloatMap->Clear();
-  if (ChildCount() > 0) {
+  // A replaced element takes its size from outside; its children are not laid out.
+  const bool replaced = IsReplacedElement();
+  if (replaced) {
+    SelfFlow.reset();
+  } else if (ChildCount() > 0) {
     if (SelfFlow)
       SelfFlow->Reset();
     else
@@ -156,6 +191,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (SelfFlow && ChildCount() > 0) CalcChildBoxes(SelfFlow.get());
   FMinContent = FMaxContent = 0;
   if (SelfFlow) SelfFlow->CalcMinMax(FMinContent, FMaxContent);
+  if (replaced) FMinContent = FMaxContent = InnerWidth;
   // Shrink-to-fit boxes take their width from their content.
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
   OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterX();
@@ -252,6 +288,8 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
             break;
           }
         }
+      // A replaced box sits on the baseline with its bottom margin edge.
+      if (IsReplacedElement()) asc = run->LogicalHeight;
       if (asc < 0) {
         THtFont* f = GetFont();
         asc = (f ? f->Ascent : 0) + PaddingTop + BorderTop + MarginTop;

@@ -75,6 +75,14 @@ class TPainter {
                    float Opacity);
   // The blur() filter: the border box blurred by the radius of the function's third token.
   void PaintFilter(TElement* E, const rtl::TRectF& Box);
+  // The draw info handed to an element's own painting: the canvas offsets of the pass.
+  THtDrawInfo DrawInfo(TElement* E) const {
+    THtDrawInfo DI;
+    DI.ZIndex = E->FStyle ? E->FStyle->ZIndex : 0;
+    DI.CX = DI.ACX = O.OffsetX;
+    DI.CY = DI.ACY = O.OffsetY;
+    return DI;
+  }
   // Paged output: an element with an id is a named destination, on the first page it is met.
   void Anchor(TElement* E, float X, float Y);
 };
@@ -158,6 +166,10 @@ void TPainter::PaintLayer(TElement* Root) {
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
     PaintBox(Root, X, Y);
     saved = Clip(Root, X, Y);
+    if (Root->DrawContent(C, DrawInfo(Root))) {
+      if (saved) C.RestoreState();
+      return;
+    }
   }
   std::vector<TElement*> layers;
   CollectPositioned(Root, layers);
@@ -196,6 +208,8 @@ void TPainter::PaintLayer(TElement* Root) {
       PaintBox(e, X, Y);
       if (Clip(e, X, Y)) stack.push_back({e, true});
     }
+    // A restore pushed above is taken next when the element paints its children itself.
+    if (e->DrawContent(C, DrawInfo(e))) continue;
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
   }

@@ -67,4 +67,8 @@ std::shared_ptr<THtGlobal> GetHtGlobal() {
   return gGlobal;
 }
 
+ITableCell* AsTableCell(TElement* E) { return dynamic_cast<ITableCell*>(E); }
+ITableRow* AsTableRow(TElement* E) { return dynamic_cast<ITableRow*>(E); }
+ITableElement* AsTableElement(TElement* E) { return dynamic_cast<ITableElement*>(E); }
+
 }  // namespace qv

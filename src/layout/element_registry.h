@@ -6,6 +6,7 @@
 
 #include "markup/element_classes.h"
 #include "rtl/strings.h"
+#include "layout/table_interface.h"
 
 namespace qv {
 
@@ -41,13 +42,5 @@ class TCSSStyleSheet;
 // once the cache holds MaxSharedSelfStyles texts: later texts are parsed for the element alone.
 TCSSStyleSheet* SharedSelfStyle(const String& StyleText);
 inline constexpr size_t MaxSharedSelfStyles = 8192;
-
-// The table cell interface the table kinds implement when they register: the layout engine
-// asks a cell for its table's column count without knowing the table classes.
-class ITableCell {
- public:
-  virtual ~ITableCell() = default;
-  virtual int32_t TableColCount() = 0;
-};
 
 }  // namespace qv

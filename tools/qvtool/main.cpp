@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 
+#include "elements/element_kinds.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -155,6 +156,7 @@ int main(int argc, char** argv) {
   }
   Args args(argv + 2, argv + argc);
   try {
+    qv::RegisterElementKinds();
     int rc = it->second.Run(args);
     std::fflush(stdout);
     return rc;

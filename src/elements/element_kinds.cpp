@@ -1,0 +1,17 @@
+#include "elements/element_kinds.h"
+
+#include <mutex>
+
+#include "layout/element_registry.h"
+
+namespace qv {
+
+void RegisterElementKinds() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterCoreElementClasses();
+    // Each element kind adds its registration call here, one line each.
+  });
+}
+
+}  // namespace qv

@@ -1,0 +1,60 @@
+// The interfaces through which the layout engine reads tables without knowing the table
+// classes: the table kinds of the element layer implement them when they register their tags,
+// and the engine's selection, copying and painting reach rows and cells through them (a cast of
+// the element to the interface; an element that is not of a table kind answers null).
+#pragma once
+
+#include <cstdint>
+
+namespace qv {
+
+class TElement;
+
+// A cell of the table grid ("td", "th").
+class ITableCell {
+ public:
+  virtual ~ITableCell() = default;
+  // The number of columns of the cell's table (0 while detached).
+  virtual int32_t TableColCount() = 0;
+  // The table element that holds the cell, or null.
+  virtual TElement* CellTable() = 0;
+  // The cell's place in the grid (0-based) and its spans (at least 1).
+  virtual int32_t CellRow() = 0;
+  virtual int32_t CellCol() = 0;
+  virtual int32_t CellRowSpan() = 0;
+  virtual int32_t CellColSpan() = 0;
+  // The next and the previous cell of the table in document order (through rows and row
+  // groups), or null.
+  virtual TElement* NextCell() = 0;
+  virtual TElement* PreviousCell() = 0;
+};
+
+// A row of the table grid ("tr").
+class ITableRow {
+ public:
+  virtual ~ITableRow() = default;
+  virtual TElement* RowTable() = 0;
+  // The row's index in the grid (0-based).
+  virtual int32_t RowIndex() = 0;
+};
+
+// The table element itself.
+class ITableElement {
+ public:
+  virtual ~ITableElement() = default;
+  virtual int32_t TableRowCount() = 0;
+  virtual int32_t TableColumnCount() = 0;
+  // The last cell in document order, or null.
+  virtual TElement* GetLastCell() = 0;
+  // The cell that covers grid place (Row, Col), or null.
+  virtual TElement* CellAt(int32_t Row, int32_t Col) = 0;
+  // The column the designer marked, or -1.
+  virtual int32_t SelectedColumn() = 0;
+};
+
+// E as a cell, row or table of the table kinds, or null.
+ITableCell* AsTableCell(TElement* E);
+ITableRow* AsTableRow(TElement* E);
+ITableElement* AsTableElement(TElement* E);
+
+}  // namespace qv
