@@ -15,6 +15,10 @@
 #include "layout/element.h"
 #include "layout/layout_font.h"
 
+namespace fmx {
+class TControl;
+}
+
 namespace qv {
 
 class THtDocument : public TElement {
@@ -52,6 +56,10 @@ class THtDocument : public TElement {
   std::function<bool(const String& URL, String& Text)> OnGetUrl;
   // Fired by CalcSize when the laid-out content's width or height changed (not while painting).
   std::function<void(THtDocument* Sender)> OnSizeChanged;
+  // The host control that shows the document (a panel in a window), or null headless; not owned.
+  // Scroll bars of scrolling boxes and native controls of hosted elements go on it, and pointer
+  // input sets its cursor.
+  fmx::TControl* Control = nullptr;
 
   // ---- Parsing ----
   void Parse(const String& HTML) override;
