@@ -73,6 +73,9 @@ class TPainter {
   void PaintOutline(TElement* E, const rtl::TRectF& Box, float Opacity);
   void PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRectF& Box, const TCornerRadii& R,
                    float Opacity);
+  // The background gradient of E over Box (its border box on the canvas), clipped to the
+  // rounded box; nothing without colour stops or height.
+  void PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity);
   // The blur() filter: the border box blurred by the radius of the function's third token.
   void PaintFilter(TElement* E, const rtl::TRectF& Box);
   // The draw info handed to an element's own painting: the canvas offsets of the pass.
@@ -127,15 +130,19 @@ void TPainter::PaintCanvasBackground() {
       break;
     }
   if (!html) return;
+  TElement* src = html;
   uint32_t col = BackgroundColor(*html->FStyle);
-  if ((col >> 24) == 0 && Doc.BodyElement && Doc.BodyElement->FStyle)
-    col = BackgroundColor(*Doc.BodyElement->FStyle);
-  if ((col >> 24) == 0) return;
+  if ((col >> 24) == 0 && !html->FStyle->HasProp(cspBackgroundImage) && Doc.BodyElement &&
+      Doc.BodyElement->FStyle) {
+    src = Doc.BodyElement;
+    col = BackgroundColor(*src->FStyle);
+  }
   rtl::TRectF R = O.View.IsEmpty()
                       ? rtl::TRectF(0, 0, std::max(float(Doc.DocumentWidth), Doc.OuterRect.Right),
                                     std::max(float(Doc.DocumentHeight), Doc.OuterRect.Bottom))
                       : O.View;
-  C.FillRectangle(C.GetBrush(ApplyOpacity(col, O.Opacity)), Moved(R, O.OffsetX, O.OffsetY));
+  if ((col >> 24) != 0) C.FillRectangle(C.GetBrush(ApplyOpacity(col, O.Opacity)), Moved(R, O.OffsetX, O.OffsetY));
+  PaintGradient(src, Moved(R, O.OffsetX, O.OffsetY), TCornerRadii(), O.Opacity);
 }
 
 void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
@@ -262,6 +269,83 @@ void TPainter::PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRe
   C.DrawShadow(p.get(), P);
 }
 
+void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity) {
+  TBaseElementStyle& S = *E->FStyle;
+  if (!S.HasProp(cspBackgroundImage)) return;
+  TElementBackground& bg = S.Background();
+  TGradient& g = bg.Gradient;
+  if (g.Stops.empty()) return;
+  rtl::TRectF r = Box;
+  float W = r.Width(), H = r.Height();
+  // The background size takes the box as its percent base while it is read.
+  float boxW = W, boxH = H;
+  TMeasure sw = bg.SizeWidth, shh = bg.SizeHeight;
+  sw.Parent = &boxW;
+  shh.Parent = &boxH;
+  if (!sw.GetAuto()) {
+    W = std::clamp(Finite(float(sw.ScaledPx())), 0.0f, boxW);
+    r.Right = r.Left + W;
+  }
+  if (!shh.GetAuto()) {
+    H = std::clamp(Finite(float(shh.ScaledPx())), 0.0f, boxH);
+    r.Bottom = r.Top + H;
+  }
+  if (!(H > 0) || !(W > 0)) return;
+  const size_t n = std::min<size_t>(g.Stops.size(), 256);
+  TSingleArray pos(n);
+  TCardinalArray cols(n);
+  // The gradient line of a linear gradient runs through the centre at the CSS angle (0 points
+  // up, clockwise), as long as the box's extent along it; stops are fractions of that length.
+  const double a = double(Finite(g.Angle)) * M_PI / 180;
+  const float dx = float(std::sin(a)), dy = float(-std::cos(a));
+  const float len = std::fabs(W * dx) + std::fabs(H * dy);
+  const bool vertical = g.Kind == 0 && g.Direction == gsBottom;
+  float base = g.Kind != 0 ? W : len;
+  for (size_t i = 0; i < n; ++i) {
+    TMeasure m = g.Stops[i].Position;
+    cols[i] = ApplyOpacity(g.Stops[i].Color, Opacity);
+    pos[i] = 0;
+    if (m.GetAuto()) continue;
+    if (vertical && m.FMUnit == muPercent && m.FValue == 100) {
+      pos[i] = 1;
+      continue;
+    }
+    if (std::fabs(base) <= 0.5f) continue;
+    m.Parent = &base;
+    pos[i] = Finite(m.Px()) / base;
+  }
+  // Stops never go back: a later position below an earlier one takes the earlier one.
+  for (size_t i = 1; i < n; ++i) pos[i] = std::max(pos[i], pos[i - 1]);
+  std::unique_ptr<THtBrush> brush;
+  const THtBrushClass* bc = C.BrushClass();
+  if (g.Kind != 0) {
+    TMeasure cx = g.CenterX, cy = g.CenterY;
+    cx.Parent = &W;
+    cy.Parent = &H;
+    float x = Finite(float(cx.ScaledPx())), y = Finite(float(cy.ScaledPx()));
+    float rx = std::max(W - x, x), ry = std::max(H - y, y);
+    float radius = std::sqrt(rx * rx + ry * ry);
+    if (!(radius > 0)) return;
+    brush.reset(bc->CreateRadialGradient(0, 0, r.Left + x, r.Top + y, r.Left + x, r.Top + y, radius,
+                                         THtMatrixData::Identity()));
+    if (brush) brush->FillRect = r;
+  } else {
+    const float cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    rtl::TRectF line;
+    line.Left = cx - dx * len / 2;
+    line.Top = cy - dy * len / 2;
+    line.Right = cx + dx * len / 2;
+    line.Bottom = cy + dy * len / 2;
+    if (line.Left == line.Right && line.Top == line.Bottom) return;
+    brush.reset(bc->CreateGradient(line, 0xFF000000, 0xFF000000, Finite(g.Angle), r));
+  }
+  if (!brush) return;
+  brush->SetGradientColors(pos, cols);
+  std::unique_ptr<THtPath> p(C.NewPath());
+  AddRoundedBox(*p, r, R.Any() ? LimitRadii(R, r) : R);
+  C.FillPath(brush.get(), p.get());
+}
+
 void TPainter::PaintBox(TElement* E, float X, float Y) {
   TBaseElementStyle& S = *E->FStyle;
   float op = S.CalculatedOpacity;
@@ -285,6 +369,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
     uint32_t bg = BackgroundColor(S);
     if ((bg >> 24) != 0) FillBox(ApplyOpacity(bg, op), box, R);
   }
+  if (!canvasBg && d != dsTableRow) PaintGradient(E, box, R, op);
   if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
   PaintBorder(E, box, R, op);
   PaintOutline(E, box, op);
