@@ -212,4 +212,32 @@ void PaintPages(THtDocument& Doc, THtCanvas& C, const std::vector<TPageSlice>& P
   }
 }
 
+TPageMargins CalcPageMargins(THtDocument& Doc) {
+  TPageMargins m;
+  THtNodeClass cls = Doc.GetElementClass(u"div", nullptr);
+  TElement* e = AsElement(cls ? cls->Create() : nullptr);
+  if (!e) return m;
+  e->SetTag(u"@page");
+  e->TagType = htIdent;
+  Doc.InsertAfter(Doc.ChildCount() > 0 ? Doc.GetChild(Doc.ChildCount() - 1) : nullptr, e);
+  struct TRemove {
+    THtDocument& D;
+    TElement* E;
+    ~TRemove() { D.DeleteChild(E); }
+  } remove{Doc, e};
+  e->CalcStyle(&Doc.Styles);
+  if (e->FStyle) {
+    TBaseElementStyle& s = *e->FStyle;
+    auto side = [&](TCSSProperty P, float& Out, float Px) {
+      if (!s.HasProp(P) || !std::isfinite(Px)) return;
+      Out = float(std::lround(std::clamp(Px, 0.0f, 10000.0f)));
+    };
+    side(cspMarginTop, m.Top, s.MarginTopPx());
+    side(cspMarginRight, m.Right, s.MarginRightPx());
+    side(cspMarginBottom, m.Bottom, s.MarginBottomPx());
+    side(cspMarginLeft, m.Left, s.MarginLeftPx());
+  }
+  return m;
+}
+
 }  // namespace qv

@@ -55,6 +55,12 @@ struct TPageMargins {
   float Top = 15, Right = 15, Bottom = 15, Left = 15;  // px
 };
 
+// The page margins of a styled document: 15 px on every side, each side the document's
+// "@page" rule sets replaced by its value in whole pixels. The rule is read by styling a
+// temporary element tagged "@page" under the document, freed again before this returns; since
+// freeing an element empties the flows, call it before the document is laid out.
+TPageMargins CalcPageMargins(THtDocument& Doc);
+
 // Paints one page on C: a scene of the page's size, the slice clipped to the area inside the
 // margins.
 // Extents, when given, lets the page skip the subtrees outside it.
