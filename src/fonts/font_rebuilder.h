@@ -9,12 +9,23 @@
 namespace qv {
 
 class TOTFNameTable;
+class THtBaseFont;
+class THtCMap;
 
 // Sets the family-like names (1, 3, 4, 6, 16, 21) to Family, the style names (2, 17, 22) to
 // "Regular" and the copyright (0) to "(c)"; a Windows record of encoding 0 becomes encoding 1;
 // names 0 to 6 missing on the Macintosh or Windows platform are added. The records are kept
 // sorted as the format asks.
 void RenameFamily(TOTFNameTable& NameTable, const String& Family);
+
+// Makes a TrueType font that a document embeds complete, from what the document says about it
+// (BaseFont): a character map from Map (BaseFont's ToUnicode; may be null, then the cmap stays),
+// the head, hhea, post, OS/2, name and maxp tables a system font needs, metrics and names from
+// BaseFont; DSIG and CFF tables are dropped. When only some glyphs are used, the ligature glyphs
+// of the GSUB table are kept used too.
+void CompleteTables(TOTFFont& Font, THtBaseFont& BaseFont, const THtCMap* Map);
+// sfnt bytes of an embedded font -> WOFF bytes of the completed font.
+TBytes CompleteFont(const TBytes& Bytes, THtBaseFont& BaseFont);
 
 // WOFF bytes -> sfnt bytes, the family names set to Family when it is not empty and the font
 // has a name table. WOFF 2.0 and other data raise EHtFontException (the font's loading errors).

@@ -1,13 +1,18 @@
 #include "layout/document.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
 #include "css/css_user_agent_sheet.h"
+#include "canvas/canvas.h"
+#include "foundation/checksums.h"
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
@@ -250,7 +255,58 @@ void THtDocument::ParseStyles() {
     if (c != 1) AddSheet(u"a {color: #" + ColorToHex(c) + u";}", 8, 0xFFFFFFFFll);
   }
   if (auto g = GetHtGlobal(); !g->UserStyles.empty()) AddSheet(g->UserStyles, 0);
+  LoadFontFaces();
   Changed = true;
+}
+
+namespace {
+
+// The bytes of a base64 data: URL ("data:[type];base64,..."); empty for other URLs.
+TBytes DataURLFontBytes(const String& URL) {
+  size_t comma = URL.find(u',');
+  if (comma == String::npos) return TBytes();
+  String head = URL.substr(0, comma);
+  for (char16_t& c : head)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+  if (head.size() < 7 || head.compare(head.size() - 7, 7, u";base64") != 0) return TBytes();
+  return DecodeBase64(StringView(URL).substr(comma + 1));
+}
+
+// "F" and 22 hexadecimal digits, unique within the process.
+String GeneratedFontName() {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t a = seed ^ 0x9E3779B97F4A7C15ull, b = ++counter;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "F%014llX%08llX", static_cast<unsigned long long>(a & 0xFFFFFFFFFFFFFFull),
+                static_cast<unsigned long long>(b & 0xFFFFFFFFull));
+  return rtl::UTF8ToUTF16(buf);
+}
+
+}  // namespace
+
+void THtDocument::LoadFontFaces() {
+  if (!Styles.CustomFonts || !FontCollection) return;
+  IHtFontServiceRef service = THtCanvas::FontService();
+  if (!service) return;
+  int32_t pos = 0;
+  while (TObject* o = Styles.CustomFonts->GetNext(pos)) {
+    auto* f = dynamic_cast<TCSSCustomFont*>(o);
+    if (!f || !f->LoadedName.empty()) continue;
+    if (f->URL.size() < 5 || !rtl::SameText(StringView(f->URL).substr(0, 5), u"data:")) continue;
+    TBytes data = DataURLFontBytes(f->URL);
+    if (data.empty()) continue;
+    String name = GeneratedFontName();
+    try {
+      TBytes font = service->DecodeWebFont(data, name);
+      if (font.empty()) continue;
+      TBytesStream s(font);
+      FontCollection->AddFontStream(name, s);
+      f->LoadedName = name;
+    } catch (const std::exception&) {
+      // Not a font the service reads (WOFF 2.0, damaged data): the family falls back.
+    }
+  }
 }
 
 void THtDocument::RecalcIndexes() {

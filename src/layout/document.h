@@ -67,8 +67,13 @@ class THtDocument : public TElement {
   // file's folder becomes the base of relative resources.
   void LoadfromFile(const String& FileName);
   void NormalizeDocumentTree();
-  // Collects the sheets of style and link elements into Styles.
+  // Collects the sheets of style and link elements into Styles, then loads their web fonts.
   void ParseStyles();
+  // Loads the fonts of the sheets' @font-face rules that carry their font as a data: URL into
+  // FontCollection, through the registered font service, under generated family names that the
+  // styles' font families resolve to; without a service they are skipped. A font that does not
+  // load is passed over.
+  void LoadFontFaces();
   // The text of URL through OnGetUrl; False when nothing answers.
   bool GetURL(const String& URL, String& Text);
 
