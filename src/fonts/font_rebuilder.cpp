@@ -208,7 +208,8 @@ void CompleteTables(TOTFFont& Font, THtBaseFont& BaseFont, const THtCMap* Map) {
   }
   if (Font.FindTable(MakeTag("CFF "))) Font.RemoveTable(MakeTag("CFF "));
   // Ligatures survive subsetting: their glyphs count as used.
-  if (!Font.UsedGlyphs.empty()) {
+  if (!Font.UsedGlyphs.empty() && Font.GSUB) {
+    LoadLayoutTables(Font);
     if (auto* gsub = dynamic_cast<TOTFGSUBTable*>(Font.GSUB)) {
       for (const auto& lookup : gsub->Lookups)
         for (const auto& sub : lookup->Subtables)

@@ -110,15 +110,23 @@ TEST(FontRebuilder, FontFaceRules) {
   if (ttf.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
   TOTFFont font;
   font.LoadFromBytes(ttf);
-  String css = FontFaceCSS(font, u"Doc's");
-  TFastString text(4096);
-  AddFontFaceCSS(font, u"Doc's", text);
+  // The head table carries the time of writing in whole seconds: the two rules are made again
+  // when a second ended between them.
+  String css, added;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    css = FontFaceCSS(font, u"Doc's");
+    TFastString text(4096);
+    AddFontFaceCSS(font, u"Doc's", text);
+    text.ToString(added);
+    String b = css;
+    size_t at = b.find(u"; src");
+    if (at != String::npos) b.erase(at + 1, 1);
+    if (b == added) break;
+  }
   const String head = u"@font-face {font-family: 'Doc\\'s'; src:url('data:font/woff;base64,";
   ASSERT_EQ(css.substr(0, head.size()), head);
   const String tail = u"') format('woff');}";
   ASSERT_EQ(css.substr(css.size() - tail.size()), tail);
-  String added;
-  text.ToString(added);
   String withoutBlank = css;
   withoutBlank.erase(head.find(u"; src") + 1, 1);
   EXPECT_EQ(added, withoutBlank);
