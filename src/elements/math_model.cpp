@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 #include "css/css_style_set.h"
 #include "layout/layout_font.h"
@@ -66,31 +67,34 @@ void RegisterMathElementClass(StringView ATag, THtNodeClass AClass) {
 }
 
 void RegisterMathElementClasses() {
-  if (Registry()) return;
-  RegisterMathElementClass(u"", &TMathElement::ClassRef);
-  RegisterMathElementClass(u"mtext", &TMathTextElement::ClassRef);
-  RegisterMathElementClass(u"mrow", &TMathMrowElement::ClassRef);
-  RegisterMathElementClass(u"menclose", &TMathMEncloseElement::ClassRef);
-  RegisterMathElementClass(u"mtd", &TMathMrowElement::ClassRef);
-  for (const char16_t* t : {u"mi", u"mn", u"mo", u"mspace", u"ms"})
-    RegisterMathElementClass(t, &TMathTextElement::ClassRef);
-  RegisterMathElementClass(u"msup", &TMathSupElement::ClassRef);
-  RegisterMathElementClass(u"msub", &TMathSubElement::ClassRef);
-  RegisterMathElementClass(u"msubsup", &TMathSubSupElement::ClassRef);
-  RegisterMathElementClass(u"munderover", &TMathSubSupElement::ClassRef);
-  RegisterMathElementClass(u"mover", &TMathOverElement::ClassRef);
-  RegisterMathElementClass(u"munder", &TMathUnderElement::ClassRef);
-  RegisterMathElementClass(u"mmultiscripts", &TMathMultiScriptsElement::ClassRef);
-  RegisterMathElementClass(u"mfrac", &TMathFracElement::ClassRef);
-  RegisterMathElementClass(u"msqrt", &TMathSqrtElement::ClassRef);
-  RegisterMathElementClass(u"mroot", &TMathRootElement::ClassRef);
-  RegisterMathElementClass(u"mtable", &TMathTableElement::ClassRef);
-  RegisterMathElementClass(u"mfenced", &TMathFencedElement::ClassRef);
-  RegisterMathElementClass(u"ph", &TMathPlaceholderElement::ClassRef);
+  // The registrations are made once, even when a single class was registered before.
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterMathElementClass(u"", &TMathElement::ClassRef);
+    RegisterMathElementClass(u"mtext", &TMathTextElement::ClassRef);
+    RegisterMathElementClass(u"mrow", &TMathMrowElement::ClassRef);
+    RegisterMathElementClass(u"menclose", &TMathMEncloseElement::ClassRef);
+    RegisterMathElementClass(u"mtd", &TMathMrowElement::ClassRef);
+    for (const char16_t* t : {u"mi", u"mn", u"mo", u"mspace", u"ms"})
+      RegisterMathElementClass(t, &TMathTextElement::ClassRef);
+    RegisterMathElementClass(u"msup", &TMathSupElement::ClassRef);
+    RegisterMathElementClass(u"msub", &TMathSubElement::ClassRef);
+    RegisterMathElementClass(u"msubsup", &TMathSubSupElement::ClassRef);
+    RegisterMathElementClass(u"munderover", &TMathSubSupElement::ClassRef);
+    RegisterMathElementClass(u"mover", &TMathOverElement::ClassRef);
+    RegisterMathElementClass(u"munder", &TMathUnderElement::ClassRef);
+    RegisterMathElementClass(u"mmultiscripts", &TMathMultiScriptsElement::ClassRef);
+    RegisterMathElementClass(u"mfrac", &TMathFracElement::ClassRef);
+    RegisterMathElementClass(u"msqrt", &TMathSqrtElement::ClassRef);
+    RegisterMathElementClass(u"mroot", &TMathRootElement::ClassRef);
+    RegisterMathElementClass(u"mtable", &TMathTableElement::ClassRef);
+    RegisterMathElementClass(u"mfenced", &TMathFencedElement::ClassRef);
+    RegisterMathElementClass(u"ph", &TMathPlaceholderElement::ClassRef);
+  });
 }
 
 TElementClasses& MathElementClasses() {
-  if (!Registry()) RegisterMathElementClasses();
+  RegisterMathElementClasses();
   return *Registry();
 }
 

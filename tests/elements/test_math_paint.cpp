@@ -306,3 +306,49 @@ TEST(MathHitTest, CaretRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MathHostile, DeepFormulasPaintHitTestAndStepWithoutFailing) {
+  // Nesting down to the XML reader's bound: painting, hit testing and caret walks.
+  std::string open, close;
+  for (int i = 0; i < MaxXMLNestingLevel - 3; ++i) {
+    open += i % 2 ? "<msqrt>" : "<mrow>";
+    close = std::string(i % 2 ? "</msqrt>" : "</mrow>") + close;
+  }
+  auto d = MathOf("<math>" + open + "<mi>x</mi><mi>y</mi>" + close + "</math>");
+  EXPECT_EQ(With(Paint(*d), "DrawString").size(), 2u);
+  TMathElement* y = Box(d.get(), "mi", 1);
+  rtl::TRectF r = InFormula(y);
+  TMathElement* t = nullptr;
+  int32_t pos = 0;
+  d->HitTest(r.Right - 1, r.Top + 1, t, pos);
+  EXPECT_EQ(t, y);
+  EXPECT_EQ(pos, 2);
+  d->CaretStart();
+  int steps = 0;
+  while (d->CaretNext()) ++steps;
+  EXPECT_GT(steps, 3);
+  EXPECT_GT(y->AbsoluteCharPos(2), 3);
+  // Deeper than the bound, the reader refuses the text.
+  EXPECT_THROW(MathOf("<math>" + open + "<mrow><mrow><mrow><mi>x</mi></mrow></mrow></mrow>" + close + "</math>"),
+               rtl::Exception);
+}
+
+TEST(MathHostile, LargeTable) {
+  // 300 x 300 cells (the benchmark takes 1000 x 1000): laid out, painted only as text.
+  std::string xml = "<math><mtable>";
+  for (int i = 0; i < 300; ++i) {
+    xml += "<mtr>";
+    for (int j = 0; j < 300; ++j) xml += "<mtd><mn>1</mn></mtd>";
+    xml += "</mtr>";
+  }
+  xml += "</mtable></math>";
+  auto d = MathOf(xml);
+  auto* t = static_cast<TMathTableElement*>(Box(d.get(), "mtable"));
+  ASSERT_EQ(t->ColWidths.size(), 300u);
+  EXPECT_NEAR(t->InnerWidth, 2 + 300 * (15 + 2), 0.01f);
+  EXPECT_NEAR(t->InnerHeight, 300 * (32.5f + 2), 0.05f);
+}
+
+}  // namespace
