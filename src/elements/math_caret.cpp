@@ -12,7 +12,23 @@ namespace {
 bool IsToken(TMathElement* E) { return E && dynamic_cast<TMathTextElement*>(E) != nullptr; }
 
 TMathElement* NextSib(TMathElement* E) { return static_cast<TMathElement*>(E->FNextSibling); }
-TMathElement* PrevSib(TMathElement* E) { return static_cast<TMathElement*>(E->PreviousSibling()); }
+// The sibling before E. A node knows only its next sibling; the index of the last answer is kept,
+// so that a walk backward along a long row finds each sibling at once instead of searching the
+// row for it every step.
+TMathElement* PrevSib(TMathElement* E) {
+  thread_local const THtNode* lastParent = nullptr;
+  thread_local int32_t lastIndex = -1;
+  THtNode* p = E->FParent;
+  if (!p || !p->FNodes) return nullptr;
+  const int32_t n = p->FNodes->Count();
+  int32_t i = -1;
+  if (p == lastParent && lastIndex >= 0 && lastIndex < n && p->FNodes->GetNode(lastIndex) == E) i = lastIndex;
+  if (i < 0) i = p->FNodes->IndexOfNode(E);
+  if (i <= 0) return nullptr;
+  lastParent = p;
+  lastIndex = i - 1;
+  return static_cast<TMathElement*>(p->FNodes->GetNode(i - 1));
+}
 TMathElement* FirstOf(TMathElement* E) { return E->GetElement(0); }
 TMathElement* LastOf(TMathElement* E) { return E->GetElement(E->ElementCount() - 1); }
 
