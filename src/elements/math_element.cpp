@@ -60,9 +60,11 @@ bool THtMathElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
 
 void THtMathElement::CalcBoxes(TFlow* Flow) {
   if (MathDocument && FStyle && Document && !Hidden()) {
-    float size = Style()->FontSizePx() * (std::isfinite(FStyle->Zoom) && FStyle->Zoom > 0 ? FStyle->Zoom : 1.0f);
-    size = std::clamp(size, MinMathFontSize, MaxMathFontSize);
-    MathDocument->InitialFontSize = RoundInt(size);
+    // The computed font size in whole device pixels, zoom included (halves away from zero).
+    const float zoom = std::isfinite(FStyle->Zoom) && FStyle->Zoom > 0 ? FStyle->Zoom : 1.0f;
+    float size = std::round(Style()->FontSizePx() * zoom);
+    if (!std::isfinite(size)) size = MaxMathFontSize;
+    MathDocument->InitialFontSize = int32_t(std::clamp(size, MinMathFontSize, MaxMathFontSize));
     MathDocument->Calc(Document->CanvasClass);
   }
   TElement::CalcBoxes(Flow);
