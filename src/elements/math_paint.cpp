@@ -225,10 +225,12 @@ float TMathFracElement::LineThickness() const {
   float px = 1.0f;
   try {
     TMeasure m;
+    m.SetAuto(true);
     m.Parse(v);
+    if (m.GetAuto()) return 1.0f;  // not a length ("thick", "medium"): the normal bar
     px = m.Px();
   } catch (const rtl::Exception&) {
-    return 1.0f;  // not a length
+    return 1.0f;
   }
   if (!std::isfinite(px) || px < 0) px = 0;
   return std::min(px, InnerHeight);

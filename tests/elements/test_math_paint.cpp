@@ -78,7 +78,8 @@ TEST(MathPaint, LineThickness) {
   struct {
     const char* Value;
     const char* Width;  // empty: no bar
-  } cases[] = {{"2px", "w2"}, {"2", "w2"}, {"0", ""}, {"-3px", ""}, {"100000px", "w70.2"}};
+  } cases[] = {{"2px", "w2"}, {"2", "w2"}, {"0", ""}, {"-3px", ""}, {"100000px", "w70.2"},
+               {"thick", "w1"}};
   for (const auto& c : cases) {
     auto d = MathOf(std::string("<math><mfrac linethickness='") + c.Value + "'><mi>x</mi><mn>2</mn></mfrac></math>");
     auto lines = With(Paint(*d), "Line");
@@ -142,6 +143,30 @@ TEST(MathPaint, StraightFencesAreUnsmoothed) {
       << paths[0];
   auto it = std::find(log.begin(), log.end(), paths[0]);
   EXPECT_EQ(*(it - 1), "Smoothing off");
+}
+
+TEST(MathPaint, StretchedFenceShapes) {
+  // Around a fraction: the path of each fence by its character (curves come out as cubics).
+  struct {
+    const char* Open;
+    const char* Close;
+    int Paths;            // fences drawn
+    const char* Records;  // the kinds of records of the opening fence's path
+  } cases[] = {
+      {"{", "}", 2, "MCCCC"}, {"[", "]", 2, "MLLL"}, {"\xE2\x80\x96", "|", 2, "MLML"},  // U+2016
+      {"(", ")", 2, "MC"},    {"<", ">", 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto d = MathOf(std::string("<math><mfenced open='") + c.Open + "' close='" + c.Close +
+                    "'><mfrac><mi>a</mi><mi>b</mi></mfrac></mfenced></math>");
+    auto paths = With(Paint(*d), "DrawPath");
+    ASSERT_EQ(int(paths.size()), c.Paths) << c.Open << "\n" << Joined(RecLog());
+    if (!c.Paths) continue;
+    std::string kinds;
+    for (size_t i = 0; i < paths[0].size(); ++i)
+      if ((paths[0][i] == 'M' || paths[0][i] == 'L' || paths[0][i] == 'C') && paths[0][i - 1] == ' ') kinds += paths[0][i];
+    EXPECT_EQ(kinds, c.Records) << c.Open << ": " << paths[0];
+  }
 }
 
 TEST(MathPaint, EncloseNotations) {
