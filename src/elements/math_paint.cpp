@@ -466,15 +466,22 @@ void TMathTextElement::HitTest(float X, float Y, TMathElement*& Target, int32_t&
   const String t = Text();
   const float lx = X - r.Left - MarginLeft;
   const int32_t n = int32_t(t.size());
-  float prev = 0;
-  while (CharPos <= n) {
-    const float w = TextWidth(t, CharPos);
-    // Half a character: the font's narrowest one where the font knows it, else this one.
-    const float half = (Font && Font->MinCharWidth > 0 ? Font->MinCharWidth : w - prev) / 2;
-    if (!(lx > w - half)) break;
-    prev = w;
-    ++CharPos;
+  // The caret goes past character k while the point lies beyond the end of the first k
+  // characters less half a character (the font's narrowest one where the font knows it, else
+  // character k itself). That grows with k, so the first k it fails for is found by halving
+  // rather than by measuring every prefix of a long text.
+  auto past = [&](int32_t k) {
+    const float w = TextWidth(t, k);
+    const float half = (Font && Font->MinCharWidth > 0 ? Font->MinCharWidth : w - TextWidth(t, k - 1)) / 2;
+    return lx > w - half;
+  };
+  int32_t lo = 1, hi = n + 1;  // the answer lies in [lo, hi]
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    if (past(mid)) lo = mid + 1;
+    else hi = mid;
   }
+  CharPos = lo;
 }
 
 // ---- Caret rectangles ----

@@ -318,6 +318,22 @@ TEST(MathHitTest, CharactersAndGaps) {
   EXPECT_EQ(pos, 1);
 }
 
+TEST(MathHitTest, LongToken) {
+  // Every position of a long token: the left half of character k gives k, the right half k + 1.
+  auto d = MathOf("<math><mi>" + std::string(1000, 'w') + "</mi></math>");
+  TMathElement* t = Box(d.get(), "mi");
+  for (int32_t k : {1, 2, 3, 499, 500, 777, 999, 1000}) {
+    const float left = 1 + 13.0f * float(k - 1);
+    TMathElement* e = nullptr;
+    int32_t pos = 0;
+    d->HitTest(left + 3, 10, e, pos);
+    EXPECT_EQ(e, t);
+    EXPECT_EQ(pos, k) << k;
+    d->HitTest(left + 10, 10, e, pos);
+    EXPECT_EQ(pos, k + 1) << k;
+  }
+}
+
 TEST(MathHitTest, CaretRectangles) {
   auto d = MathOf("<math><mi>ab</mi><mrow></mrow></math>");
   TMathElement* ab = Box(d.get(), "mi", 0);
