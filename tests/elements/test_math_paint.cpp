@@ -276,6 +276,21 @@ TEST(MathPaint, RadicalAndEmptyRows) {
   EXPECT_EQ(rects[0], "Rect FF908080 w1 dot 1,0,26,26");
 }
 
+TEST(MathPaint, FocusedElementHasTheFocusBackground) {
+  auto d = MathOf("<math><mi>a</mi><mfrac><mi>b</mi><mi>c</mi></mfrac></math>");
+  EXPECT_TRUE(With(Paint(*d), "FillPath").empty());  // the viewer sets no focus
+  TMathElement* b = Box(d.get(), "mi", 1);
+  d->Caret.CharPos = 1;
+  d->SetCurrent(b);
+  ASSERT_EQ(d->FocusedElement, b);
+  auto fills = With(Paint(*d), "FillPath");
+  ASSERT_EQ(fills.size(), 1u);
+  // The numerator's outer rectangle, in the fraction's content coordinates (15 + 1 in).
+  const rtl::TRectF r = InFormula(b);
+  EXPECT_EQ(fills[0].substr(0, 18), "FillPath FFEEEEFA ");
+  EXPECT_NE(fills[0].find(Num(r.Left) + "," + Num(r.Top)), std::string::npos) << fills[0];
+}
+
 TEST(MathPaint, UnmeasuredBoxesAreNotDrawn) {
   auto d = std::make_unique<TMathDocument>(u"<math><mi>x</mi><mfrac><mi>a</mi><mi>b</mi></mfrac></math>");
   EXPECT_TRUE(Paint(*d).empty());
