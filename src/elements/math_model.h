@@ -94,6 +94,8 @@ class TMathElement : public THtXMLNode {
   virtual bool CaretAfter() { return false; }
   virtual void DeleteChar(int32_t CharPos);
   virtual void DeletePreviousChar(int32_t CharPos);
+  // The number of the caret stop (element, CharPos) in document order, the first stop being 1;
+  // 0 when it is no stop.
   virtual int32_t AbsoluteCharPos(int32_t CharPos);
   virtual float ScaleFactor();
   virtual void Draw(const TMathDrawContext& C);
