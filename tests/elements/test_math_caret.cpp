@@ -112,6 +112,39 @@ TEST(MathEdit, InsertMathWrapsSeveralElementsInARow) {
   EXPECT_EQ(Tree(Box(d.get(), "mfrac")), "<mfrac><mrow><mi>q</mi></mrow><mrow/></mfrac>");
 }
 
+TEST(MathEdit, InsertMathBeforeASiblingPutsTheCaretAtItsStart) {
+  auto d = MathOf("<math><mi>a</mi></math>");
+  d->Caret.CharPos = 1;
+  d->SetCurrent(Box(d.get(), "mi"));
+  d->Current()->InsertMath(u"<msqrt><mi>q</mi></msqrt>", 1);
+  EXPECT_EQ(Tree(d.get()), "<math><msqrt><mi>q</mi></msqrt><mi>a</mi></math>");
+  EXPECT_EQ(Stop(*d), "mi(a):1");
+}
+
+TEST(MathEdit, DeletingBoxesInARow) {
+  struct {
+    const char* Tag;  // the caret element
+    int32_t CharPos;
+    bool Back;  // DeletePreviousChar, else DeleteChar
+    const char* Tree;
+  } cases[] = {
+      // Before a box: the box itself becomes an empty row.
+      {"msqrt", 1, false, "<math><mi>a</mi><mrow/><mfrac><mi>c</mi><mi>d</mi></mfrac></math>"},
+      // Backspace before a box that has a stop before it: the element before it.
+      {"msqrt", 1, true, "<math><mrow/><msqrt><mi>b</mi></msqrt><mfrac><mi>c</mi><mi>d</mi></mfrac></math>"},
+      // At the end of the row after a box: the last box becomes an empty row.
+      {"math", 2, true, "<math><mi>a</mi><msqrt><mi>b</mi></msqrt><mrow/></math>"},
+  };
+  for (const auto& c : cases) {
+    auto d = MathOf("<math><mi>a</mi><msqrt><mi>b</mi></msqrt><mfrac><mi>c</mi><mi>d</mi></mfrac></math>");
+    d->Caret.CharPos = c.CharPos;
+    d->SetCurrent(Box(d.get(), c.Tag));
+    if (c.Back) d->DeletePreviousChar();
+    else d->DeleteCurrentChar();
+    EXPECT_EQ(Tree(d.get()), c.Tree) << c.Tag << c.CharPos << c.Back;
+  }
+}
+
 TEST(MathEdit, DeletingATokenDownToAnEmptyRow) {
   auto d = MathOf("<math><mfrac><mi>ab</mi><mi>c</mi></mfrac></math>");
   TMathElement* ab = Box(d.get(), "mi");
