@@ -326,6 +326,8 @@ class TMathDocument : public TMathMrowElement {
   void CaretStart();
   void CaretEnd();
   void DeleteCurrentChar();
+  // At the caret; the box operation of the same name stays callable with a position.
+  using TMathMrowElement::DeletePreviousChar;
   void DeletePreviousChar();
   void AddString(const String& S);
   void DeleteElement(TMathElement* E);
