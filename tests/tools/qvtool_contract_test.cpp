@@ -827,3 +827,28 @@ TEST(QvtoolContract, MetaRender) {
   std::remove(cut.c_str());
   std::remove(png.c_str());
 }
+
+TEST(QvtoolContract, Math) {
+  // Every formula's box tree in document order, two blanks of indent a level; the broken third
+  // formula prints nothing.
+  Result r = RunTool({"math", Fixture("math.html"), "--fixed-metrics"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "math 0.00 0.00 14.00 54.00 ascent=0.00 center=27.00\n"
+            "  mfrac 0.00 0.00 14.00 54.00 ascent=0.00 center=27.00\n"
+            "    mi 0.00 0.00 12.00 25.00 ascent=16.00 center=12.50\n"
+            "    mn 0.00 29.00 12.00 25.00 ascent=16.00 center=12.50\n"
+            "math 0.00 0.00 39.04 27.50 ascent=18.50 center=12.50\n"
+            "  msup 0.00 2.50 19.04 25.00 ascent=16.00 center=12.50\n"
+            "    mi 0.00 0.00 12.00 25.00 ascent=16.00 center=12.50\n"
+            "    mn 11.00 3.14 7.04 12.60 ascent=8.06 center=6.30\n"
+            "  mrow 19.04 2.50 20.00 20.00 ascent=16.00 center=10.00\n");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"math"}, std::vector<std::string>{"math", Fixture("math.html"), "--bogus"},
+        std::vector<std::string>{"math", Fixture("no-such-file.html")}}) {
+    Result e = RunTool(bad);
+    EXPECT_NE(e.Status, 0) << Describe(bad);
+    EXPECT_EQ(e.Out, "");
+    EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
+  }
+}
