@@ -199,6 +199,9 @@ bool RunGetWord(THtLineBlock* B, THtWord& W) {
   while (e->NextBlock && ((RunIsPlainText(e->NextBlock) && (RunIsLetters(e->NextBlock) || RunIsNumbers(e->NextBlock))) ||
                           RunIsMarker(e->NextBlock)))
     e = e->NextBlock;
+  // The word's ends are runs of its text, not the markers of inline elements around it.
+  while (s != B && RunIsMarker(s)) s = s->NextBlock;
+  while (e != B && RunIsMarker(e)) e = e->PreviousBlock;
   W.StartBlock = s;
   W.EndBlock = e;
   return true;

@@ -196,6 +196,9 @@ bool TDocSelection::InSelection(TElement* E) const {
       const int32_t c = ColIndex(E);
       return c >= box.Col0 && c <= box.Col1;
     }
+    // Rows first: the row of the start cell comes before that cell in document order.
+    if (ITableRow* r = AsTableRow(E); r && r->RowTable() == table)
+      return r->RowIndex() >= box.Row0 && r->RowIndex() <= box.Row1;
     if (E->Index < S->Index || (E->Index > T->Index && !Within(E, T))) {
       if (E != table) return false;
       ITableElement* te = AsTableElement(table);
@@ -203,8 +206,6 @@ bool TDocSelection::InSelection(TElement* E) const {
       return tc->CellRow() + tc->CellRowSpan() >= te->TableRowCount() &&
              tc->CellCol() + tc->CellColSpan() >= te->TableColumnCount();
     }
-    if (ITableRow* r = AsTableRow(E); r && r->RowTable() == table)
-      return r->RowIndex() >= box.Row0 && r->RowIndex() <= box.Row1;
     for (TElement* c = E; c; c = c->GetParent()) {
       ITableCell* cc = AsTableCell(c);
       if (cc && cc->CellTable() == table)
@@ -512,10 +513,12 @@ void TDocSelection::SaveSelection() {
     return;
   }
   if (CellMode) {
+    // One position into the cell's first line element (or the cell): restoring lands inside
+    // the cell, not at the end of the element before it.
     auto linePos = [](TElement* E) {
       TElement* n = E->NextLineElement();
       if (n && n->HasAsParent(E)) E = n;
-      return E->AbsoluteLinePosition();
+      return E->AbsoluteLinePosition() + 1;
     };
     FSavedStart = linePos(FStartElement);
     FSavedEnd = linePos(FEndElement);

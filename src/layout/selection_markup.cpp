@@ -99,7 +99,7 @@ String THtDocument::GetSelectedText() {
   if (sel.Empty()) return String();
   TFastString FS(4096);
   TElement* end = sel.RealEndElement();
-  bool pending = false;
+  bool pending = false, pendingSpace = false;
   TElement* e = sel.RealStartElement();
   while (e) {
     // Nothing after the end (and outside it) is selected.
@@ -116,20 +116,26 @@ String THtDocument::GetSelectedText() {
     if (!sel.InSelection(cur)) continue;
     if (cur->Flags.Contains(efLineBreak)) {
       FS.AddChar(u'\n');
-      pending = false;
+      pending = pendingSpace = false;
     } else if (cur->IsText()) {
       String t = static_cast<TTextElement*>(cur)->SelectedText();
       if (t.empty()) continue;
-      // A pending break separates blocks; none goes before the first text.
-      if (pending && FS.TotalLength() > 0) FS.AddChar(u'\n');
-      pending = false;
+      // A pending break separates blocks and a pending blank cells; neither goes before the
+      // first text.
+      if (FS.TotalLength() > 0) {
+        if (pending)
+          FS.AddChar(u'\n');
+        else if (pendingSpace)
+          FS.AddChar(u' ');
+      }
+      pending = pendingSpace = false;
       FS.Add(t);
     } else {
       const TDisplayStyle d = cur->DisplayOf();
       if (d == dsBlock || d == dsTable || d == dsTableRow || d == dsListItem || d == dsFlex)
         pending = true;
       else if (d == dsTableCell)
-        FS.AddChar(u' ');
+        pendingSpace = true;
     }
   }
   return FS.AsString();
