@@ -36,6 +36,16 @@ String SearchCase(const String& S) {
   return l.size() == S.size() ? l : rtl::AsciiLowerCase(S);
 }
 
+// A heading's text for generated pages: its inner text without the line breaks that the inner
+// text puts around blocks.
+String HeadingText(TElement* E) {
+  String t = E->GetInnerText();
+  size_t a = 0, b = t.size();
+  while (a < b && (t[a] == u'\n' || t[a] == u'\r')) ++a;
+  while (b > a && (t[b - 1] == u'\n' || t[b - 1] == u'\r')) --b;
+  return t.substr(a, b - a);
+}
+
 }  // namespace
 
 // ---- Coordinates ---------------------------------------------------------------------------
@@ -306,7 +316,7 @@ String THtDocument::CreateSearchResult(const String& S, bool AllWords) {
   for (TElement* e = NextElement(); e && hits < MaxSearchHits; e = e->NextElement()) {
     if (!e->Tag().empty()) ++tagged;
     if (e->Tag() == u"h2") {
-      heading = u"<h2>" + EscapeHTMLText(e->GetInnerText()) + u"</h2>";
+      heading = u"<h2>" + EscapeHTMLText(HeadingText(e)) + u"</h2>";
       continue;
     }
     if (!e->IsText() || words.empty()) continue;
@@ -343,7 +353,7 @@ String THtDocument::CreateTableofContents() {
   for (TElement* e = NextElement(); e; e = e->NextElement()) {
     const String& tag = e->Tag();
     if (tag.size() != 2 || tag[0] != u'h' || tag[1] < u'1' || tag[1] > u'5') continue;
-    const String text = e->GetInnerText();
+    const String text = HeadingText(e);
     // The heading's text fills an attribute too: escaped for one, so that a quote in it ends
     // nothing.
     FS.AddChar(u'<').Add(tag).Add(u" content=\"").Add(EscapeAttributeValue(text)).Add(u"\">");

@@ -24,6 +24,8 @@ bool InlineLevel(TDisplayStyle D) {
 
 int32_t ZOf(const TElement* E) { return E && E->FStyle ? E->FStyle->ZIndex : 0; }
 
+bool Within(const TElement* E, const TElement* A) { return E && A && (E == A || E->HasAsParent(A)); }
+
 TFlow* ContainerFlow(TElement* E) {
   auto* c = AsElement(E->Container);
   return c && c != E ? c->SelfFlow.get() : nullptr;
@@ -255,12 +257,21 @@ THtLineBlock* TElement::GetNearestLineBlockAt(float X, float Y) {
     return b;
   };
   if (py > li.Y + li.Height && line + 1 == int32_t(flow->Lines.size())) {
-    THtLineBlock* r = flow->LastBlock;
-    while (r && !usable(r)) r = r->PreviousBlock;
-    if (!r) return answer;
-    while (r->PreviousBlock && usable(r->PreviousBlock) && r->PreviousBlock->Line == r->Line && px < r->Left)
-      r = r->PreviousBlock;
-    return descend(r);
+    // Below the last line: the last visible run of the content, or the one before it on its
+    // line that the point is not left of.
+    THtLineBlock* r = RunLast(flow->LastBlock);
+    if (!RunIsVisible(r)) r = PreviousVisible(r);
+    if (!r || !Within(r->E, this)) return answer;
+    auto left = [](THtLineBlock* B) {
+      auto* owner = AsElement(B->E->Container);  // the owner of the flow that holds the run
+      return owner ? RunDocRect(B, FlowOrigin(owner)).Left : B->Left;
+    };
+    for (int32_t guard = 0; guard < (1 << 24); ++guard) {
+      THtLineBlock* p = PreviousVisible(r);
+      if (!p || !RunSameLine(p, r) || !(X < left(r))) break;
+      r = p;
+    }
+    return r;
   }
   THtLineBlock* b = flow->FirstBlock;
   while (b && b->Line < line) b = b->NextBlock;

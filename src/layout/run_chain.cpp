@@ -88,6 +88,8 @@ bool ShowsNothing(const THtLineBlock* R, const THtLineBlock* Start) {
 }
 }  // namespace
 
+bool RunIsVisible(const THtLineBlock* B) { return B && !ShowsNothing(B, B); }
+
 THtLineBlock* NextVisible(const THtLineBlock* B) {
   for (THtLineBlock* r = RunNext(B); r; r = RunNext(r))
     if (!ShowsNothing(r, B)) return r;

@@ -40,6 +40,8 @@ THtLineBlock* RunLast(const THtLineBlock* B);
 // out-of-flow box (unless it is the starting run's element), not empty text.
 THtLineBlock* NextVisible(const THtLineBlock* B);
 THtLineBlock* PreviousVisible(const THtLineBlock* B);
+// B itself would be taken by those walks (a visible line element's run that shows something).
+bool RunIsVisible(const THtLineBlock* B);
 
 // A run of text, or of an element that forms part of a line (a visible inline replaced box).
 bool RunIsLineElement(const THtLineBlock* B);
