@@ -34,7 +34,9 @@ void WriteSelectedHTML(TElement* E, TFastString& FS) {
   const TDisplayStyle d = E->DisplayOf();
   const bool differentContainers = rs->Container != re->Container;
   const bool keepTag = InlineLevel(d) || !TagIs(E, {u"p", u"div", u"td", u"th", u"tr"});
-  bool write = keepTag && rs->GetParent() == E;
+  // The body writes only its content: the copied markup is a fragment of it.
+  const bool body = E == doc->BodyElement;
+  bool write = keepTag && !body && rs->GetParent() == E;
   if (TagIs(E, {u"p", u"li", u"blockquote"}) && (differentContainers || sel.FullSelected(E))) write = true;
   if (sel.CellMode && E->Tag() == u"table" && (Within(rs, E) || Within(re, E))) write = true;
   const bool blockLike = d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup ||
@@ -59,7 +61,7 @@ void WriteSelectedHTML(TElement* E, TFastString& FS) {
       }
     }
   if (sel.CellMode && E->Tag() == u"col") write = true;
-  if (!write && (!sel.FullSelected(E) || E == doc->BodyElement) && !TagIs(E, {u"span", u"b", u"i", u"u", u"s"})) {
+  if (body || (!write && !sel.FullSelected(E) && !TagIs(E, {u"span", u"b", u"i", u"u", u"s"}))) {
     for (int32_t i = 0; i < E->ChildCount(); ++i)
       if (TElement* c = E->GetChild(i)) c->FastInnerHTML(FS);
     return;
@@ -134,7 +136,7 @@ String THtDocument::GetSelectedText() {
       const TDisplayStyle d = cur->DisplayOf();
       if (d == dsBlock || d == dsTable || d == dsTableRow || d == dsListItem || d == dsFlex)
         pending = true;
-      else if (d == dsTableCell)
+      else if (d == dsTableCell || cur->Flags.Contains(efTableCell))
         pendingSpace = true;
     }
   }

@@ -211,3 +211,12 @@ TEST(DocumentQueries, SupportedPropertiesInNameOrder) {
     last = name;
   }
 }
+
+TEST(DocumentQueries, FormattedMarkupIsIndentedByLevel) {
+  auto d = Doc("<div id=a><p>x <b>y</b></p></div>");
+  const std::string f = U8(d->FormattedHTML(2));
+  EXPECT_NE(f.find("\n    <div id=\"a\">"), std::string::npos) << f;
+  EXPECT_NE(f.find("\n      <p>\n        x <b>y</b>\n      </p>"), std::string::npos) << f;
+  EXPECT_EQ(f.rfind("<html>", 0), 0u) << f;
+  EXPECT_EQ(f.substr(f.size() - 8), "\n</html>") << f;
+}
