@@ -16,6 +16,7 @@
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "markup/colour_values.h"
 #include "markup/node_list.h"
@@ -68,6 +69,7 @@ THtDocument::THtDocument() {
   FontCollection.reset(CanvasClass->CreateFontCollection());
   Container = this;
   RegisterCoreElementClasses();
+  Selection = std::make_unique<TDocSelection>(this);
 }
 
 THtDocument::~THtDocument() {

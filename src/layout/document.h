@@ -21,6 +21,8 @@ class TControl;
 
 namespace qv {
 
+class TDocSelection;
+
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
 
@@ -96,6 +98,43 @@ class THtDocument : public TElement {
   void Refresh();
 
   rtl::TRect ViewPort;
+
+  // ---- Selection, queries under a point, text search and generated HTML (selection.cpp,
+  // document_queries.cpp) ----
+  std::unique_ptr<TDocSelection> Selection;  // created with the document
+  bool EnableSelection = true;
+  // Set only while the selected HTML is written: elements then write only what is selected.
+  bool SelectedMarkup = false;
+  // The view's scale and scroll offset between view port and document coordinates.
+  float SceneScale = 1;
+  float FDocOffsetX = 0, FDocOffsetY = 0;
+  rtl::TPointF ViewporttoDocument(rtl::TPointF P) const;
+  rtl::TPointF DocumenttoViewport(rtl::TPointF P) const;
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList& List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList& List);
+  TElement* ElementbyAbsoluteTagIndex(int32_t AIndex);
+  TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int32_t& CharPos);
+  TElement* GetElementAt(int32_t X, int32_t Y, const String& ATag, const String& AStyleClass);
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  void GetNearestElement(int32_t X, int32_t Y, TElement*& E, int32_t& CharPos);
+  // The elements under a view port point, topmost first, each after its descendants.
+  TRef<IHtNodeList> ElementsFromPoint(float X, float Y);
+  TElement* FindText(const String& AText, int32_t& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
+  bool GetFirstWord(THtWord& W) override;
+  bool GetNextWord(THtWord& W, bool LettersOnly);
+  bool ReplaceWord(THtWord& W, const String& NewText);
+  String GetSelectedText();
+  String GetSelectedHTML();
+  String SelectedText() { return GetSelectedText(); }
+  String CreateSearchResult(const String& S, bool AllWords);
+  String CreateTableofContents();
+  String FormattedHTML(int32_t Spaces);
+  static String SupportedCSSProperties();
+  void ConvertAttributesToStyle();
+  TElement* AddStyleElement(const String& StyleContent);
+  TElement* AddScriptElement(const String& ScriptContent);
 
  private:
   float ViewWidth = 0, ViewHeight = 0;

@@ -11,6 +11,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/layout_font.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -35,6 +36,9 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
+  // A freed element is no end of the document's selection any more.
+  if (Document && Document != this && !Document->Flags.Contains(efDestroying) && Document->Selection)
+    Document->Selection->ElementFreed(this);
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();

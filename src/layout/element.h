@@ -23,6 +23,12 @@ class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
+class TFastString;
+struct THtWord;
+
+// Where a point falls in an element: outside it, in its margin, border or padding before or
+// after its content, or inside its content.
+enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -188,6 +194,41 @@ class TElement : public TStyledHTMLNode {
   // The element's own CSS transform about its origin, in document coordinates; False without.
   bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
+
+  // ---- Hit testing, line navigation, document positions and copying (hit_test.cpp,
+  // selection_markup.cpp) ----
+  // Points are in document coordinates. HitTest: the element or (unless SelfOnly) one of its
+  // descendants holds the point; Outside skips the element's own box (its overflow clip hides
+  // it) and searches only the descendants.
+  virtual int32_t LastChar() { return 0; }
+  virtual bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
+  virtual bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY);
+  virtual THtLineBlock* GetNearestLineBlockAt(float X, float Y);
+  virtual rtl::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious);
+  virtual THtLineBlock* LastRun();
+  virtual THtLineBlock* LastVisibleRun();
+  virtual void Focus() {}
+  virtual bool GetFirstWord(THtWord& W);
+  // The number of linear document positions the element takes (pictures and cells 1, text its
+  // visible length).
+  virtual int32_t AbsolutePositionDelta();
+  // In the document's selected-markup mode only the selected part is written.
+  void FastInnerHTML(TFastString& FS) override;
+  THitTestArea HitTestEx(int32_t X, int32_t Y);
+  // The run under (X, Y) among this element's flows, filtered by tag ("*": any tagged element)
+  // and class; Res keeps the best run found.
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      const THtDrawInfo& DI, bool Outside);
+  bool IsLineElement();
+  TElement* NextLineElement();
+  TElement* PreviousLineElement();
+  TElement* NextNonEmptySibling();
+  TElement* PreviousNonEmptySibling();
+  bool GetNextSiblingWord(THtWord& W, bool LettersOnly);
+  // The sum of AbsolutePositionDelta of every element before this one in document order.
+  int32_t AbsoluteLinePosition();
+  // Visible, hit-testable (painted, not being dragged).
+  bool HitTestable() const;
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.
