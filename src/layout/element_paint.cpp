@@ -664,6 +664,8 @@ bool IsLinkHref(const String& Href) {
 
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options) {
   if (Doc.Painting) return;
+  // Pictures the background loader finished are taken in (and decoded) here, on this thread.
+  Doc.TakeLoadedImages();
   Doc.Painting = true;
   try {
     TPainter(Doc, C, Options).Run();

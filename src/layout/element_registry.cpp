@@ -7,6 +7,8 @@
 #include "css/styled_node.h"
 
 #include "layout/element.h"
+#include "layout/image_loader.h"
+#include "layout/replaced_elements.h"
 #include "layout/text_element.h"
 #include "rtl/exceptions.h"
 
@@ -25,6 +27,9 @@ void RegisterCoreElementClasses() {
   gRegistry->RegisterClass(u"", &TTextElement::ClassRef);
   gRegistry->RegisterClass(u"br", &TTextElement::ClassRef);
   gRegistry->RegisterClass(u"*", &TElement::ClassRef);
+  gRegistry->RegisterClass(u"img", &TImageElement::ClassRef);
+  gRegistry->RegisterClass(u"iframe", &TIFrameElement::ClassRef);
+  gRegistry->RegisterClass(u"control", &TControlElement::ClassRef);
 }
 
 TElementClasses& ElementClassRegistry() {
@@ -57,9 +62,13 @@ TCSSStyleSheet* SharedSelfStyle(const String& StyleText) {
 THtGlobal::THtGlobal() {
   if (gInstance) throw rtl::Exception(u"Only single instance of THtGlobal is allowed");
   gInstance = this;
+  RegisterVirtualImageSource(u"_resource", std::make_unique<THtVirtualImageRes>());
 }
 
-THtGlobal::~THtGlobal() { gInstance = nullptr; }
+THtGlobal::~THtGlobal() {
+  FLoader.reset();
+  gInstance = nullptr;
+}
 
 std::shared_ptr<THtGlobal> GetHtGlobal() {
   std::lock_guard<std::mutex> lock(gGlobalLock);
