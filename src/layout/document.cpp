@@ -270,6 +270,11 @@ void THtDocument::RecalcIndexes() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
+  struct TPassFlag {
+    bool& F;
+    ~TPassFlag() { F = false; }
+  } passFlag{InStylePass};
+  InStylePass = true;
   Styles.TestMediaSets(cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
   TElement::CalcStyle(AStyles);
   FStyle->FDisplay = dsBlock;

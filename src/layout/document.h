@@ -140,6 +140,8 @@ class THtDocument : public TElement {
   void EmbedAllImages();
   // The style pass is running (generated content is refreshed only then).
   bool InStylePass = false;
+  // The page being laid out or painted, 0 for the first (counter(page) shows it plus one).
+  int32_t Page = 0;
 
  private:
   float ViewWidth = 0, ViewHeight = 0;

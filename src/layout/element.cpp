@@ -35,6 +35,7 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
+  FreePseudoElements();
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();
@@ -388,6 +389,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   else
     Flags.Exclude(efVisible);
   Flags.Include(efStyleCalculated);
+  UpdatePseudoElements();
   return true;
 }
 

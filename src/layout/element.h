@@ -23,6 +23,7 @@ class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
+class TCSSWeightList;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -188,6 +189,17 @@ class TElement : public TStyledHTMLNode {
   // The element's own CSS transform about its origin, in document coordinates; False without.
   bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
+
+  // ---- Generated content (pseudo_elements.cpp) ----
+  // ::before and ::after boxes (owned, in Before and After: their parent is this element but
+  // they are in no child list) and the ::marker text of a list item.
+  void UpdatePseudoElements() override;
+  void UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& Matches);
+  // The text of Target's computed content; Owner gives attributes, counters and the document.
+  static String GenerateContent(TElement* Owner, TElement* Target);
+  void FreePseudoElements();
+  String MarkerContent;
+  bool HasMarkerContent = false;
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.
