@@ -206,14 +206,15 @@ void TImageElement::WithEmbeddedSrc(const std::function<void()>& Write) {
     Write();
     return;
   }
+  const String kept = GetAttribute(u"src");
   THtmlNode::SetAttribute(u"src", InlinePrefix + WrappedBase64(data));
   try {
     Write();
   } catch (...) {
-    THtmlNode::SetAttribute(u"src", String());
+    THtmlNode::SetAttribute(u"src", kept);
     throw;
   }
-  THtmlNode::SetAttribute(u"src", String());
+  THtmlNode::SetAttribute(u"src", kept);
 }
 
 void TImageElement::FastInnerHTML(TFastString& FS) {
