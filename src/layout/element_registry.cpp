@@ -7,6 +7,7 @@
 #include "css/styled_node.h"
 
 #include "layout/element.h"
+#include "layout/details_elements.h"
 #include "layout/image_loader.h"
 #include "layout/replaced_elements.h"
 #include "layout/text_element.h"
@@ -30,6 +31,7 @@ void RegisterCoreElementClasses() {
   gRegistry->RegisterClass(u"img", &TImageElement::ClassRef);
   gRegistry->RegisterClass(u"iframe", &TIFrameElement::ClassRef);
   gRegistry->RegisterClass(u"control", &TControlElement::ClassRef);
+  gRegistry->RegisterClass(u"details", &TDetailsElement::ClassRef);
 }
 
 TElementClasses& ElementClassRegistry() {

@@ -32,4 +32,11 @@ bool RenderMarkupImage(THtImage& Image, const TBytes& Bytes, const String& Text,
 // ::after boxes); the pictures themselves belong to the document's cache.
 void ClearSharedImageRefs(TElement* E);
 
+// The names other parts of the engine know these routines by.
+inline bool IsSVGData(const TBytes& B) { return IsMarkupData(B); }
+inline bool RenderSVGImage(THtImage& Image, const TBytes& Bytes, const String& Text, THtDocument* Host) {
+  return RenderMarkupImage(Image, Bytes, Text, Host);
+}
+inline void ReleaseImages(TElement* E) { ClearSharedImageRefs(E); }
+
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/element_registry.h"
+#include "layout/element_style.h"
 #include "layout/image_cache.h"
 #include "layout/markup_images.h"
 #include "layout/resource_loader.h"
@@ -343,6 +344,7 @@ void TControlElement::CreateHostedControl() {
           break;
         }
   }
+  if (TElementStyle* st = Style()) Control->SetFontSize(int32_t(std::lround(st->FontSizePx() * 72 / 96)));
   if (Document->AfterControlCreated) Document->AfterControlCreated(this, Control);
 }
 

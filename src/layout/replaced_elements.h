@@ -90,6 +90,8 @@ class THostedControl {
   virtual std::vector<String> PropertyNames() const { return {}; }
   virtual bool SetProperty(const String& Name, const String& Value) { return false; }
   virtual String GetProperty(const String& Name) const { return String(); }
+  // The element's font size in points (its CSS px times 72 / 96, rounded).
+  virtual void SetFontSize(int32_t Points) {}
 };
 
 class TControlElement : public TElement {
