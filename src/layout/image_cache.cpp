@@ -63,9 +63,11 @@ TBytes DataURLBytes(const TDataURL& D) {
 }
 
 String DataURLKey(const TDataURL& D) {
+  // The checksum covers the whole payload: pictures that only begin alike (a page of copies
+  // that differ at their ends) get different keys, so a look-up compares few addresses in full.
   StringView p(D.Payload);
-  uint32_t crc = PCharCRC32(p.substr(0, 4096));
-  return rtl::IntToStr(int64_t(crc)) + String(p.substr(0, 100));
+  uint32_t crc = PCharCRC32(p);
+  return rtl::IntToStr(int64_t(crc)) + u":" + rtl::IntToStr(int64_t(p.size())) + u":" + String(p.substr(0, 100));
 }
 
 String ImageMediaType(THtImageFormat Format) {

@@ -1,6 +1,6 @@
 // A document's pictures by address, and the inline pictures of data: URLs. Each address is
 // loaded once per document; one that gave nothing is remembered as null. Inline pictures are
-// keyed by a checksum of the payload's head, and a hit is confirmed against the whole address,
+// keyed by a checksum of the whole payload, and a hit is confirmed against the whole address,
 // so two pictures that only begin alike never share one object.
 #pragma once
 
@@ -26,8 +26,8 @@ bool ParseDataURL(StringView Url, TDataURL& D);
 // The payload's bytes: Base64 decoded, or percent escapes decoded (the text's UTF-8 bytes);
 // with a utf8 character set "+" is a space as well.
 TBytes DataURLBytes(const TDataURL& D);
-// The cache key of an inline picture: the checksum of the payload's first 4096 characters
-// and its first 100 characters.
+// The cache key of an inline picture: the checksum and length of the whole payload and its
+// first 100 characters (a hit is still confirmed against the whole address).
 String DataURLKey(const TDataURL& D);
 
 // The media type written for a picture format ("image/png", "image/svg+xml", ...).
