@@ -12,6 +12,20 @@
 
 using namespace qv;
 
+// fontconfig keeps its caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// The process-wide tables (property registry, user-agent sheets, fonts) are made once here, so
+// that they are not taken for leaks of the first input that needs them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  THtDocument doc;
+  doc.CanvasClass = THtCanvasFMX::ClassRef();
+  doc.FontCollection.reset(doc.CanvasClass->CreateFontCollection());
+  doc.GetImage(u"data:image/svg+xml,<svg><p style='color:red'>x</p></svg>", nullptr);
+  doc.GetImage(u"data:image/svg+xml,<?xml version='1.0'?><svg></svg>", nullptr);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > 1 << 16) return 0;
   static const char16_t* const kHeads[] = {u"data:image/png;base64,", u"data:image/svg+xml,",

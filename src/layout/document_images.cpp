@@ -141,7 +141,8 @@ THtImage* THtDocument::GetImage(const String& Url, TElement* Element, bool SetUR
 }
 
 bool THtDocument::TakeLoadedImages() {
-  THtImageLoader* loader = GetHtGlobal()->ImageLoader();
+  THtGlobal* g = ExistingHtGlobal();
+  THtImageLoader* loader = g ? g->ImageLoader() : nullptr;
   if (!loader) return false;
   auto done = loader->TakeFinished(this);
   for (auto& r : done) {
@@ -171,14 +172,15 @@ bool THtDocument::TakeLoadedImages() {
 }
 
 bool THtDocument::AllImagesLoaded() {
-  if (!SharedImages || !GetHtGlobal()->ImageLoader()) return true;
+  THtGlobal* g = ExistingHtGlobal();
+  if (!SharedImages || !g || !g->ImageLoader()) return true;
   for (THtImage* I : SharedImages->Images())
     if (I->State == hisLoading) return false;
   return true;
 }
 
 void THtDocument::ClearSharedImages() {
-  GetHtGlobal()->UnsubscribeLoads(this);
+  if (THtGlobal* g = ExistingHtGlobal()) g->UnsubscribeLoads(this);
   ClearSharedImageRefs(this);
   if (SharedImages) SharedImages->Clear();
 }

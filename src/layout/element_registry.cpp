@@ -72,6 +72,11 @@ THtGlobal::~THtGlobal() {
   gInstance = nullptr;
 }
 
+THtGlobal* ExistingHtGlobal() {
+  std::lock_guard<std::mutex> lock(gGlobalLock);
+  return gInstance;
+}
+
 std::shared_ptr<THtGlobal> GetHtGlobal() {
   std::lock_guard<std::mutex> lock(gGlobalLock);
   if (!gGlobal) gGlobal = std::make_shared<THtGlobal>();

@@ -77,6 +77,8 @@ class THtVirtualImageRes : public THtVirtualImageSource {
 
 // The one THtGlobal, created on first use.
 std::shared_ptr<THtGlobal> GetHtGlobal();
+// The one THtGlobal when it exists (never creates it: for documents freed late).
+THtGlobal* ExistingHtGlobal();
 
 class TCSSStyleSheet;
 
