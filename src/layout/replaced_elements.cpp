@@ -141,7 +141,12 @@ void TImageElement::LoadImage() {
 bool TImageElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   KeepAspect = false;
   if (!FStyle || FStyle->FDisplay == dsNone) return false;
-  if (!HI && !FTriedLoad && Document && (!Document->LazyImageLoading || Document->Paged)) LoadImage();
+  // Loaded now unless the document loads lazily (painting loads it then); a paged document
+  // loads lazily only pictures whose width and height both depend on their container.
+  if (!HI && !FTriedLoad && Document &&
+      (!Document->LazyImageLoading ||
+       (Document->Paged && FStyle->Width().FMUnit == muPercent && FStyle->Height().FMUnit == muPercent)))
+    LoadImage();
   if (Prepared()) {
     W = float(HI->Width);
     H = float(HI->Height);

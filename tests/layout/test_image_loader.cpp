@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "canvas/canvas_fmx.h"
 #include "fmx/bitmap.h"
@@ -16,6 +18,7 @@
 #include "layout/element_registry.h"
 #include "layout/image_loader.h"
 #include "rtl/stream.h"
+#include "rtl/strings.h"
 #include "rtl/threads.h"
 
 // fontconfig keeps its caches to the end of the process.
@@ -165,6 +168,31 @@ TEST(ImageLoader, NoEventsAfterUnsubscribing) {
   EXPECT_EQ(events, 0);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(GetHtGlobal()->ImageLoader()->Pending(&doc));
+}
+
+TEST(ImageLoader, PendingLoadsOfOneDocumentAreBounded) {
+  TGate gate;
+  THtDocument doc;
+  doc.BackgroundImageLoading = true;
+  doc.OnGetImage = [&](THtDocument*, const String&, TElement*) {
+    gate.Wait();
+    return TBytes();
+  };
+  const int32_t n = int32_t(THtImageLoader::MaxPendingPerDocument) + 3;
+  std::vector<THtImage*> pictures;
+  for (int32_t i = 0; i < n; ++i) pictures.push_back(doc.GetImage(u"p" + rtl::UTF8ToUTF16(std::to_string(i)), nullptr));
+  gate.WaitEntered();
+  int32_t failed = 0;
+  for (THtImage* I : pictures) failed += I->State == hisFailed;
+  // The first is running, MaxPendingPerDocument wait; what is beyond fails at once.
+  EXPECT_GE(failed, 2);
+  EXPECT_LE(failed, 3);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    gate.Release();
+  });
+  GetHtGlobal()->UnsubscribeLoads(&doc);
+  opener.join();
 }
 
 TEST(ImageLoader, QueuedCallsRunWhenTheGuiThreadDrainsThem) {
