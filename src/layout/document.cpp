@@ -17,6 +17,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/selection.h"
+#include "layout/image_cache.h"
 #include "layout/text_element.h"
 #include "markup/colour_values.h"
 #include "markup/node_list.h"
@@ -74,6 +75,8 @@ THtDocument::THtDocument() {
 
 THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
+  // No background load may still run for this document, nor an element point to a picture.
+  ClearSharedImages();
   BodyElement = nullptr;
 }
 
@@ -82,8 +85,11 @@ THtNodeClass THtDocument::GetElementClass(const String& ATag, THtNode*) {
 }
 
 bool THtDocument::GetURL(const String& URL, String& Text) {
-  if (!OnGetUrl || URL.empty()) return false;
-  return OnGetUrl(URL, Text);
+  if (URL.empty()) return false;
+  if (OnGetUrl) return OnGetUrl(URL, Text);
+  // The process-wide resolver, or a local file inside the document's folder.
+  Text = GetHtGlobal()->GetURL(this, URL, nullptr);
+  return !Text.empty();
 }
 
 void THtDocument::Parse(const String& HTML) {
@@ -114,6 +120,8 @@ void THtDocument::Parse(const String& HTML) {
 void THtDocument::LoadfromFile(const String& FileName) {
   rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
   CurrentFile = FileName;
+  ResourceBase = rtl::ExtractFileDir(FileName);
+  if (ResourceBase.empty()) ResourceBase = u".";
   Parse(rtl::DecodeText(bytes.data(), bytes.size()));
 }
 
@@ -320,6 +328,11 @@ void THtDocument::RecalcIndexes() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
+  struct TPassFlag {
+    bool& F;
+    ~TPassFlag() { F = false; }
+  } passFlag{InStylePass};
+  InStylePass = true;
   Styles.TestMediaSets(cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
   TElement::CalcStyle(AStyles);
   FStyle->FDisplay = dsBlock;

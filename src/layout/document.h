@@ -14,6 +14,7 @@
 #include "css/css_style_sheet.h"
 #include "layout/element.h"
 #include "layout/layout_font.h"
+#include "rtl/stream.h"
 
 namespace fmx {
 class TControl;
@@ -22,6 +23,9 @@ class TControl;
 namespace qv {
 
 class TDocSelection;
+class THtSharedImages;
+class THostedControl;
+class THtImage;
 
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
@@ -135,6 +139,59 @@ class THtDocument : public TElement {
   void ConvertAttributesToStyle();
   TElement* AddStyleElement(const String& StyleContent);
   TElement* AddScriptElement(const String& ScriptContent);
+  // ---- Pictures, linked resources and saving (document_images.cpp, document_saving.cpp) ----
+  using TGetImageEvent = std::function<TBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
+  using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+  using TAfterImageLoadedEvent = std::function<void(THtImage* Image)>;
+  // The host's sources of pictures: bytes, or a picture object the document takes over. With
+  // BackgroundImageLoading OnGetImage runs on the loader thread and must be safe there.
+  TGetImageEvent OnGetImage;
+  TGetImageObject OnGetImageObject;
+  // Fired on the GUI thread when a background load was taken in (TakeLoadedImages).
+  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  bool BackgroundImageLoading = false;
+  bool LazyImageLoading = false;
+  bool ShowImages = true;
+  bool Paged = false;
+  bool EditorMode = false;
+  // The folder or package root that local references resolve inside (LoadfromFile sets the
+  // file's folder); empty: local references load nothing. PackageBase: the host's handlers
+  // look names up in a package, and references are names inside it.
+  String ResourceBase;
+  bool PackageBase = false;
+  // 0 for a top document; nested documents (frames, markup pictures) count their depth.
+  int32_t NestingLevel = 0;
+  // The document's pictures by URL (owning); see document_images.cpp.
+  std::unique_ptr<THtSharedImages> SharedImages;
+  // The picture for Url (null when nothing gives one; that answer is cached too).
+  THtImage* GetImage(const String& Url, TElement* Element, bool SetURLOnly = false);
+  bool AllImagesLoaded();
+  void ClearSharedImages();
+  void ResetImageCache();
+  // Takes in the background loads that finished (decoding them here, on the GUI thread);
+  // True when any arrived. Painting and the host's timer call it.
+  bool TakeLoadedImages();
+  static TBytes ImageFiletoBytes(const String& FileName);
+  // Host-supplied controls for "control" elements (replaced_elements.h).
+  std::function<THostedControl*(THtDocument* Sender, TElement* Element)> OnCreateControl;
+  std::function<void(TElement* Element, THostedControl* Control)> AfterControlCreated;
+  // Saving as HTML.
+  enum THtmlEncoding : uint8_t { heDefault, heUTF8, heUTF16, heANSI };
+  THtmlEncoding Encoding = heDefault;
+  int32_t Codepage = 0;
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  void SaveToFileANSI(const String& FileName, uint32_t ACodePage);
+  void SaveToFileANSIEncoded(const String& FileName);
+  void SavetoStream(rtl::TStream& AStream, THtmlEncoding AEncoding);
+  void SaveToStreamANSIEncoded(rtl::TStream& AStream);
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  void EmbedAllImages();
+  // The style pass is running (generated content is refreshed only then).
+  bool InStylePass = false;
+  // The page being laid out or painted, 0 for the first (counter(page) shows it plus one).
+  int32_t Page = 0;
 
  private:
   float ViewWidth = 0, ViewHeight = 0;

@@ -39,6 +39,7 @@ TElement::~TElement() {
   // A freed element is no end of the document's selection any more.
   if (Document && Document != this && !Document->Flags.Contains(efDestroying) && Document->Selection)
     Document->Selection->ElementFreed(this);
+  FreePseudoElements();
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();
@@ -392,6 +393,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   else
     Flags.Exclude(efVisible);
   Flags.Include(efStyleCalculated);
+  UpdatePseudoElements();
   return true;
 }
 

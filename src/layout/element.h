@@ -29,6 +29,7 @@ struct THtWord;
 // Where a point falls in an element: outside it, in its margin, border or padding before or
 // after its content, or inside its content.
 enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
+class TCSSWeightList;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -229,6 +230,16 @@ class TElement : public TStyledHTMLNode {
   int32_t AbsoluteLinePosition();
   // Visible, hit-testable (painted, not being dragged).
   bool HitTestable() const;
+  // ---- Generated content (pseudo_elements.cpp) ----
+  // ::before and ::after boxes (owned, in Before and After: their parent is this element but
+  // they are in no child list) and the ::marker text of a list item.
+  void UpdatePseudoElements() override;
+  void UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& Matches);
+  // The text of Target's computed content; Owner gives attributes, counters and the document.
+  static String GenerateContent(TElement* Owner, TElement* Target);
+  void FreePseudoElements();
+  String MarkerContent;
+  bool HasMarkerContent = false;
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

@@ -580,6 +580,27 @@ TEST(QvtoolContract, Render) {
   std::remove(png.c_str());
 }
 
+TEST(QvtoolContract, Save) {
+  // The four encodings by their first bytes; a bad encoding or a missing output is refused.
+  std::string out = testing::TempDir() + "qvtool_save_contract.html";
+  struct {
+    const char* Encoding;
+    std::string Head;
+  } cases[] = {{"utf8", "\xEF\xBB\xBF<"}, {"utf16", std::string("\xFF\xFE<\0", 4)}, {"ansi", "<"}, {"ascii", "<"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = Resolve({"save", "layout.html"});
+    args.insert(args.end(), {out, "--encoding", c.Encoding});
+    Result r = RunTool(args);
+    EXPECT_EQ(r.Status, 0) << c.Encoding << " " << r.Err;
+    EXPECT_EQ(ReadFile(out).substr(0, c.Head.size()), c.Head) << c.Encoding;
+  }
+  std::vector<std::string> bad = Resolve({"save", "layout.html"});
+  bad.insert(bad.end(), {out, "--encoding", "ebcdic"});
+  EXPECT_NE(RunTool(bad).Status, 0);
+  EXPECT_NE(RunTool(Resolve({"save", "layout.html"})).Status, 0);
+  std::remove(out.c_str());
+}
+
 // ---- errors ------------------------------------------------------------------------------------
 
 TEST(QvtoolContract, FileNamesAreBytes) {
