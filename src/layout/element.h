@@ -189,6 +189,12 @@ class TElement : public TStyledHTMLNode {
   bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
 
+  // ---- Flex layout (flex_lines.cpp) ----
+  // A displayed element, not text, neither absolute nor fixed, whose container is a flex box.
+  bool IsFlexItem() const;
+  // The content width of a flex item whose style gives none, Avail being the room beside it.
+  float FlexItemAutoWidth(float Avail);
+
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.
   static void Detach(TElement* E);

@@ -64,7 +64,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
     SizeFlags.Include(sfDefiniteWidth);
     wGiven = true;
     // Auto side margins of a block share the room left beside it.
-    if (!shrink && c) {
+    if (!shrink && c && !IsFlexItem()) {
       bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
       float room = avail - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
       if (la && ra) {
@@ -73,6 +73,8 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
         MarginLeft = std::max(0.0f, room - MarginRight);
       }
     }
+  } else if (IsFlexItem()) {
+    InnerWidth = ClampSize(FlexItemAutoWidth(avail - h), AMinWidth, AMaxWidth);
   } else if (!shrink) {
     InnerWidth = ClampSize(avail - h, AMinWidth, AMaxWidth);
   } else {
