@@ -67,6 +67,7 @@ THtDocument::THtDocument() {
 
 THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
+  StopAnimations();
   BodyElement = nullptr;
 }
 

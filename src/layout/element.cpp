@@ -35,6 +35,7 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
+  if (Document && Document != this) Document->ElementDestroyed(this);
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();
