@@ -120,6 +120,12 @@ class THtDocument : public TElement {
   void ElementDestroyed(TElement* E);
   size_t AnimationCount();
 
+  // ---- Paged mode and hosted controls (overflow_scroll.cpp) ----
+  // The document is laid out in pages: flex boxes lay out as blocks, scroll bars hide.
+  bool Paged = false;
+  // Shows, hides and places the scroll bars of every scrolling box on the host control.
+  void UpdateScrollBarPositions();
+
  private:
   TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with
   std::vector<std::unique_ptr<TAbstractAnimation>>* FEnding = nullptr;  // ended, being announced

@@ -10,6 +10,7 @@
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/overflow_scroll.h"
 #include "layout/layout_font.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
@@ -487,6 +488,9 @@ float TElement::GetRealLeft() {
   TStyledHTMLNode* c = Container;
   for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
     x += c->InnerRect().Left;
+    // The content of a scrolled box moves by its offset.
+    if (c->Flags.Contains(efHasOverflow))
+      if (TElement* e = AsElement(c); e && e->OverflowData) x -= float(e->OverflowData->HOffset());
     if (c->Container == c) break;
     c = c->Container;
   }
@@ -498,6 +502,8 @@ float TElement::GetRealTop() {
   TStyledHTMLNode* c = Container;
   for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
     y += c->InnerRect().Top + c->VDelta;
+    if (c->Flags.Contains(efHasOverflow))
+      if (TElement* e = AsElement(c); e && e->OverflowData) y -= float(e->OverflowData->VOffset());
     if (c->Container == c) break;
     c = c->Container;
   }

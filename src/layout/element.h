@@ -23,6 +23,7 @@ class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
+class TOverflowData;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -194,6 +195,18 @@ class TElement : public TStyledHTMLNode {
   bool IsFlexItem() const;
   // The content width of a flex item whose style gives none, Avail being the room beside it.
   float FlexItemAutoWidth(float Avail);
+
+  // ---- Overflow scrolling (overflow_scroll.cpp) ----
+  // The scroll state of a box whose overflow scrolls, made by UpdateOverflow when the
+  // document has a host control.
+  std::unique_ptr<TOverflowData> OverflowData;
+  // Creates the scroll state of a scrolling box and sets its bars' ranges and pages.
+  void UpdateOverflow();
+  // UpdateOverflow after the content was laid out; a box whose vertical bar came or went
+  // breaks its lines again beside it.
+  void UpdateScrollBars();
+  int32_t VScrollBarWidth() override;
+  int32_t HScrollBarHeight() override;
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

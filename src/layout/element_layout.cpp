@@ -60,6 +60,8 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
     float px = Finite(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
+    // A vertical scroll bar takes its room from the given width.
+    else if (OverflowData) px -= float(VScrollBarWidth());
     InnerWidth = ClampSize(px, AMinWidth, AMaxWidth);
     SizeFlags.Include(sfDefiniteWidth);
     wGiven = true;
@@ -301,6 +303,9 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       run->Ascent = run->LogicalHeight;
     }
   }
+  // Scroll bars of a box whose overflow scrolls (only on a host control).
+  if (OverflowData || (Document && Document->Control && (OverflowX(*FStyle) >= eoScroll || OverflowY(*FStyle) >= eoScroll)))
+    UpdateScrollBars();
   return result;
 }
 

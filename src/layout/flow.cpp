@@ -466,7 +466,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 }
 
 bool TFlow::CalcLines() {
-  if (Owner->DisplayOf() == dsFlex) return CalcFlexLines();
+  if (Owner->DisplayOf() == dsFlex && !(Owner->Document && Owner->Document->Paged)) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
   Line = 0;
