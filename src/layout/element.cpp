@@ -375,6 +375,8 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Styles->GetElementSelectors(this, wl, Styles->Main.get(), TCSSPseudo(), cmScreen, width, width);
   if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
   s.AssignProps(wl, false);
+  // The document sheet holds the keyframes; elements styled without it are not animated.
+  ApplyCSSAnimation(Styles);
   if (TagType == htScript || TagType == htStyle || rtl::SameText(FTag, u"head") ||
       rtl::SameText(FTag, u"title") || rtl::SameText(FTag, u"meta") || rtl::SameText(FTag, u"link"))
     s.FDisplay = dsNone;

@@ -196,6 +196,13 @@ class TElement : public TStyledHTMLNode {
   // The content width of a flex item whose style gives none, Avail being the room beside it.
   float FlexItemAutoWidth(float Avail);
 
+  // ---- CSS animations (element_animation.cpp) ----
+  // Adds the animated value that steps the CSS animation of the element's style.
+  void StartAnimation();
+  // The style pass's part: starts the style's CSS animation when it first runs and applies the
+  // declarations of its current keyframe; an animation the declarations dropped goes.
+  void ApplyCSSAnimation(TCSSStyleSheet* Styles);
+
   // ---- Overflow scrolling (overflow_scroll.cpp) ----
   // The scroll state of a box whose overflow scrolls, made by UpdateOverflow when the
   // document has a host control.

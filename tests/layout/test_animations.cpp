@@ -306,3 +306,43 @@ TEST(AnimationClock, FrameCallbacks) {
   clock.Tick(41);
   EXPECT_EQ(c.LastStep, 10);
 }
+
+// A CSS animation starts with the first style pass and shows the keyframe its time has reached;
+// once its iterations are over it leaves the document's list.
+TEST(DocumentAnimations, KeyframesStepThroughTheStylePass) {
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  doc.Parse(u"<!doctype html><html><head><style>@keyframes grow { from { width: 10px } to { width: 30px } }"
+            u"#a { animation: grow 100ms linear; height: 5px } body { margin: 0 }</style></head>"
+            u"<body><div id=a></div><div id=b style='height:5px'></div></body></html>");
+  doc.CalcSize(400, 300);
+  TElement* a = doc.BodyElement->GetChild(0);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  EXPECT_FLOAT_EQ(a->CalcWidth(), 10);
+  int64_t now = 0;
+  int ended = 0;
+  doc.OnAnimationEnd = [&](THtDocument*, TAbstractAnimation* A) {
+    EXPECT_EQ(A->Element, a);
+    ++ended;
+  };
+  auto run = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      now += 10;
+      clock.Tick(now);
+      clock.ProcessQueue();
+    }
+  };
+  run(6);
+  EXPECT_FLOAT_EQ(a->CalcWidth(), 30);
+  run(10);
+  EXPECT_EQ(ended, 1);
+  EXPECT_EQ(doc.AnimationCount(), 0u);
+  // Without animations the document keeps its values and starts nothing.
+  THtDocument still;
+  still.EnableAnimations = false;
+  still.AnimationThread = &clock;
+  still.Parse(u"<style>@keyframes g { from { width: 10px } to { width: 30px } } p { animation: g 1s }</style><p>x</p>");
+  still.CalcSize(400, 300);
+  EXPECT_EQ(still.AnimationCount(), 0u);
+}
