@@ -341,6 +341,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   Depth = parent ? parent->Depth + 1 : 0;
   if (!FStyle) CreateStyle();
   TBaseElementStyle& s = *FStyle;
+  const bool transitions = SaveTransitionValues();
   ResetStyle(false);
   if (Depth > MaxElementDepth) {
     s.FDisplay = dsNone;
@@ -377,6 +378,10 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   s.AssignProps(wl, false);
   // The document sheet holds the keyframes; elements styled without it are not animated.
   ApplyCSSAnimation(Styles);
+  if (transitions) {
+    ApplyTransitions();
+    s.FLastProps.clear();
+  }
   if (TagType == htScript || TagType == htStyle || rtl::SameText(FTag, u"head") ||
       rtl::SameText(FTag, u"title") || rtl::SameText(FTag, u"meta") || rtl::SameText(FTag, u"link"))
     s.FDisplay = dsNone;

@@ -24,6 +24,8 @@ class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
 class TOverflowData;
+class TCSSTransition;
+struct TCSSPropRec;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -202,6 +204,15 @@ class TElement : public TStyledHTMLNode {
   // The style pass's part: starts the style's CSS animation when it first runs and applies the
   // declarations of its current keyframe; an animation the declarations dropped goes.
   void ApplyCSSAnimation(TCSSStyleSheet* Styles);
+
+  // ---- CSS transitions (element_transitions.cpp) ----
+  // Before a restyle: keeps the values in force for the transitions; True when there are any.
+  bool SaveTransitionValues();
+  // After a restyle: starts the transitions of the properties whose value changed.
+  void ApplyTransitions();
+  void StartTransition(TCSSTransition& T, TCSSPropRec& P);
+  // The entry of the transition list that drives P, made from T when the list has none.
+  TCSSTransition* TransitionEntry(TCSSTransition& T, TCSSPropRec& P);
 
   // ---- Overflow scrolling (overflow_scroll.cpp) ----
   // The scroll state of a box whose overflow scrolls, made by UpdateOverflow when the

@@ -346,3 +346,49 @@ TEST(DocumentAnimations, KeyframesStepThroughTheStylePass) {
   still.CalcSize(400, 300);
   EXPECT_EQ(still.AnimationCount(), 0u);
 }
+
+// A restyle that changes a transitioned value starts a transition from the value shown before;
+// the layout follows the moving value, and a second change starts from where it is.
+TEST(DocumentAnimations, TransitionsStartOnAChange) {
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  doc.Parse(u"<!doctype html><html><head><style>body{margin:0}"
+            u"#a{width:10px;height:5px;color:#ff0000;transition:width 100ms linear}"
+            u"#a.wide{width:30px;color:#0000ff}#b{transition:color 100ms linear;color:#000000}"
+            u"#b.lit{color:#ffffff}</style></head><body><div id=a></div><div id=b>x</div></body></html>");
+  doc.CalcSize(400, 300);
+  TElement* a = doc.BodyElement->GetChild(0);
+  TElement* b = doc.BodyElement->GetChild(1);
+  EXPECT_EQ(doc.AnimationCount(), 0u);
+  a->SetAttribute(u"class", u"wide");
+  b->SetAttribute(u"class", u"lit");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  // width moves; the colour of #a has no transition and changes at once.
+  ASSERT_EQ(doc.AnimationCount(), 2u);
+  EXPECT_FLOAT_EQ(a->CalcWidth(), 10);
+  int64_t now = 0;
+  auto run = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      now += 10;
+      clock.Tick(now);
+      clock.ProcessQueue();
+    }
+  };
+  run(5);
+  EXPECT_NEAR(a->CalcWidth(), 20, 0.01);
+  auto* colour = dynamic_cast<TAnimatedColor*>((*doc.Animations)[1].get());
+  ASSERT_NE(colour, nullptr);
+  EXPECT_EQ(colour->Element, b);
+  EXPECT_EQ(colour->LastValue, 0xFF808080u);
+  // Back half-way: the width returns from 20.
+  a->SetAttribute(u"class", u"");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  run(5);
+  EXPECT_NEAR(a->CalcWidth(), 15, 0.01);
+  run(20);
+  EXPECT_FLOAT_EQ(a->CalcWidth(), 10);
+  EXPECT_EQ(doc.AnimationCount(), 0u);
+}
