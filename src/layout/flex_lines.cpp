@@ -36,6 +36,13 @@ float FlexFactor(float v) { return std::clamp(Finite(v), 0.0f, 1e6f); }
 bool IsRow(TCSSFlexDirection d) { return d == fdRow || d == fdRowReverse; }
 bool IsReverse(TCSSFlexDirection d) { return d == fdRowReverse || d == fdColumnReverse; }
 
+// A blank run that white space collapses away at the ends of a line.
+bool Collapses(const THtLineBlock* B) {
+  TElement* p = B->E->GetParent();
+  TWhiteSpace ws = p && p->FStyle ? p->FStyle->WhiteSpace : wsNormal;
+  return !B->Flags.Contains(trfLineBreak) && (ws == wsNormal || ws == wsNowrap || ws == wsPreLine);
+}
+
 TCSSAlignItems ItemAlign(TElement* Item, TCSSAlignItems OwnerAlign) {
   TCSSAlignItems a = AlignSelf(*Item->FStyle);
   return a == aiInherit ? OwnerAlign : a;
@@ -78,6 +85,11 @@ struct TFlexItem {
   bool Frozen = false;
   float Pos = 0;     // main-axis offset of the margin box in the line
   bool AutoStart = false, AutoEnd = false;  // auto margins on the main axis
+  // Text straight inside the container forms an item of its own (E null): its runs stand on
+  // one line.
+  THtLineBlock* TextFirst = nullptr;
+  THtLineBlock* TextLast = nullptr;
+  float TextWidth = 0, TextHeight = 0, TextAscent = 0;
   float Outer() const { return Target + Delta; }
 };
 
@@ -158,6 +170,29 @@ void TFlow::ResolveFlexibleLengths(std::vector<TFlexItem>& items, size_t First, 
 
 // ---- Flex lines -----------------------------------------------------------------------------
 
+namespace {
+
+// The cross offset of an item of cross size Size in a line of cross size Cross.
+float ItemOffset(TCSSAlignItems A, float Cross, float Size) {
+  if (A == aiFlexEnd) return Cross - Size;
+  if (A == aiCenter) return (Cross - Size) / 2;
+  return 0;
+}
+
+}  // namespace
+
+void TFlow::PlaceText(TFlexItem& It, float Offset, bool Row, float CrossPos, int32_t LineIndex) {
+  float x = Row ? It.Pos : CrossPos + Offset;
+  const float top = StartY + (Row ? CrossPos + Offset : It.Pos);
+  for (THtLineBlock* b = It.TextFirst; b; b = b->NextBlock) {
+    b->Line = LineIndex;
+    b->Left = x;
+    b->Top = top + It.TextAscent - b->Ascent;
+    x += std::max(0.0f, b->LogicalWidth);
+    if (b == It.TextLast) break;
+  }
+}
+
 bool TFlow::CalcFlexLines() {
   TElement* O = Owner;
   TBaseElementStyle& os = *O->FStyle;
@@ -185,17 +220,62 @@ bool TFlow::CalcFlexLines() {
 
   // Gather and measure the items; lay out the boxes that take no place in any line.
   std::vector<TFlexItem> items;
+  THtLineBlock* textFirst = nullptr;
+  THtLineBlock* textLast = nullptr;
+  // A run of text between items becomes one item; white space alone takes no place.
+  auto closeText = [&]() {
+    if (!textFirst) return;
+    TFlexItem it;
+    bool any = false;
+    for (THtLineBlock* b = textFirst;; b = b->NextBlock) {
+      b->Left = b->Top = 0;
+      b->Line = 0;
+      if (!b->Flags.Contains(trfBlank) || !Collapses(b)) any = true;
+      if (b == textLast) break;
+    }
+    // Blanks at either end collapse.
+    THtLineBlock* first = textFirst;
+    THtLineBlock* last = textLast;
+    while (any && first != last && first->Flags.Contains(trfBlank) && Collapses(first)) {
+      first->LogicalWidth = 0;
+      first = first->NextBlock;
+    }
+    while (any && last != first && last->Flags.Contains(trfBlank) && Collapses(last)) {
+      last->LogicalWidth = 0;
+      last = last->PreviousBlock;
+    }
+    if (!any) {
+      for (THtLineBlock* b = textFirst;; b = b->NextBlock) {
+        b->Flags.Include(trfHidden);
+        b->LogicalWidth = 0;
+        if (b == textLast) break;
+      }
+    } else {
+      it.TextFirst = textFirst;
+      it.TextLast = textLast;
+      for (THtLineBlock* b = first;; b = b->NextBlock) {
+        it.TextWidth += std::max(0.0f, b->LogicalWidth);
+        it.TextHeight = std::max(it.TextHeight, b->LogicalHeight);
+        it.TextAscent = std::max(it.TextAscent, b->Ascent);
+        if (b == last) break;
+      }
+      it.Base = it.Hyp = it.Min = row ? it.TextWidth : it.TextHeight;
+      it.Max = kMaxLength;
+      it.Grow = 0;
+      it.Shrink = 0;
+      items.push_back(it);
+    }
+    textFirst = textLast = nullptr;
+  };
   for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
     if (e->IsText()) {
-      // Text straight inside the container takes no place in a line.
-      b->Flags.Include(trfHidden);
-      b->LogicalWidth = 0;
-      b->Left = b->Top = 0;
-      b->Line = 0;
+      if (!textFirst) textFirst = b;
+      textLast = b;
       continue;
     }
     if (b != e->FirstRun()) continue;
+    closeText();
     if (!e->IsFlexItem()) {
       if (!e->Hidden()) {
         // Absolute and fixed boxes start at the content box's corner; the positioned pass
@@ -265,6 +345,7 @@ bool TFlow::CalcFlexLines() {
     it.Shrink = FlexFactor(FlexShrink(s));
     items.push_back(it);
   }
+  closeText();
 
   // Break the items into lines and size each line's items along the main axis.
   std::vector<TFlexLine> lines;
@@ -324,6 +405,7 @@ bool TFlow::CalcFlexLines() {
   // Lay each item out at its main size; its cross size follows from its content.
   for (TFlexItem& it : items) {
     TElement* e = it.E;
+    if (!e) continue;
     const TCSSSizeFlags saved = e->SizeFlags;
     if (e->FFloatMap) e->FFloatMap->Clear();
     if (row) {
@@ -345,7 +427,8 @@ bool TFlow::CalcFlexLines() {
   for (TFlexLine& ln : lines) {
     float c = 0;
     for (size_t k = ln.First; k < ln.Last; ++k)
-      c = std::max(c, row ? items[k].E->CalcHeight() : items[k].E->CalcWidth());
+      c = std::max(c, !items[k].E ? (row ? items[k].TextHeight : items[k].TextWidth)
+                                  : row ? items[k].E->CalcHeight() : items[k].E->CalcWidth());
     ln.Cross = c;
   }
   if (crossRoom >= 0 && !lines.empty()) {
@@ -380,6 +463,12 @@ bool TFlow::CalcFlexLines() {
     for (size_t k = ln.First; k < ln.Last; ++k) {
       TFlexItem& it = items[k];
       TElement* e = it.E;
+      if (!e) {
+        PlaceText(it, ItemOffset(alignItems, ln.Cross, row ? it.TextHeight : it.TextWidth), row, ln.CrossPos, int32_t(li));
+        if (!info.FirstBox || (reverse ? k == ln.Last - 1 : k == ln.First)) info.FirstBox = it.TextFirst;
+        if (!info.LastBox || (reverse ? k == ln.First : k == ln.Last - 1)) info.LastBox = it.TextLast;
+        continue;
+      }
       TBaseElementStyle& s = *e->FStyle;
       const TCSSAlignItems a = ItemAlign(e, alignItems);
       float outerCross = row ? e->CalcHeight() : e->CalcWidth();
@@ -402,11 +491,7 @@ bool TFlow::CalcFlexLines() {
         e->SizeFlags = saved;
         outerCross = row ? e->CalcHeight() : e->CalcWidth();
       }
-      float off = 0;
-      if (a == aiFlexEnd)
-        off = ln.Cross - outerCross;
-      else if (a == aiCenter)
-        off = (ln.Cross - outerCross) / 2;
+      const float off = ItemOffset(a, ln.Cross, outerCross);
       const float x = row ? it.Pos : ln.CrossPos + off;
       const float y = row ? StartY + ln.CrossPos + off : StartY + it.Pos;
       e->OffsetRects(x - e->OuterRect.Left, y - e->OuterRect.Top);
@@ -430,11 +515,12 @@ bool TFlow::CalcFlexLines() {
     FBottom = StartY + crossPos;
     FY = FBottom;
     ContentWidth = std::round(M);
-    for (const TFlexItem& it : items) ContentWidth = std::max(ContentWidth, it.E->OuterRect.Right);
+    for (const TFlexItem& it : items)
+      ContentWidth = std::max(ContentWidth, it.E ? it.E->OuterRect.Right : it.Pos + it.Outer());
   } else {
     float main = 0;
     for (const TFlexLine& ln : lines) main = std::max(main, ln.Main);
-    for (const TFlexItem& it : items) main = std::max(main, it.E->OuterRect.Bottom - StartY);
+    for (const TFlexItem& it : items) main = std::max(main, it.E ? it.E->OuterRect.Bottom - StartY : it.Pos + it.Outer());
     FBottom = StartY + main;
     FY = FBottom;
     ContentWidth = std::max(crossPos, Finite(O->InnerWidth));

@@ -107,6 +107,8 @@ class TFlow {
  private:
   // Sizes the items [First, Last) of one flex line to fill the main size M.
   static void ResolveFlexibleLengths(std::vector<TFlexItem>& Items, size_t First, size_t Last, float M);
+  // Puts the runs of a text item on its line.
+  void PlaceText(TFlexItem& It, float Offset, bool Row, float CrossPos, int32_t LineIndex);
 };
 
 }  // namespace qv

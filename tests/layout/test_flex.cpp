@@ -134,7 +134,7 @@ TEST(FlexLayout, LinesOfTheFlow) {
       ".r{display:flex;width:400px;flex-wrap:wrap}.r>div{width:150px;height:20px}#x{position:relative}"
       "#p{position:absolute;left:0;top:0;width:5px;height:5px}",
       "<div class=r id=w><div></div><div></div><div></div><div></div><div></div></div>"
-      "<div class=r id=t>text only<span id=p></span></div><div class=r id=x><div id=i></div><div id=p2 "
+      "<div class=r id=t>  \n <span id=p></span> </div><div class=r id=x><div id=i></div><div id=p2 "
       "style='position:absolute;width:7px;height:7px'></div></div>")));
   doc.CalcSize(800, 600);
   TElement* w = ById(doc, u"w");
@@ -143,7 +143,7 @@ TEST(FlexLayout, LinesOfTheFlow) {
   ASSERT_EQ(w->SelfFlow->Lines.size(), 3u);
   EXPECT_FLOAT_EQ(w->SelfFlow->Lines[1].Y, 20);
   EXPECT_FLOAT_EQ(w->InnerHeight, 60);
-  // Text and absolute boxes form no line.
+  // White space and absolute boxes form no line.
   TElement* t = ById(doc, u"t");
   ASSERT_TRUE(t && t->SelfFlow);
   EXPECT_EQ(t->SelfFlow->Lines.size(), 0u);
@@ -187,4 +187,16 @@ TEST(FlexLayout, ManyItems) {
   ASSERT_TRUE(c && c->SelfFlow);
   EXPECT_EQ(c->SelfFlow->Lines.size(), 500u);
   EXPECT_FLOAT_EQ(c->InnerHeight, 1000);
+}
+
+// Text straight inside a flex box stands on one line as an item of its own; white space
+// between items takes no place.
+TEST(FlexLayout, TextBetweenItems) {
+  std::string d = Layout(Page(".c{display:flex;width:300px}#s{width:20px;height:10px}",
+                              "<div class=c style='justify-content:center'>abc</div>"
+                              "<div class=c style='justify-content:space-between'>ab <span id=s></span>\n cd</div>"));
+  EXPECT_NE(d.find("#text 142.50 0.00 15.00 12.50 \"abc\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 12.50 10.00 12.50 \"ab\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 290.00 12.50 10.00 12.50 \"cd\""), std::string::npos) << d;
+  EXPECT_EQ(Box(d, "s"), "span#s 140.00 12.50 20.00 10.00");
 }
