@@ -75,6 +75,7 @@ THtDocument::THtDocument() {
 
 THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
+  StopAnimations();
   // No background load may still run for this document, nor an element point to a picture.
   ClearSharedImages();
   BodyElement = nullptr;
@@ -429,6 +430,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight));
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
+  if (Control) UpdateScrollBarPositions();
   Calculating = false;
   auto same = [](float a, float b) {
     return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));

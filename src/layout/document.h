@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <vector>
 
 #include "css/css_style_sheet.h"
+#include "layout/animations.h"
 #include "layout/element.h"
 #include "layout/layout_font.h"
 #include "rtl/stream.h"
@@ -26,6 +28,7 @@ class TDocSelection;
 class THtSharedImages;
 class THostedControl;
 class THtImage;
+class TBaseAnimationThread;
 
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
@@ -192,6 +195,40 @@ class THtDocument : public TElement {
   bool InStylePass = false;
   // The page being laid out or painted, 0 for the first (counter(page) shows it plus one).
   int32_t Page = 0;
+  // ---- Animations (document_animation.cpp) ----
+  // The running animations, created with the first one; guarded by AnimationLock.
+  std::unique_ptr<std::vector<std::unique_ptr<TAbstractAnimation>>> Animations;
+  std::recursive_mutex AnimationLock;
+  bool SubscribedtoAnimation = false;
+  bool EnableAnimations = true;
+  // An invisible document keeps its animations frozen.
+  bool Visible = true;
+  // Fired on the GUI thread when an animation has ended, before it is freed.
+  std::function<void(THtDocument* Sender, TAbstractAnimation* Animation)> OnAnimationEnd;
+  // The clock the document subscribes to; null for the process's (GetAnimationThread).
+  TBaseAnimationThread* AnimationThread = nullptr;
+  // Steps every animation by Step ms; ended ones are announced and freed.
+  void Animate(int32_t Step);
+  void SubscribetoAnimation();
+  // Takes A over and subscribes the document.
+  void AddAnimation(TAbstractAnimation* A);
+  void RemoveAnimation(TAbstractAnimation* A);
+  void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
+  void DeleteAllAnimations();
+  // An element of the tree is being freed: its animations go.
+  void ElementDestroyed(TElement* E);
+  size_t AnimationCount();
+
+  // ---- Paged mode and hosted controls (overflow_scroll.cpp) ----
+  // The document is laid out in pages: flex boxes lay out as blocks, scroll bars hide.
+  bool Paged = false;
+  // Shows, hides and places the scroll bars of every scrolling box on the host control.
+  void UpdateScrollBarPositions();
+
+ private:
+  TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with
+  std::vector<std::unique_ptr<TAbstractAnimation>>* FEnding = nullptr;  // ended, being announced
+  void StopAnimations();
 
  private:
   float ViewWidth = 0, ViewHeight = 0;

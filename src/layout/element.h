@@ -30,6 +30,9 @@ struct THtWord;
 // after its content, or inside its content.
 enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
 class TCSSWeightList;
+class TOverflowData;
+class TCSSTransition;
+struct TCSSPropRec;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -240,6 +243,39 @@ class TElement : public TStyledHTMLNode {
   void FreePseudoElements();
   String MarkerContent;
   bool HasMarkerContent = false;
+  // ---- Flex layout (flex_lines.cpp) ----
+  // A displayed element, not text, neither absolute nor fixed, whose container is a flex box.
+  bool IsFlexItem() const;
+  // The content width of a flex item whose style gives none, Avail being the room beside it.
+  float FlexItemAutoWidth(float Avail);
+
+  // ---- CSS animations (element_animation.cpp) ----
+  // Adds the animated value that steps the CSS animation of the element's style.
+  void StartAnimation();
+  // The style pass's part: starts the style's CSS animation when it first runs and applies the
+  // declarations of its current keyframe; an animation the declarations dropped goes.
+  void ApplyCSSAnimation(TCSSStyleSheet* Styles);
+
+  // ---- CSS transitions (element_transitions.cpp) ----
+  // Before a restyle: keeps the values in force for the transitions; True when there are any.
+  bool SaveTransitionValues();
+  // After a restyle: starts the transitions of the properties whose value changed.
+  void ApplyTransitions();
+  void StartTransition(TCSSTransition& T, TCSSPropRec& P);
+  // The entry of the transition list that drives P, made from T when the list has none.
+  TCSSTransition* TransitionEntry(TCSSTransition& T, TCSSPropRec& P);
+
+  // ---- Overflow scrolling (overflow_scroll.cpp) ----
+  // The scroll state of a box whose overflow scrolls, made by UpdateOverflow when the
+  // document has a host control.
+  std::unique_ptr<TOverflowData> OverflowData;
+  // Creates the scroll state of a scrolling box and sets its bars' ranges and pages.
+  void UpdateOverflow();
+  // UpdateOverflow after the content was laid out; a box whose vertical bar came or went
+  // breaks its lines again beside it.
+  void UpdateScrollBars();
+  int32_t VScrollBarWidth() override;
+  int32_t HScrollBarHeight() override;
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

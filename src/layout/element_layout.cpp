@@ -60,11 +60,13 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
     float px = Finite(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
+    // A vertical scroll bar takes its room from the given width.
+    else if (OverflowData) px -= float(VScrollBarWidth());
     InnerWidth = ClampSize(px, AMinWidth, AMaxWidth);
     SizeFlags.Include(sfDefiniteWidth);
     wGiven = true;
     // Auto side margins of a block share the room left beside it.
-    if (!shrink && c) {
+    if (!shrink && c && !IsFlexItem()) {
       bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
       float room = avail - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
       if (la && ra) {
@@ -73,6 +75,8 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
         MarginLeft = std::max(0.0f, room - MarginRight);
       }
     }
+  } else if (IsFlexItem()) {
+    InnerWidth = ClampSize(FlexItemAutoWidth(avail - h), AMinWidth, AMaxWidth);
   } else if (!shrink) {
     InnerWidth = ClampSize(avail - h, AMinWidth, AMaxWidth);
   } else {
@@ -303,6 +307,9 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       run->Ascent = run->LogicalHeight;
     }
   }
+  // Scroll bars of a box whose overflow scrolls (only on a host control).
+  if (OverflowData || (Document && Document->Control && (OverflowX(*FStyle) >= eoScroll || OverflowY(*FStyle) >= eoScroll)))
+    UpdateScrollBars();
   return result;
 }
 

@@ -871,5 +871,37 @@ TEST(QvtoolContract, Math) {
     EXPECT_NE(e.Status, 0) << Describe(bad);
     EXPECT_EQ(e.Out, "");
     EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
+// ---- animate -------------------------------------------------------------------------------
+
+TEST(QvtoolContract, Animate) {
+  // Ended animations first, then the running ones, with the values of the keyframe they show.
+  Result r = RunTool({"animate", Fixture("animate.html"), "0"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "div#loop background-color #ff0000\n"
+            "div#loop width 10px\n"
+            "div#once background-color #ff0000\n"
+            "div#once width 10px\n");
+  r = RunTool({"animate", Fixture("animate.html"), "40"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "div#loop background-color #0000ff\n"
+            "div#loop width 30px\n"
+            "div#once background-color #0000ff\n"
+            "div#once width 30px\n");
+  r = RunTool({"animate", Fixture("animate.html"), "300"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "div#once background-color #0000ff\n"
+            "div#once width 30px\n"
+            "div#loop background-color #0000ff\n"
+            "div#loop width 30px\n");
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"animate", Fixture("animate.html")},
+                                             {"animate", Fixture("animate.html"), "-5"},
+                                             {"animate", Fixture("animate.html"), "10", "--width", "0"}}) {
+    Result b = RunTool(bad);
+    EXPECT_EQ(b.Status, 2);
+    EXPECT_EQ(b.Out, "");
   }
 }
