@@ -1,0 +1,2 @@
+// Table operations (stubs filled below).
+#include "elements/table_model.h"
