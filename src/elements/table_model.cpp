@@ -219,6 +219,7 @@ void TTableElement::BuildGrid() {
     int32_t cursor = -1;
     for (int32_t i = 0; i < r->ChildCount(); ++i) {
       TTableCell* c = AsCell(r->GetChild(i));
+      if (c) c->InGrid = false;
       if (!CellShown(c)) continue;
       // The next free column.
       ++cursor;

@@ -152,6 +152,9 @@ class TTableElement : public TElement, public ITableElement {
   void DistributeRowSpans(int32_t First, int32_t Last);
   void DistributeTableHeight(int32_t Last);
   void PlaceSections();
+
+ public:
+  // After a change of the tree: new indexes, styles (with Restyle), lists and layout.
   void AfterChange(bool Restyle);
 };
 
