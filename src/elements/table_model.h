@@ -186,6 +186,9 @@ class TTableRow : public TElement, public ITableRow {
   void MoveCell(int32_t From, int32_t To);
   // Gives the row its final height and fits its cells to it.
   void UpdateHeight(float Height);
+  // Whether the row's bottom edge may be dragged at the document point (X, Y): not where a
+  // cell that spans down from this row covers it.
+  bool CanDragBottomEdge(float X, float Y);
 
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool CalcLayout() override;
@@ -228,6 +231,12 @@ class TTableCell : public TElement, public ITableCell {
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
   // The content's vertical place for the cell's final height.
   void UpdateVAlign();
+  // The user set the cell's width: its column takes it, in this table and in every table of
+  // the document with the same id.
+  void SetUserWidth(int32_t Value) override;
+  // A header cell dropped on Target: on a header cell of its row the column moves there, on a
+  // group box ("table-group-box") the table is grouped by the column. True when it acted.
+  bool DropOn(TElement* Target);
 
   // ---- ITableCell ----
   int32_t TableColCount() override;
