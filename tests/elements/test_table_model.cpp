@@ -2,6 +2,7 @@
 // the accessors and the hostile sizes a file can ask for.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "rtl/exceptions.h"
@@ -155,6 +156,15 @@ TEST(TableModel, HostileSizes) {
   EXPECT_EQ(s->GetCells(1, 0)->RowSpan(), 1);
   EXPECT_EQ(s->GetCells(0, 1), nullptr);
   EXPECT_EQ(rtl::UTF16ToUTF8(s->GetCells(1, 1)->GetInnerText()), "c");
+}
+
+TEST(TableModel, HugeBorderAttribute) {
+  auto doc = TableDoc("<table border=1000000000><tr><td>a</table><p>after</p>");
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_EQ(t->CellBorderWidth, 1 << 20);
+  TBox b = BoxOf(t);
+  EXPECT_TRUE(std::isfinite(b.H) && std::isfinite(b.W));
+  EXPECT_GE(b.W, 4 << 20);
 }
 
 TEST(TableModel, NestedTablesAndManyRows) {

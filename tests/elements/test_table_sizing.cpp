@@ -65,6 +65,16 @@ TEST(TableSizing, TablesSharingAnIdKeepEqualColumns) {
   EXPECT_FLOAT_EQ(BoxOf(t[1]->GetCells(0, 0)).W, 130);
 }
 
+TEST(TableSizing, PercentOfNoWidthIsZero) {
+  // Empty columns: no width to share out, and no division by it.
+  auto doc = TableDoc("<table cellspacing=0 cellpadding=0><col width='50%'><col width='50%'><tr><td></td><td></td>"
+                      "</tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  ASSERT_EQ(t->Columns->TotalPixels(), 0);
+  t->Columns->WriteColTags();
+  EXPECT_EQ(ColWidths(t), "0%/0%");
+}
+
 TEST(TableSizing, RowEdgeOverASpanningCell) {
   auto doc = TableDoc(
       "<table cellspacing=0 cellpadding=0><tr><td rowspan=2><i style='width:50px'></i></td>"
