@@ -142,6 +142,8 @@ class TTableElement : public TElement, public ITableElement {
   TElement* GetLastCell() override;
   TElement* CellAt(int32_t RowIndex, int32_t Col) override;
   int32_t SelectedColumn() override { return -1; }
+  void PageKeeps(float PageHeight, std::vector<std::pair<float, float>>& Keeps) override;
+  bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) override;
 
  private:
   void ResetLists();
