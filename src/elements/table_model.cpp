@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <unordered_set>
 
 #include "css/css_style_getters.h"
 #include "foundation/fast_string.h"
@@ -194,7 +195,7 @@ void TTableElement::Prepare() {
       tb->TagType = htIdent;
       Add(tb);
       TBodies.push_back(tb);
-      for (TTableRow* r : Body) tb->Add(r);
+      MoveRowsInto(tb, Body);
       if (Document) {
         Document->NeedReindex = true;
         tb->CalcStyle(&Document->Styles);
@@ -206,6 +207,18 @@ void TTableElement::Prepare() {
   }
   if (Body.empty() && !Header.empty()) std::swap(Header, Body);
   BuildGrid();
+}
+
+void TTableElement::MoveRowsInto(TElement* Target, const std::vector<TTableRow*>& Rows) {
+  std::unordered_set<const TElement*> moving(Rows.begin(), Rows.end());
+  std::vector<TElement*> parents;
+  for (TTableRow* r : Rows)
+    if (TElement* p = r->GetParent(); p && std::find(parents.begin(), parents.end(), p) == parents.end())
+      parents.push_back(p);
+  for (TElement* p : parents)
+    for (int32_t i = p->ChildCount(); i-- > 0;)
+      if (TElement* c = p->GetChild(i); c && moving.count(c)) Detach(c);
+  for (TTableRow* r : Rows) Target->Add(r);
 }
 
 void TTableElement::BuildGrid() {
@@ -322,11 +335,7 @@ void TTableElement::SetOuterHTML(const String& Value) {
 }
 
 void TTableElement::FastInnerHTML(TFastString& FS) {
-  if (RowsSorted && !TBodies.empty()) {
-    TElement* tb = TBodies.front();
-    for (TTableRow* r : Body)
-      if (r->GetParent()) tb->Add(r);
-  }
+  if (RowsSorted && !TBodies.empty()) MoveRowsInto(TBodies.front(), Body);
   TElement::FastInnerHTML(FS);
 }
 

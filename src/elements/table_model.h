@@ -97,6 +97,9 @@ class TTableElement : public TElement, public ITableElement {
   void Prepare();
   void BuildGrid();
   TTableRow* AddRow();
+  // Moves Rows, in their order, to the end of Target's children: every row is taken out of its
+  // parent from the last child on, so that long tables move in one pass.
+  void MoveRowsInto(TElement* Target, const std::vector<TTableRow*>& Rows);
   // Raises "Too many table columns" for a count of 2048 or more.
   void CheckColCount(int32_t Count);
 

@@ -175,10 +175,7 @@ void TTableElement::Sort(int32_t Column, bool) {
     });
     for (size_t i = 0; i < keys.size(); ++i) Body[i] = keys[i].Row;
     // The tree follows the sorted order, so that layout and the written HTML show it.
-    if (!TBodies.empty()) {
-      TElement* tb = TBodies.front();
-      for (TTableRow* r : Body) tb->Add(r);
-    }
+    if (!TBodies.empty()) MoveRowsInto(TBodies.front(), Body);
     RowsSorted = true;
   }
   AfterChange(false);
