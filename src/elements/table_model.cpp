@@ -544,7 +544,6 @@ bool TTableCell::CalcStyle(TCSSStyleSheet* Styles) {
 
 void TTableCell::ApplyTableBoxSides(TTableElement* T) {
   TBaseElementStyle& s = *FStyle;
-  for (bool& b : FTableBorder) b = false;
   if (!T) return;
   if (T->CellPadding != 0) {
     const float p = float(T->CellPadding);
@@ -560,10 +559,8 @@ void TTableCell::ApplyTableBoxSides(TTableElement* T) {
     const TCSSProperty style[4] = {cspBorderTopStyle, cspBorderRightStyle, cspBorderBottomStyle, cspBorderLeftStyle};
     float* width[4] = {&BorderTop, &BorderRight, &BorderBottom, &BorderLeft};
     for (int i = 0; i < 4; ++i)
-      if (!s.HasProp(side[i]) && !s.HasProp(style[i]) && !s.HasProp(cspBorder) && !s.HasProp(cspBorderStyle)) {
+      if (!s.HasProp(side[i]) && !s.HasProp(style[i]) && !s.HasProp(cspBorder) && !s.HasProp(cspBorderStyle))
         *width[i] = w;
-        FTableBorder[i] = true;
-      }
   }
 }
 

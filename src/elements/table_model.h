@@ -252,10 +252,6 @@ class TTableCell : public TElement, public ITableCell {
   int32_t CellColSpan() override { return FColSpan; }
   TElement* NextCell() override { return NextCellOf(); }
   TElement* PreviousCell() override { return PreviousCellOf(); }
-
- private:
-  // The sides the table's border attribute gave the cell (its own style sets none there).
-  bool FTableBorder[4] = {false, false, false, false};
 };
 
 // Registers "table", "tr", "td" and "th" with the engine's class registry.

@@ -1,7 +1,7 @@
 // Table painting on top of the engine's painter: the painter paints every box (the table's,
 // the cells' with their backgrounds and borders) and walks the rows and cells; the table adds
-// the row backgrounds where the cells leave no room between them, the cells the borders that
-// the table's border attribute gives them, and the editor's add marks.
+// the row backgrounds where the cells leave no room between them and the editor's add marks;
+// cells outside the grid paint nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -64,21 +64,10 @@ bool TTableElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
   return false;
 }
 
-bool TTableCell::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
-  // A cell beyond the grid's last column has no box: nothing of it shows.
-  if (!InGrid) return true;
-  if (!(FTableBorder[0] || FTableBorder[1] || FTableBorder[2] || FTableBorder[3])) return false;
-  rtl::TRectF b = CanvasBox(this, DI);
-  if (b.Width() <= 0 || b.Height() <= 0) return false;
-  const uint32_t col = ApplyOpacity(DefaultBorderColor(), FStyle->CalculatedOpacity);
-  THtBrush* br = C.GetBrush(col);
-  const float t = std::min(BorderTop, b.Height()), bo = std::min(BorderBottom, b.Height());
-  const float l = std::min(BorderLeft, b.Width()), r = std::min(BorderRight, b.Width());
-  if (FTableBorder[0] && t > 0) C.FillRectangle(br, rtl::TRectF(b.Left, b.Top, b.Right, b.Top + t));
-  if (FTableBorder[2] && bo > 0) C.FillRectangle(br, rtl::TRectF(b.Left, b.Bottom - bo, b.Right, b.Bottom));
-  if (FTableBorder[3] && l > 0) C.FillRectangle(br, rtl::TRectF(b.Left, b.Top, b.Left + l, b.Bottom));
-  if (FTableBorder[1] && r > 0) C.FillRectangle(br, rtl::TRectF(b.Right - r, b.Top, b.Right, b.Bottom));
-  return false;
+bool TTableCell::DrawContent(THtCanvas&, const THtDrawInfo&) {
+  // A cell beyond the grid's last column has no box: nothing of it shows. The borders the
+  // table's border attribute gives a cell are its style's, painted with its box.
+  return !InGrid;
 }
 
 }  // namespace qv
