@@ -155,7 +155,11 @@ void TTableElement::Prepare() {
   for (int32_t i = 0; i < ChildCount() && !Caption; ++i)
     if (IsTag(GetChild(i), u"caption")) Caption = GetChild(i);
   ResetLists();
-  auto rowShown = [](TElement* e) { return AsRow(e) != nullptr; };
+  // A row of a section takes part unless its style hides it.
+  auto rowShown = [](TElement* e) {
+    TTableRow* r = AsRow(e);
+    return r && !(r->Flags.Contains(efStyleCalculated) && r->Hidden());
+  };
   for (int32_t i = 0; i < ChildCount(); ++i) {
     TElement* c = GetChild(i);
     if (!c) continue;

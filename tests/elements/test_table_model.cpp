@@ -44,6 +44,14 @@ TEST(TableModel, RowsComeFromTheSections) {
   }
 }
 
+TEST(TableModel, HiddenRowsTakeNoPart) {
+  auto doc = TableDoc("<table><tbody><tr style='display:none'><td rowspan=2>h</td><td>h</td></tr>"
+                      "<tr><td>a</td></tr></tbody></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_EQ(t->RowCount(), 1);
+  EXPECT_EQ(t->GetCells(0, 0)->Col(), 0);
+}
+
 TEST(TableModel, GridPlacement) {
   struct {
     const char* Html;
