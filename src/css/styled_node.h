@@ -172,6 +172,10 @@ class TStyledHTMLNode : public THtmlNode {
   void AddVirtualCSS2(const String& CSSName, const String& CSSValue);
   // Builds the own sheet from the style attribute and the virtual style (replacing none).
   void BuildSelfStyleSheet();
+  // ---- Presentational attributes of element kinds (tables) ----
+  // One declaration of the virtual style from an attribute value, kept only when the value
+  // gives that one property (a value holding ";" or "}" adds nothing).
+  void AddPresentationalCSS(const String& CSSName, const String& CSSValue) { SetPresentational(CSSName, CSSValue); }
 
   // ---- Queries ----
   TRef<IHtNodeList> JQuery(const String& Query, bool FirstOnly = false);

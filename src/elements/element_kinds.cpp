@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "elements/math_element.h"
+#include "elements/table_model.h"
 #include "layout/element_registry.h"
 
 namespace qv {
@@ -13,6 +14,7 @@ void RegisterElementKinds() {
     RegisterCoreElementClasses();
     // Each element kind adds its registration call here, one line each.
     RegisterMathElement();
+    RegisterTableElements();
   });
 }
 

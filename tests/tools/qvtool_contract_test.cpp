@@ -540,6 +540,17 @@ TEST(QvtoolContract, Layout) {
   });
 }
 
+TEST(QvtoolContract, TableCsv) {
+  CheckOutputs({
+      // Quoted cells, trailing blanks cut, TAB between cells, CR LF between rows and none after
+      // the last; a spanning cell repeats in every column it covers.
+      {{"table", "--csv", "table.html"}, "\"a\"\t\"b\"\r\n\"c \"\"q\"\"\"\t\"c \"\"q\"\"\""},
+      {{"table", "--csv", "table.html", "--index", "1"}, "\"second\""},
+  });
+  Result r = RunTool({"table", "--csv", Fixture("table.html"), "--index", "2"});
+  EXPECT_NE(r.Status, 0);
+}
+
 TEST(QvtoolContract, Render) {
   // The SVG is well-formed XML holding the document's text; the PNG is a PNG.
   std::string svg = testing::TempDir() + "qvtool_render_contract.svg";
