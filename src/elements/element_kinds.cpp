@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "elements/svg_root.h"
 #include "layout/element_registry.h"
 
 namespace qv {
@@ -11,6 +12,7 @@ void RegisterElementKinds() {
   std::call_once(once, [] {
     RegisterCoreElementClasses();
     // Each element kind adds its registration call here, one line each.
+    RegisterSVGElementKinds();
   });
 }
 
