@@ -365,9 +365,13 @@ void TSVGRectElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
     if (round) C.FillRoundRect(B, R, RX, RY);
     else C.FillRectangle(B, R);
   }
+  // The outline runs on the geometry (the canvas's rectangles keep their pen inside).
   if (THtPen* N = GetStrokePen(C, P)) {
-    if (round) C.RoundRect(N, R, RX, RY);
-    else C.DrawRectangle(N, R);
+    THtCustomPath outline;
+    if (round) outline.AddRoundRect(R, RX, RY);
+    else outline.AddRectangle(R);
+    outline.CloseFigure();
+    C.DrawPath(N, &outline);
   }
 }
 
@@ -476,7 +480,7 @@ bool TSVGEllipseElement::ContainsPoint(float X, float Y) {
 void TSVGLineElement::CalcSVGBoxes() {
   TSVGElementStyle* s = SVG();
   if (!s) return;
-  X1 = LenPx(s->X, true), Y1 = LenPx(s->Y, false);
+  X1 = AttrLen(u"x1", true), Y1 = AttrLen(u"y1", false);
   X2 = AttrLen(u"x2", true), Y2 = AttrLen(u"y2", false);
   OuterRect = rtl::TRectF(std::min(X1, X2), std::min(Y1, Y2), std::max(X1, X2), std::max(Y1, Y2));
 }
@@ -601,10 +605,7 @@ void TSVGPathElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
     if (IsRect) C.FillRectangle(Br, B);
     else C.FillPath(Br, BasePath.get());
   }
-  if (THtPen* N = GetStrokePen(C, P)) {
-    if (IsRect) C.DrawRectangle(N, B);
-    else C.DrawPath(N, BasePath.get());
-  }
+  if (THtPen* N = GetStrokePen(C, P)) C.DrawPath(N, BasePath.get());
   if (crisp) C.SetSmoothingMode(true);
 }
 
