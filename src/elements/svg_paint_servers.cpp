@@ -331,7 +331,9 @@ void TSVGImageElement::LoadSVGImage(THtCanvas* C) {
   Tried = true;
   // Pictures embedded in the file. Addresses outside it are the document's to resolve; without
   // an image service they yield nothing, and the address is not asked again.
-  const THtImageClass* cls = C ? C->ImageClass() : (Document && Document->CanvasClass ? Document->CanvasClass->ImageClass() : nullptr);
+  // Pictures are decoded by the document's canvas class (the one that measures its text).
+  const THtCanvasClass* cc = Document && Document->CanvasClass ? Document->CanvasClass : RefCanvasClass;
+  const THtImageClass* cls = cc ? cc->ImageClass() : (C ? C->ImageClass() : nullptr);
   if (cls && Url.compare(0, 5, u"data:") == 0) {
     size_t comma = Url.find(u',');
     if (comma != String::npos && Url.size() - comma <= MaxSVGImageBytes * 4 / 3 + 16) {
