@@ -193,6 +193,13 @@ class TStyledHTMLNode : public THtmlNode {
   void SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp = false, bool RecursiveDown = false,
                TStyledHTMLNode* StopElement = nullptr);
 
+  // ---- Presentational declarations of element kinds (SVG attributes and the like) ----
+  // The virtual declaration CSSName: CSSValue, kept only when the value is plain text (nothing
+  // that ends the declaration, opens a string or comment) that gives that one property.
+  void AddPresentationalCSS(const String& CSSName, const String& CSSValue);
+  // font-family with the family written as a quoted CSS string.
+  void AddPresentationalFontFamily(const String& Family);
+
   // ---- Box sides and size flags ----
   void CalcBoxSides();
   void CalcRelativeBoxSides();

@@ -4,6 +4,7 @@
 
 #include "elements/math_element.h"
 #include "elements/table_model.h"
+#include "elements/svg_root.h"
 #include "layout/element_registry.h"
 
 namespace qv {
@@ -15,6 +16,7 @@ void RegisterElementKinds() {
     // Each element kind adds its registration call here, one line each.
     RegisterMathElement();
     RegisterTableElements();
+    RegisterSVGElementKinds();
   });
 }
 
