@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "elements/fieldset_label_frame.h"
 #include "layout/element_registry.h"
 
 namespace qv {
@@ -11,6 +12,7 @@ void RegisterElementKinds() {
   std::call_once(once, [] {
     RegisterCoreElementClasses();
     // Each element kind adds its registration call here, one line each.
+    RegisterFormAndFrameKinds();
   });
 }
 
