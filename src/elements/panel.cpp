@@ -106,6 +106,7 @@ THtPanel::~THtPanel() {
   FHTML->OnChange = nullptr;
   FStyles->OnChange = nullptr;
   FScript->OnChange = nullptr;
+  FExtents.reset();
   FDoc.reset();
   FHTML.reset();
   FStyles.reset();
@@ -138,6 +139,7 @@ void THtPanel::HTMLChanged() {
   }
   FHTMLChanged = false;
   fUrlClickList.clear();
+  FExtents.reset();
   FDoc.reset();
   if (!GetParent()) return;
   if (!PreservePositionOnHTMLChange) OffsetX = OffsetY = 0;
@@ -150,6 +152,7 @@ void THtPanel::HTMLChanged() {
   if (FStyles->Count() > 0) FDoc->Styles.Parse(FStyles->Text());
   FDoc->Changed = true;
   if (FAutoHeight) {
+    FExtents.reset();
     FDoc->CalcSize(int32_t(std::lround(ClientWidth() / FContentScale)), 0);
     const rtl::TRectF b = BoundsRect();
     SetBounds(b.Left, b.Top, b.Width(), FDoc->ContentHeight * FContentScale);
@@ -219,6 +222,7 @@ void THtPanel::Realign() {
   }
   FDoc->NeedRecalc = true;
   if (FAutoHeight) {
+    FExtents.reset();
     FDoc->CalcSize(int32_t(std::lround(ClientWidth())), 0);
     FInResize = true;
     const float h = std::ceil(FDoc->ContentHeight * FContentScale);
@@ -243,6 +247,7 @@ rtl::TRectF THtPanel::DoCalcContentBounds() {
     fLastScale = FContentScale;
     FDoc->ClientWidth = int32_t(std::lround(W));
     fInRecalc = true;
+    FExtents.reset();
     try {
       FDoc->CalcSize(rtl::TRect(0, 0, int32_t(std::max(0.0f, W)), ClientHeightInt()));
     } catch (...) {
@@ -250,6 +255,7 @@ rtl::TRectF THtPanel::DoCalcContentBounds() {
       throw;
     }
     fInRecalc = false;
+    FExtents = std::make_unique<TPaintExtents>(*FDoc);
   }
   FDocOffsetX = -OffsetX / FContentScale;
   FDocOffsetY = -OffsetY / FContentScale;
@@ -296,6 +302,7 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
   opt.OffsetX = FDocOffsetX;
   opt.OffsetY = FDocOffsetY;
   opt.Opacity = Opacity;
+  opt.Extents = FExtents.get();
   opt.View = rtl::TRectF(-FDocOffsetX, -FDocOffsetY, -FDocOffsetX + R.Width() / FContentScale,
                          -FDocOffsetY + R.Height() / FContentScale);
   FDoc->Painting = false;

@@ -27,6 +27,7 @@ namespace qv {
 
 class THtCanvasFMX;
 class THtInetClient;
+class TPaintExtents;
 
 // An element that shows a platform control on the panel (a form control). The panel counts a
 // paint pass; an element whose control was not placed in the last pass (it lay out of view)
@@ -218,6 +219,8 @@ class THtPanel : public fmx::TScrollBox {
   void MouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, bool& Handled) override;
   void KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) override;
   void DoMouseLeave() override;
+  void CMGesture(const fmx::TGestureEventInfo& EventInfo) override;
+  bool InGesture() const { return fInGesture; }
   void Resize() override;
   rtl::TRectF DoCalcContentBounds() override;
   void Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) override;
@@ -245,6 +248,8 @@ class THtPanel : public fmx::TScrollBox {
   virtual void SelectParaAtStart() {}
   virtual bool SelectionStartIsText() { return false; }
   virtual bool SelectionEmpty() { return true; }
+  // A long tap at the document point (X, Y): selects the word there when it is text.
+  virtual void SelectWordAtPoint(float X, float Y) {}
   // The document drags or sizes an element.
   virtual bool DocumentDragging() { return false; }
   // The selection as HTML and text; False when it is empty.
@@ -268,6 +273,9 @@ class THtPanel : public fmx::TScrollBox {
   std::unique_ptr<THtPanelStrings> FHTML, FStyles, FScript;
   std::unique_ptr<THtDocument> FDoc;
   std::unique_ptr<THtCanvasFMX> FScreenCanvas;
+  // The vertical extents of the laid-out document's subtrees, so that a paint walks only what
+  // reaches the view; rebuilt after each layout the panel runs.
+  std::unique_ptr<TPaintExtents> FExtents;
   uint32_t FBackground = 0xFFFFFFFFu;
   bool FTouchScroll = true;
   bool FEnableSelection = false;
@@ -289,6 +297,7 @@ class THtPanel : public fmx::TScrollBox {
   int64_t SWStart = 0;
   int64_t DoubleClickTime = -100000;
   bool fInGesture = false;
+  float FStartScale = 1, FStartDistance = 0, StartOffsetY = 0, StartOffsetX = 0;
   int32_t fLastGesture = 0;
   std::vector<TElement*> fUrlClickList;
   bool fDestroying = false;

@@ -278,6 +278,39 @@ void THtPanel::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift)
   if (done) Key = 0;
 }
 
+void THtPanel::CMGesture(const fmx::TGestureEventInfo& E) {
+  if (E.Flags.Contains(fmx::gfBegin)) {
+    fInGesture = true;
+    fLastGesture = E.GestureID;
+  }
+  if (E.GestureID == fmx::igiZoom) {
+    if (E.Flags.Contains(fmx::gfBegin)) {
+      ScrollLocked = true;
+      FStartScale = FContentScale;
+      FStartDistance = float(E.Distance);
+      StartOffsetY = OffsetY, StartOffsetX = OffsetX;
+    } else if (E.Flags.Contains(fmx::gfEnd)) {
+      ScrollLocked = false;
+      SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
+      if (FDoc && AdaptiveZoom) RealignContent();
+      Repaint();
+      FStartDistance = 0;
+    } else {
+      if (FStartDistance == 0) {
+        FStartDistance = float(E.Distance);
+        FStartScale = FContentScale;
+      }
+      if (FStartDistance > 0) ZoomAt(rtl::TPointF(0, E.Location.Y), float(E.Distance) * FStartScale / FStartDistance);
+    }
+  } else if (E.GestureID == fmx::igiLongTap && FDoc && !DocumentDragging() && E.Flags.Contains(fmx::gfBegin)) {
+    SelectWordAtPoint(E.Location.X / FDocScale - FDocOffsetX, E.Location.Y / FDocScale - FDocOffsetY);
+  }
+  if (E.Flags.Contains(fmx::gfEnd)) {
+    fInGesture = false;
+    ScrollLocked = false;
+  }
+}
+
 void THtPanel::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) {
   if (!ScrollLocked) {
     if (ScrollingDirections.Contains(sdHorizontal)) OffsetX = NewPos.X;

@@ -231,12 +231,57 @@ void TScrollBox::WidgetCreated() {
     }
     if (!(old == B->FViewport)) B->ViewportPositionChange(old, B->FViewport);
   };
+  // Pinch zoom and long press, as the framework's gestures.
+  GtkGesture* zoom = gtk_gesture_zoom_new(FSurface);
+  FZoomGesture = zoom;
+  auto zbegin = +[](GtkGesture* G, GdkEventSequence*, TScrollBox* B) {
+    TScrollBox::ZoomEvent(B, G, gfBegin, 1);
+  };
+  auto zchange = +[](GtkGestureZoom* G, gdouble Scale, TScrollBox* B) {
+    TScrollBox::ZoomEvent(B, GTK_GESTURE(G), gfInertia, Scale);
+  };
+  auto zend = +[](GtkGesture* G, GdkEventSequence*, TScrollBox* B) {
+    TScrollBox::ZoomEvent(B, G, gfEnd, gtk_gesture_zoom_get_scale_delta(GTK_GESTURE_ZOOM(G)));
+  };
+  g_signal_connect(zoom, "begin", G_CALLBACK(zbegin), this);
+  g_signal_connect(zoom, "scale-changed", G_CALLBACK(zchange), this);
+  g_signal_connect(zoom, "end", G_CALLBACK(zend), this);
+  GtkGesture* lp = gtk_gesture_long_press_new(FSurface);
+  FLongPress = lp;
+  auto pressed = +[](GtkGestureLongPress*, gdouble X, gdouble Y, TScrollBox* B) {
+    TGestureEventInfo e;
+    e.GestureID = igiLongTap;
+    e.Location = rtl::TPointF(float(X), float(Y));
+    e.Flags.Include(gfBegin);
+    B->CMGesture(e);
+    e.Flags = TInteractiveGestureFlags{gfEnd};
+    B->CMGesture(e);
+  };
+  g_signal_connect(lp, "pressed", G_CALLBACK(pressed), this);
   g_signal_connect(gtk_range_get_adjustment(GTK_RANGE(FVScroll)), "value-changed", G_CALLBACK(onAdj), this);
   g_signal_connect(gtk_range_get_adjustment(GTK_RANGE(FHScroll)), "value-changed", G_CALLBACK(onAdj), this);
   UpdateScrollBars();
 }
 
+void TScrollBox::ZoomEvent(TScrollBox* B, GtkGesture* G, TInteractiveGestureFlag F, double Scale) {
+  TGestureEventInfo e;
+  e.GestureID = igiZoom;
+  e.Flags.Include(F);
+  double x = 0, y = 0;
+  gtk_gesture_get_bounding_box_center(G, &x, &y);
+  e.Location = rtl::TPointF(float(x), float(y));
+  if (F == gfBegin) B->FZoomBase = 100;
+  e.Distance = int32_t(std::lround(std::clamp(B->FZoomBase * (std::isfinite(Scale) ? Scale : 1.0), 1.0, 1.0e6)));
+  B->CMGesture(e);
+}
+
 void TScrollBox::WidgetDestroying() {
+  for (void* g : {FZoomGesture, FLongPress})
+    if (g) {
+      g_signal_handlers_disconnect_by_data(g, this);
+      g_object_unref(g);
+    }
+  FZoomGesture = FLongPress = nullptr;
   if (FVScroll) g_signal_handlers_disconnect_by_data(gtk_range_get_adjustment(GTK_RANGE(FVScroll)), this);
   if (FHScroll) g_signal_handlers_disconnect_by_data(gtk_range_get_adjustment(GTK_RANGE(FHScroll)), this);
   if (FSurface) g_signal_handlers_disconnect_by_data(FSurface, this);

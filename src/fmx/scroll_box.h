@@ -15,6 +15,7 @@
 #include "rtl/strings.h"
 
 typedef struct _GtkAdjustment GtkAdjustment;
+typedef struct _GtkGesture GtkGesture;
 
 namespace fmx {
 
@@ -67,6 +68,7 @@ class TScrollBox : public TControl {
   virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {}
   virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {}
   virtual void DoMouseLeave() {}
+  virtual void CMGesture(const TGestureEventInfo& EventInfo) {}
   // The content rectangle; the base answers the client rectangle.
   virtual rtl::TRectF DoCalcContentBounds();
   virtual void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) {}
@@ -82,11 +84,15 @@ class TScrollBox : public TControl {
 
  private:
   void UpdateScrollBars();
+  static void ZoomEvent(TScrollBox* B, GtkGesture* G, TInteractiveGestureFlag F, double Scale);
   static void SyncAdjustment(GtkAdjustment* A, float Upper, float Page, float Value);
 
   GtkWidget* FSurface = nullptr;  // the GtkLayout, inside the widget (a grid)
   GtkWidget* FVScroll = nullptr;
   GtkWidget* FHScroll = nullptr;
+  void* FZoomGesture = nullptr;  // GtkGesture objects of the surface, owned
+  void* FLongPress = nullptr;
+  double FZoomBase = 0;
   rtl::TRectF FContentBounds;
   rtl::TPointF FViewport;
   bool FSyncing = false;  // the scroll bars are being set from the viewport

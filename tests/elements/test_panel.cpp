@@ -15,6 +15,7 @@
 
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
+#include "fmx/bitmap.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
 
@@ -375,6 +376,75 @@ TEST_F(PanelTest, TouchDragScrollsAndClicksNothing) {
   EXPECT_EQ(P->OffsetY, 50);
   P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 100, 120);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PanelTest, PinchZooms) {
+  Load(3000);
+  fmx::TGestureEventInfo e;
+  e.GestureID = fmx::igiZoom;
+  e.Flags = {fmx::gfBegin};
+  e.Distance = 100;
+  P->CMGesture(e);
+  EXPECT_TRUE(P->ScrollLocked);
+  EXPECT_TRUE(P->InGesture());
+  e.Flags = {fmx::gfInertia};
+  e.Distance = 250;
+  P->CMGesture(e);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 2.5f);
+  e.Distance = 50;
+  P->CMGesture(e);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.5f);
+  e.Flags = {fmx::gfEnd};
+  P->CMGesture(e);
+  EXPECT_FALSE(P->ScrollLocked);
+  EXPECT_FALSE(P->InGesture());
+}
+
+// Paints the panel's view into a bitmap and answers the pixel at (X, Y).
+uint32_t PaintedPixel(THtPanel& P, int32_t X, int32_t Y) {
+  fmx::TBitmap b(int32_t(P.Width()), int32_t(P.Height()));
+  {
+    fmx::TCanvas C(b.Surface());
+    C.BeginScene();
+    P.PaintView(C, rtl::TRectF(0, 0, P.Width(), P.Height()));
+    C.EndScene();
+  }
+  fmx::TBitmapData d;
+  if (!b.Map(fmx::TMapAccess::Read, d)) return 0;
+  const uint32_t px = reinterpret_cast<const uint32_t*>(d.Data + size_t(d.Pitch) * size_t(Y))[X];
+  b.Unmap(d);
+  return px;
+}
+
+TEST_F(PanelTest, PaintsTheViewAtItsOffsets) {
+  P->HTML().SetText(u"<body style='margin:0'><div style='height:100px;background:#ff0000'></div>"
+                    u"<div style='height:100px;background:#0000ff'></div><div style='height:2000px'></div></body>");
+  P->Resize();
+  EXPECT_EQ(PaintedPixel(*P, 10, 50), 0xFFFF0000u);
+  EXPECT_EQ(PaintedPixel(*P, 10, 150), 0xFF0000FFu);
+  P->ScrollY(100);
+  EXPECT_EQ(PaintedPixel(*P, 10, 50), 0xFF0000FFu);
+  P->SetContentScale(2);  // offsets 200: the blue box fills the top 200 px
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0xFF0000FFu);
+  EXPECT_EQ(PaintedPixel(*P, 10, 210), 0xFFFFFFFFu);
+  // Screenshot mode shows the picture taken, whatever moves after it.
+  P->SetScreenshotMode(true);
+  P->ScrollY(-1000);
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0xFF0000FFu);
+  P->SetScreenshotMode(false);
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0xFFFF0000u);
+  // Opacity 0 paints nothing at all.
+  P->Opacity = 0;
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0u);
+}
+
+TEST_F(PanelTest, AutoHeightFollowsTheDocument) {
+  P->SetAutoHeight(true);
+  Load(700);
+  EXPECT_NEAR(P->Height(), float(P->Doc()->ContentHeight), 1);
+  EXPECT_GT(P->Height(), 700);
+  P->SetContentScale(2);
+  EXPECT_NEAR(P->Height(), 2 * P->Doc()->ContentHeight, 2);
 }
 
 TEST_F(PanelTest, Location) {
