@@ -139,6 +139,7 @@ void THtPanel::HTMLChanged() {
   }
   FHTMLChanged = false;
   fUrlClickList.clear();
+  FPopupMenuOrigin = nullptr;
   FExtents.reset();
   FDoc.reset();
   if (!GetParent()) return;
@@ -160,6 +161,10 @@ void THtPanel::HTMLChanged() {
   fLastFullWidth = 0;
   Resize();
   Repaint();
+  if (PopupMenu && !PopupMenu->OnPopup) {
+    FPopupMenuSave = PopupMenu->OnPopup;
+    PopupMenu->OnPopup = [this] { PopupMenuPopup(); };
+  }
   if (BackgroundImageLoading) {
     EnsurePaintTimer();
     FPaintTimer->SetInterval(200);
@@ -314,6 +319,40 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
   for (size_t i = 0; i < FHosted.size(); ++i)
     if (FHosted[i]->PaintedPass != FPaintPass) FHosted[i]->HideHostedControl();
   FDoc->NeedRepaint = false;
+}
+
+void THtPanel::PopupMenuPopup() {
+  if (!PopupMenu) return;
+  for (int32_t i = PopupMenu->ItemsCount(); i-- > 0 && PopupMenu->Items(i)->Tag == PopupItemTag;)
+    PopupMenu->DeleteItem(i);
+  FPopupMenuOrigin = nullptr;
+  if (!FDoc) return;
+  const rtl::TPointF p = ScreenToLocal(PopupMenu->PopupPoint);
+  FPopupMenuOrigin = ElementAtPoint(p.X / FDocScale - FDocOffsetX, p.Y / FDocScale - FDocOffsetY);
+  THtNode* menu = nullptr;
+  for (TElement* e = FPopupMenuOrigin; e && !menu; e = e->GetParent())
+    for (int32_t i = 0; i < e->GetCount() && !menu; ++i)
+      if (THtNode* c = e->GetNode(i); c && c->Tag() == u"popup-menu") menu = c;
+  if (!menu) return;
+  if (PopupMenu->ItemsCount() > 0) {
+    fmx::TMenuItem* sep = PopupMenu->AddItem();
+    sep->Text = u"-";
+    sep->Tag = PopupItemTag;
+  }
+  for (int32_t i = 0; i < menu->GetCount() && i < 1000; ++i) {
+    THtNode* c = menu->GetNode(i);
+    if (!AsElement(c) || c->Tag().empty() || c->Tag() == u"!") continue;
+    fmx::TMenuItem* it = PopupMenu->AddItem();
+    it->Tag = PopupItemTag;
+    it->Text = c->GetAttribute(u"caption");
+    it->Name = c->GetAttribute(u"name");
+    it->HelpKeyword = c->GetAttribute(u"onclick");
+    it->OnClick = [this](fmx::TMenuItem* Sender) { PopupItemClick(Sender); };
+  }
+}
+
+void THtPanel::PopupItemClick(fmx::TMenuItem* Sender) {
+  // No script engine is registered: the item's keyword is never run.
 }
 
 void THtPanel::AddHosted(IPanelHosted* H) {

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "fmx/menus.h"
 #include "fmx/printer.h"
 #include "fmx/scroll_box.h"
 #include "fmx/timer.h"
@@ -38,6 +39,9 @@ class IPanelHosted {
   virtual void HideHostedControl() = 0;
   int64_t PaintedPass = -1;
 };
+
+// The tag of the menu items the panel adds for a document's "popup-menu".
+inline constexpr int64_t PopupItemTag = 9928837;
 
 // Screen documents keep at most this many platform controls; further form elements are drawn
 // as on paged output.
@@ -200,6 +204,14 @@ class THtPanel : public fmx::TScrollBox {
   // The hint text shown for the element under the pointer (its "title"), empty when none.
   const String& HintText() const { return FHintText; }
 
+  // ---- Popup menu ----
+  // The menu items an element's "popup-menu" child lists are added when the menu opens: tag
+  // PopupItemTag, text from "caption" (plain text), name from "name", help keyword from
+  // "onclick". No script engine runs the keyword, so the items do nothing.
+  void PopupMenuPopup();
+  void PopupItemClick(fmx::TMenuItem* Sender);
+  TElement* PopupMenuOrigin() const { return FPopupMenuOrigin; }
+
   // ---- Loading, copying, printing ----
   virtual String DoGetURL(THtDocument* Sender, const String& Url, TElement* Element);
   TBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
@@ -250,6 +262,8 @@ class THtPanel : public fmx::TScrollBox {
   virtual bool SelectionEmpty() { return true; }
   // A long tap at the document point (X, Y): selects the word there when it is text.
   virtual void SelectWordAtPoint(float X, float Y) {}
+  // The innermost element at the document point (X, Y), or null.
+  virtual TElement* ElementAtPoint(float X, float Y) { return nullptr; }
   // The document drags or sizes an element.
   virtual bool DocumentDragging() { return false; }
   // The selection as HTML and text; False when it is empty.
@@ -302,6 +316,8 @@ class THtPanel : public fmx::TScrollBox {
   std::vector<TElement*> fUrlClickList;
   bool fDestroying = false;
   String FHintText;
+  TElement* FPopupMenuOrigin = nullptr;
+  std::function<void()> FPopupMenuSave;
   // Smooth scrolling.
   std::unique_ptr<fmx::TTimer> FPaintTimer;
   float FTargetYOffset = 0, FInitialYOffset = 0, FTargetXOffset = 0, FInitialXOffset = 0;

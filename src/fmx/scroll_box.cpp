@@ -1,5 +1,7 @@
 #include "fmx/scroll_box.h"
 
+#include "fmx/menus.h"
+
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -167,6 +169,8 @@ void TScrollBox::WidgetCreated() {
                      }
                      press.X = E->x, press.Y = E->y, press.Button = E->button;
                      B->MouseDown(ButtonOf(E->button), s, float(E->x), float(E->y));
+                     if (E->button == 3 && B->PopupMenu)
+                       B->PopupMenu->Popup(rtl::TPointF(float(E->x_root), float(E->y_root)), E);
                      return TRUE;
                    };
   g_signal_connect(FSurface, "button-press-event",

@@ -47,6 +47,8 @@ class TScrollBox : public TControl {
   void SetFocus();
   bool IsFocused() const;
   bool CanFocus = true;
+  // Opened by a right-button press (not owned).
+  class TPopupMenu* PopupMenu = nullptr;
   // Redraws the whole client area.
   void Repaint() override;
   // The pointer position in client coordinates (a screen position comes from the last event).

@@ -41,6 +41,8 @@ class TTestPanel : public THtPanel {
   void DocumentMouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, rtl::TPoint P) override {
     Wheel.push_back(WheelDelta);
   }
+  TElement* At = nullptr;
+  TElement* ElementAtPoint(float X, float Y) override { return At; }
   bool SelectionStartIsText() override { return TextAtStart; }
   bool SelectionEmpty() override { return Empty; }
   void SelectWordAtStart() override { ++Words; }
@@ -445,6 +447,36 @@ TEST_F(PanelTest, AutoHeightFollowsTheDocument) {
   EXPECT_GT(P->Height(), 700);
   P->SetContentScale(2);
   EXPECT_NEAR(P->Height(), 2 * P->Doc()->ContentHeight, 2);
+}
+
+TEST_F(PanelTest, PopupMenuListsTheDocumentsItems) {
+  fmx::TPopupMenu menu;
+  menu.AddItem()->Text = u"Kopieren";
+  P->PopupMenu = &menu;
+  P->HTML().SetText(u"<div id=d><popup-menu><item caption='&lt;b&gt;Eins&lt;/b&gt;' name=one onclick='alert(1)'></item>"
+                    u"<item caption=Zwei></item></popup-menu><p id=p>text</p></div>");
+  ASSERT_TRUE(bool(menu.OnPopup));
+  for (THtNode* n = P->Doc(); n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"p") P->At = AsElement(n);
+  ASSERT_NE(P->At, nullptr);
+  for (int round = 0; round < 2; ++round) {  // a second opening replaces the items
+    menu.DoPopup(rtl::TPointF(5, 5));
+    ASSERT_EQ(menu.ItemsCount(), 4);
+    EXPECT_EQ(menu.Items(0)->Text, u"Kopieren");
+    EXPECT_EQ(menu.Items(1)->Text, u"-");
+    EXPECT_EQ(menu.Items(2)->Text, u"<b>Eins</b>");
+    EXPECT_EQ(menu.Items(2)->Name, u"one");
+    EXPECT_EQ(menu.Items(2)->HelpKeyword, u"alert(1)");
+    EXPECT_EQ(menu.Items(3)->Tag, PopupItemTag);
+  }
+  EXPECT_EQ(P->PopupMenuOrigin(), P->At);
+  menu.Items(2)->Click();  // inert: no script runs, nothing changes
+  EXPECT_EQ(menu.ItemsCount(), 4);
+  // Outside an element with a menu only the menu's own items stay.
+  P->At = P->Doc()->BodyElement;
+  menu.DoPopup(rtl::TPointF(5, 5));
+  EXPECT_EQ(menu.ItemsCount(), 1);
+  P->PopupMenu = nullptr;
 }
 
 TEST_F(PanelTest, Location) {
