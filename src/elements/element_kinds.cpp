@@ -5,6 +5,7 @@
 #include "elements/math_element.h"
 #include "elements/table_model.h"
 #include "elements/svg_root.h"
+#include "elements/fieldset_label_frame.h"
 #include "layout/element_registry.h"
 
 namespace qv {
@@ -17,6 +18,7 @@ void RegisterElementKinds() {
     RegisterMathElement();
     RegisterTableElements();
     RegisterSVGElementKinds();
+    RegisterFormAndFrameKinds();
   });
 }
 

@@ -135,6 +135,11 @@ class TElement : public TStyledHTMLNode {
   // let the painter walk them as usual.
   virtual bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) { return false; }
   virtual bool HitTest(float X, float Y) { return false; }
+  // ---- Border painting hook (fieldsets) ----
+  // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
+  // DrawContent). An element that answers True has saved the canvas state and narrowed the
+  // clip; the painter restores the state after the border.
+  virtual bool BeforeDrawBorder(THtCanvas& C, const rtl::TRectF& Box, const THtDrawInfo& DI) { return false; }
 
   // ---- Layout helpers ----
   bool LayoutContent(bool ResetFloats, bool UpdateHeight);

@@ -380,7 +380,9 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   }
   if (!canvasBg && d != dsTableRow) PaintGradient(E, box, R, op);
   if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
+  const bool clipped = E->BeforeDrawBorder(C, box, DrawInfo(E));
   PaintBorder(E, box, R, op);
+  if (clipped) C.RestoreState();
   PaintOutline(E, box, op);
   if (d == dsListItem) DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
 }

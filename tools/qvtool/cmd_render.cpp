@@ -181,8 +181,8 @@ int RunRender(const qvtool::Args& args) {
     bmp.FillRect(qv::TRect(0, 0, DW, DH), 0xFFFFFFFFu);
     qv::THtCanvasFMX c;
     scene.Bitmap = &bmp;
+    // The scene's scale is the zoom: BeginScene applies it.
     c.BeginScene(scene);
-    if (scale != 1) c.ScaleTransform(scale, scale);
     qv::PaintDocument(doc, c, opt);
     c.EndScene();
     bmp.Bitmap->SaveToFile(rtl::UTF8ToUTF16(png));
