@@ -358,6 +358,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight));
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
+  UpdateStackingLayers();
   Calculating = false;
   auto same = [](float a, float b) {
     return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));

@@ -35,6 +35,9 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
+  // The document forgets every reference it holds to the element (hover, drag, sizing, queued
+  // events) before anything of it is gone.
+  if (Document && Document != this && !Document->Flags.Contains(efDestroying)) Document->ElementDestroyed(this);
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();

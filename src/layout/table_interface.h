@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "rtl/strings.h"
+
 namespace qv {
 
 class TElement;
@@ -50,6 +52,9 @@ class ITableElement {
   virtual TElement* CellAt(int32_t Row, int32_t Col) = 0;
   // The column the designer marked, or -1.
   virtual int32_t SelectedColumn() = 0;
+  // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
+  // "field") at column ACol; tables that do not group ignore it.
+  virtual void Ungroup(const String& AField, int32_t ACol) {}
 };
 
 // E as a cell, row or table of the table kinds, or null.
