@@ -172,11 +172,6 @@ class TStyledHTMLNode : public THtmlNode {
   void AddVirtualCSS2(const String& CSSName, const String& CSSValue);
   // Builds the own sheet from the style attribute and the virtual style (replacing none).
   void BuildSelfStyleSheet();
-  // ---- Presentational attributes of element kinds (tables) ----
-  // One declaration of the virtual style from an attribute value, kept only when the value
-  // gives that one property (a value holding ";" or "}" adds nothing).
-  void AddPresentationalCSS(const String& CSSName, const String& CSSValue) { SetPresentational(CSSName, CSSValue); }
-
   // ---- Queries ----
   TRef<IHtNodeList> JQuery(const String& Query, bool FirstOnly = false);
   void JQuery(const String& Query, const THtNodeProcRef& Proc);
@@ -193,7 +188,7 @@ class TStyledHTMLNode : public THtmlNode {
   void SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp = false, bool RecursiveDown = false,
                TStyledHTMLNode* StopElement = nullptr);
 
-  // ---- Presentational declarations of element kinds (SVG attributes and the like) ----
+  // ---- Presentational declarations of element kinds (table and SVG attributes and the like) ----
   // The virtual declaration CSSName: CSSValue, kept only when the value is plain text (nothing
   // that ends the declaration, opens a string or comment) that gives that one property.
   void AddPresentationalCSS(const String& CSSName, const String& CSSValue);

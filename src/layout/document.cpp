@@ -431,6 +431,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
   if (Control) UpdateScrollBarPositions();
+  UpdateStackingLayers();
   Calculating = false;
   auto same = [](float a, float b) {
     return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));

@@ -17,6 +17,7 @@
 #include "layout/element.h"
 #include "layout/layout_font.h"
 #include "rtl/stream.h"
+#include "layout/pointer_events.h"
 
 namespace fmx {
 class TControl;
@@ -29,6 +30,9 @@ class THtSharedImages;
 class THostedControl;
 class THtImage;
 class TBaseAnimationThread;
+class THtScriptAdapter;
+class TAbstractAnimation;
+class TCSSTransition;
 
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
@@ -215,13 +219,12 @@ class THtDocument : public TElement {
   void RemoveAnimation(TAbstractAnimation* A);
   void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
   void DeleteAllAnimations();
-  // An element of the tree is being freed: its animations go.
-  void ElementDestroyed(TElement* E);
+  // An element of the tree is being freed: its animations go (called by ElementDestroyed).
+  void ElementAnimationsDestroyed(TElement* E);
   size_t AnimationCount();
 
   // ---- Paged mode and hosted controls (overflow_scroll.cpp) ----
-  // The document is laid out in pages: flex boxes lay out as blocks, scroll bars hide.
-  bool Paged = false;
+  // Paged (above): flex boxes lay out as blocks, scroll bars hide.
   // Shows, hides and places the scroll bars of every scrolling box on the host control.
   void UpdateScrollBarPositions();
 
@@ -230,11 +233,104 @@ class THtDocument : public TElement {
   std::vector<std::unique_ptr<TAbstractAnimation>>* FEnding = nullptr;  // ended, being announced
   void StopAnimations();
 
+ public:
+  // ---- Pointer input, element events and the script adapter (document_pointer.cpp,
+  // event_queue.cpp) ----
+  // The host forwards its pointer input in view-port pixels; Down is True for a press.
+  void OnMouseMove(int32_t X, int32_t Y, TShiftState State);
+  void OnMouseDown(int32_t X, int32_t Y, bool Down, TShiftState Shift);
+  void OnMouseWheel(TShiftState Shift, int32_t WheelDelta, rtl::TPoint MousePos);
+  void DoOnClick(TElement* Sender, TShiftState Shift);
+  void DoElementEnter(TElement* Sender);
+  void DoElementExit(TElement* Sender);
+  // Follows the pointer with the size of SizingElement (X, Y in document pixels).
+  void SizeElementTo(int32_t X, int32_t Y);
+  // Moves DragElement with the pointer and raises dragenter and dragleave on the elements under
+  // it (X, Y in document pixels).
+  void DragElementTo(int32_t X, int32_t Y, TShiftState Shift);
+  // Marks the stacking contexts of the laid-out tree and the z-index layers each holds, which
+  // the pointer search visits from the top down; run at the end of every layout.
+  void UpdateStackingLayers();
+  // Asks the host to repaint (OnRepaint, else the host control).
+  void Repaint();
+  // The element queue: RunEvent appends, DispatchElementEvents runs what was queued.
+  void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift);
+  void ClearElementsEvents();
+  void DispatchElementEvents();
+  // An animation ended: AElement is the element it moved and ATransition the transition it
+  // ran (each null when none).
+  void AnimationEnded(TAbstractAnimation* A, TElement* AElement, TCSSTransition* ATransition);
+  // Called by every element as it is freed: no reference of the document keeps it.
+  void ElementDestroyed(TElement* E);
+  THtScriptAdapter* GetScriptAdapter();
+  void SetScriptAdapter(THtScriptAdapter* Value);
+
+  THtMouseEvent Event;
+  TElement* HoverElement = nullptr;  // these element references are not owned
+  TElement* ActiveElement = nullptr;
+  TElement* DragElement = nullptr;
+  TElement* SizingElement = nullptr;
+  TElement* ActiveTable = nullptr;
+  TSizingPointType SizingPoint = spNone;
+  int32_t SizingWidth = 0, SizingHeight = 0;
+  rtl::TPoint DragPoint;
+  int32_t DragX = 0, DragY = 0;
+  TElementPosition DragSavedPosition = epStatic;
+  bool FreeAspectSizing = false;
+  int32_t PressOffsetX = 0, PressOffsetY = 0;
+  std::vector<TElement*> DropTargets;  // from the drop target up to the root
+  TTouchMarkerTracking TouchMarkerTracking = tmNone;
+  fmx::TCursor Cursor = fmx::crDefault;
+  fmx::TCursor DefaultCursor = fmx::crDefault;
+  bool TouchEnabled = false;
+  bool EnableResize = false;
+  bool ProportionalImageResize = false;
+  bool HighlightCurrentBlock = false;
+  uint32_t DesignerSelectionColor = 0x00000000;  // alpha 0: no designer marks
+  bool NeedFullRestyle = false;
+  bool FullRelayout = false;  // a display changed: Recalc rather than RecalcLayout
+  std::vector<THtElementEvent> PendingEvents, ProcessingEvents;
+  std::mutex EventLock;
+  bool DispatchingEvents = false;
+  bool OwnsScriptAdapter = false;
+  bool ScriptLoaded = false;
+  // At most this many records wait for a dispatch; the oldest "mousemove" records go first.
+  static constexpr size_t MaxPendingEvents = 10000;
+  std::function<void(TElement* Sender)> OnClick;
+  std::function<void(THtDocument* Sender)> OnRepaint;
+  TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
+      OnElementDeleted;
+  THtDragEndEvent OnElementDragEnd;
+
  private:
+  THtScriptAdapter* FScriptAdapter = nullptr;  // FOwnedAdapter, or one assigned from outside
+  std::shared_ptr<THtScriptAdapter> FOwnedAdapter;
+  // Elements a dropped group tag took out of the tree, freed once the release is handled.
+  std::vector<TElement*> FDeferredRemovals;
+  void RunDeferredRemovals();
+  std::vector<class TElementWatch*> FWatches;
+  friend class TElement;
+  friend class TElementWatch;
   float ViewWidth = 0, ViewHeight = 0;
   int32_t FImports = 0;
   void AddSheet(const String& CSS, int32_t Level, int64_t Weight = TCSSStyleSheet::SpecificityWeight);
   std::set<String> FSeenImports;  // each address is imported once
+};
+
+// An element reference of a walk that handlers may interrupt by freeing elements: the document
+// clears it when the element is freed.
+class TElementWatch {
+ public:
+  TElementWatch(THtDocument* ADoc, TElement* E);
+  ~TElementWatch();
+  TElementWatch(const TElementWatch&) = delete;
+  TElementWatch& operator=(const TElementWatch&) = delete;
+  TElement* Get() const { return FE; }
+  void Set(TElement* E) { FE = E; }
+
+ private:
+  THtDocument* FDoc;
+  TElement* FE;
 };
 
 // A resource name made safe as a file name inside a folder: path separators, wildcards,

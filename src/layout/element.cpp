@@ -41,7 +41,9 @@ TElement::~TElement() {
   if (Document && Document != this && !Document->Flags.Contains(efDestroying) && Document->Selection)
     Document->Selection->ElementFreed(this);
   FreePseudoElements();
-  if (Document && Document != this) Document->ElementDestroyed(this);
+  // The document forgets every reference it holds to the element (hover, drag, sizing, queued
+  // events) before anything of it is gone.
+  if (Document && Document != this && !Document->Flags.Contains(efDestroying)) Document->ElementDestroyed(this);
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();

@@ -172,10 +172,21 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
 void TPainter::PaintLayer(TElement* Root) {
   bool isDoc = Root == &Doc;
   bool saved = false;
+  // An element being dragged is painted, with its layer, displaced by the pointer's travel.
+  struct TDragShift {
+    TPaintOptions& O;
+    float DX, DY;
+    ~TDragShift() { O.OffsetX -= DX, O.OffsetY -= DY; }
+  } drag{O, 0, 0};
+  if (Root == Doc.DragElement && Root->Flags.Contains(efDragMoved)) {
+    drag.DX = float(Doc.DragX), drag.DY = float(Doc.DragY);
+    O.OffsetX += drag.DX, O.OffsetY += drag.DY;
+  }
   if (!isDoc) {
     if (!Prepare(Root, true)) return;
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
     PaintBox(Root, X, Y);
+    if (Root->Flags.Contains(efDesignerSelected)) Root->DrawDesignerSelection(C, DrawInfo(Root));
     saved = Clip(Root, X, Y);
     if (Root->DrawContent(C, DrawInfo(Root))) {
       if (saved) C.RestoreState();
@@ -217,8 +228,10 @@ void TPainter::PaintLayer(TElement* Root) {
       continue;  // an empty clipping box: nothing of it or its content shows on screen
     if (e->DisplayOf() == dsInline && !e->IsReplacedElement()) {
       PaintInlineBox(e, X, Y);
+      if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
     } else {
       PaintBox(e, X, Y);
+      if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
       if (Clip(e, X, Y)) stack.push_back({e, true});
     }
     // A restore pushed above is taken next when the element paints its children itself.
@@ -773,6 +786,7 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
   }
   Doc.Painting = false;
   Doc.NeedRepaint = false;
+  Doc.Flags.Include(efDrawn);
 }
 
 }  // namespace qv

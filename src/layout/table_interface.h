@@ -10,6 +10,8 @@
 
 #include "rtl/geometry.h"
 
+#include "rtl/strings.h"
+
 namespace qv {
 
 class TElement;
@@ -62,6 +64,9 @@ class ITableElement {
   // The header rows a page repeats at its top when it starts inside the table's body: their
   // band (document coordinates) and the range of the body. False without header rows.
   virtual bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) { return false; }
+  // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
+  // "field") at column ACol; tables that do not group ignore it.
+  virtual void Ungroup(const String& AField, int32_t ACol) {}
 };
 
 // E as a cell, row or table of the table kinds, or null.

@@ -882,6 +882,9 @@ TEST(QvtoolContract, Math) {
     EXPECT_NE(e.Status, 0) << Describe(bad);
     EXPECT_EQ(e.Out, "");
     EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
+  }
+}
+
 // ---- animate -------------------------------------------------------------------------------
 
 TEST(QvtoolContract, Animate) {
