@@ -82,9 +82,10 @@ class THtDocument : public TElement {
   void NormalizeDocumentTree();
   // Collects the sheets of style and link elements into Styles, then loads their web fonts.
   void ParseStyles();
-  // Loads the fonts of the sheets' @font-face rules that carry their font as a data: URL into
-  // FontCollection, through the registered font service, under generated family names that the
-  // styles' font families resolve to; without a service they are skipped. A font that does not
+  // Loads the fonts of the sheets' @font-face rules into FontCollection: data: URLs, files
+  // inside the document's folder, names of its package (through OnGetImage); never addresses of
+  // the web. Through the registered font service they load under generated family names that
+  // the styles' font families resolve to (data: fonts need the service). A font that does not
   // load is passed over.
   void LoadFontFaces();
   // The text of URL through OnGetUrl; False when nothing answers.
