@@ -278,6 +278,10 @@ TEST(ReplacedElements, ControlsComeOnlyFromTheHost) {
   // Sized by the control; its content takes no part in the layout.
   EXPECT_EQ(Line(d, "control").rfind("control 0.00 0.00 80.00 24.00", 0), 0u) << d;
   EXPECT_EQ(Line(d, "#text").find("inner"), std::string::npos) << d;
+  // Painting puts the control over the element's box and shows it.
+  Paint(doc);
+  EXPECT_TRUE(made->Shown);
+  EXPECT_EQ(made->W, 80);
   // The control's state goes back into the markup.
   made->Caption = u"Weiter";
   EXPECT_NE(doc.GetOuterHTML().find(u"caption=\"Weiter\""), String::npos) << rtl::UTF16ToUTF8(doc.GetOuterHTML());
