@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "foundation/fast_string.h"
 #include "layout/document.h"
 #include "layout/image_cache.h"
 #include "layout/replaced_elements.h"
@@ -43,9 +44,15 @@ class TEncodingScope {
   int32_t FCodepage;
 };
 
-// The markup saved: the outer HTML, inside an html element when it has none.
+// The markup saved: the outer HTML, inside an html element when it has none. A content-type
+// declaration names the charset of the output ("utf-8", "utf-16"; none for the ANSI forms).
 String SavedText(THtDocument& D, bool Wrap) {
-  String t = D.GetOuterHTML();
+  TFastString FS(65500);
+  FS.Charset = D.Encoding == THtDocument::heUTF16 ? u"utf-16"
+               : D.Encoding == THtDocument::heANSI ? u""
+                                                   : u"utf-8";
+  D.FastInnerHTML(FS);
+  String t = FS.AsString();
   if (Wrap && !rtl::SameText(D.FTag, u"html") && !D.NodebyName(u"html")) t = u"<html>" + t + u"</html>";
   return t;
 }

@@ -80,6 +80,22 @@ TEST(Saving, FourEncodingsAndTheirMarks) {
   EXPECT_EQ("<html>" + std::string(b.begin(), b.end()) + "</html>", ascii);
 }
 
+TEST(Saving, TheContentTypeNamesTheCharsetWritten) {
+  TTempDir dir;
+  THtDocument doc;
+  doc.Parse(u"<html><head><meta http-equiv='Content-Type' content='text/html; charset=windows-1252'></head>"
+            u"<body>x</body></html>");
+  doc.SaveToFileUTF8(dir.Sub("a.html"));
+  EXPECT_NE(dir.Read("a.html").find("content=\"text/html; charset=utf-8\""), std::string::npos) << dir.Read("a.html");
+  doc.SavetoFile(dir.Sub("b.html"), THtDocument::heANSI);
+  EXPECT_NE(dir.Read("b.html").find("content=\"text/html;\""), std::string::npos) << dir.Read("b.html");
+  doc.SavetoFileUnicode(dir.Sub("c.html"));
+  std::string c = dir.Read("c.html");
+  std::string want;
+  for (char ch : std::string("charset=utf-16")) want += ch, want += '\0';
+  EXPECT_NE(c.find(want), std::string::npos);
+}
+
 TEST(Saving, DocumentsWithoutAnHtmlElementAreWrapped) {
   TTempDir dir;
   THtDocument doc;
