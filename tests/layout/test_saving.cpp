@@ -9,6 +9,8 @@
 
 #include "canvas/canvas_fmx.h"
 #include "fmx/bitmap.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
 #include "layout/document.h"
 #include "layout/replaced_elements.h"
 #include "rtl/base64.h"
@@ -78,6 +80,32 @@ TEST(Saving, FourEncodingsAndTheirMarks) {
   doc.SaveToStreamANSIEncoded(s);
   TBytes b = s.Bytes();
   EXPECT_EQ("<html>" + std::string(b.begin(), b.end()) + "</html>", ascii);
+}
+
+TEST(Saving, TextRecordsAreFoundUnderTheirMatrices) {
+  THtDocument doc;
+  THtMetaCanvas C;
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, 200, 200), nullptr);
+  C.BeginScene(scene);
+  THtFont* F = doc.FontCollection->GetFont(u"DejaVu Sans", {}, {}, 12);
+  THtTextStyle ts;
+  ts.Color = 0xFF000000;
+  C.SaveState();
+  C.TranslateTransform(100, 50);
+  C.DrawString(u"moved", TRectF(0, 0, 40, 12), F, ts, 1, 5);
+  C.RestoreState();
+  C.DrawString(u"plain", TRectF(0, 0, 40, 12), F, ts, 1, 5);
+  C.RestoreState();  // unmatched: ignored by the search
+  C.EndScene();
+  THtMetaTextRec* a = doc.GetMetaTextRecAt(&C, 0, 110, 55);
+  THtMetaTextRec* b = doc.GetMetaTextRecAt(&C, 0, 10, 5);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Text, u"moved");
+  EXPECT_EQ(b->Text, u"plain");
+  EXPECT_EQ(doc.GetMetaTextRecAt(&C, 0, 190, 190), nullptr);
+  EXPECT_EQ(doc.GetMetaTextRecAt(&C, 3, 10, 5), nullptr);
+  EXPECT_EQ(doc.GetMetaTextRecAt(nullptr, 0, 10, 5), nullptr);
 }
 
 TEST(Saving, TheContentTypeNamesTheCharsetWritten) {
