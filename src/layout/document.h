@@ -28,6 +28,8 @@ namespace qv {
 class TDocSelection;
 class THtSharedImages;
 class THostedControl;
+class THtMetaCanvas;
+class THtMetaTextRec;
 class THtImage;
 class TBaseAnimationThread;
 class THtScriptAdapter;
@@ -196,6 +198,9 @@ class THtDocument : public TElement {
   void SaveToStreamANSIEncoded(rtl::TStream& AStream);
   void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
   void EmbedAllImages();
+  // The first text record of recorded page Page of Canvas (the recording canvas the document
+  // was paged on) whose rectangle, under the matrices recorded before it, holds (X, Y).
+  THtMetaTextRec* GetMetaTextRecAt(THtMetaCanvas* Canvas, int32_t Page, float X, float Y);
   // The style pass is running (generated content is refreshed only then).
   bool InStylePass = false;
   // The page being laid out or painted, 0 for the first (counter(page) shows it plus one).
