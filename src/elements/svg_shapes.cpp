@@ -255,8 +255,8 @@ bool TSVGBaseElement::ApplyClipPath(TSVGDrawContext& Ctx) {
   if (ClipId.empty()) return false;
   if (!ClipElement) ClipElement = ResolveClipPath(*this, Ctx);
   if (!ClipElement) return false;
-  std::unique_ptr<THtPath> path(Ctx.C.NewPath());
-  if (!path) return false;
+  // A record path: every canvas takes it, and path data of the clip children joins it whole.
+  auto path = std::make_unique<THtCustomPath>(true);
   path->SetFillModeWinding(true);
   Ctx.Chain.push_back(this);
   for (int32_t i = 0; i < ClipElement->ChildCount() && Ctx.Budget > 0; ++i)
