@@ -12,6 +12,8 @@
 #include "layout/element_registry.h"
 #include "layout/flow.h"
 #include "layout/text_element.h"
+#include "rtl/codepage.h"
+#include "rtl/files.h"
 
 namespace qv {
 
@@ -328,6 +330,29 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   Ctx.Chain.pop_back();
   Ctx.Root = outer;
   Ctx.C.RestoreState();
+}
+
+// ---- Standalone files ----------------------------------------------------------------------
+
+void LoadSVGDocument(THtDocument& Doc, const String& FileName) {
+  rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
+  Doc.CurrentFile = FileName;
+  Doc.Parse(u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
+            u"</head><body>" +
+            rtl::DecodeText(bytes.data(), bytes.size()) + u"</body></html>");
+}
+
+TSVGElement* FirstSVGElement(THtDocument& Doc) {
+  std::vector<TElement*> stack{&Doc};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (auto* s = dynamic_cast<TSVGElement*>(e)) return s;
+    if (e->Depth >= MaxElementDepth) continue;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  return nullptr;
 }
 
 // ---- Registration -------------------------------------------------------------------------
