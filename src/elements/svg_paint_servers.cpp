@@ -48,7 +48,7 @@ TSVGElement* OutermostSVG(const TElement* E) {
   TSVGElement* outer = nullptr;
   int32_t guard = 0;
   for (TElement* p = E ? E->GetParent() : nullptr; p && guard <= MaxElementDepth + 1; p = p->GetParent(), ++guard)
-    if (auto* s = dynamic_cast<TSVGElement*>(p)) outer = s;
+    if (auto* s = AsSVGRoot(p)) outer = s;
   return outer;
 }
 
@@ -367,13 +367,13 @@ void TSVGImageElement::CalcSVGImageSize() {
   const bool ready = HI && HI->Width > 0 && HI->Height > 0;
   if (ready) w = float(HI->Width), h = float(HI->Height);
   TMeasure wm = s->Width(), hm = s->Height();
-  const bool wSet = !wm.GetAuto(), hSet = !hm.GetAuto();
+  const bool wSet = HasAttribute(u"width") || !wm.GetAuto(), hSet = HasAttribute(u"height") || !hm.GetAuto();
   if (wSet) {
-    w = LenPx(wm, true);
+    w = SizeLen(true);
     if (!hSet && ready) h = float(HI->Height) / float(HI->Width) * w;
   }
   if (hSet) {
-    h = LenPx(hm, false);
+    h = SizeLen(false);
     if (!wSet && ready) w = float(HI->Width) / float(HI->Height) * h;
   }
   ContentWidth = std::clamp(Finite(w), 0.0f, 1.0e9f);

@@ -79,10 +79,12 @@ void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
 
 bool TSVGElement::CalcStyle(TCSSStyleSheet* Styles) {
   TElement* p = GetParent();
-  Nested = p && AsSVGBase(p);
+  Nested = p && (AsSVGBase(p) || AsSVGRoot(p));
   // A nested svg is content of its outer svg: styled with it, at its first paint.
   if (Nested && !SVGContentReady(this)) return false;
-  return TElement::CalcStyle(Styles);
+  bool r = TElement::CalcStyle(Styles);
+  Styled = true;
+  return r;
 }
 
 void TSVGElement::CalcRatios(float& W, float& H) {
@@ -140,7 +142,7 @@ void TSVGElement::CalcRatios(float& W, float& H) {
 
 bool TSVGElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   KeepAspect = false;
-  if (TElement* p = GetParent()) Nested = AsSVGBase(p) != nullptr;
+  if (TElement* p = GetParent()) Nested = AsSVGBase(p) || AsSVGRoot(p);
   if (!FStyle) {
     W = 300, H = 150;
     return true;
@@ -219,7 +221,7 @@ void TSVGElement::DrawSVGContent(TSVGDrawContext& Ctx) {
   for (int32_t i = 0; i < ChildCount() && Ctx.Budget > 0; ++i) {
     TElement* c = GetChild(i);
     if (auto* b = AsSVGBase(c)) b->DrawSVG(Ctx);
-    else if (auto* n = dynamic_cast<TSVGElement*>(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* n = AsSVGRoot(c)) DrawNestedSVG(*n, Ctx);
   }
   Ctx.Parent = saved;
 }
@@ -347,7 +349,7 @@ TSVGElement* FirstSVGElement(THtDocument& Doc) {
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
-    if (auto* s = dynamic_cast<TSVGElement*>(e)) return s;
+    if (auto* s = AsSVGRoot(e)) return s;
     if (e->Depth >= MaxElementDepth) continue;
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);

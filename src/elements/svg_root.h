@@ -23,6 +23,8 @@ class TSVGElement : public TElement {
   bool Nested = false;  // an svg inside SVG content
   bool HasViewBox = false;
   bool ChildrenPrepared = false;
+  // A nested svg: set once it has been styled (its content may be styled then).
+  bool Styled = false;
   rtl::TRectF ViewBox;
   float VXRatio = 1, VYRatio = 1;  // user units to CSS pixels
   TPreserveAspectRatio PreserveAspect = paMeet;
