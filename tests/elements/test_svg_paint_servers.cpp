@@ -184,3 +184,17 @@ TEST(SVGPaintServers, FailedImageIsNotAskedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SVGPaintServers, PatternWithAPictureIsAPictureFill) {
+  ASSERT_NE(THtCanvasFMX::ClassRef(), nullptr);
+  TBrushOf b(std::string("<pattern id='g'><image width='10' height='10' xlink:href='") + kPng200x50 +
+             "'/></pattern>");
+  ASSERT_NE(b.B, nullptr);
+  EXPECT_EQ(b.B->Kind, hbImage);
+  ASSERT_NE(b.B->Image, nullptr);
+  EXPECT_EQ(b.B->Image->Width, 200);
+}
+
+}  // namespace
