@@ -222,6 +222,7 @@ void TSVGElement::DrawSVGContent(TSVGDrawContext& Ctx) {
     TElement* c = GetChild(i);
     if (auto* b = AsSVGBase(c)) b->DrawSVG(Ctx);
     else if (auto* n = AsSVGRoot(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* f = AsForeignObject(c)) f->DrawForeign(Ctx);
   }
   Ctx.Parent = saved;
 }

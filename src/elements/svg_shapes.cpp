@@ -301,6 +301,7 @@ void TSVGBaseElement::DrawChildren(TSVGDrawContext& Ctx, const TSVGPaint& P) {
     TElement* c = GetChild(i);
     if (auto* b = AsSVGBase(c)) b->DrawSVG(Ctx);
     else if (auto* n = AsSVGRoot(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* f = AsForeignObject(c)) f->DrawForeign(Ctx);
   }
   (void)P;
 }
