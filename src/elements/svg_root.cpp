@@ -309,7 +309,6 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   const float w = len(u"width", true, outer->ViewportWidth), h = len(u"height", false, outer->ViewportHeight);
   N.InnerWidth = ClampSize(w);
   N.InnerHeight = ClampSize(h);
-  float W = 0, H = 0;
   if (N.HasViewBox) {
     const float VBW = N.ViewBox.Width(), VBH = N.ViewBox.Height();
     N.VXRatio = VBW > 0 ? N.InnerWidth / VBW : 1;
@@ -319,7 +318,6 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   } else {
     N.VXRatio = N.VYRatio = 1;
   }
-  (void)W, (void)H;
   THtMatrixData M = N.ContentMatrix();
   M.Translate(x, y);
   if (!SoundMatrix(M)) return;
