@@ -5,10 +5,10 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <vector>
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/svg_canvas.h"
+#include "elements/svg_root.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/paging.h"
@@ -90,20 +90,6 @@ bool IsSvgFile(const std::string& File) {
   return ext == ".svg";
 }
 
-// The first svg element of the document (in document order), or null.
-qv::TElement* FirstSvgElement(qv::THtDocument& Doc) {
-  std::vector<qv::TElement*> stack{&Doc};
-  while (!stack.empty()) {
-    qv::TElement* e = stack.back();
-    stack.pop_back();
-    if (e != &Doc && rtl::SameText(e->FTag, u"svg")) return e;
-    if (e->Depth >= qv::MaxElementDepth) continue;
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (qv::TElement* c = e->GetChild(i)) stack.push_back(c);
-  }
-  return nullptr;
-}
-
 qv::String EscapeText(const qv::String& s) {
   qv::String r;
   for (char16_t c : s) {
@@ -137,7 +123,9 @@ int RunRender(const qvtool::Args& args) {
   std::string text(bytes.begin(), bytes.end());
 
   qv::THtDocument doc;
-  if (HasMarkup(text, file)) {
+  if (IsSvgFile(file)) {
+    qv::LoadSVGDocument(doc, rtl::UTF8ToUTF16(file));
+  } else if (HasMarkup(text, file)) {
     doc.LoadfromFile(rtl::UTF8ToUTF16(file));
   } else {
     // Byte-order mark, else UTF-8, else Windows-1252, as documents are read.
@@ -158,7 +146,7 @@ int RunRender(const qvtool::Args& args) {
   doc.CalcSize(w, h > 0 ? h : 600);
   // A standalone SVG file is shown at the size of its svg element unless a size is given.
   if (IsSvgFile(file) && !widthGiven && h <= 0 && pdf.empty())
-    if (qv::TElement* e = FirstSvgElement(doc)) {
+    if (qv::TElement* e = qv::FirstSVGElement(doc)) {
       w = std::clamp(int32_t(std::ceil(e->GetRealLeft() + e->OuterRect.Right)), 1, MaxPngSide);
       h = std::clamp(int32_t(std::ceil(e->GetRealTop() + e->OuterRect.Bottom)), 1, MaxPngSide);
       doc.CalcSize(w, h);
