@@ -205,6 +205,19 @@ void TTableElement::LayoutRows() {
     run->LogicalWidth = CalcWidth();
     run->LogicalHeight = CalcHeight();
     run->Ascent = run->LogicalHeight;
+    // An inline table sits on the baseline of its first row: the first line of its first cell
+    // that has one.
+    if (IsAtomicInline() && FRowCount > 0)
+      if (TTableRow* r = Row(0))
+        for (int32_t i = 0; i < r->ChildCount(); ++i) {
+          TTableCell* c = CellOf(r->GetChild(i));
+          if (!c || !c->InGrid || !c->SelfFlow || c->SelfFlow->Lines.empty()) continue;
+          const THtLineInfo& li = c->SelfFlow->Lines.front();
+          const float top = c->GetRealTop() + c->OuterRect.Top + c->BorderTop + c->PaddingTop + c->VDelta -
+                            (GetRealTop() + OuterRect.Top);
+          run->Ascent = std::clamp(top + li.Y + li.Ascent, 0.0f, run->LogicalHeight);
+          break;
+        }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "elements/table_columns.h"
+#include "layout/layout_dump.h"
 #include "table_test_support.h"
 
 using namespace qv;
@@ -138,6 +139,22 @@ TEST(TableLayout, CollapsedBordersAreHalved) {
   // The first row starts half its top border below the top.
   EXPECT_FLOAT_EQ(BoxOf(t->Row(0)).Y, 10 + 1);
   EXPECT_FLOAT_EQ(a.Y, BoxOf(t->Row(0)).Y - 1);
+}
+
+TEST(TableLayout, InlineTableSitsOnItsFirstRowsBaseline) {
+  auto doc = TableDoc("<div>x<table style='display:inline-table;vertical-align:baseline'><tr>"
+                      "<td style='vertical-align:baseline'>ab</td><td>c<br>d</td></tr><tr><td>e</td></tr></table>y</div>");
+  const std::string dump = rtl::UTF16ToUTF8(LayoutBoxTree(*doc));
+  auto top = [&](const std::string& Text) {
+    size_t q = dump.find("\"" + Text + "\"");
+    if (q == std::string::npos) return -1.0f;
+    size_t start = dump.rfind("#text ", q) + 6;
+    std::string nums = dump.substr(start, q - start);
+    return std::stof(nums.substr(nums.find(' ') + 1));
+  };
+  ASSERT_GE(top("x"), 0) << dump;
+  EXPECT_FLOAT_EQ(top("x"), top("ab")) << dump;
+  EXPECT_GT(top("x"), 0) << dump;
 }
 
 }  // namespace
