@@ -214,3 +214,16 @@ TEST(TableOperations, OperationsKeepTheModelWhole) {
     }
   }
 }
+
+// Rows taken out by generic tree code before the next layout: the operations work on the tree
+// as it is, and freeing the table touches no freed row.
+TEST(TableOperations, RowsRemovedBehindTheTablesBack) {
+  auto doc = TableDoc("<table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  TTableRow* b = t->Row(1);
+  b->GetParent()->DeleteChild(b);
+  EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"a\"\r\n\"c\"");
+  TTableRow* c = t->Row(1);
+  c->GetParent()->DeleteChild(c);
+  doc.reset();
+}
