@@ -227,3 +227,20 @@ TEST(TableOperations, RowsRemovedBehindTheTablesBack) {
   c->GetParent()->DeleteChild(c);
   doc.reset();
 }
+
+TEST(TableOperations, UngroupBringsTheColumnBack) {
+  auto doc = TableDoc(
+      "<table><thead><tr><th field=k>k</th><th field=v>v</th></tr></thead><tbody>"
+      "<tr><td field=k>a</td><td field=v>1</td></tr><tr><td field=k>b</td><td field=v>2</td></tr></tbody></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  t->Group(0);
+  ASSERT_EQ(t->RowCount(), 5);
+  // The hidden column leaves the grid; a spanning group row adds no column of its own.
+  EXPECT_EQ(t->ColCount(), 1);
+  // The tag dropped on the header of column 0 (v, while k is hidden): k comes back and moves
+  // to where that header stands once k is back (column 1).
+  t->Ungroup(u"k", 0);
+  EXPECT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"v\"\t\"k\"\r\n\"1\"\t\"a\"\r\n\"2\"\t\"b\"");
+}
