@@ -639,6 +639,11 @@ void TTableCell::SetRowSpan(int32_t Value) {
       }
       c->SetInnerText(String(1, Char(0xA0)));
     }
+  } else if (Col() == 0 && ColSpan() >= t->ColCount()) {
+    // A cell as wide as the table takes the rows below by deleting them.
+    const int32_t row = Row();
+    for (int32_t k = 1; k < Value; ++k) t->DeleteRow(row + 1);
+    Value = 1;
   } else {
     // The cells below must all span the same columns.
     std::vector<TTableCell*> below;

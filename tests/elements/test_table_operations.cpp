@@ -244,3 +244,21 @@ TEST(TableOperations, UngroupBringsTheColumnBack) {
   EXPECT_EQ(t->ColCount(), 2);
   EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"v\"\t\"k\"\r\n\"1\"\t\"a\"\r\n\"2\"\t\"b\"");
 }
+
+TEST(TableOperations, MergeRows) {
+  auto doc = TableDoc("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr><tr><td colspan=2>e</td></tr>"
+                      "<tr><td>f</td><td>g</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  t->GetCells(0, 0)->SetRowSpan(2);
+  TTableCell* a = t->GetCells(0, 0);
+  EXPECT_EQ(a->RowSpan(), 2);
+  EXPECT_NE(a->GetInnerText().find(u"c"), String::npos);
+  EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"a\nc\"\t\"b\"\r\n\t\"d\"\r\n\"e\"\t\"e\"\r\n\"f\"\t\"g\"");
+  // Different column spans below: refused.
+  t->GetCells(1, 1)->SetRowSpan(2);
+  EXPECT_EQ(t->GetCells(1, 1)->RowSpan(), 1);
+  // A cell as wide as the table deletes the rows it would take.
+  t->GetCells(0, 2)->SetRowSpan(2);
+  EXPECT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->GetCells(0, 2)->RowSpan(), 1);
+}
