@@ -2,8 +2,9 @@
 // table gathers its rows from its sections (header rows of the thead, then every other row in
 // document order), places every cell on the column grid (row spans cover the columns below
 // them), reads the legacy table attributes, and answers the engine's table interfaces. Column
-// widths live in table_columns.h; layout, painting, the editing operations and user sizing
-// are in table_layout.cpp, table_paint.cpp, table_operations.cpp and table_sizing.cpp.
+// widths live in table_columns.h; layout, painting, pages, the editing operations and user
+// sizing are in table_layout.cpp, table_paint.cpp, table_paging.cpp, table_operations.cpp and
+// table_sizing.cpp.
 #pragma once
 
 #include <cstdint>
