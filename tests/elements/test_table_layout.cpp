@@ -83,6 +83,14 @@ TEST(TableColumns, SpanningCellWiderThanItsColumns) {
   EXPECT_FLOAT_EQ(BoxOf(t->GetCells(0, 0)).W, 202);
 }
 
+TEST(TableColumns, NowrapCellKeepsItsSpaces) {
+  // In a container too narrow for it, a cell that may not wrap is as wide as its whole line,
+  // spaces included (five characters of 5 px).
+  auto doc = TableDoc("<div style='width:10px'><table><tr><td nowrap style='padding:0'>a b c</td></tr></table></div>");
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_FLOAT_EQ(BoxOf(t->GetCells(0, 0)).W, 25);
+}
+
 TEST(TableColumns, PercentFormat) {
   EXPECT_EQ(FormatPercentWidth(33.333f), u"33.3");
   EXPECT_EQ(FormatPercentWidth(12.96f), u"13");
