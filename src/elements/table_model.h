@@ -212,6 +212,8 @@ class TTableCell : public TElement, public ITableCell {
   uint16_t FCol = 0;
   uint16_t FColSpan = 1;
   bool InGrid = false;  // placed on the grid (cells beyond the last column are not)
+  // How far a baseline-aligned cell's content moves down to sit on its row's baseline.
+  float BaselineShift = 0;
 
   int32_t Col() const { return FCol; }
   int32_t ColSpan() const { return FColSpan; }

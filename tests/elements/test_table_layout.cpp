@@ -149,6 +149,22 @@ TEST(TableLayout, CollapsedBordersAreHalved) {
   EXPECT_FLOAT_EQ(a.Y, BoxOf(t->Row(0)).Y - 1);
 }
 
+TEST(TableLayout, BaselineCellsShareTheirFirstBaseline) {
+  auto doc = TableDoc("<table><tr><td style='vertical-align:baseline;padding-top:10px'>pad</td>"
+                      "<td style='vertical-align:baseline'>plain</td><td style='vertical-align:top'>top</td></tr></table>");
+  const std::string dump = rtl::UTF16ToUTF8(LayoutBoxTree(*doc));
+  auto top = [&](const std::string& Text) {
+    size_t q = dump.find("\"" + Text + "\"");
+    size_t start = dump.rfind("#text ", q) + 6;
+    std::string nums = dump.substr(start, q - start);
+    return std::stof(nums.substr(nums.find(' ') + 1));
+  };
+  EXPECT_FLOAT_EQ(top("plain"), top("pad")) << dump;
+  EXPECT_FLOAT_EQ(top("top"), top("pad") - 9) << dump;  // padding 10 against the default 1
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_FLOAT_EQ(BoxOf(t->Row(0)).H, 10 + 20 + 1);
+}
+
 TEST(TableLayout, InlineTableSitsOnItsFirstRowsBaseline) {
   auto doc = TableDoc("<div>x<table style='display:inline-table;vertical-align:baseline'><tr>"
                       "<td style='vertical-align:baseline'>ab</td><td>c<br>d</td></tr><tr><td>e</td></tr></table>y</div>");
