@@ -105,17 +105,8 @@ bool ShownOnPage(int32_t Selector, int32_t Page, int32_t SectionFirstPage, int32
   return int64_t(ForcedPage) + 1 >= -int64_t(Selector);
 }
 
-std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
-  std::vector<TPageSlice> pages;
-  if (!(PageHeight >= 1) || !std::isfinite(PageHeight)) PageHeight = 1;
-  // The rows that must not be cut (text lines, replaced boxes) and the forced breaks.
-  struct TRow {
-    float Top, Bottom;
-  };
-  std::vector<TRow> rows;
-  std::vector<float> breaks;
+TPageCutter::TPageCutter(THtDocument& Doc) {
   // The content's bottom: the document box itself is at least the view's height.
-  float docBottom = 0;
   std::vector<TElement*> stack;
   for (int32_t i = Doc.ChildCount(); i-- > 0;)
     if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
@@ -123,64 +114,76 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     TElement* e = stack.back();
     stack.pop_back();
     if (e->Hidden() || e->Depth >= MaxElementDepth || !e->FStyle) continue;
+    // Running elements and footnotes are page furniture, not content of the pages.
+    if (e->FStyle->FPosition == epRunning) continue;
     float y = e->GetRealTop();
     if (e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden)) continue;
         float t = y + b->Top, bt = t + b->LogicalHeight;
-        if (std::isfinite(t) && std::isfinite(bt) && bt > t) rows.push_back({t, bt});
-        docBottom = std::max(docBottom, bt);
+        if (std::isfinite(t) && std::isfinite(bt) && bt > t) FRows.push_back({t, bt});
+        FBottom = std::max(FBottom, bt);
       }
       continue;
     }
     rtl::TRectF r = e->BorderRect();
-    docBottom = std::max(docBottom, y + r.Bottom);
+    FBottom = std::max(FBottom, y + r.Bottom);
     // Replaced boxes are not cut; inline blocks break between their own lines.
-    if (e->IsReplacedElement()) rows.push_back({y + r.Top, y + r.Bottom});
-    if (PageBreakBefore(*e->FStyle) == pbAlways) breaks.push_back(y + r.Top);
-    if (PageBreakAfter(*e->FStyle) == pbAlways) breaks.push_back(y + r.Bottom);
+    if (e->IsReplacedElement()) FRows.push_back({y + r.Top, y + r.Bottom});
+    if (PageBreakBefore(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Top);
+    if (PageBreakAfter(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Bottom);
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
-  std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
-  std::sort(breaks.begin(), breaks.end());
-  if (!std::isfinite(docBottom)) docBottom = 0;
+  std::sort(FRows.begin(), FRows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
+  std::sort(FBreaks.begin(), FBreaks.end());
+  if (!std::isfinite(FBottom)) FBottom = 0;
+}
 
-  float s = 0;
-  size_t bi = 0;
-  while (s < docBottom && int32_t(pages.size()) < MaxPages) {
-    float limit = s + PageHeight;
-    float cut = limit;
-    while (bi < breaks.size() && breaks[bi] <= s + 0.5f) ++bi;
-    bool forced = bi < breaks.size() && breaks[bi] < limit;
-    if (forced) cut = breaks[bi];
-    // A row that crosses the cut moves it up to that row's top, unless the row starts at the
-    // page top (a row taller than the page is cut); rows that cross the new cut move it again.
-    float firstCut = cut;
-    for (int32_t round = 0; round < 64; ++round) {
-      auto it = std::lower_bound(rows.begin(), rows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
-      float best = cut;
-      for (auto k = it; k != rows.begin();) {
-        --k;
-        if (k->Top <= s) break;
-        if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
-        if (cut - k->Top > PageHeight) break;
-      }
-      if (!(best > s + 0.01f) || !(best < cut)) break;
-      cut = best;
-      if (round == 0) firstCut = cut;
+float TPageCutter::NextCut(float s, float PageHeight) const {
+  if (!(PageHeight >= 1) || !std::isfinite(PageHeight)) PageHeight = 1;
+  float limit = s + PageHeight;
+  float cut = limit;
+  auto bi = std::upper_bound(FBreaks.begin(), FBreaks.end(), s + 0.5f);
+  bool forced = bi != FBreaks.end() && *bi < limit;
+  if (forced) cut = *bi;
+  // A row that crosses the cut moves it up to that row's top, unless the row starts at the
+  // page top (a row taller than the page is cut); rows that cross the new cut move it again.
+  float firstCut = cut;
+  for (int32_t round = 0; round < 64; ++round) {
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
+    float best = cut;
+    for (auto k = it; k != FRows.begin();) {
+      --k;
+      if (k->Top <= s) break;
+      if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
+      if (cut - k->Top > PageHeight) break;
     }
-    // Rows that overlap in a chain (columns side by side with their own line grids) would pull
-    // the cut up to the page top: a page keeps at least half its height, cutting a line if need
-    // be.
-    if (!forced && cut < s + PageHeight / 2) cut = firstCut >= s + PageHeight / 2 ? firstCut : limit;
-    // Always progress.
-    if (!(cut > s)) cut = limit;
+    if (!(best > s + 0.01f) || !(best < cut)) break;
+    cut = best;
+    if (round == 0) firstCut = cut;
+  }
+  // Rows that overlap in a chain (columns side by side with their own line grids) would pull
+  // the cut up to the page top: a page keeps at least half its height, cutting a line if need
+  // be.
+  if (!forced && cut < s + PageHeight / 2) cut = firstCut >= s + PageHeight / 2 ? firstCut : limit;
+  // Always progress.
+  if (!(cut > s)) cut = limit;
+  return cut;
+}
+
+std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
+  std::vector<TPageSlice> pages;
+  TPageCutter cutter(Doc);
+  const float docBottom = cutter.ContentBottom();
+  float s = 0;
+  while (s < docBottom && int32_t(pages.size()) < MaxPages) {
+    float cut = cutter.NextCut(s, PageHeight);
     pages.push_back({s, std::min(cut, std::max(docBottom, s + 1))});
     s = cut;
   }
-  if (pages.empty()) pages.push_back({0, PageHeight});
+  if (pages.empty()) pages.push_back({0, !(PageHeight >= 1) || !std::isfinite(PageHeight) ? 1 : PageHeight});
   return pages;
 }
 

@@ -45,6 +45,25 @@ struct TPageSlice {
   float Top = 0, Bottom = 0;
 };
 
+// The rows of a laid-out document that a page must not cut (text lines, replaced boxes) and its
+// forced breaks, gathered once; running elements and footnotes are not content of the pages.
+class TPageCutter {
+ public:
+  explicit TPageCutter(THtDocument& Doc);
+  // The bottom of the content, in document coordinates.
+  float ContentBottom() const { return FBottom; }
+  // Where the page that starts at Top ends with PageHeight px of content (always below Top).
+  float NextCut(float Top, float PageHeight) const;
+
+ private:
+  struct TRow {
+    float Top, Bottom;
+  };
+  std::vector<TRow> FRows;
+  std::vector<float> FBreaks;
+  float FBottom = 0;
+};
+
 // Cuts the laid-out document into pages of PageHeight px of content: a page ends above the
 // first text line or replaced box that would cross its bottom, or at a forced break (page-break-before: always,
 // page-break-after: always); a line taller than a page is cut. Every page takes some content,
