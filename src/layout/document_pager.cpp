@@ -490,7 +490,62 @@ void TDocumentPager::GeneratePagesForPrint(THtCanvas& C, float W, float H, bool 
   EndPaging(C);
 }
 
+bool TDocumentPager::Print(THtCanvas& Surface, TObject* PrintDialog, bool AsBitmap) {
+  if (!Surface.Paged() || Surface.GetPageCount() == 0) GeneratePagesForPrint(Surface, 0, 0, false);
+  Surface.SetPrintAsBitmap(AsBitmap);
+  return Surface.Print(PrintDialog, Doc.Title);
+}
+
+// ---- PDF ----
+
+namespace {
+
+std::unique_ptr<THtCanvas> PagedPDF(const String& AHTML, const String& AStyles, const THtCanvasClass* Class) {
+  auto surface = std::unique_ptr<THtCanvas>(Class->Create());
+  if (!surface) throw rtl::Exception(SDefaultCanvasClassNull);
+  THtDocument doc;
+  doc.Parse(AHTML);
+  if (!AStyles.empty()) {
+    doc.Styles.Parse(AStyles);
+    doc.Changed = true;
+  }
+  TDocumentPager pager(doc);
+  pager.GeneratePagesForPrint(*surface, 0, 0, false);
+  return surface;
+}
+
+}  // namespace
+
+TBytes HTMLtoPDF(const String& AHTML, const String& AStyles, const THtCanvasClass* ACanvasClass) {
+  if (!ACanvasClass) ACanvasClass = RefCanvasClass;
+  if (!ACanvasClass) throw rtl::Exception(SDefaultCanvasClassNull);
+  std::unique_ptr<THtCanvas> surface = PagedPDF(AHTML, AStyles, ACanvasClass->PrintCanvasClass());
+  rtl::TBytesStream S;
+  surface->SavetoPDFStream(S);
+  return S.Bytes();
+}
+
+void HTMLtoPDFFile(const String& AHTML, const String& FileName, const THtCanvasClass* ACanvasClass) {
+  if (!ACanvasClass) {
+    if (!RefCanvasClass) throw rtl::Exception(SDefaultCanvasClassNull);
+    ACanvasClass = RefCanvasClass->PrintCanvasClass();
+  }
+  PagedPDF(AHTML, String(), ACanvasClass)->SavetoPDF(FileName);
+}
+
 // ---- The print preview ----
+
+THtImage* PreviewPageImage(const THtCanvas& Surface, const String& Src, int32_t Width) {
+  if (Src.empty() || Src.size() > 9) return nullptr;
+  int64_t i = 0;
+  for (char16_t c : Src) {
+    if (c < u'0' || c > u'9') return nullptr;
+    i = i * 10 + (c - u'0');
+  }
+  if (i >= Surface.GetPageCount()) return nullptr;
+  THtPage* p = Surface.GetPage(int32_t(i));
+  return p ? p->AsImage(Width, 96) : nullptr;
+}
 
 String PreviewPageList(const THtCanvas& Surface, float Zoom) {
   String r;

@@ -97,6 +97,10 @@ class TDocumentPager {
   void EndPaging(THtCanvas& C);
   // All pages: BeginPaging, NextPage while it answers True, EndPaging.
   void GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
+  // Prints the pages of Surface (paging the document into it first when it holds none) with
+  // the document's title; a recording canvas of the screen back end prints them as bitmaps
+  // with AsBitmap. False when the canvas prints nothing (a canvas without a printer).
+  bool Print(THtCanvas& Surface, TObject* PrintDialog, bool AsBitmap);
 
   // The height a running element or footnote takes on a page.
   static float RunningHeight(TElement* E);
@@ -123,6 +127,21 @@ class TDocumentPager {
   TElement* SectionChild(TElement* Section, const char16_t* Tag);
   float PageSelectorBase(TElement* Section);
 };
+
+inline constexpr const char16_t* SDefaultCanvasClassNull =
+    u"FMX default canvas class is null: add fmx.htcanvasfmx to uses list";
+
+// A PDF of the HTML text (with the extra style sheet text AStyles) paged on a canvas of the
+// print canvas class of ACanvasClass (null: the measuring canvas class) and written by the
+// registered "PDF" exporter.
+TBytes HTMLtoPDF(const String& AHTML, const String& AStyles, const THtCanvasClass* ACanvasClass);
+// The same into a file; a given canvas class is used as it is.
+void HTMLtoPDFFile(const String& AHTML, const String& FileName, const THtCanvasClass* ACanvasClass);
+
+// The picture a preview image's source names: the page of Surface whose 0-based index Src is,
+// as a vector image (owned by the caller); null for any other text or an index past the last
+// page (the last sheet may name pages that do not exist).
+THtImage* PreviewPageImage(const THtCanvas& Surface, const String& Src, int32_t Width);
 
 // The page blocks of the print preview, one a page of Surface (a paged canvas): a "page" div
 // Zoom times the page's pixel size holding the page's picture (its source the 0-based page

@@ -5,9 +5,14 @@
 // tall here).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <string>
 
 #include "../canvas/recording_canvas.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
+#include "canvas/paged_exporters.h"
 #include "layout/document.h"
 #include "layout/document_pager.h"
 #include "rtl/strings.h"
@@ -387,6 +392,85 @@ TEST(PagePreview, SheetLayouts) {
   EXPECT_NE(s.find("src=\"5\"/></td></tr></table></div></div>"), std::string::npos);
   // Any other sum: the head alone.
   EXPECT_EQ(rtl::UTF16ToUTF8(GeneratePrintPreviewTemplate(six.get(), 12, 3, 3, false)).size(), head.size());
+}
+
+}  // namespace
+
+namespace {
+
+// A "PDF" exporter for the tests: the page sizes as text.
+class TTextExporter : public THtPagedExporter {
+ public:
+  String FileFormat() override { return u"PDF"; }
+  void BeginDocument() override { FText = "%PDF"; }
+  void EndDocument() override { FText += "\n"; }
+  bool RenderPage(const THtMetaList* M, int32_t W, int32_t H) override {
+    THtPagedExporter::RenderPage(M, W, H);
+    FText += " " + std::to_string(W) + "x" + std::to_string(H) + ":" + std::to_string(M ? M->Count() : -1);
+    return true;
+  }
+  void SavetoStream(TStream& S) override { S.WriteBuffer(FText.data(), int64_t(FText.size())); }
+
+ private:
+  std::string FText;
+};
+const THtPagedExporterClass TextExporterClass = THtPagedExporterClass::Of<TTextExporter>(u"TTextExporter");
+
+class TPrintingCanvas : public TRecCanvas {
+ public:
+  bool Print(TObject*, const String& Title) override {
+    RecLog().push_back("Print " + rtl::UTF16ToUTF8(Title) + " " + std::to_string(PageCount()) +
+                       (PrintAsBitmap() ? " bitmap" : ""));
+    return true;
+  }
+};
+
+std::string AsText(const TBytes& B) { return std::string(B.begin(), B.end()); }
+
+TEST(PageOutput, HTMLtoPDFPagesOnTheRecordingCanvas) {
+  THtPagedExporter::RegisterExporter(u"PDF", &TextExporterClass);
+  const THtCanvasClass* meta = THtMetaCanvas::ClassRef();
+  // An empty text still makes one A4 page; a rule of the extra styles sets the page size.
+  std::string s = AsText(HTMLtoPDF(u"", u"", meta));
+  EXPECT_EQ(s.rfind("%PDF 794x1123:", 0), 0u) << s;
+  EXPECT_EQ(std::count(s.begin(), s.end(), 'x'), 1);
+  s = AsText(HTMLtoPDF(u"<p>x</p>", u"@page{size:A5 landscape}", meta));
+  EXPECT_EQ(s.rfind("%PDF 794x559:", 0), 0u) << s;
+  std::string body;
+  for (int i = 0; i < 150; ++i) body += "<p>line</p>";
+  s = AsText(HTMLtoPDF(rtl::UTF8ToUTF16(body), u"", meta));
+  EXPECT_GE(std::count(s.begin(), s.end(), 'x'), 2) << s;
+}
+
+TEST(PageOutput, PrintPagesADocumentOnce) {
+  THtDocument doc;
+  Parse(doc, "<title>Bericht</title><p>x</p>");
+  TDocumentPager p(doc);
+  TPrintingCanvas C;
+  RecLog().clear();
+  EXPECT_TRUE(p.Print(C, nullptr, false));
+  EXPECT_EQ(C.PageCount(), 1);
+  auto prints = RecLines("Print");
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0], "Print " + rtl::UTF16ToUTF8(doc.Title) + " 1");
+  // Printing again does not page the document again.
+  RecLog().clear();
+  EXPECT_TRUE(p.Print(C, nullptr, true));
+  EXPECT_TRUE(RecLines("BeginScene").empty());
+  prints = RecLines("Print");
+  ASSERT_EQ(prints.size(), 1u);
+  EXPECT_EQ(prints[0], "Print " + rtl::UTF16ToUTF8(doc.Title) + " 1 bitmap");
+  RecLog().clear();
+}
+
+TEST(PagePreview, SourcesNameRecordedPagesOnly) {
+  THtMetaCanvas C;
+  C.BeginPaging(210, 297, 96, coPortrait);
+  C.NewPage(coPortrait);
+  for (const char16_t* bad : {u"", u"2", u"7", u"-1", u"1x", u"99999999999"})
+    EXPECT_EQ(PreviewPageImage(C, bad, 100), nullptr) << rtl::UTF16ToUTF8(bad);
+  std::unique_ptr<THtImage> img(PreviewPageImage(C, u"1", 100));
+  EXPECT_NE(img, nullptr);
 }
 
 }  // namespace
