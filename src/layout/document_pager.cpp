@@ -107,12 +107,15 @@ void TDocumentPager::ApplyPageSize(const String& S) {
     PageWidthMM = a.WidthMM;
     PageHeightMM = a.HeightMM;
     ++i;
-    // A second length gives the height.
-    if (isLength(w[0]) && i < w.size() && isLength(w[i])) {
-      TPageSize b;
-      ParsePageSize(w[i], b, DPI);
-      PageHeightMM = b.HeightMM;
-      ++i;
+    if (isLength(w[0])) {
+      // Lengths become whole millimetres; a second length gives the height.
+      PageWidthMM = PageHeightMM = std::max(1.0f, std::round(a.WidthMM));
+      if (i < w.size() && isLength(w[i])) {
+        TPageSize b;
+        ParsePageSize(w[i], b, DPI);
+        PageHeightMM = std::max(1.0f, std::round(b.HeightMM));
+        ++i;
+      }
     }
   }
   // The orientation word (the page is turned when it is painted).
@@ -293,6 +296,7 @@ void TDocumentPager::DrawFootnotes(THtCanvas& C) {
 
 void TDocumentPager::CollectPageElements() {
   RunningElements.clear();
+  FAllFootnotes.clear();
   std::vector<TElement*> stack;
   for (int32_t i = Doc.ChildCount(); i-- > 0;)
     if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
@@ -302,12 +306,18 @@ void TDocumentPager::CollectPageElements() {
     if (e->IsText() || !e->FStyle || e->Depth >= MaxElementDepth) continue;
     if (e->FStyle->FPosition == epRunning && !e->Hidden()) {
       // The running box is taken whole; boxes inside it are part of it.
-      AddRunningElement(e);
+      if (Float(*e->FStyle) == fFootNote) FAllFootnotes.emplace_back(DocTop(e), e);
+      else AddRunningElement(e);
       continue;
     }
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
+  // By their anchors' places, document order among equal places.
+  std::stable_sort(FAllFootnotes.begin(), FAllFootnotes.end(),
+                   [](const std::pair<float, TElement*>& a, const std::pair<float, TElement*>& b) {
+                     return a.first < b.first;
+                   });
 }
 
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
@@ -427,14 +437,9 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   auto collectFootnotes = [&] {
     PageMargins = base;
     Footnotes.clear();
-    for (THtNode* n = Doc.NextNode(); n; n = n->NextNode()) {
-      TElement* e = AsElement(n);
-      if (!e || e->IsText() || !e->FStyle || e->FStyle->FPosition != epRunning || Float(*e->FStyle) != fFootNote ||
-          e->Hidden())
-        continue;
-      float t = DocTop(e);
-      if (t >= FTop && t < cut) AddFootNote(e);
-    }
+    auto it = std::lower_bound(FAllFootnotes.begin(), FAllFootnotes.end(), FTop,
+                               [](const std::pair<float, TElement*>& a, float v) { return a.first < v; });
+    for (; it != FAllFootnotes.end() && it->first < cut; ++it) AddFootNote(it->second);
   };
   bool settled = false;
   for (int32_t round = 0; round < 4 && !settled; ++round) {

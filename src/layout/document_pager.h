@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -113,6 +114,7 @@ class TDocumentPager {
   };
   std::unordered_map<TElement*, TSection> FSections;
   std::vector<TElement*> FSectionOrder;  // the "doc-section" elements in document order
+  std::vector<std::pair<float, TElement*>> FAllFootnotes;  // every footnote, by its anchor's row
   std::unique_ptr<TPageCutter> FCutter;
   std::unique_ptr<TPaintExtents> FExtents;
   TPageMargins FRuleMargins;

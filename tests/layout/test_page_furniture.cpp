@@ -59,7 +59,9 @@ TEST(PageFurniture, ApplyPageSize) {
       {"A4", 210, 297, coPortrait},
       {"letter landscape", 216, 279, coLandscape},
       {"200mm 100mm", 200, 100, coPortrait},
-      {"96px 192px landscape", 25.4f, 50.8f, coLandscape},
+      // Lengths in whole millimetres.
+      {"96px 192px landscape", 25, 51, coLandscape},
+      {"10.4mm", 10, 10, coPortrait},
       // The orientation word alone and unknown words leave the size.
       {"landscape", 1, 2, coLandscape},
       {"bogus landscape", 1, 2, coPortrait},
@@ -209,6 +211,37 @@ TEST(PageFurniture, FootnotesStackAboveTheBottomMargin) {
   std::vector<std::string> want = {"n1 15,1058,", "n2 15,1088,", "text 15,15,", "more 15,27.5,"};
   ASSERT_EQ(s.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s[i].rfind("DrawString " + want[i], 0), 0u) << s[i];
+}
+
+TEST(PageFurniture, AFootnoteThatNoLongerFitsMovesOnWithItsLine) {
+  THtDocument doc;
+  std::string body;
+  for (int i = 0; i < 40; ++i) {
+    body += "<p>l" + std::to_string(i);
+    if (i == 24) body += "<span style=\"float:footnote;display:block;height:100px\">note</span>";
+    body += "</p>";
+  }
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  auto pages = Pages(RecLog());
+  RecLog().clear();
+  // 27 lines fit between the 15 px margins of a 378 px page; with room for the note 19 do, and
+  // the line holding its anchor is not among them: the note goes to the next page with it,
+  // which then takes 19 lines too.
+  ASSERT_EQ(pages.size(), 3u);
+  auto first = Strings(pages[0]), second = Strings(pages[1]), third = Strings(pages[2]);
+  EXPECT_FALSE(Has(first, "note"));
+  EXPECT_EQ(first.size(), 19u);
+  EXPECT_TRUE(Has(second, "note"));
+  EXPECT_TRUE(Has(second, "l24"));
+  EXPECT_EQ(second.size(), 20u);
+  EXPECT_FALSE(Has(third, "note"));
+  EXPECT_EQ(third.size(), 2u);
+  // On the second page the note sits above the bottom margin: 378 - 15 - 100.
+  EXPECT_TRUE(Has(second, "note 15,263,35,275.5")) << second[0];
 }
 
 TEST(PageFurniture, FindRunningElementById) {
