@@ -467,6 +467,16 @@ TEST(PageOutput, HTMLtoPDFPagesOnTheRecordingCanvas) {
   std::string s = AsText(HTMLtoPDF(u"", u"", meta));
   EXPECT_EQ(s.rfind("%PDF 794x1123:", 0), 0u) << s;
   EXPECT_EQ(std::count(s.begin(), s.end(), 'x'), 1);
+  // Without a class and without a measuring canvas class there is nothing to page on.
+  if (!RefCanvasClass) {
+    try {
+      HTMLtoPDF(u"<p>x</p>", u"", nullptr);
+      ADD_FAILURE() << "no exception";
+    } catch (const rtl::Exception& e) {
+      EXPECT_EQ(e.Message(), SDefaultCanvasClassNull);
+    }
+    EXPECT_THROW(HTMLtoPDFFile(u"<p>x</p>", u"unused.pdf", nullptr), rtl::Exception);
+  }
   s = AsText(HTMLtoPDF(u"<p>x</p>", u"@page{size:A5 landscape}", meta));
   EXPECT_EQ(s.rfind("%PDF 794x559:", 0), 0u) << s;
   std::string body;
