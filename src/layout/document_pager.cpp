@@ -269,11 +269,12 @@ void TDocumentPager::DrawRunningElement(THtCanvas& C, TElement* E, float X, floa
 void TDocumentPager::DrawRunningElements(THtCanvas& C) {
   if (RunningElements.empty()) return;
   for (TElement* e : PageRunningElements()) {
+    // Running boxes span the content width between the side margins: a heading at the page
+    // top, a footer in the bottom margin below the page's footnotes.
     if (RunningBlock(*e->FStyle) == RunningHeading) {
-      DrawRunningElement(C, e, 0, 0);
+      DrawRunningElement(C, e, PageMargins.Left, 0);
     } else {
-      // A footer sits in the bottom margin, below the page's footnotes.
-      DrawRunningElement(C, e, 0, PageHeightPixels - PageMargins.Bottom + FootnoteHeight);
+      DrawRunningElement(C, e, PageMargins.Left, PageHeightPixels - PageMargins.Bottom + FootnoteHeight);
     }
   }
 }

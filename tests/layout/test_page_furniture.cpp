@@ -165,10 +165,23 @@ TEST(PageFurniture, TheLastHeadingIsDrawnOnEveryPageAndTheFooterBelow) {
     ASSERT_TRUE(Has(s, "two"));
     ASSERT_TRUE(Has(s, "foot"));
     // The heading at the page top, the footer in the bottom margin.
-    EXPECT_TRUE(Has(s, "two 0,0,15,12.5"));
-    EXPECT_TRUE(Has(s, "foot 0,358,20,370.5"));
+    EXPECT_TRUE(Has(s, "two 15,0,30,12.5"));
+    EXPECT_TRUE(Has(s, "foot 15,358,35,370.5"));
   }
   EXPECT_EQ(int(Strings(pages[0]).size()), 2 + 26);
+}
+
+TEST(PageFurniture, RunningBoxesSpanTheContentWidth) {
+  THtDocument doc;
+  Parse(doc, "<div style=\"position:running(heading);text-align:right\">r</div><p>x</p>");
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 0, 0, false);
+  auto s = Strings(RecLog());
+  RecLog().clear();
+  // A4 is 794 px wide: the content between the 15 px margins ends at 779.
+  EXPECT_TRUE(Has(s, "r 774,0,779,12.5")) << (s.empty() ? "" : s[0]);
 }
 
 TEST(PageFurniture, FootnotesStackAboveTheBottomMargin) {
