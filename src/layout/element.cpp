@@ -456,6 +456,9 @@ void TElement::CalcStructuralPseudoClasses() {
 
 void TElement::AdjustComputedStyle() {
   TBaseElementStyle& s = *FStyle;
+  // Paging: a footnote (float: footnote) leaves the flow like a running element; the page
+  // furniture lays it out at the foot of its page.
+  if (Float(s) == fFootNote) s.FPosition = epRunning;
   // Floated and absolutely placed boxes are blocks.
   const bool floated = IsFloated();
   const bool placed = s.FPosition == epAbsolute || s.FPosition == epFixed || s.FPosition == epRunning;

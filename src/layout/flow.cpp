@@ -519,7 +519,7 @@ bool TFlow::CalcLines() {
       }
       if (C->Flags.Contains(trfOutofFlow)) {
         TElement* e = C->E;
-        if (e->IsFloated()) {
+        if (e->IsFloated() && e->FStyle->FPosition != epRunning) {
           // A float is laid out where it fits beside the floats placed before it.
           e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
           e->CalcLayout();

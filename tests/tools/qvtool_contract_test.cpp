@@ -583,6 +583,25 @@ TEST(QvtoolContract, Render) {
   EXPECT_NE(words.find("next"), std::string::npos) << words;
   std::remove(pdf.c_str());
   std::remove(txt.c_str());
+  // Running headers and footers on every page, the footnote on the page of its text.
+  r = RunTool(Resolve({"render", "running.html", "--pdf", pdf}));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(std::system(("qpdf --check " + ShellQuote(pdf) + " >/dev/null").c_str()), 0);
+  int pages = 0;
+  for (int page = 1; page <= 10; ++page) {
+    std::string q = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+    if (std::system(("pdftotext" + q + ShellQuote(pdf) + " " + ShellQuote(txt) + " 2>/dev/null").c_str()) != 0) break;
+    std::string t = ReadFile(txt);
+    if (t.find("Absatz") == std::string::npos) break;
+    ++pages;
+    EXPECT_NE(t.find("Laufende Kopfzeile"), std::string::npos) << page << ": " << t;
+    EXPECT_NE(t.find("Laufende Fusszeile"), std::string::npos) << page << ": " << t;
+    EXPECT_EQ(t.find("Eine Fussnote") != std::string::npos, page == 1) << page << ": " << t;
+  }
+  EXPECT_GE(pages, 3);
+  std::remove(pdf.c_str());
+  std::remove(txt.c_str());
   // One output, and sizes within bounds.
   EXPECT_NE(RunTool(Resolve({"render", "layout.html"})).Status, 0);
   EXPECT_NE(RunTool(Resolve({"render", "layout.html", "--svg", svg, "--pdf", pdf})).Status, 0);
