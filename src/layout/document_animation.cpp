@@ -88,7 +88,11 @@ void THtDocument::StopAnimations() {
   }
   // The elements are freed after the document's own members: they must not call back.
   for (THtNode* n = NextNode(); n; n = n->NextNode())
-    if (auto* e = AsElement(n)) e->Document = nullptr;
+    if (auto* e = AsElement(n)) {
+      e->Document = nullptr;
+      for (TStyledHTMLNode* p : {e->Before, e->After})
+        if (auto* pe = AsElement(p)) pe->Document = nullptr;
+    }
 }
 
 void THtDocument::Animate(int32_t Step) {
