@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/fmx_images.h"
+#include "canvas/gif_test_support.h"
 #include "layout/animation_thread.h"
 #include "layout/animations.h"
 #include "layout/document.h"
@@ -391,4 +393,34 @@ TEST(DocumentAnimations, TransitionsStartOnAChange) {
   run(20);
   EXPECT_FLOAT_EQ(a->CalcWidth(), 10);
   EXPECT_EQ(doc.AnimationCount(), 0u);
+}
+
+// A GIF's frames move with the clock: each step of the document advances the picture by the
+// step time, and a frame change asks for a repaint.
+TEST(DocumentAnimations, GifFramesAdvanceByTheirDelays) {
+  THtGifImage gif;
+  gif.SetWidth(2);
+  gif.SetHeight(2);
+  for (int k = 0; k < 2; ++k) {
+    auto* f = giftest::AddFrame(gif, 0, 0, 2, 2, 4, [k](int, int) { return k + 1; });
+    new TGIFGraphicControlExtension(f);
+    f->SetDelay(k == 0 ? 10 : 20);  // 100 ms, then 200 ms
+  }
+  THtImageFMX picture;
+  picture.LoadFromBytes(giftest::Save(gif), false);
+  ASSERT_TRUE(picture.Animated);
+  TClockedDoc d;
+  auto* frames = new TAnimatedImage();
+  frames->NextFrameProc = [&](int32_t Step) { return picture.Animate(Step); };
+  d.Doc.AddAnimation(frames);
+  d.Doc.Flags.Include(efHasAnimatedImages);
+  d.Run(9);
+  EXPECT_EQ(picture.CurrentFrame(), 0);
+  d.Doc.NeedRepaint = false;
+  d.Run(1);
+  EXPECT_EQ(picture.CurrentFrame(), 1);
+  EXPECT_TRUE(d.Doc.NeedRepaint);
+  d.Run(19);
+  EXPECT_EQ(picture.CurrentFrame(), 1);
+  EXPECT_TRUE(d.Clock.IsRegistered(&d.Doc));
 }
