@@ -424,3 +424,27 @@ TEST(DocumentAnimations, GifFramesAdvanceByTheirDelays) {
   EXPECT_EQ(picture.CurrentFrame(), 1);
   EXPECT_TRUE(d.Clock.IsRegistered(&d.Doc));
 }
+
+// A restyle that drops the animation's declarations ends it; a transition that runs keeps
+// running.
+TEST(DocumentAnimations, DroppedAnimationLeavesTransitions) {
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  doc.Parse(u"<!doctype html><html><head><style>@keyframes grow { from { width: 10px } to { width: 30px } }"
+            u"#a { height: 5px; transition: height 100ms linear } #a.run { animation: grow 1s linear }"
+            u"#a.tall { height: 15px }</style></head><body><div id=a class=run></div></body></html>");
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  TElement* a = doc.BodyElement->GetChild(0);
+  a->SetAttribute(u"class", u"run tall");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 2u);
+  a->SetAttribute(u"class", u"tall");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  EXPECT_NE(dynamic_cast<TAnimatedFloat*>((*doc.Animations)[0].get()), nullptr);
+  EXPECT_EQ(a->FStyle->Animation, nullptr);
+}
