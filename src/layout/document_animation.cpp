@@ -64,7 +64,7 @@ void THtDocument::DeleteAllAnimations() {
   Animations->clear();
 }
 
-void THtDocument::ElementDestroyed(TElement* E) {
+void THtDocument::ElementAnimationsDestroyed(TElement* E) {
   std::lock_guard<std::recursive_mutex> l(AnimationLock);
   if (!Animations) return;
   // Animations of a freed element go without touching its (freed) transition records.

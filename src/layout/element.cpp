@@ -12,6 +12,7 @@
 #include "layout/flow.h"
 #include "layout/overflow_scroll.h"
 #include "layout/layout_font.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -36,7 +37,13 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
-  if (Document && Document != this) Document->ElementDestroyed(this);
+  // A freed element is no end of the document's selection any more.
+  if (Document && Document != this && !Document->Flags.Contains(efDestroying) && Document->Selection)
+    Document->Selection->ElementFreed(this);
+  FreePseudoElements();
+  // The document forgets every reference it holds to the element (hover, drag, sizing, queued
+  // events) before anything of it is gone.
+  if (Document && Document != this && !Document->Flags.Contains(efDestroying)) Document->ElementDestroyed(this);
   // The children are freed by the node's own destructor without recursion; runs point into
   // flows of this subtree only, so the flow goes first.
   SelfFlow.reset();
@@ -397,6 +404,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   else
     Flags.Exclude(efVisible);
   Flags.Include(efStyleCalculated);
+  UpdatePseudoElements();
   return true;
 }
 

@@ -141,10 +141,12 @@ void TElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
+  if (TElement* b = AsElement(Before)) b->CalcBoxes(Flow);
   for (int32_t i = 0; i < ChildCount(); ++i) {
     TElement* c = AsElement(FNodes->GetNode(i));
     if (c) c->CalcBoxes(Flow);
   }
+  if (TElement* a = AsElement(After)) a->CalcBoxes(Flow);
 }
 
 void TElement::CalcInlineBoxes(TFlow* Flow) {
@@ -163,7 +165,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   }
   open->Flags = {trfInlineStart, trfProhibitRightBreak};
   close->Flags = {trfInlineEnd};
-  const bool empty = ChildCount() == 0;
+  const bool empty = ChildCount() == 0 && !Before && !After;
   open->LogicalWidth = empty ? 0 : MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft);
   open->LogicalHeight = empty ? 0 : InnerHeight;
   open->Ascent = empty ? 0 : (f ? f->Ascent : 0) + BorderTop;
@@ -181,7 +183,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   const bool replaced = IsReplacedElement();
   if (replaced) {
     SelfFlow.reset();
-  } else if (ChildCount() > 0) {
+  } else if (ChildCount() > 0 || Before || After) {
     if (SelfFlow)
       SelfFlow->Reset();
     else
@@ -192,7 +194,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   const float h = InnerDeltaX() + OuterX();
   const float mn = MinWidth(), mx = MaxWidth();
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
-  if (SelfFlow && ChildCount() > 0) CalcChildBoxes(SelfFlow.get());
+  if (SelfFlow && (ChildCount() > 0 || Before || After)) CalcChildBoxes(SelfFlow.get());
   FMinContent = FMaxContent = 0;
   if (SelfFlow) SelfFlow->CalcMinMax(FMinContent, FMaxContent);
   if (replaced) FMinContent = FMaxContent = InnerWidth;
@@ -237,6 +239,8 @@ void TElement::BeforeCalcLayout() {
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   for (int32_t i = 0; i < ChildCount(); ++i)
     if (auto* c = AsElement(FNodes->GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+  for (TStyledHTMLNode* p : {Before, After})
+    if (auto* c = AsElement(p); c && !c->Hidden()) c->BeforeCalcLayout();
 }
 
 bool TElement::CalcLayout() {
