@@ -448,3 +448,48 @@ TEST(DocumentAnimations, DroppedAnimationLeavesTransitions) {
   EXPECT_NE(dynamic_cast<TAnimatedFloat*>((*doc.Animations)[0].get()), nullptr);
   EXPECT_EQ(a->FStyle->Animation, nullptr);
 }
+
+// A document whose picture cache holds an animated GIF subscribes to the clock after its layout
+// and moves the picture's frames with every step.
+TEST(DocumentAnimations, CachedGifPicturesMoveWithTheClock) {
+  THtGifImage gif;
+  gif.SetWidth(2);
+  gif.SetHeight(2);
+  for (int k = 0; k < 2; ++k) {
+    auto* f = giftest::AddFrame(gif, 0, 0, 2, 2, 4, [k](int, int) { return k + 1; });
+    new TGIFGraphicControlExtension(f);
+    f->SetDelay(5);  // 50 ms
+    if (k == 0) (new TGIFAppExtNSLoop(f))->SetLoops(0);  // for ever
+  }
+  const TBytes bytes = giftest::Save(gif);
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  THtImageFMX* picture = nullptr;
+  doc.OnGetImageObject = [&](THtDocument*, const String&, TElement*) -> THtImage* {
+    picture = new THtImageFMX();
+    picture->LoadFromBytes(bytes, false);
+    return picture;
+  };
+  doc.Parse(u"<!doctype html><body><img src='moving.gif'></body>");
+  doc.CalcSize(400, 300);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(picture->Animated);
+  EXPECT_TRUE(clock.IsRegistered(&doc));
+  int64_t now = 0;
+  for (int i = 0; i < 4; ++i) {
+    clock.Tick(now += 10);
+    clock.ProcessQueue();
+  }
+  EXPECT_EQ(picture->CurrentFrame(), 0);
+  clock.Tick(now += 10);
+  clock.ProcessQueue();
+  EXPECT_EQ(picture->CurrentFrame(), 1);
+  // A paged document does not move them (the GIF loops: it would be back at its first frame).
+  doc.Paged = true;
+  for (int i = 0; i < 5; ++i) {
+    clock.Tick(now += 10);
+    clock.ProcessQueue();
+  }
+  EXPECT_EQ(picture->CurrentFrame(), 1);
+}
