@@ -452,6 +452,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
   if (Control) UpdateScrollBarPositions();
+  SubscribeAnimatedImages();
   UpdateStackingLayers();
   Calculating = false;
   auto same = [](float a, float b) {

@@ -228,6 +228,8 @@ class THtDocument : public TElement {
   // An element of the tree is being freed: its animations go (called by ElementDestroyed).
   void ElementAnimationsDestroyed(TElement* E);
   size_t AnimationCount();
+  // A document whose cached pictures include an animated one subscribes to the clock.
+  void SubscribeAnimatedImages();
 
   // ---- Paged mode and hosted controls (overflow_scroll.cpp) ----
   // Paged (above): flex boxes lay out as blocks, scroll bars hide.
