@@ -18,6 +18,7 @@
 namespace qv {
 
 class TDocSelection;
+class THitTestIndex;
 
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
@@ -122,6 +123,12 @@ class THtDocument : public TElement {
   void ConvertAttributesToStyle();
   TElement* AddStyleElement(const String& StyleContent);
   TElement* AddScriptElement(const String& ScriptContent);
+  // Counts the layouts (CalcSize); the hit-test index of the current layout is built on first
+  // use and answers null while a layout is due.
+  int64_t LayoutGeneration = 0;
+  THitTestIndex* CurrentHitIndex();
+  std::unique_ptr<THitTestIndex> FHitIndex;
+  int64_t FHitIndexGeneration = -1;
 
  private:
   float ViewWidth = 0, ViewHeight = 0;

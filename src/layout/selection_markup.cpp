@@ -25,6 +25,27 @@ bool TagIs(const TElement* E, std::initializer_list<const char16_t*> Tags) {
 
 bool Within(const TElement* E, const TElement* A) { return E && A && (E == A || E->HasAsParent(A)); }
 
+// The first line element inside E (what NextLineElement finds when it lies inside E), looked
+// for in E's subtree only, so that a run of empty blocks costs no walk past each of them.
+TElement* FirstLineElementInside(TElement* E) {
+  TElement* end = nullptr;
+  for (const TElement* a = E; a && !end; a = a->GetParent()) end = a->Next();
+  for (TElement* e = E->NextElement(); e && e != end; e = e->NextElement()) {
+    if (!e->Visible() || e->Flags.Contains(efDestroying) || !e->FirstRun() || e->IsFloated()) continue;
+    if (e->FStyle) {
+      const TElementPosition p = e->FStyle->FPosition;
+      if (p == epAbsolute || p == epFixed || p == epRunning) continue;
+    }
+    if (e->IsText()) {
+      if (!static_cast<TTextElement*>(e)->Empty()) return e;
+      continue;
+    }
+    const TDisplayStyle d = e->DisplayOf();
+    if (e->ChildCount() == 0 && (d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable)) return e;
+  }
+  return nullptr;
+}
+
 // The selection-aware writer of an element that is at least partly selected.
 void WriteSelectedHTML(TElement* E, TFastString& FS) {
   THtDocument* doc = E->Document;
@@ -43,9 +64,8 @@ void WriteSelectedHTML(TElement* E, TFastString& FS) {
                          d == dsListItem || d == dsFlex;
   if (blockLike && !sel.CellMode) {
     // A selection that ends at the very start of the block does not drag the block in.
-    TElement* n = E->NextLineElement();
-    if (n && n->HasAsParent(E) && re->Index <= n->Index && sel.RealEndPos() < 2 && !n->IsReplacedElement())
-      return;
+    TElement* n = FirstLineElementInside(E);
+    if (n && re->Index <= n->Index && sel.RealEndPos() < 2 && !n->IsReplacedElement()) return;
   }
   if (sel.CellMode)
     if (ITableRow* row = AsTableRow(E)) {
