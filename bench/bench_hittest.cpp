@@ -92,7 +92,8 @@ bool HavePage(benchmark::State& State) {
 void BM_Quorvel_HitTest(benchmark::State& State) {
   if (!HavePage(State)) return;
   qv::THtDocument& doc = OurDocument();
-  const auto& pts = Points(doc.DocumentHeight);
+  const auto& all = Points(doc.DocumentHeight);
+  const std::vector<std::pair<int, int>> pts(all.begin(), all.begin() + std::min<int64_t>(State.range(0), kPoints));
   int64_t hits = 0;
   doc.CurrentHitIndex();  // built once per layout, measured on its own below
   for (auto _ : State) {
@@ -105,7 +106,9 @@ void BM_Quorvel_HitTest(benchmark::State& State) {
       benchmark::DoNotOptimize(r);
     }
   }
-  State.counters["points"] = kPoints;
+  State.counters["points"] = double(pts.size());
+  State.counters["time/point"] = benchmark::Counter(double(pts.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                         benchmark::Counter::kInvert);
   State.counters["height"] = doc.DocumentHeight;
   benchmark::DoNotOptimize(hits);
 }
@@ -129,6 +132,19 @@ void BM_Quorvel_SelectAllText(benchmark::State& State) {
     qv::String t = doc.GetSelectedText();
     chars = t.size();
     benchmark::DoNotOptimize(t.data());
+  }
+  State.counters["chars"] = double(chars);
+}
+
+// A search-result page for one letter: at most 10,000 hits, built in one pass.
+void BM_Quorvel_SearchOneLetter(benchmark::State& State) {
+  if (!HavePage(State)) return;
+  qv::THtDocument& doc = OurDocument();
+  size_t chars = 0;
+  for (auto _ : State) {
+    qv::String r = doc.CreateSearchResult(u"e", false);
+    chars = r.size();
+    benchmark::DoNotOptimize(r.data());
   }
   State.counters["chars"] = double(chars);
 }
@@ -222,14 +238,17 @@ void BM_Litehtml_ElementByPoint(benchmark::State& State) {
   if (!HavePage(State)) return;
   TLitehtmlPage& page = LitehtmlPage();
   // The same points as ours: over our page height, so that both engines get identical input.
-  const auto& pts = Points(OurDocument().DocumentHeight);
+  const auto& all = Points(OurDocument().DocumentHeight);
+  const std::vector<std::pair<int, int>> pts(all.begin(), all.begin() + std::min<int64_t>(State.range(0), kPoints));
   for (auto _ : State) {
     for (const auto& p : pts) {
       litehtml::element::ptr e = page.Doc->root()->get_element_by_point(p.first, p.second, p.first, p.second);
       benchmark::DoNotOptimize(e.get());
     }
   }
-  State.counters["points"] = kPoints;
+  State.counters["points"] = double(pts.size());
+  State.counters["time/point"] = benchmark::Counter(double(pts.size()), benchmark::Counter::kIsIterationInvariantRate |
+                                                                         benchmark::Counter::kInvert);
   State.counters["height"] = page.Height;
 }
 
@@ -250,12 +269,15 @@ void BM_Litehtml_RootText(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(BM_Quorvel_HitTest)->Unit(benchmark::kMillisecond);
+// 10,000 points for ours; litehtml's lookup walks its whole tree for every point, so it gets the
+// first 100 of the same points (compare the time per point).
+BENCHMARK(BM_Quorvel_HitTest)->Arg(kPoints)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Quorvel_HitIndexBuild)->Unit(benchmark::kMillisecond);
 #ifdef QV_HAVE_LITEHTML
-BENCHMARK(BM_Litehtml_ElementByPoint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Litehtml_ElementByPoint)->Arg(100)->Unit(benchmark::kMillisecond);
 #endif
 BENCHMARK(BM_Quorvel_SelectAllText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Quorvel_SearchOneLetter)->Unit(benchmark::kMillisecond);
 #ifdef QV_HAVE_LITEHTML
 BENCHMARK(BM_Litehtml_RootText)->Unit(benchmark::kMillisecond);
 #endif

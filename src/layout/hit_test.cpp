@@ -138,38 +138,62 @@ THitTestIndex::THitTestIndex(THtDocument& Doc) {
       px.second = std::max(px.second, x.second);
     }
   }
-  for (TElement* e : order) {
+  size_t flows = 0;
+  for (TElement* e : order) flows += e->SelfFlow && e->SelfFlow->FirstBlock ? 1 : 0;
+  FFlows.reserve(flows);
+  // Boxes of a flow come in document order: each is looked for from the last one found on.
+  for (size_t k = 0; k < order.size(); ++k) {
+    TElement* e = order[k];
     const TFlow* f = e->SelfFlow.get();
     if (!f || !f->FirstBlock || e->Hidden()) continue;
     const rtl::TPointF o = FlowOrigin(e);
-    TFlowRuns& fr = FFlows[f];
+    TFlowRuns fr;
+    fr.Run = FRuns.size();
+    size_t from = k + 1;
     for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
-      float t, bo;
+      std::pair<float, float> reach;
       if (b->E && !b->E->IsText() && !RunIsMarker(b)) {
         // A box reaches as far as its subtree; one not found is never passed over.
-        const ptrdiff_t i = find(b->E);
-        t = i >= 0 ? ext[size_t(i)].first : -kInf;
-        bo = i >= 0 ? ext[size_t(i)].second : kInf;
+        ptrdiff_t i = -1;
+        if (sorted && from < order.size()) {
+          if (order[from] == b->E) {
+            i = ptrdiff_t(from);
+          } else {
+            auto it = std::lower_bound(order.begin() + ptrdiff_t(from), order.end(), b->E->Index,
+                                       [](const TElement* A, int64_t Key) { return A->Index < Key; });
+            if (it != order.end() && *it == b->E) i = it - order.begin();
+          }
+        }
+        if (i < 0) i = find(b->E);
+        if (i >= 0) from = size_t(i) + 1;
+        reach = i >= 0 ? ext[size_t(i)] : std::pair<float, float>(-kInf, kInf);
       } else {
         rtl::TRectF r = RunDocRect(b, o);
-        t = r.Top;
-        bo = r.Bottom;
+        reach = {r.Top, r.Bottom};
       }
-      if (std::isnan(t) || std::isnan(bo)) t = -kInf, bo = kInf;
-      fr.Runs.push_back(b);
-      fr.Top.push_back(t);
-      fr.Bottom.push_back(bo);
+      if (std::isnan(reach.first) || std::isnan(reach.second)) reach = {-kInf, kInf};
+      FRuns.push_back(b);
+      FRunReach.push_back(reach);
     }
-    auto summarise = [](const std::vector<float>& T, const std::vector<float>& B, std::vector<float>& ST,
-                        std::vector<float>& SB) {
-      for (size_t i = 0; i < T.size(); i += BlockRuns) {
-        const size_t j = std::min(T.size(), i + BlockRuns);
-        ST.push_back(*std::min_element(T.begin() + ptrdiff_t(i), T.begin() + ptrdiff_t(j)));
-        SB.push_back(*std::max_element(B.begin() + ptrdiff_t(i), B.begin() + ptrdiff_t(j)));
+    fr.Runs = FRuns.size() - fr.Run;
+    auto summarise = [](const std::vector<std::pair<float, float>>& From, size_t First, size_t Count,
+                        std::vector<std::pair<float, float>>& To) {
+      for (size_t i = 0; i < Count; i += BlockRuns) {
+        std::pair<float, float> s = From[First + i];
+        for (size_t j = i + 1; j < std::min(Count, i + BlockRuns); ++j) {
+          s.first = std::min(s.first, From[First + j].first);
+          s.second = std::max(s.second, From[First + j].second);
+        }
+        To.push_back(s);
       }
     };
-    summarise(fr.Top, fr.Bottom, fr.BlockTop, fr.BlockBottom);
-    summarise(fr.BlockTop, fr.BlockBottom, fr.GroupTop, fr.GroupBottom);
+    fr.Block = FBlockReach.size();
+    summarise(FRunReach, fr.Run, fr.Runs, FBlockReach);
+    fr.Blocks = FBlockReach.size() - fr.Block;
+    fr.Group = FGroupReach.size();
+    summarise(FBlockReach, fr.Block, fr.Blocks, FGroupReach);
+    fr.Groups = FGroupReach.size() - fr.Group;
+    FFlows.emplace(f, fr);
   }
 }
 
@@ -345,7 +369,7 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
     const THitTestIndex::TFlowRuns* runs = index ? index->Find(SelfFlow.get()) : nullptr;
     bool ended = false;
     if (runs) {
-      THitTestIndex::ForRunsAt(*runs, Y, [&](THtLineBlock* b) { return !(ended = !visit(b)); });
+      index->ForRunsAt(*runs, Y, [&](THtLineBlock* b) { return !(ended = !visit(b)); });
     } else {
       for (THtLineBlock* b = SelfFlow->FirstBlock; b && !ended; b = b->NextBlock) ended = !visit(b);
     }

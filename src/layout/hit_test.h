@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "layout/element.h"
@@ -44,35 +45,38 @@ class THitTestIndex {
   THitTestIndex(const THitTestIndex&) = delete;
   THitTestIndex& operator=(const THitTestIndex&) = delete;
 
-  // Runs per block of the summaries.
+  // Runs per block of the summaries, and blocks per group.
   static constexpr size_t BlockRuns = 16;
+  // The runs of one flow: positions in the index's shared arrays.
   struct TFlowRuns {
-    std::vector<THtLineBlock*> Runs;
-    std::vector<float> Top, Bottom;            // per run
-    std::vector<float> BlockTop, BlockBottom;  // per block of BlockRuns runs
-    std::vector<float> GroupTop, GroupBottom;  // per group of BlockRuns blocks
+    size_t Run = 0, Runs = 0;      // first run, number of runs
+    size_t Block = 0, Blocks = 0;  // first block summary, number of blocks
+    size_t Group = 0, Groups = 0;  // first group summary, number of groups
   };
   // The indexed runs of Flow, or null.
   const TFlowRuns* Find(const TFlow* Flow) const;
-  // Calls Visit(run) for the runs that may reach Y, in flow order, until it answers False.
+  // Calls Visit(run) for the runs of R that may reach Y, in flow order, until it answers False.
   template <typename F>
-  static void ForRunsAt(const TFlowRuns& R, float Y, F&& Visit) {
-    auto holds = [Y](float T, float B) { return T <= Y && Y < B; };
-    const size_t n = R.Runs.size();
-    for (size_t g = 0; g < R.GroupTop.size(); ++g) {
-      if (!holds(R.GroupTop[g], R.GroupBottom[g])) continue;
-      const size_t b1 = std::min(R.BlockTop.size(), (g + 1) * BlockRuns);
+  void ForRunsAt(const TFlowRuns& R, float Y, F&& Visit) const {
+    auto holds = [Y](const std::pair<float, float>& E) { return E.first <= Y && Y < E.second; };
+    for (size_t g = 0; g < R.Groups; ++g) {
+      if (!holds(FGroupReach[R.Group + g])) continue;
+      const size_t b1 = std::min(R.Blocks, (g + 1) * BlockRuns);
       for (size_t b = g * BlockRuns; b < b1; ++b) {
-        if (!holds(R.BlockTop[b], R.BlockBottom[b])) continue;
-        const size_t r1 = std::min(n, (b + 1) * BlockRuns);
+        if (!holds(FBlockReach[R.Block + b])) continue;
+        const size_t r1 = std::min(R.Runs, (b + 1) * BlockRuns);
         for (size_t r = b * BlockRuns; r < r1; ++r)
-          if (holds(R.Top[r], R.Bottom[r]) && !Visit(R.Runs[r])) return;
+          if (holds(FRunReach[R.Run + r]) && !Visit(FRuns[R.Run + r])) return;
       }
     }
   }
 
  private:
   std::unordered_map<const TFlow*, TFlowRuns> FFlows;
+  // The runs of all flows, flow after flow, with the vertical reach of each (top, bottom), and
+  // the reach of each block of BlockRuns runs and of each group of BlockRuns blocks.
+  std::vector<THtLineBlock*> FRuns;
+  std::vector<std::pair<float, float>> FRunReach, FBlockReach, FGroupReach;
 };
 
 }  // namespace qv
