@@ -2,6 +2,8 @@
 // every element writes only what lies in the selection, with enough of the surrounding tags to
 // keep the structure (paragraphs, list items, table rows and cells, inline formatting) and
 // without the tags of containers that the selection only crossed in part.
+#include <algorithm>
+
 #include "foundation/fast_string.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -123,6 +125,7 @@ String THtDocument::GetSelectedText() {
   TElement* end = sel.RealEndElement();
   bool pending = false, pendingSpace = false;
   TElement* e = sel.RealStartElement();
+  const int64_t startKey = e->Index, endKey = end->Index;
   while (e) {
     // Nothing after the end (and outside it) is selected.
     if (e->Index > end->Index && !Within(e, end)) break;
@@ -135,6 +138,27 @@ String THtDocument::GetSelectedText() {
     }
     TElement* cur = e;
     e = e->NextElement();
+    // A text strictly between the ends (outside cell mode) is wholly selected: its range is
+    // set as the selection would set it, without asking the selection again.
+    if (EnableSelection && !sel.CellMode && cur->IsText() && !cur->Flags.Contains(efLineBreak) &&
+        cur->Index > startKey &&
+        cur->Index < endKey) {
+      auto* t = static_cast<TTextElement*>(cur);
+      t->TextFlags.Include(tfInSelection);
+      t->SelStart = 1;
+      t->SelEnd = int32_t(std::min<size_t>(t->Text.size(), 1 << 30));
+      String s = t->PlainSelectedText(true);
+      if (s.empty()) continue;
+      if (FS.TotalLength() > 0) {
+        if (pending)
+          FS.AddChar(u'\n');
+        else if (pendingSpace)
+          FS.AddChar(u' ');
+      }
+      pending = pendingSpace = false;
+      FS.Add(s);
+      continue;
+    }
     if (!sel.InSelection(cur)) continue;
     if (cur->Flags.Contains(efLineBreak)) {
       FS.AddChar(u'\n');
