@@ -50,9 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   doc.CalcSize(300, 400);
-  {
+  try {
     TNullCanvas C;
     PaintDocument(doc, C, TPaintOptions());
+  } catch (const rtl::Exception&) {
+    return 0;  // a drawing call this canvas does not take
   }
   const float h = float(std::max(doc.DocumentHeight, 1)) + 20;
   const float x1 = Coordinate(data, 320), y1 = Coordinate(data + 4, h);

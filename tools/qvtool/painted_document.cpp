@@ -3,30 +3,21 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "canvas/canvas.h"
+#include "canvas/meta_canvas.h"
 #include "layout/element_paint.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
 namespace qvtool {
 
-namespace {
-// A canvas that draws nothing: painting only marks the boxes as drawn.
-class TNullCanvas : public qv::THtCanvas {
- public:
-  void DrawPath(qv::THtPen*, const qv::THtPath*) override {}
-  void FillPath(qv::THtBrush*, const qv::THtPath*) override {}
-  void DrawString(const qv::String&, const qv::TRectF&, qv::THtFont*, const qv::THtTextStyle&, int32_t,
-                  int32_t) override {}
-};
-}  // namespace
 
 std::unique_ptr<qv::THtDocument> PaintedDocument(const std::string& File, int32_t Width) {
   ReadFileArg(File);  // a clear message when the file cannot be read
   auto doc = std::make_unique<qv::THtDocument>();
   doc->LoadfromFile(rtl::UTF8ToUTF16(File));
   doc->CalcSize(Width, 600);
-  TNullCanvas C;
+  // Painted once onto a recording that is thrown away (it takes every call a page can make).
+  qv::THtMetaCanvas C;
   qv::PaintDocument(*doc, C, qv::TPaintOptions());
   return doc;
 }

@@ -1,6 +1,6 @@
 // The document that qvtool's pointer commands (hit, select) ask: loaded, laid out for a view
-// port and painted once (onto a canvas that draws nothing), so that its boxes count as drawn the
-// way they do on screen.
+// port and painted once (onto a recording canvas that is thrown away), so that its boxes count
+// as drawn the way they do on screen.
 #pragma once
 
 #include <cstdint>
