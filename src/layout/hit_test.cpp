@@ -202,15 +202,6 @@ const THitTestIndex::TFlowRuns* THitTestIndex::Find(const TFlow* Flow) const {
   return it == FFlows.end() ? nullptr : &it->second;
 }
 
-THitTestIndex* THtDocument::CurrentHitIndex() {
-  if (NeedRecalc || Calculating) return nullptr;
-  if (!FHitIndex || FHitIndexGeneration != LayoutGeneration) {
-    FHitIndex.reset();
-    FHitIndex = std::make_unique<THitTestIndex>(*this);
-    FHitIndexGeneration = LayoutGeneration;
-  }
-  return FHitIndex.get();
-}
 
 // ---- Hit tests -----------------------------------------------------------------------------
 
