@@ -17,6 +17,7 @@
 #include "layout/resource_loader.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/hit_test.h"
 #include "layout/selection.h"
 #include "layout/image_cache.h"
 #include "layout/text_element.h"
@@ -404,6 +405,7 @@ void THtDocument::Refresh() {
 void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   if (Calculating) return;
   Calculating = true;
+  ++LayoutGeneration;
   ViewPort = AViewPort;
   const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
   float w = std::clamp(float(AViewPort.Width()) * 96 / dpi, 0.0f, kMaxLength);

@@ -35,6 +35,7 @@ class TBaseAnimationThread;
 class THtScriptAdapter;
 class TAbstractAnimation;
 class TCSSTransition;
+class THitTestIndex;
 
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
@@ -235,6 +236,12 @@ class THtDocument : public TElement {
   // Paged (above): flex boxes lay out as blocks, scroll bars hide.
   // Shows, hides and places the scroll bars of every scrolling box on the host control.
   void UpdateScrollBarPositions();
+  // Counts the layouts (CalcSize); the hit-test index of the current layout is built on first
+  // use and answers null while a layout is due.
+  int64_t LayoutGeneration = 0;
+  THitTestIndex* CurrentHitIndex();
+  std::unique_ptr<THitTestIndex> FHitIndex;
+  int64_t FHitIndexGeneration = -1;
 
  private:
   TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with

@@ -549,6 +549,26 @@ TEST(QvtoolContract, TableCsv) {
   });
   Result r = RunTool({"table", "--csv", Fixture("table.html"), "--index", "2"});
   EXPECT_NE(r.Status, 0);
+TEST(QvtoolContract, HitAndSelect) {
+  CheckOutputs({
+      // In the padding of the box: the box and the body hold the point, no text run does.
+      {{"hit", "layout.html", "2", "2"}, "div#box\nbody\nchar none\n"},
+      // Everything: paragraphs on lines of their own, the line break kept, hidden text left out.
+      {{"select", "layout.html", "--all"}, "one two three\na bold word\nnext\n"},
+      {{"select", "layout.html", "--all", "--html"},
+       "<div id=\"box\">one two three</div><p>a <b>bold</b> word<br/>next</p>\n"},
+  });
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"hit", "layout.html", "x", "2"},
+                                             {"hit", "layout.html", "1"},
+                                             {"select", "layout.html", "1", "2", "3"},
+                                             {"select", "no-such-file.html", "--all"}}) {
+    SCOPED_TRACE(Describe(args));
+    Result r = RunTool(Resolve(args));
+    EXPECT_NE(r.Status, 0);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  }
 }
 
 TEST(QvtoolContract, Render) {
