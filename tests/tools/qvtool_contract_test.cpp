@@ -549,6 +549,8 @@ TEST(QvtoolContract, TableCsv) {
   });
   Result r = RunTool({"table", "--csv", Fixture("table.html"), "--index", "2"});
   EXPECT_NE(r.Status, 0);
+}
+
 TEST(QvtoolContract, HitAndSelect) {
   CheckOutputs({
       // In the padding of the box: the box and the body hold the point, no text run does.

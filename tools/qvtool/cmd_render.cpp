@@ -84,10 +84,11 @@ qv::String EscapeText(const qv::String& s) {
 
 int RunRender(const qvtool::Args& args) {
   std::string file, png, svg, pdf;
+  bool widthGiven = false;
   int32_t w = 800, h = 0;
   float scale = 1;
   for (size_t i = 0; i < args.size(); ++i) {
-    if (args[i] == "--width" && i + 1 < args.size()) w = ParseSize(args[++i]);
+    if (args[i] == "--width" && i + 1 < args.size()) w = ParseSize(args[++i]), widthGiven = true;
     else if (args[i] == "--height" && i + 1 < args.size()) h = ParseSize(args[++i]);
     else if (args[i] == "--scale" && i + 1 < args.size()) scale = ParseScale(args[++i]);
     else if (args[i] == "--png" && i + 1 < args.size()) png = args[++i];
