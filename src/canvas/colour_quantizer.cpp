@@ -52,6 +52,9 @@ int16_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
   int16_t found = 0;
   for (int32_t i = 0; i < FColors; ++i) {
     const uint8_t* e = &FPaletteEntries[size_t(i) * 3];
+    // An entry whose red difference alone reaches the best distance cannot win.
+    int32_t dr = r - e[0];
+    if (dr * dr >= best) continue;
     int32_t d = Distance(r, g, b, e[0], e[1], e[2]);
     if (d < best) {
       best = d;
@@ -81,9 +84,14 @@ uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
 
 void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
   TRGBTriple res;
+  // A pixel of the previous pixel's colour takes its index without a lookup.
+  uint32_t last = 0xFFFFFFFFu;
+  uint8_t index = 0;
   for (int32_t x = FColumn; x >= 0 && x < FWidth; x = FColumn) {
     const uint8_t* p = Src + size_t(x) * 3;
-    Dst[x] = FLookup->Lookup(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res);
+    uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    if (rgb != last) index = FLookup->Lookup(rgb, res), last = rgb;
+    Dst[x] = index;
     FColumn += FDirection;
   }
 }
