@@ -52,9 +52,6 @@ int16_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
   int16_t found = 0;
   for (int32_t i = 0; i < FColors; ++i) {
     const uint8_t* e = &FPaletteEntries[size_t(i) * 3];
-    // An entry whose red difference alone reaches the best distance cannot win.
-    int32_t dr = r - e[0];
-    if (dr * dr >= best) continue;
     int32_t d = Distance(r, g, b, e[0], e[1], e[2]);
     if (d < best) {
       best = d;

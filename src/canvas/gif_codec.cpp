@@ -645,64 +645,70 @@ class TLZWEncoder {
 
   void Compress(const uint8_t* Pixels, size_t Count) {
     if (Count > 0 && Pixels) {
-      // Every index is checked once up front, so the loop below carries no test per pixel.
-      uint8_t top = 0;
-      for (size_t i = 0; i < Count; ++i) top = std::max(top, Pixels[i]);
-      if (int(top) >= FMaxColor) Raise(sInvalidColor);
       Clear();
-      uint32_t prefix = Pixels[0];
+      int prefix = Check(Pixels[0]);
       for (size_t i = 1; i < Count; ++i) {
-        uint32_t s = Pixels[i];
-        uint32_t key = prefix << 8 | s;
-        // Open addressing over packed entries: the key above the low 12 bits, the code in them.
-        uint32_t slot = Slot(key);
-        uint32_t e;
-        for (;;) {
-          e = FTable[slot];
-          if (e == Empty || e >> 12 == key) break;
-          slot = (slot + 1) & (HashSize - 1);
-        }
-        if (e != Empty) {
-          prefix = e & 0xFFF;
+        int s = Check(Pixels[i]);
+        uint32_t key = uint32_t(prefix) * 256 + uint32_t(s);
+        int code = Find(key);
+        if (code >= 0) {
+          prefix = code;
           continue;
         }
-        Output(int(prefix));
+        Output(prefix);
         prefix = s;
         if (FFreeEntry > 4094) {
           Clear();
         } else {
-          FTable[slot] = key << 12 | uint32_t(FFreeEntry);
+          Insert(key, FFreeEntry);
           ++FFreeEntry;
         }
       }
-      Output(int(prefix));
+      Output(prefix);
     }
     Output(FEOFCode);
-    FlushBits();
     FWriter.FlushBuffer();
   }
 
  private:
-  static constexpr uint32_t HashSize = 16384;
-  // Codes stay below 4095, so no entry is ever all ones.
+  static constexpr uint32_t HashSize = 8192;
   static constexpr uint32_t Empty = 0xFFFFFFFFu;
 
-  static uint32_t Slot(uint32_t key) { return (key * 2654435761u) >> 18; }
+  int Check(uint8_t v) const {
+    if (int(v) >= FMaxColor) Raise(sInvalidColor);
+    return v;
+  }
+  uint32_t Slot(uint32_t key) const { return (key * 2654435761u) >> 19; }
+  int Find(uint32_t key) const {
+    for (uint32_t i = Slot(key);; i = (i + 1) & (HashSize - 1)) {
+      if (FKeys[i] == Empty) return -1;
+      if (FKeys[i] == key) return FCodes[i];
+    }
+  }
+  void Insert(uint32_t key, int code) {
+    uint32_t i = Slot(key);
+    while (FKeys[i] != Empty) i = (i + 1) & (HashSize - 1);
+    FKeys[i] = key;
+    FCodes[i] = uint16_t(code);
+  }
   void Clear() {
     FClearFlag = true;
     Output(FClearCode);
-    std::fill(std::begin(FTable), std::end(FTable), Empty);
+    std::fill(std::begin(FKeys), std::end(FKeys), Empty);
     FFreeEntry = FClearCode + 2;
   }
   void Output(int Code) {
     FBucket |= uint64_t(Code) << FBits;
     FBits += FBitsPerCode;
-    if (FBits >= 32) {
-      // Four whole bytes at a time out of the 64-bit bucket.
-      uint8_t b[4] = {uint8_t(FBucket), uint8_t(FBucket >> 8), uint8_t(FBucket >> 16), uint8_t(FBucket >> 24)};
-      FWriter.Write(b, 4);
-      FBucket >>= 32;
-      FBits -= 32;
+    while (FBits >= 8) {
+      FWriter.WriteByte(uint8_t(FBucket));
+      FBucket >>= 8;
+      FBits -= 8;
+    }
+    if (Code == FEOFCode && FBits > 0) {
+      FWriter.WriteByte(uint8_t(FBucket));
+      FBucket = 0;
+      FBits = 0;
     }
     if (FClearFlag) {
       FBitsPerCode = FInitialBitsPerCode;
@@ -713,16 +719,6 @@ class TLZWEncoder {
       FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
     }
   }
-  // The bits left after the end code, the last byte padded with zeros.
-  void FlushBits() {
-    while (FBits > 0) {
-      FWriter.WriteByte(uint8_t(FBucket));
-      FBucket >>= 8;
-      FBits -= 8;
-    }
-    FBucket = 0;
-    FBits = 0;
-  }
 
   TGIFWriter FWriter;
   int FMaxColor;
@@ -730,7 +726,8 @@ class TLZWEncoder {
   bool FClearFlag = false;
   uint64_t FBucket = 0;
   int FBits = 0;
-  uint32_t FTable[HashSize];
+  uint32_t FKeys[HashSize];
+  uint16_t FCodes[HashSize];
 };
 
 }  // namespace
