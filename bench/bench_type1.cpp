@@ -1,7 +1,9 @@
 // Type 1 programs against FreeType: loading each URW Type 1 font into the CFF model and drawing
 // every glyph (LoadType1, RunCharstring), beside FreeType opening the same file and loading and
 // decomposing every outline unscaled and unhinted; both open the programs inside the timed loop.
-// And reading all 167 built-in CMaps (ReadBCMap and sort of each resource). One thread.
+// The whole rebuild of each program into a TrueType font written as WOFF (LoadType1,
+// BuildFromCFF, SaveToWOFF). And reading all 167 built-in CMaps (ReadBCMap and sort of each
+// resource). One thread.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -13,6 +15,8 @@
 #include "canvas/path.h"
 #include "fonts/charstring_interpreter.h"
 #include "fonts/cmaps.h"
+#include "fonts/font_rebuilder.h"
+#include "fonts/opentype_font.h"
 #include "fonts/type1_font.h"
 #include "rtl/resources.h"
 
@@ -70,6 +74,29 @@ void BM_LoadType1AndDraw(benchmark::State& state) {
   state.SetItemsProcessed(glyphs);
 }
 BENCHMARK(BM_LoadType1AndDraw)->Unit(benchmark::kMillisecond);
+
+void BM_RebuildType1AsWOFF(benchmark::State& state) {
+  const auto& fonts = UrwType1();
+  if (fonts.empty()) {
+    state.SkipWithError("fonts-urw-base35 not installed");
+    return;
+  }
+  int64_t bytes = 0;
+  for (auto _ : state) {
+    for (const TBytes& data : fonts) {
+      TCFFFont program;
+      TPointerStream s(data.data(), int64_t(data.size()));
+      program.LoadType1(s);
+      TOTFFont font;
+      BuildFromCFF(font, program);
+      TBytesStream out;
+      font.SaveToWOFF(out);
+      bytes += out.Size();
+    }
+  }
+  state.SetBytesProcessed(bytes);
+}
+BENCHMARK(BM_RebuildType1AsWOFF)->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_FREETYPE
 void BM_FreeTypeType1(benchmark::State& state) {
