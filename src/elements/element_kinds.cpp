@@ -2,6 +2,9 @@
 
 #include <mutex>
 
+#include "elements/math_element.h"
+#include "elements/table_model.h"
+#include "elements/svg_root.h"
 #include "elements/fieldset_label_frame.h"
 #include "layout/element_registry.h"
 
@@ -12,6 +15,9 @@ void RegisterElementKinds() {
   std::call_once(once, [] {
     RegisterCoreElementClasses();
     // Each element kind adds its registration call here, one line each.
+    RegisterMathElement();
+    RegisterTableElements();
+    RegisterSVGElementKinds();
     RegisterFormAndFrameKinds();
   });
 }

@@ -13,6 +13,7 @@
 
 #include "css/styled_node.h"
 #include "layout/line_block.h"
+#include "layout/pointer_events.h"
 #include "rtl/geometry.h"
 
 namespace qv {
@@ -23,6 +24,17 @@ class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
+class TFastString;
+struct THtWord;
+
+// Where a point falls in an element: outside it, in its margin, border or padding before or
+// after its content, or inside its content.
+enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
+class TCSSWeightList;
+class TOverflowData;
+class TCSSTransition;
+struct TCSSPropRec;
+class TObject;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
 // styled nor laid out, as if their display were none. The parser stops far above it; trees
@@ -193,6 +205,135 @@ class TElement : public TStyledHTMLNode {
   // The element's own CSS transform about its origin, in document coordinates; False without.
   bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
+
+  // ---- Hit testing, line navigation, document positions and copying (hit_test.cpp,
+  // selection_markup.cpp) ----
+  // Points are in document coordinates. HitTest: the element or (unless SelfOnly) one of its
+  // descendants holds the point; Outside skips the element's own box (its overflow clip hides
+  // it) and searches only the descendants.
+  virtual int32_t LastChar() { return 0; }
+  virtual bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
+  virtual bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY);
+  virtual THtLineBlock* GetNearestLineBlockAt(float X, float Y);
+  virtual rtl::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious);
+  virtual THtLineBlock* LastRun();
+  virtual THtLineBlock* LastVisibleRun();
+  virtual void Focus() {}
+  virtual bool GetFirstWord(THtWord& W);
+  // The number of linear document positions the element takes (pictures and cells 1, text its
+  // visible length).
+  virtual int32_t AbsolutePositionDelta();
+  // In the document's selected-markup mode only the selected part is written.
+  void FastInnerHTML(TFastString& FS) override;
+  THitTestArea HitTestEx(int32_t X, int32_t Y);
+  // The run under (X, Y) among this element's flows, filtered by tag ("*": any tagged element)
+  // and class; Res keeps the best run found.
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      const THtDrawInfo& DI, bool Outside);
+  bool IsLineElement();
+  TElement* NextLineElement();
+  TElement* PreviousLineElement();
+  TElement* NextNonEmptySibling();
+  TElement* PreviousNonEmptySibling();
+  bool GetNextSiblingWord(THtWord& W, bool LettersOnly);
+  // The sum of AbsolutePositionDelta of every element before this one in document order.
+  int32_t AbsoluteLinePosition();
+  // Visible, hit-testable (painted, not being dragged).
+  bool HitTestable() const;
+  // ---- Generated content (pseudo_elements.cpp) ----
+  // ::before and ::after boxes (owned, in Before and After: their parent is this element but
+  // they are in no child list) and the ::marker text of a list item.
+  void UpdatePseudoElements() override;
+  void UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& Matches);
+  // The text of Target's computed content; Owner gives attributes, counters and the document.
+  static String GenerateContent(TElement* Owner, TElement* Target);
+  void FreePseudoElements();
+  String MarkerContent;
+  bool HasMarkerContent = false;
+  // ---- Flex layout (flex_lines.cpp) ----
+  // A displayed element, not text, neither absolute nor fixed, whose container is a flex box.
+  bool IsFlexItem() const;
+  // The content width of a flex item whose style gives none, Avail being the room beside it.
+  float FlexItemAutoWidth(float Avail);
+
+  // ---- CSS animations (element_animation.cpp) ----
+  // Adds the animated value that steps the CSS animation of the element's style.
+  void StartAnimation();
+  // The style pass's part: starts the style's CSS animation when it first runs and applies the
+  // declarations of its current keyframe; an animation the declarations dropped goes.
+  void ApplyCSSAnimation(TCSSStyleSheet* Styles);
+
+  // ---- CSS transitions (element_transitions.cpp) ----
+  // Before a restyle: keeps the values in force for the transitions; True when there are any.
+  bool SaveTransitionValues();
+  // After a restyle: starts the transitions of the properties whose value changed.
+  void ApplyTransitions();
+  void StartTransition(TCSSTransition& T, TCSSPropRec& P);
+  // The entry of the transition list that drives P, made from T when the list has none.
+  TCSSTransition* TransitionEntry(TCSSTransition& T, TCSSPropRec& P);
+
+  // ---- Overflow scrolling (overflow_scroll.cpp) ----
+  // The scroll state of a box whose overflow scrolls, made by UpdateOverflow when the
+  // document has a host control.
+  std::unique_ptr<TOverflowData> OverflowData;
+  // Creates the scroll state of a scrolling box and sets its bars' ranges and pages.
+  void UpdateOverflow();
+  // UpdateOverflow after the content was laid out; a box whose vertical bar came or went
+  // breaks its lines again beside it.
+  void UpdateScrollBars();
+  int32_t VScrollBarWidth() override;
+  int32_t HScrollBarHeight() override;
+  // ---- Pointer input, element events, user sizing, dragging and designer marks
+  // (element_pointer.cpp, event_queue.cpp, drag_drop.cpp, designer_marks.cpp) ----
+  // Points are document pixels.
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  // The scroll offsets of the element's overflow box; 0 and no effect without one.
+  virtual int32_t GetScrollLeft() { return 0; }
+  virtual int32_t GetScrollTop() { return 0; }
+  virtual void SetScrollLeft(int32_t Value) {}
+  virtual void SetScrollTop(int32_t Value) {}
+  // A press (Down) or release, called for the target and each of its ancestors.
+  virtual void DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift);
+  // Looks for the target under (X, Y) in the layer DI.ZIndex; its effect is on the document's
+  // Event.Target, Cursor and SizingElement, the answer is always False.
+  virtual bool MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI);
+  virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, rtl::TPoint MousePos);
+  virtual void BeginSizing(bool Horizontal, bool Vertical, int32_t X, int32_t Y);
+  // Writes the size tracked by user sizing into the element's own style and ends the sizing.
+  virtual void ApplyUserSize();
+  virtual void EndDrag(int32_t X, int32_t Y);
+  // Queues a named event on the document; RunImmediateEvent runs its handlers at once.
+  virtual void RunEvent(const String& Event, TShiftState Shift);
+  virtual void RunImmediateEvent(const String& Event);
+  // The size being tracked lives in the document while this element is being sized.
+  int32_t GetUserWidth() override;
+  int32_t GetUserHeight() override;
+  void SetUserWidth(int32_t Value) override;
+  void SetUserHeight(int32_t Value) override;
+  void EndSizing() { Flags.Exclude(efHSizeTracking); Flags.Exclude(efVSizeTracking); }
+  // The child pass of MouseMove for the layer DI.ZIndex.
+  void MouseMoveChildren(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI);
+  TSizingPointType SizingPointAt(const rtl::TRectF& R, int32_t X, int32_t Y);
+  void BeginDrag(int32_t X, int32_t Y);
+  void DragMove(int32_t X, int32_t Y, TShiftState Shift);
+  void SortableDrop(int32_t X, int32_t Y);
+  void SaveSortablePositions(TElement* List);
+  void StartSortableTransitions(TElement* List);
+  // Script listeners: (event name, function object of the script engine, not owned); the first
+  // entry of a name is the one run.
+  std::vector<std::pair<String, TObject*>> EventListeners;
+  void AddEventListener(const String& Event, TObject* AHandler) { EventListeners.emplace_back(Event, AHandler); }
+  TObject* FindEventListener(const String& Event) const;
+  // Restyles the element and its subtree with the document's sheets, marking the document for
+  // relayout or repaint as the styles changed.
+  void RecalcStyle();
+  // Designer marks: the frame, fill and handles of a selected element, the grid of a table
+  // cell, one handle. DI.CX and DI.CY added to document coordinates give canvas coordinates.
+  void DrawDesignerSelection(THtCanvas& C, const THtDrawInfo& DI);
+  rtl::TRectF DesignerFrameRect();
+  void DrawSizingHandle(THtCanvas& C, int32_t Size, uint32_t Color, bool Round, float X, float Y);
+  void DrawDesignerGrid(THtCanvas& C, const THtDrawInfo& DI);
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

@@ -73,6 +73,9 @@ class TPainter {
   void PaintOutline(TElement* E, const rtl::TRectF& Box, float Opacity);
   void PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRectF& Box, const TCornerRadii& R,
                    float Opacity);
+  // The background gradient of E over Box (its border box on the canvas), clipped to the
+  // rounded box; nothing without colour stops or height.
+  void PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity);
   // The blur() filter: the border box blurred by the radius of the function's third token.
   void PaintFilter(TElement* E, const rtl::TRectF& Box);
   // The draw info handed to an element's own painting: the canvas offsets of the pass.
@@ -127,21 +130,27 @@ void TPainter::PaintCanvasBackground() {
       break;
     }
   if (!html) return;
+  TElement* src = html;
   uint32_t col = BackgroundColor(*html->FStyle);
-  if ((col >> 24) == 0 && Doc.BodyElement && Doc.BodyElement->FStyle)
-    col = BackgroundColor(*Doc.BodyElement->FStyle);
-  if ((col >> 24) == 0) return;
+  if ((col >> 24) == 0 && !html->FStyle->HasProp(cspBackgroundImage) && Doc.BodyElement &&
+      Doc.BodyElement->FStyle) {
+    src = Doc.BodyElement;
+    col = BackgroundColor(*src->FStyle);
+  }
   rtl::TRectF R = O.View.IsEmpty()
                       ? rtl::TRectF(0, 0, std::max(float(Doc.DocumentWidth), Doc.OuterRect.Right),
                                     std::max(float(Doc.DocumentHeight), Doc.OuterRect.Bottom))
                       : O.View;
-  C.FillRectangle(C.GetBrush(ApplyOpacity(col, O.Opacity)), Moved(R, O.OffsetX, O.OffsetY));
+  if ((col >> 24) != 0) C.FillRectangle(C.GetBrush(ApplyOpacity(col, O.Opacity)), Moved(R, O.OffsetX, O.OffsetY));
+  PaintGradient(src, Moved(R, O.OffsetX, O.OffsetY), TCornerRadii(), O.Opacity);
 }
 
 void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
   std::vector<TElement*> stack;
+  if (TElement* a = AsElement(Root->After)) stack.push_back(a);
   for (int32_t i = Root->ChildCount(); i-- > 0;)
     if (TElement* c = Root->GetChild(i)) stack.push_back(c);
+  if (TElement* b = AsElement(Root->Before)) stack.push_back(b);
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
@@ -150,8 +159,10 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
       Out.push_back(e);
       continue;
     }
+    if (TElement* a = AsElement(e->After)) stack.push_back(a);
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
+    if (TElement* b = AsElement(e->Before)) stack.push_back(b);
   }
   // One sort per layer root: the layers in ascending z-index, document order within a layer.
   std::stable_sort(Out.begin(), Out.end(),
@@ -161,10 +172,21 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
 void TPainter::PaintLayer(TElement* Root) {
   bool isDoc = Root == &Doc;
   bool saved = false;
+  // An element being dragged is painted, with its layer, displaced by the pointer's travel.
+  struct TDragShift {
+    TPaintOptions& O;
+    float DX, DY;
+    ~TDragShift() { O.OffsetX -= DX, O.OffsetY -= DY; }
+  } drag{O, 0, 0};
+  if (Root == Doc.DragElement && Root->Flags.Contains(efDragMoved)) {
+    drag.DX = float(Doc.DragX), drag.DY = float(Doc.DragY);
+    O.OffsetX += drag.DX, O.OffsetY += drag.DY;
+  }
   if (!isDoc) {
     if (!Prepare(Root, true)) return;
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
     PaintBox(Root, X, Y);
+    if (Root->Flags.Contains(efDesignerSelected)) Root->DrawDesignerSelection(C, DrawInfo(Root));
     saved = Clip(Root, X, Y);
     if (Root->DrawContent(C, DrawInfo(Root))) {
       if (saved) C.RestoreState();
@@ -182,8 +204,10 @@ void TPainter::PaintLayer(TElement* Root) {
     bool Restore;
   };
   std::vector<TItem> stack;
+  if (TElement* a = AsElement(Root->After)) stack.push_back({a, false});
   for (int32_t i = Root->ChildCount(); i-- > 0;)
     if (TElement* c = Root->GetChild(i)) stack.push_back({c, false});
+  if (TElement* b = AsElement(Root->Before)) stack.push_back({b, false});
   while (!stack.empty()) {
     TItem it = stack.back();
     stack.pop_back();
@@ -204,14 +228,19 @@ void TPainter::PaintLayer(TElement* Root) {
       continue;  // an empty clipping box: nothing of it or its content shows on screen
     if (e->DisplayOf() == dsInline && !e->IsReplacedElement()) {
       PaintInlineBox(e, X, Y);
+      if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
     } else {
       PaintBox(e, X, Y);
+      if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
       if (Clip(e, X, Y)) stack.push_back({e, true});
     }
     // A restore pushed above is taken next when the element paints its children itself.
     if (e->DrawContent(C, DrawInfo(e))) continue;
+    // Generated boxes paint before and after the children.
+    if (TElement* a = AsElement(e->After)) stack.push_back({a, false});
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
+    if (TElement* b = AsElement(e->Before)) stack.push_back({b, false});
   }
 
   for (; k < layers.size(); ++k) PaintLayer(layers[k]);
@@ -262,6 +291,83 @@ void TPainter::PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRe
   C.DrawShadow(p.get(), P);
 }
 
+void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity) {
+  TBaseElementStyle& S = *E->FStyle;
+  if (!S.HasProp(cspBackgroundImage)) return;
+  TElementBackground& bg = S.Background();
+  TGradient& g = bg.Gradient;
+  if (g.Stops.empty()) return;
+  rtl::TRectF r = Box;
+  float W = r.Width(), H = r.Height();
+  // The background size takes the box as its percent base while it is read.
+  float boxW = W, boxH = H;
+  TMeasure sw = bg.SizeWidth, shh = bg.SizeHeight;
+  sw.Parent = &boxW;
+  shh.Parent = &boxH;
+  if (!sw.GetAuto()) {
+    W = std::clamp(Finite(float(sw.ScaledPx())), 0.0f, boxW);
+    r.Right = r.Left + W;
+  }
+  if (!shh.GetAuto()) {
+    H = std::clamp(Finite(float(shh.ScaledPx())), 0.0f, boxH);
+    r.Bottom = r.Top + H;
+  }
+  if (!(H > 0) || !(W > 0)) return;
+  const size_t n = std::min<size_t>(g.Stops.size(), 256);
+  TSingleArray pos(n);
+  TCardinalArray cols(n);
+  // The gradient line of a linear gradient runs through the centre at the CSS angle (0 points
+  // up, clockwise), as long as the box's extent along it; stops are fractions of that length.
+  const double a = double(Finite(g.Angle)) * M_PI / 180;
+  const float dx = float(std::sin(a)), dy = float(-std::cos(a));
+  const float len = std::fabs(W * dx) + std::fabs(H * dy);
+  const bool vertical = g.Kind == 0 && g.Direction == gsBottom;
+  float base = g.Kind != 0 ? W : len;
+  for (size_t i = 0; i < n; ++i) {
+    TMeasure m = g.Stops[i].Position;
+    cols[i] = ApplyOpacity(g.Stops[i].Color, Opacity);
+    pos[i] = 0;
+    if (m.GetAuto()) continue;
+    if (vertical && m.FMUnit == muPercent && m.FValue == 100) {
+      pos[i] = 1;
+      continue;
+    }
+    if (std::fabs(base) <= 0.5f) continue;
+    m.Parent = &base;
+    pos[i] = Finite(m.Px()) / base;
+  }
+  // Stops never go back: a later position below an earlier one takes the earlier one.
+  for (size_t i = 1; i < n; ++i) pos[i] = std::max(pos[i], pos[i - 1]);
+  std::unique_ptr<THtBrush> brush;
+  const THtBrushClass* bc = C.BrushClass();
+  if (g.Kind != 0) {
+    TMeasure cx = g.CenterX, cy = g.CenterY;
+    cx.Parent = &W;
+    cy.Parent = &H;
+    float x = Finite(float(cx.ScaledPx())), y = Finite(float(cy.ScaledPx()));
+    float rx = std::max(W - x, x), ry = std::max(H - y, y);
+    float radius = std::sqrt(rx * rx + ry * ry);
+    if (!(radius > 0)) return;
+    brush.reset(bc->CreateRadialGradient(0, 0, r.Left + x, r.Top + y, r.Left + x, r.Top + y, radius,
+                                         THtMatrixData::Identity()));
+    if (brush) brush->FillRect = r;
+  } else {
+    const float cx = (r.Left + r.Right) / 2, cy = (r.Top + r.Bottom) / 2;
+    rtl::TRectF line;
+    line.Left = cx - dx * len / 2;
+    line.Top = cy - dy * len / 2;
+    line.Right = cx + dx * len / 2;
+    line.Bottom = cy + dy * len / 2;
+    if (line.Left == line.Right && line.Top == line.Bottom) return;
+    brush.reset(bc->CreateGradient(line, 0xFF000000, 0xFF000000, Finite(g.Angle), r));
+  }
+  if (!brush) return;
+  brush->SetGradientColors(pos, cols);
+  std::unique_ptr<THtPath> p(C.NewPath());
+  AddRoundedBox(*p, r, R.Any() ? LimitRadii(R, r) : R);
+  C.FillPath(brush.get(), p.get());
+}
+
 void TPainter::PaintBox(TElement* E, float X, float Y) {
   TBaseElementStyle& S = *E->FStyle;
   float op = S.CalculatedOpacity;
@@ -285,6 +391,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
     uint32_t bg = BackgroundColor(S);
     if ((bg >> 24) != 0) FillBox(ApplyOpacity(bg, op), box, R);
   }
+  if (!canvasBg && d != dsTableRow) PaintGradient(E, box, R, op);
   if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
   const bool clipped = E->BeforeDrawBorder(C, box, DrawInfo(E));
   PaintBorder(E, box, R, op);
@@ -548,6 +655,8 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
     stack.pop_back();
     order.push_back(e);
     if (e->Depth >= MaxElementDepth) continue;
+    for (TStyledHTMLNode* p : {e->Before, e->After})
+      if (TElement* c = AsElement(p)) stack.push_back(c);
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
@@ -666,6 +775,8 @@ bool IsLinkHref(const String& Href) {
 
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options) {
   if (Doc.Painting) return;
+  // Pictures the background loader finished are taken in (and decoded) here, on this thread.
+  Doc.TakeLoadedImages();
   Doc.Painting = true;
   try {
     TPainter(Doc, C, Options).Run();
@@ -675,6 +786,7 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
   }
   Doc.Painting = false;
   Doc.NeedRepaint = false;
+  Doc.Flags.Include(efDrawn);
 }
 
 }  // namespace qv

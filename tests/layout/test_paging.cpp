@@ -184,3 +184,35 @@ TEST(Paging, ColumnsWithTheirOwnLineGridsStillFillPages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Paging, PageMarginsFromTheDocumentsPageRule) {
+  struct {
+    const char* Css;
+    float Top, Right, Bottom, Left;
+  } cases[] = {
+      {"", 15, 15, 15, 15},
+      {"@page { margin: 20px 10px }", 20, 10, 20, 10},
+      {"@page { margin-left: 1in } p { margin: 0 }", 15, 15, 15, 96},
+      {"@page { margin: 2.4px 1.6px 0 -5px }", 2, 2, 0, 0},  // whole pixels, never negative
+      {"div { margin: 50px }", 15, 15, 15, 15},               // other rules do not reach the page
+  };
+  for (const auto& c : cases) {
+    THtDocument doc;
+    doc.Parse(rtl::UTF8ToUTF16(std::string("<html><head><style>") + c.Css +
+                               "</style></head><body><div>x</div></body></html>"));
+    int32_t children = doc.ChildCount();
+    TPageMargins m = CalcPageMargins(doc);
+    EXPECT_EQ(doc.ChildCount(), children) << c.Css;  // the page element is gone again
+    EXPECT_FLOAT_EQ(m.Top, c.Top) << c.Css;
+    EXPECT_FLOAT_EQ(m.Right, c.Right) << c.Css;
+    EXPECT_FLOAT_EQ(m.Bottom, c.Bottom) << c.Css;
+    EXPECT_FLOAT_EQ(m.Left, c.Left) << c.Css;
+    // The document still lays out as before.
+    doc.CalcSize(400, 300);
+    EXPECT_GT(doc.DocumentHeight, 0) << c.Css;
+  }
+}
+
+}  // namespace

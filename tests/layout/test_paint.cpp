@@ -309,3 +309,89 @@ TEST(Paint, EmptyClippingBoxPaintsNothingOnScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+// The gradient brushes the painter fills with.
+struct TGradientFill {
+  THtBrushKind Kind;
+  rtl::TRectF Line, Fill;
+  float Radius;
+  std::vector<float> Positions;
+  std::vector<uint32_t> Colors;
+};
+
+class TGradientCanvas : public TRecCanvas {
+ public:
+  std::vector<TGradientFill> Fills;
+  void FillPath(THtBrush* Brush, const THtPath* Path) override {
+    if (Brush->Kind == hbGradient || Brush->Kind == hbRadial)
+      Fills.push_back({Brush->Kind, Brush->GradientRect, Brush->FillRect, Brush->Radius,
+                       std::vector<float>(Brush->GradientPositions.begin(), Brush->GradientPositions.end()),
+                       std::vector<uint32_t>(Brush->GradientColors.begin(), Brush->GradientColors.end())});
+    TRecCanvas::FillPath(Brush, Path);
+  }
+};
+
+std::vector<TGradientFill> Gradients(const std::string& Css, int32_t W = 200, int32_t H = 100) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><body style='margin:0'><div style='width:" + std::to_string(W) +
+                             "px;height:" + std::to_string(H) + "px;" + Css + "'></div></body></html>"));
+  doc.CalcSize(400, 300);
+  TGradientCanvas C;
+  PaintDocument(doc, C, TPaintOptions());
+  RecLog().clear();
+  return C.Fills;
+}
+
+TEST(Paint, LinearGradientsRunAlongTheCssLine) {
+  const float d = 75;  // 45 degrees over 200 x 100: half the line's length along each axis
+  struct {
+    const char* Css;
+    float L, T, R, B;  // start and end of the gradient line
+    std::vector<float> Positions;
+  } cases[] = {
+      {"background:linear-gradient(#ff0000,#0000ff)", 100, 0, 100, 100, {0, 1}},
+      {"background:linear-gradient(to right,#ff0000 0%,#0000ff 100%)", 0, 50, 200, 50, {0, 1}},
+      {"background:linear-gradient(45deg,#ff0000,#0000ff)", 100 - d, 50 + d, 100 + d, 50 - d, {0, 1}},
+      {"background:linear-gradient(to bottom,#ff0000 0px,#00ff00 20px,#0000ff 50px)", 100, 0, 100, 100, {0, 0.2f, 0.5f}},
+      // A stop before an earlier one takes the earlier position.
+      {"background:linear-gradient(#ff0000 60%,#0000ff 20%)", 100, 0, 100, 100, {0, 0.6f, 0.6f, 1}},
+      // A transparent colour does not keep the gradient from painting.
+      {"background:rgba(0,0,0,0) linear-gradient(#ff0000,#0000ff)", 100, 0, 100, 100, {0, 1}},
+  };
+  for (const auto& c : cases) {
+    auto g = Gradients(c.Css);
+    ASSERT_EQ(g.size(), 1u) << c.Css;
+    EXPECT_EQ(g[0].Kind, hbGradient);
+    EXPECT_NEAR(g[0].Line.Left, c.L, 0.01) << c.Css;
+    EXPECT_NEAR(g[0].Line.Top, c.T, 0.01) << c.Css;
+    EXPECT_NEAR(g[0].Line.Right, c.R, 0.01) << c.Css;
+    EXPECT_NEAR(g[0].Line.Bottom, c.B, 0.01) << c.Css;
+    // The brush opens and closes a list that starts after 0 or ends before 1 with stops of the
+    // first and last colours.
+    ASSERT_GE(g[0].Positions.size(), c.Positions.size()) << c.Css;
+    for (size_t i = 0; i < c.Positions.size(); ++i) EXPECT_NEAR(g[0].Positions[i], c.Positions[i], 0.001) << c.Css;
+    EXPECT_EQ(g[0].Colors.front(), 0xFFFF0000u) << c.Css;
+  }
+}
+
+TEST(Paint, RadialGradientReachesTheFarthestCorner) {
+  auto g = Gradients("background:radial-gradient(circle at 25% 25%,#ffffff,#000000)", 100, 60);
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_EQ(g[0].Kind, hbRadial);
+  EXPECT_NEAR(g[0].Radius, std::sqrt(75.0f * 75.0f + 45.0f * 45.0f), 0.01);
+  EXPECT_NEAR(g[0].Fill.Width(), 100, 0.01);
+}
+
+TEST(Paint, GradientsSkipEmptyBoxesRowsAndSizes) {
+  EXPECT_TRUE(Gradients("background:linear-gradient(#ff0000,#0000ff)", 200, 0).empty());
+  EXPECT_TRUE(Gradients("background:linear-gradient(#ff0000,#0000ff);background-size:0px 0px").empty());
+  // The size limits the painted rectangle.
+  auto g = Gradients("background:linear-gradient(#ff0000,#0000ff);background-size:100% 40px");
+  ASSERT_EQ(g.size(), 1u);
+  EXPECT_NEAR(g[0].Fill.Height(), 40, 0.01);
+  EXPECT_NEAR(g[0].Line.Bottom, 40, 0.01);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/svg_canvas.h"
@@ -37,8 +38,7 @@ class TRenderPDFCanvas : public qv::THtPDFCanvas {
 // A4 at 96 px per inch, and the default page margins.
 constexpr int32_t PdfPageWidth = 794, PdfPageHeight = 1123;
 
-int WritePdf(qv::THtDocument& Doc, const std::string& Out) {
-  qv::TPageMargins m;
+int WritePdf(qv::THtDocument& Doc, const std::string& Out, const qv::TPageMargins& m) {
   float contentH = float(PdfPageHeight) - m.Top - m.Bottom;
   std::vector<qv::TPageSlice> pages = qv::PaginateDocument(Doc, contentH);
   qvtool::TPDFAssembler A;
@@ -82,6 +82,28 @@ bool HasMarkup(const std::string& Text, const std::string& File) {
   return i != std::string::npos && Text[i] == '<';
 }
 
+bool IsSvgFile(const std::string& File) {
+  size_t dot = File.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = File.substr(dot);
+  for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".svg";
+}
+
+// The first svg element of the document (in document order), or null.
+qv::TElement* FirstSvgElement(qv::THtDocument& Doc) {
+  std::vector<qv::TElement*> stack{&Doc};
+  while (!stack.empty()) {
+    qv::TElement* e = stack.back();
+    stack.pop_back();
+    if (e != &Doc && rtl::SameText(e->FTag, u"svg")) return e;
+    if (e->Depth >= qv::MaxElementDepth) continue;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (qv::TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  return nullptr;
+}
+
 qv::String EscapeText(const qv::String& s) {
   qv::String r;
   for (char16_t c : s) {
@@ -111,8 +133,6 @@ int RunRender(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
     throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
-  // Pages are laid out at the width inside the page margins unless a width is given.
-  if (!pdf.empty() && !widthGiven) w = PdfPageWidth - 30;
   rtl::TBytes bytes = qvtool::ReadFileArg(file);
   std::string text(bytes.begin(), bytes.end());
 
@@ -125,8 +145,25 @@ int RunRender(const qvtool::Args& args) {
     doc.Parse(u"<!doctype html><html><body><pre style=\"white-space:pre-wrap\">" + EscapeText(decoded) +
               u"</pre></body></html>");
   }
+  // Pages are laid out at the width inside the page margins (the document's @page rule, else
+  // 15 px) unless a width is given.
+  qv::TPageMargins margins;
+  if (!pdf.empty()) {
+    margins = qv::CalcPageMargins(doc);
+    // Margins that leave less than a quarter of the page for content are not kept.
+    if (margins.Left + margins.Right > PdfPageWidth * 0.75f || margins.Top + margins.Bottom > PdfPageHeight * 0.75f)
+      margins = qv::TPageMargins();
+    if (!widthGiven) w = std::max<int32_t>(1, PdfPageWidth - int32_t(margins.Left + margins.Right));
+  }
   doc.CalcSize(w, h > 0 ? h : 600);
-  if (!pdf.empty()) return WritePdf(doc, pdf);
+  // A standalone SVG file is shown at the size of its svg element unless a size is given.
+  if (IsSvgFile(file) && !widthGiven && h <= 0 && pdf.empty())
+    if (qv::TElement* e = FirstSvgElement(doc)) {
+      w = std::clamp(int32_t(std::ceil(e->GetRealLeft() + e->OuterRect.Right)), 1, MaxPngSide);
+      h = std::clamp(int32_t(std::ceil(e->GetRealTop() + e->OuterRect.Bottom)), 1, MaxPngSide);
+      doc.CalcSize(w, h);
+    }
+  if (!pdf.empty()) return WritePdf(doc, pdf, margins);
   float docH = std::max({doc.OuterRect.Bottom, float(doc.DocumentHeight), 1.0f});
   int32_t H = h > 0 ? h : int32_t(std::min<float>(std::ceil(docH), float(MaxPngSide)));
   int32_t DW = std::min(int32_t(std::lround(float(w) * scale)), MaxPngSide);
@@ -170,5 +207,5 @@ QVTOOL_COMMAND("render",
                "FILE [--width W] [--height H] [--scale S] (--png OUT | --svg OUT | --pdf OUT): lays the document out "
                "W px wide (800) and paints it to a PNG through the screen canvas (W x H device px times S; "
                "without --height the whole document, at most 16384 px), to an SVG, or to a PDF of A4 pages "
-               "(laid out inside 15 px margins); plain text becomes a pre-wrap page",
+               "(laid out inside the margins of the document's @page rule, else 15 px); plain text becomes a pre-wrap page",
                RunRender);
