@@ -32,8 +32,7 @@ void THtPanel::Scroll(float DX, float DY, bool AUpdateScrollBars) {
   OffsetX = std::max(0.0f, x);
   OffsetY = std::max(0.0f, y);
   SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
-  FDocOffsetX = -OffsetX / FContentScale;
-  FDocOffsetY = -OffsetY / FContentScale;
+  SyncDocOffsets();
   Repaint();
 }
 
@@ -222,8 +221,7 @@ void THtPanel::ZoomAt(const rtl::TPointF& P, float NewScale) {
     SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
   }
   if (FAutoHeight) Realign();
-  FDocOffsetX = -OffsetX / FContentScale;
-  FDocOffsetY = -OffsetY / FContentScale;
+  SyncDocOffsets();
   Repaint();
 }
 
@@ -317,8 +315,7 @@ void THtPanel::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPo
     if (ScrollingDirections.Contains(sdVertical)) OffsetY = NewPos.Y;
   }
   if (FDoc && !fDestroying) {
-    FDocOffsetX = -OffsetX / FContentScale;
-    FDocOffsetY = -OffsetY / FContentScale;
+    SyncDocOffsets();
     Repaint();
   }
 }

@@ -529,8 +529,10 @@ TEST_F(PanelFilesTest, LocalResourcesStayInTheDocumentsFolder) {
       {u"style.css", true},
       {u"img/a%20b.png", true},
       {u"./style.css", true},
-      {u"file://" + rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", true},
-      {rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", true},
+      {u"file:style.css", true},
+      {u"file://" + rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", false},  // absolute paths: never
+      {rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", false},
+      {u"img/../style.css", true},  // a step back that stays inside
       {u"../secret.txt", false},
       {u"img/../../secret.txt", false},
       {u"img/%2E%2E/%2E%2E/secret.txt", false},
