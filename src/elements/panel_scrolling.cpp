@@ -146,7 +146,7 @@ void THtPanel::BeginSmoothScroll() {
 void THtPanel::EndSmoothScroll() {
   FInSmoothScroll = false;
   if (!FPaintTimer) return;
-  if (!BackgroundImageLoading && !LazyImageLoading)
+  if ((!FDoc || FDoc->AllImagesLoaded()) && !LazyImageLoading)
     FPaintTimer->SetEnabled(false);
   else
     FPaintTimer->SetInterval(200);
@@ -187,8 +187,10 @@ void THtPanel::PaintTimerTick() {
     }
     return;
   }
+  // Pictures loaded in the background are taken in here, on the GUI thread.
+  if (FDoc->TakeLoadedImages()) FDoc->NeedRepaint = true;
   if (FDoc->NeedRepaint) Repaint();
-  if (!LazyImageLoading && !FInSmoothScroll && FPaintTimer) FPaintTimer->SetEnabled(false);
+  if (FDoc->AllImagesLoaded() && !LazyImageLoading && !FInSmoothScroll && FPaintTimer) FPaintTimer->SetEnabled(false);
 }
 
 void THtPanel::SetContentScale(float Value) { ZoomAt(rtl::TPointF(0, 0), Value); }

@@ -519,6 +519,32 @@ class PanelFilesTest : public PanelTest {
   std::string Dir;
 };
 
+TEST_F(PanelFilesTest, BackgroundPicturesArriveThroughThePaintTimer) {
+  {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/layout/fixtures/images/pixel.png", std::ios::binary);
+    std::ofstream out(Dir + "/doc/pixel.png", std::ios::binary);
+    out << in.rdbuf();
+  }
+  Write(Dir + "/doc/pics.html", "<img id=i src=pixel.png><img src=../secret.txt>");
+  P->BackgroundImageLoading = true;
+  P->LoadFromFile(rtl::UTF8ToUTF16(Dir + "/doc/pics.html"));
+  ASSERT_NE(P->Doc(), nullptr);
+  ASSERT_NE(P->PaintTimer(), nullptr);
+  EXPECT_TRUE(P->PaintTimer()->Enabled());
+  EXPECT_EQ(P->PaintTimer()->Interval(), 200u);
+  fmx::TBitmap b(400, 300);
+  for (int i = 0; i < 500 && P->PaintTimer()->Enabled(); ++i) {
+    fmx::TCanvas C(b.Surface());
+    C.BeginScene();
+    P->PaintView(C, rtl::TRectF(0, 0, 400, 300));
+    C.EndScene();
+    P->PaintTimerTick();
+    usleep(10000);
+  }
+  EXPECT_TRUE(P->Doc()->AllImagesLoaded());
+  EXPECT_FALSE(P->PaintTimer()->Enabled());
+}
+
 TEST_F(PanelFilesTest, LocalResourcesStayInTheDocumentsFolder) {
   const String base = rtl::UTF8ToUTF16(Dir + "/doc/page.html");
   const String secret = rtl::UTF8ToUTF16(Dir + "/secret.txt");
