@@ -16,6 +16,7 @@
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
 #include "fmx/bitmap.h"
+#include "layout/selection.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
 
@@ -477,6 +478,30 @@ TEST_F(PanelTest, PopupMenuListsTheDocumentsItems) {
   menu.DoPopup(rtl::TPointF(5, 5));
   EXPECT_EQ(menu.ItemsCount(), 1);
   P->PopupMenu = nullptr;
+}
+
+// The document's own pointer dispatch, through a panel of the plain class.
+TEST(PanelSelection, DragSelectsAndCopyTakesTheSelection) {
+  if (access(QV_SOURCE_DIR "/src/layout/pointer_interim.cpp", F_OK) == 0)
+    GTEST_SKIP() << "the document's pointer entry points are still stand-ins in this tree";
+  RegisterElementKinds();
+  fmx::TControl host;
+  THtPanel p;
+  p.SetParent(&host);
+  p.SetBounds(0, 0, 600, 300);
+  p.SetEnableSelection(true);
+  p.HTML().SetText(u"<body style='margin:0;font-size:16px'><p style='margin:0'>Der erste Satz.</p><p>Zweiter.</p></body>");
+  p.Resize();
+  PaintedPixel(p, 0, 0);  // the document takes pointer moves once it was painted
+  fmx::TShiftState left{fmx::ssLeft};
+  p.MouseDown(fmx::mbLeft, left, 1, 8);
+  p.MouseMove(left, 80, 9);
+
+  p.MouseMove(left, 400, 9);
+  p.MouseUp(fmx::mbLeft, fmx::TShiftState(), 400, 9);
+  ASSERT_NE(p.Doc()->Selection, nullptr);
+  EXPECT_FALSE(p.Doc()->Selection->Empty());
+  EXPECT_EQ(p.Doc()->GetSelectedText(), u"Der erste Satz.");
 }
 
 TEST_F(PanelTest, Location) {

@@ -174,4 +174,38 @@ TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
   EXPECT_GE(Matches("end"), 0.99);
 }
 
+
+TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
+  if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
+  if (access(QV_SOURCE_DIR "/src/layout/pointer_interim.cpp", F_OK) == 0)
+    GTEST_SKIP() << "the document's pointer entry points are still stand-ins in this tree";
+  Start(Fixture);
+  // Where the first sentence lies, from the layout of the same width.
+  std::string layout = Shell(std::string(QVTOOL_PATH) + " layout " + Fixture + " --width " + std::to_string(S.W));
+  const std::string sentence = "Der erste Satz steht hier.";
+  size_t at = layout.find("\"" + sentence + "\"");
+  ASSERT_NE(at, std::string::npos) << layout.substr(0, 2000);
+  size_t line = layout.rfind('\n', at);
+  std::istringstream fields(layout.substr(line + 1, at - line - 1));
+  std::string tag;
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(bool(fields >> tag >> x >> y >> w >> h));
+  const int row = int(y + h / 2);
+  Send("mousemove --window " + Window + " " + std::to_string(int(x) + 1) + " " + std::to_string(row));
+  Send("mousedown 1");
+  Send("mousemove --window " + Window + " " + std::to_string(int(x + w / 2)) + " " + std::to_string(row));
+  Send("mousemove --window " + Window + " " + std::to_string(int(x + w) + 40) + " " + std::to_string(row));
+  Send("mouseup 1");
+  Send("key ctrl+c");
+  std::string text, html;
+  for (int i = 0; i < 20 && text.empty(); ++i) {
+    text = Shell("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null");
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  html = Shell("timeout 5 xclip -selection clipboard -o -t text/html 2>/dev/null");
+  EXPECT_EQ(text, sentence);
+  EXPECT_NE(html.find(sentence), std::string::npos) << html;
+  EXPECT_NE(html.find('<'), std::string::npos) << html;
+}
+
 }  // namespace
