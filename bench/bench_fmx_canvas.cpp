@@ -148,6 +148,9 @@ class TCairoCanvas : public THtCanvas {
     pango_cairo_context_set_font_options(Ctx, O);
     cairo_font_options_destroy(O);
   }
+  // The screen canvas's tool classes: the recorded fonts (and paths) are used as they are, so
+  // the text is drawn here too (a base canvas has no font collection and would drop it).
+  const THtCanvasClass* ClassType() const override { return THtCanvasFMX::ClassRef(); }
   ~TCairoCanvas() override {
     for (auto& L : Layouts.v) g_object_unref(L.second);
     g_object_unref(Ctx);
@@ -310,7 +313,9 @@ void BM_CairoDirectPage(benchmark::State& state) {
     cairo_scale(cr, 2, 2);
     {
       TCairoCanvas C(cr);
+      C.BeginScene(PageScene());  // the same view: records outside it are skipped alike
       P.List->Play(C, 1);
+      C.EndScene();
     }
     cairo_destroy(cr);
     cairo_surface_flush(S);

@@ -32,16 +32,9 @@ std::vector<std::filesystem::path> Svgs(const char* Root) {
 
 void Render(const std::filesystem::path& File) {
   qv::THtDocument doc;
-  doc.LoadfromFile(rtl::UTF8ToUTF16(File.string()));
+  qv::LoadSVGDocument(doc, rtl::UTF8ToUTF16(File.string()));
   doc.CalcSize(800, 600);
-  qv::TElement* svg = nullptr;
-  std::vector<qv::TElement*> stack{&doc};
-  while (!stack.empty() && !svg) {
-    qv::TElement* e = stack.back();
-    stack.pop_back();
-    if (dynamic_cast<qv::TSVGElement*>(e)) svg = e;
-    for (int32_t k = e->ChildCount(); k-- > 0;) stack.push_back(e->GetChild(k));
-  }
+  qv::TElement* svg = qv::FirstSVGElement(doc);
   int32_t W = 800, H = 600;
   if (svg) {
     W = std::clamp(int32_t(std::ceil(svg->GetRealLeft() + svg->OuterRect.Right)), 1, 16384);

@@ -8,8 +8,9 @@
 // litehtml/render: litehtml 0.6's document::render(800) of a document made by createFromString
 //   (a container that measures every character 8 px wide); litehtml/total adds createFromString.
 // chromium/layout: headless Chromium (Debian package chromium) timing inside the page a forced
-//   layout of the parsed table (display none taken away, then offsetHeight read), the median of
-//   seven; skipped when chromium is not installed.
+//   layout of the parsed and styled table (the body narrowed to 600 px and widened to 800 px in
+//   turn, so that every cell is laid out again, then the table's offsetHeight read), the median
+//   of seven; skipped when chromium is not installed.
 // Everything runs on one thread.
 #include <benchmark/benchmark.h>
 
@@ -195,9 +196,9 @@ void BM_ChromiumLayout(benchmark::State& State) {
   {
     std::string html = TableHtml();
     const std::string script =
-        "<script>var t=document.getElementById('t');var r=[];"
-        "for(var i=0;i<7;i++){t.style.display='none';document.body.offsetHeight;"
-        "var a=performance.now();t.style.display='';var h=t.offsetHeight;r.push(performance.now()-a);}"
+        "<script>var t=document.getElementById('t');var r=[];document.body.offsetHeight;"
+        "for(var i=0;i<7;i++){var a=performance.now();document.body.style.width=(i%2?800:600)+'px';"
+        "var h=t.offsetHeight;r.push(performance.now()-a);}"
         "r.sort(function(x,y){return x-y});document.body.innerHTML='<pre>QVMS '+r[3]+' QVH '+h+'</pre>';</script>";
     html.insert(html.rfind("</body>"), script);
     std::ofstream(page) << html;

@@ -9,6 +9,9 @@ threaded='^(markup|foundation)\.|^fonts\.PredefinedCMaps\.|^layout\.ImageLoader\
 dir="$top/build/tsan"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON
+else
+  # Test files added since the last run become targets before the list below is read.
+  cmake "$dir" >/dev/null
 fi
 # Only the test programs of those folders (and what they link) are built here.
 targets=$(ninja -C "$dir" -t targets all | grep -oE '^(test_(markup|foundation)_[A-Za-z0-9_]+|test_fonts_cmaps|test_layout_image_loader|test_layout_animation_thread):' | tr -d ':' | sort -u)

@@ -18,16 +18,77 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import zlib
 
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from browser_screenshot import read_png, screenshot  # noqa: E402
+from browser_screenshot import screenshot  # noqa: E402
+
+
+def read_rgba(path):
+    """The pixels of an 8-bit PNG (grey, grey + alpha, RGB or RGBA; not interlaced, no palette)
+    as an array of height x width x 4 (RGBA)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise SystemExit(path + ": not a PNG")
+    pos, idat = 8, b""
+    w = h = ctype = 0
+    while pos < len(data):
+        n = int.from_bytes(data[pos:pos + 4], "big")
+        kind = data[pos + 4:pos + 8]
+        body = data[pos + 8:pos + 8 + n]
+        if kind == b"IHDR":
+            w, h = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
+            if body[8] != 8 or body[12] != 0 or body[9] not in (0, 2, 4, 6):
+                raise SystemExit(path + ": only 8-bit grey, RGB and RGBA PNGs without interlacing are read")
+            ctype = body[9]
+        elif kind == b"IDAT":
+            idat += body
+        pos += 12 + n
+    bpp = {0: 1, 2: 3, 4: 2, 6: 4}[ctype]
+    raw = np.frombuffer(zlib.decompress(idat), dtype=np.uint8)
+    stride = w * bpp
+    out = np.zeros((h, stride), dtype=np.uint8)
+    prev = np.zeros(stride, dtype=np.int32)
+    for y in range(h):
+        ft = raw[y * (stride + 1)]
+        line = raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)].astype(np.int32)
+        if ft == 1:
+            line = np.cumsum(line.reshape(w, bpp), axis=0).reshape(stride) & 255
+        elif ft == 2:
+            line = (line + prev) & 255
+        elif ft in (3, 4):
+            cur = line.copy()
+            for i in range(stride):
+                a = cur[i - bpp] if i >= bpp else 0
+                b = prev[i]
+                if ft == 3:
+                    cur[i] = (cur[i] + ((a + b) >> 1)) & 255
+                else:
+                    c = prev[i - bpp] if i >= bpp else 0
+                    pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                    cur[i] = (cur[i] + (a if pa <= pb and pa <= pc else (b if pb <= pc else c))) & 255
+            line = cur
+        out[y] = line
+        prev = line
+    px = out.reshape(h, w, bpp)
+    if bpp == 1:
+        return np.dstack([px, px, px, np.full((h, w, 1), 255, np.uint8)])
+    if bpp == 2:
+        return np.dstack([px[:, :, :1]] * 3 + [px[:, :, 1:2]])
+    if bpp == 3:
+        return np.dstack([px, np.full((h, w, 1), 255, np.uint8)])
+    return px
 
 
 def luminance(path):
-    w, h, rows = read_png(path)
-    return np.array(rows, dtype=np.float64).reshape(h, w)
+    """Luminance of the picture composited over white."""
+    px = read_rgba(path).astype(np.float64)
+    lum = 0.299 * px[:, :, 0] + 0.587 * px[:, :, 1] + 0.114 * px[:, :, 2]
+    a = px[:, :, 3] / 255.0
+    return lum * a + 255.0 * (1 - a)
 
 
 def gaussian_filter(img, sigma=1.5, radius=5):

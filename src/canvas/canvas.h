@@ -295,6 +295,10 @@ class THtCanvas : public TObject {
   bool DocumentRectInViewPort(const TRectF& R) const;
   int32_t GetPageCount() const { return int32_t(fPages.size()); }
   int32_t PageCount() const { return GetPageCount(); }
+  // Printing of recorded pages: the pages go to the printer as bitmaps when set (the
+  // document's Print sets it; the screen back end's recording canvas reads it).
+  bool PrintAsBitmap() const { return FPrintAsBitmap; }
+  void SetPrintAsBitmap(bool Value) { FPrintAsBitmap = Value; }
 
   // ---- properties
   TCSSOrientation MultipageOrientation() const { return FMultipageOrientation; }

@@ -34,13 +34,14 @@ TDIBWriter::TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, int3
 // --- nearest colour ---------------------------------------------------------------------
 
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
-    : FPaletteEntries(new uint8_t[256 * 3]()), FInverseLookup(new int16_t[65536]) {
+    : FPaletteEntries(new uint8_t[256 * 3]()), FInverseLookup(new int16_t[65536]), FPlanes(new int32_t[256 * 3]()) {
   FColors = int32_t(std::min<size_t>(PaletteLength(Palette), 256));
   std::fill(FInverseLookup.get(), FInverseLookup.get() + 65536, int16_t(-1));
   for (int32_t i = 0; i < FColors; ++i) {
     const TGIFColor& c = (*Palette)[size_t(i)];
     uint8_t* e = &FPaletteEntries[size_t(i) * 3];
     e[0] = c.Red, e[1] = c.Green, e[2] = c.Blue;
+    FPlanes[size_t(i)] = c.Red, FPlanes[size_t(256 + i)] = c.Green, FPlanes[size_t(512 + i)] = c.Blue;
     uint32_t key = uint32_t(c.Red >> 3) | (uint32_t(c.Green >> 2) << 5) | (uint32_t(c.Blue >> 3) << 11);
     if (FInverseLookup[key] < 0) FInverseLookup[key] = int16_t(i);
   }
@@ -48,17 +49,24 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
 
 int16_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
   int32_t r = (RGB >> 16) & 255, g = (RGB >> 8) & 255, b = RGB & 255;
+  // All distances first (a loop the compiler runs several entries at a time), then the first
+  // entry of the smallest one.
+  int32_t d[256];
+  const int32_t* pr = FPlanes.get();
+  const int32_t* pg = pr + 256;
+  const int32_t* pb = pr + 512;
   int32_t best = 196608;
-  int16_t found = 0;
   for (int32_t i = 0; i < FColors; ++i) {
-    const uint8_t* e = &FPaletteEntries[size_t(i) * 3];
-    int32_t d = Distance(r, g, b, e[0], e[1], e[2]);
-    if (d < best) {
-      best = d;
-      found = int16_t(i);
-      if (d == 0) break;
-    }
+    int32_t dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
+    d[i] = dr * dr + dg * dg + db * db;
+    best = std::min(best, d[i]);
   }
+  int16_t found = 0;
+  for (int32_t i = 0; i < FColors; ++i)
+    if (d[i] == best) {
+      found = int16_t(i);
+      break;
+    }
   FInverseLookup[Key] = found;
   return found;
 }
@@ -81,9 +89,14 @@ uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
 
 void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
   TRGBTriple res;
+  // A pixel of the previous pixel's colour takes its index without a lookup.
+  uint32_t last = 0xFFFFFFFFu;
+  uint8_t index = 0;
   for (int32_t x = FColumn; x >= 0 && x < FWidth; x = FColumn) {
     const uint8_t* p = Src + size_t(x) * 3;
-    Dst[x] = FLookup->Lookup(uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0], res);
+    uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    if (rgb != last) index = FLookup->Lookup(rgb, res), last = rgb;
+    Dst[x] = index;
     FColumn += FDirection;
   }
 }

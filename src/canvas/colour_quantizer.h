@@ -75,6 +75,7 @@ class TFastColorLookup : public TObject {
   int32_t FColors = 0;
   std::unique_ptr<uint8_t[]> FPaletteEntries;    // 256 entries red, green, blue
   std::unique_ptr<int16_t[]> FInverseLookup;     // 65536 keys, -1 when not yet searched
+  std::unique_ptr<int32_t[]> FPlanes;            // red, green, blue planes of 256 entries each
 };
 
 // Plain nearest colour, visiting rows in serpentine order.

@@ -8,6 +8,7 @@
 #include "foundation/geometry_colour.h"
 #include "foundation/url_routines.h"
 #include "layout/document.h"
+#include "layout/element_paint.h"
 #include "markup/attributes.h"
 #include "rtl/base64.h"
 #include "rtl/codepage.h"
@@ -48,7 +49,7 @@ TSVGElement* OutermostSVG(const TElement* E) {
   TSVGElement* outer = nullptr;
   int32_t guard = 0;
   for (TElement* p = E ? E->GetParent() : nullptr; p && guard <= MaxElementDepth + 1; p = p->GetParent(), ++guard)
-    if (auto* s = dynamic_cast<TSVGElement*>(p)) outer = s;
+    if (auto* s = AsSVGRoot(p)) outer = s;
   return outer;
 }
 
@@ -367,13 +368,13 @@ void TSVGImageElement::CalcSVGImageSize() {
   const bool ready = HI && HI->Width > 0 && HI->Height > 0;
   if (ready) w = float(HI->Width), h = float(HI->Height);
   TMeasure wm = s->Width(), hm = s->Height();
-  const bool wSet = !wm.GetAuto(), hSet = !hm.GetAuto();
+  const bool wSet = HasAttribute(u"width") || !wm.GetAuto(), hSet = HasAttribute(u"height") || !hm.GetAuto();
   if (wSet) {
-    w = LenPx(wm, true);
+    w = SizeLen(true);
     if (!hSet && ready) h = float(HI->Height) / float(HI->Width) * w;
   }
   if (hSet) {
-    h = LenPx(hm, false);
+    h = SizeLen(false);
     if (!wSet && ready) w = float(HI->Width) / float(HI->Height) * h;
   }
   ContentWidth = std::clamp(Finite(w), 0.0f, 1.0e9f);
@@ -400,6 +401,49 @@ bool TSVGImageElement::ContainsPoint(float X, float Y) {
 }
 
 // ---- Foreign HTML -----------------------------------------------------------------------------
+
+TSVGForeignObject::TSVGForeignObject() = default;
+TSVGForeignObject::~TSVGForeignObject() = default;
+
+void TSVGForeignObject::DrawForeign(TSVGDrawContext& Ctx) {
+  static thread_local int32_t nesting = 0;
+  if (nesting >= MaxForeignNesting || !Ctx.Take() || !Ctx.Root) return;
+  auto len = [&](const char16_t* Name, bool Horizontal) {
+    String v = GetAttribute(Name);
+    if (v.empty()) return 0.0f;
+    TMeasure m;
+    m.Init(nullptr);
+    m.Parse(v);
+    float base = Horizontal ? Ctx.Root->ViewportWidth : Ctx.Root->ViewportHeight;
+    float r = m.FMUnit == muPercent ? m.FValue / 100 * base : m.Px();
+    return std::isfinite(r) ? std::clamp(r, -1.0e6f, 1.0e6f) : 0.0f;
+  };
+  const float x = len(u"x", true), y = len(u"y", false), w = len(u"width", true), h = len(u"height", false);
+  if (!(w > 0) || !(h > 0)) return;
+  if (!Content) {
+    Content = std::make_unique<THtDocument>();
+    Content->CurrentFile = Document ? Document->CurrentFile : String();
+    Content->Parse(u"<!doctype html><html><head><style>html,body{margin:0}</style></head><body>" + GetInnerHTML() +
+                   u"</body></html>");
+    Content->CalcSize(int32_t(std::ceil(w)), int32_t(std::ceil(h)));
+  }
+  ++nesting;
+  Ctx.C.SaveState();
+  Ctx.C.IntersectClip(rtl::TRectF(x, y, x + w, y + h));
+  Ctx.C.TranslateTransform(x, y);
+  TPaintOptions O;
+  O.View = rtl::TRectF(0, 0, w, h);
+  O.Opacity = std::clamp(Ctx.Parent.Opacity, 0.0f, 1.0f);
+  try {
+    PaintDocument(*Content, Ctx.C, O);
+  } catch (...) {
+    Ctx.C.RestoreState();
+    --nesting;
+    throw;
+  }
+  Ctx.C.RestoreState();
+  --nesting;
+}
 
 void TSVGForeignObject::ParseAttribute(const String& Param, const String& Value) {
   TElement::ParseAttribute(Param, Value);

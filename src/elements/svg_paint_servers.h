@@ -11,6 +11,7 @@
 namespace qv {
 
 class THtImage;
+class THtDocument;
 
 // The brush of a url() fill for the rectangle R (the element's outer rectangle), or null when
 // the id names nothing that paints. The caller owns the brush.
@@ -54,11 +55,20 @@ class TSVGImageElement : public TSVGBaseElement {
   bool ContainsPoint(float X, float Y) override;
 };
 
-// HTML inside SVG: styled as HTML; its box is placed at x and y of the svg's user space.
+// HTML inside SVG: its content is laid out as a document of its own, width x height user
+// units large, and painted at x and y of the svg's user space, clipped to that box.
 class TSVGForeignObject : public TElement {
   QV_NODE_CLASS(TSVGForeignObject)
+  TSVGForeignObject();
+  ~TSVGForeignObject() override;
   void ParseAttribute(const String& Param, const String& Value) override;
+  void DrawForeign(TSVGDrawContext& Ctx);
+  // The document of the content, made at the first paint.
+  std::unique_ptr<THtDocument> Content;
 };
+
+// Foreign content inside foreign content is painted this many levels deep at most.
+inline constexpr int32_t MaxForeignNesting = 4;
 
 TSVGForeignObject* AsForeignObject(THtNode* E);
 

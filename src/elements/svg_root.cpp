@@ -12,6 +12,8 @@
 #include "layout/element_registry.h"
 #include "layout/flow.h"
 #include "layout/text_element.h"
+#include "rtl/codepage.h"
+#include "rtl/files.h"
 
 namespace qv {
 
@@ -77,10 +79,12 @@ void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
 
 bool TSVGElement::CalcStyle(TCSSStyleSheet* Styles) {
   TElement* p = GetParent();
-  Nested = p && AsSVGBase(p);
+  Nested = p && (AsSVGBase(p) || AsSVGRoot(p));
   // A nested svg is content of its outer svg: styled with it, at its first paint.
   if (Nested && !SVGContentReady(this)) return false;
-  return TElement::CalcStyle(Styles);
+  bool r = TElement::CalcStyle(Styles);
+  Styled = true;
+  return r;
 }
 
 void TSVGElement::CalcRatios(float& W, float& H) {
@@ -138,7 +142,7 @@ void TSVGElement::CalcRatios(float& W, float& H) {
 
 bool TSVGElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
   KeepAspect = false;
-  if (TElement* p = GetParent()) Nested = AsSVGBase(p) != nullptr;
+  if (TElement* p = GetParent()) Nested = AsSVGBase(p) || AsSVGRoot(p);
   if (!FStyle) {
     W = 300, H = 150;
     return true;
@@ -217,7 +221,8 @@ void TSVGElement::DrawSVGContent(TSVGDrawContext& Ctx) {
   for (int32_t i = 0; i < ChildCount() && Ctx.Budget > 0; ++i) {
     TElement* c = GetChild(i);
     if (auto* b = AsSVGBase(c)) b->DrawSVG(Ctx);
-    else if (auto* n = dynamic_cast<TSVGElement*>(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* n = AsSVGRoot(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* f = AsForeignObject(c)) f->DrawForeign(Ctx);
   }
   Ctx.Parent = saved;
 }
@@ -304,7 +309,6 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   const float w = len(u"width", true, outer->ViewportWidth), h = len(u"height", false, outer->ViewportHeight);
   N.InnerWidth = ClampSize(w);
   N.InnerHeight = ClampSize(h);
-  float W = 0, H = 0;
   if (N.HasViewBox) {
     const float VBW = N.ViewBox.Width(), VBH = N.ViewBox.Height();
     N.VXRatio = VBW > 0 ? N.InnerWidth / VBW : 1;
@@ -314,7 +318,6 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   } else {
     N.VXRatio = N.VYRatio = 1;
   }
-  (void)W, (void)H;
   THtMatrixData M = N.ContentMatrix();
   M.Translate(x, y);
   if (!SoundMatrix(M)) return;
@@ -328,6 +331,29 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   Ctx.Chain.pop_back();
   Ctx.Root = outer;
   Ctx.C.RestoreState();
+}
+
+// ---- Standalone files ----------------------------------------------------------------------
+
+void LoadSVGDocument(THtDocument& Doc, const String& FileName) {
+  rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
+  Doc.CurrentFile = FileName;
+  Doc.Parse(u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
+            u"</head><body>" +
+            rtl::DecodeText(bytes.data(), bytes.size()) + u"</body></html>");
+}
+
+TSVGElement* FirstSVGElement(THtDocument& Doc) {
+  std::vector<TElement*> stack{&Doc};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (auto* s = AsSVGRoot(e)) return s;
+    if (e->Depth >= MaxElementDepth) continue;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  return nullptr;
 }
 
 // ---- Registration -------------------------------------------------------------------------

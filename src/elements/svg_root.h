@@ -23,6 +23,8 @@ class TSVGElement : public TElement {
   bool Nested = false;  // an svg inside SVG content
   bool HasViewBox = false;
   bool ChildrenPrepared = false;
+  // A nested svg: set once it has been styled (its content may be styled then).
+  bool Styled = false;
   rtl::TRectF ViewBox;
   float VXRatio = 1, VYRatio = 1;  // user units to CSS pixels
   TPreserveAspectRatio PreserveAspect = paMeet;
@@ -65,5 +67,12 @@ class TSVGElement : public TElement {
 
 // Registers what the SVG unit needs at start-up (properties, then tags).
 void RegisterSVGElementKinds();
+
+class THtDocument;
+// Reads a standalone SVG file into Doc: a document whose body holds the file's svg element as a
+// block at its top-left corner, without margins. The file's folder is the base of its resources.
+void LoadSVGDocument(THtDocument& Doc, const String& FileName);
+// The first svg element of the document (in document order), or null.
+TSVGElement* FirstSVGElement(THtDocument& Doc);
 
 }  // namespace qv

@@ -86,12 +86,20 @@ TSVGBaseElement* AsSVGBase(THtNode* E) {
   return nullptr;
 }
 
+TSVGElement* AsSVGRoot(THtNode* E) {
+  if (!E) return nullptr;
+  for (const THtNodeClassRef* c = E->ClassType(); c; c = c->Parent)
+    if (c == &TSVGElement::ClassRef) return static_cast<TSVGElement*>(E);
+  return nullptr;
+}
+
 bool SVGContentReady(const TElement* E) {
-  const TSVGElement* outer = nullptr;
-  int32_t guard = 0;
-  for (const TElement* p = E->GetParent(); p && guard <= MaxElementDepth + 1; p = p->GetParent(), ++guard)
-    if (auto* s = dynamic_cast<const TSVGElement*>(p)) outer = s;
-  return !outer || outer->ChildrenPrepared;
+  // The parent's state decides: the outermost svg once painted, nested svgs and content once
+  // styled themselves. Parents are styled before their children, so one step suffices.
+  TElement* p = E->GetParent();
+  if (TSVGElement* s = AsSVGRoot(p)) return s->Nested ? s->Styled : s->ChildrenPrepared;
+  if (TSVGBaseElement* b = AsSVGBase(p)) return b->Styled;
+  return true;
 }
 
 bool SVGInView(THtCanvas& C, const rtl::TRectF& R) {
@@ -118,14 +126,26 @@ TElementStyleClass TSVGBaseElement::ElementStyleClass() { return &TSVGElementSty
 TSVGElementStyle* TSVGBaseElement::SVG() const { return SVGStyle(const_cast<TSVGBaseElement*>(this)); }
 
 TSVGElement* TSVGBaseElement::OwnerSVG() const {
+  if (FOwner) return FOwner;
   int32_t guard = 0;
   for (TElement* p = GetParent(); p && guard <= MaxElementDepth + 1; p = p->GetParent(), ++guard)
-    if (auto* s = dynamic_cast<TSVGElement*>(p)) return s;
+    if (auto* s = AsSVGRoot(p)) return s;
   return nullptr;
 }
 
+float TSVGBaseElement::SizeLen(bool Horizontal) const {
+  const char16_t* name = Horizontal ? u"width" : u"height";
+  if (const_cast<TSVGBaseElement*>(this)->HasAttribute(name)) return AttrLen(name, Horizontal);
+  TSVGElementStyle* s = SVG();
+  if (!s) return 0;
+  TMeasure m = Horizontal ? s->Width() : s->Height();
+  return m.GetAuto() ? 0 : LenPx(m, Horizontal);
+}
+
 void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
-  TElement::ParseAttribute(Param, Value);
+  // The size attributes are geometry, read where they are needed: they make no declarations
+  // (which would give every shape a style sheet of its own).
+  if (Param != u"width" && Param != u"height") TElement::ParseAttribute(Param, Value);
   static const char16_t* const kDeclared[] = {
       u"display", u"opacity", u"transform", u"text-anchor", u"font-size", u"fill", u"fill-opacity",
       u"stroke", u"stroke-width", u"stroke-opacity", u"stroke-linejoin", u"stroke-linecap",
@@ -166,7 +186,15 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
 
 bool TSVGBaseElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (!SVGContentReady(this)) return false;
+  TElement* p = GetParent();
+  if (TSVGElement* s = AsSVGRoot(p)) FOwner = s;
+  else if (TSVGBaseElement* b = AsSVGBase(p)) FOwner = b->FOwner;
+  else FOwner = nullptr;
   bool r = TElement::CalcStyle(Styles);
+  Styled = true;
+  // Elements too deep to take part, and hidden ones, need nothing more (the lookups below
+  // climb the ancestors).
+  if (Hidden()) return r;
   if (TSVGElementStyle* s = SVG()) {
     s->Zoom = 1;
     s->WhiteSpace = wsNowrap;
@@ -255,8 +283,8 @@ bool TSVGBaseElement::ApplyClipPath(TSVGDrawContext& Ctx) {
   if (ClipId.empty()) return false;
   if (!ClipElement) ClipElement = ResolveClipPath(*this, Ctx);
   if (!ClipElement) return false;
-  std::unique_ptr<THtPath> path(Ctx.C.NewPath());
-  if (!path) return false;
+  // A record path: every canvas takes it, and path data of the clip children joins it whole.
+  auto path = std::make_unique<THtCustomPath>(true);
   path->SetFillModeWinding(true);
   Ctx.Chain.push_back(this);
   for (int32_t i = 0; i < ClipElement->ChildCount() && Ctx.Budget > 0; ++i)
@@ -272,7 +300,8 @@ void TSVGBaseElement::DrawChildren(TSVGDrawContext& Ctx, const TSVGPaint& P) {
   for (int32_t i = 0; i < ChildCount() && Ctx.Budget > 0; ++i) {
     TElement* c = GetChild(i);
     if (auto* b = AsSVGBase(c)) b->DrawSVG(Ctx);
-    else if (auto* n = dynamic_cast<TSVGElement*>(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* n = AsSVGRoot(c)) DrawNestedSVG(*n, Ctx);
+    else if (auto* f = AsForeignObject(c)) f->DrawForeign(Ctx);
   }
   (void)P;
 }
@@ -342,7 +371,7 @@ void TSVGRectElement::CalcSVGBoxes() {
   TSVGElementStyle* s = SVG();
   if (!s) return;
   const float x = LenPx(s->X, true), y = LenPx(s->Y, false);
-  float w = LenPx(s->Width(), true), h = LenPx(s->Height(), false);
+  float w = SizeLen(true), h = SizeLen(false);
   if (!(w > 0) || !(h > 0)) w = h = 0;
   OuterRect = rtl::TRectF(x, y, x + w, y + h);
   // A missing radius takes the other's value; both stay within half the side.

@@ -84,6 +84,12 @@ class TSVGBaseElement : public TElement {
   virtual bool ContainsPoint(float X, float Y);
 
   // ---- Helpers ----
+  // Set once the element has been styled: its children may be styled too.
+  bool Styled = false;
+  // The svg around the element, found when it is styled.
+  TSVGElement* FOwner = nullptr;
+  // A size attribute (width, height) in user units, else the style's property of that name.
+  float SizeLen(bool Horizontal) const;
   TSVGElementStyle* SVG() const;
   // The svg element whose content this is (the nearest svg ancestor), or null.
   TSVGElement* OwnerSVG() const;
@@ -196,6 +202,8 @@ class TSVGPolyLineElement : public TSVGPathElement {
 
 // E as SVG content, or null: a walk up the class references.
 TSVGBaseElement* AsSVGBase(THtNode* E);
+// E as an svg element, or null (a walk up the class references).
+TSVGElement* AsSVGRoot(THtNode* E);
 // Whether the content E belongs to may be styled: its outermost svg has been painted once
 // (content outside any svg is styled as usual).
 bool SVGContentReady(const TElement* E);

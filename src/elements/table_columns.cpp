@@ -528,7 +528,8 @@ void TTableElement::CalcMinMax() {
   cols.UpdateFlags();
 
   // The table's own minimum and maximum widths (of its content box).
-  const float s = float(int32_t(FColCount) + 1) * float(HCellSpacing);
+  // A table without columns has no spacing either.
+  const float s = FColCount > 0 ? float(int32_t(FColCount) + 1) * float(HCellSpacing) : 0;
   const float styleW = StyleInnerWidth();
   const bool fixedWidth = !autoWidth && ts.Width().FMUnit != muPercent;
   float mn = cols.TotalMinWidth() + s;
@@ -561,7 +562,7 @@ void TTableElement::CalcTableColumns() {
     v = (c ? c->InnerWidth : InnerWidth) - FFloatRoom - OuterDeltaX() - InnerDeltaX();
   }
   v = std::max(0.0f, Finite(v));
-  const float S = float(HCellSpacing) * float(int32_t(FColCount) + 1);
+  const float S = FColCount > 0 ? float(HCellSpacing) * float(int32_t(FColCount) + 1) : 0;
   const float maxW = MaxWidth();
   auto update = [&] { ColumnsWidth = InnerWidth - float(FColCount) * float(HCellSpacing); };
   auto diff = [&] { return InnerWidth - cols.TotalPixels(); };

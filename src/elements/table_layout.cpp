@@ -205,6 +205,19 @@ void TTableElement::LayoutRows() {
     run->LogicalWidth = CalcWidth();
     run->LogicalHeight = CalcHeight();
     run->Ascent = run->LogicalHeight;
+    // An inline table sits on the baseline of its first row: the first line of its first cell
+    // that has one.
+    if (IsAtomicInline() && FRowCount > 0)
+      if (TTableRow* r = Row(0))
+        for (int32_t i = 0; i < r->ChildCount(); ++i) {
+          TTableCell* c = CellOf(r->GetChild(i));
+          if (!c || !c->InGrid || !c->SelfFlow || c->SelfFlow->Lines.empty()) continue;
+          const THtLineInfo& li = c->SelfFlow->Lines.front();
+          const float top = c->GetRealTop() + c->OuterRect.Top + c->BorderTop + c->PaddingTop + c->VDelta -
+                            (GetRealTop() + OuterRect.Top);
+          run->Ascent = std::clamp(top + li.Y + li.Ascent, 0.0f, run->LogicalHeight);
+          break;
+        }
   }
 }
 
@@ -393,6 +406,28 @@ bool TTableRow::CalcLayout() {
     }
     first = false;
   }
+  // Cells aligned to the baseline put their first lines on one baseline: the lowest of them.
+  float baseline = -1;
+  auto firstBaseline = [](TTableCell* c) {
+    float b = c->BorderTop + c->PaddingTop;
+    if (c->SelfFlow && !c->SelfFlow->Lines.empty()) return b + c->SelfFlow->Lines.front().Y + c->SelfFlow->Lines.front().Ascent;
+    return b + c->InnerHeight;  // no line: the bottom of the content box
+  };
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (TTableCell* c = CellOf(GetChild(i)); c && c->InGrid && VerticalAlign(*c->FStyle) == vaBaseLine)
+      baseline = std::max(baseline, firstBaseline(c));
+  if (baseline >= 0)
+    for (int32_t i = 0; i < ChildCount(); ++i)
+      if (TTableCell* c = CellOf(GetChild(i)); c && c->InGrid && VerticalAlign(*c->FStyle) == vaBaseLine) {
+        c->BaselineShift = baseline - firstBaseline(c);
+        float h = c->InnerHeight + c->InnerDeltaY() + c->BaselineShift;
+        h += collapse ? (c->BorderTop + c->BorderBottom) / 2 : c->BorderTop + c->BorderBottom;
+        const int32_t n = c->RowSpan();
+        if (n > 1)
+          SetSpanHeight(n, std::max(GetSpanHeight(n), h));
+        else
+          ContentH = std::max(ContentH, h);
+      }
   float inner = own >= 0 ? std::max(own, ContentH) : ContentH;
   inner = std::min(inner, std::max(MaxHeight(), ContentH));
   inner = std::max(inner, MinHeight());
@@ -447,6 +482,7 @@ void TTableRow::UpdateHeight(float Height) {
 
 bool TTableCell::CalcLayout() {
   Flags.Exclude(efVMProcessed);
+  BaselineShift = 0;
   if (DisplayOf() == dsNone) return true;
   CalcSizeFlags(false);
   VDelta = 0;
@@ -468,6 +504,7 @@ void TTableCell::UpdateVAlign() {
   switch (VerticalAlign(*FStyle)) {
     case vaMiddle: VDelta = free / 2; break;
     case vaBottom: VDelta = free; break;
+    case vaBaseLine: VDelta = std::min(free, BaselineShift); break;
     default: break;
   }
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());

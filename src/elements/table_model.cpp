@@ -51,12 +51,10 @@ bool CellShown(TTableCell* C) { return C && !(C->FStyle && C->FStyle->FDisplay =
 
 TTableElement::TTableElement() { FStyle->FDisplay = dsTable; }
 
-TTableElement::~TTableElement() {
-  // The rows outlive the lists only for a moment (the node frees them next); they stop
-  // pointing here.
-  for (TTableRow* r : Header) r->FTable = nullptr;
-  for (TTableRow* r : Body) r->FTable = nullptr;
-}
+// The rows' pointers back to the table are only compared with their ancestors (TTableRow::
+// Table), never followed on their own: rows freed or moved since the lists were built need no
+// fixing here.
+TTableElement::~TTableElement() = default;
 
 void TTableElement::CheckColCount(int32_t Count) {
   if (Count >= TableColumnLimit) throw rtl::Exception(u"Too many table columns");
@@ -118,8 +116,7 @@ float TTableElement::StyleInnerWidth() {
 }
 
 void TTableElement::ResetLists() {
-  for (TTableRow* r : Header) r->FTable = nullptr;
-  for (TTableRow* r : Body) r->FTable = nullptr;
+  // The rows in the lists may have left the tree since: they are not touched.
   Header.clear();
   Body.clear();
   TBodies.clear();

@@ -2,8 +2,9 @@
 // table gathers its rows from its sections (header rows of the thead, then every other row in
 // document order), places every cell on the column grid (row spans cover the columns below
 // them), reads the legacy table attributes, and answers the engine's table interfaces. Column
-// widths live in table_columns.h; layout, painting, the editing operations and user sizing
-// are in table_layout.cpp, table_paint.cpp, table_operations.cpp and table_sizing.cpp.
+// widths live in table_columns.h; layout, painting, pages, the editing operations and user
+// sizing are in table_layout.cpp, table_paint.cpp, table_paging.cpp, table_operations.cpp and
+// table_sizing.cpp.
 #pragma once
 
 #include <cstdint>
@@ -211,6 +212,8 @@ class TTableCell : public TElement, public ITableCell {
   uint16_t FCol = 0;
   uint16_t FColSpan = 1;
   bool InGrid = false;  // placed on the grid (cells beyond the last column are not)
+  // How far a baseline-aligned cell's content moves down to sit on its row's baseline.
+  float BaselineShift = 0;
 
   int32_t Col() const { return FCol; }
   int32_t ColSpan() const { return FColSpan; }

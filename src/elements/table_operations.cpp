@@ -103,7 +103,8 @@ void TTableElement::AfterChange(bool Restyle) {
 // ---- Sorting ------------------------------------------------------------------------------
 
 void TTableElement::Sort(int32_t Column, bool) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   SortAscending = Column != FSortColumn ? true : !SortAscending;
   if (!Header.empty()) {
     if (FSortColumn >= 0)
@@ -184,7 +185,8 @@ void TTableElement::Sort(int32_t Column, bool) {
 // ---- Grouping -----------------------------------------------------------------------------
 
 void TTableElement::Group(int32_t Column) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   if (Body.empty()) return;
   auto hide = [](TTableCell* c) {
     c->SetTag(u"desc");
@@ -237,7 +239,8 @@ void TTableElement::Group(int32_t Column) {
 }
 
 void TTableElement::Ungroup(const String& Field, int32_t Target) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   TTableCell* h = HeaderCell(Target);
   TElement* f = nullptr;
   for (TTableRow* r : Header)
@@ -288,7 +291,8 @@ void TTableRow::MoveCell(int32_t From, int32_t To) {
 }
 
 void TTableElement::MoveColumn(int32_t From, int32_t To) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   if (From != To) {
     TTableCell* s = FSortColumn >= 0 ? HeaderCell(FSortColumn) : nullptr;
     for (TTableRow* r : Header) r->MoveCell(From, To);
@@ -311,7 +315,8 @@ void TTableElement::MoveColumn(int32_t From, int32_t To) {
 }
 
 void TTableElement::SetColumnStyle(int32_t Column, const String& Style) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   for (TTableRow* r : Body) {
     if (ClassIs(r, u"total") || ClassIs(r, u"group")) continue;
     if (TTableCell* c = r->Cells(Column)) {
@@ -328,7 +333,8 @@ void TTableElement::SetColumnStyle(int32_t Column, const String& Style) {
 // ---- Rows ---------------------------------------------------------------------------------
 
 TTableRow* TTableElement::InsertRow(int32_t Index, const String& Text) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   TTableRow* r = NewRow();
   const int32_t h = int32_t(Header.size());
   if (Index < 1 || FRowCount == 0) {
@@ -383,7 +389,8 @@ TTableRow* TTableElement::InsertRow(int32_t Index, const String& Text) {
 }
 
 void TTableElement::DeleteRow(int32_t Index) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   TTableRow* r = Row(Index);
   if (!r) return;
   for (int32_t i = 0; i < r->ChildCount(); ++i)
@@ -422,7 +429,8 @@ void TTableElement::DeleteRow(int32_t Index) {
 }
 
 void TTableElement::SetRowCount(int32_t Count) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   Count = std::max(0, Count);
   while (FRowCount < Count) InsertRow(FRowCount, String(1, Char(0xA0)));
   while (FRowCount > Count && FRowCount > 1) DeleteRow(FRowCount - 1);
@@ -431,7 +439,8 @@ void TTableElement::SetRowCount(int32_t Count) {
 // ---- Columns ------------------------------------------------------------------------------
 
 TElement* TTableElement::InsertCol(int32_t Index, const String& Text, const String& Width) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   // The limit is checked before anything changes.
   CheckColCount(ColCount() + 1);
   for (int32_t i = 0; i < FRowCount; ++i) {
@@ -492,7 +501,8 @@ TElement* TTableElement::InsertCol(int32_t Index, const String& Text, const Stri
 }
 
 void TTableElement::DeleteCol(int32_t Index) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   if (Index < 0 || Index >= ColCount()) return;
   for (int32_t i = 0; i < FRowCount; ++i) {
     TTableRow* r = Row(i);
@@ -543,7 +553,8 @@ void TTableElement::DeleteCol(int32_t Index) {
 }
 
 void TTableElement::SetColCount(int32_t Count) {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   CheckColCount(Count);
   Count = std::max(0, Count);
   while (ColCount() < Count) InsertCol(ColCount(), String(1, Char(0xA0)), u"100");
@@ -628,6 +639,11 @@ void TTableCell::SetRowSpan(int32_t Value) {
       }
       c->SetInnerText(String(1, Char(0xA0)));
     }
+  } else if (Col() == 0 && ColSpan() >= t->ColCount()) {
+    // A cell as wide as the table takes the rows below by deleting them.
+    const int32_t row = Row();
+    for (int32_t k = 1; k < Value; ++k) t->DeleteRow(row + 1);
+    Value = 1;
   } else {
     // The cells below must all span the same columns.
     std::vector<TTableCell*> below;
@@ -664,7 +680,8 @@ void TTableCell::SetRowSpan(int32_t Value) {
 }
 
 void TTableElement::RemoveUnecessaryColspans() {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   bool changed = false;
   for (int32_t i = 0; i < ColCount(); ++i) {
     int32_t lo = 9999, hi = 1;
@@ -692,7 +709,8 @@ void TTableElement::RemoveUnecessaryColspans() {
 // ---- Export -------------------------------------------------------------------------------
 
 String TTableElement::AsCSV() {
-  if (!HasLists) Prepare();
+  // The lists follow the tree as it is now (it may have changed since the last layout).
+  Prepare();
   TFastString out(4096);
   for (int32_t r = 0; r < FRowCount; ++r) {
     if (r > 0) out.Add(u"\r\n");

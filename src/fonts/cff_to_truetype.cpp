@@ -84,6 +84,12 @@ int32_t WidthOf(const TCFFFont& CFF, int32_t Glyph, int32_t Op) {
   return TCFFFont::GetDictInteger(CFF.FPrivateDicts[size_t(fd)], Op, 0);
 }
 
+// A GSUB table the builder made itself (encoded from its objects, never loaded).
+bool FBuiltGSUB(const TOTFFont& Font) {
+  auto* g = dynamic_cast<const TOTFGSUBTable*>(Font.GSUB);
+  return g && !g->Loaded;
+}
+
 void SetName(TOTFNameTable& Name, uint16_t Platform, uint16_t NameID, const String& Text) {
   if (Platform == 1)
     Name.AddRecord(1, 0, 0, NameID, TBytes());
@@ -342,7 +348,9 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
       const int32_t* top = &s.Operands[s.Top - 3];
       TSeac a;
       a.Glyph = i;
-      a.DX = Clamp16(top[0]);
+      // Type 1's seac gives the accent's side bearing first: the accent moves by adx - asb.
+      const int32_t asb = !s.IsType2 && s.Count >= 5 ? s.Operands[s.Top - 4] : 0;
+      a.DX = Clamp16(int64_t(top[0]) - asb);
       a.DY = Clamp16(top[1]);
       a.Base = StandardGlyph(CFF, top[2]);
       a.Accent = StandardGlyph(CFF, top[3]);
@@ -387,6 +395,8 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
 
   // 2. The character map.
   if (!(own && hadCmap)) BuildCmapFromCFF(Font, CFF);
+  // A font converted while it loads has TrueType outlines only from now on.
+  if (own) Font.RemoveTable(MakeTag("CFF "));
 
   // 3. Units, metrics, OS/2.
   const double a11 = CFF.FFontMatrix.a11();
@@ -500,10 +510,11 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   // 7. Ligatures of the document's text.
   bool ligatures = false;
   for (const TCFFGlyphRec& r : CFF.FGlyphs) ligatures = ligatures || !r.Text.empty();
-  if (ligatures && !own) {
+  // A font's own GSUB holds its own ligatures and stays as it was loaded; the document's
+  // ligatures go into a table the builder makes.
+  if (ligatures && !own && (!Font.GSUB || FBuiltGSUB(Font))) {
     auto* gsub = dynamic_cast<TOTFGSUBTable*>(Font.GSUB);
     if (!gsub) {
-      if (Font.GSUB) Font.RemoveTable(MakeTag("GSUB"));
       gsub = new TOTFGSUBTable(&Font);
       Font.GSUB = gsub;
     }

@@ -14,8 +14,10 @@
 #include "canvas/canvas.h"
 #include "foundation/checksums.h"
 #include "layout/element_registry.h"
+#include "layout/resource_loader.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/hit_test.h"
 #include "layout/selection.h"
 #include "layout/image_cache.h"
 #include "layout/text_element.h"
@@ -299,21 +301,41 @@ String GeneratedFontName() {
 void THtDocument::LoadFontFaces() {
   if (!Styles.CustomFonts || !FontCollection) return;
   IHtFontServiceRef service = THtCanvas::FontService();
-  if (!service) return;
   int32_t pos = 0;
   while (TObject* o = Styles.CustomFonts->GetNext(pos)) {
     auto* f = dynamic_cast<TCSSCustomFont*>(o);
-    if (!f || !f->LoadedName.empty()) continue;
-    if (f->URL.size() < 5 || !rtl::SameText(StringView(f->URL).substr(0, 5), u"data:")) continue;
-    TBytes data = DataURLFontBytes(f->URL);
-    if (data.empty()) continue;
-    String name = GeneratedFontName();
+    if (!f || !f->LoadedName.empty() || f->URL.empty()) continue;
+    // The font's bytes: a data: URL; a file beside the document (through the resolver that
+    // confines every read to the document's folder) or a name of its package (through the
+    // host's handler); never an address of the web.
+    TBytes data;
+    if (f->URL.size() >= 5 && rtl::SameText(StringView(f->URL).substr(0, 5), u"data:")) {
+      if (!service) continue;  // its data can only be read through the service
+      data = DataURLFontBytes(f->URL);
+    } else if (IsWebReference(f->URL)) {
+      continue;
+    } else if (PackageBase) {
+      if (OnGetImage) data = OnGetImage(this, f->URL, nullptr);
+    } else {
+      String path;
+      if (!ResolveInFolder(ResourceBase, f->URL, path) || !ReadResourceFile(path, data)) continue;
+    }
+    if (data.empty() || data.size() > MaxResourceBytes) continue;
     try {
-      TBytes font = service->DecodeWebFont(data, name);
-      if (font.empty()) continue;
-      TBytesStream s(font);
-      FontCollection->AddFontStream(name, s);
-      f->LoadedName = name;
+      if (service) {
+        // Under a generated family name, so that a document's font never stands in for a
+        // system font of the same name elsewhere.
+        String name = GeneratedFontName();
+        TBytes font = service->DecodeWebFont(data, name);
+        if (font.empty()) continue;
+        TBytesStream s(font);
+        FontCollection->AddFontStream(name, s);
+        f->LoadedName = name;
+      } else {
+        TBytesStream s(data);
+        FontCollection->AddFontStream(f->Family, s);
+        f->LoadedName = f->Family;
+      }
     } catch (const std::exception&) {
       // Not a font the service reads (WOFF 2.0, damaged data): the family falls back.
     }
@@ -383,6 +405,7 @@ void THtDocument::Refresh() {
 void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   if (Calculating) return;
   Calculating = true;
+  ++LayoutGeneration;
   ViewPort = AViewPort;
   const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
   float w = std::clamp(float(AViewPort.Width()) * 96 / dpi, 0.0f, kMaxLength);
@@ -431,6 +454,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
   if (Control) UpdateScrollBarPositions();
+  SubscribeAnimatedImages();
   UpdateStackingLayers();
   Calculating = false;
   auto same = [](float a, float b) {

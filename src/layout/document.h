@@ -28,11 +28,14 @@ namespace qv {
 class TDocSelection;
 class THtSharedImages;
 class THostedControl;
+class THtMetaCanvas;
+class THtMetaTextRec;
 class THtImage;
 class TBaseAnimationThread;
 class THtScriptAdapter;
 class TAbstractAnimation;
 class TCSSTransition;
+class THitTestIndex;
 
 class THtDocument : public TElement {
   QV_NODE_CLASS(THtDocument)
@@ -82,9 +85,10 @@ class THtDocument : public TElement {
   void NormalizeDocumentTree();
   // Collects the sheets of style and link elements into Styles, then loads their web fonts.
   void ParseStyles();
-  // Loads the fonts of the sheets' @font-face rules that carry their font as a data: URL into
-  // FontCollection, through the registered font service, under generated family names that the
-  // styles' font families resolve to; without a service they are skipped. A font that does not
+  // Loads the fonts of the sheets' @font-face rules into FontCollection: data: URLs, files
+  // inside the document's folder, names of its package (through OnGetImage); never addresses of
+  // the web. Through the registered font service they load under generated family names that
+  // the styles' font families resolve to (data: fonts need the service). A font that does not
   // load is passed over.
   void LoadFontFaces();
   // The text of URL through OnGetUrl; False when nothing answers.
@@ -195,6 +199,9 @@ class THtDocument : public TElement {
   void SaveToStreamANSIEncoded(rtl::TStream& AStream);
   void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
   void EmbedAllImages();
+  // The first text record of recorded page Page of Canvas (the recording canvas the document
+  // was paged on) whose rectangle, under the matrices recorded before it, holds (X, Y).
+  THtMetaTextRec* GetMetaTextRecAt(THtMetaCanvas* Canvas, int32_t Page, float X, float Y);
   // The style pass is running (generated content is refreshed only then).
   bool InStylePass = false;
   // The page being laid out or painted, 0 for the first (counter(page) shows it plus one).
@@ -222,11 +229,19 @@ class THtDocument : public TElement {
   // An element of the tree is being freed: its animations go (called by ElementDestroyed).
   void ElementAnimationsDestroyed(TElement* E);
   size_t AnimationCount();
+  // A document whose cached pictures include an animated one subscribes to the clock.
+  void SubscribeAnimatedImages();
 
   // ---- Paged mode and hosted controls (overflow_scroll.cpp) ----
   // Paged (above): flex boxes lay out as blocks, scroll bars hide.
   // Shows, hides and places the scroll bars of every scrolling box on the host control.
   void UpdateScrollBarPositions();
+  // Counts the layouts (CalcSize); the hit-test index of the current layout is built on first
+  // use and answers null while a layout is due.
+  int64_t LayoutGeneration = 0;
+  THitTestIndex* CurrentHitIndex();
+  std::unique_ptr<THitTestIndex> FHitIndex;
+  int64_t FHitIndexGeneration = -1;
 
  private:
   TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with

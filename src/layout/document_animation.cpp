@@ -6,6 +6,7 @@
 #include "layout/animation_thread.h"
 #include "layout/animations.h"
 #include "layout/document.h"
+#include "layout/image_cache.h"
 
 namespace qv {
 
@@ -78,6 +79,16 @@ void THtDocument::ElementAnimationsDestroyed(TElement* E) {
       }
 }
 
+void THtDocument::SubscribeAnimatedImages() {
+  if (!SharedImages || !EnableAnimations || Paged) return;
+  for (THtImage* img : SharedImages->Images())
+    if (img && img->Animated) {
+      Flags.Include(efHasAnimatedImages);
+      SubscribetoAnimation();
+      return;
+    }
+}
+
 void THtDocument::StopAnimations() {
   if (FAnimationClock) FAnimationClock->UnregisterDoc(this);
   FAnimationClock = nullptr;
@@ -88,14 +99,22 @@ void THtDocument::StopAnimations() {
   }
   // The elements are freed after the document's own members: they must not call back.
   for (THtNode* n = NextNode(); n; n = n->NextNode())
-    if (auto* e = AsElement(n)) e->Document = nullptr;
+    if (auto* e = AsElement(n)) {
+      e->Document = nullptr;
+      for (TStyledHTMLNode* p : {e->Before, e->After})
+        if (auto* pe = AsElement(p)) pe->Document = nullptr;
+    }
 }
 
 void THtDocument::Animate(int32_t Step) {
   std::lock_guard<std::recursive_mutex> l(AnimationLock);
-  if (!Animations) return;
+  if (!Animations || Paged) return;
   Step = std::max(1, Step);
   bool changed = false, relayout = false;
+  // The frames of animated pictures move by the step; a frame change repaints.
+  if (Flags.Contains(efHasAnimatedImages) && SharedImages)
+    for (THtImage* img : SharedImages->Images())
+      if (img && img->Animated && img->Animate(Step)) changed = true;
   std::vector<std::unique_ptr<TAbstractAnimation>> ended;
   auto& list = *Animations;
   size_t keep = 0;
@@ -123,8 +142,7 @@ void THtDocument::Animate(int32_t Step) {
   // delete animations; an element freed by a handler is forgotten by the ends still to come.
   if (!ended.empty()) {
     FEnding = &ended;
-    for (auto& a : ended)
-      if (OnAnimationEnd) OnAnimationEnd(this, a.get());
+    for (auto& a : ended) AnimationEnded(a.get(), a->Element, a->Transition);
     FEnding = nullptr;
   }
   if (changed) {

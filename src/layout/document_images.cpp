@@ -181,7 +181,8 @@ bool THtDocument::AllImagesLoaded() {
 
 void THtDocument::ClearSharedImages() {
   if (THtGlobal* g = ExistingHtGlobal()) g->UnsubscribeLoads(this);
-  ClearSharedImageRefs(this);
+  // A document being freed needs no walk: its elements go with it and never read a picture.
+  if (!Flags.Contains(efDestroying) && SharedImages && SharedImages->Count() > 0) ClearSharedImageRefs(this);
   if (SharedImages) SharedImages->Clear();
 }
 

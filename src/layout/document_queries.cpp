@@ -60,6 +60,18 @@ rtl::TPointF THtDocument::DocumenttoViewport(rtl::TPointF P) const {
   return rtl::TPointF((P.X + FDocOffsetX) * s, (P.Y + FDocOffsetY) * s);
 }
 
+// ---- The hit-test index of the current layout ----------------------------------------------
+
+THitTestIndex* THtDocument::CurrentHitIndex() {
+  if (NeedRecalc || Calculating) return nullptr;
+  if (!FHitIndex || FHitIndexGeneration != LayoutGeneration) {
+    FHitIndex.reset();
+    FHitIndex = std::make_unique<THitTestIndex>(*this);
+    FHitIndexGeneration = LayoutGeneration;
+  }
+  return FHitIndex.get();
+}
+
 // ---- Lookups -------------------------------------------------------------------------------
 
 TElement* THtDocument::GetElementbyId(const String& AID) {

@@ -9,6 +9,9 @@
 #include <set>
 #include <vector>
 
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
+#include "foundation/fast_string.h"
 #include "layout/document.h"
 #include "layout/image_cache.h"
 #include "layout/replaced_elements.h"
@@ -43,9 +46,15 @@ class TEncodingScope {
   int32_t FCodepage;
 };
 
-// The markup saved: the outer HTML, inside an html element when it has none.
+// The markup saved: the outer HTML, inside an html element when it has none. A content-type
+// declaration names the charset of the output ("utf-8", "utf-16"; none for the ANSI forms).
 String SavedText(THtDocument& D, bool Wrap) {
-  String t = D.GetOuterHTML();
+  TFastString FS(65500);
+  FS.Charset = D.Encoding == THtDocument::heUTF16 ? u"utf-16"
+               : D.Encoding == THtDocument::heANSI ? u""
+                                                   : u"utf-8";
+  D.FastInnerHTML(FS);
+  String t = FS.AsString();
   if (Wrap && !rtl::SameText(D.FTag, u"html") && !D.NodebyName(u"html")) t = u"<html>" + t + u"</html>";
   return t;
 }
@@ -231,6 +240,34 @@ void THtDocument::SavetoLocalFile(const String& FileName, THtmlEncoding AEncodin
     throw;
   }
   restore();
+}
+
+THtMetaTextRec* THtDocument::GetMetaTextRecAt(THtMetaCanvas* Canvas, int32_t Page, float X, float Y) {
+  if (!Canvas || Page < 0) return nullptr;
+  THtMetaList* list = nullptr;
+  if (Page < Canvas->PageCount()) {
+    if (THtPageMeta* p = Canvas->MetaPage(Page)) list = p->Meta;
+  } else if (Page == 0 && Canvas->PageCount() == 0) {
+    list = Canvas->Meta();
+  }
+  if (!list) return nullptr;
+  // The matrix stack of the replay; a restore without a save (a damaged recording) is ignored.
+  std::vector<THtMatrixData> stack{THtMatrixData::Identity()};
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    THtMetaCanvasRec* r = list->GetRec(i);
+    if (auto* m = dynamic_cast<THtMetaMatrixRec*>(r)) {
+      stack.back().Multiply(m->M);
+    } else if (auto* s = dynamic_cast<THtMetaStateRec*>(r)) {
+      if (s->Save)
+        stack.push_back(stack.back());
+      else if (stack.size() > 1)
+        stack.pop_back();
+    } else if (auto* t = dynamic_cast<THtMetaTextRec*>(r)) {
+      TRectF tr = stack.back().TransformRect(t->R);
+      if (X >= tr.Left && X <= tr.Right && Y >= tr.Top && Y <= tr.Bottom) return t;
+    }
+  }
+  return nullptr;
 }
 
 void THtDocument::EmbedAllImages() {

@@ -37,9 +37,6 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
-  // A freed element is no end of the document's selection any more.
-  if (Document && Document != this && !Document->Flags.Contains(efDestroying) && Document->Selection)
-    Document->Selection->ElementFreed(this);
   FreePseudoElements();
   // The document forgets every reference it holds to the element (hover, drag, sizing, queued
   // events) before anything of it is gone.
@@ -81,11 +78,14 @@ void ForgetRuns(TElement* Owner, TElement* Child) {
 
 void TElement::DeleteChild(THtNode* E) {
   ForgetRuns(this, AsElement(E));
+  // Elements that are freed are no ends of the document's selection any more.
+  if (Document && Document->Selection) Document->Selection->SubtreeFreed(AsElement(E), true);
   TStyledHTMLNode::DeleteChild(E);
 }
 
 void TElement::DeleteAllChildren() {
   if (ChildCount() > 0) ForgetRuns(this, nullptr);
+  if (ChildCount() > 0 && Document && Document->Selection) Document->Selection->SubtreeFreed(this, false);
   TStyledHTMLNode::DeleteAllChildren();
 }
 
@@ -456,6 +456,9 @@ void TElement::CalcStructuralPseudoClasses() {
 
 void TElement::AdjustComputedStyle() {
   TBaseElementStyle& s = *FStyle;
+  // Paging: a footnote (float: footnote) leaves the flow like a running element; the page
+  // furniture lays it out at the foot of its page.
+  if (Float(s) == fFootNote) s.FPosition = epRunning;
   // Floated and absolutely placed boxes are blocks.
   const bool floated = IsFloated();
   const bool placed = s.FPosition == epAbsolute || s.FPosition == epFixed || s.FPosition == epRunning;

@@ -1,6 +1,8 @@
 // CSS animations of an element's style: the keyframe steps are looked up when the animation
 // first runs, the element gets the animated value that steps it, and every style pass applies
 // the declarations of the step the animation has reached.
+#include <algorithm>
+
 #include "css/css_cascade.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_sheet.h"
@@ -24,8 +26,18 @@ void TElement::ApplyCSSAnimation(TCSSStyleSheet* Styles) {
   TBaseElementStyle& s = *FStyle;
   if (!s.Animation) return;
   if (!s.Animation->Active) {
-    // The declarations no longer ask for it.
-    if (Document) Document->DeleteElementAnimations(this, nullptr);
+    // The declarations no longer ask for it: its animated value goes (not the transitions).
+    if (Document) {
+      std::lock_guard<std::recursive_mutex> l(Document->AnimationLock);
+      if (Document->Animations) {
+        auto& list = *Document->Animations;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [this](const auto& a) {
+                                    return a->Element == this && dynamic_cast<TAnimatedElement*>(a.get());
+                                  }),
+                   list.end());
+      }
+    }
     s.Animation.reset();
     return;
   }

@@ -47,7 +47,9 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
   avail = Finite(avail) - FFloatRoom;
   const TDisplayStyle d = DisplayOf();
-  const bool shrink = !IsBlockLike(d) || IsFloated() || IsOutOfFlow();
+  // Running headers and footers (not footnotes) span the page's content width like blocks.
+  const bool running = s.FPosition == epRunning && Float(s) != fFootNote;
+  const bool shrink = !IsBlockLike(d) || (IsFloated() && !running) || (IsOutOfFlow() && !running);
   TMeasure w = s.Width();
   bool wGiven = false, hGiven = false;
   const bool borderBox = BoxSizing(s) == bsBorderbox;

@@ -42,6 +42,7 @@ class TPainter {
   TPainter(THtDocument& ADoc, THtCanvas& AC, const TPaintOptions& AO) : Doc(ADoc), C(AC), O(AO) {}
 
   void Run();
+  void RunElement(TElement* E) { PaintLayer(E); }
 
  private:
   THtDocument& Doc;
@@ -112,7 +113,8 @@ bool TPainter::Prepare(TElement* E, bool LayerRoot) {
     return false;
   }
   if (S->Visibility == cvHidden) return false;
-  if (S->FPosition == epRunning && !O.Paged) return false;
+  // Running elements and footnotes belong to the page furniture.
+  if ((S->FPosition == epRunning || Float(*S) == fFootNote) && E != O.RunningRoot) return false;
   return true;
 }
 
@@ -787,6 +789,22 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
   Doc.Painting = false;
   Doc.NeedRepaint = false;
   Doc.Flags.Include(efDrawn);
+}
+
+void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {
+  if (!E || Doc.Painting) return;
+  TPaintOptions o = Options;
+  o.RunningRoot = E;
+  o.Extents = nullptr;
+  o.View = rtl::TRectF();
+  Doc.Painting = true;
+  try {
+    TPainter(Doc, C, o).RunElement(E);
+  } catch (...) {
+    Doc.Painting = false;
+    throw;
+  }
+  Doc.Painting = false;
 }
 
 }  // namespace qv

@@ -45,10 +45,17 @@ struct TPaintOptions {
   float Opacity = 1;
   // With View: the subtrees that miss it are skipped (not owned; may be null).
   const TPaintExtents* Extents = nullptr;
+  // Page furniture: the running element (header, footer or footnote) being painted. Running
+  // elements and footnotes are painted only as such, never in the flow of a page.
+  const TElement* RunningRoot = nullptr;
 };
 
 // Paints Doc (laid out already) on C.
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options);
+
+// Paints one running element or footnote E of Doc as its own layer (no canvas background); the
+// options' offsets place it. Options.RunningRoot is set to E.
+void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options);
 
 // ---- Pieces, exposed for the tests ----
 

@@ -519,7 +519,7 @@ bool TFlow::CalcLines() {
       }
       if (C->Flags.Contains(trfOutofFlow)) {
         TElement* e = C->E;
-        if (e->IsFloated()) {
+        if (e->IsFloated() && e->FStyle->FPosition != epRunning) {
           // A float is laid out where it fits beside the floats placed before it.
           e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
           e->CalcLayout();
@@ -735,7 +735,7 @@ float TFlow::CustomTabStop(float X) {
 }
 
 void TFlow::CalcMinMax(float& AMin, float& AMax) {
-  float piece = 0, line = 0;
+  float piece = 0, line = 0, blanks = 0;
   AMin = AMax = 0;
   THtLineBlock* prev = nullptr;
   const bool flexRow = Owner->DisplayOf() == dsFlex && (FlexDirection(*Owner->FStyle) == fdRow ||
@@ -752,7 +752,7 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
     if (b->Flags.Contains(trfBlock) && !b->Flags.Contains(trfOutofFlow)) {
       AMax = std::max(AMax, line);
       AMin = std::max(AMin, piece);
-      line = piece = 0;
+      line = piece = blanks = 0;
       float h = e->InnerDeltaX() + e->OuterX();
       AMin = std::max(AMin, e->MinContentWidth() + h);
       AMax = std::max(AMax, e->MaxContentWidth() + h);
@@ -770,7 +770,7 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
     if (b->Flags.Contains(trfLineBreak)) {
       AMax = std::max(AMax, line);
       AMin = std::max(AMin, piece);
-      line = piece = 0;
+      line = piece = blanks = 0;
       prev = nullptr;
       continue;
     }
@@ -782,7 +782,7 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
       float mx = fixed ? e->InnerWidth + h : e->MaxContentWidth() + h;
       if (prev && !prev->Flags.Contains(trfProhibitRightBreak)) {
         AMin = std::max(AMin, piece);
-        piece = 0;
+        piece = blanks = 0;
       }
       piece += mn;
       line += mx;
@@ -796,11 +796,16 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
     if (opp) {
       AMin = std::max(AMin, piece);
       piece = 0;
+      blanks = 0;
     }
     if (IsCollapsibleBlank(b)) {
       line += w;
+      // Blanks where the text may not wrap (nowrap) belong to the unbreakable piece once text
+      // follows them.
+      if (EffectiveWhiteSpace(b) == wsNowrap) blanks += w;
     } else {
-      piece += w;
+      piece += blanks + w;
+      blanks = 0;
       line += w;
     }
     prev = b;

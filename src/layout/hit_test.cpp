@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "css/css_style_getters.h"
 #include "layout/document.h"
@@ -71,6 +72,136 @@ bool InVisibleArea(TElement* E, float X, float Y) {
   if (oy != eoVisible && (Y < r.Top + dy || Y >= r.Bottom + dy)) return false;
   return true;
 }
+
+// ---- The index of a layout -----------------------------------------------------------------
+
+THitTestIndex::THitTestIndex(THtDocument& Doc) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  // Pre-order, then the extents gathered from the last element back to the first, each added to
+  // its parent's.
+  std::vector<TElement*> order;
+  std::vector<int32_t> parent;
+  {
+    std::vector<std::pair<TElement*, int32_t>> stack{{&Doc, -1}};
+    while (!stack.empty()) {
+      auto [e, p] = stack.back();
+      stack.pop_back();
+      const int32_t me = int32_t(order.size());
+      order.push_back(e);
+      parent.push_back(p);
+      if (e->Depth >= MaxElementDepth) continue;
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back({c, me});
+    }
+  }
+  // Elements are found by their order keys, which grow along the pre-order; when two keys do
+  // not (a renumbering is due), by a table.
+  bool sorted = true;
+  for (size_t i = 1; i < order.size() && sorted; ++i) sorted = order[i - 1]->Index < order[i]->Index;
+  std::unordered_map<const TElement*, size_t> table;
+  if (!sorted) {
+    table.reserve(order.size());
+    for (size_t i = 0; i < order.size(); ++i) table[order[i]] = i;
+  }
+  auto find = [&](const TElement* E) -> ptrdiff_t {
+    if (!sorted) {
+      auto it = table.find(E);
+      return it == table.end() ? -1 : ptrdiff_t(it->second);
+    }
+    auto it = std::lower_bound(order.begin(), order.end(), E->Index,
+                               [](const TElement* A, int64_t K) { return A->Index < K; });
+    return it != order.end() && *it == E ? it - order.begin() : -1;
+  };
+  std::vector<std::pair<float, float>> ext(order.size(), {kInf, -kInf});
+  for (size_t k = order.size(); k-- > 0;) {
+    TElement* e = order[k];
+    auto& x = ext[k];
+    auto add = [&x](float t, float b) {
+      if (std::isnan(t) || std::isnan(b)) return;
+      x.first = std::min(x.first, t);
+      x.second = std::max(x.second, b);
+    };
+    if (!e->Hidden() || e == &Doc) {
+      const rtl::TPointF o(e->GetRealLeft(), e->GetRealTop());
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        rtl::TRectF r = RunDocRect(e->LineBlocks.GetBlock(i), o);
+        add(r.Top, r.Bottom);
+      }
+      if (!e->IsText() && e != &Doc) add(o.Y + e->OuterRect.Top, o.Y + e->OuterRect.Bottom);
+      // A transformed box can be anywhere: it is never passed over.
+      TAffine m;
+      if (!e->IsText() && e->FStyle && HasTransform(*e->FStyle) && e->TransformMap(m)) add(-kInf, kInf);
+    }
+    if (parent[k] >= 0) {
+      auto& px = ext[size_t(parent[k])];
+      px.first = std::min(px.first, x.first);
+      px.second = std::max(px.second, x.second);
+    }
+  }
+  size_t flows = 0;
+  for (TElement* e : order) flows += e->SelfFlow && e->SelfFlow->FirstBlock ? 1 : 0;
+  FFlows.reserve(flows);
+  // Boxes of a flow come in document order: each is looked for from the last one found on.
+  for (size_t k = 0; k < order.size(); ++k) {
+    TElement* e = order[k];
+    const TFlow* f = e->SelfFlow.get();
+    if (!f || !f->FirstBlock || e->Hidden()) continue;
+    const rtl::TPointF o = FlowOrigin(e);
+    TFlowRuns fr;
+    fr.Run = FRuns.size();
+    size_t from = k + 1;
+    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
+      std::pair<float, float> reach;
+      if (b->E && !b->E->IsText() && !RunIsMarker(b)) {
+        // A box reaches as far as its subtree; one not found is never passed over.
+        ptrdiff_t i = -1;
+        if (sorted && from < order.size()) {
+          if (order[from] == b->E) {
+            i = ptrdiff_t(from);
+          } else {
+            auto it = std::lower_bound(order.begin() + ptrdiff_t(from), order.end(), b->E->Index,
+                                       [](const TElement* A, int64_t Key) { return A->Index < Key; });
+            if (it != order.end() && *it == b->E) i = it - order.begin();
+          }
+        }
+        if (i < 0) i = find(b->E);
+        if (i >= 0) from = size_t(i) + 1;
+        reach = i >= 0 ? ext[size_t(i)] : std::pair<float, float>(-kInf, kInf);
+      } else {
+        rtl::TRectF r = RunDocRect(b, o);
+        reach = {r.Top, r.Bottom};
+      }
+      if (std::isnan(reach.first) || std::isnan(reach.second)) reach = {-kInf, kInf};
+      FRuns.push_back(b);
+      FRunReach.push_back(reach);
+    }
+    fr.Runs = FRuns.size() - fr.Run;
+    auto summarise = [](const std::vector<std::pair<float, float>>& From, size_t First, size_t Count,
+                        std::vector<std::pair<float, float>>& To) {
+      for (size_t i = 0; i < Count; i += BlockRuns) {
+        std::pair<float, float> s = From[First + i];
+        for (size_t j = i + 1; j < std::min(Count, i + BlockRuns); ++j) {
+          s.first = std::min(s.first, From[First + j].first);
+          s.second = std::max(s.second, From[First + j].second);
+        }
+        To.push_back(s);
+      }
+    };
+    fr.Block = FBlockReach.size();
+    summarise(FRunReach, fr.Run, fr.Runs, FBlockReach);
+    fr.Blocks = FBlockReach.size() - fr.Block;
+    fr.Group = FGroupReach.size();
+    summarise(FBlockReach, fr.Block, fr.Blocks, FGroupReach);
+    fr.Groups = FGroupReach.size() - fr.Group;
+    FFlows.emplace(f, fr);
+  }
+}
+
+const THitTestIndex::TFlowRuns* THitTestIndex::Find(const TFlow* Flow) const {
+  auto it = FFlows.find(Flow);
+  return it == FFlows.end() ? nullptr : &it->second;
+}
+
 
 // ---- Hit tests -----------------------------------------------------------------------------
 
@@ -206,22 +337,34 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
   const bool inside = InVisibleArea(this, X, Y);
   if (SelfFlow && SelfFlow->FirstBlock) {
     const rtl::TPointF origin = FlowOrigin(this);
-    for (THtLineBlock* b = SelfFlow->FirstBlock; b; b = b->NextBlock) {
+    // One run of the flow: False ends the search of this flow.
+    auto visit = [&](THtLineBlock* b) -> bool {
       TElement* e = b->E;
-      if (!e) continue;
+      if (!e) return true;
       if (RunIsLineElement(b)) {
-        if (Outside || !inside || !e->Visible()) continue;
-        if (!RectHolds(RunDocRect(b, origin), X, Y)) continue;
+        if (Outside || !inside || !e->Visible()) return true;
+        if (!RectHolds(RunDocRect(b, origin), X, Y)) return true;
         THtLineBlock* hit = FilterHit(b, ATag, AStyleClass, Document);
-        if (!hit) continue;
+        if (!hit) return true;
         if (!Res || ZOf(Res->E) <= ZOf(hit->E)) Res = hit;
-        return;
+        return false;
       }
-      if (e->IsText() || RunIsMarker(b) || (e->FStyle && e->FStyle->FPosition == epRunning)) continue;
+      if (e->IsText() || RunIsMarker(b) || (e->FStyle && e->FStyle->FPosition == epRunning)) return true;
       // Each box is searched once, from its first run.
-      if (b != e->FirstRun()) continue;
-      e->GetLineBlockAt(X, Y, ATag, AStyleClass, Res, DI, Outside || !inside);
+      if (b == e->FirstRun()) e->GetLineBlockAt(X, Y, ATag, AStyleClass, Res, DI, Outside || !inside);
+      return true;
+    };
+    // With the layout's index only the runs that can reach the point are visited, in the same
+    // order; without it, every run.
+    THitTestIndex* index = Document ? Document->CurrentHitIndex() : nullptr;
+    const THitTestIndex::TFlowRuns* runs = index ? index->Find(SelfFlow.get()) : nullptr;
+    bool ended = false;
+    if (runs) {
+      index->ForRunsAt(*runs, Y, [&](THtLineBlock* b) { return !(ended = !visit(b)); });
+    } else {
+      for (THtLineBlock* b = SelfFlow->FirstBlock; b && !ended; b = b->NextBlock) ended = !visit(b);
     }
+    if (ended) return;
   }
   if (Res && ZOf(Res->E) >= ZOf(this)) return;
   if (Outside || this == Document) return;

@@ -29,8 +29,6 @@ float ScaleFactor(TElement* E) {
 
 }  // namespace
 
-std::function<void(TElement* E, const String& EventName)> TOverflowData::RunImmediateEvent;
-
 TOverflowData::TOverflowData(TElement* E) : Element(E) {
   THtDocument* d = E ? E->Document : nullptr;
   if (!d || !d->Control) return;
@@ -80,7 +78,7 @@ void TOverflowData::Change(fmx::TControl* Sender) {
   if (VBar) SetVOffset(ScrollRound(VBar->Value()));
   if (HBar) SetHOffset(ScrollRound(HBar->Value()));
   if (Element && Element->Document) Element->Document->NeedRepaint = true;
-  if (Element && RunImmediateEvent) RunImmediateEvent(Element, u"scroll");
+  if (Element) Element->RunImmediateEvent(u"scroll");
 }
 
 void TOverflowData::Updatepos() {

@@ -46,10 +46,6 @@ class TOverflowData {
   // The bars' OnChange: the user moved a bar.
   void Change(fmx::TControl* Sender);
 
-  // How the element's events run ("scroll" after a bar moved): set by the event layer; nothing
-  // runs while it is unset.
-  static std::function<void(TElement* E, const String& EventName)> RunImmediateEvent;
-
  private:
   void SetOffset(fmx::TScrollBar* Bar, int32_t& Offset, int32_t Value, bool Horizontal);
   int32_t FHOffset = 0, FVOffset = 0;

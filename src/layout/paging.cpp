@@ -106,24 +106,9 @@ bool ShownOnPage(int32_t Selector, int32_t Page, int32_t SectionFirstPage, int32
   return int64_t(ForcedPage) + 1 >= -int64_t(Selector);
 }
 
-std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
-  std::vector<TPageSlice> pages;
-  if (!(PageHeight >= 1) || !std::isfinite(PageHeight)) PageHeight = 1;
-  // The rows that must not be cut (text lines, replaced boxes) and the forced breaks.
-  struct TRow {
-    float Top, Bottom;
-  };
-  std::vector<TRow> rows;
-  std::vector<float> breaks;
-  // Tables with header rows: the band repeated on the pages that start inside the body.
-  struct THeader {
-    rtl::TRectF Band;
-    float BodyTop, BodyBottom;
-  };
-  std::vector<THeader> headers;
+TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
   std::vector<std::pair<float, float>> keeps;
   // The content's bottom: the document box itself is at least the view's height.
-  float docBottom = 0;
   std::vector<TElement*> stack;
   for (int32_t i = Doc.ChildCount(); i-- > 0;)
     if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
@@ -131,84 +116,98 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     TElement* e = stack.back();
     stack.pop_back();
     if (e->Hidden() || e->Depth >= MaxElementDepth || !e->FStyle) continue;
+    // Running elements and footnotes are page furniture, not content of the pages.
+    if (e->FStyle->FPosition == epRunning) continue;
     float y = e->GetRealTop();
     if (e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden)) continue;
         float t = y + b->Top, bt = t + b->LogicalHeight;
-        if (std::isfinite(t) && std::isfinite(bt) && bt > t) rows.push_back({t, bt});
-        docBottom = std::max(docBottom, bt);
+        if (std::isfinite(t) && std::isfinite(bt) && bt > t) FRows.push_back({t, bt});
+        FBottom = std::max(FBottom, bt);
       }
       continue;
     }
     rtl::TRectF r = e->BorderRect();
-    docBottom = std::max(docBottom, y + r.Bottom);
+    FBottom = std::max(FBottom, y + r.Bottom);
     // Replaced boxes are not cut; inline blocks break between their own lines.
-    if (e->IsReplacedElement()) rows.push_back({y + r.Top, y + r.Bottom});
-    if (PageBreakBefore(*e->FStyle) == pbAlways) breaks.push_back(y + r.Top);
-    if (PageBreakAfter(*e->FStyle) == pbAlways) breaks.push_back(y + r.Bottom);
-    if (ITableElement* t = AsTableElement(e)) {
+    if (e->IsReplacedElement()) FRows.push_back({y + r.Top, y + r.Bottom});
+    if (PageBreakBefore(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Top);
+    if (PageBreakAfter(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Bottom);
+    // Tables keep rows together (or move whole) and repeat their header rows on the pages that
+    // continue their body.
+    if (ITableElement* t = PageHeight >= 1 ? AsTableElement(e) : nullptr) {
       keeps.clear();
       t->PageKeeps(PageHeight, keeps);
       for (const auto& k : keeps)
-        if (std::isfinite(k.first) && std::isfinite(k.second) && k.second > k.first) rows.push_back({k.first, k.second});
+        if (std::isfinite(k.first) && std::isfinite(k.second) && k.second > k.first) FRows.push_back({k.first, k.second});
       THeader h;
       if (t->RepeatedHeader(h.Band, h.BodyTop, h.BodyBottom) && h.Band.Height() > 0 &&
           h.Band.Height() <= PageHeight / 2 && std::isfinite(h.BodyTop) && std::isfinite(h.BodyBottom))
-        headers.push_back(h);
+        FHeaders.push_back(h);
     }
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
-  std::sort(rows.begin(), rows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
-  std::sort(breaks.begin(), breaks.end());
-  if (!std::isfinite(docBottom)) docBottom = 0;
+  std::sort(FRows.begin(), FRows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
+  std::sort(FBreaks.begin(), FBreaks.end());
+  if (!std::isfinite(FBottom)) FBottom = 0;
+}
 
-  float s = 0;
-  size_t bi = 0;
-  while (s < docBottom && int32_t(pages.size()) < MaxPages) {
-    // The header rows of every table whose body the page starts in, above the page's rows.
-    std::vector<rtl::TRectF> repeat;
-    float room = PageHeight;
-    if (!pages.empty())
-      for (const THeader& h : headers)
-        if (s >= h.BodyTop - 0.01f && s < h.BodyBottom - 0.5f && s >= h.Band.Bottom - 0.01f &&
-            room - h.Band.Height() >= PageHeight / 2) {
-          repeat.push_back(h.Band);
-          room -= h.Band.Height();
-        }
-    float limit = s + room;
-    float cut = limit;
-    while (bi < breaks.size() && breaks[bi] <= s + 0.5f) ++bi;
-    bool forced = bi < breaks.size() && breaks[bi] < limit;
-    if (forced) cut = breaks[bi];
-    // A row that crosses the cut moves it up to that row's top, unless the row starts at the
-    // page top (a row taller than the page is cut); rows that cross the new cut move it again.
-    float firstCut = cut;
-    for (int32_t round = 0; round < 64; ++round) {
-      auto it = std::lower_bound(rows.begin(), rows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
-      float best = cut;
-      for (auto k = it; k != rows.begin();) {
-        --k;
-        if (k->Top <= s) break;
-        if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
-        if (cut - k->Top > room) break;
+float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vector<rtl::TRectF>* Repeat) const {
+  if (!(PageHeight >= 1) || !std::isfinite(PageHeight)) PageHeight = 1;
+  // The header rows of every table whose body the page starts in, above the page's rows.
+  float room = PageHeight;
+  if (!FirstPage)
+    for (const THeader& h : FHeaders)
+      if (s >= h.BodyTop - 0.01f && s < h.BodyBottom - 0.5f && s >= h.Band.Bottom - 0.01f &&
+          room - h.Band.Height() >= PageHeight / 2) {
+        if (Repeat) Repeat->push_back(h.Band);
+        room -= h.Band.Height();
       }
-      if (!(best > s + 0.01f) || !(best < cut)) break;
-      cut = best;
-      if (round == 0) firstCut = cut;
+  float limit = s + room;
+  float cut = limit;
+  auto bi = std::upper_bound(FBreaks.begin(), FBreaks.end(), s + 0.5f);
+  bool forced = bi != FBreaks.end() && *bi < limit;
+  if (forced) cut = *bi;
+  // A row that crosses the cut moves it up to that row's top, unless the row starts at the
+  // page top (a row taller than the page is cut); rows that cross the new cut move it again.
+  float firstCut = cut;
+  for (int32_t round = 0; round < 64; ++round) {
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
+    float best = cut;
+    for (auto k = it; k != FRows.begin();) {
+      --k;
+      if (k->Top <= s) break;
+      if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
+      if (cut - k->Top > room) break;
     }
-    // Rows that overlap in a chain (columns side by side with their own line grids) would pull
-    // the cut up to the page top: a page keeps at least half its height, cutting a line if need
-    // be.
-    if (!forced && cut < s + room / 2) cut = firstCut >= s + room / 2 ? firstCut : limit;
-    // Always progress.
-    if (!(cut > s)) cut = limit;
+    if (!(best > s + 0.01f) || !(best < cut)) break;
+    cut = best;
+    if (round == 0) firstCut = cut;
+  }
+  // Rows that overlap in a chain (columns side by side with their own line grids) would pull
+  // the cut up to the page top: a page keeps at least half its height, cutting a line if need
+  // be.
+  if (!forced && cut < s + room / 2) cut = firstCut >= s + room / 2 ? firstCut : limit;
+  // Always progress.
+  if (!(cut > s)) cut = limit;
+  return cut;
+}
+
+std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
+  std::vector<TPageSlice> pages;
+  TPageCutter cutter(Doc, PageHeight);
+  const float docBottom = cutter.ContentBottom();
+  float s = 0;
+  while (s < docBottom && int32_t(pages.size()) < MaxPages) {
+    std::vector<rtl::TRectF> repeat;
+    float cut = cutter.NextCut(s, PageHeight, pages.empty(), &repeat);
     pages.push_back({s, std::min(cut, std::max(docBottom, s + 1)), std::move(repeat)});
     s = cut;
   }
-  if (pages.empty()) pages.push_back({0, PageHeight, {}});
+  if (pages.empty()) pages.push_back({0, !(PageHeight >= 1) || !std::isfinite(PageHeight) ? 1 : PageHeight, {}});
   return pages;
 }
 

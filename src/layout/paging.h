@@ -55,6 +55,34 @@ struct TPageSlice {
   }
 };
 
+// The rows of a laid-out document that a page must not cut (text lines, replaced boxes) and its
+// forced breaks, gathered once; running elements and footnotes are not content of the pages.
+class TPageCutter {
+ public:
+  // With a PageHeight, tables keep their rows together and repeat their header rows on pages of
+  // that height.
+  explicit TPageCutter(THtDocument& Doc, float PageHeight = 0);
+  // The bottom of the content, in document coordinates.
+  float ContentBottom() const { return FBottom; }
+  // Where the page that starts at Top ends with PageHeight px of content (always below Top).
+  // A page after the first that continues a table's body takes its header rows first: their
+  // bands go to Repeat and the room for the slice shrinks by their height.
+  float NextCut(float Top, float PageHeight, bool FirstPage = true, std::vector<rtl::TRectF>* Repeat = nullptr) const;
+
+ private:
+  struct TRow {
+    float Top, Bottom;
+  };
+  std::vector<TRow> FRows;
+  std::vector<float> FBreaks;
+  struct THeader {
+    rtl::TRectF Band;
+    float BodyTop, BodyBottom;
+  };
+  std::vector<THeader> FHeaders;
+  float FBottom = 0;
+};
+
 // Cuts the laid-out document into pages of PageHeight px of content: a page ends above the
 // first text line or replaced box that would cross its bottom, or at a forced break (page-break-before: always,
 // page-break-after: always); a line taller than a page is cut. Every page takes some content,

@@ -24,9 +24,15 @@ namespace {
 constexpr size_t MaxGeneratedText = 65536;
 constexpr int32_t MaxCounterWalk = 1 << 16;
 
+// Before a generated box or its content goes: the flows that may chain its runs (the owner's
+// own, the owner's container's, the document's) are emptied until the next layout.
 void ResetContainerFlow(TElement* E) {
+  if (E->SelfFlow) E->SelfFlow->Reset();
   if (auto* c = AsElement(E->Container); c && c->SelfFlow) c->SelfFlow->Reset();
-  if (E->Document) E->Document->NeedRecalc = true;
+  if (E->Document) {
+    E->Document->NeedRecalc = true;
+    if (E->Document->SelfFlow) E->Document->SelfFlow->Reset();
+  }
 }
 
 // The container of a generated box as the document's style walk sets it.
@@ -252,11 +258,17 @@ void TElement::UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& WL) 
     TElement* child = pe->ChildCount() > 0 ? pe->GetChild(0) : nullptr;
     if (content.empty()) {
       // Nothing is generated: no child either.
-      if (child) pe->DeleteAllChildren();
+      if (child) {
+        ResetContainerFlow(this);
+        pe->DeleteAllChildren();
+      }
     } else if (content.compare(0, 10, u"data:image") == 0) {
       auto* img = dynamic_cast<TImageElement*>(child);
       if (!img) {
-        if (pe->ChildCount() > 0) pe->DeleteAllChildren();
+        if (pe->ChildCount() > 0) {
+          ResetContainerFlow(this);
+          pe->DeleteAllChildren();
+        }
         img = static_cast<TImageElement*>(pe->AddChild(&TImageElement::ClassRef));
         img->SetTag(u"img");
         img->TagType = htIdent;
@@ -268,7 +280,10 @@ void TElement::UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& WL) 
       img->ClampBoxSides();
     } else {
       if (!child || !child->IsText()) {
-        if (pe->ChildCount() > 0) pe->DeleteAllChildren();
+        if (pe->ChildCount() > 0) {
+          ResetContainerFlow(this);
+          pe->DeleteAllChildren();
+        }
         child = AsElement(pe->AddChild(&TTextElement::ClassRef));
       }
       if (child) {

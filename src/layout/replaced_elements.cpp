@@ -359,10 +359,16 @@ void TControlElement::CalcBoxes(TFlow* Flow) {
   TElement::CalcBoxes(Flow);
 }
 
-void TControlElement::UpdateControls(float Scale) {
+bool TControlElement::DrawContent(THtCanvas&, const THtDrawInfo& DI) {
+  UpdateControls(1, DI.CX, DI.CY);
+  return true;
+}
+
+void TControlElement::UpdateControls(float Scale, float OffsetX, float OffsetY) {
   if (!Control) return;
   rtl::TRectF in = InnerRect();
-  float x = std::round((GetRealLeft() + in.Left) * Scale), y = std::round((GetRealTop() + in.Top) * Scale);
+  float x = std::round((GetRealLeft() + in.Left + OffsetX) * Scale),
+        y = std::round((GetRealTop() + in.Top + OffsetY) * Scale);
   float w = InnerWidth * Scale, h = InnerHeight * Scale;
   Control->SetBounds(x, y, w, h);
   Control->SetVisible(true);

@@ -109,8 +109,11 @@ class TControlElement : public TElement {
   bool IsReplacedElement() override { return true; }
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   void CalcBoxes(TFlow* Flow) override;
-  // Places the control over the element's content box and shows it.
-  virtual void UpdateControls(float Scale = 1);
+  // Painting places the control over its box (the control draws itself).
+  bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  // Places the control over the element's content box (moved by the view's offsets, scaled)
+  // and shows it.
+  virtual void UpdateControls(float Scale = 1, float OffsetX = 0, float OffsetY = 0);
   virtual void HideControls();
   // Asks the host for the control (once) and applies the element's attributes to it.
   void CreateHostedControl();

@@ -83,8 +83,10 @@ void TDocSelection::Clear() {
   CellMode = SingleTable = false;
 }
 
-void TDocSelection::ElementFreed(const TElement* E) {
-  if (E != FStartElement && E != FEndElement) return;
+void TDocSelection::SubtreeFreed(const TElement* Root, bool WithRoot) {
+  if (!Root) return;
+  auto in = [&](const TElement* E) { return E && ((WithRoot && E == Root) || E->HasAsParent(Root)); };
+  if (!in(FStartElement) && !in(FEndElement)) return;
   FStartElement = FEndElement = nullptr;
   StartPos = EndPos = 0;
   CellMode = SingleTable = false;

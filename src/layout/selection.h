@@ -87,8 +87,9 @@ class TDocSelection {
 
   // Ends in two table cells become a cell selection; run by the end setters and ShrinktoText.
   void NormalizeCellSelection();
-  // An element that is freed is no end any more.
-  void ElementFreed(const TElement* E);
+  // Elements about to be freed are no ends any more: Root's subtree (with Root itself when
+  // WithRoot) clears the selection when it holds an end.
+  void SubtreeFreed(const TElement* Root, bool WithRoot);
 
  private:
   TElement* FStartElement = nullptr;

@@ -2,6 +2,8 @@
 // every element writes only what lies in the selection, with enough of the surrounding tags to
 // keep the structure (paragraphs, list items, table rows and cells, inline formatting) and
 // without the tags of containers that the selection only crossed in part.
+#include <algorithm>
+
 #include "foundation/fast_string.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -25,6 +27,27 @@ bool TagIs(const TElement* E, std::initializer_list<const char16_t*> Tags) {
 
 bool Within(const TElement* E, const TElement* A) { return E && A && (E == A || E->HasAsParent(A)); }
 
+// The first line element inside E (what NextLineElement finds when it lies inside E), looked
+// for in E's subtree only, so that a run of empty blocks costs no walk past each of them.
+TElement* FirstLineElementInside(TElement* E) {
+  TElement* end = nullptr;
+  for (const TElement* a = E; a && !end; a = a->GetParent()) end = a->Next();
+  for (TElement* e = E->NextElement(); e && e != end; e = e->NextElement()) {
+    if (!e->Visible() || e->Flags.Contains(efDestroying) || !e->FirstRun() || e->IsFloated()) continue;
+    if (e->FStyle) {
+      const TElementPosition p = e->FStyle->FPosition;
+      if (p == epAbsolute || p == epFixed || p == epRunning) continue;
+    }
+    if (e->IsText()) {
+      if (!static_cast<TTextElement*>(e)->Empty()) return e;
+      continue;
+    }
+    const TDisplayStyle d = e->DisplayOf();
+    if (e->ChildCount() == 0 && (d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable)) return e;
+  }
+  return nullptr;
+}
+
 // The selection-aware writer of an element that is at least partly selected.
 void WriteSelectedHTML(TElement* E, TFastString& FS) {
   THtDocument* doc = E->Document;
@@ -43,9 +66,8 @@ void WriteSelectedHTML(TElement* E, TFastString& FS) {
                          d == dsListItem || d == dsFlex;
   if (blockLike && !sel.CellMode) {
     // A selection that ends at the very start of the block does not drag the block in.
-    TElement* n = E->NextLineElement();
-    if (n && n->HasAsParent(E) && re->Index <= n->Index && sel.RealEndPos() < 2 && !n->IsReplacedElement())
-      return;
+    TElement* n = FirstLineElementInside(E);
+    if (n && re->Index <= n->Index && sel.RealEndPos() < 2 && !n->IsReplacedElement()) return;
   }
   if (sel.CellMode)
     if (ITableRow* row = AsTableRow(E)) {
@@ -103,6 +125,7 @@ String THtDocument::GetSelectedText() {
   TElement* end = sel.RealEndElement();
   bool pending = false, pendingSpace = false;
   TElement* e = sel.RealStartElement();
+  const int64_t startKey = e->Index, endKey = end->Index;
   while (e) {
     // Nothing after the end (and outside it) is selected.
     if (e->Index > end->Index && !Within(e, end)) break;
@@ -115,6 +138,27 @@ String THtDocument::GetSelectedText() {
     }
     TElement* cur = e;
     e = e->NextElement();
+    // A text strictly between the ends (outside cell mode) is wholly selected: its range is
+    // set as the selection would set it, without asking the selection again.
+    if (EnableSelection && !sel.CellMode && cur->IsText() && !cur->Flags.Contains(efLineBreak) &&
+        cur->Index > startKey &&
+        cur->Index < endKey) {
+      auto* t = static_cast<TTextElement*>(cur);
+      t->TextFlags.Include(tfInSelection);
+      t->SelStart = 1;
+      t->SelEnd = int32_t(std::min<size_t>(t->Text.size(), 1 << 30));
+      String s = t->PlainSelectedText(true);
+      if (s.empty()) continue;
+      if (FS.TotalLength() > 0) {
+        if (pending)
+          FS.AddChar(u'\n');
+        else if (pendingSpace)
+          FS.AddChar(u' ');
+      }
+      pending = pendingSpace = false;
+      FS.Add(s);
+      continue;
+    }
     if (!sel.InSelection(cur)) continue;
     if (cur->Flags.Contains(efLineBreak)) {
       FS.AddChar(u'\n');

@@ -97,6 +97,8 @@ class TTextElement : public TElement {
   void SetAndPrepareContent(const String& S);
   String SelectedText();
   String SelectedHTMLText();
+  // The plain text of the whole element (Whole) or of SelStart..SelEnd, as copying gives it.
+  String PlainSelectedText(bool Whole);
 
  private:
   bool FTextDirty = true;

@@ -135,12 +135,34 @@ int32_t TTextElement::AbsoluteCharPosition(int32_t ACharIndex) {
 }
 
 String TTextElement::VisibleText() {
+  // The characters of the runs that show, taken in spans: runs that follow each other without
+  // a gap are one span.
+  const String& c = FContent;
+  const int32_t n = LineBlocks.Count();
+  if (n == 1 && !LineBlocks.GetBlock(0)->Flags.Contains(trfHidden) && LineBlocks.GetBlock(0)->Start == 1 &&
+      size_t(LineBlocks.GetBlock(0)->Count) == c.size())
+    return c;
   String r;
-  for (int32_t i = 0; i < LineBlocks.Count(); ++i) {
+  size_t spanStart = 0, spanEnd = 0;
+  auto flush = [&]() {
+    if (spanEnd > spanStart) r.append(c, spanStart, spanEnd - spanStart);
+    spanStart = spanEnd = 0;
+  };
+  for (int32_t i = 0; i < n; ++i) {
     const THtLineBlock* b = LineBlocks.GetBlock(i);
-    if (b->Flags.Contains(trfHidden)) continue;
-    r += RunContentText(b);
+    if (b->Flags.Contains(trfHidden) || b->Start < 1 || b->Count <= 0) continue;
+    const size_t s = size_t(b->Start - 1);
+    if (s >= c.size()) continue;
+    const size_t e = std::min(c.size(), s + size_t(b->Count));
+    if (spanEnd > spanStart && s == spanEnd) {
+      spanEnd = e;
+    } else {
+      flush();
+      spanStart = s;
+      spanEnd = e;
+    }
   }
+  flush();
   return r;
 }
 
@@ -422,8 +444,12 @@ String TTextElement::SelectedText() {
   if (Document && Document->EnableSelection) GetSelectionRange();
   if (!TextFlags.Contains(tfInSelection)) return String();
   TDocSelection* sel = Document ? Document->Selection.get() : nullptr;
+  return PlainSelectedText(sel && sel->FullSelected(this));
+}
+
+String TTextElement::PlainSelectedText(bool Whole) {
   String r;
-  if (sel && sel->FullSelected(this)) {
+  if (Whole) {
     r = VisibleText();
   } else {
     const int32_t s = std::max(1, SelStart), e = std::min(SelEnd, Len(Text));

@@ -184,3 +184,57 @@ TEST(SVGPaintServers, FailedImageIsNotAskedAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SVGPaintServers, PatternWithAPictureIsAPictureFill) {
+  ASSERT_NE(THtCanvasFMX::ClassRef(), nullptr);
+  TBrushOf b(std::string("<pattern id='g'><image width='10' height='10' xlink:href='") + kPng200x50 +
+             "'/></pattern>");
+  ASSERT_NE(b.B, nullptr);
+  EXPECT_EQ(b.B->Kind, hbImage);
+  ASSERT_NE(b.B->Image, nullptr);
+  EXPECT_EQ(b.B->Image->Width, 200);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SVGPaintServers, ForeignHTMLIsPaintedAtItsXAndY) {
+  TSVGDoc d("<svg width='200' height='200'><foreignObject x='10' y='20' width='50' height='40'>"
+            "<div style='width:30px;height:10px;background:#ff0000'></div></foreignObject></svg>");
+  auto L = d.Paint();
+  auto f = Matching(L, "FillPath FFFF0000");
+  ASSERT_EQ(f.size(), 1u) << Joined(L);
+  EXPECT_NE(f[0].find("M0,0 L30,0 L30,10 L0,10"), std::string::npos) << f[0];
+  EXPECT_NE(f[0].find(",10,20]"), std::string::npos) << f[0];
+  // Clipped to its box in user space.
+  EXPECT_FALSE(Matching(L, "Clip 10,20,60,60").empty()) << Joined(L);
+}
+
+TEST(SVGPaintServers, ForeignContentNestingIsBounded) {
+  std::string s = "<div style='width:5px;height:5px;background:#ff0000'></div>";
+  for (int i = 0; i < 12; ++i)
+    s = "<svg width='100' height='100'><foreignObject width='100' height='100'>" + s + "</foreignObject></svg>";
+  TSVGDoc d(s);
+  d.Paint();
+  // The documents of foreign content, one inside the other: at most four levels are made.
+  int levels = 0;
+  THtDocument* doc = d.Doc.get();
+  while (doc && levels < 20) {
+    TSVGForeignObject* fo = nullptr;
+    std::vector<TElement*> stack{doc};
+    while (!stack.empty() && !fo) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      fo = AsForeignObject(e);
+      for (int32_t i = e->ChildCount(); i-- > 0;) stack.push_back(e->GetChild(i));
+    }
+    doc = fo ? fo->Content.get() : nullptr;
+    if (doc) ++levels;
+  }
+  EXPECT_EQ(levels, MaxForeignNesting);
+}
+
+}  // namespace

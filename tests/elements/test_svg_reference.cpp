@@ -37,18 +37,9 @@ bool HaveRsvg() { return std::system("rsvg-convert --version >/dev/null 2>&1") =
 // Renders the file at its svg element's size, as qvtool render does.
 void Render(const std::string& File, const std::string& Png, int32_t& W, int32_t& H) {
   THtDocument doc;
-  doc.LoadfromFile(rtl::UTF8ToUTF16(File));
+  LoadSVGDocument(doc, rtl::UTF8ToUTF16(File));
   doc.CalcSize(800, 600);
-  TElement* svg = nullptr;
-  for (int32_t i = 0; i < doc.ChildCount() && !svg; ++i) {
-    std::vector<TElement*> stack{doc.GetChild(i)};
-    while (!stack.empty() && !svg) {
-      TElement* e = stack.back();
-      stack.pop_back();
-      if (dynamic_cast<TSVGElement*>(e)) svg = e;
-      for (int32_t k = e->ChildCount(); k-- > 0;) stack.push_back(e->GetChild(k));
-    }
-  }
+  TElement* svg = FirstSVGElement(doc);
   ASSERT_NE(svg, nullptr) << File;
   W = int32_t(std::ceil(svg->GetRealLeft() + svg->OuterRect.Right));
   H = int32_t(std::ceil(svg->GetRealTop() + svg->OuterRect.Bottom));

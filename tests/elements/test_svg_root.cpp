@@ -3,6 +3,8 @@
 // space.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "svg_test_support.h"
 
 using namespace qv;
@@ -78,6 +80,44 @@ TEST(SVGRoot, ContentIsStyledOnlyWhenFirstPainted) {
   d.Paint();
   EXPECT_TRUE(d.Svg->ChildrenPrepared);
   EXPECT_EQ(r->SVG()->Fill, 0xFFFF0000u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SVGRoot, StandaloneFileIsABlockAtTheTopLeft) {
+  const std::string path = ::testing::TempDir() + "qv_svg_standalone.svg";
+  {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("<?xml version='1.0'?>\n<svg xmlns='http://www.w3.org/2000/svg' width='16px' height='16px' "
+               "viewBox='0 0 16 16'><rect width='16' height='16' fill='red'/></svg>\n",
+               f);
+    std::fclose(f);
+  }
+  RegisterElementKinds();
+  THtDocument doc;
+  LoadSVGDocument(doc, rtl::UTF8ToUTF16(path));
+  doc.CalcSize(800, 600);
+  TSVGElement* svg = FirstSVGElement(doc);
+  ASSERT_NE(svg, nullptr);
+  // No line box above it and no margin around it.
+  EXPECT_FLOAT_EQ(svg->GetRealTop() + svg->OuterRect.Top, 0);
+  EXPECT_FLOAT_EQ(svg->GetRealLeft() + svg->OuterRect.Left, 0);
+  EXPECT_FLOAT_EQ(svg->OuterRect.Height(), 16);
+  std::remove(path.c_str());
+}
+
+TEST(SVGRoot, ShapeSizeFromAttributeElseFromStyle) {
+  TSVGDoc d("<style>#b{width:30px;height:20px}</style><svg width='100' height='100'>"
+            "<rect id='a' width='10' height='5' style='width:50px'/><rect id='b'/></svg>");
+  d.Paint();
+  auto* a = d.ById<TSVGRectElement>(u"a");
+  auto* b = d.ById<TSVGRectElement>(u"b");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->OuterRect, rtl::TRectF(0, 0, 10, 5));
+  EXPECT_EQ(b->OuterRect, rtl::TRectF(0, 0, 30, 20));
 }
 
 }  // namespace

@@ -126,3 +126,28 @@ TEST(SVGShapes, StatsCountKindsAndPoints) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SVGShapes, CrispEdgesTurnsSmoothingOffForThePath) {
+  TSVGDoc d("<svg width='100' height='100'><path d='M0 0 L10 5 L0 9 Z' fill='red' shape-rendering='crispEdges'/>"
+            "<path d='M0 0 L10 5 L0 9 Z' fill='blue'/></svg>");
+  auto L = d.Paint();
+  std::string all = Joined(L);
+  size_t off = all.find("Smoothing off"), red = all.find("FillPath FFFF0000"), on = all.find("Smoothing on"),
+         blue = all.find("FillPath FF0000FF");
+  ASSERT_NE(off, std::string::npos) << all;
+  EXPECT_LT(off, red);
+  EXPECT_LT(red, on);
+  EXPECT_LT(on, blue);
+}
+
+TEST(SVGShapes, SwitchDrawsAllItsChildren) {
+  TSVGDoc d("<svg width='100' height='100'><switch><rect width='5' height='5' fill='red'/>"
+            "<rect width='5' height='5' fill='blue' requiredFeatures='x'/></switch></svg>");
+  auto L = d.Paint();
+  EXPECT_EQ(Matching(L, "FillPath FFFF0000").size(), 1u) << Joined(L);
+  EXPECT_EQ(Matching(L, "FillPath FF0000FF").size(), 1u) << Joined(L);
+}
+
+}  // namespace

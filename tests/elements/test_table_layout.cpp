@@ -5,6 +5,7 @@
 #include <string>
 
 #include "elements/table_columns.h"
+#include "layout/layout_dump.h"
 #include "table_test_support.h"
 
 using namespace qv;
@@ -82,6 +83,14 @@ TEST(TableColumns, SpanningCellWiderThanItsColumns) {
   EXPECT_FLOAT_EQ(BoxOf(t->GetCells(0, 0)).W, 202);
 }
 
+TEST(TableColumns, NowrapCellKeepsItsSpaces) {
+  // In a container too narrow for it, a cell that may not wrap is as wide as its whole line,
+  // spaces included (five characters of 5 px).
+  auto doc = TableDoc("<div style='width:10px'><table><tr><td nowrap style='padding:0'>a b c</td></tr></table></div>");
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_FLOAT_EQ(BoxOf(t->GetCells(0, 0)).W, 25);
+}
+
 TEST(TableColumns, PercentFormat) {
   EXPECT_EQ(FormatPercentWidth(33.333f), u"33.3");
   EXPECT_EQ(FormatPercentWidth(12.96f), u"13");
@@ -138,6 +147,38 @@ TEST(TableLayout, CollapsedBordersAreHalved) {
   // The first row starts half its top border below the top.
   EXPECT_FLOAT_EQ(BoxOf(t->Row(0)).Y, 10 + 1);
   EXPECT_FLOAT_EQ(a.Y, BoxOf(t->Row(0)).Y - 1);
+}
+
+TEST(TableLayout, BaselineCellsShareTheirFirstBaseline) {
+  auto doc = TableDoc("<table><tr><td style='vertical-align:baseline;padding-top:10px'>pad</td>"
+                      "<td style='vertical-align:baseline'>plain</td><td style='vertical-align:top'>top</td></tr></table>");
+  const std::string dump = rtl::UTF16ToUTF8(LayoutBoxTree(*doc));
+  auto top = [&](const std::string& Text) {
+    size_t q = dump.find("\"" + Text + "\"");
+    size_t start = dump.rfind("#text ", q) + 6;
+    std::string nums = dump.substr(start, q - start);
+    return std::stof(nums.substr(nums.find(' ') + 1));
+  };
+  EXPECT_FLOAT_EQ(top("plain"), top("pad")) << dump;
+  EXPECT_FLOAT_EQ(top("top"), top("pad") - 9) << dump;  // padding 10 against the default 1
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_FLOAT_EQ(BoxOf(t->Row(0)).H, 10 + 20 + 1);
+}
+
+TEST(TableLayout, InlineTableSitsOnItsFirstRowsBaseline) {
+  auto doc = TableDoc("<div>x<table style='display:inline-table;vertical-align:baseline'><tr>"
+                      "<td style='vertical-align:baseline'>ab</td><td>c<br>d</td></tr><tr><td>e</td></tr></table>y</div>");
+  const std::string dump = rtl::UTF16ToUTF8(LayoutBoxTree(*doc));
+  auto top = [&](const std::string& Text) {
+    size_t q = dump.find("\"" + Text + "\"");
+    if (q == std::string::npos) return -1.0f;
+    size_t start = dump.rfind("#text ", q) + 6;
+    std::string nums = dump.substr(start, q - start);
+    return std::stof(nums.substr(nums.find(' ') + 1));
+  };
+  ASSERT_GE(top("x"), 0) << dump;
+  EXPECT_FLOAT_EQ(top("x"), top("ab")) << dump;
+  EXPECT_GT(top("x"), 0) << dump;
 }
 
 }  // namespace

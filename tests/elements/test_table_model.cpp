@@ -117,6 +117,8 @@ TEST(TableModel, CellWalkAndAccessors) {
   EXPECT_EQ(AsTableRow(t->Row(2))->RowIndex(), 2);
   auto empty = TableDoc("<table></table>");
   EXPECT_EQ(Tables(*empty).at(0)->LastCell(), nullptr);
+  // Without columns there is no spacing either.
+  EXPECT_FLOAT_EQ(BoxOf(Tables(*empty).at(0)).W, 0);
 }
 
 TEST(TableModel, BorderAndSpacingAttributes) {

@@ -153,3 +153,112 @@ TEST(TableOperations, RemovesSpansEveryCellOfAColumnShares) {
   EXPECT_FALSE(t->GetCells(0, 0)->HasAttribute(u"colspan"));
   EXPECT_EQ(t->GetCells(1, 0)->GetChild(0)->FContent, u"b");
 }
+
+// Every operation on odd tables (spans across everything, hidden and empty cells) leaves the
+// lists and the grid whole: as many rows as the lists hold, each row in its table, every cell
+// on the grid inside the columns, and the export as many lines as rows.
+TEST(TableOperations, OperationsKeepTheModelWhole) {
+  uint32_t seed = 12345;
+  auto next = [&](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  for (int round = 0; round < 12; ++round) {
+    std::string html = "<table><thead><tr><th><a>h</a></th><th>g</th></tr></thead><tbody>";
+    const int rows = 2 + int(next(5));
+    for (int r = 0; r < rows; ++r) {
+      html += r == 1 ? "<tr class=group>" : (r == rows - 1 ? "<tr class=total>" : "<tr>");
+      for (int c = 0; c < 1 + int(next(4)); ++c) {
+        html += "<td";
+        if (next(3) == 0) html += " colspan=" + std::to_string(next(4));
+        if (next(3) == 0) html += " rowspan=" + std::to_string(next(5));
+        if (next(5) == 0) html += " style='display:none'";
+        html += next(2) ? " class=float>" : ">";
+        html += std::to_string(next(50)) + "</td>";
+      }
+      html += "</tr>";
+    }
+    html += "</tbody></table>";
+    auto doc = TableDoc(html);
+    TTableElement* t = Tables(*doc).at(0);
+    auto check = [&](const char* op) {
+      SCOPED_TRACE(std::string(op) + " on " + html);
+      ASSERT_EQ(t->RowCount(), int32_t(t->Header.size() + t->Body.size()));
+      for (int32_t i = 0; i < t->RowCount(); ++i) {
+        ASSERT_EQ(t->Row(i)->Table(), t);
+        for (int32_t k = 0; k < t->Row(i)->ChildCount(); ++k) {
+          auto* c = dynamic_cast<TTableCell*>(t->Row(i)->GetChild(k));
+          if (c && c->InGrid) {
+            EXPECT_LT(c->Col(), std::max<int32_t>(t->ColCount(), 1));
+          }
+        }
+      }
+      std::string csv = rtl::UTF16ToUTF8(t->AsCSV());
+      size_t lines = t->RowCount() ? 1 : 0;
+      for (size_t p = 0; (p = csv.find("\r\n", p)) != std::string::npos; p += 2) ++lines;
+      EXPECT_EQ(lines, size_t(t->RowCount()));
+    };
+    switch (round % 6) {
+      case 0: t->Sort(0, false), check("sort"); t->Sort(1, false), check("sort again"); break;
+      case 1: t->Group(0), check("group"); t->Ungroup(u"x", 1), check("ungroup"); break;
+      case 2: t->InsertRow(1, u"n"), check("insert row"); t->DeleteRow(2), check("delete row"); break;
+      case 3: t->InsertCol(1, u"c", u"10"), check("insert col"); t->DeleteCol(0), check("delete col"); break;
+      case 4:
+        if (TTableCell* c = t->GetCells(0, std::min(1, t->RowCount() - 1))) {
+          c->SetColSpan(2), check("merge columns");
+          c->SetRowSpan(2), check("merge rows");
+          c->SetRowSpan(1), check("split rows");
+        }
+        break;
+      default: t->MoveColumn(0, 1), check("move column"); t->RemoveUnecessaryColspans(), check("spans"); break;
+    }
+  }
+}
+
+// Rows taken out by generic tree code before the next layout: the operations work on the tree
+// as it is, and freeing the table touches no freed row.
+TEST(TableOperations, RowsRemovedBehindTheTablesBack) {
+  auto doc = TableDoc("<table><tr><td>a</td></tr><tr><td>b</td></tr><tr><td>c</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  TTableRow* b = t->Row(1);
+  b->GetParent()->DeleteChild(b);
+  EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"a\"\r\n\"c\"");
+  TTableRow* c = t->Row(1);
+  c->GetParent()->DeleteChild(c);
+  doc.reset();
+}
+
+TEST(TableOperations, UngroupBringsTheColumnBack) {
+  auto doc = TableDoc(
+      "<table><thead><tr><th field=k>k</th><th field=v>v</th></tr></thead><tbody>"
+      "<tr><td field=k>a</td><td field=v>1</td></tr><tr><td field=k>b</td><td field=v>2</td></tr></tbody></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  t->Group(0);
+  ASSERT_EQ(t->RowCount(), 5);
+  // The hidden column leaves the grid; a spanning group row adds no column of its own.
+  EXPECT_EQ(t->ColCount(), 1);
+  // The tag dropped on the header of column 0 (v, while k is hidden): k comes back and moves
+  // to where that header stands once k is back (column 1).
+  t->Ungroup(u"k", 0);
+  EXPECT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->ColCount(), 2);
+  EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"v\"\t\"k\"\r\n\"1\"\t\"a\"\r\n\"2\"\t\"b\"");
+}
+
+TEST(TableOperations, MergeRows) {
+  auto doc = TableDoc("<table><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr><tr><td colspan=2>e</td></tr>"
+                      "<tr><td>f</td><td>g</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  t->GetCells(0, 0)->SetRowSpan(2);
+  TTableCell* a = t->GetCells(0, 0);
+  EXPECT_EQ(a->RowSpan(), 2);
+  EXPECT_NE(a->GetInnerText().find(u"c"), String::npos);
+  EXPECT_EQ(rtl::UTF16ToUTF8(t->AsCSV()), "\"a\nc\"\t\"b\"\r\n\t\"d\"\r\n\"e\"\t\"e\"\r\n\"f\"\t\"g\"");
+  // Different column spans below: refused.
+  t->GetCells(1, 1)->SetRowSpan(2);
+  EXPECT_EQ(t->GetCells(1, 1)->RowSpan(), 1);
+  // A cell as wide as the table deletes the rows it would take.
+  t->GetCells(0, 2)->SetRowSpan(2);
+  EXPECT_EQ(t->RowCount(), 3);
+  EXPECT_EQ(t->GetCells(0, 2)->RowSpan(), 1);
+}

@@ -94,3 +94,22 @@ TEST(TablePaging, RowTallerThanAPageIsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TablePaging, TallHeadersAndNestedTablesStillEnd) {
+  // A header taller than half a page is not repeated; nested tables with headers of their own
+  // never leave a page less than half its room.
+  auto doc = TableDoc("<table><thead><tr><th><i style='height:150px;width:5px'></i></th></tr></thead><tbody>" +
+                      Rows(40, 20) + "<tr><td><table><thead><tr><th>inner</th></tr></thead><tbody>" + Rows(40, 20) +
+                      "</tbody></table></td></tr></tbody></table>");
+  auto pages = PaginateDocument(*doc, 200);
+  ASSERT_LT(int32_t(pages.size()), MaxPages);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_GT(pages[i].Bottom, pages[i].Top);
+    EXPECT_LE(pages[i].RepeatHeight(), 100.0f);
+    for (const rtl::TRectF& b : pages[i].Repeat) EXPECT_LT(b.Height(), 150.0f);
+  }
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_FONT_FORMATS_H
 #include FT_OUTLINE_H
 #include FT_BBOX_H
 #include FT_ADVANCES_H
@@ -262,8 +263,13 @@ void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
     }
 
     // Advances and outlines of every glyph. A font with CFF outlines was converted to TrueType
-    // outlines while it loaded (it keeps its CFF table beside them).
-    const bool converted = font.CFF != nullptr && font.Glyf != nullptr;
+    // outlines while it loaded, and its CFF table went.
+    const bool converted = std::string(FT_Get_Font_Format(orig.F)) == "CFF";
+    if (converted) {
+      EXPECT_EQ(font.CFF, nullptr);
+      EXPECT_NE(font.Glyf, nullptr);
+      EXPECT_TRUE(font.IsTrueType());
+    }
     int bad = 0, loose = 0;
     for (FT_Long g = 0; g < orig.F->num_glyphs; ++g) {
       FT_Fixed a0 = 0, a1 = 0, a2 = 0;

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/fmx_images.h"
+#include "canvas/gif_test_support.h"
 #include "layout/animation_thread.h"
 #include "layout/animations.h"
 #include "layout/document.h"
@@ -391,4 +393,103 @@ TEST(DocumentAnimations, TransitionsStartOnAChange) {
   run(20);
   EXPECT_FLOAT_EQ(a->CalcWidth(), 10);
   EXPECT_EQ(doc.AnimationCount(), 0u);
+}
+
+// A GIF's frames move with the clock: each step of the document advances the picture by the
+// step time, and a frame change asks for a repaint.
+TEST(DocumentAnimations, GifFramesAdvanceByTheirDelays) {
+  THtGifImage gif;
+  gif.SetWidth(2);
+  gif.SetHeight(2);
+  for (int k = 0; k < 2; ++k) {
+    auto* f = giftest::AddFrame(gif, 0, 0, 2, 2, 4, [k](int, int) { return k + 1; });
+    new TGIFGraphicControlExtension(f);
+    f->SetDelay(k == 0 ? 10 : 20);  // 100 ms, then 200 ms
+  }
+  THtImageFMX picture;
+  picture.LoadFromBytes(giftest::Save(gif), false);
+  ASSERT_TRUE(picture.Animated);
+  TClockedDoc d;
+  auto* frames = new TAnimatedImage();
+  frames->NextFrameProc = [&](int32_t Step) { return picture.Animate(Step); };
+  d.Doc.AddAnimation(frames);
+  d.Doc.Flags.Include(efHasAnimatedImages);
+  d.Run(9);
+  EXPECT_EQ(picture.CurrentFrame(), 0);
+  d.Doc.NeedRepaint = false;
+  d.Run(1);
+  EXPECT_EQ(picture.CurrentFrame(), 1);
+  EXPECT_TRUE(d.Doc.NeedRepaint);
+  d.Run(19);
+  EXPECT_EQ(picture.CurrentFrame(), 1);
+  EXPECT_TRUE(d.Clock.IsRegistered(&d.Doc));
+}
+
+// A restyle that drops the animation's declarations ends it; a transition that runs keeps
+// running.
+TEST(DocumentAnimations, DroppedAnimationLeavesTransitions) {
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  doc.Parse(u"<!doctype html><html><head><style>@keyframes grow { from { width: 10px } to { width: 30px } }"
+            u"#a { height: 5px; transition: height 100ms linear } #a.run { animation: grow 1s linear }"
+            u"#a.tall { height: 15px }</style></head><body><div id=a class=run></div></body></html>");
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  TElement* a = doc.BodyElement->GetChild(0);
+  a->SetAttribute(u"class", u"run tall");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 2u);
+  a->SetAttribute(u"class", u"tall");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  EXPECT_NE(dynamic_cast<TAnimatedFloat*>((*doc.Animations)[0].get()), nullptr);
+  EXPECT_EQ(a->FStyle->Animation, nullptr);
+}
+
+// A document whose picture cache holds an animated GIF subscribes to the clock after its layout
+// and moves the picture's frames with every step.
+TEST(DocumentAnimations, CachedGifPicturesMoveWithTheClock) {
+  THtGifImage gif;
+  gif.SetWidth(2);
+  gif.SetHeight(2);
+  for (int k = 0; k < 2; ++k) {
+    auto* f = giftest::AddFrame(gif, 0, 0, 2, 2, 4, [k](int, int) { return k + 1; });
+    new TGIFGraphicControlExtension(f);
+    f->SetDelay(5);  // 50 ms
+    if (k == 0) (new TGIFAppExtNSLoop(f))->SetLoops(0);  // for ever
+  }
+  const TBytes bytes = giftest::Save(gif);
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  THtImageFMX* picture = nullptr;
+  doc.OnGetImageObject = [&](THtDocument*, const String&, TElement*) -> THtImage* {
+    picture = new THtImageFMX();
+    picture->LoadFromBytes(bytes, false);
+    return picture;
+  };
+  doc.Parse(u"<!doctype html><body><img src='moving.gif'></body>");
+  doc.CalcSize(400, 300);
+  ASSERT_NE(picture, nullptr);
+  ASSERT_TRUE(picture->Animated);
+  EXPECT_TRUE(clock.IsRegistered(&doc));
+  int64_t now = 0;
+  for (int i = 0; i < 4; ++i) {
+    clock.Tick(now += 10);
+    clock.ProcessQueue();
+  }
+  EXPECT_EQ(picture->CurrentFrame(), 0);
+  clock.Tick(now += 10);
+  clock.ProcessQueue();
+  EXPECT_EQ(picture->CurrentFrame(), 1);
+  // A paged document does not move them (the GIF loops: it would be back at its first frame).
+  doc.Paged = true;
+  for (int i = 0; i < 5; ++i) {
+    clock.Tick(now += 10);
+    clock.ProcessQueue();
+  }
+  EXPECT_EQ(picture->CurrentFrame(), 1);
 }

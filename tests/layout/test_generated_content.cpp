@@ -128,6 +128,30 @@ TEST(GeneratedContent, BoxesComeAndGoWithTheirRules) {
   doc.RecalcStyles();
   EXPECT_EQ(e->After, nullptr);
   EXPECT_TRUE(doc.NeedRecalc);
+  // Content that changes kind between passes: text, a picture, nothing, text again; each pass
+  // lays out and paints what is there now.
+  THtDocument d3;
+  d3.Parse(Page(u".t::before{content:'x'} .i::before{content:'data:image/gif;base64,R0lGODlhAQABAAAAACw='}"
+                u".n::before{content:none}",
+                u"<div><p id=e class=t>t</p></div>"));
+  d3.CalcSize(400, 300);
+  TElement* g = ById(d3, u"e");
+  for (const char16_t* cls : {u"i", u"n", u"t", u"i", u"t"}) {
+    g->SetAttribute(u"class", cls);
+    d3.RecalcStyles();
+    d3.Recalc();
+    TRecCanvas C;
+    PaintDocument(d3, C, TPaintOptions());
+    RecLog().clear();
+    ASSERT_NE(g->Before, nullptr);
+    TElement* pe = AsElement(g->Before);
+    if (String(cls) == u"n") {
+      EXPECT_EQ(pe->ChildCount(), 0);
+    } else {
+      ASSERT_EQ(pe->ChildCount(), 1);
+      EXPECT_EQ(pe->GetChild(0)->IsText(), String(cls) == u"t");
+    }
+  }
   // Floated or placed generated boxes are blocks.
   THtDocument d2;
   d2.Parse(Page(u"#e::before{content:'x';float:left} #e::after{content:'y';position:absolute}", u"<p id=e>t</p>"));

@@ -216,3 +216,29 @@ TEST(HitTest, TransformedBoxIsHitWhereItIsDrawn) {
   EXPECT_EQ(TextOfRun(r), "ab");
   EXPECT_TRUE(a->HitTest(57, 6, false, false));
 }
+
+TEST(HitTest, TheLayoutIndexFindsWhatTheFullWalkFinds) {
+  // Floats, placed and relatively moved boxes, negative margins, overflow and a transform: the
+  // index of the layout may skip only runs that cannot reach the point.
+  auto d = Doc(
+      "<div style='float:right;width:60px'>float text here</div>"
+      "<p>one two three <span style='position:relative;top:30px'>moved</span> four</p>"
+      "<div style='margin-top:-20px'>pulled up over the paragraph</div>"
+      "<div style='height:10px'><div style='position:absolute;left:200px;top:5px'>placed</div></div>"
+      "<div style='height:15px;overflow:hidden'>clipped line one<br>clipped line two<br>three</div>"
+      "<div style='transform:translate(100px,40px)'>turned</div>"
+      "<div><i style='display:inline-block;width:30px;height:40px;margin:5px'>box</i> after</div>",
+      "", 300);
+  ASSERT_FALSE(d->NeedRecalc);
+  int compared = 0;
+  for (float y = -5; y < 200; y += 2.5f)
+    for (float x = -5; x < 320; x += 7) {
+      THtLineBlock* indexed = RunAt(*d, x, y);
+      d->NeedRecalc = true;  // no index while a layout is due
+      THtLineBlock* walked = RunAt(*d, x, y);
+      d->NeedRecalc = false;
+      ASSERT_EQ(indexed, walked) << x << "," << y;
+      compared += walked != nullptr;
+    }
+  EXPECT_GT(compared, 100);
+}

@@ -9,12 +9,24 @@
 #include "fmx/controls.h"
 #include "fmx/scroll_bar.h"
 #include "layout/document.h"
+#include "layout/element_registry.h"
 #include "layout/overflow_scroll.h"
 #include "rtl/strings.h"
 
 using namespace qv;
 
 namespace {
+
+// A box that records the events that run at once on it, with its offset at that moment.
+class TScrollBox : public TElement {
+  QV_NODE_CLASS(TScrollBox)
+ public:
+  std::vector<std::pair<String, int32_t>> Events;
+  void RunImmediateEvent(const String& Event) override {
+    Events.push_back({Event, OverflowData ? OverflowData->VOffset() : -1});
+  }
+};
+QV_DEFINE_NODE_CLASS(TScrollBox, TElement)
 
 class THost : public fmx::TControl {
  public:
@@ -110,25 +122,24 @@ TEST(OverflowScroll, OffsetsAreClamped) {
 }
 
 TEST(OverflowScroll, ScrollEventOnlyForMovesOfABar) {
-  TScrollPage p(kTall);
+  RegisterElementClass(u"x-scroll", &TScrollBox::ClassRef);
+  TScrollPage p("<x-scroll id=s style='display:block;overflow:auto;width:200px;height:100px'>"
+                "<div style='height:300px'></div></x-scroll>");
   TOverflowData* o = p.Data(u"s");
   ASSERT_NE(o, nullptr);
-  std::vector<int32_t> seen;  // VOffset at each "scroll"
-  TOverflowData::RunImmediateEvent = [&](TElement* E, const String& Name) {
-    EXPECT_EQ(E, ById(p.Doc, u"s"));
-    EXPECT_EQ(Name, u"scroll");
-    seen.push_back(o->VOffset());
-  };
+  auto* box = dynamic_cast<TScrollBox*>(ById(p.Doc, u"s"));
+  ASSERT_NE(box, nullptr);
   o->SetVOffset(40);
   o->SetHOffset(3);
-  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(box->Events.empty());
   // The user moves the bar: the offset is taken over first, then one event.
   o->VBar->SetValue(70);
-  EXPECT_EQ(seen, std::vector<int32_t>{70});
+  ASSERT_EQ(box->Events.size(), 1u);
+  EXPECT_EQ(box->Events[0], std::make_pair(String(u"scroll"), 70));
   o->VBar->SetValue(70);  // no change, no notification
   o->VBar->SetValue(90);
-  EXPECT_EQ(seen, (std::vector<int32_t>{70, 90}));
-  TOverflowData::RunImmediateEvent = nullptr;
+  ASSERT_EQ(box->Events.size(), 2u);
+  EXPECT_EQ(box->Events[1].second, 90);
 }
 
 TEST(OverflowScroll, ContentMovesByTheOffsets) {

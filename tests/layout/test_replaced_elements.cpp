@@ -149,6 +149,40 @@ TEST(ReplacedElements, FramesShowTheirDocument) {
   EXPECT_EQ(all.find("IFRAME"), std::string::npos) << all;
 }
 
+TEST(ReplacedElements, FramesFromFilesResolveInsideTheirFolder) {
+  char t[] = "/tmp/qv_frames_XXXXXX";
+  const std::string dir = mkdtemp(t);
+  auto write = [&](const std::string& rel, const std::string& text) {
+    rtl::ForceDirectories(rtl::ExtractFileDir(rtl::UTF8ToUTF16(dir + "/" + rel)));
+    rtl::WriteAllBytes(rtl::UTF8ToUTF16(dir + "/" + rel), text.data(), text.size());
+  };
+  fmx::TBitmap B(5, 5);
+  rtl::TBytesStream S;
+  B.SaveToStream(S, u".png");
+  TBytes png = S.Bytes();
+  write("doc/sub/p.png", std::string(png.begin(), png.end()));
+  write("doc/q.png", std::string(png.begin(), png.end()));
+  write("doc/sub/frame.html", "<body><img id=in src='p.png'><img id=up src='../q.png'></body>");
+  write("doc/page.html", "<body><iframe src='sub/frame.html'></iframe><iframe src='../outside.html'></iframe></body>");
+  write("outside.html", "<body>outside</body>");
+  THtDocument doc;
+  doc.LoadfromFile(rtl::UTF8ToUTF16(dir + "/doc/page.html"));
+  Paint(doc);
+  std::vector<TIFrameElement*> frames;
+  for (THtNode* n = &doc; n; n = n->NextNode())
+    if (auto* f = dynamic_cast<TIFrameElement*>(n)) frames.push_back(f);
+  ASSERT_EQ(frames.size(), 2u);
+  ASSERT_NE(frames[0]->NestedDocument(), nullptr);
+  EXPECT_EQ(frames[1]->NestedDocument(), nullptr);  // outside the document's folder
+  THtDocument& inner = *frames[0]->NestedDocument();
+  THtImage* in = inner.GetImage(u"p.png", nullptr);
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(in->Width, 5);
+  // The frame's references stay inside its own folder.
+  EXPECT_EQ(inner.GetImage(u"../q.png", nullptr), nullptr);
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(ReplacedElements, FramesNestAtMostFourDeep) {
   // A frame that shows its own page: each level parses one more document, down to the bound.
   int32_t fetched = 0;
@@ -278,6 +312,10 @@ TEST(ReplacedElements, ControlsComeOnlyFromTheHost) {
   // Sized by the control; its content takes no part in the layout.
   EXPECT_EQ(Line(d, "control").rfind("control 0.00 0.00 80.00 24.00", 0), 0u) << d;
   EXPECT_EQ(Line(d, "#text").find("inner"), std::string::npos) << d;
+  // Painting puts the control over the element's box and shows it.
+  Paint(doc);
+  EXPECT_TRUE(made->Shown);
+  EXPECT_EQ(made->W, 80);
   // The control's state goes back into the markup.
   made->Caption = u"Weiter";
   EXPECT_NE(doc.GetOuterHTML().find(u"caption=\"Weiter\""), String::npos) << rtl::UTF16ToUTF8(doc.GetOuterHTML());

@@ -9,6 +9,8 @@
 
 #include "canvas/canvas_fmx.h"
 #include "fmx/bitmap.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
 #include "layout/document.h"
 #include "layout/replaced_elements.h"
 #include "rtl/base64.h"
@@ -78,6 +80,48 @@ TEST(Saving, FourEncodingsAndTheirMarks) {
   doc.SaveToStreamANSIEncoded(s);
   TBytes b = s.Bytes();
   EXPECT_EQ("<html>" + std::string(b.begin(), b.end()) + "</html>", ascii);
+}
+
+TEST(Saving, TextRecordsAreFoundUnderTheirMatrices) {
+  THtDocument doc;
+  THtMetaCanvas C;
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, 200, 200), nullptr);
+  C.BeginScene(scene);
+  THtFont* F = doc.FontCollection->GetFont(u"DejaVu Sans", {}, {}, 12);
+  THtTextStyle ts;
+  ts.Color = 0xFF000000;
+  C.SaveState();
+  C.TranslateTransform(100, 50);
+  C.DrawString(u"moved", TRectF(0, 0, 40, 12), F, ts, 1, 5);
+  C.RestoreState();
+  C.DrawString(u"plain", TRectF(0, 0, 40, 12), F, ts, 1, 5);
+  C.RestoreState();  // unmatched: ignored by the search
+  C.EndScene();
+  THtMetaTextRec* a = doc.GetMetaTextRecAt(&C, 0, 110, 55);
+  THtMetaTextRec* b = doc.GetMetaTextRecAt(&C, 0, 10, 5);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Text, u"moved");
+  EXPECT_EQ(b->Text, u"plain");
+  EXPECT_EQ(doc.GetMetaTextRecAt(&C, 0, 190, 190), nullptr);
+  EXPECT_EQ(doc.GetMetaTextRecAt(&C, 3, 10, 5), nullptr);
+  EXPECT_EQ(doc.GetMetaTextRecAt(nullptr, 0, 10, 5), nullptr);
+}
+
+TEST(Saving, TheContentTypeNamesTheCharsetWritten) {
+  TTempDir dir;
+  THtDocument doc;
+  doc.Parse(u"<html><head><meta http-equiv='Content-Type' content='text/html; charset=windows-1252'></head>"
+            u"<body>x</body></html>");
+  doc.SaveToFileUTF8(dir.Sub("a.html"));
+  EXPECT_NE(dir.Read("a.html").find("content=\"text/html; charset=utf-8\""), std::string::npos) << dir.Read("a.html");
+  doc.SavetoFile(dir.Sub("b.html"), THtDocument::heANSI);
+  EXPECT_NE(dir.Read("b.html").find("content=\"text/html;\""), std::string::npos) << dir.Read("b.html");
+  doc.SavetoFileUnicode(dir.Sub("c.html"));
+  std::string c = dir.Read("c.html");
+  std::string want;
+  for (char ch : std::string("charset=utf-16")) want += ch, want += '\0';
+  EXPECT_NE(c.find(want), std::string::npos);
 }
 
 TEST(Saving, DocumentsWithoutAnHtmlElementAreWrapped) {

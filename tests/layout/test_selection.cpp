@@ -256,3 +256,21 @@ TEST_F(SelectionTest, AFreedEndLeavesNoDanglingEnd) {
   EXPECT_TRUE(sel.Empty());
   EXPECT_EQ(d->GetSelectedText(), u"");
 }
+
+TEST_F(SelectionTest, TopElementAndLastSelected) {
+  auto d = Doc("<p id=p><b id=b><i id=i>abc</i></b> def</p><p id=q>ghi</p>");
+  TDocSelection& sel = *d->Selection;
+  TTextElement* abc = TextIn(*d, "i");
+  Select(*d, abc, 1, abc, 3);
+  // Single-child inline wrappers are climbed out of.
+  EXPECT_EQ(sel.TopElement(), ById(*d, "p"));
+  EXPECT_EQ(sel.LastSelected(), abc);
+  // An end at the very start of a text: the line element before it is the last selected.
+  Select(*d, abc, 2, TextIn(*d, "q"), 1);
+  EXPECT_EQ(sel.TopElement(), d->BodyElement);
+  TElement* last = sel.LastSelected();
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(U8(last->Content()), " def");
+  sel.Clear();
+  EXPECT_THROW(sel.TopElement(), rtl::EAssertionFailed);
+}

@@ -162,3 +162,21 @@ TEST(TextPositions, SelectParaInACellTakesTheCellOnly) {
   TextIn(*d, "before")->SelectPara();
   EXPECT_EQ(U8(d->GetSelectedText()), "before");
 }
+
+TEST(TextPositions, CaretsInRightToLeftTextCountFromTheRight) {
+  // Four Arabic letters, 20 px wide, at the right end of a 100 px right-to-left box.
+  auto d = Doc("<div id=r dir=rtl style='width:100px'>\xD8\xA7\xD8\xA8\xD8\xAC\xD8\xAF</div>");
+  TTextElement* r = TextIn(*d, "r");
+  ASSERT_NE(r, nullptr);
+  THtLineBlock* run = r->FirstRun();
+  ASSERT_NE(run, nullptr);
+  ASSERT_TRUE(run->Bidi == bdRTL || run->Flags.Contains(trfRTL));
+  const float right = run->Left + run->LogicalWidth;
+  EXPECT_FLOAT_EQ(r->CharPoint(1, false).X, right);
+  EXPECT_FLOAT_EQ(r->CharPoint(3, false).X, right - 10);
+  EXPECT_FLOAT_EQ(r->CharPoint(5, false).X, run->Left);  // after the last letter: the left end
+  // The nearest boundary counts from the right edge too.
+  EXPECT_EQ(r->NearestSpace(right - 1, 5, run), 1);
+  EXPECT_EQ(r->NearestSpace(right - 11, 5, run), 3);
+  EXPECT_EQ(r->NearestSpace(run->Left + 1, 5, run), 5);
+}

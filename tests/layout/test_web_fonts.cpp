@@ -3,6 +3,9 @@
 // service, or with data the service cannot read, the family falls back.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -64,6 +67,49 @@ TEST_F(WebFontTest, WithoutAServiceDataFontsAreSkipped) {
   THtCanvas::RegisterFontService(nullptr);
   EXPECT_NE(ResolvedFamily(url).size(), 23u);
   THtCanvas::RegisterFontService(saved);
+}
+
+}  // namespace
+
+namespace {
+
+// A document file in a temporary folder with the system font copied beside it as fonts/doc.ttf.
+class FileFontTest : public ::testing::Test {
+ protected:
+  std::string Dir;
+  void SetUp() override {
+    std::ifstream f("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+    Font.assign((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    Dir = ::testing::TempDir() + "qv_web_fonts_" + std::to_string(::getpid());
+    std::filesystem::create_directories(Dir + "/doc/fonts");
+    std::ofstream(Dir + "/doc/fonts/doc.ttf", std::ios::binary) << Font;
+    std::ofstream(Dir + "/outside.ttf", std::ios::binary) << Font;
+    StartFontService();
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+  std::string Font;
+  String Resolved(const std::string& Src) {
+    std::string file = Dir + "/doc/page.html";
+    std::ofstream(file) << "<html><head><style>@font-face{font-family:'Doc Face';src:url('" << Src
+                        << "') format('truetype')} p{font-family:'Doc Face',serif}</style></head>"
+                           "<body><p>x</p></body></html>";
+    THtDocument doc;
+    doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+    doc.CalcSize(400, 300);
+    for (THtNode* n = doc.NextNode(); n; n = n->NextNode())
+      if (n->FTag == u"p") return AsElement(n)->Style()->FontFamily();
+    return u"?";
+  }
+};
+
+TEST_F(FileFontTest, FilesInsideTheDocumentsFolderOnly) {
+  if (Font.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  EXPECT_EQ(Resolved("fonts/doc.ttf").size(), 23u);
+  EXPECT_EQ(Resolved("fonts/../fonts/doc.ttf").size(), 23u);
+  for (const std::string& refused :
+       {std::string("../outside.ttf"), std::string("fonts/%2e%2e/../outside.ttf"), Dir + "/outside.ttf",
+        "file://" + Dir + "/outside.ttf", std::string("http://example.invalid/doc.ttf"), std::string("fonts/none.ttf")})
+    EXPECT_NE(Resolved(refused).size(), 23u) << refused;
 }
 
 }  // namespace

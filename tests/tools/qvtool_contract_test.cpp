@@ -551,6 +551,28 @@ TEST(QvtoolContract, TableCsv) {
   EXPECT_NE(r.Status, 0);
 }
 
+TEST(QvtoolContract, HitAndSelect) {
+  CheckOutputs({
+      // In the padding of the box: the box and the body hold the point, no text run does.
+      {{"hit", "layout.html", "2", "2"}, "div#box\nbody\nchar none\n"},
+      // Everything: paragraphs on lines of their own, the line break kept, hidden text left out.
+      {{"select", "layout.html", "--all"}, "one two three\na bold word\nnext\n"},
+      {{"select", "layout.html", "--all", "--html"},
+       "<div id=\"box\">one two three</div><p>a <b>bold</b> word<br/>next</p>\n"},
+  });
+  for (const std::vector<std::string>& args :
+       std::vector<std::vector<std::string>>{{"hit", "layout.html", "x", "2"},
+                                             {"hit", "layout.html", "1"},
+                                             {"select", "layout.html", "1", "2", "3"},
+                                             {"select", "no-such-file.html", "--all"}}) {
+    SCOPED_TRACE(Describe(args));
+    Result r = RunTool(Resolve(args));
+    EXPECT_NE(r.Status, 0);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  }
+}
+
 TEST(QvtoolContract, Render) {
   // The SVG is well-formed XML holding the document's text; the PNG is a PNG.
   std::string svg = testing::TempDir() + "qvtool_render_contract.svg";
@@ -581,6 +603,25 @@ TEST(QvtoolContract, Render) {
   std::string words = ReadFile(txt);
   EXPECT_NE(words.find("three"), std::string::npos) << words;
   EXPECT_NE(words.find("next"), std::string::npos) << words;
+  std::remove(pdf.c_str());
+  std::remove(txt.c_str());
+  // Running headers and footers on every page, the footnote on the page of its text.
+  r = RunTool(Resolve({"render", "running.html", "--pdf", pdf}));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(std::system(("qpdf --check " + ShellQuote(pdf) + " >/dev/null").c_str()), 0);
+  int pages = 0;
+  for (int page = 1; page <= 10; ++page) {
+    std::string q = " -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+    if (std::system(("pdftotext" + q + ShellQuote(pdf) + " " + ShellQuote(txt) + " 2>/dev/null").c_str()) != 0) break;
+    std::string t = ReadFile(txt);
+    if (t.find("Absatz") == std::string::npos) break;
+    ++pages;
+    EXPECT_NE(t.find("Laufende Kopfzeile"), std::string::npos) << page << ": " << t;
+    EXPECT_NE(t.find("Laufende Fusszeile"), std::string::npos) << page << ": " << t;
+    EXPECT_EQ(t.find("Eine Fussnote") != std::string::npos, page == 1) << page << ": " << t;
+  }
+  EXPECT_GE(pages, 3);
   std::remove(pdf.c_str());
   std::remove(txt.c_str());
   // One output, and sizes within bounds.

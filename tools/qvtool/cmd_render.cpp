@@ -5,51 +5,32 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <vector>
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/svg_canvas.h"
+#include "elements/svg_root.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/paging.h"
-#include "pdf_assembler.h"
+#include "canvas/meta_canvas.h"
+#include "layout/document_pager.h"
+#include "pdf_exporter.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
 #include "rtl/strings.h"
 
 namespace {
 
-// The PDF canvas draws with the fonts of its own collection: the document's fonts are looked
-// up there by family, style and size.
-class TRenderPDFCanvas : public qv::THtPDFCanvas {
- public:
-  TRenderPDFCanvas(qvtool::TPDFAssembler& A) : THtPDFCanvas(&A.Fonts(), &A.Images()), FFonts(A.Fonts()) {}
-  void DrawString(const qv::String& s, const qv::TRectF& R, qv::THtFont* Font, const qv::THtTextStyle& TextStyle,
-                  int32_t AFirstChar, int32_t ALength) override {
-    if (!Font) return;
-    qv::THtFont* F = FFonts.GetFont(Font->Family(), Font->Style(), {}, Font->Height());
-    THtPDFCanvas::DrawString(s, R, F, TextStyle, AFirstChar, ALength);
-  }
-
- private:
-  qv::THtPDFFontCollection& FFonts;
-};
-
-// A4 at 96 px per inch, and the default page margins.
-constexpr int32_t PdfPageWidth = 794, PdfPageHeight = 1123;
-
-int WritePdf(qv::THtDocument& Doc, const std::string& Out, const qv::TPageMargins& m) {
-  float contentH = float(PdfPageHeight) - m.Top - m.Bottom;
-  std::vector<qv::TPageSlice> pages = qv::PaginateDocument(Doc, contentH);
-  qvtool::TPDFAssembler A;
-  qv::TPaintExtents extents(Doc);
-  for (const qv::TPageSlice& p : pages) {
-    TRenderPDFCanvas c(A);
-    qv::PaintPage(Doc, c, p, float(PdfPageWidth), float(PdfPageHeight), m, &extents);
-    A.AddPage(c, float(PdfPageWidth), float(PdfPageHeight));
-  }
+// The document is paged into recorded pages (A4 unless its @page rule or first section says
+// otherwise, with its running headers, footers and footnotes) and the recording is handed to
+// the "PDF" exporter.
+int WritePdf(qv::THtDocument& Doc, const std::string& Out) {
+  qvtool::RegisterPdfExporter();
+  qv::THtMetaCanvas meta;
+  qv::TDocumentPager pager(Doc);
+  pager.GeneratePagesForPrint(meta, 0, 0, false);
   rtl::TBytesStream S;
-  A.Write(S);
+  meta.SavetoPDFStream(S);
   rtl::TBytes B = S.Bytes();
   std::ofstream f(Out, std::ios::binary);
   f.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
@@ -90,20 +71,6 @@ bool IsSvgFile(const std::string& File) {
   return ext == ".svg";
 }
 
-// The first svg element of the document (in document order), or null.
-qv::TElement* FirstSvgElement(qv::THtDocument& Doc) {
-  std::vector<qv::TElement*> stack{&Doc};
-  while (!stack.empty()) {
-    qv::TElement* e = stack.back();
-    stack.pop_back();
-    if (e != &Doc && rtl::SameText(e->FTag, u"svg")) return e;
-    if (e->Depth >= qv::MaxElementDepth) continue;
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (qv::TElement* c = e->GetChild(i)) stack.push_back(c);
-  }
-  return nullptr;
-}
-
 qv::String EscapeText(const qv::String& s) {
   qv::String r;
   for (char16_t c : s) {
@@ -137,7 +104,9 @@ int RunRender(const qvtool::Args& args) {
   std::string text(bytes.begin(), bytes.end());
 
   qv::THtDocument doc;
-  if (HasMarkup(text, file)) {
+  if (IsSvgFile(file)) {
+    qv::LoadSVGDocument(doc, rtl::UTF8ToUTF16(file));
+  } else if (HasMarkup(text, file)) {
     doc.LoadfromFile(rtl::UTF8ToUTF16(file));
   } else {
     // Byte-order mark, else UTF-8, else Windows-1252, as documents are read.
@@ -145,25 +114,15 @@ int RunRender(const qvtool::Args& args) {
     doc.Parse(u"<!doctype html><html><body><pre style=\"white-space:pre-wrap\">" + EscapeText(decoded) +
               u"</pre></body></html>");
   }
-  // Pages are laid out at the width inside the page margins (the document's @page rule, else
-  // 15 px) unless a width is given.
-  qv::TPageMargins margins;
-  if (!pdf.empty()) {
-    margins = qv::CalcPageMargins(doc);
-    // Margins that leave less than a quarter of the page for content are not kept.
-    if (margins.Left + margins.Right > PdfPageWidth * 0.75f || margins.Top + margins.Bottom > PdfPageHeight * 0.75f)
-      margins = qv::TPageMargins();
-    if (!widthGiven) w = std::max<int32_t>(1, PdfPageWidth - int32_t(margins.Left + margins.Right));
-  }
+  if (!pdf.empty()) return WritePdf(doc, pdf);
   doc.CalcSize(w, h > 0 ? h : 600);
   // A standalone SVG file is shown at the size of its svg element unless a size is given.
   if (IsSvgFile(file) && !widthGiven && h <= 0 && pdf.empty())
-    if (qv::TElement* e = FirstSvgElement(doc)) {
+    if (qv::TElement* e = qv::FirstSVGElement(doc)) {
       w = std::clamp(int32_t(std::ceil(e->GetRealLeft() + e->OuterRect.Right)), 1, MaxPngSide);
       h = std::clamp(int32_t(std::ceil(e->GetRealTop() + e->OuterRect.Bottom)), 1, MaxPngSide);
       doc.CalcSize(w, h);
     }
-  if (!pdf.empty()) return WritePdf(doc, pdf, margins);
   float docH = std::max({doc.OuterRect.Bottom, float(doc.DocumentHeight), 1.0f});
   int32_t H = h > 0 ? h : int32_t(std::min<float>(std::ceil(docH), float(MaxPngSide)));
   int32_t DW = std::min(int32_t(std::lround(float(w) * scale)), MaxPngSide);
@@ -207,5 +166,6 @@ QVTOOL_COMMAND("render",
                "FILE [--width W] [--height H] [--scale S] (--png OUT | --svg OUT | --pdf OUT): lays the document out "
                "W px wide (800) and paints it to a PNG through the screen canvas (W x H device px times S; "
                "without --height the whole document, at most 16384 px), to an SVG, or to a PDF of A4 pages "
-               "(laid out inside the margins of the document's @page rule, else 15 px); plain text becomes a pre-wrap page",
+               "(laid out inside the margins of the document's @page rule, else 15 px, with running headers, footers "
+               "and footnotes); plain text becomes a pre-wrap page",
                RunRender);

@@ -48,7 +48,7 @@ int RunSelect(const qvtool::Args& args) {
       sel.SetEndElement(e);
     }
   }
-  qvtool::Print(html ? doc->GetSelectedHTML() : doc->GetSelectedText());
+  qvtool::PrintLine(html ? doc->GetSelectedHTML() : doc->GetSelectedText());
   return 0;
 }
 

@@ -10,11 +10,13 @@
 
 namespace qvtool {
 
+
 std::unique_ptr<qv::THtDocument> PaintedDocument(const std::string& File, int32_t Width) {
   ReadFileArg(File);  // a clear message when the file cannot be read
   auto doc = std::make_unique<qv::THtDocument>();
   doc->LoadfromFile(rtl::UTF8ToUTF16(File));
   doc->CalcSize(Width, 600);
+  // Painted once onto a recording that is thrown away (it takes every call a page can make).
   qv::THtMetaCanvas C;
   qv::PaintDocument(*doc, C, qv::TPaintOptions());
   return doc;

@@ -1,0 +1,649 @@
+#include "layout/document_pager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/element_paint.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float kMaxPagePx = 20000;  // 5 m at 96 px per inch
+
+float Finite(float v, float Limit = kMaxPagePx) {
+  if (!std::isfinite(v)) return 0;
+  return std::clamp(v, -Limit, Limit);
+}
+
+// A length of a "margins" attribute in whole px; False when T is not a length.
+bool LengthPx(const String& T, float DPI, float& Px) {
+  std::string s = rtl::UTF16ToUTF8(T);
+  char* end = nullptr;
+  double v = std::strtod(s.c_str(), &end);
+  if (end == s.c_str() || !std::isfinite(v)) return false;
+  std::string u(end);
+  for (auto& c : u) c = char(std::tolower(static_cast<unsigned char>(c)));
+  double px;
+  if (u == "px" || u.empty()) px = v;
+  else if (u == "mm") px = v * DPI / 25.4;
+  else if (u == "cm") px = v * DPI / 2.54;
+  else if (u == "in") px = v * DPI;
+  else if (u == "pt") px = v * DPI / 72;
+  else return false;
+  Px = float(std::lround(std::clamp(px, 0.0, double(kMaxPagePx))));
+  return true;
+}
+
+std::vector<String> Words(const String& s) {
+  std::vector<String> r;
+  String cur;
+  for (char16_t c : s) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+      if (!cur.empty()) r.push_back(cur), cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) r.push_back(cur);
+  return r;
+}
+
+// The size value of the document's "@page" rule, its tokens joined by single spaces. The rule
+// is read by styling a temporary element tagged "@page", freed again before this returns.
+String PageRuleSize(THtDocument& Doc) {
+  THtNodeClass cls = Doc.GetElementClass(u"div", nullptr);
+  TElement* e = AsElement(cls ? cls->Create() : nullptr);
+  if (!e) return String();
+  e->SetTag(u"@page");
+  e->TagType = htIdent;
+  Doc.InsertAfter(Doc.ChildCount() > 0 ? Doc.GetChild(Doc.ChildCount() - 1) : nullptr, e);
+  struct TRemove {
+    THtDocument& D;
+    TElement* E;
+    ~TRemove() { D.DeleteChild(E); }
+  } remove{Doc, e};
+  e->CalcStyle(&Doc.Styles);
+  String r;
+  if (e->FStyle && e->FStyle->HasProp(cspSize))
+    if (PCSSValue v = e->FStyle->FindOwnProp(cspSize))
+      for (const TCSSToken& t : v->Tokens) {
+        String n = t.Name.str();
+        if (n.empty()) continue;
+        if (!r.empty()) r += u' ';
+        r += n;
+      }
+  return r;
+}
+
+bool IsTag(TElement* E, const char16_t* Tag) { return E && !E->IsText() && rtl::SameText(E->FTag, Tag); }
+
+// The top of E's margin box in document coordinates.
+float DocTop(TElement* E) { return Finite(E->GetRealTop() + E->OuterRect.Top, 1e9f); }
+
+String Number(double v) { return rtl::FormatFloat(u"0.##", v, u'.', 0); }
+String Int(int64_t v) { return rtl::UTF8ToUTF16(std::to_string(v)); }
+
+}  // namespace
+
+TDocumentPager::TDocumentPager(THtDocument& ADoc) : Doc(ADoc) {}
+TDocumentPager::~TDocumentPager() = default;
+
+// ---- Page size and margins ----
+
+void TDocumentPager::ApplyPageSize(const String& S) {
+  std::vector<String> w = Words(S);
+  size_t i = 0;
+  auto isLength = [&](const String& t) {
+    TPageSize p;
+    return !t.empty() && ((t[0] >= u'0' && t[0] <= u'9') || t[0] == u'.') && ParsePageSize(t, p, DPI);
+  };
+  TPageSize a;
+  if (!w.empty() && ParsePageSize(w[0], a, DPI)) {
+    PageWidthMM = a.WidthMM;
+    PageHeightMM = a.HeightMM;
+    ++i;
+    if (isLength(w[0])) {
+      // Lengths become whole millimetres; a second length gives the height.
+      PageWidthMM = PageHeightMM = std::max(1.0f, std::round(a.WidthMM));
+      if (i < w.size() && isLength(w[i])) {
+        TPageSize b;
+        ParsePageSize(w[i], b, DPI);
+        PageHeightMM = std::max(1.0f, std::round(b.HeightMM));
+        ++i;
+      }
+    }
+  }
+  // The orientation word (the page is turned when it is painted).
+  Orientation = i < w.size() && w[i] == u"landscape" ? coLandscape : coPortrait;
+}
+
+void TDocumentPager::CalcPageMargins() {
+  PageMargins = FRuleMargins;
+  if (CurrentSection && CurrentSection->HasAttribute(u"margins")) {
+    std::vector<String> w = Words(CurrentSection->GetAttribute(u"margins"));
+    float* sides[4] = {&PageMargins.Top, &PageMargins.Right, &PageMargins.Bottom, &PageMargins.Left};
+    for (size_t k = 0; k < 4 && k < w.size(); ++k) {
+      float px;
+      if (LengthPx(w[k], DPI, px)) *sides[k] = px;
+    }
+  }
+  if (RunningElements.empty()) return;
+  float h = 0, f = 0;
+  for (TElement* e : PageRunningElements()) {
+    float ht = RunningHeight(e) * Zoom;
+    if (RunningBlock(*e->FStyle) == RunningHeading) h = std::max(h, ht);
+    else f = std::max(f, ht);
+  }
+  // The running boxes never take more than half the page.
+  const float half = std::max(0.0f, PageHeightPixels / 2);
+  PageMargins.Top = std::max(PageMargins.Top, float(std::lround(std::min(h, half))));
+  PageMargins.Bottom = std::max(PageMargins.Bottom, float(std::lround(std::min(f, half))));
+}
+
+float TDocumentPager::RunningHeight(TElement* E) {
+  if (!E) return 0;
+  return std::max(0.0f, Finite(std::max(E->ContentHeight + E->OuterDeltaY(), E->OuterRect.Height())));
+}
+
+void TDocumentPager::AddRunningElement(TElement* E) {
+  if (!E || !E->FStyle || Float(*E->FStyle) == fFootNote) return;
+  if (std::find(RunningElements.begin(), RunningElements.end(), E) == RunningElements.end())
+    RunningElements.push_back(E);
+}
+
+void TDocumentPager::AddFootNote(TElement* E) {
+  if (!E || std::find(Footnotes.begin(), Footnotes.end(), E) != Footnotes.end()) return;
+  Footnotes.push_back(E);
+  PageMargins.Bottom += float(std::lround(RunningHeight(E) * Zoom));
+}
+
+TElement* TDocumentPager::FindRunningElement(const String& Id) const {
+  for (TElement* e : RunningElements)
+    if (e->HasAttribute(u"id") && e->GetAttribute(u"id") == Id) return e;
+  return nullptr;
+}
+
+// ---- Sections ----
+
+TElement* TDocumentPager::SectionChild(TElement* Section, const char16_t* Tag) {
+  auto it = FSections.find(Section);
+  if (it == FSections.end()) return nullptr;
+  const int32_t first = it->second.FirstPage;
+  TElement* any = nullptr;
+  for (int32_t i = 0; i < Section->ChildCount(); ++i) {
+    TElement* c = Section->GetChild(i);
+    if (!IsTag(c, Tag) || !c->FStyle) continue;
+    int32_t sel = qv::Page(*c->FStyle);
+    if (Page == first && sel == CSSPageFirst) return c;
+    if (!any && sel != CSSPageFirst && ShownOnPage(sel, Page, first, ForcedPage, LastPage)) any = c;
+  }
+  return any;
+}
+
+TElement* TDocumentPager::Header(TElement* Section) {
+  // Sections without a header of their own use the one of the section drawn before them.
+  for (size_t guard = 0; Section && guard <= FSectionOrder.size(); ++guard) {
+    if (TElement* h = SectionChild(Section, u"header")) return FindRunningElement(h->GetAttribute(u"ref"));
+    TSection& s = FSections[Section];
+    if (s.Previous) FSections[s.Previous].FirstPage = s.FirstPage;
+    Section = s.Previous;
+  }
+  return nullptr;
+}
+
+TElement* TDocumentPager::Footer(TElement* Section) {
+  for (size_t guard = 0; Section && guard <= FSectionOrder.size(); ++guard) {
+    if (TElement* f = SectionChild(Section, u"footer")) return FindRunningElement(f->GetAttribute(u"ref"));
+    Section = FSections[Section].Previous;
+  }
+  return nullptr;
+}
+
+void TDocumentPager::DrawSection(TElement* Section, int32_t FirstPage) {
+  TSection& s = FSections[Section];
+  if (s.Drawn) return;
+  s.Drawn = true;
+  if (!s.Previous && CurrentSection != Section) s.Previous = CurrentSection;
+  CurrentSection = Section;
+  s.FirstPage = FirstPage;
+  if (Section->HasAttribute(u"size")) ApplyPageSize(Section->GetAttribute(u"size"));
+}
+
+// ---- Running elements and footnotes ----
+
+std::vector<TElement*> TDocumentPager::PageRunningElements() {
+  std::vector<TElement*> r;
+  if (CurrentSection) {
+    if (TElement* h = Header(CurrentSection)) r.push_back(h);
+    if (TElement* f = Footer(CurrentSection); f && std::find(r.begin(), r.end(), f) == r.end()) r.push_back(f);
+    return r;
+  }
+  // The running elements that start before the end of this page: the last "heading" and the
+  // last "footer" up to here.
+  const float pageEnd = FPageBottom > FPageTop ? FPageBottom : FTop + 1;
+  bool heading = false, footer = false;
+  for (size_t k = RunningElements.size(); k-- > 0;) {
+    TElement* e = RunningElements[k];
+    if (!e->FStyle || DocTop(e) >= pageEnd) continue;
+    if (!ShownOnPage(qv::Page(*e->FStyle), Page < 0 ? 0 : Page, 0, ForcedPage, LastPage)) continue;
+    String name = RunningBlock(*e->FStyle);
+    if (name == RunningFooter) {
+      if (footer) continue;
+      footer = true;
+    } else if (name == RunningHeading) {
+      if (heading) continue;
+      heading = true;
+    } else {
+      heading = true;
+    }
+    r.push_back(e);
+  }
+  return r;
+}
+
+void TDocumentPager::DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y) {
+  if (!E || !E->FStyle) return;
+  TPaintOptions o;
+  o.Paged = true;
+  const float ox = E->GetRealLeft() + E->OuterRect.Left, oy = E->GetRealTop() + E->OuterRect.Top;
+  if (Zoom != 1) {
+    C.SaveState();
+    C.TranslateTransform(X, Y);
+    C.ScaleTransform(Zoom, Zoom);
+    o.OffsetX = -ox;
+    o.OffsetY = -oy;
+    PaintRunningElement(Doc, E, C, o);
+    C.RestoreState();
+    return;
+  }
+  o.OffsetX = X - ox;
+  o.OffsetY = Y - oy;
+  PaintRunningElement(Doc, E, C, o);
+}
+
+void TDocumentPager::DrawRunningElements(THtCanvas& C) {
+  if (RunningElements.empty()) return;
+  for (TElement* e : PageRunningElements()) {
+    // Running boxes span the content width between the side margins: a heading at the page
+    // top, a footer in the bottom margin below the page's footnotes.
+    if (RunningBlock(*e->FStyle) == RunningHeading) {
+      DrawRunningElement(C, e, PageMargins.Left, 0);
+    } else {
+      DrawRunningElement(C, e, PageMargins.Left, PageHeightPixels - PageMargins.Bottom + FootnoteHeight);
+    }
+  }
+}
+
+void TDocumentPager::DrawFootnotes(THtCanvas& C) {
+  if (Footnotes.empty()) return;
+  float total = 0;
+  for (TElement* e : Footnotes) total += float(std::lround(RunningHeight(e) * Zoom));
+  FootnoteHeight = total;
+  const float top = PageHeightPixels - PageMargins.Bottom;
+  float y = 0;
+  for (TElement* e : Footnotes) {
+    DrawRunningElement(C, e, PageMargins.Left, top + y);
+    y += float(std::lround(RunningHeight(e) * Zoom));
+  }
+  Footnotes.clear();
+}
+
+// ---- The page loop ----
+
+void TDocumentPager::CollectPageElements() {
+  RunningElements.clear();
+  FAllFootnotes.clear();
+  std::vector<TElement*> stack;
+  for (int32_t i = Doc.ChildCount(); i-- > 0;)
+    if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->IsText() || !e->FStyle || e->Depth >= MaxElementDepth) continue;
+    if (e->FStyle->FPosition == epRunning && !e->Hidden()) {
+      // The running box is taken whole; boxes inside it are part of it.
+      if (Float(*e->FStyle) == fFootNote) FAllFootnotes.emplace_back(DocTop(e), e);
+      else AddRunningElement(e);
+      continue;
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  // By their anchors' places, document order among equal places.
+  std::stable_sort(FAllFootnotes.begin(), FAllFootnotes.end(),
+                   [](const std::pair<float, TElement*>& a, const std::pair<float, TElement*>& b) {
+                     return a.first < b.first;
+                   });
+}
+
+void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
+  FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
+  Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
+  FCutter = std::make_unique<TPageCutter>(Doc);
+  FExtents = std::make_unique<TPaintExtents>(Doc);
+  CollectPageElements();
+}
+
+void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {
+  (void)TopOffset;
+  FitInOnePage = Fit;
+  Page = -1;
+  ForcedPage = 0;
+  Zoom = 1;
+  LastPage = false;
+  FootnoteHeight = 0;
+  FTop = FPageTop = FPageBottom = 0;
+  Footnotes.clear();
+  FSections.clear();
+  FSectionOrder.clear();
+  FNextSection = 0;
+  PageWidthMM = W;
+  PageHeightMM = H;
+  Orientation = coDefault;
+  if (Doc.Changed) Doc.CalcStyle(&Doc.Styles);
+  // The rule is read before the layout: styling the temporary element would empty the flows.
+  FRuleMargins = qv::CalcPageMargins(Doc);
+  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
+    if (TElement* e = AsElement(n); IsTag(e, u"doc-section")) {
+      FSectionOrder.push_back(e);
+      FSections[e] = TSection();
+    }
+  CurrentSection = FSectionOrder.empty() ? nullptr : FSectionOrder.front();
+  String size = CurrentSection ? CurrentSection->GetAttribute(u"size") : String();
+  if (size.empty()) size = PageRuleSize(Doc);
+  if (!size.empty()) {
+    TPageSize ps;
+    ParsePageSize(size, ps, DPI);
+    PageWidthMM = ps.WidthMM;
+    PageHeightMM = ps.HeightMM;
+    Orientation = ps.Orientation;
+    if (ps.Fit) FitInOnePage = true;
+  }
+  if (W != 0) {
+    PageWidthMM = W;
+    PageHeightMM = H;
+    if (Orientation == coLandscape) std::swap(PageWidthMM, PageHeightMM);
+  }
+  if (!(PageWidthMM > 0) || !(PageHeightMM > 0)) {
+    PageWidthMM = Orientation == coLandscape ? 297 : 210;
+    PageHeightMM = Orientation == coLandscape ? 210 : 297;
+  }
+  PageWidthMM = std::clamp(PageWidthMM, 1.0f, MaxPageSideMM);
+  PageHeightMM = std::clamp(PageHeightMM, 1.0f, MaxPageSideMM);
+  C.BeginPaging(PageWidthMM, PageHeightMM, int32_t(DPI), Orientation == coLandscape ? coLandscape : coPortrait);
+  PageWidthPixels = float(C.PageWidthPixels() > 0 ? C.PageWidthPixels() : std::lround(DPI * PageWidthMM / 25.4f));
+  PageHeightPixels = float(C.PageHeightPixels() > 0 ? C.PageHeightPixels() : std::lround(DPI * PageHeightMM / 25.4f));
+  CalcPageMargins();
+  // Margins that leave less than a quarter of the page for content are not kept.
+  if (PageMargins.Left + PageMargins.Right > PageWidthPixels * 0.75f ||
+      PageMargins.Top + PageMargins.Bottom > PageHeightPixels * 0.75f)
+    FRuleMargins = PageMargins = TPageMargins();
+  const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
+  const float clientH = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
+  LayOut(clientW, clientH);
+  if (FitInOnePage) {
+    // Shrink by steps until the document fits inside the margins of one page, never below
+    // the smallest zoom.
+    while (Zoom > MinFitZoom && FCutter->ContentBottom() * Zoom > clientH) {
+      Zoom = std::max(MinFitZoom, Zoom * FitZoomStep);
+      LayOut(clientW, clientH);
+    }
+  }
+}
+
+bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
+  if (!FCutter || Page + 1 >= MaxPages) return false;
+  ++Page;
+  if (!HostForcedPage) ForcedPage = Page;
+  if (Page > 0) {
+    // A landscape section turns its pages.
+    if (Orientation == coLandscape && PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
+    C.SetPageWidthMM(PageWidthMM);
+    C.SetPageHeightMM(PageHeightMM);
+    C.NewPage(Orientation == coLandscape ? coLandscape : coPortrait);
+    PageWidthPixels = float(C.PageWidthPixels() > 0 ? C.PageWidthPixels() : std::lround(DPI * PageWidthMM / 25.4f));
+    PageHeightPixels =
+        float(C.PageHeightPixels() > 0 ? C.PageHeightPixels() : std::lround(DPI * PageHeightMM / 25.4f));
+  }
+  // Sections that start at the top of this page govern it already.
+  auto sectionTop = [&](TElement* s) { return s->FStyle ? DocTop(s) : 0.0f; };
+  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= FTop + 0.5f)
+    DrawSection(FSectionOrder[FNextSection++], Page);
+
+  const float bottom = FCutter->ContentBottom();
+  const float topOffset = float(std::max(0, TopOffset));
+  auto contentHeight = [&] { return std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom) / Zoom; };
+  // The page's extent with the margins of its running header and footer (chosen for the page
+  // the rule's margins would give, then for the page found), then with room for the footnotes
+  // of the lines it takes: footnotes that no longer fit move on with their lines.
+  Footnotes.clear();
+  FootnoteHeight = 0;
+  FPageTop = FTop;
+  FPageBottom = FTop + std::max(1.0f, PageHeightPixels - FRuleMargins.Top - FRuleMargins.Bottom) / Zoom;
+  LastPage = FPageBottom >= bottom;
+  CalcPageMargins();
+  PageMargins.Bottom += topOffset;
+  float cut = FCutter->NextCut(FTop, contentHeight());
+  FPageBottom = cut;
+  LastPage = cut >= bottom;
+  CalcPageMargins();
+  PageMargins.Bottom += topOffset;
+  cut = FCutter->NextCut(FTop, contentHeight());
+  const TPageMargins base = PageMargins;
+  auto collectFootnotes = [&] {
+    PageMargins = base;
+    Footnotes.clear();
+    auto it = std::lower_bound(FAllFootnotes.begin(), FAllFootnotes.end(), FTop,
+                               [](const std::pair<float, TElement*>& a, float v) { return a.first < v; });
+    for (; it != FAllFootnotes.end() && it->first < cut; ++it) AddFootNote(it->second);
+  };
+  bool settled = false;
+  for (int32_t round = 0; round < 4 && !settled; ++round) {
+    collectFootnotes();
+    float next = FCutter->NextCut(FTop, contentHeight());
+    if (next >= cut) settled = true;
+    else cut = next;
+  }
+  if (!settled) collectFootnotes();
+  FPageBottom = std::min(cut, std::max(bottom, FTop + 1));
+  LastPage = cut >= bottom;
+
+  // Paint: the page furniture, then the page's slice of the document inside the margins.
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, int32_t(std::lround(PageWidthPixels)), int32_t(std::lround(PageHeightPixels))), nullptr);
+  C.BeginScene(scene);
+  DrawFootnotes(C);
+  DrawRunningElements(C);
+  FootnoteHeight = 0;
+  C.SaveState();
+  const float sliceH = (FPageBottom - FPageTop) * Zoom;
+  C.IntersectClip(rtl::TRectF(PageMargins.Left, PageMargins.Top, PageWidthPixels - PageMargins.Right,
+                              PageMargins.Top + sliceH));
+  TPaintOptions o;
+  o.Paged = true;
+  o.View = rtl::TRectF(0, FPageTop, FLayoutWidth, FPageBottom);
+  o.Extents = FExtents.get();
+  if (Zoom != 1) {
+    C.TranslateTransform(PageMargins.Left, PageMargins.Top);
+    C.ScaleTransform(Zoom, Zoom);
+    o.OffsetY = -FPageTop;
+  } else {
+    o.OffsetX = PageMargins.Left;
+    o.OffsetY = PageMargins.Top - FPageTop;
+  }
+  PaintDocument(Doc, C, o);
+  C.RestoreState();
+  C.EndScene();
+
+  // Sections that start inside this page govern the pages after it.
+  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) < cut)
+    DrawSection(FSectionOrder[FNextSection++], Page + 1);
+  FTop = cut;
+  return FTop < bottom && Page + 1 < MaxPages;
+}
+
+void TDocumentPager::EndPaging(THtCanvas& C) { C.EndPaging(); }
+
+void TDocumentPager::GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {
+  BeginPaging(C, W, H, Fit, TopOffset);
+  while (NextPage(C, 0)) {
+  }
+  EndPaging(C);
+}
+
+bool TDocumentPager::Print(THtCanvas& Surface, TObject* PrintDialog, bool AsBitmap) {
+  if (!Surface.Paged() || Surface.GetPageCount() == 0) GeneratePagesForPrint(Surface, 0, 0, false);
+  Surface.SetPrintAsBitmap(AsBitmap);
+  return Surface.Print(PrintDialog, Doc.Title);
+}
+
+// ---- PDF ----
+
+namespace {
+
+std::unique_ptr<THtCanvas> PagedPDF(const String& AHTML, const String& AStyles, const THtCanvasClass* Class) {
+  auto surface = std::unique_ptr<THtCanvas>(Class->Create());
+  if (!surface) throw rtl::Exception(SDefaultCanvasClassNull);
+  THtDocument doc;
+  doc.Parse(AHTML);
+  if (!AStyles.empty()) {
+    doc.Styles.Parse(AStyles);
+    doc.Changed = true;
+  }
+  TDocumentPager pager(doc);
+  pager.GeneratePagesForPrint(*surface, 0, 0, false);
+  return surface;
+}
+
+}  // namespace
+
+TBytes HTMLtoPDF(const String& AHTML, const String& AStyles, const THtCanvasClass* ACanvasClass) {
+  if (!ACanvasClass) ACanvasClass = RefCanvasClass;
+  if (!ACanvasClass) throw rtl::Exception(SDefaultCanvasClassNull);
+  std::unique_ptr<THtCanvas> surface = PagedPDF(AHTML, AStyles, ACanvasClass->PrintCanvasClass());
+  rtl::TBytesStream S;
+  surface->SavetoPDFStream(S);
+  return S.Bytes();
+}
+
+void HTMLtoPDFFile(const String& AHTML, const String& FileName, const THtCanvasClass* ACanvasClass) {
+  if (!ACanvasClass) {
+    if (!RefCanvasClass) throw rtl::Exception(SDefaultCanvasClassNull);
+    ACanvasClass = RefCanvasClass->PrintCanvasClass();
+  }
+  PagedPDF(AHTML, String(), ACanvasClass)->SavetoPDF(FileName);
+}
+
+// ---- The print preview ----
+
+THtImage* PreviewPageImage(const THtCanvas& Surface, const String& Src, int32_t Width) {
+  if (Src.empty() || Src.size() > 9) return nullptr;
+  int64_t i = 0;
+  for (char16_t c : Src) {
+    if (c < u'0' || c > u'9') return nullptr;
+    i = i * 10 + (c - u'0');
+  }
+  if (i >= Surface.GetPageCount()) return nullptr;
+  THtPage* p = Surface.GetPage(int32_t(i));
+  return p ? p->AsImage(Width, 96) : nullptr;
+}
+
+String PreviewPageList(const THtCanvas& Surface, float Zoom) {
+  String r;
+  for (int32_t i = 0; i < Surface.GetPageCount(); ++i) {
+    THtPage* p = Surface.GetPage(i);
+    if (!p) continue;
+    r += u"<div class=\"page\" id=\"page" + Int(i + 1) + u"\" page=\"" + Int(i) + u"\" style=\"width:" +
+         Number(double(p->WidthPx) * Zoom) + u"px;height:" + Number(double(p->HeightPx) * Zoom) +
+         u"px\"><img id=\"pageimage" + Int(i) + u"\" class=\"pageimage\" page=\"" + Int(i) + u"\" src=\"" + Int(i) +
+         u"\"/><div class=\"pagenum\">" + Int(i + 1) + u"</div></div>";
+  }
+  r += u"</div>";
+  return r;
+}
+
+namespace {
+
+String Img(int64_t i) {
+  return u"<img id=\"pageimage" + Int(i) + u"\" class=\"pageimage\" page=\"" + Int(i) + u"\" src=\"" + Int(i) + u"\"/>";
+}
+
+}  // namespace
+
+String GeneratePrintPreviewTemplate(const THtCanvas* Surface, int32_t Zoom, int32_t HPages, int32_t VPages,
+                                    bool ColumnView) {
+  if (!Surface || Surface->GetPageCount() == 0 || !Surface->GetPage(0)) return String();
+  const String mode = ColumnView ? u"column" : u"row";
+  const double scale = Zoom / 100.0;
+  int64_t w = Surface->GetPage(0)->WidthPx, h = Surface->GetPage(0)->HeightPx;
+  const int32_t sum = HPages + VPages;
+  if (sum == 3 || sum == 5) std::swap(w, h);
+  int64_t m = std::lround(Zoom * 12 / 100.0);
+  if (m <= 3) m = 4;
+  String r = u"<style> body {margin: " + Int(std::lround(double(m) * 1.5)) + u"px " + Int(m) + u"px} .page {width: " +
+             Int(std::lround(double(w) * scale)) + u"px; height: " + Int(std::lround(double(h) * scale)) +
+             u"px; margin: " + Int(m) + u"px " + Int(m) +
+             u"px; } .pageimage {width: 100%; display: block;  } td {vertical-align: top}  .title {text-align: "
+             u"center; color: #fe9; font-size: 18px; font-family: Arial; padding-top: 5px;}</style><body class=\"" +
+             mode + u"\"><div class=\"title\" id=\"title\"></div><div id=\"container\" class=\"sortable\">";
+  const int64_t count = Surface->GetPageCount();
+  switch (sum) {
+    case 2:
+      return r + PreviewPageList(*Surface, float(scale));
+    case 3:
+      for (int64_t n = 0; n <= (count - 1) / 2; ++n) {
+        r += u"<div id=\"page" + Int(n + 1) + u"\" page=\"" + Int(n) + u"\" class=\"page\"><div class=\"pagenum\">" +
+             Int(n + 1) + u"</div>";
+        if (VPages == 2)
+          r += u"<table width=\"100%\" height=\"100%\" cellspacing=\"0\"><tr height=\"50%\"><td width=\"100%\" "
+               u"style=\"border-bottom: solid #ea5 1px\">" +
+               Img(2 * n) + u"</td></tr><tr height=\"50%\"><td width=\"100%\">" + Img(2 * n + 1) +
+               u"</td></tr></table></div>";
+        else
+          r += u"<table width=\"100%\" height=\"100%\" cellspacing=\"0\"><tr height=\"100%\"><td width=\"50%\" "
+               u"style=\"border-right: solid #ea5 1px\">" +
+               Img(2 * n) + u"</td><td width=\"50%\">" + Img(2 * n + 1) + u"</td></tr></table></div>";
+      }
+      return r + u"</div>";
+    case 4:
+      for (int64_t n = 0; n <= (count - 1) / 4; ++n)
+        r += u"<div id=\"page" + Int(n + 1) + u"\" class=\"page\" page=\"" + Int(n) +
+             u"\" ><div class=\"pagenum\">" + Int(n + 1) + u"</div>" +
+             u"<table cellspacing=\"0\" style=\"height: 100%; \"><tr height=\"50%\">" +
+             u"<td width=\"50%\" style=\"border-bottom: solid #ea5 1px;border-right: solid #ea5 1px;\">" +
+             Img(4 * n) + u"</td><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;\">" + Img(4 * n + 1) +
+             u"</td></tr><tr height=\"50%\"><td width=\"50%\" style=\"border-right: solid #ea5 1px;\">" +
+             Img(4 * n + 2) + u"</td><td width=\"50%\">" + Img(4 * n + 3) + u"</td></tr></table></div>";
+      return r + u"</div>";
+    case 5:
+      for (int64_t n = 0; n <= (count - 1) / 6; ++n) {
+        r += u"<div id=\"page" + Int(n + 1) + u"\" class=\"page\" page=\"" + Int(n) + u"\"><div class=\"pagenum\">" +
+             Int(n + 1) + u"</div>";
+        const String bb = u"style=\"border-bottom: solid #ea5 1px;border-right: solid #ea5 1px;\">";
+        if (HPages == 3)
+          r += u"<table cellspacing=\"0\" style=\"height: 100%\"><tr height=\"50%\">" + (u"<td width=\"33.3%\" " + bb) +
+               Img(6 * n) + u"</td><td width=\"33.3%\" " + bb + Img(6 * n + 1) +
+               u"</td><td width=\"33.3%\" style=\"border-bottom: solid #ea5 1px;\">" + Img(6 * n + 2) +
+               u"</td></tr><tr height=\"50%\"><td width=\"33.3%\" style=\"border-right: solid #ea5 1px;\">" +
+               Img(6 * n + 3) + u"</td><td width=\"33.3%\" style=\"border-right: solid #ea5 1px;\">" +
+               Img(6 * n + 4) + u"</td><td width=\"33.3%\">" + Img(6 * n + 5) + u"</td></tr></table></div>";
+        else
+          r += u"<table cellspacing=\"0\" style=\"height: 100%\"><tr height=\"33.3%\">" + (u"<td width=\"50%\" " + bb) +
+               Img(6 * n) + u"</td><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;\">" + Img(6 * n + 1) +
+               u"</td></tr><tr height=\"33.3%\"><td width=\"50%\" " + bb + Img(6 * n + 2) +
+               u"</td><td width=\"50%\" style=\"border-bottom: solid #ea5 1px;\">" + Img(6 * n + 3) +
+               u"</td></tr><tr height=\"33.3%\"><td width=\"50%\" style=\"border-right: solid #ea5 1px;\">" +
+               Img(6 * n + 4) + u"</td><td width=\"50%\">" + Img(6 * n + 5) + u"</td></tr></table></div>";
+      }
+      return r + u"</div>";
+    default:
+      return r;
+  }
+}
+
+}  // namespace qv

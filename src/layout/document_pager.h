@@ -1,0 +1,159 @@
+// The paged output of a document: page geometry from the "@page" rule, the sections
+// ("doc-section" elements with a size, margins and their own headers and footers) or the
+// caller; the page loop that cuts the laid-out document into pages and paints each on a paged
+// canvas (the recording canvas for printing, previews and PDF) with its page furniture: the
+// running header ("heading") and footer ("footer") and the page's footnotes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "css/css_values.h"
+#include "layout/paging.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class THtDocument;
+class TElement;
+class TPaintExtents;
+
+// Running names the converters write.
+inline constexpr const char16_t* RunningHeading = u"heading";
+inline constexpr const char16_t* RunningFooter = u"footer";
+
+// The smallest zoom the fit-in-one-page loop shrinks a document to, and its step.
+inline constexpr float MinFitZoom = 0.5f;
+inline constexpr float FitZoomStep = 0.95f;
+
+class TDocumentPager {
+ public:
+  explicit TDocumentPager(THtDocument& ADoc);
+  ~TDocumentPager();
+  TDocumentPager(const TDocumentPager&) = delete;
+  TDocumentPager& operator=(const TDocumentPager&) = delete;
+
+  THtDocument& Doc;
+
+  // ---- Page geometry ----
+  float PageWidthMM = 0, PageHeightMM = 0;
+  float PageWidthPixels = 0, PageHeightPixels = 0;  // CSS px
+  TPageMargins PageMargins;                         // of the current page
+  TCSSOrientation Orientation = coDefault;
+  bool FitInOnePage = false;
+  // The scale of the page content (below 1 when a fitted document was shrunk).
+  float Zoom = 1;
+  float DPI = 96;
+
+  // ---- Page state ----
+  int32_t Page = -1;  // the page being laid out, 0-based; -1 before the first
+  // The base of numbered page selectors (as ForcedPage + 1): the page being laid out unless a
+  // host sets HostForcedPage.
+  int32_t ForcedPage = 0;
+  bool HostForcedPage = false;
+  // The page being laid out is the last one.
+  bool LastPage = false;
+  // The total height of the current page's footnotes.
+  float FootnoteHeight = 0;
+  TElement* CurrentSection = nullptr;  // not owned
+  std::vector<TElement*> RunningElements;  // not owned, in document order
+  std::vector<TElement*> Footnotes;        // of the current page, in document order
+
+  // Sets the page size and orientation from a size text: a named size or one or two lengths,
+  // then "landscape" (else portrait); an unknown first word leaves the size as it is.
+  void ApplyPageSize(const String& S);
+  // The margins of the current page: the "@page" rule's (15 px without), the current section's
+  // "margins" attribute, then room for the page's running header and footer and footnotes.
+  void CalcPageMargins();
+  void AddRunningElement(TElement* E);
+  // Adds a footnote of the current page; the bottom margin grows by its height.
+  void AddFootNote(TElement* E);
+  // The first running element whose id is Id, or null.
+  TElement* FindRunningElement(const String& Id) const;
+  // The running header and footer a section selects for the current page (or the previous
+  // section's), or null.
+  TElement* Header(TElement* Section);
+  TElement* Footer(TElement* Section);
+  // The running elements drawn on the current page: the section's header and footer, or
+  // without a section the last "heading" and the last "footer" up to this page.
+  std::vector<TElement*> PageRunningElements();
+  // Paints the running header and footer of the current page on C.
+  void DrawRunningElements(THtCanvas& C);
+  // Paints running element E with its margin box's top-left corner at (X, Y) on the page.
+  void DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y);
+  // Paints the current page's footnotes above the bottom margin, one below the other from the
+  // left margin, then empties the list.
+  void DrawFootnotes(THtCanvas& C);
+
+  // ---- The page loop ----
+  // Styles and lays the document out for pages of W x H mm (0: from the document, else A4)
+  // and starts paging on C.
+  void BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
+  // Lays out and paints the next page; True when another page follows.
+  bool NextPage(THtCanvas& C, int32_t TopOffset = 0);
+  void EndPaging(THtCanvas& C);
+  // All pages: BeginPaging, NextPage while it answers True, EndPaging.
+  void GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
+  // Prints the pages of Surface (paging the document into it first when it holds none) with
+  // the document's title; a recording canvas of the screen back end prints them as bitmaps
+  // with AsBitmap. False when the canvas prints nothing (a canvas without a printer).
+  bool Print(THtCanvas& Surface, TObject* PrintDialog, bool AsBitmap);
+
+  // The height a running element or footnote takes on a page.
+  static float RunningHeight(TElement* E);
+
+ private:
+  struct TSection {
+    int32_t FirstPage = 0;
+    TElement* Previous = nullptr;
+    bool Drawn = false;
+  };
+  std::unordered_map<TElement*, TSection> FSections;
+  std::vector<TElement*> FSectionOrder;  // the "doc-section" elements in document order
+  std::vector<std::pair<float, TElement*>> FAllFootnotes;  // every footnote, by its anchor's row
+  std::unique_ptr<TPageCutter> FCutter;
+  std::unique_ptr<TPaintExtents> FExtents;
+  TPageMargins FRuleMargins;
+  float FTop = 0;        // document row where the next page starts
+  float FPageTop = 0, FPageBottom = 0;  // rows of the current page
+  float FLayoutWidth = 0;
+  size_t FNextSection = 0;
+
+  void LayOut(float ClientWidth, float ClientHeight);
+  void CollectPageElements();
+  void DrawSection(TElement* Section, int32_t FirstPage);
+  TElement* SectionChild(TElement* Section, const char16_t* Tag);
+  float PageSelectorBase(TElement* Section);
+};
+
+inline constexpr const char16_t* SDefaultCanvasClassNull =
+    u"FMX default canvas class is null: add fmx.htcanvasfmx to uses list";
+
+// A PDF of the HTML text (with the extra style sheet text AStyles) paged on a canvas of the
+// print canvas class of ACanvasClass (null: the measuring canvas class) and written by the
+// registered "PDF" exporter.
+TBytes HTMLtoPDF(const String& AHTML, const String& AStyles, const THtCanvasClass* ACanvasClass);
+// The same into a file; a given canvas class is used as it is.
+void HTMLtoPDFFile(const String& AHTML, const String& FileName, const THtCanvasClass* ACanvasClass);
+
+// The picture a preview image's source names: the page of Surface whose 0-based index Src is,
+// as a vector image (owned by the caller); null for any other text or an index past the last
+// page (the last sheet may name pages that do not exist).
+THtImage* PreviewPageImage(const THtCanvas& Surface, const String& Src, int32_t Width);
+
+// The page blocks of the print preview, one a page of Surface (a paged canvas): a "page" div
+// Zoom times the page's pixel size holding the page's picture (its source the 0-based page
+// index) and its number; then "</div>" closing the preview's container.
+String PreviewPageList(const THtCanvas& Surface, float Zoom);
+
+// The HTML page with which the print preview shows Surface's recorded pages as pictures:
+// HPages + VPages = 2 one page a sheet, 3 two, 4 four, 5 six; Zoom in percent. Empty without
+// pages.
+String GeneratePrintPreviewTemplate(const THtCanvas* Surface, int32_t Zoom, int32_t HPages, int32_t VPages,
+                                    bool ColumnView);
+
+}  // namespace qv
