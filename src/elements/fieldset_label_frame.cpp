@@ -127,6 +127,25 @@ bool THtLabelElement::ForwardPress(bool Down) {
   return true;
 }
 
+void THtLabelElement::DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift) {
+  // A press on the control itself (inside the label) reaches it already.
+  TElement* t = Target();
+  TElement* hit = Document ? Document->Event.Target : nullptr;
+  const bool onTarget = t && hit && (hit == t || hit->HasAsParent(t));
+  if (!onTarget) ForwardPress(Down);
+  TElement::DoMouseDown(X, Y, Down, Ignore, Shift);
+}
+
+void THtLabelElement::MouseEnter() {
+  TElement::MouseEnter();
+  HoverChanged(true);
+}
+
+void THtLabelElement::MouseLeave() {
+  TElement::MouseLeave();
+  HoverChanged(false);
+}
+
 void THtLabelElement::HoverChanged(bool Hover) {
   if (TElement* t = Target()) t->SetPseudoClass(pcHover, Hover, false);
 }

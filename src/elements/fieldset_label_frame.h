@@ -37,6 +37,9 @@ class THtLabelElement : public TElement {
   // The pointer entered or left the label: the target's hover state follows.
   void HoverChanged(bool Hover);
   void StyleChanged(bool Full) override;
+  void DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift) override;
+  void MouseEnter() override;
+  void MouseLeave() override;
 };
 
 class THtCommentElement : public TElement {

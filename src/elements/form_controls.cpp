@@ -15,7 +15,7 @@
 
 namespace qv {
 
-QV_DEFINE_NODE_CLASS(TFormInputElement, TElement)
+QV_DEFINE_NODE_CLASS(TFormInputElement, TBaseInputElement)
 QV_DEFINE_NODE_CLASS(TInputElement, TFormInputElement)
 QV_DEFINE_NODE_CLASS(TSelectElement, TFormInputElement)
 QV_DEFINE_NODE_CLASS(TTextAreaElement, TFormInputElement)
@@ -373,6 +373,11 @@ void TInputElement::PointerPress(bool Down) {
   } else if (FControl) {
     FControl->SetFocus();
   }
+}
+
+void TInputElement::DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift) {
+  TFormInputElement::DoMouseDown(X, Y, Down, Ignore, Shift);
+  PointerPress(Down);
 }
 
 void TInputElement::InputControlChanged() {

@@ -15,24 +15,17 @@
 #include "elements/panel.h"
 #include "fmx/edit_controls.h"
 #include "layout/element.h"
+#include "layout/replaced_elements.h"
 
 namespace qv {
 
-// The base of the three kinds: a replaced element with a value and a disabled state.
-class TFormInputElement : public TElement, public IPanelHosted {
+// The base of the three kinds: the engine's replaced input element (value, disabled state),
+// with the platform control it may show on the panel.
+class TFormInputElement : public TBaseInputElement, public IPanelHosted {
   QV_NODE_CLASS(TFormInputElement)
 
   ~TFormInputElement() override;
 
-  bool IsReplacedElement() override { return true; }
-  virtual String GetValue() { return String(); }
-  virtual void SetValue(const String& Value) {}
-  virtual bool GetDisabled() { return false; }
-  virtual void SetDisabled(bool Value) {}
-  virtual String GetDisplayValue() { return GetValue(); }
-  String Value() { return GetValue(); }
-  bool Disabled() { return GetDisabled(); }
-  String DisplayValue() { return GetDisplayValue(); }
   // Gives the control the focus (the engine's focus request).
   virtual void Focus() {}
 
@@ -91,6 +84,7 @@ class TInputElement : public TFormInputElement {
   void InputControlEnter();
   void Blur();
   bool Focused() const;
+  void DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift) override;
   // The button caption (the "value", or "Submit" and "Reset" for those types).
   const String& Caption() const { return FCaption; }
 

@@ -9,6 +9,7 @@
 #include "canvas/inet_client.h"
 #include "layout/element_paint.h"
 #include "markup/html_node.h"
+#include "rtl/files.h"
 
 namespace qv {
 
@@ -125,8 +126,31 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   D->OnSizeChanged = [this](THtDocument*) {
     if (!fInRecalc) RealignContent();
   };
+  D->OnGetImage = [this](THtDocument* Sender, const String& Url, TElement* Element) {
+    return DoGetImage(Sender, Url, Element);
+  };
+  D->OnRepaint = [this](THtDocument*) { DoRepaint(); };
+  D->OnClick = [this](TElement* E) { QueueUrlClick(E); };
+  D->OnElementDeleted = [this](TElement* E) {
+    UnqueueUrlClick(E);
+    if (E == FPopupMenuOrigin) FPopupMenuOrigin = nullptr;
+  };
+  D->OnURLEnter = [this](TElement* E) { DoUrlEnter(E); };
+  D->OnURLExit = [this](TElement* E) { DoUrlExit(E); };
+  D->OnElementEnter = [this](TElement* E) { DoElementEnter(E); };
+  D->OnElementExit = [this](TElement* E) { DoElementExit(E); };
+  D->OnElementDragEnd = [this](TElement* E, rtl::TPoint& P) { DoElementDragEnd(E, P); };
+  D->OnElementResizeEnd = [this](TElement* E) { DoElementResizeEnd(E); };
   D->CurrentFile = FCurrentFile;
+  // Local references resolve inside the document's folder (none without a file).
+  D->ResourceBase = FCurrentFile.empty() || FCurrentFile.rfind(u"http", 0) == 0 ? String()
+                                                                                 : rtl::ExtractFileDir(FCurrentFile);
+  if (D->ResourceBase.empty() && !FCurrentFile.empty() && FCurrentFile.rfind(u"http", 0) != 0) D->ResourceBase = u".";
   D->Control = this;
+  D->EnableSelection = FEnableSelection;
+  D->LazyImageLoading = LazyImageLoading;
+  D->BackgroundImageLoading = BackgroundImageLoading;
+  D->SceneScale = FDocScale;
   return D;
 }
 
@@ -180,6 +204,17 @@ void THtPanel::SetBackgroundColor(uint32_t Value) {
 void THtPanel::SetEnableSelection(bool Value) {
   FEnableSelection = Value;
   if (Value) FTouchScroll = false;
+  if (FDoc) FDoc->EnableSelection = Value;
+}
+
+void THtPanel::SyncDocOffsets() {
+  FDocOffsetX = -OffsetX / FContentScale;
+  FDocOffsetY = -OffsetY / FContentScale;
+  if (FDoc) {
+    FDoc->FDocOffsetX = FDocOffsetX;
+    FDoc->FDocOffsetY = FDocOffsetY;
+    FDoc->SceneScale = FContentScale;
+  }
 }
 
 void THtPanel::SetAutoHeight(bool Value) {
@@ -262,8 +297,7 @@ rtl::TRectF THtPanel::DoCalcContentBounds() {
     fInRecalc = false;
     FExtents = std::make_unique<TPaintExtents>(*FDoc);
   }
-  FDocOffsetX = -OffsetX / FContentScale;
-  FDocOffsetY = -OffsetY / FContentScale;
+  SyncDocOffsets();
   return rtl::TRectF(0, 0, float(FDoc->DocumentWidth) * FContentScale - 1,
                      float(DocumentHeight() + VirtualKeyboardOffset));
 }
@@ -288,8 +322,7 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
   OffsetY = std::round(OffsetY);
   FDocScale = FContentScale;
   FLastPaintX = OffsetX, FLastPaintY = OffsetY, FLastPaintScale = FDocScale;
-  FDocOffsetX = -OffsetX / FContentScale;
-  FDocOffsetY = -OffsetY / FContentScale;
+  SyncDocOffsets();
   // The panel's background under the document.
   if (cairo_t* cr = C.Context()) {
     cairo_save(cr);

@@ -76,9 +76,10 @@ using THtGetUrlEvent = std::function<String(THtDocument* Sender, const String& U
 using THtGetImageEvent = std::function<TBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
 using THtGetParamEvent = std::function<String(TElement* Element, const String& Param)>;
 
-// A local resource reference made a path inside the folder of BaseFile: no scheme but "file:",
-// no ".." step, no "?", and after following symbolic links the path still lies inside the
-// folder (absolute paths too). Empty when the reference leaves the folder or names nothing.
+// A local resource reference made a path inside the folder of BaseFile ("file:" dropped, then
+// the engine's resolver: a relative reference, decoded once, that stays inside the folder after
+// its ".." steps and symbolic links, naming a regular file). A "?" or any other scheme, an
+// absolute path or a reference leaving the folder gives an empty answer.
 String ConfinedResourcePath(const String& BaseFile, const String& Url);
 // At most this many bytes are read from a local resource.
 inline constexpr int64_t MaxLocalResourceBytes = 256ll << 20;
@@ -162,6 +163,8 @@ class THtPanel : public fmx::TScrollBox {
   // The document's scroll offsets in document units (negated view offsets over the zoom).
   float DocOffsetX() const { return FDocOffsetX; }
   float DocOffsetY() const { return FDocOffsetY; }
+  // Gives the document the view's offsets and scale (its coordinates of pointer input).
+  void SyncDocOffsets();
 
   // ---- Scrolling and zoom ----
   float OffsetX = 0, OffsetY = 0;
@@ -256,18 +259,18 @@ class THtPanel : public fmx::TScrollBox {
   virtual void DocumentMouseMove(int32_t X, int32_t Y, fmx::TShiftState Shift);
   virtual void DocumentMouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, rtl::TPoint P);
   // Selection services of the document: double and triple clicks.
-  virtual void SelectWordAtStart() {}
-  virtual void SelectParaAtStart() {}
-  virtual bool SelectionStartIsText() { return false; }
-  virtual bool SelectionEmpty() { return true; }
+  virtual void SelectWordAtStart();
+  virtual void SelectParaAtStart();
+  virtual bool SelectionStartIsText();
+  virtual bool SelectionEmpty();
   // A long tap at the document point (X, Y): selects the word there when it is text.
-  virtual void SelectWordAtPoint(float X, float Y) {}
+  virtual void SelectWordAtPoint(float X, float Y);
   // The innermost element at the document point (X, Y), or null.
-  virtual TElement* ElementAtPoint(float X, float Y) { return nullptr; }
+  virtual TElement* ElementAtPoint(float X, float Y);
   // The document drags or sizes an element.
-  virtual bool DocumentDragging() { return false; }
+  virtual bool DocumentDragging();
   // The selection as HTML and text; False when it is empty.
-  virtual bool SelectedContent(String& Html, String& Text) { return false; }
+  virtual bool SelectedContent(String& Html, String& Text);
   // The picture of the image control named Name on the panel's form, as PNG bytes (GUI thread
   // only; empty elsewhere and for unknown names).
   TBytes FormImageBytes(const String& Name);

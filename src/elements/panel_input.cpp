@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "elements/panel.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
 
 namespace qv {
 
@@ -19,9 +21,71 @@ struct TFlagGuard {
 
 }  // namespace
 
-void THtPanel::DocumentMouseDown(int32_t X, int32_t Y, bool Down, fmx::TShiftState Shift) {}
-void THtPanel::DocumentMouseMove(int32_t X, int32_t Y, fmx::TShiftState Shift) {}
-void THtPanel::DocumentMouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, rtl::TPoint P) {}
+void THtPanel::DocumentMouseDown(int32_t X, int32_t Y, bool Down, fmx::TShiftState Shift) {
+  if (!FDoc) return;
+  SyncDocOffsets();
+  FDoc->OnMouseDown(X, Y, Down, Shift);
+}
+
+void THtPanel::DocumentMouseMove(int32_t X, int32_t Y, fmx::TShiftState Shift) {
+  if (!FDoc) return;
+  SyncDocOffsets();
+  FDoc->OnMouseMove(X, Y, Shift);
+  if (FDoc && FDoc->NeedRepaint) Repaint();
+}
+
+void THtPanel::DocumentMouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, rtl::TPoint P) {
+  if (FDoc) FDoc->OnMouseWheel(Shift, WheelDelta, P);
+}
+
+bool THtPanel::DocumentDragging() { return FDoc && (FDoc->DragElement || FDoc->SizingElement); }
+
+bool THtPanel::SelectionStartIsText() {
+  return FDoc && FDoc->Selection && dynamic_cast<TTextElement*>(FDoc->Selection->StartElement());
+}
+
+bool THtPanel::SelectionEmpty() { return !FDoc || !FDoc->Selection || FDoc->Selection->Empty(); }
+
+void THtPanel::SelectWordAtStart() {
+  if (!FDoc || !FDoc->Selection) return;
+  if (auto* t = dynamic_cast<TTextElement*>(FDoc->Selection->StartElement())) t->SelectWordAt(FDoc->Selection->StartPos);
+  FDoc->NeedRepaint = true;
+  Repaint();
+}
+
+void THtPanel::SelectParaAtStart() {
+  if (!FDoc || !FDoc->Selection) return;
+  if (auto* t = dynamic_cast<TTextElement*>(FDoc->Selection->StartElement())) t->SelectPara();
+  FDoc->NeedRepaint = true;
+  Repaint();
+}
+
+void THtPanel::SelectWordAtPoint(float X, float Y) {
+  if (!FDoc) return;
+  TElement* e = nullptr;
+  int32_t pos = 0;
+  FDoc->GetNearestElement(int32_t(std::lround(X)), int32_t(std::lround(Y)), e, pos);
+  if (auto* t = dynamic_cast<TTextElement*>(e)) {
+    t->SelectWordAt(pos);
+    FDoc->TouchMarkerTracking = tmRight;
+    FDoc->NeedRepaint = true;
+    Repaint();
+  }
+}
+
+TElement* THtPanel::ElementAtPoint(float X, float Y) {
+  if (!FDoc) return nullptr;
+  // The document's query takes view-port pixels.
+  const rtl::TPointF v = FDoc->DocumenttoViewport(rtl::TPointF(X, Y));
+  return FDoc->GetElementAt(int32_t(std::lround(v.X)), int32_t(std::lround(v.Y)), u"*", String());
+}
+
+bool THtPanel::SelectedContent(String& Html, String& Text) {
+  if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty()) return false;
+  Html = FDoc->GetSelectedHTML();
+  Text = FDoc->GetSelectedText();
+  return !Html.empty() || !Text.empty();
+}
 
 void THtPanel::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
   MouseDownPos = rtl::TPointF(X, Y);

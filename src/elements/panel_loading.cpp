@@ -24,6 +24,7 @@
 #include "fmx/image_control.h"
 #include "foundation/url_routines.h"
 #include "layout/paging.h"
+#include "layout/resource_loader.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
 
@@ -45,13 +46,6 @@ bool StartsWithNoCase(const String& S, StringView P) {
 }
 
 bool IsWeb(const String& S) { return StartsWithNoCase(S, u"http:") || StartsWithNoCase(S, u"https:"); }
-
-// The real path of an existing file or folder, empty when there is none.
-std::string RealPath(const std::string& P) {
-  char buf[PATH_MAX];
-  if (!realpath(P.c_str(), buf)) return std::string();
-  return buf;
-}
 
 // The bytes of a regular file, at most MaxLocalResourceBytes; False when it cannot be read.
 bool ReadRegularFile(const std::string& P, TBytes& Out) {
@@ -83,31 +77,14 @@ String ConfinedResourcePath(const String& BaseFile, const String& Url) {
     u.erase(0, 7);
   else if (StartsWithNoCase(u, u"file:"))
     u.erase(0, 5);
-  else {
-    // Any other scheme ("data:" pictures are the document's own business) names no local file.
-    const size_t colon = u.find(u':'), slash = u.find(u'/');
-    if (colon != String::npos && (slash == String::npos || colon < slash)) return String();
-  }
-  u = URLDecode(u);
-  if (u.empty() || u.find(u'?') != String::npos || u.find(u'\0') != String::npos) return String();
-  // No step up, whatever the separators.
-  for (size_t i = 0; (i = u.find(u"..", i)) != String::npos; ++i) {
-    const bool startOk = i == 0 || u[i - 1] == u'/' || u[i - 1] == u'\\';
-    const bool endOk = i + 2 == u.size() || u[i + 2] == u'/' || u[i + 2] == u'\\';
-    if (startOk && endOk) return String();
-  }
-  const std::string folder = RealPath(rtl::ToSysPath(rtl::ExtractFileDir(BaseFile.empty() ? u"." : BaseFile)));
-  if (folder.empty()) return String();
-  std::string p = rtl::ToSysPath(u);
-  if (p.empty()) return String();
-  if (p[0] != '/') p = rtl::ToSysPath(rtl::ExtractFileDir(BaseFile)) + "/" + p;
-  const std::string real = RealPath(p);
-  if (real.empty() || real.size() <= folder.size() + 1 || real.compare(0, folder.size(), folder) != 0 ||
-      (folder != "/" && real[folder.size()] != '/'))
-    return String();
-  struct stat st;
-  if (stat(real.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return String();
-  return rtl::UTF8ToUTF16(real);
+  // A reference with a query names no file of ours.
+  if (u.find(u'?') != String::npos) return String();
+  String folder = rtl::ExtractFileDir(BaseFile);
+  if (folder.empty()) folder = u".";
+  // The engine's one resolver: relative, decoded once, no climbing out, links resolved.
+  String path;
+  if (!ResolveInFolder(folder, u, path)) return String();
+  return path;
 }
 
 String THtPanel::BaseOf(THtDocument* Sender) const {

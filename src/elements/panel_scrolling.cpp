@@ -32,8 +32,7 @@ void THtPanel::Scroll(float DX, float DY, bool AUpdateScrollBars) {
   OffsetX = std::max(0.0f, x);
   OffsetY = std::max(0.0f, y);
   SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
-  FDocOffsetX = -OffsetX / FContentScale;
-  FDocOffsetY = -OffsetY / FContentScale;
+  SyncDocOffsets();
   Repaint();
 }
 
@@ -147,7 +146,7 @@ void THtPanel::BeginSmoothScroll() {
 void THtPanel::EndSmoothScroll() {
   FInSmoothScroll = false;
   if (!FPaintTimer) return;
-  if (!BackgroundImageLoading && !LazyImageLoading)
+  if ((!FDoc || FDoc->AllImagesLoaded()) && !LazyImageLoading)
     FPaintTimer->SetEnabled(false);
   else
     FPaintTimer->SetInterval(200);
@@ -188,8 +187,10 @@ void THtPanel::PaintTimerTick() {
     }
     return;
   }
+  // Pictures loaded in the background are taken in here, on the GUI thread.
+  if (FDoc->TakeLoadedImages()) FDoc->NeedRepaint = true;
   if (FDoc->NeedRepaint) Repaint();
-  if (!LazyImageLoading && !FInSmoothScroll && FPaintTimer) FPaintTimer->SetEnabled(false);
+  if (FDoc->AllImagesLoaded() && !LazyImageLoading && !FInSmoothScroll && FPaintTimer) FPaintTimer->SetEnabled(false);
 }
 
 void THtPanel::SetContentScale(float Value) { ZoomAt(rtl::TPointF(0, 0), Value); }
@@ -222,8 +223,7 @@ void THtPanel::ZoomAt(const rtl::TPointF& P, float NewScale) {
     SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
   }
   if (FAutoHeight) Realign();
-  FDocOffsetX = -OffsetX / FContentScale;
-  FDocOffsetY = -OffsetY / FContentScale;
+  SyncDocOffsets();
   Repaint();
 }
 
@@ -317,8 +317,7 @@ void THtPanel::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPo
     if (ScrollingDirections.Contains(sdVertical)) OffsetY = NewPos.Y;
   }
   if (FDoc && !fDestroying) {
-    FDocOffsetX = -OffsetX / FContentScale;
-    FDocOffsetY = -OffsetY / FContentScale;
+    SyncDocOffsets();
     Repaint();
   }
 }

@@ -16,6 +16,7 @@
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
 #include "fmx/bitmap.h"
+#include "layout/selection.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
 
@@ -479,6 +480,30 @@ TEST_F(PanelTest, PopupMenuListsTheDocumentsItems) {
   P->PopupMenu = nullptr;
 }
 
+// The document's own pointer dispatch, through a panel of the plain class.
+TEST(PanelSelection, DragSelectsAndCopyTakesTheSelection) {
+  if (access(QV_SOURCE_DIR "/src/layout/pointer_interim.cpp", F_OK) == 0)
+    GTEST_SKIP() << "the document's pointer entry points are still stand-ins in this tree";
+  RegisterElementKinds();
+  fmx::TControl host;
+  THtPanel p;
+  p.SetParent(&host);
+  p.SetBounds(0, 0, 600, 300);
+  p.SetEnableSelection(true);
+  p.HTML().SetText(u"<body style='margin:0;font-size:16px'><p style='margin:0'>Der erste Satz.</p><p>Zweiter.</p></body>");
+  p.Resize();
+  PaintedPixel(p, 0, 0);  // the document takes pointer moves once it was painted
+  fmx::TShiftState left{fmx::ssLeft};
+  p.MouseDown(fmx::mbLeft, left, 1, 8);
+  p.MouseMove(left, 80, 9);
+
+  p.MouseMove(left, 400, 9);
+  p.MouseUp(fmx::mbLeft, fmx::TShiftState(), 400, 9);
+  ASSERT_NE(p.Doc()->Selection, nullptr);
+  EXPECT_FALSE(p.Doc()->Selection->Empty());
+  EXPECT_EQ(p.Doc()->GetSelectedText(), u"Der erste Satz.");
+}
+
 TEST_F(PanelTest, Location) {
   struct {
     const char16_t* File;
@@ -519,6 +544,32 @@ class PanelFilesTest : public PanelTest {
   std::string Dir;
 };
 
+TEST_F(PanelFilesTest, BackgroundPicturesArriveThroughThePaintTimer) {
+  {
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/layout/fixtures/images/pixel.png", std::ios::binary);
+    std::ofstream out(Dir + "/doc/pixel.png", std::ios::binary);
+    out << in.rdbuf();
+  }
+  Write(Dir + "/doc/pics.html", "<img id=i src=pixel.png><img src=../secret.txt>");
+  P->BackgroundImageLoading = true;
+  P->LoadFromFile(rtl::UTF8ToUTF16(Dir + "/doc/pics.html"));
+  ASSERT_NE(P->Doc(), nullptr);
+  ASSERT_NE(P->PaintTimer(), nullptr);
+  EXPECT_TRUE(P->PaintTimer()->Enabled());
+  EXPECT_EQ(P->PaintTimer()->Interval(), 200u);
+  fmx::TBitmap b(400, 300);
+  for (int i = 0; i < 500 && P->PaintTimer()->Enabled(); ++i) {
+    fmx::TCanvas C(b.Surface());
+    C.BeginScene();
+    P->PaintView(C, rtl::TRectF(0, 0, 400, 300));
+    C.EndScene();
+    P->PaintTimerTick();
+    usleep(10000);
+  }
+  EXPECT_TRUE(P->Doc()->AllImagesLoaded());
+  EXPECT_FALSE(P->PaintTimer()->Enabled());
+}
+
 TEST_F(PanelFilesTest, LocalResourcesStayInTheDocumentsFolder) {
   const String base = rtl::UTF8ToUTF16(Dir + "/doc/page.html");
   const String secret = rtl::UTF8ToUTF16(Dir + "/secret.txt");
@@ -529,8 +580,10 @@ TEST_F(PanelFilesTest, LocalResourcesStayInTheDocumentsFolder) {
       {u"style.css", true},
       {u"img/a%20b.png", true},
       {u"./style.css", true},
-      {u"file://" + rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", true},
-      {rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", true},
+      {u"file:style.css", true},
+      {u"file://" + rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", false},  // absolute paths: never
+      {rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", false},
+      {u"img/../style.css", true},  // a step back that stays inside
       {u"../secret.txt", false},
       {u"img/../../secret.txt", false},
       {u"img/%2E%2E/%2E%2E/secret.txt", false},

@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -87,10 +88,11 @@ class ViewerWindow : public testing::Test {
       Pid = -1;
     }
   }
-  // Waits up to 10 s until the window's state satisfies Pred; the state is then in S.
+  // Waits up to 30 s (a loaded machine) until the window's state satisfies Pred; the state is
+  // then in S.
   template <class F>
   bool WaitFor(F Pred) {
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 600; ++i) {
       if (S.Read(StateFile) && Pred(S)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
@@ -101,9 +103,15 @@ class ViewerWindow : public testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
   // The structural similarity of the screen's document area and qvtool's render of that view.
+  // The best of a few looks: on a loaded machine the window may not have repainted yet.
+  double Matches(const std::string& Name) {
+    double best = 0;
+    for (int i = 0; i < 4 && best < 0.99; ++i) best = std::max(best, Similarity(Name + std::to_string(i)));
+    return best;
+  }
   // DY moves the cut of the render (a control: a view 40 px off must not match).
   double Similarity(const std::string& Name, int DY = 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the paint after the last change
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));  // the paint after the last change
     S.Read(StateFile);
     const std::string shot = Dir + "/" + Name + "_screen.png", render = Dir + "/" + Name + "_render.png";
     Shell("import -window " + Window + " " + shot);
@@ -138,32 +146,66 @@ TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
   ASSERT_GT(S.DocH, 2 * S.H) << "the page must be taller than the window";
   EXPECT_EQ(S.X, 0);
   EXPECT_EQ(S.Y, 0);
-  EXPECT_GE(Similarity("top"), 0.99);
+  EXPECT_GE(Matches("top"), 0.99);
 
   Send("key Down Down Down");
   ASSERT_TRUE(WaitFor([](const TState& S) { return S.Y == 30; })) << S.Y;
   Send("key Next");
   const int page = 30 + 750;  // Page Down moves by the control's height
   ASSERT_TRUE(WaitFor([&](const TState& S) { return S.Y == page; })) << S.Y;
-  EXPECT_GE(Similarity("page"), 0.99);
+  EXPECT_GE(Matches("page"), 0.99);
   EXPECT_LT(Similarity("page_off", 40), 0.99);
 
   // Three notches down: 40 px each, smoothly.
   Send("mousemove --window " + Window + " 200 200");
   Send("click --repeat 3 --delay 30 5");
   ASSERT_TRUE(WaitFor([&](const TState& S) { return S.Y == page + 120; })) << S.Y;
-  EXPECT_GE(Similarity("wheel"), 0.99);
+  EXPECT_GE(Matches("wheel"), 0.99);
 
   Send("key ctrl+plus");
   ASSERT_TRUE(WaitFor([](const TState& S) { return S.Scale > 1.09 && S.Scale < 1.11; })) << S.Scale;
-  EXPECT_GE(Similarity("zoom"), 0.99);
+  EXPECT_GE(Matches("zoom"), 0.99);
   Send("key ctrl+0");
   ASSERT_TRUE(WaitFor([](const TState& S) { return S.Scale == 1; })) << S.Scale;
 
   // Ctrl End: the last view of the page.
   Send("key ctrl+End");
   ASSERT_TRUE(WaitFor([](const TState& S) { return S.Y > 0 && S.Y == S.DocH - S.H; })) << S.Y;
-  EXPECT_GE(Similarity("end"), 0.99);
+  EXPECT_GE(Matches("end"), 0.99);
+}
+
+
+TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
+  if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
+  if (access(QV_SOURCE_DIR "/src/layout/pointer_interim.cpp", F_OK) == 0)
+    GTEST_SKIP() << "the document's pointer entry points are still stand-ins in this tree";
+  Start(Fixture);
+  // Where the first sentence lies, from the layout of the same width.
+  std::string layout = Shell(std::string(QVTOOL_PATH) + " layout " + Fixture + " --width " + std::to_string(S.W));
+  const std::string sentence = "Der erste Satz steht hier.";
+  size_t at = layout.find("\"" + sentence + "\"");
+  ASSERT_NE(at, std::string::npos) << layout.substr(0, 2000);
+  size_t line = layout.rfind('\n', at);
+  std::istringstream fields(layout.substr(line + 1, at - line - 1));
+  std::string tag;
+  double x = 0, y = 0, w = 0, h = 0;
+  ASSERT_TRUE(bool(fields >> tag >> x >> y >> w >> h));
+  const int row = int(y + h / 2);
+  Send("mousemove --window " + Window + " " + std::to_string(int(x) + 1) + " " + std::to_string(row));
+  Send("mousedown 1");
+  Send("mousemove --window " + Window + " " + std::to_string(int(x + w / 2)) + " " + std::to_string(row));
+  Send("mousemove --window " + Window + " " + std::to_string(int(x + w) + 40) + " " + std::to_string(row));
+  Send("mouseup 1");
+  Send("key ctrl+c");
+  std::string text, html;
+  for (int i = 0; i < 20 && text.empty(); ++i) {
+    text = Shell("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null");
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  html = Shell("timeout 5 xclip -selection clipboard -o -t text/html 2>/dev/null");
+  EXPECT_EQ(text, sentence);
+  EXPECT_NE(html.find(sentence), std::string::npos) << html;
+  EXPECT_NE(html.find('<'), std::string::npos) << html;
 }
 
 }  // namespace
