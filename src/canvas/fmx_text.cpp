@@ -101,43 +101,40 @@ float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& Text
   auto* F = dynamic_cast<THtFontFMX*>(AFont);
   if (!F) return 0;
 
-  // Positions are 1-based, as the run's.
-  int32_t last = AFirstChar + ALength - 1;
-  String t = s;
-  for (int32_t i = 1; i <= last; ++i) {
-    Char& c = t[size_t(i - 1)];
+  // Positions are 1-based, as the run's. Only the piece is laid out (blanks at its ends counted
+  // by the space width): laying out the whole text for every piece made long texts quadratic.
+  auto blank = [&](int32_t i) {
+    Char c = s[size_t(i - 1)];
     if (c == 10 || c == 13 || c == 160) c = u' ';
-  }
+    return IsBlankChar(c);
+  };
+  int32_t last = AFirstChar + ALength - 1;
   int32_t first = AFirstChar, n = 0;
-  while (first < AFirstChar + ALength && IsBlankChar(t[size_t(first - 1)])) {
+  while (first < AFirstChar + ALength && blank(first)) {
     ++first;
     ++n;
   }
-  while (AFirstChar < last && first < last && IsBlankChar(t[size_t(last - 1)])) {
+  while (AFirstChar < last && first < last && blank(last)) {
     --last;
     ++n;
   }
-  size_t lead = 0;
-  while (lead < t.size() && t[lead] == u' ') ++lead;
-  if (lead) {
-    t.erase(0, lead);
-    first -= int32_t(lead);
-    last -= int32_t(lead);
-  }
-  if (last > 0 && size_t(last) < t.size() && t[size_t(last - 1)] >= 0xD800 && t[size_t(last - 1)] <= 0xDBFF) ++last;
+  if (last > 0 && size_t(last) < s.size() && s[size_t(last - 1)] >= 0xD800 && s[size_t(last - 1)] <= 0xDBFF) ++last;
 
-  fmx::TTextLayout* L = F->Layout();
-  if (L->Text() != t) {
-    L->BeginUpdate();
-    L->SetRightToLeft(false);
-    L->SetMaxSize(TPointF(10000, 10000));
-    L->SetText(t);
-    L->SetFont(F->Font);
-    L->EndUpdate();
-  }
   W = 0;
   if (last - first + 1 > 0 && first >= 1) {
-    std::vector<TRectF> Region = L->RegionForRange(first - 1, last - first + 1);
+    String t = s.substr(size_t(first - 1), size_t(last - first + 1));
+    for (Char& c : t)
+      if (c == 10 || c == 13 || c == 160) c = u' ';
+    fmx::TTextLayout* L = F->Layout();
+    if (L->Text() != t) {
+      L->BeginUpdate();
+      L->SetRightToLeft(false);
+      L->SetMaxSize(TPointF(10000, 10000));
+      L->SetText(t);
+      L->SetFont(F->Font);
+      L->EndUpdate();
+    }
+    std::vector<TRectF> Region = L->RegionForRange(0, int32_t(t.size()));
     if (!Region.empty()) W = Region.back().Right - Region.back().Left;
   }
   W += float(n) * F->SpaceWidth;
