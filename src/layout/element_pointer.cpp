@@ -294,7 +294,9 @@ void TElement::RecalcStyle() {
   THtDocument* doc = Document;
   if (!doc || doc->Painting) return;
   if (this == doc || !GetParent()) {
+    // The whole document: anything may have changed.
     doc->RecalcStyles();
+    doc->NeedRecalc = doc->NeedRepaint = true;
     return;
   }
   if (doc->NeedReindex) doc->RecalcIndexes();
