@@ -307,6 +307,8 @@ class THtImage : public TBaseHtImage {
   bool Animated = false;
   THtImageFormat Format = hifUnknown;
   THtImageState State = hisNone;
+  // The address the picture was made for (documents' picture caches).
+  String Url;
 };
 
 // The encoded bytes of an image: empty without a data stream.

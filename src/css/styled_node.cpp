@@ -394,6 +394,14 @@ void TStyledHTMLNode::SetPresentational(const String& CSSName, const String& CSS
   AddVirtualCSS2(CSSName, CSSValue);
 }
 
+void TStyledHTMLNode::AddPresentationalCSS(const String& CSSName, const String& CSSValue) {
+  if (IsSafeUnquotedValue(CSSValue)) SetPresentational(CSSName, CSSValue);
+}
+
+void TStyledHTMLNode::AddPresentationalFontFamily(const String& Family) {
+  if (!IsBlank(Family)) SetPresentational(u"font-family", u"'" + EscapeCSSString(Family, u'\'') + u"'");
+}
+
 void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
   const bool body = FTag == u"body";
   // Values written as they stand must not end the declaration or open a string or comment;

@@ -172,7 +172,6 @@ class TStyledHTMLNode : public THtmlNode {
   void AddVirtualCSS2(const String& CSSName, const String& CSSValue);
   // Builds the own sheet from the style attribute and the virtual style (replacing none).
   void BuildSelfStyleSheet();
-
   // ---- Queries ----
   TRef<IHtNodeList> JQuery(const String& Query, bool FirstOnly = false);
   void JQuery(const String& Query, const THtNodeProcRef& Proc);
@@ -188,6 +187,13 @@ class TStyledHTMLNode : public THtmlNode {
   // (and the ::before and ::after nodes), stopping below StopElement.
   void SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp = false, bool RecursiveDown = false,
                TStyledHTMLNode* StopElement = nullptr);
+
+  // ---- Presentational declarations of element kinds (table and SVG attributes and the like) ----
+  // The virtual declaration CSSName: CSSValue, kept only when the value is plain text (nothing
+  // that ends the declaration, opens a string or comment) that gives that one property.
+  void AddPresentationalCSS(const String& CSSName, const String& CSSValue);
+  // font-family with the family written as a quoted CSS string.
+  void AddPresentationalFontFamily(const String& Family);
 
   // ---- Box sides and size flags ----
   void CalcBoxSides();

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fonts/cff_font.h"
 #include "fonts/cmap_tables.h"
+#include "fonts/font_rebuilder.h"
 #include "fonts/opentype_tables.h"
 #include "foundation/zip_stream.h"
 #include "rtl/numbers.h"
@@ -211,8 +213,19 @@ void TOTFFont::LoadSfntAt(TStream& Stream, int64_t Base) {
   Kern = load(TypedTable<TOTFKerningTable>(MakeTag("kern"), false));
   CFF = load(TypedTable<TOTFUnknownTable>(MakeTag("CFF "), false));
   for (const auto& t : Tables) LoadTable(Stream, t.get());
-  // A font with CFF outlines keeps its "CFF " table as raw bytes; conversion to TrueType
-  // outlines belongs to the font rebuilder.
+  // CFF outlines become TrueType outlines; a program that does not load leaves the font as it
+  // came (with its CFF table as raw bytes).
+  if (!IsTrueType() && CFF && !CFF->Data.empty()) {
+    TCFFFont program;
+    try {
+      TPointerStream s(CFF->Data.data(), int64_t(CFF->Data.size()));
+      program.LoadFromStream(s);
+    } catch (const rtl::Exception&) {
+      return;
+    }
+    if (program.FCharStrings.Count() == 0) return;
+    BuildFromCFF(*this, program, false);
+  }
 }
 
 void TOTFFont::LoadFromWOFF(TStream& Stream) {

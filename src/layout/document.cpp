@@ -1,16 +1,23 @@
 #include "layout/document.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <set>
 
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
 #include "css/css_user_agent_sheet.h"
+#include "canvas/canvas.h"
+#include "foundation/checksums.h"
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/selection.h"
+#include "layout/image_cache.h"
 #include "layout/text_element.h"
 #include "markup/colour_values.h"
 #include "markup/node_list.h"
@@ -63,10 +70,14 @@ THtDocument::THtDocument() {
   FontCollection.reset(CanvasClass->CreateFontCollection());
   Container = this;
   RegisterCoreElementClasses();
+  Selection = std::make_unique<TDocSelection>(this);
 }
 
 THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
+  StopAnimations();
+  // No background load may still run for this document, nor an element point to a picture.
+  ClearSharedImages();
   BodyElement = nullptr;
 }
 
@@ -75,8 +86,11 @@ THtNodeClass THtDocument::GetElementClass(const String& ATag, THtNode*) {
 }
 
 bool THtDocument::GetURL(const String& URL, String& Text) {
-  if (!OnGetUrl || URL.empty()) return false;
-  return OnGetUrl(URL, Text);
+  if (URL.empty()) return false;
+  if (OnGetUrl) return OnGetUrl(URL, Text);
+  // The process-wide resolver, or a local file inside the document's folder.
+  Text = GetHtGlobal()->GetURL(this, URL, nullptr);
+  return !Text.empty();
 }
 
 void THtDocument::Parse(const String& HTML) {
@@ -107,6 +121,8 @@ void THtDocument::Parse(const String& HTML) {
 void THtDocument::LoadfromFile(const String& FileName) {
   rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
   CurrentFile = FileName;
+  ResourceBase = rtl::ExtractFileDir(FileName);
+  if (ResourceBase.empty()) ResourceBase = u".";
   Parse(rtl::DecodeText(bytes.data(), bytes.size()));
 }
 
@@ -250,7 +266,58 @@ void THtDocument::ParseStyles() {
     if (c != 1) AddSheet(u"a {color: #" + ColorToHex(c) + u";}", 8, 0xFFFFFFFFll);
   }
   if (auto g = GetHtGlobal(); !g->UserStyles.empty()) AddSheet(g->UserStyles, 0);
+  LoadFontFaces();
   Changed = true;
+}
+
+namespace {
+
+// The bytes of a base64 data: URL ("data:[type];base64,..."); empty for other URLs.
+TBytes DataURLFontBytes(const String& URL) {
+  size_t comma = URL.find(u',');
+  if (comma == String::npos) return TBytes();
+  String head = URL.substr(0, comma);
+  for (char16_t& c : head)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+  if (head.size() < 7 || head.compare(head.size() - 7, 7, u";base64") != 0) return TBytes();
+  return DecodeBase64(StringView(URL).substr(comma + 1));
+}
+
+// "F" and 22 hexadecimal digits, unique within the process.
+String GeneratedFontName() {
+  static std::atomic<uint64_t> counter{0};
+  static const uint64_t seed = uint64_t(std::chrono::steady_clock::now().time_since_epoch().count());
+  uint64_t a = seed ^ 0x9E3779B97F4A7C15ull, b = ++counter;
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "F%014llX%08llX", static_cast<unsigned long long>(a & 0xFFFFFFFFFFFFFFull),
+                static_cast<unsigned long long>(b & 0xFFFFFFFFull));
+  return rtl::UTF8ToUTF16(buf);
+}
+
+}  // namespace
+
+void THtDocument::LoadFontFaces() {
+  if (!Styles.CustomFonts || !FontCollection) return;
+  IHtFontServiceRef service = THtCanvas::FontService();
+  if (!service) return;
+  int32_t pos = 0;
+  while (TObject* o = Styles.CustomFonts->GetNext(pos)) {
+    auto* f = dynamic_cast<TCSSCustomFont*>(o);
+    if (!f || !f->LoadedName.empty()) continue;
+    if (f->URL.size() < 5 || !rtl::SameText(StringView(f->URL).substr(0, 5), u"data:")) continue;
+    TBytes data = DataURLFontBytes(f->URL);
+    if (data.empty()) continue;
+    String name = GeneratedFontName();
+    try {
+      TBytes font = service->DecodeWebFont(data, name);
+      if (font.empty()) continue;
+      TBytesStream s(font);
+      FontCollection->AddFontStream(name, s);
+      f->LoadedName = name;
+    } catch (const std::exception&) {
+      // Not a font the service reads (WOFF 2.0, damaged data): the family falls back.
+    }
+  }
 }
 
 void THtDocument::RecalcIndexes() {
@@ -262,6 +329,11 @@ void THtDocument::RecalcIndexes() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
+  struct TPassFlag {
+    bool& F;
+    ~TPassFlag() { F = false; }
+  } passFlag{InStylePass};
+  InStylePass = true;
   Styles.TestMediaSets(cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
   TElement::CalcStyle(AStyles);
   FStyle->FDisplay = dsBlock;
@@ -358,6 +430,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight));
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   CalcRects();
+  if (Control) UpdateScrollBarPositions();
   UpdateStackingLayers();
   Calculating = false;
   auto same = [](float a, float b) {

@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "css/css_style_sheet.h"
+#include "layout/animations.h"
 #include "layout/element.h"
 #include "layout/layout_font.h"
+#include "rtl/stream.h"
 #include "layout/pointer_events.h"
 
 namespace fmx {
@@ -23,6 +25,11 @@ class TControl;
 
 namespace qv {
 
+class TDocSelection;
+class THtSharedImages;
+class THostedControl;
+class THtImage;
+class TBaseAnimationThread;
 class THtScriptAdapter;
 class TAbstractAnimation;
 class TCSSTransition;
@@ -73,8 +80,13 @@ class THtDocument : public TElement {
   // file's folder becomes the base of relative resources.
   void LoadfromFile(const String& FileName);
   void NormalizeDocumentTree();
-  // Collects the sheets of style and link elements into Styles.
+  // Collects the sheets of style and link elements into Styles, then loads their web fonts.
   void ParseStyles();
+  // Loads the fonts of the sheets' @font-face rules that carry their font as a data: URL into
+  // FontCollection, through the registered font service, under generated family names that the
+  // styles' font families resolve to; without a service they are skipped. A font that does not
+  // load is passed over.
+  void LoadFontFaces();
   // The text of URL through OnGetUrl; False when nothing answers.
   bool GetURL(const String& URL, String& Text);
 
@@ -98,6 +110,130 @@ class THtDocument : public TElement {
 
   rtl::TRect ViewPort;
 
+  // ---- Selection, queries under a point, text search and generated HTML (selection.cpp,
+  // document_queries.cpp) ----
+  std::unique_ptr<TDocSelection> Selection;  // created with the document
+  bool EnableSelection = true;
+  // Set only while the selected HTML is written: elements then write only what is selected.
+  bool SelectedMarkup = false;
+  // The view's scale and scroll offset between view port and document coordinates.
+  float SceneScale = 1;
+  float FDocOffsetX = 0, FDocOffsetY = 0;
+  rtl::TPointF ViewporttoDocument(rtl::TPointF P) const;
+  rtl::TPointF DocumenttoViewport(rtl::TPointF P) const;
+  TElement* GetElementbyId(const String& AID);
+  void GetElementsbyID(const String& ID, THtNodeList& List);
+  void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList& List);
+  TElement* ElementbyAbsoluteTagIndex(int32_t AIndex);
+  TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+  THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int32_t& CharPos);
+  TElement* GetElementAt(int32_t X, int32_t Y, const String& ATag, const String& AStyleClass);
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res);
+  void GetNearestElement(int32_t X, int32_t Y, TElement*& E, int32_t& CharPos);
+  // The elements under a view port point, topmost first, each after its descendants.
+  TRef<IHtNodeList> ElementsFromPoint(float X, float Y);
+  TElement* FindText(const String& AText, int32_t& TextPos, TElement* StartElement, bool Down, bool CaseSensitive);
+  bool GetFirstWord(THtWord& W) override;
+  bool GetNextWord(THtWord& W, bool LettersOnly);
+  bool ReplaceWord(THtWord& W, const String& NewText);
+  String GetSelectedText();
+  String GetSelectedHTML();
+  String SelectedText() { return GetSelectedText(); }
+  String CreateSearchResult(const String& S, bool AllWords);
+  String CreateTableofContents();
+  String FormattedHTML(int32_t Spaces);
+  static String SupportedCSSProperties();
+  void ConvertAttributesToStyle();
+  TElement* AddStyleElement(const String& StyleContent);
+  TElement* AddScriptElement(const String& ScriptContent);
+  // ---- Pictures, linked resources and saving (document_images.cpp, document_saving.cpp) ----
+  using TGetImageEvent = std::function<TBytes(THtDocument* Sender, const String& Url, TElement* Element)>;
+  using TGetImageObject = std::function<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>;
+  using TAfterImageLoadedEvent = std::function<void(THtImage* Image)>;
+  // The host's sources of pictures: bytes, or a picture object the document takes over. With
+  // BackgroundImageLoading OnGetImage runs on the loader thread and must be safe there.
+  TGetImageEvent OnGetImage;
+  TGetImageObject OnGetImageObject;
+  // Fired on the GUI thread when a background load was taken in (TakeLoadedImages).
+  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  bool BackgroundImageLoading = false;
+  bool LazyImageLoading = false;
+  bool ShowImages = true;
+  bool Paged = false;
+  bool EditorMode = false;
+  // The folder or package root that local references resolve inside (LoadfromFile sets the
+  // file's folder); empty: local references load nothing. PackageBase: the host's handlers
+  // look names up in a package, and references are names inside it.
+  String ResourceBase;
+  bool PackageBase = false;
+  // 0 for a top document; nested documents (frames, markup pictures) count their depth.
+  int32_t NestingLevel = 0;
+  // The document's pictures by URL (owning); see document_images.cpp.
+  std::unique_ptr<THtSharedImages> SharedImages;
+  // The picture for Url (null when nothing gives one; that answer is cached too).
+  THtImage* GetImage(const String& Url, TElement* Element, bool SetURLOnly = false);
+  bool AllImagesLoaded();
+  void ClearSharedImages();
+  void ResetImageCache();
+  // Takes in the background loads that finished (decoding them here, on the GUI thread);
+  // True when any arrived. Painting and the host's timer call it.
+  bool TakeLoadedImages();
+  static TBytes ImageFiletoBytes(const String& FileName);
+  // Host-supplied controls for "control" elements (replaced_elements.h).
+  std::function<THostedControl*(THtDocument* Sender, TElement* Element)> OnCreateControl;
+  std::function<void(TElement* Element, THostedControl* Control)> AfterControlCreated;
+  // Saving as HTML.
+  enum THtmlEncoding : uint8_t { heDefault, heUTF8, heUTF16, heANSI };
+  THtmlEncoding Encoding = heDefault;
+  int32_t Codepage = 0;
+  void SavetoFile(const String& FileName, THtmlEncoding AEncoding);
+  void SaveToFileUTF8(const String& FileName);
+  void SavetoFileUnicode(const String& FileName);
+  void SaveToFileANSI(const String& FileName, uint32_t ACodePage);
+  void SaveToFileANSIEncoded(const String& FileName);
+  void SavetoStream(rtl::TStream& AStream, THtmlEncoding AEncoding);
+  void SaveToStreamANSIEncoded(rtl::TStream& AStream);
+  void SavetoLocalFile(const String& FileName, THtmlEncoding AEncoding);
+  void EmbedAllImages();
+  // The style pass is running (generated content is refreshed only then).
+  bool InStylePass = false;
+  // The page being laid out or painted, 0 for the first (counter(page) shows it plus one).
+  int32_t Page = 0;
+  // ---- Animations (document_animation.cpp) ----
+  // The running animations, created with the first one; guarded by AnimationLock.
+  std::unique_ptr<std::vector<std::unique_ptr<TAbstractAnimation>>> Animations;
+  std::recursive_mutex AnimationLock;
+  bool SubscribedtoAnimation = false;
+  bool EnableAnimations = true;
+  // An invisible document keeps its animations frozen.
+  bool Visible = true;
+  // Fired on the GUI thread when an animation has ended, before it is freed.
+  std::function<void(THtDocument* Sender, TAbstractAnimation* Animation)> OnAnimationEnd;
+  // The clock the document subscribes to; null for the process's (GetAnimationThread).
+  TBaseAnimationThread* AnimationThread = nullptr;
+  // Steps every animation by Step ms; ended ones are announced and freed.
+  void Animate(int32_t Step);
+  void SubscribetoAnimation();
+  // Takes A over and subscribes the document.
+  void AddAnimation(TAbstractAnimation* A);
+  void RemoveAnimation(TAbstractAnimation* A);
+  void DeleteElementAnimations(TElement* E, TAbstractAnimation* AExcept);
+  void DeleteAllAnimations();
+  // An element of the tree is being freed: its animations go (called by ElementDestroyed).
+  void ElementAnimationsDestroyed(TElement* E);
+  size_t AnimationCount();
+
+  // ---- Paged mode and hosted controls (overflow_scroll.cpp) ----
+  // Paged (above): flex boxes lay out as blocks, scroll bars hide.
+  // Shows, hides and places the scroll bars of every scrolling box on the host control.
+  void UpdateScrollBarPositions();
+
+ private:
+  TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with
+  std::vector<std::unique_ptr<TAbstractAnimation>>* FEnding = nullptr;  // ended, being announced
+  void StopAnimations();
+
+ public:
   // ---- Pointer input, element events and the script adapter (document_pointer.cpp,
   // event_queue.cpp) ----
   // The host forwards its pointer input in view-port pixels; Down is True for a press.
@@ -162,7 +298,6 @@ class THtDocument : public TElement {
   static constexpr size_t MaxPendingEvents = 10000;
   std::function<void(TElement* Sender)> OnClick;
   std::function<void(THtDocument* Sender)> OnRepaint;
-  std::function<void(THtDocument* Sender, TAbstractAnimation* A)> OnAnimationEnd;
   TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
       OnElementDeleted;
   THtDragEndEvent OnElementDragEnd;

@@ -10,7 +10,9 @@
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/overflow_scroll.h"
 #include "layout/layout_font.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -35,6 +37,10 @@ TElement::TElement() { CreateStyle(); }
 
 TElement::~TElement() {
   Flags.Include(efDestroying);
+  // A freed element is no end of the document's selection any more.
+  if (Document && Document != this && !Document->Flags.Contains(efDestroying) && Document->Selection)
+    Document->Selection->ElementFreed(this);
+  FreePseudoElements();
   // The document forgets every reference it holds to the element (hover, drag, sizing, queued
   // events) before anything of it is gone.
   if (Document && Document != this && !Document->Flags.Contains(efDestroying)) Document->ElementDestroyed(this);
@@ -342,6 +348,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   Depth = parent ? parent->Depth + 1 : 0;
   if (!FStyle) CreateStyle();
   TBaseElementStyle& s = *FStyle;
+  const bool transitions = SaveTransitionValues();
   ResetStyle(false);
   if (Depth > MaxElementDepth) {
     s.FDisplay = dsNone;
@@ -376,6 +383,12 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Styles->GetElementSelectors(this, wl, Styles->Main.get(), TCSSPseudo(), cmScreen, width, width);
   if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
   s.AssignProps(wl, false);
+  // The document sheet holds the keyframes; elements styled without it are not animated.
+  ApplyCSSAnimation(Styles);
+  if (transitions) {
+    ApplyTransitions();
+    s.FLastProps.clear();
+  }
   if (TagType == htScript || TagType == htStyle || rtl::SameText(FTag, u"head") ||
       rtl::SameText(FTag, u"title") || rtl::SameText(FTag, u"meta") || rtl::SameText(FTag, u"link"))
     s.FDisplay = dsNone;
@@ -391,6 +404,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   else
     Flags.Exclude(efVisible);
   Flags.Include(efStyleCalculated);
+  UpdatePseudoElements();
   return true;
 }
 
@@ -489,6 +503,9 @@ float TElement::GetRealLeft() {
   TStyledHTMLNode* c = Container;
   for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
     x += c->InnerRect().Left;
+    // The content of a scrolled box moves by its offset.
+    if (c->Flags.Contains(efHasOverflow))
+      if (TElement* e = AsElement(c); e && e->OverflowData) x -= float(e->OverflowData->HOffset());
     if (c->Container == c) break;
     c = c->Container;
   }
@@ -500,6 +517,8 @@ float TElement::GetRealTop() {
   TStyledHTMLNode* c = Container;
   for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
     y += c->InnerRect().Top + c->VDelta;
+    if (c->Flags.Contains(efHasOverflow))
+      if (TElement* e = AsElement(c); e && e->OverflowData) y -= float(e->OverflowData->VOffset());
     if (c->Container == c) break;
     c = c->Container;
   }

@@ -24,6 +24,16 @@ class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
+class TFastString;
+struct THtWord;
+
+// Where a point falls in an element: outside it, in its margin, border or padding before or
+// after its content, or inside its content.
+enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
+class TCSSWeightList;
+class TOverflowData;
+class TCSSTransition;
+struct TCSSPropRec;
 class TObject;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
@@ -127,6 +137,11 @@ class TElement : public TStyledHTMLNode {
   // let the painter walk them as usual.
   virtual bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) { return false; }
   virtual bool HitTest(float X, float Y) { return false; }
+  // ---- Border painting hook (fieldsets) ----
+  // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
+  // DrawContent). An element that answers True has saved the canvas state and narrowed the
+  // clip; the painter restores the state after the border.
+  virtual bool BeforeDrawBorder(THtCanvas& C, const rtl::TRectF& Box, const THtDrawInfo& DI) { return false; }
 
   // ---- Layout helpers ----
   bool LayoutContent(bool ResetFloats, bool UpdateHeight);
@@ -191,6 +206,83 @@ class TElement : public TStyledHTMLNode {
   bool TransformMap(TAffine& M);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
 
+  // ---- Hit testing, line navigation, document positions and copying (hit_test.cpp,
+  // selection_markup.cpp) ----
+  // Points are in document coordinates. HitTest: the element or (unless SelfOnly) one of its
+  // descendants holds the point; Outside skips the element's own box (its overflow clip hides
+  // it) and searches only the descendants.
+  virtual int32_t LastChar() { return 0; }
+  virtual bool HitTest(float X, float Y, bool SelfOnly, bool Outside);
+  virtual bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY);
+  virtual THtLineBlock* GetNearestLineBlockAt(float X, float Y);
+  virtual rtl::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious);
+  virtual THtLineBlock* LastRun();
+  virtual THtLineBlock* LastVisibleRun();
+  virtual void Focus() {}
+  virtual bool GetFirstWord(THtWord& W);
+  // The number of linear document positions the element takes (pictures and cells 1, text its
+  // visible length).
+  virtual int32_t AbsolutePositionDelta();
+  // In the document's selected-markup mode only the selected part is written.
+  void FastInnerHTML(TFastString& FS) override;
+  THitTestArea HitTestEx(int32_t X, int32_t Y);
+  // The run under (X, Y) among this element's flows, filtered by tag ("*": any tagged element)
+  // and class; Res keeps the best run found.
+  void GetLineBlockAt(float X, float Y, const String& ATag, const String& AStyleClass, THtLineBlock*& Res,
+                      const THtDrawInfo& DI, bool Outside);
+  bool IsLineElement();
+  TElement* NextLineElement();
+  TElement* PreviousLineElement();
+  TElement* NextNonEmptySibling();
+  TElement* PreviousNonEmptySibling();
+  bool GetNextSiblingWord(THtWord& W, bool LettersOnly);
+  // The sum of AbsolutePositionDelta of every element before this one in document order.
+  int32_t AbsoluteLinePosition();
+  // Visible, hit-testable (painted, not being dragged).
+  bool HitTestable() const;
+  // ---- Generated content (pseudo_elements.cpp) ----
+  // ::before and ::after boxes (owned, in Before and After: their parent is this element but
+  // they are in no child list) and the ::marker text of a list item.
+  void UpdatePseudoElements() override;
+  void UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& Matches);
+  // The text of Target's computed content; Owner gives attributes, counters and the document.
+  static String GenerateContent(TElement* Owner, TElement* Target);
+  void FreePseudoElements();
+  String MarkerContent;
+  bool HasMarkerContent = false;
+  // ---- Flex layout (flex_lines.cpp) ----
+  // A displayed element, not text, neither absolute nor fixed, whose container is a flex box.
+  bool IsFlexItem() const;
+  // The content width of a flex item whose style gives none, Avail being the room beside it.
+  float FlexItemAutoWidth(float Avail);
+
+  // ---- CSS animations (element_animation.cpp) ----
+  // Adds the animated value that steps the CSS animation of the element's style.
+  void StartAnimation();
+  // The style pass's part: starts the style's CSS animation when it first runs and applies the
+  // declarations of its current keyframe; an animation the declarations dropped goes.
+  void ApplyCSSAnimation(TCSSStyleSheet* Styles);
+
+  // ---- CSS transitions (element_transitions.cpp) ----
+  // Before a restyle: keeps the values in force for the transitions; True when there are any.
+  bool SaveTransitionValues();
+  // After a restyle: starts the transitions of the properties whose value changed.
+  void ApplyTransitions();
+  void StartTransition(TCSSTransition& T, TCSSPropRec& P);
+  // The entry of the transition list that drives P, made from T when the list has none.
+  TCSSTransition* TransitionEntry(TCSSTransition& T, TCSSPropRec& P);
+
+  // ---- Overflow scrolling (overflow_scroll.cpp) ----
+  // The scroll state of a box whose overflow scrolls, made by UpdateOverflow when the
+  // document has a host control.
+  std::unique_ptr<TOverflowData> OverflowData;
+  // Creates the scroll state of a scrolling box and sets its bars' ranges and pages.
+  void UpdateOverflow();
+  // UpdateOverflow after the content was laid out; a box whose vertical bar came or went
+  // breaks its lines again beside it.
+  void UpdateScrollBars();
+  int32_t VScrollBarWidth() override;
+  int32_t HScrollBarHeight() override;
   // ---- Pointer input, element events, user sizing, dragging and designer marks
   // (element_pointer.cpp, event_queue.cpp, drag_drop.cpp, designer_marks.cpp) ----
   // Points are document pixels.

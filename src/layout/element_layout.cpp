@@ -60,11 +60,13 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
     float px = Finite(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
+    // A vertical scroll bar takes its room from the given width.
+    else if (OverflowData) px -= float(VScrollBarWidth());
     InnerWidth = ClampSize(px, AMinWidth, AMaxWidth);
     SizeFlags.Include(sfDefiniteWidth);
     wGiven = true;
     // Auto side margins of a block share the room left beside it.
-    if (!shrink && c) {
+    if (!shrink && c && !IsFlexItem()) {
       bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
       float room = avail - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
       if (la && ra) {
@@ -73,6 +75,8 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
         MarginLeft = std::max(0.0f, room - MarginRight);
       }
     }
+  } else if (IsFlexItem()) {
+    InnerWidth = ClampSize(FlexItemAutoWidth(avail - h), AMinWidth, AMaxWidth);
   } else if (!shrink) {
     InnerWidth = ClampSize(avail - h, AMinWidth, AMaxWidth);
   } else {
@@ -137,10 +141,12 @@ void TElement::CalcBoxes(TFlow* Flow) {
 }
 
 void TElement::CalcChildBoxes(TFlow* Flow) {
+  if (TElement* b = AsElement(Before)) b->CalcBoxes(Flow);
   for (int32_t i = 0; i < ChildCount(); ++i) {
     TElement* c = AsElement(FNodes->GetNode(i));
     if (c) c->CalcBoxes(Flow);
   }
+  if (TElement* a = AsElement(After)) a->CalcBoxes(Flow);
 }
 
 void TElement::CalcInlineBoxes(TFlow* Flow) {
@@ -159,7 +165,7 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   }
   open->Flags = {trfInlineStart, trfProhibitRightBreak};
   close->Flags = {trfInlineEnd};
-  const bool empty = ChildCount() == 0;
+  const bool empty = ChildCount() == 0 && !Before && !After;
   open->LogicalWidth = empty ? 0 : MarginLeft + BorderLeft + (rtl ? FPaddingRight : FPaddingLeft);
   open->LogicalHeight = empty ? 0 : InnerHeight;
   open->Ascent = empty ? 0 : (f ? f->Ascent : 0) + BorderTop;
@@ -177,7 +183,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   const bool replaced = IsReplacedElement();
   if (replaced) {
     SelfFlow.reset();
-  } else if (ChildCount() > 0) {
+  } else if (ChildCount() > 0 || Before || After) {
     if (SelfFlow)
       SelfFlow->Reset();
     else
@@ -188,7 +194,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   const float h = InnerDeltaX() + OuterX();
   const float mn = MinWidth(), mx = MaxWidth();
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
-  if (SelfFlow && ChildCount() > 0) CalcChildBoxes(SelfFlow.get());
+  if (SelfFlow && (ChildCount() > 0 || Before || After)) CalcChildBoxes(SelfFlow.get());
   FMinContent = FMaxContent = 0;
   if (SelfFlow) SelfFlow->CalcMinMax(FMinContent, FMaxContent);
   if (replaced) FMinContent = FMaxContent = InnerWidth;
@@ -233,6 +239,8 @@ void TElement::BeforeCalcLayout() {
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   for (int32_t i = 0; i < ChildCount(); ++i)
     if (auto* c = AsElement(FNodes->GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+  for (TStyledHTMLNode* p : {Before, After})
+    if (auto* c = AsElement(p); c && !c->Hidden()) c->BeforeCalcLayout();
 }
 
 bool TElement::CalcLayout() {
@@ -299,6 +307,9 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       run->Ascent = run->LogicalHeight;
     }
   }
+  // Scroll bars of a box whose overflow scrolls (only on a host control).
+  if (OverflowData || (Document && Document->Control && (OverflowX(*FStyle) >= eoScroll || OverflowY(*FStyle) >= eoScroll)))
+    UpdateScrollBars();
   return result;
 }
 

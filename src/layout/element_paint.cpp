@@ -147,8 +147,10 @@ void TPainter::PaintCanvasBackground() {
 
 void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
   std::vector<TElement*> stack;
+  if (TElement* a = AsElement(Root->After)) stack.push_back(a);
   for (int32_t i = Root->ChildCount(); i-- > 0;)
     if (TElement* c = Root->GetChild(i)) stack.push_back(c);
+  if (TElement* b = AsElement(Root->Before)) stack.push_back(b);
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
@@ -157,8 +159,10 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
       Out.push_back(e);
       continue;
     }
+    if (TElement* a = AsElement(e->After)) stack.push_back(a);
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
+    if (TElement* b = AsElement(e->Before)) stack.push_back(b);
   }
   // One sort per layer root: the layers in ascending z-index, document order within a layer.
   std::stable_sort(Out.begin(), Out.end(),
@@ -200,8 +204,10 @@ void TPainter::PaintLayer(TElement* Root) {
     bool Restore;
   };
   std::vector<TItem> stack;
+  if (TElement* a = AsElement(Root->After)) stack.push_back({a, false});
   for (int32_t i = Root->ChildCount(); i-- > 0;)
     if (TElement* c = Root->GetChild(i)) stack.push_back({c, false});
+  if (TElement* b = AsElement(Root->Before)) stack.push_back({b, false});
   while (!stack.empty()) {
     TItem it = stack.back();
     stack.pop_back();
@@ -230,8 +236,11 @@ void TPainter::PaintLayer(TElement* Root) {
     }
     // A restore pushed above is taken next when the element paints its children itself.
     if (e->DrawContent(C, DrawInfo(e))) continue;
+    // Generated boxes paint before and after the children.
+    if (TElement* a = AsElement(e->After)) stack.push_back({a, false});
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
+    if (TElement* b = AsElement(e->Before)) stack.push_back({b, false});
   }
 
   for (; k < layers.size(); ++k) PaintLayer(layers[k]);
@@ -384,7 +393,9 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   }
   if (!canvasBg && d != dsTableRow) PaintGradient(E, box, R, op);
   if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
+  const bool clipped = E->BeforeDrawBorder(C, box, DrawInfo(E));
   PaintBorder(E, box, R, op);
+  if (clipped) C.RestoreState();
   PaintOutline(E, box, op);
   if (d == dsListItem) DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
 }
@@ -644,6 +655,8 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
     stack.pop_back();
     order.push_back(e);
     if (e->Depth >= MaxElementDepth) continue;
+    for (TStyledHTMLNode* p : {e->Before, e->After})
+      if (TElement* c = AsElement(p)) stack.push_back(c);
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
@@ -762,6 +775,8 @@ bool IsLinkHref(const String& Href) {
 
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options) {
   if (Doc.Painting) return;
+  // Pictures the background loader finished are taken in (and decoded) here, on this thread.
+  Doc.TakeLoadedImages();
   Doc.Painting = true;
   try {
     TPainter(Doc, C, Options).Run();

@@ -7,6 +7,9 @@
 #include "css/styled_node.h"
 
 #include "layout/element.h"
+#include "layout/details_elements.h"
+#include "layout/image_loader.h"
+#include "layout/replaced_elements.h"
 #include "layout/text_element.h"
 #include "rtl/exceptions.h"
 
@@ -25,6 +28,10 @@ void RegisterCoreElementClasses() {
   gRegistry->RegisterClass(u"", &TTextElement::ClassRef);
   gRegistry->RegisterClass(u"br", &TTextElement::ClassRef);
   gRegistry->RegisterClass(u"*", &TElement::ClassRef);
+  gRegistry->RegisterClass(u"img", &TImageElement::ClassRef);
+  gRegistry->RegisterClass(u"iframe", &TIFrameElement::ClassRef);
+  gRegistry->RegisterClass(u"control", &TControlElement::ClassRef);
+  gRegistry->RegisterClass(u"details", &TDetailsElement::ClassRef);
 }
 
 TElementClasses& ElementClassRegistry() {
@@ -57,9 +64,18 @@ TCSSStyleSheet* SharedSelfStyle(const String& StyleText) {
 THtGlobal::THtGlobal() {
   if (gInstance) throw rtl::Exception(u"Only single instance of THtGlobal is allowed");
   gInstance = this;
+  RegisterVirtualImageSource(u"_resource", std::make_unique<THtVirtualImageRes>());
 }
 
-THtGlobal::~THtGlobal() { gInstance = nullptr; }
+THtGlobal::~THtGlobal() {
+  FLoader.reset();
+  gInstance = nullptr;
+}
+
+THtGlobal* ExistingHtGlobal() {
+  std::lock_guard<std::mutex> lock(gGlobalLock);
+  return gInstance;
+}
 
 std::shared_ptr<THtGlobal> GetHtGlobal() {
   std::lock_guard<std::mutex> lock(gGlobalLock);

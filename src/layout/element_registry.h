@@ -2,13 +2,22 @@
 // kinds of higher layers add their tags to at start-up, and the one service object.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "markup/element_classes.h"
 #include "rtl/strings.h"
 #include "layout/table_interface.h"
+#include "canvas/drawing_tools.h"
 
 namespace qv {
+
+class THtDocument;
+class TElement;
+class THtImageLoader;
+class THtVirtualImageSource;
 
 // The registry, with the core registrations made on first use.
 TElementClasses& ElementClassRegistry();
@@ -29,10 +38,47 @@ class THtGlobal {
   THtGlobal& operator=(const THtGlobal&) = delete;
   // Style text that every document adds after its own sheets (the user's styles).
   String UserStyles;
+
+  // ---- Pictures and linked texts (image_loader_global.cpp) ----
+  // The process-wide resolver of a host: answers the text of Url for Sender.
+  std::function<bool(THtDocument* Sender, const String& Url, TElement* Element, String& Text)> OnGetUrl;
+  // OnGetUrl when assigned; otherwise the text of a local file inside Sender's base (never the
+  // network, never outside the base).
+  String GetURL(THtDocument* Sender, const String& Url, TElement* Element);
+  // Queues a background load of Image (owned by Doc); False when it could not be queued.
+  bool LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, bool IsInline);
+  void UnsubscribeLoads(THtDocument* Doc);
+  // The loader, null until the first background load.
+  THtImageLoader* ImageLoader() const { return FLoader.get(); }
+  // Virtual picture sources: "name/rest" is served by the source registered under name.
+  bool IsVirtualImage(const String& Url);
+  bool GetImage(THtDocument* Sender, const String& URL, TBytes& ImageData);
+  void RegisterVirtualImageSource(const String& SourceName, std::unique_ptr<THtVirtualImageSource> Source);
+
+ private:
+  std::mutex FLock;
+  std::unique_ptr<THtImageLoader> FLoader;
+  std::map<String, std::unique_ptr<THtVirtualImageSource>> FVirtualSources;
+};
+
+// A source of pictures built into the program, reached by "name/...".
+class THtVirtualImageSource {
+ public:
+  virtual ~THtVirtualImageSource() = default;
+  virtual bool GetImage(const String& URL, TBytes& ImageData, int32_t DPI) = 0;
+};
+
+// The program's built-in resources by name: "NAME" or "NAME:TYPE". Resources are found by
+// name only; the type names no other table here and is not read.
+class THtVirtualImageRes : public THtVirtualImageSource {
+ public:
+  bool GetImage(const String& URL, TBytes& ImageData, int32_t DPI) override;
 };
 
 // The one THtGlobal, created on first use.
 std::shared_ptr<THtGlobal> GetHtGlobal();
+// The one THtGlobal when it exists (never creates it: for documents freed late).
+THtGlobal* ExistingHtGlobal();
 
 class TCSSStyleSheet;
 

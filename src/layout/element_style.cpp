@@ -122,6 +122,15 @@ String TElementStyle::FontFamily() {
     while (ts.Next(1) && ts.T->CType != ctComma) r += u" " + ts.T->Name.str();
     while (!r.empty() && r.back() < 33) r.pop_back();
     if (!r.empty()) {
+      // A web font of the document answers under the name it was loaded as.
+      if (e && e->Document && e->Document->Styles.CustomFonts) {
+        String key = r;
+        for (char16_t& c : key)
+          if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+        TObject* o = nullptr;
+        if (e->Document->Styles.CustomFonts->TryGetValue(key, o))
+          if (auto* f = dynamic_cast<TCSSCustomFont*>(o); f && !f->LoadedName.empty()) return f->LoadedName;
+      }
       cc->DecodeFontFamily(r);
       last = r;
       if (cc->HasFont(r)) return r;

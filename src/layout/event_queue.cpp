@@ -153,6 +153,7 @@ void THtDocument::AnimationEnded(TAbstractAnimation* A, TElement* AElement, TCSS
 }
 
 void THtDocument::ElementDestroyed(TElement* E) {
+  ElementAnimationsDestroyed(E);
   auto forget = [E](TElement*& R) {
     if (R == E) R = nullptr;
   };

@@ -466,6 +466,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 }
 
 bool TFlow::CalcLines() {
+  if (Owner->DisplayOf() == dsFlex && !(Owner->Document && Owner->Document->Paged)) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
   Line = 0;
@@ -737,8 +738,17 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
   float piece = 0, line = 0;
   AMin = AMax = 0;
   THtLineBlock* prev = nullptr;
+  const bool flexRow = Owner->DisplayOf() == dsFlex && (FlexDirection(*Owner->FStyle) == fdRow ||
+                                                        FlexDirection(*Owner->FStyle) == fdRowReverse);
   for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
     TElement* e = b->E;
+    if (flexRow && !e->IsText() && b == e->FirstRun() && e->IsFlexItem()) {
+      // The items of a flex row stand side by side.
+      float h = e->InnerDeltaX() + e->OuterX();
+      AMin = std::max(AMin, e->MinContentWidth() + h);
+      line += e->MaxContentWidth() + h;
+      continue;
+    }
     if (b->Flags.Contains(trfBlock) && !b->Flags.Contains(trfOutofFlow)) {
       AMax = std::max(AMax, line);
       AMin = std::max(AMin, piece);

@@ -16,6 +16,7 @@ namespace qv {
 class TElement;
 class TTextElement;
 class THtLanguage;
+struct TFlexItem;
 
 struct THtLineInfo {
   float Y = 0;            // top of the line box
@@ -97,6 +98,17 @@ class TFlow {
   void ShiftLine(size_t LineIndex, float DX, float DY);
   float LineSpace = 0;
   float FX0 = 0;  // the text indent of the first line
+
+  // ---- Flex layout (flex_lines.cpp) ----
+ public:
+  // Lays the children of a flex container out in flex lines instead of CalcLines; always True.
+  bool CalcFlexLines();
+
+ private:
+  // Sizes the items [First, Last) of one flex line to fill the main size M.
+  static void ResolveFlexibleLengths(std::vector<TFlexItem>& Items, size_t First, size_t Last, float M);
+  // Puts the runs of a text item on its line.
+  void PlaceText(TFlexItem& It, float Offset, bool Row, float CrossPos, int32_t LineIndex);
 };
 
 }  // namespace qv

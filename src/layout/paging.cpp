@@ -6,6 +6,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/table_interface.h"
 #include "layout/text_element.h"
 
 namespace qv {
@@ -114,6 +115,13 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
   };
   std::vector<TRow> rows;
   std::vector<float> breaks;
+  // Tables with header rows: the band repeated on the pages that start inside the body.
+  struct THeader {
+    rtl::TRectF Band;
+    float BodyTop, BodyBottom;
+  };
+  std::vector<THeader> headers;
+  std::vector<std::pair<float, float>> keeps;
   // The content's bottom: the document box itself is at least the view's height.
   float docBottom = 0;
   std::vector<TElement*> stack;
@@ -140,6 +148,16 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     if (e->IsReplacedElement()) rows.push_back({y + r.Top, y + r.Bottom});
     if (PageBreakBefore(*e->FStyle) == pbAlways) breaks.push_back(y + r.Top);
     if (PageBreakAfter(*e->FStyle) == pbAlways) breaks.push_back(y + r.Bottom);
+    if (ITableElement* t = AsTableElement(e)) {
+      keeps.clear();
+      t->PageKeeps(PageHeight, keeps);
+      for (const auto& k : keeps)
+        if (std::isfinite(k.first) && std::isfinite(k.second) && k.second > k.first) rows.push_back({k.first, k.second});
+      THeader h;
+      if (t->RepeatedHeader(h.Band, h.BodyTop, h.BodyBottom) && h.Band.Height() > 0 &&
+          h.Band.Height() <= PageHeight / 2 && std::isfinite(h.BodyTop) && std::isfinite(h.BodyBottom))
+        headers.push_back(h);
+    }
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
@@ -150,7 +168,17 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
   float s = 0;
   size_t bi = 0;
   while (s < docBottom && int32_t(pages.size()) < MaxPages) {
-    float limit = s + PageHeight;
+    // The header rows of every table whose body the page starts in, above the page's rows.
+    std::vector<rtl::TRectF> repeat;
+    float room = PageHeight;
+    if (!pages.empty())
+      for (const THeader& h : headers)
+        if (s >= h.BodyTop - 0.01f && s < h.BodyBottom - 0.5f && s >= h.Band.Bottom - 0.01f &&
+            room - h.Band.Height() >= PageHeight / 2) {
+          repeat.push_back(h.Band);
+          room -= h.Band.Height();
+        }
+    float limit = s + room;
     float cut = limit;
     while (bi < breaks.size() && breaks[bi] <= s + 0.5f) ++bi;
     bool forced = bi < breaks.size() && breaks[bi] < limit;
@@ -165,7 +193,7 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
         --k;
         if (k->Top <= s) break;
         if (k->Bottom > cut + 0.01f) best = std::min(best, k->Top);
-        if (cut - k->Top > PageHeight) break;
+        if (cut - k->Top > room) break;
       }
       if (!(best > s + 0.01f) || !(best < cut)) break;
       cut = best;
@@ -174,13 +202,13 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
     // Rows that overlap in a chain (columns side by side with their own line grids) would pull
     // the cut up to the page top: a page keeps at least half its height, cutting a line if need
     // be.
-    if (!forced && cut < s + PageHeight / 2) cut = firstCut >= s + PageHeight / 2 ? firstCut : limit;
+    if (!forced && cut < s + room / 2) cut = firstCut >= s + room / 2 ? firstCut : limit;
     // Always progress.
     if (!(cut > s)) cut = limit;
-    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1))});
+    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1)), std::move(repeat)});
     s = cut;
   }
-  if (pages.empty()) pages.push_back({0, PageHeight});
+  if (pages.empty()) pages.push_back({0, PageHeight, {}});
   return pages;
 }
 
@@ -189,13 +217,28 @@ void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float Pag
   THtCanvasScene scene;
   scene.Init(TRect(0, 0, int32_t(std::lround(PageWidth)), int32_t(std::lround(PageHeight))), nullptr);
   C.BeginScene(scene);
+  // Repeated table headers first, each clipped to its band.
+  float top = Margins.Top;
+  for (const rtl::TRectF& band : Page.Repeat) {
+    C.SaveState();
+    C.IntersectClip(rtl::TRectF(std::max(Margins.Left, Margins.Left + band.Left), top,
+                                std::min(PageWidth - Margins.Right, Margins.Left + band.Right), top + band.Height()));
+    TPaintOptions b;
+    b.Paged = true;
+    b.OffsetX = Margins.Left;
+    b.OffsetY = top - band.Top;
+    b.View = rtl::TRectF(0, band.Top, PageWidth - Margins.Left - Margins.Right, band.Bottom);
+    b.Extents = Extents;
+    PaintDocument(Doc, C, b);
+    C.RestoreState();
+    top += band.Height();
+  }
   C.SaveState();
-  C.IntersectClip(rtl::TRectF(Margins.Left, Margins.Top, PageWidth - Margins.Right,
-                              Margins.Top + (Page.Bottom - Page.Top)));
+  C.IntersectClip(rtl::TRectF(Margins.Left, top, PageWidth - Margins.Right, top + (Page.Bottom - Page.Top)));
   TPaintOptions o;
   o.Paged = true;
   o.OffsetX = Margins.Left;
-  o.OffsetY = Margins.Top - Page.Top;
+  o.OffsetY = top - Page.Top;
   o.View = rtl::TRectF(0, Page.Top, PageWidth - Margins.Left - Margins.Right, Page.Bottom);
   o.Extents = Extents;
   PaintDocument(Doc, C, o);

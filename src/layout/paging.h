@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/canvas.h"
+#include "rtl/geometry.h"
 #include "css/css_values.h"
 #include "rtl/strings.h"
 
@@ -43,12 +44,23 @@ bool ShownOnPage(int32_t Selector, int32_t Page, int32_t SectionFirstPage, int32
 // One page of a paged document: the document rows [Top, Bottom).
 struct TPageSlice {
   float Top = 0, Bottom = 0;
+  // ---- Repeated table headers ----
+  // Bands of the document (document coordinates) painted at the top of the page, one below the
+  // other, before the rows of the slice: the header rows of the tables the page continues.
+  std::vector<rtl::TRectF> Repeat;
+  float RepeatHeight() const {
+    float h = 0;
+    for (const rtl::TRectF& b : Repeat) h += b.Height();
+    return h;
+  }
 };
 
 // Cuts the laid-out document into pages of PageHeight px of content: a page ends above the
 // first text line or replaced box that would cross its bottom, or at a forced break (page-break-before: always,
 // page-break-after: always); a line taller than a page is cut. Every page takes some content,
-// and at most MaxPages pages are made.
+// and at most MaxPages pages are made. Tables keep their rows (or themselves) together where
+// they ask to, and a page that starts inside a table's body repeats its header rows at the top
+// (in Repeat, taking that much of the page), unless they take more than half a page.
 std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight);
 
 struct TPageMargins {

@@ -5,6 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
+
+#include "rtl/geometry.h"
 
 #include "rtl/strings.h"
 
@@ -52,6 +56,14 @@ class ITableElement {
   virtual TElement* CellAt(int32_t Row, int32_t Col) = 0;
   // The column the designer marked, or -1.
   virtual int32_t SelectedColumn() = 0;
+
+  // ---- Paged output ----
+  // The ranges of the document (Top, Bottom in document coordinates) that the paginator keeps
+  // on one page for pages of PageHeight px: rows that keep together, or the whole table.
+  virtual void PageKeeps(float PageHeight, std::vector<std::pair<float, float>>& Keeps) { (void)PageHeight, (void)Keeps; }
+  // The header rows a page repeats at its top when it starts inside the table's body: their
+  // band (document coordinates) and the range of the body. False without header rows.
+  virtual bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) { return false; }
   // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
   // "field") at column ACol; tables that do not group ignore it.
   virtual void Ungroup(const String& AField, int32_t ACol) {}

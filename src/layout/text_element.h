@@ -53,6 +53,51 @@ class TTextElement : public TElement {
   const THtCanvasClass* Measurer() const;
   THtTextStyle MeasureStyle();
 
+  // ---- Hit areas, character positions, words and the selected part (hit_test.cpp,
+  // text_positions.cpp, selection_markup.cpp) ----
+  // The selected characters of Text (1-based, inclusive), valid while tfInSelection is set.
+  int32_t SelStart = 0, SelEnd = 0;
+  // No text to lay out: no runs, or only collapsing white space beside a block.
+  bool Empty();
+  int32_t LastChar() override;
+  bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) override;
+  THtLineBlock* LastRun() override;
+  THtLineBlock* LastVisibleRun() override;
+  rtl::TPointF CharPoint(int32_t CharIndex, bool AfterPrevious) override;
+  int32_t AbsolutePositionDelta() override;
+  void FastInnerHTML(TFastString& FS) override;
+  int32_t CharAtPoint(int32_t X, int32_t Y);
+  // The character boundary in run LB nearest to the point; never inside a surrogate pair or
+  // before an Arabic combining mark.
+  int32_t NearestSpace(float X, float Y, THtLineBlock* LB);
+  THtLineBlock* CharBlock(int32_t ACharIndex);
+  int32_t CharBlockIndex(int32_t N);
+  int32_t FirstChar();
+  int32_t FirstVisibleChar();
+  int32_t LastVisibleChar();
+  int32_t VisibleCharIndex(int32_t ACharIndex);
+  int32_t CharIndex(int32_t AVisibleIndex);
+  int32_t VisibleToCharIndex(int32_t VisibleIndex);
+  int32_t AbsoluteCharPosition(int32_t ACharIndex);
+  bool IsLineStart();
+  bool IsLineEnd();
+  bool IsNext(TTextElement* TE);
+  TTextElement* NextTextElement();
+  TTextElement* PreviousTextElement();
+  void GetSelectionRange();
+  void SelectWordAt(int32_t CharPos);
+  String GetWordAt(int32_t CharPos);
+  void ReplaceWordAt(int32_t CharPos, const String& NewWord);
+  void IgnoreWordAt(int32_t CharPos) {}
+  void SelectPara();
+  // The content without the characters of collapsed white space, and their number.
+  String VisibleText();
+  int32_t VisibleLength();
+  // Replaces the content as editing does (visible blanks kept as no-break spaces).
+  void SetAndPrepareContent(const String& S);
+  String SelectedText();
+  String SelectedHTMLText();
+
  private:
   bool FTextDirty = true;
 };

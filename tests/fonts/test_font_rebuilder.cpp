@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 
+#include "canvas/cmap.h"
 #include "font_test_support.h"
+#include "fonts/cmap_tables.h"
 #include "fonts/font_rebuilder.h"
 #include "fonts/font_stream.h"
 #include "fonts/opentype_tables.h"
@@ -108,15 +110,23 @@ TEST(FontRebuilder, FontFaceRules) {
   if (ttf.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
   TOTFFont font;
   font.LoadFromBytes(ttf);
-  String css = FontFaceCSS(font, u"Doc's");
-  TFastString text(4096);
-  AddFontFaceCSS(font, u"Doc's", text);
+  // The head table carries the time of writing in whole seconds: the two rules are made again
+  // when a second ended between them.
+  String css, added;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    css = FontFaceCSS(font, u"Doc's");
+    TFastString text(4096);
+    AddFontFaceCSS(font, u"Doc's", text);
+    text.ToString(added);
+    String b = css;
+    size_t at = b.find(u"; src");
+    if (at != String::npos) b.erase(at + 1, 1);
+    if (b == added) break;
+  }
   const String head = u"@font-face {font-family: 'Doc\\'s'; src:url('data:font/woff;base64,";
   ASSERT_EQ(css.substr(0, head.size()), head);
   const String tail = u"') format('woff');}";
   ASSERT_EQ(css.substr(css.size() - tail.size()), tail);
-  String added;
-  text.ToString(added);
   String withoutBlank = css;
   withoutBlank.erase(head.find(u"; src") + 1, 1);
   EXPECT_EQ(added, withoutBlank);
@@ -146,3 +156,96 @@ TEST(FontRebuilder, CorpusWebFonts) {
     EXPECT_FALSE(e.Message().empty());
   }
 }
+
+namespace {
+
+// What a PDF font dictionary says about an embedded font.
+class TDocFont : public THtBaseFont {
+ public:
+  THtCMap Map;
+  THtCMap* ToUnicode() override { return &Map; }
+};
+
+void LoadSfnt(TOTFFont& f, const TBytes& B) {
+  TPointerStream in(B.data(), int64_t(B.size()));
+  f.LoadFromStream(in);
+}
+
+TEST(FontRebuilder, CompleteTablesFromTheDocumentsDescription) {
+  TBytes ttf = SystemFont();
+  if (ttf.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  TDocFont doc;
+  doc.FontName = u"Embedded Doc";
+  doc.Ascent = 900;
+  doc.Descent = -250;
+  doc.Map.AddRec(0x41, 0x43, 36, u"", u"");     // A..C
+  doc.Map.AddRec(0x1F600, 0x1F600, 5, u"", u"");  // beyond the BMP
+  struct {
+    bool DropName;
+    size_t NameRecords;  // at least
+  } cases[] = {{false, 14}, {true, 14}};
+  for (const auto& c : cases) {
+    TOTFFont f;
+    f.SkipLayoutTables = true;
+    TPointerStream in(ttf.data(), int64_t(ttf.size()));
+    f.LoadFromStream(in);
+    size_t designer = 0;
+    if (c.DropName) {
+      f.RemoveTable(MakeTag("name"));
+    } else {
+      for (const auto& r : f.Name->Records) designer += r.nameID == 9;
+    }
+    f.RemoveTable(MakeTag("OS/2"));
+    CompleteTables(f, doc, doc.ToUnicode());
+    ASSERT_TRUE(f.Name && f.OS2 && f.Cmap && f.HHea && f.Head && f.MaxP && f.Post);
+    EXPECT_GE(f.Name->Records.size(), c.NameRecords);
+    EXPECT_EQ(f.Name->FindName(1), u"Embedded Doc");
+    size_t designerAfter = 0;
+    for (const auto& r : f.Name->Records) designerAfter += r.nameID == 9;
+    EXPECT_EQ(designerAfter, designer);  // other records stay
+    // Format 4 for the BMP ranges, format 12 after it for all of them.
+    ASSERT_EQ(f.Cmap->SubtableCount(), 2);
+    EXPECT_EQ(f.Cmap->GetSubtable(0)->Format, 4);
+    EXPECT_EQ(f.Cmap->GetSubtable(1)->Format, 12);
+    EXPECT_EQ(f.Cmap->GetSubtable(0)->CodeToGlyph(0x42), 37u);
+    EXPECT_EQ(f.Cmap->GetSubtable(0)->CodeToGlyph(0x1F600), 0u);
+    EXPECT_EQ(f.Cmap->CharToGlyph(0x1F600), 5u);
+    // Metrics in font units from thousandths of an em (DejaVu has 2048 per em), truncated.
+    EXPECT_EQ(+f.HHea->Header.ascender, 2048 * 900 / 1000);
+    EXPECT_EQ(+f.HHea->Header.descender, 2048 * -250 / 1000);
+    EXPECT_EQ(+f.OS2->OS2.usWinDescent, 512);
+    EXPECT_EQ(+f.OS2->OS2.version, 4);
+    EXPECT_EQ(+f.OS2->OS2.ulUnicodeRange1, 0x80000001u);
+    // Written and read back by FreeType under the document's name.
+    TBytesStream out;
+    f.SaveToStream(out);
+    TFT ft;
+    auto r = ft.Open(out.Bytes());
+    EXPECT_EQ(r.first, "Embedded Doc");
+    EXPECT_GT(r.second, 1000);
+  }
+}
+
+TEST(FontRebuilder, CompleteFontGivesWOFFWithTheDocumentsMap) {
+  TBytes ttf = SystemFont();
+  if (ttf.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  TDocFont doc;
+  doc.FontName = u"Doc Font";
+  doc.Ascent = 800;
+  doc.Descent = -200;
+  doc.Map.AddRec(0x61, 0x61, 68, u"", u"");
+  TBytes woff = CompleteFont(ttf, doc);
+  ASSERT_GE(woff.size(), 4u);
+  EXPECT_EQ(std::string(woff.begin(), woff.begin() + 4), "wOFF");
+  TFT ft;
+  EXPECT_EQ(ft.Open(woff).first, "Doc Font");
+  TBytes sfnt = DecodeWebFont(woff, u"");
+  TOTFFont back;
+  LoadSfnt(back, sfnt);
+  ASSERT_TRUE(back.Cmap);
+  EXPECT_EQ(back.Cmap->SubtableCount(), 1);
+  EXPECT_EQ(back.Cmap->CharToGlyph(0x61), 68u);
+  EXPECT_EQ(back.Cmap->CharToGlyph(0x62), 0u);
+}
+
+}  // namespace

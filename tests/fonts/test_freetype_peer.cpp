@@ -5,6 +5,8 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_OUTLINE_H
+#include FT_BBOX_H
 #include FT_ADVANCES_H
 #include FT_SFNT_NAMES_H
 #include FT_TRUETYPE_IDS_H
@@ -121,6 +123,23 @@ std::vector<long> Outline(FT_Face f, FT_UInt g) {
   for (int i = 0; i < o.n_points; ++i) v.insert(v.end(), {long(o.points[i].x), long(o.points[i].y), o.tags[i] & 3});
   for (int i = 0; i < o.n_contours; ++i) v.push_back(o.contours[i]);
   return v;
+}
+
+// The exact box of a glyph's outline (empty outlines give zeros) and its advance.
+std::vector<long> Extent(FT_Face f, FT_UInt g) {
+  if (FT_Load_Glyph(f, g, FT_LOAD_NO_SCALE)) return {-1};
+  FT_BBox b{};
+  if (f->glyph->outline.n_points > 0) FT_Outline_Get_BBox(&f->glyph->outline, &b);
+  return {long(b.xMin), long(b.yMin), long(b.xMax), long(b.yMax), long(f->glyph->metrics.horiAdvance)};
+}
+
+// The quadratics that stand for a cubic (one split each) stray from it by at most a fiftieth
+// of the em.
+bool NearExtent(const std::vector<long>& a, const std::vector<long>& b, long Tolerance) {
+  if (a.size() != 5 || b.size() != 5 || a[4] != b[4]) return false;
+  for (size_t i = 0; i < 4; ++i)
+    if (std::labs(a[i] - b[i]) > Tolerance) return false;
+  return true;
 }
 
 // What `qvtool font FILE --index N --chars TEXT` must print, from FreeType's view of the font.
@@ -242,8 +261,10 @@ void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
       EXPECT_GT(chars, 0);
     }
 
-    // Advances and outlines of every glyph.
-    int bad = 0;
+    // Advances and outlines of every glyph. A font with CFF outlines was converted to TrueType
+    // outlines while it loaded (it keeps its CFF table beside them).
+    const bool converted = font.CFF != nullptr && font.Glyf != nullptr;
+    int bad = 0, loose = 0;
     for (FT_Long g = 0; g < orig.F->num_glyphs; ++g) {
       FT_Fixed a0 = 0, a1 = 0, a2 = 0;
       FT_Get_Advance(orig.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a0);
@@ -251,12 +272,31 @@ void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
       FT_Get_Advance(w.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a2);
       if (font.HMtx && font.GlyphAdvance(int32_t(g)) != a0) ++bad;
       if (a1 != a0 || a2 != a0) ++bad;
-      std::vector<long> o = Outline(orig.F, FT_UInt(g));
-      if (Outline(s.F, FT_UInt(g)) != o || Outline(w.F, FT_UInt(g)) != o) ++bad;
+      if (converted) {
+        // CFF outlines come back as TrueType quadratics, one split per cubic: the same extent
+        // within a fiftieth of the em, a few long inflected curves within a tenth.
+        std::vector<long> o = Extent(orig.F, FT_UInt(g));
+        const long em = orig.F->units_per_EM;
+        for (FT_Face copy : {s.F, w.F}) {
+          std::vector<long> e = Extent(copy, FT_UInt(g));
+          if (NearExtent(e, o, std::max<long>(2, em / 50))) continue;
+          if (NearExtent(e, o, em / 10)) {
+            ++loose;
+          } else {
+            ++bad;
+            ADD_FAILURE() << "glyph " << g << " ours " << e[0] << " " << e[1] << " " << e[2] << " " << e[3] << " "
+                          << e[4] << " theirs " << o[0] << " " << o[1] << " " << o[2] << " " << o[3] << " " << o[4];
+          }
+        }
+      } else {
+        std::vector<long> o = Outline(orig.F, FT_UInt(g));
+        if (Outline(s.F, FT_UInt(g)) != o || Outline(w.F, FT_UInt(g)) != o) ++bad;
+      }
       if (bad && bad < 3) ADD_FAILURE() << "glyph " << g;
       if (bad > 3) break;
     }
     EXPECT_EQ(bad, 0);
+    EXPECT_LE(loose, 2 + orig.F->num_glyphs / 500);
   }
 }
 

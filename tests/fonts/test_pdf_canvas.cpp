@@ -2,6 +2,8 @@
 // and strokes, clips, states, links and pictures, checked on the content bytes.
 #include <gtest/gtest.h>
 
+#include "fonts/cmap_tables.h"
+
 #include <cmath>
 #include <cstdlib>
 #include <memory>
@@ -152,11 +154,31 @@ TEST_F(PDFCanvas, AFamilyWithoutAFileTakesLiberationSansAndWithoutThatFails) {
   EXPECT_EQ(Q.Fonts.FontFileCount(), 0);
 }
 
-TEST_F(PDFCanvas, AFontWithoutTrueTypeOutlinesIsRefused) {
+TEST_F(PDFCanvas, CFFOutlinesAreEmbeddedAsTrueTypeAndAFontWithoutOutlinesIsRefused) {
   const char* Otf = "/usr/share/fonts/opentype/urw-base35/NimbusSans-Regular.otf";
   if (!rtl::FileExists(rtl::UTF8ToUTF16(Otf))) GTEST_SKIP() << "no URW OpenType font";
+  TBytes bytes = rtl::ReadAllBytes(rtl::UTF8ToUTF16(Otf));
+  {
+    TPage P;
+    P.Fonts.FontSource = [&](const String&, THtFontStyles) { return bytes; };
+    auto* Fn = static_cast<THtFontPDF*>(P.Fonts.GetFont(u"Nimbus Sans", {}, {}, 12));
+    ASSERT_NE(Fn, nullptr);
+    ASSERT_TRUE(Fn->FontData->OTFFont->Glyf);
+    EXPECT_TRUE(Fn->FontData->OTFFont->IsTrueType());
+    P.C->DrawString(u"AB", TRectF(0, 0, 10, 10), Fn, THtTextStyle(), 1, 2);
+    uint32_t a = Fn->FontData->OTFFont->Cmap->CharToGlyph(u'A');
+    ASSERT_GT(a, 0u);
+    EXPECT_TRUE(Fn->FontData->OTFFont->IsGlyphUsed(int32_t(a)));
+  }
+  // The CFF table cut to four bytes: no program, no outlines.
+  for (size_t i = 12; i + 16 <= bytes.size(); i += 16)
+    if (bytes[i] == 'C' && bytes[i + 1] == 'F' && bytes[i + 2] == 'F' && bytes[i + 3] == ' ') {
+      bytes[i + 12] = bytes[i + 13] = bytes[i + 14] = 0;
+      bytes[i + 15] = 4;
+      break;
+    }
   TPage P;
-  P.Fonts.FontSource = [&](const String&, THtFontStyles) { return rtl::ReadAllBytes(rtl::UTF8ToUTF16(Otf)); };
+  P.Fonts.FontSource = [&](const String&, THtFontStyles) { return bytes; };
   EXPECT_THROW(P.Fonts.GetFont(u"Nimbus Sans", {}, {}, 12), EHtFontException);
 }
 

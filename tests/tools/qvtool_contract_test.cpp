@@ -540,6 +540,17 @@ TEST(QvtoolContract, Layout) {
   });
 }
 
+TEST(QvtoolContract, TableCsv) {
+  CheckOutputs({
+      // Quoted cells, trailing blanks cut, TAB between cells, CR LF between rows and none after
+      // the last; a spanning cell repeats in every column it covers.
+      {{"table", "--csv", "table.html"}, "\"a\"\t\"b\"\r\n\"c \"\"q\"\"\"\t\"c \"\"q\"\"\""},
+      {{"table", "--csv", "table.html", "--index", "1"}, "\"second\""},
+  });
+  Result r = RunTool({"table", "--csv", Fixture("table.html"), "--index", "2"});
+  EXPECT_NE(r.Status, 0);
+}
+
 TEST(QvtoolContract, Render) {
   // The SVG is well-formed XML holding the document's text; the PNG is a PNG.
   std::string svg = testing::TempDir() + "qvtool_render_contract.svg";
@@ -578,6 +589,27 @@ TEST(QvtoolContract, Render) {
   EXPECT_NE(RunTool(Resolve({"render", "layout.html", "--width", "20000", "--svg", svg})).Status, 0);
   std::remove(svg.c_str());
   std::remove(png.c_str());
+}
+
+TEST(QvtoolContract, Save) {
+  // The four encodings by their first bytes; a bad encoding or a missing output is refused.
+  std::string out = testing::TempDir() + "qvtool_save_contract.html";
+  struct {
+    const char* Encoding;
+    std::string Head;
+  } cases[] = {{"utf8", "\xEF\xBB\xBF<"}, {"utf16", std::string("\xFF\xFE<\0", 4)}, {"ansi", "<"}, {"ascii", "<"}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args = Resolve({"save", "layout.html"});
+    args.insert(args.end(), {out, "--encoding", c.Encoding});
+    Result r = RunTool(args);
+    EXPECT_EQ(r.Status, 0) << c.Encoding << " " << r.Err;
+    EXPECT_EQ(ReadFile(out).substr(0, c.Head.size()), c.Head) << c.Encoding;
+  }
+  std::vector<std::string> bad = Resolve({"save", "layout.html"});
+  bad.insert(bad.end(), {out, "--encoding", "ebcdic"});
+  EXPECT_NE(RunTool(bad).Status, 0);
+  EXPECT_NE(RunTool(Resolve({"save", "layout.html"})).Status, 0);
+  std::remove(out.c_str());
 }
 
 // ---- errors ------------------------------------------------------------------------------------
@@ -826,4 +858,64 @@ TEST(QvtoolContract, MetaRender) {
   EXPECT_EQ(std::count(c.Err.begin(), c.Err.end(), '\n'), 1) << c.Err;
   std::remove(cut.c_str());
   std::remove(png.c_str());
+}
+
+TEST(QvtoolContract, Math) {
+  // Every formula's box tree in document order, two blanks of indent a level; the broken third
+  // formula prints nothing.
+  Result r = RunTool({"math", Fixture("math.html"), "--fixed-metrics"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "math 0.00 0.00 14.00 54.00 ascent=0.00 center=27.00\n"
+            "  mfrac 0.00 0.00 14.00 54.00 ascent=0.00 center=27.00\n"
+            "    mi 0.00 0.00 12.00 25.00 ascent=16.00 center=12.50\n"
+            "    mn 0.00 29.00 12.00 25.00 ascent=16.00 center=12.50\n"
+            "math 0.00 0.00 39.04 27.50 ascent=18.50 center=12.50\n"
+            "  msup 0.00 2.50 19.04 25.00 ascent=16.00 center=12.50\n"
+            "    mi 0.00 0.00 12.00 25.00 ascent=16.00 center=12.50\n"
+            "    mn 11.00 3.14 7.04 12.60 ascent=8.06 center=6.30\n"
+            "  mrow 19.04 2.50 20.00 20.00 ascent=16.00 center=10.00\n");
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"math"}, std::vector<std::string>{"math", Fixture("math.html"), "--bogus"},
+        std::vector<std::string>{"math", Fixture("no-such-file.html")}}) {
+    Result e = RunTool(bad);
+    EXPECT_NE(e.Status, 0) << Describe(bad);
+    EXPECT_EQ(e.Out, "");
+    EXPECT_EQ(std::count(e.Err.begin(), e.Err.end(), '\n'), 1) << e.Err;
+  }
+}
+
+// ---- animate -------------------------------------------------------------------------------
+
+TEST(QvtoolContract, Animate) {
+  // Ended animations first, then the running ones, with the values of the keyframe they show.
+  Result r = RunTool({"animate", Fixture("animate.html"), "0"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "div#loop background-color #ff0000\n"
+            "div#loop width 10px\n"
+            "div#once background-color #ff0000\n"
+            "div#once width 10px\n");
+  r = RunTool({"animate", Fixture("animate.html"), "40"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "div#loop background-color #0000ff\n"
+            "div#loop width 30px\n"
+            "div#once background-color #0000ff\n"
+            "div#once width 30px\n");
+  r = RunTool({"animate", Fixture("animate.html"), "300"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "div#once background-color #0000ff\n"
+            "div#once width 30px\n"
+            "div#loop background-color #0000ff\n"
+            "div#loop width 30px\n");
+  for (const std::vector<std::string>& bad :
+       std::vector<std::vector<std::string>>{{"animate", Fixture("animate.html")},
+                                             {"animate", Fixture("animate.html"), "-5"},
+                                             {"animate", Fixture("animate.html"), "10", "--width", "0"}}) {
+    Result b = RunTool(bad);
+    EXPECT_EQ(b.Status, 2);
+    EXPECT_EQ(b.Out, "");
+  }
 }

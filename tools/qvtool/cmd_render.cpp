@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/svg_canvas.h"
@@ -81,6 +82,28 @@ bool HasMarkup(const std::string& Text, const std::string& File) {
   return i != std::string::npos && Text[i] == '<';
 }
 
+bool IsSvgFile(const std::string& File) {
+  size_t dot = File.rfind('.');
+  if (dot == std::string::npos) return false;
+  std::string ext = File.substr(dot);
+  for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".svg";
+}
+
+// The first svg element of the document (in document order), or null.
+qv::TElement* FirstSvgElement(qv::THtDocument& Doc) {
+  std::vector<qv::TElement*> stack{&Doc};
+  while (!stack.empty()) {
+    qv::TElement* e = stack.back();
+    stack.pop_back();
+    if (e != &Doc && rtl::SameText(e->FTag, u"svg")) return e;
+    if (e->Depth >= qv::MaxElementDepth) continue;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (qv::TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  return nullptr;
+}
+
 qv::String EscapeText(const qv::String& s) {
   qv::String r;
   for (char16_t c : s) {
@@ -133,6 +156,13 @@ int RunRender(const qvtool::Args& args) {
     if (!widthGiven) w = std::max<int32_t>(1, PdfPageWidth - int32_t(margins.Left + margins.Right));
   }
   doc.CalcSize(w, h > 0 ? h : 600);
+  // A standalone SVG file is shown at the size of its svg element unless a size is given.
+  if (IsSvgFile(file) && !widthGiven && h <= 0 && pdf.empty())
+    if (qv::TElement* e = FirstSvgElement(doc)) {
+      w = std::clamp(int32_t(std::ceil(e->GetRealLeft() + e->OuterRect.Right)), 1, MaxPngSide);
+      h = std::clamp(int32_t(std::ceil(e->GetRealTop() + e->OuterRect.Bottom)), 1, MaxPngSide);
+      doc.CalcSize(w, h);
+    }
   if (!pdf.empty()) return WritePdf(doc, pdf, margins);
   float docH = std::max({doc.OuterRect.Bottom, float(doc.DocumentHeight), 1.0f});
   int32_t H = h > 0 ? h : int32_t(std::min<float>(std::ceil(docH), float(MaxPngSide)));
@@ -151,8 +181,8 @@ int RunRender(const qvtool::Args& args) {
     bmp.FillRect(qv::TRect(0, 0, DW, DH), 0xFFFFFFFFu);
     qv::THtCanvasFMX c;
     scene.Bitmap = &bmp;
+    // The scene's scale is the zoom: BeginScene applies it.
     c.BeginScene(scene);
-    if (scale != 1) c.ScaleTransform(scale, scale);
     qv::PaintDocument(doc, c, opt);
     c.EndScene();
     bmp.Bitmap->SaveToFile(rtl::UTF8ToUTF16(png));

@@ -9,6 +9,7 @@
 #include <map>
 
 #include "elements/element_kinds.h"
+#include "fonts/font_service.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -156,6 +157,7 @@ int main(int argc, char** argv) {
   }
   Args args(argv + 2, argv + argc);
   try {
+    qv::StartFontService();
     qv::RegisterElementKinds();
     int rc = it->second.Run(args);
     std::fflush(stdout);

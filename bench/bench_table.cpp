@@ -1,0 +1,236 @@
+// Table layout: a table of 10,000 rows and 6 text columns (auto layout) laid out 800 px wide,
+// beside litehtml's layout of the same page and Chromium's, in the same run.
+//
+// table/layout: our layout of the parsed and styled document (THtDocument::CalcSize: the box
+//   pass with the column collection, the width solver, the rows), text measured with the
+//   fixed-metrics canvas class.
+// table/total: parse + style + layout.
+// litehtml/render: litehtml 0.6's document::render(800) of a document made by createFromString
+//   (a container that measures every character 8 px wide); litehtml/total adds createFromString.
+// chromium/layout: headless Chromium (Debian package chromium) timing inside the page a forced
+//   layout of the parsed table (display none taken away, then offsetHeight read), the median of
+//   seven; skipped when chromium is not installed.
+// Everything runs on one thread.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "css/css_user_agent_sheet.h"
+#include "elements/element_kinds.h"
+#include "layout/document.h"
+#include "layout/layout_font.h"
+#include "rtl/strings.h"
+
+#ifdef QV_HAVE_LITEHTML
+#include <litehtml/litehtml.h>
+#endif
+
+namespace {
+
+constexpr int kRows = 10000;
+constexpr int kCols = 6;
+constexpr int kWidth = 800;
+
+const std::string& TableHtml() {
+  static const std::string html = [] {
+    std::string s = "<!doctype html><html><head><style>body{margin:0;font:13px/16px sans-serif}</style></head><body>"
+                    "<table id=t>";
+    for (int r = 0; r < kRows; ++r) {
+      s += "<tr>";
+      for (int c = 0; c < kCols; ++c) {
+        s += "<td>";
+        s += c == 0 ? std::to_string(r) : "cell " + std::to_string(r) + " text of column " + std::to_string(c);
+        s += "</td>";
+      }
+      s += "</tr>";
+    }
+    s += "</table></body></html>";
+    return s;
+  }();
+  return html;
+}
+
+void Parse(qv::THtDocument& Doc) {
+  Doc.CanvasClass = qv::FixedMetricsCanvasClass();
+  Doc.FontCollection.reset(Doc.CanvasClass->CreateFontCollection());
+  Doc.Parse(rtl::UTF8ToUTF16(TableHtml()));
+}
+
+void BM_TableLayout(benchmark::State& State) {
+  qv::RegisterElementKinds();
+  qv::THtDocument doc;
+  Parse(doc);
+  doc.CalcSize(kWidth, 600);  // styles computed once
+  for (auto _ : State) {
+    doc.CalcSize(kWidth, 600);
+    benchmark::DoNotOptimize(doc.DocumentHeight);
+  }
+  State.counters["height"] = doc.DocumentHeight;
+}
+
+void BM_TableTotal(benchmark::State& State) {
+  qv::RegisterElementKinds();
+  for (auto _ : State) {
+    qv::THtDocument doc;
+    Parse(doc);
+    doc.CalcSize(kWidth, 600);
+    benchmark::DoNotOptimize(doc.DocumentHeight);
+  }
+}
+
+#ifdef QV_HAVE_LITEHTML
+
+class TMeasureContainer final : public litehtml::document_container {
+ public:
+  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
+                                 litehtml::font_metrics* fm) override {
+    if (fm) {
+      fm->height = size + size / 4;
+      fm->ascent = size;
+      fm->descent = size / 4;
+      fm->x_height = size / 2;
+      fm->draw_spaces = true;
+    }
+    return 1;
+  }
+  void delete_font(litehtml::uint_ptr) override {}
+  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override {
+    return 8 * int(std::char_traits<char>::length(text));
+  }
+  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
+                 const litehtml::position&) override {}
+  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  int get_default_font_size() const override { return 16; }
+  const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
+  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
+  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
+  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
+    sz.width = sz.height = 0;
+  }
+  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
+  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
+  void set_caption(const litehtml::tchar_t*) override {}
+  void set_base_url(const litehtml::tchar_t*) override {}
+  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
+  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
+  void set_cursor(const litehtml::tchar_t*) override {}
+  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
+  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
+  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
+  void del_clip() override {}
+  void get_client_rect(litehtml::position& client) const override {
+    client.x = client.y = 0;
+    client.width = kWidth;
+    client.height = 600;
+  }
+  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
+                                                    const std::shared_ptr<litehtml::document>&) override {
+    return nullptr;
+  }
+  void get_media_features(litehtml::media_features& media) const override {
+    media.type = litehtml::media_type_screen;
+    media.width = media.device_width = kWidth;
+    media.height = media.device_height = 600;
+    media.color = 8;
+    media.monochrome = 0;
+    media.color_index = 256;
+    media.resolution = 96;
+  }
+  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
+    language = "en";
+    culture.clear();
+  }
+};
+
+litehtml::context& Context() {
+  static litehtml::context* ctx = [] {
+    auto* c = new litehtml::context;
+    // Our user-agent sheet: both engines read the same CSS.
+    c->load_master_stylesheet(rtl::UTF16ToUTF8(qv::UserAgentStyleSheetText).c_str());
+    return c;
+  }();
+  return *ctx;
+}
+
+void BM_LitehtmlRender(benchmark::State& State) {
+  TMeasureContainer container;
+  litehtml::document::ptr doc = litehtml::document::createFromString(TableHtml().c_str(), &container, &Context());
+  int h = 0;
+  for (auto _ : State) {
+    h = doc->render(kWidth);
+    benchmark::DoNotOptimize(h);
+  }
+  State.counters["height"] = doc->height();
+}
+
+void BM_LitehtmlTotal(benchmark::State& State) {
+  TMeasureContainer container;
+  for (auto _ : State) {
+    litehtml::document::ptr doc = litehtml::document::createFromString(TableHtml().c_str(), &container, &Context());
+    benchmark::DoNotOptimize(doc->render(kWidth));
+  }
+}
+
+#endif
+
+// Chromium's own figure: the page times its forced layouts and writes the median into its body.
+void BM_ChromiumLayout(benchmark::State& State) {
+  const char* candidates[] = {"/usr/bin/chromium", "/usr/bin/chromium-browser"};
+  std::string exe;
+  for (const char* c : candidates)
+    if (std::filesystem::exists(c)) exe = c;
+  if (exe.empty()) {
+    State.SkipWithError("chromium is not installed");
+    return;
+  }
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "qv_bench_table";
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path page = dir / "table.html";
+  {
+    std::string html = TableHtml();
+    const std::string script =
+        "<script>var t=document.getElementById('t');var r=[];"
+        "for(var i=0;i<7;i++){t.style.display='none';document.body.offsetHeight;"
+        "var a=performance.now();t.style.display='';var h=t.offsetHeight;r.push(performance.now()-a);}"
+        "r.sort(function(x,y){return x-y});document.body.innerHTML='<pre>QVMS '+r[3]+' QVH '+h+'</pre>';</script>";
+    html.insert(html.rfind("</body>"), script);
+    std::ofstream(page) << html;
+  }
+  const std::string cmd = exe + " --headless --no-sandbox --disable-gpu --user-data-dir=" + (dir / "profile").string() +
+                          " --dump-dom file://" + page.string() + " 2>/dev/null";
+  for (auto _ : State) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+      char buf[4096];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+      pclose(p);
+    }
+    size_t at = out.find("QVMS ");
+    if (at == std::string::npos) {
+      State.SkipWithError("chromium gave no figure");
+      break;
+    }
+    const double ms = std::atof(out.c_str() + at + 5);
+    State.SetIterationTime(ms / 1000);
+    if (size_t hh = out.find("QVH "); hh != std::string::npos) State.counters["height"] = std::atof(out.c_str() + hh + 4);
+  }
+}
+
+}  // namespace
+
+BENCHMARK(BM_TableLayout)->Name("table/layout")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_TableTotal)->Name("table/total")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+#ifdef QV_HAVE_LITEHTML
+BENCHMARK(BM_LitehtmlRender)->Name("litehtml/render")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_LitehtmlTotal)->Name("litehtml/total")->Unit(benchmark::kMillisecond)->MinTime(3.0);
+#endif
+BENCHMARK(BM_ChromiumLayout)->Name("chromium/layout")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK_MAIN();

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Times `qvtool render FILE.svg --png` beside `rsvg-convert` at the same size:
+
+    bench/svg_vs_rsvg.py QVTOOL [--clipart DIR] [--icons DIR] [--limit N]
+
+The inputs are the 20 largest files of Debian's openclipart-svg and every scalable icon of
+adwaita-icon-theme (scripts/bench.sh installs both). Each file is rendered once by each tool
+as one process on one thread, wall-clock time taken around the process; the best of three runs
+counts. Prints each file's ratio (qvtool / rsvg-convert) and the totals of each set, and beside
+them the totals less each tool's start-up time (the best time of a run that renders nothing:
+`qvtool` without arguments, `rsvg-convert --version`), which dominates small icons.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        d = f.read(24)
+    return int.from_bytes(d[16:20], "big"), int.from_bytes(d[20:24], "big")
+
+
+def timed(cmd, runs=3):
+    best = None
+    for _ in range(runs):
+        t = time.perf_counter()
+        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
+        dt = time.perf_counter() - t
+        if r.returncode != 0:
+            return None
+        best = dt if best is None else min(best, dt)
+    return best
+
+
+def startup(cmd):
+    best = None
+    for _ in range(10):
+        t = time.perf_counter()
+        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        dt = time.perf_counter() - t
+        best = dt if best is None else min(best, dt)
+    return best
+
+
+def run_set(name, files, qvtool, tmp, verbose, sq, sr):
+    total_q = total_r = 0.0
+    done = failed = 0
+    for f in files:
+        ours, ref = os.path.join(tmp, "q.png"), os.path.join(tmp, "r.png")
+        tq = timed([qvtool, "render", f, "--png", ours])
+        if tq is None:
+            failed += 1
+            print("  %-50s qvtool failed" % os.path.basename(f))
+            continue
+        w, h = png_size(ours)
+        tr = timed(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", ref, f])
+        if tr is None:
+            print("  %-50s rsvg-convert failed" % os.path.basename(f))
+            continue
+        total_q += tq
+        total_r += tr
+        done += 1
+        if verbose:
+            print("  %-50s %5dx%-5d qvtool %8.1f ms  rsvg %8.1f ms  ratio %.2f" %
+                  (os.path.basename(f)[:50], w, h, tq * 1000, tr * 1000, tq / tr if tr > 0 else 0))
+    ratio = total_q / total_r if total_r > 0 else 0
+    print("%s: %d files (%d failed in qvtool), qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f (one thread each)" %
+          (name, done, failed, total_q, total_r, ratio))
+    nq, nr = max(0.0, total_q - done * sq), max(0.0, total_r - done * sr)
+    print("%s less start-up: qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f" %
+          (name, nq, nr, nq / nr if nr > 0 else 0))
+    return total_q, total_r
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__, file=sys.stderr)
+        return 2
+    qvtool = argv[1]
+    args = argv[2:]
+    clipart, icons, limit = "/usr/share/openclipart/svg", "/usr/share/icons/Adwaita/scalable", None
+    if "--clipart" in args:
+        clipart = args[args.index("--clipart") + 1]
+    if "--icons" in args:
+        icons = args[args.index("--icons") + 1]
+    if "--limit" in args:
+        limit = int(args[args.index("--limit") + 1])
+    def svgs(root):
+        out = []
+        for d, _, names in os.walk(root):
+            out += [os.path.join(d, n) for n in names if n.endswith(".svg") and os.path.isfile(os.path.join(d, n))]
+        return out
+    large = sorted(svgs(clipart), key=os.path.getsize, reverse=True)[:20]
+    small = sorted(svgs(icons))
+    if limit:
+        small = small[:limit]
+    if not large:
+        print("== no openclipart files in %s (Debian package openclipart-svg)" % clipart)
+    if not small:
+        print("== no icons in %s (Debian package adwaita-icon-theme)" % icons)
+    sq, sr = startup([qvtool]), startup(["rsvg-convert", "--version"])
+    print("start-up: qvtool %.1f ms, rsvg-convert %.1f ms" % (sq * 1000, sr * 1000))
+    with tempfile.TemporaryDirectory() as tmp:
+        q1, r1 = run_set("openclipart (20 largest)", large, qvtool, tmp, True, sq, sr)
+        q2, r2 = run_set("adwaita scalable icons", small, qvtool, tmp, False, sq, sr)
+    if r1 + r2 > 0:
+        print("total: qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f" % (q1 + q2, r1 + r2, (q1 + q2) / (r1 + r2)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,334 @@
+// THtPanel: moving the view over the document and zooming.
+#include <algorithm>
+#include <cmath>
+
+#include "elements/panel.h"
+
+namespace qv {
+
+namespace {
+
+// Quadratic ease-out: Start at time 0, Start + Change at Duration.
+float EaseOut(float T, float Start, float Change, float Duration) {
+  if (Duration <= 0) return Start + Change;
+  const float t = std::clamp(T / Duration, 0.0f, 1.0f);
+  return -Change * t * (t - 2) + Start;
+}
+
+float Finite(float V) { return std::isfinite(V) ? V : 0; }
+
+}  // namespace
+
+void THtPanel::Scroll(float DX, float DY, bool AUpdateScrollBars) {
+  DX = Finite(DX), DY = Finite(DY);
+  const float cw = ClientWidth(), ch = ClientHeight() - float(VirtualKeyboardOffset);
+  const float dh = float(DocumentHeight()), dw = float(DocumentWidth());
+  if (ch >= dh) DY = 0;
+  if (!FDoc || cw >= FDoc->ContentWidth * FContentScale) DX = 0;
+  if (DX == 0 && DY == 0) return;
+  float x = OffsetX + DX, y = OffsetY + DY;
+  if (dw - x < cw) x = dw - cw;
+  if (dh - y < ch) y = dh - ch;
+  OffsetX = std::max(0.0f, x);
+  OffsetY = std::max(0.0f, y);
+  SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
+  FDocOffsetX = -OffsetX / FContentScale;
+  FDocOffsetY = -OffsetY / FContentScale;
+  Repaint();
+}
+
+void THtPanel::PageUp() { Scroll(0, -std::round(Height()), true); }
+void THtPanel::PageDown() { Scroll(0, std::round(Height()), true); }
+
+void THtPanel::ScrollIntoView(TElement* E) {
+  if (!E || !FDoc) return;
+  rtl::TRectF R = E->Rects(0);
+  R.Offset(E->GetRealLeft(), E->GetRealTop());
+  const float D = FDocOffsetY;
+  // Compared in panel pixels: the element's edges in the view at the current zoom.
+  if ((D + R.Top) < 0)
+    ScrollY(std::round((D + R.Top) * FContentScale));
+  else if ((D + R.Bottom) * FContentScale > ClientHeight())
+    ScrollY(std::round((D + R.Bottom) * FContentScale - ClientHeight()));
+}
+
+void THtPanel::ScrollIntoTop(TElement* E) {
+  if (!E || !FDoc) return;
+  rtl::TRectF R = E->Rects(0);
+  R.Offset(E->GetRealLeft(), E->GetRealTop());
+  ScrollY(std::round((FDocOffsetY + R.Top) * FContentScale));
+}
+
+void THtPanel::ScrollRectIntoView(const rtl::TRect& R) {
+  if (!FDoc) return;
+  const float S = FDocScale, H = ClientHeight() - float(VirtualKeyboardOffset), W = ClientWidth();
+  const float DX = FDocOffsetX, DY = FDocOffsetY;
+  if (float(R.Top) + DY < 0)
+    ScrollY(std::round((DY + float(R.Top)) * S));
+  else if (float(R.Bottom) + DY > H / S)
+    ScrollY(std::round((DY + float(R.Bottom)) * S - H));
+  if (float(R.Left) + DX < 0)
+    ScrollX(std::round((DX + float(R.Left)) * S));
+  else if (float(R.Right) + DX > W / S)
+    ScrollX(std::round((DX + float(R.Right)) * S - W));
+}
+
+rtl::TPoint THtPanel::Screen2Doc(int32_t X, int32_t Y) {
+  if (!FDoc) return rtl::TPoint(0, 0);
+  const rtl::TPointF p = ScreenToLocal(rtl::TPointF(float(X), float(Y)));
+  return rtl::TPoint(int32_t(std::lround((p.X + OffsetX) / FDocScale)),
+                     int32_t(std::lround((p.Y + OffsetY) / FDocScale)));
+}
+
+void THtPanel::SetTargetPosition(float TargetX, float TargetY) {
+  TargetX = Finite(TargetX), TargetY = Finite(TargetY);
+  const float maxY = std::max(0.0f, float(DocumentHeight()) - ClientHeight());
+  const float maxX = std::max(0.0f, float(DocumentWidth()) - ClientWidth());
+  float ty = TargetY;
+  if (!(ScaleFromCenter && OffsetY < 0)) ty = std::clamp(ty, 0.0f, maxY);
+  if (OffsetY < 0) ty = std::min(ty, maxY);
+  bool moving = false;
+  auto subscribe = [this, &moving] {
+    moving = true;
+    if (!FInSmoothScroll) BeginSmoothScroll();
+    FSubscribedtoAnimation = true;
+  };
+  if (ty == OffsetY) {
+    FTargetYOffset = FInitialYOffset = OffsetY;
+  } else if (!(FInSmoothScroll && ty == FTargetYOffset)) {
+    FInitialYOffset = OffsetY;
+    FScrollTimeCounter = 0;
+    FLastScrollCounter = 0;
+    FTargetYOffset = ty;
+    subscribe();
+  } else {
+    moving = true;
+  }
+  const float tx = std::clamp(TargetX, 0.0f, maxX);
+  if (tx == OffsetX) {
+    FTargetXOffset = FInitialXOffset = OffsetX;
+  } else if (!(FInSmoothScroll && tx == FTargetXOffset)) {
+    FInitialXOffset = OffsetX;
+    FScrollTimeCounter = 0;
+    FLastScrollCounter = 0;
+    FTargetXOffset = tx;
+    subscribe();
+  } else {
+    moving = true;
+  }
+  if (!moving && !FInSmoothScroll) EndSmoothScroll();
+  if (!moving && FInSmoothScroll && FTargetXOffset == OffsetX && FTargetYOffset == OffsetY) EndSmoothScroll();
+}
+
+void THtPanel::EnsurePaintTimer() {
+  if (FPaintTimer) return;
+  FPaintTimer = std::make_unique<fmx::TTimer>();
+  FPaintTimer->OnTimer = [this] {
+    // The frames of smooth scrolling: the elapsed time since the last frame, at least 10 ms.
+    if (FSubscribedtoAnimation && FInSmoothScroll) {
+      const int64_t now = fmx::MonotonicMilliseconds();
+      if (now - FLastFrameTime >= 10) {
+        SmoothScrollStep(int32_t(std::min<int64_t>(now - FLastFrameTime, 1000)));
+        FLastFrameTime = now;
+      }
+    }
+    PaintTimerTick();
+  };
+}
+
+void THtPanel::BeginSmoothScroll() {
+  EnsurePaintTimer();
+  FPaintTimer->SetInterval(5);
+  FPaintTimer->SetEnabled(true);
+  FLastFrameTime = fmx::MonotonicMilliseconds();
+  FInSmoothScroll = true;
+}
+
+void THtPanel::EndSmoothScroll() {
+  FInSmoothScroll = false;
+  if (!FPaintTimer) return;
+  if (!BackgroundImageLoading && !LazyImageLoading)
+    FPaintTimer->SetEnabled(false);
+  else
+    FPaintTimer->SetInterval(200);
+}
+
+void THtPanel::SmoothScrollStep(int32_t Step) {
+  if (!FInSmoothScroll) return;
+  FScrollTimeCounter.fetch_add(Step);
+  FScrollPaint.store(true);
+}
+
+void THtPanel::PaintTimerTick() {
+  if (!FDoc) {
+    if (FPaintTimer) FPaintTimer->SetEnabled(false);
+    return;
+  }
+  if (FInSmoothScroll && FScrollPaint.load()) {
+    FScrollPaint.store(false);
+    const int32_t c = FScrollTimeCounter.load();
+    if (c - FLastScrollCounter > 10 && FTargetYOffset != FInitialYOffset) {
+      float y = EaseOut(float(std::min(c, 200)), FInitialYOffset, FTargetYOffset - FInitialYOffset, 200);
+      if (std::fabs(y - FTargetYOffset) < 1) {
+        y = FTargetYOffset;
+        EndSmoothScroll();
+        if (FSubscribedtoAnimation && !FInSmoothZoom) FSubscribedtoAnimation = false;
+      }
+      FLastScrollCounter = c;
+      Scroll(0, y - OffsetY, true);
+    }
+    if (FTargetXOffset != FInitialXOffset) {
+      float x = EaseOut(float(std::min(c, 200)), FInitialXOffset, FTargetXOffset - FInitialXOffset, 200);
+      if (std::fabs(x - FTargetXOffset) < 1) {
+        x = FTargetXOffset;
+        EndSmoothScroll();
+        if (FSubscribedtoAnimation && !FInSmoothZoom) FSubscribedtoAnimation = false;
+      }
+      Scroll(x - OffsetX, 0, true);
+    }
+    return;
+  }
+  if (FDoc->NeedRepaint) Repaint();
+  if (!LazyImageLoading && !FInSmoothScroll && FPaintTimer) FPaintTimer->SetEnabled(false);
+}
+
+void THtPanel::SetContentScale(float Value) { ZoomAt(rtl::TPointF(0, 0), Value); }
+
+void THtPanel::ZoomAt(const rtl::TPointF& P, float NewScale) {
+  if (!std::isfinite(NewScale)) return;
+  NewScale = std::min(std::max(NewScale, FScaleMin), FScaleMax);
+  const float S = FDocScale;
+  if (!FDoc || NewScale == S) return;
+  // A panel of no size zooms about its top-left corner.
+  const float cw = ClientWidth(), ch = ClientHeight();
+  const float rx = cw > 0 ? P.X / cw : 0, ry = ch > 0 ? P.Y / ch : 0;
+  if (ScaleFromCenter) {
+    const float ih = float(InnerHeight());
+    OffsetY = std::round((ih * S * ry + OffsetY) * NewScale / S - ih * S * ry);
+  } else {
+    OffsetX = std::max(0.0f, std::round(OffsetX * NewScale / S));
+    OffsetY = std::max(0.0f, std::round(OffsetY * NewScale / S));
+  }
+  if (!AdaptiveZoom && ScaleFromCenter) OffsetX = std::round((cw * rx + OffsetX) * NewScale / S - cw * rx);
+  FContentScale = NewScale;
+  FDocScale = NewScale;
+  SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
+  RealignContent();
+  // Offsets stay inside the zoomed document.
+  const float maxY = std::max(0.0f, float(DocumentHeight()) - ClientHeight());
+  const float maxX = std::max(0.0f, float(DocumentWidth()) - ClientWidth());
+  if (!ScaleFromCenter && (OffsetY > maxY || OffsetX > maxX)) {
+    OffsetY = std::min(OffsetY, maxY), OffsetX = std::min(OffsetX, maxX);
+    SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
+  }
+  if (FAutoHeight) Realign();
+  FDocOffsetX = -OffsetX / FContentScale;
+  FDocOffsetY = -OffsetY / FContentScale;
+  Repaint();
+}
+
+void THtPanel::MouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, bool& Handled) {
+  if (!FDoc) return;
+  if (Shift.Contains(fmx::ssCtrl) && AllowScaling) {
+    float v = FContentScale + float(WheelDelta > 0 ? 1 : WheelDelta < 0 ? -1 : 0) * FContentScale / 20;
+    if (WheelDelta < 0) v = std::max(v, 0.2f);
+    SetContentScale(v);
+    return;
+  }
+  if (OnMouseWheel) OnMouseWheel(Shift, WheelDelta, Handled);
+  if (!Handled) {
+    const float base = FInSmoothScroll && FSubscribedtoAnimation ? FTargetYOffset : OffsetY;
+    const float target = base + float(WheelDelta) / -3.0f;
+    if (!DocumentDragging()) SetTargetPosition(OffsetX, target);
+    rtl::TPointF p = ScreenToLocal(rtl::TPointF(0, 0));
+    DocumentMouseWheel(Shift, WheelDelta / 3, rtl::TPoint(int32_t(std::lround(-p.X)), int32_t(std::lround(-p.Y))));
+    Handled = true;
+  }
+}
+
+void THtPanel::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) {
+  if (OnKeyDown) OnKeyDown(Key, KeyChar, Shift);
+  const bool ctrl = Shift.Contains(fmx::ssCtrl);
+  bool done = true;
+  switch (Key) {
+    case fmx::vkPrior: PageUp(); break;
+    case fmx::vkNext: PageDown(); break;
+    case fmx::vkEnd:
+      if (ctrl) ScrollY(1073741824.0f);
+      else done = false;
+      break;
+    case fmx::vkHome:
+      if (ctrl) ScrollY(std::round(-OffsetY));
+      else done = false;
+      break;
+    case fmx::vkLeft: ScrollX(-10); break;
+    case fmx::vkUp: ScrollY(-10); break;
+    case fmx::vkRight: ScrollX(10); break;
+    case fmx::vkDown: ScrollY(10); break;
+    case fmx::vkInsert:
+      if (ctrl) CopySelectiontoClipboard();
+      else done = false;
+      break;
+    case fmx::vkC:
+      if (ctrl && !Shift.Contains(fmx::ssAlt)) CopySelectiontoClipboard();
+      else done = false;
+      break;
+    default: done = false;
+  }
+  if (done) Key = 0;
+}
+
+void THtPanel::CMGesture(const fmx::TGestureEventInfo& E) {
+  if (E.Flags.Contains(fmx::gfBegin)) {
+    fInGesture = true;
+    fLastGesture = E.GestureID;
+  }
+  if (E.GestureID == fmx::igiZoom) {
+    if (E.Flags.Contains(fmx::gfBegin)) {
+      ScrollLocked = true;
+      FStartScale = FContentScale;
+      FStartDistance = float(E.Distance);
+      StartOffsetY = OffsetY, StartOffsetX = OffsetX;
+    } else if (E.Flags.Contains(fmx::gfEnd)) {
+      ScrollLocked = false;
+      SetViewportPosition(rtl::TPointF(OffsetX, OffsetY));
+      if (FDoc && AdaptiveZoom) RealignContent();
+      Repaint();
+      FStartDistance = 0;
+    } else {
+      if (FStartDistance == 0) {
+        FStartDistance = float(E.Distance);
+        FStartScale = FContentScale;
+      }
+      if (FStartDistance > 0) ZoomAt(rtl::TPointF(0, E.Location.Y), float(E.Distance) * FStartScale / FStartDistance);
+    }
+  } else if (E.GestureID == fmx::igiLongTap && FDoc && !DocumentDragging() && E.Flags.Contains(fmx::gfBegin)) {
+    SelectWordAtPoint(E.Location.X / FDocScale - FDocOffsetX, E.Location.Y / FDocScale - FDocOffsetY);
+  }
+  if (E.Flags.Contains(fmx::gfEnd)) {
+    fInGesture = false;
+    ScrollLocked = false;
+  }
+}
+
+void THtPanel::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) {
+  if (!ScrollLocked) {
+    if (ScrollingDirections.Contains(sdHorizontal)) OffsetX = NewPos.X;
+    if (ScrollingDirections.Contains(sdVertical)) OffsetY = NewPos.Y;
+  }
+  if (FDoc && !fDestroying) {
+    FDocOffsetX = -OffsetX / FContentScale;
+    FDocOffsetY = -OffsetY / FContentScale;
+    Repaint();
+  }
+}
+
+void THtPanel::HScrollChange() {
+  if (!ScrollLocked && ScrollingDirections.Contains(sdHorizontal)) OffsetX = HScrollValue();
+}
+
+void THtPanel::VScrollChange() {
+  if (!ScrollLocked && ScrollingDirections.Contains(sdVertical)) OffsetY = VScrollValue();
+}
+
+}  // namespace qv

@@ -1,0 +1,361 @@
+#include "elements/svg_root.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "canvas/canvas.h"
+#include "css/css_style_getters.h"
+#include "elements/svg_paint_servers.h"
+#include "elements/svg_text.h"
+#include "layout/document.h"
+#include "layout/element_registry.h"
+#include "layout/flow.h"
+#include "layout/text_element.h"
+
+namespace qv {
+
+QV_DEFINE_NODE_CLASS(TSVGElement, TElement)
+
+namespace {
+float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
+// Sizes and ratios from a file stay within what the canvas can take.
+constexpr float kMaxSize = 1073741824.0f;  // 2^30
+float ClampSize(float v) { return std::clamp(Finite(v), 0.0f, kMaxSize); }
+int32_t RoundTo(float v) { return int32_t(std::nearbyint(ClampSize(v))); }
+}  // namespace
+
+TSVGElement::TSVGElement() { CreateStyle(); }
+TSVGElement::~TSVGElement() = default;
+
+THtNodeClass TSVGElement::GetElementClass(const String& ATag, THtNode* ARoot) {
+  if (ATag.empty()) return nullptr;  // text directly inside the svg
+  if (rtl::SameText(ATag, u"a")) return &TSVGAElement::ClassRef;
+  return TElement::GetElementClass(ATag, ARoot);
+}
+
+TElementStyleClass TSVGElement::ElementStyleClass() { return &TSVGElementStyle::ClassRef; }
+
+void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
+  static const char16_t* const kDeclared[] = {
+      u"display", u"fill", u"fill-opacity", u"font-size", u"opacity", u"shape-rendering", u"stroke",
+      u"stroke-width", u"stroke-opacity", u"stroke-linejoin", u"stroke-linecap", u"transform", u"text-anchor"};
+  bool done = false;
+  for (const char16_t* n : kDeclared)
+    if (Param == n) {
+      SetSVGDeclaration(*this, Param, Value);
+      done = true;
+      break;
+    }
+  if (!done) {
+    if (Param == u"font-family") {
+      SetSVGFontFamily(*this, Value);
+    } else if (Param == u"offset") {
+      if (!FStyle) CreateStyle();
+      if (auto* s = SVGStyle(this)) s->StopOffset.Parse(Value);
+    } else if (Param == u"preserveaspectratio") {
+      if (Value == u"none")
+        PreserveAspect = paNone;
+      else if (Value.size() >= 5 && Value.compare(Value.size() - 5, 5, u"slice") == 0)
+        PreserveAspect = paSlice;
+      else
+        PreserveAspect = paMeet;
+    } else if (Param == u"viewbox") {
+      std::vector<float> n = ReadNumberList(Value, 4);
+      if (n.size() == 4) {
+        HasViewBox = true;
+        ViewBox = rtl::TRectF(n[0], n[1], n[0] + n[2], n[1] + n[3]);
+      }
+    } else if (Param == u"x") {
+      SetSVGDeclaration(*this, u"left", Value);
+    } else if (Param == u"y") {
+      SetSVGDeclaration(*this, u"top", Value);
+    }
+  }
+  TElement::ParseAttribute(Param, Value);
+}
+
+bool TSVGElement::CalcStyle(TCSSStyleSheet* Styles) {
+  TElement* p = GetParent();
+  Nested = p && AsSVGBase(p);
+  // A nested svg is content of its outer svg: styled with it, at its first paint.
+  if (Nested && !SVGContentReady(this)) return false;
+  return TElement::CalcStyle(Styles);
+}
+
+void TSVGElement::CalcRatios(float& W, float& H) {
+  TBaseElementStyle& s = *FStyle;
+  const float Z = s.Zoom > 0 && std::isfinite(s.Zoom) ? s.Zoom : 1;
+  const float MW = MaxWidth(), MH = MaxHeight();
+  TMeasure wm = s.Width(), hm = s.Height();
+  const bool wSet = !wm.GetAuto(), hSet = !hm.GetAuto();
+  // The engine resolved a given width or height already (percentages included).
+  const float wPx = wSet ? ClampSize(InnerWidth) : 0, hPx = hSet ? ClampSize(InnerHeight) : 0;
+  const float VBW = HasViewBox ? ViewBox.Width() : 0, VBH = HasViewBox ? ViewBox.Height() : 0;
+  if (!HasViewBox) {
+    VXRatio = VYRatio = Z;
+    W = wSet ? std::min(wPx, float(RoundTo(MW))) : 300;
+    H = hSet ? std::min(hPx, float(RoundTo(MH))) : 150;
+    return;
+  }
+  VXRatio = (VBW > 0 && wSet) ? std::min(wPx, MW) / VBW : 1.0f;
+  VYRatio = (VBH > 0 && hSet) ? std::min(hPx, MH) / VBH : 1.0f;
+  if (!wSet && hSet) {
+    VXRatio = VYRatio;
+    W = std::trunc(ClampSize(VBW * VXRatio));
+    H = hPx;
+  } else if (wSet && !hSet) {
+    VYRatio = VXRatio;
+    H = std::trunc(ClampSize(VBH * VYRatio));
+    W = std::min(wPx, float(RoundTo(MW)));
+  } else if (!wSet && !hSet) {
+    const TDisplayStyle d = s.FDisplay;
+    if (d == dsInline || d == dsInlineBlock) {
+      TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
+      float A = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 300);
+      A -= OuterX() + InnerDeltaX();
+      W = float(std::min(RoundTo(A), RoundTo(MW)));
+      if (VBW != 0) {
+        H = float(std::min(RoundTo(W * VBH / VBW), RoundTo(MH)));
+        VXRatio = VYRatio = W / VBW;
+      } else {
+        H = 0;
+      }
+    } else {
+      W = std::trunc(ClampSize(VBW));
+      H = std::trunc(ClampSize(VBH));
+      VXRatio = VYRatio = 1.0f;
+    }
+  } else {
+    W = std::min(wPx, float(RoundTo(MW)));
+    H = std::min(hPx, float(RoundTo(MH)));
+  }
+  if (PreserveAspect == paMeet) VXRatio = VYRatio = std::min(VXRatio, VYRatio);
+  else if (PreserveAspect == paSlice) VXRatio = VYRatio = std::max(VXRatio, VYRatio);
+  VXRatio = Finite(VXRatio);
+  VYRatio = Finite(VYRatio);
+}
+
+bool TSVGElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
+  KeepAspect = false;
+  if (TElement* p = GetParent()) Nested = AsSVGBase(p) != nullptr;
+  if (!FStyle) {
+    W = 300, H = 150;
+    return true;
+  }
+  CalcRatios(W, H);
+  W = ClampSize(W);
+  H = ClampSize(H);
+  return true;
+}
+
+THtMatrixData TSVGElement::ContentMatrix() {
+  THtMatrixData M = THtMatrixData::Identity();
+  OffsetX = OffsetY = 0;
+  if (HasViewBox) {
+    const float VBW = ViewBox.Width(), VBH = ViewBox.Height();
+    if (VBW * VXRatio < InnerWidth) OffsetX = (InnerWidth - VBW * VXRatio) / 2;
+    if (VBH * VYRatio < InnerHeight) OffsetY = (InnerHeight - VBH * VYRatio) / 2;
+    M.Translate(-ViewBox.Left, -ViewBox.Top);
+  }
+  if (VXRatio != 1 || VYRatio != 1) M.Scale(VXRatio, VYRatio);
+  M.Translate(OffsetX, OffsetY);
+  // The viewport in user units: the percent base of the content's lengths.
+  if (HasViewBox) {
+    ViewportWidth = ViewBox.Width();
+    ViewportHeight = ViewBox.Height();
+  } else {
+    ViewportWidth = VXRatio > 0 ? InnerWidth / VXRatio : InnerWidth;
+    ViewportHeight = VYRatio > 0 ? InnerHeight / VYRatio : InnerHeight;
+  }
+  return M;
+}
+
+bool TSVGElement::InverseTransform(rtl::TPointF& P) {
+  P.X -= GetRealLeft() + OuterRect.Left + LeftDelta();
+  P.Y -= GetRealTop() + OuterRect.Top + TopDelta();
+  THtMatrixData M = ContentMatrix();
+  if (!SoundMatrix(M)) return false;
+  if (!M.Inverse()) return false;
+  P = M.TransformPoint(P);
+  return true;
+}
+
+void TSVGElement::PrepareChildren() {
+  if (ChildrenPrepared) return;
+  ChildrenPrepared = true;
+  if (ChildCount() == 0 || !Document) return;
+  ContentMatrix();  // the viewport, the percent base of the content
+  TCSSStyleSheet* sheet = &Document->Styles;
+  // Parents before children, without recursion; hidden subtrees and foreign HTML are skipped.
+  std::vector<TElement*> stack;
+  for (int32_t i = ChildCount(); i-- > 0;)
+    if (TElement* c = GetChild(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    TElement* p = e->GetParent();
+    if (e->IsText() && !AsSVGText(p)) continue;
+    e->CalcStyle(sheet);
+    e->Container = p;
+    if (e->Hidden() || e->Depth > MaxElementDepth) continue;
+    if (AsForeignObject(e)) continue;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+}
+
+void TSVGElement::DrawSVGContent(TSVGDrawContext& Ctx) {
+  TSVGPaint P;
+  if (auto* s = SVGStyle(this)) {
+    P.Fill = s->Fill;
+    P.Stroke = s->Stroke;
+  }
+  P.Opacity = Ctx.Parent.Opacity;
+  TSVGPaint saved = Ctx.Parent;
+  Ctx.Parent = P;
+  for (int32_t i = 0; i < ChildCount() && Ctx.Budget > 0; ++i) {
+    TElement* c = GetChild(i);
+    if (auto* b = AsSVGBase(c)) b->DrawSVG(Ctx);
+    else if (auto* n = dynamic_cast<TSVGElement*>(c)) DrawNestedSVG(*n, Ctx);
+  }
+  Ctx.Parent = saved;
+}
+
+bool TSVGElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
+  if (!Document) return true;
+  const float left = GetRealLeft() + OuterRect.Left + LeftDelta() + DI.CX, top = GetRealTop() + OuterRect.Top + TopDelta() + DI.CY;
+  const rtl::TRectF box(left, top, left + InnerWidth, top + InnerHeight);
+  if (!Nested && !SVGInView(C, box)) return true;
+  PrepareChildren();
+  FIdsValid = false;
+  THtMatrixData M = ContentMatrix();
+  M.Translate(left, top);
+  if (!SoundMatrix(M)) return true;
+  TSVGDrawContext Ctx(C);
+  Ctx.Root = this;
+  Ctx.Budget = MaxSVGDrawnElements;
+  float op = FStyle ? std::clamp(Finite(FStyle->CalculatedOpacity), 0.0f, 1.0f) : 1.0f;
+  Ctx.Parent.Opacity = op;
+  C.SaveState();
+  C.IntersectClip(box);
+  C.MatrixTransform(M, true);
+  DrawSVGContent(Ctx);
+  C.RestoreState();
+  return true;
+}
+
+bool TSVGElement::HitTest(float X, float Y) {
+  rtl::TPointF P(X, Y);
+  const float left = GetRealLeft() + OuterRect.Left + LeftDelta(), top = GetRealTop() + OuterRect.Top + TopDelta();
+  if (X < left || Y < top || X > left + InnerWidth || Y > top + InnerHeight) return false;
+  if (!ChildrenPrepared || !InverseTransform(P)) return false;
+  for (int32_t i = ChildCount(); i-- > 0;)
+    if (auto* b = AsSVGBase(GetChild(i)))
+      if (b->Displayed() && b->ContainsPoint(P.X, P.Y)) return true;
+  return false;
+}
+
+void TSVGElement::GetStats(TSVGStats& Stats) {
+  Stats = TSVGStats();
+  for (int32_t i = 0; i < ChildCount(); ++i)
+    if (auto* b = AsSVGBase(GetChild(i))) b->GetStats(Stats);
+}
+
+TElement* TSVGElement::FindById(const String& Id) {
+  if (Id.empty()) return nullptr;
+  if (!FIdsValid) {
+    FIds.clear();
+    std::vector<TElement*> stack;
+    for (int32_t i = ChildCount(); i-- > 0;)
+      if (TElement* c = GetChild(i)) stack.push_back(c);
+    while (!stack.empty()) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (!e->IsText()) {
+        const String id = e->GetAttribute(u"id");
+        if (!id.empty()) FIds.emplace(id, e);  // the first in document order wins
+      }
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back(c);
+    }
+    FIdsValid = true;
+  }
+  auto it = FIds.find(Id);
+  return it == FIds.end() ? nullptr : it->second;
+}
+
+void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
+  if (!N.FStyle || N.Hidden() || !Ctx.Take()) return;
+  if (Ctx.Chain.size() >= size_t(MaxSVGDrawDepth)) return;
+  TSVGElement* outer = Ctx.Root;
+  // Place and size in the outer user space: x, y, and width and height (100 % without).
+  auto len = [&](const char16_t* name, bool horiz, float def) {
+    String v = N.GetAttribute(name);
+    if (v.empty()) return def;
+    TMeasure m;
+    m.Init(N.FStyle.get());
+    m.Parse(v);
+    float base = horiz ? outer->ViewportWidth : outer->ViewportHeight;
+    if (m.FMUnit == muPercent) return Finite(m.FValue / 100 * base);
+    return Finite(m.Px());
+  };
+  const float x = len(u"x", true, 0), y = len(u"y", false, 0);
+  const float w = len(u"width", true, outer->ViewportWidth), h = len(u"height", false, outer->ViewportHeight);
+  N.InnerWidth = ClampSize(w);
+  N.InnerHeight = ClampSize(h);
+  float W = 0, H = 0;
+  if (N.HasViewBox) {
+    const float VBW = N.ViewBox.Width(), VBH = N.ViewBox.Height();
+    N.VXRatio = VBW > 0 ? N.InnerWidth / VBW : 1;
+    N.VYRatio = VBH > 0 ? N.InnerHeight / VBH : 1;
+    if (N.PreserveAspect == paMeet) N.VXRatio = N.VYRatio = std::min(N.VXRatio, N.VYRatio);
+    else if (N.PreserveAspect == paSlice) N.VXRatio = N.VYRatio = std::max(N.VXRatio, N.VYRatio);
+  } else {
+    N.VXRatio = N.VYRatio = 1;
+  }
+  (void)W, (void)H;
+  THtMatrixData M = N.ContentMatrix();
+  M.Translate(x, y);
+  if (!SoundMatrix(M)) return;
+  N.ChildrenPrepared = true;
+  Ctx.C.SaveState();
+  Ctx.C.IntersectClip(rtl::TRectF(x, y, x + N.InnerWidth, y + N.InnerHeight));
+  Ctx.C.MatrixTransform(M, true);
+  Ctx.Root = &N;
+  Ctx.Chain.push_back(&N);
+  N.DrawSVGContent(Ctx);
+  Ctx.Chain.pop_back();
+  Ctx.Root = outer;
+  Ctx.C.RestoreState();
+}
+
+// ---- Registration -------------------------------------------------------------------------
+
+void RegisterSVGElementKinds() {
+  RegisterSVGProperties();
+  RegisterElementClass(u"svg", &TSVGElement::ClassRef);
+  RegisterElementClass(u"g", &TSVGGElement::ClassRef);
+  RegisterElementClass(u"switch", &TSVGGElement::ClassRef);
+  RegisterElementClass(u"rect", &TSVGRectElement::ClassRef);
+  RegisterElementClass(u"line", &TSVGLineElement::ClassRef);
+  RegisterElementClass(u"path", &TSVGPathElement::ClassRef);
+  RegisterElementClass(u"polygon", &TSVGPolyLineElement::ClassRef);
+  RegisterElementClass(u"polyline", &TSVGPolyLineElement::ClassRef);
+  RegisterElementClass(u"ellipse", &TSVGEllipseElement::ClassRef);
+  RegisterElementClass(u"circle", &TSVGCircleElement::ClassRef);
+  RegisterElementClass(u"text", &TSVGTextElement::ClassRef);
+  RegisterElementClass(u"tspan", &TSVGTextElement::ClassRef);
+  RegisterElementClass(u"image", &TSVGImageElement::ClassRef);
+  RegisterElementClass(u"radialelement", &TSVGBaseElement::ClassRef);
+  RegisterElementClass(u"stop", &TSVGBaseElement::ClassRef);
+  RegisterElementClass(u"use", &TSVGUseElement::ClassRef);
+  RegisterElementClass(u"foreignobject", &TSVGForeignObject::ClassRef);
+  RegisterElementClass(u"radialgradient", &TSVGDefsElement::ClassRef);
+  RegisterElementClass(u"lineargradient", &TSVGDefsElement::ClassRef);
+  RegisterElementClass(u"defs", &TSVGDefsElement::ClassRef);
+  RegisterElementClass(u"clippath", &TSVGClipPathElement::ClassRef);
+  RegisterElementClass(u"symbol", &TSVGSymbolElement::ClassRef);
+}
+
+}  // namespace qv

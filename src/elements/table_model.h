@@ -1,0 +1,263 @@
+// The table kinds: TTableElement ("table"), TTableRow ("tr") and TTableCell ("td", "th"). The
+// table gathers its rows from its sections (header rows of the thead, then every other row in
+// document order), places every cell on the column grid (row spans cover the columns below
+// them), reads the legacy table attributes, and answers the engine's table interfaces. Column
+// widths live in table_columns.h; layout, painting, the editing operations and user sizing
+// are in table_layout.cpp, table_paint.cpp, table_operations.cpp and table_sizing.cpp.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "elements/table_columns.h"
+#include "layout/element.h"
+#include "layout/table_interface.h"
+#include "rtl/set.h"
+
+namespace qv {
+
+class TTableRow;
+class TTableCell;
+
+enum TTableFlag : uint8_t { tfHasColspans, tfHasRowspans, tfHasAutoColumns, tfNeedPrepare };
+using TTableFlags = rtl::Set<TTableFlag, 8>;
+
+// The grid has fewer than this many columns; cells beyond the last column stay out of it.
+inline constexpr int32_t TableColumnLimit = 2048;
+inline constexpr int32_t MaxColSpan = 1024;
+// Row spans are cut here (the occupancy counters are 16-bit).
+inline constexpr int32_t MaxRowSpan = 65534;
+
+class TTableElement : public TElement, public ITableElement {
+  QV_NODE_CLASS(TTableElement)
+
+  TTableElement();
+  ~TTableElement() override;
+
+  // ---- Fields ----
+  int16_t FSortColumn = -1;
+  uint16_t FColCount = 0;
+  bool SortAscending = false;
+  bool RowsSorted = false;
+  bool CollapseBorders = false;
+  bool LastRowComplete = true;
+  bool AllHeaderRowsFit = true;
+  int32_t PageFirstRow = 0, PageLastRow = -1, PrevPageLastRow = -1;
+  int32_t PageFirstHeaderRow = 0, PageLastHeaderRow = 0, PrevPageLastHeaderRow = -1;
+  int32_t FRowCount = 0;
+  float ColumnsWidth = 0;
+  std::vector<TTableRow*> Header;  // not owned: the element tree owns the rows
+  std::vector<TTableRow*> Body;
+  bool HasLists = false;  // Header and Body were built
+  TTableFlags TableFlags;
+  std::unique_ptr<TTableColumns> Columns;
+  std::vector<TElement*> ColDesc;
+  int32_t CellBorderWidth = 0;
+  int32_t ColDescCount = 0;
+  int32_t HCellSpacing = 2, VCellSpacing = 2;
+  int32_t CellPadding = 1;
+  int32_t BorderWidth = 0;
+  TElement* THead = nullptr;
+  TElement* TFoot = nullptr;
+  std::vector<TElement*> TBodies;
+  TElement* Caption = nullptr;
+  int32_t AddRowMark = -1, AddColMark = -1;
+  bool HeaderFit = true;
+  bool HeaderRepeat = true;
+  // The left edge of every column inside the content box, and one past the last, found once
+  // per layout after the widths are solved.
+  std::vector<float> ColLefts;
+  // The sums of the row heights, each with the vertical spacing, before every row (and one past
+  // the last), found once per layout before the rows are fitted to their heights.
+  std::vector<double> RowHeightSums;
+
+  // ---- Properties ----
+  int32_t SortColumn() const { return FSortColumn; }
+  void SetSortColumn(int32_t Column) { Sort(Column, false); }
+  int32_t ColCount() const { return FColCount; }
+  void SetColCount(int32_t Count);
+  int32_t RowCount() const { return FRowCount; }
+  void SetRowCount(int32_t Count);
+
+  // ---- Accessors ----
+  TTableRow* Row(int32_t Index) const;
+  TTableCell* GetCells(int32_t Column, int32_t RowIndex) const;
+  TTableCell* LastCell() const;
+  TTableCell* HeaderCell(int32_t Column) const;
+  TTableCell* BodyCell(int32_t Column) const;
+  int32_t HeaderHeight() const;
+  float ColWidth(int32_t First, int32_t Count) const;
+  float StyleInnerWidth();
+  // The left edge of the range of N columns from C inside the content box.
+  float ColumnLeft(int32_t C, int32_t N) const;
+
+  // ---- Model ----
+  void Prepare();
+  void BuildGrid();
+  TTableRow* AddRow();
+  // Moves Rows, in their order, to the end of Target's children: every row is taken out of its
+  // parent from the last child on, so that long tables move in one pass.
+  void MoveRowsInto(TElement* Target, const std::vector<TTableRow*>& Rows);
+  // Raises "Too many table columns" for a count of 2048 or more.
+  void CheckColCount(int32_t Count);
+
+  // ---- Overrides of the element ----
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  void SetInnerHTML(const String& Value) override;
+  void SetOuterHTML(const String& Value) override;
+  void FastInnerHTML(TFastString& FS) override;
+  void CalcBoxes(TFlow* Flow) override;
+  void CalcTableColumns() override;
+  void BeforeCalcLayout() override;
+  bool CalcLayout() override;
+  bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+
+  // ---- Column collection (the table's intrinsic widths) ----
+  void CalcMinMax();
+
+  // ---- Operations ----
+  void Sort(int32_t Column, bool Flag);
+  void Group(int32_t Column);
+  void Ungroup(const String& Field, int32_t Target);
+  void MoveColumn(int32_t From, int32_t To);
+  void SetColumnStyle(int32_t Column, const String& Style);
+  TTableRow* InsertRow(int32_t Index, const String& Text);
+  TElement* InsertCol(int32_t Index, const String& Text, const String& Width);
+  void DeleteRow(int32_t Index);
+  void DeleteCol(int32_t Index);
+  void RemoveUnecessaryColspans();
+  String AsCSV();
+
+  // ---- User sizing ----
+  void ApplyUserSize();
+  // The add-row and add-column marks for a pointer at (X, Y) in document coordinates;
+  // True when a mark changed.
+  bool FindAddMarks(float X, float Y);
+  // Options of the document that show the marks (the editor sets them).
+  bool ShowAddRowMarks = false, ShowAddColMarks = false;
+
+  // ---- ITableElement ----
+  int32_t TableRowCount() override { return FRowCount; }
+  int32_t TableColumnCount() override { return FColCount; }
+  TElement* GetLastCell() override;
+  TElement* CellAt(int32_t RowIndex, int32_t Col) override;
+  int32_t SelectedColumn() override { return -1; }
+  void PageKeeps(float PageHeight, std::vector<std::pair<float, float>>& Keeps) override;
+  bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) override;
+
+ private:
+  void ResetLists();
+  void AppendRow(std::vector<TTableRow*>& List, TElement* E);
+  void AddColDesc(TElement* Col);
+  // Lays the rows out and stacks them below the caption.
+  void LayoutRows();
+  void DistributeRowSpans(int32_t First, int32_t Last);
+  void DistributeTableHeight(int32_t Last);
+  void PlaceSections();
+
+ public:
+  // After a change of the tree: new indexes, styles (with Restyle), lists and layout.
+  void AfterChange(bool Restyle);
+};
+
+class TTableRow : public TElement, public ITableRow {
+  QV_NODE_CLASS(TTableRow)
+
+  TTableRow();
+
+  // For every span length n (at least 2) that occurs among the cells starting in this row, the
+  // tallest outer height of such a cell, by ascending n: only the lengths that occur are kept.
+  std::vector<std::pair<int32_t, float>> SpanHeights;
+  bool HasHeight = false;
+  bool HeightIsRelative = false;
+  int32_t FRow = 0;
+  float MaxTopBorder = 0, MaxBottomBorder = 0;
+  // The owning table; read through Table(), which answers it only while it is the row's
+  // parent or grandparent.
+  TTableElement* FTable = nullptr;
+  float ContentH = 0;  // the tallest single-row cell while laying out
+
+  TTableElement* Table() const;
+  float MaxSpanHeight() const;
+  int32_t MaxRowSpan() const { return SpanHeights.empty() ? 1 : SpanHeights.back().first; }
+  float GetSpanHeight(int32_t N) const;
+  void SetSpanHeight(int32_t N, float H);
+  // The first cell whose columns contain Column, or null.
+  TTableCell* Cells(int32_t Column) const;
+  TTableCell* AddCell(const String& HTML);
+  void MoveCell(int32_t From, int32_t To);
+  // Gives the row its final height and fits its cells to it.
+  void UpdateHeight(float Height);
+  // Whether the row's bottom edge may be dragged at the document point (X, Y): not where a
+  // cell that spans down from this row covers it.
+  bool CanDragBottomEdge(float X, float Y);
+
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  bool CalcLayout() override;
+
+  // ---- ITableRow ----
+  TElement* RowTable() override;
+  int32_t RowIndex() override { return FRow; }
+};
+
+class TTableCell : public TElement, public ITableCell {
+  QV_NODE_CLASS(TTableCell)
+
+  TTableCell();
+
+  uint16_t FCol = 0;
+  uint16_t FColSpan = 1;
+  bool InGrid = false;  // placed on the grid (cells beyond the last column are not)
+
+  int32_t Col() const { return FCol; }
+  int32_t ColSpan() const { return FColSpan; }
+  void SetColSpan(int32_t Value);
+  int32_t Row() const;
+  int32_t RowSpan();
+  void SetRowSpan(int32_t Value);
+  TTableElement* Table() const;
+  TTableRow* ParentRow() const;
+  TTableCell* NextRowCell() const;
+  TTableCell* PreviousRowCell() const;
+  TTableCell* NextCellOf();
+  TTableCell* PreviousCellOf();
+  // Takes the table's cell padding and border width on the sides the cell's style leaves open.
+  void ApplyTableBoxSides(TTableElement* T);
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  bool CalcStyle(TCSSStyleSheet* Styles) override;
+  THAlign DefaultAlign() override;
+  uint32_t DefaultBorderColor() override;
+  bool CalcLayout() override;
+  bool RelativeWidth() override;
+  bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  // The content's vertical place for the cell's final height.
+  void UpdateVAlign();
+  // The user set the cell's width: its column takes it, in this table and in every table of
+  // the document with the same id.
+  void SetUserWidth(int32_t Value) override;
+  // A header cell dropped on Target: on a header cell of its row the column moves there, on a
+  // group box ("table-group-box") the table is grouped by the column. True when it acted.
+  bool DropOn(TElement* Target);
+
+  // ---- ITableCell ----
+  int32_t TableColCount() override;
+  TElement* CellTable() override { return Table(); }
+  int32_t CellRow() override { return Row(); }
+  int32_t CellCol() override { return FCol; }
+  int32_t CellRowSpan() override { return RowSpan(); }
+  int32_t CellColSpan() override { return FColSpan; }
+  TElement* NextCell() override { return NextCellOf(); }
+  TElement* PreviousCell() override { return PreviousCellOf(); }
+};
+
+// Registers "table", "tr", "td" and "th" with the engine's class registry.
+void RegisterTableElements();
+
+// Tag tests without regard to ASCII case.
+bool IsTag(const TElement* E, const char16_t* Tag);
+
+}  // namespace qv

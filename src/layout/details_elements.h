@@ -1,0 +1,21 @@
+// The collapsible "details" element: closed, only its "summary" is laid out; a click (the
+// pointer code calls Toggle on the button's release) opens or closes it. Its open state is the
+// :checked pseudo-class, so style rules for ":checked" apply to an open element.
+#pragma once
+
+#include "layout/element.h"
+
+namespace qv {
+
+class TDetailsElement : public TElement {
+  QV_NODE_CLASS(TDetailsElement)
+
+  bool IsOpen() const;
+  // Opens a closed element and closes an open one; the document restyles and lays out again.
+  void Toggle();
+
+  void ParseAttribute(const String& Param, const String& Value) override;
+  void CalcChildBoxes(TFlow* Flow) override;
+};
+
+}  // namespace qv

@@ -1,0 +1,589 @@
+// The document panel without a window: building the document, the bounds of scrolling, keys,
+// wheel and smooth scrolling, zoom, the order in which clicks reach the owner, and the
+// confinement of local resources to the document's folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "elements/element_kinds.h"
+#include "elements/panel.h"
+#include "fmx/bitmap.h"
+#include "rtl/files.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+
+// Pango and fontconfig keep their caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+// A panel whose document reports clicks and selections as a test says: the document's own
+// pointer dispatch is not what these tests are about.
+class TTestPanel : public THtPanel {
+ public:
+  std::function<void(bool Down)> OnDocPress;
+  std::vector<int32_t> Wheel;
+  bool TextAtStart = false, Empty = true;
+  int32_t Words = 0, Paras = 0;
+
+  void DocumentMouseDown(int32_t X, int32_t Y, bool Down, fmx::TShiftState Shift) override {
+    if (OnDocPress) OnDocPress(Down);
+  }
+  void DocumentMouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, rtl::TPoint P) override {
+    Wheel.push_back(WheelDelta);
+  }
+  TElement* At = nullptr;
+  TElement* ElementAtPoint(float X, float Y) override { return At; }
+  bool SelectionStartIsText() override { return TextAtStart; }
+  bool SelectionEmpty() override { return Empty; }
+  void SelectWordAtStart() override { ++Words; }
+  void SelectParaAtStart() override { ++Paras; }
+};
+
+class PanelTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterElementKinds();
+    P = std::make_unique<TTestPanel>();
+    P->SetParent(&Host);
+    P->SetBounds(0, 0, 400, 300);
+  }
+  void TearDown() override { P.reset(); }
+  // A document H px tall and W px wide (body without margins).
+  void Load(int32_t H, int32_t W = 0) {
+    std::string w = W > 0 ? "width:" + std::to_string(W) + "px;" : "";
+    P->HTML().SetText(rtl::UTF8ToUTF16("<!doctype html><html><body style=\"margin:0\"><div id=a style=\"" + w +
+                                       "height:" + std::to_string(H) + "px\"></div><p id=p>text</p></body></html>"));
+    P->Resize();
+  }
+  fmx::TControl Host;
+  std::unique_ptr<TTestPanel> P;
+};
+
+TEST_F(PanelTest, BuildsItsDocumentOnlyWithAParent) {
+  TTestPanel lone;
+  lone.HTML().SetText(u"<p>x</p>");
+  EXPECT_EQ(lone.Doc(), nullptr);
+  Load(1000);
+  ASSERT_NE(P->Doc(), nullptr);
+  EXPECT_EQ(P->Doc()->Control, P.get());
+  EXPECT_EQ(P->DocumentHeight(), 1000 + int32_t(std::lround(P->Doc()->CalcHeight())) - 1000);
+  // The content rectangle is one pixel narrower than the zoomed document.
+  EXPECT_FLOAT_EQ(P->ContentBounds().Right, float(P->Doc()->DocumentWidth) - 1);
+}
+
+TEST_F(PanelTest, ScrollStaysInsideTheDocument) {
+  Load(2000);
+  const float maxY = float(P->DocumentHeight()) - 300;
+  ASSERT_GT(maxY, 1000);
+  P->ScrollY(-100);
+  EXPECT_EQ(P->OffsetY, 0);
+  P->ScrollY(1073741824.0f);
+  EXPECT_EQ(P->OffsetY, maxY);
+  P->ScrollY(-50);
+  EXPECT_EQ(P->OffsetY, maxY - 50);
+  EXPECT_EQ(P->ViewportPosition().Y, maxY - 50);
+  EXPECT_FLOAT_EQ(P->DocOffsetY(), -(maxY - 50));
+  // Nothing is wider than the view: no horizontal scrolling.
+  P->ScrollX(100);
+  EXPECT_EQ(P->OffsetX, 0);
+}
+
+TEST_F(PanelTest, ShortDocumentIgnoresVerticalScrolling) {
+  Load(100);
+  P->ScrollY(50);
+  EXPECT_EQ(P->OffsetY, 0);
+  P->PageDown();
+  EXPECT_EQ(P->OffsetY, 0);
+}
+
+TEST_F(PanelTest, Keys) {
+  Load(3000);
+  const float maxY = float(P->DocumentHeight()) - 300;
+  struct {
+    uint16_t Key;
+    bool Ctrl;
+    float Y;       // OffsetY afterwards
+    bool Consumed;
+  } cases[] = {
+      {fmx::vkDown, false, 10, true},   {fmx::vkDown, false, 20, true}, {fmx::vkUp, false, 10, true},
+      {fmx::vkNext, false, 310, true},  {fmx::vkPrior, false, 10, true}, {fmx::vkEnd, false, 10, false},
+      {fmx::vkEnd, true, maxY, true},   {fmx::vkHome, false, maxY, false}, {fmx::vkHome, true, 0, true},
+      {fmx::vkA, true, 0, false},
+  };
+  for (const auto& c : cases) {
+    uint16_t key = c.Key;
+    char16_t ch = 0;
+    fmx::TShiftState s;
+    if (c.Ctrl) s.Include(fmx::ssCtrl);
+    P->KeyDown(key, ch, s);
+    EXPECT_EQ(P->OffsetY, c.Y) << c.Key << " ctrl " << c.Ctrl;
+    EXPECT_EQ(key == 0, c.Consumed) << c.Key;
+  }
+}
+
+TEST_F(PanelTest, WheelNotchSetsTargetFortyPixelsAndPassesAThird) {
+  Load(3000);
+  P->ScrollY(500);
+  bool handled = false;
+  P->MouseWheel(fmx::TShiftState(), -120, handled);
+  EXPECT_TRUE(handled);
+  EXPECT_TRUE(P->InSmoothScroll());
+  EXPECT_EQ(P->TargetYOffset(), 540);
+  ASSERT_EQ(P->Wheel.size(), 1u);
+  EXPECT_EQ(P->Wheel[0], -40);
+  // A second notch during the scroll adds to the target, not to the position.
+  handled = false;
+  P->MouseWheel(fmx::TShiftState(), -120, handled);
+  EXPECT_EQ(P->TargetYOffset(), 580);
+  handled = false;
+  P->MouseWheel(fmx::TShiftState(), 120, handled);
+  EXPECT_EQ(P->TargetYOffset(), 540);
+  EXPECT_EQ(P->OffsetY, 500);  // nothing moved before a frame
+}
+
+TEST_F(PanelTest, SmoothScrollEndsOnTheTarget) {
+  Load(3000);
+  P->SetTargetPosition(0, 333);
+  ASSERT_TRUE(P->InSmoothScroll());
+  ASSERT_NE(P->PaintTimer(), nullptr);
+  EXPECT_TRUE(P->PaintTimer()->Enabled());
+  EXPECT_EQ(P->PaintTimer()->Interval(), 5u);
+  float last = P->OffsetY;
+  int frames = 0;
+  while (P->InSmoothScroll() && frames < 100) {
+    P->SmoothScrollStep(16);
+    P->PaintTimerTick();
+    EXPECT_GE(P->OffsetY, last);  // eases out, never back
+    last = P->OffsetY;
+    ++frames;
+  }
+  EXPECT_FALSE(P->InSmoothScroll());
+  EXPECT_EQ(P->OffsetY, 333);
+  EXPECT_GT(frames, 5);   // animated, not a jump
+  EXPECT_LE(frames, 14);  // 200 ms in 16 ms frames
+  EXPECT_FALSE(P->PaintTimer()->Enabled());
+  // The same target again does nothing.
+  P->SetTargetPosition(0, 333);
+  EXPECT_FALSE(P->InSmoothScroll());
+  // A target beyond the end is the end.
+  P->SetTargetPosition(0, 1e9f);
+  EXPECT_EQ(P->TargetYOffset(), float(P->DocumentHeight()) - 300);
+}
+
+TEST_F(PanelTest, SameTargetDuringAScrollDoesNotRestartIt) {
+  Load(3000);
+  P->SetTargetPosition(0, 400);
+  P->SmoothScrollStep(50);
+  P->PaintTimerTick();
+  const float mid = P->OffsetY;
+  ASSERT_GT(mid, 0);
+  ASSERT_LT(mid, 400);
+  P->SetTargetPosition(0, 400);  // not restarted: the next frame goes on from the same start
+  P->SmoothScrollStep(50);
+  P->PaintTimerTick();
+  EXPECT_GT(P->OffsetY, mid);
+  P->SetTargetPosition(0, 200);  // a new target restarts from the current position
+  P->SmoothScrollStep(200);
+  P->PaintTimerTick();
+  EXPECT_EQ(P->OffsetY, 200);
+}
+
+TEST_F(PanelTest, CtrlWheelZoomsWithAFloor) {
+  Load(3000);
+  fmx::TShiftState ctrl{fmx::ssCtrl};
+  bool handled = false;
+  P->SetContentScale(0.21f);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.21f);
+  P->MouseWheel(ctrl, -120, handled);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.2f);
+  P->MouseWheel(ctrl, -120, handled);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.2f);
+  P->SetScaleMin(0.5f);
+  P->MouseWheel(ctrl, -120, handled);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.5f);
+  P->MouseWheel(ctrl, 120, handled);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.525f);
+  EXPECT_TRUE(P->Wheel.empty());  // zooming passes nothing to the document
+  P->AllowScaling = false;
+  P->MouseWheel(ctrl, 120, handled);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.525f);
+}
+
+TEST_F(PanelTest, ZoomKeepsTheTopLeftInProportion) {
+  Load(3000);
+  P->ScrollY(300);
+  P->SetContentScale(2);
+  EXPECT_EQ(P->ContentScale(), 2);
+  EXPECT_EQ(P->OffsetY, 600);
+  EXPECT_GE(P->DocumentHeight(), 2 * 3000);
+  // The zoomed document is twice as wide: it scrolls sideways now.
+  P->ScrollX(50);
+  EXPECT_EQ(P->OffsetX, 50);
+  // Zooming to the current scale changes nothing, offsets included.
+  P->SetContentScale(2);
+  EXPECT_EQ(P->OffsetY, 600);
+  EXPECT_EQ(P->OffsetX, 50);
+  P->SetContentScale(1000);
+  EXPECT_EQ(P->ContentScale(), 100);
+  P->SetContentScale(0);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.1f);
+}
+
+TEST_F(PanelTest, ZoomOnAPanelOfNoSize) {
+  P->SetBounds(0, 0, 0, 0);
+  Load(500);
+  P->ScaleFromCenter = true;
+  P->ZoomAt(rtl::TPointF(10, 10), 3);
+  EXPECT_EQ(P->ContentScale(), 3);
+  EXPECT_TRUE(std::isfinite(P->OffsetX));
+  EXPECT_TRUE(std::isfinite(P->OffsetY));
+}
+
+TEST_F(PanelTest, ScrollIntoViewComparesInPanelPixels) {
+  Load(3000);
+  P->SetContentScale(2);
+  TElement* p = nullptr;
+  for (THtNode* n = P->Doc(); n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"p") p = AsElement(n);
+  ASSERT_NE(p, nullptr);
+  P->ScrollIntoView(p);
+  // The paragraph's bottom edge is in view at zoom 2.
+  rtl::TRectF r = p->Rects(0);
+  r.Offset(p->GetRealLeft(), p->GetRealTop());
+  EXPECT_LE(r.Bottom * 2 - P->OffsetY, 300.5f);
+  EXPECT_GE(r.Bottom * 2 - P->OffsetY, 0);
+  // Already in view: nothing moves.
+  const float y = P->OffsetY;
+  P->ScrollIntoView(p);
+  EXPECT_EQ(P->OffsetY, y);
+  P->ScrollIntoTop(p);
+  EXPECT_NEAR(P->OffsetY, std::min(r.Top * 2, float(P->DocumentHeight()) - 300), 1);
+}
+
+TEST_F(PanelTest, RebuildKeepsOrResetsThePosition) {
+  Load(3000);
+  P->ScrollY(400);
+  Load(3000);
+  EXPECT_EQ(P->OffsetY, 0);
+  P->ScrollY(400);
+  P->PreservePositionOnHTMLChange = true;
+  Load(3000);
+  EXPECT_EQ(P->OffsetY, 400);
+}
+
+TEST_F(PanelTest, ClicksArriveAfterTheReleaseInOrder) {
+  Load(500);
+  TElement* a = P->Doc()->BodyElement;
+  ASSERT_NE(a, nullptr);
+  a->SetTag(u"a");
+  std::vector<std::string> log;
+  P->OnDocPress = [&](bool Down) {
+    if (!Down) P->QueueUrlClick(a);
+  };
+  P->OnUrlClick = [&](TElement* E) { log.push_back("url"); };
+  P->OnElementClick = [&](TElement* E) { log.push_back("click"); };
+  P->OnElementClickEx = [&](TElement* E, fmx::TMouseButton B, fmx::TShiftState S) {
+    log.push_back(B == fmx::mbRight && S.Contains(fmx::ssRight) ? "ex-right" : "ex");
+  };
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 10, 10);
+  EXPECT_TRUE(log.empty());
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 10, 10);
+  EXPECT_EQ(log, (std::vector<std::string>{"url", "click", "ex"}));
+  EXPECT_TRUE(P->UrlClickQueue().empty());
+  log.clear();
+  P->MouseDown(fmx::mbRight, fmx::TShiftState{fmx::ssRight}, 10, 10);
+  P->MouseUp(fmx::mbRight, fmx::TShiftState(), 10, 10);
+  EXPECT_EQ(log, (std::vector<std::string>{"ex-right"}));
+}
+
+TEST_F(PanelTest, RebuildFromAClickWaitsForTheRelease) {
+  Load(500);
+  TElement* a = P->Doc()->BodyElement;
+  a->SetTag(u"a");
+  THtDocument* before = P->Doc();
+  int clicks = 0;
+  P->OnDocPress = [&](bool Down) {
+    if (!Down) P->QueueUrlClick(a), P->QueueUrlClick(a);
+  };
+  P->OnUrlClick = [&](TElement* E) {
+    if (clicks++ == 0) P->HTML().SetText(u"<p>next</p>");
+    EXPECT_EQ(P->Doc(), before);  // still the old document
+  };
+  int ex = 0;
+  P->OnElementClickEx = [&](TElement*, fmx::TMouseButton, fmx::TShiftState) { ++ex; };
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 5, 5);
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 5, 5);
+  EXPECT_EQ(clicks, 2);  // both queued entries delivered first
+  EXPECT_EQ(ex, 2);
+  EXPECT_NE(P->Doc(), nullptr);
+  EXPECT_NE(P->Doc()->GetOuterHTML().find(u"next"), String::npos);
+}
+
+TEST_F(PanelTest, UnqueuedElementIsNotDelivered) {
+  Load(500);
+  TElement* body = P->Doc()->BodyElement;
+  int n = 0;
+  P->OnElementClick = [&](TElement*) { ++n; };
+  P->OnDocPress = [&](bool Down) {
+    if (!Down) P->QueueUrlClick(body), P->QueueUrlClick(body), P->UnqueueUrlClick(body);
+  };
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 5, 5);
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 5, 5);
+  EXPECT_EQ(n, 0);
+}
+
+TEST_F(PanelTest, DoubleAndTripleClicks) {
+  Load(500);
+  P->TextAtStart = true;
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 5, 5);
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 5, 5);
+  EXPECT_EQ(P->Words, 0);
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft, fmx::ssDouble}, 5, 5);
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 5, 5);
+  EXPECT_EQ(P->Words, 1);
+  EXPECT_EQ(P->Paras, 0);
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 5, 5);  // the third press, at once
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 5, 5);
+  EXPECT_EQ(P->Paras, 1);
+}
+
+TEST_F(PanelTest, TouchDragScrollsAndClicksNothing) {
+  Load(3000);
+  P->SetTouchScroll(true);
+  int clicks = 0;
+  P->OnElementClick = [&](TElement*) { ++clicks; };
+  P->OnDocPress = [&](bool Down) {
+    if (!Down) P->QueueUrlClick(P->Doc()->BodyElement);
+  };
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 100, 200);
+  P->MouseMove(fmx::TShiftState{fmx::ssLeft}, 100, 150);
+  EXPECT_EQ(P->OffsetY, 50);
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 100, 150);
+  EXPECT_EQ(clicks, 0);
+  // With selection on, a drag does not scroll.
+  P->SetEnableSelection(true);
+  EXPECT_FALSE(P->TouchScroll());
+  P->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, 100, 200);
+  P->MouseMove(fmx::TShiftState{fmx::ssLeft}, 100, 120);
+  EXPECT_EQ(P->OffsetY, 50);
+  P->MouseUp(fmx::mbLeft, fmx::TShiftState(), 100, 120);
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PanelTest, PinchZooms) {
+  Load(3000);
+  fmx::TGestureEventInfo e;
+  e.GestureID = fmx::igiZoom;
+  e.Flags = {fmx::gfBegin};
+  e.Distance = 100;
+  P->CMGesture(e);
+  EXPECT_TRUE(P->ScrollLocked);
+  EXPECT_TRUE(P->InGesture());
+  e.Flags = {fmx::gfInertia};
+  e.Distance = 250;
+  P->CMGesture(e);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 2.5f);
+  e.Distance = 50;
+  P->CMGesture(e);
+  EXPECT_FLOAT_EQ(P->ContentScale(), 0.5f);
+  e.Flags = {fmx::gfEnd};
+  P->CMGesture(e);
+  EXPECT_FALSE(P->ScrollLocked);
+  EXPECT_FALSE(P->InGesture());
+}
+
+// Paints the panel's view into a bitmap and answers the pixel at (X, Y).
+uint32_t PaintedPixel(THtPanel& P, int32_t X, int32_t Y) {
+  fmx::TBitmap b(int32_t(P.Width()), int32_t(P.Height()));
+  {
+    fmx::TCanvas C(b.Surface());
+    C.BeginScene();
+    P.PaintView(C, rtl::TRectF(0, 0, P.Width(), P.Height()));
+    C.EndScene();
+  }
+  fmx::TBitmapData d;
+  if (!b.Map(fmx::TMapAccess::Read, d)) return 0;
+  const uint32_t px = reinterpret_cast<const uint32_t*>(d.Data + size_t(d.Pitch) * size_t(Y))[X];
+  b.Unmap(d);
+  return px;
+}
+
+TEST_F(PanelTest, PaintsTheViewAtItsOffsets) {
+  P->HTML().SetText(u"<body style='margin:0'><div style='height:100px;background:#ff0000'></div>"
+                    u"<div style='height:100px;background:#0000ff'></div><div style='height:2000px'></div></body>");
+  P->Resize();
+  EXPECT_EQ(PaintedPixel(*P, 10, 50), 0xFFFF0000u);
+  EXPECT_EQ(PaintedPixel(*P, 10, 150), 0xFF0000FFu);
+  P->ScrollY(100);
+  EXPECT_EQ(PaintedPixel(*P, 10, 50), 0xFF0000FFu);
+  P->SetContentScale(2);  // offsets 200: the blue box fills the top 200 px
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0xFF0000FFu);
+  EXPECT_EQ(PaintedPixel(*P, 10, 210), 0xFFFFFFFFu);
+  // Screenshot mode shows the picture taken, whatever moves after it.
+  P->SetScreenshotMode(true);
+  P->ScrollY(-1000);
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0xFF0000FFu);
+  P->SetScreenshotMode(false);
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0xFFFF0000u);
+  // Opacity 0 paints nothing at all.
+  P->Opacity = 0;
+  EXPECT_EQ(PaintedPixel(*P, 10, 10), 0u);
+}
+
+TEST_F(PanelTest, AutoHeightFollowsTheDocument) {
+  P->SetAutoHeight(true);
+  Load(700);
+  EXPECT_NEAR(P->Height(), float(P->Doc()->ContentHeight), 1);
+  EXPECT_GT(P->Height(), 700);
+  P->SetContentScale(2);
+  EXPECT_NEAR(P->Height(), 2 * P->Doc()->ContentHeight, 2);
+}
+
+TEST_F(PanelTest, PopupMenuListsTheDocumentsItems) {
+  fmx::TPopupMenu menu;
+  menu.AddItem()->Text = u"Kopieren";
+  P->PopupMenu = &menu;
+  P->HTML().SetText(u"<div id=d><popup-menu><item caption='&lt;b&gt;Eins&lt;/b&gt;' name=one onclick='alert(1)'></item>"
+                    u"<item caption=Zwei></item></popup-menu><p id=p>text</p></div>");
+  ASSERT_TRUE(bool(menu.OnPopup));
+  for (THtNode* n = P->Doc(); n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == u"p") P->At = AsElement(n);
+  ASSERT_NE(P->At, nullptr);
+  for (int round = 0; round < 2; ++round) {  // a second opening replaces the items
+    menu.DoPopup(rtl::TPointF(5, 5));
+    ASSERT_EQ(menu.ItemsCount(), 4);
+    EXPECT_EQ(menu.Items(0)->Text, u"Kopieren");
+    EXPECT_EQ(menu.Items(1)->Text, u"-");
+    EXPECT_EQ(menu.Items(2)->Text, u"<b>Eins</b>");
+    EXPECT_EQ(menu.Items(2)->Name, u"one");
+    EXPECT_EQ(menu.Items(2)->HelpKeyword, u"alert(1)");
+    EXPECT_EQ(menu.Items(3)->Tag, PopupItemTag);
+  }
+  EXPECT_EQ(P->PopupMenuOrigin(), P->At);
+  menu.Items(2)->Click();  // inert: no script runs, nothing changes
+  EXPECT_EQ(menu.ItemsCount(), 4);
+  // Outside an element with a menu only the menu's own items stay.
+  P->At = P->Doc()->BodyElement;
+  menu.DoPopup(rtl::TPointF(5, 5));
+  EXPECT_EQ(menu.ItemsCount(), 1);
+  P->PopupMenu = nullptr;
+}
+
+TEST_F(PanelTest, Location) {
+  struct {
+    const char16_t* File;
+    const char16_t* Location;
+  } cases[] = {{u"/tmp/a.html", u"file:///tmp/a.html"},
+               {u"https://example.org/x", u"https://example.org/x"},
+               {u"file:///x", u"file:///x"},
+               {u"rel/b.htm", u"file://rel/b.htm"}};
+  for (const auto& c : cases) {
+    P->SetCurrentFile(c.File);
+    EXPECT_EQ(P->Location(), c.Location);
+  }
+}
+
+// ---- Loading ----
+
+class PanelFilesTest : public PanelTest {
+ protected:
+  void SetUp() override {
+    PanelTest::SetUp();
+    char tmpl[] = "/tmp/qv_panel_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    Dir = tmpl;
+    mkdir((Dir + "/doc").c_str(), 0700);
+    mkdir((Dir + "/doc/img").c_str(), 0700);
+    Write(Dir + "/doc/page.html", "<p>page</p>");
+    Write(Dir + "/doc/style.css", "p{color:red}");
+    Write(Dir + "/doc/img/a b.png", "PNGDATA");
+    Write(Dir + "/secret.txt", "SECRET");
+    symlink((Dir + "/secret.txt").c_str(), (Dir + "/doc/link.txt").c_str());
+    symlink((Dir).c_str(), (Dir + "/doc/up").c_str());
+  }
+  void TearDown() override {
+    PanelTest::TearDown();
+    std::system(("rm -rf '" + Dir + "'").c_str());
+  }
+  static void Write(const std::string& P, const std::string& S) { std::ofstream(P, std::ios::binary) << S; }
+  std::string Dir;
+};
+
+TEST_F(PanelFilesTest, LocalResourcesStayInTheDocumentsFolder) {
+  const String base = rtl::UTF8ToUTF16(Dir + "/doc/page.html");
+  const String secret = rtl::UTF8ToUTF16(Dir + "/secret.txt");
+  struct {
+    String Url;
+    bool Found;
+  } cases[] = {
+      {u"style.css", true},
+      {u"img/a%20b.png", true},
+      {u"./style.css", true},
+      {u"file://" + rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", true},
+      {rtl::UTF8ToUTF16(Dir) + u"/doc/style.css", true},
+      {u"../secret.txt", false},
+      {u"img/../../secret.txt", false},
+      {u"img/%2E%2E/%2E%2E/secret.txt", false},
+      {u"..", false},
+      {secret, false},
+      {u"file://" + secret, false},
+      {u"link.txt", false},      // a symbolic link out of the folder
+      {u"up/secret.txt", false},  // through a linked folder
+      {u"style.css?x=1", false},
+      {u"ftp://example.org/style.css", false},
+      {u"javascript:alert(1)", false},
+      {u"img", false},            // a folder
+      {u"missing.css", false},
+      {u"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(!ConfinedResourcePath(base, c.Url).empty(), c.Found) << rtl::UTF16ToUTF8(c.Url);
+  // Without a document file nothing local is read.
+  EXPECT_TRUE(ConfinedResourcePath(u"", u"style.css").empty());
+  EXPECT_TRUE(ConfinedResourcePath(u"https://example.org/a.html", u"style.css").empty());
+}
+
+TEST_F(PanelFilesTest, DocumentRequestsGoThroughTheConfinement) {
+  P->LoadFromFile(rtl::UTF8ToUTF16(Dir + "/doc/page.html"));
+  ASSERT_NE(P->Doc(), nullptr);
+  EXPECT_EQ(P->DoGetURL(P->Doc(), u"style.css", nullptr), u"p{color:red}");
+  EXPECT_EQ(P->DoGetURL(P->Doc(), u"//style.css", nullptr), u"p{color:red}");
+  EXPECT_EQ(P->DoGetURL(P->Doc(), u"../secret.txt", nullptr), u"");
+  TBytes png = P->DefaultGetImage(P->Doc(), u"img/a%20b.png", nullptr);
+  EXPECT_EQ(std::string(png.begin(), png.end()), "PNGDATA");
+  EXPECT_TRUE(P->DefaultGetImage(P->Doc(), u"link.txt", nullptr).empty());
+  // Web content needs WebLoading; nothing is fetched without it.
+  EXPECT_TRUE(P->DefaultGetImage(P->Doc(), u"https://example.org/a.png", nullptr).empty());
+  EXPECT_EQ(P->DoGetURL(P->Doc(), u"http://example.org/a.css", nullptr), u"");
+  // Numbered pictures of the panel: a number equal to the count finds nothing there.
+  P->Images = {TBytes{1, 2}, TBytes{3}};
+  EXPECT_EQ(P->DefaultGetImage(P->Doc(), u"1", nullptr), TBytes{3});
+  EXPECT_TRUE(P->DefaultGetImage(P->Doc(), u"2", nullptr).empty());
+  // A linked style sheet of the document is read through the panel.
+  Write(Dir + "/doc/linked.html", "<link rel=stylesheet href=style.css><link rel=stylesheet href=../secret.txt><p>x</p>");
+  P->LoadFromFile(rtl::UTF8ToUTF16(Dir + "/doc/linked.html"));
+  EXPECT_EQ(P->CurrentFile(), rtl::UTF8ToUTF16(Dir + "/doc/linked.html"));
+  ASSERT_NE(P->Doc(), nullptr);
+  EXPECT_NE(P->Doc()->Styles.AsString().find(u"red"), String::npos);
+  EXPECT_EQ(P->Doc()->Styles.AsString().find(u"SECRET"), String::npos);
+}
+
+TEST_F(PanelTest, ThemeColours) {
+  EXPECT_EQ(PanelThemeColor(4), 0xFFBBBBBBu);
+  EXPECT_EQ(PanelThemeColor(8), 0xFF000000u);
+  EXPECT_EQ(PanelThemeColor(13), 0xFFBBBBFFu);
+  EXPECT_EQ(PanelThemeColor(24), 0xFFFFFFAAu);
+  EXPECT_EQ(PanelThemeColor(31), 0xFFFFFFFFu);
+  EXPECT_EQ(PanelThemeColor(3), 0xFFFFFFFFu);
+}
+
+}  // namespace

@@ -1,0 +1,96 @@
+// The document panel in a GTK window (under a virtual X server): it lays the document out for
+// the allocated width, form controls become widgets placed over their boxes and hidden when
+// scrolled out, typing into an edit reaches the element, and a title shows as a plain-text hint.
+#include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+
+#include "elements/element_kinds.h"
+#include "elements/form_controls.h"
+#include "elements/panel.h"
+#include "fmx/forms.h"
+
+using namespace qv;
+
+// fontconfig, GLib and the accessibility bus (D-Bus) keep their caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\nleak:libglib-2.0.so\nleak:libdbus-1.so\n";
+}
+
+namespace {
+
+// Runs the main loop until Done or about 5 s.
+bool Pump(const std::function<bool()>& Done) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (std::chrono::steady_clock::now() < end) {
+    while (gtk_events_pending()) gtk_main_iteration_do(false);
+    if (Done()) return true;
+    g_usleep(10000);
+  }
+  return Done();
+}
+
+template <class T>
+T* Find(THtDocument* D, const char16_t* Id) {
+  for (THtNode* n = D; n; n = n->NextNode())
+    if (n->GetAttribute(u"id") == Id) return dynamic_cast<T*>(n);
+  return nullptr;
+}
+
+TEST(PanelGtk, ControlsAreWidgetsOverTheirBoxes) {
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  RegisterElementKinds();
+  fmx::TForm form;
+  form.SetCaption(u"Dateibetrachter <b>Test</b>");
+  form.SetClientSize(500, 400);
+  THtPanel panel;
+  panel.SetParent(&form);
+  form.AlignClient(&panel);
+  panel.HTML().SetText(
+      u"<body style='margin:0'><div style='height:50px'></div><input id=a value=Hallo>"
+      u"<span id=t title='&lt;b&gt;Hinweis&lt;/b&gt;'>x</span><div style='height:3000px'></div></body>");
+  form.Show();
+  ASSERT_TRUE(Pump([&] { return panel.ChildContainer() && gtk_widget_get_realized(panel.ChildContainer()); }));
+  ASSERT_TRUE(Pump([&] {
+    auto* a = Find<TInputElement>(panel.Doc(), u"a");
+    return a && a->Control() && a->Control()->Widget() && gtk_widget_get_mapped(a->Control()->Widget());
+  }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(form.Window())), "Dateibetrachter <b>Test</b>");
+  // Laid out for the allocated width, inside the scroll bar.
+  EXPECT_GT(panel.ClientWidth(), 400);
+  EXPECT_LT(panel.ClientWidth(), 500);
+  EXPECT_EQ(panel.Doc()->ClientWidth, int32_t(panel.ClientWidth()));
+  auto* a = Find<TInputElement>(panel.Doc(), u"a");
+  GtkWidget* w = a->Control()->Widget();
+  GtkAllocation al;
+  ASSERT_TRUE(Pump([&] {
+    gtk_widget_get_allocation(w, &al);
+    return al.y > 0;
+  }));
+  const rtl::TRectF box = a->ContentBox();
+  EXPECT_NEAR(al.x, box.Left, 1.5);
+  EXPECT_NEAR(al.y, box.Top, 1.5);
+  EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(w)), "Hallo");
+  // Typing reaches the element's value.
+  gtk_entry_set_text(GTK_ENTRY(w), "Köln");
+  EXPECT_EQ(a->GetAttribute(u"value"), u"Köln");
+  // Scrolled far down, the control hides.
+  panel.ScrollY(2000);
+  ASSERT_TRUE(Pump([&] { return !gtk_widget_get_visible(w); }));
+  panel.ScrollY(-2000);
+  ASSERT_TRUE(Pump([&] { return gtk_widget_get_visible(w); }));
+  // A title is a plain-text hint.
+  panel.DoElementEnter(Find<TElement>(panel.Doc(), u"t"));
+  gchar* tip = gtk_widget_get_tooltip_text(panel.ChildContainer());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_STREQ(tip, "<b>Hinweis</b>");
+  g_free(tip);
+  panel.DoElementExit(Find<TElement>(panel.Doc(), u"t"));
+  EXPECT_EQ(gtk_widget_get_tooltip_text(panel.ChildContainer()), nullptr);
+  panel.SetParent(nullptr);
+}
+
+}  // namespace

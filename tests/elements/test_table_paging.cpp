@@ -1,0 +1,96 @@
+// Tables cut into pages: header rows repeated on every page that continues the body, short
+// rows kept together, a table that avoids breaks moved whole, a row taller than a page cut.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../canvas/recording_canvas.h"
+#include "layout/paging.h"
+#include "table_test_support.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+std::string Rows(int N, int H) {
+  std::string r;
+  for (int i = 0; i < N; ++i)
+    r += "<tr><td>r" + std::to_string(i) + "</td><td><i style='height:" + std::to_string(H) + "px;width:10px'></i></td></tr>";
+  return r;
+}
+
+TEST(TablePaging, HeaderRowsRepeatOnEveryPage) {
+  auto doc = TableDoc("<table><thead><tr><th>HEAD</th><th>x</th></tr></thead><tbody>" + Rows(30, 20) +
+                      "</tbody></table>");
+  auto pages = PaginateDocument(*doc, 200);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_TRUE(pages[0].Repeat.empty());
+  TTableElement* t = Tables(*doc).at(0);
+  const TBox head = BoxOf(t->Header[0]);
+  for (size_t i = 1; i < pages.size(); ++i) {
+    ASSERT_EQ(pages[i].Repeat.size(), 1u) << i;
+    EXPECT_FLOAT_EQ(pages[i].Repeat[0].Bottom, head.Y + head.H);
+    // The page's rows take the room the header leaves.
+    EXPECT_LE(pages[i].Bottom - pages[i].Top, 200 - pages[i].RepeatHeight() + 0.01f);
+  }
+  // Painted: the header text at the top of every page, before the page's own rows.
+  TRecCanvas C;
+  C.BeginPaging(300, 200, 96, coPortrait);
+  RecLog().clear();
+  PaintPages(*doc, C, pages, 300, 240, TPageMargins{20, 10, 20, 10});
+  std::vector<std::string> L = RecLog();
+  RecLog().clear();
+  int heads = 0;
+  bool headFirst = true;
+  bool seenRowOnPage = false;
+  for (const std::string& l : L) {
+    if (l.rfind("BeginScene", 0) == 0) seenRowOnPage = false;
+    if (l.rfind("DrawString HEAD", 0) == 0) {
+      ++heads;
+      if (seenRowOnPage) headFirst = false;
+      // At the top margin (20) plus the spacing and padding.
+      const std::string rect = l.substr(std::string("DrawString HEAD ").size());
+      const float y = std::stof(rect.substr(rect.find(',') + 1));
+      EXPECT_GE(y, 20) << l;
+      EXPECT_LT(y, 30) << l;
+    }
+    if (l.rfind("DrawString r", 0) == 0) seenRowOnPage = true;
+  }
+  EXPECT_EQ(heads, int(pages.size()));
+  EXPECT_TRUE(headFirst);
+}
+
+TEST(TablePaging, ShortRowsStayTogether) {
+  // Rows of 43 px (a 20 px line beside a 41 px block) on pages of 500 px: no cut inside a row.
+  auto doc = TableDoc("<table>" + Rows(60, 41) + "</table>");
+  auto pages = PaginateDocument(*doc, 500);
+  ASSERT_GE(pages.size(), 4u);
+  TTableElement* t = Tables(*doc).at(0);
+  for (size_t p = 0; p + 1 < pages.size(); ++p) {
+    const float cut = pages[p].Bottom;
+    for (int32_t i = 0; i < t->RowCount(); ++i) {
+      TBox b = BoxOf(t->Row(i));
+      EXPECT_FALSE(b.Y < cut - 0.01f && b.Y + b.H > cut + 0.01f) << "row " << i << " cut at " << cut;
+    }
+  }
+}
+
+TEST(TablePaging, AvoidingTableMovesWhole) {
+  auto doc = TableDoc("<div style='height:150px'></div><table style='page-break-inside:avoid'>" + Rows(5, 18) +
+                      "</table>");
+  auto pages = PaginateDocument(*doc, 200);
+  ASSERT_GE(pages.size(), 2u);
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_FLOAT_EQ(pages[1].Top, BoxOf(t).Y);
+}
+
+TEST(TablePaging, RowTallerThanAPageIsCut) {
+  auto doc = TableDoc("<table><tr><td><i style='height:450px;width:10px'></i></td></tr></table><p>after</p>");
+  auto pages = PaginateDocument(*doc, 200);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_FLOAT_EQ(pages[0].Bottom, 200);
+  for (const TPageSlice& p : pages) EXPECT_GT(p.Bottom, p.Top);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// Table painting on the recording canvas: row backgrounds under the cells without spacing and
+// through the cells with it, the borders of the table's border attribute, cells outside the
+// grid, and the add marks.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../canvas/recording_canvas.h"
+#include "layout/element_paint.h"
+#include "table_test_support.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+std::vector<std::string> Paint(THtDocument& Doc) {
+  RecLog().clear();
+  TRecCanvas C;
+  PaintDocument(Doc, C, TPaintOptions());
+  std::vector<std::string> L = RecLog();
+  RecLog().clear();
+  return L;
+}
+
+int Count(const std::vector<std::string>& L, const std::string& Part) {
+  int n = 0;
+  for (const std::string& l : L) n += l.find(Part) != std::string::npos ? 1 : 0;
+  return n;
+}
+
+TEST(TablePaint, RowBackgrounds) {
+  const std::string row = "<tr style='background:#123456'><td><i style='width:10px'></i></td><td><i style='width:10px'></i></td></tr>";
+  // Without spacing the row paints its background once under its cells (which inherit it).
+  auto none = TableDoc("<table cellspacing=0>" + row + "</table>");
+  EXPECT_EQ(Count(Paint(*none), "FillPath FF123456"), 1 + 2);
+  // With spacing only the cells paint it.
+  auto spaced = TableDoc("<table>" + row + "</table>");
+  EXPECT_EQ(Count(Paint(*spaced), "FillPath FF123456"), 2);
+}
+
+TEST(TablePaint, BorderAttributeGivesCellsBorders) {
+  auto doc = TableDoc(
+      "<table border=2 cellspacing=0><tr><td><i style='width:10px'></i></td>"
+      "<td style='border-left:1px solid #00ff00'><i style='width:10px'></i></td></tr></table>");
+  std::vector<std::string> L = Paint(*doc);
+  // Table border bands (the table's own border, grey), each painted once, plus the cells'
+  // attribute sides: four for the first cell, three for the second, whose own left border is
+  // green.
+  EXPECT_EQ(Count(L, "FillPath FF808080"), 4 + 4 + 3);
+  EXPECT_EQ(Count(L, "FillPath FF00FF00"), 1);
+}
+
+TEST(TablePaint, CellsBeyondTheGridPaintNothing) {
+  std::string row;
+  for (int i = 0; i < TableColumnLimit + 1; ++i) row += "<td>c</td>";
+  auto doc = TableDoc("<table><tr>" + row + "</tr></table>");
+  EXPECT_EQ(Count(Paint(*doc), "DrawString c"), TableColumnLimit - 1);
+}
+
+TEST(TablePaint, AddRowMark) {
+  auto doc = TableDoc("<table><tr><td><i style='width:10px'></i></td></tr><tr><td><i style='width:10px'></i></td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  EXPECT_EQ(Count(Paint(*doc), "FillPath FFFFFFFF"), 0);
+  t->AddRowMark = 1;
+  std::vector<std::string> L = Paint(*doc);
+  // The circle and the two white strokes of the plus sign.
+  EXPECT_GE(Count(L, "FF3399FF"), 2);
+  EXPECT_EQ(Count(L, "DrawPath FFFFFFFF w3"), 2);
+}
+
+}  // namespace
