@@ -124,7 +124,7 @@ void THtDocument::Animate(int32_t Step) {
   if (!ended.empty()) {
     FEnding = &ended;
     for (auto& a : ended)
-      if (OnAnimationEnd) OnAnimationEnd(this, a.get());
+      AnimationEnded(a.get());
     FEnding = nullptr;
   }
   if (changed) {
