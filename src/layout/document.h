@@ -272,9 +272,8 @@ class THtDocument : public TElement {
   void AddElementEvent(TElement* Element, const String& AEvent, TShiftState Shift);
   void ClearElementsEvents();
   void DispatchElementEvents();
-  // An animation ended: AElement is the element it moved and ATransition the transition it
-  // ran (each null when none).
-  void AnimationEnded(TAbstractAnimation* A, TElement* AElement, TCSSTransition* ATransition);
+  // An animation ended: OnAnimationEnd, "transitionend" on its element, its transition stops.
+  void AnimationEnded(TAbstractAnimation* A);
   // Called by every element as it is freed: no reference of the document keeps it.
   void ElementDestroyed(TElement* E);
   THtScriptAdapter* GetScriptAdapter();

@@ -142,7 +142,7 @@ void THtDocument::Animate(int32_t Step) {
   // delete animations; an element freed by a handler is forgotten by the ends still to come.
   if (!ended.empty()) {
     FEnding = &ended;
-    for (auto& a : ended) AnimationEnded(a.get(), a->Element, a->Transition);
+    for (auto& a : ended) AnimationEnded(a.get());
     FEnding = nullptr;
   }
   if (changed) {

@@ -289,10 +289,10 @@ class TElement : public TStyledHTMLNode {
   virtual void MouseEnter();
   virtual void MouseLeave();
   // The scroll offsets of the element's overflow box; 0 and no effect without one.
-  virtual int32_t GetScrollLeft() { return 0; }
-  virtual int32_t GetScrollTop() { return 0; }
-  virtual void SetScrollLeft(int32_t Value) {}
-  virtual void SetScrollTop(int32_t Value) {}
+  virtual int32_t GetScrollLeft();
+  virtual int32_t GetScrollTop();
+  virtual void SetScrollLeft(int32_t Value);
+  virtual void SetScrollTop(int32_t Value);
   // A press (Down) or release, called for the target and each of its ancestors.
   virtual void DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift);
   // Looks for the target under (X, Y) in the layer DI.ZIndex; its effect is on the document's

@@ -9,6 +9,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/flow.h"
+#include "layout/overflow_scroll.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -34,6 +35,17 @@ void TElement::SetUserWidth(int32_t Value) {
 }
 void TElement::SetUserHeight(int32_t Value) {
   if (Document) Document->SizingHeight = Value;
+}
+
+// ---- Scroll offsets of the overflow box ----------------------------------------------------
+
+int32_t TElement::GetScrollLeft() { return OverflowData ? OverflowData->HOffset() : 0; }
+int32_t TElement::GetScrollTop() { return OverflowData ? OverflowData->VOffset() : 0; }
+void TElement::SetScrollLeft(int32_t Value) {
+  if (OverflowData) OverflowData->SetHOffset(Value);
+}
+void TElement::SetScrollTop(int32_t Value) {
+  if (OverflowData) OverflowData->SetVOffset(Value);
 }
 
 // ---- Hover ---------------------------------------------------------------------------------
@@ -294,7 +306,9 @@ void TElement::RecalcStyle() {
   THtDocument* doc = Document;
   if (!doc || doc->Painting) return;
   if (this == doc || !GetParent()) {
+    // The whole document: anything may have changed.
     doc->RecalcStyles();
+    doc->NeedRecalc = doc->NeedRepaint = true;
     return;
   }
   if (doc->NeedReindex) doc->RecalcIndexes();

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "css/css_transforms.h"
+#include "layout/animations.h"
 #include "layout/document.h"
 #include "layout/script_adapter.h"
 #include "markup/node_list.h"
@@ -146,10 +147,12 @@ void THtDocument::DispatchElementEvents() {
   }
 }
 
-void THtDocument::AnimationEnded(TAbstractAnimation* A, TElement* AElement, TCSSTransition* ATransition) {
+void THtDocument::AnimationEnded(TAbstractAnimation* A) {
+  if (!A) return;
   if (OnAnimationEnd) OnAnimationEnd(this, A);
-  if (AElement) AElement->RunEvent(u"transitionend", TShiftState());
-  if (ATransition) ATransition->Running = false;
+  // A handler may have freed the element: the document then cleared it in A.
+  if (A->Element) A->Element->RunEvent(u"transitionend", TShiftState());
+  if (A->Transition) A->Transition->Running = false;
 }
 
 void THtDocument::ElementDestroyed(TElement* E) {

@@ -8,9 +8,7 @@
 
 #include "css/css_keyword_enums.h"
 #include "fmx/controls.h"
-#if __has_include("fmx/input.h")
 #include "fmx/input.h"
-#endif
 #include "rtl/geometry.h"
 #include "rtl/set.h"
 #include "rtl/strings.h"
@@ -20,19 +18,12 @@ namespace qv {
 class TElement;
 class THtDocument;
 
-// The keys and buttons held during a pointer action, as the host maps its own input: the
-// framework's shift state where the framework layer gives it.
-#if __has_include("fmx/input.h")
+// The keys and buttons held during a pointer action: the framework's shift state, as the host
+// maps its own input.
 using fmx::TShiftState;
 using fmx::TShiftStateItem;
 using fmx::ssShift, fmx::ssAlt, fmx::ssCtrl, fmx::ssLeft, fmx::ssRight, fmx::ssMiddle, fmx::ssDouble,
     fmx::ssTouch, fmx::ssPen, fmx::ssCommand, fmx::ssHorizontal;
-#else
-enum TShiftStateItem : uint8_t {
-  ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble, ssTouch, ssPen, ssCommand, ssHorizontal,
-};
-using TShiftState = rtl::Set<TShiftStateItem, 16>;
-#endif
 
 // The current pointer event of a document: positions in document (Page) and view-port (Client)
 // pixels, the element found under the pointer, the button of the event being dispatched and a

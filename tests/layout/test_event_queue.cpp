@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "css/css_transforms.h"
+#include "layout/animations.h"
 #include "fmx/controls.h"
 #include "rtl/numbers.h"
 #include "pointer_test_support.h"
@@ -226,17 +227,28 @@ TEST(EventQueue, DoubleClickQueuesClickAndDblclick) {
 }
 
 TEST(EventQueue, AnimationEndAnnouncesAndStopsTheTransition) {
-  Fixture f("<p id=p>x</p>");
-  int ended = 0;
-  f.Doc->OnAnimationEnd = [&](THtDocument* D, TAbstractAnimation*) { ended += D == f.Doc.get(); };
+  Fixture f("<p id=p>x</p><q id=q>x</q>");
+  struct TEnded : TAbstractAnimation {
+    bool Active() override { return false; }
+    bool NextStep(int32_t) override { return false; }
+  } a;
   TCSSTransition t;
   t.Running = true;
-  f.Doc->AnimationEnded(nullptr, f["p"], &t);
+  a.Element = f["p"];
+  a.Transition = &t;
+  int ended = 0;
+  f.Doc->OnAnimationEnd = [&](THtDocument* D, TAbstractAnimation* A) { ended += D == f.Doc.get() && A == &a; };
+  f.Doc->AnimationEnded(&a);
   EXPECT_EQ(ended, 1);
   EXPECT_FALSE(t.Running);
   ASSERT_EQ(f.Doc->PendingEvents.size(), 1u);
   EXPECT_EQ(f.Doc->PendingEvents[0].Event, u"transitionend");
   EXPECT_EQ(f.Doc->PendingEvents[0].E, f["p"]);
+  // Without an element nothing is queued.
+  a.Element = nullptr;
+  f.Doc->AnimationEnded(&a);
+  EXPECT_EQ(ended, 2);
+  EXPECT_EQ(f.Doc->PendingEvents.size(), 1u);
 }
 
 // ---- "form." handlers -------------------------------------------------------------------------

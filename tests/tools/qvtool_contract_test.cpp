@@ -960,3 +960,27 @@ TEST(QvtoolContract, Animate) {
     EXPECT_EQ(b.Out, "");
   }
 }
+
+TEST(QvtoolContract, Pointer) {
+  // Each dispatched event as "EVENT TAG[#ID]" (mousemove, then mouseover for an element entered,
+  // innermost first), a cursor line on each change, immediate events where they run, and at the
+  // end the style written by the sizing.
+  Result r = RunTool({"pointer", Fixture("pointer.html"), Fixture("pointer_events.txt"), "--width", "400"});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(r.Out,
+            "mousemove div#b\nmouseover div#b\nmousemove body\nmouseover body\nmousemove html\nmouseover html\n"
+            "mousemove div#b\nmousemove body\nmousemove html\ncursor col-resize\n"
+            "resize div#b\nmousedown div#b\ncursor ew-resize\n"
+            "resize div#b\n"
+            "resizeend div#b\n"
+            "div#b style=\"width:150px;\"\n");
+  std::string bad = testing::TempDir() + "qvtool_pointer_bad.txt";
+  {
+    std::ofstream f(bad);
+    f << "jump 1 2\n";
+  }
+  r = RunTool({"pointer", Fixture("pointer.html"), bad});
+  EXPECT_NE(r.Status, 0);
+  EXPECT_NE(r.Err.find("unknown action"), std::string::npos) << r.Err;
+  std::remove(bad.c_str());
+}

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "canvas/svg_canvas.h"
+#include "canvas/canvas_fmx.h"
 #include "foundation/object.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
@@ -65,17 +65,18 @@ qv::TShiftState ParseShift(std::istringstream& In) {
   return s;
 }
 
+// Painting marks the boxes drawn (pointer input is ignored before the first paint, and boxes
+// never painted are not hit): the whole document is painted, onto a bitmap of the view's size
+// that is not kept.
 void Paint(qv::THtDocument& Doc, int32_t W, int32_t H) {
-  qv::THtSVGCanvas c;
+  qv::THtBitmapFMX bmp(W, H, false);
+  qv::THtCanvasFMX c;
   qv::THtCanvasScene scene;
   scene.Init(qv::TRect(0, 0, W, H), nullptr);
-  c.BeginPaging(float(W) * 25.4f / 96, float(H) * 25.4f / 96, 96, qv::coPortrait);
+  scene.Bitmap = &bmp;
   c.BeginScene(scene);
-  qv::TPaintOptions opt;
-  opt.View = rtl::TRectF(0, 0, float(W), float(H));
-  qv::PaintDocument(Doc, c, opt);
+  qv::PaintDocument(Doc, c, qv::TPaintOptions());
   c.EndScene();
-  c.EndPaging();
 }
 
 int RunPointer(const qvtool::Args& args) {
@@ -109,7 +110,9 @@ int RunPointer(const qvtool::Args& args) {
     listeners.back()->Event = ev;
   }
   std::map<qv::TElement*, rtl::String> styles;
-  for (qv::TElement* e = doc.NextElement(); e; e = e->NextElement()) {
+  // User sizing is on, as in a design surface.
+  doc.EnableResize = true;
+  for (qv::TElement* e = &doc; e; e = e->NextElement()) {
     if (e->IsText()) continue;
     for (auto& l : listeners) e->AddEventListener(l->Event, l.get());
     styles[e] = e->GetAttribute(u"style");
@@ -161,7 +164,7 @@ int RunPointer(const qvtool::Args& args) {
 }  // namespace
 
 QVTOOL_COMMAND("pointer",
-               "FILE.html EVENTS [--width W]: replays the pointer actions of EVENTS (one a line: "
+               "FILE.html EVENTS [--width W]: replays, with user sizing on, the pointer actions of EVENTS (one a line: "
                "move|down|up X Y [shift|left|right|middle|double|touch|alt|ctrl ...], wheel X Y "
                "DELTA, view-port px) and prints each element event as it is dispatched (EVENT "
                "TAG[#ID]), cursor NAME on a change, click TAG[#ID], and at the end TAG[#ID] "
