@@ -129,6 +129,8 @@ class THtDocument : public TElement {
   void GetElementsbyID(const String& ID, THtNodeList& List);
   void GetElementsbyAttr(const String& AttrName, const String& AttrValue, THtNodeList& List);
   TElement* ElementbyAbsoluteTagIndex(int32_t AIndex);
+  // False when a form input of the document is in the invalid state.
+  bool FormValid();
   TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
   THtLineBlock* GetLineBlockbyAbsoluteCharPosition(int32_t& CharPos);
   TElement* GetElementAt(int32_t X, int32_t Y, const String& ATag, const String& AStyleClass);

@@ -13,6 +13,7 @@
 #include "layout/document.h"
 #include "layout/flow.h"
 #include "layout/hit_test.h"
+#include "layout/replaced_elements.h"
 #include "layout/run_chain.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
@@ -457,6 +458,13 @@ TElement* THtDocument::AddStyleElement(const String& StyleContent) {
 
 TElement* THtDocument::AddScriptElement(const String& ScriptContent) {
   return AddHeadElement(this, u"script", htScript, ScriptContent);
+}
+
+bool THtDocument::FormValid() {
+  for (THtNode* n = NextNode(); n; n = n->NextNode())
+    if (auto* e = dynamic_cast<TBaseInputElement*>(n); e && e->FStyle && e->FStyle->CurrentPC.Contains(pcInvalid))
+      return false;
+  return true;
 }
 
 }  // namespace qv

@@ -217,11 +217,13 @@ TEST(FormControls, TypingUpdatesValueAndValidity) {
   ASSERT_NE(a->Control(), nullptr);
   EXPECT_TRUE(a->FStyle->CurrentPC.Contains(pcInvalid));
   EXPECT_FALSE(a->FStyle->CurrentPC.Contains(pcValid));
+  EXPECT_FALSE(s.Doc()->FormValid());
   a->Control()->TypeText(u"Berlin");
   EXPECT_EQ(a->GetAttribute(u"value"), u"Berlin");
   EXPECT_EQ(a->GetValue(), u"Berlin");
   EXPECT_TRUE(a->FStyle->CurrentPC.Contains(pcValid));
   EXPECT_FALSE(a->FStyle->CurrentPC.Contains(pcInvalid));
+  EXPECT_TRUE(s.Doc()->FormValid());
   a->SetValue(u"Bonn");
   EXPECT_EQ(a->Control()->Text(), u"Bonn");
 }
