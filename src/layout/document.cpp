@@ -200,6 +200,13 @@ void THtDocument::NormalizeDocumentTree() {
 
 void THtDocument::AddSheet(const String& CSS, int32_t Level, int64_t Weight) {
   int32_t before = Styles.Imports().Count();
+  if (!DynamicPseudoRules) {
+    String lower = CSS;
+    for (char16_t& c : lower)
+      if (c >= u'A' && c <= u'Z') c = char16_t(c + 32);
+    DynamicPseudoRules = lower.find(u":hover") != String::npos || lower.find(u":active") != String::npos ||
+                         lower.find(u":focus") != String::npos;
+  }
   // A sheet the parser gives up on keeps the rules read before the error.
   try {
     Styles.Parse(CSS, Weight);

@@ -83,6 +83,10 @@ class THtDocument : public TElement {
   // file's folder becomes the base of relative resources.
   void LoadfromFile(const String& FileName);
   void NormalizeDocumentTree();
+  // Some author or user sheet has a rule on :hover, :active or :focus: hover changes then restyle
+  // the subtree of the element entered or left (else only the elements the user-agent sheet's
+  // hover rules name).
+  bool DynamicPseudoRules = false;
   // Collects the sheets of style and link elements into Styles, then loads their web fonts.
   void ParseStyles();
   // Loads the fonts of the sheets' @font-face rules into FontCollection: data: URLs, files

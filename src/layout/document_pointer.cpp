@@ -4,6 +4,8 @@
 // cursor and decides what to restyle, lay out and repaint.
 #include <cmath>
 #include <cstdlib>
+#include <memory>
+#include <vector>
 
 #include "css/css_style_getters.h"
 #include "layout/document.h"
@@ -30,6 +32,23 @@ void RestyleAround(THtDocument& Doc, TElement* E) {
       n->RecalcStyle();
       break;
     }
+}
+
+// Restyles what a hover change of the elements in Chain (entered or left, innermost first;
+// Outer the outermost) can have changed. When no author or user sheet has a rule on a dynamic
+// pseudo-class, only the user-agent sheet's hover rules can apply, and they name buttons and
+// footnote marks alone: those elements of the chain are restyled instead of the whole subtree of
+// the outermost one, which on a long page meant restyling and laying out the page on every move.
+void RestyleHoverChain(THtDocument& Doc, std::vector<std::unique_ptr<TElementWatch>>& Chain, TElement* Outer) {
+  if (Doc.DynamicPseudoRules) {
+    RestyleAround(Doc, Outer);
+    return;
+  }
+  for (auto& w : Chain) {
+    TElement* e = w->Get();
+    if (!e || e->IsText()) continue;
+    if (rtl::SameText(e->FTag, u"button") || e->HasClass(u"footnote")) e->RecalcStyle();
+  }
 }
 
 // The element and character position of the selection end under a document point: a text run
@@ -117,12 +136,14 @@ void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
     TElementWatch target(this, Event.Target);
     // 9. Leaving: up from the old hover element until the new target's chain.
     TElement* lastLeft = nullptr;
+    std::vector<std::unique_ptr<TElementWatch>> leftChain, enteredChain;
     if (HoverElement && HoverElement != Event.Target) {
       TElementWatch cur(this, HoverElement);
       while (TElement* e = cur.Get()) {
         TElement* t = target.Get();
         if (t && (e == t || t->HasAsParent(e))) break;
         TElementWatch up(this, e->GetParent());
+        leftChain.push_back(std::make_unique<TElementWatch>(this, e));
         e->MouseLeave();
         lastLeft = e;
         cur.Set(up.Get());
@@ -130,7 +151,7 @@ void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
     }
     if (lastLeft && Changed) {
       TElementWatch w(this, lastLeft);
-      if (w.Get()) RestyleAround(*this, lastLeft);
+      if (w.Get()) RestyleHoverChain(*this, leftChain, lastLeft);
       Changed = false;
     }
     // 10. Entering: the target and its ancestors; the innermost cursor wins.
@@ -142,6 +163,7 @@ void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
         TElementWatch up(this, e->GetParent());
         e->RunEvent(u"mousemove", State);
         if (e->FStyle && !e->FStyle->CurrentPC.Contains(pcHover)) {
+          enteredChain.push_back(std::make_unique<TElementWatch>(this, e));
           e->MouseEnter();
           lastEntered = e;
         }
@@ -157,7 +179,7 @@ void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
     }
     if (lastEntered && Changed) {
       TElementWatch w(this, lastEntered);
-      RestyleAround(*this, w.Get() ? lastEntered : nullptr);
+      if (w.Get()) RestyleHoverChain(*this, enteredChain, lastEntered);
       Changed = false;
     }
     HoverElement = target.Get();

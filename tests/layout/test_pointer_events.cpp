@@ -96,6 +96,25 @@ TEST(PointerEvents, HoverStyleFollowsThePointer) {
   EXPECT_EQ(BackgroundColor(*h["a"]->FStyle) >> 24, 0u);
 }
 
+TEST(PointerEvents, WithoutDynamicRulesOnlyTheUserAgentsHoverElementsRestyle) {
+  // No sheet of the page names :hover: entering the body's content restyles no element of it
+  // (so the page is not laid out again), yet a button still takes the user-agent hover style.
+  Host h("<div id=a>a</div><button id=b>b</button>", "div{height:20px}");
+  EXPECT_FALSE(h.Doc->DynamicPseudoRules);
+  h.Doc->NeedRecalc = false;
+  h.Move(2, 2);
+  EXPECT_TRUE(h["a"]->FStyle->CurrentPC.Contains(pcHover));
+  EXPECT_FALSE(h.Doc->NeedRecalc);
+  TElement* b = h["b"];
+  rtl::TRectF r = b->GetBoundingClientRect();
+  h.Move(int32_t(r.Left + 2), int32_t(r.Top + 2));
+  EXPECT_TRUE(b->FStyle->CurrentPC.Contains(pcHover));
+  EXPECT_NEAR(Opacity(*b->FStyle), 0.7f, 1e-4);
+  // A sheet with a dynamic rule brings the subtree restyle back.
+  Host d("<div id=a>a</div>", "div{height:20px} div:HOVER{color:#00ff00}");
+  EXPECT_TRUE(d.Doc->DynamicPseudoRules);
+}
+
 TEST(PointerEvents, APressOnALinkReleasedElsewhereGoesToTheLink) {
   Host h("<p id=p><a id=a href=\"#x\" onclick=\"form.Open\">link</a></p><div id=d style=\"height:40px\">d</div>");
   h.Down(2, 2);
