@@ -188,46 +188,35 @@ void TMathPlaceholderElement::Layout(TMathCalcContext C) {
   VAlign = vaBaseLine;
 }
 
-void TMathSupElement::Layout(TMathCalcContext C) {
-  const int32_t n = ElementCount();
+// The layouts of msup and msub: the base measured as a row (InMain set meanwhile, so that it keeps
+// the full size), the script beside its right edge, its baseline and centre at Factor times the
+// row's ascent and centre.
+static void LayoutOneScript(TMathElement* E, TMathCalcContext C, bool& InMain, bool Sub, float Factor) {
+  const int32_t n = E->ElementCount();
   if (n == 0) return;
-  FInMain = true;
-  CalcRow(this, C, 0, 0);
-  FInMain = false;
+  InMain = true;
+  TMathElement::CalcRow(E, C, 0, 0);
+  InMain = false;
   if (n == 1) return;
-  PlaceRow(this, C, 0, 0);
-  TMathElement* base = GetElement(0);
-  TMathElement* script = GetElement(1);
-  script->Measure(ScriptContext(C, false));
-  SetRect(script, base->OuterWidth() - base->MarginRight, C.Y);
+  TMathElement::PlaceRow(E, C, 0, 0);
+  TMathElement* base = E->GetElement(0);
+  TMathElement* script = E->GetElement(1);
   script->Separate = true;
-  InnerWidth += script->InnerWidth;
-  PlaceVertically(script, 0.7f * Ascent, 0.7f * Center, script->OuterWidth());
-  FitChildren(this, 0);
+  script->Measure(TMathElement::ScriptContext(C, Sub));
+  SetRect(script, base->OuterWidth() - base->MarginRight, C.Y);
+  E->InnerWidth += script->InnerWidth;
+  TMathElement::PlaceVertically(script, Factor * E->Ascent, Factor * E->Center, script->OuterWidth());
+  TMathElement::FitChildren(E, 0);
 }
+
+void TMathSupElement::Layout(TMathCalcContext C) { LayoutOneScript(this, C, FInMain, false, 0.7f); }
 
 float TMathSupElement::ScaleFactor() {
   const float p = TMathElement::ScaleFactor();
   return FInMain ? p : 0.72f * p;
 }
 
-void TMathSubElement::Layout(TMathCalcContext C) {
-  const int32_t n = ElementCount();
-  if (n == 0) return;
-  FInMain = true;
-  CalcRow(this, C, 0, 0);
-  FInMain = false;
-  if (n == 1) return;
-  PlaceRow(this, C, 0, 0);
-  TMathElement* base = GetElement(0);
-  TMathElement* script = GetElement(1);
-  script->Separate = true;
-  script->Measure(ScriptContext(C, true));
-  SetRect(script, base->OuterWidth() - base->MarginRight, C.Y);
-  InnerWidth += script->InnerWidth;
-  PlaceVertically(script, 1.2f * Ascent, 1.2f * Center, script->OuterWidth());
-  FitChildren(this, 0);
-}
+void TMathSubElement::Layout(TMathCalcContext C) { LayoutOneScript(this, C, FInMain, true, 1.2f); }
 
 float TMathSubElement::ScaleFactor() {
   const float p = TMathElement::ScaleFactor();
