@@ -142,7 +142,12 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 }
 
 TStyledHTMLNode* TStyledHTMLNode::StyledParent() const {
-  return dynamic_cast<TStyledHTMLNode*>(FParent);
+  // The getters of inherited values ask this for every ancestor they pass: the class references
+  // answer it in a step or two, where a dynamic_cast compares type names.
+  if (!FParent) return nullptr;
+  for (const THtNodeClassRef* c = FParent->ClassType(); c; c = c->Parent)
+    if (c == &TStyledHTMLNode::ClassRef) return static_cast<TStyledHTMLNode*>(FParent);
+  return nullptr;
 }
 
 // ---- Style objects ------------------------------------------------------------------------

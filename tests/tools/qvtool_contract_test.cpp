@@ -318,7 +318,8 @@ TEST(QvtoolContract, Css) {
        "  ua 0 p\n"
        "  doc 2 div p\n"
        "  self 4278190080 *\n"},
-      // A fragment: the parser's body is the top element of every path.
+      // A fragment: the document's body is the top element of every path. Without a doctype
+      // the quirks rules take the first paragraph's top margin.
       {{"css", "--match", "fragment.html"},
        "body\n"
        "  ua 0 body\n"
@@ -326,9 +327,26 @@ TEST(QvtoolContract, Css) {
        "body/p[1]\n"
        "  ua 0 p\n"
        "  ua 0 p\n"
+       "  quirks 0 body>p:FirstChild\n"
        "body/p[2]\n"
        "  ua 0 p\n"
        "  ua 0 p\n"},
+      // Of the two media rules only the one for the width of the document's style pass (the
+      // one css-computed gives) matches.
+      {{"css", "--match", "media.html"},
+       "html\n"
+       "  ua 0 html\n"
+       "html/head\n"
+       "  ua 0 head\n"
+       "html/head/style\n"
+       "  ua 0 style\n"
+       "html/body\n"
+       "  ua 0 body\n"
+       "  ua 0 body\n"
+       "html/body/p\n"
+       "  ua 0 p\n"
+       "  ua 0 p\n"
+       "  doc 1 p\n"},
   });
 }
 
@@ -453,12 +471,19 @@ TEST(QvtoolContract, CssComputed) {
            {"html/body/div[2]/p[2]", "margin-top", "20px"},
            {"html/body/div[2]/p[2]", "opacity", "0.5"},
        }},
-      // The same paths as css --match gives: the parser's body heads them.
+      // The same paths as css --match gives: the document's body heads them.
       {"fragment.html",
        {"body", "body/p[1]", "body/p[2]"},
        {
            {"body/p[1]", "display", "block"},
+           {"body/p[1]", "margin-top", "0px"},
            {"body/p[2]", "margin-top", "16px"},
+       }},
+      // Media rules for the one width of the document's style pass, as css --match shows them.
+      {"media.html",
+       {"html", "html/head", "html/head/style", "html/body", "html/body/p"},
+       {
+           {"html/body/p", "color", "#00ff00"},
        }},
   };
   for (const Case& c : cases) {
@@ -745,6 +770,18 @@ TEST(QvtoolContract, Errors) {
     EXPECT_GT(r.Err.size(), 1u);
     EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
   }
+}
+
+// qvtool opens the web client only when a command first calls it: a fetch from a port where
+// nothing listens reaches the client with its options intact (the address in its message came
+// through the variadic option call) and fails with one line.
+TEST(QvtoolContract, WebClientOpensOnFirstUse) {
+  for (const char* proxy : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY"}) unsetenv(proxy);
+  Result r = RunTool({"fetch", "http://127.0.0.1:1/"});
+  EXPECT_EQ(r.Status, 1);
+  EXPECT_EQ(r.Out, "");
+  EXPECT_NE(r.Err.find("127.0.0.1 port 1"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
 }
 
 TEST(QvtoolContract, SvgPath) {

@@ -4,10 +4,13 @@
 // qvtool css --match FILE.html: for every element in document order its path (tag names from
 // the top, each with its 1-based position among same-tag siblings where there are several:
 // html/body/div[2]/p), then one line per matching rule in cascade order, lightest first, so
-// that the last line wins: two blanks, the source ("ua" the user-agent sheet, "doc" the
-// document's style elements, "self" the element's style attribute), the weight as a decimal
-// number and the selector text. A rule whose !important declarations weigh more than its
-// others has a line for each weight. Media rules are evaluated for a screen 1024 pixels wide.
+// that the last line wins: two blanks, the source ("ua" the user-agent sheet, "quirks" the
+// user-agent rules of a document without doctype, "doc" the document's style elements, "self"
+// the element's style attribute), the weight as a decimal number and the selector text. A rule
+// whose !important declarations weigh more than its others has a line for each weight. The
+// document is the layout engine's document object styled by its own style pass (see
+// styled_document.h): its sheets, the element states and own sheets that pass gives each
+// element, media rules for the width it evaluates them at.
 #include <map>
 #include <memory>
 #include <set>
@@ -20,9 +23,9 @@
 #include "css/css_text_output.h"
 #include "css/css_user_agent_sheet.h"
 #include "element_paths.h"
-#include "markup/html_tree_builder.h"
 #include "qvtool.h"
 #include "rtl/codepage.h"
+#include "styled_document.h"
 
 namespace qvtool {
 
@@ -30,20 +33,10 @@ namespace {
 
 using namespace qv;
 
-constexpr int32_t kScreenWidth = 1024;
-
 String ReadText(const Args& args) {
   if (args.size() != 1) throw UsageError(args.empty() ? "missing FILE" : "too many arguments");
   rtl::TBytes bytes = ReadFileArg(args[0]);
   return rtl::DecodeText(bytes.data(), bytes.size());
-}
-
-void CollectStyles(const THtNode* n, TCSSStyleSheet& sheet) {
-  if (n->FTag == u"style") {
-    sheet.Parse(const_cast<THtNode*>(n)->TextContent());
-    return;
-  }
-  for (int32_t i = 0; i < n->GetCount(); ++i) CollectStyles(n->GetNode(i), sheet);
 }
 
 String TagStep(const THtNode* n) { return n->FTag; }
@@ -73,39 +66,32 @@ class TSources {
   std::map<std::pair<std::u16string_view, int32_t>, const TCSSSelector*> FSelectors;
 };
 
-void MatchElements(const THtNode* n, const TCSSStyleSheet& ua, const TCSSStyleSheet& doc,
-                   const TSources& sources, TElementPaths& paths) {
-  if (IsCSSElement(n)) {
-    PrintLine(paths.Path(n));
-    TCSSWeightList wl;
-    ua.GetElementSelectors(n, wl, ua.Main.get(), TCSSPseudo(), cmScreen, kScreenWidth, 0);
-    doc.GetElementSelectors(n, wl, doc.Main.get(), TCSSPseudo(), cmScreen, kScreenWidth, 0);
-    TCSSStyleSheet self;
-    TSources selfSource;
-    String style = n->GetAttribute(u"style");
-    if (!rtl::Trim(style).empty()) {
-      self.Parse(u"*{" + style + u"}", CSSImportantWeight);
-      self.GetAllSelectors(wl);
-      selfSource.Add(self, u"self");
-    }
-    std::set<std::tuple<std::u16string_view, uint32_t, int32_t>> shown;
-    for (int32_t i = 0; i < wl.Count(); ++i) {
-      const TCSSValue* v = wl.Value(i);
-      const char16_t* sheet = sources.SheetOf(v);
-      const TCSSSelector* sel = nullptr;
-      if (sheet[0] == u'?') {
-        sheet = selfSource.SheetOf(v);
-        sel = selfSource.Selector(sheet, wl.Order(i));
-      } else {
-        sel = sources.Selector(sheet, wl.Order(i));
-      }
-      if (!shown.insert({sheet, wl.Weight(i), wl.Order(i)}).second) continue;
-      String line = u"  " + String(sheet) + u" " + rtl::ToString(std::to_string(wl.Weight(i))) +
-                    u" " + (sel ? SelectorText(sel) : String(u"?"));
-      PrintLine(line);
-    }
+// The rules that match element E, in the order the element's style pass weighs them.
+void PrintMatches(TElement& E, const TCSSStyleSheet& ua, const TCSSStyleSheet& doc, int32_t Width,
+                  const TSources& sources) {
+  TCSSWeightList wl;
+  if (ua.Main) ua.GetElementSelectors(&E, wl, ua.Main.get(), TCSSPseudo(), cmScreen, Width, Width);
+  if (doc.Main) doc.GetElementSelectors(&E, wl, doc.Main.get(), TCSSPseudo(), cmScreen, Width, Width);
+  TSources selfSource;
+  if (E.SelfStyleSheet) {
+    E.SelfStyleSheet->GetAllSelectors(wl);
+    selfSource.Add(*E.SelfStyleSheet, u"self");
   }
-  for (int32_t i = 0; i < n->GetCount(); ++i) MatchElements(n->GetNode(i), ua, doc, sources, paths);
+  std::set<std::tuple<std::u16string_view, uint32_t, int32_t>> shown;
+  for (int32_t i = 0; i < wl.Count(); ++i) {
+    const TCSSValue* v = wl.Value(i);
+    const char16_t* sheet = sources.SheetOf(v);
+    const TCSSSelector* sel = nullptr;
+    if (sheet[0] == u'?') {
+      sheet = selfSource.SheetOf(v);
+      sel = selfSource.Selector(sheet, wl.Order(i));
+    } else {
+      sel = sources.Selector(sheet, wl.Order(i));
+    }
+    if (!shown.insert({sheet, wl.Weight(i), wl.Order(i)}).second) continue;
+    PrintLine(u"  " + String(sheet) + u" " + rtl::ToString(std::to_string(wl.Weight(i))) + u" " +
+              (sel ? SelectorText(sel) : String(u"?")));
+  }
 }
 
 }  // namespace
@@ -119,18 +105,20 @@ int RunCssSheet(const Args& args) {
 }
 
 int RunCssMatch(const Args& args) {
-  String text = ReadText(args);
-  THtmlNode root;
-  root.Parse(text);
-  TCSSStyleSheet doc;
-  CollectStyles(&root, doc);
-  doc.TestMediaSets(cmScreen, kScreenWidth, 0);
+  if (args.size() != 1) throw UsageError(args.empty() ? "missing FILE" : "too many arguments");
+  std::unique_ptr<THtDocument> doc = StyledDocument(args[0]);
   const TCSSStyleSheet& ua = DefaultStyleSheet();
   TSources sources;
   sources.Add(ua, u"ua");
-  sources.Add(doc, u"doc");
-  TElementPaths paths(IsCSSElement, TagStep);
-  MatchElements(&root, ua, doc, sources, paths);
+  if (doc->QuirksMode()) sources.Add(TableCellStyleSheet(), u"quirks");
+  sources.Add(doc->Styles, u"doc");
+  const int32_t width = StyleMediaWidth(*doc);
+  TElementPaths paths(IsStyledElement, TagStep);
+  for (THtNode* n = doc.get(); n; n = n->NextNode())
+    if (IsStyledElement(n)) {
+      PrintLine(paths.Path(n));
+      PrintMatches(*AsElement(n), ua, doc->Styles, width, sources);
+    }
   return 0;
 }
 

@@ -4,43 +4,24 @@
 // siblings of the same tag where there are several: html/body/div[2]/p), then one line per
 // property, two spaces and name=value.
 //
-// The document is styled the way the layout engine styles it: the HTML becomes styled nodes
-// whose presentational attributes turn into their own declarations; the user-agent sheet,
-// the document's <style> sheets (for a screen 800 px wide) and each element's own sheet are
-// matched, parents before children; the font size in pixels of each element becomes the em
-// base of its children, the document itself starting at 16 px. Nothing is laid out, so
-// percentages of box sizes have no base and count 0, and containers are not known.
+// The document is the layout engine's document object, styled by its own style pass (the
+// user-agent sheet, the document's sheets and each element's presentational attributes and style
+// attribute, parents before children, media queries for the document's default width) before any
+// layout: percentages of box sizes have no base and count 0, and containers are not known.
 #include <cmath>
-#include <memory>
-#include <unordered_map>
 
-#include "css/css_cascade.h"
 #include "css/css_keyword_enums.h"
-#include "css/css_media.h"
 #include "css/css_style_getters.h"
-#include "css/css_style_sheet.h"
-#include "css/css_user_agent_sheet.h"
 #include "css/styled_node.h"
 #include "element_paths.h"
-#include "markup/attributes.h"
+#include "layout/document.h"
 #include "qvtool.h"
-#include "rtl/codepage.h"
-#include "rtl/exceptions.h"
 #include "rtl/numbers.h"
+#include "styled_document.h"
 
 namespace {
 
 using namespace qv;
-
-// The document's font size and the screen width media queries are tested against.
-constexpr float kDocumentFontSize = 16;
-constexpr int32_t kScreenWidth = 800;
-
-// Elements, script and style elements among them; not text, comments or directives.
-bool IsElement(const THtNode* n) {
-  return n && (n->TagType == htIdent || n->TagType == htScript || n->TagType == htStyle) &&
-         !n->FTag.empty() && n->FTag != u"!" && n->FTag != u"?";
-}
 
 String Lower(StringView s) { return rtl::AsciiLowerCase(s); }
 
@@ -102,42 +83,6 @@ String FontFamilyText(TBaseElementStyle& S) {
 
 String LowerTagStep(const THtNode* n) { return Lower(n->FTag); }
 
-// The text of a style element: the parser keeps it in the element's own content.
-String TextOf(THtNode* n) {
-  String s = n->Content();
-  if (n->FNodes)
-    for (THtNode* c : *n->FNodes)
-      if (c->FTag.empty()) s += c->Content();
-  return s;
-}
-
-void Style(TStyledHTMLNode& n, TCSSStyleSheet& Doc) {
-  if (!n.FStyle) n.CreateStyle();
-  TBaseElementStyle& s = *n.FStyle;
-  n.ResetStyle(false);
-  // :link, which the layout engine sets with the other element states.
-  if (rtl::SameText(n.FTag, u"a") && n.HasAttribute(u"href")) s.CurrentPC.Include(pcLink);
-  TStyledHTMLNode* parent = n.StyledParent();
-  if (parent && parent->FStyle)
-    s.Inherit(*parent->FStyle);
-  else
-    s.IntFontSize = kDocumentFontSize;  // the top element: the document's base font size
-  if (!n.Flags.Contains(efSelfStyleProcessed)) {
-    n.FreeSelfStyleSheet();
-    n.BuildSelfStyleSheet();
-  }
-  TCSSWeightList wl;
-  TCSSStyleSheet& ua = DefaultStyleSheet();
-  if (ua.Main) ua.GetElementSelectors(&n, wl, ua.Main.get(), TCSSPseudo(), cmScreen, kScreenWidth, kScreenWidth);
-  if (Doc.Main) Doc.GetElementSelectors(&n, wl, Doc.Main.get(), TCSSPseudo(), cmScreen, kScreenWidth, kScreenWidth);
-  if (n.SelfStyleSheet) n.SelfStyleSheet->GetAllSelectors(wl);
-  s.AssignProps(wl, false);
-  // Scripts and style sheets are never displayed, whatever the rules say.
-  if (n.TagType == htScript || n.TagType == htStyle) s.FDisplay = dsNone;
-  float px = FontSize(s).Px();
-  s.IntFontSize = s.Zoom != 0 ? px / s.Zoom : px;
-}
-
 void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
   TBaseElementStyle& s = *n.FStyle;
   qvtool::PrintLine(Paths.Path(&n));
@@ -184,43 +129,10 @@ void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
 int RunCssComputed(const qvtool::Args& args) {
   if (args.size() != 1)
     throw qvtool::UsageError(args.empty() ? "missing FILE.html" : "too many arguments");
-  rtl::TBytes bytes = qvtool::ReadFileArg(args[0]);
-  String text = rtl::DecodeText(bytes.data(), bytes.size());
-
-  // The document sheet is declared before the tree: the styles borrow its compiled values.
-  TCSSStyleSheet doc;
-  TStyledHTMLNode root;
-  root.Parse(text);
-  root.CreateStyle();
-  root.FStyle->FDisplay = dsBlock;
-  root.FStyle->IntFontSize = kDocumentFontSize;
-  // A fragment's tree has the body element itself at the top: it is an element like any other.
-  if (!root.FTag.empty()) root.TagType = htIdent;
-  THtNode* first = IsElement(&root) ? &root : root.NextNode();
-
-  for (THtNode* n = first; n; n = n->NextNode()) {
-    auto* e = dynamic_cast<TStyledHTMLNode*>(n);
-    if (!e || !IsElement(e)) continue;
-    e->CreateStyle();
-    if (THtAttributes* a = e->Attributes())
-      for (int32_t i = 0; i < a->Count; ++i) e->ParseAttribute(a->GetName(i), a->GetValue(i));
-    if (rtl::SameText(e->FTag, u"style")) {
-      // A sheet the parser gives up on keeps the rules read before the error, as in a viewer.
-      try {
-        doc.Parse(TextOf(e));
-      } catch (const rtl::Exception&) {
-      }
-    }
-  }
-  doc.TestMediaSets(cmScreen, kScreenWidth, kScreenWidth);
-
-  qvtool::TElementPaths paths(IsElement, LowerTagStep);
-  for (THtNode* n = first; n; n = n->NextNode()) {
-    auto* e = dynamic_cast<TStyledHTMLNode*>(n);
-    if (!e || !IsElement(e)) continue;
-    Style(*e, doc);
-    PrintElement(*e, paths);
-  }
+  std::unique_ptr<THtDocument> doc = qvtool::StyledDocument(args[0]);
+  qvtool::TElementPaths paths(qvtool::IsStyledElement, LowerTagStep);
+  for (THtNode* n = doc.get(); n; n = n->NextNode())
+    if (qvtool::IsStyledElement(n)) PrintElement(*AsElement(n), paths);
   return 0;
 }
 

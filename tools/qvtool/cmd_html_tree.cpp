@@ -2,6 +2,7 @@
 // a line indented by depth; or that tree written back as compact HTML (--html), or its plain
 // text (--text). The file is decoded the way the document panel does: byte-order mark, UTF-8
 // test, charset declaration, and the parser's meta charset switch for the rest.
+#include <memory>
 #include <string>
 
 #include "foundation/fast_string.h"
@@ -100,22 +101,24 @@ int RunHtmlTree(const qvtool::Args& args) {
   uint32_t codePage;
   String text = DecodeHtml(bytes, encoding, codePage);
   bytes = TBytes();
-  THtmlNode root;
-  BuildTree(root, text, encoding, codePage);
+  auto root = std::make_unique<THtmlNode>();
+  BuildTree(*root, text, encoding, codePage);
+  text = String();
   switch (mode) {
     case kTree:
-      HtmlTreePrinter().PrintTree(root);
+      HtmlTreePrinter().PrintTree(*root);
       break;
     case kHtml: {
       TFastString fs(65500);
-      root.FastInnerHTML(fs);
+      root->FastInnerHTML(fs);
       qvtool::PrintLine(fs.AsString());
       break;
     }
     case kText:
-      qvtool::PrintLine(root.GetInnerText());
+      qvtool::PrintLine(root->GetInnerText());
       break;
   }
+  qvtool::LeaveToExit(std::move(root));
   return 0;
 }
 

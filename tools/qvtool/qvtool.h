@@ -3,11 +3,21 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "rtl/strings.h"
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QVTOOL_HAS_SANITIZER 1
+#endif
+#endif
+#ifndef QVTOOL_HAS_SANITIZER
+#define QVTOOL_HAS_SANITIZER 0
+#endif
 
 namespace qvtool {
 
@@ -42,6 +52,18 @@ void PrintLine(rtl::StringView s);
 std::string QuoteText(rtl::StringView s);
 // The same appended to out.
 void AppendQuoted(std::string& out, rtl::StringView s);
+
+// Gives a large structure over to the end of the process, which returns its memory at once:
+// freeing a tree of half a million nodes one by one costs a tenth of what reading it does. Under
+// the sanitizers, which check that nothing leaks, it is freed here as ever.
+template <typename T>
+void LeaveToExit(std::unique_ptr<T> P) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__) || QVTOOL_HAS_SANITIZER
+  P.reset();
+#else
+  (void)P.release();
+#endif
+}
 
 }  // namespace qvtool
 
