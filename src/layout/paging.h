@@ -57,6 +57,8 @@ struct TPageSlice {
 
 // The rows of a laid-out document that a page must not cut (text lines, replaced boxes) and its
 // forced breaks, gathered once; running elements and footnotes are not content of the pages.
+// With a page height, a box that avoids breaks inside and fits on a page, and a float less than
+// half a page tall, move to the next page whole instead of being cut.
 class TPageCutter {
  public:
   // With a PageHeight, tables keep their rows together and repeat their header rows on pages of
@@ -74,6 +76,9 @@ class TPageCutter {
     float Top, Bottom;
   };
   std::vector<TRow> FRows;
+  // Boxes a page does not cut when they fit on one: blocks that avoid breaks inside, short
+  // floats.
+  std::vector<TRow> FKeeps;
   std::vector<float> FBreaks;
   struct THeader {
     rtl::TRectF Band;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../canvas/recording_canvas.h"
+#include "layout/document_pager.h"
 #include "layout/paging.h"
 #include "table_test_support.h"
 
@@ -113,3 +114,57 @@ TEST(TablePaging, TallHeadersAndNestedTablesStillEnd) {
 }
 
 }  // namespace
+
+// The document pager (the PDF and print path) pages tables the same way: the header rows at the
+// top of every page that continues the body, a table that avoids breaks moved whole, a row
+// taller than a page cut.
+TEST(TablePaging, ThePagerRepeatsHeadersMovesTablesAndCutsTallRows) {
+  auto run = [](const std::string& Html) {
+    auto doc = TableDoc(Html);
+    TDocumentPager p(*doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    std::vector<std::vector<std::string>> pages;
+    for (const std::string& l : RecLog()) {
+      if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+      if (!pages.empty() && l.rfind("DrawString", 0) == 0) pages.back().push_back(l);
+    }
+    RecLog().clear();
+    EXPECT_EQ(int(pages.size()), C.PageCount());
+    return pages;
+  };
+  auto has = [](const std::vector<std::string>& L, const std::string& T) {
+    for (const std::string& l : L)
+      if (l.rfind("DrawString " + T + " ", 0) == 0) return true;
+    return false;
+  };
+  // 40 rows of 20 px under a header: three pages, each starting with the header.
+  auto pages = run("<table><thead><tr><th>HEAD</th><th>x</th></tr></thead><tbody>" + Rows(40, 20) +
+                   "</tbody></table>");
+  ASSERT_GE(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_FALSE(pages[i].empty()) << i;
+    EXPECT_EQ(pages[i][0].rfind("DrawString HEAD", 0), 0u) << i << " " << pages[i][0];
+  }
+  // Every row once.
+  for (int r = 0; r < 40; ++r) {
+    int n = 0;
+    for (auto& pg : pages) n += has(pg, "r" + std::to_string(r));
+    EXPECT_EQ(n, 1) << r;
+  }
+  // A table that avoids breaks and does not fit below the first text moves to the next page.
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "<p>t" + std::to_string(i) + "</p>";
+  pages = run(text + "<table style='page-break-inside:avoid'>" + Rows(10, 20) + "</table>");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_FALSE(has(pages[0], "r0"));
+  EXPECT_TRUE(has(pages[1], "r0"));
+  EXPECT_TRUE(has(pages[1], "r9"));
+  // A row taller than a page is cut: its cell shows on two pages.
+  pages = run("<table><tr><td>tall</td><td><i style='height:500px;width:10px'></i></td></tr><tr><td>after</td>"
+              "<td>x</td></tr></table>");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(has(pages[0], "tall"));
+  EXPECT_TRUE(has(pages[1], "after"));
+}

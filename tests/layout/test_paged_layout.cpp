@@ -217,3 +217,36 @@ TEST(PagedLayout, FloatingPointTrapsAreMaskedWhileAPageIsMade) {
   EXPECT_EQ(after, FE_DIVBYZERO);
   p.EndPaging(C);
 }
+
+TEST(PagedLayout, BoxesThatAvoidBreaksAndShortFloatsMoveToTheNextPage) {
+  // 100 mm pages take 27 lines (348 px between the margins). 20 lines, then a box of 12 lines.
+  struct {
+    const char* Box;
+    int FirstPageLines;  // lines drawn on the first page
+  } cases[] = {
+      // Cut between its lines as any text.
+      {"<div>", 27},
+      // Moved whole: the first page ends after the 20 lines.
+      {"<div style=\"page-break-inside:avoid\">", 20},
+      // A float less than half a page tall moves too (the lines beside it go with it).
+      {"<div style=\"float:left;width:50px\">", 20},
+  };
+  for (auto& c : cases) {
+    std::string body;
+    for (int i = 0; i < 20; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+    body += c.Box;
+    for (int i = 0; i < 12; ++i) body += "<p>b" + std::to_string(i) + "</p>";
+    body += "</div>";
+    for (int i = 0; i < 10; ++i) body += "<p>c" + std::to_string(i) + "</p>";
+    THtDocument doc;
+    Parse(doc, body);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    ASSERT_GE(pages.size(), 2u) << c.Box;
+    EXPECT_EQ(int(pages[0].size()), c.FirstPageLines) << c.Box;
+    if (c.FirstPageLines == 20) {
+      EXPECT_EQ(Find(pages[0], "b0"), "") << c.Box;
+      EXPECT_EQ(pages[1][0].rfind("DrawString b0 15,15,", 0), 0u) << c.Box << pages[1][0];
+    }
+  }
+}
