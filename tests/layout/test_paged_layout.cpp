@@ -11,6 +11,7 @@
 #include "../canvas/recording_canvas.h"
 #include "layout/document.h"
 #include "layout/document_pager.h"
+#include "layout/element_paint.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -161,6 +162,34 @@ TEST(PagedLayout, FootnotesAreClassedAndNumberedAtTheirStart) {
   EXPECT_EQ(y(n1), y(a));
   EXPECT_EQ(y(n2), y(b));
   EXPECT_LT(y(a), y(b));
+  // The reference marks stay in the text, raised, right after the words they follow: "text"
+  // ends at 35, " more" at 70 (2 px of padding before each mark).
+  std::vector<std::string> marks;
+  for (auto& l : pages[0])
+    if ((l.rfind("DrawString 1 ", 0) == 0 || l.rfind("DrawString 2 ", 0) == 0) && y(l) < 100) marks.push_back(l);
+  ASSERT_EQ(marks.size(), 2u) << ::testing::PrintToString(pages[0]);
+  EXPECT_EQ(marks[0].rfind("DrawString 1 37,", 0), 0u) << marks[0];
+  EXPECT_LT(y(marks[0]), y(Find(pages[0], "text")));
+  EXPECT_EQ(marks[1].rfind("DrawString 2 ", 0), 0u) << marks[1];
+}
+
+TEST(PagedLayout, OnScreenAFootnoteLeavesItsMarkInTheText) {
+  THtDocument doc;
+  Parse(doc, "<p>text<span style=\"float:footnote\">alpha</span> more</p>");
+  doc.CalcStyle(&doc.Styles);
+  doc.CalcSize(400, 300);
+  TRecCanvas C;
+  RecLog().clear();
+  PaintDocument(doc, C, TPaintOptions());
+  std::vector<std::string> s;
+  for (auto& l : RecLog())
+    if (l.rfind("DrawString", 0) == 0) s.push_back(l);
+  RecLog().clear();
+  // The note itself is page furniture; its class came with the first style pass, so a second
+  // one gives the mark.
+  EXPECT_EQ(Find(s, "alpha"), "");
+  EXPECT_NE(Find(s, "text"), "");
+  EXPECT_NE(Find(s, "1"), "") << ::testing::PrintToString(s);
 }
 
 TEST(PagedLayout, AHostStopsThePagingBeforeAPageBegins) {
