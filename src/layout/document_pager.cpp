@@ -652,6 +652,12 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
       o.OffsetY = Y - Top;
     }
     PaintDocument(Doc, C, o);
+    // Cells spanning onto this page from an earlier one show their border from its first row.
+    if (Top == FPageTop && Page > 0) {
+      std::vector<std::pair<TElement*, rtl::TRectF>> carried;
+      FCutter->CellsCarriedOn(FPageTop, carried);
+      for (const auto& c : carried) PaintBorderAt(Doc, c.first, C, c.second, o);
+    }
     C.RestoreState();
   };
   float y = PageMargins.Top;

@@ -44,6 +44,11 @@ class TPainter {
 
   void Run();
   void RunElement(TElement* E) { PaintLayer(E); }
+  void BorderAt(TElement* E, const rtl::TRectF& Box) {
+    if (!E->FStyle || E->Hidden()) return;
+    const rtl::TRectF box = Moved(Box, O.OffsetX, O.OffsetY);
+    PaintBorder(E, box, Radii(E, box), E->FStyle->CalculatedOpacity);
+  }
 
  private:
   THtDocument& Doc;
@@ -805,6 +810,18 @@ void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPai
   Doc.Painting = true;
   try {
     TPainter(Doc, C, o).RunElement(E);
+  } catch (...) {
+    Doc.Painting = false;
+    throw;
+  }
+  Doc.Painting = false;
+}
+
+void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options) {
+  if (!E || Doc.Painting) return;
+  Doc.Painting = true;
+  try {
+    TPainter(Doc, C, Options).BorderAt(E, Box);
   } catch (...) {
     Doc.Painting = false;
     throw;

@@ -147,6 +147,7 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
       t->PageKeeps(PageHeight, keeps);
       for (const auto& k : keeps)
         if (std::isfinite(k.first) && std::isfinite(k.second) && k.second > k.first) FRows.push_back({k.first, k.second});
+      t->SpanningCells(FSpanningCells);
       THeader h;
       if (t->RepeatedHeader(h.Band, h.BodyTop, h.BodyBottom) && h.Band.Height() > 0 &&
           h.Band.Height() <= PageHeight / 2 && std::isfinite(h.BodyTop) && std::isfinite(h.BodyBottom))
@@ -208,6 +209,12 @@ float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vecto
   // Always progress.
   if (!(cut > s)) cut = limit;
   return cut;
+}
+
+void TPageCutter::CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const {
+  for (const auto& c : FSpanningCells)
+    if (c.second.Top < Top - 0.5f && c.second.Bottom > Top + 0.5f)
+      Cells.emplace_back(c.first, rtl::TRectF(c.second.Left, Top, c.second.Right, c.second.Bottom));
 }
 
 std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {

@@ -15,6 +15,7 @@
 namespace qv {
 
 class THtDocument;
+class TElement;
 
 // No page side is larger than this (5 m); larger sizes are cut to it.
 inline constexpr float MaxPageSideMM = 5000;
@@ -70,6 +71,9 @@ class TPageCutter {
   // A page after the first that continues a table's body takes its header rows first: their
   // bands go to Repeat and the room for the slice shrinks by their height.
   float NextCut(float Top, float PageHeight, bool FirstPage = true, std::vector<rtl::TRectF>* Repeat = nullptr) const;
+  // The table cells spanning several rows that a page starting at Top begins inside, each with
+  // its border box from Top down.
+  void CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const;
 
  private:
   struct TRow {
@@ -85,6 +89,7 @@ class TPageCutter {
     float BodyTop, BodyBottom;
   };
   std::vector<THeader> FHeaders;
+  std::vector<std::pair<TElement*, rtl::TRectF>> FSpanningCells;
   float FBottom = 0;
 };
 
