@@ -82,6 +82,10 @@ void TStyledHTMLNode::IncrementCounter(const String& Name) {
         }
     }
   }
+  // A counter no element reset counts from 0 at the top of the tree.
+  THtNode* top = this;
+  while (top->FParent) top = top->FParent;
+  if (auto* sn = dynamic_cast<TStyledHTMLNode*>(top)) sn->SetCounter(Name, 1);
 }
 
 String RomanNumeral(int32_t N) {

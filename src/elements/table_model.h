@@ -148,6 +148,7 @@ class TTableElement : public TElement, public ITableElement {
   int32_t SelectedColumn() override { return -1; }
   void PageKeeps(float PageHeight, std::vector<std::pair<float, float>>& Keeps) override;
   bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) override;
+  void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) override;
 
  private:
   void ResetLists();

@@ -27,6 +27,13 @@ void TTableElement::PageKeeps(float PageHeight, std::vector<std::pair<float, flo
     Keeps.emplace_back(box.Top, box.Bottom);
     return;
   }
+  // A body section that avoids breaks inside moves to the next page as a run of rows when it
+  // is shorter than four fifths of a page.
+  for (TElement* b : TBodies) {
+    if (!b || b == this || b->Hidden() || !b->FStyle || PageBreakInside(*b->FStyle) != pbAvoid) continue;
+    const rtl::TRectF sb = DocBox(b);
+    if (sb.Height() > 0 && sb.Height() < 0.8f * PageHeight) Keeps.emplace_back(sb.Top, sb.Bottom);
+  }
   // A row keeps together when it asks to or is short; a row taller than a page is cut.
   for (int32_t i = 0; i < FRowCount; ++i) {
     TTableRow* r = Row(i);
@@ -50,6 +57,17 @@ bool TTableElement::RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& Bod
   BodyTop = DocBox(Body.front()).Top;
   BodyBottom = DocBox(Body.back()).Bottom;
   return BodyBottom > BodyTop;
+}
+
+void TTableElement::SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) {
+  if (Hidden() || !HasLists) return;
+  for (TTableRow* r : Body) {
+    if (!r || r->Hidden()) continue;
+    for (int32_t i = 0; i < r->ChildCount(); ++i) {
+      auto* c = dynamic_cast<TTableCell*>(r->GetChild(i));
+      if (c && c->InGrid && !c->Hidden() && c->RowSpan() >= 2) Cells.emplace_back(c, DocBox(c));
+    }
+  }
 }
 
 }  // namespace qv

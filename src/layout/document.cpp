@@ -363,7 +363,9 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     ~TPassFlag() { F = false; }
   } passFlag{InStylePass};
   InStylePass = true;
-  Styles.TestMediaSets(cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
+  Styles.TestMediaSets(Paged ? cmPrint : cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
+  // Counters that no element reset live on the document and count again in every pass.
+  Counters.clear();
   TElement::CalcStyle(AStyles);
   FStyle->FDisplay = dsBlock;
   Depth = 0;

@@ -1,12 +1,14 @@
 #include "layout/document_pager.h"
 
 #include <algorithm>
+#include <cfenv>
 #include <cmath>
 #include <cstdlib>
 
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/text_element.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -86,6 +88,89 @@ bool IsTag(TElement* E, const char16_t* Tag) { return E && !E->IsText() && rtl::
 float DocTop(TElement* E) { return Finite(E->GetRealTop() + E->OuterRect.Top, 1e9f); }
 
 String Number(double v) { return rtl::FormatFloat(u"0.##", v, u'.', 0); }
+
+// Floating-point exceptions are masked while a page is laid out and painted; the caller's
+// masks (and flags) come back however the page ends.
+struct TMaskedFloatingPoint {
+  std::fenv_t Saved;
+  TMaskedFloatingPoint() { std::feholdexcept(&Saved); }
+  ~TMaskedFloatingPoint() { std::fesetenv(&Saved); }
+  TMaskedFloatingPoint(const TMaskedFloatingPoint&) = delete;
+  TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
+};
+
+// A place in the content that survives a new layout: a text element and the first character
+// of a run, or a replaced element (Start 0).
+struct TContentPlace {
+  TElement* E = nullptr;
+  int32_t Start = 0;
+};
+
+// The first piece of page content in document order (a text run, a replaced box) whose top is
+// at or below Y: where the next page starts. Running elements and footnotes are not content.
+TContentPlace FirstContentBelow(THtDocument& Doc, float Y) {
+  std::vector<TElement*> stack;
+  for (int32_t i = Doc.ChildCount(); i-- > 0;)
+    if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden() || !e->FStyle || e->Depth >= MaxElementDepth || e->FStyle->FPosition == epRunning) continue;
+    const float y = e->GetRealTop();
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (b->Flags.Contains(trfHidden) || b->Count <= 0 || b->Flags.Contains(trfBlank)) continue;
+        if (y + b->Top >= Y - 0.5f) return {e, b->Start};
+      }
+      continue;
+    }
+    if (e->IsReplacedElement()) {
+      if (y + e->BorderRect().Top >= Y - 0.5f) return {e, 0};
+      continue;
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  return {};
+}
+
+// Where a section starts: the top of its first piece of content (a section may be an inline
+// box around blocks), else the top of its box.
+float SectionTop(TElement* S) {
+  std::vector<TElement*> stack{S};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden() || !e->FStyle || e->Depth >= MaxElementDepth || e->FStyle->FPosition == epRunning) continue;
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (!b->Flags.Contains(trfHidden) && b->Count > 0 && !b->Flags.Contains(trfBlank))
+          return e->GetRealTop() + b->Top;
+      }
+      continue;
+    }
+    if (e->IsReplacedElement()) return e->GetRealTop() + e->BorderRect().Top;
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  return DocTop(S);
+}
+
+// The top of a content place in the current layout, in document coordinates; -1 when it shows
+// nowhere.
+float ContentPlaceTop(const TContentPlace& P) {
+  if (!P.E || P.E->Hidden()) return -1;
+  const float y = P.E->GetRealTop();
+  if (!P.E->IsText()) return y + P.E->BorderRect().Top;
+  for (int32_t i = 0; i < P.E->LineBlocks.Count(); ++i) {
+    THtLineBlock* b = P.E->LineBlocks.GetBlock(i);
+    if (b->Flags.Contains(trfHidden)) continue;
+    if (b->Start + b->Count > P.Start) return y + b->Top;
+  }
+  return -1;
+}
 String Int(int64_t v) { return rtl::UTF8ToUTF16(std::to_string(v)); }
 
 }  // namespace
@@ -324,9 +409,61 @@ void TDocumentPager::CollectPageElements() {
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
-  FCutter = std::make_unique<TPageCutter>(Doc);
+  // Tables keep rows together and repeat their header rows on pages of this height.
+  FCutter = std::make_unique<TPageCutter>(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
   FExtents = std::make_unique<TPaintExtents>(Doc);
   CollectPageElements();
+}
+
+void TDocumentPager::RelayOutRest(float ClientWidth, float ClientHeight) {
+  const TContentPlace next = FirstContentBelow(Doc, FTop);
+  LayOut(ClientWidth, ClientHeight);
+  ++WidthRelayouts;
+  // What the earlier pages printed lies above the first piece they did not print.
+  const float top = ContentPlaceTop(next);
+  FTop = top >= 0 ? top : FCutter->ContentBottom();
+  FPageTop = FPageBottom = FTop;
+}
+
+void TDocumentPager::PrepareRunningElement(TElement* E) {
+  if (!E || !E->FStyle || E->Flags.Contains(efDestroying)) return;
+  Doc.Page = Page < 0 ? 0 : Page;
+  {
+    // Generated content (counter(page)) is made again only in a style pass.
+    struct TPass {
+      bool& F;
+      bool Was;
+      ~TPass() { F = Was; }
+    } pass{Doc.InStylePass, Doc.InStylePass};
+    Doc.InStylePass = true;
+    E->RecalcStyle();
+  }
+  if (!E->FStyle || E->FStyle->FPosition != epRunning || E->Hidden()) return;
+  const float l = E->OuterRect.Left, t = E->OuterRect.Top;
+  E->CalcBoxes(nullptr);
+  E->BeforeCalcLayout();
+  E->OuterRect = rtl::TRectF(l, t, l + E->CalcWidth(), t + E->CalcHeight());
+  E->CalcLayout();
+}
+
+void TDocumentPager::PrepareFootnotes() {
+  bool any = false;
+  for (THtNode* n = Doc.NextNode(); n && !any; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && !e->IsText() && e->FStyle && Float(*e->FStyle) == fFootNote) any = true;
+  if (!any) return;
+  // The footnote's number starts its text at the foot of the page; the class came with the
+  // style (a footnote is classed "footnote" when its style is computed), so the rules of the
+  // class apply from this pass on.
+  try {
+    Doc.Styles.Parse(u".footnote:before {display: inline}");
+  } catch (const rtl::Exception&) {
+  }
+  Doc.RecalcStyles();
+}
+
+float TDocumentPager::PageBottom() const {
+  if (Page < 0) return Doc.GetRealTop() + Doc.InnerRect().Bottom;
+  return FPageTop + std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom) / Zoom;
 }
 
 void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {
@@ -345,7 +482,14 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   PageWidthMM = W;
   PageHeightMM = H;
   Orientation = coDefault;
-  if (Doc.Changed) Doc.CalcStyle(&Doc.Styles);
+  // Pages take the print media's rules; animations stand still.
+  const bool wasPaged = Doc.Paged;
+  Doc.Paged = true;
+  Doc.EnableAnimations = false;
+  Doc.Page = 0;
+  WidthRelayouts = 0;
+  if (Doc.Changed || !wasPaged) Doc.RecalcStyles();
+  PrepareFootnotes();
   // The rule is read before the layout: styling the temporary element would empty the flows.
   FRuleMargins = qv::CalcPageMargins(Doc);
   for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
@@ -398,8 +542,16 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
 
 bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   if (!FCutter || Page + 1 >= MaxPages) return false;
+  TMaskedFloatingPoint masked;
   ++Page;
   if (!HostForcedPage) ForcedPage = Page;
+  Doc.Page = Page;
+  // A host may end the paging before a page is begun on the canvas (no empty page is left).
+  if (OnNewPage && !OnNewPage(&Doc, Page)) return false;
+  // Sections that start at the top of this page govern it already, its size too.
+  auto sectionTop = [&](TElement* s) { return s->FStyle ? SectionTop(s) : 0.0f; };
+  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= FTop + 0.5f)
+    DrawSection(FSectionOrder[FNextSection++], Page);
   if (Page > 0) {
     // A landscape section turns its pages.
     if (Orientation == coLandscape && PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
@@ -410,12 +562,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     PageHeightPixels =
         float(C.PageHeightPixels() > 0 ? C.PageHeightPixels() : std::lround(DPI * PageHeightMM / 25.4f));
   }
-  // Sections that start at the top of this page govern it already.
-  auto sectionTop = [&](TElement* s) { return s->FStyle ? DocTop(s) : 0.0f; };
-  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= FTop + 0.5f)
-    DrawSection(FSectionOrder[FNextSection++], Page);
 
-  const float bottom = FCutter->ContentBottom();
   const float topOffset = float(std::max(0, TopOffset));
   auto contentHeight = [&] { return std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom) / Zoom; };
   // The page's extent with the margins of its running header and footer (chosen for the page
@@ -425,15 +572,38 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   FootnoteHeight = 0;
   FPageTop = FTop;
   FPageBottom = FTop + std::max(1.0f, PageHeightPixels - FRuleMargins.Top - FRuleMargins.Bottom) / Zoom;
-  LastPage = FPageBottom >= bottom;
+  LastPage = FPageBottom >= FCutter->ContentBottom();
   CalcPageMargins();
+  // A page of another width (a section of another size or margins) lays the rest of the
+  // document out at its own width.
+  if (Page > 0) {
+    const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
+    if (std::fabs(std::max(1.0f, std::floor(clientW / Zoom)) - FLayoutWidth) >= 1) {
+      RelayOutRest(clientW, std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
+      FPageBottom = FTop + std::max(1.0f, PageHeightPixels - FRuleMargins.Top - FRuleMargins.Bottom) / Zoom;
+      LastPage = FPageBottom >= FCutter->ContentBottom();
+      CalcPageMargins();
+    }
+  }
+  const float bottom = FCutter->ContentBottom();
+  // The running header and footer of the page are styled and laid out for it.
+  if (!RunningElements.empty()) {
+    for (TElement* e : PageRunningElements()) PrepareRunningElement(e);
+    CalcPageMargins();
+  }
+  // A page that continues a table's body repeats its header rows at the top (in Repeat).
+  std::vector<rtl::TRectF> repeat;
+  auto nextCut = [&] {
+    repeat.clear();
+    return FCutter->NextCut(FTop, contentHeight(), Page == 0, &repeat);
+  };
   PageMargins.Bottom += topOffset;
-  float cut = FCutter->NextCut(FTop, contentHeight());
+  float cut = nextCut();
   FPageBottom = cut;
   LastPage = cut >= bottom;
   CalcPageMargins();
   PageMargins.Bottom += topOffset;
-  cut = FCutter->NextCut(FTop, contentHeight());
+  cut = nextCut();
   const TPageMargins base = PageMargins;
   auto collectFootnotes = [&] {
     PageMargins = base;
@@ -445,39 +615,57 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   bool settled = false;
   for (int32_t round = 0; round < 4 && !settled; ++round) {
     collectFootnotes();
-    float next = FCutter->NextCut(FTop, contentHeight());
+    float next = nextCut();
     if (next >= cut) settled = true;
     else cut = next;
   }
   if (!settled) collectFootnotes();
+  if (!settled) nextCut();  // the header bands for the final margins
   FPageBottom = std::min(cut, std::max(bottom, FTop + 1));
   LastPage = cut >= bottom;
 
-  // Paint: the page furniture, then the page's slice of the document inside the margins.
+  // Paint: the page furniture, then the repeated table headers and the page's slice of the
+  // document inside the margins.
   THtCanvasScene scene;
   scene.Init(TRect(0, 0, int32_t(std::lround(PageWidthPixels)), int32_t(std::lround(PageHeightPixels))), nullptr);
   C.BeginScene(scene);
   DrawFootnotes(C);
   DrawRunningElements(C);
   FootnoteHeight = 0;
-  C.SaveState();
-  const float sliceH = (FPageBottom - FPageTop) * Zoom;
-  C.IntersectClip(rtl::TRectF(PageMargins.Left, PageMargins.Top, PageWidthPixels - PageMargins.Right,
-                              PageMargins.Top + sliceH));
-  TPaintOptions o;
-  o.Paged = true;
-  o.View = rtl::TRectF(0, FPageTop, FLayoutWidth, FPageBottom);
-  o.Extents = FExtents.get();
-  if (Zoom != 1) {
-    C.TranslateTransform(PageMargins.Left, PageMargins.Top);
-    C.ScaleTransform(Zoom, Zoom);
-    o.OffsetY = -FPageTop;
-  } else {
-    o.OffsetX = PageMargins.Left;
-    o.OffsetY = PageMargins.Top - FPageTop;
+  // The document rows [Top, Bottom) at page height Y, clipped to the side margins (and to the
+  // columns L..R of a band).
+  auto paintRows = [&](float Top, float Bottom, float Y, float L, float R) {
+    C.SaveState();
+    C.IntersectClip(rtl::TRectF(PageMargins.Left + std::max(0.0f, L) * Zoom, Y,
+                                std::min(PageWidthPixels - PageMargins.Right, PageMargins.Left + R * Zoom),
+                                Y + (Bottom - Top) * Zoom));
+    TPaintOptions o;
+    o.Paged = true;
+    o.View = rtl::TRectF(0, Top, FLayoutWidth, Bottom);
+    o.Extents = FExtents.get();
+    if (Zoom != 1) {
+      C.TranslateTransform(PageMargins.Left, Y);
+      C.ScaleTransform(Zoom, Zoom);
+      o.OffsetY = -Top;
+    } else {
+      o.OffsetX = PageMargins.Left;
+      o.OffsetY = Y - Top;
+    }
+    PaintDocument(Doc, C, o);
+    // Cells spanning onto this page from an earlier one show their border from its first row.
+    if (Top == FPageTop && Page > 0) {
+      std::vector<std::pair<TElement*, rtl::TRectF>> carried;
+      FCutter->CellsCarriedOn(FPageTop, carried);
+      for (const auto& c : carried) PaintBorderAt(Doc, c.first, C, c.second, o);
+    }
+    C.RestoreState();
+  };
+  float y = PageMargins.Top;
+  for (const rtl::TRectF& band : repeat) {
+    paintRows(band.Top, band.Bottom, y, band.Left, band.Right);
+    y += band.Height() * Zoom;
   }
-  PaintDocument(Doc, C, o);
-  C.RestoreState();
+  paintRows(FPageTop, FPageBottom, y, 0, kMaxPagePx);
   C.EndScene();
 
   // Sections that start inside this page govern the pages after it.

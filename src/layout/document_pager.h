@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -106,6 +107,16 @@ class TDocumentPager {
   // The height a running element or footnote takes on a page.
   static float RunningHeight(TElement* E);
 
+  // Asked before every page is laid out (Page is its 0-based index); False skips the page and
+  // ends the paging.
+  std::function<bool(THtDocument* Sender, int32_t Page)> OnNewPage;
+  // The bottom of the current page's content area, in document coordinates (while paging; the
+  // document's inner bottom otherwise).
+  float PageBottom() const;
+  // How many times the document was laid out again for a page whose content width differs
+  // from the pages before it.
+  int32_t WidthRelayouts = 0;
+
  private:
   struct TSection {
     int32_t FirstPage = 0;
@@ -124,6 +135,14 @@ class TDocumentPager {
   size_t FNextSection = 0;
 
   void LayOut(float ClientWidth, float ClientHeight);
+  // Lays the document out again for pages ClientWidth px wide, the next page starting with the
+  // content the earlier pages did not print.
+  void RelayOutRest(float ClientWidth, float ClientHeight);
+  // Styles and lays a running element out for the current page (its content may show the page
+  // number).
+  void PrepareRunningElement(TElement* E);
+  // Footnotes carry the class "footnote" and show their number at their start on pages.
+  void PrepareFootnotes();
   void CollectPageElements();
   void DrawSection(TElement* Section, int32_t FirstPage);
   TElement* SectionChild(TElement* Section, const char16_t* Tag);

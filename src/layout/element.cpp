@@ -458,7 +458,10 @@ void TElement::AdjustComputedStyle() {
   TBaseElementStyle& s = *FStyle;
   // Paging: a footnote (float: footnote) leaves the flow like a running element; the page
   // furniture lays it out at the foot of its page.
-  if (Float(s) == fFootNote) s.FPosition = epRunning;
+  if (Float(s) == fFootNote) {
+    s.FPosition = epRunning;
+    AddClass(u"footnote");
+  }
   // Floated and absolutely placed boxes are blocks.
   const bool floated = IsFloated();
   const bool placed = s.FPosition == epAbsolute || s.FPosition == epFixed || s.FPosition == epRunning;

@@ -10,6 +10,7 @@
 #include "layout/element.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/footnote_marks.h"
 #include "layout/layout_font.h"
 
 namespace qv {
@@ -148,7 +149,8 @@ void TElement::CalcChildBoxes(TFlow* Flow) {
     TElement* c = AsElement(FNodes->GetNode(i));
     if (c) c->CalcBoxes(Flow);
   }
-  if (TElement* a = AsElement(After)) a->CalcBoxes(Flow);
+  // A footnote's reference mark goes to the text instead (footnote_marks.h).
+  if (TElement* a = AsElement(After); a && !FootnoteMark(this)) a->CalcBoxes(Flow);
 }
 
 void TElement::CalcInlineBoxes(TFlow* Flow) {
@@ -221,6 +223,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
     }
   }
   if (Flow) Flow->AddBlock(run);
+  AddFootnoteMark(this, Flow);
 }
 
 void TElement::BeforeCalcLayout() {

@@ -10,6 +10,7 @@
 #include "layout/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/footnote_marks.h"
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
 
@@ -43,6 +44,11 @@ class TPainter {
 
   void Run();
   void RunElement(TElement* E) { PaintLayer(E); }
+  void BorderAt(TElement* E, const rtl::TRectF& Box) {
+    if (!E->FStyle || E->Hidden()) return;
+    const rtl::TRectF box = Moved(Box, O.OffsetX, O.OffsetY);
+    PaintBorder(E, box, Radii(E, box), E->FStyle->CalculatedOpacity);
+  }
 
  private:
   THtDocument& Doc;
@@ -185,7 +191,11 @@ void TPainter::PaintLayer(TElement* Root) {
     O.OffsetX += drag.DX, O.OffsetY += drag.DY;
   }
   if (!isDoc) {
-    if (!Prepare(Root, true)) return;
+    if (!Prepare(Root, true)) {
+      // A footnote is page furniture, its reference mark part of the text.
+      if (TElement* m = Root != O.RunningRoot ? FootnoteMark(Root) : nullptr) PaintLayer(m);
+      return;
+    }
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
     PaintBox(Root, X, Y);
     if (Root->Flags.Contains(efDesignerSelected)) Root->DrawDesignerSelection(C, DrawInfo(Root));
@@ -206,7 +216,7 @@ void TPainter::PaintLayer(TElement* Root) {
     bool Restore;
   };
   std::vector<TItem> stack;
-  if (TElement* a = AsElement(Root->After)) stack.push_back({a, false});
+  if (TElement* a = AsElement(Root->After); a && !FootnoteMark(Root)) stack.push_back({a, false});
   for (int32_t i = Root->ChildCount(); i-- > 0;)
     if (TElement* c = Root->GetChild(i)) stack.push_back({c, false});
   if (TElement* b = AsElement(Root->Before)) stack.push_back({b, false});
@@ -239,7 +249,7 @@ void TPainter::PaintLayer(TElement* Root) {
     // A restore pushed above is taken next when the element paints its children itself.
     if (e->DrawContent(C, DrawInfo(e))) continue;
     // Generated boxes paint before and after the children.
-    if (TElement* a = AsElement(e->After)) stack.push_back({a, false});
+    if (TElement* a = AsElement(e->After); a && !FootnoteMark(e)) stack.push_back({a, false});
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
     if (TElement* b = AsElement(e->Before)) stack.push_back({b, false});
@@ -800,6 +810,18 @@ void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPai
   Doc.Painting = true;
   try {
     TPainter(Doc, C, o).RunElement(E);
+  } catch (...) {
+    Doc.Painting = false;
+    throw;
+  }
+  Doc.Painting = false;
+}
+
+void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options) {
+  if (!E || Doc.Painting) return;
+  Doc.Painting = true;
+  try {
+    TPainter(Doc, C, Options).BorderAt(E, Box);
   } catch (...) {
     Doc.Painting = false;
     throw;

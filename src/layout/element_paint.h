@@ -57,6 +57,10 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
 // options' offsets place it. Options.RunningRoot is set to E.
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options);
 
+// Paints E's border as if its border box were Box (document coordinates): a table cell that
+// spans onto a page from an earlier one is drawn again from the page's first row.
+void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options);
+
 // ---- Pieces, exposed for the tests ----
 
 // Border widths limited to the box: the top and bottom widths together at most the height, the

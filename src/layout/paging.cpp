@@ -133,6 +133,11 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
     FBottom = std::max(FBottom, y + r.Bottom);
     // Replaced boxes are not cut; inline blocks break between their own lines.
     if (e->IsReplacedElement()) FRows.push_back({y + r.Top, y + r.Bottom});
+    if (PageHeight >= 1 && r.Height() > 0 && !AsTableElement(e)) {
+      const bool avoid = PageBreakInside(*e->FStyle) == pbAvoid && r.Height() <= PageHeight;
+      const bool shortFloat = e->IsFloated() && r.Height() < PageHeight / 2;
+      if ((avoid || shortFloat) && std::isfinite(y + r.Bottom)) FKeeps.push_back({y + r.Top, y + r.Bottom});
+    }
     if (PageBreakBefore(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Top);
     if (PageBreakAfter(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Bottom);
     // Tables keep rows together (or move whole) and repeat their header rows on the pages that
@@ -142,6 +147,7 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
       t->PageKeeps(PageHeight, keeps);
       for (const auto& k : keeps)
         if (std::isfinite(k.first) && std::isfinite(k.second) && k.second > k.first) FRows.push_back({k.first, k.second});
+      t->SpanningCells(FSpanningCells);
       THeader h;
       if (t->RepeatedHeader(h.Band, h.BodyTop, h.BodyBottom) && h.Band.Height() > 0 &&
           h.Band.Height() <= PageHeight / 2 && std::isfinite(h.BodyTop) && std::isfinite(h.BodyBottom))
@@ -191,9 +197,24 @@ float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vecto
   // the cut up to the page top: a page keeps at least half its height, cutting a line if need
   // be.
   if (!forced && cut < s + room / 2) cut = firstCut >= s + room / 2 ? firstCut : limit;
+  // A kept box that crosses the cut starts the next page, when it fits there.
+  for (int32_t round = 0; round < 8; ++round) {
+    float best = cut;
+    for (const TRow& k : FKeeps)
+      if (k.Top > s + 0.01f && k.Top < cut - 0.01f && k.Bottom > cut + 0.01f && k.Bottom - k.Top <= PageHeight)
+        best = std::min(best, k.Top);
+    if (!(best < cut)) break;
+    cut = best;
+  }
   // Always progress.
   if (!(cut > s)) cut = limit;
   return cut;
+}
+
+void TPageCutter::CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const {
+  for (const auto& c : FSpanningCells)
+    if (c.second.Top < Top - 0.5f && c.second.Bottom > Top + 0.5f)
+      Cells.emplace_back(c.first, rtl::TRectF(c.second.Left, Top, c.second.Right, c.second.Bottom));
 }
 
 std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {

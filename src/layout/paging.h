@@ -15,6 +15,7 @@
 namespace qv {
 
 class THtDocument;
+class TElement;
 
 // No page side is larger than this (5 m); larger sizes are cut to it.
 inline constexpr float MaxPageSideMM = 5000;
@@ -57,6 +58,8 @@ struct TPageSlice {
 
 // The rows of a laid-out document that a page must not cut (text lines, replaced boxes) and its
 // forced breaks, gathered once; running elements and footnotes are not content of the pages.
+// With a page height, a box that avoids breaks inside and fits on a page, and a float less than
+// half a page tall, move to the next page whole instead of being cut.
 class TPageCutter {
  public:
   // With a PageHeight, tables keep their rows together and repeat their header rows on pages of
@@ -68,18 +71,25 @@ class TPageCutter {
   // A page after the first that continues a table's body takes its header rows first: their
   // bands go to Repeat and the room for the slice shrinks by their height.
   float NextCut(float Top, float PageHeight, bool FirstPage = true, std::vector<rtl::TRectF>* Repeat = nullptr) const;
+  // The table cells spanning several rows that a page starting at Top begins inside, each with
+  // its border box from Top down.
+  void CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const;
 
  private:
   struct TRow {
     float Top, Bottom;
   };
   std::vector<TRow> FRows;
+  // Boxes a page does not cut when they fit on one: blocks that avoid breaks inside, short
+  // floats.
+  std::vector<TRow> FKeeps;
   std::vector<float> FBreaks;
   struct THeader {
     rtl::TRectF Band;
     float BodyTop, BodyBottom;
   };
   std::vector<THeader> FHeaders;
+  std::vector<std::pair<TElement*, rtl::TRectF>> FSpanningCells;
   float FBottom = 0;
 };
 

@@ -64,6 +64,9 @@ class ITableElement {
   // The header rows a page repeats at its top when it starts inside the table's body: their
   // band (document coordinates) and the range of the body. False without header rows.
   virtual bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) { return false; }
+  // The cells that span two or more rows, with their border boxes (document coordinates): a
+  // page that starts inside one draws its border again from the page's first row.
+  virtual void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) { (void)Cells; }
   // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
   // "field") at column ACol; tables that do not group ignore it.
   virtual void Ungroup(const String& AField, int32_t ACol) {}

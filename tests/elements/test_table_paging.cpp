@@ -2,9 +2,11 @@
 // rows kept together, a table that avoids breaks moved whole, a row taller than a page cut.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "../canvas/recording_canvas.h"
+#include "layout/document_pager.h"
 #include "layout/paging.h"
 #include "table_test_support.h"
 
@@ -85,6 +87,24 @@ TEST(TablePaging, AvoidingTableMovesWhole) {
   EXPECT_FLOAT_EQ(pages[1].Top, BoxOf(t).Y);
 }
 
+TEST(TablePaging, ABodySectionThatAvoidsBreaksMovesAsARun) {
+  for (bool avoid : {false, true}) {
+    auto doc = TableDoc(std::string("<table><tbody>") + Rows(6, 20) + "</tbody><tbody" +
+                        (avoid ? " style='page-break-inside:avoid'" : "") + ">" + Rows(4, 20) + "</tbody></table>");
+    auto pages = PaginateDocument(*doc, 200);
+    ASSERT_GE(pages.size(), 2u);
+    TTableElement* t = Tables(*doc).at(0);
+    ASSERT_EQ(t->TBodies.size(), 2u);
+    const TBox second = BoxOf(t->TBodies[1]);
+    ASSERT_LT(second.Y, 200);
+    ASSERT_GT(second.Y + second.H, 200);
+    if (avoid)
+      EXPECT_FLOAT_EQ(pages[1].Top, second.Y);
+    else
+      EXPECT_GT(pages[1].Top, second.Y + 1);
+  }
+}
+
 TEST(TablePaging, RowTallerThanAPageIsCut) {
   auto doc = TableDoc("<table><tr><td><i style='height:450px;width:10px'></i></td></tr></table><p>after</p>");
   auto pages = PaginateDocument(*doc, 200);
@@ -113,3 +133,105 @@ TEST(TablePaging, TallHeadersAndNestedTablesStillEnd) {
 }
 
 }  // namespace
+
+// The document pager (the PDF and print path) pages tables the same way: the header rows at the
+// top of every page that continues the body, a table that avoids breaks moved whole, a row
+// taller than a page cut.
+TEST(TablePaging, ThePagerRepeatsHeadersMovesTablesAndCutsTallRows) {
+  auto run = [](const std::string& Html) {
+    auto doc = TableDoc(Html);
+    TDocumentPager p(*doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    std::vector<std::vector<std::string>> pages;
+    for (const std::string& l : RecLog()) {
+      if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+      if (!pages.empty() && l.rfind("DrawString", 0) == 0) pages.back().push_back(l);
+    }
+    RecLog().clear();
+    EXPECT_EQ(int(pages.size()), C.PageCount());
+    return pages;
+  };
+  auto has = [](const std::vector<std::string>& L, const std::string& T) {
+    for (const std::string& l : L)
+      if (l.rfind("DrawString " + T + " ", 0) == 0) return true;
+    return false;
+  };
+  // 40 rows of 20 px under a header: three pages, each starting with the header.
+  auto pages = run("<table><thead><tr><th>HEAD</th><th>x</th></tr></thead><tbody>" + Rows(40, 20) +
+                   "</tbody></table>");
+  ASSERT_GE(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    ASSERT_FALSE(pages[i].empty()) << i;
+    EXPECT_EQ(pages[i][0].rfind("DrawString HEAD", 0), 0u) << i << " " << pages[i][0];
+  }
+  // Every row once.
+  for (int r = 0; r < 40; ++r) {
+    int n = 0;
+    for (auto& pg : pages) n += has(pg, "r" + std::to_string(r));
+    EXPECT_EQ(n, 1) << r;
+  }
+  // A table that avoids breaks and does not fit below the first text moves to the next page.
+  std::string text;
+  for (int i = 0; i < 12; ++i) text += "<p>t" + std::to_string(i) + "</p>";
+  pages = run(text + "<table style='page-break-inside:avoid'>" + Rows(10, 20) + "</table>");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_FALSE(has(pages[0], "r0"));
+  EXPECT_TRUE(has(pages[1], "r0"));
+  EXPECT_TRUE(has(pages[1], "r9"));
+  // A row taller than a page is cut: its cell shows on two pages.
+  pages = run("<table><tr><td>tall</td><td><i style='height:500px;width:10px'></i></td></tr><tr><td>after</td>"
+              "<td>x</td></tr></table>");
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_TRUE(has(pages[0], "tall"));
+  EXPECT_TRUE(has(pages[1], "after"));
+}
+
+// A cell spanning ten rows from two rows before the page end: the next page draws its border
+// again from its first row (the page's top margin), so the cell is closed on that page too.
+TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
+  std::string rows;
+  for (int i = 0; i < 30; ++i) {
+    rows += "<tr><td>r" + std::to_string(i) + "</td>";
+    if (i == 12) rows += "<td rowspan=10 style='border:2px solid #f00'>span</td>";
+    rows += "<td><i style='height:20px;width:10px'></i></td></tr>";
+  }
+  auto doc = TableDoc("<table>" + rows + "</table>");
+  TDocumentPager p(*doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  RecLog().clear();
+  ASSERT_GE(pages.size(), 2u);
+  // The spanning cell starts on the first page and ends on the second.
+  auto has = [](const std::vector<std::string>& L, const std::string& Prefix) {
+    for (const std::string& l : L)
+      if (l.rfind(Prefix, 0) == 0) return true;
+    return false;
+  };
+  ASSERT_TRUE(has(pages[0], "DrawString r12 "));
+  ASSERT_TRUE(has(pages[1], "DrawString r21 "));
+  // Its top border edge at y 15 on the second page: a red band from the left to the right edge
+  // ("FillPath FFFF0000 Mx1,15 Lx2,15 ...").
+  auto topEdges = [](const std::vector<std::string>& L) {
+    int n = 0;
+    const std::string head = "FillPath FFFF0000 M";
+    for (const std::string& l : L) {
+      if (l.rfind(head, 0) != 0) continue;
+      float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (std::sscanf(l.c_str() + head.size(), "%f,%f L%f,%f", &x1, &y1, &x2, &y2) == 4 && y1 == 15 && y2 == 15 &&
+          x2 > x1)
+        ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(topEdges(pages[1]), 1);
+  // On the first page the cell's own top edge, not one at the margin.
+  EXPECT_EQ(topEdges(pages[0]), 0);
+}

@@ -209,10 +209,14 @@ TEST(PageFurniture, FootnotesStackAboveTheBottomMargin) {
   EXPECT_TRUE(p.Footnotes.empty());
   auto s = Strings(RecLog());
   RecLog().clear();
-  ASSERT_EQ(s.size(), 2u);
-  // A4: 1123 px high; the area starts 65 px above the bottom, the second note 30 px lower.
-  EXPECT_EQ(s[0].substr(0, 22), "DrawString n1 15,1058,");
-  EXPECT_EQ(s[1].substr(0, 22), "DrawString n2 15,1088,");
+  // A4: 1123 px high; the area starts 65 px above the bottom, the second note 30 px lower (its
+  // 12 px text centred on the 12.5 px line). Each note is classed "footnote": its number starts
+  // it, 6 px in from the margin; its reference mark stays in the text.
+  ASSERT_EQ(s.size(), 4u);
+  EXPECT_EQ(s[0].substr(0, 22), "DrawString 1 21,1056.7");
+  EXPECT_EQ(s[1].substr(0, 23), "DrawString n1 27,1056.7");
+  EXPECT_EQ(s[2].substr(0, 22), "DrawString 2 21,1086.7");
+  EXPECT_EQ(s[3].substr(0, 23), "DrawString n2 27,1086.7");
 
   // The page loop finds them on their page, and the flow does not draw them again.
   TRecCanvas C2;
@@ -221,7 +225,9 @@ TEST(PageFurniture, FootnotesStackAboveTheBottomMargin) {
   s = Strings(RecLog());
   RecLog().clear();
   ASSERT_EQ(C2.PageCount(), 1);
-  std::vector<std::string> want = {"n1 15,1058,", "n2 15,1088,", "text 15,15,", "more 15,27.5,"};
+  // The reference marks follow "text" on its line, raised, which makes the line taller.
+  std::vector<std::string> want = {"1 21,1056.75,", "n1 27,1056.75,", "2 21,1086.75,", "n2 27,1086.75,",
+                                   "text 15,21.475,", "more 15,33.975,", "1 37,15.75,", "2 47,15.75,"};
   ASSERT_EQ(s.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(s[i].rfind("DrawString " + want[i], 0), 0u) << s[i];
 }
@@ -250,11 +256,12 @@ TEST(PageFurniture, AFootnoteThatNoLongerFitsMovesOnWithItsLine) {
   EXPECT_EQ(first.size(), 19u);
   EXPECT_TRUE(Has(second, "note"));
   EXPECT_TRUE(Has(second, "l24"));
-  EXPECT_EQ(second.size(), 20u);
+  EXPECT_EQ(second.size(), 22u);  // with the note's number and its mark in the text
   EXPECT_FALSE(Has(third, "note"));
   EXPECT_EQ(third.size(), 2u);
-  // On the second page the note sits above the bottom margin: 378 - 15 - 100.
-  EXPECT_TRUE(Has(second, "note 15,263,35,275.5")) << second[0];
+  // On the second page the note sits above the bottom margin (378 - 15 - 100 = 263; its 12 px
+  // text centred on the 12.5 px line).
+  EXPECT_TRUE(Has(second, "note 27,261.75,51,276.75")) << second[0];
 }
 
 TEST(PageFurniture, FindRunningElementById) {

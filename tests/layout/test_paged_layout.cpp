@@ -1,0 +1,281 @@
+// Pages laid out one after the other: a section of another size lays the rest of the document
+// out at its width, running headers are styled and laid out for every page (page numbers),
+// footnotes are classed and numbered, a host may stop the paging, the page bottom, and the
+// floating-point masks around a page. Recording canvas; runs are 12.5 px tall here.
+#include <gtest/gtest.h>
+
+#include <cfenv>
+#include <string>
+#include <vector>
+
+#include "../canvas/recording_canvas.h"
+#include "layout/document.h"
+#include "layout/document_pager.h"
+#include "layout/element_paint.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+void Parse(THtDocument& Doc, const std::string& Body, const std::string& Css = "") {
+  Doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}"
+                             "p{margin:0}" + Css + "</style></head><body>" + Body + "</body></html>"));
+}
+
+// The DrawString lines of every page, split at BeginScene.
+std::vector<std::vector<std::string>> PageStrings(const std::vector<std::string>& L) {
+  std::vector<std::vector<std::string>> r;
+  for (auto& l : L) {
+    if (l.rfind("BeginScene", 0) == 0) r.emplace_back();
+    if (!r.empty() && l.rfind("DrawString", 0) == 0) r.back().push_back(l);
+  }
+  return r;
+}
+
+// The line drawing Text ("" when none).
+std::string Find(const std::vector<std::string>& L, const std::string& Text) {
+  for (auto& l : L)
+    if (l.rfind("DrawString " + Text + " ", 0) == 0) return l;
+  return "";
+}
+
+// The right edge of the line drawing Text (its rectangle is "x1,y1,x2,y2").
+float Right(const std::vector<std::string>& L, const std::string& Text) {
+  std::string l = Find(L, Text);
+  if (l.empty()) return -1;
+  std::string rect = l.substr(l.find(' ', 11) + 1);
+  size_t a = rect.find(','), b = rect.find(',', a + 1), c = rect.find(',', b + 1);
+  return std::stof(rect.substr(b + 1, c - b - 1));
+}
+
+std::vector<std::vector<std::string>> Paginate(THtDocument& Doc, TDocumentPager& P, float W = 100, float H = 100) {
+  TRecCanvas C;
+  RecLog().clear();
+  P.GeneratePagesForPrint(C, W, H, false);
+  auto r = PageStrings(RecLog());
+  RecLog().clear();
+  EXPECT_EQ(int(r.size()), C.PageCount());
+  return r;
+}
+
+}  // namespace
+
+TEST(PagedLayout, ASectionOfAnotherSizeLaysTheRestOutAtItsWidth) {
+  // Text that wraps: 60 words of 5 characters. The first section is A5 (148 mm, 559 px, 529
+  // px between the margins), the second A4 landscape (297 mm, 1123 px, 1093 px).
+  std::string words;
+  for (int i = 0; i < 60; ++i) words += "wordx ";
+  THtDocument doc;
+  Parse(doc,
+        "<doc-section size=\"A5\"><p>" + words + "</p><p style=\"page-break-after:always\">end1</p></doc-section>"
+        "<doc-section size=\"A4 landscape\"><p>" + words + "</p><p>end2</p></doc-section>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p, 0, 0);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(p.WidthRelayouts, 1);
+  // Every word of each section on its page, none twice.
+  auto count = [](const std::vector<std::string>& L, const std::string& T) {
+    int n = 0;
+    for (auto& l : L)
+      for (size_t at = l.find(T); at != std::string::npos; at = l.find(T, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count(pages[0], "wordx"), 60);
+  EXPECT_EQ(count(pages[1], "wordx"), 60);
+  EXPECT_NE(Find(pages[0], "end1"), "");
+  EXPECT_NE(Find(pages[1], "end2"), "");
+  EXPECT_EQ(Find(pages[1], "end1"), "");
+  // The lines of the second page reach past the first page's width.
+  float widest0 = 0, widest1 = 0;
+  for (auto& l : pages[0]) widest0 = std::max(widest0, Right({l}, l.substr(11, l.find(' ', 11) - 11)));
+  for (auto& l : pages[1]) widest1 = std::max(widest1, Right({l}, l.substr(11, l.find(' ', 11) - 11)));
+  EXPECT_LE(widest0, 559 - 15 + 0.5f);
+  EXPECT_GT(widest1, 559);
+  EXPECT_LE(widest1, 1123 - 15 + 0.5f);
+  // The second page starts with the second section's first line at the top margin.
+  ASSERT_FALSE(pages[1].empty());
+  EXPECT_EQ(pages[1][0].rfind("DrawString wordx", 0), 0u) << pages[1][0];
+  EXPECT_NE(pages[1][0].find(" 15,15,"), std::string::npos) << pages[1][0];
+}
+
+TEST(PagedLayout, RunningHeaderShowsThePageNumberOfEveryPage) {
+  THtDocument doc;
+  std::string body = "<div style=\"position:running(heading)\">Seite <span class=\"n\"></span></div>";
+  for (int i = 0; i < 60; ++i) body += "<p>line</p>";
+  Parse(doc, body, ".n:before{content:counter(page)}");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 3u);
+  for (size_t i = 0; i < pages.size(); ++i) {
+    EXPECT_NE(Find(pages[i], "Seite"), "") << i;
+    EXPECT_NE(Find(pages[i], std::to_string(i + 1)), "") << i;
+    for (size_t k = 0; k < pages.size(); ++k) {
+      if (k != i) {
+        EXPECT_EQ(Find(pages[i], std::to_string(k + 1)), "") << i << " " << k;
+      }
+    }
+  }
+}
+
+TEST(PagedLayout, NumberedPageSelectorsOfRunningFooters) {
+  THtDocument doc;
+  std::string body =
+      "<div style=\"position:running(footer);page:first\">first</div>"
+      "<div style=\"position:running(footer);page:2+\">later</div>";
+  for (int i = 0; i < 90; ++i) body += "<p>line</p>";
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_NE(Find(pages[0], "first"), "");
+  EXPECT_EQ(Find(pages[0], "later"), "");
+  for (size_t i = 1; i < pages.size(); ++i) {
+    EXPECT_EQ(Find(pages[i], "first"), "") << i;
+    EXPECT_NE(Find(pages[i], "later"), "") << i;
+  }
+}
+
+TEST(PagedLayout, FootnotesAreClassedAndNumberedAtTheirStart) {
+  THtDocument doc;
+  Parse(doc, "<p>text<span style=\"float:footnote\">alpha</span> more<span style=\"float:footnote\">beta</span></p>");
+  TDocumentPager p(doc);
+  std::vector<TElement*> notes;
+  for (THtNode* n = doc.NextNode(); n; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && !e->IsText() && e->FTag == u"span") notes.push_back(e);
+  ASSERT_EQ(notes.size(), 2u);
+  auto pages = Paginate(doc, p, 0, 0);
+  ASSERT_EQ(pages.size(), 1u);
+  for (TElement* e : notes) EXPECT_TRUE(e->HasClass(u"footnote"));
+  // Each note starts with its number, drawn before its text on the same line.
+  std::string a = Find(pages[0], "alpha"), b = Find(pages[0], "beta");
+  std::string n1 = Find(pages[0], "1");
+  std::string n2 = Find(pages[0], "2");
+  ASSERT_NE(a, "");
+  ASSERT_NE(n1, "") << ::testing::PrintToString(pages[0]);
+  ASSERT_NE(n2, "");
+  auto y = [](const std::string& l) {
+    std::string rect = l.substr(l.find(' ', 11) + 1);
+    return std::stof(rect.substr(rect.find(',') + 1));
+  };
+  EXPECT_EQ(y(n1), y(a));
+  EXPECT_EQ(y(n2), y(b));
+  EXPECT_LT(y(a), y(b));
+  // The reference marks stay in the text, raised, right after the words they follow: "text"
+  // ends at 35, " more" at 70 (2 px of padding before each mark).
+  std::vector<std::string> marks;
+  for (auto& l : pages[0])
+    if ((l.rfind("DrawString 1 ", 0) == 0 || l.rfind("DrawString 2 ", 0) == 0) && y(l) < 100) marks.push_back(l);
+  ASSERT_EQ(marks.size(), 2u) << ::testing::PrintToString(pages[0]);
+  EXPECT_EQ(marks[0].rfind("DrawString 1 37,", 0), 0u) << marks[0];
+  EXPECT_LT(y(marks[0]), y(Find(pages[0], "text")));
+  EXPECT_EQ(marks[1].rfind("DrawString 2 ", 0), 0u) << marks[1];
+}
+
+TEST(PagedLayout, OnScreenAFootnoteLeavesItsMarkInTheText) {
+  THtDocument doc;
+  Parse(doc, "<p>text<span style=\"float:footnote\">alpha</span> more</p>");
+  doc.CalcStyle(&doc.Styles);
+  doc.CalcSize(400, 300);
+  TRecCanvas C;
+  RecLog().clear();
+  PaintDocument(doc, C, TPaintOptions());
+  std::vector<std::string> s;
+  for (auto& l : RecLog())
+    if (l.rfind("DrawString", 0) == 0) s.push_back(l);
+  RecLog().clear();
+  // The note itself is page furniture; its class came with the first style pass, so a second
+  // one gives the mark.
+  EXPECT_EQ(Find(s, "alpha"), "");
+  EXPECT_NE(Find(s, "text"), "");
+  EXPECT_NE(Find(s, "1"), "") << ::testing::PrintToString(s);
+}
+
+TEST(PagedLayout, AHostStopsThePagingBeforeAPageBegins) {
+  THtDocument doc;
+  std::string body;
+  for (int i = 0; i < 90; ++i) body += "<p>line</p>";
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  std::vector<int32_t> asked;
+  p.OnNewPage = [&](THtDocument* Sender, int32_t Page) {
+    EXPECT_EQ(Sender, &doc);
+    asked.push_back(Page);
+    return Page < 2;
+  };
+  auto pages = Paginate(doc, p);
+  EXPECT_EQ(pages.size(), 2u);
+  EXPECT_EQ(asked, (std::vector<int32_t>{0, 1, 2}));
+}
+
+TEST(PagedLayout, PageBottomIsTheEndOfTheCurrentPagesContent) {
+  THtDocument doc;
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "<p>line</p>";
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  p.BeginPaging(C, 100, 100, false);
+  // 100 mm: 378 px, 348 between the margins.
+  ASSERT_TRUE(p.NextPage(C));
+  EXPECT_FLOAT_EQ(p.PageBottom(), 348);
+  ASSERT_TRUE(p.NextPage(C));
+  // The first page took 27 lines of 12.5 px.
+  EXPECT_FLOAT_EQ(p.PageBottom(), 27 * 12.5f + 348);
+  p.EndPaging(C);
+}
+
+TEST(PagedLayout, FloatingPointTrapsAreMaskedWhileAPageIsMade) {
+  THtDocument doc;
+  Parse(doc, "<p>line</p>");
+  TDocumentPager p(doc);
+  int masked = -1;
+  p.OnNewPage = [&](THtDocument*, int32_t) {
+    masked = fegetexcept();
+    return true;
+  };
+  TRecCanvas C;
+  p.BeginPaging(C, 0, 0, false);
+  feenableexcept(FE_DIVBYZERO);
+  const bool more = p.NextPage(C);
+  const int after = fegetexcept();
+  fedisableexcept(FE_ALL_EXCEPT);
+  EXPECT_FALSE(more);
+  EXPECT_EQ(masked, 0);
+  EXPECT_EQ(after, FE_DIVBYZERO);
+  p.EndPaging(C);
+}
+
+TEST(PagedLayout, BoxesThatAvoidBreaksAndShortFloatsMoveToTheNextPage) {
+  // 100 mm pages take 27 lines (348 px between the margins). 20 lines, then a box of 12 lines.
+  struct {
+    const char* Box;
+    int FirstPageLines;  // lines drawn on the first page
+  } cases[] = {
+      // Cut between its lines as any text.
+      {"<div>", 27},
+      // Moved whole: the first page ends after the 20 lines.
+      {"<div style=\"page-break-inside:avoid\">", 20},
+      // A float less than half a page tall moves too (the lines beside it go with it).
+      {"<div style=\"float:left;width:50px\">", 20},
+  };
+  for (auto& c : cases) {
+    std::string body;
+    for (int i = 0; i < 20; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+    body += c.Box;
+    for (int i = 0; i < 12; ++i) body += "<p>b" + std::to_string(i) + "</p>";
+    body += "</div>";
+    for (int i = 0; i < 10; ++i) body += "<p>c" + std::to_string(i) + "</p>";
+    THtDocument doc;
+    Parse(doc, body);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    ASSERT_GE(pages.size(), 2u) << c.Box;
+    EXPECT_EQ(int(pages[0].size()), c.FirstPageLines) << c.Box;
+    if (c.FirstPageLines == 20) {
+      EXPECT_EQ(Find(pages[0], "b0"), "") << c.Box;
+      EXPECT_EQ(pages[1][0].rfind("DrawString b0 15,15,", 0), 0u) << c.Box << pages[1][0];
+    }
+  }
+}
