@@ -103,6 +103,7 @@ THtPanel::THtPanel() {
 THtPanel::~THtPanel() {
   fDestroying = true;
   FPaintTimer.reset();
+  FRebuildTimer.reset();
   fUrlClickList.clear();
   FHTML->OnChange = nullptr;
   FStyles->OnChange = nullptr;
