@@ -593,7 +593,8 @@ void TSelectElement::CreateSelectControl() {
 
 void TSelectElement::FillSelectControl() {
   if (!FControl) return;
-  FControl->SetItems(Captions);
+  // Each item is drawn in the element's text colour.
+  FControl->SetItems(Captions, TextColorOf());
   if (ItemIndex != -1) FControl->SetItemIndex(ItemIndex);
   if (auto* lb = dynamic_cast<fmx::TListBox*>(FControl.get()); lb && lb->MultiSelect) {
     int32_t i = 0;
@@ -666,7 +667,7 @@ void TSelectElement::AddString(const String& AName, const String& AKey) {
   const String key = AKey.empty() ? AName : AKey;
   Captions.push_back(AName);
   Values.push_back(key);
-  if (FControl) FControl->AddItem(AName);
+  if (FControl) FControl->AddItem(AName, TextColorOf());
   auto* o = static_cast<THtmlNode*>(AddChild(GetElementClass(u"option", nullptr)));
   if (!o) return;
   o->SetTag(u"option");

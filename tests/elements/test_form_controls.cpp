@@ -343,6 +343,24 @@ TEST(FormControls, AControlEventThatRebuildsThePanelWaitsForTheEvent) {
   EXPECT_EQ(Find<TElement>(s.Doc(), u"a"), nullptr);
 }
 
+TEST(FormControls, ListItemsTakeTheElementsTextColour) {
+  TScreen s(u"<select id=c style='color:#c01020'><option>Eins<option>Zwei</select>"
+            u"<select id=l size=2 style='color:rgb(0,128,0)'><option>A<option>B</select><select id=d><option>x</select>");
+  auto* c = Find<TSelectElement>(s.Doc(), u"c");
+  auto* l = Find<TSelectElement>(s.Doc(), u"l");
+  auto* d = Find<TSelectElement>(s.Doc(), u"d");
+  ASSERT_TRUE(c->Control() && l->Control() && d->Control());
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(c->Control()->ItemColor(i), 0xFFC01020u) << i;
+    EXPECT_EQ(l->Control()->ItemColor(i), 0xFF008000u) << i;
+  }
+  EXPECT_EQ(d->Control()->ItemColor(0), 0xFF000000u);
+  // An item added later takes the colour too.
+  c->AddString(u"Drei", u"3");
+  ASSERT_EQ(c->Control()->Items().size(), 3u);
+  EXPECT_EQ(c->Control()->ItemColor(2), 0xFFC01020u);
+}
+
 TEST(FormControls, ThousandsOfInputsMakeABoundedNumberOfControls) {
   String html = u"<body style='margin:0'>";
   for (int i = 0; i < 3000; ++i) html += u"<input style='display:block;height:4px;font-size:2px;border:0;padding:0'>";

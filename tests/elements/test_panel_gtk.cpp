@@ -8,10 +8,14 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
 #include "elements/panel.h"
+#include "fmx/edit_controls.h"
 #include "fmx/forms.h"
 #include "fmx/scroll_bar.h"
 #include "layout/overflow_scroll.h"
@@ -150,6 +154,52 @@ TEST(PanelGtk, ScrollBarsOfBoxesFollowTheScrolledView) {
   box->OverflowData->SetVOffset(60);
   EXPECT_EQ(box->OverflowData->VBar->Value(), 60);
   expect("box scrolled");
+  panel.SetParent(nullptr);
+}
+
+TEST(PanelGtk, ListItemsArePlainTextInTheElementsColour) {
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  RegisterElementKinds();
+  fmx::TForm form;
+  form.SetClientSize(500, 400);
+  THtPanel panel;
+  panel.SetParent(&form);
+  form.AlignClient(&panel);
+  panel.HTML().SetText(
+      u"<body style='margin:0'><select id=c style='color:#c01020'><option>&lt;b&gt;Eins&lt;/b&gt;<option>Zwei</select>"
+      u"<select id=l size=2 style='color:#008000'><option>&lt;i&gt;A<option>B &amp; C</select></body>");
+  form.Show();
+  auto* c = Find<TSelectElement>(panel.Doc(), u"c");
+  auto* l = Find<TSelectElement>(panel.Doc(), u"l");
+  ASSERT_TRUE(Pump([&] {
+    return c->Control() && l->Control() && c->Control()->Widget() && l->Control()->Widget() &&
+           gtk_widget_get_mapped(c->Control()->Widget()) && gtk_widget_get_mapped(l->Control()->Widget());
+  }));
+  // Each row of the widget's model holds the caption as it stands and the element's colour.
+  auto rows = [](GtkListStore* S) {
+    std::vector<std::pair<std::string, uint32_t>> r;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(S), &it); ok;
+         ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(S), &it)) {
+      gchar* text = nullptr;
+      GdkRGBA* rgba = nullptr;
+      gtk_tree_model_get(GTK_TREE_MODEL(S), &it, 0, &text, 1, &rgba, -1);
+      uint32_t argb = 0;
+      if (rgba)
+        argb = uint32_t(std::lround(rgba->alpha * 255)) << 24 | uint32_t(std::lround(rgba->red * 255)) << 16 |
+               uint32_t(std::lround(rgba->green * 255)) << 8 | uint32_t(std::lround(rgba->blue * 255));
+      r.push_back({text ? text : "", argb});
+      g_free(text);
+      if (rgba) gdk_rgba_free(rgba);
+    }
+    return r;
+  };
+  auto* combo = dynamic_cast<fmx::TComboBox*>(c->Control());
+  auto* list = dynamic_cast<fmx::TListBox*>(l->Control());
+  ASSERT_TRUE(combo && list && combo->Store() && list->Store());
+  using TRows = std::vector<std::pair<std::string, uint32_t>>;
+  EXPECT_EQ(rows(combo->Store()), (TRows{{"<b>Eins</b>", 0xFFC01020u}, {"Zwei", 0xFFC01020u}}));
+  EXPECT_EQ(rows(list->Store()), (TRows{{"<i>A", 0xFF008000u}, {"B & C", 0xFF008000u}}));
   panel.SetParent(nullptr);
 }
 
