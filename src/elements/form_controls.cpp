@@ -140,6 +140,25 @@ void TFormInputElement::PlaceControl(fmx::TTextControl& C, const THtDrawInfo& DI
   if (C.Visible() != visible) C.SetVisible(visible);
 }
 
+bool TFormInputElement::RunChangeEvent() {
+  TElementWatch self(Document, this);
+  RunImmediateEvent(u"change");
+  return self.Get() != nullptr;
+}
+
+void TFormInputElement::DispatchControlEvents() {
+  if (Document) Document->DispatchElementEvents();
+}
+
+std::function<void()> TFormInputElement::ControlEvent(std::function<void()> Handler) {
+  return [this, Handler = std::move(Handler)] {
+    if (THtPanel* p = Panel())
+      p->RunControlEvent(Handler);
+    else
+      Handler();
+  };
+}
+
 void TFormInputElement::DrawText(THtCanvas& C, const String& S, const rtl::TRectF& R, bool Center) {
   THtFont* f = GetFont();
   if (!f || S.empty()) return;
@@ -300,9 +319,9 @@ void TInputElement::CreateInputControl() {
     int32_t ml = 0;
     c->MaxLength = ReadInt(GetAttribute(u"maxlength"), 0, MaxInputLength, ml) ? ml : 0;
     if (FStyle && (FStyle->BorderPresent() || FStyle->BackgroundPresent())) c->StyleLookup = u"transparentedit";
-    c->OnChangeTracking = [this] { InputControlChanged(); };
-    c->OnExit = [this] { Blur(); };
-    c->OnEnter = [this] { InputControlEnter(); };
+    c->OnChangeTracking = ControlEvent([this] { InputControlChanged(); });
+    c->OnExit = ControlEvent([this] { Blur(); });
+    c->OnEnter = ControlEvent([this] { InputControlEnter(); });
   }
   if (FDisabled) c->SetReadOnly(true);
   FControl = std::move(c);
@@ -353,22 +372,31 @@ void TInputElement::SetChecked(bool Value) {
   else if (THtAttributes* a = Attributes())
     a->ClearAttr(u"checked");
   if (FStyle) FStyle->ApplyPseudoClass(pcChecked, Value);
-  if (Value && InputType == itRadio && Document) {
-    // The other radios of the same name, compared as text while walking the document.
+  THtDocument* doc = Document;
+  TElementWatch self(doc, this);
+  if (Value && InputType == itRadio && doc) {
+    // The other radios of the same name, compared as text while walking the document; they are
+    // unchecked after the walk, since their "change" handlers may change the tree.
     const String name = GetAttribute(u"name");
-    for (THtNode* n = Document->NextNode(); n; n = n->NextNode())
+    std::vector<std::unique_ptr<TElementWatch>> others;
+    for (THtNode* n = doc->NextNode(); n; n = n->NextNode())
       if (auto* in = dynamic_cast<TInputElement*>(n);
           in && in != this && in->InputType == itRadio && in->Checked() && in->GetAttribute(u"name") == name)
-        in->SetChecked(false);
+        others.push_back(std::make_unique<TElementWatch>(doc, in));
+    for (auto& w : others)
+      if (auto* in = static_cast<TInputElement*>(w->Get())) in->SetChecked(false);
   }
-  InputControlChanged();
+  if (self.Get()) InputControlChanged();
 }
 
 void TInputElement::PointerPress(bool Down) {
   if (HasAttribute(u"readonly") || Down) return;
   if ((InputType == itCheck || InputType == itRadio) && !GetDisabled()) {
+    TElementWatch self(Document, this);
+    THtDocument* doc = Document;
     SetChecked(InputType == itRadio ? true : !Checked());
-    if (Document) Document->Changed = true;
+    if (doc) doc->Changed = true;
+    if (!self.Get()) return;
     DocumentChanged(false);
   } else if (FControl) {
     FControl->SetFocus();
@@ -381,6 +409,8 @@ void TInputElement::DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, T
 }
 
 void TInputElement::InputControlChanged() {
+  // The "change" handlers run first; they may free the element.
+  if (!RunChangeEvent()) return;
   if (InputType == itText) {
     const String v = GetValue();
     if (GetAttribute(u"value") != v) SetAttribute(u"value", v);
@@ -392,13 +422,20 @@ void TInputElement::InputControlChanged() {
 void TInputElement::InputControlEnter() {
   SetPseudoClass(pcFocus, true, false);
   for (TElement* p = GetParent(); p; p = p->GetParent()) p->SetPseudoClass(pcFocusWithin, true, false);
+  // The control took the press: the element is clicked as if the document had seen it.
+  RunEvent(u"mouseup", TShiftState());
+  if (Document) Document->DoOnClick(this, TShiftState());
   DocumentChanged(false);
+  RunEvent(u"focus", TShiftState());
+  DispatchControlEvents();
 }
 
 void TInputElement::Blur() {
   SetPseudoClass(pcFocus, false, false);
   for (TElement* p = GetParent(); p; p = p->GetParent()) p->SetPseudoClass(pcFocusWithin, false, false);
   DocumentChanged(false);
+  RunEvent(u"blur", TShiftState());
+  DispatchControlEvents();
 }
 
 bool TInputElement::Focused() const { return FControl && FControl->IsFocused(); }
@@ -548,7 +585,7 @@ void TSelectElement::CreateSelectControl() {
   FControl->FontSize = FontSizePx();
   FControl->FontFamily = FStyle ? FStyle->FontFamily() : String();
   FControl->FontColor = TextColorOf();
-  FControl->OnChange = [this] { SelectControlChanged(); };
+  FControl->OnChange = ControlEvent([this] { SelectControlChanged(); });
   if (FDisabled) FControl->SetEnabled(false);
   FillSelectControl();
   FControl->SetParent(Panel());
@@ -556,7 +593,8 @@ void TSelectElement::CreateSelectControl() {
 
 void TSelectElement::FillSelectControl() {
   if (!FControl) return;
-  FControl->SetItems(Captions);
+  // Each item is drawn in the element's text colour.
+  FControl->SetItems(Captions, TextColorOf());
   if (ItemIndex != -1) FControl->SetItemIndex(ItemIndex);
   if (auto* lb = dynamic_cast<fmx::TListBox*>(FControl.get()); lb && lb->MultiSelect) {
     int32_t i = 0;
@@ -616,6 +654,7 @@ void TSelectElement::Focus() {
 
 void TSelectElement::SelectControlChanged() {
   if (FControl) ItemIndex = FControl->ItemIndex();
+  if (!RunChangeEvent()) return;
   const String v = GetValue();
   for (THtmlNode* o : SelectOptions(this)) {
     if (THtAttributes* a = o->Attributes()) a->ClearAttr(u"selected");
@@ -628,7 +667,7 @@ void TSelectElement::AddString(const String& AName, const String& AKey) {
   const String key = AKey.empty() ? AName : AKey;
   Captions.push_back(AName);
   Values.push_back(key);
-  if (FControl) FControl->AddItem(AName);
+  if (FControl) FControl->AddItem(AName, TextColorOf());
   auto* o = static_cast<THtmlNode*>(AddChild(GetElementClass(u"option", nullptr)));
   if (!o) return;
   o->SetTag(u"option");
@@ -676,7 +715,9 @@ bool TTextAreaElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
     FControl->FontColor = TextColorOf();
     FControl->ShowScrollBars = OverflowY(*FStyle) != eoHidden;
     FControl->SetText(text);
-    FControl->OnChange = [this] { DocumentChanged(false); };
+    FControl->OnChange = ControlEvent([this] {
+      if (RunChangeEvent()) DocumentChanged(false);
+    });
     if (FDisabled) FControl->SetReadOnly(true);
     FControl->SetParent(Panel());
   }

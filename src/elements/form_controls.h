@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,14 @@ class TFormInputElement : public TBaseInputElement, public IPanelHosted {
   float MeasureText(const String& S);
   // Marks the document for a repaint (and a restyle when Restyle).
   void DocumentChanged(bool Restyle);
+  // Runs the element's "change" handlers at once; False when they freed the element.
+  bool RunChangeEvent();
+  // Runs the events the control's focus queued ("mouseup", "click", "focus", "blur") outside a
+  // pointer action of the document, and delivers the clicks they reported to the panel. The
+  // element may be freed by then.
+  void DispatchControlEvents();
+  // A control's event handler that runs Handler through the panel (RunControlEvent).
+  std::function<void()> ControlEvent(std::function<void()> Handler);
   THtPanel* FRegisteredWith = nullptr;
 };
 

@@ -103,6 +103,7 @@ THtPanel::THtPanel() {
 THtPanel::~THtPanel() {
   fDestroying = true;
   FPaintTimer.reset();
+  FRebuildTimer.reset();
   fUrlClickList.clear();
   FHTML->OnChange = nullptr;
   FStyles->OnChange = nullptr;
@@ -214,6 +215,10 @@ void THtPanel::SyncDocOffsets() {
     FDoc->FDocOffsetX = FDocOffsetX;
     FDoc->FDocOffsetY = FDocOffsetY;
     FDoc->SceneScale = FContentScale;
+    // The scroll bars of the document's scrolling boxes sit over the boxes as this view shows
+    // them. They move here, when the view moves, rather than while it is drawn: a widget moved
+    // during a draw stays put until the next frame.
+    if (FDoc->Flags.Contains(efHasOverflow)) FDoc->UpdateScrollBarPositions();
   }
 }
 

@@ -204,6 +204,12 @@ class THtPanel : public fmx::TScrollBox {
   virtual void DoElementResizeEnd(TElement* Element);
   virtual String DoGetParam(TElement* Element, const String& Param);
   const std::vector<TElement*>& UrlClickQueue() const { return fUrlClickList; }
+  // Runs Fn, the handling of an event of a platform control on the panel (typing, a choice, the
+  // focus), as the panel runs a press or release: the clicks the document queued meanwhile are
+  // delivered afterwards as a left click's release delivers them, and a rebuild Fn asks for runs
+  // from the main loop once the control's event is over (the rebuild frees the control). Inside
+  // a press or release Fn just runs.
+  void RunControlEvent(const std::function<void()>& Fn);
   // The hint text shown for the element under the pointer (its "title"), empty when none.
   const String& HintText() const { return FHintText; }
 
@@ -323,6 +329,8 @@ class THtPanel : public fmx::TScrollBox {
   std::function<void()> FPopupMenuSave;
   // Smooth scrolling.
   std::unique_ptr<fmx::TTimer> FPaintTimer;
+  // A rebuild a platform control's event asked for, run from the main loop.
+  std::unique_ptr<fmx::TTimer> FRebuildTimer;
   float FTargetYOffset = 0, FInitialYOffset = 0, FTargetXOffset = 0, FInitialXOffset = 0;
   bool FSubscribedtoAnimation = false, FInSmoothScroll = false, FInSmoothZoom = false;
   std::atomic<int32_t> FScrollTimeCounter{0};

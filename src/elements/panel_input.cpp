@@ -172,6 +172,33 @@ void THtPanel::DrainClicks(fmx::TMouseButton Button, fmx::TShiftState Shift) {
   }
 }
 
+void THtPanel::RunControlEvent(const std::function<void()>& Fn) {
+  if (FInDocEvent || fDestroying) {
+    if (!fDestroying) Fn();
+    return;
+  }
+  {
+    TFlagGuard busy(FInDocEvent);
+    Fn();
+    if (fDestroying) return;
+    fmx::TShiftState shift;
+    shift.Include(fmx::ssLeft);
+    DrainClicks(fmx::mbLeft, shift);
+    if (fDestroying) return;
+    fUrlClickList.clear();
+  }
+  if (!FHTMLChanged) return;
+  if (!FRebuildTimer) {
+    FRebuildTimer = std::make_unique<fmx::TTimer>();
+    FRebuildTimer->SetInterval(1);
+    FRebuildTimer->OnTimer = [this] {
+      FRebuildTimer->SetEnabled(false);
+      if (FHTMLChanged && !FInDocEvent) HTMLChanged();
+    };
+  }
+  FRebuildTimer->SetEnabled(true);
+}
+
 void THtPanel::DoMouseLeave() {
   if (FDoc && Active) DocumentMouseMove(-10000, -10000, fmx::TShiftState());
 }

@@ -141,9 +141,16 @@ void TControl::PlaceWidget() {
   gtk_widget_set_size_request(FWidget, w, h);
   GtkWidget* parent = gtk_widget_get_parent(FWidget);
   if (GTK_IS_LAYOUT(FPlacedIn)) {
-    if (parent == FPlacedIn)
-      gtk_layout_move(GTK_LAYOUT(FPlacedIn), FWidget, x, y);
-    else
+    if (parent == FPlacedIn) {
+      gint cx = 0, cy = 0;
+      gtk_container_child_get(GTK_CONTAINER(FPlacedIn), FWidget, "x", &cx, "y", &cy, nullptr);
+      if (cx != x || cy != y) {
+        gtk_layout_move(GTK_LAYOUT(FPlacedIn), FWidget, x, y);
+        // The layout places its children only when it is allocated itself: a moved child asks
+        // for that, or it would stay where it was until the layout's size changes.
+        gtk_widget_queue_allocate(FPlacedIn);
+      }
+    } else
       gtk_layout_put(GTK_LAYOUT(FPlacedIn), FWidget, x, y);
   } else if (GTK_IS_FIXED(FPlacedIn)) {
     if (parent == FPlacedIn)

@@ -419,16 +419,59 @@ void TMemo::WidgetCreated() {
 
 // ---- Lists ----
 
-void TListControl::SetItems(const std::vector<rtl::String>& Value) {
+void TListControl::SetItems(const std::vector<rtl::String>& Value, uint32_t Color) {
   FItems = Value;
+  FItemColors.assign(FItems.size(), Color);
   if (FItemIndex >= int32_t(FItems.size())) FItemIndex = -1;
   ItemsChanged();
 }
 
-void TListControl::AddItem(const rtl::String& S) {
+void TListControl::AddItem(const rtl::String& S, uint32_t Color) {
   FItems.push_back(S);
+  FItemColors.resize(FItems.size() - 1, 0);
+  FItemColors.push_back(Color);
   ItemsChanged();
 }
+
+uint32_t TListControl::ItemColor(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FItemColors.size() ? FItemColors[size_t(Index)] : 0;
+}
+
+void TListControl::SetItemColor(int32_t Index, uint32_t Color) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FItemColors.resize(FItems.size(), 0);
+  FItemColors[size_t(Index)] = Color;
+  ItemsChanged();
+}
+
+uint32_t TListControl::CellColor(size_t Index) const {
+  const uint32_t c = Index < FItemColors.size() && FItemColors[Index] ? FItemColors[Index] : FontColor;
+  return c | 0xFF000000u;
+}
+
+void TListControl::FillStore(GtkListStore* Store) const {
+  gtk_list_store_clear(Store);
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    GtkTreeIter it;
+    const GdkRGBA c = Rgba(CellColor(i));
+    gtk_list_store_append(Store, &it);
+    gtk_list_store_set(Store, &it, 0, U8(FItems[i]).c_str(), 1, &c, -1);
+  }
+}
+
+namespace {
+
+// The model of the list controls: the item's plain text and its colour.
+GtkListStore* NewItemStore() { return gtk_list_store_new(2, G_TYPE_STRING, GDK_TYPE_RGBA); }
+
+// A cell that shows column 0 as plain text in the colour of column 1.
+void AddItemCell(GtkCellLayout* L) {
+  GtkCellRenderer* r = gtk_cell_renderer_text_new();
+  gtk_cell_layout_pack_start(L, r, TRUE);
+  gtk_cell_layout_set_attributes(L, r, "text", 0, "foreground-rgba", 1, nullptr);
+}
+
+}  // namespace
 
 void TListControl::SetItemIndex(int32_t Value) {
   if (Value < -1 || Value >= int32_t(FItems.size())) Value = -1;
@@ -449,15 +492,23 @@ const rtl::String& TListControl::Selected() const {
   return FItemIndex >= 0 && FItemIndex < int32_t(FItems.size()) ? FItems[size_t(FItemIndex)] : none;
 }
 
-GtkWidget* TComboBox::CreateWidget() { return gtk_combo_box_text_new(); }
+GtkWidget* TComboBox::CreateWidget() {
+  GtkListStore* store = NewItemStore();
+  GtkWidget* c = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
+  g_object_unref(store);
+  AddItemCell(GTK_CELL_LAYOUT(c));
+  return c;
+}
+
+GtkListStore* TComboBox::Store() const {
+  return Widget() ? GTK_LIST_STORE(gtk_combo_box_get_model(GTK_COMBO_BOX(Widget()))) : nullptr;
+}
 
 void TComboBox::ItemsChanged() {
   if (!Widget()) return;
   FSetting = true;
-  GtkComboBoxText* c = GTK_COMBO_BOX_TEXT(Widget());
-  gtk_combo_box_text_remove_all(c);
-  for (const rtl::String& s : FItems) gtk_combo_box_text_append_text(c, U8(s).c_str());
-  gtk_combo_box_set_active(GTK_COMBO_BOX(c), FItemIndex);
+  FillStore(Store());
+  gtk_combo_box_set_active(GTK_COMBO_BOX(Widget()), FItemIndex);
   FSetting = false;
 }
 
@@ -479,16 +530,20 @@ void TComboBox::WidgetCreated() {
 GtkWidget* TListBox::CreateWidget() {
   GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
-  GtkListStore* store = gtk_list_store_new(1, G_TYPE_STRING);
+  GtkListStore* store = NewItemStore();
   FView = gtk_tree_view_new_with_model(GTK_TREE_MODEL(store));
   g_object_unref(store);
   gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(FView), FALSE);
-  GtkCellRenderer* r = gtk_cell_renderer_text_new();
-  // The item is the cell's plain text.
-  gtk_tree_view_insert_column_with_attributes(GTK_TREE_VIEW(FView), -1, "", r, "text", 0, nullptr);
+  GtkTreeViewColumn* col = gtk_tree_view_column_new();
+  AddItemCell(GTK_CELL_LAYOUT(col));
+  gtk_tree_view_append_column(GTK_TREE_VIEW(FView), col);
   gtk_container_add(GTK_CONTAINER(sw), FView);
   gtk_widget_show(FView);
   return sw;
+}
+
+GtkListStore* TListBox::Store() const {
+  return FView ? GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(FView))) : nullptr;
 }
 
 bool TListBox::IsSelected(int32_t Index) const {
@@ -515,13 +570,7 @@ void TListBox::ItemsChanged() {
   FSelected.assign(FItems.size(), false);
   if (!FView) return;
   FSetting = true;
-  GtkListStore* s = GTK_LIST_STORE(gtk_tree_view_get_model(GTK_TREE_VIEW(FView)));
-  gtk_list_store_clear(s);
-  for (const rtl::String& t : FItems) {
-    GtkTreeIter it;
-    gtk_list_store_append(s, &it);
-    gtk_list_store_set(s, &it, 0, U8(t).c_str(), -1);
-  }
+  FillStore(Store());
   PushSelection();
   FSetting = false;
 }

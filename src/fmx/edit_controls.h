@@ -16,6 +16,8 @@
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
 
+typedef struct _GtkListStore GtkListStore;
+
 namespace fmx {
 
 
@@ -145,12 +147,15 @@ class TMemo : public TTextControl {
   GtkWidget* FView = nullptr;
 };
 
-// The items of the list controls.
+// The items of the list controls. Each item has its own text colour (0: the control's
+// FontColor), drawn through the item's cell, never through markup or a style sheet.
 class TListControl : public TTextControl {
  public:
   const std::vector<rtl::String>& Items() const { return FItems; }
-  void SetItems(const std::vector<rtl::String>& Value);
-  void AddItem(const rtl::String& S);
+  void SetItems(const std::vector<rtl::String>& Value, uint32_t Color = 0);
+  void AddItem(const rtl::String& S, uint32_t Color = 0);
+  uint32_t ItemColor(int32_t Index) const;
+  void SetItemColor(int32_t Index, uint32_t Color);
   int32_t ItemIndex() const { return FItemIndex; }
   void SetItemIndex(int32_t Value);
   // As chosen by a user: OnChange follows.
@@ -160,11 +165,20 @@ class TListControl : public TTextControl {
  protected:
   virtual void ItemsChanged() = 0;
   virtual void ItemIndexChanged() = 0;
+  // The colour the item's cell is drawn in.
+  uint32_t CellColor(size_t Index) const;
+  // Fills a store of (text, colour) rows with the items.
+  void FillStore(GtkListStore* Store) const;
   std::vector<rtl::String> FItems;
+  std::vector<uint32_t> FItemColors;
   int32_t FItemIndex = -1;
 };
 
 class TComboBox : public TListControl {
+ public:
+  // The model the widget shows (text, colour), null without a widget.
+  GtkListStore* Store() const;
+
  protected:
   GtkWidget* CreateWidget() override;
   void WidgetCreated() override;
@@ -175,6 +189,7 @@ class TComboBox : public TListControl {
 class TListBox : public TListControl {
  public:
   bool MultiSelect = false;
+  GtkListStore* Store() const;
   bool IsSelected(int32_t Index) const;
   void SetSelected(int32_t Index, bool Value);
 

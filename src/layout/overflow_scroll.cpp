@@ -21,11 +21,18 @@ int32_t ScrollRound(double v) {
 
 bool Scrolls(TElementOverflow o) { return o == eoScroll || o == eoAuto; }
 
-// Device pixels of the host control per document pixel.
+// Device pixels of the host control per document pixel: the zoom the host shows the document
+// at, times the screen's density.
 float ScaleFactor(TElement* E) {
   THtDocument* d = E->Document;
-  return d && d->DPI > 0 && std::isfinite(d->DPI) ? d->DPI / 96 : 1;
+  if (!d) return 1;
+  const float dpi = d->DPI > 0 && std::isfinite(d->DPI) ? d->DPI / 96 : 1;
+  const float zoom = d->SceneScale > 0 && std::isfinite(d->SceneScale) ? d->SceneScale : 1;
+  return std::clamp(dpi * zoom, 0.001f, 1000.0f);
 }
+
+// The document's view offset (its scroll position, negated, in document pixels).
+float ViewOffset(float V) { return std::isfinite(V) ? std::clamp(V, -1073741824.0f, 1073741824.0f) : 0; }
 
 }  // namespace
 
@@ -91,9 +98,11 @@ void TOverflowData::Updatepos() {
     return;
   }
   const float scale = ScaleFactor(Element);
-  // The border box in the host control's pixels.
+  // The border box in the host control's pixels, where the host shows it: moved by the view's
+  // offsets (a scrolled panel) and zoomed.
   const rtl::TRectF b = Element->BorderRect();
-  const float x0 = Element->GetRealLeft(), y0 = Element->GetRealTop();
+  const float x0 = Element->GetRealLeft() + ViewOffset(d->FDocOffsetX);
+  const float y0 = Element->GetRealTop() + ViewOffset(d->FDocOffsetY);
   const int32_t left = ScrollRound(std::round(x0 + b.Left) * scale), top = ScrollRound(std::round(y0 + b.Top) * scale);
   const int32_t right = ScrollRound(std::round(x0 + b.Right) * scale), bottom = ScrollRound(std::round(y0 + b.Bottom) * scale);
   const TElementOverflow ox = OverflowX(*s), oy = OverflowY(*s);

@@ -4,6 +4,8 @@
 // that forward presses without ever forwarding to themselves.
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <memory>
 #include <string>
 
@@ -16,6 +18,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/strings.h"
+#include "../layout/pointer_test_support.h"
 
 using namespace qv;
 
@@ -275,6 +278,87 @@ TEST(FormControls, ComboChoiceMarksTheOption) {
       selected += n->HasAttribute(u"selected");
     }
   EXPECT_EQ(selected, 1);
+}
+
+TEST(FormControls, ControlsRaiseChangeFocusAndBlur) {
+  TScreen s(u"<input id=a onchange=c onfocus=f onblur=b onmouseup=u onclick=k>"
+            u"<select id=s onchange=sc><option value=1>A<option value=2>B</select>"
+            u"<textarea id=t onchange=tc>x</textarea><input id=k type=checkbox onchange=kc>"
+            u"<input id=r name=g type=radio checked onchange=r1><input id=q name=g type=radio onchange=r2>");
+  test::TRecordingAdapter rec;
+  s.Doc()->SetScriptAdapter(&rec);
+  std::vector<std::string> clicked;
+  s.Panel.OnElementClick = [&](TElement* E) { clicked.push_back(test::Name(E)); };
+  auto* a = Find<TInputElement>(s.Doc(), u"a");
+  ASSERT_NE(a->Control(), nullptr);
+  // Typing runs "change" at once, once per change of the text.
+  a->Control()->TypeText(u"Hi");
+  EXPECT_EQ(rec.Calls, (std::vector<std::string>{"run input#a change c"}));
+  EXPECT_EQ(a->GetAttribute(u"value"), u"Hi");
+  // Taking the focus is a click on the element, then "focus"; the panel delivers the click.
+  rec.Calls.clear();
+  a->Control()->OnEnter();
+  EXPECT_EQ(rec.Calls, (std::vector<std::string>{"run input#a mouseup u", "run input#a click k", "run input#a focus f"}));
+  EXPECT_EQ(clicked, (std::vector<std::string>{"input#a"}));
+  EXPECT_TRUE(s.Panel.UrlClickQueue().empty());
+  EXPECT_TRUE(a->FStyle->CurrentPC.Contains(pcFocus));
+  EXPECT_TRUE(s.Doc()->BodyElement->FStyle->CurrentPC.Contains(pcFocusWithin));
+  rec.Calls.clear();
+  a->Control()->OnExit();
+  EXPECT_EQ(rec.Calls, (std::vector<std::string>{"run input#a blur b"}));
+  EXPECT_FALSE(a->FStyle->CurrentPC.Contains(pcFocus));
+  EXPECT_FALSE(s.Doc()->BodyElement->FStyle->CurrentPC.Contains(pcFocusWithin));
+  // A choice, an edited text area, a toggled check box; checking a radio changes both radios.
+  rec.Calls.clear();
+  Find<TSelectElement>(s.Doc(), u"s")->Control()->ChooseItem(1);
+  Find<TTextAreaElement>(s.Doc(), u"t")->Control()->TypeText(u"y");
+  Find<TInputElement>(s.Doc(), u"k")->PointerPress(false);
+  Find<TInputElement>(s.Doc(), u"q")->PointerPress(false);
+  EXPECT_EQ(rec.Calls, (std::vector<std::string>{"run select#s change sc", "run textarea#t change tc",
+                                                 "run input#k change kc", "run input#r change r1",
+                                                 "run input#q change r2"}));
+  s.Doc()->SetScriptAdapter(nullptr);
+}
+
+TEST(FormControls, AControlEventThatRebuildsThePanelWaitsForTheEvent) {
+  // A host method behind "change" replaces the page while the edit reports the typing: the
+  // rebuild runs once the event is handled, and the old element is not touched after it.
+  TScreen s(u"<input id=a onchange='form.Rebuild'>");
+  auto* adapter = s.Doc()->GetScriptAdapter();
+  ASSERT_NE(adapter, nullptr);
+  int rebuilds = 0;
+  adapter->RegisterFormMethod(u"Rebuild", [&](TElement*) {
+    ++rebuilds;
+    s.Panel.HTML().SetText(u"<p id=new>neu</p>");
+  });
+  Find<TInputElement>(s.Doc(), u"a")->Control()->TypeText(u"x");
+  EXPECT_EQ(rebuilds, 1);
+  // The control's event is over: the main loop runs the rebuild.
+  EXPECT_NE(Find<TElement>(s.Doc(), u"a"), nullptr);
+  for (int i = 0; i < 200 && !Find<TElement>(s.Doc(), u"new"); ++i) {
+    g_main_context_iteration(nullptr, FALSE);
+    g_usleep(1000);
+  }
+  EXPECT_NE(Find<TElement>(s.Doc(), u"new"), nullptr);
+  EXPECT_EQ(Find<TElement>(s.Doc(), u"a"), nullptr);
+}
+
+TEST(FormControls, ListItemsTakeTheElementsTextColour) {
+  TScreen s(u"<select id=c style='color:#c01020'><option>Eins<option>Zwei</select>"
+            u"<select id=l size=2 style='color:rgb(0,128,0)'><option>A<option>B</select><select id=d><option>x</select>");
+  auto* c = Find<TSelectElement>(s.Doc(), u"c");
+  auto* l = Find<TSelectElement>(s.Doc(), u"l");
+  auto* d = Find<TSelectElement>(s.Doc(), u"d");
+  ASSERT_TRUE(c->Control() && l->Control() && d->Control());
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(c->Control()->ItemColor(i), 0xFFC01020u) << i;
+    EXPECT_EQ(l->Control()->ItemColor(i), 0xFF008000u) << i;
+  }
+  EXPECT_EQ(d->Control()->ItemColor(0), 0xFF000000u);
+  // An item added later takes the colour too.
+  c->AddString(u"Drei", u"3");
+  ASSERT_EQ(c->Control()->Items().size(), 3u);
+  EXPECT_EQ(c->Control()->ItemColor(2), 0xFFC01020u);
 }
 
 TEST(FormControls, ThousandsOfInputsMakeABoundedNumberOfControls) {

@@ -6,12 +6,19 @@
 #include <gtk/gtk.h>
 
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
 #include "elements/panel.h"
+#include "fmx/edit_controls.h"
 #include "fmx/forms.h"
+#include "fmx/scroll_bar.h"
+#include "layout/overflow_scroll.h"
 
 using namespace qv;
 
@@ -77,6 +84,14 @@ TEST(PanelGtk, ControlsAreWidgetsOverTheirBoxes) {
   // Typing reaches the element's value.
   gtk_entry_set_text(GTK_ENTRY(w), "Köln");
   EXPECT_EQ(a->GetAttribute(u"value"), u"Köln");
+  // Scrolled a little, the control moves with its box.
+  panel.ScrollY(30);
+  ASSERT_EQ(panel.OffsetY, 30);
+  EXPECT_TRUE(Pump([&] {
+    gtk_widget_get_allocation(w, &al);
+    return std::fabs(al.y - (box.Top - 30)) <= 1.5;
+  })) << al.y;
+  panel.ScrollY(-30);
   // Scrolled far down, the control hides.
   panel.ScrollY(2000);
   ASSERT_TRUE(Pump([&] { return !gtk_widget_get_visible(w); }));
@@ -90,6 +105,101 @@ TEST(PanelGtk, ControlsAreWidgetsOverTheirBoxes) {
   g_free(tip);
   panel.DoElementExit(Find<TElement>(panel.Doc(), u"t"));
   EXPECT_EQ(gtk_widget_get_tooltip_text(panel.ChildContainer()), nullptr);
+  panel.SetParent(nullptr);
+}
+
+TEST(PanelGtk, ScrollBarsOfBoxesFollowTheScrolledView) {
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  RegisterElementKinds();
+  fmx::TForm form;
+  form.SetClientSize(500, 400);
+  THtPanel panel;
+  panel.SetParent(&form);
+  form.AlignClient(&panel);
+  panel.HTML().SetText(
+      u"<body style='margin:0'><div style='height:300px'></div>"
+      u"<div id=s style='overflow:auto;width:200px;height:100px;margin-left:20px'><div style='height:400px'></div></div>"
+      u"<div style='height:3000px'></div></body>");
+  form.Show();
+  TElement* box = nullptr;
+  GtkWidget* bar = nullptr;
+  ASSERT_TRUE(Pump([&] {
+    box = Find<TElement>(panel.Doc(), u"s");
+    bar = box && box->OverflowData && box->OverflowData->VBar ? box->OverflowData->VBar->Widget() : nullptr;
+    return bar && gtk_widget_get_mapped(bar);
+  }));
+  // The bar's place on the panel's surface for the view: inside the right edge of the box,
+  // from its top, as tall as the box, at the panel's offset and zoom.
+  auto expect = [&](const char* What) {
+    const float s = panel.ContentScale();
+    const rtl::TRectF b = box->BorderRect();
+    const float right = (box->GetRealLeft() + b.Right) * s - panel.OffsetX;
+    const float top = (box->GetRealTop() + b.Top) * s - panel.OffsetY;
+    GtkAllocation al;
+    const bool placed = Pump([&] {
+      gtk_widget_get_allocation(bar, &al);
+      return std::fabs(al.y - top) <= 1.5 && std::fabs(al.x + al.width - right) <= 1.5;
+    });
+    EXPECT_TRUE(placed) << What << ": bar at " << al.x << "," << al.y << " " << al.width << "x" << al.height
+                        << ", box right " << right << " top " << top;
+    EXPECT_NEAR(al.height, 100 * s, 1.5) << What;
+  };
+  expect("unscrolled");
+  panel.ScrollY(250);
+  ASSERT_EQ(panel.OffsetY, 250);
+  expect("scrolled");
+  panel.SetContentScale(1.5f);
+  expect("zoomed");
+  // The box's own scrolling still moves its content and keeps the bar where it is.
+  box->OverflowData->SetVOffset(60);
+  EXPECT_EQ(box->OverflowData->VBar->Value(), 60);
+  expect("box scrolled");
+  panel.SetParent(nullptr);
+}
+
+TEST(PanelGtk, ListItemsArePlainTextInTheElementsColour) {
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  RegisterElementKinds();
+  fmx::TForm form;
+  form.SetClientSize(500, 400);
+  THtPanel panel;
+  panel.SetParent(&form);
+  form.AlignClient(&panel);
+  panel.HTML().SetText(
+      u"<body style='margin:0'><select id=c style='color:#c01020'><option>&lt;b&gt;Eins&lt;/b&gt;<option>Zwei</select>"
+      u"<select id=l size=2 style='color:#008000'><option>&lt;i&gt;A<option>B &amp; C</select></body>");
+  form.Show();
+  auto* c = Find<TSelectElement>(panel.Doc(), u"c");
+  auto* l = Find<TSelectElement>(panel.Doc(), u"l");
+  ASSERT_TRUE(Pump([&] {
+    return c->Control() && l->Control() && c->Control()->Widget() && l->Control()->Widget() &&
+           gtk_widget_get_mapped(c->Control()->Widget()) && gtk_widget_get_mapped(l->Control()->Widget());
+  }));
+  // Each row of the widget's model holds the caption as it stands and the element's colour.
+  auto rows = [](GtkListStore* S) {
+    std::vector<std::pair<std::string, uint32_t>> r;
+    GtkTreeIter it;
+    for (gboolean ok = gtk_tree_model_get_iter_first(GTK_TREE_MODEL(S), &it); ok;
+         ok = gtk_tree_model_iter_next(GTK_TREE_MODEL(S), &it)) {
+      gchar* text = nullptr;
+      GdkRGBA* rgba = nullptr;
+      gtk_tree_model_get(GTK_TREE_MODEL(S), &it, 0, &text, 1, &rgba, -1);
+      uint32_t argb = 0;
+      if (rgba)
+        argb = uint32_t(std::lround(rgba->alpha * 255)) << 24 | uint32_t(std::lround(rgba->red * 255)) << 16 |
+               uint32_t(std::lround(rgba->green * 255)) << 8 | uint32_t(std::lround(rgba->blue * 255));
+      r.push_back({text ? text : "", argb});
+      g_free(text);
+      if (rgba) gdk_rgba_free(rgba);
+    }
+    return r;
+  };
+  auto* combo = dynamic_cast<fmx::TComboBox*>(c->Control());
+  auto* list = dynamic_cast<fmx::TListBox*>(l->Control());
+  ASSERT_TRUE(combo && list && combo->Store() && list->Store());
+  using TRows = std::vector<std::pair<std::string, uint32_t>>;
+  EXPECT_EQ(rows(combo->Store()), (TRows{{"<b>Eins</b>", 0xFFC01020u}, {"Zwei", 0xFFC01020u}}));
+  EXPECT_EQ(rows(list->Store()), (TRows{{"<i>A", 0xFF008000u}, {"B & C", 0xFF008000u}}));
   panel.SetParent(nullptr);
 }
 

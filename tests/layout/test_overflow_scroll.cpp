@@ -11,6 +11,7 @@
 #include "layout/document.h"
 #include "layout/element_registry.h"
 #include "layout/overflow_scroll.h"
+#include "pointer_test_support.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -183,4 +184,70 @@ TEST(OverflowScroll, BarsShownForTheBox) {
   b->Updatepos();
   EXPECT_FALSE(b->VBar->Visible());
   EXPECT_FALSE(b->HBar->Visible());
+}
+
+TEST(OverflowScroll, WheelScrollsTheBoxesUnderThePointer) {
+  RegisterElementClass(u"x-scroll", &TScrollBox::ClassRef);
+  TScrollPage p("<x-scroll id=s style='display:block;overflow:auto;width:200px;height:100px;margin:10px'>"
+                "<div style='height:20px'></div>"
+                "<div id=n style='overflow-y:scroll;height:50px'><div style='height:400px'></div></div>"
+                "<div style='height:300px'></div></x-scroll>"
+                "<div id=h style='overflow-y:hidden;height:50px'><div style='height:400px'></div></div>");
+  TOverflowData* o = p.Data(u"s");
+  TOverflowData* n = p.Data(u"n");
+  ASSERT_TRUE(o && n);
+  auto* box = dynamic_cast<TScrollBox*>(ById(p.Doc, u"s"));
+  ASSERT_NE(box, nullptr);
+  // Pointer input reaches the boxes once they are painted.
+  test::TRecCanvas C;
+  PaintDocument(p.Doc, C, TPaintOptions());
+  test::RecLog().clear();
+  o->SetVOffset(50);
+  // A notch towards the user (120) scrolls up by 12 px, one away (-120) down by 12; a step
+  // smaller than 10 moves nothing.
+  struct {
+    int32_t Delta, After;
+  } steps[] = {{120, 38}, {-120, 50}, {-120, 62}, {-5, 62}, {5, 62}, {-19, 63}, {1200, 0}};
+  for (const auto& s : steps) {
+    p.Doc.OnMouseWheel(TShiftState(), s.Delta, rtl::TPoint(50, 30));
+    EXPECT_EQ(o->VOffset(), s.After) << s.Delta;
+  }
+  // Beside or below the box nothing scrolls.
+  o->SetVOffset(40);
+  p.Doc.OnMouseWheel(TShiftState(), -120, rtl::TPoint(500, 30));
+  EXPECT_EQ(o->VOffset(), 40);
+  p.Doc.OnMouseWheel(TShiftState(), -120, rtl::TPoint(50, 140));
+  EXPECT_EQ(o->VOffset(), 40);
+  // Over the nested box (20 px below the top of the content, moved up by 40), both scroll.
+  o->SetVOffset(0);
+  p.Doc.OnMouseWheel(TShiftState(), -120, rtl::TPoint(50, 40));
+  EXPECT_EQ(o->VOffset(), 12);
+  EXPECT_EQ(n->VOffset(), 12);
+  // The wheel moves the offsets from code: no "scroll" event.
+  EXPECT_TRUE(box->Events.empty());
+}
+
+TEST(OverflowScroll, BarsFollowTheViewOfTheHost) {
+  // A host that scrolls and zooms its document (the panel) keeps the document's offsets and
+  // scale; the bars sit over the box as it is shown, in the host's pixels.
+  TScrollPage p(kTall);
+  TOverflowData* o = p.Data(u"s");
+  ASSERT_NE(o, nullptr);
+  TElement* s = ById(p.Doc, u"s");
+  const rtl::TRectF b = s->BorderRect();
+  const float right = s->GetRealLeft() + b.Right, top = s->GetRealTop() + b.Top;
+  struct {
+    float OffsetX, OffsetY, Scale;
+  } views[] = {{0, 0, 1}, {0, -7, 1}, {-3, -40, 1}, {0, 0, 2}, {-5, -30, 1.5f}};
+  for (const auto& v : views) {
+    p.Doc.FDocOffsetX = v.OffsetX;
+    p.Doc.FDocOffsetY = v.OffsetY;
+    p.Doc.SceneScale = v.Scale;
+    o->Updatepos();
+    const rtl::TRectF r = o->VBar->BoundsRect();
+    EXPECT_NEAR(r.Right, (right + v.OffsetX) * v.Scale, 1) << v.OffsetY << " " << v.Scale;
+    EXPECT_NEAR(r.Top, (top + v.OffsetY) * v.Scale, 1) << v.OffsetY << " " << v.Scale;
+    EXPECT_NEAR(r.Height(), 100 * v.Scale, 1) << v.Scale;
+    EXPECT_EQ(r.Width(), fmx::TScrollBar::DefaultThickness());
+  }
 }
