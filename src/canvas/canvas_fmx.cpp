@@ -547,14 +547,29 @@ void THtCanvasFMX::DrawTiledImage(THtImage* Image, const TRectF& R, const TPoint
   I->UpdateFrameBitmap();
   const fmx::TBitmap* Bmp = I->ImageBitmap();
   if (!Bmp || !Bmp->Surface()) return;
+  if (!(TileWidth > 0) || !(TileHeight > 0) || !std::isfinite(TileWidth) || !std::isfinite(TileHeight)) return;
+  if (Bmp->Width() <= 0 || Bmp->Height() <= 0) return;
   fmx::TBrush Br(fmx::TBrushKind::Bitmap, 0);
   Br.Bitmap = Bmp;
   Br.WrapMode = fmx::TWrapMode::Tile;
+  // One pattern fill: the tile is the bitmap scaled to the tile size, its phase the origin; a
+  // direction that does not repeat keeps one row or column of tiles.
+  auto Phase = [](float O, float T) {
+    double f = double(O) - std::trunc(double(O) / T) * T;
+    if (f < 0) f += T;
+    return std::isfinite(f) ? float(f) : 0.0f;
+  };
+  const float x0 = R.Left - Phase(Origin.X, TileWidth), y0 = R.Top - Phase(Origin.Y, TileHeight);
+  TRectF Area = R;
+  if (!RepeatX) Area.Right = std::min(R.Right, x0 + TileWidth);
+  if (!RepeatY) Area.Bottom = std::min(R.Bottom, y0 + TileHeight);
+  if (!(Area.Right > Area.Left) || !(Area.Bottom > Area.Top)) return;
+  const float kx = TileWidth / float(Bmp->Width()), ky = TileHeight / float(Bmp->Height());
   SaveState();
-  TranslateTransform(R.Left - Origin.X, R.Top - Origin.Y);
-  float dx = Origin.X - R.Left, dy = Origin.Y - R.Top;
-  Canvas->FillRect(TRectF(R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy), Radius, Radius, fmx::AllCorners,
-                   Opacity, &Br, fmx::TCornerType::Bevel);
+  TranslateTransform(x0, y0);
+  ScaleTransform(kx, ky);
+  Canvas->FillRect(TRectF((Area.Left - x0) / kx, (Area.Top - y0) / ky, (Area.Right - x0) / kx, (Area.Bottom - y0) / ky),
+                   Radius / kx, Radius / ky, fmx::AllCorners, Opacity, &Br, fmx::TCornerType::Bevel);
   RestoreState();
 }
 

@@ -1,5 +1,5 @@
-// The collapsible "details" element: closed, only its "summary" is laid out; a click (the
-// pointer code calls Toggle on the button's release) opens or closes it. Its open state is the
+// The collapsible "details" element: closed, only its "summary" is laid out; a click on the
+// summary (the press and release of a button there, without a drag) opens or closes it. Its open state is the
 // :checked pseudo-class, so style rules for ":checked" apply to an open element.
 #pragma once
 
@@ -16,6 +16,7 @@ class TDetailsElement : public TElement {
 
   void ParseAttribute(const String& Param, const String& Value) override;
   void CalcChildBoxes(TFlow* Flow) override;
+  void DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift) override;
 };
 
 }  // namespace qv

@@ -251,6 +251,12 @@ bool OtherMedium(const String& Media) {
 }  // namespace
 
 void THtDocument::ParseStyles() {
+  // The user's styles come before the document's own rules.
+  auto g = GetHtGlobal();
+  if (TCSSStyleSheet* user = g->StyleSheet(); user->SectionCount() > 0) {
+    Styles.Assign(*user);
+    DynamicPseudoRules = DynamicPseudoRules || g->StylesHaveDynamicPseudoRules();
+  }
   // Without a doctype the quirks rules come first: paragraphs at the top of cells and of the
   // body lose their outer margins.
   if (FQuirksMode) Styles.Assign(TableCellStyleSheet());
@@ -274,7 +280,6 @@ void THtDocument::ParseStyles() {
     uint32_t c = v.empty() ? 1 : ParseColor(v);
     if (c != 1) AddSheet(u"a {color: #" + ColorToHex(c) + u";}", 8, 0xFFFFFFFFll);
   }
-  if (auto g = GetHtGlobal(); !g->UserStyles.empty()) AddSheet(g->UserStyles, 0);
   LoadFontFaces();
   Changed = true;
 }

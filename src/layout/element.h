@@ -24,6 +24,7 @@ class THtFont;
 class TElementStyle;
 class TCSSStyleSheet;
 class THtCanvas;
+class THtImage;
 class TFastString;
 struct THtWord;
 
@@ -334,6 +335,12 @@ class TElement : public TStyledHTMLNode {
   rtl::TRectF DesignerFrameRect();
   void DrawSizingHandle(THtCanvas& C, int32_t Size, uint32_t Color, bool Round, float X, float Y);
   void DrawDesignerGrid(THtCanvas& C, const THtDrawInfo& DI);
+
+  // ---- Background picture (element_background.cpp) ----
+  // The picture of the style's background image (the document's cache owns it; null when the
+  // address gave none) and the address it was fetched for.
+  THtImage* BackgroundPicture = nullptr;
+  String BackgroundPictureURL;
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

@@ -8,6 +8,7 @@
 #include "css/css_style_getters.h"
 #include "foundation/geometry_colour.h"
 #include "layout/document.h"
+#include "layout/element_background.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/footnote_marks.h"
@@ -150,6 +151,7 @@ void TPainter::PaintCanvasBackground() {
                                     std::max(float(Doc.DocumentHeight), Doc.OuterRect.Bottom))
                       : O.View;
   if ((col >> 24) != 0) C.FillRectangle(C.GetBrush(ApplyOpacity(col, O.Opacity)), Moved(R, O.OffsetX, O.OffsetY));
+  PaintCanvasBackgroundPicture(Doc, C, src, Moved(R, O.OffsetX, O.OffsetY), O.Opacity, O);
   PaintGradient(src, Moved(R, O.OffsetX, O.OffsetY), TCornerRadii(), O.Opacity);
 }
 
@@ -403,6 +405,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
     uint32_t bg = BackgroundColor(S);
     if ((bg >> 24) != 0) FillBox(ApplyOpacity(bg, op), box, R);
   }
+  if (!canvasBg && d != dsTableRow) PaintBackgroundPicture(Doc, C, E, box, R, op, O);
   if (!canvasBg && d != dsTableRow) PaintGradient(E, box, R, op);
   if (shadow && !sh.IsEmpty() && sh.Inset) PaintShadow(E, sh, box, R, op);
   const bool clipped = E->BeforeDrawBorder(C, box, DrawInfo(E));

@@ -1,7 +1,6 @@
 #include "layout/element_registry.h"
 
 #include <mutex>
-#include <unordered_map>
 
 #include "css/css_style_sheet.h"
 #include "css/styled_node.h"
@@ -10,6 +9,7 @@
 #include "layout/details_elements.h"
 #include "layout/image_loader.h"
 #include "layout/replaced_elements.h"
+#include "layout/self_styles.h"
 #include "layout/text_element.h"
 #include "rtl/exceptions.h"
 
@@ -44,21 +44,50 @@ void RegisterElementClass(StringView ATag, THtNodeClass AClass) {
 }
 
 TCSSStyleSheet* SharedSelfStyle(const String& StyleText) {
-  static std::mutex lock;
-  static std::unordered_map<String, std::unique_ptr<TCSSStyleSheet>> cache;
-  std::lock_guard<std::mutex> guard(lock);
-  auto it = cache.find(StyleText);
-  if (it == cache.end()) {
-    if (cache.size() >= MaxSharedSelfStyles) return nullptr;
-    auto sheet = std::make_unique<TCSSStyleSheet>();
+  TSelfStyles& cache = InlineStyleSheets();
+  TCSSStyleSheet* sheet = nullptr;
+  if (!cache.FindSS(StyleText, sheet)) {
+    if (cache.Count() >= MaxSharedSelfStyles) return nullptr;
+    auto made = std::make_unique<TCSSStyleSheet>();
     try {
-      sheet->Parse(u"*{" + StyleText + u"}", SelfStyleWeight);
+      made->Parse(u"*{" + StyleText + u"}", SelfStyleWeight);
     } catch (const rtl::Exception&) {
     }
-    it = cache.emplace(StyleText, std::move(sheet)).first;
+    sheet = cache.AddSS(StyleText, made);
+    if (!sheet) return nullptr;
   }
-  ++it->second->RefCounter;
-  return it->second.get();
+  ++sheet->RefCounter;
+  return sheet;
+}
+
+void THtGlobal::SetStyles(const rtl::TStringList& Lines) {
+  FStyles.Clear();
+  for (int32_t i = 0; i < Lines.Count(); ++i) FStyles.Add(Lines[i]);
+  // Earlier lines changed: the sheet is parsed anew, the old one kept for the documents that
+  // hold its rules.
+  if (FParsedStyles) FRetiredStyles.push_back(std::move(FParsedStyles));
+  FParsedLines = -1;
+  FDynamicPseudoRules = false;
+}
+
+TCSSStyleSheet* THtGlobal::StyleSheet() {
+  std::lock_guard<std::mutex> guard(FLock);
+  if (!FParsedStyles) FParsedStyles = std::make_unique<TCSSStyleSheet>();
+  if (FParsedLines + 1 < FStyles.Count()) {
+    String text;
+    for (int32_t i = FParsedLines + 1; i < FStyles.Count(); ++i) text += FStyles[i] + u"\n";
+    FParsedLines = FStyles.Count() - 1;
+    String lower = rtl::AsciiLowerCase(text);
+    if (lower.find(u":hover") != String::npos || lower.find(u":active") != String::npos ||
+        lower.find(u":focus") != String::npos)
+      FDynamicPseudoRules = true;
+    // A text the parser gives up on keeps the rules read before the error.
+    try {
+      FParsedStyles->Parse(text);
+    } catch (const rtl::Exception&) {
+    }
+  }
+  return FParsedStyles.get();
 }
 
 THtGlobal::THtGlobal() {

@@ -6,8 +6,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "markup/element_classes.h"
+#include "rtl/list.h"
 #include "rtl/strings.h"
 #include "layout/table_interface.h"
 #include "canvas/drawing_tools.h"
@@ -18,6 +20,7 @@ class THtDocument;
 class TElement;
 class THtImageLoader;
 class THtVirtualImageSource;
+class TCSSStyleSheet;
 
 // The registry, with the core registrations made on first use.
 TElementClasses& ElementClassRegistry();
@@ -36,8 +39,16 @@ class THtGlobal {
   ~THtGlobal();
   THtGlobal(const THtGlobal&) = delete;
   THtGlobal& operator=(const THtGlobal&) = delete;
-  // Style text that every document adds after its own sheets (the user's styles).
-  String UserStyles;
+  // ---- The user's styles (element_registry.cpp) ----
+  // Style text that every document takes before its own sheets, one rule or more a line. Lines
+  // may be appended at any time; SetStyles replaces them all. Both belong to the GUI thread.
+  rtl::TStringList& Styles() { return FStyles; }
+  void SetStyles(const rtl::TStringList& Lines);
+  // The parsed form of Styles: the lines appended since the last call are parsed into it, the
+  // earlier ones are not parsed again. Documents hold its rules without owning them.
+  TCSSStyleSheet* StyleSheet();
+  // Whether some line of Styles has a rule on :hover, :active or :focus.
+  bool StylesHaveDynamicPseudoRules() const { return FDynamicPseudoRules; }
 
   // ---- Pictures and linked texts (image_loader_global.cpp) ----
   // The process-wide resolver of a host: answers the text of Url for Sender.
@@ -59,6 +70,12 @@ class THtGlobal {
   std::mutex FLock;
   std::unique_ptr<THtImageLoader> FLoader;
   std::map<String, std::unique_ptr<THtVirtualImageSource>> FVirtualSources;
+  rtl::TStringList FStyles;
+  std::unique_ptr<TCSSStyleSheet> FParsedStyles;
+  int32_t FParsedLines = -1;
+  bool FDynamicPseudoRules = false;
+  // Parsed sheets replaced by SetStyles: documents made before may still hold their rules.
+  std::vector<std::unique_ptr<TCSSStyleSheet>> FRetiredStyles;
 };
 
 // A source of pictures built into the program, reached by "name/...".

@@ -89,6 +89,8 @@ void ClearSharedImageRefs(TElement* E) {
     TElement* e = stack.back();
     stack.pop_back();
     if (auto* img = dynamic_cast<TImageElement*>(e)) img->HI = nullptr;
+    e->BackgroundPicture = nullptr;
+    e->BackgroundPictureURL.clear();
     for (TStyledHTMLNode* p : {e->Before, e->After})
       if (auto* pe = AsElement(p)) stack.push_back(pe);
     for (int32_t i = e->ChildCount(); i-- > 0;)

@@ -192,11 +192,12 @@ void TImageElement::DrawImage(THtCanvas& C, const rtl::TRectF& R, const THtDrawI
   if (Flags.Contains(efDragMoved)) op = 0.2f;
   if (Prepared()) {
     if (r.Width() > 0 && r.Height() > 0) C.DrawImage(HI, r, op);
-    return;
-  }
-  if (r.Width() > 0 && r.Height() > 0 && op > 0.0001f &&
-      ((!Document->BackgroundImageLoading && !Document->Paged) || !HI || HI->State == hisFailed))
+    DrawSelectionCover(C, r, 0x30AAAAFE);
+  } else if (r.Width() > 0 && r.Height() > 0 && op > 0.0001f &&
+             ((!Document->BackgroundImageLoading && !Document->Paged) || !HI || HI->State == hisFailed)) {
     DrawPlaceholder(C, r);
+  }
+  DrawSizingPreview(C, DI);
 }
 
 bool TImageElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
@@ -290,8 +291,10 @@ void TIFrameElement::DrawImage(THtCanvas& C, const rtl::TRectF& R, const THtDraw
     o.Paged = Document->Paged;
     PaintDocument(*FNested, C, o);
     C.RestoreState();
+    DrawSelectionCover(C, r, 0x503030FF);
     return;
   }
+  DrawSelectionCover(C, r, 0x503030FF);
   if (w <= 0 || h <= 0 || Document->Paged) return;
   C.DrawRectangle(C.GetPen(0xFF909090, 1), r);
   String caption = u"IFRAME " + rtl::IntToStr(std::lround(w)) + u"x" + rtl::IntToStr(std::lround(h));

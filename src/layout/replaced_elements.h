@@ -49,7 +49,20 @@ class TImageElement : public TElement {
   virtual void DrawImage(THtCanvas& C, const rtl::TRectF& R, const THtDrawInfo& DI);
   virtual bool Loaded();
 
+  // ---- User sizing and the selection (replaced_elements_sizing.cpp) ----
+  // The end of a user resize: the size goes into the element's style and attributes, or, when
+  // the resize started with Shift held, the picture is cropped to the frame.
+  void ApplyUserSize() override;
+  // While the element is being resized: the picture stretched into the new frame at half
+  // opacity, or, when cropping, the part outside the frame veiled.
+  void DrawSizingPreview(THtCanvas& C, const THtDrawInfo& DI);
+  // Covers R with Color when the element lies in the document's selection.
+  void DrawSelectionCover(THtCanvas& C, const rtl::TRectF& R, uint32_t Color);
+
  protected:
+  // Replaces the picture by its part inside the user's frame (a PNG data URL) through the
+  // registered image converter; False when nothing was cropped.
+  bool CropToUserFrame();
   String FSrc;
   bool FSized = false;
   bool FTriedLoad = false;
