@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/matrix.h"
 #include "css/styled_node.h"
 #include "layout/line_block.h"
 #include "layout/pointer_events.h"
@@ -205,6 +206,9 @@ class TElement : public TStyledHTMLNode {
   rtl::TRectF GetBoundingClientRect();
   // The element's own CSS transform about its origin, in document coordinates; False without.
   bool TransformMap(TAffine& M);
+  // The same for a box whose coordinates lie at (DX, DY); Flat (when given) tells whether a
+  // scale by 0 flattens it.
+  bool TransformMapAt(float DX, float DY, TAffine& M, bool* Flat);
   rtl::TPointF ClienttoDocument(rtl::TPointF P);
 
   // ---- Hit testing, line navigation, document positions and copying (hit_test.cpp,
@@ -341,6 +345,25 @@ class TElement : public TStyledHTMLNode {
   // address gave none) and the address it was fetched for.
   THtImage* BackgroundPicture = nullptr;
   String BackgroundPictureURL;
+  // ---- Paint-time transforms (element_transform.cpp) ----
+  // M: the element's own transform in canvas coordinates, set as it is painted (mfIdentity
+  // without one); MJoint: M joined with the transforms of its transformed ancestors.
+  THtMatrixData M = THtMatrixData::Identity();
+  std::unique_ptr<THtCustomMatrix> MJoint;
+  // The origins with which painting enters the element: CX, CY (canvas offsets of document
+  // coordinates on entry) become the canvas origin of the coordinates its box lies in; ACX,
+  // ACY the origin of its absolutely positioned descendants' containing box.
+  void CalcDrawOrigin(THtDrawInfo& DI);
+  // Computes M for a box whose coordinates lie at (X, Y) on the canvas; False when a scale
+  // of 0 leaves nothing to paint.
+  bool CalcTransformMatrix(float X, float Y);
+  // Computes M and MJoint and, when there is a transform to apply, saves the canvas state
+  // and applies M. False: the element must not be painted (the state is not saved then).
+  bool ApplyTransform(THtCanvas& C, float X, float Y);
+  // Maps a canvas point back through M; unchanged without a transform or when M is singular.
+  void InverseTransform(rtl::TPointF& P) const;
+  // Drops the joint matrices of the element and its subtree.
+  void ClearCache();
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

@@ -60,7 +60,10 @@ class TPainter {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
   }
   // Whether R shares area with the document rectangle painted.
-  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View); }
+  // Under a transform the box shows elsewhere: it is not culled.
+  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View) || Turned(); }
+  const THtMatrixData Base = *C.CurrentMatrix();
+  bool Turned() const { return !std::equal(Base.Data, Base.Data + 6, C.CurrentMatrix()->Data); }
   void PaintCanvasBackground();
   // Paints E as the root of a stacking layer: its own box, the positioned descendants with a
   // negative z-index, the normal flow, then the other positioned descendants by z-index.
@@ -181,6 +184,12 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
 
 void TPainter::PaintLayer(TElement* Root) {
   bool isDoc = Root == &Doc;
+  // A transformed layer root paints under its matrix; the state is restored last.
+  struct TTurn {
+    THtCanvas& C;
+    bool On = false;
+    ~TTurn() { if (On) C.RestoreState(); }
+  } turned{C};
   bool saved = false;
   // An element being dragged is painted, with its layer, displaced by the pointer's travel.
   struct TDragShift {
@@ -199,6 +208,10 @@ void TPainter::PaintLayer(TElement* Root) {
       return;
     }
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
+    if (HasTransform(*Root->FStyle)) {
+      if (!Root->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) return;
+      turned.On = Root->M.Flags != mfIdentity;
+    }
     PaintBox(Root, X, Y);
     if (Root->Flags.Contains(efDesignerSelected)) Root->DrawDesignerSelection(C, DrawInfo(Root));
     saved = Clip(Root, X, Y);
@@ -236,6 +249,11 @@ void TPainter::PaintLayer(TElement* Root) {
     if (auto* t = dynamic_cast<TTextElement*>(e)) {
       if (!t->IsLineBreak()) PaintText(t, X, Y);
       continue;
+    }
+    // A transformed box paints under its matrix until its subtree is done.
+    if (HasTransform(*e->FStyle)) {
+      if (!e->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) continue;
+      if (e->M.Flags != mfIdentity) stack.push_back({e, true});
     }
     if (!O.Paged && e->DisplayOf() != dsInline && e->BorderRect().Height() == 0 &&
         (OverflowX(*e->FStyle) != eoVisible || OverflowY(*e->FStyle) != eoVisible))

@@ -39,6 +39,12 @@ TAffine ItemMap(const TTransformItem& I, float W, float H) {
       float deg = arg(0, 0, 0);
       float s = std::sin(deg * kPi / 180), c = std::cos(deg * kPi / 180);
       m.A = c; m.B = s; m.C = -s; m.D = c;
+      // rotate(a, x, y) turns about (x, y) of the box.
+      if (I.Args.size() >= 3) {
+        const float x = arg(1, W, 0), y = arg(2, H, 0);
+        m.E = x - c * x + s * y;
+        m.F = y - s * x - c * y;
+      }
       break;
     }
     case ttRotateX: m.D = std::cos(arg(0, 0, 0) * kPi / 180); break;
@@ -75,13 +81,30 @@ TAffine TAffine::Then(const TAffine& O) const {
   return r;
 }
 
-bool TElement::TransformMap(TAffine& M) {
+namespace {
+
+// A scale by 0 along either axis flattens the box to nothing.
+bool Degenerate(const TTransform& T) {
+  for (const TTransformItem& I : T.Items) {
+    if (I.Kind != ttScale && I.Kind != ttScaleX && I.Kind != ttScaleY) continue;
+    for (size_t i = 0; i < I.Args.size() && i < 2; ++i)
+      if (I.Args[i].FValue == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool TElement::TransformMap(TAffine& M) { return TransformMapAt(GetSurfaceLeft(), GetSurfaceTop(), M, nullptr); }
+
+bool TElement::TransformMapAt(float DX, float DY, TAffine& M, bool* Flat) {
   if (!FStyle || IsText() || !HasTransform(*FStyle)) return false;
   TTransform t;
   GetTransform(*FStyle, t, true);
   if (t.Items.empty()) return false;
+  if (Flat) *Flat = Degenerate(t);
   rtl::TRectF b = BorderRect();
-  const float dx = GetSurfaceLeft(), dy = GetSurfaceTop();
+  const float dx = DX, dy = DY;
   b = rtl::TRectF(b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy);
   const float w = b.Width(), h = b.Height();
   t.RefWidth = w;

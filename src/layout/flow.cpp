@@ -12,6 +12,7 @@
 #include "layout/element.h"
 #include "layout/element_style.h"
 #include "layout/layout_font.h"
+#include "layout/tab_stops.h"
 #include "layout/text_element.h"
 
 namespace qv {
@@ -587,6 +588,7 @@ bool TFlow::CalcLines() {
         float x = FX - (Line == 0 ? FX0 : 0);
         if (x == lastTab) x += 2;
         float stop = CustomTabStop(x);
+        if (stop >= 0) stop = AlignTabStop(Owner, C, x, stop);  // right, centre and decimal stops
         if (stop >= 0) {
           C->LogicalWidth = std::max(0.0f, stop - x);
           lastTab = stop;

@@ -1,0 +1,75 @@
+// Layout modes beyond plain horizontal lines, in the qvtool layout format and measured with
+// fixed metrics (every character half an em wide, runs 1.25 em tall): aligned tab stops,
+// vertical writing modes and boxes that start their own formatting context beside floats.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/document.h"
+#include "layout/layout_dump.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+
+namespace {
+
+std::string Layout(const std::string& HTML, int32_t W = 400, int32_t H = 300) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(HTML));
+  doc.CalcSize(W, H);
+  return rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+}
+
+// The line of the dump that starts (after its indent) with Prefix.
+std::string Line(const std::string& Dump, const std::string& Prefix) {
+  size_t pos = 0;
+  while (pos < Dump.size()) {
+    size_t end = Dump.find('\n', pos);
+    std::string l = Dump.substr(pos, end - pos);
+    size_t s = l.find_first_not_of(' ');
+    if (s != std::string::npos && l.compare(s, Prefix.size(), Prefix) == 0) return l.substr(s);
+    if (end == std::string::npos) break;
+    pos = end + 1;
+  }
+  return "(no line " + Prefix + ")\n" + Dump;
+}
+
+// 10 px text, lines 12.5 px tall, each character 5 px wide, no body margin.
+std::string Page(const std::string& Css, const std::string& Body) {
+  return "<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}" + Css +
+         "</style></head><body>" + Body + "</body></html>";
+}
+
+// ---- Tab stops --------------------------------------------------------------------------
+
+TEST(TabStops, RightCentreAndDecimalStops) {
+  struct TCase {
+    const char* Stops;
+    const char* Text;  // the text after the tab, in b#x
+    const char* Box;   // b#x's box
+  } cases[] = {
+      {"100px", "bbbbb", "b#x 100.00 0.00 25.00 10.00"},           // a left stop
+      {"right 200px", "bbbbb", "b#x 175.00 0.00 25.00 10.00"},     // the text ends at the stop
+      {"center 100px", "cccc", "b#x 90.00 0.00 20.00 10.00"},      // centred on it
+      {"decimal 100px", "12.5", "b#x 85.00 0.00 20.00 10.00"},     // "12." ends at 100
+      {"decimal 100px", "1234,5", "b#x 75.00 0.00 30.00 10.00"},   // a decimal comma
+      {"decimal 100px", "1,234.5", "b#x 70.00 0.00 35.00 10.00"},  // the later separator counts
+      {"decimal 100px", "42", "b#x 90.00 0.00 10.00 10.00"},       // a whole number ends there
+      {"right 20px", "bbbbbbbbbb", "b#x 5.00 0.00 50.00 10.00"},   // never left of the tab
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("pre{margin:0;tab-stops:") + c.Stops + "}",
+                                std::string("<pre>a\t<b id=x>") + c.Text + "</b></pre>"));
+    EXPECT_EQ(Line(d, "b#x"), c.Box) << c.Stops << " " << c.Text;
+  }
+}
+
+TEST(TabStops, AKeywordAlignsOnlyTheStopAfterIt) {
+  // The first tab goes to a right stop at 50, the second to the left stop at 100 behind it;
+  // the right stop aligns the text up to the next tab only.
+  std::string d = Layout(Page("pre{margin:0;tab-stops:right 50px 100px}", "<pre>a\t<b id=x>bb</b>\t<i id=y>c</i></pre>"));
+  EXPECT_EQ(Line(d, "b#x"), "b#x 40.00 0.00 10.00 10.00");
+  EXPECT_EQ(Line(d, "i#y"), "i#y 100.00 0.00 5.00 10.00");
+}
+
+}  // namespace
