@@ -7,7 +7,9 @@
 #include <memory>
 #include <vector>
 
+#include "css/css_rules.h"
 #include "css/css_style_getters.h"
+#include "css/css_user_agent_sheet.h"
 #include "layout/document.h"
 #include "layout/element_pointer.h"
 #include "layout/selection.h"
@@ -34,20 +36,65 @@ void RestyleAround(THtDocument& Doc, TElement* E) {
     }
 }
 
+// The user-agent sheet's rules on :hover, :active, :focus and :focus-within: the compounds that
+// test the state of the element they style (a hover change of the chain restyles the elements
+// that match one of them), and whether some rule tests it on another element (an ancestor or
+// sibling left of a combinator), so that a change restyles more than the chain.
+struct TUserAgentDynamicRules {
+  std::vector<const TCSSSelector*> Subjects;
+  bool Others = false;
+
+  bool Styles(TElement* E) const {
+    for (const TCSSSelector* s : Subjects)
+      if (s->Test(E, s->PseudoClasses)) return true;
+    return false;
+  }
+};
+
+const TUserAgentDynamicRules& UserAgentDynamicRules() {
+  static const TUserAgentDynamicRules rules = [] {
+    TUserAgentDynamicRules r;
+    TCSSPseudo dynamic;
+    dynamic.Include(pcHover);
+    dynamic.Include(pcActive);
+    dynamic.Include(pcFocus);
+    dynamic.Include(pcFocusWithin);
+    auto tests = [&dynamic](const TCSSSelector* C) {
+      if (C->PseudoClasses.Intersects(dynamic)) return true;
+      for (const TCSSSelector* n : C->NotSelectors)
+        for (const TCSSSelector* p = n; p; p = p->Prev)
+          if (p->PseudoClasses.Intersects(dynamic)) return true;
+      return false;
+    };
+    TCSSStyleSheet& ua = DefaultStyleSheet();
+    for (int32_t i = 0; i < ua.SectionCount(); ++i) {
+      const TCSSSection* section = ua.Sections(i);
+      for (int32_t j = 0; j < section->Selectors.Count(); ++j) {
+        const TCSSSelector* s = section->Selectors[j];
+        if (tests(s)) r.Subjects.push_back(s);
+        for (const TCSSSelector* p = s->Prev; p; p = p->Prev) r.Others = r.Others || tests(p);
+      }
+    }
+    return r;
+  }();
+  return rules;
+}
+
 // Restyles what a hover change of the elements in Chain (entered or left, innermost first;
 // Outer the outermost) can have changed. When no author or user sheet has a rule on a dynamic
-// pseudo-class, only the user-agent sheet's hover rules can apply, and they name buttons and
-// footnote marks alone: those elements of the chain are restyled instead of the whole subtree of
-// the outermost one, which on a long page meant restyling and laying out the page on every move.
+// pseudo-class, only the user-agent sheet's rules on them can apply: the elements of the chain
+// they style are restyled instead of the whole subtree of the outermost one, which on a long
+// page meant restyling and laying out the page on every move.
 void RestyleHoverChain(THtDocument& Doc, std::vector<std::unique_ptr<TElementWatch>>& Chain, TElement* Outer) {
-  if (Doc.DynamicPseudoRules) {
+  const TUserAgentDynamicRules& ua = UserAgentDynamicRules();
+  if (Doc.DynamicPseudoRules || ua.Others) {
     RestyleAround(Doc, Outer);
     return;
   }
   for (auto& w : Chain) {
     TElement* e = w->Get();
     if (!e || e->IsText()) continue;
-    if (rtl::SameText(e->FTag, u"button") || e->HasClass(u"footnote")) e->RecalcStyle();
+    if (ua.Styles(e)) e->RecalcStyle();
   }
 }
 

@@ -56,6 +56,10 @@ struct THtDrawInfo {
   int32_t ZIndex = 0;
   float CX = 0, CY = 0;    // added to document coordinates for canvas coordinates
   float ACX = 0, ACY = 0;  // the same for absolutely positioned descendants
+  // The pointer search: the content origin of OriginOwner in document coordinates, which the
+  // boxes it contains take instead of summing their container chain again.
+  const TStyledHTMLNode* OriginOwner = nullptr;
+  float OX = 0, OY = 0;
 };
 
 class TElement : public TStyledHTMLNode {

@@ -127,7 +127,12 @@ THitTestIndex::THitTestIndex(THtDocument& Doc) {
         rtl::TRectF r = RunDocRect(e->LineBlocks.GetBlock(i), o);
         add(r.Top, r.Bottom);
       }
-      if (!e->IsText() && e != &Doc) add(o.Y + e->OuterRect.Top, o.Y + e->OuterRect.Bottom);
+      if (!e->IsText() && e != &Doc) {
+        add(o.Y + e->OuterRect.Top, o.Y + e->OuterRect.Bottom);
+        // Negative margins put the border box outside the margin box.
+        const rtl::TRectF b = e->BorderRect();
+        add(o.Y + b.Top, o.Y + b.Bottom);
+      }
       // A transformed box can be anywhere: it is never passed over.
       TAffine m;
       if (!e->IsText() && e->FStyle && HasTransform(*e->FStyle) && e->TransformMap(m)) add(-kInf, kInf);
@@ -152,7 +157,12 @@ THitTestIndex::THitTestIndex(THtDocument& Doc) {
     size_t from = k + 1;
     for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
       std::pair<float, float> reach;
-      if (b->E && !b->E->IsText() && !RunIsMarker(b)) {
+      if (b->E && !b->E->IsText() && RunIsMarker(b)) {
+        // The start and end of an inline box reach as far as its lines: the pointer search asks
+        // the box from them.
+        const ptrdiff_t i = find(b->E);
+        reach = i >= 0 ? ext[size_t(i)] : std::pair<float, float>(-kInf, kInf);
+      } else if (b->E && !b->E->IsText()) {
         // A box reaches as far as its subtree; one not found is never passed over.
         ptrdiff_t i = -1;
         if (sorted && from < order.size()) {

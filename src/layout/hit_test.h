@@ -35,8 +35,9 @@ inline bool RectHolds(const rtl::TRectF& R, float X, float Y) {
 class TFlow;
 
 // An index of one layout for hit tests: for every flow, its runs with the vertical extent each
-// can reach in the document (a text run its rectangle, a box its whole subtree: boxes, runs,
-// overflowing and placed descendants; unbounded under a transform), summarised per block of
+// can reach in the document (a text run its rectangle, a box and the start and end runs of an
+// inline box its whole subtree: boxes, runs, overflowing and placed descendants; unbounded
+// under a transform), summarised per block of
 // runs, so that a search for a point walks, in flow order, only the blocks that can reach it.
 // The document builds it on first use after a layout.
 class THitTestIndex {
@@ -59,6 +60,18 @@ class THitTestIndex {
   template <typename F>
   void ForRunsAt(const TFlowRuns& R, float Y, F&& Visit) const {
     auto holds = [Y](const std::pair<float, float>& E) { return E.first <= Y && Y < E.second; };
+    ForRunsWhere(R, holds, Visit);
+  }
+  // The same for the runs that may reach some point of [Top, Bottom].
+  template <typename F>
+  void ForRunsAcross(const TFlowRuns& R, float Top, float Bottom, F&& Visit) const {
+    auto holds = [Top, Bottom](const std::pair<float, float>& E) { return E.first <= Bottom && Top < E.second; };
+    ForRunsWhere(R, holds, Visit);
+  }
+
+ private:
+  template <typename H, typename F>
+  void ForRunsWhere(const TFlowRuns& R, const H& holds, F& Visit) const {
     for (size_t g = 0; g < R.Groups; ++g) {
       if (!holds(FGroupReach[R.Group + g])) continue;
       const size_t b1 = std::min(R.Blocks, (g + 1) * BlockRuns);
@@ -71,7 +84,6 @@ class THitTestIndex {
     }
   }
 
- private:
   std::unordered_map<const TFlow*, TFlowRuns> FFlows;
   // The runs of all flows, flow after flow, with the vertical reach of each (top, bottom), and
   // the reach of each block of BlockRuns runs and of each group of BlockRuns blocks.

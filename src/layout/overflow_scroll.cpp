@@ -75,6 +75,8 @@ void TOverflowData::SetOffset(fmx::TScrollBar* Bar, int32_t& Offset, int32_t Val
   }
   Offset = v;
   if (THtDocument* d = Element ? Element->Document : nullptr) {
+    // The hit-test index placed the scrolled content at the old offset.
+    ++d->LayoutGeneration;
     d->NeedRepaint = true;
     if (d->Control) d->Control->Repaint();
   }

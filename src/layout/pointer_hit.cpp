@@ -10,6 +10,7 @@
 #include "layout/element_pointer.h"
 #include "layout/flow.h"
 #include "layout/hit_test.h"
+#include "layout/overflow_scroll.h"
 #include "layout/selection.h"
 #include "markup/node_list.h"
 
@@ -30,6 +31,30 @@ bool TakesPointerEvents(TElement* E) {
 
 bool Between(float V, float Lo, float Hi) { return V >= Lo && V <= Hi; }
 
+// The content origin of Owner in document coordinates: what GetRealLeft and GetRealTop give
+// every box whose container Owner is, summed the same way (so the carried origin equals theirs).
+rtl::TPointF ContentOrigin(TStyledHTMLNode* Owner) {
+  float x = 0, y = 0;
+  TStyledHTMLNode* c = Owner;
+  for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
+    const rtl::TRectF in = c->InnerRect();
+    x += in.Left;
+    y += in.Top + c->VDelta;
+    if (c->Flags.Contains(efHasOverflow))
+      if (TElement* e = AsElement(c); e && e->OverflowData) {
+        x -= float(e->OverflowData->HOffset());
+        y -= float(e->OverflowData->VOffset());
+      }
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  return rtl::TPointF(x, y);
+}
+
+// How far above and below a box the pointer still concerns it: the resize edges and designer
+// handles reach 4 px outside the box.
+constexpr float kPointerReach = 8;
+
 }  // namespace
 
 // ---- The target under the pointer -----------------------------------------------------------
@@ -42,8 +67,13 @@ bool TElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, 
   if (!Flags.Contains(efVisible)) return false;
   // The origin of the element's box: its container's content origin in the document.
   THtDrawInfo DI2 = DI;
-  DI2.CX = GetRealLeft();
-  DI2.CY = GetRealTop();
+  if (DI.OriginOwner && Container == DI.OriginOwner) {
+    DI2.CX = DI.OX;
+    DI2.CY = DI.OY;
+  } else {
+    DI2.CX = GetRealLeft();
+    DI2.CY = GetRealTop();
+  }
   const TDisplayStyle d = s->FDisplay;
   const bool group = IsReplacedElement() || rtl::SameText(FTag, u"g");
   // The point in the element's own coordinates (through its transform); its children take it
@@ -105,26 +135,65 @@ bool TElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, 
 void TElement::MouseMoveChildren(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI) {
   THtDocument* doc = Document;
   const bool keepOn = FStyle && IsTableOrRow(FStyle->FDisplay);
+  // The boxes this element contains take its content origin from here.
+  THtDrawInfo DC = DI;
+  const rtl::TPointF origin = ContentOrigin(this);
+  DC.OriginOwner = this;
+  DC.OX = origin.X;
+  DC.OY = origin.Y;
   if (!SelfFlow || IsReplacedElement() || rtl::SameText(FTag, u"g")) {
     for (int32_t i = ChildCount(); i-- > 0;) {
       TElement* c = AsElement(GetNode(i));
       if (!c || c->IsText()) continue;
-      c->MouseMove(X, Y, Shift, Outside, DI);
+      c->MouseMove(X, Y, Shift, Outside, DC);
       if (doc->Event.Target && !keepOn) return;
     }
     return;
   }
   // Each run of the flow, last first; an element is asked once for each group of its runs
-  // that stand together.
-  for (THtLineBlock* b = SelfFlow->LastBlock; b;) {
-    TElement* e = b->E;
-    if (e && !e->IsText() && !b->Flags.Contains(trfInlineEnd) && !b->Flags.Contains(trfHidden)) {
-      e->MouseMove(X, Y, Shift, Outside, DI);
-      if (doc->Event.Target && !keepOn) return;
+  // that stand together. With the layout's hit-test index only the runs whose box (with its
+  // whole subtree) reaches near the point are looked at: the others cannot hold the target,
+  // a resize edge or a handle under it.
+  THitTestIndex* index = doc->CurrentHitIndex();
+  const THitTestIndex::TFlowRuns* runs = index ? index->Find(SelfFlow.get()) : nullptr;
+  if (!runs) {
+    for (THtLineBlock* b = SelfFlow->LastBlock; b;) {
+      TElement* e = b->E;
+      if (e && !e->IsText() && !b->Flags.Contains(trfInlineEnd) && !b->Flags.Contains(trfHidden)) {
+        e->MouseMove(X, Y, Shift, Outside, DC);
+        if (doc->Event.Target && !keepOn) return;
+      }
+      THtLineBlock* p = b->PreviousBlock;
+      while (p && e && p->E == e && !e->IsText()) p = p->PreviousBlock;
+      b = p;
     }
-    THtLineBlock* p = b->PreviousBlock;
-    while (p && e && p->E == e && !e->IsText()) p = p->PreviousBlock;
-    b = p;
+    return;
+  }
+  std::vector<THtLineBlock*> near;
+  index->ForRunsAcross(*runs, float(Y) - kPointerReach, float(Y) + kPointerReach, [&near](THtLineBlock* b) {
+    if (b->E && !b->E->IsText()) near.push_back(b);
+    return true;
+  });
+  // The last run of the group asked before (the next candidate's group, walking back).
+  THtLineBlock* askedEnd = nullptr;
+  for (size_t i = near.size(); i-- > 0;) {
+    THtLineBlock* b = near[i];
+    TElement* e = b->E;
+    // The group's last run decides, as in the walk over every run.
+    THtLineBlock* end = b;
+    THtLineBlock* next = i + 1 < near.size() ? near[i + 1] : nullptr;
+    while (end->NextBlock && end->NextBlock->E == e) {
+      end = end->NextBlock;
+      if (end == next) {
+        end = askedEnd;
+        break;
+      }
+    }
+    if (end == askedEnd && askedEnd) continue;
+    askedEnd = end;
+    if (end->Flags.Contains(trfInlineEnd) || end->Flags.Contains(trfHidden)) continue;
+    e->MouseMove(X, Y, Shift, Outside, DC);
+    if (doc->Event.Target && !keepOn) return;
   }
 }
 
