@@ -78,6 +78,21 @@ TEST_F(FontFixture, DrawnBaselineLiesAtTheFontsAscent) {
   }
 }
 
+TEST_F(FontFixture, OfficeFamiliesMeasureAsTheirMetricCompatibleFonts) {
+  // Formulas and converted documents name Arial, Cambria and Courier New; the screen canvas sets
+  // them in the installed fonts made to their metrics.
+  const String Text = u"Formel (x + 1) = 2";
+  for (auto [Asked, Installed] : {std::pair{u"Arial", u"Liberation Sans"}, {u"Cambria", u"Caladea"},
+                                  {u"Courier New", u"Liberation Mono"}}) {
+    SCOPED_TRACE(rtl::UTF16ToUTF8(Asked));
+    EXPECT_FLOAT_EQ(Measure(Get(Asked, 26), Text), Measure(Get(Installed, 26), Text));
+    EXPECT_FLOAT_EQ(Get(Asked, 26)->Ascent, Get(Installed, 26)->Ascent);
+  }
+  // Three different fonts, not one fallback.
+  EXPECT_NE(Measure(Get(u"Arial", 26), Text), Measure(Get(u"Cambria", 26), Text));
+  EXPECT_NE(Measure(Get(u"Arial", 26), Text), Measure(Get(u"Courier New", 26), Text));
+}
+
 TEST_F(FontFixture, BlanksCountBySpaceWidth) {
   THtFont* F = Get(u"DejaVu Sans", 16);
   float ab = Layout(u"DejaVu Sans", 16, u"ab");
