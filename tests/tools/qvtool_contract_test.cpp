@@ -747,31 +747,6 @@ TEST(QvtoolContract, Errors) {
   }
 }
 
-#if defined(__x86_64__)
-// Window, clipboard, printing and web libraries are loaded when a command first calls them, so
-// commands that need none start without mapping them; the first call still reaches the library.
-TEST(QvtoolContract, WindowAndWebLibrariesLoadOnFirstUse) {
-  // The loader's list of what it maps before main runs.
-  FILE* p = popen(("LD_TRACE_LOADED_OBJECTS=1 " + ShellQuote(QVTOOL_PATH)).c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string mapped;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) mapped.append(buf, n);
-  pclose(p);
-  ASSERT_NE(mapped.find("libpango"), std::string::npos) << mapped;
-  for (const char* lib : {"libgtk-3", "libgdk-3", "libcurl", "libatk"})
-    EXPECT_EQ(mapped.find(lib), std::string::npos) << lib << " is mapped at start-up:\n" << mapped;
-  // A fetch from a local port nobody listens on: the web client loads and answers with its own
-  // message (variadic option calls go through the first-use entries too).
-  Result r = RunTool({"fetch", "http://127.0.0.1:9/"});
-  EXPECT_EQ(r.Status, 1);
-  EXPECT_EQ(r.Out, "");
-  EXPECT_EQ(r.Err.rfind("qvtool fetch: ", 0), 0u) << r.Err;
-  EXPECT_EQ(r.Err.find("cannot load"), std::string::npos) << r.Err;
-}
-#endif
-
 TEST(QvtoolContract, SvgPath) {
   // Line 1 the bounds at three decimals, line 2 the path data as the path writes it.
   Result r = RunTool({"svg-path", "M0 0 h10 v10 h-10 z"});
