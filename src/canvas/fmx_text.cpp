@@ -69,8 +69,6 @@ void THtFontFMX::SetStyle(THtFontStyles AStyle) {
 
 void THtFontFMX::UpdateMetrics() {
   LineHeight = Font.Size * 1.25f;
-  Ascent = LineHeight * 0.8f;
-  Descent = LineHeight * 0.2f;
   if (!(FLayout->Font() == Font)) {
     FLayout->BeginUpdate();
     FLayout->SetFont(Font);
@@ -78,6 +76,13 @@ void THtFontFMX::UpdateMetrics() {
   }
   FLayout->SetText(u"i");
   MinCharWidth = FLayout->TextWidth();
+  // DrawString renders the layout from the top of its rectangle, so the font's baseline lies where
+  // the layout puts it, not at a fixed share of the line: everything that sits text on a baseline
+  // (SVG text, replaced boxes and other fonts on a line, the SVG export) must use that distance.
+  // The line keeps its height; the descent takes the rest of it.
+  float B = FLayout->Baseline();
+  Ascent = std::isfinite(B) && B > 0 && B < LineHeight ? B : LineHeight * 0.8f;
+  Descent = LineHeight - Ascent;
   FLayout->SetText(u"H  H");
   float b = FLayout->TextWidth();
   FLayout->SetText(u"HH");

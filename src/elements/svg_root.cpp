@@ -341,6 +341,15 @@ void LoadSVGDocument(THtDocument& Doc, const String& FileName) {
   Doc.Parse(u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
             u"</head><body>" +
             rtl::DecodeText(bytes.data(), bytes.size()) + u"</body></html>");
+  // The blanks around the svg element (after an XML declaration, at the end of the file) would be
+  // text of the body, and laying text out asks for a font: that loads the system's whole font
+  // configuration even for a picture without any text.
+  if (TElement* body = Doc.BodyElement)
+    for (int32_t i = body->ChildCount(); i-- > 0;)
+      if (TElement* c = body->GetChild(i); c && c->IsText()) {
+        String t = c->TextContent();
+        if (std::all_of(t.begin(), t.end(), [](Char ch) { return ch <= u' '; })) body->DeleteChild(c);
+      }
 }
 
 TSVGElement* FirstSVGElement(THtDocument& Doc) {

@@ -180,6 +180,11 @@ float TTextLayout::TextHeight() {
   return float(L.height) / PANGO_SCALE;
 }
 
+float TTextLayout::Baseline() {
+  if (FDirty) Update();
+  return float(pango_layout_get_baseline(FLayout)) / PANGO_SCALE;
+}
+
 int32_t TTextLayout::ByteIndex(int32_t CharIndex) const {
   if (CharIndex <= 0) return 0;
   if (size_t(CharIndex) >= FByteOfChar.size()) return FByteOfChar.back();

@@ -107,6 +107,9 @@ class TTextLayout {
   // The logical width and height of the laid-out text, in pixels.
   float TextWidth();
   float TextHeight();
+  // The distance from the top of the laid-out text to the baseline of its first line, in pixels:
+  // where RenderLayout puts that baseline below TopLeft.
+  float Baseline();
   // One rectangle per line for the UTF-16 range [Start, Start + Length), relative to TopLeft.
   std::vector<TRectF> RegionForRange(int32_t Start, int32_t Length);
   void RenderLayout(TCanvas* Canvas);

@@ -55,6 +55,10 @@ class TPainter {
   THtDocument& Doc;
   THtCanvas& C;
   TPaintOptions O;
+  // The root element and the element whose background went to the canvas (the root's, or the
+  // body's when the root has none): their boxes do not paint it again.
+  TElement* FCanvasRoot = nullptr;
+  TElement* FCanvasSource = nullptr;
 
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
@@ -134,14 +138,19 @@ void TPainter::Run() {
 }
 
 void TPainter::PaintCanvasBackground() {
-  // The root's background covers the canvas; without one, the body's does.
+  // The root's background covers the canvas; without one, the body's does. The document object
+  // stands for the root element when the markup has one (it takes that element's tag and style).
   TElement* html = nullptr;
-  for (int32_t i = 0; i < Doc.ChildCount(); ++i)
-    if (TElement* c = Doc.GetChild(i); c && !c->IsText() && c->FStyle) {
-      html = c;
-      break;
-    }
+  if (!Doc.FTag.empty() && Doc.FStyle)
+    html = &Doc;
+  else
+    for (int32_t i = 0; i < Doc.ChildCount(); ++i)
+      if (TElement* c = Doc.GetChild(i); c && !c->IsText() && c->FStyle) {
+        html = c;
+        break;
+      }
   if (!html) return;
+  FCanvasRoot = html;
   TElement* src = html;
   uint32_t col = BackgroundColor(*html->FStyle);
   if ((col >> 24) == 0 && !html->FStyle->HasProp(cspBackgroundImage) && Doc.BodyElement &&
@@ -149,6 +158,7 @@ void TPainter::PaintCanvasBackground() {
     src = Doc.BodyElement;
     col = BackgroundColor(*src->FStyle);
   }
+  FCanvasSource = src;
   rtl::TRectF R = O.View.IsEmpty()
                       ? rtl::TRectF(0, 0, std::max(float(Doc.DocumentWidth), Doc.OuterRect.Right),
                                     std::max(float(Doc.DocumentHeight), Doc.OuterRect.Bottom))
@@ -408,7 +418,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   if (box.Width() <= 0 && box.Height() <= 0) return;
   if (!InView(Moved(E->BorderRect(), X, Y))) return;
   // The root's and body's backgrounds went to the canvas.
-  bool canvasBg = E->Depth <= 1 || E == Doc.BodyElement;
+  bool canvasBg = E == &Doc || E == FCanvasRoot || E == FCanvasSource;
   TCornerRadii R = Radii(E, box);
   bool cell = d == dsTableRow || d == dsTableCell;
   TElementShadow sh;

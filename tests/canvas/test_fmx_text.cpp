@@ -43,11 +43,13 @@ struct FontFixture : ::testing::Test {
 }  // namespace
 
 TEST_F(FontFixture, MetricsFollowTheSizeRules) {
-  for (const char16_t* Family : {u"DejaVu Sans", u"Liberation Serif"}) {
+  // The line is 1.25 times the size; the ascent is the font's own (hhea ascender over units per
+  // em: DejaVu Sans 1901 / 2048, Liberation Serif 1825 / 2048), the descent the rest of the line.
+  for (auto [Family, Ascent] : {std::pair{u"DejaVu Sans", 20 * 1901 / 2048.0}, {u"Liberation Serif", 20 * 1825 / 2048.0}}) {
     THtFont* F = Get(Family, 20);
     EXPECT_FLOAT_EQ(F->LineHeight, 25);
-    EXPECT_FLOAT_EQ(F->Ascent, 20);
-    EXPECT_FLOAT_EQ(F->Descent, 5);
+    EXPECT_NEAR(F->Ascent, Ascent, 0.05) << rtl::UTF16ToUTF8(Family);
+    EXPECT_FLOAT_EQ(F->Ascent + F->Descent, 25);
     EXPECT_GT(F->SpaceWidth, 3);
     EXPECT_LT(F->SpaceWidth, 8);
     EXPECT_GT(F->FixedCharWidth, F->MinCharWidth);
@@ -55,6 +57,40 @@ TEST_F(FontFixture, MetricsFollowTheSizeRules) {
   // Widths do not change with hinting: twice the size, twice the width.
   EXPECT_NEAR(Measure(Get(u"DejaVu Sans", 40), u"Hamburg"), 2 * Measure(Get(u"DejaVu Sans", 20), u"Hamburg"), 0.05);
   EXPECT_NE(Measure(Get(u"DejaVu Sans", 20), u"Hamburg"), Measure(Get(u"Liberation Serif", 20), u"Hamburg"));
+}
+
+TEST_F(FontFixture, DrawnBaselineLiesAtTheFontsAscent) {
+  // What sits text on a baseline (SVG text, boxes beside text) places the rectangle's top one
+  // ascent above it: the flat foot of "H" must end on that baseline at every size.
+  for (float Size : {12.0f, 20.0f, 48.0f, 80.0f}) {
+    THtFont* F = Get(u"DejaVu Sans", Size);
+    TFMXScene S(200, 160);
+    S.Begin();
+    THtTextStyle T;
+    T.Color = 0xFF000000;
+    S.C->DrawString(u"H", TRectF(10, 10, 190, 150), F, T, 1, -1);
+    S.End();
+    int Foot = -1;  // the last row with a half-covered pixel
+    for (int y = 10; y < 160; ++y)
+      for (int x = 10; x < 100; ++x)
+        if (qv::test::Alpha(S.Px(x, y)) >= 128) Foot = y;
+    EXPECT_NEAR(Foot + 1, 10 + F->Ascent, 1.0) << Size;
+  }
+}
+
+TEST_F(FontFixture, OfficeFamiliesMeasureAsTheirMetricCompatibleFonts) {
+  // Formulas and converted documents name Arial, Cambria and Courier New; the screen canvas sets
+  // them in the installed fonts made to their metrics.
+  const String Text = u"Formel (x + 1) = 2";
+  for (auto [Asked, Installed] : {std::pair{u"Arial", u"Liberation Sans"}, {u"Cambria", u"Caladea"},
+                                  {u"Courier New", u"Liberation Mono"}}) {
+    SCOPED_TRACE(rtl::UTF16ToUTF8(Asked));
+    EXPECT_FLOAT_EQ(Measure(Get(Asked, 26), Text), Measure(Get(Installed, 26), Text));
+    EXPECT_FLOAT_EQ(Get(Asked, 26)->Ascent, Get(Installed, 26)->Ascent);
+  }
+  // Three different fonts, not one fallback.
+  EXPECT_NE(Measure(Get(u"Arial", 26), Text), Measure(Get(u"Cambria", 26), Text));
+  EXPECT_NE(Measure(Get(u"Arial", 26), Text), Measure(Get(u"Courier New", 26), Text));
 }
 
 TEST_F(FontFixture, BlanksCountBySpaceWidth) {

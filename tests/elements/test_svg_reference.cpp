@@ -1,6 +1,7 @@
 // The SVG fixtures rendered through the screen canvas, compared with rsvg-convert's rendering
-// of the same files by SSIM (tools/svg_compare.py): at least 0.97, 0.85 for text. Skipped
-// with one line when rsvg-convert or python3 with numpy is missing.
+// of the same files by SSIM (tools/svg_compare.py): at least 0.97, and 0.95 for text, whose
+// glyphs the two rasterise only nearly alike (their baselines agree). Skipped with one line when
+// rsvg-convert or python3 with numpy is missing.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,7 +86,7 @@ TEST(SVGReference, FixturesMatchRsvgBySSIM) {
     pclose(p);
     ASSERT_GT(n, 0u) << cmd;
     const double ssim = std::atof(buf);
-    const double minimum = name.rfind("text", 0) == 0 ? 0.85 : 0.97;
+    const double minimum = name.rfind("text", 0) == 0 ? 0.95 : 0.97;
     EXPECT_GE(ssim, minimum) << name;
     std::printf("%-22s SSIM %.4f\n", name.c_str(), ssim);
   }

@@ -106,6 +106,12 @@ TEST(SVGRoot, StandaloneFileIsABlockAtTheTopLeft) {
   EXPECT_FLOAT_EQ(svg->GetRealTop() + svg->OuterRect.Top, 0);
   EXPECT_FLOAT_EQ(svg->GetRealLeft() + svg->OuterRect.Left, 0);
   EXPECT_FLOAT_EQ(svg->OuterRect.Height(), 16);
+  // The blanks after the declaration and at the end are no text of the body: nothing of the
+  // picture needs a font.
+  ASSERT_NE(doc.BodyElement, nullptr);
+  for (int32_t i = 0; i < doc.BodyElement->ChildCount(); ++i)
+    EXPECT_FALSE(doc.BodyElement->GetChild(i)->IsText()) << i;
+  EXPECT_EQ(svg->GetParent(), doc.BodyElement);
   std::remove(path.c_str());
 }
 

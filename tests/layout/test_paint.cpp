@@ -199,6 +199,34 @@ TEST(Paint, BodyBackgroundCoversTheCanvas) {
   EXPECT_NE(L[0].find("L300,0"), std::string::npos) << L[0];
 }
 
+TEST(Paint, RootBackgroundCoversTheCanvasAndTheBodyPaintsItsOwnBox) {
+  auto L = Paint("<p>x</p>", "html{background:#ff0000} body{background:#0000ff}", 300);
+  ASSERT_GE(Find(L, "FillPath FFFF0000"), 0) << Dump(L);
+  EXPECT_EQ(Find(L, "FillPath FFFF0000"), 0);
+  EXPECT_NE(L[0].find("L300,300"), std::string::npos) << L[0];
+  // The body's background is not the canvas's now: it fills its own box (the line of its
+  // paragraph), after the canvas.
+  int Body = Find(L, "FillPath FF0000FF");
+  ASSERT_GT(Body, 0) << Dump(L);
+  EXPECT_EQ(L[size_t(Body)].find("L300,300"), std::string::npos) << L[size_t(Body)];
+  EXPECT_NE(L[size_t(Body)].find("L300,"), std::string::npos) << L[size_t(Body)];
+}
+
+TEST(Paint, BoxesRightUnderAnUntaggedRootPaintTheirBackgrounds) {
+  // Markup without html and body tags: the first box's background is its own.
+  THtDocument doc;
+  doc.Parse(u"<p style='background:#00ff00;height:20px;margin:0'>x</p><p>y</p>");
+  doc.CalcSize(200, 300);
+  RecLog().clear();
+  TRecCanvas C;
+  PaintDocument(doc, C, TPaintOptions());
+  std::vector<std::string> L = RecLog();
+  RecLog().clear();
+  int P = Find(L, "FillPath FF00FF00");
+  ASSERT_GE(P, 0) << Dump(L);
+  EXPECT_NE(L[size_t(P)].find("L200,20"), std::string::npos) << L[size_t(P)];
+}
+
 TEST(Paint, ListMarkersCountFromStart) {
   auto L = Paint("<ol start=5><li>a</li><li>b</li><li>c</li></ol>", "ol{margin:0;padding-left:40px}");
   EXPECT_NE(Find(L, "DrawString 5."), -1) << Dump(L);
