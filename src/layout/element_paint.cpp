@@ -417,7 +417,7 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   rtl::TRectF box = Moved(E->BorderRect(), X + O.OffsetX, Y + O.OffsetY);
   if (box.Width() <= 0 && box.Height() <= 0) return;
   if (!InView(Moved(E->BorderRect(), X, Y))) return;
-  // The root's and body's backgrounds went to the canvas.
+  // The root's background, or the body's in its place, went to the canvas.
   bool canvasBg = E == &Doc || E == FCanvasRoot || E == FCanvasSource;
   TCornerRadii R = Radii(E, box);
   bool cell = d == dsTableRow || d == dsTableCell;
