@@ -149,6 +149,8 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   if (D->ResourceBase.empty() && !FCurrentFile.empty() && FCurrentFile.rfind(u"http", 0) != 0) D->ResourceBase = u".";
   D->Control = this;
   D->EnableSelection = FEnableSelection;
+  D->TouchEnabled = FTouchEnabled;
+  D->SelectHandleStyle = SelectHandleStyle;
   D->LazyImageLoading = LazyImageLoading;
   D->BackgroundImageLoading = BackgroundImageLoading;
   D->SceneScale = FDocScale;
@@ -206,6 +208,11 @@ void THtPanel::SetEnableSelection(bool Value) {
   FEnableSelection = Value;
   if (Value) FTouchScroll = false;
   if (FDoc) FDoc->EnableSelection = Value;
+}
+
+void THtPanel::SetTouchEnabled(bool Value) {
+  FTouchEnabled = Value;
+  if (FDoc) FDoc->TouchEnabled = Value;
 }
 
 void THtPanel::SyncDocOffsets() {

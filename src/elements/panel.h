@@ -125,6 +125,13 @@ class THtPanel : public fmx::TScrollBox {
   float ScaleMax() const { return FScaleMax; }
   void SetScaleMin(float V) { FScaleMin = V; }
   void SetScaleMax(float V) { FScaleMax = V; }
+  // Touch mode: presses carry the touch flag and the selection's handles can be dragged. A press
+  // the platform reports from a touch screen turns it on.
+  bool TouchEnabled() const { return FTouchEnabled; }
+  void SetTouchEnabled(bool Value);
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  // A selection handle is being dragged by touch.
+  bool TouchSelectionMode = false;
   bool AutoHeight() const { return FAutoHeight; }
   void SetAutoHeight(bool Value);
   // Pictures addressed by number ("0", "1", ...), as image bytes.
@@ -271,6 +278,10 @@ class THtPanel : public fmx::TScrollBox {
   virtual bool SelectionEmpty();
   // A long tap at the document point (X, Y): selects the word there when it is text.
   virtual void SelectWordAtPoint(float X, float Y);
+  // Whether the view point (X, Y) lies on a handle of the selection.
+  virtual bool OnSelectionHandle(float X, float Y);
+  // Moves the dragged handle (the selection's end) to the text near the view point (X, Y).
+  virtual void MoveSelectionHandle(float X, float Y);
   // The innermost element at the document point (X, Y), or null.
   virtual TElement* ElementAtPoint(float X, float Y);
   // The document drags or sizes an element.
@@ -301,6 +312,7 @@ class THtPanel : public fmx::TScrollBox {
   std::unique_ptr<TPaintExtents> FExtents;
   uint32_t FBackground = 0xFFFFFFFFu;
   bool FTouchScroll = true;
+  bool FTouchEnabled = false;
   bool FEnableSelection = false;
   String FCurrentFile;
   float FContentScale = 1;

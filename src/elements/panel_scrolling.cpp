@@ -302,7 +302,8 @@ void THtPanel::CMGesture(const fmx::TGestureEventInfo& E) {
       }
       if (FStartDistance > 0) ZoomAt(rtl::TPointF(0, E.Location.Y), float(E.Distance) * FStartScale / FStartDistance);
     }
-  } else if (E.GestureID == fmx::igiLongTap && FDoc && !DocumentDragging() && E.Flags.Contains(fmx::gfBegin)) {
+  } else if (E.GestureID == fmx::igiLongTap && FDoc && !DocumentDragging() && FDoc->TouchMarkerTracking == tmNone &&
+             E.Flags.Contains(fmx::gfBegin)) {
     SelectWordAtPoint(E.Location.X / FDocScale - FDocOffsetX, E.Location.Y / FDocScale - FDocOffsetY);
   }
   if (E.Flags.Contains(fmx::gfEnd)) {

@@ -12,6 +12,7 @@
 #include "layout/flow.h"
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
+#include "layout/touch_markers.h"
 
 namespace qv {
 
@@ -787,6 +788,7 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
     throw;
   }
   Doc.Painting = false;
+  DrawTouchMarkers(Doc, C, Options);
   Doc.NeedRepaint = false;
   Doc.Flags.Include(efDrawn);
 }
