@@ -150,6 +150,8 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   D->Control = this;
   D->EnableSelection = FEnableSelection;
   D->TouchEnabled = FTouchEnabled;
+  D->OnCreateControl = OnCreateControl;
+  D->AfterControlCreated = AfterControlCreated;
   D->SelectHandleStyle = SelectHandleStyle;
   D->LazyImageLoading = LazyImageLoading;
   D->BackgroundImageLoading = BackgroundImageLoading;

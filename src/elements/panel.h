@@ -156,6 +156,9 @@ class THtPanel : public fmx::TScrollBox {
   THtElementNotifyEvent OnElementResizeEnd;
   std::function<void(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift)> OnKeyDown;
   std::function<void(fmx::TShiftState Shift, int32_t WheelDelta, bool& Handled)> OnMouseWheel;
+  // Copied to the document: the control of a "control" element, and the news of a control made.
+  std::function<THostedControl*(THtDocument* Sender, TElement* Element)> OnCreateControl;
+  std::function<void(TElement* Element, THostedControl* Control)> AfterControlCreated;
 
   // ---- Structure ----
   virtual void HTMLChanged();
@@ -217,6 +220,9 @@ class THtPanel : public fmx::TScrollBox {
   // from the main loop once the control's event is over (the rebuild frees the control). Inside
   // a press or release Fn just runs.
   void RunControlEvent(const std::function<void()>& Fn);
+  // A pointer move over a platform control on the panel, at the view point (X, Y): the document
+  // sees it as a move over the panel (hover, hints, cursor).
+  void ControlMouseMove(fmx::TShiftState Shift, float X, float Y);
   // The hint text shown for the element under the pointer (its "title"), empty when none.
   const String& HintText() const { return FHintText; }
 

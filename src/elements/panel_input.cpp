@@ -247,6 +247,12 @@ void THtPanel::RunControlEvent(const std::function<void()>& Fn) {
   FRebuildTimer->SetEnabled(true);
 }
 
+void THtPanel::ControlMouseMove(fmx::TShiftState Shift, float X, float Y) {
+  if (!Active || !FDoc || fDestroying) return;
+  fLastMouseMovePos = rtl::TPointF(X, Y);
+  RunControlEvent([this, Shift, X, Y] { DocumentMouseMove(Round(X), Round(Y), Shift); });
+}
+
 void THtPanel::DoMouseLeave() {
   if (FDoc && Active) DocumentMouseMove(-10000, -10000, fmx::TShiftState());
 }
