@@ -130,6 +130,9 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   D->OnGetImage = [this](THtDocument* Sender, const String& Url, TElement* Element) {
     return DoGetImage(Sender, Url, Element);
   };
+  D->OnGetImageObject = [this](THtDocument* Sender, const String& Url, TElement* Element) {
+    return DoGetImageObject(Sender, Url, Element);
+  };
   D->OnRepaint = [this](THtDocument*) { DoRepaint(); };
   D->OnClick = [this](TElement* E) { QueueUrlClick(E); };
   D->OnElementDeleted = [this](TElement* E) {

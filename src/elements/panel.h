@@ -151,6 +151,7 @@ class THtPanel : public fmx::TScrollBox {
   THtElementClickEx OnElementClickEx;
   THtGetUrlEvent OnGetURL;
   THtGetImageEvent OnGetImage;
+  THtDocument::TGetImageObject OnGetImageObject;
   THtGetParamEvent OnGetParam;
   std::function<void(TElement* Element, rtl::TPoint Point)> OnElementDragEnd;
   THtElementNotifyEvent OnElementResizeEnd;
@@ -189,6 +190,10 @@ class THtPanel : public fmx::TScrollBox {
   void ScrollIntoView(TElement* E);
   void ScrollIntoTop(TElement* E);
   void ScrollRectIntoView(const rtl::TRect& R);
+  // Brings the selection into view (nothing when it is empty), or its middle to the middle of
+  // the view.
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
   rtl::TPoint Screen2Doc(int32_t X, int32_t Y);
   void SetTargetPosition(float TargetX, float TargetY);
   virtual void BeginSmoothScroll();
@@ -237,6 +242,8 @@ class THtPanel : public fmx::TScrollBox {
   // ---- Loading, copying, printing ----
   virtual String DoGetURL(THtDocument* Sender, const String& Url, TElement* Element);
   TBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+  // A ready picture for Url from OnGetImageObject, or null.
+  virtual THtImage* DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
   virtual TBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
   virtual void LoadFromFile(const String& FileName);
   virtual void LoadFromURL(const String& AURL);

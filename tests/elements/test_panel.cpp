@@ -568,6 +568,50 @@ TEST(PanelSelection, TouchHandlesAreDrawnAndDragTheEnds) {
   EXPECT_TRUE(sel.Empty());
 }
 
+TEST_F(PanelTest, SelectionIntoViewAndIntoTheCentre) {
+  P->HTML().SetText(u"<body style='margin:0;font-size:20px;line-height:25px'><div style='height:2000px'></div>"
+                    u"<p id=p style='margin:0'>Hier steht es</p><div style='height:2000px'></div></body>");
+  P->Resize();
+  auto* t = dynamic_cast<TTextElement*>(P->Doc()->GetElementbyId(u"p")->GetChild(0));
+  ASSERT_NE(t, nullptr);
+  // Nothing selected: nothing moves.
+  P->ScrollSelectionIntoView();
+  P->ScrollSelectionIntoCenter();
+  EXPECT_EQ(P->OffsetY, 0);
+  t->SelectWordAt(7);  // "steht"
+  ASSERT_FALSE(P->Doc()->Selection->Empty());
+  const float top = t->GetRealTop() + t->FirstRun()->Top, bottom = top + t->FirstRun()->LogicalHeight;
+  ASSERT_NEAR(top, 2000, 5);
+  // Into view: the selection's bottom (its line height below the last character's top) comes to
+  // the bottom of the view.
+  P->ScrollSelectionIntoView();
+  const float lastTop = t->CharPoint(P->Doc()->Selection->RealEndPos(), false).Y;
+  EXPECT_EQ(P->OffsetY, std::round(lastTop + std::ceil(t->Font->LineHeight)) - 300);
+  // Already in view: no move.
+  const float y = P->OffsetY;
+  P->ScrollSelectionIntoView();
+  EXPECT_EQ(P->OffsetY, y);
+  // Into the centre: the middle of the line at the middle of the view, also at zoom 2.
+  P->ScrollSelectionIntoCenter();
+  EXPECT_EQ(P->OffsetY, std::round((top + bottom) / 2 - 150));
+  P->SetContentScale(2);
+  P->ScrollSelectionIntoCenter();
+  EXPECT_EQ(P->OffsetY, std::round((top + bottom) - 150));
+}
+
+TEST_F(PanelTest, ReadyPicturesAreAskedOfTheOwner) {
+  std::vector<String> asked;
+  P->OnGetImageObject = [&](THtDocument* Sender, const String& Url, TElement*) -> THtImage* {
+    EXPECT_EQ(Sender, P->Doc());
+    asked.push_back(Url);
+    return nullptr;
+  };
+  P->HTML().SetText(u"<body><img src='bild.png' width=10 height=10></body>");
+  P->Resize();
+  PaintedPixel(*P, 0, 0);
+  EXPECT_EQ(asked, (std::vector<String>{u"bild.png"}));
+}
+
 TEST_F(PanelTest, Location) {
   struct {
     const char16_t* File;
