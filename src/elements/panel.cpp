@@ -86,6 +86,11 @@ uint32_t PanelThemeColor(int32_t Index) {
   }
 }
 
+namespace {
+// A program that holds the panel shows documents in the panel's system colours.
+const bool kPanelThemeInstalled = (THtmlNode::SetThemeColorPrc(&PanelThemeColor), true);
+}  // namespace
+
 // ---- THtPanel ----
 
 THtPanel::THtPanel() {

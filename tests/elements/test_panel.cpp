@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "css/css_style_getters.h"
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
 #include "fmx/bitmap.h"
@@ -745,6 +746,13 @@ TEST_F(PanelTest, ThemeColours) {
   EXPECT_EQ(PanelThemeColor(24), 0xFFFFFFAAu);
   EXPECT_EQ(PanelThemeColor(31), 0xFFFFFFFFu);
   EXPECT_EQ(PanelThemeColor(3), 0xFFFFFFFFu);
+  // They are the system colours of documents in a program that holds the panel.
+  P->HTML().SetText(u"<body><div id=m style='background-color:Menu;color:Highlight'>x</div></body>");
+  P->Resize();
+  TElement* m = P->Doc()->GetElementbyId(u"m");
+  ASSERT_TRUE(m && m->FStyle);
+  EXPECT_EQ(BackgroundColor(*m->FStyle), 0xFFBBBBBBu);
+  EXPECT_EQ(TextColor(*m->FStyle), 0xFFBBBBFFu);
 }
 
 }  // namespace
