@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "css/css_style_getters.h"
 #include "fmx/scroll_bar.h"
@@ -141,9 +142,11 @@ void TElement::UpdateOverflow() {
   const TElementOverflow ox = OverflowX(*FStyle), oy = OverflowY(*FStyle);
   if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData && Document && Document->Control) {
     OverflowData = std::make_unique<TOverflowData>(this);
-    // The wheel descends only into branches that hold a scrolling box.
-    for (TElement* e = this; e; e = e->GetParent()) e->Flags.Include(efHasOverflow);
   }
+  // The wheel and the bars' placing descend only into branches that hold a scrolling box (marked
+  // at every layout, so a box moved elsewhere in the tree is still found).
+  if (OverflowData)
+    for (TElement* e = this; e; e = e->GetParent()) e->Flags.Include(efHasOverflow);
   if (!OverflowData || !OverflowData->HBar || !OverflowData->VBar) return;
   TOverflowData& o = *OverflowData;
   fmx::TScrollBar& v = *o.VBar;
@@ -193,8 +196,16 @@ void TElement::UpdateScrollBars() {
 }
 
 void THtDocument::UpdateScrollBarPositions() {
-  for (THtNode* n = NextNode(); n; n = n->NextNode())
-    if (auto* e = AsElement(n); e && e->OverflowData) e->OverflowData->Updatepos();
+  // Only the branches that hold a scrolling box (marked when the box got its scroll state), so a
+  // host can call this whenever its view moves.
+  std::vector<TElement*> stack{this};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->OverflowData) e->OverflowData->Updatepos();
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+  }
 }
 
 }  // namespace qv
