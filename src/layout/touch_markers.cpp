@@ -48,12 +48,6 @@ void DrawMagnifier(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TText
   C.DrawPath(C.GetPen(0xFFAAAAAAu, 1), path.get());
   TElement* block = FlowOwner(T);
   if (!block || Doc.Painting) return;
-  // The line of the caret: the run at the dragged end (the element's first run without one).
-  const TDocSelection* sel = Doc.Selection.get();
-  const int32_t pos = sel && sel->StartElement() == &T ? sel->StartPos : sel ? sel->EndPos : 1;
-  THtLineBlock* run = T.CharBlock(pos);
-  if (!run) run = T.FirstRun();
-  if (!run) return;
   // The caret's own left edge stays where it is; the line grows around it and moves up into
   // the lens: p -> 1.5 p + (-0.5 L0, -2 h - 0.5 T - 5), in document coordinates.
   const float l0 = R.Left + 30;
@@ -65,8 +59,9 @@ void DrawMagnifier(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TText
   THtMatrixData lensMatrix = THtMatrixData::Identity();
   lensMatrix.Init(1.5f, 0, 0, 1.5f, tx - 0.5f * O.OffsetX, ty - 0.5f * O.OffsetY);
   C.MatrixTransform(lensMatrix, true);
-  // Only the caret's line: the band of its run's line in the block.
-  const float lineTop = T.GetRealTop() + run->Top - 2, lineBottom = lineTop + h + 4;
+  // Only the caret's line (of the dragged end, whichever element holds the other one): the band
+  // of the caret rectangle.
+  const float lineTop = R.Top - 2, lineBottom = R.Bottom + 2;
   C.IntersectClip(rtl::TRectF(-1e6f, lineTop + O.OffsetY, 1e6f, lineBottom + O.OffsetY));
   TPaintOptions lensOptions = O;
   lensOptions.View = rtl::TRectF();
