@@ -35,6 +35,20 @@ float ScaleFactor(TElement* E) {
 // The document's view offset (its scroll position, negated, in document pixels).
 float ViewOffset(float V) { return std::isfinite(V) ? std::clamp(V, -1073741824.0f, 1073741824.0f) : 0; }
 
+// Whether a scrolling box around E has scrolled E's border box wholly out of its padding box.
+bool ScrolledOut(TElement* E) {
+  rtl::TRectF b = E->BorderRect();
+  b.Offset(E->GetRealLeft(), E->GetRealTop());
+  TElement* a = E->GetParent();
+  for (int32_t depth = 0; a && depth < MaxElementDepth; ++depth, a = a->GetParent()) {
+    if (!a->OverflowData) continue;
+    rtl::TRectF v = a->PaddingRect();
+    v.Offset(a->GetRealLeft(), a->GetRealTop());
+    if (b.Bottom <= v.Top || b.Top >= v.Bottom || b.Right <= v.Left || b.Left >= v.Right) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 TOverflowData::TOverflowData(TElement* E) : Element(E) {
@@ -75,6 +89,19 @@ void TOverflowData::SetOffset(fmx::TScrollBar* Bar, int32_t& Offset, int32_t Val
     Bar->OnChange = std::move(handler);
   }
   Offset = v;
+  // The bars of scrolling boxes inside move with the content.
+  if (Element) {
+    std::vector<TElement*> stack;
+    for (int32_t i = Element->ChildCount(); i-- > 0;)
+      if (TElement* c = AsElement(Element->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+    while (!stack.empty()) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (e->OverflowData) e->OverflowData->Updatepos();
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+    }
+  }
   if (THtDocument* d = Element ? Element->Document : nullptr) {
     d->NeedRepaint = true;
     if (d->Control) d->Control->Repaint();
@@ -107,8 +134,11 @@ void TOverflowData::Updatepos() {
   const int32_t left = ScrollRound(std::round(x0 + b.Left) * scale), top = ScrollRound(std::round(y0 + b.Top) * scale);
   const int32_t right = ScrollRound(std::round(x0 + b.Right) * scale), bottom = ScrollRound(std::round(y0 + b.Bottom) * scale);
   const TElementOverflow ox = OverflowX(*s), oy = OverflowY(*s);
-  HBar->SetVisible(ox == eoScroll || (ox == eoAuto && HBar->Max() > HBar->ViewportSize()));
-  VBar->SetVisible(oy == eoScroll || (oy == eoAuto && VBar->Max() > VBar->ViewportSize()));
+  // The bars are the host's widgets, drawn over everything: a box that a scrolling box around it
+  // has scrolled wholly out of its view shows none.
+  const bool shown = !ScrolledOut(Element);
+  HBar->SetVisible(shown && (ox == eoScroll || (ox == eoAuto && HBar->Max() > HBar->ViewportSize())));
+  VBar->SetVisible(shown && (oy == eoScroll || (oy == eoAuto && VBar->Max() > VBar->ViewportSize())));
   if (HBar->Visible()) {
     float w = std::round(Element->CalcWidth() * scale);
     if (VBar->Visible()) w -= std::round(VBar->Width());
