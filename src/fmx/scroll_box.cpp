@@ -161,11 +161,14 @@ void TScrollBox::WidgetCreated() {
                    this);
   auto on3 = +[](GtkWidget* W, GdkEventButton* E, TScrollBox* B) -> gboolean {
                      if (E->type != GDK_BUTTON_PRESS) return TRUE;  // double and triple presses: below
-                     if (B->CanFocus) gtk_widget_grab_focus(W);
+                     // A touch does not take the keyboard focus (that would raise an on-screen
+                     // keyboard over the document).
+                     const bool touch = FromTouchScreen(reinterpret_cast<GdkEvent*>(E));
+                     if (B->CanFocus && !touch) gtk_widget_grab_focus(W);
                      // The state holds the buttons held before this press: the pressed one joins it.
                      TShiftState s = ShiftStateFromModifiers(E->state);
                      s.Include(E->button == 3 ? ssRight : E->button == 2 ? ssMiddle : ssLeft);
-                     if (FromTouchScreen(reinterpret_cast<GdkEvent*>(E))) s.Include(ssTouch);
+                     if (touch) s.Include(ssTouch);
                      gint dct = 400, dcd = 5;
                      g_object_get(gtk_widget_get_settings(W), "gtk-double-click-time", &dct,
                                   "gtk-double-click-distance", &dcd, nullptr);
