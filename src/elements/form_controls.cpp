@@ -146,6 +146,31 @@ bool TFormInputElement::RunChangeEvent() {
   return self.Get() != nullptr;
 }
 
+namespace {
+
+// A form element's platform control as the document's hosts see controls.
+class TFormControlHandle : public THostedControl {
+ public:
+  explicit TFormControlHandle(fmx::TControl* C) : FC(C) {}
+  float Width() const override { return FC->BoundsRect().Width(); }
+  float Height() const override { return FC->BoundsRect().Height(); }
+  void SetBounds(float Left, float Top, float Width, float Height) override { FC->SetBounds(Left, Top, Width, Height); }
+  void SetVisible(bool Value) override { FC->SetVisible(Value); }
+  bool Visible() const override { return FC->Visible(); }
+
+ private:
+  fmx::TControl* FC;  // the element's control, freed with the element
+};
+
+}  // namespace
+
+void TFormInputElement::ControlCreated() {
+  fmx::TControl* c = HostedControl();
+  if (!c || !Document) return;
+  FControlHandle = std::make_unique<TFormControlHandle>(c);
+  if (Document->AfterControlCreated) Document->AfterControlCreated(this, FControlHandle.get());
+}
+
 void TFormInputElement::DispatchControlEvents() {
   if (Document) Document->DispatchElementEvents();
 }
@@ -306,6 +331,8 @@ void TInputElement::CreateInputControl() {
   } else {
     c = std::make_unique<fmx::TEdit>();
     c->SetText(GetAttribute(u"value"));
+    // A plain edit passes pointer moves on to the document.
+    c->OnMouseMove = [this](fmx::TShiftState Shift, float X, float Y) { InputControlMouseMove(Shift, X, Y); };
   }
   c->SetVisible(false);
   c->FontSize = FontSizePx();
@@ -326,6 +353,7 @@ void TInputElement::CreateInputControl() {
   if (FDisabled) c->SetReadOnly(true);
   FControl = std::move(c);
   FControl->SetParent(Panel());
+  ControlCreated();
 }
 
 bool TInputElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
@@ -417,6 +445,13 @@ void TInputElement::InputControlChanged() {
     UpdateValidity();
   }
   DocumentChanged(InputType != itText);
+}
+
+void TInputElement::InputControlMouseMove(fmx::TShiftState Shift, float X, float Y) {
+  THtPanel* p = Panel();
+  if (!p || !FControl) return;
+  const rtl::TRectF b = FControl->BoundsRect();
+  p->ControlMouseMove(Shift, b.Left + X, b.Top + Y);
 }
 
 void TInputElement::InputControlEnter() {
@@ -589,6 +624,7 @@ void TSelectElement::CreateSelectControl() {
   if (FDisabled) FControl->SetEnabled(false);
   FillSelectControl();
   FControl->SetParent(Panel());
+  ControlCreated();
 }
 
 void TSelectElement::FillSelectControl() {
@@ -720,6 +756,7 @@ bool TTextAreaElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
     });
     if (FDisabled) FControl->SetReadOnly(true);
     FControl->SetParent(Panel());
+    ControlCreated();
   }
   if (FControl) {
     if (NearView()) PlaceControl(*FControl, DI, ContentBox().Height());

@@ -61,6 +61,10 @@ class TFormInputElement : public TBaseInputElement, public IPanelHosted {
   void DispatchControlEvents();
   // A control's event handler that runs Handler through the panel (RunControlEvent).
   std::function<void()> ControlEvent(std::function<void()> Handler);
+  // Tells the document's AfterControlCreated about the control just made (as a hosted control
+  // the host may size, place and show).
+  void ControlCreated();
+  std::unique_ptr<THostedControl> FControlHandle;
   THtPanel* FRegisteredWith = nullptr;
 };
 
@@ -91,6 +95,8 @@ class TInputElement : public TFormInputElement {
   // The control's text changed (typing).
   void InputControlChanged();
   void InputControlEnter();
+  // The pointer moved over the edit, at (X, Y) of the edit's own pixels.
+  void InputControlMouseMove(fmx::TShiftState Shift, float X, float Y);
   void Blur();
   bool Focused() const;
   void DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShiftState Shift) override;

@@ -86,6 +86,11 @@ uint32_t PanelThemeColor(int32_t Index) {
   }
 }
 
+namespace {
+// A program that holds the panel shows documents in the panel's system colours.
+const bool kPanelThemeInstalled = (THtmlNode::SetThemeColorPrc(&PanelThemeColor), true);
+}  // namespace
+
 // ---- THtPanel ----
 
 THtPanel::THtPanel() {
@@ -130,6 +135,9 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   D->OnGetImage = [this](THtDocument* Sender, const String& Url, TElement* Element) {
     return DoGetImage(Sender, Url, Element);
   };
+  D->OnGetImageObject = [this](THtDocument* Sender, const String& Url, TElement* Element) {
+    return DoGetImageObject(Sender, Url, Element);
+  };
   D->OnRepaint = [this](THtDocument*) { DoRepaint(); };
   D->OnClick = [this](TElement* E) { QueueUrlClick(E); };
   D->OnElementDeleted = [this](TElement* E) {
@@ -149,6 +157,10 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   if (D->ResourceBase.empty() && !FCurrentFile.empty() && FCurrentFile.rfind(u"http", 0) != 0) D->ResourceBase = u".";
   D->Control = this;
   D->EnableSelection = FEnableSelection;
+  D->TouchEnabled = FTouchEnabled;
+  D->OnCreateControl = OnCreateControl;
+  D->AfterControlCreated = AfterControlCreated;
+  D->SelectHandleStyle = SelectHandleStyle;
   D->LazyImageLoading = LazyImageLoading;
   D->BackgroundImageLoading = BackgroundImageLoading;
   D->SceneScale = FDocScale;
@@ -206,6 +218,11 @@ void THtPanel::SetEnableSelection(bool Value) {
   FEnableSelection = Value;
   if (Value) FTouchScroll = false;
   if (FDoc) FDoc->EnableSelection = Value;
+}
+
+void THtPanel::SetTouchEnabled(bool Value) {
+  FTouchEnabled = Value;
+  if (FDoc) FDoc->TouchEnabled = Value;
 }
 
 void THtPanel::SyncDocOffsets() {

@@ -125,6 +125,13 @@ class THtPanel : public fmx::TScrollBox {
   float ScaleMax() const { return FScaleMax; }
   void SetScaleMin(float V) { FScaleMin = V; }
   void SetScaleMax(float V) { FScaleMax = V; }
+  // Touch mode: presses carry the touch flag and the selection's handles can be dragged. A press
+  // the platform reports from a touch screen turns it on.
+  bool TouchEnabled() const { return FTouchEnabled; }
+  void SetTouchEnabled(bool Value);
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  // A selection handle is being dragged by touch.
+  bool TouchSelectionMode = false;
   bool AutoHeight() const { return FAutoHeight; }
   void SetAutoHeight(bool Value);
   // Pictures addressed by number ("0", "1", ...), as image bytes.
@@ -144,11 +151,15 @@ class THtPanel : public fmx::TScrollBox {
   THtElementClickEx OnElementClickEx;
   THtGetUrlEvent OnGetURL;
   THtGetImageEvent OnGetImage;
+  THtDocument::TGetImageObject OnGetImageObject;
   THtGetParamEvent OnGetParam;
   std::function<void(TElement* Element, rtl::TPoint Point)> OnElementDragEnd;
   THtElementNotifyEvent OnElementResizeEnd;
   std::function<void(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift)> OnKeyDown;
   std::function<void(fmx::TShiftState Shift, int32_t WheelDelta, bool& Handled)> OnMouseWheel;
+  // Copied to the document: the control of a "control" element, and the news of a control made.
+  std::function<THostedControl*(THtDocument* Sender, TElement* Element)> OnCreateControl;
+  std::function<void(TElement* Element, THostedControl* Control)> AfterControlCreated;
 
   // ---- Structure ----
   virtual void HTMLChanged();
@@ -179,6 +190,10 @@ class THtPanel : public fmx::TScrollBox {
   void ScrollIntoView(TElement* E);
   void ScrollIntoTop(TElement* E);
   void ScrollRectIntoView(const rtl::TRect& R);
+  // Brings the selection into view (nothing when it is empty), or its middle to the middle of
+  // the view.
+  void ScrollSelectionIntoView();
+  void ScrollSelectionIntoCenter();
   rtl::TPoint Screen2Doc(int32_t X, int32_t Y);
   void SetTargetPosition(float TargetX, float TargetY);
   virtual void BeginSmoothScroll();
@@ -210,6 +225,9 @@ class THtPanel : public fmx::TScrollBox {
   // from the main loop once the control's event is over (the rebuild frees the control). Inside
   // a press or release Fn just runs.
   void RunControlEvent(const std::function<void()>& Fn);
+  // A pointer move over a platform control on the panel, at the view point (X, Y): the document
+  // sees it as a move over the panel (hover, hints, cursor).
+  void ControlMouseMove(fmx::TShiftState Shift, float X, float Y);
   // The hint text shown for the element under the pointer (its "title"), empty when none.
   const String& HintText() const { return FHintText; }
 
@@ -224,6 +242,8 @@ class THtPanel : public fmx::TScrollBox {
   // ---- Loading, copying, printing ----
   virtual String DoGetURL(THtDocument* Sender, const String& Url, TElement* Element);
   TBytes DoGetImage(THtDocument* Sender, const String& Url, TElement* Element);
+  // A ready picture for Url from OnGetImageObject, or null.
+  virtual THtImage* DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
   virtual TBytes DefaultGetImage(THtDocument* Sender, const String& Url, TElement* Element);
   virtual void LoadFromFile(const String& FileName);
   virtual void LoadFromURL(const String& AURL);
@@ -271,6 +291,10 @@ class THtPanel : public fmx::TScrollBox {
   virtual bool SelectionEmpty();
   // A long tap at the document point (X, Y): selects the word there when it is text.
   virtual void SelectWordAtPoint(float X, float Y);
+  // Whether the view point (X, Y) lies on a handle of the selection.
+  virtual bool OnSelectionHandle(float X, float Y);
+  // Moves the dragged handle (the selection's end) to the text near the view point (X, Y).
+  virtual void MoveSelectionHandle(float X, float Y);
   // The innermost element at the document point (X, Y), or null.
   virtual TElement* ElementAtPoint(float X, float Y);
   // The document drags or sizes an element.
@@ -301,6 +325,7 @@ class THtPanel : public fmx::TScrollBox {
   std::unique_ptr<TPaintExtents> FExtents;
   uint32_t FBackground = 0xFFFFFFFFu;
   bool FTouchScroll = true;
+  bool FTouchEnabled = false;
   bool FEnableSelection = false;
   String FCurrentFile;
   float FContentScale = 1;

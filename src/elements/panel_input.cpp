@@ -5,6 +5,7 @@
 #include "elements/panel.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "rtl/numbers.h"
 
 namespace qv {
 
@@ -87,14 +88,53 @@ bool THtPanel::SelectedContent(String& Html, String& Text) {
   return !Html.empty() || !Text.empty();
 }
 
+bool THtPanel::OnSelectionHandle(float X, float Y) {
+  if (!FDoc || !FDoc->Selection) return false;
+  SyncDocOffsets();
+  const float s = FDocScale > 0 ? FDocScale : 1;
+  // Document coordinates of the view point, as the document reads a press.
+  const int32_t dx = Round(float(rtl::RoundHalfAway(std::isfinite(X / s) ? X / s : 0)) - FDocOffsetX);
+  const int32_t dy = Round(float(rtl::RoundHalfAway(std::isfinite(Y / s) ? Y / s : 0)) - FDocOffsetY);
+  bool left = false;
+  return FDoc->Selection->AtPoint(dx, dy, left);
+}
+
+void THtPanel::MoveSelectionHandle(float X, float Y) {
+  if (!FDoc || !FDoc->Selection) return;
+  SyncDocOffsets();
+  const float s = FDocScale > 0 ? FDocScale : 1;
+  // The handle follows the point 30 document pixels above the finger, which would cover it.
+  TElement* e = nullptr;
+  int32_t pos = 0;
+  FDoc->GetNearestElement(Round(std::round(X / s) - FDocOffsetX), Round(std::round(Y / s - 30) - FDocOffsetY), e, pos);
+  TDocSelection& sel = *FDoc->Selection;
+  if (!e || (e == sel.EndElement() && pos == sel.EndPos)) return;
+  sel.EndPos = pos;
+  sel.SetEndElement(e);
+  FDoc->NeedRepaint = true;
+  DoRepaint();
+}
+
 void THtPanel::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
   MouseDownPos = rtl::TPointF(X, Y);
   fTouchScrolled = false;
   FLastDoubleClick = Shift.Contains(fmx::ssDouble);
+  // A press from a touch screen puts the panel in touch mode.
+  if (Shift.Contains(fmx::ssTouch) && !FTouchEnabled) SetTouchEnabled(true);
   if (!Active || !FDoc) return;
+  if (FTouchEnabled) Shift.Include(fmx::ssTouch);
   {
     TFlagGuard busy(FInDocEvent);
-    DocumentMouseDown(Round(X), Round(Y), true, Shift);
+    if (FTouchEnabled && Button == fmx::mbLeft && !Shift.Contains(fmx::ssDouble) && OnSelectionHandle(X, Y)) {
+      // A handle of the selection is taken: the document starts tracking it, nothing else.
+      TouchSelectionMode = true;
+      fmx::TShiftState s;
+      s.Include(fmx::ssLeft);
+      s.Include(fmx::ssTouch);
+      DocumentMouseDown(Round(X), Round(Y), true, s);
+    } else {
+      DocumentMouseDown(Round(X), Round(Y), true, Shift);
+    }
   }
   if (FHTMLChanged) HTMLChanged();
 }
@@ -103,6 +143,12 @@ void THtPanel::MouseMove(fmx::TShiftState Shift, float X, float Y) {
   if (!FDoc || (X == fLastMouseMovePos.X && Y == fLastMouseMovePos.Y)) return;
   if (fDestroying) return;
   fLastMouseMovePos = rtl::TPointF(X, Y);
+  // A dragged handle moves the end of the selection (before touch scrolling, which would
+  // otherwise take the drag).
+  if (TouchSelectionMode) {
+    MoveSelectionHandle(X, Y);
+    return;
+  }
   if (FTouchScroll && !DocumentDragging() && Shift.Contains(fmx::ssLeft) && !Shift.Contains(fmx::ssShift) &&
       !Shift.Contains(fmx::ssCtrl)) {
     if (X == MouseDownPos.X && Y == MouseDownPos.Y) {
@@ -128,6 +174,8 @@ void THtPanel::MouseMove(fmx::TShiftState Shift, float X, float Y) {
 }
 
 void THtPanel::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
+  if (TouchSelectionMode && FDoc) FDoc->NeedRepaint = true;
+  TouchSelectionMode = false;
   if (FLastDoubleClick) Shift.Include(fmx::ssDouble);
   Shift.Include(Button == fmx::mbLeft ? fmx::ssLeft : Button == fmx::mbRight ? fmx::ssRight : fmx::ssMiddle);
   if (!Active || fTouchScrolled || !FDoc || fDestroying) {
@@ -197,6 +245,12 @@ void THtPanel::RunControlEvent(const std::function<void()>& Fn) {
     };
   }
   FRebuildTimer->SetEnabled(true);
+}
+
+void THtPanel::ControlMouseMove(fmx::TShiftState Shift, float X, float Y) {
+  if (!Active || !FDoc || fDestroying) return;
+  fLastMouseMovePos = rtl::TPointF(X, Y);
+  RunControlEvent([this, Shift, X, Y] { DocumentMouseMove(Round(X), Round(Y), Shift); });
 }
 
 void THtPanel::DoMouseLeave() {

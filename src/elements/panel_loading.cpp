@@ -148,6 +148,10 @@ String THtPanel::DoGetURL(THtDocument* Sender, const String& Url, TElement* Elem
   return rtl::DecodeText(b.data(), b.size());
 }
 
+THtImage* THtPanel::DoGetImageObject(THtDocument* Sender, const String& Url, TElement* Element) {
+  return OnGetImageObject ? OnGetImageObject(Sender, Url, Element) : nullptr;
+}
+
 TBytes THtPanel::DoGetImage(THtDocument* Sender, const String& Url, TElement* Element) {
   return OnGetImage ? OnGetImage(Sender, Url, Element) : DefaultGetImage(Sender, Url, Element);
 }

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "elements/panel.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
 
 namespace qv {
 
@@ -70,6 +72,65 @@ void THtPanel::ScrollRectIntoView(const rtl::TRect& R) {
     ScrollX(std::round((DX + float(R.Left)) * S));
   else if (float(R.Right) + DX > W / S)
     ScrollX(std::round((DX + float(R.Right)) * S - W));
+}
+
+namespace {
+
+// An element's border box in document coordinates.
+rtl::TRectF DocumentBox(TElement* E) {
+  rtl::TRectF r = E->Rects(0);
+  r.Offset(E->GetRealLeft(), E->GetRealTop());
+  return r;
+}
+
+// The line block of a text element's character, or null.
+THtLineBlock* CharRun(TElement* E, int32_t Pos) {
+  auto* t = dynamic_cast<TTextElement*>(E);
+  return t ? t->CharBlock(Pos) : nullptr;
+}
+
+}  // namespace
+
+void THtPanel::ScrollSelectionIntoView() {
+  if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty()) return;
+  const TDocSelection& sel = *FDoc->Selection;
+  TElement* first = sel.RealStartElement();
+  TElement* last = sel.RealEndElement();
+  if (!first || !last) return;
+  rtl::TRectF r;
+  if (first->IsText()) {
+    const rtl::TPointF p = first->CharPoint(sel.RealStartPos(), false);
+    r.Left = p.X, r.Top = p.Y;
+  } else {
+    const rtl::TRectF b = DocumentBox(first);
+    r.Left = b.Left, r.Top = b.Top;
+  }
+  if (auto* t = dynamic_cast<TTextElement*>(last)) {
+    const rtl::TPointF p = t->CharPoint(sel.RealEndPos(), false);
+    r.Right = p.X;
+    r.Bottom = p.Y + std::ceil(t->Font ? Finite(t->Font->LineHeight) : 0.0f);
+  } else {
+    const rtl::TRectF b = DocumentBox(last);
+    r.Right = b.Right, r.Bottom = b.Bottom;
+  }
+  if (r.Left > r.Right) r.Left = r.Right;
+  auto round = [](float V) { return int32_t(std::lround(std::clamp(Finite(V), -1.0e9f, 1.0e9f))); };
+  ScrollRectIntoView(rtl::TRect(round(r.Left), round(r.Top), round(r.Right), round(r.Bottom)));
+}
+
+void THtPanel::ScrollSelectionIntoCenter() {
+  if (!FDoc || !FDoc->Selection || FDoc->Selection->Empty()) return;
+  const TDocSelection& sel = *FDoc->Selection;
+  TElement* first = sel.RealStartElement();
+  TElement* last = sel.RealEndElement();
+  if (!first || !last) return;
+  // The top of the first character's line block (or box) and the bottom of the last one's.
+  float top = DocumentBox(first).Top, bottom = DocumentBox(last).Bottom;
+  if (THtLineBlock* b = CharRun(first, sel.RealStartPos())) top = first->GetRealTop() + b->Top;
+  if (THtLineBlock* b = CharRun(last, std::max(1, sel.RealEndPos() - 1)))
+    bottom = last->GetRealTop() + b->Top + b->LogicalHeight;
+  const float m = (top + bottom) / 2;
+  ScrollY(std::round(m * FDocScale - Height() / 2) - OffsetY);
 }
 
 rtl::TPoint THtPanel::Screen2Doc(int32_t X, int32_t Y) {
@@ -302,7 +363,8 @@ void THtPanel::CMGesture(const fmx::TGestureEventInfo& E) {
       }
       if (FStartDistance > 0) ZoomAt(rtl::TPointF(0, E.Location.Y), float(E.Distance) * FStartScale / FStartDistance);
     }
-  } else if (E.GestureID == fmx::igiLongTap && FDoc && !DocumentDragging() && E.Flags.Contains(fmx::gfBegin)) {
+  } else if (E.GestureID == fmx::igiLongTap && FDoc && !DocumentDragging() && FDoc->TouchMarkerTracking == tmNone &&
+             E.Flags.Contains(fmx::gfBegin)) {
     SelectWordAtPoint(E.Location.X / FDocScale - FDocOffsetX, E.Location.Y / FDocScale - FDocOffsetY);
   }
   if (E.Flags.Contains(fmx::gfEnd)) {

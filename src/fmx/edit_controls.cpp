@@ -140,6 +140,21 @@ void TTextControl::WidgetCreated() {
   };
   g_signal_connect(w, "focus-in-event", G_CALLBACK(in), this);
   g_signal_connect(w, "focus-out-event", G_CALLBACK(out), this);
+  auto motion = +[](GtkWidget* W, GdkEventMotion* E, TTextControl* C) -> gboolean {
+    if (!C->OnMouseMove) return FALSE;
+    // The event's position in the widget's own pixels, whichever of its windows reported it.
+    gint ox = 0, oy = 0;
+    GdkWindow* win = gtk_widget_get_window(W);
+    if (win) gdk_window_get_origin(win, &ox, &oy);
+    GtkAllocation a;
+    gtk_widget_get_allocation(W, &a);
+    const bool own = gtk_widget_get_has_window(W);
+    C->OnMouseMove(ShiftStateFromModifiers(E->state), float(E->x_root - ox - (own ? 0 : a.x)),
+                   float(E->y_root - oy - (own ? 0 : a.y)));
+    return FALSE;
+  };
+  gtk_widget_add_events(w, GDK_POINTER_MOTION_MASK);
+  g_signal_connect(w, "motion-notify-event", G_CALLBACK(motion), this);
   ApplyFont();
   ReadOnlyChanged();
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fmx/controls.h"
+#include "fmx/input.h"
 #include "fmx/text.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
@@ -37,6 +38,8 @@ class TTextControl : public TControl {
   void SetFocus();
 
   std::function<void()> OnChange, OnChangeTracking, OnEnter, OnExit;
+  // The pointer moved over the control: its position in the control's own pixels.
+  std::function<void(TShiftState Shift, float X, float Y)> OnMouseMove;
 
  protected:
   void WidgetCreated() override;

@@ -12,6 +12,12 @@ namespace fmx {
 
 namespace {
 
+// Whether a pointer event comes from a touch screen (GTK reports touches as pointer events too).
+bool FromTouchScreen(GdkEvent* E) {
+  GdkDevice* d = E ? gdk_event_get_source_device(E) : nullptr;
+  return d && gdk_device_get_source(d) == GDK_SOURCE_TOUCHSCREEN;
+}
+
 struct TPressTracker {
   guint32 Time = 0;
   double X = -1e9, Y = -1e9;
@@ -155,10 +161,14 @@ void TScrollBox::WidgetCreated() {
                    this);
   auto on3 = +[](GtkWidget* W, GdkEventButton* E, TScrollBox* B) -> gboolean {
                      if (E->type != GDK_BUTTON_PRESS) return TRUE;  // double and triple presses: below
-                     if (B->CanFocus) gtk_widget_grab_focus(W);
+                     // A touch does not take the keyboard focus (that would raise an on-screen
+                     // keyboard over the document).
+                     const bool touch = FromTouchScreen(reinterpret_cast<GdkEvent*>(E));
+                     if (B->CanFocus && !touch) gtk_widget_grab_focus(W);
                      // The state holds the buttons held before this press: the pressed one joins it.
                      TShiftState s = ShiftStateFromModifiers(E->state);
                      s.Include(E->button == 3 ? ssRight : E->button == 2 ? ssMiddle : ssLeft);
+                     if (touch) s.Include(ssTouch);
                      gint dct = 400, dcd = 5;
                      g_object_get(gtk_widget_get_settings(W), "gtk-double-click-time", &dct,
                                   "gtk-double-click-distance", &dcd, nullptr);
@@ -180,6 +190,7 @@ void TScrollBox::WidgetCreated() {
                    this);
   auto on4 = +[](GtkWidget*, GdkEventButton* E, TScrollBox* B) -> gboolean {
                      TShiftState s = ShiftStateFromModifiers(E->state);
+                     if (FromTouchScreen(reinterpret_cast<GdkEvent*>(E))) s.Include(ssTouch);
                      // The state holds the buttons before the release.
                      s.Exclude(ssLeft), s.Exclude(ssRight), s.Exclude(ssMiddle);
                      B->MouseUp(ButtonOf(E->button), s, float(E->x), float(E->y));
@@ -189,7 +200,9 @@ void TScrollBox::WidgetCreated() {
                    G_CALLBACK(on4),
                    this);
   auto on5 = +[](GtkWidget*, GdkEventMotion* E, TScrollBox* B) -> gboolean {
-                     B->MouseMove(ShiftStateFromModifiers(E->state), float(E->x), float(E->y));
+                     TShiftState s = ShiftStateFromModifiers(E->state);
+                     if (FromTouchScreen(reinterpret_cast<GdkEvent*>(E))) s.Include(ssTouch);
+                     B->MouseMove(s, float(E->x), float(E->y));
                      return TRUE;
                    };
   g_signal_connect(FSurface, "motion-notify-event",

@@ -300,6 +300,7 @@ class THtDocument : public TElement {
   int32_t PressOffsetX = 0, PressOffsetY = 0;
   std::vector<TElement*> DropTargets;  // from the drop target up to the root
   TTouchMarkerTracking TouchMarkerTracking = tmNone;
+  THtSelectHandleStyle SelectHandleStyle = shPlatform;  // the touch selection handles' look
   fmx::TCursor Cursor = fmx::crDefault;
   fmx::TCursor DefaultCursor = fmx::crDefault;
   bool TouchEnabled = false;

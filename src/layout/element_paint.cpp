@@ -14,6 +14,7 @@
 #include "layout/footnote_marks.h"
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
+#include "layout/touch_markers.h"
 
 namespace qv {
 
@@ -828,6 +829,7 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
     throw;
   }
   Doc.Painting = false;
+  DrawTouchMarkers(Doc, C, Options);
   Doc.NeedRepaint = false;
   Doc.Flags.Include(efDrawn);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <vector>
 
 #include "css/css_style_getters.h"
 #include "fmx/scroll_bar.h"
@@ -33,6 +34,20 @@ float ScaleFactor(TElement* E) {
 
 // The document's view offset (its scroll position, negated, in document pixels).
 float ViewOffset(float V) { return std::isfinite(V) ? std::clamp(V, -1073741824.0f, 1073741824.0f) : 0; }
+
+// Whether a scrolling box around E has scrolled E's border box wholly out of its padding box.
+bool ScrolledOut(TElement* E) {
+  rtl::TRectF b = E->BorderRect();
+  b.Offset(E->GetRealLeft(), E->GetRealTop());
+  TElement* a = E->GetParent();
+  for (int32_t depth = 0; a && depth < MaxElementDepth; ++depth, a = a->GetParent()) {
+    if (!a->OverflowData) continue;
+    rtl::TRectF v = a->PaddingRect();
+    v.Offset(a->GetRealLeft(), a->GetRealTop());
+    if (b.Bottom <= v.Top || b.Top >= v.Bottom || b.Right <= v.Left || b.Left >= v.Right) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -74,6 +89,19 @@ void TOverflowData::SetOffset(fmx::TScrollBar* Bar, int32_t& Offset, int32_t Val
     Bar->OnChange = std::move(handler);
   }
   Offset = v;
+  // The bars of scrolling boxes inside move with the content.
+  if (Element) {
+    std::vector<TElement*> stack;
+    for (int32_t i = Element->ChildCount(); i-- > 0;)
+      if (TElement* c = AsElement(Element->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+    while (!stack.empty()) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (e->OverflowData) e->OverflowData->Updatepos();
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+    }
+  }
   if (THtDocument* d = Element ? Element->Document : nullptr) {
     // The hit-test index placed the scrolled content at the old offset.
     ++d->LayoutGeneration;
@@ -108,8 +136,11 @@ void TOverflowData::Updatepos() {
   const int32_t left = ScrollRound(std::round(x0 + b.Left) * scale), top = ScrollRound(std::round(y0 + b.Top) * scale);
   const int32_t right = ScrollRound(std::round(x0 + b.Right) * scale), bottom = ScrollRound(std::round(y0 + b.Bottom) * scale);
   const TElementOverflow ox = OverflowX(*s), oy = OverflowY(*s);
-  HBar->SetVisible(ox == eoScroll || (ox == eoAuto && HBar->Max() > HBar->ViewportSize()));
-  VBar->SetVisible(oy == eoScroll || (oy == eoAuto && VBar->Max() > VBar->ViewportSize()));
+  // The bars are the host's widgets, drawn over everything: a box that a scrolling box around it
+  // has scrolled wholly out of its view shows none.
+  const bool shown = !ScrolledOut(Element);
+  HBar->SetVisible(shown && (ox == eoScroll || (ox == eoAuto && HBar->Max() > HBar->ViewportSize())));
+  VBar->SetVisible(shown && (oy == eoScroll || (oy == eoAuto && VBar->Max() > VBar->ViewportSize())));
   if (HBar->Visible()) {
     float w = std::round(Element->CalcWidth() * scale);
     if (VBar->Visible()) w -= std::round(VBar->Width());
@@ -143,9 +174,11 @@ void TElement::UpdateOverflow() {
   const TElementOverflow ox = OverflowX(*FStyle), oy = OverflowY(*FStyle);
   if ((Scrolls(ox) || Scrolls(oy)) && !OverflowData && Document && Document->Control) {
     OverflowData = std::make_unique<TOverflowData>(this);
-    // The wheel descends only into branches that hold a scrolling box.
-    for (TElement* e = this; e; e = e->GetParent()) e->Flags.Include(efHasOverflow);
   }
+  // The wheel and the bars' placing descend only into branches that hold a scrolling box (marked
+  // at every layout, so a box moved elsewhere in the tree is still found).
+  if (OverflowData)
+    for (TElement* e = this; e; e = e->GetParent()) e->Flags.Include(efHasOverflow);
   if (!OverflowData || !OverflowData->HBar || !OverflowData->VBar) return;
   TOverflowData& o = *OverflowData;
   fmx::TScrollBar& v = *o.VBar;
@@ -195,8 +228,16 @@ void TElement::UpdateScrollBars() {
 }
 
 void THtDocument::UpdateScrollBarPositions() {
-  for (THtNode* n = NextNode(); n; n = n->NextNode())
-    if (auto* e = AsElement(n); e && e->OverflowData) e->OverflowData->Updatepos();
+  // Only the branches that hold a scrolling box (marked when the box got its scroll state), so a
+  // host can call this whenever its view moves.
+  std::vector<TElement*> stack{this};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->OverflowData) e->OverflowData->Updatepos();
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+  }
 }
 
 }  // namespace qv

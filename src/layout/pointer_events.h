@@ -53,6 +53,8 @@ enum TSizingPointType : uint8_t { spNone, spLT, spMT, spRT, spLM, spRM, spLB, sp
 
 // Which selection marker a touch is dragging.
 enum TTouchMarkerTracking : uint8_t { tmNone, tmLeft, tmRight };
+// The look of the touch selection handles.
+enum THtSelectHandleStyle : uint8_t { shPlatform, shWindows };
 
 inline bool IsHorizontalHandle(TSizingPointType P) {
   return P == spLT || P == spRT || P == spLM || P == spRM || P == spLB || P == spRB;

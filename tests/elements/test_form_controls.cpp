@@ -361,6 +361,31 @@ TEST(FormControls, ListItemsTakeTheElementsTextColour) {
   EXPECT_EQ(c->Control()->ItemColor(2), 0xFFC01020u);
 }
 
+TEST(FormControls, ControlsAreAnnouncedAndPassPointerMovesOn) {
+  TScreen s(u"<p>x</p>");
+  std::vector<std::string> made;
+  std::vector<THostedControl*> handles;
+  s.Panel.AfterControlCreated = [&](TElement* E, THostedControl* C) {
+    made.push_back(test::Name(E));
+    handles.push_back(C);
+  };
+  s.Panel.HTML().SetText(u"<body style='margin:0'><input id=a title='Ihr Name'><select id=s><option>x</select>"
+                         u"<textarea id=t></textarea><input id=b type=checkbox></body>");
+  s.Panel.Resize();
+  s.Paint();
+  EXPECT_EQ(made, (std::vector<std::string>{"input#a", "select#s", "textarea#t"}));
+  // The host sees each control as a hosted control over the element's box.
+  auto* a = Find<TInputElement>(s.Doc(), u"a");
+  ASSERT_EQ(handles.size(), 3u);
+  ASSERT_NE(handles[0], nullptr);
+  EXPECT_EQ(handles[0]->Width(), a->Control()->BoundsRect().Width());
+  EXPECT_TRUE(handles[0]->Visible());
+  // A move over the edit reaches the document as a move over the input: hover and its hint.
+  a->Control()->OnMouseMove(fmx::TShiftState(), 4, 3);
+  EXPECT_TRUE(a->FStyle->CurrentPC.Contains(pcHover));
+  EXPECT_EQ(s.Panel.HintText(), u"Ihr Name");
+}
+
 TEST(FormControls, ThousandsOfInputsMakeABoundedNumberOfControls) {
   String html = u"<body style='margin:0'>";
   for (int i = 0; i < 3000; ++i) html += u"<input style='display:block;height:4px;font-size:2px;border:0;padding:0'>";

@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "css/css_style_getters.h"
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
 #include "fmx/bitmap.h"
 #include "layout/selection.h"
+#include "layout/text_element.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
 
@@ -504,6 +506,113 @@ TEST(PanelSelection, DragSelectsAndCopyTakesTheSelection) {
   EXPECT_EQ(p.Doc()->GetSelectedText(), u"Der erste Satz.");
 }
 
+TEST(PanelSelection, TouchHandlesAreDrawnAndDragTheEnds) {
+  RegisterElementKinds();
+  fmx::TControl host;
+  THtPanel p;
+  p.SetParent(&host);
+  p.SetBounds(0, 0, 600, 300);
+  p.SetEnableSelection(true);
+  p.HTML().SetText(u"<body style='margin:0;font-size:16px'><p id=p style='margin:0 0 0 20px'>Der erste Satz steht hier "
+                   u"und noch mehr Text.</p></body>");
+  p.Resize();
+  PaintedPixel(p, 0, 0);
+  TDocSelection& sel = *p.Doc()->Selection;
+  auto* t = dynamic_cast<TTextElement*>(p.Doc()->GetElementbyId(u"p")->GetChild(0));
+  ASSERT_NE(t, nullptr);
+  t->SelectWordAt(6);  // "erste"
+  ASSERT_EQ(p.Doc()->GetSelectedText(), u"erste");
+  // Without touch the painter draws no handles.
+  PaintedPixel(p, 0, 0);
+  EXPECT_EQ(sel.LeftPoint, rtl::TPointF());
+  // In touch mode each end gets a handle: a disc 8 px below the caret, the line down to it.
+  p.SetTouchEnabled(true);
+  EXPECT_TRUE(p.Doc()->TouchEnabled);
+  PaintedPixel(p, 0, 0);
+  const rtl::TPointF start = t->CharPoint(sel.RealStartPos(), false), end = t->CharPoint(sel.RealEndPos(), false);
+  EXPECT_FLOAT_EQ(sel.LeftPoint.X, start.X);
+  EXPECT_FLOAT_EQ(sel.LeftPoint.Y, start.Y + 16 + 8);
+  EXPECT_FLOAT_EQ(sel.RightPoint.X, end.X);
+  EXPECT_FLOAT_EQ(sel.RightPoint.Y, end.Y + 16 + 8);
+  const uint32_t disc = PaintedPixel(p, int32_t(sel.RightPoint.X), int32_t(sel.RightPoint.Y));
+  EXPECT_NE(disc, 0xFFFFFFFFu);
+  EXPECT_GT(disc & 0xFF, (disc >> 16) & 0xFF) << std::hex << disc;  // bluish
+  // A press on the end handle takes it; the end follows the finger (the text 30 px above it),
+  // and touch scrolling is not what the drag does.
+  p.SetTouchScroll(true);
+  const fmx::TShiftState left{fmx::ssLeft};
+  p.MouseDown(fmx::mbLeft, left, sel.RightPoint.X + 2, sel.RightPoint.Y - 3);
+  EXPECT_TRUE(p.TouchSelectionMode);
+  EXPECT_EQ(p.Doc()->TouchMarkerTracking, tmRight);
+  const float satzEnd = t->CharPoint(15, false).X;  // after "Satz"
+  p.MouseMove(left, satzEnd, sel.RightPoint.Y - 3);
+  EXPECT_EQ(p.OffsetY, 0);
+  EXPECT_EQ(p.Doc()->GetSelectedText(), u"erste Satz");
+  p.MouseUp(fmx::mbLeft, fmx::TShiftState(), satzEnd, sel.RightPoint.Y - 3);
+  EXPECT_FALSE(p.TouchSelectionMode);
+  EXPECT_EQ(p.Doc()->TouchMarkerTracking, tmNone);
+  EXPECT_EQ(p.Doc()->GetSelectedText(), u"erste Satz");
+  // The start handle: the selection turns round so that its end is the handle dragged.
+  PaintedPixel(p, 0, 0);
+  p.MouseDown(fmx::mbLeft, left, sel.LeftPoint.X, sel.LeftPoint.Y);
+  EXPECT_EQ(p.Doc()->TouchMarkerTracking, tmLeft);
+  EXPECT_TRUE(sel.Inverted());
+  PaintedPixel(p, 0, 0);  // the magnifier over the dragged handle paints without harm
+  p.MouseMove(left, t->CharPoint(1, false).X, sel.LeftPoint.Y);
+  p.MouseUp(fmx::mbLeft, fmx::TShiftState(), t->CharPoint(1, false).X, sel.LeftPoint.Y);
+  EXPECT_EQ(p.Doc()->GetSelectedText(), u"Der erste Satz");
+  // A touch elsewhere neither scrolls the selection away nor keeps it: its release clears it.
+  p.MouseDown(fmx::mbLeft, left, 500, 200);
+  EXPECT_FALSE(p.TouchSelectionMode);
+  EXPECT_FALSE(sel.Empty());
+  p.MouseUp(fmx::mbLeft, fmx::TShiftState(), 500, 200);
+  EXPECT_TRUE(sel.Empty());
+}
+
+TEST_F(PanelTest, SelectionIntoViewAndIntoTheCentre) {
+  P->HTML().SetText(u"<body style='margin:0;font-size:20px;line-height:25px'><div style='height:2000px'></div>"
+                    u"<p id=p style='margin:0'>Hier steht es</p><div style='height:2000px'></div></body>");
+  P->Resize();
+  auto* t = dynamic_cast<TTextElement*>(P->Doc()->GetElementbyId(u"p")->GetChild(0));
+  ASSERT_NE(t, nullptr);
+  // Nothing selected: nothing moves.
+  P->ScrollSelectionIntoView();
+  P->ScrollSelectionIntoCenter();
+  EXPECT_EQ(P->OffsetY, 0);
+  t->SelectWordAt(7);  // "steht"
+  ASSERT_FALSE(P->Doc()->Selection->Empty());
+  const float top = t->GetRealTop() + t->FirstRun()->Top, bottom = top + t->FirstRun()->LogicalHeight;
+  ASSERT_NEAR(top, 2000, 5);
+  // Into view: the selection's bottom (its line height below the last character's top) comes to
+  // the bottom of the view.
+  P->ScrollSelectionIntoView();
+  const float lastTop = t->CharPoint(P->Doc()->Selection->RealEndPos(), false).Y;
+  EXPECT_EQ(P->OffsetY, std::round(lastTop + std::ceil(t->Font->LineHeight)) - 300);
+  // Already in view: no move.
+  const float y = P->OffsetY;
+  P->ScrollSelectionIntoView();
+  EXPECT_EQ(P->OffsetY, y);
+  // Into the centre: the middle of the line at the middle of the view, also at zoom 2.
+  P->ScrollSelectionIntoCenter();
+  EXPECT_EQ(P->OffsetY, std::round((top + bottom) / 2 - 150));
+  P->SetContentScale(2);
+  P->ScrollSelectionIntoCenter();
+  EXPECT_EQ(P->OffsetY, std::round((top + bottom) - 150));
+}
+
+TEST_F(PanelTest, ReadyPicturesAreAskedOfTheOwner) {
+  std::vector<String> asked;
+  P->OnGetImageObject = [&](THtDocument* Sender, const String& Url, TElement*) -> THtImage* {
+    EXPECT_EQ(Sender, P->Doc());
+    asked.push_back(Url);
+    return nullptr;
+  };
+  P->HTML().SetText(u"<body><img src='bild.png' width=10 height=10></body>");
+  P->Resize();
+  PaintedPixel(*P, 0, 0);
+  EXPECT_EQ(asked, (std::vector<String>{u"bild.png"}));
+}
+
 TEST_F(PanelTest, Location) {
   struct {
     const char16_t* File;
@@ -637,6 +746,13 @@ TEST_F(PanelTest, ThemeColours) {
   EXPECT_EQ(PanelThemeColor(24), 0xFFFFFFAAu);
   EXPECT_EQ(PanelThemeColor(31), 0xFFFFFFFFu);
   EXPECT_EQ(PanelThemeColor(3), 0xFFFFFFFFu);
+  // They are the system colours of documents in a program that holds the panel.
+  P->HTML().SetText(u"<body><div id=m style='background-color:Menu;color:Highlight'>x</div></body>");
+  P->Resize();
+  TElement* m = P->Doc()->GetElementbyId(u"m");
+  ASSERT_TRUE(m && m->FStyle);
+  EXPECT_EQ(BackgroundColor(*m->FStyle), 0xFFBBBBBBu);
+  EXPECT_EQ(TextColor(*m->FStyle), 0xFFBBBBFFu);
 }
 
 }  // namespace

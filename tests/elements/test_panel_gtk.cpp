@@ -84,6 +84,25 @@ TEST(PanelGtk, ControlsAreWidgetsOverTheirBoxes) {
   // Typing reaches the element's value.
   gtk_entry_set_text(GTK_ENTRY(w), "Köln");
   EXPECT_EQ(a->GetAttribute(u"value"), u"Köln");
+  // A pointer move over the edit reaches the document as a move over the input (its hover).
+  {
+    GdkWindow* win = gtk_widget_get_window(w);
+    gint ox = 0, oy = 0;
+    gdk_window_get_origin(win, &ox, &oy);
+    GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
+    ev->motion.window = GDK_WINDOW(g_object_ref(win));
+    ev->motion.send_event = TRUE;
+    ev->motion.time = GDK_CURRENT_TIME;
+    ev->motion.x = al.x + 4;
+    ev->motion.y = al.y + 3;
+    ev->motion.x_root = ox + al.x + 4;
+    ev->motion.y_root = oy + al.y + 3;
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(w));
+    gdk_event_set_device(ev, gdk_seat_get_pointer(seat));
+    gtk_widget_event(w, ev);
+    gdk_event_free(ev);
+  }
+  EXPECT_TRUE(a->FStyle->CurrentPC.Contains(pcHover));
   // Scrolled a little, the control moves with its box.
   panel.ScrollY(30);
   ASSERT_EQ(panel.OffsetY, 30);

@@ -251,3 +251,24 @@ TEST(OverflowScroll, BarsFollowTheViewOfTheHost) {
     EXPECT_EQ(r.Width(), fmx::TScrollBar::DefaultThickness());
   }
 }
+
+TEST(OverflowScroll, BarsOfInnerBoxesMoveWithTheContent) {
+  TScrollPage p("<div id=s style='overflow:auto;width:200px;height:100px'><div style='height:20px'></div>"
+                "<div id=n style='overflow-y:scroll;height:50px'><div style='height:400px'></div></div>"
+                "<div style='height:300px'></div></div>");
+  TOverflowData* o = p.Data(u"s");
+  TOverflowData* n = p.Data(u"n");
+  ASSERT_TRUE(o && n);
+  const float top = n->VBar->BoundsRect().Top;
+  o->SetVOffset(15);
+  EXPECT_EQ(n->VBar->BoundsRect().Top, top - 15);
+  o->SetVOffset(0);
+  EXPECT_EQ(n->VBar->BoundsRect().Top, top);
+  // Scrolled wholly out of the outer box, the inner box shows no bar (the host's widgets would
+  // lie over whatever is there); back in view, it shows one again.
+  EXPECT_TRUE(n->VBar->Visible());
+  o->SetVOffset(200);
+  EXPECT_FALSE(n->VBar->Visible());
+  o->SetVOffset(60);
+  EXPECT_TRUE(n->VBar->Visible());
+}
