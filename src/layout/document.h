@@ -323,6 +323,20 @@ class THtDocument : public TElement {
       OnElementDeleted;
   THtDragEndEvent OnElementDragEnd;
 
+  // ---- Text overlays (text_overlays.cpp) ----
+  // The search text whose matches are highlighted (kept lower-cased: set it through
+  // SetHighlightText) and their colour; the selection hidden; the selection painted as one blend
+  // per row from the rectangles a paint collects; the marks under misspelt words.
+  String HighlightText;
+  uint32_t HighlightTextColor = 0xFFFFEF80u;
+  bool HideSelection = false;
+  bool BlendedSelection = false;
+  bool SpellChecking = false;
+  std::vector<rtl::TRectF> SelectionRects;
+  void SetHighlightText(const String& Value);
+  // Inserts R into SelectionRects in reading order (rows from the top, left to right in a row).
+  void AddSelectionRect(const rtl::TRectF& R);
+
  private:
   THtScriptAdapter* FScriptAdapter = nullptr;  // FOwnedAdapter, or one assigned from outside
   std::shared_ptr<THtScriptAdapter> FOwnedAdapter;

@@ -14,6 +14,7 @@
 #include "layout/footnote_marks.h"
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
+#include "layout/text_overlays.h"
 #include "layout/touch_markers.h"
 
 namespace qv {
@@ -673,6 +674,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
                   a->Top + a->LogicalHeight + Y + O.OffsetY);
     if (InView(Moved(r, -O.OffsetX, -O.OffsetY)) && !text.empty()) {
       ts.RTL = a->Flags.Contains(trfRTL);
+      DrawRunOverlaysUnder(C, T, i, j - 1, X + O.OffsetX, Y + O.OffsetY);
       if (textShadow)
         C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity));
       C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
@@ -682,6 +684,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
         float y = deco == tlUnderline ? r.Top + asc + th : deco == tlOverLine ? r.Top : r.Top + asc * 0.65f;
         C.FillRectangle(C.GetBrush(ts.Color), rtl::TRectF(r.Left, y, r.Right, y + th));
       }
+      DrawRunOverlaysOver(C, T, i, j - 1, X + O.OffsetX, Y + O.OffsetY);
     }
     i = j;
   }
@@ -824,7 +827,9 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
   Doc.Painting = true;
   try {
     TPainter(Doc, C, Options).Run();
+    DrawBlendedSelection(Doc, C);
   } catch (...) {
+    Doc.SelectionRects.clear();
     Doc.Painting = false;
     throw;
   }
