@@ -127,40 +127,73 @@ std::vector<long> Outline(FT_Face f, FT_UInt g) {
   return v;
 }
 
-// The box of an outline's curves, from points along them (FreeType's own exact box misses the
-// far side of some cubics with distant control points), rounded to whole units of Scale.
-std::vector<long> CurveBox(const FT_Outline& O, double Scale) {
-  struct TBox {
-    double X0 = 1e300, Y0 = 1e300, X1 = -1e300, Y1 = -1e300, PX = 0, PY = 0;
-    void Add(double x, double y) {
-      X0 = std::min(X0, x), X1 = std::max(X1, x), Y0 = std::min(Y0, y), Y1 = std::max(Y1, y);
-      PX = x, PY = y;
+// The exact box of an outline's curves, from each curve's end points and the extremes where its
+// derivative vanishes (FreeType's own exact box misses the far side of some cubics with distant
+// control points), rounded to whole units of Scale.
+struct TCurveBox {
+  double X0 = 1e300, Y0 = 1e300, X1 = -1e300, Y1 = -1e300, PX = 0, PY = 0;
+  void Add(double x, double y) {
+    X0 = std::min(X0, x), X1 = std::max(X1, x), Y0 = std::min(Y0, y), Y1 = std::max(Y1, y);
+  }
+  void To(double x, double y) {
+    Add(x, y);
+    PX = x, PY = y;
+  }
+  // The points of a Bezier segment (degree 2 or 3, P[0] the start) where dx/dt or dy/dt is 0.
+  void Extremes(const double (*P)[2], int Degree) {
+    auto at = [&](double t) {
+      const double u = 1 - t;
+      double w[4] = {u * u, 2 * u * t, t * t, 0};
+      if (Degree == 3) w[0] = u * u * u, w[1] = 3 * u * u * t, w[2] = 3 * u * t * t, w[3] = t * t * t;
+      double x = 0, y = 0;
+      for (int k = 0; k <= Degree; ++k) x += w[k] * P[k][0], y += w[k] * P[k][1];
+      Add(x, y);
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+      const double p0 = P[0][axis], p1 = P[1][axis], p2 = P[2][axis];
+      if (Degree == 2) {
+        const double d = p0 - 2 * p1 + p2;
+        if (d != 0) {
+          const double t = (p0 - p1) / d;
+          if (t > 0 && t < 1) at(t);
+        }
+        continue;
+      }
+      const double p3 = P[3][axis];
+      const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
+      if (std::fabs(a) < 1e-12) {
+        if (b != 0 && -c / b > 0 && -c / b < 1) at(-c / b);
+        continue;
+      }
+      const double disc = b * b - 4 * a * c;
+      if (disc < 0) continue;
+      for (double t : {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)})
+        if (t > 0 && t < 1) at(t);
     }
-  } b;
+  }
+};
+
+std::vector<long> CurveBox(const FT_Outline& O, double Scale) {
+  TCurveBox b;
   FT_Outline_Funcs f{};
   f.move_to = [](const FT_Vector* to, void* u) {
-    static_cast<TBox*>(u)->Add(double(to->x), double(to->y));
+    static_cast<TCurveBox*>(u)->To(double(to->x), double(to->y));
     return 0;
   };
   f.line_to = f.move_to;
   f.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
-    auto* b = static_cast<TBox*>(u);
-    const double sx = b->PX, sy = b->PY;
-    for (int k = 1; k <= 256; ++k) {
-      const double t = k / 256.0, v = 1 - t;
-      b->Add(v * v * sx + 2 * v * t * double(c->x) + t * t * double(to->x),
-             v * v * sy + 2 * v * t * double(c->y) + t * t * double(to->y));
-    }
+    auto* b = static_cast<TCurveBox*>(u);
+    const double p[3][2] = {{b->PX, b->PY}, {double(c->x), double(c->y)}, {double(to->x), double(to->y)}};
+    b->Extremes(p, 2);
+    b->To(p[2][0], p[2][1]);
     return 0;
   };
   f.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
-    auto* b = static_cast<TBox*>(u);
-    const double sx = b->PX, sy = b->PY;
-    for (int k = 1; k <= 256; ++k) {
-      const double t = k / 256.0, v = 1 - t, w0 = v * v * v, w1 = 3 * v * v * t, w2 = 3 * v * t * t, w3 = t * t * t;
-      b->Add(w0 * sx + w1 * double(c1->x) + w2 * double(c2->x) + w3 * double(to->x),
-             w0 * sy + w1 * double(c1->y) + w2 * double(c2->y) + w3 * double(to->y));
-    }
+    auto* b = static_cast<TCurveBox*>(u);
+    const double p[4][2] = {
+        {b->PX, b->PY}, {double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)}, {double(to->x), double(to->y)}};
+    b->Extremes(p, 3);
+    b->To(p[3][0], p[3][1]);
     return 0;
   };
   if (O.n_points == 0 || FT_Outline_Decompose(const_cast<FT_Outline*>(&O), &f, &b)) return {0, 0, 0, 0};
