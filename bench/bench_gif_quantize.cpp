@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -255,7 +256,10 @@ int64_t Pixels(const std::vector<const TPicture*>& v) {
   return n;
 }
 
-// Sizes and errors, once, before anything is timed.
+std::unique_ptr<qv::TGifBitmap> Exchange(const TPicture& p);
+TBytes OursNearest(qv::TGifBitmap* b);
+
+// Sizes, errors and checksums, once, before anything is timed.
 void Report() {
   static bool done = false;
   if (done) return;
@@ -263,9 +267,14 @@ void Report() {
   for (TSet s : {kAll, kLargest, kTiled}) {
     int64_t oursBytes = 0, theirBytes = 0;
     double oursErr = 0, theirErr = 0;
+    uLong crc = crc32(0, nullptr, 0), nearestCrc = crc;
     auto v = Set(s);
     for (const TPicture* p : v) {
       TBytes g = Ours(*p);
+      crc = crc32(crc, g.data(), uInt(g.size()));
+      auto b = Exchange(*p);
+      TBytes n = OursNearest(b.get());
+      nearestCrc = crc32(nearestCrc, n.data(), uInt(n.size()));
       oursBytes += int64_t(g.size());
       oursErr += OursError(*p, g) * p->W * p->H;
 #ifdef QV_HAVE_GIFLIB
@@ -279,6 +288,8 @@ void Report() {
     std::printf("%-20s %3zu pictures %9lld pixels: ours %9lld bytes, mean error %.2f; giflib %9lld bytes, mean error %.2f\n",
                 SetName(s), v.size(), (long long)Pixels(v), (long long)oursBytes, oursErr / px, (long long)theirBytes,
                 theirErr / px);
+    // Checksums of our GIF bytes (dithered and nearest), to tell a change of output from a change of speed.
+    std::printf("%-20s crc32 of ours: dithered %08lx, nearest %08lx\n", SetName(s), crc, nearestCrc);
   }
   if (!Pictures().empty()) {
     const TPicture* l = Set(kLargest)[0];
@@ -362,6 +373,45 @@ void BM_NearestGif(benchmark::State& state) {
   state.counters["Mpixel/s"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NearestGif)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+#ifdef QV_HAVE_GIFLIB
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Giflib, ours without dithering and ConvertDIB in turn inside every iteration, each timed by
+// the thread's CPU clock: the ratios of ours to giflib, with the load of a shared machine
+// falling on both sides alike.
+void BM_RatioToGiflib(benchmark::State& state) {
+  auto v = Set(TSet(state.range(0)));
+  if (v.empty()) {
+    state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
+    return;
+  }
+  std::vector<std::unique_ptr<qv::TGifBitmap>> bitmaps;
+  for (const TPicture* p : v) bitmaps.push_back(Exchange(*p));
+  std::vector<GifByteType> out;
+  GifColorType map[256];
+  double giflib = 0, nearest = 0, dithered = 0;
+  for (auto _ : state) {
+    double t0 = ThreadSeconds();
+    for (const TPicture* p : v) benchmark::DoNotOptimize(Giflib(*p, out, map).size());
+    double t1 = ThreadSeconds();
+    for (auto& b : bitmaps) benchmark::DoNotOptimize(OursNearest(b.get()).size());
+    double t2 = ThreadSeconds();
+    for (const TPicture* p : v) benchmark::DoNotOptimize(Ours(*p).size());
+    double t3 = ThreadSeconds();
+    giflib += t1 - t0, nearest += t2 - t1, dithered += t3 - t2;
+  }
+  state.SetLabel(SetName(TSet(state.range(0))));
+  state.counters["giflib_ms"] = 1e3 * giflib / double(state.iterations());
+  state.counters["nearest/giflib"] = nearest / giflib;
+  state.counters["dithered/giflib"] = dithered / giflib;
+}
+BENCHMARK(BM_RatioToGiflib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(3);
+#endif
 
 }  // namespace
 

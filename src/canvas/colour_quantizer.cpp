@@ -49,24 +49,18 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
 
 int16_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
   int32_t r = (RGB >> 16) & 255, g = (RGB >> 8) & 255, b = RGB & 255;
-  // All distances first (a loop the compiler runs several entries at a time), then the first
-  // entry of the smallest one.
-  int32_t d[256];
+  // Every entry's distance times 256 plus its index, in one pass the compiler runs several
+  // entries at a time: the smallest such value is the first entry of the smallest distance
+  // (distances stay below 2^18, so the sum fits).
   const int32_t* pr = FPlanes.get();
   const int32_t* pg = pr + 256;
   const int32_t* pb = pr + 512;
-  int32_t best = 196608;
+  int32_t best = INT32_MAX;
   for (int32_t i = 0; i < FColors; ++i) {
     int32_t dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
-    d[i] = dr * dr + dg * dg + db * db;
-    best = std::min(best, d[i]);
+    best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | i);
   }
-  int16_t found = 0;
-  for (int32_t i = 0; i < FColors; ++i)
-    if (d[i] == best) {
-      found = int16_t(i);
-      break;
-    }
+  const int16_t found = FColors > 0 ? int16_t(best & 255) : int16_t(0);
   FInverseLookup[Key] = found;
   return found;
 }
@@ -88,17 +82,19 @@ uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
 }
 
 void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
-  TRGBTriple res;
   // A pixel of the previous pixel's colour takes its index without a lookup.
   uint32_t last = 0xFFFFFFFFu;
   uint8_t index = 0;
-  for (int32_t x = FColumn; x >= 0 && x < FWidth; x = FColumn) {
+  TFastColorLookup& lookup = *FLookup;
+  const int32_t dir = FDirection, width = FWidth;
+  int32_t x = FColumn;
+  for (; x >= 0 && x < width; x += dir) {
     const uint8_t* p = Src + size_t(x) * 3;
     uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    if (rgb != last) index = FLookup->Lookup(rgb, res), last = rgb;
+    if (rgb != last) index = lookup.LookupIndex(rgb), last = rgb;
     Dst[x] = index;
-    FColumn += FDirection;
   }
+  FColumn = x;
 }
 
 void TDitherEngine::NextLine() {
@@ -115,6 +111,12 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLooku
     FErrorLimit[size_t(255 - i)] = -v;
   }
   FErrors.assign((size_t(std::max(AWidth, 0)) + 2) * 3, 0);
+  // The correction a pixel takes from the sum of the errors it receives, for every sum the
+  // sixteenths can reach: each error is at most 255 either way (a corrected value and the
+  // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
+  FCorrection.resize(2 * kMaxErrorSum + 1);
+  for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum)
+    FCorrection[size_t(sum + kMaxErrorSum)] = int8_t(ErrorLimit(std::clamp((sum + 8) / 16, -255, 255)));
 }
 
 void TFloydSteinbergDitherer::Reset() {
@@ -156,9 +158,10 @@ uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
   return Step(int32_t((RGB >> 16) & 255), int32_t((RGB >> 8) & 255), int32_t(RGB & 255), Res);
 }
 
-// The same steps as Dither, with the running sums held in locals for the whole row.
+// The same steps as Dither, with the running sums held in locals for the whole row and the
+// rounding, clamping and limiting of a sum read from one table.
 void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
-  const int32_t* limit = FErrorLimit.data() + 255;
+  const int8_t* correction = FCorrection.data() + kMaxErrorSum;
   const int32_t dir = FDirection, width = FWidth;
   int32_t cr = FCurrent[0], cg = FCurrent[1], cb = FCurrent[2];
   int32_t br = FBelow[0], bg = FBelow[1], bb = FBelow[2];
@@ -166,9 +169,8 @@ void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
   int32_t x = FColumn, cursor = FCursor;
   int32_t* errors = FErrors.data();
   TRGBTriple res;
-  auto corrected = [limit](int32_t cur, int32_t ahead, int32_t sample) {
-    int32_t e = std::clamp((cur + ahead + 8) / 16, -255, 255);
-    return std::clamp(sample + limit[e], 0, 255);
+  auto corrected = [correction](int32_t cur, int32_t ahead, int32_t sample) {
+    return std::clamp(sample + correction[cur + ahead], 0, 255);
   };
   for (; x >= 0 && x < width; x += dir, cursor += dir) {
     const uint8_t* p = Src + size_t(x) * 3;
@@ -237,12 +239,30 @@ void TColorQuantizer::ReduceTree() {
   }
   node->IsLeaf = true;
   FLeafCount -= children - 1;
+  ++FReductions;
 }
 
+namespace {
+// The bits of a byte spread three places apart: bit k goes to bit 3k.
+struct TSpreadBits {
+  uint32_t Table[256];
+  TSpreadBits() {
+    for (uint32_t v = 0; v < 256; ++v) {
+      Table[v] = 0;
+      for (int k = 0; k < 8; ++k) Table[v] |= ((v >> k) & 1) << (3 * k);
+    }
+  }
+};
+}  // namespace
+
 bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
+  static const TSpreadBits bits;
+  const uint32_t* spread = bits.Table;
   if (!FTree) FTree = CreateNode(0);
   TGifBitmap* b = DIB.Bitmap();
   int32_t w = b->Width(), h = b->Height();
+  TOctreeNode* last = nullptr;
+  uint32_t lastReductions = 0, lastShift = 0, lastPrefix = 0;
   for (int32_t y = 0; y < h; ++y) {
     const uint8_t* row = b->GetScanLine(y);
     int32_t x = 0;
@@ -252,14 +272,24 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
       int32_t run = 1;
       while (x + run < w && std::memcmp(p, p + size_t(run) * 3, 3) == 0) ++run;
       uint32_t bl = p[0], g = p[1], r = p[2];
-      TOctreeNode* node = FTree.get();
-      int32_t level = 0;
-      while (!node->IsLeaf) {
-        int shift = 7 - level;
-        int index = int(((r >> shift) & 1) << 2 | ((g >> shift) & 1) << 1 | ((bl >> shift) & 1));
-        ++level;
-        if (!node->Child[index]) node->Child[index] = CreateNode(level);
-        node = node->Child[index].get();
+      // The child indexes of all levels at once, the root's in the top three bits.
+      uint32_t path = spread[r] << 2 | spread[g] << 1 | spread[bl];
+      TOctreeNode* node;
+      // A colour whose path begins as the previous one's did, down to that one's leaf, ends at
+      // the same leaf while no reduction has removed leaves (a leaf never gets children).
+      if (last && lastReductions == FReductions && (path >> lastShift) == lastPrefix) {
+        node = last;
+      } else {
+        node = FTree.get();
+        int32_t level = 0;
+        for (uint32_t rest = path; !node->IsLeaf;) {
+          const uint32_t index = (rest >> 21) & 7;
+          rest <<= 3;
+          ++level;
+          if (!node->Child[index]) node->Child[index] = CreateNode(level);
+          node = node->Child[index].get();
+        }
+        last = node, lastReductions = FReductions, lastShift = 24 - 3 * uint32_t(level), lastPrefix = path >> lastShift;
       }
       node->PixelCount += run;
       node->RedSum += uint64_t(r) * run;

@@ -69,6 +69,12 @@ class TFastColorLookup : public TObject {
     Res.Red = e[0], Res.Green = e[1], Res.Blue = e[2];
     return uint8_t(i);
   }
+  // The same choice without the colour.
+  uint8_t LookupIndex(uint32_t RGB) {
+    uint32_t key = ((RGB >> 19) & 0x1F) | (((RGB >> 10) & 0x3F) << 5) | (((RGB >> 3) & 0x1F) << 11);
+    int16_t i = FInverseLookup[key];
+    return uint8_t(i < 0 ? Search(RGB, key) : i);
+  }
 
  private:
   int16_t Search(uint32_t RGB, uint32_t Key);
@@ -118,6 +124,9 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   // Width + 2 error sums per channel carried to the next row, red, green and blue of entry e
   // at 3e to 3e + 2; the cursor is the entry of the current pixel.
   std::vector<int32_t> FErrors;
+  // The limited correction of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255).
+  static constexpr int32_t kMaxErrorSum = 16 * 255;
+  std::vector<int8_t> FCorrection;
   int32_t FCursor = 0;
   int32_t FCurrent[3] = {}, FBelow[3] = {}, FBelowPrev[3] = {};
 };
@@ -149,6 +158,7 @@ class TColorQuantizer : public TObject {
   TOctreeNode* FReducibleNodes[8] = {};
   int32_t FMaxColors;
   int32_t FColorBits;
+  uint32_t FReductions = 0;  // ReduceTree calls so far
 };
 
 class TDIBQuantizer : public TColorQuantizer {

@@ -60,7 +60,10 @@ class TGIFWriter {
       if (FBufferCount == 256) FlushBuffer();
     }
   }
-  void WriteByte(uint8_t b) { Write(&b, 1); }
+  void WriteByte(uint8_t b) {
+    FBuffer[FBufferCount++] = b;
+    if (FBufferCount == 256) FlushBuffer();
+  }
   void FlushBuffer() {
     if (FBufferCount <= 1) return;
     FBuffer[0] = uint8_t(FBufferCount - 1);
@@ -646,25 +649,32 @@ class TLZWEncoder {
   void Compress(const uint8_t* Pixels, size_t Count) {
     if (Count > 0 && Pixels) {
       Clear();
-      int prefix = Check(Pixels[0]);
+      const uint32_t maxColor = uint32_t(std::max(FMaxColor, 0));
+      auto check = [maxColor](uint8_t v) {
+        if (v >= maxColor) Raise(sInvalidColor);
+        return uint32_t(v);
+      };
+      uint32_t prefix = check(Pixels[0]);
       for (size_t i = 1; i < Count; ++i) {
-        int s = Check(Pixels[i]);
-        uint32_t key = uint32_t(prefix) * 256 + uint32_t(s);
-        int code = Find(key);
-        if (code >= 0) {
-          prefix = code;
+        uint32_t s = check(Pixels[i]);
+        // One probe finds the string's code or the free slot where it goes.
+        const uint32_t key = prefix << 8 | s;
+        uint32_t slot = Slot(key), e;
+        while ((e = FTable[slot]) != Empty && (e >> 12) != key) slot = (slot + 1) & (HashSize - 1);
+        if (e != Empty) {
+          prefix = e & 0xFFF;
           continue;
         }
-        Output(prefix);
+        Output(int(prefix));
         prefix = s;
         if (FFreeEntry > 4094) {
           Clear();
         } else {
-          Insert(key, FFreeEntry);
+          FTable[slot] = key << 12 | uint32_t(FFreeEntry);
           ++FFreeEntry;
         }
       }
-      Output(prefix);
+      Output(int(prefix));
     }
     Output(FEOFCode);
     FWriter.FlushBuffer();
@@ -674,27 +684,11 @@ class TLZWEncoder {
   static constexpr uint32_t HashSize = 8192;
   static constexpr uint32_t Empty = 0xFFFFFFFFu;
 
-  int Check(uint8_t v) const {
-    if (int(v) >= FMaxColor) Raise(sInvalidColor);
-    return v;
-  }
   uint32_t Slot(uint32_t key) const { return (key * 2654435761u) >> 19; }
-  int Find(uint32_t key) const {
-    for (uint32_t i = Slot(key);; i = (i + 1) & (HashSize - 1)) {
-      if (FKeys[i] == Empty) return -1;
-      if (FKeys[i] == key) return FCodes[i];
-    }
-  }
-  void Insert(uint32_t key, int code) {
-    uint32_t i = Slot(key);
-    while (FKeys[i] != Empty) i = (i + 1) & (HashSize - 1);
-    FKeys[i] = key;
-    FCodes[i] = uint16_t(code);
-  }
   void Clear() {
     FClearFlag = true;
     Output(FClearCode);
-    std::fill(std::begin(FKeys), std::end(FKeys), Empty);
+    std::fill(std::begin(FTable), std::end(FTable), Empty);
     FFreeEntry = FClearCode + 2;
   }
   void Output(int Code) {
@@ -726,8 +720,10 @@ class TLZWEncoder {
   bool FClearFlag = false;
   uint64_t FBucket = 0;
   int FBits = 0;
-  uint32_t FKeys[HashSize];
-  uint16_t FCodes[HashSize];
+  // The string table: (prefix code << 8 | pixel) << 12 | code per used slot, in one word so
+  // that the whole table stays in the first-level cache. Codes stop at 4094, so no entry is
+  // Empty.
+  uint32_t FTable[HashSize];
 };
 
 }  // namespace

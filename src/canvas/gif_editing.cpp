@@ -97,6 +97,10 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* s = cached->GetScanLine(y);
       uint8_t* d = FData.data() + size_t(y) * w;
+      if (f == gpf8bit && count >= 256) {
+        std::memcpy(d, s, size_t(w));  // every index is in the table
+        continue;
+      }
       for (int32_t x = 0; x < w; ++x) {
         uint8_t v;
         if (f == gpf1bit) v = (s[x >> 3] >> (7 - (x & 7))) & 1;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "canvas/cmap.h"
+#include "canvas/matrix.h"
 #include "canvas/path.h"
 #include "fonts/cff_font.h"
 #include "fonts/charstring_interpreter.h"
@@ -316,6 +317,30 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   Font.Header.Version = kTrueTypeVersion;
   Font.Loca->ShortOffsets = true;
 
+  // The units per em: the font's own, else from the FontMatrix.
+  const double a11 = CFF.FFontMatrix.a11();
+  int32_t upm = 1000;
+  if (a11 != 0 && std::isfinite(a11)) upm = int32_t(std::clamp(std::lround(1.0 / std::fabs(a11)), 16L, 16384L));
+  const bool ownUnits = own && hadHead && Font.Head->Header.unitsPerEm >= 16;
+  if (ownUnits) upm = Font.Head->Header.unitsPerEm;
+  // The quadratics stay within a thousandth of the em of the program's cubics.
+  const float tolerance = float(upm) / 1000.0f;
+  // A FontMatrix that does more than scale the em (a slanted, mirrored or moved font) shapes
+  // every outline and accent offset the same way, as the program's own renderer draws it.
+  THtMatrixData shape;
+  for (int k = 0; k < 6; ++k) shape.Data[k] = CFF.FFontMatrix.Data[k] * float(upm);
+  bool reshape = false, finite = true;
+  for (int k = 0; k < 6; ++k) {
+    const float identity = k == 0 || k == 3 ? 1.0f : 0.0f;
+    finite = finite && std::isfinite(shape.Data[k]);
+    reshape = reshape || std::fabs(shape.Data[k] - identity) > (k < 4 ? 1e-3f : 0.5f);
+  }
+  reshape = reshape && finite;
+  if (reshape) {
+    for (int k = 0; k < 4; ++k) shape.Data[k] = std::clamp(shape.Data[k], -16.0f, 16.0f);
+    shape.UpdateFlags();
+  }
+
   // 1. The glyphs.
   std::vector<TOTFGlyph>& glyphs = Font.Glyf->Glyphs;
   glyphs.assign(size_t(n), TOTFGlyph());
@@ -340,8 +365,11 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
     if (s.IsType2 && s.WidthPending && g.AdvanceWidth == std::numeric_limits<int32_t>::max() &&
         (s.Count == 1 || s.Count == 5) && s.Bottom < s.MaxOperands)
       g.AdvanceWidth = s.Operands[s.Bottom];
-    EncodeGlyphOutline(g, path);
-    if (CFF.FIsCFF) g.LeftSideBearing = g.xMin;
+    if (reshape) path.Transform(shape);
+    EncodeGlyphOutline(g, path, tolerance);
+    // A TrueType glyph is drawn with its xMin at the side bearing: a Type 1 side bearing point
+    // beside the outline would move it.
+    if (CFF.FIsCFF || g.numberOfContours > 0) g.LeftSideBearing = g.xMin;
     g.Empty = g.numberOfContours == 0;
     if (path.Empty() && s.Count >= 4 && s.Top >= 3) {
       // The accented-character form: adx ady bchar achar on top of the stack.
@@ -352,6 +380,11 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
       const int32_t asb = !s.IsType2 && s.Count >= 5 ? s.Operands[s.Top - 4] : 0;
       a.DX = Clamp16(int64_t(top[0]) - asb);
       a.DY = Clamp16(top[1]);
+      if (reshape) {
+        const double dx = a.DX, dy = a.DY;
+        a.DX = Clamp16(std::llround(dx * shape.a11() + dy * shape.a21()));
+        a.DY = Clamp16(std::llround(dx * shape.a12() + dy * shape.a22()));
+      }
       a.Base = StandardGlyph(CFF, top[2]);
       a.Accent = StandardGlyph(CFF, top[3]);
       if (a.Base >= n) a.Base = -1;
@@ -389,7 +422,7 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
       g.xMax = std::max<int16_t>(g.xMax, Clamp16(c.xMax + a.DX));
       g.yMax = std::max<int16_t>(g.yMax, Clamp16(c.yMax + a.DY));
     }
-    if (CFF.FIsCFF) g.LeftSideBearing = g.xMin;
+    g.LeftSideBearing = g.xMin;
     g.Empty = false;
   }
 
@@ -399,13 +432,7 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   if (own) Font.RemoveTable(MakeTag("CFF "));
 
   // 3. Units, metrics, OS/2.
-  const double a11 = CFF.FFontMatrix.a11();
-  int32_t upm = 1000;
-  if (a11 != 0 && std::isfinite(a11)) upm = int32_t(std::clamp(std::lround(1.0 / std::fabs(a11)), 16L, 16384L));
-  if (own && hadHead && Font.Head->Header.unitsPerEm >= 16)
-    upm = Font.Head->Header.unitsPerEm;
-  else
-    Font.Head->Header.unitsPerEm = uint16_t(upm);
+  if (!ownUnits) Font.Head->Header.unitsPerEm = uint16_t(upm);
   if (!own || !hadHHea) {
     TOTFHHeader& hh = Font.HHea->Header;
     hh.ascender = Clamp16(CFF.FAscent);

@@ -63,7 +63,39 @@ TPointFArray CubicToQuadratic(const TPointFArray& Points) {
   return {Points[0], QuadraticControlPoint(&h[0]), h[3], QuadraticControlPoint(&h[3]), Points[3]};
 }
 
-void EncodeGlyphOutline(TOTFGlyph& Glyph, const THtCustomPath& Path) {
+int32_t CubicSplitLevel(const TPointF& P0, const TPointF& P1, const TPointF& P2, const TPointF& P3, float Tolerance) {
+  // A cubic of n equal pieces, each drawn by the quadratic of QuadraticControlPoint, strays from
+  // it by at most sqrt(3) / 36 * |P3 - 3 P2 + 3 P1 - P0| / n^3 (the difference of the two curves
+  // is that third difference times 3 t (1 - t) (1 - 2 t) / 6 on every piece).
+  const double dx = double(P3.X) - 3.0 * P2.X + 3.0 * P1.X - P0.X;
+  const double dy = double(P3.Y) - 3.0 * P2.Y + 3.0 * P1.Y - P0.Y;
+  double err = std::sqrt(3.0) / 36.0 * std::hypot(dx, dy) / 8.0;
+  if (!std::isfinite(err)) return kMaxCubicSplitLevel;
+  int32_t level = 1;
+  while (level < kMaxCubicSplitLevel && !(err <= double(Tolerance))) {
+    err /= 8.0;
+    ++level;
+  }
+  return level;
+}
+
+void AddCubic(std::vector<TOTFGlyphPoint>& Points, const TPointF& P0, const TPointF& P1, const TPointF& P2,
+              const TPointF& P3, int32_t Level) {
+  TPointF h[7];
+  SplitCubic(P0, P1, P2, P3, h);
+  if (Level <= 1) {
+    const TPointF a = QuadraticControlPoint(&h[0]), b = QuadraticControlPoint(&h[3]);
+    AddGlyphPoint(Points, 0, 0, a.X, a.Y);
+    AddGlyphPoint(Points, 1, 0, h[3].X, h[3].Y);
+    AddGlyphPoint(Points, 0, 0, b.X, b.Y);
+    AddGlyphPoint(Points, 1, 0, P3.X, P3.Y);
+    return;
+  }
+  AddCubic(Points, h[0], h[1], h[2], h[3], Level - 1);
+  AddCubic(Points, h[3], h[4], h[5], h[6], Level - 1);
+}
+
+void EncodeGlyphOutline(TOTFGlyph& Glyph, const THtCustomPath& Path, float Tolerance) {
   std::vector<TOTFGlyphPoint> pts;
   pts.reserve(size_t(std::max(0, Path.Count())));
   for (int32_t r = 0; r < Path.Count(); ++r) {
@@ -79,11 +111,10 @@ void EncodeGlyphOutline(TOTFGlyph& Glyph, const THtCustomPath& Path) {
       case prCurveTo:
         for (size_t k = 0; k + 3 <= rec.Points.size(); k += 3) {
           TPointF start = pts.empty() ? TPointF() : TPointF(pts.back().X, pts.back().Y);
-          TPointFArray q = CubicToQuadratic({start, rec.Points[k], rec.Points[k + 1], rec.Points[k + 2]});
-          AddGlyphPoint(pts, 0, 0, q[1].X, q[1].Y);
-          AddGlyphPoint(pts, 1, 0, q[2].X, q[2].Y);
-          AddGlyphPoint(pts, 0, 0, q[3].X, q[3].Y);
-          AddGlyphPoint(pts, 1, 0, q[4].X, q[4].Y);
+          const TPointF& c1 = rec.Points[k];
+          const TPointF& c2 = rec.Points[k + 1];
+          const TPointF& end = rec.Points[k + 2];
+          AddCubic(pts, start, c1, c2, end, CubicSplitLevel(start, c1, c2, end, Tolerance));
         }
         break;
       case prCloseFigure:

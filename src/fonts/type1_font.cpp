@@ -120,6 +120,7 @@ void ReadType1Font(TPSProcessor& P) {
 void TCFFFont::LoadType1(TStream& Stream) {
   FGlyphNames = std::make_unique<THtSingleList>(128, false);
   FIsCFF = false;
+  FCharstringType = 1;
   FFontMatrix = DefaultFontMatrix();
 
   TBytes data;

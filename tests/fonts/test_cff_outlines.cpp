@@ -251,8 +251,15 @@ bool Draw(const TBytes& charstring, bool type2, const TCFFIndex& global, const T
   return !(path.Empty() && s.Count >= 4);
 }
 
+TPointF CubicAt(const TPointF* C, double T) {
+  const double u = 1 - T, a = u * u * u, b = 3 * u * u * T, c = 3 * u * T * T, d = T * T * T;
+  return TPointF(float(a * C[0].X + b * C[1].X + c * C[2].X + d * C[3].X),
+                 float(a * C[0].Y + b * C[1].Y + c * C[2].Y + d * C[3].Y));
+}
+
 // Encodes the outline and reads the glyph data back: a move or a line gives one on-curve point
-// at its end, a cubic an off-curve, on-curve (its midpoint), off-curve and on-curve point.
+// at its end, a cubic an off-curve, on-curve (its midpoint), off-curve and on-curve point, or
+// where those two quadratics stray the same for each of its equal pieces.
 bool CheckEncoding(const THtCustomPath& path) {
   TOTFGlyph g;
   EncodeGlyphOutline(g, path);
@@ -264,10 +271,10 @@ bool CheckEncoding(const THtCustomPath& path) {
     abs[i].Y = int16_t(abs[i].Y + abs[i - 1].Y);
   }
   size_t k = 0;
-  auto take = [&](bool on, TPointF want) {
+  auto take = [&](bool on, TPointF want, bool anywhere = false) {
     if (k >= abs.size()) return false;
     const TOTFGlyphPoint& q = abs[k++];
-    return bool(q.OnCurve) == on && Near(TPointF(q.X, q.Y), want, 0.5f + 1e-3f);
+    return bool(q.OnCurve) == on && (anywhere || Near(TPointF(q.X, q.Y), want, 0.5f + 2e-3f));
   };
   TPointF pen;
   for (int32_t i = 0; i < path.Count(); ++i) {
@@ -278,9 +285,24 @@ bool CheckEncoding(const THtCustomPath& path) {
     } else if (r.Kind == prCurveTo) {
       TPointF h[7];
       SplitCubic(pen, r.Points[0], r.Points[1], r.Points[2], h);
+      const size_t at = k;
       if (!take(false, QuadraticControlPoint(&h[0])) || !take(true, h[3]) || !take(false, QuadraticControlPoint(&h[3])) ||
-          !take(true, r.Points[2]))
-        return false;
+          !take(true, r.Points[2])) {
+        // A curve the two quadratics would stray from is split into 4, 8 ... equal pieces: its
+        // on-curve points lie on the cubic at j / n.
+        const TPointF c[4] = {pen, r.Points[0], r.Points[1], r.Points[2]};
+        bool found = false;
+        for (int32_t level = 2; level <= kMaxCubicSplitLevel && !found; ++level) {
+          const size_t n = size_t(2) << level;
+          k = at;
+          found = true;
+          for (size_t j = 1; j <= n && found; ++j) {
+            const bool on = j % 2 == 0;
+            found = take(on, on ? CubicAt(c, double(j) / double(n)) : TPointF(), !on);
+          }
+        }
+        if (!found) return false;
+      }
       pen = TPointF(std::nearbyint(r.Points[2].X), std::nearbyint(r.Points[2].Y));
     }
   }

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <set>
@@ -126,16 +127,102 @@ std::vector<long> Outline(FT_Face f, FT_UInt g) {
   return v;
 }
 
-// The exact box of a glyph's outline (empty outlines give zeros) and its advance.
-std::vector<long> Extent(FT_Face f, FT_UInt g) {
-  if (FT_Load_Glyph(f, g, FT_LOAD_NO_SCALE)) return {-1};
-  FT_BBox b{};
-  if (f->glyph->outline.n_points > 0) FT_Outline_Get_BBox(&f->glyph->outline, &b);
-  return {long(b.xMin), long(b.yMin), long(b.xMax), long(b.yMax), long(f->glyph->metrics.horiAdvance)};
+// The exact box of an outline's curves, from each curve's end points and the extremes where its
+// derivative vanishes (FreeType's own exact box misses the far side of some cubics with distant
+// control points), rounded to whole units of Scale.
+struct TCurveBox {
+  double X0 = 1e300, Y0 = 1e300, X1 = -1e300, Y1 = -1e300, PX = 0, PY = 0;
+  void Add(double x, double y) {
+    X0 = std::min(X0, x), X1 = std::max(X1, x), Y0 = std::min(Y0, y), Y1 = std::max(Y1, y);
+  }
+  void To(double x, double y) {
+    Add(x, y);
+    PX = x, PY = y;
+  }
+  // The points of a Bezier segment (degree 2 or 3, P[0] the start) where dx/dt or dy/dt is 0.
+  void Extremes(const double (*P)[2], int Degree) {
+    auto at = [&](double t) {
+      const double u = 1 - t;
+      double w[4] = {u * u, 2 * u * t, t * t, 0};
+      if (Degree == 3) w[0] = u * u * u, w[1] = 3 * u * u * t, w[2] = 3 * u * t * t, w[3] = t * t * t;
+      double x = 0, y = 0;
+      for (int k = 0; k <= Degree; ++k) x += w[k] * P[k][0], y += w[k] * P[k][1];
+      Add(x, y);
+    };
+    for (int axis = 0; axis < 2; ++axis) {
+      const double p0 = P[0][axis], p1 = P[1][axis], p2 = P[2][axis];
+      if (Degree == 2) {
+        const double d = p0 - 2 * p1 + p2;
+        if (d != 0) {
+          const double t = (p0 - p1) / d;
+          if (t > 0 && t < 1) at(t);
+        }
+        continue;
+      }
+      const double p3 = P[3][axis];
+      const double a = -p0 + 3 * p1 - 3 * p2 + p3, b = 2 * (p0 - 2 * p1 + p2), c = p1 - p0;
+      if (std::fabs(a) < 1e-12) {
+        if (b != 0 && -c / b > 0 && -c / b < 1) at(-c / b);
+        continue;
+      }
+      const double disc = b * b - 4 * a * c;
+      if (disc < 0) continue;
+      for (double t : {(-b + std::sqrt(disc)) / (2 * a), (-b - std::sqrt(disc)) / (2 * a)})
+        if (t > 0 && t < 1) at(t);
+    }
+  }
+};
+
+std::vector<long> CurveBox(const FT_Outline& O, double Scale) {
+  TCurveBox b;
+  FT_Outline_Funcs f{};
+  f.move_to = [](const FT_Vector* to, void* u) {
+    static_cast<TCurveBox*>(u)->To(double(to->x), double(to->y));
+    return 0;
+  };
+  f.line_to = f.move_to;
+  f.conic_to = [](const FT_Vector* c, const FT_Vector* to, void* u) {
+    auto* b = static_cast<TCurveBox*>(u);
+    const double p[3][2] = {{b->PX, b->PY}, {double(c->x), double(c->y)}, {double(to->x), double(to->y)}};
+    b->Extremes(p, 2);
+    b->To(p[2][0], p[2][1]);
+    return 0;
+  };
+  f.cubic_to = [](const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* u) {
+    auto* b = static_cast<TCurveBox*>(u);
+    const double p[4][2] = {
+        {b->PX, b->PY}, {double(c1->x), double(c1->y)}, {double(c2->x), double(c2->y)}, {double(to->x), double(to->y)}};
+    b->Extremes(p, 3);
+    b->To(p[3][0], p[3][1]);
+    return 0;
+  };
+  if (O.n_points == 0 || FT_Outline_Decompose(const_cast<FT_Outline*>(&O), &f, &b)) return {0, 0, 0, 0};
+  auto r = [Scale](double v) { return long(std::lround(v / Scale)); };
+  return {r(b.X0), r(b.Y0), r(b.X1), r(b.Y1)};
 }
 
-// The quadratics that stand for a cubic (one split each) stray from it by at most a fiftieth
-// of the em.
+// The box of a glyph's outline (empty outlines give zeros) and its advance.
+std::vector<long> Extent(FT_Face f, FT_UInt g) {
+  if (FT_Load_Glyph(f, g, FT_LOAD_NO_SCALE)) return {-1};
+  std::vector<long> b = CurveBox(f->glyph->outline, 1.0);
+  b.push_back(long(f->glyph->metrics.horiAdvance));
+  return b;
+}
+
+// The same box as FreeType draws the glyph at one pixel per font unit without hinting (a CFF
+// program's flex curves stay curves; unscaled, FreeType draws shallow ones flat), in font
+// units, and its unscaled advance.
+std::vector<long> ExtentAtEm(FT_Face f, FT_UInt g) {
+  std::vector<long> e = Extent(f, g);
+  if (e.size() != 5 || FT_Set_Char_Size(f, 0, FT_F26Dot6(f->units_per_EM) * 64, 72, 72) ||
+      FT_Load_Glyph(f, g, FT_LOAD_NO_HINTING))
+    return {-1};
+  std::vector<long> b = CurveBox(f->glyph->outline, 64.0);
+  b.push_back(e[4]);
+  return b;
+}
+
+// The same advance and each side of the box within Tolerance.
 bool NearExtent(const std::vector<long>& a, const std::vector<long>& b, long Tolerance) {
   if (a.size() != 5 || b.size() != 5 || a[4] != b[4]) return false;
   for (size_t i = 0; i < 4; ++i)
@@ -270,8 +357,9 @@ void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
       EXPECT_NE(font.Glyf, nullptr);
       EXPECT_TRUE(font.IsTrueType());
     }
-    int bad = 0, loose = 0;
+    int bad = 0;
     for (FT_Long g = 0; g < orig.F->num_glyphs; ++g) {
+      const int badBefore = bad;
       FT_Fixed a0 = 0, a1 = 0, a2 = 0;
       FT_Get_Advance(orig.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a0);
       FT_Get_Advance(s.F, FT_UInt(g), FT_LOAD_NO_SCALE, &a1);
@@ -279,30 +367,25 @@ void CheckFont(FreeType& ft, const Bytes& bytes, int index, bool runQvtool) {
       if (font.HMtx && font.GlyphAdvance(int32_t(g)) != a0) ++bad;
       if (a1 != a0 || a2 != a0) ++bad;
       if (converted) {
-        // CFF outlines come back as TrueType quadratics, one split per cubic: the same extent
-        // within a fiftieth of the em, a few long inflected curves within a tenth.
-        std::vector<long> o = Extent(orig.F, FT_UInt(g));
+        // CFF outlines come back as TrueType quadratics within a thousandth of the em of the
+        // cubics: the same extent within 0.5 % of the em (two units at least, for the rounding).
+        std::vector<long> o = ExtentAtEm(orig.F, FT_UInt(g));
         const long em = orig.F->units_per_EM;
         for (FT_Face copy : {s.F, w.F}) {
           std::vector<long> e = Extent(copy, FT_UInt(g));
-          if (NearExtent(e, o, std::max<long>(2, em / 50))) continue;
-          if (NearExtent(e, o, em / 10)) {
-            ++loose;
-          } else {
-            ++bad;
-            ADD_FAILURE() << "glyph " << g << " ours " << e[0] << " " << e[1] << " " << e[2] << " " << e[3] << " "
-                          << e[4] << " theirs " << o[0] << " " << o[1] << " " << o[2] << " " << o[3] << " " << o[4];
-          }
+          if (NearExtent(e, o, std::max<long>(2, em / 200))) continue;
+          ++bad;
+          ADD_FAILURE() << "glyph " << g << " ours " << e[0] << " " << e[1] << " " << e[2] << " " << e[3] << " " << e[4]
+                        << " theirs " << o[0] << " " << o[1] << " " << o[2] << " " << o[3] << " " << o[4];
         }
       } else {
         std::vector<long> o = Outline(orig.F, FT_UInt(g));
         if (Outline(s.F, FT_UInt(g)) != o || Outline(w.F, FT_UInt(g)) != o) ++bad;
       }
-      if (bad && bad < 3) ADD_FAILURE() << "glyph " << g;
+      if (bad > badBefore && bad < 3) ADD_FAILURE() << "glyph " << g;
       if (bad > 3) break;
     }
     EXPECT_EQ(bad, 0);
-    EXPECT_LE(loose, 2 + orig.F->num_glyphs / 500);
   }
 }
 

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "fonts/font_stream.h"
 
 namespace qv {
@@ -72,8 +75,9 @@ TEST(GlyphEncoding, CubicBecomesTwoQuadratics) {
   THtCustomPath path(false);
   path.MoveTo(0, 0);
   path.AddBeziers({{0, 100}, {100, 100}, {100, 0}});
+  // The two quadratics stray from this cubic by less than two units.
   TOTFGlyph g;
-  EncodeGlyphOutline(g, path);
+  EncodeGlyphOutline(g, path, 2.0f);
   std::vector<TPt> pts;
   std::vector<uint16_t> ends;
   DecodeSimpleGlyph(g, pts, ends);
@@ -85,6 +89,106 @@ TEST(GlyphEncoding, CubicBecomesTwoQuadratics) {
   EXPECT_FLOAT_EQ(q[1].X, 6.25f);
   EXPECT_FLOAT_EQ(q[3].X, 93.75f);
   EXPECT_EQ(CubicToQuadratic({{1, 2}, {3, 4}}).size(), 2u);
+}
+
+TPointF CubicAt(const TPointF* C, double T) {
+  const double u = 1 - T, a = u * u * u, b = 3 * u * u * T, c = 3 * u * T * T, d = T * T * T;
+  return TPointF(float(a * C[0].X + b * C[1].X + c * C[2].X + d * C[3].X),
+                 float(a * C[0].Y + b * C[1].Y + c * C[2].Y + d * C[3].Y));
+}
+
+// The points of a decoded contour of quadratics (on-curve points only where they are written)
+// as a fine polyline.
+std::vector<TPointF> Flatten(const std::vector<TPt>& Pts) {
+  std::vector<TPointF> r{TPointF(float(Pts[0].X), float(Pts[0].Y))};
+  for (size_t i = 1; i + 1 < Pts.size(); i += 2) {
+    EXPECT_TRUE(Pts[i + 1].On && !Pts[i].On);
+    const TPt &s = Pts[i - 1], &c = Pts[i], &e = Pts[i + 1];
+    for (int k = 1; k <= 64; ++k) {
+      const double t = k / 64.0, u = 1 - t;
+      r.emplace_back(float(u * u * s.X + 2 * u * t * c.X + t * t * e.X),
+                     float(u * u * s.Y + 2 * u * t * c.Y + t * t * e.Y));
+    }
+  }
+  return r;
+}
+
+double DistanceToPolyline(const TPointF& P, const std::vector<TPointF>& L) {
+  double best = 1e300;
+  for (size_t i = 0; i + 1 < L.size(); ++i) {
+    const double ax = L[i].X, ay = L[i].Y, dx = L[i + 1].X - ax, dy = L[i + 1].Y - ay;
+    const double len = dx * dx + dy * dy;
+    double t = len > 0 ? ((P.X - ax) * dx + (P.Y - ay) * dy) / len : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    best = std::min(best, std::hypot(P.X - (ax + t * dx), P.Y - (ay + t * dy)));
+  }
+  return best;
+}
+
+// The largest distance between a cubic and the quadratics it was encoded as, both ways.
+double Stray(const TPointF* C, const std::vector<TPt>& Pts) {
+  std::vector<TPointF> q = Flatten(Pts), c;
+  for (int k = 0; k <= 512; ++k) c.push_back(CubicAt(C, k / 512.0));
+  double d = 0;
+  for (const TPointF& p : c) d = std::max(d, DistanceToPolyline(p, q));
+  for (const TPointF& p : q) d = std::max(d, DistanceToPolyline(p, c));
+  return d;
+}
+
+TEST(GlyphEncoding, CubicsSplitFurtherWhereTwoQuadraticsStray) {
+  struct TCase {
+    TPointF C[4];
+    float Tolerance;
+    size_t Points;  // 1 + 2 per quadratic
+  };
+  const TCase cases[] = {
+      // The cubic above strays 1.2 units by the bound: within a unit takes four pieces.
+      {{{0, 0}, {0, 100}, {100, 100}, {100, 0}}, 1.0f, 9},
+      // A long inflected curve: the two quadratics stray by tens of units.
+      {{{0, 0}, {0, 1000}, {1000, -1000}, {1000, 0}}, 1.0f, 17},
+      {{{0, 0}, {0, 1000}, {1000, -1000}, {1000, 0}}, 10.0f, 9},
+      // A flat curve keeps its two quadratics at any tolerance.
+      {{{0, 0}, {300, 10}, {600, 10}, {900, 0}}, 0.5f, 5},
+      // The depth is bounded: a curve of the largest coordinates with no tolerance.
+      {{{-16384, -16384}, {-16384, 16383}, {16383, -16384}, {16383, 16383}}, 0.0f, 1 + 2 * 64},
+  };
+  for (const TCase& c : cases) {
+    THtCustomPath path(false);
+    path.MoveTo(c.C[0].X, c.C[0].Y);
+    path.AddBeziers({c.C[1], c.C[2], c.C[3]});
+    TOTFGlyph g;
+    EncodeGlyphOutline(g, path, c.Tolerance);
+    std::vector<TPt> pts;
+    std::vector<uint16_t> ends;
+    DecodeSimpleGlyph(g, pts, ends);
+    ASSERT_EQ(pts.size(), c.Points) << c.C[2].X;
+    // Equal pieces: the on-curve point k lies on the cubic at k / n.
+    const size_t n = pts.size() - 1;
+    for (size_t k = 0; k <= n; k += 2) {
+      const TPointF want = CubicAt(c.C, double(k) / double(n));
+      EXPECT_NEAR(pts[k].X, want.X, 0.51) << k;
+      EXPECT_NEAR(pts[k].Y, want.Y, 0.51) << k;
+    }
+    // Within the tolerance, and the rounding of the points to whole units.
+    if (c.Tolerance > 0) {
+      EXPECT_LE(Stray(c.C, pts), c.Tolerance + 0.71) << c.C[2].X;
+    }
+  }
+  // The two quadratics of the long curve itself stray far: the split was needed.
+  TOTFGlyph g;
+  THtCustomPath path(false);
+  path.MoveTo(0, 0);
+  path.AddBeziers({{0, 1000}, {1000, -1000}, {1000, 0}});
+  EncodeGlyphOutline(g, path, 1e9f);
+  std::vector<TPt> pts;
+  std::vector<uint16_t> ends;
+  DecodeSimpleGlyph(g, pts, ends);
+  ASSERT_EQ(pts.size(), 5u);
+  const TPointF c[4] = {{0, 0}, {0, 1000}, {1000, -1000}, {1000, 0}};
+  EXPECT_GT(Stray(c, pts), 20.0);
+  // Coordinates that are not numbers do not deepen the split without end.
+  EXPECT_EQ(CubicSplitLevel({0, 0}, {NAN, 0}, {0, 0}, {1, 1}, 1.0f), kMaxCubicSplitLevel);
+  EXPECT_EQ(CubicSplitLevel({0, 0}, {0, 100}, {100, 100}, {100, 0}, NAN), kMaxCubicSplitLevel);
 }
 
 TEST(GlyphEncoding, BoxesDeltasAndContours) {
