@@ -600,7 +600,7 @@ TEST(QvtoolContract, HitAndSelect) {
 
 TEST(QvtoolContract, Render) {
   // The SVG is well-formed XML holding the document's text; the PNG is a PNG.
-  std::string svg = testing::TempDir() + "qvtool_render_contract.svg";
+  std::string svg = testing::TempDir() + "qvtool_render_contract" + std::to_string(getpid()) + ".svg";
   Result r = RunTool(Resolve({"render", "layout.html", "--width", "300", "--svg", svg}));
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Err, "");
@@ -608,7 +608,7 @@ TEST(QvtoolContract, Render) {
   EXPECT_EQ(text.rfind("<svg ", 0), 0u) << text;
   EXPECT_NE(text.find(">three</text>"), std::string::npos) << text;
   EXPECT_EQ(std::system(("xmllint --noout " + ShellQuote(svg)).c_str()), 0);
-  std::string png = testing::TempDir() + "qvtool_render_contract.png";
+  std::string png = testing::TempDir() + "qvtool_render_contract" + std::to_string(getpid()) + ".png";
   std::vector<std::string> args = Resolve({"render", "layout.html", "--width", "300", "--scale", "2"});
   args.insert(args.end(), {"--png", png});  // after Resolve, which would take it for a fixture
   r = RunTool(args);
@@ -618,7 +618,7 @@ TEST(QvtoolContract, Render) {
   Result info = RunTool({"image", png, "--info"});
   EXPECT_NE(info.Out.find("width=600\n"), std::string::npos) << info.Out;
   // The PDF: A4 pages that pass qpdf's check, the text as real text.
-  std::string pdf = testing::TempDir() + "qvtool_render_contract.pdf";
+  std::string pdf = testing::TempDir() + "qvtool_render_contract" + std::to_string(getpid()) + ".pdf";
   r = RunTool(Resolve({"render", "layout.html", "--pdf", pdf}));
   EXPECT_EQ(r.Status, 0);
   EXPECT_EQ(r.Err, "");
@@ -659,7 +659,7 @@ TEST(QvtoolContract, Render) {
 
 TEST(QvtoolContract, Save) {
   // The four encodings by their first bytes; a bad encoding or a missing output is refused.
-  std::string out = testing::TempDir() + "qvtool_save_contract.html";
+  std::string out = testing::TempDir() + "qvtool_save_contract" + std::to_string(getpid()) + ".html";
   struct {
     const char* Encoding;
     std::string Head;
