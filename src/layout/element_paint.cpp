@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_getters.h"
@@ -10,6 +11,7 @@
 #include "layout/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/hit_test.h"
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
 
@@ -48,6 +50,21 @@ class TPainter {
   THtDocument& Doc;
   THtCanvas& C;
   TPaintOptions O;
+  // ---- Origins: each container's content origin found once per paint ----
+  std::unordered_map<const TStyledHTMLNode*, rtl::TPointF> FOrigins;
+  // E's GetRealLeft and GetRealTop, through its container's remembered origin.
+  rtl::TPointF OriginOf(TElement* E) {
+    TStyledHTMLNode* c = E->Container;
+    if (!c) return rtl::TPointF(0, 0);
+    auto it = FOrigins.find(c);
+    if (it == FOrigins.end()) it = FOrigins.emplace(c, ContentOrigin(c)).first;
+    return it->second;
+  }
+  static TTextElement* AsTextElement(TElement* E) {
+    for (THtNodeClass k = E->ClassType(); k; k = k->Parent)
+      if (k == &TTextElement::ClassRef) return static_cast<TTextElement*>(E);
+    return nullptr;
+  }
 
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
@@ -220,8 +237,9 @@ void TPainter::PaintLayer(TElement* Root) {
     TElement* e = it.E;
     if (e->Depth >= MaxElementDepth || Positioned(e) || SubtreeMisses(e)) continue;
     if (!Prepare(e, false)) continue;
-    float X = e->GetRealLeft(), Y = e->GetRealTop();
-    if (auto* t = dynamic_cast<TTextElement*>(e)) {
+    const rtl::TPointF origin = OriginOf(e);
+    float X = origin.X, Y = origin.Y;
+    if (auto* t = AsTextElement(e)) {
       if (!t->IsLineBreak()) PaintText(t, X, Y);
       continue;
     }
