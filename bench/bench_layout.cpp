@@ -1,6 +1,10 @@
 // Layout of real pages: parse, style and lay out at 800 px, one benchmark per page, and the
 // bytes the laid-out document keeps per element (live heap bytes after CalcSize, counted by a
-// global allocation hook, divided by the number of elements).
+// global allocation hook, divided by the number of elements). Beside each page, litehtml
+// ("litehtml/") parses and renders the same text at 800 px through a container that measures
+// with the same fixed metrics and draws nothing, styled by the same user-agent sheet; its live
+// bytes are counted by the same hook and divided by the same element count (the elements of
+// our tree, text nodes left out), so the two bytes/element figures compare directly.
 //
 // Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources), the
 // Node.js API page /usr/share/doc/nodejs/api/all.html when installed, and every *.html of
@@ -20,9 +24,16 @@
 #include <string>
 #include <vector>
 
+#include "css/css_user_agent_sheet.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
 #include "rtl/codepage.h"
+
+#ifdef QV_HAVE_LITEHTML
+#include <litehtml/litehtml.h>
+
+#include "litehtml_null_container.h"
+#endif
 
 namespace {
 std::atomic<int64_t> gLiveBytes{0};
@@ -79,9 +90,17 @@ void LayOut(qv::THtDocument& Doc, const qv::String& Text) {
   Doc.CalcSize(800, 600);
 }
 
-int64_t CountElements(qv::THtDocument& Doc) {
+int64_t CountNodes(qv::THtDocument& Doc) {
   int64_t n = 0;
   for (qv::THtNode* e = &Doc; e; e = e->NextNode()) ++n;
+  return n;
+}
+
+// The elements of the page (text nodes left out): the one divisor of both engines' bytes.
+int64_t CountElements(qv::THtDocument& Doc) {
+  int64_t n = 0;
+  for (qv::THtNode* e = &Doc; e; e = e->NextNode())
+    if (qv::TElement* el = qv::AsElement(e)) n += el->IsText() ? 0 : 1;
   return n;
 }
 
@@ -99,11 +118,53 @@ void BM_Layout(benchmark::State& State, std::filesystem::path Path) {
   auto doc = std::make_unique<qv::THtDocument>();
   LayOut(*doc, text);
   const int64_t live = gLiveBytes.load() - before;
+  const int64_t nodes = CountNodes(*doc);
   const int64_t elements = CountElements(*doc);
-  State.counters["nodes"] = double(elements);
-  State.counters["bytes/node"] = elements ? double(live) / double(elements) : 0;
+  State.counters["nodes"] = double(nodes);
+  State.counters["elements"] = double(elements);
+  State.counters["bytes/node"] = nodes ? double(live) / double(nodes) : 0;
+  State.counters["bytes/element"] = elements ? double(live) / double(elements) : 0;
+  State.counters["threads"] = 1;
   State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(bytes.size()));
 }
+
+#ifdef QV_HAVE_LITEHTML
+litehtml::context& LitehtmlContext() {
+  static litehtml::context* ctx = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(rtl::UTF16ToUTF8(qv::UserAgentStyleSheetText).c_str());
+    return c;
+  }();
+  return *ctx;
+}
+
+void BM_Litehtml(benchmark::State& State, std::filesystem::path Path) {
+  // litehtml reads UTF-8: the page decoded as ours decodes it, then written as UTF-8.
+  const std::string raw = ReadFile(Path);
+  const std::string utf8 = rtl::UTF16ToUTF8(rtl::DecodeText(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()));
+  TNullContainer container(800, 600);
+  litehtml::context& ctx = LitehtmlContext();
+  for (auto _ : State) {
+    litehtml::document::ptr doc = litehtml::document::createFromUTF8(utf8.c_str(), &container, &ctx);
+    benchmark::DoNotOptimize(doc->render(800));
+  }
+  const int64_t before = gLiveBytes.load();
+  litehtml::document::ptr doc = litehtml::document::createFromUTF8(utf8.c_str(), &container, &ctx);
+  doc->render(800);
+  const int64_t live = gLiveBytes.load() - before;
+  int64_t elements = 0;
+  {
+    qv::THtDocument ours;
+    ours.CanvasClass = qv::FixedMetricsCanvasClass();
+    ours.Parse(rtl::DecodeText(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()));
+    elements = CountElements(ours);
+  }
+  State.counters["elements"] = double(elements);
+  State.counters["bytes/element"] = elements ? double(live) / double(elements) : 0;
+  State.counters["threads"] = 1;
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(raw.size()));
+}
+#endif
 
 }  // namespace
 
@@ -113,8 +174,19 @@ int main(int argc, char** argv) {
     qv::THtDocument warm;
     LayOut(warm, u"<p>x</p>");
   }
-  for (const auto& p : Pages())
+#ifdef QV_HAVE_LITEHTML
+  {
+    TNullContainer container(800, 600);
+    litehtml::document::createFromUTF8("<p>x</p>", &container, &LitehtmlContext())->render(800);
+  }
+#endif
+  for (const auto& p : Pages()) {
     benchmark::RegisterBenchmark(("layout/" + p.filename().string()).c_str(), BM_Layout, p)->Unit(benchmark::kMillisecond);
+#ifdef QV_HAVE_LITEHTML
+    benchmark::RegisterBenchmark(("litehtml/" + p.filename().string()).c_str(), BM_Litehtml, p)
+        ->Unit(benchmark::kMillisecond);
+#endif
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

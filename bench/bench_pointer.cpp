@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -107,6 +108,11 @@ void BM_OnMouseMove(benchmark::State& State) {
     qv::PaintDocument(doc, c, qv::TPaintOptions());
     c.EndScene();
   }
+  // The first move after the layout also builds the layout's hit-test index and enters the
+  // whole hover chain: timed on its own, outside the loop.
+  const auto t0 = std::chrono::steady_clock::now();
+  doc.OnMouseMove(Points()[0].first, Points()[0].second, qv::TShiftState());
+  State.counters["first_move_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   int64_t targets = 0;
   for (auto _ : State) {
     for (auto [x, y] : Points()) {

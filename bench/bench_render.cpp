@@ -1,7 +1,10 @@
 // Layout and painting of real pages: each page is parsed, styled and laid out at 800 px with
 // the screen canvas's text metrics, then painted whole (at most 16384 px tall) onto a cairo
 // image surface through the screen canvas; "render/" times both, "paint/" the paint alone on
-// a document laid out once. One thread.
+// a document laid out once. One thread. Beside each page litehtml lays out ("litehtml-render/")
+// and draws ("litehtml-paint/") the same text onto a cairo image surface of the same size through
+// a container that measures with pango and draws with cairo (bench/peers), styled by the same
+// user-agent sheet.
 //
 // Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources) and
 // the Node.js API page /usr/share/doc/nodejs/api/all.html when installed.
@@ -18,9 +21,17 @@
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "css/css_user_agent_sheet.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/codepage.h"
+
+#ifdef QV_HAVE_LITEHTML
+#include <cairo.h>
+#include <litehtml/litehtml.h>
+
+#include "peers/litehtml_cairo_container.h"
+#endif
 
 namespace {
 
@@ -76,7 +87,57 @@ void BM_Paint(benchmark::State& State, std::filesystem::path Path) {
   qv::THtDocument doc;
   LayOut(doc, bytes);
   for (auto _ : State) Paint(doc);
+  State.counters["height"] = doc.OuterRect.Bottom;
+  State.counters["threads"] = 1;
 }
+
+#ifdef QV_HAVE_LITEHTML
+litehtml::context& LitehtmlContext() {
+  static litehtml::context* ctx = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(rtl::UTF16ToUTF8(qv::UserAgentStyleSheetText).c_str());
+    return c;
+  }();
+  return *ctx;
+}
+
+// The page as litehtml reads it: decoded as ours decodes it, written as UTF-8.
+std::string Utf8Of(const std::string& Bytes) {
+  return rtl::UTF16ToUTF8(rtl::DecodeText(reinterpret_cast<const uint8_t*>(Bytes.data()), Bytes.size()));
+}
+
+void LitehtmlPaint(litehtml::document& Doc) {
+  const int h = std::min(16384, std::max(1, Doc.height()));
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 800, h);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  litehtml::position clip(0, 0, 800, h);
+  Doc.draw(reinterpret_cast<litehtml::uint_ptr>(cr), 0, 0, &clip);
+  cairo_surface_flush(s);
+  cairo_destroy(cr);
+  cairo_surface_destroy(s);
+}
+
+void BM_LitehtmlRender(benchmark::State& State, std::filesystem::path Path) {
+  const std::string text = Utf8Of(ReadFile(Path));
+  TCairoContainer container(800, 600);
+  for (auto _ : State) {
+    litehtml::document::ptr doc = litehtml::document::createFromUTF8(text.c_str(), &container, &LitehtmlContext());
+    doc->render(800);
+    LitehtmlPaint(*doc);
+  }
+}
+
+void BM_LitehtmlPaint(benchmark::State& State, std::filesystem::path Path) {
+  const std::string text = Utf8Of(ReadFile(Path));
+  TCairoContainer container(800, 600);
+  litehtml::document::ptr doc = litehtml::document::createFromUTF8(text.c_str(), &container, &LitehtmlContext());
+  doc->render(800);
+  for (auto _ : State) LitehtmlPaint(*doc);
+  State.counters["height"] = doc->height();
+}
+#endif
 
 }  // namespace
 
@@ -86,6 +147,12 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark(("paint/" + p.filename().string()).c_str(), BM_Paint, p)
         ->Unit(benchmark::kMillisecond);
+#ifdef QV_HAVE_LITEHTML
+    benchmark::RegisterBenchmark(("litehtml-render/" + p.filename().string()).c_str(), BM_LitehtmlRender, p)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("litehtml-paint/" + p.filename().string()).c_str(), BM_LitehtmlPaint, p)
+        ->Unit(benchmark::kMillisecond);
+#endif
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

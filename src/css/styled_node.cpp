@@ -35,9 +35,18 @@ namespace {
 
 bool IsBlank(StringView s) { return rtl::Trim(s).empty(); }
 
+// N as a styled node, or null: a walk up the node class references (each declares the class it
+// derives from), much cheaper than a dynamic cast on the cascade's and getters' hot paths.
+const TStyledHTMLNode* AsStyledNode(const THtNode* N) {
+  if (!N) return nullptr;
+  for (THtNodeClass c = N->ClassType(); c; c = c->Parent)
+    if (c == &TStyledHTMLNode::ClassRef) return static_cast<const TStyledHTMLNode*>(N);
+  return nullptr;
+}
+
 // What selector matching reads of a styled node: its class hashes and its dynamic state.
 void StyledElementInfo(const THtNode* E, TCSSElementInfo& Info) {
-  auto* n = dynamic_cast<const TStyledHTMLNode*>(E);
+  const TStyledHTMLNode* n = AsStyledNode(E);
   if (!n) {
     CSSDefaultElementInfo(E, Info);
     return;
@@ -142,12 +151,7 @@ TStyledHTMLNode::~TStyledHTMLNode() {
 }
 
 TStyledHTMLNode* TStyledHTMLNode::StyledParent() const {
-  // The getters of inherited values ask this for every ancestor they pass: the class references
-  // answer it in a step or two, where a dynamic_cast compares type names.
-  if (!FParent) return nullptr;
-  for (const THtNodeClassRef* c = FParent->ClassType(); c; c = c->Parent)
-    if (c == &TStyledHTMLNode::ClassRef) return static_cast<TStyledHTMLNode*>(FParent);
-  return nullptr;
+  return const_cast<TStyledHTMLNode*>(AsStyledNode(FParent));
 }
 
 // ---- Style objects ------------------------------------------------------------------------

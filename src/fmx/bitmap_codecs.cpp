@@ -221,6 +221,11 @@ bool EncodePNG(const TRawImage* Image, TEncoded* Out, char* Message) {
   }
   if (!info) png_error(png, "Out of memory");
   png_set_write_fn(png, &sink, PngWrite, PngFlush);
+  // Pictures saved from the screen are mostly flat colour: the row filter on the left
+  // neighbour and zlib's fastest level keep them almost as small as the default filter search
+  // with level 6, at a fraction of the time.
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_level(png, 1);
   png_set_IHDR(png, info, png_uint_32(Image->Width), png_uint_32(Image->Height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_getters.h"
@@ -12,6 +13,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/footnote_marks.h"
+#include "layout/hit_test.h"
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
 #include "layout/text_overlays.h"
@@ -61,6 +63,21 @@ class TPainter {
   // body's when the root has none): their boxes do not paint it again.
   TElement* FCanvasRoot = nullptr;
   TElement* FCanvasSource = nullptr;
+  // ---- Origins: each container's content origin found once per paint ----
+  std::unordered_map<const TStyledHTMLNode*, rtl::TPointF> FOrigins;
+  // E's GetRealLeft and GetRealTop, through its container's remembered origin.
+  rtl::TPointF OriginOf(TElement* E) {
+    TStyledHTMLNode* c = E->Container;
+    if (!c) return rtl::TPointF(0, 0);
+    auto it = FOrigins.find(c);
+    if (it == FOrigins.end()) it = FOrigins.emplace(c, ContentOrigin(c)).first;
+    return it->second;
+  }
+  static TTextElement* AsTextElement(TElement* E) {
+    for (THtNodeClass k = E->ClassType(); k; k = k->Parent)
+      if (k == &TTextElement::ClassRef) return static_cast<TTextElement*>(E);
+    return nullptr;
+  }
 
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
@@ -257,8 +274,9 @@ void TPainter::PaintLayer(TElement* Root) {
     TElement* e = it.E;
     if (e->Depth >= MaxElementDepth || Positioned(e) || SubtreeMisses(e)) continue;
     if (!Prepare(e, false)) continue;
-    float X = e->GetRealLeft(), Y = e->GetRealTop();
-    if (auto* t = dynamic_cast<TTextElement*>(e)) {
+    const rtl::TPointF origin = OriginOf(e);
+    float X = origin.X, Y = origin.Y;
+    if (auto* t = AsTextElement(e)) {
       if (!t->IsLineBreak()) PaintText(t, X, Y);
       continue;
     }

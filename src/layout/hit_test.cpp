@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/flow.h"
+#include "layout/overflow_scroll.h"
 #include "layout/run_chain.h"
 #include "layout/table_interface.h"
 #include "layout/text_element.h"
@@ -35,6 +37,24 @@ TFlow* ContainerFlow(TElement* E) {
 }  // namespace
 
 // ---- Geometry helpers ----------------------------------------------------------------------
+
+rtl::TPointF ContentOrigin(TStyledHTMLNode* Owner) {
+  float x = 0, y = 0;
+  TStyledHTMLNode* c = Owner;
+  for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
+    const rtl::TRectF in = c->InnerRect();
+    x += in.Left;
+    y += in.Top + c->VDelta;
+    if (c->Flags.Contains(efHasOverflow))
+      if (TElement* e = AsElement(c); e && e->OverflowData) {
+        x -= float(e->OverflowData->HOffset());
+        y -= float(e->OverflowData->VOffset());
+      }
+    if (c->Container == c) break;
+    c = c->Container;
+  }
+  return rtl::TPointF(x, y);
+}
 
 rtl::TPointF FlowOrigin(TElement* Owner) {
   rtl::TRectF in = Owner->InnerRect();
@@ -112,6 +132,22 @@ THitTestIndex::THitTestIndex(THtDocument& Doc) {
                                [](const TElement* A, int64_t K) { return A->Index < K; });
     return it != order.end() && *it == E ? it - order.begin() : -1;
   };
+  // The origin of each element's box, its container's content origin: found once per
+  // container (most elements share theirs with their neighbours), summed as GetRealLeft and
+  // GetRealTop sum it.
+  std::unordered_map<const TStyledHTMLNode*, rtl::TPointF> origins;
+  const TStyledHTMLNode* lastContainer = nullptr;
+  rtl::TPointF lastOrigin;
+  auto originOf = [&](TElement* E) -> rtl::TPointF {
+    TStyledHTMLNode* c = E->Container;
+    if (!c) return rtl::TPointF(0, 0);
+    if (c == lastContainer) return lastOrigin;
+    auto it = origins.find(c);
+    if (it == origins.end()) it = origins.emplace(c, ContentOrigin(c)).first;
+    lastContainer = c;
+    lastOrigin = it->second;
+    return lastOrigin;
+  };
   std::vector<std::pair<float, float>> ext(order.size(), {kInf, -kInf});
   for (size_t k = order.size(); k-- > 0;) {
     TElement* e = order[k];
@@ -122,7 +158,7 @@ THitTestIndex::THitTestIndex(THtDocument& Doc) {
       x.second = std::max(x.second, b);
     };
     if (!e->Hidden() || e == &Doc) {
-      const rtl::TPointF o(e->GetRealLeft(), e->GetRealTop());
+      const rtl::TPointF o = originOf(e);
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         rtl::TRectF r = RunDocRect(e->LineBlocks.GetBlock(i), o);
         add(r.Top, r.Bottom);

@@ -19,6 +19,9 @@ namespace qv {
 // The document position of the origin of Owner's content box, in which the runs of its flow
 // are placed.
 rtl::TPointF FlowOrigin(TElement* Owner);
+// The document position that GetRealLeft and GetRealTop give every box whose container Owner
+// is (Owner's content origin less its scroll offsets), summed exactly as they sum it.
+rtl::TPointF ContentOrigin(TStyledHTMLNode* Owner);
 // The rectangle of run B in document coordinates; Origin is FlowOrigin of the flow's owner.
 rtl::TRectF RunDocRect(const THtLineBlock* B, rtl::TPointF Origin);
 // (X, Y) mapped back through E's own transform; unchanged without one or when the transform

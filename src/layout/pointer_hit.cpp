@@ -10,7 +10,6 @@
 #include "layout/element_pointer.h"
 #include "layout/flow.h"
 #include "layout/hit_test.h"
-#include "layout/overflow_scroll.h"
 #include "layout/selection.h"
 #include "markup/node_list.h"
 
@@ -30,26 +29,6 @@ bool TakesPointerEvents(TElement* E) {
 }
 
 bool Between(float V, float Lo, float Hi) { return V >= Lo && V <= Hi; }
-
-// The content origin of Owner in document coordinates: what GetRealLeft and GetRealTop give
-// every box whose container Owner is, summed the same way (so the carried origin equals theirs).
-rtl::TPointF ContentOrigin(TStyledHTMLNode* Owner) {
-  float x = 0, y = 0;
-  TStyledHTMLNode* c = Owner;
-  for (int32_t guard = 0; c && guard < 1 << 20; ++guard) {
-    const rtl::TRectF in = c->InnerRect();
-    x += in.Left;
-    y += in.Top + c->VDelta;
-    if (c->Flags.Contains(efHasOverflow))
-      if (TElement* e = AsElement(c); e && e->OverflowData) {
-        x -= float(e->OverflowData->HOffset());
-        y -= float(e->OverflowData->VOffset());
-      }
-    if (c->Container == c) break;
-    c = c->Container;
-  }
-  return rtl::TPointF(x, y);
-}
 
 // How far above and below a box the pointer still concerns it: the resize edges and designer
 // handles reach 4 px outside the box.
