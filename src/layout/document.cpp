@@ -271,7 +271,13 @@ void THtDocument::ParseStyles() {
       if (OtherMedium(n->GetAttribute(u"media"))) continue;
       if (href.empty() || rel.compare(0, 9, u"alternate") == 0) continue;
       String text;
-      if (GetURL(href, text) && !text.empty()) AddSheet(text, 0, 0xFFFFFFFFll);
+      if (GetURL(href, text) && !text.empty()) {
+        // Addresses inside a linked sheet are relative to the sheet's folder.
+        size_t slash = href.find_last_of(u"/\\");
+        Styles.URL = slash == String::npos ? String() : href.substr(0, slash + 1);
+        AddSheet(text, 0, 0xFFFFFFFFll);
+        Styles.URL.clear();
+      }
     }
   }
   // The body's legacy link colour, written only as the colour it parses to.

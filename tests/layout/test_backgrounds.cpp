@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "layout/element_background.h"
 #include "layout/element_paint.h"
 #include "rtl/base64.h"
+#include "rtl/files.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
@@ -171,6 +173,32 @@ TEST(Backgrounds, EachAddressIsAskedOnceAndACacheResetIsSafe) {
   other.Parse(rtl::UTF8ToUTF16(Page("div{width:20px;height:10px;background:url(pic.png)}")));
   Render(other, 40, 40);
   EXPECT_EQ(asked, 3);
+}
+
+TEST(Backgrounds, AddressesInALinkedSheetAreRelativeToIt) {
+  char t[] = "/tmp/qv_backgrounds_XXXXXX";
+  const std::string dir = mkdtemp(t);
+  auto write = [&](const std::string& Rel, const TBytes& B) {
+    String path = rtl::UTF8ToUTF16(dir + "/" + Rel);
+    rtl::ForceDirectories(rtl::ExtractFileDir(path));
+    rtl::WriteAllBytes(path, B);
+  };
+  auto text = [](const std::string& S) { return TBytes(S.begin(), S.end()); };
+  write("img/p.png", HalvesPng(10, 10));
+  write("css/site.css", text("div{width:20px;height:10px;background-image:url(../img/p.png)}"
+                             "p{width:20px;height:10px;margin:0;background-image:url(img/p.png)}"));
+  write("doc.html", text("<!doctype html><html><head><link rel=stylesheet href=\"css/site.css\">"
+                         "<style>body{margin:0}span{display:block;width:20px;height:10px;"
+                         "background:url(img/p.png)}</style></head><body><div></div><p></p><span></span></body></html>"));
+  THtDocument doc;
+  doc.LoadfromFile(rtl::UTF8ToUTF16(dir + "/doc.html"));
+  auto bmp = Render(doc, 40, 40);
+  // The sheet's "../img" is the document's "img"; its "img/p.png" would be css/img (none).
+  EXPECT_EQ(Hex32(PixelAt(*bmp, 2, 2)), Hex32(Red));
+  EXPECT_EQ(Hex32(PixelAt(*bmp, 2, 12)), Hex32(Empty));
+  // The document's own sheet is relative to the document.
+  EXPECT_EQ(Hex32(PixelAt(*bmp, 7, 22)), Hex32(Blue));
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST(Backgrounds, ImagesOffPaintsNoPicture) {
