@@ -272,11 +272,11 @@ void THtDocument::ParseStyles() {
       if (href.empty() || rel.compare(0, 9, u"alternate") == 0) continue;
       String text;
       if (GetURL(href, text) && !text.empty()) {
-        // Addresses inside a linked sheet are relative to the sheet's folder.
-        size_t slash = href.find_last_of(u"/\\");
-        Styles.URL = slash == String::npos ? String() : href.substr(0, slash + 1);
+        const int32_t first = Styles.SectionCount();
         AddSheet(text, 0, 0xFFFFFFFFll);
-        Styles.URL.clear();
+        // The pictures its rules name are relative to the sheet's folder.
+        if (size_t slash = href.find_last_of(u"/\\"); slash != String::npos)
+          for (int32_t i = first; i < Styles.SectionCount(); ++i) Styles.Sections(i)->URL = href.substr(0, slash + 1);
       }
     }
   }
