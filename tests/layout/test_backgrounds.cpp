@@ -131,6 +131,26 @@ TEST(Backgrounds, PicturesArePlacedSizedAndRepeated) {
   }
 }
 
+TEST(Backgrounds, AnInlineBoxTakesThePictureOnItsFirstLine) {
+  const std::string P = DataUrl(HalvesPng(10, 10));
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("body{font-size:10px;line-height:20px}span{padding:0 20px;background:" +
+                                  WithPicture("@", P) + " no-repeat}",
+                                  "<p style=\"margin:0\">ab<span>cd</span></p>")));
+  auto bmp = Render(doc, 100, 40);
+  TElement* span = nullptr;
+  for (TElement* e = doc.NextElement(); e; e = e->NextElement())
+    if (e->FTag == u"span") span = e;
+  ASSERT_TRUE(span);
+  // The picture starts at the span's padding edge, after the text "ab", once.
+  int32_t x = -1;
+  for (int32_t i = 0; i < 100 && x < 0; ++i)
+    if (PixelAt(*bmp, i, 10) == Red) x = i;
+  ASSERT_GE(x, 5);
+  EXPECT_EQ(Hex32(PixelAt(*bmp, x + 7, 10)), Hex32(Blue));
+  EXPECT_EQ(Hex32(PixelAt(*bmp, x + 12, 10)), Hex32(Empty));
+}
+
 TEST(Backgrounds, TheBodysPictureCoversTheCanvas) {
   const std::string P = DataUrl(HalvesPng(10, 10));
   THtDocument doc;
