@@ -255,6 +255,30 @@ TEST(Backgrounds, ATinyPictureOverALongPageStaysBounded) {
   EXPECT_EQ(Hex32(PixelAt(*bmp, 63, 16383)), Hex32(Blue));
 }
 
+// Sizes and positions from a hostile page: nothing overflows (the sanitizers watch the
+// conversions), a size of zero or below paints nothing, and the rest stays inside the box.
+TEST(Backgrounds, HostileSizesAndPositionsStayInTheBox) {
+  const std::string P = DataUrl(HalvesPng(10, 10));
+  const char* Values[] = {
+      "background-size:1e30px 1e30px", "background-size:-10px", "background-size:0 0",
+      "background-size:100000000% 1px", "background-size:1px 1e30px", "background-position:-1e30px 1e30px",
+      "background-position:1e30% -1e30%", "background-size:cover;background-position:1e30px 0",
+      "background-size:contain;background-repeat:no-repeat;background-position:100% 100%",
+  };
+  for (const char* v : Values) {
+    THtDocument doc;
+    doc.Parse(rtl::UTF8ToUTF16(Page("div{margin:10px;width:30px;height:20px;background:" + WithPicture("@", P) + ";" +
+                                    v + "}")));
+    auto bmp = Render(doc, 60, 50);
+    // Outside the box nothing was painted.
+    for (const TProbe& p : {TProbe{5, 5, Empty}, TProbe{45, 35, Empty}, TProbe{5, 45, Empty}})
+      EXPECT_EQ(Hex32(PixelAt(*bmp, p.X, p.Y)), Hex32(p.Color)) << v;
+  }
+  TElementBackground zero;
+  zero.SizeWidth.SetPx(0.0f);
+  EXPECT_FLOAT_EQ(BackgroundTileSize(zero, 10, 10, 100, 100).X, 0);
+}
+
 TEST(Backgrounds, TileSizeKeepsTheRatioForOneLength) {
   TElementBackground bg;
   bg.SizeWidth.SetPx(30.0f);

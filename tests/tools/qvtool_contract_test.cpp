@@ -634,7 +634,8 @@ TEST(QvtoolContract, Render) {
 
 TEST(QvtoolContract, Save) {
   // The four encodings by their first bytes; a bad encoding or a missing output is refused.
-  std::string out = testing::TempDir() + "qvtool_save_contract.html";
+  // Named for the process: other test runs of the machine share the temporary folder.
+  std::string out = testing::TempDir() + "qvtool_save_contract_" + std::to_string(getpid()) + ".html";
   struct {
     const char* Encoding;
     std::string Head;
