@@ -151,6 +151,21 @@ TEST(Backgrounds, AnInlineBoxTakesThePictureOnItsFirstLine) {
   EXPECT_EQ(Hex32(PixelAt(*bmp, x + 12, 10)), Hex32(Empty));
 }
 
+TEST(Backgrounds, AFixedPictureIsPlacedInTheView) {
+  const std::string P = DataUrl(HalvesPng(10, 10));
+  for (bool fixed : {false, true}) {
+    THtDocument doc;
+    doc.Parse(rtl::UTF8ToUTF16(Page("div{margin:10px 0 0 10px;width:30px;height:20px;background:" +
+                                    WithPicture("@", P) + " no-repeat 15px 15px" +
+                                    (fixed ? " fixed" : "") + "}")));
+    auto bmp = Render(doc, 60, 50);
+    // Scrolling with the box, the picture's corner is at 25, 25 of the view; fixed, at 15, 15,
+    // still clipped to the box.
+    EXPECT_EQ(Hex32(PixelAt(*bmp, 27, 27)), Hex32(fixed ? Empty : Red)) << fixed;
+    EXPECT_EQ(Hex32(PixelAt(*bmp, 17, 17)), Hex32(fixed ? Red : Empty)) << fixed;
+  }
+}
+
 TEST(Backgrounds, TheBodysPictureCoversTheCanvas) {
   const std::string P = DataUrl(HalvesPng(10, 10));
   THtDocument doc;
