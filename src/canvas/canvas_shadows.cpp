@@ -380,7 +380,7 @@ void THtCanvas::FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX, 
         break;
       case pkLength:
         if (TileX)
-          ox = float(-p);
+          ox = -float(p);
         else
           D.Left += float(p);
         break;
@@ -402,7 +402,7 @@ void THtCanvas::FillImage(const TRectF& R, THtImage* Image, float OriginDeltaX, 
         break;
       case pkLength:
         if (TileY)
-          oy = float(-p);
+          oy = -float(p);
         else
           D.Top += float(p);
         break;

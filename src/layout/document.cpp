@@ -271,7 +271,13 @@ void THtDocument::ParseStyles() {
       if (OtherMedium(n->GetAttribute(u"media"))) continue;
       if (href.empty() || rel.compare(0, 9, u"alternate") == 0) continue;
       String text;
-      if (GetURL(href, text) && !text.empty()) AddSheet(text, 0, 0xFFFFFFFFll);
+      if (GetURL(href, text) && !text.empty()) {
+        const int32_t first = Styles.SectionCount();
+        AddSheet(text, 0, 0xFFFFFFFFll);
+        // The pictures its rules name are relative to the sheet's folder.
+        if (size_t slash = href.find_last_of(u"/\\"); slash != String::npos)
+          for (int32_t i = first; i < Styles.SectionCount(); ++i) Styles.Sections(i)->URL = href.substr(0, slash + 1);
+      }
     }
   }
   // The body's legacy link colour, written only as the colour it parses to.

@@ -5,7 +5,6 @@
 #include <memory>
 
 #include "css/css_style_getters.h"
-#include "foundation/url_routines.h"
 #include "layout/document.h"
 #include "layout/element_style.h"
 
@@ -119,7 +118,10 @@ THtImage* FetchBackgroundPicture(THtDocument& Doc, TElement* E) {
     if (!bg.Image.empty()) {
       // A relative address in a linked sheet is relative to that sheet.
       String url = bg.Image;
-      if (url.find(u':') == String::npos && !bg.SourceURL.empty()) url = CombineURL(bg.SourceURL, url);
+      if (url.find(u':') == String::npos && !url.empty() && url[0] != u'/') {
+        size_t slash = bg.SourceURL.find_last_of(u"/\\");
+        if (slash != String::npos) url = bg.SourceURL.substr(0, slash + 1) + url;
+      }
       bool ref = Doc.CanvasClass && Doc.CanvasClass->GetFlags().Contains(hcfSupportsImageRef);
       E->BackgroundPicture = Doc.GetImage(url, E, ref);
     }

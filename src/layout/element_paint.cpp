@@ -469,7 +469,8 @@ void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
   uint32_t bg = BackgroundColor(S);
   bool border = E->BorderTop > 0 || E->BorderBottom > 0 || E->BorderLeft > 0 || E->BorderRight > 0;
   bool link = S.CurrentPC.Contains(pcLink);
-  if ((bg >> 24) == 0 && !border && !(link && O.Paged)) return;
+  const bool picture = S.HasProp(cspBackgroundImage) && !S.Background().Image.empty();
+  if ((bg >> 24) == 0 && !border && !picture && !(link && O.Paged)) return;
   // One box a line: the union of the text runs of the element's content on that line.
   struct TLineBox {
     int32_t Line;
@@ -519,6 +520,7 @@ void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
     if (i + 1 == lines.size()) r.Right += pr + E->BorderRight;
     rtl::TRectF box = Moved(r, X + O.OffsetX, Y + O.OffsetY);
     if ((bg >> 24) != 0) C.FillRectangle(C.GetBrush(ApplyOpacity(bg, op)), box);
+    if (picture && i == 0) PaintBackgroundPicture(Doc, C, E, box, TCornerRadii(), op, O);
     if (border) PaintBorder(E, box, TCornerRadii(), op);
     if (link && O.Paged) {
       String href = E->GetAttribute(u"href");

@@ -228,6 +228,10 @@ void TElement::UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& WL) 
     pe->Index = Index;
     pe->Depth = Depth + 1;
     StyleGenerated(this, pe, WL);
+    // Its own CSS animation and transitions, as any element's (the keyframes are the document's).
+    pe->ApplyCSSAnimation(Document ? &Document->Styles : nullptr);
+    if (had) pe->ApplyTransitions();
+    pe->FStyle->FLastProps.clear();
     String content;
     const bool stylePass = Document && Document->InStylePass;
     if (pe->FStyle->HasProp(cspContent) && stylePass)

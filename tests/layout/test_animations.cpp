@@ -493,3 +493,53 @@ TEST(DocumentAnimations, CachedGifPicturesMoveWithTheClock) {
   }
   EXPECT_EQ(picture->CurrentFrame(), 1);
 }
+
+// Generated boxes animate as elements do: their keyframes step through the owner's restyle,
+// a transition starts when their value changes, and freeing the owner ends their animations.
+TEST(DocumentAnimations, PseudoElementsAnimateAndTransition) {
+  TAnimationThread clock(false);
+  THtDocument doc;
+  doc.AnimationThread = &clock;
+  doc.Parse(u"<!doctype html><html><head><style>@keyframes grow { from { width: 10px } to { width: 30px } }"
+            u"body { margin: 0 } #a::before { content: 'x'; display: block; height: 5px;"
+            u" animation: grow 100ms linear }"
+            u"#b::after { content: 'y'; display: block; width: 10px; transition: width 100ms linear }"
+            u"#b.wide::after { width: 30px }</style></head>"
+            u"<body><div id=a></div><div id=b></div></body></html>");
+  doc.CalcSize(400, 300);
+  TElement* a = doc.BodyElement->GetChild(0);
+  TElement* b = doc.BodyElement->GetChild(1);
+  TElement* before = AsElement(a->Before);
+  TElement* after = AsElement(b->After);
+  ASSERT_TRUE(before && after);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  EXPECT_EQ((*doc.Animations)[0]->Element, before);
+  EXPECT_FLOAT_EQ(before->CalcWidth(), 10);
+  int64_t now = 0;
+  auto run = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      now += 10;
+      clock.Tick(now);
+      clock.ProcessQueue();
+    }
+  };
+  run(6);
+  // The same box, restyled through its owner by the steps.
+  ASSERT_EQ(AsElement(a->Before), before);
+  EXPECT_FLOAT_EQ(before->CalcWidth(), 30);
+  run(10);
+  EXPECT_EQ(doc.AnimationCount(), 0u);
+  // A transition of the generated box.
+  b->SetAttribute(u"class", u"wide");
+  doc.Changed = true;
+  doc.CalcSize(400, 300);
+  ASSERT_EQ(doc.AnimationCount(), 1u);
+  EXPECT_EQ((*doc.Animations)[0]->Element, after);
+  EXPECT_FLOAT_EQ(after->CalcWidth(), 10);
+  run(5);
+  EXPECT_NEAR(after->CalcWidth(), 20, 1);
+  // Its owner goes: so do its animations.
+  doc.BodyElement->DeleteChild(b);
+  EXPECT_EQ(doc.AnimationCount(), 0u);
+  run(3);
+}

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "layout/element_background.h"
 #include "layout/element_paint.h"
 #include "rtl/base64.h"
+#include "rtl/files.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
@@ -129,6 +131,41 @@ TEST(Backgrounds, PicturesArePlacedSizedAndRepeated) {
   }
 }
 
+TEST(Backgrounds, AnInlineBoxTakesThePictureOnItsFirstLine) {
+  const std::string P = DataUrl(HalvesPng(10, 10));
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("body{font-size:10px;line-height:20px}span{padding:0 20px;background:" +
+                                  WithPicture("@", P) + " no-repeat}",
+                                  "<p style=\"margin:0\">ab<span>cd</span></p>")));
+  auto bmp = Render(doc, 100, 40);
+  TElement* span = nullptr;
+  for (TElement* e = doc.NextElement(); e; e = e->NextElement())
+    if (e->FTag == u"span") span = e;
+  ASSERT_TRUE(span);
+  // The picture starts at the span's padding edge, after the text "ab", once.
+  int32_t x = -1;
+  for (int32_t i = 0; i < 100 && x < 0; ++i)
+    if (PixelAt(*bmp, i, 10) == Red) x = i;
+  ASSERT_GE(x, 5);
+  EXPECT_EQ(Hex32(PixelAt(*bmp, x + 7, 10)), Hex32(Blue));
+  EXPECT_EQ(Hex32(PixelAt(*bmp, x + 12, 10)), Hex32(Empty));
+}
+
+TEST(Backgrounds, AFixedPictureIsPlacedInTheView) {
+  const std::string P = DataUrl(HalvesPng(10, 10));
+  for (bool fixed : {false, true}) {
+    THtDocument doc;
+    doc.Parse(rtl::UTF8ToUTF16(Page("div{margin:10px 0 0 10px;width:30px;height:20px;background:" +
+                                    WithPicture("@", P) + " no-repeat 15px 15px" +
+                                    (fixed ? " fixed" : "") + "}")));
+    auto bmp = Render(doc, 60, 50);
+    // Scrolling with the box, the picture's corner is at 25, 25 of the view; fixed, at 15, 15,
+    // still clipped to the box.
+    EXPECT_EQ(Hex32(PixelAt(*bmp, 27, 27)), Hex32(fixed ? Empty : Red)) << fixed;
+    EXPECT_EQ(Hex32(PixelAt(*bmp, 17, 17)), Hex32(fixed ? Red : Empty)) << fixed;
+  }
+}
+
 TEST(Backgrounds, TheBodysPictureCoversTheCanvas) {
   const std::string P = DataUrl(HalvesPng(10, 10));
   THtDocument doc;
@@ -173,6 +210,32 @@ TEST(Backgrounds, EachAddressIsAskedOnceAndACacheResetIsSafe) {
   EXPECT_EQ(asked, 3);
 }
 
+TEST(Backgrounds, AddressesInALinkedSheetAreRelativeToIt) {
+  char t[] = "/tmp/qv_backgrounds_XXXXXX";
+  const std::string dir = mkdtemp(t);
+  auto write = [&](const std::string& Rel, const TBytes& B) {
+    String path = rtl::UTF8ToUTF16(dir + "/" + Rel);
+    rtl::ForceDirectories(rtl::ExtractFileDir(path));
+    rtl::WriteAllBytes(path, B);
+  };
+  auto text = [](const std::string& S) { return TBytes(S.begin(), S.end()); };
+  write("img/p.png", HalvesPng(10, 10));
+  write("css/site.css", text("div{width:20px;height:10px;background-image:url(../img/p.png)}"
+                             "p{width:20px;height:10px;margin:0;background-image:url(img/p.png)}"));
+  write("doc.html", text("<!doctype html><html><head><link rel=stylesheet href=\"css/site.css\">"
+                         "<style>body{margin:0}span{display:block;width:20px;height:10px;"
+                         "background:url(img/p.png)}</style></head><body><div></div><p></p><span></span></body></html>"));
+  THtDocument doc;
+  doc.LoadfromFile(rtl::UTF8ToUTF16(dir + "/doc.html"));
+  auto bmp = Render(doc, 40, 40);
+  // The sheet's "../img" is the document's "img"; its "img/p.png" would be css/img (none).
+  EXPECT_EQ(Hex32(PixelAt(*bmp, 2, 2)), Hex32(Red));
+  EXPECT_EQ(Hex32(PixelAt(*bmp, 2, 12)), Hex32(Empty));
+  // The document's own sheet is relative to the document.
+  EXPECT_EQ(Hex32(PixelAt(*bmp, 7, 22)), Hex32(Blue));
+  (void)std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 TEST(Backgrounds, ImagesOffPaintsNoPicture) {
   const std::string P = DataUrl(HalvesPng(10, 10));
   THtDocument doc;
@@ -205,6 +268,30 @@ TEST(Backgrounds, ATinyPictureOverALongPageStaysBounded) {
   doc2.Parse(rtl::UTF8ToUTF16(Page("div{width:64px;height:16384px;background:" + WithPicture("@", P) + "}")));
   auto bmp = Render(doc2, 64, 16384);
   EXPECT_EQ(Hex32(PixelAt(*bmp, 63, 16383)), Hex32(Blue));
+}
+
+// Sizes and positions from a hostile page: nothing overflows (the sanitizers watch the
+// conversions), a size of zero or below paints nothing, and the rest stays inside the box.
+TEST(Backgrounds, HostileSizesAndPositionsStayInTheBox) {
+  const std::string P = DataUrl(HalvesPng(10, 10));
+  const char* Values[] = {
+      "background-size:1e30px 1e30px", "background-size:-10px", "background-size:0 0",
+      "background-size:100000000% 1px", "background-size:1px 1e30px", "background-position:-1e30px 1e30px",
+      "background-position:1e30% -1e30%", "background-size:cover;background-position:1e30px 0",
+      "background-size:contain;background-repeat:no-repeat;background-position:100% 100%",
+  };
+  for (const char* v : Values) {
+    THtDocument doc;
+    doc.Parse(rtl::UTF8ToUTF16(Page("div{margin:10px;width:30px;height:20px;background:" + WithPicture("@", P) + ";" +
+                                    v + "}")));
+    auto bmp = Render(doc, 60, 50);
+    // Outside the box nothing was painted.
+    for (const TProbe& p : {TProbe{5, 5, Empty}, TProbe{45, 35, Empty}, TProbe{5, 45, Empty}})
+      EXPECT_EQ(Hex32(PixelAt(*bmp, p.X, p.Y)), Hex32(p.Color)) << v;
+  }
+  TElementBackground zero;
+  zero.SizeWidth.SetPx(0.0f);
+  EXPECT_FLOAT_EQ(BackgroundTileSize(zero, 10, 10, 100, 100).X, 0);
 }
 
 TEST(Backgrounds, TileSizeKeepsTheRatioForOneLength) {
