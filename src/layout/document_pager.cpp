@@ -548,10 +548,14 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   Doc.Page = Page;
   // A host may end the paging before a page is begun on the canvas (no empty page is left).
   if (OnNewPage && !OnNewPage(&Doc, Page)) return false;
-  // Sections that start at the top of this page govern it already, its size too.
+  // Sections that start at the top of this page (before any of its content) govern it
+  // already, its size too.
   auto sectionTop = [&](TElement* s) { return s->FStyle ? SectionTop(s) : 0.0f; };
-  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= FTop + 0.5f)
-    DrawSection(FSectionOrder[FNextSection++], Page);
+  if (FNextSection < FSectionOrder.size()) {
+    const float first = std::max(FTop, ContentPlaceTop(FirstContentBelow(Doc, FTop)));
+    while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= first + 0.5f)
+      DrawSection(FSectionOrder[FNextSection++], Page);
+  }
   if (Page > 0) {
     // A landscape section turns its pages.
     if (Orientation == coLandscape && PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);

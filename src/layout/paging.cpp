@@ -176,7 +176,19 @@ float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vecto
   float cut = limit;
   auto bi = std::upper_bound(FBreaks.begin(), FBreaks.end(), s + 0.5f);
   bool forced = bi != FBreaks.end() && *bi < limit;
-  if (forced) cut = *bi;
+  if (forced) {
+    cut = *bi;
+    // A line box may reach a little below the box whose end breaks the page: the break comes
+    // after that line.
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
+    float end = cut;
+    for (auto k = it; k != FRows.begin();) {
+      --k;
+      if (cut - k->Top > room) break;
+      if (k->Top > s && k->Bottom > cut && k->Bottom - cut <= 1) end = std::max(end, k->Bottom);
+    }
+    cut = std::min(end, limit);
+  }
   // A row that crosses the cut moves it up to that row's top, unless the row starts at the
   // page top (a row taller than the page is cut); rows that cross the new cut move it again.
   float firstCut = cut;

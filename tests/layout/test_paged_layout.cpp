@@ -69,11 +69,24 @@ TEST(PagedLayout, ASectionOfAnotherSizeLaysTheRestOutAtItsWidth) {
   for (int i = 0; i < 60; ++i) words += "wordx ";
   THtDocument doc;
   Parse(doc,
-        "<doc-section size=\"A5\"><p>" + words + "</p><p style=\"page-break-after:always\">end1</p></doc-section>"
-        "<doc-section size=\"A4 landscape\"><p>" + words + "</p><p>end2</p></doc-section>");
+        "<doc-section size=\"A5\"><p>" + words +
+        "</p><p style=\"page-break-after:always;height:12px\">end1</p></doc-section>"
+        "<doc-section size=\"A4 landscape\"><p style=\"margin-top:10px\">" + words +
+        "</p><p>end2</p></doc-section>");
   TDocumentPager p(doc);
-  auto pages = Paginate(doc, p, 0, 0);
+  // The break follows the line of "end1" though its line box reaches half a pixel below its
+  // box; the second section starts the page after the break although its text starts 10 px
+  // lower, so it governs that page's size.
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 0, 0, false);
+  auto pages = PageStrings(RecLog());
+  RecLog().clear();
   ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(C.PageCount(), 2);
+  EXPECT_NEAR(C.GetPage(0)->WidthMM, 148, 0.01);
+  EXPECT_NEAR(C.GetPage(1)->WidthMM, 297, 0.01);
+  EXPECT_NEAR(C.GetPage(1)->HeightMM, 210, 0.01);
   EXPECT_EQ(p.WidthRelayouts, 1);
   // Every word of each section on its page, none twice.
   auto count = [](const std::vector<std::string>& L, const std::string& T) {
