@@ -676,7 +676,8 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) < cut)
     DrawSection(FSectionOrder[FNextSection++], Page + 1);
   FTop = cut;
-  return FTop < bottom && Page + 1 < MaxPages;
+  // Paging always ends: a page would show nothing below the last visible content.
+  return FTop < bottom && FTop < FCutter->VisibleBottom() - 0.5f && Page + 1 < MaxPages;
 }
 
 void TDocumentPager::EndPaging(THtCanvas& C) { C.EndPaging(); }

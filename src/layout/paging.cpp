@@ -131,6 +131,8 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
     }
     rtl::TRectF r = e->BorderRect();
     FBottom = std::max(FBottom, y + r.Bottom);
+    if (e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent() || e->IsReplacedElement())
+      if (std::isfinite(y + r.Bottom) && r.Height() > 0) FVisibleBottom = std::max(FVisibleBottom, y + r.Bottom);
     // Replaced boxes are not cut; inline blocks break between their own lines.
     if (e->IsReplacedElement()) FRows.push_back({y + r.Top, y + r.Bottom});
     if (PageHeight >= 1 && r.Height() > 0 && !AsTableElement(e)) {
@@ -157,6 +159,8 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
   std::sort(FRows.begin(), FRows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
+  for (const TRow& r : FRows) FVisibleBottom = std::max(FVisibleBottom, r.Bottom);
+  FVisibleBottom = std::min(FVisibleBottom, FBottom);
   std::sort(FBreaks.begin(), FBreaks.end());
   if (!std::isfinite(FBottom)) FBottom = 0;
 }

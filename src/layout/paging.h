@@ -67,6 +67,9 @@ class TPageCutter {
   explicit TPageCutter(THtDocument& Doc, float PageHeight = 0);
   // The bottom of the content, in document coordinates.
   float ContentBottom() const { return FBottom; }
+  // The bottom of what a page shows: text lines, replaced boxes and boxes with a background or
+  // border (empty room below them makes no page).
+  float VisibleBottom() const { return FVisibleBottom; }
   // Where the page that starts at Top ends with PageHeight px of content (always below Top).
   // A page after the first that continues a table's body takes its header rows first: their
   // bands go to Repeat and the room for the slice shrinks by their height.
@@ -91,6 +94,7 @@ class TPageCutter {
   std::vector<THeader> FHeaders;
   std::vector<std::pair<TElement*, rtl::TRectF>> FSpanningCells;
   float FBottom = 0;
+  float FVisibleBottom = 0;
 };
 
 // Cuts the laid-out document into pages of PageHeight px of content: a page ends above the

@@ -292,3 +292,23 @@ TEST(PagedLayout, BoxesThatAvoidBreaksAndShortFloatsMoveToTheNextPage) {
     }
   }
 }
+
+TEST(PagedLayout, EmptyRoomBelowTheLastContentMakesNoPage) {
+  struct {
+    const char* Tail;
+    int Pages;
+  } cases[] = {
+      {"<div style=\"height:1000px\"></div>", 1},
+      {"<div style=\"height:1000px;margin-bottom:2000px\"></div><div></div>", 1},
+      // A box with a background shows: its pages are made.
+      {"<div style=\"height:1000px;background:#f00\"></div>", 3},
+      {"<div style=\"height:1000px\"></div><p>last</p>", 3},
+  };
+  for (auto& c : cases) {
+    THtDocument doc;
+    Parse(doc, std::string("<p>x</p>") + c.Tail);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    EXPECT_EQ(int(pages.size()), c.Pages) << c.Tail;
+  }
+}
