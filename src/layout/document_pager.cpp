@@ -8,6 +8,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/paged_flow.h"
 #include "layout/text_element.h"
 #include "rtl/numbers.h"
 
@@ -408,6 +409,8 @@ void TDocumentPager::CollectPageElements() {
 
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
+  // Multi-column text fills the columns of a page before the next.
+  TPageGridScope grid(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
   // Tables keep rows together and repeat their header rows on pages of this height.
   FCutter = std::make_unique<TPageCutter>(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
@@ -530,6 +533,13 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
   const float clientH = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
   LayOut(clientW, clientH);
+  // With the running header and footer laid out, the page grid of the layout is that of the
+  // pages (multi-column text fills them).
+  if (!RunningElements.empty()) {
+    CalcPageMargins();
+    const float h = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
+    if (std::fabs(h - clientH) >= 1) LayOut(clientW, h);
+  }
   if (FitInOnePage) {
     // Shrink by steps until the document fits inside the margins of one page, never below
     // the smallest zoom.

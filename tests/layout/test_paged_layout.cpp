@@ -312,3 +312,68 @@ TEST(PagedLayout, EmptyRoomBelowTheLastContentMakesNoPage) {
     EXPECT_EQ(int(pages.size()), c.Pages) << c.Tail;
   }
 }
+
+TEST(PagedLayout, ColumnsFillAPageBeforeTheNext) {
+  // Two columns of 164 px, 60 lines; a 100 mm page holds 27 lines a column: the first page shows 54 lines
+  // in reading order (0-26 left, 27-53 right), the second the last 6, balanced 3 and 3.
+  std::string body = "<div style=\"column-count:2;column-gap:20px\">";
+  for (int i = 0; i < 60; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "</div>";
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 2u);
+  auto x = [](const std::string& l) { return std::stof(l.substr(l.find(' ', 11) + 1)); };
+  auto yOf = [](const std::string& l) {
+    std::string rect = l.substr(l.find(' ', 11) + 1);
+    return std::stof(rect.substr(rect.find(',') + 1));
+  };
+  ASSERT_EQ(pages[0].size(), 54u);
+  for (int i = 0; i < 54; ++i) {
+    std::string l = Find(pages[0], "l" + std::to_string(i));
+    ASSERT_NE(l, "") << i;
+    EXPECT_EQ(x(l), i < 27 ? 15 : 15 + (348 - 20) / 2 + 20) << l;
+    EXPECT_FLOAT_EQ(yOf(l), 15 + 12.5f * float(i % 27)) << l;
+  }
+  ASSERT_EQ(pages[1].size(), 6u);
+  for (int i = 54; i < 60; ++i) {
+    std::string l = Find(pages[1], "l" + std::to_string(i));
+    ASSERT_NE(l, "") << i;
+    EXPECT_EQ(x(l), i < 57 ? 15 : 15 + (348 - 20) / 2 + 20) << l;
+  }
+}
+
+TEST(PagedLayout, ABlockWithBreakAfterColumnEndsItsColumn) {
+  THtDocument doc;
+  Parse(doc,
+        "<div style=\"column-count:2;column-gap:20px\"><p style=\"break-after:column\">a</p><p>b</p><p>c</p></div>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 1u);
+  // "a" alone in the first column; "b" and "c" at the top of the second.
+  EXPECT_EQ(Find(pages[0], "a").rfind("DrawString a 15,15,", 0), 0u) << Find(pages[0], "a");
+  EXPECT_EQ(Find(pages[0], "b").rfind("DrawString b 199,15,", 0), 0u) << Find(pages[0], "b");
+  EXPECT_EQ(Find(pages[0], "c").rfind("DrawString c 199,27.5,", 0), 0u) << Find(pages[0], "c");
+}
+
+TEST(PagedLayout, ColumnsStartingLowOnAPageFillWhatIsLeftOfIt) {
+  // 20 lines leave 98 px of the first page: 7 lines a column there, the other 16 lines balanced
+  // on the next page (8 and 8).
+  std::string body;
+  for (int i = 0; i < 20; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+  body += "<div style=\"column-count:2;column-gap:20px\">";
+  for (int i = 0; i < 30; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "</div>";
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].size(), 20u + 14u);
+  EXPECT_EQ(Find(pages[0], "l6").rfind("DrawString l6 15,", 0), 0u) << Find(pages[0], "l6");
+  EXPECT_EQ(Find(pages[0], "l7").rfind("DrawString l7 199,265,", 0), 0u) << Find(pages[0], "l7");
+  EXPECT_EQ(Find(pages[0], "l14"), "");
+  EXPECT_EQ(Find(pages[1], "l14").rfind("DrawString l14 15,15,", 0), 0u) << Find(pages[1], "l14");
+  EXPECT_EQ(Find(pages[1], "l22").rfind("DrawString l22 199,15,", 0), 0u) << Find(pages[1], "l22");
+}
