@@ -208,6 +208,17 @@ void TDocumentPager::ApplyPageSize(const String& S) {
   Orientation = i < w.size() && w[i] == u"landscape" ? coLandscape : coPortrait;
 }
 
+void TDocumentPager::ApplyPageOrientation(TElement* E) {
+  if (!E || E->IsText()) return;
+  const String o = E->GetAttribute(u"orientation");
+  TCSSOrientation to;
+  if (o == u"portrait") to = coPortrait;
+  else if (o == u"landscape") to = coLandscape;
+  else return;
+  Orientation = to;
+  if ((to == coLandscape) == (PageWidthMM < PageHeightMM)) std::swap(PageWidthMM, PageHeightMM);
+}
+
 void TDocumentPager::CalcPageMargins() {
   PageMargins = FRuleMargins;
   if (CurrentSection && CurrentSection->HasAttribute(u"margins")) {
@@ -682,6 +693,8 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   paintRows(FPageTop, FPageBottom, y, 0, kMaxPagePx);
   C.EndScene();
 
+  // A page that ends at a forced break of an element with an orientation turns the pages after it.
+  if (TElement* b = cut < bottom ? FCutter->BreakAt(cut) : nullptr) ApplyPageOrientation(b);
   // Sections that start inside this page govern the pages after it.
   while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) < cut)
     DrawSection(FSectionOrder[FNextSection++], Page + 1);

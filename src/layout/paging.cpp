@@ -140,8 +140,14 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
       const bool shortFloat = e->IsFloated() && r.Height() < PageHeight / 2;
       if ((avoid || shortFloat) && std::isfinite(y + r.Bottom)) FKeeps.push_back({y + r.Top, y + r.Bottom});
     }
-    if (PageBreakBefore(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Top);
-    if (PageBreakAfter(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Bottom);
+    if (PageBreakBefore(*e->FStyle) == pbAlways) {
+      FBreaks.push_back(y + r.Top);
+      FBreakElements.emplace_back(y + r.Top, e);
+    }
+    if (PageBreakAfter(*e->FStyle) == pbAlways) {
+      FBreaks.push_back(y + r.Bottom);
+      FBreakElements.emplace_back(y + r.Bottom, e);
+    }
     // Tables keep rows together (or move whole) and repeat their header rows on the pages that
     // continue their body.
     if (ITableElement* t = PageHeight >= 1 ? AsTableElement(e) : nullptr) {
@@ -162,6 +168,10 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
   for (const TRow& r : FRows) FVisibleBottom = std::max(FVisibleBottom, r.Bottom);
   FVisibleBottom = std::min(FVisibleBottom, FBottom);
   std::sort(FBreaks.begin(), FBreaks.end());
+  std::stable_sort(FBreakElements.begin(), FBreakElements.end(),
+                   [](const std::pair<float, TElement*>& a, const std::pair<float, TElement*>& b) {
+                     return a.first < b.first;
+                   });
   if (!std::isfinite(FBottom)) FBottom = 0;
 }
 
@@ -225,6 +235,15 @@ float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vecto
   // Always progress.
   if (!(cut > s)) cut = limit;
   return cut;
+}
+
+TElement* TPageCutter::BreakAt(float Cut) const {
+  // A break after a line that reaches a little below its box ends the page below that line.
+  auto it = std::lower_bound(FBreakElements.begin(), FBreakElements.end(), Cut - 1.01f,
+                             [](const std::pair<float, TElement*>& a, float v) { return a.first < v; });
+  TElement* r = nullptr;
+  for (; it != FBreakElements.end() && it->first <= Cut + 0.01f; ++it) r = it->second;
+  return r;
 }
 
 void TPageCutter::CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const {

@@ -74,6 +74,8 @@ class TPageCutter {
   // A page after the first that continues a table's body takes its header rows first: their
   // bands go to Repeat and the room for the slice shrinks by their height.
   float NextCut(float Top, float PageHeight, bool FirstPage = true, std::vector<rtl::TRectF>* Repeat = nullptr) const;
+  // The element whose forced break (before or after it) ends a page at Cut, or null.
+  TElement* BreakAt(float Cut) const;
   // The table cells spanning several rows that a page starting at Top begins inside, each with
   // its border box from Top down.
   void CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const;
@@ -87,6 +89,7 @@ class TPageCutter {
   // floats.
   std::vector<TRow> FKeeps;
   std::vector<float> FBreaks;
+  std::vector<std::pair<float, TElement*>> FBreakElements;  // by place
   struct THeader {
     rtl::TRectF Band;
     float BodyTop, BodyBottom;

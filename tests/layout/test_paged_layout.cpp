@@ -377,3 +377,26 @@ TEST(PagedLayout, ColumnsStartingLowOnAPageFillWhatIsLeftOfIt) {
   EXPECT_EQ(Find(pages[1], "l14").rfind("DrawString l14 15,15,", 0), 0u) << Find(pages[1], "l14");
   EXPECT_EQ(Find(pages[1], "l22").rfind("DrawString l22 199,15,", 0), 0u) << Find(pages[1], "l22");
 }
+
+TEST(PagedLayout, ABreakingElementWithAnOrientationTurnsThePagesAfterIt) {
+  THtDocument doc;
+  Parse(doc,
+        "<p>a</p><p style=\"page-break-after:always\" orientation=\"landscape\">b</p><p>c</p>"
+        "<p style=\"page-break-after:always\" orientation=\"portrait\">d</p><p>e</p>"
+        "<p style=\"page-break-after:always\" orientation=\"sideways\">f</p><p>g</p>");
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 0, 0, false);
+  auto pages = PageStrings(RecLog());
+  RecLog().clear();
+  ASSERT_EQ(C.PageCount(), 4);
+  const float widths[] = {210, 297, 210, 210};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(C.GetPage(i)->WidthMM, widths[i], 0.01) << i;
+    EXPECT_NEAR(C.GetPage(i)->HeightMM, 507 - widths[i], 0.01) << i;
+  }
+  EXPECT_NE(Find(pages[1], "c"), "");
+  EXPECT_NE(Find(pages[2], "e"), "");
+  EXPECT_NE(Find(pages[3], "g"), "");
+}
