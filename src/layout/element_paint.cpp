@@ -55,6 +55,12 @@ class TPainter {
   THtCanvas& C;
   TPaintOptions O;
 
+  // The children of E that may meet the painted rows: [Lo, Hi).
+  void ChildRange(const TElement* E, int32_t& Lo, int32_t& Hi) const {
+    Lo = 0;
+    Hi = E->ChildCount();
+    if (O.Extents && !O.View.IsEmpty()) O.Extents->ChildRange(E, O.View.Top, O.View.Bottom, Lo, Hi);
+  }
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
   }
@@ -156,7 +162,9 @@ void TPainter::PaintCanvasBackground() {
 void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
   std::vector<TElement*> stack;
   if (TElement* a = AsElement(Root->After)) stack.push_back(a);
-  for (int32_t i = Root->ChildCount(); i-- > 0;)
+  int32_t lo, hi;
+  ChildRange(Root, lo, hi);
+  for (int32_t i = hi; i-- > lo;)
     if (TElement* c = Root->GetChild(i)) stack.push_back(c);
   if (TElement* b = AsElement(Root->Before)) stack.push_back(b);
   while (!stack.empty()) {
@@ -168,7 +176,8 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
       continue;
     }
     if (TElement* a = AsElement(e->After)) stack.push_back(a);
-    for (int32_t i = e->ChildCount(); i-- > 0;)
+    ChildRange(e, lo, hi);
+    for (int32_t i = hi; i-- > lo;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
     if (TElement* b = AsElement(e->Before)) stack.push_back(b);
   }
@@ -217,7 +226,9 @@ void TPainter::PaintLayer(TElement* Root) {
   };
   std::vector<TItem> stack;
   if (TElement* a = AsElement(Root->After); a && !FootnoteMark(Root)) stack.push_back({a, false});
-  for (int32_t i = Root->ChildCount(); i-- > 0;)
+  int32_t lo, hi;
+  ChildRange(Root, lo, hi);
+  for (int32_t i = hi; i-- > lo;)
     if (TElement* c = Root->GetChild(i)) stack.push_back({c, false});
   if (TElement* b = AsElement(Root->Before)) stack.push_back({b, false});
   while (!stack.empty()) {
@@ -250,7 +261,8 @@ void TPainter::PaintLayer(TElement* Root) {
     if (e->DrawContent(C, DrawInfo(e))) continue;
     // Generated boxes paint before and after the children.
     if (TElement* a = AsElement(e->After); a && !FootnoteMark(e)) stack.push_back({a, false});
-    for (int32_t i = e->ChildCount(); i-- > 0;)
+    ChildRange(e, lo, hi);
+    for (int32_t i = hi; i-- > lo;)
       if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
     if (TElement* b = AsElement(e->Before)) stack.push_back({b, false});
   }
@@ -701,6 +713,40 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
       px.first = std::min(px.first, x.first), px.second = std::max(px.second, x.second);
     }
   }
+  // Long child lists are searched instead of walked for every page.
+  for (TElement* e : order)
+    if (!e->IsText()) IndexChildren(e);
+}
+
+void TPaintExtents::IndexChildren(TElement* E) {
+  const int32_t n = E->ChildCount();
+  if (n < MinIndexedChildren) return;
+  TChildIndex& x = FChildren[E];
+  x.Count = n;
+  x.MaxBottom.resize(size_t(n));
+  x.MinTop.resize(size_t(n));
+  float b = -1e30f;
+  for (int32_t i = 0; i < n; ++i) {
+    if (TElement* c = E->GetChild(i); c)
+      if (auto it = FExtents.find(c); it != FExtents.end()) b = std::max(b, it->second.second);
+    x.MaxBottom[size_t(i)] = b;
+  }
+  float t = 1e30f;
+  for (int32_t i = n; i-- > 0;) {
+    if (TElement* c = E->GetChild(i); c)
+      if (auto it = FExtents.find(c); it != FExtents.end()) t = std::min(t, it->second.first);
+    x.MinTop[size_t(i)] = t;
+  }
+}
+
+void TPaintExtents::ChildRange(const TElement* E, float Top, float Bottom, int32_t& Lo, int32_t& Hi) const {
+  auto it = FChildren.find(E);
+  if (it == FChildren.end() || it->second.Count != E->ChildCount()) return;
+  const TChildIndex& x = it->second;
+  // Every child before Lo ends above the rows, every child from Hi on starts below them.
+  Lo = int32_t(std::upper_bound(x.MaxBottom.begin(), x.MaxBottom.end(), Top) - x.MaxBottom.begin());
+  Hi = int32_t(std::lower_bound(x.MinTop.begin(), x.MinTop.end(), Bottom) - x.MinTop.begin());
+  Hi = std::max(Hi, Lo);
 }
 
 bool TPaintExtents::Misses(const TElement* E, float Top, float Bottom) const {

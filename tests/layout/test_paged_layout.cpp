@@ -400,3 +400,43 @@ TEST(PagedLayout, ABreakingElementWithAnOrientationTurnsThePagesAfterIt) {
   EXPECT_NE(Find(pages[2], "e"), "");
   EXPECT_NE(Find(pages[3], "g"), "");
 }
+
+TEST(PagedLayout, LongChildListsPaintTheSameRowsWhenSearched) {
+  // 300 paragraphs (one list of children), a float and an absolutely placed box among them: a
+  // window of rows paints the same with the measured extents (searched child ranges) as without.
+  std::string body;
+  for (int i = 0; i < 300; ++i) {
+    body += "<p>p" + std::to_string(i) + "</p>";
+    if (i == 40) body += "<div style=\"float:right;width:40px;height:300px;background:#0f0\">f</div>";
+    if (i == 45) body += "<div style=\"position:absolute;top:560px;left:5px\">abs</div>";
+  }
+  THtDocument doc;
+  Parse(doc, body);
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  for (float top : {0.0f, 490.0f, 555.0f, 3000.0f}) {
+    std::vector<std::string> logs[2];
+    for (int k = 0; k < 2; ++k) {
+      TRecCanvas C;
+      RecLog().clear();
+      TPaintOptions o;
+      o.View = rtl::TRectF(0, top, 400, top + 120);
+      o.Extents = k ? &extents : nullptr;
+      PaintDocument(doc, C, o);
+      logs[k] = RecLog();
+      RecLog().clear();
+    }
+    EXPECT_EQ(logs[0], logs[1]) << top;
+    size_t strings = 0;
+    for (auto& l : logs[1]) strings += l.rfind("DrawString", 0) == 0;
+    EXPECT_GE(strings, top < 3000 ? 9u : 1u) << top;
+  }
+  // The child range of the body for those rows is narrow.
+  TElement* body_ = doc.BodyElement;
+  ASSERT_NE(body_, nullptr);
+  int32_t lo = 0, hi = body_->ChildCount();
+  extents.ChildRange(body_, 500, 600, lo, hi);
+  EXPECT_GE(lo, 30);
+  EXPECT_LE(hi, 60);
+  EXPECT_LT(lo, hi);
+}
