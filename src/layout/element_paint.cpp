@@ -702,10 +702,14 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
       rtl::TRectF r = e->BorderRect();
       // Outlines, shadows and filters reach beyond the box.
       TBaseElementStyle* S = e->FStyle.get();
-      float m = S && (S->HasProp(cspBoxShadow) || S->HasProp(cspOutline) || S->HasProp(cspOutlineStyle) ||
-                      S->HasProp(cspFilter))
-                    ? MaxShadowExtent * 2
-                    : 0;
+      // An outline reaches out by its width (as painted), a shadow or filter by at most
+      // twice the shadow bound.
+      float m = 0;
+      if (S && ((S->HasProp(cspBoxShadow) && !NoShadow(*S)) || S->HasProp(cspFilter)))
+        m = MaxShadowExtent * 2;
+      else if (S && (S->HasProp(cspOutline) || S->HasProp(cspOutlineStyle)) && OutlineStyle(*S) != lsNone &&
+               OutlineStyle(*S) != lsHidden)
+        m = std::clamp(Finite(OutlineWidthPx(*S)), 0.0f, 1000.0f);
       add(y + r.Top - m, y + r.Bottom + m);
     }
     if (TElement* p = e->GetParent(); p && FExtents.count(p)) {

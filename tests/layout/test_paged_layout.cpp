@@ -440,3 +440,23 @@ TEST(PagedLayout, LongChildListsPaintTheSameRowsWhenSearched) {
   EXPECT_LE(hi, 60);
   EXPECT_LT(lo, hi);
 }
+
+TEST(PagedLayout, PaintExtentsReachAsFarAsOutlinesAndShadowsPaint) {
+  THtDocument doc;
+  Parse(doc,
+        "<div style=\"height:3000px\"></div><p style=\"outline:none\">a</p><p style=\"outline:3px solid red\">b</p>"
+        "<p style=\"box-shadow:0 0 5px red\">c</p>");
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  std::vector<TElement*> ps;
+  for (THtNode* n = doc.NextNode(); n; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && !e->IsText() && e->FTag == u"p") ps.push_back(e);
+  ASSERT_EQ(ps.size(), 3u);
+  // 1500 px above them: only the shadow's bound reaches that far.
+  EXPECT_TRUE(extents.Misses(ps[0], 1500, 1600));
+  EXPECT_TRUE(extents.Misses(ps[1], 1500, 1600));
+  EXPECT_FALSE(extents.Misses(ps[2], 1500, 1600));
+  // The outline's 3 px above its box.
+  EXPECT_FALSE(extents.Misses(ps[1], 3012.5f - 2, 3012.5f - 1));
+  EXPECT_TRUE(extents.Misses(ps[0], 3000 - 2, 3000 - 1));
+}
