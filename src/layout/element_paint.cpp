@@ -688,6 +688,8 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
   for (TElement* e : order) FExtents[e] = {1e30f, -1e30f};
   for (size_t k = order.size(); k-- > 0;) {
     TElement* e = order[k];
+    // A hidden box paints nothing and was never placed: it reaches nowhere.
+    if (e != &Doc && e->Hidden()) continue;
     auto& x = FExtents[e];
     float y = e->GetRealTop();
     auto add = [&](float t, float b) {

@@ -460,3 +460,27 @@ TEST(PagedLayout, PaintExtentsReachAsFarAsOutlinesAndShadowsPaint) {
   EXPECT_FALSE(extents.Misses(ps[1], 3012.5f - 2, 3012.5f - 1));
   EXPECT_TRUE(extents.Misses(ps[0], 3000 - 2, 3000 - 1));
 }
+
+TEST(PagedLayout, HiddenBoxesReachNowhereInThePaintExtents) {
+  // A hidden box and its content are never placed (the content has no container either): they
+  // must not stretch their ancestors' extents to the top.
+  std::string body;
+  for (int i = 0; i < 40; ++i)
+    body += i == 38 ? "<p id=\"h\">p38<span style=\"display:none\"><b>x</b> y</span></p>"
+                    : "<p>p" + std::to_string(i) + "</p>";
+  THtDocument doc;
+  Parse(doc, body);
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  TElement* h = nullptr;
+  for (THtNode* n = doc.NextNode(); n && !h; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && !e->IsText() && e->GetAttribute(u"id") == u"h") h = e;
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(extents.Misses(h, 0, 100));
+  EXPECT_FALSE(extents.Misses(h, 38 * 12.5f, 38 * 12.5f + 1));
+  // The body's rows 100..120 are met by its children 8 and 9 only.
+  int32_t lo = 0, hi = doc.BodyElement->ChildCount();
+  extents.ChildRange(doc.BodyElement, 100, 120, lo, hi);
+  EXPECT_EQ(lo, 8);
+  EXPECT_EQ(hi, 10);
+}
