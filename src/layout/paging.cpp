@@ -260,10 +260,11 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
   while (s < docBottom && int32_t(pages.size()) < MaxPages) {
     std::vector<rtl::TRectF> repeat;
     float cut = cutter.NextCut(s, PageHeight, pages.empty(), &repeat);
-    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1)), std::move(repeat)});
+    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1)), std::move(repeat), {}});
+    if (pages.size() > 1) cutter.CellsCarriedOn(s, pages.back().Carried);
     s = cut;
   }
-  if (pages.empty()) pages.push_back({0, !(PageHeight >= 1) || !std::isfinite(PageHeight) ? 1 : PageHeight, {}});
+  if (pages.empty()) pages.push_back({0, !(PageHeight >= 1) || !std::isfinite(PageHeight) ? 1 : PageHeight, {}, {}});
   return pages;
 }
 
@@ -297,6 +298,7 @@ void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float Pag
   o.View = rtl::TRectF(0, Page.Top, PageWidth - Margins.Left - Margins.Right, Page.Bottom);
   o.Extents = Extents;
   PaintDocument(Doc, C, o);
+  for (const auto& c : Page.Carried) PaintBorderAt(Doc, c.first, C, c.second, o);
   C.RestoreState();
   C.EndScene();
 }

@@ -49,6 +49,9 @@ struct TPageSlice {
   // Bands of the document (document coordinates) painted at the top of the page, one below the
   // other, before the rows of the slice: the header rows of the tables the page continues.
   std::vector<rtl::TRectF> Repeat;
+  // Table cells spanning onto the page from an earlier one, with their border boxes from the
+  // page's first row: their borders are drawn again.
+  std::vector<std::pair<TElement*, rtl::TRectF>> Carried;
   float RepeatHeight() const {
     float h = 0;
     for (const rtl::TRectF& b : Repeat) h += b.Height();
