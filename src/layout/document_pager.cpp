@@ -8,6 +8,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/paged_flow.h"
 #include "layout/text_element.h"
 #include "rtl/numbers.h"
 
@@ -205,6 +206,17 @@ void TDocumentPager::ApplyPageSize(const String& S) {
   }
   // The orientation word (the page is turned when it is painted).
   Orientation = i < w.size() && w[i] == u"landscape" ? coLandscape : coPortrait;
+}
+
+void TDocumentPager::ApplyPageOrientation(TElement* E) {
+  if (!E || E->IsText()) return;
+  const String o = E->GetAttribute(u"orientation");
+  TCSSOrientation to;
+  if (o == u"portrait") to = coPortrait;
+  else if (o == u"landscape") to = coLandscape;
+  else return;
+  Orientation = to;
+  if ((to == coLandscape) == (PageWidthMM < PageHeightMM)) std::swap(PageWidthMM, PageHeightMM);
 }
 
 void TDocumentPager::CalcPageMargins() {
@@ -408,6 +420,8 @@ void TDocumentPager::CollectPageElements() {
 
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
+  // Multi-column text fills the columns of a page before the next.
+  TPageGridScope grid(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
   // Tables keep rows together and repeat their header rows on pages of this height.
   FCutter = std::make_unique<TPageCutter>(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
@@ -530,6 +544,13 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
   const float clientH = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
   LayOut(clientW, clientH);
+  // With the running header and footer laid out, the page grid of the layout is that of the
+  // pages (multi-column text fills them).
+  if (!RunningElements.empty()) {
+    CalcPageMargins();
+    const float h = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
+    if (std::fabs(h - clientH) >= 1) LayOut(clientW, h);
+  }
   if (FitInOnePage) {
     // Shrink by steps until the document fits inside the margins of one page, never below
     // the smallest zoom.
@@ -548,10 +569,14 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   Doc.Page = Page;
   // A host may end the paging before a page is begun on the canvas (no empty page is left).
   if (OnNewPage && !OnNewPage(&Doc, Page)) return false;
-  // Sections that start at the top of this page govern it already, its size too.
+  // Sections that start at the top of this page (before any of its content) govern it
+  // already, its size too.
   auto sectionTop = [&](TElement* s) { return s->FStyle ? SectionTop(s) : 0.0f; };
-  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= FTop + 0.5f)
-    DrawSection(FSectionOrder[FNextSection++], Page);
+  if (FNextSection < FSectionOrder.size()) {
+    const float first = std::max(FTop, ContentPlaceTop(FirstContentBelow(Doc, FTop)));
+    while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= first + 0.5f)
+      DrawSection(FSectionOrder[FNextSection++], Page);
+  }
   if (Page > 0) {
     // A landscape section turns its pages.
     if (Orientation == coLandscape && PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
@@ -668,11 +693,14 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   paintRows(FPageTop, FPageBottom, y, 0, kMaxPagePx);
   C.EndScene();
 
+  // A page that ends at a forced break of an element with an orientation turns the pages after it.
+  if (TElement* b = cut < bottom ? FCutter->BreakAt(cut) : nullptr) ApplyPageOrientation(b);
   // Sections that start inside this page govern the pages after it.
   while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) < cut)
     DrawSection(FSectionOrder[FNextSection++], Page + 1);
   FTop = cut;
-  return FTop < bottom && Page + 1 < MaxPages;
+  // Paging always ends: a page would show nothing below the last visible content.
+  return FTop < bottom && FTop < FCutter->VisibleBottom() - 0.5f && Page + 1 < MaxPages;
 }
 
 void TDocumentPager::EndPaging(THtCanvas& C) { C.EndPaging(); }

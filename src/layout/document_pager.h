@@ -64,6 +64,9 @@ class TDocumentPager {
   std::vector<TElement*> RunningElements;  // not owned, in document order
   std::vector<TElement*> Footnotes;        // of the current page, in document order
 
+  // An element that breaks the page and has orientation="portrait" or "landscape" turns the
+  // pages after the break; other values change nothing.
+  void ApplyPageOrientation(TElement* E);
   // Sets the page size and orientation from a size text: a named size or one or two lengths,
   // then "landscape" (else portrait); an unknown first word leaves the size as it is.
   void ApplyPageSize(const String& S);

@@ -79,6 +79,12 @@ class TPainter {
     return nullptr;
   }
 
+  // The children of E that may meet the painted rows: [Lo, Hi).
+  void ChildRange(const TElement* E, int32_t& Lo, int32_t& Hi) const {
+    Lo = 0;
+    Hi = E->ChildCount();
+    if (O.Extents && !O.View.IsEmpty()) O.Extents->ChildRange(E, O.View.Top, O.View.Bottom, Lo, Hi);
+  }
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
   }
@@ -190,7 +196,9 @@ void TPainter::PaintCanvasBackground() {
 void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
   std::vector<TElement*> stack;
   if (TElement* a = AsElement(Root->After)) stack.push_back(a);
-  for (int32_t i = Root->ChildCount(); i-- > 0;)
+  int32_t lo, hi;
+  ChildRange(Root, lo, hi);
+  for (int32_t i = hi; i-- > lo;)
     if (TElement* c = Root->GetChild(i)) stack.push_back(c);
   if (TElement* b = AsElement(Root->Before)) stack.push_back(b);
   while (!stack.empty()) {
@@ -202,7 +210,8 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
       continue;
     }
     if (TElement* a = AsElement(e->After)) stack.push_back(a);
-    for (int32_t i = e->ChildCount(); i-- > 0;)
+    ChildRange(e, lo, hi);
+    for (int32_t i = hi; i-- > lo;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
     if (TElement* b = AsElement(e->Before)) stack.push_back(b);
   }
@@ -261,7 +270,9 @@ void TPainter::PaintLayer(TElement* Root) {
   };
   std::vector<TItem> stack;
   if (TElement* a = AsElement(Root->After); a && !FootnoteMark(Root)) stack.push_back({a, false});
-  for (int32_t i = Root->ChildCount(); i-- > 0;)
+  int32_t lo, hi;
+  ChildRange(Root, lo, hi);
+  for (int32_t i = hi; i-- > lo;)
     if (TElement* c = Root->GetChild(i)) stack.push_back({c, false});
   if (TElement* b = AsElement(Root->Before)) stack.push_back({b, false});
   while (!stack.empty()) {
@@ -300,7 +311,8 @@ void TPainter::PaintLayer(TElement* Root) {
     if (e->DrawContent(C, DrawInfo(e))) continue;
     // Generated boxes paint before and after the children.
     if (TElement* a = AsElement(e->After); a && !FootnoteMark(e)) stack.push_back({a, false});
-    for (int32_t i = e->ChildCount(); i-- > 0;)
+    ChildRange(e, lo, hi);
+    for (int32_t i = hi; i-- > lo;)
       if (TElement* c = e->GetChild(i)) stack.push_back({c, false});
     if (TElement* b = AsElement(e->Before)) stack.push_back({b, false});
   }
@@ -731,6 +743,8 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
   for (TElement* e : order) FExtents[e] = {1e30f, -1e30f};
   for (size_t k = order.size(); k-- > 0;) {
     TElement* e = order[k];
+    // A hidden box paints nothing and was never placed: it reaches nowhere.
+    if (e != &Doc && e->Hidden()) continue;
     auto& x = FExtents[e];
     float y = e->GetRealTop();
     auto add = [&](float t, float b) {
@@ -745,10 +759,14 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
       rtl::TRectF r = e->BorderRect();
       // Outlines, shadows and filters reach beyond the box.
       TBaseElementStyle* S = e->FStyle.get();
-      float m = S && (S->HasProp(cspBoxShadow) || S->HasProp(cspOutline) || S->HasProp(cspOutlineStyle) ||
-                      S->HasProp(cspFilter))
-                    ? MaxShadowExtent * 2
-                    : 0;
+      // An outline reaches out by its width (as painted), a shadow or filter by at most
+      // twice the shadow bound.
+      float m = 0;
+      if (S && ((S->HasProp(cspBoxShadow) && !NoShadow(*S)) || S->HasProp(cspFilter)))
+        m = MaxShadowExtent * 2;
+      else if (S && (S->HasProp(cspOutline) || S->HasProp(cspOutlineStyle)) && OutlineStyle(*S) != lsNone &&
+               OutlineStyle(*S) != lsHidden)
+        m = std::clamp(Finite(OutlineWidthPx(*S)), 0.0f, 1000.0f);
       add(y + r.Top - m, y + r.Bottom + m);
     }
     if (TElement* p = e->GetParent(); p && FExtents.count(p)) {
@@ -756,6 +774,40 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
       px.first = std::min(px.first, x.first), px.second = std::max(px.second, x.second);
     }
   }
+  // Long child lists are searched instead of walked for every page.
+  for (TElement* e : order)
+    if (!e->IsText()) IndexChildren(e);
+}
+
+void TPaintExtents::IndexChildren(TElement* E) {
+  const int32_t n = E->ChildCount();
+  if (n < MinIndexedChildren) return;
+  TChildIndex& x = FChildren[E];
+  x.Count = n;
+  x.MaxBottom.resize(size_t(n));
+  x.MinTop.resize(size_t(n));
+  float b = -1e30f;
+  for (int32_t i = 0; i < n; ++i) {
+    if (TElement* c = E->GetChild(i); c)
+      if (auto it = FExtents.find(c); it != FExtents.end()) b = std::max(b, it->second.second);
+    x.MaxBottom[size_t(i)] = b;
+  }
+  float t = 1e30f;
+  for (int32_t i = n; i-- > 0;) {
+    if (TElement* c = E->GetChild(i); c)
+      if (auto it = FExtents.find(c); it != FExtents.end()) t = std::min(t, it->second.first);
+    x.MinTop[size_t(i)] = t;
+  }
+}
+
+void TPaintExtents::ChildRange(const TElement* E, float Top, float Bottom, int32_t& Lo, int32_t& Hi) const {
+  auto it = FChildren.find(E);
+  if (it == FChildren.end() || it->second.Count != E->ChildCount()) return;
+  const TChildIndex& x = it->second;
+  // Every child before Lo ends above the rows, every child from Hi on starts below them.
+  Lo = int32_t(std::upper_bound(x.MaxBottom.begin(), x.MaxBottom.end(), Top) - x.MaxBottom.begin());
+  Hi = int32_t(std::lower_bound(x.MinTop.begin(), x.MinTop.end(), Bottom) - x.MinTop.begin());
+  Hi = std::max(Hi, Lo);
 }
 
 bool TPaintExtents::Misses(const TElement* E, float Top, float Bottom) const {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 #include "canvas/canvas.h"
 #include "layout/element.h"
@@ -28,9 +29,21 @@ class TPaintExtents {
   // True when nothing of E's subtree lies between Top and Bottom (elements not measured, such as
   // ones added after the measuring, never miss).
   bool Misses(const TElement* E, float Top, float Bottom) const;
+  // Narrows [Lo, Hi) to the children of E (as measured) that may meet the rows Top..Bottom:
+  // the children before Lo end above them, those from Hi on start below them.
+  void ChildRange(const TElement* E, float Top, float Bottom, int32_t& Lo, int32_t& Hi) const;
 
  private:
   std::unordered_map<const TElement*, std::pair<float, float>> FExtents;
+  // Elements with many children: the largest bottom of the children up to each one and the
+  // smallest top from each one on.
+  static constexpr int32_t MinIndexedChildren = 32;
+  struct TChildIndex {
+    int32_t Count = 0;
+    std::vector<float> MaxBottom, MinTop;
+  };
+  std::unordered_map<const TElement*, TChildIndex> FChildren;
+  void IndexChildren(TElement* E);
 };
 
 struct TPaintOptions {

@@ -101,7 +101,7 @@ void TFlow::ShiftLine(size_t LineIndex, float DX, float DY) {
 
 void TFlow::DistributeColumns(int32_t Columns, float Gap) {
   const size_t n = Lines.size();
-  if (n == 0 || Columns < 2) return;
+  if (n == 0 || Columns < 2 || DistributePagedColumns(Columns, Gap)) return;
   const float colW = ColumnWidth(Columns, Gap);
   float target = std::floor(FBottom / float(Columns));
   float tallest = 0;

@@ -109,6 +109,12 @@ class TFlow {
   static void ResolveFlexibleLengths(std::vector<TFlexItem>& Items, size_t First, size_t Last, float M);
   // Puts the runs of a text item on its line.
   void PlaceText(TFlexItem& It, float Offset, bool Row, float CrossPos, int32_t LineIndex);
+
+  // ---- Columns on pages and column breaks (paged_flow.cpp) ----
+  // Moves the finished lines into columns that fill each page of the page grid before the
+  // next, and starts a new column after a block with break-after: column; False when the
+  // balanced columns of DistributeColumns do.
+  bool DistributePagedColumns(int32_t Columns, float Gap);
 };
 
 }  // namespace qv

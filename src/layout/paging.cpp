@@ -131,6 +131,8 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
     }
     rtl::TRectF r = e->BorderRect();
     FBottom = std::max(FBottom, y + r.Bottom);
+    if (e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent() || e->IsReplacedElement())
+      if (std::isfinite(y + r.Bottom) && r.Height() > 0) FVisibleBottom = std::max(FVisibleBottom, y + r.Bottom);
     // Replaced boxes are not cut; inline blocks break between their own lines.
     if (e->IsReplacedElement()) FRows.push_back({y + r.Top, y + r.Bottom});
     if (PageHeight >= 1 && r.Height() > 0 && !AsTableElement(e)) {
@@ -138,8 +140,14 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
       const bool shortFloat = e->IsFloated() && r.Height() < PageHeight / 2;
       if ((avoid || shortFloat) && std::isfinite(y + r.Bottom)) FKeeps.push_back({y + r.Top, y + r.Bottom});
     }
-    if (PageBreakBefore(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Top);
-    if (PageBreakAfter(*e->FStyle) == pbAlways) FBreaks.push_back(y + r.Bottom);
+    if (PageBreakBefore(*e->FStyle) == pbAlways) {
+      FBreaks.push_back(y + r.Top);
+      FBreakElements.emplace_back(y + r.Top, e);
+    }
+    if (PageBreakAfter(*e->FStyle) == pbAlways) {
+      FBreaks.push_back(y + r.Bottom);
+      FBreakElements.emplace_back(y + r.Bottom, e);
+    }
     // Tables keep rows together (or move whole) and repeat their header rows on the pages that
     // continue their body.
     if (ITableElement* t = PageHeight >= 1 ? AsTableElement(e) : nullptr) {
@@ -157,7 +165,13 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
   std::sort(FRows.begin(), FRows.end(), [](const TRow& a, const TRow& b) { return a.Top < b.Top; });
+  for (const TRow& r : FRows) FVisibleBottom = std::max(FVisibleBottom, r.Bottom);
+  FVisibleBottom = std::min(FVisibleBottom, FBottom);
   std::sort(FBreaks.begin(), FBreaks.end());
+  std::stable_sort(FBreakElements.begin(), FBreakElements.end(),
+                   [](const std::pair<float, TElement*>& a, const std::pair<float, TElement*>& b) {
+                     return a.first < b.first;
+                   });
   if (!std::isfinite(FBottom)) FBottom = 0;
 }
 
@@ -176,7 +190,19 @@ float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vecto
   float cut = limit;
   auto bi = std::upper_bound(FBreaks.begin(), FBreaks.end(), s + 0.5f);
   bool forced = bi != FBreaks.end() && *bi < limit;
-  if (forced) cut = *bi;
+  if (forced) {
+    cut = *bi;
+    // A line box may reach a little below the box whose end breaks the page: the break comes
+    // after that line.
+    auto it = std::lower_bound(FRows.begin(), FRows.end(), cut, [](const TRow& r, float v) { return r.Top < v; });
+    float end = cut;
+    for (auto k = it; k != FRows.begin();) {
+      --k;
+      if (cut - k->Top > room) break;
+      if (k->Top > s && k->Bottom > cut && k->Bottom - cut <= 1) end = std::max(end, k->Bottom);
+    }
+    cut = std::min(end, limit);
+  }
   // A row that crosses the cut moves it up to that row's top, unless the row starts at the
   // page top (a row taller than the page is cut); rows that cross the new cut move it again.
   float firstCut = cut;
@@ -211,6 +237,15 @@ float TPageCutter::NextCut(float s, float PageHeight, bool FirstPage, std::vecto
   return cut;
 }
 
+TElement* TPageCutter::BreakAt(float Cut) const {
+  // A break after a line that reaches a little below its box ends the page below that line.
+  auto it = std::lower_bound(FBreakElements.begin(), FBreakElements.end(), Cut - 1.01f,
+                             [](const std::pair<float, TElement*>& a, float v) { return a.first < v; });
+  TElement* r = nullptr;
+  for (; it != FBreakElements.end() && it->first <= Cut + 0.01f; ++it) r = it->second;
+  return r;
+}
+
 void TPageCutter::CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const {
   for (const auto& c : FSpanningCells)
     if (c.second.Top < Top - 0.5f && c.second.Bottom > Top + 0.5f)
@@ -225,10 +260,11 @@ std::vector<TPageSlice> PaginateDocument(THtDocument& Doc, float PageHeight) {
   while (s < docBottom && int32_t(pages.size()) < MaxPages) {
     std::vector<rtl::TRectF> repeat;
     float cut = cutter.NextCut(s, PageHeight, pages.empty(), &repeat);
-    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1)), std::move(repeat)});
+    pages.push_back({s, std::min(cut, std::max(docBottom, s + 1)), std::move(repeat), {}});
+    if (pages.size() > 1) cutter.CellsCarriedOn(s, pages.back().Carried);
     s = cut;
   }
-  if (pages.empty()) pages.push_back({0, !(PageHeight >= 1) || !std::isfinite(PageHeight) ? 1 : PageHeight, {}});
+  if (pages.empty()) pages.push_back({0, !(PageHeight >= 1) || !std::isfinite(PageHeight) ? 1 : PageHeight, {}, {}});
   return pages;
 }
 
@@ -262,6 +298,7 @@ void PaintPage(THtDocument& Doc, THtCanvas& C, const TPageSlice& Page, float Pag
   o.View = rtl::TRectF(0, Page.Top, PageWidth - Margins.Left - Margins.Right, Page.Bottom);
   o.Extents = Extents;
   PaintDocument(Doc, C, o);
+  for (const auto& c : Page.Carried) PaintBorderAt(Doc, c.first, C, c.second, o);
   C.RestoreState();
   C.EndScene();
 }

@@ -49,6 +49,9 @@ struct TPageSlice {
   // Bands of the document (document coordinates) painted at the top of the page, one below the
   // other, before the rows of the slice: the header rows of the tables the page continues.
   std::vector<rtl::TRectF> Repeat;
+  // Table cells spanning onto the page from an earlier one, with their border boxes from the
+  // page's first row: their borders are drawn again.
+  std::vector<std::pair<TElement*, rtl::TRectF>> Carried;
   float RepeatHeight() const {
     float h = 0;
     for (const rtl::TRectF& b : Repeat) h += b.Height();
@@ -67,10 +70,15 @@ class TPageCutter {
   explicit TPageCutter(THtDocument& Doc, float PageHeight = 0);
   // The bottom of the content, in document coordinates.
   float ContentBottom() const { return FBottom; }
+  // The bottom of what a page shows: text lines, replaced boxes and boxes with a background or
+  // border (empty room below them makes no page).
+  float VisibleBottom() const { return FVisibleBottom; }
   // Where the page that starts at Top ends with PageHeight px of content (always below Top).
   // A page after the first that continues a table's body takes its header rows first: their
   // bands go to Repeat and the room for the slice shrinks by their height.
   float NextCut(float Top, float PageHeight, bool FirstPage = true, std::vector<rtl::TRectF>* Repeat = nullptr) const;
+  // The element whose forced break (before or after it) ends a page at Cut, or null.
+  TElement* BreakAt(float Cut) const;
   // The table cells spanning several rows that a page starting at Top begins inside, each with
   // its border box from Top down.
   void CellsCarriedOn(float Top, std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) const;
@@ -84,6 +92,7 @@ class TPageCutter {
   // floats.
   std::vector<TRow> FKeeps;
   std::vector<float> FBreaks;
+  std::vector<std::pair<float, TElement*>> FBreakElements;  // by place
   struct THeader {
     rtl::TRectF Band;
     float BodyTop, BodyBottom;
@@ -91,6 +100,7 @@ class TPageCutter {
   std::vector<THeader> FHeaders;
   std::vector<std::pair<TElement*, rtl::TRectF>> FSpanningCells;
   float FBottom = 0;
+  float FVisibleBottom = 0;
 };
 
 // Cuts the laid-out document into pages of PageHeight px of content: a page ends above the

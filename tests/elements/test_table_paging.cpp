@@ -234,4 +234,24 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   EXPECT_EQ(topEdges(pages[1]), 1);
   // On the first page the cell's own top edge, not one at the margin.
   EXPECT_EQ(topEdges(pages[0]), 0);
+
+  // The document panel's pages (PaginateDocument, PaintPages) draw it again too.
+  auto slices = PaginateDocument(*doc, 348);
+  ASSERT_GE(slices.size(), 2u);
+  EXPECT_TRUE(slices[0].Carried.empty());
+  ASSERT_EQ(slices[1].Carried.size(), 1u);
+  EXPECT_FLOAT_EQ(slices[1].Carried[0].second.Top, slices[1].Top);
+  TRecCanvas C2;
+  C2.BeginPaging(100, 100, 96, coPortrait);
+  RecLog().clear();
+  PaintPages(*doc, C2, slices, 378, 378, TPageMargins{});
+  pages.clear();
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  RecLog().clear();
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_EQ(topEdges(pages[1]), 1);
+  EXPECT_EQ(topEdges(pages[0]), 0);
 }

@@ -69,11 +69,24 @@ TEST(PagedLayout, ASectionOfAnotherSizeLaysTheRestOutAtItsWidth) {
   for (int i = 0; i < 60; ++i) words += "wordx ";
   THtDocument doc;
   Parse(doc,
-        "<doc-section size=\"A5\"><p>" + words + "</p><p style=\"page-break-after:always\">end1</p></doc-section>"
-        "<doc-section size=\"A4 landscape\"><p>" + words + "</p><p>end2</p></doc-section>");
+        "<doc-section size=\"A5\"><p>" + words +
+        "</p><p style=\"page-break-after:always;height:12px\">end1</p></doc-section>"
+        "<doc-section size=\"A4 landscape\"><p style=\"margin-top:10px\">" + words +
+        "</p><p>end2</p></doc-section>");
   TDocumentPager p(doc);
-  auto pages = Paginate(doc, p, 0, 0);
+  // The break follows the line of "end1" though its line box reaches half a pixel below its
+  // box; the second section starts the page after the break although its text starts 10 px
+  // lower, so it governs that page's size.
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 0, 0, false);
+  auto pages = PageStrings(RecLog());
+  RecLog().clear();
   ASSERT_EQ(pages.size(), 2u);
+  ASSERT_EQ(C.PageCount(), 2);
+  EXPECT_NEAR(C.GetPage(0)->WidthMM, 148, 0.01);
+  EXPECT_NEAR(C.GetPage(1)->WidthMM, 297, 0.01);
+  EXPECT_NEAR(C.GetPage(1)->HeightMM, 210, 0.01);
   EXPECT_EQ(p.WidthRelayouts, 1);
   // Every word of each section on its page, none twice.
   auto count = [](const std::vector<std::string>& L, const std::string& T) {
@@ -278,4 +291,196 @@ TEST(PagedLayout, BoxesThatAvoidBreaksAndShortFloatsMoveToTheNextPage) {
       EXPECT_EQ(pages[1][0].rfind("DrawString b0 15,15,", 0), 0u) << c.Box << pages[1][0];
     }
   }
+}
+
+TEST(PagedLayout, EmptyRoomBelowTheLastContentMakesNoPage) {
+  struct {
+    const char* Tail;
+    int Pages;
+  } cases[] = {
+      {"<div style=\"height:1000px\"></div>", 1},
+      {"<div style=\"height:1000px;margin-bottom:2000px\"></div><div></div>", 1},
+      // A box with a background shows: its pages are made.
+      {"<div style=\"height:1000px;background:#f00\"></div>", 3},
+      {"<div style=\"height:1000px\"></div><p>last</p>", 3},
+  };
+  for (auto& c : cases) {
+    THtDocument doc;
+    Parse(doc, std::string("<p>x</p>") + c.Tail);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    EXPECT_EQ(int(pages.size()), c.Pages) << c.Tail;
+  }
+}
+
+TEST(PagedLayout, ColumnsFillAPageBeforeTheNext) {
+  // Two columns of 164 px, 60 lines; a 100 mm page holds 27 lines a column: the first page shows 54 lines
+  // in reading order (0-26 left, 27-53 right), the second the last 6, balanced 3 and 3.
+  std::string body = "<div style=\"column-count:2;column-gap:20px\">";
+  for (int i = 0; i < 60; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "</div>";
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 2u);
+  auto x = [](const std::string& l) { return std::stof(l.substr(l.find(' ', 11) + 1)); };
+  auto yOf = [](const std::string& l) {
+    std::string rect = l.substr(l.find(' ', 11) + 1);
+    return std::stof(rect.substr(rect.find(',') + 1));
+  };
+  ASSERT_EQ(pages[0].size(), 54u);
+  for (int i = 0; i < 54; ++i) {
+    std::string l = Find(pages[0], "l" + std::to_string(i));
+    ASSERT_NE(l, "") << i;
+    EXPECT_EQ(x(l), i < 27 ? 15 : 15 + (348 - 20) / 2 + 20) << l;
+    EXPECT_FLOAT_EQ(yOf(l), 15 + 12.5f * float(i % 27)) << l;
+  }
+  ASSERT_EQ(pages[1].size(), 6u);
+  for (int i = 54; i < 60; ++i) {
+    std::string l = Find(pages[1], "l" + std::to_string(i));
+    ASSERT_NE(l, "") << i;
+    EXPECT_EQ(x(l), i < 57 ? 15 : 15 + (348 - 20) / 2 + 20) << l;
+  }
+}
+
+TEST(PagedLayout, ABlockWithBreakAfterColumnEndsItsColumn) {
+  THtDocument doc;
+  Parse(doc,
+        "<div style=\"column-count:2;column-gap:20px\"><p style=\"break-after:column\">a</p><p>b</p><p>c</p></div>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 1u);
+  // "a" alone in the first column; "b" and "c" at the top of the second.
+  EXPECT_EQ(Find(pages[0], "a").rfind("DrawString a 15,15,", 0), 0u) << Find(pages[0], "a");
+  EXPECT_EQ(Find(pages[0], "b").rfind("DrawString b 199,15,", 0), 0u) << Find(pages[0], "b");
+  EXPECT_EQ(Find(pages[0], "c").rfind("DrawString c 199,27.5,", 0), 0u) << Find(pages[0], "c");
+}
+
+TEST(PagedLayout, ColumnsStartingLowOnAPageFillWhatIsLeftOfIt) {
+  // 20 lines leave 98 px of the first page: 7 lines a column there, the other 16 lines balanced
+  // on the next page (8 and 8).
+  std::string body;
+  for (int i = 0; i < 20; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+  body += "<div style=\"column-count:2;column-gap:20px\">";
+  for (int i = 0; i < 30; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "</div>";
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].size(), 20u + 14u);
+  EXPECT_EQ(Find(pages[0], "l6").rfind("DrawString l6 15,", 0), 0u) << Find(pages[0], "l6");
+  EXPECT_EQ(Find(pages[0], "l7").rfind("DrawString l7 199,265,", 0), 0u) << Find(pages[0], "l7");
+  EXPECT_EQ(Find(pages[0], "l14"), "");
+  EXPECT_EQ(Find(pages[1], "l14").rfind("DrawString l14 15,15,", 0), 0u) << Find(pages[1], "l14");
+  EXPECT_EQ(Find(pages[1], "l22").rfind("DrawString l22 199,15,", 0), 0u) << Find(pages[1], "l22");
+}
+
+TEST(PagedLayout, ABreakingElementWithAnOrientationTurnsThePagesAfterIt) {
+  THtDocument doc;
+  Parse(doc,
+        "<p>a</p><p style=\"page-break-after:always\" orientation=\"landscape\">b</p><p>c</p>"
+        "<p style=\"page-break-after:always\" orientation=\"portrait\">d</p><p>e</p>"
+        "<p style=\"page-break-after:always\" orientation=\"sideways\">f</p><p>g</p>");
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 0, 0, false);
+  auto pages = PageStrings(RecLog());
+  RecLog().clear();
+  ASSERT_EQ(C.PageCount(), 4);
+  const float widths[] = {210, 297, 210, 210};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_NEAR(C.GetPage(i)->WidthMM, widths[i], 0.01) << i;
+    EXPECT_NEAR(C.GetPage(i)->HeightMM, 507 - widths[i], 0.01) << i;
+  }
+  EXPECT_NE(Find(pages[1], "c"), "");
+  EXPECT_NE(Find(pages[2], "e"), "");
+  EXPECT_NE(Find(pages[3], "g"), "");
+}
+
+TEST(PagedLayout, LongChildListsPaintTheSameRowsWhenSearched) {
+  // 300 paragraphs (one list of children), a float and an absolutely placed box among them: a
+  // window of rows paints the same with the measured extents (searched child ranges) as without.
+  std::string body;
+  for (int i = 0; i < 300; ++i) {
+    body += "<p>p" + std::to_string(i) + "</p>";
+    if (i == 40) body += "<div style=\"float:right;width:40px;height:300px;background:#0f0\">f</div>";
+    if (i == 45) body += "<div style=\"position:absolute;top:560px;left:5px\">abs</div>";
+  }
+  THtDocument doc;
+  Parse(doc, body);
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  for (float top : {0.0f, 490.0f, 555.0f, 3000.0f}) {
+    std::vector<std::string> logs[2];
+    for (int k = 0; k < 2; ++k) {
+      TRecCanvas C;
+      RecLog().clear();
+      TPaintOptions o;
+      o.View = rtl::TRectF(0, top, 400, top + 120);
+      o.Extents = k ? &extents : nullptr;
+      PaintDocument(doc, C, o);
+      logs[k] = RecLog();
+      RecLog().clear();
+    }
+    EXPECT_EQ(logs[0], logs[1]) << top;
+    size_t strings = 0;
+    for (auto& l : logs[1]) strings += l.rfind("DrawString", 0) == 0;
+    EXPECT_GE(strings, top < 3000 ? 9u : 1u) << top;
+  }
+  // The child range of the body for those rows is narrow.
+  TElement* body_ = doc.BodyElement;
+  ASSERT_NE(body_, nullptr);
+  int32_t lo = 0, hi = body_->ChildCount();
+  extents.ChildRange(body_, 500, 600, lo, hi);
+  EXPECT_GE(lo, 30);
+  EXPECT_LE(hi, 60);
+  EXPECT_LT(lo, hi);
+}
+
+TEST(PagedLayout, PaintExtentsReachAsFarAsOutlinesAndShadowsPaint) {
+  THtDocument doc;
+  Parse(doc,
+        "<div style=\"height:3000px\"></div><p style=\"outline:none\">a</p><p style=\"outline:3px solid red\">b</p>"
+        "<p style=\"box-shadow:0 0 5px red\">c</p>");
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  std::vector<TElement*> ps;
+  for (THtNode* n = doc.NextNode(); n; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && !e->IsText() && e->FTag == u"p") ps.push_back(e);
+  ASSERT_EQ(ps.size(), 3u);
+  // 1500 px above them: only the shadow's bound reaches that far.
+  EXPECT_TRUE(extents.Misses(ps[0], 1500, 1600));
+  EXPECT_TRUE(extents.Misses(ps[1], 1500, 1600));
+  EXPECT_FALSE(extents.Misses(ps[2], 1500, 1600));
+  // The outline's 3 px above its box.
+  EXPECT_FALSE(extents.Misses(ps[1], 3012.5f - 2, 3012.5f - 1));
+  EXPECT_TRUE(extents.Misses(ps[0], 3000 - 2, 3000 - 1));
+}
+
+TEST(PagedLayout, HiddenBoxesReachNowhereInThePaintExtents) {
+  // A hidden box and its content are never placed (the content has no container either): they
+  // must not stretch their ancestors' extents to the top.
+  std::string body;
+  for (int i = 0; i < 40; ++i)
+    body += i == 38 ? "<p id=\"h\">p38<span style=\"display:none\"><b>x</b> y</span></p>"
+                    : "<p>p" + std::to_string(i) + "</p>";
+  THtDocument doc;
+  Parse(doc, body);
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  TElement* h = nullptr;
+  for (THtNode* n = doc.NextNode(); n && !h; n = n->NextNode())
+    if (TElement* e = AsElement(n); e && !e->IsText() && e->GetAttribute(u"id") == u"h") h = e;
+  ASSERT_NE(h, nullptr);
+  EXPECT_TRUE(extents.Misses(h, 0, 100));
+  EXPECT_FALSE(extents.Misses(h, 38 * 12.5f, 38 * 12.5f + 1));
+  // The body's rows 100..120 are met by its children 8 and 9 only.
+  int32_t lo = 0, hi = doc.BodyElement->ChildCount();
+  extents.ChildRange(doc.BodyElement, 100, 120, lo, hi);
+  EXPECT_EQ(lo, 8);
+  EXPECT_EQ(hi, 10);
 }

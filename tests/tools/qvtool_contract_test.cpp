@@ -649,6 +649,33 @@ TEST(QvtoolContract, Render) {
   EXPECT_GE(pages, 3);
   std::remove(pdf.c_str());
   std::remove(txt.c_str());
+  // Sections of two sizes: an A5 page, then an A4 landscape page whose text is laid out at its
+  // own width (the long sentence on one line); the header numbers its page; the footnote starts
+  // with its number at the foot of the first page.
+  r = RunTool(Resolve({"render", "sections.html", "--pdf", pdf}));
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_EQ(r.Err, "");
+  EXPECT_EQ(std::system(("qpdf --check " + ShellQuote(pdf) + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("pdfinfo -f 1 -l 2 " + ShellQuote(pdf) + " > " + ShellQuote(txt)).c_str()), 0);
+  std::string sizes = ReadFile(txt);
+  EXPECT_NE(sizes.find("Pages:           2\n"), std::string::npos) << sizes;
+  EXPECT_NE(sizes.find("Page    1 size:  419.25 x 595.5 pts"), std::string::npos) << sizes;
+  EXPECT_NE(sizes.find("Page    2 size:  842.25 x 595.5 pts"), std::string::npos) << sizes;
+  std::vector<std::string> pageText;
+  for (int page = 1; page <= 2; ++page) {
+    std::string q = " -layout -f " + std::to_string(page) + " -l " + std::to_string(page) + " ";
+    EXPECT_EQ(std::system(("pdftotext" + q + ShellQuote(pdf) + " " + ShellQuote(txt)).c_str()), 0);
+    pageText.push_back(ReadFile(txt));
+  }
+  EXPECT_NE(pageText[0].find("Seite 1"), std::string::npos) << pageText[0];
+  EXPECT_NE(pageText[0].find("1Eine Fussnote"), std::string::npos) << pageText[0];
+  EXPECT_NE(pageText[0].find("Ende des ersten Abschnitts"), std::string::npos) << pageText[0];
+  EXPECT_EQ(pageText[0].find("Breiter"), std::string::npos) << pageText[0];
+  EXPECT_NE(pageText[1].find("Seite 2"), std::string::npos) << pageText[1];
+  EXPECT_NE(pageText[1].find("in einer Zeile Platz findet."), std::string::npos) << pageText[1];
+  EXPECT_EQ(pageText[1].find("Ende des ersten"), std::string::npos) << pageText[1];
+  std::remove(pdf.c_str());
+  std::remove(txt.c_str());
   // One output, and sizes within bounds.
   EXPECT_NE(RunTool(Resolve({"render", "layout.html"})).Status, 0);
   EXPECT_NE(RunTool(Resolve({"render", "layout.html", "--svg", svg, "--pdf", pdf})).Status, 0);
