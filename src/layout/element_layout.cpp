@@ -237,6 +237,11 @@ void TElement::BeforeCalcLayout() {
       MarginTop = Finite(s.MarginTopPx());
       MarginBottom = Finite(s.MarginBottomPx());
     }
+    // A vertical box is transposed: its top margin acts on its left, its right one below it.
+    if (Flags.Contains(efVertical)) {
+      std::swap(MarginTop, MarginLeft);
+      std::swap(MarginBottom, MarginRight);
+    }
   }
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
   for (int32_t i = 0; i < ChildCount(); ++i)

@@ -71,6 +71,12 @@ class TPainter {
   // Saves the state and clips when E's overflow is not visible; True when it saved.
   bool Clip(TElement* E, float X, float Y);
   void PaintText(TTextElement* T, float X, float Y);
+  void PaintTurnedRun(TTextElement* T, THtLineBlock* B, const String& Text, THtTextStyle TS, float X, float Y) {
+    const rtl::TRectF r = Moved(B->R(), X, Y);
+    if (Text.empty() || !InView(r)) return;
+    TS.WritingMode = WritingMode(*T->FStyle);
+    C.DrawString(Text, Moved(r, O.OffsetX, O.OffsetY), T->Font, TS, 1, int32_t(Text.size()));
+  }
   TCornerRadii Radii(TElement* E, const rtl::TRectF& Box);
   void FillBox(uint32_t Color, const rtl::TRectF& Box, const TCornerRadii& R);
   void PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity);
@@ -633,6 +639,12 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
       continue;
     }
     String text = T->RunText(*a);
+    if (a->Turned) {
+      // Vertical text: each run on its own, turned by the canvas.
+      PaintTurnedRun(T, a, text, ts, X, Y);
+      ++i;
+      continue;
+    }
     float right = a->Left + a->LogicalWidth;
     int32_t j = i + 1;
     for (; j < n; ++j) {

@@ -13,6 +13,7 @@
 #include "layout/element_style.h"
 #include "layout/layout_font.h"
 #include "layout/tab_stops.h"
+#include "layout/writing_mode.h"
 #include "layout/text_element.h"
 
 namespace qv {
@@ -125,7 +126,7 @@ void TFlow::DistributeColumns(int32_t Columns, float Gap) {
 }
 
 float TFlow::CalcLineSpace() {
-  float w = Finite(Owner->InnerWidth);
+  float w = IsVerticalOwner(Owner) ? VerticalLineSpace(Owner) : Finite(Owner->InnerWidth);
   float space = std::round(w);
   if (int32_t cols = Columns(); cols > 1) space = ColumnWidth(cols, ColumnGapPx());
   if (Owner->FFloatMap) {
@@ -258,6 +259,7 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   li.Height = Run->LogicalHeight;
   li.Ascent = Run->LogicalHeight;
   li.Width = Run->LogicalWidth;
+  if (IsVerticalOwner(Owner)) TurnBlockLine(li, Run);
   ContentWidth = std::max(ContentWidth, B->OuterRect.Right);
   FY = B->OuterRect.Bottom;
   FBottom = std::max(FBottom, FY);
@@ -692,6 +694,10 @@ bool TFlow::CalcLines() {
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
+  if (IsVerticalOwner(Owner))
+    ApplyWritingMode(*this, WritingMode(*Owner->FStyle));
+  else if (FirstBlock && FirstBlock->Turned)
+    ClearTurnedRuns(*this);
   return changed;
 }
 

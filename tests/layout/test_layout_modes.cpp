@@ -72,4 +72,60 @@ TEST(TabStops, AKeywordAlignsOnlyTheStopAfterIt) {
   EXPECT_EQ(Line(d, "i#y"), "i#y 100.00 0.00 5.00 10.00");
 }
 
+// ---- Vertical writing ------------------------------------------------------------------
+
+TEST(VerticalWriting, LinesStandSideBySide) {
+  // Lines 50 px long (the box's height), 12.5 px thick: "aaaa bbbb" and "cccc".
+  struct TCase {
+    const char* Mode;
+    const char* First;
+    const char* Second;
+  } cases[] = {
+      {"vertical-rl", "#text 12.50 0.00 12.50 45.00 \"aaaa bbbb\"", "#text 0.00 0.00 12.50 20.00 \"cccc\""},
+      {"vertical-lr", "#text 0.00 0.00 12.50 45.00 \"aaaa bbbb\"", "#text 12.50 0.00 12.50 20.00 \"cccc\""},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#v{height:50px;writing-mode:") + c.Mode + "}",
+                                "<div id=v>aaaa bbbb cccc</div><p id=after style='margin:0'>x</p>"));
+    EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 25.00 50.00") << c.Mode << "\n" << d;
+    EXPECT_EQ(Line(d, "#text"), c.First) << c.Mode << "\n" << d;
+    EXPECT_NE(d.find(c.Second), std::string::npos) << c.Mode << "\n" << d;
+    // The box takes its place in the horizontal flow around it.
+    EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 50.00 400.00 12.50") << d;
+  }
+}
+
+TEST(VerticalWriting, BoxSizes) {
+  // Without a height the lines may be as long as the viewport is tall (300 px) and the box is
+  // as tall as its longest line; a given width keeps the lines at its right edge.
+  std::string d = Layout(Page("div{writing-mode:vertical-rl}#w{width:100px;height:40px}",
+                              "<div id=v>aaaa bbbb cccc</div><div id=w>aaaa bbbb</div>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 12.50 70.00") << d;
+  EXPECT_EQ(Line(d, "div#w"), "div#w 0.00 70.00 100.00 40.00") << d;
+  EXPECT_EQ(Line(d, "#text 87.50"), "#text 87.50 70.00 12.50 20.00 \"aaaa\"") << d;
+  EXPECT_EQ(Line(d, "#text 75.00"), "#text 75.00 70.00 12.50 20.00 \"bbbb\"") << d;
+}
+
+TEST(VerticalWriting, BlocksAndInlineBoxesTurnWithTheirLines) {
+  // Blocks stand side by side from the right, each filling the length of the lines; an
+  // inline box covers its runs down the line, as thick as its font, on the side of the line
+  // above the baseline (the right).
+  std::string d = Layout(Page("#v{writing-mode:vertical-rl;height:50px}p{margin:0}",
+                              "<div id=v><p id=a>aa</p><p id=b>bbbb <i id=i>cccc</i> dd</p></div>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 37.50 50.00") << d;
+  EXPECT_EQ(Line(d, "p#a"), "p#a 25.00 0.00 12.50 50.00") << d;
+  EXPECT_EQ(Line(d, "p#b"), "p#b 0.00 0.00 25.00 50.00") << d;
+  EXPECT_EQ(Line(d, "i#i"), "i#i 15.00 25.00 10.00 20.00") << d;
+}
+
+TEST(VerticalWriting, TheTopMarginActsOnTheLeft) {
+  // A vertical box is transposed: margin-top moves it right, margin-right keeps what follows
+  // away below it.
+  std::string d = Layout(Page("#v{writing-mode:vertical-lr;height:20px;margin:0;margin-top:7px;margin-right:3px}"
+                              "p{margin:0}",
+                              "<p>x</p><div id=v>ab</div><p id=after>y</p>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 7.00 12.50 12.50 20.00") << d;
+  EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 35.50 400.00 12.50") << d;
+}
+
 }  // namespace
