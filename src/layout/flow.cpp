@@ -11,6 +11,7 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
+#include "layout/formatting_context.h"
 #include "layout/layout_font.h"
 #include "layout/tab_stops.h"
 #include "layout/writing_mode.h"
@@ -242,6 +243,11 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   Run->Line = Line;
   B->OuterRect = rtl::TRectF(left, FY, left + B->CalcWidth(), FY + B->CalcHeight());
   B->CalcLayout();
+  if (PlaceBelowFloats(Owner, B, FY, left)) {  // too wide for the room beside the floats
+    li.Y = FY;
+    Run->Left = left;
+    Run->Top = FY;
+  }
   B->FFloatRoom = 0;
   // A table with align=center, or any block in a centring (HTML center) container, is centred
   // in the room beside the floats.

@@ -128,4 +128,24 @@ TEST(VerticalWriting, TheTopMarginActsOnTheLeft) {
   EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 35.50 400.00 12.50") << d;
 }
 
+// ---- Formatting contexts beside floats ---------------------------------------------------
+
+TEST(FloatsBeside, OwnFormattingContextsNarrowOrMoveBelow) {
+  // Floats: 100 x 60 on the left, 50 x 30 on the right of a 400 px container. A box of its own
+  // formatting context takes the room between them; one too wide for it moves down to where
+  // the room suffices (the right float ends at 30), or below every float; a plain block
+  // overlaps the floats.
+  std::string d = Layout(Page("#c>.l{float:left;width:100px;height:60px}#c>.r{float:right;width:50px;height:30px}"
+                              "#c{width:400px}#c>div{height:10px}",
+                              "<div id=c><div class=l></div><div class=r></div>"
+                              "<div id=a style='overflow:hidden'></div>"
+                              "<div id=b style='overflow:hidden;width:290px'></div>"
+                              "<div id=t style='display:table;width:100%'></div>"
+                              "<div id=p></div></div>"));
+  EXPECT_EQ(Line(d, "div#a"), "div#a 100.00 0.00 250.00 10.00") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 100.00 30.00 290.00 10.00") << d;
+  EXPECT_EQ(Line(d, "div#t"), "div#t 0.00 60.00 400.00 10.00") << d;
+  EXPECT_EQ(Line(d, "div#p"), "div#p 0.00 70.00 400.00 10.00") << d;
+}
+
 }  // namespace
