@@ -7,6 +7,7 @@
 
 #include "layout/document.h"
 #include "layout/layout_dump.h"
+#include "layout/text_element.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -116,6 +117,27 @@ TEST(VerticalWriting, BlocksAndInlineBoxesTurnWithTheirLines) {
   EXPECT_EQ(Line(d, "p#a"), "p#a 25.00 0.00 12.50 50.00") << d;
   EXPECT_EQ(Line(d, "p#b"), "p#b 0.00 0.00 25.00 50.00") << d;
   EXPECT_EQ(Line(d, "i#i"), "i#i 15.00 25.00 10.00 20.00") << d;
+}
+
+TEST(VerticalWriting, RunsAreHitInTheirColumns) {
+  // "aaaa " stands at x 12.5 .. 25, y 0 .. 25; "bbbb" at x 0 .. 12.5, y 0 .. 20.
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("#v{writing-mode:vertical-rl;height:40px}", "<div id=v>aaaa bbbb</div>")));
+  doc.CalcSize(400, 300);
+  struct TCase {
+    float X, Y;
+    const char* Text;
+  } cases[] = {{20, 15, "aaaa"}, {5, 15, "bbbb"}, {5, 22, ""}, {40, 5, ""}};
+  for (const TCase& c : cases) {
+    THtLineBlock* r = nullptr;
+    doc.GetLineBlockAt(c.X, c.Y, u"", u"", r);
+    std::string got;
+    if (r && r->E && r->E->IsText()) {
+      auto* t = static_cast<TTextElement*>(r->E);
+      got = rtl::UTF16ToUTF8(t->RunText(*r));
+    }
+    EXPECT_EQ(got, c.Text) << c.X << "," << c.Y;
+  }
 }
 
 TEST(VerticalWriting, TheTopMarginActsOnTheLeft) {
