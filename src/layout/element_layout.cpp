@@ -11,6 +11,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/layout_font.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
@@ -199,6 +200,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (SelfFlow && (ChildCount() > 0 || Before || After)) CalcChildBoxes(SelfFlow.get());
   FMinContent = FMaxContent = 0;
   if (SelfFlow) SelfFlow->CalcMinMax(FMinContent, FMaxContent);
+  if (SelfFlow && IsVerticalOwner(this)) VerticalContentWidths(*SelfFlow, FMinContent, FMaxContent);
   if (replaced) FMinContent = FMaxContent = InnerWidth;
   // Shrink-to-fit boxes take their width from their content.
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);

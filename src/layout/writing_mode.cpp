@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "css/css_style_getters.h"
@@ -84,6 +85,12 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     return top;
   };
   const size_t nLines = F.Lines.size();
+  // Inline boxes are no layout of their own that would clear their mark: they are turned
+  // afresh in every pass.
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+    if (b->Flags.Contains(trfInlineStart) && b->E) b->E->Flags.Exclude(efVMProcessed);
+    if (b == F.LastBlock) break;
+  }
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
     const THtLineInfo* li = b->Line >= 0 && size_t(b->Line) < nLines ? &F.Lines[size_t(b->Line)] : nullptr;
     TElement* e = b->E;
@@ -115,6 +122,20 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   if (!HeightGiven(O)) O->InnerHeight = along;
   F.FBottom = along;
   F.ContentWidth = F.MinWidth = F.MaxContentWidth = std::round(lines);
+}
+
+void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
+  // Line building narrows blanks at line ends and tabs to their stops: the measuring pass
+  // gives the runs their widths back for the layout that follows.
+  std::vector<std::pair<THtLineBlock*, float>> widths;
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+    widths.emplace_back(b, b->LogicalWidth);
+    if (b == F.LastBlock) break;
+  }
+  F.StartY = 0;
+  F.CalcLines();
+  Min = Max = F.ContentWidth;
+  for (auto& [b, w] : widths) b->LogicalWidth = w;
 }
 
 void ClearTurnedRuns(TFlow& F) {

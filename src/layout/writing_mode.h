@@ -32,6 +32,10 @@ void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run);
 // width or height is given, and the flow's extents are swapped.
 void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode);
 
+// The min-content and max-content widths of a vertical box, whose flow is F: the extent of its
+// lines, which depends on no width, so they are laid out once to measure it.
+void VerticalContentWidths(TFlow& F, float& Min, float& Max);
+
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);
 

@@ -107,6 +107,16 @@ TEST(VerticalWriting, BoxSizes) {
   EXPECT_EQ(Line(d, "#text 75.00"), "#text 75.00 70.00 12.50 20.00 \"bbbb\"") << d;
 }
 
+TEST(VerticalWriting, ShrinkToFitBoxesTakeTheExtentOfTheLines) {
+  // A float and an inline block around vertical boxes are as wide as their lines stand (the
+  // extent rounded to a whole pixel: 12.5 gives 13).
+  std::string d = Layout(Page(".v{writing-mode:vertical-rl;height:50px}",
+                              "<div id=f style='float:left'><div class=v>aaaa bbbb cccc</div></div>"
+                              "<span id=s style='display:inline-block'><div class=v>dd</div></span>"));
+  EXPECT_EQ(Line(d, "div#f"), "div#f 0.00 0.00 25.00 50.00") << d;
+  EXPECT_EQ(Line(d, "span#s"), "span#s 25.00 0.00 13.00 50.00") << d;
+}
+
 TEST(VerticalWriting, BlocksAndInlineBoxesTurnWithTheirLines) {
   // Blocks stand side by side from the right, each filling the length of the lines; an
   // inline box covers its runs down the line, as thick as its font, on the side of the line
@@ -168,6 +178,28 @@ TEST(FloatsBeside, OwnFormattingContextsNarrowOrMoveBelow) {
   EXPECT_EQ(Line(d, "div#b"), "div#b 100.00 30.00 290.00 10.00") << d;
   EXPECT_EQ(Line(d, "div#t"), "div#t 0.00 60.00 400.00 10.00") << d;
   EXPECT_EQ(Line(d, "div#p"), "div#p 0.00 70.00 400.00 10.00") << d;
+}
+
+// ---- Hostile values ------------------------------------------------------------------------
+
+TEST(LayoutModes, HostileSizesStayFiniteAndBounded) {
+  // Huge and non-finite lengths in vertical boxes and tab stops, deep vertical nesting and many
+  // floats beside a box too wide for the room: the layout ends and every box is finite.
+  std::string floats;
+  for (int i = 0; i < 3000; ++i) floats += "<i style='float:left;width:1px;height:" + std::to_string(1 + i % 7) + "px'></i>";
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<div style='writing-mode:vertical-rl'>";
+  nested += "deep";
+  for (int i = 0; i < 300; ++i) nested += "</div>";
+  std::string d = Layout(Page("pre{tab-stops:right 1e30px decimal -1e30px center 1e39px}",
+                              "<div style='writing-mode:vertical-rl;height:1e30px;width:1e39px'>a b c</div>"
+                              "<div style='writing-mode:vertical-lr;height:-5px'>a b</div>"
+                              "<pre>a\tb\t1.5\tc</pre>" + nested +
+                              "<div style='width:400px'>" + floats +
+                              "<div style='overflow:hidden;width:399.5px;height:3px'></div></div>"));
+  EXPECT_EQ(d.find("nan"), std::string::npos);
+  EXPECT_EQ(d.find("inf"), std::string::npos);
+  EXPECT_NE(d.find("\"deep\""), std::string::npos);
 }
 
 }  // namespace
