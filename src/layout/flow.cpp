@@ -789,6 +789,9 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
       continue;
     }
     float w = b->LogicalWidth;
+    // A tab reaches its stop on the unbroken line too.
+    if (b->Flags.Contains(trfTab) && e->IsText())
+      if (float stop = CustomTabStop(line); stop >= 0) w = std::max(0.0f, AlignTabStop(Owner, b, line, stop) - line);
     if (e->IsAtomicInline()) {
       float h = e->InnerDeltaX() + e->OuterX();
       bool fixed = e->SizeFlags.Contains(sfFixedWidth);

@@ -73,6 +73,16 @@ TEST(TabStops, AKeywordAlignsOnlyTheStopAfterIt) {
   EXPECT_EQ(Line(d, "i#y"), "i#y 100.00 0.00 5.00 10.00");
 }
 
+TEST(TabStops, ShrinkToFitBoxesMakeRoomForTheStops) {
+  // Floats around preformatted lines with tabs are as wide as the lines once the tabs reach
+  // their stops: a left stop at 100 and a right stop at 200 (the text ends there).
+  std::string d = Layout(Page("pre{margin:0}div{float:left}",
+                              "<div id=a><pre style='tab-stops:100px'>a\tb</pre></div>"
+                              "<div id=b><pre style='tab-stops:right 200px'>a\tbb</pre></div>"));
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 105.00 12.50") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 105.00 0.00 200.00 12.50") << d;
+}
+
 // ---- Vertical writing ------------------------------------------------------------------
 
 TEST(VerticalWriting, LinesStandSideBySide) {
