@@ -188,4 +188,27 @@ TEST(PaintTransform, VerticalTextIsDrawnTurnedInItsColumn) {
   EXPECT_EQ(Line(P, "Text bbbb"), "Text bbbb 0,0,12.5,20 " + Identity + " turned") << Dump(P);
 }
 
+TEST(PaintTransform, RunsAreHitWhereTheJointMatrixPaintsThem) {
+  // A run inside a translated box inside a scaled one: painted through the joint matrix, and
+  // hit where it is painted, not where it was laid out.
+  auto P = Paint("<div id=a><div id=b>ab</div></div>",
+                 "#a{width:100px;transform:scale(2);transform-origin:0 0}#b{transform:translateX(10px)}");
+  TElement* b = P.Doc->GetElementbyId(u"b");
+  ASSERT_TRUE(b && b->MJoint);
+  // "ab" lies at 0..10 x 0..12.5 before the transforms: painted at 20..40 x 0..25.
+  rtl::TPointF q = b->MJoint->TransformPoint(rtl::TPointF(5, 5));
+  EXPECT_NEAR(q.X, 30, 1e-3);
+  EXPECT_NEAR(q.Y, 10, 1e-3);
+  EXPECT_NE(Line(P, "Text ab").find("[2,0,0,2,20,0]"), std::string::npos) << Dump(P);
+  struct TCase {
+    float X, Y;
+    bool Hit;
+  } cases[] = {{30, 10, true}, {39, 24, true}, {5, 5, false}, {41, 10, false}};
+  for (const TCase& c : cases) {
+    THtLineBlock* r = nullptr;
+    P.Doc->GetLineBlockAt(c.X, c.Y, u"", u"", r);
+    EXPECT_EQ(r != nullptr && r->E && r->E->IsText(), c.Hit) << c.X << "," << c.Y;
+  }
+}
+
 }  // namespace
