@@ -588,6 +588,7 @@ bool TFlow::CalcLines() {
         e->CalcLayout();
         C->LogicalWidth = e->CalcWidth();
         C->LogicalHeight = e->CalcHeight();
+        if (IsVerticalOwner(Owner)) TurnAtomicRun(C);
         C->Flags.Include(trfProcessed);
         changed = true;
       }

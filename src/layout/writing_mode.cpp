@@ -67,6 +67,20 @@ void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run) {
   Li.Width = h;
 }
 
+void TurnAtomicRun(THtLineBlock* Run) {
+  TElement* B = Run->E;
+  const float w = B->CalcWidth(), h = B->CalcHeight();
+  const float l = B->OuterRect.Left, t = B->OuterRect.Top;
+  B->OuterRect = rtl::TRectF(l, t, l + h, t + w);
+  Run->LogicalWidth = h;
+  Run->LogicalHeight = w;
+  // The box's middle on the middle of the text around it.
+  TElement* owner = static_cast<TElement*>(B->Container);
+  const THtFont* f = owner ? owner->GetFont() : nullptr;
+  const float mid = f ? f->Ascent - f->LineHeight / 2 : 0;
+  Run->Ascent = std::clamp(w / 2 + mid, 0.0f, w);
+}
+
 void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   TElement* O = F.Owner;
   if (!IsVerticalOwner(O) || Mode == wmHorizontalTB) return;
@@ -97,10 +111,12 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     if (e && !e->IsText() && !e->Flags.Contains(efVMProcessed) &&
         (!IsMarker(b) || b->Flags.Contains(trfInlineStart))) {
       // The element's box, once: block children were given logical sizes as their line was
-      // placed and get their own back; inline boxes are logical unions of their runs; atomic
-      // and out-of-flow boxes keep the size they were laid out with.
+      // placed, atomic inline boxes as they were laid out, and get their own back; inline boxes
+      // are logical unions of their runs; out-of-flow boxes keep the size they were laid out
+      // with.
       const rtl::TRectF r = e->OuterRect;
-      const bool logical = b->Flags.Contains(trfBlock) || e->DisplayOf() == dsInline;
+      const bool logical = b->Flags.Contains(trfBlock) || e->DisplayOf() == dsInline ||
+                           (e->IsAtomicInline() && !b->Flags.Contains(trfOutofFlow));
       const float w = logical ? r.Height() : r.Width(), h = logical ? r.Width() : r.Height();
       const float x = across(r.Top, logical ? r.Height() : r.Width(), li);
       e->OuterRect = rtl::TRectF(x, r.Left, x + w, r.Left + h);

@@ -27,6 +27,11 @@ float VerticalLineSpace(TElement* Owner);
 // moves on past it.
 void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run);
 
+// An atomic inline box of a vertical line, just laid out: along the line it takes its height,
+// across it its width, centred on the middle of the owner's text as browsers centre such boxes
+// in vertical lines.
+void TurnAtomicRun(THtLineBlock* Run);
+
 // Turns the finished lines of F (its owner is vertical): runs and element boxes get their
 // physical places, the owner's inner size takes the turned extent of its lines unless its
 // width or height is given, and the flow's extents are swapped.

@@ -139,6 +139,15 @@ TEST(VerticalWriting, BlocksAndInlineBoxesTurnWithTheirLines) {
   EXPECT_EQ(Line(d, "i#i"), "i#i 15.00 25.00 10.00 20.00") << d;
 }
 
+TEST(VerticalWriting, AtomicInlineBoxesStandAlongTheLine) {
+  // A 10 x 20 inline block takes 20 px of the line's length and 10 across it, in the middle
+  // of the text (centred across the 12.5 px line).
+  std::string d = Layout(Page("#v{writing-mode:vertical-rl;height:60px}#b{display:inline-block;width:10px;height:20px}",
+                              "<div id=v>aa <span id=b></span> bb</div>"));
+  EXPECT_EQ(Line(d, "span#b"), "span#b 1.25 15.00 10.00 20.00") << d;
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 12.50 60.00") << d;
+}
+
 TEST(VerticalWriting, RunsAreHitInTheirColumns) {
   // "aaaa " stands at x 12.5 .. 25, y 0 .. 25; "bbbb" at x 0 .. 12.5, y 0 .. 20.
   THtDocument doc;
