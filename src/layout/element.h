@@ -339,7 +339,7 @@ class TElement : public TStyledHTMLNode {
   void DrawSizingHandle(THtCanvas& C, int32_t Size, uint32_t Color, bool Round, float X, float Y);
   void DrawDesignerGrid(THtCanvas& C, const THtDrawInfo& DI);
 
-  // ---- Paint-time transforms (element_transform.cpp) ----
+  // ---- Paint-time transforms (element_transform_paint.cpp) ----
   // M: the element's own transform in canvas coordinates, set as it is painted (mfIdentity
   // without one); MJoint: M joined with the transforms of its transformed ancestors.
   THtMatrixData M = THtMatrixData::Identity();

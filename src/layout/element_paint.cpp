@@ -54,9 +54,10 @@ class TPainter {
   }
   // Whether R shares area with the document rectangle painted.
   // Under a transform the box shows elsewhere: it is not culled.
-  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View) || Turned(); }
+  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View) || Transformed(); }
+  // The canvas matrix the painting started with; another one means a transformed box.
   const THtMatrixData Base = *C.CurrentMatrix();
-  bool Turned() const { return !std::equal(Base.Data, Base.Data + 6, C.CurrentMatrix()->Data); }
+  bool Transformed() const { return !std::equal(Base.Data, Base.Data + 6, C.CurrentMatrix()->Data); }
   void PaintCanvasBackground();
   // Paints E as the root of a stacking layer: its own box, the positioned descendants with a
   // negative z-index, the normal flow, then the other positioned descendants by z-index.

@@ -14,8 +14,8 @@
 #include "layout/formatting_context.h"
 #include "layout/layout_font.h"
 #include "layout/tab_stops.h"
-#include "layout/writing_mode.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
