@@ -46,7 +46,7 @@ float VerticalLineSpace(TElement* Owner) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
     if (HeightGiven(e)) return std::max(0.0f, std::round(Finite(e->InnerHeight)));
     TStyledHTMLNode* c = e->Container;
-    e = c && c != e ? static_cast<TElement*>(c) : nullptr;
+    e = c && c != e ? AsElement(c) : nullptr;
   }
   // A vertical box in horizontal surroundings: its lines may be as long as the viewport is
   // tall (the initial containing block's height, as browsers do).
@@ -75,7 +75,7 @@ void TurnAtomicRun(THtLineBlock* Run) {
   Run->LogicalWidth = h;
   Run->LogicalHeight = w;
   // The box's middle on the middle of the text around it.
-  TElement* owner = static_cast<TElement*>(B->Container);
+  TElement* owner = AsElement(B->Container);
   const THtFont* f = owner ? owner->GetFont() : nullptr;
   const float mid = f ? f->Ascent - f->LineHeight / 2 : 0;
   Run->Ascent = std::clamp(w / 2 + mid, 0.0f, w);
