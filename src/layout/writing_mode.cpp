@@ -38,16 +38,27 @@ bool IsVerticalOwner(const TElement* Owner) {
   return Owner && Owner->FStyle && Owner->Flags.Contains(efVertical) && !const_cast<TElement*>(Owner)->IsText();
 }
 
-float VerticalLineSpace(TElement* Owner) {
-  // A vertical box inside vertical boxes takes the line length of the nearest one whose
-  // height is given; the walk is bounded by the depth limit.
+namespace {
+
+// The nearest of Owner and its vertical containers whose height is given; null when none is
+// (the walk is bounded by the depth limit).
+TElement* LengthSource(TElement* Owner) {
   int32_t n = 0;
   for (TElement* e = Owner; e && n <= MaxElementDepth + 1; ++n) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
-    if (HeightGiven(e)) return std::max(0.0f, std::round(Finite(e->InnerHeight)));
+    if (HeightGiven(e)) return e;
     TStyledHTMLNode* c = e->Container;
     e = c && c != e ? AsElement(c) : nullptr;
   }
+  return nullptr;
+}
+
+}  // namespace
+
+float VerticalLineSpace(TElement* Owner) {
+  // A vertical box inside vertical boxes takes the line length of the nearest one whose
+  // height is given.
+  if (TElement* e = LengthSource(Owner)) return std::max(0.0f, std::round(Finite(e->InnerHeight)));
   // A vertical box in horizontal surroundings: its lines may be as long as the viewport is
   // tall (the initial containing block's height, as browsers do).
   THtDocument* d = Owner->Document;
@@ -98,6 +109,26 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     if (mirrorLines && li) return 2 * li->Y + li->Height - top - thick;
     return top;
   };
+  // A box as long as its longest line aligns its lines within that length, not within the
+  // room it was given (centred and right-aligned lines move back by the unused room).
+  const bool lengthGiven = LengthSource(O) != nullptr;
+  if (!lengthGiven) {
+    THAlign align = TextAlign(*O->FStyle);
+    const bool rtlDir = O->FStyle->CalculatedDirection == cdRTL;
+    if (align == thStart) align = rtlDir ? thRight : thLeft;
+    if (align == thEnd) align = rtlDir ? thLeft : thRight;
+    const float factor = align == thCenter || align == thXCenter ? 0.5f : align == thRight ? 1.0f : 0.0f;
+    const float unused = std::round(VerticalLineSpace(O)) - F.ContentWidth;
+    if (factor > 0 && unused > 0) {
+      const float dx = -std::round(unused * factor);
+      for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+        b->Left += dx;
+        TElement* e = b->E;
+        if (e && !e->IsText() && (!IsMarker(b) || b->Flags.Contains(trfInlineStart))) e->OffsetRects(dx, 0);
+        if (b == F.LastBlock) break;
+      }
+    }
+  }
   const size_t nLines = F.Lines.size();
   // Inline boxes are no layout of their own that would clear their mark: they are turned
   // afresh in every pass.
@@ -132,11 +163,21 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   const float lines = F.FBottom, longest = F.ContentWidth;
   if (!widthGiven) O->InnerWidth = lines;
   // Along its lines a block inside a vertical box fills the room of its lines, as blocks fill
-  // the width of a horizontal one; any other vertical box is as long as its longest line.
+  // the width of a horizontal one; without a given length anywhere a vertical box is as long as
+  // its longest line, and its blocks are stretched to that length.
   float along = longest;
-  if (FillsLines(O)) along = std::max(longest, VerticalLineSpace(O));
+  if (lengthGiven && FillsLines(O)) along = std::max(longest, VerticalLineSpace(O));
   if (!HeightGiven(O)) O->InnerHeight = along;
   F.FBottom = along;
+  if (!lengthGiven)
+    for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+      TElement* e = b->E;
+      if (b->Flags.Contains(trfBlock) && e && FillsLines(e) && !HeightGiven(e) && e->OuterRect.Bottom < along) {
+        e->InnerHeight += along - e->OuterRect.Bottom;
+        e->OuterRect.Bottom = along;
+      }
+      if (b == F.LastBlock) break;
+    }
   F.ContentWidth = F.MinWidth = F.MaxContentWidth = std::round(lines);
 }
 

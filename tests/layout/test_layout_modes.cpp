@@ -139,6 +139,19 @@ TEST(VerticalWriting, BlocksAndInlineBoxesTurnWithTheirLines) {
   EXPECT_EQ(Line(d, "i#i"), "i#i 15.00 25.00 10.00 20.00") << d;
 }
 
+TEST(VerticalWriting, WithoutAGivenLengthTheLongestLineDecides) {
+  // No height anywhere: the box is as long as its longest line, its blocks stretch to that
+  // length, and centred lines are centred within it.
+  std::string d = Layout(Page("div{writing-mode:vertical-rl}p{margin:0}",
+                              "<div id=v><p id=a>aa</p><p id=b>bbbb bbbb</p></div>"
+                              "<div id=c style='text-align:center'><b>aaaaaaaa</b> <i id=i>bb</i></div>"),
+                         400, 50);
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 25.00 45.00") << d;
+  EXPECT_EQ(Line(d, "p#a"), "p#a 12.50 0.00 12.50 45.00") << d;
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 45.00 25.00 40.00") << d;
+  EXPECT_EQ(Line(d, "i#i"), "i#i 2.50 60.00 10.00 10.00") << d;
+}
+
 TEST(VerticalWriting, AtomicInlineBoxesStandAlongTheLine) {
   // A 10 x 20 inline block takes 20 px of the line's length and 10 across it, in the middle
   // of the text (centred across the 12.5 px line).
