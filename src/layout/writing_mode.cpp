@@ -120,11 +120,15 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     const float factor = align == thCenter || align == thXCenter ? 0.5f : align == thRight ? 1.0f : 0.0f;
     const float unused = std::round(VerticalLineSpace(O)) - F.ContentWidth;
     if (factor > 0 && unused > 0) {
+      // Only lines of inline content were aligned; blocks and floats stay where they are.
       const float dx = -std::round(unused * factor);
       for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
-        b->Left += dx;
-        TElement* e = b->E;
-        if (e && !e->IsText() && (!IsMarker(b) || b->Flags.Contains(trfInlineStart))) e->OffsetRects(dx, 0);
+        const bool inlineLine = b->Line >= 0 && size_t(b->Line) < F.Lines.size() && !F.Lines[size_t(b->Line)].IsBlock;
+        if (inlineLine && !b->Flags.Contains(trfOutofFlow)) {
+          b->Left += dx;
+          TElement* e = b->E;
+          if (e && !e->IsText() && (!IsMarker(b) || b->Flags.Contains(trfInlineStart))) e->OffsetRects(dx, 0);
+        }
         if (b == F.LastBlock) break;
       }
     }
