@@ -144,12 +144,17 @@ TEST(VerticalWriting, WithoutAGivenLengthTheLongestLineDecides) {
   // length, and centred lines are centred within it.
   std::string d = Layout(Page("div{writing-mode:vertical-rl}p{margin:0}",
                               "<div id=v><p id=a>aa</p><p id=b>bbbb bbbb</p></div>"
-                              "<div id=c style='text-align:center'><b>aaaaaaaa</b> <i id=i>bb</i></div>"),
+                              "<div id=c style='text-align:center'><b>aaaaaaaa</b> <i id=i>bb</i></div>"
+                              "<div id=e style='text-align:center'>aa<p id=q>bbbb bbbb</p></div>"),
                          400, 50);
   EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 25.00 45.00") << d;
   EXPECT_EQ(Line(d, "p#a"), "p#a 12.50 0.00 12.50 45.00") << d;
   EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 45.00 25.00 40.00") << d;
   EXPECT_EQ(Line(d, "i#i"), "i#i 2.50 60.00 10.00 10.00") << d;
+  // Only the inline line moves: the block keeps its place at the start.
+  EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 85.00 25.00 45.00") << d;
+  EXPECT_EQ(Line(d, "p#q"), "p#q 0.00 85.00 12.50 45.00") << d;
+  EXPECT_NE(d.find("#text 12.50 102.00 12.50 10.00 \"aa\""), std::string::npos) << d;
 }
 
 TEST(VerticalWriting, AtomicInlineBoxesStandAlongTheLine) {
