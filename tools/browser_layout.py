@@ -46,6 +46,9 @@ SCRIPT = r"""
   function indent(d) { return new Array(d + 1).join("  "); }
   function text(node, depth) {
     var s = node.data, r = document.createRange(), cur = null;
+    // Lines of vertical text stand side by side: a new line starts at a new x.
+    var wm = node.parentNode ? getComputedStyle(node.parentNode).writingMode : "";
+    var vertical = wm && wm.indexOf("horizontal") !== 0;
     function flush() {
       if (cur && cur.text.length)
         lines.push(indent(depth) + "#text " + box(cur.l, cur.t, cur.r - cur.l, cur.b - cur.t) +
@@ -60,10 +63,10 @@ SCRIPT = r"""
       var q = null;
       for (var k = 0; k < rects.length; ++k) if (rects[k].width > 0) { q = rects[k]; break; }
       if (q) {
-        if (cur && Math.abs(q.top - cur.t) > 0.5) flush();
+        if (cur && Math.abs(vertical ? q.left - cur.l : q.top - cur.t) > 0.5) flush();
         if (!cur) cur = {l: q.left, t: q.top, r: q.right, b: q.bottom, text: ""};
         cur.l = Math.min(cur.l, q.left); cur.r = Math.max(cur.r, q.right);
-        cur.b = Math.max(cur.b, q.bottom);
+        cur.t = Math.min(cur.t, q.top); cur.b = Math.max(cur.b, q.bottom);
         cur.text += s.substr(i, n);
       }
       i += n - 1;

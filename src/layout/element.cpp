@@ -403,6 +403,11 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     Flags.Include(efVisible);
   else
     Flags.Exclude(efVisible);
+  // Vertical writing turns the element's lines and its box sides.
+  if (WritingMode(s) != wmHorizontalTB)
+    Flags.Include(efVertical);
+  else
+    Flags.Exclude(efVertical);
   Flags.Include(efStyleCalculated);
   UpdatePseudoElements();
   return true;

@@ -349,7 +349,7 @@ class TElement : public TStyledHTMLNode {
   // address gave none) and the address it was fetched for.
   THtImage* BackgroundPicture = nullptr;
   String BackgroundPictureURL;
-  // ---- Paint-time transforms (element_transform.cpp) ----
+  // ---- Paint-time transforms (element_transform_paint.cpp) ----
   // M: the element's own transform in canvas coordinates, set as it is painted (mfIdentity
   // without one); MJoint: M joined with the transforms of its transformed ancestors.
   THtMatrixData M = THtMatrixData::Identity();

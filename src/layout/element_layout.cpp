@@ -12,6 +12,7 @@
 #include "layout/flow.h"
 #include "layout/footnote_marks.h"
 #include "layout/layout_font.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
@@ -201,6 +202,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (SelfFlow && (ChildCount() > 0 || Before || After)) CalcChildBoxes(SelfFlow.get());
   FMinContent = FMaxContent = 0;
   if (SelfFlow) SelfFlow->CalcMinMax(FMinContent, FMaxContent);
+  if (SelfFlow && IsVerticalOwner(this)) VerticalContentWidths(*SelfFlow, FMinContent, FMaxContent);
   if (replaced) FMinContent = FMaxContent = InnerWidth;
   // Shrink-to-fit boxes take their width from their content.
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
@@ -239,6 +241,11 @@ void TElement::BeforeCalcLayout() {
     if (d != dsInline) {
       MarginTop = Finite(s.MarginTopPx());
       MarginBottom = Finite(s.MarginBottomPx());
+    }
+    // A vertical box is transposed: its top margin acts on its left, its right one below it.
+    if (Flags.Contains(efVertical)) {
+      std::swap(MarginTop, MarginLeft);
+      std::swap(MarginBottom, MarginRight);
     }
   }
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);

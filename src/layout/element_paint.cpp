@@ -90,9 +90,10 @@ class TPainter {
   }
   // Whether R shares area with the document rectangle painted.
   // Under a transform the box shows elsewhere: it is not culled.
-  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View) || Turned(); }
+  bool InView(const rtl::TRectF& R) const { return O.View.IsEmpty() || Meets(R, O.View) || Transformed(); }
+  // The canvas matrix the painting started with; another one means a transformed box.
   const THtMatrixData Base = *C.CurrentMatrix();
-  bool Turned() const { return !std::equal(Base.Data, Base.Data + 6, C.CurrentMatrix()->Data); }
+  bool Transformed() const { return !std::equal(Base.Data, Base.Data + 6, C.CurrentMatrix()->Data); }
   void PaintCanvasBackground();
   // Paints E as the root of a stacking layer: its own box, the positioned descendants with a
   // negative z-index, the normal flow, then the other positioned descendants by z-index.
@@ -107,6 +108,12 @@ class TPainter {
   // Saves the state and clips when E's overflow is not visible; True when it saved.
   bool Clip(TElement* E, float X, float Y);
   void PaintText(TTextElement* T, float X, float Y);
+  void PaintTurnedRun(TTextElement* T, THtLineBlock* B, const String& Text, THtTextStyle TS, float X, float Y) {
+    const rtl::TRectF r = Moved(B->R(), X, Y);
+    if (Text.empty() || !InView(r)) return;
+    TS.WritingMode = WritingMode(*T->FStyle);
+    C.DrawString(Text, Moved(r, O.OffsetX, O.OffsetY), T->Font, TS, 1, int32_t(Text.size()));
+  }
   TCornerRadii Radii(TElement* E, const rtl::TRectF& Box);
   void FillBox(uint32_t Color, const rtl::TRectF& Box, const TCornerRadii& R);
   void PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity);
@@ -690,6 +697,12 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
       continue;
     }
     String text = T->RunText(*a);
+    if (a->Turned) {
+      // Vertical text: each run on its own, turned by the canvas.
+      PaintTurnedRun(T, a, text, ts, X, Y);
+      ++i;
+      continue;
+    }
     float right = a->Left + a->LogicalWidth;
     int32_t j = i + 1;
     for (; j < n; ++j) {

@@ -104,8 +104,7 @@ bool TElement::TransformMapAt(float DX, float DY, TAffine& M, bool* Flat) {
   if (t.Items.empty()) return false;
   if (Flat) *Flat = Degenerate(t);
   rtl::TRectF b = BorderRect();
-  const float dx = DX, dy = DY;
-  b = rtl::TRectF(b.Left + dx, b.Top + dy, b.Right + dx, b.Bottom + dy);
+  b = rtl::TRectF(b.Left + DX, b.Top + DY, b.Right + DX, b.Bottom + DY);
   const float w = b.Width(), h = b.Height();
   t.RefWidth = w;
   t.RefHeight = h;

@@ -11,9 +11,11 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
+#include "layout/formatting_context.h"
 #include "layout/layout_font.h"
 #include "layout/tab_stops.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
@@ -125,7 +127,7 @@ void TFlow::DistributeColumns(int32_t Columns, float Gap) {
 }
 
 float TFlow::CalcLineSpace() {
-  float w = Finite(Owner->InnerWidth);
+  float w = IsVerticalOwner(Owner) ? VerticalLineSpace(Owner) : Finite(Owner->InnerWidth);
   float space = std::round(w);
   if (int32_t cols = Columns(); cols > 1) space = ColumnWidth(cols, ColumnGapPx());
   if (Owner->FFloatMap) {
@@ -241,6 +243,11 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   Run->Line = Line;
   B->OuterRect = rtl::TRectF(left, FY, left + B->CalcWidth(), FY + B->CalcHeight());
   B->CalcLayout();
+  if (PlaceBelowFloats(Owner, B, FY, left)) {  // too wide for the room beside the floats
+    li.Y = FY;
+    Run->Left = left;
+    Run->Top = FY;
+  }
   B->FFloatRoom = 0;
   // A table with align=center, or any block in a centring (HTML center) container, is centred
   // in the room beside the floats.
@@ -258,6 +265,7 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   li.Height = Run->LogicalHeight;
   li.Ascent = Run->LogicalHeight;
   li.Width = Run->LogicalWidth;
+  if (IsVerticalOwner(Owner)) TurnBlockLine(li, Run);
   ContentWidth = std::max(ContentWidth, B->OuterRect.Right);
   FY = B->OuterRect.Bottom;
   FBottom = std::max(FBottom, FY);
@@ -580,6 +588,7 @@ bool TFlow::CalcLines() {
         e->CalcLayout();
         C->LogicalWidth = e->CalcWidth();
         C->LogicalHeight = e->CalcHeight();
+        if (IsVerticalOwner(Owner)) TurnAtomicRun(C);
         C->Flags.Include(trfProcessed);
         changed = true;
       }
@@ -692,6 +701,10 @@ bool TFlow::CalcLines() {
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
+  if (IsVerticalOwner(Owner))
+    ApplyWritingMode(*this, WritingMode(*Owner->FStyle));
+  else if (FirstBlock && FirstBlock->Turned)
+    ClearTurnedRuns(*this);
   return changed;
 }
 
@@ -777,6 +790,9 @@ void TFlow::CalcMinMax(float& AMin, float& AMax) {
       continue;
     }
     float w = b->LogicalWidth;
+    // A tab reaches its stop on the unbroken line too.
+    if (b->Flags.Contains(trfTab) && e->IsText())
+      if (float stop = CustomTabStop(line); stop >= 0) w = std::max(0.0f, AlignTabStop(Owner, b, line, stop) - line);
     if (e->IsAtomicInline()) {
       float h = e->InnerDeltaX() + e->OuterX();
       bool fixed = e->SizeFlags.Contains(sfFixedWidth);

@@ -63,6 +63,7 @@ rtl::TPointF FlowOrigin(TElement* Owner) {
 
 rtl::TRectF RunDocRect(const THtLineBlock* B, rtl::TPointF Origin) {
   float w = B->LogicalWidth, h = B->LogicalHeight;
+  if (B->Turned) std::swap(w, h);  // a run of vertical text
   // A box's run travels with the box (relative offsets move the box, not the run).
   float x = B->Left, y = B->Top;
   if (B->E && !B->E->IsText() && !RunIsMarker(B)) {

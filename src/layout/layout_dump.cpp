@@ -1,5 +1,6 @@
 #include "layout/layout_dump.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "layout/document.h"
@@ -43,12 +44,35 @@ String Quote(const String& s) {
   return r;
 }
 
+// One line of turned (vertical) text from run I on: the union of the run rectangles of the
+// line; I moves past them.
+void TurnedTextLine(TTextElement& t, int32_t& I, const String& indent, String& out) {
+  const float ox = t.GetRealLeft(), oy = t.GetRealTop();
+  const int32_t n = t.LineBlocks.Count(), line = t.LineBlocks.GetBlock(I)->Line;
+  rtl::TRectF u(1e30f, 1e30f, -1e30f, -1e30f);
+  String text;
+  for (; I < n && t.LineBlocks.GetBlock(I)->Line == line; ++I) {
+    THtLineBlock* c = t.LineBlocks.GetBlock(I);
+    if (c->Flags.Contains(trfBlank) && c->LogicalWidth <= 0) continue;
+    const rtl::TRectF r = c->R();
+    u = rtl::TRectF(std::min(u.Left, r.Left), std::min(u.Top, r.Top), std::max(u.Right, r.Right),
+                    std::max(u.Bottom, r.Bottom));
+    text += t.RunText(*c);
+  }
+  if (text.empty()) return;
+  out += indent + u"#text " + Box(ox + u.Left, oy + u.Top, u.Width(), u.Height()) + u" \"" + Quote(text) + u"\"\n";
+}
+
 void TextLines(TTextElement& t, const String& indent, String& out) {
   const float ox = t.GetRealLeft(), oy = t.GetRealTop();
   int32_t n = t.LineBlocks.Count();
   int32_t i = 0;
   while (i < n) {
     THtLineBlock* b = t.LineBlocks.GetBlock(i);
+    if (b->Turned) {
+      TurnedTextLine(t, i, indent, out);
+      continue;
+    }
     int32_t line = b->Line;
     float l = 1e30f, r = -1e30f, top = b->Top, h = b->LogicalHeight;
     String text;

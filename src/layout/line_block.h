@@ -31,10 +31,16 @@ class THtLineBlock : public THtTextRun {
   float LogicalHeight = 0;
   float Ascent = 0;
   TVAlign VAlign = vaBaseLine;
+  // Vertical writing (writing_mode.cpp): the run's line was turned, its logical width runs
+  // down the page and its logical height across.
+  bool Turned = false;
 
   float Descent() const { return LogicalHeight - Ascent; }
   // The rectangle of the run in the coordinates of its flow.
-  rtl::TRectF R() const { return rtl::TRectF(Left, Top, Left + LogicalWidth, Top + LogicalHeight); }
+  rtl::TRectF R() const {
+    return Turned ? rtl::TRectF(Left, Top, Left + LogicalHeight, Top + LogicalWidth)
+                  : rtl::TRectF(Left, Top, Left + LogicalWidth, Top + LogicalHeight);
+  }
   // Refreshes the kind flags (block, out of flow) from the owning element's style.
   void UpdateFlags();
 };

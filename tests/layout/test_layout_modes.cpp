@@ -7,6 +7,7 @@
 
 #include "layout/document.h"
 #include "layout/layout_dump.h"
+#include "layout/text_element.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -70,6 +71,172 @@ TEST(TabStops, AKeywordAlignsOnlyTheStopAfterIt) {
   std::string d = Layout(Page("pre{margin:0;tab-stops:right 50px 100px}", "<pre>a\t<b id=x>bb</b>\t<i id=y>c</i></pre>"));
   EXPECT_EQ(Line(d, "b#x"), "b#x 40.00 0.00 10.00 10.00");
   EXPECT_EQ(Line(d, "i#y"), "i#y 100.00 0.00 5.00 10.00");
+}
+
+TEST(TabStops, ShrinkToFitBoxesMakeRoomForTheStops) {
+  // Floats around preformatted lines with tabs are as wide as the lines once the tabs reach
+  // their stops: a left stop at 100 and a right stop at 200 (the text ends there).
+  std::string d = Layout(Page("pre{margin:0}div{float:left}",
+                              "<div id=a><pre style='tab-stops:100px'>a\tb</pre></div>"
+                              "<div id=b><pre style='tab-stops:right 200px'>a\tbb</pre></div>"));
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 105.00 12.50") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 105.00 0.00 200.00 12.50") << d;
+}
+
+// ---- Vertical writing ------------------------------------------------------------------
+
+TEST(VerticalWriting, LinesStandSideBySide) {
+  // Lines 50 px long (the box's height), 12.5 px thick: "aaaa bbbb" and "cccc".
+  struct TCase {
+    const char* Mode;
+    const char* First;
+    const char* Second;
+  } cases[] = {
+      {"vertical-rl", "#text 12.50 0.00 12.50 45.00 \"aaaa bbbb\"", "#text 0.00 0.00 12.50 20.00 \"cccc\""},
+      {"vertical-lr", "#text 0.00 0.00 12.50 45.00 \"aaaa bbbb\"", "#text 12.50 0.00 12.50 20.00 \"cccc\""},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#v{height:50px;writing-mode:") + c.Mode + "}",
+                                "<div id=v>aaaa bbbb cccc</div><p id=after style='margin:0'>x</p>"));
+    EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 25.00 50.00") << c.Mode << "\n" << d;
+    EXPECT_EQ(Line(d, "#text"), c.First) << c.Mode << "\n" << d;
+    EXPECT_NE(d.find(c.Second), std::string::npos) << c.Mode << "\n" << d;
+    // The box takes its place in the horizontal flow around it.
+    EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 50.00 400.00 12.50") << d;
+  }
+}
+
+TEST(VerticalWriting, BoxSizes) {
+  // Without a height the lines may be as long as the viewport is tall (300 px) and the box is
+  // as tall as its longest line; a given width keeps the lines at its right edge.
+  std::string d = Layout(Page("div{writing-mode:vertical-rl}#w{width:100px;height:40px}",
+                              "<div id=v>aaaa bbbb cccc</div><div id=w>aaaa bbbb</div>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 12.50 70.00") << d;
+  EXPECT_EQ(Line(d, "div#w"), "div#w 0.00 70.00 100.00 40.00") << d;
+  EXPECT_EQ(Line(d, "#text 87.50"), "#text 87.50 70.00 12.50 20.00 \"aaaa\"") << d;
+  EXPECT_EQ(Line(d, "#text 75.00"), "#text 75.00 70.00 12.50 20.00 \"bbbb\"") << d;
+}
+
+TEST(VerticalWriting, ShrinkToFitBoxesTakeTheExtentOfTheLines) {
+  // A float and an inline block around vertical boxes are as wide as their lines stand (the
+  // extent rounded to a whole pixel: 12.5 gives 13).
+  std::string d = Layout(Page(".v{writing-mode:vertical-rl;height:50px}",
+                              "<div id=f style='float:left'><div class=v>aaaa bbbb cccc</div></div>"
+                              "<span id=s style='display:inline-block'><div class=v>dd</div></span>"));
+  EXPECT_EQ(Line(d, "div#f"), "div#f 0.00 0.00 25.00 50.00") << d;
+  EXPECT_EQ(Line(d, "span#s"), "span#s 25.00 0.00 13.00 50.00") << d;
+}
+
+TEST(VerticalWriting, BlocksAndInlineBoxesTurnWithTheirLines) {
+  // Blocks stand side by side from the right, each filling the length of the lines; an
+  // inline box covers its runs down the line, as thick as its font, on the side of the line
+  // above the baseline (the right).
+  std::string d = Layout(Page("#v{writing-mode:vertical-rl;height:50px}p{margin:0}",
+                              "<div id=v><p id=a>aa</p><p id=b>bbbb <i id=i>cccc</i> dd</p></div>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 37.50 50.00") << d;
+  EXPECT_EQ(Line(d, "p#a"), "p#a 25.00 0.00 12.50 50.00") << d;
+  EXPECT_EQ(Line(d, "p#b"), "p#b 0.00 0.00 25.00 50.00") << d;
+  EXPECT_EQ(Line(d, "i#i"), "i#i 15.00 25.00 10.00 20.00") << d;
+}
+
+TEST(VerticalWriting, WithoutAGivenLengthTheLongestLineDecides) {
+  // No height anywhere: the box is as long as its longest line, its blocks stretch to that
+  // length, and centred lines are centred within it.
+  std::string d = Layout(Page("div{writing-mode:vertical-rl}p{margin:0}",
+                              "<div id=v><p id=a>aa</p><p id=b>bbbb bbbb</p></div>"
+                              "<div id=c style='text-align:center'><b>aaaaaaaa</b> <i id=i>bb</i></div>"
+                              "<div id=e style='text-align:center'>aa<p id=q>bbbb bbbb</p></div>"),
+                         400, 50);
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 25.00 45.00") << d;
+  EXPECT_EQ(Line(d, "p#a"), "p#a 12.50 0.00 12.50 45.00") << d;
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 45.00 25.00 40.00") << d;
+  EXPECT_EQ(Line(d, "i#i"), "i#i 2.50 60.00 10.00 10.00") << d;
+  // Only the inline line moves: the block keeps its place at the start.
+  EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 85.00 25.00 45.00") << d;
+  EXPECT_EQ(Line(d, "p#q"), "p#q 0.00 85.00 12.50 45.00") << d;
+  EXPECT_NE(d.find("#text 12.50 102.00 12.50 10.00 \"aa\""), std::string::npos) << d;
+}
+
+TEST(VerticalWriting, AtomicInlineBoxesStandAlongTheLine) {
+  // A 10 x 20 inline block takes 20 px of the line's length and 10 across it, in the middle
+  // of the text (centred across the 12.5 px line).
+  std::string d = Layout(Page("#v{writing-mode:vertical-rl;height:60px}#b{display:inline-block;width:10px;height:20px}",
+                              "<div id=v>aa <span id=b></span> bb</div>"));
+  EXPECT_EQ(Line(d, "span#b"), "span#b 1.25 15.00 10.00 20.00") << d;
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 12.50 60.00") << d;
+}
+
+TEST(VerticalWriting, RunsAreHitInTheirColumns) {
+  // "aaaa " stands at x 12.5 .. 25, y 0 .. 25; "bbbb" at x 0 .. 12.5, y 0 .. 20.
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("#v{writing-mode:vertical-rl;height:40px}", "<div id=v>aaaa bbbb</div>")));
+  doc.CalcSize(400, 300);
+  struct TCase {
+    float X, Y;
+    const char* Text;
+  } cases[] = {{20, 15, "aaaa"}, {5, 15, "bbbb"}, {5, 22, ""}, {40, 5, ""}};
+  for (const TCase& c : cases) {
+    THtLineBlock* r = nullptr;
+    doc.GetLineBlockAt(c.X, c.Y, u"", u"", r);
+    std::string got;
+    if (r && r->E && r->E->IsText()) {
+      auto* t = static_cast<TTextElement*>(r->E);
+      got = rtl::UTF16ToUTF8(t->RunText(*r));
+    }
+    EXPECT_EQ(got, c.Text) << c.X << "," << c.Y;
+  }
+}
+
+TEST(VerticalWriting, TheTopMarginActsOnTheLeft) {
+  // A vertical box is transposed: margin-top moves it right, margin-right keeps what follows
+  // away below it.
+  std::string d = Layout(Page("#v{writing-mode:vertical-lr;height:20px;margin:0;margin-top:7px;margin-right:3px}"
+                              "p{margin:0}",
+                              "<p>x</p><div id=v>ab</div><p id=after>y</p>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 7.00 12.50 12.50 20.00") << d;
+  EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 35.50 400.00 12.50") << d;
+}
+
+// ---- Formatting contexts beside floats ---------------------------------------------------
+
+TEST(FloatsBeside, OwnFormattingContextsNarrowOrMoveBelow) {
+  // Floats: 100 x 60 on the left, 50 x 30 on the right of a 400 px container. A box of its own
+  // formatting context takes the room between them; one too wide for it moves down to where
+  // the room suffices (the right float ends at 30), or below every float; a plain block
+  // overlaps the floats.
+  std::string d = Layout(Page("#c>.l{float:left;width:100px;height:60px}#c>.r{float:right;width:50px;height:30px}"
+                              "#c{width:400px}#c>div{height:10px}",
+                              "<div id=c><div class=l></div><div class=r></div>"
+                              "<div id=a style='overflow:hidden'></div>"
+                              "<div id=b style='overflow:hidden;width:290px'></div>"
+                              "<div id=t style='display:table;width:100%'></div>"
+                              "<div id=p></div></div>"));
+  EXPECT_EQ(Line(d, "div#a"), "div#a 100.00 0.00 250.00 10.00") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 100.00 30.00 290.00 10.00") << d;
+  EXPECT_EQ(Line(d, "div#t"), "div#t 0.00 60.00 400.00 10.00") << d;
+  EXPECT_EQ(Line(d, "div#p"), "div#p 0.00 70.00 400.00 10.00") << d;
+}
+
+// ---- Hostile values ------------------------------------------------------------------------
+
+TEST(LayoutModes, HostileSizesStayFiniteAndBounded) {
+  // Huge and non-finite lengths in vertical boxes and tab stops, deep vertical nesting and many
+  // floats beside a box too wide for the room: the layout ends and every box is finite.
+  std::string floats;
+  for (int i = 0; i < 3000; ++i) floats += "<i style='float:left;width:1px;height:" + std::to_string(1 + i % 7) + "px'></i>";
+  std::string nested;
+  for (int i = 0; i < 300; ++i) nested += "<div style='writing-mode:vertical-rl'>";
+  nested += "deep";
+  for (int i = 0; i < 300; ++i) nested += "</div>";
+  std::string d = Layout(Page("pre{tab-stops:right 1e30px decimal -1e30px center 1e39px}",
+                              "<div style='writing-mode:vertical-rl;height:1e30px;width:1e39px'>a b c</div>"
+                              "<div style='writing-mode:vertical-lr;height:-5px'>a b</div>"
+                              "<pre>a\tb\t1.5\tc</pre>" + nested +
+                              "<div style='width:400px'>" + floats +
+                              "<div style='overflow:hidden;width:399.5px;height:3px'></div></div>"));
+  EXPECT_EQ(d.find("nan"), std::string::npos);
+  EXPECT_EQ(d.find("inf"), std::string::npos);
+  EXPECT_NE(d.find("\"deep\""), std::string::npos);
 }
 
 }  // namespace

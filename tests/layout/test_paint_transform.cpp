@@ -1,4 +1,4 @@
-// Transformed boxes on the recording canvas: the matrix each part of a box and its content is
+// Transformed boxes and vertical text on the recording canvas: the matrix each part of a box and its content is
 // painted under, nested and layered transforms, a flattening scale, the joint matrix, the draw
 // origins and the inverse mapping. Layout measures with fixed metrics (half an em a character).
 #include <gtest/gtest.h>
@@ -19,10 +19,10 @@ namespace {
 // Logs the matrix text is drawn under too.
 class TMatrixCanvas : public TRecCanvas {
  public:
-  void DrawString(const String& s, const TRectF& R, THtFont*, const THtTextStyle&, int32_t AFirstChar,
+  void DrawString(const String& s, const TRectF& R, THtFont*, const THtTextStyle& TS, int32_t AFirstChar,
                   int32_t ALength) override {
     Log("Text " + rtl::UTF16ToUTF8(s.substr(size_t(AFirstChar - 1), size_t(ALength))) + " " + RectText(R) + " " +
-        M());
+        M() + (TS.WritingMode != wmHorizontalTB ? " turned" : ""));
   }
   void SaveState() override {
     THtCanvas::SaveState();
@@ -178,6 +178,37 @@ TEST(PaintTransform, OriginsAndInverse) {
   a->CalcDrawOrigin(DA);
   EXPECT_FLOAT_EQ(DA.ACX, 1);  // a static box passes its descendants' origin on
   EXPECT_FLOAT_EQ(DA.CX, a->GetRealLeft());
+}
+
+TEST(PaintTransform, VerticalTextIsDrawnTurnedInItsColumn) {
+  // Two lines 12.5 px thick in a 40 px tall box, the first at the right.
+  auto P = Paint("<div id=v>aaaa bbbb</div>", "#v{writing-mode:vertical-rl;height:40px}");
+  EXPECT_NE(Line(P, "Text aaaa"), "") << Dump(P);
+  EXPECT_EQ(Line(P, "Text aaaa"), "Text aaaa 12.5,0,25,20 " + Identity + " turned") << Dump(P);
+  EXPECT_EQ(Line(P, "Text bbbb"), "Text bbbb 0,0,12.5,20 " + Identity + " turned") << Dump(P);
+}
+
+TEST(PaintTransform, RunsAreHitWhereTheJointMatrixPaintsThem) {
+  // A run inside a translated box inside a scaled one: painted through the joint matrix, and
+  // hit where it is painted, not where it was laid out.
+  auto P = Paint("<div id=a><div id=b>ab</div></div>",
+                 "#a{width:100px;transform:scale(2);transform-origin:0 0}#b{transform:translateX(10px)}");
+  TElement* b = P.Doc->GetElementbyId(u"b");
+  ASSERT_TRUE(b && b->MJoint);
+  // "ab" lies at 0..10 x 0..12.5 before the transforms: painted at 20..40 x 0..25.
+  rtl::TPointF q = b->MJoint->TransformPoint(rtl::TPointF(5, 5));
+  EXPECT_NEAR(q.X, 30, 1e-3);
+  EXPECT_NEAR(q.Y, 10, 1e-3);
+  EXPECT_NE(Line(P, "Text ab").find("[2,0,0,2,20,0]"), std::string::npos) << Dump(P);
+  struct TCase {
+    float X, Y;
+    bool Hit;
+  } cases[] = {{30, 10, true}, {39, 24, true}, {5, 5, false}, {41, 10, false}};
+  for (const TCase& c : cases) {
+    THtLineBlock* r = nullptr;
+    P.Doc->GetLineBlockAt(c.X, c.Y, u"", u"", r);
+    EXPECT_EQ(r != nullptr && r->E && r->E->IsText(), c.Hit) << c.X << "," << c.Y;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#include "layout/formatting_context.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "css/css_float_manager.h"
+#include "layout/element.h"
+
+namespace qv {
+
+namespace {
+
+// Hostile pages may place very many floats: past this many candidate places the box simply
+// goes below all of them.
+constexpr size_t kMaxPlaces = 4096;
+
+// The room a side's floats take beside [Y, Y + H), without the one-pixel overlap that lines
+// are allowed: a box of its own formatting context never touches a float.
+float StrictEdge(const TBlockSide* S, float Y, float H) {
+  float edge = 0;
+  if (S)
+    for (const TBlockSideRec& b : S->Bands)
+      if (b.Top < Y + H && Y < b.Bottom) edge = std::max(edge, b.Edge);
+  return edge;
+}
+
+}  // namespace
+
+bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
+  TBlockFloats* fm = Owner->FFloatMap;
+  if (!fm || !(B->FFloatRoom > 0)) return false;
+  const float inner = std::round(std::isfinite(Owner->InnerWidth) ? Owner->InnerWidth : 0);
+  const float w = B->CalcWidth(), h = std::max(1.0f, B->CalcHeight());
+  if (!std::isfinite(w) || !std::isfinite(h) || w <= inner - B->FFloatRoom + 0.5f) return false;
+  // The places where the room can grow: the bottoms of the floats below Y.
+  std::vector<float> places;
+  for (const TBlockSide* s : {fm->LeftSide.get(), fm->RightSide.get()})
+    if (s)
+      for (const TBlockSideRec& b : s->Bands)
+        if (b.Bottom > Y && places.size() < kMaxPlaces) places.push_back(b.Bottom);
+  if (places.empty()) return false;
+  std::sort(places.begin(), places.end());
+  float y = places.back(), l = 0, r = 0;
+  for (float p : places) {
+    const float pl = std::round(StrictEdge(fm->LeftSide.get(), p, h));
+    const float pr = std::round(StrictEdge(fm->RightSide.get(), p, h));
+    if (pl + pr + w <= inner + 0.5f || pl + pr == 0) {
+      y = p, l = pl, r = pr;
+      break;
+    }
+  }
+  // Laid out again in the room at its new place (none once it is below every float).
+  B->FFloatRoom = l + r;
+  B->OuterRect = rtl::TRectF(l, y, l + w, y + B->CalcHeight());
+  B->CalcLayout();
+  Y = y;
+  Left = l;
+  return true;
+}
+
+}  // namespace qv

@@ -1,0 +1,209 @@
+#include "layout/writing_mode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/element.h"
+#include "layout/flow.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float kMaxLength = 1073741824.0f;  // 2^30
+
+float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
+
+bool IsMarker(const THtLineBlock* B) {
+  return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
+}
+
+bool HeightGiven(TElement* E) { return E->SizeFlags.Contains(sfDefiniteHeight) && !E->FStyle->Height().GetAuto(); }
+
+// A block-level box in the flow of a vertical container.
+bool FillsLines(TElement* E) {
+  TStyledHTMLNode* c = E->Container;
+  if (!c || c == E || !c->Flags.Contains(efVertical) || E->IsOutOfFlow() || E->IsFloated()) return false;
+  const TDisplayStyle d = E->DisplayOf();
+  return d == dsBlock || d == dsListItem || d == dsFlex;
+}
+
+}  // namespace
+
+bool IsVerticalOwner(const TElement* Owner) {
+  return Owner && Owner->FStyle && Owner->Flags.Contains(efVertical) && !const_cast<TElement*>(Owner)->IsText();
+}
+
+namespace {
+
+// The nearest of Owner and its vertical containers whose height is given; null when none is
+// (the walk is bounded by the depth limit).
+TElement* LengthSource(TElement* Owner) {
+  int32_t n = 0;
+  for (TElement* e = Owner; e && n <= MaxElementDepth + 1; ++n) {
+    if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
+    if (HeightGiven(e)) return e;
+    TStyledHTMLNode* c = e->Container;
+    e = c && c != e ? AsElement(c) : nullptr;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+float VerticalLineSpace(TElement* Owner) {
+  // A vertical box inside vertical boxes takes the line length of the nearest one whose
+  // height is given.
+  if (TElement* e = LengthSource(Owner)) return std::max(0.0f, std::round(Finite(e->InnerHeight)));
+  // A vertical box in horizontal surroundings: its lines may be as long as the viewport is
+  // tall (the initial containing block's height, as browsers do).
+  THtDocument* d = Owner->Document;
+  const float h = d ? d->ViewRect.Height() : 0;
+  return std::max(0.0f, std::round(Finite(h > 0 ? h : 600)));
+}
+
+void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run) {
+  TElement* B = Run->E;
+  // Across the lines the box is as thick as it is wide; along them as long as it is tall.
+  const float w = B->CalcWidth(), h = B->CalcHeight();
+  const float l = B->OuterRect.Left, t = B->OuterRect.Top;
+  B->OuterRect = rtl::TRectF(l, t, l + h, t + w);
+  Run->LogicalWidth = h;
+  Run->LogicalHeight = w;
+  Li.Height = Li.Ascent = w;
+  Li.Width = h;
+}
+
+void TurnAtomicRun(THtLineBlock* Run) {
+  TElement* B = Run->E;
+  const float w = B->CalcWidth(), h = B->CalcHeight();
+  const float l = B->OuterRect.Left, t = B->OuterRect.Top;
+  B->OuterRect = rtl::TRectF(l, t, l + h, t + w);
+  Run->LogicalWidth = h;
+  Run->LogicalHeight = w;
+  // The box's middle on the middle of the text around it.
+  TElement* owner = AsElement(B->Container);
+  const THtFont* f = owner ? owner->GetFont() : nullptr;
+  const float mid = f ? f->Ascent - f->LineHeight / 2 : 0;
+  Run->Ascent = std::clamp(w / 2 + mid, 0.0f, w);
+}
+
+void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
+  TElement* O = F.Owner;
+  if (!IsVerticalOwner(O) || Mode == wmHorizontalTB) return;
+  // Right to left: the first line stands at the right, every run mirrored across the lines
+  // (the side above a baseline faces right). Left to right: the lines follow from the left,
+  // each mirrored within itself so that glyph tops face right as well; sideways-lr turns the
+  // other way and needs no mirror.
+  const bool rl = Mode == wmVerticalRL || Mode == wmSidewaysRL;
+  const bool mirrorLines = Mode == wmVerticalLR;
+  // A box of a given width keeps its lines against its right edge (vertical-rl).
+  const bool widthGiven = !O->FStyle->Width().GetAuto();
+  const float H = widthGiven ? std::max(F.FBottom, Finite(O->InnerWidth)) : F.FBottom;
+  auto across = [&](float top, float thick, const THtLineInfo* li) {
+    if (rl) return H - top - thick;
+    if (mirrorLines && li) return 2 * li->Y + li->Height - top - thick;
+    return top;
+  };
+  // A box as long as its longest line aligns its lines within that length, not within the
+  // room it was given (centred and right-aligned lines move back by the unused room).
+  const bool lengthGiven = LengthSource(O) != nullptr;
+  if (!lengthGiven) {
+    THAlign align = TextAlign(*O->FStyle);
+    const bool rtlDir = O->FStyle->CalculatedDirection == cdRTL;
+    if (align == thStart) align = rtlDir ? thRight : thLeft;
+    if (align == thEnd) align = rtlDir ? thLeft : thRight;
+    const float factor = align == thCenter || align == thXCenter ? 0.5f : align == thRight ? 1.0f : 0.0f;
+    const float unused = std::round(VerticalLineSpace(O)) - F.ContentWidth;
+    if (factor > 0 && unused > 0) {
+      // Only lines of inline content were aligned; blocks and floats stay where they are.
+      const float dx = -std::round(unused * factor);
+      for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+        const bool inlineLine = b->Line >= 0 && size_t(b->Line) < F.Lines.size() && !F.Lines[size_t(b->Line)].IsBlock;
+        if (inlineLine && !b->Flags.Contains(trfOutofFlow)) {
+          b->Left += dx;
+          TElement* e = b->E;
+          if (e && !e->IsText() && (!IsMarker(b) || b->Flags.Contains(trfInlineStart))) e->OffsetRects(dx, 0);
+        }
+        if (b == F.LastBlock) break;
+      }
+    }
+  }
+  const size_t nLines = F.Lines.size();
+  // Inline boxes are no layout of their own that would clear their mark: they are turned
+  // afresh in every pass.
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+    if (b->Flags.Contains(trfInlineStart) && b->E) b->E->Flags.Exclude(efVMProcessed);
+    if (b == F.LastBlock) break;
+  }
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+    const THtLineInfo* li = b->Line >= 0 && size_t(b->Line) < nLines ? &F.Lines[size_t(b->Line)] : nullptr;
+    TElement* e = b->E;
+    if (e && !e->IsText() && !e->Flags.Contains(efVMProcessed) &&
+        (!IsMarker(b) || b->Flags.Contains(trfInlineStart))) {
+      // The element's box, once: block children were given logical sizes as their line was
+      // placed, atomic inline boxes as they were laid out, and get their own back; inline boxes
+      // are logical unions of their runs; out-of-flow boxes keep the size they were laid out
+      // with.
+      const rtl::TRectF r = e->OuterRect;
+      const bool logical = b->Flags.Contains(trfBlock) || e->DisplayOf() == dsInline ||
+                           (e->IsAtomicInline() && !b->Flags.Contains(trfOutofFlow));
+      const float w = logical ? r.Height() : r.Width(), h = logical ? r.Width() : r.Height();
+      const float x = across(r.Top, logical ? r.Height() : r.Width(), li);
+      e->OuterRect = rtl::TRectF(x, r.Left, x + w, r.Left + h);
+      e->Flags.Include(efVMProcessed);
+    }
+    const float left = across(b->Top, b->LogicalHeight, li);
+    b->Top = b->Left;
+    b->Left = left;
+    b->Turned = true;
+    if (b == F.LastBlock) break;
+  }
+  // The owner's box takes the turned extent of its lines unless its size is given.
+  const float lines = F.FBottom, longest = F.ContentWidth;
+  if (!widthGiven) O->InnerWidth = lines;
+  // Along its lines a block inside a vertical box fills the room of its lines, as blocks fill
+  // the width of a horizontal one; without a given length anywhere a vertical box is as long as
+  // its longest line, and its blocks are stretched to that length.
+  float along = longest;
+  if (lengthGiven && FillsLines(O)) along = std::max(longest, VerticalLineSpace(O));
+  if (!HeightGiven(O)) O->InnerHeight = along;
+  F.FBottom = along;
+  if (!lengthGiven)
+    for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+      TElement* e = b->E;
+      if (b->Flags.Contains(trfBlock) && e && FillsLines(e) && !HeightGiven(e) && e->OuterRect.Bottom < along) {
+        e->InnerHeight += along - e->OuterRect.Bottom;
+        e->OuterRect.Bottom = along;
+      }
+      if (b == F.LastBlock) break;
+    }
+  F.ContentWidth = F.MinWidth = F.MaxContentWidth = std::round(lines);
+}
+
+void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
+  // Line building narrows blanks at line ends and tabs to their stops: the measuring pass
+  // gives the runs their widths back for the layout that follows.
+  std::vector<std::pair<THtLineBlock*, float>> widths;
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+    widths.emplace_back(b, b->LogicalWidth);
+    if (b == F.LastBlock) break;
+  }
+  F.StartY = 0;
+  F.CalcLines();
+  Min = Max = F.ContentWidth;
+  for (auto& [b, w] : widths) b->LogicalWidth = w;
+}
+
+void ClearTurnedRuns(TFlow& F) {
+  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+    b->Turned = false;
+    if (b == F.LastBlock) break;
+  }
+}
+
+}  // namespace qv
