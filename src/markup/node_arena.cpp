@@ -181,7 +181,24 @@ THtNodeArena::THtNodeArena(size_t SizeHint)
       // whose pages are present, where smaller ones would come fresh from the system each time.
       FNextBlock(SizeHint * 4 >= kMaxBlock ? kMaxBlock : std::clamp(SizeHint * 4, kMinBlock, kFirstBlockMax)) {}
 
+struct THtNodeArena::TKeptString {
+  String Text;
+  TKeptString* Next;
+};
+
+const String* THtNodeArena::KeepString(StringView S) {
+  void* at = TakeStorage(sizeof(TKeptString));
+  auto* k = ::new (at) TKeptString{String(S), FKept};
+  FKept = k;
+  return &k->Text;
+}
+
 THtNodeArena::~THtNodeArena() {
+  while (FKept) {
+    TKeptString* k = FKept;
+    FKept = k->Next;
+    k->~TKeptString();
+  }
   while (FBlocks) {
     TBlock* b = FBlocks;
     FBlocks = b->Next;

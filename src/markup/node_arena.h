@@ -16,6 +16,8 @@
 #include <mutex>
 #include <new>
 
+#include "rtl/strings.h"
+
 namespace qv {
 
 class THtNodeArena {
@@ -57,6 +59,9 @@ class THtNodeArena {
   // belongs to one of the arena's objects and is never freed on its own. Only the arena of that
   // object keeps it alive, so the storage must come from the object's own arena (Of).
   void* TakeStorage(size_t N);
+  // A copy of S that lives as long as the arena and is destroyed with it: a string that objects
+  // of the arena share (the attribute names of a tree read from text).
+  const String* KeepString(StringView S);
   // The arena an object made by Allocate came from; null for one from the heap.
   static THtNodeArena* Of(const void* P) noexcept;
   // N bytes from the heap aligned to Align (for over-aligned classes derived from one of ours).
@@ -83,6 +88,7 @@ class THtNodeArena {
 
  private:
   struct TBlock;
+  struct TKeptString;
   explicit THtNodeArena(size_t SizeHint);
   ~THtNodeArena();
   void* Take(size_t N);
@@ -101,6 +107,8 @@ class THtNodeArena {
   char* FEnd = nullptr;
   size_t FNextBlock;
   TBlockShare* FShare = nullptr;
+  // The strings KeepString made, last first.
+  TKeptString* FKept = nullptr;
 };
 
 // The class operators of a class whose objects may come from an arena: `new T(...)` takes a block
