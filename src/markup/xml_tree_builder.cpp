@@ -245,6 +245,8 @@ class TXMLTreeBuilder {
   void AddAttribute(const T* NameStart, const T* NameEnd);
   void ApplyStartTag(THtXMLNode* Node, const T* NameStart, const T* NameEnd);
   THtXMLNode* NewChild(THtXMLNode* Parent, THTMLTokenType Type);
+  // Reading in one pass (no pieces at all): children get their sibling links as they are made.
+  bool LinksAsItGoes() const { return !FShare && !FInPiece; }
   void OnText(const TFrame& Frame);
   void CloseElement();
   bool RestIsAscii() const;
@@ -744,7 +746,15 @@ THtXMLNode* TXMLTreeBuilder<TSource>::NewChild(THtXMLNode* Parent, THTMLTokenTyp
   std::unique_ptr<THtXMLNode> n(new (FArena) THtXMLNode());
   n->TagType = Type;
   n->FParent = Parent;
-  if (Parent) FPending.push_back(n.get());
+  if (Parent) {
+    FPending.push_back(n.get());
+    // Read in one pass, a child is linked to the sibling before it as it is made, while that one
+    // is most likely still in the cache, instead of in a walk over the whole child list when the
+    // parent ends (which met each child of a wide list again from memory). Read in pieces, the
+    // lists that pieces join are linked when they are whole.
+    if (LinksAsItGoes() && FPending.size() - 1 > FOpen.back().FirstChild)
+      FPending[FPending.size() - 2]->FNextSibling = n.get();
+  }
   return n.release();
 }
 
@@ -788,7 +798,7 @@ void TXMLTreeBuilder<TSource>::CloseElement() {
   const size_t n = FPending.size() - f.FirstChild;
   if (n > 0) {
     THtNode* const* kids = FPending.data() + f.FirstChild;
-    LinkChildren(f.Node, kids, n, !FInPiece);
+    if (!LinksAsItGoes()) LinkChildren(f.Node, kids, n, !FInPiece);
     // The items lie in the arena of the list, which lives as long as the list (when a text is
     // read in pieces, the list may come from another piece than this builder's).
     THtNodeList* list = f.Node->FNodes;
