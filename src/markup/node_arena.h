@@ -5,8 +5,10 @@
 //
 // Ownership stays per object: every object placed here is still freed with `delete` by whoever
 // owns it, nodes can move to other trees and outlive the tree they were read with. So each object
-// carries one word in front of it, the arena it came from (null for an object of its own from the
-// heap), and an arena lives until the last of its objects is freed. The classes whose objects may
+// carries one word in front of it, the arena it came from (for an object of its own from the heap,
+// the distance to its heap block), and an arena lives until the last of its objects is freed.
+// Objects in the 2 MB blocks the arenas map themselves carry no such word: a table of those
+// blocks' granules tells them apart, and the block (or its part) names the arena. The classes whose objects may
 // come from an arena route their class operators new and delete through Allocate and Free.
 #pragma once
 
@@ -92,6 +94,8 @@ class THtNodeArena {
   explicit THtNodeArena(size_t SizeHint);
   ~THtNodeArena();
   void* Take(size_t N);
+  // The arena of an object without header word, in a granule marked of Kind.
+  static THtNodeArena* OfMarked(const void* P, int Kind) noexcept;
   void NewBlock(size_t AtLeast);
   void Release() noexcept;
   void Release(int64_t N) noexcept;
@@ -109,6 +113,8 @@ class THtNodeArena {
   TBlockShare* FShare = nullptr;
   // The strings KeepString made, last first.
   TKeptString* FKept = nullptr;
+  // The current block is in a marked granule: its objects carry no header word.
+  bool FHeaderless = false;
 };
 
 // The class operators of a class whose objects may come from an arena: `new T(...)` takes a block
