@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <utility>
 
 #include "foundation/fast_string.h"
@@ -64,9 +65,22 @@ String EscapeXMLAttributeValue(const String& S, int32_t ExtraLength) { return Es
 
 THtAttributeArray::THtAttributeArray(const THtAttributeArray& Other) {
   if (Other.FSize == 0) return;
-  FData = new THtAttribute[Other.FSize];
+  auto* items = new THtAttribute[Other.FSize];
+  try {
+    for (uint32_t i = 0; i < Other.FSize; ++i) {
+      if (Other.FPacked) {
+        items[i].Name = *Other.PackedItems()[i].Name;
+        items[i].Value = Other.PackedItems()[i].Value;
+      } else {
+        items[i] = Other.Items()[i];
+      }
+    }
+  } catch (...) {
+    delete[] items;
+    throw;
+  }
+  FData = items;
   FSize = Other.FSize;
-  std::copy(Other.begin(), Other.end(), FData);
 }
 
 THtAttributeArray& THtAttributeArray::operator=(const THtAttributeArray& Other) {
@@ -76,6 +90,7 @@ THtAttributeArray& THtAttributeArray::operator=(const THtAttributeArray& Other) 
     FData = std::exchange(copy.FData, nullptr);
     FSize = std::exchange(copy.FSize, 0);
     FEmbedded = false;
+    FPacked = false;
   }
   return *this;
 }
@@ -83,17 +98,31 @@ THtAttributeArray& THtAttributeArray::operator=(const THtAttributeArray& Other) 
 THtAttributeArray::~THtAttributeArray() { Destroy(); }
 
 void THtAttributeArray::Destroy() noexcept {
-  if (FEmbedded) std::destroy(FData, FData + FSize);
-  else delete[] FData;
+  // Packed names belong to the arena, which outlives the list.
+  if (FPacked) std::destroy(PackedItems(), PackedItems() + FSize);
+  else if (FEmbedded) std::destroy(Items(), Items() + FSize);
+  else delete[] Items();
   FData = nullptr;
   FSize = 0;
   FEmbedded = false;
+  FPacked = false;
 }
 
 void THtAttributeArray::resize(size_t N) {
-  if (N <= FSize) return;
+  if (N <= FSize && !FPacked) return;
+  N = std::max<size_t>(N, FSize);
   auto* grown = new THtAttribute[N];
-  std::move(begin(), end(), grown);
+  if (FPacked) {
+    try {
+      for (uint32_t i = 0; i < FSize; ++i) grown[i].Name = *PackedItems()[i].Name;
+    } catch (...) {
+      delete[] grown;
+      throw;
+    }
+    for (uint32_t i = 0; i < FSize; ++i) grown[i].Value = std::move(PackedItems()[i].Value);
+  } else {
+    std::move(begin(), end(), grown);
+  }
   Destroy();
   FData = grown;
   FSize = uint32_t(N);
@@ -104,49 +133,65 @@ void THtAttributeArray::resize(size_t N) {
 // A list of n entries made by make(entry storage) in one block with the list: from the arena, or
 // from the heap. The block is allocated through the class's own operator (so that delete gives it
 // back) and the list built in place.
-template <typename MakeEntries>
+template <typename TEntry, typename MakeEntries>
 THtAttributes* THtAttributes::CreateInBlock(size_t n, bool caseSensitive, THtNodeArena* arena, MakeEntries&& make) {
-  constexpr size_t head = (sizeof(THtAttributes) + alignof(THtAttribute) - 1) / alignof(THtAttribute) *
-                          alignof(THtAttribute);
-  void* block = THtNodeArena::Allocate(head + n * sizeof(THtAttribute), arena);
-  auto* entries = reinterpret_cast<THtAttribute*>(static_cast<char*>(block) + head);
+  constexpr size_t head = (sizeof(THtAttributes) + alignof(TEntry) - 1) / alignof(TEntry) * alignof(TEntry);
+  void* block = THtNodeArena::Allocate(head + n * sizeof(TEntry), arena);
+  auto* entries = reinterpret_cast<TEntry*>(static_cast<char*>(block) + head);
   try {
     make(entries);
   } catch (...) {
     THtNodeArena::Free(block);
     throw;
   }
-  return ::new (block) THtAttributes(caseSensitive, entries, n);
+  return ::new (block) THtAttributes(caseSensitive, entries, n, std::is_same_v<TEntry, THtPackedAttribute>);
 }
 
-THtAttributes::THtAttributes(bool ACaseSensitive, THtAttribute* Embedded, size_t N) : CaseSensitive(ACaseSensitive) {
+THtAttributes::THtAttributes(bool ACaseSensitive, void* Embedded, size_t N, bool APacked)
+    : CaseSensitive(ACaseSensitive) {
   if (N == 0) return;
   List.FData = Embedded;
   List.FSize = uint32_t(N);
   List.FEmbedded = true;
+  List.FPacked = APacked;
   Count = int32_t(N);
 }
 
 THtAttributes* THtAttributes::CreateFilled(THtAttribute* Entries, int32_t N, bool ACaseSensitive,
                                            THtNodeArena* Arena) {
   const size_t n = N > 0 ? size_t(N) : 0;
-  return CreateInBlock(n, ACaseSensitive, Arena, [&](THtAttribute* to) {
+  return CreateInBlock<THtAttribute>(n, ACaseSensitive, Arena, [&](THtAttribute* to) {
     std::uninitialized_move(Entries, Entries + n, to);  // moving strings cannot fail
   });
 }
 
+namespace {
+
+// Copies of the n entries that sources point to, built in place; on a failure the copies made
+// so far are destroyed again.
+template <typename TEntry>
+void CopyEntries(const TEntry* const* sources, size_t n, TEntry* to) {
+  size_t done = 0;
+  try {
+    for (; done < n; ++done) ::new (to + done) TEntry(*sources[done]);
+  } catch (...) {
+    std::destroy(to, to + done);
+    throw;
+  }
+}
+
+}  // namespace
+
 THtAttributes* THtAttributes::CreateCopied(const THtAttribute* const* Sources, int32_t N, bool ACaseSensitive,
                                            THtNodeArena* Arena) {
   const size_t n = N > 0 ? size_t(N) : 0;
-  return CreateInBlock(n, ACaseSensitive, Arena, [&](THtAttribute* to) {
-    size_t done = 0;
-    try {
-      for (; done < n; ++done) ::new (to + done) THtAttribute(*Sources[done]);
-    } catch (...) {
-      std::destroy(to, to + done);
-      throw;
-    }
-  });
+  return CreateInBlock<THtAttribute>(n, ACaseSensitive, Arena, [&](THtAttribute* to) { CopyEntries(Sources, n, to); });
+}
+
+THtAttributes* THtAttributes::CreatePacked(const THtPackedAttribute* const* Sources, int32_t N, THtNodeArena& Arena) {
+  const size_t n = N > 0 ? size_t(N) : 0;
+  return CreateInBlock<THtPackedAttribute>(n, true, &Arena,
+                                           [&](THtPackedAttribute* to) { CopyEntries(Sources, n, to); });
 }
 
 bool THtAttributes::Find(StringView AttrName, int32_t& Index) const {
@@ -155,7 +200,7 @@ bool THtAttributes::Find(StringView AttrName, int32_t& Index) const {
   int32_t lo = 0, hi = Count - 1;
   while (lo <= hi) {
     int32_t mid = lo + (hi - lo) / 2;
-    int cmp = CompareAttributeNames(List[size_t(mid)].Name, AttrName, CaseSensitive);
+    int cmp = CompareAttributeNames(GetName(mid), AttrName, CaseSensitive);
     if (cmp == 0) {
       Index = mid;
       return true;
@@ -174,13 +219,14 @@ int32_t THtAttributes::Indexof(StringView AttrName) const {
 
 String THtAttributes::GetAttribute(StringView Name) const {
   int32_t i;
-  return Find(Name, i) ? List[size_t(i)].Value : String();
+  return Find(Name, i) ? GetValue(i) : String();
 }
 
 THtAttribute& THtAttributes::OpenAt(int32_t Index) {
   // The array grows geometrically, so a tag with many attributes costs amortised constant
   // growth per insertion; entries beyond Count are spare. It starts with a single entry: most
   // elements carry one or two attributes, and every node of a tree keeps its own list.
+  Unpack();
   if (size_t(Count) >= List.size()) List.resize(std::max<size_t>(1, List.size() * 2));
   std::move_backward(List.begin() + Index, List.begin() + Count, List.begin() + Count + 1);
   ++Count;
@@ -204,7 +250,7 @@ void THtAttributes::InsertMoved(int32_t Index, String&& Name, String&& Value) {
 void THtAttributes::SetAttribute(StringView Name, const String& Value) {
   int32_t i;
   if (Find(Name, i)) {
-    if (List[size_t(i)].Value != Value) List[size_t(i)].Value = Value;
+    if (GetValue(i) != Value) ValueAt(i) = Value;
     return;
   }
   if (Name.empty()) return;  // names are never empty
@@ -214,7 +260,7 @@ void THtAttributes::SetAttribute(StringView Name, const String& Value) {
 void THtAttributes::SetAttribute(String&& Name, String&& Value) {
   int32_t i;
   if (Find(Name, i)) {
-    List[size_t(i)].Value = std::move(Value);
+    ValueAt(i) = std::move(Value);
     return;
   }
   if (Name.empty()) return;  // names are never empty
@@ -231,6 +277,7 @@ void THtAttributes::Add(StringView AttrName, const String& AttrValue) {
 void THtAttributes::ClearAttr(StringView Name) {
   int32_t i;
   if (!Find(Name, i)) return;
+  Unpack();
   std::move(List.begin() + i + 1, List.begin() + Count, List.begin() + i);
   --Count;
   List[size_t(Count)] = THtAttribute();
@@ -239,12 +286,13 @@ void THtAttributes::ClearAttr(StringView Name) {
 String THtAttributes::AsString() const {
   String r;
   for (int32_t i = 0; i < Count; ++i) {
-    const THtAttribute& a = List[size_t(i)];
+    const String& name = GetName(i);
+    const String& value = GetValue(i);
     if (i > 0) r.push_back(u' ');
-    r.append(a.Name);
+    r.append(name);
     r.append(u"=\"");
-    int32_t extra = AttributeEscapeLength(a.Value);
-    r.append(extra == 0 ? a.Value : EscapeAttributeValue(a.Value, extra));
+    int32_t extra = AttributeEscapeLength(value);
+    r.append(extra == 0 ? value : EscapeAttributeValue(value, extra));
     r.push_back(u'"');
   }
   return r;
@@ -252,27 +300,29 @@ String THtAttributes::AsString() const {
 
 void THtAttributes::FastAsString(TFastString& FS) const {
   for (int32_t i = 0; i < Count; ++i) {
-    const THtAttribute& a = List[size_t(i)];
+    const String& name = GetName(i);
+    const String& value = GetValue(i);
     FS.AddChar(u' ');
-    FS.Add(a.Name);
-    if (!CaseSensitive && a.Value == a.Name) continue;  // the bare form: " selected"
+    FS.Add(name);
+    if (!CaseSensitive && value == name) continue;  // the bare form: " selected"
     FS.Add2Char(u'=', u'"');
-    int32_t extra = AttributeEscapeLength(a.Value);
-    if (extra == 0) FS.Add(a.Value);
-    else FS.Add(CaseSensitive ? EscapeXMLAttributeValue(a.Value, extra) : EscapeAttributeValue(a.Value, extra));
+    int32_t extra = AttributeEscapeLength(value);
+    if (extra == 0) FS.Add(value);
+    else FS.Add(CaseSensitive ? EscapeXMLAttributeValue(value, extra) : EscapeAttributeValue(value, extra));
     FS.AddChar(u'"');
   }
 }
 
 void THtAttributes::FastAsUTF8String(TFastRawString& FS) const {
   for (int32_t i = 0; i < Count; ++i) {
-    const THtAttribute& a = List[size_t(i)];
+    const String& name = GetName(i);
+    const String& value = GetValue(i);
     FS.AddChar(' ');
-    FS.AddUTF8(a.Name);
+    FS.AddUTF8(name);
     FS.Add2Char('=', '"');
-    int32_t extra = AttributeEscapeLength(a.Value);
-    if (extra == 0) FS.AddUTF8(a.Value);
-    else FS.AddUTF8(CaseSensitive ? EscapeXMLAttributeValue(a.Value, extra) : EscapeAttributeValue(a.Value, extra));
+    int32_t extra = AttributeEscapeLength(value);
+    if (extra == 0) FS.AddUTF8(value);
+    else FS.AddUTF8(CaseSensitive ? EscapeXMLAttributeValue(value, extra) : EscapeAttributeValue(value, extra));
     FS.AddChar('"');
   }
 }

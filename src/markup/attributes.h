@@ -21,9 +21,19 @@ struct THtAttribute {
 };
 using PHtAttribute = THtAttribute*;
 
+// An entry of a list that the XML reader builds: the name is one of the strings the list's arena
+// keeps (THtNodeArena::KeepString, one for each name the text uses), so the many elements of a
+// part that carry the same attribute names share them; the value is the entry's own.
+struct THtPackedAttribute {
+  const String* Name;
+  String Value;
+};
+
 // The entry array of an attribute list: a fixed number of entries, either on the heap or in the
 // same block as the list that holds it (a list read from text gets exactly its entries in one
-// block). Growing always moves the entries to a new heap array.
+// block). Entries in the block may be packed (THtPackedAttribute); the list then reads them
+// through its accessors, and the first change of a name moves them to a heap array of plain
+// entries. Growing always moves the entries to a new heap array.
 class THtAttributeArray {
  public:
   THtAttributeArray() = default;
@@ -32,22 +42,29 @@ class THtAttributeArray {
   ~THtAttributeArray();
 
   size_t size() const { return FSize; }
-  THtAttribute& operator[](size_t Index) { return FData[Index]; }
-  const THtAttribute& operator[](size_t Index) const { return FData[Index]; }
-  THtAttribute* begin() { return FData; }
-  THtAttribute* end() { return FData + FSize; }
-  const THtAttribute* begin() const { return FData; }
-  const THtAttribute* end() const { return FData + FSize; }
-  // Grows to N entries (never shrinks); the entries keep their values.
+  // Plain entries only (see Packed).
+  THtAttribute& operator[](size_t Index) { return Items()[Index]; }
+  const THtAttribute& operator[](size_t Index) const { return Items()[Index]; }
+  THtAttribute* begin() { return Items(); }
+  THtAttribute* end() { return Items() + FSize; }
+  const THtAttribute* begin() const { return Items(); }
+  const THtAttribute* end() const { return Items() + FSize; }
+  // Grows to N entries (never shrinks); the entries keep their values. Packed entries become
+  // plain ones, also when N is not more than the size.
   void resize(size_t N);
+  bool Packed() const { return FPacked; }
 
  private:
   friend class THtAttributes;
   void Destroy() noexcept;
-  THtAttribute* FData = nullptr;
+  THtAttribute* Items() const { return static_cast<THtAttribute*>(FData); }
+  THtPackedAttribute* PackedItems() const { return static_cast<THtPackedAttribute*>(FData); }
+  void* FData = nullptr;
   uint32_t FSize = 0;
   // The entries live in the block of the owning list and are destroyed, not freed.
   bool FEmbedded = false;
+  // Embedded packed entries.
+  bool FPacked = false;
 };
 
 class THtAttributes {
@@ -68,6 +85,9 @@ class THtAttributes {
   // The same with copies of the N entries that Sources point to.
   static THtAttributes* CreateCopied(const THtAttribute* const* Sources, int32_t N, bool ACaseSensitive,
                                      THtNodeArena* Arena);
+  // A case-sensitive list of packed copies of the N entries that Sources point to, in name order
+  // (no equal names), in one block from Arena, the arena that keeps their names.
+  static THtAttributes* CreatePacked(const THtPackedAttribute* const* Sources, int32_t N, THtNodeArena& Arena);
 
   // Binary search: True with the index of the entry, False with the index where the name belongs.
   bool Find(StringView AttrName, int32_t& Index) const;
@@ -86,10 +106,16 @@ class THtAttributes {
   void Clear() { Count = 0; }
 
   // Direct access; the caller keeps Index within 0..Count-1.
-  const String& GetName(int32_t Index) const { return List[size_t(Index)].Name; }
-  const String& GetValue(int32_t Index) const { return List[size_t(Index)].Value; }
-  void SetValue(int32_t Index, const String& Value) { List[size_t(Index)].Value = Value; }
-  PHtAttribute GetItem(int32_t Index) { return &List[size_t(Index)]; }
+  const String& GetName(int32_t Index) const {
+    return List.FPacked ? *List.PackedItems()[Index].Name : List.Items()[Index].Name;
+  }
+  const String& GetValue(int32_t Index) const { return const_cast<THtAttributes*>(this)->ValueAt(Index); }
+  void SetValue(int32_t Index, const String& Value) { ValueAt(Index) = Value; }
+  // The entry itself: packed entries become plain ones first.
+  PHtAttribute GetItem(int32_t Index) {
+    Unpack();
+    return &List[size_t(Index)];
+  }
 
   // name="value" pairs joined by single blanks, values escaped for HTML.
   String AsString() const;
@@ -100,10 +126,18 @@ class THtAttributes {
   void FastAsUTF8String(TFastRawString& FS) const;
 
  private:
-  // A list over N entries already built in its own block (CreateFilled, CreateCopied).
-  THtAttributes(bool ACaseSensitive, THtAttribute* Embedded, size_t N);
-  template <typename MakeEntries>
+  // A list over N entries already built in its own block (CreateFilled, CreateCopied,
+  // CreatePacked).
+  THtAttributes(bool ACaseSensitive, void* Embedded, size_t N, bool APacked);
+  template <typename TEntry, typename MakeEntries>
   static THtAttributes* CreateInBlock(size_t N, bool ACaseSensitive, THtNodeArena* Arena, MakeEntries&& Make);
+  String& ValueAt(int32_t Index) {
+    return List.FPacked ? List.PackedItems()[Index].Value : List.Items()[Index].Value;
+  }
+  // Packed entries become plain ones, before a name is inserted or removed.
+  void Unpack() {
+    if (List.FPacked) List.resize(List.size());
+  }
   // The parser hands over the strings of the attribute it has just read.
   friend class THtmlParser;
   void InsertAt(int32_t Index, StringView Name, const String& Value);

@@ -64,8 +64,11 @@ void* TakeKeptBlock() {
   return gKeptCount > 0 ? gKept[--gKeptCount] : nullptr;
 }
 
+void ClearGranule(const void* B);
+
 void UnmapHugeBlock(void* B, size_t Size) {
   gMappedBytes.fetch_sub(Size, std::memory_order_relaxed);
+  if (Size == kHugePage) ClearGranule(B);
   if (Size == kHugePage) {
 #ifdef MADV_FREE
     madvise(B, Size, MADV_FREE);
@@ -112,6 +115,55 @@ thread_local TBatchState tBatch;
 
 inline uintptr_t& HeaderWord(void* P) { return static_cast<uintptr_t*>(P)[-1]; }
 
+// The 2 MB granules of the address space that are mapped blocks of the arenas: objects in them
+// carry no header word (a tree of half a million objects saves 4 MB), their arena is found in
+// the header of their block, or of their part of a share's block. A granule is marked while it
+// is such a block and cleared before the block is kept or unmapped; an object is only ever
+// looked up while it lives, so its granule cannot change meanwhile. Leaves of the table are made
+// on first use and never freed.
+enum TGranuleKind : uint8_t { gkNone, gkBlock, gkWhole };
+constexpr unsigned kGranuleShift = 21;
+constexpr unsigned kLeafBits = 14;
+constexpr unsigned kAddressBits = 48;
+constexpr size_t kLeaves = size_t(1) << (kAddressBits - kGranuleShift - kLeafBits);
+std::atomic<std::atomic<uint8_t>*> gGranules[kLeaves];
+std::mutex gGranuleLeafMutex;
+
+std::atomic<uint8_t>* GranuleSlot(const void* P, bool Make) {
+  const uintptr_t g = reinterpret_cast<uintptr_t>(P) >> kGranuleShift;
+  const size_t leaf = size_t(g >> kLeafBits);
+  if (leaf >= kLeaves) return nullptr;
+  std::atomic<uint8_t>* l = gGranules[leaf].load(std::memory_order_acquire);
+  if (!l && Make) {
+    std::lock_guard<std::mutex> lock(gGranuleLeafMutex);
+    l = gGranules[leaf].load(std::memory_order_acquire);
+    if (!l) {
+      void* m = mmap(nullptr, size_t(1) << kLeafBits, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) return nullptr;
+      l = static_cast<std::atomic<uint8_t>*>(m);
+      gGranules[leaf].store(l, std::memory_order_release);
+    }
+  }
+  return l ? l + (g & ((size_t(1) << kLeafBits) - 1)) : nullptr;
+}
+
+TGranuleKind GranuleKind(const void* P) {
+  std::atomic<uint8_t>* s = GranuleSlot(P, false);
+  return s ? TGranuleKind(s->load(std::memory_order_relaxed)) : gkNone;
+}
+
+// Marks a 2 MB block; false when the table has no room (the block's objects then carry headers).
+bool MarkGranule(const void* B, TGranuleKind Kind) {
+  std::atomic<uint8_t>* s = GranuleSlot(B, true);
+  if (!s) return false;
+  s->store(Kind, std::memory_order_relaxed);
+  return true;
+}
+
+void ClearGranule(const void* B) {
+  if (std::atomic<uint8_t>* s = GranuleSlot(B, false)) s->store(gkNone, std::memory_order_relaxed);
+}
+
 inline size_t RoundUp8(size_t N) { return (N + 7) & ~size_t(7); }
 
 }  // namespace
@@ -122,6 +174,8 @@ struct THtNodeArena::TBlock {
   bool Mapped;
   // The block of a share this is a part of; null for a block of the arena's own.
   TBlockShare::TWhole* Whole;
+  // The arena, for the objects without header word in a marked granule.
+  THtNodeArena* Owner;
 };
 
 // A block of the largest size cut into parts: how many parts are still in use, plus one while
@@ -129,6 +183,8 @@ struct THtNodeArena::TBlock {
 struct THtNodeArena::TBlockShare::TWhole {
   std::atomic<int32_t> Parts;
   bool Mapped;
+  // Its granule is marked: the objects in its parts carry no header word.
+  bool Marked;
 };
 
 namespace {
@@ -163,7 +219,7 @@ void* THtNodeArena::TBlockShare::TakePart(TWhole*& Whole) {
     const bool mapped = m != nullptr;
     if (!m) m = std::malloc(kHugePage);
     if (!m) throw std::bad_alloc();
-    auto* w = ::new (m) TWhole{{1}, mapped};
+    auto* w = ::new (m) TWhole{{1}, mapped, mapped && MarkGranule(m, gkWhole)};
     if (FCurrent) Release(FCurrent);
     FCurrent = w;
     FOffset = kWholeHeader;
@@ -181,7 +237,24 @@ THtNodeArena::THtNodeArena(size_t SizeHint)
       // whose pages are present, where smaller ones would come fresh from the system each time.
       FNextBlock(SizeHint * 4 >= kMaxBlock ? kMaxBlock : std::clamp(SizeHint * 4, kMinBlock, kFirstBlockMax)) {}
 
+struct THtNodeArena::TKeptString {
+  String Text;
+  TKeptString* Next;
+};
+
+const String* THtNodeArena::KeepString(StringView S) {
+  void* at = TakeStorage(sizeof(TKeptString));
+  auto* k = ::new (at) TKeptString{String(S), FKept};
+  FKept = k;
+  return &k->Text;
+}
+
 THtNodeArena::~THtNodeArena() {
+  while (FKept) {
+    TKeptString* k = FKept;
+    FKept = k->Next;
+    k->~TKeptString();
+  }
   while (FBlocks) {
     TBlock* b = FBlocks;
     FBlocks = b->Next;
@@ -235,9 +308,11 @@ void THtNodeArena::NewBlock(size_t AtLeast) {
   size_t size;
   bool mapped = false;
   TBlockShare::TWhole* whole = nullptr;
+  bool headerless = false;
   if (FShare && AtLeast + RoundUp8(sizeof(TBlock)) <= kPartSize) {
     b = static_cast<TBlock*>(FShare->TakePart(whole));
     size = kPartSize;
+    headerless = whole->Marked;
   } else {
     size = std::max(FNextBlock, AtLeast + RoundUp8(sizeof(TBlock)));
     FNextBlock = std::min(FNextBlock * 2, kMaxBlock);
@@ -247,12 +322,15 @@ void THtNodeArena::NewBlock(size_t AtLeast) {
     }
     if (!b) b = static_cast<TBlock*>(std::malloc(size));
     if (!b) throw std::bad_alloc();
+    headerless = mapped && size == kHugePage && MarkGranule(b, gkBlock);
   }
   b->Next = FBlocks;
   b->Size = size;
   b->Mapped = mapped;
   b->Whole = whole;
+  b->Owner = this;
   FBlocks = b;
+  FHeaderless = headerless;
   FCur = reinterpret_cast<char*>(b) + RoundUp8(sizeof(TBlock));
   FEnd = reinterpret_cast<char*>(b) + size;
 #ifdef QV_ARENA_POISON
@@ -280,7 +358,15 @@ void* THtNodeArena::TakeStorage(size_t N) {
   return p;
 }
 
+THtNodeArena* THtNodeArena::OfMarked(const void* P, int Kind) noexcept {
+  const uintptr_t granule = reinterpret_cast<uintptr_t>(P) & ~uintptr_t(kHugePage - 1);
+  if (Kind == gkBlock) return reinterpret_cast<const TBlock*>(granule)->Owner;
+  const size_t part = (reinterpret_cast<uintptr_t>(P) - granule - kWholeHeader) / kPartSize;
+  return reinterpret_cast<const TBlock*>(granule + kWholeHeader + part * kPartSize)->Owner;
+}
+
 THtNodeArena* THtNodeArena::Of(const void* P) noexcept {
+  if (const TGranuleKind k = GranuleKind(P); k != gkNone) return OfMarked(P, k);
   const uintptr_t h = static_cast<const uintptr_t*>(P)[-1];
   return h < kMaxHeapOffset ? nullptr : reinterpret_cast<THtNodeArena*>(h);
 }
@@ -288,6 +374,9 @@ THtNodeArena* THtNodeArena::Of(const void* P) noexcept {
 void* THtNodeArena::Allocate(size_t N, THtNodeArena* Arena) {
   char* p;
   if (Arena) {
+    // Room for the object with its header word, so that the block (and with it the form) stays.
+    if (size_t(Arena->FEnd - Arena->FCur) < RoundUp8(N + kHeader)) Arena->NewBlock(N + kHeader);
+    if (Arena->FHeaderless) return Arena->Take(N);
     p = static_cast<char*>(Arena->Take(N + kHeader));
 #ifdef QV_ARENA_POISON
     ASAN_UNPOISON_MEMORY_REGION(p, N + kHeader);
@@ -324,12 +413,17 @@ size_t THtNodeArena::MappedBytes() noexcept { return gMappedBytes.load(std::memo
 
 void THtNodeArena::Free(void* P) noexcept {
   if (!P) return;
-  uintptr_t h = HeaderWord(P);
-  if (h < kMaxHeapOffset) {
-    std::free(static_cast<char*>(P) - h);
-    return;
+  THtNodeArena* arena;
+  if (const TGranuleKind k = GranuleKind(P); k != gkNone) {
+    arena = OfMarked(P, k);
+  } else {
+    uintptr_t h = HeaderWord(P);
+    if (h < kMaxHeapOffset) {
+      std::free(static_cast<char*>(P) - h);
+      return;
+    }
+    arena = reinterpret_cast<THtNodeArena*>(h);
   }
-  auto* arena = reinterpret_cast<THtNodeArena*>(h);
 #ifdef QV_ARENA_POISON
   size_t n = static_cast<uintptr_t*>(P)[-2];
   ASAN_POISON_MEMORY_REGION(static_cast<char*>(P) - kHeader, n + kHeader);

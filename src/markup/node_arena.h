@@ -5,8 +5,10 @@
 //
 // Ownership stays per object: every object placed here is still freed with `delete` by whoever
 // owns it, nodes can move to other trees and outlive the tree they were read with. So each object
-// carries one word in front of it, the arena it came from (null for an object of its own from the
-// heap), and an arena lives until the last of its objects is freed. The classes whose objects may
+// carries one word in front of it, the arena it came from (for an object of its own from the heap,
+// the distance to its heap block), and an arena lives until the last of its objects is freed.
+// Objects in the 2 MB blocks the arenas map themselves carry no such word: a table of those
+// blocks' granules tells them apart, and the block (or its part) names the arena. The classes whose objects may
 // come from an arena route their class operators new and delete through Allocate and Free.
 #pragma once
 
@@ -15,6 +17,8 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
+
+#include "rtl/strings.h"
 
 namespace qv {
 
@@ -57,6 +61,9 @@ class THtNodeArena {
   // belongs to one of the arena's objects and is never freed on its own. Only the arena of that
   // object keeps it alive, so the storage must come from the object's own arena (Of).
   void* TakeStorage(size_t N);
+  // A copy of S that lives as long as the arena and is destroyed with it: a string that objects
+  // of the arena share (the attribute names of a tree read from text).
+  const String* KeepString(StringView S);
   // The arena an object made by Allocate came from; null for one from the heap.
   static THtNodeArena* Of(const void* P) noexcept;
   // N bytes from the heap aligned to Align (for over-aligned classes derived from one of ours).
@@ -83,9 +90,12 @@ class THtNodeArena {
 
  private:
   struct TBlock;
+  struct TKeptString;
   explicit THtNodeArena(size_t SizeHint);
   ~THtNodeArena();
   void* Take(size_t N);
+  // The arena of an object without header word, in a granule marked of Kind.
+  static THtNodeArena* OfMarked(const void* P, int Kind) noexcept;
   void NewBlock(size_t AtLeast);
   void Release() noexcept;
   void Release(int64_t N) noexcept;
@@ -101,6 +111,10 @@ class THtNodeArena {
   char* FEnd = nullptr;
   size_t FNextBlock;
   TBlockShare* FShare = nullptr;
+  // The strings KeepString made, last first.
+  TKeptString* FKept = nullptr;
+  // The current block is in a marked granule: its objects carry no header word.
+  bool FHeaderless = false;
 };
 
 // The class operators of a class whose objects may come from an arena: `new T(...)` takes a block

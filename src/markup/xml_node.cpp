@@ -1,6 +1,9 @@
 #include "markup/xml_node.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -542,16 +545,65 @@ String THtXMLNode::SafeNodeValue(const String& NodeName) const {
 
 // ---- Processing instructions ----
 
-void THtXMLNode::AddProcessingInstruction(const String& PI) {
-  if (!FProcessingInstructins) FProcessingInstructins = std::make_unique<TStringList>();
-  FProcessingInstructins->Add(PI);
+namespace {
+
+// The instruction lists of the nodes that have any, by the address of their mark.
+struct TInstructionTable {
+  std::mutex Lock;
+  std::unordered_map<const void*, std::unique_ptr<TStringList>> Lists;
+};
+
+TInstructionTable& Instructions() {
+  // Never destroyed: nodes in static storage may be freed after it would be.
+  static TInstructionTable* table = new TInstructionTable();
+  return *table;
 }
 
+}  // namespace
+
+TStringList* THtXMLNode::TInstructionsMark::List() const {
+  if (!FHas) return nullptr;
+  TInstructionTable& t = Instructions();
+  std::lock_guard<std::mutex> hold(t.Lock);
+  auto it = t.Lists.find(this);
+  return it == t.Lists.end() ? nullptr : it->second.get();
+}
+
+TStringList& THtXMLNode::TInstructionsMark::Make() {
+  if (TStringList* l = List()) return *l;
+  auto made = std::make_unique<TStringList>();
+  TInstructionTable& t = Instructions();
+  std::lock_guard<std::mutex> hold(t.Lock);
+  TStringList& l = *made;
+  t.Lists.emplace(this, std::move(made));
+  FHas = true;
+  return l;
+}
+
+void THtXMLNode::TInstructionsMark::Drop() noexcept {
+  if (!FHas) return;
+  FHas = false;
+  std::unique_ptr<TStringList> list;
+  TInstructionTable& t = Instructions();
+  {
+    std::lock_guard<std::mutex> hold(t.Lock);
+    auto it = t.Lists.find(this);
+    if (it == t.Lists.end()) return;
+    list = std::move(it->second);
+    t.Lists.erase(it);
+  }
+}
+
+TStringList* THtXMLNode::ProcessingInstructins() const { return FInstructions.List(); }
+
+void THtXMLNode::AddProcessingInstruction(const String& PI) { FInstructions.Make().Add(PI); }
+
 String THtXMLNode::GetPIAttribute(const String& PIName, const String& AttrName) const {
-  if (!FProcessingInstructins) return String();
+  TStringList* list = ProcessingInstructins();
+  if (!list) return String();
   String prefix = PIName + u' ';
-  for (int32_t i = 0; i < FProcessingInstructins->Count(); ++i) {
-    const String& pi = FProcessingInstructins->Strings(i);
+  for (int32_t i = 0; i < list->Count(); ++i) {
+    const String& pi = list->Strings(i);
     if (!rtl::StartsStr(prefix, pi)) continue;
     THtXMLNode tmp(u"<" + pi + u"/>");
     return tmp.GetAttribute(AttrName);

@@ -140,7 +140,7 @@ class THtXMLNode : public THtNode {
   void SetXML(const String& AXML);
   // The instructions that stood before the root element, each as the text between <? and ?>.
   // Null until the first one.
-  TStringList* ProcessingInstructins() const { return FProcessingInstructins.get(); }
+  TStringList* ProcessingInstructins() const;
   // Set by the JSON reader on nodes made from JSON arrays.
   bool IsArray() const { return FIsArray; }
   void SetIsArray(bool AValue) { FIsArray = AValue; }
@@ -249,7 +249,26 @@ class THtXMLNode : public THtNode {
   // (Holder stays empty), else read into Holder. The stream is left at its end.
   static const uint8_t* StreamBytes(TStream& AStream, TBytes& Holder, size_t& Size);
   bool FIsArray = false;  // next to FPreserveSpace, in the tail of THtNode
-  std::unique_ptr<TStringList> FProcessingInstructins;
+  // The instructions are kept beside the node rather than in it: only a document's root has any,
+  // and a pointer in each of the many nodes of a part would cost more than they do. The mark
+  // (the third byte in the tail of THtNode) says whether there are any; they are found by its
+  // address and freed with it.
+  class TInstructionsMark {
+   public:
+    TInstructionsMark() = default;
+    TInstructionsMark(const TInstructionsMark&) = delete;
+    TInstructionsMark& operator=(const TInstructionsMark&) = delete;
+    ~TInstructionsMark() { Drop(); }
+    TStringList* List() const;
+    // The list, created when missing.
+    TStringList& Make();
+    // Frees the list; never allocates.
+    void Drop() noexcept;
+
+   private:
+    bool FHas = false;
+  };
+  TInstructionsMark FInstructions;
 };
 
 }  // namespace qv

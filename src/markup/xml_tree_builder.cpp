@@ -158,6 +158,9 @@ class TXMLTreeBuilder {
     size_t Length = 0;
     String Name;
     uint32_t Hash = 0;
+    // For an attribute name: its copy in the arena, which the tree's lists share (made when the
+    // name is first used).
+    const String* Kept = nullptr;
   };
 
   THtXMLNode& FRoot;
@@ -199,7 +202,7 @@ class TXMLTreeBuilder {
   // made once, with its exact size, when the element ends.
   std::vector<THtNode*> FPending;
   // The attributes of the tag being read (the first FAttrCount in use) and their name order.
-  std::vector<THtAttribute> FAttrs;
+  std::vector<THtPackedAttribute> FAttrs;
   size_t FAttrCount = 0;
   std::vector<uint32_t> FOrder;
   String FText;
@@ -231,7 +234,7 @@ class TXMLTreeBuilder {
   // when they do not fit (an end tag of another name, nesting beyond the bound, a broken piece).
   bool Join(TXMLTreeBuilder& Piece);
 
-  const TNameSlot& Name(std::array<TNameSlot, kNameSlots>& Cache, const T* A, const T* B, bool WithHash);
+  TNameSlot& Name(std::array<TNameSlot, kNameSlots>& Cache, const T* A, const T* B, bool WithHash);
   const T* ReadRun(const T* q, T Stop, String& Out);
   const T* ReadReference(const T* r, String& Out);
   // The constructs that begin with "<!" or "<?"; false for "<!>", which makes no item.
@@ -242,6 +245,8 @@ class TXMLTreeBuilder {
   void AddAttribute(const T* NameStart, const T* NameEnd);
   void ApplyStartTag(THtXMLNode* Node, const T* NameStart, const T* NameEnd);
   THtXMLNode* NewChild(THtXMLNode* Parent, THTMLTokenType Type);
+  // Reading in one pass (no pieces at all): children get their sibling links as they are made.
+  bool LinksAsItGoes() const { return !FShare && !FInPiece; }
   void OnText(const TFrame& Frame);
   void CloseElement();
   bool RestIsAscii() const;
@@ -277,7 +282,8 @@ void TXMLTreeBuilder<TSource>::SaveRoot() {
   FOldTagHash = FRoot.FTagHash;
   FOldTagType = FRoot.TagType;
   FOldPreserveSpace = FRoot.FPreserveSpace;
-  FOldInstructions = FRoot.FProcessingInstructins ? FRoot.FProcessingInstructins->Count() : -1;
+  const TStringList* instructions = FRoot.ProcessingInstructins();
+  FOldInstructions = instructions ? instructions->Count() : -1;
 }
 
 template <typename TSource>
@@ -298,10 +304,9 @@ void TXMLTreeBuilder<TSource>::Undo() noexcept {
   FRoot.TagType = FOldTagType;
   FRoot.FPreserveSpace = FOldPreserveSpace;
   if (FOldInstructions < 0) {
-    FRoot.FProcessingInstructins.reset();
-  } else {
-    while (FRoot.FProcessingInstructins->Count() > FOldInstructions)
-      FRoot.FProcessingInstructins->Delete(FRoot.FProcessingInstructins->Count() - 1);
+    FRoot.FInstructions.Drop();
+  } else if (TStringList* instructions = FRoot.ProcessingInstructins()) {
+    while (instructions->Count() > FOldInstructions) instructions->Delete(instructions->Count() - 1);
   }
 }
 
@@ -453,7 +458,7 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
 
 
 template <typename TSource>
-const typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std::array<TNameSlot, kNameSlots>& Cache,
+typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std::array<TNameSlot, kNameSlots>& Cache,
                                                                                   const T* A, const T* B,
                                                                                   bool WithHash) {
   const size_t n = size_t(B - A);
@@ -461,6 +466,7 @@ const typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Na
   if (s.Length == n && s.Raw && std::memcmp(s.Raw, A, n * sizeof(T)) == 0) return s;
   s.Raw = A;
   s.Length = n;
+  s.Kept = nullptr;
   s.Name.clear();
   TSource::Append(s.Name, A, B);
   if (WithHash) s.Hash = TagHash(s.Name);
@@ -686,12 +692,14 @@ bool TXMLTreeBuilder<TSource>::ReadStartTag(const T*& NameStart, const T*& NameE
 
 template <typename TSource>
 void TXMLTreeBuilder<TSource>::AddAttribute(const T* NameStart, const T* NameEnd) {
-  THtAttribute& a = FAttrs[FAttrCount];
-  a.Name = Name(FAttrNames, NameStart, NameEnd, false).Name;
+  THtPackedAttribute& a = FAttrs[FAttrCount];
+  TNameSlot& name = Name(FAttrNames, NameStart, NameEnd, false);
+  if (!name.Kept) name.Kept = FArena->KeepString(name.Name);
+  a.Name = name.Kept;
   // In name order (code units); the first of equal names counts.
   size_t at = FOrder.size();
   while (at > 0) {
-    int cmp = FAttrs[FOrder[at - 1]].Name.compare(a.Name);
+    int cmp = FAttrs[FOrder[at - 1]].Name->compare(*a.Name);
     if (cmp == 0) return;
     if (cmp < 0) break;
     --at;
@@ -711,20 +719,20 @@ void TXMLTreeBuilder<TSource>::ApplyStartTag(THtXMLNode* Node, const T* NameStar
   if (FOrder.empty()) return;
   const int32_t n = int32_t(FOrder.size());
   // Room for exactly these entries, in the list's own block.
-  const THtAttribute* sources[64];
-  std::vector<const THtAttribute*> many;
-  const THtAttribute** src = sources;
+  const THtPackedAttribute* sources[64];
+  std::vector<const THtPackedAttribute*> many;
+  const THtPackedAttribute** src = sources;
   if (n > 64) {
     many.resize(size_t(n));
     src = many.data();
   }
   bool preserve = false;
   for (int32_t i = 0; i < n; ++i) {
-    const THtAttribute& a = FAttrs[FOrder[size_t(i)]];
+    const THtPackedAttribute& a = FAttrs[FOrder[size_t(i)]];
     src[i] = &a;
-    if (a.Name.size() == 9 && a.Name == u"xml:space") preserve = a.Value == u"preserve";
+    if (a.Name->size() == 9 && *a.Name == u"xml:space") preserve = a.Value == u"preserve";
   }
-  Node->FAttributes = THtAttributes::CreateCopied(src, n, true, FArena);
+  Node->FAttributes = THtAttributes::CreatePacked(src, n, *FArena);
   Node->FPreserveSpace = preserve;
 }
 
@@ -738,7 +746,15 @@ THtXMLNode* TXMLTreeBuilder<TSource>::NewChild(THtXMLNode* Parent, THTMLTokenTyp
   std::unique_ptr<THtXMLNode> n(new (FArena) THtXMLNode());
   n->TagType = Type;
   n->FParent = Parent;
-  if (Parent) FPending.push_back(n.get());
+  if (Parent) {
+    FPending.push_back(n.get());
+    // Read in one pass, a child is linked to the sibling before it as it is made, while that one
+    // is most likely still in the cache, instead of in a walk over the whole child list when the
+    // parent ends (which met each child of a wide list again from memory). Read in pieces, the
+    // lists that pieces join are linked when they are whole.
+    if (LinksAsItGoes() && FPending.size() - 1 > FOpen.back().FirstChild)
+      FPending[FPending.size() - 2]->FNextSibling = n.get();
+  }
   return n.release();
 }
 
@@ -782,7 +798,7 @@ void TXMLTreeBuilder<TSource>::CloseElement() {
   const size_t n = FPending.size() - f.FirstChild;
   if (n > 0) {
     THtNode* const* kids = FPending.data() + f.FirstChild;
-    LinkChildren(f.Node, kids, n, !FInPiece);
+    if (!LinksAsItGoes()) LinkChildren(f.Node, kids, n, !FInPiece);
     // The items lie in the arena of the list, which lives as long as the list (when a text is
     // read in pieces, the list may come from another piece than this builder's).
     THtNodeList* list = f.Node->FNodes;

@@ -421,6 +421,48 @@ TEST(XMLDirectBuild, LargeTreesFreeOtherClassesOnTheirOwnThread) {
   for (const std::thread::id& id : gFreedOn) EXPECT_EQ(id, std::this_thread::get_id());
 }
 
+// The lists of a tree read from text share one copy of each attribute name, which the tree's
+// arena keeps: changing a value leaves a list packed; copying it, adding or removing a name gives
+// plain entries with the same content; a node moved out keeps its names after its tree is gone.
+TEST(XMLDirectBuild, PackedAttributeListsShareTheirNames) {
+  for (size_t length : {size_t(0), size_t(7)}) {
+    SCOPED_TRACE(length);
+    std::unique_ptr<TPieceLength> pieces;
+    if (length) pieces = std::make_unique<TPieceLength>(length);
+    auto other = std::make_unique<THtXMLNode>(u"<other/>");
+    {
+      THtXMLNode tree(u"<r><c a-name-longer-than-short=\"1\" s=\"3\"/>"
+                      u"<c a-name-longer-than-short=\"2\" s=\"4\"/></r>");
+      ASSERT_EQ(tree.GetCount(), 2);
+      THtXMLNode* first = tree.GetNode(0);
+      THtAttributes* a1 = first->Attributes();
+      THtAttributes* a2 = tree.GetNode(1)->Attributes();
+      ASSERT_TRUE(a1 && a2);
+      EXPECT_TRUE(a1->List.Packed());
+      EXPECT_TRUE(a2->List.Packed());
+      EXPECT_EQ(a1->GetName(0), a2->GetName(0));
+      if (!length) {
+        EXPECT_EQ(&a1->GetName(0), &a2->GetName(0));
+      }
+      a1->SetAttribute(u"s", u"x");
+      EXPECT_TRUE(a1->List.Packed());
+      THtAttributes copy(*a2);
+      EXPECT_FALSE(copy.List.Packed());
+      EXPECT_EQ(U8(copy.AsString()), "a-name-longer-than-short=\"2\" s=\"4\"");
+      a2->SetAttribute(u"t", u"5");
+      EXPECT_FALSE(a2->List.Packed());
+      EXPECT_EQ(U8(a2->AsString()), "a-name-longer-than-short=\"2\" s=\"4\" t=\"5\"");
+      other->AddNode(first);
+    }
+    THtXMLNode* moved = other->NodebyName(u"c");
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(U8(moved->Code()), "<c a-name-longer-than-short=\"1\" s=\"x\"/>");
+    moved->Attributes()->ClearAttr(u"s");
+    EXPECT_FALSE(moved->Attributes()->List.Packed());
+    EXPECT_EQ(U8(moved->Code()), "<c a-name-longer-than-short=\"1\"/>");
+  }
+}
+
 TEST(XMLDirectBuild, ParsedAttributeListsGrowAndCopy) {
   THtXMLNode n(u"<a m=\"2\" z=\"3\" b=\"1\"/>");
   THtAttributes* a = n.Attributes();

@@ -10,6 +10,23 @@
 
 namespace qvtool {
 
+namespace {
+
+// S as UTF-8 after out: names are nearly always ASCII, copied without a string of their own.
+void AppendName(std::string& out, rtl::StringView s) {
+  for (char16_t c : s)
+    if (c >= 0x80) {
+      out += rtl::UTF16ToUTF8(s);
+      return;
+    }
+  const size_t at = out.size();
+  out.resize(at + s.size());
+  char* d = out.data() + at;
+  for (char16_t c : s) *d++ = char(c);
+}
+
+}  // namespace
+
 TreePrinter::~TreePrinter() { Flush(); }
 
 void TreePrinter::PrintTree(const qv::THtNode& root) {
@@ -31,11 +48,11 @@ void TreePrinter::QuotedLine(const char* kind, const qv::String& s) {
 void TreePrinter::Node(const qv::THtNode& n, int depth) {
   Indent(depth);
   if (!NonElement(n)) {
-    FOut += rtl::UTF16ToUTF8(n.FTag);
+    AppendName(FOut, n.FTag);
     if (const qv::THtAttributes* a = n.FAttributes)
       for (int32_t i = 0; i < a->Count; ++i) {
         FOut += ' ';
-        FOut += rtl::UTF16ToUTF8(a->GetName(i));
+        AppendName(FOut, a->GetName(i));
         FOut += "=\"";
         AppendQuoted(FOut, a->GetValue(i));
         FOut += '"';
