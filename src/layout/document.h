@@ -321,6 +321,10 @@ class THtDocument : public TElement {
   TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
       OnElementDeleted;
   THtDragEndEvent OnElementDragEnd;
+  // ---- Table editing: the editor's table marks, the cell grid, column moves ----
+  THtDocumentOptions Options;
+  bool DesignerGrid = false;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
 
  private:
   THtScriptAdapter* FScriptAdapter = nullptr;  // FOwnedAdapter, or one assigned from outside
