@@ -9,6 +9,42 @@
 
 namespace qv {
 
+std::vector<TTableRow*> TTableElement::RowsNear(float Y, float Reach) {
+  std::vector<TTableRow*> rows;
+  // Rows stand top to bottom: the first whose bottom is not above the band, then every row
+  // that starts in it.
+  int32_t lo = 0, hi = FRowCount;
+  while (lo < hi) {
+    const int32_t mid = lo + (hi - lo) / 2;
+    TTableRow* r = Row(mid);
+    if (r && r->GetRealTop() + r->OuterRect.Bottom < Y - Reach)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  int32_t last = lo;
+  while (last < FRowCount) {
+    TTableRow* r = Row(last);
+    if (r && r->GetRealTop() + r->OuterRect.Top > Y + Reach) break;
+    ++last;
+  }
+  for (int32_t i = last; i-- > lo;)
+    if (TTableRow* r = Row(i); r && !r->Hidden()) rows.push_back(r);
+  // Above them the rows whose spanning cells reach down into the band (looked for over a
+  // bounded stretch: the spans of one row are cut at MaxRowSpan).
+  for (int32_t i = lo; i-- > 0 && lo - i <= kSpanLookBack;)
+    if (TTableRow* r = Row(i); r && !r->Hidden() && r->MaxRowSpan() > lo - i &&
+                                r->GetRealTop() + r->SpannedBottom() >= Y - Reach)
+      rows.push_back(r);
+  return rows;
+}
+
+void TTableElement::CellsNear(float Y, std::vector<TElement*>& Cells) {
+  for (TTableRow* r : RowsNear(Y, 0))
+    for (int32_t i = r->ChildCount(); i-- > 0;)
+      if (auto* c = dynamic_cast<TTableCell*>(r->GetChild(i)); c && c->InGrid && !c->Hidden()) Cells.push_back(c);
+}
+
 bool TTableElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) {
   if (DisplayOf() == dsNone) return false;
   // A clipped box, or one being sized, is answered as any element's.

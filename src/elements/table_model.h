@@ -142,6 +142,11 @@ class TTableElement : public TElement, public ITableElement {
   // Hit tests: the border rectangle; a row's answer for a point in its vertical range.
   bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) override;
   THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
+  // The rows within Reach of document height Y, last first, then the rows above whose
+  // spanning cells reach down to it (at most kSpanLookBack rows up).
+  static constexpr int32_t kSpanLookBack = 1024;
+  std::vector<TTableRow*> RowsNear(float Y, float Reach);
+  void CellsNear(float Y, std::vector<TElement*>& Cells) override;
 
   // ---- ITableElement ----
   int32_t TableRowCount() override { return FRowCount; }

@@ -269,34 +269,12 @@ bool TTableElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outs
   // and the rows above them whose spanning cells reach down to it.
   if (Document && FStyle && Flags.Contains(efVisible) && !Hidden() && FRowCount > 0 &&
       !(Flags.Contains(efStackingContext) && FStyle->ZIndex != DI.ZIndex)) {
-    constexpr float reach = 8;  // resize edges lie just outside a box
-    const float y = float(Y);
-    int32_t lo = 0, hi = FRowCount;
-    while (lo < hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      TTableRow* r = Row(mid);
-      if (r && r->GetRealTop() + r->OuterRect.Bottom < y - reach)
-        lo = mid + 1;
-      else
-        hi = mid;
-    }
-    int32_t last = lo;
-    while (last < FRowCount) {
-      TTableRow* r = Row(last);
-      if (r && r->GetRealTop() + r->OuterRect.Top > y + reach) break;
-      ++last;
-    }
     THtDrawInfo D = DI;
     D.OriginOwner = nullptr;
-    for (int32_t i = last; i-- > 0 && !Document->Event.Target;) {
-      TTableRow* r = Row(i);
-      if (!r) continue;
-      // Above the rows near the pointer only those whose cells span down to it.
-      if (i < lo && (lo - i > MaxRowSpan || r->GetRealTop() + r->SpannedBottom() < y - reach)) {
-        if (lo - i > 1024) break;
-        continue;
-      }
+    // Resize edges lie just outside a box.
+    for (TTableRow* r : RowsNear(float(Y), 8)) {
       r->MouseMove(X, Y, Shift, Outside, D);
+      if (Document->Event.Target) break;
     }
   }
   const bool r = TElement::MouseMove(X, Y, Shift, Outside, DI);

@@ -181,7 +181,7 @@ TEST(TablePointer, HeaderCellDraggedOntoAnotherMovesTheColumn) {
   EXPECT_TRUE(moves.empty());
 }
 
-TEST(TablePointer, HeaderCellDroppedIntoTheGroupBoxGroups) {
+TEST(TablePointer, HeaderCellDroppedIntoTheGroupBoxGroupsAndComesBack) {
   auto doc = PointerTable(
       "<div class=table-group-box style='height:30px'></div><table cellspacing=0><thead><tr>"
       "<th draggable=true field=k><a onclick='x()'>K</a><i style='width:60px'></i></th><th>v</th></tr></thead>"
@@ -205,6 +205,20 @@ TEST(TablePointer, HeaderCellDroppedIntoTheGroupBoxGroups) {
   for (int32_t i = 0; i < t->RowCount(); ++i)
     if (t->Row(i)->GetAttribute(u"class") == u"group") ++groups;
   EXPECT_EQ(groups, 2);
+  // The tag dropped back on a header cell ungroups the table (the engine's drop).
+  doc->Refresh();
+  TRecCanvas C;
+  PaintDocument(*doc, C, TPaintOptions());
+  TTableCell* v = nullptr;
+  for (int32_t c = 0; c < t->ColCount() && !v; ++c)
+    if (TTableCell* h = t->HeaderCell(c); h && !h->Hidden()) v = h;
+  ASSERT_TRUE(v);
+  const TBox tb = BoxOf(tag), vb = BoxOf(v);
+  Drag(*doc, tag, Px(vb.X + vb.W / 2 - (tb.X + tb.W / 2)), Px(vb.Y + vb.H / 2 - (tb.Y + tb.H / 2)));
+  groups = 0;
+  for (int32_t i = 0; i < t->RowCount(); ++i)
+    if (t->Row(i)->GetAttribute(u"class") == u"group") ++groups;
+  EXPECT_EQ(groups, 0);
 }
 
 // A document that records the change notifications reaching it.
