@@ -153,9 +153,11 @@ void TTableColumns::SetColumnWidth(int32_t Index, float W) {
 // ---- The table and its cells --------------------------------------------------------------
 
 void TTableElement::ApplyUserSize() {
+  // The size the user dragged (content pixels), else the width the style gives.
+  const int32_t tracked = GetUserWidth();
+  TElement::ApplyUserSize();
   if (!Columns) return;
-  // The size the user gave is the table's own width now.
-  const float user = StyleInnerWidth();
+  const float user = tracked > 0 ? float(tracked) : StyleInnerWidth();
   Columns->PrepareColTags();
   if (Columns->AutoCount() == 0 && Columns->PercentCount() == 0 && Columns->Count() > 0 && user > 0) {
     const int32_t last = Columns->Count() - 1;

@@ -75,6 +75,27 @@ TEST(TablePointer, DraggedColumnBoundaryGoesIntoTheNeighbourAndTheTwinTable) {
   EXPECT_FALSE(c->HasAttribute(u"style") && rtl::Pos(u"width", c->GetAttribute(u"style")) != 0);
 }
 
+TEST(TablePointer, DraggedTableEdgeGoesToTheLastColumn) {
+  auto doc = PointerTable(std::string("<table cellspacing=0 cellpadding=0 style='width:300px;resize:horizontal;"
+                                      "overflow:hidden'>") + kCells + "</table>");
+  doc->EnableResize = true;
+  TTableElement* t = Tables(*doc).at(0);
+  const TBox b = BoxOf(t);
+  const int32_t edge = Px(b.X + b.W), y = Px(b.Y + b.H / 2);
+  doc->OnMouseMove(edge - 1, y, kNone);
+  ASSERT_EQ(doc->SizingElement, t);
+  doc->OnMouseDown(edge - 1, y, true, kLeft);
+  doc->OnMouseMove(edge + 50, y, kLeft);
+  doc->OnMouseDown(edge + 50, y, false, kNone);
+  doc->Refresh();
+  EXPECT_EQ(ColWidths(t), "100/100/150");
+  EXPECT_FLOAT_EQ(BoxOf(t).W, 350);
+  // The widths live in the col elements: the table keeps neither width nor resize of its own.
+  const std::string style = rtl::UTF16ToUTF8(t->GetAttribute(u"style"));
+  EXPECT_EQ(style.find("width"), std::string::npos) << style;
+  EXPECT_EQ(style.find("resize"), std::string::npos) << style;
+}
+
 TEST(TablePointer, RowBottomEdgeOverASpanningCellIsNotOffered) {
   auto doc = PointerTable(
       "<table cellspacing=0 cellpadding=0><tr><td rowspan=2><i style='width:50px'></i></td>"
