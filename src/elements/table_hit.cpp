@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "elements/table_model.h"
+#include "layout/document.h"
 #include "layout/hit_test.h"
 
 namespace qv {
@@ -30,12 +31,27 @@ std::vector<TTableRow*> TTableElement::RowsNear(float Y, float Reach) {
   }
   for (int32_t i = last; i-- > lo;)
     if (TTableRow* r = Row(i); r && !r->Hidden()) rows.push_back(r);
-  // Above them the rows whose spanning cells reach down into the band (looked for over a
-  // bounded stretch: the spans of one row are cut at MaxRowSpan).
-  for (int32_t i = lo; i-- > 0 && lo - i <= kSpanLookBack;)
+  // Above them the rows whose spanning cells reach down into the band: among the rows that
+  // start spanning cells (found once per layout), those no farther up than the longest span.
+  const int64_t generation = Document ? Document->LayoutGeneration : -1;
+  if (SpanRowsGeneration != generation || generation < 0) {
+    SpanRows.clear();
+    LongestSpan = 1;
+    for (int32_t i = 0; i < FRowCount; ++i)
+      if (TTableRow* r = Row(i); r && r->MaxRowSpan() > 1) {
+        SpanRows.push_back(i);
+        LongestSpan = std::max(LongestSpan, r->MaxRowSpan());
+      }
+    SpanRowsGeneration = generation;
+  }
+  auto it = std::lower_bound(SpanRows.begin(), SpanRows.end(), lo);
+  while (it != SpanRows.begin()) {
+    const int32_t i = *--it;
+    if (lo - i >= LongestSpan) break;
     if (TTableRow* r = Row(i); r && !r->Hidden() && r->MaxRowSpan() > lo - i &&
-                                r->GetRealTop() + r->SpannedBottom() >= Y - Reach)
+                               r->GetRealTop() + r->SpannedBottom() >= Y - Reach)
       rows.push_back(r);
+  }
   return rows;
 }
 

@@ -143,9 +143,13 @@ class TTableElement : public TElement, public ITableElement {
   bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) override;
   THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
   // The rows within Reach of document height Y, last first, then the rows above whose
-  // spanning cells reach down to it (at most kSpanLookBack rows up).
-  static constexpr int32_t kSpanLookBack = 1024;
+  // spanning cells reach down to it.
   std::vector<TTableRow*> RowsNear(float Y, float Reach);
+  // The rows that start cells spanning two or more rows and the longest span, for the layout
+  // of generation SpanRowsGeneration.
+  std::vector<int32_t> SpanRows;
+  int32_t LongestSpan = 1;
+  int64_t SpanRowsGeneration = -1;
   void CellsNear(float Y, std::vector<TElement*>& Cells) override;
 
   // ---- ITableElement ----

@@ -273,11 +273,9 @@ bool TTableElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outs
       !(Flags.Contains(efStackingContext) && FStyle->ZIndex != DI.ZIndex)) {
     THtDrawInfo D = DI;
     D.OriginOwner = nullptr;
-    // Resize edges lie just outside a box.
-    for (TTableRow* r : RowsNear(float(Y), 8)) {
-      r->MouseMove(X, Y, Shift, Outside, D);
-      if (Document->Event.Target) break;
-    }
+    // Resize edges lie just outside a box; as in the engine's walk of tables and rows, every
+    // row is asked even after one held the target (the row above may have its edge here).
+    for (TTableRow* r : RowsNear(float(Y), 8)) r->MouseMove(X, Y, Shift, Outside, D);
   }
   const bool r = TElement::MouseMove(X, Y, Shift, Outside, DI);
   if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle))

@@ -105,7 +105,9 @@ TEST(TablePointer, RowBottomEdgeOverASpanningCellIsNotOffered) {
   TTableElement* t = Tables(*doc).at(0);
   TTableRow* r = t->Row(0);
   const int32_t bottom = Px(BoxOf(r).Y + BoxOf(r).H);
-  // Over the one-row cell the edge is offered and dragged.
+  // Over the one-row cell the edge is offered (also from just inside the next row) and dragged.
+  doc->OnMouseMove(70, bottom + 2, kNone);
+  EXPECT_EQ(doc->SizingElement, r);
   doc->OnMouseMove(70, bottom - 1, kNone);
   ASSERT_EQ(doc->SizingElement, r);
   EXPECT_EQ(doc->Cursor, fmx::crVSplit);
@@ -295,6 +297,33 @@ TEST(TablePointer, HitTestsOfTablesAndRows) {
   THtLineBlock* near = t->GetNearestLineBlockAt(tb.X + tb.W + 40, lowY);
   ASSERT_TRUE(near && near->E);
   EXPECT_TRUE(near->E == t->Row(1) || near->E->HasAsParent(t->Row(1))) << rtl::UTF16ToUTF8(near->E->FTag);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TablePointer, LongTableWithHugeSpansFindsTheCellUnderThePointer) {
+  // The first row starts a cell that claims to span a million rows (cut to the rows left), every
+  // fourth row one spanning two.
+  std::string rows;
+  rows += "<tr><td rowspan=1000000><i style='width:20px'></i></td><td><i style='width:20px'></i></td></tr>";
+  for (int32_t i = 1; i < 3000; ++i)
+    rows += "<tr><td" + std::string(i % 4 == 1 ? " rowspan=2" : "") + "><i style='width:20px'></i></td></tr>";
+  auto doc = PointerTable("<table cellspacing=0 cellpadding=0>" + rows + "</table>");
+  TTableElement* t = Tables(*doc).at(0);
+  TTableCell* c = t->GetCells(1, 1500);
+  ASSERT_TRUE(c);
+  const TBox b = BoxOf(c);
+  doc->OnMouseMove(Px(b.X + b.W / 2), Px(b.Y + b.H / 2), kNone);
+  ASSERT_TRUE(doc->Event.Target);
+  EXPECT_TRUE(doc->Event.Target == c || doc->Event.Target->HasAsParent(c)) << rtl::UTF16ToUTF8(doc->Event.Target->FTag);
+  // Beside it, the cell of the first row that spans the whole table.
+  TTableCell* tall = t->GetCells(0, 0);
+  doc->OnMouseMove(Px(BoxOf(tall).X + 5), Px(b.Y + b.H / 2), kNone);
+  ASSERT_TRUE(doc->Event.Target);
+  EXPECT_TRUE(doc->Event.Target == tall || doc->Event.Target->HasAsParent(tall));
+  EXPECT_TRUE(t->Row(0)->HitTest(BoxOf(tall).X + 5, b.Y + b.H / 2, true, false));
 }
 
 }  // namespace
