@@ -292,6 +292,10 @@ TEST(TablePointer, HitTestsOfTablesAndRows) {
   const float lowY = row1.Y + row1.H / 2;
   EXPECT_TRUE(r0->HitTest(tall.X + 5, lowY, true, false));
   EXPECT_FALSE(t->Row(1)->HitTest(tall.X + 5, lowY, true, false));
+  // The document's look-ups under a point reach the cells.
+  TElement* under = doc->GetElementAt(Px(c1.X + 5), Px(midY), u"td", String());
+  EXPECT_EQ(under, t->GetCells(1, 0));
+  EXPECT_EQ(doc->GetElementAt(Px(tall.X + 5), Px(lowY), u"td", String()), t->GetCells(0, 0));
   // Beside the table at the second row's height the nearest run is in that row.
   const TBox tb = BoxOf(t);
   THtLineBlock* near = t->GetNearestLineBlockAt(tb.X + tb.W + 40, lowY);
