@@ -132,13 +132,25 @@ class TTableElement : public TElement, public ITableElement {
   void RemoveUnecessaryColspans();
   String AsCSV();
 
-  // ---- User sizing ----
-  void ApplyUserSize();
-  // The add-row and add-column marks for a pointer at (X, Y) in document coordinates;
-  // True when a mark changed.
+  // ---- User sizing and the pointer ----
+  void ApplyUserSize() override;
+  // The inherited search, then the add marks (while no button is held).
+  bool MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI) override;
+  // The add-row and add-column marks for a pointer at (X, Y) in document coordinates, as the
+  // document's designer grid and options show them; True when a mark changed.
   bool FindAddMarks(float X, float Y);
-  // Options of the document that show the marks (the editor sets them).
-  bool ShowAddRowMarks = false, ShowAddColMarks = false;
+  // Hit tests: the border rectangle; a row's answer for a point in its vertical range.
+  bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) override;
+  THtLineBlock* GetNearestLineBlockAt(float X, float Y) override;
+  // The rows within Reach of document height Y, last first, then the rows above whose
+  // spanning cells reach down to it.
+  std::vector<TTableRow*> RowsNear(float Y, float Reach);
+  // The rows that start cells spanning two or more rows and the longest span, for the layout
+  // of generation SpanRowsGeneration.
+  std::vector<int32_t> SpanRows;
+  int32_t LongestSpan = 1;
+  int64_t SpanRowsGeneration = -1;
+  void CellsNear(float Y, std::vector<TElement*>& Cells) override;
 
   // ---- ITableElement ----
   int32_t TableRowCount() override { return FRowCount; }
@@ -163,6 +175,8 @@ class TTableElement : public TElement, public ITableElement {
  public:
   // After a change of the tree: new indexes, styles (with Restyle), lists and layout.
   void AfterChange(bool Restyle);
+  // Passes a change notification to the table's parent.
+  void NotifyParent(THtChangeOperation Op, int32_t Index);
 };
 
 class TTableRow : public TElement, public ITableRow {
@@ -196,9 +210,20 @@ class TTableRow : public TElement, public ITableRow {
   // Whether the row's bottom edge may be dragged at the document point (X, Y): not where a
   // cell that spans down from this row covers it.
   bool CanDragBottomEdge(float X, float Y);
+  // The bottom of the last row that this row's row-spanning cells reach, in the row's
+  // coordinates (the row's own bottom without such cells).
+  float SpannedBottom();
+  // The run nearest to a document point among the cells' runs (from the horizontally nearest
+  // cell); the cell whose border box holds the point. Null when none.
+  THtLineBlock* NearestCellRun(float X, float Y);
+  TTableCell* CellAtPoint(float X, float Y);
 
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool CalcLayout() override;
+  // The pointer: no resize cursor and no sizing over a bottom edge a spanning cell covers.
+  bool MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI) override;
+  void BeginSizing(bool Horizontal, bool Vertical, int32_t X, int32_t Y) override;
+  bool ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) override;
 
   // ---- ITableRow ----
   TElement* RowTable() override;
@@ -246,6 +271,10 @@ class TTableCell : public TElement, public ITableCell {
   // A header cell dropped on Target: on a header cell of its row the column moves there, on a
   // group box ("table-group-box") the table is grouped by the column. True when it acted.
   bool DropOn(TElement* Target);
+  // After the user sized the cell (the width went to its column on every move).
+  void ApplyUserSize() override;
+  // A dragged header cell dropped on a header cell of its row or on a group box.
+  void EndDrag(int32_t X, int32_t Y) override;
 
   // ---- ITableCell ----
   int32_t TableColCount() override;

@@ -88,6 +88,10 @@ void CopyDeclarations(TElement* From, TElement* To, const String& Side) {
 
 }  // namespace
 
+void TTableElement::NotifyParent(THtChangeOperation Op, int32_t Index) {
+  if (TElement* p = GetParent()) p->NotifyChange(Op, Index);
+}
+
 void TTableElement::AfterChange(bool Restyle) {
   if (!Document) {
     Prepare();
@@ -310,6 +314,7 @@ void TTableElement::MoveColumn(int32_t From, int32_t To) {
       }
     }
     AfterChange(true);
+    if (Document && Document->AfterTableColumnMoved) Document->AfterTableColumnMoved(this, From, To);
   }
   if (Document) Document->NeedRepaint = true;
 }
@@ -385,6 +390,7 @@ TTableRow* TTableElement::InsertRow(int32_t Index, const String& Text) {
   }
   ++FRowCount;
   AfterChange(true);
+  NotifyParent(hcoRowAdded, Index);
   return r;
 }
 
@@ -413,9 +419,11 @@ void TTableElement::DeleteRow(int32_t Index) {
   --FRowCount;
   if (FRowCount > 0) {
     AfterChange(true);
+    NotifyParent(hcoRowDeleted, Index);
     return;
   }
   // No rows left: the table goes.
+  NotifyParent(hcoRowDeleted, Index);
   TElement* parent = GetParent();
   THtDocument* doc = Document;
   if (parent) {
@@ -497,6 +505,7 @@ TElement* TTableElement::InsertCol(int32_t Index, const String& Text, const Stri
     }
   }
   AfterChange(true);
+  NotifyParent(hcoColumnAdded, Index);
   return result;
 }
 
@@ -550,6 +559,7 @@ void TTableElement::DeleteCol(int32_t Index) {
   }
   if (Columns && Columns->Count() > ColCount()) Columns->Cols.resize(size_t(ColCount()));
   AfterChange(true);
+  NotifyParent(hcoColumnDeleted, Index);
 }
 
 void TTableElement::SetColCount(int32_t Count) {

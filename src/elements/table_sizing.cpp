@@ -10,9 +10,11 @@
 #include "elements/table_columns.h"
 #include "elements/table_model.h"
 #include "layout/document.h"
+#include "layout/element_pointer.h"
 #include "layout/element_registry.h"
 #include "layout/flow.h"
 #include "markup/attributes.h"
+#include "markup/node_list.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -151,9 +153,11 @@ void TTableColumns::SetColumnWidth(int32_t Index, float W) {
 // ---- The table and its cells --------------------------------------------------------------
 
 void TTableElement::ApplyUserSize() {
+  // The size the user dragged (content pixels), else the width the style gives.
+  const int32_t tracked = GetUserWidth();
+  TElement::ApplyUserSize();
   if (!Columns) return;
-  // The size the user gave is the table's own width now.
-  const float user = StyleInnerWidth();
+  const float user = tracked > 0 ? float(tracked) : StyleInnerWidth();
   Columns->PrepareColTags();
   if (Columns->AutoCount() == 0 && Columns->PercentCount() == 0 && Columns->Count() > 0 && user > 0) {
     const int32_t last = Columns->Count() - 1;
@@ -167,6 +171,8 @@ void TTableElement::ApplyUserSize() {
 }
 
 void TTableCell::SetUserWidth(int32_t Value) {
+  // The document tracks the size being dragged as for any element.
+  TElement::SetUserWidth(Value);
   TTableElement* t = Table();
   if (!t || !t->Columns || !InGrid) return;
   auto resize = [&](TTableElement* T, TTableCell* C) {
@@ -192,13 +198,16 @@ void TTableCell::SetUserWidth(int32_t Value) {
   resize(t, this);
   // Tables that share the id keep equal columns.
   const String id = t->GetAttribute(u"id");
-  if (!id.empty() && ColSpan() == 1 && Document)
-    for (THtNode* n = Document->NextNode(); n; n = n->NextNode()) {
-      auto* other = dynamic_cast<TTableElement*>(n);
-      if (!other || other == t || other->GetAttribute(u"id") != id || !other->Columns) continue;
+  if (!id.empty() && ColSpan() == 1 && Document) {
+    THtNodeList same(false, false);
+    Document->GetElementsbyID(id, same);
+    for (int32_t i = 0; i < same.GetCount(); ++i) {
+      auto* other = dynamic_cast<TTableElement*>(same.GetNode(i));
+      if (!other || other == t || !other->Columns) continue;
       TTableCell* c = !other->Header.empty() ? other->HeaderCell(Col()) : other->BodyCell(Col());
       if (c) resize(other, c);
     }
+  }
   if (Document) Document->Changed = Document->NeedRecalc = Document->NeedRepaint = true;
 }
 
@@ -216,7 +225,67 @@ bool TTableRow::CanDragBottomEdge(float X, float Y) {
   return true;
 }
 
+void TTableCell::ApplyUserSize() {
+  // The width went to the column (and the table) on every move; the cell keeps no width of
+  // its own.
+  EndSizing();
+  TTableElement* t = Table();
+  if (t && t->Columns && InGrid && Col() + ColSpan() >= t->Columns->Count()) {
+    RemoveAttribute(t, u"width");
+    DropDeclaration(t, u"width");
+  }
+  if (Document) Document->Changed = Document->NeedRecalc = true;
+  NotifyChange(hcoSize, Col());
+}
+
+bool TTableRow::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI) {
+  // The cells are no runs of a flow of the row: the search asks them here, last first, each
+  // finding its own origin.
+  if (Document && FStyle && Flags.Contains(efVisible) && !Hidden()) {
+    THtDrawInfo D = DI;
+    D.OriginOwner = nullptr;
+    for (int32_t i = ChildCount(); i-- > 0;)
+      if (auto* c = dynamic_cast<TTableCell*>(GetChild(i)); c && c->InGrid) c->MouseMove(X, Y, Shift, Outside, D);
+  }
+  const bool r = TElement::MouseMove(X, Y, Shift, Outside, DI);
+  THtDocument* doc = Document;
+  if (!doc || !FStyle || !doc->EnableResize) return r;
+  const TElementResize rs = Resize(*FStyle);
+  if (rs != erBoth && rs != erVertical) return r;
+  const float bottom = GetRealTop() + OuterRect.Bottom;
+  if (std::fabs(bottom - float(Y)) < 5 && !CanDragBottomEdge(float(X), float(Y))) {
+    doc->Cursor = doc->DefaultCursor;
+    // The press would start the sizing the cursor no longer offers.
+    if (doc->SizingElement == this) doc->SizingElement = nullptr;
+  }
+  return r;
+}
+
+void TTableRow::BeginSizing(bool Horizontal, bool Vertical, int32_t X, int32_t Y) {
+  if (!CanDragBottomEdge(float(X), float(Y))) return;
+  TElement::BeginSizing(Horizontal, Vertical, X, Y);
+}
+
+bool TTableElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, const THtDrawInfo& DI) {
+  // The rows are no runs of the table's flow: the search asks the rows near the pointer here,
+  // and the rows above them whose spanning cells reach down to it.
+  if (Document && FStyle && Flags.Contains(efVisible) && !Hidden() && FRowCount > 0 &&
+      !(Flags.Contains(efStackingContext) && FStyle->ZIndex != DI.ZIndex)) {
+    THtDrawInfo D = DI;
+    D.OriginOwner = nullptr;
+    // Resize edges lie just outside a box; as in the engine's walk of tables and rows, every
+    // row is asked even after one held the target (the row above may have its edge here).
+    for (TTableRow* r : RowsNear(float(Y), 8)) r->MouseMove(X, Y, Shift, Outside, D);
+  }
+  const bool r = TElement::MouseMove(X, Y, Shift, Outside, DI);
+  if (!Shift.Contains(ssLeft) && !Shift.Contains(ssRight) && !Shift.Contains(ssMiddle))
+    FindAddMarks(float(X), float(Y));
+  return r;
+}
+
 bool TTableElement::FindAddMarks(float X, float Y) {
+  THtDocument* doc = Document;
+  if (!doc || !FStyle || !doc->DesignerGrid) return false;
   const int32_t oldRow = AddRowMark, oldCol = AddColMark;
   const float left = GetRealLeft() + OuterRect.Left, top = GetRealTop() + OuterRect.Top;
   const bool inside = (X >= left && X <= left + CalcWidth()) || OverflowX(*FStyle) == eoVisible;
@@ -225,7 +294,7 @@ bool TTableElement::FindAddMarks(float X, float Y) {
   AddRowMark = AddColMark = -1;
   const rtl::TRectF in = InnerRect();
   const float x0 = GetRealLeft() + in.Left, y0 = GetRealTop() + in.Top;
-  if (ShowAddRowMarks && X >= x0 - 20 && X <= x0 + 8) {
+  if (doc->Options.Contains(hoAddRowMarks) && X >= x0 - 20 && X <= x0 + 8) {
     if (Y >= y0 - 2 && Y <= y0 + 10) {
       AddRowMark = 0;
     } else {
@@ -239,7 +308,7 @@ bool TTableElement::FindAddMarks(float X, float Y) {
         }
     }
   }
-  if (AddRowMark < 0 && ShowAddColMarks && Y >= y0 - 10 && Y <= y0)
+  if (AddRowMark < 0 && doc->Options.Contains(hoAddColMarks) && Y >= y0 - 10 && Y <= y0)
     for (int32_t i = 0; i <= ColCount(); ++i) {
       const float edge = x0 + (i < ColCount() ? ColumnLeft(i, 1) : (ColLefts.empty() ? 0 : ColLefts.back()));
       if (std::fabs(edge - X) <= 8) {
@@ -248,7 +317,11 @@ bool TTableElement::FindAddMarks(float X, float Y) {
       }
     }
   const bool changed = oldRow != AddRowMark || oldCol != AddColMark;
-  if (changed && Document) Document->NeedRepaint = true;
+  if (changed) doc->NeedRepaint = true;
+  if (AddRowMark >= 0 || AddColMark >= 0) {
+    doc->ActiveTable = this;
+    doc->Event.Target = this;
+  }
   return changed;
 }
 
@@ -267,8 +340,10 @@ bool TTableCell::DropOn(TElement* Target) {
     tag->SetTag(u"div");
     tag->TagType = htIdent;
     Target->Add(tag);
+    // The tag is the header cell written as a div: its attributes, its content, its class.
+    if (const THtAttributes* a = Attributes())
+      for (int32_t i = 0; i < a->Count; ++i) tag->THtNode::SetAttribute(a->GetName(i), a->GetValue(i));
     tag->THtNode::SetAttribute(u"class", u"group-tag");
-    if (HasAttribute(u"field")) tag->THtNode::SetAttribute(u"field", GetAttribute(u"field"));
     tag->SetInnerHTML(GetInnerHTML());
     for (THtNode* n = tag->NextNode(); n && n->HasAsParent(tag); n = n->NextNode())
       if (rtl::SameText(n->FTag, u"a")) {
@@ -276,9 +351,27 @@ bool TTableCell::DropOn(TElement* Target) {
         break;
       }
     t->Group(Col());
+    if (Document) Document->Changed = Document->NeedRecalc = true;
     return true;
   }
   return false;
+}
+
+void TTableCell::EndDrag(int32_t X, int32_t Y) {
+  THtDocument* doc = Document;
+  const bool moved = Flags.Contains(efDragMoved);
+  TElementWatch self(doc, this);
+  TElement::EndDrag(X, Y);
+  if (!moved || !doc || !self.Get() || !rtl::SameText(FTag, u"th")) return;
+  // A header cell of the same row under the drop point, else a group box there.
+  TTableRow* row = ParentRow();
+  TElement* target = row ? row->CellAtPoint(float(X), float(Y)) : nullptr;
+  if (!target || target == this) {
+    THtLineBlock* box = nullptr;
+    doc->GetLineBlockAt(float(X), float(Y), u"div", u"table-group-box", box);
+    target = box ? box->E : nullptr;
+  }
+  if (target && target != this) DropOn(target);
 }
 
 }  // namespace qv

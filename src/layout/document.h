@@ -322,6 +322,10 @@ class THtDocument : public TElement {
   TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
       OnElementDeleted;
   THtDragEndEvent OnElementDragEnd;
+  // ---- Table editing: the editor's table marks, the cell grid, column moves ----
+  THtDocumentOptions Options;
+  bool DesignerGrid = false;
+  THtTableColumnMoveEvent AfterTableColumnMoved;
 
   // ---- Text overlays (text_overlays.cpp) ----
   // The search text whose matches are highlighted (kept lower-cased: set it through

@@ -13,6 +13,7 @@
 
 #include "canvas/matrix.h"
 #include "css/styled_node.h"
+#include "layout/change_notify.h"
 #include "layout/line_block.h"
 #include "layout/pointer_events.h"
 #include "rtl/geometry.h"
@@ -368,6 +369,11 @@ class TElement : public TStyledHTMLNode {
   void InverseTransform(rtl::TPointF& P) const;
   // Drops the joint matrices of the element and its subtree.
   void ClearCache();
+
+  // ---- Change notifications (change_notify.cpp) ----
+  // Tells the ancestors of a change of content, size, style or table structure (Index: the
+  // row or column concerned); the base passes it on to the parent.
+  virtual void NotifyChange(THtChangeOperation Op, int32_t Index);
 
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.

@@ -413,6 +413,12 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
     }
     if (ended) return;
   }
+  if (ITableElement* t = AsTableElement(this)) {
+    // Table rows and cells are no runs of a flow: the cells at the point's height are searched.
+    std::vector<TElement*> cells;
+    t->CellsNear(Y, cells);
+    for (TElement* c : cells) c->GetLineBlockAt(X, Y, ATag, AStyleClass, Res, DI, Outside || !inside);
+  }
   if (Res && ZOf(Res->E) >= ZOf(this)) return;
   if (Outside || this == Document) return;
   rtl::TRectF r = OuterRect;

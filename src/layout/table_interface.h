@@ -70,6 +70,11 @@ class ITableElement {
   // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
   // "field") at column ACol; tables that do not group ignore it.
   virtual void Ungroup(const String& AField, int32_t ACol) {}
+
+  // ---- Hit search ----
+  // The cells whose rows lie at document height Y (rows spanning down to it included): rows and
+  // cells are no runs of a flow, so the search of what lies under a point visits these.
+  virtual void CellsNear(float Y, std::vector<TElement*>& Cells) { (void)Y, (void)Cells; }
 };
 
 // E as a cell, row or table of the table kinds, or null.

@@ -92,7 +92,9 @@ TEST(TableSizing, AddMarks) {
                       "</i></td></tr><tr><td><i style='width:50px'></i></td></tr><tr><td><i style='width:50px'>"
                       "</i></td></tr></table></div>");
   TTableElement* t = Tables(*doc).at(0);
-  t->ShowAddRowMarks = t->ShowAddColMarks = true;
+  doc->DesignerGrid = true;
+  doc->Options.Include(hoAddRowMarks);
+  doc->Options.Include(hoAddColMarks);
   TBox b = BoxOf(t);
   EXPECT_TRUE(t->FindAddMarks(b.X - 5, b.Y - 3 + 3));
   EXPECT_EQ(t->AddRowMark, 0);
