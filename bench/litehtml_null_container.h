@@ -1,10 +1,11 @@
 // A litehtml container for the benchmarks that compare with litehtml: it draws nothing and
 // measures every text with fixed metrics (8 px a byte at 16 px), for a view of the given size.
+// Containers that draw (peers/litehtml_cairo_container.h) build on it.
 #pragma once
 
 #include <litehtml/litehtml.h>
 
-class TNullContainer final : public litehtml::document_container {
+class TNullContainer : public litehtml::document_container {
  public:
   explicit TNullContainer(int Width = 800, int Height = 600) : FWidth(Width), FHeight(Height) {}
 
@@ -69,6 +70,6 @@ class TNullContainer final : public litehtml::document_container {
     culture.clear();
   }
 
- private:
+ protected:
   int FWidth, FHeight;
 };

@@ -14,9 +14,11 @@
 #include <string>
 #include <vector>
 
-class TCairoContainer final : public litehtml::document_container {
+#include "../litehtml_null_container.h"
+
+class TCairoContainer final : public TNullContainer {
  public:
-  explicit TCairoContainer(int Width = 800, int Height = 600) : FWidth(Width), FHeight(Height) {
+  explicit TCairoContainer(int Width = 800, int Height = 600) : TNullContainer(Width, Height) {
     FFontMap = pango_cairo_font_map_new();
     FContext = pango_font_map_create_context(FFontMap);
     cairo_font_options_t* o = cairo_font_options_create();
@@ -71,8 +73,6 @@ class TCairoContainer final : public litehtml::document_container {
     pango_cairo_show_layout(cr, l);
     End(cr);
   }
-  int pt_to_px(int pt) const override { return pt * 96 / 72; }
-  int get_default_font_size() const override { return 16; }
   const litehtml::tchar_t* get_default_font_name() const override { return "Liberation Serif"; }
   void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
     cairo_t* cr = Begin(hdc);
@@ -89,11 +89,6 @@ class TCairoContainer final : public litehtml::document_container {
         cairo_fill(cr);
     }
     End(cr);
-  }
-  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = 0;
-    sz.height = 0;
   }
   void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
     if (bg.color.alpha == 0) return;
@@ -119,45 +114,14 @@ class TCairoContainer final : public litehtml::document_container {
     side(b.right, p.x + p.width - b.right.width / 2.0, p.y, p.x + p.width - b.right.width / 2.0, p.y + p.height);
     End(cr);
   }
-  void set_caption(const litehtml::tchar_t*) override {}
-  void set_base_url(const litehtml::tchar_t*) override {}
-  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-  void set_cursor(const litehtml::tchar_t*) override {}
-  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
-  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
   void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool, bool) override {
     FClips.push_back(pos);
   }
   void del_clip() override {
     if (!FClips.empty()) FClips.pop_back();
   }
-  void get_client_rect(litehtml::position& client) const override {
-    client.x = 0;
-    client.y = 0;
-    client.width = FWidth;
-    client.height = FHeight;
-  }
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
-  }
-  void get_media_features(litehtml::media_features& media) const override {
-    media.type = litehtml::media_type_screen;
-    media.width = media.device_width = FWidth;
-    media.height = media.device_height = FHeight;
-    media.color = 8;
-    media.color_index = 0;
-    media.monochrome = 0;
-    media.resolution = 96;
-  }
-  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-    language = "en";
-    culture.clear();
-  }
 
  private:
-  int FWidth, FHeight;
   PangoFontMap* FFontMap = nullptr;
   PangoContext* FContext = nullptr;
   PangoLayout* FMeasure = nullptr;  // measures and draws text
