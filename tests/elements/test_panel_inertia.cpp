@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
@@ -18,11 +19,22 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
+// Records the pointer moves the panel passes to the document.
+class TMovePanel : public THtPanel {
+ public:
+  std::vector<rtl::TPoint> Moves;
+  bool LeftHeld = true;
+  void DocumentMouseMove(int32_t X, int32_t Y, fmx::TShiftState Shift) override {
+    Moves.push_back(rtl::TPoint(X, Y));
+    LeftHeld = LeftHeld && Shift.Contains(fmx::ssLeft);
+  }
+};
+
 class PanelInertiaTest : public testing::Test {
  protected:
   void SetUp() override {
     RegisterElementKinds();
-    P = std::make_unique<THtPanel>();
+    P = std::make_unique<TMovePanel>();
     P->SetParent(&Host);
     P->SetBounds(0, 0, 400, 300);
     P->HTML().SetText(
@@ -67,7 +79,7 @@ class PanelInertiaTest : public testing::Test {
     return e;
   }
   fmx::TControl Host;
-  std::unique_ptr<THtPanel> P;
+  std::unique_ptr<TMovePanel> P;
   fmx::TScrollCalculations* A = nullptr;
   int64_t Now = 5000;
   float MaxY = 0;
@@ -125,6 +137,21 @@ TEST_F(PanelInertiaTest, NoInertiaWhileLockedOrDragging) {
   EXPECT_TRUE(A->TouchTracking.Empty());
   EXPECT_FALSE(A->Moving());
   EXPECT_EQ(P->OffsetY, 0);
+}
+
+TEST_F(PanelInertiaTest, WhileSizingTheGestureMovesTheElement) {
+  P->Doc()->SizingElement = P->Doc()->BodyElement;
+  ASSERT_NE(P->Doc()->SizingElement, nullptr);
+  P->Moves.clear();
+  fmx::TGestureEventInfo e = PanEnd(1000);
+  e.Location = rtl::TPointF(120.4f, 80.6f);
+  P->CMGesture(e);
+  EXPECT_FALSE(A->Moving());
+  ASSERT_EQ(P->Moves.size(), 1u);
+  EXPECT_EQ(P->Moves[0].X, 120);
+  EXPECT_EQ(P->Moves[0].Y, 81);
+  EXPECT_TRUE(P->LeftHeld);
+  P->Doc()->SizingElement = nullptr;
 }
 
 }  // namespace
