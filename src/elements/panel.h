@@ -262,6 +262,9 @@ class THtPanel : public fmx::TScrollBox {
   void DoMouseLeave() override;
   void CMGesture(const fmx::TGestureEventInfo& EventInfo) override;
   bool InGesture() const { return fInGesture; }
+  // Inertial scrolling (panel_inertia.cpp).
+  fmx::TScrollCalculations* CreateAniCalculations() override;
+  void UpdateAniCalculations() override;
   void Resize() override;
   rtl::TRectF DoCalcContentBounds() override;
   void Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) override;

@@ -367,6 +367,11 @@ void THtPanel::CMGesture(const fmx::TGestureEventInfo& E) {
              E.Flags.Contains(fmx::gfBegin)) {
     SelectWordAtPoint(E.Location.X / FDocScale - FDocOffsetX, E.Location.Y / FDocScale - FDocOffsetY);
   }
+  // The platform's panning and inertia, held while the view is locked, a selection handle is
+  // dragged or the document drags or sizes an element.
+  if (!ScrollLocked && !TouchSelectionMode && !DocumentDragging()) fmx::TScrollBox::CMGesture(E);
+  else if (FDoc && FDoc->SizingElement)
+    DocumentMouseMove(int32_t(std::lround(E.Location.X)), int32_t(std::lround(E.Location.Y)), {fmx::ssLeft});
   if (E.Flags.Contains(fmx::gfEnd)) {
     fInGesture = false;
     ScrollLocked = false;

@@ -31,6 +31,7 @@ struct TGestureEventInfo {
   TInteractiveGestureFlags Flags;
   rtl::TPointF Location;  // in the control's coordinates
   int32_t Distance = 0;   // between the fingers of a pinch
+  rtl::TPointF Velocity;  // of the view at the end of a pan with inertia, pixels per second
 };
 
 // The virtual key code of a GDK key value (0 for keys without one) and the character it types

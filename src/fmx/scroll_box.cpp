@@ -1,6 +1,7 @@
 #include "fmx/scroll_box.h"
 
 #include "fmx/menus.h"
+#include "fmx/scroll_calculations.h"
 
 #include <gtk/gtk.h>
 
@@ -31,6 +32,45 @@ TMouseButton ButtonOf(guint B) { return B == 3 ? mbRight : B == 2 ? mbMiddle : m
 TScrollBox::TScrollBox() = default;
 
 TScrollBox::~TScrollBox() = default;
+
+TScrollCalculations* TScrollBox::AniCalculations() {
+  if (!FAni) FAni.reset(CreateAniCalculations());
+  return FAni.get();
+}
+
+TScrollCalculations* TScrollBox::CreateAniCalculations() { return new TScrollCalculations(this); }
+
+void TScrollBox::UpdateAniCalculations() {
+  TScrollCalculations* a = AniCalculations();
+  a->TouchTracking = TTouchTracking{ttVertical, ttHorizontal};
+  a->Animation = true;
+}
+
+void TScrollBox::TrackPress(float X, float Y) {
+  TScrollCalculations* a = AniCalculations();
+  UpdateAniCalculations();
+  a->MouseDown(X, Y);
+}
+
+void TScrollBox::TrackMove(float X, float Y) { AniCalculations()->MouseMove(X, Y); }
+
+void TScrollBox::TrackRelease(float X, float Y) {
+  TScrollCalculations* a = AniCalculations();
+  if (!a->Tracking()) return;
+  const rtl::TPointF v = a->MouseUp(X, Y);
+  if (v.X == 0 && v.Y == 0) return;
+  TGestureEventInfo e;
+  e.GestureID = igiPan;
+  e.Flags = TInteractiveGestureFlags{gfInertia, gfEnd};
+  e.Location = rtl::TPointF(X, Y);
+  e.Velocity = v;
+  CMGesture(e);
+}
+
+void TScrollBox::CMGesture(const TGestureEventInfo& E) {
+  if (E.GestureID == igiPan && E.Flags.Contains(gfInertia) && E.Flags.Contains(gfEnd))
+    AniCalculations()->Start(E.Velocity);
+}
 
 float TScrollBox::ClientWidth() const {
   // The surface's allocation once it has one, else the control's size.
@@ -180,7 +220,9 @@ void TScrollBox::WidgetCreated() {
                        press.Time = E->time;
                      }
                      press.X = E->x, press.Y = E->y, press.Button = E->button;
+                     if (B->FAni) B->FAni->Stop();  // a press holds the moving view
                      B->MouseDown(ButtonOf(E->button), s, float(E->x), float(E->y));
+                     if (E->button == 1) B->TrackPress(float(E->x), float(E->y));
                      if (E->button == 3 && B->PopupMenu)
                        B->PopupMenu->Popup(rtl::TPointF(float(E->x_root), float(E->y_root)), E);
                      return TRUE;
@@ -193,6 +235,7 @@ void TScrollBox::WidgetCreated() {
                      if (FromTouchScreen(reinterpret_cast<GdkEvent*>(E))) s.Include(ssTouch);
                      // The state holds the buttons before the release.
                      s.Exclude(ssLeft), s.Exclude(ssRight), s.Exclude(ssMiddle);
+                     if (E->button == 1) B->TrackRelease(float(E->x), float(E->y));
                      B->MouseUp(ButtonOf(E->button), s, float(E->x), float(E->y));
                      return TRUE;
                    };
@@ -203,6 +246,7 @@ void TScrollBox::WidgetCreated() {
                      TShiftState s = ShiftStateFromModifiers(E->state);
                      if (FromTouchScreen(reinterpret_cast<GdkEvent*>(E))) s.Include(ssTouch);
                      B->MouseMove(s, float(E->x), float(E->y));
+                     if (E->state & GDK_BUTTON1_MASK) B->TrackMove(float(E->x), float(E->y));
                      return TRUE;
                    };
   g_signal_connect(FSurface, "motion-notify-event",
@@ -295,6 +339,7 @@ void TScrollBox::ZoomEvent(TScrollBox* B, GtkGesture* G, TInteractiveGestureFlag
 }
 
 void TScrollBox::WidgetDestroying() {
+  if (FAni) FAni->Stop();
   for (void* g : {FZoomGesture, FLongPress})
     if (g) {
       g_signal_handlers_disconnect_by_data(g, this);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "fmx/canvas.h"
 #include "fmx/controls.h"
@@ -18,6 +19,8 @@ typedef struct _GtkAdjustment GtkAdjustment;
 typedef struct _GtkGesture GtkGesture;
 
 namespace fmx {
+
+class TScrollCalculations;
 
 class TScrollBox : public TControl {
  public:
@@ -61,6 +64,17 @@ class TScrollBox : public TControl {
 
   GtkWidget* ChildContainer() const override { return FSurface; }
 
+  // ---- Inertial scrolling ----
+  // The calculator, made by CreateAniCalculations on first use and owned by the scroll box.
+  TScrollCalculations* AniCalculations();
+  // The platform's input around the subclass's pointer hooks: after a press (the calculator is
+  // configured by UpdateAniCalculations, a running movement stops), after a move, and before a
+  // release, whose velocity reaches CMGesture as the end of a pan with inertia. Headless tests
+  // call them beside MouseDown, MouseMove and MouseUp.
+  void TrackPress(float X, float Y);
+  void TrackMove(float X, float Y);
+  void TrackRelease(float X, float Y);
+
  protected:
   // ---- Hooks for subclasses ----
   virtual void Painting(TCanvas& Canvas, const rtl::TRectF& ARect) {}
@@ -70,7 +84,11 @@ class TScrollBox : public TControl {
   virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {}
   virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {}
   virtual void DoMouseLeave() {}
-  virtual void CMGesture(const TGestureEventInfo& EventInfo) {}
+  // The platform's gesture handling: the end of a pan with inertia moves the view on.
+  virtual void CMGesture(const TGestureEventInfo& EventInfo);
+  virtual TScrollCalculations* CreateAniCalculations();
+  // Configures the calculator before each press: touch tracking along both axes, animation on.
+  virtual void UpdateAniCalculations();
   // The content rectangle; the base answers the client rectangle.
   virtual rtl::TRectF DoCalcContentBounds();
   virtual void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) {}
@@ -100,6 +118,7 @@ class TScrollBox : public TControl {
   bool FSyncing = false;  // the scroll bars are being set from the viewport
   float FLastW = -1, FLastH = -1;
   rtl::TPointF FLastScreenOrigin;  // the surface's origin on the screen at the last event
+  std::unique_ptr<TScrollCalculations> FAni;
 };
 
 }  // namespace fmx
