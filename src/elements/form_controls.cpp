@@ -460,6 +460,7 @@ void TInputElement::InputControlEnter() {
   // The control took the press: the element is clicked as if the document had seen it.
   RunEvent(u"mouseup", TShiftState());
   if (Document) Document->DoOnClick(this, TShiftState());
+  if (Document && Document->OnControlMouseUp) Document->OnControlMouseUp(this);
   DocumentChanged(false);
   RunEvent(u"focus", TShiftState());
   DispatchControlEvents();

@@ -164,7 +164,21 @@ std::unique_ptr<THtDocument> THtPanel::CreateDocument() {
   D->LazyImageLoading = LazyImageLoading;
   D->BackgroundImageLoading = BackgroundImageLoading;
   D->SceneScale = FDocScale;
+  CopySettingsToDocument(*D);
   return D;
+}
+
+void THtPanel::CopySettingsToDocument(THtDocument& D) {
+  D.DefaultBackgroundColor = FBackground;
+  D.DefaultTextColor = PanelThemeColor(8);  // "windowtext"
+  D.OnGetParam = [this](TElement* E, const String& Param) { return DoGetParam(E, Param); };
+  D.EditorMode = fEditorMode;
+  D.AdaptiveZoom = AdaptiveZoom;
+  D.SetQuirksMode(QuirksModeSelector);
+  D.DeviceWidth = ScreenWidth();
+  D.ClientWidth = int32_t(std::lround(ClientWidth()));
+  D.DoubleBuffered = D.CanvasClass != THtCanvasFMX::ClassRef() && D.CanvasClass &&
+                     D.CanvasClass->GetFlags().Contains(hcfNeedBuffer);
 }
 
 void THtPanel::HTMLChanged() {
@@ -211,6 +225,7 @@ void THtPanel::HTMLChanged() {
 
 void THtPanel::SetBackgroundColor(uint32_t Value) {
   FBackground = Value;
+  if (FDoc) FDoc->DefaultBackgroundColor = Value;
   if (FDoc) FDoc->RecalcStyles();
 }
 

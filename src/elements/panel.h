@@ -130,6 +130,8 @@ class THtPanel : public fmx::TScrollBox {
   bool TouchEnabled() const { return FTouchEnabled; }
   void SetTouchEnabled(bool Value);
   THtSelectHandleStyle SelectHandleStyle = shPlatform;
+  // How a new document chooses its quirks flag (a doctype always clears it).
+  THtDocument::THtQuirksMode QuirksModeSelector = THtDocument::qmAuto;
   // A selection handle is being dragged by touch.
   bool TouchSelectionMode = false;
   bool AutoHeight() const { return FAutoHeight; }
@@ -164,6 +166,8 @@ class THtPanel : public fmx::TScrollBox {
   // ---- Structure ----
   virtual void HTMLChanged();
   virtual std::unique_ptr<THtDocument> CreateDocument();
+  // The panel's settings a new document takes over (colours, options, device width).
+  void CopySettingsToDocument(THtDocument& D);
   // Size of the laid-out document in panel pixels.
   virtual int32_t DocumentHeight();
   int32_t DocumentWidth();
@@ -279,6 +283,8 @@ class THtPanel : public fmx::TScrollBox {
   int64_t PaintPass() const { return FPaintPass; }
 
  protected:
+  // Editor behaviour of the documents this panel makes (set by an editing panel).
+  bool fEditorMode = false;
   void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) override;
   void HScrollChange() override;
   void VScrollChange() override;

@@ -70,6 +70,7 @@ THtDocument::THtDocument() {
   Document = this;
   CanvasClass = DefaultLayoutCanvasClass();
   FontCollection.reset(CanvasClass->CreateFontCollection());
+  DoubleBuffered = CanvasClass->GetFlags().Contains(hcfNeedBuffer);
   Container = this;
   RegisterCoreElementClasses();
   Selection = std::make_unique<TDocSelection>(this);
@@ -104,7 +105,7 @@ void THtDocument::Parse(const String& HTML) {
   FSeenImports.clear();
   IndexCounter = 1;
   Flags.Exclude(efSelfStyleProcessed);
-  FQuirksMode = !HasDoctype(HTML);
+  FQuirksMode = ParseQuirksMode(HasDoctype(HTML));
   try {
     TElement::Parse(HTML);
   } catch (...) {
@@ -374,7 +375,8 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     ~TPassFlag() { F = false; }
   } passFlag{InStylePass};
   InStylePass = true;
-  Styles.TestMediaSets(Paged ? cmPrint : cmScreen, ClientWidth > 0 ? ClientWidth : 800, ClientWidth > 0 ? ClientWidth : 800);
+  Styles.TestMediaSets(Paged ? cmPrint : cmScreen, ClientWidth > 0 ? ClientWidth : 800,
+                       MediaDeviceWidth(ClientWidth > 0 ? ClientWidth : 800));
   // Counters that no element reset live on the document and count again in every pass.
   Counters.clear();
   TElement::CalcStyle(AStyles);

@@ -341,6 +341,38 @@ class THtDocument : public TElement {
   // Inserts R into SelectionRects in reading order (rows from the top, left to right in a row).
   void AddSelectionRect(const rtl::TRectF& R);
 
+  // ---- Defaults for elements and the host's settings (document_defaults.cpp) ----
+  // Background and text colour, alignment and font where no rule gives one; with
+  // DefaultColorOnly text is painted in DefaultTextColor whatever its style says. The root's
+  // font size is DefaultFontSize (16 when 0).
+  uint32_t DefaultBackgroundColor = 0x00FFFFFFu;
+  uint32_t DefaultTextColor = 0xFF000000u;
+  THAlign DefaultTextAlign = thStart;
+  bool DefaultColorOnly = false;
+  float DefaultFontSize = 16;
+  String DefaultFontName = u"Arial";
+  int32_t MaxNonBreakPart = 10;
+  // The screen width media queries see as the device width (0: the view's width).
+  int32_t DeviceWidth = 0;
+  // DoubleBuffered: the host paints through a back buffer; Transparent: no background fill.
+  bool DoubleBuffered = false;
+  bool Transparent = false;
+  bool AdaptiveZoom = false;
+  // The text of a text element's template parameter, asked of the host.
+  std::function<String(TElement* Element, const String& Param)> OnGetParam;
+  // A native edit took the focus by a click.
+  std::function<void(TElement* Sender)> OnControlMouseUp;
+  // How the quirks flag is chosen; a doctype always clears it.
+  enum THtQuirksMode : uint8_t { qmAuto, qmDocType, qmQuirks };
+  THtQuirksMode QuirksModeSelector = qmAuto;
+  void SetQuirksMode(THtQuirksMode Value);
+  // The quirks flag a parse of HTML starts from.
+  bool ParseQuirksMode(bool HasDoctype) const;
+  // The device width of media queries for a view Width pixels wide.
+  int32_t MediaDeviceWidth(int32_t Width) const { return DeviceWidth > 0 ? DeviceWidth : Width; }
+  // The root's em base.
+  float RootFontSize() const { return DefaultFontSize > 0 ? DefaultFontSize : 16; }
+
  private:
   THtScriptAdapter* FScriptAdapter = nullptr;  // FOwnedAdapter, or one assigned from outside
   std::shared_ptr<THtScriptAdapter> FOwnedAdapter;

@@ -373,14 +373,15 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (parent && parent->FStyle)
     s.Inherit(*parent->FStyle);
   else
-    s.IntFontSize = 16;
+    s.IntFontSize = Document ? Document->RootFontSize() : 16;
   ParseOwnStyle();
   int32_t width = Document && Document->ClientWidth > 0 ? Document->ClientWidth : 800;
+  const int32_t deviceWidth = Document ? Document->MediaDeviceWidth(width) : width;
   TCSSWeightList wl;
   TCSSStyleSheet& ua = DefaultStyleSheet();
-  if (ua.Main) ua.GetElementSelectors(this, wl, ua.Main.get(), TCSSPseudo(), cmScreen, width, width);
+  if (ua.Main) ua.GetElementSelectors(this, wl, ua.Main.get(), TCSSPseudo(), cmScreen, width, deviceWidth);
   if (Styles && Styles->Main)
-    Styles->GetElementSelectors(this, wl, Styles->Main.get(), TCSSPseudo(), cmScreen, width, width);
+    Styles->GetElementSelectors(this, wl, Styles->Main.get(), TCSSPseudo(), cmScreen, width, deviceWidth);
   if (SelfStyleSheet) SelfStyleSheet->GetAllSelectors(wl);
   s.AssignProps(wl, false);
   // The document sheet holds the keyframes; elements styled without it are not animated.

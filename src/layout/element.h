@@ -375,6 +375,12 @@ class TElement : public TStyledHTMLNode {
   // row or column concerned); the base passes it on to the parent.
   virtual void NotifyChange(THtChangeOperation Op, int32_t Index);
 
+  // ---- The document's defaults for elements (document_defaults.cpp) ----
+  // Colour, font family and alignment where no rule gives one: the document's settings.
+  uint32_t DefaultColor() override;
+  String DefaultFontFamily() override;
+  THAlign DefaultAlign() override;
+
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.
   static void Detach(TElement* E);

@@ -9,6 +9,7 @@
 #include "css/css_style_getters.h"
 #include "foundation/geometry_colour.h"
 #include "layout/document.h"
+#include "layout/document_defaults.h"
 #include "layout/element_background.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
@@ -165,6 +166,7 @@ bool TPainter::Prepare(TElement* E, bool LayerRoot) {
 }
 
 void TPainter::Run() {
+  PaintDefaultBackground(Doc, C, O);
   PaintCanvasBackground();
   PaintLayer(&Doc);
 }
@@ -673,7 +675,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   if (n == 0 || !T->Font) return;
   TBaseElementStyle& S = *T->FStyle;
   THtTextStyle ts = T->MeasureStyle();
-  ts.Color = ApplyOpacity(TextColor(S), S.CalculatedOpacity);
+  ts.Color = ApplyOpacity(TextPaintColor(Doc, S), S.CalculatedOpacity);
   ts.Opacity = S.CalculatedOpacity;
   ts.DecorationColor = ts.Color;
   TCSSTextDecorationLine deco = TextDecorationLine(S);

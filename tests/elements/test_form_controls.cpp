@@ -297,8 +297,11 @@ TEST(FormControls, ControlsRaiseChangeFocusAndBlur) {
   EXPECT_EQ(a->GetAttribute(u"value"), u"Hi");
   // Taking the focus is a click on the element, then "focus"; the panel delivers the click.
   rec.Calls.clear();
+  std::vector<std::string> controlUps;
+  s.Doc()->OnControlMouseUp = [&](TElement* E) { controlUps.push_back(test::Name(E)); };
   a->Control()->OnEnter();
   EXPECT_EQ(rec.Calls, (std::vector<std::string>{"run input#a mouseup u", "run input#a click k", "run input#a focus f"}));
+  EXPECT_EQ(controlUps, (std::vector<std::string>{"input#a"}));
   EXPECT_EQ(clicked, (std::vector<std::string>{"input#a"}));
   EXPECT_TRUE(s.Panel.UrlClickQueue().empty());
   EXPECT_TRUE(a->FStyle->CurrentPC.Contains(pcFocus));
@@ -306,6 +309,7 @@ TEST(FormControls, ControlsRaiseChangeFocusAndBlur) {
   rec.Calls.clear();
   a->Control()->OnExit();
   EXPECT_EQ(rec.Calls, (std::vector<std::string>{"run input#a blur b"}));
+  EXPECT_EQ(controlUps.size(), 1u);
   EXPECT_FALSE(a->FStyle->CurrentPC.Contains(pcFocus));
   EXPECT_FALSE(s.Doc()->BodyElement->FStyle->CurrentPC.Contains(pcFocusWithin));
   // A choice, an edited text area, a toggled check box; checking a radio changes both radios.

@@ -755,4 +755,48 @@ TEST_F(PanelTest, ThemeColours) {
   EXPECT_EQ(TextColor(*m->FStyle), 0xFFBBBBFFu);
 }
 
+
+// A panel that makes documents in editor mode.
+class TEditingPanel : public THtPanel {
+ public:
+  TEditingPanel() { fEditorMode = true; }
+};
+
+TEST_F(PanelTest, NewDocumentsTakeThePanelsSettings) {
+  P->SetBackgroundColor(0xFF20A040u);
+  P->AdaptiveZoom = true;
+  P->QuirksModeSelector = THtDocument::qmDocType;
+  P->OnGetParam = [](TElement*, const String& Param) { return u"[" + Param + u"]"; };
+  P->HTML().SetText(u"<p>no doctype</p>");
+  P->Resize();
+  THtDocument* d = P->Doc();
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(d->DefaultBackgroundColor, 0xFF20A040u);
+  EXPECT_EQ(d->DefaultTextColor, 0xFF000000u);
+  EXPECT_TRUE(d->AdaptiveZoom);
+  EXPECT_EQ(d->QuirksModeSelector, THtDocument::qmDocType);
+  EXPECT_FALSE(d->QuirksMode());  // no doctype, yet the selector keeps standards mode
+  EXPECT_FALSE(d->EditorMode);
+  ASSERT_TRUE(bool(d->OnGetParam));
+  EXPECT_EQ(d->OnGetParam(nullptr, u"name"), u"[name]");
+  EXPECT_EQ(d->DeviceWidth, fmx::TScrollBox::ScreenWidth());
+  EXPECT_GT(d->DeviceWidth, 0);
+  EXPECT_EQ(d->ClientWidth, 400);
+  EXPECT_FALSE(d->DoubleBuffered);
+  // A later colour reaches the document as well.
+  P->SetBackgroundColor(0xFF000080u);
+  EXPECT_EQ(P->Doc()->DefaultBackgroundColor, 0xFF000080u);
+  // The default selector leaves documents without a doctype in quirks mode.
+  P->QuirksModeSelector = THtDocument::qmAuto;
+  P->HTML().SetText(u"<p>again</p>");
+  ASSERT_NE(P->Doc(), nullptr);
+  EXPECT_TRUE(P->Doc()->QuirksMode());
+  TEditingPanel e;
+  e.SetParent(&Host);
+  e.SetBounds(0, 0, 200, 100);
+  e.HTML().SetText(u"<p>x</p>");
+  ASSERT_NE(e.Doc(), nullptr);
+  EXPECT_TRUE(e.Doc()->EditorMode);
+}
+
 }  // namespace
