@@ -80,7 +80,7 @@ String ConfinedResourcePath(const String& BaseFile, const String& Url) {
   // A reference with a query names no file of ours.
   if (u.find(u'?') != String::npos) return String();
   String folder = rtl::ExtractFileDir(BaseFile);
-  if (folder.empty()) folder = u".";
+  if (folder.empty()) folder.assign(1, u'.');
   // The engine's one resolver: relative, decoded once, no climbing out, links resolved.
   String path;
   if (!ResolveInFolder(folder, u, path)) return String();
