@@ -52,6 +52,8 @@
 
 #ifdef QV_HAVE_LITEHTML
 #include <litehtml/litehtml.h>
+
+#include "litehtml_null_container.h"
 #endif
 
 namespace {
@@ -314,71 +316,14 @@ void BM_Quorvel_ParseAndCascade(benchmark::State& state) {
 
 #ifdef QV_HAVE_LITEHTML
 
-// A container that draws nothing: fonts have fixed metrics, every text is 8 px per byte wide,
-// images have no size, and the only style sheet it loads is bootstrap.css.
-class TNullContainer final : public litehtml::document_container {
+// The null container of the other benchmarks, at this benchmark's screen size and font size,
+// loading bootstrap.css as its only style sheet.
+class TCascadeContainer final : public TNullContainer {
  public:
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->height = size + size / 4;
-      fm->ascent = size;
-      fm->descent = size / 4;
-      fm->x_height = size / 2;
-      fm->draw_spaces = false;
-    }
-    return 1;
-  }
-  void delete_font(litehtml::uint_ptr) override {}
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override {
-    return 8 * int(std::char_traits<char>::length(text));
-  }
-  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
-                 const litehtml::position&) override {}
-  int pt_to_px(int pt) const override { return pt * 96 / 72; }
+  TCascadeContainer() : TNullContainer(kScreenWidth, kScreenHeight) {}
   int get_default_font_size() const override { return int(kDocumentFontSize); }
-  const litehtml::tchar_t* get_default_font_name() const override { return "Arial"; }
-  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
-  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = 0;
-    sz.height = 0;
-  }
-  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
-  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
-  void set_caption(const litehtml::tchar_t*) override {}
-  void set_base_url(const litehtml::tchar_t*) override {}
-  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-  void set_cursor(const litehtml::tchar_t*) override {}
-  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
   void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring&) override {
     if (url == kBootstrapHref) text = Input().Bootstrap;
-  }
-  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
-  void del_clip() override {}
-  void get_client_rect(litehtml::position& client) const override {
-    client.x = 0;
-    client.y = 0;
-    client.width = kScreenWidth;
-    client.height = kScreenHeight;
-  }
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
-  }
-  void get_media_features(litehtml::media_features& media) const override {
-    media.type = litehtml::media_type_screen;
-    media.width = media.device_width = kScreenWidth;
-    media.height = media.device_height = kScreenHeight;
-    media.color = 8;
-    media.color_index = 0;
-    media.monochrome = 0;
-    media.resolution = 96;
-  }
-  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-    language = "en";
-    culture.clear();
   }
 };
 
@@ -401,7 +346,7 @@ size_t CountLitehtmlNodes(const litehtml::element::ptr& e) {
 
 void BM_Litehtml_CreateDocument(benchmark::State& state) {
   if (!HaveInput(state)) return;
-  TNullContainer container;
+  TCascadeContainer container;
   litehtml::context& ctx = LitehtmlContext();
   size_t nodes = 0;
   for (auto _ : state) {

@@ -30,6 +30,8 @@
 
 #ifdef QV_HAVE_LITEHTML
 #include <litehtml/litehtml.h>
+
+#include "litehtml_null_container.h"
 #endif
 
 namespace {
@@ -87,66 +89,17 @@ void BM_TableTotal(benchmark::State& State) {
 
 #ifdef QV_HAVE_LITEHTML
 
-class TMeasureContainer final : public litehtml::document_container {
+// The null container of the other benchmarks at the table's width, with spaces drawn.
+class TMeasureContainer final : public TNullContainer {
  public:
-  litehtml::uint_ptr create_font(const litehtml::tchar_t*, int size, int, litehtml::font_style, unsigned int,
-                                 litehtml::font_metrics* fm) override {
-    if (fm) {
-      fm->height = size + size / 4;
-      fm->ascent = size;
-      fm->descent = size / 4;
-      fm->x_height = size / 2;
-      fm->draw_spaces = true;
-    }
-    return 1;
+  TMeasureContainer() : TNullContainer(kWidth, 600) {}
+  litehtml::uint_ptr create_font(const litehtml::tchar_t* Face, int Size, int Weight, litehtml::font_style Italic,
+                                 unsigned int Decoration, litehtml::font_metrics* fm) override {
+    litehtml::uint_ptr f = TNullContainer::create_font(Face, Size, Weight, Italic, Decoration, fm);
+    if (fm) fm->draw_spaces = true;
+    return f;
   }
-  void delete_font(litehtml::uint_ptr) override {}
-  int text_width(const litehtml::tchar_t* text, litehtml::uint_ptr) override {
-    return 8 * int(std::char_traits<char>::length(text));
-  }
-  void draw_text(litehtml::uint_ptr, const litehtml::tchar_t*, litehtml::uint_ptr, litehtml::web_color,
-                 const litehtml::position&) override {}
-  int pt_to_px(int pt) const override { return pt * 96 / 72; }
-  int get_default_font_size() const override { return 16; }
   const litehtml::tchar_t* get_default_font_name() const override { return "sans-serif"; }
-  void draw_list_marker(litehtml::uint_ptr, const litehtml::list_marker&) override {}
-  void load_image(const litehtml::tchar_t*, const litehtml::tchar_t*, bool) override {}
-  void get_image_size(const litehtml::tchar_t*, const litehtml::tchar_t*, litehtml::size& sz) override {
-    sz.width = sz.height = 0;
-  }
-  void draw_background(litehtml::uint_ptr, const litehtml::background_paint&) override {}
-  void draw_borders(litehtml::uint_ptr, const litehtml::borders&, const litehtml::position&, bool) override {}
-  void set_caption(const litehtml::tchar_t*) override {}
-  void set_base_url(const litehtml::tchar_t*) override {}
-  void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
-  void on_anchor_click(const litehtml::tchar_t*, const litehtml::element::ptr&) override {}
-  void set_cursor(const litehtml::tchar_t*) override {}
-  void transform_text(litehtml::tstring&, litehtml::text_transform) override {}
-  void import_css(litehtml::tstring&, const litehtml::tstring&, litehtml::tstring&) override {}
-  void set_clip(const litehtml::position&, const litehtml::border_radiuses&, bool, bool) override {}
-  void del_clip() override {}
-  void get_client_rect(litehtml::position& client) const override {
-    client.x = client.y = 0;
-    client.width = kWidth;
-    client.height = 600;
-  }
-  std::shared_ptr<litehtml::element> create_element(const litehtml::tchar_t*, const litehtml::string_map&,
-                                                    const std::shared_ptr<litehtml::document>&) override {
-    return nullptr;
-  }
-  void get_media_features(litehtml::media_features& media) const override {
-    media.type = litehtml::media_type_screen;
-    media.width = media.device_width = kWidth;
-    media.height = media.device_height = 600;
-    media.color = 8;
-    media.monochrome = 0;
-    media.color_index = 256;
-    media.resolution = 96;
-  }
-  void get_language(litehtml::tstring& language, litehtml::tstring& culture) const override {
-    language = "en";
-    culture.clear();
-  }
 };
 
 litehtml::context& Context() {
