@@ -227,44 +227,8 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
     // The font's outline tables give way to the ones built here.
     for (const char* tag : {"glyf", "loca", "hmtx"}) Font.RemoveTable(MakeTag(tag));
   }
-  if (!Font.Glyf && !own) {
-    Font.OS2 = new TOTFOS2Table(&Font);
-    TOS2Table& o = Font.OS2->OS2;
-    o.version = 4;
-    o.usWeightClass = 400;
-    o.usWidthClass = 5;
-    o.usMaxContext = 1;
-    o.usDefaultChar = o.usBreakChar = 32;
-    o.panose[0] = 2;
-    o.panose[2] = 10;
-    o.panose[3] = 3;
-    Font.Glyf = new TOTFGlyphTable(&Font);
-    Font.Head = new TOTFFontHeaderTable(&Font);
-    TOTFFontHeader& h = Font.Head->Header;
-    h.majorVersion = 1;
-    h.magicNumber = 0x5F0F3CF5;
-    h.flags = 11;
-    h.lowestRecPPEM = 8;
-    h.fontDirectionHint = 2;
-    Font.HHea = new TOTFHHeaderTable(&Font);
-    Font.HHea->Header.majorVersion = 1;
-    Font.HHea->Header.caretSlopeRise = 1;
-    Font.HMtx = new TOTFHMetricsTable(&Font);
-    Font.Loca = new TOTFLocaTable(&Font);
-    Font.MaxP = new TOTFMaxProfileTable(&Font);
-    TOTFMaxProfile& m = Font.MaxP->Profile;
-    m.version = 0x00010000;
-    m.maxZones = 2;
-    m.maxStorage = 1;
-    m.maxFunctionDefs = 1;
-    m.maxStackElements = 64;
-    m.maxCompositePoints = 256;
-    m.maxCompositeContours = 64;
-    m.maxComponentDepth = 3;
-    Font.Name = new TOTFNameTable(&Font);
-    Font.Post = new TOTFPostScriptTable(&Font);
-    Font.Post->PostHeader.version = 0x00030000;
-  }
+  // A font made from a document program has none of these tables; a font converted while it
+  // loads gains those it lacks.
   if (!Font.Glyf) Font.Glyf = new TOTFGlyphTable(&Font);
   if (!Font.Head) {
     Font.Head = new TOTFFontHeaderTable(&Font);
@@ -284,7 +248,7 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   if (!Font.Loca) Font.Loca = new TOTFLocaTable(&Font);
   if (!Font.MaxP) {
     Font.MaxP = new TOTFMaxProfileTable(&Font);
-    Font.MaxP->Profile.version = 0x00010000;
+    Font.MaxP->Profile.version = 0;
   }
   if (Font.MaxP->Profile.version < 0x00010000) {
     // A CFF font's maxp has only the glyph count; TrueType outlines need the full table.
@@ -310,6 +274,7 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
     o.usWeightClass = 400;
     o.usWidthClass = 5;
     o.usDefaultChar = o.usBreakChar = 32;
+    if (!own) o.usMaxContext = 1;
     o.panose[0] = 2;
     o.panose[2] = 10;
     o.panose[3] = 3;
