@@ -89,24 +89,7 @@ void TTableElement::CalcBoxes(TFlow* Flow) {
   CalcMinMax();
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
   OuterRect.Right = OuterRect.Left + InnerWidth + h;
-  THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
-  LineBlocks.Truncate(1);
-  run->Flags = THtTextRunFlags();
-  run->UpdateFlags();
-  run->LogicalWidth = CalcWidth();
-  run->VAlign = VerticalAlign(*FStyle);
-  run->Bidi = bdNeutral;
-  run->Line = 0;
-  if (IsFloated()) run->LogicalWidth = std::max(run->LogicalWidth, FMinContent + h);
-  if (IsAtomicInline()) {
-    run->Start = run->Count = 1;
-    TWhiteSpace ws = FStyle->WhiteSpace;
-    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
-      run->Flags.Include(trfBreakBefore);
-      run->Flags.Include(trfBreakAfter);
-    }
-  }
-  if (Flow) Flow->AddBlock(run);
+  AddBoxRun(Flow, h);
 }
 
 void TTableElement::BeforeCalcLayout() {

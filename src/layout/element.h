@@ -154,6 +154,8 @@ class TElement : public TStyledHTMLNode {
   bool LayoutContent(bool ResetFloats, bool UpdateHeight);
   void CalcInlineBoxes(TFlow* Flow);
   void CalcBlockBoxes(TFlow* Flow);
+  // The box's own run in Flow (DeltaX: its horizontal paddings, borders and margins).
+  void AddBoxRun(TFlow* Flow, float DeltaX);
   TFlow* CreateFlow();
   // The margins and borders around the box as the layout uses them (whatever set them).
   float OuterX() const { return MarginLeft + MarginRight + BorderLeft + BorderRight; }

@@ -182,6 +182,29 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   if (Flow) Flow->AddBlock(close);
 }
 
+// The box's own run: one atomic block of the box's width in the flow of its container (floats at
+// least as wide as their content), breakable around it when inline in wrapping text.
+void TElement::AddBoxRun(TFlow* Flow, float DeltaX) {
+  THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
+  LineBlocks.Truncate(1);
+  run->Flags = THtTextRunFlags();
+  run->UpdateFlags();
+  run->LogicalWidth = CalcWidth();
+  run->VAlign = VerticalAlign(*FStyle);
+  run->Bidi = bdNeutral;
+  run->Line = 0;
+  if (IsFloated()) run->LogicalWidth = std::max(run->LogicalWidth, FMinContent + DeltaX);
+  if (IsAtomicInline()) {
+    run->Start = run->Count = 1;
+    TWhiteSpace ws = FStyle->WhiteSpace;
+    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
+      run->Flags.Include(trfBreakBefore);
+      run->Flags.Include(trfBreakAfter);
+    }
+  }
+  if (Flow) Flow->AddBlock(run);
+}
+
 void TElement::CalcBlockBoxes(TFlow* Flow) {
   if (FFloatMap) FFloatMap->Clear();
   // A replaced element takes its size from outside; its children are not laid out.
@@ -207,24 +230,7 @@ void TElement::CalcBlockBoxes(TFlow* Flow) {
   // Shrink-to-fit boxes take their width from their content.
   CalcContentSize(h, InnerDeltaY() + OuterY(), mn, mx);
   OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterX();
-  THtLineBlock* run = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
-  LineBlocks.Truncate(1);
-  run->Flags = THtTextRunFlags();
-  run->UpdateFlags();
-  run->LogicalWidth = CalcWidth();
-  run->VAlign = VerticalAlign(*FStyle);
-  run->Bidi = bdNeutral;
-  run->Line = 0;
-  if (IsFloated()) run->LogicalWidth = std::max(run->LogicalWidth, FMinContent + h);
-  if (IsAtomicInline()) {
-    run->Start = run->Count = 1;
-    TWhiteSpace ws = FStyle->WhiteSpace;
-    if (ws == wsNormal || ws == wsPreLine || ws == wsPreWrap) {
-      run->Flags.Include(trfBreakBefore);
-      run->Flags.Include(trfBreakAfter);
-    }
-  }
-  if (Flow) Flow->AddBlock(run);
+  AddBoxRun(Flow, h);
   AddFootnoteMark(this, Flow);
 }
 
