@@ -373,6 +373,21 @@ class THtDocument : public TElement {
   // The root's em base.
   float RootFontSize() const { return DefaultFontSize > 0 ? DefaultFontSize : 16; }
 
+  // ---- Page by page layout (paged_flow.cpp) ----
+  // The pager lays a paged document out one page at a time: flows and tables stop at the
+  // bottom of the current page and continue there on the next. PageLimit is that bottom in the
+  // coordinates of the page's layout (the pager sets it for every page; 0 while no page is
+  // being laid out), PageHasContent tells whether a line or row already went onto the page,
+  // PageBreakCount counts the forced breaks taken.
+  float PageLimit = 0;
+  bool PageHasContent = false;
+  int32_t PageBreakCount = 0;
+  // Paged and a page is being laid out.
+  bool LayingOutPages() const { return Paged && PageLimit > 0; }
+  // The bottom of the current page while pages are laid out; otherwise the bottom of the
+  // document's inner box less its vertical scroll offset.
+  float PageBottom();
+
  private:
   THtScriptAdapter* FScriptAdapter = nullptr;  // FOwnedAdapter, or one assigned from outside
   std::shared_ptr<THtScriptAdapter> FOwnedAdapter;

@@ -30,6 +30,11 @@ TPageGridScope::~TPageGridScope() {
 
 float PageGridHeight(const THtDocument* Doc) { return Doc && Doc == GridDoc ? GridHeight : 0; }
 
+float THtDocument::PageBottom() {
+  if (LayingOutPages()) return PageLimit;
+  return InnerRect().Bottom - GetScrollTop();
+}
+
 bool TFlow::DistributePagedColumns(int32_t Columns, float Gap) {
   const size_t n = Lines.size();
   if (n == 0 || Columns < 2 || !Owner) return false;
