@@ -58,7 +58,13 @@ rtl::TPointF ContentOrigin(TStyledHTMLNode* Owner) {
 
 rtl::TPointF FlowOrigin(TElement* Owner) {
   rtl::TRectF in = Owner->InnerRect();
-  return rtl::TPointF(Owner->GetRealLeft() + in.Left, Owner->GetRealTop() + in.Top + Owner->VDelta);
+  rtl::TPointF o(Owner->GetRealLeft() + in.Left, Owner->GetRealTop() + in.Top + Owner->VDelta);
+  // The runs of a scrolled box move with its content, as the boxes inside it do.
+  if (Owner->Flags.Contains(efHasOverflow) && Owner->OverflowData) {
+    o.X -= float(Owner->OverflowData->HOffset());
+    o.Y -= float(Owner->OverflowData->VOffset());
+  }
+  return o;
 }
 
 rtl::TRectF RunDocRect(const THtLineBlock* B, rtl::TPointF Origin) {

@@ -17,7 +17,7 @@
 namespace qv {
 
 // The document position of the origin of Owner's content box, in which the runs of its flow
-// are placed.
+// are placed (moved by Owner's scroll offsets, as the boxes inside it are).
 rtl::TPointF FlowOrigin(TElement* Owner);
 // The document position that GetRealLeft and GetRealTop give every box whose container Owner
 // is (Owner's content origin less its scroll offsets), summed exactly as they sum it.

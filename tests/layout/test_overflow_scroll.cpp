@@ -6,11 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "../canvas/recording_canvas.h"
 #include "fmx/controls.h"
 #include "fmx/scroll_bar.h"
 #include "layout/document.h"
+#include "layout/element_paint.h"
 #include "layout/element_registry.h"
 #include "layout/overflow_scroll.h"
+#include "layout/run_chain.h"
 #include "pointer_test_support.h"
 #include "rtl/strings.h"
 
@@ -271,4 +274,29 @@ TEST(OverflowScroll, BarsOfInnerBoxesMoveWithTheContent) {
   EXPECT_FALSE(n->VBar->Visible());
   o->SetVOffset(60);
   EXPECT_TRUE(n->VBar->Visible());
+}
+
+TEST(OverflowScroll, HitTestsFindTheRunPaintedUnderThePoint) {
+  // Lines of text in the scrolled box's own flow and in a paragraph inside it: scrolled by 40 px
+  // (two lines), the point where a line is painted finds that line's run.
+  TScrollPage p("<div id=s style='overflow:auto;width:200px;height:60px;font:20px/20px sans-serif'>"
+                "a<br>b<br>c<br>d<br>e<p style='margin:0'>f<br>g<br>h</p></div>");
+  TElement* s = ById(p.Doc, u"s");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(p.Data(u"s"), nullptr);
+  const float top = s->GetRealTop() + s->OuterRect.Top;
+  test::TRecCanvas C;  // hit tests find what was painted
+  PaintDocument(p.Doc, C, TPaintOptions());
+  auto textAt = [&](float Y) {
+    THtLineBlock* r = nullptr;
+    p.Doc.GetLineBlockAt(2, Y, u"", u"", r);
+    return r ? rtl::UTF16ToUTF8(RunContentText(r)) : std::string("-");
+  };
+  EXPECT_EQ(textAt(top + 10), "a");
+  p.Data(u"s")->SetVOffset(40);
+  EXPECT_EQ(textAt(top + 10), "c");
+  EXPECT_EQ(textAt(top + 30), "d");
+  p.Data(u"s")->SetVOffset(100);
+  EXPECT_EQ(textAt(top + 10), "f");
+  EXPECT_EQ(textAt(top + 50), "h");
 }
