@@ -350,7 +350,7 @@ class THtDocument : public TElement {
   THAlign DefaultTextAlign = thStart;
   bool DefaultColorOnly = false;
   float DefaultFontSize = 16;
-  String DefaultFontName = u"Arial";
+  String DefaultFontName = u"Times New Roman";
   int32_t MaxNonBreakPart = 10;
   // The screen width media queries see as the device width (0: the view's width).
   int32_t DeviceWidth = 0;

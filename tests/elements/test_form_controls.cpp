@@ -433,7 +433,8 @@ TEST(FramesAndLabels, FieldsetNotchFollowsTheLegend) {
 
 // The top border row of the fieldset on screen: no line behind the legend, a line elsewhere.
 TEST(FramesAndLabels, FieldsetBorderLeavesTheNotchUnpainted) {
-  TScreen s(u"<body style='margin:0;background:white'><fieldset id=f style='margin:30px;border:2px solid #000'>"
+  TScreen s(u"<body style='margin:0;background:white;font-family:Arial'>"
+            u"<fieldset id=f style='margin:30px;border:2px solid #000'>"
             u"<legend id=l>Legende lang</legend>x</fieldset></body>");
   auto* f = Find<TFieldSetElement>(s.Doc(), u"f");
   float start, end, h;

@@ -606,7 +606,7 @@ TEST(QvtoolContract, Render) {
   EXPECT_EQ(r.Err, "");
   std::string text = ReadFile(svg);
   EXPECT_EQ(text.rfind("<svg ", 0), 0u) << text;
-  EXPECT_NE(text.find(">three</text>"), std::string::npos) << text;
+  EXPECT_NE(text.find("three</text>"), std::string::npos) << text;
   EXPECT_EQ(std::system(("xmllint --noout " + ShellQuote(svg)).c_str()), 0);
   std::string png = testing::TempDir() + "qvtool_render_contract" + std::to_string(getpid()) + ".png";
   std::vector<std::string> args = Resolve({"render", "layout.html", "--width", "300", "--scale", "2"});
