@@ -105,7 +105,10 @@ void TElement::FastInnerHTML(TFastString& FS) {
 
 void TTextElement::FastInnerHTML(TFastString& FS) {
   if (!Document || !Document->SelectedMarkup || !Document->Selection) {
-    THtmlNode::FastInnerHTML(FS);
+    if (!Template().empty())
+      FS.Add(EscapeHTMLText(Template()));
+    else
+      THtmlNode::FastInnerHTML(FS);
     return;
   }
   if (Hidden() || !Document->Selection->InSelection(this)) return;
@@ -113,7 +116,7 @@ void TTextElement::FastInnerHTML(TFastString& FS) {
     FS.Add(u"<br/>");
     return;
   }
-  FS.Add(EscapeHTMLText(SelectedHTMLText()));
+  FS.Add(EscapeHTMLText(Template().empty() ? SelectedHTMLText() : Template()));
 }
 
 // ---- The document's selected text and markup -----------------------------------------------

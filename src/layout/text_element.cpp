@@ -19,6 +19,7 @@ TTextElement::TTextElement() { Flags.Include(efText); }
 void TTextElement::SetContent(const String& Value) {
   TElement::SetContent(Value);
   FTextDirty = true;
+  TakeTemplate(Value);
 }
 
 bool TTextElement::CalcStyle(TCSSStyleSheet*) {
@@ -234,6 +235,7 @@ void TTextElement::BeforeCalcLayout() {
 
 void TTextElement::CalcBoxes(TFlow* Flow) {
   if (Flags.Contains(efDestroying)) return;
+  ApplyTemplate();
   ContentWidth = ContentHeight = 0;
   if (Hidden()) {
     LineBlocks.Clear();

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "layout/element.h"
@@ -100,8 +101,21 @@ class TTextElement : public TElement {
   // The plain text of the whole element (Whole) or of SelStart..SelEnd, as copying gives it.
   String PlainSelectedText(bool Whole);
 
+  // ---- Template parameters (text_template.cpp) ----
+  // A text node inside an "xtemplate" element keeps its raw text as its template: at every
+  // layout the document's OnGetParam answers the text shown for it, while the markup written
+  // and the inner text keep the template.
+  const String& Template() const;
+  // Takes the host's answer for the template as the content (the template stays).
+  void ApplyTemplate();
+  void SetParent(THtNode* Value) override;
+  String GetInnerText() override;
+
  private:
   bool FTextDirty = true;
+  std::unique_ptr<String> FTemplate;  // null: no template
+  // Content set under an "xtemplate" element becomes the template.
+  void TakeTemplate(const String& Value);
 };
 
 }  // namespace qv
