@@ -323,6 +323,7 @@ rtl::TRectF THtPanel::DoCalcContentBounds() {
     fLastFullWidth = Width();
     fLastScale = FContentScale;
     FDoc->ClientWidth = int32_t(std::lround(W));
+    FDoc->SceneScale = FContentScale;  // an adaptive zoom lays out for the zoomed view
     fInRecalc = true;
     FExtents.reset();
     try {

@@ -454,6 +454,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   MarginTop = MarginBottom = MarginLeft = MarginRight = 0;
   OuterRect = rtl::TRectF(0, 0, rootW, float(ClientHeight));
   InnerWidth = std::max(0.0f, rootW - InnerDeltaX() - OuterDeltaX());
+  if (AdaptiveZoom) AdaptRootBox(rootW);
   SizeFlags = TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
   // Box pass: every element's runs; the root keeps its width.
   if (FFloatMap) FFloatMap->Clear();
@@ -472,8 +473,9 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = int32_t(std::lround(CalcHeight()));
   DocumentWidth = std::max(DocumentWidth, int32_t(std::lround(std::min(ContentWidth, kMaxLength))));
   // The root box is at least as tall as the view.
-  OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight));
+  OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight) / AdaptiveScale());
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
+  if (AdaptiveZoom) DocumentHeight = int32_t(std::min(double(DocumentHeight) * AdaptiveScale(), 2147483000.0));
   CalcRects();
   if (Control) UpdateScrollBarPositions();
   SubscribeAnimatedImages();

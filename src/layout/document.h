@@ -372,6 +372,13 @@ class THtDocument : public TElement {
   int32_t MediaDeviceWidth(int32_t Width) const { return DeviceWidth > 0 ? DeviceWidth : Width; }
   // The root's em base.
   float RootFontSize() const { return DefaultFontSize > 0 ? DefaultFontSize : 16; }
+  // AdaptiveZoom: the document is laid out for the view as its scene's scale shows it (the
+  // root box is the view divided by SceneScale, so the content reflows when the zoom changes),
+  // and DocumentHeight is in view pixels. The scale layout divides the view by: SceneScale with
+  // AdaptiveZoom, else 1.
+  float AdaptiveScale() const;
+  // Sets the root box for a root RootWidth wide under AdaptiveZoom.
+  void AdaptRootBox(float RootWidth);
 
   // ---- Page by page layout (paged_flow.cpp) ----
   // The pager lays a paged document out one page at a time: flows and tables stop at the

@@ -34,6 +34,18 @@ bool THtDocument::ParseQuirksMode(bool HasDoctype) const {
   return QuirksModeSelector != qmDocType;
 }
 
+float THtDocument::AdaptiveScale() const {
+  return AdaptiveZoom && std::isfinite(SceneScale) && SceneScale > 0 ? SceneScale : 1;
+}
+
+void THtDocument::AdaptRootBox(float RootWidth) {
+  const float s = AdaptiveScale();
+  const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
+  const float w = std::clamp(std::trunc(RootWidth / s) * dpi / 96, 0.0f, 1073741824.0f);
+  OuterRect = rtl::TRectF(0, 0, w, std::clamp(std::trunc(float(ClientHeight) / s), 0.0f, 1073741824.0f));
+  InnerWidth = std::max(0.0f, w - InnerDeltaX() - OuterDeltaX());
+}
+
 uint32_t TextPaintColor(THtDocument& Doc, TBaseElementStyle& S) {
   return Doc.DefaultColorOnly ? Doc.DefaultTextColor : TextColor(S);
 }

@@ -242,6 +242,23 @@ TEST_F(PanelTest, ZoomKeepsTheTopLeftInProportion) {
   EXPECT_FLOAT_EQ(P->ContentScale(), 0.1f);
 }
 
+TEST_F(PanelTest, AdaptiveZoomLaysTheDocumentOutForTheZoomedView) {
+  // Without it a zoomed document keeps its width; with it the document reflows to the view.
+  for (bool adaptive : {false, true}) {
+    P->AdaptiveZoom = adaptive;
+    Load(100);
+    TElement* a = P->Doc()->GetElementbyId(u"a");
+    ASSERT_NE(a, nullptr);
+    const float w = a->OuterRect.Width();
+    P->SetContentScale(2);
+    a = P->Doc()->GetElementbyId(u"a");
+    EXPECT_FLOAT_EQ(a->OuterRect.Width(), adaptive ? std::trunc(w / 2) : w) << adaptive;
+    EXPECT_GE(P->DocumentHeight(), 2 * 100) << adaptive;
+    P->SetContentScale(1);
+    EXPECT_FLOAT_EQ(P->Doc()->GetElementbyId(u"a")->OuterRect.Width(), w) << adaptive;
+  }
+}
+
 TEST_F(PanelTest, ZoomOnAPanelOfNoSize) {
   P->SetBounds(0, 0, 0, 0);
   Load(500);

@@ -4,6 +4,7 @@
 // an em wide).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -206,3 +207,33 @@ TEST(DocumentDefaults, QuirksSelection) {
 }
 
 }  // namespace
+
+TEST(DocumentDefaults, AdaptiveZoomLaysOutForTheZoomedView) {
+  // 8 px characters: 100 words of "abcd " need 4000 px; at 800 px they take 5 lines of 20 px.
+  std::u16string words;
+  for (int i = 0; i < 100; ++i) words += u"abcd ";
+  const String html = u"<!doctype html><body style='margin:0'><div id=a style='height:10px'></div><p id=p "
+                      u"style='margin:0;line-height:20px'>" + words + u"</p></body>";
+  struct {
+    bool Adaptive;
+    float Scale, Width, Lines;
+  } cases[] = {{false, 2, 800, 5}, {true, 1, 800, 5}, {true, 2, 400, 10}, {true, 0.5f, 1600, 3}};
+  for (const auto& c : cases) {
+    THtDocument doc;
+    doc.AdaptiveZoom = c.Adaptive;
+    doc.SceneScale = c.Scale;
+    doc.Parse(html);
+    doc.CalcSize(800, 600);
+    TElement* a = ById(doc, u"a");
+    TElement* p = ById(doc, u"p");
+    ASSERT_TRUE(a && p);
+    SCOPED_TRACE(testing::Message() << "adaptive " << c.Adaptive << " scale " << c.Scale);
+    EXPECT_FLOAT_EQ(a->OuterRect.Width(), c.Width);
+    EXPECT_FLOAT_EQ(p->OuterRect.Height(), 20 * c.Lines);
+    // The root box covers the view as the zoom shows it; the document's height is in view pixels.
+    const float s = c.Adaptive ? c.Scale : 1;
+    EXPECT_FLOAT_EQ(doc.OuterRect.Width(), c.Width);
+    EXPECT_GE(doc.OuterRect.Height(), 600 / s);
+    EXPECT_EQ(doc.DocumentHeight, int32_t(std::max(600 / s, 10 + 20 * c.Lines) * s));
+  }
+}
