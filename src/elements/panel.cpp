@@ -7,6 +7,7 @@
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/inet_client.h"
+#include "layout/document_buffer.h"
 #include "layout/element_paint.h"
 #include "markup/html_node.h"
 #include "rtl/files.h"
@@ -383,9 +384,7 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
                          -FDocOffsetY + R.Height() / FContentScale);
   FDoc->Painting = false;
   ++FPaintPass;
-  FScreenCanvas->BeginScene(scene);
-  PaintDocument(*FDoc, *FScreenCanvas, opt);
-  FScreenCanvas->EndScene();
+  PaintDocumentScene(*FDoc, *FScreenCanvas, scene, opt);
   // Controls of elements that were not painted lie out of view.
   for (size_t i = 0; i < FHosted.size(); ++i)
     if (FHosted[i]->PaintedPass != FPaintPass) FHosted[i]->HideHostedControl();

@@ -354,8 +354,10 @@ class THtDocument : public TElement {
   int32_t MaxNonBreakPart = 10;
   // The screen width media queries see as the device width (0: the view's width).
   int32_t DeviceWidth = 0;
-  // DoubleBuffered: the host paints through a back buffer; Transparent: no background fill.
+  // DoubleBuffered: a paint goes through the back buffer B (PaintDocumentScene); Transparent:
+  // no background fill.
   bool DoubleBuffered = false;
+  std::unique_ptr<THtBitmap> B;
   bool Transparent = false;
   bool AdaptiveZoom = false;
   // The text of a text element's template parameter, asked of the host.
