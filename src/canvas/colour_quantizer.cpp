@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -34,28 +37,11 @@ TDIBWriter::TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, int3
 
 // --- nearest colour ---------------------------------------------------------------------
 
-const TFastColorLookup::TKeyBits& TFastColorLookup::KeyBits() {
-  static const TKeyBits bits = [] {
-    TKeyBits k{};
-    // Slot bits from the lowest: red, green, blue of the keys' lowest bits, then the next
-    // ones; green's sixth bit on top.
-    for (uint32_t v = 0; v < 256; ++v) {
-      for (uint32_t i = 0; i < 5; ++i) {
-        k.Red[v] = uint16_t(k.Red[v] | (((v >> 3) >> i) & 1) << (3 * i));
-        k.Blue[v] = uint16_t(k.Blue[v] | (((v >> 3) >> i) & 1) << (3 * i + 2));
-      }
-      for (uint32_t i = 0; i < 6; ++i) k.Green[v] = uint16_t(k.Green[v] | (((v >> 2) >> i) & 1) << (i < 5 ? 3 * i + 1 : 15));
-    }
-    return k;
-  }();
-  return bits;
-}
-
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
     : FPaletteEntries(new uint8_t[256 * 3]()),
       FInverseLookup(new uint8_t[65536]()),
       FFilled(new uint64_t[65536 / 64]()),
-      FPlanes(new int32_t[256 * 3]()) {
+      FPlanes(new int16_t[256 * 3]()) {
   FColors = int32_t(std::min<size_t>(PaletteLength(Palette), 256));
   for (int32_t i = 0; i < FColors; ++i) {
     const TGIFColor& c = (*Palette)[size_t(i)];
@@ -68,21 +54,49 @@ TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
       FFilled[key >> 6] |= uint64_t(1) << (key & 63);
     }
   }
+  for (int32_t i = FColors; i < ((FColors + 7) & ~7); ++i)
+    for (int32_t k = 0; k < 3; ++k) FPlanes[size_t(k * 256 + i)] = FPlanes[size_t(k * 256)];
 }
 
 uint8_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
-  int32_t r = (RGB >> 16) & 255, g = (RGB >> 8) & 255, b = RGB & 255;
-  // Every entry's distance times 256 plus its index, in one pass the compiler runs several
-  // entries at a time: the smallest such value is the first entry of the smallest distance
-  // (distances stay below 2^18, so the sum fits).
-  const int32_t* pr = FPlanes.get();
-  const int32_t* pg = pr + 256;
-  const int32_t* pb = pr + 512;
+  const int16_t r = int16_t((RGB >> 16) & 255), g = int16_t((RGB >> 8) & 255), b = int16_t(RGB & 255);
+  // The smallest of every entry's distance times 256 plus its index is the first entry of the
+  // smallest distance (distances stay below 2^18, so the sum fits).
+  const int16_t* pr = FPlanes.get();
+  const int16_t* pg = pr + 256;
+  const int16_t* pb = pr + 512;
   int32_t best = INT32_MAX;
+#ifdef __SSE2__
+  // Eight entries a step: the differences in 16 bits, the squares summed in pairs into 32 bits.
+  const __m128i vr = _mm_set1_epi16(r), vg = _mm_set1_epi16(g), vb = _mm_set1_epi16(b), zero = _mm_setzero_si128();
+  __m128i lowIndex = _mm_setr_epi32(0, 1, 2, 3), highIndex = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i eight = _mm_set1_epi32(8);
+  __m128i least = _mm_set1_epi32(INT32_MAX);
+  auto smaller = [](__m128i a, __m128i b) {
+    const __m128i m = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
+  };
+  for (int32_t i = 0; i < FColors; i += 8) {
+    const __m128i dr = _mm_sub_epi16(vr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pr + i)));
+    const __m128i dg = _mm_sub_epi16(vg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pg + i)));
+    const __m128i db = _mm_sub_epi16(vb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)));
+    __m128i rg = _mm_unpacklo_epi16(dr, dg), b0 = _mm_unpacklo_epi16(db, zero);
+    __m128i low = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+    rg = _mm_unpackhi_epi16(dr, dg), b0 = _mm_unpackhi_epi16(db, zero);
+    __m128i high = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+    least = smaller(least, _mm_or_si128(_mm_slli_epi32(low, 8), lowIndex));
+    least = smaller(least, _mm_or_si128(_mm_slli_epi32(high, 8), highIndex));
+    lowIndex = _mm_add_epi32(lowIndex, eight), highIndex = _mm_add_epi32(highIndex, eight);
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+  best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#else
   for (int32_t i = 0; i < FColors; ++i) {
     int32_t dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
     best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | i);
   }
+#endif
   const uint8_t found = FColors > 0 ? uint8_t(best & 255) : uint8_t(0);
   FInverseLookup[Key] = found;
   FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
@@ -179,46 +193,69 @@ uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
   return index;
 }
 
-// The same steps as Dither for a whole row. The next pixel's sum, seven times the error plus
-// what it gets from the row above, is 7 x the corrected colour + that, less 7 x the chosen
-// palette colour: only the last subtraction waits for the lookup.
-void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
-  const int32_t dir = FDirection, width = FWidth;
-  int32_t x = FColumn, cursor = FCursor;
-  if (x < 0 || x >= width) return;
-  const int32_t count = dir > 0 ? width - x : x + 1;
+// The same steps as Dither for a whole row, in the row's direction. The next pixel's sum, seven
+// times the error plus what it gets from the row above, is 7 x the corrected colour + that,
+// less 7 x the chosen palette colour: only the last subtraction waits for the lookup. A key
+// without an index leaves the inner loop for the search, so that no call inside it keeps the
+// running values out of registers.
+template <int Dir>
+void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
+  const int32_t x = FColumn;
+  int32_t n = Dir > 0 ? FWidth - x : x + 1;
   const int8_t* correction = FCorrection.data();
   const uint8_t* inverse = FLookup->FInverseLookup.get();
   const uint64_t* filled = FLookup->FFilled.get();
-  const TFastColorLookup::TKeyBits& keys = TFastColorLookup::KeyBits();
   const int64_t* packed = FPacked.data();
   const int64_t* packed7 = FPacked7.data();
-  int64_t* errors = FErrors.data();
+  int64_t* here = FErrors.data() + FCursor;
   int64_t below = FBelow, belowPrev = FBelowPrev, err = 0;
-  int64_t sum = FCurrent + errors[cursor + dir] + kBias;
+  int64_t sum = FCurrent + here[Dir] + kBias;
   const uint8_t* p = Src + size_t(x) * 3;
   uint8_t* d = Dst + x;
-  const ptrdiff_t step = dir * 3;
-  for (int32_t n = count; n > 0; --n, p += step, d += dir, cursor += dir) {
-    const int32_t r = std::clamp(p[2] + correction[sum & 0xFFFF], 0, 255);
-    const int32_t g = std::clamp(p[1] + correction[(sum >> 16) & 0xFFFF], 0, 255);
-    const int32_t b = std::clamp(p[0] + correction[sum >> 32], 0, 255);
-    const uint32_t key = uint32_t(keys.Red[r] | keys.Green[g] | keys.Blue[b]);
-    int32_t index = inverse[key];
-    if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
-      index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
+  while (n > 0) {
+    int32_t r, g, b, index;
+    uint32_t key;
+    for (;;) {
+      r = std::clamp(p[2] + correction[sum & 0xFFFF], 0, 255);
+      g = std::clamp(p[1] + correction[(sum >> 16) & 0xFFFF], 0, 255);
+      b = std::clamp(p[0] + correction[sum >> 32], 0, 255);
+      key = uint32_t(r >> 3) | uint32_t(g >> 2) << 5 | uint32_t(b >> 3) << 11;
+      if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
+        break;
+      index = inverse[key];
+      *d = uint8_t(index);
+      const int64_t corrected = Pack(r, g, b);
+      const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
+      err = corrected - packed[index];
+      here[0] = belowPrev + 3 * err;
+      belowPrev = below + 5 * err;
+      below = err;
+      sum = next - packed7[index];
+      p += 3 * Dir, d += Dir, here += Dir;
+      if (--n == 0) break;
+    }
+    if (n == 0) break;
+    index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
     *d = uint8_t(index);
     const int64_t corrected = Pack(r, g, b);
-    int64_t* here = errors + cursor;
-    const int64_t next = 7 * corrected + here[2 * dir] + kBias;
+    const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
     err = corrected - packed[index];
     here[0] = belowPrev + 3 * err;
     belowPrev = below + 5 * err;
     below = err;
     sum = next - packed7[index];
+    p += 3 * Dir, d += Dir, here += Dir;
+    --n;
   }
-  FColumn = x + count * dir, FCursor = cursor;
+  const int32_t count = Dir > 0 ? FWidth - x : x + 1;
+  FColumn = x + count * Dir, FCursor += count * Dir;
   FCurrent = 7 * err, FBelow = below, FBelowPrev = belowPrev;
+}
+
+void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
+  if (FColumn < 0 || FColumn >= FWidth) return;
+  if (FDirection > 0) Row<1>(Src, Dst);
+  else Row<-1>(Src, Dst);
 }
 
 void TFloydSteinbergDitherer::NextLine() {

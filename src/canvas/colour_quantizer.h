@@ -60,11 +60,9 @@ class TFastColorLookup : public TObject {
  public:
   explicit TFastColorLookup(const TGIFPalette& Palette);
   int32_t Colors() const { return FColors; }
-  // The table slot of a colour 0x00RRGGBB: its 5-6-5 key with the bits of the three channels
-  // interleaved, so that near colours share cache lines.
+  // The 5-6-5 key of a colour 0x00RRGGBB.
   static uint32_t Key(uint32_t RGB) {
-    const TKeyBits& k = KeyBits();
-    return uint32_t(k.Red[(RGB >> 16) & 255] | k.Green[(RGB >> 8) & 255] | k.Blue[RGB & 255]);
+    return ((RGB >> 19) & 0x1F) | (((RGB >> 10) & 0x3F) << 5) | (((RGB >> 3) & 0x1F) << 11);
   }
   // RGB is 0x00RRGGBB; Res receives the chosen palette colour.
   uint8_t Lookup(uint32_t RGB, TRGBTriple& Res) {
@@ -81,10 +79,6 @@ class TFastColorLookup : public TObject {
 
  private:
   friend class TFloydSteinbergDitherer;
-  struct TKeyBits {
-    uint16_t Red[256], Green[256], Blue[256];
-  };
-  static const TKeyBits& KeyBits();
   bool Filled(uint32_t Key) const { return (FFilled[Key >> 6] >> (Key & 63)) & 1; }
   uint8_t Search(uint32_t RGB, uint32_t Key);
   int32_t FColors = 0;
@@ -93,7 +87,9 @@ class TFastColorLookup : public TObject {
   // keeps the table small enough to stay near the processor).
   std::unique_ptr<uint8_t[]> FInverseLookup;
   std::unique_ptr<uint64_t[]> FFilled;
-  std::unique_ptr<int32_t[]> FPlanes;            // red, green, blue planes of 256 entries each
+  // Red, green and blue planes of 256 entries each; the entries from Colors to the next
+  // multiple of 8 repeat entry 0, which is nearer on every tie.
+  std::unique_ptr<int16_t[]> FPlanes;
 };
 
 // Plain nearest colour, visiting rows in serpentine order.
@@ -132,6 +128,8 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void DitherRow(const uint8_t* Src, uint8_t* Dst) override;
 
  private:
+  template <int Dir>
+  void Row(const uint8_t* Src, uint8_t* Dst);
   // The three channels' errors and error sums travel together in one word, red + green * 2^16
   // + blue * 2^32 (each channel signed, so the word is their exact sum): every step on them is
   // linear, and adding kBias makes each channel's field its non-negative table index.
