@@ -328,10 +328,11 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
   TOctreeNode* nodes[9] = {FTree.get()};
   uint32_t lastPath = 0;
   int32_t lastLevel = -1;
-  // The last leaf while no reduction has happened since, the path bits that lead to it, and
-  // the pixels since that end there too, added to it in one go (sums do not depend on order).
+  // The last leaf while no reduction has happened since, and the pixels since that end there
+  // too, added to it in one go (sums do not depend on order). Every colour that ends there
+  // agrees with leafColour under leafMask; a colour above 24 bits matches none.
   TOctreeNode* leaf = nullptr;
-  uint32_t leafShift = 0, leafPrefix = 0;
+  uint32_t leafColour = 0xFFFFFFFFu, leafMask = 0xFFFFFFFFu;
   int64_t count = 0;
   uint64_t redSum = 0, greenSum = 0, blueSum = 0;
   auto flush = [&] {
@@ -344,13 +345,13 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
     const uint8_t* p = b->GetScanLine(y);
     for (int32_t x = 0; x < w; ++x, p += 3) {
       const uint32_t bl = p[0], g = p[1], r = p[2];
-      // The child indexes of all levels at once, the root's in the top three bits.
-      const uint32_t path = spread[r] << 2 | spread[g] << 1 | spread[bl];
-      if ((path >> leafShift) == leafPrefix && leaf) {
+      if ((((bl | g << 8 | r << 16) ^ leafColour) & leafMask) == 0) {
         ++count, redSum += r, greenSum += g, blueSum += bl;
         continue;
       }
       flush();
+      // The child indexes of all levels at once, the root's in the top three bits.
+      const uint32_t path = spread[r] << 2 | spread[g] << 1 | spread[bl];
       // The walk starts where this path parts from the last one.
       int32_t level = 0;
       if (lastLevel >= 0) {
@@ -366,13 +367,15 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
         nodes[level] = node;
       }
       lastPath = path, lastLevel = level;
-      leaf = node, leafShift = 24 - 3 * uint32_t(level), leafPrefix = path >> leafShift;
+      const uint32_t top = (0xFF00u >> level) & 0xFFu;
+      leaf = node, leafColour = bl | g << 8 | r << 16, leafMask = top | top << 8 | top << 16;
       count = 1, redSum = r, greenSum = g, blueSum = bl;
       if (FLeafCount > FMaxColors) {
         // Merging frees nodes, maybe this leaf or nodes of the path.
         flush();
         while (FLeafCount > FMaxColors) ReduceTree();
         leaf = nullptr, lastLevel = -1;
+        leafColour = leafMask = 0xFFFFFFFFu;
       }
     }
   }
