@@ -324,10 +324,22 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
   if (!FTree) FTree = CreateNode(0);
   TGifBitmap* b = DIB.Bitmap();
   int32_t w = b->Width(), h = b->Height();
-  // The nodes of the last walk by level (the leaf at lastLevel), valid until a reduction.
+  // The nodes of the last walk by level (the leaf at lastLevel), those from lowValid on known
+  // to lie on that path; valid until a reduction.
   TOctreeNode* nodes[9] = {FTree.get()};
   uint32_t lastPath = 0;
-  int32_t lastLevel = -1;
+  int32_t lastLevel = -1, lowValid = 0;
+  // Per colour of kCacheBits top bits a channel, the node of its path at that level (or its
+  // leaf above it) as found in the current epoch, which ends with each reduction: until then
+  // nodes are neither freed nor turned into leaves.
+  constexpr int32_t kCacheBits = 4;
+  struct TEntry {
+    TOctreeNode* Node = nullptr;
+    uint32_t Epoch = 0;
+    int32_t Level = 0;
+  };
+  std::vector<TEntry> cache(size_t(1) << (3 * kCacheBits));
+  uint32_t epoch = 1;
   // The last leaf while no reduction has happened since, and the pixels since that end there
   // too, added to it in one go (sums do not depend on order). Every colour that ends there
   // agrees with leafColour under leafMask; a colour above 24 bits matches none.
@@ -352,13 +364,21 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
       flush();
       // The child indexes of all levels at once, the root's in the top three bits.
       const uint32_t path = spread[r] << 2 | spread[g] << 1 | spread[bl];
-      // The walk starts where this path parts from the last one.
-      int32_t level = 0;
+      // The walk starts where this path parts from the last one, or lower down at the node
+      // the cache holds for the colour.
+      int32_t level = 0, low = 0;
       if (lastLevel >= 0) {
         const uint32_t diff = (path ^ lastPath) << 8;
-        level = std::min(diff ? __builtin_clz(diff) / 3 : 8, lastLevel);
+        const int32_t shared = std::min(diff ? __builtin_clz(diff) / 3 : 8, lastLevel);
+        if (shared >= lowValid) level = shared, low = lowValid;
       }
       TOctreeNode* node = nodes[level];
+      const uint32_t at = (r >> (8 - kCacheBits)) << (2 * kCacheBits) | (g >> (8 - kCacheBits)) << kCacheBits | bl >> (8 - kCacheBits);
+      const TEntry& known = cache[at];
+      if (known.Epoch == epoch && known.Level > level) {
+        level = low = known.Level;
+        node = nodes[level] = known.Node;
+      }
       while (!node->IsLeaf) {
         const uint32_t index = (path >> (21 - 3 * level)) & 7;
         ++level;
@@ -366,7 +386,8 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
         node = node->Child[index].get();
         nodes[level] = node;
       }
-      lastPath = path, lastLevel = level;
+      lastPath = path, lastLevel = level, lowValid = low;
+      cache[at] = level >= kCacheBits ? TEntry{nodes[kCacheBits], epoch, kCacheBits} : TEntry{node, epoch, level};
       const uint32_t top = (0xFF00u >> level) & 0xFFu;
       leaf = node, leafColour = bl | g << 8 | r << 16, leafMask = top | top << 8 | top << 16;
       count = 1, redSum = r, greenSum = g, blueSum = bl;
@@ -374,7 +395,8 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
         // Merging frees nodes, maybe this leaf or nodes of the path.
         flush();
         while (FLeafCount > FMaxColors) ReduceTree();
-        leaf = nullptr, lastLevel = -1;
+        leaf = nullptr, lastLevel = -1, lowValid = 0;
+        ++epoch;
         leafColour = leafMask = 0xFFFFFFFFu;
       }
     }
