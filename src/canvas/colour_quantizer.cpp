@@ -120,17 +120,31 @@ uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
 }
 
 void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
-  // A pixel of the previous pixel's colour takes its index without a lookup.
-  uint32_t last = 0xFFFFFFFFu;
-  uint8_t index = 0;
-  TFastColorLookup& lookup = *FLookup;
+  // A pixel of the previous pixel's colour takes its index without a lookup; a key without an
+  // index leaves the inner loop for the search, so that no call inside it keeps the running
+  // values out of registers.
+  const uint8_t* inverse = FLookup->FInverseLookup.get();
+  const uint64_t* filled = FLookup->FFilled.get();
   const int32_t dir = FDirection, width = FWidth;
+  uint32_t last = 0xFFFFFFFFu, rgb = 0, key = 0;
+  uint8_t index = 0;
   int32_t x = FColumn;
-  for (; x >= 0 && x < width; x += dir) {
-    const uint8_t* p = Src + size_t(x) * 3;
-    uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    if (rgb != last) index = lookup.LookupIndex(rgb), last = rgb;
+  while (x >= 0 && x < width) {
+    for (; x >= 0 && x < width; x += dir) {
+      const uint8_t* p = Src + size_t(x) * 3;
+      rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (rgb != last) {
+        key = TFastColorLookup::Key(rgb);
+        if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
+          break;
+        index = inverse[key], last = rgb;
+      }
+      Dst[x] = index;
+    }
+    if (x < 0 || x >= width) break;
+    index = FLookup->Search(rgb, key), last = rgb;
     Dst[x] = index;
+    x += dir;
   }
   FColumn = x;
 }

@@ -78,6 +78,7 @@ class TFastColorLookup : public TObject {
   }
 
  private:
+  friend class TDitherEngine;
   friend class TFloydSteinbergDitherer;
   bool Filled(uint32_t Key) const { return (FFilled[Key >> 6] >> (Key & 63)) & 1; }
   uint8_t Search(uint32_t RGB, uint32_t Key);
