@@ -351,6 +351,7 @@ TBytes OursNearest(qv::TGifBitmap* b) {
 }
 
 void BM_NearestGif(benchmark::State& state) {
+  Report();
   auto v = Set(TSet(state.range(0)));
   if (v.empty()) {
     state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
@@ -385,6 +386,7 @@ double ThreadSeconds() {
 // the thread's CPU clock: the ratios of ours to giflib, with the load of a shared machine
 // falling on both sides alike.
 void BM_RatioToGiflib(benchmark::State& state) {
+  Report();
   auto v = Set(TSet(state.range(0)));
   if (v.empty()) {
     state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");

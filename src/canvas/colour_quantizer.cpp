@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -25,43 +28,78 @@ TDIBWriter::TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, int3
     : TDIB(ABitmap, APixelFormat), FPalette(APalette), FHeight(AHeight), FWidth(AWidth) {
   if (APixelFormat != gpf8bit && APixelFormat != gpf24bit) Raise(sInvalidPixelFormat);
   if (AWidth == 0 || AHeight == 0) Raise(sBadDimension);
+  // The format first, so no buffer of another pixel size is made on the way.
+  ABitmap->SetPixelFormat(APixelFormat);
   ABitmap->SetHeight(AHeight);
   ABitmap->SetWidth(AWidth);
-  ABitmap->SetPixelFormat(APixelFormat);
   ABitmap->SetPalette(APalette);
 }
 
 // --- nearest colour ---------------------------------------------------------------------
 
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
-    : FPaletteEntries(new uint8_t[256 * 3]()), FInverseLookup(new int16_t[65536]), FPlanes(new int32_t[256 * 3]()) {
+    : FPaletteEntries(new uint8_t[256 * 3]()),
+      FInverseLookup(new uint8_t[65536]()),
+      FFilled(new uint64_t[65536 / 64]()),
+      FPlanes(new int16_t[256 * 3]()) {
   FColors = int32_t(std::min<size_t>(PaletteLength(Palette), 256));
-  std::fill(FInverseLookup.get(), FInverseLookup.get() + 65536, int16_t(-1));
   for (int32_t i = 0; i < FColors; ++i) {
     const TGIFColor& c = (*Palette)[size_t(i)];
     uint8_t* e = &FPaletteEntries[size_t(i) * 3];
     e[0] = c.Red, e[1] = c.Green, e[2] = c.Blue;
     FPlanes[size_t(i)] = c.Red, FPlanes[size_t(256 + i)] = c.Green, FPlanes[size_t(512 + i)] = c.Blue;
-    uint32_t key = uint32_t(c.Red >> 3) | (uint32_t(c.Green >> 2) << 5) | (uint32_t(c.Blue >> 3) << 11);
-    if (FInverseLookup[key] < 0) FInverseLookup[key] = int16_t(i);
+    uint32_t key = Key(uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue);
+    if (!Filled(key)) {
+      FInverseLookup[key] = uint8_t(i);
+      FFilled[key >> 6] |= uint64_t(1) << (key & 63);
+    }
   }
+  for (int32_t i = FColors; i < ((FColors + 7) & ~7); ++i)
+    for (int32_t k = 0; k < 3; ++k) FPlanes[size_t(k * 256 + i)] = FPlanes[size_t(k * 256)];
 }
 
-int16_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
-  int32_t r = (RGB >> 16) & 255, g = (RGB >> 8) & 255, b = RGB & 255;
-  // Every entry's distance times 256 plus its index, in one pass the compiler runs several
-  // entries at a time: the smallest such value is the first entry of the smallest distance
-  // (distances stay below 2^18, so the sum fits).
-  const int32_t* pr = FPlanes.get();
-  const int32_t* pg = pr + 256;
-  const int32_t* pb = pr + 512;
+uint8_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
+  const int16_t r = int16_t((RGB >> 16) & 255), g = int16_t((RGB >> 8) & 255), b = int16_t(RGB & 255);
+  // The smallest of every entry's distance times 256 plus its index is the first entry of the
+  // smallest distance (distances stay below 2^18, so the sum fits).
+  const int16_t* pr = FPlanes.get();
+  const int16_t* pg = pr + 256;
+  const int16_t* pb = pr + 512;
   int32_t best = INT32_MAX;
+#ifdef __SSE2__
+  // Eight entries a step: the differences in 16 bits, the squares summed in pairs into 32 bits.
+  const __m128i vr = _mm_set1_epi16(r), vg = _mm_set1_epi16(g), vb = _mm_set1_epi16(b), zero = _mm_setzero_si128();
+  __m128i lowIndex = _mm_setr_epi32(0, 1, 2, 3), highIndex = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i eight = _mm_set1_epi32(8);
+  __m128i least = _mm_set1_epi32(INT32_MAX);
+  auto smaller = [](__m128i a, __m128i b) {
+    const __m128i m = _mm_cmpgt_epi32(a, b);
+    return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
+  };
+  for (int32_t i = 0; i < FColors; i += 8) {
+    const __m128i dr = _mm_sub_epi16(vr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pr + i)));
+    const __m128i dg = _mm_sub_epi16(vg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pg + i)));
+    const __m128i db = _mm_sub_epi16(vb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)));
+    __m128i rg = _mm_unpacklo_epi16(dr, dg), b0 = _mm_unpacklo_epi16(db, zero);
+    __m128i low = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+    rg = _mm_unpackhi_epi16(dr, dg), b0 = _mm_unpackhi_epi16(db, zero);
+    __m128i high = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+    least = smaller(least, _mm_or_si128(_mm_slli_epi32(low, 8), lowIndex));
+    least = smaller(least, _mm_or_si128(_mm_slli_epi32(high, 8), highIndex));
+    lowIndex = _mm_add_epi32(lowIndex, eight), highIndex = _mm_add_epi32(highIndex, eight);
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
+  best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+#else
   for (int32_t i = 0; i < FColors; ++i) {
     int32_t dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
     best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | i);
   }
-  const int16_t found = FColors > 0 ? int16_t(best & 255) : int16_t(0);
+#endif
+  const uint8_t found = FColors > 0 ? uint8_t(best & 255) : uint8_t(0);
   FInverseLookup[Key] = found;
+  FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
   return found;
 }
 
@@ -82,17 +120,31 @@ uint8_t TDitherEngine::Dither(uint32_t RGB, TRGBTriple& Res) {
 }
 
 void TDitherEngine::DitherRow(const uint8_t* Src, uint8_t* Dst) {
-  // A pixel of the previous pixel's colour takes its index without a lookup.
-  uint32_t last = 0xFFFFFFFFu;
-  uint8_t index = 0;
-  TFastColorLookup& lookup = *FLookup;
+  // A pixel of the previous pixel's colour takes its index without a lookup; a key without an
+  // index leaves the inner loop for the search, so that no call inside it keeps the running
+  // values out of registers.
+  const uint8_t* inverse = FLookup->FInverseLookup.get();
+  const uint64_t* filled = FLookup->FFilled.get();
   const int32_t dir = FDirection, width = FWidth;
+  uint32_t last = 0xFFFFFFFFu, rgb = 0, key = 0;
+  uint8_t index = 0;
   int32_t x = FColumn;
-  for (; x >= 0 && x < width; x += dir) {
-    const uint8_t* p = Src + size_t(x) * 3;
-    uint32_t rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-    if (rgb != last) index = lookup.LookupIndex(rgb), last = rgb;
+  while (x >= 0 && x < width) {
+    for (; x >= 0 && x < width; x += dir) {
+      const uint8_t* p = Src + size_t(x) * 3;
+      rgb = uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+      if (rgb != last) {
+        key = TFastColorLookup::Key(rgb);
+        if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
+          break;
+        index = inverse[key], last = rgb;
+      }
+      Dst[x] = index;
+    }
+    if (x < 0 || x >= width) break;
+    index = FLookup->Search(rgb, key), last = rgb;
     Dst[x] = index;
+    x += dir;
   }
   FColumn = x;
 }
@@ -110,93 +162,119 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLooku
     FErrorLimit[size_t(255 + i)] = v;
     FErrorLimit[size_t(255 - i)] = -v;
   }
-  FErrors.assign((size_t(std::max(AWidth, 0)) + 2) * 3, 0);
+  FErrors.assign(size_t(std::max(AWidth, 0)) + 2, 0);
   // The correction a pixel takes from the sum of the errors it receives, for every sum the
   // sixteenths can reach: each error is at most 255 either way (a corrected value and the
   // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
   FCorrection.resize(2 * kMaxErrorSum + 1);
   for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum)
     FCorrection[size_t(sum + kMaxErrorSum)] = int8_t(ErrorLimit(std::clamp((sum + 8) / 16, -255, 255)));
+  FPacked.assign(256, 0);
+  FPacked7.assign(256, 0);
+  for (int32_t i = 0; i < Lookup->Colors(); ++i) {
+    const uint8_t* e = &Lookup->FPaletteEntries[size_t(i) * 3];
+    FPacked[size_t(i)] = Pack(e[0], e[1], e[2]);
+    FPacked7[size_t(i)] = 7 * FPacked[size_t(i)];
+  }
 }
 
 void TFloydSteinbergDitherer::Reset() {
   TDitherEngine::Reset();
   std::fill(FErrors.begin(), FErrors.end(), 0);
   FCursor = 0;
-  for (int k = 0; k < 3; ++k) FCurrent[k] = FBelow[k] = FBelowPrev[k] = 0;
+  FCurrent = FBelow = FBelowPrev = 0;
 }
 
 // Entry e of the error block holds the sums for column e - 1 of the next row: a pixel reads
 // the entry one step ahead of the cursor and writes the finished sum of the pixel behind it at
-// the cursor.
-inline uint8_t TFloydSteinbergDitherer::Step(int32_t Red, int32_t Green, int32_t Blue, TRGBTriple& Res) {
-  int32_t* here = FErrors.data() + size_t(FCursor) * 3;
-  const int32_t* ahead = here + FDirection * 3;
-  const int32_t* limit = FErrorLimit.data() + 255;
-  const int32_t sample[3] = {Red, Green, Blue};
-  int32_t v[3];
-  for (int k = 0; k < 3; ++k) {
-    int32_t e = std::clamp((FCurrent[k] + ahead[k] + 8) / 16, -255, 255);
-    v[k] = std::clamp(sample[k] + limit[e], 0, 255);
-  }
-  uint8_t index = FLookup->Lookup(uint32_t(v[0] << 16 | v[1] << 8 | v[2]), Res);
-  const int32_t chosen[3] = {Res.Red, Res.Green, Res.Blue};
-  for (int k = 0; k < 3; ++k) {
-    int32_t err = v[k] - chosen[k];
-    // An error of 0 still moves the running sums along, so no stale sum is carried twice.
-    here[k] = FBelowPrev[k] + 3 * err;
-    FBelowPrev[k] = FBelow[k] + 5 * err;
-    FBelow[k] = err;
-    FCurrent[k] = 7 * err;
-  }
+// the cursor. A channel's sum is rounded to sixteenths, limited and added to the channel; the
+// error left is the corrected value less the chosen colour's, of which the next pixel takes
+// 7, the three below it 3, 5 and 1 sixteenths.
+uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
+  const int8_t* correction = FCorrection.data();
+  const int64_t sum = FCurrent + FErrors[size_t(FCursor + FDirection)] + kBias;
+  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[sum & 0xFFFF], 0, 255);
+  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 16) & 0xFFFF], 0, 255);
+  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 32], 0, 255);
+  const uint8_t index = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), Res);
+  const int64_t err = Pack(r, g, b) - FPacked[index];
+  FErrors[size_t(FCursor)] = FBelowPrev + 3 * err;
+  FBelowPrev = FBelow + 5 * err;
+  FBelow = err;
+  FCurrent = 7 * err;
   FCursor += FDirection;
   FColumn += FDirection;
   return index;
 }
 
-uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
-  return Step(int32_t((RGB >> 16) & 255), int32_t((RGB >> 8) & 255), int32_t(RGB & 255), Res);
+// The same steps as Dither for a whole row, in the row's direction. The next pixel's sum, seven
+// times the error plus what it gets from the row above, is 7 x the corrected colour + that,
+// less 7 x the chosen palette colour: only the last subtraction waits for the lookup. A key
+// without an index leaves the inner loop for the search, so that no call inside it keeps the
+// running values out of registers.
+template <int Dir>
+void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
+  const int32_t x = FColumn;
+  int32_t n = Dir > 0 ? FWidth - x : x + 1;
+  const int8_t* correction = FCorrection.data();
+  const uint8_t* inverse = FLookup->FInverseLookup.get();
+  const uint64_t* filled = FLookup->FFilled.get();
+  const int64_t* packed = FPacked.data();
+  const int64_t* packed7 = FPacked7.data();
+  int64_t* here = FErrors.data() + FCursor;
+  int64_t below = FBelow, belowPrev = FBelowPrev, err = 0;
+  int64_t sum = FCurrent + here[Dir] + kBias;
+  const uint8_t* p = Src + size_t(x) * 3;
+  uint8_t* d = Dst + x;
+  while (n > 0) {
+    int32_t r, g, b, index;
+    uint32_t key;
+    for (;;) {
+      r = std::clamp(p[2] + correction[sum & 0xFFFF], 0, 255);
+      g = std::clamp(p[1] + correction[(sum >> 16) & 0xFFFF], 0, 255);
+      b = std::clamp(p[0] + correction[sum >> 32], 0, 255);
+      key = uint32_t(r >> 3) | uint32_t(g >> 2) << 5 | uint32_t(b >> 3) << 11;
+      if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
+        break;
+      index = inverse[key];
+      *d = uint8_t(index);
+      const int64_t corrected = Pack(r, g, b);
+      const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
+      err = corrected - packed[index];
+      here[0] = belowPrev + 3 * err;
+      belowPrev = below + 5 * err;
+      below = err;
+      sum = next - packed7[index];
+      p += 3 * Dir, d += Dir, here += Dir;
+      if (--n == 0) break;
+    }
+    if (n == 0) break;
+    index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
+    *d = uint8_t(index);
+    const int64_t corrected = Pack(r, g, b);
+    const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
+    err = corrected - packed[index];
+    here[0] = belowPrev + 3 * err;
+    belowPrev = below + 5 * err;
+    below = err;
+    sum = next - packed7[index];
+    p += 3 * Dir, d += Dir, here += Dir;
+    --n;
+  }
+  const int32_t count = Dir > 0 ? FWidth - x : x + 1;
+  FColumn = x + count * Dir, FCursor += count * Dir;
+  FCurrent = 7 * err, FBelow = below, FBelowPrev = belowPrev;
 }
 
-// The same steps as Dither, with the running sums held in locals for the whole row and the
-// rounding, clamping and limiting of a sum read from one table.
 void TFloydSteinbergDitherer::DitherRow(const uint8_t* Src, uint8_t* Dst) {
-  const int8_t* correction = FCorrection.data() + kMaxErrorSum;
-  const int32_t dir = FDirection, width = FWidth;
-  int32_t cr = FCurrent[0], cg = FCurrent[1], cb = FCurrent[2];
-  int32_t br = FBelow[0], bg = FBelow[1], bb = FBelow[2];
-  int32_t pr = FBelowPrev[0], pg = FBelowPrev[1], pb = FBelowPrev[2];
-  int32_t x = FColumn, cursor = FCursor;
-  int32_t* errors = FErrors.data();
-  TRGBTriple res;
-  auto corrected = [correction](int32_t cur, int32_t ahead, int32_t sample) {
-    return std::clamp(sample + correction[cur + ahead], 0, 255);
-  };
-  for (; x >= 0 && x < width; x += dir, cursor += dir) {
-    const uint8_t* p = Src + size_t(x) * 3;
-    int32_t* here = errors + size_t(cursor) * 3;
-    const int32_t* ahead = here + dir * 3;
-    int32_t r = corrected(cr, ahead[0], p[2]);
-    int32_t g = corrected(cg, ahead[1], p[1]);
-    int32_t b = corrected(cb, ahead[2], p[0]);
-    Dst[x] = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), res);
-    int32_t er = r - res.Red, eg = g - res.Green, eb = b - res.Blue;
-    here[0] = pr + 3 * er, pr = br + 5 * er, br = er, cr = 7 * er;
-    here[1] = pg + 3 * eg, pg = bg + 5 * eg, bg = eg, cg = 7 * eg;
-    here[2] = pb + 3 * eb, pb = bb + 5 * eb, bb = eb, cb = 7 * eb;
-  }
-  FColumn = x, FCursor = cursor;
-  FCurrent[0] = cr, FCurrent[1] = cg, FCurrent[2] = cb;
-  FBelow[0] = br, FBelow[1] = bg, FBelow[2] = bb;
-  FBelowPrev[0] = pr, FBelowPrev[1] = pg, FBelowPrev[2] = pb;
+  if (FColumn < 0 || FColumn >= FWidth) return;
+  if (FDirection > 0) Row<1>(Src, Dst);
+  else Row<-1>(Src, Dst);
 }
 
 void TFloydSteinbergDitherer::NextLine() {
-  int32_t* here = FErrors.data() + size_t(FCursor) * 3;
-  for (int k = 0; k < 3; ++k) {
-    here[k] = FBelowPrev[k];
-    FCurrent[k] = FBelow[k] = FBelowPrev[k] = 0;
-  }
+  FErrors[size_t(FCursor)] = FBelowPrev;
+  FCurrent = FBelow = FBelowPrev = 0;
   TDitherEngine::NextLine();
   FCursor = FDirection == 1 ? 0 : FWidth + 1;
 }
@@ -239,7 +317,6 @@ void TColorQuantizer::ReduceTree() {
   }
   node->IsLeaf = true;
   FLeafCount -= children - 1;
-  ++FReductions;
 }
 
 namespace {
@@ -261,44 +338,84 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
   if (!FTree) FTree = CreateNode(0);
   TGifBitmap* b = DIB.Bitmap();
   int32_t w = b->Width(), h = b->Height();
-  TOctreeNode* last = nullptr;
-  uint32_t lastReductions = 0, lastShift = 0, lastPrefix = 0;
+  // The nodes of the last walk by level (the leaf at lastLevel), those from lowValid on known
+  // to lie on that path; valid until a reduction.
+  TOctreeNode* nodes[9] = {FTree.get()};
+  uint32_t lastPath = 0;
+  int32_t lastLevel = -1, lowValid = 0;
+  // Per colour of kCacheBits top bits a channel, the node of its path at that level (or its
+  // leaf above it) as found in the current epoch, which ends with each reduction: until then
+  // nodes are neither freed nor turned into leaves.
+  constexpr int32_t kCacheBits = 4;
+  struct TEntry {
+    TOctreeNode* Node = nullptr;
+    uint32_t Epoch = 0;
+    int32_t Level = 0;
+  };
+  std::vector<TEntry> cache(size_t(1) << (3 * kCacheBits));
+  uint32_t epoch = 1;
+  // The last leaf while no reduction has happened since, and the pixels since that end there
+  // too, added to it in one go (sums do not depend on order). Every colour that ends there
+  // agrees with leafColour under leafMask; a colour above 24 bits matches none.
+  TOctreeNode* leaf = nullptr;
+  uint32_t leafColour = 0xFFFFFFFFu, leafMask = 0xFFFFFFFFu;
+  int64_t count = 0;
+  uint64_t redSum = 0, greenSum = 0, blueSum = 0;
+  auto flush = [&] {
+    if (!leaf) return;
+    leaf->PixelCount += count;
+    leaf->RedSum += redSum, leaf->GreenSum += greenSum, leaf->BlueSum += blueSum;
+    count = 0, redSum = greenSum = blueSum = 0;
+  };
   for (int32_t y = 0; y < h; ++y) {
-    const uint8_t* row = b->GetScanLine(y);
-    int32_t x = 0;
-    while (x < w) {
-      const uint8_t* p = row + size_t(x) * 3;
-      // A run of one colour follows the same path to the same leaf and adds no leaf.
-      int32_t run = 1;
-      while (x + run < w && std::memcmp(p, p + size_t(run) * 3, 3) == 0) ++run;
-      uint32_t bl = p[0], g = p[1], r = p[2];
-      // The child indexes of all levels at once, the root's in the top three bits.
-      uint32_t path = spread[r] << 2 | spread[g] << 1 | spread[bl];
-      TOctreeNode* node;
-      // A colour whose path begins as the previous one's did, down to that one's leaf, ends at
-      // the same leaf while no reduction has removed leaves (a leaf never gets children).
-      if (last && lastReductions == FReductions && (path >> lastShift) == lastPrefix) {
-        node = last;
-      } else {
-        node = FTree.get();
-        int32_t level = 0;
-        for (uint32_t rest = path; !node->IsLeaf;) {
-          const uint32_t index = (rest >> 21) & 7;
-          rest <<= 3;
-          ++level;
-          if (!node->Child[index]) node->Child[index] = CreateNode(level);
-          node = node->Child[index].get();
-        }
-        last = node, lastReductions = FReductions, lastShift = 24 - 3 * uint32_t(level), lastPrefix = path >> lastShift;
+    const uint8_t* p = b->GetScanLine(y);
+    for (int32_t x = 0; x < w; ++x, p += 3) {
+      const uint32_t bl = p[0], g = p[1], r = p[2];
+      if ((((bl | g << 8 | r << 16) ^ leafColour) & leafMask) == 0) {
+        ++count, redSum += r, greenSum += g, blueSum += bl;
+        continue;
       }
-      node->PixelCount += run;
-      node->RedSum += uint64_t(r) * run;
-      node->GreenSum += uint64_t(g) * run;
-      node->BlueSum += uint64_t(bl) * run;
-      while (FLeafCount > FMaxColors) ReduceTree();
-      x += run;
+      flush();
+      // The child indexes of all levels at once, the root's in the top three bits.
+      const uint32_t path = spread[r] << 2 | spread[g] << 1 | spread[bl];
+      // The walk starts where this path parts from the last one, or lower down at the node
+      // the cache holds for the colour.
+      int32_t level = 0, low = 0;
+      if (lastLevel >= 0) {
+        const uint32_t diff = (path ^ lastPath) << 8;
+        const int32_t shared = std::min(diff ? __builtin_clz(diff) / 3 : 8, lastLevel);
+        if (shared >= lowValid) level = shared, low = lowValid;
+      }
+      TOctreeNode* node = nodes[level];
+      const uint32_t at = (r >> (8 - kCacheBits)) << (2 * kCacheBits) | (g >> (8 - kCacheBits)) << kCacheBits | bl >> (8 - kCacheBits);
+      const TEntry& known = cache[at];
+      if (known.Epoch == epoch && known.Level > level) {
+        level = low = known.Level;
+        node = nodes[level] = known.Node;
+      }
+      while (!node->IsLeaf) {
+        const uint32_t index = (path >> (21 - 3 * level)) & 7;
+        ++level;
+        if (!node->Child[index]) node->Child[index] = CreateNode(level);
+        node = node->Child[index].get();
+        nodes[level] = node;
+      }
+      lastPath = path, lastLevel = level, lowValid = low;
+      cache[at] = level >= kCacheBits ? TEntry{nodes[kCacheBits], epoch, kCacheBits} : TEntry{node, epoch, level};
+      const uint32_t top = (0xFF00u >> level) & 0xFFu;
+      leaf = node, leafColour = bl | g << 8 | r << 16, leafMask = top | top << 8 | top << 16;
+      count = 1, redSum = r, greenSum = g, blueSum = bl;
+      if (FLeafCount > FMaxColors) {
+        // Merging frees nodes, maybe this leaf or nodes of the path.
+        flush();
+        while (FLeafCount > FMaxColors) ReduceTree();
+        leaf = nullptr, lastLevel = -1, lowValid = 0;
+        ++epoch;
+        leafColour = leafMask = 0xFFFFFFFFu;
+      }
     }
   }
+  flush();
   return true;
 }
 

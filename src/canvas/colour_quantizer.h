@@ -60,28 +60,37 @@ class TFastColorLookup : public TObject {
  public:
   explicit TFastColorLookup(const TGIFPalette& Palette);
   int32_t Colors() const { return FColors; }
+  // The 5-6-5 key of a colour 0x00RRGGBB.
+  static uint32_t Key(uint32_t RGB) {
+    return ((RGB >> 19) & 0x1F) | (((RGB >> 10) & 0x3F) << 5) | (((RGB >> 3) & 0x1F) << 11);
+  }
   // RGB is 0x00RRGGBB; Res receives the chosen palette colour.
   uint8_t Lookup(uint32_t RGB, TRGBTriple& Res) {
-    uint32_t key = ((RGB >> 19) & 0x1F) | (((RGB >> 10) & 0x3F) << 5) | (((RGB >> 3) & 0x1F) << 11);
-    int16_t i = FInverseLookup[key];
-    if (i < 0) i = Search(RGB, key);
+    uint8_t i = LookupIndex(RGB);
     const uint8_t* e = &FPaletteEntries[size_t(i) * 3];
     Res.Red = e[0], Res.Green = e[1], Res.Blue = e[2];
-    return uint8_t(i);
+    return i;
   }
   // The same choice without the colour.
   uint8_t LookupIndex(uint32_t RGB) {
-    uint32_t key = ((RGB >> 19) & 0x1F) | (((RGB >> 10) & 0x3F) << 5) | (((RGB >> 3) & 0x1F) << 11);
-    int16_t i = FInverseLookup[key];
-    return uint8_t(i < 0 ? Search(RGB, key) : i);
+    const uint32_t key = Key(RGB);
+    return Filled(key) ? FInverseLookup[key] : Search(RGB, key);
   }
 
  private:
-  int16_t Search(uint32_t RGB, uint32_t Key);
+  friend class TDitherEngine;
+  friend class TFloydSteinbergDitherer;
+  bool Filled(uint32_t Key) const { return (FFilled[Key >> 6] >> (Key & 63)) & 1; }
+  uint8_t Search(uint32_t RGB, uint32_t Key);
   int32_t FColors = 0;
   std::unique_ptr<uint8_t[]> FPaletteEntries;    // 256 entries red, green, blue
-  std::unique_ptr<int16_t[]> FInverseLookup;     // 65536 keys, -1 when not yet searched
-  std::unique_ptr<int32_t[]> FPlanes;            // red, green, blue planes of 256 entries each
+  // The index of each of the 65536 keys, valid where its bit in FFilled is set (one byte a key
+  // keeps the table small enough to stay near the processor).
+  std::unique_ptr<uint8_t[]> FInverseLookup;
+  std::unique_ptr<uint64_t[]> FFilled;
+  // Red, green and blue planes of 256 entries each; the entries from Colors to the next
+  // multiple of 8 repeat entry 0, which is nearer on every tie.
+  std::unique_ptr<int16_t[]> FPlanes;
 };
 
 // Plain nearest colour, visiting rows in serpentine order.
@@ -120,15 +129,25 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   void DitherRow(const uint8_t* Src, uint8_t* Dst) override;
 
  private:
-  inline uint8_t Step(int32_t Red, int32_t Green, int32_t Blue, TRGBTriple& Res);
-  // Width + 2 error sums per channel carried to the next row, red, green and blue of entry e
-  // at 3e to 3e + 2; the cursor is the entry of the current pixel.
-  std::vector<int32_t> FErrors;
-  // The limited correction of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255).
+  template <int Dir>
+  void Row(const uint8_t* Src, uint8_t* Dst);
+  // The three channels' errors and error sums travel together in one word, red + green * 2^16
+  // + blue * 2^32 (each channel signed, so the word is their exact sum): every step on them is
+  // linear, and adding kBias makes each channel's field its non-negative table index.
   static constexpr int32_t kMaxErrorSum = 16 * 255;
+  static constexpr int64_t kBias = kMaxErrorSum * (1 + (int64_t(1) << 16) + (int64_t(1) << 32));
+  static int64_t Pack(int32_t Red, int32_t Green, int32_t Blue) {
+    return int64_t(Red) + int64_t(Green) * 65536 + int64_t(Blue) * 4294967296;
+  }
+  // Width + 2 error sums carried to the next row; the cursor is the entry of the current pixel.
+  std::vector<int64_t> FErrors;
+  // The limited correction of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255), at
+  // index sum + kMaxErrorSum.
   std::vector<int8_t> FCorrection;
+  // Every palette entry packed, and seven times that.
+  std::vector<int64_t> FPacked, FPacked7;
   int32_t FCursor = 0;
-  int32_t FCurrent[3] = {}, FBelow[3] = {}, FBelowPrev[3] = {};
+  int64_t FCurrent = 0, FBelow = 0, FBelowPrev = 0;
 };
 
 // A node of the colour octree; sums are 64-bit so no leaf of any allowed picture overflows.
@@ -158,7 +177,6 @@ class TColorQuantizer : public TObject {
   TOctreeNode* FReducibleNodes[8] = {};
   int32_t FMaxColors;
   int32_t FColorBits;
-  uint32_t FReductions = 0;  // ReduceTree calls so far
 };
 
 class TDIBQuantizer : public TColorQuantizer {

@@ -57,6 +57,31 @@ void TGifBitmap::SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerP
   }
 }
 
+void TGifBitmap::TakeRows(int32_t AHeight, std::shared_ptr<TBytes> Rows) {
+  FHeight = AHeight;
+  FData = std::move(Rows);
+  ReLength();  // a no-op when the rows are as long as they should be
+}
+
+namespace {
+// Rows of Stride bytes, in the file's order, become rows of RowBytes with the first row at the
+// bottom when Flip is set, in the same buffer.
+void PackRows(TBytes& Rows, int64_t Stride, int64_t RowBytes, int32_t Height, bool Flip) {
+  uint8_t* d = Rows.data();
+  if (Stride != RowBytes)
+    for (int64_t i = 1; i < Height; ++i) std::memmove(d + i * RowBytes, d + i * Stride, size_t(RowBytes));
+  if (Flip) {
+    TBytes tmp(static_cast<size_t>(RowBytes));
+    for (int64_t i = 0, j = Height - 1; i < j; ++i, --j) {
+      std::memcpy(tmp.data(), d + i * RowBytes, size_t(RowBytes));
+      std::memcpy(d + i * RowBytes, d + j * RowBytes, size_t(RowBytes));
+      std::memcpy(d + j * RowBytes, tmp.data(), size_t(RowBytes));
+    }
+  }
+  Rows.resize(size_t(RowBytes * Height));
+}
+}  // namespace
+
 void THtGifImage::ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transparent) {
   TDIBHeader H = ReadDIBHeader(ST);
   if (H.BitCount <= 8 && H.ClrUsed > 256) throw EHtDIBError("DIB palette too large");
@@ -66,8 +91,6 @@ void THtGifImage::ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transpar
   image.SetWidth(H.Width);
   image.SetHeight(H.Height);
   TGifBitmap B;
-  B.SetWidth(H.Width);
-  B.SetHeight(H.Height);
   switch (P.Bits) {
     case 1: B.SetPixelFormat(gpf1bit); break;
     case 4: B.SetPixelFormat(gpf4bit); break;
@@ -76,13 +99,25 @@ void THtGifImage::ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transpar
     case 32: B.SetPixelFormat(gpf32bit); break;
     default: B.SetPixelFormat(gpf24bit);
   }
+  B.SetWidth(H.Width);
   if (P.Bits <= 8) {
     auto pal = std::make_shared<TGIFPaletteArray>();
     for (const TDIBColor& c : H.Palette) pal->push_back(TGIFColor{c.Red, c.Green, c.Blue});
     B.SetPalette(pal);
   }
   // A top-down DIB already stores its top row first, so Flip turns it the other way.
-  B.SetBits(P.Rows, P.Bits, Flip != H.TopDown);
+  const bool flip = Flip != H.TopDown;
+  const int64_t rowBytes = int64_t(H.Width) * B.PixelSize();
+  if ((P.Bits == 8 || P.Bits == 24) && P.Rows.use_count() == 1 && int64_t(P.Rows->size()) == int64_t(P.Stride) * H.Height &&
+      P.Stride >= rowBytes) {
+    // The rows are this call's own: they are put in order where they are and become the
+    // bitmap's pixels, as SetBits would have copied them.
+    PackRows(*P.Rows, P.Stride, rowBytes, H.Height, flip);
+    B.TakeRows(H.Height, std::move(P.Rows));
+  } else {
+    B.SetHeight(H.Height);
+    B.SetBits(P.Rows, P.Bits, flip);
+  }
   B.SetTransparent(Transparent);
   THtGIFFrame* frame = image.Add(&B);
   if (Transparent && frame && !frame->Empty()) frame->MakeTransparent(frame->GetPixel(0, 0));

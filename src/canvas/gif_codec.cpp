@@ -657,22 +657,30 @@ class TLZWEncoder {
       uint32_t prefix = check(Pixels[0]);
       for (size_t i = 1; i < Count; ++i) {
         uint32_t s = check(Pixels[i]);
+        // The string last found or added after this prefix, when it ends with the same pixel.
+        const uint32_t last = FLastChild[prefix];
+        if ((last >> 12) == s) {
+          prefix = last & 0xFFF;
+          continue;
+        }
         // One probe finds the string's code or the free slot where it goes.
         const uint32_t key = prefix << 8 | s;
         uint32_t slot = Slot(key), e;
         while ((e = FTable[slot]) != Empty && (e >> 12) != key) slot = (slot + 1) & (HashSize - 1);
         if (e != Empty) {
+          FLastChild[prefix] = s << 12 | (e & 0xFFF);
           prefix = e & 0xFFF;
           continue;
         }
         Output(int(prefix));
-        prefix = s;
         if (FFreeEntry > 4094) {
           Clear();
         } else {
           FTable[slot] = key << 12 | uint32_t(FFreeEntry);
+          FLastChild[prefix] = s << 12 | uint32_t(FFreeEntry);
           ++FFreeEntry;
         }
+        prefix = s;
       }
       Output(int(prefix));
     }
@@ -689,6 +697,7 @@ class TLZWEncoder {
     FClearFlag = true;
     Output(FClearCode);
     std::fill(std::begin(FTable), std::end(FTable), Empty);
+    std::fill(std::begin(FLastChild), std::end(FLastChild), Empty);
     FFreeEntry = FClearCode + 2;
   }
   void Output(int Code) {
@@ -724,6 +733,9 @@ class TLZWEncoder {
   // that the whole table stays in the first-level cache. Codes stop at 4094, so no entry is
   // Empty.
   uint32_t FTable[HashSize];
+  // Per code, pixel << 12 | code of one string that extends it by that pixel (Empty: none):
+  // runs of strings that repeat find their code with one read.
+  uint32_t FLastChild[4096];
 };
 
 }  // namespace

@@ -156,6 +156,9 @@ class TGifBitmap : public TGIFPersistent {
   // width and height: 1 and 4 bits become 8-bit indices, 16 (5-5-5) and 32 bits become 24-bit
   // pixels; Flip stores the first source row at the bottom. Rows past the data stay zero.
   void SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerPixel, bool Flip);
+  // Sets the height and takes Rows, AHeight rows of Width * PixelSize bytes top row first, as
+  // the pixel data, without first sizing (and clearing) a buffer of its own.
+  void TakeRows(int32_t AHeight, std::shared_ptr<TBytes> Rows);
 
  protected:
   void ReLength();
