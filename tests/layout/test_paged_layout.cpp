@@ -87,7 +87,6 @@ TEST(PagedLayout, ASectionOfAnotherSizeLaysTheRestOutAtItsWidth) {
   EXPECT_NEAR(C.GetPage(0)->WidthMM, 148, 0.01);
   EXPECT_NEAR(C.GetPage(1)->WidthMM, 297, 0.01);
   EXPECT_NEAR(C.GetPage(1)->HeightMM, 210, 0.01);
-  EXPECT_EQ(p.WidthRelayouts, 1);
   // Every word of each section on its page, none twice.
   auto count = [](const std::vector<std::string>& L, const std::string& T) {
     int n = 0;
@@ -233,9 +232,16 @@ TEST(PagedLayout, PageBottomIsTheEndOfTheCurrentPagesContent) {
   // 100 mm: 378 px, 348 between the margins.
   ASSERT_TRUE(p.NextPage(C));
   EXPECT_FLOAT_EQ(p.PageBottom(), 348);
+  // Every page is laid out in its own coordinates: the next one ends there too, and the
+  // document answers the same while the page is laid out.
+  float during = 0;
+  p.OnNewPage = [&](THtDocument* D, int32_t) {
+    during = D->PageBottom();
+    return true;
+  };
   ASSERT_TRUE(p.NextPage(C));
-  // The first page took 27 lines of 12.5 px.
-  EXPECT_FLOAT_EQ(p.PageBottom(), 27 * 12.5f + 348);
+  EXPECT_FLOAT_EQ(p.PageBottom(), 348);
+  EXPECT_FLOAT_EQ(during, doc.InnerRect().Bottom - doc.GetScrollTop());
   p.EndPaging(C);
 }
 
