@@ -425,7 +425,6 @@ void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
   Doc.Calculating = true;
   TPagedLayoutScope scope(*FLayout);
   Doc.LayoutContent(true, true);
-  Doc.CalcPositionedElements();
 }
 
 void TDocumentPager::PrepareRunningElement(TElement* E, bool Restyle) {
@@ -599,6 +598,11 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     LayOutPage(std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right),
                std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
     WalkPrintedPage(Doc, FLayout.get(), Page, false, printed);
+    // The positioned pass, for the boxes this page laid out.
+    for (TElement* e : printed.Elements)
+      if (e->FStyle && !e->Hidden() &&
+          (e->FStyle->FPosition == epAbsolute || e->FStyle->FPosition == epFixed || e->FStyle->FPosition == epRelative))
+        PlacePositionedElement(e, &Doc);
     bool again = false;
     // A section whose first content starts the page governs it.
     if (FNextSection < FSectionOrder.size() && printed.FirstContent &&

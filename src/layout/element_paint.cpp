@@ -222,6 +222,7 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
     TElement* e = stack.back();
     stack.pop_back();
     if (e->Hidden() || e->Depth >= MaxElementDepth || SubtreeMisses(e)) continue;
+    if (!e->IsText() && (e->DisplayOf() != dsInline || e->IsReplacedElement()) && OffPage(e)) continue;
     if (Positioned(e)) {
       Out.push_back(e);
       continue;

@@ -225,7 +225,6 @@ bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
   const THtLineInfo& li = Lines.back();
   const float bottom = FPaged.OriginY + li.Y + li.Height;
   if (!(bottom > FPaged.Limit + 0.5f)) return false;
-  THtDocument* D = Owner->Document;
   THtLineBlock* next;
   if (FPaged.Avoid && FPaged.HadContent)
     next = FirstBlocktoPrint;  // the box that avoids breaks goes to the next page whole
@@ -475,7 +474,10 @@ struct TWalk {
         Out.Furniture.push_back(e);
         continue;
       }
-      if (Commit && e != Root && !e->IsText() && e->StartPage < 0) e->StartPage = Page;
+      if (e != Root && !e->IsText()) {
+        Out.Elements.push_back(e);
+        if (Commit && e->StartPage < 0) e->StartPage = Page;
+      }
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden)) continue;

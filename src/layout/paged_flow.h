@@ -100,6 +100,11 @@ void WalkPrintedPage(THtDocument& Doc, const TPagedLayout* L, int32_t Page, bool
 // Forgets every printed stamp of Doc's runs (before a new paging pass).
 void ClearPrintedStamps(THtDocument& Doc);
 
+// Moves positioned box E (absolute, fixed, relative) of Doc to its place once its container's
+// flow is laid out: the step of the positioned pass for one box (the pager places only the
+// boxes a page laid out).
+void PlacePositionedElement(TElement* E, THtDocument* Doc);
+
 // Whether E (a text element or a box) has been printed completely.
 bool PrintedCompletely(TElement* E, const TPagedLayout& L);
 
