@@ -74,37 +74,48 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
   auto it = Shown.find(E);
   const float prior = it != Shown.end() ? it->second : 0;
   const float start = Top + prior;
-  float cut = Limit;
-  if (ITableElement* t = AsTableElement(E)) {
-    // The table shows its rows down to the last that ends on the page.
-    float best = -1;
-    std::vector<TElement*> stack{E};
-    for (size_t guard = 0; !stack.empty() && guard < 1000000; ++guard) {
-      TElement* e = stack.back();
-      stack.pop_back();
-      if (e->Hidden() || e->Depth >= MaxElementDepth) continue;
-      if (e != E && AsTableRow(e)) {
-        const float b = e->GetRealTop() + e->OuterRect.Bottom;
-        if (std::isfinite(b) && b <= Limit + 0.5f && b > start + 0.5f) best = std::max(best, b);
-        continue;
+  // What the cut must not go through: the lines of text and the replaced boxes inside E, and
+  // the rows a table keeps together.
+  std::vector<std::pair<float, float>> rows;
+  std::vector<TElement*> stack{E};
+  for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden() || e->Depth >= MaxElementDepth) continue;
+    const float y = e->GetRealTop();
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (b->Flags.Contains(trfHidden) || b->LogicalHeight <= 0) continue;
+        rows.emplace_back(y + b->Top, y + b->Top + b->LogicalHeight);
       }
-      for (int32_t i = e->ChildCount(); i-- > 0;)
-        if (TElement* c = e->GetChild(i)) stack.push_back(c);
+      continue;
     }
-    // Rows that keep together are not cut.
-    std::vector<std::pair<float, float>> keeps;
-    t->PageKeeps(std::max(1.0f, Doc.PageLimit), keeps);
-    for (int32_t round = 0; round < 8 && best > start; ++round) {
-      float b = best;
-      for (const auto& k : keeps)
-        if (k.first > start + 0.5f && k.first < b - 0.5f && k.second > b + 0.5f) b = k.first;
-      if (!(b < best)) break;
-      best = b;
+    if (e != E && e->IsReplacedElement()) {
+      rows.emplace_back(y + e->OuterRect.Top, y + e->OuterRect.Bottom);
+      continue;
     }
-    if (best > start + 0.5f)
-      cut = best;
-    else if (PageHasContent && prior <= 0)
-      return false;  // not even a row fits below the page's content
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, Doc.PageLimit), rows);
+  // The cut moves up to the top of whatever crosses it, unless that leaves less than half of
+  // the room (side by side columns of lines); a page keeps something.
+  float cut = Limit, first = Limit;
+  for (int32_t round = 0; round < 64; ++round) {
+    float best = cut;
+    for (const auto& r : rows)
+      if (std::isfinite(r.first) && std::isfinite(r.second) && r.first > start + 0.01f && r.first < best &&
+          r.second > cut + 0.01f && r.second - r.first <= Doc.PageLimit + 0.5f)
+        best = r.first;
+    if (!(best < cut)) break;
+    cut = best;
+    if (round == 0) first = cut;
+  }
+  if (cut < start + (Limit - start) / 2) {
+    // Nothing fits below the page's content: the box starts the next page.
+    if (PageHasContent && prior <= 0 && cut <= start + 0.5f && Top > 0.5f) return false;
+    cut = first >= start + (Limit - start) / 2 ? first : Limit;
   }
   if (!(cut > start)) cut = Limit;
   PendingShown[E] = cut - Top;
