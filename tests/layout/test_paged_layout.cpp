@@ -694,3 +694,24 @@ TEST(PagedLayout, ALineIsNeverOnTwoPages) {
     EXPECT_EQ(n, 1) << i;
   }
 }
+
+TEST(PagedLayout, ARunningNameOfThePageRuleWithLandscapeTurnsASectionsSize) {
+  struct {
+    const char* Rule;
+    float Width;
+  } cases[] = {
+      {"@page{position:running(landscape-pages)}", 210},
+      {"@page{position:running(pages)}", 148},
+      {"", 148},
+  };
+  for (auto& c : cases) {
+    THtDocument doc;
+    Parse(doc, "<doc-section size=\"A5\"><p>a</p></doc-section>", c.Rule);
+    TDocumentPager p(doc);
+    TRecCanvas C;
+    p.GeneratePagesForPrint(C, 0, 0, false);
+    ASSERT_EQ(C.PageCount(), 1) << c.Rule;
+    EXPECT_NEAR(C.GetPage(0)->WidthMM, c.Width, 0.01) << c.Rule;
+    EXPECT_NEAR(C.GetPage(0)->HeightMM, 358 - c.Width, 0.01) << c.Rule;
+  }
+}
