@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "css/css_float_manager.h"
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/paged_flow.h"
+#include "layout/flow.h"
 #include "layout/text_element.h"
 #include "rtl/numbers.h"
 
@@ -58,7 +60,7 @@ std::vector<String> Words(const String& s) {
 
 // The size value of the document's "@page" rule, its tokens joined by single spaces. The rule
 // is read by styling a temporary element tagged "@page", freed again before this returns.
-String PageRuleSize(THtDocument& Doc) {
+String PageRuleSize(THtDocument& Doc, String& Running) {
   THtNodeClass cls = Doc.GetElementClass(u"div", nullptr);
   TElement* e = AsElement(cls ? cls->Create() : nullptr);
   if (!e) return String();
@@ -72,6 +74,7 @@ String PageRuleSize(THtDocument& Doc) {
   } remove{Doc, e};
   e->CalcStyle(&Doc.Styles);
   String r;
+  if (e->FStyle) Running = RunningBlock(*e->FStyle);
   if (e->FStyle && e->FStyle->HasProp(cspSize))
     if (PCSSValue v = e->FStyle->FindOwnProp(cspSize))
       for (const TCSSToken& t : v->Tokens) {
@@ -85,8 +88,6 @@ String PageRuleSize(THtDocument& Doc) {
 
 bool IsTag(TElement* E, const char16_t* Tag) { return E && !E->IsText() && rtl::SameText(E->FTag, Tag); }
 
-// The top of E's margin box in document coordinates.
-float DocTop(TElement* E) { return Finite(E->GetRealTop() + E->OuterRect.Top, 1e9f); }
 
 String Number(double v) { return rtl::FormatFloat(u"0.##", v, u'.', 0); }
 
@@ -100,78 +101,41 @@ struct TMaskedFloatingPoint {
   TMaskedFloatingPoint& operator=(const TMaskedFloatingPoint&) = delete;
 };
 
-// A place in the content that survives a new layout: a text element and the first character
-// of a run, or a replaced element (Start 0).
-struct TContentPlace {
-  TElement* E = nullptr;
-  int32_t Start = 0;
-};
-
-// The first piece of page content in document order (a text run, a replaced box) whose top is
-// at or below Y: where the next page starts. Running elements and footnotes are not content.
-TContentPlace FirstContentBelow(THtDocument& Doc, float Y) {
-  std::vector<TElement*> stack;
-  for (int32_t i = Doc.ChildCount(); i-- > 0;)
-    if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    if (e->Hidden() || !e->FStyle || e->Depth >= MaxElementDepth || e->FStyle->FPosition == epRunning) continue;
-    const float y = e->GetRealTop();
-    if (e->IsText()) {
-      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
-        THtLineBlock* b = e->LineBlocks.GetBlock(i);
-        if (b->Flags.Contains(trfHidden) || b->Count <= 0 || b->Flags.Contains(trfBlank)) continue;
-        if (y + b->Top >= Y - 0.5f) return {e, b->Start};
-      }
-      continue;
-    }
-    if (e->IsReplacedElement()) {
-      if (y + e->BorderRect().Top >= Y - 0.5f) return {e, 0};
-      continue;
-    }
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (TElement* c = e->GetChild(i)) stack.push_back(c);
-  }
-  return {};
+bool VisibleRun(const THtLineBlock* b) {
+  return !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfBlank) && b->Count > 0 &&
+         !b->Flags.Contains(trfLineBreak);
 }
 
-// Where a section starts: the top of its first piece of content (a section may be an inline
-// box around blocks), else the top of its box.
-float SectionTop(TElement* S) {
+// The first piece of content of S in document order: a text with a visible run or a replaced
+// box; null when it has none. Running elements and footnotes are not content.
+TElement* FirstContentOf(TElement* S) {
   std::vector<TElement*> stack{S};
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
     if (e->Hidden() || !e->FStyle || e->Depth >= MaxElementDepth || e->FStyle->FPosition == epRunning) continue;
     if (e->IsText()) {
-      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
-        THtLineBlock* b = e->LineBlocks.GetBlock(i);
-        if (!b->Flags.Contains(trfHidden) && b->Count > 0 && !b->Flags.Contains(trfBlank))
-          return e->GetRealTop() + b->Top;
-      }
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i)
+        if (VisibleRun(e->LineBlocks.GetBlock(i))) return e;
       continue;
     }
-    if (e->IsReplacedElement()) return e->GetRealTop() + e->BorderRect().Top;
+    if (e->IsReplacedElement()) return e;
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
-  return DocTop(S);
+  return nullptr;
 }
 
-// The top of a content place in the current layout, in document coordinates; -1 when it shows
-// nowhere.
-float ContentPlaceTop(const TContentPlace& P) {
-  if (!P.E || P.E->Hidden()) return -1;
-  const float y = P.E->GetRealTop();
-  if (!P.E->IsText()) return y + P.E->BorderRect().Top;
-  for (int32_t i = 0; i < P.E->LineBlocks.Count(); ++i) {
-    THtLineBlock* b = P.E->LineBlocks.GetBlock(i);
-    if (b->Flags.Contains(trfHidden)) continue;
-    if (b->Start + b->Count > P.Start) return y + b->Top;
+// Whether some of content E (from FirstContentOf) was printed.
+bool ContentPrinted(TElement* E) {
+  for (int32_t i = 0; i < E->LineBlocks.Count(); ++i) {
+    const THtLineBlock* b = E->LineBlocks.GetBlock(i);
+    if ((!E->IsText() || VisibleRun(b)) && b->PrintedPage >= 0) return true;
+    if (!E->IsText()) break;
   }
-  return -1;
+  return false;
 }
+
 String Int(int64_t v) { return rtl::UTF8ToUTF16(std::to_string(v)); }
 
 }  // namespace
@@ -322,11 +286,11 @@ std::vector<TElement*> TDocumentPager::PageRunningElements() {
   }
   // The running elements that start before the end of this page: the last "heading" and the
   // last "footer" up to here.
-  const float pageEnd = FPageBottom > FPageTop ? FPageBottom : FTop + 1;
   bool heading = false, footer = false;
   for (size_t k = RunningElements.size(); k-- > 0;) {
     TElement* e = RunningElements[k];
-    if (!e->FStyle || DocTop(e) >= pageEnd) continue;
+    if (!e->FStyle || (!FReached.count(e) && std::find(FPageRunning.begin(), FPageRunning.end(), e) == FPageRunning.end()))
+      continue;
     if (!ShownOnPage(qv::Page(*e->FStyle), Page < 0 ? 0 : Page, 0, ForcedPage, LastPage)) continue;
     String name = RunningBlock(*e->FStyle);
     if (name == RunningFooter) {
@@ -394,55 +358,79 @@ void TDocumentPager::DrawFootnotes(THtCanvas& C) {
 
 void TDocumentPager::CollectPageElements() {
   RunningElements.clear();
-  FAllFootnotes.clear();
+  FFootnoteSet.clear();
+  FLastVisible = nullptr;
   std::vector<TElement*> stack;
   for (int32_t i = Doc.ChildCount(); i-- > 0;)
     if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
-    if (e->IsText() || !e->FStyle || e->Depth >= MaxElementDepth) continue;
-    if (e->FStyle->FPosition == epRunning && !e->Hidden()) {
+    if (!e->FStyle || e->Depth >= MaxElementDepth || e->Hidden()) continue;
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i)
+        if (VisibleRun(e->LineBlocks.GetBlock(i))) {
+          FLastVisible = e;
+          break;
+        }
+      continue;
+    }
+    if (e->FStyle->FPosition == epRunning) {
       // The running box is taken whole; boxes inside it are part of it.
-      if (Float(*e->FStyle) == fFootNote) FAllFootnotes.emplace_back(DocTop(e), e);
+      if (Float(*e->FStyle) == fFootNote) FFootnoteSet.insert(e);
       else AddRunningElement(e);
       continue;
     }
+    if (e->IsReplacedElement() ||
+        ((e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent()) && e->BorderRect().Height() > 0))
+      FLastVisible = e;
+    if (TElement* a = AsElement(e->After)) stack.push_back(a);
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
+    if (TElement* b = AsElement(e->Before)) stack.push_back(b);
   }
-  // By their anchors' places, document order among equal places.
-  std::stable_sort(FAllFootnotes.begin(), FAllFootnotes.end(),
-                   [](const std::pair<float, TElement*>& a, const std::pair<float, TElement*>& b) {
-                     return a.first < b.first;
-                   });
+  for (TElement* s : FSectionOrder) FSectionFirst[s] = FirstContentOf(s);
 }
 
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
-  // Multi-column text fills the columns of a page before the next.
-  TPageGridScope grid(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
+  Doc.PageLimit = 0;
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
-  // Tables keep rows together and repeat their header rows on pages of this height.
-  FCutter = std::make_unique<TPageCutter>(Doc, std::max(1.0f, std::floor(ClientHeight / Zoom)));
-  FExtents = std::make_unique<TPaintExtents>(Doc);
+  FContentBottom = Doc.SelfFlow ? Doc.SelfFlow->FBottom : Doc.ContentHeight;
   CollectPageElements();
 }
 
-void TDocumentPager::RelayOutRest(float ClientWidth, float ClientHeight) {
-  const TContentPlace next = FirstContentBelow(Doc, FTop);
-  LayOut(ClientWidth, ClientHeight);
-  ++WidthRelayouts;
-  // What the earlier pages printed lies above the first piece they did not print.
-  const float top = ContentPlaceTop(next);
-  FTop = top >= 0 ? top : FCutter->ContentBottom();
-  FPageTop = FPageBottom = FTop;
+void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
+  FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
+  const float height = std::max(1.0f, ClientHeight / Zoom);
+  // The document box is the page's content area.
+  Doc.MarginTop = Doc.MarginBottom = Doc.MarginLeft = Doc.MarginRight = 0;
+  Doc.OuterRect = rtl::TRectF(0, 0, FLayoutWidth, height);
+  Doc.InnerWidth = std::max(0.0f, FLayoutWidth - Doc.InnerDeltaX() - Doc.OuterDeltaX());
+  Doc.SizeFlags = TCSSSizeFlags{sfFixedWidth, sfDefiniteWidth};
+  Doc.CalcRects();
+  FPageLimit = std::max(1.0f, height - (Doc.OuterRect.Bottom - Doc.InnerRect().Bottom));
+  FLayout->BeginPage(FPageLimit);
+  Doc.SetFlag(efCompletelyDrawn, true, false, true);
+  Doc.PageHasContent = false;
+  Doc.PageLimit = FPageLimit;
+  ++Doc.LayoutGeneration;
+  if (Doc.FFloatMap) Doc.FFloatMap->Clear();
+  if (!Doc.SelfFlow) return;
+  struct TCalc {
+    bool& F;
+    bool Was;
+    ~TCalc() { F = Was; }
+  } calc{Doc.Calculating, Doc.Calculating};
+  Doc.Calculating = true;
+  TPagedLayoutScope scope(*FLayout);
+  Doc.LayoutContent(true, true);
 }
 
-void TDocumentPager::PrepareRunningElement(TElement* E) {
+void TDocumentPager::PrepareRunningElement(TElement* E, bool Restyle) {
   if (!E || !E->FStyle || E->Flags.Contains(efDestroying)) return;
   Doc.Page = Page < 0 ? 0 : Page;
-  {
+  if (Restyle) {
     // Generated content (counter(page)) is made again only in a style pass.
     struct TPass {
       bool& F;
@@ -477,7 +465,16 @@ void TDocumentPager::PrepareFootnotes() {
 
 float TDocumentPager::PageBottom() const {
   if (Page < 0) return Doc.GetRealTop() + Doc.InnerRect().Bottom;
-  return FPageTop + std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom) / Zoom;
+  return FPageLimit;
+}
+
+void TDocumentPager::UpdatePagePixels() {
+  // A landscape page is wider than tall.
+  if (Orientation == coLandscape && PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
+  PageWidthMM = std::clamp(PageWidthMM, 1.0f, MaxPageSideMM);
+  PageHeightMM = std::clamp(PageHeightMM, 1.0f, MaxPageSideMM);
+  PageWidthPixels = float(std::lround(DPI * PageWidthMM / 25.4f));
+  PageHeightPixels = float(std::lround(DPI * PageHeightMM / 25.4f));
 }
 
 void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {
@@ -488,10 +485,13 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   Zoom = 1;
   LastPage = false;
   FootnoteHeight = 0;
-  FTop = FPageTop = FPageBottom = 0;
+  FPageLimit = 0;
+  FDone = false;
   Footnotes.clear();
   FSections.clear();
   FSectionOrder.clear();
+  FSectionFirst.clear();
+  FReached.clear();
   FNextSection = 0;
   PageWidthMM = W;
   PageHeightMM = H;
@@ -501,7 +501,8 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   Doc.Paged = true;
   Doc.EnableAnimations = false;
   Doc.Page = 0;
-  WidthRelayouts = 0;
+  Doc.PageLimit = 0;
+  Doc.PageBreakCount = 0;
   if (Doc.Changed || !wasPaged) Doc.RecalcStyles();
   PrepareFootnotes();
   // The rule is read before the layout: styling the temporary element would empty the flows.
@@ -513,7 +514,10 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
     }
   CurrentSection = FSectionOrder.empty() ? nullptr : FSectionOrder.front();
   String size = CurrentSection ? CurrentSection->GetAttribute(u"size") : String();
-  if (size.empty()) size = PageRuleSize(Doc);
+  const bool custom = !size.empty();
+  String running;
+  String rule = PageRuleSize(Doc, running);
+  if (size.empty()) size = rule;
   if (!size.empty()) {
     TPageSize ps;
     ParsePageSize(size, ps, DPI);
@@ -521,6 +525,12 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
     PageHeightMM = ps.HeightMM;
     Orientation = ps.Orientation;
     if (ps.Fit) FitInOnePage = true;
+    // A section's own size text turns landscape also when the running name of the "@page"
+    // rule says so.
+    if (custom && running.find(u"landscape") != String::npos && Orientation != coLandscape) {
+      Orientation = coLandscape;
+      if (PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
+    }
   }
   if (W != 0) {
     PageWidthMM = W;
@@ -544,130 +554,134 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
   const float clientH = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
   LayOut(clientW, clientH);
-  // With the running header and footer laid out, the page grid of the layout is that of the
-  // pages (multi-column text fills them).
-  if (!RunningElements.empty()) {
-    CalcPageMargins();
-    const float h = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
-    if (std::fabs(h - clientH) >= 1) LayOut(clientW, h);
-  }
   if (FitInOnePage) {
     // Shrink by steps until the document fits inside the margins of one page, never below
     // the smallest zoom.
-    while (Zoom > MinFitZoom && FCutter->ContentBottom() * Zoom > clientH) {
+    while (Zoom > MinFitZoom && FContentBottom * Zoom > clientH) {
       Zoom = std::max(MinFitZoom, Zoom * FitZoomStep);
       LayOut(clientW, clientH);
     }
   }
+  FLayout = std::make_unique<TPagedLayout>(Doc);
+  ClearPrintedStamps(Doc);
 }
 
 bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
-  if (!FCutter || Page + 1 >= MaxPages) return false;
+  if (!FLayout || FDone || Page + 1 >= MaxPages) return false;
   TMaskedFloatingPoint masked;
   ++Page;
   if (!HostForcedPage) ForcedPage = Page;
   Doc.Page = Page;
   // A host may end the paging before a page is begun on the canvas (no empty page is left).
   if (OnNewPage && !OnNewPage(&Doc, Page)) return false;
-  // Sections that start at the top of this page (before any of its content) govern it
-  // already, its size too.
-  auto sectionTop = [&](TElement* s) { return s->FStyle ? SectionTop(s) : 0.0f; };
-  if (FNextSection < FSectionOrder.size()) {
-    const float first = std::max(FTop, ContentPlaceTop(FirstContentBelow(Doc, FTop)));
-    while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) <= first + 0.5f)
-      DrawSection(FSectionOrder[FNextSection++], Page);
+  struct TEndLayout {
+    THtDocument& D;
+    ~TEndLayout() { D.PageLimit = 0; }
+  } endLayout{Doc};
+  if (Page > 0) UpdatePagePixels();
+  FLayout->BreakCountAtStart = Doc.PageBreakCount;
+  const float topOffset = float(std::max(0, TopOffset));
+  Footnotes.clear();
+  FootnoteHeight = 0;
+  FPageRunning.clear();
+  LastPage = false;
+  // The page is laid out with the margins its running header and footer and its footnotes
+  // take, found from what the layout printed: a section starting at the page's top, running
+  // elements met, footnotes of its lines, the last page; each such change lays it out again.
+  TPrintedPage printed;
+  float footH = 0;
+  for (int32_t round = 0; round < 8; ++round) {
+    if (!RunningElements.empty())
+      for (TElement* e : PageRunningElements()) PrepareRunningElement(e);
+    CalcPageMargins();
+    PageMargins.Bottom += topOffset + footH;
+    LayOutPage(std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right),
+               std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
+    WalkPrintedPage(Doc, FLayout.get(), Page, false, printed);
+    // The positioned pass, for the boxes this page laid out.
+    for (TElement* e : printed.Elements)
+      if (e->FStyle && !e->Hidden() &&
+          (e->FStyle->FPosition == epAbsolute || e->FStyle->FPosition == epFixed || e->FStyle->FPosition == epRelative))
+        PlacePositionedElement(e, &Doc);
+    bool again = false;
+    // A section whose first content starts the page governs it.
+    if (FNextSection < FSectionOrder.size() && printed.FirstContent &&
+        FSectionFirst[FSectionOrder[FNextSection]] == printed.FirstContent) {
+      TElement* s = FSectionOrder[FNextSection++];
+      const float w = PageWidthMM, h = PageHeightMM;
+      DrawSection(s, Page);
+      if (Page > 0) UpdatePagePixels();
+      again = w != PageWidthMM || h != PageHeightMM || s->HasAttribute(u"margins") ||
+              SectionChild(s, u"header") || SectionChild(s, u"footer");
+    }
+    // Running elements the page reached, and its footnotes.
+    float notes = 0;
+    std::vector<TElement*> running;
+    for (TElement* e : printed.Furniture) {
+      if (FFootnoteSet.count(e)) {
+        // A footnote is laid out for the page it is printed on (its style stays: restyling
+        // would count its number again).
+        PrepareRunningElement(e, false);
+        notes += float(std::lround(RunningHeight(e) * Zoom));
+      } else if (!FReached.count(e)) {
+        running.push_back(e);
+      }
+    }
+    if (running != FPageRunning) {
+      FPageRunning = running;
+      again = true;
+    }
+    // Footnotes only add room (the layout settles).
+    if (notes > footH + 0.5f) {
+      footH = notes;
+      again = true;
+    }
+    const bool last = Doc.Flags.Contains(efCompletelyDrawn);
+    if (last != LastPage) {
+      LastPage = last;
+      again = true;
+    }
+    if (!again) break;
   }
+  // A page that takes no run ends the paging.
+  if (printed.Runs == 0 && Page > 0) {
+    FDone = true;
+    return false;
+  }
+  WalkPrintedPage(Doc, FLayout.get(), Page, true, printed);
+  // The footnotes printed take the room below the content.
+  PageMargins.Bottom -= footH;
+  for (TElement* e : printed.Furniture) {
+    if (FFootnoteSet.count(e))
+      AddFootNote(e);
+    else
+      FReached.insert(e);
+  }
+  FPageRunning.clear();
+
   if (Page > 0) {
-    // A landscape section turns its pages.
-    if (Orientation == coLandscape && PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
     C.SetPageWidthMM(PageWidthMM);
     C.SetPageHeightMM(PageHeightMM);
     C.NewPage(Orientation == coLandscape ? coLandscape : coPortrait);
-    PageWidthPixels = float(C.PageWidthPixels() > 0 ? C.PageWidthPixels() : std::lround(DPI * PageWidthMM / 25.4f));
-    PageHeightPixels =
-        float(C.PageHeightPixels() > 0 ? C.PageHeightPixels() : std::lround(DPI * PageHeightMM / 25.4f));
+    if (C.PageWidthPixels() > 0) PageWidthPixels = float(C.PageWidthPixels());
+    if (C.PageHeightPixels() > 0) PageHeightPixels = float(C.PageHeightPixels());
   }
-
-  const float topOffset = float(std::max(0, TopOffset));
-  auto contentHeight = [&] { return std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom) / Zoom; };
-  // The page's extent with the margins of its running header and footer (chosen for the page
-  // the rule's margins would give, then for the page found), then with room for the footnotes
-  // of the lines it takes: footnotes that no longer fit move on with their lines.
-  Footnotes.clear();
-  FootnoteHeight = 0;
-  FPageTop = FTop;
-  FPageBottom = FTop + std::max(1.0f, PageHeightPixels - FRuleMargins.Top - FRuleMargins.Bottom) / Zoom;
-  LastPage = FPageBottom >= FCutter->ContentBottom();
-  CalcPageMargins();
-  // A page of another width (a section of another size or margins) lays the rest of the
-  // document out at its own width.
-  if (Page > 0) {
-    const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
-    if (std::fabs(std::max(1.0f, std::floor(clientW / Zoom)) - FLayoutWidth) >= 1) {
-      RelayOutRest(clientW, std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
-      FPageBottom = FTop + std::max(1.0f, PageHeightPixels - FRuleMargins.Top - FRuleMargins.Bottom) / Zoom;
-      LastPage = FPageBottom >= FCutter->ContentBottom();
-      CalcPageMargins();
-    }
-  }
-  const float bottom = FCutter->ContentBottom();
-  // The running header and footer of the page are styled and laid out for it.
-  if (!RunningElements.empty()) {
-    for (TElement* e : PageRunningElements()) PrepareRunningElement(e);
-    CalcPageMargins();
-  }
-  // A page that continues a table's body repeats its header rows at the top (in Repeat).
-  std::vector<rtl::TRectF> repeat;
-  auto nextCut = [&] {
-    repeat.clear();
-    return FCutter->NextCut(FTop, contentHeight(), Page == 0, &repeat);
-  };
-  PageMargins.Bottom += topOffset;
-  float cut = nextCut();
-  FPageBottom = cut;
-  LastPage = cut >= bottom;
-  CalcPageMargins();
-  PageMargins.Bottom += topOffset;
-  cut = nextCut();
-  const TPageMargins base = PageMargins;
-  auto collectFootnotes = [&] {
-    PageMargins = base;
-    Footnotes.clear();
-    auto it = std::lower_bound(FAllFootnotes.begin(), FAllFootnotes.end(), FTop,
-                               [](const std::pair<float, TElement*>& a, float v) { return a.first < v; });
-    for (; it != FAllFootnotes.end() && it->first < cut; ++it) AddFootNote(it->second);
-  };
-  bool settled = false;
-  for (int32_t round = 0; round < 4 && !settled; ++round) {
-    collectFootnotes();
-    float next = nextCut();
-    if (next >= cut) settled = true;
-    else cut = next;
-  }
-  if (!settled) collectFootnotes();
-  if (!settled) nextCut();  // the header bands for the final margins
-  FPageBottom = std::min(cut, std::max(bottom, FTop + 1));
-  LastPage = cut >= bottom;
-
-  // Paint: the page furniture, then the repeated table headers and the page's slice of the
-  // document inside the margins.
+  // Paint: the page furniture, a continued table's header rows, then what the page printed
+  // inside the margins.
   THtCanvasScene scene;
   scene.Init(TRect(0, 0, int32_t(std::lround(PageWidthPixels)), int32_t(std::lround(PageHeightPixels))), nullptr);
   C.BeginScene(scene);
   DrawFootnotes(C);
   DrawRunningElements(C);
   FootnoteHeight = 0;
-  // The document rows [Top, Bottom) at page height Y, clipped to the side margins (and to the
-  // columns L..R of a band).
-  auto paintRows = [&](float Top, float Bottom, float Y, float L, float R) {
+  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried) {
+    if (!(Bottom > Top)) return;
     C.SaveState();
-    C.IntersectClip(rtl::TRectF(PageMargins.Left + std::max(0.0f, L) * Zoom, Y,
-                                std::min(PageWidthPixels - PageMargins.Right, PageMargins.Left + R * Zoom),
-                                Y + (Bottom - Top) * Zoom));
+    C.IntersectClip(rtl::TRectF(PageMargins.Left, Y, PageWidthPixels - PageMargins.Right, Y + (Bottom - Top) * Zoom));
     TPaintOptions o;
     o.Paged = true;
+    o.PrintedPage = Page;
     o.View = rtl::TRectF(0, Top, FLayoutWidth, Bottom);
-    o.Extents = FExtents.get();
     if (Zoom != 1) {
       C.TranslateTransform(PageMargins.Left, Y);
       C.ScaleTransform(Zoom, Zoom);
@@ -678,32 +692,44 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     }
     PaintDocument(Doc, C, o);
     // Cells spanning onto this page from an earlier one show their border from its first row.
-    if (Top == FPageTop && Page > 0) {
-      std::vector<std::pair<TElement*, rtl::TRectF>> carried;
-      FCutter->CellsCarriedOn(FPageTop, carried);
-      for (const auto& c : carried) PaintBorderAt(Doc, c.first, C, c.second, o);
-    }
+    if (Carried)
+      for (const auto& c : FLayout->Carried) PaintBorderAt(Doc, c.first, C, c.second, o);
     C.RestoreState();
   };
-  float y = PageMargins.Top;
-  for (const rtl::TRectF& band : repeat) {
-    paintRows(band.Top, band.Bottom, y, band.Left, band.Right);
-    y += band.Height() * Zoom;
+  if (FLayout->HasHeader) {
+    const rtl::TRectF& b = FLayout->HeaderBand;
+    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false);
   }
-  paintRows(FPageTop, FPageBottom, y, 0, kMaxPagePx);
+  const float top = std::max(0.0f, FLayout->ClipTop), bottom = std::min(FPageLimit, FLayout->ClipBottom);
+  paintRows(top, bottom, PageMargins.Top + top * Zoom, true);
   C.EndScene();
+  FLayout->CommitSlices();
 
   // A page that ends at a forced break of an element with an orientation turns the pages after it.
-  if (TElement* b = cut < bottom ? FCutter->BreakAt(cut) : nullptr) ApplyPageOrientation(b);
-  // Sections that start inside this page govern the pages after it.
-  while (FNextSection < FSectionOrder.size() && sectionTop(FSectionOrder[FNextSection]) < cut)
-    DrawSection(FSectionOrder[FNextSection++], Page + 1);
-  FTop = cut;
-  // Paging always ends: a page would show nothing below the last visible content.
-  return FTop < bottom && FTop < FCutter->VisibleBottom() - 0.5f && Page + 1 < MaxPages;
+  for (TElement* b : FLayout->Breaks) ApplyPageOrientation(b);
+  FLayout->Breaks.clear();
+  FLayout->Marked.clear();
+  // Sections whose content started on this page govern the pages after it.
+  while (FNextSection < FSectionOrder.size()) {
+    TElement* s = FSectionOrder[FNextSection];
+    TElement* f = FSectionFirst[s];
+    if (f && !ContentPrinted(f)) break;
+    DrawSection(s, Page + 1);
+    ++FNextSection;
+  }
+  const bool more = !Doc.Flags.Contains(efCompletelyDrawn) && printed.Runs > 0 &&
+                    !(FLastVisible && PrintedCompletely(FLastVisible, *FLayout));
+  if (!more) FDone = true;
+  return more && Page + 1 < MaxPages;
 }
 
-void TDocumentPager::EndPaging(THtCanvas& C) { C.EndPaging(); }
+void TDocumentPager::EndPaging(THtCanvas& C) {
+  C.EndPaging();
+  Doc.PageLimit = 0;
+  // The document is left laid out whole (at the pages' width), not as its last page.
+  if (FLayout) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));
+  FLayout.reset();
+}
 
 void TDocumentPager::GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {
   BeginPaging(C, W, H, Fit, TopOffset);

@@ -1,14 +1,16 @@
 // The paged output of a document: page geometry from the "@page" rule, the sections
 // ("doc-section" elements with a size, margins and their own headers and footers) or the
-// caller; the page loop that cuts the laid-out document into pages and paints each on a paged
-// canvas (the recording canvas for printing, previews and PDF) with its page furniture: the
-// running header ("heading") and footer ("footer") and the page's footnotes.
+// caller; the page loop that lays the document out page by page (each page takes what the
+// earlier ones did not print and stops at its bottom) and paints each on a paged canvas (the
+// recording canvas for printing, previews and PDF) with its page furniture: the running header
+// ("heading") and footer ("footer") and the page's footnotes.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -22,6 +24,7 @@ namespace qv {
 class THtDocument;
 class TElement;
 class TPaintExtents;
+class TPagedLayout;
 
 // Running names the converters write.
 inline constexpr const char16_t* RunningHeading = u"heading";
@@ -116,9 +119,6 @@ class TDocumentPager {
   // The bottom of the current page's content area, in document coordinates (while paging; the
   // document's inner bottom otherwise).
   float PageBottom() const;
-  // How many times the document was laid out again for a page whose content width differs
-  // from the pages before it.
-  int32_t WidthRelayouts = 0;
 
  private:
   struct TSection {
@@ -128,22 +128,32 @@ class TDocumentPager {
   };
   std::unordered_map<TElement*, TSection> FSections;
   std::vector<TElement*> FSectionOrder;  // the "doc-section" elements in document order
-  std::vector<std::pair<float, TElement*>> FAllFootnotes;  // every footnote, by its anchor's row
-  std::unique_ptr<TPageCutter> FCutter;
-  std::unique_ptr<TPaintExtents> FExtents;
+  std::unordered_map<TElement*, TElement*> FSectionFirst;  // each section's first content
+  std::unordered_set<TElement*> FFootnoteSet;
+  // Running elements printed on the pages so far, and the ones the current page's layout met.
+  std::unordered_set<TElement*> FReached;
+  std::vector<TElement*> FPageRunning;
+  // The last visible piece of content (text, a replaced box, a box with a background or border):
+  // once it is printed completely no further page is made.
+  TElement* FLastVisible = nullptr;
+  std::unique_ptr<TPagedLayout> FLayout;
   TPageMargins FRuleMargins;
-  float FTop = 0;        // document row where the next page starts
-  float FPageTop = 0, FPageBottom = 0;  // rows of the current page
   float FLayoutWidth = 0;
+  float FPageLimit = 0;      // the current page's content height in layout px
+  float FContentBottom = 0;  // of the whole document's layout (fit in one page)
+  bool FDone = false;
   size_t FNextSection = 0;
 
+  // Lays the whole document out (measuring: fit in one page, running elements).
   void LayOut(float ClientWidth, float ClientHeight);
-  // Lays the document out again for pages ClientWidth px wide, the next page starting with the
-  // content the earlier pages did not print.
-  void RelayOutRest(float ClientWidth, float ClientHeight);
-  // Styles and lays a running element out for the current page (its content may show the page
-  // number).
-  void PrepareRunningElement(TElement* E);
+  // Lays out the current page: the content the earlier pages did not print, into a box of the
+  // page's content size.
+  void LayOutPage(float ClientWidth, float ClientHeight);
+  // The page size in px from the size in mm (turned for landscape).
+  void UpdatePagePixels();
+  // Styles (with Restyle) and lays a running element or footnote out for the current page (its
+  // content may show the page number).
+  void PrepareRunningElement(TElement* E, bool Restyle = true);
   // Footnotes carry the class "footnote" and show their number at their start on pages.
   void PrepareFootnotes();
   void CollectPageElements();

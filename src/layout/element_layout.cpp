@@ -255,6 +255,8 @@ void TElement::BeforeCalcLayout() {
     }
   }
   if (THtLineBlock* b = FirstRun()) b->Flags.Exclude(trfProcessed);
+  // A new layout of the whole content: nothing of it is printed yet.
+  if (SelfFlow) SelfFlow->ResetPrinted();
   for (int32_t i = 0; i < ChildCount(); ++i)
     if (auto* c = AsElement(FNodes->GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
   for (TStyledHTMLNode* p : {Before, After})

@@ -86,6 +86,14 @@ class TPainter {
     Hi = E->ChildCount();
     if (O.Extents && !O.View.IsEmpty()) O.Extents->ChildRange(E, O.View.Top, O.View.Bottom, Lo, Hi);
   }
+  // Page by page output: whether E's box was printed on the page being painted (text and
+  // inline boxes are sorted out run by run).
+  bool OffPage(const TElement* E) const {
+    if (O.PrintedPage < 0 || E == O.RunningRoot) return false;
+    const THtLineBlock* r = E->FirstRun();
+    return r && r->PrintedPage != O.PrintedPage;
+  }
+  bool RunOffPage(const THtLineBlock* B) const { return O.PrintedPage >= 0 && B->PrintedPage != O.PrintedPage; }
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
   }
@@ -214,6 +222,7 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
     TElement* e = stack.back();
     stack.pop_back();
     if (e->Hidden() || e->Depth >= MaxElementDepth || SubtreeMisses(e)) continue;
+    if (!e->IsText() && (e->DisplayOf() != dsInline || e->IsReplacedElement()) && OffPage(e)) continue;
     if (Positioned(e)) {
       Out.push_back(e);
       continue;
@@ -249,6 +258,7 @@ void TPainter::PaintLayer(TElement* Root) {
     O.OffsetX += drag.DX, O.OffsetY += drag.DY;
   }
   if (!isDoc) {
+    if (OffPage(Root)) return;
     if (!Prepare(Root, true)) {
       // A footnote is page furniture, its reference mark part of the text.
       if (TElement* m = Root != O.RunningRoot ? FootnoteMark(Root) : nullptr) PaintLayer(m);
@@ -293,6 +303,7 @@ void TPainter::PaintLayer(TElement* Root) {
     }
     TElement* e = it.E;
     if (e->Depth >= MaxElementDepth || Positioned(e) || SubtreeMisses(e)) continue;
+    if (!e->IsText() && (e->DisplayOf() != dsInline || e->IsReplacedElement()) && OffPage(e)) continue;
     if (!Prepare(e, false)) continue;
     const rtl::TPointF origin = OriginOf(e);
     float X = origin.X, Y = origin.Y;
@@ -507,6 +518,7 @@ void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
     if (e != E && e->DisplayOf() != dsInline) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (RunOffPage(b)) continue;
         auto it = std::find_if(lines.begin(), lines.end(), [&](const TLineBox& l) { return l.Line == b->Line; });
         rtl::TRectF r = b->R();
         if (it == lines.end()) lines.push_back({b->Line, r});
@@ -518,7 +530,7 @@ void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
     if (e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
-        if (b->Flags.Contains(trfHidden)) continue;
+        if (b->Flags.Contains(trfHidden) || RunOffPage(b)) continue;
         rtl::TRectF r = b->R();
         auto it = std::find_if(lines.begin(), lines.end(), [&](const TLineBox& l) { return l.Line == b->Line; });
         if (it == lines.end()) lines.push_back({b->Line, r});
@@ -577,6 +589,9 @@ bool TPainter::Clip(TElement* E, float X, float Y) {
   rtl::TRectF r = Moved(E->PaddingRect(), X + O.OffsetX, Y + O.OffsetY);
   if (ox == eoVisible) r.Left = -1000000, r.Right = 1000000;
   if (oy == eoVisible) r.Top = -1000000, r.Bottom = 1000000;
+  // A box continued from an earlier page shows its content from the page's top.
+  if (O.PrintedPage >= 0 && E->StartPage >= 0 && E->StartPage < O.PrintedPage)
+    r.Top = std::min(r.Top, O.View.Top + O.OffsetY);
   C.SaveState();
   bool round = (ox == eoHidden || ox == eoAuto) && (oy == eoHidden || oy == eoAuto) &&
                S.HasProp(cspBorderTopLeftradius);
@@ -693,7 +708,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   int32_t i = 0;
   while (i < n) {
     THtLineBlock* a = T->LineBlocks.GetBlock(i);
-    if (a->Flags.Contains(trfHidden) || a->Flags.Contains(trfLineBreak) ||
+    if (a->Flags.Contains(trfHidden) || a->Flags.Contains(trfLineBreak) || RunOffPage(a) ||
         (a->Flags.Contains(trfSpace) && (i + 1 == n || T->LineBlocks.GetBlock(i + 1)->Line != a->Line))) {
       ++i;
       continue;
@@ -709,7 +724,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
     int32_t j = i + 1;
     for (; j < n; ++j) {
       THtLineBlock* b = T->LineBlocks.GetBlock(j);
-      if (b->Line != a->Line || b->Flags.Contains(trfHidden) || b->Flags.Contains(trfLineBreak) ||
+      if (b->Line != a->Line || b->Flags.Contains(trfHidden) || b->Flags.Contains(trfLineBreak) || RunOffPage(b) ||
           b->Flags.Contains(trfRTL) != a->Flags.Contains(trfRTL) || std::fabs(b->Left - right) > 0.01f ||
           std::fabs(b->Top - a->Top) > 0.01f)
         break;

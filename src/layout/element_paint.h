@@ -61,6 +61,10 @@ struct TPaintOptions {
   // Page furniture: the running element (header, footer or footnote) being painted. Running
   // elements and footnotes are painted only as such, never in the flow of a page.
   const TElement* RunningRoot = nullptr;
+  // ---- Page by page output ----
+  // 0 or more: only what was printed on that page (the runs stamped with it, the boxes whose
+  // own run was) is painted; boxes continued from an earlier page clip from the page top.
+  int32_t PrintedPage = -1;
 };
 
 // Paints Doc (laid out already) on C.

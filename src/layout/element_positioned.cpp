@@ -8,6 +8,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element.h"
+#include "layout/paged_flow.h"
 
 namespace qv {
 
@@ -16,6 +17,46 @@ constexpr float kMaxLength = 1073741824.0f;  // 2^30
 float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
 bool Set(const TMeasure& m) { return !m.GetAuto(); }
 }  // namespace
+
+// Moves one positioned box E of Doc to its place (after its container's flow was laid out).
+void PlacePositionedElement(TElement* e, THtDocument* Document) {
+  TBaseElementStyle& s = *e->FStyle;
+  TElementPosition p = s.FPosition;
+  if (p == epAbsolute || p == epFixed) {
+    // The containing block's padding box in document coordinates.
+    rtl::TRectF cb(0, 0, Document ? Document->ViewRect.Width() : 0,
+                   Document ? Document->ViewRect.Height() : 0);
+    TStyledHTMLNode* pp = p == epAbsolute ? e->PositionedParent() : nullptr;
+    if (auto* pe = AsElement(pp); pe && pe != Document) {
+      rtl::TRectF r = pe->PaddingRect();
+      float dx = pe->GetRealLeft(), dy = pe->GetRealTop();
+      cb = rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
+    }
+    TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
+    // Percentages of the offsets are of the containing block's padding box.
+    auto px = [](TMeasure m, float base) {
+      return m.FMUnit == muPercent ? Finite(m.FValue * base / 100) : Finite(m.Px());
+    };
+    const float cw = cb.Width(), ch = cb.Height();
+    const float ox = e->GetRealLeft() + e->OuterRect.Left;
+    const float oy = e->GetRealTop() + e->OuterRect.Top;
+    float x = ox, y = oy;
+    if (Set(l))
+      x = cb.Left + px(l, cw);
+    else if (Set(r))
+      x = cb.Right - px(r, cw) - e->CalcWidth();
+    if (Set(t))
+      y = cb.Top + px(t, ch);
+    else if (Set(b))
+      y = cb.Bottom - px(b, ch) - e->CalcHeight();
+    e->OffsetRects(x - ox, y - oy);
+  } else if (p == epRelative) {
+    TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
+    float dx = Set(l) ? Finite(l.Px()) : (Set(r) ? -Finite(r.Px()) : 0);
+    float dy = Set(t) ? Finite(t.Px()) : (Set(b) ? -Finite(b.Px()) : 0);
+    e->OffsetRects(dx, dy);
+  }
+}
 
 void TElement::CalcPositionedElements() {
   // The node after this subtree ends the walk.
@@ -35,42 +76,7 @@ void TElement::CalcPositionedElements() {
       if (n == end) break;
       continue;
     }
-    TBaseElementStyle& s = *e->FStyle;
-    TElementPosition p = s.FPosition;
-    if (p == epAbsolute || p == epFixed) {
-      // The containing block's padding box in document coordinates.
-      rtl::TRectF cb(0, 0, Document ? Document->ViewRect.Width() : 0,
-                     Document ? Document->ViewRect.Height() : 0);
-      TStyledHTMLNode* pp = p == epAbsolute ? e->PositionedParent() : nullptr;
-      if (auto* pe = AsElement(pp); pe && pe != Document) {
-        rtl::TRectF r = pe->PaddingRect();
-        float dx = pe->GetRealLeft(), dy = pe->GetRealTop();
-        cb = rtl::TRectF(r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy);
-      }
-      TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
-      // Percentages of the offsets are of the containing block's padding box.
-      auto px = [](TMeasure m, float base) {
-        return m.FMUnit == muPercent ? Finite(m.FValue * base / 100) : Finite(m.Px());
-      };
-      const float cw = cb.Width(), ch = cb.Height();
-      const float ox = e->GetRealLeft() + e->OuterRect.Left;
-      const float oy = e->GetRealTop() + e->OuterRect.Top;
-      float x = ox, y = oy;
-      if (Set(l))
-        x = cb.Left + px(l, cw);
-      else if (Set(r))
-        x = cb.Right - px(r, cw) - e->CalcWidth();
-      if (Set(t))
-        y = cb.Top + px(t, ch);
-      else if (Set(b))
-        y = cb.Bottom - px(b, ch) - e->CalcHeight();
-      e->OffsetRects(x - ox, y - oy);
-    } else if (p == epRelative) {
-      TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
-      float dx = Set(l) ? Finite(l.Px()) : (Set(r) ? -Finite(r.Px()) : 0);
-      float dy = Set(t) ? Finite(t.Px()) : (Set(b) ? -Finite(b.Px()) : 0);
-      e->OffsetRects(dx, dy);
-    }
+    PlacePositionedElement(e, Document);
     n = n->NextNode();
   }
 }

@@ -57,6 +57,7 @@ bool IsCollapsibleBlank(const THtLineBlock* B) {
 
 void TFlow::Reset() {
   FirstBlock = LastBlock = nullptr;
+  ResetPrinted();
   Lines.clear();
   Line = 0;
   FX = FY = StartY = FBottom = 0;
@@ -163,6 +164,10 @@ void TFlow::AddRunMetrics(THtLineBlock* Run, THtLineSize& LS) {
 
 int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   if (B->IsText() || B->IsFloated() || B->IsOutOfFlow()) return 0;
+  if (FPaged.On) {
+    int32_t r = 0;
+    if (PagedTopMargin(B, A, r)) return r;
+  }
   if (Line > 0) {
     const THtLineInfo& prev = Lines[size_t(Line - 1)];
     if (!prev.IsBlock || !prev.FirstBox) return 0;
@@ -242,7 +247,8 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   Run->Top = FY;
   Run->Line = Line;
   B->OuterRect = rtl::TRectF(left, FY, left + B->CalcWidth(), FY + B->CalcHeight());
-  B->CalcLayout();
+  FPaged.LastLaid = B->CalcLayout();
+  if (FPaged.On) PagedSliceShift(B);
   if (PlaceBelowFloats(Owner, B, FY, left)) {  // too wide for the room beside the floats
     li.Y = FY;
     Run->Left = left;
@@ -490,9 +496,10 @@ bool TFlow::CalcLines() {
     String code = Owner->Lang();
     if (!code.empty()) lang = THtLanguage::GetLanguage(rtl::AsciiLowerCase(code));
   }
-  THtLineBlock* C = FirstBlock;
+  THtLineBlock* C = BeginPagedPass();
   THtLineBlock* lastFloat = nullptr;
   while (C) {
+    if (FPaged.On) SavePagedLine();
     Lines.emplace_back();
     LineSpace = CalcLineSpace();
     FX = Line == 0 ? FX0 : 0;
@@ -503,6 +510,11 @@ bool TFlow::CalcLines() {
     bool content = false, forced = false, blockLine = false;
     float lastTab = -1;
     while (C) {
+      // A forced page break before C: the line ends before it, or the pass ends.
+      if (FPaged.On && PagedBreakBefore(C)) {
+        if (C != first) last = prev;
+        break;
+      }
       const bool inFlowBlock = C->Flags.Contains(trfBlock) && !C->Flags.Contains(trfOutofFlow);
       if (inFlowBlock) {
         if (C != first && content) {
@@ -539,6 +551,11 @@ bool TFlow::CalcLines() {
           if (w > LineSpace - FX && content) y = FY + std::max(1.0f, Owner->GetFont() ? Owner->GetFont()->LineHeight : 1.0f);
           uint8_t clr = e->FStyle->Clear;
           y = fm->FindPlace(e, l, r, clr & 1, clr & 2, w, y, h);
+          // A short float that would cross the page bottom goes to the next page.
+          if (FPaged.On && !PagedFloatFits(C, y, h)) {
+            if (C != first) last = prev;
+            break;
+          }
           bool right = Float(*e->FStyle) == fRight;
           float x = right ? std::round(Finite(Owner->InnerWidth)) - r - w : l;
           e->OffsetRects(x - e->OuterRect.Left, y - e->OuterRect.Top);
@@ -659,6 +676,11 @@ bool TFlow::CalcLines() {
       }
       C = C->NextBlock;
     }
+    // The pass ends before the line's first run (a page break, a float taken back).
+    if (FPaged.Stop && !last) {
+      Lines.pop_back();
+      break;
+    }
     if (!last) last = prev ? prev : first;
     if (!blockLine) {
       // Collapsible blanks at the end of the line take no room.
@@ -676,7 +698,11 @@ bool TFlow::CalcLines() {
       }
       CalcCurrentLine(first, last, !C || forced);
       changed = true;
+      if (FPaged.On && PagedInlineLineCrosses(first)) break;
+    } else if (FPaged.On && PagedBlockLine(last, FPaged.LastLaid)) {
+      break;
     }
+    if (PagedLinePlaced(C)) break;
     (void)lastFloat;
     if (!C) break;
     ++Line;
@@ -698,6 +724,7 @@ bool TFlow::CalcLines() {
       Lines.back().Height -= B->MarginBottom;
     }
   }
+  EndPagedPass();
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);

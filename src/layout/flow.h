@@ -115,6 +115,62 @@ class TFlow {
   // next, and starts a new column after a block with break-after: column; False when the
   // balanced columns of DistributeColumns do.
   bool DistributePagedColumns(int32_t Columns, float Gap);
+
+  // ---- Page by page layout (paged_flow.cpp) ----
+ public:
+  // While a paged document is laid out page by page, a pass lays the chain out from
+  // FirstNonPrintedBlock (the run the next page continues at; null once everything is printed,
+  // unless the chain was never laid out on a page) and stops at the page bottom.
+  // FirstBlocktoPrint..LastBlocktoPrint (exclusive; null = the chain's end) are the runs the
+  // pass laid out on the page.
+  THtLineBlock* FirstNonPrintedBlock = nullptr;
+  THtLineBlock* FirstBlocktoPrint = nullptr;
+  THtLineBlock* LastBlocktoPrint = nullptr;
+  // FirstNonPrintedBlock is null because everything was printed (not because the chain is new).
+  bool PrintedAll = false;
+  // Forgets what pages printed (a new layout of the whole document).
+  void ResetPrinted();
+  // The pass of this page printed nothing of the chain.
+  bool PrintedNothing() const { return FirstBlocktoPrint == LastBlocktoPrint; }
+
+ private:
+  // The state of one paged pass of CalcLines.
+  struct TPagedPass {
+    bool On = false;          // the flow stops at the page bottom
+    bool HadContent = false;  // the page held content when the pass began
+    bool Stop = false;        // the pass ends (the rest goes to the next page)
+    bool Avoid = false;       // the owner avoids breaks inside
+    float OriginY = 0;        // the owner's content top in page coordinates
+    float Limit = 0;          // the page bottom for this flow's lines
+    float SavedFY = 0, SavedBottom = 0, SavedWidth = 0;
+    bool SavedContent = false;  // the page held content before the line
+    float PrevExtra = 0;      // the column room of the flows around this one
+    bool LastLaid = true;     // the result of the last block child's layout
+  };
+  TPagedPass FPaged;
+  // Starts a pass: where it begins (null: nothing left) and the paged state.
+  THtLineBlock* BeginPagedPass();
+  // Page break before run C; True when the pass must stop or the line end before C.
+  bool PagedBreakBefore(THtLineBlock* C);
+  // A float placed at Top with height H: False when it is taken back to the next page.
+  bool PagedFloatFits(THtLineBlock* C, float Top, float H);
+  // Before and after an inline line is placed: True when the line is taken back.
+  void SavePagedLine();
+  bool PagedInlineLineCrosses(THtLineBlock* First);
+  // After a block line of run C (laid out with result Laid): True when the pass stops.
+  bool PagedBlockLine(THtLineBlock* C, bool Laid);
+  // A line was placed: the page holds content; True when the pass stops there (the owner is
+  // not complete), the next page continuing at Next.
+  bool PagedLinePlaced(THtLineBlock* Next);
+  void EndPagedPass();
+  // The top margin of block B on a page: True with the collapsed amount in R when the page
+  // decides it.
+  bool PagedTopMargin(TElement* B, int32_t A, int32_t& R);
+  // A box laid out whole that an earlier page cut continues where that page ended.
+  void PagedSliceShift(TElement* B);
+  // Columns on the page: the lines fill the columns of the page, the ones that do not fit go
+  // to the next page; the last set is balanced.
+  bool PagedColumns(int32_t Columns, float Gap);
 };
 
 }  // namespace qv

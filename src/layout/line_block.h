@@ -34,6 +34,9 @@ class THtLineBlock : public THtTextRun {
   // Vertical writing (writing_mode.cpp): the run's line was turned, its logical width runs
   // down the page and its logical height across.
   bool Turned = false;
+  // ---- Page by page layout ----
+  // The page (0-based) the run was printed on while a document is paged; -1 before.
+  int32_t PrintedPage = -1;
 
   float Descent() const { return LogicalHeight - Ascent; }
   // The rectangle of the run in the coordinates of its flow.

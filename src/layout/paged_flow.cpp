@@ -7,35 +7,394 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/flow.h"
+#include "layout/table_interface.h"
 
 namespace qv {
 
 namespace {
 
-thread_local const THtDocument* GridDoc = nullptr;
-thread_local float GridHeight = 0;
+thread_local TPagedLayout* Current = nullptr;
+// The room of the columns around the flow being laid out: a flow inside a multi-column box
+// fills one long column that the box then sets into the columns of its page.
+thread_local float ColumnExtra = 0;
+
+constexpr float kOpacityZero = 0.0001f;
+
+bool Absolute(const TElement* E) {
+  const TElementPosition p = E->FStyle ? E->FStyle->FPosition : epStatic;
+  return p == epAbsolute || p == epFixed || p == epRunning;
+}
+
+bool Furniture(const TElement* E) {
+  return E->FStyle && (E->FStyle->FPosition == epRunning || Float(*E->FStyle) == fFootNote);
+}
+
+// E and its ancestors are no longer completely drawn: the next page continues them.
+void ClearComplete(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
+
+// Whether E counts for the page's content flag: not inside a positioned or running box.
+bool CountsAsContent(TElement* E) {
+  int32_t guard = 0;
+  for (TElement* e = E; e && e != e->Document && guard < MaxElementDepth; e = e->GetParent(), ++guard)
+    if (Absolute(e)) return false;
+  return true;
+}
 
 }  // namespace
 
-TPageGridScope::TPageGridScope(const THtDocument& Doc, float ContentHeight)
-    : FPrevDoc(GridDoc), FPrevHeight(GridHeight) {
-  GridDoc = &Doc;
-  GridHeight = std::isfinite(ContentHeight) && ContentHeight >= 1 ? ContentHeight : 0;
-}
-
-TPageGridScope::~TPageGridScope() {
-  GridDoc = FPrevDoc;
-  GridHeight = FPrevHeight;
-}
-
-float PageGridHeight(const THtDocument* Doc) { return Doc && Doc == GridDoc ? GridHeight : 0; }
+// ---- The document's page bottom ----
 
 float THtDocument::PageBottom() {
   if (LayingOutPages()) return PageLimit;
   return InnerRect().Bottom - GetScrollTop();
 }
 
-bool TFlow::DistributePagedColumns(int32_t Columns, float Gap) {
+// ---- Paged layout state ----
+
+void TPagedLayout::BeginPage(float PageLimit) {
+  // A page laid out again undoes the breaks its earlier layout took.
+  for (TElement* e : Marked) {
+    e->Flags.Exclude(efPBBeforeProcessed);
+    e->Flags.Exclude(efPBAfterProcessed);
+  }
+  Marked.clear();
+  Breaks.clear();
+  Doc.PageBreakCount = BreakCountAtStart;
+  PendingShown.clear();
+  ClipTop = 0;
+  ClipBottom = PageLimit;
+  HasHeader = false;
+  HeaderBand = rtl::TRectF();
+  HeaderAt = 0;
+  Carried.clear();
+  Continued.clear();
+}
+
+bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
+  auto it = Shown.find(E);
+  const float prior = it != Shown.end() ? it->second : 0;
+  const float start = Top + prior;
+  // What the cut must not go through: the lines of text and the replaced boxes inside E, and
+  // the rows a table keeps together.
+  std::vector<std::pair<float, float>> rows;
+  std::vector<TElement*> stack{E};
+  for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Hidden() || e->Depth >= MaxElementDepth) continue;
+    const float y = e->GetRealTop();
+    if (e->IsText()) {
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        const THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (b->Flags.Contains(trfHidden) || b->LogicalHeight <= 0) continue;
+        rows.emplace_back(y + b->Top, y + b->Top + b->LogicalHeight);
+      }
+      continue;
+    }
+    if (e != E && e->IsReplacedElement()) {
+      rows.emplace_back(y + e->OuterRect.Top, y + e->OuterRect.Bottom);
+      continue;
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, Doc.PageLimit), rows);
+  // The cut moves up to the top of whatever crosses it, unless that leaves less than half of
+  // the room (side by side columns of lines); a page keeps something.
+  float cut = Limit, first = Limit;
+  for (int32_t round = 0; round < 64; ++round) {
+    float best = cut;
+    for (const auto& r : rows)
+      if (std::isfinite(r.first) && std::isfinite(r.second) && r.first > start + 0.01f && r.first < best &&
+          r.second > cut + 0.01f && r.second - r.first <= Doc.PageLimit + 0.5f)
+        best = r.first;
+    if (!(best < cut)) break;
+    cut = best;
+    if (round == 0) first = cut;
+  }
+  if (cut < start + (Limit - start) / 2) {
+    // Nothing fits below the page's content: the box starts the next page.
+    if (PageHasContent && prior <= 0 && cut <= start + 0.5f && Top > 0.5f) return false;
+    cut = first >= start + (Limit - start) / 2 ? first : Limit;
+  }
+  if (!(cut > start)) cut = Limit;
+  PendingShown[E] = cut - Top;
+  ClipBottom = std::min(ClipBottom, cut);
+  return true;
+}
+
+void TPagedLayout::CommitSlices() {
+  for (const TElement* e : Continued)
+    if (!PendingShown.count(e)) Shown.erase(e);
+  for (const auto& p : PendingShown) Shown[p.first] = p.second;
+}
+
+TPagedLayoutScope::TPagedLayoutScope(TPagedLayout& L) : FPrev(Current) { Current = &L; }
+TPagedLayoutScope::~TPagedLayoutScope() { Current = FPrev; }
+
+TPagedLayout* CurrentPagedLayout(const THtDocument* Doc) {
+  return Current && Doc == &Current->Doc ? Current : nullptr;
+}
+
+bool PagedFlowOwner(TElement* E) {
+  int32_t guard = 0;
+  for (TElement* e = E; e && guard < MaxElementDepth; e = e->GetParent(), ++guard) {
+    if (e == e->Document) return true;
+    if (!e->FStyle || Absolute(e) || e->IsFloated() || Float(*e->FStyle) == fFootNote) return false;
+    switch (e->DisplayOf()) {
+      case dsInlineBlock: case dsInlineFlex: case dsInlineTable: case dsTable: case dsTableRow:
+      case dsTableRowGroup: case dsTableCell:
+        return false;
+      default:
+        break;
+    }
+    if (e->IsReplacedElement() || AsTableElement(e) || AsTableCell(e) || AsTableRow(e)) return false;
+  }
+  return true;
+}
+
+// ---- The paged steps of the line breaker ----
+
+void TFlow::ResetPrinted() {
+  FirstNonPrintedBlock = FirstBlocktoPrint = LastBlocktoPrint = nullptr;
+  PrintedAll = false;
+}
+
+THtLineBlock* TFlow::BeginPagedPass() {
+  FPaged = TPagedPass();
+  THtDocument* D = Owner->Document;
+  if (!D || !D->LayingOutPages()) return FirstBlock;
+  if (!PagedFlowOwner(Owner)) {
+    // Laid out whole: every run is printed with the box.
+    FirstBlocktoPrint = FirstBlock;
+    LastBlocktoPrint = nullptr;
+    return FirstBlock;
+  }
+  FPaged.On = true;
+  THtLineBlock* start = PrintedAll ? nullptr : (FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock);
+  // The text indent belongs to the first line of the content, not to a page's first.
+  if (start != FirstBlock) FX0 = 0;
+  for (THtLineBlock* b = start; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
+  FirstBlocktoPrint = start;
+  while (FirstBlocktoPrint && FirstBlocktoPrint->Flags.Contains(trfHidden) && FirstBlocktoPrint->NextBlock)
+    FirstBlocktoPrint = FirstBlocktoPrint->NextBlock;
+  if (!start) FirstBlocktoPrint = nullptr;
+  LastBlocktoPrint = nullptr;
+  FPaged.HadContent = D->PageHasContent;
+  FPaged.Avoid = Owner != D && Owner->FStyle && PageBreakInside(*Owner->FStyle) == pbAvoid;
+  FPaged.OriginY = Owner->GetRealTop() + Owner->InnerRect().Top + Owner->VDelta;
+  if (!std::isfinite(FPaged.OriginY)) FPaged.OriginY = 0;
+  FPaged.PrevExtra = ColumnExtra;
+  FPaged.Limit = D->PageBottom() + ColumnExtra;
+  if (const int32_t cols = Columns(); cols > 1) {
+    const float extra = float(cols - 1) * std::max(0.0f, FPaged.Limit - FPaged.OriginY - StartY);
+    ColumnExtra += extra;
+    FPaged.Limit += extra;
+  }
+  return start;
+}
+
+bool TFlow::PagedBreakBefore(THtLineBlock* C) {
+  TElement* E = C->E;
+  if (E->IsText() || C != E->FirstRun() || !E->FStyle || PageBreakBefore(*E->FStyle) != pbAlways ||
+      E->Flags.Contains(efPBBeforeProcessed))
+    return false;
+  THtDocument* D = Owner->Document;
+  E->Flags.Include(efPBBeforeProcessed);
+  ++D->PageBreakCount;
+  if (TPagedLayout* L = CurrentPagedLayout(D)) {
+    L->Marked.push_back(E);
+    L->Breaks.push_back(E);
+  }
+  if (!D->PageHasContent) return false;
+  ClearComplete(Owner);
+  LastBlocktoPrint = C;
+  FPaged.Stop = true;
+  return true;
+}
+
+bool TFlow::PagedFloatFits(THtLineBlock* C, float Top, float H) {
+  THtDocument* D = Owner->Document;
+  const float bottom = FPaged.OriginY + Top + H;
+  if (bottom <= FPaged.Limit + 0.5f || H >= D->PageLimit / 2 || !D->PageHasContent) return true;
+  // Taken back: it starts the next page.
+  C->Flags.Exclude(trfProcessed);
+  ClearComplete(Owner);
+  LastBlocktoPrint = C;
+  FPaged.Stop = true;
+  return false;
+}
+
+void TFlow::SavePagedLine() {
+  FPaged.SavedFY = FY;
+  FPaged.SavedBottom = FBottom;
+  FPaged.SavedWidth = ContentWidth;
+  FPaged.SavedContent = Owner->Document->PageHasContent;
+}
+
+bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
+  const THtLineInfo& li = Lines.back();
+  const float bottom = FPaged.OriginY + li.Y + li.Height;
+  if (!(bottom > FPaged.Limit + 0.5f)) return false;
+  THtLineBlock* next;
+  if (FPaged.Avoid && FPaged.HadContent)
+    next = FirstBlocktoPrint;  // the box that avoids breaks goes to the next page whole
+  else if (FPaged.SavedContent)
+    next = First;
+  else
+    return false;  // the page's first content stays, cut when it is taller than the page
+  FY = FPaged.SavedFY;
+  FBottom = FPaged.SavedBottom;
+  ContentWidth = FPaged.SavedWidth;
+  Lines.pop_back();
+  ClearComplete(Owner);
+  LastBlocktoPrint = next;
+  FPaged.Stop = true;
+  return true;
+}
+
+bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
+  TElement* B = C->E;
+  THtDocument* D = Owner->Document;
+  TPagedLayout* L = CurrentPagedLayout(D);
+  auto takeBack = [&](THtLineBlock* Next) {
+    FY = FPaged.SavedFY;
+    FBottom = FPaged.SavedBottom;
+    ContentWidth = FPaged.SavedWidth;
+    if (!Lines.empty()) Lines.pop_back();
+    ClearComplete(Owner);
+    LastBlocktoPrint = Next;
+    FPaged.Stop = true;
+    return true;
+  };
+  // A box that avoids breaks inside goes to the next page whole when the page held content.
+  const bool moveOwner = FPaged.Avoid && FPaged.HadContent;
+  if (!B->Flags.Contains(efCompletelyDrawn)) {
+    // B stopped at the page bottom.
+    if (moveOwner) return takeBack(FirstBlocktoPrint);
+    const bool nothing = B->SelfFlow && PagedFlowOwner(B) ? B->SelfFlow->PrintedNothing() : !Laid;
+    if (nothing) return takeBack(C);
+    LastBlocktoPrint = C->NextBlock;
+    FPaged.Stop = true;
+    return true;
+  }
+  const float top = FPaged.OriginY + B->OuterRect.Top;
+  const float bottom = FPaged.OriginY + B->OuterRect.Bottom - std::max(0.0f, B->MarginBottom);
+  const bool ownLines = B->SelfFlow && B->SelfFlow->LastBlock && PagedFlowOwner(B);
+  if (bottom > FPaged.Limit + 0.5f && !ownLines) {
+    // A box laid out whole crosses the page bottom.
+    if (moveOwner) return takeBack(FirstBlocktoPrint);
+    const bool content = FPaged.SavedContent;
+    const bool keep = B->IsReplacedElement() || (B->FStyle && PageBreakInside(*B->FStyle) == pbAvoid);
+    if (content && keep && bottom - top <= D->PageLimit + 0.5f) return takeBack(C);
+    if (L) {
+      if (!L->Slice(B, top, FPaged.Limit, content)) return takeBack(C);
+      ClearComplete(B);
+      LastBlocktoPrint = C->NextBlock;
+      FPaged.Stop = true;
+      return true;
+    }
+  }
+  // A forced break after B ends the page.
+  if (B->FStyle && PageBreakAfter(*B->FStyle) == pbAlways && !B->Flags.Contains(efPBAfterProcessed)) {
+    B->Flags.Include(efPBAfterProcessed);
+    ++D->PageBreakCount;
+    if (L) {
+      L->Marked.push_back(B);
+      L->Breaks.push_back(B);
+    }
+    D->PageHasContent = true;
+    ClearComplete(Owner);
+    LastBlocktoPrint = C->NextBlock;
+    FPaged.Stop = true;
+    return true;
+  }
+  return false;
+}
+
+bool TFlow::PagedLinePlaced(THtLineBlock* Next) {
+  THtDocument* D = Owner->Document;
+  if (!D || !D->LayingOutPages()) return false;
+  if (FPaged.On || CountsAsContent(Owner)) D->PageHasContent = true;
+  if (FPaged.On && !FPaged.Stop && !Owner->Flags.Contains(efCompletelyDrawn)) {
+    LastBlocktoPrint = Next;
+    FPaged.Stop = true;
+  }
+  return FPaged.Stop;
+}
+
+void TFlow::EndPagedPass() {
+  if (!FPaged.On) return;
+  if (!FPaged.Stop) LastBlocktoPrint = nullptr;
+  if (Lines.empty()) {
+    Lines.emplace_back();
+    Lines.back().Y = StartY;
+  }
+  ColumnExtra = FPaged.PrevExtra;
+}
+
+bool TFlow::PagedTopMargin(TElement* B, int32_t A, int32_t& R) {
+  THtDocument* D = Owner->Document;
+  // A block continued from an earlier page does not collapse its margin again.
+  if (B->SelfFlow && B->StartPage >= 0 && B->StartPage < D->Page) {
+    R = 0;
+    return true;
+  }
+  // Nothing on a later page yet: the margin falls at the page's top and is dropped.
+  if (D->Page > 0 && !D->PageHasContent) {
+    R = std::max(0, A);
+    return true;
+  }
+  // The first line of a continued pass has nothing above it on this page to collapse with.
+  if (Line == 0 && FirstBlocktoPrint != FirstBlock) {
+    R = 0;
+    return true;
+  }
+  return false;
+}
+
+void TFlow::PagedSliceShift(TElement* B) {
+  TPagedLayout* L = CurrentPagedLayout(Owner->Document);
+  if (!L) return;
+  auto it = L->Shown.find(B);
+  if (it == L->Shown.end()) return;
+  const float shown = it->second;
+  L->Continued.push_back(B);
+  const float lineTop = FPaged.OriginY + B->OuterRect.Top;
+  float band = 0;
+  ITableElement* t = AsTableElement(B);
+  rtl::TRectF header;
+  if (t) {
+    float bodyTop = 0, bodyBottom = 0;
+    // A page that continues the table's body repeats its header rows first.
+    if (t->RepeatedHeader(header, bodyTop, bodyBottom) && header.Height() > 0 &&
+        header.Height() <= Owner->Document->PageLimit / 2 && shown >= header.Bottom - lineTop - 0.01f &&
+        shown < bodyBottom - lineTop - 0.5f)
+      band = header.Height();
+  }
+  const float dy = -(shown - band);
+  B->OffsetRects(0, dy);
+  const float start = lineTop + band;
+  L->ClipTop = std::max(L->ClipTop, start);
+  if (band > 0) {
+    L->HasHeader = true;
+    L->HeaderBand = rtl::TRectF(header.Left, header.Top + dy, header.Right, header.Bottom + dy);
+    L->HeaderAt = lineTop;
+  }
+  if (t) {
+    std::vector<std::pair<TElement*, rtl::TRectF>> cells;
+    t->SpanningCells(cells);
+    for (const auto& c : cells)
+      if (c.second.Top < start - 0.5f && c.second.Bottom > start + 0.5f)
+        L->Carried.emplace_back(c.first, rtl::TRectF(c.second.Left, start, c.second.Right, c.second.Bottom));
+  }
+}
+
+// ---- Columns ----
+
+bool TFlow::DistributePagedColumns(int32_t Columns, float Gap) { return PagedColumns(Columns, Gap); }
+
+bool TFlow::PagedColumns(int32_t Columns, float Gap) {
   const size_t n = Lines.size();
   if (n == 0 || Columns < 2 || !Owner) return false;
   // A line whose block declares break-after: column ends its column.
@@ -47,56 +406,212 @@ bool TFlow::DistributePagedColumns(int32_t Columns, float Gap) {
   };
   bool breaks = false;
   for (size_t k = 0; k + 1 < n && !breaks; ++k) breaks = breakAfter(k);
-  const float H = PageGridHeight(Owner->Document);
-  const float y0 = Owner->GetRealTop() + Owner->InnerRect().Top + Owner->VDelta;
-  const float inf = std::numeric_limits<float>::infinity();
-  const bool paged = H >= 1 && std::isfinite(y0);
-  // The room from a place (relative to the owner's content) to the end of its page.
-  auto room = [&](float Y) {
-    if (!paged) return inf;
-    const float at = y0 + Y;
-    const float end = (std::floor(at / H + 1e-4f) + 1) * H;
-    return std::max(0.0f, end - at);
-  };
   const float start = Lines[0].Y;
-  // Balanced columns that fit on their page need nothing more than the balancing.
-  if (!breaks && (FBottom - start) / float(Columns) + Lines[0].Height <= room(start)) return false;
+  // The room of the page's columns below the first line (unbounded on screen).
+  const float room = FPaged.On ? std::max(0.0f, Owner->Document->PageBottom() + FPaged.PrevExtra -
+                                                    (FPaged.OriginY + start))
+                               : std::numeric_limits<float>::infinity();
+  // Balanced columns that fit on the page need nothing more than the balancing.
+  if (!breaks && !FPaged.Stop && (FBottom - start) / float(Columns) + Lines[0].Height <= room) return false;
   auto lineEnd = [&](size_t k) { return k + 1 < n ? Lines[k + 1].Y : FBottom; };
   const float colW = ColumnWidth(Columns, Gap);
-  float setTop = start, bottom = start;
+  const float rest = FBottom - start;
+  // The last set of columns is balanced; the others fill their page.
+  const bool last = !breaks && !FPaged.Stop && rest <= room * float(Columns);
+  const float target = last ? std::ceil(rest / float(Columns)) : room;
+  float setBottom = start;
   size_t i = 0;
-  for (int32_t guard = 0; i < n && guard < 1 << 20; ++guard) {
-    float r = room(setTop);
-    // A set that would not hold its first line starts on the next page.
-    if (paged && r < lineEnd(i) - Lines[i].Y && r < H - 0.5f) {
-      setTop += r;
-      continue;
-    }
-    bool breaksLeft = false;
-    for (size_t k = i; k + 1 < n && !breaksLeft; ++k) breaksLeft = breakAfter(k);
-    const float rest = FBottom - Lines[i].Y;
-    // The last set of columns is balanced; the others fill their page.
-    const bool last = !breaksLeft && rest <= r * float(Columns);
-    const float target = last ? std::ceil(rest / float(Columns)) : r;
-    float setBottom = setTop;
-    for (int32_t col = 0; col < Columns && i < n; ++col) {
-      const float top = Lines[i].Y;
-      size_t j = i + 1;
-      if (last && col == Columns - 1)
-        j = n;
-      else
-        while (j < n && !breakAfter(j - 1) && lineEnd(j) - top <= target + 0.5f) ++j;
-      const float dx = float(col) * (colW + Gap), dy = setTop - top;
-      const float end = lineEnd(j - 1) - top;
-      for (size_t k = i; k < j; ++k) ShiftLine(k, dx, dy);
-      setBottom = std::max(setBottom, setTop + end);
-      i = j;
-    }
-    bottom = setBottom;
-    if (i < n) setTop = paged ? setTop + r : setBottom;
+  for (int32_t col = 0; col < Columns && i < n; ++col) {
+    const float top = Lines[i].Y;
+    size_t j = i + 1;
+    if (col == Columns - 1 && (last || !FPaged.On))
+      j = n;
+    else
+      while (j < n && !breakAfter(j - 1) && lineEnd(j) - top <= target + 0.5f) ++j;
+    // A column that cannot hold its first line on a page with content leaves it to the next.
+    if (FPaged.On && lineEnd(i) - top > room + 0.5f && (col > 0 || Owner->Document->PageHasContent)) break;
+    const float dx = float(col) * (colW + Gap), dy = start - top;
+    for (size_t k = i; k < j; ++k) ShiftLine(k, dx, dy);
+    setBottom = std::max(setBottom, start + lineEnd(j - 1) - top);
+    i = j;
   }
-  FBottom = bottom;
+  if (i < n) {
+    // The lines beyond the page's columns go to the next page.
+    LastBlocktoPrint = Lines[i].FirstBox;
+    Lines.resize(std::max<size_t>(i, 1));
+    if (i == 0) {
+      Lines[0] = THtLineInfo();
+      Lines[0].Y = start;
+      LastBlocktoPrint = FirstBlocktoPrint;
+    }
+    ClearComplete(Owner);
+    FPaged.Stop = true;
+  }
+  FBottom = setBottom;
   return true;
+}
+
+// ---- What a page printed ----
+
+namespace {
+
+bool VisibleTextRun(const THtLineBlock* b) {
+  return !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfBlank) && b->Count > 0 &&
+         !b->Flags.Contains(trfLineBreak);
+}
+
+struct TWalk {
+  int32_t Page;
+  bool Commit;
+  TPrintedPage& Out;
+  const TPagedLayout* L;
+
+  void Stamp(THtLineBlock* b) {
+    ++Out.Runs;
+    if (Commit) b->PrintedPage = Page;
+  }
+  void NoteContent(TElement* E, const THtLineBlock* b) {
+    if (Out.FirstContent) return;
+    if (E->IsText() ? VisibleTextRun(b) : E->IsReplacedElement()) Out.FirstContent = E;
+  }
+  // A box laid out whole: every run of its subtree is printed with it.
+  void Whole(TElement* Root) {
+    std::vector<TElement*> stack{Root};
+    for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (e->Depth >= MaxElementDepth) continue;
+      if (e != Root && Furniture(e)) {
+        Out.Furniture.push_back(e);
+        continue;
+      }
+      if (e != Root && !e->IsText()) {
+        Out.Elements.push_back(e);
+        if (Commit && e->StartPage < 0) e->StartPage = Page;
+      }
+      for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+        THtLineBlock* b = e->LineBlocks.GetBlock(i);
+        if (b->Flags.Contains(trfHidden)) continue;
+        Stamp(b);
+        NoteContent(e, b);
+      }
+      if (e->IsText()) continue;
+      if (TElement* a = AsElement(e->After)) stack.push_back(a);
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back(c);
+      if (TElement* b = AsElement(e->Before)) stack.push_back(b);
+    }
+  }
+
+  struct TFrame {
+    TFlow* F;
+    THtLineBlock* B;
+    THtLineBlock* End;
+    THtLineBlock* Resume;
+    bool Incomplete;
+    bool Any;
+  };
+
+  void Run(TFlow* Root) {
+    std::vector<TFrame> st;
+    auto push = [&](TFlow* F) {
+      st.push_back({F, F->FirstBlocktoPrint, F->LastBlocktoPrint, F->FirstNonPrintedBlock, false, false});
+    };
+    push(Root);
+    for (size_t guard = 0; !st.empty() && guard < 100000000; ++guard) {
+      TFrame& f = st.back();
+      if (!f.B || f.B == f.End) {
+        // A flow that printed nothing is left as it is.
+        if (Commit && f.Any) {
+          f.F->FirstNonPrintedBlock = f.Incomplete ? f.Resume : f.End;
+          f.F->PrintedAll = f.F->FirstNonPrintedBlock == nullptr;
+        }
+        st.pop_back();
+        continue;
+      }
+      THtLineBlock* b = f.B;
+      f.B = b->NextBlock;
+      f.Any = true;
+      TElement* E = b->E;
+      if (b->Flags.Contains(trfHidden)) {
+        if (!f.Incomplete) f.Resume = b->NextBlock;
+        continue;
+      }
+      // The next page continues at the first run whose element was not completely drawn.
+      if (!f.Incomplete) {
+        if (!b->Flags.Contains(trfInlineEnd) && E->Flags.Contains(efCompletelyDrawn)) {
+          f.Resume = b->NextBlock;
+        } else if (!E->IsText() && !E->Flags.Contains(efCompletelyDrawn) &&
+                   (E->SelfFlow || (L && L->Sliced(E))) && !Absolute(E) &&
+                   !(E->FStyle && Opacity(*E->FStyle) <= kOpacityZero)) {
+          f.Incomplete = true;
+          f.Resume = b;
+        }
+      }
+      Stamp(b);
+      NoteContent(E, b);
+      if (E->IsText() || b != E->FirstRun()) continue;
+      Out.Elements.push_back(E);
+      if (Commit && E->StartPage < 0) E->StartPage = Page;
+      if (Furniture(E)) {
+        Out.Furniture.push_back(E);
+        continue;
+      }
+      if (E->DisplayOf() == dsInline && !E->IsReplacedElement()) continue;
+      if (E->SelfFlow && PagedFlowOwner(E)) {
+        // Hidden content leaves nothing for later pages.
+        if (E->FStyle && E->FStyle->Visibility == cvHidden) {
+          if (Commit) {
+            E->SelfFlow->FirstNonPrintedBlock = E->SelfFlow->LastBlocktoPrint;
+            E->SelfFlow->PrintedAll = E->SelfFlow->FirstNonPrintedBlock == nullptr;
+          }
+          continue;
+        }
+        push(E->SelfFlow.get());  // f is not used after this
+      } else {
+        Whole(E);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+void WalkPrintedPage(THtDocument& Doc, const TPagedLayout* L, int32_t Page, bool Commit, TPrintedPage& Out) {
+  Out = TPrintedPage();
+  if (!Doc.SelfFlow) return;
+  TWalk w{Page, Commit, Out, L};
+  w.Run(Doc.SelfFlow.get());
+}
+
+void ClearPrintedStamps(THtDocument& Doc) {
+  for (THtNode* n = &Doc; n; n = n->NextNode()) {
+    TElement* e = AsElement(n);
+    if (!e) continue;
+    for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) e->LineBlocks.GetBlock(i)->PrintedPage = -1;
+    for (TStyledHTMLNode* p : {e->Before, e->After})
+      if (TElement* pe = AsElement(p))
+        for (int32_t i = 0; i < pe->LineBlocks.Count(); ++i) pe->LineBlocks.GetBlock(i)->PrintedPage = -1;
+  }
+}
+
+bool PrintedCompletely(TElement* E, const TPagedLayout& L) {
+  if (!E) return true;
+  // Inside a box shown in slices, nothing is complete before the box is.
+  int32_t guard = 0;
+  for (TElement* a = E->GetParent(); a && a != a->Document && guard < MaxElementDepth; a = a->GetParent(), ++guard)
+    if (L.Shown.count(a)) return false;
+  if (E->IsText()) {
+    for (int32_t i = E->LineBlocks.Count(); i-- > 0;) {
+      const THtLineBlock* b = E->LineBlocks.GetBlock(i);
+      if (VisibleTextRun(b)) return b->PrintedPage >= 0;
+    }
+    return true;
+  }
+  const THtLineBlock* r = E->FirstRun();
+  if (!r || r->PrintedPage < 0) return false;
+  if (L.Shown.count(E)) return false;
+  return E->Flags.Contains(efCompletelyDrawn);
 }
 
 }  // namespace qv

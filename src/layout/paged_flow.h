@@ -1,26 +1,111 @@
-// The page grid that the layout of a paged document sees: pages of the same content height one
-// below the other from the document's top. The pager sets it while it lays a document out, so
-// that multi-column text fills the columns of one page before it goes on to the next.
+// Page by page layout of a paged document. The pager lays the document out once per page: every
+// flow continues at the first run the earlier pages did not print and stops at the page bottom
+// (THtDocument::PageBottom), clearing efCompletelyDrawn on its owner and the owner's ancestors;
+// the runs a page laid out are then committed as printed on it (stamped with the page, which is
+// what the page's painting shows) and each flow's FirstNonPrintedBlock moves past the runs whose
+// elements were completely drawn. Boxes that lay their content out whole (tables without page
+// windows of their own, boxes without lines) are shown in slices, one a page.
 #pragma once
+
+#include <cstdint>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "rtl/geometry.h"
 
 namespace qv {
 
 class THtDocument;
+class TElement;
+class TFlow;
 
-// Sets the page grid of Doc for the lifetime of the scope (the pager's layout passes).
-class TPageGridScope {
+// The state of a paging pass that outlives one page's layout; owned by the pager.
+class TPagedLayout {
  public:
-  TPageGridScope(const THtDocument& Doc, float ContentHeight);
-  ~TPageGridScope();
-  TPageGridScope(const TPageGridScope&) = delete;
-  TPageGridScope& operator=(const TPageGridScope&) = delete;
+  explicit TPagedLayout(THtDocument& ADoc) : Doc(ADoc) {}
+  THtDocument& Doc;
 
- private:
-  const THtDocument* FPrevDoc;
-  float FPrevHeight;
+  // ---- Boxes shown in slices ----
+  // How much of each sliced box (from its margin-box top) the earlier pages showed.
+  std::unordered_map<const TElement*, float> Shown;
+  // This page's layout: the new shown heights, and where the page's painting ends and starts
+  // (page coordinates; the bottom of a slice, below a repeated table header).
+  std::unordered_map<const TElement*, float> PendingShown;
+  float ClipTop = 0, ClipBottom = 0;
+  // A table continued on this page repeats its header rows: the band (page coordinates of this
+  // layout) painted at HeaderAt.
+  bool HasHeader = false;
+  rtl::TRectF HeaderBand;
+  float HeaderAt = 0;
+  // Table cells spanning onto this page from an earlier one, with their border boxes from the
+  // page's first row (page coordinates).
+  std::vector<std::pair<TElement*, rtl::TRectF>> Carried;
+  // The sliced boxes this page continued.
+  std::vector<const TElement*> Continued;
+
+  // ---- Forced breaks ----
+  // The elements whose forced break this page's layout took (their orientation turns the
+  // pages after it), and the ones whose break flags it set (undone when the page is laid out
+  // again).
+  std::vector<TElement*> Breaks;
+  std::vector<TElement*> Marked;
+  int32_t BreakCountAtStart = 0;
+
+  // Starts (or restarts) the layout of a page whose content is PageLimit px tall.
+  void BeginPage(float PageLimit);
+  // Whether an earlier page or this one cut E.
+  bool Sliced(const TElement* E) const { return Shown.count(E) || PendingShown.count(E); }
+  // E laid out whole at Top (page coordinates) crosses Limit: the page shows it down to a cut
+  // (a row boundary of a table); False when nothing of it fits and it goes to the next page.
+  bool Slice(TElement* E, float Top, float Limit, bool PageHasContent);
+  // The page is printed: its slices become the shown heights.
+  void CommitSlices();
 };
 
-// The content height of the pages Doc is being laid out for; 0 when it is not being paged.
-float PageGridHeight(const THtDocument* Doc);
+// Sets the document's paged layout state for the lifetime of the scope (one page's layout).
+class TPagedLayoutScope {
+ public:
+  explicit TPagedLayoutScope(TPagedLayout& L);
+  ~TPagedLayoutScope();
+  TPagedLayoutScope(const TPagedLayoutScope&) = delete;
+  TPagedLayoutScope& operator=(const TPagedLayoutScope&) = delete;
+
+ private:
+  TPagedLayout* FPrev;
+};
+
+// The paged layout state of Doc while one of its pages is laid out, else null.
+TPagedLayout* CurrentPagedLayout(const THtDocument* Doc);
+
+// Whether E's own flow is laid out page by page: not inside a box that is laid out whole (out
+// of flow, floated, an atomic inline, a table or a replaced box).
+bool PagedFlowOwner(TElement* E);
+
+// What a page printed, found from the flows of its layout (in document order).
+struct TPrintedPage {
+  int32_t Runs = 0;                    // runs printed
+  std::vector<TElement*> Furniture;    // running elements and footnotes reached
+  TElement* FirstContent = nullptr;    // the first text or replaced box printed
+  std::vector<TElement*> Elements;     // the elements whose box run was printed
+};
+
+// Walks the runs the page's layout took, from the document's flow down. With Commit the runs
+// are stamped with Page, StartPage is set where it was not, and every flow's
+// FirstNonPrintedBlock moves past the runs whose elements were completely drawn (to
+// LastBlocktoPrint when all were); without, nothing changes.
+// L: the paging pass's state (its sliced boxes are not complete yet).
+void WalkPrintedPage(THtDocument& Doc, const TPagedLayout* L, int32_t Page, bool Commit, TPrintedPage& Out);
+
+// Forgets every printed stamp of Doc's runs (before a new paging pass).
+void ClearPrintedStamps(THtDocument& Doc);
+
+// Moves positioned box E (absolute, fixed, relative) of Doc to its place once its container's
+// flow is laid out: the step of the positioned pass for one box (the pager places only the
+// boxes a page laid out).
+void PlacePositionedElement(TElement* E, THtDocument* Doc);
+
+// Whether E (a text element or a box) has been printed completely.
+bool PrintedCompletely(TElement* E, const TPagedLayout& L);
 
 }  // namespace qv

@@ -87,7 +87,6 @@ TEST(PagedLayout, ASectionOfAnotherSizeLaysTheRestOutAtItsWidth) {
   EXPECT_NEAR(C.GetPage(0)->WidthMM, 148, 0.01);
   EXPECT_NEAR(C.GetPage(1)->WidthMM, 297, 0.01);
   EXPECT_NEAR(C.GetPage(1)->HeightMM, 210, 0.01);
-  EXPECT_EQ(p.WidthRelayouts, 1);
   // Every word of each section on its page, none twice.
   auto count = [](const std::vector<std::string>& L, const std::string& T) {
     int n = 0;
@@ -233,9 +232,16 @@ TEST(PagedLayout, PageBottomIsTheEndOfTheCurrentPagesContent) {
   // 100 mm: 378 px, 348 between the margins.
   ASSERT_TRUE(p.NextPage(C));
   EXPECT_FLOAT_EQ(p.PageBottom(), 348);
+  // Every page is laid out in its own coordinates: the next one ends there too, and the
+  // document answers the same while the page is laid out.
+  float during = 0;
+  p.OnNewPage = [&](THtDocument* D, int32_t) {
+    during = D->PageBottom();
+    return true;
+  };
   ASSERT_TRUE(p.NextPage(C));
-  // The first page took 27 lines of 12.5 px.
-  EXPECT_FLOAT_EQ(p.PageBottom(), 27 * 12.5f + 348);
+  EXPECT_FLOAT_EQ(p.PageBottom(), 348);
+  EXPECT_FLOAT_EQ(during, doc.InnerRect().Bottom - doc.GetScrollTop());
   p.EndPaging(C);
 }
 
@@ -483,4 +489,229 @@ TEST(PagedLayout, HiddenBoxesReachNowhereInThePaintExtents) {
   extents.ChildRange(doc.BodyElement, 100, 120, lo, hi);
   EXPECT_EQ(lo, 8);
   EXPECT_EQ(hi, 10);
+}
+
+namespace {
+
+// Every line of the recording split at BeginScene (all calls, not only the strings).
+std::vector<std::vector<std::string>> PageCalls(const std::vector<std::string>& L) {
+  std::vector<std::vector<std::string>> r;
+  for (auto& l : L) {
+    if (l.rfind("BeginScene", 0) == 0) r.emplace_back();
+    if (!r.empty()) r.back().push_back(l);
+  }
+  return r;
+}
+
+// The top and bottom of a DrawString line's rectangle.
+std::pair<float, float> Rows(const std::string& L) {
+  std::string rect = L.substr(L.find(' ', 11) + 1);
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  std::sscanf(rect.c_str(), "%f,%f,%f,%f", &x1, &y1, &x2, &y2);
+  return {y1, y2};
+}
+
+int Count(const std::vector<std::string>& L, const std::string& Text) {
+  int n = 0;
+  for (auto& l : L) n += l.rfind("DrawString " + Text + " ", 0) == 0;
+  return n;
+}
+
+}  // namespace
+
+TEST(PagedLayout, AFloatBesideWherePagesResumeIsShownOnceOnItsPage) {
+  // The second section (another width) starts with a float beside its text; a float in the
+  // text of the first section sits beside the lines where its page ends.
+  std::string a, b;
+  for (int i = 0; i < 24; ++i) a += "<p>a" + std::to_string(i) + "</p>";
+  for (int i = 0; i < 10; ++i) b += "<p>b" + std::to_string(i) + "</p>";
+  THtDocument doc;
+  Parse(doc,
+        "<doc-section size=\"A5\">" + a.substr(0, 20 * 9) +
+            "<div style=\"float:right;width:40px;height:80px\">F1</div>" + a.substr(20 * 9) +
+            "<p style=\"page-break-after:always\">end</p></doc-section><doc-section size=\"A4 landscape\">"
+            "<div style=\"float:left;width:40px\">F2</div>" + b + "</doc-section>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p, 0, 0);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(Count(pages[0], "F1"), 1);
+  EXPECT_EQ(Count(pages[1], "F1"), 0);
+  EXPECT_EQ(Count(pages[0], "F2"), 0);
+  EXPECT_EQ(Count(pages[1], "F2"), 1);
+  // F2 at the top of the second page, the text of its section beside it.
+  EXPECT_EQ(Find(pages[1], "F2").rfind("DrawString F2 15,15,", 0), 0u) << Find(pages[1], "F2");
+  EXPECT_EQ(Find(pages[1], "b0").rfind("DrawString b0 55,15,", 0), 0u) << Find(pages[1], "b0");
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Count(pages[1], "b" + std::to_string(i)), 1) << i;
+}
+
+TEST(PagedLayout, ASectionOfAnotherWidthGoesOnWithTheNextContent) {
+  // No forced break: the second section starts inside the first page and governs the second,
+  // which goes on with exactly the line after the first page's last, at its own width.
+  std::string body = "<doc-section size=\"A5\">";
+  for (int i = 0; i < 20; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+  body += "</doc-section><doc-section size=\"A4 landscape\">";
+  for (int i = 20; i < 100; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+  std::string longLine = "long";
+  for (int i = 0; i < 29; ++i) longLine += " long";
+  body += "<p>" + longLine + "</p></doc-section>";
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 0, 0, false);
+  auto pages = PageStrings(RecLog());
+  RecLog().clear();
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_NEAR(C.GetPage(0)->WidthMM, 148, 0.01);
+  EXPECT_NEAR(C.GetPage(1)->WidthMM, 297, 0.01);
+  // The lines in reading order over the pages: a0 .. a99, each once.
+  std::vector<std::string> order;
+  for (auto& pg : pages)
+    for (auto& l : pg)
+      if (l.rfind("DrawString a", 0) == 0) order.push_back(l.substr(11, l.find(' ', 11) - 11));
+  ASSERT_EQ(order.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(order[size_t(i)], "a" + std::to_string(i));
+  // The second page starts with the first line the first did not print, at the top margin.
+  ASSERT_FALSE(pages[1].empty());
+  const size_t first1 = pages[0].size();
+  EXPECT_EQ(pages[1][0].rfind("DrawString a" + std::to_string(first1) + " 15,15,", 0), 0u) << pages[1][0];
+  // The long line is one line at the landscape width.
+  EXPECT_EQ(Count(pages.back(), longLine), 1);
+  EXPECT_GT(Right(pages.back(), longLine), 559);
+}
+
+TEST(PagedLayout, FootnotesAreLaidOutOnThePageOfTheirReference) {
+  // 60 lines over three pages; a note referenced on the first page and two on the second.
+  std::string body;
+  for (int i = 0; i < 60; ++i) {
+    body += "<p>l" + std::to_string(i);
+    if (i == 3) body += "<span style=\"float:footnote\">one</span>";
+    if (i == 30 || i == 32) body += "<span style=\"float:footnote\">n" + std::to_string(i) + "</span>";
+    body += "</p>";
+  }
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 3u);
+  EXPECT_EQ(Count(pages[0], "one"), 1);
+  EXPECT_EQ(Count(pages[1], "one") + Count(pages[2], "one"), 0);
+  EXPECT_EQ(Count(pages[1], "n30"), 1);
+  EXPECT_EQ(Count(pages[1], "n32"), 1);
+  EXPECT_EQ(Count(pages[0], "n30") + Count(pages[2], "n30") + Count(pages[0], "n32") + Count(pages[2], "n32"), 0);
+  // Each page's notes sit below its last line, above the page's bottom edge (378 px).
+  auto lastLine = [&](const std::vector<std::string>& pg) {
+    float b = 0;
+    for (auto& l : pg)
+      if (l.rfind("DrawString l", 0) == 0) b = std::max(b, Rows(l).second);
+    return b;
+  };
+  for (int k : {0, 1}) {
+    const std::string note = Find(pages[size_t(k)], k == 0 ? "one" : "n30");
+    ASSERT_NE(note, "");
+    EXPECT_GE(Rows(note).first, lastLine(pages[size_t(k)])) << note;
+    EXPECT_LE(Rows(note).second, 378.0f) << note;
+  }
+  // The lines go on from page to page, each once; the room the notes take moves lines on.
+  int lines = 0;
+  for (auto& pg : pages)
+    for (int i = 0; i < 60; ++i) lines += Count(pg, "l" + std::to_string(i));
+  EXPECT_EQ(lines, 60);
+  EXPECT_LT(pages[1].size() - 2, pages[2].size() + 27u);
+}
+
+TEST(PagedLayout, ABlockContinuedFromAnEarlierPageIsClippedFromThePageTop) {
+  // A clipping box with a border and padding over two pages; the body has a border, so the
+  // box's top margin does not collapse into it.
+  std::string body = "<div id=\"box\" style=\"margin-top:20px;overflow:hidden;border:5px solid #00f;padding:10px\">";
+  for (int i = 0; i < 40; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "</div>";
+  THtDocument doc;
+  Parse(doc, body, "body{border-top:1px solid #000}");
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  auto calls = PageCalls(RecLog());
+  RecLog().clear();
+  ASSERT_EQ(calls.size(), 2u);
+  // The box's clip: its padding box on the first page, from the page top on the second.
+  auto clips = [](const std::vector<std::string>& L) {
+    std::vector<float> tops;
+    for (auto& l : L) {
+      float x1 = 0, y1 = 0;
+      if (std::sscanf(l.c_str(), "Clip %f,%f", &x1, &y1) == 2 && x1 > 15) tops.push_back(y1);
+    }
+    return tops;
+  };
+  auto c0 = clips(calls[0]), c1 = clips(calls[1]);
+  ASSERT_EQ(c0.size(), 1u);
+  ASSERT_EQ(c1.size(), 1u);
+  EXPECT_FLOAT_EQ(c0[0], 15 + 1 + 20 + 5);
+  EXPECT_FLOAT_EQ(c1[0], 15);
+  // Every line once; the first line of the second page below the box's margin, border and
+  // padding, which are not collapsed again.
+  auto pages = PageStrings(calls.size() ? [&] {
+    std::vector<std::string> all;
+    for (auto& pg : calls) all.insert(all.end(), pg.begin(), pg.end());
+    return all;
+  }() : std::vector<std::string>());
+  ASSERT_EQ(pages.size(), 2u);
+  int n = 0;
+  for (auto& pg : pages)
+    for (int i = 0; i < 40; ++i) n += Count(pg, "l" + std::to_string(i));
+  EXPECT_EQ(n, 40);
+  ASSERT_FALSE(pages[1].empty());
+  EXPECT_FLOAT_EQ(Rows(pages[1][0]).first, 15 + 1 + 20 + 5 + 10) << pages[1][0];
+}
+
+TEST(PagedLayout, ALineIsNeverOnTwoPages) {
+  // Lines of 13.7 px in boxes with odd paddings: every line on one page, inside its content
+  // area (348 px below the 15 px margin), each once.
+  std::string body;
+  for (int b = 0; b < 6; ++b) {
+    body += "<div style=\"padding:3.3px 0\">";
+    for (int i = 0; i < 9; ++i) body += "<p>w" + std::to_string(b * 9 + i) + "</p>";
+    body += "</div>";
+  }
+  THtDocument doc;
+  Parse(doc, body, "p{line-height:13.7px}");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_GE(pages.size(), 3u);
+  int total = 0;
+  for (size_t k = 0; k < pages.size(); ++k)
+    for (auto& l : pages[k]) {
+      ++total;
+      EXPECT_GE(Rows(l).first, 15.0f) << k << " " << l;
+      EXPECT_LE(Rows(l).second, 363.5f) << k << " " << l;
+    }
+  EXPECT_EQ(total, 54);
+  for (int i = 0; i < 54; ++i) {
+    int n = 0;
+    for (auto& pg : pages) n += Count(pg, "w" + std::to_string(i));
+    EXPECT_EQ(n, 1) << i;
+  }
+}
+
+TEST(PagedLayout, ARunningNameOfThePageRuleWithLandscapeTurnsASectionsSize) {
+  struct {
+    const char* Rule;
+    float Width;
+  } cases[] = {
+      {"@page{position:running(landscape-pages)}", 210},
+      {"@page{position:running(pages)}", 148},
+      {"", 148},
+  };
+  for (auto& c : cases) {
+    THtDocument doc;
+    Parse(doc, "<doc-section size=\"A5\"><p>a</p></doc-section>", c.Rule);
+    TDocumentPager p(doc);
+    TRecCanvas C;
+    p.GeneratePagesForPrint(C, 0, 0, false);
+    ASSERT_EQ(C.PageCount(), 1) << c.Rule;
+    EXPECT_NEAR(C.GetPage(0)->WidthMM, c.Width, 0.01) << c.Rule;
+    EXPECT_NEAR(C.GetPage(0)->HeightMM, 358 - c.Width, 0.01) << c.Rule;
+  }
 }
