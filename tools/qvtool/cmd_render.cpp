@@ -137,7 +137,6 @@ int RunRender(const qvtool::Args& args) {
 
   if (!png.empty()) {
     qv::THtBitmapFMX bmp(DW, DH, false);
-    bmp.FillRect(qv::TRect(0, 0, DW, DH), 0xFFFFFFFFu);
     qv::THtCanvasFMX c;
     scene.Bitmap = &bmp;
     // The scene's scale is the zoom: BeginScene applies it.
