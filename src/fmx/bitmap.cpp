@@ -147,6 +147,12 @@ void TBitmap::SaveToStream(rtl::TStream& Stream, const rtl::String& Ext, int32_t
     const uint32_t* row = reinterpret_cast<const uint32_t*>(d + int64_t(y) * stride);
     for (int32_t x = 0; x < FWidth; ++x, o += 4) {
       uint32_t v = row[x], a = v >> 24;
+      if (a == 255 || v == 0) {
+        // Opaque (or clear): the colour bytes as they stand, red first.
+        const uint32_t s = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(o, &s, 4);
+        continue;
+      }
       uint32_t r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
       if (a != 0 && a != 255) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
       o[0] = uint8_t(r > 255 ? 255 : r), o[1] = uint8_t(g > 255 ? 255 : g), o[2] = uint8_t(b > 255 ? 255 : b),

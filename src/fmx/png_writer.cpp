@@ -1,8 +1,10 @@
 #include "fmx/png_writer.h"
 
+#include <emmintrin.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -65,6 +67,44 @@ inline size_t MatchLength(const uint8_t* A, const uint8_t* B, size_t Max) {
   }
   while (n < Max && A[n] == B[n]) ++n;
   return n;
+}
+
+// The Adler-32 checksum of the stored bytes, sixteen at a time: within a block of 16, byte k
+// counts 16 - k times into the second sum, and every earlier block's bytes 16 times more.
+uint32_t Adler32(uint32_t Adler, const uint8_t* P, size_t N) {
+  constexpr uint32_t Mod = 65521;
+  uint32_t a = Adler & 0xFFFF, b = Adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i wHi = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9), wLo = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (N >= 16) {
+    // At most 5552 bytes before the sums are reduced, as the 32-bit sums allow.
+    size_t blocks = std::min<size_t>(N / 16, 347);
+    const size_t n = blocks * 16;
+    __m128i s1 = zero, s2 = zero, prev = zero;
+    for (; blocks > 0; --blocks, P += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P));
+      prev = _mm_add_epi32(prev, s1);
+      s1 = _mm_add_epi32(s1, _mm_sad_epu8(x, zero));
+      s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpacklo_epi8(x, zero), wHi));
+      s2 = _mm_add_epi32(s2, _mm_madd_epi16(_mm_unpackhi_epi8(x, zero), wLo));
+    }
+    uint32_t v1[4], v2[4], vp[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v1), s1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(v2), s2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(vp), prev);
+    const uint64_t sum1 = uint64_t(v1[0]) + v1[2];
+    const uint64_t sum2 = uint64_t(v2[0]) + v2[1] + v2[2] + v2[3] + 16 * (uint64_t(vp[0]) + vp[2]);
+    b = uint32_t((b + uint64_t(n) * a + sum2) % Mod);
+    a = uint32_t((a + sum1) % Mod);
+    N -= n;
+  }
+  for (; N > 0; --N, ++P) {
+    a += *P;
+    if (a >= Mod) a -= Mod;
+    b += a;
+    if (b >= Mod) b -= Mod;
+  }
+  return (b << 16) | a;
 }
 
 // Code lengths of at most Limit bits for the N symbols of Freq (none for a frequency of 0);
@@ -143,6 +183,19 @@ void Chunk(std::vector<uint8_t>& Out, const char* Type, const uint8_t* Data, siz
 
 }  // namespace
 
+TPngWriter::TBuffer::~TBuffer() { std::free(Data); }
+
+uint8_t* TPngWriter::TBuffer::Grow(size_t More) {
+  if (Size + More > Capacity) {
+    size_t cap = std::max(Capacity * 2, Size + More);
+    auto* p = static_cast<uint8_t*>(std::realloc(Data, cap));
+    if (!p) throw std::bad_alloc();
+    Data = p;
+    Capacity = cap;
+  }
+  return Data + Size;
+}
+
 TPngWriter::TPngWriter(int32_t Width, int32_t Height, int32_t Channels)
     : FWidth(Width), FHeight(Height), FChannels(Channels) {
   if (Width < 1 || Height < 1 || (Channels != 3 && Channels != 4)) throw std::invalid_argument("PNG layout");
@@ -151,7 +204,9 @@ TPngWriter::TPngWriter(int32_t Width, int32_t Height, int32_t Channels)
   FBuf.assign(FSlots * FRowLen + 8, 0);  // the last bytes may be read four at a time
   FTokens.reserve(BlockTokens + FRowLen);
   // The zlib header: deflate with a 32 KB window, no dictionary.
-  FOut = {0x78, 0x01};
+  uint8_t* w = FOut.Grow(2);
+  w[0] = 0x78, w[1] = 0x01;
+  FOut.Size = 2;
 }
 
 void TPngWriter::AddRow(const uint8_t* Row) {
@@ -188,7 +243,7 @@ void TPngWriter::CommitRow() {
       ++p;
     }
   }
-  FAdler = uint32_t(adler32(FAdler, B + at, uInt(L)));
+  FAdler = Adler32(FAdler, B + at, L);
   ++FRows;
   // The window is full: its last row moves to the front, as the row above the next one.
   if (++FSlot == FSlots) {
@@ -266,9 +321,7 @@ void TPngWriter::FlushBlock(bool Last) {
   while (hclen > 4 && !cl[CodeLengthOrder[hclen - 1]]) --hclen;
 
   // At most 48 bits a token and 14 a code length, the header and the end code beside.
-  const size_t at = FOut.size();
-  FOut.resize(at + FTokens.size() * 6 + cls.size() * 2 + 64);
-  uint8_t* w = FOut.data() + at;
+  uint8_t* w = FOut.Grow(FTokens.size() * 6 + cls.size() * 2 + 64);
   uint64_t acc = FAcc;
   int32_t bits = FBits;
   auto put = [&](uint32_t Value, int32_t Count) {
@@ -292,19 +345,34 @@ void TPngWriter::FlushBlock(bool Last) {
     else if (c.Sym == 17) put(c.Extra, 3);
     else if (c.Sym == 18) put(c.Extra, 7);
   }
+  // Each token in at most two writes: a length's code with its extra bits, a distance's likewise.
+  uint32_t litBits[256], lenBits[MaxMatch + 1];
+  uint8_t litCount[256], lenCount[MaxMatch + 1];
+  for (int b = 0; b < 256; ++b) litBits[b] = lc[b], litCount[b] = ll[b];
+  for (size_t n = MinMatch; n <= MaxMatch; ++n) {
+    const int l = LengthCode(n);
+    lenBits[n] = lc[257 + l] | (uint32_t(n - LenBase[l]) << ll[257 + l]);
+    lenCount[n] = uint8_t(ll[257 + l] + LenExtra[l]);
+  }
+  size_t codedDist = 0;
+  uint32_t distBits = 0;
+  int32_t distCount = 0;
   for (const TToken& t : FTokens) {
     if (!t.Dist) {
-      put(lc[t.LitLen], ll[t.LitLen]);
+      put(litBits[t.LitLen], litCount[t.LitLen]);
       continue;
     }
-    const int l = LengthCode(t.LitLen), d = distanceCode(t.Dist);
-    put(lc[257 + l], ll[257 + l]);
-    if (LenExtra[l]) put(uint32_t(t.LitLen - LenBase[l]), LenExtra[l]);
-    put(dc[d], dl[d]);
-    if (DistExtra[d]) put(uint32_t(t.Dist - DistBase[d]), DistExtra[d]);
+    put(lenBits[t.LitLen], lenCount[t.LitLen]);
+    if (t.Dist != codedDist) {
+      const int d = distanceCode(t.Dist);
+      codedDist = t.Dist;
+      distBits = dc[d] | (uint32_t(t.Dist - DistBase[d]) << dl[d]);
+      distCount = dl[d] + DistExtra[d];
+    }
+    put(distBits, distCount);
   }
   put(lc[256], ll[256]);
-  FOut.resize(size_t(w - FOut.data()));
+  FOut.Size = size_t(w - FOut.Data);
   FAcc = acc;
   FBits = bits;
   FTokens.clear();
@@ -316,12 +384,14 @@ std::vector<uint8_t> TPngWriter::Finish() {
     CommitRow();
   }
   FlushBlock(true);
-  for (; FBits > 0; FBits -= 8, FAcc >>= 8) FOut.push_back(uint8_t(FAcc));
+  uint8_t* w = FOut.Grow(8);
+  for (; FBits > 0; FBits -= 8, FAcc >>= 8) *w++ = uint8_t(FAcc);
   FBits = 0;
-  PutBE32(FOut, FAdler);
+  for (int i = 3; i >= 0; --i) *w++ = uint8_t(FAdler >> (8 * i));
+  FOut.Size = size_t(w - FOut.Data);
 
   std::vector<uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  file.reserve(FOut.size() + FOut.size() / IdatChunk * 12 + 64);
+  file.reserve(FOut.Size + FOut.Size / IdatChunk * 12 + 64);
   std::vector<uint8_t> ihdr;
   PutBE32(ihdr, uint32_t(FWidth));
   PutBE32(ihdr, uint32_t(FHeight));
@@ -329,11 +399,9 @@ std::vector<uint8_t> TPngWriter::Finish() {
   const uint8_t rest[5] = {8, uint8_t(FChannels == 4 ? 6 : 2), 0, 0, 0};
   ihdr.insert(ihdr.end(), rest, rest + 5);
   Chunk(file, "IHDR", ihdr.data(), ihdr.size());
-  for (size_t at = 0; at < FOut.size(); at += IdatChunk)
-    Chunk(file, "IDAT", FOut.data() + at, std::min(IdatChunk, FOut.size() - at));
+  for (size_t at = 0; at < FOut.Size; at += IdatChunk)
+    Chunk(file, "IDAT", FOut.Data + at, std::min(IdatChunk, FOut.Size - at));
   Chunk(file, "IEND", nullptr, 0);
-  FOut.clear();
-  FOut.shrink_to_fit();
   return file;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 namespace fmx::codec {
@@ -29,13 +30,24 @@ class TPngWriter {
     uint16_t Dist;
   };
   void FlushBlock(bool Last);
+  // Bytes that grow without being cleared first.
+  struct TBuffer {
+    uint8_t* Data = nullptr;
+    size_t Size = 0, Capacity = 0;
+    TBuffer() = default;
+    TBuffer(const TBuffer&) = delete;
+    TBuffer& operator=(const TBuffer&) = delete;
+    ~TBuffer();
+    // Room for More bytes after Size: where they go.
+    uint8_t* Grow(size_t More);
+  };
 
   int32_t FWidth, FHeight, FChannels, FRows = 0;
   size_t FRowLen;              // bytes of one stored row: the filter byte and the samples
   std::vector<uint8_t> FBuf;   // the last rows, the current one at slot FSlot
   size_t FSlot = 0, FSlots = 2;
   std::vector<TToken> FTokens; // the block being gathered
-  std::vector<uint8_t> FOut;   // the compressed stream
+  TBuffer FOut;                // the compressed stream
   uint64_t FAcc = 0;
   int32_t FBits = 0;
   uint32_t FAdler = 1;
