@@ -22,6 +22,8 @@
 
 #include "canvas/canvas_fmx.h"
 #include "css/css_user_agent_sheet.h"
+#include "elements/element_kinds.h"
+#include "fonts/font_service.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/codepage.h"
@@ -142,6 +144,9 @@ void BM_LitehtmlPaint(benchmark::State& State, std::filesystem::path Path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program and qvtool start: tables, forms, SVG and MathML lay out as themselves.
+  qv::StartFontService();
+  qv::RegisterElementKinds();
   for (const auto& p : Pages()) {
     benchmark::RegisterBenchmark(("render/" + p.filename().string()).c_str(), BM_Render, p)
         ->Unit(benchmark::kMillisecond);

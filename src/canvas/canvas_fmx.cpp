@@ -202,6 +202,8 @@ void THtCanvasFMX::BeginScene(const THtCanvasScene& AScene) {
   fmx::TMatrix ScreenM = fmx::TMatrix::CreateScaling(s, s);
   fmx::TMatrix Base;
   auto* SB = dynamic_cast<THtBitmapFMX*>(Scene.Bitmap);
+  // A bitmap nothing was drawn on since its new size is clear already.
+  const bool Clear = !(SB && SB->Bitmap->Untouched());
   if (SB) {
     Canvas = SB->GetCanvas();
     Base = ScreenM;
@@ -250,7 +252,7 @@ void THtCanvasFMX::BeginScene(const THtCanvasScene& AScene) {
   if (Clip.empty()) Clip.push_back(InitialMatrix.TransformRect(RectToRectF(Scene.ClipRect)));
   Canvas->BeginScene(&Clip);
   if (SB) {
-    if (!NoClear) Canvas->Clear(0);
+    if (!NoClear && Clear) Canvas->Clear(0);
     Canvas->SetMatrix(ScreenM);
   }
   TranslateTransform(Scene.ViewPort.Left + Scene.OffsetX * Scene.Scale,

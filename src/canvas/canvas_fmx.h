@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -154,10 +156,20 @@ class THtFontFMX : public THtFont {
   fmx::TTextLayout* Layout() const { return FLayout.get(); }
   fmx::TFont Font;
 
+  // ---- Laid-out text kept for drawing ----
+  // A layout of Text in this font (right to left or not) that keeps its shaped glyphs, for a
+  // text drawn again; nullptr for a text met the first time (the caller lays it out on Layout()).
+  fmx::TTextLayout* DrawLayout(const String& Text, bool RTL);
+
  private:
   void UpdateMetrics();
   fmx::TFontMap* FFontMap;
   std::unique_ptr<fmx::TTextLayout> FLayout;
+  // Drawn texts: hashes of those met once, the layouts of those met again (up to a bound, for
+  // the font they were made with).
+  std::unordered_set<size_t> FDrawnOnce;
+  std::unordered_map<String, std::unique_ptr<fmx::TTextLayout>> FDrawLayouts[2];
+  fmx::TFont FDrawFont;
 };
 
 class THtCanvasFMX : public THtCanvas {

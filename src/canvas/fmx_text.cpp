@@ -54,6 +54,8 @@ void THtFontFMX::RecreateLayout() {
 
 void THtFontFMX::Remap() {
   FFontMap = MapOf(FOwner);
+  for (auto& M : FDrawLayouts) M.clear();
+  FDrawnOnce.clear();
   RecreateLayout();
   UpdateMetrics();
   delete FWidths;
@@ -90,6 +92,39 @@ void THtFontFMX::UpdateMetrics() {
   SpaceWidth = (b - c) / 2;
   FLayout->SetText(u"W");
   FixedCharWidth = FLayout->TextWidth();
+}
+
+namespace {
+// Bounds of the kept layouts of one font: how many, how long a text, how many texts met once.
+constexpr size_t MaxDrawLayouts = 2048;
+constexpr size_t MaxDrawLayoutText = 1024;
+constexpr size_t MaxDrawnOnce = size_t(1) << 16;
+}  // namespace
+
+fmx::TTextLayout* THtFontFMX::DrawLayout(const String& Text, bool RTL) {
+  if (!(FDrawFont == Font)) {
+    for (auto& M : FDrawLayouts) M.clear();
+    FDrawnOnce.clear();
+    FDrawFont = Font;
+  }
+  auto& Kept = FDrawLayouts[RTL ? 1 : 0];
+  if (auto It = Kept.find(Text); It != Kept.end()) return It->second.get();
+  if (Text.size() > MaxDrawLayoutText || Kept.size() >= MaxDrawLayouts) return nullptr;
+  // A text is kept from its second drawing on: one drawn once costs no layout of its own.
+  const size_t H = std::hash<String>()(Text) * 2 + (RTL ? 1 : 0);
+  if (FDrawnOnce.size() >= MaxDrawnOnce) FDrawnOnce.clear();
+  if (FDrawnOnce.insert(H).second) return nullptr;
+  auto L = std::make_unique<fmx::TTextLayout>(FFontMap);
+  L->BeginUpdate();
+  L->SetWordWrap(false);
+  L->SetTrimming(fmx::TTextTrimming::None);
+  L->SetHorizontalAlign(fmx::TTextAlign::Leading);
+  L->SetVerticalAlign(fmx::TTextAlign::Leading);
+  L->SetFont(Font);
+  L->SetRightToLeft(RTL);
+  L->SetText(Text);
+  L->EndUpdate();
+  return Kept.emplace(Text, std::move(L)).first->second.get();
 }
 
 float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& TextStyle, int32_t AFirstChar,
@@ -166,7 +201,8 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   auto* F = dynamic_cast<THtFontFMX*>(Font);
   String t;
   if (!TextToDraw(s, F, TextStyle, AFirstChar, ALength, t)) return;
-  fmx::TTextLayout* L = F->Layout();
+  fmx::TTextLayout* L = F->DrawLayout(t, TextStyle.RTL);
+  if (!L) L = F->Layout();
   L->BeginUpdate();
   L->SetText(t);
   L->SetFont(F->Font);

@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "fmx/bitmap_codecs.h"
 #include "fmx/image_limits.h"
+#include "fmx/png_writer.h"
 
 namespace fmx {
 
@@ -55,7 +57,9 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   FWidth = AWidth;
   FHeight = AHeight;
   if (IsEmpty()) return;
+  // cairo clears a new image surface.
   FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
+  FUntouched = true;
   if (cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS) {
     cairo_surface_destroy(FSurface);
     FSurface = nullptr;
@@ -66,6 +70,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 
 bool TBitmap::Map(TMapAccess Access, TBitmapData& Data) {
   if (!FSurface) return false;
+  if (Access != TMapAccess::Read) FUntouched = false;
   cairo_surface_flush(FSurface);
   Data.Data = cairo_image_surface_get_data(FSurface);
   Data.Pitch = cairo_image_surface_get_stride(FSurface);
@@ -88,6 +93,7 @@ void TBitmap::Assign(const TBitmap* Source) {
     return;
   }
   SetSize(Source->FWidth, Source->FHeight);
+  FUntouched = false;
   cairo_surface_flush(Source->FSurface);
   cairo_surface_flush(FSurface);
   const uint8_t* s = cairo_image_surface_get_data(Source->FSurface);
@@ -110,6 +116,7 @@ void TBitmap::LoadFromStream(rtl::TStream& Stream) {
   TMallocPtr hold(img.Pixels);
   SetSize(img.Width, img.Height);
   if (IsEmpty()) return;
+  FUntouched = false;
   cairo_surface_flush(FSurface);
   uint8_t* d = cairo_image_surface_get_data(FSurface);
   int stride = cairo_image_surface_get_stride(FSurface);
@@ -135,23 +142,40 @@ void TBitmap::SaveToStream(rtl::TStream& Stream, const rtl::String& Ext, int32_t
   cairo_surface_flush(FSurface);
   const uint8_t* d = cairo_image_surface_get_data(FSurface);
   int stride = cairo_image_surface_get_stride(FSurface);
-  TMallocPtr pixels(static_cast<uint8_t*>(std::malloc(size_t(FWidth) * FHeight * 4)));
-  if (!pixels) throw EBitmapCodecError("Out of memory");
-  for (int32_t y = 0; y < FHeight; ++y) {
+  // Straight red, green, blue and alpha bytes of one row.
+  auto unpremultiply = [&](int32_t y, uint8_t* o) {
     const uint32_t* row = reinterpret_cast<const uint32_t*>(d + int64_t(y) * stride);
-    uint8_t* o = pixels.get() + size_t(y) * FWidth * 4;
     for (int32_t x = 0; x < FWidth; ++x, o += 4) {
       uint32_t v = row[x], a = v >> 24;
+      if (a == 255 || v == 0) {
+        // Opaque (or clear): the colour bytes as they stand, red first.
+        const uint32_t s = (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16);
+        std::memcpy(o, &s, 4);
+        continue;
+      }
       uint32_t r = (v >> 16) & 255, g = (v >> 8) & 255, b = v & 255;
       if (a != 0 && a != 255) r = (r * 255 + a / 2) / a, g = (g * 255 + a / 2) / a, b = (b * 255 + a / 2) / a;
-      o[0] = uint8_t(r > 255 ? 255 : r), o[1] = uint8_t(g > 255 ? 255 : g), o[2] = uint8_t(b > 255 ? 255 : b), o[3] = uint8_t(a);
+      o[0] = uint8_t(r > 255 ? 255 : r), o[1] = uint8_t(g > 255 ? 255 : g), o[2] = uint8_t(b > 255 ? 255 : b),
+      o[3] = uint8_t(a);
     }
+  };
+  if (!EndsWithJPEG(Ext)) {
+    codec::TPngWriter png(FWidth, FHeight, 4);
+    for (int32_t y = 0; y < FHeight; ++y) {
+      unpremultiply(y, png.NextRow());
+      png.CommitRow();
+    }
+    std::vector<uint8_t> file = png.Finish();
+    Stream.WriteBuffer(file.data(), int64_t(file.size()));
+    return;
   }
+  TMallocPtr pixels(static_cast<uint8_t*>(std::malloc(size_t(FWidth) * FHeight * 4)));
+  if (!pixels) throw EBitmapCodecError("Out of memory");
+  for (int32_t y = 0; y < FHeight; ++y) unpremultiply(y, pixels.get() + size_t(y) * FWidth * 4);
   codec::TRawImage img{pixels.get(), FWidth, FHeight};
   codec::TEncoded enc;
   char message[codec::MessageSize] = "";
-  bool ok = EndsWithJPEG(Ext) ? codec::EncodeJPEG(&img, Quality, &enc, message) : codec::EncodePNG(&img, &enc, message);
-  if (!ok) throw EBitmapCodecError(message);
+  if (!codec::EncodeJPEG(&img, Quality, &enc, message)) throw EBitmapCodecError(message);
   TMallocPtr hold(enc.Bytes);
   Stream.WriteBuffer(enc.Bytes, int64_t(enc.Size));
 }

@@ -64,10 +64,17 @@ class TBitmap {
   void SaveToFile(const rtl::String& FileName, int32_t Quality = 90) const;
 
   // The surface, for drawing code of this layer; nullptr while empty.
-  cairo_surface_t* Surface() const { return FSurface; }
+  cairo_surface_t* Surface() const {
+    FUntouched = false;
+    return FSurface;
+  }
+  // Whether every pixel is still transparent black as the last new size left it: nothing was
+  // mapped for writing, loaded, assigned or handed out for drawing since.
+  bool Untouched() const { return FUntouched && FSurface; }
 
  private:
   cairo_surface_t* FSurface = nullptr;
+  mutable bool FUntouched = false;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
 };

@@ -30,12 +30,6 @@ struct TPngSource {
   size_t Pos;
 };
 
-struct TPngSink {
-  uint8_t* Bytes;
-  size_t Size;
-  size_t Capacity;
-};
-
 void PngError(png_structp png, png_const_charp msg) {
   SetMessage(static_cast<char*>(png_get_error_ptr(png)), msg);
   png_longjmp(png, 1);
@@ -49,22 +43,6 @@ void PngRead(png_structp png, png_bytep out, size_t n) {
   std::memcpy(out, s->Data + s->Pos, n);
   s->Pos += n;
 }
-
-void PngWrite(png_structp png, png_bytep data, size_t n) {
-  auto* s = static_cast<TPngSink*>(png_get_io_ptr(png));
-  if (s->Size + n > s->Capacity) {
-    size_t cap = s->Capacity ? s->Capacity : 4096;
-    while (cap < s->Size + n) cap *= 2;
-    auto* p = static_cast<uint8_t*>(std::realloc(s->Bytes, cap));
-    if (!p) png_error(png, "Out of memory");
-    s->Bytes = p;
-    s->Capacity = cap;
-  }
-  std::memcpy(s->Bytes + s->Size, data, n);
-  s->Size += n;
-}
-
-void PngFlush(png_structp) {}
 
 struct TJpegError {
   jpeg_error_mgr Pub;
@@ -203,37 +181,6 @@ bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage
   Out->Pixels = pixels;
   Out->Width = int32_t(w);
   Out->Height = int32_t(h);
-  return true;
-}
-
-bool EncodePNG(const TRawImage* Image, TEncoded* Out, char* Message) {
-  TPngSink sink{nullptr, 0, 0};
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, Message, PngError, PngWarning);
-  if (!png) {
-    SetMessage(Message, "Out of memory");
-    return false;
-  }
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    std::free(sink.Bytes);
-    png_destroy_write_struct(&png, &info);
-    return false;
-  }
-  if (!info) png_error(png, "Out of memory");
-  png_set_write_fn(png, &sink, PngWrite, PngFlush);
-  // Pictures saved from the screen are mostly flat colour: the row filter on the left
-  // neighbour and zlib's fastest level keep them almost as small as the default filter search
-  // with level 6, at a fraction of the time.
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
-  png_set_compression_level(png, 1);
-  png_set_IHDR(png, info, png_uint_32(Image->Width), png_uint_32(Image->Height), 8, PNG_COLOR_TYPE_RGB_ALPHA,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int32_t y = 0; y < Image->Height; ++y) png_write_row(png, Image->Pixels + size_t(y) * Image->Width * 4);
-  png_write_end(png, info);
-  png_destroy_write_struct(&png, &info);
-  Out->Bytes = sink.Bytes;
-  Out->Size = sink.Size;
   return true;
 }
 

@@ -1,4 +1,4 @@
-// PNG and JPEG through libpng and libjpeg. These functions hold every call into the libraries
+// PNG reading and JPEG through libpng and libjpeg (PNG writing: png_writer.h). These functions hold every call into the libraries
 // and the setjmp their errors return to, with nothing but plain data alive in between, so an
 // error never jumps across C++ frames; they answer false with a message, and the bitmap raises.
 #pragma once
@@ -26,7 +26,6 @@ constexpr size_t MessageSize = 200;
 
 bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
 bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
-bool EncodePNG(const TRawImage* Image, TEncoded* Out, char* Message);
 // Alpha is dropped.
 bool EncodeJPEG(const TRawImage* Image, int Quality, TEncoded* Out, char* Message);
 

@@ -1,7 +1,8 @@
 # ---- Bitmaps: cairo image surfaces, PNG and JPEG codecs ----
 pkg_check_modules(QV_FMX_DEPS REQUIRED IMPORTED_TARGET cairo libpng)
 find_package(JPEG REQUIRED)
-target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_DEPS JPEG::JPEG)
+find_package(ZLIB REQUIRED)
+target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_DEPS JPEG::JPEG ZLIB::ZLIB)
 # ---- Printing, clipboard and font lookup: GTK 3 and the font configuration library ----
 pkg_check_modules(QV_FMX_PLATFORM REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-unix-print-3.0 fontconfig)
 target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_PLATFORM)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "canvas/fmx_test_support.h"
 
@@ -253,6 +254,29 @@ TEST(CanvasFMX, ClearOnBitmapAndDirectScenes) {
   D.EndScene();
   EXPECT_TRUE(Near(TFMXScene::PixelOf(T, 5, 5), 0xFF808080, 2));
   EXPECT_EQ(TFMXScene::PixelOf(T, 15, 5), 0u);
+}
+
+// A bitmap scene starts clear: a new bitmap is clear already, one drawn on or written is cleared.
+TEST(CanvasFMX, BitmapScenesStartClear) {
+  TFMXScene S(8, 8);
+  S.Begin();
+  EXPECT_EQ(S.Px(3, 3), 0u);
+  THtBrushFMX B(0xFF0000FF);
+  S.C->FillRectangle(&B, 0, 0, 8, 8);
+  S.End();
+  ASSERT_EQ(S.Px(3, 3), 0xFF0000FFu);
+  S.Begin();
+  S.End();
+  EXPECT_EQ(S.Px(3, 3), 0u);
+  TFMXScene W(8, 8);
+  fmx::TBitmapData D;
+  ASSERT_TRUE(W.Bmp->Bitmap->Map(fmx::TMapAccess::Write, D));
+  const uint32_t Red = 0xFFFF0000u;
+  std::memcpy(D.GetScanline(3) + 12, &Red, 4);
+  W.Bmp->Bitmap->Unmap(D);
+  W.Begin();
+  W.End();
+  EXPECT_EQ(W.Px(3, 3), 0u);
 }
 
 TEST(CanvasFMX, ScrollBlitMovesPixelsAndMarksTheStrip) {

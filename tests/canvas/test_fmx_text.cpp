@@ -188,3 +188,35 @@ TEST_F(FontFixture, DocumentFontsStayInTheirCollection) {
   Doc->AddFontStream(u"x", Junk);
   EXPECT_EQ(Doc->DocumentFontCount(), 1);
 }
+
+// A text drawn again is drawn from the layout the font keeps: the same pixels every time, right
+// to left apart from left to right, and never the layout of another size.
+TEST_F(FontFixture, TextDrawnAgainLooksTheSame) {
+  auto* F = static_cast<THtFontFMX*>(Get(u"DejaVu Sans", 20));
+  THtTextStyle T;
+  T.Color = 0xFF000000;
+  auto draw = [&](bool RTL, float Size) {
+    F->Font.Size = Size;
+    T.RTL = RTL;
+    TFMXScene S(200, 30);
+    S.Begin();
+    S.C->DrawString(u"Tavern W.A.V.", TRectF(0, 0, 200, 30), F, T, 1, -1);
+    S.End();
+    std::vector<uint32_t> px;
+    for (int y = 0; y < 30; ++y)
+      for (int x = 0; x < 200; ++x) px.push_back(S.Px(x, y));
+    return px;
+  };
+  const auto first = draw(false, 20);
+  EXPECT_EQ(draw(false, 20), first);
+  EXPECT_EQ(draw(false, 20), first);
+  const auto rtl = draw(true, 20);
+  EXPECT_NE(rtl, first);
+  EXPECT_EQ(draw(true, 20), rtl);
+  EXPECT_EQ(draw(true, 20), rtl);
+  EXPECT_EQ(draw(false, 20), first);
+  const auto small = draw(false, 10);
+  EXPECT_NE(small, first);
+  EXPECT_EQ(draw(false, 10), small);
+  F->Font.Size = 20;
+}

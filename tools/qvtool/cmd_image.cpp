@@ -12,7 +12,7 @@
 #include "canvas/dib_reader.h"
 #include "canvas/gif_image.h"
 #include "fmx/bitmap.h"
-#include "fmx/bitmap_codecs.h"
+#include "fmx/png_writer.h"
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
@@ -43,13 +43,12 @@ void WritePng(const TPicture& p, const std::string& out) {
   std::vector<uint8_t> rgba = p.Rgba;
   for (size_t i = 0; i + 4 <= rgba.size(); i += 4)
     if (rgba[i + 3] == 0) rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
-  fmx::codec::TRawImage img{rgba.data(), p.Width, p.Height};
-  fmx::codec::TEncoded enc;
-  char message[fmx::codec::MessageSize] = "";
-  if (!fmx::codec::EncodePNG(&img, &enc, message)) throw rtl::Exception(message);
-  std::unique_ptr<uint8_t, decltype(&std::free)> hold(enc.Bytes, &std::free);
+  if (p.Width <= 0 || p.Height <= 0) throw rtl::Exception("Image width or height is zero");
+  fmx::codec::TPngWriter png(p.Width, p.Height, 4);
+  for (int32_t y = 0; y < p.Height; ++y) png.AddRow(rgba.data() + size_t(y) * size_t(p.Width) * 4);
+  const std::vector<uint8_t> enc = png.Finish();
   FILE* f = std::fopen(out.c_str(), "wb");
-  if (!f || std::fwrite(enc.Bytes, 1, enc.Size, f) != enc.Size) {
+  if (!f || std::fwrite(enc.data(), 1, enc.size(), f) != enc.size()) {
     if (f) std::fclose(f);
     throw qvtool::UsageError("cannot write " + out);
   }

@@ -98,6 +98,9 @@ int RunRender(const qvtool::Args& args) {
     else throw qvtool::UsageError("unexpected argument: " + args[i]);
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
+  // The system's font map reads the font configuration on a thread of its own: started now, that
+  // runs while the file is read and parsed.
+  fmx::TFontMap::System();
   if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
     throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
   rtl::TBytes bytes = qvtool::ReadFileArg(file);
@@ -137,7 +140,6 @@ int RunRender(const qvtool::Args& args) {
 
   if (!png.empty()) {
     qv::THtBitmapFMX bmp(DW, DH, false);
-    bmp.FillRect(qv::TRect(0, 0, DW, DH), 0xFFFFFFFFu);
     qv::THtCanvasFMX c;
     scene.Bitmap = &bmp;
     // The scene's scale is the zoom: BeginScene applies it.

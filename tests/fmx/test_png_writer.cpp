@@ -1,0 +1,110 @@
+#include "fmx/png_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fmx/bitmap.h"
+#include "fmx/bitmap_codecs.h"
+#include "rtl/stream.h"
+
+namespace {
+
+using TSample = std::function<uint8_t(int x, int y, int c)>;
+
+std::vector<uint8_t> Write(int w, int h, int channels, const TSample& Sample) {
+  fmx::codec::TPngWriter png(w, h, channels);
+  std::vector<uint8_t> row(size_t(w) * channels);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x)
+      for (int c = 0; c < channels; ++c) row[size_t(x) * channels + c] = Sample(x, y, c);
+    png.AddRow(row.data());
+  }
+  return png.Finish();
+}
+
+uint32_t Noise(uint32_t n) {
+  n ^= n << 13;
+  n ^= n >> 17;
+  n ^= n << 5;
+  return n * 2654435761u;
+}
+
+}  // namespace
+
+// Each picture is read back by libpng sample for sample; the cases reach the coder's limits:
+// matches longer than the longest code, rows beyond the reach of a distance, blocks of codes
+// that end inside a row, bytes that never repeat.
+TEST(FmxPngWriter, ReadsBackExactly) {
+  struct TCase {
+    std::string Name;
+    int W, H, Channels;
+    TSample Sample;
+  } cases[] = {
+      {"one pixel", 1, 1, 4, [](int, int, int c) { return uint8_t(10 + c); }},
+      {"noise over many blocks", 173, 211, 4, [](int x, int y, int c) { return uint8_t(Noise(uint32_t(x * 7919 + y * 104729 + c + 1))); }},
+      {"flat rows of one colour", 700, 9, 3, [](int, int, int c) { return uint8_t(c == 1 ? 200 : 30); }},
+      {"stripes and repeated rows", 301, 40, 4,
+       [](int x, int y, int c) { return uint8_t((x / 5 + y / 7) % 2 ? 255 - c : c * 40); }},
+      {"rows wider than a distance reaches", 9000, 3, 4, [](int x, int, int c) { return uint8_t(x % 3 == 0 ? c : 9); }},
+      {"text-like mix", 120, 60, 4,
+       [](int x, int y, int c) { return Noise(uint32_t(x / 3 + y * 31)) % 5 == 0 ? uint8_t(Noise(uint32_t(x + y * 120)) + c) : uint8_t(255); }},
+  };
+  for (const TCase& t : cases) {
+    std::vector<uint8_t> file = Write(t.W, t.H, t.Channels, t.Sample);
+    ASSERT_GT(file.size(), 8u) << t.Name;
+    EXPECT_EQ(file[25], t.Channels == 4 ? 6 : 2) << t.Name;  // the colour type in the header
+    fmx::codec::TRawImage img;
+    char message[fmx::codec::MessageSize] = "";
+    ASSERT_TRUE(fmx::codec::DecodePNG(file.data(), file.size(), int64_t(1) << 40, &img, message))
+        << t.Name << ": " << message;
+    ASSERT_EQ(img.Width, t.W);
+    ASSERT_EQ(img.Height, t.H);
+    int wrong = 0;
+    for (int y = 0; y < t.H; ++y)
+      for (int x = 0; x < t.W; ++x)
+        for (int c = 0; c < 4; ++c) {
+          uint8_t want = c < t.Channels ? t.Sample(x, y, c) : 255;
+          wrong += img.Pixels[(size_t(y) * t.W + x) * 4 + c] != want;
+        }
+    std::free(img.Pixels);
+    EXPECT_EQ(wrong, 0) << t.Name;
+  }
+}
+
+// Flat colour and repeated rows come down to a hundredth of their bytes.
+TEST(FmxPngWriter, FlatPicturesStaySmall) {
+  std::vector<uint8_t> file = Write(800, 600, 4, [](int x, int y, int) { return uint8_t(y < 300 && x > 100 ? 255 : 0); });
+  EXPECT_LT(file.size(), 800u * 600 * 4 / 100);
+}
+
+// A bitmap saves its straight colours and alpha, and loads back the same premultiplied pixels.
+TEST(FmxPngWriter, BitmapRoundTrip) {
+  fmx::TBitmap bm(5, 4);
+  fmx::TBitmapData d;
+  ASSERT_TRUE(bm.Map(fmx::TMapAccess::Write, d));
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 5; ++x) {
+      uint32_t v = x == 4 && y == 3 ? 0x80402010u : x == 0 ? 0 : 0xFF000000u | uint32_t(x * 0x330000 + y * 0x40 + 1);
+      std::memcpy(d.GetScanline(y) + x * 4, &v, 4);
+    }
+  bm.Unmap(d);
+  rtl::TBytesStream out;
+  bm.SaveToStream(out);
+  rtl::TBytes b = out.Bytes();
+  ASSERT_GT(b.size(), 26u);
+  EXPECT_EQ(b[25], 6);  // RGBA
+  fmx::TBitmap back;
+  rtl::TPointerStream in(b.data(), int64_t(b.size()));
+  back.LoadFromStream(in);
+  fmx::TBitmapData a, o;
+  ASSERT_TRUE(back.Map(fmx::TMapAccess::Read, a));
+  ASSERT_TRUE(bm.Map(fmx::TMapAccess::Read, o));
+  for (int y = 0; y < 4; ++y) EXPECT_EQ(std::memcmp(a.GetScanline(y), o.GetScanline(y), 20), 0) << y;
+  back.Unmap(a);
+  bm.Unmap(o);
+}
