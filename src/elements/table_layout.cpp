@@ -99,6 +99,8 @@ void TTableElement::BeforeCalcLayout() {
   PrevPageLastHeaderRow = -1;
   PageLastHeaderRow = 0;
   HeaderRepeat = true;
+  FirstRowContinues = false;
+  ContinuedShown = SplitShown = 0;
   TElement::BeforeCalcLayout();
 }
 
@@ -133,32 +135,41 @@ bool TTableElement::CalcLayout() {
   }
   ColLefts.back() = x;
   OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterX();
-  LayoutRows();
-  return true;
+  return LayoutRows();
 }
 
-void TTableElement::LayoutRows() {
+bool TTableElement::LayoutRows() {
   float captionH = 0;
   if (Caption && Caption->GetParent() == this && !Caption->Hidden()) {
     Caption->OuterRect = rtl::TRectF(0, 0, Caption->CalcWidth(), Caption->CalcHeight());
     Caption->CalcLayout();
     captionH = Caption->CalcHeight();
   }
-  PageLastRow = FRowCount - 1;
-  for (int32_t i = 0; i < FRowCount; ++i)
-    if (TTableRow* r = Row(i)) {
-      r->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
-      r->CalcLayout();
-    }
-  DistributeRowSpans(0, FRowCount - 1);
+  const int32_t H = int32_t(Header.size());
+  // One page of a document laid out page by page takes the rows that go onto it.
+  PagedLayout = Document && Document->LayingOutPages();
+  MovedWhole = false;
+  bool result = true;
+  if (PagedLayout) {
+    result = LayoutPageRows(captionH);
+  } else {
+    PageCuts.clear();
+    PageLastRow = FRowCount - 1;
+    for (int32_t i = 0; i < FRowCount; ++i)
+      if (TTableRow* r = Row(i)) {
+        r->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
+        r->CalcLayout();
+      }
+    DistributeRowSpans(0, FRowCount - 1);
+  }
   TBaseElementStyle& s = *FStyle;
   const float styleH = FixedHeight(this);
-  if (styleH >= 0 && OverflowY(s) == eoVisible) DistributeTableHeight(FRowCount - 1);
+  if (styleH >= 0 && OverflowY(s) == eoVisible) DistributeTableHeight(PageLastRow);
   // The rows stacked below the caption.
   RowHeightSums.assign(size_t(FRowCount) + 1, 0);
   for (int32_t i = 0; i < FRowCount; ++i) {
     TTableRow* r = Row(i);
-    double h = r && !r->Hidden() ? double(r->CalcHeight()) + VCellSpacing : 0;
+    double h = r && !r->Hidden() && OnPage(i) ? double(r->CalcHeight()) + VCellSpacing : 0;
     RowHeightSums[size_t(i) + 1] = RowHeightSums[size_t(i)] + h;
   }
   float y = captionH;
@@ -168,11 +179,24 @@ void TTableElement::LayoutRows() {
     y += Row(0)->MaxTopBorder / 2;
   for (int32_t i = 0; i < FRowCount; ++i) {
     TTableRow* r = Row(i);
-    if (!r || r->Hidden()) continue;
+    if (!r || r->Hidden() || !OnPage(i)) continue;
     const float h = r->CalcHeight();
     r->OuterRect = rtl::TRectF(r->OuterRect.Left, y, r->OuterRect.Right, y + h);
-    r->UpdateHeight(h);
-    y += h + float(VCellSpacing);
+    // A row cut on a page is fitted whole, then shows its part: its cells move up by what
+    // earlier pages showed.
+    auto cut = std::find_if(PageCuts.begin(), PageCuts.end(), [&](const auto& c) { return std::get<0>(c) == i; });
+    if (cut == PageCuts.end()) {
+      r->UpdateHeight(h);
+    } else {
+      const float full = std::get<1>(*cut), shown = std::get<2>(*cut);
+      r->UpdateHeight(std::max(full, h + shown));
+      for (int32_t k = 0; k < r->ChildCount(); ++k)
+        if (TTableCell* c = CellOf(r->GetChild(k))) c->OffsetRects(0, -shown);
+      r->OuterRect.Bottom = y + h;
+      r->InnerHeight = h;
+      CutAtLine(r);
+    }
+    y += r->CalcHeight() + float(VCellSpacing);
   }
   if (FRowCount == 0 && !CollapseBorders) y = captionH;
   InnerHeight = y;
@@ -182,6 +206,7 @@ void TTableElement::LayoutRows() {
   if (styleH >= 0 && OverflowY(s) != eoVisible && DisplayOf() == dsBlock) InnerHeight = std::min(styleH, y);
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterY();
   if (CollapseBorders) OuterRect.Right -= BorderRight / 2;
+  PageLastRow -= H;
   PlaceSections();
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
   if (THtLineBlock* run = FirstRun()) {
@@ -202,13 +227,16 @@ void TTableElement::LayoutRows() {
           break;
         }
   }
+  return result;
 }
 
-void TTableElement::DistributeRowSpans(int32_t First, int32_t Last) {
+void TTableElement::DistributeRowSpans(int32_t First, int32_t Last, int32_t PageLast) {
   const double sp = VCellSpacing;
   First = std::max(0, First);
   Last = std::min(Last, FRowCount - 1);
   if (Last < First) return;
+  const bool page = PageLast >= 0;
+  const int32_t bottom = page ? std::min(PageLast, FRowCount - 1) : FRowCount - 1;
   // The row heights with their spacing in a Fenwick tree: every span sums its rows in a
   // logarithm however long it is, and growing a row updates the sums.
   const size_t n = size_t(FRowCount);
@@ -221,14 +249,14 @@ void TTableElement::DistributeRowSpans(int32_t First, int32_t Last) {
     for (size_t k = i; k > 0; k -= k & (~k + 1)) s += tree[k];
     return s;
   };
-  for (int32_t k = 0; k < FRowCount; ++k)
+  for (int32_t k = page ? First : 0; k <= bottom; ++k)
     if (TTableRow* q = Row(k)) add(size_t(k), double(q->CalcHeight()) + sp);
   for (int32_t r = First; r <= Last; ++r) {
     TTableRow* row = Row(r);
     if (!row || row->MaxRowSpan() < 2 || !(row->MaxSpanHeight() > row->CalcHeight())) continue;
     for (const auto& e : row->SpanHeights) {
       if (e.second <= 0) continue;
-      const int32_t last = std::min(r + e.first - 1, FRowCount - 1);
+      const int32_t last = std::min(r + e.first - 1, bottom);
       const double diff = double(e.second) - (prefix(size_t(last) + 1) - prefix(size_t(r)));
       if (diff <= 0) continue;
       const double share = std::round(diff / double(last - r + 1));
@@ -237,7 +265,8 @@ void TTableElement::DistributeRowSpans(int32_t First, int32_t Last) {
       for (int32_t k = r; k <= last && rest > 0; ++k) {
         TTableRow* q = Row(k);
         if (!q) continue;
-        const float g = float(std::round(std::min(share, rest)));
+        // The page's last row takes the whole rest.
+        const float g = float(std::round(page && k == bottom ? rest : std::min(share, rest)));
         q->OuterRect.Bottom += g;
         q->InnerHeight += g;
         add(size_t(k), g);
@@ -252,7 +281,7 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
   int32_t n = 0, free = 0;
   double sum = 0, relative = 0;
   for (int32_t i = 0; i <= Last && i < FRowCount; ++i)
-    if (TTableRow* r = Row(i); r && !r->Hidden()) {
+    if (TTableRow* r = Row(i); r && !r->Hidden() && OnPage(i)) {
       ++n;
       sum += r->CalcHeight();
       if (!r->HasHeight) ++free;
@@ -266,7 +295,7 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
     const double share = extra / takers;
     double rest = extra;
     for (int32_t i = 0; i <= Last && i < FRowCount && rest > 0; ++i)
-      if (TTableRow* r = Row(i); r && !r->Hidden() && (free == 0 || !r->HasHeight)) {
+      if (TTableRow* r = Row(i); r && !r->Hidden() && OnPage(i) && (free == 0 || !r->HasHeight)) {
         const float g = float(std::min(share, rest));
         r->OuterRect.Bottom += g;
         r->InnerHeight += g;
@@ -276,7 +305,7 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
     const double x = -extra;
     const double f = (relative - std::min(relative, x)) / std::max(relative, 1.0);
     for (int32_t i = 0; i <= Last && i < FRowCount; ++i)
-      if (TTableRow* r = Row(i); r && !r->Hidden() && r->HasHeight && r->HeightIsRelative) {
+      if (TTableRow* r = Row(i); r && !r->Hidden() && OnPage(i) && r->HasHeight && r->HeightIsRelative) {
         r->OuterRect.Bottom = r->OuterRect.Top + float(r->CalcHeight() * f);
         r->InnerHeight = r->CalcHeight();
       }
@@ -290,7 +319,7 @@ void TTableElement::PlaceSections() {
     TTableRow* first = nullptr;
     TTableRow* last = nullptr;
     for (int32_t i = 0; i < s->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && !r->Hidden() && r->FTable == this) {
+      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && !r->Hidden() && r->FTable == this && OnPage(r->FRow)) {
         if (!first) first = r;
         last = r;
       }
@@ -305,7 +334,8 @@ void TTableElement::PlaceSections() {
     s->InnerWidth = right - left;
     s->InnerHeight = bottom - top;
     for (int32_t i = 0; i < s->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && r->FTable == this) r->OffsetRects(-left, -top);
+      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && r->FTable == this && OnPage(r->FRow))
+        r->OffsetRects(-left, -top);
     if (s->SelfFlow) s->SelfFlow->ContentRect = rtl::TRectF(0, 0, right - left, bottom - top);
   };
   place(THead);
@@ -440,7 +470,9 @@ void TTableRow::UpdateHeight(float Height) {
     TTableCell* c = CellOf(GetChild(i));
     if (!c || !c->InGrid) continue;
     int32_t n = c->RowSpan();
-    const int32_t end = std::min(FRow + n, rows);  // one past the last spanned row
+    int32_t end = std::min(FRow + n, rows);  // one past the last spanned row
+    // On a page a span ends with the page's last row.
+    if (t->PagedLayout) end = std::max(FRow + 1, std::min(end, t->LastRowOnPage + 1));
     float h;
     if (sums && FRow < rows)
       h = float(t->RowHeightSums[size_t(end)] - t->RowHeightSums[size_t(FRow)]) - sp;
@@ -450,7 +482,9 @@ void TTableRow::UpdateHeight(float Height) {
     float top = 0, bottom = h;
     if (collapse) {
       top = -(c->BorderTop + tb) / 2;
-      if (end < rows)
+      if (end < rows && t->PagedLayout && end - 1 == t->LastRowOnPage)
+        bottom += std::min(c->BorderBottom, bb) / 2;
+      else if (end < rows)
         bottom += c->BorderBottom / 2;
       else
         bottom += (c->BorderBottom + bb) / 2;

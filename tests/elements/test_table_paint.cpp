@@ -63,10 +63,15 @@ TEST(TablePaint, AddRowMark) {
   TTableElement* t = Tables(*doc).at(0);
   EXPECT_EQ(Count(Paint(*doc), "FillPath FFFFFFFF"), 0);
   t->AddRowMark = 1;
+  // Marks take the document's designer selection colour; without alpha there are none.
+  EXPECT_EQ(Count(Paint(*doc), "DrawPath FFFFFFFF w3"), 0);
+  doc->DesignerSelectionColor = 0xFF3399FFu;
   std::vector<std::string> L = Paint(*doc);
   // The circle and the two white strokes of the plus sign.
   EXPECT_GE(Count(L, "FF3399FF"), 2);
   EXPECT_EQ(Count(L, "DrawPath FFFFFFFF w3"), 2);
+  doc->DesignerSelectionColor = 0xFF20A040u;
+  EXPECT_GE(Count(Paint(*doc), "FF20A040"), 2);
 }
 
 }  // namespace

@@ -1,0 +1,247 @@
+// Tables in a document laid out one page at a time: each page takes the header rows again and
+// the body rows from the first one not printed yet, a row running past the page's bottom is
+// cut there and continues on the next page, a table that avoids breaks moves on whole, a cell
+// spanning onto a page is painted again there, and every row is printed exactly once.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../canvas/recording_canvas.h"
+#include "layout/element_paint.h"
+#include "table_test_support.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+constexpr float PageH = 200;
+
+// Lays Doc out and paints it page after page as the pager does: every page starts with all
+// elements completely drawn and no content, its bottom at PageH. Returns each page's log.
+// ContentBefore: the first page holds content before the table.
+std::vector<std::vector<std::string>> PageByPage(THtDocument& Doc, float Height = PageH, bool ContentBefore = false,
+                                                 int MaxPages = 30) {
+  std::vector<std::vector<std::string>> pages;
+  Doc.Paged = true;
+  Doc.PageLimit = Height;
+  for (int p = 0; p < MaxPages; ++p) {
+    Doc.Page = p;
+    Doc.PageHasContent = p == 0 && ContentBefore;
+    Doc.SetFlag(efCompletelyDrawn, true, false, true);
+    if (p == 0)
+      Doc.CalcSize(400, Height);
+    else
+      Doc.LayoutContent(true, true);
+    RecLog().clear();
+    TRecCanvas C;
+    TPaintOptions o;
+    o.Paged = true;
+    PaintDocument(Doc, C, o);
+    pages.push_back(RecLog());
+    RecLog().clear();
+    if (Doc.Flags.Contains(efCompletelyDrawn)) break;
+  }
+  Doc.PageLimit = 0;
+  return pages;
+}
+
+// How often each text was drawn over all pages.
+std::map<std::string, int> Printed(const std::vector<std::vector<std::string>>& Pages) {
+  std::map<std::string, int> r;
+  for (const auto& log : Pages)
+    for (const std::string& l : log)
+      if (l.rfind("DrawString ", 0) == 0) ++r[l.substr(11, l.find(' ', 11) - 11)];
+  return r;
+}
+
+// The texts drawn on a page, in order.
+std::vector<std::string> Texts(const std::vector<std::string>& Log) {
+  std::vector<std::string> r;
+  for (const std::string& l : Log)
+    if (l.rfind("DrawString ", 0) == 0) r.push_back(l.substr(11, l.find(' ', 11) - 11));
+  return r;
+}
+
+// The top of the first rectangle of a log line (after the prefix).
+float TopOf(const std::string& Line, const std::string& Prefix) {
+  const std::string rest = Line.substr(Prefix.size());
+  return std::stof(rest.substr(rest.find(',') + 1));
+}
+
+std::string Rows(int From, int N, const std::string& Style = "") {
+  std::string r;
+  for (int i = From; i < From + N; ++i)
+    r += "<tr" + Style + "><td>r" + std::to_string(i) + "</td><td><i style='width:10px'></i></td></tr>";
+  return r;
+}
+
+TEST(TablePages, HeaderRowsRepeatAndEveryRowIsPrintedOnce) {
+  auto doc = TableDoc("<table><thead><tr><th>HEAD</th><th>x</th></tr></thead><tbody>" + Rows(0, 20) +
+                      "</tbody></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  auto pages = PageByPage(*doc);
+  ASSERT_GE(pages.size(), 3u);
+  ASSERT_TRUE(doc->Flags.Contains(efCompletelyDrawn));  // the table ended
+  std::map<std::string, int> printed;
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::vector<std::string> texts = Texts(pages[p]);
+    // The header first on every page, then at least one row.
+    ASSERT_GE(texts.size(), 4u) << p;
+    EXPECT_EQ(texts[0], "HEAD") << p;
+    EXPECT_EQ(texts[1], "x") << p;
+    for (size_t k = 2; k < texts.size(); ++k) ++printed[texts[k]];
+    // The header at the page's top (spacing and padding below 0).
+    for (const std::string& l : pages[p]) {
+      if (l.rfind("DrawString HEAD ", 0) == 0) {
+        EXPECT_LT(TopOf(l, "DrawString HEAD "), 10) << p;
+      }
+    }
+  }
+  ASSERT_EQ(printed.size(), 20u);
+  for (const auto& [text, n] : printed) EXPECT_EQ(n, 1) << text;
+  // Nothing lies below the page's bottom.
+  for (const auto& log : pages)
+    for (const std::string& l : log) {
+      if (l.rfind("DrawString r", 0) == 0) {
+        EXPECT_LT(TopOf(l, l.substr(0, l.find(' ', 11) + 1)) + 20, PageH) << l;
+      }
+    }
+  // After the layout the windows speak of body rows; a fresh layout starts from the first.
+  EXPECT_EQ(t->PageLastRow, 19);
+  doc->Paged = false;
+  doc->CalcSize(401, 600);
+  EXPECT_FALSE(t->PagedLayout);
+  EXPECT_EQ(t->PageFirstRow, 0);
+}
+
+TEST(TablePages, RowTallerThanAPageContinuesOnTheNextPages) {
+  auto doc = TableDoc("<table cellspacing=0><tr><td>r0</td></tr>"
+                      "<tr><td>r1<i style='height:450px;background:#abcdef'></i></td></tr>"
+                      "<tr><td>r2</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  auto pages = PageByPage(*doc);
+  // 22 + 472 + 22 px on pages of 200: 178 px of the tall row on the first page, 200 on the
+  // second, its last 94 px and the last row on the third.
+  ASSERT_EQ(pages.size(), 3u);
+  std::map<std::string, int> printed;
+  for (const auto& log : pages)
+    for (const std::string& s : Texts(log)) ++printed[s];
+  EXPECT_EQ(printed, (std::map<std::string, int>{{"r0", 1}, {"r1", 1}, {"r2", 1}}));
+  EXPECT_EQ(Texts(pages[2]), std::vector<std::string>{"r2"});
+  // The tall block on every page, clipped to its row's band: each page shows it from where
+  // the earlier pages' bands ended.
+  float shown = 0, offset = 0;
+  for (size_t p = 0; p < 3; ++p) {
+    float clipTop = -1, clipBottom = -1, fillTop = -1e9f;
+    for (const std::string& l : pages[p]) {
+      if (l.rfind("Clip ", 0) == 0) {
+        const std::string r = l.substr(5);
+        clipTop = std::stof(r.substr(r.find(',') + 1));
+        clipBottom = std::stof(r.substr(r.rfind(',') + 1));
+      }
+      if (l.rfind("FillPath FFABCDEF M", 0) == 0 && fillTop < -1e8f) fillTop = TopOf(l, "FillPath FFABCDEF M");
+    }
+    ASSERT_GT(fillTop, -1e8f) << p;
+    ASSERT_GT(clipBottom, clipTop) << p;
+    EXPECT_LE(clipBottom, PageH) << p;
+    if (p == 0)
+      offset = fillTop - clipTop;  // the block's place in its row
+    else
+      EXPECT_NEAR(clipTop - fillTop, shown - offset, 0.01f) << p;
+    shown += clipBottom - clipTop;
+  }
+  EXPECT_NEAR(shown, 472, 0.01f);
+  EXPECT_TRUE(t->LastRowComplete);
+}
+
+TEST(TablePages, TableAvoidingBreaksMovesToTheNextPageWhole) {
+  auto doc = TableDoc("<p>before</p><table style='page-break-inside:avoid'>" + Rows(0, 8) + "</table>");
+  TTableElement* t = Tables(*doc).at(0);
+  // Below other content the table does not fit: it waits for the next page.
+  auto pages = PageByPage(*doc, PageH, true, 1);
+  EXPECT_TRUE(t->MovedWhole);
+  EXPECT_EQ(t->PageLastRow, -1);
+  EXPECT_FALSE(t->Flags.Contains(efCompletelyDrawn));
+  EXPECT_FALSE(doc->BodyElement->Flags.Contains(efCompletelyDrawn));
+  EXPECT_FALSE(t->Row(3)->Flags.Contains(efCompletelyDrawn));
+  EXPECT_EQ(Texts(pages[0]), std::vector<std::string>{"before"});
+  doc->Paged = true;
+  doc->PageLimit = PageH;
+  doc->PageHasContent = true;
+  EXPECT_FALSE(t->CalcLayout());
+  // At the top of an empty page it is cut as any table: every row once.
+  doc->PageHasContent = false;
+  EXPECT_TRUE(t->CalcLayout());
+  EXPECT_FALSE(t->MovedWhole);
+  auto again = TableDoc("<p>before</p><table style='page-break-inside:avoid'>" + Rows(0, 8) + "</table>");
+  auto all = PageByPage(*again, PageH, true);
+  ASSERT_GE(all.size(), 3u);
+  std::map<std::string, int> printed = Printed(all);
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(printed["r" + std::to_string(i)], 1) << i;
+  // The second page begins with the first row.
+  EXPECT_EQ(Texts(all[1]).at(1), "r0");
+}
+
+TEST(TablePages, SectionAvoidingBreaksMovesAsARunOfRows) {
+  // Rows of 22 px and 2 px spacing: eight fit on a page of 200.
+  auto doc = TableDoc("<table><tbody>" + Rows(0, 5) + "</tbody><tbody style='page-break-inside:avoid'>" +
+                      Rows(5, 4) + "</tbody><tbody>" + Rows(9, 6) + "</tbody></table>");
+  auto pages = PageByPage(*doc);
+  ASSERT_GE(pages.size(), 2u);
+  EXPECT_EQ(Texts(pages[0]).back(), "r4");
+  EXPECT_EQ(Texts(pages[1]).front(), "r5");
+  std::map<std::string, int> printed = Printed(pages);
+  for (int i = 0; i < 15; ++i) EXPECT_EQ(printed["r" + std::to_string(i)], 1) << i;
+}
+
+TEST(TablePages, CellSpanningOntoAPageIsPaintedThereAgain) {
+  // Rows of 22 px keep together on pages of 300 (below a tenth of the page): rows 0 to 11 on
+  // the first page; the cell spanning rows 10 to 13 goes on at the top of the second.
+  std::string rows = Rows(0, 10) +
+                     "<tr><td>r10</td><td><i style='width:10px'></i></td>"
+                     "<td rowspan=4 style='background:#ff0000;border:2px solid #00ff00'>SPAN</td></tr>" +
+                     Rows(11, 6);
+  auto doc = TableDoc("<table>" + rows + "</table>");
+  auto pages = PageByPage(*doc, 300);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(Texts(pages[1]).front(), "r12");
+  EXPECT_EQ(Printed(pages)["SPAN"], 1);
+  auto fills = [&](size_t p, const std::string& Colour) {
+    std::vector<float> tops;
+    for (const std::string& l : pages[p])
+      if (l.rfind("FillPath " + Colour + " M", 0) == 0) tops.push_back(TopOf(l, "FillPath " + Colour + " M"));
+    return tops;
+  };
+  ASSERT_EQ(fills(0, "FFFF0000").size(), 1u);
+  // On the second page: the background from the page's first row (spacing 2 below the top)
+  // and the border again.
+  std::vector<float> bg = fills(1, "FFFF0000");
+  ASSERT_EQ(bg.size(), 1u);
+  EXPECT_FLOAT_EQ(bg[0], 2);
+  EXPECT_FALSE(fills(1, "FF00FF00").empty());
+}
+
+TEST(TablePages, DesignerGridFramesCellsWithoutBordersOfAHoveredTable) {
+  auto doc = TableDoc("<table><tr><td>a</td><td style='border:1px solid #000'>b</td><td>c</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  auto frames = [&] {
+    RecLog().clear();
+    TRecCanvas C;
+    PaintDocument(*doc, C, TPaintOptions());
+    int n = 0;
+    for (const std::string& l : RecLog()) n += l.find("A0E0E0FF") != std::string::npos ? 1 : 0;
+    RecLog().clear();
+    return n;
+  };
+  doc->DesignerGrid = true;
+  EXPECT_EQ(frames(), 0);  // not hovered
+  t->FStyle->CurrentPC.Include(pcHover);
+  EXPECT_EQ(frames(), 2);
+  doc->DesignerGrid = false;
+  EXPECT_EQ(frames(), 0);
+}
+
+}  // namespace
