@@ -4,6 +4,7 @@
 // definite table height shared among the rows, and the rows stacked below the caption.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
@@ -101,6 +102,7 @@ void TTableElement::BeforeCalcLayout() {
   HeaderRepeat = true;
   FirstRowContinues = false;
   ContinuedShown = SplitShown = 0;
+  CarriedCells.clear();
   TElement::BeforeCalcLayout();
 }
 
@@ -164,22 +166,27 @@ bool TTableElement::LayoutRows() {
   }
   TBaseElementStyle& s = *FStyle;
   const float styleH = FixedHeight(this);
-  if (styleH >= 0 && OverflowY(s) == eoVisible) DistributeTableHeight(PageLastRow);
-  // The rows stacked below the caption.
-  RowHeightSums.assign(size_t(FRowCount) + 1, 0);
-  for (int32_t i = 0; i < FRowCount; ++i) {
+  // The rows laid out: all of them, or those of the page (only they are visited then).
+  const std::vector<int32_t> rows = PageRows();
+  if (styleH >= 0 && OverflowY(s) == eoVisible) DistributeTableHeight(rows);
+  // The rows stacked below the caption. On a page the sums run within each window (the
+  // header rows, then the body rows), which is as far as a span reaches there.
+  if (RowHeightSums.size() != size_t(FRowCount) + 1) RowHeightSums.assign(size_t(FRowCount) + 1, 0);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const int32_t i = rows[k];
+    if (k == 0 || rows[k - 1] != i - 1) RowHeightSums[size_t(i)] = 0;
     TTableRow* r = Row(i);
-    double h = r && !r->Hidden() && OnPage(i) ? double(r->CalcHeight()) + VCellSpacing : 0;
+    double h = r && !r->Hidden() ? double(r->CalcHeight()) + VCellSpacing : 0;
     RowHeightSums[size_t(i) + 1] = RowHeightSums[size_t(i)] + h;
   }
   float y = captionH;
   if (!CollapseBorders)
     y += float(VCellSpacing);
-  else if (FRowCount > 0 && Row(0))
-    y += Row(0)->MaxTopBorder / 2;
-  for (int32_t i = 0; i < FRowCount; ++i) {
+  else if (!rows.empty() && Row(rows.front()))
+    y += Row(rows.front())->MaxTopBorder / 2;
+  for (const int32_t i : rows) {
     TTableRow* r = Row(i);
-    if (!r || r->Hidden() || !OnPage(i)) continue;
+    if (!r || r->Hidden()) continue;
     const float h = r->CalcHeight();
     r->OuterRect = rtl::TRectF(r->OuterRect.Left, y, r->OuterRect.Right, y + h);
     // A row cut on a page is fitted whole, then shows its part: its cells move up by what
@@ -207,7 +214,7 @@ bool TTableElement::LayoutRows() {
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterY();
   if (CollapseBorders) OuterRect.Right -= BorderRight / 2;
   PageLastRow -= H;
-  PlaceSections();
+  PlaceSections(rows);
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
   if (THtLineBlock* run = FirstRun()) {
     run->LogicalWidth = CalcWidth();
@@ -238,18 +245,22 @@ void TTableElement::DistributeRowSpans(int32_t First, int32_t Last, int32_t Page
   const bool page = PageLast >= 0;
   const int32_t bottom = page ? std::min(PageLast, FRowCount - 1) : FRowCount - 1;
   // The row heights with their spacing in a Fenwick tree: every span sums its rows in a
-  // logarithm however long it is, and growing a row updates the sums.
-  const size_t n = size_t(FRowCount);
+  // logarithm however long it is, and growing a row updates the sums. On a page the tree holds
+  // the page's rows only (indexes from First).
+  const int32_t base = page ? First : 0;
+  const size_t n = size_t(std::max(0, bottom - base + 1));
   std::vector<double> tree(n + 1, 0);
   auto add = [&](size_t i, double v) {
+    i -= size_t(base);
     for (size_t k = i + 1; k <= n; k += k & (~k + 1)) tree[k] += v;
   };
-  auto prefix = [&](size_t i) {  // rows 0..i-1
+  auto prefix = [&](size_t i) {  // rows base..i-1
+    i -= size_t(base);
     double s = 0;
     for (size_t k = i; k > 0; k -= k & (~k + 1)) s += tree[k];
     return s;
   };
-  for (int32_t k = page ? First : 0; k <= bottom; ++k)
+  for (int32_t k = base; k <= bottom; ++k)
     if (TTableRow* q = Row(k)) add(size_t(k), double(q->CalcHeight()) + sp);
   for (int32_t r = First; r <= Last; ++r) {
     TTableRow* row = Row(r);
@@ -276,12 +287,12 @@ void TTableElement::DistributeRowSpans(int32_t First, int32_t Last, int32_t Page
   }
 }
 
-void TTableElement::DistributeTableHeight(int32_t Last) {
+void TTableElement::DistributeTableHeight(const std::vector<int32_t>& Rows) {
   const float target = FixedHeight(this);
   int32_t n = 0, free = 0;
   double sum = 0, relative = 0;
-  for (int32_t i = 0; i <= Last && i < FRowCount; ++i)
-    if (TTableRow* r = Row(i); r && !r->Hidden() && OnPage(i)) {
+  for (const int32_t i : Rows)
+    if (TTableRow* r = Row(i); r && !r->Hidden()) {
       ++n;
       sum += r->CalcHeight();
       if (!r->HasHeight) ++free;
@@ -294,8 +305,8 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
     const int32_t takers = free > 0 ? free : n;
     const double share = extra / takers;
     double rest = extra;
-    for (int32_t i = 0; i <= Last && i < FRowCount && rest > 0; ++i)
-      if (TTableRow* r = Row(i); r && !r->Hidden() && OnPage(i) && (free == 0 || !r->HasHeight)) {
+    for (const int32_t i : Rows)
+      if (TTableRow* r = Row(i); rest > 0 && r && !r->Hidden() && (free == 0 || !r->HasHeight)) {
         const float g = float(std::min(share, rest));
         r->OuterRect.Bottom += g;
         r->InnerHeight += g;
@@ -304,43 +315,51 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
   } else if (relative > 0) {
     const double x = -extra;
     const double f = (relative - std::min(relative, x)) / std::max(relative, 1.0);
-    for (int32_t i = 0; i <= Last && i < FRowCount; ++i)
-      if (TTableRow* r = Row(i); r && !r->Hidden() && OnPage(i) && r->HasHeight && r->HeightIsRelative) {
+    for (const int32_t i : Rows)
+      if (TTableRow* r = Row(i); r && !r->Hidden() && r->HasHeight && r->HeightIsRelative) {
         r->OuterRect.Bottom = r->OuterRect.Top + float(r->CalcHeight() * f);
         r->InnerHeight = r->CalcHeight();
       }
   }
 }
 
-void TTableElement::PlaceSections() {
-  auto place = [&](TElement* s) {
-    if (!s) return;
-    ClearSides(s);
-    TTableRow* first = nullptr;
-    TTableRow* last = nullptr;
-    for (int32_t i = 0; i < s->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && !r->Hidden() && r->FTable == this && OnPage(r->FRow)) {
-        if (!first) first = r;
-        last = r;
+void TTableElement::PlaceSections(const std::vector<int32_t>& Rows) {
+  // Every section runs from its first row's box to its last row's bottom (among Rows); its
+  // rows are placed inside it.
+  struct TSection {
+    TTableRow* First = nullptr;
+    TTableRow* Last = nullptr;
+  };
+  std::unordered_map<TElement*, TSection> sections;
+  auto clear = [&](TElement* S) {
+    if (!S) return;
+    ClearSides(S);
+    S->OuterRect = rtl::TRectF(0, 0, 0, 0);
+    S->InnerWidth = S->InnerHeight = 0;
+    sections.emplace(S, TSection());
+  };
+  clear(THead);
+  for (TElement* s : TBodies) clear(s);
+  clear(TFoot);
+  for (const int32_t i : Rows)
+    if (TTableRow* r = Row(i); r && !r->Hidden())
+      if (auto it = sections.find(r->GetParent()); it != sections.end()) {
+        if (!it->second.First) it->second.First = r;
+        it->second.Last = r;
       }
-    if (!first) {
-      s->OuterRect = rtl::TRectF(0, 0, 0, 0);
-      s->InnerWidth = s->InnerHeight = 0;
-      return;
-    }
-    const float top = first->OuterRect.Top, bottom = last->OuterRect.Bottom;
-    const float left = first->OuterRect.Left, right = first->OuterRect.Right;
+  for (auto& [s, rows] : sections) {
+    if (!rows.First) continue;
+    const float top = rows.First->OuterRect.Top, bottom = rows.Last->OuterRect.Bottom;
+    const float left = rows.First->OuterRect.Left, right = rows.First->OuterRect.Right;
     s->OuterRect = rtl::TRectF(left, top, right, bottom);
     s->InnerWidth = right - left;
     s->InnerHeight = bottom - top;
-    for (int32_t i = 0; i < s->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && r->FTable == this && OnPage(r->FRow))
-        r->OffsetRects(-left, -top);
     if (s->SelfFlow) s->SelfFlow->ContentRect = rtl::TRectF(0, 0, right - left, bottom - top);
-  };
-  place(THead);
-  for (TElement* s : TBodies) place(s);
-  place(TFoot);
+  }
+  for (const int32_t i : Rows)
+    if (TTableRow* r = Row(i); r && !r->Hidden())
+      if (auto it = sections.find(r->GetParent()); it != sections.end() && it->second.First)
+        r->OffsetRects(-it->first->OuterRect.Left, -it->first->OuterRect.Top);
 }
 
 // ---- Rows ---------------------------------------------------------------------------------
@@ -472,7 +491,11 @@ void TTableRow::UpdateHeight(float Height) {
     int32_t n = c->RowSpan();
     int32_t end = std::min(FRow + n, rows);  // one past the last spanned row
     // On a page a span ends with the page's last row.
-    if (t->PagedLayout) end = std::max(FRow + 1, std::min(end, t->LastRowOnPage + 1));
+    if (t->PagedLayout) {
+      end = std::min(end, t->LastRowOnPage + 1);
+      if (const int32_t h = int32_t(t->Header.size()); FRow < h) end = std::min({end, h, t->PageLastHeaderRow + 1});
+      end = std::max(FRow + 1, end);
+    }
     float h;
     if (sums && FRow < rows)
       h = float(t->RowHeightSums[size_t(end)] - t->RowHeightSums[size_t(FRow)]) - sp;

@@ -320,6 +320,7 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   PrevPageLastRow = PrevPageLastHeaderRow = -1;
   FirstRowContinues = false;
   ContinuedShown = SplitShown = 0;
+  CarriedCells.clear();
   if (TableFlags.Contains(tfNeedPrepare)) {
     TableFlags.Exclude(tfNeedPrepare);
     Prepare();

@@ -177,6 +177,13 @@ class TTableElement : public TElement, public ITableElement {
   bool FirstRowContinues = false;
   float ContinuedShown = 0, SplitShown = 0;
   bool SplitAnywhere = false;  // the cut row is alone on its page: its lines may be cut too
+  // The header rows do not fit even on a page of their own: they are shown once, cut, and
+  // the body follows on the next pages without them.
+  bool HeaderAlone = false;
+  // The cells that span onto the next page from the pages before it: body row and column.
+  std::vector<std::pair<int32_t, int32_t>> CarriedCells;
+  // The table rows of the page in order (all rows outside pages).
+  std::vector<int32_t> PageRows() const;
   // The rows of the page that show a part of their whole layout: table row, whole height,
   // the part shown on earlier pages.
   std::vector<std::tuple<int32_t, float, float>> PageCuts;
@@ -205,8 +212,8 @@ class TTableElement : public TElement, public ITableElement {
   // (PageLast >= 0) only the rows from First to PageLast count, and the page's last row takes
   // what is left.
   void DistributeRowSpans(int32_t First, int32_t Last, int32_t PageLast = -1);
-  void DistributeTableHeight(int32_t Last);
-  void PlaceSections();
+  void DistributeTableHeight(const std::vector<int32_t>& Rows);
+  void PlaceSections(const std::vector<int32_t>& Rows);
 
  public:
   // After a change of the tree: new indexes, styles (with Restyle), lists and layout.

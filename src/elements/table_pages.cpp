@@ -102,6 +102,20 @@ bool TTableElement::OnPage(int32_t I) const {
   return I - H >= PageFirstRow && I <= LastRowOnPage;
 }
 
+std::vector<int32_t> TTableElement::PageRows() const {
+  std::vector<int32_t> r;
+  if (!PagedLayout) {
+    r.reserve(size_t(std::max(FRowCount, 0)));
+    for (int32_t i = 0; i < FRowCount; ++i) r.push_back(i);
+    return r;
+  }
+  const int32_t H = int32_t(Header.size());
+  if (PaintHeaderRows)
+    for (int32_t i = std::max(PageFirstHeaderRow, 0); i <= std::min(PageLastHeaderRow, H - 1); ++i) r.push_back(i);
+  for (int32_t i = H + std::max(PageFirstRow, 0); i <= std::min(LastRowOnPage, FRowCount - 1); ++i) r.push_back(i);
+  return r;
+}
+
 bool TTableElement::RowCutOnPage(int32_t I) const {
   for (const auto& c : PageCuts)
     if (std::get<0>(c) == I) return true;
@@ -139,6 +153,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
   AllHeaderRowsFit = true;
   SplitShown = 0;
   SplitAnywhere = false;
+  HeaderAlone = false;
   // The page goes on after the rows the earlier pages printed.
   PageFirstRow = std::max(PrevPageLastRow + 1, 0);
   PageFirstHeaderRow = std::clamp(PrevPageLastHeaderRow + 1, 0, std::max(H - 1, 0));
@@ -181,7 +196,20 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     y = 0;
     for (int32_t h = PageFirstHeaderRow; h <= std::min(H - 1, PageLastHeaderRow); ++h) y += Header[size_t(h)]->CalcHeight() + sp;
   }
-  HeaderFit = PageLastHeaderRow >= H - 1 && AllHeaderRowsFit;
+  HeaderFit = !PaintHeaderRows || (PageLastHeaderRow >= H - 1 && AllHeaderRowsFit);
+  // Header rows that do not fit on a page holding nothing else never will: this page shows
+  // them cut, and the next pages the body without them.
+  HeaderAlone = !HeaderFit && !hadContent && B > 0;
+  if (HeaderAlone) {
+    D->PageHasContent = true;
+    const int32_t last = std::min(H - 1, PageLastHeaderRow);
+    if (last >= 0) {
+      TTableRow* r = Header[size_t(last)];
+      const float top = r->OuterRect.Top, full = r->CalcHeight();
+      r->OuterRect.Bottom = top + std::max(0.0f, std::min(full, PB - Y0 - top - M));
+      PageCuts.emplace_back(last, full, 0.0f);
+    }
+  }
   // The body rows from the first one not printed yet.
   struct TPlaced {
     int32_t Row;
@@ -309,7 +337,7 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   const bool body = lastBody >= PageFirstRow && B > 0;
   const bool head = PaintHeaderRows && PageLastHeaderRow >= PageFirstHeaderRow;
   if (MovedWhole) return;
-  if ((!HeaderFit && B > 0) || (!body && !head)) {
+  if ((!HeaderFit && B > 0 && !HeaderAlone) || (!body && !head)) {
     if (StartPage < 0) StartPage = D->Page;
     return;
   }
@@ -331,6 +359,7 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     return rtl::TRectF(r.Left + x, r.Top + y, r.Right + x, r.Bottom + y);
   };
   auto moved = [&](const rtl::TRectF& R) { return rtl::TRectF(R.Left + DI.CX, R.Top + DI.CY, R.Right + DI.CX, R.Bottom + DI.CY); };
+  const std::vector<int32_t> pageRows = PageRows();
   // Row groups paint their backgrounds under the page's rows.
   auto sectionBackground = [&](TElement* S) {
     if (!S || S->Hidden() || !S->FStyle) return;
@@ -338,8 +367,8 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     if ((bg >> 24) == 0) return;
     rtl::TRectF box;
     bool any = false;
-    for (int32_t i = 0; i < S->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(S->GetChild(i)); r && r->FTable == this && !r->Hidden() && OnPage(r->FRow)) {
+    for (int32_t i : pageRows)
+      if (TTableRow* r = Row(i); r && r->GetParent() == S && !r->Hidden()) {
         const rtl::TRectF b = docBox(r);
         box = any ? rtl::TRectF(std::min(box.Left, b.Left), std::min(box.Top, b.Top), std::max(box.Right, b.Right),
                                 std::max(box.Bottom, b.Bottom))
@@ -386,22 +415,10 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     // Cells that span onto the page from a row of an earlier page: their background and
     // border again, from the page's first row down to their last row on the page.
     if (PageFirstRow > 0) {
-      TTableRow* first = Body[size_t(PageFirstRow)];
-      const int32_t cols = ColCount();
-      std::vector<bool> covered(size_t(std::max(cols, 0)), true);
-      for (int32_t i = 0; i < first->ChildCount(); ++i)
-        if (auto* c = dynamic_cast<TTableCell*>(first->GetChild(i)); c && c->InGrid && !c->Hidden())
-          for (int32_t k = c->Col(); k < std::min(cols, c->Col() + c->ColSpan()); ++k) covered[size_t(k)] = false;
-      std::vector<TTableCell*> done;
-      const float top = docBox(first).Top;
-      for (int32_t col = 0; col < cols; ++col) {
-        if (!covered[size_t(col)]) continue;
-        TTableCell* cell = nullptr;
-        int32_t from = -1;
-        for (int32_t k = PageFirstRow; k-- > 0 && !cell;)
-          if (TTableCell* c = Body[size_t(k)]->Cells(col)) cell = c, from = k;
-        if (!cell || cell->Hidden() || std::find(done.begin(), done.end(), cell) != done.end()) continue;
-        done.push_back(cell);
+      const float top = docBox(Body[size_t(PageFirstRow)]).Top;
+      for (const auto& [from, col] : CarriedCells) {
+        TTableCell* cell = from >= 0 && from < PageFirstRow ? Body[size_t(from)]->Cells(col) : nullptr;
+        if (!cell || cell->Hidden() || !cell->InGrid || cell->Col() != col) continue;
         const int32_t span = cell->RowSpan();
         if (span < 2 || from + span - 1 < PageFirstRow) continue;
         TTableRow* last = Body[size_t(std::min(from + span - 1, lastBody))];
@@ -422,6 +439,7 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   // The windows move on, once for each page's layout.
   if (PagesCommitted == PageLayouts) return;
   PagesCommitted = PageLayouts;
+  if (HeaderAlone) HeaderRepeat = false;
   if (PaintHeaderRows || !HeaderFit) {
     if (!startedHere && PageFirstHeaderRow > 0 && PageLastHeaderRow == H - 1 && AllHeaderRowsFit) HeaderRepeat = false;
     int32_t next = PageLastHeaderRow;
@@ -434,6 +452,20 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   if (!body) return;
   const int32_t next = LastRowComplete ? lastBody + 1 : lastBody;
   PrevPageLastRow = next - 1;
+  // The cells that span on into the next page's first row: those carried onto this page and
+  // those of this page's rows.
+  std::vector<std::pair<int32_t, int32_t>> carried;
+  auto carry = [&](int32_t From, TTableCell* Cell) {
+    if (Cell && Cell->InGrid && !Cell->Hidden() && From < next && From + Cell->RowSpan() - 1 >= next)
+      carried.emplace_back(From, Cell->Col());
+  };
+  for (const auto& [from, col] : CarriedCells)
+    if (from >= 0 && from < B) carry(from, Body[size_t(from)]->Cells(col));
+  if (TableFlags.Contains(tfHasRowspans))
+    for (int32_t i = PageFirstRow; i <= lastBody && i < next; ++i)
+      for (int32_t k = 0; k < Body[size_t(i)]->ChildCount(); ++k)
+        if (auto* c = dynamic_cast<TTableCell*>(Body[size_t(i)]->GetChild(k)); c && c->RowSpan() > 1) carry(i, c);
+  CarriedCells = std::move(carried);
   FirstRowContinues = !LastRowComplete;
   ContinuedShown = LastRowComplete ? 0 : SplitShown;
 }

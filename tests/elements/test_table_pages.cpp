@@ -244,4 +244,32 @@ TEST(TablePages, DesignerGridFramesCellsWithoutBordersOfAHoveredTable) {
   EXPECT_EQ(frames(), 0);
 }
 
+TEST(TablePages, HostileTablesEndWithEveryRowOnce) {
+  // Header rows taller than a page are shown once, cut; the body follows without them.
+  auto tall = TableDoc("<table><thead><tr><th>HEAD<i style='height:500px'></i></th></tr></thead><tbody>" +
+                       Rows(0, 5) + "</tbody></table>");
+  auto pages = PageByPage(*tall);
+  ASSERT_TRUE(tall->Flags.Contains(efCompletelyDrawn));
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(Texts(pages[0]), std::vector<std::string>{"HEAD"});
+  std::map<std::string, int> printed = Printed(pages);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(printed["r" + std::to_string(i)], 1) << i;
+  // A row spanning the whole long table: every page takes rows, paints the spanning cell's
+  // background again, and the table ends.
+  auto span = TableDoc("<table><tr><td>r0</td><td><i style='width:10px'></i></td>"
+                       "<td rowspan=1000000000 style='background:#ff0000'>SPAN</td></tr>" +
+                       Rows(1, 299) + "</table>");
+  auto many = PageByPage(*span, PageH, false, 100);
+  ASSERT_TRUE(span->Flags.Contains(efCompletelyDrawn));
+  printed = Printed(many);
+  for (int i = 0; i < 300; ++i) ASSERT_EQ(printed["r" + std::to_string(i)], 1) << i;
+  EXPECT_EQ(printed["SPAN"], 1);
+  for (size_t p = 0; p < many.size(); ++p) {
+    EXPECT_FALSE(Texts(many[p]).empty()) << p;
+    int fills = 0;
+    for (const std::string& l : many[p]) fills += l.rfind("FillPath FFFF0000", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(fills, 1) << p;
+  }
+}
+
 }  // namespace
