@@ -140,8 +140,15 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
   auto keeps = [&](bool Avoid, float Height) {
     return (Avoid || Height < PH / 10) && !(Height > PB);
   };
+  // Rows are laid out where they will stand on the page (the sections are placed around them
+  // afterwards), so that what their cells ask of the page sees their real place.
+  const float top0 = Y0 - (GetRealTop() + InnerRect().Top);
+  for (TElement* s : {THead, TFoot})
+    if (s) s->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
+  for (TElement* s : TBodies)
+    if (s) s->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
   auto place = [&](TTableRow* R, float Y) {
-    R->OuterRect = rtl::TRectF(0, Y, InnerWidth, Y);
+    R->OuterRect = rtl::TRectF(0, top0 + Y, InnerWidth, top0 + Y);
     const bool tableHad = Flags.Contains(efCompletelyDrawn), cellsHad = CellsComplete(R);
     const bool result = R->CalcLayout();
     // The cells' flows stopped at the page's bottom with content left for the next page.
@@ -206,7 +213,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     if (last >= 0) {
       TTableRow* r = Header[size_t(last)];
       const float top = r->OuterRect.Top, full = r->CalcHeight();
-      r->OuterRect.Bottom = top + std::max(0.0f, std::min(full, PB - Y0 - top - M));
+      r->OuterRect.Bottom = top + std::max(0.0f, std::min(full, PB - Y0 - (top - top0) - M));
       PageCuts.emplace_back(last, full, 0.0f);
     }
   }

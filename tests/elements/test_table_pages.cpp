@@ -10,41 +10,77 @@
 
 #include "../canvas/recording_canvas.h"
 #include "layout/element_paint.h"
+#include "layout/element_registry.h"
 #include "table_test_support.h"
 
 using namespace qv;
 using namespace qv::test;
 
+// A cell whose content stops at the page's bottom and goes on on the next page, as the
+// flows of a document laid out page by page do: it takes the room left on the page, clears
+// efCompletelyDrawn up its ancestors while content remains, and remembers where it laid out.
+class TStoppingCell : public TTableCell {
+  QV_NODE_CLASS(TStoppingCell)
+  float Shown = 0;
+  float LaidOutAt = -1;
+  bool CalcLayout() override {
+    const bool r = TTableCell::CalcLayout();
+    THtDocument* D = Document;
+    if (!D || !D->LayingOutPages() || GetAttribute(u"stop").empty()) return r;
+    LaidOutAt = GetRealTop() + OuterRect.Top;
+    const float rest = CalcHeight() - Shown;
+    const float room = D->PageBottom() - LaidOutAt - 4;
+    if (rest > room) {
+      OuterRect.Bottom = OuterRect.Top + room;
+      InnerHeight = room - InnerDeltaY() - BorderTop - BorderBottom;
+      Shown += room;
+      SetFlag(efCompletelyDrawn, false, true);
+    } else {
+      OuterRect.Bottom = OuterRect.Top + rest;
+      InnerHeight = rest - InnerDeltaY() - BorderTop - BorderBottom;
+    }
+    return true;
+  }
+};
+QV_DEFINE_NODE_CLASS(TStoppingCell, TTableCell)
+
 namespace {
 
 constexpr float PageH = 200;
 
-// Lays Doc out and paints it page after page as the pager does: every page starts with all
-// elements completely drawn and no content, its bottom at PageH. Returns each page's log.
+// One page as the pager makes it: every element completely drawn, no content yet, the page's
+// bottom at Height; the first page lays the document out, the next ones go on from there.
+// Returns what was painted.
+std::vector<std::string> NextPage(THtDocument& Doc, int Page, float Height, bool ContentBefore = false) {
+  Doc.Paged = true;
+  Doc.PageLimit = Height;
+  Doc.Page = Page;
+  Doc.PageHasContent = ContentBefore;
+  Doc.SetFlag(efCompletelyDrawn, true, false, true);
+  if (Page == 0)
+    Doc.CalcSize(400, Height);
+  else
+    Doc.LayoutContent(true, true);
+  RecLog().clear();
+  TRecCanvas C;
+  TPaintOptions o;
+  o.Paged = true;
+  PaintDocument(Doc, C, o);
+  std::vector<std::string> log = RecLog();
+  RecLog().clear();
+  Doc.PageLimit = 0;
+  return log;
+}
+
+// Lays Doc out and paints it page after page until it is completely drawn; each page's log.
 // ContentBefore: the first page holds content before the table.
 std::vector<std::vector<std::string>> PageByPage(THtDocument& Doc, float Height = PageH, bool ContentBefore = false,
                                                  int MaxPages = 30) {
   std::vector<std::vector<std::string>> pages;
-  Doc.Paged = true;
-  Doc.PageLimit = Height;
   for (int p = 0; p < MaxPages; ++p) {
-    Doc.Page = p;
-    Doc.PageHasContent = p == 0 && ContentBefore;
-    Doc.SetFlag(efCompletelyDrawn, true, false, true);
-    if (p == 0)
-      Doc.CalcSize(400, Height);
-    else
-      Doc.LayoutContent(true, true);
-    RecLog().clear();
-    TRecCanvas C;
-    TPaintOptions o;
-    o.Paged = true;
-    PaintDocument(Doc, C, o);
-    pages.push_back(RecLog());
-    RecLog().clear();
+    pages.push_back(NextPage(Doc, p, Height, p == 0 && ContentBefore));
     if (Doc.Flags.Contains(efCompletelyDrawn)) break;
   }
-  Doc.PageLimit = 0;
   return pages;
 }
 
@@ -270,6 +306,34 @@ TEST(TablePages, HostileTablesEndWithEveryRowOnce) {
     for (const std::string& l : many[p]) fills += l.rfind("FillPath FFFF0000", 0) == 0 ? 1 : 0;
     EXPECT_EQ(fills, 1) << p;
   }
+}
+
+TEST(TablePages, RowWhoseCellsStopAtThePageEndGoesOnWithThem) {
+  // Cells made while "td" names the stopping cell; only the one marked "stop" stops.
+  RegisterElementKinds();
+  RegisterElementClass(u"td", &TStoppingCell::ClassRef);
+  auto doc = TableDoc("<p>x</p><table style='margin-top:15px'><tbody>" + Rows(0, 2) +
+                      "</tbody><tbody><tr><td stop=1><i style='height:200px'></i></td></tr>" + Rows(2, 1) +
+                      "</tbody></table>");
+  RegisterTableElements();
+  TTableElement* t = Tables(*doc).at(0);
+  auto* cell = dynamic_cast<TStoppingCell*>(t->Row(2)->GetChild(0));
+  ASSERT_TRUE(cell);
+  auto pages = PageByPage(*doc, PageH, false, 1);
+  // Laid out where it stands on the page, and cut by its own flow: nothing for the table to
+  // move on the next page.
+  EXPECT_FLOAT_EQ(cell->LaidOutAt, BoxOf(cell).Y);
+  EXPECT_FALSE(t->LastRowComplete);
+  EXPECT_TRUE(t->PageCuts.empty());
+  EXPECT_NEAR(BoxOf(cell).Y + BoxOf(cell).H, PageH - 4, 0.01f);
+  // The next page: the row first, its cell at the top with the rest of its content, unmoved.
+  NextPage(*doc, 1, PageH);
+  EXPECT_EQ(t->PageFirstRow, 2);
+  EXPECT_FLOAT_EQ(cell->LaidOutAt, BoxOf(cell).Y);
+  EXPECT_FLOAT_EQ(BoxOf(t->Row(2)).Y, BoxOf(t).Y + 2);
+  EXPECT_TRUE(t->PageCuts.empty());
+  EXPECT_TRUE(t->LastRowComplete);
+  EXPECT_TRUE(doc->Flags.Contains(efCompletelyDrawn));
 }
 
 }  // namespace
