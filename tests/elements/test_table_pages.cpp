@@ -118,7 +118,30 @@ TEST(TablePages, HeaderRowsRepeatAndEveryRowIsPrintedOnce) {
   auto doc = TableDoc("<table><thead><tr><th>HEAD</th><th>x</th></tr></thead><tbody>" + Rows(0, 20) +
                       "</tbody></table>");
   TTableElement* t = Tables(*doc).at(0);
-  auto pages = PageByPage(*doc);
+  // Page by page: the header window is the one header row, the body window starts after the
+  // rows the page before painted, and painting hands the last one over.
+  std::vector<std::vector<std::string>> pages;
+  for (int p = 0; p < 30 && (pages.empty() || !doc->Flags.Contains(efCompletelyDrawn)); ++p) {
+    const int32_t expectFirst = t->PrevPageLastRow + 1;
+    pages.push_back(NextPage(*doc, p, PageH));
+    EXPECT_EQ(t->PageFirstRow, expectFirst) << p;
+    EXPECT_GE(t->PageLastRow, t->PageFirstRow) << p;
+    EXPECT_EQ(t->PageFirstHeaderRow, 0) << p;
+    EXPECT_EQ(t->PageLastHeaderRow, 0) << p;
+    EXPECT_TRUE(t->HeaderFit) << p;
+    EXPECT_EQ(t->PrevPageLastRow, t->LastRowComplete ? t->PageLastRow : t->PageLastRow - 1) << p;
+    EXPECT_EQ(t->PrevPageLastHeaderRow, -1) << p;
+    // Painting the same page again shows the same rows and hands over the same row.
+    const int32_t handed = t->PrevPageLastRow;
+    RecLog().clear();
+    TRecCanvas C;
+    TPaintOptions o;
+    o.Paged = true;
+    PaintDocument(*doc, C, o);
+    EXPECT_EQ(Texts(RecLog()), Texts(pages.back())) << p;
+    RecLog().clear();
+    EXPECT_EQ(t->PrevPageLastRow, handed) << p;
+  }
   ASSERT_GE(pages.size(), 3u);
   ASSERT_TRUE(doc->Flags.Contains(efCompletelyDrawn));  // the table ended
   std::map<std::string, int> printed;
