@@ -344,10 +344,8 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   const bool body = lastBody >= PageFirstRow && B > 0;
   const bool head = PaintHeaderRows && PageLastHeaderRow >= PageFirstHeaderRow;
   if (MovedWhole) return;
-  if ((!HeaderFit && B > 0 && !HeaderAlone) || (!body && !head)) {
-    if (StartPage < 0) StartPage = D->Page;
-    return;
-  }
+  // Nothing of the table on this page: it starts on a later one.
+  if ((!HeaderFit && B > 0 && !HeaderAlone) || (!body && !head)) return;
   // The painter's opacity of the document: what the table's own opacity and its ancestors'
   // leave of its painted opacity.
   float chain = 1;
