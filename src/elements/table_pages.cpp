@@ -287,13 +287,17 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
   // A table that avoids breaks inside and does not end here waits for the next page, when
   // it starts on this one below other content (a table that goes on from an earlier page, or
   // one at the top of an empty page, is cut: it would not fit on any page).
-  if (Avoids(this) && PageLastRow < B - 1 && !fixed && hadContent && PageFirstRow == 0 && PrevPageLastRow < 0) {
+  // So does a table whose header rows would stand alone at the end of a page below other
+  // content, no body row fitting below them.
+  const bool orphanHeader = PaintHeaderRows && HeaderFit && B > 0 && hadContent && PageLastRow < PageFirstRow;
+  if ((Avoids(this) && PageLastRow < B - 1 && !fixed && hadContent && PageFirstRow == 0 && PrevPageLastRow < 0) ||
+      orphanHeader) {
     PageLastRow = -1;
     PageCuts.clear();
     LastRowComplete = true;
     SplitShown = 0;
     SetFlag(efCompletelyDrawn, false, true, true);
-    PageFirstRow = 0;
+    if (!orphanHeader) PageFirstRow = 0;
     MovedWhole = true;
     D->PageHasContent = hadContent;
     PageLastRow += H;

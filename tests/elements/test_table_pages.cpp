@@ -244,6 +244,23 @@ TEST(TablePages, TableAvoidingBreaksMovesToTheNextPageWhole) {
   EXPECT_EQ(Texts(all[1]).at(1), "r0");
 }
 
+TEST(TablePages, HeaderRowsDoNotStandAloneAtThePageEnd) {
+  // Below 260 px of other content the header fits, the first (short) row does not: the table
+  // waits for the next page, where the header stands above its rows.
+  auto doc = TableDoc("<div style='height:260px'></div><table><thead><tr><th>HEAD</th></tr></thead><tbody>" +
+                      Rows(0, 3) + "</tbody></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  std::vector<std::string> first = NextPage(*doc, 0, 300, true);
+  EXPECT_TRUE(Texts(first).empty());
+  EXPECT_TRUE(t->MovedWhole);
+  doc->Paged = true;
+  doc->PageLimit = 300;
+  doc->PageHasContent = true;
+  EXPECT_FALSE(t->CalcLayout());
+  std::vector<std::string> second = NextPage(*doc, 1, 300);
+  EXPECT_EQ(Texts(second), (std::vector<std::string>{"HEAD", "r0"}));
+}
+
 TEST(TablePages, SectionAvoidingBreaksMovesAsARunOfRows) {
   // Rows of 22 px and 2 px spacing: eight fit on a page of 200.
   auto doc = TableDoc("<table><tbody>" + Rows(0, 5) + "</tbody><tbody style='page-break-inside:avoid'>" +
