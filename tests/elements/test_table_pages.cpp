@@ -376,4 +376,19 @@ TEST(TablePages, RowWhoseCellsStopAtThePageEndGoesOnWithThem) {
   EXPECT_TRUE(doc->Flags.Contains(efCompletelyDrawn));
 }
 
+TEST(TablePages, TableInACellGoesOnWithItsOuterRow) {
+  // The inner table continuing clears the flag up through the outer row: the outer table
+  // keeps that row on the next pages, where the inner one goes on with its header again.
+  auto doc = TableDoc("<table><tr><td><table><thead><tr><th>IN</th></tr></thead>" + Rows(0, 30) +
+                      "</table></td></tr>" + Rows(100, 3) + "</table>");
+  auto pages = PageByPage(*doc);
+  ASSERT_TRUE(doc->Flags.Contains(efCompletelyDrawn));
+  ASSERT_GE(pages.size(), 4u);
+  for (size_t p = 0; p < pages.size(); ++p) EXPECT_EQ(Texts(pages[p]).at(0), "IN") << p;
+  std::map<std::string, int> printed = Printed(pages);
+  for (int i = 0; i < 30; ++i) EXPECT_EQ(printed["r" + std::to_string(i)], 1) << i;
+  for (int i = 100; i < 103; ++i) EXPECT_EQ(printed["r" + std::to_string(i)], 1) << i;
+  EXPECT_EQ(Texts(pages.back()).back(), "r102");
+}
+
 }  // namespace
