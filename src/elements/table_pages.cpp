@@ -344,8 +344,9 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   THtDocument* D = Document;
   if (!D) return;
   const int32_t H = int32_t(Header.size()), B = int32_t(Body.size());
-  const int32_t lastBody = PageLastRow;  // a body row index after the layout
-  const bool body = lastBody >= PageFirstRow && B > 0;
+  // A body row index after the layout (rows taken out since stay out).
+  const int32_t lastBody = std::min(PageLastRow, B - 1);
+  const bool body = lastBody >= PageFirstRow && PageFirstRow >= 0;
   const bool head = PaintHeaderRows && PageLastHeaderRow >= PageFirstHeaderRow;
   if (MovedWhole) return;
   // Nothing of the table on this page: it starts on a later one.
@@ -426,7 +427,7 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     if (PageFirstRow > 0) {
       const float top = docBox(Body[size_t(PageFirstRow)]).Top;
       for (const auto& [from, col] : CarriedCells) {
-        TTableCell* cell = from >= 0 && from < PageFirstRow ? Body[size_t(from)]->Cells(col) : nullptr;
+        TTableCell* cell = from >= 0 && from < PageFirstRow && from < B ? Body[size_t(from)]->Cells(col) : nullptr;
         if (!cell || cell->Hidden() || !cell->InGrid || cell->Col() != col) continue;
         const int32_t span = cell->RowSpan();
         if (span < 2 || from + span - 1 < PageFirstRow) continue;
