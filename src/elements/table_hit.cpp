@@ -63,9 +63,15 @@ void TTableElement::CellsNear(float Y, std::vector<TElement*>& Cells) {
 
 bool TTableElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) {
   if (DisplayOf() == dsNone) return false;
-  // A clipped box, or one being sized, is answered as any element's.
-  if (Outside || Flags.Contains(efHSizeTracking) || Flags.Contains(efVSizeTracking))
+  // A box being sized is answered as any element's.
+  if (Flags.Contains(efHSizeTracking) || Flags.Contains(efVSizeTracking))
     return TElement::ContainsPoint(SelfOnly, Outside, X, Y, OriginX, OriginY);
+  // Outside its container's clip only boxes taken out of the flow are asked: a table in the
+  // flow is not hit there.
+  if (Outside && FStyle) {
+    const TElementPosition p = FStyle->FPosition;
+    if (p == epStatic || p == epRelative || p == epSticky) return false;
+  }
   if (!HitTestable()) return false;
   return RectHolds(BorderRect(), X - OriginX, Y - OriginY);
 }

@@ -4,6 +4,7 @@
 // definite table height shared among the rows, and the rows stacked below the caption.
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
@@ -99,6 +100,9 @@ void TTableElement::BeforeCalcLayout() {
   PrevPageLastHeaderRow = -1;
   PageLastHeaderRow = 0;
   HeaderRepeat = true;
+  FirstRowContinues = false;
+  ContinuedShown = SplitShown = 0;
+  CarriedCells.clear();
   TElement::BeforeCalcLayout();
 }
 
@@ -133,30 +137,44 @@ bool TTableElement::CalcLayout() {
   }
   ColLefts.back() = x;
   OuterRect.Right = OuterRect.Left + InnerWidth + InnerDeltaX() + OuterX();
-  LayoutRows();
-  return true;
+  return LayoutRows();
 }
 
-void TTableElement::LayoutRows() {
+bool TTableElement::LayoutRows() {
   float captionH = 0;
   if (Caption && Caption->GetParent() == this && !Caption->Hidden()) {
     Caption->OuterRect = rtl::TRectF(0, 0, Caption->CalcWidth(), Caption->CalcHeight());
     Caption->CalcLayout();
     captionH = Caption->CalcHeight();
   }
-  PageLastRow = FRowCount - 1;
-  for (int32_t i = 0; i < FRowCount; ++i)
-    if (TTableRow* r = Row(i)) {
-      r->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
-      r->CalcLayout();
-    }
-  DistributeRowSpans(0, FRowCount - 1);
+  const int32_t H = int32_t(Header.size());
+  // One page of a document laid out page by page takes the rows that go onto it.
+  PagedLayout = Document && Document->LayingOutPages();
+  MovedWhole = false;
+  bool result = true;
+  if (PagedLayout) {
+    result = LayoutPageRows(captionH);
+  } else {
+    PageCuts.clear();
+    PageLastRow = FRowCount - 1;
+    for (int32_t i = 0; i < FRowCount; ++i)
+      if (TTableRow* r = Row(i)) {
+        r->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
+        r->CalcLayout();
+      }
+    DistributeRowSpans(0, FRowCount - 1);
+  }
   TBaseElementStyle& s = *FStyle;
   const float styleH = FixedHeight(this);
-  if (styleH >= 0 && OverflowY(s) == eoVisible) DistributeTableHeight(FRowCount - 1);
-  // The rows stacked below the caption.
-  RowHeightSums.assign(size_t(FRowCount) + 1, 0);
-  for (int32_t i = 0; i < FRowCount; ++i) {
+  // The rows laid out: all of them, or those of the page (only they are visited then).
+  const std::vector<int32_t> rows = PageRows();
+  if (styleH >= 0 && OverflowY(s) == eoVisible) DistributeTableHeight(rows);
+  // The rows stacked below the caption. On a page the sums run within each window (the
+  // header rows, then the body rows), which is as far as a span reaches there.
+  if (RowHeightSums.size() != size_t(FRowCount) + 1) RowHeightSums.assign(size_t(FRowCount) + 1, 0);
+  for (size_t k = 0; k < rows.size(); ++k) {
+    const int32_t i = rows[k];
+    if (k == 0 || rows[k - 1] != i - 1) RowHeightSums[size_t(i)] = 0;
     TTableRow* r = Row(i);
     double h = r && !r->Hidden() ? double(r->CalcHeight()) + VCellSpacing : 0;
     RowHeightSums[size_t(i) + 1] = RowHeightSums[size_t(i)] + h;
@@ -164,15 +182,28 @@ void TTableElement::LayoutRows() {
   float y = captionH;
   if (!CollapseBorders)
     y += float(VCellSpacing);
-  else if (FRowCount > 0 && Row(0))
-    y += Row(0)->MaxTopBorder / 2;
-  for (int32_t i = 0; i < FRowCount; ++i) {
+  else if (!rows.empty() && Row(rows.front()))
+    y += Row(rows.front())->MaxTopBorder / 2;
+  for (const int32_t i : rows) {
     TTableRow* r = Row(i);
     if (!r || r->Hidden()) continue;
     const float h = r->CalcHeight();
     r->OuterRect = rtl::TRectF(r->OuterRect.Left, y, r->OuterRect.Right, y + h);
-    r->UpdateHeight(h);
-    y += h + float(VCellSpacing);
+    // A row cut on a page is fitted whole, then shows its part: its cells move up by what
+    // earlier pages showed.
+    auto cut = std::find_if(PageCuts.begin(), PageCuts.end(), [&](const auto& c) { return std::get<0>(c) == i; });
+    if (cut == PageCuts.end()) {
+      r->UpdateHeight(h);
+    } else {
+      const float full = std::get<1>(*cut), shown = std::get<2>(*cut);
+      r->UpdateHeight(std::max(full, h + shown));
+      for (int32_t k = 0; k < r->ChildCount(); ++k)
+        if (TTableCell* c = CellOf(r->GetChild(k))) c->OffsetRects(0, -shown);
+      r->OuterRect.Bottom = y + h;
+      r->InnerHeight = h;
+      CutAtLine(r);
+    }
+    y += r->CalcHeight() + float(VCellSpacing);
   }
   if (FRowCount == 0 && !CollapseBorders) y = captionH;
   InnerHeight = y;
@@ -182,7 +213,8 @@ void TTableElement::LayoutRows() {
   if (styleH >= 0 && OverflowY(s) != eoVisible && DisplayOf() == dsBlock) InnerHeight = std::min(styleH, y);
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterY();
   if (CollapseBorders) OuterRect.Right -= BorderRight / 2;
-  PlaceSections();
+  PageLastRow -= H;
+  PlaceSections(rows);
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
   if (THtLineBlock* run = FirstRun()) {
     run->LogicalWidth = CalcWidth();
@@ -202,33 +234,40 @@ void TTableElement::LayoutRows() {
           break;
         }
   }
+  return result;
 }
 
-void TTableElement::DistributeRowSpans(int32_t First, int32_t Last) {
+void TTableElement::DistributeRowSpans(int32_t First, int32_t Last, int32_t PageLast) {
   const double sp = VCellSpacing;
   First = std::max(0, First);
   Last = std::min(Last, FRowCount - 1);
   if (Last < First) return;
+  const bool page = PageLast >= 0;
+  const int32_t bottom = page ? std::min(PageLast, FRowCount - 1) : FRowCount - 1;
   // The row heights with their spacing in a Fenwick tree: every span sums its rows in a
-  // logarithm however long it is, and growing a row updates the sums.
-  const size_t n = size_t(FRowCount);
+  // logarithm however long it is, and growing a row updates the sums. On a page the tree holds
+  // the page's rows only (indexes from First).
+  const int32_t base = page ? First : 0;
+  const size_t n = size_t(std::max(0, bottom - base + 1));
   std::vector<double> tree(n + 1, 0);
   auto add = [&](size_t i, double v) {
+    i -= size_t(base);
     for (size_t k = i + 1; k <= n; k += k & (~k + 1)) tree[k] += v;
   };
-  auto prefix = [&](size_t i) {  // rows 0..i-1
+  auto prefix = [&](size_t i) {  // rows base..i-1
+    i -= size_t(base);
     double s = 0;
     for (size_t k = i; k > 0; k -= k & (~k + 1)) s += tree[k];
     return s;
   };
-  for (int32_t k = 0; k < FRowCount; ++k)
+  for (int32_t k = base; k <= bottom; ++k)
     if (TTableRow* q = Row(k)) add(size_t(k), double(q->CalcHeight()) + sp);
   for (int32_t r = First; r <= Last; ++r) {
     TTableRow* row = Row(r);
     if (!row || row->MaxRowSpan() < 2 || !(row->MaxSpanHeight() > row->CalcHeight())) continue;
     for (const auto& e : row->SpanHeights) {
       if (e.second <= 0) continue;
-      const int32_t last = std::min(r + e.first - 1, FRowCount - 1);
+      const int32_t last = std::min(r + e.first - 1, bottom);
       const double diff = double(e.second) - (prefix(size_t(last) + 1) - prefix(size_t(r)));
       if (diff <= 0) continue;
       const double share = std::round(diff / double(last - r + 1));
@@ -237,7 +276,8 @@ void TTableElement::DistributeRowSpans(int32_t First, int32_t Last) {
       for (int32_t k = r; k <= last && rest > 0; ++k) {
         TTableRow* q = Row(k);
         if (!q) continue;
-        const float g = float(std::round(std::min(share, rest)));
+        // The page's last row takes the whole rest.
+        const float g = float(std::round(page && k == bottom ? rest : std::min(share, rest)));
         q->OuterRect.Bottom += g;
         q->InnerHeight += g;
         add(size_t(k), g);
@@ -247,11 +287,11 @@ void TTableElement::DistributeRowSpans(int32_t First, int32_t Last) {
   }
 }
 
-void TTableElement::DistributeTableHeight(int32_t Last) {
+void TTableElement::DistributeTableHeight(const std::vector<int32_t>& Rows) {
   const float target = FixedHeight(this);
   int32_t n = 0, free = 0;
   double sum = 0, relative = 0;
-  for (int32_t i = 0; i <= Last && i < FRowCount; ++i)
+  for (const int32_t i : Rows)
     if (TTableRow* r = Row(i); r && !r->Hidden()) {
       ++n;
       sum += r->CalcHeight();
@@ -265,8 +305,8 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
     const int32_t takers = free > 0 ? free : n;
     const double share = extra / takers;
     double rest = extra;
-    for (int32_t i = 0; i <= Last && i < FRowCount && rest > 0; ++i)
-      if (TTableRow* r = Row(i); r && !r->Hidden() && (free == 0 || !r->HasHeight)) {
+    for (const int32_t i : Rows)
+      if (TTableRow* r = Row(i); rest > 0 && r && !r->Hidden() && (free == 0 || !r->HasHeight)) {
         const float g = float(std::min(share, rest));
         r->OuterRect.Bottom += g;
         r->InnerHeight += g;
@@ -275,7 +315,7 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
   } else if (relative > 0) {
     const double x = -extra;
     const double f = (relative - std::min(relative, x)) / std::max(relative, 1.0);
-    for (int32_t i = 0; i <= Last && i < FRowCount; ++i)
+    for (const int32_t i : Rows)
       if (TTableRow* r = Row(i); r && !r->Hidden() && r->HasHeight && r->HeightIsRelative) {
         r->OuterRect.Bottom = r->OuterRect.Top + float(r->CalcHeight() * f);
         r->InnerHeight = r->CalcHeight();
@@ -283,34 +323,43 @@ void TTableElement::DistributeTableHeight(int32_t Last) {
   }
 }
 
-void TTableElement::PlaceSections() {
-  auto place = [&](TElement* s) {
-    if (!s) return;
-    ClearSides(s);
-    TTableRow* first = nullptr;
-    TTableRow* last = nullptr;
-    for (int32_t i = 0; i < s->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && !r->Hidden() && r->FTable == this) {
-        if (!first) first = r;
-        last = r;
+void TTableElement::PlaceSections(const std::vector<int32_t>& Rows) {
+  // Every section runs from its first row's box to its last row's bottom (among Rows); its
+  // rows are placed inside it.
+  struct TSection {
+    TTableRow* First = nullptr;
+    TTableRow* Last = nullptr;
+  };
+  std::unordered_map<TElement*, TSection> sections;
+  auto clear = [&](TElement* S) {
+    if (!S) return;
+    ClearSides(S);
+    S->OuterRect = rtl::TRectF(0, 0, 0, 0);
+    S->InnerWidth = S->InnerHeight = 0;
+    sections.emplace(S, TSection());
+  };
+  clear(THead);
+  for (TElement* s : TBodies) clear(s);
+  clear(TFoot);
+  for (const int32_t i : Rows)
+    if (TTableRow* r = Row(i); r && !r->Hidden())
+      if (auto it = sections.find(r->GetParent()); it != sections.end()) {
+        if (!it->second.First) it->second.First = r;
+        it->second.Last = r;
       }
-    if (!first) {
-      s->OuterRect = rtl::TRectF(0, 0, 0, 0);
-      s->InnerWidth = s->InnerHeight = 0;
-      return;
-    }
-    const float top = first->OuterRect.Top, bottom = last->OuterRect.Bottom;
-    const float left = first->OuterRect.Left, right = first->OuterRect.Right;
+  for (auto& [s, rows] : sections) {
+    if (!rows.First) continue;
+    const float top = rows.First->OuterRect.Top, bottom = rows.Last->OuterRect.Bottom;
+    const float left = rows.First->OuterRect.Left, right = rows.First->OuterRect.Right;
     s->OuterRect = rtl::TRectF(left, top, right, bottom);
     s->InnerWidth = right - left;
     s->InnerHeight = bottom - top;
-    for (int32_t i = 0; i < s->ChildCount(); ++i)
-      if (auto* r = dynamic_cast<TTableRow*>(s->GetChild(i)); r && r->FTable == this) r->OffsetRects(-left, -top);
     if (s->SelfFlow) s->SelfFlow->ContentRect = rtl::TRectF(0, 0, right - left, bottom - top);
-  };
-  place(THead);
-  for (TElement* s : TBodies) place(s);
-  place(TFoot);
+  }
+  for (const int32_t i : Rows)
+    if (TTableRow* r = Row(i); r && !r->Hidden())
+      if (auto it = sections.find(r->GetParent()); it != sections.end() && it->second.First)
+        r->OffsetRects(-it->first->OuterRect.Left, -it->first->OuterRect.Top);
 }
 
 // ---- Rows ---------------------------------------------------------------------------------
@@ -440,7 +489,13 @@ void TTableRow::UpdateHeight(float Height) {
     TTableCell* c = CellOf(GetChild(i));
     if (!c || !c->InGrid) continue;
     int32_t n = c->RowSpan();
-    const int32_t end = std::min(FRow + n, rows);  // one past the last spanned row
+    int32_t end = std::min(FRow + n, rows);  // one past the last spanned row
+    // On a page a span ends with the page's last row.
+    if (t->PagedLayout) {
+      end = std::min(end, t->LastRowOnPage + 1);
+      if (const int32_t h = int32_t(t->Header.size()); FRow < h) end = std::min({end, h, t->PageLastHeaderRow + 1});
+      end = std::max(FRow + 1, end);
+    }
     float h;
     if (sums && FRow < rows)
       h = float(t->RowHeightSums[size_t(end)] - t->RowHeightSums[size_t(FRow)]) - sp;
@@ -450,7 +505,9 @@ void TTableRow::UpdateHeight(float Height) {
     float top = 0, bottom = h;
     if (collapse) {
       top = -(c->BorderTop + tb) / 2;
-      if (end < rows)
+      if (end < rows && t->PagedLayout && end - 1 == t->LastRowOnPage)
+        bottom += std::min(c->BorderBottom, bb) / 2;
+      else if (end < rows)
         bottom += c->BorderBottom / 2;
       else
         bottom += (c->BorderBottom + bb) / 2;

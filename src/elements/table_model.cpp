@@ -318,6 +318,9 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   BorderWidth = !CollapseBorders && CellBorderWidth > 0 ? CellBorderWidth : 0;
   PageFirstRow = PageFirstHeaderRow = 0;
   PrevPageLastRow = PrevPageLastHeaderRow = -1;
+  FirstRowContinues = false;
+  ContinuedShown = SplitShown = 0;
+  CarriedCells.clear();
   if (TableFlags.Contains(tfNeedPrepare)) {
     TableFlags.Exclude(tfNeedPrepare);
     Prepare();

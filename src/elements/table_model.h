@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -162,15 +163,57 @@ class TTableElement : public TElement, public ITableElement {
   bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) override;
   void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) override;
 
+  // ---- Page by page (table_pages.cpp) ----
+  // While the document lays out one page, the table lays out the rows that go onto it (the
+  // windows above) and paints only those; the windows move on when the page is painted.
+  bool PagedLayout = false;      // the last layout was such a page's
+  bool MovedWhole = false;       // the table avoids breaks inside and waits for the next page
+  bool PaintHeaderRows = false;  // the page shows header rows
+  int32_t LastRowOnPage = -1;    // the page's last table row (header rows counted)
+  // The page's first body row continues a row cut at the end of the page before, of which
+  // ContinuedShown pixels were shown on the earlier pages (0 when the cells' own flows stopped
+  // at the page end and continue by themselves). SplitShown is the same for the row cut at
+  // this page's end, up to this page.
+  bool FirstRowContinues = false;
+  float ContinuedShown = 0, SplitShown = 0;
+  bool SplitAnywhere = false;  // the cut row is alone on its page: its lines may be cut too
+  // The header rows do not fit even on a page of their own: they are shown once, cut, and
+  // the body follows on the next pages without them.
+  bool HeaderAlone = false;
+  // The cells that span onto the next page from the pages before it: body row and column.
+  std::vector<std::pair<int32_t, int32_t>> CarriedCells;
+  // The table rows of the page in order (all rows outside pages).
+  std::vector<int32_t> PageRows() const;
+  // The rows of the page that show a part of their whole layout: table row, whole height,
+  // the part shown on earlier pages.
+  std::vector<std::tuple<int32_t, float, float>> PageCuts;
+  // Each page's layout is painted once: the windows move on with the first paint.
+  int64_t PageLayouts = 0, PagesCommitted = 0;
+  // Lays the rows of the page out (header rows repeated, body rows from the first one not yet
+  // printed); False when the table moves to the next page whole.
+  bool LayoutPageRows(float CaptionH);
+  // Whether table row I lies in the page's windows.
+  bool OnPage(int32_t I) const;
+  // The row's part on this page is cut from its whole layout (top, bottom or both).
+  bool RowCutOnPage(int32_t I) const;
+  // Moves the cut of the row cut at the page's end up to the top of the first line of text it
+  // would cut in two.
+  void CutAtLine(TTableRow* R);
+  // Paints the page's rows; then the windows move on.
+  void PaintPageRows(THtCanvas& C, const THtDrawInfo& DI);
+
  private:
   void ResetLists();
   void AppendRow(std::vector<TTableRow*>& List, TElement* E);
   void AddColDesc(TElement* Col);
   // Lays the rows out and stacks them below the caption.
-  void LayoutRows();
-  void DistributeRowSpans(int32_t First, int32_t Last);
-  void DistributeTableHeight(int32_t Last);
-  void PlaceSections();
+  bool LayoutRows();
+  // Stretches the rows under the cells that span down from rows First..Last. On a page
+  // (PageLast >= 0) only the rows from First to PageLast count, and the page's last row takes
+  // what is left.
+  void DistributeRowSpans(int32_t First, int32_t Last, int32_t PageLast = -1);
+  void DistributeTableHeight(const std::vector<int32_t>& Rows);
+  void PlaceSections(const std::vector<int32_t>& Rows);
 
  public:
   // After a change of the tree: new indexes, styles (with Restyle), lists and layout.

@@ -1,7 +1,8 @@
 // Table painting on top of the engine's painter: the painter paints every box (the table's,
 // the cells' with their backgrounds and borders) and walks the rows and cells; the table adds
 // the row backgrounds where the cells leave no room between them and the editor's add marks;
-// cells outside the grid paint nothing.
+// cells outside the grid paint nothing, and a hovered table shows the designer grid of cells
+// without borders. A table laid out for one page paints that page's rows itself.
 #include <algorithm>
 #include <cmath>
 
@@ -9,6 +10,7 @@
 #include "elements/table_model.h"
 #include "foundation/geometry_colour.h"
 #include "canvas/canvas.h"
+#include "layout/document.h"
 
 namespace qv {
 
@@ -24,6 +26,10 @@ rtl::TRectF CanvasBox(TElement* E, const THtDrawInfo& DI) {
 
 bool TTableElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
   if (!HasLists) return false;
+  if (PagedLayout && Document && Document->Paged) {
+    PaintPageRows(C, DI);
+    return true;
+  }
   const float op = FStyle->CalculatedOpacity;
   // Without room between the cells the rows paint their own backgrounds under them.
   if (HCellSpacing == 0)
@@ -36,8 +42,8 @@ bool TTableElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
       if (box.Width() > 0 && box.Height() > 0) C.FillRectangle(C.GetBrush(ApplyOpacity(bg, op)), box);
     }
   // The add marks of the editor.
-  if (FRowCount > 0 && (AddRowMark >= 0 || AddColMark >= 0)) {
-    const uint32_t col = 0xFF3399FFu;
+  const uint32_t col = Document ? Document->DesignerSelectionColor : 0;
+  if (FRowCount > 0 && (AddRowMark >= 0 || AddColMark >= 0) && (col >> 24) != 0) {
     rtl::TRectF tb = CanvasBox(this, DI);
     auto plus = [&](float x, float y) {
       C.FillEllipse(C.GetBrush(col), x - 8, y - 8, 16, 16);
@@ -64,10 +70,20 @@ bool TTableElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
   return false;
 }
 
-bool TTableCell::DrawContent(THtCanvas&, const THtDrawInfo&) {
+bool TTableCell::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
   // A cell beyond the grid's last column has no box: nothing of it shows. The borders the
   // table's border attribute gives a cell are its style's, painted with its box.
-  return !InGrid;
+  if (!InGrid) return true;
+  // The designer grid frames the cells of a hovered table that leave a side without a border.
+  TTableElement* t = Table();
+  if (t && Document && Document->DesignerGrid && DisplayOf() == dsTableCell && t->FStyle &&
+      t->FStyle->CurrentPC.Contains(pcHover) && t->SelectedColumn() != FCol) {
+    TBaseElementStyle& s = *FStyle;
+    if (s.BorderTopStyle() == lsNone || s.BorderRightStyle() == lsNone || s.BorderBottomStyle() == lsNone ||
+        s.BorderLeftStyle() == lsNone)
+      DrawDesignerGrid(C, DI);
+  }
+  return false;
 }
 
 }  // namespace qv

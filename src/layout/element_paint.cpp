@@ -957,6 +957,13 @@ void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPai
   Doc.Painting = false;
 }
 
+void PaintElementLayer(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {
+  if (!E) return;
+  TPaintOptions o = Options;
+  o.Extents = nullptr;
+  TPainter(Doc, C, o).RunElement(E);
+}
+
 void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options) {
   if (!E || Doc.Painting) return;
   Doc.Painting = true;

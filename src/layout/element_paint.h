@@ -74,6 +74,11 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
 // options' offsets place it. Options.RunningRoot is set to E.
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options);
 
+// Paints E's subtree as a layer of its own while a paint is under way (an element that paints
+// some of its children itself, such as a table on a page, calls it from DrawContent); boxes and
+// text wholly outside Options.View are not painted.
+void PaintElementLayer(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options);
+
 // Paints E's border as if its border box were Box (document coordinates): a table cell that
 // spans onto a page from an earlier one is drawn again from the page's first row.
 void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options);

@@ -182,3 +182,19 @@ TEST(TableLayout, InlineTableSitsOnItsFirstRowsBaseline) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TableColumns, VerticalCellIsMeasuredByItsTurnedLines) {
+  // Its text runs down one line of 20 px: the column is as wide as the line, the row as tall
+  // as the text (seven characters of 5 px).
+  auto doc = TableDoc("<table cellspacing=0 cellpadding=0><tr><td style='writing-mode:vertical-rl'>abc def</td>"
+                      "<td>x</td></tr></table>");
+  TTableElement* t = Tables(*doc).at(0);
+  const TBox v = BoxOf(t->GetCells(0, 0));
+  EXPECT_FLOAT_EQ(v.W, 20);
+  EXPECT_FLOAT_EQ(BoxOf(t->Row(0)).H, 35);
+  EXPECT_FLOAT_EQ(BoxOf(t->GetCells(1, 0)).X, v.X + 20);
+}
+
+}  // namespace

@@ -63,10 +63,36 @@ TEST(TablePaint, AddRowMark) {
   TTableElement* t = Tables(*doc).at(0);
   EXPECT_EQ(Count(Paint(*doc), "FillPath FFFFFFFF"), 0);
   t->AddRowMark = 1;
+  // Marks take the document's designer selection colour; without alpha there are none.
+  EXPECT_EQ(Count(Paint(*doc), "DrawPath FFFFFFFF w3"), 0);
+  doc->DesignerSelectionColor = 0xFF3399FFu;
   std::vector<std::string> L = Paint(*doc);
   // The circle and the two white strokes of the plus sign.
   EXPECT_GE(Count(L, "FF3399FF"), 2);
   EXPECT_EQ(Count(L, "DrawPath FFFFFFFF w3"), 2);
+  doc->DesignerSelectionColor = 0xFF20A040u;
+  EXPECT_GE(Count(Paint(*doc), "FF20A040"), 2);
+}
+
+TEST(TablePaint, RowWhoseSpanningCellReachesTheViewIsPainted) {
+  // Painting the third row's band only: the cell spanning down from the first row shows there.
+  auto doc = TableDoc("<table cellspacing=0><tr><td rowspan=3 style='background:#ff0000'>A</td><td>b0</td></tr>"
+                      "<tr><td>b1</td></tr><tr><td>b2</td></tr>" + std::string(
+                          "<tr><td>c</td><td>d</td></tr>") + "</table>");
+  TTableElement* t = Tables(*doc).at(0);
+  const TBox r2 = BoxOf(t->Row(2));
+  TPaintExtents extents(*doc);
+  TPaintOptions o;
+  o.View = rtl::TRectF(0, r2.Y + 1, 400, r2.Y + r2.H - 1);
+  o.Extents = &extents;
+  RecLog().clear();
+  TRecCanvas C;
+  PaintDocument(*doc, C, o);
+  std::vector<std::string> L = RecLog();
+  RecLog().clear();
+  EXPECT_EQ(Count(L, "FillPath FFFF0000"), 1);
+  EXPECT_EQ(Count(L, "DrawString b2"), 1);
+  EXPECT_EQ(Count(L, "DrawString b0"), 0);
 }
 
 }  // namespace

@@ -286,6 +286,12 @@ TEST(TablePointer, HitTestsOfTablesAndRows) {
   // The spacing between the cells of a row: in the table, not in the row.
   const float gapX = (tall.X + tall.W + c1.X) / 2, midY = c1.Y + c1.H / 2;
   EXPECT_TRUE(t->HitTest(gapX, midY, true, false));
+  // Asked for what lies outside its container's clip, a table in the flow is not hit; one
+  // taken out of the flow is.
+  EXPECT_FALSE(t->HitTest(gapX, midY, true, true));
+  t->FStyle->FPosition = epAbsolute;
+  EXPECT_TRUE(t->HitTest(gapX, midY, true, true));
+  t->FStyle->FPosition = epStatic;
   EXPECT_FALSE(r0->HitTest(gapX, midY, true, false));
   EXPECT_TRUE(r0->HitTest(c1.X + 5, midY, true, false));
   // The spanning cell's part beside the second row belongs to the first row.
