@@ -545,7 +545,7 @@ bool TTextElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, 
   const float px = X - OriginX, py = Y - OriginY;
   const THtLineBlock* first = LineBlocks.GetBlock(0);
   const THtLineBlock* last = LineBlocks.GetBlock(LineBlocks.Count() - 1);
-  if (py < first->Top || py >= last->Top + last->LogicalHeight) return false;
+  if (!first->Turned && (py < first->Top || py >= last->Top + last->LogicalHeight)) return false;
   for (int32_t i = 0; i < LineBlocks.Count(); ++i)
     if (RectHolds(LineBlocks.GetBlock(i)->R(), px, py)) return true;
   return false;

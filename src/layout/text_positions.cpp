@@ -201,20 +201,26 @@ rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
     return std::isfinite(w) ? w : 0.0f;
   };
   const bool rtl = run->Bidi == bdRTL || run->Flags.Contains(trfRTL);
+  // Along a run of vertical text is down the page: the position along the line is a y, and the
+  // caret stands at the run's left edge across its column.
+  auto along = [](const THtLineBlock* B) { return B->Turned ? B->Top : B->Left; };
+  auto at = [&](const THtLineBlock* B, float A) {
+    return B->Turned ? rtl::TPointF(ox + B->Left, oy + A) : rtl::TPointF(ox + A, oy + B->Top);
+  };
   if (AfterPrevious && CharIndex == run->Start && idx > 0 && run->Count > 0) {
     THtLineBlock* p = LineBlocks.GetBlock(idx - 1);
-    float x = p->Left + std::max(0.0f, p->LogicalWidth);
-    if (CharIndex < p->Start + p->Count) x = p->Left + width(p->Start, CharIndex - p->Start);
-    return rtl::TPointF(ox + x, oy + p->Top);
+    float x = along(p) + std::max(0.0f, p->LogicalWidth);
+    if (CharIndex < p->Start + p->Count) x = along(p) + width(p->Start, CharIndex - p->Start);
+    return at(p, x);
   }
   const bool inside = CharIndex < run->Start + run->Count;
   TElement* parent = GetParent();
   const bool justify = parent && parent->FStyle && TextAlign(*parent->FStyle) == thJustify;
   if (!inside || run->Flags.Contains(trfLineBreak)) {
-    float x = rtl ? run->Left : run->Left + std::max(0.0f, run->LogicalWidth);
-    return rtl::TPointF(ox + x, oy + run->Top);
+    float x = rtl ? along(run) : along(run) + std::max(0.0f, run->LogicalWidth);
+    return at(run, x);
   }
-  if (justify) return rtl::TPointF(ox + run->Left + width(run->Start, CharIndex - run->Start), oy + run->Top);
+  if (justify) return at(run, along(run) + width(run->Start, CharIndex - run->Start));
   // The width of the line's text before the character, measured as one string so that
   // shaping across the runs counts.
   String prefix;
@@ -226,8 +232,8 @@ rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
     if (!std::isfinite(w)) w = 0;
   }
   THtLineBlock* first = LineBlocks.GetBlock(lineFirst);
-  float x = rtl ? first->Left + std::max(0.0f, first->LogicalWidth) - w : first->Left + w;
-  return rtl::TPointF(ox + x, oy + first->Top);
+  float x = rtl ? along(first) + std::max(0.0f, first->LogicalWidth) - w : along(first) + w;
+  return at(first, x);
 }
 
 int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
@@ -236,7 +242,8 @@ int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
     const THtLineBlock* b = LineBlocks.GetBlock(i);
     rtl::TRectF r = b->R();
     if (!RectHolds(r, px, py)) continue;
-    const float x = px - std::round(r.Left);
+    // Vertical text runs down the page.
+    const float x = b->Turned ? py - std::round(r.Top) : px - std::round(r.Left);
     // The first n from 1 at which the rounded width of n characters reaches the point; the
     // widths grow with n, so the search bisects.
     const int32_t maxN = std::max(1, Len(Text) - b->Start + 1);
@@ -261,7 +268,7 @@ int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
 
 int32_t TTextElement::NearestSpace(float X, float Y, THtLineBlock* LB) {
   if (!LB) return 0;
-  const bool vertical = Container && Container->Flags.Contains(efVertical);
+  const bool vertical = LB->Turned;
   const float p = vertical ? Y - GetRealTop() : X - GetRealLeft();
   const float r0 = vertical ? LB->Top : LB->Left;
   const float minW = Font ? Font->MinCharWidth : 0;
