@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/css_float_manager.h"
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element.h"
@@ -22,12 +23,16 @@ bool IsMarker(const THtLineBlock* B) {
   return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
 }
 
-bool HeightGiven(TElement* E) { return E->SizeFlags.Contains(sfDefiniteHeight) && !E->FStyle->Height().GetAuto(); }
+// A height written for the box, or one its flex container gave it.
+bool HeightGiven(TElement* E) {
+  return E->SizeFlags.Contains(sfDefiniteHeight) && (!E->FStyle->Height().GetAuto() || E->IsFlexItem());
+}
 
 // A block-level box in the flow of a vertical container.
 bool FillsLines(TElement* E) {
   TStyledHTMLNode* c = E->Container;
-  if (!c || c == E || !c->Flags.Contains(efVertical) || E->IsOutOfFlow() || E->IsFloated()) return false;
+  if (!c || c == E || !c->Flags.Contains(efVertical) || E->IsOutOfFlow() || E->IsFloated() || E->IsFlexItem())
+    return false;
   const TDisplayStyle d = E->DisplayOf();
   return d == dsBlock || d == dsListItem || d == dsFlex;
 }
@@ -66,6 +71,19 @@ float VerticalLineSpace(TElement* Owner) {
   return std::max(0.0f, std::round(Finite(h > 0 ? h : 600)));
 }
 
+float LineRoom(TElement* Owner) {
+  const bool vertical = IsVerticalOwner(Owner);
+  const float room = vertical ? VerticalLineSpace(Owner) : Finite(Owner->InnerWidth);
+  if (Owner->FFloatMap) Owner->FFloatMap->LineLength = vertical ? room : -1;
+  return room;
+}
+
+void TurnFloatBox(TElement* E) {
+  const float w = E->CalcWidth(), h = E->CalcHeight();
+  const float l = E->OuterRect.Left, t = E->OuterRect.Top;
+  E->OuterRect = rtl::TRectF(l, t, l + h, t + w);
+}
+
 void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run) {
   TElement* B = Run->E;
   // Across the lines the box is as thick as it is wide; along them as long as it is tall.
@@ -102,7 +120,8 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   const bool rl = Mode == wmVerticalRL || Mode == wmSidewaysRL;
   const bool mirrorLines = Mode == wmVerticalLR;
   // A box of a given width keeps its lines against its right edge (vertical-rl).
-  const bool widthGiven = !O->FStyle->Width().GetAuto();
+  // (A flex item stretched across its line has a width given by its container.)
+  const bool widthGiven = !O->FStyle->Width().GetAuto() || (O->IsFlexItem() && O->SizeFlags.Contains(sfFixedWidth));
   const float H = widthGiven ? std::max(F.FBottom, Finite(O->InnerWidth)) : F.FBottom;
   auto across = [&](float top, float thick, const THtLineInfo* li) {
     if (rl) return H - top - thick;
@@ -150,10 +169,12 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
       // are logical unions of their runs; out-of-flow boxes keep the size they were laid out
       // with.
       const rtl::TRectF r = e->OuterRect;
+      const bool outOfFlow = b->Flags.Contains(trfOutofFlow);
       const bool logical = b->Flags.Contains(trfBlock) || e->DisplayOf() == dsInline ||
-                           (e->IsAtomicInline() && !b->Flags.Contains(trfOutofFlow));
+                           (e->IsAtomicInline() && !outOfFlow) || (outOfFlow && e->IsFloated());
       const float w = logical ? r.Height() : r.Width(), h = logical ? r.Width() : r.Height();
-      const float x = across(r.Top, logical ? r.Height() : r.Width(), li);
+      // A float stands across the lines where it was placed, outside any line's mirror.
+      const float x = across(r.Top, logical ? r.Height() : r.Width(), outOfFlow && e->IsFloated() ? nullptr : li);
       e->OuterRect = rtl::TRectF(x, r.Left, x + w, r.Left + h);
       e->Flags.Include(efVMProcessed);
     }
@@ -197,6 +218,55 @@ void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
   F.CalcLines();
   Min = Max = F.ContentWidth;
   for (auto& [b, w] : widths) b->LogicalWidth = w;
+}
+
+TCSSFlexDirection PhysicalFlexDirection(const TElement* Owner, TCSSFlexDirection D) {
+  if (!IsVerticalOwner(Owner)) return D;
+  const TCSSWritingMode m = WritingMode(*Owner->FStyle);
+  const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
+  switch (D) {
+    case fdRow: return fdColumn;
+    case fdRowReverse: return fdColumnReverse;
+    case fdColumn: return rl ? fdRowReverse : fdRow;
+    case fdColumnReverse: return rl ? fdRow : fdRowReverse;
+  }
+  return D;
+}
+
+TCSSFlexWrap PhysicalFlexWrap(const TElement* Owner, TCSSFlexWrap W) {
+  if (!IsVerticalOwner(Owner) || W == fwNowrap) return W;
+  const TCSSWritingMode m = WritingMode(*Owner->FStyle);
+  if (m != wmVerticalRL && m != wmSidewaysRL) return W;
+  // Lines of a vertical-rl box follow each other from the right.
+  return W == fwReverse ? fwWrap : fwReverse;
+}
+
+TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool Across) {
+  if (!Across || !IsVerticalOwner(Owner) || A == aiCenter) return A;
+  const TCSSWritingMode m = WritingMode(*Owner->FStyle);
+  if (m != wmVerticalRL && m != wmSidewaysRL) return A;
+  return A == aiFlexEnd ? aiFlexStart : aiFlexEnd;
+}
+
+bool PrepareVerticalFlex(TElement* Owner) {
+  if (!IsVerticalOwner(Owner)) return false;
+  if (!HeightGiven(Owner)) Owner->InnerHeight = VerticalLineSpace(Owner);
+  return true;
+}
+
+float FlexCrossWidth(TElement* Owner) {
+  if (IsVerticalOwner(Owner) && Owner->FStyle->Width().GetAuto()) return -1;
+  return Finite(Owner->InnerWidth);
+}
+
+void FinishVerticalFlex(TFlow& F, float Across) {
+  TElement* O = F.Owner;
+  if (O->FStyle->Width().GetAuto()) {
+    O->InnerWidth = std::max(0.0f, Finite(Across));
+    F.ContentWidth = F.MaxContentWidth = F.MinWidth = std::round(O->InnerWidth);
+  }
+  F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
+  F.FY = F.FBottom;
 }
 
 void ClearTurnedRuns(TFlow& F) {

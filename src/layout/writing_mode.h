@@ -22,6 +22,14 @@ bool IsVerticalOwner(const TElement* Owner);
 // the room a vertical container gives its lines, else the viewport's height.
 float VerticalLineSpace(TElement* Owner);
 
+// The room across which a line of Owner runs: its inner width, or the line length of a vertical
+// owner. Owner's floats share the same room.
+float LineRoom(TElement* Owner);
+
+// A float of a vertical flow, just laid out: its box takes logical sizes (its height along the
+// lines, its width across them) so that it is placed among the lines as they are built.
+void TurnFloatBox(TElement* E);
+
 // A block-level child of a vertical flow, laid out and placed in the line Li: its box and run
 // take logical sizes (its height along the line, its width across the lines), before the flow
 // moves on past it.
@@ -40,6 +48,25 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode);
 // The min-content and max-content widths of a vertical box, whose flow is F: the extent of its
 // lines, which depends on no width, so they are laid out once to measure it.
 void VerticalContentWidths(TFlow& F, float& Min, float& Max);
+
+// Flex containers in vertical writing are laid out on the page's axes: a row runs down the
+// page, a column across it (from the right in vertical-rl), and lines of a wrapping container
+// follow each other across the page the way the container's lines do.
+TCSSFlexDirection PhysicalFlexDirection(const TElement* Owner, TCSSFlexDirection D);
+TCSSFlexWrap PhysicalFlexWrap(const TElement* Owner, TCSSFlexWrap W);
+// The alignment of an item across its line on the page's axes: across the page a vertical-rl
+// container's lines start at the right (Across: the line's cross axis is horizontal).
+TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool Across);
+// A vertical flex container before its items are placed: unless its height is given it is as
+// tall as its lines may be long. True when Owner is vertical.
+bool PrepareVerticalFlex(TElement* Owner);
+// The width across which the items of a vertical flex container's row stretch: none (-1) when
+// its width is not given (it is as wide as its lines of items), else its inner width.
+float FlexCrossWidth(TElement* Owner);
+// After the items of a vertical flex container were placed: a container whose width is not
+// given takes the extent of its items across the page (Across) and stands as tall as its line
+// length.
+void FinishVerticalFlex(TFlow& F, float Across);
 
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);
