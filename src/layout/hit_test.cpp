@@ -270,7 +270,9 @@ bool TElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, floa
   bool result = false;
   if (!Outside) {
     TFlow* flow = ContainerFlow(this);
-    if (DisplayOf() == dsInline && flow) {
+    if (DisplayOf() == dsInline && flow && FirstRun() && FirstRun()->Turned) {
+      result = RectHolds(BorderRect(), px, py);  // vertical text: the box stands turned
+    } else if (DisplayOf() == dsInline && flow) {
       rtl::TRectF r = Rects(0);
       const int32_t first = StartLine(), last = EndLine();
       if (py < r.Top) {

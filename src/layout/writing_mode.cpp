@@ -45,17 +45,37 @@ bool IsVerticalOwner(const TElement* Owner) {
 
 namespace {
 
-// The nearest of Owner and its vertical containers whose height is given; null when none is
-// (the walk is bounded by the depth limit).
-TElement* LengthSource(TElement* Owner) {
+// The page's lines are vertical when the root element's are, or, with a horizontal root, when
+// the body's are (the body's writing mode then stands for the document's, as browsers take it).
+TElement* VerticalRoot(THtDocument* D) {
+  if (!D || !D->FStyle) return nullptr;
+  if (IsVerticalOwner(D)) return D;
+  TElement* b = D->BodyElement;
+  return b && b->GetParent() == D && IsVerticalOwner(b) ? b : nullptr;
+}
+
+// The length given to the lines of Owner: the inner height of the nearest of Owner and its
+// vertical containers whose height is given, or the viewport's height when that chain reaches
+// the vertical root of the page (its lines fill the viewport's height as a horizontal root's
+// fill its width); -1 when none is (the walk is bounded by the depth limit).
+float GivenLength(TElement* Owner) {
   int32_t n = 0;
+  TElement* root = VerticalRoot(Owner->Document);
+  // The margins, borders and paddings along the lines of the boxes between Owner and the box
+  // whose length is given.
+  float below = 0;
   for (TElement* e = Owner; e && n <= MaxElementDepth + 1; ++n) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
-    if (HeightGiven(e)) return e;
+    if (HeightGiven(e)) return std::max(0.0f, Finite(e->InnerHeight - below));
+    below += Finite(e->InnerDeltaY() + e->OuterDeltaY());
+    if (e == root) {
+      const float h = e->Document->ViewRect.Height();
+      return std::max(0.0f, Finite((h > 0 ? h : 600) - below));
+    }
     TStyledHTMLNode* c = e->Container;
     e = c && c != e ? AsElement(c) : nullptr;
   }
-  return nullptr;
+  return -1;
 }
 
 }  // namespace
@@ -63,7 +83,7 @@ TElement* LengthSource(TElement* Owner) {
 float VerticalLineSpace(TElement* Owner) {
   // A vertical box inside vertical boxes takes the line length of the nearest one whose
   // height is given.
-  if (TElement* e = LengthSource(Owner)) return std::max(0.0f, std::round(Finite(e->InnerHeight)));
+  if (const float len = GivenLength(Owner); len >= 0) return std::round(len);
   // A vertical box in horizontal surroundings: its lines may be as long as the viewport is
   // tall (the initial containing block's height, as browsers do).
   THtDocument* d = Owner->Document;
@@ -130,7 +150,7 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   };
   // A box as long as its longest line aligns its lines within that length, not within the
   // room it was given (centred and right-aligned lines move back by the unused room).
-  const bool lengthGiven = LengthSource(O) != nullptr;
+  const bool lengthGiven = GivenLength(O) >= 0;
   if (!lengthGiven) {
     THAlign align = TextAlign(*O->FStyle);
     const bool rtlDir = O->FStyle->CalculatedDirection == cdRTL;
@@ -267,6 +287,29 @@ void FinishVerticalFlex(TFlow& F, float Across) {
   }
   F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
   F.FY = F.FBottom;
+}
+
+void PlaceVerticalRoot(THtDocument& D) {
+  TElement* root = VerticalRoot(&D);
+  if (!root || !root->FStyle) return;
+  const TCSSWritingMode m = WritingMode(*root->FStyle);
+  if (m != wmVerticalRL && m != wmSidewaysRL) return;
+  const float view = Finite(float(D.ClientWidth));
+  if (root != &D) {
+    // The body's writing mode stands for the root's: the root is as wide as the body's box.
+    const float w = Finite(root->OuterRect.Right) + D.InnerDeltaX() + D.OuterDeltaX();
+    if (D.FStyle->Width().GetAuto() && w < D.CalcWidth()) {
+      D.OuterRect.Right = D.OuterRect.Left + w;
+      D.InnerWidth = std::max(0.0f, Finite(root->OuterRect.Right));
+    }
+  }
+  // The lines start at the right edge of the view. Content wider than the view stays at the
+  // left, so that scrolling reaches all of it.
+  const float dx = view - D.CalcWidth();
+  if (dx > 0) {
+    D.OuterRect.Left += dx;
+    D.OuterRect.Right += dx;
+  }
 }
 
 void ClearTurnedRuns(TFlow& F) {

@@ -12,6 +12,7 @@ namespace qv {
 
 class TElement;
 class TFlow;
+class THtDocument;
 class THtLineBlock;
 struct THtLineInfo;
 
@@ -67,6 +68,11 @@ float FlexCrossWidth(TElement* Owner);
 // given takes the extent of its items across the page (Across) and stands as tall as its line
 // length.
 void FinishVerticalFlex(TFlow& F, float Across);
+
+// After the layout of D: a page whose lines are vertical-rl (its root's, or its body's under a
+// horizontal root) stands at the right edge of the view, as wide as its content; a body's box
+// stands for the root's width then.
+void PlaceVerticalRoot(THtDocument& D);
 
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);

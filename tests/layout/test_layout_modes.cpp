@@ -263,6 +263,36 @@ TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
   EXPECT_EQ(Line(d, "div#l2"), "div#l2 15.00 400.00 25.00 200.00") << d;
 }
 
+TEST(VerticalWriting, AVerticalRlPageStandsAtTheRightOfTheView) {
+  // Two paragraphs a line each: the page is 25 px wide and stands against the right edge of the
+  // 400 x 300 view, its blocks as long as the view is tall (less the body's margins). The body's
+  // writing mode under a horizontal root counts as the page's. vertical-lr starts at the left;
+  // content wider than the view stays at the left, where scrolling reaches all of it.
+  struct TCase {
+    const char* Css;
+    const char* Html;
+    const char* Body;
+    const char* A;
+  } cases[] = {
+      {"html{writing-mode:vertical-rl}", "html 375.00 0.00 25.00 300.00", "body 375.00 0.00 25.00 300.00",
+       "p#a 387.50 0.00 12.50 300.00"},
+      {"body{writing-mode:vertical-rl}", "html 375.00 0.00 25.00 300.00", "body 375.00 0.00 25.00 300.00",
+       "p#a 387.50 0.00 12.50 300.00"},
+      {"html{writing-mode:vertical-rl}body{margin:8px}", "html 359.00 0.00 41.00 300.00",
+       "body 367.00 8.00 25.00 284.00", "p#a 379.50 8.00 12.50 284.00"},
+      {"html{writing-mode:vertical-lr}", "html 0.00 0.00 25.00 300.00", "body 0.00 0.00 25.00 300.00",
+       "p#a 0.00 0.00 12.50 300.00"},
+      {"html{writing-mode:vertical-rl}p{width:300px}", "html 0.00 0.00 600.00 300.00",
+       "body 0.00 0.00 600.00 300.00", "p#a 300.00 0.00 300.00 300.00"},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("p{margin:0}") + c.Css, "<p id=a>aaaa bbbb</p><p id=b>cccc</p>"));
+    EXPECT_EQ(Line(d, "html"), c.Html) << c.Css << "\n" << d;
+    EXPECT_EQ(Line(d, "body"), c.Body) << c.Css << "\n" << d;
+    EXPECT_EQ(Line(d, "p#a"), c.A) << c.Css << "\n" << d;
+  }
+}
+
 // ---- Formatting contexts beside floats ---------------------------------------------------
 
 TEST(FloatsBeside, OwnFormattingContextsNarrowOrMoveBelow) {

@@ -139,3 +139,17 @@ TEST(VerticalText, DecorationsAndShadowsAreTurnedWithTheText) {
   EXPECT_EQ(strings[0], "DrawString aaaa 15.5,2,28,22 FF00FF00");
   EXPECT_EQ(strings[1], "DrawString aaaa 12.5,0,25,20 FF010203");
 }
+
+TEST(VerticalText, InlineBoxesAreHitWhereTheyStandTurned) {
+  // "aaaa " fills y 0 .. 25 of the right column, the <i> "bb" y 25 .. 35 below it.
+  auto d = Doc("<div id=v>aaaa <i id=i>bb</i> cccc</div>", kColumnsCss);
+  auto under = [&](float X, float Y) {
+    TRef<IHtNodeList> list = d->ElementsFromPoint(X, Y);
+    for (int32_t k = 0; k < list->GetCount(); ++k)
+      if (AsElement(list->GetNode(k)) == ById(*d, "i")) return true;
+    return false;
+  };
+  EXPECT_TRUE(under(20, 30));
+  EXPECT_FALSE(under(20, 10));  // on "aaaa"
+  EXPECT_FALSE(under(5, 30));   // in the left column
+}
