@@ -486,6 +486,7 @@ bool TFlow::CalcFlexLines() {
           float inner = ln.Cross - e->InnerDeltaY() - e->OuterY();
           e->InnerHeight = std::max(0.0f, std::clamp(inner, e->MinHeight(), std::max(e->MinHeight(), e->MaxHeight())));
           e->SizeFlags.Include(sfDefiniteHeight);
+          HoldVerticalItemWidth(e);
         } else {
           float inner = ln.Cross - e->InnerDeltaX() - e->OuterX();
           e->InnerWidth = std::max(0.0f, std::clamp(inner, e->MinWidth(), std::max(e->MinWidth(), e->MaxWidth())));

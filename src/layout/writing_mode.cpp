@@ -312,6 +312,10 @@ void PlaceVerticalRoot(THtDocument& D) {
   }
 }
 
+void HoldVerticalItemWidth(TElement* Item) {
+  if (IsVerticalOwner(Item)) Item->SizeFlags.Include(sfFixedWidth);
+}
+
 void ClearTurnedRuns(TFlow& F) {
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
     b->Turned = false;

@@ -74,6 +74,10 @@ void FinishVerticalFlex(TFlow& F, float Across);
 // stands for the root's width then.
 void PlaceVerticalRoot(THtDocument& D);
 
+// A vertical item of a horizontal flex row laid out again at the height of its line keeps the
+// width its line gave it (its own lines would otherwise size it again).
+void HoldVerticalItemWidth(TElement* Item);
+
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);
 

@@ -261,6 +261,12 @@ TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
   EXPECT_EQ(Line(d, "div#k2"), "div#k2 0.00 200.00 20.00 50.00") << d;
   EXPECT_EQ(Line(d, "div#l1"), "div#l1 0.00 400.00 15.00 200.00") << d;
   EXPECT_EQ(Line(d, "div#l2"), "div#l2 15.00 400.00 25.00 200.00") << d;
+  // Vertical items of a horizontal row: as wide as their lines stand (13), the growing one keeps
+  // the rest of the row when it is stretched to the line's height.
+  d = Layout(Page("#x{display:flex;height:100px}#x div{writing-mode:vertical-rl}",
+                  "<div id=x><div id=a>aaaa bbbb</div><div id=b style='flex-grow:1'>b</div></div>"));
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 13.00 100.00") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 13.00 0.00 387.00 100.00") << d;
 }
 
 TEST(VerticalWriting, AVerticalRlPageStandsAtTheRightOfTheView) {

@@ -153,3 +153,12 @@ TEST(VerticalText, InlineBoxesAreHitWhereTheyStandTurned) {
   EXPECT_FALSE(under(20, 10));  // on "aaaa"
   EXPECT_FALSE(under(5, 30));   // in the left column
 }
+
+TEST(VerticalText, ColumnsReachDownThePageForTheViewCulling) {
+  // The runs stand at y 0 .. 20 of their columns: rows from 15 down meet them, rows from 21 do not.
+  auto d = Doc(kColumns, kColumnsCss);
+  TPaintExtents extents(*d);
+  TTextElement* t = TextIn(*d, "v");
+  EXPECT_FALSE(extents.Misses(t, 15, 18));
+  EXPECT_TRUE(extents.Misses(t, 26, 30));
+}
