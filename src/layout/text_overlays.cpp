@@ -9,6 +9,7 @@
 #include "layout/line_block.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 #include "markup/colour_values.h"
 #include "rtl/strings.h"
 
@@ -54,8 +55,15 @@ class TRunMeasure {
 // its column as y) and swapped back when they are filled.
 rtl::TRectF Swapped(const rtl::TRectF& R) { return rtl::TRectF(R.Top, R.Left, R.Bottom, R.Right); }
 
-void Fill(THtCanvas& C, THtBrush* Brush, const rtl::TRectF& R, bool Turned) {
-  C.FillRectangle(Brush, Turned ? Swapped(R) : R);
+// R lies along Run, whose rectangle (swapped for vertical text) spans Base.Left .. Base.Right;
+// text running up the page is mirrored within it.
+void Fill(THtCanvas& C, THtBrush* Brush, rtl::TRectF R, const THtLineBlock& Run, const rtl::TRectF& Base) {
+  if (RunsUpward(&Run)) {
+    const float l = Base.Left + Base.Right - R.Right, r = Base.Left + Base.Right - R.Left;
+    R.Left = l;
+    R.Right = r;
+  }
+  C.FillRectangle(Brush, Run.Turned ? Swapped(R) : R);
 }
 
 const THtLineInfo* LineOf(TTextElement* T, const THtLineBlock& Run) {
@@ -75,7 +83,6 @@ bool Selected(TTextElement* T, const THtLineBlock& Run) {
 // run's rectangle on the canvas.
 void DrawHighlightText(THtCanvas& C, TTextElement* T, const THtLineBlock& Run, const rtl::TRectF& R,
                        float LineHeight, const TRunMeasure& Measure) {
-  const bool turned = Run.Turned;
   const String& needle = T->Document->HighlightText;
   const int32_t L = int32_t(needle.size()), len = int32_t(T->Text.size());
   if (L == 0 || len == 0) return;
@@ -93,7 +100,7 @@ void DrawHighlightText(THtCanvas& C, TTextElement* T, const THtLineBlock& Run, c
       const float x2 = m + L - 1 < Run.Start + Run.Count - 1 ? Measure(Run.Start, m + L - Run.Start) : R.Width() + 1;
       if (x2 - x1 > 1) {
         if (!brush) brush = C.GetBrush(T->Document->HighlightTextColor);
-        Fill(C, brush, rtl::TRectF(R.Left + x1, R.Top, R.Left + x2 + 1, R.Top + LineHeight), turned);
+        Fill(C, brush, rtl::TRectF(R.Left + x1, R.Top, R.Left + x2 + 1, R.Top + LineHeight), Run, R);
       }
     }
     at += size_t(L);
@@ -116,7 +123,7 @@ void DrawSelectionBackground(THtCanvas& C, TTextElement* T, const THtLineBlock& 
   }
   if (x2 - x1 <= 1) return;
   Fill(C, C.GetBrush(SelectionFillColor()),
-       rtl::TRectF(LineRect.Left + x1, LineRect.Top, LineRect.Left + x2, LineRect.Bottom), Run.Turned);
+       rtl::TRectF(LineRect.Left + x1, LineRect.Top, LineRect.Left + x2, LineRect.Bottom), Run, LineRect);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "layout/run_chain.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -203,8 +204,12 @@ rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
   const bool rtl = run->Bidi == bdRTL || run->Flags.Contains(trfRTL);
   // Along a run of vertical text is down the page: the position along the line is a y, and the
   // caret stands at the run's left edge across its column.
-  auto along = [](const THtLineBlock* B) { return B->Turned ? B->Top : B->Left; };
+  // Text that runs up the page (sideways-lr) is measured from the run's bottom, in negated ys.
+  auto along = [](const THtLineBlock* B) {
+    return RunsUpward(B) ? -(B->Top + B->LogicalWidth) : B->Turned ? B->Top : B->Left;
+  };
   auto at = [&](const THtLineBlock* B, float A) {
+    if (RunsUpward(B)) return rtl::TPointF(ox + B->Left, oy - A);
     return B->Turned ? rtl::TPointF(ox + B->Left, oy + A) : rtl::TPointF(ox + A, oy + B->Top);
   };
   if (AfterPrevious && CharIndex == run->Start && idx > 0 && run->Count > 0) {
@@ -243,7 +248,7 @@ int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
     rtl::TRectF r = b->R();
     if (!RectHolds(r, px, py)) continue;
     // Vertical text runs down the page.
-    const float x = b->Turned ? py - std::round(r.Top) : px - std::round(r.Left);
+    const float x = RunsUpward(b) ? std::round(r.Bottom) - py : b->Turned ? py - std::round(r.Top) : px - std::round(r.Left);
     // The first n from 1 at which the rounded width of n characters reaches the point; the
     // widths grow with n, so the search bisects.
     const int32_t maxN = std::max(1, Len(Text) - b->Start + 1);
@@ -268,9 +273,10 @@ int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
 
 int32_t TTextElement::NearestSpace(float X, float Y, THtLineBlock* LB) {
   if (!LB) return 0;
-  const bool vertical = LB->Turned;
-  const float p = vertical ? Y - GetRealTop() : X - GetRealLeft();
-  const float r0 = vertical ? LB->Top : LB->Left;
+  const bool vertical = LB->Turned, upward = RunsUpward(LB);
+  // Upward text is measured from the run's bottom, in negated ys.
+  const float p = upward ? GetRealTop() - Y : vertical ? Y - GetRealTop() : X - GetRealLeft();
+  const float r0 = upward ? -(LB->Top + LB->LogicalWidth) : vertical ? LB->Top : LB->Left;
   const float minW = Font ? Font->MinCharWidth : 0;
   const bool rtl = LB->Bidi == bdRTL || LB->Flags.Contains(trfRTL);
   const int32_t start = LB->Start, end = LB->Start + std::max(0, LB->Count);

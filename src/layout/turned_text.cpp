@@ -7,10 +7,12 @@
 #include "layout/line_block.h"
 #include "layout/text_element.h"
 #include "layout/text_overlays.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
-rtl::TRectF TurnedBand(const rtl::TRectF& R, float FontHeight, float Offset, float Thickness) {
+rtl::TRectF TurnedBand(const rtl::TRectF& R, float FontHeight, float Offset, float Thickness, bool TopsLeft) {
+  if (TopsLeft) return rtl::TRectF(R.Left + Offset, R.Top, R.Left + Offset + Thickness, R.Bottom);
   // A point Offset below the glyph tops of horizontal text lies Offset left of them here.
   const float top = R.Left + FontHeight;
   return rtl::TRectF(top - Offset - Thickness, R.Top, top - Offset, R.Bottom);
@@ -55,9 +57,10 @@ void PaintTurnedTextRun(THtCanvas& C, TTextElement* T, int32_t Index, const Stri
     const float asc = B->Ascent > 0 ? B->Ascent : r.Width() * 0.8f;
     const float th = std::max(1.0f, h / 16.0f);
     THtBrush* brush = C.GetBrush(col);
-    if (deco.Under) C.FillRectangle(brush, TurnedBand(r, h, asc + th, th));
-    if (deco.Over) C.FillRectangle(brush, TurnedBand(r, h, 0, th));
-    if (deco.Through) C.FillRectangle(brush, TurnedBand(r, h, asc * 0.65f, th));
+    const bool left = RunsUpward(B);
+    if (deco.Under) C.FillRectangle(brush, TurnedBand(r, h, asc + th, th, left));
+    if (deco.Over) C.FillRectangle(brush, TurnedBand(r, h, 0, th, left));
+    if (deco.Through) C.FillRectangle(brush, TurnedBand(r, h, asc * 0.65f, th, left));
   }
   DrawRunOverlaysOver(C, T, Index, Index, X, Y);
 }

@@ -23,8 +23,9 @@ struct TTurnedTextExtras {
 
 // The band of a decoration line of a turned run whose rectangle on the canvas is R: the
 // horizontal band (offset from the run's top by Offset, Thickness thick) turned with the glyphs,
-// whose tops stand FontHeight right of R's left edge.
-rtl::TRectF TurnedBand(const rtl::TRectF& R, float FontHeight, float Offset, float Thickness);
+// whose tops stand FontHeight right of R's left edge and face right, or (TopsLeft, text running
+// up the page) stand at R's left edge and face left.
+rtl::TRectF TurnedBand(const rtl::TRectF& R, float FontHeight, float Offset, float Thickness, bool TopsLeft = false);
 
 // The decoration lines that cross T's text: underline and line-through from its text style
 // (they carry over to descendants), overline written on T or an inline ancestor up to its

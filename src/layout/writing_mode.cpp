@@ -39,6 +39,10 @@ bool FillsLines(TElement* E) {
 
 }  // namespace
 
+bool RunsUpward(const THtLineBlock* B) {
+  return B && B->Turned && B->E && B->E->FStyle && WritingMode(*B->E->FStyle) == wmSidewaysLR;
+}
+
 bool IsVerticalOwner(const TElement* Owner) {
   return Owner && Owner->FStyle && Owner->Flags.Contains(efVertical) && !const_cast<TElement*>(Owner)->IsText();
 }
@@ -173,6 +177,10 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     }
   }
   const size_t nLines = F.Lines.size();
+  // sideways-lr lines run up the page: their places along the line are mirrored at the end,
+  // once the box's length is known.
+  const bool upward = Mode == wmSidewaysLR;
+  std::vector<TElement*> turnedBoxes;
   // Inline boxes are no layout of their own that would clear their mark: they are turned
   // afresh in every pass.
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
@@ -197,6 +205,7 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
       const float x = across(r.Top, logical ? r.Height() : r.Width(), outOfFlow && e->IsFloated() ? nullptr : li);
       e->OuterRect = rtl::TRectF(x, r.Left, x + w, r.Left + h);
       e->Flags.Include(efVMProcessed);
+      if (upward) turnedBoxes.push_back(e);
     }
     const float left = across(b->Top, b->LogicalHeight, li);
     b->Top = b->Left;
@@ -224,6 +233,18 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
       if (b == F.LastBlock) break;
     }
   F.ContentWidth = F.MinWidth = F.MaxContentWidth = std::round(lines);
+  if (upward) {
+    const float len = Finite(O->InnerHeight);
+    for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+      b->Top = len - b->Top - std::max(0.0f, b->LogicalWidth);
+      if (b == F.LastBlock) break;
+    }
+    for (TElement* e : turnedBoxes) {
+      const float h = e->OuterRect.Height();
+      e->OuterRect.Top = len - e->OuterRect.Bottom;
+      e->OuterRect.Bottom = e->OuterRect.Top + h;
+    }
+  }
 }
 
 void VerticalContentWidths(TFlow& F, float& Min, float& Max) {

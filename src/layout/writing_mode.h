@@ -16,6 +16,9 @@ class THtDocument;
 class THtLineBlock;
 struct THtLineInfo;
 
+// Whether run B of vertical text runs up the page (sideways-lr): its text starts at its bottom.
+bool RunsUpward(const THtLineBlock* B);
+
 // Whether Owner's lines are laid out vertically.
 bool IsVerticalOwner(const TElement* Owner);
 

@@ -162,3 +162,32 @@ TEST(VerticalText, ColumnsReachDownThePageForTheViewCulling) {
   EXPECT_FALSE(extents.Misses(t, 15, 18));
   EXPECT_TRUE(extents.Misses(t, 26, 30));
 }
+
+TEST(VerticalText, SidewaysLrTextRunsUpFromTheBottom) {
+  // sideways-lr: "aaaa " in the left column (x 0 .. 12.5), "bbbb" right of it, both from the
+  // bottom of the 40 px box up to y 20; glyph tops face left.
+  auto d = Doc(kColumns, "#v{writing-mode:sideways-lr;height:40px;color:#010203}#v i{text-decoration:underline}");
+  TTextElement* t = TextIn(*d, "v");
+  struct TCase {
+    int32_t Char;
+    float X, Y;
+  } cases[] = {{1, 0, 40}, {3, 0, 30}, {6, 12.5f, 40}, {8, 12.5f, 30}, {10, 12.5f, 20}};
+  for (const TCase& c : cases) {
+    rtl::TPointF p = t->CharPoint(c.Char, false);
+    EXPECT_FLOAT_EQ(p.X, c.X) << c.Char;
+    EXPECT_FLOAT_EQ(p.Y, c.Y) << c.Char;
+  }
+  EXPECT_EQ(t->CharAtPoint(5, 32), 2);
+  EXPECT_EQ(t->NearestSpace(15, 29, t->CharBlock(6)), 8);
+  Select(*d, t, 2, t, 8);
+  auto L = Repaint(*d);
+  auto fills = With(L, "FillPath " + Hex8(ParseColor(u"highlight") & 0x40FFFFFFu));
+  ASSERT_EQ(fills.size(), 2u) << Dump(L);
+  EXPECT_NE(fills[0].find("M0,20 L12.5,20 L12.5,35 L0,35"), std::string::npos) << fills[0];
+  EXPECT_NE(fills[1].find("M12.5,30 L25,30 L25,40 L12.5,40"), std::string::npos) << fills[1];
+  // The underline lies right of the glyph tops by the ascent and its thickness.
+  auto d2 = Doc("<div id=v><i>aaaa</i> bbbb</div>", "#v{writing-mode:sideways-lr;height:40px;color:#010203}#v i{text-decoration:underline}");
+  auto bands = With(Repaint(*d2), "FillPath FF010203");
+  ASSERT_EQ(bands.size(), 1u);
+  EXPECT_NE(bands[0].find("M9,20 L10,20 L10,40 L9,40"), std::string::npos) << bands[0];
+}
