@@ -227,8 +227,9 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font, c
       return M;
     };
     fmx::TMatrix P;
+    // sideways-lr: glyph tops face left and the text runs up from the bottom of R.
     if (TextStyle.WritingMode == wmSidewaysLR)
-      P = fmx::TMatrix::CreateTranslation(R.Left - R.Right, F->Height()) * Rot(-90);
+      P = fmx::TMatrix::CreateTranslation(R.Top - R.Bottom, 0) * Rot(-90);
     else
       P = fmx::TMatrix::CreateTranslation(0, -F->Height()) * Rot(90);
     Canvas->MultiplyMatrix(P);

@@ -124,14 +124,19 @@ bool TBlockFloats::ConfinesFloats(TStyledHTMLNode* Node) {
     }
     if (Node->IsFloated()) return true;
     if (OverflowX(*s) != eoVisible || OverflowY(*s) != eoVisible) return true;
+    // A box whose lines run across its parent's keeps its floats (their places are in the
+    // coordinates of its own lines).
+    if (TBaseElementStyle* p = s->ParentStyle(); p && WritingMode(*s) != WritingMode(*p)) return true;
   }
   return Node->Tag() == u"body";
 }
 
+float TBlockFloats::OwnerWidth() const { return LineLength >= 0 ? LineLength : Owner->InnerWidth; }
+
 void TBlockFloats::Clear() {
   LeftSide->Clear();
   RightSide->Clear();
-  AvailableWidth = float(SaturatedRound(Owner->InnerWidth));
+  AvailableWidth = float(SaturatedRound(OwnerWidth()));
 }
 
 void TBlockFloats::HandUp(TStyledHTMLNode* Element, float Top, float Bottom, float Edge,
@@ -186,7 +191,7 @@ void TBlockFloats::AddFloat(TStyledHTMLNode* Element, bool ApplyRelative) {
       HandUp(Element, r.Top, r.Bottom, r.Right, true);
       break;
     case fRight: {
-      const float edge = Owner->InnerWidth - r.Left;
+      const float edge = OwnerWidth() - r.Left;
       RightSide->AddBand(r.Top, r.Bottom, edge, Element);
       HandUp(Element, r.Top, r.Bottom, edge, false);
       break;
@@ -259,7 +264,7 @@ float TBlockFloats::FindPlace(TStyledHTMLNode* Element, float& LeftEdge, float& 
                               bool ClearLeft, bool ClearRight, float W, float Y, float H) {
   LeftEdge = 0;
   RightEdge = 0;
-  AvailableWidth = Owner->InnerWidth;
+  AvailableWidth = OwnerWidth();
   const TBlockSide& left = *LeftSide;
   const TBlockSide& right = *RightSide;
   if (left.Empty() && right.Empty()) return Y;
@@ -298,7 +303,7 @@ float TBlockFloats::FindPlace(TStyledHTMLNode* Element, float& LeftEdge, float& 
 float TBlockFloats::GetEdges(float& LeftEdge, float& RightEdge, float Y, float H) {
   LeftEdge = 0;
   RightEdge = 0;
-  AvailableWidth = Owner->InnerWidth;
+  AvailableWidth = OwnerWidth();
   const TBlockSide& left = *LeftSide;
   const TBlockSide& right = *RightSide;
   if ((left.Empty() && right.Empty()) ||

@@ -66,6 +66,9 @@ class TBlockFloats : public TObject {
   std::unique_ptr<TBlockSide> RightSide;
   float AvailableWidth = 0;          // the owner's inner width as last seen
   TStyledHTMLNode* Owner = nullptr;  // not owned
+  // Vertical writing: the length of the owner's lines, which the floats share in place of its
+  // inner width (negative: the inner width).
+  float LineLength = -1;
 
   // Empties both sides and takes the owner's inner width, rounded to a whole number.
   void Clear();
@@ -86,6 +89,9 @@ class TBlockFloats : public TObject {
                   bool ClearRight, float W, float Y, float H);
   // The room the floats take beside a line from Y, H high; the width left for the line.
   float GetEdges(float& LeftEdge, float& RightEdge, float Y, float H);
+
+  // The room across which the floats stand: the owner's inner width, or its line length.
+  float OwnerWidth() const;
 
   // True when Node keeps the floats placed inside it to itself: it starts its own block
   // formatting context. A text node never does.

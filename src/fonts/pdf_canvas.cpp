@@ -570,13 +570,22 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   float x = Finite(R.Left), y = Finite(R.Top);
   // The baseline lies where the screen's text layout puts it below the top.
   float d = PF->BaselineOffset;
-  if (FLastFont == &FD && SameSingle(FLastFontSize, H) && SameSingle(FLastFontY, y)) {
+  // Vertical text has a text object of its own, turned clockwise (its glyph tops face right, the
+  // text runs down from R's top), or for sideways-lr counter-clockwise (tops to the left, the text
+  // runs up from R's bottom).
+  const bool turned = TextStyle.WritingMode != wmHorizontalTB;
+  if (!turned && FLastFont == &FD && SameSingle(FLastFontSize, H) && SameSingle(FLastFontY, y)) {
     if (TextStyle.Color != FLastFontColor) TextColor(TextStyle.Color);
     x -= FLastFontX;
     d = 0;
   } else {
     EndText();
-    FOut.Name("q 1 0 0 -1 0 ").Float(y).Name("cm ");
+    if (TextStyle.WritingMode == wmSidewaysLR)
+      FOut.Name("q 0 -1 -1 0 ").Float(x).Float(Finite(R.Bottom) + x).Name("cm ");
+    else if (turned)
+      FOut.Name("q 0 1 1 0 ").Float(x + H).Float(y - x).Name("cm ");
+    else
+      FOut.Name("q 1 0 0 -1 0 ").Float(y).Name("cm ");
     TextColor(TextStyle.Color);
     FOut.Name("BT /").Name(PF->RealName).Name(" ").Float(H).Name("Tf ");
     FLastFont = &FD;
@@ -588,6 +597,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   FLastFontColor = TextStyle.Color;
   FOut.Float(x).Float(-d).Name("Td ");
   WriteRun(Run, FD.OTFFont, H, TextStyle, Part);
+  if (turned) EndText();
 
   if (FD.CIDMin == 0) FD.CIDMin = FD.GIDMin = 0xFFFF;
   for (size_t i = 0; i < Run.Glyphs.size(); ++i) {

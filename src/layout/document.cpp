@@ -21,6 +21,7 @@
 #include "layout/selection.h"
 #include "layout/image_cache.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 #include "markup/colour_values.h"
 #include "markup/node_list.h"
 #include "rtl/codepage.h"
@@ -469,6 +470,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   // Layout pass.
   LayoutContent(true, true);
   CalcPositionedElements();
+  PlaceVerticalRoot(*this);
   DocumentWidth = int32_t(std::lround(CalcWidth()));
   DocumentHeight = int32_t(std::lround(CalcHeight()));
   DocumentWidth = std::max(DocumentWidth, int32_t(std::lround(std::min(ContentWidth, kMaxLength))));

@@ -18,6 +18,7 @@
 #include "layout/list_marker.h"
 #include "layout/text_element.h"
 #include "layout/text_overlays.h"
+#include "layout/turned_text.h"
 #include "layout/touch_markers.h"
 
 namespace qv {
@@ -117,11 +118,10 @@ class TPainter {
   // Saves the state and clips when E's overflow is not visible; True when it saved.
   bool Clip(TElement* E, float X, float Y);
   void PaintText(TTextElement* T, float X, float Y);
-  void PaintTurnedRun(TTextElement* T, THtLineBlock* B, const String& Text, THtTextStyle TS, float X, float Y) {
-    const rtl::TRectF r = Moved(B->R(), X, Y);
-    if (Text.empty() || !InView(r)) return;
-    TS.WritingMode = WritingMode(*T->FStyle);
-    C.DrawString(Text, Moved(r, O.OffsetX, O.OffsetY), T->Font, TS, 1, int32_t(Text.size()));
+  void PaintTurnedRun(TTextElement* T, int32_t I, const String& Text, const THtTextStyle& TS, float X, float Y,
+                      const TTurnedTextExtras& Extras) {
+    if (Text.empty() || !InView(Moved(T->LineBlocks.GetBlock(I)->R(), X, Y))) return;
+    PaintTurnedTextRun(C, T, I, Text, TS, X + O.OffsetX, Y + O.OffsetY, Extras);
   }
   TCornerRadii Radii(TElement* E, const rtl::TRectF& Box);
   void FillBox(uint32_t Color, const rtl::TRectF& Box, const TCornerRadii& R);
@@ -716,7 +716,8 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
     String text = T->RunText(*a);
     if (a->Turned) {
       // Vertical text: each run on its own, turned by the canvas.
-      PaintTurnedRun(T, a, text, ts, X, Y);
+      PaintTurnedRun(T, i, text, ts, X, Y,
+                     {textShadow, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity)});
       ++i;
       continue;
     }
@@ -782,8 +783,8 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
     };
     if (e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
-        THtLineBlock* b = e->LineBlocks.GetBlock(i);
-        add(y + b->Top, y + b->Top + b->LogicalHeight);
+        const rtl::TRectF rb = e->LineBlocks.GetBlock(i)->R();  // vertical text runs down the page
+        add(y + rb.Top, y + rb.Bottom);
       }
     } else if (e != &Doc) {
       rtl::TRectF r = e->BorderRect();

@@ -13,6 +13,7 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/flow.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
@@ -64,7 +65,7 @@ bool TElement::IsFlexItem() const {
 
 float TElement::FlexItemAutoWidth(float Avail) {
   auto* c = AsElement(Container);
-  TCSSFlexDirection dir = c && c->FStyle ? FlexDirection(*c->FStyle) : fdRow;
+  TCSSFlexDirection dir = c && c->FStyle ? PhysicalFlexDirection(c, FlexDirection(*c->FStyle)) : fdRow;
   // In a row the flex lines size the item: it starts from its max-content width.
   if (IsRow(dir)) return FMaxContent;
   // A single-line column stretches its items across the container.
@@ -196,8 +197,8 @@ void TFlow::PlaceText(TFlexItem& It, float Offset, bool Row, float CrossPos, int
 bool TFlow::CalcFlexLines() {
   TElement* O = Owner;
   TBaseElementStyle& os = *O->FStyle;
-  const TCSSFlexDirection dir = FlexDirection(os);
-  const TCSSFlexWrap wrap = FlexWrap(os);
+  const TCSSFlexDirection dir = PhysicalFlexDirection(O, FlexDirection(os));
+  const TCSSFlexWrap wrap = PhysicalFlexWrap(O, FlexWrap(os));
   const TCSSJustifyContent justify = JustifyContent(os);
   const TCSSAlignItems alignItems = AlignItems(os);
   const bool row = IsRow(dir), reverse = IsReverse(dir);
@@ -208,7 +209,8 @@ bool TFlow::CalcFlexLines() {
   ContentWidth = 0;
 
   // The room along the main axis.
-  const bool definiteHeight = O->SizeFlags.Contains(sfDefiniteHeight);
+  const bool vertical = PrepareVerticalFlex(O);  // its height is the length of its lines
+  const bool definiteHeight = O->SizeFlags.Contains(sfDefiniteHeight) || vertical;
   float M;
   if (row) {
     M = Finite(O->InnerWidth);
@@ -365,6 +367,8 @@ bool TFlow::CalcFlexLines() {
     float m = M;
     // A column without a definite height is as tall as its items, within its limits.
     if (!row && !definiteHeight) m = std::clamp(used, O->MinHeight(), std::max(O->MinHeight(), O->MaxHeight()));
+    // A vertical container's column across the page without a given width: as wide as its items.
+    if (row && vertical && FlexCrossWidth(O) < 0) m = std::clamp(used, O->MinWidth(), std::max(O->MinWidth(), O->MaxWidth()));
     ln.Main = m;
     ResolveFlexibleLengths(items, ln.First, ln.Last, m);
     float u = 0;
@@ -423,7 +427,7 @@ bool TFlow::CalcFlexLines() {
 
   // Cross sizes of the lines: one line fills a container of definite cross size; several lines
   // share the room left over.
-  const float crossRoom = row ? (definiteHeight ? Finite(O->InnerHeight) : -1) : Finite(O->InnerWidth);
+  const float crossRoom = row ? (definiteHeight ? Finite(O->InnerHeight) : -1) : FlexCrossWidth(O);
   for (TFlexLine& ln : lines) {
     float c = 0;
     for (size_t k = ln.First; k < ln.Last; ++k)
@@ -464,7 +468,8 @@ bool TFlow::CalcFlexLines() {
       TFlexItem& it = items[k];
       TElement* e = it.E;
       if (!e) {
-        PlaceText(it, ItemOffset(alignItems, ln.Cross, row ? it.TextHeight : it.TextWidth), row, ln.CrossPos, int32_t(li));
+        PlaceText(it, ItemOffset(PhysicalFlexAlign(O, alignItems, !row), ln.Cross, row ? it.TextHeight : it.TextWidth),
+                  row, ln.CrossPos, int32_t(li));
         if (!info.FirstBox || (reverse ? k == ln.Last - 1 : k == ln.First)) info.FirstBox = it.TextFirst;
         if (!info.LastBox || (reverse ? k == ln.First : k == ln.Last - 1)) info.LastBox = it.TextLast;
         continue;
@@ -481,6 +486,7 @@ bool TFlow::CalcFlexLines() {
           float inner = ln.Cross - e->InnerDeltaY() - e->OuterY();
           e->InnerHeight = std::max(0.0f, std::clamp(inner, e->MinHeight(), std::max(e->MinHeight(), e->MaxHeight())));
           e->SizeFlags.Include(sfDefiniteHeight);
+          HoldVerticalItemWidth(e);
         } else {
           float inner = ln.Cross - e->InnerDeltaX() - e->OuterX();
           e->InnerWidth = std::max(0.0f, std::clamp(inner, e->MinWidth(), std::max(e->MinWidth(), e->MaxWidth())));
@@ -491,7 +497,7 @@ bool TFlow::CalcFlexLines() {
         e->SizeFlags = saved;
         outerCross = row ? e->CalcHeight() : e->CalcWidth();
       }
-      const float off = ItemOffset(a, ln.Cross, outerCross);
+      const float off = ItemOffset(PhysicalFlexAlign(O, a, !row), ln.Cross, outerCross);
       const float x = row ? it.Pos : ln.CrossPos + off;
       const float y = row ? StartY + ln.CrossPos + off : StartY + it.Pos;
       e->OffsetRects(x - e->OuterRect.Left, y - e->OuterRect.Top);
@@ -524,6 +530,11 @@ bool TFlow::CalcFlexLines() {
     FBottom = StartY + main;
     FY = FBottom;
     ContentWidth = std::max(crossPos, Finite(O->InnerWidth));
+  }
+  if (vertical) {
+    float mainExtent = 0;
+    for (const TFlexLine& ln : lines) mainExtent = std::max(mainExtent, ln.Main);
+    FinishVerticalFlex(*this, row ? mainExtent : crossPos);
   }
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   return true;

@@ -78,7 +78,7 @@ bool TFlow::AddBlock(THtLineBlock* Run) {
 int32_t TFlow::Columns() const { return std::clamp(Owner->ColumnCount(), 1, kMaxColumns); }
 
 float TFlow::ColumnWidth(int32_t Columns, float Gap) const {
-  float w = std::round(Finite(Owner->InnerWidth));
+  float w = std::round(Finite(LineRoom(Owner)));
   return std::max(0.0f, std::floor((w - float(Columns - 1) * Gap) / float(Columns)));
 }
 
@@ -128,7 +128,7 @@ void TFlow::DistributeColumns(int32_t Columns, float Gap) {
 }
 
 float TFlow::CalcLineSpace() {
-  float w = IsVerticalOwner(Owner) ? VerticalLineSpace(Owner) : Finite(Owner->InnerWidth);
+  float w = LineRoom(Owner);
   float space = std::round(w);
   if (int32_t cols = Columns(); cols > 1) space = ColumnWidth(cols, ColumnGapPx());
   if (Owner->FFloatMap) {
@@ -544,8 +544,10 @@ bool TFlow::CalcLines() {
           // A float is laid out where it fits beside the floats placed before it.
           e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
           e->CalcLayout();
+          if (IsVerticalOwner(Owner)) TurnFloatBox(e);
           float w = e->CalcWidth(), h = e->CalcHeight();
           TBlockFloats* fm = Owner->GetFloatMap();
+          const float room = LineRoom(Owner);
           float l = 0, r = 0;
           float y = FY;
           if (w > LineSpace - FX && content) y = FY + std::max(1.0f, Owner->GetFont() ? Owner->GetFont()->LineHeight : 1.0f);
@@ -557,7 +559,7 @@ bool TFlow::CalcLines() {
             break;
           }
           bool right = Float(*e->FStyle) == fRight;
-          float x = right ? std::round(Finite(Owner->InnerWidth)) - r - w : l;
+          float x = right ? std::round(Finite(room)) - r - w : l;
           e->OffsetRects(x - e->OuterRect.Left, y - e->OuterRect.Top);
           C->Left = x;
           C->Top = y;

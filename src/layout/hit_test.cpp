@@ -276,7 +276,9 @@ bool TElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, floa
   bool result = false;
   if (!Outside) {
     TFlow* flow = ContainerFlow(this);
-    if (DisplayOf() == dsInline && flow) {
+    if (DisplayOf() == dsInline && flow && FirstRun() && FirstRun()->Turned) {
+      result = RectHolds(BorderRect(), px, py);  // vertical text: the box stands turned
+    } else if (DisplayOf() == dsInline && flow) {
       rtl::TRectF r = Rects(0);
       const int32_t first = StartLine(), last = EndLine();
       if (py < r.Top) {
@@ -551,7 +553,7 @@ bool TTextElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, 
   const float px = X - OriginX, py = Y - OriginY;
   const THtLineBlock* first = LineBlocks.GetBlock(0);
   const THtLineBlock* last = LineBlocks.GetBlock(LineBlocks.Count() - 1);
-  if (py < first->Top || py >= last->Top + last->LogicalHeight) return false;
+  if (!first->Turned && (py < first->Top || py >= last->Top + last->LogicalHeight)) return false;
   for (int32_t i = 0; i < LineBlocks.Count(); ++i)
     if (RectHolds(LineBlocks.GetBlock(i)->R(), px, py)) return true;
   return false;

@@ -9,6 +9,7 @@
 #include "layout/line_block.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 #include "markup/colour_values.h"
 #include "rtl/strings.h"
 
@@ -50,6 +51,21 @@ class TRunMeasure {
   THtTextStyle FStyle;
 };
 
+// Overlays of vertical text are worked out with the axes swapped (along the run as x, across
+// its column as y) and swapped back when they are filled.
+rtl::TRectF Swapped(const rtl::TRectF& R) { return rtl::TRectF(R.Top, R.Left, R.Bottom, R.Right); }
+
+// R lies along Run, whose rectangle (swapped for vertical text) spans Base.Left .. Base.Right;
+// text running up the page is mirrored within it.
+void Fill(THtCanvas& C, THtBrush* Brush, rtl::TRectF R, const THtLineBlock& Run, const rtl::TRectF& Base) {
+  if (RunsUpward(&Run)) {
+    const float l = Base.Left + Base.Right - R.Right, r = Base.Left + Base.Right - R.Left;
+    R.Left = l;
+    R.Right = r;
+  }
+  C.FillRectangle(Brush, Run.Turned ? Swapped(R) : R);
+}
+
 const THtLineInfo* LineOf(TTextElement* T, const THtLineBlock& Run) {
   auto* c = AsElement(T->Container);
   TFlow* flow = c && c != T ? c->SelfFlow.get() : nullptr;
@@ -84,7 +100,7 @@ void DrawHighlightText(THtCanvas& C, TTextElement* T, const THtLineBlock& Run, c
       const float x2 = m + L - 1 < Run.Start + Run.Count - 1 ? Measure(Run.Start, m + L - Run.Start) : R.Width() + 1;
       if (x2 - x1 > 1) {
         if (!brush) brush = C.GetBrush(T->Document->HighlightTextColor);
-        C.FillRectangle(brush, rtl::TRectF(R.Left + x1, R.Top, R.Left + x2 + 1, R.Top + LineHeight));
+        Fill(C, brush, rtl::TRectF(R.Left + x1, R.Top, R.Left + x2 + 1, R.Top + LineHeight), Run, R);
       }
     }
     at += size_t(L);
@@ -106,8 +122,8 @@ void DrawSelectionBackground(THtCanvas& C, TTextElement* T, const THtLineBlock& 
     x2 = T->SelEnd < s + n - 1 ? Measure(s, T->SelEnd - s + 1) : LineRect.Width();
   }
   if (x2 - x1 <= 1) return;
-  C.FillRectangle(C.GetBrush(SelectionFillColor()),
-                  rtl::TRectF(LineRect.Left + x1, LineRect.Top, LineRect.Left + x2, LineRect.Bottom));
+  Fill(C, C.GetBrush(SelectionFillColor()),
+       rtl::TRectF(LineRect.Left + x1, LineRect.Top, LineRect.Left + x2, LineRect.Bottom), Run, LineRect);
 }
 
 }  // namespace
@@ -125,12 +141,18 @@ void DrawRunOverlaysUnder(THtCanvas& C, TTextElement* T, int32_t First, int32_t 
   if (!highlight && !selection) return;
   TRunMeasure measure(T);
   rtl::TRectF blended(-1, 0, -1, 0);
+  bool blendedTurned = false;
   for (int32_t i = First; i <= Last; ++i) {
     THtLineBlock* run = T->LineBlocks.GetBlock(i);
     if (run->Flags.Contains(trfHidden)) continue;
-    const rtl::TRectF r(run->Left + X, run->Top + Y, run->Left + run->LogicalWidth + X,
-                        run->Top + run->LogicalHeight + Y);
-    const THtLineInfo* line = LineOf(T, *run);
+    // A run of vertical text with the axes swapped; it covers its own column (the line table
+    // holds logical places only).
+    const bool turned = run->Turned;
+    const rtl::TRectF r = turned ? rtl::TRectF(run->Top + Y, run->Left + X, run->Top + run->LogicalWidth + Y,
+                                               run->Left + run->LogicalHeight + X)
+                                 : rtl::TRectF(run->Left + X, run->Top + Y, run->Left + run->LogicalWidth + X,
+                                               run->Top + run->LogicalHeight + Y);
+    const THtLineInfo* line = turned ? nullptr : LineOf(T, *run);
     const float lineTop = line ? line->Y + Y : r.Top;
     const float lineHeight = line ? line->Height : r.Height();
     if (highlight) DrawHighlightText(C, T, *run, rtl::TRectF(r.Left, lineTop, r.Right, lineTop + lineHeight), lineHeight, measure);
@@ -145,11 +167,13 @@ void DrawRunOverlaysUnder(THtCanvas& C, TTextElement* T, int32_t First, int32_t 
         blended.Right = r.Right;
       blended.Top = lineTop;
       blended.Bottom = lineTop + lineHeight;
+      blendedTurned = turned;
     } else {
       DrawSelectionBackground(C, T, *run, rtl::TRectF(r.Left, lineTop, r.Right, lineTop + lineHeight), measure);
     }
   }
-  if (doc->BlendedSelection && blended.Left >= 0 && blended.Right > blended.Left) doc->AddSelectionRect(blended);
+  if (doc->BlendedSelection && blended.Left >= 0 && blended.Right > blended.Left)
+    doc->AddSelectionRect(blendedTurned ? Swapped(blended) : blended);
 }
 
 void DrawRunOverlaysOver(THtCanvas& C, TTextElement* T, int32_t First, int32_t Last, float X, float Y) {
@@ -159,7 +183,8 @@ void DrawRunOverlaysOver(THtCanvas& C, TTextElement* T, int32_t First, int32_t L
     return;
   for (int32_t i = First; i <= Last; ++i) {
     THtLineBlock* run = T->LineBlocks.GetBlock(i);
-    if (!run->Flags.Contains(trfSpellIncorrect) || run->Flags.Contains(trfHidden)) continue;
+    // The wavy line is drawn under horizontal runs only.
+    if (!run->Flags.Contains(trfSpellIncorrect) || run->Flags.Contains(trfHidden) || run->Turned) continue;
     const float y = std::round(run->Top + Y + run->LogicalHeight) - 0.5f;
     THtPen* pen = C.GetPen(0xFFFF0000u, 1);
     pen->SetWidth(0.5f);

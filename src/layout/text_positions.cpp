@@ -11,6 +11,7 @@
 #include "layout/run_chain.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -201,20 +202,30 @@ rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
     return std::isfinite(w) ? w : 0.0f;
   };
   const bool rtl = run->Bidi == bdRTL || run->Flags.Contains(trfRTL);
+  // Along a run of vertical text is down the page: the position along the line is a y, and the
+  // caret stands at the run's left edge across its column.
+  // Text that runs up the page (sideways-lr) is measured from the run's bottom, in negated ys.
+  auto along = [](const THtLineBlock* B) {
+    return RunsUpward(B) ? -(B->Top + B->LogicalWidth) : B->Turned ? B->Top : B->Left;
+  };
+  auto at = [&](const THtLineBlock* B, float A) {
+    if (RunsUpward(B)) return rtl::TPointF(ox + B->Left, oy - A);
+    return B->Turned ? rtl::TPointF(ox + B->Left, oy + A) : rtl::TPointF(ox + A, oy + B->Top);
+  };
   if (AfterPrevious && CharIndex == run->Start && idx > 0 && run->Count > 0) {
     THtLineBlock* p = LineBlocks.GetBlock(idx - 1);
-    float x = p->Left + std::max(0.0f, p->LogicalWidth);
-    if (CharIndex < p->Start + p->Count) x = p->Left + width(p->Start, CharIndex - p->Start);
-    return rtl::TPointF(ox + x, oy + p->Top);
+    float x = along(p) + std::max(0.0f, p->LogicalWidth);
+    if (CharIndex < p->Start + p->Count) x = along(p) + width(p->Start, CharIndex - p->Start);
+    return at(p, x);
   }
   const bool inside = CharIndex < run->Start + run->Count;
   TElement* parent = GetParent();
   const bool justify = parent && parent->FStyle && TextAlign(*parent->FStyle) == thJustify;
   if (!inside || run->Flags.Contains(trfLineBreak)) {
-    float x = rtl ? run->Left : run->Left + std::max(0.0f, run->LogicalWidth);
-    return rtl::TPointF(ox + x, oy + run->Top);
+    float x = rtl ? along(run) : along(run) + std::max(0.0f, run->LogicalWidth);
+    return at(run, x);
   }
-  if (justify) return rtl::TPointF(ox + run->Left + width(run->Start, CharIndex - run->Start), oy + run->Top);
+  if (justify) return at(run, along(run) + width(run->Start, CharIndex - run->Start));
   // The width of the line's text before the character, measured as one string so that
   // shaping across the runs counts.
   String prefix;
@@ -226,8 +237,8 @@ rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
     if (!std::isfinite(w)) w = 0;
   }
   THtLineBlock* first = LineBlocks.GetBlock(lineFirst);
-  float x = rtl ? first->Left + std::max(0.0f, first->LogicalWidth) - w : first->Left + w;
-  return rtl::TPointF(ox + x, oy + first->Top);
+  float x = rtl ? along(first) + std::max(0.0f, first->LogicalWidth) - w : along(first) + w;
+  return at(first, x);
 }
 
 int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
@@ -236,7 +247,8 @@ int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
     const THtLineBlock* b = LineBlocks.GetBlock(i);
     rtl::TRectF r = b->R();
     if (!RectHolds(r, px, py)) continue;
-    const float x = px - std::round(r.Left);
+    // Vertical text runs down the page.
+    const float x = RunsUpward(b) ? std::round(r.Bottom) - py : b->Turned ? py - std::round(r.Top) : px - std::round(r.Left);
     // The first n from 1 at which the rounded width of n characters reaches the point; the
     // widths grow with n, so the search bisects.
     const int32_t maxN = std::max(1, Len(Text) - b->Start + 1);
@@ -261,9 +273,10 @@ int32_t TTextElement::CharAtPoint(int32_t X, int32_t Y) {
 
 int32_t TTextElement::NearestSpace(float X, float Y, THtLineBlock* LB) {
   if (!LB) return 0;
-  const bool vertical = Container && Container->Flags.Contains(efVertical);
-  const float p = vertical ? Y - GetRealTop() : X - GetRealLeft();
-  const float r0 = vertical ? LB->Top : LB->Left;
+  const bool vertical = LB->Turned, upward = RunsUpward(LB);
+  // Upward text is measured from the run's bottom, in negated ys.
+  const float p = upward ? GetRealTop() - Y : vertical ? Y - GetRealTop() : X - GetRealLeft();
+  const float r0 = upward ? -(LB->Top + LB->LogicalWidth) : vertical ? LB->Top : LB->Left;
   const float minW = Font ? Font->MinCharWidth : 0;
   const bool rtl = LB->Bidi == bdRTL || LB->Flags.Contains(trfRTL);
   const int32_t start = LB->Start, end = LB->Start + std::max(0, LB->Count);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "css/css_float_manager.h"
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element.h"
@@ -22,17 +23,25 @@ bool IsMarker(const THtLineBlock* B) {
   return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
 }
 
-bool HeightGiven(TElement* E) { return E->SizeFlags.Contains(sfDefiniteHeight) && !E->FStyle->Height().GetAuto(); }
+// A height written for the box, or one its flex container gave it.
+bool HeightGiven(TElement* E) {
+  return E->SizeFlags.Contains(sfDefiniteHeight) && (!E->FStyle->Height().GetAuto() || E->IsFlexItem());
+}
 
 // A block-level box in the flow of a vertical container.
 bool FillsLines(TElement* E) {
   TStyledHTMLNode* c = E->Container;
-  if (!c || c == E || !c->Flags.Contains(efVertical) || E->IsOutOfFlow() || E->IsFloated()) return false;
+  if (!c || c == E || !c->Flags.Contains(efVertical) || E->IsOutOfFlow() || E->IsFloated() || E->IsFlexItem())
+    return false;
   const TDisplayStyle d = E->DisplayOf();
   return d == dsBlock || d == dsListItem || d == dsFlex;
 }
 
 }  // namespace
+
+bool RunsUpward(const THtLineBlock* B) {
+  return B && B->Turned && B->E && B->E->FStyle && WritingMode(*B->E->FStyle) == wmSidewaysLR;
+}
 
 bool IsVerticalOwner(const TElement* Owner) {
   return Owner && Owner->FStyle && Owner->Flags.Contains(efVertical) && !const_cast<TElement*>(Owner)->IsText();
@@ -40,17 +49,37 @@ bool IsVerticalOwner(const TElement* Owner) {
 
 namespace {
 
-// The nearest of Owner and its vertical containers whose height is given; null when none is
-// (the walk is bounded by the depth limit).
-TElement* LengthSource(TElement* Owner) {
+// The page's lines are vertical when the root element's are, or, with a horizontal root, when
+// the body's are (the body's writing mode then stands for the document's, as browsers take it).
+TElement* VerticalRoot(THtDocument* D) {
+  if (!D || !D->FStyle) return nullptr;
+  if (IsVerticalOwner(D)) return D;
+  TElement* b = D->BodyElement;
+  return b && b->GetParent() == D && IsVerticalOwner(b) ? b : nullptr;
+}
+
+// The length given to the lines of Owner: the inner height of the nearest of Owner and its
+// vertical containers whose height is given, or the viewport's height when that chain reaches
+// the vertical root of the page (its lines fill the viewport's height as a horizontal root's
+// fill its width); -1 when none is (the walk is bounded by the depth limit).
+float GivenLength(TElement* Owner) {
   int32_t n = 0;
+  TElement* root = VerticalRoot(Owner->Document);
+  // The margins, borders and paddings along the lines of the boxes between Owner and the box
+  // whose length is given.
+  float below = 0;
   for (TElement* e = Owner; e && n <= MaxElementDepth + 1; ++n) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
-    if (HeightGiven(e)) return e;
+    if (HeightGiven(e)) return std::max(0.0f, Finite(e->InnerHeight - below));
+    below += Finite(e->InnerDeltaY() + e->OuterDeltaY());
+    if (e == root) {
+      const float h = e->Document->ViewRect.Height();
+      return std::max(0.0f, Finite((h > 0 ? h : 600) - below));
+    }
     TStyledHTMLNode* c = e->Container;
     e = c && c != e ? AsElement(c) : nullptr;
   }
-  return nullptr;
+  return -1;
 }
 
 }  // namespace
@@ -58,12 +87,25 @@ TElement* LengthSource(TElement* Owner) {
 float VerticalLineSpace(TElement* Owner) {
   // A vertical box inside vertical boxes takes the line length of the nearest one whose
   // height is given.
-  if (TElement* e = LengthSource(Owner)) return std::max(0.0f, std::round(Finite(e->InnerHeight)));
+  if (const float len = GivenLength(Owner); len >= 0) return std::round(len);
   // A vertical box in horizontal surroundings: its lines may be as long as the viewport is
   // tall (the initial containing block's height, as browsers do).
   THtDocument* d = Owner->Document;
   const float h = d ? d->ViewRect.Height() : 0;
   return std::max(0.0f, std::round(Finite(h > 0 ? h : 600)));
+}
+
+float LineRoom(TElement* Owner) {
+  const bool vertical = IsVerticalOwner(Owner);
+  const float room = vertical ? VerticalLineSpace(Owner) : Finite(Owner->InnerWidth);
+  if (Owner->FFloatMap) Owner->FFloatMap->LineLength = vertical ? room : -1;
+  return room;
+}
+
+void TurnFloatBox(TElement* E) {
+  const float w = E->CalcWidth(), h = E->CalcHeight();
+  const float l = E->OuterRect.Left, t = E->OuterRect.Top;
+  E->OuterRect = rtl::TRectF(l, t, l + h, t + w);
 }
 
 void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run) {
@@ -102,7 +144,8 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   const bool rl = Mode == wmVerticalRL || Mode == wmSidewaysRL;
   const bool mirrorLines = Mode == wmVerticalLR;
   // A box of a given width keeps its lines against its right edge (vertical-rl).
-  const bool widthGiven = !O->FStyle->Width().GetAuto();
+  // (A flex item stretched across its line has a width given by its container.)
+  const bool widthGiven = !O->FStyle->Width().GetAuto() || (O->IsFlexItem() && O->SizeFlags.Contains(sfFixedWidth));
   const float H = widthGiven ? std::max(F.FBottom, Finite(O->InnerWidth)) : F.FBottom;
   auto across = [&](float top, float thick, const THtLineInfo* li) {
     if (rl) return H - top - thick;
@@ -111,7 +154,7 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   };
   // A box as long as its longest line aligns its lines within that length, not within the
   // room it was given (centred and right-aligned lines move back by the unused room).
-  const bool lengthGiven = LengthSource(O) != nullptr;
+  const bool lengthGiven = GivenLength(O) >= 0;
   if (!lengthGiven) {
     THAlign align = TextAlign(*O->FStyle);
     const bool rtlDir = O->FStyle->CalculatedDirection == cdRTL;
@@ -134,6 +177,10 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     }
   }
   const size_t nLines = F.Lines.size();
+  // sideways-lr lines run up the page: their places along the line are mirrored at the end,
+  // once the box's length is known.
+  const bool upward = Mode == wmSidewaysLR;
+  std::vector<TElement*> turnedBoxes;
   // Inline boxes are no layout of their own that would clear their mark: they are turned
   // afresh in every pass.
   for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
@@ -150,12 +197,15 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
       // are logical unions of their runs; out-of-flow boxes keep the size they were laid out
       // with.
       const rtl::TRectF r = e->OuterRect;
+      const bool outOfFlow = b->Flags.Contains(trfOutofFlow);
       const bool logical = b->Flags.Contains(trfBlock) || e->DisplayOf() == dsInline ||
-                           (e->IsAtomicInline() && !b->Flags.Contains(trfOutofFlow));
+                           (e->IsAtomicInline() && !outOfFlow) || (outOfFlow && e->IsFloated());
       const float w = logical ? r.Height() : r.Width(), h = logical ? r.Width() : r.Height();
-      const float x = across(r.Top, logical ? r.Height() : r.Width(), li);
+      // A float stands across the lines where it was placed, outside any line's mirror.
+      const float x = across(r.Top, logical ? r.Height() : r.Width(), outOfFlow && e->IsFloated() ? nullptr : li);
       e->OuterRect = rtl::TRectF(x, r.Left, x + w, r.Left + h);
       e->Flags.Include(efVMProcessed);
+      if (upward) turnedBoxes.push_back(e);
     }
     const float left = across(b->Top, b->LogicalHeight, li);
     b->Top = b->Left;
@@ -183,6 +233,18 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
       if (b == F.LastBlock) break;
     }
   F.ContentWidth = F.MinWidth = F.MaxContentWidth = std::round(lines);
+  if (upward) {
+    const float len = Finite(O->InnerHeight);
+    for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
+      b->Top = len - b->Top - std::max(0.0f, b->LogicalWidth);
+      if (b == F.LastBlock) break;
+    }
+    for (TElement* e : turnedBoxes) {
+      const float h = e->OuterRect.Height();
+      e->OuterRect.Top = len - e->OuterRect.Bottom;
+      e->OuterRect.Bottom = e->OuterRect.Top + h;
+    }
+  }
 }
 
 void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
@@ -197,6 +259,82 @@ void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
   F.CalcLines();
   Min = Max = F.ContentWidth;
   for (auto& [b, w] : widths) b->LogicalWidth = w;
+}
+
+TCSSFlexDirection PhysicalFlexDirection(const TElement* Owner, TCSSFlexDirection D) {
+  if (!IsVerticalOwner(Owner)) return D;
+  const TCSSWritingMode m = WritingMode(*Owner->FStyle);
+  const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
+  switch (D) {
+    case fdRow: return fdColumn;
+    case fdRowReverse: return fdColumnReverse;
+    case fdColumn: return rl ? fdRowReverse : fdRow;
+    case fdColumnReverse: return rl ? fdRow : fdRowReverse;
+  }
+  return D;
+}
+
+TCSSFlexWrap PhysicalFlexWrap(const TElement* Owner, TCSSFlexWrap W) {
+  if (!IsVerticalOwner(Owner) || W == fwNowrap) return W;
+  const TCSSWritingMode m = WritingMode(*Owner->FStyle);
+  if (m != wmVerticalRL && m != wmSidewaysRL) return W;
+  // Lines of a vertical-rl box follow each other from the right.
+  return W == fwReverse ? fwWrap : fwReverse;
+}
+
+TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool Across) {
+  if (!Across || !IsVerticalOwner(Owner) || A == aiCenter) return A;
+  const TCSSWritingMode m = WritingMode(*Owner->FStyle);
+  if (m != wmVerticalRL && m != wmSidewaysRL) return A;
+  return A == aiFlexEnd ? aiFlexStart : aiFlexEnd;
+}
+
+bool PrepareVerticalFlex(TElement* Owner) {
+  if (!IsVerticalOwner(Owner)) return false;
+  if (!HeightGiven(Owner)) Owner->InnerHeight = VerticalLineSpace(Owner);
+  return true;
+}
+
+float FlexCrossWidth(TElement* Owner) {
+  if (IsVerticalOwner(Owner) && Owner->FStyle->Width().GetAuto()) return -1;
+  return Finite(Owner->InnerWidth);
+}
+
+void FinishVerticalFlex(TFlow& F, float Across) {
+  TElement* O = F.Owner;
+  if (O->FStyle->Width().GetAuto()) {
+    O->InnerWidth = std::max(0.0f, Finite(Across));
+    F.ContentWidth = F.MaxContentWidth = F.MinWidth = std::round(O->InnerWidth);
+  }
+  F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
+  F.FY = F.FBottom;
+}
+
+void PlaceVerticalRoot(THtDocument& D) {
+  TElement* root = VerticalRoot(&D);
+  if (!root || !root->FStyle) return;
+  const TCSSWritingMode m = WritingMode(*root->FStyle);
+  if (m != wmVerticalRL && m != wmSidewaysRL) return;
+  const float view = Finite(float(D.ClientWidth));
+  if (root != &D) {
+    // The body's writing mode stands for the root's: the root is as wide as the body's box.
+    const float w = Finite(root->OuterRect.Right) + D.InnerDeltaX() + D.OuterDeltaX();
+    if (D.FStyle->Width().GetAuto() && w < D.CalcWidth()) {
+      D.OuterRect.Right = D.OuterRect.Left + w;
+      D.InnerWidth = std::max(0.0f, Finite(root->OuterRect.Right));
+    }
+  }
+  // The lines start at the right edge of the view. Content wider than the view stays at the
+  // left, so that scrolling reaches all of it.
+  const float dx = view - D.CalcWidth();
+  if (dx > 0) {
+    D.OuterRect.Left += dx;
+    D.OuterRect.Right += dx;
+  }
+}
+
+void HoldVerticalItemWidth(TElement* Item) {
+  if (IsVerticalOwner(Item)) Item->SizeFlags.Include(sfFixedWidth);
 }
 
 void ClearTurnedRuns(TFlow& F) {

@@ -12,8 +12,12 @@ namespace qv {
 
 class TElement;
 class TFlow;
+class THtDocument;
 class THtLineBlock;
 struct THtLineInfo;
+
+// Whether run B of vertical text runs up the page (sideways-lr): its text starts at its bottom.
+bool RunsUpward(const THtLineBlock* B);
 
 // Whether Owner's lines are laid out vertically.
 bool IsVerticalOwner(const TElement* Owner);
@@ -21,6 +25,14 @@ bool IsVerticalOwner(const TElement* Owner);
 // The length of a line of a vertical element: its inner height when that is definite, else
 // the room a vertical container gives its lines, else the viewport's height.
 float VerticalLineSpace(TElement* Owner);
+
+// The room across which a line of Owner runs: its inner width, or the line length of a vertical
+// owner. Owner's floats share the same room.
+float LineRoom(TElement* Owner);
+
+// A float of a vertical flow, just laid out: its box takes logical sizes (its height along the
+// lines, its width across them) so that it is placed among the lines as they are built.
+void TurnFloatBox(TElement* E);
 
 // A block-level child of a vertical flow, laid out and placed in the line Li: its box and run
 // take logical sizes (its height along the line, its width across the lines), before the flow
@@ -40,6 +52,34 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode);
 // The min-content and max-content widths of a vertical box, whose flow is F: the extent of its
 // lines, which depends on no width, so they are laid out once to measure it.
 void VerticalContentWidths(TFlow& F, float& Min, float& Max);
+
+// Flex containers in vertical writing are laid out on the page's axes: a row runs down the
+// page, a column across it (from the right in vertical-rl), and lines of a wrapping container
+// follow each other across the page the way the container's lines do.
+TCSSFlexDirection PhysicalFlexDirection(const TElement* Owner, TCSSFlexDirection D);
+TCSSFlexWrap PhysicalFlexWrap(const TElement* Owner, TCSSFlexWrap W);
+// The alignment of an item across its line on the page's axes: across the page a vertical-rl
+// container's lines start at the right (Across: the line's cross axis is horizontal).
+TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool Across);
+// A vertical flex container before its items are placed: unless its height is given it is as
+// tall as its lines may be long. True when Owner is vertical.
+bool PrepareVerticalFlex(TElement* Owner);
+// The width across which the items of a vertical flex container's row stretch: none (-1) when
+// its width is not given (it is as wide as its lines of items), else its inner width.
+float FlexCrossWidth(TElement* Owner);
+// After the items of a vertical flex container were placed: a container whose width is not
+// given takes the extent of its items across the page (Across) and stands as tall as its line
+// length.
+void FinishVerticalFlex(TFlow& F, float Across);
+
+// After the layout of D: a page whose lines are vertical-rl (its root's, or its body's under a
+// horizontal root) stands at the right edge of the view, as wide as its content; a body's box
+// stands for the root's width then.
+void PlaceVerticalRoot(THtDocument& D);
+
+// A vertical item of a horizontal flex row laid out again at the height of its line keeps the
+// width its line gave it (its own lines would otherwise size it again).
+void HoldVerticalItemWidth(TElement* Item);
 
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);

@@ -167,6 +167,22 @@ TEST_F(FontFixture, RightToLeftAndVerticalRuns) {
   EXPECT_EQ(Ink(S, 60, 50, 99, 110), 0);
 }
 
+TEST_F(FontFixture, SidewaysLeftToRightRunsUpFromTheBottom) {
+  THtFont* F = Get(u"DejaVu Sans", 20);
+  TFMXScene S(300, 300);
+  S.Begin();
+  THtTextStyle V;
+  V.Color = 0xFF000000;
+  V.WritingMode = wmSidewaysLR;
+  // The run's rectangle on the page: its glyph tops face left, its text starts at the bottom.
+  S.C->DrawString(u"HHHH", TRectF(100, 50, 125, 250), F, V, 1, -1);
+  S.End();
+  EXPECT_GT(Ink(S, 100, 180, 125, 250), 100);
+  EXPECT_EQ(Ink(S, 100, 0, 125, 170), 0);
+  EXPECT_EQ(Ink(S, 0, 0, 99, 300), 0);
+  EXPECT_EQ(Ink(S, 126, 0, 300, 300), 0);
+}
+
 TEST_F(FontFixture, DocumentFontsStayInTheirCollection) {
   String Path = rtl::UTF8ToUTF16(QV_TEST_DIR "/fixtures/fmx/qvtestmono.ttf");
   auto* Doc = static_cast<THtFMXFontCollection*>(Fonts.get());

@@ -100,6 +100,28 @@ TEST_F(PDFCanvas, TextOnOneLineSharesOneTextObject) {
   EXPECT_NE(S.find("ET Q\r1 0 0 rg 0 0 5 5 re f "), std::string::npos) << S;
 }
 
+TEST_F(PDFCanvas, VerticalTextIsTurnedInATextObjectOfItsOwn) {
+  TPage P;
+  THtFont* Fn = P.Font(16);
+  const std::string d = F(-static_cast<THtFontPDF*>(Fn)->BaselineOffset);
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  St.WritingMode = wmVerticalRL;
+  // The run's rectangle on the page: x 10 .. 30, y 20 .. 60. Turned clockwise about its top-left
+  // corner and moved right by the font's height (16): text space x runs down the page from y 20,
+  // its y to the right.
+  P.C->DrawString(u"A", TRectF(10, 20, 30, 60), Fn, St, 1, -1);
+  St.WritingMode = wmSidewaysLR;
+  // Counter-clockwise: up the page from the bottom (60), glyph tops to the left (x 10).
+  P.C->DrawString(u"B", TRectF(10, 20, 30, 60), Fn, St, 1, -1);
+  St.WritingMode = wmHorizontalTB;
+  P.C->DrawString(u"C", TRectF(10, 20, 30, 60), Fn, St, 1, -1);
+  std::string Want = "0.75 0 0 -0.75 0 842 cm q 0 1 1 0 26 10 cm 0 0 0 rg BT /F0 16 Tf 10 " + d +
+                     "Td [<0024>] TJ ET Q\rq 0 -1 -1 0 10 70 cm 0 0 0 rg BT /F0 16 Tf 10 " + d +
+                     "Td [<0025>] TJ ET Q\rq 1 0 0 -1 0 20 cm 0 0 0 rg BT /F0 16 Tf 10 " + d + "Td [<0026>] TJ ";
+  EXPECT_EQ(P.Out(), Want);
+}
+
 TEST_F(PDFCanvas, AnotherColourInsideATextObjectIsWrittenBeforeItsTd) {
   TPage P;
   THtFont* Fn = P.Font(16);

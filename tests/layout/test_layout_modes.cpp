@@ -197,6 +197,108 @@ TEST(VerticalWriting, TheTopMarginActsOnTheLeft) {
   EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 35.50 400.00 12.50") << d;
 }
 
+TEST(VerticalWriting, FloatsStandAmongTheTurnedLines) {
+  // A 20 x 30 float at the start of the lines (the top) and a 15 x 20 one at their end (the
+  // bottom of the 100 px box); the two lines beside them have 50 px ("aaaa bbbb", "cccc dddd"),
+  // the third the whole length. vertical-rl starts at the right, vertical-lr at the left.
+  struct TCase {
+    const char* Mode;
+    const char* F;
+    const char* G;
+    const char* First;
+  } cases[] = {
+      {"vertical-rl", "div#f 17.50 0.00 20.00 30.00", "div#g 22.50 80.00 15.00 20.00",
+       "#text 25.00 30.00 12.50 45.00 \"aaaa bbbb\""},
+      {"vertical-lr", "div#f 0.00 0.00 20.00 30.00", "div#g 0.00 80.00 15.00 20.00",
+       "#text 0.00 30.00 12.50 45.00 \"aaaa bbbb\""},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#v{height:100px;writing-mode:") + c.Mode +
+                                    "}#f{float:left;width:20px;height:30px}#g{float:right;width:15px;height:20px}",
+                                "<div id=v><div id=f></div><div id=g></div>aaaa bbbb cccc dddd eeee ffff gggg</div>"
+                                "<p id=after style='margin:0'>x</p>"));
+    EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 37.50 100.00") << c.Mode << "\n" << d;
+    EXPECT_EQ(Line(d, "div#f"), c.F) << c.Mode << "\n" << d;
+    EXPECT_EQ(Line(d, "div#g"), c.G) << c.Mode << "\n" << d;
+    EXPECT_EQ(Line(d, "#text"), c.First) << c.Mode << "\n" << d;
+    EXPECT_NE(d.find("12.50 30.00 12.50 45.00 \"cccc dddd\""), std::string::npos) << c.Mode << "\n" << d;
+    // The floats stay inside the vertical box: the paragraph after it is not narrowed.
+    EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 100.00 400.00 12.50") << d;
+  }
+}
+
+TEST(VerticalWriting, ColumnsFollowEachOtherDownThePage) {
+  // Two columns of (200 - 20) / 2 = 90 px: three words a line, five lines, balanced three and
+  // two; the second column starts 110 px down and the box is as wide as the first.
+  std::string d = Layout(Page("#v{writing-mode:vertical-rl;height:200px;column-count:2;column-gap:20px}",
+                              "<div id=v>aaaa bbbb cccc dddd eeee ffff gggg hhhh iiii jjjj kkkk llll mmmm "
+                              "nnnn oooo</div>"));
+  EXPECT_EQ(Line(d, "div#v"), "div#v 0.00 0.00 37.50 200.00") << d;
+  EXPECT_NE(d.find("#text 25.00 0.00 12.50 70.00 \"aaaa bbbb cccc\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 0.00 0.00 12.50 70.00 \"gggg hhhh iiii\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 25.00 110.00 12.50 70.00 \"jjjj kkkk llll\""), std::string::npos) << d;
+  EXPECT_NE(d.find("#text 12.50 110.00 12.50 70.00 \"mmmm nnnn oooo\""), std::string::npos) << d;
+}
+
+TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
+  // A row runs down the page: 30, the growing item 130, 40 in 200 px; the container is as wide
+  // as its widest item and stretches the others to it, an item of a given width stands at the
+  // start of the line (the right in vertical-rl). A column runs across the page, from the right
+  // in vertical-rl, and the container is as wide as its items together.
+  std::string d = Layout(Page(".v{writing-mode:vertical-rl;height:200px;display:flex}"
+                              "#a{height:30px;width:20px}#b{flex-grow:1;width:30px}#c{height:40px}"
+                              "#k{flex-direction:column}#k div{width:20px}#l{writing-mode:vertical-lr}",
+                              "<div class=v id=r><div id=a>a</div><div id=b>b</div><div id=c>c</div></div>"
+                              "<div class=v id=k><div id=k1>a</div><div id=k2 style='height:50px'>b</div></div>"
+                              "<div class=v id=l style='flex-direction:column'><div id=l1 style='width:15px'>a</div>"
+                              "<div id=l2 style='width:25px'>b</div></div>"));
+  EXPECT_EQ(Line(d, "div#r"), "div#r 0.00 0.00 30.00 200.00") << d;
+  EXPECT_EQ(Line(d, "div#a"), "div#a 10.00 0.00 20.00 30.00") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 30.00 30.00 130.00") << d;
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 160.00 30.00 40.00") << d;
+  EXPECT_EQ(Line(d, "div#k"), "div#k 0.00 200.00 40.00 200.00") << d;
+  EXPECT_EQ(Line(d, "div#k1"), "div#k1 20.00 200.00 20.00 200.00") << d;
+  EXPECT_EQ(Line(d, "div#k2"), "div#k2 0.00 200.00 20.00 50.00") << d;
+  EXPECT_EQ(Line(d, "div#l1"), "div#l1 0.00 400.00 15.00 200.00") << d;
+  EXPECT_EQ(Line(d, "div#l2"), "div#l2 15.00 400.00 25.00 200.00") << d;
+  // Vertical items of a horizontal row: as wide as their lines stand (13), the growing one keeps
+  // the rest of the row when it is stretched to the line's height.
+  d = Layout(Page("#x{display:flex;height:100px}#x div{writing-mode:vertical-rl}",
+                  "<div id=x><div id=a>aaaa bbbb</div><div id=b style='flex-grow:1'>b</div></div>"));
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 13.00 100.00") << d;
+  EXPECT_EQ(Line(d, "div#b"), "div#b 13.00 0.00 387.00 100.00") << d;
+}
+
+TEST(VerticalWriting, AVerticalRlPageStandsAtTheRightOfTheView) {
+  // Two paragraphs a line each: the page is 25 px wide and stands against the right edge of the
+  // 400 x 300 view, its blocks as long as the view is tall (less the body's margins). The body's
+  // writing mode under a horizontal root counts as the page's. vertical-lr starts at the left;
+  // content wider than the view stays at the left, where scrolling reaches all of it.
+  struct TCase {
+    const char* Css;
+    const char* Html;
+    const char* Body;
+    const char* A;
+  } cases[] = {
+      {"html{writing-mode:vertical-rl}", "html 375.00 0.00 25.00 300.00", "body 375.00 0.00 25.00 300.00",
+       "p#a 387.50 0.00 12.50 300.00"},
+      {"body{writing-mode:vertical-rl}", "html 375.00 0.00 25.00 300.00", "body 375.00 0.00 25.00 300.00",
+       "p#a 387.50 0.00 12.50 300.00"},
+      {"html{writing-mode:vertical-rl}body{margin:8px}", "html 359.00 0.00 41.00 300.00",
+       "body 367.00 8.00 25.00 284.00", "p#a 379.50 8.00 12.50 284.00"},
+      {"html{writing-mode:vertical-lr}", "html 0.00 0.00 25.00 300.00", "body 0.00 0.00 25.00 300.00",
+       "p#a 0.00 0.00 12.50 300.00"},
+      {"html{writing-mode:vertical-rl}p{width:300px}", "html 0.00 0.00 600.00 300.00",
+       "body 0.00 0.00 600.00 300.00", "p#a 300.00 0.00 300.00 300.00"},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("p{margin:0}") + c.Css, "<p id=a>aaaa bbbb</p><p id=b>cccc</p>"));
+    EXPECT_EQ(Line(d, "html"), c.Html) << c.Css << "\n" << d;
+    EXPECT_EQ(Line(d, "body"), c.Body) << c.Css << "\n" << d;
+    EXPECT_EQ(Line(d, "p#a"), c.A) << c.Css << "\n" << d;
+  }
+}
+
 // ---- Formatting contexts beside floats ---------------------------------------------------
 
 TEST(FloatsBeside, OwnFormattingContextsNarrowOrMoveBelow) {
