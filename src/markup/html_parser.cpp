@@ -370,7 +370,7 @@ void RedecodeNodes(THtNode* Node, THtmlEncoding AEncoding, uint32_t ACodePage) {
   // Pre-order over the subtree, without recursion.
   THtNode* n = Node;
   while (n) {
-    Redecode(n->FContent, AEncoding, ACodePage);
+    if (!n->FContent.empty()) Redecode(n->FContent.Edit(), AEncoding, ACodePage);
     if (THtAttributes* a = n->FAttributes)
       for (int32_t i = 0; i < a->Count; ++i) {
         String v = a->GetValue(i);

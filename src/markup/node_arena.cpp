@@ -190,8 +190,9 @@ struct THtNodeArena::TBlockShare::TWhole {
 namespace {
 
 constexpr size_t kWholeHeader = 64;
-// Eight parts to a block.
-constexpr size_t kPartSize = ((kHugePage - kWholeHeader) / 8) & ~size_t(63);
+// Thirty-two parts to a block: each arena of a share leaves the rest of its last part unused, so
+// the parts are small against the tree of one piece (a few hundred kilobytes of text).
+constexpr size_t kPartSize = ((kHugePage - kWholeHeader) / 32) & ~size_t(63);
 
 }  // namespace
 
@@ -349,13 +350,31 @@ void* THtNodeArena::Take(size_t N) {
 
 void* THtNodeArena::TakeStorage(size_t N) {
   N = RoundUp8(N);
-  if (size_t(FEnd - FCur) < N) NewBlock(N);
+  if (size_t(FEnd - FCur) < N) {
+    // More than a part of a share holds (the child list of a wide element): a block of just that
+    // size, beside the part being cut, which stays the current one.
+    if (FShare && N + RoundUp8(sizeof(TBlock)) > kPartSize) return TakeOwnBlock(N);
+    NewBlock(N);
+  }
   void* p = FCur;
   FCur += N;
 #ifdef QV_ARENA_POISON
   ASAN_UNPOISON_MEMORY_REGION(p, N);
 #endif
   return p;
+}
+
+void* THtNodeArena::TakeOwnBlock(size_t N) {
+  const size_t size = RoundUp8(sizeof(TBlock)) + N;
+  auto* b = static_cast<TBlock*>(std::malloc(size));
+  if (!b) throw std::bad_alloc();
+  b->Next = FBlocks;
+  b->Size = size;
+  b->Mapped = false;
+  b->Whole = nullptr;
+  b->Owner = this;
+  FBlocks = b;
+  return reinterpret_cast<char*>(b) + RoundUp8(sizeof(TBlock));
 }
 
 THtNodeArena* THtNodeArena::OfMarked(const void* P, int Kind) noexcept {

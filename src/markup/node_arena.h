@@ -97,6 +97,8 @@ class THtNodeArena {
   // The arena of an object without header word, in a granule marked of Kind.
   static THtNodeArena* OfMarked(const void* P, int Kind) noexcept;
   void NewBlock(size_t AtLeast);
+  // N bytes of storage in a block of their own (the current block stays).
+  void* TakeOwnBlock(size_t N);
   void Release() noexcept;
   void Release(int64_t N) noexcept;
   static void FlushBatch() noexcept;

@@ -431,8 +431,9 @@ bool THtNode::SetAttribute(const String& Name, const String& Value) {
 }
 
 void THtNode::SetTag(const String& Value) {
-  FTag = Value;
-  FTagHash = TagHash(Value);
+  const uint32_t hash = TagHash(Value);
+  FTag.Assign(Value, hash);
+  FTagHash = hash;
 }
 
 int32_t THtNode::GetCount() const { return FNodes ? FNodes->Count() : 0; }

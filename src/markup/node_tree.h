@@ -12,6 +12,7 @@
 #include "foundation/object.h"
 #include "markup/element_classes.h"
 #include "markup/node_kinds.h"
+#include "markup/node_strings.h"
 #include "rtl/classref.h"
 #include "rtl/datetime.h"
 #include "rtl/refcount.h"
@@ -43,14 +44,15 @@ using THtNodeProcRef = std::function<void(THtNode* Node, bool& ContinueFlag)>;
 
 class THtNode : public TObject {
  public:
-  // The tag with its case kept; empty for text and CDATA nodes.
-  String FTag;
+  // The tag with its case kept; empty for text and CDATA nodes. Reads as a String.
+  THtNodeTag FTag;
   // The child list: owning, not reference-counted; null until the first child is added.
   THtNodeList* FNodes = nullptr;
   // Owned; null until the first attribute is set.
   THtAttributes* FAttributes = nullptr;
-  // Text of a text, comment, directive or CDATA node; raw text of script and style.
-  String FContent;
+  // Text of a text, comment, directive or CDATA node; raw text of script and style. Reads as a
+  // String.
+  THtNodeText FContent;
   // Next node in the parent's child list (kept by the list); not owned.
   THtNode* FNextSibling = nullptr;
   // Not owned; null for a root.
@@ -110,9 +112,9 @@ class THtNode : public TObject {
   virtual bool MayBeFreedOnAnyThread() const { return false; }
 
   // ---- Properties ----
-  const String& Tag() const { return FTag; }
+  const String& Tag() const { return FTag.Get(); }
   void SetTag(const String& Value);
-  const String& Content() const { return FContent; }
+  const String& Content() const { return FContent.Get(); }
   THtNode* Parent() const { return FParent; }
   THtAttributes* Attributes() const { return FAttributes; }
   THtNodeList* ChildNodeList() const { return FNodes; }

@@ -159,7 +159,7 @@ class TXMLTreeBuilder {
     String Name;
     uint32_t Hash = 0;
     // For an attribute name: its copy in the arena, which the tree's lists share (made when the
-    // name is first used).
+    // name is first used). For a tag: the process's copy of the name, null when it keeps none.
     const String* Kept = nullptr;
   };
 
@@ -212,7 +212,8 @@ class TXMLTreeBuilder {
   bool FSwitchedToUTF8 = false;
 
   // The state of the root before building, restored when the pull parser has to build instead.
-  String FOldTag, FOldContent;
+  THtNodeTag FOldTag;
+  THtNodeText FOldContent;
   uint32_t FOldTagHash = 0;
   THTMLTokenType FOldTagType = htUnknown;
   bool FOldPreserveSpace = false;
@@ -411,11 +412,11 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
         if (outside()) {
           // Held here until it is an item.
           std::unique_ptr<THtXMLNode> n(NewChild(nullptr, type));
-          n->FContent = FText;
+          n->FContent.Set(FText, FArena);
           FItems.push_back({n.get(), 0, pkNode});
           n.release();
         } else {
-          NewChild(FOpen.back().Node, type)->FContent = FText;
+          NewChild(FOpen.back().Node, type)->FContent.Set(FText, FArena);
         }
       }
       continue;
@@ -424,7 +425,7 @@ void TXMLTreeBuilder<TSource>::ReadItems() {
       // An instruction may switch the decoding of what follows: a piece leaves it to one pass.
       if (FInPiece) NeedsParser();
       ReadInstruction();
-      NewChild(FOpen.back().Node, htDirective)->FContent = FText;
+      NewChild(FOpen.back().Node, htDirective)->FContent.Set(FText, FArena);
       if (!FSwitchedToUTF8 && rtl::StartsStr(u"xml ", FText) &&
           rtl::LowerCase(FText).find(u"utf-8") != String::npos) {
         // The parser switches the rest of the text to UTF-8 here, which changes nothing for a
@@ -469,7 +470,10 @@ typename TXMLTreeBuilder<TSource>::TNameSlot& TXMLTreeBuilder<TSource>::Name(std
   s.Kept = nullptr;
   s.Name.clear();
   TSource::Append(s.Name, A, B);
-  if (WithHash) s.Hash = TagHash(s.Name);
+  if (WithHash) {
+    s.Hash = TagHash(s.Name);
+    s.Kept = InternedTagName(s.Name, s.Hash);
+  }
   return s;
 }
 
@@ -713,7 +717,8 @@ void TXMLTreeBuilder<TSource>::AddAttribute(const T* NameStart, const T* NameEnd
 template <typename TSource>
 void TXMLTreeBuilder<TSource>::ApplyStartTag(THtXMLNode* Node, const T* NameStart, const T* NameEnd) {
   const TNameSlot& tag = Name(FTags, NameStart, NameEnd, true);
-  Node->FTag = tag.Name;
+  if (tag.Kept) Node->FTag.SetKept(tag.Kept);
+  else Node->FTag.SetCopy(tag.Name);
   Node->FTagHash = tag.Hash;
   Node->TagType = htIdent;
   if (FOrder.empty()) return;
@@ -761,15 +766,17 @@ THtXMLNode* TXMLTreeBuilder<TSource>::NewChild(THtXMLNode* Parent, THTMLTokenTyp
 template <typename TSource>
 void TXMLTreeBuilder<TSource>::OnText(const TFrame& Frame) {
   THtXMLNode* cur = Frame.Node;
+  // The text of an element lies in the element's arena (read in pieces, an open element may come
+  // from another piece); the root is the caller's.
   if (!cur->FPreserveSpace && IsBlankText(FText)) {
-    cur->FContent += FText;
+    cur->FContent.Append(FText, cur == &FRoot ? nullptr : THtNodeArena::Of(cur));
     return;
   }
   if (FPending.size() == Frame.FirstChild && cur->FContent.empty()) {
-    cur->FContent = FText;
+    cur->FContent.Set(FText, cur == &FRoot ? nullptr : THtNodeArena::Of(cur));
     return;
   }
-  NewChild(cur, htString)->FContent = FText;
+  NewChild(cur, htString)->FContent.Set(FText, FArena);
 }
 
 namespace {

@@ -15,6 +15,7 @@
 #include "markup/sax_reader.h"
 #include "markup/xml_node.h"
 #include "markup/xml_tree_builder.h"
+#include "rtl/numbers.h"
 #include "rtl/stream.h"
 #include "test_support.h"
 
@@ -162,6 +163,36 @@ TEST_F(AllocFaults, SAX) {
     }
     return events;
   });
+}
+
+TEST_F(AllocFaults, TagOfANewNameKeepsTheOldOneWhenItFails) {
+  // A name the process does not keep yet (a fresh one for each run), and one too long to keep;
+  // counted once the process has set up its table of names.
+  THtNode().SetTag(u"before");
+  for (bool kept : {true, false}) {
+    auto name = [kept](int64_t k) { return kept ? u"fresh-name-" + rtl::IntToStr(k) : String(100, u'l'); };
+    const String first = name(0);
+    const int64_t takes = qvtest::AllocationsDuring([&] { THtNode().SetTag(first); });
+    ASSERT_GT(takes, 0);
+    for (int64_t k = 1; k <= takes; ++k) {
+      THtNode n;
+      n.SetTag(u"before");
+      const String s = name(k);
+      bool failed = false;
+      qvtest::TAllocFaults::Arm(k);
+      try {
+        n.SetTag(s);
+      } catch (const std::bad_alloc&) {
+        failed = true;
+      }
+      qvtest::TAllocFaults::Disarm();
+      EXPECT_TRUE(failed);
+      EXPECT_EQ(n.Tag(), u"before");
+      EXPECT_EQ(n.FTagHash, TagHash(u"before"));
+      n.SetTag(s);
+      EXPECT_EQ(n.Tag(), s);
+    }
+  }
 }
 
 TEST_F(AllocFaults, FreeingTakesNoMemory) {

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "html_tree_dump.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "rtl/datetime.h"
 #include "rtl/exceptions.h"
+#include "rtl/numbers.h"
 
 namespace {
 
@@ -313,6 +317,62 @@ TEST(NodeTree, FreeingAChildListFreesDeepSubtrees) {
   for (int i = 0; i < 300000; ++i) n = n->AddChild(&THtNode::ClassRef);
   root.DeleteAllChildren();
   EXPECT_EQ(root.GetCount(), 0);
+}
+
+// A tag is kept once for the whole process and shared by every node with that name (case kept);
+// a name too long to keep is the node's own copy. Both read as strings whichever they are.
+TEST(NodeTree, TagsShareOneCopyOfTheirName) {
+  THtNode a, b, c;
+  a.SetTag(u"w:fldChar");
+  b.SetTag(u"w:fldChar");
+  c.SetTag(u"w:FLDCHAR");
+  EXPECT_EQ(&a.Tag(), &b.Tag());
+  EXPECT_EQ(c.Tag(), u"w:FLDCHAR");
+  EXPECT_EQ(a.FTagHash, c.FTagHash);
+  const String longName(200, u'n');
+  for (const String& name : {longName, String(u"p"), longName, String(u"w:fldChar")}) {
+    a.SetTag(name);
+    EXPECT_EQ(a.Tag(), name);
+    EXPECT_EQ(a.FTag, name);
+    EXPECT_EQ(a.FTagHash, qv::TagHash(name));
+  }
+  EXPECT_EQ(&a.Tag(), &b.Tag());
+  a.SetTag(String());
+  EXPECT_TRUE(a.FTag.empty());
+  EXPECT_EQ(a.FTagHash, qv::TagHash(u""));
+  EXPECT_EQ(a.Path(), u"");
+}
+
+// More distinct names than the process keeps (a hostile text can make up any number): the names
+// past that bound are copies of their nodes' own, and every node reads its own name.
+TEST(NodeTree, ManyDistinctTagsReadTheirOwnNames) {
+  std::vector<std::unique_ptr<THtNode>> nodes;
+  for (int i = 0; i < 6000; ++i) {
+    nodes.push_back(std::make_unique<THtNode>());
+    nodes.back()->SetTag(u"made-up-" + rtl::IntToStr(i));
+  }
+  for (int i = 0; i < 6000; ++i) ASSERT_EQ(nodes[size_t(i)]->Tag(), u"made-up-" + rtl::IntToStr(i));
+  THtNode again;
+  again.SetTag(u"made-up-5999");
+  EXPECT_EQ(again.Tag(), nodes.back()->Tag());
+}
+
+TEST(NodeTree, TextsAssignAppendAndMove) {
+  THtNode a, b;
+  EXPECT_TRUE(a.Content().empty());
+  a.FContent += u"one";
+  a.FContent += u' ';
+  a.FContent += String(u"two, longer than a short string");
+  EXPECT_EQ(a.Content(), u"one two, longer than a short string");
+  b.FContent = std::move(a.FContent);
+  EXPECT_EQ(b.FContent, u"one two, longer than a short string");
+  EXPECT_TRUE(a.FContent.empty());
+  a.SetContent(u"x");
+  EXPECT_EQ(a.FContent + u"y", u"xy");
+  a.FContent.clear();
+  EXPECT_TRUE(a.Content().empty());
+  b.FContent = a.FContent;
+  EXPECT_TRUE(b.Content().empty());
 }
 
 }  // namespace

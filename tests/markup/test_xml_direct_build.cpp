@@ -354,6 +354,32 @@ TEST(XMLDirectBuild, NodesMovedOutOutliveTheirTree) {
   }
 }
 
+// The reader's nodes share the process's copy of each tag, and keep their texts with their own
+// objects: a text edited, or of a node moved out, outlives the tree it was read with (also read
+// in pieces, where an element may get its text in the joining of another piece).
+TEST(XMLDirectBuild, TagsAreSharedAndTextsStayWithTheirNodes) {
+  for (size_t length : {size_t(0), size_t(5)}) {
+    SCOPED_TRACE(length);
+    std::unique_ptr<TPieceLength> pieces;
+    if (length) pieces = std::make_unique<TPieceLength>(length);
+    auto other = std::make_unique<THtXMLNode>(u"<other/>");
+    {
+      THtXMLNode tree(u"<r>lead<w:t>first text, long enough</w:t><w:t>x</w:t><w:t/><q>a<b/>tail</q></r>");
+      ASSERT_EQ(tree.GetCount(), 4);
+      THtNode made;
+      made.SetTag(u"w:t");
+      for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(&tree.GetNode(i)->Tag(), &made.Tag());
+      EXPECT_EQ(U8(tree.FContent), "lead");
+      tree.GetNode(1)->SetContent(u"second text, longer than the short-string buffer");
+      tree.GetNode(2)->FContent += u"third";
+      for (int i = 0; i < 4; ++i) other->AddNode(tree.GetNode(0));
+    }
+    EXPECT_EQ(U8(other->Code()), "<other><w:t>first text, long enough</w:t>"
+                                 "<w:t>second text, longer than the short-string buffer</w:t><w:t>third</w:t>"
+                                 "<q>a<b/>tail</q></other>");
+  }
+}
+
 TEST(XMLDirectBuild, PartsOfOneTreeFreedOnTwoThreads) {
   for (int round = 0; round < 20; ++round) {
     auto tree = std::make_unique<THtXMLNode>(u"<r><a><x/><y/></a><b><x/><y/></b><c/></r>");
