@@ -235,7 +235,9 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
       const float rh = full - shown;
       if (shown > 0) r->OuterRect.Bottom = r->OuterRect.Top + rh;
       if (result && !fixed && (stopped || !fits(y, rh))) {
-        // The first row of a page ignores its page-break-inside.
+        // The first row of a page ignores its page-break-inside (and is marked so for its
+        // content's flows).
+        if (first) r->Flags.Include(efPBInsideProcessed);
         const bool avoid = !first && Avoids(r);
         if (!keeps(avoid, rh) || (!D->PageHasContent && first) || (Y0 + y < PB - PH / 6 && !avoid)) {
           // The row stays, cut at the page's bottom. Its cells' flows either stopped there
