@@ -239,12 +239,21 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
       index = inverse[key];
       *d = uint8_t(index);
       const int64_t corrected = Pack(r, g, b);
-      const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
       err = corrected - packed[index];
-      here[0] = belowPrev + 3 * err;
-      belowPrev = below + 5 * err;
-      below = err;
-      sum = next - packed7[index];
+      if (err == 0) {
+        // A colour of the palette itself: the next sum is what the row above left, known
+        // before the lookup ends, so a predicted run of such pixels does not wait for it.
+        here[0] = belowPrev;
+        belowPrev = below;
+        below = 0;
+        sum = here[2 * Dir] + kBias;
+      } else {
+        const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
+        here[0] = belowPrev + 3 * err;
+        belowPrev = below + 5 * err;
+        below = err;
+        sum = next - packed7[index];
+      }
       p += 3 * Dir, d += Dir, here += Dir;
       if (--n == 0) break;
     }
