@@ -222,6 +222,16 @@ void TPngWriter::CommitRow() {
   const bool above = FRows > 0 && L <= MaxDistance;
   const size_t first = FRows > 0 ? at - L : at;  // the first byte the stream already holds here
   size_t p = at;
+  // A row like the one above (blank space of a page): the longest matches at once.
+  if (above && std::memcmp(B + at - L, B + at, L) == 0) {
+    for (size_t n = L; n > 0;) {
+      size_t k = std::min(MaxMatch, n);
+      if (n - k > 0 && n - k < MinMatch) k = n - MinMatch;
+      FTokens.push_back({uint16_t(k), uint16_t(L)});
+      n -= k;
+    }
+    p = end;
+  }
   while (p < end) {
     const size_t max = std::min(MaxMatch, end - p);
     size_t best = 0, dist = 0;

@@ -60,9 +60,13 @@ TEST(Paint, BackgroundThenBorderInBoxGeometry) {
   EXPECT_LT(bg, border);
   // The border box: 10,10 .. 64,34.
   EXPECT_NE(L[size_t(bg)].find("M10,10 L64,10 L64,34 L10,34"), std::string::npos) << L[size_t(bg)];
-  // Four sides, the top one a trapezoid meeting the corner diagonals.
-  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 4u) << Dump(L);
-  EXPECT_NE(Find(L, "M10,10 L64,10 L62,12 L12,12"), -1) << Dump(L);
+  // Four alike sides: one ring, the border box less the padding box.
+  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 1u) << Dump(L);
+  EXPECT_NE(Find(L, "M10,10 L64,10 L64,34 L10,34 Z M12,12 L62,12 L62,32 L12,32 Z"), -1) << Dump(L);
+  // Sides that differ: one each, the top one a trapezoid meeting the corner diagonals.
+  L = Paint("<div></div>", "div{margin:10px;width:50px;height:20px;border:2px solid #0000ff;border-top-color:#00ff00}");
+  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 3u) << Dump(L);
+  EXPECT_NE(Find(L, "FillPath FF00FF00 M10,10 L64,10 L62,12 L12,12"), -1) << Dump(L);
 }
 
 TEST(Paint, OuterShadowUnderBackgroundInsetOver) {
