@@ -74,16 +74,27 @@ class TPainter {
     if (it == FOrigins.end()) it = FOrigins.emplace(c, ContentOrigin(c)).first;
     return it->second;
   }
-  // ---- Text shadows: whether a style or one it inherits from sets one, found once per style ----
-  std::unordered_map<const TBaseElementStyle*, bool> FShadowChain;
+  // ---- Text shadows: whether a style or one it inherits from sets one, remembered per style ----
+  // A small table by address (a collision only walks again), so a page of many texts costs no
+  // allocation per text.
+  struct TShadowMemo {
+    const TBaseElementStyle* Style = nullptr;
+    bool Found = false;
+  };
+  static constexpr size_t ShadowMemoSize = 4096;
+  std::vector<TShadowMemo> FShadowMemo = std::vector<TShadowMemo>(ShadowMemoSize);
+  std::vector<const TBaseElementStyle*> FChainWalk;
+  static size_t MemoSlot(const TBaseElementStyle* S) { return (reinterpret_cast<uintptr_t>(S) >> 4) % ShadowMemoSize; }
   // NoTextShadow(S), without walking the whole parent chain for every text.
   bool NoShadowOfText(TBaseElementStyle& S) {
     if (Opacity(S) == 0) return true;
+    if (S.HasProp(cspTextShadow)) return false;
     FChainWalk.clear();
     bool found = false;
-    for (TBaseElementStyle* st = &S; st; st = st->ParentStyle()) {
-      if (auto it = FShadowChain.find(st); it != FShadowChain.end()) {
-        found = it->second;
+    for (TBaseElementStyle* st = S.ParentStyle(); st; st = st->ParentStyle()) {
+      const TShadowMemo& m = FShadowMemo[MemoSlot(st)];
+      if (m.Style == st) {
+        found = m.Found;
         break;
       }
       FChainWalk.push_back(st);
@@ -92,10 +103,9 @@ class TPainter {
         break;
       }
     }
-    for (const TBaseElementStyle* st : FChainWalk) FShadowChain.emplace(st, found);
+    for (const TBaseElementStyle* st : FChainWalk) FShadowMemo[MemoSlot(st)] = {st, found};
     return !found;
   }
-  std::vector<const TBaseElementStyle*> FChainWalk;
   static TTextElement* AsTextElement(TElement* E) {
     for (THtNodeClass k = E->ClassType(); k; k = k->Parent)
       if (k == &TTextElement::ClassRef) return static_cast<TTextElement*>(E);

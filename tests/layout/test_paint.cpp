@@ -331,6 +331,23 @@ TEST(Paint, TextShadowUnderTheText) {
   EXPECT_LT(sh, t);
 }
 
+// A shadow is inherited through any depth; texts beside it, painted before and after, get none.
+TEST(Paint, TextShadowInheritedOnlyBelowItsElement) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>body{margin:0;font-size:10px}"
+            u"div{text-shadow:1px 1px 0 #00ff00}</style></head><body><p>a</p>"
+            u"<div><span><b>b</b></span>c</div><p><i>d</i></p></body></html>");
+  doc.CalcSize(400, 300);
+  TShadowCanvas C;
+  RecLog().clear();
+  PaintDocument(doc, C, TPaintOptions());
+  auto L = RecLog();
+  RecLog().clear();
+  for (const char* t : {"b", "c"}) EXPECT_GE(Find(L, std::string("TextShadow ") + t + " "), 0) << t << Dump(L);
+  for (const char* t : {"a", "d"}) EXPECT_EQ(Find(L, std::string("TextShadow ") + t + " "), -1) << t << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString"), 4u) << Dump(L);
+}
+
 TEST(Paint, EmptyClippingBoxPaintsNothingOnScreen) {
   auto L = Paint("<div><p>x</p></div>", "div{height:0;overflow:hidden;background:#ff0000;border-left:2px solid #0000ff}");
   EXPECT_EQ(Count(L, "FF0000"), 0u) << Dump(L);
