@@ -1,7 +1,8 @@
 // Layout and painting of real pages: each page is parsed, styled and laid out at 800 px with
 // the screen canvas's text metrics, then painted whole (at most 16384 px tall) onto a cairo
-// image surface through the screen canvas; "render/" times both, "paint/" the paint alone on
-// a document laid out once. One thread. Beside each page litehtml lays out ("litehtml-render/")
+// image surface through the screen canvas, with the paint extents of the layout as the document
+// panel paints; "render/" times both (the extents made after each layout), "paint/" the paint
+// alone on a document laid out once. One thread. Beside each page litehtml lays out ("litehtml-render/")
 // and draws ("litehtml-paint/") the same text onto a cairo image surface of the same size through
 // a container that measures with pango and draws with cairo (bench/peers), styled by the same
 // user-agent sheet.
@@ -61,7 +62,8 @@ void LayOut(qv::THtDocument& Doc, const std::string& Bytes) {
   Doc.CalcSize(800, 600);
 }
 
-void Paint(qv::THtDocument& Doc) {
+// Painted as the document panel paints the screen: with the paint extents of the layout.
+void Paint(qv::THtDocument& Doc, const qv::TPaintExtents& Extents) {
   int32_t h = int32_t(std::min(16384.0f, std::max(1.0f, std::ceil(Doc.OuterRect.Bottom))));
   qv::THtBitmapFMX bmp(800, h, false);
   qv::THtCanvasFMX c;
@@ -71,6 +73,7 @@ void Paint(qv::THtDocument& Doc) {
   c.BeginScene(s);
   qv::TPaintOptions o;
   o.View = rtl::TRectF(0, 0, 800, float(h));
+  o.Extents = &Extents;
   qv::PaintDocument(Doc, c, o);
   c.EndScene();
 }
@@ -80,7 +83,8 @@ void BM_Render(benchmark::State& State, std::filesystem::path Path) {
   for (auto _ : State) {
     qv::THtDocument doc;
     LayOut(doc, bytes);
-    Paint(doc);
+    qv::TPaintExtents extents(doc);
+    Paint(doc, extents);
   }
 }
 
@@ -88,7 +92,8 @@ void BM_Paint(benchmark::State& State, std::filesystem::path Path) {
   const std::string bytes = ReadFile(Path);
   qv::THtDocument doc;
   LayOut(doc, bytes);
-  for (auto _ : State) Paint(doc);
+  const qv::TPaintExtents extents(doc);  // once per layout, as the panel makes them
+  for (auto _ : State) Paint(doc, extents);
   State.counters["height"] = doc.OuterRect.Bottom;
   State.counters["threads"] = 1;
 }

@@ -160,6 +160,7 @@ class THtFontFMX : public THtFont {
   // A layout of Text in this font (right to left or not) that keeps its shaped glyphs, for a
   // text drawn again; nullptr for a text met the first time (the caller lays it out on Layout()).
   fmx::TTextLayout* DrawLayout(const String& Text, bool RTL);
+  void DropDrawLayouts();
 
  private:
   void UpdateMetrics();

@@ -1,5 +1,6 @@
 // Text of the screen canvas: fonts over pango layouts with the system's metric rules, text
 // measuring with a per-font width cache, drawing one run with writing modes.
+#include <atomic>
 #include <cmath>
 
 #include "canvas/canvas_fmx.h"
@@ -38,7 +39,10 @@ THtFontFMX::THtFontFMX(THtFontCollection* AOwner, const String& AFamily, float A
   UpdateMetrics();
 }
 
-THtFontFMX::~THtFontFMX() { FLayout.reset(); }
+THtFontFMX::~THtFontFMX() {
+  DropDrawLayouts();
+  FLayout.reset();
+}
 
 void THtFontFMX::RecreateLayout() {
   FLayout = std::make_unique<fmx::TTextLayout>(FFontMap);
@@ -54,8 +58,7 @@ void THtFontFMX::RecreateLayout() {
 
 void THtFontFMX::Remap() {
   FFontMap = MapOf(FOwner);
-  for (auto& M : FDrawLayouts) M.clear();
-  FDrawnOnce.clear();
+  DropDrawLayouts();
   RecreateLayout();
   UpdateMetrics();
   delete FWidths;
@@ -95,21 +98,32 @@ void THtFontFMX::UpdateMetrics() {
 }
 
 namespace {
-// Bounds of the kept layouts of one font: how many, how long a text, how many texts met once.
+// Bounds of the kept layouts: of one font, of all fonts together (a few KB each), how long a
+// text, how many texts met once.
 constexpr size_t MaxDrawLayouts = 2048;
+constexpr size_t MaxAllDrawLayouts = 16384;
 constexpr size_t MaxDrawLayoutText = 1024;
 constexpr size_t MaxDrawnOnce = size_t(1) << 16;
+std::atomic<size_t> AllDrawLayouts{0};
 }  // namespace
+
+void THtFontFMX::DropDrawLayouts() {
+  for (auto& M : FDrawLayouts) {
+    AllDrawLayouts -= M.size();
+    M.clear();
+  }
+  FDrawnOnce.clear();
+}
 
 fmx::TTextLayout* THtFontFMX::DrawLayout(const String& Text, bool RTL) {
   if (!(FDrawFont == Font)) {
-    for (auto& M : FDrawLayouts) M.clear();
-    FDrawnOnce.clear();
+    DropDrawLayouts();
     FDrawFont = Font;
   }
   auto& Kept = FDrawLayouts[RTL ? 1 : 0];
   if (auto It = Kept.find(Text); It != Kept.end()) return It->second.get();
-  if (Text.size() > MaxDrawLayoutText || Kept.size() >= MaxDrawLayouts) return nullptr;
+  if (Text.size() > MaxDrawLayoutText || Kept.size() >= MaxDrawLayouts || AllDrawLayouts >= MaxAllDrawLayouts)
+    return nullptr;
   // A text is kept from its second drawing on: one drawn once costs no layout of its own.
   const size_t H = std::hash<String>()(Text) * 2 + (RTL ? 1 : 0);
   if (FDrawnOnce.size() >= MaxDrawnOnce) FDrawnOnce.clear();
@@ -124,6 +138,7 @@ fmx::TTextLayout* THtFontFMX::DrawLayout(const String& Text, bool RTL) {
   L->SetRightToLeft(RTL);
   L->SetText(Text);
   L->EndUpdate();
+  ++AllDrawLayouts;
   return Kept.emplace(Text, std::move(L)).first->second.get();
 }
 

@@ -25,6 +25,13 @@ constexpr size_t MaxDistance = 32768;
 constexpr size_t MaxMatch = 258;
 constexpr size_t MinMatch = 3;
 constexpr size_t IdatChunk = size_t(1) << 24;
+constexpr int HashBits = 15;
+
+inline uint32_t Hash4(const uint8_t* P) {
+  uint32_t v;
+  std::memcpy(&v, P, 4);
+  return (v * 2654435761u) >> (32 - HashBits);
+}
 
 // The length code of every match length.
 struct TLengthCodes {
@@ -42,9 +49,10 @@ const TLengthCodes LengthCodes;
 int LengthCode(size_t Len) { return LengthCodes.Code[Len]; }
 
 int DistanceCode(size_t Dist) {
-  int i = 29;
-  while (DistBase[i] > Dist) --i;
-  return i;
+  if (Dist <= 4) return int(Dist) - 1;
+  const uint32_t d = uint32_t(Dist - 1);
+  const int top = 31 - __builtin_clz(d);  // 2 .. 14
+  return 2 * top + int((d >> (top - 1)) & 1);
 }
 
 // Whether the three bytes at A and B agree (four are read).
@@ -202,6 +210,7 @@ TPngWriter::TPngWriter(int32_t Width, int32_t Height, int32_t Channels)
   FRowLen = 1 + size_t(Width) * size_t(Channels);
   FSlots = std::clamp<size_t>((size_t(1) << 20) / FRowLen, 2, 64);
   FBuf.assign(FSlots * FRowLen + 8, 0);  // the last bytes may be read four at a time
+  FHeads.assign(size_t(1) << HashBits, 0);
   FTokens.reserve(BlockTokens + FRowLen);
   // The zlib header: deflate with a 32 KB window, no dictionary.
   uint8_t* w = FOut.Grow(2);
@@ -222,6 +231,16 @@ void TPngWriter::CommitRow() {
   const bool above = FRows > 0 && L <= MaxDistance;
   const size_t first = FRows > 0 ? at - L : at;  // the first byte the stream already holds here
   size_t p = at;
+  // A row like the one above (blank space of a page): the longest matches at once.
+  if (above && std::memcmp(B + at - L, B + at, L) == 0) {
+    for (size_t n = L; n > 0;) {
+      size_t k = std::min(MaxMatch, n);
+      if (n - k > 0 && n - k < MinMatch) k = n - MinMatch;
+      FTokens.push_back({uint16_t(k), uint16_t(L)});
+      n -= k;
+    }
+    p = end;
+  }
   while (p < end) {
     const size_t max = std::min(MaxMatch, end - p);
     size_t best = 0, dist = 0;
@@ -234,6 +253,17 @@ void TPngWriter::CommitRow() {
         size_t n = MatchLength(B + p - C, B + p, max);
         if (n >= MinMatch && n > best) best = n, dist = C;
       }
+    }
+    if (!best && max >= 4) {
+      // Anything else seen before in reach: the bytes of an earlier glyph, say.
+      uint64_t& head = FHeads[Hash4(B + p)];
+      const uint64_t here = FBase + p;
+      if (head > FBase && here - (head - 1) <= MaxDistance) {
+        const size_t q = size_t(head - 1 - FBase);
+        size_t n = MatchLength(B + q, B + p, max);
+        if (n >= 4) best = n, dist = p - q;
+      }
+      head = here + 1;
     }
     if (best) {
       FTokens.push_back({uint16_t(best), uint16_t(dist)});
@@ -248,6 +278,7 @@ void TPngWriter::CommitRow() {
   // The window is full: its last row moves to the front, as the row above the next one.
   if (++FSlot == FSlots) {
     std::memcpy(B, B + at, L);
+    FBase += at;
     FSlot = 1;
   }
   if (FTokens.size() >= BlockTokens) FlushBlock(false);

@@ -1,8 +1,9 @@
 // A PNG writer for pictures made on screen: 8-bit RGB or RGBA rows in, a complete PNG file out.
-// Rows are stored unfiltered and compressed by a deflate coder of its own that looks for two
-// kinds of repeats only, the pixel to the left and the row above (flat colour, repeated rows),
-// and codes the rest with Huffman codes made per block. That keeps such pictures nearly as
-// small as a general coder at its fastest level makes them, in a fraction of the time.
+// Rows are stored unfiltered and compressed by a deflate coder of its own that tries the repeats
+// such pictures are made of -- the pixel to the left and the row above (flat colour, repeated
+// rows), then the last place the next four bytes were seen (the same glyph again) -- and codes
+// the rest with Huffman codes made per block. Such pictures come out smaller than a general
+// coder at its fastest level makes them, in a fraction of the time.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +47,8 @@ class TPngWriter {
   size_t FRowLen;              // bytes of one stored row: the filter byte and the samples
   std::vector<uint8_t> FBuf;   // the last rows, the current one at slot FSlot
   size_t FSlot = 0, FSlots = 2;
+  uint64_t FBase = 0;                // stream offset of the window's first byte
+  std::vector<uint64_t> FHeads;      // per hash of four bytes: one past the stream offset last seen
   std::vector<TToken> FTokens; // the block being gathered
   TBuffer FOut;                // the compressed stream
   uint64_t FAcc = 0;

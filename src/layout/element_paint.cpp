@@ -75,6 +75,38 @@ class TPainter {
     if (it == FOrigins.end()) it = FOrigins.emplace(c, ContentOrigin(c)).first;
     return it->second;
   }
+  // ---- Text shadows: whether a style or one it inherits from sets one, remembered per style ----
+  // A small table by address (a collision only walks again), so a page of many texts costs no
+  // allocation per text.
+  struct TShadowMemo {
+    const TBaseElementStyle* Style = nullptr;
+    bool Found = false;
+  };
+  static constexpr size_t ShadowMemoSize = 4096;
+  std::vector<TShadowMemo> FShadowMemo = std::vector<TShadowMemo>(ShadowMemoSize);
+  std::vector<const TBaseElementStyle*> FChainWalk;
+  static size_t MemoSlot(const TBaseElementStyle* S) { return (reinterpret_cast<uintptr_t>(S) >> 4) % ShadowMemoSize; }
+  // NoTextShadow(S), without walking the whole parent chain for every text.
+  bool NoShadowOfText(TBaseElementStyle& S) {
+    if (Opacity(S) == 0) return true;
+    if (S.HasProp(cspTextShadow)) return false;
+    FChainWalk.clear();
+    bool found = false;
+    for (TBaseElementStyle* st = S.ParentStyle(); st; st = st->ParentStyle()) {
+      const TShadowMemo& m = FShadowMemo[MemoSlot(st)];
+      if (m.Style == st) {
+        found = m.Found;
+        break;
+      }
+      FChainWalk.push_back(st);
+      if (st->HasProp(cspTextShadow)) {
+        found = true;
+        break;
+      }
+    }
+    for (const TBaseElementStyle* st : FChainWalk) FShadowMemo[MemoSlot(st)] = {st, found};
+    return !found;
+  }
   static TTextElement* AsTextElement(TElement* E) {
     for (THtNodeClass k = E->ClassType(); k; k = k->Parent)
       if (k == &TTextElement::ClassRef) return static_cast<TTextElement*>(E);
@@ -607,6 +639,8 @@ bool TPainter::Clip(TElement* E, float X, float Y) {
 }
 
 void TPainter::PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRadii& R, float Opacity) {
+  // Most boxes have no border: their side styles and colours are not looked up.
+  if (E->BorderTop <= 0 && E->BorderRight <= 0 && E->BorderBottom <= 0 && E->BorderLeft <= 0) return;
   TBaseElementStyle& S = *E->FStyle;
   TBorderWidths w = LimitBorderWidths({E->BorderTop, E->BorderRight, E->BorderBottom, E->BorderLeft}, Box);
   TLineStyle st[4] = {S.BorderTopStyle(), S.BorderRightStyle(), S.BorderBottomStyle(), S.BorderLeftStyle()};
@@ -615,9 +649,12 @@ void TPainter::PaintBorder(TElement* E, const rtl::TRectF& Box, const TCornerRad
   for (int i = 0; i < 4; ++i)
     if (st[i] == lsNone || st[i] == lsHidden) ws[i] = 0;
   if (ws[0] <= 0 && ws[1] <= 0 && ws[2] <= 0 && ws[3] <= 0) return;
-  bool same = true;
+  bool same = true, plain = true;
   for (int i = 1; i < 4; ++i) same = same && cs[i] == cs[0] && ws[i] == ws[0];
-  if (R.Any() && same) {
+  for (int i = 0; i < 4; ++i) plain = plain && st[i] != lsDouble && st[i] != lsDotted && st[i] != lsDashed;
+  // Four alike sides are one ring, so the corners are not covered twice by their halves.
+  if (same && (R.Any() || plain)) {
+    if ((cs[0] >> 24) == 0) return;
     // A rounded ring: the outer figure less the inner one, filled even-odd.
     std::unique_ptr<THtPath> p(C.NewPath());
     p->SetFillModeWinding(false);
@@ -695,8 +732,9 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   ts.DecorationColor = ts.Color;
   TCSSTextDecorationLine deco = TextDecorationLine(S);
   TElementShadow tsh;
-  if (!NoTextShadow(S)) tsh = TextShadow(S);
-  const bool textShadow = !NoTextShadow(S) && !tsh.IsEmpty();
+  const bool shadowed = !NoShadowOfText(S);
+  if (shadowed) tsh = TextShadow(S);
+  const bool textShadow = shadowed && !tsh.IsEmpty();
   float shx = 0, shy = 0, shb = 0;
   if (textShadow) {
     shx = std::clamp(Finite(tsh.OffsetX.Px()), -MaxShadowExtent, MaxShadowExtent);

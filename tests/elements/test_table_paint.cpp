@@ -44,10 +44,10 @@ TEST(TablePaint, BorderAttributeGivesCellsBorders) {
       "<table border=2 cellspacing=0><tr><td><i style='width:10px'></i></td>"
       "<td style='border-left:1px solid #00ff00'><i style='width:10px'></i></td></tr></table>");
   std::vector<std::string> L = Paint(*doc);
-  // Table border bands (the table's own border, grey), each painted once, plus the cells'
-  // attribute sides: four for the first cell, three for the second, whose own left border is
-  // green.
-  EXPECT_EQ(Count(L, "FillPath FF808080"), 4 + 4 + 3);
+  // The table's own border (grey, four alike sides: one ring), painted once, plus the cells'
+  // attribute sides: one ring for the first cell, three sides for the second, whose own left
+  // border is green.
+  EXPECT_EQ(Count(L, "FillPath FF808080"), 1 + 1 + 3);
   EXPECT_EQ(Count(L, "FillPath FF00FF00"), 1);
 }
 

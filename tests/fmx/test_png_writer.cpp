@@ -38,7 +38,8 @@ uint32_t Noise(uint32_t n) {
 
 // Each picture is read back by libpng sample for sample; the cases reach the coder's limits:
 // matches longer than the longest code, rows beyond the reach of a distance, blocks of codes
-// that end inside a row, bytes that never repeat.
+// that end inside a row, bytes that never repeat, repeats found by their hash before and after
+// the row window moves.
 TEST(FmxPngWriter, ReadsBackExactly) {
   struct TCase {
     std::string Name;
@@ -51,6 +52,8 @@ TEST(FmxPngWriter, ReadsBackExactly) {
       {"stripes and repeated rows", 301, 40, 4,
        [](int x, int y, int c) { return uint8_t((x / 5 + y / 7) % 2 ? 255 - c : c * 40); }},
       {"rows wider than a distance reaches", 9000, 3, 4, [](int x, int, int c) { return uint8_t(x % 3 == 0 ? c : 9); }},
+      {"tiles repeating across the coder's row window", 200, 150, 4,
+       [](int x, int y, int c) { return uint8_t(Noise(uint32_t((x % 7) * 131 + (y % 5) * 17 + c)) | 1); }},
       {"text-like mix", 120, 60, 4,
        [](int x, int y, int c) { return Noise(uint32_t(x / 3 + y * 31)) % 5 == 0 ? uint8_t(Noise(uint32_t(x + y * 120)) + c) : uint8_t(255); }},
   };

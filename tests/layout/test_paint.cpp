@@ -60,9 +60,13 @@ TEST(Paint, BackgroundThenBorderInBoxGeometry) {
   EXPECT_LT(bg, border);
   // The border box: 10,10 .. 64,34.
   EXPECT_NE(L[size_t(bg)].find("M10,10 L64,10 L64,34 L10,34"), std::string::npos) << L[size_t(bg)];
-  // Four sides, the top one a trapezoid meeting the corner diagonals.
-  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 4u) << Dump(L);
-  EXPECT_NE(Find(L, "M10,10 L64,10 L62,12 L12,12"), -1) << Dump(L);
+  // Four alike sides: one ring, the border box less the padding box.
+  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 1u) << Dump(L);
+  EXPECT_NE(Find(L, "M10,10 L64,10 L64,34 L10,34 Z M12,12 L62,12 L62,32 L12,32 Z"), -1) << Dump(L);
+  // Sides that differ: one each, the top one a trapezoid meeting the corner diagonals.
+  L = Paint("<div></div>", "div{margin:10px;width:50px;height:20px;border:2px solid #0000ff;border-top-color:#00ff00}");
+  EXPECT_EQ(Count(L, "FillPath FF0000FF"), 3u) << Dump(L);
+  EXPECT_NE(Find(L, "FillPath FF00FF00 M10,10 L64,10 L62,12 L12,12"), -1) << Dump(L);
 }
 
 TEST(Paint, OuterShadowUnderBackgroundInsetOver) {
@@ -325,6 +329,23 @@ TEST(Paint, TextShadowUnderTheText) {
   int sh = Find(L, "TextShadow ab 2,3 b1000 FFFF0000"), t = Find(L, "DrawString ab");
   ASSERT_GE(sh, 0) << Dump(L);
   EXPECT_LT(sh, t);
+}
+
+// A shadow is inherited through any depth; texts beside it, painted before and after, get none.
+TEST(Paint, TextShadowInheritedOnlyBelowItsElement) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>body{margin:0;font-size:10px}"
+            u"div{text-shadow:1px 1px 0 #00ff00}</style></head><body><p>a</p>"
+            u"<div><span><b>b</b></span>c</div><p><i>d</i></p></body></html>");
+  doc.CalcSize(400, 300);
+  TShadowCanvas C;
+  RecLog().clear();
+  PaintDocument(doc, C, TPaintOptions());
+  auto L = RecLog();
+  RecLog().clear();
+  for (const char* t : {"b", "c"}) EXPECT_GE(Find(L, std::string("TextShadow ") + t + " "), 0) << t << Dump(L);
+  for (const char* t : {"a", "d"}) EXPECT_EQ(Find(L, std::string("TextShadow ") + t + " "), -1) << t << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString"), 4u) << Dump(L);
 }
 
 TEST(Paint, EmptyClippingBoxPaintsNothingOnScreen) {
