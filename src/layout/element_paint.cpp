@@ -524,7 +524,9 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   PaintBorder(E, box, R, op);
   if (clipped) C.RestoreState();
   PaintOutline(E, box, op);
-  if (d == dsListItem) DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
+  // A list item continued from an earlier page showed its marker there.
+  if (d == dsListItem && !(O.PrintedPage >= 0 && E->StartPage >= 0 && E->StartPage < O.PrintedPage))
+    DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
 }
 
 void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
@@ -744,6 +746,24 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   // Like text on one line is drawn in one call: runs follow each other without a gap. A space
   // that ends a line is not painted.
   int32_t i = 0;
+  if (O.PrintedPage >= 0) {
+    // The runs of a page follow each other in the element's list, earlier pages before them
+    // and the runs not printed yet after: the page's range is found by halving.
+    const int32_t P = O.PrintedPage;
+    auto page = [&](int32_t k) { return T->LineBlocks.GetBlock(k)->PrintedPage; };
+    while (i < n && page(i) < 0 && T->LineBlocks.GetBlock(i)->Flags.Contains(trfHidden)) ++i;
+    int32_t lo = i, hi = n;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (page(mid) >= 0 && page(mid) < P) lo = mid + 1;
+      else hi = mid;
+    }
+    i = lo;
+    // The page's runs end before the first run of a later page or not printed at all (blank
+    // runs that take no part may sit among them unstamped).
+    while (lo < n && (page(lo) >= 0 ? page(lo) <= P : T->LineBlocks.GetBlock(lo)->Flags.Contains(trfHidden))) ++lo;
+    n = lo;
+  }
   while (i < n) {
     THtLineBlock* a = T->LineBlocks.GetBlock(i);
     if (a->Flags.Contains(trfHidden) || a->Flags.Contains(trfLineBreak) || RunOffPage(a) ||

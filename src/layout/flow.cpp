@@ -481,6 +481,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 }
 
 bool TFlow::CalcLines() {
+  FPaged.On = false;
   if (Owner->DisplayOf() == dsFlex && !(Owner->Document && Owner->Document->Paged)) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
@@ -719,7 +720,7 @@ bool TFlow::CalcLines() {
                (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
                O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
                !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
-               !B->IsText() && B->MarginBottom > 0;
+               !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
     if (can) {
       if (B->MarginBottom > O->MarginBottom) O->MarginBottom = B->MarginBottom;
       FBottom -= B->MarginBottom;
@@ -728,6 +729,7 @@ bool TFlow::CalcLines() {
   }
   EndPagedPass();
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
+  if (FPaged.On) PagedPassDone(C);
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   if (IsVerticalOwner(Owner))
@@ -884,7 +886,9 @@ void TFlow::UpdateInlineBoxes() {
     o.FirstLine = std::min(o.FirstLine, line);
     o.LastLine = std::max(o.LastLine, line);
   };
-  for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
+  // A page's pass sets the boxes of the runs it laid out.
+  THtLineBlock* const end = FPaged.On ? LastBlocktoPrint : nullptr;
+  for (THtLineBlock* b = FPaged.On ? FirstBlocktoPrint : FirstBlock; b && b != end; b = b->NextBlock) {
     if (b->Flags.Contains(trfInlineStart)) {
       TElement* e = b->E;
       THtFont* f = e->GetFont();
