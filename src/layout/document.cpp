@@ -72,7 +72,7 @@ THtDocument::THtDocument() {
   FontCollection.reset(CanvasClass->CreateFontCollection());
   DoubleBuffered = CanvasClass->GetFlags().Contains(hcfNeedBuffer);
   Container = this;
-  RegisterCoreElementClasses();
+  ElementClassRegistry();  // registers the core classes when no registry exists yet
   Selection = std::make_unique<TDocSelection>(this);
 }
 
