@@ -203,7 +203,14 @@ THtFont::THtFont(THtFontCollection* AOwner, const String& AFamily, float AHeight
     : RealName(AFamily), FSize(AHeight * 72 / 96), FHeight(AHeight), FFamily(AFamily), FStyle(AStyle),
       FOwner(AOwner) {
   if (AOwner && AOwner->CanvasClass()) AOwner->CanvasClass()->DecodeFontFamily(RealName);
-  FWidths = new THtObjectDictionary(4095, true, FieldOffset(&THtFontWidthRec::s));
+  FWidths = NewWidthCache();
+}
+
+THtObjectDictionary* THtFont::NewWidthCache() {
+  // The table doubles as it fills, so a font that measures a few words keeps a few hundred
+  // bytes rather than the 8,192 slots of a table made for 4,095 entries at once; what a lookup
+  // finds and what an entry of the same text replaces do not depend on the table's size.
+  return new THtObjectDictionary(8, true, FieldOffset(&THtFontWidthRec::s));
 }
 
 THtFont::~THtFont() { delete FWidths; }

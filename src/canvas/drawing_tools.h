@@ -253,6 +253,8 @@ class THtFont : public TObject {
   THtFontStyles FStyle;
   THtObjectDictionary* FWidths = nullptr;  // owned, owning its THtFontWidthRec entries
   THtFontCollection* FOwner = nullptr;
+  // An empty width cache for 4,095 entries whose slots are allocated as entries arrive.
+  static THtObjectDictionary* NewWidthCache();
 };
 
 // ---------------------------------------------------------------------------------------

@@ -62,7 +62,7 @@ void THtFontFMX::Remap() {
   RecreateLayout();
   UpdateMetrics();
   delete FWidths;
-  FWidths = new THtObjectDictionary(4095, true, FieldOffset(&THtFontWidthRec::s));
+  FWidths = NewWidthCache();
 }
 
 void THtFontFMX::SetStyle(THtFontStyles AStyle) {

@@ -23,8 +23,9 @@ THtFontStyles FontStylesOfByte(uint8_t B) {
   return S;
 }
 
+// A document uses a handful of fonts: the table grows from a few slots as fonts are made.
 THtFontCollection::THtFontCollection(const THtCanvasClass* ACanvasClass, bool AFlag)
-    : THtObjectDictionary(1024, true, THtFont::FontKeyOffset()),
+    : THtObjectDictionary(8, true, THtFont::FontKeyOffset()),
       FCanvasClass(ACanvasClass),
       FFlag(AFlag),
       FCustomFonts(new THtObjectDictionary(16, true, FieldOffset(&THtCustomFont::FontNameLower))) {}

@@ -73,7 +73,7 @@ THtDocument::THtDocument() {
   FontCollection.reset(CanvasClass->CreateFontCollection());
   DoubleBuffered = CanvasClass->GetFlags().Contains(hcfNeedBuffer);
   Container = this;
-  RegisterCoreElementClasses();
+  ElementClassRegistry();  // registers the core classes when no registry exists yet
   Selection = std::make_unique<TDocSelection>(this);
 }
 
@@ -475,7 +475,8 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   DocumentHeight = int32_t(std::lround(CalcHeight()));
   DocumentWidth = std::max(DocumentWidth, int32_t(std::lround(std::min(ContentWidth, kMaxLength))));
   // The root box is at least as tall as the view.
-  OuterRect.Bottom = std::max(OuterRect.Bottom, OuterRect.Top + float(ClientHeight) / AdaptiveScale());
+  OuterRect.Bottom =
+      std::max(OuterRect.Bottom, OuterRect.Top + std::min(float(ClientHeight) / AdaptiveScale(), kMaxLength));
   DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
   if (AdaptiveZoom) DocumentHeight = int32_t(std::min(double(DocumentHeight) * AdaptiveScale(), 2147483000.0));
   CalcRects();

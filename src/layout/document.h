@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_sheet.h"
@@ -362,6 +363,8 @@ class THtDocument : public TElement {
   bool AdaptiveZoom = false;
   // The text of a text element's template parameter, asked of the host.
   std::function<String(TElement* Element, const String& Param)> OnGetParam;
+  // The templates of text elements inside "xtemplate" elements, by element (text_template.cpp).
+  std::unordered_map<const TElement*, String> TextTemplates;
   // A native edit took the focus by a click.
   std::function<void(TElement* Sender)> OnControlMouseUp;
   // How the quirks flag is chosen; a doctype always clears it.

@@ -15,7 +15,9 @@ void PaintDirectly(THtDocument& Doc, THtCanvas& Surface, const THtCanvasScene& S
   Surface.EndScene();
 }
 
-TRect Shifted(const TRect& R, int32_t DX, int32_t DY) { return TRect(R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY); }
+TRect Shifted(const TRect& R, int32_t DX, int32_t DY) {
+  return TRect(R.Left + DX, R.Top + DY, R.Right + DX, R.Bottom + DY);
+}
 
 }  // namespace
 

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "layout/element.h"
@@ -14,7 +13,8 @@
 
 namespace qv {
 
-enum THtTextFlag : uint8_t { tfLeftIsBlock, tfRightIsBlock, tfRelativeFont, tfInSelection };
+// tfTemplate: the document keeps a template for the element (text_template.cpp).
+enum THtTextFlag : uint8_t { tfLeftIsBlock, tfRightIsBlock, tfRelativeFont, tfInSelection, tfTemplate };
 using THtTextFlags = rtl::Set<THtTextFlag, 16>;
 
 class TTextElement : public TElement {
@@ -102,9 +102,10 @@ class TTextElement : public TElement {
   String PlainSelectedText(bool Whole);
 
   // ---- Template parameters (text_template.cpp) ----
-  // A text node inside an "xtemplate" element keeps its raw text as its template: at every
-  // layout the document's OnGetParam answers the text shown for it, while the markup written
-  // and the inner text keep the template.
+  // A text node inside an "xtemplate" element keeps its raw text as its template (held by the
+  // document, so other text pays nothing for it): at every layout the document's OnGetParam
+  // answers the text shown for it, while the markup written and the inner text keep the template.
+  ~TTextElement() override;
   const String& Template() const;
   // Takes the host's answer for the template as the content (the template stays).
   void ApplyTemplate();
@@ -113,7 +114,6 @@ class TTextElement : public TElement {
 
  private:
   bool FTextDirty = true;
-  std::unique_ptr<String> FTemplate;  // null: no template
   // Content set under an "xtemplate" element becomes the template.
   void TakeTemplate(const String& Value);
 };

@@ -18,14 +18,21 @@ const String& NoTemplate() {
 
 }  // namespace
 
-const String& TTextElement::Template() const { return FTemplate ? *FTemplate : NoTemplate(); }
+TTextElement::~TTextElement() {
+  if (TextFlags.Contains(tfTemplate) && Document && !Document->Flags.Contains(efDestroying))
+    Document->TextTemplates.erase(this);
+}
+
+const String& TTextElement::Template() const {
+  if (!TextFlags.Contains(tfTemplate) || !Document) return NoTemplate();
+  auto it = Document->TextTemplates.find(this);
+  return it == Document->TextTemplates.end() ? NoTemplate() : it->second;
+}
 
 void TTextElement::TakeTemplate(const String& Value) {
-  if (!UnderTemplateElement(FParent) || (!FTemplate && Value.empty())) return;
-  if (FTemplate)
-    *FTemplate = Value;
-  else
-    FTemplate = std::make_unique<String>(Value);
+  if (!UnderTemplateElement(FParent) || !Document || (!TextFlags.Contains(tfTemplate) && Value.empty())) return;
+  Document->TextTemplates[this] = Value;
+  TextFlags.Include(tfTemplate);
 }
 
 void TTextElement::SetParent(THtNode* Value) {
@@ -35,11 +42,11 @@ void TTextElement::SetParent(THtNode* Value) {
 
 void TTextElement::ApplyTemplate() {
   if (Template().empty() || !Document || !Document->OnGetParam) return;
-  const String answer = Document->OnGetParam(this, *FTemplate);
+  const String keep = Template();
+  const String answer = Document->OnGetParam(this, keep);
   if (answer == FContent) return;
-  const String keep = *FTemplate;
   SetContent(answer);
-  *FTemplate = keep;
+  Document->TextTemplates[this] = keep;
 }
 
 String TTextElement::GetInnerText() {

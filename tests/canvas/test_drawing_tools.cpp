@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "canvas/canvas.h"
+#include "rtl/numbers.h"
 
 namespace qv {
 namespace {
@@ -219,6 +220,23 @@ TEST(Font, SizeFamilyAndWidthCache) {
   EXPECT_FALSE(F.GetWidth(s, 0, 2, W));
   F.AddWidth(s, 9, 10, 1);
   EXPECT_EQ(F.Widths().Count(), 2);
+}
+
+TEST(Font, WidthCacheKeepsEveryEntryAsItGrows) {
+  // Past the table's first sizes and the 4,095 entries it was once made for at once: every
+  // width is found, and adding the same text again replaces its width.
+  THtFont F(nullptr, u"Verdana", 16, THtFontStyles());
+  const int32_t n = 6000;
+  for (int32_t i = 0; i < n; ++i) F.AddWidth(u"w" + rtl::IntToStr(i), float(i));
+  F.AddWidth(u"w17", 1700);
+  EXPECT_EQ(F.Widths().Count(), n);
+  float W = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const String s = u"<w" + rtl::IntToStr(i) + u">";
+    ASSERT_TRUE(F.GetWidth(s, 2, int32_t(s.size()) - 2, W)) << i;
+    EXPECT_EQ(W, i == 17 ? 1700 : float(i)) << i;
+  }
+  EXPECT_FALSE(F.GetWidth(u"w6000", 1, 5, W));
 }
 
 TEST(Image, FormatDetection) {

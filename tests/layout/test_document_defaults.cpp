@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -235,5 +237,17 @@ TEST(DocumentDefaults, AdaptiveZoomLaysOutForTheZoomedView) {
     EXPECT_FLOAT_EQ(doc.OuterRect.Width(), c.Width);
     EXPECT_GE(doc.OuterRect.Height(), 600 / s);
     EXPECT_EQ(doc.DocumentHeight, int32_t(std::max(600 / s, 10 + 20 * c.Lines) * s));
+  }
+  // Scales a host should never set keep the root box within the length bound.
+  for (float scale : {1e-30f, 0.0f, -2.0f, std::numeric_limits<float>::infinity(), std::nanf("")}) {
+    THtDocument doc;
+    doc.AdaptiveZoom = true;
+    doc.SceneScale = scale;
+    doc.Parse(html);
+    doc.CalcSize(800, 600);
+    EXPECT_TRUE(std::isfinite(doc.OuterRect.Width()) && std::isfinite(doc.OuterRect.Height())) << scale;
+    EXPECT_LE(doc.OuterRect.Width(), 1073741824.0f) << scale;
+    EXPECT_LE(doc.OuterRect.Height(), 2 * 1073741824.0f) << scale;
+    EXPECT_GE(doc.DocumentHeight, 0) << scale;
   }
 }
