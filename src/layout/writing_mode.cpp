@@ -10,6 +10,8 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/flow.h"
+#include "layout/hit_test.h"
+#include "layout/run_chain.h"
 
 namespace qv {
 
@@ -335,6 +337,34 @@ void PlaceVerticalRoot(THtDocument& D) {
 
 void HoldVerticalItemWidth(TElement* Item) {
   if (IsVerticalOwner(Item)) Item->SizeFlags.Include(sfFixedWidth);
+}
+
+THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y) {
+  TFlow* flow = Owner->SelfFlow.get();
+  if (!flow || !flow->FirstBlock) return nullptr;
+  const rtl::TPointF o = FlowOrigin(Owner);
+  THtLineBlock* best = nullptr;
+  float bestAcross = 0, bestAlong = 0;
+  auto gap = [](float p, float lo, float hi) { return p < lo ? lo - p : p > hi ? p - hi : 0.0f; };
+  for (THtLineBlock* b = flow->FirstBlock; b; b = b->NextBlock) {
+    const bool usable = !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && b->E &&
+                        b->E->Visible() && !IsMarker(b);
+    if (usable) {
+      const rtl::TRectF r = RunDocRect(b, o);
+      const float across = gap(X, r.Left, r.Right), along = gap(Y, r.Top, r.Bottom);
+      // Columns first: a run of a nearer column wins; within one, the nearer run down it.
+      if (!best || across < bestAcross || (across == bestAcross && along < bestAlong)) {
+        best = b;
+        bestAcross = across;
+        bestAlong = along;
+      }
+    }
+    if (b == flow->LastBlock) break;
+  }
+  if (best && !RunIsLineElement(best) && best->E != Owner && best->E->SelfFlow && best->E->SelfFlow->FirstBlock &&
+      best->E->Depth <= MaxElementDepth)
+    return best->E->GetNearestLineBlockAt(X, Y);
+  return best;
 }
 
 void ClearTurnedRuns(TFlow& F) {

@@ -81,6 +81,11 @@ void PlaceVerticalRoot(THtDocument& D);
 // width its line gave it (its own lines would otherwise size it again).
 void HoldVerticalItemWidth(TElement* Item);
 
+// The run of Owner's vertical flow nearest the document point (X, Y): in the column nearest the
+// point across the page, the run nearest it down the column; inside a block of the flow, that
+// block's nearest run. Null when the flow has no usable run.
+THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y);
+
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);
 
