@@ -291,9 +291,13 @@ TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool A
   return A == aiFlexEnd ? aiFlexStart : aiFlexEnd;
 }
 
-bool PrepareVerticalFlex(TElement* Owner) {
+bool PrepareVerticalFlex(TElement* Owner, bool& LengthGiven) {
+  LengthGiven = false;
   if (!IsVerticalOwner(Owner)) return false;
-  if (!HeightGiven(Owner)) Owner->InnerHeight = VerticalLineSpace(Owner);
+  // Without a given length anywhere (a vertical container in horizontal surroundings) it is as
+  // long as its items, as a vertical block is as long as its longest line.
+  LengthGiven = GivenLength(Owner) >= 0;
+  if (LengthGiven && !HeightGiven(Owner)) Owner->InnerHeight = VerticalLineSpace(Owner);
   return true;
 }
 
@@ -308,7 +312,7 @@ void FinishVerticalFlex(TFlow& F, float Across) {
     O->InnerWidth = std::max(0.0f, Finite(Across));
     F.ContentWidth = F.MaxContentWidth = F.MinWidth = std::round(O->InnerWidth);
   }
-  F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
+  if (GivenLength(O) >= 0) F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
   F.FY = F.FBottom;
 }
 
