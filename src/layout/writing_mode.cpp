@@ -45,6 +45,11 @@ bool RunsUpward(const THtLineBlock* B) {
   return B && B->Turned && B->E && B->E->FStyle && WritingMode(*B->E->FStyle) == wmSidewaysLR;
 }
 
+bool TurnsAgainstParent(TElement* E) {
+  TElement* p = E->GetParent();
+  return E->FStyle && p && p->FStyle && WritingMode(*E->FStyle) != WritingMode(*p->FStyle);
+}
+
 bool IsVerticalOwner(const TElement* Owner) {
   return Owner && Owner->FStyle && Owner->Flags.Contains(efVertical) && !const_cast<TElement*>(Owner)->IsText();
 }

@@ -19,6 +19,10 @@ struct THtLineInfo;
 // Whether run B of vertical text runs up the page (sideways-lr): its text starts at its bottom.
 bool RunsUpward(const THtLineBlock* B);
 
+// Whether E's lines run across its parent's (their writing modes differ): such a box starts a
+// formatting context of its own.
+bool TurnsAgainstParent(TElement* E);
+
 // Whether Owner's lines are laid out vertically.
 bool IsVerticalOwner(const TElement* Owner);
 

@@ -225,6 +225,11 @@ TEST(VerticalWriting, FloatsStandAmongTheTurnedLines) {
     // The floats stay inside the vertical box: the paragraph after it is not narrowed.
     EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 100.00 400.00 12.50") << d;
   }
+  // A vertical box in horizontal surroundings starts a formatting context of its own: it stands
+  // beside a float there instead of under it.
+  std::string d = Layout(Page("#f{float:left;width:100px;height:50px}#w{writing-mode:vertical-lr;height:40px}",
+                              "<div id=f></div><div id=w>ab</div>"));
+  EXPECT_EQ(Line(d, "div#w"), "div#w 100.00 0.00 12.50 40.00") << d;
 }
 
 TEST(VerticalWriting, ColumnsFollowEachOtherDownThePage) {
