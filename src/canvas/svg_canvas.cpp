@@ -249,7 +249,17 @@ void THtSVGCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   if (FS.Contains(hfsBold)) Set.SetValue(u"font-weight", u"bold");
   if (FS.Contains(hfsItalic)) Set.SetValue(u"font-style", u"italic");
   THtSVGWriter& W = *FWriter;
-  W.s(u"<text x=\"").F(R.Left).s(u"\" y=\"").F(R.Top + Font->Ascent).s(u"\"");
+  float X = R.Left, Y = R.Top + Font->Ascent;
+  if (TextStyle.WritingMode > wmHorizontalTB && TextStyle.WritingMode <= wmSidewaysLR) {
+    // Vertical text starts on the centre line of its glyphs: down from R's top with the glyph
+    // tops facing right (the screen puts them the font's height right of R's left edge), or for
+    // sideways-lr up from R's bottom with the tops at R's left edge.
+    const float Half = (Font->Ascent + Font->Descent) / 2;
+    const bool Up = TextStyle.WritingMode == wmSidewaysLR;
+    X = Up ? R.Left + Half : R.Left + Font->Height() - Half;
+    Y = Up ? R.Bottom : R.Top;
+  }
+  W.s(u"<text x=\"").F(X).s(u"\" y=\"").F(Y).s(u"\"");
   for (int32_t i = 0; i < FCustomAttributes->Count(); ++i) {
     String N = FCustomAttributes->Names(i);
     if (!IsAttrName(N)) continue;

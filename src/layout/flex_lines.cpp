@@ -209,8 +209,9 @@ bool TFlow::CalcFlexLines() {
   ContentWidth = 0;
 
   // The room along the main axis.
-  const bool vertical = PrepareVerticalFlex(O);  // its height is the length of its lines
-  const bool definiteHeight = O->SizeFlags.Contains(sfDefiniteHeight) || vertical;
+  bool lengthGiven = false;  // a vertical container's height is the length of its lines
+  const bool vertical = PrepareVerticalFlex(O, lengthGiven);
+  const bool definiteHeight = O->SizeFlags.Contains(sfDefiniteHeight) || lengthGiven;
   float M;
   if (row) {
     M = Finite(O->InnerWidth);

@@ -209,7 +209,8 @@ bool TFlow::StartsFormattingContext(TElement* B) {
   return !B->GetParent() || d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell ||
          d == dsFlex || d == dsInlineFlex || d == dsInlineTable || s.FPosition == epAbsolute ||
          s.FPosition == epFixed || s.FPosition == epRunning || B->IsFloated() ||
-         OverflowX(s) != eoVisible || OverflowY(s) != eoVisible || rtl::SameText(B->FTag, u"body");
+         OverflowX(s) != eoVisible || OverflowY(s) != eoVisible || rtl::SameText(B->FTag, u"body") ||
+         TurnsAgainstParent(B);
 }
 
 void TFlow::PlaceBlockLine(THtLineBlock* Run) {

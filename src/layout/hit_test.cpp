@@ -15,6 +15,7 @@
 #include "layout/run_chain.h"
 #include "layout/table_interface.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -437,6 +438,8 @@ void TElement::GetLineBlockAt(float X, float Y, const String& ATag, const String
 
 THtLineBlock* TElement::GetNearestLineBlockAt(float X, float Y) {
   THtLineBlock* answer = FirstRun();
+  if (IsVerticalOwner(this))  // vertical lines stand side by side
+    if (THtLineBlock* r = NearestTurnedRun(this, X, Y)) return r;
   TFlow* flow = SelfFlow.get();
   if (!flow || !flow->FirstBlock || flow->Lines.empty()) return answer;
   const rtl::TPointF o = FlowOrigin(this);

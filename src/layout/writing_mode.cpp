@@ -10,6 +10,8 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/flow.h"
+#include "layout/hit_test.h"
+#include "layout/run_chain.h"
 
 namespace qv {
 
@@ -41,6 +43,11 @@ bool FillsLines(TElement* E) {
 
 bool RunsUpward(const THtLineBlock* B) {
   return B && B->Turned && B->E && B->E->FStyle && WritingMode(*B->E->FStyle) == wmSidewaysLR;
+}
+
+bool TurnsAgainstParent(TElement* E) {
+  TElement* p = E->GetParent();
+  return E->FStyle && p && p->FStyle && WritingMode(*E->FStyle) != WritingMode(*p->FStyle);
 }
 
 bool IsVerticalOwner(const TElement* Owner) {
@@ -289,9 +296,13 @@ TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool A
   return A == aiFlexEnd ? aiFlexStart : aiFlexEnd;
 }
 
-bool PrepareVerticalFlex(TElement* Owner) {
+bool PrepareVerticalFlex(TElement* Owner, bool& LengthGiven) {
+  LengthGiven = false;
   if (!IsVerticalOwner(Owner)) return false;
-  if (!HeightGiven(Owner)) Owner->InnerHeight = VerticalLineSpace(Owner);
+  // Without a given length anywhere (a vertical container in horizontal surroundings) it is as
+  // long as its items, as a vertical block is as long as its longest line.
+  LengthGiven = GivenLength(Owner) >= 0;
+  if (LengthGiven && !HeightGiven(Owner)) Owner->InnerHeight = VerticalLineSpace(Owner);
   return true;
 }
 
@@ -306,7 +317,7 @@ void FinishVerticalFlex(TFlow& F, float Across) {
     O->InnerWidth = std::max(0.0f, Finite(Across));
     F.ContentWidth = F.MaxContentWidth = F.MinWidth = std::round(O->InnerWidth);
   }
-  F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
+  if (GivenLength(O) >= 0) F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
   F.FY = F.FBottom;
 }
 
@@ -335,6 +346,34 @@ void PlaceVerticalRoot(THtDocument& D) {
 
 void HoldVerticalItemWidth(TElement* Item) {
   if (IsVerticalOwner(Item)) Item->SizeFlags.Include(sfFixedWidth);
+}
+
+THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y) {
+  TFlow* flow = Owner->SelfFlow.get();
+  if (!flow || !flow->FirstBlock) return nullptr;
+  const rtl::TPointF o = FlowOrigin(Owner);
+  THtLineBlock* best = nullptr;
+  float bestAcross = 0, bestAlong = 0;
+  auto gap = [](float p, float lo, float hi) { return p < lo ? lo - p : p > hi ? p - hi : 0.0f; };
+  for (THtLineBlock* b = flow->FirstBlock; b; b = b->NextBlock) {
+    const bool usable = !b->Flags.Contains(trfHidden) && !b->Flags.Contains(trfOutofFlow) && b->E &&
+                        b->E->Visible() && !IsMarker(b);
+    if (usable) {
+      const rtl::TRectF r = RunDocRect(b, o);
+      const float across = gap(X, r.Left, r.Right), along = gap(Y, r.Top, r.Bottom);
+      // Columns first: a run of a nearer column wins; within one, the nearer run down it.
+      if (!best || across < bestAcross || (across == bestAcross && along < bestAlong)) {
+        best = b;
+        bestAcross = across;
+        bestAlong = along;
+      }
+    }
+    if (b == flow->LastBlock) break;
+  }
+  if (best && !RunIsLineElement(best) && best->E != Owner && best->E->SelfFlow && best->E->SelfFlow->FirstBlock &&
+      best->E->Depth <= MaxElementDepth)
+    return best->E->GetNearestLineBlockAt(X, Y);
+  return best;
 }
 
 void ClearTurnedRuns(TFlow& F) {

@@ -19,6 +19,10 @@ struct THtLineInfo;
 // Whether run B of vertical text runs up the page (sideways-lr): its text starts at its bottom.
 bool RunsUpward(const THtLineBlock* B);
 
+// Whether E's lines run across its parent's (their writing modes differ): such a box starts a
+// formatting context of its own.
+bool TurnsAgainstParent(TElement* E);
+
 // Whether Owner's lines are laid out vertically.
 bool IsVerticalOwner(const TElement* Owner);
 
@@ -61,15 +65,15 @@ TCSSFlexWrap PhysicalFlexWrap(const TElement* Owner, TCSSFlexWrap W);
 // The alignment of an item across its line on the page's axes: across the page a vertical-rl
 // container's lines start at the right (Across: the line's cross axis is horizontal).
 TCSSAlignItems PhysicalFlexAlign(const TElement* Owner, TCSSAlignItems A, bool Across);
-// A vertical flex container before its items are placed: unless its height is given it is as
-// tall as its lines may be long. True when Owner is vertical.
-bool PrepareVerticalFlex(TElement* Owner);
+// A vertical flex container before its items are placed: when its lines have a given length
+// (LengthGiven) it is as tall as that, else as tall as its items. True when Owner is vertical.
+bool PrepareVerticalFlex(TElement* Owner, bool& LengthGiven);
 // The width across which the items of a vertical flex container's row stretch: none (-1) when
 // its width is not given (it is as wide as its lines of items), else its inner width.
 float FlexCrossWidth(TElement* Owner);
 // After the items of a vertical flex container were placed: a container whose width is not
 // given takes the extent of its items across the page (Across) and stands as tall as its line
-// length.
+// length when that is given.
 void FinishVerticalFlex(TFlow& F, float Across);
 
 // After the layout of D: a page whose lines are vertical-rl (its root's, or its body's under a
@@ -80,6 +84,11 @@ void PlaceVerticalRoot(THtDocument& D);
 // A vertical item of a horizontal flex row laid out again at the height of its line keeps the
 // width its line gave it (its own lines would otherwise size it again).
 void HoldVerticalItemWidth(TElement* Item);
+
+// The run of Owner's vertical flow nearest the document point (X, Y): in the column nearest the
+// point across the page, the run nearest it down the column; inside a block of the flow, that
+// block's nearest run. Null when the flow has no usable run.
+THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y);
 
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);

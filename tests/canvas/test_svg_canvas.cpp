@@ -131,6 +131,38 @@ TEST_F(SVGCanvas, TextClassesStylesAndContent) {
   EXPECT_EQ(CountOf(css, "."), 2u) << css;
 }
 
+TEST_F(SVGCanvas, VerticalTextStartsOnTheCentreLineOfItsGlyphs) {
+  // The centre line lies half the font's ascent and descent left of the glyph tops, which stand
+  // the font's height right of the run's left edge (for sideways-lr right of the left edge).
+  C.BeginScene(Scene());
+  THtTextStyle V = TS;
+  V.WritingMode = wmVerticalRL;
+  C.DrawString(u"ab", TRectF(10, 20, 30, 60), Font, V, 1, -1);
+  V.WritingMode = wmSidewaysLR;
+  C.DrawString(u"cd", TRectF(10, 20, 30, 60), Font, V, 1, -1);
+  C.EndScene();
+  std::string b = Body();
+  const float half = (Font->Ascent + Font->Descent) / 2;
+  // The x and y of the text element whose content is Text.
+  auto place = [&](const std::string& Text, float& X, float& Y) {
+    size_t end = b.find("\">" + Text + "<");
+    size_t at = b.rfind("<text x=\"", end);
+    ASSERT_NE(end, std::string::npos) << b;
+    ASSERT_NE(at, std::string::npos) << b;
+    X = std::stof(b.substr(at + 9));
+    Y = std::stof(b.substr(b.find("y=\"", at) + 3));
+  };
+  float x = 0, y = 0;
+  place("ab", x, y);
+  EXPECT_NEAR(x, 10 + Font->Height() - half, 0.001f);
+  EXPECT_FLOAT_EQ(y, 20);
+  place("cd", x, y);
+  EXPECT_NEAR(x, 10 + half, 0.001f);
+  EXPECT_FLOAT_EQ(y, 60);
+  EXPECT_NE(b.find("writing-mode:vertical-rl;\">ab<"), std::string::npos) << b;
+  EXPECT_NE(b.find("writing-mode:sideways-lr;\">cd<"), std::string::npos) << b;
+}
+
 TEST_F(SVGCanvas, AnchorsBecomeIdsOfTheNextText) {
   C.BeginScene(Scene());
   C.DrawLink(TRectF(), u"first", true);

@@ -225,6 +225,11 @@ TEST(VerticalWriting, FloatsStandAmongTheTurnedLines) {
     // The floats stay inside the vertical box: the paragraph after it is not narrowed.
     EXPECT_EQ(Line(d, "p#after"), "p#after 0.00 100.00 400.00 12.50") << d;
   }
+  // A vertical box in horizontal surroundings starts a formatting context of its own: it stands
+  // beside a float there instead of under it.
+  std::string d = Layout(Page("#f{float:left;width:100px;height:50px}#w{writing-mode:vertical-lr;height:40px}",
+                              "<div id=f></div><div id=w>ab</div>"));
+  EXPECT_EQ(Line(d, "div#w"), "div#w 100.00 0.00 12.50 40.00") << d;
 }
 
 TEST(VerticalWriting, ColumnsFollowEachOtherDownThePage) {
@@ -261,6 +266,11 @@ TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
   EXPECT_EQ(Line(d, "div#k2"), "div#k2 0.00 200.00 20.00 50.00") << d;
   EXPECT_EQ(Line(d, "div#l1"), "div#l1 0.00 400.00 15.00 200.00") << d;
   EXPECT_EQ(Line(d, "div#l2"), "div#l2 15.00 400.00 25.00 200.00") << d;
+  // Without a given length anywhere the container is as long as its items (30 + 5 + 40).
+  d = Layout(Page(".v{writing-mode:vertical-rl;display:flex}#a{height:30px}#c{height:40px}",
+                  "<div class=v id=r><div id=a>a</div><div id=b style='flex-grow:1'>b</div><div id=c>c</div></div>"));
+  EXPECT_EQ(Line(d, "div#r"), "div#r 0.00 0.00 12.50 75.00") << d;
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 35.00 12.50 40.00") << d;
   // Vertical items of a horizontal row: as wide as their lines stand (13), the growing one keeps
   // the rest of the row when it is stretched to the line's height.
   d = Layout(Page("#x{display:flex;height:100px}#x div{writing-mode:vertical-rl}",

@@ -94,6 +94,18 @@ TEST(VerticalText, DraggingDownAndAcrossColumnsSelects) {
   d->OnMouseMove(6, 10, {ssLeft});
   d->OnMouseDown(6, 10, false, {ssLeft});
   EXPECT_EQ(U8(d->Selection->Text()), "aaa bb");
+  // Beside the text the nearest column counts, then the nearest place down it: three columns
+  // (x 25 .. 37.5, 12.5 .. 25, 0 .. 12.5), from right of the first "a" to below the end of the
+  // first column, then to below the end of the second.
+  auto e = Doc("<div id=v>aaaa bbbb cccc</div>", kColumnsCss);
+  e->OnMouseDown(45, 5, true, {ssLeft});
+  e->OnMouseMove(30, 35, {ssLeft});
+  e->OnMouseDown(30, 35, false, {ssLeft});
+  EXPECT_EQ(U8(e->Selection->Text()), "aaa");
+  e->OnMouseDown(45, 5, true, {ssLeft});
+  e->OnMouseMove(20, 38, {ssLeft});
+  e->OnMouseDown(20, 38, false, {ssLeft});
+  EXPECT_EQ(U8(e->Selection->Text()), "aaa bbbb");
 }
 
 TEST(VerticalText, TheSelectionBackgroundLiesDownTheColumn) {
