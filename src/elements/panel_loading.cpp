@@ -23,7 +23,7 @@
 #include "fmx/forms.h"
 #include "fmx/image_control.h"
 #include "foundation/url_routines.h"
-#include "layout/paging.h"
+#include "layout/document_pager.h"
 #include "layout/resource_loader.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
@@ -213,20 +213,30 @@ bool THtPanel::Print(TObject* PrintDialog) {
 
 bool THtPanel::PrintTo(fmx::TPrintDialog* PrintDialog, fmx::TPrinter& APrinter) {
   if (!FDoc) return false;
-  // A second document of the same HTML, laid out for A4 pages inside their margins.
+  // A second document of the same HTML, paged as the document's own page rules say (A4
+  // without them) onto a recording canvas that then goes to the printer.
   THtDocument doc;
   doc.OnGetUrl = FDoc->OnGetUrl;
+  doc.OnGetImage = FDoc->OnGetImage;
   doc.CurrentFile = FDoc->CurrentFile;
-  doc.Parse(FDoc->GetOuterHTML());
-  if (FStyles->Count() > 0) doc.Styles.Parse(FStyles->Text());
-  constexpr float PageW = 794, PageH = 1123;  // A4 at 96 px per inch
-  const TPageMargins m;
-  doc.CalcSize(int32_t(PageW - m.Left - m.Right), int32_t(PageH - m.Top - m.Bottom));
-  std::vector<TPageSlice> pages = PaginateDocument(doc, PageH - m.Top - m.Bottom);
+  const THtDocument::THtmlEncoding encoding = FDoc->Encoding;
+  FDoc->Encoding = THtDocument::heDefault;
+  String html;
+  try {
+    html = FDoc->GetOuterHTML();
+  } catch (...) {
+    FDoc->Encoding = encoding;
+    throw;
+  }
+  FDoc->Encoding = encoding;
+  doc.Parse(html);
+  if (FStyles->Count() > 0) {
+    doc.Styles.Parse(FStyles->Text());
+    doc.Changed = true;
+  }
   THtMetaCanvasFMX c;
-  c.BeginPaging(210, 297, 96, coPortrait);
-  PaintPages(doc, c, pages, PageW, PageH, m);
-  c.EndPaging();
+  TDocumentPager pager(doc);
+  pager.GeneratePagesForPrint(c, 0, 0, false);
   return c.Print(PrintDialog, String(), APrinter);
 }
 

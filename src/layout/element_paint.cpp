@@ -732,7 +732,13 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   ts.Color = ApplyOpacity(TextPaintColor(Doc, S), S.CalculatedOpacity);
   ts.Opacity = S.CalculatedOpacity;
   ts.DecorationColor = ts.Color;
-  TCSSTextDecorationLine deco = TextDecorationLine(S);
+  // The lines of the text's own text-decoration and those it takes from the boxes around it
+  // (carried in the style's text flags).
+  const TCSSTextDecorationLine deco = TextDecorationLine(S);
+  const THtFontStyles decoFlags = TextStyle(S);
+  const bool under = deco == tlUnderline || decoFlags.Contains(hfsUnderline);
+  const bool through = deco == tlLineThrough || decoFlags.Contains(hfsStrikeOut);
+  const bool over = deco == tlOverLine;
   TElementShadow tsh;
   const bool shadowed = !NoShadowOfText(S);
   if (shadowed) tsh = TextShadow(S);
@@ -799,11 +805,13 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
       if (textShadow)
         C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity));
       C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
-      if (deco != tlNone && (ts.Color >> 24) != 0) {
+      if ((under || over || through) && (ts.Color >> 24) != 0) {
         float asc = a->Ascent > 0 ? a->Ascent : r.Height() * 0.8f;
         float th = std::max(1.0f, T->Font->Height() / 16.0f);
-        float y = deco == tlUnderline ? r.Top + asc + th : deco == tlOverLine ? r.Top : r.Top + asc * 0.65f;
-        C.FillRectangle(C.GetBrush(ts.Color), rtl::TRectF(r.Left, y, r.Right, y + th));
+        auto line = [&](float y) { C.FillRectangle(C.GetBrush(ts.Color), rtl::TRectF(r.Left, y, r.Right, y + th)); };
+        if (under) line(r.Top + asc + th);
+        if (over) line(r.Top);
+        if (through) line(r.Top + asc * 0.65f);
       }
       DrawRunOverlaysOver(C, T, i, j - 1, X + O.OffsetX, Y + O.OffsetY);
     }

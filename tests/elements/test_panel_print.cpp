@@ -59,7 +59,7 @@ TEST(PanelPrint, TwoPages) {
   panel.SetParent(&host);
   panel.SetBounds(0, 0, 500, 400);
   panel.HTML().SetText(
-      u"<body style='margin:0'><div style='height:900px'>eins</div><input id=a value=Hallo>"
+      u"<body style='margin:0'><div style='height:1200px'>eins</div><input id=a value=Hallo>"
       u"<div style='height:300px'>zwei</div></body>");
   panel.Resize();
   TLogPrinter printer;

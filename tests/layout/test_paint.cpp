@@ -115,6 +115,28 @@ TEST(Paint, TextOfALineInOneCallTrailingSpaceLeftOut) {
   EXPECT_EQ(Count(M, "DrawString"), 3u) << Dump(M);
 }
 
+TEST(Paint, DecorationsOfEnclosingBoxesReachTheirText) {
+  // The lines come from the box around the text: u and s, and a block's text-decoration.
+  struct TCase {
+    const char* Body;
+    std::vector<std::string> Lines;  // the fills drawn besides the text, in order (baseline at 8)
+  } cases[] = {
+      {"<u>ab</u>", {"M0,9 L10,9 L10,10 L0,10 Z"}},
+      {"<s>ab</s>", {"M0,5.2 L10,5.2 L10,6.2 L0,6.2 Z"}},
+      {"<div style='text-decoration:underline line-through'>ab</div>",
+       {"M0,9 L10,9 L10,10 L0,10 Z", "M0,5.2 L10,5.2 L10,6.2 L0,6.2 Z"}},
+      {"<p style='margin:0'>ab</p>", {}},
+  };
+  for (const TCase& c : cases) {
+    auto L = Paint(c.Body);
+    std::vector<std::string> fills;
+    for (auto& l : L)
+      if (l.rfind("FillPath FF000000", 0) == 0) fills.push_back(l);
+    ASSERT_EQ(fills.size(), c.Lines.size()) << c.Body << "\n" << Dump(L);
+    for (size_t k = 0; k < fills.size(); ++k) EXPECT_NE(fills[k].find(c.Lines[k]), std::string::npos) << fills[k];
+  }
+}
+
 TEST(Paint, OverflowClipsPerAxis) {
   auto L = Paint("<div>x</div>", "div{width:50px;height:20px;overflow-x:hidden;padding:5px}");
   EXPECT_NE(Find(L, "Clip 0,-1e+06,60,1e+06"), -1) << Dump(L);
