@@ -706,6 +706,27 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   // Like text on one line is drawn in one call: runs follow each other without a gap. A space
   // that ends a line is not painted.
   int32_t i = 0;
+  if (O.PrintedPage >= 0) {
+    // The runs of a page follow each other in the element's list, earlier pages before them
+    // and the runs not printed yet after: the page's range is found by halving.
+    const int32_t P = O.PrintedPage;
+    auto page = [&](int32_t k) { return T->LineBlocks.GetBlock(k)->PrintedPage; };
+    while (i < n && page(i) < 0 && T->LineBlocks.GetBlock(i)->Flags.Contains(trfHidden)) ++i;
+    int32_t lo = i, hi = n;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (page(mid) >= 0 && page(mid) < P) lo = mid + 1;
+      else hi = mid;
+    }
+    i = lo;
+    hi = n;
+    while (lo < hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      if (page(mid) == P) lo = mid + 1;
+      else hi = mid;
+    }
+    n = lo;
+  }
   while (i < n) {
     THtLineBlock* a = T->LineBlocks.GetBlock(i);
     if (a->Flags.Contains(trfHidden) || a->Flags.Contains(trfLineBreak) || RunOffPage(a) ||

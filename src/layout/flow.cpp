@@ -728,6 +728,7 @@ bool TFlow::CalcLines() {
   }
   EndPagedPass();
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
+  if (FPaged.On) PagedPassDone(C);
   UpdateInlineBoxes();
   MaxContentWidth = std::max(MaxContentWidth, ContentWidth);
   if (IsVerticalOwner(Owner))
@@ -884,7 +885,9 @@ void TFlow::UpdateInlineBoxes() {
     o.FirstLine = std::min(o.FirstLine, line);
     o.LastLine = std::max(o.LastLine, line);
   };
-  for (THtLineBlock* b = FirstBlock; b; b = b->NextBlock) {
+  // A page's pass sets the boxes of the runs it laid out.
+  THtLineBlock* const end = FPaged.On ? LastBlocktoPrint : nullptr;
+  for (THtLineBlock* b = FPaged.On ? FirstBlocktoPrint : FirstBlock; b && b != end; b = b->NextBlock) {
     if (b->Flags.Contains(trfInlineStart)) {
       TElement* e = b->E;
       THtFont* f = e->GetFont();

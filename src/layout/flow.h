@@ -128,6 +128,10 @@ class TFlow {
   THtLineBlock* LastBlocktoPrint = nullptr;
   // FirstNonPrintedBlock is null because everything was printed (not because the chain is new).
   bool PrintedAll = false;
+  // The end of what the last paged pass printed: the runs before it may carry trfProcessed from
+  // that pass (the whole chain before the first pass).
+  THtLineBlock* PagedReach = nullptr;
+  bool PagedTouched = false;
   // Forgets what pages printed (a new layout of the whole document).
   void ResetPrinted();
   // The pass of this page printed nothing of the chain.
@@ -163,6 +167,9 @@ class TFlow {
   // not complete), the next page continuing at Next.
   bool PagedLinePlaced(THtLineBlock* Next);
   void EndPagedPass();
+  // After the column step: the runs the pass laid out but left to the next page lose
+  // trfProcessed (Next: the run after the last one the pass met).
+  void PagedPassDone(THtLineBlock* Next);
   // The top margin of block B on a page: True with the collapsed amount in R when the page
   // decides it.
   bool PagedTopMargin(TElement* B, int32_t A, int32_t& R);

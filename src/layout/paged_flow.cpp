@@ -158,6 +158,8 @@ bool PagedFlowOwner(TElement* E) {
 void TFlow::ResetPrinted() {
   FirstNonPrintedBlock = FirstBlocktoPrint = LastBlocktoPrint = nullptr;
   PrintedAll = false;
+  PagedReach = nullptr;
+  PagedTouched = false;
 }
 
 THtLineBlock* TFlow::BeginPagedPass() {
@@ -174,7 +176,11 @@ THtLineBlock* TFlow::BeginPagedPass() {
   THtLineBlock* start = PrintedAll ? nullptr : (FirstNonPrintedBlock ? FirstNonPrintedBlock : FirstBlock);
   // The text indent belongs to the first line of the content, not to a page's first.
   if (start != FirstBlock) FX0 = 0;
-  for (THtLineBlock* b = start; b; b = b->NextBlock) b->Flags.Exclude(trfProcessed);
+  // The runs an earlier pass laid out are laid out again.
+  for (THtLineBlock* b = PagedTouched ? start : FirstBlock; b && !(PagedTouched && b == PagedReach);
+       b = b->NextBlock)
+    b->Flags.Exclude(trfProcessed);
+  PagedTouched = true;
   FirstBlocktoPrint = start;
   while (FirstBlocktoPrint && FirstBlocktoPrint->Flags.Contains(trfHidden) && FirstBlocktoPrint->NextBlock)
     FirstBlocktoPrint = FirstBlocktoPrint->NextBlock;
@@ -321,6 +327,15 @@ bool TFlow::PagedLinePlaced(THtLineBlock* Next) {
     FPaged.Stop = true;
   }
   return FPaged.Stop;
+}
+
+void TFlow::PagedPassDone(THtLineBlock* Next) {
+  PagedReach = LastBlocktoPrint;
+  if (!LastBlocktoPrint) return;
+  for (THtLineBlock* b = LastBlocktoPrint; b; b = b->NextBlock) {
+    b->Flags.Exclude(trfProcessed);
+    if (b == Next) break;
+  }
 }
 
 void TFlow::EndPagedPass() {
@@ -534,6 +549,7 @@ struct TWalk {
       f.Any = true;
       TElement* E = b->E;
       if (b->Flags.Contains(trfHidden)) {
+        if (Commit) b->PrintedPage = Page;
         if (!f.Incomplete) f.Resume = b->NextBlock;
         continue;
       }

@@ -715,3 +715,29 @@ TEST(PagedLayout, ARunningNameOfThePageRuleWithLandscapeTurnsASectionsSize) {
     EXPECT_NEAR(C.GetPage(0)->HeightMM, 358 - c.Width, 0.01) << c.Rule;
   }
 }
+
+TEST(PagedLayout, OneTextOverSeveralPagesPrintsEachWordOnceInOrder) {
+  // One text element whose runs spread over four pages, with collapsed blanks among them.
+  std::string text;
+  for (int i = 0; i < 900; ++i) text += "w" + std::to_string(i) + (i % 7 ? " " : "   ");
+  THtDocument doc;
+  Parse(doc, "<p>" + text + "</p>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_GE(pages.size(), 3u);
+  std::vector<std::string> words;
+  for (auto& pg : pages)
+    for (auto& l : pg) {
+      // "DrawString <text> x1,y1,x2,y2 colour": the text may hold spaces.
+      const size_t end = l.rfind(' ', l.rfind(' ') - 1);
+      std::string t = l.substr(11, end - 11);
+      for (size_t a = 0; a < t.size();) {
+        size_t b = t.find(' ', a);
+        if (b == std::string::npos) b = t.size();
+        if (b > a) words.push_back(t.substr(a, b - a));
+        a = b + 1;
+      }
+    }
+  ASSERT_EQ(words.size(), 900u);
+  for (int i = 0; i < 900; ++i) EXPECT_EQ(words[size_t(i)], "w" + std::to_string(i));
+}
