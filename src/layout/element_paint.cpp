@@ -492,7 +492,9 @@ void TPainter::PaintBox(TElement* E, float X, float Y) {
   PaintBorder(E, box, R, op);
   if (clipped) C.RestoreState();
   PaintOutline(E, box, op);
-  if (d == dsListItem) DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
+  // A list item continued from an earlier page showed its marker there.
+  if (d == dsListItem && !(O.PrintedPage >= 0 && E->StartPage >= 0 && E->StartPage < O.PrintedPage))
+    DrawListMarker(E, C, X + O.OffsetX, Y + O.OffsetY, op);
 }
 
 void TPainter::PaintInlineBox(TElement* E, float X, float Y) {
@@ -719,12 +721,9 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
       else hi = mid;
     }
     i = lo;
-    hi = n;
-    while (lo < hi) {
-      const int32_t mid = lo + (hi - lo) / 2;
-      if (page(mid) == P) lo = mid + 1;
-      else hi = mid;
-    }
+    // The page's runs end before the first run of a later page or not printed at all (blank
+    // runs that take no part may sit among them unstamped).
+    while (lo < n && (page(lo) >= 0 ? page(lo) <= P : T->LineBlocks.GetBlock(lo)->Flags.Contains(trfHidden))) ++lo;
     n = lo;
   }
   while (i < n) {

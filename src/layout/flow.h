@@ -152,6 +152,8 @@ class TFlow {
     bool LastLaid = true;     // the result of the last block child's layout
   };
   TPagedPass FPaged;
+  // The owner's content top in page coordinates.
+  float PagedOriginY();
   // Starts a pass: where it begins (null: nothing left) and the paged state.
   THtLineBlock* BeginPagedPass();
   // Page break before run C; True when the pass must stop or the line end before C.

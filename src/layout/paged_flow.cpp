@@ -162,6 +162,12 @@ void TFlow::ResetPrinted() {
   PagedTouched = false;
 }
 
+float TFlow::PagedOriginY() {
+  // Found again for every use: a first child's margin collapsing into the owner's moves it.
+  const float y = Owner->GetRealTop() + Owner->InnerRect().Top + Owner->VDelta;
+  return std::isfinite(y) ? y : 0;
+}
+
 THtLineBlock* TFlow::BeginPagedPass() {
   FPaged = TPagedPass();
   THtDocument* D = Owner->Document;
@@ -188,8 +194,7 @@ THtLineBlock* TFlow::BeginPagedPass() {
   LastBlocktoPrint = nullptr;
   FPaged.HadContent = D->PageHasContent;
   FPaged.Avoid = Owner != D && Owner->FStyle && PageBreakInside(*Owner->FStyle) == pbAvoid;
-  FPaged.OriginY = Owner->GetRealTop() + Owner->InnerRect().Top + Owner->VDelta;
-  if (!std::isfinite(FPaged.OriginY)) FPaged.OriginY = 0;
+  FPaged.OriginY = PagedOriginY();
   FPaged.PrevExtra = ColumnExtra;
   FPaged.Limit = D->PageBottom() + ColumnExtra;
   if (const int32_t cols = Columns(); cols > 1) {
@@ -221,7 +226,7 @@ bool TFlow::PagedBreakBefore(THtLineBlock* C) {
 
 bool TFlow::PagedFloatFits(THtLineBlock* C, float Top, float H) {
   THtDocument* D = Owner->Document;
-  const float bottom = FPaged.OriginY + Top + H;
+  const float bottom = PagedOriginY() + Top + H;
   if (bottom <= FPaged.Limit + 0.5f || H >= D->PageLimit / 2 || !D->PageHasContent) return true;
   // Taken back: it starts the next page.
   C->Flags.Exclude(trfProcessed);
@@ -240,7 +245,7 @@ void TFlow::SavePagedLine() {
 
 bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
   const THtLineInfo& li = Lines.back();
-  const float bottom = FPaged.OriginY + li.Y + li.Height;
+  const float bottom = PagedOriginY() + li.Y + li.Height;
   if (!(bottom > FPaged.Limit + 0.5f)) return false;
   THtLineBlock* next;
   if (FPaged.Avoid && FPaged.HadContent)
@@ -284,8 +289,8 @@ bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
     FPaged.Stop = true;
     return true;
   }
-  const float top = FPaged.OriginY + B->OuterRect.Top;
-  const float bottom = FPaged.OriginY + B->OuterRect.Bottom - std::max(0.0f, B->MarginBottom);
+  const float top = PagedOriginY() + B->OuterRect.Top;
+  const float bottom = PagedOriginY() + B->OuterRect.Bottom - std::max(0.0f, B->MarginBottom);
   const bool ownLines = B->SelfFlow && B->SelfFlow->LastBlock && PagedFlowOwner(B);
   if (bottom > FPaged.Limit + 0.5f && !ownLines) {
     // A box laid out whole crosses the page bottom.
@@ -375,7 +380,7 @@ void TFlow::PagedSliceShift(TElement* B) {
   if (it == L->Shown.end()) return;
   const float shown = it->second;
   L->Continued.push_back(B);
-  const float lineTop = FPaged.OriginY + B->OuterRect.Top;
+  const float lineTop = PagedOriginY() + B->OuterRect.Top;
   float band = 0;
   ITableElement* t = AsTableElement(B);
   rtl::TRectF header;
@@ -424,7 +429,7 @@ bool TFlow::PagedColumns(int32_t Columns, float Gap) {
   const float start = Lines[0].Y;
   // The room of the page's columns below the first line (unbounded on screen).
   const float room = FPaged.On ? std::max(0.0f, Owner->Document->PageBottom() + FPaged.PrevExtra -
-                                                    (FPaged.OriginY + start))
+                                                    (PagedOriginY() + start))
                                : std::numeric_limits<float>::infinity();
   // Balanced columns that fit on the page need nothing more than the balancing.
   if (!breaks && !FPaged.Stop && (FBottom - start) / float(Columns) + Lines[0].Height <= room) return false;
@@ -506,7 +511,10 @@ struct TWalk {
       }
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
-        if (b->Flags.Contains(trfHidden)) continue;
+        if (b->Flags.Contains(trfHidden)) {
+          if (Commit) b->PrintedPage = Page;
+          continue;
+        }
         Stamp(b);
         NoteContent(e, b);
       }

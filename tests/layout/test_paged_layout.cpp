@@ -741,3 +741,19 @@ TEST(PagedLayout, OneTextOverSeveralPagesPrintsEachWordOnceInOrder) {
   ASSERT_EQ(words.size(), 900u);
   for (int i = 0; i < 900; ++i) EXPECT_EQ(words[size_t(i)], "w" + std::to_string(i));
 }
+
+TEST(PagedLayout, AListItemContinuedOnTheNextPageShowsItsMarkerOnce) {
+  std::string item;
+  for (int i = 0; i < 40; ++i) item += "<div>l" + std::to_string(i) + "</div>";
+  THtDocument doc;
+  Parse(doc, "<ol style=\"margin:0;padding-left:30px\"><li>" + item + "</li><li>second</li></ol>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 2u);
+  int first = 0, second = 0;
+  for (auto& pg : pages) first += Count(pg, "1."), second += Count(pg, "2.");
+  EXPECT_EQ(first, 1);
+  EXPECT_EQ(second, 1);
+  EXPECT_EQ(Count(pages[0], "1."), 1);
+  EXPECT_EQ(Count(pages[1], "2."), 1);
+}
