@@ -621,10 +621,11 @@ void ClearPrintedStamps(THtDocument& Doc) {
 
 bool PrintedCompletely(TElement* E, const TPagedLayout& L) {
   if (!E) return true;
-  // Inside a box shown in slices, nothing is complete before the box is.
+  // Inside a box shown in slices, or a table that goes on to a later page (its rows are stamped
+  // with the table), nothing is complete before the box is.
   int32_t guard = 0;
   for (TElement* a = E->GetParent(); a && a != a->Document && guard < MaxElementDepth; a = a->GetParent(), ++guard)
-    if (L.Shown.count(a)) return false;
+    if (L.Shown.count(a) || (AsTableElement(a) && !a->Flags.Contains(efCompletelyDrawn))) return false;
   if (E->IsText()) {
     for (int32_t i = E->LineBlocks.Count(); i-- > 0;) {
       const THtLineBlock* b = E->LineBlocks.GetBlock(i);

@@ -189,7 +189,9 @@ TEST(TablePaging, ThePagerRepeatsHeadersMovesTablesAndCutsTallRows) {
 }
 
 // A cell spanning ten rows from two rows before the page end: the next page draws its border
-// again from its first row (the page's top margin), so the cell is closed on that page too.
+// again from its first row, so the cell is closed on that page too. The pager lays the table
+// out on each page, its first row below the cell spacing (2) under the top margin (15); the
+// panel's pages cut one layout at a row's top.
 TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   std::string rows;
   for (int i = 0; i < 30; ++i) {
@@ -217,23 +219,23 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   };
   ASSERT_TRUE(has(pages[0], "DrawString r12 "));
   ASSERT_TRUE(has(pages[1], "DrawString r21 "));
-  // Its top border edge at y 15 on the second page: a red band from the left to the right edge
-  // ("FillPath FFFF0000 Mx1,15 Lx2,15 ...").
-  auto topEdges = [](const std::vector<std::string>& L) {
+  // Its top border edge at y Y on the second page: a red band from the left to the right edge
+  // ("FillPath FFFF0000 Mx1,Y Lx2,Y ...").
+  auto topEdges = [](const std::vector<std::string>& L, float Y) {
     int n = 0;
     const std::string head = "FillPath FFFF0000 M";
     for (const std::string& l : L) {
       if (l.rfind(head, 0) != 0) continue;
       float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(l.c_str() + head.size(), "%f,%f L%f,%f", &x1, &y1, &x2, &y2) == 4 && y1 == 15 && y2 == 15 &&
+      if (std::sscanf(l.c_str() + head.size(), "%f,%f L%f,%f", &x1, &y1, &x2, &y2) == 4 && y1 == Y && y2 == Y &&
           x2 > x1)
         ++n;
     }
     return n;
   };
-  EXPECT_EQ(topEdges(pages[1]), 1);
-  // On the first page the cell's own top edge, not one at the margin.
-  EXPECT_EQ(topEdges(pages[0]), 0);
+  EXPECT_EQ(topEdges(pages[1], 17), 1);
+  // On the first page the cell's own top edge, not one at the first row's top.
+  EXPECT_EQ(topEdges(pages[0], 17), 0);
 
   // The document panel's pages (PaginateDocument, PaintPages) draw it again too.
   auto slices = PaginateDocument(*doc, 348);
@@ -252,6 +254,6 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   }
   RecLog().clear();
   ASSERT_GE(pages.size(), 2u);
-  EXPECT_EQ(topEdges(pages[1]), 1);
-  EXPECT_EQ(topEdges(pages[0]), 0);
+  EXPECT_EQ(topEdges(pages[1], 15), 1);
+  EXPECT_EQ(topEdges(pages[0], 15), 0);
 }
