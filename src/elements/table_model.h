@@ -162,6 +162,8 @@ class TTableElement : public TElement, public ITableElement {
   void PageKeeps(float PageHeight, std::vector<std::pair<float, float>>& Keeps) override;
   bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) override;
   void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) override;
+  bool PageRowElements(std::vector<TElement*>& Out) override;
+  bool PaintsPageRows() override;
 
   // ---- Page by page (table_pages.cpp) ----
   // While the document lays out one page, the table lays out the rows that go onto it (the

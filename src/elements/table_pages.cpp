@@ -116,6 +116,17 @@ std::vector<int32_t> TTableElement::PageRows() const {
   return r;
 }
 
+bool TTableElement::PaintsPageRows() { return PagedLayout && HasLists && Document && Document->Paged; }
+
+bool TTableElement::PageRowElements(std::vector<TElement*>& Out) {
+  if (!PaintsPageRows()) return false;
+  if (MovedWhole) return true;
+  if (PageFirstRow < 1 && Caption && Caption->GetParent() == this) Out.push_back(Caption);
+  for (int32_t i : PageRows())
+    if (TTableRow* r = Row(i)) Out.push_back(r);
+  return true;
+}
+
 bool TTableElement::RowCutOnPage(int32_t I) const {
   for (const auto& c : PageCuts)
     if (std::get<0>(c) == I) return true;

@@ -257,3 +257,29 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   EXPECT_EQ(topEdges(pages[1], 15), 1);
   EXPECT_EQ(topEdges(pages[0], 15), 0);
 }
+
+// Positioned boxes inside a table the pager pages are painted with their rows, once, on the
+// page of their row.
+TEST(TablePaging, PositionedCellsArePaintedOnceWithTheirRows) {
+  std::string rows;
+  for (int i = 0; i < 40; ++i)
+    rows += "<tr><td" + std::string(i % 7 == 3 ? " style='position:relative;top:2px'" : "") + ">r" +
+            std::to_string(i) + "</td><td><i style='height:20px;width:10px'></i></td></tr>";
+  auto doc = TableDoc("<table>" + rows + "</table>");
+  TDocumentPager p(*doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty() && l.rfind("DrawString r", 0) == 0) pages.back().push_back(l.substr(11, l.find(' ', 11) - 11));
+  }
+  RecLog().clear();
+  ASSERT_GE(pages.size(), 2u);
+  // Every row once, in order over the pages.
+  std::vector<std::string> all;
+  for (auto& pg : pages) all.insert(all.end(), pg.begin(), pg.end());
+  ASSERT_EQ(all.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(all[size_t(i)], "r" + std::to_string(i));
+}
