@@ -481,6 +481,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 }
 
 bool TFlow::CalcLines() {
+  FPaged.On = false;
   if (Owner->DisplayOf() == dsFlex && !(Owner->Document && Owner->Document->Paged)) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
@@ -719,7 +720,7 @@ bool TFlow::CalcLines() {
                (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
                O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
                !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
-               !B->IsText() && B->MarginBottom > 0;
+               !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
     if (can) {
       if (B->MarginBottom > O->MarginBottom) O->MarginBottom = B->MarginBottom;
       FBottom -= B->MarginBottom;
