@@ -547,6 +547,8 @@ void TTableCell::UpdateVAlign() {
     case vaBaseLine: VDelta = std::min(free, BaselineShift); break;
     default: break;
   }
+  // A cell reaching past the page's bottom shows its content from its top on the page.
+  if (Document && Document->LayingOutPages() && InnerHeight >= Document->PageBottom()) VDelta = 0;
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
 }
 

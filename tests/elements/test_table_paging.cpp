@@ -283,3 +283,24 @@ TEST(TablePaging, PositionedCellsArePaintedOnceWithTheirRows) {
   ASSERT_EQ(all.size(), 40u);
   for (int i = 0; i < 40; ++i) EXPECT_EQ(all[size_t(i)], "r" + std::to_string(i));
 }
+
+// A cell taller than the page does not push its content down to the middle of the row: on
+// pages it starts at the cell's top, on the table's first page.
+TEST(TablePaging, ACellTallerThanThePageKeepsItsContentAtTheTop) {
+  for (const char* align : {"middle", "bottom"}) {
+    auto doc = TableDoc(std::string("<table><tr><td style='vertical-align:") + align +
+                        "'>mid</td><td><i style='height:900px;width:10px'></i></td></tr></table>");
+    TDocumentPager p(*doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    int page = -1, found = -1;
+    for (const std::string& l : RecLog()) {
+      if (l.rfind("BeginScene", 0) == 0) ++page;
+      if (l.rfind("DrawString mid ", 0) == 0) found = page;
+    }
+    RecLog().clear();
+    EXPECT_GE(page, 2) << align;
+    EXPECT_EQ(found, 0) << align;
+  }
+}
