@@ -103,6 +103,8 @@ void TTableElement::BeforeCalcLayout() {
   FirstRowContinues = false;
   ContinuedShown = SplitShown = 0;
   CarriedCells.clear();
+  DoneCellsRow = -1;
+  DoneCells.clear();
   TElement::BeforeCalcLayout();
 }
 

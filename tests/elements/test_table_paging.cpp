@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "../canvas/recording_canvas.h"
@@ -303,4 +304,33 @@ TEST(TablePaging, ACellTallerThanThePageKeepsItsContentAtTheTop) {
     EXPECT_GE(page, 2) << align;
     EXPECT_EQ(found, 0) << align;
   }
+}
+
+// A row going on over pages with a table inside one of its cells: the inner table's rows each
+// once, its header on every page, and the cell beside it, whose content ended on the first
+// page, not printed again (its box is).
+TEST(TablePaging, ACellBesideATableGoingOnIsPrintedOnce) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i) rows += "<tr><td>r" + std::to_string(i) + "</td></tr>";
+  auto doc = TableDoc("<table><tr><td><table><thead><tr><th>IN</th></tr></thead>" + rows +
+                      "</table></td><td style='border:1px solid #00f'>side</td></tr></table><p>tail</p>");
+  TDocumentPager p(*doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::map<std::string, int> count;
+  int pages = 0, blueEdges = 0;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) ++pages;
+    if (l.rfind("DrawString ", 0) == 0) ++count[l.substr(11, l.find(' ', 11) - 11)];
+    if (l.rfind("FillPath FF0000FF", 0) == 0) ++blueEdges;
+  }
+  RecLog().clear();
+  ASSERT_GE(pages, 2);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(count["r" + std::to_string(i)], 1) << i;
+  EXPECT_EQ(count["IN"], pages);
+  EXPECT_EQ(count["side"], 1);
+  EXPECT_EQ(count["tail"], 1);
+  // The cell's border on every page it stands on (four edges each).
+  EXPECT_EQ(blueEdges, 4 * pages);
 }
