@@ -103,6 +103,8 @@ void TTableElement::BeforeCalcLayout() {
   FirstRowContinues = false;
   ContinuedShown = SplitShown = 0;
   CarriedCells.clear();
+  DoneCellsRow = -1;
+  DoneCells.clear();
   TElement::BeforeCalcLayout();
 }
 
@@ -547,6 +549,8 @@ void TTableCell::UpdateVAlign() {
     case vaBaseLine: VDelta = std::min(free, BaselineShift); break;
     default: break;
   }
+  // A cell reaching past the page's bottom shows its content from its top on the page.
+  if (Document && Document->LayingOutPages() && InnerHeight >= Document->PageBottom()) VDelta = 0;
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
 }
 

@@ -321,6 +321,8 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   FirstRowContinues = false;
   ContinuedShown = SplitShown = 0;
   CarriedCells.clear();
+  DoneCellsRow = -1;
+  DoneCells.clear();
   if (TableFlags.Contains(tfNeedPrepare)) {
     TableFlags.Exclude(tfNeedPrepare);
     Prepare();

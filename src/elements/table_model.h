@@ -162,6 +162,8 @@ class TTableElement : public TElement, public ITableElement {
   void PageKeeps(float PageHeight, std::vector<std::pair<float, float>>& Keeps) override;
   bool RepeatedHeader(rtl::TRectF& Band, float& BodyTop, float& BodyBottom) override;
   void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) override;
+  bool PageRowElements(std::vector<TElement*>& Out) override;
+  bool PaintsPageRows() override;
 
   // ---- Page by page (table_pages.cpp) ----
   // While the document lays out one page, the table lays out the rows that go onto it (the
@@ -182,6 +184,10 @@ class TTableElement : public TElement, public ITableElement {
   bool HeaderAlone = false;
   // The cells that span onto the next page from the pages before it: body row and column.
   std::vector<std::pair<int32_t, int32_t>> CarriedCells;
+  // A row whose cells' own flows stopped at the page end continues on the next page: its cells
+  // that printed all of their content there show only their box (row and cells).
+  int32_t DoneCellsRow = -1;
+  std::vector<TElement*> DoneCells;
   // The table rows of the page in order (all rows outside pages).
   std::vector<int32_t> PageRows() const;
   // The rows of the page that show a part of their whole layout: table row, whole height,

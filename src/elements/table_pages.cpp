@@ -116,6 +116,17 @@ std::vector<int32_t> TTableElement::PageRows() const {
   return r;
 }
 
+bool TTableElement::PaintsPageRows() { return PagedLayout && HasLists && Document && Document->Paged; }
+
+bool TTableElement::PageRowElements(std::vector<TElement*>& Out) {
+  if (!PaintsPageRows()) return false;
+  if (MovedWhole) return true;
+  if (PageFirstRow < 1 && Caption && Caption->GetParent() == this) Out.push_back(Caption);
+  for (int32_t i : PageRows())
+    if (TTableRow* r = Row(i)) Out.push_back(r);
+  return true;
+}
+
 bool TTableElement::RowCutOnPage(int32_t I) const {
   for (const auto& c : PageCuts)
     if (std::get<0>(c) == I) return true;
@@ -410,7 +421,26 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
       C.SaveState();
       C.IntersectClip(moved(ro.View));
     }
-    PaintElementLayer(*D, r, C, ro);
+    if (I == H + DoneCellsRow && I == H + PageFirstRow && FirstRowContinues && !DoneCells.empty()) {
+      // The row goes on with its cells that did not end on the earlier pages; the others show
+      // their background and border only.
+      for (int32_t k = 0; k < r->ChildCount(); ++k) {
+        TElement* c = r->GetChild(k);
+        if (!c || c->Hidden()) continue;
+        if (std::find(DoneCells.begin(), DoneCells.end(), c) == DoneCells.end()) {
+          PaintElementLayer(*D, c, C, ro);
+          continue;
+        }
+        const rtl::TRectF box = docBox(c);
+        if (!(box.Height() > 0) || !c->FStyle) continue;
+        const uint32_t bg = qv::BackgroundColor(*c->FStyle);
+        if ((bg >> 24) != 0) C.FillRectangle(C.GetBrush(ApplyOpacity(bg, op)), moved(box));
+        TPaintingPause pause(*D);
+        PaintBorderAt(*D, c, C, box, o);
+      }
+    } else {
+      PaintElementLayer(*D, r, C, ro);
+    }
     if (cut) C.RestoreState();
   };
   const bool startedHere = StartedOnThisPage(this);
@@ -478,6 +508,19 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
       for (int32_t k = 0; k < Body[size_t(i)]->ChildCount(); ++k)
         if (auto* c = dynamic_cast<TTableCell*>(Body[size_t(i)]->GetChild(k)); c && c->RowSpan() > 1) carry(i, c);
   CarriedCells = std::move(carried);
+  // A row cut by its cells' own flows: the cells that ended are done on the next pages.
+  if (!LastRowComplete && !(SplitShown > 0) && next >= 0 && next < B) {
+    if (DoneCellsRow != next) DoneCells.clear();
+    DoneCellsRow = next;
+    TTableRow* r = Body[size_t(next)];
+    for (int32_t k = 0; k < r->ChildCount(); ++k)
+      if (TElement* c = r->GetChild(k); c && c->Flags.Contains(efCompletelyDrawn) &&
+                                        std::find(DoneCells.begin(), DoneCells.end(), c) == DoneCells.end())
+        DoneCells.push_back(c);
+  } else {
+    DoneCellsRow = -1;
+    DoneCells.clear();
+  }
   FirstRowContinues = !LastRowComplete;
   ContinuedShown = LastRowComplete ? 0 : SplitShown;
 }

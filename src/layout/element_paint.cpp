@@ -16,6 +16,7 @@
 #include "layout/footnote_marks.h"
 #include "layout/hit_test.h"
 #include "layout/list_marker.h"
+#include "layout/table_interface.h"
 #include "layout/text_element.h"
 #include "layout/text_overlays.h"
 #include "layout/turned_text.h"
@@ -259,6 +260,9 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
       Out.push_back(e);
       continue;
     }
+    // A table painting its page's rows paints their positioned boxes with them.
+    if (O.Paged)
+      if (ITableElement* t = AsTableElement(e); t && t->PaintsPageRows()) continue;
     if (TElement* a = AsElement(e->After)) stack.push_back(a);
     ChildRange(e, lo, hi);
     for (int32_t i = hi; i-- > lo;)

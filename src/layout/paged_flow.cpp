@@ -496,7 +496,7 @@ struct TWalk {
   }
   // A box laid out whole: every run of its subtree is printed with it.
   void Whole(TElement* Root) {
-    std::vector<TElement*> stack{Root};
+    std::vector<TElement*> stack{Root}, rows;
     for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
       TElement* e = stack.back();
       stack.pop_back();
@@ -520,8 +520,13 @@ struct TWalk {
       }
       if (e->IsText()) continue;
       if (TElement* a = AsElement(e->After)) stack.push_back(a);
-      for (int32_t i = e->ChildCount(); i-- > 0;)
-        if (TElement* c = e->GetChild(i)) stack.push_back(c);
+      // A table laid out for the page prints only the page's rows.
+      rows.clear();
+      if (ITableElement* t = AsTableElement(e); t && t->PageRowElements(rows))
+        stack.insert(stack.end(), rows.rbegin(), rows.rend());
+      else
+        for (int32_t i = e->ChildCount(); i-- > 0;)
+          if (TElement* c = e->GetChild(i)) stack.push_back(c);
       if (TElement* b = AsElement(e->Before)) stack.push_back(b);
     }
   }
@@ -621,10 +626,11 @@ void ClearPrintedStamps(THtDocument& Doc) {
 
 bool PrintedCompletely(TElement* E, const TPagedLayout& L) {
   if (!E) return true;
-  // Inside a box shown in slices, nothing is complete before the box is.
+  // Inside a box shown in slices, or a table that goes on to a later page (its rows are stamped
+  // with the table), nothing is complete before the box is.
   int32_t guard = 0;
   for (TElement* a = E->GetParent(); a && a != a->Document && guard < MaxElementDepth; a = a->GetParent(), ++guard)
-    if (L.Shown.count(a)) return false;
+    if (L.Shown.count(a) || (AsTableElement(a) && !a->Flags.Contains(efCompletelyDrawn))) return false;
   if (E->IsText()) {
     for (int32_t i = E->LineBlocks.Count(); i-- > 0;) {
       const THtLineBlock* b = E->LineBlocks.GetBlock(i);

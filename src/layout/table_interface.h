@@ -67,6 +67,13 @@ class ITableElement {
   // The cells that span two or more rows, with their border boxes (document coordinates): a
   // page that starts inside one draws its border again from the page's first row.
   virtual void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) { (void)Cells; }
+  // A table laid out for one page of a document laid out page by page: the elements it prints
+  // on that page (its caption on its first page, the rows of the page), in order; False when
+  // its last layout was not a page's (all of it is printed with it).
+  virtual bool PageRowElements(std::vector<TElement*>& Out) { (void)Out; return false; }
+  // Whether the table paints the rows of its page itself (the page's painting of the document
+  // leaves its subtree, positioned boxes included, to it).
+  virtual bool PaintsPageRows() { return false; }
   // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
   // "field") at column ACol; tables that do not group ignore it.
   virtual void Ungroup(const String& AField, int32_t ACol) {}

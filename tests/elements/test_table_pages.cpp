@@ -11,6 +11,7 @@
 #include "../canvas/recording_canvas.h"
 #include "layout/element_paint.h"
 #include "layout/element_registry.h"
+#include "layout/paged_flow.h"
 #include "table_test_support.h"
 
 using namespace qv;
@@ -49,7 +50,8 @@ namespace {
 constexpr float PageH = 200;
 
 // One page as the pager makes it: every element completely drawn, no content yet, the page's
-// bottom at Height; the first page lays the document out, the next ones go on from there.
+// bottom at Height; the first page lays the document out, the next ones go on from where the
+// earlier pages stopped; what the page laid out is committed as printed on it and painted.
 // Returns what was painted.
 std::vector<std::string> NextPage(THtDocument& Doc, int Page, float Height, bool ContentBefore = false) {
   Doc.Paged = true;
@@ -57,14 +59,22 @@ std::vector<std::string> NextPage(THtDocument& Doc, int Page, float Height, bool
   Doc.Page = Page;
   Doc.PageHasContent = ContentBefore;
   Doc.SetFlag(efCompletelyDrawn, true, false, true);
-  if (Page == 0)
-    Doc.CalcSize(400, Height);
-  else
-    Doc.LayoutContent(true, true);
+  TPagedLayout L(Doc);
+  L.BeginPage(Height);
+  {
+    TPagedLayoutScope scope(L);
+    if (Page == 0)
+      Doc.CalcSize(400, Height);
+    else
+      Doc.LayoutContent(true, true);
+  }
+  TPrintedPage printed;
+  WalkPrintedPage(Doc, &L, Page, true, printed);
   RecLog().clear();
   TRecCanvas C;
   TPaintOptions o;
   o.Paged = true;
+  o.PrintedPage = Page;
   PaintDocument(Doc, C, o);
   std::vector<std::string> log = RecLog();
   RecLog().clear();
@@ -240,8 +250,8 @@ TEST(TablePages, TableAvoidingBreaksMovesToTheNextPageWhole) {
   ASSERT_GE(all.size(), 3u);
   std::map<std::string, int> printed = Printed(all);
   for (int i = 0; i < 8; ++i) EXPECT_EQ(printed["r" + std::to_string(i)], 1) << i;
-  // The second page begins with the first row.
-  EXPECT_EQ(Texts(all[1]).at(1), "r0");
+  // The second page begins with the first row (the text before it was printed on the first).
+  EXPECT_EQ(Texts(all[1]).at(0), "r0");
 }
 
 TEST(TablePages, HeaderRowsDoNotStandAloneAtThePageEnd) {
@@ -258,7 +268,7 @@ TEST(TablePages, HeaderRowsDoNotStandAloneAtThePageEnd) {
   doc->PageHasContent = true;
   EXPECT_FALSE(t->CalcLayout());
   std::vector<std::string> second = NextPage(*doc, 1, 300);
-  EXPECT_EQ(Texts(second), (std::vector<std::string>{"HEAD", "r0"}));
+  EXPECT_EQ(Texts(second), (std::vector<std::string>{"HEAD", "r0", "r1", "r2"}));
 }
 
 TEST(TablePages, SectionAvoidingBreaksMovesAsARunOfRows) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "../canvas/recording_canvas.h"
@@ -189,7 +190,9 @@ TEST(TablePaging, ThePagerRepeatsHeadersMovesTablesAndCutsTallRows) {
 }
 
 // A cell spanning ten rows from two rows before the page end: the next page draws its border
-// again from its first row (the page's top margin), so the cell is closed on that page too.
+// again from its first row, so the cell is closed on that page too. The pager lays the table
+// out on each page, its first row below the cell spacing (2) under the top margin (15); the
+// panel's pages cut one layout at a row's top.
 TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   std::string rows;
   for (int i = 0; i < 30; ++i) {
@@ -217,23 +220,23 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   };
   ASSERT_TRUE(has(pages[0], "DrawString r12 "));
   ASSERT_TRUE(has(pages[1], "DrawString r21 "));
-  // Its top border edge at y 15 on the second page: a red band from the left to the right edge
-  // ("FillPath FFFF0000 Mx1,15 Lx2,15 ...").
-  auto topEdges = [](const std::vector<std::string>& L) {
+  // Its top border edge at y Y on the second page: a red band from the left to the right edge
+  // ("FillPath FFFF0000 Mx1,Y Lx2,Y ...").
+  auto topEdges = [](const std::vector<std::string>& L, float Y) {
     int n = 0;
     const std::string head = "FillPath FFFF0000 M";
     for (const std::string& l : L) {
       if (l.rfind(head, 0) != 0) continue;
       float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-      if (std::sscanf(l.c_str() + head.size(), "%f,%f L%f,%f", &x1, &y1, &x2, &y2) == 4 && y1 == 15 && y2 == 15 &&
+      if (std::sscanf(l.c_str() + head.size(), "%f,%f L%f,%f", &x1, &y1, &x2, &y2) == 4 && y1 == Y && y2 == Y &&
           x2 > x1)
         ++n;
     }
     return n;
   };
-  EXPECT_EQ(topEdges(pages[1]), 1);
-  // On the first page the cell's own top edge, not one at the margin.
-  EXPECT_EQ(topEdges(pages[0]), 0);
+  EXPECT_EQ(topEdges(pages[1], 17), 1);
+  // On the first page the cell's own top edge, not one at the first row's top.
+  EXPECT_EQ(topEdges(pages[0], 17), 0);
 
   // The document panel's pages (PaginateDocument, PaintPages) draw it again too.
   auto slices = PaginateDocument(*doc, 348);
@@ -252,6 +255,82 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   }
   RecLog().clear();
   ASSERT_GE(pages.size(), 2u);
-  EXPECT_EQ(topEdges(pages[1]), 1);
-  EXPECT_EQ(topEdges(pages[0]), 0);
+  EXPECT_EQ(topEdges(pages[1], 15), 1);
+  EXPECT_EQ(topEdges(pages[0], 15), 0);
+}
+
+// Positioned boxes inside a table the pager pages are painted with their rows, once, on the
+// page of their row.
+TEST(TablePaging, PositionedCellsArePaintedOnceWithTheirRows) {
+  std::string rows;
+  for (int i = 0; i < 40; ++i)
+    rows += "<tr><td" + std::string(i % 7 == 3 ? " style='position:relative;top:2px'" : "") + ">r" +
+            std::to_string(i) + "</td><td><i style='height:20px;width:10px'></i></td></tr>";
+  auto doc = TableDoc("<table>" + rows + "</table>");
+  TDocumentPager p(*doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty() && l.rfind("DrawString r", 0) == 0) pages.back().push_back(l.substr(11, l.find(' ', 11) - 11));
+  }
+  RecLog().clear();
+  ASSERT_GE(pages.size(), 2u);
+  // Every row once, in order over the pages.
+  std::vector<std::string> all;
+  for (auto& pg : pages) all.insert(all.end(), pg.begin(), pg.end());
+  ASSERT_EQ(all.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(all[size_t(i)], "r" + std::to_string(i));
+}
+
+// A cell taller than the page does not push its content down to the middle of the row: on
+// pages it starts at the cell's top, on the table's first page.
+TEST(TablePaging, ACellTallerThanThePageKeepsItsContentAtTheTop) {
+  for (const char* align : {"middle", "bottom"}) {
+    auto doc = TableDoc(std::string("<table><tr><td style='vertical-align:") + align +
+                        "'>mid</td><td><i style='height:900px;width:10px'></i></td></tr></table>");
+    TDocumentPager p(*doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    int page = -1, found = -1;
+    for (const std::string& l : RecLog()) {
+      if (l.rfind("BeginScene", 0) == 0) ++page;
+      if (l.rfind("DrawString mid ", 0) == 0) found = page;
+    }
+    RecLog().clear();
+    EXPECT_GE(page, 2) << align;
+    EXPECT_EQ(found, 0) << align;
+  }
+}
+
+// A row going on over pages with a table inside one of its cells: the inner table's rows each
+// once, its header on every page, and the cell beside it, whose content ended on the first
+// page, not printed again (its box is).
+TEST(TablePaging, ACellBesideATableGoingOnIsPrintedOnce) {
+  std::string rows;
+  for (int i = 0; i < 60; ++i) rows += "<tr><td>r" + std::to_string(i) + "</td></tr>";
+  auto doc = TableDoc("<table><tr><td><table><thead><tr><th>IN</th></tr></thead>" + rows +
+                      "</table></td><td style='border:1px solid #00f'>side</td></tr></table><p>tail</p>");
+  TDocumentPager p(*doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::map<std::string, int> count;
+  int pages = 0, blueEdges = 0;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) ++pages;
+    if (l.rfind("DrawString ", 0) == 0) ++count[l.substr(11, l.find(' ', 11) - 11)];
+    if (l.rfind("FillPath FF0000FF", 0) == 0) ++blueEdges;
+  }
+  RecLog().clear();
+  ASSERT_GE(pages, 2);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(count["r" + std::to_string(i)], 1) << i;
+  EXPECT_EQ(count["IN"], pages);
+  EXPECT_EQ(count["side"], 1);
+  EXPECT_EQ(count["tail"], 1);
+  // The cell's border on every page it stands on (four edges each).
+  EXPECT_EQ(blueEdges, 4 * pages);
 }
