@@ -331,6 +331,6 @@ TEST(TablePaging, ACellBesideATableGoingOnIsPrintedOnce) {
   EXPECT_EQ(count["IN"], pages);
   EXPECT_EQ(count["side"], 1);
   EXPECT_EQ(count["tail"], 1);
-  // The cell's border on every page it stands on (four edges each).
-  EXPECT_EQ(blueEdges, 4 * pages);
+  // The cell's border on every page it stands on (one ring each: its four sides are alike).
+  EXPECT_EQ(blueEdges, pages);
 }
