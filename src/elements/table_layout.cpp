@@ -13,6 +13,7 @@
 #include "layout/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/paged_flow.h"
 
 namespace qv {
 
@@ -547,6 +548,7 @@ void TTableCell::UpdateVAlign() {
     case vaBaseLine: VDelta = std::min(free, BaselineShift); break;
     default: break;
   }
+  if (PagedCellKeepsTop(this)) VDelta = 0;
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
 }
 
