@@ -13,6 +13,7 @@
 #include "layout/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/paged_flow.h"
 
 namespace qv {
 
@@ -550,7 +551,7 @@ void TTableCell::UpdateVAlign() {
     default: break;
   }
   // A cell reaching past the page's bottom shows its content from its top on the page.
-  if (Document && Document->LayingOutPages() && InnerHeight >= Document->PageBottom()) VDelta = 0;
+  if (PagedCellKeepsTop(this)) VDelta = 0;
   if (SelfFlow) SelfFlow->ContentRect = rtl::TRectF(0, 0, CalcWidth(), CalcHeight());
 }
 

@@ -383,6 +383,11 @@ class TElement : public TStyledHTMLNode {
   String DefaultFontFamily() override;
   THAlign DefaultAlign() override;
 
+  // ---- Vertical alignment in a cell (cell_valign.cpp) ----
+  // Places the content of a box laid out as a table cell inside its height (VDelta) by the
+  // vertical-align of its first run.
+  virtual void UpdateVAlign();
+
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.
   static void Detach(TElement* E);

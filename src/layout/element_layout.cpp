@@ -327,6 +327,7 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       run->Ascent = run->LogicalHeight;
     }
   }
+  if (Flags.Contains(efTableCell)) UpdateVAlign();
   // Scroll bars of a box whose overflow scrolls (only on a host control).
   if (OverflowData || (Document && Document->Control && (OverflowX(*FStyle) >= eoScroll || OverflowY(*FStyle) >= eoScroll)))
     UpdateScrollBars();

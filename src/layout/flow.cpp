@@ -511,6 +511,7 @@ bool TFlow::CalcLines() {
     THtLineBlock* prev = nullptr;
     bool content = false, forced = false, blockLine = false;
     float lastTab = -1;
+    float runsH = 0;  // the tallest run of the line so far
     while (C) {
       // A forced page break before C: the line ends before it, or the pass ends.
       if (FPaged.On && PagedBreakBefore(C)) {
@@ -670,6 +671,12 @@ bool TFlow::CalcLines() {
           break;
         }
       }
+      // A short box avoiding breaks inside that would cross the page bottom goes to the next page.
+      if (FPaged.On && PagedRunAvoids(C, C == first, runsH)) {
+        if (C != first) last = prev;
+        break;
+      }
+      runsH = std::max(runsH, C->LogicalHeight);
       FX += C->LogicalWidth;
       if (!IsMarker(C) && !(IsCollapsibleBlank(C) && !content)) content = true;
       prev = C;

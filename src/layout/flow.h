@@ -161,6 +161,10 @@ class TFlow {
   // A float placed at Top with height H: False when it is taken back to the next page.
   bool PagedFloatFits(THtLineBlock* C, float Top, float H);
   // Before and after an inline line is placed: True when the line is taken back.
+  // Run C (First: it starts the line) of a box avoiding breaks inside, on a line whose runs so
+  // far are LineH tall: True when it goes to the next page (the line ends before it, or the
+  // pass stops when it is the line's first run).
+  bool PagedRunAvoids(THtLineBlock* C, bool First, float LineH);
   void SavePagedLine();
   bool PagedInlineLineCrosses(THtLineBlock* First);
   // After a block line of run C (laid out with result Laid): True when the pass stops.

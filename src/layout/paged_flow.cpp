@@ -49,6 +49,11 @@ float THtDocument::PageBottom() {
   return InnerRect().Bottom - GetScrollTop();
 }
 
+bool PagedCellKeepsTop(const TElement* E) {
+  THtDocument* D = E->Document;
+  return D && D->LayingOutPages() && E->InnerHeight >= D->PageBottom();
+}
+
 // ---- Paged layout state ----
 
 void TPagedLayout::BeginPage(float PageLimit) {
@@ -234,6 +239,22 @@ bool TFlow::PagedFloatFits(THtLineBlock* C, float Top, float H) {
   LastBlocktoPrint = C;
   FPaged.Stop = true;
   return false;
+}
+
+bool TFlow::PagedRunAvoids(THtLineBlock* C, bool First, float LineH) {
+  TElement* E = C->E;
+  THtDocument* D = Owner->Document;
+  if (E->IsText() || !E->FStyle || PageBreakInside(*E->FStyle) != pbAvoid || Absolute(Owner)) return false;
+  const float h = C->LogicalHeight;
+  // Only a run that makes the line taller can carry it past the page bottom.
+  if (!(h > LineH + 1) || !D->PageHasContent || !(h < D->PageLimit / 2)) return false;
+  if (!(PagedOriginY() + FY + h > FPaged.Limit + 0.5f)) return false;
+  ClearComplete(Owner);
+  if (First) {
+    LastBlocktoPrint = C;
+    FPaged.Stop = true;
+  }
+  return true;
 }
 
 void TFlow::SavePagedLine() {

@@ -105,6 +105,10 @@ void ClearPrintedStamps(THtDocument& Doc);
 // boxes a page laid out).
 void PlacePositionedElement(TElement* E, THtDocument* Doc);
 
+// While a page is laid out, a cell at least as tall as the page bottom keeps its content at
+// its top (its VDelta stays 0).
+bool PagedCellKeepsTop(const TElement* E);
+
 // Whether E (a text element or a box) has been printed completely.
 bool PrintedCompletely(TElement* E, const TPagedLayout& L);
 

@@ -53,3 +53,28 @@ TEST(TablePageSlices, ATallRowIsCutBetweenTheLinesOfItsCells) {
   EXPECT_TRUE(has(pages.back(), "foot"));
   for (size_t k = 1; k < pages.size(); ++k) EXPECT_FALSE(has(pages[k], "head")) << k;
 }
+
+TEST(TablePageSlices, ACellAsTallAsThePageKeepsItsContentAtTheTop) {
+  // A middle-aligned cell is centred, unless it reaches the page bottom (348 px here).
+  for (int h : {100, 600}) {
+    auto doc = TableDoc("<table cellspacing=0 cellpadding=0><tr><td style=\"vertical-align:middle;height:" +
+                        std::to_string(h) + "px\">x</td></tr></table>");
+    TDocumentPager p(*doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    std::string x;
+    for (const std::string& l : RecLog())
+      if (x.empty() && l.rfind("DrawString x ", 0) == 0) x = l;
+    RecLog().clear();
+    ASSERT_NE(x, "") << h;
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::sscanf(x.c_str() + x.find(' ', 11) + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2);
+    // Centred: half the free height above the line; at the top: below the page margin by the
+    // line's half-leading only.
+    if (h < 348)
+      EXPECT_NEAR(y1, 15 + (float(h) - (y2 - y1)) / 2, 1) << x;
+    else
+      EXPECT_NEAR(y1, 15, 5) << x;
+  }
+}

@@ -1,10 +1,13 @@
 // Pages laid out one after the other: a section of another size lays the rest of the document
 // out at its width, running headers are styled and laid out for every page (page numbers),
 // footnotes are classed and numbered, a host may stop the paging, the page bottom, and the
-// floating-point masks around a page. Recording canvas; runs are 12.5 px tall here.
+// floating-point masks around a page, boxes that avoid breaks, cells as tall as a page.
+// Recording canvas; runs are 12.5 px tall here.
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -756,4 +759,65 @@ TEST(PagedLayout, AListItemContinuedOnTheNextPageShowsItsMarkerOnce) {
   EXPECT_EQ(second, 1);
   EXPECT_EQ(Count(pages[0], "1."), 1);
   EXPECT_EQ(Count(pages[1], "2."), 1);
+}
+
+TEST(PagedLayout, AShortInlineBoxAvoidingBreaksMovesToTheNextPageWithoutItsLine) {
+  // 25 lines, then a line whose inline box would cross the page bottom (27 lines a page).
+  struct {
+    const char* Style;
+    int BeforePage;  // the page of the text before the box on its line
+  } cases[] = {
+      // The line ends before the box; the box and the rest of the line start the next page.
+      {"page-break-inside:avoid;height:60px", 0},
+      // Without avoid, or taller than half a page, the whole line moves.
+      {"height:60px", 1},
+      {"page-break-inside:avoid;height:200px", 1},
+  };
+  for (auto& c : cases) {
+    std::string body;
+    for (int i = 0; i < 25; ++i) body += "<p>a" + std::to_string(i) + "</p>";
+    body += std::string("<p>before <span style=\"display:inline-block;width:30px;") + c.Style +
+            "\">IB</span> after</p><p>end</p>";
+    THtDocument doc;
+    Parse(doc, body);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    ASSERT_EQ(pages.size(), 2u) << c.Style;
+    for (int k = 0; k < 2; ++k) {
+      EXPECT_EQ(Count(pages[size_t(k)], "before"), k == c.BeforePage) << c.Style << k;
+      EXPECT_EQ(Count(pages[size_t(k)], "IB"), k == 1) << c.Style << k;
+      EXPECT_EQ(Count(pages[size_t(k)], " after"), k == 1) << c.Style << k;
+    }
+    EXPECT_EQ(Count(pages[0], "a24"), 1) << c.Style;
+    // The box starts the second page.
+    EXPECT_EQ(Find(pages[1], "IB").rfind("DrawString IB ", 0), 0u);
+    EXPECT_NEAR(Rows(Find(pages[1], "IB")).first, 15, 0.5) << c.Style << Find(pages[1], "IB");
+  }
+}
+
+TEST(PagedLayout, ABoxLaidOutAsACellAsTallAsThePageKeepsItsContentAtTheTop) {
+  // A box with display table-cell places its content by its vertical-align, unless it
+  // reaches the page bottom (348 px here).
+  struct {
+    const char* Cell;
+    float Height;
+  } cases[] = {
+      {"<div style=\"display:table-cell;vertical-align:middle;height:%dpx\">x</div>", 100},
+      {"<div style=\"display:table-cell;vertical-align:middle;height:%dpx\">x</div>", 600},
+      {"<div style=\"display:table-cell;vertical-align:bottom;height:%dpx\">x</div>", 100},
+  };
+  for (auto& c : cases) {
+    char html[300];
+    std::snprintf(html, sizeof html, c.Cell, int(c.Height));
+    THtDocument doc;
+    Parse(doc, html);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    ASSERT_GE(pages.size(), 1u) << html;
+    const std::string x = Find(pages[0], "x");
+    ASSERT_NE(x, "") << html;
+    float top = 15;
+    if (c.Height < 348) top += std::strstr(html, "bottom") ? c.Height - 12.5f : (c.Height - 12.5f) / 2;
+    EXPECT_NEAR(Rows(x).first, top, 1) << html << " " << x;
+  }
 }
