@@ -128,6 +128,7 @@ class TPainter {
     return r && r->PrintedPage != O.PrintedPage;
   }
   bool RunOffPage(const THtLineBlock* B) const { return O.PrintedPage >= 0 && B->PrintedPage != O.PrintedPage; }
+  bool LayerFree(const TElement* E) const { return O.Extents && O.Extents->NoLayersBelow(E); }
   bool SubtreeMisses(const TElement* E) const {
     return O.Extents && !O.View.IsEmpty() && O.Extents->Misses(E, O.View.Top, O.View.Bottom);
   }
@@ -244,6 +245,7 @@ void TPainter::PaintCanvasBackground() {
 }
 
 void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
+  if (LayerFree(Root)) return;
   std::vector<TElement*> stack;
   if (TElement* a = AsElement(Root->After)) stack.push_back(a);
   int32_t lo, hi;
@@ -263,6 +265,7 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
     // A table painting its page's rows paints their positioned boxes with them.
     if (O.Paged)
       if (ITableElement* t = AsTableElement(e); t && t->PaintsPageRows()) continue;
+    if (LayerFree(e)) continue;
     if (TElement* a = AsElement(e->After)) stack.push_back(a);
     ChildRange(e, lo, hi);
     for (int32_t i = hi; i-- > lo;)
@@ -844,6 +847,7 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
   for (TElement* e : order) FExtents[e] = {1e30f, -1e30f};
   for (size_t k = order.size(); k-- > 0;) {
     TElement* e = order[k];
+    NoteLayers(e);
     // A hidden box paints nothing and was never placed: it reaches nowhere.
     if (e != &Doc && e->Hidden()) continue;
     auto& x = FExtents[e];
@@ -909,6 +913,26 @@ void TPaintExtents::ChildRange(const TElement* E, float Top, float Bottom, int32
   Lo = int32_t(std::upper_bound(x.MaxBottom.begin(), x.MaxBottom.end(), Top) - x.MaxBottom.begin());
   Hi = int32_t(std::lower_bound(x.MinTop.begin(), x.MinTop.end(), Bottom) - x.MinTop.begin());
   Hi = std::max(Hi, Lo);
+}
+
+void TPaintExtents::NoteLayers(TElement* E) {
+  // Descendants come after E in pre-order, so they were noted before it; one not noted (below
+  // the depth limit) counts as holding layers.
+  if (E->Depth >= MaxElementDepth) return;
+  auto layerFree = [&](TStyledHTMLNode* N) {
+    TElement* c = AsElement(N);
+    return !c || (!Positioned(c) && FNoLayers.count(c));
+  };
+  if (!layerFree(E->Before) || !layerFree(E->After)) return;
+  const int32_t n = E->ChildCount();
+  for (int32_t i = 0; i < n; ++i)
+    if (TElement* c = E->GetChild(i); c && !layerFree(c)) return;
+  FNoLayers[E] = n;
+}
+
+bool TPaintExtents::NoLayersBelow(const TElement* E) const {
+  auto it = FNoLayers.find(E);
+  return it != FNoLayers.end() && it->second == E->ChildCount();
 }
 
 bool TPaintExtents::Misses(const TElement* E, float Top, float Bottom) const {

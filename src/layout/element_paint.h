@@ -32,8 +32,13 @@ class TPaintExtents {
   // Narrows [Lo, Hi) to the children of E (as measured) that may meet the rows Top..Bottom:
   // the children before Lo end above them, those from Hi on start below them.
   void ChildRange(const TElement* E, float Top, float Bottom, int32_t& Lo, int32_t& Hi) const;
+  // True when E's subtree (as measured, with the same children) holds no positioned element, so
+  // no stacking layer is looked for in it.
+  bool NoLayersBelow(const TElement* E) const;
 
  private:
+  // Elements without positioned descendants, with their child count when measured.
+  std::unordered_map<const TElement*, int32_t> FNoLayers;
   std::unordered_map<const TElement*, std::pair<float, float>> FExtents;
   // Elements with many children: the largest bottom of the children up to each one and the
   // smallest top from each one on.
@@ -44,6 +49,7 @@ class TPaintExtents {
   };
   std::unordered_map<const TElement*, TChildIndex> FChildren;
   void IndexChildren(TElement* E);
+  void NoteLayers(TElement* E);
 };
 
 struct TPaintOptions {

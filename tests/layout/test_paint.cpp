@@ -168,6 +168,37 @@ TEST(Paint, LayersInZIndexOrderAfterTheFlow) {
   EXPECT_LT(e, a);
 }
 
+// Painted with the paint extents of the layout (as the document panel paints): layers deep inside
+// plain boxes, or generated ones, are still found and painted in z order; plain subtrees once.
+TEST(Paint, LayersFoundThroughPaintExtents) {
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(
+      "<!doctype html><html><head><style>body{margin:0;font-size:10px}div{width:10px;height:10px}"
+      "i::before{content:'';display:block;position:absolute;z-index:2;width:4px;height:4px;background:#000002}"
+      "</style></head><body>"
+      "<div><div style='background:#000004'><p>x</p></div></div>"
+      "<div><section><div style='position:absolute;z-index:-1;background:#0000ff'></div></section></div>"
+      "<div style='background:#00ff00'><i></i></div>"
+      "<div><div><div style='position:relative;z-index:1;background:#000001'></div></div></div>"
+      "</body></html>"));
+  doc.CalcSize(400, 300);
+  TPaintExtents extents(doc);
+  TPaintOptions o;
+  o.View = rtl::TRectF(0, 0, 400, 300);
+  o.Extents = &extents;
+  RecLog().clear();
+  TRecCanvas C;
+  PaintDocument(doc, C, o);
+  std::vector<std::string> L = RecLog();
+  RecLog().clear();
+  for (const char* c : {"FF000004", "FF0000FF", "FF00FF00", "FF000001", "FF000002"})
+    EXPECT_EQ(Count(L, c), 1u) << c << "\n" << Dump(L);
+  int under = Find(L, "FF0000FF"), flow = Find(L, "FF00FF00"), one = Find(L, "FF000001"), two = Find(L, "FF000002");
+  EXPECT_LT(under, flow) << Dump(L);
+  EXPECT_LT(flow, one) << Dump(L);
+  EXPECT_LT(one, two) << Dump(L);
+}
+
 TEST(Paint, ManyLayersPaintEachElementOnce) {
   std::string body;
   for (int i = 0; i < 2000; ++i)
