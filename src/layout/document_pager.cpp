@@ -487,6 +487,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FootnoteHeight = 0;
   FPageLimit = 0;
   FDone = false;
+  FPagesWithoutNewContent = 0;
   Footnotes.clear();
   FSections.clear();
   FSectionOrder.clear();
@@ -643,8 +644,13 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     }
     if (!again) break;
   }
-  // A page that takes no run ends the paging.
-  if (printed.Runs == 0 && Page > 0) {
+  // A page that takes no run ends the paging, and so do pages that only show again what earlier
+  // pages printed (no box shown in slices going on) for longer than any box continues.
+  if (printed.NewRuns == 0 && FLayout->PendingShown.empty())
+    ++FPagesWithoutNewContent;
+  else
+    FPagesWithoutNewContent = 0;
+  if ((printed.Runs == 0 && Page > 0) || FPagesWithoutNewContent > MaxPagesWithoutNewContent) {
     FDone = true;
     return false;
   }

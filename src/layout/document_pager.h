@@ -33,6 +33,9 @@ inline constexpr const char16_t* RunningFooter = u"footer";
 // The smallest zoom the fit-in-one-page loop shrinks a document to, and its step.
 inline constexpr float MinFitZoom = 0.5f;
 inline constexpr float FitZoomStep = 0.95f;
+// The pages in a row that may show only what earlier pages printed (a row or box taller than a
+// page going on) before the paging ends.
+inline constexpr int32_t MaxPagesWithoutNewContent = 16;
 
 class TDocumentPager {
  public:
@@ -142,6 +145,7 @@ class TDocumentPager {
   float FPageLimit = 0;      // the current page's content height in layout px
   float FContentBottom = 0;  // of the whole document's layout (fit in one page)
   bool FDone = false;
+  int32_t FPagesWithoutNewContent = 0;  // pages in a row that printed nothing new
   size_t FNextSection = 0;
 
   // Lays the whole document out (measuring: fit in one page, running elements).

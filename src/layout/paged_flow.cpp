@@ -509,6 +509,7 @@ struct TWalk {
 
   void Stamp(THtLineBlock* b) {
     ++Out.Runs;
+    if (b->PrintedPage < 0) ++Out.NewRuns;
     if (Commit) b->PrintedPage = Page;
   }
   void NoteContent(TElement* E, const THtLineBlock* b) {

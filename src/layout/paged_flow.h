@@ -85,6 +85,7 @@ bool PagedFlowOwner(TElement* E);
 // What a page printed, found from the flows of its layout (in document order).
 struct TPrintedPage {
   int32_t Runs = 0;                    // runs printed
+  int32_t NewRuns = 0;                 // of them, runs no earlier page printed
   std::vector<TElement*> Furniture;    // running elements and footnotes reached
   TElement* FirstContent = nullptr;    // the first text or replaced box printed
   std::vector<TElement*> Elements;     // the elements whose box run was printed
