@@ -51,6 +51,26 @@ TCSSAlignItems ItemAlign(TElement* Item, TCSSAlignItems OwnerAlign) {
 
 bool Stretches(TCSSAlignItems a) { return a == aiNormal || a == aiStretch; }
 
+// Boxes whose layout sizes them before it lays out their content.
+bool MeasuredWithoutLayout(TElement* E) {
+  const TDisplayStyle d = E->DisplayOf();
+  return d == dsBlock || d == dsFlex || d == dsInlineBlock || d == dsInlineFlex || d == dsListItem;
+}
+
+// The sizes of a row's item as its layout finds them, without laying out its content.
+void MeasureRowItem(TElement* E) {
+  E->Flags.Exclude(efVMProcessed);
+  E->CalcSizeFlags(false);
+  E->ClampBoxSides();
+  E->VDelta = 0;
+  E->CalcContentSize(E->InnerDeltaX() + E->OuterX(), E->InnerDeltaY() + E->OuterY(), E->MinWidth(), E->MaxWidth());
+  E->OuterRect.Right = E->OuterRect.Left + E->InnerWidth + E->InnerDeltaX() + E->OuterX();
+  if (E->FFloatMap) E->FFloatMap->Clear();
+  TStyledHTMLNode* c = E->Container;
+  if (E->SelfFlow && c && c != E && c->FFloatMap && E->GetParent() && !TBlockFloats::ConfinesFloats(E))
+    E->GetFloatMap()->PassToContainer();
+}
+
 }  // namespace
 
 // ---- Items ----------------------------------------------------------------------------------
@@ -297,7 +317,11 @@ bool TFlow::CalcFlexLines() {
     e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
     e->InnerWidth = 0;
     e->SizeFlags.Exclude(sfFixedWidth);
-    e->CalcLayout();
+    // A row reads only the item's width here: its content is laid out once, at its main size.
+    if (row && !vertical && !IsVerticalOwner(e) && MeasuredWithoutLayout(e))
+      MeasureRowItem(e);
+    else
+      e->CalcLayout();
     e->SizeFlags.Exclude(sfFixedWidth);
     const bool borderBox = BoxSizing(s) == bsBorderbox;
     TMeasure basis = FlexBasis(s);
