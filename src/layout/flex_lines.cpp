@@ -71,6 +71,25 @@ void MeasureRowItem(TElement* E) {
     E->GetFloatMap()->PassToContainer();
 }
 
+// A column's item laid out already at the height the line gives it: a definite height changes
+// nothing when no child takes a part of it.
+bool KeepsColumnLayout(TElement* E, float Target) {
+  if (Target != E->InnerHeight || !MeasuredWithoutLayout(E) || IsVerticalOwner(E)) return false;
+  if (E->SizeFlags.Contains(sfDefiniteHeight)) return true;
+  auto percent = [](const TMeasure& m) { return !m.GetAuto() && m.FMUnit == muPercent; };
+  for (TStyledHTMLNode* n : {E->Before, E->After})
+    if (n && !n->IsText()) return false;
+  for (int32_t i = 0; i < E->ChildCount(); ++i) {
+    auto* c = AsElement(E->FNodes->GetNode(i));
+    if (!c || c->IsText()) continue;
+    TBaseElementStyle& s = *c->FStyle;
+    if (percent(s.Height()) || percent(FlexBasis(s)) || (s.HasProp(cspMinHeight) && percent(s.MinHeight())) ||
+        (s.HasProp(cspMaxHeight) && percent(s.MaxHeight())))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Items ----------------------------------------------------------------------------------
@@ -435,6 +454,7 @@ bool TFlow::CalcFlexLines() {
   for (TFlexItem& it : items) {
     TElement* e = it.E;
     if (!e) continue;
+    if (!row && !vertical && KeepsColumnLayout(e, it.Target)) continue;
     const TCSSSizeFlags saved = e->SizeFlags;
     if (e->FFloatMap) e->FFloatMap->Clear();
     if (row) {

@@ -204,7 +204,7 @@ TEST(FlexLayout, TextBetweenItems) {
 // Flex boxes nested deeply, in rows and in columns: each level takes its content's size, the
 // text sits in the innermost box, and the layout ends however deep the nesting goes.
 TEST(FlexLayout, DeepNesting) {
-  for (const char* dir : {"row"}) {
+  for (const char* dir : {"row", "column"}) {
     SCOPED_TRACE(dir);
     const int depth = 40;
     std::string body;
