@@ -51,6 +51,45 @@ TCSSAlignItems ItemAlign(TElement* Item, TCSSAlignItems OwnerAlign) {
 
 bool Stretches(TCSSAlignItems a) { return a == aiNormal || a == aiStretch; }
 
+// Boxes whose layout sizes them before it lays out their content.
+bool MeasuredWithoutLayout(TElement* E) {
+  const TDisplayStyle d = E->DisplayOf();
+  return d == dsBlock || d == dsFlex || d == dsInlineBlock || d == dsInlineFlex || d == dsListItem;
+}
+
+// The sizes of a row's item as its layout finds them, without laying out its content.
+void MeasureRowItem(TElement* E) {
+  E->Flags.Exclude(efVMProcessed);
+  E->CalcSizeFlags(false);
+  E->ClampBoxSides();
+  E->VDelta = 0;
+  E->CalcContentSize(E->InnerDeltaX() + E->OuterX(), E->InnerDeltaY() + E->OuterY(), E->MinWidth(), E->MaxWidth());
+  E->OuterRect.Right = E->OuterRect.Left + E->InnerWidth + E->InnerDeltaX() + E->OuterX();
+  if (E->FFloatMap) E->FFloatMap->Clear();
+  TStyledHTMLNode* c = E->Container;
+  if (E->SelfFlow && c && c != E && c->FFloatMap && E->GetParent() && !TBlockFloats::ConfinesFloats(E))
+    E->GetFloatMap()->PassToContainer();
+}
+
+// A column's item laid out already at the height the line gives it: a definite height changes
+// nothing when no child takes a part of it.
+bool KeepsColumnLayout(TElement* E, float Target) {
+  if (Target != E->InnerHeight || !MeasuredWithoutLayout(E) || IsVerticalOwner(E)) return false;
+  if (E->SizeFlags.Contains(sfDefiniteHeight)) return true;
+  auto percent = [](const TMeasure& m) { return !m.GetAuto() && m.FMUnit == muPercent; };
+  for (TStyledHTMLNode* n : {E->Before, E->After})
+    if (n && !n->IsText()) return false;
+  for (int32_t i = 0; i < E->ChildCount(); ++i) {
+    auto* c = AsElement(E->FNodes->GetNode(i));
+    if (!c || c->IsText()) continue;
+    TBaseElementStyle& s = *c->FStyle;
+    if (percent(s.Height()) || percent(FlexBasis(s)) || (s.HasProp(cspMinHeight) && percent(s.MinHeight())) ||
+        (s.HasProp(cspMaxHeight) && percent(s.MaxHeight())))
+      return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // ---- Items ----------------------------------------------------------------------------------
@@ -297,7 +336,11 @@ bool TFlow::CalcFlexLines() {
     e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());
     e->InnerWidth = 0;
     e->SizeFlags.Exclude(sfFixedWidth);
-    e->CalcLayout();
+    // A row reads only the item's width here: its content is laid out once, at its main size.
+    if (row && !vertical && !IsVerticalOwner(e) && MeasuredWithoutLayout(e))
+      MeasureRowItem(e);
+    else
+      e->CalcLayout();
     e->SizeFlags.Exclude(sfFixedWidth);
     const bool borderBox = BoxSizing(s) == bsBorderbox;
     TMeasure basis = FlexBasis(s);
@@ -411,6 +454,7 @@ bool TFlow::CalcFlexLines() {
   for (TFlexItem& it : items) {
     TElement* e = it.E;
     if (!e) continue;
+    if (!row && !vertical && KeepsColumnLayout(e, it.Target)) continue;
     const TCSSSizeFlags saved = e->SizeFlags;
     if (e->FFloatMap) e->FFloatMap->Clear();
     if (row) {

@@ -27,6 +27,43 @@ float StrictEdge(const TBlockSide* S, float Y, float H) {
 
 }  // namespace
 
+bool GoesBelowAllFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
+  TBlockFloats* fm = Owner->FFloatMap;
+  if (!fm || !(B->FFloatRoom > 0)) return false;
+  const TDisplayStyle d = B->DisplayOf();
+  if (d == dsTable || d == dsInlineTable || B->IsReplacedElement()) return false;
+  // The width the box takes in the room beside the floats, as its layout finds it.
+  B->CalcSizeFlags(false);
+  B->ClampBoxSides();
+  B->CalcContentSize(B->InnerDeltaX() + B->OuterX(), B->InnerDeltaY() + B->OuterY(), B->MinWidth(), B->MaxWidth());
+  const float inner = std::round(std::isfinite(Owner->InnerWidth) ? Owner->InnerWidth : 0);
+  const float w = B->InnerWidth + B->InnerDeltaX() + B->OuterX();
+  if (!std::isfinite(w) || w <= inner - B->FFloatRoom + 0.5f) return false;
+  std::vector<float> places;
+  for (const TBlockSide* s : {fm->LeftSide.get(), fm->RightSide.get()})
+    if (s)
+      for (const TBlockSideRec& b : s->Bands)
+        if (b.Bottom > Y && places.size() < kMaxPlaces) places.push_back(b.Bottom);
+  if (places.empty()) return false;
+  std::sort(places.begin(), places.end());
+  const float last = places.back();
+  // Room beside the floats only shrinks as the box grows taller: a place where even a box one
+  // pixel tall does not fit takes none, whatever the box's height.
+  for (const TBlockSide* s : {fm->LeftSide.get(), fm->RightSide.get()})
+    if (s)
+      for (const TBlockSideRec& b : s->Bands)
+        if (b.Bottom > last) return false;
+  for (size_t i = 0; i + 1 < places.size(); ++i) {
+    const float pl = std::round(StrictEdge(fm->LeftSide.get(), places[i], 1));
+    const float pr = std::round(StrictEdge(fm->RightSide.get(), places[i], 1));
+    if (pl + pr + w <= inner + 0.5f || pl + pr == 0) return false;
+  }
+  B->FFloatRoom = 0;
+  Y = last;
+  Left = 0;
+  return true;
+}
+
 bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   TBlockFloats* fm = Owner->FFloatMap;
   if (!fm || !(B->FFloatRoom > 0)) return false;

@@ -12,4 +12,9 @@ class TElement;
 // y below where it fits; Y and Left receive its new place. False when it fits where it is.
 bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left);
 
+// Before B is laid out beside Owner's floats: true when PlaceBelowFloats would move it below
+// every float whatever its height; B's room is then none and Y and Left receive that place, so
+// that it is laid out once, there.
+bool GoesBelowAllFloats(TElement* Owner, TElement* B, float& Y, float& Left);
+
 }  // namespace qv

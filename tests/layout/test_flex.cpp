@@ -200,3 +200,27 @@ TEST(FlexLayout, TextBetweenItems) {
   EXPECT_NE(d.find("#text 290.00 12.50 10.00 12.50 \"cd\""), std::string::npos) << d;
   EXPECT_EQ(Box(d, "s"), "span#s 140.00 12.50 20.00 10.00");
 }
+
+// Flex boxes nested deeply, in rows and in columns: each level takes its content's size, the
+// text sits in the innermost box, and the layout ends however deep the nesting goes.
+TEST(FlexLayout, DeepNesting) {
+  for (const char* dir : {"row", "column"}) {
+    SCOPED_TRACE(dir);
+    const int depth = 40;
+    std::string body;
+    for (int i = 0; i < depth; ++i)
+      body += "<div id=d" + std::to_string(i) + " style='display:flex;flex-direction:" + dir + ";padding-left:1px'>";
+    body += "<span id=s>ab</span>";
+    for (int i = 0; i < depth; ++i) body += "</div>";
+    std::string d = Layout(Page("", body));
+    EXPECT_EQ(Box(d, "d0"), "div#d0 0.00 0.00 800.00 12.50");
+    if (std::string(dir) == "row") {
+      EXPECT_EQ(Box(d, "d1"), "div#d1 1.00 0.00 49.00 12.50");
+      EXPECT_EQ(Box(d, "d39"), "div#d39 39.00 0.00 11.00 12.50");
+    } else {
+      EXPECT_EQ(Box(d, "d1"), "div#d1 1.00 0.00 799.00 12.50");
+      EXPECT_EQ(Box(d, "d39"), "div#d39 39.00 0.00 761.00 12.50");
+    }
+    EXPECT_EQ(Box(d, "s"), std::string(dir) == "row" ? "span#s 40.00 0.00 10.00 12.50" : "span#s 40.00 0.00 760.00 12.50");
+  }
+}

@@ -521,6 +521,20 @@ TEST_F(LayoutTest, BlocksBesideFloats) {
   EXPECT_NE(d.find("#text 100.00 12.50 5.00 12.50 \"x\""), std::string::npos) << d;
 }
 
+TEST_F(LayoutTest, NestedBoxesBelowHugeFloats) {
+  // Each box of its own formatting context holds a float far wider than the page and the next
+  // such box, which goes below the float: the boxes stack down the page however deep they nest.
+  const int depth = 200;
+  std::string body;
+  for (int i = 0; i < depth; ++i) body += "<div class=o id=o" + std::to_string(i) + "><div class=f></div>";
+  body += "x";
+  for (int i = 0; i < depth; ++i) body += "</div>";
+  std::string d = Layout(Page(".o{overflow:hidden;padding-left:1px}.f{float:left;width:1e30px;height:5px}", body).c_str());
+  EXPECT_EQ(Line(d, "div#o0"), "div#o0 0.00 0.00 400.00 1007.50");
+  EXPECT_EQ(Line(d, "div#o1"), "div#o1 1.00 5.00 399.00 1002.50");
+  EXPECT_EQ(Line(d, "div#o199"), "div#o199 199.00 995.00 201.00 12.50");
+}
+
 // A page of boxes without text, checked against the boxes headless Chromium gives
 // (tools/browser_layout.py); the root box differs by design: it is at least as tall as the view.
 TEST_F(LayoutTest, BoxesAgreeWithABrowser) {
