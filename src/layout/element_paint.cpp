@@ -739,13 +739,9 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   ts.Color = ApplyOpacity(TextPaintColor(Doc, S), S.CalculatedOpacity);
   ts.Opacity = S.CalculatedOpacity;
   ts.DecorationColor = ts.Color;
-  // The lines of the text's own text-decoration and those it takes from the boxes around it
-  // (carried in the style's text flags).
-  const TCSSTextDecorationLine deco = TextDecorationLine(S);
-  const THtFontStyles decoFlags = TextStyle(S);
-  const bool under = deco == tlUnderline || decoFlags.Contains(hfsUnderline);
-  const bool through = deco == tlLineThrough || decoFlags.Contains(hfsStrikeOut);
-  const bool over = deco == tlOverLine;
+  // The lines of the text's own text-decoration and those it takes from the boxes around it.
+  const TDecorationLines deco = DecorationLinesOf(T);
+  const bool under = deco.Under, over = deco.Over, through = deco.Through;
   TElementShadow tsh;
   const bool shadowed = !NoShadowOfText(S);
   if (shadowed) tsh = TextShadow(S);
