@@ -25,6 +25,18 @@ float StrictEdge(const TBlockSide* S, float Y, float H) {
   return edge;
 }
 
+// The places below Y where the room beside the floats can grow: the bottoms of the floats,
+// ascending.
+std::vector<float> FloatBottomsBelow(const TBlockFloats* Fm, float Y) {
+  std::vector<float> places;
+  for (const TBlockSide* s : {Fm->LeftSide.get(), Fm->RightSide.get()})
+    if (s)
+      for (const TBlockSideRec& b : s->Bands)
+        if (b.Bottom > Y && places.size() < kMaxPlaces) places.push_back(b.Bottom);
+  std::sort(places.begin(), places.end());
+  return places;
+}
+
 }  // namespace
 
 bool GoesBelowAllFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
@@ -39,13 +51,8 @@ bool GoesBelowAllFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   const float inner = std::round(std::isfinite(Owner->InnerWidth) ? Owner->InnerWidth : 0);
   const float w = B->InnerWidth + B->InnerDeltaX() + B->OuterX();
   if (!std::isfinite(w) || w <= inner - B->FFloatRoom + 0.5f) return false;
-  std::vector<float> places;
-  for (const TBlockSide* s : {fm->LeftSide.get(), fm->RightSide.get()})
-    if (s)
-      for (const TBlockSideRec& b : s->Bands)
-        if (b.Bottom > Y && places.size() < kMaxPlaces) places.push_back(b.Bottom);
+  const std::vector<float> places = FloatBottomsBelow(fm, Y);
   if (places.empty()) return false;
-  std::sort(places.begin(), places.end());
   const float last = places.back();
   // Room beside the floats only shrinks as the box grows taller: a place where even a box one
   // pixel tall does not fit takes none, whatever the box's height.
@@ -70,14 +77,8 @@ bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   const float inner = std::round(std::isfinite(Owner->InnerWidth) ? Owner->InnerWidth : 0);
   const float w = B->CalcWidth(), h = std::max(1.0f, B->CalcHeight());
   if (!std::isfinite(w) || !std::isfinite(h) || w <= inner - B->FFloatRoom + 0.5f) return false;
-  // The places where the room can grow: the bottoms of the floats below Y.
-  std::vector<float> places;
-  for (const TBlockSide* s : {fm->LeftSide.get(), fm->RightSide.get()})
-    if (s)
-      for (const TBlockSideRec& b : s->Bands)
-        if (b.Bottom > Y && places.size() < kMaxPlaces) places.push_back(b.Bottom);
+  const std::vector<float> places = FloatBottomsBelow(fm, Y);
   if (places.empty()) return false;
-  std::sort(places.begin(), places.end());
   float y = places.back(), l = 0, r = 0;
   for (float p : places) {
     const float pl = std::round(StrictEdge(fm->LeftSide.get(), p, h));
