@@ -327,14 +327,6 @@ class TCascadeContainer final : public TNullContainer {
   }
 };
 
-litehtml::context& LitehtmlContext() {
-  static litehtml::context* ctx = [] {
-    auto* c = new litehtml::context;
-    c->load_master_stylesheet(rtl::UTF16ToUTF8(UserAgentStyleSheetText).c_str());
-    return c;
-  }();
-  return *ctx;
-}
 
 // The nodes of litehtml's tree: elements and the word and space pieces it splits text into.
 size_t CountLitehtmlNodes(const litehtml::element::ptr& e) {

@@ -129,14 +129,6 @@ void BM_Layout(benchmark::State& State, std::filesystem::path Path) {
 }
 
 #ifdef QV_HAVE_LITEHTML
-litehtml::context& LitehtmlContext() {
-  static litehtml::context* ctx = [] {
-    auto* c = new litehtml::context;
-    c->load_master_stylesheet(rtl::UTF16ToUTF8(qv::UserAgentStyleSheetText).c_str());
-    return c;
-  }();
-  return *ctx;
-}
 
 void BM_Litehtml(benchmark::State& State, std::filesystem::path Path) {
   // litehtml reads UTF-8: the page decoded as ours decodes it, then written as UTF-8.

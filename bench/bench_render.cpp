@@ -99,14 +99,6 @@ void BM_Paint(benchmark::State& State, std::filesystem::path Path) {
 }
 
 #ifdef QV_HAVE_LITEHTML
-litehtml::context& LitehtmlContext() {
-  static litehtml::context* ctx = [] {
-    auto* c = new litehtml::context;
-    c->load_master_stylesheet(rtl::UTF16ToUTF8(qv::UserAgentStyleSheetText).c_str());
-    return c;
-  }();
-  return *ctx;
-}
 
 // The page as litehtml reads it: decoded as ours decodes it, written as UTF-8.
 std::string Utf8Of(const std::string& Bytes) {

@@ -5,6 +5,19 @@
 
 #include <litehtml/litehtml.h>
 
+#include "css/css_user_agent_sheet.h"
+#include "rtl/codepage.h"
+
+// The litehtml context of the benchmarks, with our user-agent sheet as its master sheet.
+inline litehtml::context& LitehtmlContext() {
+  static litehtml::context* ctx = [] {
+    auto* c = new litehtml::context;
+    c->load_master_stylesheet(rtl::UTF16ToUTF8(qv::UserAgentStyleSheetText).c_str());
+    return c;
+  }();
+  return *ctx;
+}
+
 class TNullContainer : public litehtml::document_container {
  public:
   explicit TNullContainer(int Width = 800, int Height = 600) : FWidth(Width), FHeight(Height) {}

@@ -49,6 +49,23 @@ bool ScrolledOut(TElement* E) {
   return false;
 }
 
+// Places the bars of the scrolling boxes below Root, walking only the branches marked as
+// holding one.
+void UpdateScrollBarsBelow(TElement* Root) {
+  std::vector<TElement*> stack;
+  auto pushMarked = [&](TElement* e) {
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
+  };
+  pushMarked(Root);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->OverflowData) e->OverflowData->Updatepos();
+    pushMarked(e);
+  }
+}
+
 }  // namespace
 
 TOverflowData::TOverflowData(TElement* E) : Element(E) {
@@ -90,18 +107,7 @@ void TOverflowData::SetOffset(fmx::TScrollBar* Bar, int32_t& Offset, int32_t Val
   }
   Offset = v;
   // The bars of scrolling boxes inside move with the content.
-  if (Element) {
-    std::vector<TElement*> stack;
-    for (int32_t i = Element->ChildCount(); i-- > 0;)
-      if (TElement* c = AsElement(Element->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
-    while (!stack.empty()) {
-      TElement* e = stack.back();
-      stack.pop_back();
-      if (e->OverflowData) e->OverflowData->Updatepos();
-      for (int32_t i = e->ChildCount(); i-- > 0;)
-        if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
-    }
-  }
+  if (Element) UpdateScrollBarsBelow(Element);
   if (THtDocument* d = Element ? Element->Document : nullptr) {
     // The hit-test index placed the scrolled content at the old offset.
     ++d->LayoutGeneration;
@@ -230,14 +236,8 @@ void TElement::UpdateScrollBars() {
 void THtDocument::UpdateScrollBarPositions() {
   // Only the branches that hold a scrolling box (marked when the box got its scroll state), so a
   // host can call this whenever its view moves.
-  std::vector<TElement*> stack{this};
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    if (e->OverflowData) e->OverflowData->Updatepos();
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (TElement* c = AsElement(e->GetNode(i)); c && c->Flags.Contains(efHasOverflow)) stack.push_back(c);
-  }
+  if (OverflowData) OverflowData->Updatepos();
+  UpdateScrollBarsBelow(this);
 }
 
 }  // namespace qv

@@ -119,8 +119,7 @@ void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run) {
   TElement* B = Run->E;
   // Across the lines the box is as thick as it is wide; along them as long as it is tall.
   const float w = B->CalcWidth(), h = B->CalcHeight();
-  const float l = B->OuterRect.Left, t = B->OuterRect.Top;
-  B->OuterRect = rtl::TRectF(l, t, l + h, t + w);
+  TurnFloatBox(B);
   Run->LogicalWidth = h;
   Run->LogicalHeight = w;
   Li.Height = Li.Ascent = w;
@@ -130,8 +129,7 @@ void TurnBlockLine(THtLineInfo& Li, THtLineBlock* Run) {
 void TurnAtomicRun(THtLineBlock* Run) {
   TElement* B = Run->E;
   const float w = B->CalcWidth(), h = B->CalcHeight();
-  const float l = B->OuterRect.Left, t = B->OuterRect.Top;
-  B->OuterRect = rtl::TRectF(l, t, l + h, t + w);
+  TurnFloatBox(B);
   Run->LogicalWidth = h;
   Run->LogicalHeight = w;
   // The box's middle on the middle of the text around it.
