@@ -153,8 +153,9 @@ THtNode* THtmlNode::InternalParse(THtmlParser& HP) {
         if (static_cast<THtNode*>(incorrect.Get(i))->HasAsParent(this)) incorrect.Delete(i);
       THtNode* p = FParent;
       if (p && p->FTag == u"table" && p->FParent &&
-          !TagIn(FTag, {u"tbody", u"thead", u"tfoot", u"tr", u"td", u"th"})) {
-        // Stray content of a table goes after the table.
+          !TagIn(FTag, {u"tbody", u"thead", u"tfoot", u"tr", u"td", u"th", u"caption", u"colgroup"})) {
+        // Stray content of a table goes after the table. The caption and the column groups are
+        // the table's own: the table reads them as its children.
         p->FParent->AddNode(this);
       } else if (p && p->FTag == u"tr" && FTag != u"td" && FTag != u"th") {
         THtNode* table = p;

@@ -80,7 +80,10 @@ TEST(HtmlTree, Tables) {
       {"<table><div>x</div></table>", "body(table div('x'))"},
       {"<table><tbody><img src=a><tr><td>x</table>", "body(img[src=a] table(tbody(tr(td('x')))))"},
       // Any element but a table part that ends directly inside a table is moved after it.
-      {"<table><caption>c</caption><tr><td>x</table>", "body(table(tr(td('x'))) caption('c'))"},
+      // The caption and column groups are the table's own and stay inside it.
+      {"<table><caption>c</caption><tr><td>x</table>", "body(table(caption('c') tr(td('x'))))"},
+      {"<table><colgroup><col width=5></colgroup><tr><td>x</table>",
+       "body(table(colgroup(col[width=5]) tr(td('x'))))"},
       {"<td>x</td>", "body(td('x'))"},
   };
   Check(std::begin(cases), std::end(cases));
