@@ -1,5 +1,6 @@
-// Tables cut into pages: header rows repeated on every page that continues the body, short
-// rows kept together, a table that avoids breaks moved whole, a row taller than a page cut.
+// Tables paged by the document pager: header rows repeated on every page that continues the
+// body, short rows kept together, a table that avoids breaks moved whole, a row taller than a
+// page cut, cells spanning onto a page, tall headers and nested tables.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,7 +9,6 @@
 
 #include "../canvas/recording_canvas.h"
 #include "layout/document_pager.h"
-#include "layout/paging.h"
 #include "table_test_support.h"
 
 using namespace qv;
@@ -23,119 +23,57 @@ std::string Rows(int N, int H) {
   return r;
 }
 
-TEST(TablePaging, HeaderRowsRepeatOnEveryPage) {
-  auto doc = TableDoc("<table><thead><tr><th>HEAD</th><th>x</th></tr></thead><tbody>" + Rows(30, 20) +
-                      "</tbody></table>");
-  auto pages = PaginateDocument(*doc, 200);
-  ASSERT_GE(pages.size(), 3u);
-  EXPECT_TRUE(pages[0].Repeat.empty());
-  TTableElement* t = Tables(*doc).at(0);
-  const TBox head = BoxOf(t->Header[0]);
-  for (size_t i = 1; i < pages.size(); ++i) {
-    ASSERT_EQ(pages[i].Repeat.size(), 1u) << i;
-    EXPECT_FLOAT_EQ(pages[i].Repeat[0].Bottom, head.Y + head.H);
-    // The page's rows take the room the header leaves.
-    EXPECT_LE(pages[i].Bottom - pages[i].Top, 200 - pages[i].RepeatHeight() + 0.01f);
-  }
-  // Painted: the header text at the top of every page, before the page's own rows.
+// Every call of the pages the document pager makes of Html on 100 x H mm pages (348 px of
+// content at 100 mm), one list a page.
+std::vector<std::vector<std::string>> PagerPages(const std::string& Html, float H = 100) {
+  auto doc = TableDoc(Html);
+  TDocumentPager p(*doc);
   TRecCanvas C;
-  C.BeginPaging(300, 200, 96, coPortrait);
   RecLog().clear();
-  PaintPages(*doc, C, pages, 300, 240, TPageMargins{20, 10, 20, 10});
-  std::vector<std::string> L = RecLog();
-  RecLog().clear();
-  int heads = 0;
-  bool headFirst = true;
-  bool seenRowOnPage = false;
-  for (const std::string& l : L) {
-    if (l.rfind("BeginScene", 0) == 0) seenRowOnPage = false;
-    if (l.rfind("DrawString HEAD", 0) == 0) {
-      ++heads;
-      if (seenRowOnPage) headFirst = false;
-      // At the top margin (20) plus the spacing and padding.
-      const std::string rect = l.substr(std::string("DrawString HEAD ").size());
-      const float y = std::stof(rect.substr(rect.find(',') + 1));
-      EXPECT_GE(y, 20) << l;
-      EXPECT_LT(y, 30) << l;
-    }
-    if (l.rfind("DrawString r", 0) == 0) seenRowOnPage = true;
+  p.GeneratePagesForPrint(C, 100, H, false);
+  std::vector<std::vector<std::string>> pages;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
   }
-  EXPECT_EQ(heads, int(pages.size()));
-  EXPECT_TRUE(headFirst);
+  RecLog().clear();
+  EXPECT_EQ(int(pages.size()), C.PageCount());
+  return pages;
+}
+
+int CountOver(const std::vector<std::vector<std::string>>& Pages, const std::string& Prefix) {
+  int n = 0;
+  for (const auto& pg : Pages)
+    for (const std::string& l : pg) n += l.rfind(Prefix, 0) == 0;
+  return n;
 }
 
 TEST(TablePaging, ShortRowsStayTogether) {
-  // Rows of 43 px (a 20 px line beside a 41 px block) on pages of 500 px: no cut inside a row.
-  auto doc = TableDoc("<table>" + Rows(60, 41) + "</table>");
-  auto pages = PaginateDocument(*doc, 500);
+  // Rows of 43 px (a 20 px line beside a 41 px block with a background), under a tenth of the
+  // 537 px of a 150 mm page: a row cut by a page would paint its block on both pages.
+  std::string rows;
+  for (int i = 0; i < 60; ++i)
+    rows += "<tr><td>r" + std::to_string(i) + "</td><td><i style='height:41px;width:10px;background:#ff0000'></i></td></tr>";
+  auto pages = PagerPages("<table>" + rows + "</table>", 150);
   ASSERT_GE(pages.size(), 4u);
-  TTableElement* t = Tables(*doc).at(0);
-  for (size_t p = 0; p + 1 < pages.size(); ++p) {
-    const float cut = pages[p].Bottom;
-    for (int32_t i = 0; i < t->RowCount(); ++i) {
-      TBox b = BoxOf(t->Row(i));
-      EXPECT_FALSE(b.Y < cut - 0.01f && b.Y + b.H > cut + 0.01f) << "row " << i << " cut at " << cut;
-    }
-  }
+  EXPECT_EQ(CountOver(pages, "FillPath FFFF0000"), 60);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(CountOver(pages, "DrawString r" + std::to_string(i) + " "), 1) << i;
 }
-
-TEST(TablePaging, AvoidingTableMovesWhole) {
-  auto doc = TableDoc("<div style='height:150px'></div><table style='page-break-inside:avoid'>" + Rows(5, 18) +
-                      "</table>");
-  auto pages = PaginateDocument(*doc, 200);
-  ASSERT_GE(pages.size(), 2u);
-  TTableElement* t = Tables(*doc).at(0);
-  EXPECT_FLOAT_EQ(pages[1].Top, BoxOf(t).Y);
-}
-
-TEST(TablePaging, ABodySectionThatAvoidsBreaksMovesAsARun) {
-  for (bool avoid : {false, true}) {
-    auto doc = TableDoc(std::string("<table><tbody>") + Rows(6, 20) + "</tbody><tbody" +
-                        (avoid ? " style='page-break-inside:avoid'" : "") + ">" + Rows(4, 20) + "</tbody></table>");
-    auto pages = PaginateDocument(*doc, 200);
-    ASSERT_GE(pages.size(), 2u);
-    TTableElement* t = Tables(*doc).at(0);
-    ASSERT_EQ(t->TBodies.size(), 2u);
-    const TBox second = BoxOf(t->TBodies[1]);
-    ASSERT_LT(second.Y, 200);
-    ASSERT_GT(second.Y + second.H, 200);
-    if (avoid)
-      EXPECT_FLOAT_EQ(pages[1].Top, second.Y);
-    else
-      EXPECT_GT(pages[1].Top, second.Y + 1);
-  }
-}
-
-TEST(TablePaging, RowTallerThanAPageIsCut) {
-  auto doc = TableDoc("<table><tr><td><i style='height:450px;width:10px'></i></td></tr></table><p>after</p>");
-  auto pages = PaginateDocument(*doc, 200);
-  ASSERT_GE(pages.size(), 3u);
-  EXPECT_FLOAT_EQ(pages[0].Bottom, 200);
-  for (const TPageSlice& p : pages) EXPECT_GT(p.Bottom, p.Top);
-}
-
-}  // namespace
-
-namespace {
 
 TEST(TablePaging, TallHeadersAndNestedTablesStillEnd) {
-  // A header taller than half a page is not repeated; nested tables with headers of their own
-  // never leave a page less than half its room.
-  auto doc = TableDoc("<table><thead><tr><th><i style='height:150px;width:5px'></i></th></tr></thead><tbody>" +
-                      Rows(40, 20) + "<tr><td><table><thead><tr><th>inner</th></tr></thead><tbody>" + Rows(40, 20) +
-                      "</tbody></table></td></tr></tbody></table>");
-  auto pages = PaginateDocument(*doc, 200);
-  ASSERT_LT(int32_t(pages.size()), MaxPages);
-  for (size_t i = 0; i < pages.size(); ++i) {
-    EXPECT_GT(pages[i].Bottom, pages[i].Top);
-    EXPECT_LE(pages[i].RepeatHeight(), 100.0f);
-    for (const rtl::TRectF& b : pages[i].Repeat) EXPECT_LT(b.Height(), 150.0f);
-  }
+  // A header taller than half a page, nested tables with headers of their own: the paging
+  // ends, every row once.
+  auto pages = PagerPages("<table><thead><tr><th><i style='height:200px;width:5px'></i></th></tr></thead><tbody>" +
+                          Rows(40, 20) + "<tr><td><table><thead><tr><th>inner</th></tr></thead><tbody>" +
+                          Rows(40, 20) + "</tbody></table></td></tr></tbody></table>");
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_LT(pages.size(), 40u);
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(CountOver(pages, "DrawString r" + std::to_string(i) + " "), 2) << i;
 }
 
 }  // namespace
 
-// The document pager (the PDF and print path) pages tables the same way: the header rows at the
+// The document pager (the PDF and print path) pages tables: the header rows at the
 // top of every page that continues the body, a table that avoids breaks moved whole, a row
 // taller than a page cut.
 TEST(TablePaging, ThePagerRepeatsHeadersMovesTablesAndCutsTallRows) {
@@ -191,8 +129,7 @@ TEST(TablePaging, ThePagerRepeatsHeadersMovesTablesAndCutsTallRows) {
 
 // A cell spanning ten rows from two rows before the page end: the next page draws its border
 // again from its first row, so the cell is closed on that page too. The pager lays the table
-// out on each page, its first row below the cell spacing (2) under the top margin (15); the
-// panel's pages cut one layout at a row's top.
+// out on each page, its first row below the cell spacing (2) under the top margin (15).
 TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   std::string rows;
   for (int i = 0; i < 30; ++i) {
@@ -237,26 +174,6 @@ TEST(TablePaging, ACellSpanningOntoTheNextPageIsDrawnAgainFromItsTop) {
   EXPECT_EQ(topEdges(pages[1], 17), 1);
   // On the first page the cell's own top edge, not one at the first row's top.
   EXPECT_EQ(topEdges(pages[0], 17), 0);
-
-  // The document panel's pages (PaginateDocument, PaintPages) draw it again too.
-  auto slices = PaginateDocument(*doc, 348);
-  ASSERT_GE(slices.size(), 2u);
-  EXPECT_TRUE(slices[0].Carried.empty());
-  ASSERT_EQ(slices[1].Carried.size(), 1u);
-  EXPECT_FLOAT_EQ(slices[1].Carried[0].second.Top, slices[1].Top);
-  TRecCanvas C2;
-  C2.BeginPaging(100, 100, 96, coPortrait);
-  RecLog().clear();
-  PaintPages(*doc, C2, slices, 378, 378, TPageMargins{});
-  pages.clear();
-  for (const std::string& l : RecLog()) {
-    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
-    if (!pages.empty()) pages.back().push_back(l);
-  }
-  RecLog().clear();
-  ASSERT_GE(pages.size(), 2u);
-  EXPECT_EQ(topEdges(pages[1], 15), 1);
-  EXPECT_EQ(topEdges(pages[0], 15), 0);
 }
 
 // Positioned boxes inside a table the pager pages are painted with their rows, once, on the

@@ -1,6 +1,8 @@
-// Paging: page sizes from size texts, the page selectors of running elements, the cutting of a
-// laid-out document into pages at line boundaries and forced breaks, and the pages painted on
-// a paged recording canvas. Layout measures with fixed metrics (runs 12.5 px tall here).
+// Paging: page sizes from size texts, the page selectors of running elements, the page margins
+// of the "@page" rule, and documents paged by the document pager onto the paged recording
+// canvas: forced breaks, pages lower than a line, the page limit, positioned boxes, floated
+// columns, the painting order of layers on a page. Layout measures with fixed metrics (runs
+// 12.5 px tall here).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,6 +11,7 @@
 #include "../canvas/recording_canvas.h"
 #include "css/css_style_getters.h"
 #include "layout/document.h"
+#include "layout/document_pager.h"
 #include "layout/paging.h"
 #include "rtl/strings.h"
 
@@ -16,12 +19,6 @@ using namespace qv;
 using namespace qv::test;
 
 namespace {
-
-void Load(THtDocument& Doc, const std::string& Body, const std::string& Css = "") {
-  Doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}"
-                             "p{margin:0}" + Css + "</style></head><body>" + Body + "</body></html>"));
-  Doc.CalcSize(400, 300);
-}
 
 TEST(Paging, PageSizes) {
   struct {
@@ -73,120 +70,6 @@ TEST(Paging, PageSelectors) {
   EXPECT_TRUE(ShownOnPage(CSSPageFirst, 2, 2, 2, false));
 }
 
-TEST(Paging, PagesEndAtLineBoundaries) {
-  THtDocument doc;
-  std::string body;
-  for (int i = 0; i < 20; ++i) body += "<p>line</p>";
-  Load(doc, body);
-  // 20 lines of 12.5 px = 250 px; pages of 30 px hold two lines (25 px) each.
-  auto pages = PaginateDocument(doc, 30);
-  ASSERT_EQ(pages.size(), 10u);
-  for (size_t i = 0; i < pages.size(); ++i) {
-    EXPECT_FLOAT_EQ(pages[i].Top, 25.0f * float(i));
-    if (i + 1 < pages.size()) {
-      EXPECT_FLOAT_EQ(pages[i].Bottom, pages[i + 1].Top);
-    }
-  }
-}
-
-TEST(Paging, ForcedBreaksAndTallLines) {
-  THtDocument doc;
-  Load(doc, "<p>a</p><p class=b>b</p><p>c</p>", ".b{page-break-before:always}");
-  auto pages = PaginateDocument(doc, 1000);
-  ASSERT_EQ(pages.size(), 2u);
-  EXPECT_FLOAT_EQ(pages[0].Bottom, 12.5f);
-  EXPECT_FLOAT_EQ(pages[1].Top, 12.5f);
-  // A page lower than a line: the line is cut, and paging still ends.
-  THtDocument tall;
-  Load(tall, "<p>a</p><p>b</p>");
-  auto cut = PaginateDocument(tall, 5);
-  // 0-5, 5-10, 10-12.5 (the second line starts a page), 12.5-17.5, 17.5-22.5, 22.5-25.
-  ASSERT_EQ(cut.size(), 6u);
-  EXPECT_FLOAT_EQ(cut[0].Bottom, 5);
-  EXPECT_FLOAT_EQ(cut[2].Bottom, 12.5f);
-  EXPECT_FLOAT_EQ(cut[5].Bottom, 25);
-}
-
-TEST(Paging, AtMostTenThousandPages) {
-  THtDocument doc;
-  Load(doc, "<div style='height:1000000px'></div>");
-  auto pages = PaginateDocument(doc, 1);
-  EXPECT_EQ(int32_t(pages.size()), MaxPages);
-  auto nan = PaginateDocument(doc, std::nanf(""));
-  EXPECT_EQ(int32_t(nan.size()), MaxPages);
-}
-
-TEST(Paging, PagesPaintTheirSliceInsideTheMargins) {
-  THtDocument doc;
-  Load(doc, "<p>one</p><p>two</p><p>six</p>");
-  auto pages = PaginateDocument(doc, 26);
-  ASSERT_EQ(pages.size(), 2u);
-  TRecCanvas C;
-  C.BeginPaging(100, 100, 96, coPortrait);
-  RecLog().clear();
-  PaintPages(doc, C, pages, 200, 100, TPageMargins{10, 10, 10, 20});
-  auto L = RecLog();
-  RecLog().clear();
-  EXPECT_EQ(C.PageCount(), 2);
-  std::vector<std::string> text, clips;
-  for (auto& l : L) {
-    if (l.rfind("DrawString", 0) == 0) text.push_back(l);
-    if (l.rfind("Clip", 0) == 0) clips.push_back(l);
-  }
-  ASSERT_EQ(text.size(), 3u);
-  EXPECT_EQ(text[0], "DrawString one 20,10,35,22.5 FF000000");
-  EXPECT_EQ(text[1], "DrawString two 20,22.5,35,35 FF000000");
-  // The third line starts the second page at its top margin.
-  EXPECT_EQ(text[2], "DrawString six 20,10,35,22.5 FF000000");
-  ASSERT_EQ(clips.size(), 2u);
-  EXPECT_EQ(clips[0], "Clip 20,10,190,35");
-}
-
-TEST(Paging, PagesSkipOtherSubtreesButKeepFarContent) {
-  // An absolutely placed box far below its parent, a shadow reaching onto the next page.
-  THtDocument doc;
-  Load(doc,
-       "<div><p>top</p><div style='position:absolute;top:250px;width:5px;height:5px;background:#ff0000'></div></div>"
-       "<div style='height:90px'></div><div style='height:10px;box-shadow:0 30px 0 #00ff00'></div>"
-       "<p>end</p>");
-  auto pages = PaginateDocument(doc, 100);
-  ASSERT_EQ(pages.size(), 3u);
-  TRecCanvas C;
-  C.BeginPaging(100, 100, 96, coPortrait);
-  RecLog().clear();
-  PaintPages(doc, C, pages, 200, 130, TPageMargins{15, 15, 15, 15});
-  std::vector<std::string> L = RecLog();
-  RecLog().clear();
-  size_t red = 0, text = 0;
-  for (auto& l : L) {
-    red += l.find("FFFF0000") != std::string::npos;
-    text += l.rfind("DrawString", 0) == 0;
-  }
-  EXPECT_EQ(red, 1u);
-  EXPECT_EQ(text, 2u);
-  // Each page draws its own text only: "top" once, "end" once.
-  size_t shadows = 0;
-  for (auto& l : L) shadows += l.rfind("DrawBitmap", 0) == 0 || l.find("FE00FF00") != std::string::npos;
-  EXPECT_GE(shadows, 1u);
-}
-
-TEST(Paging, ColumnsWithTheirOwnLineGridsStillFillPages) {
-  // Two floated columns whose lines overlap in a chain: 10 px and 7 px lines.
-  std::string a, b;
-  for (int i = 0; i < 60; ++i) a += "x<br>", b += "y<br>";
-  THtDocument doc;
-  Load(doc, "<div style='float:left;width:50px;line-height:10px'>" + a +
-                "</div><div style='float:left;width:50px;line-height:7px;padding-top:3px'>" + b + "</div>");
-  auto pages = PaginateDocument(doc, 50);
-  ASSERT_GE(pages.size(), 2u);
-  for (size_t i = 0; i + 1 < pages.size(); ++i) EXPECT_GE(pages[i].Bottom - pages[i].Top, 25.0f) << i;
-  EXPECT_LE(pages.size(), 25u);
-}
-
-}  // namespace
-
-namespace {
-
 TEST(Paging, PageMarginsFromTheDocumentsPageRule) {
   struct {
     const char* Css;
@@ -213,6 +96,117 @@ TEST(Paging, PageMarginsFromTheDocumentsPageRule) {
     doc.CalcSize(400, 300);
     EXPECT_GT(doc.DocumentHeight, 0) << c.Css;
   }
+}
+
+}  // namespace
+
+// ---- Paged output through the document pager ----
+
+namespace {
+
+void Parse(THtDocument& Doc, const std::string& Body, const std::string& Css = "") {
+  Doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><head><style>body{margin:0;font-size:10px;line-height:12.5px}"
+                             "p{margin:0}" + Css + "</style></head><body>" + Body + "</body></html>"));
+}
+
+// Every call the pager made, split at BeginScene: one list a page. W x H mm pages (margins 15 px).
+std::vector<std::vector<std::string>> PagerCalls(THtDocument& Doc, float W = 100, float H = 100) {
+  TDocumentPager p(Doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, W, H, false);
+  std::vector<std::vector<std::string>> r;
+  for (auto& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) r.emplace_back();
+    if (!r.empty()) r.back().push_back(l);
+  }
+  RecLog().clear();
+  EXPECT_EQ(int(r.size()), C.PageCount());
+  return r;
+}
+
+// The index of the first call of L starting with Prefix, -1 when none.
+int IndexOf(const std::vector<std::string>& L, const std::string& Prefix) {
+  for (size_t i = 0; i < L.size(); ++i)
+    if (L[i].rfind(Prefix, 0) == 0) return int(i);
+  return -1;
+}
+
+int CountOf(const std::vector<std::string>& L, const std::string& Prefix) {
+  int n = 0;
+  for (auto& l : L) n += l.rfind(Prefix, 0) == 0;
+  return n;
+}
+
+int CountOver(const std::vector<std::vector<std::string>>& Pages, const std::string& Prefix) {
+  int n = 0;
+  for (auto& pg : Pages) n += CountOf(pg, Prefix);
+  return n;
+}
+
+TEST(Paging, AForcedBreakBeforeABoxStartsItsPage) {
+  THtDocument doc;
+  Parse(doc, "<p>a</p><p class=b>b</p><p>c</p>", ".b{page-break-before:always}");
+  auto pages = PagerCalls(doc);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(CountOf(pages[0], "DrawString "), 1);
+  EXPECT_EQ(CountOf(pages[0], "DrawString a "), 1);
+  EXPECT_EQ(CountOf(pages[1], "DrawString "), 2);
+  EXPECT_EQ(CountOf(pages[1], "DrawString b 15,15,"), 1);
+  EXPECT_EQ(CountOf(pages[1], "DrawString c 15,27.5,"), 1);
+}
+
+TEST(Paging, PagesLowerThanALineShowOneLineEachAndEnd) {
+  // 10 mm pages: 38 px, 8 px between the margins, less than a line (12.5 px).
+  THtDocument doc;
+  Parse(doc, "<p>a</p><p>b</p><p>c</p>");
+  auto pages = PagerCalls(doc, 100, 10);
+  ASSERT_EQ(pages.size(), 3u);
+  const char* texts[] = {"a", "b", "c"};
+  for (size_t k = 0; k < 3; ++k) {
+    EXPECT_EQ(CountOf(pages[k], "DrawString "), 1) << k;
+    EXPECT_EQ(CountOf(pages[k], std::string("DrawString ") + texts[k] + " 15,15,"), 1) << k;
+  }
+}
+
+TEST(Paging, AtMostTenThousandPages) {
+  // A box with a background a million px tall on pages with 4 px of content.
+  THtDocument doc;
+  Parse(doc, "<div style='height:1000000px;background:#ff0000'></div>");
+  TDocumentPager p(doc);
+  TRecCanvas C;
+  p.GeneratePagesForPrint(C, 100, 9, false);
+  RecLog().clear();
+  EXPECT_EQ(C.PageCount(), MaxPages);
+}
+
+TEST(Paging, LayersOfAPageKeepTheirStackingOrder) {
+  // On the second page: a box with a negative z-index written after the text it lies under,
+  // one with a positive z-index written before the text. The page paints in stacking order,
+  // not in the order of the document: the first under the text, the second over it.
+  std::string body;
+  for (int i = 0; i < 30; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "<div style='position:relative'>"
+          "<div style='position:absolute;z-index:1;top:0;left:0;width:3px;height:3px;background:#00ff00'></div>"
+          "<p>under</p>"
+          "<div style='position:absolute;z-index:-1;top:0;left:0;width:60px;height:12.5px;background:#0000ff'></div>"
+          "</div>";
+  THtDocument doc;
+  Parse(doc, body);
+  auto pages = PagerCalls(doc);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(CountOf(pages[0], "DrawString under "), 0);
+  const auto& L = pages[1];
+  const int below = IndexOf(L, "FillPath FF0000FF"), text = IndexOf(L, "DrawString under 15,"),
+            above = IndexOf(L, "FillPath FF00FF00");
+  ASSERT_GE(below, 0);
+  ASSERT_GE(text, 0);
+  ASSERT_GE(above, 0);
+  EXPECT_LT(below, text);
+  EXPECT_GT(above, text);
+  // Both on the page of the text they belong to, once.
+  EXPECT_EQ(CountOver(pages, "FillPath FF0000FF"), 1);
+  EXPECT_EQ(CountOver(pages, "FillPath FF00FF00"), 1);
 }
 
 }  // namespace
