@@ -106,6 +106,9 @@ void TTableElement::BeforeCalcLayout() {
   CarriedCells.clear();
   DoneCellsRow = -1;
   DoneCells.clear();
+  HasPendingPage = false;
+  CutRowStarts.clear();
+  CommittedPage = -1;
   TElement::BeforeCalcLayout();
 }
 
@@ -396,6 +399,12 @@ bool TTableRow::CalcLayout() {
   const float rowLeft = collapse ? 0 : float(t->HCellSpacing);
   bool first = true;
   bool any = false, changed = false;
+  // On a page each cell's flow finds the page as the row found it (the cells stand side by
+  // side): what one cell placed does not push another's first line to the next page.
+  THtDocument* doc = Document;
+  const bool paging = doc && doc->LayingOutPages();
+  const bool hadContent = paging && doc->PageHasContent;
+  bool content = hadContent;
   for (int32_t i = 0; i < ChildCount(); ++i) {
     TTableCell* c = CellOf(GetChild(i));
     if (!c) continue;
@@ -425,7 +434,9 @@ bool TTableRow::CalcLayout() {
     c->InnerHeight = 0;
     c->OuterRect = rtl::TRectF(left, top, right, top);
     any = true;
+    if (paging) doc->PageHasContent = hadContent;
     if (c->CalcLayout()) changed = true;
+    if (paging) content = content || doc->PageHasContent;
     float h = c->InnerHeight + c->InnerDeltaY();
     h += collapse ? (c->BorderTop + c->BorderBottom) / 2 : c->BorderTop + c->BorderBottom;
     const int32_t n = c->RowSpan();
@@ -441,6 +452,7 @@ bool TTableRow::CalcLayout() {
     }
     first = false;
   }
+  if (paging) doc->PageHasContent = content;
   // Cells aligned to the baseline put their first lines on one baseline: the lowest of them.
   float baseline = -1;
   auto firstBaseline = [](TTableCell* c) {

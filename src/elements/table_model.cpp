@@ -323,6 +323,9 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   CarriedCells.clear();
   DoneCellsRow = -1;
   DoneCells.clear();
+  HasPendingPage = false;
+  CutRowStarts.clear();
+  CommittedPage = -1;
   if (TableFlags.Contains(tfNeedPrepare)) {
     TableFlags.Exclude(tfNeedPrepare);
     Prepare();

@@ -164,6 +164,7 @@ class TTableElement : public TElement, public ITableElement {
   void SpanningCells(std::vector<std::pair<TElement*, rtl::TRectF>>& Cells) override;
   bool PageRowElements(std::vector<TElement*>& Out) override;
   bool PaintsPageRows() override;
+  void CommitPageRows(int32_t Page) override;
 
   // ---- Page by page (table_pages.cpp) ----
   // While the document lays out one page, the table lays out the rows that go onto it (the
@@ -193,8 +194,26 @@ class TTableElement : public TElement, public ITableElement {
   // The rows of the page that show a part of their whole layout: table row, whole height,
   // the part shown on earlier pages.
   std::vector<std::tuple<int32_t, float, float>> PageCuts;
-  // Each page's layout is painted once: the windows move on with the first paint.
+  // Each page's layout is committed once: the windows move on then (the page is painted
+  // after it, with what the layout placed).
   int64_t PageLayouts = 0, PagesCommitted = 0;
+  // The page the last layout was committed for (-1: none); its painting shows the runs
+  // stamped with it.
+  int32_t CommittedPage = -1;
+  // What the commit hands to the next page's layout (the page's painting still needs the
+  // values of its own): the carried cells, the row going on and its ended cells, the part of
+  // it shown.
+  bool HasPendingPage = false;
+  std::vector<std::pair<int32_t, int32_t>> PendingCarried;
+  int32_t PendingDoneRow = -1;
+  std::vector<TElement*> PendingDone;
+  bool PendingContinues = false;
+  float PendingShown = 0;
+  // A row the table cut itself goes on with its cells laid out again from where this page's
+  // layout started them (their flows' first runs on this page), shifted by what was shown.
+  std::vector<std::pair<TElement*, THtLineBlock*>> CutRowStarts;
+  // Hands the pending state over to the layout of the next page.
+  void TakePendingPage();
   // Lays the rows of the page out (header rows repeated, body rows from the first one not yet
   // printed); False when the table moves to the next page whole.
   bool LayoutPageRows(float CaptionH);

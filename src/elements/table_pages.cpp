@@ -15,6 +15,7 @@
 #include "foundation/geometry_colour.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "layout/flow.h"
 
 namespace qv {
 
@@ -36,6 +37,20 @@ bool CellsComplete(TTableRow* R) {
     if (auto* c = dynamic_cast<TTableCell*>(R->GetChild(i)); c && !c->Hidden() && !c->Flags.Contains(efCompletelyDrawn))
       return false;
   return true;
+}
+
+// R and everything inside it count as completely drawn again before R is laid out for the
+// page: what its flows clear then tells whether they stopped at the page's bottom.
+void MarkDrawn(TElement* R) {
+  std::vector<TElement*> stack{R};
+  for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    e->Flags.Include(efCompletelyDrawn);
+    if (e->IsText() || e->Depth >= MaxElementDepth) continue;
+    for (int32_t i = 0; i < e->ChildCount(); ++i)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
 }
 
 // The painting in progress is not interrupted by the border painter's own guard.
@@ -139,6 +154,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
   const float sp = float(VCellSpacing);
   const bool fixed = Fixed(this);
   const bool hadContent = D->PageHasContent;
+  TakePendingPage();
   PageCuts.clear();
   ++PageLayouts;
   // The first row's top on the page and the table's part below the last row.
@@ -158,8 +174,12 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     if (s) s->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
   for (TElement* s : TBodies)
     if (s) s->OuterRect = rtl::TRectF(0, 0, InnerWidth, 0);
+  bool contentBefore = D->PageHasContent;  // the page held content before the row
   auto place = [&](TTableRow* R, float Y) {
+    contentBefore = D->PageHasContent;
     R->OuterRect = rtl::TRectF(0, top0 + Y, InnerWidth, top0 + Y);
+    MarkDrawn(R);
+    Flags.Include(efCompletelyDrawn);
     const bool tableHad = Flags.Contains(efCompletelyDrawn), cellsHad = CellsComplete(R);
     const bool result = R->CalcLayout();
     // The cells' flows stopped at the page's bottom with content left for the next page.
@@ -189,7 +209,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
       const float rh = r->CalcHeight();
       if (result && !fixed && (stopped || !fits(y, rh))) {
         // A short header row near the page's end waits for the next page; any other is cut.
-        if (!(keeps(Avoids(r), rh) && D->PageHasContent && (Y0 + y >= PB - PH / 6 || Avoids(r)))) {
+        if (!(keeps(Avoids(r), rh) && contentBefore && (Y0 + y >= PB - PH / 6 || Avoids(r)))) {
           PageLastHeaderRow = h;
           AllHeaderRowsFit = false;
         }
@@ -250,7 +270,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
         // content's flows).
         if (first) r->Flags.Include(efPBInsideProcessed);
         const bool avoid = !first && Avoids(r);
-        if (!keeps(avoid, rh) || (!D->PageHasContent && first) || (Y0 + y < PB - PH / 6 && !avoid)) {
+        if (!keeps(avoid, rh) || (!contentBefore && first) || (Y0 + y < PB - PH / 6 && !avoid)) {
           // The row stays, cut at the page's bottom. Its cells' flows either stopped there
           // themselves or were laid out whole: then the rest is shown from the cut on.
           const float room = PB - Y0 - y - M;
@@ -258,7 +278,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
           if (!stopped) {
             r->OuterRect.Bottom = r->OuterRect.Top + std::min(rh, room);
             SplitShown = shown + std::min(rh, room);
-            SplitAnywhere = first && !D->PageHasContent;
+            SplitAnywhere = first && !contentBefore;
           }
           if (shown > 0 || !stopped) PageCuts.emplace_back(H + i, full, shown);
           ++PageLastRow;
@@ -374,6 +394,8 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   o.OffsetX = DI.CX;
   o.OffsetY = DI.CY;
   o.Paged = true;
+  // Once the page is committed its cells show the runs their flows printed on it.
+  if (CommittedPage == D->Page && PagesCommitted == PageLayouts) o.PrintedPage = D->Page;
   o.Opacity = chain > 0 ? std::clamp(FStyle->CalculatedOpacity / chain, 0.0f, 1.0f) : 1;
   const float op = FStyle->CalculatedOpacity;
   auto docBox = [](TElement* E) {
@@ -443,7 +465,6 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     }
     if (cut) C.RestoreState();
   };
-  const bool startedHere = StartedOnThisPage(this);
   if (StartPage < 0) StartPage = D->Page;
   // The caption on the table's first page.
   if (PageFirstRow < 1 && Caption && Caption->GetParent() == this && !Caption->Hidden())
@@ -478,9 +499,22 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     rowBackgrounds(H + PageFirstRow, H + lastBody);
     for (int32_t i = H + PageFirstRow; i <= H + lastBody; ++i) paintRow(i);
   }
-  // The windows move on, once for each page's layout.
-  if (PagesCommitted == PageLayouts) return;
+}
+
+void TTableElement::CommitPageRows(int32_t Page) {
+  THtDocument* D = Document;
+  // The windows move on once for each page's layout.
+  if (!D || !PaintsPageRows() || PagesCommitted == PageLayouts) return;
   PagesCommitted = PageLayouts;
+  CommittedPage = Page;
+  if (MovedWhole) return;
+  const int32_t H = int32_t(Header.size()), B = int32_t(Body.size());
+  const int32_t lastBody = std::min(PageLastRow, B - 1);
+  const bool body = lastBody >= PageFirstRow && PageFirstRow >= 0;
+  const bool head = PaintHeaderRows && PageLastHeaderRow >= PageFirstHeaderRow;
+  // Nothing of the table on this page: it starts on a later one.
+  if ((!HeaderFit && B > 0 && !HeaderAlone) || (!body && !head)) return;
+  const bool startedHere = StartedOnThisPage(this);
   if (HeaderAlone) HeaderRepeat = false;
   if (PaintHeaderRows || !HeaderFit) {
     if (!startedHere && PageFirstHeaderRow > 0 && PageLastHeaderRow == H - 1 && AllHeaderRowsFit) HeaderRepeat = false;
@@ -507,22 +541,48 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     for (int32_t i = PageFirstRow; i <= lastBody && i < next; ++i)
       for (int32_t k = 0; k < Body[size_t(i)]->ChildCount(); ++k)
         if (auto* c = dynamic_cast<TTableCell*>(Body[size_t(i)]->GetChild(k)); c && c->RowSpan() > 1) carry(i, c);
-  CarriedCells = std::move(carried);
+  PendingCarried = std::move(carried);
   // A row cut by its cells' own flows: the cells that ended are done on the next pages.
+  PendingDone.clear();
+  PendingDoneRow = -1;
   if (!LastRowComplete && !(SplitShown > 0) && next >= 0 && next < B) {
-    if (DoneCellsRow != next) DoneCells.clear();
-    DoneCellsRow = next;
+    if (DoneCellsRow == next) PendingDone = DoneCells;
+    PendingDoneRow = next;
     TTableRow* r = Body[size_t(next)];
     for (int32_t k = 0; k < r->ChildCount(); ++k)
       if (TElement* c = r->GetChild(k); c && c->Flags.Contains(efCompletelyDrawn) &&
-                                        std::find(DoneCells.begin(), DoneCells.end(), c) == DoneCells.end())
-        DoneCells.push_back(c);
-  } else {
-    DoneCellsRow = -1;
-    DoneCells.clear();
+                                        std::find(PendingDone.begin(), PendingDone.end(), c) == PendingDone.end())
+        PendingDone.push_back(c);
   }
-  FirstRowContinues = !LastRowComplete;
-  ContinuedShown = LastRowComplete ? 0 : SplitShown;
+  PendingContinues = !LastRowComplete;
+  PendingShown = LastRowComplete ? 0 : SplitShown;
+  // A row the table cut itself is laid out again whole on the next page: its cells' flows
+  // start where they started on this one.
+  CutRowStarts.clear();
+  if (PendingShown > 0 && next >= 0 && next < B) {
+    TTableRow* r = Body[size_t(next)];
+    for (int32_t k = 0; k < r->ChildCount(); ++k)
+      if (TElement* c = r->GetChild(k); c && c->SelfFlow) CutRowStarts.emplace_back(c, c->SelfFlow->FirstBlocktoPrint);
+  }
+  HasPendingPage = true;
+}
+
+void TTableElement::TakePendingPage() {
+  if (!HasPendingPage) return;
+  HasPendingPage = false;
+  CarriedCells = std::move(PendingCarried);
+  PendingCarried.clear();
+  DoneCellsRow = PendingDoneRow;
+  DoneCells = std::move(PendingDone);
+  PendingDone.clear();
+  FirstRowContinues = PendingContinues;
+  ContinuedShown = PendingShown;
+  for (const auto& [cell, start] : CutRowStarts)
+    if (TFlow* f = cell->SelfFlow.get()) {
+      f->FirstNonPrintedBlock = start;
+      f->PrintedAll = start == nullptr;
+    }
+  CutRowStarts.clear();
 }
 
 }  // namespace qv

@@ -32,6 +32,15 @@ bool Furniture(const TElement* E) {
 // E and its ancestors are no longer completely drawn: the next page continues them.
 void ClearComplete(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
 
+// Whether E lies in a table cell: the table, not the page's slices, cuts a row its cells'
+// boxes carry past the page bottom.
+bool InsideTableCell(TElement* E) {
+  int32_t guard = 0;
+  for (TElement* e = E; e && e != e->Document && guard < MaxElementDepth; e = e->GetParent(), ++guard)
+    if (AsTableCell(e)) return true;
+  return false;
+}
+
 // Whether E counts for the page's content flag: not inside a positioned or running box.
 bool CountsAsContent(TElement* E) {
   int32_t guard = 0;
@@ -146,6 +155,15 @@ bool PagedFlowOwner(TElement* E) {
   for (TElement* e = E; e && guard < MaxElementDepth; e = e->GetParent(), ++guard) {
     if (e == e->Document) return true;
     if (!e->FStyle || Absolute(e) || e->IsFloated() || Float(*e->FStyle) == fFootNote) return false;
+    // A cell of a block table goes on from page to page as the table's rows do: its flow is
+    // laid out page by page when the table's box is.
+    if (ITableCell* c = AsTableCell(e); c && e->DisplayOf() == dsTableCell) {
+      TElement* t = c->CellTable();
+      if (!t || !AsTableElement(t) || !t->FStyle || t->DisplayOf() != dsTable || Absolute(t) || t->IsFloated())
+        return false;
+      e = t;
+      continue;
+    }
     switch (e->DisplayOf()) {
       case dsInlineBlock: case dsInlineFlex: case dsInlineTable: case dsTable: case dsTableRow:
       case dsTableRowGroup: case dsTableCell:
@@ -319,7 +337,7 @@ bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
     const bool content = FPaged.SavedContent;
     const bool keep = B->IsReplacedElement() || (B->FStyle && PageBreakInside(*B->FStyle) == pbAvoid);
     if (content && keep && bottom - top <= D->PageLimit + 0.5f) return takeBack(C);
-    if (L) {
+    if (L && !InsideTableCell(Owner)) {
       if (!L->Slice(B, top, FPaged.Limit, content)) return takeBack(C);
       ClearComplete(B);
       LastBlocktoPrint = C->NextBlock;
@@ -531,6 +549,8 @@ struct TWalk {
         Out.Elements.push_back(e);
         if (Commit && e->StartPage < 0) e->StartPage = Page;
       }
+      // A cell whose flow goes on page by page prints the runs its flow laid out on the page.
+      const bool pagedCell = e != Root && e->SelfFlow && AsTableCell(e) && PagedFlowOwner(e);
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden)) {
@@ -541,12 +561,18 @@ struct TWalk {
         NoteContent(e, b);
       }
       if (e->IsText()) continue;
+      if (pagedCell) {
+        Run(e->SelfFlow.get());
+        continue;
+      }
       if (TElement* a = AsElement(e->After)) stack.push_back(a);
-      // A table laid out for the page prints only the page's rows.
+      // A table laid out for the page prints only the page's rows; committing the page moves
+      // its windows on.
       rows.clear();
-      if (ITableElement* t = AsTableElement(e); t && t->PageRowElements(rows))
+      if (ITableElement* t = AsTableElement(e); t && t->PageRowElements(rows)) {
+        if (Commit) t->CommitPageRows(Page);
         stack.insert(stack.end(), rows.rbegin(), rows.rend());
-      else
+      } else
         for (int32_t i = e->ChildCount(); i-- > 0;)
           if (TElement* c = e->GetChild(i)) stack.push_back(c);
       if (TElement* b = AsElement(e->Before)) stack.push_back(b);

@@ -74,6 +74,9 @@ class ITableElement {
   // Whether the table paints the rows of its page itself (the page's painting of the document
   // leaves its subtree, positioned boxes included, to it).
   virtual bool PaintsPageRows() { return false; }
+  // The page the table was laid out for is committed as printed: its windows move on to the
+  // rows after the ones the page printed.
+  virtual void CommitPageRows(int32_t Page) { (void)Page; }
   // Undoes the grouping of the table's rows by the field AField (the dragged group tag's
   // "field") at column ACol; tables that do not group ignore it.
   virtual void Ungroup(const String& AField, int32_t ACol) {}

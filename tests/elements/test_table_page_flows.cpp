@@ -1,0 +1,151 @@
+// Tables printed by the pager page by page, with the flows of their cells going on from page
+// to page: a cell's lines stop at the page's bottom and the next page continues each cell with
+// its first line not printed yet, so no line stands on two pages and each is printed once, in
+// order; tables inside cells go on with them and end.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../canvas/recording_canvas.h"
+#include "layout/document_pager.h"
+#include "table_test_support.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+struct TDrawn {
+  std::string Text;
+  float Top, Bottom;
+};
+
+// The texts each page drew, with their vertical extents; pages of 100 x 100 mm (378 px, the
+// content between 15 and 363 px).
+std::vector<std::vector<TDrawn>> PrintPages(THtDocument& Doc) {
+  TDocumentPager p(Doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::vector<std::vector<TDrawn>> pages;
+  for (const std::string& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (pages.empty() || l.rfind("DrawString ", 0) != 0) continue;
+    const size_t sp = l.find(' ', 11);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    std::sscanf(l.c_str() + sp + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2);
+    pages.back().push_back({l.substr(11, sp - 11), y1, y2});
+  }
+  RecLog().clear();
+  return pages;
+}
+
+constexpr float ContentTop = 15, ContentBottom = 363.5f;
+
+// Every text of Expected drawn exactly once over all pages, wholly inside a page's content
+// area, and the texts of each list in Orders drawn in that order (page by page, top down).
+void ExpectEachOnceInOrder(const std::vector<std::vector<TDrawn>>& Pages, const std::vector<std::string>& Expected,
+                           const std::vector<std::vector<std::string>>& Orders) {
+  std::map<std::string, int> count;
+  std::map<std::string, std::pair<size_t, float>> where;
+  for (size_t p = 0; p < Pages.size(); ++p)
+    for (const TDrawn& d : Pages[p]) {
+      ++count[d.Text];
+      where[d.Text] = {p, d.Top};
+      EXPECT_GE(d.Top, ContentTop - 0.01f) << d.Text << " page " << p;
+      EXPECT_LE(d.Bottom, ContentBottom) << d.Text << " page " << p;
+    }
+  for (const std::string& e : Expected) EXPECT_EQ(count[e], 1) << e;
+  for (const auto& order : Orders)
+    for (size_t k = 1; k < order.size(); ++k) {
+      const auto a = where[order[k - 1]], b = where[order[k]];
+      EXPECT_TRUE(a.first < b.first || (a.first == b.first && a.second <= b.second + 0.5f))
+          << order[k - 1] << " (page " << a.first << ", " << a.second << ") before " << order[k] << " (page "
+          << b.first << ", " << b.second << ")";
+    }
+}
+
+TEST(TablePageFlows, SideBySideCellsOfATallRowBreakBetweenTheirOwnLines) {
+  // One row of two cells taller than three pages: the left cell's lines are 20 px, the right
+  // cell's 13 px, so their page ends fall at different places; a line is never cut.
+  std::string left, right;
+  std::vector<std::string> all, lefts, rights;
+  for (int i = 0; i < 50; ++i) {
+    left += "<div>a" + std::to_string(i) + "</div>";
+    lefts.push_back("a" + std::to_string(i));
+  }
+  for (int i = 0; i < 70; ++i) {
+    right += "<div>b" + std::to_string(i) + "</div>";
+    rights.push_back("b" + std::to_string(i));
+  }
+  all = lefts;
+  all.insert(all.end(), rights.begin(), rights.end());
+  all.push_back("after");
+  auto doc = TableDoc("<p>before</p><table><tr><td style='font-size:19px'>" + left + "</td><td style='line-height:13px'>" + right +
+                      "</td></tr><tr><td>after</td><td></td></tr></table>");
+  const auto pages = PrintPages(*doc);
+  ASSERT_GE(pages.size(), 3u);
+  ExpectEachOnceInOrder(pages, all, {lefts, rights, {"before", "a0"}, {"a49", "after"}, {"b69", "after"}});
+  // Each page's lines of a cell follow one another without a gap a missing line would leave,
+  // and fill the page: a cell's last line on a page it goes on from ends less than a line
+  // (and the cell's padding) above the page's bottom.
+  for (size_t p = 0; p < pages.size(); ++p) {
+    std::vector<float> tops;
+    float lastA = 0, lastB = 0;
+    for (const TDrawn& d : pages[p]) {
+      if (d.Text[0] == 'b' && d.Text != "before") {
+        tops.push_back(d.Top);
+        lastB = d.Bottom;
+      }
+      if (d.Text[0] == 'a' && d.Text != "after") lastA = d.Bottom;
+    }
+    for (size_t k = 1; k < tops.size(); ++k) EXPECT_NEAR(tops[k] - tops[k - 1], 13, 0.01f) << p;
+    if (p + 1 < pages.size() && !pages[p + 1].empty() && pages[p + 1][0].Text[0] == 'a') {
+      EXPECT_GT(lastA, ContentBottom - 20 - 4) << p;
+    }
+    if (p + 1 < pages.size() && !pages[p + 1].empty())
+      for (const TDrawn& d : pages[p + 1])
+        if (d.Text[0] == 'b' && d.Text != "before") {
+          EXPECT_GT(lastB, ContentBottom - 13 - 4) << p;
+          break;
+        }
+  }
+}
+
+TEST(TablePageFlows, TablesStackedInACellOfATableGoingOnEnd) {
+  // As navigation boxes are built: a table's cell holds a column of tables, each of rows whose
+  // cells hold tables again, the whole several pages tall. Each table goes on where it stopped
+  // and ends; the paging ends after the last row, with no page left empty.
+  std::vector<std::string> all, heads, words;
+  std::string boxes;
+  for (int b = 0; b < 3; ++b) {
+    boxes += "<div><table class='inner'>";
+    for (int r = 0; r < 3; ++r) {
+      boxes += "<tr><th>h" + std::to_string(b) + "_" + std::to_string(r) + "</th><td><table><tr><th>s</th><td>";
+      heads.push_back("h" + std::to_string(b) + "_" + std::to_string(r));
+      for (int k = 0; k < 22; ++k) {
+        const std::string t = "w" + std::to_string(b) + "_" + std::to_string(r) + "_" + std::to_string(k);
+        boxes += "<div>" + t + "</div>";
+        words.push_back(t);
+      }
+      boxes += "</td></tr></table></td></tr>";
+    }
+    boxes += "</table></div>";
+  }
+  auto doc = TableDoc("<table style='border-collapse:collapse'><tr><th>title</th></tr><tr><td><div>" + boxes +
+                      "</div></td></tr><tr><td>end</td></tr></table>");
+  all = heads;
+  all.insert(all.end(), words.begin(), words.end());
+  all.push_back("title");
+  all.push_back("end");
+  const auto pages = PrintPages(*doc);
+  ASSERT_GE(pages.size(), 3u);
+  ASSERT_LE(pages.size(), 20u);
+  for (size_t p = 0; p < pages.size(); ++p) EXPECT_FALSE(pages[p].empty()) << p;
+  ExpectEachOnceInOrder(pages, all, {heads, words, {"title", "w0_0_0"}, {"w2_2_21", "end"}});
+}
+
+}  // namespace
