@@ -257,12 +257,14 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
     Run->Left = left;
     Run->Top = FY;
   }
+  // The room the floats take where the box stands (none once it went below them).
+  const float floatRoom = B->FFloatRoom;
   B->FFloatRoom = 0;
   // A table with align=center, or any block in a centring (HTML center) container, is centred
   // in the room beside the floats.
   if ((B->DisplayOf() == dsTable && rtl::SameText(B->GetAttribute(u"align"), u"center")) ||
       TextAlign(*Owner->FStyle) == thXCenter) {
-    float room = std::round(Finite(Owner->InnerWidth)) - left - B->FFloatRoom;
+    float room = std::round(Finite(LineRoom(Owner))) - floatRoom;
     float dx = std::max(0.0f, (room - B->CalcWidth()) / 2);
     if (dx > 0 && B->MarginLeft <= 0 && B->MarginRight <= 0) {
       B->OffsetRects(dx, 0);

@@ -33,11 +33,40 @@ TElement* FlowOwner(TTextElement& T) {
   return nullptr;
 }
 
-// The lens above the caret rectangle R (widened by 30 on each side, document coordinates),
-// framed and filled white, showing the caret's line at 1.5 times its size.
+// The axes of a caret's line: along the line and across it. Horizontal text runs along x; turned
+// (vertical) text runs down the page, so there a line's "along" is y and its "across" x, the
+// column's left edge standing where a horizontal line's top does. Every mark is drawn in line
+// terms and mapped onto the page here.
+struct TLineAxes {
+  bool Turned = false;
+  rtl::TPointF Pt(float Along, float Across) const {
+    return Turned ? rtl::TPointF(Across, Along) : rtl::TPointF(Along, Across);
+  }
+  rtl::TRectF Rect(float Along0, float Across0, float Along1, float Across1) const {
+    return Turned ? rtl::TRectF(Across0, Along0, Across1, Along1) : rtl::TRectF(Along0, Across0, Along1, Across1);
+  }
+  // R in line terms: Left/Right along the line, Top/Bottom across it.
+  rtl::TRectF Line(const rtl::TRectF& R) const {
+    return Turned ? rtl::TRectF(R.Top, R.Left, R.Bottom, R.Right) : R;
+  }
+};
+
+// Whether T's runs stand turned down the page (vertical writing).
+TLineAxes AxesOf(TTextElement& T) {
+  TLineAxes a;
+  const THtLineBlock* b = T.FirstRun();
+  a.Turned = b && b->Turned;
+  return a;
+}
+
+// The lens above the caret rectangle R (widened by 30 on each side along its line, document
+// coordinates), framed and filled white, showing the caret's line at 1.5 times its size; for
+// turned text the lens stands left of the caret and shows its column.
 void DrawMagnifier(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TTextElement& T, const rtl::TRectF& R) {
-  const float h = R.Bottom - R.Top, w = R.Right - R.Left;
-  const rtl::TRectF lens(R.Left - w / 2, R.Top - 2 * h - 10, R.Left - w / 2 + 2 * w, R.Top - 10);
+  const TLineAxes ax = AxesOf(T);
+  const rtl::TRectF l = ax.Line(R);  // along: Left..Right, across: Top..Bottom
+  const float h = l.Bottom - l.Top, w = l.Right - l.Left;
+  const rtl::TRectF lens = ax.Rect(l.Left - w / 2, l.Top - 2 * h - 10, l.Left - w / 2 + 2 * w, l.Top - 10);
   rtl::TRectF frame(lens.Left - 3, lens.Top - 3, lens.Right + 3, lens.Bottom + 3);
   frame.Offset(O.OffsetX, O.OffsetY);
   std::unique_ptr<THtPath> path(C.NewPath());
@@ -48,21 +77,23 @@ void DrawMagnifier(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TText
   C.DrawPath(C.GetPen(0xFFAAAAAAu, 1), path.get());
   TElement* block = FlowOwner(T);
   if (!block || Doc.Painting) return;
-  // The caret's own left edge stays where it is; the line grows around it and moves up into
-  // the lens: p -> 1.5 p + (-0.5 L0, -2 h - 0.5 T - 5), in document coordinates.
-  const float l0 = R.Left + 30;
-  const float tx = -0.5f * l0, ty = -2 * h - 0.5f * R.Top - 5;
+  // The caret's own start along the line stays where it is; the line grows around it and moves
+  // into the lens: along -> 1.5 a - 0.5 A0, across -> 1.5 c - 2 h - 0.5 C0 - 5, in document
+  // coordinates (A0 the caret's place along the line, C0 its edge across it).
+  const float a0 = l.Left + 30;
+  const rtl::TPointF t = ax.Pt(-0.5f * a0, -2 * h - 0.5f * l.Top - 5);
   C.SaveState();
   C.IntersectClip(path.get());
   // Canvas point of document point p: 1.5 p + t + offset, that is 1.5 (p + offset) + (t -
   // 0.5 offset): painted with the pass's offsets under a scale and that translation.
   THtMatrixData lensMatrix = THtMatrixData::Identity();
-  lensMatrix.Init(1.5f, 0, 0, 1.5f, tx - 0.5f * O.OffsetX, ty - 0.5f * O.OffsetY);
+  lensMatrix.Init(1.5f, 0, 0, 1.5f, t.X - 0.5f * O.OffsetX, t.Y - 0.5f * O.OffsetY);
   C.MatrixTransform(lensMatrix, true);
   // Only the caret's line (of the dragged end, whichever element holds the other one): the band
-  // of the caret rectangle.
-  const float lineTop = R.Top - 2, lineBottom = R.Bottom + 2;
-  C.IntersectClip(rtl::TRectF(-1e6f, lineTop + O.OffsetY, 1e6f, lineBottom + O.OffsetY));
+  // of the caret rectangle across the line.
+  rtl::TRectF band = ax.Rect(-1e6f, l.Top - 2, 1e6f, l.Bottom + 2);
+  band.Offset(O.OffsetX, O.OffsetY);
+  C.IntersectClip(band);
   TPaintOptions lensOptions = O;
   lensOptions.View = rtl::TRectF();
   lensOptions.Extents = nullptr;
@@ -74,16 +105,18 @@ void DrawMagnifier(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TText
 
 rtl::TPointF DrawTouchMarker(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TTextElement& T,
                              const rtl::TRectF& Caret, bool IsStart, bool Dragging) {
-  const rtl::TRectF& R = Caret;
-  if (Dragging) DrawMagnifier(Doc, C, O, T, rtl::TRectF(R.Left - 30, R.Top, R.Right + 30, R.Bottom));
+  const TLineAxes ax = AxesOf(T);
+  const rtl::TRectF l = ax.Line(Caret);
+  if (Dragging) DrawMagnifier(Doc, C, O, T, ax.Rect(l.Left - 30, l.Top, l.Right + 30, l.Bottom));
   // The disc keeps about its size on screen whatever the zoom.
   const float scale = Doc.SceneScale > 0 && std::isfinite(Doc.SceneScale) ? Doc.SceneScale : 1;
   const int32_t radius = std::max(1, int32_t(std::lround(8 / std::sqrt(std::clamp(scale, 0.01f, 100.0f)))));
-  const float x = R.Left + O.OffsetX, top = R.Top + O.OffsetY, bottom = R.Bottom + 8 + O.OffsetY;
+  // The handle stands 8 px past the caret's far edge across its line: below it in horizontal
+  // text, right of it in a column; the caret's line runs from its near edge to the handle.
+  const rtl::TPointF p = ax.Pt(l.Left, l.Bottom + 8), from = ax.Pt(l.Left, l.Top);
   // Both handle styles draw the round handle (the platform's is the Windows one).
-  T.DrawSizingHandle(C, radius, TouchMarkerColor, true, x, bottom);
-  C.DrawLine(C.GetPen(TouchMarkerColor, 2), x, top, x, bottom);
-  const rtl::TPointF p(R.Left, R.Bottom + 8);
+  T.DrawSizingHandle(C, radius, TouchMarkerColor, true, p.X + O.OffsetX, p.Y + O.OffsetY);
+  C.DrawLine(C.GetPen(TouchMarkerColor, 2), from.X + O.OffsetX, from.Y + O.OffsetY, p.X + O.OffsetX, p.Y + O.OffsetY);
   if (TDocSelection* sel = Doc.Selection.get()) (IsStart ? sel->LeftPoint : sel->RightPoint) = p;
   return p;
 }
@@ -96,7 +129,10 @@ void DrawTouchMarkers(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Optio
     if (!t) return;
     const rtl::TPointF p = t->CharPoint(Pos, false);
     if (!std::isfinite(p.X) || !std::isfinite(p.Y)) return;
-    const rtl::TRectF caret(p.X, p.Y, p.X + 10, p.Y + FontSizeOf(*t));
+    // 10 px along the caret's line, as deep across it as the font is large.
+    const TLineAxes ax = AxesOf(*t);
+    const float along = ax.Turned ? p.Y : p.X, across = ax.Turned ? p.X : p.Y;
+    const rtl::TRectF caret = ax.Rect(along, across, along + 10, across + FontSizeOf(*t));
     DrawTouchMarker(Doc, C, Options, *t, caret, IsStart, Dragging);
   };
   marker(sel->RealStartElement(), sel->RealStartPos(), true, Doc.TouchMarkerTracking == tmLeft);

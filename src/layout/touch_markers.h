@@ -1,6 +1,8 @@
 // The handles of a touch selection: on a touch-enabled document the painter draws a handle below
 // each end of a text selection (a disc under a line from the caret) and, while a handle is
-// dragged, a magnifier over it showing its line at 1.5 times the size. The handle points are
+// dragged, a magnifier over it showing its line at 1.5 times the size. In vertical text the
+// marks are turned with the column: the caret's line crosses the column, the handle stands right
+// of it and the magnifier left of it. The handle points are
 // kept in the selection (LeftPoint for the start, RightPoint for the end, document coordinates),
 // where a touch press finds them (TDocSelection::AtPoint).
 #pragma once

@@ -591,6 +591,33 @@ TEST_F(LayoutTest, CentredBlocks) {
   EXPECT_EQ(Line(d, "p#p"), "p#p 150.00 5.00 100.00 5.00");
 }
 
+TEST_F(LayoutTest, CentredBlocksAndLinesBesideFloats) {
+  // Centred in the room the floats leave, whichever side they take (as a browser places them).
+  const std::string css =
+      ".b{width:400px;overflow:hidden}.l{float:left;width:100px;height:20px}"
+      ".r{float:right;width:100px;height:20px}table{width:100px;height:5px}#o{width:100px;height:5px;overflow:hidden}";
+  const std::string body =
+      "<div class=b><div class=l></div><table id=t1 align=center></table></div>"
+      "<div class=b><div class=r></div><table id=t2 align=center></table></div>"
+      "<div class=b><div class=l></div><div class=r></div><table id=t3 align=center></table></div>"
+      "<div class=b><div class=r></div><div align=center><div id=o></div></div></div>"
+      "<div class=b style='text-align:center'><div class=l></div><span id=c>abc</span></div>"
+      "<div class=b style='text-align:right'><div class=r></div><div class=l></div><span id=r>abc</span></div>";
+  std::string d = Layout(Page(css, body).c_str(), 800, 600);
+  struct {
+    const char* Prefix;
+    const char* Box;
+  } cases[] = {
+      {"table#t1", "table#t1 200.00 0.00 100.00 5.00"},  // left float: 100 + (300 - 100) / 2
+      {"table#t2", "table#t2 100.00 20.00 100.00 5.00"},
+      {"table#t3", "table#t3 150.00 40.00 100.00 5.00"},
+      {"div#o", "div#o 100.00 60.00 100.00 5.00"},
+      {"span#c", "span#c 243.00 80.00 15.00 10.00"},  // 100 + (300 - 15) / 2, on a whole pixel
+      {"span#r", "span#r 285.00 100.00 15.00 10.00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Line(d, c.Prefix), c.Box) << d;
+}
+
 TEST(LayoutInline, LineRectanglesOfAWrappedSpan) {
   THtDocument doc;
   doc.Parse(rtl::UTF8ToUTF16(Page("div{width:50px}span{padding-left:2px}", "<div>ab <span id=s>cdef ghij</span></div>")));

@@ -203,3 +203,32 @@ TEST(VerticalText, SidewaysLrTextRunsUpFromTheBottom) {
   ASSERT_EQ(bands.size(), 1u);
   EXPECT_NE(bands[0].find("M9,20 L10,20 L10,40 L9,40"), std::string::npos) << bands[0];
 }
+
+TEST(VerticalText, TouchMarkersStandAcrossTheColumn) {
+  // The columns stand 100 px from the left: "aaaa " at x 112.5 .. 125, "bbbb" at 100 .. 112.5.
+  auto d = Doc(std::string("<div style='padding-left:100px'>") + kColumns + "</div>", kColumnsCss);
+  TTextElement* t = TextIn(*d, "v");
+  d->TouchEnabled = true;
+  Select(*d, t, 2, t, 8);  // from below the first "a" to below the second "b"
+  auto L = Repaint(*d);
+  // Each caret crosses its column from the column's left edge (10 px, the font's size), and the
+  // handle stands 8 px right of it: the caret's line runs across to the disc.
+  const TDocSelection& sel = *d->Selection;
+  EXPECT_FLOAT_EQ(sel.LeftPoint.X, 112.5f + 18);
+  EXPECT_FLOAT_EQ(sel.LeftPoint.Y, 5);
+  EXPECT_FLOAT_EQ(sel.RightPoint.X, 100 + 18);
+  EXPECT_FLOAT_EQ(sel.RightPoint.Y, 10);
+  EXPECT_EQ(With(L, "DrawPath A09090FE w2 M112.5,5 L130.5,5").size(), 1u) << Dump(L);
+  EXPECT_EQ(With(L, "DrawPath A09090FE w2 M100,10 L118,10").size(), 1u) << Dump(L);
+  // While the end handle is dragged the lens stands left of its caret (x 67 .. 93 with its frame,
+  // from 55 above the caret's place down the column) and shows the caret's column only, at 1.5
+  // times its size, the caret's place kept down the column.
+  d->TouchMarkerTracking = tmRight;
+  L = Repaint(*d);
+  auto frames = With(L, "FillPath FFFFFFFF");
+  ASSERT_EQ(frames.size(), 1u) << Dump(L);
+  EXPECT_EQ(frames[0].rfind("FillPath FFFFFFFF M72,-58 L88,-58", 0), 0u) << frames[0];
+  EXPECT_NE(frames[0].find("L93,83"), std::string::npos) << frames[0];
+  EXPECT_EQ(With(L, "Clip 98,-1e+06,112,1e+06").size(), 1u) << Dump(L);
+  EXPECT_EQ(With(L, "[1.5,0,0,1.5,-75,-5]").size(), 2u) << Dump(L);
+}
