@@ -4,7 +4,8 @@
 // and EPUB packages, decoded through fmx::TBitmap, and one of 2500 x 2000 tiled from them; each
 // is wrapped as a 24-bit DIB for ConvertDIB and split into colour planes for giflib (outside
 // the timing). Output sizes and the mean colour error against the source are printed before
-// the timings. Everything runs on one thread.
+// the timings. Each benchmark runs with one thread (second argument 1) and with the automatic
+// count of threads (0: the octree read in bands, rows encoded while ConvertDIB dithers them).
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -23,6 +24,7 @@
 
 #include "canvas/gif_image.h"
 #include "fmx/bitmap.h"
+#include "foundation/parallel.h"
 
 #ifdef QV_HAVE_GIFLIB
 #include <gif_lib.h>
@@ -259,7 +261,18 @@ int64_t Pixels(const std::vector<const TPicture*>& v) {
 std::unique_ptr<qv::TGifBitmap> Exchange(const TPicture& p);
 TBytes OursNearest(qv::TGifBitmap* b);
 
-// Sizes, errors and checksums, once, before anything is timed.
+// The thread count of a benchmark's second argument (1: one thread, 0: automatic), for its run.
+struct TThreadArg {
+  explicit TThreadArg(const benchmark::State& state) : One(state.range(1) == 1) { qv::SetWorkThreads(One ? 1 : 0); }
+  ~TThreadArg() { qv::SetWorkThreads(0); }
+  std::string Label(TSet s) const {
+    return std::string(SetName(s)) + (One ? ", 1 thread" : ", " + std::to_string(qv::WorkThreads()) + " threads");
+  }
+  bool One;
+};
+
+// Sizes, errors and checksums, once, before anything is timed; the checksums with one thread
+// and with the automatic count.
 void Report() {
   static bool done = false;
   if (done) return;
@@ -267,14 +280,21 @@ void Report() {
   for (TSet s : {kAll, kLargest, kTiled}) {
     int64_t oursBytes = 0, theirBytes = 0;
     double oursErr = 0, theirErr = 0;
-    uLong crc = crc32(0, nullptr, 0), nearestCrc = crc;
+    uLong crc = crc32(0, nullptr, 0), nearestCrc = crc, threadedCrc = crc, threadedNearestCrc = crc;
     auto v = Set(s);
     for (const TPicture* p : v) {
+      qv::SetWorkThreads(1);
       TBytes g = Ours(*p);
       crc = crc32(crc, g.data(), uInt(g.size()));
       auto b = Exchange(*p);
       TBytes n = OursNearest(b.get());
       nearestCrc = crc32(nearestCrc, n.data(), uInt(n.size()));
+      qv::SetWorkThreads(0);
+      TBytes gt = Ours(*p);
+      threadedCrc = crc32(threadedCrc, gt.data(), uInt(gt.size()));
+      auto bt = Exchange(*p);
+      TBytes nt = OursNearest(bt.get());
+      threadedNearestCrc = crc32(threadedNearestCrc, nt.data(), uInt(nt.size()));
       oursBytes += int64_t(g.size());
       oursErr += OursError(*p, g) * p->W * p->H;
 #ifdef QV_HAVE_GIFLIB
@@ -289,7 +309,8 @@ void Report() {
                 SetName(s), v.size(), (long long)Pixels(v), (long long)oursBytes, oursErr / px, (long long)theirBytes,
                 theirErr / px);
     // Checksums of our GIF bytes (dithered and nearest), to tell a change of output from a change of speed.
-    std::printf("%-20s crc32 of ours: dithered %08lx, nearest %08lx\n", SetName(s), crc, nearestCrc);
+    std::printf("%-20s crc32 of ours: dithered %08lx, nearest %08lx; with %zu threads: dithered %08lx, nearest %08lx\n",
+                SetName(s), crc, nearestCrc, qv::WorkThreads(), threadedCrc, threadedNearestCrc);
   }
   if (!Pictures().empty()) {
     const TPicture* l = Set(kLargest)[0];
@@ -305,9 +326,10 @@ void BM_ConvertDIB(benchmark::State& state) {
     state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
     return;
   }
+  TThreadArg threads(state);
   for (auto _ : state)
     for (const TPicture* p : v) benchmark::DoNotOptimize(Ours(*p).size());
-  state.SetLabel(SetName(TSet(state.range(0))));
+  state.SetLabel(threads.Label(TSet(state.range(0))));
   state.counters["Mpixel/s"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 
@@ -329,7 +351,7 @@ void BM_GiflibQuantizeSpew(benchmark::State& state) {
 BENCHMARK(BM_GiflibQuantizeSpew)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 #endif
 
-BENCHMARK(BM_ConvertDIB)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertDIB)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The work giflib does (octree palette, nearest colour without dithering, encoding): a frame
 // filled from a 24-bit bitmap made outside the timing, then saved into memory.
@@ -357,6 +379,7 @@ void BM_NearestGif(benchmark::State& state) {
     state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
     return;
   }
+  TThreadArg threads(state);
   std::vector<std::unique_ptr<qv::TGifBitmap>> bitmaps;
   int64_t bytes = 0;
   double err = 0;
@@ -368,12 +391,12 @@ void BM_NearestGif(benchmark::State& state) {
   }
   for (auto _ : state)
     for (auto& b : bitmaps) benchmark::DoNotOptimize(OursNearest(b.get()).size());
-  state.SetLabel(SetName(TSet(state.range(0))));
+  state.SetLabel(threads.Label(TSet(state.range(0))));
   state.counters["bytes"] = double(bytes);
   state.counters["error"] = err / double(Pixels(v));
   state.counters["Mpixel/s"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_NearestGif)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NearestGif)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 #ifdef QV_HAVE_GIFLIB
 double ThreadSeconds() {
@@ -382,9 +405,15 @@ double ThreadSeconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// Giflib, ours without dithering and ConvertDIB in turn inside every iteration, each timed by
-// the thread's CPU clock: the ratios of ours to giflib, with the load of a shared machine
-// falling on both sides alike.
+double WallSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Giflib, ours without dithering and ConvertDIB in turn inside every iteration: the ratios of
+// ours to giflib, with the load of a shared machine falling on both sides alike. With one
+// thread each is timed by the thread's CPU clock, with several by the wall clock.
 void BM_RatioToGiflib(benchmark::State& state) {
   Report();
   auto v = Set(TSet(state.range(0)));
@@ -392,27 +421,29 @@ void BM_RatioToGiflib(benchmark::State& state) {
     state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
     return;
   }
+  TThreadArg threads(state);
+  double (*clock)() = threads.One ? ThreadSeconds : WallSeconds;
   std::vector<std::unique_ptr<qv::TGifBitmap>> bitmaps;
   for (const TPicture* p : v) bitmaps.push_back(Exchange(*p));
   std::vector<GifByteType> out;
   GifColorType map[256];
   double giflib = 0, nearest = 0, dithered = 0;
   for (auto _ : state) {
-    double t0 = ThreadSeconds();
+    double t0 = clock();
     for (const TPicture* p : v) benchmark::DoNotOptimize(Giflib(*p, out, map).size());
-    double t1 = ThreadSeconds();
+    double t1 = clock();
     for (auto& b : bitmaps) benchmark::DoNotOptimize(OursNearest(b.get()).size());
-    double t2 = ThreadSeconds();
+    double t2 = clock();
     for (const TPicture* p : v) benchmark::DoNotOptimize(Ours(*p).size());
-    double t3 = ThreadSeconds();
+    double t3 = clock();
     giflib += t1 - t0, nearest += t2 - t1, dithered += t3 - t2;
   }
-  state.SetLabel(SetName(TSet(state.range(0))));
+  state.SetLabel(threads.Label(TSet(state.range(0))));
   state.counters["giflib_ms"] = 1e3 * giflib / double(state.iterations());
   state.counters["nearest/giflib"] = nearest / giflib;
   state.counters["dithered/giflib"] = dithered / giflib;
 }
-BENCHMARK(BM_RatioToGiflib)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(3);
+BENCHMARK(BM_RatioToGiflib)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(3);
 #endif
 
 }  // namespace

@@ -5,7 +5,7 @@
 # its name to the pattern (layout: the animation clock).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-threaded='^(markup|foundation)\.|^fonts\.PredefinedCMaps\.|^layout\.ImageLoader\.|^layout\.AnimationThread\.'
+threaded='^(markup|foundation)\.|^fonts\.PredefinedCMaps\.|^layout\.ImageLoader\.|^layout\.AnimationThread\.|^canvas\.GifThreads\.'
 dir="$top/build/tsan"
 if [ ! -f "$dir/build.ninja" ]; then
   cmake -S "$top" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQV_TSAN=ON
@@ -14,7 +14,7 @@ else
   cmake "$dir" >/dev/null
 fi
 # Only the test programs of those folders (and what they link) are built here.
-targets=$(ninja -C "$dir" -t targets all | grep -oE '^(test_(markup|foundation)_[A-Za-z0-9_]+|test_fonts_cmaps|test_layout_image_loader|test_layout_animation_thread):' | tr -d ':' | sort -u)
+targets=$(ninja -C "$dir" -t targets all | grep -oE '^(test_(markup|foundation)_[A-Za-z0-9_]+|test_fonts_cmaps|test_layout_image_loader|test_layout_animation_thread|test_canvas_gif_threads):' | tr -d ':' | sort -u)
 cmake --build "$dir" -j "$(nproc)" --target $targets
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 export QV_CORPUS=${QV_CORPUS:-"$top/../shared/corpus"}

@@ -7,10 +7,17 @@
 #include <emmintrin.h>
 #endif
 
+#include "foundation/parallel.h"
+
 namespace qv {
 
 namespace {
 [[noreturn]] void Raise(const char* Message) { throw EHtGIFException(Message); }
+
+// Pictures are read in bands on several threads from this many pixels a band, at up to this
+// many bits a channel (a bit per colour marks those seen).
+constexpr int64_t kBandPixels = 256 * 1024;
+constexpr int32_t kMaxBandColorBits = 6;
 
 int32_t Distance(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
@@ -342,10 +349,18 @@ struct TSpreadBits {
 }  // namespace
 
 bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
+  TGifBitmap* b = DIB.Bitmap();
+  if (!FTree) FTree = CreateNode(0);
+  const int64_t pixels = int64_t(std::max(b->Width(), 0)) * std::max(b->Height(), 0);
+  const size_t threads = std::min<size_t>(WorkThreads(), size_t(pixels / kBandPixels));
+  if (threads > 1 && FColorBits <= kMaxBandColorBits && FMaxColors <= 256) ProcessInBands(b, threads);
+  else ProcessInOrder(b);
+  return true;
+}
+
+void TDIBQuantizer::ProcessInOrder(TGifBitmap* b) {
   static const TSpreadBits bits;
   const uint32_t* spread = bits.Table;
-  if (!FTree) FTree = CreateNode(0);
-  TGifBitmap* b = DIB.Bitmap();
   int32_t w = b->Width(), h = b->Height();
   // The nodes of the last walk by level (the leaf at lastLevel), those from lowValid on known
   // to lie on that path; valid until a reduction.
@@ -425,7 +440,141 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
     }
   }
   flush();
-  return true;
+}
+
+// The tree's shape depends only on the order in which colours (at FColorBits bits a channel)
+// first appear: a colour seen before creates no node, so it leaves the leaf count and thus
+// every reduction as they were. And a leaf's sums are those of all pixels whose path passes
+// through it, however they were merged on the way. So the bands are read in three steps: each
+// band lists the colours new to it in the order they appear (on threads); the lists, joined in
+// band order without repeats, are the picture's first appearances, inserted here in that order;
+// then each band sums its pixels per leaf of the finished tree (on threads), and the sums are
+// added up. Integer sums do not depend on order, so the tree is the one ProcessInOrder makes.
+void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
+  static const TSpreadBits bits;
+  const uint32_t* spread = bits.Table;
+  const int32_t w = b->Width(), h = b->Height();
+  Bands = std::clamp<size_t>(Bands, 1, std::min<size_t>(size_t(h), kMaxWorkThreads));
+  // A colour's key is its path, the root's child index in the top three bits.
+  const int32_t shift = 3 * (8 - FColorBits);
+  const size_t keys = size_t(1) << (3 * FColorBits);
+  std::vector<const uint8_t*> rows(static_cast<size_t>(h));
+  for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = b->GetScanLine(y);
+  auto band = [&](size_t k, int32_t& y0, int32_t& y1) {
+    y0 = int32_t(int64_t(h) * int64_t(k) / int64_t(Bands));
+    y1 = int32_t(int64_t(h) * int64_t(k + 1) / int64_t(Bands));
+  };
+  auto keyOf = [spread, shift](const uint8_t* p) { return (spread[p[2]] << 2 | spread[p[1]] << 1 | spread[p[0]]) >> shift; };
+  std::vector<std::vector<uint32_t>> firsts(Bands);
+  RunOnThreads(Bands, [&](size_t k) {
+    std::vector<uint64_t> seen((keys + 63) / 64);
+    std::vector<uint32_t>& out = firsts[k];
+    int32_t y0, y1;
+    band(k, y0, y1);
+    uint32_t last = 0xFFFFFFFFu;
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* p = rows[size_t(y)];
+      for (int32_t x = 0; x < w; ++x, p += 3) {
+        const uint32_t rgb = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        if (rgb == last) continue;
+        last = rgb;
+        const uint32_t key = keyOf(p);
+        uint64_t& word = seen[key >> 6];
+        const uint64_t bit = uint64_t(1) << (key & 63);
+        if (word & bit) continue;
+        word |= bit;
+        out.push_back(key);
+      }
+    }
+  });
+  // The first appearances in picture order build the tree; a walk starts where its path parts
+  // from the last one (those nodes stay until a reduction).
+  {
+    std::vector<uint64_t> seen((keys + 63) / 64);
+    TOctreeNode* nodes[9] = {FTree.get()};
+    uint32_t lastPath = 0;
+    int32_t lastLevel = -1;
+    for (const std::vector<uint32_t>& list : firsts) {
+      for (const uint32_t key : list) {
+        uint64_t& word = seen[key >> 6];
+        const uint64_t bit = uint64_t(1) << (key & 63);
+        if (word & bit) continue;
+        word |= bit;
+        const uint32_t path = key << shift;
+        int32_t level = 0;
+        if (lastLevel >= 0) {
+          const uint32_t diff = (path ^ lastPath) << 8;
+          level = std::min(diff ? __builtin_clz(diff) / 3 : 8, lastLevel);
+        }
+        TOctreeNode* node = nodes[level];
+        while (!node->IsLeaf) {
+          const uint32_t index = (path >> (21 - 3 * level)) & 7;
+          ++level;
+          if (!node->Child[index]) node->Child[index] = CreateNode(level);
+          node = node->Child[index].get();
+          nodes[level] = node;
+        }
+        lastPath = path, lastLevel = level;
+        if (FLeafCount > FMaxColors) {
+          while (FLeafCount > FMaxColors) ReduceTree();
+          lastLevel = -1;
+        }
+      }
+    }
+  }
+  firsts = {};
+  // Every key's leaf: a leaf at level L covers the keys that start with its path.
+  std::vector<TOctreeNode*> leaves;
+  std::vector<uint8_t> leafOf(keys);
+  auto number = [&](auto&& self, TOctreeNode* n, int32_t level, uint32_t prefix) -> void {
+    if (n->IsLeaf) {
+      const int32_t rest = 3 * (FColorBits - level);
+      std::fill_n(leafOf.begin() + std::ptrdiff_t(size_t(prefix) << rest), size_t(1) << rest, uint8_t(leaves.size()));
+      leaves.push_back(n);
+      return;
+    }
+    for (uint32_t c = 0; c < 8; ++c)
+      if (n->Child[c]) self(self, n->Child[c].get(), level + 1, prefix << 3 | c);
+  };
+  number(number, FTree.get(), 0, 0);
+  struct TSums {
+    uint64_t Count = 0, Red = 0, Green = 0, Blue = 0;
+  };
+  const size_t n = leaves.size();
+  std::vector<TSums> sums(Bands * n);
+  RunOnThreads(Bands, [&](size_t k) {
+    TSums* s = sums.data() + k * n;
+    int32_t y0, y1;
+    band(k, y0, y1);
+    // Pixels of one leaf in a row are summed before they are added to it.
+    uint32_t last = 0xFFFFFFFFu, leaf = 0;
+    uint64_t count = 0, red = 0, green = 0, blue = 0;
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* p = rows[size_t(y)];
+      for (int32_t x = 0; x < w; ++x, p += 3) {
+        const uint32_t rgb = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        if (rgb != last) {
+          last = rgb;
+          const uint32_t at = leafOf[keyOf(p)];
+          if (at != leaf) {
+            s[leaf].Count += count, s[leaf].Red += red, s[leaf].Green += green, s[leaf].Blue += blue;
+            count = red = green = blue = 0;
+            leaf = at;
+          }
+        }
+        ++count, red += p[2], green += p[1], blue += p[0];
+      }
+    }
+    s[leaf].Count += count, s[leaf].Red += red, s[leaf].Green += green, s[leaf].Blue += blue;
+  });
+  for (size_t i = 0; i < n; ++i) {
+    TOctreeNode* leaf = leaves[i];
+    for (size_t k = 0; k < Bands; ++k) {
+      const TSums& s = sums[k * n + i];
+      leaf->PixelCount += int64_t(s.Count);
+      leaf->RedSum += s.Red, leaf->GreenSum += s.Green, leaf->BlueSum += s.Blue;
+    }
+  }
 }
 
 namespace {

@@ -182,8 +182,13 @@ class TColorQuantizer : public TObject {
 class TDIBQuantizer : public TColorQuantizer {
  public:
   using TColorQuantizer::TColorQuantizer;
-  // Adds every pixel of the reader's 24-bit bitmap.
+  // Adds every pixel of the reader's 24-bit bitmap. A large picture is read in bands on up to
+  // WorkThreads() threads; the tree is the same node for node and sum for sum.
   bool ProcessImage(const TDIBReader& DIB);
+
+ private:
+  void ProcessInOrder(TGifBitmap* B);
+  void ProcessInBands(TGifBitmap* B, size_t Bands);
 };
 
 // A palette of exactly Colors entries from the octree of the reader's 24-bit bitmap, padded

@@ -88,6 +88,7 @@ void THtGifImage::ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transpar
   if (H.Width > 65535 || H.Height > 65535) throw EHtGIFException(sBadSize);
   TDIBPixels P = ReadDIBPixels(ST, H, nullptr);
   THtGifImage image;
+  image.FEncodeWhileReducing = true;  // saved straight after the bitmap is added
   image.SetWidth(H.Width);
   image.SetHeight(H.Height);
   TGifBitmap B;

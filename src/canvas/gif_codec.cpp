@@ -1,11 +1,13 @@
 // Reading and writing GIF files: the block structure, data sub-blocks, the extension
 // registries, the LZW decoder and encoder and interlaced row order.
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 
 #include "canvas/gif_image.h"
 #include "fmx/image_limits.h"
+#include "foundation/parallel.h"
 
 namespace qv {
 
@@ -648,42 +650,52 @@ class TLZWEncoder {
 
   void Compress(const uint8_t* Pixels, size_t Count) {
     if (Count > 0 && Pixels) {
-      Clear();
-      const uint32_t maxColor = uint32_t(std::max(FMaxColor, 0));
-      auto check = [maxColor](uint8_t v) {
-        if (v >= maxColor) Raise(sInvalidColor);
-        return uint32_t(v);
-      };
-      uint32_t prefix = check(Pixels[0]);
-      for (size_t i = 1; i < Count; ++i) {
-        uint32_t s = check(Pixels[i]);
-        // The string last found or added after this prefix, when it ends with the same pixel.
-        const uint32_t last = FLastChild[prefix];
-        if ((last >> 12) == s) {
-          prefix = last & 0xFFF;
-          continue;
-        }
-        // One probe finds the string's code or the free slot where it goes.
-        const uint32_t key = prefix << 8 | s;
-        uint32_t slot = Slot(key), e;
-        while ((e = FTable[slot]) != Empty && (e >> 12) != key) slot = (slot + 1) & (HashSize - 1);
-        if (e != Empty) {
-          FLastChild[prefix] = s << 12 | (e & 0xFFF);
-          prefix = e & 0xFFF;
-          continue;
-        }
-        Output(int(prefix));
-        if (FFreeEntry > 4094) {
-          Clear();
-        } else {
-          FTable[slot] = key << 12 | uint32_t(FFreeEntry);
-          FLastChild[prefix] = s << 12 | uint32_t(FFreeEntry);
-          ++FFreeEntry;
-        }
-        prefix = s;
+      Begin(Pixels[0]);
+      Extend(Pixels + 1, Count - 1);
+    }
+    Finish();
+  }
+
+  // The same in pieces: the first pixel, then the others in any number of runs.
+  void Begin(uint8_t First) {
+    Clear();
+    FPrefix = Check(First);
+    FStarted = true;
+  }
+  void Extend(const uint8_t* Pixels, size_t Count) {
+    uint32_t prefix = FPrefix;
+    for (size_t i = 0; i < Count; ++i) {
+      uint32_t s = Check(Pixels[i]);
+      // The string last found or added after this prefix, when it ends with the same pixel.
+      const uint32_t last = FLastChild[prefix];
+      if ((last >> 12) == s) {
+        prefix = last & 0xFFF;
+        continue;
+      }
+      // One probe finds the string's code or the free slot where it goes.
+      const uint32_t key = prefix << 8 | s;
+      uint32_t slot = Slot(key), e;
+      while ((e = FTable[slot]) != Empty && (e >> 12) != key) slot = (slot + 1) & (HashSize - 1);
+      if (e != Empty) {
+        FLastChild[prefix] = s << 12 | (e & 0xFFF);
+        prefix = e & 0xFFF;
+        continue;
       }
       Output(int(prefix));
+      if (FFreeEntry > 4094) {
+        Clear();
+      } else {
+        FTable[slot] = key << 12 | uint32_t(FFreeEntry);
+        FLastChild[prefix] = s << 12 | uint32_t(FFreeEntry);
+        ++FFreeEntry;
+      }
+      prefix = s;
     }
+    FPrefix = prefix;
+  }
+  void Finish() {
+    if (FStarted) Output(int(FPrefix));
+    FStarted = false;
     Output(FEOFCode);
     FWriter.FlushBuffer();
   }
@@ -723,8 +735,15 @@ class TLZWEncoder {
     }
   }
 
+  uint32_t Check(uint8_t v) const {
+    if (v >= uint32_t(std::max(FMaxColor, 0))) Raise(sInvalidColor);
+    return v;
+  }
+
   TGIFWriter FWriter;
   int FMaxColor;
+  uint32_t FPrefix = 0;
+  bool FStarted = false;
   int FBitsPerPixel, FBitsPerCode, FInitialBitsPerCode, FMaxCode, FClearCode, FEOFCode, FFreeEntry;
   bool FClearFlag = false;
   uint64_t FBucket = 0;
@@ -738,7 +757,130 @@ class TLZWEncoder {
   uint32_t FLastChild[4096];
 };
 
+// Encodes the rows of a colour reduction on the thread that calls Encode, as they are made on
+// another: the rows handed on are final, and the reduction's bitmap is not touched otherwise
+// until it is done. Rows and state pass under the lock, so every row the encoder reads was
+// written before it was handed on.
+class TRasterFollower final : public TRowFollower {
+ public:
+  void Start(const TGIFPalette& Palette, TGifBitmap* Result) override {
+    FHeight = Result->Height();
+    FBatch = std::max<int32_t>(1, int32_t(kBatchPixels / std::max<int64_t>(Result->Width(), 1)));
+    {
+      std::lock_guard<std::mutex> hold(FLock);
+      // Only a full table is copied into the frame row for row as it is.
+      FResult = PaletteLength(Palette) >= 256 ? Result : nullptr;
+      FStarted = true;
+    }
+    FWake.notify_one();
+  }
+  // Rows are handed on in batches, so the encoder, which is faster, is not woken for each.
+  void RowsDone(int32_t Rows) override {
+    if (Rows - FHandedOn < FBatch && Rows < FHeight) return;
+    FHandedOn = Rows;
+    {
+      std::lock_guard<std::mutex> hold(FLock);
+      FRows = Rows;
+    }
+    FWake.notify_one();
+  }
+  // No more rows will come: the reduction ended or failed.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> hold(FLock);
+      FStopped = true;
+    }
+    FWake.notify_one();
+  }
+  // The whole raster, or nothing when the reduction stopped short or the encoding failed.
+  std::unique_ptr<TGIFEncodedRaster> Encode() {
+    TGifBitmap* result;
+    {
+      std::unique_lock<std::mutex> hold(FLock);
+      FWake.wait(hold, [this] { return FStarted || FStopped; });
+      if (!FStarted || !FResult) return nullptr;
+      result = FResult;
+    }
+    try {
+      const int32_t w = result->Width(), h = result->Height();
+      const uint8_t* pixels = result->Bits()->data();
+      auto raster = std::make_unique<TGIFEncodedRaster>();
+      raster->Bits = 8, raster->Colors = 256, raster->Pixels = size_t(w) * size_t(h);
+      TBytesStream out;
+      WriteByte(out, 8);
+      {
+        TLZWEncoder enc(out, 8, 256);
+        int32_t row = 0;
+        while (row < h) {
+          int32_t rows;
+          {
+            std::unique_lock<std::mutex> hold(FLock);
+            FWake.wait(hold, [&] { return FRows > row || FStopped; });
+            rows = FRows;
+          }
+          if (rows <= row) return nullptr;
+          const uint8_t* p = pixels + size_t(row) * size_t(w);
+          size_t n = size_t(rows - row) * size_t(w);
+          if (row == 0) {
+            enc.Begin(*p++);
+            --n;
+          }
+          enc.Extend(p, n);
+          row = rows;
+        }
+        enc.Finish();
+      }
+      WriteByte(out, 0);
+      raster->Bytes = out.Bytes();
+      return raster;
+    } catch (...) {
+      // Saving encodes the frame again and meets the same error there.
+      return nullptr;
+    }
+  }
+
+ private:
+  static constexpr int64_t kBatchPixels = 64 * 1024;
+  // The reducing thread's own.
+  int32_t FHeight = 0, FBatch = 1, FHandedOn = 0;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  TGifBitmap* FResult = nullptr;
+  int32_t FRows = 0;
+  bool FStarted = false, FStopped = false;
+};
+
+// Below this many pixels a second thread costs more than it saves.
+constexpr int64_t kEncodeAlongsidePixels = 64 * 1024;
+
 }  // namespace
+
+std::unique_ptr<TGifBitmap> ReduceAndEncode(TGifBitmap* Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
+                                            int32_t ReductionBits, const TGIFPalette& Palette,
+                                            std::unique_ptr<TGIFEncodedRaster>& Raster) {
+  Raster.reset();
+  const int64_t pixels = int64_t(std::max(Bitmap->Width(), 0)) * std::max(Bitmap->Height(), 0);
+  if (WorkThreads() < 2 || pixels < kEncodeAlongsidePixels)
+    return ReduceToPalette(Bitmap, ColorReduction, DitherMode, ReductionBits, Palette);
+  TRasterFollower follower;
+  std::unique_ptr<TGifBitmap> result;
+  std::unique_ptr<TGIFEncodedRaster> raster;
+  RunOnThreads(2, [&](size_t k) {
+    if (k == 1) {
+      raster = follower.Encode();
+      return;
+    }
+    try {
+      result = ReduceToPalette(Bitmap, ColorReduction, DitherMode, ReductionBits, Palette, &follower);
+    } catch (...) {
+      follower.Stop();
+      throw;
+    }
+    follower.Stop();
+  });
+  Raster = std::move(raster);
+  return result;
+}
 
 void THtGIFFrame::Compress(TStream& Stream) {
   int b, count;
@@ -748,6 +890,11 @@ void THtGIFFrame::Compress(TStream& Stream) {
   } else {
     b = FImage->BitsPerPixel();
     count = 1 << b;
+  }
+  const std::unique_ptr<TGIFEncodedRaster> raster = std::move(FEncodedRaster);
+  if (raster && raster->Bits == b && raster->Colors == count && raster->Pixels == FData.size()) {
+    Stream.WriteBuffer(raster->Bytes.data(), int64_t(raster->Bytes.size()));
+    return;
   }
   auto enc = std::make_unique<TLZWEncoder>(Stream, b, count);
   WriteByte(Stream, uint8_t(enc->MinCodeSize()));

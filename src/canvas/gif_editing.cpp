@@ -34,7 +34,7 @@ bool DisposesScreen(const THtGIFFrame* f) {
 // --- colour reduction -------------------------------------------------------------------
 
 std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
-                                            int32_t ReductionBits, const TGIFPalette& Palette) {
+                                            int32_t ReductionBits, const TGIFPalette& Palette, TRowFollower* Follower) {
   auto result = std::make_unique<TGifBitmap>();
   if (ColorReduction == rmNone) {
     result->Assign(Bitmap);
@@ -55,10 +55,12 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
   if (DitherMode == dmFloydSteinberg) engine = std::make_unique<TFloydSteinbergDitherer>(w, &lookup);
   else engine = std::make_unique<TDitherEngine>(w, &lookup);
   TDIBWriter writer(result.get(), gpf8bit, w, h, pal);
+  if (Follower) Follower->Start(pal, result.get());
   engine->Reset();
   for (int32_t y = 0; y < h; ++y) {
     engine->DitherRow(Bitmap->GetScanLine(y), result->GetScanLine(y));
     engine->NextLine();
+    if (Follower) Follower->RowsDone(y + 1);
   }
   return result;
 }
@@ -78,7 +80,11 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
     cached->Assign(B);
   } else {
     TColorReduction cr = FImage->ColorReduction();
-    cached = ReduceToPalette(B, cr, FImage->DitherMode(), FImage->ReductionBits(), cr == rmPalette ? B->Palette() : nullptr);
+    const TGIFPalette given = cr == rmPalette ? B->Palette() : nullptr;
+    if (FImage->FEncodeWhileReducing)
+      cached = ReduceAndEncode(B, cr, FImage->DitherMode(), FImage->ReductionBits(), given, FEncodedRaster);
+    else
+      cached = ReduceToPalette(B, cr, FImage->DitherMode(), FImage->ReductionBits(), given);
     f = cached->PixelFormat();
     // Nothing to reduce to: the frame keeps its zero pixels and an empty table.
     if (cached->Width() == 0) return;
@@ -94,6 +100,8 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
   if (IsIndexed(f)) {
     FColorTable->ImportPalette(TablePalette(cached->Palette()));
     int32_t count = FColorTable->Count();
+    // A raster encoded from the reduced rows is the frame's only where they are copied as they are.
+    if (!(f == gpf8bit && count >= 256)) FEncodedRaster.reset();
     for (int32_t y = 0; y < h; ++y) {
       const uint8_t* s = cached->GetScanLine(y);
       uint8_t* d = FData.data() + size_t(y) * w;

@@ -417,6 +417,7 @@ void THtGIFFrame::Clear() {
   FGCE = nullptr;
   FreeBitmap();
   FLocalPalette.reset();
+  FEncodedRaster.reset();
 }
 
 void THtGIFFrame::FreeBitmap() { FBitmap.reset(); }

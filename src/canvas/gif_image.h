@@ -109,8 +109,35 @@ class TGifBitmap;
 // A new 8-bit bitmap of B's colours reduced to a palette (2^ReductionBits octree colours for
 // rmQuantize, Palette for rmPalette, the octree palette when that is empty), dithered by
 // DitherMode; for rmNone a 24-bit copy. Owned by the caller.
+// Follows a colour reduction row by row: told the palette and the bitmap the rows go to before
+// the first row is made, then after each row how many are final.
+class TRowFollower {
+ public:
+  virtual void Start(const TGIFPalette& Palette, TGifBitmap* Result) = 0;
+  virtual void RowsDone(int32_t Rows) = 0;
+
+ protected:
+  ~TRowFollower() = default;
+};
+
 std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
-                                            int32_t ReductionBits, const TGIFPalette& Palette);
+                                            int32_t ReductionBits, const TGIFPalette& Palette,
+                                            TRowFollower* Follower = nullptr);
+
+// A frame's LZW raster as Compress writes it (code size, sub-blocks, terminator), for a table
+// of Colors entries of Bits bits and Pixels pixels.
+struct TGIFEncodedRaster {
+  int32_t Bits = 0, Colors = 0;
+  size_t Pixels = 0;
+  TBytes Bytes;
+};
+
+// ReduceToPalette, while another thread encodes the rows made so far; Raster receives the
+// encoded rows when the reduced bitmap has a full table of 256 colours and the encoding ended
+// without error, and is left empty otherwise.
+std::unique_ptr<TGifBitmap> ReduceAndEncode(TGifBitmap* Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
+                                            int32_t ReductionBits, const TGIFPalette& Palette,
+                                            std::unique_ptr<TGIFEncodedRaster>& Raster);
 
 // The persistent base: Assign asks the source to copy itself into this object.
 class TGIFPersistent : public TObject {
@@ -563,6 +590,9 @@ class THtGIFFrame : public THtGIFPart {
   TGIFImageDescriptor FImageDescriptor;
   TGIFExtensionList* FExtensions;
   TGIFGraphicControlExtension* FGCE = nullptr;
+  // Encoding while reducing (ConvertDIB): the raster of FData, encoded on another thread while
+  // the frame's bitmap was reduced; the next Compress writes it and drops it.
+  std::unique_ptr<TGIFEncodedRaster> FEncodedRaster;
 };
 
 class THtGifImage : public TGIFPersistent {
@@ -653,6 +683,9 @@ class THtGifImage : public TGIFPersistent {
   TRect FSavedRect;
   // Pixels of all frames read so far, held to the pixel budget while loading.
   int64_t FLoadedPixels = 0;
+  // Set by ConvertDIB, which saves the image straight after adding its one bitmap: frames
+  // encode their rows while the bitmap is reduced (on another thread).
+  bool FEncodeWhileReducing = false;
 };
 
 }  // namespace qv

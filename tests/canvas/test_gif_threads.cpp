@@ -1,0 +1,135 @@
+// The GIF work spread over threads (the octree read in bands, rows encoded while they are
+// dithered) gives exactly what one thread gives. These tests also run under ThreadSanitizer.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "canvas/colour_quantizer.h"
+#include "canvas/gif_image.h"
+#include "foundation/parallel.h"
+
+using namespace qv;
+
+namespace {
+
+// Restores the automatic thread count when a test ends.
+struct TThreads {
+  explicit TThreads(size_t n) { SetWorkThreads(n); }
+  ~TThreads() { SetWorkThreads(0); }
+  void Set(size_t n) { SetWorkThreads(n); }
+};
+
+// A picture of many colours: smooth ramps with noise, flat blocks (runs of one colour) and
+// stripes, so that the octree reduces at every level and the LZW table is cleared.
+uint32_t Pixel(int x, int y, uint32_t seed) {
+  uint32_t n = (uint32_t(x) * 73856093u) ^ (uint32_t(y) * 19349663u) ^ seed;
+  n ^= n >> 13, n *= 0x5bd1e995u, n ^= n >> 15;
+  if ((x / 40 + y / 30) % 5 == 0) return ((x / 40) * 37u) << 16 | ((y / 30) * 53u & 255) << 8 | 0x60;  // flat
+  if ((y / 7) % 9 == 0) return (x & 1) ? 0xFFFFFFu & (seed | 0x102030) : 0x000000;                   // stripes
+  const uint32_t r = uint32_t(x * 255 / 700) ^ (n & 7), g = uint32_t(y * 255 / 600) ^ (n >> 8 & 15),
+                 b = uint32_t((x + y) & 255) ^ (n >> 16 & 3);
+  return (r & 255) << 16 | (g & 255) << 8 | (b & 255);
+}
+
+std::unique_ptr<TGifBitmap> Bitmap24(int w, int h, uint32_t seed) {
+  auto b = std::make_unique<TGifBitmap>();
+  b->SetPixelFormat(gpf24bit);
+  b->SetWidth(w);
+  b->SetHeight(h);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = b->GetScanLine(y);
+    for (int x = 0; x < w; ++x, p += 3) {
+      const uint32_t c = Pixel(x, y, seed);
+      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+    }
+  }
+  return b;
+}
+
+// The same picture as a bottom-up 24-bit DIB with padded rows.
+TBytes DIB24(int w, int h, uint32_t seed) {
+  const int stride = (w * 3 + 3) & ~3;
+  TBytes d(40 + size_t(stride) * h, 0);
+  auto put = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) d[at + i] = uint8_t(v >> (8 * i));
+  };
+  put(0, 40), put(4, uint32_t(w)), put(8, uint32_t(h));
+  d[12] = 1, d[14] = 24;
+  for (int y = 0; y < h; ++y) {
+    uint8_t* p = d.data() + 40 + size_t(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x, p += 3) {
+      const uint32_t c = Pixel(x, y, seed);
+      p[0] = uint8_t(c), p[1] = uint8_t(c >> 8), p[2] = uint8_t(c >> 16);
+    }
+  }
+  return d;
+}
+
+struct TProbe : TDIBQuantizer {
+  using TDIBQuantizer::TDIBQuantizer;
+  const TOctreeNode* Root() const { return FTree.get(); }
+};
+
+// The tree as a list: per node in depth-first order its child mask, leaf flag, count and sums.
+void Flatten(const TOctreeNode* n, std::vector<uint64_t>& out) {
+  uint64_t mask = 0;
+  for (int c = 0; c < 8; ++c)
+    if (n->Child[c]) mask |= 1u << c;
+  out.insert(out.end(), {mask, uint64_t(n->IsLeaf), uint64_t(n->PixelCount), n->RedSum, n->GreenSum, n->BlueSum});
+  for (const auto& c : n->Child)
+    if (c) Flatten(c.get(), out);
+}
+
+TBytes Convert(const TBytes& dib, bool transparent) {
+  TPointerStream s(dib.data(), int64_t(dib.size()));
+  TBytes gif;
+  THtGifImage::ConvertDIB(s, gif, true, transparent);
+  return gif;
+}
+
+}  // namespace
+
+TEST(GifThreads, OctreeInBandsIsTheTreeOfOneThread) {
+  // 1100 x 700 pixels make three bands; each case also adds a second picture to the tree.
+  struct TCase {
+    int32_t Colors, Bits;
+  } cases[] = {{256, 6}, {16, 6}, {256, 3}, {1, 6}};
+  auto first = Bitmap24(1100, 700, 1), second = Bitmap24(900, 640, 2);
+  for (const TCase& c : cases) {
+    std::vector<uint64_t> trees[2];
+    int32_t counts[2] = {};
+    TThreads threads(1);
+    for (int k = 0; k < 2; ++k) {
+      threads.Set(k == 0 ? 1 : 4);
+      TProbe q(c.Colors, c.Bits);
+      q.ProcessImage(TDIBReader(first.get(), gpf24bit));
+      q.ProcessImage(TDIBReader(second.get(), gpf24bit));
+      Flatten(q.Root(), trees[k]);
+      counts[k] = q.ColorCount();
+    }
+    EXPECT_LE(counts[0], c.Colors) << c.Colors << " " << c.Bits;
+    EXPECT_EQ(counts[0], counts[1]) << c.Colors << " " << c.Bits;
+    EXPECT_EQ(trees[0], trees[1]) << c.Colors << " " << c.Bits;
+  }
+}
+
+TEST(GifThreads, ConvertDIBGivesTheBytesOfOneThread) {
+  // Large enough to encode alongside the dithering and to read the octree in bands; a narrow
+  // tall one hands rows on in many batches.
+  struct TCase {
+    int W, H;
+    uint32_t Seed;
+    bool Transparent;
+  } cases[] = {{1100, 700, 3, false}, {1100, 700, 3, true}, {97, 3000, 4, false}};
+  for (const TCase& c : cases) {
+    const TBytes dib = DIB24(c.W, c.H, c.Seed);
+    TThreads threads(1);
+    const TBytes one = Convert(dib, c.Transparent);
+    threads.Set(4);
+    const TBytes many = Convert(dib, c.Transparent);
+    EXPECT_GT(one.size(), 1000u);
+    EXPECT_TRUE(one == many) << c.W << " x " << c.H << ": " << one.size() << " and " << many.size() << " bytes";
+  }
+}
