@@ -241,4 +241,21 @@ TEST(Paging, FloatsTallerThanAPageAreShownInSlices) {
       }
 }
 
+TEST(Paging, AnAbsolutelyPlacedBoxBelowItsPageIsPaintedOnThePageItFallsOn) {
+  // Placed 500 px down from the document's top, 152 px below the end of the first page (348 px
+  // of content): on the second page, 152 px below its top margin, once; its parent and the text
+  // around it as before.
+  THtDocument doc;
+  std::string body = "<div><p>top</p><div style='position:absolute;top:500px;left:7px;width:5px;height:5px;"
+                     "background:#ff0000'></div></div>";
+  for (int i = 0; i < 50; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  Parse(doc, body);
+  auto pages = PagerCalls(doc);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(CountOver(pages, "FillPath FFFF0000"), 1);
+  EXPECT_EQ(CountOf(pages[1], "FillPath FFFF0000 M22,167 "), 1);
+  EXPECT_EQ(CountOver(pages, "DrawString top "), 1);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(CountOver(pages, "DrawString l" + std::to_string(i) + " "), 1) << i;
+}
+
 }  // namespace
