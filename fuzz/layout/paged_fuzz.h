@@ -14,6 +14,7 @@
 #include "layout/document.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
+#include "layout/layout_font.h"
 #include "layout/table_interface.h"
 
 namespace qv::fuzz {
@@ -23,9 +24,54 @@ inline void Check(float v) {
 }
 inline void Check(const TRectF& R) { Check(R.Left), Check(R.Top), Check(R.Right), Check(R.Bottom); }
 
+// A bitmap of a size only: off-screen passes (shadows, opacity) paint on a check canvas too.
+class TCheckBitmap : public THtBitmap {
+ public:
+  TCheckBitmap(int32_t AWidth, int32_t AHeight, bool DIB) : THtBitmap(AWidth, AHeight, DIB), W(AWidth), H(AHeight) {
+    if (AWidth < 0 || AHeight < 0 || int64_t(AWidth) * AHeight > (int64_t(1) << 28)) std::abort();
+  }
+  static const THtBitmapClass* ClassRef() {
+    static const THtBitmapClass C = THtBitmapClass::Of<TCheckBitmap>(u"TCheckBitmap", THtBitmap::ClassRef());
+    return &C;
+  }
+  const THtBitmapClass* ClassType() const override { return ClassRef(); }
+  int32_t GetHeight() const override { return H; }
+  int32_t GetWidth() const override { return W; }
+  fmx::TCanvas* GetCanvas() override { return nullptr; }
+  void DrawOnCanvas(fmx::TCanvas*, const TRectF&, uint8_t, bool) override {}
+  void SetSize(int32_t NewWidth, int32_t NewHeight) override {
+    if (NewWidth < 0 || NewHeight < 0 || int64_t(NewWidth) * NewHeight > (int64_t(1) << 28)) std::abort();
+    W = NewWidth, H = NewHeight;
+  }
+  int32_t W, H;
+};
+
+// Measures with the fixed metrics; its canvases are check canvases.
+class TCheckCanvasClass : public THtCanvasClass {
+ public:
+  TCheckCanvasClass() : THtCanvasClass(u"TCheckCanvas", THtCanvas::ClassRef()) {}
+  THtCanvas* Create() const override;
+  THtStringList* AllFonts() const override {
+    static THtStringList L(64, false);
+    return &L;
+  }
+  const THtBitmapClass* BitmapClass() const override { return TCheckBitmap::ClassRef(); }
+  const THtFontClass* FontClass() const override { return FixedMetricsCanvasClass()->FontClass(); }
+  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale, int32_t AFirstChar,
+                      int32_t ALength) const override {
+    return FixedMetricsCanvasClass()->MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
+  }
+};
+
 class TCheckCanvas : public THtCanvas {
  public:
   int32_t Scenes = 0;  // the page scenes begun (off-screen passes not counted)
+
+  static const THtCanvasClass* ClassRef() {
+    static const TCheckCanvasClass C;
+    return &C;
+  }
+  const THtCanvasClass* ClassType() const override { return ClassRef(); }
 
   void BeginScene(const THtCanvasScene& S) override {
     if (!S.Bitmap) ++Scenes;
@@ -48,6 +94,8 @@ class TCheckCanvas : public THtCanvas {
     Check(R);
   }
 };
+
+inline THtCanvas* TCheckCanvasClass::Create() const { return new TCheckCanvas(); }
 
 // The runs stamped as printed on Page, over the whole tree.
 inline int64_t RunsPrintedOn(THtDocument& Doc, int32_t Page) {

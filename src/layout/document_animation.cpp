@@ -1,6 +1,7 @@
 // The document's side of animations: the owning list of running animations, the step the
 // animation clock has the GUI thread run, and their removal with their elements.
 #include <algorithm>
+#include <vector>
 
 #include "css/css_transforms.h"
 #include "layout/animation_thread.h"
@@ -89,6 +90,23 @@ void THtDocument::SubscribeAnimatedImages() {
     }
 }
 
+namespace {
+
+// A pseudo element and the text it generates lie outside the node chain: they are detached
+// from the document one by one.
+void DetachGeneratedContent(TElement* Pseudo) {
+  std::vector<THtNode*> stack{Pseudo};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (auto* e = AsElement(n)) e->Document = nullptr;
+    if (n->FNodes)
+      for (THtNode* c : *n->FNodes) stack.push_back(c);
+  }
+}
+
+}  // namespace
+
 void THtDocument::StopAnimations() {
   if (FAnimationClock) FAnimationClock->UnregisterDoc(this);
   FAnimationClock = nullptr;
@@ -102,9 +120,10 @@ void THtDocument::StopAnimations() {
     if (auto* e = AsElement(n)) {
       e->Document = nullptr;
       for (TStyledHTMLNode* p : {e->Before, e->After})
-        if (auto* pe = AsElement(p)) pe->Document = nullptr;
+        if (auto* pe = AsElement(p)) DetachGeneratedContent(pe);
     }
 }
+
 
 void THtDocument::Animate(int32_t Step) {
   std::lock_guard<std::recursive_mutex> l(AnimationLock);

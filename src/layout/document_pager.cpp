@@ -488,6 +488,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FPageLimit = 0;
   FDone = false;
   FPagesWithoutNewContent = 0;
+  FCarried.clear();
   Footnotes.clear();
   FSections.clear();
   FSectionOrder.clear();
@@ -707,8 +708,11 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false);
   }
   const float top = std::max(0.0f, FLayout->ClipTop), bottom = std::min(FPageLimit, FLayout->ClipBottom);
+  DrawCarriedBoxes(C, true);
   paintRows(top, bottom, PageMargins.Top + top * Zoom, true);
+  DrawCarriedBoxes(C, false);
   C.EndScene();
+  CarryPositionedBoxes(printed.Elements);
   FLayout->CommitSlices();
 
   // A page that ends at a forced break of an element with an orientation turns the pages after it.
@@ -727,6 +731,43 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
                     !(FLastVisible && PrintedCompletely(FLastVisible, *FLayout));
   if (!more) FDone = true;
   return more && Page + 1 < MaxPages;
+}
+
+void TDocumentPager::CarryPositionedBoxes(const std::vector<TElement*>& Printed) {
+  // The boxes carried past this page go on by its height.
+  std::vector<std::pair<TElement*, float>> next;
+  for (const auto& c : FCarried)
+    if (c.second >= FPageLimit) next.emplace_back(c.first, c.second - FPageLimit);
+  auto carried = [&](TElement* E) {
+    for (const auto& c : next)
+      if (c.first == E) return true;
+    return false;
+  };
+  for (TElement* e : Printed) {
+    if (!e->FStyle || e->Hidden() || e->FStyle->FPosition != epAbsolute || carried(e)) continue;
+    const float t = e->GetRealTop() + e->OuterRect.Top;
+    if (!std::isfinite(t) || t < FPageLimit) continue;
+    // A box inside one carried already goes with it.
+    bool inside = false;
+    int32_t guard = 0;
+    for (TElement* a = e->GetParent(); a && a != &Doc && guard < MaxElementDepth && !inside; a = a->GetParent(), ++guard)
+      inside = carried(a);
+    if (!inside) next.emplace_back(e, t - FPageLimit);
+  }
+  FCarried = std::move(next);
+}
+
+void TDocumentPager::DrawCarriedBoxes(THtCanvas& C, bool Negative) {
+  for (const auto& c : FCarried) {
+    TElement* e = c.first;
+    if (c.second >= FPageLimit || !e->FStyle || (e->FStyle->ZIndex < 0) != Negative) continue;
+    C.SaveState();
+    C.IntersectClip(rtl::TRectF(PageMargins.Left, PageMargins.Top, PageWidthPixels - PageMargins.Right,
+                                PageMargins.Top + FPageLimit * Zoom));
+    DrawRunningElement(C, e, PageMargins.Left + (e->GetRealLeft() + e->OuterRect.Left) * Zoom,
+                       PageMargins.Top + c.second * Zoom);
+    C.RestoreState();
+  }
 }
 
 void TDocumentPager::EndPaging(THtCanvas& C) {

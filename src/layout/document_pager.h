@@ -139,6 +139,13 @@ class TDocumentPager {
   // The last visible piece of content (text, a replaced box, a box with a background or border):
   // once it is printed completely no further page is made.
   TElement* FLastVisible = nullptr;
+  // ---- Positioned boxes below their page ----
+  // Absolutely placed boxes the page that printed them placed wholly below its content, each
+  // with its top on the next page (layout px from its content top): they are painted on the
+  // page they fall on.
+  std::vector<std::pair<TElement*, float>> FCarried;
+  void CarryPositionedBoxes(const std::vector<TElement*>& Printed);
+  void DrawCarriedBoxes(THtCanvas& C, bool Negative);
   std::unique_ptr<TPagedLayout> FLayout;
   TPageMargins FRuleMargins;
   float FLayoutWidth = 0;

@@ -805,9 +805,11 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
     if (InView(Moved(r, -O.OffsetX, -O.OffsetY)) && !text.empty()) {
       ts.RTL = a->Flags.Contains(trfRTL);
       DrawRunOverlaysUnder(C, T, i, j - 1, X + O.OffsetX, Y + O.OffsetY);
+      // The canvas paints a text shadow and then the text over it.
       if (textShadow)
         C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity));
-      C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
+      else
+        C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
       if ((under || over || through) && (ts.Color >> 24) != 0) {
         float asc = a->Ascent > 0 ? a->Ascent : r.Height() * 0.8f;
         float th = std::max(1.0f, T->Font->Height() / 16.0f);

@@ -573,12 +573,23 @@ bool TFlow::CalcLines() {
           C->LogicalWidth = w;
           C->LogicalHeight = h;
           C->Flags.Include(trfProcessed);
+          // A tall float crossing the page bottom is shown in slices.
+          const int32_t sliced = FPaged.On ? PagedTallFloat(C) : 0;
+          if (sliced == 2) {
+            if (C != first) last = prev;
+            break;
+          }
           fm->AddFloat(e, false);
           Owner->ContentHeight = std::max(Owner->ContentHeight, e->OuterRect.Bottom);
           ContentWidth = std::max(ContentWidth, e->OuterRect.Right);
           FBottom = std::max(FBottom, e->OuterRect.Bottom);
           LineSpace = CalcLineSpace();
           lastFloat = C;
+          if (sliced == 1) {
+            last = C;
+            C = C == LastBlock ? nullptr : C->NextBlock;
+            break;
+          }
         } else {
           // Absolute and fixed boxes start at their static place; the positioned pass moves them.
           e->OuterRect = rtl::TRectF(0, 0, e->CalcWidth(), e->CalcHeight());

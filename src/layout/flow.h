@@ -160,6 +160,10 @@ class TFlow {
   bool PagedBreakBefore(THtLineBlock* C);
   // A float placed at Top with height H: False when it is taken back to the next page.
   bool PagedFloatFits(THtLineBlock* C, float Top, float H);
+  // The float of run C placed (an earlier page's slice of it continued first): 0 when it fits
+  // on the page, 1 when it is shown in slices (the pass ends after it), 2 when nothing of it
+  // fits and it is taken back to the next page.
+  int32_t PagedTallFloat(THtLineBlock* C);
   // Before and after an inline line is placed: True when the line is taken back.
   // Run C (First: it starts the line) of a box avoiding breaks inside, on a line whose runs so
   // far are LineH tall: True when it goes to the next page (the line ends before it, or the

@@ -259,6 +259,31 @@ bool TFlow::PagedFloatFits(THtLineBlock* C, float Top, float H) {
   return false;
 }
 
+int32_t TFlow::PagedTallFloat(THtLineBlock* C) {
+  TElement* E = C->E;
+  THtDocument* D = Owner->Document;
+  TPagedLayout* L = CurrentPagedLayout(D);
+  if (!L) return 0;
+  // A float an earlier page cut goes on with what that page did not show.
+  PagedSliceShift(E);
+  const float top = PagedOriginY() + E->OuterRect.Top;
+  const float bottom = PagedOriginY() + E->OuterRect.Bottom - std::max(0.0f, E->MarginBottom);
+  if (!(bottom > FPaged.Limit + 0.5f)) return 0;
+  if (!L->Slice(E, top, FPaged.Limit, D->PageHasContent)) {
+    // Nothing of it fits below the page's content: it starts the next page.
+    C->Flags.Exclude(trfProcessed);
+    ClearComplete(Owner);
+    LastBlocktoPrint = C;
+    FPaged.Stop = true;
+    return 2;
+  }
+  // The page ends after the slice: what follows the float goes on beside the rest of it.
+  ClearComplete(E);
+  LastBlocktoPrint = C == LastBlock ? nullptr : C->NextBlock;
+  FPaged.Stop = true;
+  return 1;
+}
+
 bool TFlow::PagedRunAvoids(THtLineBlock* C, bool First, float LineH) {
   TElement* E = C->E;
   THtDocument* D = Owner->Document;
@@ -534,8 +559,12 @@ struct TWalk {
     if (Out.FirstContent) return;
     if (E->IsText() ? VisibleTextRun(b) : E->IsReplacedElement()) Out.FirstContent = E;
   }
-  // A box laid out whole: every run of its subtree is printed with it.
+  // A box laid out whole: every run of its subtree is printed with it; of a box shown in
+  // slices (not a table, whose rows are kept whole), the lines of text whose middle lies in
+  // the page's slice only (a line of text is on one page, though its glyph box may reach
+  // across the cut).
   void Whole(TElement* Root) {
+    const bool slice = L && L->Sliced(Root) && !AsTableElement(Root);
     std::vector<TElement*> stack{Root}, rows;
     for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
       TElement* e = stack.back();
@@ -551,11 +580,16 @@ struct TWalk {
       }
       // A cell whose flow goes on page by page prints the runs its flow laid out on the page.
       const bool pagedCell = e != Root && e->SelfFlow && AsTableCell(e) && PagedFlowOwner(e);
+      const float y = slice && e->IsText() ? e->GetRealTop() : 0;
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden)) {
           if (Commit) b->PrintedPage = Page;
           continue;
+        }
+        if (slice && e->IsText()) {
+          const float mid = y + b->Top + b->LogicalHeight / 2;
+          if (!(mid >= L->ClipTop && mid < L->ClipBottom)) continue;
         }
         Stamp(b);
         NoteContent(e, b);

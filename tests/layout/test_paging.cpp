@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "../canvas/recording_canvas.h"
@@ -207,6 +208,54 @@ TEST(Paging, LayersOfAPageKeepTheirStackingOrder) {
   // Both on the page of the text they belong to, once.
   EXPECT_EQ(CountOver(pages, "FillPath FF0000FF"), 1);
   EXPECT_EQ(CountOver(pages, "FillPath FF00FF00"), 1);
+}
+
+TEST(Paging, FloatsTallerThanAPageAreShownInSlices) {
+  // Two floated columns whose lines do not line up (10 px and 7 px lines, 60 each, 600 and 423
+  // px on pages of 348), then text beside them: every line once, on the page whose content area
+  // holds its middle.
+  std::string a, b;
+  for (int i = 0; i < 60; ++i) a += "x" + std::to_string(i) + "<br>", b += "y" + std::to_string(i) + "<br>";
+  THtDocument doc;
+  Parse(doc, "<div style='float:left;width:50px;line-height:10px'>" + a +
+                 "</div><div style='float:left;width:50px;line-height:7px;padding-top:3px'>" + b +
+                 "</div><p>beside</p>");
+  auto pages = PagerCalls(doc);
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_LE(pages.size(), 4u);
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_EQ(CountOver(pages, "DrawString x" + std::to_string(i) + " "), 1) << i;
+    EXPECT_EQ(CountOver(pages, "DrawString y" + std::to_string(i) + " "), 1) << i;
+  }
+  EXPECT_EQ(CountOver(pages, "DrawString beside "), 1);
+  // The first page shows the first column down to its last whole line above the page bottom.
+  EXPECT_EQ(CountOf(pages[0], "DrawString x33 "), 1);
+  EXPECT_EQ(CountOf(pages[0], "DrawString x34 "), 0);
+  for (auto& pg : pages)
+    for (auto& l : pg)
+      if (l.rfind("DrawString ", 0) == 0) {
+        float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        ASSERT_EQ(std::sscanf(l.c_str() + l.find(' ', 11) + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2), 4) << l;
+        EXPECT_GE((y1 + y2) / 2, 15) << l;
+        EXPECT_LE((y1 + y2) / 2, 363) << l;
+      }
+}
+
+TEST(Paging, AnAbsolutelyPlacedBoxBelowItsPageIsPaintedOnThePageItFallsOn) {
+  // Placed 500 px down from the document's top, 152 px below the end of the first page (348 px
+  // of content): on the second page, 152 px below its top margin, once; its parent and the text
+  // around it as before.
+  THtDocument doc;
+  std::string body = "<div><p>top</p><div style='position:absolute;top:500px;left:7px;width:5px;height:5px;"
+                     "background:#ff0000'></div></div>";
+  for (int i = 0; i < 50; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  Parse(doc, body);
+  auto pages = PagerCalls(doc);
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(CountOver(pages, "FillPath FFFF0000"), 1);
+  EXPECT_EQ(CountOf(pages[1], "FillPath FFFF0000 M22,167 "), 1);
+  EXPECT_EQ(CountOver(pages, "DrawString top "), 1);
+  for (int i = 0; i < 50; ++i) EXPECT_EQ(CountOver(pages, "DrawString l" + std::to_string(i) + " "), 1) << i;
 }
 
 }  // namespace

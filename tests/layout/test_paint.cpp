@@ -362,10 +362,12 @@ TEST(Paint, BorderStyles) {
 
 class TShadowCanvas : public TRecCanvas {
  public:
-  void DrawTextShadow(const String& s, const TRectF& R, const THtTextStyle&, THtFont*, float HOffset, float VOffset,
-                      float Blur, uint32_t ShadowColor) override {
+  void DrawTextShadow(const String& s, const TRectF& R, const THtTextStyle& TS, THtFont* Font, float HOffset,
+                      float VOffset, float Blur, uint32_t ShadowColor) override {
     Log("TextShadow " + rtl::UTF16ToUTF8(s) + " " + Num(HOffset) + "," + Num(VOffset) + " b" + Num(Blur) + " " +
         Hex(ShadowColor));
+    // The canvas's own: the shadow, then the text over it.
+    TRecCanvas::DrawTextShadow(s, R, TS, Font, HOffset, VOffset, Blur, ShadowColor);
   }
 };
 
@@ -382,6 +384,10 @@ TEST(Paint, TextShadowUnderTheText) {
   int sh = Find(L, "TextShadow ab 2,3 b1000 FFFF0000"), t = Find(L, "DrawString ab");
   ASSERT_GE(sh, 0) << Dump(L);
   EXPECT_LT(sh, t);
+  // The text once, over its shadow (moved by the offsets).
+  ASSERT_EQ(Count(L, "DrawString ab"), 2u) << Dump(L);
+  EXPECT_EQ(L[size_t(t)], "DrawString ab 2,12.75,12,25.25 FFFF0000") << Dump(L);
+  EXPECT_EQ(L[size_t(t) + 1], "DrawString ab 0,9.75,10,22.25 FF000000") << Dump(L);
 }
 
 // A shadow is inherited through any depth; texts beside it, painted before and after, get none.
@@ -398,7 +404,9 @@ TEST(Paint, TextShadowInheritedOnlyBelowItsElement) {
   RecLog().clear();
   for (const char* t : {"b", "c"}) EXPECT_GE(Find(L, std::string("TextShadow ") + t + " "), 0) << t << Dump(L);
   for (const char* t : {"a", "d"}) EXPECT_EQ(Find(L, std::string("TextShadow ") + t + " "), -1) << t << Dump(L);
-  EXPECT_EQ(Count(L, "DrawString"), 4u) << Dump(L);
+  // Each text once in its colour; the shadowed ones once more in the shadow's.
+  EXPECT_EQ(Count(L, "FF000000"), 4u) << Dump(L);
+  EXPECT_EQ(Count(L, "DrawString"), 6u) << Dump(L);
 }
 
 TEST(Paint, EmptyClippingBoxPaintsNothingOnScreen) {
