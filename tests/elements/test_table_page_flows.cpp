@@ -203,6 +203,48 @@ std::vector<std::string> DrawnWords(const std::vector<std::string>& Log) {
   return r;
 }
 
+// Pages Doc (W x H mm, 0: A4) and checks that the words printed over all pages are those of the
+// document painted whole, each once: only header rows repeated at the top of a table's pages
+// add to them. Returns the number of pages.
+int64_t ExpectPagesPrintTheWholeDocument(THtDocument& Doc, float W = 0, float H = 0) {
+  TDocumentPager p(Doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, W, H, false);
+  const std::vector<std::string> paged = DrawnWords(RecLog());
+  int64_t pages = 0;
+  for (const std::string& l : RecLog()) pages += l.rfind("BeginScene", 0) == 0 ? 1 : 0;
+  // The same document laid out whole at the pages' width (the pager leaves it so), painted
+  // at once.
+  RecLog().clear();
+  TRecCanvas Whole;
+  PaintDocument(Doc, Whole, TPaintOptions());
+  const std::vector<std::string> whole = DrawnWords(RecLog());
+  RecLog().clear();
+  // Characters rather than words: a word split at a line's end on one side is two runs there.
+  std::map<char32_t, int> diff;
+  int64_t total = 0;
+  for (const std::string& w : whole)
+    for (char32_t c : rtl::UTF8ToUTF16(w)) ++diff[c], ++total;
+  for (const std::string& w : paged)
+    for (char32_t c : rtl::UTF8ToUTF16(w)) --diff[c];
+  // What the pages may show more of: the header rows every page of a table repeats.
+  std::map<char32_t, int64_t> repeated;
+  for (TTableElement* t : Tables(Doc))
+    for (TTableRow* r : t->Header)
+      for (char32_t c : r->InnerText())
+        if (c > u' ') repeated[c] += pages;
+  int64_t missing = 0, extra = 0;
+  for (const auto& [c, n] : diff) {
+    if (n > 0) missing += n;
+    if (n < 0 && -n > repeated[c]) extra -= n;
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(missing, 0) << "of " << total << " characters";
+  EXPECT_EQ(extra, 0) << "of " << total << " characters";
+  return pages;
+}
+
 }  // namespace
 
 // The words printed over all pages are those of the document painted whole, each once; only
@@ -221,42 +263,31 @@ TEST(TablePageFlows, CorpusPagesWithTablesPrintEveryWordOnce) {
     THtDocument doc;
     doc.LoadfromFile(rtl::UTF8ToUTF16(f.path().string()));
     if (Tables(doc).empty()) continue;
-    TDocumentPager p(doc);
-    TRecCanvas C;
-    RecLog().clear();
-    p.GeneratePagesForPrint(C, 0, 0, false);
-    const std::vector<std::string> paged = DrawnWords(RecLog());
-    int64_t pages = 0;
-    for (const std::string& l : RecLog()) pages += l.rfind("BeginScene", 0) == 0 ? 1 : 0;
-    // The same document laid out whole at the pages' width (the pager leaves it so), painted
-    // at once.
-    RecLog().clear();
-    TRecCanvas W;
-    PaintDocument(doc, W, TPaintOptions());
-    const std::vector<std::string> whole = DrawnWords(RecLog());
-    RecLog().clear();
-    // Characters rather than words: a word split at a line's end on one side is two runs there.
-    std::map<char32_t, int> diff;
-    int64_t total = 0;
-    for (const std::string& w : whole)
-      for (char32_t c : rtl::UTF8ToUTF16(w)) ++diff[c], ++total;
-    for (const std::string& w : paged)
-      for (char32_t c : rtl::UTF8ToUTF16(w)) --diff[c];
-    // What the pages may show more of: the header rows every page of a table repeats.
-    std::map<char32_t, int64_t> repeated;
-    for (TTableElement* t : Tables(doc))
-      for (TTableRow* r : t->Header)
-        for (char32_t c : r->InnerText())
-          if (c > u' ') repeated[c] += pages;
-    int64_t missing = 0, extra = 0;
-    for (const auto& [c, n] : diff) {
-      if (n > 0) missing += n;
-      if (n < 0 && -n > repeated[c]) extra -= n;
-    }
-    EXPECT_GT(total, 0);
-    EXPECT_EQ(missing, 0) << "of " << total << " characters";
-    EXPECT_EQ(extra, 0) << "of " << total << " characters";
+    ExpectPagesPrintTheWholeDocument(doc);
     ++checked;
   }
   EXPECT_GT(checked, 0);
+}
+
+TEST(TablePageFlows, HostileTablesThroughThePagerEnd) {
+  // Spans wider than the grid, tables nested 200 deep (deeper than elements are laid out), a
+  // box taller than five pages beside a cell of lines: the paging ends and prints what the
+  // document painted whole shows, each once.
+  std::string wide = "<table><tr><td colspan=5000>wide</td><td>after</td></tr>";
+  for (int i = 0; i < 60; ++i) wide += "<tr><td>r" + std::to_string(i) + "</td><td colspan=5000>c</td></tr>";
+  std::string nested = "x";
+  for (int i = 0; i < 200; ++i)
+    nested = "<table><tr><td>n" + std::to_string(i) + "</td><td>" + nested + "</td></tr><tr><td>m" +
+             std::to_string(i) + "</td></tr></table>";
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += "<div>l" + std::to_string(i) + "</div>";
+  const std::string tall = "<table><tr><td>a</td></tr><tr><td><div style='height:2000px'>tall</div></td><td>" +
+                           lines + "</td></tr><tr><td>z</td></tr></table>";
+  for (const std::string& body : {wide, nested, tall}) {
+    SCOPED_TRACE(body.substr(0, 40));
+    auto doc = TableDoc(body);
+    const int64_t pages = ExpectPagesPrintTheWholeDocument(*doc, 100, 100);
+    EXPECT_GE(pages, 2);
+    EXPECT_LT(pages, 40);
+  }
 }
