@@ -217,6 +217,8 @@ class TTableElement : public TElement, public ITableElement {
   // Lays the rows of the page out (header rows repeated, body rows from the first one not yet
   // printed); False when the table moves to the next page whole.
   bool LayoutPageRows(float CaptionH);
+  // Whether the page shows the caption (on the table's first page only).
+  bool CaptionOnPage() const;
   // Whether table row I lies in the page's windows.
   bool OnPage(int32_t I) const;
   // The row's part on this page is cut from its whole layout (top, bottom or both).

@@ -131,12 +131,17 @@ std::vector<int32_t> TTableElement::PageRows() const {
   return r;
 }
 
+bool TTableElement::CaptionOnPage() const {
+  // The table's first page: its first row is on it and does not go on from an earlier page.
+  return PageFirstRow < 1 && !FirstRowContinues && Caption && Caption->GetParent() == this;
+}
+
 bool TTableElement::PaintsPageRows() { return PagedLayout && HasLists && Document && Document->Paged; }
 
 bool TTableElement::PageRowElements(std::vector<TElement*>& Out) {
   if (!PaintsPageRows()) return false;
   if (MovedWhole) return true;
-  if (PageFirstRow < 1 && Caption && Caption->GetParent() == this) Out.push_back(Caption);
+  if (CaptionOnPage()) Out.push_back(Caption);
   for (int32_t i : PageRows())
     if (TTableRow* r = Row(i)) Out.push_back(r);
   return true;
@@ -467,7 +472,7 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   };
   if (StartPage < 0) StartPage = D->Page;
   // The caption on the table's first page.
-  if (PageFirstRow < 1 && Caption && Caption->GetParent() == this && !Caption->Hidden())
+  if (CaptionOnPage() && !Caption->Hidden())
     PaintElementLayer(*D, Caption, C, o);
   if (head || (!HeaderFit && H > 0)) {
     sectionBackground(THead);

@@ -10,6 +10,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/paged_flow.h"
+#include "layout/table_interface.h"
 #include "layout/flow.h"
 #include "layout/text_element.h"
 #include "rtl/numbers.h"
@@ -727,8 +728,13 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     DrawSection(s, Page + 1);
     ++FNextSection;
   }
+  // A table the page printed rows of that goes on (a floated one beside the last content)
+  // keeps the paging going.
+  bool tableGoesOn = false;
+  for (TElement* e : printed.Elements)
+    if (AsTableElement(e) && !e->Flags.Contains(efCompletelyDrawn)) tableGoesOn = true;
   const bool more = !Doc.Flags.Contains(efCompletelyDrawn) && printed.Runs > 0 &&
-                    !(FLastVisible && PrintedCompletely(FLastVisible, *FLayout));
+                    !(FLastVisible && PrintedCompletely(FLastVisible, *FLayout) && !tableGoesOn);
   if (!more) FDone = true;
   return more && Page + 1 < MaxPages;
 }

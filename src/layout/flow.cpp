@@ -14,6 +14,7 @@
 #include "layout/formatting_context.h"
 #include "layout/layout_font.h"
 #include "layout/tab_stops.h"
+#include "layout/table_interface.h"
 #include "layout/text_element.h"
 #include "layout/writing_mode.h"
 
@@ -560,6 +561,12 @@ bool TFlow::CalcLines() {
           if (w > LineSpace - FX && content) y = FY + std::max(1.0f, Owner->GetFont() ? Owner->GetFont()->LineHeight : 1.0f);
           uint8_t clr = e->FStyle->Clear;
           y = fm->FindPlace(e, l, r, clr & 1, clr & 2, w, y, h);
+          // A table on a page measures its rows against the page's bottom from where it stands.
+          if (FPaged.On && y > 0 && AsTableElement(e)) {
+            e->OuterRect = rtl::TRectF(0, y, w, y + h);
+            e->CalcLayout();
+            h = e->CalcHeight();
+          }
           // A short float that would cross the page bottom goes to the next page.
           if (FPaged.On && !PagedFloatFits(C, y, h)) {
             if (C != first) last = prev;

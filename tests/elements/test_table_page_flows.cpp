@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../canvas/recording_canvas.h"
 #include "layout/document_pager.h"
+#include "layout/element_paint.h"
 #include "table_test_support.h"
 
 using namespace qv;
@@ -149,3 +152,142 @@ TEST(TablePageFlows, TablesStackedInACellOfATableGoingOnEnd) {
 }
 
 }  // namespace
+
+TEST(TablePageFlows, ACaptionIsPrintedOnceAboveTheFirstRow) {
+  // The first row goes on over pages, or the table floats beside the text: the caption stands
+  // on the table's first page only, and every row is printed once.
+  for (const std::string style : {"", "float:right"}) {
+    SCOPED_TRACE(style);
+    std::string first, rows;
+    std::vector<std::string> all{"cap", "before"}, order{"cap"};
+    for (int i = 0; i < 25; ++i) {
+      first += "<div>a" + std::to_string(i) + "</div>";
+      all.push_back("a" + std::to_string(i));
+      order.push_back("a" + std::to_string(i));
+    }
+    for (int i = 0; i < 20; ++i) {
+      rows += "<tr><td>r" + std::to_string(i) + "</td></tr>";
+      all.push_back("r" + std::to_string(i));
+      order.push_back("r" + std::to_string(i));
+    }
+    auto doc = TableDoc("<p>before</p><table style='" + style + "'><caption>cap</caption><tr><td>" + first +
+                        "</td></tr>" + rows + "</table><p>after</p>");
+    const auto pages = PrintPages(*doc);
+    ASSERT_GE(pages.size(), 2u);
+    ExpectEachOnceInOrder(pages, all, {order});
+  }
+}
+
+namespace {
+
+// The words of the texts drawn in a log, in order.
+std::vector<std::string> DrawnWords(const std::vector<std::string>& Log) {
+  std::vector<std::string> r;
+  for (const std::string& l : Log) {
+    if (l.rfind("DrawString ", 0) != 0) continue;
+    // The text, then the rectangle and the colour.
+    std::string t = l.substr(11);
+    size_t cut = t.rfind(' ');
+    if (cut != std::string::npos && cut > 0) cut = t.rfind(' ', cut - 1);
+    std::string w;
+    for (char c : t.substr(0, cut == std::string::npos ? 0 : cut)) {
+      if (c == ' ') {
+        if (!w.empty()) r.push_back(w);
+        w.clear();
+      } else {
+        w += c;
+      }
+    }
+    if (!w.empty()) r.push_back(w);
+  }
+  return r;
+}
+
+// Pages Doc (W x H mm, 0: A4) and checks that the words printed over all pages are those of the
+// document painted whole, each once: only header rows repeated at the top of a table's pages
+// add to them. Returns the number of pages.
+int64_t ExpectPagesPrintTheWholeDocument(THtDocument& Doc, float W = 0, float H = 0) {
+  TDocumentPager p(Doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, W, H, false);
+  const std::vector<std::string> paged = DrawnWords(RecLog());
+  int64_t pages = 0;
+  for (const std::string& l : RecLog()) pages += l.rfind("BeginScene", 0) == 0 ? 1 : 0;
+  // The same document laid out whole at the pages' width (the pager leaves it so), painted
+  // at once.
+  RecLog().clear();
+  TRecCanvas Whole;
+  PaintDocument(Doc, Whole, TPaintOptions());
+  const std::vector<std::string> whole = DrawnWords(RecLog());
+  RecLog().clear();
+  // Characters rather than words: a word split at a line's end on one side is two runs there.
+  std::map<char32_t, int> diff;
+  int64_t total = 0;
+  for (const std::string& w : whole)
+    for (char32_t c : rtl::UTF8ToUTF16(w)) ++diff[c], ++total;
+  for (const std::string& w : paged)
+    for (char32_t c : rtl::UTF8ToUTF16(w)) --diff[c];
+  // What the pages may show more of: the header rows every page of a table repeats.
+  std::map<char32_t, int64_t> repeated;
+  for (TTableElement* t : Tables(Doc))
+    for (TTableRow* r : t->Header)
+      for (char32_t c : r->InnerText())
+        if (c > u' ') repeated[c] += pages;
+  int64_t missing = 0, extra = 0;
+  for (const auto& [c, n] : diff) {
+    if (n > 0) missing += n;
+    if (n < 0 && -n > repeated[c]) extra -= n;
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(missing, 0) << "of " << total << " characters";
+  EXPECT_EQ(extra, 0) << "of " << total << " characters";
+  return pages;
+}
+
+}  // namespace
+
+// The words printed over all pages are those of the document painted whole, each once; only
+// header rows repeated at the top of a table's pages add to them.
+TEST(TablePageFlows, CorpusPagesWithTablesPrintEveryWordOnce) {
+  const char* env = std::getenv("QV_CORPUS");
+  std::filesystem::path dir = std::filesystem::path(env ? env : "") / "html";
+  if (!env || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  int checked = 0;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) {
+    // The Xinhua page loses words of boxes outside its tables at the page ends (boxes of a
+    // fixed height shown in slices), which this check is not about.
+    if (f.path().extension() != ".html" || f.path().filename() == "xinhua.html") continue;
+    SCOPED_TRACE(f.path().filename().string());
+    RegisterElementKinds();
+    THtDocument doc;
+    doc.LoadfromFile(rtl::UTF8ToUTF16(f.path().string()));
+    if (Tables(doc).empty()) continue;
+    ExpectPagesPrintTheWholeDocument(doc);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0);
+}
+
+TEST(TablePageFlows, HostileTablesThroughThePagerEnd) {
+  // Spans wider than the grid, tables nested 200 deep (deeper than elements are laid out), a
+  // box taller than five pages beside a cell of lines: the paging ends and prints what the
+  // document painted whole shows, each once.
+  std::string wide = "<table><tr><td colspan=5000>wide</td><td>after</td></tr>";
+  for (int i = 0; i < 60; ++i) wide += "<tr><td>r" + std::to_string(i) + "</td><td colspan=5000>c</td></tr>";
+  std::string nested = "x";
+  for (int i = 0; i < 200; ++i)
+    nested = "<table><tr><td>n" + std::to_string(i) + "</td><td>" + nested + "</td></tr><tr><td>m" +
+             std::to_string(i) + "</td></tr></table>";
+  std::string lines;
+  for (int i = 0; i < 60; ++i) lines += "<div>l" + std::to_string(i) + "</div>";
+  const std::string tall = "<table><tr><td>a</td></tr><tr><td><div style='height:2000px'>tall</div></td><td>" +
+                           lines + "</td></tr><tr><td>z</td></tr></table>";
+  for (const std::string& body : {wide, nested, tall}) {
+    SCOPED_TRACE(body.substr(0, 40));
+    auto doc = TableDoc(body);
+    const int64_t pages = ExpectPagesPrintTheWholeDocument(*doc, 100, 100);
+    EXPECT_GE(pages, 2);
+    EXPECT_LT(pages, 40);
+  }
+}
