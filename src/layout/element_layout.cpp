@@ -285,8 +285,11 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       if (FFloatMap) FFloatMap->Clear();
       // A block that does not confine floats lays its lines out beside its container's floats.
       if (Container && Container != this && Container->FFloatMap && GetParent() &&
-          !TBlockFloats::ConfinesFloats(this))
-        GetFloatMap()->PassToContainer();
+          !TBlockFloats::ConfinesFloats(this)) {
+        TBlockFloats* floats = GetFloatMap();
+        LineRoom(this);  // the length of this box's lines in this layout, for the floats taken over
+        floats->PassToContainer();
+      }
     }
     SelfFlow->StartY = 0;
     result = SelfFlow->CalcLines();

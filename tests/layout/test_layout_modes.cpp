@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layout/document.h"
 #include "layout/layout_dump.h"
@@ -230,6 +231,42 @@ TEST(VerticalWriting, FloatsStandAmongTheTurnedLines) {
   std::string d = Layout(Page("#f{float:left;width:100px;height:50px}#w{writing-mode:vertical-lr;height:40px}",
                               "<div id=f></div><div id=w>ab</div>"));
   EXPECT_EQ(Line(d, "div#w"), "div#w 100.00 0.00 12.50 40.00") << d;
+}
+
+TEST(VerticalWriting, NestedBoxesOfOneModeShareTheirFloats) {
+  // A 20 x 30 float at the start of the lines of a 100 px box (padding 4) narrows the first two
+  // columns of a paragraph two boxes down (inside a box with padding 3: 27 px of the float reach
+  // into its 94 px lines, "cccc" no longer fits). A box 12.5 px wide holds a right float 25 px
+  // across; it reaches past the box and narrows the next paragraph's first column to 80 px
+  // ("xxxx" moves on). vertical-rl puts the first column at the right: the box's float reaches
+  // out to its left.
+  struct TCase {
+    const char* Mode;
+    std::vector<std::string> Boxes;
+  } cases[] = {
+      {"vertical-rl",
+       {"div#v 0.00 0.00 89.00 108.00", "div#f1 65.00 4.00 20.00 30.00", "div#c 41.50 4.00 43.50 100.00",
+        "#text 69.50 34.00 12.50 45.00 \"aaaa bbbb\"", "#text 57.00 34.00 12.50 45.00 \"cccc dddd\"",
+        "#text 44.50 7.00 12.50 45.00 \"eeee ffff\"", "div#d 29.00 4.00 12.50 100.00",
+        "div#f2 16.50 84.00 25.00 20.00", "p#p2 29.00 4.00 12.50 100.00",
+        "#text 16.50 4.00 12.50 70.00 \"uuuu vvvv wwww\"", "#text 4.00 4.00 12.50 45.00 \"xxxx yyyy\""}},
+      {"vertical-lr",
+       {"div#v 0.00 0.00 89.00 108.00", "div#f1 4.00 4.00 20.00 30.00", "div#c 4.00 4.00 43.50 100.00",
+        "#text 7.00 34.00 12.50 45.00 \"aaaa bbbb\"", "#text 19.50 34.00 12.50 45.00 \"cccc dddd\"",
+        "#text 32.00 7.00 12.50 45.00 \"eeee ffff\"", "div#d 47.50 4.00 12.50 100.00",
+        "div#f2 47.50 84.00 25.00 20.00", "p#p2 47.50 4.00 12.50 100.00",
+        "#text 60.00 4.00 12.50 70.00 \"uuuu vvvv wwww\"", "#text 72.50 4.00 12.50 45.00 \"xxxx yyyy\""}},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("p{margin:0}#v{height:100px;padding:4px;writing-mode:") + c.Mode +
+                                    "}.l{float:left;width:20px;height:30px}#c{padding:3px}#d{width:12.5px}"
+                                    ".r{float:right;width:25px;height:20px}",
+                                "<div id=v><div class=l id=f1></div><div id=c><p id=p1>aaaa bbbb cccc dddd eeee "
+                                "ffff</p></div><div id=d><div class=r id=f2></div><p id=p2>ab</p></div>"
+                                "<p id=e>uuuu vvvv wwww xxxx yyyy</p></div>"));
+    for (const std::string& b : c.Boxes)
+      EXPECT_NE(d.find(" " + b + "\n"), std::string::npos) << c.Mode << ": " << b << "\n" << d;
+  }
 }
 
 TEST(VerticalWriting, ColumnsFollowEachOtherDownThePage) {
