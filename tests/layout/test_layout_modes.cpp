@@ -316,6 +316,26 @@ TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
   EXPECT_EQ(Line(d, "div#b"), "div#b 13.00 0.00 387.00 100.00") << d;
 }
 
+TEST(VerticalWriting, BaselineItemsStandAtTheStartOfTheirFlexLine) {
+  // Flex lines leave items aligned on their baselines where the line starts them, across the
+  // line as flex-start does: at the top of a horizontal line, at the right of a vertical-rl one,
+  // at the left of a vertical-lr one (a thin item beside a thick one in a 200 px square).
+  struct TCase {
+    const char* Mode;
+    const char* Thin;
+  } cases[] = {
+      {"horizontal-tb", "div#t 30.00 0.00 10.00 12.50"},
+      {"vertical-rl", "div#t 187.50 20.00 12.50 10.00"},
+      {"vertical-lr", "div#t 0.00 20.00 12.50 10.00"},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#f{display:flex;align-items:baseline;width:200px;height:200px;"
+                                            "writing-mode:") + c.Mode + "}#w{width:30px;height:20px}",
+                                "<div id=f><div id=w>ab</div><div id=t>cd</div></div>"));
+    EXPECT_EQ(Line(d, "div#t"), c.Thin) << c.Mode << "\n" << d;
+  }
+}
+
 TEST(VerticalWriting, AVerticalRlPageStandsAtTheRightOfTheView) {
   // Two paragraphs a line each: the page is 25 px wide and stands against the right edge of the
   // 400 x 300 view, its blocks as long as the view is tall (less the body's margins). The body's
