@@ -47,7 +47,9 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   TBaseElementStyle& s = *FStyle;
   TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
   float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
-  avail = Finite(avail) - FFloatRoom;
+  // The room floats take beside a box of its own formatting context; beside turned lines that
+  // room lies along the lines and shortens the box's own lines instead (GivenLength).
+  avail = Finite(avail) - (c && IsVerticalOwner(AsElement(c)) ? 0 : FFloatRoom);
   const TDisplayStyle d = DisplayOf();
   // Running headers and footers (not footnotes) span the page's content width like blocks.
   const bool running = s.FPosition == epRunning && Float(s) != fFootNote;

@@ -79,11 +79,14 @@ float GivenLength(TElement* Owner) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
     if (HeightGiven(e)) return std::max(0.0f, Finite(e->InnerHeight - below));
     below += Finite(e->InnerDeltaY() + e->OuterDeltaY());
+    // A box of its own formatting context stands beside the floats of its vertical container:
+    // its lines are as long as the room they leave.
+    TStyledHTMLNode* c = e->Container;
+    if (c && c != e && IsVerticalOwner(AsElement(c))) below += Finite(e->FFloatRoom);
     if (e == root) {
       const float h = e->Document->ViewRect.Height();
       return std::max(0.0f, Finite((h > 0 ? h : 600) - below));
     }
-    TStyledHTMLNode* c = e->Container;
     e = c && c != e ? AsElement(c) : nullptr;
   }
   return -1;

@@ -316,6 +316,32 @@ TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
   EXPECT_EQ(Line(d, "div#b"), "div#b 13.00 0.00 387.00 100.00") << d;
 }
 
+TEST(VerticalWriting, BoxesOfTheirOwnFormattingContextKeepOutOfTurnedFloats) {
+  // Floats 30 and 20 px long at both ends of 100 px lines, 40 and 10 px across: an overflow box
+  // beside them gets the 50 px between them for its lines ("cccc" goes to a second line); one
+  // 80 px long does not fit beside the first float (70 px) and goes past it, 40 px across.
+  struct TCase {
+    const char* Mode;
+    std::vector<std::string> Boxes;
+  } cases[] = {
+      {"vertical-rl",
+       {"div#v 0.00 0.00 52.50 100.00", "div#f1 12.50 0.00 40.00 30.00", "div#f2 42.50 80.00 10.00 20.00",
+        "div#o 27.50 30.00 25.00 50.00", "#text 27.50 30.00 12.50 20.00 \"cccc\"", "div#w 0.00 0.00 12.50 80.00"}},
+      {"vertical-lr",
+       {"div#v 0.00 0.00 52.50 100.00", "div#f1 0.00 0.00 40.00 30.00", "div#f2 0.00 80.00 10.00 20.00",
+        "div#o 0.00 30.00 25.00 50.00", "#text 12.50 30.00 12.50 20.00 \"cccc\"", "div#w 40.00 0.00 12.50 80.00"}},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#v{height:100px;writing-mode:") + c.Mode +
+                                    "}.l{float:left;width:40px;height:30px}.r{float:right;width:10px;height:20px}"
+                                    "#o{overflow:hidden}#w{overflow:hidden;height:80px}",
+                                "<div id=v><div class=l id=f1></div><div class=r id=f2></div>"
+                                "<div id=o>aaaa bbbb cccc</div><div id=w>dd</div></div>"));
+    for (const std::string& b : c.Boxes)
+      EXPECT_NE(d.find(" " + b + "\n"), std::string::npos) << c.Mode << ": " << b << "\n" << d;
+  }
+}
+
 TEST(VerticalWriting, BaselineItemsStandAtTheStartOfTheirFlexLine) {
   // Flex lines leave items aligned on their baselines where the line starts them, across the
   // line as flex-start does: at the top of a horizontal line, at the right of a vertical-rl one,
