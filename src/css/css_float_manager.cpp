@@ -146,10 +146,18 @@ void TBlockFloats::HandUp(TStyledHTMLNode* Element, float Top, float Bottom, flo
   while (owner->Parent() && !ConfinesFloats(owner)) {
     TStyledHTMLNode* container = owner->Container;
     if (!container || container == owner) return;
-    const rtl::TRectF r = owner->InnerRect();
-    Top += r.Top;
-    Bottom += r.Top;
-    Edge += Left ? r.Left : container->InnerWidth - r.Right;
+    float along = 0, across = 0, endGap = 0;
+    if (owner->TurnedFloatFrame(along, across, endGap)) {
+      // Both lay their lines out turned: the band moves along the container's lines.
+      Top += across;
+      Bottom += across;
+      Edge += Left ? along : endGap;
+    } else {
+      const rtl::TRectF r = owner->InnerRect();
+      Top += r.Top;
+      Bottom += r.Top;
+      Edge += Left ? r.Left : container->InnerWidth - r.Right;
+    }
     TBlockFloats* map = container->GetFloatMap();
     (Left ? map->LeftSide : map->RightSide)->AddBand(Top, Bottom, Edge, Element);
     // A side that takes no room in the container is not handed on.
@@ -223,6 +231,13 @@ void TBlockFloats::PassToContainer() {
         dst.Bands.push_back({std::max(0.0f, b.Top - dy), bottom, edge, b.Element});
     }
   };
+  float along = 0, across = 0, endGap = 0;
+  if (Owner->TurnedFloatFrame(along, across, endGap)) {
+    // Both lay their lines out turned: the bands are taken in the container's line coordinates.
+    take(*from.LeftSide, *LeftSide, across, along);
+    take(*from.RightSide, *RightSide, across, endGap);
+    return;
+  }
   take(*from.LeftSide, *LeftSide, Owner->OuterRect.Top + Owner->TopDelta(),
        Owner->OuterRect.Left + Owner->LeftDelta());
   const rtl::TRectF r = Owner->InnerRect();

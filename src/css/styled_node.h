@@ -277,6 +277,15 @@ class TStyledHTMLNode : public THtmlNode {
   // The bottom of the last float on that side; LastElement is not read.
   float GetLeftClearTop(TStyledHTMLNode* LastElement) const;
   float GetRightClearTop(TStyledHTMLNode* LastElement) const;
+  // ---- Floats in vertical writing (answered by the layout engine) ----
+  // True when the node and its container both lay their lines out turned, so that their floats
+  // share the container's line coordinates: the node's content box then starts AlongStart down
+  // the container's lines and AcrossStart across them, and ends AlongEndGap before the end of
+  // the container's lines. False: the content box is InnerRect() in the container's content.
+  virtual bool TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& AlongEndGap) {
+    (void)AlongStart, (void)AcrossStart, (void)AlongEndGap;
+    return false;
+  }
 
  private:
   // A presentational declaration: kept only when the value gives that one property.

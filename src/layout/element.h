@@ -388,6 +388,9 @@ class TElement : public TStyledHTMLNode {
   // vertical-align of its first run.
   virtual void UpdateVAlign();
 
+  // ---- Floats shared by nested vertical boxes (writing_mode.cpp) ----
+  bool TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& AlongEndGap) override;
+
  protected:
   // Detaches E from its parent's list (not freeing it) and clears its parent.
   static void Detach(TElement* E);

@@ -47,7 +47,9 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   TBaseElementStyle& s = *FStyle;
   TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
   float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
-  avail = Finite(avail) - FFloatRoom;
+  // The room floats take beside a box of its own formatting context; beside turned lines that
+  // room lies along the lines and shortens the box's own lines instead (GivenLength).
+  avail = Finite(avail) - (c && IsVerticalOwner(AsElement(c)) ? 0 : FFloatRoom);
   const TDisplayStyle d = DisplayOf();
   // Running headers and footers (not footnotes) span the page's content width like blocks.
   const bool running = s.FPosition == epRunning && Float(s) != fFootNote;
@@ -285,8 +287,11 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       if (FFloatMap) FFloatMap->Clear();
       // A block that does not confine floats lays its lines out beside its container's floats.
       if (Container && Container != this && Container->FFloatMap && GetParent() &&
-          !TBlockFloats::ConfinesFloats(this))
-        GetFloatMap()->PassToContainer();
+          !TBlockFloats::ConfinesFloats(this)) {
+        TBlockFloats* floats = GetFloatMap();
+        LineRoom(this);  // the length of this box's lines in this layout, for the floats taken over
+        floats->PassToContainer();
+      }
     }
     SelfFlow->StartY = 0;
     result = SelfFlow->CalcLines();

@@ -237,7 +237,8 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   B->FFloatRoom = 0;
   if (Owner->FFloatMap && StartsFormattingContext(B)) {
     float l = 0, r = 0;
-    Owner->FFloatMap->GetEdges(l, r, FY, std::max(1.0f, B->CalcHeight()));
+    // (Across turned lines the box is as thick as it is wide.)
+    Owner->FFloatMap->GetEdges(l, r, FY, std::max(1.0f, IsVerticalOwner(Owner) ? B->CalcWidth() : B->CalcHeight()));
     l = std::round(l);
     r = std::round(r);
     if (l + r > 0) {

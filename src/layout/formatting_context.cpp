@@ -6,6 +6,7 @@
 
 #include "css/css_float_manager.h"
 #include "layout/element.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
@@ -74,8 +75,13 @@ bool GoesBelowAllFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
 bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   TBlockFloats* fm = Owner->FFloatMap;
   if (!fm || !(B->FFloatRoom > 0)) return false;
-  const float inner = std::round(std::isfinite(Owner->InnerWidth) ? Owner->InnerWidth : 0);
-  const float w = B->CalcWidth(), h = std::max(1.0f, B->CalcHeight());
+  // Beside turned lines the box is as long along them as it is tall, and the floats share the
+  // length of the lines.
+  const bool turned = IsVerticalOwner(Owner);
+  const float room = turned ? LineRoom(Owner) : Owner->InnerWidth;
+  const float inner = std::round(std::isfinite(room) ? room : 0);
+  const float w = turned ? B->CalcHeight() : B->CalcWidth();
+  const float h = std::max(1.0f, turned ? B->CalcWidth() : B->CalcHeight());
   if (!std::isfinite(w) || !std::isfinite(h) || w <= inner - B->FFloatRoom + 0.5f) return false;
   const std::vector<float> places = FloatBottomsBelow(fm, Y);
   if (places.empty()) return false;
@@ -90,7 +96,7 @@ bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   }
   // Laid out again in the room at its new place (none once it is below every float).
   B->FFloatRoom = l + r;
-  B->OuterRect = rtl::TRectF(l, y, l + w, y + B->CalcHeight());
+  B->OuterRect = rtl::TRectF(l, y, l + B->CalcWidth(), y + B->CalcHeight());
   B->CalcLayout();
   Y = y;
   Left = l;

@@ -79,11 +79,14 @@ float GivenLength(TElement* Owner) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
     if (HeightGiven(e)) return std::max(0.0f, Finite(e->InnerHeight - below));
     below += Finite(e->InnerDeltaY() + e->OuterDeltaY());
+    // A box of its own formatting context stands beside the floats of its vertical container:
+    // its lines are as long as the room they leave.
+    TStyledHTMLNode* c = e->Container;
+    if (c && c != e && IsVerticalOwner(AsElement(c))) below += Finite(e->FFloatRoom);
     if (e == root) {
       const float h = e->Document->ViewRect.Height();
       return std::max(0.0f, Finite((h > 0 ? h : 600) - below));
     }
-    TStyledHTMLNode* c = e->Container;
     e = c && c != e ? AsElement(c) : nullptr;
   }
   return -1;
@@ -151,7 +154,8 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   // A box of a given width keeps its lines against its right edge (vertical-rl).
   // (A flex item stretched across its line has a width given by its container.)
   const bool widthGiven = !O->FStyle->Width().GetAuto() || (O->IsFlexItem() && O->SizeFlags.Contains(sfFixedWidth));
-  const float H = widthGiven ? std::max(F.FBottom, Finite(O->InnerWidth)) : F.FBottom;
+  // Lines and floats that reach past the given width overflow on the side the lines run to.
+  const float H = widthGiven ? Finite(O->InnerWidth) : F.FBottom;
   auto across = [&](float top, float thick, const THtLineInfo* li) {
     if (rl) return H - top - thick;
     if (mirrorLines && li) return 2 * li->Y + li->Height - top - thick;
@@ -254,11 +258,22 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
 
 void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
   // Line building narrows blanks at line ends and tabs to their stops: the measuring pass
-  // gives the runs their widths back for the layout that follows.
+  // gives the runs their widths back for the layout that follows. It lays out the flows of the
+  // boxes inside as well (their lines may break elsewhere in the real layout, beside floats),
+  // so theirs are given back too.
   std::vector<std::pair<THtLineBlock*, float>> widths;
-  for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
-    widths.emplace_back(b, b->LogicalWidth);
-    if (b == F.LastBlock) break;
+  std::vector<std::pair<TFlow*, int32_t>> flows{{&F, 0}};
+  while (!flows.empty()) {
+    const auto [f, depth] = flows.back();
+    flows.pop_back();
+    for (THtLineBlock* b = f->FirstBlock; b; b = b->NextBlock) {
+      widths.emplace_back(b, b->LogicalWidth);
+      TElement* e = b->E;
+      if (e && !e->IsText() && b == e->FirstRun() && e->SelfFlow && e->SelfFlow.get() != f &&
+          depth < MaxElementDepth)
+        flows.emplace_back(e->SelfFlow.get(), depth + 1);
+      if (b == f->LastBlock) break;
+    }
   }
   F.StartY = 0;
   F.CalcLines();
@@ -372,6 +387,31 @@ THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y) {
       best->E->Depth <= MaxElementDepth)
     return best->E->GetNearestLineBlockAt(X, Y);
   return best;
+}
+
+bool TElement::TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& AlongEndGap) {
+  TElement* c = AsElement(Container);
+  if (IsText() || !c || c == this || !IsVerticalOwner(this) || !IsVerticalOwner(c)) return false;
+  // (The writing mode is looked up through the ancestors: once here, and compared with the
+  // container's only when inline boxes stand between them; a box whose mode differs from its
+  // parent's keeps its floats and never gets here.)
+  const TCSSWritingMode m = WritingMode(*FStyle);
+  if (c != GetParent() && m != WritingMode(*c->FStyle)) return false;
+  // While its container's lines are built the box stands at its logical place among them
+  // (OuterRect's left along the lines, its top across them); its lines start past its sides
+  // that the turn puts first: its top (its bottom when the lines run up the page), and across
+  // the lines its right side in right-to-left modes, its left side otherwise.
+  const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
+  AlongStart = Finite(OuterRect.Left + (m == wmSidewaysLR ? BottomDelta() : TopDelta()));
+  AcrossStart = Finite(OuterRect.Top + (rl ? RightDelta() : LeftDelta()));
+  // The line lengths as the float managers last saw them (each box's lines set them as they
+  // start), else worked out afresh: floats are handed up through every level, so the walk up
+  // the boxes that finds a length is not repeated at each.
+  auto length = [](TElement* E) {
+    return E->FFloatMap && E->FFloatMap->LineLength >= 0 ? E->FFloatMap->LineLength : LineRoom(E);
+  };
+  AlongEndGap = Finite(length(c) - AlongStart - length(this));
+  return true;
 }
 
 void ClearTurnedRuns(TFlow& F) {

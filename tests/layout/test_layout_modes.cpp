@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "layout/document.h"
 #include "layout/layout_dump.h"
@@ -232,6 +233,42 @@ TEST(VerticalWriting, FloatsStandAmongTheTurnedLines) {
   EXPECT_EQ(Line(d, "div#w"), "div#w 100.00 0.00 12.50 40.00") << d;
 }
 
+TEST(VerticalWriting, NestedBoxesOfOneModeShareTheirFloats) {
+  // A 20 x 30 float at the start of the lines of a 100 px box (padding 4) narrows the first two
+  // columns of a paragraph two boxes down (inside a box with padding 3: 27 px of the float reach
+  // into its 94 px lines, "cccc" no longer fits). A box 12.5 px wide holds a right float 25 px
+  // across; it reaches past the box and narrows the next paragraph's first column to 80 px
+  // ("xxxx" moves on). vertical-rl puts the first column at the right: the box's float reaches
+  // out to its left.
+  struct TCase {
+    const char* Mode;
+    std::vector<std::string> Boxes;
+  } cases[] = {
+      {"vertical-rl",
+       {"div#v 0.00 0.00 89.00 108.00", "div#f1 65.00 4.00 20.00 30.00", "div#c 41.50 4.00 43.50 100.00",
+        "#text 69.50 34.00 12.50 45.00 \"aaaa bbbb\"", "#text 57.00 34.00 12.50 45.00 \"cccc dddd\"",
+        "#text 44.50 7.00 12.50 45.00 \"eeee ffff\"", "div#d 29.00 4.00 12.50 100.00",
+        "div#f2 16.50 84.00 25.00 20.00", "p#p2 29.00 4.00 12.50 100.00",
+        "#text 16.50 4.00 12.50 70.00 \"uuuu vvvv wwww\"", "#text 4.00 4.00 12.50 45.00 \"xxxx yyyy\""}},
+      {"vertical-lr",
+       {"div#v 0.00 0.00 89.00 108.00", "div#f1 4.00 4.00 20.00 30.00", "div#c 4.00 4.00 43.50 100.00",
+        "#text 7.00 34.00 12.50 45.00 \"aaaa bbbb\"", "#text 19.50 34.00 12.50 45.00 \"cccc dddd\"",
+        "#text 32.00 7.00 12.50 45.00 \"eeee ffff\"", "div#d 47.50 4.00 12.50 100.00",
+        "div#f2 47.50 84.00 25.00 20.00", "p#p2 47.50 4.00 12.50 100.00",
+        "#text 60.00 4.00 12.50 70.00 \"uuuu vvvv wwww\"", "#text 72.50 4.00 12.50 45.00 \"xxxx yyyy\""}},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("p{margin:0}#v{height:100px;padding:4px;writing-mode:") + c.Mode +
+                                    "}.l{float:left;width:20px;height:30px}#c{padding:3px}#d{width:12.5px}"
+                                    ".r{float:right;width:25px;height:20px}",
+                                "<div id=v><div class=l id=f1></div><div id=c><p id=p1>aaaa bbbb cccc dddd eeee "
+                                "ffff</p></div><div id=d><div class=r id=f2></div><p id=p2>ab</p></div>"
+                                "<p id=e>uuuu vvvv wwww xxxx yyyy</p></div>"));
+    for (const std::string& b : c.Boxes)
+      EXPECT_NE(d.find(" " + b + "\n"), std::string::npos) << c.Mode << ": " << b << "\n" << d;
+  }
+}
+
 TEST(VerticalWriting, ColumnsFollowEachOtherDownThePage) {
   // Two columns of (200 - 20) / 2 = 90 px: three words a line, five lines, balanced three and
   // two; the second column starts 110 px down and the box is as wide as the first.
@@ -277,6 +314,52 @@ TEST(VerticalWriting, FlexContainersLayTheirItemsOutDownThePage) {
                   "<div id=x><div id=a>aaaa bbbb</div><div id=b style='flex-grow:1'>b</div></div>"));
   EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 13.00 100.00") << d;
   EXPECT_EQ(Line(d, "div#b"), "div#b 13.00 0.00 387.00 100.00") << d;
+}
+
+TEST(VerticalWriting, BoxesOfTheirOwnFormattingContextKeepOutOfTurnedFloats) {
+  // Floats 30 and 20 px long at both ends of 100 px lines, 40 and 10 px across: an overflow box
+  // beside them gets the 50 px between them for its lines ("cccc" goes to a second line); one
+  // 80 px long does not fit beside the first float (70 px) and goes past it, 40 px across.
+  struct TCase {
+    const char* Mode;
+    std::vector<std::string> Boxes;
+  } cases[] = {
+      {"vertical-rl",
+       {"div#v 0.00 0.00 52.50 100.00", "div#f1 12.50 0.00 40.00 30.00", "div#f2 42.50 80.00 10.00 20.00",
+        "div#o 27.50 30.00 25.00 50.00", "#text 27.50 30.00 12.50 20.00 \"cccc\"", "div#w 0.00 0.00 12.50 80.00"}},
+      {"vertical-lr",
+       {"div#v 0.00 0.00 52.50 100.00", "div#f1 0.00 0.00 40.00 30.00", "div#f2 0.00 80.00 10.00 20.00",
+        "div#o 0.00 30.00 25.00 50.00", "#text 12.50 30.00 12.50 20.00 \"cccc\"", "div#w 40.00 0.00 12.50 80.00"}},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#v{height:100px;writing-mode:") + c.Mode +
+                                    "}.l{float:left;width:40px;height:30px}.r{float:right;width:10px;height:20px}"
+                                    "#o{overflow:hidden}#w{overflow:hidden;height:80px}",
+                                "<div id=v><div class=l id=f1></div><div class=r id=f2></div>"
+                                "<div id=o>aaaa bbbb cccc</div><div id=w>dd</div></div>"));
+    for (const std::string& b : c.Boxes)
+      EXPECT_NE(d.find(" " + b + "\n"), std::string::npos) << c.Mode << ": " << b << "\n" << d;
+  }
+}
+
+TEST(VerticalWriting, BaselineItemsStandAtTheStartOfTheirFlexLine) {
+  // Flex lines leave items aligned on their baselines where the line starts them, across the
+  // line as flex-start does: at the top of a horizontal line, at the right of a vertical-rl one,
+  // at the left of a vertical-lr one (a thin item beside a thick one in a 200 px square).
+  struct TCase {
+    const char* Mode;
+    const char* Thin;
+  } cases[] = {
+      {"horizontal-tb", "div#t 30.00 0.00 10.00 12.50"},
+      {"vertical-rl", "div#t 187.50 20.00 12.50 10.00"},
+      {"vertical-lr", "div#t 0.00 20.00 12.50 10.00"},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("#f{display:flex;align-items:baseline;width:200px;height:200px;"
+                                            "writing-mode:") + c.Mode + "}#w{width:30px;height:20px}",
+                                "<div id=f><div id=w>ab</div><div id=t>cd</div></div>"));
+    EXPECT_EQ(Line(d, "div#t"), c.Thin) << c.Mode << "\n" << d;
+  }
 }
 
 TEST(VerticalWriting, AVerticalRlPageStandsAtTheRightOfTheView) {
