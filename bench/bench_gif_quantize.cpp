@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/colour_quantizer.h"
 #include "canvas/gif_image.h"
 #include "fmx/bitmap.h"
 #include "foundation/parallel.h"
@@ -397,6 +398,44 @@ void BM_NearestGif(benchmark::State& state) {
   state.counters["Mpixel/s"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_NearestGif)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The serpentine Floyd-Steinberg rows alone (the serial part of ConvertDIB), with each
+// picture's octree palette made outside the timing and a new lookup table each time.
+void BM_DitherRows(benchmark::State& state) {
+  Report();
+  auto v = Set(TSet(state.range(0)));
+  if (v.empty()) {
+    state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
+    return;
+  }
+  std::vector<std::unique_ptr<qv::TGifBitmap>> bitmaps;
+  std::vector<qv::TGIFPalette> palettes;
+  for (const TPicture* p : v) {
+    bitmaps.push_back(Exchange(*p));
+    qv::TDIBReader reader(bitmaps.back().get(), qv::gpf24bit);
+    palettes.push_back(qv::BuildOctreePalette(reader, 256, 6));
+  }
+  std::vector<uint8_t> out;
+  for (auto _ : state) {
+    for (size_t i = 0; i < bitmaps.size(); ++i) {
+      qv::TGifBitmap* b = bitmaps[i].get();
+      const int32_t w = b->Width(), h = b->Height();
+      out.resize(size_t(w) * size_t(h));
+      qv::TFastColorLookup lookup(palettes[i]);
+      qv::TFloydSteinbergDitherer engine(w, &lookup);
+      engine.Reset();
+      for (int32_t y = 0; y < h; ++y) {
+        engine.DitherRow(b->GetScanLine(y), out.data() + size_t(y) * size_t(w));
+        engine.NextLine();
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetLabel(SetName(TSet(state.range(0))));
+  state.counters["ns/pixel"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) * 1e-9,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_DitherRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 #ifdef QV_HAVE_GIFLIB
 double ThreadSeconds() {

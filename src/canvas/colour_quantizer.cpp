@@ -231,6 +231,12 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   int64_t* here = FErrors.data() + FCursor;
   int64_t below = FBelow, belowPrev = FBelowPrev, err = 0;
   int64_t sum = FCurrent + here[Dir] + kBias;
+  // The last key looked up, its index and packed colour (once and seven times): a key's index
+  // never changes once it is there, and a pixel that meets the key of the one before, as
+  // neighbours mostly do, takes its colour without waiting for two table reads.
+  uint32_t lastKey = 0xFFFFFFFFu;
+  int32_t lastIndex = 0;
+  int64_t lastChosen = 0, lastChosen7 = 0;
   const uint8_t* p = Src + size_t(x) * 3;
   uint8_t* d = Dst + x;
   while (n > 0) {
@@ -241,12 +247,16 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
       g = std::clamp(p[1] + correction[(sum >> 16) & 0xFFFF], 0, 255);
       b = std::clamp(p[0] + correction[sum >> 32], 0, 255);
       key = uint32_t(r >> 3) | uint32_t(g >> 2) << 5 | uint32_t(b >> 3) << 11;
-      if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
-        break;
-      index = inverse[key];
+      if (key != lastKey) {
+        if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
+          break;
+        lastKey = key, lastIndex = inverse[key];
+        lastChosen = packed[lastIndex], lastChosen7 = packed7[lastIndex];
+      }
+      index = lastIndex;
       *d = uint8_t(index);
       const int64_t corrected = Pack(r, g, b);
-      err = corrected - packed[index];
+      err = corrected - lastChosen;
       if (err == 0) {
         // A colour of the palette itself: the next sum is what the row above left, known
         // before the lookup ends, so a predicted run of such pixels does not wait for it.
@@ -259,7 +269,7 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
         here[0] = belowPrev + 3 * err;
         belowPrev = below + 5 * err;
         below = err;
-        sum = next - packed7[index];
+        sum = next - lastChosen7;
       }
       p += 3 * Dir, d += Dir, here += Dir;
       if (--n == 0) break;
