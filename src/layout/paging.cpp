@@ -117,7 +117,7 @@ TPageCutter::TPageCutter(THtDocument& Doc, float PageHeight) {
     stack.pop_back();
     if (e->Hidden() || e->Depth >= MaxElementDepth || !e->FStyle) continue;
     // Running elements and footnotes are page furniture, not content of the pages.
-    if (e->FStyle->FPosition == epRunning) continue;
+    if (e->OwnPosition() == epRunning) continue;
     float y = e->GetRealTop();
     if (e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
