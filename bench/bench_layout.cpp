@@ -9,7 +9,8 @@
 // Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources), the
 // Node.js API page /usr/share/doc/nodejs/api/all.html when installed, and every *.html of
 // $QV_BENCH_LAYOUT_DIR (scripts/bench_layout.sh puts the joined chapters of alice.epub there).
-// Text is measured with the fixed-metrics canvas class, so the figures are the engine's own.
+// Text is measured with the fixed-metrics canvas class, so the figures are the engine's own. The
+// element kinds are registered as in the program (tables lay out as tables).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "css/css_user_agent_sheet.h"
+#include "elements/element_kinds.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
 #include "rtl/codepage.h"
@@ -161,6 +163,9 @@ void BM_Litehtml(benchmark::State& State, std::filesystem::path Path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The element kinds of the program (tables, forms, SVG, MathML), as the viewer registers them,
+  // so that both engines lay out the same boxes.
+  qv::RegisterElementKinds();
   // The style and font tables built on first use are not counted against the first page.
   {
     qv::THtDocument warm;

@@ -56,19 +56,25 @@ float Snap(float v) { return std::fabs(v) <= 0.0001f ? 0 : v; }
 }  // namespace
 
 bool TStyledHTMLNode::IsFloated() const {
-  if (!FStyle || !FStyle->HasProp(cspFloat)) return false;
-  PCSSValue v = FStyle->FindOwnProp(cspFloat);
+  const TBaseElementStyle* s = OwnStyle();
+  if (!s || !s->HasProp(cspFloat)) return false;
+  PCSSValue v = s->FindOwnProp(cspFloat);
   return v && !v->Tokens.empty() && (v->Tokens[0].Color() & 0xFF) != fNone;
 }
 
 bool TStyledHTMLNode::IsOutOfFlow() const {
-  if (!FStyle) return false;
+  if (!OwnStyle()) return false;
   TElementPosition p = FStyle->FPosition;
   return p == epAbsolute || p == epFixed || p == epRunning;
 }
 
 void TStyledHTMLNode::CalcBoxSides() {
   if (!FStyle) return;
+  if (!OwnStyle()) {
+    PaddingTop = FPaddingRight = PaddingBottom = FPaddingLeft = 0;
+    BorderTop = BorderRight = BorderBottom = BorderLeft = 0;
+    return;
+  }
   TBaseElementStyle& s = *FStyle;
   const TCSSGeneralProperties& g = s.GeneralProps;
   const TCSSGeneralProperties& rel = s.RelativeProps;
@@ -105,7 +111,7 @@ void TStyledHTMLNode::CalcBoxSides() {
 }
 
 void TStyledHTMLNode::CalcRelativeBoxSides() {
-  if (!FStyle) return;
+  if (!OwnStyle()) return;
   TBaseElementStyle& s = *FStyle;
   const bool vertical = Flags.Contains(efVertical);
   if (s.RelativeProps.Contains(cgPadding)) {
@@ -133,7 +139,9 @@ void TStyledHTMLNode::CalcRelativeBoxSides() {
 void TStyledHTMLNode::CalcSizeFlags(bool ResetFlags) {
   if (!FStyle) return;
   TBaseElementStyle& s = *FStyle;
-  if (s.FDisplay == dsNone) return;
+  // Text reads its parent's style: it sizes as an inline run without box sides of its own.
+  const bool text = !OwnStyle();
+  if (text ? TagType == htComment || TagType == htDirective : s.FDisplay == dsNone) return;
   CalcRelativeBoxSides();
 
   const bool own = Container == this;
@@ -142,12 +150,13 @@ void TStyledHTMLNode::CalcSizeFlags(bool ResetFlags) {
   const TCSSSizeFlags cf = Container ? Container->SizeFlags : TCSSSizeFlags();
   const bool cw = Container && cf.Contains(sfDefiniteWidth);
 
-  TDisplayStyle d = s.FDisplay;
+  TDisplayStyle d = text ? dsInline : s.FDisplay;
   if (d == dsInline && IsReplacedElement()) d = dsInlineBlock;
   const bool blockLike = IsBlockLike(d);
-  const TCSSGeneralProperties& g = s.GeneralProps;
-  const TCSSGeneralProperties& rel = s.RelativeProps;
-  const TElementPosition pos = s.FPosition;
+  static const TCSSGeneralProperties NoProps;
+  const TCSSGeneralProperties& g = text ? NoProps : s.GeneralProps;
+  const TCSSGeneralProperties& rel = text ? NoProps : s.RelativeProps;
+  const TElementPosition pos = text ? epStatic : s.FPosition;
 
   if (blockLike) {
     TMeasure minW = s.MinWidth(), maxW = s.MaxWidth(), w = s.Width();
@@ -237,7 +246,7 @@ namespace {
 template <typename Pred>
 bool ContainerChainHas(TStyledHTMLNode* N, Pred IsWanted) {
   for (int32_t guard = 0; N && guard < 1 << 20; ++guard) {
-    if (N->FStyle && IsWanted(N->FStyle->FPosition)) return true;
+    if (N->OwnStyle() && IsWanted(N->FStyle->FPosition)) return true;
     if (!N->Container || N->Container == N) return false;
     N = N->Container;
   }

@@ -208,7 +208,7 @@ TStyledHTMLNode* TStyledHTMLNode::HtmlRoot() {
 }
 
 int32_t TStyledHTMLNode::StyleHeight() {
-  if (!FStyle) return 0;
+  if (!OwnStyle()) return 0;
   return FStyle->Height().ScaledPx();
 }
 
@@ -520,11 +520,11 @@ THtNode* TStyledHTMLNode::InternalParse(THtmlParser& HP) {
 // ---- Inner text ---------------------------------------------------------------------------
 
 String TStyledHTMLNode::GetInnerText() {
-  if (FStyle && FStyle->FDisplay == dsNone) return String();
+  if (OwnStyle() && FStyle->FDisplay == dsNone) return String();
   if (TagType == htScript || TagType == htStyle || TagType == htComment || TagType == htDirective)
     return String();
   String s = THtmlNode::GetInnerText();
-  if (!FStyle || FStyle->FDisplay != dsListItem) return s;
+  if (!OwnStyle() || FStyle->FDisplay != dsListItem) return s;
   TStyledHTMLNode* list = Container ? Container : StyledParent();
   TListStyleType type = lstDisk;
   if (list && list->FStyle) {
@@ -671,7 +671,7 @@ rtl::TRectF TStyledHTMLNode::InnerRect() {
 void TStyledHTMLNode::CalcRects() {
   float w = OuterRect.Width() - float(VScrollBarWidth());
   float h = OuterRect.Height() - float(HScrollBarHeight());
-  if (FStyle) {
+  if (OwnStyle()) {
     const TCSSGeneralProperties& g = FStyle->GeneralProps;
     if (g.Contains(cgMargin) && FStyle->FDisplay != dsTableCell) {
       w -= MarginLeft + MarginRight;
@@ -692,6 +692,7 @@ void TStyledHTMLNode::CalcRects() {
 
 bool TStyledHTMLNode::RelativeWidth() {
   if (!FParent || !FStyle) return false;
+  if (!OwnStyle()) return Container && Container != this && Container->RelativeWidth();  // text
   TMeasure w = FStyle->Width();
   if (!FStyle->HasProp(cspWidth) || w.GetAuto()) {
     TDisplayStyle d = FStyle->FDisplay;

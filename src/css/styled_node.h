@@ -14,6 +14,7 @@
 #include "css/css_computed_style.h"
 #include "css/css_keyword_enums.h"
 #include "css/css_selectors.h"
+#include "css/node_style_ref.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
 #include "rtl/enums.h"
@@ -58,7 +59,8 @@ class TStyledHTMLNode : public THtmlNode {
   ~TStyledHTMLNode() override;
 
   // ---- Fields ----
-  std::unique_ptr<TBaseElementStyle> FStyle;
+  // Owned by an element; a text node reads its parent's (node_style_ref.h).
+  TNodeStyleRef FStyle;
   TBlockFloats* FFloatMap = nullptr;  // owned; created on first use
   String FVirtualSelfStyle;  // declarations made from attributes and CSS(), as inline text
   TClassesArray FClassHashes;
@@ -148,6 +150,10 @@ class TStyledHTMLNode : public THtmlNode {
 
   // ---- Properties ----
   TBaseElementStyle* BaseStyle() const { return FStyle.get(); }
+  // The style of the node's own box: null for text, which reads its parent's style object and
+  // has no box of its own (not floated, not positioned, no box sides or sizes).
+  TBaseElementStyle* OwnStyle() const { return FStyle.Owned() ? FStyle.get() : nullptr; }
+  TElementPosition OwnPosition() const { return FStyle.Owned() ? FStyle->FPosition : epStatic; }
   TBlockFloats* FloatMap() { return GetFloatMap(); }
   TBlockFloats* GetFloatMap();
   int32_t UserWidth() { return GetUserWidth(); }

@@ -86,7 +86,7 @@ float TStyledHTMLNode::BottomDelta() {
 }
 
 float TStyledHTMLNode::MinWidth() {
-  if (!FStyle) return 0;
+  if (!OwnStyle()) return 0;
   float r = FStyle->HasProp(cspMinWidth) ? float(FStyle->MinWidth().ScaledPx()) : 0;
   // A table with a fixed width is never narrower than that width.
   if (FStyle->FDisplay == dsTable && SizeFlags.Contains(sfFixedWidth))
@@ -95,7 +95,7 @@ float TStyledHTMLNode::MinWidth() {
 }
 
 float TStyledHTMLNode::MaxWidth() {
-  if (!FStyle || !FStyle->HasProp(cspMaxWidth)) return NoSizeLimit;
+  if (!OwnStyle() || !FStyle->HasProp(cspMaxWidth)) return NoSizeLimit;
   TMeasure m = FStyle->MaxWidth();
   if (m.GetAuto()) return NoSizeLimit;
   // A relative limit means nothing while the container's width is still open.
@@ -105,12 +105,12 @@ float TStyledHTMLNode::MaxWidth() {
 }
 
 float TStyledHTMLNode::MinHeight() {
-  if (!FStyle || !FStyle->HasProp(cspMinHeight)) return 0;
+  if (!OwnStyle() || !FStyle->HasProp(cspMinHeight)) return 0;
   return float(FStyle->MinHeight().ScaledPx());
 }
 
 float TStyledHTMLNode::MaxHeight() {
-  if (!FStyle || !FStyle->HasProp(cspMaxHeight)) return NoSizeLimit;
+  if (!OwnStyle() || !FStyle->HasProp(cspMaxHeight)) return NoSizeLimit;
   TMeasure m = FStyle->MaxHeight();
   if (m.GetAuto()) return NoSizeLimit;
   return float(m.ScaledPx());
@@ -122,7 +122,7 @@ bool TStyledHTMLNode::RelativeHeight() {
   // A chain of percentage heights is followed up the containers without recursion.
   for (TStyledHTMLNode* n = this;;) {
     if (!n->FParent) return false;
-    if (!n->FStyle || !n->FStyle->HasProp(cspHeight)) return true;
+    if (!n->OwnStyle() || !n->FStyle->HasProp(cspHeight)) return true;
     TMeasure h = n->FStyle->Height();
     if (h.GetAuto()) return true;
     if (h.FMUnit != muPercent || h.Calc) return false;
@@ -277,7 +277,7 @@ void TStyledHTMLNode::RTLInc(int32_t& X, int32_t Value) const {
 // ---- Columns ----
 
 int32_t TStyledHTMLNode::ColumnCount() {
-  if (!FStyle) return 1;
+  if (!OwnStyle()) return 1;
   const int32_t declared = qv::ColumnCount(*FStyle);
   if (declared >= 2) return declared;
   TMeasure w = ColumnWidth(*FStyle);

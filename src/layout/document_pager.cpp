@@ -114,7 +114,7 @@ TElement* FirstContentOf(TElement* S) {
   while (!stack.empty()) {
     TElement* e = stack.back();
     stack.pop_back();
-    if (e->Hidden() || !e->FStyle || e->Depth >= MaxElementDepth || e->FStyle->FPosition == epRunning) continue;
+    if (e->Hidden() || !e->FStyle || e->Depth >= MaxElementDepth || e->OwnPosition() == epRunning) continue;
     if (e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i)
         if (VisibleRun(e->LineBlocks.GetBlock(i))) return e;
@@ -604,7 +604,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     // The positioned pass, for the boxes this page laid out.
     for (TElement* e : printed.Elements)
       if (e->FStyle && !e->Hidden() &&
-          (e->FStyle->FPosition == epAbsolute || e->FStyle->FPosition == epFixed || e->FStyle->FPosition == epRelative))
+          (e->OwnPosition() == epAbsolute || e->OwnPosition() == epFixed || e->OwnPosition() == epRelative))
         PlacePositionedElement(e, &Doc);
     bool again = false;
     // A section whose first content starts the page governs it.

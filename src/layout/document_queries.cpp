@@ -198,7 +198,7 @@ TRef<IHtNodeList> THtDocument::ElementsFromPoint(float X, float Y) {
       bool clipped = f.ChildClipped;
       if (c->FStyle) {
         // A placed box whose container shows its overflow is not clipped by its ancestors.
-        const TElementPosition pos = c->FStyle->FPosition;
+        const TElementPosition pos = c->OwnPosition();
         auto* cont = AsElement(c->Container);
         if ((pos == epAbsolute || pos == epFixed || pos == epRunning) &&
             (!cont || !cont->FStyle ||
@@ -214,7 +214,7 @@ TRef<IHtNodeList> THtDocument::ElementsFromPoint(float X, float Y) {
     stack.pop_back();
     if (f.E == this || f.SelfClipped) continue;
     if (f.E->ContainsPoint(true, false, f.PX, f.PY, f.E->GetRealLeft(), f.E->GetRealTop()))
-      hits.push_back({f.E, f.E->FStyle ? f.E->FStyle->ZIndex : 0});
+      hits.push_back({f.E, f.E->OwnStyle() ? f.E->FStyle->ZIndex : 0});
   }
   std::stable_sort(hits.begin(), hits.end(), [](const THit& A, const THit& B) { return A.Z > B.Z; });
   for (const THit& h : hits) list->Add(h.E);

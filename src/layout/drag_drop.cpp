@@ -50,7 +50,7 @@ TElement* LineElementAt(TFlow& Flow, int32_t Line, float X) {
   for (int32_t i = 0; i < owner->ChildCount(); ++i) {
     TElement* c = AsElement(owner->GetNode(i));
     if (!c || !c->FStyle || c->Hidden() || !c->Visible()) continue;
-    const TElementPosition p = c->FStyle->FPosition;
+    const TElementPosition p = c->OwnPosition();
     if (p == epAbsolute || p == epFixed || p == epRunning) continue;
     if (c->LineBlocks.Count() == 0 || c->StartLine() > Line || c->EndLine() < Line) continue;
     rtl::TRectF r = c->Rects(Line - c->StartLine());

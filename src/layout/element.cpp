@@ -35,6 +35,8 @@ int64_t MidIndex(int64_t A, int64_t B) {
 
 TElement::TElement() { CreateStyle(); }
 
+TElement::TElement(TNoOwnStyle) {}
+
 TElement::~TElement() {
   Flags.Include(efDestroying);
   FreePseudoElements();
@@ -94,6 +96,8 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (auto* e = AsElement(n)) {
     e->Document = Document;
     if (Document) e->Index = Document->GenIndex();
+    // A child without a style object of its own (text) reads this element's.
+    if (!e->FStyle.Owned()) e->FStyle.Share(FStyle.get());
   }
   return n;
 }
@@ -131,6 +135,7 @@ void TElement::SetParent(THtNode* Value) {
 void TElement::Detach(TElement* E) {
   if (E->FParent && E->FParent->FNodes) E->FParent->FNodes->RemoveItem(E);
   E->FParent = nullptr;
+  if (!E->FStyle.Owned()) E->FStyle.Share(nullptr);  // text read its parent's style
 }
 
 TElement* TElement::Previous() const {
@@ -284,12 +289,13 @@ TElement* TElement::InsertHTML(const String& HTML) {
 }
 
 void TElement::SetPseudoClass(TCSSPseudoClass PClass, bool Add, bool Recursive) {
-  if (FStyle) FStyle->ApplyPseudoClass(PClass, Add);
+  // Text reads its parent's style: the pseudo-classes are the parent's.
+  if (OwnStyle()) FStyle->ApplyPseudoClass(PClass, Add);
   if (!Recursive) return;
   THtNode* end = nullptr;
   for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
   for (THtNode* n = NextNode(); n && n != end; n = n->NextNode())
-    if (TElement* e = AsElement(n); e && e->FStyle) e->FStyle->ApplyPseudoClass(PClass, Add);
+    if (TElement* e = AsElement(n); e && e->OwnStyle()) e->FStyle->ApplyPseudoClass(PClass, Add);
 }
 
 void TElement::SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
@@ -317,11 +323,15 @@ void TElement::SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool 
 
 bool TElement::Hidden() const {
   if (Depth > MaxElementDepth) return true;
-  if (!FStyle || FStyle->FDisplay == dsNone) return true;
-  return false;
+  if (!FStyle) return true;
+  // Text reads its parent's style but is inline; comments and directives are not shown.
+  if (Flags.Contains(efText)) return TagType == htComment || TagType == htDirective;
+  return FStyle->FDisplay == dsNone;
 }
 
-TDisplayStyle TElement::DisplayOf() const { return Hidden() ? dsNone : FStyle->FDisplay; }
+TDisplayStyle TElement::DisplayOf() const {
+  return Hidden() ? dsNone : Flags.Contains(efText) ? dsInline : FStyle->FDisplay;
+}
 
 bool TElement::IsAtomicInline() const {
   TDisplayStyle d = DisplayOf();

@@ -392,6 +392,10 @@ class TElement : public TStyledHTMLNode {
   bool TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& AlongEndGap) override;
 
  protected:
+  // ---- Elements without a style object of their own (text_element.cpp) ----
+  // Text reads its parent's style object; this constructor makes none.
+  struct TNoOwnStyle {};
+  explicit TElement(TNoOwnStyle);
   // Detaches E from its parent's list (not freeing it) and clears its parent.
   static void Detach(TElement* E);
   void CheckChild(TElement* E) const;

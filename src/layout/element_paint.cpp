@@ -43,7 +43,8 @@ bool Meets(const rtl::TRectF& A, const rtl::TRectF& B) {
 
 bool Positioned(TElement* E) {
   TBaseElementStyle* S = E->FStyle.get();
-  return S && S->FPosition != epStatic && S->FPosition != epSticky && E->Depth > 0;
+  // Text reads its parent's style but is never positioned itself.
+  return S && !E->IsText() && S->FPosition != epStatic && S->FPosition != epSticky && E->Depth > 0;
 }
 
 class TPainter {
@@ -146,6 +147,15 @@ class TPainter {
   void CollectPositioned(TElement* Root, std::vector<TElement*>& Out);
   // Sets CalculatedOpacity; False when E paints nothing (hidden, transparent, too deep).
   bool Prepare(TElement* E, bool LayerRoot);
+  // Text reads its parent's style: it paints with the opacity its parent reached (TextOpacity).
+  bool PrepareText(TElement* E) {
+    TElement* P = E->GetParent();
+    TextOpacity = P && P->FStyle && P != &Doc ? P->FStyle->CalculatedOpacity : O.Opacity;
+    E->Flags.Include(efDrawn);
+    if (TextOpacity <= ZeroOpacity) E->Flags.Include(efCompletelyDrawn);
+    return TextOpacity > ZeroOpacity;
+  }
+  float TextOpacity = 1;
   // Box shadow, background, border, outline. Origin: the document origin of E's container.
   void PaintBox(TElement* E, float X, float Y);
   void PaintInlineBox(TElement* E, float X, float Y);
@@ -183,6 +193,7 @@ class TPainter {
 bool TPainter::Prepare(TElement* E, bool LayerRoot) {
   TBaseElementStyle* S = E->FStyle.get();
   if (!S || E->Hidden()) return false;
+  if (E->Flags.Contains(efText)) return PrepareText(E);
   float op = std::clamp(Finite(Opacity(*S)), 0.0f, 1.0f);
   float base = O.Opacity;
   if (LayerRoot) {
@@ -736,8 +747,8 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   if (n == 0 || !T->Font) return;
   TBaseElementStyle& S = *T->FStyle;
   THtTextStyle ts = T->MeasureStyle();
-  ts.Color = ApplyOpacity(TextPaintColor(Doc, S), S.CalculatedOpacity);
-  ts.Opacity = S.CalculatedOpacity;
+  ts.Color = ApplyOpacity(TextPaintColor(Doc, S), TextOpacity);
+  ts.Opacity = TextOpacity;
   ts.DecorationColor = ts.Color;
   // The lines of the text's own text-decoration and those it takes from the boxes around it.
   const TDecorationLines deco = DecorationLinesOf(T);
@@ -784,7 +795,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
     if (a->Turned) {
       // Vertical text: each run on its own, turned by the canvas.
       PaintTurnedRun(T, i, text, ts, X, Y,
-                     {textShadow, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity)});
+                     {textShadow, shx, shy, shb, ApplyOpacity(tsh.Color, TextOpacity)});
       ++i;
       continue;
     }
@@ -807,7 +818,7 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
       DrawRunOverlaysUnder(C, T, i, j - 1, X + O.OffsetX, Y + O.OffsetY);
       // The canvas paints a text shadow and then the text over it.
       if (textShadow)
-        C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, S.CalculatedOpacity));
+        C.DrawTextShadow(text, r, ts, T->Font, shx, shy, shb, ApplyOpacity(tsh.Color, TextOpacity));
       else
         C.DrawString(text, r, T->Font, ts, 1, int32_t(text.size()));
       if ((under || over || through) && (ts.Color >> 24) != 0) {

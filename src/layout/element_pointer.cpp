@@ -321,7 +321,7 @@ void TElement::RecalcStyle() {
       n = n->NextNode();
       continue;
     }
-    if (e->FStyle) e->FStyle->SaveLastProps();
+    if (e->OwnStyle()) e->FStyle->SaveLastProps();
     e->CalcStyle(&doc->Styles);
     if (TElement* p = e->GetParent())
       e->Container = (p != doc && p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated())
@@ -330,7 +330,7 @@ void TElement::RecalcStyle() {
     e->CalcBoxSides();
     e->ClampBoxSides();
     bool recalc = false, repaint = false;
-    if (e->FStyle && e->FStyle->StyleChanged(recalc, repaint)) {
+    if (e->OwnStyle() && e->FStyle->StyleChanged(recalc, repaint)) {
       doc->NeedRecalc = doc->NeedRecalc || recalc;
       doc->NeedRepaint = doc->NeedRepaint || repaint;
     }

@@ -26,7 +26,7 @@ bool InlineLevel(TDisplayStyle D) {
   return D == dsInline || D == dsInlineBlock || D == dsInlineFlex || D == dsInlineTable;
 }
 
-int32_t ZOf(const TElement* E) { return E && E->FStyle ? E->FStyle->ZIndex : 0; }
+int32_t ZOf(const TElement* E) { return E && E->OwnStyle() ? E->FStyle->ZIndex : 0; }
 
 bool Within(const TElement* E, const TElement* A) { return E && A && (E == A || E->HasAsParent(A)); }
 
@@ -577,10 +577,8 @@ namespace {
 
 bool SkippedOnLineWalk(TElement* E) {
   if (!E->Visible() || E->Flags.Contains(efDestroying) || !E->FirstRun()) return true;
-  if (E->FStyle) {
-    const TElementPosition p = E->FStyle->FPosition;
-    if (p == epAbsolute || p == epFixed || p == epRunning) return true;
-  }
+  const TElementPosition p = E->OwnPosition();
+  if (p == epAbsolute || p == epFixed || p == epRunning) return true;
   if (E->IsFloated()) return true;
   if (!E->IsText()) {
     TDisplayStyle d = E->DisplayOf();

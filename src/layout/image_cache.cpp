@@ -88,15 +88,19 @@ THtSharedImages::~THtSharedImages() { Clear(); }
 bool THtSharedImages::Find(const String& Key, const String& Url, THtImage*& Image) const {
   auto range = FEntries.equal_range(Key);
   for (auto it = range.first; it != range.second; ++it)
-    if (it->second.Url == Url) {
+    if ((it->second.Url ? *it->second.Url : it->first) == Url) {
       Image = it->second.Image.get();
+      FLastUrl = it->second.Url;
       return true;
     }
   return false;
 }
 
 THtImage* THtSharedImages::Add(const String& Key, const String& Url, THtImage* Image) {
-  FEntries.emplace(Key, TEntry{Url, std::unique_ptr<THtImage>(Image)});
+  std::unique_ptr<THtImage> owned(Image);
+  std::shared_ptr<const String> url = Key == Url ? nullptr : std::make_shared<const String>(Url);
+  FEntries.emplace(Key, TEntry{url, std::move(owned)});
+  FLastUrl = std::move(url);
   return Image;
 }
 

@@ -44,6 +44,9 @@ class THtSharedImages {
   bool Find(const String& Key, const String& Url, THtImage*& Image) const;
   // Caches Image (owned; may be null) for Url under Key; answers Image.
   THtImage* Add(const String& Key, const String& Url, THtImage* Image);
+  // The address of the entry the last Find hit or the last Add made, when it is kept apart
+  // from its key (inline pictures): an element may read this one copy instead of its own.
+  const std::shared_ptr<const String>& LastUrl() const { return FLastUrl; }
   size_t Count() const { return FEntries.size(); }
   // Every cached picture (nulls left out).
   std::vector<THtImage*> Images() const;
@@ -51,10 +54,11 @@ class THtSharedImages {
 
  private:
   struct TEntry {
-    String Url;
+    std::shared_ptr<const String> Url;  // null: the address is the key
     std::unique_ptr<THtImage> Image;
   };
   std::unordered_multimap<String, TEntry> FEntries;
+  mutable std::shared_ptr<const String> FLastUrl;
 };
 
 }  // namespace qv

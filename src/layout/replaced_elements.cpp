@@ -79,15 +79,16 @@ void TImageElement::SetSrc(const String& Value) {
   ParseAttribute(u"src", Value);
 }
 
-bool TImageElement::Embedded() const { return !InlinePrefix.empty() || StartsWithData(rtl::Trim(FSrc)); }
+bool TImageElement::Embedded() const { return !InlinePrefix.empty() || StartsWithData(rtl::Trim(Src())); }
 
 TObject* TImageElement::InternalObject() { return HI; }
 
 void TImageElement::ParseAttribute(const String& Param, const String& Value) {
-  const String old = FSrc;
+  const String old = Src();
   if (Param == u"src" || Param == u"xlink:href") {
     // The src attribute of an embedded picture is emptied while its data lives in the picture.
     if (!(Value.empty() && HI && !InlinePrefix.empty())) {
+      FSharedSrc.reset();
       FSrc = rtl::Trim(Value);
       if (!StartsWithData(FSrc)) FSrc = URLDecode(FSrc);
       if (Param == u"src" && FSrc.size() < 1000) SetContent(FSrc);
@@ -102,7 +103,7 @@ void TImageElement::ParseAttribute(const String& Param, const String& Value) {
         AddVirtualCSS(u"margin-top: " + n + u"px; margin-bottom: " + n + u"px;");
     }
   }
-  if (FSrc != old) {
+  if (Src() != old) {
     FTriedLoad = false;
     FSized = false;
     if (HI) {
@@ -120,21 +121,32 @@ bool TImageElement::Loaded() { return HI != nullptr; }
 
 void TImageElement::LoadImage() {
   FTriedLoad = true;
-  if (FSrc.empty() && !Content().empty()) FSrc = rtl::Trim(Content());
-  if (!FSrc.empty() && Document) {
+  if (Src().empty() && !Content().empty()) {
+    FSharedSrc.reset();
+    FSrc = rtl::Trim(Content());
+  }
+  if (!Src().empty() && Document) {
     bool ref = Document->CanvasClass && Document->CanvasClass->GetFlags().Contains(hcfSupportsImageRef);
-    HI = Document->GetImage(FSrc, this, ref);
+    HI = Document->GetImage(Src(), this, ref);
   }
   if (!HI) {
     FSrc.clear();
+    FSharedSrc.reset();
     return;
   }
   if (Embedded()) {
+    const String& src = Src();
     if (InlinePrefix.empty()) {
-      size_t comma = FSrc.find(u',');
-      InlinePrefix = comma == String::npos ? FSrc : FSrc.substr(0, comma + 1);
+      size_t comma = src.find(u',');
+      InlinePrefix = comma == String::npos ? src : src.substr(0, comma + 1);
     }
     THtmlNode::SetAttribute(u"src", String());
+    // The cache keeps the whole address of an inline picture; the element reads that copy.
+    if (!FSharedSrc && Document && Document->SharedImages)
+      if (const std::shared_ptr<const String>& u = Document->SharedImages->LastUrl(); u && *u == FSrc) {
+        FSharedSrc = u;
+        String().swap(FSrc);
+      }
   }
 }
 
@@ -238,21 +250,21 @@ TIFrameElement::~TIFrameElement() = default;
 
 void TIFrameElement::LoadImage() {
   FTriedLoad = true;
-  if (FSrc.empty() || !Document || Document->EditorMode) return;
+  if (Src().empty() || !Document || Document->EditorMode) return;
   // Frames nest at most as deep as markup pictures; a frame that shows itself ends there.
   if (Document->NestingLevel + 1 > MaxNestingLevel) return;
   String text;
-  if (!Document->GetURL(FSrc, text) || text.empty()) return;
+  if (!Document->GetURL(Src(), text) || text.empty()) return;
   auto doc = std::make_unique<THtDocument>();
   doc->NestingLevel = Document->NestingLevel + 1;
   doc->CanvasClass = Document->CanvasClass;
   doc->OnGetImage = Document->OnGetImage;
   doc->OnGetUrl = Document->OnGetUrl;
   doc->PackageBase = Document->PackageBase;
-  doc->CurrentFile = CombineURL(Document->CurrentFile, FSrc);
+  doc->CurrentFile = CombineURL(Document->CurrentFile, Src());
   // The frame's own references resolve in its folder, which lies inside the host's base.
   String path;
-  if (!Document->PackageBase && ResolveInFolder(Document->ResourceBase, FSrc, path))
+  if (!Document->PackageBase && ResolveInFolder(Document->ResourceBase, Src(), path))
     doc->ResourceBase = rtl::ExtractFileDir(path);
   else
     doc->ResourceBase = Document->PackageBase ? Document->ResourceBase : String();

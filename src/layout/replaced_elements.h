@@ -24,8 +24,11 @@ class TImageElement : public TElement {
   THtImage* HI = nullptr;  // the picture; owned by the document's cache
   String InlinePrefix;      // "data:image/png;base64," for a picture embedded as a data URL
   // The source URL (from src or xlink:href).
-  const String& Url() const { return FSrc; }
-  void SetUrlField(const String& Value) { FSrc = Value; }
+  const String& Url() const { return Src(); }
+  void SetUrlField(const String& Value) {
+    FSrc = Value;
+    FSharedSrc.reset();
+  }
   // Sets the source and the src attribute.
   void SetSrc(const String& Value);
   bool Embedded() const;
@@ -64,6 +67,10 @@ class TImageElement : public TElement {
   // registered image converter; False when nothing was cropped.
   bool CropToUserFrame();
   String FSrc;
+  // A loaded inline picture reads its address from the document's picture cache (one copy of
+  // a long data: URL), and FSrc is empty.
+  std::shared_ptr<const String> FSharedSrc;
+  const String& Src() const { return FSharedSrc ? *FSharedSrc : FSrc; }
   bool FSized = false;
   bool FTriedLoad = false;
   // Whether the picture's natural size is known.

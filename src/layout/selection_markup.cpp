@@ -34,10 +34,8 @@ TElement* FirstLineElementInside(TElement* E) {
   for (const TElement* a = E; a && !end; a = a->GetParent()) end = a->Next();
   for (TElement* e = E->NextElement(); e && e != end; e = e->NextElement()) {
     if (!e->Visible() || e->Flags.Contains(efDestroying) || !e->FirstRun() || e->IsFloated()) continue;
-    if (e->FStyle) {
-      const TElementPosition p = e->FStyle->FPosition;
-      if (p == epAbsolute || p == epFixed || p == epRunning) continue;
-    }
+    const TElementPosition p = e->OwnPosition();
+    if (p == epAbsolute || p == epFixed || p == epRunning) continue;
     if (e->IsText()) {
       if (!static_cast<TTextElement*>(e)->Empty()) return e;
       continue;

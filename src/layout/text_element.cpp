@@ -14,7 +14,12 @@ namespace qv {
 
 QV_DEFINE_NODE_CLASS(TTextElement, TElement)
 
-TTextElement::TTextElement() { Flags.Include(efText); }
+TTextElement::TTextElement() : TElement(TNoOwnStyle{}) { Flags.Include(efText); }
+
+void TTextElement::ShareParentStyle() {
+  TElement* parent = GetParent();
+  FStyle.Share(parent ? parent->FStyle.get() : nullptr);
+}
 
 void TTextElement::SetContent(const String& Value) {
   TElement::SetContent(Value);
@@ -25,16 +30,8 @@ void TTextElement::SetContent(const String& Value) {
 bool TTextElement::CalcStyle(TCSSStyleSheet*) {
   TElement* parent = GetParent();
   Depth = parent ? parent->Depth + 1 : 0;
-  if (!FStyle) CreateStyle();
-  TBaseElementStyle& s = *FStyle;
-  ResetStyle(false);
-  // Text takes its parent's values; it has no sheet of its own.
-  if (parent && parent->FStyle) {
-    s.Inherit(*parent->FStyle);
-    s.IntFontSize = parent->FStyle->IntFontSize;
-  }
-  s.FDisplay = (Depth > MaxElementDepth || TagType == htComment || TagType == htDirective) ? dsNone
-                                                                                          : dsInline;
+  // Text reads its parent's computed values; it has no sheet of its own.
+  ShareParentStyle();
   if (rtl::SameText(FTag, u"br")) Flags.Include(efLineBreak);
   Flags.Include(efStyleCalculated);
   Flags.Include(efVisible);

@@ -112,6 +112,12 @@ class TTextElement : public TElement {
   void SetParent(THtNode* Value) override;
   String GetInnerText() override;
 
+  // ---- The style object: the parent's (text has none of its own) ----
+  // The style reference follows the parent: set when the element gets a parent, at every
+  // style pass, cleared when it is detached or freed. Text is always inline.
+  void CreateStyle() override {}
+  void ShareParentStyle();
+
  private:
   bool FTextDirty = true;
   // Content set under an "xtemplate" element becomes the template.

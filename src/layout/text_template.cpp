@@ -19,6 +19,7 @@ const String& NoTemplate() {
 }  // namespace
 
 TTextElement::~TTextElement() {
+  FStyle.Share(nullptr);  // the parent's
   if (TextFlags.Contains(tfTemplate) && Document && !Document->Flags.Contains(efDestroying))
     Document->TextTemplates.erase(this);
 }
@@ -37,6 +38,7 @@ void TTextElement::TakeTemplate(const String& Value) {
 
 void TTextElement::SetParent(THtNode* Value) {
   TElement::SetParent(Value);
+  ShareParentStyle();
   if (Template().empty()) TakeTemplate(FContent);
 }
 

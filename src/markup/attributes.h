@@ -110,7 +110,11 @@ class THtAttributes {
     return List.FPacked ? *List.PackedItems()[Index].Name : List.Items()[Index].Name;
   }
   const String& GetValue(int32_t Index) const { return const_cast<THtAttributes*>(this)->ValueAt(Index); }
-  void SetValue(int32_t Index, const String& Value) { ValueAt(Index) = Value; }
+  // An emptied value gives its storage back (a long value may be cleared for good).
+  void SetValue(int32_t Index, const String& Value) {
+    if (Value.empty()) String().swap(ValueAt(Index));
+    else ValueAt(Index) = Value;
+  }
   // The entry itself: packed entries become plain ones first.
   PHtAttribute GetItem(int32_t Index) {
     Unpack();

@@ -14,6 +14,7 @@
 #include "layout/element_registry.h"
 #include "layout/layout_dump.h"
 #include "layout/replaced_elements.h"
+#include "markup/attributes.h"
 #include "rtl/base64.h"
 #include "rtl/files.h"
 #include "rtl/stream.h"
@@ -241,6 +242,40 @@ TEST(ReplacedElements, EmbeddedPicturesKeepTheirDataOutOfTheAttribute) {
   auto* r = dynamic_cast<TImageElement*>(d2.FindNode(u"img"));
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->Url(), u"a b.png");
+}
+
+TEST(ReplacedElements, InlinePicturesKeepOneCopyOfTheirAddress) {
+  const String url = PngUrl(40, 30), other = PngUrl(4, 3);
+  ASSERT_GT(url.size(), 150u);
+  THtDocument doc;
+  doc.Parse(Page(u"<img id=p src='" + url + u"'><img id=q src='" + url + u"'><img id=r src='" + other + u"'>"));
+  doc.CalcSize(400, 300);
+  auto* p = dynamic_cast<TImageElement*>(doc.FindNodebyAttr(u"img", u"id", u"p"));
+  auto* q = dynamic_cast<TImageElement*>(doc.FindNodebyAttr(u"img", u"id", u"q"));
+  auto* r = dynamic_cast<TImageElement*>(doc.FindNodebyAttr(u"img", u"id", u"r"));
+  ASSERT_TRUE(p && q && r && p->HI && r->HI);
+  EXPECT_EQ(p->HI, q->HI);
+  // Both elements read the address the picture cache keeps: one buffer for the three holders.
+  EXPECT_EQ(p->Url(), url);
+  EXPECT_EQ(p->Url().data(), q->Url().data());
+  EXPECT_EQ(r->Url(), other);
+  EXPECT_NE(r->Url().data(), p->Url().data());
+  // The emptied src attribute gives its storage back.
+  THtAttributes* a = p->Attributes();
+  int32_t i = -1;
+  ASSERT_TRUE(a && a->Find(u"src", i));
+  EXPECT_EQ(a->GetValue(i), u"");
+  EXPECT_LT(a->GetValue(i).capacity(), 100u);
+  // A restyle keeps the picture; a new source replaces the address.
+  doc.RecalcStyles();
+  doc.Recalc();
+  EXPECT_EQ(p->HI, q->HI);
+  EXPECT_EQ(p->Url(), url);
+  p->SetSrc(other);
+  doc.Recalc();
+  EXPECT_EQ(p->Url(), other);
+  EXPECT_EQ(p->HI, r->HI);
+  EXPECT_EQ(q->Url(), url);
 }
 
 TEST(ReplacedElements, CorpusDataUrlPicturesArePainted) {

@@ -83,8 +83,22 @@ String FontFamilyText(TBaseElementStyle& S) {
 
 String LowerTagStep(const THtNode* n) { return Lower(n->FTag); }
 
-void PrintElement(TStyledHTMLNode& n, qvtool::TElementPaths& Paths) {
-  TBaseElementStyle& s = *n.FStyle;
+// Text ("br") reads its parent's style object; it prints the values of a text box: its
+// parent's inherited values and the initial values of the others.
+std::unique_ptr<TBaseElementStyle> TextBoxStyle(TElement& T) {
+  std::unique_ptr<TBaseElementStyle> s(T.ElementStyleClass()->Create());
+  s->FElement = &T;
+  if (TElement* p = T.GetParent(); p && p->FStyle) {
+    s->Inherit(*p->FStyle);
+    s->IntFontSize = p->FStyle->IntFontSize;
+  }
+  s->FDisplay = T.DisplayOf() == dsNone ? dsNone : dsInline;
+  return s;
+}
+
+void PrintElement(TElement& n, qvtool::TElementPaths& Paths) {
+  std::unique_ptr<TBaseElementStyle> own = n.IsText() ? TextBoxStyle(n) : nullptr;
+  TBaseElementStyle& s = own ? *own : *n.FStyle;
   qvtool::PrintLine(Paths.Path(&n));
   auto line = [](const char16_t* name, const String& value) {
     qvtool::PrintLine(String(u"  ") + name + u"=" + value);
