@@ -437,6 +437,26 @@ void BM_DitherRows(benchmark::State& state) {
 }
 BENCHMARK(BM_DitherRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The octree palette alone, one thread and threaded (the bands).
+void BM_OctreePalette(benchmark::State& state) {
+  Report();
+  auto v = Set(TSet(state.range(0)));
+  if (v.empty()) {
+    state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
+    return;
+  }
+  TThreadArg threads(state);
+  std::vector<std::unique_ptr<qv::TGifBitmap>> bitmaps;
+  for (const TPicture* p : v) bitmaps.push_back(Exchange(*p));
+  for (auto _ : state)
+    for (auto& b : bitmaps) {
+      qv::TDIBReader reader(b.get(), qv::gpf24bit);
+      benchmark::DoNotOptimize(qv::BuildOctreePalette(reader, 256, 6).get());
+    }
+  state.SetLabel(threads.Label(TSet(state.range(0))));
+}
+BENCHMARK(BM_OctreePalette)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->UseRealTime();
+
 #ifdef QV_HAVE_GIFLIB
 double ThreadSeconds() {
   timespec t{};

@@ -106,9 +106,6 @@ class THtGIFFrame;
 class TGIFHeader;
 class TGifBitmap;
 
-// A new 8-bit bitmap of B's colours reduced to a palette (2^ReductionBits octree colours for
-// rmQuantize, Palette for rmPalette, the octree palette when that is empty), dithered by
-// DitherMode; for rmNone a 24-bit copy. Owned by the caller.
 // Follows a colour reduction row by row: told the palette and the bitmap the rows go to before
 // the first row is made, then after each row how many are final.
 class TRowFollower {
@@ -120,6 +117,10 @@ class TRowFollower {
   ~TRowFollower() = default;
 };
 
+// A new 8-bit bitmap of B's colours reduced to a palette (2^ReductionBits octree colours for
+// rmQuantize, Palette for rmPalette, the octree palette when that is empty), dithered by
+// DitherMode; for rmNone a 24-bit copy. Owned by the caller. Follower, when given, is told of
+// each row as it is made.
 std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction ColorReduction, TDitherMode DitherMode,
                                             int32_t ReductionBits, const TGIFPalette& Palette,
                                             TRowFollower* Follower = nullptr);
