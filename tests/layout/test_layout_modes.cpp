@@ -455,4 +455,22 @@ TEST(LayoutModes, HostileSizesStayFiniteAndBounded) {
   EXPECT_NE(d.find("\"deep\""), std::string::npos);
 }
 
+TEST(LayoutModes, NestedVerticalBoxesBesideHugeFloatsEnd) {
+  // Forty nested vertical boxes, every other one of its own formatting context with a huge
+  // padding, each holding a float far longer than its lines: the boxes that do not fit beside
+  // the floats are laid out again below them, and that work must not double at every level.
+  std::string body;
+  const int depth = 40;
+  for (int i = 0; i < depth; ++i)
+    body += std::string("<div") + (i % 2 ? " class=o" : "") + "><div class=f></div><div class=g></div>x ";
+  body += "y";
+  for (int i = 0; i < depth; ++i) body += "</div>";
+  std::string d = Layout(Page(".f{float:left;width:1e30px;height:1e30px}.g{float:right;width:-5px;height:NaNpx}"
+                              ".o{overflow:hidden;padding:1e20px}#v{writing-mode:vertical-rl;height:1e38px}",
+                              "<div id=v>" + body + "</div>"));
+  EXPECT_EQ(d.find("nan"), std::string::npos);
+  EXPECT_EQ(d.find("inf"), std::string::npos);
+  EXPECT_NE(d.find("\"y\""), std::string::npos);
+}
+
 }  // namespace
