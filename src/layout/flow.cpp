@@ -245,7 +245,7 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
       left = l;
       B->FFloatRoom = l + r;
     }
-    if (!FPaged.On && !IsVerticalOwner(Owner) && !IsVerticalOwner(B) && GoesBelowAllFloats(Owner, B, FY, left))
+    if (!FPaged.On && (IsVerticalOwner(Owner) || !IsVerticalOwner(B)) && GoesBelowAllFloats(Owner, B, FY, left))
       li.Y = FY;
   }
   Run->Left = left;

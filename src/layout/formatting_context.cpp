@@ -15,6 +15,18 @@ namespace {
 // Hostile pages may place very many floats: past this many candidate places the box simply
 // goes below all of them.
 constexpr size_t kMaxPlaces = 4096;
+// A box laid out again below the floats lays out again every box inside it that did the same:
+// nested, the work doubles at each level. Past this many such layouts inside one another a box
+// is moved below the floats as it was laid out beside them (in less room, so its content fits).
+constexpr int32_t kMaxNestedRelayouts = 2;
+thread_local int32_t nestedRelayouts = 0;
+
+struct TNestedRelayout {
+  TNestedRelayout() { ++nestedRelayouts; }
+  ~TNestedRelayout() { --nestedRelayouts; }
+  TNestedRelayout(const TNestedRelayout&) = delete;
+  TNestedRelayout& operator=(const TNestedRelayout&) = delete;
+};
 
 // The room a side's floats take beside [Y, Y + H), without the one-pixel overlap that lines
 // are allowed: a box of its own formatting context never touches a float.
@@ -49,8 +61,17 @@ bool GoesBelowAllFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   B->CalcSizeFlags(false);
   B->ClampBoxSides();
   B->CalcContentSize(B->InnerDeltaX() + B->OuterX(), B->InnerDeltaY() + B->OuterY(), B->MinWidth(), B->MaxWidth());
-  const float inner = std::round(std::isfinite(Owner->InnerWidth) ? Owner->InnerWidth : 0);
-  const float w = B->InnerWidth + B->InnerDeltaX() + B->OuterX();
+  const bool turned = IsVerticalOwner(Owner);
+  const float room = turned ? LineRoom(Owner) : Owner->InnerWidth;
+  const float inner = std::round(std::isfinite(room) ? room : 0);
+  float w = B->InnerWidth + B->InnerDeltaX() + B->OuterX();
+  if (turned) {
+    // Along turned lines the box is as long as it is tall, which its layout finds only: its
+    // given height (or none) and its sides along the lines are the least it takes. When even
+    // that fits nowhere beside the floats, the box goes below them whatever it holds.
+    const bool given = B->SizeFlags.Contains(sfDefiniteHeight) && !B->FStyle->Height().GetAuto();
+    w = (given ? B->InnerHeight : 0) + B->InnerDeltaY() + B->OuterY();
+  }
   if (!std::isfinite(w) || w <= inner - B->FFloatRoom + 0.5f) return false;
   const std::vector<float> places = FloatBottomsBelow(fm, Y);
   if (places.empty()) return false;
@@ -96,8 +117,13 @@ bool PlaceBelowFloats(TElement* Owner, TElement* B, float& Y, float& Left) {
   }
   // Laid out again in the room at its new place (none once it is below every float).
   B->FFloatRoom = l + r;
-  B->OuterRect = rtl::TRectF(l, y, l + B->CalcWidth(), y + B->CalcHeight());
-  B->CalcLayout();
+  if (nestedRelayouts >= kMaxNestedRelayouts) {
+    B->OffsetRects(l - B->OuterRect.Left, y - B->OuterRect.Top);
+  } else {
+    B->OuterRect = rtl::TRectF(l, y, l + B->CalcWidth(), y + B->CalcHeight());
+    TNestedRelayout nested;
+    B->CalcLayout();
+  }
   Y = y;
   Left = l;
   return true;

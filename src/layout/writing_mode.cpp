@@ -207,11 +207,12 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
       // with.
       const rtl::TRectF r = e->OuterRect;
       const bool outOfFlow = b->Flags.Contains(trfOutofFlow);
-      const bool logical = b->Flags.Contains(trfBlock) || e->DisplayOf() == dsInline ||
+      const bool logical = (b->Flags.Contains(trfBlock) && !outOfFlow) || e->DisplayOf() == dsInline ||
                            (e->IsAtomicInline() && !outOfFlow) || (outOfFlow && e->IsFloated());
       const float w = logical ? r.Height() : r.Width(), h = logical ? r.Width() : r.Height();
-      // A float stands across the lines where it was placed, outside any line's mirror.
-      const float x = across(r.Top, logical ? r.Height() : r.Width(), outOfFlow && e->IsFloated() ? nullptr : li);
+      // A float stands across the lines where it was placed, and a positioned box's static
+      // place starts at the side of its line that comes first: both outside any line's mirror.
+      const float x = across(r.Top, logical ? r.Height() : r.Width(), outOfFlow ? nullptr : li);
       e->OuterRect = rtl::TRectF(x, r.Left, x + w, r.Left + h);
       e->Flags.Include(efVMProcessed);
       if (upward) turnedBoxes.push_back(e);

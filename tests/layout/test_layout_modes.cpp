@@ -342,6 +342,27 @@ TEST(VerticalWriting, BoxesOfTheirOwnFormattingContextKeepOutOfTurnedFloats) {
   }
 }
 
+TEST(VerticalWriting, PositionedBoxesInVerticalBoxesKeepTheirSize) {
+  // An absolute box 30 x 40 at left 20, top 10 of a vertical box keeps its width and height;
+  // one without offsets stands at its static place after "dd ", against the side of its line
+  // that comes first (the right in vertical-rl, the left in vertical-lr), as a browser puts it.
+  struct TCase {
+    const char* Mode;
+    const char* Static;
+  } cases[] = {
+      {"vertical-rl", "span#c 2.50 15.00 10.00 10.00"},
+      {"vertical-lr", "span#c 12.50 15.00 10.00 10.00"},
+  };
+  for (const TCase& c : cases) {
+    std::string d = Layout(Page(std::string("p{margin:0}#v{height:100px;position:relative;writing-mode:") + c.Mode +
+                                    "}#a{position:absolute;top:10px;left:20px;width:30px;height:40px}"
+                                    "#c{position:absolute;width:10px;height:10px}",
+                                "<div id=v><p id=p1>aaaa</p><div id=a></div><p id=p3>dd <span id=c></span>ee</p></div>"));
+    EXPECT_EQ(Line(d, "div#a"), "div#a 20.00 10.00 30.00 40.00") << c.Mode << "\n" << d;
+    EXPECT_EQ(Line(d, "span#c"), c.Static) << c.Mode << "\n" << d;
+  }
+}
+
 TEST(VerticalWriting, BaselineItemsStandAtTheStartOfTheirFlexLine) {
   // Flex lines leave items aligned on their baselines where the line starts them, across the
   // line as flex-start does: at the top of a horizontal line, at the right of a vertical-rl one,
@@ -432,6 +453,24 @@ TEST(LayoutModes, HostileSizesStayFiniteAndBounded) {
   EXPECT_EQ(d.find("nan"), std::string::npos);
   EXPECT_EQ(d.find("inf"), std::string::npos);
   EXPECT_NE(d.find("\"deep\""), std::string::npos);
+}
+
+TEST(LayoutModes, NestedVerticalBoxesBesideHugeFloatsEnd) {
+  // Forty nested vertical boxes, every other one of its own formatting context with a huge
+  // padding, each holding a float far longer than its lines: the boxes that do not fit beside
+  // the floats are laid out again below them, and that work must not double at every level.
+  std::string body;
+  const int depth = 40;
+  for (int i = 0; i < depth; ++i)
+    body += std::string("<div") + (i % 2 ? " class=o" : "") + "><div class=f></div><div class=g></div>x ";
+  body += "y";
+  for (int i = 0; i < depth; ++i) body += "</div>";
+  std::string d = Layout(Page(".f{float:left;width:1e30px;height:1e30px}.g{float:right;width:-5px;height:NaNpx}"
+                              ".o{overflow:hidden;padding:1e20px}#v{writing-mode:vertical-rl;height:1e38px}",
+                              "<div id=v>" + body + "</div>"));
+  EXPECT_EQ(d.find("nan"), std::string::npos);
+  EXPECT_EQ(d.find("inf"), std::string::npos);
+  EXPECT_NE(d.find("\"y\""), std::string::npos);
 }
 
 }  // namespace
