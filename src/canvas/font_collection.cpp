@@ -27,10 +27,14 @@ THtFontStyles FontStylesOfByte(uint8_t B) {
 THtFontCollection::THtFontCollection(const THtCanvasClass* ACanvasClass, bool AFlag)
     : THtObjectDictionary(8, true, THtFont::FontKeyOffset()),
       FCanvasClass(ACanvasClass),
-      FFlag(AFlag),
-      FCustomFonts(new THtObjectDictionary(16, true, FieldOffset(&THtCustomFont::FontNameLower))) {}
+      FFlag(AFlag) {}
 
 THtFontCollection::~THtFontCollection() { delete FCustomFonts; }
+
+THtObjectDictionary& THtFontCollection::CustomFonts() {
+  if (!FCustomFonts) FCustomFonts = new THtObjectDictionary(16, true, FieldOffset(&THtCustomFont::FontNameLower));
+  return *FCustomFonts;
+}
 
 String THtFontCollection::FontKeyOf(const String& Family, THtFontStyles Style,
                                     const std::vector<String>& FontFeatures, float Height) {

@@ -45,13 +45,14 @@ class THtFontCollection : public THtObjectDictionary {
 
   const THtCanvasClass* CanvasClass() const { return FCanvasClass; }
   bool Flag() const { return FFlag; }
-  // Custom fonts by lower-case name (THtCustomFont), owned; the base never fills it.
-  THtObjectDictionary& CustomFonts() { return *FCustomFonts; }
+  // Custom fonts by lower-case name (THtCustomFont), owned; the base never fills it. Created
+  // on first use: most documents have none.
+  THtObjectDictionary& CustomFonts();
 
  protected:
   const THtCanvasClass* FCanvasClass;
   bool FFlag;
-  THtObjectDictionary* FCustomFonts;
+  THtObjectDictionary* FCustomFonts = nullptr;
 };
 
 // The style byte: bit n set for member n.

@@ -304,8 +304,13 @@ void THtmlParser::ReadAttribute(bool) {
   }
   // The first of equal names counts; the strings move into the list.
   int32_t at;
-  if (!FAttrname.empty() && !Attributes->Find(FAttrname, at))
+  if (!FAttrname.empty() && !Attributes->Find(FAttrname, at)) {
+    // Token buffers are reused: one that once held a long text (a style or script) is not
+    // handed to the list with all its room, the list keeps a copy of the value's size.
+    for (String* s : {&FAttrname, &FAttrvalue})
+      if (s->capacity() > s->size() + s->size() / 2 + 16) String(*s).swap(*s);
     Attributes->InsertMoved(at, std::move(FAttrname), std::move(FAttrvalue));
+  }
 }
 
 // The content of a style or script element up to its end tag, which is consumed.

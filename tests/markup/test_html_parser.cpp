@@ -74,6 +74,23 @@ TEST(HtmlParser, ItemsOfSmallTexts) {
   for (const Case& c : cases) EXPECT_EQ(Items(c.in), c.items) << c.in;
 }
 
+TEST(HtmlParser, AttributesAfterALongTextKeepNoRoomOfIt) {
+  // Token buffers are reused from item to item; the attribute values read after a long style
+  // and a long script hold their own few characters, not the room of the long text.
+  const String big(20000, u'x');
+  THtmlParser hp(u"<style>" + big + u"</style><p class=a title=bb>t</p><script>" + big +
+                     u"</script><i id=c lang=de>",
+                 false);
+  size_t attrs = 0;
+  while (hp.NextItem())
+    if (hp.Attributes)
+      for (int32_t i = 0; i < hp.Attributes->Count; ++i, ++attrs) {
+        EXPECT_LT(hp.Attributes->GetValue(i).capacity(), 64u) << U8(hp.Attributes->GetName(i));
+        EXPECT_LT(hp.Attributes->GetName(i).capacity(), 64u);
+      }
+  EXPECT_EQ(attrs, 4u);
+}
+
 TEST(HtmlParser, CaseSensitiveKeepsNames) {
   EXPECT_EQ(Items("<DIV ID=Main>", true), "htIdent DIV ID=Main\n");
 }
