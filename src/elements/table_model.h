@@ -210,7 +210,8 @@ class TTableElement : public TElement, public ITableElement {
   bool PendingContinues = false;
   float PendingShown = 0;
   // A row the table cut itself goes on with its cells laid out again from where this page's
-  // layout started them (their flows' first runs on this page), shifted by what was shown.
+  // layout started them (the first runs on this page of the flows inside it), shifted by what
+  // was shown.
   std::vector<std::pair<TElement*, THtLineBlock*>> CutRowStarts;
   // Hands the pending state over to the layout of the next page.
   void TakePendingPage();

@@ -563,11 +563,18 @@ void TTableElement::CommitPageRows(int32_t Page) {
   PendingShown = LastRowComplete ? 0 : SplitShown;
   // A row the table cut itself is laid out again whole on the next page: its cells' flows
   // start where they started on this one.
+  // Every flow inside the row was laid out on this page (its cells printed all they hold).
   CutRowStarts.clear();
   if (PendingShown > 0 && next >= 0 && next < B) {
-    TTableRow* r = Body[size_t(next)];
-    for (int32_t k = 0; k < r->ChildCount(); ++k)
-      if (TElement* c = r->GetChild(k); c && c->SelfFlow) CutRowStarts.emplace_back(c, c->SelfFlow->FirstBlocktoPrint);
+    std::vector<TElement*> stack{Body[size_t(next)]};
+    for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (e->IsText() || e->Depth >= MaxElementDepth) continue;
+      if (e->SelfFlow && e != Body[size_t(next)]) CutRowStarts.emplace_back(e, e->SelfFlow->FirstBlocktoPrint);
+      for (int32_t k = 0; k < e->ChildCount(); ++k)
+        if (TElement* c = e->GetChild(k)) stack.push_back(c);
+    }
   }
   HasPendingPage = true;
 }
