@@ -366,6 +366,12 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     D->PageHasContent = true;
   }
   if (PageLastRow < B - 1 || !LastRowComplete) SetFlag(efCompletelyDrawn, false, true, false);
+  // The row groups stay drawn (what goes on is the table and its rows, each marked again before
+  // its layout), so a new page does not walk every row of a long body to mark it.
+  for (TElement* s : {THead, TFoot})
+    if (s) s->Flags.Include(efCompletelyDrawn);
+  for (TElement* s : TBodies)
+    if (s) s->Flags.Include(efCompletelyDrawn);
   if (PageLastRow < PageFirstRow) {
     if (!StartedOnThisPage(this))
       HeaderRepeat = false;
