@@ -567,9 +567,9 @@ void TTableElement::CommitPageRows(int32_t Page) {
   }
   PendingContinues = !LastRowComplete;
   PendingShown = LastRowComplete ? 0 : SplitShown;
-  // A row the table cut itself is laid out again whole on the next page: its cells' flows
-  // start where they started on this one.
-  // Every flow inside the row was laid out on this page (its cells printed all they hold).
+  // A row the table cut itself is laid out again whole on the next page: the flows inside it
+  // start where they started on this one (every one of them was laid out on this page, as its
+  // cells printed all they hold).
   CutRowStarts.clear();
   if (PendingShown > 0 && next >= 0 && next < B) {
     std::vector<TElement*> stack{Body[size_t(next)]};
@@ -595,8 +595,8 @@ void TTableElement::TakePendingPage() {
   PendingDone.clear();
   FirstRowContinues = PendingContinues;
   ContinuedShown = PendingShown;
-  for (const auto& [cell, start] : CutRowStarts)
-    if (TFlow* f = cell->SelfFlow.get()) {
+  for (const auto& [e, start] : CutRowStarts)
+    if (TFlow* f = e->SelfFlow.get()) {
       f->FirstNonPrintedBlock = start;
       f->PrintedAll = start == nullptr;
     }
