@@ -213,6 +213,13 @@ class TTableElement : public TElement, public ITableElement {
   // layout started them (the first runs on this page of the flows inside it), shifted by what
   // was shown.
   std::vector<std::pair<TElement*, THtLineBlock*>> CutRowStarts;
+  // The tables inside that row, with the windows they had on this page.
+  struct TCutRowTable {
+    TTableElement* Table;
+    int32_t PrevPageLastRow, PrevPageLastHeaderRow;
+    bool HeaderRepeat;
+  };
+  std::vector<TCutRowTable> CutRowTables;
   // Hands the pending state over to the layout of the next page.
   void TakePendingPage();
   // Lays the rows of the page out (header rows repeated, body rows from the first one not yet

@@ -330,3 +330,28 @@ TEST(TablePageFlows, ARowEndingAtThePageBottomPrintsItsCellsOnce) {
     ExpectEachOnceInOrder(PrintPages(*doc), all, {order});
   }
 }
+
+TEST(TablePageFlows, ATableInARowTheTableCutsIsPrintedOnce) {
+  // The row of the test above holds a table with a header row before its list: when the row is
+  // laid out again on the next page, the inner table stands as it stood on the page before (not
+  // as a table that ended: no lone header row, no waiting for another page) and paints within
+  // the row's band, so each of its rows is printed once.
+  for (int filler = 150; filler < 280; filler += 3) {
+    SCOPED_TRACE(filler);
+    std::string list;
+    std::vector<std::string> all{"S", "NH", "n1", "after"}, order{"NH", "n1"};
+    for (int k = 0; k < 6; ++k) {
+      list += "<li>t" + std::to_string(k) + "</li>";
+      all.push_back("t" + std::to_string(k));
+      order.push_back("t" + std::to_string(k));
+    }
+    order.push_back("after");
+    auto doc = TableDoc("<div style='height:" + std::to_string(filler) +
+                        "px'></div><table><tr><th>S</th><td><table><thead><tr><th>NH</th></tr></thead><tr><td>n1"
+                        "</td></tr></table><ul style='margin:0 0 30px 0'>" +
+                        list + "</ul></td></tr><tr><td>after</td></tr></table>");
+    const auto pages = PrintPages(*doc);
+    EXPECT_LE(pages.size(), 3u);
+    ExpectEachOnceInOrder(pages, all, {order});
+  }
+}
