@@ -108,6 +108,7 @@ void TTableElement::BeforeCalcLayout() {
   DoneCells.clear();
   HasPendingPage = false;
   CutRowStarts.clear();
+  CutRowTables.clear();
   CommittedPage = -1;
   TElement::BeforeCalcLayout();
 }

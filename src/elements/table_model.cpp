@@ -325,6 +325,7 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   DoneCells.clear();
   HasPendingPage = false;
   CutRowStarts.clear();
+  CutRowTables.clear();
   CommittedPage = -1;
   if (TableFlags.Contains(tfNeedPrepare)) {
     TableFlags.Exclude(tfNeedPrepare);

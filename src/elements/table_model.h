@@ -210,8 +210,16 @@ class TTableElement : public TElement, public ITableElement {
   bool PendingContinues = false;
   float PendingShown = 0;
   // A row the table cut itself goes on with its cells laid out again from where this page's
-  // layout started them (their flows' first runs on this page), shifted by what was shown.
+  // layout started them (the first runs on this page of the flows inside it), shifted by what
+  // was shown.
   std::vector<std::pair<TElement*, THtLineBlock*>> CutRowStarts;
+  // The tables inside that row, with the windows they had on this page.
+  struct TCutRowTable {
+    TTableElement* Table;
+    int32_t PrevPageLastRow, PrevPageLastHeaderRow;
+    bool HeaderRepeat;
+  };
+  std::vector<TCutRowTable> CutRowTables;
   // Hands the pending state over to the layout of the next page.
   void TakePendingPage();
   // Lays the rows of the page out (header rows repeated, body rows from the first one not yet

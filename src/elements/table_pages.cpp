@@ -39,6 +39,10 @@ bool CellsComplete(TTableRow* R) {
   return true;
 }
 
+// While a row cut at a page's end or top is painted: its band (document coordinates), which the
+// tables inside it paint within.
+thread_local const rtl::TRectF* PaintView = nullptr;
+
 // R and everything inside it count as completely drawn again before R is laid out for the
 // page: what its flows clear then tells whether they stopped at the page's bottom.
 void MarkDrawn(TElement* R) {
@@ -366,6 +370,12 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     D->PageHasContent = true;
   }
   if (PageLastRow < B - 1 || !LastRowComplete) SetFlag(efCompletelyDrawn, false, true, false);
+  // The row groups stay drawn (what goes on is the table and its rows, each marked again before
+  // its layout), so a new page does not walk every row of a long body to mark it.
+  for (TElement* s : {THead, TFoot})
+    if (s) s->Flags.Include(efCompletelyDrawn);
+  for (TElement* s : TBodies)
+    if (s) s->Flags.Include(efCompletelyDrawn);
   if (PageLastRow < PageFirstRow) {
     if (!StartedOnThisPage(this))
       HeaderRepeat = false;
@@ -396,6 +406,7 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
   for (TElement* e = this; e && e != D && guard < MaxElementDepth; e = e->GetParent(), ++guard)
     if (e->FStyle) chain *= std::clamp(Opacity(*e->FStyle), 0.0f, 1.0f);
   TPaintOptions o;
+  if (PaintView) o.View = *PaintView;
   o.OffsetX = DI.CX;
   o.OffsetY = DI.CY;
   o.Paged = true;
@@ -444,10 +455,25 @@ void TTableElement::PaintPageRows(THtCanvas& C, const THtDrawInfo& DI) {
     // A row cut at the page's bottom or continued from the page before shows its band only.
     const bool cut = RowCutOnPage(I) || (I == H + lastBody && !LastRowComplete);
     if (cut) {
-      ro.View = docBox(r);
+      const rtl::TRectF band = docBox(r);
+      if (ro.View.IsEmpty()) {
+        ro.View = band;
+      } else {
+        ro.View = rtl::IntersectRect(ro.View, band);
+        // Nothing of the band in the outer view: a place nothing meets (empty paints all).
+        if (ro.View.IsEmpty()) ro.View = rtl::TRectF(-1e9f, -1e9f, -1e9f + 1, -1e9f + 1);
+      }
       C.SaveState();
-      C.IntersectClip(moved(ro.View));
+      C.IntersectClip(moved(band));
     }
+    // Tables inside the row paint within its band too.
+    const rtl::TRectF* outer = PaintView;
+    if (cut) PaintView = &ro.View;
+    struct TRestore {
+      const rtl::TRectF*& V;
+      const rtl::TRectF* Was;
+      ~TRestore() { V = Was; }
+    } restore{PaintView, outer};
     if (I == H + DoneCellsRow && I == H + PageFirstRow && FirstRowContinues && !DoneCells.empty()) {
       // The row goes on with its cells that did not end on the earlier pages; the others show
       // their background and border only.
@@ -561,13 +587,24 @@ void TTableElement::CommitPageRows(int32_t Page) {
   }
   PendingContinues = !LastRowComplete;
   PendingShown = LastRowComplete ? 0 : SplitShown;
-  // A row the table cut itself is laid out again whole on the next page: its cells' flows
-  // start where they started on this one.
+  // A row the table cut itself is laid out again whole on the next page: the flows inside it
+  // start where they started on this one (every one of them was laid out on this page, as its
+  // cells printed all they hold).
   CutRowStarts.clear();
+  CutRowTables.clear();
   if (PendingShown > 0 && next >= 0 && next < B) {
-    TTableRow* r = Body[size_t(next)];
-    for (int32_t k = 0; k < r->ChildCount(); ++k)
-      if (TElement* c = r->GetChild(k); c && c->SelfFlow) CutRowStarts.emplace_back(c, c->SelfFlow->FirstBlocktoPrint);
+    std::vector<TElement*> stack{Body[size_t(next)]};
+    for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+      TElement* e = stack.back();
+      stack.pop_back();
+      if (e->IsText() || e->Depth >= MaxElementDepth) continue;
+      if (e->SelfFlow && e != Body[size_t(next)]) CutRowStarts.emplace_back(e, e->SelfFlow->FirstBlocktoPrint);
+      // Tables inside it go on from where they stood on this page too (they commit after this).
+      if (auto* t = dynamic_cast<TTableElement*>(e))
+        CutRowTables.push_back({t, t->PrevPageLastRow, t->PrevPageLastHeaderRow, t->HeaderRepeat});
+      for (int32_t k = 0; k < e->ChildCount(); ++k)
+        if (TElement* c = e->GetChild(k)) stack.push_back(c);
+    }
   }
   HasPendingPage = true;
 }
@@ -582,12 +619,21 @@ void TTableElement::TakePendingPage() {
   PendingDone.clear();
   FirstRowContinues = PendingContinues;
   ContinuedShown = PendingShown;
-  for (const auto& [cell, start] : CutRowStarts)
-    if (TFlow* f = cell->SelfFlow.get()) {
+  for (const auto& [e, start] : CutRowStarts)
+    if (TFlow* f = e->SelfFlow.get()) {
       f->FirstNonPrintedBlock = start;
       f->PrintedAll = start == nullptr;
     }
   CutRowStarts.clear();
+  for (const TCutRowTable& c : CutRowTables) {
+    c.Table->PrevPageLastRow = c.PrevPageLastRow;
+    c.Table->PrevPageLastHeaderRow = c.PrevPageLastHeaderRow;
+    c.Table->HeaderRepeat = c.HeaderRepeat;
+    c.Table->HasPendingPage = false;
+    c.Table->CutRowStarts.clear();
+    c.Table->CutRowTables.clear();
+  }
+  CutRowTables.clear();
 }
 
 }  // namespace qv

@@ -119,36 +119,53 @@ TEST(TablePageFlows, SideBySideCellsOfATallRowBreakBetweenTheirOwnLines) {
 }
 
 TEST(TablePageFlows, TablesStackedInACellOfATableGoingOnEnd) {
-  // As navigation boxes are built: a table's cell holds a column of tables, each of rows whose
-  // cells hold tables again, the whole several pages tall. Each table goes on where it stopped
-  // and ends; the paging ends after the last row, with no page left empty.
-  std::vector<std::string> all, heads, words;
-  std::string boxes;
-  for (int b = 0; b < 3; ++b) {
-    boxes += "<div><table class='inner'>";
-    for (int r = 0; r < 3; ++r) {
-      boxes += "<tr><th>h" + std::to_string(b) + "_" + std::to_string(r) + "</th><td><table><tr><th>s</th><td>";
-      heads.push_back("h" + std::to_string(b) + "_" + std::to_string(r));
-      for (int k = 0; k < 22; ++k) {
-        const std::string t = "w" + std::to_string(b) + "_" + std::to_string(r) + "_" + std::to_string(k);
-        boxes += "<div>" + t + "</div>";
-        words.push_back(t);
+  // As navigation boxes are built: a table's cell holds a column of tables whose rows hold a
+  // list of links set inline (and, in the second case, tables of such lists again), the whole
+  // several pages tall. Each table goes on where it stopped and ends; every word is printed
+  // once, in order, and the paging ends with no page left empty.
+  for (const int sub : {0, 2}) {
+    SCOPED_TRACE(sub);
+    std::vector<std::string> all, order;
+    auto word = [&](const std::string& W) {
+      all.push_back(W);
+      order.push_back(W);
+      return W;
+    };
+    std::string boxes;
+    for (int b = 0; b < 3; ++b) {
+      const std::string title = word("title" + std::to_string(b));
+      std::string rows;
+      for (int r = 0; r < 3; ++r) {
+        const std::string id = std::to_string(b) + "_" + std::to_string(r);
+        const std::string head = "h" + id;
+        all.push_back(head);
+        std::string items;
+        for (int k = 0; k < 40; ++k) items += "<li>" + word("i" + id + "_" + std::to_string(k)) + "</li>";
+        std::string cell = "<div><ul style='display:inline'>" + items + "</ul></div>";
+        if (sub > 0) {
+          cell += "<table>";
+          for (int q = 0; q < sub; ++q) {
+            const std::string sid = id + "_" + std::to_string(q);
+            all.push_back("s" + sid);
+            std::string list;
+            for (int k = 0; k < 40; ++k) list += "<li style='display:inline'>" + word("t" + sid + "_" + std::to_string(k)) + " </li>";
+            cell += "<tr><th>s" + sid + "</th><td><ul>" + list + "</ul></td></tr>";
+          }
+          cell += "</table>";
+        }
+        rows += "<tr><th>" + head + "</th><td>" + cell + "</td></tr>";
       }
-      boxes += "</td></tr></table></td></tr>";
+      boxes += "<div><table><tr><th colspan=2>" + title + "</th></tr>" + rows + "</table></div>";
     }
-    boxes += "</table></div>";
+    auto doc = TableDoc("<p>before</p><table><tr><th colspan=2>top</th></tr><tr><td colspan=2><div>" + boxes +
+                        "</div></td></tr></table><p>end</p>");
+    all.insert(all.end(), {"before", "top", "end"});
+    const auto pages = PrintPages(*doc);
+    ASSERT_GE(pages.size(), 3u);
+    ASSERT_LE(pages.size(), 60u);
+    for (size_t p = 0; p < pages.size(); ++p) EXPECT_FALSE(pages[p].empty()) << p;
+    ExpectEachOnceInOrder(pages, all, {order, {"before", "top", "title0"}, {order.back(), "end"}});
   }
-  auto doc = TableDoc("<table style='border-collapse:collapse'><tr><th>title</th></tr><tr><td><div>" + boxes +
-                      "</div></td></tr><tr><td>end</td></tr></table>");
-  all = heads;
-  all.insert(all.end(), words.begin(), words.end());
-  all.push_back("title");
-  all.push_back("end");
-  const auto pages = PrintPages(*doc);
-  ASSERT_GE(pages.size(), 3u);
-  ASSERT_LE(pages.size(), 20u);
-  for (size_t p = 0; p < pages.size(); ++p) EXPECT_FALSE(pages[p].empty()) << p;
-  ExpectEachOnceInOrder(pages, all, {heads, words, {"title", "w0_0_0"}, {"w2_2_21", "end"}});
 }
 
 }  // namespace
@@ -289,5 +306,52 @@ TEST(TablePageFlows, HostileTablesThroughThePagerEnd) {
     const int64_t pages = ExpectPagesPrintTheWholeDocument(*doc, 100, 100);
     EXPECT_GE(pages, 2);
     EXPECT_LT(pages, 40);
+  }
+}
+
+TEST(TablePageFlows, ARowEndingAtThePageBottomPrintsItsCellsOnce) {
+  // The last line of a row's list ends just above the page's bottom, the list's bottom margin
+  // below it: the table cuts the row there and goes on with it on the next page, laid out again
+  // from the same lines. Its centred header cell and every line are printed once, at every
+  // place of the row on the page.
+  for (int filler = 200; filler < 280; filler += 3) {
+    SCOPED_TRACE(filler);
+    std::string list;
+    std::vector<std::string> all{"S", "after"}, order;
+    for (int k = 0; k < 6; ++k) {
+      list += "<li>t" + std::to_string(k) + "</li>";
+      all.push_back("t" + std::to_string(k));
+      order.push_back("t" + std::to_string(k));
+    }
+    order.push_back("after");
+    auto doc = TableDoc("<div style='height:" + std::to_string(filler) +
+                        "px'></div><table><tr><th>S</th><td><ul style='margin:0 0 30px 0'>" + list +
+                        "</ul></td></tr><tr><td>after</td></tr></table>");
+    ExpectEachOnceInOrder(PrintPages(*doc), all, {order});
+  }
+}
+
+TEST(TablePageFlows, ATableInARowTheTableCutsIsPrintedOnce) {
+  // The row of the test above holds a table with a header row before its list: when the row is
+  // laid out again on the next page, the inner table stands as it stood on the page before (not
+  // as a table that ended: no lone header row, no waiting for another page) and paints within
+  // the row's band, so each of its rows is printed once.
+  for (int filler = 150; filler < 280; filler += 3) {
+    SCOPED_TRACE(filler);
+    std::string list;
+    std::vector<std::string> all{"S", "NH", "n1", "after"}, order{"NH", "n1"};
+    for (int k = 0; k < 6; ++k) {
+      list += "<li>t" + std::to_string(k) + "</li>";
+      all.push_back("t" + std::to_string(k));
+      order.push_back("t" + std::to_string(k));
+    }
+    order.push_back("after");
+    auto doc = TableDoc("<div style='height:" + std::to_string(filler) +
+                        "px'></div><table><tr><th>S</th><td><table><thead><tr><th>NH</th></tr></thead><tr><td>n1"
+                        "</td></tr></table><ul style='margin:0 0 30px 0'>" +
+                        list + "</ul></td></tr><tr><td>after</td></tr></table>");
+    const auto pages = PrintPages(*doc);
+    EXPECT_LE(pages.size(), 3u);
+    ExpectEachOnceInOrder(pages, all, {order});
   }
 }
