@@ -159,6 +159,15 @@ bool PagedFlowOwner(TElement* E) {
   return true;
 }
 
+bool PagedTableOwner(TElement* E) {
+  int32_t guard = 0;
+  for (TElement* e = E; e && guard < MaxElementDepth; e = e->GetParent(), ++guard) {
+    if (e == e->Document) return true;
+    if (!e->FStyle || Absolute(e) || e->IsFloated() || Float(*e->FStyle) == fFootNote) return false;
+  }
+  return true;
+}
+
 // ---- The paged steps of the line breaker ----
 
 void TFlow::ResetPrinted() {
