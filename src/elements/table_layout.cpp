@@ -155,8 +155,9 @@ bool TTableElement::LayoutRows() {
     captionH = Caption->CalcHeight();
   }
   const int32_t H = int32_t(Header.size());
-  // One page of a document laid out page by page takes the rows that go onto it.
-  PagedLayout = Document && Document->LayingOutPages();
+  // One page of a document laid out page by page takes the rows that go onto it (unless a box
+  // around the table is laid out whole).
+  PagedLayout = Document && Document->LayingOutPages() && PagedTableOwner(this);
   MovedWhole = false;
   bool result = true;
   if (PagedLayout) {

@@ -346,12 +346,19 @@ void TDocumentPager::DrawFootnotes(THtCanvas& C) {
   float total = 0;
   for (TElement* e : Footnotes) total += float(std::lround(RunningHeight(e) * Zoom));
   FootnoteHeight = total;
-  const float top = PageHeightPixels - PageMargins.Bottom;
+  // Notes taller than the room the page keeps for them are cut at its end.
+  const float room = FFootnoteRoom > 0 ? std::min(total, FFootnoteRoom) : total;
+  const float top = PageHeightPixels - PageMargins.Bottom + (total - room);
+  if (room < total) {
+    C.SaveState();
+    C.IntersectClip(rtl::TRectF(0, top, PageWidthPixels, top + room));
+  }
   float y = 0;
   for (TElement* e : Footnotes) {
     DrawRunningElement(C, e, PageMargins.Left, top + y);
     y += float(std::lround(RunningHeight(e) * Zoom));
   }
+  if (room < total) C.RestoreState();
   Footnotes.clear();
 }
 
@@ -490,6 +497,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FDone = false;
   FPagesWithoutNewContent = 0;
   FCarried.clear();
+  FFootnoteRoom = 0;
   Footnotes.clear();
   FSections.clear();
   FSectionOrder.clear();
@@ -597,6 +605,9 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     if (!RunningElements.empty())
       for (TElement* e : PageRunningElements()) PrepareRunningElement(e);
     CalcPageMargins();
+    // Footnotes take at most half of the room: the rest of the page stays for the content that
+    // refers to them.
+    FFootnoteRoom = std::max(1.0f, std::floor((PageHeightPixels - PageMargins.Top - PageMargins.Bottom - topOffset) / 2));
     PageMargins.Bottom += topOffset + footH;
     LayOutPage(std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right),
                std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
@@ -635,6 +646,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
       again = true;
     }
     // Footnotes only add room (the layout settles).
+    notes = std::min(notes, FFootnoteRoom);
     if (notes > footH + 0.5f) {
       footH = notes;
       again = true;
@@ -778,6 +790,7 @@ void TDocumentPager::DrawCarriedBoxes(THtCanvas& C, bool Negative) {
 
 void TDocumentPager::EndPaging(THtCanvas& C) {
   C.EndPaging();
+  FFootnoteRoom = 0;
   Doc.PageLimit = 0;
   // The document is left laid out whole (at the pages' width), not as its last page.
   if (FLayout) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));

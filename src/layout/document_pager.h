@@ -96,7 +96,7 @@ class TDocumentPager {
   // Paints running element E with its margin box's top-left corner at (X, Y) on the page.
   void DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y);
   // Paints the current page's footnotes above the bottom margin, one below the other from the
-  // left margin, then empties the list.
+  // left margin, then empties the list; while paging, cut at the room the page keeps for them.
   void DrawFootnotes(THtCanvas& C);
 
   // ---- The page loop ----
@@ -146,6 +146,8 @@ class TDocumentPager {
   std::vector<std::pair<TElement*, float>> FCarried;
   void CarryPositionedBoxes(const std::vector<TElement*>& Printed);
   void DrawCarriedBoxes(THtCanvas& C, bool Negative);
+  // The most the current page's footnotes take (half its content room; 0: no limit).
+  float FFootnoteRoom = 0;
   std::unique_ptr<TPagedLayout> FLayout;
   TPageMargins FRuleMargins;
   float FLayoutWidth = 0;

@@ -7,6 +7,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/flow.h"
+#include "layout/footnote_marks.h"
 #include "layout/table_interface.h"
 
 namespace qv {
@@ -172,6 +173,15 @@ bool PagedFlowOwner(TElement* E) {
         break;
     }
     if (e->IsReplacedElement() || AsTableElement(e) || AsTableCell(e) || AsTableRow(e)) return false;
+  }
+  return true;
+}
+
+bool PagedTableOwner(TElement* E) {
+  int32_t guard = 0;
+  for (TElement* e = E; e && guard < MaxElementDepth; e = e->GetParent(), ++guard) {
+    if (e == e->Document) return true;
+    if (!e->FStyle || Absolute(e) || e->IsFloated() || Float(*e->FStyle) == fFootNote) return false;
   }
   return true;
 }
@@ -559,6 +569,16 @@ struct TWalk {
     if (Out.FirstContent) return;
     if (E->IsText() ? VisibleTextRun(b) : E->IsReplacedElement()) Out.FirstContent = E;
   }
+  // Whether the reference mark of footnote E (its place in the text) lies in the page's slice;
+  // True for other page furniture.
+  bool InSlice(TElement* E) const {
+    TElement* m = FootnoteMark(E);
+    const THtLineBlock* b = m ? m->FirstRun() : nullptr;
+    if (!b) return true;
+    const float mid = m->GetRealTop() + b->Top + b->LogicalHeight / 2;
+    return mid >= L->ClipTop && mid < L->ClipBottom;
+  }
+
   // A box laid out whole: every run of its subtree is printed with it; of a box shown in
   // slices (not a table, whose rows are kept whole), the lines of text whose middle lies in
   // the page's slice only (a line of text is on one page, though its glyph box may reach
@@ -571,7 +591,8 @@ struct TWalk {
       stack.pop_back();
       if (e->Depth >= MaxElementDepth) continue;
       if (e != Root && Furniture(e)) {
-        Out.Furniture.push_back(e);
+        // Of a box shown in slices, the page of the slice that holds the reference.
+        if (!slice || InSlice(e)) Out.Furniture.push_back(e);
         continue;
       }
       if (e != Root && !e->IsText()) {

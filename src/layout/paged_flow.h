@@ -106,6 +106,11 @@ void ClearPrintedStamps(THtDocument& Doc);
 // boxes a page laid out).
 void PlacePositionedElement(TElement* E, THtDocument* Doc);
 
+// Whether table E lays its rows out page by page: neither it nor a box around it is out of
+// flow, floated or page furniture (such boxes are laid out whole; a float taller than the page
+// is shown in slices).
+bool PagedTableOwner(TElement* E);
+
 // While a page is laid out, a cell at least as tall as the page bottom keeps its content at
 // its top (its VDelta stays 0).
 bool PagedCellKeepsTop(const TElement* E);

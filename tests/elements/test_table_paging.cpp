@@ -251,3 +251,17 @@ TEST(TablePaging, ACellBesideATableGoingOnIsPrintedOnce) {
   // The cell's border on every page it stands on (one ring each: its four sides are alike).
   EXPECT_EQ(blueEdges, pages);
 }
+
+// A table inside a float is laid out with it, not a page at a time: the float is shown in
+// slices and the paging ends, every row once (each page began the float again with its table
+// at the next row, below the float's own lines: a float with more lines than a page made pages
+// without end).
+TEST(TablePaging, ATableInsideAFloatGoesWithTheFloat) {
+  for (const char* box : {"<div style='float:left'>", "<div style='float:right'><br><br><br><br><br><br><br><br><br><br><br><br><br><br><br><br><br>"}) {
+    auto pages = PagerPages(std::string(box) + "<br><br><table>" + Rows(40, 20) + "</table></div><p>after</p>");
+    ASSERT_GE(pages.size(), 2u) << box;
+    ASSERT_LE(pages.size(), 5u) << box;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(CountOver(pages, "DrawString r" + std::to_string(i) + " "), 1) << box << i;
+    EXPECT_EQ(CountOver(pages, "DrawString after "), 1) << box;
+  }
+}

@@ -258,4 +258,37 @@ TEST(Paging, AnAbsolutelyPlacedBoxBelowItsPageIsPaintedOnThePageItFallsOn) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(CountOver(pages, "DrawString l" + std::to_string(i) + " "), 1) << i;
 }
 
+TEST(Paging, AFootnoteTallerThanHalfThePageTakesHalfOfItOnce) {
+  // 40 lines of note (500 px) on pages of 348 px, referred to from a paragraph and from a box
+  // laid out whole: the note takes at most half the page (cut there), once, and paging ends.
+  std::string note;
+  for (int i = 0; i < 40; ++i) note += "n" + std::to_string(i) + "<br>";
+  for (const char* box : {"<div>", "<div style='display:table'>"}) {
+    THtDocument doc;
+    Parse(doc, std::string(box) + "<p>x<span style='float:footnote'>" + note + "</span></p></div><p>after</p>");
+    auto pages = PagerCalls(doc);
+    ASSERT_GE(pages.size(), 1u) << box;
+    ASSERT_LE(pages.size(), 2u) << box;
+    EXPECT_EQ(CountOver(pages, "DrawString x "), 1) << box;
+    EXPECT_EQ(CountOver(pages, "DrawString after "), 1) << box;
+    EXPECT_EQ(CountOver(pages, "DrawString n0 "), 1) << box;
+    // The note's clip: 174 px above the bottom margin (378 - 15).
+    EXPECT_EQ(CountOf(pages[0], "Clip 0,189,378,363"), 1) << box;
+  }
+}
+
+TEST(Paging, AFootnoteInABoxShownInSlicesIsDrawnOnThePageOfItsReference) {
+  // A box laid out whole over three pages, its first line referring to a note.
+  std::string body = "<div style='display:table'><p>x<span style='float:footnote'>note</span></p>";
+  for (int i = 0; i < 60; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+  body += "</div>";
+  THtDocument doc;
+  Parse(doc, body);
+  auto pages = PagerCalls(doc);
+  ASSERT_GE(pages.size(), 3u);
+  EXPECT_EQ(CountOver(pages, "DrawString note "), 1);
+  EXPECT_EQ(CountOf(pages[0], "DrawString note "), 1);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(CountOver(pages, "DrawString l" + std::to_string(i) + " "), 1) << i;
+}
+
 }  // namespace
