@@ -688,7 +688,7 @@ class TLZWEncoder {
       }
       // The string last found or added after this prefix, when it ends with the same pixel.
       const uint32_t last = FLastChild[prefix];
-      if ((last >> 12) == s) {
+      if ((last >> 12) == s) [[likely]] {
         prefix = last & 0xFFF;
         continue;
       }
