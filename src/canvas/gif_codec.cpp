@@ -1,6 +1,7 @@
 // Reading and writing GIF files: the block structure, data sub-blocks, the extension
 // registries, the LZW decoder and encoder and interlaced row order.
 #include <algorithm>
+#include <bit>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -638,13 +639,22 @@ namespace {
 
 class TLZWEncoder {
  public:
-  TLZWEncoder(TStream& S, int BitsPerPixel, int MaxColor) : FWriter(S), FMaxColor(MaxColor) {
+  TLZWEncoder(TStream& S, int BitsPerPixel, int MaxColor) : FWriter(S), FMaxColor(uint32_t(std::max(MaxColor, 0))) {
     FBitsPerPixel = std::max(BitsPerPixel, 2);
-    FInitialBitsPerCode = FBitsPerCode = FBitsPerPixel + 1;
-    FMaxCode = (1 << FBitsPerCode) - 1;
-    FClearCode = 1 << FBitsPerPixel;
+    FInitialBitsPerCode = FBitsPerPixel + 1;
+    FCodes.Width = uint32_t(FInitialBitsPerCode);
+    FCodes.MaxCode = (1u << FCodes.Width) - 1;
+    FCodes.Out = FBytes;
+    FClearCode = 1u << FBitsPerPixel;
     FEOFCode = FClearCode + 1;
     FFreeEntry = FClearCode + 2;
+  }
+  // Bytes still held here reach the sub-blocks, also when encoding stops with an error.
+  ~TLZWEncoder() {
+    try {
+      Hand(FCodes.Out);
+    } catch (...) {
+    }
   }
   int MinCodeSize() const { return FBitsPerPixel; }
 
@@ -658,17 +668,27 @@ class TLZWEncoder {
 
   // The same in pieces: the first pixel, then the others in any number of runs.
   void Begin(uint8_t First) {
-    Clear();
-    FPrefix = Check(First);
+    Clear(FCodes);
+    FFreeEntry = FClearCode + 2;
+    if (First >= FMaxColor) Raise(sInvalidColor);
+    FPrefix = First;
     FStarted = true;
   }
   void Extend(const uint8_t* Pixels, size_t Count) {
-    uint32_t prefix = FPrefix;
+    // The loop's state lives in locals, so that the byte stores of the code output cannot
+    // touch it and it stays in registers.
+    TCodeStream codes = FCodes;
+    uint32_t prefix = FPrefix, free = FFreeEntry;
+    const uint32_t maxColor = FMaxColor;
     for (size_t i = 0; i < Count; ++i) {
-      uint32_t s = Check(Pixels[i]);
+      const uint32_t s = Pixels[i];
+      if (s >= maxColor) [[unlikely]] {
+        FCodes = codes;
+        Raise(sInvalidColor);
+      }
       // The string last found or added after this prefix, when it ends with the same pixel.
       const uint32_t last = FLastChild[prefix];
-      if ((last >> 12) == s) {
+      if ((last >> 12) == s) [[likely]] {
         prefix = last & 0xFFF;
         continue;
       }
@@ -681,73 +701,96 @@ class TLZWEncoder {
         prefix = e & 0xFFF;
         continue;
       }
-      Output(int(prefix));
-      if (FFreeEntry > 4094) {
-        Clear();
+      codes.Put(prefix);
+      if (free > codes.MaxCode) codes.Widen();
+      if (free > 4094) {
+        Clear(codes);
+        free = FClearCode + 2;
       } else {
-        FTable[slot] = key << 12 | uint32_t(FFreeEntry);
-        FLastChild[prefix] = s << 12 | uint32_t(FFreeEntry);
-        ++FFreeEntry;
+        FTable[slot] = key << 12 | free;
+        FLastChild[prefix] = s << 12 | free;
+        ++free;
       }
+      if (codes.Out >= FBytes + kBytes) [[unlikely]] codes.Out = Hand(codes.Out);
       prefix = s;
     }
-    FPrefix = prefix;
+    FCodes = codes;
+    FPrefix = prefix, FFreeEntry = free;
   }
   void Finish() {
-    if (FStarted) Output(int(FPrefix));
+    if (FStarted) {
+      FCodes.Put(FPrefix);
+      if (FFreeEntry > FCodes.MaxCode) FCodes.Widen();
+    }
     FStarted = false;
-    Output(FEOFCode);
+    FCodes.Put(FEOFCode);
+    FCodes.Flush();
+    FCodes.Out = Hand(FCodes.Out);
     FWriter.FlushBuffer();
   }
 
  private:
   static constexpr uint32_t HashSize = 8192;
   static constexpr uint32_t Empty = 0xFFFFFFFFu;
+  // Code bytes gathered before they go to the sub-blocks.
+  static constexpr size_t kBytes = 4096;
+
+  // Codes packed low bit first into bytes.
+  struct TCodeStream {
+    uint64_t Bucket = 0;
+    uint32_t Bits = 0, Width = 0, MaxCode = 0;
+    uint8_t* Out = nullptr;  // at least 8 bytes free
+
+    void Put(uint32_t Code) {
+      Bucket |= uint64_t(Code) << Bits;
+      Bits += Width;
+      // Eight bytes are stored, the whole ones among them kept.
+      const uint64_t v = Bucket;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(Out, &v, 8);
+      } else {
+        for (int k = 0; k < 8; ++k) Out[k] = uint8_t(v >> (8 * k));
+      }
+      const uint32_t whole = Bits >> 3;
+      Out += whole;
+      Bucket >>= 8 * whole;
+      Bits &= 7;
+    }
+    void Widen() {
+      ++Width;
+      MaxCode = Width == 12 ? 4096 : (1u << Width) - 1;
+    }
+    // The last partial byte.
+    void Flush() {
+      if (Bits > 0) *Out++ = uint8_t(Bucket);
+      Bucket = 0;
+      Bits = 0;
+    }
+  };
 
   uint32_t Slot(uint32_t key) const { return (key * 2654435761u) >> 19; }
-  void Clear() {
-    FClearFlag = true;
-    Output(FClearCode);
+  // The clear code, at the width of the codes before it, then codes restart at the first width.
+  void Clear(TCodeStream& Codes) {
+    Codes.Put(FClearCode);
+    Codes.Width = uint32_t(FInitialBitsPerCode);
+    Codes.MaxCode = (1u << Codes.Width) - 1;
     std::fill(std::begin(FTable), std::end(FTable), Empty);
     std::fill(std::begin(FLastChild), std::end(FLastChild), Empty);
-    FFreeEntry = FClearCode + 2;
   }
-  void Output(int Code) {
-    FBucket |= uint64_t(Code) << FBits;
-    FBits += FBitsPerCode;
-    while (FBits >= 8) {
-      FWriter.WriteByte(uint8_t(FBucket));
-      FBucket >>= 8;
-      FBits -= 8;
-    }
-    if (Code == FEOFCode && FBits > 0) {
-      FWriter.WriteByte(uint8_t(FBucket));
-      FBucket = 0;
-      FBits = 0;
-    }
-    if (FClearFlag) {
-      FBitsPerCode = FInitialBitsPerCode;
-      FMaxCode = (1 << FBitsPerCode) - 1;
-      FClearFlag = false;
-    } else if (FFreeEntry > FMaxCode) {
-      ++FBitsPerCode;
-      FMaxCode = FBitsPerCode == 12 ? 4096 : (1 << FBitsPerCode) - 1;
-    }
-  }
-
-  uint32_t Check(uint8_t v) const {
-    if (v >= uint32_t(std::max(FMaxColor, 0))) Raise(sInvalidColor);
-    return v;
+  // Hands the gathered bytes up to End to the sub-blocks; returns where the next go.
+  uint8_t* Hand(uint8_t* End) {
+    FWriter.Write(FBytes, size_t(End - FBytes));
+    return FBytes;
   }
 
   TGIFWriter FWriter;
-  int FMaxColor;
+  uint32_t FMaxColor;
   uint32_t FPrefix = 0;
   bool FStarted = false;
-  int FBitsPerPixel, FBitsPerCode, FInitialBitsPerCode, FMaxCode, FClearCode, FEOFCode, FFreeEntry;
-  bool FClearFlag = false;
-  uint64_t FBucket = 0;
-  int FBits = 0;
+  int FBitsPerPixel, FInitialBitsPerCode;
+  uint32_t FClearCode, FEOFCode, FFreeEntry;
+  TCodeStream FCodes;
+  uint8_t FBytes[kBytes + 16];
   // The string table: (prefix code << 8 | pixel) << 12 | code per used slot, in one word so
   // that the whole table stays in the first-level cache. Codes stop at 4094, so no entry is
   // Empty.

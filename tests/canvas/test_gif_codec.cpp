@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <random>
 
 #include "canvas/gif_image.h"
@@ -282,6 +283,83 @@ TEST(GifCodec, SubBlocksOfExactly255Bytes) {
     return;
   }
   FAIL() << "no frame of 255 compressed bytes found";
+}
+
+// The codes of textbook GIF LZW, packed low bit first: a clear code first, a code grows by a
+// bit when the next free one no longer fits, and the table starts again at 4095 codes.
+TBytes PlainLZW(const std::vector<uint8_t>& px, int minCode) {
+  const int clear = 1 << minCode;
+  std::map<std::pair<int, int>, int> table;
+  int next = clear + 2, width = minCode + 1;
+  TBytes out;
+  uint64_t acc = 0;
+  int bits = 0;
+  auto put = [&](int code) {
+    acc |= uint64_t(code) << bits;
+    for (bits += width; bits >= 8; bits -= 8, acc >>= 8) out.push_back(uint8_t(acc));
+  };
+  auto grow = [&] {
+    if (next > (1 << width) - 1 && width < 12) ++width;
+  };
+  put(clear);
+  int prefix = px[0];
+  for (size_t i = 1; i < px.size(); ++i) {
+    auto it = table.find({prefix, px[i]});
+    if (it != table.end()) {
+      prefix = it->second;
+      continue;
+    }
+    put(prefix);
+    grow();
+    if (next > 4094) {
+      put(clear);
+      table.clear();
+      next = clear + 2, width = minCode + 1;
+    } else {
+      table[{prefix, px[i]}] = next++;
+    }
+    prefix = px[i];
+  }
+  put(prefix);
+  grow();
+  put(clear + 1);
+  if (bits > 0) out.push_back(uint8_t(acc));
+  return out;
+}
+
+TEST(GifCodec, EncodedCodesAreThoseOfPlainLZW) {
+  struct TCase {
+    int Colors, W, H;
+  };
+  std::vector<TCase> cases = {{256, 300, 200}, {256, 1, 1}, {16, 97, 61}, {4, 640, 70}, {2, 33, 9}, {3, 2, 1}};
+  // One-row frames of every length up to 24 end their last byte at each bit.
+  for (int w = 1; w <= 24; ++w) cases.push_back({2, w, 1});
+  std::mt19937 rng(11);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.Colors << " colours, " << c.W << " x " << c.H);
+    THtGifImage img;
+    // Runs of a colour broken by noise: long strings, new ones and, for 256 colours, clears.
+    THtGIFFrame* f = AddFrame(img, 0, 0, c.W, c.H, c.Colors, [&](int x, int y) {
+      return (x / 5 + y) % 3 == 0 ? int(rng() % uint32_t(c.Colors)) : (x / 7 + y / 3) % c.Colors;
+    });
+    const TBytes b = Save(img);
+    const size_t table = 3 * (size_t(2) << (b[13 + 9] & 7));
+    size_t at = 13 + 10 + table;
+    ASSERT_LT(at, b.size());
+    const int minCode = b[at++];
+    TBytes data;
+    while (at < b.size() && b[at] != 0) {
+      const size_t n = b[at];
+      ASSERT_LE(at + 1 + n, b.size());
+      // Every sub-block but the last is full.
+      if (at + 1 + n < b.size() && b[at + 1 + n] != 0) {
+        EXPECT_EQ(n, 255u);
+      }
+      data.insert(data.end(), b.begin() + long(at + 1), b.begin() + long(at + 1 + n));
+      at += 1 + n;
+    }
+    EXPECT_EQ(data, PlainLZW(Pixels(f), minCode));
+  }
 }
 
 TEST(GifCodec, SaveLoadSaveGivesTheSameBytes) {
