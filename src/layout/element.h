@@ -391,6 +391,21 @@ class TElement : public TStyledHTMLNode {
   // ---- Floats shared by nested vertical boxes (writing_mode.cpp) ----
   bool TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& AlongEndGap) override;
 
+  // ---- Line length of a vertical box while its lines are built (writing_mode.cpp) ----
+  // The length found for this box's lines, kept while its flow builds them (TLineLengthScope):
+  // asked for at every line, it would otherwise be found again by a walk up the vertical boxes.
+  // Invalidation: dropped when a build of the box's lines starts and when it ends, and not used
+  // when the box's own sides along the lines, its height, its float room or its definite-height
+  // flag differ from those it was found with (a child's margin may join the box's meanwhile).
+  // The boxes above stay as they are while this box's lines are built.
+  struct TLineLengthCache {
+    int32_t Builds = 0;  // builds of the box's lines in progress
+    bool Known = false;
+    bool DefiniteHeight = false;
+    float Length = -1, Sides = 0, Height = 0, FloatRoom = 0;
+  };
+  TLineLengthCache FLineLength;
+
  protected:
   // ---- Elements without a style object of their own (text_element.cpp) ----
   // Text reads its parent's style object; this constructor makes none.

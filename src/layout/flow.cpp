@@ -488,6 +488,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 }
 
 bool TFlow::CalcLines() {
+  TLineLengthScope lineLength(Owner);
   FPaged.On = false;
   if (Owner->DisplayOf() == dsFlex && !(Owner->Document && Owner->Document->Paged)) return CalcFlexLines();
   bool changed = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,9 @@ namespace {
 constexpr float kMaxLength = 1073741824.0f;  // 2^30
 
 float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
+
+// Bit for bit the same (a length that changed by any amount, or a NaN that stayed).
+bool SameBits(float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; }
 
 bool IsMarker(const THtLineBlock* B) {
   return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
@@ -69,7 +73,7 @@ TElement* VerticalRoot(THtDocument* D) {
 // vertical containers whose height is given, or the viewport's height when that chain reaches
 // the vertical root of the page (its lines fill the viewport's height as a horizontal root's
 // fill its width); -1 when none is (the walk is bounded by the depth limit).
-float GivenLength(TElement* Owner) {
+float WalkGivenLength(TElement* Owner) {
   int32_t n = 0;
   TElement* root = VerticalRoot(Owner->Document);
   // The margins, borders and paddings along the lines of the boxes between Owner and the box
@@ -92,7 +96,37 @@ float GivenLength(TElement* Owner) {
   return -1;
 }
 
+// GivenLength, kept while Owner's lines are built (TElement::FLineLength).
+float GivenLength(TElement* Owner) {
+  TElement::TLineLengthCache& c = Owner->FLineLength;
+  if (c.Builds <= 0) return WalkGivenLength(Owner);
+  const float sides = Owner->InnerDeltaY() + Owner->OuterDeltaY();
+  const bool definite = Owner->SizeFlags.Contains(sfDefiniteHeight);
+  if (!c.Known || c.DefiniteHeight != definite || !SameBits(c.Sides, sides) ||
+      !SameBits(c.Height, Owner->InnerHeight) || !SameBits(c.FloatRoom, Owner->FFloatRoom)) {
+    c.Length = WalkGivenLength(Owner);
+    c.Sides = sides;
+    c.Height = Owner->InnerHeight;
+    c.FloatRoom = Owner->FFloatRoom;
+    c.DefiniteHeight = definite;
+    c.Known = true;
+  }
+  return c.Length;
+}
+
 }  // namespace
+
+TLineLengthScope::TLineLengthScope(TElement* Owner) : FOwner(Owner) {
+  if (!FOwner) return;
+  ++FOwner->FLineLength.Builds;
+  FOwner->FLineLength.Known = false;
+}
+
+TLineLengthScope::~TLineLengthScope() {
+  if (!FOwner) return;
+  --FOwner->FLineLength.Builds;
+  FOwner->FLineLength.Known = false;
+}
 
 float VerticalLineSpace(TElement* Owner) {
   // A vertical box inside vertical boxes takes the line length of the nearest one whose
@@ -257,7 +291,24 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   }
 }
 
+namespace {
+
+// A block in the flow of a vertical container measures nothing of its own that is read: its
+// widths count in no shrink-to-fit, flex or table sizing, its container's are the extent of
+// the container's lines, and the container's measuring pass lays this box out again with its
+// lines (nested, each box would be laid out once for every vertical box above it).
+bool MeasuredWithContainer(TElement* E) {
+  TElement* c = AsElement(E->Container);
+  if (!c || c == E || !IsVerticalOwner(c) || !c->SelfFlow) return false;
+  const TDisplayStyle d = E->DisplayOf();
+  return (d == dsBlock || d == dsListItem) && !E->IsFloated() && !E->IsOutOfFlow() && !E->IsFlexItem() &&
+         !E->IsAtomicInline() && !E->Flags.Contains(efTableCell);
+}
+
+}  // namespace
+
 void VerticalContentWidths(TFlow& F, float& Min, float& Max) {
+  if (MeasuredWithContainer(F.Owner)) return;
   // Line building narrows blanks at line ends and tabs to their stops: the measuring pass
   // gives the runs their widths back for the layout that follows. It lays out the flows of the
   // boxes inside as well (their lines may break elsewhere in the real layout, beside floats),

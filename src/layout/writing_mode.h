@@ -54,7 +54,9 @@ void TurnAtomicRun(THtLineBlock* Run);
 void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode);
 
 // The min-content and max-content widths of a vertical box, whose flow is F: the extent of its
-// lines, which depends on no width, so they are laid out once to measure it.
+// lines, which depends on no width, so they are laid out once to measure it. A block in the
+// flow of a vertical container is not measured (Min and Max stay): nothing reads its widths,
+// and its container's measuring pass lays it out with the container's lines.
 void VerticalContentWidths(TFlow& F, float& Min, float& Max);
 
 // Flex containers in vertical writing are laid out on the page's axes: a row runs down the
@@ -92,5 +94,18 @@ THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y);
 
 // The runs of F lie horizontally again (its owner is no longer vertical).
 void ClearTurnedRuns(TFlow& F);
+
+// While one lives, the lines of Owner are being built: the length of its lines is found once
+// and kept (dropped again when it ends).
+class TLineLengthScope {
+ public:
+  explicit TLineLengthScope(TElement* Owner);
+  ~TLineLengthScope();
+  TLineLengthScope(const TLineLengthScope&) = delete;
+  TLineLengthScope& operator=(const TLineLengthScope&) = delete;
+
+ private:
+  TElement* FOwner;
+};
 
 }  // namespace qv

@@ -3,6 +3,7 @@
 // vertical writing modes and boxes that start their own formatting context beside floats.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -471,6 +472,58 @@ TEST(LayoutModes, NestedVerticalBoxesBesideHugeFloatsEnd) {
   EXPECT_EQ(d.find("nan"), std::string::npos);
   EXPECT_EQ(d.find("inf"), std::string::npos);
   EXPECT_NE(d.find("\"y\""), std::string::npos);
+}
+
+TEST(LayoutModes, DeeplyNestedVerticalBoxesKeepTheirLinesAndFloats) {
+  // Two hundred nested vertical-rl boxes under one of a given length, each with a float and a
+  // word: every box's lines are 2 px shorter than its container's (its top padding lies along
+  // them), and every box is as wide as the columns inside it, measured once for the outermost
+  // box. Each level's box, float and word stand where their own lines put them.
+  const int depth = 200;
+  std::string body = "<div id=v>";
+  for (int i = 0; i < depth; ++i) body += "<div class=n><i></i>x ";
+  for (int i = 0; i < 40; ++i) body += "aaaa ";
+  for (int i = 0; i < depth; ++i) body += "</div>";
+  body += "</div>";
+  const std::string d = Layout(Page("#v{writing-mode:vertical-rl;height:1000px}.n{padding-left:2px}"
+                                    "i{float:left;width:10px;height:10px}",
+                                    body));
+  std::vector<std::string> boxes, floats, words;
+  size_t pos = 0;
+  while (pos < d.size()) {
+    size_t end = d.find('\n', pos);
+    if (end == std::string::npos) end = d.size();
+    const std::string l = d.substr(pos, end - pos);
+    const size_t s = l.find_first_not_of(' ');
+    if (s != std::string::npos) {
+      const std::string t = l.substr(s);
+      if (t.rfind("div ", 0) == 0) boxes.push_back(t);
+      if (t.rfind("i ", 0) == 0) floats.push_back(t);
+      if (t.rfind("#text ", 0) == 0) words.push_back(t);
+    }
+    pos = end + 1;
+  }
+  ASSERT_EQ(boxes.size(), size_t(depth));
+  ASSERT_EQ(floats.size(), size_t(depth));
+  // One "x" per level, the innermost one starting the last box's two lines of words.
+  ASSERT_EQ(words.size(), size_t(depth + 1));
+  auto fixed = [](double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.2f", v);
+    return std::string(buf);
+  };
+  for (int k = 0; k < depth; ++k) {
+    // Level k: one column for each box from it inward, one more for the second line of words.
+    const double w = 12.5 * (depth + 1 - k), top = 2.0 * k;
+    ASSERT_EQ(boxes[size_t(k)], "div 0.00 " + fixed(top) + " " + fixed(w) + " " + fixed(1000 - top)) << k;
+    ASSERT_EQ(floats[size_t(k)], "i " + fixed(w - 10) + " " + fixed(top + 2) + " 10.00 10.00") << k;
+    if (k + 1 < depth) {
+      ASSERT_EQ(words[size_t(k)], "#text " + fixed(w - 12.5) + " " + fixed(top + 12) + " 12.50 5.00 \"x\"") << k;
+    }
+  }
+  // The innermost box's lines are 600 px long: its words take two of them, inside the box.
+  EXPECT_EQ(words[size_t(depth - 1)].rfind("#text 12.50 410.00 12.50 ", 0), 0u) << words[size_t(depth - 1)];
+  EXPECT_EQ(words[size_t(depth)].rfind("#text 0.00 400.00 12.50 ", 0), 0u) << words[size_t(depth)];
 }
 
 }  // namespace
