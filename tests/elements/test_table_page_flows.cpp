@@ -197,8 +197,9 @@ TEST(TablePageFlows, ACaptionIsPrintedOnceAboveTheFirstRow) {
 
 namespace {
 
-// The words of the texts drawn in a log, in order.
-std::vector<std::string> DrawnWords(const std::vector<std::string>& Log) {
+// The words of the texts drawn in a log, in order: of the texts whose rectangle reaches
+// between Left and Right.
+std::vector<std::string> DrawnWords(const std::vector<std::string>& Log, float Left, float Right) {
   std::vector<std::string> r;
   for (const std::string& l : Log) {
     if (l.rfind("DrawString ", 0) != 0) continue;
@@ -206,6 +207,10 @@ std::vector<std::string> DrawnWords(const std::vector<std::string>& Log) {
     std::string t = l.substr(11);
     size_t cut = t.rfind(' ');
     if (cut != std::string::npos && cut > 0) cut = t.rfind(' ', cut - 1);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (cut == std::string::npos || std::sscanf(t.c_str() + cut + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2) != 4 ||
+        !(x2 > Left && x1 < Right))
+      continue;
     std::string w;
     for (char c : t.substr(0, cut == std::string::npos ? 0 : cut)) {
       if (c == ' ') {
@@ -228,7 +233,10 @@ int64_t ExpectPagesPrintTheWholeDocument(THtDocument& Doc, float W = 0, float H 
   TRecCanvas C;
   RecLog().clear();
   p.GeneratePagesForPrint(C, W, H, false);
-  const std::vector<std::string> paged = DrawnWords(RecLog());
+  // A page clips at its margins: text of boxes wider than the page that stands wholly right
+  // of its content area is printed on neither side.
+  const float right = p.PageWidthPixels - p.PageMargins.Right;
+  const std::vector<std::string> paged = DrawnWords(RecLog(), p.PageMargins.Left, right);
   int64_t pages = 0;
   for (const std::string& l : RecLog()) pages += l.rfind("BeginScene", 0) == 0 ? 1 : 0;
   // The same document laid out whole at the pages' width (the pager leaves it so), painted
@@ -236,7 +244,7 @@ int64_t ExpectPagesPrintTheWholeDocument(THtDocument& Doc, float W = 0, float H 
   RecLog().clear();
   TRecCanvas Whole;
   PaintDocument(Doc, Whole, TPaintOptions());
-  const std::vector<std::string> whole = DrawnWords(RecLog());
+  const std::vector<std::string> whole = DrawnWords(RecLog(), 0, (right - p.PageMargins.Left) / p.Zoom);
   RecLog().clear();
   // Characters rather than words: a word split at a line's end on one side is two runs there.
   std::map<char32_t, int> diff;
@@ -272,9 +280,7 @@ TEST(TablePageFlows, CorpusPagesWithTablesPrintEveryWordOnce) {
   if (!env || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
   int checked = 0;
   for (const auto& f : std::filesystem::directory_iterator(dir)) {
-    // The Xinhua page loses words of boxes outside its tables at the page ends (boxes of a
-    // fixed height shown in slices), which this check is not about.
-    if (f.path().extension() != ".html" || f.path().filename() == "xinhua.html") continue;
+    if (f.path().extension() != ".html") continue;
     SCOPED_TRACE(f.path().filename().string());
     RegisterElementKinds();
     THtDocument doc;
