@@ -696,6 +696,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   FootnoteHeight = 0;
   auto paintRows = [&](float Top, float Bottom, float Y, bool Carried) {
     if (!(Bottom > Top)) return;
+    TPagedLayoutScope bands(*FLayout);  // the bands of boxes cut inside table cells
     C.SaveState();
     C.IntersectClip(rtl::TRectF(PageMargins.Left, Y, PageWidthPixels - PageMargins.Right, Y + (Bottom - Top) * Zoom));
     TPaintOptions o;

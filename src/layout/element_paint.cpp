@@ -10,6 +10,7 @@
 #include "foundation/geometry_colour.h"
 #include "layout/document.h"
 #include "layout/document_defaults.h"
+#include "layout/paged_flow.h"
 #include "layout/element_background.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
@@ -373,6 +374,13 @@ void TPainter::PaintLayer(TElement* Root) {
       PaintInlineBox(e, X, Y);
       if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
     } else {
+      // A box cut inside a table cell shows the band of it the page printed.
+      if (float top, bottom; O.PrintedPage >= 0 && PagedSliceBand(e, top, bottom)) {
+        C.SaveState();
+        const float y = Y + e->OuterRect.Top + O.OffsetY;
+        C.IntersectClip(rtl::TRectF(-1e7f, std::max(y + top, -1e7f), 1e7f, std::min(y + bottom, 1e7f)));
+        stack.push_back({e, true});
+      }
       PaintBox(e, X, Y);
       if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
       if (Clip(e, X, Y)) stack.push_back({e, true});

@@ -83,6 +83,7 @@ void TPagedLayout::BeginPage(float PageLimit) {
   HeaderAt = 0;
   Carried.clear();
   Continued.clear();
+  Bands.clear();
 }
 
 bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
@@ -142,6 +143,27 @@ void TPagedLayout::CommitSlices() {
   for (const TElement* e : Continued)
     if (!PendingShown.count(e)) Shown.erase(e);
   for (const auto& p : PendingShown) Shown[p.first] = p.second;
+  for (auto it = InCell.begin(); it != InCell.end();) it = Shown.count(*it) ? std::next(it) : InCell.erase(it);
+}
+
+bool TPagedLayout::SliceInCell(TElement* E, float Top, float Limit, bool PageHasContent) {
+  const float clip = ClipBottom;
+  if (!Slice(E, Top, Limit, PageHasContent)) return false;
+  ClipBottom = clip;
+  InCell.insert(E);
+  auto band = Bands.try_emplace(E, -std::numeric_limits<float>::infinity(), 0.0f).first;
+  band->second.second = PendingShown[E];
+  return true;
+}
+
+bool PagedSliceBand(const TElement* E, float& Top, float& Bottom) {
+  const TPagedLayout* L = Current;
+  if (!L || L->Bands.empty() || E->Document != &L->Doc) return false;
+  auto it = L->Bands.find(E);
+  if (it == L->Bands.end()) return false;
+  Top = it->second.first;
+  Bottom = it->second.second;
+  return true;
 }
 
 TPagedLayoutScope::TPagedLayoutScope(TPagedLayout& L) : FPrev(Current) { Current = &L; }
@@ -372,8 +394,12 @@ bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
     const bool content = FPaged.SavedContent;
     const bool keep = B->IsReplacedElement() || (B->FStyle && PageBreakInside(*B->FStyle) == pbAvoid);
     if (content && keep && bottom - top <= D->PageLimit + 0.5f) return takeBack(C);
-    if (L && !InsideTableCell(Owner)) {
-      if (!L->Slice(B, top, FPaged.Limit, content)) return takeBack(C);
+    if (L) {
+      // Inside a table cell the box clips only itself (the cell's flow goes on after it on the
+      // next page, with the rest of the box first).
+      if (!(InsideTableCell(Owner) ? L->SliceInCell(B, top, FPaged.Limit, content)
+                                   : L->Slice(B, top, FPaged.Limit, content)))
+        return takeBack(C);
       ClearComplete(B);
       LastBlocktoPrint = C->NextBlock;
       FPaged.Stop = true;
@@ -455,6 +481,12 @@ void TFlow::PagedSliceShift(TElement* B) {
   const float shown = it->second;
   L->Continued.push_back(B);
   const float lineTop = PagedOriginY() + B->OuterRect.Top;
+  if (L->InCell.count(B)) {
+    // A box cut inside a cell shows the rest from where it stands in its cell.
+    B->OffsetRects(0, -shown);
+    L->Bands[B] = {shown, std::numeric_limits<float>::infinity()};
+    return;
+  }
   float band = 0;
   ITableElement* t = AsTableElement(B);
   rtl::TRectF header;
@@ -585,6 +617,14 @@ struct TWalk {
   // across the cut).
   void Whole(TElement* Root) {
     const bool slice = L && L->Sliced(Root) && !AsTableElement(Root);
+    // The lines of the slice: between the page's clips, or in the band of a box cut in a cell.
+    float clipTop = L ? L->ClipTop : 0, clipBottom = L ? L->ClipBottom : 0;
+    if (slice)
+      if (auto band = L->Bands.find(Root); band != L->Bands.end()) {
+        const float top = Root->GetRealTop() + Root->OuterRect.Top;
+        clipTop = top + band->second.first;
+        clipBottom = top + band->second.second;
+      }
     std::vector<TElement*> stack{Root}, rows;
     for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
       TElement* e = stack.back();
@@ -610,7 +650,7 @@ struct TWalk {
         }
         if (slice && e->IsText()) {
           const float mid = y + b->Top + b->LogicalHeight / 2;
-          if (!(mid >= L->ClipTop && mid < L->ClipBottom)) continue;
+          if (!(mid >= clipTop && mid < clipBottom)) continue;
         }
         Stamp(b);
         NoteContent(e, b);

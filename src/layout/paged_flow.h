@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -61,6 +62,16 @@ class TPagedLayout {
   bool Slice(TElement* E, float Top, float Limit, bool PageHasContent);
   // The page is printed: its slices become the shown heights.
   void CommitSlices();
+
+  // ---- Boxes shown in slices inside table cells ----
+  // A box of a cell shows its slice clipped to a band of its own, so the header rows repeated
+  // above it and the cells beside it are not clipped with it: the boxes cut in cells, and the
+  // band of each (from its margin-box top, so it moves with the cell's vertical alignment) it
+  // shows on this page.
+  std::unordered_set<const TElement*> InCell;
+  std::unordered_map<const TElement*, std::pair<float, float>> Bands;
+  // Slice for a box E in a cell: the page's clip stays as it is.
+  bool SliceInCell(TElement* E, float Top, float Limit, bool PageHasContent);
 };
 
 // Sets the document's paged layout state for the lifetime of the scope (one page's layout).
@@ -114,6 +125,10 @@ bool PagedTableOwner(TElement* E);
 // While a page is laid out, a cell at least as tall as the page bottom keeps its content at
 // its top (its VDelta stays 0).
 bool PagedCellKeepsTop(const TElement* E);
+
+// While a page of E's document is painted: the band of E the page shows (from E's margin-box
+// top), when E is a box cut inside a table cell.
+bool PagedSliceBand(const TElement* E, float& Top, float& Bottom);
 
 // Whether E (a text element or a box) has been printed completely.
 bool PrintedCompletely(TElement* E, const TPagedLayout& L);

@@ -197,8 +197,9 @@ TEST(TablePageFlows, ACaptionIsPrintedOnceAboveTheFirstRow) {
 
 namespace {
 
-// The words of the texts drawn in a log, in order.
-std::vector<std::string> DrawnWords(const std::vector<std::string>& Log) {
+// The words of the texts drawn in a log, in order: of the texts whose rectangle reaches
+// between Left and Right.
+std::vector<std::string> DrawnWords(const std::vector<std::string>& Log, float Left, float Right) {
   std::vector<std::string> r;
   for (const std::string& l : Log) {
     if (l.rfind("DrawString ", 0) != 0) continue;
@@ -206,6 +207,10 @@ std::vector<std::string> DrawnWords(const std::vector<std::string>& Log) {
     std::string t = l.substr(11);
     size_t cut = t.rfind(' ');
     if (cut != std::string::npos && cut > 0) cut = t.rfind(' ', cut - 1);
+    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (cut == std::string::npos || std::sscanf(t.c_str() + cut + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2) != 4 ||
+        !(x2 > Left && x1 < Right))
+      continue;
     std::string w;
     for (char c : t.substr(0, cut == std::string::npos ? 0 : cut)) {
       if (c == ' ') {
@@ -228,7 +233,10 @@ int64_t ExpectPagesPrintTheWholeDocument(THtDocument& Doc, float W = 0, float H 
   TRecCanvas C;
   RecLog().clear();
   p.GeneratePagesForPrint(C, W, H, false);
-  const std::vector<std::string> paged = DrawnWords(RecLog());
+  // A page clips at its margins: text of boxes wider than the page that stands wholly right
+  // of its content area is printed on neither side.
+  const float right = p.PageWidthPixels - p.PageMargins.Right;
+  const std::vector<std::string> paged = DrawnWords(RecLog(), p.PageMargins.Left, right);
   int64_t pages = 0;
   for (const std::string& l : RecLog()) pages += l.rfind("BeginScene", 0) == 0 ? 1 : 0;
   // The same document laid out whole at the pages' width (the pager leaves it so), painted
@@ -236,7 +244,7 @@ int64_t ExpectPagesPrintTheWholeDocument(THtDocument& Doc, float W = 0, float H 
   RecLog().clear();
   TRecCanvas Whole;
   PaintDocument(Doc, Whole, TPaintOptions());
-  const std::vector<std::string> whole = DrawnWords(RecLog());
+  const std::vector<std::string> whole = DrawnWords(RecLog(), 0, (right - p.PageMargins.Left) / p.Zoom);
   RecLog().clear();
   // Characters rather than words: a word split at a line's end on one side is two runs there.
   std::map<char32_t, int> diff;
@@ -272,9 +280,7 @@ TEST(TablePageFlows, CorpusPagesWithTablesPrintEveryWordOnce) {
   if (!env || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
   int checked = 0;
   for (const auto& f : std::filesystem::directory_iterator(dir)) {
-    // The Xinhua page loses words of boxes outside its tables at the page ends (boxes of a
-    // fixed height shown in slices), which this check is not about.
-    if (f.path().extension() != ".html" || f.path().filename() == "xinhua.html") continue;
+    if (f.path().extension() != ".html") continue;
     SCOPED_TRACE(f.path().filename().string());
     RegisterElementKinds();
     THtDocument doc;
@@ -353,5 +359,84 @@ TEST(TablePageFlows, ATableInARowTheTableCutsIsPrintedOnce) {
     const auto pages = PrintPages(*doc);
     EXPECT_LE(pages.size(), 3u);
     ExpectEachOnceInOrder(pages, all, {order});
+  }
+}
+
+TEST(TablePageFlows, ABoxWithoutLinesCutInACellShowsItsRestOnTheNextPages) {
+  // A box of a fixed height and no lines, taller than the room left on the page, in a cell with
+  // more content after it: each page shows the next part of the box below the repeated header
+  // row, the whole box once over the pages, and the cell's content after it follows it; the
+  // header row and the cell beside it are not clipped with it.
+  struct TCase {
+    int Height;
+    bool Head, Side, After;
+  };
+  for (const TCase& k : {TCase{900, true, true, true}, TCase{500, false, false, true}, TCase{700, true, true, false},
+                         TCase{400, false, true, false}}) {
+    SCOPED_TRACE(k.Height);
+    std::string side;
+    std::vector<std::string> all{"a0", "a1", "end"}, order{"a0", "a1"}, sides;
+    if (k.After) {
+      all.push_back("after");
+      order.push_back("after");
+    }
+    order.push_back("end");
+    for (int i = 0; k.Side && i < 31; ++i) {
+      side += "<div>s" + std::to_string(i) + "</div>";
+      sides.push_back("s" + std::to_string(i));
+    }
+    all.insert(all.end(), sides.begin(), sides.end());
+    auto doc = TableDoc(std::string("<table>") + (k.Head ? "<thead><tr><th>HEAD</th><th>H2</th></tr></thead>" : "") +
+                        "<tr><td>a0<div>a1</div><div style='height:" + std::to_string(k.Height) +
+                        "px;background:#00ff00'></div>" + (k.After ? "<div>after</div>" : "") + "</td><td>" + side +
+                        "</td></tr></table><p>end</p>");
+    TDocumentPager p(*doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    const std::vector<std::string> log = RecLog();
+    RecLog().clear();
+    std::vector<std::vector<TDrawn>> pages;
+    // Per page: the part of the box shown, in the box's own coordinates (from its top).
+    std::vector<std::pair<float, float>> shown;
+    float clipTop = ContentTop, clipBottom = ContentBottom;
+    std::vector<float> heads;  // per page, the header row's bottom
+    for (const std::string& l : log) {
+      float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (l.rfind("BeginScene", 0) == 0) {
+        pages.emplace_back();
+        clipTop = ContentTop, clipBottom = ContentBottom;
+      } else if (l.rfind("Clip ", 0) == 0 && std::sscanf(l.c_str() + 5, "%f,%f,%f,%f", &x1, &y1, &x2, &y2) == 4) {
+        clipTop = y1, clipBottom = y2;
+      } else if (l.rfind("DrawString ", 0) == 0 && !pages.empty()) {
+        const size_t sp = l.find(' ', 11);
+        std::sscanf(l.c_str() + sp + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2);
+        const std::string t = l.substr(11, sp - 11);
+        if (t == "HEAD") {
+          heads.push_back(y2);
+        } else {
+          pages.back().push_back({t, y1, y2});
+        }
+      } else if (l.rfind("FillPath FF00FF00 M", 0) == 0 &&
+                 std::sscanf(l.c_str() + 19, "%f,%f L%f,%*f L%*f,%f", &x1, &y1, &x2, &y2) == 4) {
+        // What shows of the box: inside the last clip and the page's content area.
+        const float top = std::max({y1, clipTop, ContentTop}), bottom = std::min({y2, clipBottom, ContentBottom});
+        EXPECT_NEAR(y2 - y1, float(k.Height), 0.01f);
+        // The header row stands above it on each of its pages.
+        if (k.Head) {
+          EXPECT_EQ(heads.size(), pages.size());
+          if (!heads.empty()) {
+            EXPECT_GE(top, heads.back()) << "over the header row";
+          }
+        }
+        if (bottom > top) shown.emplace_back(top - y1, bottom - y1);
+      }
+    }
+    ExpectEachOnceInOrder(pages, all, {order, sides});
+    // The parts follow one another down the box, each once, and make the whole box.
+    ASSERT_FALSE(shown.empty());
+    EXPECT_NEAR(shown.front().first, 0, 0.01f);
+    for (size_t i = 1; i < shown.size(); ++i) EXPECT_NEAR(shown[i].first, shown[i - 1].second, 0.5f) << i;
+    EXPECT_NEAR(shown.back().second, float(k.Height), 0.5f);
   }
 }

@@ -4,7 +4,9 @@
 // spanning onto a page is painted again there, and every row is printed exactly once.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -59,7 +61,11 @@ std::vector<std::string> NextPage(THtDocument& Doc, int Page, float Height, bool
   Doc.Page = Page;
   Doc.PageHasContent = ContentBefore;
   Doc.SetFlag(efCompletelyDrawn, true, false, true);
-  TPagedLayout L(Doc);
+  // The paging pass's state lives from the first page on, as the pager keeps it (boxes shown
+  // in slices go on from what the earlier pages showed).
+  static std::unique_ptr<TPagedLayout> pass;
+  if (Page == 0 || !pass || &pass->Doc != &Doc) pass = std::make_unique<TPagedLayout>(Doc);
+  TPagedLayout& L = *pass;
   L.BeginPage(Height);
   {
     TPagedLayoutScope scope(L);
@@ -75,7 +81,11 @@ std::vector<std::string> NextPage(THtDocument& Doc, int Page, float Height, bool
   TPaintOptions o;
   o.Paged = true;
   o.PrintedPage = Page;
-  PaintDocument(Doc, C, o);
+  {
+    TPagedLayoutScope scope(L);
+    PaintDocument(Doc, C, o);
+  }
+  L.CommitSlices();
   std::vector<std::string> log = RecLog();
   RecLog().clear();
   Doc.PageLimit = 0;
@@ -200,29 +210,31 @@ TEST(TablePages, RowTallerThanAPageContinuesOnTheNextPages) {
     for (const std::string& s : Texts(log)) ++printed[s];
   EXPECT_EQ(printed, (std::map<std::string, int>{{"r0", 1}, {"r1", 1}, {"r2", 1}}));
   EXPECT_EQ(Texts(pages[2]), std::vector<std::string>{"r2"});
-  // The tall block on every page, clipped to its row's band: each page shows it from where
-  // the earlier pages' bands ended.
-  float shown = 0, offset = 0;
+  // The tall block on every page, clipped to its row's band (and its own): each page shows it
+  // from where the earlier pages ended, the whole block once.
+  float shown = 0;
   for (size_t p = 0; p < 3; ++p) {
-    float clipTop = -1, clipBottom = -1, fillTop = -1e9f;
+    float clipTop = -1e9f, clipBottom = 1e9f, fillTop = -1e9f, fillBottom = 0;
     for (const std::string& l : pages[p]) {
       if (l.rfind("Clip ", 0) == 0) {
         const std::string r = l.substr(5);
-        clipTop = std::stof(r.substr(r.find(',') + 1));
-        clipBottom = std::stof(r.substr(r.rfind(',') + 1));
+        clipTop = std::max(clipTop, std::stof(r.substr(r.find(',') + 1)));
+        clipBottom = std::min(clipBottom, std::stof(r.substr(r.rfind(',') + 1)));
       }
-      if (l.rfind("FillPath FFABCDEF M", 0) == 0 && fillTop < -1e8f) fillTop = TopOf(l, "FillPath FFABCDEF M");
+      if (l.rfind("FillPath FFABCDEF M", 0) == 0 && fillTop < -1e8f) {
+        fillTop = TopOf(l, "FillPath FFABCDEF M");
+        std::sscanf(l.c_str() + l.rfind(" L") + 2, "%*f,%f", &fillBottom);
+      }
     }
     ASSERT_GT(fillTop, -1e8f) << p;
-    ASSERT_GT(clipBottom, clipTop) << p;
-    EXPECT_LE(clipBottom, PageH) << p;
-    if (p == 0)
-      offset = fillTop - clipTop;  // the block's place in its row
-    else
-      EXPECT_NEAR(clipTop - fillTop, shown - offset, 0.01f) << p;
-    shown += clipBottom - clipTop;
+    EXPECT_NEAR(fillBottom - fillTop, 450, 0.01f) << p;
+    const float from = std::max(clipTop, fillTop), to = std::min(clipBottom, fillBottom);
+    ASSERT_GT(to, from) << p;
+    EXPECT_LE(to, PageH) << p;
+    EXPECT_NEAR(from - fillTop, shown, 0.01f) << p;
+    shown += to - from;
   }
-  EXPECT_NEAR(shown, 472, 0.01f);
+  EXPECT_NEAR(shown, 450, 0.01f);
   EXPECT_TRUE(t->LastRowComplete);
 }
 
