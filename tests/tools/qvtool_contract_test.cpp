@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -1048,3 +1050,81 @@ TEST(QvtoolContract, Pointer) {
   EXPECT_NE(r.Err.find("unknown action"), std::string::npos) << r.Err;
   std::remove(bad.c_str());
 }
+
+// ---- render of the corpus pages ----------------------------------------------------------------
+
+// Every HTML page of the corpus renders to each format: the PNG whole, the SVG well-formed XML,
+// the PDF passing qpdf's check with its text as real text. One case per page, so they run side
+// by side.
+class CorpusRender : public testing::TestWithParam<const char*> {};
+
+const std::vector<std::string>& CorpusPages() {
+  static const std::vector<std::string> pages = {
+      "arabic_newspapers.html", "baidu.html", "hacker_news.html", "readability-data-url-image.html",
+      "readability-hukumusume.html", "readability-mathjax.html", "readability-rtl-1.html",
+      "readability-svg-parsing.html", "readability-table-style-attributes.html",
+      "readability-wikipedia-2.html", "wikipedia.html", "xinhua.html"};
+  return pages;
+}
+
+std::vector<const char*> CorpusPageNames() {
+  std::vector<const char*> names;
+  for (const std::string& p : CorpusPages()) names.push_back(p.c_str());
+  return names;
+}
+
+// A page added to the corpus gets its case here.
+TEST(CorpusRenderPages, EveryCorpusPageHasACase) {
+  const char* env = std::getenv("QV_CORPUS");
+  std::string dir = std::string(env ? env : "") + "/html";
+  if (!env || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    std::string name = e.path().filename().string();
+    if (!EndsWith(name, ".html")) continue;
+    EXPECT_NE(std::find(CorpusPages().begin(), CorpusPages().end(), name), CorpusPages().end()) << name;
+  }
+}
+
+TEST_P(CorpusRender, PngSvgAndPdf) {
+  const char* env = std::getenv("QV_CORPUS");
+  std::string page = std::string(env ? env : "") + "/html/" + GetParam();
+  if (!env || !std::ifstream(page).good()) GTEST_SKIP() << "corpus page not found (set QV_CORPUS): " << GetParam();
+  std::string base = testing::TempDir() + "qvtool_corpus_render" + std::to_string(getpid()) + "_" + GetParam();
+  std::string png = base + ".png", svg = base + ".svg", pdf = base + ".pdf", txt = base + ".txt";
+
+  Result r = RunTool({"render", page, "--width", "800", "--png", png});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  Result info = RunTool({"image", png, "--info"});
+  EXPECT_NE(info.Out.find("width=800\n"), std::string::npos) << info.Out;
+
+  r = RunTool({"render", page, "--width", "800", "--svg", svg});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(ReadFile(svg).rfind("<svg ", 0), 0u);
+  // A page whose content is all hidden (shown by its scripts) paints no text.
+  const bool hidden = std::string(GetParam()) == "baidu.html";
+  EXPECT_EQ(ReadFile(svg).find("</text>") == std::string::npos, hidden);
+  EXPECT_EQ(std::system(("xmllint --noout " + ShellQuote(svg)).c_str()), 0);
+
+  r = RunTool({"render", page, "--pdf", pdf});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_EQ(std::system(("qpdf --check " + ShellQuote(pdf) + " >/dev/null").c_str()), 0);
+  EXPECT_EQ(std::system(("pdftotext " + ShellQuote(pdf) + " " + ShellQuote(txt)).c_str()), 0);
+  std::string words = ReadFile(txt);
+  size_t letters = std::count_if(words.begin(), words.end(), [](char c) { return c != ' ' && c != '\n' && c != '\f'; });
+  if (hidden)
+    EXPECT_EQ(letters, 0u) << words;
+  else
+    EXPECT_GE(letters, 20u) << words;
+
+  for (const std::string& f : {png, svg, pdf, txt}) std::remove(f.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, CorpusRender,
+                         testing::ValuesIn(CorpusPageNames()),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                           std::string name;
+                           for (const char* c = info.param; *c && *c != '.'; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
