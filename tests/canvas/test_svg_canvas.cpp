@@ -2,6 +2,8 @@
 // anchors, links, pictures, and the escaping of document values.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "canvas/font_collection.h"
 #include <cstdio>
 #include <cstdlib>
@@ -297,7 +299,7 @@ TEST_F(SVGCanvas, RecordedPagesAreWellFormedXML) {
     GTEST_SKIP() << "xmllint not installed (Debian libxml2-utils)";
   }
   for (int32_t page = 0; page < 3; ++page) {
-    std::string Name = ::testing::TempDir() + "qv_svg_page" + std::to_string(page) + ".svg";
+    std::string Name = ::testing::TempDir() + "qv_svg_page" + std::to_string(getpid()) + "_" + std::to_string(page) + ".svg";
     FILE* f = std::fopen(Name.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + U8(Out.SVGPage(page)->SVG);

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include <unistd.h>
+
 #include "svg_test_support.h"
 
 using namespace qv;
@@ -87,7 +89,7 @@ TEST(SVGRoot, ContentIsStyledOnlyWhenFirstPainted) {
 namespace {
 
 TEST(SVGRoot, StandaloneFileIsABlockAtTheTopLeft) {
-  const std::string path = ::testing::TempDir() + "qv_svg_standalone.svg";
+  const std::string path = ::testing::TempDir() + "qv_svg_standalone" + std::to_string(getpid()) + ".svg";
   {
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);

@@ -7,6 +7,8 @@
 #include <memory>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "font_test_support.h"
 #include "fonts/glyph_run.h"
 #include "fonts/opentype_font.h"
@@ -99,7 +101,7 @@ TEST(GlyphRun, CorpusFontWithExtensionLookupsShapesLikeHarfBuzz) {
   auto zip = ReadFile(*epub);
   auto stix = zip ? ZipEntry(*zip, "OPS/fonts/STIXTwoText-Regular.otf") : std::nullopt;
   ASSERT_TRUE(stix.has_value());
-  std::string path = ::testing::TempDir() + "stix_two_text.otf";
+  std::string path = ::testing::TempDir() + "stix_two_text" + std::to_string(getpid()) + ".otf";
   {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(stix->data()), std::streamsize(stix->size()));
@@ -304,7 +306,7 @@ TEST(GlyphRun, ReencodedTablesShapeAlikeInHarfBuzz) {
     for (TOTFTable* t : {font->GSUB, font->GPOS}) LayoutTable(t)->Changed = true;
     TBytesStream out;
     font->SaveToStream(out);
-    std::string path = ::testing::TempDir() + "reencoded_layout.ttf";
+    std::string path = ::testing::TempDir() + "reencoded_layout" + std::to_string(getpid()) + ".ttf";
     {
       TBytes b = out.Bytes();
       std::ofstream f(path, std::ios::binary);

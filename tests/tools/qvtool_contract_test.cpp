@@ -1040,7 +1040,7 @@ TEST(QvtoolContract, Pointer) {
             "resize div#b\n"
             "resizeend div#b\n"
             "div#b style=\"width:150px;\"\n");
-  std::string bad = testing::TempDir() + "qvtool_pointer_bad.txt";
+  std::string bad = testing::TempDir() + "qvtool_pointer_bad" + std::to_string(getpid()) + ".txt";
   {
     std::ofstream f(bad);
     f << "jump 1 2\n";
