@@ -61,7 +61,18 @@ float THtDocument::PageBottom() {
 
 bool PagedCellKeepsTop(const TElement* E) {
   THtDocument* D = E->Document;
-  return D && D->LayingOutPages() && E->InnerHeight >= D->PageBottom();
+  if (!D || !D->LayingOutPages()) return false;
+  if (E->InnerHeight >= D->PageBottom()) return true;
+  // A cell of a table laid out page by page that reaches past the page's bottom, or goes on
+  // from an earlier page, shows its content from its top: centred in a row running past the
+  // page's end its content could stand below the page (printed where it cannot show), and a
+  // row laid out again on the next page must place it where the page before did. (Cells of
+  // boxes laid out whole and shown in slices keep one placement on all their pages.)
+  TElement* e = const_cast<TElement*>(E);
+  if (!PagedFlowOwner(e)) return false;
+  if (E->StartPage >= 0 && E->StartPage < D->Page) return true;
+  const float bottom = e->GetRealTop() + E->OuterRect.Bottom;
+  return std::isfinite(bottom) && bottom > D->PageBottom() + 0.5f;
 }
 
 // ---- Paged layout state ----

@@ -123,7 +123,8 @@ void PlacePositionedElement(TElement* E, THtDocument* Doc);
 bool PagedTableOwner(TElement* E);
 
 // While a page is laid out, a cell at least as tall as the page bottom keeps its content at
-// its top (its VDelta stays 0).
+// its top (its VDelta stays 0); so does a cell of a table laid out page by page that reaches
+// past the page's bottom or goes on from an earlier page.
 bool PagedCellKeepsTop(const TElement* E);
 
 // While a page of E's document is painted: the band of E the page shows (from E's margin-box

@@ -440,3 +440,19 @@ TEST(TablePageFlows, ABoxWithoutLinesCutInACellShowsItsRestOnTheNextPages) {
     EXPECT_NEAR(shown.back().second, float(k.Height), 0.5f);
   }
 }
+
+TEST(TablePageFlows, AlignedCellsOfARowTheTableCutsStandAtOnePlaceOfTheRow) {
+  // A row whose cells printed all they hold but whose padding runs past the page's bottom is
+  // cut by the table and goes on on the next page: its middle- and bottom-aligned cells are
+  // placed for the row's whole height on both pages, so their text is printed once, inside the
+  // content area, wherever the cut falls.
+  for (const std::string align : {"middle", "bottom"})
+    for (int filler = 180; filler < 330; filler += 9) {
+      SCOPED_TRACE(align + " " + std::to_string(filler));
+      auto doc = TableDoc("<div style='height:" + std::to_string(filler) +
+                          "px'></div><table><tr><td style='vertical-align:" + align +
+                          "'>M</td><td style='padding-bottom:200px'>x<div>y</div></td></tr><tr><td>after</td></tr></table>");
+      const auto pages = PrintPages(*doc);
+      ExpectEachOnceInOrder(pages, {"M", "x", "y", "after"}, {{"x", "y", "after"}, {"M", "after"}});
+    }
+}
