@@ -22,12 +22,13 @@ thread_local float ColumnExtra = 0;
 constexpr float kOpacityZero = 0.0001f;
 
 bool Absolute(const TElement* E) {
-  const TElementPosition p = E->FStyle ? E->FStyle->FPosition : epStatic;
+  const TElementPosition p = E->OwnPosition();
   return p == epAbsolute || p == epFixed || p == epRunning;
 }
 
 bool Furniture(const TElement* E) {
-  return E->FStyle && (E->FStyle->FPosition == epRunning || Float(*E->FStyle) == fFootNote);
+  TBaseElementStyle* S = E->OwnStyle();
+  return S && (S->FPosition == epRunning || Float(*S) == fFootNote);
 }
 
 // E and its ancestors are no longer completely drawn: the next page continues them.
