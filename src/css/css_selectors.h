@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "css/css_rare_vector.h"
 #include "css/css_tokenizer.h"
 #include "foundation/object_list.h"
 #include "rtl/enums.h"
@@ -87,14 +88,18 @@ class TCSSSelector : public TObject {
   TCSSSelector(const TCSSSelector&) = delete;
   TCSSSelector& operator=(const TCSSSelector&) = delete;
 
-  TCSSPseudoClass FirstPseudo = pcNone;  // the first pseudo-class added
+  // The fields are ordered to keep the record small (a page's sheets hold hundreds of them): the
+  // one-byte fields together, the rarely used lists out of line.
   int32_t PseudoCount = 0;               // distinct pseudo-classes added
+  TCSSPseudoClass FirstPseudo = pcNone;  // the first pseudo-class added
   TSelectorPosition Position = spDescendant;
+  bool IsUniversal = false;  // Tag is "*"
+  TCSSSelectorTest TestRoutine = stGeneral;
   String Tag;      // ASCII lower case, or "*"
   String Id;       // as written
   String AttrText;  // attribute tests without brackets, separated by CSSAttrSeparator
-  TCSSConditions AttrTests;  // compiled from AttrText when the compound is finished
-  bool IsUniversal = false;  // Tag is "*"
+  TCSSRareVector<TCSSCondition> AttrTests;  // compiled from AttrText when the compound is finished
+  TCSSRareVector<TCSSSelector*> NotSelectors;  // owned; the compounds of :not(...)
   TClassesArray Classes;
   TCSSPseudo PseudoClasses;  // pseudo-classes and pseudo-elements
   // The argument of :nth-child() / :nth-of-type(): -1 for "odd", -2 for "even", the position
@@ -104,14 +109,12 @@ class TCSSSelector : public TObject {
   // The argument as the step A and offset B of "An+B" (odd is 2n+1, even 2n, "3" is 0n+3).
   int32_t NthA = 0;
   int32_t NthB = 0;
-  TCSSSelector* Prev = nullptr;  // owned
-  std::vector<TCSSSelector*> NotSelectors;  // owned; the compounds of :not(...)
-  TCSSSection* Section = nullptr;  // the rule, set when the selector is added to it
   uint32_t Weight = 0;             // set by the style sheet
   int32_t Order = 0;               // set by the style sheet
   int32_t StartPos = 0;            // 1-based positions in the CSS text
   int32_t EndPos = 0;
-  TCSSSelectorTest TestRoutine = stGeneral;
+  TCSSSelector* Prev = nullptr;  // owned
+  TCSSSection* Section = nullptr;  // the rule, set when the selector is added to it
 
   // Adds the pseudo-class of Name ("first-child", "NTH-OF-TYPE", "before"; hyphens removed,
   // ASCII case ignored; unknown names give pcUnknown). A pseudo-class already present changes
@@ -133,6 +136,8 @@ class TCSSSelector : public TObject {
   // matches E with the pseudo-class state State.
   bool Test(TStyledHTMLNode* E, TCSSPseudo State) const;
 };
+
+static_assert(sizeof(TCSSSelector) <= 232);
 
 // The pseudo-class of a name as AddPseudoClass finds it.
 TCSSPseudoClass PseudoClassFromName(StringView Name);

@@ -12,6 +12,14 @@ namespace {
 // The low byte of a colour component, rounded halves to even; out-of-range numbers saturate.
 inline uint32_t ComponentByte(double v) { return uint32_t(SaturatedRound(v)) & 0xFF; }
 
+// The colour of a keyword token, noting in its flags whether the keyword named a system colour.
+uint32_t ReadColorName(TCSSToken& Tok) {
+  int32_t isSystem = 0;
+  uint32_t c = ParseColorEx(Tok.Name.str(), isSystem);
+  Tok.Flags = uint8_t(isSystem);
+  return c;
+}
+
 }  // namespace
 
 TCSSTokenSequence::TCSSTokenSequence(const TCSSTokenSequence& o)
@@ -93,12 +101,12 @@ bool TCSSTokenSequence::ReadIdentColor(TCSSToken& Tok, uint32_t& Color) {
   if (Tok.Color() != 0) {
     uint32_t c = Tok.Color();
     // System colours follow the theme, so they are read again.
-    if (Tok.Flags == 1) c = ParseColorEx(Tok.Name.str(), Tok.Flags);
+    if (Tok.Flags == 1) c = ReadColorName(Tok);
     if (c != clInvalidColor) Color = c;
     return true;
   }
   if (Tok.Name == u"inherit") return false;
-  uint32_t c = ParseColorEx(Tok.Name.str(), Tok.Flags);
+  uint32_t c = ReadColorName(Tok);
   Tok.SetColor(c);
   if (c != clInvalidColor) Color = c;
   return true;

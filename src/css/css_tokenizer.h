@@ -58,8 +58,10 @@ struct TCSSToken {
   TCSSTokenText Name;
   int32_t StartPos = 0;  // 1-based index of the first character
   int32_t EndPos = 0;    // 1-based index of the last consumed character
-  int32_t Flags = 0;     // 0 from the tokenizer; 1 when a keyword named a system colour
   uint32_t FValueBits = 0;  // the storage of AsFloat / Color
+  // 0 from the tokenizer; 1 when a keyword named a system colour. One byte beside the kind and
+  // unit keeps the token at 40 bytes (two of them in every declaration).
+  uint8_t Flags = 0;
   TCSSTokenType CType = ctUnknown;
   TMeasureUnit MUnit = muPX;  // the unit of a ctPercentage or ctDimension token
 
@@ -68,6 +70,7 @@ struct TCSSToken {
   uint32_t Color() const { return FValueBits; }
   void SetColor(uint32_t c) { FValueBits = c; }
 };
+static_assert(sizeof(TCSSToken) <= 40);
 
 // A token array: a single token (the most common value) needs no allocation of its own.
 using TCSSTokens = TCSSSmallArray<TCSSToken, 1>;

@@ -87,6 +87,55 @@ const rtl::TEnumNames CSSBoxReflectNames(kBoxReflect);
 const rtl::TEnumNames CSSOrientationNames(kOrientation);
 const rtl::TEnumNames ElementClearNames(kElementClear);
 
+TCSSSecondMeasure& TCSSSecondMeasure::operator=(const TCSSSecondMeasure& o) {
+  if (this != &o) {
+    if (o.Owned())
+      Set(*o.FMeasure);
+    else {
+      Free();
+      FMeasure = o.FMeasure;
+    }
+  }
+  return *this;
+}
+
+TCSSSecondMeasure& TCSSSecondMeasure::operator=(TCSSSecondMeasure&& o) noexcept {
+  if (this != &o) {
+    Free();
+    FMeasure = o.FMeasure;
+    o.FMeasure = nullptr;
+  }
+  return *this;
+}
+
+void TCSSSecondMeasure::Set(const TMeasure& M) {
+  if (Owned())
+    *FMeasure = M;
+  else
+    FMeasure = new TMeasure(M);
+}
+
+void TCSSSecondMeasure::SetAbsent() noexcept {
+  Free();
+  FMeasure = &AbsentMeasure();
+}
+
+const TMeasure& TCSSSecondMeasure::DefaultMeasure() noexcept {
+  static const TMeasure m;
+  return m;
+}
+
+TMeasure& TCSSSecondMeasure::AbsentMeasure() noexcept {
+  // Never written: handed out as const only.
+  static TMeasure m = [] {
+    TMeasure r;
+    r.Init(nullptr);
+    r.Flags = TMeasureFlags{mfInitial};
+    return r;
+  }();
+  return m;
+}
+
 bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
   // Names are nearly always written in lower case: the registry is asked with the name as
   // written, and when an entry with a lower-case name has it, that is the lower-cased name.
@@ -180,13 +229,15 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
       Value.Measure.Decode(ts);
       // Without a rule there is nothing to keep the calc() tokens alive with.
       if (isCalc && !ASection) Value.Measure.SetAuto(true);
-      Value.Measure2.Init(nullptr);
       if (Value.Tokens.size() > 1 && Value.Tokens[1].Name == u"/"sv) {
+        TMeasure second;
+        second.Init(nullptr);
         ts.Next(2);
-        Value.Measure2.Decode(ts);
-        if (Value.Measure2.Calc) Value.Measure2.Calc = nullptr;
+        second.Decode(ts);
+        if (second.Calc) second.Calc = nullptr;
+        Value.Measure2.Set(second);
       } else {
-        Value.Measure2.Flags = TMeasureFlags{mfInitial};
+        Value.Measure2.SetAbsent();
       }
       const TCSSToken& first = Value.Tokens[0];
       if (rec.Id == cspLineHeight && first.CType != ctPercentage && first.CType != ctDimension)

@@ -36,6 +36,41 @@ enum TCSSValueProc : uint8_t {
 };
 extern const rtl::TEnumNames CSSValueProcNames;
 
+// The second length of a declaration (written after "/"), which few declarations have: stored
+// out of line when there is one. Before the compile step it reads as a default measure; a length
+// property without a second length reads as a measure flagged mfInitial (absent), as the compile
+// step leaves it. Copies are independent.
+class TCSSSecondMeasure {
+ public:
+  TCSSSecondMeasure() noexcept = default;
+  TCSSSecondMeasure(const TCSSSecondMeasure& o)
+      : FMeasure(o.Owned() ? new TMeasure(*o.FMeasure) : o.FMeasure) {}
+  TCSSSecondMeasure(TCSSSecondMeasure&& o) noexcept : FMeasure(o.FMeasure) { o.FMeasure = nullptr; }
+  TCSSSecondMeasure& operator=(const TCSSSecondMeasure& o);
+  TCSSSecondMeasure& operator=(TCSSSecondMeasure&& o) noexcept;
+  ~TCSSSecondMeasure() { Free(); }
+
+  const TMeasure& get() const noexcept { return FMeasure ? *FMeasure : DefaultMeasure(); }
+  operator const TMeasure&() const noexcept { return get(); }
+  const TMeasure* operator->() const noexcept { return &get(); }
+  // Stores M as the second length.
+  void Set(const TMeasure& M);
+  // No second length: the measure reads as flagged mfInitial.
+  void SetAbsent() noexcept;
+
+ private:
+  // Null: the default measure; the shared absent measure (not owned); else owned.
+  TMeasure* FMeasure = nullptr;
+
+  bool Owned() const noexcept { return FMeasure && FMeasure != &AbsentMeasure(); }
+  void Free() noexcept {
+    if (Owned()) delete FMeasure;
+    FMeasure = nullptr;
+  }
+  static const TMeasure& DefaultMeasure() noexcept;
+  static TMeasure& AbsentMeasure() noexcept;
+};
+
 // One declaration. Copies are independent (the token array is copied); the measures may point
 // at calc() tokens that the rule keeps alive (TCSSSection::FCalcValues).
 struct TCSSValue {
@@ -48,9 +83,10 @@ struct TCSSValue {
   bool Inherit = false;  // the first token's text is exactly "inherit"
   TCSSValueProc ValueProc = vpNone;
   TMeasure Measure;   // the decoded length of a length property
-  TMeasure Measure2;  // a second length after "/"; flagged mfInitial when absent
+  TCSSSecondMeasure Measure2;  // a second length after "/"; flagged mfInitial when absent
   TCSSSection* Section = nullptr;  // the rule; none for a longhand made by shorthand expansion
 };
+static_assert(sizeof(TCSSValue) <= 184);
 using PCSSValue = TCSSValue*;
 using TCSSValues = std::vector<TCSSValue>;
 

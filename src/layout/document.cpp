@@ -103,7 +103,7 @@ void THtDocument::Parse(const String& HTML) {
   BodyElement = nullptr;
   Styles.Clear();
   FImports = 0;
-  FSeenImports.clear();
+  FSeenImports.reset();
   IndexCounter = 1;
   Flags.Exclude(efSelfStyleProcessed);
   FQuirksMode = ParseQuirksMode(HasDoctype(HTML));
@@ -217,7 +217,8 @@ void THtDocument::AddSheet(const String& CSS, int32_t Level, int64_t Weight) {
   if (Level >= 8) return;
   rtl::TStringList& imports = Styles.Imports();
   for (int32_t i = before; i < imports.Count() && FImports < kMaxImports; ++i) {
-    if (!FSeenImports.insert(imports[i]).second) continue;
+    if (!FSeenImports) FSeenImports = std::make_unique<std::set<String>>();
+    if (!FSeenImports->insert(imports[i]).second) continue;
     ++FImports;
     String text;
     if (GetURL(imports[i], text)) AddSheet(text, Level + 1);

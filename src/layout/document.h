@@ -15,6 +15,7 @@
 
 #include "css/css_style_sheet.h"
 #include "layout/animations.h"
+#include "layout/document_event.h"
 #include "layout/element.h"
 #include "layout/layout_font.h"
 #include "rtl/stream.h"
@@ -70,9 +71,9 @@ class THtDocument : public TElement {
   TElement* BodyElement = nullptr;  // not owned
   int64_t IndexCounter = 0;
   // A host's resolver for linked sheets; without one, links and imports load nothing.
-  std::function<bool(const String& URL, String& Text)> OnGetUrl;
+  TDocumentEvent<bool(const String& URL, String& Text)> OnGetUrl;
   // Fired by CalcSize when the laid-out content's width or height changed (not while painting).
-  std::function<void(THtDocument* Sender)> OnSizeChanged;
+  TDocumentEvent<void(THtDocument* Sender)> OnSizeChanged;
   // The host control that shows the document (a panel in a window), or null headless; not owned.
   // Scroll bars of scrolling boxes and native controls of hosted elements go on it, and pointer
   // input sets its cursor.
@@ -163,10 +164,11 @@ class THtDocument : public TElement {
   using TAfterImageLoadedEvent = std::function<void(THtImage* Image)>;
   // The host's sources of pictures: bytes, or a picture object the document takes over. With
   // BackgroundImageLoading OnGetImage runs on the loader thread and must be safe there.
-  TGetImageEvent OnGetImage;
-  TGetImageObject OnGetImageObject;
+  TDocumentEvent<TBytes(THtDocument* Sender, const String& Url, TElement* Element)> OnGetImage;
+  TDocumentEvent<THtImage*(THtDocument* Sender, const String& Url, TElement* Element)>
+      OnGetImageObject;
   // Fired on the GUI thread when a background load was taken in (TakeLoadedImages).
-  TAfterImageLoadedEvent AfterImageLoaded, OnImageLoadedFailed;
+  TDocumentEvent<void(THtImage* Image)> AfterImageLoaded, OnImageLoadedFailed;
   bool BackgroundImageLoading = false;
   bool LazyImageLoading = false;
   bool ShowImages = true;
@@ -191,8 +193,8 @@ class THtDocument : public TElement {
   bool TakeLoadedImages();
   static TBytes ImageFiletoBytes(const String& FileName);
   // Host-supplied controls for "control" elements (replaced_elements.h).
-  std::function<THostedControl*(THtDocument* Sender, TElement* Element)> OnCreateControl;
-  std::function<void(TElement* Element, THostedControl* Control)> AfterControlCreated;
+  TDocumentEvent<THostedControl*(THtDocument* Sender, TElement* Element)> OnCreateControl;
+  TDocumentEvent<void(TElement* Element, THostedControl* Control)> AfterControlCreated;
   // Saving as HTML.
   enum THtmlEncoding : uint8_t { heDefault, heUTF8, heUTF16, heANSI };
   THtmlEncoding Encoding = heDefault;
@@ -222,7 +224,7 @@ class THtDocument : public TElement {
   // An invisible document keeps its animations frozen.
   bool Visible = true;
   // Fired on the GUI thread when an animation has ended, before it is freed.
-  std::function<void(THtDocument* Sender, TAbstractAnimation* Animation)> OnAnimationEnd;
+  TDocumentEvent<void(THtDocument* Sender, TAbstractAnimation* Animation)> OnAnimationEnd;
   // The clock the document subscribes to; null for the process's (GetAnimationThread).
   TBaseAnimationThread* AnimationThread = nullptr;
   // Steps every animation by Step ms; ended ones are announced and freed.
@@ -318,15 +320,15 @@ class THtDocument : public TElement {
   bool ScriptLoaded = false;
   // At most this many records wait for a dispatch; the oldest "mousemove" records go first.
   static constexpr size_t MaxPendingEvents = 10000;
-  std::function<void(TElement* Sender)> OnClick;
-  std::function<void(THtDocument* Sender)> OnRepaint;
-  TElementNotifyEvent OnURLEnter, OnURLExit, OnElementEnter, OnElementExit, OnElementResizeEnd,
-      OnElementDeleted;
-  THtDragEndEvent OnElementDragEnd;
+  TDocumentEvent<void(TElement* Sender)> OnClick;
+  TDocumentEvent<void(THtDocument* Sender)> OnRepaint;
+  TDocumentEvent<void(TElement* Sender)> OnURLEnter, OnURLExit, OnElementEnter, OnElementExit,
+      OnElementResizeEnd, OnElementDeleted;
+  TDocumentEvent<void(TElement* Element, rtl::TPoint& Point)> OnElementDragEnd;
   // ---- Table editing: the editor's table marks, the cell grid, column moves ----
   THtDocumentOptions Options;
   bool DesignerGrid = false;
-  THtTableColumnMoveEvent AfterTableColumnMoved;
+  TDocumentEvent<void(TElement* Table, int32_t From, int32_t To)> AfterTableColumnMoved;
 
   // ---- Text overlays (text_overlays.cpp) ----
   // The search text whose matches are highlighted (kept lower-cased: set it through
@@ -362,11 +364,12 @@ class THtDocument : public TElement {
   bool Transparent = false;
   bool AdaptiveZoom = false;
   // The text of a text element's template parameter, asked of the host.
-  std::function<String(TElement* Element, const String& Param)> OnGetParam;
-  // The templates of text elements inside "xtemplate" elements, by element (text_template.cpp).
-  std::unordered_map<const TElement*, String> TextTemplates;
+  TDocumentEvent<String(TElement* Element, const String& Param)> OnGetParam;
+  // The templates of text elements inside "xtemplate" elements, by element (text_template.cpp);
+  // made with the first template, which few documents have.
+  std::unique_ptr<std::unordered_map<const TElement*, String>> TextTemplates;
   // A native edit took the focus by a click.
-  std::function<void(TElement* Sender)> OnControlMouseUp;
+  TDocumentEvent<void(TElement* Sender)> OnControlMouseUp;
   // How the quirks flag is chosen; a doctype always clears it.
   enum THtQuirksMode : uint8_t { qmAuto, qmDocType, qmQuirks };
   THtQuirksMode QuirksModeSelector = qmAuto;
@@ -412,7 +415,7 @@ class THtDocument : public TElement {
   float ViewWidth = 0, ViewHeight = 0;
   int32_t FImports = 0;
   void AddSheet(const String& CSS, int32_t Level, int64_t Weight = TCSSStyleSheet::SpecificityWeight);
-  std::set<String> FSeenImports;  // each address is imported once
+  std::unique_ptr<std::set<String>> FSeenImports;  // each address is imported once (made on the first)
 };
 
 // An element reference of a walk that handlers may interrupt by freeing elements: the document

@@ -36,7 +36,7 @@ bool THtGlobal::LoadImage(THtDocument* Doc, const String& Url, THtImage* Image, 
   rec->Doc = Doc;
   rec->Image = Image;
   rec->IsInline = IsInline;
-  rec->OnGetImage = Doc->OnGetImage;
+  rec->OnGetImage = Doc->OnGetImage.get();
   THtImageLoader* loader;
   {
     std::lock_guard<std::mutex> l(FLock);

@@ -21,18 +21,20 @@ const String& NoTemplate() {
 TTextElement::~TTextElement() {
   FStyle.Share(nullptr);  // the parent's
   if (TextFlags.Contains(tfTemplate) && Document && !Document->Flags.Contains(efDestroying))
-    Document->TextTemplates.erase(this);
+    if (Document->TextTemplates) Document->TextTemplates->erase(this);
 }
 
 const String& TTextElement::Template() const {
-  if (!TextFlags.Contains(tfTemplate) || !Document) return NoTemplate();
-  auto it = Document->TextTemplates.find(this);
-  return it == Document->TextTemplates.end() ? NoTemplate() : it->second;
+  if (!TextFlags.Contains(tfTemplate) || !Document || !Document->TextTemplates) return NoTemplate();
+  auto it = Document->TextTemplates->find(this);
+  return it == Document->TextTemplates->end() ? NoTemplate() : it->second;
 }
 
 void TTextElement::TakeTemplate(const String& Value) {
   if (!UnderTemplateElement(FParent) || !Document || (!TextFlags.Contains(tfTemplate) && Value.empty())) return;
-  Document->TextTemplates[this] = Value;
+  if (!Document->TextTemplates)
+    Document->TextTemplates = std::make_unique<std::unordered_map<const TElement*, String>>();
+  (*Document->TextTemplates)[this] = Value;
   TextFlags.Include(tfTemplate);
 }
 
@@ -48,7 +50,7 @@ void TTextElement::ApplyTemplate() {
   const String answer = Document->OnGetParam(this, keep);
   if (answer == FContent) return;
   SetContent(answer);
-  Document->TextTemplates[this] = keep;
+  (*Document->TextTemplates)[this] = keep;
 }
 
 String TTextElement::GetInnerText() {

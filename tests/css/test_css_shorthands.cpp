@@ -139,8 +139,8 @@ TEST(CSSShorthands, BorderRadiusSlash) {
   const TCSSValue* tr = Find(*rule, u"border-top-right-radius");
   ASSERT_TRUE(tr);
   EXPECT_EQ(tr->Measure.FValue, 8);
-  EXPECT_EQ(tr->Measure2.FValue, 6);
-  EXPECT_FALSE(tr->Measure2.Flags.Contains(mfInitial));
+  EXPECT_EQ(tr->Measure2->FValue, 6);
+  EXPECT_FALSE(tr->Measure2->Flags.Contains(mfInitial));
 }
 
 // A function and its arguments are one value of a side, not one side per token.

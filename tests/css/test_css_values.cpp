@@ -123,9 +123,33 @@ TEST(CSSValues, Lengths) {
   }
   auto r = ParseRule(u"border-radius: 5px / 10px; width: 3px");
   ASSERT_TRUE(r);
-  EXPECT_FLOAT_EQ(r->Values[0].Measure2.FValue, 10);
-  EXPECT_FALSE(r->Values[0].Measure2.Flags.Contains(mfInitial));
-  EXPECT_TRUE(r->Values[1].Measure2.Flags.Contains(mfInitial));
+  EXPECT_FLOAT_EQ(r->Values[0].Measure2->FValue, 10);
+  EXPECT_FALSE(r->Values[0].Measure2->Flags.Contains(mfInitial));
+  EXPECT_TRUE(r->Values[1].Measure2->Flags.Contains(mfInitial));
+}
+
+TEST(CSSValues, CopiesKeepTheirOwnSecondLength) {
+  auto r = ParseRule(u"border-radius: 5px / 10px; width: 3px; color: red");
+  ASSERT_TRUE(r && r->Values.size() == 3);
+  // A declaration that was never a length reads the default measure.
+  EXPECT_EQ(r->Values[2].Measure2->FMUnit, muPX);
+  EXPECT_TRUE(r->Values[2].Measure2->Flags.Empty());
+  TCSSValue copy = r->Values[0];
+  TCSSValue absent = r->Values[1];
+  ASSERT_EQ(copy.Tokens.size(), 3u);
+  copy.Tokens[2].SetAsFloat(20);
+  ASSERT_TRUE(CompileValue(copy, r.get()));
+  EXPECT_FLOAT_EQ(copy.Measure2->FValue, 20);
+  EXPECT_FLOAT_EQ(r->Values[0].Measure2->FValue, 10);
+  // Recompiled without "/", the copy's second length becomes absent; the original keeps its own.
+  copy.Tokens.resize(1);
+  ASSERT_TRUE(CompileValue(copy, r.get()));
+  EXPECT_TRUE(copy.Measure2->Flags.Contains(mfInitial));
+  EXPECT_FLOAT_EQ(r->Values[0].Measure2->FValue, 10);
+  absent = r->Values[0];
+  r->Values.clear();
+  EXPECT_FLOAT_EQ(absent.Measure2->FValue, 10);
+  EXPECT_EQ(absent.Measure2->FMUnit, muPX);
 }
 
 TEST(CSSValues, CalcTokensLiveInTheRule) {

@@ -70,9 +70,10 @@ TEST(TextTemplate, HostGivesTheTextAtEveryLayout) {
   EXPECT_EQ(html.find("Jones"), std::string::npos) << html;
   EXPECT_EQ(rtl::UTF16ToUTF8(doc.GetElementbyId(u"p")->GetInnerText()), "Dear name, hello");
   // The document keeps templates only for text that exists.
-  EXPECT_EQ(doc.TextTemplates.size(), 1u);
+  ASSERT_TRUE(doc.TextTemplates);
+  EXPECT_EQ(doc.TextTemplates->size(), 1u);
   doc.GetElementbyId(u"p")->DeleteChild(AsElement(t->FParent));
-  EXPECT_TRUE(doc.TextTemplates.empty());
+  EXPECT_TRUE(doc.TextTemplates->empty());
 }
 
 TEST(TextTemplate, WithoutAHandlerTheTemplateShows) {
