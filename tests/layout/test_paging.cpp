@@ -292,3 +292,42 @@ TEST(Paging, AFootnoteInABoxShownInSlicesIsDrawnOnThePageOfItsReference) {
 }
 
 }  // namespace
+
+TEST(Paging, AnInlineBlockTallerThanAPageIsShownInSlices) {
+  // Lines of 10 px in an inline block (600 and 1000 px on pages of 348), text before and after
+  // it on its line, then a paragraph; the second time below a paragraph, so the block's line
+  // starts the next page: every line once, inside the page's content area; the text of the
+  // block's line once, on the page that shows the block's last line (its baseline).
+  struct {
+    int Lines;
+    const char* Above;
+    size_t MaxPages;
+  } cases[] = {{60, "", 3}, {100, "<p>top</p>", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    std::string a;
+    for (int i = 0; i < c.Lines; ++i) a += "x" + std::to_string(i) + "<br>";
+    THtDocument doc;
+    Parse(doc, std::string(c.Above) + "<p>before<span style='display:inline-block;width:50px;line-height:10px'>" +
+                   a + "</span>behind</p><p>after</p>");
+    auto pages = PagerCalls(doc);
+    ASSERT_GE(pages.size(), 2u);
+    ASSERT_LE(pages.size(), c.MaxPages);
+    for (int i = 0; i < c.Lines; ++i)
+      EXPECT_EQ(CountOver(pages, "DrawString x" + std::to_string(i) + " "), 1) << i;
+    EXPECT_EQ(CountOf(pages[*c.Above ? 1 : 0], "DrawString x0 "), 1);
+    EXPECT_EQ(CountOf(pages.back(), "DrawString x" + std::to_string(c.Lines - 1) + " "), 1);
+    for (const char* t : {"before", "behind", "after"})
+      EXPECT_EQ(CountOver(pages, std::string("DrawString ") + t + " "), 1) << t;
+    EXPECT_EQ(CountOf(pages.back(), "DrawString before "), 1);
+    EXPECT_EQ(CountOf(pages.back(), "DrawString behind "), 1);
+    for (auto& pg : pages)
+      for (auto& l : pg)
+        if (l.rfind("DrawString ", 0) == 0) {
+          float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+          ASSERT_EQ(std::sscanf(l.c_str() + l.find(' ', 11) + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2), 4) << l;
+          EXPECT_GE((y1 + y2) / 2, 15) << l;
+          EXPECT_LE((y1 + y2) / 2, 363) << l;
+        }
+  }
+}
