@@ -331,3 +331,73 @@ TEST(Paging, AnInlineBlockTallerThanAPageIsShownInSlices) {
         }
   }
 }
+
+namespace {
+
+// The recording canvas that also records its saved states, so a test can follow the clip.
+class TClipRecCanvas : public TRecCanvas {
+ public:
+  void SaveState() override {
+    TRecCanvas::SaveState();
+    Log("Save");
+  }
+  void RestoreState() override {
+    TRecCanvas::RestoreState();
+    Log("Restore");
+  }
+};
+
+// How many times Text is drawn where the clip in effect shows the middle of its line (rectangle
+// clips only; the matrix is the identity on these pages).
+int VisibleOver(const std::vector<std::vector<std::string>>& Pages, const std::string& Text) {
+  int n = 0;
+  for (const auto& pg : Pages) {
+    std::vector<std::pair<float, float>> clips{{-1e9f, 1e9f}};
+    for (const auto& l : pg) {
+      float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (l == "Save") {
+        clips.push_back(clips.back());
+      } else if (l == "Restore") {
+        if (clips.size() > 1) clips.pop_back();
+      } else if (l.rfind("Clip ", 0) == 0 && std::sscanf(l.c_str() + 5, "%f,%f,%f,%f", &x1, &y1, &x2, &y2) == 4) {
+        clips.back() = {std::max(clips.back().first, y1), std::min(clips.back().second, y2)};
+      } else if (l.rfind("DrawString " + Text + " ", 0) == 0 &&
+                 std::sscanf(l.c_str() + 12 + Text.size(), "%f,%f,%f,%f", &x1, &y1, &x2, &y2) == 4) {
+        const float mid = (y1 + y2) / 2;
+        n += mid > clips.back().first && mid < clips.back().second;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(Paging, ContentBesideABoxShownInSlicesIsNotClippedWithIt) {
+  // A box laid out whole (40 lines of 12.5 px) is cut at 337.5 px on pages of 348 px; beside it
+  // a float whose last line reaches 345.5 px. Every line of both shows once where the clip lets
+  // its middle through.
+  std::string f, t;
+  for (int i = 0; i < 27; ++i) f += "f" + std::to_string(i) + "<br>";
+  for (int i = 0; i < 40; ++i) t += "<p>t" + std::to_string(i) + "</p>";
+  THtDocument doc;
+  Parse(doc, "<div style='float:right;width:40px;padding-top:8px'>" + f + "</div><div style='display:table'>" + t +
+                 "</div><p>after</p>");
+  TDocumentPager p(doc);
+  TClipRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::vector<std::vector<std::string>> pages;
+  for (auto& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  RecLog().clear();
+  ASSERT_EQ(pages.size(), 2u);
+  for (int i = 0; i < 27; ++i) {
+    EXPECT_EQ(CountOver(pages, "DrawString f" + std::to_string(i) + " "), 1) << i;
+    EXPECT_EQ(VisibleOver(pages, "f" + std::to_string(i)), 1) << i;
+  }
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(VisibleOver(pages, "t" + std::to_string(i)), 1) << i;
+  EXPECT_EQ(VisibleOver(pages, "after"), 1);
+}
