@@ -694,14 +694,16 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   DrawFootnotes(C);
   DrawRunningElements(C);
   FootnoteHeight = 0;
-  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried) {
+  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried, float ClipBottom) {
     if (!(Bottom > Top)) return;
     TPagedLayoutScope bands(*FLayout);  // the bands of boxes cut inside table cells
     C.SaveState();
-    C.IntersectClip(rtl::TRectF(PageMargins.Left, Y, PageWidthPixels - PageMargins.Right, Y + (Bottom - Top) * Zoom));
+    C.IntersectClip(rtl::TRectF(PageMargins.Left, Y, PageWidthPixels - PageMargins.Right,
+                                Y + (std::max(Bottom, ClipBottom) - Top) * Zoom));
     TPaintOptions o;
     o.Paged = true;
     o.PrintedPage = Page;
+    o.SliceHeights = &FLayout->PendingShown;
     o.View = rtl::TRectF(0, Top, FLayoutWidth, Bottom);
     if (Zoom != 1) {
       C.TranslateTransform(PageMargins.Left, Y);
@@ -719,11 +721,13 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   };
   if (FLayout->HasHeader) {
     const rtl::TRectF& b = FLayout->HeaderBand;
-    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false);
+    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false, b.Bottom);
   }
+  // The boxes shown in slices are clipped at their cuts, what reaches past the lowest cut beside
+  // them at the page bottom (what lies wholly below it is not painted).
   const float top = std::max(0.0f, FLayout->ClipTop), bottom = std::min(FPageLimit, FLayout->ClipBottom);
   DrawCarriedBoxes(C, true);
-  paintRows(top, bottom, PageMargins.Top + top * Zoom, true);
+  paintRows(top, bottom, PageMargins.Top + top * Zoom, true, FPageLimit);
   DrawCarriedBoxes(C, false);
   C.EndScene();
   CarryPositionedBoxes(printed.Elements);

@@ -38,6 +38,17 @@ rtl::TRectF Moved(const rtl::TRectF& R, float dx, float dy) {
   return rtl::TRectF(R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy);
 }
 
+// A box the page shows in slices is clipped at its slice's bottom (X, Y: its origin on the
+// canvas); True when a state was saved.
+bool ClipSlice(THtCanvas& C, const TPaintOptions& O, const TElement* E, float X, float Y) {
+  if (!O.SliceHeights || O.PrintedPage < 0) return false;
+  auto it = O.SliceHeights->find(E);
+  if (it == O.SliceHeights->end() || !std::isfinite(it->second)) return false;
+  C.SaveState();
+  C.IntersectClip(rtl::TRectF(-1000000, -1000000, 1000000, Moved(E->OuterRect, X, Y).Top + it->second));
+  return true;
+}
+
 bool Meets(const rtl::TRectF& A, const rtl::TRectF& B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
 }
@@ -298,6 +309,7 @@ void TPainter::PaintLayer(TElement* Root) {
     ~TTurn() { if (On) C.RestoreState(); }
   } turned{C};
   bool saved = false;
+  TTurn sliced{C};  // the clip of a box shown in slices
   // An element being dragged is painted, with its layer, displaced by the pointer's travel.
   struct TDragShift {
     TPaintOptions& O;
@@ -320,6 +332,7 @@ void TPainter::PaintLayer(TElement* Root) {
       if (!Root->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) return;
       turned.On = Root->M.Flags != mfIdentity;
     }
+    sliced.On = ClipSlice(C, O, Root, X + O.OffsetX, Y + O.OffsetY);
     PaintBox(Root, X, Y);
     if (Root->Flags.Contains(efDesignerSelected)) Root->DrawDesignerSelection(C, DrawInfo(Root));
     saved = Clip(Root, X, Y);
@@ -381,6 +394,7 @@ void TPainter::PaintLayer(TElement* Root) {
         C.IntersectClip(rtl::TRectF(-1e7f, std::max(y + top, -1e7f), 1e7f, std::min(y + bottom, 1e7f)));
         stack.push_back({e, true});
       }
+      if (ClipSlice(C, O, e, X + O.OffsetX, Y + O.OffsetY)) stack.push_back({e, true});
       PaintBox(e, X, Y);
       if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
       if (Clip(e, X, Y)) stack.push_back({e, true});

@@ -71,6 +71,9 @@ struct TPaintOptions {
   // 0 or more: only what was printed on that page (the runs stamped with it, the boxes whose
   // own run was) is painted; boxes continued from an earlier page clip from the page top.
   int32_t PrintedPage = -1;
+  // Boxes the page shows in slices: how much of each (from its margin-box top) it shows; each
+  // is clipped there, the rest of the page is not (may be null).
+  const std::unordered_map<const TElement*, float>* SliceHeights = nullptr;
 };
 
 // Paints Doc (laid out already) on C.

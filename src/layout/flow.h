@@ -188,6 +188,12 @@ class TFlow {
   // Columns on the page: the lines fill the columns of the page, the ones that do not fit go
   // to the next page; the last set is balanced.
   bool PagedColumns(int32_t Columns, float Gap);
+  // Inline boxes taller than a page (paged_flow.cpp): the run of the line just set whose box
+  // an earlier page cut (the line moved up by what that page showed) or else the tallest box
+  // the page bottom cuts, null when none; the line as the page's first content cut at the
+  // page bottom through Run's box: True when the pass stops after the box.
+  THtLineBlock* PagedInlineBox();
+  bool PagedSliceInline(THtLineBlock* Run);
 };
 
 }  // namespace qv

@@ -8,6 +8,7 @@
 #include "layout/document.h"
 #include "layout/flow.h"
 #include "layout/footnote_marks.h"
+#include "layout/run_chain.h"
 #include "layout/table_interface.h"
 
 namespace qv {
@@ -96,6 +97,8 @@ void TPagedLayout::BeginPage(float PageLimit) {
   Carried.clear();
   Continued.clear();
   Bands.clear();
+  HeldRuns.clear();
+  LineStarts.clear();
 }
 
 bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
@@ -352,6 +355,7 @@ void TFlow::SavePagedLine() {
 }
 
 bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
+  THtLineBlock* const tall = PagedInlineBox();
   const THtLineInfo& li = Lines.back();
   const float bottom = PagedOriginY() + li.Y + li.Height;
   if (!(bottom > FPaged.Limit + 0.5f)) return false;
@@ -360,14 +364,61 @@ bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
     next = FirstBlocktoPrint;  // the box that avoids breaks goes to the next page whole
   else if (FPaged.SavedContent)
     next = First;
-  else
-    return false;  // the page's first content stays, cut when it is taller than the page
+  else  // the page's first content stays, cut when it is taller than the page
+    return tall && PagedSliceInline(tall);
   FY = FPaged.SavedFY;
   FBottom = FPaged.SavedBottom;
   ContentWidth = FPaged.SavedWidth;
   Lines.pop_back();
   ClearComplete(Owner);
   LastBlocktoPrint = next;
+  FPaged.Stop = true;
+  return true;
+}
+
+THtLineBlock* TFlow::PagedInlineBox() {
+  TPagedLayout* L = CurrentPagedLayout(Owner->Document);
+  if (!L || Lines.empty()) return nullptr;
+  THtLineInfo& li = Lines.back();
+  THtLineBlock *tall = nullptr, *continued = nullptr;
+  int32_t guard = 0;
+  for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
+    TElement* e = b->E;
+    if (!e->IsText() && !RunIsMarker(b) && !b->Flags.Contains(trfOutofFlow) && e->IsAtomicInline() &&
+        !e->IsReplacedElement() && b == e->FirstRun()) {
+      if (L->Shown.count(e) && !continued) continued = b;
+      if (!tall || b->LogicalHeight > tall->LogicalHeight) tall = b;
+    }
+    if (b == li.LastBox) break;
+  }
+  if (continued) {
+    // The line goes on with what the earlier page did not show of the box, from the page's top.
+    const float shown = L->Shown[continued->E];
+    L->Continued.push_back(continued->E);
+    L->ClipTop = std::max(L->ClipTop, PagedOriginY() + li.Y);
+    ShiftLine(Lines.size() - 1, 0, -shown);
+    FY -= shown;
+    FBottom = std::max(FPaged.SavedBottom, FY);
+    tall = continued;
+  }
+  if (!tall) return nullptr;
+  const float bottom = PagedOriginY() + tall->E->OuterRect.Bottom - std::max(0.0f, tall->E->MarginBottom);
+  return bottom > FPaged.Limit + 0.5f ? tall : nullptr;
+}
+
+bool TFlow::PagedSliceInline(THtLineBlock* Run) {
+  TElement* E = Run->E;
+  THtDocument* D = Owner->Document;
+  TPagedLayout* L = CurrentPagedLayout(D);
+  if (!L || !L->Slice(E, PagedOriginY() + E->OuterRect.Top, FPaged.Limit, false)) return false;
+  // The runs after the box wait with it; those before it on the line are printed with its end.
+  const THtLineInfo& li = Lines.back();
+  int32_t guard = 0;
+  for (THtLineBlock* b = li.FirstBox; b && b != Run && guard < 10000000; b = b->NextBlock, ++guard)
+    L->HeldRuns.insert(b);
+  L->LineStarts[this] = li.FirstBox;
+  ClearComplete(E);
+  LastBlocktoPrint = Run == LastBlock ? nullptr : Run->NextBlock;
   FPaged.Stop = true;
   return true;
 }
@@ -707,6 +758,7 @@ struct TWalk {
         // A flow that printed nothing is left as it is.
         if (Commit && f.Any) {
           f.F->FirstNonPrintedBlock = f.Incomplete ? f.Resume : f.End;
+          if (L && L->LineStarts.count(f.F)) f.F->FirstNonPrintedBlock = L->LineStarts.at(f.F);
           f.F->PrintedAll = f.F->FirstNonPrintedBlock == nullptr;
         }
         st.pop_back();
@@ -732,6 +784,7 @@ struct TWalk {
           f.Resume = b;
         }
       }
+      if (L && L->HeldRuns.count(b)) continue;
       Stamp(b);
       NoteContent(E, b);
       if (E->IsText() || b != E->FirstRun()) continue;

@@ -20,6 +20,7 @@ namespace qv {
 class THtDocument;
 class TElement;
 class TFlow;
+class THtLineBlock;
 
 // The state of a paging pass that outlives one page's layout; owned by the pager.
 class TPagedLayout {
@@ -44,6 +45,10 @@ class TPagedLayout {
   std::vector<std::pair<TElement*, rtl::TRectF>> Carried;
   // The sliced boxes this page continued.
   std::vector<const TElement*> Continued;
+  // A line holding an inline box shown in slices: the runs of it before the box wait for the
+  // page that shows the box's end (its baseline), where the flow goes on at the line's start.
+  std::unordered_set<const THtLineBlock*> HeldRuns;
+  std::unordered_map<const TFlow*, THtLineBlock*> LineStarts;
 
   // ---- Forced breaks ----
   // The elements whose forced break this page's layout took (their orientation turns the

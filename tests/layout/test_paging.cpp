@@ -292,3 +292,112 @@ TEST(Paging, AFootnoteInABoxShownInSlicesIsDrawnOnThePageOfItsReference) {
 }
 
 }  // namespace
+
+TEST(Paging, AnInlineBlockTallerThanAPageIsShownInSlices) {
+  // Lines of 10 px in an inline block (600 and 1000 px on pages of 348), text before and after
+  // it on its line, then a paragraph; the second time below a paragraph, so the block's line
+  // starts the next page: every line once, inside the page's content area; the text of the
+  // block's line once, on the page that shows the block's last line (its baseline).
+  struct {
+    int Lines;
+    const char* Above;
+    size_t MaxPages;
+  } cases[] = {{60, "", 3}, {100, "<p>top</p>", 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Lines);
+    std::string a;
+    for (int i = 0; i < c.Lines; ++i) a += "x" + std::to_string(i) + "<br>";
+    THtDocument doc;
+    Parse(doc, std::string(c.Above) + "<p>before<span style='display:inline-block;width:50px;line-height:10px'>" +
+                   a + "</span>behind</p><p>after</p>");
+    auto pages = PagerCalls(doc);
+    ASSERT_GE(pages.size(), 2u);
+    ASSERT_LE(pages.size(), c.MaxPages);
+    for (int i = 0; i < c.Lines; ++i)
+      EXPECT_EQ(CountOver(pages, "DrawString x" + std::to_string(i) + " "), 1) << i;
+    EXPECT_EQ(CountOf(pages[*c.Above ? 1 : 0], "DrawString x0 "), 1);
+    EXPECT_EQ(CountOf(pages.back(), "DrawString x" + std::to_string(c.Lines - 1) + " "), 1);
+    for (const char* t : {"before", "behind", "after"})
+      EXPECT_EQ(CountOver(pages, std::string("DrawString ") + t + " "), 1) << t;
+    EXPECT_EQ(CountOf(pages.back(), "DrawString before "), 1);
+    EXPECT_EQ(CountOf(pages.back(), "DrawString behind "), 1);
+    for (auto& pg : pages)
+      for (auto& l : pg)
+        if (l.rfind("DrawString ", 0) == 0) {
+          float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+          ASSERT_EQ(std::sscanf(l.c_str() + l.find(' ', 11) + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2), 4) << l;
+          EXPECT_GE((y1 + y2) / 2, 15) << l;
+          EXPECT_LE((y1 + y2) / 2, 363) << l;
+        }
+  }
+}
+
+namespace {
+
+// The recording canvas that also records its saved states, so a test can follow the clip.
+class TClipRecCanvas : public TRecCanvas {
+ public:
+  void SaveState() override {
+    TRecCanvas::SaveState();
+    Log("Save");
+  }
+  void RestoreState() override {
+    TRecCanvas::RestoreState();
+    Log("Restore");
+  }
+};
+
+// How many times Text is drawn where the clip in effect shows the middle of its line (rectangle
+// clips only; the matrix is the identity on these pages).
+int VisibleOver(const std::vector<std::vector<std::string>>& Pages, const std::string& Text) {
+  int n = 0;
+  for (const auto& pg : Pages) {
+    std::vector<std::pair<float, float>> clips{{-1e9f, 1e9f}};
+    for (const auto& l : pg) {
+      float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+      if (l == "Save") {
+        clips.push_back(clips.back());
+      } else if (l == "Restore") {
+        if (clips.size() > 1) clips.pop_back();
+      } else if (l.rfind("Clip ", 0) == 0 && std::sscanf(l.c_str() + 5, "%f,%f,%f,%f", &x1, &y1, &x2, &y2) == 4) {
+        clips.back() = {std::max(clips.back().first, y1), std::min(clips.back().second, y2)};
+      } else if (l.rfind("DrawString " + Text + " ", 0) == 0 &&
+                 std::sscanf(l.c_str() + 12 + Text.size(), "%f,%f,%f,%f", &x1, &y1, &x2, &y2) == 4) {
+        const float mid = (y1 + y2) / 2;
+        n += mid > clips.back().first && mid < clips.back().second;
+      }
+    }
+  }
+  return n;
+}
+
+}  // namespace
+
+TEST(Paging, ContentBesideABoxShownInSlicesIsNotClippedWithIt) {
+  // A box laid out whole (40 lines of 12.5 px) is cut at 337.5 px on pages of 348 px; beside it
+  // a float whose last line reaches 345.5 px. Every line of both shows once where the clip lets
+  // its middle through.
+  std::string f, t;
+  for (int i = 0; i < 27; ++i) f += "f" + std::to_string(i) + "<br>";
+  for (int i = 0; i < 40; ++i) t += "<p>t" + std::to_string(i) + "</p>";
+  THtDocument doc;
+  Parse(doc, "<div style='float:right;width:40px;padding-top:8px'>" + f + "</div><div style='display:table'>" + t +
+                 "</div><p>after</p>");
+  TDocumentPager p(doc);
+  TClipRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  std::vector<std::vector<std::string>> pages;
+  for (auto& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  RecLog().clear();
+  ASSERT_EQ(pages.size(), 2u);
+  for (int i = 0; i < 27; ++i) {
+    EXPECT_EQ(CountOver(pages, "DrawString f" + std::to_string(i) + " "), 1) << i;
+    EXPECT_EQ(VisibleOver(pages, "f" + std::to_string(i)), 1) << i;
+  }
+  for (int i = 0; i < 40; ++i) EXPECT_EQ(VisibleOver(pages, "t" + std::to_string(i)), 1) << i;
+  EXPECT_EQ(VisibleOver(pages, "after"), 1);
+}
