@@ -13,19 +13,5 @@
 using namespace qv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 1 << 16) return 0;
-  String text = rtl::UTF8ToUTF16(data, size);
-  THtDocument doc;
-  doc.CanvasClass = FixedMetricsCanvasClass();
-  doc.FontCollection.reset(doc.CanvasClass->CreateFontCollection());
-  try {
-    doc.Parse(text);
-  } catch (const rtl::Exception&) {
-    return 0;
-  }
-  doc.CalcSize(300, 200);
-  fuzz::TCheckCanvas C;
-  PaintDocument(doc, C, TPaintOptions());
-  fuzz::PageAndCheck(doc, C);
-  return 0;
+  return fuzz::LayOutPaintAndPage(data, size);
 }

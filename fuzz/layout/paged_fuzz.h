@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <algorithm>
@@ -169,6 +170,25 @@ inline void PageAndCheck(THtDocument& Doc, TCheckCanvas& C) {
   }
   if (more && bound <= MaxCheckedPages) std::abort();
   P.EndPaging(C);
+}
+
+// One input of the paging targets: the bytes as UTF-8 HTML, laid out, painted whole, then paged.
+inline int LayOutPaintAndPage(const uint8_t* Data, size_t Size) {
+  if (Size > 1 << 16) return 0;
+  String text = rtl::UTF8ToUTF16(Data, Size);
+  THtDocument doc;
+  doc.CanvasClass = FixedMetricsCanvasClass();
+  doc.FontCollection.reset(doc.CanvasClass->CreateFontCollection());
+  try {
+    doc.Parse(text);
+  } catch (const rtl::Exception&) {
+    return 0;
+  }
+  doc.CalcSize(300, 200);
+  TCheckCanvas C;
+  PaintDocument(doc, C, TPaintOptions());
+  PageAndCheck(doc, C);
+  return 0;
 }
 
 }  // namespace qv::fuzz

@@ -324,6 +324,20 @@ std::unique_ptr<TOctreeNode> TColorQuantizer::CreateNode(int32_t Level) {
   return n;
 }
 
+// Goes down from Node at Level along the child indexes of Path (the root's in the top three
+// bits), creating the nodes that are missing, and records every node passed in Nodes.
+inline TOctreeNode* TColorQuantizer::WalkToLeaf(TOctreeNode* Node, int32_t& Level, uint32_t Path,
+                                                TOctreeNode** Nodes) {
+  while (!Node->IsLeaf) {
+    const uint32_t index = (Path >> (21 - 3 * Level)) & 7;
+    ++Level;
+    if (!Node->Child[index]) Node->Child[index] = CreateNode(Level);
+    Node = Node->Child[index].get();
+    Nodes[Level] = Node;
+  }
+  return Node;
+}
+
 void TColorQuantizer::ReduceTree() {
   int32_t level = FColorBits - 1;
   while (level > 0 && !FReducibleNodes[level]) --level;
@@ -427,13 +441,7 @@ void TDIBQuantizer::ProcessInOrder(TGifBitmap* b) {
         level = low = known.Level;
         node = nodes[level] = known.Node;
       }
-      while (!node->IsLeaf) {
-        const uint32_t index = (path >> (21 - 3 * level)) & 7;
-        ++level;
-        if (!node->Child[index]) node->Child[index] = CreateNode(level);
-        node = node->Child[index].get();
-        nodes[level] = node;
-      }
+      node = WalkToLeaf(node, level, path, nodes);
       lastPath = path, lastLevel = level, lowValid = low;
       cache[at] = level >= kCacheBits ? TEntry{nodes[kCacheBits], epoch, kCacheBits} : TEntry{node, epoch, level};
       const uint32_t top = (0xFF00u >> level) & 0xFFu;
@@ -517,13 +525,7 @@ void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
           level = std::min(diff ? __builtin_clz(diff) / 3 : 8, lastLevel);
         }
         TOctreeNode* node = nodes[level];
-        while (!node->IsLeaf) {
-          const uint32_t index = (path >> (21 - 3 * level)) & 7;
-          ++level;
-          if (!node->Child[index]) node->Child[index] = CreateNode(level);
-          node = node->Child[index].get();
-          nodes[level] = node;
-        }
+        node = WalkToLeaf(node, level, path, nodes);
         lastPath = path, lastLevel = level;
         if (FLeafCount > FMaxColors) {
           while (FLeafCount > FMaxColors) ReduceTree();

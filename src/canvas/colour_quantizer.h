@@ -169,6 +169,7 @@ class TColorQuantizer : public TObject {
 
  protected:
   std::unique_ptr<TOctreeNode> CreateNode(int32_t Level);
+  TOctreeNode* WalkToLeaf(TOctreeNode* Node, int32_t& Level, uint32_t Path, TOctreeNode** Nodes);
   void AddColor(uint32_t RGB);
   void ReduceTree();
 
