@@ -94,13 +94,9 @@ void TTableElement::CalcBoxes(TFlow* Flow) {
   AddBoxRun(Flow, h);
 }
 
-void TTableElement::BeforeCalcLayout() {
-  PageFirstRow = 0;
-  PrevPageLastRow = -1;
-  PageFirstHeaderRow = 0;
-  PrevPageLastHeaderRow = -1;
-  PageLastHeaderRow = 0;
-  HeaderRepeat = true;
+void TTableElement::ResetPageState() {
+  PageFirstRow = PageFirstHeaderRow = 0;
+  PrevPageLastRow = PrevPageLastHeaderRow = -1;
   FirstRowContinues = false;
   ContinuedShown = SplitShown = 0;
   CarriedCells.clear();
@@ -110,6 +106,12 @@ void TTableElement::BeforeCalcLayout() {
   CutRowStarts.clear();
   CutRowTables.clear();
   CommittedPage = -1;
+}
+
+void TTableElement::BeforeCalcLayout() {
+  ResetPageState();
+  PageLastHeaderRow = 0;
+  HeaderRepeat = true;
   TElement::BeforeCalcLayout();
 }
 

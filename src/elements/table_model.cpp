@@ -316,17 +316,7 @@ bool TTableElement::CalcStyle(TCSSStyleSheet* Styles) {
   if (FRowCount > 0 && HasLists) BuildGrid();
   CollapseBorders = BorderCollapse(s) == bcCollapse;
   BorderWidth = !CollapseBorders && CellBorderWidth > 0 ? CellBorderWidth : 0;
-  PageFirstRow = PageFirstHeaderRow = 0;
-  PrevPageLastRow = PrevPageLastHeaderRow = -1;
-  FirstRowContinues = false;
-  ContinuedShown = SplitShown = 0;
-  CarriedCells.clear();
-  DoneCellsRow = -1;
-  DoneCells.clear();
-  HasPendingPage = false;
-  CutRowStarts.clear();
-  CutRowTables.clear();
-  CommittedPage = -1;
+  ResetPageState();
   if (TableFlags.Contains(tfNeedPrepare)) {
     TableFlags.Exclude(tfNeedPrepare);
     Prepare();

@@ -222,6 +222,8 @@ class TTableElement : public TElement, public ITableElement {
   std::vector<TCutRowTable> CutRowTables;
   // Hands the pending state over to the layout of the next page.
   void TakePendingPage();
+  // Sets the page windows and what pages carry from one to the next back to the first page.
+  void ResetPageState();
   // Lays the rows of the page out (header rows repeated, body rows from the first one not yet
   // printed); False when the table moves to the next page whole.
   bool LayoutPageRows(float CaptionH);
