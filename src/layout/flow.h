@@ -163,6 +163,9 @@ class TFlow {
   // The float of run C placed (an earlier page's slice of it continued first): 0 when it fits
   // on the page, 1 when it is shown in slices (the pass ends after it), 2 when nothing of it
   // fits and it is taken back to the next page.
+  // Ends the pass for this page: Incomplete and its ancestors go on on the next page; the page
+  // prints the flow's runs up to Resume (null: to the flow's end).
+  void EndPage(TElement* Incomplete, THtLineBlock* Resume);
   int32_t PagedTallFloat(THtLineBlock* C);
   // Before and after an inline line is placed: True when the line is taken back.
   // Run C (First: it starts the line) of a box avoiding breaks inside, on a line whose runs so

@@ -288,9 +288,7 @@ bool TFlow::PagedBreakBefore(THtLineBlock* C) {
     L->Breaks.push_back(E);
   }
   if (!D->PageHasContent) return false;
-  ClearComplete(Owner);
-  LastBlocktoPrint = C;
-  FPaged.Stop = true;
+  EndPage(Owner, C);
   return true;
 }
 
@@ -300,10 +298,14 @@ bool TFlow::PagedFloatFits(THtLineBlock* C, float Top, float H) {
   if (bottom <= FPaged.Limit + 0.5f || H >= D->PageLimit / 2 || !D->PageHasContent) return true;
   // Taken back: it starts the next page.
   C->Flags.Exclude(trfProcessed);
-  ClearComplete(Owner);
-  LastBlocktoPrint = C;
-  FPaged.Stop = true;
+  EndPage(Owner, C);
   return false;
+}
+
+void TFlow::EndPage(TElement* Incomplete, THtLineBlock* Resume) {
+  ClearComplete(Incomplete);
+  LastBlocktoPrint = Resume;
+  FPaged.Stop = true;
 }
 
 int32_t TFlow::PagedTallFloat(THtLineBlock* C) {
@@ -319,15 +321,11 @@ int32_t TFlow::PagedTallFloat(THtLineBlock* C) {
   if (!L->Slice(E, top, FPaged.Limit, D->PageHasContent)) {
     // Nothing of it fits below the page's content: it starts the next page.
     C->Flags.Exclude(trfProcessed);
-    ClearComplete(Owner);
-    LastBlocktoPrint = C;
-    FPaged.Stop = true;
+    EndPage(Owner, C);
     return 2;
   }
   // The page ends after the slice: what follows the float goes on beside the rest of it.
-  ClearComplete(E);
-  LastBlocktoPrint = C == LastBlock ? nullptr : C->NextBlock;
-  FPaged.Stop = true;
+  EndPage(E, C == LastBlock ? nullptr : C->NextBlock);
   return 1;
 }
 
@@ -370,9 +368,7 @@ bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
   FBottom = FPaged.SavedBottom;
   ContentWidth = FPaged.SavedWidth;
   Lines.pop_back();
-  ClearComplete(Owner);
-  LastBlocktoPrint = next;
-  FPaged.Stop = true;
+  EndPage(Owner, next);
   return true;
 }
 
@@ -417,9 +413,7 @@ bool TFlow::PagedSliceInline(THtLineBlock* Run) {
   for (THtLineBlock* b = li.FirstBox; b && b != Run && guard < 10000000; b = b->NextBlock, ++guard)
     L->HeldRuns.insert(b);
   L->LineStarts[this] = li.FirstBox;
-  ClearComplete(E);
-  LastBlocktoPrint = Run == LastBlock ? nullptr : Run->NextBlock;
-  FPaged.Stop = true;
+  EndPage(E, Run == LastBlock ? nullptr : Run->NextBlock);
   return true;
 }
 
@@ -432,9 +426,7 @@ bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
     FBottom = FPaged.SavedBottom;
     ContentWidth = FPaged.SavedWidth;
     if (!Lines.empty()) Lines.pop_back();
-    ClearComplete(Owner);
-    LastBlocktoPrint = Next;
-    FPaged.Stop = true;
+    EndPage(Owner, Next);
     return true;
   };
   // A box that avoids breaks inside goes to the next page whole when the page held content.
@@ -463,9 +455,7 @@ bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
       if (!(InsideTableCell(Owner) ? L->SliceInCell(B, top, FPaged.Limit, content)
                                    : L->Slice(B, top, FPaged.Limit, content)))
         return takeBack(C);
-      ClearComplete(B);
-      LastBlocktoPrint = C->NextBlock;
-      FPaged.Stop = true;
+      EndPage(B, C->NextBlock);
       return true;
     }
   }
@@ -478,9 +468,7 @@ bool TFlow::PagedBlockLine(THtLineBlock* C, bool Laid) {
       L->Breaks.push_back(B);
     }
     D->PageHasContent = true;
-    ClearComplete(Owner);
-    LastBlocktoPrint = C->NextBlock;
-    FPaged.Stop = true;
+    EndPage(Owner, C->NextBlock);
     return true;
   }
   return false;
