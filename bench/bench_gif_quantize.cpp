@@ -505,6 +505,47 @@ void BM_RatioToGiflib(benchmark::State& state) {
 BENCHMARK(BM_RatioToGiflib)->ArgsProduct({{0, 1, 2}, {1, 0}})->Unit(benchmark::kMillisecond)->MinTime(3);
 #endif
 
+// The LZW encoder alone: the GIFs our two reductions make of each picture (dithered through
+// ConvertDIB, nearest colour), read back outside the timing and saved again, so every save
+// encodes the reduced pixels anew. Second argument: 0 dithered, 1 nearest.
+void BM_EncodeReduced(benchmark::State& state) {
+  Report();
+  auto v = Set(TSet(state.range(0)));
+  if (v.empty()) {
+    state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
+    return;
+  }
+  const bool nearest = state.range(1) == 1;
+  qv::SetWorkThreads(1);
+  std::vector<std::unique_ptr<qv::THtGifImage>> images;
+  int64_t bytes = 0;
+  for (const TPicture* p : v) {
+    TBytes g;
+    if (nearest) {
+      auto b = Exchange(*p);
+      g = OursNearest(b.get());
+    } else {
+      g = Ours(*p);
+    }
+    bytes += int64_t(g.size());
+    images.push_back(std::make_unique<qv::THtGifImage>());
+    qv::TPointerStream s(g.data(), int64_t(g.size()));
+    images.back()->LoadFromStream(s);
+  }
+  qv::SetWorkThreads(0);
+  for (auto _ : state)
+    for (auto& img : images) {
+      qv::TBytesStream s;
+      img->SaveToStream(s);
+      benchmark::DoNotOptimize(s.Bytes().size());
+    }
+  state.SetLabel(std::string(SetName(TSet(state.range(0)))) + (nearest ? ", nearest" : ", dithered"));
+  state.counters["bytes"] = double(bytes);
+  state.counters["ns/pixel"] = benchmark::Counter(double(Pixels(v)) * double(state.iterations()) * 1e-9,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_EncodeReduced)->ArgsProduct({{0, 1, 2}, {0, 1}})->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

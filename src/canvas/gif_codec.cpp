@@ -668,6 +668,7 @@ class TLZWEncoder {
 
   // The same in pieces: the first pixel, then the others in any number of runs.
   void Begin(uint8_t First) {
+    if (!FRunCodes) FRunCodes = std::make_unique_for_overwrite<uint16_t[]>(256 * kRunCodes);
     Clear(FCodes);
     FFreeEntry = FClearCode + 2;
     if (First >= FMaxColor) Raise(sInvalidColor);
@@ -709,10 +710,18 @@ class TLZWEncoder {
       } else {
         FTable[slot] = key << 12 | free;
         FLastChild[prefix] = s << 12 | free;
+        // The string of s alone one pixel longer than any so far.
+        if (prefix == FRunTop[s]) AddRun(s, free);
         ++free;
       }
       if (codes.Out >= FBytes + kBytes) [[unlikely]] codes.Out = Hand(codes.Out);
       prefix = s;
+      // A run of the pixel just begun goes through the strings of that pixel alone at once.
+      if (i + 1 < Count && Pixels[i + 1] == s) {
+        const size_t n = RunLength(Pixels + i + 1, Count - i - 1, uint8_t(s));
+        prefix = Run(codes, free, s, n);
+        i += n;
+      }
     }
     FCodes = codes;
     FPrefix = prefix, FFreeEntry = free;
@@ -769,6 +778,63 @@ class TLZWEncoder {
   };
 
   uint32_t Slot(uint32_t key) const { return (key * 2654435761u) >> 19; }
+
+  // How many of the N pixels from P on equal S, before the first that does not.
+  static size_t RunLength(const uint8_t* P, size_t N, uint8_t S) {
+    const uint64_t pattern = 0x0101010101010101ull * S;
+    size_t n = 0;
+    for (; n + 8 <= N; n += 8) {
+      uint64_t w;
+      std::memcpy(&w, P + n, 8);
+      if (const uint64_t d = w ^ pattern) {
+        const int zero = std::endian::native == std::endian::little ? std::countr_zero(d) : std::countl_zero(d);
+        return n + size_t(zero >> 3);
+      }
+    }
+    while (n < N && P[n] == S) ++n;
+    return n;
+  }
+  // Code is the string of S one pixel longer than the longest of S alone so far.
+  void AddRun(uint32_t S, uint32_t Code) {
+    const uint32_t length = ++FRunLength[S];
+    FRunCodes[S * kRunCodes + length] = uint16_t(Code);
+    FRunTop[S] = uint16_t(Code);
+  }
+  // N more pixels S follow the prefix S. The strings of S alone that the table holds are the
+  // first FRunLength[S] lengths, so the plain loop would go through the longest of them, put
+  // out its code and add the one a pixel longer, then start again at S; this does the same
+  // without a look-up per pixel. Returns the prefix after the last pixel.
+  uint32_t Run(TCodeStream& Codes, uint32_t& Free, uint32_t S, size_t N) {
+    uint32_t free = Free;
+    for (;;) {
+      const uint32_t length = FRunLength[S];
+      if (N < length) {
+        Free = free;
+        return FRunCodes[S * kRunCodes + 1 + N];
+      }
+      N -= length;
+      const uint32_t top = FRunTop[S];
+      Codes.Put(top);
+      if (free > Codes.MaxCode) Codes.Widen();
+      if (free > 4094) {
+        Clear(Codes);
+        free = FClearCode + 2;
+      } else {
+        const uint32_t key = top << 8 | S;
+        uint32_t slot = Slot(key);
+        while (FTable[slot] != Empty) slot = (slot + 1) & (HashSize - 1);
+        FTable[slot] = key << 12 | free;
+        FLastChild[top] = S << 12 | free;
+        AddRun(S, free);
+        ++free;
+      }
+      if (Codes.Out >= FBytes + kBytes) [[unlikely]] Codes.Out = Hand(Codes.Out);
+      if (N == 0) {
+        Free = free;
+        return S;
+      }
+    }
+  }
   // The clear code, at the width of the codes before it, then codes restart at the first width.
   void Clear(TCodeStream& Codes) {
     Codes.Put(FClearCode);
@@ -776,6 +842,7 @@ class TLZWEncoder {
     Codes.MaxCode = (1u << Codes.Width) - 1;
     std::fill(std::begin(FTable), std::end(FTable), Empty);
     std::fill(std::begin(FLastChild), std::end(FLastChild), Empty);
+    for (uint32_t k = 0; k < 256; ++k) FRunTop[k] = uint16_t(k), FRunLength[k] = 1;
   }
   // Hands the gathered bytes up to End to the sub-blocks; returns where the next go.
   uint8_t* Hand(uint8_t* End) {
@@ -798,6 +865,13 @@ class TLZWEncoder {
   // Per code, pixel << 12 | code of one string that extends it by that pixel (Empty: none):
   // runs of strings that repeat find their code with one read.
   uint32_t FLastChild[4096];
+  // Per pixel, the code of its longest string of that pixel alone and that string's length;
+  // FRunCodes[pixel * kRunCodes + length] the code of each of them from length 2 on. Only the
+  // rows of pixels that run are ever touched, so most of those 2 MB are never paged in.
+  static constexpr size_t kRunCodes = 4096;
+  uint16_t FRunTop[256];
+  uint16_t FRunLength[256];
+  std::unique_ptr<uint16_t[]> FRunCodes;
 };
 
 // Encodes the rows of a colour reduction on the thread that calls Encode, as they are made on

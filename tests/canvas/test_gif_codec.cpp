@@ -330,16 +330,25 @@ TBytes PlainLZW(const std::vector<uint8_t>& px, int minCode) {
 TEST(GifCodec, EncodedCodesAreThoseOfPlainLZW) {
   struct TCase {
     int Colors, W, H;
+    int Run = 0;  // runs of one colour up to this long, with noise between them
   };
-  std::vector<TCase> cases = {{256, 300, 200}, {256, 1, 1}, {16, 97, 61}, {4, 640, 70}, {2, 33, 9}, {3, 2, 1}};
+  std::vector<TCase> cases = {{256, 300, 200}, {256, 1, 1}, {16, 97, 61}, {4, 640, 70}, {2, 33, 9}, {3, 2, 1},
+                              {256, 700, 500, 900}, {5, 400, 300, 3000}, {2, 3000, 900, 20000}, {256, 2, 2, 4}};
   // One-row frames of every length up to 24 end their last byte at each bit.
   for (int w = 1; w <= 24; ++w) cases.push_back({2, w, 1});
   std::mt19937 rng(11);
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.Colors << " colours, " << c.W << " x " << c.H);
+    SCOPED_TRACE(testing::Message() << c.Colors << " colours, " << c.W << " x " << c.H << ", runs " << c.Run);
     THtGifImage img;
+    std::vector<int> runs;
+    while (c.Run > 0 && runs.size() < size_t(c.W) * size_t(c.H)) {
+      const int colour = int(rng() % uint32_t(c.Colors));
+      runs.insert(runs.end(), 1 + rng() % uint32_t(c.Run), colour);
+      for (uint32_t k = rng() % 4; k > 0; --k) runs.push_back(int(rng() % uint32_t(c.Colors)));
+    }
     // Runs of a colour broken by noise: long strings, new ones and, for 256 colours, clears.
     THtGIFFrame* f = AddFrame(img, 0, 0, c.W, c.H, c.Colors, [&](int x, int y) {
+      if (c.Run > 0) return runs[size_t(y) * size_t(c.W) + size_t(x)];
       return (x / 5 + y) % 3 == 0 ? int(rng() % uint32_t(c.Colors)) : (x / 7 + y / 3) % c.Colors;
     });
     const TBytes b = Save(img);

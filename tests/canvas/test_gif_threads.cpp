@@ -117,14 +117,19 @@ TEST(GifThreads, OctreeInBandsIsTheTreeOfOneThread) {
 
 TEST(GifThreads, ConvertDIBGivesTheBytesOfOneThread) {
   // Large enough to encode alongside the dithering and to read the octree in bands; a narrow
-  // tall one hands rows on in many batches.
+  // tall one hands rows on in many batches, and with white bands of 100 rows one run of a
+  // colour goes on from one batch into the next.
   struct TCase {
     int W, H;
     uint32_t Seed;
     bool Transparent;
-  } cases[] = {{1100, 700, 3, false}, {1100, 700, 3, true}, {97, 3000, 4, false}};
+    bool WhiteBands = false;
+  } cases[] = {{1100, 700, 3, false}, {1100, 700, 3, true}, {97, 3000, 4, false}, {97, 3000, 5, false, true}};
   for (const TCase& c : cases) {
-    const TBytes dib = DIB24(c.W, c.H, c.Seed);
+    TBytes dib = DIB24(c.W, c.H, c.Seed);
+    const size_t stride = size_t(c.W * 3 + 3) & ~size_t(3);
+    for (int y = 0; c.WhiteBands && y < c.H; ++y)
+      if ((y / 100) % 2 == 0) std::fill_n(dib.begin() + long(40 + size_t(y) * stride), c.W * 3, uint8_t(255));
     TThreads threads(1);
     const TBytes one = Convert(dib, c.Transparent);
     threads.Set(4);
