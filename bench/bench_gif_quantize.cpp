@@ -537,7 +537,7 @@ void BM_EncodeReduced(benchmark::State& state) {
     for (auto& img : images) {
       qv::TBytesStream s;
       img->SaveToStream(s);
-      benchmark::DoNotOptimize(s.Bytes().size());
+      benchmark::DoNotOptimize(s.Size());
     }
   state.SetLabel(std::string(SetName(TSet(state.range(0)))) + (nearest ? ", nearest" : ", dithered"));
   state.counters["bytes"] = double(bytes);
