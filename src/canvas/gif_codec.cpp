@@ -668,7 +668,8 @@ class TLZWEncoder {
 
   // The same in pieces: the first pixel, then the others in any number of runs.
   void Begin(uint8_t First) {
-    if (!FRunCodes) FRunCodes = std::make_unique_for_overwrite<uint16_t[]>(256 * kRunCodes);
+    // One row per pixel value the table allows.
+    if (!FRunCodes) FRunCodes = std::make_unique_for_overwrite<uint16_t[]>(std::min<size_t>(FMaxColor, 256) * kRunCodes);
     Clear(FCodes);
     FFreeEntry = FClearCode + 2;
     if (First >= FMaxColor) Raise(sInvalidColor);
@@ -867,7 +868,8 @@ class TLZWEncoder {
   uint32_t FLastChild[4096];
   // Per pixel, the code of its longest string of that pixel alone and that string's length;
   // FRunCodes[pixel * kRunCodes + length] the code of each of them from length 2 on. Only the
-  // rows of pixels that run are ever touched, so most of those 2 MB are never paged in.
+  // rows of pixels that run are ever touched, so most of those (2 MB for 256 colours) are
+  // never paged in.
   static constexpr size_t kRunCodes = 4096;
   uint16_t FRunTop[256];
   uint16_t FRunLength[256];
