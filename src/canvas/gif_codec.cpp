@@ -806,21 +806,24 @@ class TLZWEncoder {
 // written before it was handed on.
 class TRasterFollower final : public TRowFollower {
  public:
-  void Start(const TGIFPalette& Palette, TGifBitmap* Result) override {
-    FHeight = Result->Height();
-    FBatch = std::max<int32_t>(1, int32_t(kBatchPixels / std::max<int64_t>(Result->Width(), 1)));
+  void Start(const TGIFPalette& Palette, const uint8_t* Rows, int32_t Width, int32_t Height) override {
+    FHeight = Height;
+    FFullBatch = FBatch = std::max<int32_t>(1, int32_t(kBatchPixels / std::max<int64_t>(Width, 1)));
     {
       std::lock_guard<std::mutex> hold(FLock);
       // Only a full table is copied into the frame row for row as it is.
-      FResult = PaletteLength(Palette) >= 256 ? Result : nullptr;
+      FRowData = PaletteLength(Palette) >= 256 ? Rows : nullptr;
+      FWidth = Width;
       FStarted = true;
     }
     FWake.notify_one();
   }
   // Rows are handed on in batches, so the encoder, which is faster, is not woken for each.
+  // Towards the end the batches halve, so that little is left to encode after the last row.
   void RowsDone(int32_t Rows) override {
     if (Rows - FHandedOn < FBatch && Rows < FHeight) return;
     FHandedOn = Rows;
+    FBatch = std::clamp((FHeight - Rows) / 2, 1, FFullBatch);
     {
       std::lock_guard<std::mutex> hold(FLock);
       FRows = Rows;
@@ -837,19 +840,20 @@ class TRasterFollower final : public TRowFollower {
   }
   // The whole raster, or nothing when the reduction stopped short or the encoding failed.
   std::unique_ptr<TGIFEncodedRaster> Encode() {
-    TGifBitmap* result;
+    const uint8_t* pixels;
+    int32_t w;
     {
       std::unique_lock<std::mutex> hold(FLock);
       FWake.wait(hold, [this] { return FStarted || FStopped; });
-      if (!FStarted || !FResult) return nullptr;
-      result = FResult;
+      if (!FStarted || !FRowData) return nullptr;
+      pixels = FRowData, w = FWidth;
     }
     try {
-      const int32_t w = result->Width(), h = result->Height();
-      const uint8_t* pixels = result->Bits()->data();
+      const int32_t h = FHeight;
       auto raster = std::make_unique<TGIFEncodedRaster>();
       raster->Bits = 8, raster->Colors = 256, raster->Pixels = size_t(w) * size_t(h);
-      TBytesStream out;
+      raster->Bytes.reserve(raster->Pixels / 4 + 1024);
+      TGIFByteSink out(raster->Bytes);
       WriteByte(out, 8);
       {
         TLZWEncoder enc(out, 8, 256);
@@ -874,7 +878,6 @@ class TRasterFollower final : public TRowFollower {
         enc.Finish();
       }
       WriteByte(out, 0);
-      raster->Bytes = out.Bytes();
       return raster;
     } catch (...) {
       // Saving encodes the frame again and meets the same error there.
@@ -884,12 +887,14 @@ class TRasterFollower final : public TRowFollower {
 
  private:
   static constexpr int64_t kBatchPixels = 64 * 1024;
+  // Set by Start before the encoder reads it.
+  int32_t FHeight = 0;
   // The reducing thread's own.
-  int32_t FHeight = 0, FBatch = 1, FHandedOn = 0;
+  int32_t FFullBatch = 1, FBatch = 1, FHandedOn = 0;
   std::mutex FLock;
   std::condition_variable FWake;
-  TGifBitmap* FResult = nullptr;
-  int32_t FRows = 0;
+  const uint8_t* FRowData = nullptr;
+  int32_t FWidth = 0, FRows = 0;
   bool FStarted = false, FStopped = false;
 };
 
@@ -968,6 +973,20 @@ void THtGifImage::SaveToStream(TStream& Stream) {
   FFrames->SaveToStream(Stream);
   WriteByte(Stream, ';');
   Modified = false;
+}
+
+int64_t TGIFByteSink::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  const auto* p = static_cast<const uint8_t*>(Buffer);
+  FOut.insert(FOut.end(), p, p + Count);
+  return Count;
+}
+
+int64_t TGIFByteSink::Seek(int64_t Offset, rtl::TSeekOrigin Origin) {
+  const int64_t end = int64_t(FOut.size());
+  const int64_t to = Origin == rtl::soBeginning ? Offset : end + Offset;
+  if (to != end) throw rtl::EStreamError("A byte sink is written at its end only");
+  return end;
 }
 
 }  // namespace qv
