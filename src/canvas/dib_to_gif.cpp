@@ -130,10 +130,11 @@ void THtGifImage::ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transpar
   B.SetTransparent(Transparent);
   THtGIFFrame* frame = image.Add(&B);
   if (Transparent && frame && !frame->Empty()) frame->MakeTransparent(frame->GetPixel(0, 0));
-  // The file is written straight into the array that becomes Data, with room for the encoded
-  // raster when there is one.
+  // The file is written straight into the array that becomes Data: an encoded raster takes
+  // what comes before it into its own array; else the array starts with room for a raster of
+  // 2 bits a pixel (what is not written is never touched).
   TBytes out;
-  if (frame && frame->FEncodedRaster) out.reserve(frame->FEncodedRaster->Bytes.size() + 4096);
+  if (!frame || !frame->FEncodedRaster) out.reserve(size_t(H.Width) * size_t(H.Height) / 4 + 4096);
   TGIFByteSink sink(out);
   image.SaveToStream(sink);
   Data.swap(out);

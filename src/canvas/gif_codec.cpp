@@ -986,7 +986,8 @@ void THtGIFFrame::Compress(TStream& Stream) {
   }
   const std::unique_ptr<TGIFEncodedRaster> raster = std::move(FEncodedRaster);
   if (raster && raster->Bits == b && raster->Colors == count && raster->Pixels == FData.size()) {
-    Stream.WriteBuffer(raster->Bytes.data(), int64_t(raster->Bytes.size()));
+    if (auto* sink = dynamic_cast<TGIFByteSink*>(&Stream)) sink->Adopt(raster->Bytes);
+    else Stream.WriteBuffer(raster->Bytes.data(), int64_t(raster->Bytes.size()));
     return;
   }
   auto enc = std::make_unique<TLZWEncoder>(Stream, b, count);
@@ -1025,6 +1026,18 @@ int64_t TGIFByteSink::Write(const void* Buffer, int64_t Count) {
   const auto* p = static_cast<const uint8_t*>(Buffer);
   FOut.insert(FOut.end(), p, p + Count);
   return Count;
+}
+
+void TGIFByteSink::Adopt(TBytes& Bytes) {
+  // What follows (the end of the file) needs a little room too.
+  constexpr size_t kRoom = 64;
+  if (FOut.size() < Bytes.size() && Bytes.capacity() - Bytes.size() >= FOut.size() + kRoom) {
+    Bytes.insert(Bytes.begin(), FOut.begin(), FOut.end());
+    FOut.swap(Bytes);
+    Bytes.clear();
+  } else {
+    Write(Bytes.data(), int64_t(Bytes.size()));
+  }
 }
 
 int64_t TGIFByteSink::Seek(int64_t Offset, rtl::TSeekOrigin Origin) {

@@ -144,6 +144,9 @@ class TGIFByteSink final : public TStream {
   // Only the end is a position.
   int64_t Seek(int64_t Offset, rtl::TSeekOrigin Origin) override;
   int64_t Size() override { return int64_t(FOut.size()); }
+  // Writes Bytes, taking them (and leaving Bytes empty) when they are the larger part and have
+  // room in front for what was written so far: that moves within their own memory.
+  void Adopt(TBytes& Bytes);
 
  private:
   TBytes& FOut;
