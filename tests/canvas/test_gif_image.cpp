@@ -243,7 +243,8 @@ TEST(GifImage, SetBitsFillsTheRowsTheArrayHolds) {
       ASSERT_EQ(b.Bits()->size(), rowBytes * 3) << c.Bits;
       for (int32_t y = 0; y < 3; ++y) {
         std::vector<uint8_t> got(b.GetScanLine(y), b.GetScanLine(y) + rowBytes);
-        EXPECT_EQ(got, y == (flip ? 2 : 0) ? c.Row : std::vector<uint8_t>(rowBytes, 0)) << c.Bits << " flip " << flip << " row " << y;
+        EXPECT_EQ(got, y == (flip ? 2 : 0) ? c.Row : std::vector<uint8_t>(rowBytes, 0))
+            << c.Bits << " flip " << flip << " row " << y;
       }
     }
 }
