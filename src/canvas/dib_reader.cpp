@@ -246,4 +246,18 @@ TDIBPixels ReadDIBPixels(TStream& ST, const TDIBHeader& H, const TSharedBytes& A
   return P;
 }
 
+const uint8_t* DIBRowsInMemory(TStream& ST, const TDIBHeader& H) {
+  const bool rle = H.Compression == dcRLE8 || H.Compression == dcRLE4;
+  if (rle || ((H.BitCount == 16 || H.BitCount == 32) && !PlainMasks(H))) return nullptr;
+  const uint8_t* memory = nullptr;
+  if (auto* m = dynamic_cast<TMemoryStream*>(&ST)) memory = m->Memory();
+  else if (auto* p = dynamic_cast<TPointerStream*>(&ST)) memory = p->Memory();
+  if (!memory) return nullptr;
+  const int64_t need = int64_t(THtBitmapData::CalcStride(H.Width, H.BitCount)) * H.Height;
+  const int64_t at = ST.Position();
+  if (need <= 0 || Remaining(ST) < need) return nullptr;
+  ST.Seek(need, rtl::soCurrent);
+  return memory + at;
+}
+
 }  // namespace qv

@@ -64,4 +64,11 @@ struct TDIBPixels {
 // rows need no change), else from the stream. Rows cut off by the end of the data are zero.
 TDIBPixels ReadDIBPixels(TStream& ST, const TDIBHeader& H, const TSharedBytes& AData);
 
+// The pixel rows of a bitmap whose header was read, where they already lie: when its pixels are
+// plain rows (no run-length coding, the plain masks of 16 and 32 bits) and ST is a stream over
+// memory holding all CalcStride x Height bytes of them, the first row in the file's order, with
+// the stream moved past the rows as ReadDIBPixels moves it. Otherwise nullptr, and the stream
+// stays where it was for ReadDIBPixels. The rows are valid while the stream's memory is.
+const uint8_t* DIBRowsInMemory(TStream& ST, const TDIBHeader& H);
+
 }  // namespace qv

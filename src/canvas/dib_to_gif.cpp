@@ -11,27 +11,41 @@ namespace qv {
 
 void TGifBitmap::SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerPixel, bool Flip) {
   if (!AData || FWidth <= 0 || FHeight <= 0) return;
+  const int64_t stride = ((int64_t(ABitsPerPixel) * FWidth + 31) & ~int64_t(31)) / 8;
+  if ((ABitsPerPixel == 8 || ABitsPerPixel == 24) && stride == int64_t(FWidth) * PixelSize() && !Flip &&
+      int64_t(AData->size()) == stride * FHeight) {
+    FData = AData;  // rows without padding, in order: taken over as they are
+    return;
+  }
+  SetBits(AData->data(), int64_t(AData->size()), ABitsPerPixel, Flip);
+}
+
+void TGifBitmap::SetBits(const uint8_t* AData, int64_t ASize, int32_t ABitsPerPixel, bool Flip) {
+  if (!AData || FWidth <= 0 || FHeight <= 0) return;
   switch (ABitsPerPixel) {
     case 1: case 4: case 8: case 16: case 24: case 32: break;
     default: return;
   }
   const int32_t w = FWidth, h = FHeight;
   const int64_t stride = ((int64_t(ABitsPerPixel) * w + 31) & ~int64_t(31)) / 8;
-  const TBytes& src = *AData;
-  const int64_t rows = std::min<int64_t>(h, int64_t(src.size()) / stride);
-  if (ABitsPerPixel == 16 || ABitsPerPixel == 32) SetPixelFormat(gpf24bit);
-  else if (ABitsPerPixel < 8) SetPixelFormat(gpf8bit);
-  const int64_t rowBytes = int64_t(w) * PixelSize();
-  if ((ABitsPerPixel == 8 || ABitsPerPixel == 24) && stride == rowBytes && !Flip && rows == h &&
-      int64_t(src.size()) == stride * h) {
-    FData = AData;  // rows without padding, in order: taken over as they are
-    return;
-  }
-  if (FData.use_count() > 1) FData = std::make_shared<TBytes>(FData->size());
-  else if (rows < h) std::fill(FData->begin(), FData->end(), 0);  // every row written covers its whole row
-  for (int64_t i = 0; i < rows; ++i) {
-    const uint8_t* s = src.data() + i * stride;
-    uint8_t* d = GetScanLine(int32_t(Flip ? h - 1 - i : i));
+  const int64_t rows = std::min<int64_t>(h, std::max<int64_t>(ASize, 0) / stride);
+  // The new data replaces the old whole, so the format changes without resizing the old.
+  if (ABitsPerPixel == 16 || ABitsPerPixel == 32) FPixelFormat = gpf24bit;
+  else if (ABitsPerPixel < 8) FPixelFormat = gpf8bit;
+  const size_t rowBytes = size_t(w) * size_t(PixelSize());
+  // Rows are appended in the bitmap's order, so no byte is written twice; converted rows are
+  // made in a buffer of one row first.
+  auto out = std::make_shared<TBytes>();
+  out->reserve(rowBytes * size_t(h));
+  TBytes row(ABitsPerPixel == 8 || ABitsPerPixel == 24 ? 0 : rowBytes);
+  uint8_t* d = row.data();
+  for (int64_t t = 0; t < h; ++t) {
+    const int64_t i = Flip ? h - 1 - t : t;
+    if (i >= rows) {
+      out->resize(out->size() + rowBytes);  // past the data: zero
+      continue;
+    }
+    const uint8_t* s = AData + i * stride;
     switch (ABitsPerPixel) {
       case 16:
         for (int32_t x = 0; x < w; ++x) {
@@ -52,79 +66,78 @@ void TGifBitmap::SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerP
         for (int32_t x = 0; x < w; ++x) d[x] = (x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4;
         break;
       default:
-        std::memcpy(d, s, size_t(std::min(stride, rowBytes)));
+        out->insert(out->end(), s, s + rowBytes);
+        continue;
     }
+    out->insert(out->end(), d, d + rowBytes);
   }
-}
-
-void TGifBitmap::TakeRows(int32_t AHeight, std::shared_ptr<TBytes> Rows) {
-  FHeight = AHeight;
-  FData = std::move(Rows);
-  ReLength();  // a no-op when the rows are as long as they should be
+  FData = std::move(out);
 }
 
 namespace {
-// Rows of Stride bytes, in the file's order, become rows of RowBytes with the first row at the
-// bottom when Flip is set, in the same buffer.
-void PackRows(TBytes& Rows, int64_t Stride, int64_t RowBytes, int32_t Height, bool Flip) {
-  uint8_t* d = Rows.data();
-  if (Stride != RowBytes)
-    for (int64_t i = 1; i < Height; ++i) std::memmove(d + i * RowBytes, d + i * Stride, size_t(RowBytes));
-  if (Flip) {
-    TBytes tmp(static_cast<size_t>(RowBytes));
-    for (int64_t i = 0, j = Height - 1; i < j; ++i, --j) {
-      std::memcpy(tmp.data(), d + i * RowBytes, size_t(RowBytes));
-      std::memcpy(d + i * RowBytes, d + j * RowBytes, size_t(RowBytes));
-      std::memcpy(d + j * RowBytes, tmp.data(), size_t(RowBytes));
-    }
+// ConvertDIB's bitmap, sized without a buffer of its own: its rows are unpacked once from the
+// DIB's (SetBits), or, for 24-bit pixels, are the DIB's own rows read where they lie. Such rows
+// are only read (by the colour reduction, through GetScanLine), and must outlive the bitmap.
+class TDIBBitmap final : public TGifBitmap {
+ public:
+  TDIBBitmap(int32_t AWidth, int32_t AHeight, THtGIFPixelFormat AFormat) {
+    FWidth = AWidth, FHeight = AHeight, FPixelFormat = AFormat;
   }
-  Rows.resize(size_t(RowBytes * Height));
-}
+  // Row y of the bitmap is row y of Rows (Stride bytes apart), or row Height - 1 - y with Flip.
+  void ReadInPlace(const uint8_t* Rows, int32_t Stride, bool Flip) {
+    FRows = Rows;
+    FStride = Flip ? -int64_t(Stride) : int64_t(Stride);
+    if (Flip) FRows += int64_t(Stride) * (FHeight - 1);
+  }
+  uint8_t* GetScanLine(int32_t Row) override {
+    if (!FRows) return TGifBitmap::GetScanLine(Row);
+    return const_cast<uint8_t*>(FRows + Row * FStride);
+  }
+
+ private:
+  const uint8_t* FRows = nullptr;
+  int64_t FStride = 0;
+};
 }  // namespace
 
 void THtGifImage::ConvertDIB(TStream& ST, TBytes& Data, bool Flip, bool Transparent) {
   TDIBHeader H = ReadDIBHeader(ST);
   if (H.BitCount <= 8 && H.ClrUsed > 256) throw EHtDIBError("DIB palette too large");
   if (H.Width > 65535 || H.Height > 65535) throw EHtGIFException(sBadSize);
-  TDIBPixels P = ReadDIBPixels(ST, H, nullptr);
+  // The rows where the stream holds them in memory, else as the reader reads them.
+  TDIBPixels P;
+  const uint8_t* rows = DIBRowsInMemory(ST, H);
+  int32_t bits = H.BitCount, stride = THtBitmapData::CalcStride(H.Width, H.BitCount);
+  if (!rows) {
+    P = ReadDIBPixels(ST, H, nullptr);
+    rows = P.Rows->data();
+    bits = P.Bits, stride = P.Stride;
+  }
   THtGifImage image;
   image.FEncodeWhileReducing = true;  // saved straight after the bitmap is added
   image.SetWidth(H.Width);
   image.SetHeight(H.Height);
-  TGifBitmap B;
-  switch (P.Bits) {
-    case 1: B.SetPixelFormat(gpf1bit); break;
-    case 4: B.SetPixelFormat(gpf4bit); break;
-    case 8: B.SetPixelFormat(gpf8bit); break;
-    case 16: B.SetPixelFormat(gpf16bit); break;
-    case 32: B.SetPixelFormat(gpf32bit); break;
-    default: B.SetPixelFormat(gpf24bit);
-  }
-  B.SetWidth(H.Width);
-  if (P.Bits <= 8) {
+  TDIBBitmap B(H.Width, H.Height, bits <= 8 ? gpf8bit : gpf24bit);
+  if (bits <= 8) {
     auto pal = std::make_shared<TGIFPaletteArray>();
     for (const TDIBColor& c : H.Palette) pal->push_back(TGIFColor{c.Red, c.Green, c.Blue});
     B.SetPalette(pal);
   }
   // A top-down DIB already stores its top row first, so Flip turns it the other way.
   const bool flip = Flip != H.TopDown;
-  const int64_t rowBytes = int64_t(H.Width) * B.PixelSize();
-  if ((P.Bits == 8 || P.Bits == 24) && P.Rows.use_count() == 1 && int64_t(P.Rows->size()) == int64_t(P.Stride) * H.Height &&
-      P.Stride >= rowBytes) {
-    // The rows are this call's own: they are put in order where they are and become the
-    // bitmap's pixels, as SetBits would have copied them.
-    PackRows(*P.Rows, P.Stride, rowBytes, H.Height, flip);
-    B.TakeRows(H.Height, std::move(P.Rows));
-  } else {
-    B.SetHeight(H.Height);
-    B.SetBits(P.Rows, P.Bits, flip);
-  }
+  if (bits == 24) B.ReadInPlace(rows, stride, flip);
+  else B.SetBits(rows, int64_t(stride) * H.Height, bits, flip);
   B.SetTransparent(Transparent);
   THtGIFFrame* frame = image.Add(&B);
   if (Transparent && frame && !frame->Empty()) frame->MakeTransparent(frame->GetPixel(0, 0));
-  TMemoryStream ms;
-  image.SaveToStream(ms);
-  Data.assign(ms.Memory(), ms.Memory() + ms.Size());
+  // The file is written straight into the array that becomes Data: an encoded raster takes
+  // what comes before it into its own array; else the array starts with room for a raster of
+  // 2 bits a pixel (what is not written is never touched).
+  TBytes out;
+  if (!frame || !frame->FEncodedRaster) out.reserve(size_t(H.Width) * size_t(H.Height) / 4 + 4096);
+  TGIFByteSink sink(out);
+  image.SaveToStream(sink);
+  Data.swap(out);
 }
 
 }  // namespace qv

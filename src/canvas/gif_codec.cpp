@@ -1,7 +1,9 @@
 // Reading and writing GIF files: the block structure, data sub-blocks, the extension
 // registries, the LZW decoder and encoder and interlaced row order.
 #include <algorithm>
+#include <atomic>
 #include <bit>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -878,79 +880,89 @@ class TLZWEncoder {
 
 // Encodes the rows of a colour reduction on the thread that calls Encode, as they are made on
 // another: the rows handed on are final, and the reduction's bitmap is not touched otherwise
-// until it is done. Rows and state pass under the lock, so every row the encoder reads was
-// written before it was handed on.
+// until it is done. Every row the encoder reads was written before its count was stored
+// (release) and read (acquire). Rows go on in batches, so the encoder, which is faster, is not
+// woken for each; in the last two batches every row goes on at once and the encoder, close to
+// the end, polls for a while before it sleeps, so that little is left to encode, and no thread
+// is still to be woken, when the last row is made.
 class TRasterFollower final : public TRowFollower {
  public:
-  void Start(const TGIFPalette& Palette, TGifBitmap* Result) override {
-    FHeight = Result->Height();
-    FBatch = std::max<int32_t>(1, int32_t(kBatchPixels / std::max<int64_t>(Result->Width(), 1)));
+  void Start(const TGIFPalette& Palette, const uint8_t* Rows, int32_t Width, int32_t Height) override {
+    FHeight = Height;
+    FBatch = std::max<int32_t>(1, int32_t(kBatchPixels / std::max<int64_t>(Width, 1)));
+    FEachRowFrom = std::max(0, Height - 2 * FBatch);
     {
       std::lock_guard<std::mutex> hold(FLock);
       // Only a full table is copied into the frame row for row as it is.
-      FResult = PaletteLength(Palette) >= 256 ? Result : nullptr;
+      FRowData = PaletteLength(Palette) >= 256 ? Rows : nullptr;
+      FWidth = Width;
       FStarted = true;
     }
     FWake.notify_one();
   }
-  // Rows are handed on in batches, so the encoder, which is faster, is not woken for each.
   void RowsDone(int32_t Rows) override {
-    if (Rows - FHandedOn < FBatch && Rows < FHeight) return;
+    if (Rows - FHandedOn < FBatch && Rows < FEachRowFrom) return;
     FHandedOn = Rows;
-    {
-      std::lock_guard<std::mutex> hold(FLock);
-      FRows = Rows;
-    }
-    FWake.notify_one();
+    FRows.store(Rows);
+    Wake();
   }
-  // No more rows will come: the reduction ended or failed.
-  void Stop() {
-    {
-      std::lock_guard<std::mutex> hold(FLock);
-      FStopped = true;
+  // After the last row: polls for a while for the encoder to end, so that joining its thread
+  // seldom has to wait for it to be woken.
+  void AwaitEncoder() {
+    const auto until = std::chrono::steady_clock::now() + kPoll;
+    for (int k = 1; !FEncoded.load(); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (k % 64 == 0 && std::chrono::steady_clock::now() > until) return;
     }
+  }
+  // No more rows will come: the reduction ended or failed (maybe before Start).
+  void Stop() {
+    FStopped.store(true);
+    { std::lock_guard<std::mutex> hold(FLock); }
     FWake.notify_one();
   }
   // The whole raster, or nothing when the reduction stopped short or the encoding failed.
   std::unique_ptr<TGIFEncodedRaster> Encode() {
-    TGifBitmap* result;
+    struct TDone {
+      std::atomic<bool>& Flag;
+      ~TDone() { Flag.store(true); }
+    } done{FEncoded};
+    const uint8_t* pixels;
+    int32_t w;
     {
       std::unique_lock<std::mutex> hold(FLock);
-      FWake.wait(hold, [this] { return FStarted || FStopped; });
-      if (!FStarted || !FResult) return nullptr;
-      result = FResult;
+      FWake.wait(hold, [this] { return FStarted || FStopped.load(); });
+      if (!FStarted || !FRowData) return nullptr;
+      pixels = FRowData, w = FWidth;
     }
     try {
-      const int32_t w = result->Width(), h = result->Height();
-      const uint8_t* pixels = result->Bits()->data();
+      const int32_t h = FHeight;
       auto raster = std::make_unique<TGIFEncodedRaster>();
       raster->Bits = 8, raster->Colors = 256, raster->Pixels = size_t(w) * size_t(h);
-      TBytesStream out;
+      raster->Bytes.reserve(raster->Pixels / 4 + 1024);
+      TGIFByteSink out(raster->Bytes);
       WriteByte(out, 8);
       {
-        TLZWEncoder enc(out, 8, 256);
+        // On the heap, so that the thread's stack stays small to free.
+        auto enc = std::make_unique<TLZWEncoder>(out, 8, 256);
         int32_t row = 0;
         while (row < h) {
-          int32_t rows;
-          {
-            std::unique_lock<std::mutex> hold(FLock);
-            FWake.wait(hold, [&] { return FRows > row || FStopped; });
-            rows = FRows;
-          }
+          const int32_t rows = WaitForRows(row);
           if (rows <= row) return nullptr;
           const uint8_t* p = pixels + size_t(row) * size_t(w);
           size_t n = size_t(rows - row) * size_t(w);
           if (row == 0) {
-            enc.Begin(*p++);
+            enc->Begin(*p++);
             --n;
           }
-          enc.Extend(p, n);
+          enc->Extend(p, n);
           row = rows;
         }
-        enc.Finish();
+        enc->Finish();
       }
       WriteByte(out, 0);
-      raster->Bytes = out.Bytes();
       return raster;
     } catch (...) {
       // Saving encodes the frame again and meets the same error there.
@@ -960,13 +972,50 @@ class TRasterFollower final : public TRowFollower {
 
  private:
   static constexpr int64_t kBatchPixels = 64 * 1024;
+  // How long the encoder polls, near the end, before it sleeps.
+  static constexpr std::chrono::microseconds kPoll{200};
+
+  // The encoder sleeps only under the lock with FSleeping set, and a count or stop is stored
+  // before FSleeping is read (both sequentially consistent): either the sleeper sees the new
+  // value, or the writer sees the sleeper and wakes it under the lock.
+  void Wake() {
+    if (!FSleeping.load()) return;
+    { std::lock_guard<std::mutex> hold(FLock); }
+    FWake.notify_one();
+  }
+  // More rows than Row, or Row again when the reduction stopped.
+  int32_t WaitForRows(int32_t Row) {
+    auto ready = [&] { return FRows.load() > Row || FStopped.load(); };
+    if (Row >= FEachRowFrom - FBatch && !ready()) {
+      const auto until = std::chrono::steady_clock::now() + kPoll;
+      for (int k = 1; !ready(); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+        if (k % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+      }
+    }
+    if (!ready()) {
+      std::unique_lock<std::mutex> hold(FLock);
+      FSleeping.store(true);
+      FWake.wait(hold, ready);
+      FSleeping.store(false);
+    }
+    const int32_t rows = FRows.load();
+    return rows > Row ? rows : Row;
+  }
+
+  // Set by Start before the encoder reads them.
+  int32_t FHeight = 0, FBatch = 1, FEachRowFrom = 0;
   // The reducing thread's own.
-  int32_t FHeight = 0, FBatch = 1, FHandedOn = 0;
+  int32_t FHandedOn = 0;
   std::mutex FLock;
   std::condition_variable FWake;
-  TGifBitmap* FResult = nullptr;
-  int32_t FRows = 0;
-  bool FStarted = false, FStopped = false;
+  const uint8_t* FRowData = nullptr;
+  int32_t FWidth = 0;
+  bool FStarted = false;
+  std::atomic<int32_t> FRows{0};
+  std::atomic<bool> FStopped{false}, FSleeping{false}, FEncoded{false};
 };
 
 // Below this many pixels a second thread costs more than it saves.
@@ -996,6 +1045,7 @@ std::unique_ptr<TGifBitmap> ReduceAndEncode(TGifBitmap* Bitmap, TColorReduction 
       throw;
     }
     follower.Stop();
+    follower.AwaitEncoder();
   });
   Raster = std::move(raster);
   return result;
@@ -1012,7 +1062,8 @@ void THtGIFFrame::Compress(TStream& Stream) {
   }
   const std::unique_ptr<TGIFEncodedRaster> raster = std::move(FEncodedRaster);
   if (raster && raster->Bits == b && raster->Colors == count && raster->Pixels == FData.size()) {
-    Stream.WriteBuffer(raster->Bytes.data(), int64_t(raster->Bytes.size()));
+    if (auto* sink = dynamic_cast<TGIFByteSink*>(&Stream)) sink->Adopt(raster->Bytes);
+    else Stream.WriteBuffer(raster->Bytes.data(), int64_t(raster->Bytes.size()));
     return;
   }
   auto enc = std::make_unique<TLZWEncoder>(Stream, b, count);
@@ -1044,6 +1095,32 @@ void THtGifImage::SaveToStream(TStream& Stream) {
   FFrames->SaveToStream(Stream);
   WriteByte(Stream, ';');
   Modified = false;
+}
+
+int64_t TGIFByteSink::Write(const void* Buffer, int64_t Count) {
+  if (Count <= 0) return 0;
+  const auto* p = static_cast<const uint8_t*>(Buffer);
+  FOut.insert(FOut.end(), p, p + Count);
+  return Count;
+}
+
+void TGIFByteSink::Adopt(TBytes& Bytes) {
+  // What follows (the end of the file) needs a little room too.
+  constexpr size_t kRoom = 64;
+  if (FOut.size() < Bytes.size() && Bytes.capacity() - Bytes.size() >= FOut.size() + kRoom) {
+    Bytes.insert(Bytes.begin(), FOut.begin(), FOut.end());
+    FOut.swap(Bytes);
+    Bytes.clear();
+  } else {
+    Write(Bytes.data(), int64_t(Bytes.size()));
+  }
+}
+
+int64_t TGIFByteSink::Seek(int64_t Offset, rtl::TSeekOrigin Origin) {
+  const int64_t end = int64_t(FOut.size());
+  const int64_t to = Origin == rtl::soBeginning ? Offset : end + Offset;
+  if (to != end) throw rtl::EStreamError("A byte sink is written at its end only");
+  return end;
 }
 
 }  // namespace qv

@@ -54,14 +54,24 @@ std::unique_ptr<TGifBitmap> ReduceToPalette(TGifBitmap* Bitmap, TColorReduction 
   std::unique_ptr<TDitherEngine> engine;
   if (DitherMode == dmFloydSteinberg) engine = std::make_unique<TFloydSteinbergDitherer>(w, &lookup);
   else engine = std::make_unique<TDitherEngine>(w, &lookup);
-  TDIBWriter writer(result.get(), gpf8bit, w, h, pal);
-  if (Follower) Follower->Start(pal, result.get());
+  // The 8-bit result of the palette (what a writer prepares, whose checks w and h passed above);
+  // its rows are appended as they are made, so no byte of them is written twice, and their
+  // buffer, reserved whole, stays where it is.
+  result->SetPixelFormat(gpf8bit);
+  result->SetWidth(w);
+  result->SetPalette(pal);
+  auto rows = std::make_shared<TBytes>();
+  rows->reserve(size_t(w) * size_t(h));
+  TBytes line(static_cast<size_t>(w));
+  if (Follower) Follower->Start(pal, rows->data(), w, h);
   engine->Reset();
   for (int32_t y = 0; y < h; ++y) {
-    engine->DitherRow(Bitmap->GetScanLine(y), result->GetScanLine(y));
+    engine->DitherRow(Bitmap->GetScanLine(y), line.data());
+    rows->insert(rows->end(), line.begin(), line.end());
     engine->NextLine();
     if (Follower) Follower->RowsDone(y + 1);
   }
+  result->TakeRows(h, std::move(rows));
   return result;
 }
 
@@ -71,54 +81,84 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
   Clear();
   // A bitmap of no positive size has no rows (its data is sized from the positive parts).
   if (B->Empty() || B->Width() <= 0 || B->Height() <= 0) return;
-  SetBounds(0, 0, std::abs(B->Width()), B->Height());
   THtGIFPixelFormat f = B->PixelFormat();
   std::unique_ptr<TGifBitmap> cached;
   bool reduced = !IsIndexed(f);
+  // The pixels start as zeros, except where the reduced rows become them whole (below).
+  const size_t pixels = size_t(std::abs(B->Width())) * size_t(B->Height());
+  auto zeroPixels = [&] {
+    if (FData.size() != pixels) FData.assign(pixels, 0);
+  };
   if (!reduced) {
+    SetBounds(0, 0, std::abs(B->Width()), B->Height());
     cached = std::make_unique<TGifBitmap>();
     cached->Assign(B);
   } else {
+    Resize(0, 0, std::abs(B->Width()), B->Height());
     TColorReduction cr = FImage->ColorReduction();
     const TGIFPalette given = cr == rmPalette ? B->Palette() : nullptr;
-    if (FImage->FEncodeWhileReducing)
-      cached = ReduceAndEncode(B, cr, FImage->DitherMode(), FImage->ReductionBits(), given, FEncodedRaster);
-    else
-      cached = ReduceToPalette(B, cr, FImage->DitherMode(), FImage->ReductionBits(), given);
+    try {
+      if (FImage->FEncodeWhileReducing)
+        cached = ReduceAndEncode(B, cr, FImage->DitherMode(), FImage->ReductionBits(), given, FEncodedRaster);
+      else
+        cached = ReduceToPalette(B, cr, FImage->DitherMode(), FImage->ReductionBits(), given);
+    } catch (...) {
+      zeroPixels();
+      throw;
+    }
     f = cached->PixelFormat();
     // Nothing to reduce to: the frame keeps its zero pixels and an empty table.
-    if (cached->Width() == 0) return;
+    if (cached->Width() == 0) {
+      zeroPixels();
+      return;
+    }
   }
   int32_t w = Width(), h = Height();
-  if (FData.size() != size_t(w) * h) FData.assign(size_t(w) * h, 0);
   if (!IsIndexed(f) && f != gpf24bit) f = gpf24bit;
   TDIBReader reader(cached.get(), f);
   // The rows of the cached bitmap must cover the frame (a bitmap's width may differ in sign).
   if (std::abs(cached->Width()) != w || cached->Height() != h ||
-      cached->Bits()->size() < size_t(w) * h * size_t(cached->PixelSize()))
+      cached->Bits()->size() < size_t(w) * h * size_t(cached->PixelSize())) {
+    zeroPixels();
     Raise(sBadDimension);
+  }
+  bool handedOver = false;
   if (IsIndexed(f)) {
     FColorTable->ImportPalette(TablePalette(cached->Palette()));
     int32_t count = FColorTable->Count();
     // A raster encoded from the reduced rows is the frame's only where they are copied as they are.
     if (!(f == gpf8bit && count >= 256)) FEncodedRaster.reset();
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* s = cached->GetScanLine(y);
-      uint8_t* d = FData.data() + size_t(y) * w;
-      if (f == gpf8bit && count >= 256) {
-        std::memcpy(d, s, size_t(w));  // every index is in the table
-        continue;
+    if (f == gpf8bit && count >= 256 && FData.empty()) {
+      // Every index is in the table: the reduced rows are the pixels. ConvertDIB's image is saved
+      // and freed next, so there the rows move into the frame instead of being copied.
+      TBytes& bits = *cached->Bits();
+      if (FImage->FEncodeWhileReducing && cached->Bits().use_count() == 1 && bits.size() == pixels) {
+        FData.swap(bits);
+        handedOver = true;
+      } else {
+        FData.assign(bits.data(), bits.data() + pixels);
       }
-      for (int32_t x = 0; x < w; ++x) {
-        uint8_t v;
-        if (f == gpf1bit) v = (s[x >> 3] >> (7 - (x & 7))) & 1;
-        else if (f == gpf4bit) v = (x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4;
-        else v = s[x];
-        // An index past a short table shows its first entry.
-        d[x] = v >= count && count < 256 ? 0 : v;
+    } else {
+      zeroPixels();
+      for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* s = cached->GetScanLine(y);
+        uint8_t* d = FData.data() + size_t(y) * w;
+        if (f == gpf8bit && count >= 256) {
+          std::memcpy(d, s, size_t(w));  // every index is in the table
+          continue;
+        }
+        for (int32_t x = 0; x < w; ++x) {
+          uint8_t v;
+          if (f == gpf1bit) v = (s[x >> 3] >> (7 - (x & 7))) & 1;
+          else if (f == gpf4bit) v = (x & 1) ? s[x >> 1] & 0x0F : s[x >> 1] >> 4;
+          else v = s[x];
+          // An index past a short table shows its first entry.
+          d[x] = v >= count && count < 256 ? 0 : v;
+        }
       }
     }
   } else {
+    zeroPixels();
     // True colour: the table grows colour by colour; a ring of the 8 most recent colours
     // spares the table search for recurring ones.
     TGIFColorValue ringColor[8];
@@ -157,7 +197,7 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
     }
   }
   // Only the reduced bitmap shows exactly the frame's indices; the others are rebuilt on demand.
-  if (reduced && f == gpf8bit) FBitmap = std::move(cached);
+  if (reduced && f == gpf8bit && !handedOver) FBitmap = std::move(cached);
 }
 
 void THtGIFFrame::MakeTransparent(int32_t ColorIndex) {

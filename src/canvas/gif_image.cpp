@@ -41,6 +41,12 @@ void TGifBitmap::ReLength() {
   FData->resize(n);
 }
 
+void TGifBitmap::TakeRows(int32_t AHeight, std::shared_ptr<TBytes> Rows) {
+  FHeight = AHeight;
+  FData = std::move(Rows);
+  ReLength();  // a no-op when the rows are as long as they should be
+}
+
 uint8_t* TGifBitmap::GetScanLine(int32_t Row) { return FData->data() + int64_t(Row) * FWidth * PixelSize(); }
 
 void TGifBitmap::SetHeight(int32_t Value) {
@@ -451,6 +457,13 @@ void THtGIFFrame::AllocateData() {
 }
 
 void THtGIFFrame::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
+  if (Resize(ALeft, ATop, AWidth, AHeight)) {
+    FreeBitmap();
+    AllocateData();
+  }
+}
+
+bool THtGIFFrame::Resize(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
   auto out = [](int64_t v) { return v < 0 || v > 65535; };
   if (out(ALeft) || out(AWidth) || out(int64_t(ALeft) + AWidth)) Raise(sBadSize);
   if (out(ATop) || out(AHeight) || out(int64_t(ATop) + AHeight)) Raise(sBadSize);
@@ -459,12 +472,9 @@ void THtGIFFrame::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   FImageDescriptor.Top = uint16_t(ATop);
   FImageDescriptor.Width = uint16_t(AWidth);
   FImageDescriptor.Height = uint16_t(AHeight);
-  if (resized) {
-    FreeBitmap();
-    AllocateData();
-  }
   if (FImage->Width() < ALeft + AWidth) FImage->SetWidth(ALeft + AWidth);
   if (FImage->Height() < ATop + AHeight) FImage->SetHeight(ATop + AHeight);
+  return resized;
 }
 
 uint8_t* THtGIFFrame::GetScanline(int32_t y) {

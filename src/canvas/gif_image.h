@@ -106,11 +106,12 @@ class THtGIFFrame;
 class TGIFHeader;
 class TGifBitmap;
 
-// Follows a colour reduction row by row: told the palette and the bitmap the rows go to before
-// the first row is made, then after each row how many are final.
+// Follows a colour reduction row by row: told the palette and where the rows go (Height rows of
+// Width bytes, top row first) before the first row is made, then after each row how many are
+// final.
 class TRowFollower {
  public:
-  virtual void Start(const TGIFPalette& Palette, TGifBitmap* Result) = 0;
+  virtual void Start(const TGIFPalette& Palette, const uint8_t* Rows, int32_t Width, int32_t Height) = 0;
   virtual void RowsDone(int32_t Rows) = 0;
 
  protected:
@@ -131,6 +132,24 @@ struct TGIFEncodedRaster {
   int32_t Bits = 0, Colors = 0;
   size_t Pixels = 0;
   TBytes Bytes;
+};
+
+// A write-only stream that appends to its caller's byte array, which grows the way a vector
+// grows, without being cleared first: GIF bytes made in memory.
+class TGIFByteSink final : public TStream {
+ public:
+  explicit TGIFByteSink(TBytes& Out) : FOut(Out) {}
+  int64_t Read(void*, int64_t) override { return 0; }
+  int64_t Write(const void* Buffer, int64_t Count) override;
+  // Only the end is a position.
+  int64_t Seek(int64_t Offset, rtl::TSeekOrigin Origin) override;
+  int64_t Size() override { return int64_t(FOut.size()); }
+  // Writes Bytes, taking them (and leaving Bytes empty) when they are the larger part and have
+  // room in front for what was written so far: that moves within their own memory.
+  void Adopt(TBytes& Bytes);
+
+ private:
+  TBytes& FOut;
 };
 
 // ReduceToPalette, while another thread encodes the rows made so far; Raster receives the
@@ -184,6 +203,9 @@ class TGifBitmap : public TGIFPersistent {
   // width and height: 1 and 4 bits become 8-bit indices, 16 (5-5-5) and 32 bits become 24-bit
   // pixels; Flip stores the first source row at the bottom. Rows past the data stay zero.
   void SetBits(const std::shared_ptr<TBytes>& AData, int32_t ABitsPerPixel, bool Flip);
+  // The same from ASize bytes at AData, which stay the caller's: the rows are unpacked once into
+  // new pixel data, whatever size the bitmap's data had before.
+  void SetBits(const uint8_t* AData, int64_t ASize, int32_t ABitsPerPixel, bool Flip);
   // Sets the height and takes Rows, AHeight rows of Width * PixelSize bytes top row first, as
   // the pixel data, without first sizing (and clearing) a buffer of its own.
   void TakeRows(int32_t AHeight, std::shared_ptr<TBytes> Rows);
@@ -580,6 +602,8 @@ class THtGIFFrame : public THtGIFPart {
   friend class THtGifImage;
   void FreeBitmap();
   void AllocateData();
+  // SetBounds without the new pixel data; true when the size changed.
+  bool Resize(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight);
   // Fills the frame from an exchange bitmap, reducing true colour to a palette.
   void AssignBitmap(TGifBitmap* B);
   void Compress(TStream& Stream);

@@ -107,6 +107,50 @@ TEST(ConvertDIB, FixturesReadBackExactly) {
   EXPECT_GE(seen, 29);
 }
 
+// A stream over the same bytes that is not one over memory, so the pixels are read from it.
+class TReadOnlyStream : public TStream {
+ public:
+  explicit TReadOnlyStream(const TBytes& b) : FInner(b.data(), int64_t(b.size())) {}
+  int64_t Read(void* Buffer, int64_t Count) override { return FInner.Read(Buffer, Count); }
+  int64_t Write(const void*, int64_t) override { throw rtl::EWriteError("read only"); }
+  int64_t Seek(int64_t Offset, rtl::TSeekOrigin Origin) override { return FInner.Seek(Offset, Origin); }
+  int64_t Size() override { return FInner.Size(); }
+
+ private:
+  TPointerStream FInner;
+};
+
+// The rows of a DIB in a stream over memory are read where they lie; the GIF and the position
+// the stream is left at are those of a stream read byte by byte, for every fixture with and
+// without Flip, with bytes after the pixels and with the last pixel row cut short.
+TEST(ConvertDIB, RowsInMemoryGiveTheBytesOfAnyStream) {
+  std::filesystem::path dir = std::filesystem::path(QV_TEST_DIR) / "fixtures" / "dib";
+  int seen = 0;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    if (e.path().extension() != ".dib") continue;
+    const TBytes whole = ReadFile(e.path());
+    TBytes trailing = whole;
+    Append(trailing, {0xA5, 0x5A, 0xA5});
+    TBytes cut(whole.begin(), whole.end() - 2);
+    for (const TBytes* dib : {&trailing, &cut})
+      for (bool flip : {false, true}) {
+        TReadOnlyStream plain(*dib);
+        TBytes expect;
+        THtGifImage::ConvertDIB(plain, expect, flip, false);
+        TPointerStream pointer(dib->data(), int64_t(dib->size()));
+        TBytesStream memory(*dib);
+        for (TStream* s : std::initializer_list<TStream*>{&pointer, &memory}) {
+          TBytes gif;
+          THtGifImage::ConvertDIB(*s, gif, flip, false);
+          EXPECT_EQ(gif, expect) << e.path() << (dib == &cut ? " cut" : "") << " flip " << flip;
+          EXPECT_EQ(s->Position(), plain.Position()) << e.path() << (dib == &cut ? " cut" : "");
+        }
+      }
+    ++seen;
+  }
+  EXPECT_GE(seen, 29);
+}
+
 TEST(ConvertDIB, IndexedRowsWithPaddingAndFlip) {
   // 8 bits, width 3: rows padded to 4 bytes; without Flip the first stored row is the top one.
   TBytes d8 = Header40(3, 2, 8);

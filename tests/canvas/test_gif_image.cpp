@@ -218,3 +218,33 @@ TEST(GifImage, AssignAndAddCopyFrames) {
   TGifBitmap bm;
   EXPECT_EQ(Message([&] { bm.Assign(a.GlobalColorTable()); }), sIncompatibleTypes);
 }
+
+// A byte array shorter than the rows fills the rows it holds whole (upside down with Flip);
+// every other row, the one cut short too, is zero, whatever the bitmap held before.
+TEST(GifImage, SetBitsFillsTheRowsTheArrayHolds) {
+  struct Case {
+    int32_t Bits;
+    std::vector<uint8_t> Data;  // one whole 3-pixel row (32-bit aligned) and part of the next
+    std::vector<uint8_t> Row;   // that row unpacked
+  } cases[] = {
+      {24, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 0, 0, 10, 11}, {1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {16, {0xFF, 0x7F, 0x1F, 0x00, 0x00, 0x7C, 0, 0, 0xFF}, {255, 255, 255, 255, 0, 0, 0, 0, 255}},
+      {4, {0x12, 0x30, 0, 0, 0x45}, {1, 2, 3}},
+  };
+  for (const Case& c : cases)
+    for (bool flip : {false, true}) {
+      TGifBitmap b;
+      b.SetPixelFormat(c.Bits == 4 ? gpf4bit : gpf24bit);
+      b.SetWidth(3);
+      b.SetHeight(3);
+      std::fill(b.Bits()->begin(), b.Bits()->end(), 0xEE);
+      b.SetBits(std::make_shared<TBytes>(c.Data), c.Bits, flip);
+      const size_t rowBytes = c.Row.size();
+      ASSERT_EQ(b.Bits()->size(), rowBytes * 3) << c.Bits;
+      for (int32_t y = 0; y < 3; ++y) {
+        std::vector<uint8_t> got(b.GetScanLine(y), b.GetScanLine(y) + rowBytes);
+        EXPECT_EQ(got, y == (flip ? 2 : 0) ? c.Row : std::vector<uint8_t>(rowBytes, 0))
+            << c.Bits << " flip " << flip << " row " << y;
+      }
+    }
+}

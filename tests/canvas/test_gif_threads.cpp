@@ -138,3 +138,23 @@ TEST(GifThreads, ConvertDIBGivesTheBytesOfOneThread) {
     EXPECT_TRUE(one == many) << c.W << " x " << c.H << ": " << one.size() << " and " << many.size() << " bytes";
   }
 }
+
+TEST(GifThreads, ReduceAndEncodeGivesTheRowsOfOneThread) {
+  // Only a full table of 256 colours gets an encoded raster; with 16 colours the encoder stops
+  // at once while the rows go on being made.
+  auto b = Bitmap24(600, 400, 5);
+  for (int32_t bits : {8, 4}) {
+    TThreads threads(1);
+    const auto one = ReduceToPalette(b.get(), rmQuantize, dmFloydSteinberg, bits, nullptr);
+    threads.Set(4);
+    std::unique_ptr<TGIFEncodedRaster> raster;
+    const auto many = ReduceAndEncode(b.get(), rmQuantize, dmFloydSteinberg, bits, nullptr, raster);
+    ASSERT_EQ(one->PixelFormat(), gpf8bit) << bits;
+    EXPECT_TRUE(*one->Bits() == *many->Bits()) << bits;
+    EXPECT_TRUE(*one->Palette() == *many->Palette()) << bits;
+    ASSERT_EQ(raster != nullptr, bits == 8) << bits;
+    if (raster) {
+      EXPECT_EQ(raster->Pixels, size_t(600) * 400);
+    }
+  }
+}
