@@ -170,19 +170,41 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLooku
     FErrorLimit[size_t(255 - i)] = -v;
   }
   FErrors.assign(size_t(std::max(AWidth, 0)) + 2, 0);
-  // The correction a pixel takes from the sum of the errors it receives, for every sum the
-  // sixteenths can reach: each error is at most 255 either way (a corrected value and the
-  // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
-  FCorrection.resize(2 * kMaxErrorSum + 1);
-  for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum)
-    FCorrection[size_t(sum + kMaxErrorSum)] = int8_t(ErrorLimit(std::clamp((sum + 8) / 16, -255, 255)));
   FPacked.assign(256, 0);
-  FPacked7.assign(256, 0);
-  for (int32_t i = 0; i < Lookup->Colors(); ++i) {
-    const uint8_t* e = &Lookup->FPaletteEntries[size_t(i) * 3];
-    FPacked[size_t(i)] = Pack(e[0], e[1], e[2]);
-    FPacked7[size_t(i)] = 7 * FPacked[size_t(i)];
+  FChainBase.assign(256, 0);
+  for (int32_t i = 0; i < 256; ++i) {
+    if (i < Lookup->Colors()) {
+      const uint8_t* e = &Lookup->FPaletteEntries[size_t(i) * 3];
+      FPacked[size_t(i)] = Pack(e[0], e[1], e[2]);
+    }
+    FChainBase[size_t(i)] = kBiasPacked - 7 * FPacked[size_t(i)] + i;
   }
+}
+
+const TFloydSteinbergDitherer::TChainTables& TFloydSteinbergDitherer::ChainTables() {
+  static const std::unique_ptr<TChainTables> tables = [] {
+    auto t = std::make_unique<TChainTables>();
+    // The correction a pixel takes from the sum of the errors it receives, for every sum the
+    // sixteenths can reach: each error is at most 255 either way (a corrected value and the
+    // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
+    // Small errors pass whole, middle ones at half their excess, large ones are held at 32.
+    std::fill(std::begin(t->Correction), std::end(t->Correction), int8_t(0));
+    for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum) {
+      const int32_t q = std::clamp((sum + 8) / 16, -255, 255), a = std::abs(q);
+      const int32_t limited = a < 16 ? a : a < 48 ? 16 + (a - 16) / 2 : 32;
+      t->Correction[size_t(sum + kBias)] = int8_t(q < 0 ? -limited : limited);
+    }
+    // Red, green and blue in turn; the key parts are those of TFastColorLookup::Key.
+    for (int32_t c = 0; c < 3; ++c)
+      for (int32_t j = 0; j < kSpan; ++j) {
+        const uint32_t v = uint32_t(std::clamp(j - 32, 0, 255));
+        const uint32_t key = c == 0 ? v >> 3 : c == 1 ? (v >> 2) << 5 : (v >> 3) << 11;
+        t->ValueKey[c][j] = uint64_t(v) << (16 * (c + 1)) | key;
+        t->Seven[c][j] = 7 * v;
+      }
+    return t;
+  }();
+  return *tables;
 }
 
 void TFloydSteinbergDitherer::Reset() {
@@ -198,11 +220,11 @@ void TFloydSteinbergDitherer::Reset() {
 // error left is the corrected value less the chosen colour's, of which the next pixel takes
 // 7, the three below it 3, 5 and 1 sixteenths.
 uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
-  const int8_t* correction = FCorrection.data();
-  const int64_t sum = FCurrent + FErrors[size_t(FCursor + FDirection)] + kBias;
-  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[sum & 0xFFFF], 0, 255);
-  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 16) & 0xFFFF], 0, 255);
-  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 32], 0, 255);
+  const int8_t* correction = ChainTables().Correction;
+  const uint64_t sum = uint64_t(FCurrent + FErrors[size_t(FCursor + FDirection)] + kBiasPacked);
+  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[(sum >> 16) & 0xFFFF], 0, 255);
+  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 32) & 0xFFFF], 0, 255);
+  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 48], 0, 255);
   const uint8_t index = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), Res);
   const int64_t err = Pack(r, g, b) - FPacked[index];
   FErrors[size_t(FCursor)] = FBelowPrev + 3 * err;
@@ -214,80 +236,94 @@ uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
   return index;
 }
 
-// The same steps as Dither for a whole row, in the row's direction. The next pixel's sum, seven
-// times the error plus what it gets from the row above, is 7 x the corrected colour + that,
-// less 7 x the chosen palette colour: only the last subtraction waits for the lookup. A key
-// without an index leaves the inner loop for the search, so that no call inside it keeps the
-// running values out of registers.
+// The same steps as Dither for a whole row, in the row's direction. The chain from one pixel to
+// the next is kept short: each channel's sum stays in a register of its own, its correction is
+// one table read, and the corrected value, clamped and seven times over, a second read indexed
+// by the correction (the source value is known before). The next sum is that plus what the
+// row above left less seven times the chosen colour, which for a pixel that meets the key of
+// the one before (as neighbours mostly do) is known in advance: a key's index never changes
+// once it is in the table. A key without an index leaves the inner loop for the search, so
+// that no call inside it keeps the running values out of registers.
 template <int Dir>
 void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   const int32_t x = FColumn;
-  int32_t n = Dir > 0 ? FWidth - x : x + 1;
-  const int8_t* correction = FCorrection.data();
+  const int32_t count = Dir > 0 ? FWidth - x : x + 1;
+  const TChainTables& t = ChainTables();
   const uint8_t* inverse = FLookup->FInverseLookup.get();
   const uint64_t* filled = FLookup->FFilled.get();
   const int64_t* packed = FPacked.data();
-  const int64_t* packed7 = FPacked7.data();
+  const int64_t* chainBase = FChainBase.data();
   int64_t* here = FErrors.data() + FCursor;
   int64_t below = FBelow, belowPrev = FBelowPrev, err = 0;
-  int64_t sum = FCurrent + here[Dir] + kBias;
-  // The last key looked up, its index and packed colour (once and seven times): a key's index
-  // never changes once it is there, and a pixel that meets the key of the one before, as
-  // neighbours mostly do, takes its colour without waiting for two table reads.
-  uint32_t lastKey = 0xFFFFFFFFu;
-  int32_t lastIndex = 0;
-  int64_t lastChosen = 0, lastChosen7 = 0;
+  const uint64_t sum = uint64_t(FCurrent + here[Dir] + kBiasPacked);
+  uint32_t sr = uint32_t(sum >> 16) & 0xFFFF, sg = uint32_t(sum >> 32) & 0xFFFF, sb = uint32_t(sum >> 48);
+  // The packed colour of the last key looked up with the key in the low bits, and its chain
+  // base. A key's index never changes once it is in the table; the row starts with the key of
+  // entry 0, whose index is 0.
+  const uint8_t* first = FLookup->FPaletteEntries.get();
+  const uint32_t firstKey = TFastColorLookup::Key(uint32_t(first[0]) << 16 | uint32_t(first[1]) << 8 | first[2]);
+  uint64_t lastChosen = uint64_t(packed[0]) + firstKey, base = uint64_t(chainBase[0]);
   const uint8_t* p = Src + size_t(x) * 3;
   uint8_t* d = Dst + x;
-  while (n > 0) {
-    int32_t r, g, b, index;
-    uint32_t key;
+  uint8_t* const end = d + count * Dir;
+  const uint64_t* valueR = t.ValueKey[0] + 32;
+  const uint64_t* valueG = t.ValueKey[1] + 32;
+  const uint64_t* valueB = t.ValueKey[2] + 32;
+  while (d != end) {
+    int64_t jr, jg, jb;
+    uint64_t value;
     for (;;) {
-      r = std::clamp(p[2] + correction[sum & 0xFFFF], 0, 255);
-      g = std::clamp(p[1] + correction[(sum >> 16) & 0xFFFF], 0, 255);
-      b = std::clamp(p[0] + correction[sum >> 32], 0, 255);
-      key = uint32_t(r >> 3) | uint32_t(g >> 2) << 5 | uint32_t(b >> 3) << 11;
-      if (key != lastKey) {
+      jr = int64_t(p[2]) + t.Correction[sr];
+      jg = int64_t(p[1]) + t.Correction[sg];
+      jb = int64_t(p[0]) + t.Correction[sb];
+      value = valueR[jr] + valueG[jg] + valueB[jb];
+      if (uint16_t(value) != uint16_t(lastChosen)) {
+        const uint32_t key = uint16_t(value);
         if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
           break;
-        lastKey = key, lastIndex = inverse[key];
-        lastChosen = packed[lastIndex], lastChosen7 = packed7[lastIndex];
+        const uint8_t index = inverse[key];
+        lastChosen = uint64_t(packed[index]) + key, base = uint64_t(chainBase[index]);
       }
-      index = lastIndex;
-      *d = uint8_t(index);
-      const int64_t corrected = Pack(r, g, b);
-      err = corrected - lastChosen;
+      // The keys are equal, so the low bits of the error are 0.
+      err = int64_t(value - lastChosen);
+      *d = uint8_t(base);
+      const uint64_t above = uint64_t(here[2 * Dir]);
       if (err == 0) {
         // A colour of the palette itself: the next sum is what the row above left, known
         // before the lookup ends, so a predicted run of such pixels does not wait for it.
         here[0] = belowPrev;
         belowPrev = below;
         below = 0;
-        sum = here[2 * Dir] + kBias;
+        const uint64_t next = above + kBiasPacked;
+        sr = uint32_t(next >> 16) & 0xFFFF, sg = uint32_t(next >> 32) & 0xFFFF, sb = uint32_t(next >> 48);
       } else {
-        const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
         here[0] = belowPrev + 3 * err;
         belowPrev = below + 5 * err;
         below = err;
-        sum = next - lastChosen7;
+        const uint64_t next = above + base;
+        sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][32 + jr];
+        sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][32 + jg];
+        sb = uint32_t(next >> 48) + t.Seven[2][32 + jb];
       }
       p += 3 * Dir, d += Dir, here += Dir;
-      if (--n == 0) break;
+      if (d == end) break;
     }
-    if (n == 0) break;
-    index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
-    *d = uint8_t(index);
-    const int64_t corrected = Pack(r, g, b);
-    const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
-    err = corrected - packed[index];
+    if (d == end) break;
+    const int32_t r = int32_t(value >> 16) & 255, g = int32_t(value >> 32) & 255, b = int32_t(value >> 48);
+    const uint32_t key = uint16_t(value);
+    const uint8_t index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
+    lastChosen = uint64_t(packed[index]) + key, base = uint64_t(chainBase[index]);
+    *d = index;
+    err = int64_t(value - lastChosen);
+    const uint64_t next = uint64_t(here[2 * Dir]) + base;
     here[0] = belowPrev + 3 * err;
     belowPrev = below + 5 * err;
     below = err;
-    sum = next - packed7[index];
+    sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][32 + jr];
+    sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][32 + jg];
+    sb = uint32_t(next >> 48) + t.Seven[2][32 + jb];
     p += 3 * Dir, d += Dir, here += Dir;
-    --n;
   }
-  const int32_t count = Dir > 0 ? FWidth - x : x + 1;
   FColumn = x + count * Dir, FCursor += count * Dir;
   FCurrent = 7 * err, FBelow = below, FBelowPrev = belowPrev;
 }
