@@ -170,29 +170,29 @@ TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLooku
     FErrorLimit[size_t(255 - i)] = -v;
   }
   FErrors.assign(size_t(std::max(AWidth, 0)) + 2, 0);
-  FPacked.assign(256, 0);
-  FChainBase.assign(256, 0);
+  FTables = std::make_unique<TRowTables>(CommonTables());
+  TRowTables& t = *FTables;
   for (int32_t i = 0; i < 256; ++i) {
-    if (i < Lookup->Colors()) {
-      const uint8_t* e = &Lookup->FPaletteEntries[size_t(i) * 3];
-      FPacked[size_t(i)] = Pack(e[0], e[1], e[2]);
-    }
-    FChainBase[size_t(i)] = kBiasPacked - 7 * FPacked[size_t(i)] + i;
+    uint8_t e[3] = {0, 0, 0};
+    if (i < Lookup->Colors()) std::memcpy(e, &Lookup->FPaletteEntries[size_t(i) * 3], 3);
+    t.Packed[i] = Pack(e[0], e[1], e[2]);
+    t.ChainBase[i] = kBiasPacked - 7 * t.Packed[i] + i;
+    for (int32_t c = 0; c < 3; ++c) t.Chosen7[c][i] = 7 * uint32_t(e[c]);
   }
 }
 
-const TFloydSteinbergDitherer::TChainTables& TFloydSteinbergDitherer::ChainTables() {
-  static const std::unique_ptr<TChainTables> tables = [] {
-    auto t = std::make_unique<TChainTables>();
+const TFloydSteinbergDitherer::TRowTables& TFloydSteinbergDitherer::CommonTables() {
+  static const std::unique_ptr<TRowTables> tables = [] {
+    auto t = std::make_unique<TRowTables>();
     // The correction a pixel takes from the sum of the errors it receives, for every sum the
     // sixteenths can reach: each error is at most 255 either way (a corrected value and the
     // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
     // Small errors pass whole, middle ones at half their excess, large ones are held at 32.
-    std::fill(std::begin(t->Correction), std::end(t->Correction), int8_t(0));
+    std::fill(std::begin(t->Correction), std::end(t->Correction), uint8_t(32));
     for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum) {
       const int32_t q = std::clamp((sum + 8) / 16, -255, 255), a = std::abs(q);
       const int32_t limited = a < 16 ? a : a < 48 ? 16 + (a - 16) / 2 : 32;
-      t->Correction[size_t(sum + kBias)] = int8_t(q < 0 ? -limited : limited);
+      t->Correction[size_t(sum + kBias)] = uint8_t(32 + (q < 0 ? -limited : limited));
     }
     // Red, green and blue in turn; the key parts are those of TFastColorLookup::Key.
     for (int32_t c = 0; c < 3; ++c)
@@ -220,13 +220,13 @@ void TFloydSteinbergDitherer::Reset() {
 // error left is the corrected value less the chosen colour's, of which the next pixel takes
 // 7, the three below it 3, 5 and 1 sixteenths.
 uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
-  const int8_t* correction = ChainTables().Correction;
+  const uint8_t* correction = FTables->Correction;
   const uint64_t sum = uint64_t(FCurrent + FErrors[size_t(FCursor + FDirection)] + kBiasPacked);
-  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[(sum >> 16) & 0xFFFF], 0, 255);
-  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 32) & 0xFFFF], 0, 255);
-  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 48], 0, 255);
+  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[(sum >> 16) & 0xFFFF] - 32, 0, 255);
+  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 32) & 0xFFFF] - 32, 0, 255);
+  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 48] - 32, 0, 255);
   const uint8_t index = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), Res);
-  const int64_t err = Pack(r, g, b) - FPacked[index];
+  const int64_t err = Pack(r, g, b) - FTables->Packed[index];
   FErrors[size_t(FCursor)] = FBelowPrev + 3 * err;
   FBelowPrev = FBelow + 5 * err;
   FBelow = err;
@@ -248,11 +248,9 @@ template <int Dir>
 void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   const int32_t x = FColumn;
   const int32_t count = Dir > 0 ? FWidth - x : x + 1;
-  const TChainTables& t = ChainTables();
+  const TRowTables& t = *FTables;
   const uint8_t* inverse = FLookup->FInverseLookup.get();
   const uint64_t* filled = FLookup->FFilled.get();
-  const int64_t* packed = FPacked.data();
-  const int64_t* chainBase = FChainBase.data();
   int64_t* here = FErrors.data() + FCursor;
   int64_t below = FBelow, belowPrev = FBelowPrev, err = 0;
   const uint64_t sum = uint64_t(FCurrent + here[Dir] + kBiasPacked);
@@ -262,13 +260,10 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   // entry 0, whose index is 0.
   const uint8_t* first = FLookup->FPaletteEntries.get();
   const uint32_t firstKey = TFastColorLookup::Key(uint32_t(first[0]) << 16 | uint32_t(first[1]) << 8 | first[2]);
-  uint64_t lastChosen = uint64_t(packed[0]) + firstKey, base = uint64_t(chainBase[0]);
+  uint64_t lastChosen = uint64_t(t.Packed[0]) + firstKey, base = uint64_t(t.ChainBase[0]);
   const uint8_t* p = Src + size_t(x) * 3;
   uint8_t* d = Dst + x;
   uint8_t* const end = d + count * Dir;
-  const uint64_t* valueR = t.ValueKey[0] + 32;
-  const uint64_t* valueG = t.ValueKey[1] + 32;
-  const uint64_t* valueB = t.ValueKey[2] + 32;
   while (d != end) {
     int64_t jr, jg, jb;
     uint64_t value;
@@ -276,34 +271,46 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
       jr = int64_t(p[2]) + t.Correction[sr];
       jg = int64_t(p[1]) + t.Correction[sg];
       jb = int64_t(p[0]) + t.Correction[sb];
-      value = valueR[jr] + valueG[jg] + valueB[jb];
-      if (uint16_t(value) != uint16_t(lastChosen)) {
+      value = t.ValueKey[0][jr] + t.ValueKey[1][jg] + t.ValueKey[2][jb];
+      const uint64_t above = uint64_t(here[2 * Dir]);
+      if (uint16_t(value) != uint16_t(lastChosen)) [[unlikely]] {
         const uint32_t key = uint16_t(value);
         if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
           break;
+        // The next sums take seven times the new colour off what they would be without it,
+        // so that they wait for one table read after the index.
         const uint8_t index = inverse[key];
-        lastChosen = uint64_t(packed[index]) + key, base = uint64_t(chainBase[index]);
-      }
-      // The keys are equal, so the low bits of the error are 0.
-      err = int64_t(value - lastChosen);
-      *d = uint8_t(base);
-      const uint64_t above = uint64_t(here[2 * Dir]);
-      if (err == 0) {
-        // A colour of the palette itself: the next sum is what the row above left, known
-        // before the lookup ends, so a predicted run of such pixels does not wait for it.
-        here[0] = belowPrev;
-        belowPrev = below;
-        below = 0;
         const uint64_t next = above + kBiasPacked;
-        sr = uint32_t(next >> 16) & 0xFFFF, sg = uint32_t(next >> 32) & 0xFFFF, sb = uint32_t(next >> 48);
-      } else {
+        sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][jr] - t.Chosen7[0][index];
+        sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][jg] - t.Chosen7[1][index];
+        sb = uint32_t(next >> 48) + t.Seven[2][jb] - t.Chosen7[2][index];
+        lastChosen = uint64_t(t.Packed[index]) + key, base = uint64_t(t.ChainBase[index]);
+        *d = index;
+        err = int64_t(value - lastChosen);
         here[0] = belowPrev + 3 * err;
         belowPrev = below + 5 * err;
         below = err;
-        const uint64_t next = above + base;
-        sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][32 + jr];
-        sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][32 + jg];
-        sb = uint32_t(next >> 48) + t.Seven[2][32 + jb];
+      } else {
+        // The keys are equal, so the low bits of the error are 0.
+        err = int64_t(value - lastChosen);
+        *d = uint8_t(base);
+        if (err == 0) {
+          // A colour of the palette itself: the next sum is what the row above left, known
+          // before the lookup ends, so a predicted run of such pixels does not wait for it.
+          here[0] = belowPrev;
+          belowPrev = below;
+          below = 0;
+          const uint64_t next = above + kBiasPacked;
+          sr = uint32_t(next >> 16) & 0xFFFF, sg = uint32_t(next >> 32) & 0xFFFF, sb = uint32_t(next >> 48);
+        } else {
+          here[0] = belowPrev + 3 * err;
+          belowPrev = below + 5 * err;
+          below = err;
+          const uint64_t next = above + base;
+          sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][jr];
+          sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][jg];
+          sb = uint32_t(next >> 48) + t.Seven[2][jb];
+        }
       }
       p += 3 * Dir, d += Dir, here += Dir;
       if (d == end) break;
@@ -312,16 +319,16 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
     const int32_t r = int32_t(value >> 16) & 255, g = int32_t(value >> 32) & 255, b = int32_t(value >> 48);
     const uint32_t key = uint16_t(value);
     const uint8_t index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
-    lastChosen = uint64_t(packed[index]) + key, base = uint64_t(chainBase[index]);
+    lastChosen = uint64_t(t.Packed[index]) + key, base = uint64_t(t.ChainBase[index]);
     *d = index;
     err = int64_t(value - lastChosen);
     const uint64_t next = uint64_t(here[2 * Dir]) + base;
     here[0] = belowPrev + 3 * err;
     belowPrev = below + 5 * err;
     below = err;
-    sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][32 + jr];
-    sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][32 + jg];
-    sb = uint32_t(next >> 48) + t.Seven[2][32 + jb];
+    sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][jr];
+    sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][jg];
+    sb = uint32_t(next >> 48) + t.Seven[2][jb];
     p += 3 * Dir, d += Dir, here += Dir;
   }
   FColumn = x + count * Dir, FCursor += count * Dir;

@@ -145,22 +145,26 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   static constexpr int64_t kBiasPacked = kBias * ((int64_t(1) << 16) + (int64_t(1) << 32) + (int64_t(1) << 48));
   // Corrected values before the clamp run from -32 to 255 + 32.
   static constexpr int32_t kSpan = 256 + 2 * 32;
-  // The tables of the row, the same for every ditherer. For each channel and unclamped
-  // corrected value + 32: the clamped value in the channel's field of a packed colour with the
-  // channel's part of the lookup key in the low bits, and seven times the clamped value. The
-  // limited correction of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255), at index
-  // sum + kBias.
-  struct TChainTables {
+  // The tables of the row, in one block so that one register reaches them all. For each
+  // channel and unclamped corrected value + 32: the clamped value in the channel's field of a
+  // packed colour with the channel's part of the lookup key in the low bits, and seven times
+  // the clamped value. For each palette entry: its colour packed; kBiasPacked less seven times
+  // that, with the entry's index in the low bits; seven times each channel. The limited
+  // correction + 32 of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255), at index sum +
+  // kBias (unsigned, so that reading it needs no sign extension).
+  struct TRowTables {
     uint64_t ValueKey[3][kSpan];
     uint32_t Seven[3][kSpan];
-    int8_t Correction[kBias + kMaxErrorSum + 1];
+    int64_t Packed[256];
+    int64_t ChainBase[256];
+    uint32_t Chosen7[3][256];
+    uint8_t Correction[kBias + kMaxErrorSum + 1];
   };
-  static const TChainTables& ChainTables();
+  // The parts that do not depend on the palette.
+  static const TRowTables& CommonTables();
+  std::unique_ptr<TRowTables> FTables;
   // Width + 2 error sums carried to the next row; the cursor is the entry of the current pixel.
   std::vector<int64_t> FErrors;
-  // Every palette entry packed, and kBiasPacked less seven times that with the entry's index
-  // in the low bits.
-  std::vector<int64_t> FPacked, FChainBase;
   int32_t FCursor = 0;
   int64_t FCurrent = 0, FBelow = 0, FBelowPrev = 0;
 };
