@@ -161,14 +161,28 @@ void TDitherEngine::NextLine() {
   FColumn = FDirection == 1 ? 0 : FWidth - 1;
 }
 
+namespace {
+// Small errors pass whole, middle ones at half their excess, large ones are held at 32.
+int32_t LimitedError(int32_t i) {
+  const int32_t a = std::abs(i), v = a < 16 ? a : a < 48 ? 16 + (a - 16) / 2 : 32;
+  return i < 0 ? -v : v;
+}
+
+// The pointer as it is, but with its origin hidden from the optimizer, which would otherwise
+// add a row's source value to the correction read after it before indexing the table: one
+// step more between the two reads on which every pixel waits.
+template <class T>
+T* Opaque(T* Pointer) {
+#if defined(__GNUC__)
+  asm("" : "+r"(Pointer));
+#endif
+  return Pointer;
+}
+}  // namespace
+
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLookup* Lookup)
     : TDitherEngine(AWidth, Lookup) {
-  // Small errors pass whole, middle ones at half their excess, large ones are held at 32.
-  for (int32_t i = 0; i <= 255; ++i) {
-    int32_t v = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
-    FErrorLimit[size_t(255 + i)] = v;
-    FErrorLimit[size_t(255 - i)] = -v;
-  }
+  for (int32_t i = -255; i <= 255; ++i) FErrorLimit[size_t(i + 255)] = LimitedError(i);
   FErrors.assign(size_t(std::max(AWidth, 0)) + 2, 0);
   FTables = std::make_unique<TRowTables>(CommonTables());
   TRowTables& t = *FTables;
@@ -187,20 +201,16 @@ const TFloydSteinbergDitherer::TRowTables& TFloydSteinbergDitherer::CommonTables
     // The correction a pixel takes from the sum of the errors it receives, for every sum the
     // sixteenths can reach: each error is at most 255 either way (a corrected value and the
     // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
-    // Small errors pass whole, middle ones at half their excess, large ones are held at 32.
     std::fill(std::begin(t->Correction), std::end(t->Correction), uint8_t(32));
-    for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum) {
-      const int32_t q = std::clamp((sum + 8) / 16, -255, 255), a = std::abs(q);
-      const int32_t limited = a < 16 ? a : a < 48 ? 16 + (a - 16) / 2 : 32;
-      t->Correction[size_t(sum + kBias)] = uint8_t(32 + (q < 0 ? -limited : limited));
-    }
+    for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum)
+      t->Correction[size_t(sum + kBias)] = uint8_t(32 + LimitedError(std::clamp((sum + 8) / 16, -255, 255)));
     // Red, green and blue in turn; the key parts are those of TFastColorLookup::Key.
     for (int32_t c = 0; c < 3; ++c)
       for (int32_t j = 0; j < kSpan; ++j) {
         const uint32_t v = uint32_t(std::clamp(j - 32, 0, 255));
         const uint32_t key = c == 0 ? v >> 3 : c == 1 ? (v >> 2) << 5 : (v >> 3) << 11;
-        t->ValueKey[c][j] = uint64_t(v) << (16 * (c + 1)) | key;
-        t->Seven[c][j] = 7 * v;
+        t->Channel[c * kSpan + j] = uint64_t(v) << (16 * (c + 1)) | key;
+        t->Channel[TRowTables::kSevenOffset + c * kSpan + j] = 7 * v;
       }
     return t;
   }();
@@ -236,14 +246,15 @@ uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
   return index;
 }
 
-// The same steps as Dither for a whole row, in the row's direction. The chain from one pixel to
-// the next is kept short: each channel's sum stays in a register of its own, its correction is
-// one table read, and the corrected value, clamped and seven times over, a second read indexed
-// by the correction (the source value is known before). The next sum is that plus what the
-// row above left less seven times the chosen colour, which for a pixel that meets the key of
-// the one before (as neighbours mostly do) is known in advance: a key's index never changes
-// once it is in the table. A key without an index leaves the inner loop for the search, so
-// that no call inside it keeps the running values out of registers.
+// The same steps as Dither for a whole row, in the row's direction, with the chain from one
+// pixel's sums to the next kept short. Each channel's sum stays apart; from it, one table read
+// gives the correction and a second, indexed by the correction from the source value's entry,
+// the clamped corrected value seven times over. The next sum is that plus what the row above
+// left less seven times the chosen colour, and the chosen colour is known in advance while
+// pixels meet the lookup key of the one before, as neighbours mostly do (a key's index never
+// changes once it is in the table). A new key costs the index and one more read. A key without
+// an index leaves the inner loop for the search, so that no call inside it keeps the running
+// values out of registers.
 template <int Dir>
 void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   const int32_t x = FColumn;
@@ -265,13 +276,13 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   uint8_t* d = Dst + x;
   uint8_t* const end = d + count * Dir;
   while (d != end) {
-    int64_t jr, jg, jb;
+    const uint64_t *vr, *vg, *vb;
     uint64_t value;
     for (;;) {
-      jr = int64_t(p[2]) + t.Correction[sr];
-      jg = int64_t(p[1]) + t.Correction[sg];
-      jb = int64_t(p[0]) + t.Correction[sb];
-      value = t.ValueKey[0][jr] + t.ValueKey[1][jg] + t.ValueKey[2][jb];
+      vr = Opaque(t.Channel + p[2]), vg = Opaque(t.Channel + kSpan + p[1]), vb = Opaque(t.Channel + 2 * kSpan + p[0]);
+      const uint32_t cr = t.Correction[sr], cg = t.Correction[sg], cb = t.Correction[sb];
+      vr += cr, vg += cg, vb += cb;
+      value = *vr + *vg + *vb;
       const uint64_t above = uint64_t(here[2 * Dir]);
       if (uint16_t(value) != uint16_t(lastChosen)) [[unlikely]] {
         const uint32_t key = uint16_t(value);
@@ -281,9 +292,9 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
         // so that they wait for one table read after the index.
         const uint8_t index = inverse[key];
         const uint64_t next = above + kBiasPacked;
-        sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][jr] - t.Chosen7[0][index];
-        sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][jg] - t.Chosen7[1][index];
-        sb = uint32_t(next >> 48) + t.Seven[2][jb] - t.Chosen7[2][index];
+        sr = (uint32_t(next >> 16) & 0xFFFF) + vr[TRowTables::kSevenOffset] - t.Chosen7[0][index];
+        sg = (uint32_t(next >> 32) & 0xFFFF) + vg[TRowTables::kSevenOffset] - t.Chosen7[1][index];
+        sb = uint32_t(next >> 48) + vb[TRowTables::kSevenOffset] - t.Chosen7[2][index];
         lastChosen = uint64_t(t.Packed[index]) + key, base = uint64_t(t.ChainBase[index]);
         *d = index;
         err = int64_t(value - lastChosen);
@@ -307,9 +318,9 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
           belowPrev = below + 5 * err;
           below = err;
           const uint64_t next = above + base;
-          sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][jr];
-          sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][jg];
-          sb = uint32_t(next >> 48) + t.Seven[2][jb];
+          sr = (uint32_t(next >> 16) & 0xFFFF) + vr[TRowTables::kSevenOffset];
+          sg = (uint32_t(next >> 32) & 0xFFFF) + vg[TRowTables::kSevenOffset];
+          sb = uint32_t(next >> 48) + vb[TRowTables::kSevenOffset];
         }
       }
       p += 3 * Dir, d += Dir, here += Dir;
@@ -326,9 +337,9 @@ void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
     here[0] = belowPrev + 3 * err;
     belowPrev = below + 5 * err;
     below = err;
-    sr = (uint32_t(next >> 16) & 0xFFFF) + t.Seven[0][jr];
-    sg = (uint32_t(next >> 32) & 0xFFFF) + t.Seven[1][jg];
-    sb = uint32_t(next >> 48) + t.Seven[2][jb];
+    sr = (uint32_t(next >> 16) & 0xFFFF) + vr[TRowTables::kSevenOffset];
+    sg = (uint32_t(next >> 32) & 0xFFFF) + vg[TRowTables::kSevenOffset];
+    sb = uint32_t(next >> 48) + vb[TRowTables::kSevenOffset];
     p += 3 * Dir, d += Dir, here += Dir;
   }
   FColumn = x + count * Dir, FCursor += count * Dir;

@@ -146,15 +146,16 @@ class TFloydSteinbergDitherer : public TDitherEngine {
   // Corrected values before the clamp run from -32 to 255 + 32.
   static constexpr int32_t kSpan = 256 + 2 * 32;
   // The tables of the row, in one block so that one register reaches them all. For each
-  // channel and unclamped corrected value + 32: the clamped value in the channel's field of a
-  // packed colour with the channel's part of the lookup key in the low bits, and seven times
-  // the clamped value. For each palette entry: its colour packed; kBiasPacked less seven times
-  // that, with the entry's index in the low bits; seven times each channel. The limited
-  // correction + 32 of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255), at index sum +
-  // kBias (unsigned, so that reading it needs no sign extension).
+  // channel c and unclamped corrected value + 32 (j): at c * kSpan + j the clamped value in the
+  // channel's field of a packed colour with the channel's part of the lookup key in the low
+  // bits, kSevenOffset on seven times the clamped value. For each palette entry: its colour
+  // packed; kBiasPacked less seven times that, with the entry's index in the low bits; seven
+  // times each channel. The limited correction + 32 of each error sum -kMaxErrorSum ..
+  // kMaxErrorSum (16 x 255), at index sum + kBias (unsigned, so that reading it needs no sign
+  // extension).
   struct TRowTables {
-    uint64_t ValueKey[3][kSpan];
-    uint32_t Seven[3][kSpan];
+    static constexpr int32_t kSevenOffset = 3 * kSpan;
+    uint64_t Channel[6 * kSpan];
     int64_t Packed[256];
     int64_t ChainBase[256];
     uint32_t Chosen7[3][256];
