@@ -161,28 +161,60 @@ void TDitherEngine::NextLine() {
   FColumn = FDirection == 1 ? 0 : FWidth - 1;
 }
 
+namespace {
+// Small errors pass whole, middle ones at half their excess, large ones are held at 32.
+int32_t LimitedError(int32_t i) {
+  const int32_t a = std::abs(i), v = a < 16 ? a : a < 48 ? 16 + (a - 16) / 2 : 32;
+  return i < 0 ? -v : v;
+}
+
+// The pointer as it is, but with its origin hidden from the optimizer, which would otherwise
+// add a row's source value to the correction read after it before indexing the table: one
+// step more between the two reads on which every pixel waits.
+template <class T>
+T* Opaque(T* Pointer) {
+#if defined(__GNUC__)
+  asm("" : "+r"(Pointer));
+#endif
+  return Pointer;
+}
+}  // namespace
+
 TFloydSteinbergDitherer::TFloydSteinbergDitherer(int32_t AWidth, TFastColorLookup* Lookup)
     : TDitherEngine(AWidth, Lookup) {
-  // Small errors pass whole, middle ones at half their excess, large ones are held at 32.
-  for (int32_t i = 0; i <= 255; ++i) {
-    int32_t v = i < 16 ? i : i < 48 ? 16 + (i - 16) / 2 : 32;
-    FErrorLimit[size_t(255 + i)] = v;
-    FErrorLimit[size_t(255 - i)] = -v;
-  }
+  for (int32_t i = -255; i <= 255; ++i) FErrorLimit[size_t(i + 255)] = LimitedError(i);
   FErrors.assign(size_t(std::max(AWidth, 0)) + 2, 0);
-  // The correction a pixel takes from the sum of the errors it receives, for every sum the
-  // sixteenths can reach: each error is at most 255 either way (a corrected value and the
-  // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
-  FCorrection.resize(2 * kMaxErrorSum + 1);
-  for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum)
-    FCorrection[size_t(sum + kMaxErrorSum)] = int8_t(ErrorLimit(std::clamp((sum + 8) / 16, -255, 255)));
-  FPacked.assign(256, 0);
-  FPacked7.assign(256, 0);
-  for (int32_t i = 0; i < Lookup->Colors(); ++i) {
-    const uint8_t* e = &Lookup->FPaletteEntries[size_t(i) * 3];
-    FPacked[size_t(i)] = Pack(e[0], e[1], e[2]);
-    FPacked7[size_t(i)] = 7 * FPacked[size_t(i)];
+  FTables = std::make_unique<TRowTables>(CommonTables());
+  TRowTables& t = *FTables;
+  for (int32_t i = 0; i < 256; ++i) {
+    uint8_t e[3] = {0, 0, 0};
+    if (i < Lookup->Colors()) std::memcpy(e, &Lookup->FPaletteEntries[size_t(i) * 3], 3);
+    t.Packed[i] = Pack(e[0], e[1], e[2]);
+    t.ChainBase[i] = kBiasPacked - 7 * t.Packed[i] + i;
+    for (int32_t c = 0; c < 3; ++c) t.Chosen7[c][i] = 7 * uint32_t(e[c]);
   }
+}
+
+const TFloydSteinbergDitherer::TRowTables& TFloydSteinbergDitherer::CommonTables() {
+  static const std::unique_ptr<TRowTables> tables = [] {
+    auto t = std::make_unique<TRowTables>();
+    // The correction a pixel takes from the sum of the errors it receives, for every sum the
+    // sixteenths can reach: each error is at most 255 either way (a corrected value and the
+    // colour chosen for it both lie in 0..255), and a pixel receives 7 + 1 + 5 + 3 of them.
+    std::fill(std::begin(t->Correction), std::end(t->Correction), uint8_t(32));
+    for (int32_t sum = -kMaxErrorSum; sum <= kMaxErrorSum; ++sum)
+      t->Correction[size_t(sum + kBias)] = uint8_t(32 + LimitedError(std::clamp((sum + 8) / 16, -255, 255)));
+    // Red, green and blue in turn; the key parts are those of TFastColorLookup::Key.
+    for (int32_t c = 0; c < 3; ++c)
+      for (int32_t j = 0; j < kSpan; ++j) {
+        const uint32_t v = uint32_t(std::clamp(j - 32, 0, 255));
+        const uint32_t key = c == 0 ? v >> 3 : c == 1 ? (v >> 2) << 5 : (v >> 3) << 11;
+        t->Channel[c * kSpan + j] = uint64_t(v) << (16 * (c + 1)) | key;
+        t->Channel[TRowTables::kSevenOffset + c * kSpan + j] = 7 * v;
+      }
+    return t;
+  }();
+  return *tables;
 }
 
 void TFloydSteinbergDitherer::Reset() {
@@ -198,13 +230,13 @@ void TFloydSteinbergDitherer::Reset() {
 // error left is the corrected value less the chosen colour's, of which the next pixel takes
 // 7, the three below it 3, 5 and 1 sixteenths.
 uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
-  const int8_t* correction = FCorrection.data();
-  const int64_t sum = FCurrent + FErrors[size_t(FCursor + FDirection)] + kBias;
-  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[sum & 0xFFFF], 0, 255);
-  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 16) & 0xFFFF], 0, 255);
-  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 32], 0, 255);
+  const uint8_t* correction = FTables->Correction;
+  const uint64_t sum = uint64_t(FCurrent + FErrors[size_t(FCursor + FDirection)] + kBiasPacked);
+  const int32_t r = std::clamp(int32_t((RGB >> 16) & 255) + correction[(sum >> 16) & 0xFFFF] - 32, 0, 255);
+  const int32_t g = std::clamp(int32_t((RGB >> 8) & 255) + correction[(sum >> 32) & 0xFFFF] - 32, 0, 255);
+  const int32_t b = std::clamp(int32_t(RGB & 255) + correction[sum >> 48] - 32, 0, 255);
   const uint8_t index = FLookup->Lookup(uint32_t(r << 16 | g << 8 | b), Res);
-  const int64_t err = Pack(r, g, b) - FPacked[index];
+  const int64_t err = Pack(r, g, b) - FTables->Packed[index];
   FErrors[size_t(FCursor)] = FBelowPrev + 3 * err;
   FBelowPrev = FBelow + 5 * err;
   FBelow = err;
@@ -214,80 +246,102 @@ uint8_t TFloydSteinbergDitherer::Dither(uint32_t RGB, TRGBTriple& Res) {
   return index;
 }
 
-// The same steps as Dither for a whole row, in the row's direction. The next pixel's sum, seven
-// times the error plus what it gets from the row above, is 7 x the corrected colour + that,
-// less 7 x the chosen palette colour: only the last subtraction waits for the lookup. A key
-// without an index leaves the inner loop for the search, so that no call inside it keeps the
-// running values out of registers.
+// The same steps as Dither for a whole row, in the row's direction, with the chain from one
+// pixel's sums to the next kept short. Each channel's sum stays apart; from it, one table read
+// gives the correction and a second, indexed by the correction from the source value's entry,
+// the clamped corrected value seven times over. The next sum is that plus what the row above
+// left less seven times the chosen colour, and the chosen colour is known in advance while
+// pixels meet the lookup key of the one before, as neighbours mostly do (a key's index never
+// changes once it is in the table). A new key costs the index and one more read. A key without
+// an index leaves the inner loop for the search, so that no call inside it keeps the running
+// values out of registers.
 template <int Dir>
 void TFloydSteinbergDitherer::Row(const uint8_t* Src, uint8_t* Dst) {
   const int32_t x = FColumn;
-  int32_t n = Dir > 0 ? FWidth - x : x + 1;
-  const int8_t* correction = FCorrection.data();
+  const int32_t count = Dir > 0 ? FWidth - x : x + 1;
+  const TRowTables& t = *FTables;
   const uint8_t* inverse = FLookup->FInverseLookup.get();
   const uint64_t* filled = FLookup->FFilled.get();
-  const int64_t* packed = FPacked.data();
-  const int64_t* packed7 = FPacked7.data();
   int64_t* here = FErrors.data() + FCursor;
   int64_t below = FBelow, belowPrev = FBelowPrev, err = 0;
-  int64_t sum = FCurrent + here[Dir] + kBias;
-  // The last key looked up, its index and packed colour (once and seven times): a key's index
-  // never changes once it is there, and a pixel that meets the key of the one before, as
-  // neighbours mostly do, takes its colour without waiting for two table reads.
-  uint32_t lastKey = 0xFFFFFFFFu;
-  int32_t lastIndex = 0;
-  int64_t lastChosen = 0, lastChosen7 = 0;
+  const uint64_t sum = uint64_t(FCurrent + here[Dir] + kBiasPacked);
+  uint32_t sr = uint32_t(sum >> 16) & 0xFFFF, sg = uint32_t(sum >> 32) & 0xFFFF, sb = uint32_t(sum >> 48);
+  // The packed colour of the last key looked up with the key in the low bits, and its chain
+  // base. A key's index never changes once it is in the table; the row starts with the key of
+  // entry 0, whose index is 0.
+  const uint8_t* first = FLookup->FPaletteEntries.get();
+  const uint32_t firstKey = TFastColorLookup::Key(uint32_t(first[0]) << 16 | uint32_t(first[1]) << 8 | first[2]);
+  uint64_t lastChosen = uint64_t(t.Packed[0]) + firstKey, base = uint64_t(t.ChainBase[0]);
   const uint8_t* p = Src + size_t(x) * 3;
   uint8_t* d = Dst + x;
-  while (n > 0) {
-    int32_t r, g, b, index;
-    uint32_t key;
+  uint8_t* const end = d + count * Dir;
+  while (d != end) {
+    const uint64_t *vr, *vg, *vb;
+    uint64_t value;
     for (;;) {
-      r = std::clamp(p[2] + correction[sum & 0xFFFF], 0, 255);
-      g = std::clamp(p[1] + correction[(sum >> 16) & 0xFFFF], 0, 255);
-      b = std::clamp(p[0] + correction[sum >> 32], 0, 255);
-      key = uint32_t(r >> 3) | uint32_t(g >> 2) << 5 | uint32_t(b >> 3) << 11;
-      if (key != lastKey) {
+      vr = Opaque(t.Channel + p[2]), vg = Opaque(t.Channel + kSpan + p[1]), vb = Opaque(t.Channel + 2 * kSpan + p[0]);
+      const uint32_t cr = t.Correction[sr], cg = t.Correction[sg], cb = t.Correction[sb];
+      vr += cr, vg += cg, vb += cb;
+      value = *vr + *vg + *vb;
+      const uint64_t above = uint64_t(here[2 * Dir]);
+      if (uint16_t(value) != uint16_t(lastChosen)) [[unlikely]] {
+        const uint32_t key = uint16_t(value);
         if (!((filled[key >> 6] >> (key & 63)) & 1)) [[unlikely]]
           break;
-        lastKey = key, lastIndex = inverse[key];
-        lastChosen = packed[lastIndex], lastChosen7 = packed7[lastIndex];
-      }
-      index = lastIndex;
-      *d = uint8_t(index);
-      const int64_t corrected = Pack(r, g, b);
-      err = corrected - lastChosen;
-      if (err == 0) {
-        // A colour of the palette itself: the next sum is what the row above left, known
-        // before the lookup ends, so a predicted run of such pixels does not wait for it.
-        here[0] = belowPrev;
-        belowPrev = below;
-        below = 0;
-        sum = here[2 * Dir] + kBias;
-      } else {
-        const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
+        // The next sums take seven times the new colour off what they would be without it,
+        // so that they wait for one table read after the index.
+        const uint8_t index = inverse[key];
+        const uint64_t next = above + kBiasPacked;
+        sr = (uint32_t(next >> 16) & 0xFFFF) + vr[TRowTables::kSevenOffset] - t.Chosen7[0][index];
+        sg = (uint32_t(next >> 32) & 0xFFFF) + vg[TRowTables::kSevenOffset] - t.Chosen7[1][index];
+        sb = uint32_t(next >> 48) + vb[TRowTables::kSevenOffset] - t.Chosen7[2][index];
+        lastChosen = uint64_t(t.Packed[index]) + key, base = uint64_t(t.ChainBase[index]);
+        *d = index;
+        err = int64_t(value - lastChosen);
         here[0] = belowPrev + 3 * err;
         belowPrev = below + 5 * err;
         below = err;
-        sum = next - lastChosen7;
+      } else {
+        // The keys are equal, so the low bits of the error are 0.
+        err = int64_t(value - lastChosen);
+        *d = uint8_t(base);
+        if (err == 0) {
+          // A colour of the palette itself: the next sum is what the row above left, known
+          // before the lookup ends, so a predicted run of such pixels does not wait for it.
+          here[0] = belowPrev;
+          belowPrev = below;
+          below = 0;
+          const uint64_t next = above + kBiasPacked;
+          sr = uint32_t(next >> 16) & 0xFFFF, sg = uint32_t(next >> 32) & 0xFFFF, sb = uint32_t(next >> 48);
+        } else {
+          here[0] = belowPrev + 3 * err;
+          belowPrev = below + 5 * err;
+          below = err;
+          const uint64_t next = above + base;
+          sr = (uint32_t(next >> 16) & 0xFFFF) + vr[TRowTables::kSevenOffset];
+          sg = (uint32_t(next >> 32) & 0xFFFF) + vg[TRowTables::kSevenOffset];
+          sb = uint32_t(next >> 48) + vb[TRowTables::kSevenOffset];
+        }
       }
       p += 3 * Dir, d += Dir, here += Dir;
-      if (--n == 0) break;
+      if (d == end) break;
     }
-    if (n == 0) break;
-    index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
-    *d = uint8_t(index);
-    const int64_t corrected = Pack(r, g, b);
-    const int64_t next = 7 * corrected + here[2 * Dir] + kBias;
-    err = corrected - packed[index];
+    if (d == end) break;
+    const int32_t r = int32_t(value >> 16) & 255, g = int32_t(value >> 32) & 255, b = int32_t(value >> 48);
+    const uint32_t key = uint16_t(value);
+    const uint8_t index = FLookup->Search(uint32_t(r << 16 | g << 8 | b), key);
+    lastChosen = uint64_t(t.Packed[index]) + key, base = uint64_t(t.ChainBase[index]);
+    *d = index;
+    err = int64_t(value - lastChosen);
+    const uint64_t next = uint64_t(here[2 * Dir]) + base;
     here[0] = belowPrev + 3 * err;
     belowPrev = below + 5 * err;
     below = err;
-    sum = next - packed7[index];
+    sr = (uint32_t(next >> 16) & 0xFFFF) + vr[TRowTables::kSevenOffset];
+    sg = (uint32_t(next >> 32) & 0xFFFF) + vg[TRowTables::kSevenOffset];
+    sb = uint32_t(next >> 48) + vb[TRowTables::kSevenOffset];
     p += 3 * Dir, d += Dir, here += Dir;
-    --n;
   }
-  const int32_t count = Dir > 0 ? FWidth - x : x + 1;
   FColumn = x + count * Dir, FCursor += count * Dir;
   FCurrent = 7 * err, FBelow = below, FBelowPrev = belowPrev;
 }

@@ -131,21 +131,41 @@ class TFloydSteinbergDitherer : public TDitherEngine {
  private:
   template <int Dir>
   void Row(const uint8_t* Src, uint8_t* Dst);
-  // The three channels' errors and error sums travel together in one word, red + green * 2^16
-  // + blue * 2^32 (each channel signed, so the word is their exact sum): every step on them is
-  // linear, and adding kBias makes each channel's field its non-negative table index.
+  // The three channels' errors and error sums travel together in one word, red * 2^16 + green
+  // * 2^32 + blue * 2^48 (each channel signed, so the word is their exact sum): every step on
+  // them is linear, and adding a bias makes each channel's field a non-negative table index.
+  // The low 16 bits are free for a lookup key or a palette index.
   static constexpr int32_t kMaxErrorSum = 16 * 255;
-  static constexpr int64_t kBias = kMaxErrorSum * (1 + (int64_t(1) << 16) + (int64_t(1) << 32));
   static int64_t Pack(int32_t Red, int32_t Green, int32_t Blue) {
-    return int64_t(Red) + int64_t(Green) * 65536 + int64_t(Blue) * 4294967296;
+    return int64_t(Red) * 65536 + int64_t(Green) * 4294967296 + int64_t(Blue) * 281474976710656;
   }
+  // Sums are biased by kBias: room for the error sum and for seven times a palette colour
+  // taken off before the corrected colour is known.
+  static constexpr int32_t kBias = kMaxErrorSum + 7 * 255;
+  static constexpr int64_t kBiasPacked = kBias * ((int64_t(1) << 16) + (int64_t(1) << 32) + (int64_t(1) << 48));
+  // Corrected values before the clamp run from -32 to 255 + 32.
+  static constexpr int32_t kSpan = 256 + 2 * 32;
+  // The tables of the row, in one block so that one register reaches them all. For each
+  // channel c and unclamped corrected value + 32 (j): at c * kSpan + j the clamped value in the
+  // channel's field of a packed colour with the channel's part of the lookup key in the low
+  // bits, kSevenOffset on seven times the clamped value. For each palette entry: its colour
+  // packed; kBiasPacked less seven times that, with the entry's index in the low bits; seven
+  // times each channel. The limited correction + 32 of each error sum -kMaxErrorSum ..
+  // kMaxErrorSum (16 x 255), at index sum + kBias (unsigned, so that reading it needs no sign
+  // extension).
+  struct TRowTables {
+    static constexpr int32_t kSevenOffset = 3 * kSpan;
+    uint64_t Channel[6 * kSpan];
+    int64_t Packed[256];
+    int64_t ChainBase[256];
+    uint32_t Chosen7[3][256];
+    uint8_t Correction[kBias + kMaxErrorSum + 1];
+  };
+  // The parts that do not depend on the palette.
+  static const TRowTables& CommonTables();
+  std::unique_ptr<TRowTables> FTables;
   // Width + 2 error sums carried to the next row; the cursor is the entry of the current pixel.
   std::vector<int64_t> FErrors;
-  // The limited correction of each error sum -kMaxErrorSum .. kMaxErrorSum (16 x 255), at
-  // index sum + kMaxErrorSum.
-  std::vector<int8_t> FCorrection;
-  // Every palette entry packed, and seven times that.
-  std::vector<int64_t> FPacked, FPacked7;
   int32_t FCursor = 0;
   int64_t FCurrent = 0, FBelow = 0, FBelowPrev = 0;
 };

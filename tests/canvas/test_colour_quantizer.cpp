@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <vector>
 
@@ -294,5 +297,118 @@ TEST(ColourQuantizer, RowDitheringEqualsPixelDithering) {
       b->NextLine();
     }
     EXPECT_EQ(byRow, byPixel) << fs;
+  }
+}
+
+namespace {
+
+// Serpentine Floyd-Steinberg written out plainly, as the engine's rules say: each channel's
+// received sixteenths are rounded half up, limited (small errors whole, middle ones at half
+// their excess, large ones at 32), added and clamped; the colour is the lookup's; the error
+// goes 7 to the next pixel and 3, 5, 1 to the three below. Src holds w x h pixels of blue,
+// green, red bytes.
+std::vector<uint8_t> PlainFloydSteinberg(const std::vector<uint8_t>& Src, int w, int h, const TGIFPalette& Palette) {
+  TFastColorLookup lookup(Palette);
+  auto limit = [](int i) {
+    const int a = std::abs(i), v = a < 16 ? a : a < 48 ? 16 + (a - 16) / 2 : 32;
+    return i < 0 ? -v : v;
+  };
+  std::vector<uint8_t> out(size_t(w * h));
+  // Sums by column + 1 and channel (red, green, blue), of this row and of the next.
+  std::vector<std::array<int, 3>> row(size_t(w + 2)), below(size_t(w + 2));
+  for (int y = 0; y < h; ++y) {
+    const int dir = y % 2 ? -1 : 1;
+    for (auto& e : below) e = {0, 0, 0};
+    for (int i = 0; i < w; ++i) {
+      const int x = dir > 0 ? i : w - 1 - i;
+      const uint8_t* p = &Src[size_t((y * w + x) * 3)];
+      int v[3];
+      for (int c = 0; c < 3; ++c)
+        v[c] = std::clamp(p[2 - c] + limit(std::clamp((row[size_t(x + 1)][size_t(c)] + 8) / 16, -255, 255)), 0, 255);
+      TRGBTriple chosen;
+      out[size_t(y * w + x)] = lookup.Lookup(uint32_t(v[0] << 16 | v[1] << 8 | v[2]), chosen);
+      const int err[3] = {v[0] - chosen.Red, v[1] - chosen.Green, v[2] - chosen.Blue};
+      for (int c = 0; c < 3; ++c) {
+        row[size_t(x + 1 + dir)][size_t(c)] += 7 * err[c];
+        below[size_t(x + 1 - dir)][size_t(c)] += 3 * err[c];
+        below[size_t(x + 1)][size_t(c)] += 5 * err[c];
+        below[size_t(x + 1 + dir)][size_t(c)] += err[c];
+      }
+    }
+    row.swap(below);
+  }
+  return out;
+}
+
+}  // namespace
+
+TEST(ColourQuantizer, FloydSteinbergRowsFollowThePlainRules) {
+  // Each case drives other paths of the row: colours that need no clamp, that clamp at 0 or
+  // 255 (alone and between others), runs of exact palette colours, a new lookup key at almost
+  // every pixel, rows of one to three pixels, and an empty palette. Every picture is dithered
+  // by rows, by pixels, and by rows that start after some pixels were dithered one by one.
+  TGIFPalette five = Pal({{0, 0, 0}, {255, 255, 255}, {200, 30, 90}, {20, 160, 60}, {90, 90, 240}});
+  std::vector<TGIFColor> greys, mixed;
+  for (int i = 0; i < 256; ++i) greys.push_back({uint8_t(i), uint8_t(i), uint8_t(i)});
+  uint32_t seed = 11;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 24; };
+  for (int i = 0; i < 256; ++i) mixed.push_back({uint8_t(next()), uint8_t(next()), uint8_t(next())});
+  TGIFPalette greyPalette = std::make_shared<TGIFPaletteArray>(greys);
+  TGIFPalette mixedPalette = std::make_shared<TGIFPaletteArray>(mixed);
+  struct TCase {
+    const char* Name;
+    int W, H;
+    TGIFPalette Palette;
+    std::function<uint8_t(int x, int y, int c)> Channel;
+  };
+  const TCase cases[] = {
+      {"noise", 37, 9, five, [&](int, int, int) { return uint8_t(next()); }},
+      {"no clamp possible", 29, 6, five, [&](int, int, int) { return uint8_t(32 + next() % 192); }},
+      {"near black and white", 23, 6, five,
+       [&](int, int, int) { return uint8_t(next() % 2 ? next() % 8 : 255 - next() % 8); }},
+      {"clamped between others", 19, 7, mixedPalette,
+       [&](int x, int, int) { return uint8_t(x % 2 ? 40 + next() % 176 : next() % 2 ? 0 : 255); }},
+      {"palette colour with specks", 31, 7, five,
+       [&](int x, int y, int c) { return uint8_t((x + y) % 9 == 0 ? next() : c == 0 ? 200 : c == 1 ? 30 : 90); }},
+      // Blue 95 and 96 have other lookup keys: a sum off by a little picks the neighbour.
+      {"palette colour beside its neighbour", 33, 7, Pal({{200, 30, 95}, {200, 30, 96}, {0, 0, 0}, {255, 255, 255}}),
+       [&](int x, int y, int c) { return uint8_t((x * 7 + y) % 23 == 0 ? next() : c == 0 ? 200 : c == 1 ? 30 : 95); }},
+      {"grey ramp", 40, 5, greyPalette, [&](int x, int, int) { return uint8_t(std::min(255, x * 6 + int(next() % 5))); }},
+      {"many colours", 41, 6, mixedPalette, [&](int, int, int) { return uint8_t(next()); }},
+      {"width 1", 1, 8, mixedPalette, [&](int, int, int) { return uint8_t(next()); }},
+      {"width 2", 2, 8, five, [&](int, int, int) { return uint8_t(next()); }},
+      {"width 3", 3, 8, mixedPalette, [&](int, int, int) { return uint8_t(next()); }},
+      {"no colours", 3, 3, Pal({}), [&](int, int, int) { return uint8_t(next()); }},
+  };
+  for (const TCase& k : cases) {
+    std::vector<uint8_t> src(size_t(k.W * k.H * 3));
+    for (int y = 0; y < k.H; ++y)
+      for (int x = 0; x < k.W; ++x)
+        for (int c = 0; c < 3; ++c) src[size_t((y * k.W + x) * 3 + 2 - c)] = k.Channel(x, y, c);
+    const std::vector<uint8_t> expected = PlainFloydSteinberg(src, k.W, k.H, k.Palette);
+    auto pixel = [&](int x, int y) {
+      const uint8_t* p = &src[size_t((y * k.W + x) * 3)];
+      return uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+    };
+    TFastColorLookup l1(k.Palette), l2(k.Palette), l3(k.Palette);
+    TFloydSteinbergDitherer byPixel(k.W, &l1), byRow(k.W, &l2), mixedStart(k.W, &l3);
+    EXPECT_EQ(DitherAll(byPixel, k.W, k.H, pixel), expected) << k.Name;
+    std::vector<uint8_t> rows(expected.size(), 0xEE), mixedRows(expected.size(), 0xEE);
+    TRGBTriple res;
+    byRow.Reset();
+    mixedStart.Reset();
+    for (int y = 0; y < k.H; ++y) {
+      byRow.DitherRow(&src[size_t(y * k.W * 3)], &rows[size_t(y * k.W)]);
+      byRow.NextLine();
+      // The first y % W pixels of the row one by one, the rest as a row.
+      for (int i = 0; i < y % k.W; ++i) {
+        const int x = mixedStart.Column();
+        mixedRows[size_t(y * k.W + x)] = mixedStart.Dither(pixel(x, y), res);
+      }
+      mixedStart.DitherRow(&src[size_t(y * k.W * 3)], &mixedRows[size_t(y * k.W)]);
+      mixedStart.NextLine();
+    }
+    EXPECT_EQ(rows, expected) << k.Name;
+    EXPECT_EQ(mixedRows, expected) << k.Name;
   }
 }
