@@ -694,12 +694,12 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   DrawFootnotes(C);
   DrawRunningElements(C);
   FootnoteHeight = 0;
-  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried, float ClipBottom) {
+  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried) {
     if (!(Bottom > Top)) return;
     TPagedLayoutScope bands(*FLayout);  // the bands of boxes cut inside table cells
     C.SaveState();
     C.IntersectClip(rtl::TRectF(PageMargins.Left, Y, PageWidthPixels - PageMargins.Right,
-                                Y + (std::max(Bottom, ClipBottom) - Top) * Zoom));
+                                Y + (Bottom - Top) * Zoom));
     TPaintOptions o;
     o.Paged = true;
     o.PrintedPage = Page;
@@ -721,13 +721,13 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   };
   if (FLayout->HasHeader) {
     const rtl::TRectF& b = FLayout->HeaderBand;
-    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false, b.Bottom);
+    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false);
   }
-  // The boxes shown in slices are clipped at their cuts, what reaches past the lowest cut beside
-  // them at the page bottom (what lies wholly below it is not painted).
-  const float top = std::max(0.0f, FLayout->ClipTop), bottom = std::min(FPageLimit, FLayout->ClipBottom);
+  // The boxes shown in slices are clipped at their cuts (the painter leaves out what lies below
+  // a cut inside its box), what stands beside them at the page bottom.
+  const float top = std::max(0.0f, FLayout->ClipTop);
   DrawCarriedBoxes(C, true);
-  paintRows(top, bottom, PageMargins.Top + top * Zoom, true, FPageLimit);
+  paintRows(top, FPageLimit, PageMargins.Top + top * Zoom, true);
   DrawCarriedBoxes(C, false);
   C.EndScene();
   CarryPositionedBoxes(printed.Elements);

@@ -154,6 +154,17 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
   return true;
 }
 
+void TPagedLayout::SliceBand(const TElement* E, float& Top, float& Bottom) const {
+  TElement* e = const_cast<TElement*>(E);
+  const float top = e->GetRealTop() + E->OuterRect.Top;
+  Top = ClipTop;
+  Bottom = std::numeric_limits<float>::infinity();
+  if (auto it = Shown.find(E); it != Shown.end()) Top = std::max(Top, top + it->second);
+  if (auto it = PendingShown.find(E); it != PendingShown.end()) Bottom = top + it->second;
+  if (!std::isfinite(Top)) Top = ClipTop;
+  if (std::isnan(Bottom)) Bottom = ClipBottom;
+}
+
 void TPagedLayout::CommitSlices() {
   for (const TElement* e : Continued)
     if (!PendingShown.count(e)) Shown.erase(e);
@@ -654,12 +665,12 @@ struct TWalk {
   }
   // Whether the reference mark of footnote E (its place in the text) lies in the page's slice;
   // True for other page furniture.
-  bool InSlice(TElement* E) const {
+  bool InSlice(TElement* E, float Top, float Bottom) const {
     TElement* m = FootnoteMark(E);
     const THtLineBlock* b = m ? m->FirstRun() : nullptr;
     if (!b) return true;
     const float mid = m->GetRealTop() + b->Top + b->LogicalHeight / 2;
-    return mid >= L->ClipTop && mid < L->ClipBottom;
+    return mid >= Top && mid < Bottom;
   }
 
   // A box laid out whole: every run of its subtree is printed with it; of a box shown in
@@ -668,14 +679,18 @@ struct TWalk {
   // across the cut).
   void Whole(TElement* Root) {
     const bool slice = L && L->Sliced(Root) && !AsTableElement(Root);
-    // The lines of the slice: between the page's clips, or in the band of a box cut in a cell.
-    float clipTop = L ? L->ClipTop : 0, clipBottom = L ? L->ClipBottom : 0;
-    if (slice)
+    // The lines of the slice: between where the earlier pages left the box and its own cut (two
+    // boxes cut on one page are cut at heights of their own), or in the band of a box cut in a
+    // cell.
+    float clipTop = 0, clipBottom = 0;
+    if (slice) {
+      L->SliceBand(Root, clipTop, clipBottom);
       if (auto band = L->Bands.find(Root); band != L->Bands.end()) {
         const float top = Root->GetRealTop() + Root->OuterRect.Top;
         clipTop = top + band->second.first;
         clipBottom = top + band->second.second;
       }
+    }
     std::vector<TElement*> stack{Root}, rows;
     for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
       TElement* e = stack.back();
@@ -683,7 +698,7 @@ struct TWalk {
       if (e->Depth >= MaxElementDepth) continue;
       if (e != Root && Furniture(e)) {
         // Of a box shown in slices, the page of the slice that holds the reference.
-        if (!slice || InSlice(e)) Out.Furniture.push_back(e);
+        if (!slice || InSlice(e, clipTop, clipBottom)) Out.Furniture.push_back(e);
         continue;
       }
       if (e != Root && !e->IsText()) {

@@ -65,6 +65,9 @@ class TPagedLayout {
   // E laid out whole at Top (page coordinates) crosses Limit: the page shows it down to a cut
   // (a row boundary of a table); False when nothing of it fits and it goes to the next page.
   bool Slice(TElement* E, float Top, float Limit, bool PageHasContent);
+  // The part of sliced box E this page shows, in page coordinates: from where the earlier pages
+  // left it (not above the page's clip) to its own cut (unbounded when the page shows its end).
+  void SliceBand(const TElement* E, float& Top, float& Bottom) const;
   // The page is printed: its slices become the shown heights.
   void CommitSlices();
 

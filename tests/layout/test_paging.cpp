@@ -401,3 +401,72 @@ TEST(Paging, ContentBesideABoxShownInSlicesIsNotClippedWithIt) {
   for (int i = 0; i < 40; ++i) EXPECT_EQ(VisibleOver(pages, "t" + std::to_string(i)), 1) << i;
   EXPECT_EQ(VisibleOver(pages, "after"), 1);
 }
+
+namespace {
+
+// The calls of the pages the pager made on a canvas that also logs its saved states (W x H mm).
+std::vector<std::vector<std::string>> ClipPagerCalls(THtDocument& Doc, float W = 100, float H = 100) {
+  TDocumentPager p(Doc);
+  TClipRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, W, H, false);
+  std::vector<std::vector<std::string>> pages;
+  for (auto& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  RecLog().clear();
+  EXPECT_EQ(int(pages.size()), C.PageCount());
+  return pages;
+}
+
+// Lines Prefix0 .. Prefix(N-1), one a line.
+std::string NumberedLines(const std::string& Prefix, int N) {
+  std::string r;
+  for (int i = 0; i < N; ++i) r += Prefix + std::to_string(i) + "<br>";
+  return r;
+}
+
+// Each of Prefix0 .. Prefix(N-1) is drawn once, and shows once where the clips let it through.
+void ExpectEachLineOnce(const std::vector<std::vector<std::string>>& Pages, const std::string& Prefix, int N) {
+  for (int i = 0; i < N; ++i) {
+    const std::string t = Prefix + std::to_string(i);
+    EXPECT_EQ(CountOver(Pages, "DrawString " + t + " "), 1) << t;
+    EXPECT_EQ(VisibleOver(Pages, t), 1) << t;
+  }
+}
+
+}  // namespace
+
+TEST(Paging, ContentBetweenACutAndThePageBottomBesideTheCutBoxIsPrinted) {
+  // A box laid out whole (40 lines of 12.5 px) cut at 337.5 px on pages of 348 px; beside it a
+  // float of 5 px lines of small text whose last line (340-345 px) lies wholly between the cut
+  // and the page bottom.
+  THtDocument doc;
+  std::string t;
+  for (int i = 0; i < 40; ++i) t += "<p>t" + std::to_string(i) + "</p>";
+  Parse(doc, "<div style='float:right;width:40px;font-size:4px;line-height:5px'>" + NumberedLines("f", 69) +
+                 "</div><div style='display:table'>" + t + "</div><p>after</p>");
+  auto pages = ClipPagerCalls(doc);
+  ASSERT_EQ(pages.size(), 2u);
+  ExpectEachLineOnce(pages, "f", 69);
+  ExpectEachLineOnce(pages, "t", 40);
+  EXPECT_EQ(VisibleOver(pages, "after"), 1);
+}
+
+TEST(Paging, TwoBoxesCutAtDifferentHeightsOnOnePageEachPrintTheirSlice) {
+  // A float of 98 lines of 7 px (686 px) is cut at 343 px on the first page of 348 px; on the
+  // second its rest (343 px) stands beside a box laid out whole cut at 337.5 px, so the float's
+  // last line (336-343 px) lies between the two cuts.
+  THtDocument doc;
+  std::string t;
+  for (int i = 0; i < 40; ++i) t += "<p>t" + std::to_string(i) + "</p>";
+  Parse(doc, "<div style='float:left;width:40px;line-height:7px'>" + NumberedLines("f", 98) +
+                 "</div><div style='display:table'>" + t + "</div><p>after</p>");
+  auto pages = ClipPagerCalls(doc);
+  ASSERT_GE(pages.size(), 3u);
+  ASSERT_LE(pages.size(), 4u);
+  ExpectEachLineOnce(pages, "f", 98);
+  ExpectEachLineOnce(pages, "t", 40);
+  EXPECT_EQ(VisibleOver(pages, "after"), 1);
+}
