@@ -101,13 +101,11 @@ void TPagedLayout::BeginPage(float PageLimit) {
   LineStarts.clear();
 }
 
-bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
-  auto it = Shown.find(E);
-  const float prior = it != Shown.end() ? it->second : 0;
-  const float start = Top + prior;
-  // What the cut must not go through: the lines of text and the replaced boxes inside E, and
-  // the rows a table keeps together.
-  std::vector<std::pair<float, float>> rows;
+namespace {
+
+// What a cut through E must not go through: the lines of text and the replaced boxes inside
+// it, and the rows a table keeps together (page coordinates).
+void CutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>& Rows) {
   std::vector<TElement*> stack{E};
   for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
     TElement* e = stack.back();
@@ -118,31 +116,52 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         const THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden) || b->LogicalHeight <= 0) continue;
-        rows.emplace_back(y + b->Top, y + b->Top + b->LogicalHeight);
+        Rows.emplace_back(y + b->Top, y + b->Top + b->LogicalHeight);
       }
       continue;
     }
     if (e != E && e->IsReplacedElement()) {
-      rows.emplace_back(y + e->OuterRect.Top, y + e->OuterRect.Bottom);
+      Rows.emplace_back(y + e->OuterRect.Top, y + e->OuterRect.Bottom);
       continue;
     }
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
-  if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, Doc.PageLimit), rows);
-  // The cut moves up to the top of whatever crosses it, unless that leaves less than half of
-  // the room (side by side columns of lines); a page keeps something.
-  float cut = Limit, first = Limit;
+  if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, PageLimit), Rows);
+}
+
+// The cut for the lines Rows (top and bottom, page coordinates) crossing Limit, of which what
+// lies above Start was shown already: moved up to the top of whatever crosses it (lines taller
+// than a page aside); First: where the first such move put it.
+float CutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, float Limit, float PageLimit,
+                 float& First) {
+  float cut = Limit;
+  First = Limit;
   for (int32_t round = 0; round < 64; ++round) {
     float best = cut;
-    for (const auto& r : rows)
-      if (std::isfinite(r.first) && std::isfinite(r.second) && r.first > start + 0.01f && r.first < best &&
-          r.second > cut + 0.01f && r.second - r.first <= Doc.PageLimit + 0.5f)
+    for (const auto& r : Rows)
+      if (std::isfinite(r.first) && std::isfinite(r.second) && r.first > Start + 0.01f && r.first < best &&
+          r.second > cut + 0.01f && r.second - r.first <= PageLimit + 0.5f)
         best = r.first;
     if (!(best < cut)) break;
     cut = best;
-    if (round == 0) first = cut;
+    if (round == 0) First = cut;
   }
+  return cut;
+}
+
+}  // namespace
+
+bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
+  auto it = Shown.find(E);
+  const float prior = it != Shown.end() ? it->second : 0;
+  const float start = Top + prior;
+  std::vector<std::pair<float, float>> rows;
+  CutRows(E, Doc.PageLimit, rows);
+  float first;
+  float cut = CutThrough(rows, start, Limit, Doc.PageLimit, first);
+  // A cut that leaves less than half of the room (side by side columns of lines) goes through
+  // a line instead.
   if (cut < start + (Limit - start) / 2) {
     // Nothing fits below the page's content: the box starts the next page.
     if (PageHasContent && prior <= 0 && cut <= start + 0.5f && Top > 0.5f) return false;
@@ -152,6 +171,35 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
   PendingShown[E] = cut - Top;
   ClipBottom = std::min(ClipBottom, cut);
   return true;
+}
+
+float TPagedLayout::SliceLine(std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit,
+                              const std::vector<std::pair<TElement*, float>>& Others) {
+  std::vector<std::pair<float, float>> rows;
+  std::vector<bool> taken(Others.size(), false);
+  for (const auto& b : Boxes) CutRows(b.first, Doc.PageLimit, rows);
+  float cut = Limit;
+  // A box beside them that reaches below the cut is cut there too (its rest is shown with the
+  // line's on the next page), and what it holds moves the cut.
+  for (size_t round = 0; round <= Others.size(); ++round) {
+    float first;
+    cut = CutThrough(rows, Start, Limit, Doc.PageLimit, first);
+    if (cut < Start + (Limit - Start) / 2) cut = first >= Start + (Limit - Start) / 2 ? first : Limit;
+    if (!(cut > Start)) cut = Limit;
+    bool more = false;
+    for (size_t k = 0; k < Others.size(); ++k) {
+      TElement* e = Others[k].first;
+      if (taken[k] || !(Others[k].second + e->OuterRect.Height() - std::max(0.0f, e->MarginBottom) > cut + 0.5f))
+        continue;
+      taken[k] = more = true;
+      Boxes.push_back(Others[k]);
+      CutRows(e, Doc.PageLimit, rows);
+    }
+    if (!more) break;
+  }
+  for (const auto& b : Boxes) PendingShown[b.first] = cut - b.second;
+  ClipBottom = std::min(ClipBottom, cut);
+  return cut;
 }
 
 void TPagedLayout::SliceBand(const TElement* E, float& Top, float& Bottom) const {
@@ -364,17 +412,22 @@ void TFlow::SavePagedLine() {
 }
 
 bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
-  THtLineBlock* const tall = PagedInlineBox();
+  float lineTop = 0;
+  const bool continued = PagedInlineBox(lineTop);
   const THtLineInfo& li = Lines.back();
   const float bottom = PagedOriginY() + li.Y + li.Height;
-  if (!(bottom > FPaged.Limit + 0.5f)) return false;
+  if (!(bottom > FPaged.Limit + 0.5f)) {
+    // The line's last slice: what the earlier pages printed of it is not printed again.
+    if (continued) PagedHoldLine(lineTop, std::numeric_limits<float>::infinity());
+    return false;
+  }
   THtLineBlock* next;
   if (FPaged.Avoid && FPaged.HadContent)
     next = FirstBlocktoPrint;  // the box that avoids breaks goes to the next page whole
   else if (FPaged.SavedContent)
     next = First;
   else  // the page's first content stays, cut when it is taller than the page
-    return tall && PagedSliceInline(tall);
+    return PagedSliceInline(lineTop, continued);
   FY = FPaged.SavedFY;
   FBottom = FPaged.SavedBottom;
   ContentWidth = FPaged.SavedWidth;
@@ -383,48 +436,93 @@ bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
   return true;
 }
 
-THtLineBlock* TFlow::PagedInlineBox() {
+namespace {
+
+// Whether run B of a line is an inline box the pages may show in slices (laid out whole, not
+// replaced).
+bool SliceableInline(const THtLineBlock* B) {
+  TElement* e = B->E;
+  return !e->IsText() && !RunIsMarker(B) && !B->Flags.Contains(trfOutofFlow) && e->IsAtomicInline() &&
+         !e->IsReplacedElement() && B == e->FirstRun();
+}
+
+}  // namespace
+
+bool TFlow::PagedInlineBox(float& LineTop) {
   TPagedLayout* L = CurrentPagedLayout(Owner->Document);
-  if (!L || Lines.empty()) return nullptr;
+  if (Lines.empty()) return false;
   THtLineInfo& li = Lines.back();
-  THtLineBlock *tall = nullptr, *continued = nullptr;
+  LineTop = PagedOriginY() + li.Y;
+  if (!L) return false;
+  // The boxes of the line an earlier page cut were cut at one height: the line goes on from
+  // there, moved up by what that page showed of it.
+  float shift = 0;
+  bool continued = false;
   int32_t guard = 0;
   for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
-    TElement* e = b->E;
-    if (!e->IsText() && !RunIsMarker(b) && !b->Flags.Contains(trfOutofFlow) && e->IsAtomicInline() &&
-        !e->IsReplacedElement() && b == e->FirstRun()) {
-      if (L->Shown.count(e) && !continued) continued = b;
-      if (!tall || b->LogicalHeight > tall->LogicalHeight) tall = b;
+    if (SliceableInline(b))
+      if (auto it = L->Shown.find(b->E); it != L->Shown.end()) {
+        if (!continued) shift = it->second + (b->E->OuterRect.Top - li.Y);
+        continued = true;
+        L->Continued.push_back(b->E);
+      }
+    if (b == li.LastBox) break;
+  }
+  if (!continued || !std::isfinite(shift)) return false;
+  L->ClipTop = std::max(L->ClipTop, LineTop);
+  ShiftLine(Lines.size() - 1, 0, -shift);
+  FY -= shift;
+  FBottom = std::max(FPaged.SavedBottom, FY);
+  return true;
+}
+
+void TFlow::PagedHoldLine(float Top, float Bottom) {
+  TPagedLayout* L = CurrentPagedLayout(Owner->Document);
+  if (!L || Lines.empty()) return;
+  const THtLineInfo& li = Lines.back();
+  const float origin = PagedOriginY();
+  // Text and boxes of the line are printed on the page whose slice of it holds their middle;
+  // the boxes shown in slices print their own slices.
+  int32_t guard = 0;
+  for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
+    if (!(SliceableInline(b) && L->Sliced(b->E))) {
+      const float mid = origin + b->Top + b->LogicalHeight / 2;
+      if (!(mid >= Top && mid < Bottom)) L->HeldRuns.insert(b);
     }
     if (b == li.LastBox) break;
   }
-  if (continued) {
-    // The line goes on with what the earlier page did not show of the box, from the page's top.
-    const float shown = L->Shown[continued->E];
-    L->Continued.push_back(continued->E);
-    L->ClipTop = std::max(L->ClipTop, PagedOriginY() + li.Y);
-    ShiftLine(Lines.size() - 1, 0, -shown);
-    FY -= shown;
-    FBottom = std::max(FPaged.SavedBottom, FY);
-    tall = continued;
-  }
-  if (!tall) return nullptr;
-  const float bottom = PagedOriginY() + tall->E->OuterRect.Bottom - std::max(0.0f, tall->E->MarginBottom);
-  return bottom > FPaged.Limit + 0.5f ? tall : nullptr;
 }
 
-bool TFlow::PagedSliceInline(THtLineBlock* Run) {
-  TElement* E = Run->E;
+bool TFlow::PagedSliceInline(float LineTop, bool Continued) {
   THtDocument* D = Owner->Document;
   TPagedLayout* L = CurrentPagedLayout(D);
-  if (!L || !L->Slice(E, PagedOriginY() + E->OuterRect.Top, FPaged.Limit, false)) return false;
-  // The runs after the box wait with it; those before it on the line are printed with its end.
+  if (!L || Lines.empty()) return false;
   const THtLineInfo& li = Lines.back();
+  const float origin = PagedOriginY();
+  // The boxes of the line the page bottom cuts, and the others beside them.
+  std::vector<std::pair<TElement*, float>> cut, others;
   int32_t guard = 0;
-  for (THtLineBlock* b = li.FirstBox; b && b != Run && guard < 10000000; b = b->NextBlock, ++guard)
-    L->HeldRuns.insert(b);
+  for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
+    if (SliceableInline(b)) {
+      TElement* e = b->E;
+      const float top = origin + e->OuterRect.Top;
+      const float bottom = origin + e->OuterRect.Bottom - std::max(0.0f, e->MarginBottom);
+      if (std::isfinite(top) && std::isfinite(bottom))
+        (bottom > FPaged.Limit + 0.5f ? cut : others).emplace_back(e, top);
+    }
+    if (b == li.LastBox) break;
+  }
+  if (cut.empty()) {
+    // Nothing on the line can be cut (it is kept and clipped at the page bottom).
+    if (Continued) PagedHoldLine(LineTop, std::numeric_limits<float>::infinity());
+    return false;
+  }
+  const float at = L->SliceLine(cut, LineTop, FPaged.Limit, others);
+  PagedHoldLine(LineTop, at);
+  // The next page lays the line out again from its start and goes on with the boxes' rest.
   L->LineStarts[this] = li.FirstBox;
-  EndPage(E, Run == LastBlock ? nullptr : Run->NextBlock);
+  for (const auto& c : cut) ClearComplete(c.first);
+  EndPage(Owner, li.LastBox == LastBlock ? nullptr : li.LastBox->NextBlock);
   return true;
 }
 
