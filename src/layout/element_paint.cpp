@@ -1119,7 +1119,6 @@ void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPai
   TPaintOptions o = Options;
   o.RunningRoot = E;
   o.Extents = nullptr;
-  o.View = rtl::TRectF();
   Doc.Painting = true;
   try {
     TPainter(Doc, C, o).RunElement(E);

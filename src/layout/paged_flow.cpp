@@ -101,11 +101,7 @@ void TPagedLayout::BeginPage(float PageLimit) {
   LineStarts.clear();
 }
 
-namespace {
-
-// What a cut through E must not go through: the lines of text and the replaced boxes inside
-// it, and the rows a table keeps together (page coordinates).
-void CutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>& Rows) {
+void PagedCutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>& Rows) {
   std::vector<TElement*> stack{E};
   for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
     TElement* e = stack.back();
@@ -130,11 +126,8 @@ void CutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>&
   if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, PageLimit), Rows);
 }
 
-// The cut for the lines Rows (top and bottom, page coordinates) crossing Limit, of which what
-// lies above Start was shown already: moved up to the top of whatever crosses it (lines taller
-// than a page aside); First: where the first such move put it.
-float CutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, float Limit, float PageLimit,
-                 float& First) {
+float PagedCutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, float Limit, float PageLimit,
+                      float& First) {
   float cut = Limit;
   First = Limit;
   for (int32_t round = 0; round < 64; ++round) {
@@ -150,16 +143,14 @@ float CutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, 
   return cut;
 }
 
-}  // namespace
-
 bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
   auto it = Shown.find(E);
   const float prior = it != Shown.end() ? it->second : 0;
   const float start = Top + prior;
   std::vector<std::pair<float, float>> rows;
-  CutRows(E, Doc.PageLimit, rows);
+  PagedCutRows(E, Doc.PageLimit, rows);
   float first;
-  float cut = CutThrough(rows, start, Limit, Doc.PageLimit, first);
+  float cut = PagedCutThrough(rows, start, Limit, Doc.PageLimit, first);
   // A cut that leaves less than half of the room (side by side columns of lines) goes through
   // a line instead.
   if (cut < start + (Limit - start) / 2) {
@@ -177,13 +168,13 @@ float TPagedLayout::SliceLine(std::vector<std::pair<TElement*, float>>& Boxes, f
                               const std::vector<std::pair<TElement*, float>>& Others) {
   std::vector<std::pair<float, float>> rows;
   std::vector<bool> taken(Others.size(), false);
-  for (const auto& b : Boxes) CutRows(b.first, Doc.PageLimit, rows);
+  for (const auto& b : Boxes) PagedCutRows(b.first, Doc.PageLimit, rows);
   float cut = Limit;
   // A box beside them that reaches below the cut is cut there too (its rest is shown with the
   // line's on the next page), and what it holds moves the cut.
   for (size_t round = 0; round <= Others.size(); ++round) {
     float first;
-    cut = CutThrough(rows, Start, Limit, Doc.PageLimit, first);
+    cut = PagedCutThrough(rows, Start, Limit, Doc.PageLimit, first);
     if (cut < Start + (Limit - Start) / 2) cut = first >= Start + (Limit - Start) / 2 ? first : Limit;
     if (!(cut > Start)) cut = Limit;
     bool more = false;
@@ -193,7 +184,7 @@ float TPagedLayout::SliceLine(std::vector<std::pair<TElement*, float>>& Boxes, f
         continue;
       taken[k] = more = true;
       Boxes.push_back(Others[k]);
-      CutRows(e, Doc.PageLimit, rows);
+      PagedCutRows(e, Doc.PageLimit, rows);
     }
     if (!more) break;
   }

@@ -145,6 +145,15 @@ bool PagedCellKeepsTop(const TElement* E);
 // top), when E is a box cut inside a table cell.
 bool PagedSliceBand(const TElement* E, float& Top, float& Bottom);
 
+// What a cut through E must not go through: the lines of text and the replaced boxes inside it,
+// and the rows a table keeps together (tops and bottoms in document coordinates).
+void PagedCutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>& Rows);
+// The cut for the lines Rows crossing Limit, of which what lies above Start was shown already:
+// moved up to the top of whatever crosses it (lines taller than PageLimit aside); First: where
+// the first such move put it.
+float PagedCutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, float Limit, float PageLimit,
+                      float& First);
+
 // Whether E (a text element or a box) has been printed completely.
 bool PrintedCompletely(TElement* E, const TPagedLayout& L);
 

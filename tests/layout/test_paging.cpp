@@ -5,6 +5,7 @@
 // 12.5 px tall here).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -258,25 +259,6 @@ TEST(Paging, AnAbsolutelyPlacedBoxBelowItsPageIsPaintedOnThePageItFallsOn) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(CountOver(pages, "DrawString l" + std::to_string(i) + " "), 1) << i;
 }
 
-TEST(Paging, AFootnoteTallerThanHalfThePageTakesHalfOfItOnce) {
-  // 40 lines of note (500 px) on pages of 348 px, referred to from a paragraph and from a box
-  // laid out whole: the note takes at most half the page (cut there), once, and paging ends.
-  std::string note;
-  for (int i = 0; i < 40; ++i) note += "n" + std::to_string(i) + "<br>";
-  for (const char* box : {"<div>", "<div style='display:table'>"}) {
-    THtDocument doc;
-    Parse(doc, std::string(box) + "<p>x<span style='float:footnote'>" + note + "</span></p></div><p>after</p>");
-    auto pages = PagerCalls(doc);
-    ASSERT_GE(pages.size(), 1u) << box;
-    ASSERT_LE(pages.size(), 2u) << box;
-    EXPECT_EQ(CountOver(pages, "DrawString x "), 1) << box;
-    EXPECT_EQ(CountOver(pages, "DrawString after "), 1) << box;
-    EXPECT_EQ(CountOver(pages, "DrawString n0 "), 1) << box;
-    // The note's clip: 174 px above the bottom margin (378 - 15).
-    EXPECT_EQ(CountOf(pages[0], "Clip 0,189,378,363"), 1) << box;
-  }
-}
-
 TEST(Paging, AFootnoteInABoxShownInSlicesIsDrawnOnThePageOfItsReference) {
   // A box laid out whole over three pages, its first line referring to a note.
   std::string body = "<div style='display:table'><p>x<span style='float:footnote'>note</span></p>";
@@ -486,5 +468,35 @@ TEST(Paging, InlineBlocksTallerThanAPageSideBySideAreBothShownInSlices) {
   for (const char* w : {"top", "before", "mid", "behind", "after"}) {
     EXPECT_EQ(CountOver(pages, std::string("DrawString ") + w + " "), 1) << w;
     EXPECT_EQ(VisibleOver(pages, w), 1) << w;
+  }
+}
+
+TEST(Paging, AFootnoteTallerThanHalfThePageGoesOnOverTheNextPagesInHalfOfEach) {
+  // 40 lines of note (500 px) on pages of 348 px, referred to from a paragraph and from a box
+  // laid out whole, then 10 lines of text: the note takes at most half of each page (the clip
+  // starts 174 px above the bottom margin, 378 - 15) and goes on where the page before left
+  // it; every line of it shows once, the text too, and paging ends.
+  for (const char* box : {"<div>", "<div style='display:table'>"}) {
+    SCOPED_TRACE(box);
+    THtDocument doc;
+    std::string body = std::string(box) + "<p>x<span style='float:footnote'>" + NumberedLines("n", 40) + "</span></p></div>";
+    for (int i = 0; i < 10; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+    Parse(doc, body);
+    auto pages = ClipPagerCalls(doc);
+    ASSERT_GE(pages.size(), 3u);
+    ASSERT_LE(pages.size(), 4u);
+    ExpectEachLineOnce(pages, "n", 40);
+    ExpectEachLineOnce(pages, "l", 10);
+    EXPECT_EQ(VisibleOver(pages, "x"), 1);
+    EXPECT_EQ(CountOf(pages[0], "Clip 0,189,378,"), 1);
+    // The lines of the note on a page lie in the lower half of its content area (189-363 px).
+    for (const auto& pg : pages)
+      for (const auto& l : pg)
+        if (l.rfind("DrawString n", 0) == 0 && l.size() > 12 && std::isdigit(static_cast<unsigned char>(l[12]))) {
+          float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+          ASSERT_EQ(std::sscanf(l.c_str() + l.find(' ', 11) + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2), 4) << l;
+          EXPECT_GE((y1 + y2) / 2, 189) << l;
+          EXPECT_LE((y1 + y2) / 2, 363) << l;
+        }
   }
 }
