@@ -102,8 +102,6 @@ class TDocumentPager {
   // left margin, then empties the list; while paging, at most the room the page keeps for them,
   // cut between their lines: the rest goes on on the next pages, before their own notes.
   void DrawFootnotes(THtCanvas& C);
-  // Whether footnotes of earlier pages go on on the next page.
-  bool FootnotesGoOn() const { return !FNotesRest.empty(); }
 
   // ---- The page loop ----
   // Styles and lays the document out for pages of W x H mm (0: from the document, else A4)

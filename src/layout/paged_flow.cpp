@@ -164,30 +164,13 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
   return true;
 }
 
-float TPagedLayout::SliceLine(std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit,
-                              const std::vector<std::pair<TElement*, float>>& Others) {
+float TPagedLayout::SliceLine(const std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit) {
   std::vector<std::pair<float, float>> rows;
-  std::vector<bool> taken(Others.size(), false);
   for (const auto& b : Boxes) PagedCutRows(b.first, Doc.PageLimit, rows);
-  float cut = Limit;
-  // A box beside them that reaches below the cut is cut there too (its rest is shown with the
-  // line's on the next page), and what it holds moves the cut.
-  for (size_t round = 0; round <= Others.size(); ++round) {
-    float first;
-    cut = PagedCutThrough(rows, Start, Limit, Doc.PageLimit, first);
-    if (cut < Start + (Limit - Start) / 2) cut = first >= Start + (Limit - Start) / 2 ? first : Limit;
-    if (!(cut > Start)) cut = Limit;
-    bool more = false;
-    for (size_t k = 0; k < Others.size(); ++k) {
-      TElement* e = Others[k].first;
-      if (taken[k] || !(Others[k].second + e->OuterRect.Height() - std::max(0.0f, e->MarginBottom) > cut + 0.5f))
-        continue;
-      taken[k] = more = true;
-      Boxes.push_back(Others[k]);
-      PagedCutRows(e, Doc.PageLimit, rows);
-    }
-    if (!more) break;
-  }
+  float first;
+  float cut = PagedCutThrough(rows, Start, Limit, Doc.PageLimit, first);
+  if (cut < Start + (Limit - Start) / 2) cut = first >= Start + (Limit - Start) / 2 ? first : Limit;
+  if (!(cut > Start)) cut = Limit;
   for (const auto& b : Boxes) PendingShown[b.first] = cut - b.second;
   ClipBottom = std::min(ClipBottom, cut);
   return cut;
@@ -490,16 +473,16 @@ bool TFlow::PagedSliceInline(float LineTop, bool Continued) {
   if (!L || Lines.empty()) return false;
   const THtLineInfo& li = Lines.back();
   const float origin = PagedOriginY();
-  // The boxes of the line the page bottom cuts, and the others beside them.
-  std::vector<std::pair<TElement*, float>> cut, others;
+  // The boxes of the line the page bottom cuts (a box beside them that ends above it is printed
+  // whole on the page that holds its middle).
+  std::vector<std::pair<TElement*, float>> cut;
   int32_t guard = 0;
   for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
     if (SliceableInline(b)) {
       TElement* e = b->E;
       const float top = origin + e->OuterRect.Top;
       const float bottom = origin + e->OuterRect.Bottom - std::max(0.0f, e->MarginBottom);
-      if (std::isfinite(top) && std::isfinite(bottom))
-        (bottom > FPaged.Limit + 0.5f ? cut : others).emplace_back(e, top);
+      if (std::isfinite(top) && bottom > FPaged.Limit + 0.5f) cut.emplace_back(e, top);
     }
     if (b == li.LastBox) break;
   }
@@ -508,7 +491,7 @@ bool TFlow::PagedSliceInline(float LineTop, bool Continued) {
     if (Continued) PagedHoldLine(LineTop, std::numeric_limits<float>::infinity());
     return false;
   }
-  const float at = L->SliceLine(cut, LineTop, FPaged.Limit, others);
+  const float at = L->SliceLine(cut, LineTop, FPaged.Limit);
   PagedHoldLine(LineTop, at);
   // The next page lays the line out again from its start and goes on with the boxes' rest.
   L->LineStarts[this] = li.FirstBox;

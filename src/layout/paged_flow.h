@@ -65,12 +65,10 @@ class TPagedLayout {
   // E laid out whole at Top (page coordinates) crosses Limit: the page shows it down to a cut
   // (a row boundary of a table); False when nothing of it fits and it goes to the next page.
   bool Slice(TElement* E, float Top, float Limit, bool PageHasContent);
-  // A line of inline boxes laid out whole (each with its margin-box top, page coordinates), some
-  // crossing Limit, the line's rest starting at Start: the line is cut at one height for all of
-  // them, and so is each of Others (the line's other boxes) that reaches below the cut (it joins
-  // Boxes). Answers the cut.
-  float SliceLine(std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit,
-                  const std::vector<std::pair<TElement*, float>>& Others);
+  // Inline boxes of a line laid out whole (each with its margin-box top, page coordinates) that
+  // cross Limit, the line's part on this page starting at Start: the line is cut at one height
+  // for all of them. Answers the cut.
+  float SliceLine(const std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit);
   // The part of sliced box E this page shows, in page coordinates: from where the earlier pages
   // left it (not above the page's clip) to its own cut (unbounded when the page shows its end).
   void SliceBand(const TElement* E, float& Top, float& Bottom) const;

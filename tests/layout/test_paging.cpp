@@ -454,17 +454,20 @@ TEST(Paging, TwoBoxesCutAtDifferentHeightsOnOnePageEachPrintTheirSlice) {
 }
 TEST(Paging, InlineBlocksTallerThanAPageSideBySideAreBothShownInSlices) {
   // Two inline blocks on one line, 600 px of 10 px lines and 585 px of 13 px lines, on pages of
-  // 348 px, with text before (one word at the line's top), between and after them.
+  // 348 px, with text before (one word at the line's top), between and after them; a third one
+  // of 330 px, shorter than the page, stands on their baseline across the page bottom too.
   THtDocument doc;
   Parse(doc, "<p><span style='vertical-align:top'>top</span>before<span style='display:inline-block;width:50px;"
              "line-height:10px'>" + NumberedLines("a", 60) +
                  "</span>mid<span style='display:inline-block;width:50px;line-height:13px'>" +
-                 NumberedLines("b", 45) + "</span>behind</p><p>after</p>");
+                 NumberedLines("b", 45) + "</span><span style='display:inline-block;width:50px;line-height:10px'>" +
+                 NumberedLines("c", 33) + "</span>behind</p><p>after</p>");
   auto pages = ClipPagerCalls(doc);
   ASSERT_GE(pages.size(), 2u);
   ASSERT_LE(pages.size(), 3u);
   ExpectEachLineOnce(pages, "a", 60);
   ExpectEachLineOnce(pages, "b", 45);
+  ExpectEachLineOnce(pages, "c", 33);
   for (const char* w : {"top", "before", "mid", "behind", "after"}) {
     EXPECT_EQ(CountOver(pages, std::string("DrawString ") + w + " "), 1) << w;
     EXPECT_EQ(VisibleOver(pages, w), 1) << w;
