@@ -252,6 +252,13 @@ bool PagedTableOwner(TElement* E) {
   for (TElement* e = E; e && guard < MaxElementDepth; e = e->GetParent(), ++guard) {
     if (e == e->Document) return true;
     if (!e->FStyle || Absolute(e) || e->IsFloated() || Float(*e->FStyle) == fFootNote) return false;
+    // An inline box (an inline table too) is laid out whole and shown in slices with its line.
+    switch (e->DisplayOf()) {
+      case dsInlineBlock: case dsInlineFlex: case dsInlineTable:
+        return false;
+      default:
+        break;
+    }
   }
   return true;
 }

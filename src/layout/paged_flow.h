@@ -130,8 +130,8 @@ void ClearPrintedStamps(THtDocument& Doc);
 void PlacePositionedElement(TElement* E, THtDocument* Doc);
 
 // Whether table E lays its rows out page by page: neither it nor a box around it is out of
-// flow, floated or page furniture (such boxes are laid out whole; a float taller than the page
-// is shown in slices).
+// flow, floated, an inline box or page furniture (such boxes are laid out whole; floats and
+// inline boxes taller than the page are shown in slices).
 bool PagedTableOwner(TElement* E);
 
 // While a page is laid out, a cell at least as tall as the page bottom keeps its content at
