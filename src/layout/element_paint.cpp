@@ -325,14 +325,8 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
 
 void TPainter::PaintLayer(TElement* Root) {
   bool isDoc = Root == &Doc;
-  // A transformed layer root paints under its matrix; the state is restored last.
-  struct TTurn {
-    THtCanvas& C;
-    bool On = false;
-    ~TTurn() { if (On) C.RestoreState(); }
-  } turned{C};
-  bool saved = false;
-  // The clip and view of a box shown in slices (or of one inside such a box).
+  // The clip and view of a box shown in slices: of the boxes around the layer root (a positioned
+  // box inside a sliced box), and of the root itself.
   struct TCut {
     THtCanvas& C;
     TPaintOptions& O;
@@ -343,7 +337,15 @@ void TPainter::PaintLayer(TElement* Root) {
       C.RestoreState();
       O.View.Bottom = ViewBottom;
     }
-  } sliced{C, O};
+  } within{C, O};
+  // A transformed layer root paints under its matrix; the state is restored last.
+  struct TTurn {
+    THtCanvas& C;
+    bool On = false;
+    ~TTurn() { if (On) C.RestoreState(); }
+  } turned{C};
+  bool saved = false;
+  TCut sliced{C, O};
   // An element being dragged is painted, with its layer, displaced by the pointer's travel.
   struct TDragShift {
     TPaintOptions& O;
@@ -362,17 +364,15 @@ void TPainter::PaintLayer(TElement* Root) {
       return;
     }
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
+    if (float cut; AncestorCut(Root, cut)) {
+      within.ViewBottom = CutAt(cut);
+      within.On = true;
+    }
     if (HasTransform(*Root->FStyle)) {
       if (!Root->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) return;
       turned.On = Root->M.Flags != mfIdentity;
     }
-    float cut = 0, inner = 0;
-    bool cuts = SliceBottom(O, Root, Y, cut);
-    if (AncestorCut(Root, inner)) {
-      cut = cuts ? std::min(cut, inner) : inner;
-      cuts = true;
-    }
-    if (cuts) {
+    if (float cut; SliceBottom(O, Root, Y, cut)) {
       sliced.ViewBottom = CutAt(cut);
       sliced.On = true;
     }

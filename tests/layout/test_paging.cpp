@@ -423,10 +423,14 @@ void ExpectEachLineOnce(const std::vector<std::vector<std::string>>& Pages, cons
 TEST(Paging, ContentBetweenACutAndThePageBottomBesideTheCutBoxIsPrinted) {
   // A box laid out whole (40 lines of 12.5 px) cut at 337.5 px on pages of 348 px; beside it a
   // float of 5 px lines of small text whose last line (340-345 px) lies wholly between the cut
-  // and the page bottom.
+  // and the page bottom. Inside the box, below the cut, a positioned box moved up to 340 px
+  // goes with the rest of the box: it is painted once.
   THtDocument doc;
   std::string t;
-  for (int i = 0; i < 40; ++i) t += "<p>t" + std::to_string(i) + "</p>";
+  for (int i = 0; i < 40; ++i) {
+    t += "<p>t" + std::to_string(i) + "</p>";
+    if (i == 27) t += "<div style='position:relative;top:-10px;height:5px;width:5px;background:#00ff00'></div>";
+  }
   Parse(doc, "<div style='float:right;width:40px;font-size:4px;line-height:5px'>" + NumberedLines("f", 69) +
                  "</div><div style='display:table'>" + t + "</div><p>after</p>");
   auto pages = ClipPagerCalls(doc);
@@ -434,6 +438,7 @@ TEST(Paging, ContentBetweenACutAndThePageBottomBesideTheCutBoxIsPrinted) {
   ExpectEachLineOnce(pages, "f", 69);
   ExpectEachLineOnce(pages, "t", 40);
   EXPECT_EQ(VisibleOver(pages, "after"), 1);
+  EXPECT_EQ(CountOver(pages, "FillPath FF00FF00"), 1);
 }
 
 TEST(Paging, TwoBoxesCutAtDifferentHeightsOnOnePageEachPrintTheirSlice) {
