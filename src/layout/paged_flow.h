@@ -45,8 +45,8 @@ class TPagedLayout {
   std::vector<std::pair<TElement*, rtl::TRectF>> Carried;
   // The sliced boxes this page continued.
   std::vector<const TElement*> Continued;
-  // A line holding an inline box shown in slices: the runs of it before the box wait for the
-  // page that shows the box's end (its baseline), where the flow goes on at the line's start.
+  // A line holding inline boxes shown in slices: its other runs wait for the page whose part of
+  // the line holds their middle, and the next page's flow goes on at the line's start.
   std::unordered_set<const THtLineBlock*> HeldRuns;
   std::unordered_map<const TFlow*, THtLineBlock*> LineStarts;
 
