@@ -281,3 +281,20 @@ TEST(TablePaging, ATableInsideAnInlineBoxGoesWithTheBox) {
       EXPECT_EQ(CountOver(pages, std::string("DrawString ") + t + " "), 1) << box << t;
   }
 }
+
+// Floats taller than a page in two cells of one row (lines of 10 and 7 px) are cut at heights
+// of their own: each prints the lines of its own slice (the lines of the lower-cut float between
+// the two cuts were printed on no page), every line once.
+TEST(TablePaging, FloatsInCellsOfOneRowAreCutAtTheirOwnHeights) {
+  std::string a, b;
+  for (int i = 0; i < 60; ++i) a += "a" + std::to_string(i) + "<br>";
+  for (int i = 0; i < 90; ++i) b += "b" + std::to_string(i) + "<br>";
+  auto pages = PagerPages("<table><tr><td><div style='float:left;width:40px;line-height:10px'>" + a +
+                          "</div></td><td><div style='float:left;width:40px;line-height:7px'>" + b +
+                          "</div></td></tr></table><p>after</p>");
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_LE(pages.size(), 3u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(CountOver(pages, "DrawString a" + std::to_string(i) + " "), 1) << "a" << i;
+  for (int i = 0; i < 90; ++i) EXPECT_EQ(CountOver(pages, "DrawString b" + std::to_string(i) + " "), 1) << "b" << i;
+  EXPECT_EQ(CountOver(pages, "DrawString after "), 1);
+}
