@@ -129,6 +129,16 @@ inline int64_t PageMovers(THtDocument& Doc) {
   return n;
 }
 
+// The heights of Doc's footnotes: a note taller than the room a page keeps for notes (half its
+// content, cut between lines: at least a quarter of the page) goes on over the next pages.
+inline double FootnotesHeight(THtDocument& Doc) {
+  double h = 0;
+  for (THtNode* node = Doc.NextNode(); node; node = node->NextNode())
+    if (TElement* e = AsElement(node); e && !e->IsText() && e->FStyle && Float(*e->FStyle) == fFootNote)
+      if (const double b = e->BorderRect().Height(); std::isfinite(b) && b > 0) h += b;
+  return h;
+}
+
 // The bottom of everything laid out in Doc (boxes and text runs, floats and overflow too).
 inline double ContentBottom(THtDocument& Doc) {
   double bottom = 0;
@@ -158,7 +168,8 @@ inline void PageAndCheck(THtDocument& Doc, TCheckCanvas& C) {
   // but for the boxes that move on, each costing at most two pages.
   const float room = std::max(1.0f, P.PageHeightPixels - P.PageMargins.Top - P.PageMargins.Bottom);
   const double height = ContentBottom(Doc);
-  const double bound = 4 * std::ceil(height / room) + 2 * double(PageMovers(Doc)) + 32;
+  const double bound =
+      4 * std::ceil(height / room) + 2 * double(PageMovers(Doc)) + 4 * std::ceil(FootnotesHeight(Doc) / room) + 32;
   const int32_t limit = int32_t(std::min<double>(bound, MaxCheckedPages));
   int32_t pages = 0;
   bool more = true;

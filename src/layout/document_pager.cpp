@@ -139,6 +139,36 @@ bool ContentPrinted(TElement* E) {
 
 String Int(int64_t v) { return rtl::UTF8ToUTF16(std::to_string(v)); }
 
+// Stamps what page P shows of running element E when it shows the part Top..Bottom (document
+// coordinates): its boxes, and the runs of its text whose middle lies there. The runs above
+// were shown on earlier pages (they keep an earlier page), those below are not shown yet.
+void StampPart(TElement* E, int32_t P, float Top, float Bottom) {
+  std::vector<TElement*> stack{E};
+  for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Depth >= MaxElementDepth) continue;
+    const float y = e->GetRealTop();
+    for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+      THtLineBlock* b = e->LineBlocks.GetBlock(i);
+      if (!e->IsText()) {
+        b->PrintedPage = P;
+        continue;
+      }
+      const float mid = y + b->Top + b->LogicalHeight / 2;
+      if (mid < Top)
+        b->PrintedPage = b->PrintedPage >= 0 && b->PrintedPage < P ? b->PrintedPage : std::max(0, P - 1);
+      else
+        b->PrintedPage = mid < Bottom ? P : -1;
+    }
+    if (e->IsText()) continue;
+    if (TElement* a = AsElement(e->After)) stack.push_back(a);
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+    if (TElement* b = AsElement(e->Before)) stack.push_back(b);
+  }
+}
+
 }  // namespace
 
 TDocumentPager::TDocumentPager(THtDocument& ADoc) : Doc(ADoc) {}
@@ -308,11 +338,19 @@ std::vector<TElement*> TDocumentPager::PageRunningElements() {
   return r;
 }
 
-void TDocumentPager::DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y) {
+void TDocumentPager::DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y, float From, float To) {
   if (!E || !E->FStyle) return;
   TPaintOptions o;
   o.Paged = true;
   const float ox = E->GetRealLeft() + E->OuterRect.Left, oy = E->GetRealTop() + E->OuterRect.Top;
+  // Part of it: its text is printed by the middle of its lines (clipping alone would keep the
+  // text of the rest), and what lies wholly outside is not painted.
+  if (From > 0 || std::isfinite(To)) {
+    const float top = oy + std::max(0.0f, From), bottom = std::isfinite(To) ? oy + std::max(From + 0.01f, To) : 1e9f;
+    StampPart(E, std::max(0, Page), top, bottom);
+    o.PrintedPage = std::max(0, Page);
+    o.View = rtl::TRectF(-1e9f, top, 1e9f, bottom);
+  }
   if (Zoom != 1) {
     C.SaveState();
     C.TranslateTransform(X, Y);
@@ -341,24 +379,69 @@ void TDocumentPager::DrawRunningElements(THtCanvas& C) {
   }
 }
 
+float TDocumentPager::NoteHeight(TElement* E) const { return float(std::lround(RunningHeight(E) * Zoom)); }
+
+float TDocumentPager::NotesRestHeight() const {
+  float h = -FNotesShown;
+  for (TElement* e : FNotesRest) h += NoteHeight(e);
+  return std::max(0.0f, h);
+}
+
 void TDocumentPager::DrawFootnotes(THtCanvas& C) {
-  if (Footnotes.empty()) return;
+  if (Footnotes.empty() && FNotesRest.empty()) return;
   float total = 0;
-  for (TElement* e : Footnotes) total += float(std::lround(RunningHeight(e) * Zoom));
+  for (TElement* e : Footnotes) total += NoteHeight(e);
   FootnoteHeight = total;
-  // Notes taller than the room the page keeps for them are cut at its end.
-  const float room = FFootnoteRoom > 0 ? std::min(total, FFootnoteRoom) : total;
-  const float top = PageHeightPixels - PageMargins.Bottom + (total - room);
-  if (room < total) {
+  // The notes an earlier page did not show whole come first, from where it left them; the
+  // area ends where the bottom margin (grown by this page's own notes) began.
+  std::vector<TElement*> notes = FNotesRest;
+  for (TElement* e : Footnotes)
+    if (std::find(notes.begin(), notes.end(), e) == notes.end()) notes.push_back(e);
+  const float start = FNotesShown;
+  float all = -start;
+  for (TElement* e : notes) all += NoteHeight(e);
+  all = std::max(0.0f, all);
+  const float room = FFootnoteRoom > 0 ? std::min(all, FFootnoteRoom) : all;
+  const float top = PageHeightPixels - PageMargins.Bottom + total - room;
+  // Notes taller than the room are cut between their lines (in px on the page from the top of
+  // the first note), never by less than half the room.
+  float cut = start + room;
+  if (room < all) {
+    std::vector<std::pair<float, float>> rows, own;
+    float y = 0;
+    for (TElement* e : notes) {
+      own.clear();
+      PagedCutRows(e, std::max(1.0f, room / Zoom), own);
+      const float oy = e->GetRealTop() + e->OuterRect.Top;
+      for (const auto& r : own) rows.emplace_back(y + (r.first - oy) * Zoom, y + (r.second - oy) * Zoom);
+      y += NoteHeight(e);
+    }
+    float first;
+    const float at = PagedCutThrough(rows, start, start + room, room, first);
+    if (at >= start + room / 2) cut = at;
+    else if (first >= start + room / 2) cut = first;
+  }
+  const bool clip = room < all || start > 0;
+  if (clip) {
     C.SaveState();
-    C.IntersectClip(rtl::TRectF(0, top, PageWidthPixels, top + room));
+    C.IntersectClip(rtl::TRectF(0, top, PageWidthPixels, top + (cut - start)));
   }
-  float y = 0;
-  for (TElement* e : Footnotes) {
-    DrawRunningElement(C, e, PageMargins.Left, top + y);
-    y += float(std::lround(RunningHeight(e) * Zoom));
+  std::vector<TElement*> rest;
+  float restShown = 0, y = 0;
+  for (TElement* e : notes) {
+    const float h = NoteHeight(e);
+    if (y + h > start + 0.01f && y < cut - 0.01f)
+      DrawRunningElement(C, e, PageMargins.Left, top + (y - start), std::max(0.0f, start - y) / Zoom,
+                         y + h > cut + 0.01f ? (cut - y) / Zoom : std::numeric_limits<float>::infinity());
+    if (y + h > cut + 0.01f) {
+      if (rest.empty()) restShown = std::max(0.0f, cut - y);
+      rest.push_back(e);
+    }
+    y += h;
   }
-  if (room < total) C.RestoreState();
+  if (clip) C.RestoreState();
+  FNotesRest = std::move(rest);
+  FNotesShown = restShown;
   Footnotes.clear();
 }
 
@@ -499,6 +582,8 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FCarried.clear();
   FFootnoteRoom = 0;
   Footnotes.clear();
+  FNotesRest.clear();
+  FNotesShown = 0;
   FSections.clear();
   FSectionOrder.clear();
   FSectionFirst.clear();
@@ -601,6 +686,8 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   // elements met, footnotes of its lines, the last page; each such change lays it out again.
   TPrintedPage printed;
   float footH = 0;
+  // The footnotes going on from an earlier page come first.
+  const float notesRest = NotesRestHeight();
   for (int32_t round = 0; round < 8; ++round) {
     if (!RunningElements.empty())
       for (TElement* e : PageRunningElements()) PrepareRunningElement(e);
@@ -608,6 +695,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     // Footnotes take at most half of the room: the rest of the page stays for the content that
     // refers to them.
     FFootnoteRoom = std::max(1.0f, std::floor((PageHeightPixels - PageMargins.Top - PageMargins.Bottom - topOffset) / 2));
+    if (round == 0) footH = std::min(notesRest, FFootnoteRoom);
     PageMargins.Bottom += topOffset + footH;
     LayOutPage(std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right),
                std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
@@ -629,7 +717,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
               SectionChild(s, u"header") || SectionChild(s, u"footer");
     }
     // Running elements the page reached, and its footnotes.
-    float notes = 0;
+    float notes = notesRest;
     std::vector<TElement*> running;
     for (TElement* e : printed.Furniture) {
       if (FFootnoteSet.count(e)) {
@@ -660,11 +748,12 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   }
   // A page that takes no run ends the paging, and so do pages that only show again what earlier
   // pages printed (no box shown in slices going on) for longer than any box continues.
-  if (printed.NewRuns == 0 && FLayout->PendingShown.empty())
+  // (A page that shows the rest of footnotes of an earlier page makes progress too.)
+  if (printed.NewRuns == 0 && FLayout->PendingShown.empty() && FNotesRest.empty())
     ++FPagesWithoutNewContent;
   else
     FPagesWithoutNewContent = 0;
-  if ((printed.Runs == 0 && Page > 0) || FPagesWithoutNewContent > MaxPagesWithoutNewContent) {
+  if ((printed.Runs == 0 && Page > 0 && FNotesRest.empty()) || FPagesWithoutNewContent > MaxPagesWithoutNewContent) {
     FDone = true;
     return false;
   }
@@ -694,12 +783,12 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   DrawFootnotes(C);
   DrawRunningElements(C);
   FootnoteHeight = 0;
-  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried, float ClipBottom) {
+  auto paintRows = [&](float Top, float Bottom, float Y, bool Carried) {
     if (!(Bottom > Top)) return;
     TPagedLayoutScope bands(*FLayout);  // the bands of boxes cut inside table cells
     C.SaveState();
     C.IntersectClip(rtl::TRectF(PageMargins.Left, Y, PageWidthPixels - PageMargins.Right,
-                                Y + (std::max(Bottom, ClipBottom) - Top) * Zoom));
+                                Y + (Bottom - Top) * Zoom));
     TPaintOptions o;
     o.Paged = true;
     o.PrintedPage = Page;
@@ -721,13 +810,13 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   };
   if (FLayout->HasHeader) {
     const rtl::TRectF& b = FLayout->HeaderBand;
-    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false, b.Bottom);
+    paintRows(b.Top, b.Bottom, PageMargins.Top + FLayout->HeaderAt * Zoom, false);
   }
-  // The boxes shown in slices are clipped at their cuts, what reaches past the lowest cut beside
-  // them at the page bottom (what lies wholly below it is not painted).
-  const float top = std::max(0.0f, FLayout->ClipTop), bottom = std::min(FPageLimit, FLayout->ClipBottom);
+  // The boxes shown in slices are clipped at their cuts (the painter leaves out what lies below
+  // a cut inside its box), what stands beside them at the page bottom.
+  const float top = std::max(0.0f, FLayout->ClipTop);
   DrawCarriedBoxes(C, true);
-  paintRows(top, bottom, PageMargins.Top + top * Zoom, true, FPageLimit);
+  paintRows(top, FPageLimit, PageMargins.Top + top * Zoom, true);
   DrawCarriedBoxes(C, false);
   C.EndScene();
   CarryPositionedBoxes(printed.Elements);
@@ -750,8 +839,10 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   bool tableGoesOn = false;
   for (TElement* e : printed.Elements)
     if (AsTableElement(e) && !e->Flags.Contains(efCompletelyDrawn)) tableGoesOn = true;
-  const bool more = !Doc.Flags.Contains(efCompletelyDrawn) && printed.Runs > 0 &&
-                    !(FLastVisible && PrintedCompletely(FLastVisible, *FLayout) && !tableGoesOn);
+  // Footnotes taller than the room the pages keep for them go on on the next pages.
+  const bool more = (!Doc.Flags.Contains(efCompletelyDrawn) && printed.Runs > 0 &&
+                     !(FLastVisible && PrintedCompletely(FLastVisible, *FLayout) && !tableGoesOn)) ||
+                    !FNotesRest.empty();
   if (!more) FDone = true;
   return more && Page + 1 < MaxPages;
 }

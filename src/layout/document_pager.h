@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -93,10 +94,13 @@ class TDocumentPager {
   std::vector<TElement*> PageRunningElements();
   // Paints the running header and footer of the current page on C.
   void DrawRunningElements(THtCanvas& C);
-  // Paints running element E with its margin box's top-left corner at (X, Y) on the page.
-  void DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y);
+  // Paints running element E with its margin box's top-left corner at (X, Y) on the page; of
+  // it only what lies From..To (layout px from its margin-box top) when those are given.
+  void DrawRunningElement(THtCanvas& C, TElement* E, float X, float Y, float From = 0,
+                          float To = std::numeric_limits<float>::infinity());
   // Paints the current page's footnotes above the bottom margin, one below the other from the
-  // left margin, then empties the list; while paging, cut at the room the page keeps for them.
+  // left margin, then empties the list; while paging, at most the room the page keeps for them,
+  // cut between their lines: the rest goes on on the next pages, before their own notes.
   void DrawFootnotes(THtCanvas& C);
 
   // ---- The page loop ----
@@ -148,6 +152,13 @@ class TDocumentPager {
   void DrawCarriedBoxes(THtCanvas& C, bool Negative);
   // The most the current page's footnotes take (half its content room; 0: no limit).
   float FFootnoteRoom = 0;
+  // The footnotes an earlier page could not show whole, and how much of the first of them (px
+  // on the page) the earlier pages showed.
+  std::vector<TElement*> FNotesRest;
+  float FNotesShown = 0;
+  // The height footnote E takes on a page, and what is left of the notes going on.
+  float NoteHeight(TElement* E) const;
+  float NotesRestHeight() const;
   std::unique_ptr<TPagedLayout> FLayout;
   TPageMargins FRuleMargins;
   float FLayoutWidth = 0;

@@ -38,15 +38,14 @@ rtl::TRectF Moved(const rtl::TRectF& R, float dx, float dy) {
   return rtl::TRectF(R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy);
 }
 
-// A box the page shows in slices is clipped at its slice's bottom (X, Y: its origin on the
-// canvas); True when a state was saved.
-bool ClipSlice(THtCanvas& C, const TPaintOptions& O, const TElement* E, float X, float Y) {
-  if (!O.SliceHeights || O.PrintedPage < 0) return false;
+// The bottom of the slice of E the page shows (document coordinates; Y: the document origin of
+// E's container), when the page shows E in slices and cuts it.
+bool SliceBottom(const TPaintOptions& O, const TElement* E, float Y, float& Bottom) {
+  if (!O.SliceHeights || O.PrintedPage < 0 || O.SliceHeights->empty()) return false;
   auto it = O.SliceHeights->find(E);
   if (it == O.SliceHeights->end() || !std::isfinite(it->second)) return false;
-  C.SaveState();
-  C.IntersectClip(rtl::TRectF(-1000000, -1000000, 1000000, Moved(E->OuterRect, X, Y).Top + it->second));
-  return true;
+  Bottom = Y + E->OuterRect.Top + it->second;
+  return std::isfinite(Bottom);
 }
 
 bool Meets(const rtl::TRectF& A, const rtl::TRectF& B) {
@@ -168,6 +167,30 @@ class TPainter {
     return TextOpacity > ZeroOpacity;
   }
   float TextOpacity = 1;
+  // A box the page shows in slices is clipped at its cut, and what lies below the cut inside it
+  // is not painted (it is the next page's): the clip is saved and the view's bottom lowered.
+  // Bottom: the cut in document coordinates. Returns the view's bottom before.
+  float CutAt(float Bottom) {
+    const float was = O.View.Bottom;
+    C.SaveState();
+    C.IntersectClip(rtl::TRectF(-1000000, -1000000, 1000000, Bottom + O.OffsetY));
+    // A view that ends above its top would be empty, which paints everything.
+    if (!O.View.IsEmpty()) O.View.Bottom = std::max(O.View.Top + 0.01f, std::min(O.View.Bottom, Bottom));
+    return was;
+  }
+  // The lowest cut of the boxes shown in slices around E (its ancestors), when there is one: a
+  // positioned box inside a sliced box is painted as a layer of its own, after the flow.
+  bool AncestorCut(TElement* E, float& Bottom) {
+    if (!O.SliceHeights || O.SliceHeights->empty() || O.PrintedPage < 0) return false;
+    bool any = false;
+    int32_t guard = 0;
+    for (TElement* a = E->GetParent(); a && a != &Doc && guard < MaxElementDepth; a = a->GetParent(), ++guard)
+      if (float b; SliceBottom(O, a, a->GetRealTop(), b)) {
+        Bottom = any ? std::min(Bottom, b) : b;
+        any = true;
+      }
+    return any;
+  }
   // Box shadow, background, border, outline. Origin: the document origin of E's container.
   void PaintBox(TElement* E, float X, float Y);
   void PaintInlineBox(TElement* E, float X, float Y);
@@ -302,6 +325,19 @@ void TPainter::CollectPositioned(TElement* Root, std::vector<TElement*>& Out) {
 
 void TPainter::PaintLayer(TElement* Root) {
   bool isDoc = Root == &Doc;
+  // The clip and view of a box shown in slices: of the boxes around the layer root (a positioned
+  // box inside a sliced box), and of the root itself.
+  struct TCut {
+    THtCanvas& C;
+    TPaintOptions& O;
+    bool On = false;
+    float ViewBottom = 0;
+    ~TCut() {
+      if (!On) return;
+      C.RestoreState();
+      O.View.Bottom = ViewBottom;
+    }
+  } within{C, O};
   // A transformed layer root paints under its matrix; the state is restored last.
   struct TTurn {
     THtCanvas& C;
@@ -309,7 +345,7 @@ void TPainter::PaintLayer(TElement* Root) {
     ~TTurn() { if (On) C.RestoreState(); }
   } turned{C};
   bool saved = false;
-  TTurn sliced{C};  // the clip of a box shown in slices
+  TCut sliced{C, O};
   // An element being dragged is painted, with its layer, displaced by the pointer's travel.
   struct TDragShift {
     TPaintOptions& O;
@@ -328,11 +364,18 @@ void TPainter::PaintLayer(TElement* Root) {
       return;
     }
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
+    if (float cut; AncestorCut(Root, cut)) {
+      within.ViewBottom = CutAt(cut);
+      within.On = true;
+    }
     if (HasTransform(*Root->FStyle)) {
       if (!Root->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) return;
       turned.On = Root->M.Flags != mfIdentity;
     }
-    sliced.On = ClipSlice(C, O, Root, X + O.OffsetX, Y + O.OffsetY);
+    if (float cut; SliceBottom(O, Root, Y, cut)) {
+      sliced.ViewBottom = CutAt(cut);
+      sliced.On = true;
+    }
     PaintBox(Root, X, Y);
     if (Root->Flags.Contains(efDesignerSelected)) Root->DrawDesignerSelection(C, DrawInfo(Root));
     saved = Clip(Root, X, Y);
@@ -350,6 +393,9 @@ void TPainter::PaintLayer(TElement* Root) {
   struct TItem {
     TElement* E;
     bool Restore;
+    // A box shown in slices gives the view back its bottom with the restore.
+    bool RestoreView = false;
+    float ViewBottom = 0;
   };
   std::vector<TItem> stack;
   if (TElement* a = AsElement(Root->After); a && !FootnoteMark(Root)) stack.push_back({a, false});
@@ -363,6 +409,7 @@ void TPainter::PaintLayer(TElement* Root) {
     stack.pop_back();
     if (it.Restore) {
       C.RestoreState();
+      if (it.RestoreView) O.View.Bottom = it.ViewBottom;
       continue;
     }
     TElement* e = it.E;
@@ -394,7 +441,7 @@ void TPainter::PaintLayer(TElement* Root) {
         C.IntersectClip(rtl::TRectF(-1e7f, std::max(y + top, -1e7f), 1e7f, std::min(y + bottom, 1e7f)));
         stack.push_back({e, true});
       }
-      if (ClipSlice(C, O, e, X + O.OffsetX, Y + O.OffsetY)) stack.push_back({e, true});
+      if (float cut; SliceBottom(O, e, Y, cut)) stack.push_back({e, true, true, CutAt(cut)});
       PaintBox(e, X, Y);
       if (e->Flags.Contains(efDesignerSelected)) e->DrawDesignerSelection(C, DrawInfo(e));
       if (Clip(e, X, Y)) stack.push_back({e, true});
@@ -1072,7 +1119,6 @@ void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPai
   TPaintOptions o = Options;
   o.RunningRoot = E;
   o.Extents = nullptr;
-  o.View = rtl::TRectF();
   Doc.Painting = true;
   try {
     TPainter(Doc, C, o).RunElement(E);

@@ -80,7 +80,8 @@ struct TPaintOptions {
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options);
 
 // Paints one running element or footnote E of Doc as its own layer (no canvas background); the
-// options' offsets place it. Options.RunningRoot is set to E.
+// options' offsets place it, and their view (when not empty) keeps what is painted of it.
+// Options.RunningRoot is set to E.
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options);
 
 // Paints E's subtree as a layer of its own while a paint is under way (an element that paints

@@ -191,12 +191,16 @@ class TFlow {
   // Columns on the page: the lines fill the columns of the page, the ones that do not fit go
   // to the next page; the last set is balanced.
   bool PagedColumns(int32_t Columns, float Gap);
-  // Inline boxes taller than a page (paged_flow.cpp): the run of the line just set whose box
-  // an earlier page cut (the line moved up by what that page showed) or else the tallest box
-  // the page bottom cuts, null when none; the line as the page's first content cut at the
-  // page bottom through Run's box: True when the pass stops after the box.
-  THtLineBlock* PagedInlineBox();
-  bool PagedSliceInline(THtLineBlock* Run);
+  // Inline boxes taller than a page (paged_flow.cpp). The line just set goes on from where an
+  // earlier page cut its boxes, moved up by what that page showed: True when it does; LineTop
+  // (page coordinates) is where the line's part on this page starts.
+  bool PagedInlineBox(float& LineTop);
+  // The runs of the line whose middle lies outside Top..Bottom wait (the boxes cut in slices
+  // aside): they are printed on the page whose part of the line holds them.
+  void PagedHoldLine(float Top, float Bottom);
+  // The line as the page's first content crosses the page bottom: its boxes the page bottom
+  // cuts are cut at one height (True: the pass stops after the line), or nothing is cut.
+  bool PagedSliceInline(float LineTop, bool Continued);
 };
 
 }  // namespace qv

@@ -101,13 +101,7 @@ void TPagedLayout::BeginPage(float PageLimit) {
   LineStarts.clear();
 }
 
-bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
-  auto it = Shown.find(E);
-  const float prior = it != Shown.end() ? it->second : 0;
-  const float start = Top + prior;
-  // What the cut must not go through: the lines of text and the replaced boxes inside E, and
-  // the rows a table keeps together.
-  std::vector<std::pair<float, float>> rows;
+void PagedCutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>& Rows) {
   std::vector<TElement*> stack{E};
   for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
     TElement* e = stack.back();
@@ -118,31 +112,47 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
         const THtLineBlock* b = e->LineBlocks.GetBlock(i);
         if (b->Flags.Contains(trfHidden) || b->LogicalHeight <= 0) continue;
-        rows.emplace_back(y + b->Top, y + b->Top + b->LogicalHeight);
+        Rows.emplace_back(y + b->Top, y + b->Top + b->LogicalHeight);
       }
       continue;
     }
     if (e != E && e->IsReplacedElement()) {
-      rows.emplace_back(y + e->OuterRect.Top, y + e->OuterRect.Bottom);
+      Rows.emplace_back(y + e->OuterRect.Top, y + e->OuterRect.Bottom);
       continue;
     }
     for (int32_t i = e->ChildCount(); i-- > 0;)
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
   }
-  if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, Doc.PageLimit), rows);
-  // The cut moves up to the top of whatever crosses it, unless that leaves less than half of
-  // the room (side by side columns of lines); a page keeps something.
-  float cut = Limit, first = Limit;
+  if (ITableElement* t = AsTableElement(E)) t->PageKeeps(std::max(1.0f, PageLimit), Rows);
+}
+
+float PagedCutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, float Limit, float PageLimit,
+                      float& First) {
+  float cut = Limit;
+  First = Limit;
   for (int32_t round = 0; round < 64; ++round) {
     float best = cut;
-    for (const auto& r : rows)
-      if (std::isfinite(r.first) && std::isfinite(r.second) && r.first > start + 0.01f && r.first < best &&
-          r.second > cut + 0.01f && r.second - r.first <= Doc.PageLimit + 0.5f)
+    for (const auto& r : Rows)
+      if (std::isfinite(r.first) && std::isfinite(r.second) && r.first > Start + 0.01f && r.first < best &&
+          r.second > cut + 0.01f && r.second - r.first <= PageLimit + 0.5f)
         best = r.first;
     if (!(best < cut)) break;
     cut = best;
-    if (round == 0) first = cut;
+    if (round == 0) First = cut;
   }
+  return cut;
+}
+
+bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
+  auto it = Shown.find(E);
+  const float prior = it != Shown.end() ? it->second : 0;
+  const float start = Top + prior;
+  std::vector<std::pair<float, float>> rows;
+  PagedCutRows(E, Doc.PageLimit, rows);
+  float first;
+  float cut = PagedCutThrough(rows, start, Limit, Doc.PageLimit, first);
+  // A cut that leaves less than half of the room (side by side columns of lines) goes through
+  // a line instead.
   if (cut < start + (Limit - start) / 2) {
     // Nothing fits below the page's content: the box starts the next page.
     if (PageHasContent && prior <= 0 && cut <= start + 0.5f && Top > 0.5f) return false;
@@ -152,6 +162,29 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
   PendingShown[E] = cut - Top;
   ClipBottom = std::min(ClipBottom, cut);
   return true;
+}
+
+float TPagedLayout::SliceLine(const std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit) {
+  std::vector<std::pair<float, float>> rows;
+  for (const auto& b : Boxes) PagedCutRows(b.first, Doc.PageLimit, rows);
+  float first;
+  float cut = PagedCutThrough(rows, Start, Limit, Doc.PageLimit, first);
+  if (cut < Start + (Limit - Start) / 2) cut = first >= Start + (Limit - Start) / 2 ? first : Limit;
+  if (!(cut > Start)) cut = Limit;
+  for (const auto& b : Boxes) PendingShown[b.first] = cut - b.second;
+  ClipBottom = std::min(ClipBottom, cut);
+  return cut;
+}
+
+void TPagedLayout::SliceBand(const TElement* E, float& Top, float& Bottom) const {
+  TElement* e = const_cast<TElement*>(E);
+  const float top = e->GetRealTop() + E->OuterRect.Top;
+  Top = ClipTop;
+  Bottom = std::numeric_limits<float>::infinity();
+  if (auto it = Shown.find(E); it != Shown.end()) Top = std::max(Top, top + it->second);
+  if (auto it = PendingShown.find(E); it != PendingShown.end()) Bottom = top + it->second;
+  if (!std::isfinite(Top)) Top = ClipTop;
+  if (std::isnan(Bottom)) Bottom = ClipBottom;
 }
 
 void TPagedLayout::CommitSlices() {
@@ -219,6 +252,13 @@ bool PagedTableOwner(TElement* E) {
   for (TElement* e = E; e && guard < MaxElementDepth; e = e->GetParent(), ++guard) {
     if (e == e->Document) return true;
     if (!e->FStyle || Absolute(e) || e->IsFloated() || Float(*e->FStyle) == fFootNote) return false;
+    // An inline box (an inline table too) is laid out whole and shown in slices with its line.
+    switch (e->DisplayOf()) {
+      case dsInlineBlock: case dsInlineFlex: case dsInlineTable:
+        return false;
+      default:
+        break;
+    }
   }
   return true;
 }
@@ -353,17 +393,22 @@ void TFlow::SavePagedLine() {
 }
 
 bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
-  THtLineBlock* const tall = PagedInlineBox();
+  float lineTop = 0;
+  const bool continued = PagedInlineBox(lineTop);
   const THtLineInfo& li = Lines.back();
   const float bottom = PagedOriginY() + li.Y + li.Height;
-  if (!(bottom > FPaged.Limit + 0.5f)) return false;
+  if (!(bottom > FPaged.Limit + 0.5f)) {
+    // The line's last slice: what the earlier pages printed of it is not printed again.
+    if (continued) PagedHoldLine(lineTop, std::numeric_limits<float>::infinity());
+    return false;
+  }
   THtLineBlock* next;
   if (FPaged.Avoid && FPaged.HadContent)
     next = FirstBlocktoPrint;  // the box that avoids breaks goes to the next page whole
   else if (FPaged.SavedContent)
     next = First;
   else  // the page's first content stays, cut when it is taller than the page
-    return tall && PagedSliceInline(tall);
+    return PagedSliceInline(lineTop, continued);
   FY = FPaged.SavedFY;
   FBottom = FPaged.SavedBottom;
   ContentWidth = FPaged.SavedWidth;
@@ -372,48 +417,93 @@ bool TFlow::PagedInlineLineCrosses(THtLineBlock* First) {
   return true;
 }
 
-THtLineBlock* TFlow::PagedInlineBox() {
+namespace {
+
+// Whether run B of a line is an inline box the pages may show in slices (laid out whole, not
+// replaced).
+bool SliceableInline(const THtLineBlock* B) {
+  TElement* e = B->E;
+  return !e->IsText() && !RunIsMarker(B) && !B->Flags.Contains(trfOutofFlow) && e->IsAtomicInline() &&
+         !e->IsReplacedElement() && B == e->FirstRun();
+}
+
+}  // namespace
+
+bool TFlow::PagedInlineBox(float& LineTop) {
   TPagedLayout* L = CurrentPagedLayout(Owner->Document);
-  if (!L || Lines.empty()) return nullptr;
+  if (Lines.empty()) return false;
   THtLineInfo& li = Lines.back();
-  THtLineBlock *tall = nullptr, *continued = nullptr;
+  LineTop = PagedOriginY() + li.Y;
+  if (!L) return false;
+  // The boxes of the line an earlier page cut were cut at one height: the line goes on from
+  // there, moved up by what that page showed of it.
+  float shift = 0;
+  bool continued = false;
   int32_t guard = 0;
   for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
-    TElement* e = b->E;
-    if (!e->IsText() && !RunIsMarker(b) && !b->Flags.Contains(trfOutofFlow) && e->IsAtomicInline() &&
-        !e->IsReplacedElement() && b == e->FirstRun()) {
-      if (L->Shown.count(e) && !continued) continued = b;
-      if (!tall || b->LogicalHeight > tall->LogicalHeight) tall = b;
+    if (SliceableInline(b))
+      if (auto it = L->Shown.find(b->E); it != L->Shown.end()) {
+        if (!continued) shift = it->second + (b->E->OuterRect.Top - li.Y);
+        continued = true;
+        L->Continued.push_back(b->E);
+      }
+    if (b == li.LastBox) break;
+  }
+  if (!continued || !std::isfinite(shift)) return false;
+  L->ClipTop = std::max(L->ClipTop, LineTop);
+  ShiftLine(Lines.size() - 1, 0, -shift);
+  FY -= shift;
+  FBottom = std::max(FPaged.SavedBottom, FY);
+  return true;
+}
+
+void TFlow::PagedHoldLine(float Top, float Bottom) {
+  TPagedLayout* L = CurrentPagedLayout(Owner->Document);
+  if (!L || Lines.empty()) return;
+  const THtLineInfo& li = Lines.back();
+  const float origin = PagedOriginY();
+  // Text and boxes of the line are printed on the page whose slice of it holds their middle;
+  // the boxes shown in slices print their own slices.
+  int32_t guard = 0;
+  for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
+    if (!(SliceableInline(b) && L->Sliced(b->E))) {
+      const float mid = origin + b->Top + b->LogicalHeight / 2;
+      if (!(mid >= Top && mid < Bottom)) L->HeldRuns.insert(b);
     }
     if (b == li.LastBox) break;
   }
-  if (continued) {
-    // The line goes on with what the earlier page did not show of the box, from the page's top.
-    const float shown = L->Shown[continued->E];
-    L->Continued.push_back(continued->E);
-    L->ClipTop = std::max(L->ClipTop, PagedOriginY() + li.Y);
-    ShiftLine(Lines.size() - 1, 0, -shown);
-    FY -= shown;
-    FBottom = std::max(FPaged.SavedBottom, FY);
-    tall = continued;
-  }
-  if (!tall) return nullptr;
-  const float bottom = PagedOriginY() + tall->E->OuterRect.Bottom - std::max(0.0f, tall->E->MarginBottom);
-  return bottom > FPaged.Limit + 0.5f ? tall : nullptr;
 }
 
-bool TFlow::PagedSliceInline(THtLineBlock* Run) {
-  TElement* E = Run->E;
+bool TFlow::PagedSliceInline(float LineTop, bool Continued) {
   THtDocument* D = Owner->Document;
   TPagedLayout* L = CurrentPagedLayout(D);
-  if (!L || !L->Slice(E, PagedOriginY() + E->OuterRect.Top, FPaged.Limit, false)) return false;
-  // The runs after the box wait with it; those before it on the line are printed with its end.
+  if (!L || Lines.empty()) return false;
   const THtLineInfo& li = Lines.back();
+  const float origin = PagedOriginY();
+  // The boxes of the line the page bottom cuts (a box beside them that ends above it is printed
+  // whole on the page that holds its middle).
+  std::vector<std::pair<TElement*, float>> cut;
   int32_t guard = 0;
-  for (THtLineBlock* b = li.FirstBox; b && b != Run && guard < 10000000; b = b->NextBlock, ++guard)
-    L->HeldRuns.insert(b);
+  for (THtLineBlock* b = li.FirstBox; b && guard < 10000000; b = b->NextBlock, ++guard) {
+    if (SliceableInline(b)) {
+      TElement* e = b->E;
+      const float top = origin + e->OuterRect.Top;
+      const float bottom = origin + e->OuterRect.Bottom - std::max(0.0f, e->MarginBottom);
+      if (std::isfinite(top) && bottom > FPaged.Limit + 0.5f) cut.emplace_back(e, top);
+    }
+    if (b == li.LastBox) break;
+  }
+  if (cut.empty()) {
+    // Nothing on the line can be cut (it is kept and clipped at the page bottom).
+    if (Continued) PagedHoldLine(LineTop, std::numeric_limits<float>::infinity());
+    return false;
+  }
+  const float at = L->SliceLine(cut, LineTop, FPaged.Limit);
+  PagedHoldLine(LineTop, at);
+  // The next page lays the line out again from its start and goes on with the boxes' rest.
   L->LineStarts[this] = li.FirstBox;
-  EndPage(E, Run == LastBlock ? nullptr : Run->NextBlock);
+  for (const auto& c : cut) ClearComplete(c.first);
+  EndPage(Owner, li.LastBox == LastBlock ? nullptr : li.LastBox->NextBlock);
   return true;
 }
 
@@ -654,12 +744,12 @@ struct TWalk {
   }
   // Whether the reference mark of footnote E (its place in the text) lies in the page's slice;
   // True for other page furniture.
-  bool InSlice(TElement* E) const {
+  bool InSlice(TElement* E, float Top, float Bottom) const {
     TElement* m = FootnoteMark(E);
     const THtLineBlock* b = m ? m->FirstRun() : nullptr;
     if (!b) return true;
     const float mid = m->GetRealTop() + b->Top + b->LogicalHeight / 2;
-    return mid >= L->ClipTop && mid < L->ClipBottom;
+    return mid >= Top && mid < Bottom;
   }
 
   // A box laid out whole: every run of its subtree is printed with it; of a box shown in
@@ -668,14 +758,18 @@ struct TWalk {
   // across the cut).
   void Whole(TElement* Root) {
     const bool slice = L && L->Sliced(Root) && !AsTableElement(Root);
-    // The lines of the slice: between the page's clips, or in the band of a box cut in a cell.
-    float clipTop = L ? L->ClipTop : 0, clipBottom = L ? L->ClipBottom : 0;
-    if (slice)
+    // The lines of the slice: between where the earlier pages left the box and its own cut (two
+    // boxes cut on one page are cut at heights of their own), or in the band of a box cut in a
+    // cell.
+    float clipTop = 0, clipBottom = 0;
+    if (slice) {
+      L->SliceBand(Root, clipTop, clipBottom);
       if (auto band = L->Bands.find(Root); band != L->Bands.end()) {
         const float top = Root->GetRealTop() + Root->OuterRect.Top;
         clipTop = top + band->second.first;
         clipBottom = top + band->second.second;
       }
+    }
     std::vector<TElement*> stack{Root}, rows;
     for (size_t guard = 0; !stack.empty() && guard < 10000000; ++guard) {
       TElement* e = stack.back();
@@ -683,7 +777,7 @@ struct TWalk {
       if (e->Depth >= MaxElementDepth) continue;
       if (e != Root && Furniture(e)) {
         // Of a box shown in slices, the page of the slice that holds the reference.
-        if (!slice || InSlice(e)) Out.Furniture.push_back(e);
+        if (!slice || InSlice(e, clipTop, clipBottom)) Out.Furniture.push_back(e);
         continue;
       }
       if (e != Root && !e->IsText()) {

@@ -45,8 +45,8 @@ class TPagedLayout {
   std::vector<std::pair<TElement*, rtl::TRectF>> Carried;
   // The sliced boxes this page continued.
   std::vector<const TElement*> Continued;
-  // A line holding an inline box shown in slices: the runs of it before the box wait for the
-  // page that shows the box's end (its baseline), where the flow goes on at the line's start.
+  // A line holding inline boxes shown in slices: its other runs wait for the page whose part of
+  // the line holds their middle, and the next page's flow goes on at the line's start.
   std::unordered_set<const THtLineBlock*> HeldRuns;
   std::unordered_map<const TFlow*, THtLineBlock*> LineStarts;
 
@@ -65,6 +65,13 @@ class TPagedLayout {
   // E laid out whole at Top (page coordinates) crosses Limit: the page shows it down to a cut
   // (a row boundary of a table); False when nothing of it fits and it goes to the next page.
   bool Slice(TElement* E, float Top, float Limit, bool PageHasContent);
+  // Inline boxes of a line laid out whole (each with its margin-box top, page coordinates) that
+  // cross Limit, the line's part on this page starting at Start: the line is cut at one height
+  // for all of them. Answers the cut.
+  float SliceLine(const std::vector<std::pair<TElement*, float>>& Boxes, float Start, float Limit);
+  // The part of sliced box E this page shows, in page coordinates: from where the earlier pages
+  // left it (not above the page's clip) to its own cut (unbounded when the page shows its end).
+  void SliceBand(const TElement* E, float& Top, float& Bottom) const;
   // The page is printed: its slices become the shown heights.
   void CommitSlices();
 
@@ -123,8 +130,8 @@ void ClearPrintedStamps(THtDocument& Doc);
 void PlacePositionedElement(TElement* E, THtDocument* Doc);
 
 // Whether table E lays its rows out page by page: neither it nor a box around it is out of
-// flow, floated or page furniture (such boxes are laid out whole; a float taller than the page
-// is shown in slices).
+// flow, floated, an inline box or page furniture (such boxes are laid out whole; floats and
+// inline boxes taller than the page are shown in slices).
 bool PagedTableOwner(TElement* E);
 
 // While a page is laid out, a cell at least as tall as the page bottom keeps its content at
@@ -135,6 +142,15 @@ bool PagedCellKeepsTop(const TElement* E);
 // While a page of E's document is painted: the band of E the page shows (from E's margin-box
 // top), when E is a box cut inside a table cell.
 bool PagedSliceBand(const TElement* E, float& Top, float& Bottom);
+
+// What a cut through E must not go through: the lines of text and the replaced boxes inside it,
+// and the rows a table keeps together (tops and bottoms in document coordinates).
+void PagedCutRows(TElement* E, float PageLimit, std::vector<std::pair<float, float>>& Rows);
+// The cut for the lines Rows crossing Limit, of which what lies above Start was shown already:
+// moved up to the top of whatever crosses it (lines taller than PageLimit aside); First: where
+// the first such move put it.
+float PagedCutThrough(const std::vector<std::pair<float, float>>& Rows, float Start, float Limit, float PageLimit,
+                      float& First);
 
 // Whether E (a text element or a box) has been printed completely.
 bool PrintedCompletely(TElement* E, const TPagedLayout& L);

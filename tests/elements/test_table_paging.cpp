@@ -265,3 +265,36 @@ TEST(TablePaging, ATableInsideAFloatGoesWithTheFloat) {
     EXPECT_EQ(CountOver(pages, "DrawString after "), 1) << box;
   }
 }
+
+// A table in an inline block taller than a page, or an inline table taller than a page: it is
+// laid out whole with its box, which the pages show in slices; every row once, the text of the
+// line once, and the paging ends (a table paging itself inside the box made the box start again
+// on every page, without end).
+TEST(TablePaging, ATableInsideAnInlineBoxGoesWithTheBox) {
+  for (const char* box : {"<span style='display:inline-block'>a<br>b<br><table>", "<table style='display:inline-table'>"}) {
+    auto pages = PagerPages(std::string("<p>before") + box + Rows(40, 20) + "</table>" +
+                            (box[1] == 's' ? "</span>" : "") + "behind</p><p>after</p>");
+    ASSERT_GE(pages.size(), 2u) << box;
+    ASSERT_LE(pages.size(), 5u) << box;
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(CountOver(pages, "DrawString r" + std::to_string(i) + " "), 1) << box << i;
+    for (const char* t : {"before", "behind", "after"})
+      EXPECT_EQ(CountOver(pages, std::string("DrawString ") + t + " "), 1) << box << t;
+  }
+}
+
+// Floats taller than a page in two cells of one row (lines of 10 and 7 px) are cut at heights
+// of their own: each prints the lines of its own slice (the lines of the lower-cut float between
+// the two cuts were printed on no page), every line once.
+TEST(TablePaging, FloatsInCellsOfOneRowAreCutAtTheirOwnHeights) {
+  std::string a, b;
+  for (int i = 0; i < 60; ++i) a += "a" + std::to_string(i) + "<br>";
+  for (int i = 0; i < 90; ++i) b += "b" + std::to_string(i) + "<br>";
+  auto pages = PagerPages("<table><tr><td><div style='float:left;width:40px;line-height:10px'>" + a +
+                          "</div></td><td><div style='float:left;width:40px;line-height:7px'>" + b +
+                          "</div></td></tr></table><p>after</p>");
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_LE(pages.size(), 3u);
+  for (int i = 0; i < 60; ++i) EXPECT_EQ(CountOver(pages, "DrawString a" + std::to_string(i) + " "), 1) << "a" << i;
+  for (int i = 0; i < 90; ++i) EXPECT_EQ(CountOver(pages, "DrawString b" + std::to_string(i) + " "), 1) << "b" << i;
+  EXPECT_EQ(CountOver(pages, "DrawString after "), 1);
+}

@@ -5,6 +5,7 @@
 // 12.5 px tall here).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -258,25 +259,6 @@ TEST(Paging, AnAbsolutelyPlacedBoxBelowItsPageIsPaintedOnThePageItFallsOn) {
   for (int i = 0; i < 50; ++i) EXPECT_EQ(CountOver(pages, "DrawString l" + std::to_string(i) + " "), 1) << i;
 }
 
-TEST(Paging, AFootnoteTallerThanHalfThePageTakesHalfOfItOnce) {
-  // 40 lines of note (500 px) on pages of 348 px, referred to from a paragraph and from a box
-  // laid out whole: the note takes at most half the page (cut there), once, and paging ends.
-  std::string note;
-  for (int i = 0; i < 40; ++i) note += "n" + std::to_string(i) + "<br>";
-  for (const char* box : {"<div>", "<div style='display:table'>"}) {
-    THtDocument doc;
-    Parse(doc, std::string(box) + "<p>x<span style='float:footnote'>" + note + "</span></p></div><p>after</p>");
-    auto pages = PagerCalls(doc);
-    ASSERT_GE(pages.size(), 1u) << box;
-    ASSERT_LE(pages.size(), 2u) << box;
-    EXPECT_EQ(CountOver(pages, "DrawString x "), 1) << box;
-    EXPECT_EQ(CountOver(pages, "DrawString after "), 1) << box;
-    EXPECT_EQ(CountOver(pages, "DrawString n0 "), 1) << box;
-    // The note's clip: 174 px above the bottom margin (378 - 15).
-    EXPECT_EQ(CountOf(pages[0], "Clip 0,189,378,363"), 1) << box;
-  }
-}
-
 TEST(Paging, AFootnoteInABoxShownInSlicesIsDrawnOnThePageOfItsReference) {
   // A box laid out whole over three pages, its first line referring to a note.
   std::string body = "<div style='display:table'><p>x<span style='float:footnote'>note</span></p>";
@@ -400,4 +382,129 @@ TEST(Paging, ContentBesideABoxShownInSlicesIsNotClippedWithIt) {
   }
   for (int i = 0; i < 40; ++i) EXPECT_EQ(VisibleOver(pages, "t" + std::to_string(i)), 1) << i;
   EXPECT_EQ(VisibleOver(pages, "after"), 1);
+}
+
+namespace {
+
+// The calls of the pages the pager made on a canvas that also logs its saved states (W x H mm).
+std::vector<std::vector<std::string>> ClipPagerCalls(THtDocument& Doc, float W = 100, float H = 100) {
+  TDocumentPager p(Doc);
+  TClipRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, W, H, false);
+  std::vector<std::vector<std::string>> pages;
+  for (auto& l : RecLog()) {
+    if (l.rfind("BeginScene", 0) == 0) pages.emplace_back();
+    if (!pages.empty()) pages.back().push_back(l);
+  }
+  RecLog().clear();
+  EXPECT_EQ(int(pages.size()), C.PageCount());
+  return pages;
+}
+
+// Lines Prefix0 .. Prefix(N-1), one a line.
+std::string NumberedLines(const std::string& Prefix, int N) {
+  std::string r;
+  for (int i = 0; i < N; ++i) r += Prefix + std::to_string(i) + "<br>";
+  return r;
+}
+
+// Each of Prefix0 .. Prefix(N-1) is drawn once, and shows once where the clips let it through.
+void ExpectEachLineOnce(const std::vector<std::vector<std::string>>& Pages, const std::string& Prefix, int N) {
+  for (int i = 0; i < N; ++i) {
+    const std::string t = Prefix + std::to_string(i);
+    EXPECT_EQ(CountOver(Pages, "DrawString " + t + " "), 1) << t;
+    EXPECT_EQ(VisibleOver(Pages, t), 1) << t;
+  }
+}
+
+}  // namespace
+
+TEST(Paging, ContentBetweenACutAndThePageBottomBesideTheCutBoxIsPrinted) {
+  // A box laid out whole (40 lines of 12.5 px) cut at 337.5 px on pages of 348 px; beside it a
+  // float of 5 px lines of small text whose last line (340-345 px) lies wholly between the cut
+  // and the page bottom. Inside the box, below the cut, a positioned box moved up to 340 px
+  // goes with the rest of the box: it is painted once.
+  THtDocument doc;
+  std::string t;
+  for (int i = 0; i < 40; ++i) {
+    t += "<p>t" + std::to_string(i) + "</p>";
+    if (i == 27) t += "<div style='position:relative;top:-10px;height:5px;width:5px;background:#00ff00'></div>";
+  }
+  Parse(doc, "<div style='float:right;width:40px;font-size:4px;line-height:5px'>" + NumberedLines("f", 69) +
+                 "</div><div style='display:table'>" + t + "</div><p>after</p>");
+  auto pages = ClipPagerCalls(doc);
+  ASSERT_EQ(pages.size(), 2u);
+  ExpectEachLineOnce(pages, "f", 69);
+  ExpectEachLineOnce(pages, "t", 40);
+  EXPECT_EQ(VisibleOver(pages, "after"), 1);
+  EXPECT_EQ(CountOver(pages, "FillPath FF00FF00"), 1);
+}
+
+TEST(Paging, TwoBoxesCutAtDifferentHeightsOnOnePageEachPrintTheirSlice) {
+  // A float of 98 lines of 7 px (686 px) is cut at 343 px on the first page of 348 px; on the
+  // second its rest (343 px) stands beside a box laid out whole cut at 337.5 px, so the float's
+  // last line (336-343 px) lies between the two cuts.
+  THtDocument doc;
+  std::string t;
+  for (int i = 0; i < 40; ++i) t += "<p>t" + std::to_string(i) + "</p>";
+  Parse(doc, "<div style='float:left;width:40px;line-height:7px'>" + NumberedLines("f", 98) +
+                 "</div><div style='display:table'>" + t + "</div><p>after</p>");
+  auto pages = ClipPagerCalls(doc);
+  ASSERT_GE(pages.size(), 3u);
+  ASSERT_LE(pages.size(), 4u);
+  ExpectEachLineOnce(pages, "f", 98);
+  ExpectEachLineOnce(pages, "t", 40);
+  EXPECT_EQ(VisibleOver(pages, "after"), 1);
+}
+TEST(Paging, InlineBlocksTallerThanAPageSideBySideAreBothShownInSlices) {
+  // Two inline blocks on one line, 600 px of 10 px lines and 585 px of 13 px lines, on pages of
+  // 348 px, with text before (one word at the line's top), between and after them; a third one
+  // of 330 px, shorter than the page, stands on their baseline across the page bottom too.
+  THtDocument doc;
+  Parse(doc, "<p><span style='vertical-align:top'>top</span>before<span style='display:inline-block;width:50px;"
+             "line-height:10px'>" + NumberedLines("a", 60) +
+                 "</span>mid<span style='display:inline-block;width:50px;line-height:13px'>" +
+                 NumberedLines("b", 45) + "</span><span style='display:inline-block;width:50px;line-height:10px'>" +
+                 NumberedLines("c", 33) + "</span>behind</p><p>after</p>");
+  auto pages = ClipPagerCalls(doc);
+  ASSERT_GE(pages.size(), 2u);
+  ASSERT_LE(pages.size(), 3u);
+  ExpectEachLineOnce(pages, "a", 60);
+  ExpectEachLineOnce(pages, "b", 45);
+  ExpectEachLineOnce(pages, "c", 33);
+  for (const char* w : {"top", "before", "mid", "behind", "after"}) {
+    EXPECT_EQ(CountOver(pages, std::string("DrawString ") + w + " "), 1) << w;
+    EXPECT_EQ(VisibleOver(pages, w), 1) << w;
+  }
+}
+
+TEST(Paging, AFootnoteTallerThanHalfThePageGoesOnOverTheNextPagesInHalfOfEach) {
+  // 40 lines of note (500 px) on pages of 348 px, referred to from a paragraph and from a box
+  // laid out whole, then 10 lines of text: the note takes at most half of each page (the clip
+  // starts 174 px above the bottom margin, 378 - 15) and goes on where the page before left
+  // it; every line of it shows once, the text too, and paging ends.
+  for (const char* box : {"<div>", "<div style='display:table'>"}) {
+    SCOPED_TRACE(box);
+    THtDocument doc;
+    std::string body = std::string(box) + "<p>x<span style='float:footnote'>" + NumberedLines("n", 40) + "</span></p></div>";
+    for (int i = 0; i < 10; ++i) body += "<p>l" + std::to_string(i) + "</p>";
+    Parse(doc, body);
+    auto pages = ClipPagerCalls(doc);
+    ASSERT_GE(pages.size(), 3u);
+    ASSERT_LE(pages.size(), 4u);
+    ExpectEachLineOnce(pages, "n", 40);
+    ExpectEachLineOnce(pages, "l", 10);
+    EXPECT_EQ(VisibleOver(pages, "x"), 1);
+    EXPECT_EQ(CountOf(pages[0], "Clip 0,189,378,"), 1);
+    // The lines of the note on a page lie in the lower half of its content area (189-363 px).
+    for (const auto& pg : pages)
+      for (const auto& l : pg)
+        if (l.rfind("DrawString n", 0) == 0 && l.size() > 12 && std::isdigit(static_cast<unsigned char>(l[12]))) {
+          float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+          ASSERT_EQ(std::sscanf(l.c_str() + l.find(' ', 11) + 1, "%f,%f,%f,%f", &x1, &y1, &x2, &y2), 4) << l;
+          EXPECT_GE((y1 + y2) / 2, 189) << l;
+          EXPECT_LE((y1 + y2) / 2, 363) << l;
+        }
+  }
 }
