@@ -1,6 +1,7 @@
 #include "canvas/colour_quantizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #ifdef __SSE2__
@@ -17,9 +18,11 @@ namespace {
 // Pictures are read in bands of this many pixels or more, on up to WorkThreads() threads, at
 // up to this many bits a channel (a bit per colour marks those seen). A band's counts and sums
 // are 32-bit, so it holds at most kMaxBandPixels.
-constexpr int64_t kBandPixels = 32 * 1024;
+constexpr int64_t kBandPixels = 16 * 1024;
 constexpr int32_t kMaxBandColorBits = 6;
 constexpr int64_t kMaxBandPixels = int64_t(1) << 24;
+// With several threads, up to this many bands a thread, so that the work evens out.
+constexpr size_t kBandsPerThread = 2;
 
 int32_t Distance(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
@@ -378,7 +381,8 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
   TGifBitmap* b = DIB.Bitmap();
   if (!FTree) FTree = CreateNode(0);
   const int64_t pixels = int64_t(std::max(b->Width(), 0)) * std::max(b->Height(), 0);
-  ProcessInBands(b, std::clamp<size_t>(size_t(pixels / kBandPixels), 1, WorkThreads()));
+  const size_t threads = WorkThreads();
+  ProcessInBands(b, threads == 1 ? 1 : std::clamp<size_t>(size_t(pixels / kBandPixels), 1, kBandsPerThread * threads));
   return true;
 }
 
@@ -567,10 +571,14 @@ void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
   std::vector<const uint8_t*> rows(static_cast<size_t>(h));
   for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = b->GetScanLine(y);
   std::vector<TBandColours> bands(Bands);
-  RunOnThreads(tasks, [&](size_t t) {
-    std::unique_ptr<uint64_t[]> seen(new uint64_t[(keys + 63) / 64]);
-    std::unique_ptr<uint32_t[]> slotOf(new uint32_t[keys]);
-    for (size_t k = t; k < Bands; k += tasks) {
+  // Each thread takes the next band until none is left, so that one that starts late or runs
+  // slowly holds up no other.
+  std::atomic<size_t> next{0};
+  RunOnThreads(tasks, [&](size_t) {
+    std::unique_ptr<uint64_t[]> seen;
+    std::unique_ptr<uint32_t[]> slotOf;
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < Bands;) {
+      if (!seen) seen.reset(new uint64_t[(keys + 63) / 64]), slotOf.reset(new uint32_t[keys]);
       std::fill_n(seen.get(), (keys + 63) / 64, 0);
       const int32_t y0 = int32_t(int64_t(h) * int64_t(k) / int64_t(Bands));
       const int32_t y1 = int32_t(int64_t(h) * int64_t(k + 1) / int64_t(Bands));
