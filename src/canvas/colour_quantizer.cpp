@@ -23,6 +23,8 @@ constexpr int32_t kMaxBandColorBits = 6;
 constexpr int64_t kMaxBandPixels = int64_t(1) << 24;
 // With several threads, up to this many bands a thread, so that the work evens out.
 constexpr size_t kBandsPerThread = 2;
+// Listed colours a thread adds to their leaves at the least.
+constexpr size_t kAddsPerThread = 8 * 1024;
 
 int32_t Distance(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
@@ -640,17 +642,30 @@ void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
   struct TSums {
     uint64_t Count = 0, Red = 0, Green = 0, Blue = 0;
   };
-  std::vector<TSums> sums(leaves.size());
-  for (const TBandColours& band : bands)
-    for (size_t i = 0; i < band.Count; ++i) {
-      TSums& s = sums[leafOf[band.Keys[i]]];
-      const auto& c = band.Slots[i + 1];
-      s.Count += c.Count, s.Red += c.Red, s.Green += c.Green, s.Blue += c.Blue;
+  // Long lists are added up on the threads too, each thread into sums of its own.
+  size_t listed = 0;
+  for (const TBandColours& band : bands) listed += band.Count;
+  const size_t n = leaves.size(), adders = std::clamp<size_t>(listed / kAddsPerThread, 1, tasks);
+  std::vector<TSums> sums(adders * n);
+  next = 0;
+  RunOnThreads(adders, [&](size_t t) {
+    TSums* to = sums.data() + t * n;
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < Bands;) {
+      const TBandColours& band = bands[k];
+      for (size_t i = 0; i < band.Count; ++i) {
+        TSums& s = to[leafOf[band.Keys[i]]];
+        const TBandColours::TSlot& c = band.Slots[i + 1];
+        s.Count += c.Count, s.Red += c.Red, s.Green += c.Green, s.Blue += c.Blue;
+      }
     }
-  for (size_t i = 0; i < leaves.size(); ++i) {
+  });
+  for (size_t i = 0; i < n; ++i) {
     TOctreeNode* leaf = leaves[i];
-    leaf->PixelCount += int64_t(sums[i].Count);
-    leaf->RedSum += sums[i].Red, leaf->GreenSum += sums[i].Green, leaf->BlueSum += sums[i].Blue;
+    for (size_t t = 0; t < adders; ++t) {
+      const TSums& s = sums[t * n + i];
+      leaf->PixelCount += int64_t(s.Count);
+      leaf->RedSum += s.Red, leaf->GreenSum += s.Green, leaf->BlueSum += s.Blue;
+    }
   }
 }
 
