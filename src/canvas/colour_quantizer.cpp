@@ -18,7 +18,7 @@ namespace {
 // Pictures are read in bands of this many pixels or more, on up to WorkThreads() threads, at
 // up to this many bits a channel (a bit per colour marks those seen). A band's counts and sums
 // are 32-bit, so it holds at most kMaxBandPixels.
-constexpr int64_t kBandPixels = 16 * 1024;
+constexpr int64_t kBandPixels = 8 * 1024;
 constexpr int32_t kMaxBandColorBits = 6;
 constexpr int64_t kMaxBandPixels = int64_t(1) << 24;
 // With several threads, up to this many bands a thread, so that the work evens out.
