@@ -1,6 +1,7 @@
 #include "canvas/colour_quantizer.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstring>
 #ifdef __SSE2__
@@ -14,10 +15,16 @@ namespace qv {
 namespace {
 [[noreturn]] void Raise(const char* Message) { throw EHtGIFException(Message); }
 
-// Pictures are read in bands on several threads from this many pixels a band, at up to this
-// many bits a channel (a bit per colour marks those seen).
-constexpr int64_t kBandPixels = 256 * 1024;
+// Pictures are read in bands of this many pixels or more, on up to WorkThreads() threads, at
+// up to this many bits a channel (a bit per colour marks those seen). A band's counts and sums
+// are 32-bit, so it holds at most kMaxBandPixels.
+constexpr int64_t kBandPixels = 8 * 1024;
 constexpr int32_t kMaxBandColorBits = 6;
+constexpr int64_t kMaxBandPixels = int64_t(1) << 24;
+// With several threads, up to this many bands a thread, so that the work evens out.
+constexpr size_t kBandsPerThread = 2;
+// Listed colours a thread adds to their leaves at the least.
+constexpr size_t kAddsPerThread = 8 * 1024;
 
 int32_t Distance(int32_t r1, int32_t g1, int32_t b1, int32_t r2, int32_t g2, int32_t b2) {
   return (r1 - r2) * (r1 - r2) + (g1 - g2) * (g1 - g2) + (b1 - b2) * (b1 - b2);
@@ -430,9 +437,8 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
   TGifBitmap* b = DIB.Bitmap();
   if (!FTree) FTree = CreateNode(0);
   const int64_t pixels = int64_t(std::max(b->Width(), 0)) * std::max(b->Height(), 0);
-  const size_t threads = std::min<size_t>(WorkThreads(), size_t(pixels / kBandPixels));
-  if (threads > 1 && FColorBits <= kMaxBandColorBits && FMaxColors <= 256) ProcessInBands(b, threads);
-  else ProcessInOrder(b);
+  const size_t threads = WorkThreads();
+  ProcessInBands(b, threads == 1 ? 1 : std::clamp<size_t>(size_t(pixels / kBandPixels), 1, kBandsPerThread * threads));
   return true;
 }
 
@@ -514,64 +520,147 @@ void TDIBQuantizer::ProcessInOrder(TGifBitmap* b) {
   flush();
 }
 
+namespace {
+// One band's colours (keys at the quantizer's bits a channel) in the order they first appear
+// in it, with the pixel count and the channel sums of each. Slot 0 takes the empty run before
+// the first pixel; slot i holds Keys[i - 1].
+struct TBandColours {
+  struct TSlot {
+    uint32_t Count, Red, Green, Blue;
+  };
+  std::unique_ptr<uint32_t[]> Keys;
+  std::unique_ptr<TSlot[]> Slots;
+  size_t Count = 0;  // keys listed
+};
+
+// Reads the rows Y0 .. Y1 (at most kMaxBandPixels) once: a pixel whose key is that of the
+// pixel before joins its run, summed in registers; where a run ends, it is added to its key's
+// slot, and a key not met before in this band gets the next one. Seen (a bit per key, cleared)
+// and SlotOf (a slot per key, valid where seen) are the caller's.
+// (Kept from the straight-line vectorizer, which would keep the four sums of a run in one
+// vector register and take them apart at every pixel.)
+#if defined(__GNUC__) && !defined(__clang__)
+__attribute__((optimize("no-tree-slp-vectorize")))
+#endif
+void ScanBand(const uint8_t* const* Rows, int32_t Y0, int32_t Y1, int32_t W, int32_t Bits, const uint32_t* Spread,
+              size_t Keys, uint64_t* Seen, uint32_t* SlotOf, TBandColours& Out) {
+  const size_t most = std::min<size_t>(Keys, size_t(Y1 - Y0) * size_t(W));
+  Out.Keys.reset(new uint32_t[most]);
+  Out.Slots.reset(new TBandColours::TSlot[most + 1]);
+  uint32_t* keys = Out.Keys.get();
+  TBandColours::TSlot* slots = Out.Slots.get();
+  slots[0] = {};
+  size_t listed = 0;
+  const uint32_t top = (0xFF00u >> Bits) & 0xFFu, mask = top | top << 8 | top << 16;
+  const int32_t drop = 8 - Bits, shift = 3 * drop;
+  // No colour of 24 bits agrees with this under the mask.
+  uint32_t runKey = 0xFFFFFFFFu, slot = 0;
+  uint32_t count = 0, red = 0, green = 0, blue = 0;
+  auto pixel = [&](uint32_t rgb) __attribute__((always_inline)) {
+    if ((rgb & mask) == runKey) {
+      ++count, red += rgb >> 16 & 255, green += rgb >> 8 & 255, blue += rgb & 255;
+      return;
+    }
+    TBandColours::TSlot& s = slots[slot];
+    s.Count += count, s.Red += red, s.Green += green, s.Blue += blue;
+    const uint32_t r = rgb >> 16 & 255, g = rgb >> 8 & 255, b = rgb & 255;
+    // The key of the seen bits and slots has the channels side by side; the listed one is the
+    // colour's path.
+    const uint32_t key = (r >> drop) << (2 * Bits) | (g >> drop) << Bits | b >> drop;
+    uint64_t& word = Seen[key >> 6];
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    if (word & bit) [[likely]] {
+      slot = SlotOf[key];
+    } else {
+      word |= bit;
+      keys[listed++] = (Spread[r] << 2 | Spread[g] << 1 | Spread[b]) >> shift;
+      slot = uint32_t(listed);
+      SlotOf[key] = slot;
+      slots[slot] = {};
+    }
+    runKey = rgb & mask;
+    count = 1, red = r, green = g, blue = b;
+  };
+  for (int32_t y = Y0; y < Y1; ++y) {
+    const uint8_t* p = Rows[size_t(y)];
+    // Four bytes a load, the fourth belonging to the next pixel, except for the row's last.
+    const uint8_t* end = p + size_t(W - 1) * 3;
+    for (; p < end; p += 3) {
+      uint32_t v;
+      std::memcpy(&v, p, 4);
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      v = __builtin_bswap32(v) >> 8;
+#endif
+      pixel(v & 0xFFFFFFu);
+    }
+    pixel(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+  }
+  TBandColours::TSlot& s = slots[slot];
+  s.Count += count, s.Red += red, s.Green += green, s.Blue += blue;
+  Out.Count = listed;
+}
+}  // namespace
+
 // The tree's shape depends only on the order in which colours (at FColorBits bits a channel)
 // first appear: a colour seen before creates no node, so it leaves the leaf count and thus
 // every reduction as they were. And a leaf's sums are those of all pixels whose path passes
-// through it, however they were merged on the way. So the bands are read in three steps: each
-// band lists the colours new to it in the order they appear (on threads); the lists, joined in
-// band order without repeats, are the picture's first appearances, inserted here in that order;
-// then each band sums its pixels per leaf of the finished tree (on threads), and the sums are
-// added up. Integer sums do not depend on order, so the tree is the one ProcessInOrder makes.
+// through it, however they were merged on the way. So each band is read once (the bands on
+// threads), listing the colours new to it in the order they appear with the count and sums of
+// each; the lists, joined in band order without repeats, are the picture's first appearances,
+// inserted here in that order; then every listed colour's sums go to its leaf of the finished
+// tree. Integer sums do not depend on order, so the tree is the one ProcessInOrder makes.
 void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
   static const TSpreadBits bits;
   const uint32_t* spread = bits.Table;
   const int32_t w = b->Width(), h = b->Height();
-  Bands = std::clamp<size_t>(Bands, 1, std::min<size_t>(size_t(h), kMaxWorkThreads));
+  if (w <= 0 || h <= 0) return;
+  if (FColorBits > kMaxBandColorBits || FMaxColors > 256 || w > kMaxBandPixels) {
+    ProcessInOrder(b);
+    return;
+  }
   // A colour's key is its path, the root's child index in the top three bits.
   const int32_t shift = 3 * (8 - FColorBits);
   const size_t keys = size_t(1) << (3 * FColorBits);
+  const int32_t bandRows = int32_t(std::max<int64_t>(kMaxBandPixels / w, 1));
+  Bands = std::clamp<size_t>(Bands, size_t((h + bandRows - 1) / bandRows), size_t(h));
+  const size_t tasks = std::min({Bands, WorkThreads(), kMaxWorkThreads});
   std::vector<const uint8_t*> rows(static_cast<size_t>(h));
   for (int32_t y = 0; y < h; ++y) rows[size_t(y)] = b->GetScanLine(y);
-  auto band = [&](size_t k, int32_t& y0, int32_t& y1) {
-    y0 = int32_t(int64_t(h) * int64_t(k) / int64_t(Bands));
-    y1 = int32_t(int64_t(h) * int64_t(k + 1) / int64_t(Bands));
-  };
-  auto keyOf = [spread, shift](const uint8_t* p) { return (spread[p[2]] << 2 | spread[p[1]] << 1 | spread[p[0]]) >> shift; };
-  std::vector<std::vector<uint32_t>> firsts(Bands);
-  RunOnThreads(Bands, [&](size_t k) {
-    std::vector<uint64_t> seen((keys + 63) / 64);
-    std::vector<uint32_t>& out = firsts[k];
-    int32_t y0, y1;
-    band(k, y0, y1);
-    uint32_t last = 0xFFFFFFFFu;
-    for (int32_t y = y0; y < y1; ++y) {
-      const uint8_t* p = rows[size_t(y)];
-      for (int32_t x = 0; x < w; ++x, p += 3) {
-        const uint32_t rgb = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        if (rgb == last) continue;
-        last = rgb;
-        const uint32_t key = keyOf(p);
-        uint64_t& word = seen[key >> 6];
-        const uint64_t bit = uint64_t(1) << (key & 63);
-        if (word & bit) continue;
-        word |= bit;
-        out.push_back(key);
-      }
+  std::vector<TBandColours> bands(Bands);
+  // Each thread takes the next band until none is left, so that one that starts late or runs
+  // slowly holds up no other.
+  std::atomic<size_t> next{0};
+  RunOnThreads(tasks, [&](size_t) {
+    std::unique_ptr<uint64_t[]> seen;
+    std::unique_ptr<uint32_t[]> slotOf;
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < Bands;) {
+      if (!seen) seen.reset(new uint64_t[(keys + 63) / 64]), slotOf.reset(new uint32_t[keys]);
+      std::fill_n(seen.get(), (keys + 63) / 64, 0);
+      const int32_t y0 = int32_t(int64_t(h) * int64_t(k) / int64_t(Bands));
+      const int32_t y1 = int32_t(int64_t(h) * int64_t(k + 1) / int64_t(Bands));
+      ScanBand(rows.data(), y0, y1, w, FColorBits, spread, keys, seen.get(), slotOf.get(), bands[k]);
     }
   });
   // The first appearances in picture order build the tree; a walk starts where its path parts
-  // from the last one (those nodes stay until a reduction).
+  // from the last one (those nodes stay until a reduction). A key that ends at a leaf marks
+  // every key of that leaf: a leaf stays a leaf or merges into its parent, so those keys end
+  // at a leaf without creating a node from then on, and need no walk.
   {
-    std::vector<uint64_t> seen((keys + 63) / 64);
+    std::vector<uint64_t> covered((keys + 63) / 64);
+    auto cover = [&](uint32_t first, size_t count) {
+      if (count < 64) {
+        covered[first >> 6] |= ((uint64_t(1) << count) - 1) << (first & 63);
+      } else {
+        std::fill_n(covered.begin() + std::ptrdiff_t(first >> 6), count / 64, ~uint64_t(0));
+      }
+    };
     TOctreeNode* nodes[9] = {FTree.get()};
     uint32_t lastPath = 0;
     int32_t lastLevel = -1;
-    for (const std::vector<uint32_t>& list : firsts) {
-      for (const uint32_t key : list) {
-        uint64_t& word = seen[key >> 6];
-        const uint64_t bit = uint64_t(1) << (key & 63);
-        if (word & bit) continue;
-        word |= bit;
+    for (const TBandColours& band : bands) {
+      for (size_t i = 0; i < band.Count; ++i) {
+        const uint32_t key = band.Keys[i];
+        if ((covered[key >> 6] >> (key & 63)) & 1) continue;
         const uint32_t path = key << shift;
         int32_t level = 0;
         if (lastLevel >= 0) {
@@ -580,6 +669,8 @@ void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
         }
         TOctreeNode* node = nodes[level];
         node = WalkToLeaf(node, level, path, nodes);
+        const int32_t rest = 3 * (FColorBits - level);
+        cover(key >> rest << rest, size_t(1) << rest);
         lastPath = path, lastLevel = level;
         if (FLeafCount > FMaxColors) {
           while (FLeafCount > FMaxColors) ReduceTree();
@@ -588,7 +679,6 @@ void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
       }
     }
   }
-  firsts = {};
   // Every key's leaf: a leaf at level L covers the keys that start with its path.
   std::vector<TOctreeNode*> leaves;
   std::vector<uint8_t> leafOf(keys);
@@ -606,37 +696,27 @@ void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
   struct TSums {
     uint64_t Count = 0, Red = 0, Green = 0, Blue = 0;
   };
-  const size_t n = leaves.size();
-  std::vector<TSums> sums(Bands * n);
-  RunOnThreads(Bands, [&](size_t k) {
-    TSums* s = sums.data() + k * n;
-    int32_t y0, y1;
-    band(k, y0, y1);
-    // Pixels of one leaf in a row are summed before they are added to it.
-    uint32_t last = 0xFFFFFFFFu, leaf = 0;
-    uint64_t count = 0, red = 0, green = 0, blue = 0;
-    for (int32_t y = y0; y < y1; ++y) {
-      const uint8_t* p = rows[size_t(y)];
-      for (int32_t x = 0; x < w; ++x, p += 3) {
-        const uint32_t rgb = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
-        if (rgb != last) {
-          last = rgb;
-          const uint32_t at = leafOf[keyOf(p)];
-          if (at != leaf) {
-            s[leaf].Count += count, s[leaf].Red += red, s[leaf].Green += green, s[leaf].Blue += blue;
-            count = red = green = blue = 0;
-            leaf = at;
-          }
-        }
-        ++count, red += p[2], green += p[1], blue += p[0];
+  // Long lists are added up on the threads too, each thread into sums of its own.
+  size_t listed = 0;
+  for (const TBandColours& band : bands) listed += band.Count;
+  const size_t n = leaves.size(), adders = std::clamp<size_t>(listed / kAddsPerThread, 1, tasks);
+  std::vector<TSums> sums(adders * n);
+  next = 0;
+  RunOnThreads(adders, [&](size_t t) {
+    TSums* to = sums.data() + t * n;
+    for (size_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < Bands;) {
+      const TBandColours& band = bands[k];
+      for (size_t i = 0; i < band.Count; ++i) {
+        TSums& s = to[leafOf[band.Keys[i]]];
+        const TBandColours::TSlot& c = band.Slots[i + 1];
+        s.Count += c.Count, s.Red += c.Red, s.Green += c.Green, s.Blue += c.Blue;
       }
     }
-    s[leaf].Count += count, s[leaf].Red += red, s[leaf].Green += green, s[leaf].Blue += blue;
   });
   for (size_t i = 0; i < n; ++i) {
     TOctreeNode* leaf = leaves[i];
-    for (size_t k = 0; k < Bands; ++k) {
-      const TSums& s = sums[k * n + i];
+    for (size_t t = 0; t < adders; ++t) {
+      const TSums& s = sums[t * n + i];
       leaf->PixelCount += int64_t(s.Count);
       leaf->RedSum += s.Red, leaf->GreenSum += s.Green, leaf->BlueSum += s.Blue;
     }

@@ -203,12 +203,16 @@ class TColorQuantizer : public TObject {
 class TDIBQuantizer : public TColorQuantizer {
  public:
   using TColorQuantizer::TColorQuantizer;
-  // Adds every pixel of the reader's 24-bit bitmap. A large picture is read in bands on up to
-  // WorkThreads() threads; the tree is the same node for node and sum for sum.
+  // Adds every pixel of the reader's 24-bit bitmap. The picture is read in bands, a large one
+  // on up to WorkThreads() threads; the tree is the one of the pixels in order, node for node
+  // and sum for sum.
   bool ProcessImage(const TDIBReader& DIB);
 
- private:
+ protected:
+  // The pixels one by one, in rows from the top.
   void ProcessInOrder(TGifBitmap* B);
+  // The picture read in Bands bands (more where a band would pass 2^24 pixels) on up to
+  // WorkThreads() threads; in order beyond 6 bits a channel or 256 colours.
   void ProcessInBands(TGifBitmap* B, size_t Bands);
 };
 

@@ -1,11 +1,13 @@
 // Work shared among threads: reading long texts in pieces, linking long child lists and freeing
 // large trees. The threads are started without taking memory from the heap, so that freeing a
-// tree never allocates.
+// tree never allocates. Threads, once started, wait for the next call's tasks instead of ending,
+// so that a call costs a wake-up rather than a thread's start.
 #pragma once
 
 #include <pthread.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <type_traits>
 
@@ -22,34 +24,48 @@ void SetWorkThreads(size_t Count);
 // At most this many tasks run on threads of their own in one RunOnThreads call.
 inline constexpr size_t kMaxWorkThreads = 16;
 
+namespace detail {
+// One task of a RunOnThreads call on another thread.
+struct TTaskSlot {
+  void (*Run)(TTaskSlot&) = nullptr;  // runs the task, keeping its exception in Error
+  void* Work = nullptr;
+  size_t Index = 0;
+  std::exception_ptr Error;
+  // Where the task runs: a waiting thread of the pool (and its count of tasks ended that marks
+  // this one's end), or a thread of its own that is joined.
+  void* Worker = nullptr;
+  uint32_t Ticket = 0;
+  pthread_t Thread{};
+};
+// Starts the slot's task on a waiting thread of the pool, on a new thread of the pool while it
+// has fewer than kMaxWorkThreads, or else on a thread of its own; false when no thread can be
+// had.
+bool StartTask(TTaskSlot& Slot);
+// Returns when the slot's task has ended; runs it here when its thread has not begun it.
+void FinishTask(TTaskSlot& Slot);
+}  // namespace detail
+
 // Runs Task(0) .. Task(Count - 1) at once: Task(0) on this thread, each other one on a thread of
-// its own; a task no thread can be had for (or beyond kMaxWorkThreads) runs on this thread after
-// Task(0). Returns when all are done; the first exception of a task (this thread's first) is
+// its own; a task no thread can be had for (or beyond kMaxWorkThreads), or whose thread has not
+// begun it by the time this thread is done with Task(0), runs on this thread after Task(0). Returns when all are done; the first exception of a task (this thread's first) is
 // rethrown then, after every other task has ended.
 template <typename F>
 void RunOnThreads(size_t Count, F&& Task) {
-  struct TSlot {
-    std::remove_reference_t<F>* Work;
-    size_t Index;
-    std::exception_ptr Error;
-    pthread_t Thread;
-  };
-  TSlot slots[kMaxWorkThreads];
+  using TWork = std::remove_reference_t<F>;
+  detail::TTaskSlot slots[kMaxWorkThreads];
   size_t started = 0;
   for (size_t k = 1; k < Count && started < kMaxWorkThreads; ++k) {
-    TSlot& s = slots[started];
-    s.Work = &Task;
+    detail::TTaskSlot& s = slots[started];
+    s.Work = const_cast<void*>(static_cast<const void*>(&Task));
     s.Index = k;
-    auto start = [](void* P) -> void* {
-      TSlot& slot = *static_cast<TSlot*>(P);
+    s.Run = [](detail::TTaskSlot& Slot) {
       try {
-        (*slot.Work)(slot.Index);
+        (*static_cast<TWork*>(Slot.Work))(Slot.Index);
       } catch (...) {
-        slot.Error = std::current_exception();
+        Slot.Error = std::current_exception();
       }
-      return nullptr;
     };
-    if (pthread_create(&s.Thread, nullptr, +start, &s) != 0) break;
+    if (!detail::StartTask(s)) break;
     ++started;
   }
   std::exception_ptr error;
@@ -60,7 +76,7 @@ void RunOnThreads(size_t Count, F&& Task) {
     error = std::current_exception();
   }
   for (size_t i = 0; i < started; ++i) {
-    pthread_join(slots[i].Thread, nullptr);
+    detail::FinishTask(slots[i]);
     if (!error && slots[i].Error) error = slots[i].Error;
   }
   for (size_t i = 0; i < started; ++i) slots[i].Error = nullptr;

@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "foundation/parallel.h"
 #include "gif_test_support.h"
 
 using namespace qv;
@@ -148,16 +149,25 @@ TEST(ColourQuantizer, OctreeStaysWithinMaxColorsAndAverages) {
 }
 
 TEST(ColourQuantizer, OctreeSumsDoNotOverflow) {
-  // One bright colour over 9 million pixels: 255 x 9e6 passes 2^31 in a 32-bit sum.
-  const int w = 3000, h = 3000;
-  auto b = Bitmap24(1, 1, [](int, int) { return 0u; });
-  b->SetWidth(w);
-  b->SetHeight(h);
-  std::fill(b->Bits()->begin(), b->Bits()->end(), 0xFF);
-  TDIBReader r(b.get(), gpf24bit);
-  TGIFPalette p = BuildOctreePalette(r, 2, 6);
-  ASSERT_EQ(PaletteLength(p), 2u);
-  EXPECT_EQ((*p)[0], (TGIFColor{255, 255, 255}));
+  // One bright colour over 9 million pixels: 255 x 9e6 passes 2^31 in a 32-bit sum. Over 17.2
+  // million on one thread, 255 x 17.2e6 passes 2^32, more than one band's sums may hold.
+  struct TSize {
+    int W, H;
+  } sizes[] = {{3000, 3000}, {4200, 4100}};
+  struct TOneThread {
+    TOneThread() { SetWorkThreads(1); }
+    ~TOneThread() { SetWorkThreads(0); }
+  } one;
+  for (const TSize& s : sizes) {
+    auto b = Bitmap24(1, 1, [](int, int) { return 0u; });
+    b->SetWidth(s.W);
+    b->SetHeight(s.H);
+    std::fill(b->Bits()->begin(), b->Bits()->end(), 0xFF);
+    TDIBReader r(b.get(), gpf24bit);
+    TGIFPalette p = BuildOctreePalette(r, 2, 6);
+    ASSERT_EQ(PaletteLength(p), 2u);
+    EXPECT_EQ((*p)[0], (TGIFColor{255, 255, 255})) << s.W << " x " << s.H;
+  }
 }
 
 TEST(ColourQuantizer, BuildOctreePalettePadsWithBlack) {

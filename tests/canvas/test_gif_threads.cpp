@@ -69,7 +69,13 @@ TBytes DIB24(int w, int h, uint32_t seed) {
 
 struct TProbe : TDIBQuantizer {
   using TDIBQuantizer::TDIBQuantizer;
+  using TDIBQuantizer::ProcessInBands;
+  using TDIBQuantizer::ProcessInOrder;
   const TOctreeNode* Root() const { return FTree.get(); }
+  // The root ProcessImage makes before it reads a picture.
+  void Plant() {
+    if (!FTree) FTree = CreateNode(0);
+  }
 };
 
 // The tree as a list: per node in depth-first order its child mask, leaf flag, count and sums.
@@ -92,26 +98,40 @@ TBytes Convert(const TBytes& dib, bool transparent) {
 }  // namespace
 
 TEST(GifThreads, OctreeInBandsIsTheTreeOfOneThread) {
-  // 1100 x 700 pixels make three bands; each case also adds a second picture to the tree.
+  // Each case reads two pictures into one tree: pixel by pixel in order, and in bands, one
+  // band or several, on one thread or four, and as ProcessImage chooses.
   struct TCase {
     int32_t Colors, Bits;
   } cases[] = {{256, 6}, {16, 6}, {256, 3}, {1, 6}};
+  struct TWay {
+    size_t Bands, Threads;  // 0 bands: ProcessImage
+  } ways[] = {{1, 1}, {5, 1}, {5, 4}, {0, 4}};
   auto first = Bitmap24(1100, 700, 1), second = Bitmap24(900, 640, 2);
+  TThreads threads(1);
   for (const TCase& c : cases) {
-    std::vector<uint64_t> trees[2];
-    int32_t counts[2] = {};
-    TThreads threads(1);
-    for (int k = 0; k < 2; ++k) {
-      threads.Set(k == 0 ? 1 : 4);
+    std::vector<uint64_t> inOrder;
+    TProbe reference(c.Colors, c.Bits);
+    reference.Plant();
+    reference.ProcessInOrder(first.get());
+    reference.ProcessInOrder(second.get());
+    Flatten(reference.Root(), inOrder);
+    EXPECT_LE(reference.ColorCount(), c.Colors) << c.Colors << " " << c.Bits;
+    for (const TWay& way : ways) {
+      threads.Set(way.Threads);
       TProbe q(c.Colors, c.Bits);
-      q.ProcessImage(TDIBReader(first.get(), gpf24bit));
-      q.ProcessImage(TDIBReader(second.get(), gpf24bit));
-      Flatten(q.Root(), trees[k]);
-      counts[k] = q.ColorCount();
+      for (TGifBitmap* b : {first.get(), second.get()}) {
+        if (way.Bands == 0) {
+          q.ProcessImage(TDIBReader(b, gpf24bit));
+        } else {
+          q.Plant();
+          q.ProcessInBands(b, way.Bands);
+        }
+      }
+      std::vector<uint64_t> tree;
+      Flatten(q.Root(), tree);
+      EXPECT_EQ(q.ColorCount(), reference.ColorCount()) << c.Colors << " " << c.Bits << " " << way.Bands;
+      EXPECT_EQ(tree, inOrder) << c.Colors << " " << c.Bits << ": " << way.Bands << " bands, " << way.Threads << " threads";
     }
-    EXPECT_LE(counts[0], c.Colors) << c.Colors << " " << c.Bits;
-    EXPECT_EQ(counts[0], counts[1]) << c.Colors << " " << c.Bits;
-    EXPECT_EQ(trees[0], trees[1]) << c.Colors << " " << c.Bits;
   }
 }
 
