@@ -47,8 +47,9 @@ void FinishTask(TTaskSlot& Slot);
 
 // Runs Task(0) .. Task(Count - 1) at once: Task(0) on this thread, each other one on a thread of
 // its own; a task no thread can be had for (or beyond kMaxWorkThreads), or whose thread has not
-// begun it by the time this thread is done with Task(0), runs on this thread after Task(0). Returns when all are done; the first exception of a task (this thread's first) is
-// rethrown then, after every other task has ended.
+// begun it by the time this thread is done with Task(0), runs on this thread after Task(0).
+// Returns when all are done; the first exception of a task (this thread's first) is rethrown
+// then, after every other task has ended.
 template <typename F>
 void RunOnThreads(size_t Count, F&& Task) {
   using TWork = std::remove_reference_t<F>;

@@ -364,7 +364,7 @@ void TPainter::PaintLayer(TElement* Root) {
       return;
     }
     float X = Root->GetRealLeft(), Y = Root->GetRealTop();
-    if (float cut; AncestorCut(Root, cut)) {
+    if (float cut = 0; AncestorCut(Root, cut)) {
       within.ViewBottom = CutAt(cut);
       within.On = true;
     }
