@@ -437,6 +437,46 @@ void BM_DitherRows(benchmark::State& state) {
 }
 BENCHMARK(BM_DitherRows)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
+// The nearest-colour search alone: for each picture its octree palette and the first colour of
+// each 5-6-5 key among its pixels, in the order they come; a new lookup table each time, so
+// that every colour is searched.
+void BM_LookupSearch(benchmark::State& state) {
+  Report();
+  auto v = Set(TSet(state.range(0)));
+  if (v.empty()) {
+    state.SkipWithError("QV_CORPUS with pptx, docx and epub packages not available");
+    return;
+  }
+  std::vector<qv::TGIFPalette> palettes;
+  std::vector<std::vector<uint32_t>> colours;
+  int64_t searches = 0;
+  for (const TPicture* p : v) {
+    auto b = Exchange(*p);
+    qv::TDIBReader reader(b.get(), qv::gpf24bit);
+    palettes.push_back(qv::BuildOctreePalette(reader, 256, 6));
+    std::vector<bool> seen(65536);
+    colours.emplace_back();
+    for (size_t i = 0; i + 2 < p->BGR.size(); i += 3) {
+      const uint32_t rgb = uint32_t(p->BGR[i + 2]) << 16 | uint32_t(p->BGR[i + 1]) << 8 | p->BGR[i];
+      const uint32_t key = qv::TFastColorLookup::Key(rgb);
+      if (!seen[key]) seen[key] = true, colours.back().push_back(rgb);
+    }
+    searches += int64_t(colours.back().size());
+  }
+  for (auto _ : state)
+    for (size_t i = 0; i < palettes.size(); ++i) {
+      qv::TFastColorLookup lookup(palettes[i]);
+      uint32_t sum = 0;
+      for (uint32_t rgb : colours[i]) sum += lookup.LookupIndex(rgb);
+      benchmark::DoNotOptimize(sum);
+    }
+  state.SetLabel(SetName(TSet(state.range(0))));
+  state.counters["searches"] = double(searches);
+  state.counters["ns/search"] = benchmark::Counter(double(searches) * double(state.iterations()) * 1e-9,
+                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_LookupSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
 // The octree palette alone, one thread and threaded (the bands).
 void BM_OctreePalette(benchmark::State& state) {
   Report();

@@ -51,67 +51,154 @@ TDIBWriter::TDIBWriter(TGifBitmap* ABitmap, THtGIFPixelFormat APixelFormat, int3
 
 // --- nearest colour ---------------------------------------------------------------------
 
+namespace {
+#ifdef __SSE2__
+// The lesser of each pair of 32-bit lanes.
+__m128i Lesser(__m128i a, __m128i b) {
+  const __m128i m = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
+}
+__m128i LeastLane(__m128i v) {
+  v = Lesser(v, _mm_shuffle_epi32(v, 0x4E));
+  return Lesser(v, _mm_shuffle_epi32(v, 0xB1));
+}
+__m128i Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+#endif
+// Where a colour lies on an axis of the lookup.
+int32_t AxisPlace(int32_t Axis, int32_t Red, int32_t Green, int32_t Blue) {
+  return Axis == 0 ? Red : Axis == 1 ? Green : Axis == 2 ? Blue : Red + Green + Blue;
+}
+}  // namespace
+
 TFastColorLookup::TFastColorLookup(const TGIFPalette& Palette)
     : FPaletteEntries(new uint8_t[256 * 3]()),
       FInverseLookup(new uint8_t[65536]()),
       FFilled(new uint64_t[65536 / 64]()),
-      FPlanes(new int16_t[256 * 3]()) {
+      FSorted(new TSortedEntries) {
   FColors = int32_t(std::min<size_t>(PaletteLength(Palette), 256));
+  // An entry of an earlier entry's colour is never chosen, so the search leaves it out. Such
+  // entries share the key: the distinct entries of a key are linked from the key's first one.
+  std::array<uint8_t, 256> nextOfKey{}, lastOfKey{}, distinct{};
+  int32_t n = 0;
   for (int32_t i = 0; i < FColors; ++i) {
     const TGIFColor& c = (*Palette)[size_t(i)];
     uint8_t* e = &FPaletteEntries[size_t(i) * 3];
     e[0] = c.Red, e[1] = c.Green, e[2] = c.Blue;
-    FPlanes[size_t(i)] = c.Red, FPlanes[size_t(256 + i)] = c.Green, FPlanes[size_t(512 + i)] = c.Blue;
     uint32_t key = Key(uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue);
     if (!Filled(key)) {
       FInverseLookup[key] = uint8_t(i);
       FFilled[key >> 6] |= uint64_t(1) << (key & 63);
+      lastOfKey[size_t(i)] = uint8_t(i);
+    } else {
+      const uint8_t head = FInverseLookup[key];
+      bool repeated = false;
+      for (uint8_t j = head;; j = nextOfKey[j]) {
+        if (std::memcmp(&FPaletteEntries[size_t(j) * 3], e, 3) == 0) repeated = true;
+        if (repeated || j == lastOfKey[head]) break;
+      }
+      if (repeated) continue;
+      nextOfKey[lastOfKey[head]] = uint8_t(i), lastOfKey[head] = uint8_t(i);
     }
+    distinct[size_t(n++)] = uint8_t(i);
   }
-  for (int32_t i = FColors; i < ((FColors + 7) & ~7); ++i)
-    for (int32_t k = 0; k < 3; ++k) FPlanes[size_t(k * 256 + i)] = FPlanes[size_t(k * 256)];
+  FDistinctCount = n;
+  // The axis of the largest spread: n times the variance, of the sum a third of it.
+  int64_t spread[4] = {0, 0, 0, 0};
+  for (int32_t axis = 0; axis < 4; ++axis) {
+    int64_t sum = 0, squares = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      const uint8_t* e = &FPaletteEntries[size_t(distinct[size_t(k)]) * 3];
+      const int64_t v = AxisPlace(axis, e[0], e[1], e[2]);
+      sum += v, squares += v * v;
+    }
+    spread[axis] = (int64_t(n) * squares - sum * sum) / (axis == axSum ? 3 : 1);
+  }
+  FAxis = TAxis(std::max_element(spread, spread + 4) - spread);
+  // Sorted by counting: FirstAt counts the entries below each place.
+  TSortedEntries& t = *FSorted;
+  std::fill(std::begin(t.FirstAt), std::end(t.FirstAt), uint16_t(0));
+  std::array<int32_t, 256> place{};
+  for (int32_t k = 0; k < n; ++k) {
+    const uint8_t* e = &FPaletteEntries[size_t(distinct[size_t(k)]) * 3];
+    place[size_t(k)] = AxisPlace(FAxis, e[0], e[1], e[2]);
+    if (place[size_t(k)] < 3 * 255) ++t.FirstAt[size_t(place[size_t(k)] + 1)];
+  }
+  for (int32_t v = 1; v <= 3 * 255; ++v) t.FirstAt[size_t(v)] = uint16_t(t.FirstAt[size_t(v)] + t.FirstAt[size_t(v - 1)]);
+  std::array<uint16_t, 3 * 255 + 1> fill;
+  std::copy(std::begin(t.FirstAt), std::end(t.FirstAt), fill.begin());
+  // Far entries before and after: their places end every walk that reaches them, and their
+  // distances (below 2^23) lose to every entry's.
+  for (int32_t k = 0; k < 256 + 2 * kPad; ++k) {
+    t.Red[k] = t.Green[k] = t.Blue[k] = -1000, t.Index[k] = 0;
+    t.Place[k] = k < kPad ? -10000 : 10000;
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t at = kPad + fill[size_t(place[size_t(k)])]++;
+    const uint8_t* e = &FPaletteEntries[size_t(distinct[size_t(k)]) * 3];
+    t.Red[at] = e[0], t.Green[at] = e[1], t.Blue[at] = e[2], t.Index[at] = distinct[size_t(k)];
+    t.Place[at] = place[size_t(k)];
+  }
 }
 
 uint8_t TFastColorLookup::Search(uint32_t RGB, uint32_t Key) {
   const int16_t r = int16_t((RGB >> 16) & 255), g = int16_t((RGB >> 8) & 255), b = int16_t(RGB & 255);
-  // The smallest of every entry's distance times 256 plus its index is the first entry of the
-  // smallest distance (distances stay below 2^18, so the sum fits).
-  const int16_t* pr = FPlanes.get();
-  const int16_t* pg = pr + 256;
-  const int16_t* pb = pr + 512;
-  int32_t best = INT32_MAX;
+  uint8_t found = 0;
+  if (FDistinctCount > 0) {
+    const TSortedEntries& t = *FSorted;
+    const int32_t place = AxisPlace(FAxis, r, g, b), scale = FAxis == axSum ? 3 : 1;
+    // The least of distance times 256 plus index over the entries seen is the first entry of
+    // the smallest distance among them (distances stay below 2^23, so the sum fits). A walk
+    // goes on while the axis leaves room for an entry at the best distance (a tie), and stops
+    // at the far entries at the latest.
+    int32_t best = INT32_MAX;
+    int32_t up = kPad + t.FirstAt[size_t(place)], down = up;
 #ifdef __SSE2__
-  // Eight entries a step: the differences in 16 bits, the squares summed in pairs into 32 bits.
-  const __m128i vr = _mm_set1_epi16(r), vg = _mm_set1_epi16(g), vb = _mm_set1_epi16(b), zero = _mm_setzero_si128();
-  __m128i lowIndex = _mm_setr_epi32(0, 1, 2, 3), highIndex = _mm_setr_epi32(4, 5, 6, 7);
-  const __m128i eight = _mm_set1_epi32(8);
-  __m128i least = _mm_set1_epi32(INT32_MAX);
-  auto smaller = [](__m128i a, __m128i b) {
-    const __m128i m = _mm_cmpgt_epi32(a, b);
-    return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
-  };
-  for (int32_t i = 0; i < FColors; i += 8) {
-    const __m128i dr = _mm_sub_epi16(vr, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pr + i)));
-    const __m128i dg = _mm_sub_epi16(vg, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pg + i)));
-    const __m128i db = _mm_sub_epi16(vb, _mm_loadu_si128(reinterpret_cast<const __m128i*>(pb + i)));
-    __m128i rg = _mm_unpacklo_epi16(dr, dg), b0 = _mm_unpacklo_epi16(db, zero);
-    __m128i low = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
-    rg = _mm_unpackhi_epi16(dr, dg), b0 = _mm_unpackhi_epi16(db, zero);
-    __m128i high = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
-    least = smaller(least, _mm_or_si128(_mm_slli_epi32(low, 8), lowIndex));
-    least = smaller(least, _mm_or_si128(_mm_slli_epi32(high, 8), highIndex));
-    lowIndex = _mm_add_epi32(lowIndex, eight), highIndex = _mm_add_epi32(highIndex, eight);
-  }
-  alignas(16) int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), least);
-  best = std::min(std::min(lanes[0], lanes[1]), std::min(lanes[2], lanes[3]));
+    const __m128i vr = _mm_set1_epi16(r), vg = _mm_set1_epi16(g), vb = _mm_set1_epi16(b);
+    const __m128i zero = _mm_setzero_si128();
+    __m128i least = _mm_set1_epi32(INT32_MAX);
+    // Eight entries from At: the differences in 16 bits, the squares summed in pairs into 32.
+    auto step = [&](int32_t At) {
+      const __m128i dr = _mm_sub_epi16(vr, Load(t.Red + At));
+      const __m128i dg = _mm_sub_epi16(vg, Load(t.Green + At));
+      const __m128i db = _mm_sub_epi16(vb, Load(t.Blue + At));
+      const __m128i index = Load(t.Index + At);
+      __m128i rg = _mm_unpacklo_epi16(dr, dg), b0 = _mm_unpacklo_epi16(db, zero);
+      const __m128i low = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+      rg = _mm_unpackhi_epi16(dr, dg), b0 = _mm_unpackhi_epi16(db, zero);
+      const __m128i high = _mm_add_epi32(_mm_madd_epi16(rg, rg), _mm_madd_epi16(b0, b0));
+      least = Lesser(least, _mm_or_si128(_mm_slli_epi32(low, 8), _mm_unpacklo_epi16(index, zero)));
+      least = Lesser(least, _mm_or_si128(_mm_slli_epi32(high, 8), _mm_unpackhi_epi16(index, zero)));
+      least = LeastLane(least);
+      return _mm_cvtsi128_si32(least);
+    };
 #else
-  for (int32_t i = 0; i < FColors; ++i) {
-    int32_t dr = r - pr[i], dg = g - pg[i], db = b - pb[i];
-    best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | i);
-  }
+    auto step = [&](int32_t At) {
+      for (int32_t k = At; k < At + 8; ++k) {
+        const int32_t dr = r - t.Red[k], dg = g - t.Green[k], db = b - t.Blue[k];
+        best = std::min(best, (dr * dr + dg * dg + db * db) << 8 | t.Index[k]);
+      }
+      return best;
+    };
 #endif
-  const uint8_t found = FColors > 0 ? uint8_t(best & 255) : uint8_t(0);
+    // The sixteen entries on each side first (most searches need about as many, and so they
+    // wait on no branch); then each step goes to the side whose next entry is nearer on the
+    // axis, and once that one is too far, so is everything on both sides. The first steps
+    // meet an entry of the palette, so no step goes into the far entries.
+    step(up);
+    step(up + 8);
+    step(down - 16);
+    best = step(down - 8);
+    up += 16, down -= 16;
+    for (;;) {
+      const int32_t above = t.Place[up] - place, below = place - t.Place[down - 1];
+      const bool upward = above <= below;
+      const int32_t gap = upward ? above : below;
+      if (gap * gap > scale * (best >> 8)) break;
+      best = step(upward ? up : down - 8);
+      up += upward ? 8 : 0, down -= upward ? 0 : 8;
+    }
+    found = uint8_t(best & 255);
+  }
   FInverseLookup[Key] = found;
   FFilled[Key >> 6] |= uint64_t(1) << (Key & 63);
   return found;

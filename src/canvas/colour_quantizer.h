@@ -82,15 +82,33 @@ class TFastColorLookup : public TObject {
   friend class TFloydSteinbergDitherer;
   bool Filled(uint32_t Key) const { return (FFilled[Key >> 6] >> (Key & 63)) & 1; }
   uint8_t Search(uint32_t RGB, uint32_t Key);
+  // The entries whose colour no earlier entry has (a later equal one is never chosen), sorted
+  // by their place on one axis: the channel, or the sum of the channels, along which they
+  // spread most. No entry lies nearer to a colour than its distance along the axis (for the
+  // sum, a third of its square), so a search can go out from the colour's place and stop on
+  // each side where the axis alone puts the entries beyond the best one found. Planes of red,
+  // green, blue and index, with kPad entries far beyond every colour before and after (a
+  // walk reads up to 23 entries into them).
+  static constexpr int32_t kPad = 24;
+  struct TSortedEntries {
+    alignas(16) int16_t Red[256 + 2 * kPad];
+    alignas(16) int16_t Green[256 + 2 * kPad];
+    alignas(16) int16_t Blue[256 + 2 * kPad];
+    alignas(16) int16_t Index[256 + 2 * kPad];
+    int32_t Place[256 + 2 * kPad];
+    // The first sorted entry at or after each place a colour can have.
+    uint16_t FirstAt[3 * 255 + 1];
+  };
+  enum TAxis : uint8_t { axRed, axGreen, axBlue, axSum };
   int32_t FColors = 0;
   std::unique_ptr<uint8_t[]> FPaletteEntries;    // 256 entries red, green, blue
   // The index of each of the 65536 keys, valid where its bit in FFilled is set (one byte a key
   // keeps the table small enough to stay near the processor).
   std::unique_ptr<uint8_t[]> FInverseLookup;
   std::unique_ptr<uint64_t[]> FFilled;
-  // Red, green and blue planes of 256 entries each; the entries from Colors to the next
-  // multiple of 8 repeat entry 0, which is nearer on every tie.
-  std::unique_ptr<int16_t[]> FPlanes;
+  std::unique_ptr<TSortedEntries> FSorted;
+  int32_t FDistinctCount = 0;
+  TAxis FAxis = axSum;
 };
 
 // Plain nearest colour, visiting rows in serpentine order.

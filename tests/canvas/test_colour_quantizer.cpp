@@ -422,3 +422,86 @@ TEST(ColourQuantizer, FloydSteinbergRowsFollowThePlainRules) {
     EXPECT_EQ(mixedRows, expected) << k.Name;
   }
 }
+
+TEST(ColourQuantizer, LookupSearchFindsThePlainNearestEntry) {
+  // Random palettes of 1 to 256 entries (and one longer, of which 256 count), with repeated
+  // entries: from the whole cube, from a coarse lattice (equal distances are common), near
+  // multiples of 16 on each channel, around a few colours within their keys, and (without
+  // repeats) inside the middle of the cube. The sample holds random colours, colours half-way
+  // between two entries, entries moved by one, colours at multiples of 16 and one below (the
+  // edges of regions a search may cut) and the corners of the cube (beyond every entry). The
+  // reference is the rule itself: a key keeps the index of the first colour looked up with it
+  // (or of its first entry), found by a plain loop that keeps the first entry of the smallest
+  // squared distance.
+  uint32_t seed = 5;
+  auto next = [&] { return (seed = seed * 1664525u + 1013904223u) >> 8; };
+  std::vector<int> sizes = {1, 2, 3, 5, 7, 8, 9, 15, 16, 17, 31, 64, 100, 200, 255, 256, 300};
+  for (int i = 0; i < 12; ++i) sizes.push_back(1 + int(next() % 256));
+  int ties = 0, lookups = 0;
+  auto edge = [&] { return uint8_t(std::clamp(int(next() % 17) * 16 - int(next() % 2), 0, 255)); };
+  std::array<TGIFColor, 4> centres;
+  for (size_t p = 0; p < 5 * sizes.size(); ++p) {
+    const int size = sizes[p / 5];
+    const size_t kind = p % 5;
+    for (TGIFColor& c : centres) c = {uint8_t(next() & 0xF8), uint8_t(next() & 0xFC), uint8_t(next() & 0xF8)};
+    std::vector<TGIFColor> entries;
+    for (int i = 0; i < size; ++i) {
+      if (i > 0 && kind != 4 && next() % 5 == 0) {
+        entries.push_back(entries[next() % entries.size()]);
+      } else if (kind == 4) {
+        entries.push_back({uint8_t(64 + next() % 128), uint8_t(64 + next() % 128), uint8_t(64 + next() % 128)});
+      } else if (kind == 1) {
+        entries.push_back({uint8_t(next() % 5 * 60), uint8_t(next() % 5 * 60), uint8_t(next() % 5 * 60)});
+      } else if (kind == 2) {
+        entries.push_back({uint8_t(edge() + next() % 3), uint8_t(edge() + next() % 3), uint8_t(edge() + next() % 3)});
+      } else if (kind == 3) {
+        const TGIFColor& c = centres[next() % 4];
+        entries.push_back({uint8_t(c.Red + next() % 8), uint8_t(c.Green + next() % 4), uint8_t(c.Blue + next() % 8)});
+      } else {
+        entries.push_back({uint8_t(next()), uint8_t(next()), uint8_t(next())});
+      }
+    }
+    const int used = std::min(size, 256);
+    auto rgbOf = [](const TGIFColor& c) { return uint32_t(c.Red) << 16 | uint32_t(c.Green) << 8 | c.Blue; };
+    std::vector<uint32_t> sample;
+    for (int i = 0; i < 600; ++i) sample.push_back(next() & 0xFFFFFF);
+    for (int i = 0; i < 300; ++i) {
+      const TGIFColor &a = entries[next() % size_t(used)], &b = entries[next() % size_t(used)];
+      sample.push_back(uint32_t((a.Red + b.Red) / 2) << 16 | uint32_t((a.Green + b.Green) / 2) << 8 |
+                       uint32_t((a.Blue + b.Blue) / 2));
+      const uint32_t moved = rgbOf(a) + (next() % 2 ? 1u : 0x100u);
+      sample.push_back(moved & 0xFFFFFF);
+    }
+    for (int i = 0; i < 600; ++i) sample.push_back(uint32_t(edge()) << 16 | uint32_t(edge()) << 8 | edge());
+    for (uint32_t corner = 0; corner < 8; ++corner)
+      sample.push_back((corner & 1 ? 0xFF0000u : 0) | (corner & 2 ? 0xFF00u : 0) | (corner & 4 ? 0xFFu : 0));
+    TFastColorLookup l(std::make_shared<TGIFPaletteArray>(entries));
+    ASSERT_EQ(l.Colors(), used);
+    std::vector<int> chosen(65536, -1);
+    for (int i = 0; i < used; ++i)
+      if (chosen[TFastColorLookup::Key(rgbOf(entries[size_t(i)]))] < 0)
+        chosen[TFastColorLookup::Key(rgbOf(entries[size_t(i)]))] = i;
+    for (uint32_t rgb : sample) {
+      int& expected = chosen[TFastColorLookup::Key(rgb)];
+      if (expected < 0) {
+        const int r = int(rgb >> 16), g = int(rgb >> 8 & 255), b = int(rgb & 255);
+        int best = 196608, equal = 0;
+        for (int i = 0; i < used; ++i) {
+          const TGIFColor& c = entries[size_t(i)];
+          const int d = (r - c.Red) * (r - c.Red) + (g - c.Green) * (g - c.Green) + (b - c.Blue) * (b - c.Blue);
+          if (d < best) best = d, expected = i, equal = 0;
+          else if (d == best && rgbOf(c) != rgbOf(entries[size_t(expected)])) ++equal;
+        }
+        ties += equal > 0;
+        ++lookups;
+      }
+      TRGBTriple res;
+      ASSERT_EQ(l.Lookup(rgb, res), expected) << "palette " << p << " of " << size << ", colour " << std::hex << rgb;
+      const TGIFColor& c = entries[size_t(expected)];
+      EXPECT_TRUE(res.Red == c.Red && res.Green == c.Green && res.Blue == c.Blue);
+    }
+  }
+  // The sample met many equal distances between different colours, and searched most keys.
+  EXPECT_GT(ties, 1000);
+  EXPECT_GT(lookups, 50000);
+}
