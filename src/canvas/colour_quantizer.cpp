@@ -508,16 +508,21 @@ void TColorQuantizer::ReduceTree() {
 }
 
 namespace {
-// The bits of a byte spread three places apart: bit k goes to bit 3k.
-struct TSpreadBits {
-  uint32_t Table[256];
-  TSpreadBits() {
-    for (uint32_t v = 0; v < 256; ++v) {
-      Table[v] = 0;
-      for (int k = 0; k < 8; ++k) Table[v] |= ((v >> k) & 1) << (3 * k);
+// The bits of a byte spread three places apart: bit k goes to bit 3k. One table for every
+// reading of a picture, made on first use.
+const uint32_t* SpreadBits() {
+  struct TSpreadBits {
+    uint32_t Table[256];
+    TSpreadBits() {
+      for (uint32_t v = 0; v < 256; ++v) {
+        Table[v] = 0;
+        for (int k = 0; k < 8; ++k) Table[v] |= ((v >> k) & 1) << (3 * k);
+      }
     }
-  }
-};
+  };
+  static const TSpreadBits bits;
+  return bits.Table;
+}
 }  // namespace
 
 bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
@@ -530,8 +535,7 @@ bool TDIBQuantizer::ProcessImage(const TDIBReader& DIB) {
 }
 
 void TDIBQuantizer::ProcessInOrder(TGifBitmap* b) {
-  static const TSpreadBits bits;
-  const uint32_t* spread = bits.Table;
+  const uint32_t* spread = SpreadBits();
   int32_t w = b->Width(), h = b->Height();
   // The nodes of the last walk by level (the leaf at lastLevel), those from lowValid on known
   // to lie on that path; valid until a reduction.
@@ -697,8 +701,7 @@ void ScanBand(const uint8_t* const* Rows, int32_t Y0, int32_t Y1, int32_t W, int
 // inserted here in that order; then every listed colour's sums go to its leaf of the finished
 // tree. Integer sums do not depend on order, so the tree is the one ProcessInOrder makes.
 void TDIBQuantizer::ProcessInBands(TGifBitmap* b, size_t Bands) {
-  static const TSpreadBits bits;
-  const uint32_t* spread = bits.Table;
+  const uint32_t* spread = SpreadBits();
   const int32_t w = b->Width(), h = b->Height();
   if (w <= 0 || h <= 0) return;
   if (FColorBits > kMaxBandColorBits || FMaxColors > 256 || w > kMaxBandPixels) {
