@@ -909,13 +909,7 @@ class TRasterFollower final : public TRowFollower {
   // After the last row: polls for a while for the encoder to end, so that joining its thread
   // seldom has to wait for it to be woken.
   void AwaitEncoder() {
-    const auto until = std::chrono::steady_clock::now() + kPoll;
-    for (int k = 1; !FEncoded.load(); ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-      __builtin_ia32_pause();
-#endif
-      if (k % 64 == 0 && std::chrono::steady_clock::now() > until) return;
-    }
+    Poll([this] { return FEncoded.load(); });
   }
   // No more rows will come: the reduction ended or failed (maybe before Start).
   void Stop() {
@@ -975,6 +969,18 @@ class TRasterFollower final : public TRowFollower {
   // How long the encoder polls, near the end, before it sleeps.
   static constexpr std::chrono::microseconds kPoll{200};
 
+  // Spins until Done() holds or kPoll has passed, looking at the clock every 64 turns.
+  template <class F>
+  static void Poll(F&& Done) {
+    if (Done()) return;
+    const auto until = std::chrono::steady_clock::now() + kPoll;
+    for (int k = 1; !Done(); ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+      if (k % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+    }
+  }
   // The encoder sleeps only under the lock with FSleeping set, and a count or stop is stored
   // before FSleeping is read (both sequentially consistent): either the sleeper sees the new
   // value, or the writer sees the sleeper and wakes it under the lock.
@@ -986,15 +992,7 @@ class TRasterFollower final : public TRowFollower {
   // More rows than Row, or Row again when the reduction stopped.
   int32_t WaitForRows(int32_t Row) {
     auto ready = [&] { return FRows.load() > Row || FStopped.load(); };
-    if (Row >= FEachRowFrom - FBatch && !ready()) {
-      const auto until = std::chrono::steady_clock::now() + kPoll;
-      for (int k = 1; !ready(); ++k) {
-#if defined(__x86_64__) || defined(__i386__)
-        __builtin_ia32_pause();
-#endif
-        if (k % 64 == 0 && std::chrono::steady_clock::now() > until) break;
-      }
-    }
+    if (Row >= FEachRowFrom - FBatch) Poll(ready);
     if (!ready()) {
       std::unique_lock<std::mutex> hold(FLock);
       FSleeping.store(true);
