@@ -126,9 +126,11 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
   if (IsIndexed(f)) {
     FColorTable->ImportPalette(TablePalette(cached->Palette()));
     int32_t count = FColorTable->Count();
+    // Every index of 8-bit rows is in a full table: the rows are copied as they are.
+    const bool asTheyAre = f == gpf8bit && count >= 256;
     // A raster encoded from the reduced rows is the frame's only where they are copied as they are.
-    if (!(f == gpf8bit && count >= 256)) FEncodedRaster.reset();
-    if (f == gpf8bit && count >= 256 && FData.empty()) {
+    if (!asTheyAre) FEncodedRaster.reset();
+    if (asTheyAre && FData.empty()) {
       // Every index is in the table: the reduced rows are the pixels. ConvertDIB's image is saved
       // and freed next, so there the rows move into the frame instead of being copied.
       TBytes& bits = *cached->Bits();
@@ -143,8 +145,8 @@ void THtGIFFrame::AssignBitmap(TGifBitmap* B) {
       for (int32_t y = 0; y < h; ++y) {
         const uint8_t* s = cached->GetScanLine(y);
         uint8_t* d = FData.data() + size_t(y) * w;
-        if (f == gpf8bit && count >= 256) {
-          std::memcpy(d, s, size_t(w));  // every index is in the table
+        if (asTheyAre) {
+          std::memcpy(d, s, size_t(w));
           continue;
         }
         for (int32_t x = 0; x < w; ++x) {
