@@ -63,8 +63,7 @@ bool TStyledHTMLNode::IsFloated() const {
 }
 
 bool TStyledHTMLNode::IsOutOfFlow() const {
-  if (!OwnStyle()) return false;
-  TElementPosition p = FStyle->FPosition;
+  const TElementPosition p = OwnPosition();
   return p == epAbsolute || p == epFixed || p == epRunning;
 }
 

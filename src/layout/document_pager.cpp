@@ -251,7 +251,7 @@ void TDocumentPager::AddRunningElement(TElement* E) {
 void TDocumentPager::AddFootNote(TElement* E) {
   if (!E || std::find(Footnotes.begin(), Footnotes.end(), E) != Footnotes.end()) return;
   Footnotes.push_back(E);
-  PageMargins.Bottom += float(std::lround(RunningHeight(E) * Zoom));
+  PageMargins.Bottom += NoteHeight(E);
 }
 
 TElement* TDocumentPager::FindRunningElement(const String& Id) const {
@@ -724,7 +724,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
         // A footnote is laid out for the page it is printed on (its style stays: restyling
         // would count its number again).
         PrepareRunningElement(e, false);
-        notes += float(std::lround(RunningHeight(e) * Zoom));
+        notes += NoteHeight(e);
       } else if (!FReached.count(e)) {
         running.push_back(e);
       }

@@ -143,6 +143,19 @@ float PagedCutThrough(const std::vector<std::pair<float, float>>& Rows, float St
   return cut;
 }
 
+namespace {
+
+// The cut Cut through a box's lines below Start (First: where its first move up put it): one
+// that leaves less than half of the room (side by side columns of lines) goes through a line
+// instead, and a page keeps something.
+float KeepHalfRoom(float Cut, float First, float Start, float Limit) {
+  const float half = Start + (Limit - Start) / 2;
+  if (Cut < half) Cut = First >= half ? First : Limit;
+  return Cut > Start ? Cut : Limit;
+}
+
+}  // namespace
+
 bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasContent) {
   auto it = Shown.find(E);
   const float prior = it != Shown.end() ? it->second : 0;
@@ -151,14 +164,10 @@ bool TPagedLayout::Slice(TElement* E, float Top, float Limit, bool PageHasConten
   PagedCutRows(E, Doc.PageLimit, rows);
   float first;
   float cut = PagedCutThrough(rows, start, Limit, Doc.PageLimit, first);
-  // A cut that leaves less than half of the room (side by side columns of lines) goes through
-  // a line instead.
-  if (cut < start + (Limit - start) / 2) {
-    // Nothing fits below the page's content: the box starts the next page.
-    if (PageHasContent && prior <= 0 && cut <= start + 0.5f && Top > 0.5f) return false;
-    cut = first >= start + (Limit - start) / 2 ? first : Limit;
-  }
-  if (!(cut > start)) cut = Limit;
+  // Nothing fits below the page's content: the box starts the next page.
+  if (cut < start + (Limit - start) / 2 && PageHasContent && prior <= 0 && cut <= start + 0.5f && Top > 0.5f)
+    return false;
+  cut = KeepHalfRoom(cut, first, start, Limit);
   PendingShown[E] = cut - Top;
   ClipBottom = std::min(ClipBottom, cut);
   return true;
@@ -169,8 +178,7 @@ float TPagedLayout::SliceLine(const std::vector<std::pair<TElement*, float>>& Bo
   for (const auto& b : Boxes) PagedCutRows(b.first, Doc.PageLimit, rows);
   float first;
   float cut = PagedCutThrough(rows, Start, Limit, Doc.PageLimit, first);
-  if (cut < Start + (Limit - Start) / 2) cut = first >= Start + (Limit - Start) / 2 ? first : Limit;
-  if (!(cut > Start)) cut = Limit;
+  cut = KeepHalfRoom(cut, first, Start, Limit);
   for (const auto& b : Boxes) PendingShown[b.first] = cut - b.second;
   ClipBottom = std::min(ClipBottom, cut);
   return cut;
