@@ -16,7 +16,7 @@
 
 #include "canvas/path.h"
 #include "fonts/glyph_run.h"
-#include "pdf_assembler.h"
+#include "fonts/pdf_assembler.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
 #include "fonts/opentype_font.h"
@@ -44,7 +44,7 @@ void BM_PDFCanvas(benchmark::State& State) {
   TBytes J = Jpeg();
   size_t Size = 0;
   for (auto _ : State) {
-    qvtool::TPDFAssembler A;
+    qv::TPDFAssembler A;
     // The picture is listed once, as an exporter lists a document's pictures.
     THtImage* Pic = A.Images().Items(A.Images().Add(std::unique_ptr<THtImagePDF>(
         static_cast<THtImagePDF*>(THtImage::CreateFromBytes(J, THtImagePDF::ClassRef())))));

@@ -335,12 +335,20 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
 
 // ---- Standalone files ----------------------------------------------------------------------
 
+String SVGDocumentHTML(const String& SVGText) {
+  return u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
+         u"</head><body>" +
+         SVGText + u"</body></html>";
+}
+
 void LoadSVGDocument(THtDocument& Doc, const String& FileName) {
   rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
   Doc.CurrentFile = FileName;
-  Doc.Parse(u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
-            u"</head><body>" +
-            rtl::DecodeText(bytes.data(), bytes.size()) + u"</body></html>");
+  ParseSVGDocument(Doc, rtl::DecodeText(bytes.data(), bytes.size()));
+}
+
+void ParseSVGDocument(THtDocument& Doc, const String& SVGText) {
+  Doc.Parse(SVGDocumentHTML(SVGText));
   // The blanks around the svg element (after an XML declaration, at the end of the file) would be
   // text of the body, and laying text out asks for a font: that loads the system's whole font
   // configuration even for a picture without any text.

@@ -72,6 +72,9 @@ class THtDocument;
 // Reads a standalone SVG file into Doc: a document whose body holds the file's svg element as a
 // block at its top-left corner, without margins. The file's folder is the base of its resources.
 void LoadSVGDocument(THtDocument& Doc, const String& FileName);
+// The same for the file's text: the page that holds it, and that page parsed into Doc.
+String SVGDocumentHTML(const String& SVGText);
+void ParseSVGDocument(THtDocument& Doc, const String& SVGText);
 // The first svg element of the document (in document order), or null.
 TSVGElement* FirstSVGElement(THtDocument& Doc);
 

@@ -1,88 +1,31 @@
-// quorvel FILE: the program's window. It shows FILE in a document panel, read as the developer
-// tool's render command reads it (HTML as it is, any other file as plain text), laid out for the
-// panel's width; the view scrolls with the wheel, keys and scroll bars and zooms with Ctrl +,
-// Ctrl - and Ctrl 0. A file that cannot be read gives one line on stderr and exit status 2.
+// quorvel FILE: the program's window. It shows FILE in a document panel, opened through the
+// engine's front door as every tool opens it (HTML as it is, plain text on a page of its own, a
+// format no converter reads yet refused with one line), laid out for the panel's width; the view
+// scrolls with the wheel, keys and scroll bars and zooms with Ctrl +, Ctrl - and Ctrl 0. A file
+// that cannot be opened gives one line on stderr and exit status 2.
 //
 // With QV_VIEWER_STATE set to a file name, the window writes the panel's client size, scroll
 // offsets and zoom there whenever they change (for tests that compare the screen with renders).
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <glib.h>
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <string>
 
 #include "canvas/clipboard.h"
-#include "elements/element_kinds.h"
 #include "elements/panel.h"
 #include "fmx/forms.h"
-#include "rtl/codepage.h"
+#include "formats/engine.h"
 #include "rtl/strings.h"
 
 namespace {
 
-// The file's bytes; False when it is not a readable regular file.
-bool ReadFileBytes(const std::string& Path, std::string& Out) {
-  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    Out.append(buf, size_t(n));
-  }
-  close(fd);
-  return ok;
-}
-
-// The path for a message: printable ASCII and UTF-8 as it is, other bytes as \xHH.
-std::string Printable(const std::string& P) {
-  std::string r;
-  const qv::String u = rtl::UTF8ToUTF16(P);
-  const bool utf8 = rtl::UTF16ToUTF8(u) == P;
-  for (unsigned char c : P) {
-    if ((c >= 0x20 && c < 0x7F) || (utf8 && c >= 0x80)) {
-      r += char(c);
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      r += hex;
-    }
-  }
-  return r;
-}
-
-bool HasMarkup(const std::string& Text, const std::string& File) {
-  const size_t dot = File.rfind('.');
-  std::string ext = dot == std::string::npos ? "" : File.substr(dot);
-  for (auto& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
-  if (ext == ".htm" || ext == ".html" || ext == ".xhtml" || ext == ".svg" || ext == ".xml") return true;
-  const size_t i = Text.find_first_not_of(" \t\r\n\xEF\xBB\xBF");
-  return i != std::string::npos && Text[i] == '<';
-}
-
-qv::String EscapeText(const qv::String& s) {
-  qv::String r;
-  for (char16_t c : s) {
-    if (c == u'<') r += u"&lt;";
-    else if (c == u'&') r += u"&amp;";
-    else if (c == u'>') r += u"&gt;";
-    else r += c;
-  }
-  return r;
-}
+const char* const Usage =
+    "usage: quorvel FILE\n"
+    "Shows FILE (HTML, XHTML, SVG or plain text) in a window. Ctrl + and Ctrl - zoom, Ctrl 0 resets the zoom.\n";
 
 struct TStateWriter {
   qv::THtPanel* Panel = nullptr;
@@ -109,21 +52,28 @@ gboolean WriteState(gpointer P) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc >= 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    std::fputs(Usage, stdout);
+    return 0;
+  }
   if (argc < 2) {
-    std::fprintf(stderr, "usage: quorvel FILE\n");
+    std::fputs(Usage, stderr);
     return 2;
   }
   const std::string file = argv[1];
-  std::string bytes;
-  if (!ReadFileBytes(file, bytes)) {
-    std::fprintf(stderr, "quorvel: cannot read file: %s\n", Printable(file).c_str());
+  qv::StartEngine();
+  const qv::String path = rtl::UTF8ToUTF16(file);
+  qv::TDocumentSource source;
+  try {
+    source = qv::ReadDocumentSource(path);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "quorvel: %s\n", e.what());
     return 2;
   }
   if (!fmx::TApplication::Initialize()) {
     std::fprintf(stderr, "quorvel: cannot open the display\n");
     return 1;
   }
-  qv::RegisterElementKinds();
 
   fmx::TForm form;
   form.SetCaption(u"Dateibetrachter");
@@ -147,16 +97,11 @@ int main(int argc, char** argv) {
       Key = 0;
     }
   };
-  const qv::String path = rtl::UTF8ToUTF16(file);
+  // The panel builds its document from the markup, with the file's folder as the root of its
+  // local references.
+  panel.SetCurrentFile(path);
   try {
-    if (HasMarkup(bytes, file)) {
-      panel.LoadFromFile(path);
-    } else {
-      const qv::String text = rtl::DecodeText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-      panel.SetCurrentFile(path);
-      panel.HTML().SetText(u"<!doctype html><html><body><pre style=\"white-space:pre-wrap\">" + EscapeText(text) +
-                           u"</pre></body></html>");
-    }
+    panel.HTML().SetText(source.HTML);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "quorvel: %s\n", e.what());
     return 2;

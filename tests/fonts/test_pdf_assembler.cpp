@@ -18,7 +18,7 @@
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_test_support.h"
 #include "canvas/path.h"
-#include "pdf_assembler.h"
+#include "fonts/pdf_assembler.h"
 #include "rtl/files.h"
 
 using namespace qv;
@@ -86,7 +86,7 @@ THtCanvasScene Scene() {
 }
 
 TEST_F(PDFAssembler, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
-  qvtool::TPDFAssembler A;
+  qv::TPDFAssembler A;
   THtTextStyle St;
   St.Color = 0xFF000000;
 

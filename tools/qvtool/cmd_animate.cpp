@@ -17,6 +17,7 @@
 #include "layout/animations.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
@@ -25,7 +26,6 @@ namespace {
 
 using namespace qv;
 
-constexpr int32_t kMaxPngSide = 16384;
 constexpr int64_t kMaxRunMs = 24LL * 60 * 60 * 1000;
 
 int64_t ParseNumber(const std::string& s, int64_t Max, const char* What) {
@@ -123,21 +123,9 @@ void PrintAnimation(THtDocument& Doc, TAbstractAnimation& A, std::vector<String>
 }
 
 void WritePng(THtDocument& Doc, int32_t W, const std::string& Png) {
-  float docH = std::max({Doc.OuterRect.Bottom, float(Doc.DocumentHeight), 1.0f});
-  int32_t H = int32_t(std::min<float>(std::ceil(docH), float(kMaxPngSide)));
-  int32_t DW = std::max(1, std::min(W, kMaxPngSide)), DH = std::max(1, H);
-  TPaintOptions opt;
-  opt.View = rtl::TRectF(0, 0, float(W), float(H));
-  THtCanvasScene scene;
-  scene.Init(TRect(0, 0, DW, DH), nullptr);
-  THtBitmapFMX bmp(DW, DH, false);
-  bmp.FillRect(TRect(0, 0, DW, DH), 0xFFFFFFFFu);
-  THtCanvasFMX c;
-  scene.Bitmap = &bmp;
-  c.BeginScene(scene);
-  PaintDocument(Doc, c, opt);
-  c.EndScene();
-  bmp.Bitmap->SaveToFile(rtl::UTF8ToUTF16(Png));
+  // The state reached, as laid out: the whole document W px wide on white.
+  const TRenderView view = WholeDocumentView(Doc, W, TRenderOptions());
+  PaintToBitmap(Doc, view)->Bitmap->SaveToFile(rtl::UTF8ToUTF16(Png));
 }
 
 int RunAnimate(const qvtool::Args& args) {
@@ -159,14 +147,13 @@ int RunAnimate(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   if (ms < 0) throw qvtool::UsageError("missing MS");
   if (w <= 0) throw qvtool::UsageError("bad width");
-  qvtool::ReadFileArg(file);
 
   TAnimationThread clock(false);
   THtDocument doc;
   doc.AnimationThread = &clock;
   std::vector<String> ended;
   doc.OnAnimationEnd = [&](THtDocument* D, TAbstractAnimation* A) { PrintAnimation(*D, *A, ended); };
-  doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+  qv::LoadDocument(doc, rtl::UTF8ToUTF16(file));
   doc.CalcSize(w, 600);
   for (int64_t t = 10; t <= ms; t += 10) {
     clock.Tick(t);

@@ -11,6 +11,7 @@
 #include "elements/math_element.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -59,13 +60,12 @@ int RunMath(const qvtool::Args& args) {
       throw qvtool::UsageError("unexpected argument: " + args[i]);
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE.html");
-  qvtool::ReadFileArg(file);  // a clear message when the file cannot be read
   qv::THtDocument doc;
   if (fixed) {
     doc.CanvasClass = qv::FixedMetricsCanvasClass();
     doc.FontCollection.reset(doc.CanvasClass->CreateFontCollection());
   }
-  doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+  qv::LoadDocument(doc, rtl::UTF8ToUTF16(file));
   doc.CalcSize(w, h);
   std::string out;
   for (qv::THtNode* n = doc.NextNode(); n; n = n->NextNode())

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "canvas/meta_records.h"
-#include "pdf_assembler.h"
+#include "fonts/pdf_assembler.h"
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
@@ -15,7 +15,7 @@ int RunMetaPDF(const Args& Files, const std::string& OutFile) {
   using namespace qv;
   if (Files.empty()) throw UsageError("expected FILE.meta before --pdf");
   constexpr int32_t PageW = 794, PageH = 1123;
-  TPDFAssembler A;
+  qv::TPDFAssembler A;
   for (const std::string& F : Files) {
     rtl::TBytes Data = ReadFileArg(F);
     THtMetaList List(true);

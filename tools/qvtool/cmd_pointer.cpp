@@ -13,6 +13,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/script_adapter.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -93,11 +94,10 @@ int RunPointer(const qvtool::Args& args) {
       throw qvtool::UsageError("unexpected argument: " + args[i]);
   }
   if (file.empty() || events.empty()) throw qvtool::UsageError("usage: pointer FILE EVENTS [--width W]");
-  qvtool::ReadFileArg(file);
   rtl::TBytes script = qvtool::ReadFileArg(events);
 
   qv::THtDocument doc;
-  doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+  qv::LoadDocument(doc, rtl::UTF8ToUTF16(file));
   doc.CalcSize(w, h);
   Paint(doc, w, h);
   TPrintingAdapter adapter;

@@ -3,6 +3,7 @@
 // linked sheets and pictures copied into a folder beside the file.
 #include "layout/document.h"
 #include "layout/resource_loader.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -28,7 +29,6 @@ int RunSave(const qvtool::Args& args) {
   if (file.empty() || out.empty()) throw qvtool::UsageError("missing FILE or OUT.html");
   if (encoding != "utf8" && encoding != "utf16" && encoding != "ansi" && encoding != "ascii")
     throw qvtool::UsageError("bad encoding: " + encoding);
-  qvtool::ReadFileArg(file);  // a clear message when the file cannot be read
   qv::THtDocument doc;
   // As a host: pictures come from files inside the document's folder, through the resolver.
   doc.OnGetImage = [](qv::THtDocument* Sender, const qv::String& Url, qv::TElement*) {
@@ -37,7 +37,7 @@ int RunSave(const qvtool::Args& args) {
     if (qv::ResolveInFolder(Sender->ResourceBase, Url, path)) qv::ReadResourceFile(path, bytes);
     return bytes;
   };
-  doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+  qv::LoadDocument(doc, rtl::UTF8ToUTF16(file));
   doc.CalcSize(800, 600);
   if (embed) doc.EmbedAllImages();
   const qv::String target = rtl::UTF8ToUTF16(out);

@@ -1,9 +1,9 @@
 // qvtool table --csv: one table of a document as its tab-separated export writes it.
 #include <cstdlib>
 
-#include "elements/element_kinds.h"
 #include "elements/table_model.h"
 #include "layout/document.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -29,10 +29,8 @@ int RunTable(const qvtool::Args& args) {
   }
   if (!csv) throw qvtool::UsageError("missing --csv");
   if (file.empty()) throw qvtool::UsageError("missing FILE.html");
-  qvtool::ReadFileArg(file);  // a clear message when the file cannot be read
-  qv::RegisterElementKinds();
   qv::THtDocument doc;
-  doc.LoadfromFile(rtl::UTF8ToUTF16(file));
+  qv::LoadDocument(doc, rtl::UTF8ToUTF16(file));
   doc.RecalcStyles();
   long n = 0;
   for (qv::THtNode* node = doc.NextNode(); node; node = node->NextNode())

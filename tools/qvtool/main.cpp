@@ -8,8 +8,7 @@
 #include <exception>
 #include <map>
 
-#include "elements/element_kinds.h"
-#include "fonts/font_service.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -52,40 +51,7 @@ rtl::TBytes ReadFileArg(const std::string& path) {
   return bytes;
 }
 
-std::string PrintablePath(const std::string& path) {
-  std::string out;
-  const auto* b = reinterpret_cast<const uint8_t*>(path.data());
-  const size_t n = path.size();
-  for (size_t i = 0; i < n;) {
-    // The length of a valid UTF-8 sequence at i (shortest form, no surrogates), else 0.
-    size_t len = 0;
-    const uint8_t c = b[i];
-    if (c >= 0x20 && c < 0x7F) {
-      len = 1;
-    } else if (c >= 0xC2 && c <= 0xF4) {
-      const size_t need = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
-      const uint8_t lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
-      const uint8_t hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
-      if (i + need <= n && b[i + 1] >= lo && b[i + 1] <= hi) {
-        len = need;
-        for (size_t k = 2; k < need; ++k)
-          if (b[i + k] < 0x80 || b[i + k] > 0xBF) len = 0;
-      }
-      // C1 control characters (U+0080..U+009F) are escaped like the others.
-      if (len == 2 && c == 0xC2 && b[i + 1] < 0xA0) len = 0;
-    }
-    if (len) {
-      out.append(path, i, len);
-      i += len;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
-      out += hex;
-      ++i;
-    }
-  }
-  return out;
-}
+std::string PrintablePath(const std::string& path) { return qv::PrintableFileName(path); }
 
 void Print(rtl::StringView s) {
   std::string u = rtl::UTF16ToUTF8(s);
@@ -157,14 +123,17 @@ int main(int argc, char** argv) {
   }
   Args args(argv + 2, argv + argc);
   try {
-    qv::StartFontService();
-    qv::RegisterElementKinds();
+    qv::StartEngine();
     int rc = it->second.Run(args);
     std::fflush(stdout);
     return rc;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "qvtool %s: %s (usage: qvtool %s %s)\n", name.c_str(), e.what(), name.c_str(),
                  it->second.Usage);
+    return 2;
+  } catch (const qv::EOpenDocumentError& e) {
+    // A file that does not open as a document is bad input, told in the front door's words.
+    std::fprintf(stderr, "qvtool %s: %s\n", name.c_str(), e.what());
     return 2;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qvtool %s: %s\n", name.c_str(), e.what());

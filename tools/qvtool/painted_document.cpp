@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "canvas/meta_canvas.h"
+#include "formats/engine.h"
 #include "layout/element_paint.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
@@ -12,9 +13,7 @@ namespace qvtool {
 
 
 std::unique_ptr<qv::THtDocument> PaintedDocument(const std::string& File, int32_t Width) {
-  ReadFileArg(File);  // a clear message when the file cannot be read
-  auto doc = std::make_unique<qv::THtDocument>();
-  doc->LoadfromFile(rtl::UTF8ToUTF16(File));
+  auto doc = qv::OpenDocument(rtl::UTF8ToUTF16(File));
   doc->CalcSize(Width, 600);
   // Painted once onto a recording that is thrown away (it takes every call a page can make).
   qv::THtMetaCanvas C;

@@ -1,4 +1,4 @@
-#include "pdf_assembler.h"
+#include "fonts/pdf_assembler.h"
 
 #include <zlib.h>
 
@@ -14,9 +14,7 @@
 #include "fonts/cmap_tables.h"
 #include "fonts/opentype_tables.h"
 
-namespace qvtool {
-
-using namespace qv;
+namespace qv {
 
 namespace {
 
@@ -460,4 +458,4 @@ void TPDFAssembler::Write(rtl::TStream& Out) {
   W.WriteTrailer(1);
 }
 
-}  // namespace qvtool
+}  // namespace qv

@@ -1,0 +1,355 @@
+#include "formats/engine.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include "canvas/meta_canvas.h"
+#include "canvas/paged_exporters.h"
+#include "canvas/svg_canvas.h"
+#include "elements/element_kinds.h"
+#include "elements/svg_root.h"
+#include "fonts/font_service.h"
+#include "fonts/pdf_exporter.h"
+#include "formats/text/text_converter.h"
+#include "layout/document_pager.h"
+#include "layout/element_paint.h"
+#include "rtl/codepage.h"
+#include "rtl/files.h"
+
+namespace qv {
+
+namespace {
+
+// ---- Start-up ----
+
+void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
+}
+
+// ---- Formats ----
+
+// The formats the viewer is to read that no converter reads yet, by extension. Binary: the
+// format's files are never plain text, so a text file of that name is named wrongly and its
+// content decides.
+struct TPlannedFormat {
+  const char16_t* FileType;
+  bool Binary;
+};
+
+constexpr TPlannedFormat PlannedFormats[] = {
+    {u"DOC", true},   {u"DOCX", true}, {u"XLS", true},  {u"XLSX", true}, {u"XLSB", true},  {u"PPT", true},
+    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false}, {u"CSV", false},  {u"MD", false},
+    {u"MSG", true},   {u"FB2", false}, {u"PICT", true}, {u"PCT", true},  {u"SXC", true},   {u"CHM", true},
+    {u"CHML", true},  {u"TIFF", true}, {u"TIF", true},  {u"XML", false}, {u"EMF", true},   {u"WMF", true},
+};
+
+const TPlannedFormat* PlannedFormat(const String& FileType) {
+  for (const TPlannedFormat& f : PlannedFormats)
+    if (FileType == f.FileType) return &f;
+  return nullptr;
+}
+
+String UpperExtension(const String& FileName) {
+  String e = rtl::ExtractFileExt(FileName);
+  if (!e.empty() && e[0] == u'.') e.erase(0, 1);
+  for (char16_t& c : e)
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+  return e;
+}
+
+bool StartsWith(const TBytes& B, const char* Sig, size_t N, size_t At = 0) {
+  return B.size() >= At + N && std::memcmp(B.data() + At, Sig, N) == 0;
+}
+
+// ckSigned: the signature of a binary format (archives, PDF, compound files, help files, TIFF,
+// metafiles) or of RTF; ckBinary: NUL bytes in anything but UTF-16 text with its byte-order mark.
+enum TContentKind : uint8_t { ckText, ckMarkup, ckBinary, ckSigned };
+
+// What the bytes are, as far as the front door needs to know: a first character '<' is markup,
+// the rest is text.
+TContentKind SniffContent(const TBytes& B) {
+  static const struct {
+    const char* Sig;
+    size_t Len, At;
+  } binary[] = {{"PK\x03\x04", 4, 0},         {"PK\x05\x06", 4, 0},
+                {"%PDF", 4, 0},               {"\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8, 0},
+                {"ITSF", 4, 0},               {"II*\0", 4, 0},
+                {"MM\0*", 4, 0},              {"{\\rtf", 5, 0},
+                {"\xD7\xCD\xC6\x9A", 4, 0},   {" EMF", 4, 40}};
+  for (const auto& s : binary)
+    if (StartsWith(B, s.Sig, s.Len, s.At)) return ckSigned;
+  const bool utf16 = StartsWith(B, "\xFF\xFE", 2) || StartsWith(B, "\xFE\xFF", 2);
+  if (!utf16 && std::memchr(B.data(), 0, B.size())) return ckBinary;
+  size_t i = 0;
+  while (i < B.size() && (B[i] == ' ' || B[i] == '\t' || B[i] == '\r' || B[i] == '\n' || B[i] == 0xEF ||
+                          B[i] == 0xBB || B[i] == 0xBF))
+    ++i;
+  return i < B.size() && B[i] == '<' ? ckMarkup : ckText;
+}
+
+[[noreturn]] void Fail(const String& FileName, const char* Before, const char* After) {
+  const std::string name = PrintableFileName(rtl::ToSysPath(FileName));
+  throw EOpenDocumentError((std::string(Before) + name + After).c_str());
+}
+
+// The file's bytes, with one message for each way a path is not a readable document.
+TBytes ReadDocumentFile(const String& FileName) {
+  const std::string path = rtl::ToSysPath(FileName);
+  struct stat st;
+  if (path.empty() || stat(path.c_str(), &st) != 0) {
+    if (path.empty() || errno == ENOENT || errno == ENOTDIR) Fail(FileName, "no such file: ", "");
+    Fail(FileName, "cannot read file: ", "");
+  }
+  if (S_ISDIR(st.st_mode)) Fail(FileName, "", " is a folder");
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) Fail(FileName, "cannot read file: ", "");
+  TBytes bytes;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (ok && st.st_size > 0) bytes.reserve(size_t(st.st_size));
+  uint8_t buf[1 << 16];
+  while (ok) {
+    const ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), buf, buf + n);
+  }
+  close(fd);
+  if (!ok) Fail(FileName, "cannot read file: ", "");
+  return bytes;
+}
+
+TDocumentSource Converted(const String& FileName, const String& Format, IHtDocumentConverter& C, const TBytes& Bytes,
+                          const TOpenOptions& Options) {
+  rtl::TPointerStream s(Bytes.data(), int64_t(Bytes.size()));
+  return TDocumentSource{FileName, Format, C.StreamtoHTML(s, Options.OnPassword)};
+}
+
+bool IsSVGFile(const String& FileName) { return UpperExtension(FileName) == u"SVG"; }
+
+}  // namespace
+
+void StartEngine() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    RegisterElementKinds();
+    StartFontService();
+    // Text is measured by the screen canvas, headless too: the layout matches what a window shows.
+    RefCanvasClass = THtCanvasFMX::ClassRef();
+    RegisterConverters();
+    THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
+  });
+}
+
+std::string PrintableFileName(const std::string& Name) {
+  std::string out;
+  const auto* b = reinterpret_cast<const uint8_t*>(Name.data());
+  const size_t n = Name.size();
+  for (size_t i = 0; i < n;) {
+    // The length of a valid UTF-8 sequence at i (shortest form, no surrogates), else 0.
+    size_t len = 0;
+    const uint8_t c = b[i];
+    if (c >= 0x20 && c < 0x7F) {
+      len = 1;
+    } else if (c >= 0xC2 && c <= 0xF4) {
+      const size_t need = c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+      const uint8_t lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+      const uint8_t hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+      if (i + need <= n && b[i + 1] >= lo && b[i + 1] <= hi) {
+        len = need;
+        for (size_t k = 2; k < need; ++k)
+          if (b[i + k] < 0x80 || b[i + k] > 0xBF) len = 0;
+      }
+      // C1 control characters (U+0080..U+009F) are escaped like the others.
+      if (len == 2 && c == 0xC2 && b[i + 1] < 0xA0) len = 0;
+    }
+    if (len) {
+      out.append(Name, i, len);
+      i += len;
+    } else {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", unsigned(c));
+      out += hex;
+      ++i;
+    }
+  }
+  return out;
+}
+
+namespace {
+
+// The source of a file; for a standalone SVG picture the file's own text goes to SVGText.
+TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, String* SVGText) {
+  StartEngine();
+  const TBytes bytes = ReadDocumentFile(FileName);
+  const String ext = UpperExtension(FileName);
+  if (ext == u"HTML" || ext == u"HTM" || ext == u"XHTML")
+    return TDocumentSource{FileName, u"HTML", rtl::DecodeText(bytes.data(), bytes.size())};
+  if (ext == u"SVG") {
+    String text = rtl::DecodeText(bytes.data(), bytes.size());
+    if (SVGText) {
+      *SVGText = std::move(text);
+      return TDocumentSource{FileName, u"SVG", String()};
+    }
+    return TDocumentSource{FileName, u"SVG", SVGDocumentHTML(text)};
+  }
+
+  const TContentKind kind = SniffContent(bytes);
+  // Metafiles and text go by their extension; other files by what their content is, then by
+  // their extension, unless the name promises a binary format that the bytes are not.
+  String format;
+  if (ext != u"EMF" && ext != u"WMF" && ext != u"TXT") {
+    rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    format = THtDocumentConverter::GetStreamFormat(s);
+  }
+  if (format.empty() && !ext.empty()) {
+    const TPlannedFormat* planned = PlannedFormat(ext);
+    const bool wrongName = planned && planned->Binary && kind != ckBinary && kind != ckSigned;
+    if (!wrongName && (planned || THtDocumentConverter::GetConverter(ext))) format = ext;
+  }
+  if (!format.empty()) {
+    IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(format);
+    // A file of a binary format is never shown as text, whatever its name says (NUL bytes alone
+    // may be text in a wide encoding without a byte-order mark).
+    if (!c || (kind == ckSigned && dynamic_cast<TTextConverterInt*>(c.get())))
+      Fail(FileName, "", " is not supported yet");
+    return Converted(FileName, format, *c, bytes, Options);
+  }
+  if (kind == ckBinary || kind == ckSigned) Fail(FileName, "", " is not supported yet");
+  if (kind == ckMarkup) return TDocumentSource{FileName, u"HTML", rtl::DecodeText(bytes.data(), bytes.size())};
+  IHtDocumentConverterRef text = THtDocumentConverter::GetConverter(u"TXT");
+  if (!text) Fail(FileName, "", " is not supported yet");
+  return Converted(FileName, u"TXT", *text, bytes, Options);
+}
+
+}  // namespace
+
+TDocumentSource ReadDocumentSource(const String& FileName, const TOpenOptions& Options) {
+  return ReadSource(FileName, Options, nullptr);
+}
+
+void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& Options) {
+  String svg;
+  TDocumentSource src = ReadSource(FileName, Options, &svg);
+  Doc.CurrentFile = FileName;
+  if (src.Format == u"SVG") {
+    // A picture's document resolves no local references, as LoadSVGDocument reads it.
+    ParseSVGDocument(Doc, svg);
+    return;
+  }
+  Doc.ResourceBase = rtl::ExtractFileDir(FileName);
+  if (Doc.ResourceBase.empty()) Doc.ResourceBase = u".";
+  Doc.Parse(src.HTML);
+}
+
+std::unique_ptr<THtDocument> OpenDocument(const String& FileName, const TOpenOptions& Options) {
+  auto doc = std::make_unique<THtDocument>();
+  LoadDocument(*doc, FileName, Options);
+  return doc;
+}
+
+// ---- Rendering ----
+
+TRenderView WholeDocumentView(const THtDocument& Doc, int32_t Width, const TRenderOptions& Options) {
+  TRenderView v;
+  v.Width = std::max(Width, 1);
+  v.Scale = Options.Scale > 0 && std::isfinite(Options.Scale) ? Options.Scale : 1;
+  if (Options.Height > 0) {
+    v.Height = Options.Height;
+  } else {
+    const float docH = std::ceil(std::max({Doc.OuterRect.Bottom, float(Doc.DocumentHeight), 1.0f}));
+    v.Height = int32_t(std::min<float>(docH, float(MaxRenderSide)));
+    v.HeightCapped = docH * v.Scale > float(MaxRenderSide) + 0.5f;
+  }
+  v.DeviceWidth = std::max(std::min(int32_t(std::lround(float(v.Width) * v.Scale)), MaxRenderSide), 1);
+  v.DeviceHeight = std::max(std::min(int32_t(std::lround(float(v.Height) * v.Scale)), MaxRenderSide), 1);
+  return v;
+}
+
+TRenderView LayOutForRender(THtDocument& Doc, const TRenderOptions& Options) {
+  int32_t w = Options.Width > 0 ? Options.Width : 800;
+  TRenderOptions o = Options;
+  Doc.CalcSize(w, o.Height > 0 ? o.Height : 600);
+  // A standalone SVG picture is shown at the size of its svg element unless a size is given.
+  if (IsSVGFile(Doc.CurrentFile) && Options.Width <= 0 && Options.Height <= 0)
+    if (TElement* e = FirstSVGElement(Doc)) {
+      w = std::clamp(int32_t(std::ceil(e->GetRealLeft() + e->OuterRect.Right)), 1, MaxRenderSide);
+      o.Height = std::clamp(int32_t(std::ceil(e->GetRealTop() + e->OuterRect.Bottom)), 1, MaxRenderSide);
+      Doc.CalcSize(w, o.Height);
+    }
+  return WholeDocumentView(Doc, w, o);
+}
+
+namespace {
+
+THtCanvasScene ViewScene(const TRenderView& V) {
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, V.DeviceWidth, V.DeviceHeight), nullptr);
+  scene.Scale = V.Scale;
+  return scene;
+}
+
+TPaintOptions ViewPaintOptions(const TRenderView& V) {
+  TPaintOptions opt;
+  opt.View = rtl::TRectF(0, 0, float(V.Width), float(V.Height));
+  return opt;
+}
+
+}  // namespace
+
+std::unique_ptr<THtBitmapFMX> PaintToBitmap(THtDocument& Doc, const TRenderView& View, bool Transparent) {
+  auto bmp = std::make_unique<THtBitmapFMX>(View.DeviceWidth, View.DeviceHeight, false);
+  if (!Transparent) bmp->FillRect(TRect(0, 0, View.DeviceWidth, View.DeviceHeight), 0xFFFFFFFFu);
+  THtCanvasScene scene = ViewScene(View);
+  scene.Bitmap = bmp.get();
+  THtCanvasFMX c;
+  // The scene's scale is the zoom: BeginScene applies it.
+  c.BeginScene(scene);
+  PaintDocument(Doc, c, ViewPaintOptions(View));
+  c.EndScene();
+  return bmp;
+}
+
+String PaintToSVG(THtDocument& Doc, const TRenderView& View) {
+  THtSVGCanvas c;
+  c.BeginPaging(float(View.DeviceWidth) * 25.4f / 96, float(View.DeviceHeight) * 25.4f / 96, 96, coPortrait);
+  THtCanvasScene scene = ViewScene(View);
+  c.BeginScene(scene);
+  PaintDocument(Doc, c, ViewPaintOptions(View));
+  c.EndScene();
+  c.EndPaging();
+  return c.SVGPage(0)->SVG;
+}
+
+std::unique_ptr<THtBitmapFMX> RenderToBitmap(THtDocument& Doc, const TRenderOptions& Options, TRenderView* View) {
+  const TRenderView v = LayOutForRender(Doc, Options);
+  if (View) *View = v;
+  return PaintToBitmap(Doc, v, Options.Transparent);
+}
+
+String RenderToSVG(THtDocument& Doc, const TRenderOptions& Options, TRenderView* View) {
+  const TRenderView v = LayOutForRender(Doc, Options);
+  if (View) *View = v;
+  return PaintToSVG(Doc, v);
+}
+
+void RenderToPDF(THtDocument& Doc, rtl::TStream& Out) {
+  StartEngine();
+  THtMetaCanvas meta;
+  TDocumentPager pager(Doc);
+  pager.GeneratePagesForPrint(meta, 0, 0, false);
+  meta.SavetoPDFStream(Out);
+}
+
+}  // namespace qv

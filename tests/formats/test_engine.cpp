@@ -1,0 +1,339 @@
+// The engine's front door: which files open as what (by extension, by content, refused with one
+// line), the start-up once from any thread, renders that match the engine's own paint path, and
+// data: web fonts in the window's document as in a render.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "canvas/canvas_fmx.h"
+#include "canvas/meta_canvas.h"
+#include "canvas/paged_exporters.h"
+#include "canvas/svg_canvas.h"
+#include "elements/panel.h"
+#include "elements/svg_root.h"
+#include "fonts/pdf_exporter.h"
+#include "formats/engine.h"
+#include "foundation/checksums.h"
+#include "layout/document_pager.h"
+#include "layout/element_paint.h"
+#include "layout/element_style.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+
+// Pango and fontconfig keep their caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+class FrontDoorTest : public testing::Test {
+ protected:
+  std::string Dir;
+  void SetUp() override {
+    Dir = testing::TempDir() + "qv_front_" + std::to_string(getpid()) + "_" +
+          testing::UnitTest::GetInstance()->current_test_info()->name();
+    for (char& c : Dir)
+      if (c == '/' && &c > Dir.data() + testing::TempDir().size()) c = '_';
+    mkdir(Dir.c_str(), 0700);
+  }
+  void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
+  String Write(const std::string& Name, const std::string& Bytes) {
+    const std::string p = Dir + "/" + Name;
+    std::ofstream(p, std::ios::binary) << Bytes;
+    return rtl::UTF8ToUTF16(p);
+  }
+  // The message of the error the source of Path raises, or "" when it opens.
+  static std::string OpenError(const String& Path) {
+    try {
+      ReadDocumentSource(Path);
+    } catch (const EOpenDocumentError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+const std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"><rect width=\"30\" "
+                        "height=\"20\" fill=\"red\"/></svg>";
+const std::string TextPage = "<!doctype html><html><body><pre style=\"white-space:pre-wrap\">";
+
+TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    const char16_t* Format;  // null: refused as not supported yet
+    std::string HTML;        // the markup expected, for files that open
+  } cases[] = {
+      {"page.html", "<p>a &amp; b</p>", u"HTML", "<p>a &amp; b</p>"},
+      {"page.HTM", "<p>x</p>", u"HTML", "<p>x</p>"},
+      {"page.xhtml", "<?xml version=\"1.0\"?><html><body>x</body></html>",
+       u"HTML", "<?xml version=\"1.0\"?><html><body>x</body></html>"},
+      {"picture.svg", Svg, u"SVG", rtl::UTF16ToUTF8(SVGDocumentHTML(rtl::UTF8ToUTF16(Svg)))},
+      {"notes.txt", "a < b & c > d\n", u"TXT", TextPage + "a &lt; b &amp; c &gt; d\n</pre></body></html>"},
+      // Markup in a text file is shown as the text it is.
+      {"markup.txt", "<b>bold</b>", u"TXT", TextPage + "&lt;b&gt;bold&lt;/b&gt;</pre></body></html>"},
+      {"settings.cfg", "key=value", u"CFG", TextPage + "key=value</pre></body></html>"},
+      // Unknown extensions: the content decides.
+      {"page.dat", " \n<html><body>y</body></html>", u"HTML", " \n<html><body>y</body></html>"},
+      {"README", "plain words", u"TXT", TextPage + "plain words</pre></body></html>"},
+      // A binary format's name on plain text: the name is wrong and the text is shown.
+      {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n</pre></body></html>"},
+      {"report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml", nullptr, ""},
+      {"report.pdf", "%PDF-1.4\n1 0 obj\n", nullptr, ""},
+      {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
+      {"book.epub", std::string("PK\x03\x04", 4) + "mimetypeapplication/epub+zip", nullptr, ""},
+      {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
+      {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
+      {"manual.rtf", "{\\rtf1\\ansi hello}", nullptr, ""},
+      {"data.csv", "a,b\n1,2\n", nullptr, ""},
+      {"invoice.xml", "<?xml version=\"1.0\"?><Invoice/>", nullptr, ""},
+      // Text named as text, but a binary format's bytes.
+      {"fake.txt", "%PDF-1.7\n", nullptr, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String path = Write(c.Name, c.Bytes);
+    if (!c.Format) {
+      EXPECT_EQ(OpenError(path), rtl::UTF16ToUTF8(path) + " is not supported yet");
+      continue;
+    }
+    const TDocumentSource src = ReadDocumentSource(path);
+    EXPECT_EQ(src.Format, c.Format);
+    EXPECT_EQ(src.FileName, path);
+    EXPECT_EQ(rtl::UTF16ToUTF8(src.HTML), c.HTML);
+  }
+}
+
+TEST_F(FrontDoorTest, PathsThatAreNoDocumentsHaveTheirOwnMessage) {
+  const std::string missing = Dir + "/no-such-file.html";
+  EXPECT_EQ(OpenError(rtl::UTF8ToUTF16(missing)), "no such file: " + missing);
+  EXPECT_EQ(OpenError(rtl::UTF8ToUTF16(Dir)), Dir + " is a folder");
+  EXPECT_EQ(OpenError(rtl::UTF8ToUTF16(Dir + "/page.html/x.html")), "no such file: " + Dir + "/page.html/x.html");
+  if (geteuid() != 0) {
+    const String locked = Write("locked.html", "<p>x</p>");
+    chmod(rtl::UTF16ToUTF8(locked).c_str(), 0);
+    EXPECT_EQ(OpenError(locked), "cannot read file: " + rtl::UTF16ToUTF8(locked));
+  }
+  // Control characters of a name are escaped, so the message stays one line.
+  EXPECT_EQ(OpenError(rtl::UTF8ToUTF16(Dir + "/a\nb.html")), "no such file: " + Dir + "/a\\x0Ab.html");
+}
+
+TEST_F(FrontDoorTest, DocumentsResolveInsideTheirFolder) {
+  const String page = Write("page.html", "<p>x</p>");
+  std::unique_ptr<THtDocument> doc = OpenDocument(page);
+  EXPECT_EQ(doc->CurrentFile, page);
+  EXPECT_EQ(doc->ResourceBase, rtl::UTF8ToUTF16(Dir));
+  // A standalone picture resolves nothing, as it always has.
+  doc = OpenDocument(Write("picture.svg", " " + Svg + "\n"));
+  EXPECT_TRUE(doc->ResourceBase.empty());
+  ASSERT_TRUE(doc->BodyElement);
+  EXPECT_EQ(doc->BodyElement->ChildCount(), 1);  // the blanks around the picture are gone
+  EXPECT_TRUE(FirstSVGElement(*doc));
+}
+
+// The start-up in a process of its own (the test program re-run for this test alone), where
+// nothing has started the engine yet. The failures are written to stderr and fail the exit code.
+std::string StartTwiceFromTwoThreads() {
+  std::string failed;
+  auto check = [&failed](bool Ok, const char* What) {
+    if (!Ok) failed += std::string(What) + "; ";
+  };
+  // Nothing but the start-up chooses the canvas that measures text.
+  RefCanvasClass = nullptr;
+  check(THtDocumentConverter::ConverterCount() == 0, "converters before the start");
+  std::thread a(StartEngine), b(StartEngine);
+  a.join();
+  b.join();
+  StartEngine();
+  check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
+  check(bool(THtCanvas::FontService()), "a font service");
+  check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
+  check(THtDocumentConverter::ConverterCount() == 2, "two converters");
+  check(THtDocumentConverter::ConverterCount() == 2 && THtDocumentConverter::Converters(0)->FileType == u"TXT" &&
+            THtDocumentConverter::Converters(1)->FileType == u"CFG",
+        "TXT, then CFG");
+  check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
+  // Later calls do nothing.
+  RefCanvasClass = nullptr;
+  StartEngine();
+  check(RefCanvasClass == nullptr, "a second start does nothing");
+  return failed;
+}
+
+TEST(StartEngine, OnceFromTwoThreads) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const std::string failed = StartTwiceFromTwoThreads();
+        std::fprintf(stderr, "%s\n", failed.c_str());
+        std::_Exit(failed.empty() ? 0 : 1);
+      },
+      testing::ExitedWithCode(0), "");
+}
+
+// ---- Rendering ----
+
+const char* const SmallPage =
+    "<!doctype html><html><body style=\"margin:4px\"><div style=\"width:60px;height:30px;background:#369\"></div>"
+    "<p style=\"color:#c00\">Words</p></body></html>";
+
+TBytes PngBytes(THtBitmapFMX& B) {
+  rtl::TBytesStream s;
+  B.Bitmap->SaveToStream(s);
+  return s.Bytes();
+}
+
+TEST_F(FrontDoorTest, RendersMatchTheEnginesPaintPath) {
+  StartEngine();
+  const String page = Write("small.html", SmallPage);
+  TRenderOptions opt;
+  opt.Width = 200;
+  opt.Scale = 1.5f;
+
+  // The engine's paint path by hand: laid out, painted through the screen canvas.
+  THtDocument ref;
+  ref.Parse(rtl::UTF8ToUTF16(SmallPage));
+  ref.CalcSize(200, 600);
+  const float docH = std::max({ref.OuterRect.Bottom, float(ref.DocumentHeight), 1.0f});
+  const int32_t H = int32_t(std::ceil(docH)), DW = 300, DH = int32_t(std::lround(H * 1.5f));
+  TPaintOptions po;
+  po.View = rtl::TRectF(0, 0, 200, float(H));
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, DW, DH), nullptr);
+  scene.Scale = 1.5f;
+  for (bool transparent : {true, false}) {
+    SCOPED_TRACE(transparent);
+    THtBitmapFMX bmp(DW, DH, false);
+    if (!transparent) bmp.FillRect(TRect(0, 0, DW, DH), 0xFFFFFFFFu);
+    scene.Bitmap = &bmp;
+    THtCanvasFMX c;
+    c.BeginScene(scene);
+    PaintDocument(ref, c, po);
+    c.EndScene();
+
+    opt.Transparent = transparent;
+    TRenderView view;
+    std::unique_ptr<THtBitmapFMX> got = RenderToBitmap(*OpenDocument(page), opt, &view);
+    EXPECT_EQ(view.Width, 200);
+    EXPECT_EQ(view.Height, H);
+    EXPECT_FALSE(view.HeightCapped);
+    ASSERT_EQ(got->GetWidth(), DW);
+    ASSERT_EQ(got->GetHeight(), DH);
+    EXPECT_TRUE(PngBytes(*got) == PngBytes(bmp));
+  }
+
+  THtSVGCanvas svg;
+  svg.BeginPaging(float(DW) * 25.4f / 96, float(DH) * 25.4f / 96, 96, coPortrait);
+  scene.Bitmap = nullptr;
+  svg.BeginScene(scene);
+  PaintDocument(ref, svg, po);
+  svg.EndScene();
+  svg.EndPaging();
+  EXPECT_EQ(RenderToSVG(*OpenDocument(page), opt), svg.SVGPage(0)->SVG);
+}
+
+TEST_F(FrontDoorTest, PdfIsPagedThroughTheRegisteredExporter) {
+  const String page = Write("small.html", SmallPage);
+  rtl::TBytesStream out;
+  RenderToPDF(*OpenDocument(page), out);
+  const TBytes pdf = out.Bytes();
+  const std::string s(pdf.begin(), pdf.end());
+  EXPECT_EQ(s.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(s.find("/Type /Page "), std::string::npos);
+  EXPECT_NE(s.find("%%EOF"), std::string::npos);
+  // One A4 page.
+  EXPECT_NE(s.find("/MediaBox [0 0 595"), std::string::npos) << s.substr(0, 2000);
+}
+
+TEST_F(FrontDoorTest, TallDocumentsAreCappedAndSaySo) {
+  const String tall = Write("tall.html", "<body style=\"margin:0\"><div style=\"height:20000px\"></div></body>");
+  std::unique_ptr<THtDocument> doc = OpenDocument(tall);
+  TRenderView v = LayOutForRender(*doc, TRenderOptions());
+  EXPECT_TRUE(v.HeightCapped);
+  EXPECT_EQ(v.Height, MaxRenderSide);
+  EXPECT_EQ(v.DeviceHeight, MaxRenderSide);
+  EXPECT_EQ(v.DeviceWidth, 800);
+  // A height asked for is no cut.
+  TRenderOptions o;
+  o.Height = 500;
+  v = LayOutForRender(*doc, o);
+  EXPECT_FALSE(v.HeightCapped);
+  EXPECT_EQ(v.DeviceHeight, 500);
+  // The zoom cuts a document that fits at scale 1.
+  const String mid = Write("mid.html", "<body style=\"margin:0\"><div style=\"height:9000px\"></div></body>");
+  doc = OpenDocument(mid);
+  o = TRenderOptions();
+  EXPECT_FALSE(LayOutForRender(*doc, o).HeightCapped);
+  o.Scale = 2;
+  v = LayOutForRender(*doc, o);
+  EXPECT_TRUE(v.HeightCapped);
+  EXPECT_EQ(v.Height, 9000);
+  EXPECT_EQ(v.DeviceHeight, MaxRenderSide);
+}
+
+TEST_F(FrontDoorTest, StandaloneSvgIsRenderedAtItsOwnSize) {
+  std::unique_ptr<THtDocument> doc = OpenDocument(Write("picture.svg", Svg));
+  TRenderView v = LayOutForRender(*doc, TRenderOptions());
+  EXPECT_EQ(v.Width, 30);
+  EXPECT_EQ(v.Height, 20);
+  TRenderOptions o;
+  o.Width = 100;
+  EXPECT_EQ(LayOutForRender(*doc, o).Width, 100);
+}
+
+// ---- Web fonts ----
+
+std::string FontDataURL() {
+  std::ifstream f("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", std::ios::binary);
+  std::string b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  if (b.empty()) return "";
+  return "data:font/ttf;base64," + rtl::UTF16ToUTF8(EncodeBase64NoBreaks(TBytes(b.begin(), b.end())));
+}
+
+String ParagraphFamily(THtDocument& Doc) {
+  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
+    if (n->FTag == u"p")
+      if (TElement* p = AsElement(n); p && p->Style()) return p->Style()->FontFamily();
+  return u"?";
+}
+
+// A family loaded through the font service has a generated name: "F" and 22 more characters.
+bool IsLoadedWebFont(const String& Family) { return Family.size() == 23 && Family[0] == u'F'; }
+
+TEST_F(FrontDoorTest, DataWebFontsInTheWindowAndInRenders) {
+  const std::string url = FontDataURL();
+  if (url.empty()) GTEST_SKIP() << "DejaVu Sans not installed";
+  const String page = Write("fonts.html", "<html><head><style>@font-face{font-family:'Doc Face';src:url(" + url +
+                                              ") format('truetype')} p{font-family:'Doc Face',serif}</style></head>"
+                                              "<body><p>Words</p></body></html>");
+  // The window's way: the engine started as the program starts it, the panel builds its
+  // document from the file's markup.
+  StartEngine();
+  fmx::TControl host;
+  THtPanel panel;
+  panel.SetParent(&host);
+  panel.SetBounds(0, 0, 400, 300);
+  panel.SetCurrentFile(page);
+  panel.HTML().SetText(ReadDocumentSource(page).HTML);
+  panel.Resize();
+  ASSERT_TRUE(panel.Doc());
+  panel.Doc()->CalcSize(400, 300);
+  EXPECT_TRUE(IsLoadedWebFont(ParagraphFamily(*panel.Doc()))) << rtl::UTF16ToUTF8(ParagraphFamily(*panel.Doc()));
+  // The render's way.
+  std::unique_ptr<THtDocument> doc = OpenDocument(page);
+  LayOutForRender(*doc, TRenderOptions());
+  EXPECT_TRUE(IsLoadedWebFont(ParagraphFamily(*doc))) << rtl::UTF16ToUTF8(ParagraphFamily(*doc));
+  panel.SetParent(nullptr);
+}
+
+}  // namespace
