@@ -1,7 +1,5 @@
 #include "elements/panel.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -363,13 +361,9 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
   FLastPaintX = OffsetX, FLastPaintY = OffsetY, FLastPaintScale = FDocScale;
   SyncDocOffsets();
   // The panel's background under the document.
-  if (cairo_t* cr = C.Context()) {
-    cairo_save(cr);
-    cairo_rectangle(cr, R.Left, R.Top, R.Width(), R.Height());
-    cairo_set_source_rgba(cr, ((FBackground >> 16) & 0xFF) / 255.0, ((FBackground >> 8) & 0xFF) / 255.0,
-                          (FBackground & 0xFF) / 255.0, ((FBackground >> 24) & 0xFF) / 255.0 * Opacity);
-    cairo_fill(cr);
-    cairo_restore(cr);
+  {
+    const fmx::TBrush background(fmx::TBrushKind::Solid, FBackground);
+    C.FillRect(R, 0, 0, fmx::AllCorners, Opacity, &background);
   }
   if (!FScreenCanvas) FScreenCanvas = std::make_unique<THtCanvasFMX>();
   THtCanvasScene scene;

@@ -310,12 +310,13 @@ TPaintOptions ViewPaintOptions(const TRenderView& V) {
 
 std::unique_ptr<THtBitmapFMX> PaintToBitmap(THtDocument& Doc, const TRenderView& View, bool Transparent) {
   auto bmp = std::make_unique<THtBitmapFMX>(View.DeviceWidth, View.DeviceHeight, false);
-  if (!Transparent) bmp->FillRect(TRect(0, 0, View.DeviceWidth, View.DeviceHeight), 0xFFFFFFFFu);
   THtCanvasScene scene = ViewScene(View);
   scene.Bitmap = bmp.get();
   THtCanvasFMX c;
-  // The scene's scale is the zoom: BeginScene applies it.
+  // The scene's scale is the zoom: BeginScene applies it. The scene starts clear; what the
+  // document leaves unpainted shows the default canvas colour.
   c.BeginScene(scene);
+  if (!Transparent) c.Clear(0xFFFFFFFFu);
   PaintDocument(Doc, c, ViewPaintOptions(View));
   c.EndScene();
   return bmp;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -193,6 +194,16 @@ TBytes PngBytes(THtBitmapFMX& B) {
   return s.Bytes();
 }
 
+// The pixel as premultiplied ARGB.
+uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y) {
+  fmx::TBitmapData d;
+  if (!B.Bitmap->Map(fmx::TMapAccess::Read, d)) return 0xDEADBEEF;
+  uint32_t p;
+  std::memcpy(&p, d.GetScanline(Y) + 4 * X, 4);
+  B.Bitmap->Unmap(d);
+  return p;
+}
+
 TEST_F(FrontDoorTest, RendersMatchTheEnginesPaintPath) {
   StartEngine();
   const String page = Write("small.html", SmallPage);
@@ -214,10 +225,10 @@ TEST_F(FrontDoorTest, RendersMatchTheEnginesPaintPath) {
   for (bool transparent : {true, false}) {
     SCOPED_TRACE(transparent);
     THtBitmapFMX bmp(DW, DH, false);
-    if (!transparent) bmp.FillRect(TRect(0, 0, DW, DH), 0xFFFFFFFFu);
     scene.Bitmap = &bmp;
     THtCanvasFMX c;
     c.BeginScene(scene);
+    if (!transparent) c.Clear(0xFFFFFFFFu);
     PaintDocument(ref, c, po);
     c.EndScene();
 
@@ -230,6 +241,9 @@ TEST_F(FrontDoorTest, RendersMatchTheEnginesPaintPath) {
     ASSERT_EQ(got->GetWidth(), DW);
     ASSERT_EQ(got->GetHeight(), DH);
     EXPECT_TRUE(PngBytes(*got) == PngBytes(bmp));
+    // The page leaves its margin unpainted: white, or clear with Transparent.
+    EXPECT_EQ(PixelAt(*got, 1, 1), transparent ? 0u : 0xFFFFFFFFu);
+    EXPECT_EQ(PixelAt(*got, 10, 10) >> 24, 0xFFu);  // inside the blue box
   }
 
   THtSVGCanvas svg;
