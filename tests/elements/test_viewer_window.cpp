@@ -141,6 +141,29 @@ TEST_F(ViewerWindow, MissingFileIsOneLineAndStatusTwo) {
   EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
 }
 
+TEST_F(ViewerWindow, FilesThatDoNotOpenAndHelp) {
+  std::system(("printf 'PK\\003\\004\\024\\000' > " + Dir + "/report.docx").c_str());
+  // Each its own line, never the usage text.
+  const struct {
+    std::string Arg, Message;
+  } cases[] = {
+      {Dir, "quorvel: " + Dir + " is a folder\n"},
+      {Dir + "/report.docx", "quorvel: " + Dir + "/report.docx is not supported yet\n"},
+      {Dir + "/missing.html", "quorvel: no such file: " + Dir + "/missing.html\n"},
+  };
+  for (const auto& c : cases) {
+    int st = 0;
+    EXPECT_EQ(Shell(std::string(QUORVEL_PATH) + " '" + c.Arg + "' 2>&1 >/dev/null", &st), c.Message);
+    EXPECT_EQ(st, 2);
+  }
+  for (const char* help : {"--help", "-h"}) {
+    int st = 0;
+    const std::string out = Shell(std::string(QUORVEL_PATH) + " " + help + " 2>/dev/null", &st);
+    EXPECT_EQ(st, 0) << help;
+    EXPECT_EQ(out.rfind("usage: quorvel FILE\n", 0), 0u) << out;
+  }
+}
+
 TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
   Start(Fixture);
   ASSERT_GT(S.DocH, 2 * S.H) << "the page must be taller than the window";

@@ -741,6 +741,45 @@ TEST(QvtoolContract, FileNamesAreBytes) {
   EXPECT_EQ(missing.Err.find('\n'), missing.Err.size() - 1) << missing.Err;
 }
 
+TEST(QvtoolContract, RenderOpensAsTheViewerDoes) {
+  const std::string dir = testing::TempDir() + "qvtool_front_" + std::to_string(getpid());
+  std::system(("mkdir -p " + ShellQuote(dir)).c_str());
+  const std::string docx = dir + "/report.docx", out = dir + "/out.png";
+  std::ofstream(docx, std::ios::binary) << std::string("PK\x03\x04\x14\0\0\0word/document.xml", 25);
+  // A file that does not open: one line of its own, no usage text, nothing written.
+  const struct {
+    std::string File, Err;
+  } refused[] = {
+      {docx, "qvtool render: " + docx + " is not supported yet\n"},
+      {dir, "qvtool render: " + dir + " is a folder\n"},
+      {dir + "/none.html", "qvtool render: no such file: " + dir + "/none.html\n"},
+  };
+  for (const auto& c : refused) {
+    Result r = RunTool({"render", c.File, "--png", out});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Err, c.Err);
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+  }
+  // What the page leaves unpainted is white, or clear with --transparent.
+  const std::string page = dir + "/page.html";
+  std::ofstream(page) << "<p>x</p>";
+  Result r = RunTool({"render", page, "--width", "40", "--height", "20", "--png", out});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  const std::string white = ReadFile(out);
+  r = RunTool({"render", page, "--width", "40", "--height", "20", "--transparent", "--png", out});
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(ReadFile(out), white);
+  r = RunTool({"image", out, "--info"});
+  EXPECT_NE(r.Out.find("width=40\nheight=20\n"), std::string::npos) << r.Out;
+  // A page taller than the largest picture says that the picture shows its top.
+  std::ofstream(page) << "<body style=margin:0><div style=height:20000px></div>";
+  r = RunTool({"render", page, "--width", "10", "--png", out});
+  EXPECT_EQ(r.Status, 0);
+  EXPECT_NE(r.Err.find("16384"), std::string::npos) << r.Err;
+  EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+  std::system(("rm -rf " + ShellQuote(dir)).c_str());
+}
+
 TEST(QvtoolContract, Errors) {
   const std::string missing = Fixture("no-such-file.html");
   const std::vector<std::vector<std::string>> cases = {
