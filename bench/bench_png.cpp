@@ -17,31 +17,16 @@
 #include <string>
 #include <vector>
 
-#include "canvas/canvas_fmx.h"
-#include "elements/element_kinds.h"
-#include "fonts/font_service.h"
-#include "layout/document.h"
-#include "layout/element_paint.h"
+#include "formats/engine.h"
 #include "rtl/stream.h"
 
 namespace {
 
 std::unique_ptr<qv::THtBitmapFMX> PaintPage(const std::filesystem::path& Path) {
-  qv::THtDocument doc;
-  doc.LoadfromFile(rtl::UTF8ToUTF16(Path.string()));
-  doc.CalcSize(800, 600);
-  int32_t h = int32_t(std::min(16384.0f, std::max(1.0f, std::ceil(doc.OuterRect.Bottom))));
-  auto bmp = std::make_unique<qv::THtBitmapFMX>(800, h, false);
-  qv::THtCanvasFMX c;
-  qv::THtCanvasScene s;
-  s.Init(qv::TRect(0, 0, 800, h), nullptr);
-  s.Bitmap = bmp.get();
-  c.BeginScene(s);
-  qv::TPaintOptions o;
-  o.View = rtl::TRectF(0, 0, 800, float(h));
-  qv::PaintDocument(doc, c, o);
-  c.EndScene();
-  return bmp;
+  qv::TRenderOptions o;
+  o.Width = 800;
+  o.Transparent = true;
+  return qv::RenderToBitmap(*qv::OpenDocument(rtl::UTF8ToUTF16(Path.string())), o);
 }
 
 void BM_Ours(benchmark::State& State, std::filesystem::path Path) {
@@ -102,8 +87,7 @@ void BM_Libpng(benchmark::State& State, std::filesystem::path Path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  qv::StartFontService();
-  qv::RegisterElementKinds();
+  qv::StartEngine();
   const char* corpus = std::getenv("QV_CORPUS");
   std::filesystem::path dir = corpus && *corpus ? std::filesystem::path(corpus) / "html"
                                                 : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus/html";

@@ -1,6 +1,6 @@
-// SVG files rendered in one process: each file is read, parsed, laid out and painted at its
-// svg element's size onto a cairo image surface through the screen canvas, as qvtool render
-// does without the process start-up. "svg/icons" renders every scalable icon of
+// SVG files rendered in one process: each file is opened, laid out and painted at its svg
+// element's size onto a cairo image surface through the front door, as qvtool render does
+// without the process start-up. "svg/icons" renders every scalable icon of
 // adwaita-icon-theme once per iteration, "svg/clipart" the 20 largest files of openclipart-svg
 // (both installed by scripts/bench.sh); the file count is a counter. One thread.
 #include <benchmark/benchmark.h>
@@ -8,14 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "canvas/canvas_fmx.h"
-#include "elements/element_kinds.h"
-#include "elements/svg_root.h"
-#include "layout/document.h"
-#include "layout/element_paint.h"
+#include "formats/engine.h"
 #include "rtl/strings.h"
 
 namespace {
@@ -31,31 +28,12 @@ std::vector<std::filesystem::path> Svgs(const char* Root) {
 }
 
 void Render(const std::filesystem::path& File) {
-  qv::THtDocument doc;
-  qv::LoadSVGDocument(doc, rtl::UTF8ToUTF16(File.string()));
-  doc.CalcSize(800, 600);
-  qv::TElement* svg = qv::FirstSVGElement(doc);
-  int32_t W = 800, H = 600;
-  if (svg) {
-    W = std::clamp(int32_t(std::ceil(svg->GetRealLeft() + svg->OuterRect.Right)), 1, 16384);
-    H = std::clamp(int32_t(std::ceil(svg->GetRealTop() + svg->OuterRect.Bottom)), 1, 16384);
-    doc.CalcSize(W, H);
-  }
-  qv::THtBitmapFMX bmp(W, H, false);
-  bmp.FillRect(qv::TRect(0, 0, W, H), 0xFFFFFFFFu);
-  qv::THtCanvasFMX c;
-  qv::THtCanvasScene s;
-  s.Init(qv::TRect(0, 0, W, H), nullptr);
-  s.Bitmap = &bmp;
-  c.BeginScene(s);
-  qv::TPaintOptions o;
-  o.View = rtl::TRectF(0, 0, float(W), float(H));
-  qv::PaintDocument(doc, c, o);
-  c.EndScene();
+  std::unique_ptr<qv::THtDocument> doc = qv::OpenDocument(rtl::UTF8ToUTF16(File.string()));
+  qv::RenderToBitmap(*doc, qv::TRenderOptions());
 }
 
 void Run(benchmark::State& State, const std::vector<std::filesystem::path>& Files) {
-  qv::RegisterElementKinds();
+  qv::StartEngine();
   if (Files.empty()) {
     State.SkipWithError("no input files (scripts/bench.sh installs them)");
     return;

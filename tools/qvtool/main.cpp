@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -29,25 +24,8 @@ void PrintHelp(FILE* out) {
 CommandRegistrar::CommandRegistrar(Command c) { Commands().emplace(c.Name, std::move(c)); }
 
 rtl::TBytes ReadFileArg(const std::string& path) {
-  auto fail = [&path] { return UsageError("cannot read file: " + PrintablePath(path)); };
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail();
   rtl::TBytes bytes;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && st.st_size > 0) bytes.reserve(size_t(st.st_size));
-  uint8_t buf[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  close(fd);
-  if (!ok) throw fail();
+  if (!qv::ReadWholeFile(path, bytes)) throw UsageError("cannot read file: " + PrintablePath(path));
   return bytes;
 }
 

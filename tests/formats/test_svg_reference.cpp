@@ -1,6 +1,6 @@
-// The SVG fixtures rendered through the screen canvas, compared with rsvg-convert's rendering
-// of the same files by SSIM (tools/svg_compare.py): at least 0.97, and 0.95 for text, whose
-// glyphs the two rasterise only nearly alike (their baselines agree). Skipped with one line when
+// The SVG fixtures of the element layer opened and rendered through the front door, compared
+// with rsvg-convert's rendering of the same files by SSIM (tools/svg_compare.py): at least 0.97,
+// and 0.95 for text, whose glyphs the two rasterise only nearly alike (their baselines agree). Skipped with one line when
 // rsvg-convert or python3 with numpy is missing.
 #include <gtest/gtest.h>
 
@@ -8,14 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
-#include "canvas/canvas_fmx.h"
-#include "elements/element_kinds.h"
 #include "elements/svg_root.h"
-#include "layout/document.h"
-#include "layout/element_paint.h"
+#include "formats/engine.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -37,33 +35,19 @@ bool HaveRsvg() { return std::system("rsvg-convert --version >/dev/null 2>&1") =
 
 // Renders the file at its svg element's size, as qvtool render does.
 void Render(const std::string& File, const std::string& Png, int32_t& W, int32_t& H) {
-  THtDocument doc;
-  LoadSVGDocument(doc, rtl::UTF8ToUTF16(File));
-  doc.CalcSize(800, 600);
-  TElement* svg = FirstSVGElement(doc);
-  ASSERT_NE(svg, nullptr) << File;
-  W = int32_t(std::ceil(svg->GetRealLeft() + svg->OuterRect.Right));
-  H = int32_t(std::ceil(svg->GetRealTop() + svg->OuterRect.Bottom));
-  doc.CalcSize(W, H);
-  THtBitmapFMX bmp(W, H, false);
-  bmp.FillRect(TRect(0, 0, W, H), 0xFFFFFFFFu);
-  THtCanvasFMX c;
-  THtCanvasScene scene;
-  scene.Init(TRect(0, 0, W, H), nullptr);
-  scene.Bitmap = &bmp;
-  c.BeginScene(scene);
-  TPaintOptions opt;
-  opt.View = rtl::TRectF(0, 0, float(W), float(H));
-  PaintDocument(doc, c, opt);
-  c.EndScene();
-  bmp.Bitmap->SaveToFile(rtl::UTF8ToUTF16(Png));
+  std::unique_ptr<THtDocument> doc = OpenDocument(rtl::UTF8ToUTF16(File));
+  ASSERT_NE(FirstSVGElement(*doc), nullptr) << File;
+  TRenderView view;
+  RenderToBitmap(*doc, TRenderOptions(), &view)->Bitmap->SaveToFile(rtl::UTF8ToUTF16(Png));
+  W = view.Width;
+  H = view.Height;
 }
 
 TEST(SVGReference, FixturesMatchRsvgBySSIM) {
   const std::string py = Python();
   if (py.empty() || !HaveRsvg()) GTEST_SKIP() << "rsvg-convert or python3-numpy is not installed";
-  RegisterElementKinds();
-  const std::string dir = std::string(QV_TEST_DIR) + "/fixtures/svg";
+  StartEngine();
+  const std::string dir = std::string(QV_SOURCE_DIR) + "/tests/elements/fixtures/svg";
   const std::string tool = std::string(QV_SOURCE_DIR) + "/tools/svg_compare.py";
   const std::filesystem::path tmp = std::filesystem::temp_directory_path() / ("qv_svg_ref_" + std::to_string(getpid()));
   std::filesystem::create_directories(tmp);
