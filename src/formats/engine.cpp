@@ -255,7 +255,7 @@ void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& 
     return;
   }
   Doc.ResourceBase = rtl::ExtractFileDir(FileName);
-  if (Doc.ResourceBase.empty()) Doc.ResourceBase = u".";
+  if (Doc.ResourceBase.empty()) Doc.ResourceBase.assign(1, u'.');
   Doc.Parse(src.HTML);
 }
 
