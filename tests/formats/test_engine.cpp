@@ -25,6 +25,7 @@
 #include "fonts/pdf_exporter.h"
 #include "formats/engine.h"
 #include "foundation/checksums.h"
+#include "foundation/fast_string.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "layout/element_style.h"
@@ -113,6 +114,26 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
     EXPECT_EQ(src.FileName, path);
     EXPECT_EQ(rtl::UTF16ToUTF8(src.HTML), c.HTML);
   }
+}
+
+TEST_F(FrontDoorTest, TheTextConverterByFileStreamAndText) {
+  StartEngine();
+  const std::string text = "Zeile 1 <&>\nZeile \xC3\xA4\n";
+  const String path = Write("notes.txt", text);
+  IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(u"Txt");
+  ASSERT_TRUE(c);
+  const String page = c->FiletoHTML(path, nullptr);
+  EXPECT_EQ(rtl::UTF16ToUTF8(page), TextPage + "Zeile 1 &lt;&amp;&gt;\nZeile \xC3\xA4\n</pre></body></html>");
+  EXPECT_EQ(ReadDocumentSource(path).HTML, page);
+  // The text itself, handed to the callback too; a byte-order mark says UTF-16.
+  const std::string utf16("\xFF\xFEZ\0\xE4\0", 6);
+  rtl::TPointerStream s(utf16.data(), int64_t(utf16.size()));
+  String got;
+  EXPECT_EQ(c->StreamtoText(s, nullptr, [&got](TObject*, TFastString& T) {
+    got = T.AsString();
+    return true;
+  }), u"Z\u00E4");
+  EXPECT_EQ(got, u"Z\u00E4");
 }
 
 TEST_F(FrontDoorTest, PathsThatAreNoDocumentsHaveTheirOwnMessage) {
