@@ -8,7 +8,6 @@
 #include <memory>
 #include <vector>
 
-#include "canvas/canvas_fmx.h"
 #include "css/css_cascade.h"
 #include "css/css_keyframes.h"
 #include "css/css_style_getters.h"
@@ -16,7 +15,6 @@
 #include "layout/animation_thread.h"
 #include "layout/animations.h"
 #include "layout/document.h"
-#include "layout/element_paint.h"
 #include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/numbers.h"
