@@ -88,13 +88,18 @@ endfunction()
 
 # One GoogleTest executable per test source: tests/<folder>/test_x.cpp becomes test_<folder>_x,
 # linked against that folder's library, so a half-finished unit never stops the others' tests
-# from linking. A file tests/<folder>/<unit>.resources beside test_<unit>.cpp lists data files
-# (one path a line, relative to the source root; empty lines and lines starting with # are
-# skipped) that are embedded into that test executable as resources. A file <unit>.display
-# beside it runs the test under a virtual X server.
+# from linking. The folders of the programs (tests/tools, tests/viewer) have no library: their
+# tests run the built programs. A file tests/<folder>/<unit>.resources beside test_<unit>.cpp lists
+# data files (one path a line, relative to the source root; empty lines and lines starting with #
+# are skipped) that are embedded into that test executable as resources. A file <unit>.display
+# beside it runs the test under a virtual X server. What else a test needs is read from its source:
+#   QVTOOL_PATH / QUORVEL_PATH   the path of the built program (and the test waits for its build)
+#   #include <ft2build.h>        FreeType, the peer some font tests compare with
+#   #include <zlib.h>            zlib
+# Every test gets QV_TEST_DIR (its folder), QV_FIXTURE_DIR (the fixtures beside it) and QV_SOURCE_DIR.
 function(qv_add_test_folders)
   include(GoogleTest)
-  foreach(s IN LISTS QV_SUBSYSTEMS)
+  foreach(s IN LISTS QV_SUBSYSTEMS ITEMS tools viewer)
     set(dir "${CMAKE_SOURCE_DIR}/tests/${s}")
     file(GLOB tsrcs CONFIGURE_DEPENDS "${dir}/test_*.cpp")
     foreach(t IN LISTS tsrcs)
@@ -102,9 +107,29 @@ function(qv_add_test_folders)
       string(REGEX REPLACE "^test_" "" n "${n}")
       set(exe test_${s}_${n})
       add_executable(${exe} "${t}")
-      target_link_libraries(${exe} PRIVATE qv_${s} GTest::gtest GTest::gmock GTest::gtest_main)
+      if(TARGET qv_${s})
+        target_link_libraries(${exe} PRIVATE qv_${s})
+      endif()
+      target_link_libraries(${exe} PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
       target_include_directories(${exe} PRIVATE "${CMAKE_SOURCE_DIR}/tests")
-      target_compile_definitions(${exe} PRIVATE QV_TEST_DIR="${dir}" QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      target_compile_definitions(${exe} PRIVATE QV_TEST_DIR="${dir}" QV_FIXTURE_DIR="${dir}/fixtures"
+                                                QV_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      file(READ "${t}" text)
+      foreach(program qvtool quorvel)
+        string(TOUPPER "${program}" macro)
+        string(FIND "${text}" "${macro}_PATH" at)
+        if(at GREATER -1 AND TARGET ${program})
+          target_compile_definitions(${exe} PRIVATE ${macro}_PATH="$<TARGET_FILE:${program}>")
+          add_dependencies(${exe} ${program})
+        endif()
+      endforeach()
+      if(text MATCHES "#include <ft2build\\.h>")
+        find_package(Freetype REQUIRED)
+        target_link_libraries(${exe} PRIVATE Freetype::Freetype)
+      endif()
+      if(text MATCHES "#include <zlib\\.h>")
+        target_link_libraries(${exe} PRIVATE ZLIB::ZLIB)
+      endif()
       set(res_list "${dir}/${n}.resources")
       if(EXISTS "${res_list}")
         set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${res_list}")

@@ -200,8 +200,6 @@ TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
 
 TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
   if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
-  if (access(QV_SOURCE_DIR "/src/layout/pointer_interim.cpp", F_OK) == 0)
-    GTEST_SKIP() << "the document's pointer entry points are still stand-ins in this tree";
   Start(Fixture);
   // Where the first sentence lies, from the layout of the same width.
   std::string layout = Shell(std::string(QVTOOL_PATH) + " layout " + Fixture + " --width " + std::to_string(S.W));
