@@ -18,6 +18,7 @@
 #include <fstream>
 #include <string>
 
+#include "canvas/canvas_fmx.h"
 #include "canvas/clipboard.h"
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
@@ -123,6 +124,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "quorvel: cannot open the display\n");
     return 1;
   }
+  qv::UseScreenCanvasClass();
   qv::RegisterElementKinds();
 
   fmx::TForm form;

@@ -8,6 +8,7 @@
 #include <exception>
 #include <map>
 
+#include "canvas/canvas_fmx.h"
 #include "elements/element_kinds.h"
 #include "fonts/font_service.h"
 #include "qvtool.h"
@@ -158,6 +159,7 @@ int main(int argc, char** argv) {
   Args args(argv + 2, argv + argc);
   try {
     qv::StartFontService();
+    qv::UseScreenCanvasClass();
     qv::RegisterElementKinds();
     int rc = it->second.Run(args);
     std::fflush(stdout);
