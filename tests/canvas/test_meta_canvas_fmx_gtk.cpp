@@ -12,6 +12,7 @@
 #include "canvas/meta_canvas_fmx.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
+#include "canvas/screen_canvas.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 

@@ -17,6 +17,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/strings.h"
+#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

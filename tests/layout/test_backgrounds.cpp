@@ -18,6 +18,7 @@
 #include "rtl/files.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
+#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

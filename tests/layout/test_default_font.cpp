@@ -8,6 +8,7 @@
 #include "layout/document.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
+#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

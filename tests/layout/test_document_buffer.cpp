@@ -12,6 +12,7 @@
 #include "layout/document.h"
 #include "layout/document_buffer.h"
 #include "rtl/strings.h"
+#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

@@ -20,6 +20,7 @@
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 #include "rtl/threads.h"
+#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -17,6 +17,7 @@
 #include "rtl/codepage.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
+#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -17,6 +17,7 @@
 #include "pointer_test_support.h"
 #include "rtl/base64.h"
 #include "rtl/stream.h"
+#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
