@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "fmx/clipboard.h"
+#include "fmx/windows/clipboard.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 

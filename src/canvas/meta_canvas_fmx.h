@@ -4,7 +4,7 @@
 #pragma once
 
 #include "canvas/meta_canvas.h"
-#include "fmx/printer.h"
+#include "fmx/windows/printer.h"
 
 namespace qv {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "canvas/canvas_fmx.h"
-#include "canvas/inet_client.h"
+#include "canvas/web/inet_client.h"
 #include "layout/document_buffer.h"
 #include "layout/element_paint.h"
 #include "markup/html_node.h"

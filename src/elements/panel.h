@@ -17,10 +17,10 @@
 #include <thread>
 #include <vector>
 
-#include "fmx/menus.h"
-#include "fmx/printer.h"
-#include "fmx/scroll_box.h"
-#include "fmx/timer.h"
+#include "fmx/windows/menus.h"
+#include "fmx/windows/printer.h"
+#include "fmx/windows/scroll_box.h"
+#include "fmx/windows/timer.h"
 #include "layout/document.h"
 #include "rtl/list.h"
 

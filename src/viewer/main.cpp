@@ -22,7 +22,7 @@
 #include "canvas/clipboard.h"
 #include "elements/element_kinds.h"
 #include "elements/panel.h"
-#include "fmx/forms.h"
+#include "fmx/windows/forms.h"
 #include "rtl/codepage.h"
 #include "rtl/strings.h"
 

@@ -21,6 +21,7 @@
 #include "layout/text_element.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
+#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

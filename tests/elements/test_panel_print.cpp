@@ -10,7 +10,8 @@
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
 #include "elements/panel.h"
-#include "fmx/printer.h"
+#include "fmx/windows/printer.h"
+#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

@@ -1,4 +1,4 @@
-#include "fmx/forms.h"
+#include "fmx/windows/forms.h"
 
 #include <gtk/gtk.h>
 

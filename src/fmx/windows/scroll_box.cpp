@@ -1,7 +1,7 @@
-#include "fmx/scroll_box.h"
+#include "fmx/windows/scroll_box.h"
 
-#include "fmx/menus.h"
-#include "fmx/scroll_calculations.h"
+#include "fmx/windows/menus.h"
+#include "fmx/windows/scroll_calculations.h"
 
 #include <gtk/gtk.h>
 
