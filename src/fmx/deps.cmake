@@ -7,6 +7,3 @@ target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_DEPS JPEG::JPEG ZLIB::ZL
 pkg_check_modules(QV_FMX_TEXT REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
 target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_TEXT)
 # ---- end of text ----
-# ---- Controls: the widgets of hosted controls (edits, lists, scroll bars) are GTK's ----
-pkg_check_modules(QV_FMX_CONTROLS REQUIRED IMPORTED_TARGET gtk+-3.0)
-target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_CONTROLS)

@@ -19,9 +19,9 @@
 #include <string>
 
 #include "canvas/canvas_fmx.h"
-#include "canvas/clipboard.h"
+#include "canvas/windows/clipboard.h"
 #include "elements/element_kinds.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/windows/forms.h"
 #include "rtl/codepage.h"
 #include "rtl/strings.h"

@@ -14,7 +14,7 @@
 
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/edit_controls.h"
 #include "fmx/windows/forms.h"
 #include "fmx/scroll_bar.h"

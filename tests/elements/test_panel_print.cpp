@@ -9,7 +9,7 @@
 
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/windows/printer.h"
 #include "canvas/screen_canvas.h"
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "fmx/scroll_bar.h"
+#include "fmx/windows/gtk_widgets.h"
 
 using namespace fmx;
 
@@ -35,6 +36,8 @@ TEST(ScrollBarWindow, GtkBarFollowsAndReports) {
   // No accessibility bus for a test: its connection is never freed.
   setenv("NO_AT_BRIDGE", "1", 1);
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display (run under xvfb-run)";
+  // The host is no window of the framework: the GTK toolkit is installed as a window would.
+  UseGtkWidgets();
   TLayoutHost host;
   TScrollBar b;
   b.SetOrientation(orVertical);

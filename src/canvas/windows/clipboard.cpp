@@ -1,4 +1,4 @@
-#include "canvas/clipboard.h"
+#include "canvas/windows/clipboard.h"
 
 #include <gtk/gtk.h>
 

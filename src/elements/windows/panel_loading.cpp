@@ -17,9 +17,10 @@
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/meta_canvas_fmx.h"
-#include "canvas/clipboard.h"
+#include "canvas/windows/meta_canvas_print.h"
+#include "canvas/windows/clipboard.h"
 #include "canvas/web/inet_client.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/windows/forms.h"
 #include "fmx/windows/image_control.h"
 #include "foundation/url_routines.h"
@@ -237,7 +238,7 @@ bool THtPanel::PrintTo(fmx::TPrintDialog* PrintDialog, fmx::TPrinter& APrinter) 
   THtMetaCanvasFMX c;
   TDocumentPager pager(doc);
   pager.GeneratePagesForPrint(c, 0, 0, false);
-  return c.Print(PrintDialog, String(), APrinter);
+  return PrintMetaPages(c, PrintDialog, String(), APrinter);
 }
 
 TBytes THtPanel::FormImageBytes(const String& Name) {
