@@ -7,9 +7,9 @@
 #include "canvas/fmx_test_support.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_records.h"
+#include "canvas/screen_canvas.h"
 #include "rtl/files.h"
 #include "rtl/stream.h"
-#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "canvas/fmx_test_support.h"
-#include "rtl/files.h"
 #include "canvas/screen_canvas.h"
+#include "rtl/files.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

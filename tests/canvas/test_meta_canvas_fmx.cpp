@@ -11,9 +11,9 @@
 #include "canvas/canvas_fmx.h"
 #include "canvas/canvas_fmx_print.h"
 #include "canvas/meta_canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "canvas/windows/meta_canvas_print.h"
 #include "canvas/windows/print_pages.h"
-#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

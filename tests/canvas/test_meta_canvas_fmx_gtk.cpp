@@ -10,10 +10,10 @@
 #include <memory>
 
 #include "canvas/meta_canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "canvas/windows/meta_canvas_print.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
-#include "canvas/screen_canvas.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/screen_canvas.h"
 #include "css/css_style_getters.h"
 #include "elements/element_kinds.h"
 #include "elements/windows/panel.h"
@@ -21,7 +22,6 @@
 #include "layout/text_element.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

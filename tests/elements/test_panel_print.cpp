@@ -7,11 +7,11 @@
 
 #include <string>
 
+#include "canvas/screen_canvas.h"
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
 #include "elements/windows/panel.h"
 #include "fmx/windows/printer.h"
-#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "elements/svg_paint_servers.h"
 #include "svg_test_support.h"
-#include "canvas/screen_canvas.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -12,12 +12,12 @@
 #include <unistd.h>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "elements/element_kinds.h"
 #include "elements/svg_root.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

@@ -10,6 +10,7 @@
 
 #include "../canvas/recording_canvas.h"
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "layout/document.h"
 #include "layout/element_background.h"
@@ -18,7 +19,6 @@
 #include "rtl/files.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
 #include "layout/document.h"
 #include "layout/document_buffer.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 using namespace qv;
 

@@ -10,6 +10,7 @@
 
 #include "../canvas/recording_canvas.h"
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/replaced_elements.h"
@@ -17,7 +18,6 @@
 #include "rtl/codepage.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

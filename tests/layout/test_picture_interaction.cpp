@@ -9,6 +9,7 @@
 #include "canvas/bitmap_data.h"
 #include "canvas/canvas_fmx.h"
 #include "canvas/document_converter.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "layout/details_elements.h"
 #include "layout/layout_dump.h"
@@ -17,7 +18,6 @@
 #include "pointer_test_support.h"
 #include "rtl/base64.h"
 #include "rtl/stream.h"
-#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_records.h"
@@ -17,7 +18,6 @@
 #include "rtl/files.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
-#include "canvas/screen_canvas.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
