@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "fmx/scroll_bar.h"
+#include "fmx/widget_toolkit.h"
 #include "fmx/windows/gtk_widgets.h"
 
 using namespace fmx;
@@ -46,6 +47,12 @@ TEST(ScrollBarWindow, GtkBarFollowsAndReports) {
   b.SetValue(40);
   int changes = 0;
   b.OnChange = [&](TControl*) { ++changes; };
+  // Without the toolkit of the windows part the bar stays a plain object, even in a window.
+  SetWidgetToolkit(nullptr);
+  b.SetParent(&host);
+  EXPECT_EQ(b.Widget(), nullptr);
+  b.SetParent(nullptr);
+  UseGtkWidgets();
   b.SetParent(&host);
   ASSERT_NE(b.Widget(), nullptr);
   ASSERT_TRUE(GTK_IS_SCROLLBAR(b.Widget()));
