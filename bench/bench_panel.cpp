@@ -6,11 +6,15 @@
 #include <memory>
 #include <string>
 
+#include "canvas/canvas_fmx.h"
 #include "elements/element_kinds.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
 #include "rtl/strings.h"
+
+// Text is measured with the screen canvas, as in the program.
+static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 

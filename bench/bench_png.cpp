@@ -20,6 +20,9 @@
 #include "formats/engine.h"
 #include "rtl/stream.h"
 
+// Text is measured with the screen canvas, as in the program.
+static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
+
 namespace {
 
 std::unique_ptr<qv::THtBitmapFMX> PaintPage(const std::filesystem::path& Path) {

@@ -34,6 +34,9 @@
 #include <litehtml/litehtml.h>
 
 #include "peers/litehtml_cairo_container.h"
+
+// Text is measured with the screen canvas, as in the program.
+static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
 #endif
 
 namespace {

@@ -15,6 +15,9 @@
 #include "formats/engine.h"
 #include "rtl/strings.h"
 
+// Text is measured with the screen canvas, as in the program.
+static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
+
 namespace {
 
 std::vector<std::filesystem::path> Svgs(const char* Root) {

@@ -70,12 +70,6 @@ class THtCanvasFMXClass : public THtCanvasClass {
 
 const THtCanvasFMXClass HtCanvasFMXClass(u"THtCanvasFMX", THtCanvas::ClassRef());
 
-// Linking the screen canvas makes it the reference canvas.
-const bool Installed = [] {
-  RefCanvasClass = &HtCanvasFMXClass;
-  return true;
-}();
-
 }  // namespace
 
 // Declared in the text unit.
@@ -87,10 +81,9 @@ float THtCanvasFMXClass::MeasureString(const String& s, THtFont* Font, const THt
   return MeasureStringFMX(s, Font, TextStyle, AFirstChar, ALength);
 }
 
-const THtCanvasClass* THtCanvasFMX::ClassRef() {
-  (void)Installed;
-  return &HtCanvasFMXClass;
-}
+const THtCanvasClass* THtCanvasFMX::ClassRef() { return &HtCanvasFMXClass; }
+
+void UseScreenCanvasClass() { RefCanvasClass = &HtCanvasFMXClass; }
 
 
 // ---------------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 // The screen canvas: THtCanvas painted through the framework canvas (fmx::TCanvas over cairo),
 // with its drawing tools (brushes, pens, paths kept twice -- as framework path data and as a
 // record path --, bitmaps, fonts over pango text layouts) and its font collections, which take
-// a document's fonts into a font map of their own. The canvas is the system's reference canvas
-// for measuring text: linking it sets RefCanvasClass.
+// a document's fonts into a font map of their own. The canvas becomes the system's reference
+// canvas for measuring text when the engine's start-up (or a test) calls UseScreenCanvasClass.
 #pragma once
 
 #include <cstdint>
@@ -250,5 +250,9 @@ void BoxBlurRect(uint8_t* Bits, int32_t Width, int32_t Height, int32_t Pitch, co
 inline uint32_t MakeOpaque(uint32_t Color) { return Color | 0xFF000000u; }
 // The names of the fonts the platform knows.
 void GetSystemFontList(TStringList& List);
+
+// Makes the screen canvas the reference canvas (RefCanvasClass) that documents measure text
+// with. Called once at start-up, before the first document is laid out.
+void UseScreenCanvasClass();
 
 }  // namespace qv

@@ -1,10 +1,6 @@
 #include "canvas/meta_canvas_fmx.h"
 
-#include <memory>
-
-#include "canvas/canvas_fmx.h"
-#include "canvas/canvas_fmx_print.h"
-#include "canvas/print_pages.h"
+#include <atomic>
 
 namespace qv {
 
@@ -18,81 +14,18 @@ class THtMetaCanvasFMXClass : public THtMetaCanvasClass {
 
 const THtMetaCanvasFMXClass HtMetaCanvasFMXClass(u"THtMetaCanvasFMX", THtMetaCanvas::ClassRef());
 
-// Plays one recorded page in a scene of AWidth x AHeight on ACanvas at AScale.
-void PlayPage(THtCanvas& C, fmx::TCanvas& ACanvas, THtMetaList* Meta, int32_t AWidth, int32_t AHeight,
-              float AScale) {
-  THtCanvasScene S;
-  S.Init(TRect(0, 0, AWidth, AHeight), &ACanvas);
-  S.Scale = AScale;
-  C.BeginScene(S);
-  if (Meta) Meta->Play(C, 1);
-  C.EndScene();
-}
-
-// The recorded pages as the print run sees them.
-class TMetaPrintSource : public THtPrintSource {
- public:
-  explicit TMetaPrintSource(THtMetaCanvasFMX& ACanvas) : FCanvas(ACanvas) {}
-  int32_t PageCount() override { return FCanvas.PageCount(); }
-  fmx::TPrinterOrientation PageOrientation(int32_t Index) override {
-    return FCanvas.MetaPage(Index)->Orientation == coLandscape ? fmx::poLandscape : fmx::poPortrait;
-  }
-  void PrintPage(int32_t Index, fmx::TPrinter& APrinter, const THtPrintPagePlan& APlan) override {
-    THtMetaList* Meta = FCanvas.MetaPage(Index)->Meta;
-    cairo_t* Cr = APrinter.CairoContext();
-    if (!Cr) return;
-    if (APlan.AsBitmap) {
-      if (APlan.BitmapWidth <= 0 || APlan.BitmapHeight <= 0) return;
-      fmx::TBitmap B(APlan.BitmapWidth, APlan.BitmapHeight);
-      if (!B.Surface()) return;
-      {
-        fmx::TCanvas BC(B.Surface(), 1);
-        std::unique_ptr<THtCanvas> C(static_cast<const THtMetaCanvasClass*>(FCanvas.ClassType())->RefCanvas()->Create());
-        PlayPage(*C, BC, Meta, APlan.BitmapWidth, APlan.BitmapHeight, APlan.Scale);
-      }
-      DrawPrintBitmap(APrinter, B.Surface(), APlan);
-      return;
-    }
-    // The framework canvas sets its matrices absolutely, which would undo the mapping of the
-    // printer's context from device pixels to its surface; the page is therefore drawn into a
-    // vector recording in device pixels and replayed, as vectors, through that mapping.
-    cairo_rectangle_t Extents{0, 0, double(APlan.PageWidth), double(APlan.PageHeight)};
-    cairo_surface_t* Rec = cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &Extents);
-    struct TSurfaceRef {
-      cairo_surface_t* S;
-      ~TSurfaceRef() { cairo_surface_destroy(S); }
-    } RecRef{Rec};
-    {
-      fmx::TCanvas PC(Rec, 1);
-      THtCanvasFMXPrint C;
-      PlayPage(C, PC, Meta, APlan.PageWidth, APlan.PageHeight, APlan.Scale);
-    }
-    cairo_save(Cr);
-    cairo_set_source_surface(Cr, Rec, 0, 0);
-    cairo_paint(Cr);
-    cairo_restore(Cr);
-  }
-
- private:
-  THtMetaCanvasFMX& FCanvas;
-};
+std::atomic<THtMetaCanvasFMX::TPrintHandler> gPrintHandler{nullptr};
 
 }  // namespace
 
 const THtCanvasClass* THtMetaCanvasFMX::ClassRef() { return &HtMetaCanvasFMXClass; }
 
 bool THtMetaCanvasFMX::Print(TObject* PrintDialog, const String& Title) {
-  return Print(dynamic_cast<fmx::TPrintDialog*>(PrintDialog), Title);
+  TPrintHandler handler = gPrintHandler.load();
+  return handler && handler(*this, PrintDialog, Title);
 }
 
-bool THtMetaCanvasFMX::Print(fmx::TPrintDialog* PrintDialog, const String& Title) {
-  return Print(PrintDialog, Title, fmx::Printer());
-}
-
-bool THtMetaCanvasFMX::Print(fmx::TPrintDialog* PrintDialog, const String& Title, fmx::TPrinter& APrinter) {
-  TMetaPrintSource Source(*this);
-  return PrintPages(Source, PrintDialog, Title, FPrintAsBitmap, APrinter);
-}
+void THtMetaCanvasFMX::SetPrintHandler(TPrintHandler Handler) { gPrintHandler.store(Handler); }
 
 void THtMetaCanvasFMX::SavetoPDFStream(TStream& AStream) { THtMetaCanvas::SavetoPDFStream(AStream); }
 

@@ -1,10 +1,9 @@
 // The recording canvas of the screen back end: pages recorded on it print on the framework's
-// printer, as vectors through the printer canvas or as one bitmap per page rendered by the
-// screen canvas, and go to PDF through the registered exporter.
+// printer (canvas/windows/meta_canvas_print.h), as vectors through the printer canvas or as one
+// bitmap per page rendered by the screen canvas, and go to PDF through the registered exporter.
 #pragma once
 
 #include "canvas/meta_canvas.h"
-#include "fmx/printer.h"
 
 namespace qv {
 
@@ -13,12 +12,14 @@ class THtMetaCanvasFMX : public THtMetaCanvas {
   static const THtCanvasClass* ClassRef();
   const THtCanvasClass* ClassType() const override { return ClassRef(); }
 
-  // PrintDialog, when given, is an fmx::TPrintDialog (any other object counts as none).
+  // Prints through the print handler: PrintDialog, when given, is a print dialog of the framework
+  // (any other object counts as none). False without a handler (a program without the desktop).
   bool Print(TObject* PrintDialog, const String& Title) override;
-  // Prints on the process's printer (fmx::Printer()).
-  bool Print(fmx::TPrintDialog* PrintDialog, const String& Title);
-  bool Print(fmx::TPrintDialog* PrintDialog, const String& Title, fmx::TPrinter& APrinter);
   void SavetoPDFStream(TStream& AStream) override;
+
+  // The printing of the desktop part (UseDesktopPrinting installs it); null removes it.
+  using TPrintHandler = bool (*)(THtMetaCanvasFMX& Canvas, TObject* PrintDialog, const String& Title);
+  static void SetPrintHandler(TPrintHandler Handler);
 
   // Bitmap printing: one page bitmap rendered by the screen canvas instead of vectors.
   bool PrintAsBitmap() const { return FPrintAsBitmap; }

@@ -75,17 +75,17 @@ TFormInputElement::~TFormInputElement() {
   if (FRegisteredWith) FRegisteredWith->RemoveHosted(this);
 }
 
-THtPanel* TFormInputElement::Panel() const {
-  return Document ? dynamic_cast<THtPanel*>(Document->Control) : nullptr;
+THtControlHost* TFormInputElement::Panel() const {
+  return Document ? dynamic_cast<THtControlHost*>(Document->Control) : nullptr;
 }
 
 bool TFormInputElement::MayCreateControl() const {
-  THtPanel* p = Panel();
+  THtControlHost* p = Panel();
   return p && p->HostedCount() < MaxHostedControls;
 }
 
 bool TFormInputElement::NearView() {
-  THtPanel* p = Panel();
+  THtControlHost* p = Panel();
   if (!p) return false;
   const float s = p->ContentScale() > 0 ? p->ContentScale() : 1;
   const float w = p->ClientWidth() / s, h = p->ClientHeight() / s;
@@ -118,7 +118,7 @@ rtl::TRectF TFormInputElement::ContentBox() {
 }
 
 void TFormInputElement::PlaceControl(fmx::TTextControl& C, const THtDrawInfo& DI, float Height) {
-  THtPanel* p = Panel();
+  THtControlHost* p = Panel();
   if (!p) return;
   if (FRegisteredWith != p) {
     if (FRegisteredWith) FRegisteredWith->RemoveHosted(this);
@@ -135,7 +135,7 @@ void TFormInputElement::PlaceControl(fmx::TTextControl& C, const THtDrawInfo& DI
       std::fabs(b.Height() - h) > 1)
     C.SetBounds(x, y, w, h);
   C.SetScale(s);
-  if (C.GetParent() != p) C.SetParent(p);
+  if (C.GetParent() != p->HostControl()) C.SetParent(p->HostControl());
   const bool visible = FStyle && FStyle->Visibility == cvVisible && Opacity(*FStyle) > 0;
   if (C.Visible() != visible) C.SetVisible(visible);
 }
@@ -177,7 +177,7 @@ void TFormInputElement::DispatchControlEvents() {
 
 std::function<void()> TFormInputElement::ControlEvent(std::function<void()> Handler) {
   return [this, Handler = std::move(Handler)] {
-    if (THtPanel* p = Panel())
+    if (THtControlHost* p = Panel())
       p->RunControlEvent(Handler);
     else
       Handler();
@@ -214,7 +214,7 @@ void TFormInputElement::DocumentChanged(bool Restyle) {
   if (!Document) return;
   if (Restyle) Document->Changed = true;
   Document->NeedRepaint = true;
-  if (THtPanel* p = Panel()) p->DoRepaint();
+  if (THtControlHost* p = Panel()) p->DoRepaint();
 }
 
 // ---- TInputElement ----
@@ -352,7 +352,7 @@ void TInputElement::CreateInputControl() {
   }
   if (FDisabled) c->SetReadOnly(true);
   FControl = std::move(c);
-  FControl->SetParent(Panel());
+  FControl->SetParent(Panel()->HostControl());
   ControlCreated();
 }
 
@@ -448,7 +448,7 @@ void TInputElement::InputControlChanged() {
 }
 
 void TInputElement::InputControlMouseMove(fmx::TShiftState Shift, float X, float Y) {
-  THtPanel* p = Panel();
+  THtControlHost* p = Panel();
   if (!p || !FControl) return;
   const rtl::TRectF b = FControl->BoundsRect();
   p->ControlMouseMove(Shift, b.Left + X, b.Top + Y);
@@ -624,7 +624,7 @@ void TSelectElement::CreateSelectControl() {
   FControl->OnChange = ControlEvent([this] { SelectControlChanged(); });
   if (FDisabled) FControl->SetEnabled(false);
   FillSelectControl();
-  FControl->SetParent(Panel());
+  FControl->SetParent(Panel()->HostControl());
   ControlCreated();
 }
 
@@ -756,7 +756,7 @@ bool TTextAreaElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
       if (RunChangeEvent()) DocumentChanged(false);
     });
     if (FDisabled) FControl->SetReadOnly(true);
-    FControl->SetParent(Panel());
+    FControl->SetParent(Panel()->HostControl());
     ControlCreated();
   }
   if (FControl) {

@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-#include "elements/panel.h"
+#include "elements/control_host.h"
 #include "fmx/edit_controls.h"
 #include "layout/element.h"
 #include "layout/replaced_elements.h"
@@ -31,7 +31,8 @@ class TFormInputElement : public TBaseInputElement, public IPanelHosted {
   virtual void Focus() {}
 
   // The panel that shows the document, or null for paged and headless documents.
-  THtPanel* Panel() const;
+  // The panel that hosts the element's control, null on a document without one.
+  THtControlHost* Panel() const;
   // The platform control, or null.
   virtual fmx::TControl* HostedControl() const { return nullptr; }
   void HideHostedControl() override;
@@ -65,7 +66,7 @@ class TFormInputElement : public TBaseInputElement, public IPanelHosted {
   // the host may size, place and show).
   void ControlCreated();
   std::unique_ptr<THostedControl> FControlHandle;
-  THtPanel* FRegisteredWith = nullptr;
+  THtControlHost* FRegisteredWith = nullptr;
 };
 
 enum TInputType : uint8_t { itText, itCheck, itRadio, itButton };

@@ -1,9 +1,9 @@
 #include "fmx/controls.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "fmx/widget_toolkit.h"
 
 namespace fmx {
 
@@ -76,12 +76,12 @@ void TControl::SetBounds(float X, float Y, float W, float H) {
 void TControl::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
-  if (FWidget) gtk_widget_set_visible(FWidget, Value);
+  if (FWidget) WidgetToolkit().SetWidgetVisible(FWidget, Value);
 }
 
 void TControl::SetEnabled(bool Value) {
   FEnabled = Value;
-  if (FWidget) gtk_widget_set_sensitive(FWidget, Value);
+  if (FWidget) WidgetToolkit().SetWidgetEnabled(FWidget, Value);
 }
 
 void TControl::SetCursor(TCursor Value) {
@@ -91,21 +91,20 @@ void TControl::SetCursor(TCursor Value) {
 }
 
 void TControl::Repaint() {
-  if (FWidget) gtk_widget_queue_draw(FWidget);
+  if (FWidget) WidgetToolkit().RepaintWidget(FWidget);
 }
 
 void TControl::AdoptWidget(GtkWidget* Widget) {
   if (FWidget == Widget) return;
   if (FWidget && FAdopted) {
     WidgetDestroying();
-    g_object_unref(FWidget);
+    WidgetToolkit().ReleaseWidget(*this, FWidget, false);
   }
   FWidget = Widget;
   FAdopted = Widget != nullptr;
   FPlacedIn = nullptr;
   if (FWidget) {
-    g_object_ref(FWidget);
-    g_signal_connect_swapped(FWidget, "realize", G_CALLBACK(+[](TControl* c) { c->ApplyCursor(); }), this);
+    WidgetToolkit().TakeWidget(*this, FWidget, false);
     WidgetCreated();
   }
   for (TControl* c : FControls) c->UpdateWidget();
@@ -123,12 +122,12 @@ void TControl::UpdateWidget() {
     DestroyWidget();
     FWidget = CreateWidget();
     if (FWidget) {
-      g_object_ref_sink(FWidget);
-      g_signal_connect_swapped(FWidget, "realize", G_CALLBACK(+[](TControl* c) { c->ApplyCursor(); }), this);
+      TWidgetToolkit& t = WidgetToolkit();
+      t.TakeWidget(*this, FWidget, true);
       FPlacedIn = container;
       PlaceWidget();
-      gtk_widget_set_sensitive(FWidget, FEnabled);
-      gtk_widget_set_visible(FWidget, FVisible);
+      t.SetWidgetEnabled(FWidget, FEnabled);
+      t.SetWidgetVisible(FWidget, FVisible);
       WidgetCreated();
     }
   }
@@ -138,28 +137,7 @@ void TControl::UpdateWidget() {
 void TControl::PlaceWidget() {
   const int x = Px(FBounds.Left), y = Px(FBounds.Top);
   const int w = std::max(1, Px(FBounds.Width())), h = std::max(1, Px(FBounds.Height()));
-  gtk_widget_set_size_request(FWidget, w, h);
-  GtkWidget* parent = gtk_widget_get_parent(FWidget);
-  if (GTK_IS_LAYOUT(FPlacedIn)) {
-    if (parent == FPlacedIn) {
-      gint cx = 0, cy = 0;
-      gtk_container_child_get(GTK_CONTAINER(FPlacedIn), FWidget, "x", &cx, "y", &cy, nullptr);
-      if (cx != x || cy != y) {
-        gtk_layout_move(GTK_LAYOUT(FPlacedIn), FWidget, x, y);
-        // The layout places its children only when it is allocated itself: a moved child asks
-        // for that, or it would stay where it was until the layout's size changes.
-        gtk_widget_queue_allocate(FPlacedIn);
-      }
-    } else
-      gtk_layout_put(GTK_LAYOUT(FPlacedIn), FWidget, x, y);
-  } else if (GTK_IS_FIXED(FPlacedIn)) {
-    if (parent == FPlacedIn)
-      gtk_fixed_move(GTK_FIXED(FPlacedIn), FWidget, x, y);
-    else
-      gtk_fixed_put(GTK_FIXED(FPlacedIn), FWidget, x, y);
-  } else if (GTK_IS_CONTAINER(FPlacedIn) && parent != FPlacedIn) {
-    gtk_container_add(GTK_CONTAINER(FPlacedIn), FWidget);
-  }
+  WidgetToolkit().PlaceWidget(FWidget, FPlacedIn, x, y, w, h);
 }
 
 void TControl::DestroyWidget() {
@@ -173,20 +151,24 @@ void TControl::DestroyWidget() {
   GtkWidget* w = FWidget;
   FWidget = nullptr;
   FPlacedIn = nullptr;
-  g_signal_handlers_disconnect_by_data(w, this);
-  if (GtkWidget* p = gtk_widget_get_parent(w)) gtk_container_remove(GTK_CONTAINER(p), w);
-  g_object_unref(w);
+  WidgetToolkit().ReleaseWidget(*this, w, true);
 }
 
 void TControl::ApplyCursor() {
-  if (!FWidget || !gtk_widget_get_realized(FWidget)) return;
-  GdkWindow* win = gtk_widget_get_window(FWidget);
-  if (!win) return;
-  GdkCursor* cur = FCursor == crDefault
-                       ? nullptr
-                       : gdk_cursor_new_from_name(gtk_widget_get_display(FWidget), CursorName(FCursor));
-  gdk_window_set_cursor(win, cur);
-  if (cur) g_object_unref(cur);
+  if (FWidget) WidgetToolkit().SetWidgetCursor(FWidget, FCursor);
 }
+
+// ---- The toolkit ----
+
+namespace {
+
+TWidgetToolkit gHeadless;
+TWidgetToolkit* gToolkit = &gHeadless;
+
+}  // namespace
+
+TWidgetToolkit& WidgetToolkit() { return *gToolkit; }
+
+void SetWidgetToolkit(TWidgetToolkit* T) { gToolkit = T ? T : &gHeadless; }
 
 }  // namespace fmx

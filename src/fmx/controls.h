@@ -49,6 +49,8 @@ inline constexpr TCursor crSizeAll = -22;
 const char* CursorName(TCursor C);
 
 class TControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   TControl() = default;
   virtual ~TControl();

@@ -3,10 +3,6 @@ pkg_check_modules(QV_FMX_DEPS REQUIRED IMPORTED_TARGET cairo libpng)
 find_package(JPEG REQUIRED)
 find_package(ZLIB REQUIRED)
 target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_DEPS JPEG::JPEG ZLIB::ZLIB)
-# ---- Printing, clipboard and font lookup: GTK 3 and the font configuration library ----
-pkg_check_modules(QV_FMX_PLATFORM REQUIRED IMPORTED_TARGET gtk+-3.0 gtk+-unix-print-3.0 fontconfig)
-target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_PLATFORM)
-# ---- end of printing, clipboard and font lookup ----
 # ---- Text: pango over cairo and fontconfig, private font maps for document fonts ----
 pkg_check_modules(QV_FMX_TEXT REQUIRED IMPORTED_TARGET pangocairo pangoft2 fontconfig)
 target_link_libraries(qv_fmx ${scope} PkgConfig::QV_FMX_TEXT)

@@ -1,5 +1,6 @@
-// The framework's text controls over GTK: the one-line edit (GtkEntry), the number box (a
-// GtkSpinButton), the date edit (an entry with a calendar popover), the time edit and the memo
+// The framework's text controls, whose widgets the toolkit (fmx/widget_toolkit.h) makes when
+// they show in a window: the one-line edit (GtkEntry), the number box (a GtkSpinButton), the
+// date edit (an entry with a calendar popover), the time edit and the memo
 // (a GtkTextView in a scrolled window); and the list controls: the combo box (GtkComboBoxText)
 // and the list box (a one-column GtkTreeView). Every property is kept by the control itself, so
 // a control without a window (headless) answers what was set and what a test types into it.
@@ -24,6 +25,8 @@ namespace fmx {
 
 // What the text controls share: font, colour, scale and the focus and change events.
 class TTextControl : public TControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   rtl::String FontFamily;
   float FontSize = 12;
@@ -56,6 +59,8 @@ class TTextControl : public TControl {
 };
 
 class TEdit : public TTextControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   const rtl::String& Text() const { return FText; }
   void SetText(const rtl::String& Value);
@@ -77,6 +82,8 @@ class TEdit : public TTextControl {
 };
 
 class TNumberBox : public TEdit {
+  friend class TGtkWidgetToolkit;
+
  public:
   bool FloatValue = false;
   int32_t DecimalDigits = 2;
@@ -94,6 +101,8 @@ class TNumberBox : public TEdit {
 
 // The date edit: an entry with a calendar popover; an empty date is no date.
 class TDateEdit : public TEdit {
+  friend class TGtkWidgetToolkit;
+
  public:
   bool HasDate() const { return FHasDate; }
   rtl::TDateTime Date() const { return FDate; }
@@ -111,6 +120,8 @@ class TDateEdit : public TEdit {
 };
 
 class TTimeEdit : public TEdit {
+  friend class TGtkWidgetToolkit;
+
  public:
   bool HasTime() const { return FHasTime; }
   rtl::TDateTime Time() const { return FTime; }
@@ -129,6 +140,8 @@ bool TryReadDate(const rtl::String& S, rtl::TDateTime& D);
 bool TryReadTime(const rtl::String& S, rtl::TDateTime& T);
 
 class TMemo : public TTextControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   const rtl::String& Text() const { return FText; }
   void SetText(const rtl::String& Value);
@@ -153,6 +166,8 @@ class TMemo : public TTextControl {
 // The items of the list controls. Each item has its own text colour (0: the control's
 // FontColor), drawn through the item's cell, never through markup or a style sheet.
 class TListControl : public TTextControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   const std::vector<rtl::String>& Items() const { return FItems; }
   void SetItems(const std::vector<rtl::String>& Value, uint32_t Color = 0);
@@ -170,14 +185,14 @@ class TListControl : public TTextControl {
   virtual void ItemIndexChanged() = 0;
   // The colour the item's cell is drawn in.
   uint32_t CellColor(size_t Index) const;
-  // Fills a store of (text, colour) rows with the items.
-  void FillStore(GtkListStore* Store) const;
   std::vector<rtl::String> FItems;
   std::vector<uint32_t> FItemColors;
   int32_t FItemIndex = -1;
 };
 
 class TComboBox : public TListControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   // The model the widget shows (text, colour), null without a widget.
   GtkListStore* Store() const;
@@ -190,6 +205,8 @@ class TComboBox : public TListControl {
 };
 
 class TListBox : public TListControl {
+  friend class TGtkWidgetToolkit;
+
  public:
   bool MultiSelect = false;
   GtkListStore* Store() const;

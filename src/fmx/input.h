@@ -1,5 +1,5 @@
 // Pointer and key input as the framework hands it to controls: the shift state (modifier keys,
-// buttons, double clicks, touch), mouse buttons, and virtual key codes made from GDK key values.
+// buttons, double clicks, touch), mouse buttons and virtual key codes.
 #pragma once
 
 #include <cstdint>
@@ -33,12 +33,5 @@ struct TGestureEventInfo {
   int32_t Distance = 0;   // between the fingers of a pinch
   rtl::TPointF Velocity;  // of the view at the end of a pan with inertia, pixels per second
 };
-
-// The virtual key code of a GDK key value (0 for keys without one) and the character it types
-// (0 for none).
-uint16_t VirtualKeyFromKeyval(uint32_t Keyval);
-char16_t KeyCharFromKeyval(uint32_t Keyval);
-// The shift state of a GDK modifier mask.
-TShiftState ShiftStateFromModifiers(uint32_t State);
 
 }  // namespace fmx

@@ -1,9 +1,9 @@
 #include "fmx/scroll_bar.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cmath>
+
+#include "fmx/widget_toolkit.h"
 
 namespace fmx {
 
@@ -27,9 +27,7 @@ void TScrollBar::SetOrientation(TOrientation Value) {
   FOrientation = Value;
   const rtl::TRectF r = BoundsRect();
   SetBounds(r.Left, r.Top, r.Height(), r.Width());
-  if (Widget())
-    gtk_orientable_set_orientation(GTK_ORIENTABLE(Widget()),
-                                   Value == orHorizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL);
+  if (Widget()) WidgetToolkit().ScrollBarChanged(*this);
 }
 
 void TScrollBar::SetMax(double Value) {
@@ -54,39 +52,17 @@ void TScrollBar::SetValue(double Value) {
 
 void TScrollBar::SetTabStop(bool Value) {
   FTabStop = Value;
-  if (Widget()) gtk_widget_set_can_focus(Widget(), Value);
+  if (Widget()) WidgetToolkit().ScrollBarChanged(*this);
 }
 
-GtkWidget* TScrollBar::CreateWidget() {
-  FAdjustment = gtk_adjustment_new(FValue, 0, FMax, 1, std::max(1.0, FViewportSize), FViewportSize);
-  g_object_ref_sink(FAdjustment);
-  return gtk_scrollbar_new(FOrientation == orHorizontal ? GTK_ORIENTATION_HORIZONTAL : GTK_ORIENTATION_VERTICAL,
-                           FAdjustment);
-}
+GtkWidget* TScrollBar::CreateWidget() { return WidgetToolkit().CreateScrollBar(*this); }
 
-void TScrollBar::WidgetCreated() {
-  gtk_widget_set_can_focus(Widget(), FTabStop);
-  g_signal_connect(FAdjustment, "value-changed", G_CALLBACK(OnValueChanged), this);
-}
+void TScrollBar::WidgetCreated() { WidgetToolkit().ScrollBarCreated(*this); }
 
-void TScrollBar::WidgetDestroying() {
-  if (!FAdjustment) return;
-  g_signal_handlers_disconnect_by_data(FAdjustment, this);
-  g_object_unref(FAdjustment);
-  FAdjustment = nullptr;
-}
+void TScrollBar::WidgetDestroying() { WidgetToolkit().ScrollBarDestroying(*this); }
 
 void TScrollBar::UpdateAdjustment() {
-  if (!FAdjustment) return;
-  FUpdating = true;
-  gtk_adjustment_configure(FAdjustment, FValue, 0, FMax, 1, std::max(1.0, FViewportSize), FViewportSize);
-  FUpdating = false;
-}
-
-void TScrollBar::OnValueChanged(GtkAdjustment* A, TScrollBar* Self) {
-  if (Self->FUpdating) return;
-  // The user moved the bar.
-  Self->SetValue(gtk_adjustment_get_value(A));
+  if (Widget()) WidgetToolkit().ScrollBarChanged(*this);
 }
 
 }  // namespace fmx

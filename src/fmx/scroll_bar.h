@@ -47,9 +47,8 @@ class TScrollBar : public TControl {
   void WidgetDestroying() override;
 
  private:
+  friend class TGtkWidgetToolkit;
   void UpdateAdjustment();
-  void AdjustmentChanged();
-  static void OnValueChanged(GtkAdjustment* A, TScrollBar* Self);
 
   TOrientation FOrientation = orHorizontal;
   double FMax = 0, FViewportSize = 0, FValue = 0;

@@ -152,7 +152,7 @@ void StartEngine() {
     RegisterElementKinds();
     StartFontService();
     // Text is measured by the screen canvas, headless too: the layout matches what a window shows.
-    RefCanvasClass = THtCanvasFMX::ClassRef();
+    UseScreenCanvasClass();
     RegisterConverters();
     THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
   });

@@ -15,9 +15,9 @@
 #include <fstream>
 #include <string>
 
-#include "canvas/clipboard.h"
-#include "elements/panel.h"
-#include "fmx/forms.h"
+#include "canvas/windows/clipboard.h"
+#include "elements/windows/panel.h"
+#include "fmx/windows/forms.h"
 #include "formats/engine.h"
 #include "rtl/strings.h"
 

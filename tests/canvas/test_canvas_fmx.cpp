@@ -23,7 +23,11 @@ std::unique_ptr<THtPathFMX> RectPath(float x, float y, float w, float h) {
 }  // namespace
 
 TEST(CanvasFMX, IsTheReferenceCanvas) {
+  const THtCanvasClass* Old = RefCanvasClass;
+  RefCanvasClass = nullptr;
+  UseScreenCanvasClass();
   EXPECT_EQ(RefCanvasClass, THtCanvasFMX::ClassRef());
+  RefCanvasClass = Old;
   const THtCanvasClass* C = THtCanvasFMX::ClassRef();
   EXPECT_EQ(C->BrushClass(), THtBrushFMX::ClassRef());
   EXPECT_EQ(C->PathClass(), THtPathFMX::ClassRef());

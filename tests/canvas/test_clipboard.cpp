@@ -13,7 +13,7 @@
 #include <vector>
 #include <thread>
 
-#include "canvas/clipboard.h"
+#include "canvas/windows/clipboard.h"
 #include "rtl/files.h"
 
 namespace qv {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "canvas/clipboard.h"
+#include "canvas/windows/clipboard.h"
 #include "rtl/exceptions.h"
 
 namespace qv {

@@ -7,6 +7,7 @@
 #include "canvas/fmx_test_support.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_records.h"
+#include "canvas/screen_canvas.h"
 #include "rtl/files.h"
 #include "rtl/stream.h"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "canvas/fmx_test_support.h"
+#include "canvas/screen_canvas.h"
 #include "rtl/files.h"
 
 // fontconfig keeps its caches to the end of the process.

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "canvas/inet_client.h"
+#include "canvas/web/inet_client.h"
 #include "rtl/local_http_server.h"
 
 namespace qv {

@@ -11,7 +11,9 @@
 #include "canvas/canvas_fmx.h"
 #include "canvas/canvas_fmx_print.h"
 #include "canvas/meta_canvas_fmx.h"
-#include "canvas/print_pages.h"
+#include "canvas/screen_canvas.h"
+#include "canvas/windows/meta_canvas_print.h"
+#include "canvas/windows/print_pages.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -144,7 +146,7 @@ TEST_F(MetaCanvasFMX, ARangeBeyondTheLastPageEndsThere) {
   Record(C, "PPPPP");
   TRecordingPrinter printer(96, {200, 280});
   TAnsweringDialog dialog(true, fmx::prPageNums, 3, 99);
-  EXPECT_TRUE(C.Print(&dialog, u"Bericht", printer));
+  EXPECT_TRUE(PrintMetaPages(C, &dialog, u"Bericht", printer));
   EXPECT_EQ(dialog.Seen, "1..5");
   EXPECT_EQ(printer.Log, "begin Bericht portrait\nnew page\nnew page\nend\n");
   ASSERT_EQ(printer.Pages.size(), 3u);
@@ -155,7 +157,7 @@ TEST_F(MetaCanvasFMX, EachRunOfOneOrientationIsAJobWithoutEmptyPages) {
   THtMetaCanvasFMX C;
   Record(C, "PPLP");
   TRecordingPrinter printer(96, {200, 280});
-  EXPECT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"", printer));
+  EXPECT_TRUE(PrintMetaPages(C, nullptr, u"", printer));
   EXPECT_EQ(printer.Log,
             "begin Unnamed portrait\nnew page\nend\nbegin Unnamed landscape\nend\nbegin Unnamed portrait\nend\n");
   ASSERT_EQ(printer.Pages.size(), 4u);
@@ -171,7 +173,7 @@ TEST_F(MetaCanvasFMX, RunsThatPrintNothing) {
   {  // no pages: an empty job, True
     THtMetaCanvasFMX C;
     TRecordingPrinter printer(600, {200, 280});
-    EXPECT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"", printer));
+    EXPECT_TRUE(PrintMetaPages(C, nullptr, u"", printer));
     EXPECT_EQ(printer.Log, "begin Unnamed portrait\nend\n");
     EXPECT_TRUE(printer.Pages.empty());
   }
@@ -180,7 +182,7 @@ TEST_F(MetaCanvasFMX, RunsThatPrintNothing) {
     Record(C, "PP");
     TRecordingPrinter printer(600, {200, 280});
     TAnsweringDialog dialog(false, fmx::prAllPages, 0, 0);
-    EXPECT_FALSE(C.Print(&dialog, u"x", printer));
+    EXPECT_FALSE(PrintMetaPages(C, &dialog, u"x", printer));
     EXPECT_EQ(printer.Log, "");
   }
   {  // a printer that does not start
@@ -188,7 +190,7 @@ TEST_F(MetaCanvasFMX, RunsThatPrintNothing) {
     Record(C, "PP");
     TRecordingPrinter printer(600, {200, 280});
     printer.Starts = false;
-    EXPECT_FALSE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"x", printer));
+    EXPECT_FALSE(PrintMetaPages(C, nullptr, u"x", printer));
     EXPECT_TRUE(printer.Pages.empty());
   }
 }
@@ -201,7 +203,7 @@ TEST_F(MetaCanvasFMX, PagesAreDrawnAtThePrintersResolution) {
     Record(C, "P");
     C.SetPrintAsBitmap(asBitmap);
     TRecordingPrinter printer(600, {400, 560});
-    ASSERT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"t", printer));
+    ASSERT_TRUE(PrintMetaPages(C, nullptr, u"t", printer));
     ASSERT_EQ(printer.Pages.size(), 1u);
     EXPECT_EQ(printer.Px(0, 101, 101), PageColours[0]) << asBitmap;
     EXPECT_EQ(printer.Px(0, 198, 198), PageColours[0]) << asBitmap;
@@ -222,7 +224,7 @@ TEST_F(MetaCanvasFMX, BitmapPagesBeyondTheBudgetAreScaledByThePrinter) {
     Record(C, "P");
     C.SetPrintAsBitmap(asBitmap);
     TRecordingPrinter printer(1200, {9921, 14031}, 1.0 / 32);
-    ASSERT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"t", printer));
+    ASSERT_TRUE(PrintMetaPages(C, nullptr, u"t", printer));
     ASSERT_EQ(printer.Pages.size(), 1u);
     EXPECT_EQ(printer.PageSize(0), "310x438");
     // 12.5 device pixels per CSS pixel: the square is device pixels 200 to 400.
@@ -249,7 +251,7 @@ TEST_F(MetaCanvasFMX, TextIsPrintedThroughThePrinterCanvas) {
   C.EndScene();
   C.EndPaging();
   TRecordingPrinter printer(192, {600, 800});
-  ASSERT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"t", printer));
+  ASSERT_TRUE(PrintMetaPages(C, nullptr, u"t", printer));
   ASSERT_EQ(printer.Pages.size(), 1u);
   // At scale 2 the run's box is (20, 20) to (20 + 2 x width, 20 + 2 x 25).
   float w = C.MeasureString(u"HHHH", F, T, 1, 1, -1);
@@ -279,6 +281,12 @@ TEST_F(MetaCanvasFMX, PrintThroughTheCanvasUsesTheProcesssPrinter) {
   Record(M, "PPP");
   THtCanvas& C = M;
   TDialogObject dialog;
+  // A program without the desktop part prints nothing, and tells so.
+  THtMetaCanvasFMX::SetPrintHandler(nullptr);
+  EXPECT_FALSE(C.Print(&dialog, u"Seite zwei"));
+  EXPECT_EQ(printer->Log, "");
+  EXPECT_EQ(dialog.Seen, "");
+  UseDesktopPrinting();
   EXPECT_TRUE(C.Print(&dialog, u"Seite zwei"));
   EXPECT_EQ(dialog.Seen, "1..3");
   EXPECT_EQ(printer->Log, "begin Seite zwei portrait\nend\n");
@@ -345,7 +353,7 @@ TEST_F(MetaCanvasFMX, SavetoPDFStreamGoesThroughTheRegisteredExporter) {
   EXPECT_EQ(TLogExporter::Calls(), "begin\npage 794x1123 records 1\npage 794x1123 records 1\nend\nsave\nfreed\n");
   // The recording is untouched: it prints afterwards.
   TRecordingPrinter printer(96, {200, 280});
-  EXPECT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"", printer));
+  EXPECT_TRUE(PrintMetaPages(C, nullptr, u"", printer));
   EXPECT_EQ(printer.Pages.size(), 2u);
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "canvas/meta_canvas_fmx.h"
+#include "canvas/screen_canvas.h"
+#include "canvas/windows/meta_canvas_print.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
 
@@ -73,7 +75,7 @@ class MetaCanvasGtk : public ::testing::Test {
   std::string PrintAndRead(THtMetaCanvasFMX& C, const std::string& name) {
     std::string file = FDir + "/" + name;
     FPrinter.SetOutputFile(rtl::UTF8ToUTF16(file));
-    EXPECT_TRUE(C.Print(static_cast<fmx::TPrintDialog*>(nullptr), u"Quorvel Druck", FPrinter));
+    EXPECT_TRUE(PrintMetaPages(C, nullptr, u"Quorvel Druck", FPrinter));
     if (!rtl::FileExists(rtl::UTF8ToUTF16(file))) return "no file";
     std::string info = Shell("pdfinfo -f 1 -l 99 '" + file + "' 2>&1");
     std::string out;

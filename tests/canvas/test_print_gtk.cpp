@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "canvas/print_pages.h"
+#include "canvas/windows/print_pages.h"
 #include "rtl/files.h"
 
 // The font configuration that GTK's dialog loads keeps its caches to the end without a

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "canvas/print_pages.h"
+#include "canvas/windows/print_pages.h"
 
 namespace qv {
 namespace {

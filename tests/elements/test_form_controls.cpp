@@ -13,7 +13,7 @@
 #include "elements/element_kinds.h"
 #include "elements/fieldset_label_frame.h"
 #include "elements/form_controls.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"

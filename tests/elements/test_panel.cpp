@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "canvas/screen_canvas.h"
 #include "css/css_style_getters.h"
 #include "elements/element_kinds.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/bitmap.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"

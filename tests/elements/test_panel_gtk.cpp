@@ -14,9 +14,9 @@
 
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "fmx/edit_controls.h"
-#include "fmx/forms.h"
+#include "fmx/windows/forms.h"
 #include "fmx/scroll_bar.h"
 #include "layout/overflow_scroll.h"
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "elements/element_kinds.h"
-#include "elements/panel.h"
-#include "elements/panel_inertia.h"
+#include "elements/windows/panel.h"
+#include "elements/windows/panel_inertia.h"
 #include "rtl/strings.h"
 
 using namespace qv;

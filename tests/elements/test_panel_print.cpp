@@ -7,10 +7,11 @@
 
 #include <string>
 
+#include "canvas/screen_canvas.h"
 #include "elements/element_kinds.h"
 #include "elements/form_controls.h"
-#include "elements/panel.h"
-#include "fmx/printer.h"
+#include "elements/windows/panel.h"
+#include "fmx/windows/printer.h"
 
 using namespace qv;
 

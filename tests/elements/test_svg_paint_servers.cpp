@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "elements/svg_paint_servers.h"
 #include "svg_test_support.h"
 

@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "fmx/scroll_bar.h"
+#include "fmx/widget_toolkit.h"
+#include "fmx/windows/gtk_widgets.h"
 
 using namespace fmx;
 
@@ -35,6 +37,8 @@ TEST(ScrollBarWindow, GtkBarFollowsAndReports) {
   // No accessibility bus for a test: its connection is never freed.
   setenv("NO_AT_BRIDGE", "1", 1);
   if (!gtk_init_check(nullptr, nullptr)) GTEST_SKIP() << "no display (run under xvfb-run)";
+  // The host is no window of the framework: the GTK toolkit is installed as a window would.
+  UseGtkWidgets();
   TLayoutHost host;
   TScrollBar b;
   b.SetOrientation(orVertical);
@@ -43,6 +47,12 @@ TEST(ScrollBarWindow, GtkBarFollowsAndReports) {
   b.SetValue(40);
   int changes = 0;
   b.OnChange = [&](TControl*) { ++changes; };
+  // Without the toolkit of the windows part the bar stays a plain object, even in a window.
+  SetWidgetToolkit(nullptr);
+  b.SetParent(&host);
+  EXPECT_EQ(b.Widget(), nullptr);
+  b.SetParent(nullptr);
+  UseGtkWidgets();
   b.SetParent(&host);
   ASSERT_NE(b.Widget(), nullptr);
   ASSERT_TRUE(GTK_IS_SCROLLBAR(b.Widget()));

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <vector>
 
-#include "fmx/scroll_box.h"
-#include "fmx/scroll_calculations.h"
+#include "fmx/windows/scroll_box.h"
+#include "fmx/windows/scroll_calculations.h"
 
 using namespace fmx;
 

@@ -20,7 +20,7 @@
 #include "canvas/meta_canvas.h"
 #include "canvas/paged_exporters.h"
 #include "canvas/svg_canvas.h"
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "elements/svg_root.h"
 #include "fonts/pdf_exporter.h"
 #include "formats/engine.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
 #include "layout/document.h"

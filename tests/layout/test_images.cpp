@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "layout/document.h"
 #include "layout/element_registry.h"

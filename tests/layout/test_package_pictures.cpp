@@ -10,6 +10,7 @@
 
 #include "../canvas/recording_canvas.h"
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/replaced_elements.h"

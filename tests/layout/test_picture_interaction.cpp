@@ -9,6 +9,7 @@
 #include "canvas/bitmap_data.h"
 #include "canvas/canvas_fmx.h"
 #include "canvas/document_converter.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "layout/details_elements.h"
 #include "layout/layout_dump.h"

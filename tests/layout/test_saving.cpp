@@ -8,6 +8,7 @@
 #include <string>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_records.h"

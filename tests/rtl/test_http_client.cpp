@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include "rtl/http_client.h"
+#include "rtl/http/http_client.h"
 #include "rtl/local_http_server.h"
 
 namespace rtl {

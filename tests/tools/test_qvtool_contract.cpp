@@ -852,6 +852,19 @@ TEST(QvtoolContract, WebClientOpensOnFirstUse) {
   EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
 }
 
+// The tool runs without the desktop: the loader brings in no GTK, GDK or transfer library (the
+// web client opens the latter by name when a fetch needs it).
+TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
+  FILE* p = popen((std::string("ldd '") + QVTOOL_PATH + "' 2>&1").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  ASSERT_EQ(pclose(p), 0) << out;
+  ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
+  for (const char* lib : {"libgtk", "libgdk-3", "libcurl"}) EXPECT_EQ(out.find(lib), std::string::npos) << lib;
+}
+
 TEST(QvtoolContract, SvgPath) {
   // Line 1 the bounds at three decimals, line 2 the path data as the path writes it.
   Result r = RunTool({"svg-path", "M0 0 h10 v10 h-10 z"});

@@ -1,6 +1,6 @@
 // qvtool fetch: one GET through the web client, with the network switched on for this run:
 // status, content type and charset, then the body as text, or its bytes written to OUT.
-#include "canvas/inet_client.h"
+#include "canvas/web/inet_client.h"
 #include "qvtool.h"
 #include "rtl/files.h"
 

@@ -17,10 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "fmx/menus.h"
-#include "fmx/printer.h"
-#include "fmx/scroll_box.h"
-#include "fmx/timer.h"
+#include "elements/control_host.h"
+#include "fmx/windows/menus.h"
+#include "fmx/windows/printer.h"
+#include "fmx/windows/scroll_box.h"
+#include "fmx/windows/timer.h"
 #include "layout/document.h"
 #include "rtl/list.h"
 
@@ -30,22 +31,8 @@ class THtCanvasFMX;
 class THtInetClient;
 class TPaintExtents;
 
-// An element that shows a platform control on the panel (a form control). The panel counts a
-// paint pass; an element whose control was not placed in the last pass (it lay out of view)
-// is asked to hide it.
-class IPanelHosted {
- public:
-  virtual ~IPanelHosted() = default;
-  virtual void HideHostedControl() = 0;
-  int64_t PaintedPass = -1;
-};
-
 // The tag of the menu items the panel adds for a document's "popup-menu".
 inline constexpr int64_t PopupItemTag = 9928837;
-
-// Screen documents keep at most this many platform controls; further form elements are drawn
-// as on paged output.
-inline constexpr int32_t MaxHostedControls = 1000;
 
 // A string list that reports every change (the panel rebuilds its document from it). Text set
 // through SetText or LoadFromFile reports once.
@@ -84,7 +71,7 @@ String ConfinedResourcePath(const String& BaseFile, const String& Url);
 // At most this many bytes are read from a local resource.
 inline constexpr int64_t MaxLocalResourceBytes = 256ll << 20;
 
-class THtPanel : public fmx::TScrollBox {
+class THtPanel : public fmx::TScrollBox, public THtControlHost {
  public:
   THtPanel();
   ~THtPanel() override;
@@ -112,7 +99,7 @@ class THtPanel : public fmx::TScrollBox {
   void SetCurrentFile(const String& Value) { FCurrentFile = Value; }
   // CurrentFile as a URL: "file://" in front unless it has an http, https or file scheme.
   String Location() const;
-  float ContentScale() const { return FContentScale; }
+  float ContentScale() const override { return FContentScale; }
   bool AdaptiveZoom = false;
   THtScrollingDirections ScrollingDirections{sdHorizontal, sdVertical};
   bool PreservePositionOnHTMLChange = false;
@@ -172,12 +159,12 @@ class THtPanel : public fmx::TScrollBox {
   virtual int32_t DocumentHeight();
   int32_t DocumentWidth();
   virtual int32_t ClientHeightInt();
-  void DoRepaint();
+  void DoRepaint() override;
   // The canvas scale of the document: the zoom it was last laid out or painted at.
   float DocScale() const { return FDocScale; }
   // The document's scroll offsets in document units (negated view offsets over the zoom).
-  float DocOffsetX() const { return FDocOffsetX; }
-  float DocOffsetY() const { return FDocOffsetY; }
+  float DocOffsetX() const override { return FDocOffsetX; }
+  float DocOffsetY() const override { return FDocOffsetY; }
   // Gives the document the view's offsets and scale (its coordinates of pointer input).
   void SyncDocOffsets();
 
@@ -228,10 +215,10 @@ class THtPanel : public fmx::TScrollBox {
   // delivered afterwards as a left click's release delivers them, and a rebuild Fn asks for runs
   // from the main loop once the control's event is over (the rebuild frees the control). Inside
   // a press or release Fn just runs.
-  void RunControlEvent(const std::function<void()>& Fn);
+  void RunControlEvent(const std::function<void()>& Fn) override;
   // A pointer move over a platform control on the panel, at the view point (X, Y): the document
   // sees it as a move over the panel (hover, hints, cursor).
-  void ControlMouseMove(fmx::TShiftState Shift, float X, float Y);
+  void ControlMouseMove(fmx::TShiftState Shift, float X, float Y) override;
   // The hint text shown for the element under the pointer (its "title"), empty when none.
   const String& HintText() const { return FHintText; }
 
@@ -277,10 +264,13 @@ class THtPanel : public fmx::TScrollBox {
   void PaintView(fmx::TCanvas& C, const rtl::TRectF& R);
 
   // ---- Hosted controls ----
-  void AddHosted(IPanelHosted* H);
-  void RemoveHosted(IPanelHosted* H);
-  int32_t HostedCount() const { return int32_t(FHosted.size()); }
-  int64_t PaintPass() const { return FPaintPass; }
+  void AddHosted(IPanelHosted* H) override;
+  void RemoveHosted(IPanelHosted* H) override;
+  int32_t HostedCount() const override { return int32_t(FHosted.size()); }
+  fmx::TControl* HostControl() override { return this; }
+  float ClientWidth() const override { return fmx::TScrollBox::ClientWidth(); }
+  float ClientHeight() const override { return fmx::TScrollBox::ClientHeight(); }
+  int64_t PaintPass() const override { return FPaintPass; }
 
  protected:
   // Editor behaviour of the documents this panel makes (set by an editing panel).

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "rtl/exceptions.h"
-#include "rtl/http_client.h"
+#include "rtl/http/http_client.h"
 #include "rtl/strings.h"
 
 namespace qv {

@@ -1,4 +1,4 @@
-#include "fmx/printer.h"
+#include "fmx/windows/printer.h"
 
 #include <gtk/gtk.h>
 #include <gtk/gtkunixprint.h>

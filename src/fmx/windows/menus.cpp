@@ -1,4 +1,4 @@
-#include "fmx/menus.h"
+#include "fmx/windows/menus.h"
 
 #include <gtk/gtk.h>
 

@@ -1,9 +1,9 @@
-#include "fmx/scroll_calculations.h"
+#include "fmx/windows/scroll_calculations.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "fmx/scroll_box.h"
+#include "fmx/windows/scroll_box.h"
 
 namespace fmx {
 

@@ -1,4 +1,4 @@
-#include "canvas/inet_client.h"
+#include "canvas/web/inet_client.h"
 
 #include "rtl/codepage.h"
 

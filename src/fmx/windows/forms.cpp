@@ -1,9 +1,10 @@
-#include "fmx/forms.h"
+#include "fmx/windows/forms.h"
 
 #include <gtk/gtk.h>
 
 #include <algorithm>
 
+#include "fmx/windows/gtk_widgets.h"
 #include "rtl/strings.h"
 
 namespace fmx {
@@ -15,6 +16,7 @@ int gLoopDepth = 0;
 }  // namespace
 
 bool TApplication::Initialize() {
+  UseGtkWidgets();
   if (!gTried) {
     gTried = true;
     gInitialized = gtk_init_check(nullptr, nullptr);
@@ -41,6 +43,8 @@ void TApplication::ProcessMessages() {
 }
 
 TForm::TForm() {
+  // The controls placed on the form get their widgets from the GTK toolkit.
+  UseGtkWidgets();
   if (!TApplication::Initialized()) return;
   FWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   g_object_ref_sink(FWindow);

@@ -1,6 +1,6 @@
-#include "elements/panel_inertia.h"
+#include "elements/windows/panel_inertia.h"
 
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 
 namespace qv {
 

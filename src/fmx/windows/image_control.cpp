@@ -1,4 +1,4 @@
-#include "fmx/image_control.h"
+#include "fmx/windows/image_control.h"
 
 #include <gtk/gtk.h>
 

@@ -1,4 +1,4 @@
-#include "canvas/print_pages.h"
+#include "canvas/windows/print_pages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "canvas/clipboard.h"
+#include "canvas/windows/clipboard.h"
 
 #include <gtk/gtk.h>
 
 #include <vector>
 
-#include "fmx/clipboard.h"
+#include "fmx/windows/clipboard.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
 

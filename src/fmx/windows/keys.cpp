@@ -1,4 +1,4 @@
-#include "fmx/input.h"
+#include "fmx/windows/keys.h"
 
 #include <gdk/gdk.h>
 

@@ -3,7 +3,7 @@
 // sizes an element, or while the panel does not scroll by touch).
 #pragma once
 
-#include "fmx/scroll_calculations.h"
+#include "fmx/windows/scroll_calculations.h"
 
 namespace qv {
 

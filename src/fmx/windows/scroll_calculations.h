@@ -10,7 +10,7 @@
 #include <deque>
 #include <functional>
 
-#include "fmx/timer.h"
+#include "fmx/windows/timer.h"
 #include "rtl/geometry.h"
 #include "rtl/set.h"
 

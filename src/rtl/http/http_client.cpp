@@ -1,10 +1,8 @@
-#include "rtl/http_client.h"
-
-#include <curl/curl.h>
+#include "rtl/http/http_client.h"
 
 #include <atomic>
-#include <mutex>
 
+#include "rtl/http/curl_library.h"
 #include "rtl/numbers.h"
 
 namespace rtl {
@@ -13,9 +11,12 @@ namespace {
 
 std::atomic<bool> GNetworkAllowed{false};
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+// The transfer library, or the request fails as a transfer that could not be made.
+const TCurlLibrary& Curl() {
+  const TCurlLibrary* lib = CurlLibrary();
+  if (!lib) throw ENetHTTPClientException(Format(SNetRequestFailed, {UTF8ToUTF16(std::string(SCurlLibraryName) +
+                                                                                 " cannot be loaded")}));
+  return *lib;
 }
 
 bool HasControlOrBlank(StringView s) {
@@ -135,7 +136,8 @@ String THTTPResponse::ContentAsString(const TEncoding* AEncoding) const {
 THTTPClient::THTTPClient() {}
 
 THTTPClient::~THTTPClient() {
-  if (FHandle) curl_easy_cleanup(static_cast<CURL*>(FHandle));
+  // A handle exists only after the library was loaded.
+  if (FHandle) CurlLibrary()->EasyCleanup(static_cast<CURL*>(FHandle));
 }
 
 IHTTPResponse THTTPClient::Get(const String& AURL, const TNetHeaders& AHeaders) {
@@ -160,22 +162,23 @@ IHTTPResponse THTTPClient::Execute(const String& AMethod, const String& AURL, TS
   for (char c : method)
     if (!((c >= 'A' && c <= 'Z') || c == '-')) throw ENetHTTPClientException(SNetBadHeader);
 
-  GlobalInit();
-  if (!FHandle) FHandle = curl_easy_init();
+  const TCurlLibrary& lib = Curl();
+  if (!FHandle) FHandle = lib.EasyInit();
   CURL* curl = static_cast<CURL*>(FHandle);
   if (!curl) throw ENetHTTPClientException(Format(SNetRequestFailed, {String(u"no transfer handle")}));
-  curl_easy_reset(curl);
+  lib.EasyReset(curl);
 
   curl_slist* headers = nullptr;
   struct TFreeHeaders {
+    const TCurlLibrary& Lib;
     curl_slist*& List;
-    ~TFreeHeaders() { curl_slist_free_all(List); }
-  } freeHeaders{headers};
+    ~TFreeHeaders() { Lib.SlistFreeAll(List); }
+  } freeHeaders{lib, headers};
   for (const TNameValuePair& h : AHeaders) {
     if (h.Name.empty() || HasControlOrBlank(h.Name) || h.Name.find(u':') != String::npos || HasLineBreakOrNul(h.Value))
       throw ENetHTTPClientException(SNetBadHeader);
     std::string line = UTF16ToUTF8(h.Name) + ": " + UTF16ToUTF8(h.Value);
-    curl_slist* next = curl_slist_append(headers, line.c_str());
+    curl_slist* next = lib.SlistAppend(headers, line.c_str());
     if (!next) throw EOutOfMemory(u"Out of memory");
     headers = next;
   }
@@ -183,7 +186,7 @@ IHTTPResponse THTTPClient::Execute(const String& AMethod, const String& AURL, TS
   if (ASource) {
     body = ASource->ReadRemaining();
     // No "Expect: 100-continue" round trip for larger bodies.
-    curl_slist* next = curl_slist_append(headers, "Expect:");
+    curl_slist* next = lib.SlistAppend(headers, "Expect:");
     if (!next) throw EOutOfMemory(u"Out of memory");
     headers = next;
   }
@@ -196,47 +199,47 @@ IHTTPResponse THTTPClient::Execute(const String& AMethod, const String& AURL, TS
   char errorText[CURL_ERROR_SIZE] = {0};
   std::string url = UTF16ToUTF8(AURL);
 
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, MaxRedirects > 0 ? 1L : 0L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, long(MaxRedirects > 0 ? MaxRedirects : 0));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
-  curl_easy_setopt(curl, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectionTimeout > 0 ? ConnectionTimeout : 0));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(ResponseTimeout > 0 ? ResponseTimeout : 0));
-  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxBodySize));
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+  lib.EasySetopt(curl, CURLOPT_URL, url.c_str());
+  lib.EasySetopt(curl, CURLOPT_NOSIGNAL, 1L);
+  lib.EasySetopt(curl, CURLOPT_ERRORBUFFER, errorText);
+  lib.EasySetopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  lib.EasySetopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  lib.EasySetopt(curl, CURLOPT_FOLLOWLOCATION, MaxRedirects > 0 ? 1L : 0L);
+  lib.EasySetopt(curl, CURLOPT_MAXREDIRS, long(MaxRedirects > 0 ? MaxRedirects : 0));
+  lib.EasySetopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  lib.EasySetopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  lib.EasySetopt(curl, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+  lib.EasySetopt(curl, CURLOPT_DISALLOW_USERNAME_IN_URL, 1L);
+  lib.EasySetopt(curl, CURLOPT_NETRC, long(CURL_NETRC_IGNORED));
+  lib.EasySetopt(curl, CURLOPT_CONNECTTIMEOUT_MS, long(ConnectionTimeout > 0 ? ConnectionTimeout : 0));
+  lib.EasySetopt(curl, CURLOPT_TIMEOUT_MS, long(ResponseTimeout > 0 ? ResponseTimeout : 0));
+  lib.EasySetopt(curl, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(MaxBodySize));
+  lib.EasySetopt(curl, CURLOPT_WRITEFUNCTION, WriteBody);
+  lib.EasySetopt(curl, CURLOPT_WRITEDATA, &transfer);
+  lib.EasySetopt(curl, CURLOPT_HEADERFUNCTION, ReadHeader);
+  lib.EasySetopt(curl, CURLOPT_HEADERDATA, &transfer);
   if (method == "GET") {
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    lib.EasySetopt(curl, CURLOPT_HTTPGET, 1L);
   } else {
-    if (method != "POST") curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
+    if (method != "POST") lib.EasySetopt(curl, CURLOPT_CUSTOMREQUEST, method.c_str());
     if (ASource || method == "POST") {
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
-      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
+      lib.EasySetopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+      lib.EasySetopt(curl, CURLOPT_POSTFIELDS, body.empty() ? "" : reinterpret_cast<const char*>(body.data()));
     }
   }
-  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (headers) lib.EasySetopt(curl, CURLOPT_HTTPHEADER, headers);
 
-  CURLcode rc = curl_easy_perform(curl);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+  CURLcode rc = lib.EasyPerform(curl);
+  lib.EasySetopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  lib.EasySetopt(curl, CURLOPT_HTTPHEADER, nullptr);
   if (rc == CURLE_FILESIZE_EXCEEDED || (rc == CURLE_WRITE_ERROR && transfer.TooLarge))
     throw ENetHTTPClientException(Format(SNetBodyTooLarge, {MaxBodySize}));
   if (rc != CURLE_OK) {
-    String detail = UTF8ToUTF16(errorText[0] ? errorText : curl_easy_strerror(rc));
+    String detail = UTF8ToUTF16(errorText[0] ? errorText : lib.EasyStrerror(rc));
     throw ENetHTTPClientException(Format(SNetRequestFailed, {detail}));
   }
   long code = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
+  lib.EasyGetinfo(curl, CURLINFO_RESPONSE_CODE, &code);
   response->FStatusCode = int32_t(code);
   response->FStatusText = std::move(statusText);
   response->FHeaders = std::move(responseHeaders);

@@ -1,10 +1,11 @@
-#include "elements/panel.h"
+#include "elements/windows/panel.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "canvas/canvas_fmx.h"
-#include "canvas/inet_client.h"
+#include "canvas/web/inet_client.h"
+#include "canvas/windows/meta_canvas_print.h"
 #include "layout/document_buffer.h"
 #include "layout/element_paint.h"
 #include "markup/html_node.h"
@@ -93,6 +94,8 @@ const bool kPanelThemeInstalled = (THtmlNode::SetThemeColorPrc(&PanelThemeColor)
 // ---- THtPanel ----
 
 THtPanel::THtPanel() {
+  // Documents shown here print on the desktop's printer.
+  UseDesktopPrinting();
   FStyles = std::make_unique<THtPanelStrings>();
   FHTML = std::make_unique<THtPanelStrings>();
   FScript = std::make_unique<THtPanelStrings>();

@@ -1,4 +1,4 @@
-#include "fmx/clipboard.h"
+#include "fmx/windows/clipboard.h"
 
 #include <gtk/gtk.h>
 

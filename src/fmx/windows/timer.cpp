@@ -1,4 +1,4 @@
-#include "fmx/timer.h"
+#include "fmx/windows/timer.h"
 
 #include <glib.h>
 

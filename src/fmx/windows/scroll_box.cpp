@@ -1,7 +1,9 @@
-#include "fmx/scroll_box.h"
+#include "fmx/windows/scroll_box.h"
 
-#include "fmx/menus.h"
-#include "fmx/scroll_calculations.h"
+#include "fmx/windows/menus.h"
+#include "fmx/windows/gtk_widgets.h"
+#include "fmx/windows/keys.h"
+#include "fmx/windows/scroll_calculations.h"
 
 #include <gtk/gtk.h>
 
@@ -29,7 +31,8 @@ TMouseButton ButtonOf(guint B) { return B == 3 ? mbRight : B == 2 ? mbMiddle : m
 
 }  // namespace
 
-TScrollBox::TScrollBox() = default;
+// The controls placed in the box get their widgets from the GTK toolkit.
+TScrollBox::TScrollBox() { UseGtkWidgets(); }
 
 TScrollBox::~TScrollBox() = default;
 

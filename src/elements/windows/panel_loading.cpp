@@ -17,11 +17,12 @@
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/meta_canvas_fmx.h"
-#include "canvas/clipboard.h"
-#include "canvas/inet_client.h"
-#include "elements/panel.h"
-#include "fmx/forms.h"
-#include "fmx/image_control.h"
+#include "canvas/windows/meta_canvas_print.h"
+#include "canvas/windows/clipboard.h"
+#include "canvas/web/inet_client.h"
+#include "elements/windows/panel.h"
+#include "fmx/windows/forms.h"
+#include "fmx/windows/image_control.h"
 #include "foundation/url_routines.h"
 #include "layout/document_pager.h"
 #include "layout/resource_loader.h"
@@ -237,7 +238,7 @@ bool THtPanel::PrintTo(fmx::TPrintDialog* PrintDialog, fmx::TPrinter& APrinter) 
   THtMetaCanvasFMX c;
   TDocumentPager pager(doc);
   pager.GeneratePagesForPrint(c, 0, 0, false);
-  return c.Print(PrintDialog, String(), APrinter);
+  return PrintMetaPages(c, PrintDialog, String(), APrinter);
 }
 
 TBytes THtPanel::FormImageBytes(const String& Name) {

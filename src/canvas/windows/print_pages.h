@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "fmx/printer.h"
+#include "fmx/windows/printer.h"
 #include "rtl/strings.h"
 
 namespace qv {
