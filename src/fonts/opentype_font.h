@@ -107,6 +107,10 @@ class TOTFFont : public TObject {
 
   // The font number of a collection that LoadFromBytes and LoadFromStream load ("ttcf").
   int32_t CollectionIndex = 0;
+  // When not empty, a load reads only the tables with these tags: the others are listed and
+  // checked for presence as always but stay unread, with no typed member pointing at them, and
+  // CFF outlines are converted only when "CFF " is among the tags. For callers that only look.
+  std::vector<uint32_t> TablesToRead;
   // Upper bound of the sum of the inflated table sizes of a WOFF file.
   static constexpr int64_t DefaultMaxWOFFSize = int64_t(256) << 20;
   int64_t MaxWOFFSize = DefaultMaxWOFFSize;

@@ -36,6 +36,8 @@ int RunFont(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   TOTFFont font;
   font.CollectionIndex = index;
+  // Only what is printed is read (the outlines, layout tables and the rest stay unread).
+  font.TablesToRead = {MakeTag("head"), MakeTag("hhea"), MakeTag("maxp"), MakeTag("hmtx"), MakeTag("cmap"), MakeTag("name")};
   font.LoadFromBytes(qvtool::ReadFileArg(file));
 
   String family = font.Name ? font.Name->FindName(1) : String();
