@@ -13,11 +13,11 @@ the totals the totals less each tool's start-up time (the best time of a run tha
 """
 
 import os
-import subprocess
 import sys
 import tempfile
-import threading
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from proc_timing import median, peak_kib, run  # noqa: E402
 
 
 def png_size(path):
@@ -26,38 +26,12 @@ def png_size(path):
     return int.from_bytes(d[16:20], "big"), int.from_bytes(d[20:24], "big")
 
 
-def run_once(cmd, any_exit=False):
-    """Wall-clock seconds and peak resident KiB of one run, or None when it fails. The process
-    is waited for with a blocking wait (a wait with a time-out polls, in steps of up to 50 ms,
-    which would round every time up); a timer kills a run that hangs."""
-    t = time.perf_counter()
-    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    killer = threading.Timer(300, p.kill)
-    killer.start()
-    try:
-        _, status, usage = os.wait4(p.pid, 0)
-    finally:
-        killer.cancel()
-    dt = time.perf_counter() - t
-    p.returncode = 0  # reaped above
-    if not os.WIFEXITED(status) or (os.WEXITSTATUS(status) != 0 and not any_exit):
-        return None
-    return dt, usage.ru_maxrss
-
-
-def median(values):
-    v = sorted(values)
-    n = len(v)
-    return v[n // 2] if n % 2 else (v[n // 2 - 1] + v[n // 2]) / 2
-
-
 def startup(cmd):
     best = None
     for _ in range(10):
-        r = run_once(cmd, any_exit=True)
-        if r is not None:
-            best = r[0] if best is None else min(best, r[0])
-    return best or 0.0
+        dt, _ = run(cmd)
+        best = dt if best is None else min(best, dt)
+    return best
 
 
 def run_set(name, files, qvtool, tmp, verbose, sq, sr, ratios):
@@ -65,21 +39,20 @@ def run_set(name, files, qvtool, tmp, verbose, sq, sr, ratios):
     done = failed = 0
     for f in files:
         ours, ref = os.path.join(tmp, "q.png"), os.path.join(tmp, "r.png")
-        first = run_once([qvtool, "render", f, "--png", ours])
-        if first is None:
+        if not run([qvtool, "render", f, "--png", ours])[1]:
             failed += 1
             print("  %-50s qvtool failed" % os.path.basename(f))
             continue
         w, h = png_size(ours)
         rsvg = ["rsvg-convert", "-w", str(w), "-h", str(h), "-o", ref, f]
         # Rounds alternate between the two tools; the medians count.
-        tq, tr, mq, mr = [], [], [], []
+        tq, tr = [], []
         for _ in range(ROUNDS):
-            q = run_once([qvtool, "render", f, "--png", ours])
-            r = run_once(rsvg)
-            if q is None or r is None:
+            q = run([qvtool, "render", f, "--png", ours])
+            r = run(rsvg)
+            if not q[1] or not r[1]:
                 break
-            tq.append(q[0]), mq.append(q[1]), tr.append(r[0]), mr.append(r[1])
+            tq.append(q[0]), tr.append(r[0])
         if len(tr) < ROUNDS:
             print("  %-50s a run failed" % os.path.basename(f))
             continue
@@ -89,9 +62,10 @@ def run_set(name, files, qvtool, tmp, verbose, sq, sr, ratios):
         done += 1
         ratios.append(q / r)
         if verbose:
+            mq, mr = peak_kib([qvtool, "render", f, "--png", ours]) or 0, peak_kib(rsvg) or 0
             print("  %-50s %5dx%-5d qvtool %8.1f ms %6.1f MiB  rsvg %8.1f ms %6.1f MiB  ours/rsvg %.2f  memory %.2f" %
-                  (os.path.basename(f)[:50], w, h, q * 1000, median(mq) / 1024, r * 1000, median(mr) / 1024, q / r,
-                   median(mq) / median(mr)))
+                  (os.path.basename(f)[:50], w, h, q * 1000, mq / 1024, r * 1000, mr / 1024, q / r,
+                   mq / mr if mr else 0))
     ratio = total_q / total_r if total_r > 0 else 0
     print("%s: %d files (%d failed in qvtool), qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f (one thread each)" %
           (name, done, failed, total_q, total_r, ratio))

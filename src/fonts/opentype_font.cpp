@@ -104,9 +104,11 @@ void TOTFFont::ComputeOffsetTable(int32_t N) {
   Header.RangeShift = uint16_t(16 * N - 16 * int32_t(pow2));
 }
 
-void TOTFFont::LoadFromBytes(const TBytes& Bytes) {
-  TPointerStream s(Bytes.data(), int64_t(Bytes.size()));
-  uint32_t sig = Bytes.size() >= 4 ? GetU32BE(Bytes.data()) : 0;
+void TOTFFont::LoadFromBytes(const TBytes& Bytes) { LoadFromMemory(Bytes.data(), Bytes.size()); }
+
+void TOTFFont::LoadFromMemory(const uint8_t* Data, size_t Size) {
+  TPointerStream s(Data, int64_t(Size));
+  uint32_t sig = Size >= 4 ? GetU32BE(Data) : 0;
   if (sig == kTagWOFF) {
     LoadFromWOFF(s);
   } else if (sig == kTagWOF2) {

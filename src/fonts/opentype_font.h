@@ -118,6 +118,8 @@ class TOTFFont : public TObject {
   // Loads sfnt data, a font collection (font CollectionIndex) or WOFF 1.0, told apart by the
   // signature; WOFF 2.0 and anything else raise EHtFontException.
   void LoadFromBytes(const TBytes& Bytes);
+  // The same over bytes the caller keeps while the font is loaded.
+  void LoadFromMemory(const uint8_t* Data, size_t Size);
   // Reads an sfnt font (or a collection) whose first byte is at stream position 0.
   void LoadFromStream(TStream& Stream);
   // Reads a WOFF 1.0 font from position 0.

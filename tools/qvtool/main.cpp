@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,25 @@ rtl::TBytes ReadFileArg(const std::string& path) {
   close(fd);
   if (!ok) throw fail();
   return bytes;
+}
+
+FileView::FileView(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw UsageError("cannot read file: " + PrintablePath(path));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m != MAP_FAILED) {
+      map_ = m;
+      size_ = size_t(st.st_size);
+    }
+  }
+  close(fd);
+  if (!map_) bytes_ = ReadFileArg(path);
+}
+
+FileView::~FileView() {
+  if (map_) munmap(map_, size_);
 }
 
 std::string PrintablePath(const std::string& path) {
