@@ -275,6 +275,10 @@ int main(int argc, char** argv) {
     memRatios.push_back(peak / pilPeak);
   }
   std::printf("%-30s %10s %10s %9.2f %10s %10s %9.2f\n", "median", "", "", Median(timeRatios), "", "", Median(memRatios));
+  if (havePil) {
+    std::printf("median ours/PIL decode time: %.2f\n", Median(timeRatios));
+    std::printf("median ours/PIL decode memory: %.2f\n", Median(memRatios));
+  }
   fs::remove_all(dir);
   return 0;
 }

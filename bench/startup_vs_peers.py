@@ -85,7 +85,7 @@ def main(argv):
             if not name.startswith("start-up"):
                 time_ratios.append(q / p)
         if time_ratios:
-            print("median ours/peer (font and shape cases): %.2f" % median(time_ratios))
+            print("median ours/peer font and shape time: %.2f" % median(time_ratios))
     return 0
 
 

@@ -114,7 +114,7 @@ def main(argv):
         print("total: qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f" % (q1 + q2, r1 + r2, (q1 + q2) / (r1 + r2)))
     for name, r in (("openclipart", large_ratios), ("icons", small_ratios)):
         if r:
-            print("median ours/rsvg %s: %.2f (%d files, worst %.2f)" % (name, median(r), len(r), max(r)))
+            print("median ours/rsvg %s time: %.2f (%d files, worst %.2f)" % (name, median(r), len(r), max(r)))
     return 0
 
 
