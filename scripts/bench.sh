@@ -46,8 +46,8 @@ for b in "$top"/build/bench/bench/bench_*; do
   "$b" --benchmark_counters_tabular=true --benchmark_out="$results/$name.json" --benchmark_out_format=json |
     tee "$results/$name.txt" || echo "== $name failed"
 done
-# SVG files rendered by qvtool beside rsvg-convert, and qvtool's commands beside ftdump and
-# hb-shape, as processes.
+# SVG files rendered by qvtool beside rsvg-convert, qvtool's commands beside ftdump and
+# hb-shape, and long pages beside headless Chromium, as processes.
 qvtool="$top/build/bench/tools/qvtool/qvtool"
 if [ -z "$filter" ] || [[ "svg_vs_rsvg" == *"$filter"* ]]; then
   echo "== svg_vs_rsvg"
@@ -56,6 +56,10 @@ fi
 if [ -z "$filter" ] || [[ "startup_vs_peers" == *"$filter"* ]]; then
   echo "== startup_vs_peers"
   python3 "$top/bench/startup_vs_peers.py" "$qvtool" | tee "$results/startup_vs_peers.txt"
+fi
+if [ -z "$filter" ] || [[ "memory_per_element" == *"$filter"* ]]; then
+  echo "== memory_per_element"
+  python3 "$top/bench/memory_per_element.py" "$qvtool" | tee "$results/memory_per_element.txt"
 fi
 echo "== ratios (ours/peer)"
 python3 "$top/bench/ratio_table.py" "$results"
