@@ -5,17 +5,19 @@
 
 The inputs are the 20 largest files of Debian's openclipart-svg and every scalable icon of
 adwaita-icon-theme (scripts/bench.sh installs both). Each file is rendered once by each tool
-as one process on one thread, wall-clock time taken around the process; the best of three runs
-counts. Prints each file's ratio (qvtool / rsvg-convert) and the totals of each set, and beside
-them the totals less each tool's start-up time (the best time of a run that renders nothing:
+as one process on one thread, wall-clock time taken around the process, in five rounds that
+alternate between the tools; the medians count. Prints each file's ratio (qvtool / rsvg-convert)
+of time and of peak memory, the totals of each set and the median ratio of each set, and beside
+the totals the totals less each tool's start-up time (the best time of a run that renders nothing:
 `qvtool` without arguments, `rsvg-convert --version`), which dominates small icons.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from proc_timing import median, peak_kib, run  # noqa: E402
 
 
 def png_size(path):
@@ -24,49 +26,46 @@ def png_size(path):
     return int.from_bytes(d[16:20], "big"), int.from_bytes(d[20:24], "big")
 
 
-def timed(cmd, runs=3):
-    best = None
-    for _ in range(runs):
-        t = time.perf_counter()
-        r = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-        dt = time.perf_counter() - t
-        if r.returncode != 0:
-            return None
-        best = dt if best is None else min(best, dt)
-    return best
-
-
 def startup(cmd):
     best = None
     for _ in range(10):
-        t = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
-        dt = time.perf_counter() - t
+        dt, _ = run(cmd)
         best = dt if best is None else min(best, dt)
     return best
 
 
-def run_set(name, files, qvtool, tmp, verbose, sq, sr):
+def run_set(name, files, qvtool, tmp, verbose, sq, sr, ratios):
     total_q = total_r = 0.0
     done = failed = 0
     for f in files:
         ours, ref = os.path.join(tmp, "q.png"), os.path.join(tmp, "r.png")
-        tq = timed([qvtool, "render", f, "--png", ours])
-        if tq is None:
+        if not run([qvtool, "render", f, "--png", ours])[1]:
             failed += 1
             print("  %-50s qvtool failed" % os.path.basename(f))
             continue
         w, h = png_size(ours)
-        tr = timed(["rsvg-convert", "-w", str(w), "-h", str(h), "-o", ref, f])
-        if tr is None:
-            print("  %-50s rsvg-convert failed" % os.path.basename(f))
+        rsvg = ["rsvg-convert", "-w", str(w), "-h", str(h), "-o", ref, f]
+        # Rounds alternate between the two tools; the medians count.
+        tq, tr = [], []
+        for _ in range(ROUNDS):
+            q = run([qvtool, "render", f, "--png", ours])
+            r = run(rsvg)
+            if not q[1] or not r[1]:
+                break
+            tq.append(q[0]), tr.append(r[0])
+        if len(tr) < ROUNDS:
+            print("  %-50s a run failed" % os.path.basename(f))
             continue
-        total_q += tq
-        total_r += tr
+        q, r = median(tq), median(tr)
+        total_q += q
+        total_r += r
         done += 1
+        ratios.append(q / r)
         if verbose:
-            print("  %-50s %5dx%-5d qvtool %8.1f ms  rsvg %8.1f ms  ratio %.2f" %
-                  (os.path.basename(f)[:50], w, h, tq * 1000, tr * 1000, tq / tr if tr > 0 else 0))
+            mq, mr = peak_kib([qvtool, "render", f, "--png", ours]) or 0, peak_kib(rsvg) or 0
+            print("  %-50s %5dx%-5d qvtool %8.1f ms %6.1f MiB  rsvg %8.1f ms %6.1f MiB  ours/rsvg %.2f  memory %.2f" %
+                  (os.path.basename(f)[:50], w, h, q * 1000, mq / 1024, r * 1000, mr / 1024, q / r,
+                   mq / mr if mr else 0))
     ratio = total_q / total_r if total_r > 0 else 0
     print("%s: %d files (%d failed in qvtool), qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f (one thread each)" %
           (name, done, failed, total_q, total_r, ratio))
@@ -74,6 +73,9 @@ def run_set(name, files, qvtool, tmp, verbose, sq, sr):
     print("%s less start-up: qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f" %
           (name, nq, nr, nq / nr if nr > 0 else 0))
     return total_q, total_r
+
+
+ROUNDS = 5
 
 
 def main(argv):
@@ -105,10 +107,14 @@ def main(argv):
     sq, sr = startup([qvtool]), startup(["rsvg-convert", "--version"])
     print("start-up: qvtool %.1f ms, rsvg-convert %.1f ms" % (sq * 1000, sr * 1000))
     with tempfile.TemporaryDirectory() as tmp:
-        q1, r1 = run_set("openclipart (20 largest)", large, qvtool, tmp, True, sq, sr)
-        q2, r2 = run_set("adwaita scalable icons", small, qvtool, tmp, False, sq, sr)
+        large_ratios, small_ratios = [], []
+        q1, r1 = run_set("openclipart (20 largest)", large, qvtool, tmp, True, sq, sr, large_ratios)
+        q2, r2 = run_set("adwaita scalable icons", small, qvtool, tmp, False, sq, sr, small_ratios)
     if r1 + r2 > 0:
         print("total: qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f" % (q1 + q2, r1 + r2, (q1 + q2) / (r1 + r2)))
+    for name, r in (("openclipart", large_ratios), ("icons", small_ratios)):
+        if r:
+            print("median ours/rsvg %s time: %.2f (%d files, worst %.2f)" % (name, median(r), len(r), max(r)))
     return 0
 
 

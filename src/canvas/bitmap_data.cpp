@@ -133,6 +133,9 @@ void THtBitmapData::LoadfromDIB(TStream& ST, const TSharedBytes& AData, int32_t 
   // A top-down bitmap is already in the order a flip asks for.
   bool reverse = AFlip && !H.TopDown;
   SetData(P.Rows, H.Width, H.Height, P.Bits);
+  // The rows are this bitmap's alone from here (unless the caller's bytes are), so a flip
+  // can turn them where they lie.
+  P.Rows.reset();
   if (H.BitCount > 8) {
     if (reverse) FlipVertical();
     return;
@@ -410,6 +413,18 @@ void THtBitmapData::CMYKtoRGBA() {
 
 void THtBitmapData::FlipVertical() {
   if (FHeight == 0) return;
+  if (FData.use_count() == 1 && int64_t(FData->size()) == int64_t(FStride) * FHeight) {
+    // Rows no one else holds are swapped where they lie.
+    std::vector<uint8_t> row(static_cast<size_t>(FStride));
+    for (int64_t top = 0, bottom = FHeight - 1; top < bottom; ++top, --bottom) {
+      uint8_t* a = FData->data() + top * FStride;
+      uint8_t* b = FData->data() + bottom * FStride;
+      std::memcpy(row.data(), a, row.size());
+      std::memcpy(a, b, row.size());
+      std::memcpy(b, row.data(), row.size());
+    }
+    return;
+  }
   auto rows = MakeSharedBytes(FData->size());
   int64_t h = std::min<int64_t>(FHeight, FStride ? int64_t(FData->size()) / FStride : 0);
   for (int64_t i = 0; i < h; ++i)

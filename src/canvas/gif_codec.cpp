@@ -608,9 +608,16 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
     return c;
   };
   int c = nextByte();
+  int32_t pictures = 0;
   while (c >= 0 && c != ';') {
     if (c != '!' && c != ',') {
       Stream.Seek(-2, rtl::soCurrent);
+      return;
+    }
+    if (pictures >= FImage->FPictureLimit) {
+      // Stopped before a further block: the frames from here on are not read.
+      Stream.Seek(-1, rtl::soCurrent);
+      FImage->FFramesLeft = true;
       return;
     }
     Stream.Seek(-1, rtl::soCurrent);
@@ -623,16 +630,26 @@ void TGIFImageList::LoadFromStream(TStream& Stream) {
       throw;
     }
     if (f->Empty() && f->Extensions()->Count() == 0) delete f;
+    else if (!f->Empty()) ++pictures;
     c = nextByte();
   }
   if (c == ';') Stream.Seek(-1, rtl::soCurrent);
 }
 
-void THtGifImage::LoadFromStream(TStream& Stream) {
+void THtGifImage::LoadFromStream(TStream& Stream) { LoadFromStream(Stream, INT32_MAX); }
+
+void THtGifImage::LoadFromStream(TStream& Stream, int32_t PictureFrames) {
   Reset();
-  FHeader->LoadFromStream(Stream);
-  FFrames->LoadFromStream(Stream);
-  ReadByte(Stream);
+  FPictureLimit = std::max(PictureFrames, 1);
+  try {
+    FHeader->LoadFromStream(Stream);
+    FFrames->LoadFromStream(Stream);
+  } catch (...) {
+    FPictureLimit = INT32_MAX;
+    throw;
+  }
+  FPictureLimit = INT32_MAX;
+  if (!FFramesLeft) ReadByte(Stream);
 }
 
 // --- LZW encoding ---------------------------------------------------------------------------

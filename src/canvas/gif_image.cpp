@@ -621,6 +621,7 @@ void THtGifImage::Reset() {
   FFrameIndex = -1;
   FSaved.clear();
   FLoadedPixels = 0;
+  FFramesLeft = false;
 }
 
 void THtGifImage::Clear() { Reset(); }
@@ -672,6 +673,7 @@ void THtGifImage::Assign(TGIFPersistent* Source) {
     FDitherMode = img->FDitherMode;
     FTransparent = img->IsTransparent();
     for (int32_t i = 0; i < img->FrameCount(); ++i) Add(img->GetFrame(i));
+    FFramesLeft = img->FFramesLeft;
     return;
   }
   Reset();
@@ -881,7 +883,8 @@ void THtGifImage::SetFrameIndex(int32_t Value) {
   if (count == 0) return;
   int64_t pixels = int64_t(Width()) * Height();
   if (pixels > fmx::ImagePixelBudget()) Raise(sPixelBudget);
-  if (count == 1) {
+  // A load that stopped early composes its one frame as the animation it belongs to.
+  if (count == 1 && !FFramesLeft) {
     TGifBitmap* b = GetFrame(0)->Bitmap();
     if (b) {
       if (!FBitmap) FBitmap = std::make_unique<TGifBitmap>();

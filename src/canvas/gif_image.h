@@ -4,6 +4,7 @@
 // Reading and writing the file live in gif_codec.cpp. Colours inside the codec are 0x00BBGGRR.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -628,6 +629,11 @@ class THtGifImage : public TGIFPersistent {
   virtual void SaveToFile(const String& Filename);
   void SaveToStream(TStream& Stream);
   void LoadFromStream(TStream& Stream);
+  // Reads only as far as the first PictureFrames frames with pixels (at least one), so a
+  // caller that shows one early frame decodes no later one; FramesLeft tells whether the file
+  // went on past them.
+  void LoadFromStream(TStream& Stream, int32_t PictureFrames);
+  bool FramesLeft() const { return FFramesLeft; }
   void LoadfromFile(const String& FileName);
   THtGIFFrame* Add(TGIFPersistent* Source);
   void Clear();
@@ -708,6 +714,9 @@ class THtGifImage : public TGIFPersistent {
   TRect FSavedRect;
   // Pixels of all frames read so far, held to the pixel budget while loading.
   int64_t FLoadedPixels = 0;
+  // Frames with pixels a load reads at most, and whether it stopped before the file's end.
+  int32_t FPictureLimit = INT32_MAX;
+  bool FFramesLeft = false;
   // Set by ConvertDIB, which saves the image straight after adding its one bitmap: frames
   // encode their rows while the bitmap is reduced (on another thread).
   bool FEncodeWhileReducing = false;

@@ -104,32 +104,37 @@ void TBitmap::Assign(const TBitmap* Source) {
 }
 
 void TBitmap::LoadFromStream(rtl::TStream& Stream) {
-  rtl::TBytes bytes = Stream.ReadRemaining();
-  codec::TRawImage img;
+  // A stream over memory is decoded where its bytes lie; any other is read into one block first.
+  rtl::TBytes bytes;
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  const int64_t pos = Stream.Position(), total = Stream.Size();
+  const uint8_t* memory = nullptr;
+  if (auto* m = dynamic_cast<rtl::TMemoryStream*>(&Stream)) memory = m->Memory();
+  else if (auto* p = dynamic_cast<rtl::TPointerStream*>(&Stream)) memory = p->Memory();
+  if (memory && pos >= 0 && pos <= total) {
+    data = memory + pos;
+    size = size_t(total - pos);
+    Stream.SetPosition(total);
+  } else {
+    bytes = Stream.ReadRemaining();
+    data = bytes.data();
+    size = bytes.size();
+  }
+  cairo_surface_t* image = nullptr;
   char message[codec::MessageSize] = "Unsupported image format";
   bool ok = false;
-  if (bytes.size() >= 8 && std::memcmp(bytes.data(), "\x89PNG\r\n\x1a\n", 8) == 0)
-    ok = codec::DecodePNG(bytes.data(), bytes.size(), ImagePixelBudget(), &img, message);
-  else if (bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF)
-    ok = codec::DecodeJPEG(bytes.data(), bytes.size(), ImagePixelBudget(), &img, message);
+  if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
+    ok = codec::DecodePNGToSurface(data, size, ImagePixelBudget(), &image, message);
+  else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
+    ok = codec::DecodeJPEGToSurface(data, size, ImagePixelBudget(), &image, message);
   if (!ok) throw EBitmapCodecError(message);
-  TMallocPtr hold(img.Pixels);
-  SetSize(img.Width, img.Height);
-  if (IsEmpty()) return;
+  // The decoded surface becomes the bitmap's own.
+  if (FSurface) cairo_surface_destroy(FSurface);
+  FSurface = image;
+  FWidth = cairo_image_surface_get_width(image);
+  FHeight = cairo_image_surface_get_height(image);
   FUntouched = false;
-  cairo_surface_flush(FSurface);
-  uint8_t* d = cairo_image_surface_get_data(FSurface);
-  int stride = cairo_image_surface_get_stride(FSurface);
-  for (int32_t y = 0; y < FHeight; ++y) {
-    const uint8_t* s = img.Pixels + size_t(y) * FWidth * 4;
-    uint32_t* row = reinterpret_cast<uint32_t*>(d + int64_t(y) * stride);
-    for (int32_t x = 0; x < FWidth; ++x, s += 4) {
-      uint32_t a = s[3];
-      uint32_t r = (s[0] * a + 127) / 255, g = (s[1] * a + 127) / 255, b = (s[2] * a + 127) / 255;
-      row[x] = (a << 24) | (r << 16) | (g << 8) | b;
-    }
-  }
-  cairo_surface_mark_dirty(FSurface);
 }
 
 void TBitmap::LoadFromFile(const rtl::String& FileName) {

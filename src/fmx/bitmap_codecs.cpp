@@ -3,11 +3,13 @@
 // the library calls, so the jump never leaves a C++ frame half unwound.
 #include "fmx/bitmap_codecs.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include <cairo.h>
 #include <jpeglib.h>
 #include <png.h>
 
@@ -72,7 +74,41 @@ void JpegProgress(j_common_ptr c) {
 
 }  // namespace
 
-bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message) {
+namespace {
+
+// ARGB32 is one native 32-bit word per pixel: blue, green, red, alpha in memory on
+// little-endian machines, alpha first on big-endian ones.
+constexpr bool LittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+// The largest side a cairo image surface takes.
+constexpr uint32_t SurfaceMaxSide = 32767;
+
+// A new cleared image surface, or nullptr when there is no memory for it.
+cairo_surface_t* NewSurface(uint32_t W, uint32_t H) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(W), int(H));
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    return nullptr;
+  }
+  cairo_surface_flush(s);
+  return s;
+}
+
+// Premultiplies one row of native ARGB32 words whose colour is still straight.
+void PremultiplyRow(uint8_t* Row, uint32_t W) {
+  uint32_t* p = reinterpret_cast<uint32_t*>(Row);
+  for (uint32_t x = 0; x < W; ++x) {
+    const uint32_t v = p[x], a = v >> 24;
+    if (a == 255) continue;
+    const uint32_t r = (((v >> 16) & 255) * a + 127) / 255, g = (((v >> 8) & 255) * a + 127) / 255,
+                   b = ((v & 255) * a + 127) / 255;
+    p[x] = (a << 24) | (r << 16) | (g << 8) | b;
+  }
+}
+
+// Reads a PNG into 4-byte pixels: straight red, green, blue, alpha rows of a malloc'ed block
+// (*Pixels), or the premultiplied rows of a new surface (*Surface) when Surface is given.
+bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pixels, cairo_surface_t** Surface,
+             uint32_t* Width, uint32_t* Height, char* Message) {
   TPngSource src{Data, Size, 0};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, Message, PngError, PngWarning);
   if (!png) {
@@ -81,9 +117,11 @@ bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage*
   }
   png_infop info = png_create_info_struct(png);
   uint8_t* volatile pixels = nullptr;
+  cairo_surface_t* volatile image = nullptr;
   png_bytep* volatile rows = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     std::free(pixels);
+    if (image) cairo_surface_destroy(image);
     std::free(rows);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
@@ -97,29 +135,83 @@ bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage*
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (int64_t(w) * h > PixelBudget) png_error(png, "Image exceeds the pixel budget");
   int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+  const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
   if (depth == 16) png_set_strip_16(png);
   if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
   if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
   if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
   if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
-  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
-  png_set_interlace_handling(png);
+  if (Surface && LittleEndian) {
+    png_set_bgr(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  } else if (Surface) {
+    png_set_swap_alpha(png);
+    png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
+  } else {
+    png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  }
+  const int passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "Unsupported PNG layout");
-  pixels = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4 + 1));
-  rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (h + 1)));
-  if (!pixels || !rows) png_error(png, "Out of memory");
-  for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels + size_t(y) * w * 4;
-  png_read_image(png, rows);
+  uint8_t* base;
+  size_t stride;
+  if (Surface) {
+    if (w > SurfaceMaxSide || h > SurfaceMaxSide) png_error(png, "Bitmap size out of range");
+    image = NewSurface(w, h);
+    if (!image) png_error(png, "Out of memory");
+    base = cairo_image_surface_get_data(image);
+    stride = size_t(cairo_image_surface_get_stride(image));
+  } else {
+    pixels = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4 + 1));
+    if (!pixels) png_error(png, "Out of memory");
+    base = pixels;
+    stride = size_t(w) * 4;
+  }
+  if (passes > 1) {
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (h + 1)));
+    if (!rows) png_error(png, "Out of memory");
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = base + y * stride;
+    png_read_image(png, rows);
+    if (Surface && alpha)
+      for (png_uint_32 y = 0; y < h; ++y) PremultiplyRow(base + y * stride, w);
+  } else {
+    // Row by row, each premultiplied while it is still in the cache.
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(png, base + y * stride, nullptr);
+      if (Surface && alpha) PremultiplyRow(base + y * stride, w);
+    }
+  }
   std::free(rows);
   png_destroy_read_struct(&png, &info, nullptr);
+  if (Surface) {
+    cairo_surface_mark_dirty(image);
+    *Surface = image;
+  } else {
+    *Pixels = pixels;
+  }
+  *Width = w;
+  *Height = h;
+  return true;
+}
+
+}  // namespace
+
+bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message) {
+  uint8_t* pixels = nullptr;
+  uint32_t w = 0, h = 0;
+  if (!ReadPNG(Data, Size, PixelBudget, &pixels, nullptr, &w, &h, Message)) return false;
   Out->Pixels = pixels;
   Out->Width = int32_t(w);
   Out->Height = int32_t(h);
   return true;
 }
 
-bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message) {
+bool DecodePNGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message) {
+  uint32_t w = 0, h = 0;
+  return ReadPNG(Data, Size, PixelBudget, nullptr, Out, &w, &h, Message);
+}
+
+bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message) {
   jpeg_decompress_struct cinfo;
   TJpegError err;
   jpeg_progress_mgr progress;
@@ -127,11 +219,11 @@ bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage
   err.Pub.error_exit = JpegErrorExit;
   err.Pub.output_message = JpegOutput;
   err.Message = Message;
-  uint8_t* volatile pixels = nullptr;
+  cairo_surface_t* volatile image = nullptr;
   uint8_t* volatile row = nullptr;
   if (setjmp(err.Jump)) {
     jpeg_destroy_decompress(&cinfo);
-    std::free(pixels);
+    if (image) cairo_surface_destroy(image);
     std::free(row);
     return false;
   }
@@ -146,41 +238,50 @@ bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage
     jpeg_destroy_decompress(&cinfo);
     return false;
   }
-  bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
-  cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+  const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+  // Colour pictures come out in the surface's own word order with alpha 255, straight into its rows.
+  cinfo.out_color_space = cmyk ? JCS_CMYK : LittleEndian ? JCS_EXT_BGRA : JCS_EXT_ARGB;
   jpeg_start_decompress(&cinfo);
   const uint32_t w = cinfo.output_width, h = cinfo.output_height;
-  const int comps = cinfo.output_components;
   // Adobe writes CMYK inverted.
   const bool inverted = cinfo.saw_Adobe_marker;
-  pixels = static_cast<uint8_t*>(std::malloc(size_t(w) * h * 4 + 1));
-  row = static_cast<uint8_t*>(std::malloc(size_t(w) * comps + 1));
-  if (!pixels || !row) {
+  if (w > SurfaceMaxSide || h > SurfaceMaxSide) {
+    SetMessage(Message, "Bitmap size out of range");
+    std::longjmp(err.Jump, 1);
+  }
+  image = NewSurface(w, h);
+  if (image && cmyk) row = static_cast<uint8_t*>(std::malloc(size_t(w) * 4 + 1));
+  if (!image || (cmyk && !row)) {
     SetMessage(Message, "Out of memory");
     std::longjmp(err.Jump, 1);
   }
+  uint8_t* const base = cairo_image_surface_get_data(image);
+  const size_t stride = size_t(cairo_image_surface_get_stride(image));
   while (cinfo.output_scanline < h) {
-    uint8_t* d = pixels + size_t(cinfo.output_scanline) * w * 4;
+    uint8_t* d = base + size_t(cinfo.output_scanline) * stride;
+    if (!cmyk) {
+      // As many rows at once as the decoder makes in one go.
+      JSAMPROW r[4];
+      JDIMENSION n = std::min<JDIMENSION>(4, h - cinfo.output_scanline);
+      for (JDIMENSION i = 0; i < n; ++i) r[i] = d + i * stride;
+      if (jpeg_read_scanlines(&cinfo, r, n) == 0) break;
+      continue;
+    }
     JSAMPROW r = row;
     if (jpeg_read_scanlines(&cinfo, &r, 1) != 1) break;
-    for (uint32_t x = 0; x < w; ++x, d += 4) {
-      const uint8_t* s = row + size_t(x) * comps;
-      if (cmyk) {
-        unsigned c = s[0], m = s[1], y = s[2], k = s[3];
-        if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-        d[0] = uint8_t(c * k / 255), d[1] = uint8_t(m * k / 255), d[2] = uint8_t(y * k / 255);
-      } else {
-        d[0] = s[0], d[1] = s[1], d[2] = s[2];
-      }
-      d[3] = 255;
+    uint32_t* px = reinterpret_cast<uint32_t*>(d);
+    for (uint32_t x = 0; x < w; ++x) {
+      const uint8_t* s = row + size_t(x) * 4;
+      unsigned c = s[0], m = s[1], y = s[2], k = s[3];
+      if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+      px[x] = 0xFF000000u | (c * k / 255) << 16 | (m * k / 255) << 8 | (y * k / 255);
     }
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
   std::free(row);
-  Out->Pixels = pixels;
-  Out->Width = int32_t(w);
-  Out->Height = int32_t(h);
+  cairo_surface_mark_dirty(image);
+  *Out = image;
   return true;
 }
 

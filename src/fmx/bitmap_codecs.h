@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace fmx::codec {
 
 // Pixels as straight (not premultiplied) red, green, blue, alpha bytes, rows of Width * 4;
@@ -25,7 +27,10 @@ struct TEncoded {
 constexpr size_t MessageSize = 200;
 
 bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
-bool DecodeJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
+// Straight into the rows of a new ARGB32 image surface (premultiplied, native word order), with
+// no copy of the picture in between; the caller owns *Out.
+bool DecodePNGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message);
+bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message);
 // Alpha is dropped.
 bool EncodeJPEG(const TRawImage* Image, int Quality, TEncoded* Out, char* Message);
 

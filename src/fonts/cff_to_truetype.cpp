@@ -510,7 +510,7 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
       gsub = new TOTFGSUBTable(&Font);
       Font.GSUB = gsub;
     }
-    const uint32_t script = FontData().ScriptTags[0];
+    const uint32_t script = ScriptTables().ScriptTags[0];
     for (int32_t i = 0; i < n && size_t(i) < CFF.FGlyphs.size(); ++i) {
       const String& text = CFF.FGlyphs[size_t(i)].Text;
       if (text.empty()) continue;

@@ -52,6 +52,13 @@ const TFontData& FontData() {
   return data;
 }
 
+TScriptTables::TScriptTables() { LoadScriptTables(*this); }
+
+const TScriptTables& ScriptTables() {
+  static const TScriptTables data;
+  return data;
+}
+
 void LoadFontResources(TFontData& D) {
   // Glyph list: "name;XXXX", further code points on the line are skipped.
   D.GlyphList = std::make_unique<TAdobeGlyphList>(65535);
@@ -102,6 +109,12 @@ void LoadFontResources(TFontData& D) {
   });
   D.WingdingsMap.Sort();
 
+  // The CFF standard strings, one a line.
+  ForEachLine(TResourceBytes("CFFSTANDARDSTRINGS"),
+              [&](const char* P, size_t N) { D.CFFStandardStrings.emplace_back(P, P + N); });
+}
+
+void LoadScriptTables(TScriptTables& D) {
   // Script ranges, 5-byte little-endian records.
   D.UnicodeScripts.assign(65536, 0);
   {
@@ -128,10 +141,6 @@ void LoadFontResources(TFontData& D) {
       if (code < 65535) D.JoiningTypes[code] = r.P[i + 2];
     }
   }
-
-  // The CFF standard strings, one a line.
-  ForEachLine(TResourceBytes("CFFSTANDARDSTRINGS"),
-              [&](const char* P, size_t N) { D.CFFStandardStrings.emplace_back(P, P + N); });
 }
 
 void BuildPDFEncodings(TFontData& D) {

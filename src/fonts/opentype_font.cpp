@@ -104,9 +104,11 @@ void TOTFFont::ComputeOffsetTable(int32_t N) {
   Header.RangeShift = uint16_t(16 * N - 16 * int32_t(pow2));
 }
 
-void TOTFFont::LoadFromBytes(const TBytes& Bytes) {
-  TPointerStream s(Bytes.data(), int64_t(Bytes.size()));
-  uint32_t sig = Bytes.size() >= 4 ? GetU32BE(Bytes.data()) : 0;
+void TOTFFont::LoadFromBytes(const TBytes& Bytes) { LoadFromMemory(Bytes.data(), Bytes.size()); }
+
+void TOTFFont::LoadFromMemory(const uint8_t* Data, size_t Size) {
+  TPointerStream s(Data, int64_t(Size));
+  uint32_t sig = Size >= 4 ? GetU32BE(Data) : 0;
   if (sig == kTagWOFF) {
     LoadFromWOFF(s);
   } else if (sig == kTagWOF2) {
@@ -194,8 +196,13 @@ void TOTFFont::LoadSfntAt(TStream& Stream, int64_t Base) {
     t->Tag = e.Tag;
     if (e.Tag == 0x43464620) hasCFF = true;  // "CFF "
   }
-  auto load = [&](auto* t) {
-    if (t) LoadTable(Stream, t);
+  auto wanted = [this](uint32_t Tag) {
+    return TablesToRead.empty() || std::find(TablesToRead.begin(), TablesToRead.end(), Tag) != TablesToRead.end();
+  };
+  auto load = [&](auto* t) -> decltype(t) {
+    if (!t) return t;
+    if (!wanted(t->Tag)) return nullptr;
+    LoadTable(Stream, t);
     return t;
   };
   MaxP = load(TypedTable<TOTFMaxProfileTable>(MakeTag("maxp"), !hasCFF));
@@ -212,7 +219,8 @@ void TOTFFont::LoadSfntAt(TStream& Stream, int64_t Base) {
   GSUB = load(TypedTable<TOTFTable>(MakeTag("GSUB"), false));
   Kern = load(TypedTable<TOTFKerningTable>(MakeTag("kern"), false));
   CFF = load(TypedTable<TOTFUnknownTable>(MakeTag("CFF "), false));
-  for (const auto& t : Tables) LoadTable(Stream, t.get());
+  for (const auto& t : Tables)
+    if (wanted(t->Tag)) LoadTable(Stream, t.get());
   // CFF outlines become TrueType outlines; a program that does not load leaves the font as it
   // came (with its CFF table as raw bytes).
   if (!IsTrueType() && CFF && !CFF->Data.empty()) {

@@ -107,6 +107,10 @@ class TOTFFont : public TObject {
 
   // The font number of a collection that LoadFromBytes and LoadFromStream load ("ttcf").
   int32_t CollectionIndex = 0;
+  // When not empty, a load reads only the tables with these tags: the others are listed and
+  // checked for presence as always but stay unread, with no typed member pointing at them, and
+  // CFF outlines are converted only when "CFF " is among the tags. For callers that only look.
+  std::vector<uint32_t> TablesToRead;
   // Upper bound of the sum of the inflated table sizes of a WOFF file.
   static constexpr int64_t DefaultMaxWOFFSize = int64_t(256) << 20;
   int64_t MaxWOFFSize = DefaultMaxWOFFSize;
@@ -114,6 +118,8 @@ class TOTFFont : public TObject {
   // Loads sfnt data, a font collection (font CollectionIndex) or WOFF 1.0, told apart by the
   // signature; WOFF 2.0 and anything else raise EHtFontException.
   void LoadFromBytes(const TBytes& Bytes);
+  // The same over bytes the caller keeps while the font is loaded.
+  void LoadFromMemory(const uint8_t* Data, size_t Size);
   // Reads an sfnt font (or a collection) whose first byte is at stream position 0.
   void LoadFromStream(TStream& Stream);
   // Reads a WOFF 1.0 font from position 0.

@@ -77,8 +77,8 @@ const TScriptClassRec ScriptClasses[kScriptClassCount] = {
     {"Mandaic", "mand", true},
 };
 
-const uint8_t* UnicodeScripts() { return FontData().UnicodeScripts.data(); }
-const uint32_t* ScriptTags() { return FontData().ScriptTags; }
-const uint8_t* JoiningTypes() { return FontData().JoiningTypes.data(); }
+const uint8_t* UnicodeScripts() { return ScriptTables().UnicodeScripts.data(); }
+const uint32_t* ScriptTags() { return ScriptTables().ScriptTags; }
+const uint8_t* JoiningTypes() { return ScriptTables().JoiningTypes.data(); }
 
 }  // namespace qv

@@ -294,6 +294,16 @@ TEST(BitmapData, ColourMasksAndFlip) {
   f.FlipVertical();
   EXPECT_EQ(Px(f, 0, 0), 3u);
   EXPECT_EQ(Px(f, 0, 2), 1u);
+  // Rows shared with another holder are flipped into rows of the bitmap's own.
+  auto shared = Bytes({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0});
+  THtBitmapData g;
+  g.SetData(shared, 1, 4, 8);
+  g.FlipVertical();
+  EXPECT_EQ(Px(g, 0, 0), 4u);
+  EXPECT_EQ(Px(g, 0, 1), 3u);
+  EXPECT_EQ(Px(g, 0, 3), 1u);
+  EXPECT_EQ((*shared)[0], 1u);
+  EXPECT_EQ((*shared)[12], 4u);
 
   THtBitmapData s;
   s.SetData(Bytes({1, 2, 3, 4}), 1, 1, 32);

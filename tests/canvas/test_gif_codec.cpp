@@ -456,3 +456,38 @@ TEST(GifCodec, HostileSizesAndCounts) {
   fmx::SetImageFrameLimit(fmx::DefaultImageFrameLimit);
 
 }
+
+TEST(GifCodec, LoadingUpToAFrameDecodesNoLaterOne) {
+  // Frame 0 shows entry 1 twice; frame 1's codes are circular and fail when decoded.
+  TGifBytes g;
+  g.Header(20, 1).Descriptor(0, 0, 2, 1).Codes(2, {{4, 3}, {1, 3}, {1, 3}, {5, 3}});
+  g.Descriptor(0, 0, 20, 1).Codes(2, {{4, 3}, {6, 3}, {0, 3}, {6, 3}}).Trailer();
+  EXPECT_EQ(LoadMessage(g.b), sDecodeCircular);
+  THtGifImage img;
+  TPointerStream s(g.b.data(), int64_t(g.b.size()));
+  img.LoadFromStream(s, 1);
+  ASSERT_EQ(img.FrameCount(), 1);
+  EXPECT_TRUE(img.FramesLeft());
+  // The one frame read composes as the first step of its animation: 32-bit, entry 1 is grey 40.
+  img.SetFrameIndex(0);
+  ASSERT_EQ(img.Bitmap()->PixelFormat(), gpf32bit);
+  EXPECT_EQ(reinterpret_cast<const uint32_t*>(img.Bitmap()->Bits()->data())[1], 0xFF282828u);
+
+  // A limit at or past the file's frames reads them all and the trailer.
+  TGifBytes two;
+  two.Header(2, 1).Descriptor(0, 0, 2, 1).Codes(2, {{4, 3}, {1, 3}, {1, 3}, {5, 3}});
+  two.Descriptor(1, 0, 1, 1).Codes(2, {{4, 3}, {2, 3}, {5, 3}}).Trailer();
+  for (int32_t limit : {2, 5}) {
+    THtGifImage all;
+    TPointerStream t(two.b.data(), int64_t(two.b.size()));
+    all.LoadFromStream(t, limit);
+    EXPECT_EQ(all.FrameCount(), 2) << limit;
+    EXPECT_FALSE(all.FramesLeft()) << limit;
+    EXPECT_EQ(t.Position(), int64_t(two.b.size())) << limit;
+  }
+  // A full load after a limited one forgets the limit.
+  TPointerStream t(two.b.data(), int64_t(two.b.size()));
+  img.LoadFromStream(t);
+  EXPECT_EQ(img.FrameCount(), 2);
+  EXPECT_FALSE(img.FramesLeft());
+}

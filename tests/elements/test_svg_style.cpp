@@ -18,6 +18,30 @@ TEST(SVGStyle, GroupFillReachesChildrenWithoutTheirOwn) {
   EXPECT_EQ(Matching(L, "FillPath FF0000FF").size(), 1u) << Joined(L);
 }
 
+TEST(SVGStyle, HslPaintsAreRead) {
+  // Attribute and style forms, comma and space syntax, hue wrap and angle unit, alpha.
+  struct TCase {
+    const char* Paint;
+    uint32_t Want;
+  } cases[] = {{"fill='hsl(120, 100%, 25%)'", 0xFF008000u},       {"fill='hsl(0 100% 50%)'", 0xFFFF0000u},
+               {"fill='hsl(-120deg, 100%, 50%)'", 0xFF0000FFu},    {"fill='hsl(60, 100%, 50%)'", 0xFFFFFF00u},
+               {"fill='hsla(240, 100%, 50%, 0.5)'", 0x800000FFu},  {"fill='hsl(240 100% 50% / 25%)'", 0x400000FFu},
+               {"style='fill: HSL(30, 50%, 60%)'", 0xFFCC9966u},   {"fill='hsl(0, 0%, 100%)'", 0xFFFFFFFFu}};
+  for (const TCase& c : cases) {
+    TSVGDoc d(std::string("<svg width='100' height='100'><rect width='10' height='10' ") + c.Paint + "/></svg>");
+    auto L = d.Paint();
+    char want[32];
+    std::snprintf(want, sizeof want, "FillPath %08X", unsigned(c.Want));
+    EXPECT_EQ(Matching(L, want).size(), 1u) << c.Paint << "\n" << Joined(L);
+  }
+  // A stroke in hsl() is drawn; a value of too few numbers is no colour, so the fill stays black.
+  TSVGDoc s("<svg width='100' height='100'><path d='M0 0 L10 10' fill='none' stroke='hsl(120,100%,50%)'/>"
+            "<rect width='10' height='10' fill='hsl(120, 50%)'/></svg>");
+  auto L = s.Paint();
+  EXPECT_EQ(Matching(L, "DrawPath FF00FF00").size(), 1u) << Joined(L);
+  EXPECT_EQ(Matching(L, "FillPath FF000000").size(), 1u) << Joined(L);
+}
+
 TEST(SVGStyle, NoneAndTransparentPaintNothing) {
   TSVGDoc d("<svg width='100' height='100'><rect width='10' height='10' fill='none' stroke='none'/>"
             "<rect width='10' height='10' fill='transparent'/></svg>");

@@ -29,16 +29,19 @@ void PngAppend(png_structp png, png_bytep d, size_t n) {
 
 // A PNG of the given layout; rows are the packed sample bytes of each row.
 TBytes MakePng(int w, int h, int type, int depth, const std::vector<TBytes>& rows,
-               const std::vector<png_color>& palette = {}, const TBytes& trns = {}) {
+               const std::vector<png_color>& palette = {}, const TBytes& trns = {}, bool interlaced = false) {
   TPngOut out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   png_set_write_fn(png, &out, PngAppend, nullptr);
-  png_set_IHDR(png, info, w, h, depth, type, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, w, h, depth, type, interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   if (!palette.empty()) png_set_PLTE(png, info, palette.data(), int(palette.size()));
   if (!trns.empty()) png_set_tRNS(png, info, trns.data(), int(trns.size()), nullptr);
   png_write_info(png, info);
-  for (const TBytes& r : rows) png_write_row(png, r.data());
+  const int passes = interlaced ? png_set_interlace_handling(png) : 1;
+  for (int pass = 0; pass < passes; ++pass)
+    for (const TBytes& r : rows) png_write_row(png, r.data());
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return out.b;
@@ -144,6 +147,49 @@ TEST(FmxBitmap, PngKinds) {
   // Grey with alpha.
   auto ga = Load(MakePng(1, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {{255, 255}}));
   EXPECT_EQ(Pixel(*ga, 0, 0), 0xFFFFFFFFu);
+}
+
+TEST(FmxBitmap, PngAlphaIsPremultipliedInEveryRowOrder) {
+  // Every alpha value across a row, over three colours, plain and interlaced.
+  const int w = 256, h = 9;
+  std::vector<TBytes> rows(h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) rows[y].insert(rows[y].end(), {uint8_t(255 - y), uint8_t(x / 2), uint8_t(y * 20), uint8_t(x)});
+  for (bool interlaced : {false, true}) {
+    auto bm = Load(MakePng(w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows, {}, {}, interlaced));
+    ASSERT_EQ(bm->Width(), w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const uint8_t* s = rows[y].data() + x * 4;
+        const uint32_t a = s[3];
+        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+        const uint32_t want = a << 24 | mul(s[0]) << 16 | mul(s[1]) << 8 | mul(s[2]);
+        ASSERT_EQ(Pixel(*bm, x, y), want) << x << "," << y << " interlaced " << interlaced;
+      }
+  }
+}
+
+TEST(FmxBitmap, LoadsFromTheStreamPosition) {
+  // A picture behind other bytes, in a memory stream and in a stream that is not over memory.
+  auto png = MakePng(2, 1, PNG_COLOR_TYPE_RGB, 8, {{10, 20, 30, 40, 50, 60}});
+  TBytes at{1, 2, 3};
+  at.insert(at.end(), png.begin(), png.end());
+  struct TPlainStream : rtl::TStream {
+    rtl::TBytesStream In;
+    int64_t Read(void* b, int64_t n) override { return In.Read(b, n); }
+    int64_t Write(const void* b, int64_t n) override { return In.Write(b, n); }
+    int64_t Seek(int64_t o, rtl::TSeekOrigin f) override { return In.Seek(o, f); }
+  };
+  rtl::TBytesStream mem(at);
+  TPlainStream plain;
+  plain.In.WriteBuffer(at.data(), int64_t(at.size()));
+  for (rtl::TStream* s : {static_cast<rtl::TStream*>(&mem), static_cast<rtl::TStream*>(&plain)}) {
+    s->SetPosition(3);
+    TBitmap bm;
+    bm.LoadFromStream(*s);
+    EXPECT_EQ(Pixel(bm, 1, 0), 0xFF28323Cu);
+    EXPECT_EQ(s->Position(), int64_t(at.size()));
+  }
 }
 
 TEST(FmxBitmap, PngRoundTrip) {

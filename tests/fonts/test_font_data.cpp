@@ -177,3 +177,16 @@ TEST(FontData, FirstUseFromManyThreadsBuildsOneSetOfTables) {
   for (const TFontData* d : seen) EXPECT_EQ(d, seen[0]);
   EXPECT_EQ(seen[0]->GlyphList->Count(), 4281 + 224);
 }
+
+TEST(ScriptData, FirstUseFromManyThreadsBuildsOneSetOfTables) {
+  // The script tables are built apart from the glyph list and the encodings.
+  std::vector<const TScriptTables*> seen(8, nullptr);
+  std::vector<std::thread> threads;
+  for (size_t i = 0; i < seen.size(); ++i)
+    threads.emplace_back([&seen, i] { seen[i] = &ScriptTables(); });
+  for (auto& t : threads) t.join();
+  for (const TScriptTables* d : seen) EXPECT_EQ(d, seen[0]);
+  EXPECT_EQ(seen[0]->UnicodeScripts.data(), UnicodeScripts());
+  EXPECT_EQ(UnicodeScripts()[u'A'], 1);
+  EXPECT_EQ(JoiningTypes()[0x0628], 'D');  // beh joins on both sides
+}

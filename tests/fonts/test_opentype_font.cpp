@@ -1,6 +1,8 @@
 // The sfnt font model: loading sfnt, collections and WOFF, writing both back, glyph marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "font_test_support.h"
 #include "fonts/cmap_tables.h"
 #include "fonts/opentype_font.h"
@@ -294,4 +296,31 @@ TEST(OTFFont, FontBuiltInMemoryIsWrittenUnderItsTags) {
   ASSERT_NE(g.Cmap, nullptr);
   EXPECT_EQ(g.Cmap->CharToGlyph(0x41), 1u);
   EXPECT_EQ(g.Glyf->Glyphs[1].Data.size() % 4, 2u);  // 10 + data padded to 4
+}
+
+TEST(OTFFont, ReadingChosenTablesLeavesTheOthersUnread) {
+  const Bytes file = TinyWithExtra({{"zzzz", Bytes(5, 7)}});
+  TOTFFont all, some;
+  all.LoadFromBytes(file);
+  some.TablesToRead = {Tag("head"), Tag("hhea"), Tag("maxp"), Tag("hmtx")};
+  some.LoadFromBytes(file);
+  EXPECT_EQ(some.SourceTags, all.SourceTags);
+  EXPECT_EQ(some.GlyphCount(), 3);
+  EXPECT_EQ(some.UnitsPerEm(), all.UnitsPerEm());
+  for (int32_t g = 0; g < 3; ++g) EXPECT_EQ(some.GlyphAdvance(g), all.GlyphAdvance(g)) << g;
+  ASSERT_NE(all.Glyf, nullptr);
+  EXPECT_EQ(some.Glyf, nullptr);
+  EXPECT_EQ(some.Loca, nullptr);
+  for (int32_t i = 0; i < some.TableCount(); ++i) {
+    const TOTFTable* t = some.GetTable(i);
+    bool chosen = std::find(some.TablesToRead.begin(), some.TablesToRead.end(), t->Tag) != some.TablesToRead.end();
+    EXPECT_EQ(t->Loaded, chosen) << rtl::UTF16ToUTF8(TagToString(t->Tag));
+  }
+  // A required table that is missing is missed as in a full read.
+  auto noLoca = TinyFont({SimpleGlyph(3)});
+  std::erase_if(noLoca, [](const auto& t) { return t.first == "loca"; });
+  TOTFFont bad;
+  bad.TablesToRead = {Tag("head")};
+  EXPECT_EQ(Message([&] { bad.LoadFromBytes(BuildSfnt(0x00010000, noLoca, true)); }),
+            "Required table loca not found in font file");
 }

@@ -34,9 +34,12 @@ int RunFont(const qvtool::Args& args) {
     }
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
+  qvtool::FileView bytes(file);
   TOTFFont font;
   font.CollectionIndex = index;
-  font.LoadFromBytes(qvtool::ReadFileArg(file));
+  // Only what is printed is read (the outlines, layout tables and the rest stay unread).
+  font.TablesToRead = {MakeTag("head"), MakeTag("hhea"), MakeTag("maxp"), MakeTag("hmtx"), MakeTag("cmap"), MakeTag("name")};
+  font.LoadFromMemory(bytes.Data(), bytes.Size());
 
   String family = font.Name ? font.Name->FindName(1) : String();
   String subfamily = font.Name ? font.Name->FindName(2) : String();

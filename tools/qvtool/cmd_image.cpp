@@ -91,7 +91,7 @@ TPicture GifPicture(qv::THtGifImage& img, int32_t frame) {
   p.Width = img.Width();
   p.Height = img.Height();
   p.Rgba.assign(size_t(p.Width) * p.Height * 4, 0);
-  if (img.FrameCount() == 1) {
+  if (img.FrameCount() == 1 && !img.FramesLeft()) {
     // The composite of one frame is its own bitmap, placed at its offset here.
     qv::THtGIFFrame* f = img.GetFrame(0);
     qv::TGifBitmap* b = img.Bitmap();
@@ -200,7 +200,9 @@ int RunImage(const qvtool::Args& args) {
       case kGIF: {
         qv::THtGifImage img;
         rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
-        img.LoadFromStream(s);
+        // A picture of frame N needs frames 0 to N only; the information lists them all.
+        if (info) img.LoadFromStream(s);
+        else img.LoadFromStream(s, frame + 1);
         if (PictureFrames(img).empty()) throw qv::EHtGIFException("GIF without pictures");
         if (info) GifInfo(img);
         if (!pngOut.empty()) pic = GifPicture(img, frame);

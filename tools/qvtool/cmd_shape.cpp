@@ -51,9 +51,13 @@ int RunShape(const qvtool::Args& args) {
     }
   }
   if (file.empty() || !haveText) throw qvtool::UsageError("usage: shape FILE TEXT [--features liga,kern,...]");
+  qvtool::FileView bytes(file);
   TOTFFont font;
   font.CollectionIndex = index;
-  font.LoadFromBytes(qvtool::ReadFileArg(file));
+  // Shaping reads the character map, metrics and layout tables; outlines stay unread.
+  font.TablesToRead = {MakeTag("head"), MakeTag("hhea"), MakeTag("maxp"), MakeTag("hmtx"), MakeTag("cmap"),
+                       MakeTag("OS/2"), MakeTag("GSUB"), MakeTag("GPOS"), MakeTag("kern")};
+  font.LoadFromMemory(bytes.Data(), bytes.Size());
   THtLayout layout;
   BuildLayout(&font, rtl::UTF8ToUTF16(text), layout, float(font.UnitsPerEm()));
   if (haveFeatures) layout.Features = ParseFeatures(features);

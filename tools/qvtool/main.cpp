@@ -1,3 +1,9 @@
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -27,6 +33,25 @@ rtl::TBytes ReadFileArg(const std::string& path) {
   rtl::TBytes bytes;
   if (!qv::ReadWholeFile(path, bytes)) throw UsageError("cannot read file: " + PrintablePath(path));
   return bytes;
+}
+
+FileView::FileView(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw UsageError("cannot read file: " + PrintablePath(path));
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (m != MAP_FAILED) {
+      map_ = m;
+      size_ = size_t(st.st_size);
+    }
+  }
+  close(fd);
+  if (!map_) bytes_ = ReadFileArg(path);
+}
+
+FileView::~FileView() {
+  if (map_) munmap(map_, size_);
 }
 
 std::string PrintablePath(const std::string& path) { return qv::PrintableFileName(path); }

@@ -42,6 +42,21 @@ struct CommandRegistrar {
 // Reads a whole file; throws with a one-line message when it cannot be read. The path is used
 // as the bytes it is (a file name on Linux need not be UTF-8).
 rtl::TBytes ReadFileArg(const std::string& path);
+// The same bytes without a copy where the file can be mapped (a regular file), else read.
+class FileView {
+ public:
+  explicit FileView(const std::string& path);
+  ~FileView();
+  FileView(const FileView&) = delete;
+  FileView& operator=(const FileView&) = delete;
+  const uint8_t* Data() const { return map_ ? static_cast<const uint8_t*>(map_) : bytes_.data(); }
+  size_t Size() const { return map_ ? size_ : bytes_.size(); }
+
+ private:
+  void* map_ = nullptr;
+  size_t size_ = 0;
+  rtl::TBytes bytes_;
+};
 // A path (or any bytes) for a message or a listing: valid UTF-8 as it is, every other byte and
 // every control character as \xHH.
 std::string PrintablePath(const std::string& path);
