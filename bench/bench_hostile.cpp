@@ -8,11 +8,15 @@
 //   nested-q/N       N quotations nested in each other (generated quotes on every level)
 //   sibling-rule/N   N list items under `li:first-child + li ~ li` and structural pseudo-classes
 //   attributes/N     one element with N attributes, names in falling order (parse only)
+//   far-outline/N    a glyph outline of N cubics far out (as a font matrix with a huge
+//                    translation gives) rebuilt as a TrueType glyph
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "canvas/path.h"
 #include "elements/element_kinds.h"
+#include "fonts/truetype_glyph_encoding.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
 
@@ -78,8 +82,25 @@ void BM_Attributes(benchmark::State& State) {
   State.SetItemsProcessed(int64_t(State.iterations()) * State.range(0));
 }
 
+void BM_FarOutline(benchmark::State& State) {
+  qv::THtCustomPath path(false);
+  path.MoveTo(1e9f, 1e9f);
+  for (int64_t i = 0; i < State.range(0); ++i) {
+    const float x = 1e9f + float(i % 7) * 1e6f;
+    path.AddBeziers({{x, -1e9f}, {-x, 1e9f}, {x, 1e9f + float(i)}});
+  }
+  path.CloseFigure();
+  for (auto _ : State) {
+    qv::TOTFGlyph g;
+    qv::EncodeGlyphOutline(g, path);
+    benchmark::DoNotOptimize(g.Data.data());
+  }
+  State.counters["threads"] = 1;
+}
+
 }  // namespace
 
+BENCHMARK(BM_FarOutline)->Name("far-outline")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<BlankSpans>)->Name("blank-spans")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<NestedSpans>)->Name("nested-spans")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<NestedQ>)->Name("nested-q")->Arg(10000)->Arg(62000)->Unit(benchmark::kMillisecond);
