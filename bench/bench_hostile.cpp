@@ -4,6 +4,7 @@
 // fixed-metrics canvas class, so the figures are the engine's own. One thread.
 //
 //   blank-spans/N    one line of N `<span> </span>`
+//   blank-spans-word/N  the same line ending in a word
 //   nested-spans/N   N spans nested in each other around one word
 //   nested-q/N       N quotations nested in each other (generated quotes on every level)
 //   sibling-rule/N   N list items under `li:first-child + li ~ li` and structural pseudo-classes
@@ -30,6 +31,9 @@ std::u16string Repeat(const std::u16string& S, int64_t N) {
 }
 
 std::u16string BlankSpans(int64_t N) { return u"<!doctype html><p>" + Repeat(u"<span> </span>", N) + u"</p>"; }
+std::u16string BlankSpansWord(int64_t N) {
+  return u"<!doctype html><p>" + Repeat(u"<span> </span>", N) + u"x</p>";
+}
 
 std::u16string Nested(const std::u16string& Tag, int64_t N) {
   return u"<!doctype html><p>" + Repeat(u"<" + Tag + u">", N) + u"x" + Repeat(u"</" + Tag + u">", N) + u"</p>";
@@ -102,6 +106,7 @@ void BM_FarOutline(benchmark::State& State) {
 
 BENCHMARK(BM_FarOutline)->Name("far-outline")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<BlankSpans>)->Name("blank-spans")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Layout<BlankSpansWord>)->Name("blank-spans-word")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<NestedSpans>)->Name("nested-spans")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<NestedQ>)->Name("nested-q")->Arg(10000)->Arg(62000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<SiblingRules>)->Name("sibling-rule")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

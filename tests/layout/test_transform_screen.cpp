@@ -9,25 +9,13 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "rtl/strings.h"
+#include "screen_pixels.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 using namespace qv;
-
-namespace {
-
-// The pixel at (X, Y) of a bitmap of the screen canvas, as 0xAARRGGBB.
-uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y) {
-  fmx::TBitmapData d;
-  if (!B.Bitmap->Map(fmx::TMapAccess::Read, d)) return 0;
-  const uint8_t* p = d.GetScanline(Y) + 4 * X;
-  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  B.Bitmap->Unmap(d);
-  return v;
-}
-
-}  // namespace
+using qv::test::PixelAt;
 
 TEST(PaintTransform, AMatrixTheScreenCannotTakeSkipsThatBoxAlone) {
   // Boxes with text under a huge or tiny scale between two coloured boxes: the boxes before and
