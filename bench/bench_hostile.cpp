@@ -9,6 +9,7 @@
 //   nested-q/N       N quotations nested in each other (generated quotes on every level)
 //   sibling-rule/N   N list items under `li:first-child + li ~ li` and structural pseudo-classes
 //   attributes/N     one element with N attributes, names in falling order (parse only)
+//   xml-attributes/N the same in an XML element, read by the XML tree reader
 //   far-outline/N    a glyph outline of N cubics far out (as a font matrix with a huge
 //                    translation gives) rebuilt as a TrueType glyph
 #include <benchmark/benchmark.h>
@@ -20,6 +21,7 @@
 #include "fonts/truetype_glyph_encoding.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
+#include "markup/xml_node.h"
 
 namespace {
 
@@ -102,8 +104,25 @@ void BM_FarOutline(benchmark::State& State) {
   State.counters["threads"] = 1;
 }
 
+void BM_XmlAttributes(benchmark::State& State) {
+  std::u16string text = u"<r";
+  for (int64_t i = State.range(0); i > 0; --i) {
+    std::string a = " a" + std::to_string(i) + "='1'";
+    text.append(a.begin(), a.end());
+  }
+  text += u"/>";
+  for (auto _ : State) {
+    qv::THtXMLNode root;
+    root.CreateFromXML(text);
+    benchmark::DoNotOptimize(root.FNodes);
+  }
+  State.counters["threads"] = 1;
+  State.SetItemsProcessed(int64_t(State.iterations()) * State.range(0));
+}
+
 }  // namespace
 
+BENCHMARK(BM_XmlAttributes)->Name("xml-attributes")->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FarOutline)->Name("far-outline")->Arg(64)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<BlankSpans>)->Name("blank-spans")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<BlankSpansWord>)->Name("blank-spans-word")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
