@@ -1,5 +1,10 @@
 #include "css/css_cascade.h"
 
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
 #include "css/css_style_sheet.h"
 #include "css/styled_node.h"
 #include "markup/attributes.h"
@@ -47,13 +52,108 @@ constexpr int64_t kMatchBudget = 1 << 20;
 
 bool IsBlank(Char c) { return c == u' '; }
 
+// ---- What an open sibling scope keeps ----
+
+// Lists up to this length are walked as they are: their walks cost less than the bookkeeping.
+constexpr int32_t kShortList = 32;
+
+// The places of the children of one list: for each child its index, and for the elements their
+// 1-based positions among the element siblings and among those of their tag, from either end.
+struct TListPlaces {
+  int32_t Count = 0;
+  std::unordered_map<const THtNode*, int32_t> Index;
+  std::vector<int32_t> ElementPos, TypePos, ElementFromEnd, TypeFromEnd;
+
+  void Build(const THtNodeList& L) {
+    Count = L.Count();
+    const size_t n = size_t(Count);
+    Index.clear();
+    Index.reserve(n);
+    ElementPos.assign(n, 0);
+    TypePos.assign(n, 0);
+    ElementFromEnd.assign(n, 0);
+    TypeFromEnd.assign(n, 0);
+    std::unordered_map<StringView, int32_t> ofTag;
+    int32_t elements = 0;
+    for (int32_t i = 0; i < Count; ++i) {
+      const THtNode* c = L.GetNode(i);
+      Index.emplace(c, i);
+      if (!IsCSSElement(c)) continue;
+      ElementPos[size_t(i)] = ++elements;
+      TypePos[size_t(i)] = ++ofTag[StringView(c->FTag)];
+    }
+    ofTag.clear();
+    elements = 0;
+    for (int32_t i = Count - 1; i >= 0; --i) {
+      const THtNode* c = L.GetNode(i);
+      if (!IsCSSElement(c)) continue;
+      ElementFromEnd[size_t(i)] = ++elements;
+      TypeFromEnd[size_t(i)] = ++ofTag[StringView(c->FTag)];
+    }
+  }
+};
+
+// For one compound chain (the part left of a "~"), one list and one pseudo-element state: the
+// list was scanned in order up to Next (exclusive); Found tells whether the last element before
+// Next that decided anything matched the chain (an element that matched its compound while the
+// chain on its left failed for every earlier sibling too decides "no").
+struct TSiblingScan {
+  const TCSSSelector* Chain;
+  TCSSPseudo Pseudo;
+  int32_t Next = 0;
+  bool Found = false;
+};
+
+struct TSiblingCache {
+  std::unordered_map<const THtNodeList*, TListPlaces> Lists;
+  std::unordered_map<const THtNodeList*, std::vector<TSiblingScan>> Scans;
+
+  // The places of L, measured on first use and again when its length changed.
+  const TListPlaces& Places(const THtNodeList& L) {
+    TListPlaces& p = Lists[&L];
+    if (p.Index.empty() || p.Count != L.Count()) p.Build(L);
+    return p;
+  }
+  TSiblingScan& Scan(const THtNodeList& L, const TCSSSelector* Chain, TCSSPseudo Pseudo) {
+    std::vector<TSiblingScan>& v = Scans[&L];
+    for (TSiblingScan& s : v)
+      if (s.Chain == Chain && s.Pseudo == Pseudo) return s;
+    v.push_back(TSiblingScan{Chain, Pseudo});
+    return v.back();
+  }
+};
+
+thread_local TSiblingCache* tSiblings = nullptr;
+
+// The places of the list L when a scope is open and L is long, else null.
+const TListPlaces* PlacesOf(const THtNodeList* L) {
+  if (!tSiblings || !L || L->Count() <= kShortList) return nullptr;
+  return &tSiblings->Places(*L);
+}
+
 // The parent's child list holding N and N's index in it; null for a node without parent.
 // Found once per walk: stepping with PreviousSibling would search the list at every step.
 const THtNodeList* PlaceOf(const THtNode* N, int32_t& Index) {
   const THtNode* parent = N->Parent();
   if (!parent || !parent->FNodes) return nullptr;
-  Index = parent->FNodes->IndexOfNode(N);
+  if (const TListPlaces* places = PlacesOf(parent->FNodes)) {
+    auto it = places->Index.find(N);
+    Index = it == places->Index.end() ? -1 : it->second;
+  } else {
+    Index = parent->FNodes->IndexOfNode(N);
+  }
   return Index < 0 ? nullptr : parent->FNodes;
+}
+
+// N's entry in the places of its list, or null (no scope, a short list, no parent).
+const TListPlaces* PlacesOfNode(const THtNode* N, int32_t& Index) {
+  const THtNode* parent = N->Parent();
+  if (!tSiblings || !parent || !parent->FNodes || parent->FNodes->Count() <= kShortList) return nullptr;
+  const TListPlaces* places = PlacesOf(parent->FNodes);
+  auto it = places->Index.find(N);
+  if (it == places->Index.end()) return nullptr;
+  Index = it->second;
+  return places;
 }
 
 // The nearest element sibling before the index Index of List, or null.
@@ -91,6 +191,9 @@ bool CountsAsSibling(const THtNode* P, const THtNode* N, bool SameTag) {
 
 // 1-based position of N among its element siblings (SameTag: among those with its tag).
 int64_t PositionAmongSiblings(const THtNode* N, bool SameTag) {
+  int32_t at;
+  if (const TListPlaces* places = PlacesOfNode(N, at); places && IsCSSElement(N))
+    return (SameTag ? places->TypePos : places->ElementPos)[size_t(at)];
   int64_t n = 1;
   const THtNode* p = FirstSibling(N);
   for (; p && p != N; p = p->NextSibling())
@@ -106,6 +209,9 @@ int64_t PositionAmongSiblings(const THtNode* N, bool SameTag) {
 }
 
 bool IsFirstAmongSiblings(const THtNode* N, bool SameTag) {
+  int32_t at;
+  if (const TListPlaces* places = PlacesOfNode(N, at); places && IsCSSElement(N))
+    return (SameTag ? places->TypePos : places->ElementPos)[size_t(at)] == 1;
   const THtNode* p = FirstSibling(N);
   for (; p && p != N; p = p->NextSibling())
     if (CountsAsSibling(p, N, SameTag)) return false;
@@ -114,6 +220,13 @@ bool IsFirstAmongSiblings(const THtNode* N, bool SameTag) {
 }
 
 bool IsLastAmongSiblings(const THtNode* N, bool SameTag) {
+  // (The places count through the list; they stand for the sibling links where N's next
+  // sibling is the list's next entry.)
+  int32_t at;
+  if (const TListPlaces* places = PlacesOfNode(N, at); places && IsCSSElement(N)) {
+    const THtNode* next = at + 1 < places->Count ? N->Parent()->FNodes->GetNode(at + 1) : nullptr;
+    if (N->NextSibling() == next) return (SameTag ? places->TypeFromEnd : places->ElementFromEnd)[size_t(at)] == 1;
+  }
   for (const THtNode* p = N->NextSibling(); p; p = p->NextSibling())
     if (IsCSSElement(p) && (!SameTag || p->FTag == N->FTag)) return false;
   return true;
@@ -266,6 +379,28 @@ class TMatcher {
     int32_t index;
     const THtNodeList* list = PlaceOf(X, index);
     if (!list) return false;
+    // In an open scope the siblings of a long list are scanned once, in order, for all its
+    // elements: X's answer is that of the last sibling before it that decided one.
+    if (PlacesOf(list)) {
+      TSiblingScan& scan = tSiblings->Scan(*list, U, FPseudo);
+      if (scan.Next <= index) {
+        int32_t next = scan.Next;
+        bool found = scan.Found;
+        for (; next < index; ++next) {
+          const THtNode* p = list->GetNode(next);
+          if (!IsCSSElement(p)) continue;
+          const int r = Compound(U, p, spAllSiblings);
+          // Out of budget: the answer stands for this test alone and is not kept.
+          if (FBudget < 0) return false;
+          if (r != 0) found = r > 0;
+        }
+        // (Compound may have used the scan list: the entry is looked up again.)
+        TSiblingScan& kept = tSiblings->Scan(*list, U, FPseudo);
+        kept.Next = next;
+        kept.Found = found;
+        return found;
+      }
+    }
     for (const THtNode* p = ElementBefore(list, index); p; p = ElementBefore(list, index)) {
       int r = Compound(U, p, spAllSiblings);
       if (r > 0) return true;
@@ -374,6 +509,18 @@ TCSSPseudo StructuralProbe() {
 }
 
 }  // namespace
+
+TCSSSiblingScope::TCSSSiblingScope() {
+  if (tSiblings) return;
+  tSiblings = new TSiblingCache();
+  FOwns = true;
+}
+
+TCSSSiblingScope::~TCSSSiblingScope() {
+  if (!FOwns) return;
+  delete tSiblings;
+  tSiblings = nullptr;
+}
 
 void SetCSSElementInfoProc(TCSSElementInfoProc Proc) {
   GInfoProc = Proc ? Proc : &CSSDefaultElementInfo;

@@ -90,4 +90,21 @@ bool CSSTestCompound(const TCSSSelector& S, const THtNode* E, const TCSSElementI
 // Whether the attribute tests of S hold for E.
 bool CSSTestAttributes(const TCSSSelector& S, const THtNode* E);
 
+// While a scope is open on a thread, matching keeps what it learns about long sibling lists:
+// each element's place among its siblings (for the structural pseudo-classes and the sibling
+// combinators) and, per compound chain left of a "~", whether an earlier sibling matched it, so
+// that styling every element of a list of n siblings costs time in n, not in n squared or more.
+// The tree must not change while the scope is open (a list whose length changed is measured
+// again). Scopes nest; the outermost one keeps the knowledge.
+class TCSSSiblingScope {
+ public:
+  TCSSSiblingScope();
+  ~TCSSSiblingScope();
+  TCSSSiblingScope(const TCSSSiblingScope&) = delete;
+  TCSSSiblingScope& operator=(const TCSSSiblingScope&) = delete;
+
+ private:
+  bool FOwns = false;
+};
+
 }  // namespace qv

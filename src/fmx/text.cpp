@@ -229,6 +229,14 @@ void TTextLayout::RenderLayout(TCanvas* Canvas) {
   if (!Canvas->Prepare()) return;
   float x = FTopLeft.X, y = FTopLeft.Y;
   if (!std::isfinite(x) || !std::isfinite(y)) return;
+  // The font engine takes no glyph size beyond 65535 pixels, and a context whose font it refused
+  // draws nothing more: text that would show larger than that (under a huge scale) is not drawn.
+  constexpr double kMaxGlyphPixels = 32768;
+  cairo_matrix_t m;
+  cairo_get_matrix(Cr, &m);
+  const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+  const double size = std::isfinite(FFont.Size) ? std::clamp(double(FFont.Size), 1.0, 10000.0) : 1.0;
+  if (!(scale * size <= kMaxGlyphPixels)) return;
   if (FRightToLeft && FHAlign == TTextAlign::Leading && std::isfinite(FMaxSize.X) && FMaxSize.X < 10000)
     x += FMaxSize.X - TextWidth();
   uint32_t C = FColor;

@@ -28,7 +28,6 @@ void PutWord(TBytes& B, uint16_t V) {
 
 void AddGlyphPoint(std::vector<TOTFGlyphPoint>& Points, uint8_t OnCurve, uint8_t EndOfContour, float X, float Y) {
   if (Points.size() >= kMaxPoints) return;
-  if (Points.size() == Points.capacity()) Points.reserve(Points.size() + 8);
   Points.push_back(TOTFGlyphPoint{RoundCoord(X), RoundCoord(Y), OnCurve, EndOfContour});
 }
 
@@ -96,8 +95,28 @@ void AddCubic(std::vector<TOTFGlyphPoint>& Points, const TPointF& P0, const TPoi
 }
 
 void EncodeGlyphOutline(TOTFGlyph& Glyph, const THtCustomPath& Path, float Tolerance) {
+  // The points of the outline are counted first and room made for them once: a curve split
+  // into many pieces (coordinates far out make every cubic split as deep as allowed) adds its
+  // points without moving the list again and again.
+  size_t count = 0;
+  {
+    TPointF last;
+    for (int32_t r = 0; r < Path.Count() && count < kMaxPoints; ++r) {
+      const THtPathRec& rec = Path.Recs(r);
+      if (rec.Kind == prMoveTo || rec.Kind == prLineTo) {
+        ++count;
+        last = TPointF(float(RoundCoord(rec.Point.X)), float(RoundCoord(rec.Point.Y)));
+      } else if (rec.Kind == prCurveTo) {
+        for (size_t k = 0; k + 3 <= rec.Points.size(); k += 3) {
+          const TPointF& end = rec.Points[k + 2];
+          count += size_t(4) << (CubicSplitLevel(last, rec.Points[k], rec.Points[k + 1], end, Tolerance) - 1);
+          last = TPointF(float(RoundCoord(end.X)), float(RoundCoord(end.Y)));
+        }
+      }
+    }
+  }
   std::vector<TOTFGlyphPoint> pts;
-  pts.reserve(size_t(std::max(0, Path.Count())));
+  pts.reserve(std::min(count, kMaxPoints));
   for (int32_t r = 0; r < Path.Count(); ++r) {
     const THtPathRec& rec = Path.Recs(r);
     switch (rec.Kind) {

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <set>
 
+#include "css/css_cascade.h"
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
@@ -377,6 +378,9 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
     ~TPassFlag() { F = false; }
   } passFlag{InStylePass};
   InStylePass = true;
+  // The tree stays as it is while every element is styled: matching may keep the places of
+  // elements among their siblings.
+  TCSSSiblingScope siblings;
   Styles.TestMediaSets(Paged ? cmPrint : cmScreen, ClientWidth > 0 ? ClientWidth : 800,
                        MediaDeviceWidth(ClientWidth > 0 ? ClientWidth : 800));
   // Counters that no element reset live on the document and count again in every pass.

@@ -34,8 +34,20 @@ void FillImage(THtDocument& Doc, THtImage& I, const TBytes& Bytes, bool Markup) 
     I.Format = hifSVG;
     if (!RenderMarkupImage(I, Bytes, String(), &Doc)) I.State = hisFailed;
   } else {
+    // A picture that would take the document's pictures beyond their budget is not decoded:
+    // its box keeps the size the picture declares and shows the placeholder.
+    int64_t w = 0, h = 0;
+    THtSharedImages* shared = Doc.SharedImages.get();
+    if (shared && DeclaredPictureSize(Bytes, w, h) && w * h > DocumentPixelBudget() - shared->DecodedPixels) {
+      DetectImageFormat(I, Bytes);
+      I.Width = int32_t(std::min<int64_t>(w, INT32_MAX));
+      I.Height = int32_t(std::min<int64_t>(h, INT32_MAX));
+      I.State = hisFailed;
+      return;
+    }
     I.LoadFromBytes(Bytes, false);
     if (!I.Loaded) I.State = hisFailed;
+    else if (shared) shared->DecodedPixels += int64_t(I.Width) * I.Height;
   }
   if (I.State != hisFailed) I.State = hisLoaded;
 }

@@ -11,6 +11,7 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/footnote_marks.h"
+#include "layout/inline_alignment.h"
 #include "layout/layout_font.h"
 #include "layout/writing_mode.h"
 
@@ -163,11 +164,12 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   THtLineBlock* open = LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0) : LineBlocks.CreateBlock(this);
   THtLineBlock* close = LineBlocks.Count() > 1 ? LineBlocks.GetBlock(1) : LineBlocks.CreateBlock(this);
   LineBlocks.Truncate(2);
+  const TVAlign valign = InlineVerticalAlign(this);
   for (THtLineBlock* b : {open, close}) {
     b->UpdateFlags();
     b->Start = b->Count = 0;
     b->Bidi = bdNeutral;
-    b->VAlign = VerticalAlign(*FStyle);
+    b->VAlign = valign;
     b->Line = 0;
   }
   open->Flags = {trfInlineStart, trfProhibitRightBreak};
@@ -180,7 +182,10 @@ void TElement::CalcInlineBoxes(TFlow* Flow) {
   close->LogicalHeight = open->LogicalHeight;
   close->Ascent = open->Ascent;
   if (Flow) Flow->AddBlock(open);
-  CalcChildBoxes(Flow);
+  {
+    TInlineAlignmentScope scope(this, valign);
+    CalcChildBoxes(Flow);
+  }
   if (Flow) Flow->AddBlock(close);
 }
 
@@ -192,7 +197,7 @@ void TElement::AddBoxRun(TFlow* Flow, float DeltaX) {
   run->Flags = THtTextRunFlags();
   run->UpdateFlags();
   run->LogicalWidth = CalcWidth();
-  run->VAlign = VerticalAlign(*FStyle);
+  run->VAlign = InlineVerticalAlign(this);
   run->Bidi = bdNeutral;
   run->Line = 0;
   if (IsFloated()) run->LogicalWidth = std::max(run->LogicalWidth, FMinContent + DeltaX);

@@ -103,10 +103,20 @@ void TElementStyle::ResolveVar(TCSSTokenSequence& TS) {
   }
 }
 
+namespace {
+// N as a styled node, or null, from the node's class references: a deep nest of inline elements
+// asks this of every ancestor of every element, where a dynamic cast costs more.
+TStyledHTMLNode* StyledNodeOf(THtNode* N) {
+  for (THtNodeClass c = N->ClassType(); c; c = c->Parent)
+    if (c == &TStyledHTMLNode::ClassRef) return static_cast<TStyledHTMLNode*>(N);
+  return nullptr;
+}
+}  // namespace
+
 String TElementStyle::FontFamily() {
   PCSSValue v = nullptr;
   for (THtNode* n = FElement; n && !v; n = n->FParent) {
-    auto* sn = dynamic_cast<TStyledHTMLNode*>(n);
+    auto* sn = StyledNodeOf(n);
     if (sn && sn->FStyle && sn->FStyle->HasProp(cspFontFamily)) v = sn->FStyle->FindOwnProp(cspFontFamily);
   }
   String def = FElement ? FElement->DefaultFontFamily() : String(u"Arial");

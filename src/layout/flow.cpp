@@ -314,11 +314,14 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
     }
     if (b == LastBox) break;
   }
-  // Trailing spaces take part in neither the width nor the widening.
+  // Trailing spaces take part in neither the width nor the widening. TrailStart is the first run
+  // of the line's tail of spaces and markers (null when the line does not end in one).
   float trailing = 0;
+  THtLineBlock* trailStart = nullptr;
   for (THtLineBlock* b = LastBox; b; b = b->PreviousBlock) {
     if (b->Flags.Contains(trfSpace) || IsMarker(b)) {
       if (b->Flags.Contains(trfSpace)) trailing += b->LogicalWidth;
+      trailStart = b;
     } else {
       break;
     }
@@ -371,20 +374,11 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
   const float ownerSize = ownerFont ? ownerFont->Height() : 0;
   bool inTrailing = false;
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+    // Is b among the trailing spaces?
+    if (b == trailStart) inTrailing = true;
     if (b->Flags.Contains(trfOutofFlow)) {
       if (b == LastBox) break;
       continue;
-    }
-    // Is b among the trailing spaces?
-    if (!inTrailing) {
-      inTrailing = true;
-      for (THtLineBlock* c = b; c; c = c->NextBlock) {
-        if (!(c->Flags.Contains(trfSpace) || IsMarker(c))) {
-          inTrailing = false;
-          break;
-        }
-        if (c == LastBox) break;
-      }
     }
     if (factor != 1 && !inTrailing && b->Flags.Contains(trfSpace) && !b->Flags.Contains(trfTab))
       b->LogicalWidth *= factor;
@@ -441,6 +435,9 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
       lineRTL = ownerRTL || strong[i] == 1;
       break;
     }
+  // The class of the next strong run after each run (-1 when none follows).
+  std::vector<int8_t> next(n, -1);
+  for (size_t i = n - 1; i > 0; --i) next[i - 1] = strong[i] >= 0 ? strong[i] : next[i];
   int8_t before = -1;
   for (size_t i = 0; i < n; ++i) {
     if (strong[i] >= 0) {
@@ -448,8 +445,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
       before = strong[i];
       continue;
     }
-    int8_t after = -1;
-    for (size_t j = i + 1; j < n && after < 0; ++j) after = strong[j];
+    const int8_t after = next[i];
     if (before >= 0 && before == after)
       rtl[i] = uint8_t(before);
     else if (runs[i]->Bidi == bdWeakLRT && (before < 0 || after < 0))

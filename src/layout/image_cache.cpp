@@ -1,5 +1,10 @@
 #include "layout/image_cache.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+
 #include "foundation/checksums.h"
 #include "rtl/base64.h"
 #include "rtl/numbers.h"
@@ -111,6 +116,76 @@ std::vector<THtImage*> THtSharedImages::Images() const {
   return r;
 }
 
-void THtSharedImages::Clear() { FEntries.clear(); }
+void THtSharedImages::Clear() {
+  FEntries.clear();
+  DecodedPixels = 0;
+}
+
+namespace {
+std::atomic<int64_t> GDocumentPixelBudget{DefaultDocumentPixelBudget};
+}  // namespace
+
+int64_t DocumentPixelBudget() { return GDocumentPixelBudget.load(std::memory_order_relaxed); }
+
+void SetDocumentPixelBudget(int64_t Value) { GDocumentPixelBudget.store(std::max<int64_t>(0, Value)); }
+
+bool DeclaredPictureSize(const TBytes& Bytes, int64_t& Width, int64_t& Height) {
+  const size_t n = Bytes.size();
+  const uint8_t* b = Bytes.data();
+  auto be16 = [&](size_t i) { return int64_t(b[i]) << 8 | b[i + 1]; };
+  auto be32 = [&](size_t i) { return be16(i) << 16 | be16(i + 2); };
+  auto le16 = [&](size_t i) { return int64_t(b[i + 1]) << 8 | b[i]; };
+  auto le32 = [&](size_t i) { return le16(i + 2) << 16 | le16(i); };
+  // PNG: the signature, then the IHDR chunk with width and height.
+  if (n >= 24 && std::memcmp(b, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(b + 12, "IHDR", 4) == 0) {
+    Width = be32(16);
+    Height = be32(20);
+    return true;
+  }
+  // GIF: the logical screen.
+  if (n >= 10 && std::memcmp(b, "GIF", 3) == 0) {
+    Width = le16(6);
+    Height = le16(8);
+    return true;
+  }
+  // BMP: the size in the information header (a negative height stands for rows top down).
+  if (n >= 26 && b[0] == 'B' && b[1] == 'M') {
+    if (le32(14) == 12) {
+      Width = le16(18);
+      Height = le16(20);
+    } else {
+      Width = std::abs(int64_t(int32_t(uint32_t(le32(18)))));
+      Height = std::abs(int64_t(int32_t(uint32_t(le32(22)))));
+    }
+    return true;
+  }
+  // JPEG: the markers up to the first start of frame.
+  if (n >= 4 && b[0] == 0xFF && b[1] == 0xD8) {
+    size_t i = 2;
+    while (i + 4 <= n) {
+      if (b[i] != 0xFF) return false;
+      const uint8_t m = b[i + 1];
+      if (m == 0xFF) {  // fill byte
+        ++i;
+        continue;
+      }
+      if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) {  // markers without a length
+        i += 2;
+        continue;
+      }
+      const size_t len = size_t(be16(i + 2));
+      if (len < 2) return false;
+      const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+      if (frame) {
+        if (i + 9 > n) return false;
+        Height = be16(i + 5);
+        Width = be16(i + 7);
+        return true;
+      }
+      i += 2 + len;
+    }
+  }
+  return false;
+}
 
 }  // namespace qv

@@ -33,6 +33,17 @@ String DataURLKey(const TDataURL& D);
 // The media type written for a picture format ("image/png", "image/svg+xml", ...).
 String ImageMediaType(THtImageFormat Format);
 
+// The pixels of all pictures one document holds decoded (each picture also keeps to the budget
+// of one picture): a picture that would go beyond it is not decoded; its box keeps the picture's
+// size and shows the placeholder.
+inline constexpr int64_t DefaultDocumentPixelBudget = int64_t(1) << 29;
+int64_t DocumentPixelBudget();
+void SetDocumentPixelBudget(int64_t Value);
+
+// The width and height a PNG, JPEG, GIF or BMP picture declares in its header, read without
+// decoding it; False when the bytes are none of these or the header is cut short.
+bool DeclaredPictureSize(const TBytes& Bytes, int64_t& Width, int64_t& Height);
+
 class THtSharedImages {
  public:
   THtSharedImages() = default;
@@ -51,6 +62,8 @@ class THtSharedImages {
   // Every cached picture (nulls left out).
   std::vector<THtImage*> Images() const;
   void Clear();
+  // The pixels of the pictures decoded for the document so far (see DocumentPixelBudget).
+  int64_t DecodedPixels = 0;
 
  private:
   struct TEntry {

@@ -166,6 +166,13 @@ bool TImageElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
     FSized = true;
     return true;
   }
+  // A picture left undecoded (beyond the document's pixel budget) keeps the size it declares.
+  if (HI && HI->State == hisFailed && HI->Width > 0 && HI->Height > 0) {
+    W = float(HI->Width);
+    H = float(HI->Height);
+    KeepAspect = true;
+    return true;
+  }
   if (FStyle->Width().GetAuto() && (!HI || HI->State == hisFailed || !HI->Loaded)) {
     W = H = 16;
     return true;

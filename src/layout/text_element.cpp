@@ -8,6 +8,7 @@
 #include "layout/document.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/inline_alignment.h"
 #include "layout/layout_font.h"
 
 namespace qv {
@@ -161,7 +162,7 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
     // Text takes the vertical alignment of the inline element it sits in.
     TElement* p = GetParent();
     const TVAlign valign =
-        p && p->FStyle && p->DisplayOf() == dsInline ? VerticalAlign(*p->FStyle) : vaBaseLine;
+        p && p->FStyle && p->DisplayOf() == dsInline ? InlineVerticalAlign(p) : vaBaseLine;
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
       const THtTextRun& r = *Runs.GetRun(i);
       if (r.Flags.Contains(trfHidden) &&

@@ -233,6 +233,37 @@ THtAttribute& THtAttributes::OpenAt(int32_t Index) {
   return List[size_t(Index)];
 }
 
+void THtAttributes::AssignRead(std::vector<TReadEntry>& Entries) {
+  Count = 0;
+  if (Entries.empty()) return;
+  std::vector<uint32_t> order(Entries.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = uint32_t(i);
+  const bool cs = CaseSensitive;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+    return CompareAttributeNames(Entries[a].Name, Entries[b].Name, cs) < 0;
+  });
+  size_t names = 0;
+  for (size_t i = 0; i < order.size(); ++i)
+    if (i == 0 || CompareAttributeNames(Entries[order[i - 1]].Name, Entries[order[i]].Name, cs) != 0) ++names;
+  Unpack();
+  if (List.size() < names) List.resize(names);
+  // Nothing below allocates: the strings move.
+  for (size_t i = 0; i < order.size();) {
+    size_t j = i + 1;
+    TReadEntry& first = Entries[order[i]];
+    TReadEntry* bare = first.Bare ? &first : nullptr;
+    for (; j < order.size() && CompareAttributeNames(first.Name, Entries[order[j]].Name, cs) == 0; ++j)
+      if (Entries[order[j]].Bare) bare = &Entries[order[j]];
+    THtAttribute& a = List[size_t(Count++)];
+    a.Value = std::move(bare ? bare->Value : first.Value);
+    a.Name = std::move(first.Name);
+    if (!cs)
+      for (Char& c : a.Name) c = rtl::AsciiLower(c);
+    i = j;
+  }
+  Entries.clear();
+}
+
 void THtAttributes::InsertAt(int32_t Index, StringView Name, const String& Value) {
   THtAttribute& a = OpenAt(Index);
   a.Name = CaseSensitive ? String(Name) : rtl::AsciiLowerCase(Name);

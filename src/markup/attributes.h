@@ -144,6 +144,18 @@ class THtAttributes {
   }
   // The parser hands over the strings of the attribute it has just read.
   friend class THtmlParser;
+  // An attribute as the parser read it; a bare one (no value) takes its name as value.
+  struct TReadEntry {
+    String Name;
+    String Value;
+    bool Bare = false;
+  };
+  // Replaces the entries with those of Entries (taken over), in the order a tag gave them, equal
+  // names possible: each name once, in name order, as the first of its entries named it and with
+  // that entry's value, unless an entry of the name is bare, which makes the last bare one's name
+  // the value. Sorting once keeps a tag of many attributes in n log n, where inserting each in
+  // order would move the entries behind it every time.
+  void AssignRead(std::vector<TReadEntry>& Entries);
   void InsertAt(int32_t Index, StringView Name, const String& Value);
   // InsertAt taking the strings over; Index is where Find placed Name.
   void InsertMoved(int32_t Index, String&& Name, String&& Value);

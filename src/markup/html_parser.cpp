@@ -148,6 +148,7 @@ bool THtmlParser::NextItem() {
   THTMLTokenizer& T = *Tokenizer;
   bool ok = T.NextToken(true);
   if (Attributes) Attributes->Clear();
+  FReadAttributes.clear();
   Tag.clear();
   TagClosed = false;
   IsCloseTag = false;
@@ -241,6 +242,7 @@ bool THtmlParser::ReadTag() {
         break;
     }
   }
+  if (Attributes) Attributes->AssignRead(FReadAttributes);
   if (!FXMLMode && !IsCloseTag) {
     if (!TagClosed && Tag == u"style") ReadRawElement(u"style");
     if (!TagClosed && Tag == u"script") ReadRawElement(u"script");
@@ -265,7 +267,7 @@ void THtmlParser::ReadAttribute(bool) {
   if (!Attributes) Attributes = new THtAttributes(FCaseSensitive);
   if (T.FTokenType != htEq) {
     // A bare attribute takes its own name as value.
-    Attributes->SetAttribute(FAttrname, FAttrname);
+    if (!FAttrname.empty()) FReadAttributes.push_back({FAttrname, FAttrname, true});
     return;
   }
   ok = T.NextToken(true);
@@ -302,14 +304,13 @@ void THtmlParser::ReadAttribute(bool) {
       ok = T.NextToken(false);
     }
   }
-  // The first of equal names counts; the strings move into the list.
-  int32_t at;
-  if (!FAttrname.empty() && !Attributes->Find(FAttrname, at)) {
+  // The strings move into the list at the end of the tag, where the first of equal names counts.
+  if (!FAttrname.empty()) {
     // Token buffers are reused: one that once held a long text (a style or script) is not
     // handed to the list with all its room, the list keeps a copy of the value's size.
     for (String* s : {&FAttrname, &FAttrvalue})
       if (s->capacity() > s->size() + s->size() / 2 + 16) String(*s).swap(*s);
-    Attributes->InsertMoved(at, std::move(FAttrname), std::move(FAttrvalue));
+    FReadAttributes.push_back({std::move(FAttrname), std::move(FAttrvalue), false});
   }
 }
 

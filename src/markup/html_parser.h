@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+#include "markup/attributes.h"
 #include "markup/html_tokenizer.h"
 #include "rtl/strings.h"
 
@@ -28,6 +30,8 @@ class THtmlParser {
  public:
   // The attribute being assembled.
   String FAttrname, FAttrvalue;
+  // The attributes of the tag being read, in the order it gives them (see THtAttributes::AssignRead).
+  std::vector<THtAttributes::TReadEntry> FReadAttributes;
   THTMLTokenizer* Tokenizer = nullptr;  // owned
   bool FXMLMode = false;
   // A meta charset has been applied; later ones are ignored.

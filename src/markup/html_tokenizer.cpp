@@ -321,9 +321,36 @@ void THTMLTokenizer::ReadCustom() {
   sp.Skip(2);  // "<!"
   const Char* start = sp.p;
   while (sp.p < sp.pend && *sp.p != u'>') ++sp.p;
+  // A document type declaration may carry an internal subset in brackets, whose declarations
+  // have '>' of their own («<!DOCTYPE x [ <!ENTITY % e "v"> %e; ]>»): the declaration then runs
+  // to the '>' after the subset, where the subset is closed.
+  static constexpr StringView kDoctype = u"doctype";
+  const auto isDoctype = [&] {
+    if (size_t(sp.p - start) <= kDoctype.size()) return false;
+    for (size_t i = 0; i < kDoctype.size(); ++i)
+      if (rtl::AsciiLower(start[i]) != kDoctype[i]) return false;
+    return true;
+  };
+  if (isDoctype()) {
+    const Char* bracket = std::find(start + kDoctype.size(), sp.p, u'[');
+    if (bracket != sp.p)
+      if (const Char* end = FindSubsetEnd(bracket + 1)) sp.p = end;
+  }
   FText.assign(start, sp.p);
   if (sp.p < sp.pend) ++sp.p;
   FTokenType = htCustom;
+}
+
+const Char* THTMLTokenizer::FindSubsetEnd(const Char* From) {
+  TStringParser& sp = *FParser;
+  if (FSubsetEndMissing) return nullptr;
+  for (const Char* q = std::find(From, sp.pend, u']'); q < sp.pend; q = std::find(q + 1, sp.pend, u']')) {
+    const Char* r = q + 1;
+    while (r < sp.pend && *r <= u' ') ++r;
+    if (r < sp.pend && *r == u'>') return r;
+  }
+  FSubsetEndMissing = true;
+  return nullptr;
 }
 
 void THTMLTokenizer::ReadDirective() {

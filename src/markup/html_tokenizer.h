@@ -109,12 +109,18 @@ class THTMLTokenizer {
   // Close, '>' (or the rest without its last two characters), as a token of Type.
   void ReadTerminated(size_t OpenLength, Char Close, bool MayOverlap, THTMLTokenType Type);
   void ReadCustom();
+  // Where the internal subset of a document type declaration that opens its '[' at From ends: the
+  // '>' after the first ']' that only blanks separate from a '>'. Null when no such end follows.
+  const Char* FindSubsetEnd(const Char* From);
   void ReadDirective();
   void ReadScript();
   void ReadStyle();
   // Decodes one character reference (the cursor after '&') and appends it to out.
   void ReadReference(String& out);
   int32_t Offset(const Char* at) const;
+  // A search for a subset's end reached the end of the text: later declarations end at their
+  // first '>' (the search is not repeated for each of them).
+  bool FSubsetEndMissing = false;
 };
 
 }  // namespace qv

@@ -205,6 +205,11 @@ class TXMLTreeBuilder {
   std::vector<THtPackedAttribute> FAttrs;
   size_t FAttrCount = 0;
   std::vector<uint32_t> FOrder;
+  // Past kOrderedInsertLimit attributes the indexes are appended as they come and put in name
+  // order once, at the end of the tag (each insertion in order would move those behind it).
+  static constexpr size_t kOrderedInsertLimit = 64;
+  bool FOrderAppended = false;
+  void SortAppendedAttributes();
   String FText;
   std::array<TNameSlot, kNameSlots> FTags;
   std::array<TNameSlot, kNameSlots> FAttrNames;
@@ -655,6 +660,7 @@ bool TXMLTreeBuilder<TSource>::ReadStartTag(const T*& NameStart, const T*& NameE
   NameEnd = q;
   FAttrCount = 0;
   FOrder.clear();
+  FOrderAppended = false;
   for (;;) {
     if (q >= FEnd) NeedsParser();  // cut off by the end: the parser delivers no such tag
     const unsigned c = unsigned(*q);
@@ -701,6 +707,12 @@ void TXMLTreeBuilder<TSource>::AddAttribute(const T* NameStart, const T* NameEnd
   if (!name.Kept) name.Kept = FArena->KeepString(name.Name);
   a.Name = name.Kept;
   // In name order (code units); the first of equal names counts.
+  if (FOrder.size() >= kOrderedInsertLimit) {
+    FOrderAppended = true;
+    FOrder.push_back(uint32_t(FAttrCount));
+    ++FAttrCount;
+    return;
+  }
   size_t at = FOrder.size();
   while (at > 0) {
     int cmp = FAttrs[FOrder[at - 1]].Name->compare(*a.Name);
@@ -715,12 +727,27 @@ void TXMLTreeBuilder<TSource>::AddAttribute(const T* NameStart, const T* NameEnd
 }
 
 template <typename TSource>
+void TXMLTreeBuilder<TSource>::SortAppendedAttributes() {
+  FOrderAppended = false;
+  // Indexes grow in the order the tag gives the attributes: among equal names the lowest is the
+  // first, which counts.
+  std::sort(FOrder.begin(), FOrder.end(), [&](uint32_t a, uint32_t b) {
+    const int cmp = FAttrs[a].Name->compare(*FAttrs[b].Name);
+    return cmp != 0 ? cmp < 0 : a < b;
+  });
+  FOrder.erase(std::unique(FOrder.begin(), FOrder.end(),
+                           [&](uint32_t a, uint32_t b) { return *FAttrs[a].Name == *FAttrs[b].Name; }),
+               FOrder.end());
+}
+
+template <typename TSource>
 void TXMLTreeBuilder<TSource>::ApplyStartTag(THtXMLNode* Node, const T* NameStart, const T* NameEnd) {
   const TNameSlot& tag = Name(FTags, NameStart, NameEnd, true);
   if (tag.Kept) Node->FTag.SetKept(tag.Kept);
   else Node->FTag.SetCopy(tag.Name);
   Node->FTagHash = tag.Hash;
   Node->TagType = htIdent;
+  if (FOrderAppended) SortAppendedAttributes();
   if (FOrder.empty()) return;
   const int32_t n = int32_t(FOrder.size());
   // Room for exactly these entries, in the list's own block.

@@ -312,3 +312,48 @@ TEST(CascadeElementInfo, ClassHashes) {
   BuildClassHashes(u"   ", true, classes);
   EXPECT_TRUE(classes.empty());
 }
+
+TEST(CascadeMatching, LongSiblingListsMatchAlikeInASiblingScope) {
+  // 70 children of mixed tags with comments and blanks between: every selector gives each of
+  // them the same answer outside a scope, inside one in document order (where the places and
+  // the scans of "~" are kept) and inside one backwards.
+  String html = u"<div id=list>";
+  for (int i = 0; i < 70; ++i) {
+    const std::string tag = i % 7 == 3 ? "p" : "li";
+    html += rtl::UTF8ToUTF16("<" + tag + " id=c" + std::to_string(i) + (i % 5 == 0 ? " class=k" : "") + "></" + tag + "> ");
+    if (i % 9 == 4) html += u"<!-- c -->";
+  }
+  TDoc doc(html + u"</div>");
+  std::vector<const THtNode*> kids;
+  for (int i = 0; i < 70; ++i) kids.push_back(doc[rtl::UTF8ToUTF16("c" + std::to_string(i))]);
+  const char16_t* selectors[] = {
+      u"li:first-child + li ~ li", u"li:nth-child(3n+1)", u"li:nth-of-type(4)", u"p:first-of-type",
+      u"li:last-child",            u"p:last-of-type",     u"li:only-child",      u"p:only-of-type",
+      u".k ~ p",                   u".k + li ~ .k",       u"p ~ p ~ li.k",       u"li:first-child ~ p + li",
+  };
+  for (const char16_t* sel : selectors) {
+    TSelectorSheet s(sel);
+    std::vector<bool> outside, inOrder, backwards;
+    for (const THtNode* k : kids) outside.push_back(TCSSStyleSheet::TestElement(k, s.Selector(), TCSSPseudo()));
+    {
+      TCSSSiblingScope scope;
+      for (const THtNode* k : kids) inOrder.push_back(TCSSStyleSheet::TestElement(k, s.Selector(), TCSSPseudo()));
+    }
+    {
+      TCSSSiblingScope scope;
+      for (auto k = kids.rbegin(); k != kids.rend(); ++k)
+        backwards.insert(backwards.begin(), TCSSStyleSheet::TestElement(*k, s.Selector(), TCSSPseudo()));
+    }
+    EXPECT_EQ(inOrder, outside) << U8(sel);
+    EXPECT_EQ(backwards, outside) << U8(sel);
+  }
+  // A few answers by hand: the list starts li li li p.
+  TSelectorSheet sib(u"li:first-child + li ~ li");
+  EXPECT_FALSE(TCSSStyleSheet::TestElement(kids[1], sib.Selector(), TCSSPseudo()));
+  EXPECT_TRUE(TCSSStyleSheet::TestElement(kids[2], sib.Selector(), TCSSPseudo()));
+  TSelectorSheet last(u"li:last-child");
+  EXPECT_TRUE(TCSSStyleSheet::TestElement(kids[69], last.Selector(), TCSSPseudo()));
+  TSelectorSheet firstP(u"p:first-of-type");
+  EXPECT_TRUE(TCSSStyleSheet::TestElement(kids[3], firstP.Selector(), TCSSPseudo()));
+  EXPECT_FALSE(TCSSStyleSheet::TestElement(kids[10], firstP.Selector(), TCSSPseudo()));
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../canvas/recording_canvas.h"
+#include "screen_pixels.h"
 #include "canvas/canvas_fmx.h"
 #include "canvas/screen_canvas.h"
 #include "fmx/bitmap.h"
@@ -63,15 +64,6 @@ std::unique_ptr<THtBitmapFMX> Render(THtDocument& Doc, int32_t W, int32_t H) {
   PaintDocument(Doc, c, o);
   c.EndScene();
   return bmp;
-}
-
-uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y) {
-  fmx::TBitmapData d;
-  if (!B.Bitmap->Map(fmx::TMapAccess::Read, d)) return 0;
-  const uint8_t* p = d.GetScanline(Y) + 4 * X;
-  uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-  B.Bitmap->Unmap(d);
-  return v;
 }
 
 std::string Hex32(uint32_t V) {

@@ -268,3 +268,48 @@ TEST_F(ImagesTest, HostHandlersAnswerBeforeLocalFilesAndSeeWebAddresses) {
 }
 
 }  // namespace
+
+TEST(DocumentPixelBudget, DeclaredSizesOfHeaders) {
+  const TBytes gif = {'G', 'I', 'F', '8', '9', 'a', 0x2C, 0x01, 0x10, 0x00};
+  struct {
+    TBytes Bytes;
+    int64_t W, H;
+  } cases[] = {{PictureBytes(40, 30), 40, 30}, {PictureBytes(7, 300, u".jpg"), 7, 300},
+               {PictureBytes(9, 5, u".bmp"), 9, 5}, {gif, 300, 16}};
+  for (const auto& c : cases) {
+    int64_t w = 0, h = 0;
+    ASSERT_TRUE(DeclaredPictureSize(c.Bytes, w, h)) << c.W;
+    EXPECT_EQ(w, c.W);
+    EXPECT_EQ(h, c.H);
+  }
+  int64_t w = 0, h = 0;
+  TBytes cut = PictureBytes(40, 30);
+  cut.resize(20);
+  EXPECT_FALSE(DeclaredPictureSize(cut, w, h));
+  EXPECT_FALSE(DeclaredPictureSize(TBytes{'<', 's', 'v', 'g', '>', ' '}, w, h));
+}
+
+TEST(DocumentPixelBudget, PicturesBeyondItKeepTheirBoxUndecoded) {
+  SetDocumentPixelBudget(2500);
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><body style='margin:0'><img id=a src='" + DataUrl(PictureBytes(40, 40)) +
+            u"'><img id=b src='" + DataUrl(PictureBytes(30, 20, u".jpg"), u"image/jpeg") + u"'><img id=c src='" +
+            DataUrl(PictureBytes(20, 20, u".bmp"), u"image/bmp") + u"'><img id=d src='" +
+            DataUrl(PictureBytes(10, 10)) + u"'></body>");
+  doc.CalcSize(800, 600);
+  SetDocumentPixelBudget(DefaultDocumentPixelBudget);
+  struct {
+    const char16_t* Id;
+    bool Decoded;
+    float W, H;
+  } cases[] = {{u"a", true, 40, 40}, {u"b", true, 30, 20}, {u"c", false, 20, 20}, {u"d", true, 10, 10}};
+  for (const auto& c : cases) {
+    auto* e = dynamic_cast<TImageElement*>(doc.GetElementbyId(c.Id));
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(e->HI, nullptr);
+    EXPECT_EQ(e->HI->State == hisLoaded, c.Decoded) << rtl::UTF16ToUTF8(c.Id);
+    EXPECT_EQ(e->CalcWidth(), c.W) << rtl::UTF16ToUTF8(c.Id);
+    EXPECT_EQ(e->CalcHeight(), c.H) << rtl::UTF16ToUTF8(c.Id);
+  }
+  EXPECT_EQ(doc.SharedImages->DecodedPixels, 1600 + 600 + 100);
+}

@@ -59,6 +59,9 @@ TEST(HtmlParser, ItemsOfSmallTexts) {
       {"<br/>", "htIdent br/\n"},
       {"<a x=1 x=2>", "htIdent a x=1\n"},
       {"<a x=1 x>", "htIdent a x=x\n"},
+      {"<a x x=1>", "htIdent a x=x\n"},
+      {"<a X=1 x=2 x y=3 Y>", "htIdent a x=x y=y\n"},
+      {"<a c=3 B=2 a=1 b=5>", "htIdent a a=1 b=2 c=3\n"},
       {"<a href=>", "htIdent a\n"},
       {"<script type=a>var s='</b>';</script>", "htScript script type=a \"var s='</b>';\"\n"},
       {"<style>p{}</style>x", "htStyle style \"p{}\"\nhtString \"x\"\n"},
@@ -67,6 +70,10 @@ TEST(HtmlParser, ItemsOfSmallTexts) {
       {"a<div class=", "htString \"a\"\n"},
       {"<!DOCTYPE html><!-- c --><?pi x?><![CDATA[d]]>",
        "htCustom \"DOCTYPE html\"\nhtComment \" c \"\nhtDirective \"pi x\"\nhtCData \"d\"\n"},
+      {"<!DOCTYPE x [ <!ENTITY % e \"<v>\"> %e; ]\n><p>",
+       "htCustom \"DOCTYPE x [ <!ENTITY % e \"<v>\"> %e; ]\n\"\nhtIdent p\n"},
+      {"<!doctype x [ <!ENTITY e \"v\">t", "htCustom \"doctype x [ <!ENTITY e \"v\"\"\nhtString \"t\"\n"},
+      {"<!ELEMENT a [x]><p>", "htCustom \"ELEMENT a [x]\"\nhtIdent p\n"},
       {"<b>a<i>b</b>", "htIdent b\nhtString \"a\"\nhtIdent i\nhtString \"b\"\nhtIdent /b\n"},
       {"<a <b>", "htIdent a\nhtIdent b\n"},
       {"x &amp; &lt;y&gt; &copy;", "htString \"x & <y> \xC2\xA9\"\n"},
@@ -89,6 +96,21 @@ TEST(HtmlParser, AttributesAfterALongTextKeepNoRoomOfIt) {
         EXPECT_LT(hp.Attributes->GetName(i).capacity(), 64u);
       }
   EXPECT_EQ(attrs, 4u);
+}
+
+TEST(HtmlParser, ManyAttributesInFallingOrder) {
+  // The list is searched by halves: every name must be found, with the first of equal names.
+  String text = u"<p";
+  for (int i = 999; i >= 0; --i) text += U16(" a" + std::to_string(i) + "=" + std::to_string(i));
+  text += u" a5=x a17>";
+  THtmlParser hp(text, false);
+  ASSERT_TRUE(hp.NextItem());
+  ASSERT_NE(hp.Attributes, nullptr);
+  EXPECT_EQ(hp.Attributes->Count, 1000);
+  for (int i = 0; i < 1000; ++i) {
+    const std::string name = "a" + std::to_string(i);
+    EXPECT_EQ(U8(hp.Attributes->GetAttribute(U16(name))), i == 17 ? name : std::to_string(i)) << name;
+  }
 }
 
 TEST(HtmlParser, CaseSensitiveKeepsNames) {

@@ -164,6 +164,23 @@ void CheckNestingBound() {
   }
 }
 
+TEST(XMLDirectBuild, ManyAttributesInFallingOrderGiveTheParsersTree) {
+  // More attributes than are put in order one by one, with names coming again in both halves.
+  String xml = u"<r><e";
+  for (int i = 299; i >= 0; --i) xml += U16(" a" + std::to_string(i) + "='" + std::to_string(i) + "'");
+  xml += u" a5='x' a250='y' b='1' a=''/><e a2='1' a1='2' a2='3'/></r>";
+  ExpectSameTrees(xml);
+  THtXMLNode root;
+  root.CreateFromXML(xml);
+  const THtNode* e = &root;
+  while (e && e->FTag != u"e") e = e->NextNode();
+  ASSERT_TRUE(e && e->FAttributes);
+  EXPECT_EQ(e->FAttributes->Count, 302);
+  EXPECT_EQ(U8(e->FAttributes->GetAttribute(u"a5")), "5");
+  EXPECT_EQ(U8(e->FAttributes->GetAttribute(u"a250")), "250");
+  EXPECT_EQ(U8(e->FAttributes->GetName(0)), "a");
+}
+
 TEST(XMLDirectBuild, NestingBoundIsTheParsers) { CheckNestingBound(); }
 
 void CheckRandomTexts(int Count, uint32_t Seed) {
