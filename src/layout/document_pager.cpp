@@ -13,6 +13,7 @@
 #include "layout/table_interface.h"
 #include "layout/flow.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -20,11 +21,6 @@ namespace qv {
 namespace {
 
 constexpr float kMaxPagePx = 20000;  // 5 m at 96 px per inch
-
-float Finite(float v, float Limit = kMaxPagePx) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -Limit, Limit);
-}
 
 // A length of a "margins" attribute in whole px; False when T is not a length.
 bool LengthPx(const String& T, float DPI, float& Px) {
@@ -239,7 +235,7 @@ void TDocumentPager::CalcPageMargins() {
 
 float TDocumentPager::RunningHeight(TElement* E) {
   if (!E) return 0;
-  return std::max(0.0f, Finite(std::max(E->ContentHeight + E->OuterDeltaY(), E->OuterRect.Height())));
+  return std::max(0.0f, rtl::ClampFinite(std::max(E->ContentHeight + E->OuterDeltaY(), E->OuterRect.Height()), kMaxPagePx));
 }
 
 void TDocumentPager::AddRunningElement(TElement* E) {
