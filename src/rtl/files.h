@@ -10,7 +10,19 @@ namespace rtl {
 
 bool FileExists(const String& path);
 bool DirectoryExists(const String& path);
+// The largest file a whole-file read takes.
+inline constexpr int64_t MaxFileBytes = int64_t(1) << 30;
+// The outcome of a whole-file read.
+enum TFileReadResult : uint8_t { frOk, frCannotOpen, frNotRegular, frTooLarge, frReadFailed };
+// Reads the whole of a regular file of at most maxBytes bytes into out, the one way every reader
+// of whole files takes. Links in the path are resolved first and the file opened is the resolved
+// one: a link put in its place meanwhile is not followed. Folders, devices, pipes and sockets
+// are refused. out is empty unless the result is frOk; errno tells why an open failed.
+TFileReadResult TryReadFile(const std::string& sysPath, TBytes& out, int64_t maxBytes = MaxFileBytes);
+TFileReadResult TryReadFile(const String& path, TBytes& out, int64_t maxBytes = MaxFileBytes);
 // Whole-file reading and writing; raise EFOpenError / EFCreateError / EReadError / EWriteError.
+// ReadAllBytes reads as TryReadFile does; a file that is not regular or is larger than
+// MaxFileBytes raises EFOpenError naming it.
 TBytes ReadAllBytes(const String& path);
 void WriteAllBytes(const String& path, const TBytes& data);
 void WriteAllBytes(const String& path, const void* data, size_t len);

@@ -23,28 +23,17 @@
 #include "elements/panel.h"
 #include "fmx/forms.h"
 #include "rtl/codepage.h"
+#include "rtl/files.h"
 #include "rtl/strings.h"
 
 namespace {
 
 // The file's bytes; False when it is not a readable regular file.
 bool ReadFileBytes(const std::string& Path, std::string& Out) {
-  const int fd = open(Path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buf[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    Out.append(buf, size_t(n));
-  }
-  close(fd);
-  return ok;
+  rtl::TBytes b;
+  if (rtl::TryReadFile(Path, b) != rtl::frOk) return false;
+  Out.assign(b.begin(), b.end());
+  return true;
 }
 
 // The path for a message: printable ASCII and UTF-8 as it is, other bytes as \xHH.

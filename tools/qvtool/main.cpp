@@ -11,6 +11,7 @@
 #include "elements/element_kinds.h"
 #include "fonts/font_service.h"
 #include "qvtool.h"
+#include "rtl/files.h"
 #include "rtl/strings.h"
 
 namespace qvtool {
@@ -31,24 +32,8 @@ CommandRegistrar::CommandRegistrar(Command c) { Commands().emplace(c.Name, std::
 
 rtl::TBytes ReadFileArg(const std::string& path) {
   auto fail = [&path] { return UsageError("cannot read file: " + PrintablePath(path)); };
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail();
   rtl::TBytes bytes;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && st.st_size > 0) bytes.reserve(size_t(st.st_size));
-  uint8_t buf[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  close(fd);
-  if (!ok) throw fail();
+  if (rtl::TryReadFile(path, bytes) != rtl::frOk) throw fail();
   return bytes;
 }
 
