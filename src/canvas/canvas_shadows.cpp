@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "foundation/geometry_colour.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -81,7 +82,6 @@ void THtCanvas::DrawTextShadow(const String& s, const TRectF& R, const THtTextSt
 
 namespace {
 
-float Finite(float v) { return std::isfinite(v) ? v : 0; }
 
 // A second canvas of the same class painting into B for one pass.
 std::unique_ptr<THtCanvas> BeginBitmapPass(const THtCanvasClass* Class, THtBitmap* B) {
@@ -106,10 +106,10 @@ void THtCanvas::FillShadowShape(const THtPath* Path, const THtShadowProps& Props
 
 void THtCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& AProps) {
   THtShadowProps Props = AProps;
-  Props.Blur = std::max(0.0f, Finite(Props.Blur));
-  Props.HOffset = Finite(Props.HOffset);
-  Props.VOffset = Finite(Props.VOffset);
-  Props.MaxBorderRadius = std::max(0.0f, Finite(Props.MaxBorderRadius));
+  Props.Blur = std::max(0.0f, rtl::FiniteOr(Props.Blur, 0.0f));
+  Props.HOffset = rtl::FiniteOr(Props.HOffset, 0.0f);
+  Props.VOffset = rtl::FiniteOr(Props.VOffset, 0.0f);
+  Props.MaxBorderRadius = std::max(0.0f, rtl::FiniteOr(Props.MaxBorderRadius, 0.0f));
   const TRectF& R = Props.R;
   if (!(R.Width() > 0) || !(R.Height() > 0)) return;
   if (Props.Inset) {

@@ -74,7 +74,7 @@ THtFont* THtFontCollection::GetFont(const String& Family, THtFontStyles Style,
 
 void THtFontCollection::AddFontFile(const String& Name, const String& FileName) {
   if (!rtl::FileExists(FileName)) return;
-  TFileStream S(FileName, rtl::fmOpenRead);
+  rtl::TBytesStream S(rtl::ReadAllBytes(FileName));
   AddFontStream(Name, S);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "fmx/image_limits.h"
+#include "rtl/files.h"
 
 namespace qv {
 
@@ -692,7 +693,7 @@ void THtGifImage::SaveToFile(const String& Filename) {
 }
 
 void THtGifImage::LoadfromFile(const String& FileName) {
-  TFileStream fs(FileName, rtl::fmOpenRead);
+  rtl::TBytesStream fs(rtl::ReadAllBytes(FileName));
   LoadFromStream(fs);
 }
 

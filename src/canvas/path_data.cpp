@@ -19,7 +19,7 @@ inline bool IsNumberStart(Char c) { return c == u'-' || c == u'.' || (c >= u'0' 
 inline Char Lower(Char c) { return c >= u'A' && c <= u'Z' ? Char(c + 32) : c; }
 
 // Numbers that do not fit a single become 0, so no infinity or NaN enters the path.
-inline double Finite(double v) { return std::isfinite(v) && std::fabs(v) <= 3.0e38 ? v : 0.0; }
+inline double SingleOrZero(double v) { return std::isfinite(v) && std::fabs(v) <= 3.0e38 ? v : 0.0; }
 
 }  // namespace
 
@@ -107,7 +107,7 @@ void THtPath::Parse(const String& s) {
   TPointFArray pts;
   pts.reserve(16);
 
-  auto num = [&P]() { return Finite(P.ReadNumEx()); };
+  auto num = [&P]() { return SingleOrZero(P.ReadNumEx()); };
   auto isCubic = [](Char c) { return c == u'c' || c == u's'; };
   auto isQuad = [](Char c) { return c == u'q' || c == u't'; };
   // Hands the collected curve points to the path.

@@ -13,13 +13,14 @@
 #include "css/css_style_getters.h"
 #include "css/styled_node.h"
 #include "foundation/string_routines.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
 // The answer of MaxWidth and MaxHeight when no limit applies.
-constexpr float NoSizeLimit = 1073741824.0f;  // 2^30
+constexpr float NoSizeLimit = rtl::kMaxLength;
 
 bool IsInlineBlockDisplay(TDisplayStyle d) {
   return d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable;

@@ -12,6 +12,7 @@
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/html_node.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -64,8 +65,6 @@ bool PositiveNumber(const String& S) {
   }
   return digit && nonzero && S.size() <= 12;
 }
-
-float Finite(float V, float Fallback) { return std::isfinite(V) ? V : Fallback; }
 
 }  // namespace
 
@@ -207,7 +206,7 @@ float TFormInputElement::MeasureText(const String& S) {
   if (!f || S.empty()) return 0;
   const THtCanvasClass* cc = Document && Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
   THtTextStyle ts;
-  return Finite(cc->MeasureString(S, f, ts, 1, 1, int32_t(std::min<size_t>(S.size(), 100000))), 0);
+  return rtl::FiniteOr(cc->MeasureString(S, f, ts, 1, 1, int32_t(std::min<size_t>(S.size(), 100000))), 0.0f);
 }
 
 void TFormInputElement::DocumentChanged(bool Restyle) {

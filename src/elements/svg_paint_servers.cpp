@@ -12,6 +12,7 @@
 #include "markup/attributes.h"
 #include "rtl/base64.h"
 #include "rtl/codepage.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -20,7 +21,6 @@ QV_DEFINE_NODE_CLASS(TSVGImageElement, TSVGBaseElement)
 QV_DEFINE_NODE_CLASS(TSVGForeignObject, TElement)
 
 namespace {
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 bool Near(float a, float b) { return std::fabs(a - b) <= 0.0001f; }
 
@@ -82,16 +82,16 @@ void GradientStops(TElement& Gradient, float Extent, float FillOpacity, TSingleA
     float pos = 0;
     if (s) {
       if (s->HasProp(cspStopColor)) col = s->StopColor == NoColor ? 0 : s->StopColor;
-      sop = std::clamp(Finite(s->StopOpacity), 0.0f, 1.0f);
+      sop = std::clamp(rtl::FiniteOr(s->StopOpacity, 0.0f), 0.0f, 1.0f);
       const String text = st->GetAttribute(u"offset");
       if (!text.empty()) {
         TMeasure m = s->StopOffset;
         if (m.FMUnit == muPercent) pos = m.FValue / 100;
-        else if (HasLengthUnit(text)) pos = Extent > 0 ? Finite(m.Px()) / Extent : 0;
+        else if (HasLengthUnit(text)) pos = Extent > 0 ? rtl::FiniteOr(m.Px(), 0.0f) / Extent : 0;
         else pos = m.FValue;
       }
     }
-    pos = std::clamp(Finite(pos), 0.0f, 1.0f);
+    pos = std::clamp(rtl::FiniteOr(pos, 0.0f), 0.0f, 1.0f);
     // Offsets never go back: a smaller one stands at the one before it.
     pos = std::max(pos, last);
     last = pos;
@@ -142,7 +142,7 @@ THtBrush* CreatePaintServerBrush(TSVGBaseElement& E, const rtl::TRectF& R, const
     TMeasure m;
     m.Init(E.FStyle.get());
     m.Parse(t);
-    V = m.FMUnit == muPercent ? Finite(m.FValue) / 100 * PercentBase : Finite(m.Px());
+    V = m.FMUnit == muPercent ? rtl::FiniteOr(m.FValue, 0.0f) / 100 * PercentBase : rtl::FiniteOr(m.Px(), 0.0f);
     return true;
   };
 
@@ -181,7 +181,7 @@ THtBrush* CreatePaintServerBrush(TSVGBaseElement& E, const rtl::TRectF& R, const
       TMeasure m;
       m.Init(E.FStyle.get());
       m.Parse(t);
-      V = m.FMUnit == muPercent ? Finite(m.FValue) / 100 : Finite(m.FValue);
+      V = m.FMUnit == muPercent ? rtl::FiniteOr(m.FValue, 0.0f) / 100 : rtl::FiniteOr(m.FValue, 0.0f);
       return true;
     };
     float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -377,8 +377,8 @@ void TSVGImageElement::CalcSVGImageSize() {
     h = SizeLen(false);
     if (!wSet && ready) w = float(HI->Width) / float(HI->Height) * h;
   }
-  ContentWidth = std::clamp(Finite(w), 0.0f, 1.0e9f);
-  ContentHeight = std::clamp(Finite(h), 0.0f, 1.0e9f);
+  ContentWidth = std::clamp(rtl::FiniteOr(w, 0.0f), 0.0f, 1.0e9f);
+  ContentHeight = std::clamp(rtl::FiniteOr(h, 0.0f), 0.0f, 1.0e9f);
   const float x = LenPx(s->X, true), y = LenPx(s->Y, false);
   OuterRect = rtl::TRectF(x, y, x + ContentWidth, y + ContentHeight);
 }

@@ -14,16 +14,15 @@
 #include "layout/text_element.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 QV_DEFINE_NODE_CLASS(TSVGElement, TElement)
 
 namespace {
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 // Sizes and ratios from a file stay within what the canvas can take.
-constexpr float kMaxSize = 1073741824.0f;  // 2^30
-float ClampSize(float v) { return std::clamp(Finite(v), 0.0f, kMaxSize); }
+float ClampSize(float v) { return std::clamp(rtl::FiniteOr(v, 0.0f), 0.0f, rtl::kMaxLength); }
 int32_t RoundTo(float v) { return int32_t(std::nearbyint(ClampSize(v))); }
 }  // namespace
 
@@ -136,8 +135,8 @@ void TSVGElement::CalcRatios(float& W, float& H) {
   }
   if (PreserveAspect == paMeet) VXRatio = VYRatio = std::min(VXRatio, VYRatio);
   else if (PreserveAspect == paSlice) VXRatio = VYRatio = std::max(VXRatio, VYRatio);
-  VXRatio = Finite(VXRatio);
-  VYRatio = Finite(VYRatio);
+  VXRatio = rtl::FiniteOr(VXRatio, 0.0f);
+  VYRatio = rtl::FiniteOr(VYRatio, 0.0f);
 }
 
 bool TSVGElement::HasIntrinsicSize(float& W, float& H, bool& KeepAspect) {
@@ -240,7 +239,7 @@ bool TSVGElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
   TSVGDrawContext Ctx(C);
   Ctx.Root = this;
   Ctx.Budget = MaxSVGDrawnElements;
-  float op = FStyle ? std::clamp(Finite(FStyle->CalculatedOpacity), 0.0f, 1.0f) : 1.0f;
+  float op = FStyle ? std::clamp(rtl::FiniteOr(FStyle->CalculatedOpacity, 0.0f), 0.0f, 1.0f) : 1.0f;
   Ctx.Parent.Opacity = op;
   C.SaveState();
   C.IntersectClip(box);
@@ -302,8 +301,8 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
     m.Init(N.FStyle.get());
     m.Parse(v);
     float base = horiz ? outer->ViewportWidth : outer->ViewportHeight;
-    if (m.FMUnit == muPercent) return Finite(m.FValue / 100 * base);
-    return Finite(m.Px());
+    if (m.FMUnit == muPercent) return rtl::FiniteOr(m.FValue / 100 * base, 0.0f);
+    return rtl::FiniteOr(m.Px(), 0.0f);
   };
   const float x = len(u"x", true, 0), y = len(u"y", false, 0);
   const float w = len(u"width", true, outer->ViewportWidth), h = len(u"height", false, outer->ViewportHeight);

@@ -10,6 +10,7 @@
 #include "elements/svg_root.h"
 #include "layout/document.h"
 #include "layout/element_registry.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -27,9 +28,8 @@ QV_DEFINE_NODE_CLASS(TSVGPathElement, TSVGBaseElement)
 QV_DEFINE_NODE_CLASS(TSVGPolyLineElement, TSVGPathElement)
 
 namespace {
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 constexpr float kMaxCoord = 1.0e9f;
-float Coord(float v) { return std::clamp(Finite(v), -kMaxCoord, kMaxCoord); }
+float Coord(float v) { return std::clamp(rtl::FiniteOr(v, 0.0f), -kMaxCoord, kMaxCoord); }
 
 // The text after "#" up to the first ")".
 String RefId(const String& V) {
@@ -267,7 +267,7 @@ THtBrush* TSVGBaseElement::GetFillBrush(THtCanvas& C, const TSVGPaint& P, const 
 THtPen* TSVGBaseElement::GetStrokePen(THtCanvas& C, const TSVGPaint& P) {
   TSVGElementStyle* s = SVG();
   if (!s) return nullptr;
-  return SVGStrokePen(C, *s, P.Stroke, std::clamp(Finite(s->CalculatedOpacity), 0.0f, 1.0f));
+  return SVGStrokePen(C, *s, P.Stroke, std::clamp(rtl::FiniteOr(s->CalculatedOpacity, 0.0f), 0.0f, 1.0f));
 }
 
 bool TSVGBaseElement::UntransformPoint(float& X, float& Y) const {
@@ -312,7 +312,7 @@ void TSVGBaseElement::DrawSVG(TSVGDrawContext& Ctx) {
   if (Ctx.Chain.size() >= size_t(MaxSVGDrawDepth)) return;
   Flags.Include(efDrawn);
   if (s->Visibility != cvVisible) return;
-  const float op = std::clamp(Finite(Opacity(*s)), 0.0f, 1.0f) * Ctx.Parent.Opacity;
+  const float op = std::clamp(rtl::FiniteOr(Opacity(*s), 0.0f), 0.0f, 1.0f) * Ctx.Parent.Opacity;
   s->CalculatedOpacity = op;
   if (op <= 0.0001f) return;
   bool saved = false;

@@ -12,13 +12,13 @@
 #include "css/styled_node.h"
 #include "foundation/geometry_colour.h"
 #include "markup/colour_values.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 const char16_t* const kDominantBaseline[] = {u"dbAuto", u"dbAlphabetic", u"dbCentral", u"dbMiddle"};
 
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 
 bool SameNumber(float a, float b) {
   float tol = std::max(std::min(std::fabs(a), std::fabs(b)) * 0.0001f, 0.0001f);
@@ -76,7 +76,7 @@ bool ReadColor(TSVGElementStyle& S, const TCSSValue& V, uint32_t& Res) {
 }
 
 float TokenNumber(const TCSSToken& T) {
-  if (T.CType == ctNumber || T.CType == ctDimension || T.CType == ctPercentage) return Finite(T.AsFloat());
+  if (T.CType == ctNumber || T.CType == ctDimension || T.CType == ctPercentage) return rtl::FiniteOr(T.AsFloat(), 0.0f);
   return 0;
 }
 }  // namespace
@@ -197,13 +197,13 @@ void TSVGElementStyle::Reset(bool ClearLastProps) {
 float TSVGElementStyle::StrokeOpacity() const {
   float v = 1;
   if (!const_cast<TSVGElementStyle*>(this)->GetNumberProp(cspStrokeOpacity, v, true, false)) return 1;
-  return Finite(v);
+  return rtl::FiniteOr(v, 0.0f);
 }
 
 float TSVGElementStyle::FillOpacity() const {
   float v = 1;
   if (!const_cast<TSVGElementStyle*>(this)->GetNumberProp(cspFillOpacity, v, true, false)) return 1;
-  v = Finite(v);
+  v = rtl::FiniteOr(v, 0.0f);
   return v > 1 ? 1 : v;
 }
 
@@ -212,7 +212,7 @@ float TSVGElementStyle::StrokeWidthPx() {
   M.Init(this);
   const float* base = FElement ? &FElement->InnerWidth : nullptr;
   if (!GetMeasureProp(cspStrokeWidth, M, base, true, false)) return 1;  // the initial width
-  float w = Finite(M.Px());
+  float w = rtl::FiniteOr(M.Px(), 0.0f);
   return std::clamp(w, 0.0f, 1.0e6f);
 }
 
@@ -265,15 +265,15 @@ void RegisterSVGProperties() {
 
 uint32_t SVGFillColor(TSVGElementStyle& S, uint32_t Fill, float F) {
   if (!IsPaint(Fill)) return 0;
-  float op = std::clamp(Finite(S.CalculatedOpacity), 0.0f, 1.0f);
-  float f = std::clamp(S.FillOpacity() * Finite(F) * op, 0.0f, 1.0f);
+  float op = std::clamp(rtl::FiniteOr(S.CalculatedOpacity, 0.0f), 0.0f, 1.0f);
+  float f = std::clamp(S.FillOpacity() * rtl::FiniteOr(F, 0.0f) * op, 0.0f, 1.0f);
   return ApplyOpacity(Fill, f);
 }
 
 namespace {
 float StrokeFactor(TSVGElementStyle& S, float F) {
   float so = S.FStrokeCached ? S.FStrokeOpacity : S.StrokeOpacity();
-  return std::clamp(so * Finite(F), 0.0f, 1.0f);
+  return std::clamp(so * rtl::FiniteOr(F, 0.0f), 0.0f, 1.0f);
 }
 float StrokeWidthOf(TSVGElementStyle& S) { return S.FStrokeCached ? S.FStrokeWidth : S.StrokeWidthPx(); }
 }  // namespace
@@ -293,7 +293,7 @@ THtPen* SVGStrokePen(THtCanvas& C, TSVGElementStyle& S, uint32_t Stroke, float F
   P->SetLineJoin(S.StrokeLineJoin);
   P->SetLineCap(S.StrokeLineCap);
   P->SetWidth(w);
-  P->SetDashOffset(std::clamp(Finite(S.StrokeDashOffset.Px()), -1.0e6f, 1.0e6f));
+  P->SetDashOffset(std::clamp(rtl::FiniteOr(S.StrokeDashOffset.Px(), 0.0f), -1.0e6f, 1.0e6f));
   // A pattern with a negative length, or with no length at all, strokes solid.
   bool usable = !S.StrokeDashArray.empty();
   float sum = 0;

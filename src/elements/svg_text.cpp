@@ -9,15 +9,15 @@
 #include "foundation/geometry_colour.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 QV_DEFINE_NODE_CLASS(TSVGTextElement, TSVGBaseElement)
 
 namespace {
-float Finite(float v) { return std::isfinite(v) ? v : 0.0f; }
 constexpr float kMaxCoord = 1.0e9f;
-float Coord(float v) { return std::clamp(Finite(v), -kMaxCoord, kMaxCoord); }
+float Coord(float v) { return std::clamp(rtl::FiniteOr(v, 0.0f), -kMaxCoord, kMaxCoord); }
 // Characters of one text element at most; the rest is not laid out.
 constexpr size_t kMaxTextLength = 1u << 20;
 constexpr size_t kMaxRuns = 100000;
@@ -125,13 +125,13 @@ void TSVGTextElement::PlaceRuns(THtCanvas& C) {
       float w = 0;
       for (size_t k = 0; k < text.size(); ++k) {
         float d = before + k < dx.size() ? Coord(dx[before + k]) : 0;
-        float cw = Finite(C.MeasureString(text, font, style, 1, int32_t(k + 1), 1));
+        float cw = rtl::FiniteOr(C.MeasureString(text, font, style, 1, int32_t(k + 1), 1), 0.0f);
         r.Advances.push_back(d);
         w += d + cw;
       }
       r.Width = w;
     } else {
-      r.Width = Finite(C.MeasureString(text, font, style, 1, 1, int32_t(text.size())));
+      r.Width = rtl::FiniteOr(C.MeasureString(text, font, style, 1, 1, int32_t(text.size())), 0.0f);
     }
     penX += r.Width;
     Runs.push_back(std::move(r));
@@ -142,7 +142,7 @@ void TSVGTextElement::PlaceRuns(THtCanvas& C) {
     if (!l.Text.empty() && l.Text.back() == u' ') {
       THtFont* font = l.Owner->GetFont();
       THtTextStyle style;
-      float sw = font ? Finite(C.MeasureString(u" ", font, style, 1, 1, 1)) : 0;
+      float sw = font ? rtl::FiniteOr(C.MeasureString(u" ", font, style, 1, 1, 1), 0.0f) : 0;
       l.Text.pop_back();
       if (!l.Advances.empty()) l.Advances.pop_back();
       l.Width = std::max(0.0f, l.Width - sw);
@@ -192,7 +192,7 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
       TSVGPaint np = chain[k]->PaintFor(Ctx);
       Ctx.Parent = saved;
       TSVGElementStyle* ts = chain[k]->SVG();
-      np.Opacity = cur.Opacity * (ts ? std::clamp(Finite(Opacity(*ts)), 0.0f, 1.0f) : 1.0f);
+      np.Opacity = cur.Opacity * (ts ? std::clamp(rtl::FiniteOr(Opacity(*ts), 0.0f), 0.0f, 1.0f) : 1.0f);
       if (ts) ts->CalculatedOpacity = np.Opacity;
       cur = np;
     }
@@ -228,7 +228,7 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
       THtTextStyle ms;
       for (size_t k = 0; k < r.Text.size(); ++k) {
         x += k < r.Advances.size() ? r.Advances[k] : 0;
-        float cw = Finite(C.MeasureString(r.Text, font, ms, 1, int32_t(k + 1), 1));
+        float cw = rtl::FiniteOr(C.MeasureString(r.Text, font, ms, 1, int32_t(k + 1), 1), 0.0f);
         rtl::TRectF R(x, top, x + cw, top + font->Ascent + font->Descent);
         if ((col >> 24) != 0) C.DrawString(r.Text, R, font, ts, int32_t(k + 1), 1);
         x += cw;

@@ -8,17 +8,12 @@
 #include "css/css_style_getters.h"
 #include "elements/table_model.h"
 #include "layout/flow.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
-
-float Finite(float v) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -kMaxLength, kMaxLength);
-}
 
 // Offsets that are raised from a position to the end: a Fenwick tree over the raises, so that
 // every raise and every read costs a logarithm instead of a walk to the end.
@@ -448,7 +443,7 @@ void TTableElement::CalcMinMax() {
       TMeasure w = d->FStyle->Width();
       if (!w.GetAuto()) {
         col.Auto = false;
-        col.Width = w.FMUnit == muPercent ? TColumnWidth{Finite(w.FValue), true} : TColumnWidth::Pixels(Finite(w.Px()));
+        col.Width = w.FMUnit == muPercent ? TColumnWidth{rtl::ClampLength(w.FValue), true} : TColumnWidth::Pixels(rtl::ClampLength(w.Px()));
       }
     }
   }
@@ -478,16 +473,16 @@ void TTableElement::CalcMinMax() {
       TBaseElementStyle& cs = *cell->FStyle;
       const bool borderBox = BoxSizing(cs) == bsBorderbox;
       if (!(fixedLayout && !autoWidth))
-        TTableColumn::SetSpan(col.fSpanMinWidths, n, std::max(0.0f, std::ceil(Finite(cell->FMinContent) + p + b) - inner));
-      TTableColumn::SetSpan(col.fSpanContentWidths, n, std::max(0.0f, std::ceil(Finite(cell->FMaxContent) + p + b) - inner));
+        TTableColumn::SetSpan(col.fSpanMinWidths, n, std::max(0.0f, std::ceil(rtl::ClampLength(cell->FMinContent) + p + b) - inner));
+      TTableColumn::SetSpan(col.fSpanContentWidths, n, std::max(0.0f, std::ceil(rtl::ClampLength(cell->FMaxContent) + p + b) - inner));
       TMeasure w = cs.Width();
       if (w.GetAuto()) continue;
-      const float px = Finite(w.Px()) + (borderBox ? 0 : p + b);
+      const float px = rtl::ClampLength(w.Px()) + (borderBox ? 0 : p + b);
       if (n == 1) {
         if (col.Auto) {
           col.Auto = false;
           if (w.FMUnit == muPercent)
-            col.Width = TColumnWidth{Finite(w.FValue), true};
+            col.Width = TColumnWidth{rtl::ClampLength(w.FValue), true};
           else
             col.Width = TColumnWidth::Pixels(px);
         }
@@ -544,8 +539,8 @@ void TTableElement::CalcMinMax() {
     mn = std::max(mn, Caption->MinContentWidth() + h);
     mx = std::max(mx, Caption->MinContentWidth() + h);
   }
-  FMinContent = std::max(0.0f, Finite(mn));
-  FMaxContent = std::max(FMinContent, Finite(mx));
+  FMinContent = std::max(0.0f, rtl::ClampLength(mn));
+  FMaxContent = std::max(FMinContent, rtl::ClampLength(mx));
 }
 
 void TTableElement::CalcTableColumns() {
@@ -561,7 +556,7 @@ void TTableElement::CalcTableColumns() {
     TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
     v = (c ? c->InnerWidth : InnerWidth) - FFloatRoom - OuterDeltaX() - InnerDeltaX();
   }
-  v = std::max(0.0f, Finite(v));
+  v = std::max(0.0f, rtl::ClampLength(v));
   const float S = FColCount > 0 ? float(HCellSpacing) * float(int32_t(FColCount) + 1) : 0;
   const float maxW = MaxWidth();
   auto update = [&] { ColumnsWidth = InnerWidth - float(FColCount) * float(HCellSpacing); };
@@ -590,7 +585,7 @@ void TTableElement::CalcTableColumns() {
       if (!definite && !others) v = f + S;
     }
     if (definite) v = std::max(v, InnerWidth);
-    if (maxW < kMaxLength) v = std::min(v, maxW);
+    if (maxW < rtl::kMaxLength) v = std::min(v, maxW);
     InnerWidth = v - S;
     update();
     float d = diff();
@@ -625,7 +620,7 @@ void TTableElement::CalcTableColumns() {
     update();
   } else {
     const float mw = cols.TotalMinWidth();
-    if (maxW < kMaxLength) v = std::min(v, maxW);
+    if (maxW < rtl::kMaxLength) v = std::min(v, maxW);
     const float pp = cols.MaxPixelsInPercent();
     cols.Set100Percent();
     InnerWidth = v - S;
@@ -663,7 +658,7 @@ void TTableElement::CalcTableColumns() {
     InnerWidth = cols.TotalPixels() + S;
     ColumnsWidth = InnerWidth - S;
   }
-  InnerWidth = std::max(0.0f, Finite(InnerWidth));
+  InnerWidth = std::max(0.0f, rtl::ClampLength(InnerWidth));
 }
 
 }  // namespace qv

@@ -14,17 +14,12 @@
 #include "layout/element_style.h"
 #include "layout/flow.h"
 #include "layout/paged_flow.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
-
-float Finite(float v) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -kMaxLength, kMaxLength);
-}
 
 TTableCell* CellOf(TElement* E) {
   auto* c = dynamic_cast<TTableCell*>(E);
@@ -43,7 +38,7 @@ void ClearSides(TElement* E) {
 float FixedHeight(TElement* E) {
   TMeasure h = E->FStyle->Height();
   if (h.GetAuto() || h.Relative()) return -1;
-  float px = Finite(h.Px());
+  float px = rtl::ClampLength(h.Px());
   if (BoxSizing(*E->FStyle) == bsBorderbox) px -= E->InnerDeltaY() + E->BorderTop + E->BorderBottom;
   return std::max(0.0f, px);
 }
@@ -131,7 +126,7 @@ bool TTableElement::CalcLayout() {
   if (TStyledHTMLNode* c = Container && Container != this ? Container : nullptr;
       c && !IsFloated() && !IsOutOfFlow() && DisplayOf() == dsTable) {
     const bool la = FStyle->MarginLeft().GetAuto(), ra = FStyle->MarginRight().GetAuto();
-    const float room = Finite(c->InnerWidth) - FFloatRoom - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
+    const float room = rtl::ClampLength(c->InnerWidth) - FFloatRoom - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
     if (la && ra)
       MarginLeft = MarginRight = std::max(0.0f, room / 2);
     else if (la)

@@ -10,6 +10,7 @@
 #include "fmx/bitmap_codecs.h"
 #include "fmx/image_limits.h"
 #include "fmx/png_writer.h"
+#include "rtl/files.h"
 
 namespace fmx {
 
@@ -138,7 +139,7 @@ void TBitmap::LoadFromStream(rtl::TStream& Stream) {
 }
 
 void TBitmap::LoadFromFile(const rtl::String& FileName) {
-  rtl::TFileStream fs(FileName, rtl::fmOpenRead);
+  rtl::TBytesStream fs(rtl::ReadAllBytes(FileName));
   LoadFromStream(fs);
 }
 

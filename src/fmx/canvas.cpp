@@ -7,18 +7,13 @@
 #include <cstdio>
 
 #include "fmx/bitmap.h"
+#include "rtl/length_limits.h"
 
 namespace fmx {
 
 namespace {
 
 constexpr double Pi = 3.14159265358979323846;
-
-bool Finite(float v) { return std::isfinite(v); }
-bool Finite(const TPointF& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
-bool Finite(const TRectF& R) {
-  return std::isfinite(R.Left) && std::isfinite(R.Top) && std::isfinite(R.Right) && std::isfinite(R.Bottom);
-}
 
 void SetSourceColor(cairo_t* Cr, uint32_t C, float Opacity) {
   cairo_set_source_rgba(Cr, ((C >> 16) & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0, (C & 0xFF) / 255.0,
@@ -52,7 +47,7 @@ std::vector<double> DashesOf(const TStrokeBrush& B, double& Offset) {
     case TStrokeDash::DashDotDot: Units = &DashDotDot; break;
     case TStrokeDash::Custom: Units = &B.DashArray; break;
   }
-  double t = B.Thickness > 0 && Finite(B.Thickness) ? B.Thickness : 1;
+  double t = B.Thickness > 0 && rtl::IsFinite(B.Thickness) ? B.Thickness : 1;
   std::vector<double> D;
   double Sum = 0;
   for (float u : *Units) {
@@ -158,19 +153,19 @@ void TStrokeBrush::SetCustomDash(const std::vector<float>& Dashes, float Offset)
 TPointF TPathData::LastPoint() const { return FPoints.empty() ? TPointF(0, 0) : FPoints.back().Point; }
 
 void TPathData::MoveTo(const TPointF& P) {
-  if (!Finite(P)) return;
+  if (!rtl::IsFinite(P)) return;
   FPoints.push_back({TPathPointKind::MoveTo, P});
   FStart = P;
 }
 
 void TPathData::LineTo(const TPointF& P) {
-  if (!Finite(P)) return;
+  if (!rtl::IsFinite(P)) return;
   if (FPoints.empty()) return MoveTo(P);
   FPoints.push_back({TPathPointKind::LineTo, P});
 }
 
 void TPathData::CurveTo(const TPointF& C1, const TPointF& C2, const TPointF& P) {
-  if (!Finite(C1) || !Finite(C2) || !Finite(P)) return;
+  if (!rtl::IsFinite(C1) || !rtl::IsFinite(C2) || !rtl::IsFinite(P)) return;
   if (FPoints.empty()) MoveTo(C1);
   FPoints.push_back({TPathPointKind::CurveTo, C1});
   FPoints.push_back({TPathPointKind::CurveTo, C2});
@@ -183,7 +178,7 @@ void TPathData::ClosePath() {
 }
 
 void TPathData::AddArc(const TPointF& Center, const TPointF& Radius, float StartAngle, float SweepAngle) {
-  if (!Finite(Center) || !Finite(Radius) || !Finite(StartAngle) || !Finite(SweepAngle)) return;
+  if (!rtl::IsFinite(Center) || !rtl::IsFinite(Radius) || !rtl::IsFinite(StartAngle) || !rtl::IsFinite(SweepAngle)) return;
   double sweep = std::clamp(double(SweepAngle), -360.0, 360.0) * Pi / 180;
   double a = double(StartAngle) * Pi / 180;
   double rx = Radius.X, ry = Radius.Y;
@@ -207,7 +202,7 @@ void TPathData::AddArc(const TPointF& Center, const TPointF& Radius, float Start
 }
 
 void TPathData::AddEllipse(const TRectF& R) {
-  if (!Finite(R)) return;
+  if (!rtl::IsFinite(R)) return;
   TPointF C((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
   TPointF Rad(R.Width() / 2, R.Height() / 2);
   MoveTo(TPointF(C.X + Rad.X, C.Y));
@@ -217,7 +212,7 @@ void TPathData::AddEllipse(const TRectF& R) {
 
 void TPathData::AddRectangle(const TRectF& R, float XRadius, float YRadius, uint8_t Corners,
                              TCornerType CornerType) {
-  if (!Finite(R) || !Finite(XRadius) || !Finite(YRadius)) return;
+  if (!rtl::IsFinite(R) || !rtl::IsFinite(XRadius) || !rtl::IsFinite(YRadius)) return;
   float w = std::fabs(R.Width()), h = std::fabs(R.Height());
   float rx = std::clamp(XRadius, 0.0f, w / 2), ry = std::clamp(YRadius, 0.0f, h / 2);
   bool round = rx > 0 && ry > 0;
@@ -413,7 +408,7 @@ TCanvas::TCanvas(cairo_t* ACr, float AScale) {
 }
 
 void TCanvas::Init(float AScale) {
-  FScale = Finite(AScale) && AScale > 0 ? AScale : 1;
+  FScale = rtl::IsFinite(AScale) && AScale > 0 ? AScale : 1;
   FMatrix = TMatrix::CreateScaling(FScale, FScale);
 }
 
@@ -436,7 +431,7 @@ bool TCanvas::BeginScene(const std::vector<TRectF>* ClipRects) {
   if (ClipRects && !ClipRects->empty() && !Whole) {
     cairo_new_path(FCr);
     for (const TRectF& R : *ClipRects)
-      if (Finite(R)) cairo_rectangle(FCr, R.Left, R.Top, R.Width(), R.Height());
+      if (rtl::IsFinite(R)) cairo_rectangle(FCr, R.Left, R.Top, R.Width(), R.Height());
     cairo_clip(FCr);
   }
   return true;
@@ -491,7 +486,7 @@ bool TCanvas::Prepare() {
 
 void TCanvas::IntersectClipRect(const TRectF& R) {
   cairo_new_path(FCr);
-  if (!Prepare() || !Finite(R)) {
+  if (!Prepare() || !rtl::IsFinite(R)) {
     cairo_identity_matrix(FCr);
     cairo_rectangle(FCr, 0, 0, 0, 0);
   } else {
@@ -613,13 +608,13 @@ void TCanvas::FillCurrent(const TBrush& Brush, const TRectF& Bounds, float Opaci
   } else {
     cairo_save(FCr);
     cairo_clip(FCr);
-    cairo_paint_with_alpha(FCr, std::clamp(Finite(Opacity) ? Opacity : 0.0f, 0.0f, 1.0f));
+    cairo_paint_with_alpha(FCr, std::clamp(rtl::IsFinite(Opacity) ? Opacity : 0.0f, 0.0f, 1.0f));
     cairo_restore(FCr);
   }
 }
 
 void TCanvas::StrokeCurrent(const TStrokeBrush& Brush, const TRectF& Bounds, float Opacity) {
-  double t = Finite(Brush.Thickness) && Brush.Thickness >= 0 ? Brush.Thickness : 1;
+  double t = rtl::IsFinite(Brush.Thickness) && Brush.Thickness >= 0 ? Brush.Thickness : 1;
   if (t <= 0) {
     cairo_new_path(FCr);
     return;
@@ -646,7 +641,7 @@ void TCanvas::StrokeCurrent(const TStrokeBrush& Brush, const TRectF& Bounds, flo
     cairo_set_source(FCr, Pat);
     cairo_stroke(FCr);
     cairo_pop_group_to_source(FCr);
-    cairo_paint_with_alpha(FCr, std::clamp(Finite(Opacity) ? Opacity : 0.0f, 0.0f, 1.0f));
+    cairo_paint_with_alpha(FCr, std::clamp(rtl::IsFinite(Opacity) ? Opacity : 0.0f, 0.0f, 1.0f));
   }
   cairo_pattern_destroy(Pat);
 }
@@ -713,7 +708,7 @@ void TCanvas::DrawRect(const TRectF& R, float XRadius, float YRadius, uint8_t Co
 
 void TCanvas::DrawBitmap(const TBitmap& Bitmap, const TRectF& SrcRect, const TRectF& DstRect, float Opacity,
                          bool HighSpeed) {
-  if (!Bitmap.Surface() || !Finite(SrcRect) || !Finite(DstRect) || !Finite(Opacity) || Opacity <= 0) return;
+  if (!Bitmap.Surface() || !rtl::IsFinite(SrcRect) || !rtl::IsFinite(DstRect) || !rtl::IsFinite(Opacity) || Opacity <= 0) return;
   double sw = SrcRect.Width(), sh = SrcRect.Height(), dw = DstRect.Width(), dh = DstRect.Height();
   if (!(sw > 0) || !(sh > 0) || !(dw > 0) || !(dh > 0)) return;
   cairo_new_path(FCr);
@@ -741,7 +736,7 @@ void TCanvas::Clear(uint32_t Color) {
 }
 
 bool TCanvas::PtInPath(const TPointF& P, const TPathData& Path, bool Winding) {
-  if (!Finite(P) || Path.IsEmpty()) return false;
+  if (!rtl::IsFinite(P) || Path.IsEmpty()) return false;
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* Cr = cairo_create(S);
   Path.AppendTo(Cr);

@@ -1,4 +1,5 @@
 #include "fmx/scroll_bar.h"
+#include "rtl/length_limits.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +10,6 @@ namespace fmx {
 
 namespace {
 
-double Finite(double v) { return std::isfinite(v) ? std::clamp(v, -1e9, 1e9) : 0; }
 
 }  // namespace
 
@@ -31,19 +31,19 @@ void TScrollBar::SetOrientation(TOrientation Value) {
 }
 
 void TScrollBar::SetMax(double Value) {
-  FMax = std::max(0.0, Finite(Value));
+  FMax = std::max(0.0, rtl::ClampFinite(Value, 1e9));
   SetValue(FValue);
   UpdateAdjustment();
 }
 
 void TScrollBar::SetViewportSize(double Value) {
-  FViewportSize = std::max(0.0, Finite(Value));
+  FViewportSize = std::max(0.0, rtl::ClampFinite(Value, 1e9));
   SetValue(FValue);
   UpdateAdjustment();
 }
 
 void TScrollBar::SetValue(double Value) {
-  const double v = std::clamp(Finite(Value), 0.0, std::max(0.0, FMax - FViewportSize));
+  const double v = std::clamp(rtl::ClampFinite(Value, 1e9), 0.0, std::max(0.0, FMax - FViewportSize));
   if (v == FValue) return;
   FValue = v;
   UpdateAdjustment();

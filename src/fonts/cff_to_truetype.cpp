@@ -230,20 +230,8 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   // A font made from a document program has none of these tables; a font converted while it
   // loads gains those it lacks.
   if (!Font.Glyf) Font.Glyf = new TOTFGlyphTable(&Font);
-  if (!Font.Head) {
-    Font.Head = new TOTFFontHeaderTable(&Font);
-    TOTFFontHeader& h = Font.Head->Header;
-    h.majorVersion = 1;
-    h.magicNumber = 0x5F0F3CF5;
-    h.flags = 11;
-    h.lowestRecPPEM = 8;
-    h.fontDirectionHint = 2;
-  }
-  if (!Font.HHea) {
-    Font.HHea = new TOTFHHeaderTable(&Font);
-    Font.HHea->Header.majorVersion = 1;
-    Font.HHea->Header.caretSlopeRise = 1;
-  }
+  AddDefaultHead(Font);
+  AddDefaultHHea(Font);
   if (!Font.HMtx) Font.HMtx = new TOTFHMetricsTable(&Font);
   if (!Font.Loca) Font.Loca = new TOTFLocaTable(&Font);
   if (!Font.MaxP) {
@@ -263,22 +251,8 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
     m.maxComponentDepth = 3;
   }
   if (!Font.Name) Font.Name = new TOTFNameTable(&Font);
-  if (!Font.Post) {
-    Font.Post = new TOTFPostScriptTable(&Font);
-    Font.Post->PostHeader.version = 0x00030000;
-  }
-  if (!Font.OS2) {
-    Font.OS2 = new TOTFOS2Table(&Font);
-    TOS2Table& o = Font.OS2->OS2;
-    o.version = 4;
-    o.usWeightClass = 400;
-    o.usWidthClass = 5;
-    o.usDefaultChar = o.usBreakChar = 32;
-    if (!own) o.usMaxContext = 1;
-    o.panose[0] = 2;
-    o.panose[2] = 10;
-    o.panose[3] = 3;
-  }
+  AddDefaultPost(Font);
+  if (AddDefaultOS2(Font) && !own) Font.OS2->OS2.usMaxContext = 1;
   Font.Header.Version = kTrueTypeVersion;
   Font.Loca->ShortOffsets = true;
 

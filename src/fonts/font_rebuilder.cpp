@@ -134,45 +134,63 @@ void AddDefaultNames(TOTFNameTable& Name, const String& FontName) {
 
 }  // namespace
 
+bool AddDefaultHead(TOTFFont& Font) {
+  if (Font.Head) return false;
+  Font.Head = new TOTFFontHeaderTable(&Font);
+  TOTFFontHeader& h = Font.Head->Header;
+  h.majorVersion = 1;
+  h.magicNumber = 0x5F0F3CF5;
+  h.flags = 11;
+  h.lowestRecPPEM = 8;
+  h.fontDirectionHint = 2;
+  return true;
+}
+
+bool AddDefaultHHea(TOTFFont& Font) {
+  if (Font.HHea) return false;
+  Font.HHea = new TOTFHHeaderTable(&Font);
+  Font.HHea->Header.majorVersion = 1;
+  Font.HHea->Header.caretSlopeRise = 1;
+  return true;
+}
+
+bool AddDefaultPost(TOTFFont& Font) {
+  if (Font.Post) return false;
+  Font.Post = new TOTFPostScriptTable(&Font);
+  Font.Post->PostHeader.version = 0x00030000;
+  return true;
+}
+
+bool AddDefaultOS2(TOTFFont& Font) {
+  if (Font.OS2) return false;
+  Font.OS2 = new TOTFOS2Table(&Font);
+  TOS2Table& o = Font.OS2->OS2;
+  o.version = 4;
+  o.usWeightClass = 400;
+  o.usWidthClass = 5;
+  o.usDefaultChar = o.usBreakChar = 32;
+  SetPanose(o);
+  return true;
+}
+
 void CompleteTables(TOTFFont& Font, THtBaseFont& BaseFont, const THtCMap* Map) {
   Font.Header.Version = kTrueTypeVersion;
   Font.RemoveTable(MakeTag("DSIG"));
   if (!Font.Cmap) Font.Cmap = new TOTFCMAPTable(&Font);
   if (Map) CmapFromMap(*Font.Cmap, *Map, false);
-  if (!Font.Head) {
-    Font.Head = new TOTFFontHeaderTable(&Font);
-    TOTFFontHeader& h = Font.Head->Header;
-    h.majorVersion = 1;
-    h.magicNumber = 0x5F0F3CF5;
-    h.flags = 11;
-    h.lowestRecPPEM = 8;
-    h.fontDirectionHint = 2;
-    h.unitsPerEm = 2048;
-  }
-  if (!Font.HHea) {
-    Font.HHea = new TOTFHHeaderTable(&Font);
-    Font.HHea->Header.majorVersion = 1;
-    Font.HHea->Header.caretSlopeRise = 1;
-  }
-  if (!Font.Post) {
-    Font.Post = new TOTFPostScriptTable(&Font);
+  if (AddDefaultHead(Font)) Font.Head->Header.unitsPerEm = 2048;
+  AddDefaultHHea(Font);
+  if (AddDefaultPost(Font)) {
     TPostScriptHeader& p = Font.Post->PostHeader;
-    p.version = 0x00030000;
     p.underlinePosition = Clamp16(BaseFont.UnderlinePosition);
     p.underlineThickness = Clamp16(BaseFont.UnderlineThickness);
     p.italicAngle = uint32_t(int32_t(Clamp16(BaseFont.ItalicAngle)) * 65536);
   }
-  if (!Font.OS2) {
-    Font.OS2 = new TOTFOS2Table(&Font);
+  if (AddDefaultOS2(Font)) {
     TOS2Table& o = Font.OS2->OS2;
-    o.version = 4;
-    o.usWeightClass = 400;
-    o.usWidthClass = 5;
     if (Font.HHea) o.xAvgCharWidth = Clamp16(Font.HHea->Header.advanceWidthMax / 2);
     o.ulCodePageRange1 = 1;
     o.sxHeight = Clamp16(BaseFont.Ascent / 2);
-    o.usDefaultChar = o.usBreakChar = 32;
-    SetPanose(o);
   }
   TOS2Table& o = Font.OS2->OS2;
   TOTFHHeader& hh = Font.HHea->Header;

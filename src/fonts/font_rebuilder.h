@@ -44,6 +44,13 @@ void RenameFamily(TOTFNameTable& NameTable, const String& Family);
 // BaseFont; DSIG and CFF tables are dropped. When only some glyphs are used, the ligature glyphs
 // of the GSUB table are kept used too.
 void CompleteTables(TOTFFont& Font, THtBaseFont& BaseFont, const THtCMap* Map);
+// The head, hhea, post and OS/2 tables a built or completed font gains when it lacks them, with
+// the fields every such table starts with (version, magic number, weight and width classes,
+// PANOSE family ...). True when the table was added, so the caller sets its own fields then.
+bool AddDefaultHead(TOTFFont& Font);
+bool AddDefaultHHea(TOTFFont& Font);
+bool AddDefaultPost(TOTFFont& Font);
+bool AddDefaultOS2(TOTFFont& Font);
 // sfnt bytes of an embedded font -> WOFF bytes of the completed font.
 TBytes CompleteFont(const TBytes& Bytes, THtBaseFont& BaseFont);
 

@@ -10,6 +10,7 @@
 #include "fonts/glyph_run.h"
 #include "fonts/opentype_tables.h"
 #include "foundation/number_routines.h"  // FloatToShortStr
+#include "rtl/length_limits.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -18,7 +19,6 @@ namespace {
 
 constexpr const char16_t* FallbackFamily = u"Liberation Sans";
 
-float Finite(float V) { return std::isfinite(V) ? V : 0.0f; }
 
 String StyleKey(THtFontStyles S) { return rtl::IntToStr(int32_t(FontStyleByte(S))); }
 
@@ -365,7 +365,7 @@ void THtPDFCanvas::LineStyle(THtPen* Pen) {
     D.push_back(v);
   }
   if (Bad || !Any) D.clear();
-  float Phase = D.empty() ? 0 : Finite(Pen->DashOffset() * W);
+  float Phase = D.empty() ? 0 : rtl::FiniteOr(Pen->DashOffset() * W, 0.0f);
   if (!FLineStateKnown || Cap != FLastCap) FOut.Int(Cap).Name("J ");
   if (!FLineStateKnown || Join != FLastJoin) FOut.Int(Join).Name("j ");
   if (!FLineStateKnown || D != FLastDashes || Phase != FLastDashPhase) {
@@ -489,12 +489,12 @@ void THtPDFCanvas::TextColor(uint32_t Color) {
 
 void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
                             const String& Text) {
-  float Cs = Finite(TextStyle.LetterSpacing);
+  float Cs = rtl::FiniteOr(TextStyle.LetterSpacing, 0.0f);
   if (Cs != FLastCharSpacing) {
     FOut.Float(Cs).Name("Tc ");
     FLastCharSpacing = Cs;
   }
-  float Ws = Finite(TextStyle.WordSpacing);
+  float Ws = rtl::FiniteOr(TextStyle.WordSpacing, 0.0f);
   float Scale = Height / float(Font->UnitsPerEm());
   float Per = Height != 0 ? 1000.0f / Height : 0;  // pixels to thousandths of the text size
   float Rise = 0;
@@ -517,7 +517,7 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
   };
   float Pending = 0;  // adjustment (thousandths) before the next glyph
   for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
-    float YOff = Finite(Run.YOffsets[i]);
+    float YOff = rtl::FiniteOr(Run.YOffsets[i], 0.0f);
     if (YOff != Rise || InShow >= MaxGlyphsPerShow) {
       if (Pending != 0) {
         OpenShow();
@@ -532,7 +532,7 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
       }
     }
     OpenShow();
-    float XOff = Finite(Run.XOffsets[i]);
+    float XOff = rtl::FiniteOr(Run.XOffsets[i], 0.0f);
     Pending -= XOff * Per;
     if (std::fabs(Pending) >= 0.001f) {
       FlushGroup();
@@ -542,7 +542,7 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
     Group.push_back(Run.Glyphs[i]);
     ++InShow;
     float Natural = float(Font->GlyphAdvance(Run.Glyphs[i])) * Scale;
-    float Want = Finite(Run.Advances[i]);
+    float Want = rtl::FiniteOr(Run.Advances[i], 0.0f);
     if (Ws != 0 && Run.ClusterLength[i] == 1) {
       Char c = Text[size_t(Run.ClusterStart[i])];
       if (c == u' ' || c == 0xA0) Want += Ws;
@@ -567,7 +567,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   float H = PF->Height();
   TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, TextStyle.RTL);
 
-  float x = Finite(R.Left), y = Finite(R.Top);
+  float x = rtl::FiniteOr(R.Left, 0.0f), y = rtl::FiniteOr(R.Top, 0.0f);
   // The baseline lies where the screen's text layout puts it below the top.
   float d = PF->BaselineOffset;
   // Vertical text has a text object of its own, turned clockwise (its glyph tops face right, the
@@ -581,7 +581,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   } else {
     EndText();
     if (TextStyle.WritingMode == wmSidewaysLR)
-      FOut.Name("q 0 -1 -1 0 ").Float(x).Float(Finite(R.Bottom) + x).Name("cm ");
+      FOut.Name("q 0 -1 -1 0 ").Float(x).Float(rtl::FiniteOr(R.Bottom, 0.0f) + x).Name("cm ");
     else if (turned)
       FOut.Name("q 0 1 1 0 ").Float(x + H).Float(y - x).Name("cm ");
     else

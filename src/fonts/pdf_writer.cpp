@@ -21,34 +21,6 @@ char* Digits(uint64_t V, char* End) {
   return p;
 }
 
-// Appends the UTF-8 bytes of a UTF-16 text (lone surrogates as U+FFFD).
-void AppendUTF8(const String& S, std::string& Out) {
-  for (size_t i = 0; i < S.size(); ++i) {
-    uint32_t c = S[i];
-    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < S.size() && S[i + 1] >= 0xDC00 && S[i + 1] <= 0xDFFF) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (S[i + 1] - 0xDC00);
-      ++i;
-    } else if (c >= 0xD800 && c <= 0xDFFF) {
-      c = 0xFFFD;
-    }
-    if (c < 0x80) {
-      Out += char(c);
-    } else if (c < 0x800) {
-      Out += char(0xC0 | (c >> 6));
-      Out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      Out += char(0xE0 | (c >> 12));
-      Out += char(0x80 | ((c >> 6) & 0x3F));
-      Out += char(0x80 | (c & 0x3F));
-    } else {
-      Out += char(0xF0 | (c >> 18));
-      Out += char(0x80 | ((c >> 12) & 0x3F));
-      Out += char(0x80 | ((c >> 6) & 0x3F));
-      Out += char(0x80 | (c & 0x3F));
-    }
-  }
-}
-
 // Hex strings are built in a buffer of BufSize bytes; a longer string goes out in pieces.
 class THexOut {
  public:
@@ -129,8 +101,7 @@ THtPDFWriter& THtPDFWriter::Name(const char* Value) {
 }
 
 THtPDFWriter& THtPDFWriter::EscapedName(const String& Value) {
-  std::string U;
-  AppendUTF8(Value, U);
+  const std::string U = rtl::UTF16ToUTF8(Value);  // lone surrogates as U+FFFD
   std::string Out;
   Out.reserve(U.size());
   for (char ch : U) {

@@ -111,7 +111,7 @@ TBytes ReadDocumentFile(const String& FileName) {
   }
   if (S_ISDIR(st.st_mode)) Fail(FileName, "", " is a folder");
   TBytes bytes;
-  if (!ReadWholeFile(path, bytes)) Fail(FileName, "cannot read file: ", "");
+  if (rtl::TryReadFile(path, bytes) != rtl::frOk) Fail(FileName, "cannot read file: ", "");
   return bytes;
 }
 
@@ -124,27 +124,6 @@ TDocumentSource Converted(const String& FileName, const String& Format, IHtDocum
 bool IsSVGFile(const String& FileName) { return UpperExtension(FileName) == u"SVG"; }
 
 }  // namespace
-
-bool ReadWholeFile(const std::string& SysPath, TBytes& Out) {
-  Out.clear();
-  const int fd = open(SysPath.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (ok && st.st_size > 0) Out.reserve(size_t(st.st_size));
-  uint8_t buf[1 << 16];
-  while (ok) {
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
-    }
-    Out.insert(Out.end(), buf, buf + n);
-  }
-  close(fd);
-  return ok;
-}
 
 void StartEngine() {
   static std::once_flag once;

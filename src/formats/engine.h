@@ -51,8 +51,6 @@ TDocumentSource ReadDocumentSource(const String& FileName, const TOpenOptions& O
 void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& Options = TOpenOptions());
 std::unique_ptr<THtDocument> OpenDocument(const String& FileName, const TOpenOptions& Options = TOpenOptions());
 
-// The bytes of a regular file, its name as the system's bytes; False when it cannot be read.
-bool ReadWholeFile(const std::string& SysPath, TBytes& Out);
 // The message of EOpenDocumentError for a file's name: printable ASCII and UTF-8 as they are,
 // every other byte and control character as \xHH.
 std::string PrintableFileName(const std::string& Name);

@@ -12,6 +12,8 @@
 #include <mutex>
 #include <new>
 
+#include "rtl/threads.h"
+
 namespace qv {
 
 namespace {
@@ -142,13 +144,7 @@ bool StartTask(TTaskSlot& Slot) {
       static const bool registered = pthread_atfork(nullptr, nullptr, ForgetPool) == 0;
       (void)registered;
       TWorker& fresh = gPool.Workers[gPool.Started];
-      pthread_attr_t attr;
-      pthread_attr_init(&attr);
-      pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
-      pthread_t thread;
-      const bool made = pthread_create(&thread, &attr, WorkerMain, &fresh) == 0;
-      pthread_attr_destroy(&attr);
-      if (made) {
+      if (rtl::StartSystemThread(WorkerMain, &fresh, true)) {
         ++gPool.Started;
         w = &fresh;
       }
@@ -171,12 +167,12 @@ bool StartTask(TTaskSlot& Slot) {
     slot.Run(slot);
     return nullptr;
   };
-  return pthread_create(&Slot.Thread, nullptr, +start, &Slot) == 0;
+  return rtl::StartSystemThread(+start, &Slot, false, &Slot.Thread);
 }
 
 void FinishTask(TTaskSlot& Slot) {
   if (!Slot.Worker) {
-    pthread_join(Slot.Thread, nullptr);
+    rtl::JoinSystemThread(Slot.Thread);
     return;
   }
   TWorker& w = *static_cast<TWorker*>(Slot.Worker);

@@ -162,4 +162,18 @@ String PrintableForMessage(StringView S) {
   return out;
 }
 
+std::vector<String> SplitWords(StringView S) {
+  std::vector<String> r;
+  String cur;
+  for (char16_t c : S) {
+    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
+      if (!cur.empty()) r.push_back(cur), cur.clear();
+    } else {
+      cur += c;
+    }
+  }
+  if (!cur.empty()) r.push_back(cur);
+  return r;
+}
+
 }  // namespace qv

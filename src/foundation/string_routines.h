@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "rtl/enums.h"
 #include "rtl/list.h"
@@ -33,6 +34,8 @@ String FastReplaceStr(const String& S, StringView OldPattern, StringView NewPatt
 String ExtractToken(String& S, StringView Delimiters, bool SkipLeading);
 // S becomes Value when empty, else S + Delimiter + Value.
 void AppendDelimited(String& S, StringView Value, StringView Delimiter);
+// The words of S: the runs between blanks, tabs and line breaks, none empty.
+std::vector<String> SplitWords(StringView S);
 // True when S is empty or every character is below 33.
 bool IsBlankString(StringView S);
 // S for a one-line message: line breaks, tabs and other control characters (C0, DEL, C1, the

@@ -1,6 +1,7 @@
 #include "foundation/text_files.h"
 
 #include "rtl/codepage.h"
+#include "rtl/files.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -8,15 +9,8 @@ namespace qv {
 namespace {
 
 RawByteString ReadWholeFile(const String& FileName) {
-  TFileStream f(FileName, rtl::fmOpenRead);
-  RawByteString data;
-  char buf[65536];
-  for (;;) {
-    int64_t n = f.Read(buf, sizeof buf);
-    if (n <= 0) break;
-    data.append(buf, size_t(n));
-  }
-  return data;
+  const TBytes b = rtl::ReadAllBytes(FileName);
+  return RawByteString(b.begin(), b.end());
 }
 
 String UTF16FromBytes(const uint8_t* p, size_t len, bool bigEndian) {

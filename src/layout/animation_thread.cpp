@@ -8,42 +8,51 @@
 #include "layout/animations.h"
 #include "layout/document.h"
 #include "fmx/controls.h"
+#include "rtl/threads.h"
 
 namespace qv {
 
-TBaseAnimationThread::TBaseAnimationThread(bool Run) {
+class TBaseAnimationThread::TClockThread : public rtl::TThread {
+ public:
+  explicit TClockThread(TBaseAnimationThread& AOwner) : TThread("HtAnimation"), Owner(AOwner) {}
+  ~TClockThread() override {
+    Terminate();
+    WaitFor();
+  }
+
+ protected:
+  void Execute() override { Owner.Execute(); }
+
+ private:
+  TBaseAnimationThread& Owner;
+};
+
+TBaseAnimationThread::TBaseAnimationThread(bool Run) : FThread(std::make_unique<TClockThread>(*this)) {
   if (Run) Start();
 }
 
 void TBaseAnimationThread::Start() {
-  if (!FThread.joinable() && !FTerminated) FThread = std::thread([this] { Execute(); });
+  if (!FThread->Terminated()) FThread->Start();
 }
+
+bool TBaseAnimationThread::Terminated() const { return FThread->Terminated(); }
 
 TBaseAnimationThread::~TBaseAnimationThread() {
   Terminate();
   WaitFor();
 }
 
-void TBaseAnimationThread::Terminate() {
-  {
-    std::lock_guard<std::mutex> l(FSleepLock);
-    FTerminated = true;
-  }
-  FWake.notify_all();
-}
+void TBaseAnimationThread::Terminate() { FThread->Terminate(); }
 
-void TBaseAnimationThread::WaitFor() {
-  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
-}
+void TBaseAnimationThread::WaitFor() { FThread->WaitFor(); }
 
 void TBaseAnimationThread::Execute() {
   const auto start = std::chrono::steady_clock::now();
-  while (!FTerminated) {
+  while (!Terminated()) {
     const int64_t now =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     Tick(now);
-    std::unique_lock<std::mutex> l(FSleepLock);
-    FWake.wait_for(l, std::chrono::milliseconds(std::max(1, Step)), [this] { return FTerminated.load(); });
+    FThread->Sleep(std::max(1, Step));
   }
 }
 
@@ -184,7 +193,7 @@ int32_t TBaseAnimationThread::ProcessQueue() {
                     FDocs.end());
       }
     }
-    if (repaint && !FTerminated) RepaintDocument(doc);
+    if (repaint && !Terminated()) RepaintDocument(doc);
   }
   return stepped;
 }

@@ -58,7 +58,7 @@ class TBaseAnimationThread {
   // Starts the clock's thread of an object made without one (once).
   void Start();
   void Terminate();
-  bool Terminated() const { return FTerminated.load(); }
+  bool Terminated() const;
   void WaitFor();
 
   // The tick in ms.
@@ -105,10 +105,9 @@ class TBaseAnimationThread {
   // step in progress.
   std::recursive_mutex FStepLock;
   int64_t FLast = -1;
-  std::atomic<bool> FTerminated{false};
-  std::mutex FSleepLock;
-  std::condition_variable FWake;
-  std::thread FThread;
+  // The clock's thread: Terminate and the sleep between ticks go through it.
+  class TClockThread;
+  std::unique_ptr<TClockThread> FThread;
 };
 
 // The clock of the layout engine: steps THtDocument objects.

@@ -28,6 +28,7 @@
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -35,7 +36,6 @@ QV_DEFINE_NODE_CLASS(THtDocument, TElement)
 
 namespace {
 constexpr int32_t kMaxImports = 64;
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
 
 // Whether the text starts with a document type declaration (white space and comments before
 // it allowed).
@@ -436,8 +436,8 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   ++LayoutGeneration;
   ViewPort = AViewPort;
   const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
-  float w = std::clamp(float(AViewPort.Width()) * 96 / dpi, 0.0f, kMaxLength);
-  float h = std::clamp(float(AViewPort.Height()) * 96 / dpi, 0.0f, kMaxLength);
+  float w = std::clamp(float(AViewPort.Width()) * 96 / dpi, 0.0f, rtl::kMaxLength);
+  float h = std::clamp(float(AViewPort.Height()) * 96 / dpi, 0.0f, rtl::kMaxLength);
   ViewRect = rtl::TRectF(float(AViewPort.Left), float(AViewPort.Top), float(AViewPort.Left) + w,
                          float(AViewPort.Top) + h);
   ViewWidth = w;
@@ -456,7 +456,7 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   // The root box: the document's own width when it sets one, else the view's.
   float rootW = float(ClientWidth);
   if (TMeasure m = FStyle->Width(); !m.GetAuto() && std::isfinite(m.Px()))
-    rootW = std::clamp(m.Px(), 0.0f, kMaxLength);
+    rootW = std::clamp(m.Px(), 0.0f, rtl::kMaxLength);
   MarginTop = MarginBottom = MarginLeft = MarginRight = 0;
   OuterRect = rtl::TRectF(0, 0, rootW, float(ClientHeight));
   InnerWidth = std::max(0.0f, rootW - InnerDeltaX() - OuterDeltaX());
@@ -478,11 +478,11 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   PlaceVerticalRoot(*this);
   DocumentWidth = int32_t(std::lround(CalcWidth()));
   DocumentHeight = int32_t(std::lround(CalcHeight()));
-  DocumentWidth = std::max(DocumentWidth, int32_t(std::lround(std::min(ContentWidth, kMaxLength))));
+  DocumentWidth = std::max(DocumentWidth, int32_t(std::lround(std::min(ContentWidth, rtl::kMaxLength))));
   // The root box is at least as tall as the view.
   OuterRect.Bottom =
-      std::max(OuterRect.Bottom, OuterRect.Top + std::min(float(ClientHeight) / AdaptiveScale(), kMaxLength));
-  DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), kMaxLength))));
+      std::max(OuterRect.Bottom, OuterRect.Top + std::min(float(ClientHeight) / AdaptiveScale(), rtl::kMaxLength));
+  DocumentHeight = std::max(DocumentHeight, int32_t(std::lround(std::min(CalcHeight(), rtl::kMaxLength))));
   if (AdaptiveZoom) DocumentHeight = int32_t(std::min(double(DocumentHeight) * AdaptiveScale(), 2147483000.0));
   CalcRects();
   if (Control) UpdateScrollBarPositions();

@@ -9,6 +9,7 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -41,8 +42,8 @@ float THtDocument::AdaptiveScale() const {
 void THtDocument::AdaptRootBox(float RootWidth) {
   const float s = AdaptiveScale();
   const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
-  const float w = std::clamp(std::trunc(RootWidth / s) * dpi / 96, 0.0f, 1073741824.0f);
-  OuterRect = rtl::TRectF(0, 0, w, std::clamp(std::trunc(float(ClientHeight) / s), 0.0f, 1073741824.0f));
+  const float w = std::clamp(std::trunc(RootWidth / s) * dpi / 96, 0.0f, rtl::kMaxLength);
+  OuterRect = rtl::TRectF(0, 0, w, std::clamp(std::trunc(float(ClientHeight) / s), 0.0f, rtl::kMaxLength));
   InnerWidth = std::max(0.0f, w - InnerDeltaX() - OuterDeltaX());
 }
 

@@ -7,12 +7,14 @@
 
 #include "css/css_float_manager.h"
 #include "css/css_style_getters.h"
+#include "foundation/string_routines.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/paged_flow.h"
 #include "layout/table_interface.h"
 #include "layout/flow.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -20,11 +22,6 @@ namespace qv {
 namespace {
 
 constexpr float kMaxPagePx = 20000;  // 5 m at 96 px per inch
-
-float Finite(float v, float Limit = kMaxPagePx) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -Limit, Limit);
-}
 
 // A length of a "margins" attribute in whole px; False when T is not a length.
 bool LengthPx(const String& T, float DPI, float& Px) {
@@ -43,20 +40,6 @@ bool LengthPx(const String& T, float DPI, float& Px) {
   else return false;
   Px = float(std::lround(std::clamp(px, 0.0, double(kMaxPagePx))));
   return true;
-}
-
-std::vector<String> Words(const String& s) {
-  std::vector<String> r;
-  String cur;
-  for (char16_t c : s) {
-    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-      if (!cur.empty()) r.push_back(cur), cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) r.push_back(cur);
-  return r;
 }
 
 // The size value of the document's "@page" rule, its tokens joined by single spaces. The rule
@@ -177,7 +160,7 @@ TDocumentPager::~TDocumentPager() = default;
 // ---- Page size and margins ----
 
 void TDocumentPager::ApplyPageSize(const String& S) {
-  std::vector<String> w = Words(S);
+  std::vector<String> w = SplitWords(S);
   size_t i = 0;
   auto isLength = [&](const String& t) {
     TPageSize p;
@@ -217,7 +200,7 @@ void TDocumentPager::ApplyPageOrientation(TElement* E) {
 void TDocumentPager::CalcPageMargins() {
   PageMargins = FRuleMargins;
   if (CurrentSection && CurrentSection->HasAttribute(u"margins")) {
-    std::vector<String> w = Words(CurrentSection->GetAttribute(u"margins"));
+    std::vector<String> w = SplitWords(CurrentSection->GetAttribute(u"margins"));
     float* sides[4] = {&PageMargins.Top, &PageMargins.Right, &PageMargins.Bottom, &PageMargins.Left};
     for (size_t k = 0; k < 4 && k < w.size(); ++k) {
       float px;
@@ -239,7 +222,7 @@ void TDocumentPager::CalcPageMargins() {
 
 float TDocumentPager::RunningHeight(TElement* E) {
   if (!E) return 0;
-  return std::max(0.0f, Finite(std::max(E->ContentHeight + E->OuterDeltaY(), E->OuterRect.Height())));
+  return std::max(0.0f, rtl::ClampFinite(std::max(E->ContentHeight + E->OuterDeltaY(), E->OuterRect.Height()), kMaxPagePx));
 }
 
 void TDocumentPager::AddRunningElement(TElement* E) {

@@ -14,6 +14,7 @@
 #include "layout/element_pointer.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -286,7 +287,7 @@ void THtDocument::OnMouseDown(int32_t X, int32_t Y, bool Down, TShiftState Shift
   Event.Target = nullptr;
   TouchMarkerTracking = tmNone;
   auto offset = [](float v) {
-    return std::isfinite(v) ? int32_t(std::nearbyint(std::clamp(v, -1073741824.0f, 1073741824.0f))) : 0;
+    return int32_t(std::nearbyint(rtl::ClampLength(v)));
   };
   bool scrolled = false;
   if (Down) {
@@ -398,7 +399,7 @@ void THtDocument::OnMouseDown(int32_t X, int32_t Y, bool Down, TShiftState Shift
 
 void THtDocument::OnMouseWheel(TShiftState Shift, int32_t WheelDelta, rtl::TPoint MousePos) {
   const float scale = SceneScale > 0 && std::isfinite(SceneScale) ? SceneScale : 1;
-  auto page = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -1073741824.0, 1073741824.0)) : 0; };
+  auto page = [](double v) { return std::isfinite(v) ? int32_t(std::clamp(std::trunc(v), -double(rtl::kMaxLength), double(rtl::kMaxLength))) : 0; };
   Event.PageX = page(double(MousePos.X) / scale - FDocOffsetX);
   Event.PageY = page(double(MousePos.Y) / scale - FDocOffsetY);
   Event.Stopped = false;

@@ -13,6 +13,7 @@
 #include "layout/element_pointer.h"
 #include "layout/flow.h"
 #include "layout/table_interface.h"
+#include "rtl/length_limits.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -36,7 +37,7 @@ float CurrentOffset(TElement* E, bool Horizontal) {
 
 String WholePx(double V) {
   if (!std::isfinite(V)) V = 0;
-  V = std::clamp(V, -1073741824.0, 1073741824.0);
+  V = std::clamp(V, -double(rtl::kMaxLength), double(rtl::kMaxLength));
   return rtl::IntToStr(int64_t(std::nearbyint(V))) + u"px";
 }
 

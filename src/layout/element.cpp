@@ -17,6 +17,7 @@
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "rtl/exceptions.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -264,10 +265,9 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
 }
 
 void TElement::ClampBoxSides() {
-  constexpr float kMax = 1073741824.0f;  // 2^30
   for (float* v : {&MarginLeft, &MarginRight, &MarginTop, &MarginBottom, &BorderLeft, &BorderRight,
                    &BorderTop, &BorderBottom, &FPaddingLeft, &FPaddingRight, &PaddingTop, &PaddingBottom})
-    *v = std::isfinite(*v) ? std::clamp(*v, -kMax, kMax) : 0;
+    *v = rtl::ClampLength(*v);
 }
 
 TElement* TElement::InsertHTML(const String& HTML) {
@@ -405,7 +405,7 @@ bool TElement::CalcStyle(TCSSStyleSheet* Styles) {
     s.FDisplay = dsNone;
   float px = FontSize(s).Px();
   if (!std::isfinite(px) || px < 0) px = 0;
-  if (px > 1073741824.0f) px = 1073741824.0f;
+  if (px > rtl::kMaxLength) px = rtl::kMaxLength;
   s.IntFontSize = s.Zoom != 0 ? px / s.Zoom : px;
   AdjustComputedStyle();
   const bool visible = s.FDisplay != dsNone && s.Visibility != cvHidden &&

@@ -7,15 +7,11 @@
 #include "css/css_style_getters.h"
 #include "layout/document.h"
 #include "layout/element_style.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
-
-float Finite(float v) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -float(1 << 30), float(1 << 30));
-}
 
 // The box the picture is positioned in and clipped to: background-origin's box of E.
 rtl::TRectF OriginBox(TElement* E, const rtl::TRectF& BorderBox) {
@@ -95,8 +91,8 @@ rtl::TPointF BackgroundTileSize(TElementBackground& Background, float W, float H
   const bool autoW = mw.GetAuto() || mw.Flags.Contains(mfInitial),
              autoH = mh.GetAuto() || mh.Flags.Contains(mfInitial);
   float w = W, h = H;
-  if (!autoW) w = Finite(float(mw.ScaledPx()));
-  if (!autoH) h = Finite(float(mh.ScaledPx()));
+  if (!autoW) w = rtl::ClampLength(float(mw.ScaledPx()));
+  if (!autoH) h = rtl::ClampLength(float(mh.ScaledPx()));
   if (!autoW && autoH) h = w / aspect;
   if (autoW && !autoH) w = h * aspect;
   // The canvas reads the size from the measures: both sides as plain device pixels.

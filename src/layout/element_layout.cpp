@@ -14,20 +14,15 @@
 #include "layout/inline_alignment.h"
 #include "layout/layout_font.h"
 #include "layout/writing_mode.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
-
-float Finite(float v) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -kMaxLength, kMaxLength);
-}
 
 float ClampSize(float v, float AMin, float AMax) {
-  v = Finite(v);
+  v = rtl::ClampLength(v);
   if (v > AMax) v = AMax;
   if (v < AMin) v = AMin;
   return std::max(0.0f, v);
@@ -50,7 +45,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   float avail = c ? c->InnerWidth : (Document ? Document->ViewRect.Width() : 0);
   // The room floats take beside a box of its own formatting context; beside turned lines that
   // room lies along the lines and shortens the box's own lines instead (GivenLength).
-  avail = Finite(avail) - (c && IsVerticalOwner(AsElement(c)) ? 0 : FFloatRoom);
+  avail = rtl::ClampLength(avail) - (c && IsVerticalOwner(AsElement(c)) ? 0 : FFloatRoom);
   const TDisplayStyle d = DisplayOf();
   // Running headers and footers (not footnotes) span the page's content width like blocks.
   const bool running = s.FPosition == epRunning && Float(s) != fFootNote;
@@ -61,11 +56,11 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   // With border-box sizing the limits hold the border box too.
   if (borderBox) {
     const float sides = InnerDeltaX() + BorderLeft + BorderRight;
-    if (AMaxWidth < kMaxLength) AMaxWidth = std::max(0.0f, AMaxWidth - sides);
+    if (AMaxWidth < rtl::kMaxLength) AMaxWidth = std::max(0.0f, AMaxWidth - sides);
     AMinWidth = std::max(0.0f, AMinWidth - sides);
   }
   if (!w.GetAuto() && (w.FMUnit != muPercent || c)) {
-    float px = Finite(w.Px());
+    float px = rtl::ClampLength(w.Px());
     if (borderBox) px -= InnerDeltaX() + BorderLeft + BorderRight;
     // A vertical scroll bar takes its room from the given width.
     else if (OverflowData) px -= float(VScrollBarWidth());
@@ -92,7 +87,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   }
   TMeasure hh = s.Height();
   if (!hh.GetAuto() && (hh.FMUnit != muPercent || (c && c->SizeFlags.Contains(sfDefiniteHeight)))) {
-    float px = Finite(hh.Px());
+    float px = rtl::ClampLength(hh.Px());
     if (borderBox) px -= InnerDeltaY() + BorderTop + BorderBottom;
     InnerHeight = ClampSize(px, MinHeight(), MaxHeight());
     SizeFlags.Include(sfDefiniteHeight);
@@ -108,8 +103,8 @@ void TElement::ApplyIntrinsicSize(bool WidthGiven, bool HeightGiven, float AMinW
   float W = 0, H = 0;
   bool keep = false;
   if (!HasIntrinsicSize(W, H, keep)) return;
-  W = std::max(0.0f, Finite(W));
-  H = std::max(0.0f, Finite(H));
+  W = std::max(0.0f, rtl::ClampLength(W));
+  H = std::max(0.0f, rtl::ClampLength(H));
   if (!WidthGiven) InnerWidth = W;
   if (!HeightGiven) InnerHeight = H;
   if (keep) {
@@ -125,8 +120,8 @@ void TElement::ApplyIntrinsicSize(bool WidthGiven, bool HeightGiven, float AMinW
     InnerHeight = maxH;
     if (keep && !WidthGiven && H > 0) InnerWidth = W / H * InnerHeight;
   }
-  InnerWidth = std::max(std::max(0.0f, AMinWidth), Finite(InnerWidth));
-  InnerHeight = std::max(std::max(0.0f, MinHeight()), Finite(InnerHeight));
+  InnerWidth = std::max(std::max(0.0f, AMinWidth), rtl::ClampLength(InnerWidth));
+  InnerHeight = std::max(std::max(0.0f, MinHeight()), rtl::ClampLength(InnerHeight));
   SizeFlags.Include(sfDefiniteWidth);
   SizeFlags.Include(sfDefiniteHeight);
 }
@@ -249,11 +244,11 @@ void TElement::BeforeCalcLayout() {
   if (!s.GeneralProps.Contains(cgMargin) || d == dsTableRow || d == dsTableRowGroup || d == dsTableCell) {
     MarginLeft = MarginRight = MarginTop = MarginBottom = 0;
   } else {
-    if (!s.MarginLeft().GetAuto()) MarginLeft = Finite(s.MarginLeftPx());
-    if (!s.MarginRight().GetAuto()) MarginRight = Finite(s.MarginRightPx());
+    if (!s.MarginLeft().GetAuto()) MarginLeft = rtl::ClampLength(s.MarginLeftPx());
+    if (!s.MarginRight().GetAuto()) MarginRight = rtl::ClampLength(s.MarginRightPx());
     if (d != dsInline) {
-      MarginTop = Finite(s.MarginTopPx());
-      MarginBottom = Finite(s.MarginBottomPx());
+      MarginTop = rtl::ClampLength(s.MarginTopPx());
+      MarginBottom = rtl::ClampLength(s.MarginBottomPx());
     }
     // A vertical box is transposed: its top margin acts on its left, its right one below it.
     if (Flags.Contains(efVertical)) {

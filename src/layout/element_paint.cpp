@@ -22,17 +22,13 @@
 #include "layout/text_overlays.h"
 #include "layout/turned_text.h"
 #include "layout/touch_markers.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
 constexpr float ZeroOpacity = 0.0001f;
-
-float Finite(float v, float Limit = float(1 << 30)) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -Limit, Limit);
-}
 
 rtl::TRectF Moved(const rtl::TRectF& R, float dx, float dy) {
   return rtl::TRectF(R.Left + dx, R.Top + dy, R.Right + dx, R.Bottom + dy);
@@ -229,14 +225,14 @@ bool TPainter::Prepare(TElement* E, bool LayerRoot) {
   TBaseElementStyle* S = E->FStyle.get();
   if (!S || E->Hidden()) return false;
   if (E->Flags.Contains(efText)) return PrepareText(E);
-  float op = std::clamp(Finite(Opacity(*S)), 0.0f, 1.0f);
+  float op = std::clamp(rtl::ClampLength(Opacity(*S)), 0.0f, 1.0f);
   float base = O.Opacity;
   if (LayerRoot) {
     // A layer is painted after its ancestors' flow, perhaps before they were: the product of
     // their opacities.
     int32_t guard = 0;
     for (TElement* P = E->GetParent(); P && P != &Doc && guard < MaxElementDepth; P = P->GetParent(), ++guard)
-      if (P->FStyle) base *= std::clamp(Finite(Opacity(*P->FStyle)), 0.0f, 1.0f);
+      if (P->FStyle) base *= std::clamp(rtl::ClampLength(Opacity(*P->FStyle)), 0.0f, 1.0f);
   } else if (TElement* P = E->GetParent(); P && P->FStyle && P != &Doc) {
     base = P->FStyle->CalculatedOpacity;
   }
@@ -465,13 +461,13 @@ TCornerRadii TPainter::Radii(TElement* E, const rtl::TRectF& Box) {
   TCornerRadii R;
   TMeasure x, y;
   BorderTopLeftRadius(S, x, y);
-  R.TLX = Finite(x.Px()), R.TLY = Finite(y.Px());
+  R.TLX = rtl::ClampLength(x.Px()), R.TLY = rtl::ClampLength(y.Px());
   BorderTopRightRadius(S, x, y);
-  R.TRX = Finite(x.Px()), R.TRY = Finite(y.Px());
+  R.TRX = rtl::ClampLength(x.Px()), R.TRY = rtl::ClampLength(y.Px());
   BorderBottomRightRadius(S, x, y);
-  R.BRX = Finite(x.Px()), R.BRY = Finite(y.Px());
+  R.BRX = rtl::ClampLength(x.Px()), R.BRY = rtl::ClampLength(y.Px());
   BorderBottomLeftRadius(S, x, y);
-  R.BLX = Finite(x.Px()), R.BLY = Finite(y.Px());
+  R.BLX = rtl::ClampLength(x.Px()), R.BLY = rtl::ClampLength(y.Px());
   return LimitRadii(R, Box);
 }
 
@@ -487,9 +483,9 @@ void TPainter::FillBox(uint32_t Color, const rtl::TRectF& Box, const TCornerRadi
 
 void TPainter::PaintShadow(TElement* E, const TElementShadow& Sh, const rtl::TRectF& Box, const TCornerRadii& R,
                            float Opacity) {
-  float dx = std::clamp(Finite(const_cast<TMeasure&>(Sh.OffsetX).Px()), -MaxShadowExtent, MaxShadowExtent);
-  float dy = std::clamp(Finite(const_cast<TMeasure&>(Sh.OffsetY).Px()), -MaxShadowExtent, MaxShadowExtent);
-  float blur = std::clamp(Finite(const_cast<TMeasure&>(Sh.Blur).Px()), 0.0f, MaxShadowExtent);
+  float dx = std::clamp(rtl::ClampLength(const_cast<TMeasure&>(Sh.OffsetX).Px()), -MaxShadowExtent, MaxShadowExtent);
+  float dy = std::clamp(rtl::ClampLength(const_cast<TMeasure&>(Sh.OffsetY).Px()), -MaxShadowExtent, MaxShadowExtent);
+  float blur = std::clamp(rtl::ClampLength(const_cast<TMeasure&>(Sh.Blur).Px()), 0.0f, MaxShadowExtent);
   float maxR = std::max({R.TLX, R.TLY, R.TRX, R.TRY, R.BRX, R.BRY, R.BLX, R.BLY});
   bool one = R.TLX == R.TRX && R.TLX == R.BRX && R.TLX == R.BLX && R.TLX == R.TLY && R.TLY == R.TRY &&
              R.TLY == R.BRY && R.TLY == R.BLY;
@@ -518,11 +514,11 @@ void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerR
   sw.Parent = &boxW;
   shh.Parent = &boxH;
   if (!sw.GetAuto()) {
-    W = std::clamp(Finite(float(sw.ScaledPx())), 0.0f, boxW);
+    W = std::clamp(rtl::ClampLength(float(sw.ScaledPx())), 0.0f, boxW);
     r.Right = r.Left + W;
   }
   if (!shh.GetAuto()) {
-    H = std::clamp(Finite(float(shh.ScaledPx())), 0.0f, boxH);
+    H = std::clamp(rtl::ClampLength(float(shh.ScaledPx())), 0.0f, boxH);
     r.Bottom = r.Top + H;
   }
   if (!(H > 0) || !(W > 0)) return;
@@ -531,7 +527,7 @@ void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerR
   TCardinalArray cols(n);
   // The gradient line of a linear gradient runs through the centre at the CSS angle (0 points
   // up, clockwise), as long as the box's extent along it; stops are fractions of that length.
-  const double a = double(Finite(g.Angle)) * M_PI / 180;
+  const double a = double(rtl::ClampLength(g.Angle)) * M_PI / 180;
   const float dx = float(std::sin(a)), dy = float(-std::cos(a));
   const float len = std::fabs(W * dx) + std::fabs(H * dy);
   const bool vertical = g.Kind == 0 && g.Direction == gsBottom;
@@ -547,7 +543,7 @@ void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerR
     }
     if (std::fabs(base) <= 0.5f) continue;
     m.Parent = &base;
-    pos[i] = Finite(m.Px()) / base;
+    pos[i] = rtl::ClampLength(m.Px()) / base;
   }
   // Stops never go back: a later position below an earlier one takes the earlier one.
   for (size_t i = 1; i < n; ++i) pos[i] = std::max(pos[i], pos[i - 1]);
@@ -557,7 +553,7 @@ void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerR
     TMeasure cx = g.CenterX, cy = g.CenterY;
     cx.Parent = &W;
     cy.Parent = &H;
-    float x = Finite(float(cx.ScaledPx())), y = Finite(float(cy.ScaledPx()));
+    float x = rtl::ClampLength(float(cx.ScaledPx())), y = rtl::ClampLength(float(cy.ScaledPx()));
     float rx = std::max(W - x, x), ry = std::max(H - y, y);
     float radius = std::sqrt(rx * rx + ry * ry);
     if (!(radius > 0)) return;
@@ -572,7 +568,7 @@ void TPainter::PaintGradient(TElement* E, const rtl::TRectF& Box, const TCornerR
     line.Right = cx + dx * len / 2;
     line.Bottom = cy + dy * len / 2;
     if (line.Left == line.Right && line.Top == line.Bottom) return;
-    brush.reset(bc->CreateGradient(line, 0xFF000000, 0xFF000000, Finite(g.Angle), r));
+    brush.reset(bc->CreateGradient(line, 0xFF000000, 0xFF000000, rtl::ClampLength(g.Angle), r));
   }
   if (!brush) return;
   brush->SetGradientColors(pos, cols);
@@ -688,7 +684,7 @@ void TPainter::PaintFilter(TElement* E, const rtl::TRectF& Box) {
   if (!v || v->Tokens.size() < 3) return;
   const TCSSToken& f = v->Tokens[0];
   if (f.CType != ctFunction || !(f.Name == u"blur")) return;
-  float r = std::clamp(Finite(v->Tokens[2].AsFloat()), 0.0f, MaxShadowExtent);
+  float r = std::clamp(rtl::ClampLength(v->Tokens[2].AsFloat()), 0.0f, MaxShadowExtent);
   std::unique_ptr<THtPath> p(C.NewPath());
   AddRoundedBox(*p, Box, Radii(E, Box));
   C.BlurRect(Box, p.get(), r);
@@ -802,7 +798,7 @@ void TPainter::PaintOutline(TElement* E, const rtl::TRectF& Box, float Opacity) 
   if (!S.HasProp(cspOutline) && !S.HasProp(cspOutlineStyle)) return;
   TLineStyle st = OutlineStyle(S);
   if (st == lsNone || st == lsHidden) return;
-  float w = std::clamp(Finite(OutlineWidthPx(S)), 0.0f, 1000.0f);
+  float w = std::clamp(rtl::ClampLength(OutlineWidthPx(S)), 0.0f, 1000.0f);
   if (w <= 0) return;
   std::unique_ptr<THtPath> p(C.NewPath());
   p->SetFillModeWinding(false);
@@ -828,9 +824,9 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   const bool textShadow = shadowed && !tsh.IsEmpty();
   float shx = 0, shy = 0, shb = 0;
   if (textShadow) {
-    shx = std::clamp(Finite(tsh.OffsetX.Px()), -MaxShadowExtent, MaxShadowExtent);
-    shy = std::clamp(Finite(tsh.OffsetY.Px()), -MaxShadowExtent, MaxShadowExtent);
-    shb = std::clamp(Finite(tsh.Blur.Px()), 0.0f, MaxShadowExtent);
+    shx = std::clamp(rtl::ClampLength(tsh.OffsetX.Px()), -MaxShadowExtent, MaxShadowExtent);
+    shy = std::clamp(rtl::ClampLength(tsh.OffsetY.Px()), -MaxShadowExtent, MaxShadowExtent);
+    shb = std::clamp(rtl::ClampLength(tsh.Blur.Px()), 0.0f, MaxShadowExtent);
   }
   // Like text on one line is drawn in one call: runs follow each other without a gap. A space
   // that ends a line is not painted.
@@ -949,7 +945,7 @@ TPaintExtents::TPaintExtents(THtDocument& Doc) {
         m = MaxShadowExtent * 2;
       else if (S && (S->HasProp(cspOutline) || S->HasProp(cspOutlineStyle)) && OutlineStyle(*S) != lsNone &&
                OutlineStyle(*S) != lsHidden)
-        m = std::clamp(Finite(OutlineWidthPx(*S)), 0.0f, 1000.0f);
+        m = std::clamp(rtl::ClampLength(OutlineWidthPx(*S)), 0.0f, 1000.0f);
       add(y + r.Top - m, y + r.Bottom + m);
     }
     if (TElement* p = e->GetParent(); p && FExtents.count(p)) {

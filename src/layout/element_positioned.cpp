@@ -9,12 +9,11 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/paged_flow.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
-float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
 bool Set(const TMeasure& m) { return !m.GetAuto(); }
 }  // namespace
 
@@ -35,7 +34,7 @@ void PlacePositionedElement(TElement* e, THtDocument* Document) {
     TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
     // Percentages of the offsets are of the containing block's padding box.
     auto px = [](TMeasure m, float base) {
-      return m.FMUnit == muPercent ? Finite(m.FValue * base / 100) : Finite(m.Px());
+      return m.FMUnit == muPercent ? rtl::ClampLength(m.FValue * base / 100) : rtl::ClampLength(m.Px());
     };
     const float cw = cb.Width(), ch = cb.Height();
     const float ox = e->GetRealLeft() + e->OuterRect.Left;
@@ -52,8 +51,8 @@ void PlacePositionedElement(TElement* e, THtDocument* Document) {
     e->OffsetRects(x - ox, y - oy);
   } else if (p == epRelative) {
     TMeasure l = s.Left(), t = s.Top(), r = s.Right(), b = s.Bottom();
-    float dx = Set(l) ? Finite(l.Px()) : (Set(r) ? -Finite(r.Px()) : 0);
-    float dy = Set(t) ? Finite(t.Px()) : (Set(b) ? -Finite(b.Px()) : 0);
+    float dx = Set(l) ? rtl::ClampLength(l.Px()) : (Set(r) ? -rtl::ClampLength(r.Px()) : 0);
+    float dy = Set(t) ? rtl::ClampLength(t.Px()) : (Set(b) ? -rtl::ClampLength(b.Px()) : 0);
     e->OffsetRects(dx, dy);
   }
 }

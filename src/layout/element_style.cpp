@@ -10,6 +10,7 @@
 #include "css/css_token_sequence.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -18,16 +19,10 @@ const TElementStyleClassRef TElementStyle::ClassRef{
     []() -> TBaseElementStyle* { return new TElementStyle(); }};
 
 namespace {
-// Lengths from a file are clamped before they size anything.
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
-float Clamp(float v) {
-  if (!std::isfinite(v)) return 0;
-  return v > kMaxLength ? kMaxLength : (v < -kMaxLength ? -kMaxLength : v);
-}
 }  // namespace
 
 float TElementStyle::FontSizePx() {
-  float size = Clamp(FontSize(*this).Px());
+  float size = rtl::ClampLength(FontSize(*this).Px());
   return size < 0 ? 0 : size;
 }
 
@@ -42,7 +37,7 @@ THtFont* TElementStyle::GetFont(THtFontCollection& Fonts) {
 float TElementStyle::LineHeightPx() {
   if (!FLineHeightKnown) {
     TMeasure m = LineHeight(*this);
-    FLineHeight = m.GetAuto() ? -1 : Clamp(m.Px());
+    FLineHeight = m.GetAuto() ? -1 : rtl::ClampLength(m.Px());
     FLineHeightKnown = true;
   }
   return FLineHeight;

@@ -8,6 +8,7 @@
 #include "css/css_style_getters.h"
 #include "css/css_transforms.h"
 #include "layout/element.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -15,17 +16,15 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -1073741824.0f, 1073741824.0f) : 0; }
-
 // The map of one item, in the coordinates of the border box's origin.
 TAffine ItemMap(const TTransformItem& I, float W, float H) {
   TAffine m;
   auto arg = [&](size_t i, float base, float def) {
     if (i >= I.Args.size()) return def;
     TMeasure a = I.Args[i];
-    if (a.FMUnit == muPercent) return Finite(a.FValue * base / 100);
-    if (a.FMUnit == muNone || a.FMUnit == muDeg) return Finite(a.FValue);
-    return Finite(a.Px());
+    if (a.FMUnit == muPercent) return rtl::ClampLength(a.FValue * base / 100);
+    if (a.FMUnit == muNone || a.FMUnit == muDeg) return rtl::ClampLength(a.FValue);
+    return rtl::ClampLength(a.Px());
   };
   switch (I.Kind) {
     case ttTranslate:
@@ -112,9 +111,9 @@ bool TElement::TransformMapAt(float DX, float DY, TAffine& M, bool* Flat) {
     if (m.Flags.Contains(low)) return lo;
     if (m.Flags.Contains(high)) return lo + size;
     if (m.Flags.Contains(mfCenter)) return lo + size / 2;
-    if (m.FMUnit == muPercent) return lo + Finite(m.FValue * size / 100);
+    if (m.FMUnit == muPercent) return lo + rtl::ClampLength(m.FValue * size / 100);
     TMeasure c = m;
-    return lo + Finite(c.Px());
+    return lo + rtl::ClampLength(c.Px());
   };
   const float ox = origin(t.OriginX, b.Left, w, mfLeft, mfRight);
   const float oy = origin(t.OriginY, b.Top, h, mfTop, mfBottom);
@@ -152,7 +151,7 @@ rtl::TRectF TElement::GetBoundingClientRect() {
     rr = std::max(rr, q.X);
     bb = std::max(bb, q.Y);
   }
-  return rtl::TRectF(Finite(l), Finite(t), Finite(rr), Finite(bb));
+  return rtl::TRectF(rtl::ClampLength(l), rtl::ClampLength(t), rtl::ClampLength(rr), rtl::ClampLength(bb));
 }
 
 }  // namespace qv

@@ -14,25 +14,20 @@
 #include "layout/element.h"
 #include "layout/flow.h"
 #include "layout/writing_mode.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
 // Lines longer than the room by no more than this still take the item.
 constexpr float kWrapTolerance = 0.1f;
 // Rounds of freezing in the flexible-length resolution; each round freezes at least one item,
 // so normal lines need a handful. A hostile line stops here with every size clamped.
 constexpr int32_t kMaxFlexRounds = 16;
 
-float Finite(float v) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -kMaxLength, kMaxLength);
-}
-
 // Grow and shrink factors from a document: not negative, not absurd.
-float FlexFactor(float v) { return std::clamp(Finite(v), 0.0f, 1e6f); }
+float FlexFactor(float v) { return std::clamp(rtl::ClampLength(v), 0.0f, 1e6f); }
 
 bool IsRow(TCSSFlexDirection d) { return d == fdRow || d == fdRowReverse; }
 bool IsReverse(TCSSFlexDirection d) { return d == fdRowReverse || d == fdColumnReverse; }
@@ -118,7 +113,7 @@ struct TFlexItem {
   TElement* E = nullptr;
   float Base = 0;    // flex base size of the content box
   float Hyp = 0;     // hypothetical size: the base within the item's limits
-  float Min = 0, Max = kMaxLength;
+  float Min = 0, Max = rtl::kMaxLength;
   float Delta = 0;   // paddings, borders and margins along the main axis
   float Grow = 0, Shrink = 1;
   float Target = 0;  // the size the line gives the content box
@@ -192,7 +187,7 @@ void TFlow::ResolveFlexibleLengths(std::vector<TFlexItem>& items, size_t First, 
         else if (scaled > 0)
           it.Target = it.Base - float(double(std::fabs(free)) * it.Shrink * it.Base / scaled);
       }
-      const float clamped = std::max(0.0f, std::clamp(Finite(it.Target), it.Min, std::max(it.Min, it.Max)));
+      const float clamped = std::max(0.0f, std::clamp(rtl::ClampLength(it.Target), it.Min, std::max(it.Min, it.Max)));
       violation += clamped - it.Target;
       it.Pos = clamped - it.Target;  // the item's own violation, kept for the freezing below
       it.Target = clamped;
@@ -253,10 +248,10 @@ bool TFlow::CalcFlexLines() {
   const bool definiteHeight = O->SizeFlags.Contains(sfDefiniteHeight) || lengthGiven;
   float M;
   if (row) {
-    M = Finite(O->InnerWidth);
+    M = rtl::ClampLength(O->InnerWidth);
     if (O->IsFlexItem()) M = std::max(M, O->FMinContent);
   } else {
-    M = definiteHeight ? Finite(O->InnerHeight) : std::min(O->MaxHeight(), kMaxLength);
+    M = definiteHeight ? rtl::ClampLength(O->InnerHeight) : std::min(O->MaxHeight(), rtl::kMaxLength);
   }
   M = std::max(0.0f, M);
 
@@ -302,7 +297,7 @@ bool TFlow::CalcFlexLines() {
         if (b == last) break;
       }
       it.Base = it.Hyp = it.Min = row ? it.TextWidth : it.TextHeight;
-      it.Max = kMaxLength;
+      it.Max = rtl::kMaxLength;
       it.Grow = 0;
       it.Shrink = 0;
       items.push_back(it);
@@ -351,10 +346,10 @@ bool TFlow::CalcFlexLines() {
       bool usable = true;
       if (basis.FMUnit == muPercent) {
         const bool baseDefinite = row || definiteHeight;
-        px = Finite(basis.FValue) / 100 * (row ? Finite(O->InnerWidth) : Finite(O->InnerHeight));
+        px = rtl::ClampLength(basis.FValue) / 100 * (row ? rtl::ClampLength(O->InnerWidth) : rtl::ClampLength(O->InnerHeight));
         usable = baseDefinite;
       } else {
-        px = Finite(basis.Px());
+        px = rtl::ClampLength(basis.Px());
       }
       if (usable) {
         if (borderBox)
@@ -372,7 +367,7 @@ bool TFlow::CalcFlexLines() {
       if (s.HasProp(cspMinWidth) && !s.MinWidth().GetAuto())
         it.Min = e->MinWidth();
       else if (OverflowX(s) == eoVisible)
-        it.Min = std::min(w.GetAuto() ? kMaxLength : e->InnerWidth, std::min(e->FMinContent, it.Max));
+        it.Min = std::min(w.GetAuto() ? rtl::kMaxLength : e->InnerWidth, std::min(e->FMinContent, it.Max));
       it.AutoStart = s.MarginLeft().GetAuto();
       it.AutoEnd = s.MarginRight().GetAuto();
     } else {
@@ -380,12 +375,12 @@ bool TFlow::CalcFlexLines() {
       if (s.HasProp(cspMinHeight) && !s.MinHeight().GetAuto())
         it.Min = e->MinHeight();
       else if (OverflowY(s) == eoVisible)
-        it.Min = std::min(h.GetAuto() ? kMaxLength : e->InnerHeight, std::min(e->ContentHeight, it.Max));
+        it.Min = std::min(h.GetAuto() ? rtl::kMaxLength : e->InnerHeight, std::min(e->ContentHeight, it.Max));
       it.AutoStart = s.MarginTop().GetAuto();
       it.AutoEnd = s.MarginBottom().GetAuto();
     }
-    it.Min = std::max(0.0f, Finite(it.Min));
-    it.Max = std::max(it.Min, Finite(it.Max));
+    it.Min = std::max(0.0f, rtl::ClampLength(it.Min));
+    it.Max = std::max(it.Min, rtl::ClampLength(it.Max));
     it.Hyp = std::clamp(it.Base, it.Min, it.Max);
     it.Grow = FlexFactor(FlexGrow(s));
     it.Shrink = FlexFactor(FlexShrink(s));
@@ -472,7 +467,7 @@ bool TFlow::CalcFlexLines() {
 
   // Cross sizes of the lines: one line fills a container of definite cross size; several lines
   // share the room left over.
-  const float crossRoom = row ? (definiteHeight ? Finite(O->InnerHeight) : -1) : FlexCrossWidth(O);
+  const float crossRoom = row ? (definiteHeight ? rtl::ClampLength(O->InnerHeight) : -1) : FlexCrossWidth(O);
   for (TFlexLine& ln : lines) {
     float c = 0;
     for (size_t k = ln.First; k < ln.Last; ++k)
@@ -574,7 +569,7 @@ bool TFlow::CalcFlexLines() {
     for (const TFlexItem& it : items) main = std::max(main, it.E ? it.E->OuterRect.Bottom - StartY : it.Pos + it.Outer());
     FBottom = StartY + main;
     FY = FBottom;
-    ContentWidth = std::max(crossPos, Finite(O->InnerWidth));
+    ContentWidth = std::max(crossPos, rtl::ClampLength(O->InnerWidth));
   }
   if (vertical) {
     float mainExtent = 0;

@@ -17,19 +17,14 @@
 #include "layout/table_interface.h"
 #include "layout/text_element.h"
 #include "layout/writing_mode.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
 // Column counts from a file are bounded before they divide the width.
 constexpr int32_t kMaxColumns = 1000;
-
-float Finite(float v) {
-  if (!std::isfinite(v)) return 0;
-  return std::clamp(v, -kMaxLength, kMaxLength);
-}
 
 bool IsMarker(const THtLineBlock* B) {
   return B->Flags.Contains(trfInlineStart) || B->Flags.Contains(trfInlineEnd);
@@ -79,7 +74,7 @@ bool TFlow::AddBlock(THtLineBlock* Run) {
 int32_t TFlow::Columns() const { return std::clamp(Owner->ColumnCount(), 1, kMaxColumns); }
 
 float TFlow::ColumnWidth(int32_t Columns, float Gap) const {
-  float w = std::round(Finite(LineRoom(Owner)));
+  float w = std::round(rtl::ClampLength(LineRoom(Owner)));
   return std::max(0.0f, std::floor((w - float(Columns - 1) * Gap) / float(Columns)));
 }
 
@@ -89,7 +84,7 @@ float TFlow::ColumnGapPx() const {
     const THtFont* f = Owner->GetFont();
     return f ? std::round(f->Height()) : 16;
   }
-  return std::round(std::max(0.0f, Finite(g.Px())));
+  return std::round(std::max(0.0f, rtl::ClampLength(g.Px())));
 }
 
 void TFlow::ShiftLine(size_t LineIndex, float DX, float DY) {
@@ -266,7 +261,7 @@ void TFlow::PlaceBlockLine(THtLineBlock* Run) {
   // in the room beside the floats.
   if ((B->DisplayOf() == dsTable && rtl::SameText(B->GetAttribute(u"align"), u"center")) ||
       TextAlign(*Owner->FStyle) == thXCenter) {
-    float room = std::round(Finite(LineRoom(Owner))) - floatRoom;
+    float room = std::round(rtl::ClampLength(LineRoom(Owner))) - floatRoom;
     float dx = std::max(0.0f, (room - B->CalcWidth()) / 2);
     if (dx > 0 && B->MarginLeft <= 0 && B->MarginRight <= 0) {
       B->OffsetRects(dx, 0);
@@ -494,7 +489,7 @@ bool TFlow::CalcLines() {
   FBottom = 0;
   ContentWidth = 0;
   FX0 = 0;
-  if (TMeasure ti = TextIndent(*Owner->FStyle); !ti.GetAuto()) FX0 = std::round(Finite(ti.Px()));
+  if (TMeasure ti = TextIndent(*Owner->FStyle); !ti.GetAuto()) FX0 = std::round(rtl::ClampLength(ti.Px()));
   const TCSSWordBreak wordBreak = Owner->FStyle->CalculatedWordBreak;
   THtLanguage* lang = nullptr;
   if (wordBreak == wbHyphens) {
@@ -571,7 +566,7 @@ bool TFlow::CalcLines() {
             break;
           }
           bool right = Float(*e->FStyle) == fRight;
-          float x = right ? std::round(Finite(room)) - r - w : l;
+          float x = right ? std::round(rtl::ClampLength(room)) - r - w : l;
           e->OffsetRects(x - e->OuterRect.Left, y - e->OuterRect.Top);
           C->Left = x;
           C->Top = y;
@@ -797,13 +792,13 @@ float TFlow::CustomTabStop(float X) {
       m.FValue = t.AsFloat();
       m.FMUnit = t.CType == ctDimension ? t.MUnit : muPX;
       m.Flags = TMeasureFlags{mfNotAuto};
-      float stop = std::round(Finite(m.Px()));
+      float stop = std::round(rtl::ClampLength(m.Px()));
       if (stop > X) return stop;
     }
   }
   TMeasure iv = TabInterval(s);
   if (iv.GetAuto()) return -1;
-  float interval = Finite(iv.Px());
+  float interval = rtl::ClampLength(iv.Px());
   if (interval < 2) return -1;
   return (std::trunc((X - 1) / interval) + 1) * interval;
 }

@@ -10,6 +10,7 @@
 #include "layout/document.h"
 #include "layout/element.h"
 #include "layout/flow.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -33,7 +34,7 @@ float ScaleFactor(TElement* E) {
 }
 
 // The document's view offset (its scroll position, negated, in document pixels).
-float ViewOffset(float V) { return std::isfinite(V) ? std::clamp(V, -1073741824.0f, 1073741824.0f) : 0; }
+float ViewOffset(float V) { return rtl::ClampLength(V); }
 
 // Whether a scrolling box around E has scrolled E's border box wholly out of its padding box.
 bool ScrolledOut(TElement* E) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "css/css_style_getters.h"
+#include "foundation/string_routines.h"
 #include "layout/document.h"
 
 namespace qv {
@@ -20,20 +21,6 @@ const TNamedSize NamedSizes[] = {
     {u"ledger", 279, 432}, {u"9x11", 229, 279},  {u"10x11", 254, 279}, {u"folio", 216, 330},
     {u"executive", 184, 267},
 };
-
-std::vector<String> Tokens(const String& s) {
-  std::vector<String> r;
-  String cur;
-  for (char16_t c : s) {
-    if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r') {
-      if (!cur.empty()) r.push_back(cur), cur.clear();
-    } else {
-      cur += c;
-    }
-  }
-  if (!cur.empty()) r.push_back(cur);
-  return r;
-}
 
 // A length in mm; False when T is not a positive length.
 bool LengthMM(const String& T, float DPI, float& MM) {
@@ -57,7 +44,7 @@ bool LengthMM(const String& T, float DPI, float& MM) {
 }  // namespace
 
 bool ParsePageSize(const String& Text, TPageSize& Size, float DPI) {
-  std::vector<String> t = Tokens(Text);
+  std::vector<String> t = SplitWords(Text);
   size_t i = 0;
   bool found = false;
   if (i < t.size()) {

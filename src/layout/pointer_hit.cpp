@@ -12,6 +12,7 @@
 #include "layout/hit_test.h"
 #include "layout/selection.h"
 #include "markup/node_list.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -59,7 +60,7 @@ bool TElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, 
   // rounded.
   const rtl::TPointF P = UntransformPoint(this, float(X), float(Y));
   auto whole = [](float v) {
-    return std::isfinite(v) ? int32_t(std::nearbyint(std::clamp(v, -1073741824.0f, 1073741824.0f))) : 0;
+    return int32_t(std::nearbyint(rtl::ClampLength(v)));
   };
   if (SelfFlow || (group && ChildCount() > 0)) {
     const float px = P.X - DI2.CX - OuterRect.Left, py = P.Y - DI2.CY - OuterRect.Top;
@@ -240,7 +241,7 @@ TElement* SortableContainerAt(THtDocument& Doc, int32_t X, int32_t Y) {
 rtl::TPoint ViewportToPage(THtDocument& Doc, int32_t X, int32_t Y) {
   rtl::TPointF p = Doc.ViewporttoDocument(rtl::TPointF(float(X), float(Y)));
   auto r = [](float v) {
-    return std::isfinite(v) ? int32_t(std::nearbyint(std::clamp(v, -1073741824.0f, 1073741824.0f))) : 0;
+    return int32_t(std::nearbyint(rtl::ClampLength(v)));
   };
   return rtl::TPoint(r(p.X), r(p.Y));
 }

@@ -17,6 +17,7 @@
 #include "rtl/base64.h"
 #include "markup/attributes.h"
 #include "rtl/files.h"
+#include "rtl/length_limits.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -65,7 +66,7 @@ String WrappedBase64(const TBytes& B) {
 
 float CSSPx(TMeasure M) {
   float v = M.Px();
-  return std::isfinite(v) ? std::clamp(v, 0.0f, 1073741824.0f) : 0.0f;
+  return std::isfinite(v) ? std::clamp(v, 0.0f, rtl::kMaxLength) : 0.0f;
 }
 
 }  // namespace

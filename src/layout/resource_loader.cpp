@@ -155,22 +155,7 @@ bool ResolveInPackage(StringView CurrentEntry, StringView Ref, String& Name) {
 }
 
 bool ReadResourceFile(const String& Path, TBytes& Data) {
-  int fd = open(rtl::ToSysPath(Path).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= MaxResourceBytes;
-  if (ok) {
-    Data.assign(size_t(st.st_size), 0);
-    size_t got = 0;
-    while (got < Data.size()) {
-      ssize_t n = read(fd, Data.data() + got, Data.size() - got);
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    Data.resize(got);
-  }
-  close(fd);
-  return ok;
+  return rtl::TryReadFile(Path, Data, int64_t(MaxResourceBytes)) == rtl::frOk;
 }
 
 }  // namespace qv

@@ -7,17 +7,16 @@
 #include "css/css_style_getters.h"
 #include "layout/element.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
 // A tab aligns at most this many runs behind it: a hostile line of a million runs after a
 // right tab costs no more than this.
 constexpr int32_t kMaxAlignedRuns = 4096;
 
-float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
 
 bool InFlow(const THtLineBlock* B) {
   return !B->Flags.Contains(trfOutofFlow) && !B->Flags.Contains(trfInlineStart) &&
@@ -49,7 +48,7 @@ float DecimalWidth(THtLineBlock* B) {
   if (comma != String::npos && (sep == String::npos || comma > sep)) sep = comma;
   if (sep == String::npos) return B->LogicalWidth;
   THtTextStyle ts = t->MeasureStyle();
-  return Finite(t->Measurer()->MeasureString(s, t->Font, ts, 1, B->Start, int32_t(sep - from + 1)));
+  return rtl::ClampLength(t->Measurer()->MeasureString(s, t->Font, ts, 1, B->Start, int32_t(sep - from + 1)));
 }
 
 }  // namespace
@@ -73,7 +72,7 @@ TTabAlign TabStopAlign(TElement* Owner, float X) {
     m.FValue = t.AsFloat();
     m.FMUnit = t.CType == ctDimension ? t.MUnit : muPX;
     m.Flags = TMeasureFlags{mfNotAuto};
-    if (std::round(Finite(m.Px())) > X) return align;
+    if (std::round(rtl::ClampLength(m.Px())) > X) return align;
     align = taLeft;
   }
   return taLeft;
@@ -99,7 +98,7 @@ float AlignTabStop(TElement* Owner, THtLineBlock* Tab, float X, float Stop) {
     sum += std::max(0.0f, b->LogicalWidth);
   }
   if (align == taCenter) sum /= 2;
-  return std::max(X, Stop - Finite(sum));
+  return std::max(X, Stop - rtl::ClampLength(sum));
 }
 
 }  // namespace qv

@@ -10,19 +10,19 @@
 #include "layout/element_paint.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-float Finite(float V, float Fallback = 0) { return std::isfinite(V) ? V : Fallback; }
 
 // The font size of a text element in px (its container's em), within sane bounds.
 float FontSizeOf(TTextElement& T) {
   float v = 0;
   if (TElement* p = T.GetParent(); p && p->FStyle) v = p->FStyle->IntFontSize;
   if (!(v > 0) && T.Font) v = T.Font->Height();
-  return std::clamp(Finite(v, 16), 1.0f, 1000.0f);
+  return std::clamp(rtl::FiniteOr(v, 16.0f), 1.0f, 1000.0f);
 }
 
 // The block whose flow holds T's runs: the nearest ancestor with a flow of its own.

@@ -13,14 +13,13 @@
 #include "layout/flow.h"
 #include "layout/hit_test.h"
 #include "layout/run_chain.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
 namespace {
 
-constexpr float kMaxLength = 1073741824.0f;  // 2^30
 
-float Finite(float v) { return std::isfinite(v) ? std::clamp(v, -kMaxLength, kMaxLength) : 0; }
 
 // Bit for bit the same (a length that changed by any amount, or a NaN that stayed).
 bool SameBits(float A, float B) { return std::memcmp(&A, &B, sizeof A) == 0; }
@@ -81,15 +80,15 @@ float WalkGivenLength(TElement* Owner) {
   float below = 0;
   for (TElement* e = Owner; e && n <= MaxElementDepth + 1; ++n) {
     if (!e->FStyle || !e->Flags.Contains(efVertical)) break;
-    if (HeightGiven(e)) return std::max(0.0f, Finite(e->InnerHeight - below));
-    below += Finite(e->InnerDeltaY() + e->OuterDeltaY());
+    if (HeightGiven(e)) return std::max(0.0f, rtl::ClampLength(e->InnerHeight - below));
+    below += rtl::ClampLength(e->InnerDeltaY() + e->OuterDeltaY());
     // A box of its own formatting context stands beside the floats of its vertical container:
     // its lines are as long as the room they leave.
     TStyledHTMLNode* c = e->Container;
-    if (c && c != e && IsVerticalOwner(AsElement(c))) below += Finite(e->FFloatRoom);
+    if (c && c != e && IsVerticalOwner(AsElement(c))) below += rtl::ClampLength(e->FFloatRoom);
     if (e == root) {
       const float h = e->Document->ViewRect.Height();
-      return std::max(0.0f, Finite((h > 0 ? h : 600) - below));
+      return std::max(0.0f, rtl::ClampLength((h > 0 ? h : 600) - below));
     }
     e = c && c != e ? AsElement(c) : nullptr;
   }
@@ -136,12 +135,12 @@ float VerticalLineSpace(TElement* Owner) {
   // tall (the initial containing block's height, as browsers do).
   THtDocument* d = Owner->Document;
   const float h = d ? d->ViewRect.Height() : 0;
-  return std::max(0.0f, std::round(Finite(h > 0 ? h : 600)));
+  return std::max(0.0f, std::round(rtl::ClampLength(h > 0 ? h : 600)));
 }
 
 float LineRoom(TElement* Owner) {
   const bool vertical = IsVerticalOwner(Owner);
-  const float room = vertical ? VerticalLineSpace(Owner) : Finite(Owner->InnerWidth);
+  const float room = vertical ? VerticalLineSpace(Owner) : rtl::ClampLength(Owner->InnerWidth);
   if (Owner->FFloatMap) Owner->FFloatMap->LineLength = vertical ? room : -1;
   return room;
 }
@@ -189,7 +188,7 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
   // (A flex item stretched across its line has a width given by its container.)
   const bool widthGiven = !O->FStyle->Width().GetAuto() || (O->IsFlexItem() && O->SizeFlags.Contains(sfFixedWidth));
   // Lines and floats that reach past the given width overflow on the side the lines run to.
-  const float H = widthGiven ? Finite(O->InnerWidth) : F.FBottom;
+  const float H = widthGiven ? rtl::ClampLength(O->InnerWidth) : F.FBottom;
   auto across = [&](float top, float thick, const THtLineInfo* li) {
     if (rl) return H - top - thick;
     if (mirrorLines && li) return 2 * li->Y + li->Height - top - thick;
@@ -278,7 +277,7 @@ void ApplyWritingMode(TFlow& F, TCSSWritingMode Mode) {
     }
   F.ContentWidth = F.MinWidth = F.MaxContentWidth = std::round(lines);
   if (upward) {
-    const float len = Finite(O->InnerHeight);
+    const float len = rtl::ClampLength(O->InnerHeight);
     for (THtLineBlock* b = F.FirstBlock; b; b = b->NextBlock) {
       b->Top = len - b->Top - std::max(0.0f, b->LogicalWidth);
       if (b == F.LastBlock) break;
@@ -373,16 +372,16 @@ bool PrepareVerticalFlex(TElement* Owner, bool& LengthGiven) {
 
 float FlexCrossWidth(TElement* Owner) {
   if (IsVerticalOwner(Owner) && Owner->FStyle->Width().GetAuto()) return -1;
-  return Finite(Owner->InnerWidth);
+  return rtl::ClampLength(Owner->InnerWidth);
 }
 
 void FinishVerticalFlex(TFlow& F, float Across) {
   TElement* O = F.Owner;
   if (O->FStyle->Width().GetAuto()) {
-    O->InnerWidth = std::max(0.0f, Finite(Across));
+    O->InnerWidth = std::max(0.0f, rtl::ClampLength(Across));
     F.ContentWidth = F.MaxContentWidth = F.MinWidth = std::round(O->InnerWidth);
   }
-  if (GivenLength(O) >= 0) F.FBottom = std::max(F.FBottom, F.StartY + Finite(O->InnerHeight));
+  if (GivenLength(O) >= 0) F.FBottom = std::max(F.FBottom, F.StartY + rtl::ClampLength(O->InnerHeight));
   F.FY = F.FBottom;
 }
 
@@ -391,13 +390,13 @@ void PlaceVerticalRoot(THtDocument& D) {
   if (!root || !root->FStyle) return;
   const TCSSWritingMode m = WritingMode(*root->FStyle);
   if (m != wmVerticalRL && m != wmSidewaysRL) return;
-  const float view = Finite(float(D.ClientWidth));
+  const float view = rtl::ClampLength(float(D.ClientWidth));
   if (root != &D) {
     // The body's writing mode stands for the root's: the root is as wide as the body's box.
-    const float w = Finite(root->OuterRect.Right) + D.InnerDeltaX() + D.OuterDeltaX();
+    const float w = rtl::ClampLength(root->OuterRect.Right) + D.InnerDeltaX() + D.OuterDeltaX();
     if (D.FStyle->Width().GetAuto() && w < D.CalcWidth()) {
       D.OuterRect.Right = D.OuterRect.Left + w;
-      D.InnerWidth = std::max(0.0f, Finite(root->OuterRect.Right));
+      D.InnerWidth = std::max(0.0f, rtl::ClampLength(root->OuterRect.Right));
     }
   }
   // The lines start at the right edge of the view. Content wider than the view stays at the
@@ -454,15 +453,15 @@ bool TElement::TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& Al
   // that the turn puts first: its top (its bottom when the lines run up the page), and across
   // the lines its right side in right-to-left modes, its left side otherwise.
   const bool rl = m == wmVerticalRL || m == wmSidewaysRL;
-  AlongStart = Finite(OuterRect.Left + (m == wmSidewaysLR ? BottomDelta() : TopDelta()));
-  AcrossStart = Finite(OuterRect.Top + (rl ? RightDelta() : LeftDelta()));
+  AlongStart = rtl::ClampLength(OuterRect.Left + (m == wmSidewaysLR ? BottomDelta() : TopDelta()));
+  AcrossStart = rtl::ClampLength(OuterRect.Top + (rl ? RightDelta() : LeftDelta()));
   // The line lengths as the float managers last saw them (each box's lines set them as they
   // start), else worked out afresh: floats are handed up through every level, so the walk up
   // the boxes that finds a length is not repeated at each.
   auto length = [](TElement* E) {
     return E->FFloatMap && E->FFloatMap->LineLength >= 0 ? E->FFloatMap->LineLength : LineRoom(E);
   };
-  AlongEndGap = Finite(length(c) - AlongStart - length(this));
+  AlongEndGap = rtl::ClampLength(length(c) - AlongStart - length(this));
   return true;
 }
 

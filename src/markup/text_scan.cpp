@@ -1,46 +1,24 @@
 #include "markup/text_scan.h"
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace qv {
-
-void AdviseHugePages(void* P, size_t Bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Only the whole huge pages inside the block are advised; small blocks are left alone.
-  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
-  if (Bytes < 4 * kHuge) return;
-  uintptr_t from = (reinterpret_cast<uintptr_t>(P) + kHuge - 1) & ~(kHuge - 1);
-  uintptr_t to = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(kHuge - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
-#else
-  (void)P;
-  (void)Bytes;
-#endif
-}
 
 namespace {
 
-// The decoder of DecodeUTF8Text. With Judge it also judges the first JudgeLen bytes the way
-// THtmlParser::IsUTF8Buffer does, in the same pass: that walk goes through the same positions
+// The decoder of rtl::UTF8ToUTF16, judging the first JudgeLen bytes the way
+// THtmlParser::IsUTF8Buffer does in the same pass: that walk goes through the same positions
 // as the decoder until it reaches its verdict, which the first of these settles: U+0080-U+07FF
 // leads C0 or C1, a two-byte lead without its continuation (no), a three-byte sequence that is
 // cut or invalid, a stray continuation byte or a four-byte lead (yes when a multi-byte
 // sequence came before, else no), the end (the same). A "no" ends the decoding at once.
-template <bool Judge, bool Append = false>
+template <bool Judge>
 bool DecodeUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& out) {
   // Decoded into a small buffer that stays in the cache and appended from there: the output
   // is written once, not cleared first and then overwritten.
   constexpr size_t kChunk = 4096;
   Char buf[kChunk + 2];  // room for a surrogate pair after the last full step
-  if constexpr (Append) {
-    out.reserve(out.size() + N);
-  } else {
-    out.clear();
-    out.reserve(N);  // every byte gives at most one UTF-16 unit (four bytes give two)
-    AdviseHugePages(out.data(), N * sizeof(Char));
-  }
+  out.clear();
+  out.reserve(N);  // every byte gives at most one UTF-16 unit (four bytes give two)
+  AdviseHugePages(out.data(), N * sizeof(Char));
   bool judging = Judge, seen = false;
   auto inRange = [&](size_t k, uint8_t lo, uint8_t hi) { return k < JudgeLen && P[k] >= lo && P[k] <= hi; };
   size_t i = 0;
@@ -94,14 +72,6 @@ bool DecodeUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& out) {
 }
 
 }  // namespace
-
-String DecodeUTF8Text(const uint8_t* P, size_t N) {
-  String out;
-  DecodeUTF8<false>(P, N, 0, out);
-  return out;
-}
-
-void AppendUTF8Text(String& Out, const uint8_t* P, size_t N) { DecodeUTF8<false, true>(P, N, 0, Out); }
 
 bool DecodeUTF8TextIfUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& Out) {
   return DecodeUTF8<true>(P, N, JudgeLen < N ? JudgeLen : N, Out);

@@ -13,6 +13,7 @@
 #endif
 
 #include "rtl/strings.h"
+#include "rtl/text_blocks.h"
 
 namespace qv {
 
@@ -77,34 +78,14 @@ inline size_t AsciiPrefixLength(const uint8_t* P, size_t N) {
   return i;
 }
 
-// Widens the leading ASCII bytes of [P, P + N) to UTF-16 units at Out, which has room for N
-// units (beyond the count returned it may hold scratch), and returns how many there were.
-inline size_t WidenAsciiPrefix(const uint8_t* P, size_t N, Char* Out) {
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i zero = _mm_setzero_si128();
-  for (; i + 16 <= N; i += 16) {
-    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(P + i));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i), _mm_unpacklo_epi8(v, zero));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + i + 8), _mm_unpackhi_epi8(v, zero));
-    int m = _mm_movemask_epi8(v);
-    if (m) return i + size_t(__builtin_ctz(unsigned(m)));
-  }
-#endif
-  for (; i < N && P[i] < 0x80; ++i) Out[i] = Char(P[i]);
-  return i;
-}
+// The runtime's widening of ASCII runs and its advice for large text blocks.
+using rtl::AdviseHugePages;
+using rtl::WidenAsciiPrefix;
 
-// Asks the system to back a large block that is about to be filled with huge pages: a whole
-// document decoded at once otherwise costs thousands of page faults, a good part of its
-// reading time. Does nothing for blocks under 8 MB or where there is no such advice.
-void AdviseHugePages(void* P, size_t Bytes);
-
-// UTF-8 bytes as UTF-16, exactly as rtl::UTF8ToUTF16 decodes them (a maximal invalid subpart
-// becomes one U+FFFD), with runs of ASCII widened sixteen bytes at a time.
-String DecodeUTF8Text(const uint8_t* P, size_t N);
+// UTF-8 bytes as UTF-16: rtl::UTF8ToUTF16 (a maximal invalid subpart becomes one U+FFFD).
+inline String DecodeUTF8Text(const uint8_t* P, size_t N) { return rtl::UTF8ToUTF16(P, N); }
 // Appends the UTF-8 bytes decoded exactly as DecodeUTF8Text decodes them to Out.
-void AppendUTF8Text(String& Out, const uint8_t* P, size_t N);
+inline void AppendUTF8Text(String& Out, const uint8_t* P, size_t N) { rtl::AppendUTF8ToUTF16(Out, P, N); }
 // The same while judging the first JudgeLen bytes as THtmlParser::IsUTF8Buffer does, in one
 // pass: true with the text in Out when that judgement is yes, false (Out unspecified) when no.
 bool DecodeUTF8TextIfUTF8(const uint8_t* P, size_t N, size_t JudgeLen, String& Out);

@@ -14,6 +14,7 @@
 #include "markup/xml_tree_builder.h"
 #include "markup/xml_writer.h"
 #include "rtl/codepage.h"
+#include "rtl/files.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -104,13 +105,9 @@ std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromName(const String& AName, cons
 std::unique_ptr<THtXMLNode> THtXMLNode::CreateFromFile(const String& FileName, THtmlEncoding Encoding,
                                                        THtNodeClass NodeClass) {
   // The XML branch of CreateFromStream, so that reading files does not depend on the JSON unit.
-  TBytes bytes;
-  size_t size = 0;
-  const uint8_t* data;
-  {
-    TFileStream fs(FileName, rtl::fmOpenRead);
-    data = StreamBytes(fs, bytes, size);
-  }
+  const TBytes bytes = rtl::ReadAllBytes(FileName);
+  const size_t size = bytes.size();
+  const uint8_t* data = bytes.data();
   if (size < 3) throw EHtXML(SXMLEmptyStream);  // before any node is made, as StreamtoText
   std::unique_ptr<THtXMLNode> n(NewXMLNode(NodeClass));
   if (n->IsPlain()) n->BuildFromBytes(data, size, Encoding);

@@ -1,11 +1,15 @@
 #include "rtl/files.h"
 
+#include <fcntl.h>
 #include <pwd.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "rtl/exceptions.h"
@@ -14,6 +18,8 @@
 namespace rtl {
 
 namespace {
+
+String ErrorText(int err) { return UTF8ToUTF16(std::strerror(err)); }
 
 bool StatPath(const String& path, struct stat& st) {
   std::string p = ToSysPath(path);
@@ -34,19 +40,113 @@ bool DirectoryExists(const String& path) {
   return StatPath(path, st) && S_ISDIR(st.st_mode);
 }
 
-TBytes ReadAllBytes(const String& path) {
-  TFileStream f(path, fmOpenRead);
-  // Read to the end rather than trusting the reported size (pipes and special files report 0).
-  TBytes out;
-  int64_t hint = f.Size();
-  if (hint > 0 && hint < (int64_t(1) << 31)) out.reserve(size_t(hint));
+namespace {
+
+// An open descriptor, closed at the end of its scope without disturbing errno.
+struct TFd {
+  int H = -1;
+  ~TFd() {
+    if (H >= 0) {
+      const int err = errno;
+      ::close(H);
+      errno = err;
+    }
+  }
+};
+
+// Opens a regular file of at most maxBytes bytes as every whole-file reader does: links in the
+// path resolved first, the resolved file opened without following a link put in its place,
+// folders, devices, pipes and sockets refused.
+TFileReadResult OpenRegularFile(const std::string& sysPath, int64_t maxBytes, TFd& fd, struct stat& st) {
+  if (sysPath.empty()) {
+    errno = ENOENT;
+    return frCannotOpen;
+  }
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(sysPath.c_str(), nullptr), &std::free);
+  if (!real) return frCannotOpen;
+  // Not blocking: a pipe opens at once and is refused below instead of waiting for a writer.
+  do {
+    fd.H = ::open(real.get(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  } while (fd.H < 0 && errno == EINTR);
+  if (fd.H < 0) return frCannotOpen;
+  if (::fstat(fd.H, &st) != 0) return frReadFailed;
+  if (!S_ISREG(st.st_mode)) {
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
+    return frNotRegular;
+  }
+  if (st.st_size > maxBytes) {
+    errno = EFBIG;
+    return frTooLarge;
+  }
+  return frOk;
+}
+
+}  // namespace
+
+TFileReadResult TryReadFile(const std::string& sysPath, TBytes& out, int64_t maxBytes) {
+  out.clear();
+  TFd fd;
+  struct stat st;
+  if (const TFileReadResult r = OpenRegularFile(sysPath, maxBytes, fd, st); r != frOk) return r;
+  TBytes data;
+  if (st.st_size > 0) data.reserve(size_t(st.st_size));
+  // Read to the end rather than trusting the size: the file may grow, but not past the cap.
   uint8_t buf[65536];
   for (;;) {
-    int64_t n = f.Read(buf, sizeof buf);
-    if (n <= 0) break;
-    out.insert(out.end(), buf, buf + n);
+    const ssize_t n = ::read(fd.H, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return frReadFailed;
+    if (n == 0) break;
+    if (int64_t(data.size()) + n > maxBytes) {
+      errno = EFBIG;
+      return frTooLarge;
+    }
+    data.insert(data.end(), buf, buf + n);
   }
-  return out;
+  out.swap(data);
+  return frOk;
+}
+
+TFileReadResult TryReadFile(const String& path, TBytes& out, int64_t maxBytes) {
+  return TryReadFile(ToSysPath(path), out, maxBytes);
+}
+
+TFileReadResult TMappedFile::Open(const std::string& sysPath, int64_t maxBytes) {
+  Close();
+  TFd fd;
+  struct stat st;
+  if (const TFileReadResult r = OpenRegularFile(sysPath, maxBytes, fd, st); r != frOk) return r;
+  if (st.st_size > 0) {
+    void* m = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd.H, 0);
+    if (m != MAP_FAILED) {
+      FMap = m;
+      FSize = size_t(st.st_size);
+      return frOk;
+    }
+  }
+  // Files that cannot be mapped (or are empty) are read as a whole.
+  return TryReadFile(sysPath, FBytes, maxBytes);
+}
+
+void TMappedFile::Close() {
+  if (FMap) ::munmap(FMap, FSize);
+  FMap = nullptr;
+  FSize = 0;
+  FBytes.clear();
+}
+
+TBytes ReadAllBytes(const String& path) {
+  TBytes out;
+  switch (TryReadFile(path, out)) {
+    case frOk: return out;
+    case frCannotOpen:
+    case frTooLarge: throw EFOpenError(u"Cannot open file \"" + path + u"\". " + ErrorText(errno));
+    case frNotRegular:
+      throw EFOpenError(u"Cannot open file \"" + path + u"\". " +
+                        (errno == EISDIR ? ErrorText(EISDIR) : String(u"Not a regular file")));
+    case frReadFailed: break;
+  }
+  throw EReadError(u"Stream read error: " + ErrorText(errno));
 }
 
 void WriteAllBytes(const String& path, const TBytes& data) { WriteAllBytes(path, data.data(), data.size()); }

@@ -10,7 +10,37 @@ namespace rtl {
 
 bool FileExists(const String& path);
 bool DirectoryExists(const String& path);
+// The largest file a whole-file read takes.
+inline constexpr int64_t MaxFileBytes = int64_t(1) << 30;
+// The outcome of a whole-file read.
+enum TFileReadResult : uint8_t { frOk, frCannotOpen, frNotRegular, frTooLarge, frReadFailed };
+// Reads the whole of a regular file of at most maxBytes bytes into out, the one way every reader
+// of whole files takes. Links in the path are resolved first and the file opened is the resolved
+// one: a link put in its place meanwhile is not followed. Folders, devices, pipes and sockets
+// are refused. out is empty unless the result is frOk; errno tells why an open failed.
+TFileReadResult TryReadFile(const std::string& sysPath, TBytes& out, int64_t maxBytes = MaxFileBytes);
+TFileReadResult TryReadFile(const String& path, TBytes& out, int64_t maxBytes = MaxFileBytes);
+// A regular file opened as TryReadFile opens it and mapped into memory read-only (read as a whole
+// where it cannot be mapped), for readers that look at a few parts of a large file.
+class TMappedFile {
+ public:
+  TMappedFile() = default;
+  ~TMappedFile() { Close(); }
+  TMappedFile(const TMappedFile&) = delete;
+  TMappedFile& operator=(const TMappedFile&) = delete;
+  TFileReadResult Open(const std::string& sysPath, int64_t maxBytes = MaxFileBytes);
+  void Close();
+  const uint8_t* Data() const { return FMap ? static_cast<const uint8_t*>(FMap) : FBytes.data(); }
+  size_t Size() const { return FMap ? FSize : FBytes.size(); }
+
+ private:
+  void* FMap = nullptr;
+  size_t FSize = 0;
+  TBytes FBytes;
+};
 // Whole-file reading and writing; raise EFOpenError / EFCreateError / EReadError / EWriteError.
+// ReadAllBytes reads as TryReadFile does; a file that is not regular or is larger than
+// MaxFileBytes raises EFOpenError naming it.
 TBytes ReadAllBytes(const String& path);
 void WriteAllBytes(const String& path, const TBytes& data);
 void WriteAllBytes(const String& path, const void* data, size_t len);

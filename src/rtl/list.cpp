@@ -1,3 +1,4 @@
+#include "rtl/files.h"
 #include "rtl/list.h"
 
 #include <algorithm>
@@ -443,8 +444,8 @@ void TStringList::LoadFromStream(TStream& s) {
 }
 
 void TStringList::LoadFromFile(const String& fileName) {
-  TFileStream f(fileName, fmOpenRead);
-  LoadFromStream(f);
+  const TBytes bytes = ReadAllBytes(fileName);
+  SetText(DecodeText(bytes.data(), bytes.size()));
 }
 
 void TStringList::SaveToStream(TStream& s) const {

@@ -177,8 +177,10 @@ void TMemoryStream::LoadFromStream(TStream& s) {
 }
 
 void TMemoryStream::LoadFromFile(const String& fileName) {
-  TFileStream f(fileName, fmOpenRead);
-  LoadFromStream(f);
+  const TBytes bytes = ReadAllBytes(fileName);
+  SetSize(int64_t(bytes.size()));
+  FPos = 0;
+  if (!bytes.empty()) std::memcpy(FData.data(), bytes.data(), bytes.size());
 }
 
 void TMemoryStream::SaveToStream(TStream& s) {

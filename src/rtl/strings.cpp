@@ -1,11 +1,13 @@
 #include "rtl/strings.h"
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "rtl/text_blocks.h"
 
 namespace rtl {
 
@@ -19,36 +21,22 @@ String UTF8ToUTF16(std::string_view utf8) {
 }
 
 String UTF8ToUTF16(const uint8_t* p, size_t len) {
-  // Every byte gives at most one UTF-16 unit (a 4-byte sequence gives two), so the output
-  // never exceeds len units: size it once and write through a pointer.
-  String out(len, u'\0');
-  Char* d = out.data();
-  size_t i = 0;
-  while (i < len) {
-#ifdef __SSE2__
-    // Runs of ASCII, sixteen bytes per step: widen with zero bytes.
-    while (i + 16 <= len) {
-      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-      if (_mm_movemask_epi8(v)) break;
-      const __m128i zero = _mm_setzero_si128();
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_unpacklo_epi8(v, zero));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 8), _mm_unpackhi_epi8(v, zero));
-      d += 16;
-      i += 16;
-    }
-#endif
-    // Runs of ASCII, eight bytes per step.
-    while (i + 8 <= len) {
-      uint64_t w;
-      std::memcpy(&w, p + i, 8);
-      if (w & 0x8080808080808080ULL) break;
-      // Taken from the register: the output may not be assumed apart from the input bytes.
-      for (int k = 0; k < 8; ++k) d[k] = Char((w >> (8 * k)) & 0xFF);
-      d += 8;
-      i += 8;
-    }
-    while (i < len && p[i] < 0x80) *d++ = Char(p[i++]);
-    if (i >= len) break;
+  String out;
+  AppendUTF8ToUTF16(out, p, len);
+  return out;
+}
+
+namespace {
+
+// Decodes p[i, len) at d until the input ends or d reaches dend (which leaves room for the
+// second unit of a surrogate pair); advances i and returns the end of the units written.
+inline Char* DecodeUTF8Run(const uint8_t* p, size_t len, size_t& i, Char* d, Char* const dend) {
+  while (i < len && d < dend) {
+    const size_t room = size_t(dend - d);
+    const size_t ascii = WidenAsciiPrefix(p + i, len - i < room ? len - i : room, d);
+    d += ascii;
+    i += ascii;
+    if (i >= len || d >= dend || p[i] < 0x80) continue;
     char32_t cp;
     size_t invalid;
     const size_t n = UTF8SequenceAt(p + i, len - i, cp, invalid);
@@ -66,9 +54,50 @@ String UTF8ToUTF16(const uint8_t* p, size_t len) {
       i += n;
     }
   }
-  out.resize(size_t(d - out.data()));
-  return out;
+  return d;
 }
+
+// Texts of this many bytes and more are decoded through a small buffer (see below).
+constexpr size_t kLargeUTF8Text = size_t(4) << 20;
+
+}  // namespace
+
+void AppendUTF8ToUTF16(String& out, const uint8_t* p, size_t len) {
+  // Every byte gives at most one UTF-16 unit (four bytes give two), so room for len units
+  // holds the whole text.
+  const size_t old = out.size();
+  size_t i = 0;
+  if (len < kLargeUTF8Text) {
+    // Sized once and written through a pointer.
+    out.resize(old + len);
+    Char* const d = DecodeUTF8Run(p, len, i, out.data() + old, out.data() + old + len);
+    out.resize(size_t(d - out.data()));
+    return;
+  }
+  // A large text is decoded into a small buffer that stays in the cache and appended from
+  // there: the output is written once, not cleared first and then overwritten, and its
+  // memory is asked for huge pages before it is touched.
+  constexpr size_t kChunk = 4096;
+  Char buf[kChunk + 2];  // room for a surrogate pair after the last full step
+  out.reserve(old + len);
+  AdviseHugePages(out.data() + old, len * sizeof(Char));
+  while (i < len) out.append(buf, size_t(DecodeUTF8Run(p, len, i, buf, buf + kChunk) - buf));
+}
+
+void AdviseHugePages(void* P, size_t Bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  // Only the whole huge pages inside the block are advised; small blocks are left alone.
+  constexpr uintptr_t kHuge = uintptr_t(2) << 20;
+  if (Bytes < 4 * kHuge) return;
+  uintptr_t from = (reinterpret_cast<uintptr_t>(P) + kHuge - 1) & ~(kHuge - 1);
+  uintptr_t to = (reinterpret_cast<uintptr_t>(P) + Bytes) & ~(kHuge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only
+#else
+  (void)P;
+  (void)Bytes;
+#endif
+}
+
 
 void AppendCodePoint(String& s, char32_t cp) {
   if (cp < 0x10000) {

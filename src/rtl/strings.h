@@ -67,6 +67,8 @@ inline size_t UTF8SequenceAt(const uint8_t* P, size_t N, char32_t& Cp, size_t& I
 // maximal invalid subpart as the Unicode standard recommends.
 String UTF8ToUTF16(std::string_view utf8);
 String UTF8ToUTF16(const uint8_t* data, size_t len);
+// Appends the UTF-16 form of UTF-8 bytes, decoded as UTF8ToUTF16 does, to out.
+void AppendUTF8ToUTF16(String& out, const uint8_t* data, size_t len);
 // UTF-16 -> UTF-8. A lone surrogate becomes U+FFFD; never more than 4 bytes per character.
 RawByteString UTF16ToUTF8(StringView s);
 // Appends the UTF-16 form of one code point (U+FFFD for surrogates and values above U+10FFFF).

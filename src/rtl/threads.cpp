@@ -2,7 +2,9 @@
 
 #include <pthread.h>
 
+#include <cerrno>
 #include <deque>
+#include <system_error>
 #include <utility>
 
 namespace rtl {
@@ -20,17 +22,36 @@ TThread::~TThread() {
   WaitFor();
 }
 
+bool StartSystemThread(void* (*Proc)(void*), void* Arg, bool Detached, pthread_t* Handle) {
+  pthread_t thread;
+  if (!Detached) return pthread_create(Handle ? Handle : &thread, nullptr, Proc, Arg) == 0;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+  const bool made = pthread_create(&thread, &attr, Proc, Arg) == 0;
+  pthread_attr_destroy(&attr);
+  return made;
+}
+
+void JoinSystemThread(pthread_t Handle) { pthread_join(Handle, nullptr); }
+
+void* TThread::Run(void* Self) {
+  TThread& t = *static_cast<TThread*>(Self);
+  // The name shows in debuggers and sanitizer reports (at most 15 bytes).
+  pthread_setname_np(pthread_self(), t.FName.substr(0, 15).c_str());
+  try {
+    t.Execute();
+  } catch (...) {
+  }
+  t.FFinished.store(true, std::memory_order_release);
+  return nullptr;
+}
+
 void TThread::Start() {
-  if (FThread.joinable()) return;
-  FThread = std::thread([this] {
-    // The name shows in debuggers and sanitizer reports (at most 15 bytes).
-    pthread_setname_np(pthread_self(), FName.substr(0, 15).c_str());
-    try {
-      Execute();
-    } catch (...) {
-    }
-    FFinished.store(true, std::memory_order_release);
-  });
+  if (FStarted) return;
+  if (!StartSystemThread(&TThread::Run, this, false, &FThread))
+    throw std::system_error(EAGAIN, std::generic_category(), "cannot start thread " + FName);
+  FStarted = true;
 }
 
 void TThread::Terminate() {
@@ -42,7 +63,9 @@ void TThread::Terminate() {
 }
 
 void TThread::WaitFor() {
-  if (FThread.joinable() && FThread.get_id() != std::this_thread::get_id()) FThread.join();
+  if (!FStarted || pthread_equal(FThread, pthread_self())) return;
+  JoinSystemThread(FThread);
+  FStarted = false;
 }
 
 void TThread::Sleep(int32_t Ms) {

@@ -4,6 +4,8 @@
 // by calling CheckSynchronize themselves.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -42,6 +44,14 @@ class TLockScope {
   TCriticalSection& FCS;
 };
 
+// Starts a system thread that runs Proc(Arg): the one place where the engine starts a thread
+// (TThread and the work pool of foundation call it). It allocates nothing itself, so code that
+// must not allocate can start one. A detached thread ends on its own; otherwise Handle receives
+// the thread for JoinSystemThread. False when the system gives no thread.
+bool StartSystemThread(void* (*Proc)(void*), void* Arg, bool Detached, pthread_t* Handle = nullptr);
+// Waits for a thread started without Detached to end.
+void JoinSystemThread(pthread_t Handle);
+
 // A thread whose work is Execute. It starts with Start (not in the constructor, so a derived
 // class is complete first); Terminate only asks Execute to end (Execute polls Terminated);
 // WaitFor joins. The destructor of a derived class must call Terminate and WaitFor itself
@@ -70,8 +80,11 @@ class TThread {
   virtual void Execute() = 0;
 
  private:
+  static void* Run(void* Self);
+
   std::string FName;
-  std::thread FThread;
+  pthread_t FThread{};
+  bool FStarted = false;  // started and not joined yet
   std::atomic<bool> FTerminated{false};
   std::atomic<bool> FFinished{false};
   std::mutex FWakeLock;

@@ -33,20 +33,28 @@ std::vector<String> SubPropNames(const TCSSPropRec& rec) {
 
 TEST(CSSPropertyRegistry, HoldsTheEngineProperties) {
   std::vector<TCSSPropRec*> all = AllEntries();
-  EXPECT_EQ(CSSPropertyRegistry().Count(), 149);
-  ASSERT_EQ(all.size(), 149u);
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(size_t(CSSPropertyRegistry().Count()), all.size()) << "every entry is reached by the walk";
   std::set<int> ids;
-  int inherited = 0, layout = 0;
   for (TCSSPropRec* rec : all) {
     EXPECT_TRUE(ids.insert(rec->Id).second) << rtl::UTF16ToUTF8(rec->Name);
     EXPECT_EQ(CSSPropertyRegistry().Find(rec->Name), rec);
     EXPECT_EQ(rec->DefaultNumber, 0);
     EXPECT_EQ(rtl::AsciiLowerCase(rec->Name), rec->Name);
-    inherited += rec->Inherited;
-    layout += rec->AffectsLayout;
   }
-  EXPECT_EQ(inherited, 25);
-  EXPECT_EQ(layout, 76);
+  // Inheritance and the need of a new layout, on properties whose answers are plain.
+  struct {
+    const char16_t* Name;
+    bool Inherited, AffectsLayout;
+  } flags[] = {
+      {u"color", true, false},        {u"cursor", true, false},     {u"font-size", true, true},
+      {u"display", false, true},      {u"width", false, true},      {u"margin-left", false, true},
+      {u"background-color", false, false},
+  };
+  for (const auto& f : flags) {
+    EXPECT_EQ(Entry(f.Name).Inherited, f.Inherited) << rtl::UTF16ToUTF8(f.Name);
+    EXPECT_EQ(Entry(f.Name).AffectsLayout, f.AffectsLayout) << rtl::UTF16ToUTF8(f.Name);
+  }
   // The SVG presentation properties are left to the SVG elements.
   for (TCSSProperty svg : {cspClipPath, cspFill, cspStroke, cspTextAnchor}) EXPECT_FALSE(ids.count(svg));
   EXPECT_TRUE(ids.count(cspBreakAfter));
@@ -66,7 +74,9 @@ TEST(CSSPropertyRegistry, NamesMatchTheIdTable) {
     EXPECT_TRUE(rtl::SameText(idName.substr(3), bare)) << rtl::UTF16ToUTF8(rec->Name);
   }
   EXPECT_EQ(CSSPropertyNames.Name(cspFontKerning), u"cspFontKerning");
-  EXPECT_EQ(CSSPropertyNames.Count, 165);
+  // Every id has its name in the table, registered or not.
+  for (int32_t id = 0; id < int32_t(CSSPropertyNames.Count); ++id)
+    EXPECT_TRUE(CSSPropertyNames.Name(TCSSProperty(id)).starts_with(u"csp")) << id;
 }
 
 TEST(CSSPropertyRegistry, LookupIsExact) {

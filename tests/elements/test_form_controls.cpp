@@ -481,7 +481,7 @@ TEST(FramesAndLabels, FramesetLengthsAndSizes) {
   TPagedDoc d(u"<frameset id=fs rows='20%, 100px,,*'><frame id=a src='a.html'><frame id=b src=b.html></frameset>"
               u"<div id=after>x</div>");
   auto* fs = Find<TFrameSetElement>(&d.Doc, u"fs");
-  if (!fs) GTEST_SKIP() << "the parser puts no frameset here";
+  ASSERT_NE(fs, nullptr) << "the parser puts the frameset at the root";
   EXPECT_TRUE(fs->IsRows);
   EXPECT_EQ(fs->Rows.size(), 3u);
   auto* a = Find<TFrameElement>(&d.Doc, u"a");

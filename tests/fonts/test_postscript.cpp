@@ -350,10 +350,18 @@ TEST(PSProcessor, RunsAreBounded) {
 
 TEST(PSProcessor, SelfReferenceThroughADictionaryIsFreed) {
   // A procedure stored into a key that holds one of its own elements makes that element hold
-  // itself; the processor frees it anyway (LeakSanitizer checks).
-  TPSProcessor p(B("{{1}} dup exec /j exch def /j exch def"));
-  p.Execute();
-  SUCCEED();
+  // itself; the processor breaks the cycle when it goes, so the item can be freed.
+  TPSItemRef j;
+  {
+    TPSProcessor p(B("{{1}} dup exec /j exch def /j exch def"));
+    p.Execute();
+    j = p.CurrentDict->Get(u"j");
+    ASSERT_TRUE(j);
+    ASSERT_EQ(j->GetCount(), 1);
+    ASSERT_EQ(j->GetItem(0).get(), j.get()) << "the item holds itself";
+  }
+  EXPECT_EQ(j->GetCount(), 0);
+  EXPECT_EQ(j->RefCount(), 1) << "only the test's reference is left";
 }
 
 // ---- eexec

@@ -107,6 +107,20 @@ TEST(StringRoutinesTest, AppendDelimited) {
   EXPECT_EQ(s, u"a, b");
 }
 
+TEST(StringRoutinesTest, SplitWordsAtBlanksTabsAndLineBreaksOnly) {
+  struct {
+    String Text;
+    std::vector<String> Words;
+  } cases[] = {
+      {u"", {}},
+      {u" \t\r\n ", {}},
+      {u"A4", {u"A4"}},
+      {u"  210mm\t297mm\r\nlandscape ", {u"210mm", u"297mm", u"landscape"}},
+      {u"a\u00A0b\x01c", {u"a\u00A0b\x01c"}},  // no-break spaces and controls belong to the word
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitWords(c.Text), c.Words) << rtl::UTF16ToUTF8(c.Text);
+}
+
 TEST(StringRoutinesTest, BlankTestsDifferOnNoBreakSpaceAndControls) {
   const String nbsp = u"\u00A0\u00A0";
   EXPECT_TRUE(IsBlankPChar(nbsp.c_str()));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -154,6 +155,41 @@ TEST_F(FilesTemp, ExistsReadWriteDelete) {
   EXPECT_FALSE(DeleteFile(FDir)) << "DeleteFile removes no folder";
   EXPECT_THROW(ReadAllBytes(f), EFOpenError);
   EXPECT_THROW(WriteAllBytes(FDir + u"/missing/x", TBytes{1}), EFCreateError);
+}
+
+TEST_F(FilesTemp, WholeFileReadsTakeRegularFilesUpToTheCap) {
+  const std::string dir = ToSysPath(FDir);
+  WriteAllBytes(FDir + u"/ten", "0123456789", 10);
+  ASSERT_EQ(symlink((dir + "/ten").c_str(), (dir + "/link").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0600), 0);
+  struct {
+    std::string Path;
+    int64_t Cap;
+    TFileReadResult Result;
+    size_t Size;
+  } cases[] = {
+      {dir + "/ten", MaxFileBytes, frOk, 10},
+      {dir + "/ten", 10, frOk, 10},
+      {dir + "/ten", 9, frTooLarge, 0},
+      {dir + "/link", MaxFileBytes, frOk, 10},  // a link named by the caller is resolved
+      {dir + "/missing", MaxFileBytes, frCannotOpen, 0},
+      {"", MaxFileBytes, frCannotOpen, 0},
+      {dir, MaxFileBytes, frNotRegular, 0},
+      {dir + "/pipe", MaxFileBytes, frNotRegular, 0},  // refused at once, never waits for a writer
+      {"/dev/zero", MaxFileBytes, frNotRegular, 0},
+  };
+  for (const auto& c : cases) {
+    TBytes out{7};
+    EXPECT_EQ(TryReadFile(c.Path, out, c.Cap), c.Result) << c.Path << " cap " << c.Cap;
+    EXPECT_EQ(out.size(), c.Size) << c.Path << ": the whole file or nothing";
+  }
+  EXPECT_THROW(ReadAllBytes(UTF8ToUTF16(dir + "/pipe")), EFOpenError);
+  try {
+    ReadAllBytes(FDir);
+    ADD_FAILURE() << "a folder is read";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(std::string(e.what()).find("Is a directory"), std::string::npos) << e.what();
+  }
 }
 
 TEST(FileSystem, HomeTempAndCurrentFolder) {

@@ -80,6 +80,26 @@ TEST(Utf8ToUtf16, BlockCopiedAsciiRunsAroundEveryOffset) {
   EXPECT_EQ(rtl::UTF8ToUTF16("\xFF"), String(1, u'\xFFFD'));
 }
 
+TEST(Utf8ToUtf16, LargeTextsAndAppendsDecodeAsSmallPieces) {
+  // Large texts are decoded through a buffer: a sequence, an invalid subpart or a surrogate
+  // pair at any place of a buffer's end must come out as in a short text.
+  const std::string piece = "ab\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80\xFF\xE2\x82" "c";
+  const String unit = rtl::UTF8ToUTF16(piece);
+  ASSERT_EQ(unit, u"ab\u00E9\u20AC\U0001F600\uFFFD\uFFFDc");
+  std::string large;
+  String want;
+  while (large.size() < (size_t(5) << 20)) large += piece, want += unit;
+  large += "\xF0\x9F";  // cut at the very end
+  want += u"\uFFFD";
+  EXPECT_TRUE(rtl::UTF8ToUTF16(large) == want);
+  const std::string* inputs[] = {&piece, &large};
+  for (const std::string* in : inputs) {
+    String out = u"x";
+    rtl::AppendUTF8ToUTF16(out, reinterpret_cast<const uint8_t*>(in->data()), in->size());
+    EXPECT_TRUE(out == u"x" + rtl::UTF8ToUTF16(*in)) << in->size() << " bytes appended";
+  }
+}
+
 TEST(Utf8ToUtf16, EmptyInput) {
   EXPECT_EQ(rtl::UTF8ToUTF16(std::string_view()), String());
   EXPECT_EQ(rtl::UTF8ToUTF16(nullptr, 0), String());

@@ -1,9 +1,3 @@
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -11,6 +5,7 @@
 
 #include "formats/engine.h"
 #include "qvtool.h"
+#include "rtl/files.h"
 #include "rtl/strings.h"
 
 namespace qvtool {
@@ -31,27 +26,12 @@ CommandRegistrar::CommandRegistrar(Command c) { Commands().emplace(c.Name, std::
 
 rtl::TBytes ReadFileArg(const std::string& path) {
   rtl::TBytes bytes;
-  if (!qv::ReadWholeFile(path, bytes)) throw UsageError("cannot read file: " + PrintablePath(path));
+  if (rtl::TryReadFile(path, bytes) != rtl::frOk) throw UsageError("cannot read file: " + PrintablePath(path));
   return bytes;
 }
 
 FileView::FileView(const std::string& path) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw UsageError("cannot read file: " + PrintablePath(path));
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    void* m = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (m != MAP_FAILED) {
-      map_ = m;
-      size_ = size_t(st.st_size);
-    }
-  }
-  close(fd);
-  if (!map_) bytes_ = ReadFileArg(path);
-}
-
-FileView::~FileView() {
-  if (map_) munmap(map_, size_);
+  if (File.Open(path) != rtl::frOk) throw UsageError("cannot read file: " + PrintablePath(path));
 }
 
 std::string PrintablePath(const std::string& path) { return qv::PrintableFileName(path); }

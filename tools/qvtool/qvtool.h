@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "rtl/files.h"
 #include "rtl/strings.h"
 
 #if defined(__has_feature)
@@ -46,16 +47,11 @@ rtl::TBytes ReadFileArg(const std::string& path);
 class FileView {
  public:
   explicit FileView(const std::string& path);
-  ~FileView();
-  FileView(const FileView&) = delete;
-  FileView& operator=(const FileView&) = delete;
-  const uint8_t* Data() const { return map_ ? static_cast<const uint8_t*>(map_) : bytes_.data(); }
-  size_t Size() const { return map_ ? size_ : bytes_.size(); }
+  const uint8_t* Data() const { return File.Data(); }
+  size_t Size() const { return File.Size(); }
 
  private:
-  void* map_ = nullptr;
-  size_t size_ = 0;
-  rtl::TBytes bytes_;
+  rtl::TMappedFile File;
 };
 // A path (or any bytes) for a message or a listing: valid UTF-8 as it is, every other byte and
 // every control character as \xHH.

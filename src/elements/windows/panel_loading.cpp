@@ -50,23 +50,7 @@ bool IsWeb(const String& S) { return StartsWithNoCase(S, u"http:") || StartsWith
 
 // The bytes of a regular file, at most MaxLocalResourceBytes; False when it cannot be read.
 bool ReadRegularFile(const std::string& P, TBytes& Out) {
-  const int fd = open(P.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) return false;
-  struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= MaxLocalResourceBytes;
-  if (ok) {
-    Out.resize(size_t(st.st_size));
-    size_t got = 0;
-    while (got < Out.size()) {
-      const ssize_t n = read(fd, Out.data() + got, Out.size() - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += size_t(n);
-    }
-    Out.resize(got);
-  }
-  close(fd);
-  return ok;
+  return rtl::TryReadFile(P, Out, MaxLocalResourceBytes) == rtl::frOk;
 }
 
 }  // namespace

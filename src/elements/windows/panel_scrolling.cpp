@@ -5,6 +5,7 @@
 #include "elements/windows/panel.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -17,12 +18,11 @@ float EaseOut(float T, float Start, float Change, float Duration) {
   return -Change * t * (t - 2) + Start;
 }
 
-float Finite(float V) { return std::isfinite(V) ? V : 0; }
 
 }  // namespace
 
 void THtPanel::Scroll(float DX, float DY, bool AUpdateScrollBars) {
-  DX = Finite(DX), DY = Finite(DY);
+  DX = rtl::FiniteOr(DX, 0.0f), DY = rtl::FiniteOr(DY, 0.0f);
   const float cw = ClientWidth(), ch = ClientHeight() - float(VirtualKeyboardOffset);
   const float dh = float(DocumentHeight()), dw = float(DocumentWidth());
   if (ch >= dh) DY = 0;
@@ -108,13 +108,13 @@ void THtPanel::ScrollSelectionIntoView() {
   if (auto* t = dynamic_cast<TTextElement*>(last)) {
     const rtl::TPointF p = t->CharPoint(sel.RealEndPos(), false);
     r.Right = p.X;
-    r.Bottom = p.Y + std::ceil(t->Font ? Finite(t->Font->LineHeight) : 0.0f);
+    r.Bottom = p.Y + std::ceil(t->Font ? rtl::FiniteOr(t->Font->LineHeight, 0.0f) : 0.0f);
   } else {
     const rtl::TRectF b = DocumentBox(last);
     r.Right = b.Right, r.Bottom = b.Bottom;
   }
   if (r.Left > r.Right) r.Left = r.Right;
-  auto round = [](float V) { return int32_t(std::lround(std::clamp(Finite(V), -1.0e9f, 1.0e9f))); };
+  auto round = [](float V) { return int32_t(std::lround(std::clamp(rtl::FiniteOr(V, 0.0f), -1.0e9f, 1.0e9f))); };
   ScrollRectIntoView(rtl::TRect(round(r.Left), round(r.Top), round(r.Right), round(r.Bottom)));
 }
 
@@ -141,7 +141,7 @@ rtl::TPoint THtPanel::Screen2Doc(int32_t X, int32_t Y) {
 }
 
 void THtPanel::SetTargetPosition(float TargetX, float TargetY) {
-  TargetX = Finite(TargetX), TargetY = Finite(TargetY);
+  TargetX = rtl::FiniteOr(TargetX, 0.0f), TargetY = rtl::FiniteOr(TargetY, 0.0f);
   const float maxY = std::max(0.0f, float(DocumentHeight()) - ClientHeight());
   const float maxX = std::max(0.0f, float(DocumentWidth()) - ClientWidth());
   float ty = TargetY;
@@ -315,7 +315,7 @@ void THtPanel::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift)
     case fmx::vkPrior: PageUp(); break;
     case fmx::vkNext: PageDown(); break;
     case fmx::vkEnd:
-      if (ctrl) ScrollY(1073741824.0f);
+      if (ctrl) ScrollY(rtl::kMaxLength);
       else done = false;
       break;
     case fmx::vkHome:
