@@ -36,7 +36,7 @@ bool ReadHSLColor(const TCSSValue& V, uint32_t& Res) {
     const TCSSToken& t = V.Tokens[i];
     if (t.CType != ctNumber && t.CType != ctPercentage && t.CType != ctDimension) continue;
     if (n == 4) return false;
-    v[n] = Finite(t.AsFloat());
+    v[n] = rtl::FiniteOr(t.AsFloat(), 0.0f);
     percent[n++] = t.CType == ctPercentage;
   }
   if (n < 3) return false;
