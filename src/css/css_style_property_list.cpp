@@ -116,7 +116,7 @@ void TStylePropertyList::UpdateGeneralProps() {
     const TCSSProperty id = v->PropRec->Id;
     const TMeasure& m = v->Measure;
     if (IsMargin(id)) {
-      if (m.FValue != 0 || m.Calc) {
+      if (m.FValue != 0 || m.Calc || StartsWithFunction(*v)) {
         GeneralProps.Include(cgMargin);
         if (IsRelativeUnit(m)) RelativeProps.Include(cgMargin);
       }
