@@ -775,6 +775,20 @@ TEST_F(LayoutTest, LengthsFromCustomProperties) {
   EXPECT_EQ(Line(d, "div#f"), "div#f 0.00 95.00 400.00 2.00");
 }
 
+TEST_F(LayoutTest, SidesFromCustomPropertiesOfSeveralValues) {
+  // A custom property may stand for several sides of a four-side value, alone or among others.
+  std::string d = Layout(Page(":root{--two:10px 20px;--one:3px}div{height:2px}"
+                              "#a{margin:var(--two)}#b{margin:var(--two) 0}#c{padding:0 var(--two)}"
+                              "#d{border-style:solid;border-width:var(--one) 0}#e{margin:var(--none) 5px}",
+                              "<div id=a></div><div id=b></div><div id=c></div><div id=d></div><div id=e></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 20.00 10.00 360.00 2.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 20.00 22.00 360.00 2.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 24.00 400.00 22.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 0.00 46.00 400.00 8.00");
+  // An undefined reference without a fallback makes the whole value invalid: no side is set.
+  EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 54.00 400.00 2.00");
+}
+
 TEST_F(LayoutTest, MarginsCollapseThroughParents) {
   // A first child's top margin joins its container's, which joins the bottom margin of the
   // block before it, however deep; a last child's bottom margin passes through its container
