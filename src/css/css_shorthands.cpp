@@ -475,6 +475,14 @@ class TShorthandExpander {
           AddSubValue(u"border-width", t, V.Important);
           break;
         case ctFunction: {
+          // A custom property in a border stands for its colour, the one part that other
+          // references seldom name: the whole reference is kept for the style to replace.
+          if (t.Name == u"var"sv) {
+            const int32_t end = CSSFunctionEnd(T, i);
+            AddSubValueRange(u"border-color", V, i, end, V.Important);
+            i = end;
+            break;
+          }
           // The colour of the whole function is kept in the function token, so that the
           // single-token border-color value carries it.
           TCSSTokenSequence ts;

@@ -57,12 +57,15 @@ int32_t FourSideIndex(const TCSSPropRec* Rec) {
   return -1;
 }
 
-// The side a value made by shorthand expansion reads from var() references; -1 when it has none.
+// The side a value made by shorthand expansion reads from var() references (4: the whole value
+// of a four-side shorthand, as the border shorthand makes its colour); -1 when it has none.
 int32_t ReferencedSide(PCSSValue V) {
   if (!V || !V->PropRec || V->Section) return -1;
   bool any = false;
   for (const TCSSToken& t : V->Tokens) any = any || IsVarToken(t);
-  return any ? FourSideIndex(V->PropRec) : -1;
+  if (!any) return -1;
+  if (V->PropRec->Id == cspBorderColor) return 4;
+  return FourSideIndex(V->PropRec);
 }
 
 bool SameTokens(const TCSSTokens& A, const TCSSTokens& B) {
@@ -110,8 +113,8 @@ PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
       if (ts.T->CType != ctSpace) all.push_back(*ts.T);
     i = end + 1;
   }
-  int32_t first = 0, last = 0;
-  if (!CSSSideRun(all, Side, first, last)) return nullptr;
+  int32_t first = 0, last = int32_t(all.size()) - 1;
+  if (all.empty() || (Side < 4 && !CSSSideRun(all, Side, first, last))) return nullptr;
   TCSSTokens run(all.begin() + first, all.begin() + last + 1);
   // The same side as in the last cascade keeps its value, so that change detection sees none.
   for (size_t k = 0; k < Old.size(); ++k)

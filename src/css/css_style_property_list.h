@@ -68,9 +68,9 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   // weight wins per property; in append mode every value is put in front of the old ones.
   // Afterwards the apply procedures of all values run, from the weakest to the strongest.
   void AssignProps(const TIDList& Weights, bool AppendProps);
-  // A side of a four-side shorthand written with var(): the references replaced (ResolveVar),
-  // the side's own value picked from what they stand for. Null when nothing is left to read;
-  // V itself when the references cannot be replaced here.
+  // A side (0 to 3) of a four-side shorthand written with var(): the references replaced
+  // (ResolveVar), the side's own value picked from what they stand for; Side 4 keeps all of it.
+  // Null when nothing is left to read; V itself when the references cannot be replaced here.
   PCSSValue SideOfReferences(PCSSValue V, int32_t Side, std::vector<std::unique_ptr<TCSSSection>>& Old,
                              std::vector<PCSSValue>& OldSources);
   // Recomputes GeneralProps and RelativeProps from FProps.

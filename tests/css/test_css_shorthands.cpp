@@ -151,6 +151,10 @@ TEST(CSSShorthands, ReferencesAmongSidesKeepTheWholeValue) {
                               "margin-bottom: var ( --a ) 0", "margin-left: var ( --a ) 0"}},
       {"padding: calc(1px + 2px) 3px", {"padding-top: calc ( 1px + 2px )", "padding-right: 3px",
                                         "padding-bottom: calc ( 1px + 2px )", "padding-left: 3px"}},
+      // In a border a reference stands for the colour, kept whole.
+      {"border: 1px var(--c) solid", {"border-width: 1px", "border-color: var ( --c )", "border-top-style: solid",
+                                      "border-right-style: solid", "border-bottom-style: solid",
+                                      "border-left-style: solid"}},
   });
   struct TSide {
     const char* Value;

@@ -789,6 +789,23 @@ TEST_F(LayoutTest, SidesFromCustomPropertiesOfSeveralValues) {
   EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 54.00 400.00 2.00");
 }
 
+TEST(ElementStyle, BorderColoursFromCustomProperties) {
+  // The colour a border shorthand or a border-color names through a custom property.
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--c:#ff0000;--g:rgb(0, 128, 0)}"
+            u"#a{border:4px solid var(--c)}#b{border:1px dotted var(--g)}#c{border-style:solid;border-color:var(--c)}"
+            u"#d{border:2px solid var(--none, #0000ff)}#e{border-style:solid;border-color:#00f var(--c)}"
+            u"</style></head><body><p id=a></p><p id=b></p><p id=c></p><p id=d></p><p id=e></p></body></html>");
+  doc.CalcSize(400, 300);
+  auto top = [&](const char16_t* Id) { return BorderTopColor(*doc.GetElementbyId(Id)->FStyle); };
+  EXPECT_EQ(top(u"a"), 0xFFFF0000u);
+  EXPECT_EQ(top(u"b"), 0xFF008000u);
+  EXPECT_EQ(top(u"c"), 0xFFFF0000u);
+  EXPECT_EQ(top(u"d"), 0xFF0000FFu);
+  EXPECT_EQ(top(u"e"), 0xFF0000FFu);
+  EXPECT_EQ(BorderRightColor(*doc.GetElementbyId(u"e")->FStyle), 0xFFFF0000u);
+}
+
 TEST_F(LayoutTest, MarginsCollapseThroughParents) {
   // A first child's top margin joins its container's, which joins the bottom margin of the
   // block before it, however deep; a last child's bottom margin passes through its container
