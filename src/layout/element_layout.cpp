@@ -124,7 +124,9 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   } else if (!shrink) {
     // An auto width leaves auto margins at 0, unless a limit holds the width back: then they
     // share the room left beside it as they do beside a given width.
-    const bool autoMargins = c && !IsFlexItem() && (s.MarginLeft().GetAuto() || s.MarginRight().GetAuto());
+    // (A vertical box holds its top and bottom margins on these sides: they are left alone.)
+    const bool autoMargins = c && !IsFlexItem() && !Flags.Contains(efVertical) &&
+                             (s.MarginLeft().GetAuto() || s.MarginRight().GetAuto());
     if (autoMargins) {
       if (s.MarginLeft().GetAuto()) h -= MarginLeft, MarginLeft = 0;
       if (s.MarginRight().GetAuto()) h -= MarginRight, MarginRight = 0;
