@@ -18,6 +18,7 @@ TEST(BrowserPages, BoxesAndLineBreaksAgree) {
   test::ExpectPageAgrees(dir, "sizes", {});
   test::ExpectPageAgrees(dir, "floats", {6, 11});
   test::ExpectPageAgrees(dir, "positioning", {9});
+  test::ExpectPageAgrees(dir, "positioning2", {});
   test::ExpectPageAgrees(dir, "lists", {});
   test::ExpectPageAgrees(dir, "inline", {0, 2, 3, 5, 6, 9, 10, 11, 12});
   test::ExpectPageAgrees(dir, "line_height", {7});
