@@ -14,9 +14,11 @@ using namespace qv;
 TEST(BrowserPages, BoxesAndLineBreaksAgree) {
   const std::string dir = std::string(QV_TEST_DIR) + "/fixtures/chapters";
   test::ExpectPageAgrees(dir, "box_model", {9});
+  test::ExpectPageAgrees(dir, "box_model2", {});
   test::ExpectPageAgrees(dir, "margins", {});
   test::ExpectPageAgrees(dir, "sizes", {});
   test::ExpectPageAgrees(dir, "floats", {6, 11});
+  test::ExpectPageAgrees(dir, "floats2", {});
   test::ExpectPageAgrees(dir, "positioning", {9});
   test::ExpectPageAgrees(dir, "positioning2", {});
   test::ExpectPageAgrees(dir, "lists", {});
