@@ -193,7 +193,16 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   TDisplayStyle d = C->DisplayOf();
   if (d != dsBlock && d != dsListItem) return 0;
   if (C->BorderTop > 0 || C->PaddingTop > 0 || OverflowY(*C->FStyle) != eoVisible) return 0;
-  if (A <= 0) return 0;
+  if (A == 0) return 0;
+  if (A < 0 || C->MarginTop < 0) {
+    // With a negative margin among them the two are the largest positive one plus the most
+    // negative one: the container's margin becomes that, and the child's moves it no further.
+    const float c = C->MarginTop;
+    const float joined = std::max({c, float(A), 0.0f}) + std::min({c, float(A), 0.0f});
+    C->MarginTop = joined;
+    C->OuterRect.Bottom += joined - c;
+    return A;
+  }
   if (C->MarginTop >= float(A)) return A;
   // The container's own top margin joins what lies above it in its container's flow (the
   // bottom margin of the block before it, or its container's top margin): only the part of A
@@ -205,10 +214,10 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
         above = up->SelfFlow->CollapseTopMargin(C, A);
   if (above >= A) return A;
   const float grow = std::max(0.0f, float(A - above) - std::round(C->MarginTop));
+  // The margin box grows with the margin; the inner size stays what the box was given.
   if (grow > 0) {
     C->MarginTop += grow;
     C->OuterRect.Bottom += grow;
-    C->CalcRects();
   }
   return A;
 }
@@ -768,8 +777,15 @@ bool TFlow::CalcLines() {
                !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
                !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
     if (can) {
-      if (B->MarginBottom > O->MarginBottom) O->MarginBottom = B->MarginBottom;
-      FBottom -= B->MarginBottom;
+      // The margin that trails the flow: the last block's own, or, where empty blocks let the
+      // margins before them collapse through, the farther end those margins reach.
+      float trail = B->MarginBottom;
+      const float borderBottom = B->OuterRect.Bottom - B->MarginBottom;
+      for (size_t k = last; k-- > 0 && Lines[k].IsBlock && Lines[k].FirstBox;)
+        trail = std::max(trail, Lines[k].FirstBox->E->OuterRect.Bottom - borderBottom);
+      trail = std::min(trail, FBottom - borderBottom);
+      if (trail > O->MarginBottom) O->MarginBottom = trail;
+      FBottom -= trail;
       lastLine.Height -= B->MarginBottom;
     }
   }

@@ -16,6 +16,7 @@ TEST(BrowserPages, BoxesAndLineBreaksAgree) {
   test::ExpectPageAgrees(dir, "box_model", {9});
   test::ExpectPageAgrees(dir, "box_model2", {});
   test::ExpectPageAgrees(dir, "margins", {});
+  test::ExpectPageAgrees(dir, "margins2", {});
   test::ExpectPageAgrees(dir, "sizes", {});
   test::ExpectPageAgrees(dir, "floats", {6, 11});
   test::ExpectPageAgrees(dir, "floats2", {});

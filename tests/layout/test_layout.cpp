@@ -824,6 +824,26 @@ TEST_F(LayoutTest, MarginsCollapseThroughParents) {
   EXPECT_EQ(Line(d, "p#d1"), "p#d1 0.00 141.00 400.00 20.00");
 }
 
+TEST_F(LayoutTest, FirstAndLastChildMarginsOfEveryKind) {
+  // A container of a given height keeps it when its first child's margin joins its own; a
+  // negative first margin joins the container's as the most negative of them; empty children
+  // let their margins collapse through to the container's end.
+  std::string d = Layout(Page("p{margin:0;height:20px}div{display:block}",
+                              "<p id=a></p><div id=b style='height:60px'><p id=b1 style='margin-top:25px'></p></div>"
+                              "<div id=c style='margin-top:-10px'><p id=c1 style='margin-top:-4px'></p></div>"
+                              "<div id=d style='margin-top:10px'><p id=d1 style='margin-top:-4px'></p></div>"
+                              "<div id=e><div id=e1 style='margin:12px 0;height:0'></div>"
+                              "<div id=e2 style='margin:8px 0;height:0'></div></div><p id=f></p>").c_str());
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 45.00 400.00 60.00");
+  EXPECT_EQ(Line(d, "p#b1"), "p#b1 0.00 45.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 95.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "p#c1"), "p#c1 0.00 95.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 0.00 121.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "p#d1"), "p#d1 0.00 121.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 153.00 400.00 0.00");
+  EXPECT_EQ(Line(d, "p#f"), "p#f 0.00 153.00 400.00 20.00");
+}
+
 TEST_F(LayoutTest, AdjoiningMarginsOfBothSigns) {
   // Two adjoining margins are one: the largest positive one plus the most negative one.
   struct TCase {
