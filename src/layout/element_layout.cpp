@@ -78,6 +78,9 @@ bool TElement::PlacedAcrossContainingBlock(float DeltaX, float AMinWidth, float 
   TBaseElementStyle& s = *FStyle;
   if ((s.FPosition != epAbsolute && s.FPosition != epFixed) || s.Left().GetAuto() || s.Right().GetAuto())
     return false;
+  // Replaced boxes and tables take the width of their content.
+  const TDisplayStyle d = DisplayOf();
+  if (IsReplacedElement() || d == dsTable || d == dsInlineTable) return false;
   const float cw = ContainingBlockWidth(*this);
   if (cw < 0) return false;
   auto px = [cw](TMeasure m) { return m.FMUnit == muPercent ? Finite(m.FValue * cw / 100) : Finite(m.Px()); };

@@ -63,7 +63,10 @@ void PlacePositionedElement(TElement* e, THtDocument* Document) {
     const float oy = e->GetRealTop() + e->OuterRect.Top;
     // An auto height between given top and bottom offsets is the room between them; the
     // containing block's height is known only now, after its flow was laid out.
-    if (Set(t) && Set(b) && s.Height().GetAuto()) StretchBetweenOffsets(e, ch - px(t, ch) - px(b, ch));
+    // (Replaced boxes and tables keep the height of their content.)
+    const TDisplayStyle d = e->DisplayOf();
+    if (Set(t) && Set(b) && s.Height().GetAuto() && !e->IsReplacedElement() && d != dsTable && d != dsInlineTable)
+      StretchBetweenOffsets(e, ch - px(t, ch) - px(b, ch));
     float x = ox, y = oy;
     if (Set(l))
       x = cb.Left + px(l, cw) + AutoMarginShift(s.MarginLeft(), s.MarginRight(), Set(r) && Set(s.Width()),
