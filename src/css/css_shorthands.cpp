@@ -34,10 +34,11 @@ const TShorthandKeywords& Keywords() {
 }
 
 // A keyword value whose keyword lies outside its property's enumeration; font-weight takes
-// every number as a weight, so it is never one.
+// every number as a weight, so it is never one, and a var() reference is not known yet.
 bool IsBadKeyword(const TCSSValue& V) {
   return V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->Id != cspFontWeight &&
-         !V.Tokens.empty() && V.Tokens[0].Color() == CSSBadKeywordValue;
+         !V.Tokens.empty() && V.Tokens[0].Color() == CSSBadKeywordValue &&
+         !(V.Tokens[0].CType == ctFunction && V.Tokens[0].Name == u"var"sv);
 }
 
 // The longhand a value is made for: its registry entry when the caller has it, else its name.

@@ -58,9 +58,12 @@ int32_t FourSideIndex(const TCSSPropRec* Rec) {
 }
 
 // The side a value made by shorthand expansion reads from var() references (4: the whole value
-// of a four-side shorthand, as the border shorthand makes its colour); -1 when it has none.
+// of a four-side shorthand, as the border shorthand makes its colour, or of a keyword property,
+// whose keyword the getters read from the compiled token); -1 when it has none.
 int32_t ReferencedSide(PCSSValue V) {
-  if (!V || !V->PropRec || V->Section) return -1;
+  if (!V || !V->PropRec || V->Tokens.empty()) return -1;
+  if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) return 4;
+  if (V->Section) return -1;
   bool any = false;
   for (const TCSSToken& t : V->Tokens) any = any || IsVarToken(t);
   if (!any) return -1;

@@ -871,6 +871,23 @@ TEST(ComputedStyle, DisplayInheritTakesTheParentsValue) {
   EXPECT_EQ(doc.GetElementbyId(u"d")->FStyle->FDisplay, dsInlineBlock);
 }
 
+TEST(ComputedStyle, KeywordsFromCustomProperties) {
+  // Keywords a custom property stands for, applied at once (display, position) or read later
+  // (float); display: inherit then takes the value the parent got that way.
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--d:inline;--n:none;--f:right}"
+            u"#a{display:var(--d)}#a span{display:inherit}#b{display:var(--n)}#c{position:var(--p, absolute)}"
+            u"#e{float:var(--f)}</style></head><body><div id=a><span id=s>a</span></div><div id=b>b</div>"
+            u"<div id=c>c</div><div id=e>e</div></body></html>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(doc.GetElementbyId(u"a")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"s")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"b")->FStyle->FDisplay, dsNone);
+  EXPECT_EQ(doc.GetElementbyId(u"c")->FStyle->FPosition, epAbsolute);
+  EXPECT_TRUE(doc.GetElementbyId(u"e")->IsFloated());
+  EXPECT_EQ(Float(*doc.GetElementbyId(u"e")->FStyle), fRight);
+}
+
 TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
   THtDocument doc;
   doc.Parse(u"<p>a <b>bold</b> <span id=s>c <i>d</i> e</span> f</p>");
