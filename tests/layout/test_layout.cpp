@@ -858,28 +858,20 @@ TEST_F(LayoutTest, AdjoiningMarginsOfBothSigns) {
   }
 }
 
-TEST(ComputedStyle, DisplayInheritTakesTheParentsValue) {
-  THtDocument doc;
-  doc.Parse(u"<!doctype html><html><head><style>.i{display:inline}.b>*{display:inherit}</style></head><body>"
-            u"<div class=i><span id=a style='display:inherit'>a</span></div>"
-            u"<div class='i b'><p id=b>b</p></div><span class=b><div id=c>c</div></span>"
-            u"<div style='display:inline-block'><span id=d style='display:inherit'>d</span></div></body></html>");
-  doc.CalcSize(400, 300);
-  EXPECT_EQ(doc.GetElementbyId(u"a")->FStyle->FDisplay, dsInline);
-  EXPECT_EQ(doc.GetElementbyId(u"b")->FStyle->FDisplay, dsInline);
-  EXPECT_EQ(doc.GetElementbyId(u"c")->FStyle->FDisplay, dsInline);
-  EXPECT_EQ(doc.GetElementbyId(u"d")->FStyle->FDisplay, dsInlineBlock);
-}
-
-TEST(ComputedStyle, KeywordsFromCustomProperties) {
+TEST(ComputedStyle, KeywordsFromCustomPropertiesAndParents) {
   // Keywords a custom property stands for, applied at once (display, position) or read later
-  // (float); display: inherit then takes the value the parent got that way.
+  // (float); display: inherit takes the parent's computed value, however the parent got it.
   THtDocument doc;
   doc.Parse(u"<!doctype html><html><head><style>:root{--d:inline;--n:none;--f:right}"
             u"#a{display:var(--d)}#a span{display:inherit}#b{display:var(--n)}#c{position:var(--p, absolute)}"
-            u"#e{float:var(--f)}</style></head><body><div id=a><span id=s>a</span></div><div id=b>b</div>"
-            u"<div id=c>c</div><div id=e>e</div></body></html>");
+            u"#e{float:var(--f)}.i{display:inline}.k>*{display:inherit}</style></head><body>"
+            u"<div id=a><span id=s>a</span></div><div id=b>b</div><div id=c>c</div><div id=e>e</div>"
+            u"<div class='i k'><p id=p>p</p></div><span class=k><div id=q>q</div></span>"
+            u"<div style='display:inline-block'><span id=r style='display:inherit'>r</span></div></body></html>");
   doc.CalcSize(400, 300);
+  EXPECT_EQ(doc.GetElementbyId(u"p")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"q")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"r")->FStyle->FDisplay, dsInlineBlock);
   EXPECT_EQ(doc.GetElementbyId(u"a")->FStyle->FDisplay, dsInline);
   EXPECT_EQ(doc.GetElementbyId(u"s")->FStyle->FDisplay, dsInline);
   EXPECT_EQ(doc.GetElementbyId(u"b")->FStyle->FDisplay, dsNone);
