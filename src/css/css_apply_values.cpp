@@ -25,6 +25,30 @@ int32_t TimeMs(const TCSSToken& T) {
   return SaturatedRound(v);
 }
 
+bool IsVarToken(const TCSSToken& T) { return T.CType == ctFunction && T.Name == u"var"; }
+
+// Replaces the var() at the cursor by what it stands for, compiled for V's property as a
+// declared value is (keyword ordinals, colours), so that the apply procedures read both alike.
+// What is no value of the property leaves the sequence empty.
+void ResolveVarFor(TBaseElementStyle& S, const TCSSValue& V, TCSSTokenSequence& TS) {
+  S.ResolveVar(TS);
+  if (!TS.T || !V.PropRec || !TS.FPTokens || TS.Index < 0) return;
+  TCSSValue v;
+  v.NameToken = V.NameToken;
+  v.PropRec = V.PropRec;
+  for (size_t i = size_t(TS.Index); i < TS.FPTokens->size(); ++i) {
+    const TCSSToken& t = (*TS.FPTokens)[i];
+    // A calc() would keep pointers into tokens that live only here: read as it stands.
+    if (t.CType == ctFunction && rtl::SameText(t.Name.view(), u"calc")) return;
+    if (t.CType != ctSpace) v.Tokens.push_back(t);
+  }
+  if (v.Tokens.empty() || !CompileValue(v, nullptr)) {
+    TS.InitStore(TCSSTokens());
+    return;
+  }
+  TS.InitStore(std::move(v.Tokens));
+}
+
 bool IsTimingKeyword(const TCSSToken& T, TCSSTiming& Timing) {
   if (T.CType != ctIdent) return false;
   int32_t k = CSSTimingNames.FindKeyword(u"tm", T.Name);
@@ -52,6 +76,7 @@ void TBaseElementStyle::CallValueProc(TCSSValue& V, TCSSTokenSequence& TS) {
       Background().Parse(TS);
       break;
     case vpApplyDisplay: {
+      if (TS.T && IsVarToken(*TS.T)) ResolveVarFor(*this, V, TS);
       if (!TS.T) break;
       uint32_t f = TS.T->Color();
       if (f == CSSInheritValue) {
@@ -137,7 +162,7 @@ void TBaseElementStyle::ApplyAnimationShorthand(TCSSTokenSequence& TS) {
 
 void TBaseElementStyle::ApplyValue(TCSSValue& Value, TCSSTokenSequence& TS) {
   if (Value.Name.size() < 2) return;
-  if (TS.T && TS.T->CType == ctFunction && TS.T->Name == u"var") ResolveVar(TS);
+  if (TS.T && IsVarToken(*TS.T)) ResolveVarFor(*this, Value, TS);
   if (!TS.T || !Value.PropRec) return;
   const TCSSToken& T = *TS.T;
   const uint32_t field = T.Color();

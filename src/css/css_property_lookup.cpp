@@ -253,6 +253,30 @@ bool TBaseElementStyle::GetMeasureProp(TCSSProperty Prop, TMeasure& M, const flo
   }
   PCSSValue v = Inherit ? FindProp(Prop, true) : FindOwnProp(Prop);
   if (!v) return false;
+  if (!v->Measure.Calc && !v->Tokens.empty() && IsVarFunction(v->Tokens[0])) {
+    // A custom property's value is known only now: read it as the length it stands for. A
+    // calc() among its tokens is evaluated at once, since the tokens live only here.
+    TCSSTokenSequence ts;
+    ts.InitStore(v->Tokens);
+    ResolveVar(ts);
+    if (ts.Count == 0 || !ts.T) return true;
+    TMeasure r;
+    r.Init(this);
+    r.FMUnit = muPX;
+    r.Parent = PercentBase;
+    r.Decode(ts);
+    if (r.Calc) {
+      const float px = r.Px();
+      r.Calc = nullptr;
+      r.FMUnit = muPX;
+      r.Flags = TMeasureFlags{mfNotAuto};
+      r.FValue = px;
+    }
+    M.FValue = r.FValue;
+    M.FMUnit = r.FMUnit;
+    M.Flags = r.Flags;
+    return true;
+  }
   M.FValue = v->Measure.FValue;
   M.FMUnit = v->Measure.FMUnit;
   M.Flags = v->Measure.Flags;

@@ -34,10 +34,11 @@ const TShorthandKeywords& Keywords() {
 }
 
 // A keyword value whose keyword lies outside its property's enumeration; font-weight takes
-// every number as a weight, so it is never one.
+// every number as a weight, so it is never one, and a var() reference is not known yet.
 bool IsBadKeyword(const TCSSValue& V) {
   return V.PropRec && V.PropRec->PropType == cptEnum && V.PropRec->Id != cspFontWeight &&
-         !V.Tokens.empty() && V.Tokens[0].Color() == CSSBadKeywordValue;
+         !V.Tokens.empty() && V.Tokens[0].Color() == CSSBadKeywordValue &&
+         !(V.Tokens[0].CType == ctFunction && V.Tokens[0].Name == u"var"sv);
 }
 
 // The longhand a value is made for: its registry entry when the caller has it, else its name.
@@ -209,6 +210,12 @@ class TShorthandExpander {
     return runs;
   }
 
+  static bool HasVarRun(const TCSSTokens& T, const TTokenRuns& R) {
+    for (size_t i = 0; i < std::min(R.size(), std::size(R.Items)); ++i)
+      if (T[size_t(R[i].First)].CType == ctFunction && T[size_t(R[i].First)].Name == u"var") return true;
+    return false;
+  }
+
   void FourSides(const TCSSValue& V, const TCSSPropRec& Rec) {
     if (Rec.Id == cspBorderRadius) {
       auto slash = std::find_if(V.Tokens.begin(), V.Tokens.end(),
@@ -223,6 +230,13 @@ class TShorthandExpander {
     // "2px + 3px": arithmetic the four-side split cannot divide; kept whole.
     if (m == 3 && r[1].First == r[1].Last && V.Tokens[size_t(r[1].First)].CType == ctDelimiter) {
       KeepValue(V);
+      return;
+    }
+    // A custom property may stand for several sides: with a var() among several runs every side
+    // keeps the whole value, and the style picks its side once the references are replaced
+    // (CSSSideRun). A lone var() is the whole value already.
+    if (m > 1 && HasVarRun(V.Tokens, r)) {
+      for (int i = 0; i < 4; ++i) AddLonghand(Rec.SubProps[size_t(i)], V.Tokens, V.Important, true);
       return;
     }
     const TTokenRun* side[4];
@@ -462,6 +476,14 @@ class TShorthandExpander {
           AddSubValue(u"border-width", t, V.Important);
           break;
         case ctFunction: {
+          // A custom property in a border stands for its colour, the one part that other
+          // references seldom name: the whole reference is kept for the style to replace.
+          if (t.Name == u"var"sv) {
+            const int32_t end = CSSFunctionEnd(T, i);
+            AddSubValueRange(u"border-color", V, i, end, V.Important);
+            i = end;
+            break;
+          }
           // The colour of the whole function is kept in the function token, so that the
           // single-token border-color value carries it.
           TCSSTokenSequence ts;
@@ -598,6 +620,26 @@ int32_t CSSFunctionEnd(const TCSSTokens& Tokens, int32_t FuncIndex) {
     }
   }
   return m - 1;
+}
+
+bool CSSSideRun(const TCSSTokens& Tokens, int32_t Side, int32_t& First, int32_t& Last) {
+  if (Side < 0 || Side > 3) return false;
+  int32_t runs[4][2];
+  size_t m = 0;
+  const int32_t n = int32_t(Tokens.size());
+  for (int32_t i = 0; i < n && m < 4;) {
+    int32_t last = Tokens[size_t(i)].CType == ctFunction ? CSSFunctionEnd(Tokens, i) : i;
+    runs[m][0] = i;
+    runs[m][1] = last;
+    ++m;
+    i = last + 1;
+  }
+  if (m == 0) return false;
+  static constexpr size_t kPick[5][4] = {{0, 0, 0, 0}, {0, 0, 0, 0}, {0, 1, 0, 1}, {0, 1, 2, 1}, {0, 1, 2, 3}};
+  const size_t k = kPick[m][size_t(Side)];
+  First = runs[k][0];
+  Last = runs[k][1];
+  return true;
 }
 
 void ExpandShorthands(TCSSSection& Section) {

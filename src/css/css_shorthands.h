@@ -17,6 +17,11 @@ namespace qv {
 // that is no colour, a keyword outside its enumeration) is left out, the others remain.
 void ExpandShorthands(TCSSSection& Section);
 
+// The tokens First to Last (inclusive) that side Side (0 top, 1 right, 2 bottom, 3 left) of a
+// four-side value takes by the one-to-four-value rule, a function with its arguments counting as
+// one value; false for an empty value or a side outside 0 to 3.
+bool CSSSideRun(const TCSSTokens& Tokens, int32_t Side, int32_t& First, int32_t& Last);
+
 // The index of the ")" that closes the function token at FuncIndex (nested parentheses
 // counted); FuncIndex itself when no "(" follows it, the last index when the value ends first.
 int32_t CSSFunctionEnd(const TCSSTokens& Tokens, int32_t FuncIndex);

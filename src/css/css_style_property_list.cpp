@@ -1,7 +1,10 @@
 #include "css/css_style_property_list.h"
 
 #include <iterator>
+#include <utility>
 
+#include "css/css_rules.h"
+#include "css/css_shorthands.h"
 #include "css/css_transforms.h"
 
 namespace qv {
@@ -37,6 +40,44 @@ const TBorderSide kSides[4] = {
     {cspBorderLeft, cspBorderLeftWidth, cspBorderLeftStyle},
 };
 
+bool IsVarToken(const TCSSToken& T) { return T.CType == ctFunction && T.Name == u"var"; }
+
+// The side (0 to 3) a longhand of a four-side shorthand stands for; -1 for other properties.
+int32_t FourSideIndex(const TCSSPropRec* Rec) {
+  static const std::vector<std::pair<const TCSSPropRec*, int32_t>> kSidesOf = [] {
+    std::vector<std::pair<const TCSSPropRec*, int32_t>> t;
+    for (const char16_t* name : {u"margin", u"padding", u"border-width", u"border-color", u"border-style",
+                                 u"border-radius"})
+      if (const TCSSPropRec* s = CSSPropertyRegistry().Find(name); s && s->SubProps.size() == 4)
+        for (int32_t i = 0; i < 4; ++i) t.emplace_back(s->SubProps[size_t(i)], i);
+    return t;
+  }();
+  for (const auto& [rec, side] : kSidesOf)
+    if (rec == Rec) return side;
+  return -1;
+}
+
+// The side a value made by shorthand expansion reads from var() references (4: the whole value
+// of a four-side shorthand, as the border shorthand makes its colour, or of a keyword property,
+// whose keyword the getters read from the compiled token); -1 when it has none.
+int32_t ReferencedSide(PCSSValue V) {
+  if (!V || !V->PropRec || V->Tokens.empty()) return -1;
+  if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) return 4;
+  if (V->Section) return -1;
+  bool any = false;
+  for (const TCSSToken& t : V->Tokens) any = any || IsVarToken(t);
+  if (!any) return -1;
+  if (V->PropRec->Id == cspBorderColor) return 4;
+  return FourSideIndex(V->PropRec);
+}
+
+bool SameTokens(const TCSSTokens& A, const TCSSTokens& B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i].CType != B[i].CType || !(A[i].Name == B[i].Name)) return false;
+  return true;
+}
+
 }  // namespace
 
 const rtl::TEnumNames CSSGeneralPropertyNames(kGeneralProperty);
@@ -55,7 +96,72 @@ void TStylePropertyList::TransformReferenceSize(float& Width, float& Height) con
   Height = 0;
 }
 
-void TStylePropertyList::AssignProps(const TIDList& Weights, bool AppendProps) {
+PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
+                                               std::vector<std::unique_ptr<TCSSSection>>& Old,
+                                               std::vector<PCSSValue>& OldSources) {
+  const TCSSTokens& T = V->Tokens;
+  TCSSTokens all;
+  for (int32_t i = 0, n = int32_t(T.size()); i < n;) {
+    if (!IsVarToken(T[size_t(i)])) {
+      all.push_back(T[size_t(i++)]);
+      continue;
+    }
+    const int32_t end = CSSFunctionEnd(T, i);
+    TCSSTokenSequence ts;
+    ts.InitStore(TCSSTokens(T.begin() + i, T.begin() + end + 1));
+    ResolveVar(ts);
+    if (!ts.T) return nullptr;               // an invalid reference: the side is not set
+    if (IsVarToken(*ts.T)) return V;         // nothing here replaces references
+    for (; ts.T; ts.Next(1))
+      if (ts.T->CType != ctSpace) all.push_back(*ts.T);
+    i = end + 1;
+  }
+  int32_t first = 0, last = int32_t(all.size()) - 1;
+  if (all.empty() || (Side < 4 && !CSSSideRun(all, Side, first, last))) return nullptr;
+  TCSSTokens run(all.begin() + first, all.begin() + last + 1);
+  // The same side as in the last cascade keeps its value, so that change detection sees none.
+  for (size_t k = 0; k < Old.size(); ++k)
+    if (Old[k] && OldSources[k] == V && SameTokens(Old[k]->CompiledValues[0].Tokens, run)) {
+      FSideValues.push_back(std::move(Old[k]));
+      FSideSources.push_back(V);
+      return &FSideValues.back()->CompiledValues[0];
+    }
+  auto rule = std::make_unique<TCSSSection>(false);
+  TCSSValue v;
+  v.NameToken = V->NameToken;
+  v.PropRec = V->PropRec;
+  v.Tokens = std::move(run);
+  v.Important = V->Important;
+  if (!CompileValue(v, rule.get())) return nullptr;
+  v.Section = nullptr;
+  rule->CompiledValues.push_back(std::move(v));
+  FSideValues.push_back(std::move(rule));
+  FSideSources.push_back(V);
+  return &FSideValues.back()->CompiledValues[0];
+}
+
+void TStylePropertyList::AssignProps(const TIDList& AWeights, bool AppendProps) {
+  // Sides of four-side values written with var() take their own part of what the references
+  // stand for: such values are replaced before the cascade's choice.
+  std::vector<std::unique_ptr<TCSSSection>> oldSides;
+  std::vector<PCSSValue> oldSources;
+  if (!AppendProps) {
+    oldSides.swap(FSideValues);
+    oldSources.swap(FSideSources);
+  }
+  bool referenced = false;
+  for (int32_t i = 0; i < AWeights.Count() && !referenced; ++i)
+    referenced = ReferencedSide(static_cast<PCSSValue>(AWeights.Objects(i))) >= 0;
+  TIDList sides;
+  if (referenced) {
+    sides.SetCapacity(AWeights.Count());
+    for (int32_t i = 0; i < AWeights.Count(); ++i) {
+      auto* v = static_cast<PCSSValue>(AWeights.Objects(i));
+      if (const int32_t side = ReferencedSide(v); side >= 0) v = SideOfReferences(v, side, oldSides, oldSources);
+      if (v) sides.AddObject(AWeights.Get(i), v);  // after equal weights: the order stays
+    }
+  }
+  const TIDList& Weights = referenced ? sides : AWeights;
   const int32_t n = Weights.Count();
   auto valueAt = [&Weights](int32_t i) {
     auto* v = static_cast<PCSSValue>(Weights.Objects(i));
@@ -116,7 +222,7 @@ void TStylePropertyList::UpdateGeneralProps() {
     const TCSSProperty id = v->PropRec->Id;
     const TMeasure& m = v->Measure;
     if (IsMargin(id)) {
-      if (m.FValue != 0 || m.Calc) {
+      if (m.FValue != 0 || m.Calc || StartsWithFunction(*v)) {
         GeneralProps.Include(cgMargin);
         if (IsRelativeUnit(m)) RelativeProps.Include(cgMargin);
       }

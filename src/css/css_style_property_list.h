@@ -35,6 +35,8 @@ enum TCSSGeneralProperty : uint8_t { cgBorder, cgMargin, cgPadding, cgBackground
 extern const rtl::TEnumNames CSSGeneralPropertyNames;
 using TCSSGeneralProperties = rtl::Set<TCSSGeneralProperty, 8>;
 
+class TCSSSection;
+
 class TStylePropertyList : public TObject, public TMeasureContext {
  public:
   TStylePropertyList();
@@ -54,6 +56,10 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   // Transitions by property name: sorted, owning its TCSSTransition objects; created by the
   // first transition parsed or set.
   std::unique_ptr<TFastStringList> Transitions;
+  // The sides of four-side values whose var() references this style replaced (one rule of one
+  // compiled value each, owning its calc() tokens), and the values they were made from.
+  std::vector<std::unique_ptr<TCSSSection>> FSideValues;
+  std::vector<PCSSValue> FSideSources;
 
   // ---- The property list --------------------------------------------------------------
 
@@ -62,6 +68,11 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   // weight wins per property; in append mode every value is put in front of the old ones.
   // Afterwards the apply procedures of all values run, from the weakest to the strongest.
   void AssignProps(const TIDList& Weights, bool AppendProps);
+  // A side (0 to 3) of a four-side shorthand written with var(): the references replaced
+  // (ResolveVar), the side's own value picked from what they stand for; Side 4 keeps all of it.
+  // Null when nothing is left to read; V itself when the references cannot be replaced here.
+  PCSSValue SideOfReferences(PCSSValue V, int32_t Side, std::vector<std::unique_ptr<TCSSSection>>& Old,
+                             std::vector<PCSSValue>& OldSources);
   // Recomputes GeneralProps and RelativeProps from FProps.
   void UpdateGeneralProps();
 

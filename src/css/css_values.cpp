@@ -215,6 +215,9 @@ bool CompileValue(TCSSValue& Value, TCSSSection* ASection) {
         return true;
       }
       F.SetColor(CSSBadKeywordValue);
+      // A custom property's keyword is known only when the style replaces the reference: the
+      // value stays, read as no keyword until then.
+      if (F.CType == ctFunction && F.Name == u"var"sv) return true;
       return rec.Id == cspFontWeight;
     }
     case cptLength: {

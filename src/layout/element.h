@@ -167,6 +167,9 @@ class TElement : public TStyledHTMLNode {
   void CalcContentSize(float h, float v, float AMinWidth, float AMaxWidth);
   // Sizes a replaced element from HasIntrinsicSize where the style gave no width or height.
   void ApplyIntrinsicSize(bool WidthGiven, bool HeightGiven, float AMinWidth, float AMaxWidth);
+  // An absolute or fixed box of auto width between given left and right offsets: sets
+  // InnerWidth to the room between them and answers true.
+  bool PlacedAcrossContainingBlock(float DeltaX, float AMinWidth, float AMaxWidth);
   // The font of the element's text.
   THtFont* GetFont();
   TElementStyle* Style() const;

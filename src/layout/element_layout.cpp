@@ -32,7 +32,57 @@ bool IsBlockLike(TDisplayStyle d) {
   return d == dsBlock || d == dsListItem || d == dsFlex || d == dsTableRowGroup || d == dsTableRow;
 }
 
+// Auto side margins of a block share the room its container leaves beside its used width; with
+// one auto side that side takes it all. Boxes wider than the room get no negative margin.
+void ShareAutoMargins(TElement& E, float Avail) {
+  TBaseElementStyle& s = *E.FStyle;
+  const bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
+  const float room = Avail - E.InnerWidth - E.InnerDeltaX() - E.BorderLeft - E.BorderRight;
+  if (la && ra) {
+    E.MarginLeft = E.MarginRight = std::max(0.0f, room / 2);
+  } else if (la) {
+    E.MarginLeft = std::max(0.0f, room - E.MarginRight);
+  }
+}
+
+// The width of the padding box that an absolutely positioned or fixed box is placed against:
+// its positioned ancestor's padding box, or the view; negative when not known yet.
+float ContainingBlockWidth(TElement& E) {
+  THtDocument* doc = E.Document;
+  if (E.FStyle->FPosition == epAbsolute)
+    if (auto* p = AsElement(E.PositionedParent()); p && p != doc)
+      return Finite(p->InnerWidth + p->InnerDeltaX());
+  return doc ? Finite(doc->ViewRect.Width()) : -1;
+}
+
+// The box's content height by border-box sizing: min-height and max-height then hold the
+// paddings and borders too.
+float BoxSizingDeltaY(TElement& E) {
+  return BoxSizing(*E.FStyle) == bsBorderbox ? E.InnerDeltaY() + E.BorderTop + E.BorderBottom : 0;
+}
+float UsedMinHeight(TElement& E) { return std::max(0.0f, E.MinHeight() - BoxSizingDeltaY(E)); }
+float UsedMaxHeight(TElement& E) {
+  const float mx = E.MaxHeight();
+  return mx < kMaxLength ? std::max(0.0f, mx - BoxSizingDeltaY(E)) : mx;
+}
+
 }  // namespace
+
+// An absolutely positioned or fixed box of auto width whose left and right offsets are both
+// given spans its containing block between them (less its own margins, borders and paddings).
+bool TElement::PlacedAcrossContainingBlock(float DeltaX, float AMinWidth, float AMaxWidth) {
+  TBaseElementStyle& s = *FStyle;
+  if ((s.FPosition != epAbsolute && s.FPosition != epFixed) || s.Left().GetAuto() || s.Right().GetAuto())
+    return false;
+  // Replaced boxes and tables take the width of their content.
+  const TDisplayStyle d = DisplayOf();
+  if (IsReplacedElement() || d == dsTable || d == dsInlineTable) return false;
+  const float cw = ContainingBlockWidth(*this);
+  if (cw < 0) return false;
+  auto px = [cw](TMeasure m) { return m.FMUnit == muPercent ? Finite(m.FValue * cw / 100) : Finite(m.Px()); };
+  InnerWidth = ClampSize(cw - px(s.Left()) - px(s.Right()) - DeltaX, AMinWidth, AMaxWidth);
+  return true;
+}
 
 TFlow* TElement::CreateFlow() {
   if (!SelfFlow) SelfFlow = std::make_unique<TFlow>(this);
@@ -67,20 +117,24 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
     InnerWidth = ClampSize(px, AMinWidth, AMaxWidth);
     SizeFlags.Include(sfDefiniteWidth);
     wGiven = true;
-    // Auto side margins of a block share the room left beside it.
-    if (!shrink && c && !IsFlexItem()) {
-      bool la = s.MarginLeft().GetAuto(), ra = s.MarginRight().GetAuto();
-      float room = avail - InnerWidth - InnerDeltaX() - BorderLeft - BorderRight;
-      if (la && ra) {
-        MarginLeft = MarginRight = std::max(0.0f, room / 2);
-      } else if (la) {
-        MarginLeft = std::max(0.0f, room - MarginRight);
-      }
-    }
+    if (!shrink && c && !IsFlexItem()) ShareAutoMargins(*this, avail);
   } else if (IsFlexItem()) {
     InnerWidth = ClampSize(FlexItemAutoWidth(avail - h), AMinWidth, AMaxWidth);
   } else if (!shrink) {
-    InnerWidth = ClampSize(avail - h, AMinWidth, AMaxWidth);
+    // An auto width leaves auto margins at 0, unless a limit holds the width back: then they
+    // share the room left beside it as they do beside a given width.
+    // (A vertical box holds its top and bottom margins on these sides: they are left alone.)
+    const bool autoMargins = c && !IsFlexItem() && !Flags.Contains(efVertical) &&
+                             (s.MarginLeft().GetAuto() || s.MarginRight().GetAuto());
+    if (autoMargins) {
+      if (s.MarginLeft().GetAuto()) h -= MarginLeft, MarginLeft = 0;
+      if (s.MarginRight().GetAuto()) h -= MarginRight, MarginRight = 0;
+    }
+    const float fill = Finite(avail - h);
+    InnerWidth = ClampSize(fill, AMinWidth, AMaxWidth);
+    if (autoMargins && InnerWidth != std::max(0.0f, fill)) ShareAutoMargins(*this, avail);
+  } else if (PlacedAcrossContainingBlock(h, AMinWidth, AMaxWidth)) {
+    SizeFlags.Include(sfDefiniteWidth);
   } else {
     float fit = std::min(FMaxContent, std::max(FMinContent, avail - h));
     InnerWidth = ClampSize(fit, AMinWidth, AMaxWidth);
@@ -89,7 +143,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
   if (!hh.GetAuto() && (hh.FMUnit != muPercent || (c && c->SizeFlags.Contains(sfDefiniteHeight)))) {
     float px = rtl::ClampLength(hh.Px());
     if (borderBox) px -= InnerDeltaY() + BorderTop + BorderBottom;
-    InnerHeight = ClampSize(px, MinHeight(), MaxHeight());
+    InnerHeight = ClampSize(px, UsedMinHeight(*this), UsedMaxHeight(*this));
     SizeFlags.Include(sfDefiniteHeight);
     hGiven = true;
   } else {
@@ -302,7 +356,7 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
   }
   if (UpdateHeight) {
     if (!SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = ContentHeight;
-    InnerHeight = ClampSize(InnerHeight, MinHeight(), MaxHeight());
+    InnerHeight = ClampSize(InnerHeight, UsedMinHeight(*this), UsedMaxHeight(*this));
   }
   OuterRect.Right = OuterRect.Left + InnerWidth + h;
   OuterRect.Bottom = OuterRect.Top + InnerHeight + InnerDeltaY() + OuterY();

@@ -15,6 +15,27 @@ namespace qv {
 
 namespace {
 bool Set(const TMeasure& m) { return !m.GetAuto(); }
+
+// Both offsets and the size given: auto margins share what is left between the offsets (one
+// auto margin takes it all); no room left, or no auto margin, moves nothing.
+float AutoMarginShift(const TMeasure& Start, const TMeasure& End, bool Constrained, float Room) {
+  if (!Constrained || Room <= 0 || !Start.GetAuto()) return 0;
+  return End.GetAuto() ? Room / 2 : Room;
+}
+
+// Gives a positioned box of auto height the outer height Outer (within its min and max
+// heights, which hold paddings and borders under border-box sizing).
+void StretchBetweenOffsets(TElement* E, float Outer) {
+  const float dy = E->InnerDeltaY() + E->OuterY();
+  const float sides = BoxSizing(*E->FStyle) == bsBorderbox ? E->InnerDeltaY() + E->BorderTop + E->BorderBottom : 0;
+  float inner = Finite(Outer - dy);
+  const float mx = E->MaxHeight();
+  if (mx < kMaxLength) inner = std::min(inner, mx - sides);
+  inner = std::max({inner, E->MinHeight() - sides, 0.0f});
+  E->InnerHeight = inner;
+  E->OuterRect.Bottom = E->OuterRect.Top + inner + dy;
+  if (THtLineBlock* run = E->FirstRun()) run->LogicalHeight = E->CalcHeight();
+}
 }  // namespace
 
 // Moves one positioned box E of Doc to its place (after its container's flow was laid out).
@@ -39,13 +60,21 @@ void PlacePositionedElement(TElement* e, THtDocument* Document) {
     const float cw = cb.Width(), ch = cb.Height();
     const float ox = e->GetRealLeft() + e->OuterRect.Left;
     const float oy = e->GetRealTop() + e->OuterRect.Top;
+    // An auto height between given top and bottom offsets is the room between them; the
+    // containing block's height is known only now, after its flow was laid out.
+    // (Replaced boxes and tables keep the height of their content.)
+    const TDisplayStyle d = e->DisplayOf();
+    if (Set(t) && Set(b) && s.Height().GetAuto() && !e->IsReplacedElement() && d != dsTable && d != dsInlineTable)
+      StretchBetweenOffsets(e, ch - px(t, ch) - px(b, ch));
     float x = ox, y = oy;
     if (Set(l))
-      x = cb.Left + px(l, cw);
+      x = cb.Left + px(l, cw) + AutoMarginShift(s.MarginLeft(), s.MarginRight(), Set(r) && Set(s.Width()),
+                                                cw - px(l, cw) - px(r, cw) - e->CalcWidth());
     else if (Set(r))
       x = cb.Right - px(r, cw) - e->CalcWidth();
     if (Set(t))
-      y = cb.Top + px(t, ch);
+      y = cb.Top + px(t, ch) + AutoMarginShift(s.MarginTop(), s.MarginBottom(), Set(b) && Set(s.Height()),
+                                               ch - px(t, ch) - px(b, ch) - e->CalcHeight());
     else if (Set(b))
       y = cb.Bottom - px(b, ch) - e->CalcHeight();
     e->OffsetRects(x - ox, y - oy);

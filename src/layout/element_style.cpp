@@ -94,6 +94,8 @@ void TElementStyle::ResolveVar(TCSSTokenSequence& TS) {
       TS.InitStore(fallback);
       continue;
     }
+    // Neither defined nor given a fallback: an invalid value, as a cycle is.
+    TS.InitStore(TCSSTokens());
     return;
   }
 }

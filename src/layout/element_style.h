@@ -23,8 +23,9 @@ class TElementStyle : public TBaseElementStyle {
   float LineHeightPx();
   void Reset(bool ClearLastProps) override;
   // Replaces a var() at the sequence's cursor by the custom property's tokens (nested ones
-  // too) or by the fallback. A chain of more than MaxVarNesting references, or one that comes
-  // back to a property it passed, is an invalid value: the sequence is left empty.
+  // too) or by the fallback. An undefined property without a fallback, a chain of more than
+  // MaxVarNesting references, or one that comes back to a property it passed, is an invalid
+  // value: the sequence is left empty.
   void ResolveVar(TCSSTokenSequence& TS) override;
   // The first family of the computed list that the document's canvas can render, each name
   // mapped by the canvas; the last mapped name when none can.

@@ -362,18 +362,23 @@ bool TFlow::CalcFlexLines() {
     // The automatic minimum of an item whose overflow is visible: its min-content size, or its
     // given size when that is smaller.
     const TMeasure w = s.Width(), h = s.Height();
+    // Under border-box sizing the limits hold the item's paddings and borders too.
+    const float limitSides = !borderBox ? 0
+                             : row      ? e->InnerDeltaX() + e->BorderLeft + e->BorderRight
+                                        : e->InnerDeltaY() + e->BorderTop + e->BorderBottom;
+    auto lessSides = [limitSides](float v) { return v < kMaxLength ? std::max(0.0f, v - limitSides) : v; };
     if (row) {
-      it.Max = e->MaxWidth();
+      it.Max = lessSides(e->MaxWidth());
       if (s.HasProp(cspMinWidth) && !s.MinWidth().GetAuto())
-        it.Min = e->MinWidth();
+        it.Min = lessSides(e->MinWidth());
       else if (OverflowX(s) == eoVisible)
         it.Min = std::min(w.GetAuto() ? rtl::kMaxLength : e->InnerWidth, std::min(e->FMinContent, it.Max));
       it.AutoStart = s.MarginLeft().GetAuto();
       it.AutoEnd = s.MarginRight().GetAuto();
     } else {
-      it.Max = e->MaxHeight();
+      it.Max = lessSides(e->MaxHeight());
       if (s.HasProp(cspMinHeight) && !s.MinHeight().GetAuto())
-        it.Min = e->MinHeight();
+        it.Min = lessSides(e->MinHeight());
       else if (OverflowY(s) == eoVisible)
         it.Min = std::min(h.GetAuto() ? rtl::kMaxLength : e->InnerHeight, std::min(e->ContentHeight, it.Max));
       it.AutoStart = s.MarginTop().GetAuto();

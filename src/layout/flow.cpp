@@ -176,10 +176,10 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
       float all = float(A) + P->MarginTop + P->MarginBottom;
       return int32_t(std::round(all - std::max({float(A), P->MarginTop, P->MarginBottom})));
     }
-    int32_t t = A, b = int32_t(std::round(P->MarginBottom));
-    if (b < t) return b;
-    if (t >= 0) return t;
-    return std::min(std::abs(t), std::abs(b));
+    // The joined margin is the largest positive one plus the most negative one: the flow moves
+    // back by what the two would have taken apart beyond that.
+    const int32_t t = A, b = int32_t(std::round(P->MarginBottom));
+    return t + b - (std::max({t, b, 0}) + std::min({t, b, 0}));
   }
   // The first child's margin joins its container's when nothing separates them.
   TElement* C = Owner;
@@ -188,12 +188,31 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   TDisplayStyle d = C->DisplayOf();
   if (d != dsBlock && d != dsListItem) return 0;
   if (C->BorderTop > 0 || C->PaddingTop > 0 || OverflowY(*C->FStyle) != eoVisible) return 0;
-  if (A <= 0) return 0;
-  if (C->MarginTop < float(A)) {
-    float grow = float(A) - C->MarginTop;
-    C->MarginTop = float(A);
+  if (A == 0) return 0;
+  if (A < 0 || C->MarginTop < 0) {
+    // With a negative margin among them the two are the largest positive one plus the most
+    // negative one: the container's margin becomes that, and the child's moves it no further.
+    const float c = C->MarginTop;
+    const float joined = std::max({c, float(A), 0.0f}) + std::min({c, float(A), 0.0f});
+    C->MarginTop = joined;
+    C->OuterRect.Bottom += joined - c;
+    return A;
+  }
+  if (C->MarginTop >= float(A)) return A;
+  // The container's own top margin joins what lies above it in its container's flow (the
+  // bottom margin of the block before it, or its container's top margin): only the part of A
+  // that this does not take widens the container's margin.
+  int32_t above = 0;
+  if (!FPaged.On)
+    if (auto* up = AsElement(C->Container); up && up != C && up->SelfFlow && up->SelfFlow.get() != this)
+      if (THtLineBlock* run = C->FirstRun(); run && run->Line == up->SelfFlow->Line)
+        above = up->SelfFlow->CollapseTopMargin(C, A);
+  if (above >= A) return A;
+  const float grow = std::max(0.0f, float(A - above) - std::round(C->MarginTop));
+  // The margin box grows with the margin; the inner size stays what the box was given.
+  if (grow > 0) {
+    C->MarginTop += grow;
     C->OuterRect.Bottom += grow;
-    C->CalcRects();
   }
   return A;
 }
@@ -734,9 +753,13 @@ bool TFlow::CalcLines() {
     ++Line;
     if (Line > 50000000) break;
   }
-  // The last block child's bottom margin joins its container's when nothing separates them.
-  if (!Lines.empty() && Lines.back().IsBlock && Lines.back().FirstBox) {
-    TElement* B = Lines.back().FirstBox->E;
+  // The last block child's bottom margin joins its container's when nothing separates them
+  // (lines of collapsed white space after it take no room and separate nothing).
+  size_t last = Lines.size();
+  while (last > 1 && !Lines[last - 1].IsBlock && Lines[last - 1].Height <= 0) --last;
+  if (last > 0 && Lines[last - 1].IsBlock && Lines[last - 1].FirstBox) {
+    THtLineInfo& lastLine = Lines[last - 1];
+    TElement* B = lastLine.FirstBox->E;
     TElement* O = Owner;
     bool can = O->GetParent() && !O->IsOutOfFlow() &&
                !O->IsFloated() && !O->IsAtomicInline() &&
@@ -745,9 +768,16 @@ bool TFlow::CalcLines() {
                !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
                !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
     if (can) {
-      if (B->MarginBottom > O->MarginBottom) O->MarginBottom = B->MarginBottom;
-      FBottom -= B->MarginBottom;
-      Lines.back().Height -= B->MarginBottom;
+      // The margin that trails the flow: the last block's own, or, where empty blocks let the
+      // margins before them collapse through, the farther end those margins reach.
+      float trail = B->MarginBottom;
+      const float borderBottom = B->OuterRect.Bottom - B->MarginBottom;
+      for (size_t k = last; k-- > 0 && Lines[k].IsBlock && Lines[k].FirstBox;)
+        trail = std::max(trail, Lines[k].FirstBox->E->OuterRect.Bottom - borderBottom);
+      trail = std::min(trail, FBottom - borderBottom);
+      if (trail > O->MarginBottom) O->MarginBottom = trail;
+      FBottom -= trail;
+      lastLine.Height -= B->MarginBottom;
     }
   }
   EndPagedPass();

@@ -143,6 +143,42 @@ TEST(CSSShorthands, BorderRadiusSlash) {
   EXPECT_FALSE(tr->Measure2->Flags.Contains(mfInitial));
 }
 
+// A var() among several values may stand for any number of sides: every side keeps the whole
+// value, and the style picks its own part once the reference is replaced (CSSSideRun).
+TEST(CSSShorthands, ReferencesAmongSidesKeepTheWholeValue) {
+  RunCases({
+      {"margin: var(--a) 0", {"margin-top: var ( --a ) 0", "margin-right: var ( --a ) 0",
+                              "margin-bottom: var ( --a ) 0", "margin-left: var ( --a ) 0"}},
+      {"padding: calc(1px + 2px) 3px", {"padding-top: calc ( 1px + 2px )", "padding-right: 3px",
+                                        "padding-bottom: calc ( 1px + 2px )", "padding-left: 3px"}},
+      // In a border a reference stands for the colour, kept whole.
+      {"border: 1px var(--c) solid", {"border-width: 1px", "border-color: var ( --c )", "border-top-style: solid",
+                                      "border-right-style: solid", "border-bottom-style: solid",
+                                      "border-left-style: solid"}},
+  });
+  struct TSide {
+    const char* Value;
+    int32_t Side;
+    const char* Run;
+  } cases[] = {{"1px", 3, "1px"},           {"1px 2px", 1, "2px"},  {"1px 2px", 2, "1px"},
+               {"1px 2px 3px", 3, "2px"},   {"1px 2px 3px 4px", 3, "4px"},
+               {"calc(1px + 2px) 5px", 2, "calc ( 1px + 2px )"}};
+  for (const TSide& c : cases) {
+    SCOPED_TRACE(c.Value);
+    auto rule = Expanded(std::string("x: ") + c.Value);
+    ASSERT_TRUE(rule);
+    ASSERT_FALSE(rule->Values.empty());
+    const TCSSTokens& t = rule->Values[0].Tokens;
+    int32_t first = -1, last = -1;
+    ASSERT_TRUE(CSSSideRun(t, c.Side, first, last));
+    std::string run;
+    for (int32_t i = first; i <= last; ++i) run += (i > first ? " " : "") + U8(t[size_t(i)].Name);
+    EXPECT_EQ(run, c.Run);
+  }
+  int32_t first = 0, last = 0;
+  EXPECT_FALSE(CSSSideRun(TCSSTokens(), 0, first, last));
+}
+
 // A function and its arguments are one value of a side, not one side per token.
 TEST(CSSShorthands, FunctionsStayWholeOnEachSide) {
   RunCases({

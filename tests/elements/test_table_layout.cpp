@@ -198,3 +198,23 @@ TEST(TableColumns, VerticalCellIsMeasuredByItsTurnedLines) {
 }
 
 }  // namespace
+
+// An absolutely placed table between given offsets keeps the size of its content, as replaced
+// boxes do; other boxes there take the room between the offsets.
+TEST(TableLayout, PlacedBetweenOffsetsKeepsItsSize) {
+  auto doc = TableDoc(
+      "<div style='position:relative;width:400px;height:200px'>"
+      "<table id=t style='position:absolute;left:10px;right:10px;top:100px;bottom:10px;border-spacing:0'>"
+      "<tr><td style='padding:0;width:20px;height:10px'></td></tr></table>"
+      "<div id=d style='position:absolute;left:10px;right:10px;top:100px;bottom:10px'></div></div>");
+  auto tables = Tables(*doc);
+  ASSERT_EQ(tables.size(), 1u);
+  const TBox t = BoxOf(tables[0]);
+  EXPECT_FLOAT_EQ(t.X, 10);
+  EXPECT_FLOAT_EQ(t.Y, 100);
+  EXPECT_FLOAT_EQ(t.W, 20);
+  EXPECT_FLOAT_EQ(t.H, 10);
+  const TBox d = BoxOf(doc->GetElementbyId(u"d"));
+  EXPECT_FLOAT_EQ(d.W, 380);
+  EXPECT_FLOAT_EQ(d.H, 90);
+}

@@ -224,3 +224,20 @@ TEST(FlexLayout, DeepNesting) {
     EXPECT_EQ(Box(d, "s"), std::string(dir) == "row" ? "span#s 40.00 0.00 10.00 12.50" : "span#s 40.00 0.00 760.00 12.50");
   }
 }
+
+// Under border-box sizing an item's min and max sizes along the main axis hold its paddings and
+// borders, in rows and in columns.
+TEST(FlexLayout, BorderBoxLimitsOfItems) {
+  const std::string css =
+      ".r{display:flex}.c{display:flex;flex-direction:column}"
+      ".r>div,.c>div{box-sizing:border-box;padding:10px;border:5px solid}";
+  std::string d = Layout(Page(css,
+                              "<div class=r><div id=a style='flex:1;max-width:60px'></div>"
+                              "<div id=b style='width:10px;min-width:50px'></div></div>"
+                              "<div class=c><div id=c style='min-height:50px'></div>"
+                              "<div id=e style='height:100px;max-height:40px'></div></div>"));
+  EXPECT_EQ(Box(d, "a"), "div#a 0.00 0.00 60.00 30.00");
+  EXPECT_EQ(Box(d, "b"), "div#b 60.00 0.00 50.00 30.00");
+  EXPECT_EQ(Box(d, "c"), "div#c 0.00 30.00 800.00 50.00");
+  EXPECT_EQ(Box(d, "e"), "div#e 0.00 80.00 800.00 40.00");
+}

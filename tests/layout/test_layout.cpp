@@ -689,6 +689,197 @@ TEST_F(LayoutTest, BorderBoxLimits) {
   EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 2.00 50.00 2.00");
 }
 
+TEST_F(LayoutTest, BorderBoxHeightLimits) {
+  // min-height and max-height hold paddings and borders too under border-box sizing.
+  std::string d = Layout(Page("div{box-sizing:border-box;padding:10px;border:5px solid}",
+                              "<div id=a style='min-height:50px'></div><div id=b style='height:100px;max-height:50px'></div>"
+                              "<div id=c style='box-sizing:content-box;min-height:50px'></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 400.00 50.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 50.00 400.00 50.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 100.00 400.00 80.00");
+}
+
+TEST_F(LayoutTest, AutoMarginsBesideLimitedWidths) {
+  // Auto side margins share the room left by the used width, whether the width was given or
+  // held back by max-width; a width that min-width widens past the room gets no margin.
+  struct TCase {
+    const char* Style;
+    const char* Box;
+  } cases[] = {
+      {"max-width:200px;margin:0 auto", "div#x 100.00 0.00 200.00 2.00"},
+      {"max-width:100px;margin-left:auto", "div#x 300.00 0.00 100.00 2.00"},
+      {"max-width:100px;margin-right:auto", "div#x 0.00 0.00 100.00 2.00"},
+      {"max-width:100px;padding:0 10px;border:5px solid;margin:0 auto;height:2px;border-width:0 5px",
+       "div#x 135.00 0.00 130.00 2.00"},
+      {"width:300px;max-width:100px;margin:0 auto", "div#x 150.00 0.00 100.00 2.00"},
+      {"width:100px;min-width:200px;margin:0 auto", "div#x 100.00 0.00 200.00 2.00"},
+      {"min-width:500px;margin:0 auto", "div#x 0.00 0.00 500.00 2.00"},
+      {"margin:0 auto", "div#x 0.00 0.00 400.00 2.00"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Style);
+    std::string d = Layout(Page("div{height:2px}", std::string("<div id=x style='") + c.Style + "'></div>").c_str());
+    EXPECT_EQ(Line(d, "div#x"), c.Box);
+  }
+  // A second layout at another width gives the margins of that width.
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(Page("div{height:2px}", "<div id=x style='max-width:200px;margin:0 auto'></div>")));
+  doc.CalcSize(400, 300);
+  doc.CalcSize(600, 300);
+  EXPECT_EQ(Line(rtl::UTF16ToUTF8(LayoutBoxTree(doc)), "div#x"), "div#x 200.00 0.00 200.00 2.00");
+}
+
+TEST_F(LayoutTest, AbsoluteBoxesBetweenTheirOffsets) {
+  // Given both offsets of an axis and an auto size, an absolute box takes the room between
+  // them (within its limits); given the size too, auto margins centre it there.
+  const std::string css =
+      ".cb{position:relative;width:300px;height:200px;padding:10px}"
+      ".cb div{position:absolute}";
+  struct TCase {
+    const char* Style;
+    const char* Box;
+  } cases[] = {
+      {"top:10px;bottom:20px;width:30px", "div#x 10.00 10.00 30.00 190.00"},
+      {"left:10px;right:30px;top:0;height:10px", "div#x 10.00 0.00 280.00 10.00"},
+      {"left:10%;right:10%;top:0;height:10px", "div#x 32.00 0.00 256.00 10.00"},
+      {"top:0;bottom:0;height:auto;max-height:50px;width:5px", "div#x 10.00 0.00 5.00 50.00"},
+      {"top:0;bottom:0;min-height:300px;width:5px", "div#x 10.00 0.00 5.00 300.00"},
+      {"top:0;bottom:0;padding:5px;border:1px solid;width:5px", "div#x 10.00 0.00 17.00 220.00"},
+      {"top:0;bottom:0;left:0;right:0;width:100px;height:40px;margin:auto", "div#x 110.00 90.00 100.00 40.00"},
+      {"top:0;left:0;right:0;width:100px;height:40px;margin-left:auto", "div#x 220.00 0.00 100.00 40.00"},
+      {"top:0;left:0;width:100px;height:40px;margin:auto", "div#x 0.00 0.00 100.00 40.00"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Style);
+    std::string d = Layout(Page(css, std::string("<div class=cb><div id=x style='") + c.Style + "'></div></div>").c_str());
+    EXPECT_EQ(Line(d, "div#x"), c.Box);
+  }
+  // Against the view when no ancestor is positioned.
+  std::string d = Layout(Page("#x{position:absolute;left:50px;right:50px;top:100px;bottom:0}", "<div id=x></div>").c_str());
+  EXPECT_EQ(Line(d, "div#x"), "div#x 50.00 100.00 300.00 200.00");
+}
+
+TEST_F(LayoutTest, LengthsFromCustomProperties) {
+  // Lengths of custom properties reach margins (through the shorthand too), sizes and offsets.
+  std::string d = Layout(Page(":root{--m:30px;--w:100px;--h:20px;--p:10%;--c:calc(10px + 5px)}div{height:2px}"
+                              "#a{margin:var(--m)}#b{margin:0 var(--m)}#c{width:var(--w);height:var(--h)}"
+                              "#d{position:relative;left:var(--w);width:var(--p)}#e{margin-left:var(--c)}"
+                              "#f{margin:var(--none, 7px) 0}",
+                              "<div id=a></div><div id=b></div><div id=c></div><div id=d></div><div id=e></div>"
+                              "<div id=f></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 30.00 30.00 340.00 2.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 30.00 62.00 340.00 2.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 64.00 100.00 20.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 100.00 84.00 40.00 2.00");
+  EXPECT_EQ(Line(d, "div#e"), "div#e 15.00 86.00 385.00 2.00");
+  EXPECT_EQ(Line(d, "div#f"), "div#f 0.00 95.00 400.00 2.00");
+}
+
+TEST_F(LayoutTest, SidesFromCustomPropertiesOfSeveralValues) {
+  // A custom property may stand for several sides of a four-side value, alone or among others.
+  std::string d = Layout(Page(":root{--two:10px 20px;--one:3px}div{height:2px}"
+                              "#a{margin:var(--two)}#b{margin:var(--two) 0}#c{padding:0 var(--two)}"
+                              "#d{border-style:solid;border-width:var(--one) 0}#e{margin:var(--none) 5px}",
+                              "<div id=a></div><div id=b></div><div id=c></div><div id=d></div><div id=e></div>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 20.00 10.00 360.00 2.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 20.00 22.00 360.00 2.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 24.00 400.00 22.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 0.00 46.00 400.00 8.00");
+  // An undefined reference without a fallback makes the whole value invalid: no side is set.
+  EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 54.00 400.00 2.00");
+}
+
+TEST(ElementStyle, BorderColoursFromCustomProperties) {
+  // The colour a border shorthand or a border-color names through a custom property.
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--c:#ff0000;--g:rgb(0, 128, 0)}"
+            u"#a{border:4px solid var(--c)}#b{border:1px dotted var(--g)}#c{border-style:solid;border-color:var(--c)}"
+            u"#d{border:2px solid var(--none, #0000ff)}#e{border-style:solid;border-color:#00f var(--c)}"
+            u"</style></head><body><p id=a></p><p id=b></p><p id=c></p><p id=d></p><p id=e></p></body></html>");
+  doc.CalcSize(400, 300);
+  auto top = [&](const char16_t* Id) { return BorderTopColor(*doc.GetElementbyId(Id)->FStyle); };
+  EXPECT_EQ(top(u"a"), 0xFFFF0000u);
+  EXPECT_EQ(top(u"b"), 0xFF008000u);
+  EXPECT_EQ(top(u"c"), 0xFFFF0000u);
+  EXPECT_EQ(top(u"d"), 0xFF0000FFu);
+  EXPECT_EQ(top(u"e"), 0xFF0000FFu);
+  EXPECT_EQ(BorderRightColor(*doc.GetElementbyId(u"e")->FStyle), 0xFFFF0000u);
+}
+
+TEST_F(LayoutTest, MarginsCollapseThroughParents) {
+  // A first child's top margin joins its container's, which joins the bottom margin of the
+  // block before it, however deep; a last child's bottom margin passes through its container
+  // into the space before the next block, past white space between the tags.
+  std::string d = Layout(Page("p{margin:10px 0;height:20px}",
+                              "<div id=a><p id=a1></p></div>\n<div id=b><p id=b1></p><p id=b2></p></div>\n"
+                              "<section id=c style='display:block'><div id=c1><p id=c2></p></div></section>\n"
+                              "<div id=d style='padding-top:1px'><p id=d1></p></div>\n").c_str());
+  EXPECT_EQ(Line(d, "body"), "body 0.00 10.00 400.00 151.00");
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 10.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 40.00 400.00 50.00");
+  EXPECT_EQ(Line(d, "p#b2"), "p#b2 0.00 70.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "section#c"), "section#c 0.00 100.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "p#c2"), "p#c2 0.00 100.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 0.00 130.00 400.00 31.00");
+  EXPECT_EQ(Line(d, "p#d1"), "p#d1 0.00 141.00 400.00 20.00");
+}
+
+TEST_F(LayoutTest, FirstAndLastChildMarginsOfEveryKind) {
+  // A container of a given height keeps it when its first child's margin joins its own; a
+  // negative first margin joins the container's as the most negative of them; empty children
+  // let their margins collapse through to the container's end.
+  std::string d = Layout(Page("p{margin:0;height:20px}div{display:block}",
+                              "<p id=a></p><div id=b style='height:60px'><p id=b1 style='margin-top:25px'></p></div>"
+                              "<div id=c style='margin-top:-10px'><p id=c1 style='margin-top:-4px'></p></div>"
+                              "<div id=d style='margin-top:10px'><p id=d1 style='margin-top:-4px'></p></div>"
+                              "<div id=e><div id=e1 style='margin:12px 0;height:0'></div>"
+                              "<div id=e2 style='margin:8px 0;height:0'></div></div><p id=f></p>").c_str());
+  EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 45.00 400.00 60.00");
+  EXPECT_EQ(Line(d, "p#b1"), "p#b1 0.00 45.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 0.00 95.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "p#c1"), "p#c1 0.00 95.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#d"), "div#d 0.00 121.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "p#d1"), "p#d1 0.00 121.00 400.00 20.00");
+  EXPECT_EQ(Line(d, "div#e"), "div#e 0.00 153.00 400.00 0.00");
+  EXPECT_EQ(Line(d, "p#f"), "p#f 0.00 153.00 400.00 20.00");
+}
+
+TEST_F(LayoutTest, AdjoiningMarginsOfBothSigns) {
+  // Two adjoining margins are one: the largest positive one plus the most negative one.
+  struct TCase {
+    int Bottom, Top, Gap;
+  } cases[] = {{12, -8, 4}, {-4, -8, -8}, {10, 20, 20}, {20, 10, 20}, {-10, 5, -5}, {0, -6, -6}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Bottom) + " " + std::to_string(c.Top));
+    std::string d = Layout(Page("div{height:20px}", "<div style='margin-top:50px;margin-bottom:" +
+                                                        std::to_string(c.Bottom) + "px'></div><div id=b style='margin-top:" +
+                                                        std::to_string(c.Top) + "px'></div>").c_str());
+    EXPECT_EQ(Line(d, "div#b"), "div#b 0.00 " + std::to_string(70 + c.Gap) + ".00 400.00 20.00");
+  }
+}
+
+TEST(ComputedStyle, KeywordsFromCustomPropertiesAndParents) {
+  // Keywords a custom property stands for, applied at once (display, position) or read later
+  // (float); display: inherit takes the parent's computed value, however the parent got it.
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--d:inline;--n:none;--f:right}"
+            u"#a{display:var(--d)}#a span{display:inherit}#b{display:var(--n)}#c{position:var(--p, absolute)}"
+            u"#e{float:var(--f)}.i{display:inline}.k>*{display:inherit}</style></head><body>"
+            u"<div id=a><span id=s>a</span></div><div id=b>b</div><div id=c>c</div><div id=e>e</div>"
+            u"<div class='i k'><p id=p>p</p></div><span class=k><div id=q>q</div></span>"
+            u"<div style='display:inline-block'><span id=r style='display:inherit'>r</span></div></body></html>");
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(doc.GetElementbyId(u"p")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"q")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"r")->FStyle->FDisplay, dsInlineBlock);
+  EXPECT_EQ(doc.GetElementbyId(u"a")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"s")->FStyle->FDisplay, dsInline);
+  EXPECT_EQ(doc.GetElementbyId(u"b")->FStyle->FDisplay, dsNone);
+  EXPECT_EQ(doc.GetElementbyId(u"c")->FStyle->FPosition, epAbsolute);
+  EXPECT_TRUE(doc.GetElementbyId(u"e")->IsFloated());
+  EXPECT_EQ(Float(*doc.GetElementbyId(u"e")->FStyle), fRight);
+}
+
 TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
   THtDocument doc;
   doc.Parse(u"<p>a <b>bold</b> <span id=s>c <i>d</i> e</span> f</p>");
