@@ -403,13 +403,13 @@ void THtPDFCanvas::BeginFill(THtBrush* Brush) {
     FOut.Color(Brush->Color()).Name("rg ");
 }
 
-void THtPDFCanvas::Fill(THtBrush* Brush) {
+void THtPDFCanvas::Fill(THtBrush* Brush, bool EvenOdd) {
   if (Brush->Kind != hbSolid) {
     Brushes.emplace_back(Brush->Clone());
-    FOut.Name("W n /B").Int(int64_t(Brushes.size() - 1)).Name(" sh Q ");
+    FOut.Name(EvenOdd ? "W* n /B" : "W n /B").Int(int64_t(Brushes.size() - 1)).Name(" sh Q ");
     return;
   }
-  FOut.Name("f ");
+  FOut.Name(EvenOdd ? "f* " : "f ");
 }
 
 void THtPDFCanvas::DrawPath(THtPen* Pen, const THtPath* Path) {
@@ -425,7 +425,9 @@ void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
   EndText();
   BeginFill(Brush);
   WritePath(Path);
-  Fill(Brush);
+  // A ring (an outer figure and an inner one of the same direction) keeps its hole only
+  // under the even-odd rule, which a path that does not wind asks for.
+  Fill(Brush, !Path->FillModeWinding());
 }
 
 void THtPDFCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {

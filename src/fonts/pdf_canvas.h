@@ -193,7 +193,8 @@ class THtPDFCanvas : public THtCanvas {
   void LineStyle(THtPen* Pen);
   // "q " before the path of a fill that is not solid (it becomes the shading's clip).
   void BeginFill(THtBrush* Brush);
-  void Fill(THtBrush* Brush);
+  // EvenOdd fills (and clips gradients) by the even-odd rule, as paths that do not wind do.
+  void Fill(THtBrush* Brush, bool EvenOdd = false);
   void TextColor(uint32_t Color);
   void WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
                 const String& Text);
