@@ -365,7 +365,8 @@ void THtPDFCanvas::LineStyle(THtPen* Pen) {
     D.push_back(v);
   }
   if (Bad || !Any) D.clear();
-  float Phase = D.empty() ? 0 : Finite(Pen->DashOffset() * W);
+  // The pen's dash offset is a length in pixels, like the screen's.
+  float Phase = D.empty() ? 0 : Finite(Pen->DashOffset());
   if (!FLineStateKnown || Cap != FLastCap) FOut.Int(Cap).Name("J ");
   if (!FLineStateKnown || Join != FLastJoin) FOut.Int(Join).Name("j ");
   if (!FLineStateKnown || D != FLastDashes || Phase != FLastDashPhase) {

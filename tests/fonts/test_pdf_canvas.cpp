@@ -323,6 +323,10 @@ TEST_F(PDFCanvas, StrokesWriteTheirStyleBeforeThePath) {
   Pen.SetDashUnits({3, 1});
   P.C->DrawEllipse(&Pen, 0, 0, 4, 4);
   EXPECT_NE(P.Out().find("2 w 1 J 2 j [6 2 ] 0 d 0 2 m "), std::string::npos) << P.Out();
+  // The dash offset is a length in pixels, as on the screen.
+  Pen.SetDashOffset(5);
+  P.C->DrawEllipse(&Pen, 0, 0, 4, 4);
+  EXPECT_NE(P.Out().find("[6 2 ] 5 d 0 2 m "), std::string::npos) << P.Out();
   // Unchanged styles are not repeated.
   THtPen Plain(0xFF000000, 1);
   P.C->DrawLine(&Plain, 0, 0, 1, 1);
