@@ -34,9 +34,26 @@ int RunFont(const qvtool::Args& args) {
     }
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
+  const TBytes bytes = qvtool::ReadFileArg(file);
   TOTFFont font;
   font.CollectionIndex = index;
-  font.LoadFromBytes(qvtool::ReadFileArg(file));
+  // A file that is no font, a font cut off inside its tables and a collection without the
+  // font asked for are bad input: one line, exit 2.
+  auto bad = [&](const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qvtool font: %s: %s\n", qvtool::PrintablePath(file).c_str(), why.c_str());
+    return 2;
+  };
+  try {
+    font.LoadFromBytes(bytes);
+  } catch (const std::exception& e) {
+    return bad(e.what());
+  }
+  const bool woff = bytes.size() >= 4 && bytes[0] == 'w' && bytes[1] == 'O' && bytes[2] == 'F' && bytes[3] == 'F';
+  if (font.Directory.empty()) return bad("no table directory");
+  for (const TOTFTableRec& e : font.Directory)
+    if (!woff && uint64_t(e.Offset) + e.Length > bytes.size())
+      return bad("table " + rtl::UTF16ToUTF8(TagToString(e.Tag)) + " runs past the end of the file");
 
   String family = font.Name ? font.Name->FindName(1) : String();
   String subfamily = font.Name ? font.Name->FindName(2) : String();

@@ -53,7 +53,15 @@ int RunShape(const qvtool::Args& args) {
   if (file.empty() || !haveText) throw qvtool::UsageError("usage: shape FILE TEXT [--features liga,kern,...]");
   TOTFFont font;
   font.CollectionIndex = index;
-  font.LoadFromBytes(qvtool::ReadFileArg(file));
+  const rtl::TBytes bytes = qvtool::ReadFileArg(file);
+  try {
+    font.LoadFromBytes(bytes);
+  } catch (const rtl::Exception& e) {
+    // A file that is no font is bad input, like an unreadable one.
+    std::fflush(stdout);
+    std::fprintf(stderr, "qvtool shape: %s: %s\n", qvtool::PrintablePath(file).c_str(), e.what());
+    return 2;
+  }
   THtLayout layout;
   BuildLayout(&font, rtl::UTF8ToUTF16(text), layout, float(font.UnitsPerEm()));
   if (haveFeatures) layout.Features = ParseFeatures(features);
