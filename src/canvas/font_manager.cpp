@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,12 +44,26 @@ const char16_t* StyleSuffix(THtFontStyles style) {
   return u"-Regular";
 }
 
+// A folder of the configuration as a path: a leading "~" is the user's home folder; a folder
+// that stays relative (no home folder known, or written relative) would be looked for in the
+// working directory and is left out.
+String FolderPath(const String& D) {
+  String path = D;
+  if (path == u"~" || path.rfind(u"~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return String();
+    path = rtl::UTF8ToUTF16(home) + path.substr(1);
+  }
+  return !path.empty() && path[0] == u'/' ? path : String();
+}
+
 std::vector<String> FoldersOf(const THtXMLNode& root) {
   std::vector<String> out;
   for (int32_t i = 0; i < root.Count(); i++) {
     THtNode* child = root.GetNode(i);
     if (child->Tag() != u"dir" || !child->GetAttribute(u"prefix").empty()) continue;
-    out.push_back(child->TextContent());
+    String path = FolderPath(child->TextContent());
+    if (!path.empty()) out.push_back(path);
   }
   return out;
 }

@@ -33,7 +33,8 @@ class THtFontManager {
   // ---- The steps of a lookup, open for tests and tools ----
   // True when the family may become part of a path.
   static bool IsSafeFamilyName(const String& FontFamily);
-  // The folders of the configuration file (see ConfigFile), in document order.
+  // The folders of the configuration file (see ConfigFile), in document order; "~" stands for
+  // the home folder, and folders that would be relative to the working directory are left out.
   static std::vector<String> FontFolders();
   // The paths tried in one folder, in order.
   static std::vector<String> CandidatePaths(const String& Folder, const String& FontFamily,

@@ -84,6 +84,24 @@ TEST_F(FontManagerTest, FoldersOfTheConfigurationInOrder) {
                                  rtl::UTF8ToUTF16(kFixtures + "/second")}));
 }
 
+// "~" is the home folder, never a folder of that name in the working directory; a folder that
+// would stay relative is not searched.
+TEST_F(FontManagerTest, HomeFolderIsExpandedAndRelativeFoldersLeftOut) {
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  setenv("HOME", (kFixtures + "/sub").c_str(), 1);
+  UseConfig("<fontconfig><dir>~/../plain</dir><dir>~</dir><dir>fonts</dir><dir>./x</dir>"
+            "<dir>~other/y</dir><dir>" + kFixtures + "/second</dir></fontconfig>");
+  EXPECT_EQ(THtFontManager::FontFolders(),
+            (std::vector<String>{rtl::UTF8ToUTF16(kFixtures + "/sub/../plain"), rtl::UTF8ToUTF16(kFixtures + "/sub"),
+                                 rtl::UTF8ToUTF16(kFixtures + "/second")}));
+  THtFontManager::SetUseFontConfig(false);
+  EXPECT_EQ(Text(THtFontManager::GetFont(u"Arial", {})), "plain regular");
+  unsetenv("HOME");
+  EXPECT_EQ(THtFontManager::FontFolders(), std::vector<String>{rtl::UTF8ToUTF16(kFixtures + "/second")});
+  if (saved) setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(FontManagerTest, LooksUpFilesOnTheFixtureConfiguration) {
   UseFixtureConfig();
   THtFontManager::SetUseFontConfig(false);
