@@ -143,6 +143,8 @@ class THtFMXFontCollection : public THtFontCollection {
  private:
   std::unique_ptr<fmx::TFontMap> FPrivateMap;
   std::vector<std::string> FFiles;  // written font files, removed by the destructor
+  // The fonts taken, by name, as offered to back ends that embed them; withdrawn by the destructor.
+  std::vector<std::pair<String, std::shared_ptr<const TBytes>>> FOffered;
 };
 
 class THtFontFMX : public THtFont {

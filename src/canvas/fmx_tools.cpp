@@ -410,6 +410,7 @@ void THtFMXFontCollection::RemoveStaleFontFolders(const std::string& TempFolder)
 THtFMXFontCollection::~THtFMXFontCollection() {
   // Layouts keep their font map alive (reference counted) until the fonts go.
   for (const std::string& F : FFiles) ::unlink(F.c_str());
+  for (const auto& [Name, Bytes] : FOffered) WithdrawDocumentFont(Name, Bytes.get());
 }
 
 fmx::TFontMap* THtFMXFontCollection::FontMap() const {
@@ -442,6 +443,10 @@ void THtFMXFontCollection::AddFontStream(const String& Name, TStream& Stream) {
     return;
   }
   FFiles.push_back(File);
+  // The PDF side embeds the same font: it finds it under this name.
+  auto Shared = std::make_shared<const TBytes>(std::move(Data));
+  RegisterDocumentFont(Name, Shared);
+  FOffered.emplace_back(Name, std::move(Shared));
   // Fonts made before now measured on the old map: they measure again on the new one.
   for (int32_t i = 0; i < Capacity(); ++i)
     if (SlotUsed(i))

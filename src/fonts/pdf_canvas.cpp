@@ -96,7 +96,11 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
     // The font file is loaded before anything is registered, so a failure leaves the
     // collection as it was.
     UsedFamily = Family.substr(0, 31);
-    TBytes Bytes = FontSource(Family, Style);
+    // A document's own font (its @font-face font, under its generated name) before the
+    // installed ones, so the page embeds the face the screen measured and drew.
+    TBytes Bytes;
+    if (std::shared_ptr<const TBytes> Own = FindDocumentFont(Family)) Bytes = *Own;
+    if (Bytes.empty()) Bytes = FontSource(Family, Style);
     if (Bytes.empty()) {
       UsedFamily = FallbackFamily;
       Bytes = FontSource(FallbackFamily, Style);

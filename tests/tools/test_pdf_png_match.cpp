@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -140,5 +141,50 @@ TEST(QvtoolPdfPngMatch, BorderRingsKeepTheirInsideUnpainted) {
     std::printf("box %d,%d: SSIM %.4f\n", b.X, b.Y, f.Whole);
     EXPECT_GT(f.Whole, 0.9);
   }
+  Shell("rm -rf '" + dir + "'");
+}
+
+namespace {
+
+// The columns from the first to the last one holding black-ish pixels in a region; -1 when none.
+std::pair<int, int> InkColumns(const Grey& g, int X, int Y, int W, int H) {
+  int first = -1, last = -1;
+  for (int x = X; x < X + W && x < g.W; ++x)
+    for (int y = Y; y < Y + H && y < g.H; ++y)
+      if (g.Ink[size_t(y) * g.W + x]) {
+        if (first < 0) first = x - X;
+        last = x - X;
+        break;
+      }
+  return {first, last};
+}
+
+}  // namespace
+
+// A document's own font (@font-face, here without a format hint) is embedded in the PDF: the
+// page shows the face the screen measured and drew, not a fallback of other widths.
+TEST(QvtoolPdfPngMatch, WebFontsAreEmbedded) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string font = std::string(QV_FIXTURE_DIR) + "/../../canvas/fixtures/fmx/qvtestmono.ttf";
+  const std::string dir = TempDir("qv_pdf_webfont_");
+  ASSERT_EQ(Shell("cp '" + font + "' '" + dir + "/mono.ttf'"), 0);
+  {
+    std::ofstream html(dir + "/page.html");
+    html << "<!DOCTYPE html><html><head><style>@font-face { font-family: Mine; src: url(mono.ttf) }"
+            "body { margin: 0; font: 40px Mine, 'Liberation Sans' }</style></head>"
+            "<body><p>iiiiii WWW</p></body></html>";
+  }
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(dir + "/page.html", dir, r, why)) << why;
+  const auto screen = InkColumns(r.Screen, 0, 0, 600, 120);
+  const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin, 600, 120);
+  std::printf("ink columns: screen %d-%d, paper %d-%d\n", screen.first, screen.second, paper.first, paper.second);
+  ASSERT_GE(screen.first, 0);
+  EXPECT_LE(std::abs(screen.first - paper.first), 2);
+  EXPECT_LE(std::abs(screen.second - paper.second), 2);
+  SSIMFigure f = SSIM(Crop(r.Screen, 0, 0, 400, 120), Crop(r.Paper, PdfMargin, PdfMargin, 400, 120));
+  std::printf("text line: SSIM %.4f\n", f.Whole);
+  EXPECT_GT(f.Whole, 0.85);
   Shell("rm -rf '" + dir + "'");
 }
