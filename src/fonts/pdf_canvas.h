@@ -133,7 +133,8 @@ struct TPDFGlyphRun {
   std::vector<float> Advances, XOffsets, YOffsets;
   std::vector<int32_t> ClusterStart, ClusterLength;
 };
-// Lays Text out with the font at Height pixels.
+// Lays Text out with the font at Height pixels, its glyphs in visual order: RTL gives the run a
+// right-to-left base direction, inside which left-to-right letters and digits keep their order.
 TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL);
 
 class THtPDFCanvasClass : public THtCanvasClass {

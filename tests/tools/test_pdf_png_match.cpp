@@ -188,3 +188,28 @@ TEST(QvtoolPdfPngMatch, WebFontsAreEmbedded) {
   EXPECT_GT(f.Whole, 0.85);
   Shell("rm -rf '" + dir + "'");
 }
+
+// Right-to-left text stands where the screen puts it, its glyphs in the screen's order: Hebrew
+// in a right-to-left and a left-to-right paragraph, and the right-aligned text of right-to-left
+// form fields (where Latin letters keep their order).
+TEST(QvtoolPdfPngMatch, RightToLeftTextMatchesTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_rtl_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/rtl.html", dir, r, why)) << why;
+  for (int line = 0; line < 4; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    const int y = line * 40 + 4;
+    const auto screen = InkColumns(r.Screen, 0, y, 420, 28);
+    const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin + y, 420, 28);
+    ASSERT_GE(screen.first, 0);
+    EXPECT_LE(std::abs(screen.first - paper.first), 2) << screen.first << " " << paper.first;
+    EXPECT_LE(std::abs(screen.second - paper.second), 2) << screen.second << " " << paper.second;
+    SSIMFigure f = SSIM(Crop(r.Screen, 0, y, 420, 28), Crop(r.Paper, PdfMargin, PdfMargin + y, 420, 28));
+    std::printf("line %d: ink %d-%d on screen, %d-%d on paper, SSIM %.4f\n", line, screen.first, screen.second,
+                paper.first, paper.second, f.Whole);
+    EXPECT_GT(f.Whole, 0.85);
+  }
+  Shell("rm -rf '" + dir + "'");
+}
