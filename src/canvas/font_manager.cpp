@@ -145,7 +145,12 @@ std::vector<String> THtFontManager::CandidatePaths(const String& Folder, const S
           Folder + u"/opentype/" + word + u"/" + base + u".otf"};
 }
 
-String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle) {
+namespace {
+
+// The file of fontconfig's match for the family and style. SameFamily: only a match of that very
+// family counts; otherwise whatever the configuration substitutes (metric-compatible aliases,
+// generic families, the default face), the first font of a collection file only.
+String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFamily) {
   FcConfig* config = ConfigFor(CurrentConfigFile());
   if (!config || FontFamily.empty()) return String();
   std::string family = rtl::UTF16ToUTF8(FontFamily);
@@ -163,18 +168,36 @@ String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles F
   FcPatternDestroy(pattern);
   if (!match) return String();
   String file;
-  bool sameFamily = false;
+  bool accepted = !SameFamily;
   FcChar8* value = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
-    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) {
-      sameFamily = true;
-      break;
-    }
+  for (int i = 0; !accepted && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
+    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) accepted = true;
   }
-  if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+  int index = 0;
+  if (!SameFamily && FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index != 0)
+    accepted = false;
+  if (accepted && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
     file = rtl::UTF8ToUTF16(reinterpret_cast<const char*>(value));
   FcPatternDestroy(match);
   return file;
+}
+
+}  // namespace
+
+String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle) {
+  return MatchFile(FontFamily, FontStyle, true);
+}
+
+String THtFontManager::FontConfigStandIn(const String& FontFamily, THtFontStyles FontStyle) {
+  return MatchFile(FontFamily, FontStyle, false);
+}
+
+TBytes THtFontManager::GetFontOrStandIn(const String& FontFamily, THtFontStyles FontStyle) {
+  TBytes font = GetFont(FontFamily, FontStyle);
+  if (!font.empty() || !IsSafeFamilyName(FontFamily) || !UseFontConfig()) return font;
+  String file = FontConfigStandIn(FontFamily, FontStyle);
+  if (file.empty() || !rtl::FileExists(file)) return {};
+  return rtl::ReadAllBytes(file);
 }
 
 TBytes THtFontManager::GetFont(const String& FontFamily, THtFontStyles FontStyle) {

@@ -118,7 +118,7 @@ const THtFontClass* THtFontPDF::ClassRef() {
 
 THtPDFFontCollection::THtPDFFontCollection()
     : THtFontCollection(THtPDFCanvas::ClassRef(), false),
-      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFont(F, S); }) {}
+      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFontOrStandIn(F, S); }) {}
 
 THtPDFFontCollection::~THtPDFFontCollection() = default;
 

@@ -69,7 +69,8 @@ class THtPDFFontCollection : public THtFontCollection {
   int32_t FontFileCount() const { return int32_t(FFontKeys.size()); }
   THtFontPDF* FontFile(int32_t Index) const { return FFontKeys[size_t(Index)].second; }
 
-  // Where font files come from: THtFontManager::GetFont unless a test sets another source.
+  // Where font files come from: THtFontManager::GetFontOrStandIn (the face the screen draws the
+  // family in) unless a test sets another source.
   using TFontSource = std::function<TBytes(const String& Family, THtFontStyles Style)>;
   TFontSource FontSource;
 

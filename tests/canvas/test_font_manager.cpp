@@ -172,6 +172,28 @@ TEST_F(FontManagerTest, FontConfigFindsFilesTheSchemeMissesButNeverAnotherFamily
     EXPECT_TRUE(THtFontManager::GetFont(other, {}).empty()) << rtl::UTF16ToUTF8(other);
 }
 
+// Where no file of the family exists, the stand-in the library substitutes, as the screen's
+// text layout draws the family: the metric-compatible face of an office family, and for a
+// family no font has, the library's default face.
+TEST_F(FontManagerTest, StandInsAreTheLibrarysSubstitutes) {
+  const char* serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const char* monoItalic = "/usr/share/fonts/truetype/liberation2/LiberationMono-Italic.ttf";
+  if (!HasFile(serif) || !HasFile(monoItalic)) GTEST_SKIP() << "fonts-liberation2 is not installed";
+  THtFontManager::SetConfigFile(DefaultFontConfigFile);
+  THtFontManager::SetUseFontConfig(true);
+  EXPECT_TRUE(THtFontManager::GetFont(u"Times New Roman", {}).empty());
+  EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Times New Roman", {}), rtl::UTF8ToUTF16(serif));
+  EXPECT_EQ(THtFontManager::GetFontOrStandIn(u"Times New Roman", {}), rtl::ReadAllBytes(rtl::UTF8ToUTF16(serif)));
+  EXPECT_EQ(THtFontManager::GetFontOrStandIn(u"Courier New", {hfsItalic}),
+            rtl::ReadAllBytes(rtl::UTF8ToUTF16(monoItalic)));
+  EXPECT_FALSE(THtFontManager::GetFontOrStandIn(u"No Such Family Anywhere", {}).empty());
+  // The family's own file comes first; refused names get nothing.
+  EXPECT_EQ(THtFontManager::GetFontOrStandIn(u"Liberation Serif", {}), THtFontManager::GetFont(u"Liberation Serif", {}));
+  EXPECT_TRUE(THtFontManager::GetFontOrStandIn(u"../x", {}).empty());
+  THtFontManager::SetUseFontConfig(false);
+  EXPECT_TRUE(THtFontManager::GetFontOrStandIn(u"Times New Roman", {}).empty());
+}
+
 TEST_F(FontManagerTest, FontConfigReadsTheConfiguredFile) {
   const char* path = "/usr/share/fonts/truetype/liberation2/LiberationSans-Regular.ttf";
   if (!HasFile(path)) GTEST_SKIP() << "fonts-liberation2 is not installed";

@@ -213,3 +213,28 @@ TEST(QvtoolPdfPngMatch, RightToLeftTextMatchesTheScreen) {
   }
   Shell("rm -rf '" + dir + "'");
 }
+
+// Layout, screen and PDF take one face per family: serif, monospace and sans-serif pages, the
+// office families they stand for and the default face come out of the PDF with the widths the
+// screen drew them in (a fallback face would end each line elsewhere).
+TEST(QvtoolPdfPngMatch, FontFamiliesMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_families_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/font_families.html", dir, r, why)) << why;
+  for (int line = 0; line < 6; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    const int y = line * 40;
+    const auto screen = InkColumns(r.Screen, 0, y, 760, 40);
+    const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin + y, 760, 40);
+    SSIMFigure f = SSIM(Crop(r.Screen, 0, y, 760, 40), Crop(r.Paper, PdfMargin, PdfMargin + y, 760, 40));
+    std::printf("line %d: ink %d-%d on screen, %d-%d on paper, SSIM %.4f\n", line, screen.first, screen.second,
+                paper.first, paper.second, f.Whole);
+    ASSERT_GE(screen.first, 0);
+    EXPECT_LE(std::abs(screen.first - paper.first), 2);
+    EXPECT_LE(std::abs(screen.second - paper.second), 2);
+    EXPECT_GT(f.Whole, 0.8);
+  }
+  Shell("rm -rf '" + dir + "'");
+}
