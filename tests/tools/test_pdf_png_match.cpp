@@ -159,6 +159,20 @@ std::pair<int, int> InkColumns(const Grey& g, int X, int Y, int W, int H) {
   return {first, last};
 }
 
+// One band of a page (Y to Y + H of the screen's layout, W wide) on paper as on the screen: its
+// text starts and ends in the same columns within 2 px and looks alike.
+void ExpectBandMatches(const RenderedPair& r, int Y, int W, int H, double MinSSIM) {
+  const auto screen = InkColumns(r.Screen, 0, Y, W, H);
+  const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin + Y, W, H);
+  SSIMFigure f = SSIM(Crop(r.Screen, 0, Y, W, H), Crop(r.Paper, PdfMargin, PdfMargin + Y, W, H));
+  std::printf("band at %d: ink %d-%d on screen, %d-%d on paper, SSIM %.4f\n", Y, screen.first, screen.second,
+              paper.first, paper.second, f.Whole);
+  ASSERT_GE(screen.first, 0);
+  EXPECT_LE(std::abs(screen.first - paper.first), 2);
+  EXPECT_LE(std::abs(screen.second - paper.second), 2);
+  EXPECT_GT(f.Whole, MinSSIM);
+}
+
 }  // namespace
 
 // A document's own font (@font-face, here without a format hint) is embedded in the PDF: the
@@ -177,15 +191,7 @@ TEST(QvtoolPdfPngMatch, WebFontsAreEmbedded) {
   RenderedPair r;
   std::string why;
   ASSERT_TRUE(RenderBoth(dir + "/page.html", dir, r, why)) << why;
-  const auto screen = InkColumns(r.Screen, 0, 0, 600, 120);
-  const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin, 600, 120);
-  std::printf("ink columns: screen %d-%d, paper %d-%d\n", screen.first, screen.second, paper.first, paper.second);
-  ASSERT_GE(screen.first, 0);
-  EXPECT_LE(std::abs(screen.first - paper.first), 2);
-  EXPECT_LE(std::abs(screen.second - paper.second), 2);
-  SSIMFigure f = SSIM(Crop(r.Screen, 0, 0, 400, 120), Crop(r.Paper, PdfMargin, PdfMargin, 400, 120));
-  std::printf("text line: SSIM %.4f\n", f.Whole);
-  EXPECT_GT(f.Whole, 0.85);
+  ExpectBandMatches(r, 0, 400, 120, 0.85);
   Shell("rm -rf '" + dir + "'");
 }
 
@@ -200,16 +206,7 @@ TEST(QvtoolPdfPngMatch, RightToLeftTextMatchesTheScreen) {
   ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/rtl.html", dir, r, why)) << why;
   for (int line = 0; line < 4; ++line) {
     SCOPED_TRACE("line " + std::to_string(line));
-    const int y = line * 40 + 4;
-    const auto screen = InkColumns(r.Screen, 0, y, 420, 28);
-    const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin + y, 420, 28);
-    ASSERT_GE(screen.first, 0);
-    EXPECT_LE(std::abs(screen.first - paper.first), 2) << screen.first << " " << paper.first;
-    EXPECT_LE(std::abs(screen.second - paper.second), 2) << screen.second << " " << paper.second;
-    SSIMFigure f = SSIM(Crop(r.Screen, 0, y, 420, 28), Crop(r.Paper, PdfMargin, PdfMargin + y, 420, 28));
-    std::printf("line %d: ink %d-%d on screen, %d-%d on paper, SSIM %.4f\n", line, screen.first, screen.second,
-                paper.first, paper.second, f.Whole);
-    EXPECT_GT(f.Whole, 0.85);
+    ExpectBandMatches(r, line * 40 + 4, 420, 28, 0.85);
   }
   Shell("rm -rf '" + dir + "'");
 }
@@ -225,16 +222,7 @@ TEST(QvtoolPdfPngMatch, FontFamiliesMatchTheScreen) {
   ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/font_families.html", dir, r, why)) << why;
   for (int line = 0; line < 6; ++line) {
     SCOPED_TRACE("line " + std::to_string(line));
-    const int y = line * 40;
-    const auto screen = InkColumns(r.Screen, 0, y, 760, 40);
-    const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin + y, 760, 40);
-    SSIMFigure f = SSIM(Crop(r.Screen, 0, y, 760, 40), Crop(r.Paper, PdfMargin, PdfMargin + y, 760, 40));
-    std::printf("line %d: ink %d-%d on screen, %d-%d on paper, SSIM %.4f\n", line, screen.first, screen.second,
-                paper.first, paper.second, f.Whole);
-    ASSERT_GE(screen.first, 0);
-    EXPECT_LE(std::abs(screen.first - paper.first), 2);
-    EXPECT_LE(std::abs(screen.second - paper.second), 2);
-    EXPECT_GT(f.Whole, 0.8);
+    ExpectBandMatches(r, line * 40, 760, 40, 0.8);
   }
   Shell("rm -rf '" + dir + "'");
 }
