@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -122,7 +123,8 @@ class THtBitmapFMX : public THtBitmap {
 
 // A font collection. Fonts a document brings (AddFontFile, AddFontStream) go into a font map of
 // this collection alone, beside the system fonts; their bytes are written under generated names
-// to a private temporary folder, removed when the collection goes and at exit.
+// to a private temporary folder, removed when the collection goes and at exit, or when the
+// process ends otherwise, by the next process that makes its folder.
 class THtFMXFontCollection : public THtFontCollection {
  public:
   using THtFontCollection::THtFontCollection;
@@ -134,10 +136,15 @@ class THtFMXFontCollection : public THtFontCollection {
   fmx::TFontMap* FontMap() const;
   // Font files taken, for tests.
   int32_t DocumentFontCount() const { return int32_t(FFiles.size()); }
+  // Removes, in TempFolder, the font folders ("qv-fonts-*") of processes that have ended: the
+  // user's own folders whose lock is free, their generated files and then the folder.
+  static void RemoveStaleFontFolders(const std::string& TempFolder);
 
  private:
   std::unique_ptr<fmx::TFontMap> FPrivateMap;
   std::vector<std::string> FFiles;  // written font files, removed by the destructor
+  // The fonts taken, by name, as offered to back ends that embed them; withdrawn by the destructor.
+  std::vector<std::pair<String, std::shared_ptr<const TBytes>>> FOffered;
 };
 
 class THtFontFMX : public THtFont {

@@ -1,7 +1,10 @@
 #include "canvas/fmx_images.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
+
+#include "fmx/image_limits.h"
 
 namespace qv {
 
@@ -166,7 +169,35 @@ void THtImageFMX::Decode() {
       FGifImage->LoadFromStream(*FData);
       FFrameBitmap = std::make_unique<TFMXGIFBitmap>();
       if (FGifImage->Empty()) return;
-      FFrameBitmap->Assign(FGifImage->GetFrame(0)->Bitmap());
+      THtGIFFrame* First = FGifImage->GetFrame(0);
+      TGifBitmap* FirstBitmap = First->Bitmap();
+      const int32_t W = FGifImage->Width(), H = FGifImage->Height();
+      const bool Whole = First->Left() == 0 && First->Top() == 0 && First->Width() == W && First->Height() == H;
+      if (FirstBitmap && !Whole && int64_t(W) * H <= fmx::ImagePixelBudget()) {
+        // A first frame smaller than the picture, or away from its corner, stands at its place
+        // on a transparent picture of the picture's size, as browsers show it.
+        TGifBitmap Screen;
+        Screen.SetPixelFormat(gpf32bit);
+        Screen.SetWidth(W);
+        Screen.SetHeight(H);
+        std::fill(Screen.Bits()->begin(), Screen.Bits()->end(), 0);
+        const TGIFPalette& Pal = FirstBitmap->Palette();
+        const size_t PalLen = PaletteLength(Pal);
+        for (int32_t y = 0; y < FirstBitmap->GetHeight() && First->Top() + y < H; ++y) {
+          const uint8_t* Src = FirstBitmap->GetScanLine(y);
+          uint8_t* Dst = Screen.GetScanLine(First->Top() + y);
+          for (int32_t x = 0; x < FirstBitmap->GetWidth() && First->Left() + x < W; ++x) {
+            const uint8_t i = Src[x];
+            if ((FirstBitmap->Transparent() && i == FirstBitmap->TransparentIndex()) || i >= PalLen) continue;
+            const TGIFColor& c = (*Pal)[i];
+            uint8_t* d = Dst + int64_t(First->Left() + x) * 4;
+            d[0] = c.Red, d[1] = c.Green, d[2] = c.Blue, d[3] = 255;
+          }
+        }
+        FFrameBitmap->Assign(&Screen);
+      } else {
+        FFrameBitmap->Assign(FirstBitmap);
+      }
       FImageBitmap = FFrameBitmap->B.get();
       if (!FImageBitmap) return;
       Animated = FGifImage->FrameCount() > 1;

@@ -1,9 +1,16 @@
 // The drawing tools of the screen canvas: brushes, pens, paths, bitmaps, font collections.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <mutex>
 
 #include "canvas/canvas_fmx.h"
@@ -318,18 +325,34 @@ void THtBitmapFMX::DrawOnCanvas(fmx::TCanvas* Canvas, const TRectF& R, uint8_t A
 
 namespace {
 
-// The private folder of document fonts, made on first use and removed at exit.
+// The names this process gives the fonts it writes: "f" and a number, ".font".
+bool IsFontFileName(const char* N) {
+  if (N[0] != 'f' || !std::isdigit(static_cast<unsigned char>(N[1]))) return false;
+  const char* p = N + 1;
+  while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+  return std::strcmp(p, ".font") == 0;
+}
+
+// The private folder of document fonts, made on first use and removed at exit. While the
+// process runs it holds a lock on the folder, which the system drops however the process ends;
+// so a folder left by a process that was killed is known by its free lock and removed when the
+// next process makes its own.
 struct TFontFolder {
   std::mutex Lock;
   std::string Path;
+  int LockFd = -1;
   uint64_t Counter = 0;
 
   std::string NewFile() {
     std::lock_guard<std::mutex> g(Lock);
     if (Path.empty()) {
       const char* t = std::getenv("TMPDIR");
-      std::string Tmpl = std::string(t && *t ? t : "/tmp") + "/qv-fonts-XXXXXX";
+      const std::string Tmp = t && *t ? t : "/tmp";
+      THtFMXFontCollection::RemoveStaleFontFolders(Tmp);
+      std::string Tmpl = Tmp + "/qv-fonts-XXXXXX";
       if (!mkdtemp(Tmpl.data())) return {};
+      LockFd = ::open(Tmpl.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (LockFd >= 0) ::flock(LockFd, LOCK_EX | LOCK_NB);
       Path = Tmpl;
       std::atexit([] { Instance().Remove(); });
     }
@@ -347,6 +370,8 @@ struct TFontFolder {
       ::unlink((Path + Name).c_str());
     }
     ::rmdir(Path.c_str());
+    if (LockFd >= 0) ::close(LockFd);
+    LockFd = -1;
     Path.clear();
   }
   static TFontFolder& Instance() {
@@ -357,9 +382,35 @@ struct TFontFolder {
 
 }  // namespace
 
+void THtFMXFontCollection::RemoveStaleFontFolders(const std::string& TempFolder) {
+  DIR* D = ::opendir(TempFolder.c_str());
+  if (!D) return;
+  const time_t Now = std::time(nullptr);
+  while (dirent* E = ::readdir(D)) {
+    if (std::strncmp(E->d_name, "qv-fonts-", 9) != 0) continue;
+    // Folders only (no links), of this user, whose lock no process holds; a folder changed in
+    // the last minute may be one that its process is still setting up.
+    int Fd = ::openat(::dirfd(D), E->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (Fd < 0) continue;
+    struct stat St;
+    if (::fstat(Fd, &St) == 0 && St.st_uid == ::getuid() && Now - St.st_mtime >= 60 &&
+        ::flock(Fd, LOCK_EX | LOCK_NB) == 0) {
+      if (DIR* Sub = ::fdopendir(::dup(Fd))) {
+        while (dirent* F = ::readdir(Sub))
+          if (IsFontFileName(F->d_name)) ::unlinkat(Fd, F->d_name, 0);
+        ::closedir(Sub);
+      }
+      ::unlinkat(::dirfd(D), E->d_name, AT_REMOVEDIR);  // stays when it holds anything else
+    }
+    ::close(Fd);
+  }
+  ::closedir(D);
+}
+
 THtFMXFontCollection::~THtFMXFontCollection() {
   // Layouts keep their font map alive (reference counted) until the fonts go.
   for (const std::string& F : FFiles) ::unlink(F.c_str());
+  for (const auto& [Name, Bytes] : FOffered) WithdrawDocumentFont(Name, Bytes.get());
 }
 
 fmx::TFontMap* THtFMXFontCollection::FontMap() const {
@@ -392,6 +443,10 @@ void THtFMXFontCollection::AddFontStream(const String& Name, TStream& Stream) {
     return;
   }
   FFiles.push_back(File);
+  // The PDF side embeds the same font: it finds it under this name.
+  auto Shared = std::make_shared<const TBytes>(std::move(Data));
+  RegisterDocumentFont(Name, Shared);
+  FOffered.emplace_back(Name, std::move(Shared));
   // Fonts made before now measured on the old map: they measure again on the new one.
   for (int32_t i = 0; i < Capacity(); ++i)
     if (SlotUsed(i))

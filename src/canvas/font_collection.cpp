@@ -1,6 +1,8 @@
 #include "canvas/font_collection.h"
 
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "canvas/canvas.h"
 #include "foundation/number_routines.h"
@@ -76,6 +78,42 @@ void THtFontCollection::AddFontFile(const String& Name, const String& FileName) 
   if (!rtl::FileExists(FileName)) return;
   rtl::TBytesStream S(rtl::ReadAllBytes(FileName));
   AddFontStream(Name, S);
+}
+
+namespace {
+
+struct TDocumentFonts {
+  std::mutex Lock;
+  std::map<String, std::shared_ptr<const TBytes>> ByName;  // lower-case names
+};
+
+TDocumentFonts& DocumentFonts() {
+  static TDocumentFonts* D = new TDocumentFonts();  // used up to exit, never freed
+  return *D;
+}
+
+}  // namespace
+
+void RegisterDocumentFont(const String& Name, std::shared_ptr<const TBytes> Bytes) {
+  if (Name.empty() || !Bytes) return;
+  TDocumentFonts& D = DocumentFonts();
+  std::lock_guard<std::mutex> G(D.Lock);
+  D.ByName[rtl::LowerCase(Name)] = std::move(Bytes);
+}
+
+void WithdrawDocumentFont(const String& Name, const TBytes* Bytes) {
+  TDocumentFonts& D = DocumentFonts();
+  std::lock_guard<std::mutex> G(D.Lock);
+  auto It = D.ByName.find(rtl::LowerCase(Name));
+  // Only the entry this collection made: another may have taken the name since.
+  if (It != D.ByName.end() && It->second.get() == Bytes) D.ByName.erase(It);
+}
+
+std::shared_ptr<const TBytes> FindDocumentFont(const String& Name) {
+  TDocumentFonts& D = DocumentFonts();
+  std::lock_guard<std::mutex> G(D.Lock);
+  auto It = D.ByName.find(rtl::LowerCase(Name));
+  return It == D.ByName.end() ? nullptr : It->second;
 }
 
 }  // namespace qv

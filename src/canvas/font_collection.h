@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "canvas/drawing_tools.h"
@@ -54,6 +55,13 @@ class THtFontCollection : public THtObjectDictionary {
   bool FFlag;
   THtObjectDictionary* FCustomFonts = nullptr;
 };
+
+// The fonts documents brought (@font-face), by the name each was added under, for back ends
+// that embed the fonts they draw with (PDF) and find no installed file of that name. The
+// names are generated, unique in the process; a collection withdraws its own when it goes.
+void RegisterDocumentFont(const String& Name, std::shared_ptr<const TBytes> Bytes);
+void WithdrawDocumentFont(const String& Name, const TBytes* Bytes);
+std::shared_ptr<const TBytes> FindDocumentFont(const String& Name);
 
 // The style byte: bit n set for member n.
 uint8_t FontStyleByte(THtFontStyles Style);

@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -43,12 +44,26 @@ const char16_t* StyleSuffix(THtFontStyles style) {
   return u"-Regular";
 }
 
+// A folder of the configuration as a path: a leading "~" is the user's home folder; a folder
+// that stays relative (no home folder known, or written relative) would be looked for in the
+// working directory and is left out.
+String FolderPath(const String& D) {
+  String path = D;
+  if (path == u"~" || path.rfind(u"~/", 0) == 0) {
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') return String();
+    path = rtl::UTF8ToUTF16(home) + path.substr(1);
+  }
+  return !path.empty() && path[0] == u'/' ? path : String();
+}
+
 std::vector<String> FoldersOf(const THtXMLNode& root) {
   std::vector<String> out;
   for (int32_t i = 0; i < root.Count(); i++) {
     THtNode* child = root.GetNode(i);
     if (child->Tag() != u"dir" || !child->GetAttribute(u"prefix").empty()) continue;
-    out.push_back(child->TextContent());
+    String path = FolderPath(child->TextContent());
+    if (!path.empty()) out.push_back(path);
   }
   return out;
 }
@@ -130,7 +145,12 @@ std::vector<String> THtFontManager::CandidatePaths(const String& Folder, const S
           Folder + u"/opentype/" + word + u"/" + base + u".otf"};
 }
 
-String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle) {
+namespace {
+
+// The file of fontconfig's match for the family and style. SameFamily: only a match of that very
+// family counts; otherwise whatever the configuration substitutes (metric-compatible aliases,
+// generic families, the default face), the first font of a collection file only.
+String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFamily) {
   FcConfig* config = ConfigFor(CurrentConfigFile());
   if (!config || FontFamily.empty()) return String();
   std::string family = rtl::UTF16ToUTF8(FontFamily);
@@ -148,18 +168,36 @@ String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles F
   FcPatternDestroy(pattern);
   if (!match) return String();
   String file;
-  bool sameFamily = false;
+  bool accepted = !SameFamily;
   FcChar8* value = nullptr;
-  for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
-    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) {
-      sameFamily = true;
-      break;
-    }
+  for (int i = 0; !accepted && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
+    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) accepted = true;
   }
-  if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+  int index = 0;
+  if (!SameFamily && FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index != 0)
+    accepted = false;
+  if (accepted && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
     file = rtl::UTF8ToUTF16(reinterpret_cast<const char*>(value));
   FcPatternDestroy(match);
   return file;
+}
+
+}  // namespace
+
+String THtFontManager::FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle) {
+  return MatchFile(FontFamily, FontStyle, true);
+}
+
+String THtFontManager::FontConfigStandIn(const String& FontFamily, THtFontStyles FontStyle) {
+  return MatchFile(FontFamily, FontStyle, false);
+}
+
+TBytes THtFontManager::GetFontOrStandIn(const String& FontFamily, THtFontStyles FontStyle) {
+  TBytes font = GetFont(FontFamily, FontStyle);
+  if (!font.empty() || !IsSafeFamilyName(FontFamily) || !UseFontConfig()) return font;
+  String file = FontConfigStandIn(FontFamily, FontStyle);
+  if (file.empty() || !rtl::FileExists(file)) return {};
+  return rtl::ReadAllBytes(file);
 }
 
 TBytes THtFontManager::GetFont(const String& FontFamily, THtFontStyles FontStyle) {

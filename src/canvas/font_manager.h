@@ -2,7 +2,8 @@
 // fonts that a document names but does not carry. The folders are the <dir> entries of the font
 // configuration file; each is searched by the file-name scheme of the common font packages, and
 // where that finds nothing the font configuration library is asked, its answer being taken only
-// when it is the family asked for, so a lookup never substitutes another family.
+// when it is the family asked for, so GetFont never substitutes another family; GetFontOrStandIn
+// then takes the library's substitute, as the screen's text layout does.
 #pragma once
 
 #include <vector>
@@ -20,6 +21,11 @@ class THtFontManager {
   // could lead a path out of the font folders (path separators, "..", control characters) is
   // not looked up. A font file that exists but cannot be opened raises the open's error.
   static TBytes GetFont(const String& FontFamily, THtFontStyles FontStyle);
+  // GetFont, and where that finds no file of the family, the face the font configuration
+  // library substitutes for it (metric-compatible aliases such as Liberation Serif for Times New
+  // Roman, generic families, its default face): the face the screen's text layout draws that
+  // family in, for back ends that embed their fonts.
+  static TBytes GetFontOrStandIn(const String& FontFamily, THtFontStyles FontStyle);
 
   // The configuration file whose <dir> entries are searched ("/etc/fonts/fonts.conf"). Missing
   // or not well-formed, only DefaultFontFolder is searched.
@@ -33,7 +39,8 @@ class THtFontManager {
   // ---- The steps of a lookup, open for tests and tools ----
   // True when the family may become part of a path.
   static bool IsSafeFamilyName(const String& FontFamily);
-  // The folders of the configuration file (see ConfigFile), in document order.
+  // The folders of the configuration file (see ConfigFile), in document order; "~" stands for
+  // the home folder, and folders that would be relative to the working directory are left out.
   static std::vector<String> FontFolders();
   // The paths tried in one folder, in order.
   static std::vector<String> CandidatePaths(const String& Folder, const String& FontFamily,
@@ -41,6 +48,9 @@ class THtFontManager {
   // The file the font configuration library names for the family and style, empty when it knows
   // none of that family.
   static String FontConfigMatch(const String& FontFamily, THtFontStyles FontStyle);
+  // The file the font configuration library substitutes for the family and style, whatever
+  // family it is (the first font of a collection file only); empty when it names none.
+  static String FontConfigStandIn(const String& FontFamily, THtFontStyles FontStyle);
 };
 
 inline constexpr const char16_t* DefaultFontConfigFile = u"/etc/fonts/fonts.conf";

@@ -890,6 +890,10 @@ void THtGifImage::SetFrameIndex(int32_t Value) {
     if (b) {
       if (!FBitmap) FBitmap = std::make_unique<TGifBitmap>();
       FBitmap->Assign(b);
+      // Assign shares the pixels and the palette only; the composite of the one frame keeps its
+      // transparent index, or those pixels would show their palette colour.
+      FBitmap->SetTransparent(b->Transparent());
+      FBitmap->SetTransparentIndex(b->TransparentIndex());
     } else {
       // A frame without pixels composes to a transparent screen.
       FBitmap = std::make_unique<TGifBitmap>();

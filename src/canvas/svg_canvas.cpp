@@ -1,8 +1,12 @@
 #include "canvas/svg_canvas.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "css/css_style_set.h"
 #include "foundation/checksums.h"       // EncodeBase64
 #include "foundation/number_routines.h"  // FloatToShortStr
+#include "markup/attributes.h"           // EscapeAttributeValue
 #include "markup/colour_values.h"        // ColorToHTML
 #include "rtl/numbers.h"
 
@@ -187,8 +191,54 @@ void THtSVGCanvas::IntersectClip(const TRectF& R) {
 
 void THtSVGCanvas::DrawPath(THtPen* Pen, const THtPath* Path) { FWriter->StrokePath(*Path, *Pen); }
 
+String THtSVGCanvas::FillPaint(THtBrush* Brush) {
+  const size_t n = std::min(Brush->GradientColors.size(), Brush->GradientPositions.size());
+  if ((Brush->Kind != hbGradient && Brush->Kind != hbRadial) || n == 0) return ColorToHTML(Brush->Color());
+  const String Id = u"g" + rtl::IntToStr(FIds++);
+  THtSVGWriter& W = *FWriter;
+  if (Brush->Kind == hbRadial) {
+    // Centre, focus and radius as the PDF shading and the screen take them: offset by the
+    // brush's origin, in the canvas's units.
+    W.s(u"<defs><radialGradient id=\"").s(Id).s(u"\" gradientUnits=\"userSpaceOnUse\" cx=\"");
+    W.F(Brush->CX + Brush->OffsetX).s(u"\" cy=\"").F(Brush->CY + Brush->OffsetY).s(u"\" fx=\"");
+    W.F(Brush->FX + Brush->OffsetX).s(u"\" fy=\"").F(Brush->FY + Brush->OffsetY).s(u"\" r=\"").F(Brush->Radius);
+    W.s(u"\"");
+    if (Brush->Matrix.Flags != mfIdentity) {
+      const String M = Brush->Matrix.AsString(false);
+      if (!M.empty()) W.s(u" gradientTransform=\"").s(SVGEscapeAttr(M)).s(u"\"");
+    }
+    W.s(u">");
+  } else {
+    // The gradient line runs between the two points the brush's angle gives in its fill rectangle.
+    const TRectF L = Brush->CalcGradientRect();
+    W.s(u"<defs><linearGradient id=\"").s(Id).s(u"\" gradientUnits=\"userSpaceOnUse\" x1=\"").F(L.Left);
+    W.s(u"\" y1=\"").F(L.Top).s(u"\" x2=\"").F(L.Right).s(u"\" y2=\"").F(L.Bottom).s(u"\">");
+  }
+  for (size_t i = 0; i < n; ++i) {
+    const float P = Brush->GradientPositions[i];
+    const uint32_t C = Brush->GradientColors[i];
+    W.s(u"<stop offset=\"").F(std::isfinite(P) ? std::clamp(P, 0.0f, 1.0f) : 0.0f).s(u"\" stop-color=\"");
+    W.Color(C | 0xFF000000u).s(u"\"");
+    if ((C >> 24) != 0xFF) W.s(u" stop-opacity=\"").N(float(C >> 24) / 255, 3).s(u"\"");
+    W.s(u"/>");
+  }
+  W.s(Brush->Kind == hbRadial ? u"</radialGradient></defs>" : u"</linearGradient></defs>");
+  return u"url(#" + Id + u")";
+}
+
 void THtSVGCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
-  FWriter->Path(Path->AsString(), Brush->Color(), 0, 0);
+  const bool Gradient = Brush->Kind == hbGradient || Brush->Kind == hbRadial;
+  if (!Gradient && Path->FillModeWinding()) {
+    FWriter->Path(Path->AsString(), Brush->Color(), 0, 0);
+    return;
+  }
+  // A path that does not wind is filled by the even-odd rule, so the inner figure of a ring
+  // stays a hole.
+  String Attr = u"fill=\"" + FillPaint(Brush) + u"\"";
+  if (!Path->FillModeWinding()) Attr += u" fill-rule=\"evenodd\"";
+  FWriter->BeginPath(0, 0, 0, String(), false, Attr);
+  FWriter->Add(EscapeAttributeValue(Path->AsString()));
+  FWriter->EndPath();
 }
 
 void THtSVGCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
@@ -199,8 +249,9 @@ void THtSVGCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2)
 
 void THtSVGCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
   THtSVGWriter& W = *FWriter;
+  const String Fill = FillPaint(Brush);
   W.s(u"<ellipse cx=\"").F(X + w / 2).s(u"\" cy=\"").F(Y + h / 2).s(u"\" rx=\"").F(w / 2).s(u"\" ry=\"").F(h / 2);
-  W.s(u"\" fill=\"").Color(Brush->Color()).s(u"\"/>");
+  W.s(u"\" fill=\"").s(Fill).s(u"\"/>");
 }
 
 void THtSVGCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
@@ -211,8 +262,9 @@ void THtSVGCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) 
 
 void THtSVGCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
   THtSVGWriter& W = *FWriter;
+  const String Fill = FillPaint(Brush);
   W.s(u"<rect x=\"").F(X).s(u"\" y=\"").F(Y).s(u"\" width=\"").F(w).s(u"\" height=\"").F(h);
-  W.s(u"\" fill=\"").Color(Brush->Color()).s(u"\"/>");
+  W.s(u"\" fill=\"").s(Fill).s(u"\"/>");
 }
 
 void THtSVGCanvas::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h) {
@@ -230,7 +282,8 @@ void THtSVGCanvas::RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float 
 
 void THtSVGCanvas::FillRoundRect(THtBrush* Brush, const TRectF& R, float RadiusX, float RadiusY) {
   THtSVGWriter& W = *FWriter;
-  W.s(u"<rect fill=\"").Color(Brush->Color()).s(u"\" stroke=\"none\" x=\"").F(R.Left).s(u"\" y=\"").F(R.Top);
+  const String Fill = FillPaint(Brush);
+  W.s(u"<rect fill=\"").s(Fill).s(u"\" stroke=\"none\" x=\"").F(R.Left).s(u"\" y=\"").F(R.Top);
   W.s(u"\" width=\"").F(R.Right - R.Left).s(u"\" height=\"").F(R.Bottom - R.Top).s(u"\" rx=\"").F(RadiusX);
   W.s(u"\" ry=\"").F(RadiusY).s(u"\"/>");
 }

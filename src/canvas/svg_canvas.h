@@ -88,6 +88,9 @@ class THtSVGCanvas : public THtCanvas {
   // Closes n groups of the current level (and any link opened inside them).
   void CloseGroups(int32_t n);
   void OpenGroup(const String& Attr);
+  // The fill attribute value of a brush: its colour, or for a gradient a reference to a gradient
+  // element written just before the shape that uses it.
+  String FillPaint(THtBrush* Brush);
 
   std::unique_ptr<THtSVGWriter> FWriter;
   std::vector<int32_t> FGCounts;

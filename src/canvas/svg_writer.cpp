@@ -101,9 +101,31 @@ THtSVGWriter& THtSVGWriter::s(StringView Value) {
 
 THtSVGWriter& THtSVGWriter::Color(uint32_t AColor) { return s(ColorToHTML(AColor)); }
 
+// A pen's own dash pattern (kept in units of its width) and its offset in pixels, else the
+// pattern of its style. A pattern with a length that is not finite, negative or all zero
+// strokes solid, as on the screen.
+static String PenDashAttr(const THtPen& Pen) {
+  if (Pen.Dashes.empty()) return DashAttr(Pen.Style());
+  const float W = Pen.Width() > 0 && std::isfinite(Pen.Width()) ? Pen.Width() : 1;
+  String List;
+  bool Any = false;
+  for (size_t i = 0; i < Pen.Dashes.size() && i < 1024; ++i) {
+    const float v = Pen.Dashes[i] * W;
+    if (!std::isfinite(v) || v < 0) return String();
+    Any = Any || v > 0;
+    if (i) List += u',';
+    List += FloatToShortStr(v, 2);
+  }
+  if (!Any) return String();
+  String r = u" stroke-dasharray=\"" + List + u"\"";
+  const float Off = Pen.DashOffset();
+  if (Off != 0 && std::isfinite(Off)) r += u" stroke-dashoffset=\"" + FloatToShortStr(Off, 2) + u"\"";
+  return r;
+}
+
 THtSVGWriter& THtSVGWriter::Stroke(const THtPen& APen) {
   Stroke(APen.Color(), APen.Width());
-  return s(DashAttr(APen.Style()));
+  return s(PenDashAttr(APen));
 }
 
 String THtSVGWriter::StrokeStyle(uint32_t AColor, float AWidth, THtPenStyle AStyle, const TSingleArray& DashArray) {
@@ -122,7 +144,7 @@ String THtSVGWriter::StrokeStyleCSS(uint32_t AColor, float AWidth, THtPenStyle A
 THtSVGWriter& THtSVGWriter::StrokePath(const THtPath& Path, const THtPen& Pen) {
   Add(u"<path fill=\"none\" stroke=\"").Add(ColorToHTML(Pen.Color()));
   Add(u"\" stroke-width=\"").Add(SVGWidth(Pen.Width())).AddChar(u'"');
-  Add(StringView(DashAttr(Pen.Style())));
+  Add(PenDashAttr(Pen));
   Add(u" d=\"").Add(Path.AsString()).Add(u"\"/>");
   return *this;
 }

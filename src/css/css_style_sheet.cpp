@@ -305,7 +305,8 @@ TCSSStyleSheet::~TCSSStyleSheet() {
 namespace {
 
 // The font file of a @font-face src value: the last url() before a "truetype" format, else
-// the last one before a "woff" format.
+// the last one before a "woff" format, else the first url() that names no format at all (the
+// font's own signature tells what it is when it loads, as browsers read it).
 String FontSource(const TCSSTokens& Src) {
   for (const char16_t* format : {u"truetype", u"woff"}) {
     String last, chosen;
@@ -315,7 +316,18 @@ String FontSource(const TCSSTokens& Src) {
     }
     if (!chosen.empty()) return chosen;
   }
-  return String();
+  String pending;
+  for (const TCSSToken& t : Src) {
+    if (t.CType == ctURI) {
+      if (!pending.empty()) return pending;
+      pending = t.Name;
+    } else if (t.CType == ctComma && !pending.empty()) {
+      return pending;
+    } else if (rtl::SameText(t.Name.view(), u"format")) {
+      pending.clear();  // a source of another format
+    }
+  }
+  return pending;
 }
 
 }  // namespace

@@ -403,6 +403,14 @@ void TStyledHTMLNode::SetPresentational(const String& CSSName, const String& CSS
   AddVirtualCSS2(CSSName, CSSValue);
 }
 
+String TStyledHTMLNode::LegacyColorText(const String& Value) {
+  String v = rtl::Trim(Value);
+  if (v.size() != 3 && v.size() != 6) return Value;
+  for (Char c : v)
+    if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'))) return Value;
+  return u"#" + v;
+}
+
 void TStyledHTMLNode::AddPresentationalCSS(const String& CSSName, const String& CSSValue) {
   if (IsSafeUnquotedValue(CSSValue)) SetPresentational(CSSName, CSSValue);
 }
@@ -427,11 +435,11 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
     if (!Value.empty())
       SetPresentational(u"background-image", u"url(\"" + EncodeURLText(Value) + u"\")");
   } else if (Param == u"bgcolor") {
-    if (!Value.empty()) plain(u"background-color", Value);
+    if (!Value.empty()) plain(u"background-color", LegacyColorText(Value));
   } else if (Param == u"bottommargin") {
     if (body) pixels(u"margin-bottom");
   } else if (Param == u"color") {
-    if (!Value.empty()) plain(u"color", Value);
+    if (!Value.empty()) plain(u"color", LegacyColorText(Value));
   } else if (Param == u"class") {
     if (Value.find(u' ') != String::npos) Flags.Include(efMultiClass);
     UpdateClassHashes();
@@ -471,7 +479,7 @@ void TStyledHTMLNode::ParseAttribute(const String& Param, const String& Value) {
     StyleChanged(true);
     Flags.Exclude(efSelfStyleProcessed);
   } else if (Param == u"text") {
-    if (body) plain(u"color", Value);
+    if (body) plain(u"color", LegacyColorText(Value));
   } else if (Param == u"topmargin") {
     if (body) pixels(u"margin-top");
   } else if (Param == u"valign") {

@@ -197,6 +197,9 @@ class TStyledHTMLNode : public THtmlNode {
   // ---- Presentational declarations of element kinds (table and SVG attributes and the like) ----
   // The virtual declaration CSSName: CSSValue, kept only when the value is plain text (nothing
   // that ends the declaration, opens a string or comment) that gives that one property.
+  // A colour attribute's value as CSS reads it: bare hexadecimal of three or six digits (bgcolor
+  // "003366") gets its '#', since CSS would read digits as a number or a dimension.
+  static String LegacyColorText(const String& Value);
   void AddPresentationalCSS(const String& CSSName, const String& CSSValue);
   // font-family with the family written as a quoted CSS string.
   void AddPresentationalFontFamily(const String& Family);

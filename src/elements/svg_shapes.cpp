@@ -149,7 +149,8 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
   static const char16_t* const kDeclared[] = {
       u"display", u"opacity", u"transform", u"text-anchor", u"font-size", u"fill", u"fill-opacity",
       u"stroke", u"stroke-width", u"stroke-opacity", u"stroke-linejoin", u"stroke-linecap",
-      u"shape-rendering", u"fill-rule", u"stop-color", u"stop-opacity", u"stroke-dasharray"};
+      u"shape-rendering", u"fill-rule", u"stop-color", u"stop-opacity", u"stroke-dasharray",
+      u"stroke-dashoffset"};
   for (const char16_t* n : kDeclared)
     if (Param == n) {
       SetSVGDeclaration(*this, Param, Value);

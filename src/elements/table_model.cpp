@@ -302,7 +302,7 @@ void TTableElement::ParseAttribute(const String& Param, const String& Value) {
     AddPresentationalCSS(u"border-width", rtl::IntToStr(n) + u"px");
     AddPresentationalCSS(u"border-style", u"solid");
   } else if (Param == u"bordercolor") {
-    AddPresentationalCSS(u"border-color", Value);
+    AddPresentationalCSS(u"border-color", LegacyColorText(Value));
   }
 }
 

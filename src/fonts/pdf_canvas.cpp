@@ -10,6 +10,7 @@
 #include "fonts/glyph_run.h"
 #include "fonts/opentype_tables.h"
 #include "foundation/number_routines.h"  // FloatToShortStr
+#include "markup/char_classes.h"         // GetCharBidi
 #include "rtl/length_limits.h"
 #include "rtl/numbers.h"
 
@@ -27,6 +28,54 @@ String StyleKey(THtFontStyles S) { return rtl::IntToStr(int32_t(FontStyleByte(S)
 // ---------------------------------------------------------------------------------------
 // Glyph runs
 
+// The visual order of a run's glyphs: each glyph takes the embedding level of its first
+// character (right-to-left letters odd, left-to-right letters and digits even above the base,
+// neutrals the level of the letters on both sides when they agree, else the base), and runs of
+// each level from the highest down to 1 are reversed, as the screen's text layout orders them.
+static std::vector<size_t> VisualOrder(const String& Text, const std::vector<uint32_t>& Clusters, bool BaseRTL) {
+  const size_t n = Clusters.size();
+  const uint8_t Base = BaseRTL ? 1 : 0;
+  std::vector<int8_t> Strong(n, -1);  // 1 right to left, 0 left to right, -1 neutral
+  for (size_t i = 0; i < n; ++i) {
+    Char c = Clusters[i] < Text.size() ? Text[Clusters[i]] : u' ';
+    THtTextRunBidi b = GetCharBidi(c);
+    if (b == bdRTL) Strong[i] = 1;
+    else if (b == bdLTR || b == bdWeakLRT) Strong[i] = 0;
+  }
+  std::vector<uint8_t> Level(n, Base);
+  int8_t Before = -1;
+  for (size_t i = 0; i < n; ++i) {
+    if (Strong[i] >= 0) {
+      Level[i] = Strong[i] ? 1 : (BaseRTL ? 2 : 0);
+      Before = Strong[i];
+      continue;
+    }
+    int8_t After = -1;
+    size_t j = i + 1;
+    while (j < n && Strong[j] < 0) ++j;
+    if (j < n) After = Strong[j];
+    int8_t Side = Before >= 0 && Before == After ? Before : -1;
+    for (size_t k = i; k < j; ++k) Level[k] = Side < 0 ? Base : (Side ? 1 : (BaseRTL ? 2 : 0));
+    i = j - 1;
+  }
+  std::vector<size_t> Order(n);
+  for (size_t i = 0; i < n; ++i) Order[i] = i;
+  uint8_t Top = n ? *std::max_element(Level.begin(), Level.end()) : 0;
+  for (uint8_t l = Top; l >= 1; --l) {
+    for (size_t i = 0; i < n;) {
+      if (Level[Order[i]] < l) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < n && Level[Order[j]] >= l) ++j;
+      std::reverse(Order.begin() + long(i), Order.begin() + long(j));
+      i = j;
+    }
+  }
+  return Order;
+}
+
 TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL) {
   // The run shaped with the font's layout tables (joining forms, ligatures, kerning, marks).
   TOTFFont& F = const_cast<TOTFFont&>(Font);
@@ -40,9 +89,10 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
   std::vector<uint32_t> Starts;
   Starts.reserve(n);
   for (const THtLayoutGlyph& G : L.Glyphs) Starts.push_back(G.Cluster);
+  const std::vector<size_t> Order = VisualOrder(Text, Starts, RTL);
   std::sort(Starts.begin(), Starts.end());
   for (size_t k = 0; k < n; ++k) {
-    size_t i = RTL ? n - 1 - k : k;  // right-to-left runs in visual order
+    size_t i = Order[k];
     const THtLayoutGlyph& G = L.Glyphs[i];
     uint16_t g = G.Glyph < uint32_t(std::max(Font.GlyphCount(), 1)) ? G.Glyph : 0;
     Run.Glyphs.push_back(g);
@@ -68,7 +118,7 @@ const THtFontClass* THtFontPDF::ClassRef() {
 
 THtPDFFontCollection::THtPDFFontCollection()
     : THtFontCollection(THtPDFCanvas::ClassRef(), false),
-      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFont(F, S); }) {}
+      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFontOrStandIn(F, S); }) {}
 
 THtPDFFontCollection::~THtPDFFontCollection() = default;
 
@@ -96,7 +146,11 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
     // The font file is loaded before anything is registered, so a failure leaves the
     // collection as it was.
     UsedFamily = Family.substr(0, 31);
-    TBytes Bytes = FontSource(Family, Style);
+    // A document's own font (its @font-face font, under its generated name) before the
+    // installed ones, so the page embeds the face the screen measured and drew.
+    TBytes Bytes;
+    if (std::shared_ptr<const TBytes> Own = FindDocumentFont(Family)) Bytes = *Own;
+    if (Bytes.empty()) Bytes = FontSource(Family, Style);
     if (Bytes.empty()) {
       UsedFamily = FallbackFamily;
       Bytes = FontSource(FallbackFamily, Style);
@@ -365,7 +419,8 @@ void THtPDFCanvas::LineStyle(THtPen* Pen) {
     D.push_back(v);
   }
   if (Bad || !Any) D.clear();
-  float Phase = D.empty() ? 0 : rtl::FiniteOr(Pen->DashOffset() * W, 0.0f);
+  // The pen's dash offset is a length in pixels, like the screen's.
+  float Phase = D.empty() ? 0 : rtl::FiniteOr(Pen->DashOffset(), 0.0f);
   if (!FLineStateKnown || Cap != FLastCap) FOut.Int(Cap).Name("J ");
   if (!FLineStateKnown || Join != FLastJoin) FOut.Int(Join).Name("j ");
   if (!FLineStateKnown || D != FLastDashes || Phase != FLastDashPhase) {
@@ -403,13 +458,13 @@ void THtPDFCanvas::BeginFill(THtBrush* Brush) {
     FOut.Color(Brush->Color()).Name("rg ");
 }
 
-void THtPDFCanvas::Fill(THtBrush* Brush) {
+void THtPDFCanvas::Fill(THtBrush* Brush, bool EvenOdd) {
   if (Brush->Kind != hbSolid) {
     Brushes.emplace_back(Brush->Clone());
-    FOut.Name("W n /B").Int(int64_t(Brushes.size() - 1)).Name(" sh Q ");
+    FOut.Name(EvenOdd ? "W* n /B" : "W n /B").Int(int64_t(Brushes.size() - 1)).Name(" sh Q ");
     return;
   }
-  FOut.Name("f ");
+  FOut.Name(EvenOdd ? "f* " : "f ");
 }
 
 void THtPDFCanvas::DrawPath(THtPen* Pen, const THtPath* Path) {
@@ -425,7 +480,9 @@ void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
   EndText();
   BeginFill(Brush);
   WritePath(Path);
-  Fill(Brush);
+  // A ring (an outer figure and an inner one of the same direction) keeps its hole only
+  // under the even-odd rule, which a path that does not wind asks for.
+  Fill(Brush, !Path->FillModeWinding());
 }
 
 void THtPDFCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
@@ -565,9 +622,32 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   size_t Len = ALength < 0 ? Avail : std::min(Avail, size_t(ALength));
   String Part = s.substr(size_t(First - 1), Len);
   float H = PF->Height();
-  TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, TextStyle.RTL);
+  // A run asked to be right to left, or one whose first strong character is (the screen's text
+  // layout finds that direction from the text itself), is written in visual order.
+  bool RTL = TextStyle.RTL;
+  if (!RTL)
+    for (Char c : Part) {
+      THtTextRunBidi b = GetCharBidi(c);
+      if (b == bdLTR || b == bdRTL) {
+        RTL = b == bdRTL;
+        break;
+      }
+    }
+  TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, RTL);
 
   float x = rtl::FiniteOr(R.Left, 0.0f), y = rtl::FiniteOr(R.Top, 0.0f);
+  // Text asked to be right to left ends at R's right edge, as the screen sets it.
+  if (TextStyle.RTL && TextStyle.WritingMode == wmHorizontalTB) {
+    float W = 0;
+    for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+      W += rtl::FiniteOr(Run.Advances[i], 0.0f) + rtl::FiniteOr(TextStyle.LetterSpacing, 0.0f);
+      if (Run.ClusterLength[i] == 1) {
+        Char c = Part[size_t(Run.ClusterStart[i])];
+        if (c == u' ' || c == 0xA0) W += rtl::FiniteOr(TextStyle.WordSpacing, 0.0f);
+      }
+    }
+    x = rtl::FiniteOr(R.Right, 0.0f) - W;
+  }
   // The baseline lies where the screen's text layout puts it below the top.
   float d = PF->BaselineOffset;
   // Vertical text has a text object of its own, turned clockwise (its glyph tops face right, the
@@ -608,8 +688,8 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
     if (g < FD.OTFFont->Glyf->Glyphs.size()) FD.OTFFont->Glyf->Glyphs[g].Used = true;
     // A cluster's text goes with its first glyph in logical order.
     bool FirstOfCluster = true;
-    size_t Prev = TextStyle.RTL ? i + 1 : i - 1;
-    if (TextStyle.RTL ? i + 1 < Run.Glyphs.size() : i > 0)
+    size_t Prev = RTL ? i + 1 : i - 1;
+    if (RTL ? i + 1 < Run.Glyphs.size() : i > 0)
       FirstOfCluster = Run.ClusterStart[Prev] != Run.ClusterStart[i];
     if (FirstOfCluster && !FD.GlyphText.count(g)) {
       size_t n = std::min<size_t>(size_t(Run.ClusterLength[i]), TPDFFontData::MaxGlyphText);

@@ -69,7 +69,8 @@ class THtPDFFontCollection : public THtFontCollection {
   int32_t FontFileCount() const { return int32_t(FFontKeys.size()); }
   THtFontPDF* FontFile(int32_t Index) const { return FFontKeys[size_t(Index)].second; }
 
-  // Where font files come from: THtFontManager::GetFont unless a test sets another source.
+  // Where font files come from: THtFontManager::GetFontOrStandIn (the face the screen draws the
+  // family in) unless a test sets another source.
   using TFontSource = std::function<TBytes(const String& Family, THtFontStyles Style)>;
   TFontSource FontSource;
 
@@ -133,7 +134,8 @@ struct TPDFGlyphRun {
   std::vector<float> Advances, XOffsets, YOffsets;
   std::vector<int32_t> ClusterStart, ClusterLength;
 };
-// Lays Text out with the font at Height pixels.
+// Lays Text out with the font at Height pixels, its glyphs in visual order: RTL gives the run a
+// right-to-left base direction, inside which left-to-right letters and digits keep their order.
 TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL);
 
 class THtPDFCanvasClass : public THtCanvasClass {
@@ -193,7 +195,8 @@ class THtPDFCanvas : public THtCanvas {
   void LineStyle(THtPen* Pen);
   // "q " before the path of a fill that is not solid (it becomes the shading's clip).
   void BeginFill(THtBrush* Brush);
-  void Fill(THtBrush* Brush);
+  // EvenOdd fills (and clips gradients) by the even-odd rule, as paths that do not wind do.
+  void Fill(THtBrush* Brush, bool EvenOdd = false);
   void TextColor(uint32_t Color);
   void WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
                 const String& Text);

@@ -135,3 +135,24 @@ TEST(ImageFMX, TiledImagesRepeatTheBitmap) {
   EXPECT_EQ(S.Px(1, 1), 0u);
   EXPECT_EQ(S.Px(19, 19), 0u);
 }
+
+// A picture whose only frame is smaller than the picture and away from its corner keeps the
+// picture's size, the frame at its place and the rest transparent, as browsers show it.
+TEST(ImageFMX, AFrameStandsAtItsPlaceInThePicture) {
+  THtGifImage img;
+  img.SetWidth(4);
+  img.SetHeight(3);
+  AddFrame(img, 1, 1, 2, 1, 4, [](int, int) { return 1; });
+  THtImageFMX I;
+  I.LoadFromBytes(giftest::Save(img), false);
+  ASSERT_TRUE(I.Loaded);
+  EXPECT_EQ(I.Width, 4);
+  EXPECT_EQ(I.Height, 3);
+  TFMXScene S(4, 3);
+  S.Begin();
+  S.C->DrawImage(&I, TRectF(0, 0, 4, 3), 1);
+  S.End();
+  EXPECT_TRUE(Near(S.Px(1, 1), 0xFF352515)) << std::hex << S.Px(1, 1);
+  EXPECT_TRUE(Near(S.Px(2, 1), 0xFF352515)) << std::hex << S.Px(2, 1);
+  for (auto [x, y] : {std::pair{0, 0}, {3, 1}, {1, 2}, {0, 1}}) EXPECT_EQ(S.Px(x, y) >> 24, 0u) << x << "," << y;
+}

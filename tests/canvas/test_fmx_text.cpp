@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "canvas/fmx_test_support.h"
@@ -204,6 +210,38 @@ TEST_F(FontFixture, DocumentFontsStayInTheirCollection) {
   TBytesStream Junk(TBytes{1, 2, 3, 4, 5, 6, 7, 8});
   Doc->AddFontStream(u"x", Junk);
   EXPECT_EQ(Doc->DocumentFontCount(), 1);
+}
+
+// Font folders that a killed process left behind go when the next process makes its own: a
+// folder whose lock is free and that is a minute old loses its generated files and itself; a
+// folder whose lock is held, a new one and one holding other files stay.
+TEST(FontFolders, StaleFoldersOfEndedProcessesAreRemoved) {
+  namespace fs = std::filesystem;
+  const fs::path Tmp = fs::temp_directory_path() / ("qv_stale_fonts_" + std::to_string(getpid()));
+  fs::create_directories(Tmp);
+  auto folder = [&](const std::string& Name, const std::vector<std::string>& Files, bool Old) {
+    fs::create_directories(Tmp / Name);
+    for (const std::string& F : Files) std::fclose(std::fopen((Tmp / Name / F).c_str(), "wb"));
+    if (Old) fs::last_write_time(Tmp / Name, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  };
+  folder("qv-fonts-killed", {"f1.font", "f2.font"}, true);
+  folder("qv-fonts-live", {"f1.font"}, true);
+  folder("qv-fonts-young", {"f1.font"}, false);
+  folder("qv-fonts-other", {"f1.font", "notes.txt"}, true);
+  folder("unrelated", {"f1.font"}, true);
+  fs::create_directory_symlink(Tmp / "unrelated", Tmp / "qv-fonts-link");
+  int Live = ::open((Tmp / "qv-fonts-live").c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(Live, 0);
+  ASSERT_EQ(::flock(Live, LOCK_EX | LOCK_NB), 0);
+  THtFMXFontCollection::RemoveStaleFontFolders(Tmp.string());
+  EXPECT_FALSE(fs::exists(Tmp / "qv-fonts-killed"));
+  EXPECT_TRUE(fs::exists(Tmp / "qv-fonts-live" / "f1.font"));
+  EXPECT_TRUE(fs::exists(Tmp / "qv-fonts-young" / "f1.font"));
+  EXPECT_FALSE(fs::exists(Tmp / "qv-fonts-other" / "f1.font"));
+  EXPECT_TRUE(fs::exists(Tmp / "qv-fonts-other" / "notes.txt"));
+  EXPECT_TRUE(fs::exists(Tmp / "unrelated" / "f1.font"));
+  ::close(Live);
+  fs::remove_all(Tmp);
 }
 
 // A text drawn again is drawn from the layout the font keeps: the same pixels every time, right

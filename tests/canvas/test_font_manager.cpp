@@ -84,6 +84,24 @@ TEST_F(FontManagerTest, FoldersOfTheConfigurationInOrder) {
                                  rtl::UTF8ToUTF16(kFixtures + "/second")}));
 }
 
+// "~" is the home folder, never a folder of that name in the working directory; a folder that
+// would stay relative is not searched.
+TEST_F(FontManagerTest, HomeFolderIsExpandedAndRelativeFoldersLeftOut) {
+  const char* saved = std::getenv("HOME");
+  const std::string savedHome = saved ? saved : "";
+  setenv("HOME", (kFixtures + "/sub").c_str(), 1);
+  UseConfig("<fontconfig><dir>~/../plain</dir><dir>~</dir><dir>fonts</dir><dir>./x</dir>"
+            "<dir>~other/y</dir><dir>" + kFixtures + "/second</dir></fontconfig>");
+  EXPECT_EQ(THtFontManager::FontFolders(),
+            (std::vector<String>{rtl::UTF8ToUTF16(kFixtures + "/sub/../plain"), rtl::UTF8ToUTF16(kFixtures + "/sub"),
+                                 rtl::UTF8ToUTF16(kFixtures + "/second")}));
+  THtFontManager::SetUseFontConfig(false);
+  EXPECT_EQ(Text(THtFontManager::GetFont(u"Arial", {})), "plain regular");
+  unsetenv("HOME");
+  EXPECT_EQ(THtFontManager::FontFolders(), std::vector<String>{rtl::UTF8ToUTF16(kFixtures + "/second")});
+  if (saved) setenv("HOME", savedHome.c_str(), 1);
+}
+
 TEST_F(FontManagerTest, LooksUpFilesOnTheFixtureConfiguration) {
   UseFixtureConfig();
   THtFontManager::SetUseFontConfig(false);
@@ -152,6 +170,28 @@ TEST_F(FontManagerTest, FontConfigFindsFilesTheSchemeMissesButNeverAnotherFamily
   // Families the library would answer with a stand-in are not found.
   for (const char16_t* other : {u"Helvetica Neue", u"Segoe UI", u"No Such Family Anywhere", u"sans-serif", u""})
     EXPECT_TRUE(THtFontManager::GetFont(other, {}).empty()) << rtl::UTF16ToUTF8(other);
+}
+
+// Where no file of the family exists, the stand-in the library substitutes, as the screen's
+// text layout draws the family: the metric-compatible face of an office family, and for a
+// family no font has, the library's default face.
+TEST_F(FontManagerTest, StandInsAreTheLibrarysSubstitutes) {
+  const char* serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const char* monoItalic = "/usr/share/fonts/truetype/liberation2/LiberationMono-Italic.ttf";
+  if (!HasFile(serif) || !HasFile(monoItalic)) GTEST_SKIP() << "fonts-liberation2 is not installed";
+  THtFontManager::SetConfigFile(DefaultFontConfigFile);
+  THtFontManager::SetUseFontConfig(true);
+  EXPECT_TRUE(THtFontManager::GetFont(u"Times New Roman", {}).empty());
+  EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Times New Roman", {}), rtl::UTF8ToUTF16(serif));
+  EXPECT_EQ(THtFontManager::GetFontOrStandIn(u"Times New Roman", {}), rtl::ReadAllBytes(rtl::UTF8ToUTF16(serif)));
+  EXPECT_EQ(THtFontManager::GetFontOrStandIn(u"Courier New", {hfsItalic}),
+            rtl::ReadAllBytes(rtl::UTF8ToUTF16(monoItalic)));
+  EXPECT_FALSE(THtFontManager::GetFontOrStandIn(u"No Such Family Anywhere", {}).empty());
+  // The family's own file comes first; refused names get nothing.
+  EXPECT_EQ(THtFontManager::GetFontOrStandIn(u"Liberation Serif", {}), THtFontManager::GetFont(u"Liberation Serif", {}));
+  EXPECT_TRUE(THtFontManager::GetFontOrStandIn(u"../x", {}).empty());
+  THtFontManager::SetUseFontConfig(false);
+  EXPECT_TRUE(THtFontManager::GetFontOrStandIn(u"Times New Roman", {}).empty());
 }
 
 TEST_F(FontManagerTest, FontConfigReadsTheConfiguredFile) {

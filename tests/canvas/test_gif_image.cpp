@@ -248,3 +248,24 @@ TEST(GifImage, SetBitsFillsTheRowsTheArrayHolds) {
       }
     }
 }
+
+// A one-frame picture whose transparent index is also the screen's background index: the
+// composite keeps the frame's transparency, so those pixels are not painted in their colour.
+TEST(GifImage, OnlyFrameComposesWithItsTransparentIndex) {
+  giftest::TGifBytes g;
+  g.Header(2, 1, 0x80).GCE(0x01, 0, 1);
+  g.b[11] = 1;  // background colour index
+  g.Descriptor(0, 0, 2, 1).Codes(2, {{4, 3}, {0, 3}, {4, 3}, {1, 3}, {5, 3}}).Raw({';'});
+  THtGifImage img;
+  giftest::Load(img, g.b);
+  ASSERT_EQ(img.FrameCount(), 1);
+  ASSERT_EQ(img.BackgroundColorIndex(), 1);
+  img.SetFrameIndex(0);
+  TGifBitmap* b = img.Bitmap();
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(b->PixelFormat(), gpf8bit);
+  EXPECT_EQ(b->GetScanLine(0)[0], 0);
+  EXPECT_EQ(b->GetScanLine(0)[1], 1);
+  EXPECT_TRUE(b->Transparent());
+  EXPECT_EQ(b->TransparentIndex(), 1);
+}

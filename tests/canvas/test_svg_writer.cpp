@@ -115,4 +115,15 @@ TEST(SVGWriter, StrokeAttributes) {
   EXPECT_EQ(U8(sp),
             "<path fill=\"none\" stroke=\"#ff0000\" stroke-width=\"1.5\" stroke-dasharray=\"8,1,1,1,1,1\" "
             "d=\"M0 0h5 \"/>");
+  // A pen's own pattern (kept in units of its width) and its offset in pixels.
+  THtPen own(0xFF000000, 4);
+  own.SetDashes({20, 10});
+  own.SetDashOffset(15);
+  THtSVGWriter o;
+  o.Stroke(own);
+  EXPECT_EQ(U8(o), " stroke=\"#000000\" stroke-width=\"4\" stroke-dasharray=\"20,10\" stroke-dashoffset=\"15\"");
+  THtSVGWriter op;
+  op.StrokePath(p, own);
+  EXPECT_NE(U8(op).find(" stroke-dasharray=\"20,10\" stroke-dashoffset=\"15\" d=\"M0 0h5 \"/>"), std::string::npos)
+      << U8(op);
 }

@@ -225,6 +225,25 @@ TEST(StyleSheetContent, VariablesFontsKeyframesAndImports) {
   ASSERT_TRUE(sheet.CustomFonts->TryGetValue(u"other", obj));
   EXPECT_EQ(U8(static_cast<TCSSCustomFont*>(obj)->URL), "o.woff");
 
+  // Without a truetype or woff hint, the first source that names no format: the font's own
+  // signature decides; sources of other formats are passed over.
+  struct {
+    const char16_t* Src;
+    const char* URL;  // empty: no font
+  } unhinted[] = {
+      {u"url(plain.ttf)", "plain.ttf"},
+      {u"url(a.woff2) format('woff2'), url(b.otf)", "b.otf"},
+      {u"url(a.woff2) format('woff2'), url(b.svg) format('svg')", ""},
+      {u"url(a.eot) FORMAT('embedded-opentype'), url(c.bin), url(d.bin)", "c.bin"},
+  };
+  for (const auto& c : unhinted) {
+    TCSSStyleSheet s;
+    s.Parse(u"@font-face { font-family: U; src: " + String(c.Src) + u" }");
+    TObject* o = nullptr;
+    const bool found = s.CustomFonts && s.CustomFonts->TryGetValue(u"u", o);
+    EXPECT_EQ(found ? U8(static_cast<TCSSCustomFont*>(o)->URL) : std::string(), c.URL) << U8(c.Src);
+  }
+
   // The keyframe rules are no rules of the sheet; the two font rules are.
   std::vector<std::string> rules;
   for (int32_t i = 0; i < sheet.SectionCount(); ++i)

@@ -37,6 +37,12 @@ INSTANTIATE_TEST_SUITE_P(
         TAttrCase{u"<table id=x align=center><tr><td>a</td></tr></table>", cspTextAlign, u""},
         TAttrCase{u"<div id=x bgcolor=\"#ff0000\">a</div>", cspBackgroundColor, u"ff0000"},
         TAttrCase{u"<div id=x color=blue>a</div>", cspColor, u"blue"},
+        // Bare hexadecimal colours, also those that read as numbers or dimensions in CSS.
+        TAttrCase{u"<div id=x bgcolor=003366>a</div>", cspBackgroundColor, u"003366"},
+        TAttrCase{u"<div id=x bgcolor=\" 00ff00 \">a</div>", cspBackgroundColor, u"00ff00"},
+        TAttrCase{u"<div id=x color=3e3>a</div>", cspColor, u"3e3"},
+        TAttrCase{u"<div id=x color=ff8000>a</div>", cspColor, u"ff8000"},
+        TAttrCase{u"<div id=x bgcolor=0033>a</div>", cspBackgroundColor, u""},
         TAttrCase{u"<table><tr><td id=x width=120>a</td></tr></table>", cspWidth, u"120"},
         TAttrCase{u"<div id=x width=\"50%\">a</div>", cspWidth, u"50%"},
         TAttrCase{u"<div id=x height=30>a</div>", cspHeight, u"30"},

@@ -106,6 +106,23 @@ TEST(SVGStyle, UnusableDashArraysStrokeSolid) {
   }
 }
 
+// The dash offset as attribute (a bare number is pixels) and as property reaches the pen in
+// pixels: 15 into a 20,10 pattern starts the line with the last 5 px of a dash.
+TEST(SVGStyle, DashOffsetReachesThePen) {
+  for (const char* offset : {"stroke-dashoffset='15'", "style='stroke-dashoffset:15px'"}) {
+    TSVGDoc d(std::string("<svg width='100' height='100'><path id='p' d='M0 0 L100 0' stroke='red' "
+                          "stroke-width='4' stroke-dasharray='20,10' ") + offset + "/></svg>");
+    d.Paint();
+    auto* p = d.ById<TSVGPathElement>(u"p");
+    ASSERT_NE(p, nullptr) << offset;
+    TRecCanvas C;
+    THtPen* pen = SVGStrokePen(C, *p->SVG(), p->SVG()->Stroke, 1);
+    ASSERT_NE(pen, nullptr) << offset;
+    EXPECT_FLOAT_EQ(pen->DashOffset(), 15) << offset;
+    EXPECT_EQ(pen->Dashes, (TSingleArray{5, 2.5f})) << offset;  // in units of the 4 px width
+  }
+}
+
 TEST(SVGStyle, AttributeValuesAddNoDeclarationsOfTheirOwn) {
   TSVGDoc d("<svg width='100' height='100'><rect id='r' width='10' height='10' fill='red;stroke:blue' "
             "font-family=\"A'; fill: green\"/></svg>");

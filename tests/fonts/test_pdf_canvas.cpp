@@ -269,12 +269,56 @@ TEST_F(PDFCanvas, RunsKeepSpacingAndComeInPiecesWhenLong) {
   EXPECT_EQ(Count(S, "0024"), 10000u);
 }
 
+// Right-to-left letters are written in visual order, also in a run not flagged right to left
+// (the screen finds the direction from the text); Latin letters inside a right-to-left run keep
+// their order, and a flagged run ends at its rectangle's right edge, as on the screen.
 TEST_F(PDFCanvas, RightToLeftRunsAreInVisualOrder) {
+  const String Hebrew = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // Liberation Sans has no Hebrew
+  if (!rtl::FileExists(Hebrew)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto source = [Hebrew](const String&, THtFontStyles) { return rtl::ReadAllBytes(Hebrew); };
   TPage P;
-  THtTextStyle St;
-  St.RTL = true;
-  P.C->DrawString(u"AB", TRectF(0, 0, 10, 10), P.Font(10), St, 1, -1);
-  EXPECT_NE(P.Out().find("[<00250024>] TJ "), std::string::npos) << P.Out();
+  P.Fonts.FontSource = source;
+  THtFont* Fn = P.Font(10);
+  const TOTFFont& O = *static_cast<THtFontPDF*>(Fn)->FontData->OTFFont;
+  ASSERT_TRUE(O.Cmap && O.Cmap->Format4);
+  char hex[8];
+  auto gid = [&](char32_t c) {
+    std::snprintf(hex, sizeof hex, "%04X", unsigned(O.Cmap->Format4->CodeToGlyph(c)));
+    return std::string(hex);
+  };
+  const std::string alef = gid(0x05D0), bet = gid(0x05D1);
+  ASSERT_NE(alef, "0000");
+  struct {
+    const char16_t* Text;
+    bool RTL;
+    std::string Shown;
+  } cases[] = {
+      {u"\u05D0\u05D1", true, "[<" + bet + alef + ">] TJ "},
+      {u"\u05D0\u05D1", false, "[<" + bet + alef + ">] TJ "},
+      {u"AB \u05D0\u05D1", true, "[<" + bet + alef + "000300240025>] TJ "},
+      {u"AB", true, "[<00240025>] TJ "},
+      {u"AB", false, "[<00240025>] TJ "},
+  };
+  for (const auto& c : cases) {
+    TPage Q;
+    Q.Fonts.FontSource = source;
+    THtTextStyle St;
+    St.RTL = c.RTL;
+    Q.C->DrawString(c.Text, TRectF(0, 0, 40, 10), Q.Font(10), St, 1, -1);
+    const std::string S = Q.Out();
+    EXPECT_NE(S.find(c.Shown), std::string::npos) << S;
+    // Flagged runs end at x = 40: their start is 40 less their width; others start at 0.
+    const size_t Td = S.find(" Td ");
+    ASSERT_NE(Td, std::string::npos) << S;
+    const size_t Start = S.rfind("Tf ", Td) + 3;
+    const float X = std::stof(S.substr(Start, S.find(' ', Start) - Start));
+    if (c.RTL) {
+      EXPECT_GT(X, 5) << S;
+      EXPECT_LT(X, 35) << S;
+    } else {
+      EXPECT_EQ(X, 0) << S;
+    }
+  }
 }
 
 TEST_F(PDFCanvas, UnderlineAndStrikeOutAreDrawn) {
@@ -323,6 +367,10 @@ TEST_F(PDFCanvas, StrokesWriteTheirStyleBeforeThePath) {
   Pen.SetDashUnits({3, 1});
   P.C->DrawEllipse(&Pen, 0, 0, 4, 4);
   EXPECT_NE(P.Out().find("2 w 1 J 2 j [6 2 ] 0 d 0 2 m "), std::string::npos) << P.Out();
+  // The dash offset is a length in pixels, as on the screen.
+  Pen.SetDashOffset(5);
+  P.C->DrawEllipse(&Pen, 0, 0, 4, 4);
+  EXPECT_NE(P.Out().find("[6 2 ] 5 d 0 2 m "), std::string::npos) << P.Out();
   // Unchanged styles are not repeated.
   THtPen Plain(0xFF000000, 1);
   P.C->DrawLine(&Plain, 0, 0, 1, 1);

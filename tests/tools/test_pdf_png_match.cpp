@@ -4,7 +4,8 @@
 // rows where ink starts and ends (text lines, box edges) must agree within one pixel.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
+
+#include "png_compare.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,126 +15,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-struct Grey {
-  int W = 0, H = 0;
-  std::vector<double> V;    // luma 0..255, alpha composed over white
-  std::vector<uint8_t> Ink;  // black-ish (text, black lines), not the coloured fills and strokes
-  double At(int x, int y) const { return V[size_t(y) * W + x]; }
-};
-
-uint32_t BE32(const std::string& b, size_t o) {
-  return uint32_t(uint8_t(b[o])) << 24 | uint32_t(uint8_t(b[o + 1])) << 16 | uint32_t(uint8_t(b[o + 2])) << 8 |
-         uint8_t(b[o + 3]);
-}
-
-// A reader for what pdftoppm and qvtool write: 8-bit grey, RGB or RGBA, not interlaced.
-bool DecodePNG(const std::string& b, Grey& g, std::string& why) {
-  if (b.size() < 33 || b.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0) return why = "not a PNG", false;
-  uint32_t w = BE32(b, 16), h = BE32(b, 20);
-  int depth = uint8_t(b[24]), type = uint8_t(b[25]), interlace = uint8_t(b[28]);
-  int channels = type == 0 ? 1 : type == 2 ? 3 : type == 6 ? 4 : type == 4 ? 2 : 0;
-  if (depth != 8 || channels == 0 || interlace != 0 || w == 0 || h == 0 || w > 8000 || h > 8000)
-    return why = "unsupported PNG form", false;
-  std::string idat;
-  for (size_t o = 8; o + 12 <= b.size();) {
-    uint32_t len = BE32(b, o);
-    if (o + 12 + len > b.size()) return why = "chunk past the end", false;
-    if (b.compare(o + 4, 4, "IDAT") == 0) idat.append(b, o + 8, len);
-    o += 12 + len;
-  }
-  size_t stride = size_t(w) * channels;
-  std::vector<uint8_t> raw((stride + 1) * h);
-  uLongf rawLen = raw.size();
-  if (uncompress(raw.data(), &rawLen, reinterpret_cast<const Bytef*>(idat.data()), idat.size()) != Z_OK ||
-      rawLen != raw.size())
-    return why = "bad image data", false;
-  std::vector<uint8_t> cur(stride), prev(stride, 0);
-  g.W = int(w);
-  g.H = int(h);
-  g.V.assign(size_t(w) * h, 255);
-  g.Ink.assign(size_t(w) * h, 0);
-  for (uint32_t y = 0; y < h; ++y) {
-    const uint8_t* line = &raw[y * (stride + 1)];
-    int filter = line[0];
-    for (size_t i = 0; i < stride; ++i) {
-      int a = i >= size_t(channels) ? cur[i - channels] : 0, up = prev[i];
-      int c = i >= size_t(channels) ? prev[i - channels] : 0, x = line[1 + i], p;
-      switch (filter) {
-        case 0: p = 0; break;
-        case 1: p = a; break;
-        case 2: p = up; break;
-        case 3: p = (a + up) / 2; break;
-        case 4: {
-          int pa = std::abs(up - c), pb = std::abs(a - c), pc = std::abs(a + up - 2 * c);
-          p = pa <= pb && pa <= pc ? a : pb <= pc ? up : c;
-          break;
-        }
-        default: return why = "bad filter", false;
-      }
-      cur[i] = uint8_t(x + p);
-    }
-    for (uint32_t x = 0; x < w; ++x) {
-      const uint8_t* px = &cur[size_t(x) * channels];
-      double lum = channels >= 3 ? 0.299 * px[0] + 0.587 * px[1] + 0.114 * px[2] : px[0];
-      double alpha = channels == 4 ? px[3] / 255.0 : channels == 2 ? px[1] / 255.0 : 1.0;
-      auto over = [&](int c) { return px[c] * alpha + 255 * (1 - alpha); };  // straight alpha over white
-      g.V[size_t(y) * w + x] = lum * alpha + 255 * (1 - alpha);
-      double r = over(0), gr = channels >= 3 ? over(1) : r, bl = channels >= 3 ? over(2) : r;
-      g.Ink[size_t(y) * w + x] = std::max({r, gr, bl}) < 128 && std::max({r, gr, bl}) - std::min({r, gr, bl}) < 24;
-    }
-    std::swap(cur, prev);
-  }
-  return true;
-}
-
-// Mean SSIM over 8x8 windows (step 4), constants of the usual definition for 8-bit values. `Inked`
-// is the mean over the windows where either page has something drawn, which the white margins
-// cannot flatter.
-struct SSIMFigure {
-  double Whole = 0, Inked = 0;
-  int InkedWindows = 0;
-};
-
-SSIMFigure SSIM(const Grey& a, const Grey& b) {
-  const double C1 = (0.01 * 255) * (0.01 * 255), C2 = (0.03 * 255) * (0.03 * 255);
-  const int N = 8;
-  SSIMFigure f;
-  double sum = 0, inked = 0;
-  int count = 0;
-  for (int y = 0; y + N <= a.H; y += 4) {
-    for (int x = 0; x + N <= a.W; x += 4) {
-      double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
-      bool ink = false;
-      for (int j = 0; j < N; ++j) {
-        for (int i = 0; i < N; ++i) {
-          double p = a.At(x + i, y + j), q = b.At(x + i, y + j);
-          sa += p, sb += q, saa += p * p, sbb += q * q, sab += p * q;
-          ink = ink || p < 250 || q < 250;
-        }
-      }
-      const double n = N * N, ma = sa / n, mb = sb / n;
-      const double va = saa / n - ma * ma, vb = sbb / n - mb * mb, cov = sab / n - ma * mb;
-      double s = ((2 * ma * mb + C1) * (2 * cov + C2)) / ((ma * ma + mb * mb + C1) * (va + vb + C2));
-      sum += s;
-      ++count;
-      if (ink) inked += s, ++f.InkedWindows;
-    }
-  }
-  f.Whole = count ? sum / count : 0;
-  f.Inked = f.InkedWindows ? inked / f.InkedWindows : 0;
-  return f;
-}
 
 // Bands of consecutive rows holding black-ish pixels (text lines, black rules): first and last row.
 // Coloured shapes are left out: a dashed outline's dash phase would join or split bands.
@@ -193,6 +78,151 @@ TEST(QvtoolPdfPngMatch, RecordedPagesLookAlikeOnPaperAndScreen) {
       EXPECT_LE(std::abs(sa[i].Top - sb[i].Top), 1) << "band " << i;
       EXPECT_LE(std::abs(sa[i].Bottom - sb[i].Bottom), 1) << "band " << i;
     }
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
+namespace {
+
+// The page margin `qvtool render --pdf` lays a document out in when it names none.
+constexpr int PdfMargin = 15;
+
+struct RenderedPair {
+  Grey Screen, Paper;  // `render --png` and the first PDF page read back by pdftoppm at 96 dpi
+};
+
+// Renders one HTML file to PNG and PDF and reads both back; false with the reason on failure.
+bool RenderBoth(const std::string& html, const std::string& dir, RenderedPair& r, std::string& why) {
+  const std::string pdf = dir + "/page.pdf", screen = dir + "/screen.png", paper = dir + "/paper";
+  if (Shell("'" + Tool() + "' render '" + html + "' --pdf '" + pdf + "'") != 0) return why = "render --pdf", false;
+  if (Shell("'" + Tool() + "' render '" + html + "' --width 764 --png '" + screen + "'") != 0)
+    return why = "render --png", false;
+  if (Shell("pdftoppm -r 96 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + paper + "'") != 0)
+    return why = "pdftoppm", false;
+  return DecodePNG(ReadFile(screen), r.Screen, why) && DecodePNG(ReadFile(paper + ".png"), r.Paper, why);
+}
+
+std::string TempDir(const char* tag) {
+  const std::string dir = testing::TempDir() + tag + std::to_string(getpid());
+  Shell("mkdir -p '" + dir + "'");
+  return dir;
+}
+
+}  // namespace
+
+// Four alike border sides are filled as one figure holding the outer and the inner contour: the
+// page keeps the inside unpainted, so the box's own text of the border colour stays readable.
+TEST(QvtoolPdfPngMatch, BorderRingsKeepTheirInsideUnpainted) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_ring_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/border_ring.html", dir, r, why)) << why;
+  // Box origins in CSS pixels; each box is 220 x 120 with its 10 px border.
+  const struct {
+    int X, Y;
+  } boxes[] = {{20, 20}, {260, 20}, {20, 160}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE(std::to_string(b.X) + "," + std::to_string(b.Y));
+    const int px = b.X + PdfMargin, py = b.Y + PdfMargin;
+    // Inside, below the text line: unpainted on paper as on the screen.
+    for (int dy : {60, 90}) {
+      for (int dx : {40, 110, 180}) {
+        EXPECT_GT(r.Paper.At(px + dx, py + dy), 250) << "inside at " << dx << "," << dy;
+        EXPECT_GT(r.Screen.At(b.X + dx, b.Y + dy), 250) << "screen inside at " << dx << "," << dy;
+      }
+    }
+    // The middle of each side is painted.
+    EXPECT_LT(r.Paper.At(px + 110, py + 5), 128);
+    EXPECT_LT(r.Paper.At(px + 5, py + 60), 128);
+    EXPECT_LT(r.Paper.At(px + 215, py + 60), 128);
+    EXPECT_LT(r.Paper.At(px + 110, py + 115), 128);
+    SSIMFigure f = SSIM(Crop(r.Screen, b.X, b.Y, 220, 120), Crop(r.Paper, px, py, 220, 120));
+    std::printf("box %d,%d: SSIM %.4f\n", b.X, b.Y, f.Whole);
+    EXPECT_GT(f.Whole, 0.9);
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
+namespace {
+
+// The columns from the first to the last one holding black-ish pixels in a region; -1 when none.
+std::pair<int, int> InkColumns(const Grey& g, int X, int Y, int W, int H) {
+  int first = -1, last = -1;
+  for (int x = X; x < X + W && x < g.W; ++x)
+    for (int y = Y; y < Y + H && y < g.H; ++y)
+      if (g.Ink[size_t(y) * g.W + x]) {
+        if (first < 0) first = x - X;
+        last = x - X;
+        break;
+      }
+  return {first, last};
+}
+
+// One band of a page (Y to Y + H of the screen's layout, W wide) on paper as on the screen: its
+// text starts and ends in the same columns within 2 px and looks alike.
+void ExpectBandMatches(const RenderedPair& r, int Y, int W, int H, double MinSSIM) {
+  const auto screen = InkColumns(r.Screen, 0, Y, W, H);
+  const auto paper = InkColumns(r.Paper, PdfMargin, PdfMargin + Y, W, H);
+  SSIMFigure f = SSIM(Crop(r.Screen, 0, Y, W, H), Crop(r.Paper, PdfMargin, PdfMargin + Y, W, H));
+  std::printf("band at %d: ink %d-%d on screen, %d-%d on paper, SSIM %.4f\n", Y, screen.first, screen.second,
+              paper.first, paper.second, f.Whole);
+  ASSERT_GE(screen.first, 0);
+  EXPECT_LE(std::abs(screen.first - paper.first), 2);
+  EXPECT_LE(std::abs(screen.second - paper.second), 2);
+  EXPECT_GT(f.Whole, MinSSIM);
+}
+
+}  // namespace
+
+// A document's own font (@font-face, here without a format hint) is embedded in the PDF: the
+// page shows the face the screen measured and drew, not a fallback of other widths.
+TEST(QvtoolPdfPngMatch, WebFontsAreEmbedded) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string font = std::string(QV_FIXTURE_DIR) + "/../../canvas/fixtures/fmx/qvtestmono.ttf";
+  const std::string dir = TempDir("qv_pdf_webfont_");
+  ASSERT_EQ(Shell("cp '" + font + "' '" + dir + "/mono.ttf'"), 0);
+  {
+    std::ofstream html(dir + "/page.html");
+    html << "<!DOCTYPE html><html><head><style>@font-face { font-family: Mine; src: url(mono.ttf) }"
+            "body { margin: 0; font: 40px Mine, 'Liberation Sans' }</style></head>"
+            "<body><p>iiiiii WWW</p></body></html>";
+  }
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(dir + "/page.html", dir, r, why)) << why;
+  ExpectBandMatches(r, 0, 400, 120, 0.85);
+  Shell("rm -rf '" + dir + "'");
+}
+
+// Right-to-left text stands where the screen puts it, its glyphs in the screen's order: Hebrew
+// in a right-to-left and a left-to-right paragraph, and the right-aligned text of right-to-left
+// form fields (where Latin letters keep their order).
+TEST(QvtoolPdfPngMatch, RightToLeftTextMatchesTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_rtl_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/rtl.html", dir, r, why)) << why;
+  for (int line = 0; line < 4; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    ExpectBandMatches(r, line * 40 + 4, 420, 28, 0.85);
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
+// Layout, screen and PDF take one face per family: serif, monospace and sans-serif pages, the
+// office families they stand for and the default face come out of the PDF with the widths the
+// screen drew them in (a fallback face would end each line elsewhere).
+TEST(QvtoolPdfPngMatch, FontFamiliesMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_families_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/font_families.html", dir, r, why)) << why;
+  for (int line = 0; line < 6; ++line) {
+    SCOPED_TRACE("line " + std::to_string(line));
+    ExpectBandMatches(r, line * 40, 760, 40, 0.8);
   }
   Shell("rm -rf '" + dir + "'");
 }

@@ -963,6 +963,41 @@ TEST(QvtoolContract, Image) {
   EXPECT_EQ(r.Status, 2);
 }
 
+// A file that is no font, a font cut off inside its tables, an empty file and a collection
+// without the font asked for: one line on stderr, nothing on stdout, exit 2 (shape too).
+TEST(QvtoolContract, FontBadInput) {
+  const std::string dir = testing::TempDir() + "qvtool_font_contract" + std::to_string(getpid());
+  ASSERT_EQ(std::system(("mkdir -p " + ShellQuote(dir)).c_str()), 0);
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << bytes;
+    return dir + "/" + name;
+  };
+  // A sfnt header of one table whose bytes lie past the end, and a collection of one font.
+  const std::string cut("\0\1\0\0\0\1\0\x10\0\0\0\0head\0\0\0\0\0\0\1\0\0\0\0\x36", 28);
+  const std::string ttc("ttcf\0\1\0\0\0\0\0\1\0\0\0\x10", 16);
+  std::vector<std::vector<std::string>> cases = {
+      {"font", write("empty.ttf", "")},
+      {"font", write("text.ttf", "not a font at all\n")},
+      {"font", write("cut.ttf", cut)},
+      {"font", write("one.ttc", ttc + cut.substr(0, 12)), "--index", "3"},
+      {"shape", dir + "/text.ttf", "ab"},
+  };
+  const std::string sans = "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf";
+  const std::string whole = ReadFile(sans);
+  if (whole.size() > 4096) cases.push_back({"font", write("half.ttf", whole.substr(0, whole.size() / 2))});
+  for (const std::vector<std::string>& c : cases) {
+    SCOPED_TRACE(Describe(c));
+    Result r = RunTool(c);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(std::count(r.Err.begin(), r.Err.end(), '\n'), 1) << r.Err;
+  }
+  if (!whole.empty()) {
+    EXPECT_EQ(RunTool({"font", sans}).Status, 0);
+  }
+  std::system(("rm -rf " + ShellQuote(dir)).c_str());
+}
+
 TEST(QvtoolContract, MetaRender) {
   std::string svg = testing::TempDir() + "qvtool_meta_contract" + std::to_string(getpid()) + ".svg";
   std::string png = testing::TempDir() + "qvtool_meta_contract" + std::to_string(getpid()) + ".png";

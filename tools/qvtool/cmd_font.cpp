@@ -39,7 +39,24 @@ int RunFont(const qvtool::Args& args) {
   font.CollectionIndex = index;
   // Only what is printed is read (the outlines, layout tables and the rest stay unread).
   font.TablesToRead = {MakeTag("head"), MakeTag("hhea"), MakeTag("maxp"), MakeTag("hmtx"), MakeTag("cmap"), MakeTag("name")};
-  font.LoadFromMemory(bytes.Data(), bytes.Size());
+  // A file that is no font, a font cut off inside its tables and a collection without the
+  // font asked for are bad input: one line, exit 2.
+  auto bad = [&](const std::string& why) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "qvtool font: %s: %s\n", qvtool::PrintablePath(file).c_str(), why.c_str());
+    return 2;
+  };
+  try {
+    font.LoadFromMemory(bytes.Data(), bytes.Size());
+  } catch (const std::exception& e) {
+    return bad(e.what());
+  }
+  const uint8_t* d = bytes.Data();
+  const bool woff = bytes.Size() >= 4 && d[0] == 'w' && d[1] == 'O' && d[2] == 'F' && d[3] == 'F';
+  if (font.Directory.empty()) return bad("no table directory");
+  for (const TOTFTableRec& e : font.Directory)
+    if (!woff && uint64_t(e.Offset) + e.Length > bytes.Size())
+      return bad("table " + rtl::UTF16ToUTF8(TagToString(e.Tag)) + " runs past the end of the file");
 
   String family = font.Name ? font.Name->FindName(1) : String();
   String subfamily = font.Name ? font.Name->FindName(2) : String();

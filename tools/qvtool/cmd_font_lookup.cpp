@@ -1,5 +1,6 @@
 // qvtool font-lookup: how the system font lookup finds the file of a family and style: the
-// configured folders, each path tried, the font configuration library's answer, the result.
+// configured folders, each path tried, the font configuration library's answer, its stand-in
+// when no file of the family was found, the result.
 #include "canvas/font_manager.h"
 #include "qvtool.h"
 #include "rtl/files.h"
@@ -32,7 +33,14 @@ int RunFontLookup(const qvtool::Args& args) {
   }
   String match = qv::THtFontManager::FontConfigMatch(name, style);
   qvtool::PrintLine(u"fontconfig " + (match.empty() ? String(u"(none of this family)") : match));
+  // Without a file of the family, the face the library substitutes: the one the screen and the
+  // PDF output draw the family in.
   TBytes font = qv::THtFontManager::GetFont(name, style);
+  if (font.empty()) {
+    String standIn = qv::THtFontManager::FontConfigStandIn(name, style);
+    qvtool::PrintLine(u"stand-in " + (standIn.empty() ? String(u"(none)") : standIn));
+    font = qv::THtFontManager::GetFontOrStandIn(name, style);
+  }
   qvtool::PrintLine(u"result " + rtl::UTF8ToUTF16(std::to_string(font.size())) + u" bytes");
   return font.empty() ? 1 : 0;
 }

@@ -57,7 +57,14 @@ int RunShape(const qvtool::Args& args) {
   // Shaping reads the character map, metrics and layout tables; outlines stay unread.
   font.TablesToRead = {MakeTag("head"), MakeTag("hhea"), MakeTag("maxp"), MakeTag("hmtx"), MakeTag("cmap"),
                        MakeTag("OS/2"), MakeTag("GSUB"), MakeTag("GPOS"), MakeTag("kern")};
-  font.LoadFromMemory(bytes.Data(), bytes.Size());
+  try {
+    font.LoadFromMemory(bytes.Data(), bytes.Size());
+  } catch (const rtl::Exception& e) {
+    // A file that is no font is bad input, like an unreadable one.
+    std::fflush(stdout);
+    std::fprintf(stderr, "qvtool shape: %s: %s\n", qvtool::PrintablePath(file).c_str(), e.what());
+    return 2;
+  }
   THtLayout layout;
   BuildLayout(&font, rtl::UTF8ToUTF16(text), layout, float(font.UnitsPerEm()));
   if (haveFeatures) layout.Features = ParseFeatures(features);
