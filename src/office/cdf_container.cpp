@@ -226,6 +226,44 @@ void TCDFContainer::LoadMiniStream() {
   FMiniStream = std::make_unique<rtl::TBytesStream>(std::move(buf));
 }
 
+std::vector<TCDFContainer::TStreamPath> TCDFContainer::StreamPaths() const {
+  std::vector<TStreamPath> out;
+  if (FEntries.empty()) return out;
+  const int32_t n = int32_t(FEntries.size());
+  auto inside = [&](int32_t i) { return i >= 0 && i < n; };
+  std::vector<uint8_t> seen(size_t(n), 0);
+  seen[0] = 1;
+  int32_t visits = 0;
+  // An in-order walk of each storage's sibling tree, with an explicit stack: an item either
+  // descends into a subtree or, once its left side is done, emits its entry.
+  struct TItem {
+    int32_t Entry;
+    bool Emit;
+    String Prefix;
+  };
+  std::vector<TItem> stack;
+  if (inside(FEntries[0].Child())) stack.push_back({FEntries[0].Child(), false, String()});
+  while (!stack.empty()) {
+    TItem it = std::move(stack.back());
+    stack.pop_back();
+    const TCDFDirEntry& e = FEntries[size_t(it.Entry)];
+    if (it.Emit) {
+      const String path = it.Prefix + e.Name();
+      if (e.ObjectType() == 2) out.push_back({path, it.Entry});
+      // The storage's own tree follows the storage, before its right sibling.
+      if (inside(e.RightSibling())) stack.push_back({e.RightSibling(), false, it.Prefix});
+      if (e.ObjectType() == 1 && inside(e.Child())) stack.push_back({e.Child(), false, path + u"/"});
+      continue;
+    }
+    if (seen[size_t(it.Entry)] || visits > kMaxTreeVisits) continue;
+    seen[size_t(it.Entry)] = 1;
+    ++visits;
+    stack.push_back({it.Entry, true, it.Prefix});
+    if (inside(e.LeftSibling())) stack.push_back({e.LeftSibling(), false, it.Prefix});
+  }
+  return out;
+}
+
 int32_t TCDFContainer::IndexbyName(const String& Name) const {
   for (size_t i = 0; i < FEntries.size(); ++i)
     if (FEntries[i].Parent() < 1 && FEntries[i].Name() == Name) return int32_t(i);

@@ -63,6 +63,15 @@ class TCDFContainer {
   // Raises EHtOfficeException "DirEntry NAME not found" when no top-level entry has the name.
   std::unique_ptr<rtl::TBytesStream> StreambyName(const String& Name);
 
+  // A stream the directory tree reaches: its storages' names and its own, joined by "/".
+  struct TStreamPath {
+    String Path;
+    int32_t Index;
+  };
+  // Every stream below the root in tree order (left sibling, entry, right sibling; a storage's
+  // streams after the storage itself), each entry once, at most 4097 entries visited.
+  std::vector<TStreamPath> StreamPaths() const;
+
   int32_t SectorSize() const { return FSectorSize; }
   int32_t MiniSectorSize() const { return FMiniSectorSize; }
   uint32_t MiniStreamCutoff() const { return FMiniCutoff; }
