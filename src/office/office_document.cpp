@@ -49,31 +49,38 @@ THtOfficeDocument::THtOfficeDocument() : FHTML(std::make_unique<TFastString>(kHT
 
 THtOfficeDocument::~THtOfficeDocument() = default;
 
-String THtOfficeDocument::FiletoHTML(THtOfficeDocumentClass AClass, const String& FileName,
-                                     const THtPasswordRequestEvent& OnPassword) {
+namespace {
+
+// One document of the class, with the password event, loaded by Load; freed on every way out.
+template <typename TLoad>
+std::unique_ptr<THtOfficeDocument> Loaded(THtOfficeDocumentClass AClass, const THtPasswordRequestEvent& OnPassword,
+                                          TLoad Load) {
   std::unique_ptr<THtOfficeDocument> d = NewDocument(AClass);
   d->FOnPasswordRequest = OnPassword;
-  d->LoadFromFile(FileName);
-  return d->GetHTML();
+  Load(*d);
+  return d;
+}
+
+}  // namespace
+
+String THtOfficeDocument::FiletoHTML(THtOfficeDocumentClass AClass, const String& FileName,
+                                     const THtPasswordRequestEvent& OnPassword) {
+  return Loaded(AClass, OnPassword, [&](THtOfficeDocument& d) { d.LoadFromFile(FileName); })->GetHTML();
 }
 
 String THtOfficeDocument::StreamtoHTML(THtOfficeDocumentClass AClass, rtl::TStream& Stream,
                                        const THtPasswordRequestEvent& OnPassword) {
-  std::unique_ptr<THtOfficeDocument> d = NewDocument(AClass);
-  d->FOnPasswordRequest = OnPassword;
-  d->LoadFromStream(Stream);
-  return d->GetHTML();
+  return Loaded(AClass, OnPassword, [&](THtOfficeDocument& d) { d.LoadFromStream(Stream); })->GetHTML();
 }
 
 String THtOfficeDocument::StreamtoText(THtOfficeDocumentClass AClass, rtl::TStream& Stream,
                                        const THtPasswordRequestEvent& OnPassword, const THtTextCallback& Callback) {
-  std::unique_ptr<THtOfficeDocument> d = NewDocument(AClass);
-  d->FOnPasswordRequest = OnPassword;
-  if (d->CanExtractText()) d->SetTextOnly(true);
-  d->SetDrawGraphics(false);
-  d->FFontFaces = false;
-  d->LoadFromStream(Stream);
-  return d->AsText(Callback);
+  return Loaded(AClass, OnPassword, [&](THtOfficeDocument& d) {
+           if (d.CanExtractText()) d.SetTextOnly(true);
+           d.SetDrawGraphics(false);
+           d.FFontFaces = false;
+           d.LoadFromStream(Stream);
+         })->AsText(Callback);
 }
 
 void THtOfficeDocument::MakeTransparent(TBytes& Data, String& Ext, uint32_t TransparentColor) {

@@ -35,11 +35,14 @@ bool ReadAt(TStream& s, int64_t pos, void* buf, int64_t len) {
 
 bool IsValidUTF8(const uint8_t* p, size_t n) {
   for (size_t i = 0; i < n;) {
-    const uint8_t c = p[i];
-    size_t len = c < 0x80 ? 1 : c >= 0xC2 && c < 0xE0 ? 2 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xF0 && c < 0xF5 ? 4 : 0;
-    if (!len || i + len > n) return false;
-    for (size_t k = 1; k < len; ++k)
-      if ((p[i + k] & 0xC0) != 0x80) return false;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    size_t invalid;
+    const size_t len = UTF8SequenceAt(p + i, n - i, cp, invalid);
+    if (!len) return false;
     i += len;
   }
   return true;
