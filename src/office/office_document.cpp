@@ -202,6 +202,8 @@ void THtOfficeDocument::SetTextOnly(bool Value) {
 
 // ---- THtOfficeBinaryDocument ----
 
+QV_DEFINE_OFFICE_DOCUMENT_CLASS(THtOfficeBinaryDocument, THtOfficeDocument)
+
 THtOfficeBinaryDocument::THtOfficeBinaryDocument() = default;
 
 THtOfficeBinaryDocument::~THtOfficeBinaryDocument() {

@@ -165,6 +165,7 @@ class THtOfficeDocument : public TOfficeObject {
 // The document of a compound file: LoadDocument opens FContainer over the source, and binary
 // readers call it first.
 class THtOfficeBinaryDocument : public THtOfficeDocument {
+  QV_OFFICE_DOCUMENT_CLASS(THtOfficeBinaryDocument)
  public:
   THtOfficeBinaryDocument();
   ~THtOfficeBinaryDocument() override;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "cfb_writer.h"
+#include "office/cdf_container.h"
 #include "office/converters.h"
 #include "rtl/files.h"
 #include "test_image_converter.h"
@@ -104,6 +106,7 @@ TEST_F(OfficeDocument, GetImageTakesNumbersOfThePictureStore) {
   EXPECT_EQ(d.GetImage(u"2"), (TBytes{1, 2, 3}));
   THtOfficeBinaryDocument plain;
   EXPECT_TRUE(plain.GetImage(u"0").empty());
+  EXPECT_TRUE(plain.ClassType()->InheritsFrom(&THtOfficeDocument::ClassRef));
 }
 
 TEST_F(OfficeDocument, TextExtractionNeedsNoImageConverterWhereTheClassCanExtractText) {
@@ -193,6 +196,21 @@ TEST_F(OfficeDocument, LoadFromBytesNeedsNoImageConverter) {
   d.LoadFromBytes(TBytes{'o', 'k'});
   EXPECT_TRUE(d.AsHTML() == u"ok");
   EXPECT_FALSE(d.FStreamNotOwned);
+}
+
+TEST_F(OfficeDocument, BinaryDocumentsOpenTheirCompoundFile) {
+  const std::string cfb = qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""}, {u"WordDocument", 2, -1, -1, -1, "w"}}).Bytes;
+  THtOfficeBinaryDocument d;
+  d.LoadFromBytes(TBytes(cfb.begin(), cfb.end()));
+  ASSERT_TRUE(d.FContainer);
+  EXPECT_EQ(d.FContainer->IndexbyName(u"WordDocument"), 1);
+  THtOfficeBinaryDocument bad;
+  try {
+    bad.LoadFromBytes(TBytes(600, 'x'));
+    ADD_FAILURE() << "no error";
+  } catch (const EHtOfficeException& e) {
+    EXPECT_STREQ(e.what(), "Office container file is corrupted");
+  }
 }
 
 TEST_F(OfficeDocument, PartsErrorNamesTheClass) {
