@@ -38,7 +38,7 @@ std::string Cfb(std::vector<std::u16string> names) {
 }
 
 std::string Zip(std::vector<std::string> names) {
-  std::vector<qvtest::TZipEntrySpec> e;
+  std::vector<qvtest::TZipEntryDesc> e;
   for (const std::string& n : names) e.push_back({n, Padded("<x/>", 400), true});
   return Padded(qvtest::MakeZip(e), 512, '\0');
 }

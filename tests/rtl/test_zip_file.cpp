@@ -16,7 +16,7 @@ using namespace rtl;
 namespace {
 
 using qvtest::MakeZip;
-using qvtest::TZipEntrySpec;
+using qvtest::TZipEntryDesc;
 
 std::string Text(const TBytes& b) { return std::string(b.begin(), b.end()); }
 

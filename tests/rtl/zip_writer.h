@@ -10,7 +10,7 @@
 
 namespace qvtest {
 
-struct TZipEntrySpec {
+struct TZipEntryDesc {
   std::string Name;
   std::string Data;
   bool Deflate = false;
@@ -44,9 +44,9 @@ inline std::string RawDeflate(const std::string& in) {
 }
 
 // The archive; Zip64 adds the ZIP64 end record and locator (with all-ones fields in the end record).
-inline std::string MakeZip(const std::vector<TZipEntrySpec>& Entries, bool Zip64 = false) {
+inline std::string MakeZip(const std::vector<TZipEntryDesc>& Entries, bool Zip64 = false) {
   std::string out, cd;
-  for (const TZipEntrySpec& e : Entries) {
+  for (const TZipEntryDesc& e : Entries) {
     const std::string data = e.Deflate ? RawDeflate(e.Data) : e.Data;
     const uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.Data.data()), uInt(e.Data.size())));
     const uint32_t offset = uint32_t(out.size());
