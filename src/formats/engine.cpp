@@ -21,6 +21,7 @@
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
+#include "office/format_qualifier.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
 
@@ -33,6 +34,22 @@ namespace {
 void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
+  // Files converted by their content are named by the office format qualifier.
+  THtDocumentConverter::RegisterFormatQualifier(MakeRef<THtFormatQualifier>());
+}
+
+// The format the content of the bytes names, when a converter reads it; empty otherwise (also
+// for a container too damaged to tell, which the extension or the bytes then decide).
+String ContentFormat(const TBytes& Bytes) {
+  rtl::TPointerStream s(Bytes.data(), int64_t(Bytes.size()));
+  String format;
+  try {
+    format = THtDocumentConverter::GetStreamFormat(s);
+  } catch (const rtl::Exception&) {
+    return String();
+  }
+  if (!format.empty() && !THtDocumentConverter::GetConverter(format)) format.clear();
+  return format;
 }
 
 // ---- Formats ----
@@ -194,10 +211,7 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
   // Metafiles and text go by their extension; other files by what their content is, then by
   // their extension, unless the name promises a binary format that the bytes are not.
   String format;
-  if (ext != u"EMF" && ext != u"WMF" && ext != u"TXT") {
-    rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
-    format = THtDocumentConverter::GetStreamFormat(s);
-  }
+  if (ext != u"EMF" && ext != u"WMF" && ext != u"TXT") format = ContentFormat(bytes);
   if (format.empty() && !ext.empty()) {
     const TPlannedFormat* planned = PlannedFormat(ext);
     const bool wrongName = planned && planned->Binary && kind != ckBinary && kind != ckSigned;
@@ -236,6 +250,54 @@ void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& 
   Doc.ResourceBase = rtl::ExtractFileDir(FileName);
   if (Doc.ResourceBase.empty()) Doc.ResourceBase.assign(1, u'.');
   Doc.Parse(src.HTML);
+}
+
+namespace {
+
+// The converter of Options.FileType, else of the file's extension, else of what its content is.
+IHtDocumentConverterRef ConverterFor(const String& FileName, const TBytes& Bytes, const TConvertOptions& Options) {
+  if (!Options.FileType.empty()) {
+    if (IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(Options.FileType)) return c;
+    Fail(FileName, "", (" is not supported yet (no converter for " + rtl::UTF16ToUTF8(Options.FileType) + ")").c_str());
+  }
+  if (IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(UpperExtension(FileName))) return c;
+  const String format = ContentFormat(Bytes);
+  if (!format.empty()) return THtDocumentConverter::GetConverter(format);
+  Fail(FileName, "", " is not supported yet");
+}
+
+// A converter's failure (a damaged file, "File is encrypted") as one line naming the file.
+template <typename F>
+String Converting(const String& FileName, F Run) {
+  try {
+    return Run();
+  } catch (const EOpenDocumentError&) {
+    throw;
+  } catch (const rtl::Exception& e) {
+    Fail(FileName, "", (std::string(": ") + e.what()).c_str());
+  }
+}
+
+}  // namespace
+
+String ConvertFile(const String& FileName, const TConvertOptions& Options) {
+  StartEngine();
+  const TBytes bytes = ReadDocumentFile(FileName);
+  IHtDocumentConverterRef c = ConverterFor(FileName, bytes, Options);
+  return Converting(FileName, [&] {
+    rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    return c->StreamtoHTML(s, Options.OnPassword);
+  });
+}
+
+String ConvertFileToText(const String& FileName, const TConvertOptions& Options, const THtTextCallback& OnText) {
+  StartEngine();
+  const TBytes bytes = ReadDocumentFile(FileName);
+  IHtDocumentConverterRef c = ConverterFor(FileName, bytes, Options);
+  return Converting(FileName, [&] {
+    rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    return c->StreamtoText(s, Options.OnPassword, OnText);
+  });
 }
 
 std::unique_ptr<THtDocument> OpenDocument(const String& FileName, const TOpenOptions& Options) {

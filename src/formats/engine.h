@@ -51,6 +51,18 @@ TDocumentSource ReadDocumentSource(const String& FileName, const TOpenOptions& O
 void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& Options = TOpenOptions());
 std::unique_ptr<THtDocument> OpenDocument(const String& FileName, const TOpenOptions& Options = TOpenOptions());
 
+struct TConvertOptions {
+  // The file type whose converter is used ("TXT"); empty: the extension's, else the content's.
+  String FileType;
+  THtPasswordRequestEvent OnPassword;
+};
+
+// The HTML (an optional style block, then the body) that the registered converter makes of a
+// file, and its text. Raises EOpenDocumentError for a file that cannot be read, a type without
+// a converter ("... is not supported yet") and a converter's failure, with one line.
+String ConvertFile(const String& FileName, const TConvertOptions& Options = TConvertOptions());
+String ConvertFileToText(const String& FileName, const TConvertOptions& Options = TConvertOptions(),
+                         const THtTextCallback& OnText = nullptr);
 // The message of EOpenDocumentError for a file's name: printable ASCII and UTF-8 as they are,
 // every other byte and control character as \xHH.
 std::string PrintableFileName(const std::string& Name);

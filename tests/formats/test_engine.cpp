@@ -29,6 +29,7 @@
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "layout/element_style.h"
+#include "office/cfb_writer.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -134,6 +135,65 @@ TEST_F(FrontDoorTest, TheTextConverterByFileStreamAndText) {
     return true;
   }), u"Z\u00E4");
   EXPECT_EQ(got, u"Z\u00E4");
+}
+
+// The office format qualifier names files by content from start-up on; a format it names that no
+// converter reads yet is still refused, and so is a container too damaged to name.
+TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
+  StartEngine();
+  std::vector<qvtest::TCfbEntry> entries{{u"Root Entry", 5, -1, -1, 1, ""},
+                                         {u"WordDocument", 2, -1, -1, -1, std::string(600, 'w')}};
+  const std::string doc = qvtest::MakeCfb(entries).Bytes;
+  rtl::TPointerStream s(doc.data(), int64_t(doc.size()));
+  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(s), u"DOC");
+  std::string broken = doc;
+  broken[30] = 20;
+  const std::string html = "<html><body><p>long</p>" + std::string(600, ' ') + "</body></html>";
+  struct {
+    const char* Name;
+    std::string Bytes;
+    const char16_t* Format;
+  } cases[] = {{"letter.dat", doc, nullptr},
+               {"letter.doc", doc, nullptr},
+               {"broken.dat", broken, nullptr},
+               {"page.dat", html, u"HTML"},
+               {"marked.dat", "\xEF\xBB\xBFplain" + std::string(600, ' '), u"TXT"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String path = Write(c.Name, c.Bytes);
+    if (!c.Format) {
+      EXPECT_EQ(OpenError(path), rtl::UTF16ToUTF8(path) + " is not supported yet");
+      continue;
+    }
+    EXPECT_EQ(ReadDocumentSource(path).Format, c.Format);
+  }
+}
+
+TEST_F(FrontDoorTest, ConvertFileByExtensionTypeOrContent) {
+  const String notes = Write("notes.txt", "a & b\n");
+  EXPECT_EQ(rtl::UTF16ToUTF8(ConvertFile(notes)), TextPage + "a &amp; b\n</pre></body></html>");
+  EXPECT_EQ(ConvertFileToText(notes), u"a & b\n");
+  // The type given wins over the extension.
+  const String odd = Write("notes.weird", "x");
+  TConvertOptions cfg;
+  cfg.FileType = u"CFG";
+  EXPECT_EQ(ConvertFileToText(odd, cfg), u"x");
+  // A byte-order mark names text whatever the extension.
+  const String marked = Write("marked.weird", "\xEF\xBB\xBFword" + std::string(600, ' '));
+  EXPECT_EQ(rtl::UTF16ToUTF8(ConvertFileToText(marked)), "word" + std::string(600, ' '));
+  auto error = [](const String& Path, const TConvertOptions& O) {
+    try {
+      ConvertFile(Path, O);
+    } catch (const EOpenDocumentError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  TConvertOptions doc;
+  doc.FileType = u"DOC";
+  EXPECT_EQ(error(notes, doc), rtl::UTF16ToUTF8(notes) + " is not supported yet (no converter for DOC)");
+  EXPECT_EQ(error(odd, TConvertOptions()), rtl::UTF16ToUTF8(odd) + " is not supported yet");
+  EXPECT_EQ(error(rtl::UTF8ToUTF16(Dir + "/none.txt"), TConvertOptions()), "no such file: " + Dir + "/none.txt");
 }
 
 TEST_F(FrontDoorTest, PathsThatAreNoDocumentsHaveTheirOwnMessage) {

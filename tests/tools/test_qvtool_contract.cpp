@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+#include "../office/cfb_writer.h"
+
 namespace {
 
 struct Result {
@@ -835,6 +837,51 @@ TEST(QvtoolContract, Errors) {
     EXPECT_GT(r.Status, 0);
     EXPECT_EQ(r.Out, "");
     // One line: text, then the only line feed at the end.
+    EXPECT_GT(r.Err.size(), 1u);
+    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
+  }
+}
+
+// The office commands: a compound file's streams and bytes, the content's format key, the
+// registry's rows and a conversion; bad input is one line and exit status 2.
+TEST(QvtoolContract, OfficeCommands) {
+  const std::string dir = testing::TempDir();
+  auto write = [&](const std::string& name, const std::string& bytes) {
+    const std::string p = dir + "qvtool_office_" + name;
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+  };
+  // Root -> "\x05Info", storage "Sub" (with "Inner"), "Words" (600 bytes, so the file is long
+  // enough to be qualified).
+  const std::string cfb = write("a.cfb", qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 2, ""},
+                                                           {u"\x05Info", 2, -1, -1, -1, "info"},
+                                                           {u"Sub", 1, 1, 3, 4, ""},
+                                                           {u"WordDocument", 2, -1, -1, -1, std::string(600, 'w')},
+                                                           {u"Inner", 2, -1, -1, -1, "in"}})
+                                              .Bytes);
+  const std::string text = write("notes.txt", "a & b\n");
+  CheckOutputs({
+      {{"cfb", cfb}, "\\x05Info\t4\nSub/Inner\t2\nWordDocument\t600\n"},
+      {{"cfb", cfb, "--stream", "Sub/Inner"}, "in"},
+      {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
+      {{"qualify", cfb}, "DOC\n"},
+      {{"qualify", text}, "unknown\n"},
+      {{"formats"}, "TXT\t*.txt\tText\nCFG\t*.cfg\tConfig\n"},
+      {{"convert", text, "--text"}, "a & b\n"},
+      {{"convert", text, "--type", "cfg", "--text"}, "a & b\n"},
+  });
+  std::string broken = ReadFile(cfb);
+  broken[30] = 20;
+  const std::string bad = write("broken.cfb", broken);
+  const std::vector<std::vector<std::string>> errors = {
+      {"cfb", dir + "qvtool_office_missing.cfb"}, {"cfb", text}, {"cfb", bad}, {"cfb", cfb, "--stream", "Nope"},
+      {"cfb"},       {"qualify", bad},  {"qualify"},  {"convert", cfb}, {"convert", text, "--type", "DOC"},
+      {"convert", text, "--bogus"}, {"formats", "x"}};
+  for (const auto& args : errors) {
+    SCOPED_TRACE(Describe(args));
+    Result r = RunTool(args);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
     EXPECT_GT(r.Err.size(), 1u);
     EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
   }
