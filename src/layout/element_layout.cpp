@@ -51,8 +51,8 @@ float ContainingBlockWidth(TElement& E) {
   THtDocument* doc = E.Document;
   if (E.FStyle->FPosition == epAbsolute)
     if (auto* p = AsElement(E.PositionedParent()); p && p != doc)
-      return Finite(p->InnerWidth + p->InnerDeltaX());
-  return doc ? Finite(doc->ViewRect.Width()) : -1;
+      return rtl::ClampLength(p->InnerWidth + p->InnerDeltaX());
+  return doc ? rtl::ClampLength(doc->ViewRect.Width()) : -1;
 }
 
 // The box's content height by border-box sizing: min-height and max-height then hold the
@@ -63,7 +63,7 @@ float BoxSizingDeltaY(TElement& E) {
 float UsedMinHeight(TElement& E) { return std::max(0.0f, E.MinHeight() - BoxSizingDeltaY(E)); }
 float UsedMaxHeight(TElement& E) {
   const float mx = E.MaxHeight();
-  return mx < kMaxLength ? std::max(0.0f, mx - BoxSizingDeltaY(E)) : mx;
+  return mx < rtl::kMaxLength ? std::max(0.0f, mx - BoxSizingDeltaY(E)) : mx;
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ bool TElement::PlacedAcrossContainingBlock(float DeltaX, float AMinWidth, float 
   if (IsReplacedElement() || d == dsTable || d == dsInlineTable) return false;
   const float cw = ContainingBlockWidth(*this);
   if (cw < 0) return false;
-  auto px = [cw](TMeasure m) { return m.FMUnit == muPercent ? Finite(m.FValue * cw / 100) : Finite(m.Px()); };
+  auto px = [cw](TMeasure m) { return m.FMUnit == muPercent ? rtl::ClampLength(m.FValue * cw / 100) : rtl::ClampLength(m.Px()); };
   InnerWidth = ClampSize(cw - px(s.Left()) - px(s.Right()) - DeltaX, AMinWidth, AMaxWidth);
   return true;
 }
@@ -130,7 +130,7 @@ void TElement::CalcContentSize(float h, float v, float AMinWidth, float AMaxWidt
       if (s.MarginLeft().GetAuto()) h -= MarginLeft, MarginLeft = 0;
       if (s.MarginRight().GetAuto()) h -= MarginRight, MarginRight = 0;
     }
-    const float fill = Finite(avail - h);
+    const float fill = rtl::ClampLength(avail - h);
     InnerWidth = ClampSize(fill, AMinWidth, AMaxWidth);
     if (autoMargins && InnerWidth != std::max(0.0f, fill)) ShareAutoMargins(*this, avail);
   } else if (PlacedAcrossContainingBlock(h, AMinWidth, AMaxWidth)) {

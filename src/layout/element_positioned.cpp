@@ -28,9 +28,9 @@ float AutoMarginShift(const TMeasure& Start, const TMeasure& End, bool Constrain
 void StretchBetweenOffsets(TElement* E, float Outer) {
   const float dy = E->InnerDeltaY() + E->OuterY();
   const float sides = BoxSizing(*E->FStyle) == bsBorderbox ? E->InnerDeltaY() + E->BorderTop + E->BorderBottom : 0;
-  float inner = Finite(Outer - dy);
+  float inner = rtl::ClampLength(Outer - dy);
   const float mx = E->MaxHeight();
-  if (mx < kMaxLength) inner = std::min(inner, mx - sides);
+  if (mx < rtl::kMaxLength) inner = std::min(inner, mx - sides);
   inner = std::max({inner, E->MinHeight() - sides, 0.0f});
   E->InnerHeight = inner;
   E->OuterRect.Bottom = E->OuterRect.Top + inner + dy;

@@ -366,7 +366,7 @@ bool TFlow::CalcFlexLines() {
     const float limitSides = !borderBox ? 0
                              : row      ? e->InnerDeltaX() + e->BorderLeft + e->BorderRight
                                         : e->InnerDeltaY() + e->BorderTop + e->BorderBottom;
-    auto lessSides = [limitSides](float v) { return v < kMaxLength ? std::max(0.0f, v - limitSides) : v; };
+    auto lessSides = [limitSides](float v) { return v < rtl::kMaxLength ? std::max(0.0f, v - limitSides) : v; };
     if (row) {
       it.Max = lessSides(e->MaxWidth());
       if (s.HasProp(cspMinWidth) && !s.MinWidth().GetAuto())
