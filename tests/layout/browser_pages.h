@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/screen_canvas.h"
 #include "layout/document.h"
 #include "layout/layout_dump.h"
 #include "rtl/strings.h"
