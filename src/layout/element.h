@@ -143,6 +143,10 @@ class TElement : public TStyledHTMLNode {
   // Answers True when the element painted its children itself (they are not walked), False to
   // let the painter walk them as usual.
   virtual bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) { return false; }
+  // The same without a canvas, for the pass after layout that marks what painting reaches:
+  // marks drawn (efDrawn) what DrawContent would draw inside the element, and answers as
+  // DrawContent does on the screen. Opacity: the element's own with its ancestors'.
+  virtual bool MarkContentDrawn(float Opacity) { return false; }
   virtual bool HitTest(float X, float Y) { return false; }
   // ---- Border painting hook (fieldsets) ----
   // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
@@ -252,6 +256,9 @@ class TElement : public TStyledHTMLNode {
   int32_t AbsoluteLinePosition();
   // Visible, hit-testable (painted, not being dragged).
   bool HitTestable() const;
+  // Whether the element counts as drawn for hit tests: painted, or reached by the marks of what
+  // painting the current layout would draw (THtDocument::PrepareHitTesting, run here first).
+  bool IsDrawn() const;
   // ---- Generated content (pseudo_elements.cpp) ----
   // ::before and ::after boxes (owned, in Before and After: their parent is this element but
   // they are in no child list) and the ::marker text of a list item.

@@ -16,6 +16,7 @@
 #include "layout/footnote_marks.h"
 #include "layout/hit_test.h"
 #include "layout/list_marker.h"
+#include "layout/paint_reach.h"
 #include "layout/paged_flow.h"
 #include "layout/table_interface.h"
 #include "layout/text_element.h"
@@ -52,11 +53,8 @@ bool Meets(const rtl::TRectF& A, const rtl::TRectF& B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
 }
 
-bool Positioned(TElement* E) {
-  TBaseElementStyle* S = E->FStyle.get();
-  // Text reads its parent's style but is never positioned itself.
-  return S && !E->IsText() && S->FPosition != epStatic && S->FPosition != epSticky && E->Depth > 0;
-}
+// Text reads its parent's style but is never positioned itself.
+bool Positioned(TElement* E) { return PaintedAsLayer(E); }
 
 class TPainter {
  public:
@@ -1112,6 +1110,7 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
   DrawTouchMarkers(Doc, C, Options);
   Doc.NeedRepaint = false;
   Doc.Flags.Include(efDrawn);
+  Doc.FPaintedGeneration = Doc.LayoutGeneration;
 }
 
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {

@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "canvas/meta_canvas.h"
-#include "layout/element_paint.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -15,10 +13,8 @@ std::unique_ptr<qv::THtDocument> PaintedDocument(const std::string& File, int32_
   ReadFileArg(File);  // a clear message when the file cannot be read
   auto doc = std::make_unique<qv::THtDocument>();
   doc->LoadfromFile(rtl::UTF8ToUTF16(File));
+  // Laid out: hit tests mark what a paint of the layout would draw before they ask.
   doc->CalcSize(Width, 600);
-  // Painted once onto a recording that is thrown away (it takes every call a page can make).
-  qv::THtMetaCanvas C;
-  qv::PaintDocument(*doc, C, qv::TPaintOptions());
   return doc;
 }
 
