@@ -123,6 +123,8 @@ class THtDocument : public TElement {
   // ---- Selection, queries under a point, text search and generated HTML (selection.cpp,
   // document_queries.cpp) ----
   std::unique_ptr<TDocSelection> Selection;  // created with the document
+  // Elements being freed (Root's subtree, with Root when WithRoot) stop being ends of the selection.
+  void SelectionSubtreeFreed(const TElement* Root, bool WithRoot);
   bool EnableSelection = true;
   // Set only while the selected HTML is written: elements then write only what is selected.
   bool SelectedMarkup = false;

@@ -12,7 +12,6 @@
 #include "layout/flow.h"
 #include "layout/overflow_scroll.h"
 #include "layout/layout_font.h"
-#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -66,6 +65,8 @@ THtNodeClass TElement::GetElementClass(const String& ATag, THtNode*) {
 
 bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 
+bool TElement::InPagedDocument() const { return Document && Document->Paged; }
+
 namespace {
 void ForgetRuns(TElement* Owner, TElement* Child) {
   if (Owner->SelfFlow) Owner->SelfFlow->Reset();
@@ -81,13 +82,13 @@ void ForgetRuns(TElement* Owner, TElement* Child) {
 void TElement::DeleteChild(THtNode* E) {
   ForgetRuns(this, AsElement(E));
   // Elements that are freed are no ends of the document's selection any more.
-  if (Document && Document->Selection) Document->Selection->SubtreeFreed(AsElement(E), true);
+  if (Document) Document->SelectionSubtreeFreed(AsElement(E), true);
   TStyledHTMLNode::DeleteChild(E);
 }
 
 void TElement::DeleteAllChildren() {
   if (ChildCount() > 0) ForgetRuns(this, nullptr);
-  if (ChildCount() > 0 && Document && Document->Selection) Document->Selection->SubtreeFreed(this, false);
+  if (ChildCount() > 0 && Document) Document->SelectionSubtreeFreed(this, false);
   TStyledHTMLNode::DeleteAllChildren();
 }
 

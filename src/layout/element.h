@@ -256,6 +256,8 @@ class TElement : public TStyledHTMLNode {
   int32_t AbsoluteLinePosition();
   // Visible, hit-testable (painted, not being dragged).
   bool HitTestable() const;
+  // Whether the element's document is laid out and painted page by page.
+  bool InPagedDocument() const;
   // Whether the element counts as drawn for hit tests: painted, or reached by the marks of what
   // painting the current layout would draw (THtDocument::PrepareHitTesting, run here first).
   bool IsDrawn() const;

@@ -83,6 +83,10 @@ void TDocSelection::Clear() {
   CellMode = SingleTable = false;
 }
 
+void THtDocument::SelectionSubtreeFreed(const TElement* Root, bool WithRoot) {
+  if (Selection) Selection->SubtreeFreed(Root, WithRoot);
+}
+
 void TDocSelection::SubtreeFreed(const TElement* Root, bool WithRoot) {
   if (!Root) return;
   auto in = [&](const TElement* E) { return E && ((WithRoot && E == Root) || E->HasAsParent(Root)); };
