@@ -253,12 +253,11 @@ class THtDocument : public TElement {
   THitTestIndex* CurrentHitIndex();
   // Marks what painting the current layout would draw (efDrawn; MarkPaintReach), once per layout
   // and before the first hit test on it, so that a document laid out but never painted answers
-  // hit tests and pointer input as a painted one does. Nothing once a paint of the layout marked
-  // what it drew, while a layout is due or running, while painting and in paged mode (paged
-  // output marks what its pages print).
+  // hit tests as a painted one does. Nothing on a document that was painted (its paints mark
+  // what they show, as on the screen), while a layout is due or running, while painting and in
+  // paged mode (paged output marks what its pages print).
   void PrepareHitTesting();
   int64_t FHitPreparedGeneration = -1;
-  int64_t FPaintedGeneration = -1;  // the layout a paint last marked
   std::unique_ptr<THitTestIndex> FHitIndex;
   int64_t FHitIndexGeneration = -1;
 

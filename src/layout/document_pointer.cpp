@@ -124,8 +124,6 @@ void SelectionPointAt(THtDocument& Doc, TElement* Target, int32_t X, int32_t Y, 
 }  // namespace
 
 void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
-  // Input waits for the first layout (a paint, or the marks of what a paint would draw).
-  PrepareHitTesting();
   if (!Flags.Contains(efDrawn)) return;
   // 1. Pending style and layout first, so that the search sees the boxes as painted.
   if (Changed) RecalcStyles();

@@ -75,9 +75,8 @@ THitTestIndex* THtDocument::CurrentHitIndex() {
 }
 
 void THtDocument::PrepareHitTesting() {
-  // A paint of this layout marked what it drew, as the screen counts it.
-  if (FHitPreparedGeneration == LayoutGeneration || FPaintedGeneration == LayoutGeneration) return;
-  if (LayoutGeneration == 0) return;
+  // A document that was painted counts what its paints drew, as the screen does.
+  if (FHitPreparedGeneration == LayoutGeneration || LayoutGeneration == 0 || Flags.Contains(efDrawn)) return;
   if (NeedRecalc || Calculating || Painting || Paged) return;
   FHitPreparedGeneration = LayoutGeneration;
   MarkPaintReach(*this);

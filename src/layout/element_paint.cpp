@@ -1110,7 +1110,6 @@ void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options)
   DrawTouchMarkers(Doc, C, Options);
   Doc.NeedRepaint = false;
   Doc.Flags.Include(efDrawn);
-  Doc.FPaintedGeneration = Doc.LayoutGeneration;
 }
 
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {

@@ -140,9 +140,6 @@ bool PaintedAsLayer(TElement* E) {
   return S && !E->IsText() && S->FPosition != epStatic && S->FPosition != epSticky && E->Depth > 0;
 }
 
-void MarkPaintReach(THtDocument& Doc) {
-  Doc.Flags.Include(efDrawn);
-  TPaintReach(Doc).Layer(&Doc);
-}
+void MarkPaintReach(THtDocument& Doc) { TPaintReach(Doc).Layer(&Doc); }
 
 }  // namespace qv

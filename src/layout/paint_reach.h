@@ -13,7 +13,8 @@ class TElement;
 // Marks efDrawn on every element that painting the document with nothing culled by the view
 // would mark: the same stacking layers, hidden, transparent and invisible boxes, degenerate
 // transforms, empty clipping boxes and element kinds that paint their own content (through
-// TElement::MarkContentDrawn). The document itself is marked too.
+// TElement::MarkContentDrawn). The document's own mark stays the painter's: pointer input waits
+// for the first paint.
 void MarkPaintReach(THtDocument& Doc);
 
 // Whether the painter paints E as a stacking layer of its own (after the normal flow of its

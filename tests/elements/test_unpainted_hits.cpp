@@ -124,19 +124,3 @@ TEST(UnpaintedHits, OwnContentAndSkippedBoxesAnswerAsPainted) {
     EXPECT_GT(CompareGrid([&](THtDocument& D) { D.Parse(html); }, 400, 7), 0);
   }
 }
-
-// The pointer is not ignored on a laid-out document that was never painted.
-TEST(UnpaintedHits, PointerInputWorksBeforeTheFirstPaint) {
-  RegisterElementKinds();
-  THtDocument doc;
-  doc.Parse(u"<!doctype html><html><body style='margin:0'><p id='p'>some words to click on</p></body></html>");
-  doc.OnMouseMove(10, 24, TShiftState());
-  EXPECT_EQ(doc.HoverElement, nullptr);  // before any layout there are no boxes to enter
-  doc.CalcSize(800, 600);
-  doc.OnMouseMove(10, 24, TShiftState());  // on the paragraph's line, below its top margin
-  ASSERT_NE(doc.HoverElement, nullptr);
-  TElement* e = doc.HoverElement;
-  if (e->IsText()) e = e->GetParent();  // the text under the pointer, inside the paragraph
-  ASSERT_NE(e, nullptr);
-  EXPECT_EQ(e->GetAttribute(u"id"), u"p");
-}
