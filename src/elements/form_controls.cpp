@@ -212,8 +212,8 @@ float TFormInputElement::MeasureText(const String& S) {
 
 void TFormInputElement::DocumentChanged(bool Restyle) {
   if (!Document) return;
-  if (Restyle) Document->Changed = true;
-  Document->NeedRepaint = true;
+  if (Restyle) Document->MarkChanged();
+  Document->InvalidatePaint();
   if (THtPanel* p = Panel()) p->DoRepaint();
 }
 
@@ -423,7 +423,7 @@ void TInputElement::PointerPress(bool Down) {
     TElementWatch self(Document, this);
     THtDocument* doc = Document;
     SetChecked(InputType == itRadio ? true : !Checked());
-    if (doc) doc->Changed = true;
+    if (doc) doc->MarkChanged();
     if (!self.Get()) return;
     DocumentChanged(false);
   } else if (FControl) {

@@ -335,7 +335,7 @@ void TSVGImageElement::ParseAttribute(const String& Param, const String& Value) 
   if (Url != old) {
     HI.reset();
     Tried = false;
-    if (Document) Document->NeedRecalc = true;
+    if (Document) Document->MarkNeedsLayout();
   }
   TSVGBaseElement::ParseAttribute(Param, Value);
 }

@@ -73,7 +73,7 @@ void ForgetRuns(TElement* Owner, TElement* Child) {
   if (Child)
     if (TElement* c = AsElement(Child->Container); c && c != Child && c->SelfFlow) c->SelfFlow->Reset();
   if (Owner->Document) {
-    Owner->Document->NeedRecalc = true;
+    Owner->Document->MarkNeedsLayout();
     if (Owner->Document->SelfFlow) Owner->Document->SelfFlow->Reset();
   }
 }
@@ -219,7 +219,7 @@ TElement* TElement::Add(TElement* E) {
   E->Index = key;
   if (Document && (!found || (after && (key == last->Index || key == after->Index)) ||
                    E->ChildCount() > 0))
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
   return E;
@@ -240,7 +240,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
     GetNodes()->Insert(0, E);
   E->Index = key;
   if (Document && ((next && (key == from->Index || key == next->Index)) || E->ChildCount() > 0))
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
   E->SetParent(this);
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
@@ -257,7 +257,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   FNodes->Insert(FNodes->IndexOfNode(EBefore), E);
   E->Index = key;
   if (Document && ((prev && (key == prev->Index || key == EBefore->Index)) || E->ChildCount() > 0))
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
   E->SetParent(this);
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
@@ -283,7 +283,7 @@ TElement* TElement::InsertHTML(const String& HTML) {
   div->MoveChildrentoParent(true);
   DeleteChild(div);
   if (Document) {
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
     Document->RecalcStyles();
   }
   return first;

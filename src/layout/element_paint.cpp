@@ -1094,37 +1094,37 @@ bool IsLinkHref(const String& Href) {
 }
 
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options) {
-  if (Doc.Painting) return;
+  if (Doc.IsPainting()) return;
   // Pictures the background loader finished are taken in (and decoded) here, on this thread.
   Doc.TakeLoadedImages();
-  Doc.Painting = true;
+  Doc.BeginPaint();
   try {
     TPainter(Doc, C, Options).Run();
     DrawBlendedSelection(Doc, C);
   } catch (...) {
     Doc.SelectionRects.clear();
-    Doc.Painting = false;
+    Doc.EndPaint();
     throw;
   }
-  Doc.Painting = false;
+  Doc.EndPaint();
   DrawTouchMarkers(Doc, C, Options);
-  Doc.NeedRepaint = false;
+  Doc.PaintDone();
   Doc.Flags.Include(efDrawn);
 }
 
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {
-  if (!E || Doc.Painting) return;
+  if (!E || Doc.IsPainting()) return;
   TPaintOptions o = Options;
   o.RunningRoot = E;
   o.Extents = nullptr;
-  Doc.Painting = true;
+  Doc.BeginPaint();
   try {
     TPainter(Doc, C, o).RunElement(E);
   } catch (...) {
-    Doc.Painting = false;
+    Doc.EndPaint();
     throw;
   }
-  Doc.Painting = false;
+  Doc.EndPaint();
 }
 
 void PaintElementLayer(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {
@@ -1135,15 +1135,15 @@ void PaintElementLayer(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaint
 }
 
 void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options) {
-  if (!E || Doc.Painting) return;
-  Doc.Painting = true;
+  if (!E || Doc.IsPainting()) return;
+  Doc.BeginPaint();
   try {
     TPainter(Doc, C, Options).BorderAt(E, Box);
   } catch (...) {
-    Doc.Painting = false;
+    Doc.EndPaint();
     throw;
   }
-  Doc.Painting = false;
+  Doc.EndPaint();
 }
 
 }  // namespace qv
