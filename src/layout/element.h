@@ -80,6 +80,10 @@ class TElement : public TStyledHTMLNode {
   float FMinContent = 0, FMaxContent = 0;
   // The room floats take beside the box while it is laid out, when it keeps out of them.
   float FFloatRoom = 0;
+  // The laid-out content's width and height.
+  float ContentWidth = 0, ContentHeight = 0;
+  // Paged output: the page the box was first painted on.
+  int32_t StartPage = 0;
 
   // ---- Overrides of the node ----
   void SetParent(THtNode* Value) override;
