@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       default: doc.OnMouseWheel(s, int32_t(int8_t(a[5])) * 12, rtl::TPoint(x, y)); break;
     }
     if (a[0] & 4) {
-      if (doc.NeedRecalc) doc.Recalc();
+      if (doc.NeedsLayout()) doc.Recalc();
       Paint(doc);
     }
   }

@@ -74,11 +74,10 @@ class TStyledHTMLNode : public THtmlNode {
   float MarginTop = 0, MarginRight = 0, MarginBottom = 0, MarginLeft = 0;
   float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
   float PaddingTop = 0, PaddingBottom = 0;
-  float ContentWidth = 0, ContentHeight = 0, VDelta = 0;
+  float VDelta = 0;
   TStyledHTMLNode* Container = nullptr;  // not owned
   TElementFlags Flags;
   TCSSSizeFlags SizeFlags;
-  int32_t StartPage = 0;
   TStyledHTMLNode* Before = nullptr;  // the ::before node; owned by the layout element
   TStyledHTMLNode* After = nullptr;
   std::vector<TCSSCounter> Counters;

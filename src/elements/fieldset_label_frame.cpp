@@ -152,7 +152,7 @@ void THtLabelElement::HoverChanged(bool Hover) {
 
 void THtLabelElement::StyleChanged(bool Full) {
   TElement::StyleChanged(Full);
-  if (Document) Document->NeedRepaint = true;
+  if (Document) Document->InvalidatePaint();
 }
 
 // ---- Comment ----

@@ -211,8 +211,8 @@ float TFormInputElement::MeasureText(const String& S) {
 
 void TFormInputElement::DocumentChanged(bool Restyle) {
   if (!Document) return;
-  if (Restyle) Document->Changed = true;
-  Document->NeedRepaint = true;
+  if (Restyle) Document->MarkChanged();
+  Document->InvalidatePaint();
   if (THtControlHost* p = Panel()) p->DoRepaint();
 }
 
@@ -422,7 +422,7 @@ void TInputElement::PointerPress(bool Down) {
     TElementWatch self(Document, this);
     THtDocument* doc = Document;
     SetChecked(InputType == itRadio ? true : !Checked());
-    if (doc) doc->Changed = true;
+    if (doc) doc->MarkChanged();
     if (!self.Get()) return;
     DocumentChanged(false);
   } else if (FControl) {

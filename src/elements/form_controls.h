@@ -80,6 +80,7 @@ class TInputElement : public TFormInputElement {
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  bool MarkContentDrawn(float) override { return true; }
   String GetValue() override;
   void SetValue(const String& Value) override;
   bool GetDisabled() override;
@@ -126,6 +127,7 @@ class TSelectElement : public TFormInputElement {
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  bool MarkContentDrawn(float) override { return true; }
   String GetValue() override;
   void SetValue(const String& Value) override;
   bool GetDisabled() override;
@@ -159,6 +161,7 @@ class TTextAreaElement : public TFormInputElement {
   void ParseAttribute(const String& Param, const String& Value) override;
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  bool MarkContentDrawn(float) override { return true; }
   String GetValue() override;
   void SetValue(const String& Value) override;
   bool GetDisabled() override;

@@ -28,6 +28,7 @@ class THtMathElement : public TElement {
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   void CalcBoxes(TFlow* Flow) override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  bool MarkContentDrawn(float) override { return true; }
 
   // Builds MathDocument again from the element's markup.
   void RebuildFormula();

@@ -290,6 +290,19 @@ void TSVGUseElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
   if (moved) Ctx.C.RestoreState();
 }
 
+void TSVGUseElement::MarkShape(TSVGWalk& W, float Opacity) {
+  TSVGBaseElement* R = ResolveUseRef();
+  if (!R || W.InChain(R) || !R->Displayed() || !SVG() || !R->SVG()) return;
+  if (auto* sym = dynamic_cast<TSVGSymbolElement*>(R)) {
+    if (!W.Take()) return;
+    W.Chain.push_back(sym);
+    MarkSVGChildren(*sym, W, Opacity);
+    W.Chain.pop_back();
+  } else {
+    R->MarkSVG(W, Opacity);
+  }
+}
+
 void TSVGUseElement::AddToPath(THtPath& P, TSVGDrawContext& Ctx) {
   TSVGBaseElement* R = ResolveUseRef();
   if (!R || Ctx.InChain(R) || Ctx.Chain.size() >= size_t(MaxSVGDrawDepth) || !Ctx.Take()) return;
@@ -322,7 +335,7 @@ void TSVGImageElement::ParseAttribute(const String& Param, const String& Value) 
   if (Url != old) {
     HI.reset();
     Tried = false;
-    if (Document) Document->NeedRecalc = true;
+    if (Document) Document->MarkNeedsLayout();
   }
   TSVGBaseElement::ParseAttribute(Param, Value);
 }
@@ -391,6 +404,11 @@ void TSVGImageElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
   if (!HI || !(ContentWidth > 0) || !(ContentHeight > 0)) return;
   if (!SVGInView(Ctx.C, OuterRect)) return;
   Ctx.C.DrawImage(HI.get(), OuterRect, std::clamp(P.Opacity, 0.0f, 1.0f));
+}
+
+void TSVGImageElement::MarkShape(TSVGWalk&, float) {
+  LoadSVGImage(nullptr);
+  CalcSVGImageSize();
 }
 
 bool TSVGImageElement::ContainsPoint(float X, float Y) {

@@ -36,6 +36,7 @@ class TSVGUseElement : public TSVGBaseElement {
   // that is not an ancestor of the use element.
   TSVGBaseElement* ResolveUseRef();
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  void MarkShape(TSVGWalk& W, float Opacity) override;
   void AddToPath(THtPath& P, TSVGDrawContext& Ctx) override;
   bool ContainsPoint(float X, float Y) override;
 };
@@ -52,6 +53,8 @@ class TSVGImageElement : public TSVGBaseElement {
   void LoadSVGImage(THtCanvas* C);
   void CalcSVGImageSize();
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  // The picture and its size, as its drawing takes them.
+  void MarkShape(TSVGWalk& W, float Opacity) override;
   bool ContainsPoint(float X, float Y) override;
 };
 

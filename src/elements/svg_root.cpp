@@ -249,6 +249,20 @@ bool TSVGElement::DrawContent(THtCanvas& C, const THtDrawInfo& DI) {
   return true;
 }
 
+bool TSVGElement::MarkContentDrawn(float Opacity) {
+  if (!Document) return true;
+  PrepareChildren();
+  FIdsValid = false;
+  THtMatrixData M = ContentMatrix();
+  M.Translate(GetRealLeft() + OuterRect.Left + LeftDelta(), GetRealTop() + OuterRect.Top + TopDelta());
+  if (!SoundMatrix(M)) return true;
+  TSVGWalk W;
+  W.Root = this;
+  W.Budget = MaxSVGDrawnElements;
+  MarkSVGChildren(*this, W, std::clamp(rtl::FiniteOr(Opacity, 0.0f), 0.0f, 1.0f));
+  return true;
+}
+
 bool TSVGElement::HitTest(float X, float Y) {
   rtl::TPointF P(X, Y);
   const float left = GetRealLeft() + OuterRect.Left + LeftDelta(), top = GetRealTop() + OuterRect.Top + TopDelta();
@@ -289,23 +303,23 @@ TElement* TSVGElement::FindById(const String& Id) {
   return it == FIds.end() ? nullptr : it->second;
 }
 
-void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
-  if (!N.FStyle || N.Hidden() || !Ctx.Take()) return;
-  if (Ctx.Chain.size() >= size_t(MaxSVGDrawDepth)) return;
-  TSVGElement* outer = Ctx.Root;
-  // Place and size in the outer user space: x, y, and width and height (100 % without).
+namespace {
+
+// Places a nested svg in the user space of its outer svg: x and y, width and height (100 %
+// without), its ratios; M maps its content there. False when that mapping is unusable.
+bool PlaceNestedSVG(TSVGElement& N, TSVGElement* Outer, float& X, float& Y, THtMatrixData& M) {
   auto len = [&](const char16_t* name, bool horiz, float def) {
     String v = N.GetAttribute(name);
     if (v.empty()) return def;
     TMeasure m;
     m.Init(N.FStyle.get());
     m.Parse(v);
-    float base = horiz ? outer->ViewportWidth : outer->ViewportHeight;
+    float base = horiz ? Outer->ViewportWidth : Outer->ViewportHeight;
     if (m.FMUnit == muPercent) return rtl::FiniteOr(m.FValue / 100 * base, 0.0f);
     return rtl::FiniteOr(m.Px(), 0.0f);
   };
-  const float x = len(u"x", true, 0), y = len(u"y", false, 0);
-  const float w = len(u"width", true, outer->ViewportWidth), h = len(u"height", false, outer->ViewportHeight);
+  X = len(u"x", true, 0), Y = len(u"y", false, 0);
+  const float w = len(u"width", true, Outer->ViewportWidth), h = len(u"height", false, Outer->ViewportHeight);
   N.InnerWidth = ClampSize(w);
   N.InnerHeight = ClampSize(h);
   if (N.HasViewBox) {
@@ -317,9 +331,20 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   } else {
     N.VXRatio = N.VYRatio = 1;
   }
-  THtMatrixData M = N.ContentMatrix();
-  M.Translate(x, y);
-  if (!SoundMatrix(M)) return;
+  M = N.ContentMatrix();
+  M.Translate(X, Y);
+  return SoundMatrix(M);
+}
+
+}  // namespace
+
+void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
+  if (!N.FStyle || N.Hidden() || !Ctx.Take()) return;
+  if (Ctx.Chain.size() >= size_t(MaxSVGDrawDepth)) return;
+  TSVGElement* outer = Ctx.Root;
+  float x = 0, y = 0;
+  THtMatrixData M;
+  if (!PlaceNestedSVG(N, outer, x, y, M)) return;
   N.ChildrenPrepared = true;
   Ctx.C.SaveState();
   Ctx.C.IntersectClip(rtl::TRectF(x, y, x + N.InnerWidth, y + N.InnerHeight));
@@ -330,6 +355,21 @@ void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx) {
   Ctx.Chain.pop_back();
   Ctx.Root = outer;
   Ctx.C.RestoreState();
+}
+
+void MarkNestedSVG(TSVGElement& N, TSVGWalk& W, float Opacity) {
+  if (!N.FStyle || N.Hidden() || !W.Take()) return;
+  if (W.Chain.size() >= size_t(MaxSVGDrawDepth)) return;
+  TSVGElement* outer = W.Root;
+  float x = 0, y = 0;
+  THtMatrixData M;
+  if (!PlaceNestedSVG(N, outer, x, y, M)) return;
+  N.ChildrenPrepared = true;
+  W.Root = &N;
+  W.Chain.push_back(&N);
+  MarkSVGChildren(N, W, Opacity);
+  W.Chain.pop_back();
+  W.Root = outer;
 }
 
 // ---- Standalone files ----------------------------------------------------------------------

@@ -41,6 +41,8 @@ class TSVGElement : public TElement {
   bool CalcStyle(TCSSStyleSheet* Styles) override;
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  // Styles the content as its first paint does and marks what a paint draws of it.
+  bool MarkContentDrawn(float Opacity) override;
   bool HitTest(float X, float Y) override;
 
   // ---- SVG operations ----

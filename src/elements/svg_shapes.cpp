@@ -106,7 +106,7 @@ bool SVGInView(THtCanvas& C, const rtl::TRectF& R) {
   return C.Paged() || C.ClipRect().IsEmpty() || C.DocumentRectInView(R);
 }
 
-bool TSVGDrawContext::InChain(const TElement* E) const {
+bool TSVGWalk::InChain(const TElement* E) const {
   return std::find(Chain.begin(), Chain.end(), E) != Chain.end();
 }
 
@@ -337,6 +337,31 @@ void TSVGBaseElement::DrawSVG(TSVGDrawContext& Ctx) {
   if (saved) Ctx.C.RestoreState();
 }
 
+void MarkSVGChildren(TElement& E, TSVGWalk& W, float Opacity) {
+  for (int32_t i = 0; i < E.ChildCount() && W.Budget > 0; ++i) {
+    TElement* c = E.GetChild(i);
+    if (auto* b = AsSVGBase(c)) b->MarkSVG(W, Opacity);
+    else if (auto* n = AsSVGRoot(c)) MarkNestedSVG(*n, W, Opacity);
+    else if (AsForeignObject(c)) W.Take();
+  }
+}
+
+void TSVGBaseElement::MarkShape(TSVGWalk& W, float Opacity) { MarkSVGChildren(*this, W, Opacity); }
+
+void TSVGBaseElement::MarkSVG(TSVGWalk& W, float Opacity) {
+  TSVGElementStyle* s = SVG();
+  if (!s || Hidden() || !W.Take()) return;
+  if (W.Chain.size() >= size_t(MaxSVGDrawDepth)) return;
+  Flags.Include(efDrawn);
+  if (s->Visibility != cvVisible) return;
+  const float op = std::clamp(rtl::FiniteOr(qv::Opacity(*s), 0.0f), 0.0f, 1.0f) * Opacity;
+  if (op <= 0.0001f) return;
+  if (HasTransform && !SoundMatrix(Matrix)) return;
+  W.Chain.push_back(this);
+  MarkShape(W, op);
+  W.Chain.pop_back();
+}
+
 void TSVGBaseElement::AddToPath(THtPath& P, TSVGDrawContext& Ctx) {
   if (Ctx.Chain.size() >= size_t(MaxSVGDrawDepth) || Ctx.InChain(this)) return;
   Ctx.Chain.push_back(this);
@@ -355,12 +380,12 @@ bool TSVGBaseElement::ContainsPoint(float X, float Y) {
   UntransformPoint(X, Y);
   for (int32_t i = ChildCount(); i-- > 0;)
     if (auto* b = AsSVGBase(GetChild(i)))
-      if (b->Displayed() && b->Flags.Contains(efDrawn) && b->ContainsPoint(X, Y)) return true;
+      if (b->Displayed() && b->IsDrawn() && b->ContainsPoint(X, Y)) return true;
   return false;
 }
 
 bool TSVGBaseElement::HitTest(float X, float Y) {
-  if (!Displayed() || !Flags.Contains(efDrawn) || Flags.Contains(efDragMoved)) return false;
+  if (!Displayed() || !IsDrawn() || Flags.Contains(efDragMoved)) return false;
   return ContainsPoint(X, Y);
 }
 

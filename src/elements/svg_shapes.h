@@ -19,26 +19,31 @@ namespace qv {
 class TSVGElement;
 class TSVGBaseElement;
 class TSVGClipPathElement;
+class THtCanvasClass;
 
 // Counts of SVG content: elements, polylines and polygons, paths, texts and path points.
 struct TSVGStats {
   int32_t Elements = 0, Polylines = 0, Paths = 0, Texts = 0, Points = 0;
 };
 
-// One paint of an svg's content. Every element drawn (through use elements too) takes one
-// unit of Budget, and the drawing stops when it runs out; Chain holds the elements being drawn,
-// so that no element is drawn inside its own drawing.
-struct TSVGDrawContext {
-  THtCanvas& C;
+// One walk over an svg's content: a paint, or the marking of what a paint draws. Every element
+// visited (through use elements too) takes one unit of Budget, and the walk stops when it runs
+// out; Chain holds the elements being visited, so that no element is visited inside itself.
+struct TSVGWalk {
   TSVGElement* Root = nullptr;
   int64_t Budget = 0;
   std::vector<const TElement*> Chain;
-  // The fill and stroke colours the drawing parent passes on, and its opacity.
-  TSVGPaint Parent;
-  explicit TSVGDrawContext(THtCanvas& AC) : C(AC) {}
   // Takes one unit of the budget; False when none is left.
   bool Take() { return Budget-- > 0; }
   bool InChain(const TElement* E) const;
+};
+
+// One paint of an svg's content.
+struct TSVGDrawContext : TSVGWalk {
+  THtCanvas& C;
+  // The fill and stroke colours the drawing parent passes on, and its opacity.
+  TSVGPaint Parent;
+  explicit TSVGDrawContext(THtCanvas& AC) : C(AC) {}
 };
 
 // Elements drawn per paint of one svg at most, and the depth of nested drawing (groups and
@@ -77,6 +82,10 @@ class TSVGBaseElement : public TElement {
   // Draws the element: transform, clip, then DrawShape (or the children of containers).
   virtual void DrawSVG(TSVGDrawContext& Ctx);
   virtual void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) { DrawChildren(Ctx, P); }
+  // Marks what DrawSVG draws (efDrawn) without a canvas, under the drawing parent's Opacity.
+  virtual void MarkSVG(TSVGWalk& W, float Opacity);
+  // What DrawShape marks beyond the element: a container's children; a shape nothing.
+  virtual void MarkShape(TSVGWalk& W, float Opacity);
   // Appends the element's geometry to P (clip paths), in the user space of its parent.
   virtual void AddToPath(THtPath& P, TSVGDrawContext& Ctx);
   virtual void GetStats(TSVGStats& Stats);
@@ -115,12 +124,14 @@ class TSVGBaseElement : public TElement {
 class TSVGDefsElement : public TSVGBaseElement {
   QV_NODE_CLASS(TSVGDefsElement)
   void DrawSVG(TSVGDrawContext&) override {}
+  void MarkSVG(TSVGWalk&, float) override {}
   bool ContainsPoint(float, float) override { return false; }
 };
 
 class TSVGClipPathElement : public TSVGBaseElement {
   QV_NODE_CLASS(TSVGClipPathElement)
   void DrawSVG(TSVGDrawContext&) override {}
+  void MarkSVG(TSVGWalk&, float) override {}
   bool ContainsPoint(float, float) override { return false; }
 };
 
@@ -128,6 +139,7 @@ class TSVGClipPathElement : public TSVGBaseElement {
 class TSVGSymbolElement : public TSVGBaseElement {
   QV_NODE_CLASS(TSVGSymbolElement)
   void DrawSVG(TSVGDrawContext&) override {}
+  void MarkSVG(TSVGWalk&, float) override {}
   bool ContainsPoint(float, float) override { return false; }
 };
 
@@ -146,6 +158,7 @@ class TSVGRectElement : public TSVGBaseElement {
   float RX = 0, RY = 0;
   void CalcSVGBoxes() override;
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  void MarkShape(TSVGWalk&, float) override {}
   void AddToPath(THtPath& P, TSVGDrawContext& Ctx) override;
   bool ContainsPoint(float X, float Y) override;
 };
@@ -155,6 +168,7 @@ class TSVGEllipseElement : public TSVGBaseElement {
   float RX = 0, RY = 0, CX = 0, CY = 0;
   void CalcSVGBoxes() override;
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  void MarkShape(TSVGWalk&, float) override {}
   void AddToPath(THtPath& P, TSVGDrawContext& Ctx) override;
   bool ContainsPoint(float X, float Y) override;
 };
@@ -169,6 +183,7 @@ class TSVGLineElement : public TSVGBaseElement {
   float X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
   void CalcSVGBoxes() override;
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  void MarkShape(TSVGWalk&, float) override {}
   void AddToPath(THtPath&, TSVGDrawContext&) override {}
   bool ContainsPoint(float X, float Y) override;
 };
@@ -188,6 +203,7 @@ class TSVGPathElement : public TSVGBaseElement {
   void ParsePath(const String& Data);
   void CalcSVGBoxes() override;
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  void MarkShape(TSVGWalk&, float) override {}
   void AddToPath(THtPath& P, TSVGDrawContext& Ctx) override;
   void GetStats(TSVGStats& Stats) override;
   bool ContainsPoint(float X, float Y) override;
@@ -212,6 +228,10 @@ bool SVGContentReady(const TElement* E);
 bool SVGInView(THtCanvas& C, const rtl::TRectF& R);
 // Draws an svg inside SVG content at its x and y, in its own viewport.
 void DrawNestedSVG(TSVGElement& N, TSVGDrawContext& Ctx);
+// Marks what DrawNestedSVG draws, under the drawing parent's Opacity.
+void MarkNestedSVG(TSVGElement& N, TSVGWalk& W, float Opacity);
+// Marks what drawing the SVG children of E (content, nested svg elements, foreign HTML) draws.
+void MarkSVGChildren(TElement& E, TSVGWalk& W, float Opacity);
 // Path data is cut after this many numbers (two million points).
 inline constexpr size_t MaxSVGPathNumbers = 4000000;
 

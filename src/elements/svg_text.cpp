@@ -47,7 +47,7 @@ void TSVGTextElement::ParseAttribute(const String& Param, const String& Value) {
   BoxesReady = false;
 }
 
-void TSVGTextElement::PlaceRuns(THtCanvas& C) {
+void TSVGTextElement::PlaceRuns(const THtCanvasClass& C) {
   Runs.clear();
   TSVGElementStyle* s = SVG();
   if (!s) return;
@@ -173,7 +173,7 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
   if (IsTSpan()) return;  // the text element draws its tspans' characters
   Flags.Include(efCompletelyDrawn);
   THtCanvas& C = Ctx.C;
-  if (!BoxesReady) PlaceRuns(C);
+  if (!BoxesReady) PlaceRuns(*C.ClassType());
   if (Runs.empty()) return;
   if (!SVGInView(C, OuterRect)) return;
   // The paint of each run: that of its tspan, inherited along the tspans from the text's.
@@ -235,6 +235,13 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
       }
     }
   }
+}
+
+void TSVGTextElement::MarkShape(TSVGWalk&, float) {
+  if (IsTSpan() || BoxesReady) return;
+  // Measured as the document's text is, by its canvas class.
+  const THtCanvasClass* cc = Document && Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  PlaceRuns(*cc);
 }
 
 void TSVGTextElement::GetStats(TSVGStats& Stats) {

@@ -32,12 +32,13 @@ class TSVGTextElement : public TSVGBaseElement {
   void ParseAttribute(const String& Param, const String& Value) override;
   void CalcSVGBoxes() override { BoxesReady = false; }
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
+  void MarkShape(TSVGWalk& W, float Opacity) override;
   void AddToPath(THtPath&, TSVGDrawContext&) override {}
   void GetStats(TSVGStats& Stats) override;
   bool ContainsPoint(float X, float Y) override;
 
   // Places the runs of a text element (measured through the canvas class).
-  void PlaceRuns(THtCanvas& C);
+  void PlaceRuns(const THtCanvasClass& C);
   bool IsTSpan() const;
 };
 

@@ -198,7 +198,7 @@ void TTableElement::Prepare() {
       TBodies.push_back(tb);
       MoveRowsInto(tb, Body);
       if (Document) {
-        Document->NeedReindex = true;
+        Document->MarkNeedsReindex();
         tb->CalcStyle(&Document->Styles);
         tb->Container = this;
         tb->CalcBoxSides();

@@ -343,6 +343,8 @@ class TTableCell : public TElement, public ITableCell {
   bool CalcLayout() override;
   bool RelativeWidth() override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  // A cell beyond the grid shows nothing of its content.
+  bool MarkContentDrawn(float) override { return !InGrid; }
   // The content's vertical place for the cell's final height.
   void UpdateVAlign();
   // The user set the cell's width: its column takes it, in this table and in every table of

@@ -101,7 +101,9 @@ void TTableElement::AfterChange(bool Restyle) {
   if (Restyle) Document->RecalcStyles();
   Prepare();
   Document->Recalc();
-  Document->Changed = Document->NeedRecalc = Document->NeedRepaint = true;
+  Document->MarkChanged();
+  Document->MarkNeedsLayout();
+  Document->InvalidatePaint();
 }
 
 // ---- Sorting ------------------------------------------------------------------------------
@@ -316,7 +318,7 @@ void TTableElement::MoveColumn(int32_t From, int32_t To) {
     AfterChange(true);
     if (Document && Document->AfterTableColumnMoved) Document->AfterTableColumnMoved(this, From, To);
   }
-  if (Document) Document->NeedRepaint = true;
+  if (Document) Document->InvalidatePaint();
 }
 
 void TTableElement::SetColumnStyle(int32_t Column, const String& Style) {
@@ -332,7 +334,11 @@ void TTableElement::SetColumnStyle(int32_t Column, const String& Style) {
     }
   }
   StyleChanged(true);
-  if (Document) Document->Changed = Document->NeedRecalc = Document->NeedRepaint = true;
+  if (Document) {
+    Document->MarkChanged();
+    Document->MarkNeedsLayout();
+    Document->InvalidatePaint();
+  }
 }
 
 // ---- Rows ---------------------------------------------------------------------------------
@@ -431,7 +437,8 @@ void TTableElement::DeleteRow(int32_t Index) {
     if (doc) {
       doc->RecalcIndexes();
       doc->RecalcStyles();
-      doc->Changed = doc->NeedRecalc = true;
+      doc->MarkChanged();
+      doc->MarkNeedsLayout();
     }
   }
 }

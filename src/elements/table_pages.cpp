@@ -61,8 +61,10 @@ void MarkDrawn(TElement* R) {
 struct TPaintingPause {
   THtDocument& Doc;
   bool Was;
-  explicit TPaintingPause(THtDocument& D) : Doc(D), Was(D.Painting) { Doc.Painting = false; }
-  ~TPaintingPause() { Doc.Painting = Was; }
+  explicit TPaintingPause(THtDocument& D) : Doc(D), Was(D.IsPainting()) { Doc.EndPaint(); }
+  ~TPaintingPause() {
+    if (Was) Doc.BeginPaint();
+  }
 };
 
 // The lowest place at or above Cut (document coordinates) where R can be cut without cutting

@@ -122,7 +122,7 @@ void TTableColumns::PrepareColTags() {
   WriteColTags();
   UpdateFlags();
   t.ColDescCount = Count();
-  if (t.Document) t.Document->NeedRecalc = true;
+  if (t.Document) t.Document->MarkNeedsLayout();
 }
 
 void TTableColumns::SetColumnWidth(int32_t Index, float W) {
@@ -167,7 +167,11 @@ void TTableElement::ApplyUserSize() {
   RemoveAttribute(this, u"width");
   DropDeclaration(this, u"width");
   DropDeclaration(this, u"resize");
-  if (Document) Document->Changed = Document->NeedRecalc = Document->NeedRepaint = true;
+  if (Document) {
+    Document->MarkChanged();
+    Document->MarkNeedsLayout();
+    Document->InvalidatePaint();
+  }
 }
 
 void TTableCell::SetUserWidth(int32_t Value) {
@@ -208,7 +212,11 @@ void TTableCell::SetUserWidth(int32_t Value) {
       if (c) resize(other, c);
     }
   }
-  if (Document) Document->Changed = Document->NeedRecalc = Document->NeedRepaint = true;
+  if (Document) {
+    Document->MarkChanged();
+    Document->MarkNeedsLayout();
+    Document->InvalidatePaint();
+  }
 }
 
 bool TTableRow::CanDragBottomEdge(float X, float Y) {
@@ -234,7 +242,10 @@ void TTableCell::ApplyUserSize() {
     RemoveAttribute(t, u"width");
     DropDeclaration(t, u"width");
   }
-  if (Document) Document->Changed = Document->NeedRecalc = true;
+  if (Document) {
+    Document->MarkChanged();
+    Document->MarkNeedsLayout();
+  }
   NotifyChange(hcoSize, Col());
 }
 
@@ -317,7 +328,7 @@ bool TTableElement::FindAddMarks(float X, float Y) {
       }
     }
   const bool changed = oldRow != AddRowMark || oldCol != AddColMark;
-  if (changed) doc->NeedRepaint = true;
+  if (changed) doc->InvalidatePaint();
   if (AddRowMark >= 0 || AddColMark >= 0) {
     doc->ActiveTable = this;
     doc->Event.Target = this;
@@ -351,7 +362,10 @@ bool TTableCell::DropOn(TElement* Target) {
         break;
       }
     t->Group(Col());
-    if (Document) Document->Changed = Document->NeedRecalc = true;
+    if (Document) {
+      Document->MarkChanged();
+      Document->MarkNeedsLayout();
+    }
     return true;
   }
   return false;

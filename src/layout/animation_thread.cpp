@@ -212,7 +212,7 @@ bool TAnimationThread::AnimateDocument(THtDocument* Doc, int32_t StepTime, bool&
   if (!Doc->Visible) return true;
   Doc->Animate(StepTime);
   bool result = false;
-  if (Doc->NeedRepaint || Doc->Changed) {
+  if (Doc->NeedsRepaint() || Doc->NeedsRestyle()) {
     Repaint = true;
     result = true;
   }
@@ -225,9 +225,9 @@ bool TAnimationThread::AnimateDocument(THtDocument* Doc, int32_t StepTime, bool&
 }
 
 void TAnimationThread::RepaintDocument(THtDocument* Doc) {
-  if (!Doc->NeedRepaint) return;
-  if (Doc->Changed) Doc->CalcStyle(&Doc->Styles);
-  if (Doc->NeedRecalc) Doc->Recalc();
+  if (!Doc->NeedsRepaint()) return;
+  if (Doc->NeedsRestyle()) Doc->CalcStyle(&Doc->Styles);
+  if (Doc->NeedsLayout()) Doc->Recalc();
   if (Doc->Control) Doc->Control->Repaint();
 }
 

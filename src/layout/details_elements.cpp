@@ -21,9 +21,9 @@ void TDetailsElement::Toggle() {
   for (int32_t i = 0; i < ChildCount(); ++i)
     if (TElement* c = GetChild(i)) c->StyleChanged(true);
   if (Document) {
-    Document->Changed = true;
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
+    Document->MarkChanged();
+    Document->MarkNeedsLayout();
+    Document->InvalidatePaint();
   }
 }
 

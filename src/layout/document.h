@@ -45,13 +45,42 @@ class THtDocument : public TElement {
   THtDocument();
   ~THtDocument() override;
 
-  // ---- Flags of the lazy cycle ----
+  // ---- The lazy cycle ----
+  // What is due before the next paint, asked for by hosts and element kinds and run by the
+  // document: a restyle (Changed), a renumbering before it, a relayout, a repaint.
+  void MarkChanged() { Changed = true; }
+  void MarkNeedsReindex() { NeedReindex = true; }
+  void MarkNeedsLayout() { NeedRecalc = true; }
+  void InvalidatePaint() { NeedRepaint = true; }
+  bool NeedsRestyle() const { return Changed; }
+  bool NeedsReindex() const { return NeedReindex; }
+  bool NeedsLayout() const { return NeedRecalc; }
+  bool NeedsRepaint() const { return NeedRepaint; }
+  // Takes back what is due without running it (a host that keeps what it shows as it is).
+  void CancelRestyle() { Changed = false; }
+  void CancelLayout() { NeedRecalc = false; }
+  void CancelRepaint() { NeedRepaint = false; }
+  // While a paint runs the document is neither restyled nor laid out; a paint of the document
+  // ends with PaintDone (no repaint due).
+  bool IsPainting() const { return Painting; }
+  bool IsCalculating() const { return Calculating; }
+  void BeginPaint() { Painting = true; }
+  void EndPaint() { Painting = false; }
+  // A layout runs: CalcSize, or the layout of a page of paged output.
+  void BeginLayout() { Calculating = true; }
+  void EndLayout() { Calculating = false; }
+  void PaintDone() { NeedRepaint = false; }
+
+ private:
   bool Changed = true;      // restyle before the next layout
   bool NeedReindex = false; // renumber before the next restyle
   bool NeedRecalc = true;   // relayout before the next paint
   bool NeedRepaint = true;
   bool Painting = false;
   bool Calculating = false;
+  int64_t FHitPreparedGeneration = -1;  // the layout whose paint reach was marked
+
+ public:
   bool FQuirksMode = false;
 
   // ---- Geometry of the view ----
@@ -123,6 +152,8 @@ class THtDocument : public TElement {
   // ---- Selection, queries under a point, text search and generated HTML (selection.cpp,
   // document_queries.cpp) ----
   std::unique_ptr<TDocSelection> Selection;  // created with the document
+  // Elements being freed (Root's subtree, with Root when WithRoot) stop being ends of the selection.
+  void SelectionSubtreeFreed(const TElement* Root, bool WithRoot);
   bool EnableSelection = true;
   // Set only while the selected HTML is written: elements then write only what is selected.
   bool SelectedMarkup = false;
@@ -249,6 +280,12 @@ class THtDocument : public TElement {
   // use and answers null while a layout is due.
   int64_t LayoutGeneration = 0;
   THitTestIndex* CurrentHitIndex();
+  // Marks what painting the current layout would draw (efDrawn; MarkPaintReach), once per layout
+  // and before the first hit test on it, so that a document laid out but never painted answers
+  // hit tests as a painted one does. Nothing on a document that was painted (its paints mark
+  // what they show, as on the screen), while a layout is due or running, while painting and in
+  // paged mode (paged output marks what its pages print).
+  void PrepareHitTesting();
   std::unique_ptr<THitTestIndex> FHitIndex;
   int64_t FHitIndexGeneration = -1;
 

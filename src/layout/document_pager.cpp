@@ -492,11 +492,13 @@ void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
   if (Doc.FFloatMap) Doc.FFloatMap->Clear();
   if (!Doc.SelfFlow) return;
   struct TCalc {
-    bool& F;
+    THtDocument& D;
     bool Was;
-    ~TCalc() { F = Was; }
-  } calc{Doc.Calculating, Doc.Calculating};
-  Doc.Calculating = true;
+    ~TCalc() {
+      if (!Was) D.EndLayout();
+    }
+  } calc{Doc, Doc.IsCalculating()};
+  Doc.BeginLayout();
   TPagedLayoutScope scope(*FLayout);
   Doc.LayoutContent(true, true);
 }
@@ -582,7 +584,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   Doc.Page = 0;
   Doc.PageLimit = 0;
   Doc.PageBreakCount = 0;
-  if (Doc.Changed || !wasPaged) Doc.RecalcStyles();
+  if (Doc.NeedsRestyle() || !wasPaged) Doc.RecalcStyles();
   PrepareFootnotes();
   // The rule is read before the layout: styling the temporary element would empty the flows.
   FRuleMargins = qv::CalcPageMargins(Doc);
@@ -900,7 +902,7 @@ std::unique_ptr<THtCanvas> PagedPDF(const String& AHTML, const String& AStyles, 
   doc.Parse(AHTML);
   if (!AStyles.empty()) {
     doc.Styles.Parse(AStyles);
-    doc.Changed = true;
+    doc.MarkChanged();
   }
   TDocumentPager pager(doc);
   pager.GeneratePagesForPrint(*surface, 0, 0, false);

@@ -13,6 +13,7 @@
 #include "layout/document.h"
 #include "layout/flow.h"
 #include "layout/hit_test.h"
+#include "layout/paint_reach.h"
 #include "layout/replaced_elements.h"
 #include "layout/run_chain.h"
 #include "layout/selection.h"
@@ -71,6 +72,14 @@ THitTestIndex* THtDocument::CurrentHitIndex() {
     FHitIndexGeneration = LayoutGeneration;
   }
   return FHitIndex.get();
+}
+
+void THtDocument::PrepareHitTesting() {
+  // A document that was painted counts what its paints drew, as the screen does.
+  if (FHitPreparedGeneration == LayoutGeneration || LayoutGeneration == 0 || Flags.Contains(efDrawn)) return;
+  if (NeedRecalc || Calculating || Painting || Paged) return;
+  FHitPreparedGeneration = LayoutGeneration;
+  MarkPaintReach(*this);
 }
 
 // ---- Lookups -------------------------------------------------------------------------------
@@ -194,7 +203,7 @@ TRef<IHtNodeList> THtDocument::ElementsFromPoint(float X, float Y) {
     if (stack.back().Child >= 0) {
       const TFrame f = stack.back();
       TElement* c = f.E->GetChild(stack.back().Child--);
-      if (!c || !c->Flags.Contains(efDrawn) || !c->Flags.Contains(efVisible) || c->Hidden()) continue;
+      if (!c || !c->IsDrawn() || !c->Flags.Contains(efVisible) || c->Hidden()) continue;
       bool clipped = f.ChildClipped;
       if (c->FStyle) {
         // A placed box whose container shows its overflow is not clipped by its ancestors.

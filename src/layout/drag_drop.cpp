@@ -93,7 +93,7 @@ void TElement::DragMove(int32_t X, int32_t Y, TShiftState Shift) {
   }
   doc->DragX = int32_t(std::clamp<int64_t>(dx, INT32_MIN, INT32_MAX));
   doc->DragY = int32_t(std::clamp<int64_t>(dy, INT32_MIN, INT32_MAX));
-  doc->NeedRepaint = true;
+  doc->InvalidatePaint();
 }
 
 void TElement::EndDrag(int32_t X, int32_t Y) {
@@ -112,7 +112,7 @@ void TElement::EndDrag(int32_t X, int32_t Y) {
       const float L = CurrentOffset(this, true), T = CurrentOffset(this, false);
       AddCSS(u"left: " + WholePx(double(L) + doc->DragX) + u";", true, 0);
       AddCSS(u"top: " + WholePx(double(T) + doc->DragY) + u";", true, 0);
-      doc->Changed = true;
+      doc->MarkChanged();
     } else if (HasTransform(*FStyle)) {
       TTransform t;
       GetTransform(*FStyle, t, true);
@@ -125,11 +125,11 @@ void TElement::EndDrag(int32_t X, int32_t Y) {
       AddCSS(u"transform: translate(" + WholePx(std::nearbyint(tx) + doc->DragX) + u", " +
                  WholePx(std::nearbyint(ty) + doc->DragY) + u");",
              false, 0);
-      doc->Changed = true;
+      doc->MarkChanged();
     }
   }
   if (!self.Get()) return;
-  doc->NeedRepaint = true;
+  doc->InvalidatePaint();
   if (moved) {
     THtLineBlock* run = DropRunAt(*doc, X, Y, u"*");
     doc->Event.Target = run ? run->E : nullptr;
@@ -149,7 +149,7 @@ void TElement::EndDrag(int32_t X, int32_t Y) {
       if (ITableElement* table = AsTableElement(cell->CellTable())) table->Ungroup(GetAttribute(u"field"), cell->CellCol());
     if (!self.Get()) return;
     StyleChanged(true);
-    doc->NeedRecalc = true;
+    doc->MarkNeedsLayout();
     // The release is still walking up from the target, perhaps through this element: it
     // leaves the tree once the release has been handled.
     if (GetParent()) doc->FDeferredRemovals.push_back(this);
@@ -196,7 +196,7 @@ void TElement::SortableDrop(int32_t X, int32_t Y) {
   } else if (!HasAsParent(target)) {
     target->Add(this);
   }
-  doc->Changed = false;
+  doc->CancelRestyle();
   doc->Recalc();
   StartSortableTransitions(old);
   if (target != old) StartSortableTransitions(target);

@@ -12,7 +12,6 @@
 #include "layout/flow.h"
 #include "layout/overflow_scroll.h"
 #include "layout/layout_font.h"
-#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -67,13 +66,15 @@ THtNodeClass TElement::GetElementClass(const String& ATag, THtNode*) {
 
 bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 
+bool TElement::InPagedDocument() const { return Document && Document->Paged; }
+
 namespace {
 void ForgetRuns(TElement* Owner, TElement* Child) {
   if (Owner->SelfFlow) Owner->SelfFlow->Reset();
   if (Child)
     if (TElement* c = AsElement(Child->Container); c && c != Child && c->SelfFlow) c->SelfFlow->Reset();
   if (Owner->Document) {
-    Owner->Document->NeedRecalc = true;
+    Owner->Document->MarkNeedsLayout();
     if (Owner->Document->SelfFlow) Owner->Document->SelfFlow->Reset();
   }
 }
@@ -82,13 +83,13 @@ void ForgetRuns(TElement* Owner, TElement* Child) {
 void TElement::DeleteChild(THtNode* E) {
   ForgetRuns(this, AsElement(E));
   // Elements that are freed are no ends of the document's selection any more.
-  if (Document && Document->Selection) Document->Selection->SubtreeFreed(AsElement(E), true);
+  if (Document) Document->SelectionSubtreeFreed(AsElement(E), true);
   TStyledHTMLNode::DeleteChild(E);
 }
 
 void TElement::DeleteAllChildren() {
   if (ChildCount() > 0) ForgetRuns(this, nullptr);
-  if (ChildCount() > 0 && Document && Document->Selection) Document->Selection->SubtreeFreed(this, false);
+  if (ChildCount() > 0 && Document) Document->SelectionSubtreeFreed(this, false);
   TStyledHTMLNode::DeleteAllChildren();
 }
 
@@ -219,7 +220,7 @@ TElement* TElement::Add(TElement* E) {
   E->Index = key;
   if (Document && (!found || (after && (key == last->Index || key == after->Index)) ||
                    E->ChildCount() > 0))
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
   return E;
@@ -240,7 +241,7 @@ TElement* TElement::InsertAfter(TElement* EAfter, TElement* E) {
     GetNodes()->Insert(0, E);
   E->Index = key;
   if (Document && ((next && (key == from->Index || key == next->Index)) || E->ChildCount() > 0))
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
   E->SetParent(this);
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
@@ -257,7 +258,7 @@ TElement* TElement::InsertBefore(TElement* EBefore, TElement* E) {
   FNodes->Insert(FNodes->IndexOfNode(EBefore), E);
   E->Index = key;
   if (Document && ((prev && (key == prev->Index || key == EBefore->Index)) || E->ChildCount() > 0))
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
   E->SetParent(this);
   // The container depends on the display; before the first style pass the pass finds it.
   if (E->Flags.Contains(efStyleCalculated)) E->FindContainer();
@@ -282,7 +283,7 @@ TElement* TElement::InsertHTML(const String& HTML) {
   div->MoveChildrentoParent(true);
   DeleteChild(div);
   if (Document) {
-    Document->NeedReindex = true;
+    Document->MarkNeedsReindex();
     Document->RecalcStyles();
   }
   return first;

@@ -80,6 +80,10 @@ class TElement : public TStyledHTMLNode {
   float FMinContent = 0, FMaxContent = 0;
   // The room floats take beside the box while it is laid out, when it keeps out of them.
   float FFloatRoom = 0;
+  // The laid-out content's width and height.
+  float ContentWidth = 0, ContentHeight = 0;
+  // Paged output: the page the box was first painted on.
+  int32_t StartPage = 0;
 
   // ---- Overrides of the node ----
   void SetParent(THtNode* Value) override;
@@ -143,6 +147,10 @@ class TElement : public TStyledHTMLNode {
   // Answers True when the element painted its children itself (they are not walked), False to
   // let the painter walk them as usual.
   virtual bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) { return false; }
+  // The same without a canvas, for the pass after layout that marks what painting reaches:
+  // marks drawn (efDrawn) what DrawContent would draw inside the element, and answers as
+  // DrawContent does on the screen. Opacity: the element's own with its ancestors'.
+  virtual bool MarkContentDrawn(float Opacity) { return false; }
   virtual bool HitTest(float X, float Y) { return false; }
   // ---- Border painting hook (fieldsets) ----
   // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
@@ -255,6 +263,11 @@ class TElement : public TStyledHTMLNode {
   int32_t AbsoluteLinePosition();
   // Visible, hit-testable (painted, not being dragged).
   bool HitTestable() const;
+  // Whether the element's document is laid out and painted page by page.
+  bool InPagedDocument() const;
+  // Whether the element counts as drawn for hit tests: painted, or reached by the marks of what
+  // painting the current layout would draw (THtDocument::PrepareHitTesting, run here first).
+  bool IsDrawn() const;
   // ---- Generated content (pseudo_elements.cpp) ----
   // ::before and ::after boxes (owned, in Before and After: their parent is this element but
   // they are in no child list) and the ::marker text of a list item.

@@ -16,6 +16,7 @@
 #include "layout/footnote_marks.h"
 #include "layout/hit_test.h"
 #include "layout/list_marker.h"
+#include "layout/paint_reach.h"
 #include "layout/paged_flow.h"
 #include "layout/table_interface.h"
 #include "layout/text_element.h"
@@ -48,11 +49,8 @@ bool Meets(const rtl::TRectF& A, const rtl::TRectF& B) {
   return A.Left < B.Right && B.Left < A.Right && A.Top < B.Bottom && B.Top < A.Bottom;
 }
 
-bool Positioned(TElement* E) {
-  TBaseElementStyle* S = E->FStyle.get();
-  // Text reads its parent's style but is never positioned itself.
-  return S && !E->IsText() && S->FPosition != epStatic && S->FPosition != epSticky && E->Depth > 0;
-}
+// Text reads its parent's style but is never positioned itself.
+bool Positioned(TElement* E) { return PaintedAsLayer(E); }
 
 class TPainter {
  public:
@@ -1092,37 +1090,37 @@ bool IsLinkHref(const String& Href) {
 }
 
 void PaintDocument(THtDocument& Doc, THtCanvas& C, const TPaintOptions& Options) {
-  if (Doc.Painting) return;
+  if (Doc.IsPainting()) return;
   // Pictures the background loader finished are taken in (and decoded) here, on this thread.
   Doc.TakeLoadedImages();
-  Doc.Painting = true;
+  Doc.BeginPaint();
   try {
     TPainter(Doc, C, Options).Run();
     DrawBlendedSelection(Doc, C);
   } catch (...) {
     Doc.SelectionRects.clear();
-    Doc.Painting = false;
+    Doc.EndPaint();
     throw;
   }
-  Doc.Painting = false;
+  Doc.EndPaint();
   DrawTouchMarkers(Doc, C, Options);
-  Doc.NeedRepaint = false;
+  Doc.PaintDone();
   Doc.Flags.Include(efDrawn);
 }
 
 void PaintRunningElement(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {
-  if (!E || Doc.Painting) return;
+  if (!E || Doc.IsPainting()) return;
   TPaintOptions o = Options;
   o.RunningRoot = E;
   o.Extents = nullptr;
-  Doc.Painting = true;
+  Doc.BeginPaint();
   try {
     TPainter(Doc, C, o).RunElement(E);
   } catch (...) {
-    Doc.Painting = false;
+    Doc.EndPaint();
     throw;
   }
-  Doc.Painting = false;
+  Doc.EndPaint();
 }
 
 void PaintElementLayer(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaintOptions& Options) {
@@ -1133,15 +1131,15 @@ void PaintElementLayer(THtDocument& Doc, TElement* E, THtCanvas& C, const TPaint
 }
 
 void PaintBorderAt(THtDocument& Doc, TElement* E, THtCanvas& C, const rtl::TRectF& Box, const TPaintOptions& Options) {
-  if (!E || Doc.Painting) return;
-  Doc.Painting = true;
+  if (!E || Doc.IsPainting()) return;
+  Doc.BeginPaint();
   try {
     TPainter(Doc, C, Options).BorderAt(E, Box);
   } catch (...) {
-    Doc.Painting = false;
+    Doc.EndPaint();
     throw;
   }
-  Doc.Painting = false;
+  Doc.EndPaint();
 }
 
 }  // namespace qv

@@ -55,7 +55,7 @@ void TElement::MouseEnter() {
   if (!doc || !FStyle) return;
   TElementWatch self(doc, this);
   if (FStyle->ApplyPseudoClass(pcHover, true)) {
-    doc->Changed = true;
+    doc->MarkChanged();
     doc->DoElementEnter(this);
   }
   if (self.Get() && FStyle->CurrentPC.Contains(pcLink) && doc->OnURLEnter) doc->OnURLEnter(this);
@@ -66,7 +66,7 @@ void TElement::MouseLeave() {
   if (!doc || !FStyle || !FStyle->CurrentPC.Contains(pcHover)) return;
   TElementWatch self(doc, this);
   if (FStyle->ApplyPseudoClass(pcHover, false)) {
-    doc->Changed = true;
+    doc->MarkChanged();
     doc->DoElementExit(this);
   }
   if (self.Get() && FStyle->CurrentPC.Contains(pcLink) && doc->OnURLExit) doc->OnURLExit(this);
@@ -83,14 +83,14 @@ void TElement::DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShift
         RunEvent(u"mouseup", Shift);
         doc->DoOnClick(this, Shift);
       }
-      if (FStyle->ApplyPseudoClass(pcActive, false)) doc->Changed = true;
+      if (FStyle->ApplyPseudoClass(pcActive, false)) doc->MarkChanged();
     }
     if (Flags.Contains(efDrag)) EndDrag(X, Y);
     Flags.Exclude(efDragMoved);
     return;
   }
   if (FStyle->ApplyPseudoClass(pcActive, true)) {
-    doc->Changed = true;
+    doc->MarkChanged();
     RunEvent(u"mousedown", Shift);
   }
   if (doc->SizingElement == this) {
@@ -171,8 +171,8 @@ void TElement::ApplyUserSize() {
   if (!css.empty()) {
     AddCSS(css, true, 0);
     if (Document) {
-      Document->Changed = true;
-      Document->NeedRecalc = true;
+      Document->MarkChanged();
+      Document->MarkNeedsLayout();
     }
   }
   EndSizing();
@@ -304,14 +304,15 @@ void THtDocument::SizeElementTo(int32_t X, int32_t Y) {
 
 void TElement::RecalcStyle() {
   THtDocument* doc = Document;
-  if (!doc || doc->Painting) return;
+  if (!doc || doc->IsPainting()) return;
   if (this == doc || !GetParent()) {
     // The whole document: anything may have changed.
     doc->RecalcStyles();
-    doc->NeedRecalc = doc->NeedRepaint = true;
+    doc->MarkNeedsLayout();
+    doc->InvalidatePaint();
     return;
   }
-  if (doc->NeedReindex) doc->RecalcIndexes();
+  if (doc->NeedsReindex()) doc->RecalcIndexes();
   THtNode* end = nullptr;
   for (const THtNode* a = this; a && !end; a = a->FParent) end = a->FNextSibling;
   THtNode* n = this;
@@ -331,8 +332,8 @@ void TElement::RecalcStyle() {
     e->ClampBoxSides();
     bool recalc = false, repaint = false;
     if (e->OwnStyle() && e->FStyle->StyleChanged(recalc, repaint)) {
-      doc->NeedRecalc = doc->NeedRecalc || recalc;
-      doc->NeedRepaint = doc->NeedRepaint || repaint;
+      if (recalc) doc->MarkNeedsLayout();
+      if (repaint) doc->InvalidatePaint();
     }
     if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
       THtNode* m = e;

@@ -8,7 +8,6 @@
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
-#include "layout/document.h"
 #include "layout/element.h"
 #include "layout/element_style.h"
 #include "layout/formatting_context.h"
@@ -500,7 +499,7 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
 bool TFlow::CalcLines() {
   TLineLengthScope lineLength(Owner);
   FPaged.On = false;
-  if (Owner->DisplayOf() == dsFlex && !(Owner->Document && Owner->Document->Paged)) return CalcFlexLines();
+  if (Owner->DisplayOf() == dsFlex && !Owner->InPagedDocument()) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
   Line = 0;

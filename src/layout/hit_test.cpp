@@ -259,10 +259,15 @@ const THitTestIndex::TFlowRuns* THitTestIndex::Find(const TFlow* Flow) const {
 
 // ---- Hit tests -----------------------------------------------------------------------------
 
+bool TElement::IsDrawn() const {
+  if (Document) Document->PrepareHitTesting();
+  return Flags.Contains(efDrawn);
+}
+
 bool TElement::HitTestable() const {
   if (Flags.Contains(efDragMoved) || !Flags.Contains(efVisible)) return false;
   // The document is never painted as a box of its own; once laid out it holds every point.
-  return Flags.Contains(efDrawn) || this == Document;
+  return this == Document || IsDrawn();
 }
 
 bool TElement::HitTest(float X, float Y, bool SelfOnly, bool Outside) {
@@ -332,7 +337,7 @@ bool TElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, floa
 }
 
 THitTestArea TElement::HitTestEx(int32_t X, int32_t Y) {
-  if (DisplayOf() == dsNone || !Flags.Contains(efDrawn)) return htOutside;
+  if (DisplayOf() == dsNone || !IsDrawn()) return htOutside;
   if (Flags.Contains(efHSizeTracking) || Flags.Contains(efVSizeTracking)) return htInside;
   const float px = float(X) - GetRealLeft(), py = float(Y) - GetRealTop();
   if (DisplayOf() == dsInline) {
@@ -552,7 +557,7 @@ THtLineBlock* TTextElement::LastVisibleRun() {
 }
 
 bool TTextElement::ContainsPoint(bool SelfOnly, bool Outside, float X, float Y, float OriginX, float OriginY) {
-  if (Outside || DisplayOf() == dsNone || !Flags.Contains(efDrawn) || LineBlocks.Count() == 0) return false;
+  if (Outside || DisplayOf() == dsNone || !IsDrawn() || LineBlocks.Count() == 0) return false;
   const float px = X - OriginX, py = Y - OriginY;
   const THtLineBlock* first = LineBlocks.GetBlock(0);
   const THtLineBlock* last = LineBlocks.GetBlock(LineBlocks.Count() - 1);

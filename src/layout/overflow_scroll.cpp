@@ -112,7 +112,7 @@ void TOverflowData::SetOffset(fmx::TScrollBar* Bar, int32_t& Offset, int32_t Val
   if (THtDocument* d = Element ? Element->Document : nullptr) {
     // The hit-test index placed the scrolled content at the old offset.
     ++d->LayoutGeneration;
-    d->NeedRepaint = true;
+    d->InvalidatePaint();
     if (d->Control) d->Control->Repaint();
   }
 }
@@ -121,7 +121,7 @@ void TOverflowData::Change(fmx::TControl* Sender) {
   (void)Sender;
   if (VBar) SetVOffset(ScrollRound(VBar->Value()));
   if (HBar) SetHOffset(ScrollRound(HBar->Value()));
-  if (Element && Element->Document) Element->Document->NeedRepaint = true;
+  if (Element && Element->Document) Element->Document->InvalidatePaint();
   if (Element) Element->RunImmediateEvent(u"scroll");
 }
 
@@ -161,7 +161,7 @@ void TOverflowData::Updatepos() {
     const rtl::TPointF p = VBar->Position();
     if (p.X != x || p.Y != y || VBar->Height() != h) {
       VBar->SetBounds(x, y, VBar->Width(), std::max(0.0f, h));
-      d->NeedRepaint = true;
+      d->InvalidatePaint();
     }
   }
 }

@@ -30,7 +30,7 @@ void ResetContainerFlow(TElement* E) {
   if (E->SelfFlow) E->SelfFlow->Reset();
   if (auto* c = AsElement(E->Container); c && c->SelfFlow) c->SelfFlow->Reset();
   if (E->Document) {
-    E->Document->NeedRecalc = true;
+    E->Document->MarkNeedsLayout();
     if (E->Document->SelfFlow) E->Document->SelfFlow->Reset();
   }
 }
@@ -300,8 +300,8 @@ void TElement::UpdatePseudoElement(TStyledHTMLNode*& Field, TCSSWeightList& WL) 
       if (THtLineBlock* b = pe->FirstRun()) b->Flags.Include(trfOutofFlow);
   }
   if (had != (Field != nullptr) && Document) {
-    Document->NeedRecalc = true;
-    Document->NeedRepaint = true;
+    Document->MarkNeedsLayout();
+    Document->InvalidatePaint();
   }
 }
 

@@ -109,7 +109,7 @@ void TImageElement::ParseAttribute(const String& Param, const String& Value) {
     FSized = false;
     if (HI) {
       HI = nullptr;
-      if (Document) Document->NeedRecalc = true;
+      if (Document) Document->MarkNeedsLayout();
       InlinePrefix.clear();
     }
   }
@@ -186,8 +186,8 @@ void TImageElement::CalcImageSize() {
   // The picture arrived after the layout: the next layout sizes the box by it.
   FSized = true;
   if (Document && FStyle && FStyle->FPosition != epAbsolute && FStyle->FPosition != epFixed)
-    Document->NeedRecalc = true;
-  if (Document) Document->NeedRepaint = true;
+    Document->MarkNeedsLayout();
+  if (Document) Document->InvalidatePaint();
 }
 
 void TImageElement::DrawPlaceholder(THtCanvas& C, const rtl::TRectF& R) {
@@ -300,7 +300,7 @@ void TIFrameElement::DrawImage(THtCanvas& C, const rtl::TRectF& R, const THtDraw
   rtl::TRectF r(R.Left + DI.CX, R.Top + DI.CY, R.Right + DI.CX, R.Bottom + DI.CY);
   const float w = r.Width(), h = r.Height();
   if (FNested && !Document->EditorMode) {
-    if (FNested->NeedRecalc || FNested->Changed || FNested->ClientWidth != int32_t(std::lround(w)))
+    if (FNested->NeedsLayout() || FNested->NeedsRestyle() || FNested->ClientWidth != int32_t(std::lround(w)))
       FNested->CalcSize(int32_t(std::lround(w)), int32_t(std::lround(h)));
     C.SaveState();
     C.IntersectClip(r);

@@ -42,6 +42,7 @@ class TImageElement : public TElement {
   TObject* InternalObject() override;
   bool HasIntrinsicSize(float& W, float& H, bool& KeepAspect) override;
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  bool MarkContentDrawn(float) override { return true; }
 
   // ---- Own virtual operations ----
   virtual void LoadImage();
@@ -131,6 +132,7 @@ class TControlElement : public TElement {
   void CalcBoxes(TFlow* Flow) override;
   // Painting places the control over its box (the control draws itself).
   bool DrawContent(THtCanvas& C, const THtDrawInfo& DI) override;
+  bool MarkContentDrawn(float) override { return true; }
   // Places the control over the element's content box (moved by the view's offsets, scaled)
   // and shows it.
   virtual void UpdateControls(float Scale = 1, float OffsetX = 0, float OffsetY = 0);

@@ -75,8 +75,8 @@ bool TImageElement::CropToUserFrame() {
   InlinePrefix = u"data:image/png;base64,";
   HI = Document->GetImage(InlinePrefix + rtl::EncodeBase64(png), this);
   FSized = false;
-  Document->Changed = true;
-  Document->NeedRecalc = true;
+  Document->MarkChanged();
+  Document->MarkNeedsLayout();
   return true;
 }
 
@@ -98,8 +98,8 @@ void TImageElement::ApplyUserSize() {
       AddCSS(css, true, 0);
       if (w > 0) SetAttribute(u"width", rtl::IntToStr(w));
       if (h > 0) SetAttribute(u"height", rtl::IntToStr(h));
-      Document->Changed = true;
-      Document->NeedRecalc = true;
+      Document->MarkChanged();
+      Document->MarkNeedsLayout();
     }
   }
   SetUserWidth(0);

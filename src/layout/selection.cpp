@@ -77,10 +77,14 @@ void TDocSelection::Invert() {
 }
 
 void TDocSelection::Clear() {
-  if (!Empty() && FDocument) FDocument->NeedRepaint = true;
+  if (!Empty() && FDocument) FDocument->InvalidatePaint();
   FStartElement = FEndElement = nullptr;
   StartPos = EndPos = 0;
   CellMode = SingleTable = false;
+}
+
+void THtDocument::SelectionSubtreeFreed(const TElement* Root, bool WithRoot) {
+  if (Selection) Selection->SubtreeFreed(Root, WithRoot);
 }
 
 void TDocSelection::SubtreeFreed(const TElement* Root, bool WithRoot) {
@@ -427,7 +431,7 @@ void TDocSelection::SelectAll() {
   EndPos = last->IsText() ? LastCharOf(last) + 1 : 1;
   FStartElement = first;
   SetEndElement(last);
-  FDocument->NeedRepaint = true;
+  FDocument->InvalidatePaint();
 }
 
 bool TDocSelection::AllSelected() const {
@@ -550,7 +554,7 @@ void TDocSelection::RestoreSelection() {
       SingleTable = AsTableCell(FStartElement)->CellTable() == AsTableCell(FEndElement)->CellTable();
     }
   }
-  if (FDocument) FDocument->NeedRepaint = true;
+  if (FDocument) FDocument->InvalidatePaint();
 }
 
 // ---- Markers, fonts, lengths, text ---------------------------------------------------------

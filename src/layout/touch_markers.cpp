@@ -76,7 +76,7 @@ void DrawMagnifier(THtDocument& Doc, THtCanvas& C, const TPaintOptions& O, TText
   C.FillPath(C.GetBrush(0xFFFFFFFFu), path.get());
   C.DrawPath(C.GetPen(0xFFAAAAAAu, 1), path.get());
   TElement* block = FlowOwner(T);
-  if (!block || Doc.Painting) return;
+  if (!block || Doc.IsPainting()) return;
   // The caret's own start along the line stays where it is; the line grows around it and moves
   // into the lens: along -> 1.5 a - 0.5 A0, across -> 1.5 c - 2 h - 0.5 C0 - 5, in document
   // coordinates (A0 the caret's place along the line, C0 its edge across it).

@@ -155,7 +155,7 @@ TEST(AnimatedValues, TimesFromADocumentAreClamped) {
 
 TEST(DocumentAnimations, EndsAreAnnouncedAndRelayOut) {
   TClockedDoc d;
-  d.Doc.NeedRecalc = false;
+  d.Doc.CancelLayout();
   float a = 0, b = 0;
   TAnimatedFloat* first = AddFloat(d.Doc, 0, 10, 20, 0, &a);
   first->NeedRecalc = true;
@@ -166,13 +166,13 @@ TEST(DocumentAnimations, EndsAreAnnouncedAndRelayOut) {
     ended.push_back(A);
   };
   d.Doc.Animate(30);  // both reach their end
-  d.Doc.NeedRecalc = false;
-  d.Doc.NeedRepaint = false;
+  d.Doc.CancelLayout();
+  d.Doc.CancelRepaint();
   d.Doc.Animate(10);  // both end in this step
   EXPECT_EQ(ended.size(), 2u);
   EXPECT_EQ(ended[0], first);
-  EXPECT_TRUE(d.Doc.NeedRecalc);
-  EXPECT_TRUE(d.Doc.NeedRepaint);
+  EXPECT_TRUE(d.Doc.NeedsLayout());
+  EXPECT_TRUE(d.Doc.NeedsRepaint());
   EXPECT_EQ(d.Doc.AnimationCount(), 0u);
   EXPECT_FLOAT_EQ(a, 10);
   EXPECT_FLOAT_EQ(b, 10);
@@ -194,8 +194,8 @@ TEST(DocumentAnimations, ClockStepsOnTheQueueAndDropsIdleDocuments) {
   d.Run(5);
   EXPECT_FLOAT_EQ(v, 100);
   // Nothing left to animate: the document leaves the clock after its repaint was asked for.
-  d.Doc.NeedRepaint = false;
-  d.Doc.Changed = false;
+  d.Doc.CancelRepaint();
+  d.Doc.CancelRestyle();
   d.Run(2);
   EXPECT_FALSE(d.Clock.IsRegistered(&d.Doc));
   EXPECT_FALSE(d.Doc.SubscribedtoAnimation);
@@ -365,7 +365,7 @@ TEST(DocumentAnimations, TransitionsStartOnAChange) {
   EXPECT_EQ(doc.AnimationCount(), 0u);
   a->SetAttribute(u"class", u"wide");
   b->SetAttribute(u"class", u"lit");
-  doc.Changed = true;
+  doc.MarkChanged();
   doc.CalcSize(400, 300);
   // width moves; the colour of #a has no transition and changes at once.
   ASSERT_EQ(doc.AnimationCount(), 2u);
@@ -386,7 +386,7 @@ TEST(DocumentAnimations, TransitionsStartOnAChange) {
   EXPECT_EQ(colour->LastValue, 0xFF808080u);
   // Back half-way: the width returns from 20.
   a->SetAttribute(u"class", u"");
-  doc.Changed = true;
+  doc.MarkChanged();
   doc.CalcSize(400, 300);
   run(5);
   EXPECT_NEAR(a->CalcWidth(), 15, 0.01);
@@ -416,10 +416,10 @@ TEST(DocumentAnimations, GifFramesAdvanceByTheirDelays) {
   d.Doc.Flags.Include(efHasAnimatedImages);
   d.Run(9);
   EXPECT_EQ(picture.CurrentFrame(), 0);
-  d.Doc.NeedRepaint = false;
+  d.Doc.CancelRepaint();
   d.Run(1);
   EXPECT_EQ(picture.CurrentFrame(), 1);
-  EXPECT_TRUE(d.Doc.NeedRepaint);
+  EXPECT_TRUE(d.Doc.NeedsRepaint());
   d.Run(19);
   EXPECT_EQ(picture.CurrentFrame(), 1);
   EXPECT_TRUE(d.Clock.IsRegistered(&d.Doc));
@@ -438,11 +438,11 @@ TEST(DocumentAnimations, DroppedAnimationLeavesTransitions) {
   ASSERT_EQ(doc.AnimationCount(), 1u);
   TElement* a = doc.BodyElement->GetChild(0);
   a->SetAttribute(u"class", u"run tall");
-  doc.Changed = true;
+  doc.MarkChanged();
   doc.CalcSize(400, 300);
   ASSERT_EQ(doc.AnimationCount(), 2u);
   a->SetAttribute(u"class", u"tall");
-  doc.Changed = true;
+  doc.MarkChanged();
   doc.CalcSize(400, 300);
   ASSERT_EQ(doc.AnimationCount(), 1u);
   EXPECT_NE(dynamic_cast<TAnimatedFloat*>((*doc.Animations)[0].get()), nullptr);
@@ -531,7 +531,7 @@ TEST(DocumentAnimations, PseudoElementsAnimateAndTransition) {
   EXPECT_EQ(doc.AnimationCount(), 0u);
   // A transition of the generated box.
   b->SetAttribute(u"class", u"wide");
-  doc.Changed = true;
+  doc.MarkChanged();
   doc.CalcSize(400, 300);
   ASSERT_EQ(doc.AnimationCount(), 1u);
   EXPECT_EQ((*doc.Animations)[0]->Element, after);

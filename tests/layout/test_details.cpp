@@ -35,7 +35,7 @@ TEST(Details, ClosedShowsOnlyTheSummaryAndTogglingOpensIt) {
   EXPECT_EQ(closed.find("\"Inhalt\""), std::string::npos) << closed;
   EXPECT_EQ(SummaryMarker(doc), u"\u25B8");
   d->Toggle();
-  EXPECT_TRUE(doc.NeedRecalc);
+  EXPECT_TRUE(doc.NeedsLayout());
   doc.Recalc();
   std::string open = Dump(doc);
   EXPECT_NE(open.find("\"Inhalt\""), std::string::npos) << open;

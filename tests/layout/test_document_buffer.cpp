@@ -86,7 +86,7 @@ TEST(DocumentBuffer, NothingOfAnEarlierPassShows) {
     doc.CalcSize(120, 90);
     EXPECT_NE(Paint(doc, 120, 90)[20 * 120 + 30], kBlue);
     doc.GetElementbyId(u"a")->SetAttribute(u"style", u"display:none");
-    doc.Changed = true;
+    doc.MarkChanged();
     doc.CalcSize(120, 90);
     EXPECT_EQ(Paint(doc, 120, 90)[20 * 120 + 30], kBlue) << transparent;
   }

@@ -127,7 +127,7 @@ TEST(GeneratedContent, BoxesComeAndGoWithTheirRules) {
   e->SetAttribute(u"class", u"off");
   doc.RecalcStyles();
   EXPECT_EQ(e->After, nullptr);
-  EXPECT_TRUE(doc.NeedRecalc);
+  EXPECT_TRUE(doc.NeedsLayout());
   // Content that changes kind between passes: text, a picture, nothing, text again; each pass
   // lays out and paints what is there now.
   THtDocument d3;

@@ -229,14 +229,14 @@ TEST(HitTest, TheLayoutIndexFindsWhatTheFullWalkFinds) {
       "<div style='transform:translate(100px,40px)'>turned</div>"
       "<div><i style='display:inline-block;width:30px;height:40px;margin:5px'>box</i> after</div>",
       "", 300);
-  ASSERT_FALSE(d->NeedRecalc);
+  ASSERT_FALSE(d->NeedsLayout());
   int compared = 0;
   for (float y = -5; y < 200; y += 2.5f)
     for (float x = -5; x < 320; x += 7) {
       THtLineBlock* indexed = RunAt(*d, x, y);
-      d->NeedRecalc = true;  // no index while a layout is due
+      d->MarkNeedsLayout();  // no index while a layout is due
       THtLineBlock* walked = RunAt(*d, x, y);
-      d->NeedRecalc = false;
+      d->CancelLayout();
       ASSERT_EQ(indexed, walked) << x << "," << y;
       compared += walked != nullptr;
     }

@@ -107,7 +107,7 @@ TEST(ImageLoader, LoadsOnTheLoaderThreadAndTakesInOnTheGuiThread) {
   EXPECT_TRUE(ok->Prepare());
   EXPECT_EQ(ok->Width, 6);
   EXPECT_EQ(bad->State, hisFailed);
-  EXPECT_TRUE(doc.NeedRecalc);
+  EXPECT_TRUE(doc.NeedsLayout());
   EXPECT_TRUE(doc.AllImagesLoaded());
 }
 

@@ -104,17 +104,17 @@ TEST(ElementTree, InsertionKeysHalveTheGapAndAskForRenumbering) {
   ASSERT_EQ(b->Index - a->Index, 10000);
   TElement* e = body->InsertAfter(a, NewElement(u"p"));
   EXPECT_EQ(e->Index, a->Index + 5000);
-  EXPECT_FALSE(doc.NeedReindex);
+  EXPECT_FALSE(doc.NeedsReindex());
   // Each further insertion right behind a halves the gap until two keys meet.
   int32_t n = 0;
-  while (!doc.NeedReindex && n < 40) {
+  while (!doc.NeedsReindex() && n < 40) {
     body->InsertAfter(a, NewElement(u"p"));
     ++n;
   }
-  EXPECT_TRUE(doc.NeedReindex);
+  EXPECT_TRUE(doc.NeedsReindex());
   EXPECT_GE(n, 12);
   doc.RecalcIndexes();
-  EXPECT_FALSE(doc.NeedReindex);
+  EXPECT_FALSE(doc.NeedsReindex());
   for (TElement* x = &doc; x->NextElement(); x = x->NextElement())
     EXPECT_LT(x->Index, x->NextElement()->Index);
 }
@@ -573,7 +573,7 @@ TEST(ElementTree, InsertHtmlAndTextFlags) {
   EXPECT_EQ(a->GetChild(1)->FTag, u"u");
   EXPECT_EQ(a->GetChild(2)->FTag, u"i");
   EXPECT_EQ(first->Document, &doc);
-  EXPECT_FALSE(doc.NeedReindex);
+  EXPECT_FALSE(doc.NeedsReindex());
   for (TElement* x = &doc; x->NextElement(); x = x->NextElement()) EXPECT_LT(x->Index, x->NextElement()->Index);
   // A text flag set down the subtree reaches the text elements only.
   a->SetTextFlag(tfInSelection, true, false, true, nullptr);
@@ -891,7 +891,7 @@ TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
   ASSERT_NE(span, nullptr);
   span->DeleteChild(span->GetChild(1));  // the i element, whose runs sat in the paragraph's flow
   p->DeleteChild(p->GetChild(1));        // the b element
-  EXPECT_TRUE(doc.NeedRecalc);
+  EXPECT_TRUE(doc.NeedsLayout());
   // Before the next layout nothing reaches a freed run; after it the boxes are whole again.
   (void)span->Rects(0);
   (void)LayoutBoxTree(doc);

@@ -106,13 +106,13 @@ TEST(OverflowScroll, OffsetsAreClamped) {
   }
   // Writing the stored value again repaints nothing.
   const int before = p.Host.Repaints;
-  p.Doc.NeedRepaint = false;
+  p.Doc.CancelRepaint();
   o->SetVOffset(200);
   EXPECT_EQ(p.Host.Repaints, before);
-  EXPECT_FALSE(p.Doc.NeedRepaint);
+  EXPECT_FALSE(p.Doc.NeedsRepaint());
   o->SetVOffset(10);
   EXPECT_EQ(p.Host.Repaints, before + 1);
-  EXPECT_TRUE(p.Doc.NeedRepaint);
+  EXPECT_TRUE(p.Doc.NeedsRepaint());
   // A range smaller than the page: any write leaves the offset at 0.
   o->VBar->SetMax(50);
   o->VBar->SetViewportSize(100);
@@ -173,9 +173,9 @@ TEST(OverflowScroll, BarsShownForTheBox) {
   // Placing again with an unchanged box moves nothing and asks for no repaint.
   TOverflowData* b = p.Data(u"b");
   b->Updatepos();
-  p.Doc.NeedRepaint = false;
+  p.Doc.CancelRepaint();
   b->Updatepos();
-  EXPECT_FALSE(p.Doc.NeedRepaint);
+  EXPECT_FALSE(p.Doc.NeedsRepaint());
   // Paged documents and boxes that are not shown hide both bars.
   p.Doc.Paged = true;
   b->Updatepos();

@@ -91,7 +91,7 @@ TEST(PointerEvents, HoverStyleFollowsThePointer) {
   Host h("<div id=a>a</div><div id=b>b</div>", "div{height:20px}#a:hover{background-color:#ff0000}");
   h.Move(2, 2);
   EXPECT_EQ(BackgroundColor(*h["a"]->FStyle), 0xFFFF0000u);
-  EXPECT_TRUE(h.Doc->NeedRepaint);
+  EXPECT_TRUE(h.Doc->NeedsRepaint());
   h.Move(2, 30);
   EXPECT_EQ(BackgroundColor(*h["a"]->FStyle) >> 24, 0u);
 }
@@ -101,10 +101,10 @@ TEST(PointerEvents, WithoutDynamicRulesOnlyTheUserAgentsHoverElementsRestyle) {
   // (so the page is not laid out again), yet a button still takes the user-agent hover style.
   Host h("<div id=a>a</div><button id=b>b</button>", "div{height:20px}");
   EXPECT_FALSE(h.Doc->DynamicPseudoRules);
-  h.Doc->NeedRecalc = false;
+  h.Doc->CancelLayout();
   h.Move(2, 2);
   EXPECT_TRUE(h["a"]->FStyle->CurrentPC.Contains(pcHover));
-  EXPECT_FALSE(h.Doc->NeedRecalc);
+  EXPECT_FALSE(h.Doc->NeedsLayout());
   TElement* b = h["b"];
   rtl::TRectF r = b->GetBoundingClientRect();
   h.Move(int32_t(r.Left + 2), int32_t(r.Top + 2));

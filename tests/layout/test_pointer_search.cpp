@@ -119,11 +119,11 @@ TEST(PointerSearch, TheUserAgentsHoverRulesNameTheElementsRestyled) {
   ASSERT_TRUE(fn->After && fn->After->FStyle);
   EXPECT_NE(BackgroundColor(*fn->After->FStyle), before);
   EXPECT_EQ(BackgroundColor(*fn->After->FStyle) & 0xFFFFFFu, 0xADD8E6u);
-  d.NeedRecalc = false;
+  d.CancelLayout();
   const rtl::TRectF p = BoxOf(d, "pl");
   d.OnMouseMove(int32_t(p.Left + 2), int32_t(p.Top + 2), TShiftState());
   ASSERT_EQ(Name(d.Event.Target), "span#pl");
-  EXPECT_FALSE(d.NeedRecalc);
+  EXPECT_FALSE(d.NeedsLayout());
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(PointerSizing, SizeFollowsThePointer) {
     EXPECT_EQ(s.E->GetUserWidth(), c.W) << int(c.Point) << " " << c.X;
     EXPECT_EQ(s.E->GetUserHeight(), c.Ht) << int(c.Point) << " " << c.Y;
     EXPECT_EQ(s.Doc->Cursor, c.H ? fmx::crSizeWE : fmx::crSizeNS);
-    EXPECT_TRUE(s.Doc->NeedRepaint);
+    EXPECT_TRUE(s.Doc->NeedsRepaint());
   }
 }
 
@@ -157,7 +157,7 @@ TEST(PointerSizing, UserSizeIsWrittenIntoTheStyle) {
     s.E->ApplyUserSize();
     EXPECT_EQ(rtl::UTF16ToUTF8(s.E->GetAttribute(u"style")), c.Style) << c.BoxSizing;
     EXPECT_FALSE(s.E->Flags.Contains(efHSizeTracking));
-    EXPECT_TRUE(s.Doc->Changed);
+    EXPECT_TRUE(s.Doc->NeedsRestyle());
   }
   // Nothing tracked, nothing written.
   Sized n("resize:both;overflow:auto");

@@ -158,8 +158,8 @@ int RunAnimate(const qvtool::Args& args) {
     clock.ProcessQueue();
   }
   // A restyle the last step asked for shows its values.
-  if (doc.Changed) doc.CalcStyle(&doc.Styles);
-  if (doc.NeedRecalc) doc.Recalc();
+  if (doc.NeedsRestyle()) doc.CalcStyle(&doc.Styles);
+  if (doc.NeedsLayout()) doc.Recalc();
   std::vector<String> lines;
   {
     std::lock_guard<std::recursive_mutex> l(doc.AnimationLock);

@@ -147,8 +147,8 @@ int RunPointer(const qvtool::Args& args) {
       cursor = doc.Cursor;
       qvtool::PrintLine(rtl::UTF8ToUTF16(std::string("cursor ") + fmx::CursorName(cursor)));
     }
-    if (doc.NeedRecalc) doc.Recalc();
-    if (doc.NeedRepaint) Paint(doc, w, h);
+    if (doc.NeedsLayout()) doc.Recalc();
+    if (doc.NeedsRepaint()) Paint(doc, w, h);
   }
   for (qv::TElement* e = doc.NextElement(); e; e = e->NextElement()) {
     auto it = styles.find(e);

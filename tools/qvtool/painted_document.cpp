@@ -3,9 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "canvas/meta_canvas.h"
 #include "formats/engine.h"
-#include "layout/element_paint.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -14,10 +12,8 @@ namespace qvtool {
 
 std::unique_ptr<qv::THtDocument> PaintedDocument(const std::string& File, int32_t Width) {
   auto doc = qv::OpenDocument(rtl::UTF8ToUTF16(File));
+  // Laid out: hit tests mark what a paint of the layout would draw before they ask.
   doc->CalcSize(Width, 600);
-  // Painted once onto a recording that is thrown away (it takes every call a page can make).
-  qv::THtMetaCanvas C;
-  qv::PaintDocument(*doc, C, qv::TPaintOptions());
   return doc;
 }
 

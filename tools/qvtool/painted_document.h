@@ -1,6 +1,5 @@
-// The document that qvtool's pointer commands (hit, select) ask: loaded, laid out for a view
-// port and painted once (onto a recording canvas that is thrown away), so that its boxes count
-// as drawn the way they do on screen.
+// The document that qvtool's pointer commands (hit, select) ask: loaded and laid out for a view
+// port; its boxes count as drawn the way they do on screen once painted.
 #pragma once
 
 #include <cstdint>

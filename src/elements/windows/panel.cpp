@@ -204,7 +204,7 @@ void THtPanel::HTMLChanged() {
   FDoc->Parse(FHTML->Text());
   // The panel's own styles come after the document's sheets, as the user's sheet does.
   if (FStyles->Count() > 0) FDoc->Styles.Parse(FStyles->Text());
-  FDoc->Changed = true;
+  FDoc->MarkChanged();
   if (FAutoHeight) {
     FExtents.reset();
     FDoc->CalcSize(int32_t(std::lround(ClientWidth() / FContentScale)), 0);
@@ -299,7 +299,7 @@ void THtPanel::Realign() {
     if (!FDoc) fmx::TScrollBox::Resize();
     return;
   }
-  FDoc->NeedRecalc = true;
+  FDoc->MarkNeedsLayout();
   if (FAutoHeight) {
     FExtents.reset();
     FDoc->CalcSize(int32_t(std::lround(ClientWidth())), 0);
@@ -316,7 +316,7 @@ void THtPanel::Realign() {
 
 rtl::TRectF THtPanel::DoCalcContentBounds() {
   if (!FDoc) return fmx::TScrollBox::DoCalcContentBounds();
-  const bool relayout = FDoc->NeedRecalc || fLastFullWidth != Width() || fLastClientWidth != ClientWidth() ||
+  const bool relayout = FDoc->NeedsLayout() || fLastFullWidth != Width() || fLastClientWidth != ClientWidth() ||
                         (AdaptiveZoom && fLastScale != FContentScale && !fInGesture);
   if (relayout) {
     const float W = ClientWidth();
@@ -357,7 +357,7 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
                  Opacity);
     return;
   }
-  if (FDoc->NeedRecalc || (HasVScrollBar() && VScrollMax() < float(DocumentHeight()))) RealignContent();
+  if (FDoc->NeedsLayout() || (HasVScrollBar() && VScrollMax() < float(DocumentHeight()))) RealignContent();
   OffsetX = std::round(OffsetX);
   OffsetY = std::round(OffsetY);
   FDocScale = FContentScale;
@@ -379,13 +379,13 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
   opt.Extents = FExtents.get();
   opt.View = rtl::TRectF(-FDocOffsetX, -FDocOffsetY, -FDocOffsetX + R.Width() / FContentScale,
                          -FDocOffsetY + R.Height() / FContentScale);
-  FDoc->Painting = false;
+  FDoc->EndPaint();
   ++FPaintPass;
   PaintDocumentScene(*FDoc, *FScreenCanvas, scene, opt);
   // Controls of elements that were not painted lie out of view.
   for (size_t i = 0; i < FHosted.size(); ++i)
     if (FHosted[i]->PaintedPass != FPaintPass) FHosted[i]->HideHostedControl();
-  FDoc->NeedRepaint = false;
+  FDoc->CancelRepaint();
 }
 
 void THtPanel::PopupMenuPopup() {

@@ -32,7 +32,7 @@ void THtPanel::DocumentMouseMove(int32_t X, int32_t Y, fmx::TShiftState Shift) {
   if (!FDoc) return;
   SyncDocOffsets();
   FDoc->OnMouseMove(X, Y, Shift);
-  if (FDoc && FDoc->NeedRepaint) Repaint();
+  if (FDoc && FDoc->NeedsRepaint()) Repaint();
 }
 
 void THtPanel::DocumentMouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, rtl::TPoint P) {
@@ -50,14 +50,14 @@ bool THtPanel::SelectionEmpty() { return !FDoc || !FDoc->Selection || FDoc->Sele
 void THtPanel::SelectWordAtStart() {
   if (!FDoc || !FDoc->Selection) return;
   if (auto* t = dynamic_cast<TTextElement*>(FDoc->Selection->StartElement())) t->SelectWordAt(FDoc->Selection->StartPos);
-  FDoc->NeedRepaint = true;
+  FDoc->InvalidatePaint();
   Repaint();
 }
 
 void THtPanel::SelectParaAtStart() {
   if (!FDoc || !FDoc->Selection) return;
   if (auto* t = dynamic_cast<TTextElement*>(FDoc->Selection->StartElement())) t->SelectPara();
-  FDoc->NeedRepaint = true;
+  FDoc->InvalidatePaint();
   Repaint();
 }
 
@@ -69,7 +69,7 @@ void THtPanel::SelectWordAtPoint(float X, float Y) {
   if (auto* t = dynamic_cast<TTextElement*>(e)) {
     t->SelectWordAt(pos);
     FDoc->TouchMarkerTracking = tmRight;
-    FDoc->NeedRepaint = true;
+    FDoc->InvalidatePaint();
     Repaint();
   }
 }
@@ -111,7 +111,7 @@ void THtPanel::MoveSelectionHandle(float X, float Y) {
   if (!e || (e == sel.EndElement() && pos == sel.EndPos)) return;
   sel.EndPos = pos;
   sel.SetEndElement(e);
-  FDoc->NeedRepaint = true;
+  FDoc->InvalidatePaint();
   DoRepaint();
 }
 
@@ -174,7 +174,7 @@ void THtPanel::MouseMove(fmx::TShiftState Shift, float X, float Y) {
 }
 
 void THtPanel::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
-  if (TouchSelectionMode && FDoc) FDoc->NeedRepaint = true;
+  if (TouchSelectionMode && FDoc) FDoc->InvalidatePaint();
   TouchSelectionMode = false;
   if (FLastDoubleClick) Shift.Include(fmx::ssDouble);
   Shift.Include(Button == fmx::mbLeft ? fmx::ssLeft : Button == fmx::mbRight ? fmx::ssRight : fmx::ssMiddle);
@@ -200,7 +200,7 @@ void THtPanel::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X
     }
     if (Shift.Contains(fmx::ssDouble) && SelectionStartIsText() && SelectionEmpty()) {
       SelectWordAtStart();
-      if (FDoc) FDoc->NeedRepaint = true;
+      if (FDoc) FDoc->InvalidatePaint();
     }
     fUrlClickList.clear();
   }

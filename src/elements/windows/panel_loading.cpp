@@ -217,7 +217,7 @@ bool THtPanel::PrintTo(fmx::TPrintDialog* PrintDialog, fmx::TPrinter& APrinter) 
   doc.Parse(html);
   if (FStyles->Count() > 0) {
     doc.Styles.Parse(FStyles->Text());
-    doc.Changed = true;
+    doc.MarkChanged();
   }
   THtMetaCanvasFMX c;
   TDocumentPager pager(doc);

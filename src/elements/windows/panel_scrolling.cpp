@@ -249,8 +249,8 @@ void THtPanel::PaintTimerTick() {
     return;
   }
   // Pictures loaded in the background are taken in here, on the GUI thread.
-  if (FDoc->TakeLoadedImages()) FDoc->NeedRepaint = true;
-  if (FDoc->NeedRepaint) Repaint();
+  if (FDoc->TakeLoadedImages()) FDoc->InvalidatePaint();
+  if (FDoc->NeedsRepaint()) Repaint();
   if (FDoc->AllImagesLoaded() && !LazyImageLoading && !FInSmoothScroll && FPaintTimer) FPaintTimer->SetEnabled(false);
 }
 
