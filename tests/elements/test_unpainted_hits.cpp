@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "canvas/meta_canvas.h"
+#include "canvas/screen_canvas.h"
 #include "elements/element_kinds.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
