@@ -28,7 +28,7 @@ class TFormInputElement : public TBaseInputElement, public IPanelHosted {
   ~TFormInputElement() override;
 
   // Gives the control the focus (the engine's focus request).
-  virtual void Focus() {}
+  void Focus() override {}
 
   // The panel that shows the document, or null for paged and headless documents.
   // The panel that hosts the element's control, null on a document without one.

@@ -123,7 +123,7 @@ class TTableElement : public TElement, public ITableElement {
   // ---- Operations ----
   void Sort(int32_t Column, bool Flag);
   void Group(int32_t Column);
-  void Ungroup(const String& Field, int32_t Target);
+  void Ungroup(const String& Field, int32_t Target) override;
   void MoveColumn(int32_t From, int32_t To);
   void SetColumnStyle(int32_t Column, const String& Style);
   TTableRow* InsertRow(int32_t Index, const String& Text);
@@ -346,7 +346,7 @@ class TTableCell : public TElement, public ITableCell {
   // A cell beyond the grid shows nothing of its content.
   bool MarkContentDrawn(float) override { return !InGrid; }
   // The content's vertical place for the cell's final height.
-  void UpdateVAlign();
+  void UpdateVAlign() override;
   // The user set the cell's width: its column takes it, in this table and in every table of
   // the document with the same id.
   void SetUserWidth(int32_t Value) override;

@@ -36,7 +36,7 @@ enum THitTestArea : uint8_t { htOutside, htBefore, htInside, htAfter };
 class TCSSWeightList;
 class TOverflowData;
 class TCSSTransition;
-struct TCSSPropRec;
+class TCSSPropRec;
 class TObject;
 
 // Elements nested deeper than this below the document take part in no pass: they are neither
