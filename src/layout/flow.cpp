@@ -658,7 +658,9 @@ bool TFlow::CalcLines() {
           lastTab = stop;
         }
       }
-      // Collapsible white space at the start of a line takes no room.
+      // Collapsible white space at the start of a line takes no room; elsewhere it takes its
+      // own width again, whatever an earlier breaking of these runs left.
+      if (IsCollapsibleBlank(C) && C->BlankWidth >= 0) C->LogicalWidth = C->BlankWidth;
       if (!content && IsCollapsibleBlank(C)) C->LogicalWidth = 0;
       const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
                         EffectiveWhiteSpace(C) == wsPreWrap || C->E->IsAtomicInline();

@@ -34,6 +34,10 @@ class THtLineBlock : public THtTextRun {
   // Vertical writing (writing_mode.cpp): the run's line was turned, its logical width runs
   // down the page and its logical height across.
   bool Turned = false;
+  // The width a collapsible blank was built with (-1: not built as one). A line's start or
+  // end takes its room away for that line only; every later breaking of the lines starts
+  // from this width again.
+  float BlankWidth = -1;
   // ---- Page by page layout ----
   // The page (0-based) the run was printed on while a document is paged; -1 before.
   int32_t PrintedPage = -1;

@@ -821,3 +821,21 @@ TEST(PagedLayout, ABoxLaidOutAsACellAsTallAsThePageKeepsItsContentAtTheTop) {
     EXPECT_NEAR(Rows(x).first, top, 1) << html << " " << x;
   }
 }
+
+TEST(PagedLayout, LinesBreakAsInTheDocumentsFirstLayout) {
+  // Characters and blanks are 5 px wide: "aaa bbb" takes 35 px, its two words 30. In boxes 32
+  // px wide (a block and a table cell) every word has a line of its own on the page too: the
+  // blanks that ended lines in the first layout take their width again when the page lays the
+  // lines out once more.
+  THtDocument doc;
+  Parse(doc,
+        "<p style=\"width:32px\">aaa bbb ccc ddd</p>"
+        "<table style=\"border-spacing:0\"><tr><td style=\"padding:0;width:32px\">eee fff ggg</td></tr></table>");
+  TDocumentPager p(doc);
+  auto pages = Paginate(doc, p);
+  ASSERT_EQ(pages.size(), 1u);
+  std::vector<std::string> words;
+  // "DrawString <text> x1,y1,x2,y2 colour": one run of text a line here.
+  for (auto& l : pages[0]) words.push_back(l.substr(11, l.rfind(' ', l.rfind(' ') - 1) - 11));
+  EXPECT_EQ(words, (std::vector<std::string>{"aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg"}));
+}

@@ -92,10 +92,12 @@ struct RenderedPair {
 };
 
 // Renders one HTML file to PNG and PDF and reads both back; false with the reason on failure.
-bool RenderBoth(const std::string& html, const std::string& dir, RenderedPair& r, std::string& why) {
+// PNGArgs are further options of the PNG rendering (a height to cut a long page at).
+bool RenderBoth(const std::string& html, const std::string& dir, RenderedPair& r, std::string& why,
+                const std::string& PNGArgs = "") {
   const std::string pdf = dir + "/page.pdf", screen = dir + "/screen.png", paper = dir + "/paper";
   if (Shell("'" + Tool() + "' render '" + html + "' --pdf '" + pdf + "'") != 0) return why = "render --pdf", false;
-  if (Shell("'" + Tool() + "' render '" + html + "' --width 764 --png '" + screen + "'") != 0)
+  if (Shell("'" + Tool() + "' render '" + html + "' --width 764 " + PNGArgs + " --png '" + screen + "'") != 0)
     return why = "render --png", false;
   if (Shell("pdftoppm -r 96 -png -f 1 -l 1 -singlefile '" + pdf + "' '" + paper + "'") != 0)
     return why = "pdftoppm", false;
@@ -224,5 +226,78 @@ TEST(QvtoolPdfPngMatch, FontFamiliesMatchTheScreen) {
     SCOPED_TRACE("line " + std::to_string(line));
     ExpectBandMatches(r, line * 40, 760, 40, 0.8);
   }
+  Shell("rm -rf '" + dir + "'");
+}
+
+// Paging lays the runs out again after the document's first layout: a blank that ended a line
+// there takes its width again, so each paragraph breaks where the screen breaks it and no word
+// runs past its border, in a table cell as in a block of the body.
+TEST(QvtoolPdfPngMatch, PagedLinesStayInsideTheirBoxes) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_lines_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/bordered_paragraphs.html", dir, r, why)) << why;
+  // The bordered paragraphs: the right edge and the top of each, both 148 px tall (two lines).
+  const struct {
+    int Right, Top;
+  } boxes[] = {{297, 72}, {298, 240}};
+  for (const auto& b : boxes) {
+    SCOPED_TRACE("paragraph at " + std::to_string(b.Top));
+    EXPECT_EQ(InkColumns(r.Screen, b.Right, b.Top, 200, 148).first, -1);
+    EXPECT_EQ(InkColumns(r.Paper, PdfMargin + b.Right, PdfMargin + b.Top, 200, 148).first, -1)
+        << "ink right of the border on paper";
+    const std::vector<Band> screen = DarkRowBands(Crop(r.Screen, 0, b.Top, b.Right, 148)),
+                            paper = DarkRowBands(Crop(r.Paper, PdfMargin, PdfMargin + b.Top, b.Right, 148));
+    EXPECT_EQ(screen.size(), 2u);
+    ASSERT_EQ(paper.size(), screen.size());
+    for (size_t i = 0; i < screen.size(); ++i) EXPECT_LE(std::abs(screen[i].Top - paper[i].Top), 1) << "line " << i;
+    ExpectBandMatches(r, b.Top, b.Right, 148, 0.8);
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
+// A corpus page of serif paragraphs in a table cell: on the first PDF page the cell's lines
+// start and end where the screen's do (the figures of both pages are printed beside).
+TEST(QvtoolPdfPngMatch, CorpusCellLinesMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const char* env = std::getenv("QV_CORPUS");
+  if (!env || Shell(std::string("test -d '") + env + "/html'") != 0) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  const std::string dir = TempDir("qv_pdf_corpus_");
+  for (const char* name : {"readability-table-style-attributes", "xinhua"}) {
+    RenderedPair r;
+    std::string why;
+    ASSERT_TRUE(RenderBoth(std::string(env) + "/html/" + name + ".html", dir, r, why, "--height 1093")) << why;
+    SSIMFigure f = SSIM(Crop(r.Screen, 0, 0, 764, 1093), Crop(r.Paper, PdfMargin, PdfMargin, 764, 1093));
+    std::printf("%s: SSIM first page %.4f, inked windows %.4f\n", name, f.Whole, f.Inked);
+  }
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(env) + "/html/readability-table-style-attributes.html", dir, r, why,
+                         "--height 1093"))
+      << why;
+  // The left cell's text inside its padding: 60 to 470 px across, 180 to 1030 px down (the
+  // page breaks below).
+  const int X = 60, Y = 180, W = 410, H = 850;
+  const std::vector<Band> screen = DarkRowBands(Crop(r.Screen, X, Y, W, H)),
+                          paper = DarkRowBands(Crop(r.Paper, PdfMargin + X, PdfMargin + Y, W, H));
+  // Each text line of the screen (bands of 8 rows and more) has a line on paper starting in the
+  // same row within 2 px, whose ink starts and ends in the same columns.
+  int lines = 0, moved = 0;
+  for (const Band& sb : screen) {
+    if (sb.Bottom - sb.Top < 8) continue;
+    ++lines;
+    const auto s = InkColumns(r.Screen, X, Y + sb.Top, W, sb.Bottom - sb.Top + 1);
+    auto pb = std::find_if(paper.begin(), paper.end(), [&](const Band& b) { return std::abs(b.Top - sb.Top) <= 2; });
+    const auto p = pb == paper.end() ? std::make_pair(-1, -1)
+                                     : InkColumns(r.Paper, PdfMargin + X, PdfMargin + Y + pb->Top, W,
+                                                  pb->Bottom - pb->Top + 1);
+    if (std::abs(s.first - p.first) > 2 || std::abs(s.second - p.second) > 3) {
+      std::printf("  line at %d: ink %d-%d on screen, %d-%d on paper\n", sb.Top, s.first, s.second, p.first, p.second);
+      ++moved;
+    }
+  }
+  EXPECT_GT(lines, 30);
+  EXPECT_EQ(moved, 0);
   Shell("rm -rf '" + dir + "'");
 }
