@@ -85,10 +85,15 @@ def load_runs(paths):
                     runs.append({"name": "chromium/" + page, "real_time": statistics.median(times),
                                  "time_unit": "ms"})
             continue
+        # The runs, and the medians of repeated runs (those of a peer timed by another process
+        # are medians only); a median comes after its runs and stands for them.
         runs += [b for b in data.get("benchmarks", [])
-                 if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")]
+                 if (b.get("run_type", "iteration") == "iteration" or b.get("aggregate_name") == "median")
+                 and not b.get("error_occurred")]
     # Options that Google Benchmark writes into a name are not part of the case.
     for b in runs:
+        if b.get("aggregate_name") == "median":
+            b["name"] = re.sub(r"_median$", "", b["name"])
         b["name"] = re.sub(r"(/(real_time|manual_time|iterations:\d+|min_time:[\d.]+s?|repeats:\d+))+$", "", b["name"])
     return runs
 
@@ -170,21 +175,21 @@ def main(argv):
         rows += program_rows
     if only and not rows:
         return 0
-    print("%-20s %-80s %9s" % ("benchmark", "case", "ours/peer"))
+    print("%-20s %-100s %9s" % ("benchmark", "case", "ours/peer"))
     for program, case, ratio in rows:
-        print("%-20s %-80s %9.2f" % (program, case[:80], ratio))
+        print("%-20s %-100s %9.2f" % (program, case[:100], ratio))
     if only:
         n, med = median_of_times(rows)
         if n:
-            print("%-20s %-80s %9.2f" % (only, "median of %d time ratios" % n, med))
+            print("%-20s %-100s %9.2f" % (only, "median of %d time ratios" % n, med))
         return 0
     for program in sorted({p for p, _, _ in rows}):
         n, med = median_of_times([r for r in rows if r[0] == program])
         if n:
-            print("%-20s %-80s %9.2f" % (program, "median of %d time ratios" % n, med))
+            print("%-20s %-100s %9.2f" % (program, "median of %d time ratios" % n, med))
     n, med = median_of_times(rows)
     if n:
-        print("%-20s %-80s %9.2f" % ("all", "median of %d time ratios" % n, med))
+        print("%-20s %-100s %9.2f" % ("all", "median of %d time ratios" % n, med))
     return 0
 
 
