@@ -177,19 +177,19 @@ def main(argv):
         return 0
     print("%-20s %-100s %9s" % ("benchmark", "case", "ours/peer"))
     for program, case, ratio in rows:
-        print("%-20s %-100s %9.2f" % (program, case[:100], ratio))
+        print("%-20s %-100s %9.3g" % (program, case[:100], ratio))
     if only:
         n, med = median_of_times(rows)
         if n:
-            print("%-20s %-100s %9.2f" % (only, "median of %d time ratios" % n, med))
+            print("%-20s %-100s %9.3g" % (only, "median of %d time ratios" % n, med))
         return 0
     for program in sorted({p for p, _, _ in rows}):
         n, med = median_of_times([r for r in rows if r[0] == program])
         if n:
-            print("%-20s %-100s %9.2f" % (program, "median of %d time ratios" % n, med))
+            print("%-20s %-100s %9.3g" % (program, "median of %d time ratios" % n, med))
     n, med = median_of_times(rows)
     if n:
-        print("%-20s %-100s %9.2f" % ("all", "median of %d time ratios" % n, med))
+        print("%-20s %-100s %9.3g" % ("all", "median of %d time ratios" % n, med))
     return 0
 
 
