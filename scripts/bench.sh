@@ -4,7 +4,7 @@
 # bootstrap.css (the npm package of bench/peers) that the CSS and cascade benchmarks read, with
 # the CSS parsers bench_css is compared with. After each benchmark its ours/peer ratios and their
 # median are printed; the layout, flex and formula benchmarks are compared with headless
-# Chromium's layout of the same pages, timed before them.
+# Chromium's layout of the same pages, timed before them ($QV_BENCH_ROUNDS runs a page, 3).
 # QV_CORPUS defaults to the shared corpus beside the repository (../shared/corpus, or two levels
 # up for a worktree in a folder of its own).
 set -euo pipefail
@@ -53,8 +53,9 @@ if command -v chromium >/dev/null && { wanted bench_layout || wanted bench_flex 
     for p in "${QV_CORPUS:-/nonexistent}"/html/*.html; do [ -f "$p" ] && pages+=("$p"); done
   fi
   if wanted bench_layout && [ -f /usr/share/doc/nodejs/api/all.html ]; then pages+=(/usr/share/doc/nodejs/api/all.html); fi
-  if wanted bench_flex; then "$bench/bench_flex" --write_pages="$results/pages"; fi
-  if wanted bench_math; then "$bench/bench_math" --write_pages="$results/pages"; fi
+  for maker in bench_flex bench_math; do
+    if wanted "$maker"; then "$bench/$maker" --write_pages="$results/pages" || echo "== $maker wrote no pages"; fi
+  done
   for p in "$results"/pages/*.html; do [ -f "$p" ] && pages+=("$p"); done
   python3 "$top/bench/peers/chromium_layout.py" --runs "${QV_BENCH_ROUNDS:-3}" --json "$results/chromium_layout.json" \
     "${pages[@]}" | tee "$results/chromium_layout.log" || echo "== chromium_layout failed"
