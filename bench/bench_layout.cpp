@@ -1,16 +1,25 @@
 // Layout of real pages: parse, style and lay out at 800 px, one benchmark per page, and the
 // bytes the laid-out document keeps per element (live heap bytes after CalcSize, counted by a
-// global allocation hook, divided by the number of elements). Beside each page, litehtml
-// ("litehtml/") parses and renders the same text at 800 px through a container that measures
-// with the same fixed metrics and draws nothing, styled by the same user-agent sheet; its live
-// bytes are counted by the same hook and divided by the same element count (the elements of
-// our tree, text nodes left out), so the two bytes/element figures compare directly.
+// global allocation hook, divided by the number of elements).
+//
+// "layout/PAGE" measures text with the screen canvas and the fonts of the system, as the program
+// does, so it compares with headless Chromium (bench/peers/chromium_layout.py, which lays out
+// the same page with real fonts) and with "litehtml/PAGE": litehtml parsing and rendering the
+// same text at 800 px through a container that measures with pango (bench/peers), styled by the
+// same user-agent sheet.
+//
+// "layout-fixed-metrics/PAGE" measures text with the fixed-metrics canvas class, so the figure
+// is the layout's own, without the fonts; beside it "litehtml-fixed-metrics/PAGE" measures with
+// the same fixed metrics and draws nothing.
+//
+// The live bytes of litehtml's documents are counted by the same hook and divided by the same
+// element count (the elements of our tree, text nodes left out), so the bytes/element figures
+// of the two engines compare directly.
 //
 // Pages: every *.html of $QV_CORPUS/html (else ../shared/corpus/html beside the sources), the
 // Node.js API page /usr/share/doc/nodejs/api/all.html when installed, and every *.html of
 // $QV_BENCH_LAYOUT_DIR (scripts/bench_layout.sh puts the joined chapters of alice.epub there).
-// Text is measured with the fixed-metrics canvas class, so the figures are the engine's own. The
-// element kinds are registered as in the program (tables lay out as tables).
+// The element kinds are registered as in the program (tables lay out as tables). One thread.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -26,7 +35,7 @@
 #include <vector>
 
 #include "css/css_user_agent_sheet.h"
-#include "elements/element_kinds.h"
+#include "formats/engine.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
 #include "rtl/codepage.h"
@@ -34,7 +43,7 @@
 #ifdef QV_HAVE_LITEHTML
 #include <litehtml/litehtml.h>
 
-#include "litehtml_null_container.h"
+#include "peers/litehtml_cairo_container.h"
 #endif
 
 namespace {
@@ -85,9 +94,13 @@ std::vector<std::filesystem::path> Pages() {
   return r;
 }
 
-void LayOut(qv::THtDocument& Doc, const qv::String& Text) {
-  Doc.CanvasClass = qv::FixedMetricsCanvasClass();
-  Doc.FontCollection.reset(Doc.CanvasClass->CreateFontCollection());
+// Text measured with the screen canvas (the reference canvas StartEngine installs), or with
+// fixed metrics.
+void LayOut(qv::THtDocument& Doc, const qv::String& Text, bool FixedMetrics) {
+  if (FixedMetrics) {
+    Doc.CanvasClass = qv::FixedMetricsCanvasClass();
+    Doc.FontCollection.reset(Doc.CanvasClass->CreateFontCollection());
+  }
   Doc.Parse(Text);
   Doc.CalcSize(800, 600);
 }
@@ -106,19 +119,19 @@ int64_t CountElements(qv::THtDocument& Doc) {
   return n;
 }
 
-void BM_Layout(benchmark::State& State, std::filesystem::path Path) {
+void BM_Layout(benchmark::State& State, std::filesystem::path Path, bool FixedMetrics) {
   const std::string bytes = ReadFile(Path);
   for (auto _ : State) {
     qv::String text = rtl::DecodeText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     qv::THtDocument doc;
-    LayOut(doc, text);
+    LayOut(doc, text, FixedMetrics);
     benchmark::DoNotOptimize(doc.DocumentHeight);
   }
   // Bytes per element of one laid-out document, outside the timed loop.
   qv::String text = rtl::DecodeText(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   const int64_t before = gLiveBytes.load();
   auto doc = std::make_unique<qv::THtDocument>();
-  LayOut(*doc, text);
+  LayOut(*doc, text, FixedMetrics);
   const int64_t live = gLiveBytes.load() - before;
   const int64_t nodes = CountNodes(*doc);
   const int64_t elements = CountElements(*doc);
@@ -132,11 +145,13 @@ void BM_Layout(benchmark::State& State, std::filesystem::path Path) {
 
 #ifdef QV_HAVE_LITEHTML
 
+// Container: TCairoContainer (pango's metrics) or TNullContainer (fixed metrics).
+template <class Container>
 void BM_Litehtml(benchmark::State& State, std::filesystem::path Path) {
   // litehtml reads UTF-8: the page decoded as ours decodes it, then written as UTF-8.
   const std::string raw = ReadFile(Path);
   const std::string utf8 = rtl::UTF16ToUTF8(rtl::DecodeText(reinterpret_cast<const uint8_t*>(raw.data()), raw.size()));
-  TNullContainer container(800, 600);
+  Container container(800, 600);
   litehtml::context& ctx = LitehtmlContext();
   for (auto _ : State) {
     litehtml::document::ptr doc = litehtml::document::createFromUTF8(utf8.c_str(), &container, &ctx);
@@ -163,26 +178,34 @@ void BM_Litehtml(benchmark::State& State, std::filesystem::path Path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The element kinds of the program (tables, forms, SVG, MathML), as the viewer registers them,
-  // so that both engines lay out the same boxes.
-  qv::RegisterElementKinds();
+  // As the program starts: the element kinds (tables, forms, SVG, MathML), so that both engines
+  // lay out the same boxes, the font service and the screen canvas as the reference canvas.
+  qv::StartEngine();
   // The style and font tables built on first use are not counted against the first page.
-  {
+  for (bool fixed : {false, true}) {
     qv::THtDocument warm;
-    LayOut(warm, u"<p>x</p>");
+    LayOut(warm, u"<p>x</p>", fixed);
   }
 #ifdef QV_HAVE_LITEHTML
   {
     TNullContainer container(800, 600);
     litehtml::document::createFromUTF8("<p>x</p>", &container, &LitehtmlContext())->render(800);
+    TCairoContainer fonts(800, 600);
+    litehtml::document::createFromUTF8("<p>x</p>", &fonts, &LitehtmlContext())->render(800);
   }
 #endif
-  for (const auto& p : Pages()) {
-    benchmark::RegisterBenchmark(("layout/" + p.filename().string()).c_str(), BM_Layout, p)->Unit(benchmark::kMillisecond);
+  const std::vector<std::filesystem::path> pages = Pages();
+  for (bool fixed : {false, true}) {
+    const std::string suffix = fixed ? "-fixed-metrics/" : "/";
+    for (const auto& p : pages) {
+      benchmark::RegisterBenchmark(("layout" + suffix + p.filename().string()).c_str(), BM_Layout, p, fixed)
+          ->Unit(benchmark::kMillisecond);
 #ifdef QV_HAVE_LITEHTML
-    benchmark::RegisterBenchmark(("litehtml/" + p.filename().string()).c_str(), BM_Litehtml, p)
-        ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("litehtml" + suffix + p.filename().string()).c_str(),
+                                   fixed ? BM_Litehtml<TNullContainer> : BM_Litehtml<TCairoContainer>, p)
+          ->Unit(benchmark::kMillisecond);
 #endif
+    }
   }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

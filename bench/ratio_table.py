@@ -1,34 +1,55 @@
 #!/usr/bin/env python3
 """One table of every ours/peer ratio of a benchmark run:
 
-    bench/ratio_table.py DIR
+    bench/ratio_table.py DIR [PROGRAM]
 
 DIR holds what scripts/bench.sh kept of the run: NAME.json, the Google Benchmark results of a
-program (--benchmark_out), and NAME.txt, the printed output of every benchmark. A program's
-results are paired case by case through PAIRS below (our benchmark and the peer's of the same
-case; the ratio is of their real times); a printed line "median ours/PEER LABEL: VALUE" (the
-process and custom benchmarks end with those) is taken as it stands. Prints one row per ratio
-and the median of all the time ratios.
+program (--benchmark_out), NAME.PEER.json, results of the same program's peer timed by another
+process in the same shape (the CSS parsers of bench/peers/css_peers.js), chromium_layout.json,
+headless Chromium's layout times of pages ({page: [ms, ...]}, bench/peers/chromium_layout.py;
+each page becomes a benchmark "chromium/PAGE" of the median, for every program that pairs
+with it), and NAME.txt, the printed output of every benchmark.
+
+A program's results are paired case by case through PAIRS below (our benchmark and the peer's
+of the same case; the ratio is of their real times); ratios a benchmark computes itself are read
+from its counters through COUNTERS; a printed line "median ours/PEER LABEL: VALUE" (the process
+and custom benchmarks end with those) is taken as it stands. Prints one row per ratio, the
+median of each program's time ratios and the median of all of them. With PROGRAM, prints that
+program's rows and median only (scripts/bench.sh does so after each benchmark).
 """
 
 import json
 import os
 import re
+import statistics
 import sys
 
 # program: [(our benchmark, the peer's)], regular expressions whose first group is the case.
 PAIRS = {
     "bench_cascade": [(r"BM_Quorvel_Cascade()$", r"BM_Litehtml_CreateDocument()$")],
+    "bench_css": [(r"BM_Quorvel_ParseCompile/(.*)", r"BM_CSSTree_ParseCompile/(.*)"),
+                  (r"BM_Quorvel_ParseCompile/(.*)", r"BM_LightningCSS_ParseCompile/(.*)")],
+    "bench_cfb": [(r"ours/(.*)", r"libgsf/(.*)")],
     "bench_cff": [(r"BM_DrawGlyphs(.*)", r"BM_FreeTypeGlyphs(.*)")],
     "bench_dictionary": [(r"BM_Qv_(IntHit|StringHit|StringMiss)(.*)", r"BM_Std_(IntHit|StringHit|StringMiss)(.*)")],
+    "bench_fast_string": [(r"BM_FastString_AddShort()", r"BM_U16String_AppendShort()"),
+                          (r"BM_FastString_WriteElements()", r"BM_U16String_WriteElements()"),
+                          (r"BM_FastString_AddChar()", r"BM_U16String_PushBack()")],
     "bench_fmx_canvas": [(r"BM_ScreenCanvasPage(.*)", r"BM_CairoDirectPage(.*)")],
+    "bench_flex": [(r"flex/(.*)", r"chromium/(.*)\.html"), (r"layout/(.*)", r"chromium/(.*)")],
     "bench_fonts": [(r"BM_(\w+)_Ours(.*)", r"BM_(\w+)_FreeType(.*)")],
     "bench_gif": [(r"BM_DecodeOurs(.*)", r"BM_DecodeGiflib(.*)")],
+    "bench_hittest": [(r"BM_Quorvel_HitTest(/100)", r"BM_Litehtml_ElementByPoint(/100)"),
+                      (r"BM_Quorvel_SelectAllText()", r"BM_Litehtml_RootText()")],
     "bench_html": [(r"BM_Quorvel_ParseAndBuild(.*)", r"BM_Libxml2_htmlReadMemory(.*)")],
-    "bench_layout": [(r"layout/(.*)", r"litehtml/(.*)")],
+    "bench_json": [(r"BM_JSON_Quorvel()", r"BM_JSON_Nlohmann()"), (r"BM_JSON_Quorvel()", r"BM_JSON_RapidJSONDom()")],
+    "bench_layout": [(r"layout/(.*)", r"litehtml/(.*)"), (r"layout/(.*)", r"chromium/(.*)"),
+                     (r"layout-fixed-metrics/(.*)", r"litehtml-fixed-metrics/(.*)")],
+    "bench_math": [(r"page/(.*)", r"chromium/math-(.*)\.html")],
     "bench_path": [(r"BM_ContainsPoint(.*)", r"BM_CairoInFill(.*)"), (r"BM_Flatten(.*)", r"BM_CairoCopyPathFlat(.*)")],
     "bench_pdf_canvas": [(r"BM_PDFCanvas(.*)", r"BM_CairoPDF(.*)")],
     "bench_png": [(r"png/(.*)", r"libpng/(.*)")],
+    "bench_pointer": [(r"BM_OnMouseMove()", r"BM_Litehtml_OnMouseOver()")],
     "bench_render": [(r"render/(.*)", r"litehtml-render/(.*)"), (r"paint/(.*)", r"litehtml-paint/(.*)")],
     "bench_shaping": [(r"BM_Shape(.*)", r"BM_HarfBuzzShape(.*)")],
     "bench_svg_canvas": [(r"BM_SVGCanvas(.*)", r"BM_CairoSVGSurface(.*)")],
@@ -39,6 +60,12 @@ PAIRS = {
     "bench_zip": [(r"BM_InflateTHtZIP(.*)", r"BM_InflateZlibDirect(.*)"), (r"BM_CRC32PCharPointer(.*)", r"BM_CRC32Zlib(.*)")],
 }
 
+# program: [(benchmark, [counter])], counters that hold a ratio of ours to the peer's time,
+# measured by the benchmark itself (the case is the benchmark's name and the counter's).
+COUNTERS = {
+    "bench_gif_quantize": [(r"BM_RatioToGiflib/.*", ["nearest/giflib", "dithered/giflib"])],
+}
+
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 PRINTED = re.compile(r"^median ours/(\S+) ([^:]*): ([0-9.]+)")
 
@@ -47,13 +74,31 @@ def seconds(b):
     return b["real_time"] * UNIT.get(b.get("time_unit", "ns"), 1e-9)
 
 
-def json_ratios(program, path):
-    with open(path) as f:
-        runs = [b for b in json.load(f).get("benchmarks", [])
-                if b.get("run_type", "iteration") == "iteration" and not b.get("error_occurred")]
+def load_runs(paths):
+    runs = []
+    for path in paths:
+        with open(path) as f:
+            data = json.load(f)
+        if os.path.basename(path) == "chromium_layout.json":
+            for page, times in data.items():
+                if times:
+                    runs.append({"name": "chromium/" + page, "real_time": statistics.median(times),
+                                 "time_unit": "ms"})
+            continue
+        # The runs, and the medians of repeated runs (those of a peer timed by another process
+        # are medians only); a median comes after its runs and stands for them.
+        runs += [b for b in data.get("benchmarks", [])
+                 if (b.get("run_type", "iteration") == "iteration" or b.get("aggregate_name") == "median")
+                 and not b.get("error_occurred")]
     # Options that Google Benchmark writes into a name are not part of the case.
     for b in runs:
+        if b.get("aggregate_name") == "median":
+            b["name"] = re.sub(r"_median$", "", b["name"])
         b["name"] = re.sub(r"(/(real_time|manual_time|iterations:\d+|min_time:[\d.]+s?|repeats:\d+))+$", "", b["name"])
+    return runs
+
+
+def json_ratios(program, runs):
     rows = []
     for ours_re, peer_re in PAIRS.get(program, []):
         ours, peers = {}, {}
@@ -70,6 +115,13 @@ def json_ratios(program, path):
         for key, (name, t) in ours.items():
             if key in peers and peers[key][1] > 0:
                 rows.append((program, "%s / %s" % (name, peers[key][0]), t / peers[key][1]))
+    for bench_re, counters in COUNTERS.get(program, []):
+        for b in runs:
+            if re.fullmatch(bench_re, b["name"]):
+                for c in counters:
+                    if b.get(c, 0) > 0:
+                        label = " (%s)" % b["label"] if b.get("label") else ""
+                        rows.append((program, "%s%s %s" % (b["name"], label, c), float(b[c])))
     return rows
 
 
@@ -83,30 +135,61 @@ def printed_ratios(program, path):
     return rows
 
 
+def median_of_times(rows):
+    time_rows = sorted(r for _, c, r in rows if "memory" not in c)
+    if not time_rows:
+        return 0, None
+    n = len(time_rows)
+    return n, time_rows[n // 2] if n % 2 else (time_rows[n // 2 - 1] + time_rows[n // 2]) / 2
+
+
 def main(argv):
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2
     folder = argv[1]
+    only = argv[2] if len(argv) > 2 else None
+    names = sorted(os.listdir(folder))
+    # The JSON results of each program: its own and its peers' (NAME.PEER.json).
+    programs = {}
+    for name in names:
+        if name.endswith(".json") and name != "chromium_layout.json":
+            programs.setdefault(name.split(".")[0], []).append(os.path.join(folder, name))
+    if "chromium_layout.json" in names:
+        for program, pairs in PAIRS.items():
+            if any(peer.startswith("chromium/") for _, peer in pairs):
+                programs.setdefault(program, []).append(os.path.join(folder, "chromium_layout.json"))
     rows = []
-    for name in sorted(os.listdir(folder)):
-        program, ext = os.path.splitext(name)
-        path = os.path.join(folder, name)
+    for program in sorted(set(programs) | {os.path.splitext(n)[0] for n in names if n.endswith(".txt")}):
+        if only and program != only:
+            continue
+        program_rows = []
         try:
-            if ext == ".json":
-                rows += json_ratios(program, path)
-            elif ext == ".txt":
-                rows += printed_ratios(program, path)
+            if program in programs:
+                program_rows += json_ratios(program, load_runs(programs[program]))
+            txt = os.path.join(folder, program + ".txt")
+            if os.path.exists(txt):
+                program_rows += printed_ratios(program, txt)
         except (OSError, ValueError, KeyError) as e:
-            print("== %s: not read (%s)" % (name, e))
-    print("%-20s %-80s %9s" % ("benchmark", "case", "ours/peer"))
+            print("== %s: not read (%s)" % (program, e))
+        rows += program_rows
+    if only and not rows:
+        return 0
+    print("%-20s %-100s %9s" % ("benchmark", "case", "ours/peer"))
     for program, case, ratio in rows:
-        print("%-20s %-80s %9.2f" % (program, case[:80], ratio))
-    time_rows = sorted(r for _, c, r in rows if "memory" not in c)
-    if time_rows:
-        n = len(time_rows)
-        med = time_rows[n // 2] if n % 2 else (time_rows[n // 2 - 1] + time_rows[n // 2]) / 2
-        print("%-20s %-80s %9.2f" % ("all", "median of %d time ratios" % n, med))
+        print("%-20s %-100s %9.3g" % (program, case[:100], ratio))
+    if only:
+        n, med = median_of_times(rows)
+        if n:
+            print("%-20s %-100s %9.3g" % (only, "median of %d time ratios" % n, med))
+        return 0
+    for program in sorted({p for p, _, _ in rows}):
+        n, med = median_of_times([r for r in rows if r[0] == program])
+        if n:
+            print("%-20s %-100s %9.3g" % (program, "median of %d time ratios" % n, med))
+    n, med = median_of_times(rows)
+    if n:
+        print("%-20s %-100s %9.3g" % ("all", "median of %d time ratios" % n, med))
     return 0
 
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the benchmarks in release and runs them (all, or those whose name matches $1).
 # The peer libraries they compare against are installed here, for the benchmarks only, and so is
-# bootstrap.css (the npm package of bench/peers) that the CSS and cascade benchmarks read.
+# bootstrap.css (the npm package of bench/peers) that the CSS and cascade benchmarks read, with
+# the CSS parsers bench_css is compared with. After each benchmark its ours/peer ratios and their
+# median are printed; the layout, flex and formula benchmarks are compared with headless
+# Chromium's layout of the same pages, timed before them ($QV_BENCH_ROUNDS runs a page, 3).
 # QV_CORPUS defaults to the shared corpus beside the repository (../shared/corpus, or two levels
 # up for a worktree in a folder of its own).
 set -euo pipefail
@@ -38,13 +41,40 @@ filter=${1:-}
 results="$top/build/bench/results"
 rm -rf "$results"
 mkdir -p "$results"
-for b in "$top"/build/bench/bench/bench_*; do
+bench="$top/build/bench/bench"
+wanted() { [ -z "$filter" ] || [[ "$1" == *"$filter"* ]]; }
+# Headless Chromium's layout of the pages bench_layout, bench_flex and bench_math lay out (the
+# corpus pages, the Node.js API page when installed, the pages the two others make), their peer.
+if command -v chromium >/dev/null && { wanted bench_layout || wanted bench_flex || wanted bench_math; }; then
+  echo "== chromium_layout"
+  mkdir -p "$results/pages"
+  pages=()
+  if wanted bench_layout || wanted bench_flex; then
+    for p in "${QV_CORPUS:-/nonexistent}"/html/*.html; do [ -f "$p" ] && pages+=("$p"); done
+  fi
+  if wanted bench_layout && [ -f /usr/share/doc/nodejs/api/all.html ]; then pages+=(/usr/share/doc/nodejs/api/all.html); fi
+  for maker in bench_flex bench_math; do
+    if wanted "$maker"; then "$bench/$maker" --write_pages="$results/pages" || echo "== $maker wrote no pages"; fi
+  done
+  for p in "$results"/pages/*.html; do [ -f "$p" ] && pages+=("$p"); done
+  python3 "$top/bench/peers/chromium_layout.py" --runs "${QV_BENCH_ROUNDS:-3}" --json "$results/chromium_layout.json" \
+    "${pages[@]}" | tee "$results/chromium_layout.log" || echo "== chromium_layout failed"
+fi
+for b in "$bench"/bench_*; do
   [ -x "$b" ] || continue
   name=$(basename "$b")
-  if [ -n "$filter" ] && [[ "$name" != *"$filter"* ]]; then continue; fi
+  wanted "$name" || continue
   echo "== $name"
   "$b" --benchmark_counters_tabular=true --benchmark_out="$results/$name.json" --benchmark_out_format=json |
     tee "$results/$name.txt" || echo "== $name failed"
+  # csstree and lightningcss read the same style sheets as bench_css, in one node process.
+  if [ "$name" = bench_css ] && [ -d "$top/bench/peers/node_modules/css-tree" ]; then
+    echo "== css peers (csstree, lightningcss)"
+    QV_BENCH_REPETITIONS=1 node "$top/bench/peers/css_peers.js" "$results/bench_css.peers.json" ||
+      echo "== css peers failed"
+  fi
+  # The program's ratios, case by case, and their median.
+  python3 "$top/bench/ratio_table.py" "$results" "$name" || echo "== ratios of $name not read"
 done
 # SVG files rendered by qvtool beside rsvg-convert, qvtool's commands beside ftdump and
 # hb-shape, and long pages beside headless Chromium, as processes.
