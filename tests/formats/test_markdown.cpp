@@ -210,6 +210,21 @@ TEST(MarkdownRender, Lists) {
   EXPECT_EQ(plain.find("<ul>", 1), std::string::npos) << plain;
 }
 
+TEST(MarkdownRender, ListDepthIsBounded) {
+  std::string md;
+  // Each item one level deeper than the one before.
+  for (int i = 0; i < 200; ++i) md += std::string(size_t(i) * 4, ' ') + "- x\n";
+  const std::string html = Html(md);
+  size_t open = 0;
+  for (size_t at = html.find("<ul>"); at != std::string::npos; at = html.find("<ul>", at + 1)) ++open;
+  EXPECT_EQ(open, size_t(TMDParser::MaxListLevel));
+  size_t items = 0;
+  for (size_t at = html.find("<li>"); at != std::string::npos; at = html.find("<li>", at + 1)) ++items;
+  // The item past the limit joins the innermost list; the deeper ones are more than one level
+  // below an open list and so are text.
+  EXPECT_EQ(items, size_t(TMDParser::MaxListLevel) + 1);
+}
+
 TEST(MarkdownRender, TableAlignment) {
   const std::string html = Html("| H1 | H2 |\n|:---:|---:|\n| a | b |\n");
   EXPECT_EQ(html, "<table><tr><th>H1</th><th>H2</th></tr><tr><td align=\"center\">a</td><td align=\"right\">b</td>"

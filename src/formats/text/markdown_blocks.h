@@ -50,6 +50,9 @@ class TMDParser {
   // Deeper ">" prefixes than this are text.
   static constexpr uint16_t MaxQuoteLevel = 32;
   static constexpr int32_t AlignCount = 1025;
+  // Items below this many open lists join the innermost one, so that quotes and lists together
+  // stay well inside the nesting the HTML parser builds.
+  static constexpr int32_t MaxListLevel = 64;
 
   explicit TMDParser(const String& AText);
 

@@ -234,6 +234,7 @@ void TMDParser::Render() {
         }
         int32_t j = L.Ident;
         if (j + 1 == FListLevel && !FListStack.empty() && FListStack.back() != close) ++j;
+        if (j + 1 > MaxListLevel) j = MaxListLevel - 1;
         if (FListLevel < j + 1) {
           CloseParagraph();
           OutStream += ordered ? u"<ol start=\"" + EscapeAttributeValue(number) + u"\">\r\n" : String(u"<ul>\r\n");
