@@ -257,6 +257,23 @@ TEST(MarkdownRender, SyntaxHighlightHandler) {
   EXPECT_EQ(U8(p.OutStream), "<pre><code><b>c</b></code></pre>");
 }
 
+// Turns lines that begin with "%%" into rulers.
+class TRulerExtension : public TMDExtension {
+ public:
+  bool ProcessLine(TMDParser& Sender, int32_t& Line) override {
+    TMDLine& L = Sender.Lines[size_t(Line)];
+    if (L.S.compare(0, 2, u"%%") != 0) return false;
+    L.LType = mlHRuler;
+    return true;
+  }
+};
+
+TEST(MarkdownRender, RegisteredExtensionsSeeEveryLine) {
+  EXPECT_EQ(Html("%%\n"), "\r\n<p>%%\r\n</p>\r\n");
+  TMDParser::RegisterExtenstion([] { return std::unique_ptr<TMDExtension>(new TRulerExtension()); });
+  EXPECT_EQ(Html("%%\n"), "<hr/>\r\n");
+}
+
 // ---- The document ----
 
 String ConvertBytes(const std::string& Bytes) {

@@ -24,7 +24,16 @@ String LowerAscii(StringView S) {
   return r;
 }
 
+std::vector<TMDExtensionClass>& ExtensionClasses() {
+  static std::vector<TMDExtensionClass> classes;
+  return classes;
+}
+
 }  // namespace
+
+void TMDParser::RegisterExtenstion(TMDExtensionClass AExtensionClass) {
+  if (AExtensionClass) ExtensionClasses().push_back(AExtensionClass);
+}
 
 uint16_t MDIndentLevel(StringView S) {
   uint32_t level = 0, spaces = 0;
@@ -43,6 +52,7 @@ uint16_t MDIndentLevel(StringView S) {
 }
 
 TMDParser::TMDParser(const String& AText) {
+  for (TMDExtensionClass c : ExtensionClasses()) FExtensions.push_back(c());
   const Char* p = AText.data();
   const Char* end = p + AText.size();
   while (p < end) {

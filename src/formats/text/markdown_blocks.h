@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -45,6 +46,19 @@ struct TMDLine {
 // the block's finished HTML.
 using TMDSyntaxHighlightEvent = std::function<bool(String& Code, const String& Lang)>;
 
+class TMDParser;
+
+// A line handler that renders before the built-in rules: ProcessLine may change the records and
+// the index of the line being rendered.
+class TMDExtension {
+ public:
+  virtual ~TMDExtension() = default;
+  virtual bool ProcessLine(TMDParser& Sender, int32_t& Line) { return false; }
+};
+
+// The registered form of an extension class: makes one instance for a parser.
+using TMDExtensionClass = std::unique_ptr<TMDExtension> (*)();
+
 class TMDParser {
  public:
   // Deeper ">" prefixes than this are text.
@@ -67,6 +81,9 @@ class TMDParser {
   // A reference link or picture, or empty when Key names no definition.
   String MakeLink(const String& Text, const String& Key, bool IsImage);
 
+  // Adds an extension class for every parser created afterwards (none is registered by default).
+  static void RegisterExtenstion(TMDExtensionClass AExtensionClass);
+
   TMDLineType LineType(int32_t Index) const;
   uint16_t QuoteLevelAt(int32_t Index) const;
   TMDLineType PrevLineType() const { return LineType(Count() - 2); }
@@ -75,6 +92,7 @@ class TMDParser {
   // Reference definitions: lower-case name to target and optional title. The first one wins.
   std::unordered_map<String, String> fLinks;
   TMDSyntaxHighlightEvent FOnSyntaxHighlight;
+  std::vector<std::unique_ptr<TMDExtension>> FExtensions;
   String OutStream;
 
  private:

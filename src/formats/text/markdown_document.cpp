@@ -109,11 +109,13 @@ void TMDParser::Render() {
   const auto isListKind = [](TMDLineType t) { return t == mlBlankLine || t == mlOrderedList || t == mlList; };
 
   for (int32_t i = 0; i < Count(); ++i) {
-    TMDLine& L = Lines[size_t(i)];
-    if (FInTable && L.LType != mlTableRow && L.LType != mlTableHeader) {
+    if (FInTable && Lines[size_t(i)].LType != mlTableRow && Lines[size_t(i)].LType != mlTableHeader) {
       FInTable = false;
       OutStream += u"</table>";
     }
+    for (const auto& e : FExtensions) e->ProcessLine(*this, i);
+    if (i < 0 || i >= Count()) break;
+    TMDLine& L = Lines[size_t(i)];
     // The lines of a paragraph, or of a bullet item and its unindented continuation, become one.
     if (!FInCode && i + 1 < Count() && (L.LType == mlNone || L.LType == mlList)) {
       TMDLine& N = Lines[size_t(i) + 1];
