@@ -17,13 +17,6 @@ bool OnlyOf(StringView S, Char c) {
 
 bool StartsWith(StringView S, StringView P) { return S.size() >= P.size() && S.substr(0, P.size()) == P; }
 
-String LowerAscii(StringView S) {
-  String r(S);
-  for (Char& c : r)
-    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
-  return r;
-}
-
 std::vector<TMDExtensionClass>& ExtensionClasses() {
   static std::vector<TMDExtensionClass> classes;
   return classes;
@@ -160,7 +153,7 @@ void TMDParser::Classify() {
     if (L.LType == mlNone && L.Ident == 0 && !T.empty() && T[0] == u'[' && L.S.find(u"]:") != String::npos) {
       const StringView t = StringView(T).substr(1);
       const size_t sep = t.find(u"]:");
-      String name = LowerAscii(t.substr(0, sep));
+      String name = rtl::AsciiLowerCase(t.substr(0, sep));
       fLinks.emplace(std::move(name), rtl::Trim(t.substr(sep + 2)));
       Lines.pop_back();
       return;

@@ -15,13 +15,6 @@ bool IsWordChar(Char c) {
          (c >= 0xC0 && c != 0xD7 && c != 0xF7 && !(c >= 0xD800 && c <= 0xDFFF));
 }
 
-String LowerAscii(StringView S) {
-  String r(S);
-  for (Char& c : r)
-    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
-  return r;
-}
-
 // The position of the next occurrence of a character at or after a position, remembered so that
 // repeated questions cost one scan of the text in all.
 class TNextChar {
@@ -81,7 +74,7 @@ void TMDParser::CloseOpenInline(String& Out) {
 }
 
 String TMDParser::MakeLink(const String& Text, const String& Key, bool IsImage) {
-  const auto it = fLinks.find(LowerAscii(Key));
+  const auto it = fLinks.find(rtl::AsciiLowerCase(Key));
   if (it == fLinks.end()) return String();
   const String& value = it->second;
   String target = value, title;
@@ -133,6 +126,12 @@ String TMDParser::Escape(const String& Text) {
   };
 
   size_t i = 0;
+  // Replaces the Width markers at i with the start or end tag and moves Step characters on.
+  auto toggle = [&](const char16_t* Tag, size_t Width, size_t Step) {
+    flushTo(i, i + Width);
+    ToggleInline(out, Tag);
+    i += Step;
+  };
   while (i < n) {
     const Char c = Text[i];
     switch (c) {
@@ -201,31 +200,17 @@ String TMDParser::Escape(const String& Text) {
           if (nx == u'\n' || nx == u'\r' || nx == u' ' || nx == 0xA0) break;
           if (c == u'_' && i > 0 && IsWordChar(Text[i - 1])) break;
         }
-        if (at(i + 1) == c) {
-          flushTo(i, i + 2);
-          ToggleInline(out, u"strong");
-          i += 2;
-          continue;
-        }
-        flushTo(i, i + 1);
-        ToggleInline(out, u"em");
-        break;
+        if (at(i + 1) == c) toggle(u"strong", 2, 2);
+        else toggle(u"em", 1, 1);
+        continue;
       }
       case u'~':
-        if (at(i + 1) == u'~') {
-          flushTo(i, i + 2);
-          ToggleInline(out, u"s");
-          i += 2;
-          continue;
-        }
-        flushTo(i, i + 1);
-        ToggleInline(out, u"sub");
-        i += 2;
+        // A single marker leaves the character after it unexamined.
+        if (at(i + 1) == u'~') toggle(u"s", 2, 2);
+        else toggle(u"sub", 1, 2);
         continue;
       case u'^':
-        flushTo(i, i + 1);
-        ToggleInline(out, u"sup");
-        i += 2;
+        toggle(u"sup", 1, 2);
         continue;
       case u'`': {
         if (escaped(i)) break;

@@ -13,12 +13,6 @@ bool IsSpace(Char c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r
 
 bool IsAsciiLetter(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
-String LowerAscii(StringView S) {
-  String r(S);
-  for (Char& c : r) c = Lower(c);
-  return r;
-}
-
 bool DroppedElement(const String& Name) {
   static const char16_t* const names[] = {u"script", u"frame", u"frameset", u"iframe", u"object", u"embed",
                                           u"form",   u"base",  u"applet",   u"noembed", u"meta"};
@@ -109,7 +103,7 @@ String PlainURL(StringView V) {
       static const char16_t* const names[] = {u"&colon;", u"&tab;", u"&newline;"};
       for (const char16_t* nm : names) {
         const StringView sv(nm);
-        if (V.size() - i >= sv.size() && LowerAscii(V.substr(i, sv.size())) == sv) {
+        if (V.size() - i >= sv.size() && rtl::AsciiLowerCase(V.substr(i, sv.size())) == sv) {
           c = sv == u"&colon;" ? u':' : u' ';
           i += sv.size() - 1;
           break;
@@ -181,7 +175,7 @@ String MDFilterMarkup(const String& HTML) {
         size_t e = i;
         for (;;) {
           e = HTML.find(u"</", e);
-          if (e == String::npos || LowerAscii(StringView(HTML).substr(e + 2, 6)) == u"script") break;
+          if (e == String::npos || rtl::AsciiLowerCase(StringView(HTML).substr(e + 2, 6)) == u"script") break;
           e += 2;
         }
         if (e == String::npos) {
