@@ -313,17 +313,21 @@ TEST(MarkdownDocument, CorpusFilesConvert) {
 }
 
 TEST(MarkdownDocument, ManyOpenersStayLinear) {
-  // Unclosed brackets, backticks and angle brackets: twice the text takes about twice the time.
-  auto timed = [](size_t n) {
+  // Unclosed brackets, backticks and angle brackets (the corpus's file of them when it is there):
+  // twice the text takes about twice the time.
+  String unit = u"[a `b <c ";
+  std::ifstream f(CorpusDir() + "/link_redos.md", std::ios::binary);
+  if (f) unit = U16(std::string(std::istreambuf_iterator<char>(f), {}));
+  auto timed = [&](size_t Bytes) {
     String s;
-    for (size_t i = 0; i < n; ++i) s += u"[a `b <c ";
+    while (s.size() < Bytes) s += unit;
     const auto t0 = std::chrono::steady_clock::now();
     const String out = TMDParser::Convert(s);
-    EXPECT_FALSE(out.empty());
+    EXPECT_GE(out.size(), s.size() / 2);
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   };
-  timed(20000);
-  const double half = timed(40000), full = timed(80000);
+  timed(200000);
+  const double half = timed(400000), full = timed(800000);
   EXPECT_LT(full, half * 4 + 0.05);
 }
 
