@@ -18,6 +18,7 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
@@ -34,6 +35,7 @@ namespace {
 void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
   // Files converted by their content are named by the office format qualifier.
   THtDocumentConverter::RegisterFormatQualifier(MakeRef<THtFormatQualifier>());
 }
@@ -64,7 +66,7 @@ struct TPlannedFormat {
 
 constexpr TPlannedFormat PlannedFormats[] = {
     {u"DOC", true},   {u"DOCX", true}, {u"XLS", true},  {u"XLSX", true}, {u"XLSB", true},  {u"PPT", true},
-    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false}, {u"CSV", false},  {u"MD", false},
+    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false}, {u"CSV", false},
     {u"MSG", true},   {u"FB2", false}, {u"PICT", true}, {u"PCT", true},  {u"SXC", true},   {u"CHM", true},
     {u"CHML", true},  {u"TIFF", true}, {u"TIF", true},  {u"XML", false}, {u"EMF", true},   {u"WMF", true},
 };

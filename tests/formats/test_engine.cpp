@@ -240,10 +240,11 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 2, "two converters");
-  check(THtDocumentConverter::ConverterCount() == 2 && THtDocumentConverter::Converters(0)->FileType == u"TXT" &&
-            THtDocumentConverter::Converters(1)->FileType == u"CFG",
-        "TXT, then CFG");
+  check(THtDocumentConverter::ConverterCount() == 3, "three converters");
+  check(THtDocumentConverter::ConverterCount() == 3 && THtDocumentConverter::Converters(0)->FileType == u"TXT" &&
+            THtDocumentConverter::Converters(1)->FileType == u"CFG" &&
+            THtDocumentConverter::Converters(2)->FileType == u"MD",
+        "TXT, then CFG, then MD");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;
