@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -315,6 +319,63 @@ TEST(PdfObjects, TruncatedContainersKeepWhatWasRead) {
   auto O = R.Read();
   EXPECT_EQ(As<TPDFDictionary>(O)->GetInteger(u"A", 0), 1);
   EXPECT_TRUE(As<TPDFDictionary>(O)->HasKey(u"B"));
+}
+
+TEST(PdfObjects, LargeContainersReadWhole) {
+  std::string Dict = "<<";
+  for (int i = 0; i < 100000; ++i) Dict += " /K" + std::to_string(i) + " " + std::to_string(i);
+  Dict += " >>";
+  Reader R(Dict);
+  auto D = R.Read();
+  ASSERT_TRUE(As<TPDFDictionary>(D));
+  EXPECT_EQ(As<TPDFDictionary>(D)->Count(), 100000);
+  EXPECT_EQ(As<TPDFDictionary>(D)->GetInteger(u"K99999", 0), 99999);
+
+  std::string Arr = "[";
+  for (int i = 0; i < 1000000; ++i) Arr += "7 ";
+  Arr += "]";
+  Reader RA(Arr);
+  auto A = RA.Read();
+  ASSERT_TRUE(As<TPDFArray>(A));
+  EXPECT_EQ(As<TPDFArray>(A)->Count(), 1000000);
+}
+
+// Every object of every PDF of the corpus, read in sequence from the first byte to the last.
+TEST(PdfObjects, CorpusFilesReadInSequence) {
+  const char* env = std::getenv("QV_CORPUS");
+  std::filesystem::path dir = std::filesystem::path(env ? env : "") / "pdf";
+  if (!env || !std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  int Files = 0;
+  for (const auto& f : std::filesystem::directory_iterator(dir)) {
+    if (f.path().extension() != ".pdf") continue;
+    SCOPED_TRACE(f.path().filename().string());
+    std::ifstream In(f.path(), std::ios::binary);
+    TBytes Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    TPDFTokenizer Tk(Data);
+    Tk.NextToken();
+    int Indirect = 0, Streams = 0;
+    while (!Tk.AtEnd) {
+      int64_t Before = Tk.Position();
+      std::unique_ptr<TPDFObject> O;
+      try {
+        O = TPDFObject::ReadObject(Tk, nullptr);
+      } catch (const EHtOfficeException&) {
+        // A stray stream keyword or a broken name: go on with the next token.
+        Tk.NextToken();
+        continue;
+      }
+      if (auto* I = As<TPDFIndirectObject>(O)) {
+        ++Indirect;
+        EXPECT_GT(I->ObjectNumber, 0);
+        if (dynamic_cast<TPDFStreamObject*>(I->Value.get())) ++Streams;
+      }
+      if (!O && Tk.Position() == Before) Tk.NextToken();
+    }
+    EXPECT_GT(Indirect, 0);
+    EXPECT_GT(Streams, 0);
+    ++Files;
+  }
+  EXPECT_GT(Files, 0);
 }
 
 }  // namespace
