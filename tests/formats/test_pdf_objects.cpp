@@ -9,12 +9,14 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <random>
 #include <string>
 
 #include "fonts/pdf_writer.h"
 #include "formats/pdf/pdf_objects.h"
 #include "foundation/zip_stream.h"
 #include "office/office_exceptions.h"
+#include "pdf_same_value.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -376,6 +378,77 @@ TEST(PdfObjects, CorpusFilesReadInSequence) {
     ++Files;
   }
   EXPECT_GT(Files, 0);
+}
+
+// A random value of every kind, nested up to Depth levels.
+std::unique_ptr<TPDFObject> RandomValue(std::mt19937& G, int Depth) {
+  auto Pick = [&](int N) { return int(G() % unsigned(N)); };
+  auto RandomBytes = [&](int Max) {
+    TBytes Bytes(size_t(Pick(Max)));
+    for (auto& b : Bytes) b = uint8_t(G());
+    return Bytes;
+  };
+  switch (Depth > 0 ? Pick(9) : Pick(6)) {
+    case 0: return std::make_unique<TPDFStringObject>(nullptr, RandomBytes(40));
+    case 1: return std::make_unique<TPDFHexString>(nullptr, RandomBytes(40));
+    case 2: {
+      double V = Pick(2) ? double(int32_t(G())) : (double(int32_t(G())) / double(1 + Pick(100000)));
+      return std::make_unique<TPDFNumberObject>(nullptr, V);
+    }
+    case 3: {
+      String Text;
+      for (uint8_t b : RandomBytes(12)) Text.push_back(char16_t(b));
+      return std::make_unique<TPDFNameObject>(nullptr, Text);
+    }
+    case 4: return std::make_unique<TPDFBooleanObject>(nullptr, Pick(2));
+    case 5: return std::make_unique<TPDFObjectRef>(nullptr, Pick(100000), Pick(3));
+    case 6: {
+      auto A = std::make_unique<TPDFArray>(nullptr);
+      for (int i = Pick(6); i > 0; --i) A->Add(Pick(8) ? RandomValue(G, Depth - 1) : nullptr);
+      return A;
+    }
+    case 7: {
+      auto D = std::make_unique<TPDFDictionary>(nullptr);
+      for (int i = Pick(6); i > 0; --i) {
+        String Key;
+        for (uint8_t b : RandomBytes(8)) Key.push_back(char16_t(b));
+        D->Add(Key, Pick(8) ? RandomValue(G, Depth - 1) : nullptr);
+      }
+      return D;
+    }
+    default: {
+      auto S = std::make_unique<TPDFStreamObject>(nullptr);
+      S->Data = RandomBytes(400);
+      if (Pick(2)) {
+        S->Dictionary = std::make_unique<TPDFDictionary>(nullptr);
+        S->Dictionary->Add(u"Length", RandomValue(G, 0));
+      }
+      return S;
+    }
+  }
+}
+
+TEST(PdfObjects, GeneratedValuesRoundTrip) {
+  std::mt19937 G(83);
+  for (int i = 0; i < 3000; ++i) {
+    auto V = RandomValue(G, 4);
+    std::string Text = Written(*V);
+    EXPECT_TRUE(PDFValueRoundTrips(*V)) << i << ": " << Text;
+  }
+  // The comparison itself tells different values apart.
+  TPDFNumberObject One(nullptr, 1), Two(nullptr, 2);
+  TPDFNameObject N(nullptr, u"1");
+  EXPECT_FALSE(SamePDFValue(&One, &Two));
+  EXPECT_FALSE(SamePDFValue(&One, &N));
+  EXPECT_FALSE(SamePDFValue(&One, nullptr));
+}
+
+TEST(PdfObjects, StreamLengthThatHoldsNoNumberIsReplacedWhenWritten) {
+  TPDFStreamObject S(nullptr);
+  S.Dictionary = std::make_unique<TPDFDictionary>(nullptr);
+  S.Dictionary->Add(u"Length", std::make_unique<TPDFStringObject>(nullptr, B("x")));
+  S.Data = B("endstream inside");
+  EXPECT_EQ(Written(S), "<</Length 16 >>\r\nstream\r\nendstream inside\r\nendstream\r\n");
 }
 
 }  // namespace

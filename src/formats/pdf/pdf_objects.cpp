@@ -532,6 +532,13 @@ void TPDFStreamObject::WriteTo(THtPDFWriter& W) {
       Dictionary->SetName(u"Filter", u"FlateDecode");
     }
   }
+  // Length must tell the data's size: a first Length entry that holds no number (nor a
+  // reference that resolves to one) gets a number in its place.
+  TPDFDictionaryRec* LengthRec = nullptr;
+  for (int32_t i = 0; i < Dictionary->Count() && !LengthRec; ++i)
+    if (Dictionary->Items(i).Key == u"Length") LengthRec = &Dictionary->Items(i);
+  if (LengthRec && !dynamic_cast<TPDFNumberObject*>(Resolve(LengthRec->Value.get())))
+    LengthRec->Value = std::make_unique<TPDFNumberObject>(Owner);
   Dictionary->SetInteger(u"Length", int32_t(Data.size()));
   Dictionary->WriteTo(W);
   // A line end PDF allows after the keyword: CR LF, never CR alone.
