@@ -15,7 +15,7 @@ namespace qv {
 
 inline bool SamePDFValue(TPDFObject* A, TPDFObject* B) {
   // An indirect object writes its value only.
-  if (auto* I = dynamic_cast<TPDFIndirectObject*>(A)) A = I->Value.get();
+  while (auto* I = dynamic_cast<TPDFIndirectObject*>(A)) A = I->Value.get();
   if (!A || !B) return !A && !B;
   if (typeid(*A) != typeid(*B)) return false;
   if (auto* N = dynamic_cast<TPDFNumberObject*>(A)) {
