@@ -11,8 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "formats/pdf/pdf_objects.h"
-#include "office/office_exceptions.h"
+#include "../tests/formats/pdf_value_checks.h"
 
 using namespace qv;
 
@@ -42,20 +41,8 @@ const std::string& BigFile() {
 // Reads every value from the first byte to the last; the number of indirect objects.
 int64_t ReadEveryObject(const TBytes& Data) {
   TPDFTokenizer Tk(Data);
-  Tk.NextToken();
   int64_t Objects = 0;
-  while (!Tk.AtEnd) {
-    int64_t Before = Tk.Position();
-    std::unique_ptr<TPDFObject> O;
-    try {
-      O = TPDFObject::ReadObject(Tk, nullptr);
-    } catch (const EHtOfficeException&) {
-      Tk.NextToken();
-      continue;
-    }
-    if (dynamic_cast<TPDFIndirectObject*>(O.get())) ++Objects;
-    if (!O && Tk.Position() == Before) Tk.NextToken();
-  }
+  ReadEveryPDFValue(Tk, [&](TPDFObject& O) { Objects += dynamic_cast<TPDFIndirectObject*>(&O) != nullptr; });
   return Objects;
 }
 

@@ -16,7 +16,7 @@
 #include "formats/pdf/pdf_objects.h"
 #include "foundation/zip_stream.h"
 #include "office/office_exceptions.h"
-#include "pdf_same_value.h"
+#include "pdf_value_checks.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -354,25 +354,14 @@ TEST(PdfObjects, CorpusFilesReadInSequence) {
     std::ifstream In(f.path(), std::ios::binary);
     TBytes Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     TPDFTokenizer Tk(Data);
-    Tk.NextToken();
     int Indirect = 0, Streams = 0;
-    while (!Tk.AtEnd) {
-      int64_t Before = Tk.Position();
-      std::unique_ptr<TPDFObject> O;
-      try {
-        O = TPDFObject::ReadObject(Tk, nullptr);
-      } catch (const EHtOfficeException&) {
-        // A stray stream keyword or a broken name: go on with the next token.
-        Tk.NextToken();
-        continue;
-      }
-      if (auto* I = As<TPDFIndirectObject>(O)) {
+    ReadEveryPDFValue(Tk, [&](TPDFObject& O) {
+      if (auto* I = dynamic_cast<TPDFIndirectObject*>(&O)) {
         ++Indirect;
         EXPECT_GT(I->ObjectNumber, 0);
         if (dynamic_cast<TPDFStreamObject*>(I->Value.get())) ++Streams;
       }
-      if (!O && Tk.Position() == Before) Tk.NextToken();
-    }
+    });
     EXPECT_GT(Indirect, 0);
     EXPECT_GT(Streams, 0);
     ++Files;

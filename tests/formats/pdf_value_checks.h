@@ -1,6 +1,7 @@
-// Whether two PDF values say the same: same kind, same bytes, texts and items; numbers equal
-// within what the writer keeps (five decimals, the 32-bit range for reals). The round trip of
-// writing and reading again is judged by it.
+// Checks on PDF values shared by the tests, the fuzz target and the benchmark: every value of
+// some data read in sequence, and whether two values say the same (same kind, same bytes,
+// texts and items; numbers equal within what the writer keeps: five decimals, the 32-bit range
+// for reals), by which the round trip of writing and reading again is judged.
 #pragma once
 
 #include <cmath>
@@ -9,6 +10,7 @@
 
 #include "fonts/pdf_writer.h"
 #include "formats/pdf/pdf_objects.h"
+#include "office/office_exceptions.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -63,6 +65,35 @@ inline bool PDFValueRoundTrips(TPDFObject& O) {
   Tk.NextToken();
   std::unique_ptr<TPDFObject> Back = TPDFObject::ReadObject(Tk, nullptr);
   return SamePDFValue(&O, Back.get());
+}
+
+// Reads every value of the tokenizer's data from the current position to the end, giving each
+// one (nil ones left out) to OnValue; a token that raises (a name cut in its #xx, a stray
+// stream keyword) is stepped over.
+template <class F>
+void ReadEveryPDFValue(TPDFTokenizer& Tk, F OnValue) {
+  auto Step = [&] {
+    try {
+      return Tk.NextToken();
+    } catch (const EHtOfficeException&) {
+      return !Tk.AtEnd;
+    }
+  };
+  Step();
+  while (!Tk.AtEnd) {
+    int64_t Before = Tk.Position();
+    std::unique_ptr<TPDFObject> O;
+    try {
+      O = TPDFObject::ReadObject(Tk, nullptr);
+    } catch (const EHtOfficeException&) {
+      if (Tk.Position() == Before) Step();
+      continue;
+    }
+    if (O)
+      OnValue(*O);
+    else if (Tk.Position() == Before)
+      Step();
+  }
 }
 
 }  // namespace qv
