@@ -178,7 +178,8 @@ TEST(PdfObjects, DictionaryLookups) {
   L.Objects[6] = std::move(Ind);
   Reader R(
       "<< /Filter [/FlateDecode /DCTDecode] /R1 90.6 /R2 [180] /R3 [] /R4 (12x) /R5 (-17) /R6 89.5 /R7 90.5"
-      " /Ref 5 0 R /Ind 6 0 R /Lost 77 0 R /Nil null /B true /F (2.5) /One [(ab)] /Type /Page /Type /Other >>",
+      " /Ref 5 0 R /Ind 6 0 R /Lost 77 0 R /Nil null /B true /F (2.5) /One [(ab)] /Type /Page /Type /Other"
+      " /Refs [6 0 R 5 0 R] >>",
       &L);
   auto O = R.Read();
   auto* D = As<TPDFDictionary>(O);
@@ -191,6 +192,7 @@ TEST(PdfObjects, DictionaryLookups) {
               {u"R7", 90},  {u"Ref", 42}, {u"Lost", -1}, {u"Missing", -1}, {u"Nil", -1}};
   for (const auto& C : Ints) EXPECT_EQ(D->GetInteger(C.Key, -1), C.Value) << rtl::UTF16ToUTF8(C.Key);
   EXPECT_EQ(D->GetString(u"Ind"), u"Wrapped");
+  EXPECT_EQ(D->GetString(u"Refs"), u"Wrapped,42");
   EXPECT_EQ(D->GetValue(u"Lost"), nullptr);
   EXPECT_TRUE(D->HasKey(u"Nil"));
   EXPECT_EQ(D->GetValue(u"Nil"), nullptr);

@@ -356,7 +356,7 @@ String TPDFDictionary::GetString(StringView Key) const {
     String S;
     for (int32_t i = 0; i < A->Count(); ++i) {
       if (i) S += u',';
-      if (TPDFObject* It = A->RawItem(i)) S += It->GetAsText();
+      if (TPDFObject* It = A->Items(i)) S += It->GetAsText();
     }
     return S;
   }
