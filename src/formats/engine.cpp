@@ -33,6 +33,7 @@ namespace {
 
 void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   // Files converted by their content are named by the office format qualifier.
   THtDocumentConverter::RegisterFormatQualifier(MakeRef<THtFormatQualifier>());
@@ -64,7 +65,7 @@ struct TPlannedFormat {
 
 constexpr TPlannedFormat PlannedFormats[] = {
     {u"DOC", true},   {u"DOCX", true}, {u"XLS", true},  {u"XLSX", true}, {u"XLSB", true},  {u"PPT", true},
-    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false}, {u"CSV", false},  {u"MD", false},
+    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false}, {u"MD", false},
     {u"MSG", true},   {u"FB2", false}, {u"PICT", true}, {u"PCT", true},  {u"SXC", true},   {u"CHM", true},
     {u"CHML", true},  {u"TIFF", true}, {u"TIF", true},  {u"XML", false}, {u"EMF", true},   {u"WMF", true},
 };
@@ -221,7 +222,8 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
     IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(format);
     // A file of a binary format is never shown as text, whatever its name says (NUL bytes alone
     // may be text in a wide encoding without a byte-order mark).
-    if (!c || (kind == ckSigned && dynamic_cast<TTextConverterInt*>(c.get())))
+    if (!c || (kind == ckSigned && (dynamic_cast<TTextConverterInt*>(c.get()) ||
+                                    dynamic_cast<TCSVConverterInt*>(c.get()))))
       Fail(FileName, "", " is not supported yet");
     return Converted(FileName, format, *c, bytes, Options);
   }
