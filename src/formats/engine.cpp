@@ -32,6 +32,8 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
@@ -213,6 +215,8 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
   // their extension, unless the name promises a binary format that the bytes are not.
   String format;
   if (ext != u"EMF" && ext != u"WMF" && ext != u"TXT") format = ContentFormat(bytes);
+  // Markup named by its content opens as it is, as .html files do.
+  if (format == u"HTML" || format == u"HTM") format.clear();
   if (format.empty() && !ext.empty()) {
     const TPlannedFormat* planned = PlannedFormat(ext);
     const bool wrongName = planned && planned->Binary && kind != ckBinary && kind != ckSigned;

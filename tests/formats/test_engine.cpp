@@ -249,11 +249,10 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 3, "three converters");
-  check(THtDocumentConverter::ConverterCount() == 3 && THtDocumentConverter::Converters(0)->FileType == u"TXT" &&
-            THtDocumentConverter::Converters(1)->FileType == u"CSV" &&
-            THtDocumentConverter::Converters(2)->FileType == u"CFG",
-        "TXT, CSV, then CFG");
+  check(THtDocumentConverter::ConverterCount() == 5, "five converters");
+  const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG"};
+  for (int32_t i = 0; i < 5 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i], "HTML, HTM, TXT, CSV, then CFG");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

@@ -1,4 +1,4 @@
-// Text and CSV documents: the encoding chosen from the first chunk, chunked reads that decode as
+// Text, CSV and HTML documents: the encoding chosen from the first chunk, chunked reads that decode as
 // the whole file does, the pre-wrapped page, separators, quoting, line ends and tables.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/engine.h"
+#include "formats/text/html_container.h"
 #include "formats/text/text_converter.h"
 #include "formats/text/text_document.h"
 #include "rtl/stream.h"
@@ -198,6 +199,34 @@ TEST(CSVDocument, AVeryLongRowIsCutAtTheWindowNotLost) {
   EXPECT_NE(html.find("<tr><td>last</td></tr></table>"), std::string::npos);
 }
 
+TEST(HTMLContainer, TheFileIsTheBodyOnAWhitePage) {
+  struct {
+    const char* Name;
+    std::string Bytes;
+    String Body;
+  } cases[] = {
+      {"UTF-8 mark dropped", "\xEF\xBB\xBF<p>\xC3\xBC</p>", u"<p>\u00FC</p>"},
+      {"UTF-16 LE with its mark", std::string("\xFF\xFE<\0b\0>\0\xE4\0", 10), u"<b>\u00E4"},
+      {"UTF-16 BE with its mark", std::string("\xFE\xFF\0<\0b\0>\0\xE4", 10), u"<b>\u00E4"},
+      {"UTF-8 without a mark", "<p>gr\xC3\xBC\xC3\x9F</p>", u"<p>gr\u00FC\u00DF</p>"},
+      {"Windows-1252 without a declaration", "<p>caf\xE9</p>", u"<p>caf\u00E9</p>"},
+      {"the meta charset", "<meta charset=\"windows-1256\"><p>\xC7\xE1</p>" + std::string(30, ' '),
+       u"<meta charset=\"windows-1256\"><p>\u0627\u0644</p>" + String(30, u' ')},
+      {"a declaration after 1000 bytes is not read", std::string(1000, ' ') + "<meta charset=koi8-r>\xC1",
+       String(1000, u' ') + u"<meta charset=koi8-r>\u00C1"},
+      {"markup kept, the way out confined", "<body style=\"background:red\"><base href=\"file:///\"><a href=\"file:///x\">x</a>",
+       u"<body style=\"background:red\"><a href=\"\">x</a>"},
+      {"empty", "", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    THTMLContainer d;
+    d.LoadFromBytes(Bytes(c.Bytes));
+    EXPECT_EQ(d.GetHTML(), u"<style>body {background: white}</style>" + c.Body);
+    EXPECT_FALSE(d.FixedLayout());
+  }
+}
+
 TEST(TextConverters, TheRowsAreFoundWithOrWithoutADotInAnyCase) {
   StartEngine();
   struct {
@@ -205,7 +234,9 @@ TEST(TextConverters, TheRowsAreFoundWithOrWithoutADotInAnyCase) {
     THtOfficeDocumentClass Class;
   } cases[] = {{u"TXT", &TTextDocument::ClassRef}, {u".txt", &TTextDocument::ClassRef},
                {u"Cfg", &TTextDocument::ClassRef}, {u".CFG", &TTextDocument::ClassRef},
-               {u"csv", &TCSVDocument::ClassRef},  {u".Csv", &TCSVDocument::ClassRef}};
+               {u"csv", &TCSVDocument::ClassRef},  {u".Csv", &TCSVDocument::ClassRef},
+               {u"html", &THTMLContainer::ClassRef}, {u".HTM", &THTMLContainer::ClassRef},
+               {u"Htm", &THTMLContainer::ClassRef}};
   for (const auto& c : cases) {
     SCOPED_TRACE(rtl::UTF16ToUTF8(c.Type));
     IHtDocumentConverterRef conv = THtDocumentConverter::GetConverter(c.Type);

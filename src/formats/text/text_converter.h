@@ -1,4 +1,4 @@
-// The converters of plain text ("TXT", "CFG") and CSV files.
+// The converters of plain text ("TXT", "CFG"), CSV and HTML files.
 #pragma once
 
 #include "office/converters.h"
@@ -11,6 +11,11 @@ class TTextConverterInt : public TBaseConverterInt {
 };
 
 class TCSVConverterInt : public TBaseConverterInt {
+ public:
+  THtOfficeDocumentClass OfficeDocumentClass() override;
+};
+
+class THTMLConverterInt : public TBaseConverterInt {
  public:
   THtOfficeDocumentClass OfficeDocumentClass() override;
 };
