@@ -2,6 +2,8 @@
 // the whole file does, the pre-wrapped page, separators, quoting, line ends and tables.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,7 @@ TEST(CSVDocument, RowsAndCells) {
       {"blank lines", "\n\na,b\n\n\r\n1,2", Table({{"a", "b"}, {"1", "2"}})},
       {"spaces belong to the value", " a , b", Table({{" a ", " b"}})},
       {"a quoted line break", "\"one\ntwo\",2\nz\n", Table({{"one\ntwo", "2"}, {"z"}})},
+      {"a quoted line break and form feed", "\"one\r\n\ftwo\",2", Table({{"one\r\n\ftwo", "2"}})},
       {"an unclosed quote ends at the line", "\"one\ntwo,2\n", Table({{"one"}, {"two", "2"}})},
       {"a quoted separator", "\"a;b\";c;d\n", Table({{"a;b", "c", "d"}})},
       {"the mark is no part of the first cell", "\xEF\xBB\xBFid,name\n1,x", Table({{"id", "name"}, {"1", "x"}})},
@@ -225,6 +228,56 @@ TEST(HTMLContainer, TheFileIsTheBodyOnAWhitePage) {
     EXPECT_EQ(d.GetHTML(), u"<style>body {background: white}</style>" + c.Body);
     EXPECT_FALSE(d.FixedLayout());
   }
+}
+
+std::string Corpus() {
+  const char* c = std::getenv("QV_CORPUS");
+  return c ? c : std::string(QV_SOURCE_DIR) + "/../shared/corpus";
+}
+
+bool HasCorpus() { return std::filesystem::is_directory(Corpus() + "/txt"); }
+
+// Every text, CSV and HTML file of the corpus converts, to HTML and to text.
+TEST(TextCorpus, EveryFileConverts) {
+  if (!HasCorpus()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  size_t files = 0;
+  for (const char* dir : {"txt", "csv", "html"})
+    for (const auto& e : std::filesystem::directory_iterator(Corpus() + "/" + dir)) {
+      SCOPED_TRACE(e.path().string());
+      const String path = rtl::UTF8ToUTF16(e.path().string());
+      const String html = ConvertFile(path);
+      EXPECT_EQ(html.rfind(u"<style>", 0), 0u);
+      EXPECT_NO_THROW(ConvertFileToText(path));
+      ++files;
+    }
+  EXPECT_GT(files, 30u);
+}
+
+TEST(TextCorpus, TheMendedCases) {
+  if (!HasCorpus()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  auto file = [](const std::string& Name) { return rtl::UTF8ToUTF16(Corpus() + "/" + Name); };
+  // The mark is no part of the first cell.
+  EXPECT_NE(rtl::UTF16ToUTF8(ConvertFile(file("csv/test_utf8_bom.csv"))).find("<tr><td>foo</td><td>bar</td>"),
+            std::string::npos);
+  // A quoted value over line ends stays one cell, and its row one row.
+  const std::string header = rtl::UTF16ToUTF8(ConvertFile(file("csv/test_header_newline.csv")));
+  EXPECT_NE(header.find(" start "), std::string::npos);
+  EXPECT_NE(header.find(" end "), std::string::npos);
+  EXPECT_NE(header.find("</td><td>b</td><td>c</td></tr><tr><td>d</td><td>e</td><td>f</td></tr></table>"),
+            std::string::npos);
+  EXPECT_EQ(header.find("<tr><td> start"), std::string::npos);
+  // UTF-16 without a mark shows no NULs between its letters.
+  for (const char* name : {"txt/candide-utf-16le.txt", "txt/UTF-16BE_nobom-utf16be.txt"}) {
+    SCOPED_TRACE(name);
+    const String text = ConvertFileToText(file(name));
+    EXPECT_EQ(text.find(u'\0'), String::npos);
+    EXPECT_GT(text.size(), 20u);
+  }
+  // The page's own charset declaration.
+  const String arabic = ConvertFile(file("html/arabic_newspapers.html"));
+  size_t letters = 0;
+  for (Char c : arabic) letters += c >= 0x0621 && c <= 0x064A;
+  EXPECT_GT(letters, 100u);
 }
 
 TEST(TextConverters, TheRowsAreFoundWithOrWithoutADotInAnyCase) {

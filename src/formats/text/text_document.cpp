@@ -259,7 +259,6 @@ bool TCSVDocument::ClosesWithin(size_t From, size_t Limit) {
       }
       return true;
     }
-    if (c < 32 && c != u'\t' && c != u'\r' && c != u'\n') break;
   }
   if (!quoteSeen) FNoQuoteBefore = std::max(FNoQuoteBefore, i);
   return false;
@@ -293,7 +292,6 @@ bool TCSVDocument::ReadRow() {
           break;
         }
         if (isStop(d)) {
-          if (d != u'\r' && d != u'\n') break;
           if (!spansLines && !ClosesWithin(FCursor, start + size_t(RefillLimit) + 1)) break;
           spansLines = true;
         }

@@ -85,8 +85,7 @@ class TCSVDocument : public TTextDocument {
 
  private:
   void Refill();
-  // Whether a quoted value whose text has reached From has its closing quote within Limit,
-  // across line ends only.
+  // Whether a quoted value whose text has reached From has its closing quote before Limit.
   bool ClosesWithin(size_t From, size_t Limit);
   // Below this position no quote was found by an earlier look-ahead that stopped there.
   size_t FNoQuoteBefore = 0;
