@@ -102,6 +102,27 @@ TEST(TextDocument, EncodingIsChosenFromTheFirstChunk) {
   }
 }
 
+// Random files of the bytes that matter (quotes, separators, line ends, NULs, UTF-8 and UTF-16
+// pieces): small reads give the text and the tables that whole reads give.
+TEST(TextDocument, SmallReadsDecodeAsWholeReads) {
+  const std::string pieces[] = {"\"", ",", ";", "\n", "\r", "\t", std::string(1, '\0'), "a", "\xC3", "\xA9",
+                                "\xE2\x82\xAC", "\xF0\x9F\x98\x80", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF",
+                                "\xD8", "\xDC", " "};
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int round = 0; round < 300; ++round) {
+    std::string b;
+    const int n = int(next() % 60);
+    for (int i = 0; i < n; ++i) b += pieces[next() % std::size(pieces)];
+    const int32_t chunk = int32_t(1 + next() % 9);
+    SCOPED_TRACE(testing::PrintToString(b) + " in reads of " + std::to_string(chunk));
+    const String text = LoadText(b).Text, csv = CSVHTML(b);
+    TChunkSize size(chunk);
+    EXPECT_EQ(LoadText(b).Text, text);
+    EXPECT_EQ(CSVHTML(b), csv);
+  }
+}
+
 TEST(TextDocument, LargeFilesAreReadWholeInOrder) {
   // A two-byte character across the first 512,000-byte boundary, and a pair of UTF-16 units
   // across a boundary of odd-sized requests.
