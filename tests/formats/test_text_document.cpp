@@ -76,7 +76,7 @@ TEST(TextDocument, EncodingIsChosenFromTheFirstChunk) {
   } cases[] = {
       {"UTF-8 without a mark", "gr\xC3\xBC\xC3\x9F", TTextDocument::teUTF8, u"gr\u00FC\u00DF"},
       {"pure ASCII", "plain words\n", TTextDocument::teSystem, u"plain words\n"},
-      {"Windows-1252", "caf\xE9 \x80", TTextDocument::teSystem, u"caf\u00E9 \u20AC"},
+      {"Windows-1252", "caf\xE9 \x80\x81\x9D", TTextDocument::teSystem, u"caf\u00E9 \u20AC\uFFFD\uFFFD"},
       {"UTF-8 mark dropped", "\xEF\xBB\xBFok", TTextDocument::teUTF8, u"ok"},
       {"UTF-16 LE mark dropped", std::string("\xFF\xFEZ\0\xE4\0", 6), TTextDocument::teUTF16LE, u"Z\u00E4"},
       {"UTF-16 BE mark dropped", std::string("\xFE\xFF\0Z\0\xE4", 6), TTextDocument::teUTF16BE, u"Z\u00E4"},

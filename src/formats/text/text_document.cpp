@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "markup/escape_tables.h"
 #include "markup/html_parser.h"
 #include "markup/html_tree_builder.h"
 #include "markup/text_scan.h"
@@ -126,7 +127,15 @@ void TTextDocument::DecodeChunk(size_t Skip) {
       if (len % 2) FText[at + units] = 0xFFFD;
       break;
     }
-    default: FText += rtl::DecodeCodePage(p, len, FCodePage); break;
+    default: {
+      const size_t at = FText.size();
+      FText += rtl::DecodeCodePage(p, len, FCodePage);
+      // The five bytes Windows-1252 leaves without a character.
+      for (size_t k = at; k < FText.size(); ++k)
+        if (FText[k] == 0x81 || FText[k] == 0x8D || FText[k] == 0x8F || FText[k] == 0x90 || FText[k] == 0x9D)
+          FText[k] = 0xFFFD;
+      break;
+    }
   }
 }
 
@@ -271,7 +280,7 @@ bool TCSVDocument::ReadRow() {
   while (FCursor < t.size() && t[FCursor] < 32 && t[FCursor] != u'\t') ++FCursor;
   if (FCursor >= t.size()) return false;
   BeginRow();
-  String value;
+  String& value = FValue;
   auto isStop = [](Char c) { return c < 32 && c != u'\t'; };
   while (FCursor < t.size() && !isStop(t[FCursor])) {
     const Char c = t[FCursor];
@@ -303,7 +312,8 @@ bool TCSVDocument::ReadRow() {
     } else {
       const size_t start = FCursor;
       while (FCursor < t.size() && t[FCursor] != FSeparator && !isStop(t[FCursor])) ++FCursor;
-      AddCell(t.substr(start, FCursor - start));
+      value.assign(t, start, FCursor - start);
+      AddCell(value);
     }
     if (FCursor < t.size() && t[FCursor] == FSeparator) ++FCursor;
   }
@@ -329,7 +339,17 @@ void TCSVDocument::BeginRow() { FHTML->Add(u"<tr>"); }
 
 void TCSVDocument::AddCell(const String& Value) {
   FHTML->Add(u"<td>");
-  if (!Value.empty()) FHTML->Add(EscapeHTMLText(Value));
+  // Most cells need no reference: they are copied as they are.
+  bool plain = true;
+  for (Char c : Value)
+    if (c >= 0x100 || TextEscapeExtra[c] != 0) {
+      plain = false;
+      break;
+    }
+  if (plain)
+    FHTML->Add(Value);
+  else
+    FHTML->Add(EscapeHTMLText(Value));
   FHTML->Add(u"</td>");
 }
 

@@ -87,6 +87,8 @@ class TCSVDocument : public TTextDocument {
   void Refill();
   // Whether a quoted value whose text has reached From has its closing quote before Limit.
   bool ClosesWithin(size_t From, size_t Limit);
+  // The value being parsed, kept to reuse its room.
+  String FValue;
   // Below this position no quote was found by an earlier look-ahead that stopped there.
   size_t FNoQuoteBefore = 0;
 };
