@@ -291,6 +291,14 @@ bool TCSVDocument::ReadRow() {
       value.clear();
       bool spansLines = false;
       while (FCursor < t.size()) {
+        // A run of ordinary characters at once.
+        size_t run = FCursor;
+        while (run < t.size() && t[run] != u'"' && t[run] >= 32) ++run;
+        if (run > FCursor) {
+          value.append(t, FCursor, run - FCursor);
+          FCursor = run;
+          continue;
+        }
         const Char d = t[FCursor];
         if (d == u'"') {
           if (FCursor + 1 < t.size() && t[FCursor + 1] == u'"') {
