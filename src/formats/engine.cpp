@@ -33,7 +33,10 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
   // Files converted by their content are named by the office format qualifier.
@@ -66,7 +69,7 @@ struct TPlannedFormat {
 
 constexpr TPlannedFormat PlannedFormats[] = {
     {u"DOC", true},   {u"DOCX", true}, {u"XLS", true},  {u"XLSX", true}, {u"XLSB", true},  {u"PPT", true},
-    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false}, {u"CSV", false},
+    {u"PPTX", true},  {u"EPUB", true}, {u"PDF", true},  {u"RTF", false},
     {u"MSG", true},   {u"FB2", false}, {u"PICT", true}, {u"PCT", true},  {u"SXC", true},   {u"CHM", true},
     {u"CHML", true},  {u"TIFF", true}, {u"TIF", true},  {u"XML", false}, {u"EMF", true},   {u"WMF", true},
 };
@@ -214,6 +217,8 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
   // their extension, unless the name promises a binary format that the bytes are not.
   String format;
   if (ext != u"EMF" && ext != u"WMF" && ext != u"TXT") format = ContentFormat(bytes);
+  // Markup named by its content opens as it is, as .html files do.
+  if (format == u"HTML" || format == u"HTM") format.clear();
   if (format.empty() && !ext.empty()) {
     const TPlannedFormat* planned = PlannedFormat(ext);
     const bool wrongName = planned && planned->Binary && kind != ckBinary && kind != ckSigned;
@@ -223,7 +228,8 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
     IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(format);
     // A file of a binary format is never shown as text, whatever its name says (NUL bytes alone
     // may be text in a wide encoding without a byte-order mark).
-    if (!c || (kind == ckSigned && dynamic_cast<TTextConverterInt*>(c.get())))
+    if (!c || (kind == ckSigned && (dynamic_cast<TTextConverterInt*>(c.get()) ||
+                                    dynamic_cast<TCSVConverterInt*>(c.get()))))
       Fail(FileName, "", " is not supported yet");
     return Converted(FileName, format, *c, bytes, Options);
   }

@@ -68,7 +68,12 @@ class FrontDoorTest : public testing::Test {
 
 const std::string Svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"30\" height=\"20\"><rect width=\"30\" "
                         "height=\"20\" fill=\"red\"/></svg>";
-const std::string TextPage = "<!doctype html><html><body><pre style=\"white-space:pre-wrap\">";
+// The page of a text document: its style block and one pre-wrapped block.
+const std::string TextPage =
+    "<style>a {text-decoration: none; color: inherit} a:link:hover {text-decoration:underline} .cres "
+    "{color:navy;font-weight:bold} .cstr {color:blue} .ccom {color:green;font-weight:italic}</style>"
+    "<div class=\"part docbody\" style=\"white-space: pre-wrap\">";
+const std::string TextEnd = "</div>";
 
 TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
   struct TCase {
@@ -82,15 +87,15 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       {"page.xhtml", "<?xml version=\"1.0\"?><html><body>x</body></html>",
        u"HTML", "<?xml version=\"1.0\"?><html><body>x</body></html>"},
       {"picture.svg", Svg, u"SVG", rtl::UTF16ToUTF8(SVGDocumentHTML(rtl::UTF8ToUTF16(Svg)))},
-      {"notes.txt", "a < b & c > d\n", u"TXT", TextPage + "a &lt; b &amp; c &gt; d\n</pre></body></html>"},
+      {"notes.txt", "a < b & c > d\n", u"TXT", TextPage + "a &lt; b &amp; c &gt; d\n" + TextEnd},
       // Markup in a text file is shown as the text it is.
-      {"markup.txt", "<b>bold</b>", u"TXT", TextPage + "&lt;b&gt;bold&lt;/b&gt;</pre></body></html>"},
-      {"settings.cfg", "key=value", u"CFG", TextPage + "key=value</pre></body></html>"},
+      {"markup.txt", "<b>bold</b>", u"TXT", TextPage + "&lt;b&gt;bold&lt;/b&gt;" + TextEnd},
+      {"settings.cfg", "key=value", u"CFG", TextPage + "key=value" + TextEnd},
       // Unknown extensions: the content decides.
       {"page.dat", " \n<html><body>y</body></html>", u"HTML", " \n<html><body>y</body></html>"},
-      {"README", "plain words", u"TXT", TextPage + "plain words</pre></body></html>"},
+      {"README", "plain words", u"TXT", TextPage + "plain words" + TextEnd},
       // A binary format's name on plain text: the name is wrong and the text is shown.
-      {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n</pre></body></html>"},
+      {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n" + TextEnd},
       {"report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml", nullptr, ""},
       {"report.pdf", "%PDF-1.4\n1 0 obj\n", nullptr, ""},
       {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
@@ -98,7 +103,11 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
       {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
       {"manual.rtf", "{\\rtf1\\ansi hello}", nullptr, ""},
-      {"data.csv", "a,b\n1,2\n", nullptr, ""},
+      {"data.csv", "a,b\n1,2\n", u"CSV",
+       TextPage.substr(0, TextPage.find("<div")) +
+           "<style>.csv {border-collapse:collapse} .csv td {padding: 3px; border: solid #eee 1px}</style><div "
+           "class=\"part docbody\"><table class=\"csv\"><tr><td>a</td><td>b</td></tr><tr><td>1</td><td>2</td></tr>"
+           "</table></div>"},
       {"invoice.xml", "<?xml version=\"1.0\"?><Invoice/>", nullptr, ""},
       // Text named as text, but a binary format's bytes.
       {"fake.txt", "%PDF-1.7\n", nullptr, ""},
@@ -124,7 +133,7 @@ TEST_F(FrontDoorTest, TheTextConverterByFileStreamAndText) {
   IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(u"Txt");
   ASSERT_TRUE(c);
   const String page = c->FiletoHTML(path, nullptr);
-  EXPECT_EQ(rtl::UTF16ToUTF8(page), TextPage + "Zeile 1 &lt;&amp;&gt;\nZeile \xC3\xA4\n</pre></body></html>");
+  EXPECT_EQ(rtl::UTF16ToUTF8(page), TextPage + "Zeile 1 &lt;&amp;&gt;\nZeile \xC3\xA4\n" + TextEnd);
   EXPECT_EQ(ReadDocumentSource(path).HTML, page);
   // The text itself, handed to the callback too; a byte-order mark says UTF-16.
   const std::string utf16("\xFF\xFEZ\0\xE4\0", 6);
@@ -171,7 +180,7 @@ TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
 
 TEST_F(FrontDoorTest, ConvertFileByExtensionTypeOrContent) {
   const String notes = Write("notes.txt", "a & b\n");
-  EXPECT_EQ(rtl::UTF16ToUTF8(ConvertFile(notes)), TextPage + "a &amp; b\n</pre></body></html>");
+  EXPECT_EQ(rtl::UTF16ToUTF8(ConvertFile(notes)), TextPage + "a &amp; b\n" + TextEnd);
   EXPECT_EQ(ConvertFileToText(notes), u"a & b\n");
   // The type given wins over the extension.
   const String odd = Write("notes.weird", "x");
@@ -240,11 +249,10 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 3, "three converters");
-  check(THtDocumentConverter::ConverterCount() == 3 && THtDocumentConverter::Converters(0)->FileType == u"TXT" &&
-            THtDocumentConverter::Converters(1)->FileType == u"CFG" &&
-            THtDocumentConverter::Converters(2)->FileType == u"MD",
-        "TXT, then CFG, then MD");
+  check(THtDocumentConverter::ConverterCount() == 6, "six converters");
+  const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
+  for (int32_t i = 0; i < 6 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i], "HTML, HTM, TXT, CSV, CFG, then MD");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

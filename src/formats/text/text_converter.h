@@ -1,22 +1,23 @@
-// Plain text as a document: the text decoded as documents are read (byte-order mark, else
-// UTF-8, else Windows-1252) on a page of its own, its lines kept and wrapped at the page's width.
+// The converters of plain text ("TXT", "CFG"), CSV and HTML files.
 #pragma once
 
-#include "canvas/document_converter.h"
+#include "office/converters.h"
 
 namespace qv {
 
-class TTextConverterInt : public IHtDocumentConverter {
+class TTextConverterInt : public TBaseConverterInt {
  public:
-  String FiletoHTML(const String& AFileName, const THtPasswordRequestEvent& APassword) override;
-  String StreamtoHTML(rtl::TStream& AStream, const THtPasswordRequestEvent& APassword) override;
-  String StreamtoText(rtl::TStream& AStream, const THtPasswordRequestEvent& APassword,
-                      const THtTextCallback& AOnText) override;
-  // No document class drives this converter.
-  THtDocumentClass DocumentClass() override { return nullptr; }
+  THtOfficeDocumentClass OfficeDocumentClass() override;
 };
 
-// The page of a text: escaped into a pre-wrapped block.
-String TextPageHTML(const String& Text);
+class TCSVConverterInt : public TBaseConverterInt {
+ public:
+  THtOfficeDocumentClass OfficeDocumentClass() override;
+};
+
+class THTMLConverterInt : public TBaseConverterInt {
+ public:
+  THtOfficeDocumentClass OfficeDocumentClass() override;
+};
 
 }  // namespace qv

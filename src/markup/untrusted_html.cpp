@@ -1,0 +1,232 @@
+#include "markup/untrusted_html.h"
+
+#include <vector>
+
+namespace qv {
+
+namespace {
+
+Char Lower(Char c) { return c >= u'A' && c <= u'Z' ? Char(c + 32) : c; }
+bool IsSpace(Char c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+bool IsLetter(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
+
+String LowerOf(StringView S) {
+  String r(S);
+  for (Char& c : r) c = Lower(c);
+  return r;
+}
+
+bool IsOneOf(const String& Name, std::initializer_list<const char16_t*> Names) {
+  for (const char16_t* n : Names)
+    if (Name == n) return true;
+  return false;
+}
+
+// The scheme of a URL as a browser reads it (leading blanks and tabs or line breaks inside
+// ignored), lower-cased; empty for a relative URL; "?" when a character reference stands in the
+// scheme, which then cannot be judged.
+String URLScheme(StringView V) {
+  size_t i = 0;
+  while (i < V.size() && V[i] <= u' ') ++i;
+  String s;
+  bool reference = false;
+  for (; i < V.size(); ++i) {
+    const Char c = V[i];
+    if (c == u'\t' || c == u'\n' || c == u'\r') continue;
+    if (c == u':') return s.empty() || reference ? String(u"?") : s;
+    if (c == u'&') {
+      reference = true;
+      continue;
+    }
+    if (IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'+' || c == u'-' || c == u'.' || (reference && c == u'#') ||
+        (reference && c == u';')) {
+      s += Lower(c);
+      continue;
+    }
+    break;
+  }
+  return String();
+}
+
+bool IsPictureAttribute(const String& Name) {
+  return IsOneOf(Name, {u"src", u"background", u"poster", u"lowsrc", u"dynsrc"});
+}
+
+bool IsLinkAttribute(const String& Name) {
+  return IsOneOf(Name, {u"href", u"action", u"formaction", u"cite", u"longdesc", u"data", u"codebase", u"usemap",
+                        u"xlink:href", u"manifest", u"profile", u"icon"});
+}
+
+struct TAttribute {
+  size_t Start = 0, End = 0;  // the attribute as written
+  String Name;                // lower-cased
+  StringView Value;
+};
+
+enum TVerdict : uint8_t { vKeep, vEmpty, vDrop };
+
+TVerdict Judge(const TAttribute& A, TUntrustedMarkup Kind) {
+  const bool picture = IsPictureAttribute(A.Name), link = IsLinkAttribute(A.Name);
+  if (Kind == umForeign) {
+    if (A.Name.size() > 2 && A.Name[0] == u'o' && A.Name[1] == u'n') return vDrop;
+    if (A.Name == u"srcset") return vDrop;
+  }
+  if (!picture && !link) return vKeep;
+  const String scheme = URLScheme(A.Value);
+  if (Kind == umLocalPage) return scheme == u"file" || scheme == u"?" ? vEmpty : vKeep;
+  if (scheme.empty()) return vKeep;
+  if (picture) {
+    if (scheme == u"cid") return vKeep;
+    if (scheme == u"data") {
+      size_t at = 0;
+      while (at < A.Value.size() && A.Value[at] != u':') ++at;
+      return LowerOf(A.Value.substr(at + 1, 6)) == u"image/" ? vKeep : vDrop;
+    }
+    return vDrop;
+  }
+  return scheme == u"http" || scheme == u"https" || scheme == u"mailto" ? vKeep : vDrop;
+}
+
+// The end of the raw text of element Name from At: the position of its end tag, or the end.
+size_t RawTextEnd(const String& S, size_t At, const String& Name) {
+  for (size_t i = S.find(u"</", At); i != String::npos; i = S.find(u"</", i + 2)) {
+    if (i + 2 + Name.size() > S.size()) break;
+    bool same = true;
+    for (size_t k = 0; k < Name.size() && same; ++k) same = Lower(S[i + 2 + k]) == Name[k];
+    const size_t after = i + 2 + Name.size();
+    if (same && (after == S.size() || IsSpace(S[after]) || S[after] == u'>' || S[after] == u'/')) return i;
+  }
+  return S.size();
+}
+
+}  // namespace
+
+String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
+  const String& s = HTML;
+  const size_t n = s.size();
+  String out;
+  out.reserve(n);
+  std::vector<TAttribute> attrs;
+  size_t i = 0;
+  while (i < n) {
+    const size_t lt = s.find(u'<', i);
+    if (lt == String::npos) {
+      out.append(s, i, n - i);
+      break;
+    }
+    out.append(s, i, lt - i);
+    i = lt;
+    if (s.compare(i, 4, u"<!--") == 0) {
+      const size_t end = s.find(u"-->", i + 4);
+      const size_t stop = end == String::npos ? n : end + 3;
+      out.append(s, i, stop - i);
+      i = stop;
+      continue;
+    }
+    const bool endTag = i + 1 < n && s[i + 1] == u'/';
+    const size_t nameAt = i + (endTag ? 2 : 1);
+    if (nameAt >= n || !IsLetter(s[nameAt])) {
+      out += s[i++];
+      continue;
+    }
+    size_t j = nameAt;
+    while (j < n && !IsSpace(s[j]) && s[j] != u'/' && s[j] != u'>') ++j;
+    const String name = LowerOf(StringView(s).substr(nameAt, j - nameAt));
+    // The attributes, up to the closing '>'.
+    attrs.clear();
+    bool selfClosing = false;
+    while (j < n && s[j] != u'>') {
+      if (IsSpace(s[j]) || s[j] == u'/') {
+        selfClosing = s[j] == u'/';
+        ++j;
+        continue;
+      }
+      selfClosing = false;
+      TAttribute a;
+      a.Start = j;
+      while (j < n && !IsSpace(s[j]) && s[j] != u'=' && s[j] != u'>' && (s[j] != u'/' || j == a.Start)) ++j;
+      a.Name = LowerOf(StringView(s).substr(a.Start, j - a.Start));
+      size_t k = j;
+      while (k < n && IsSpace(s[k])) ++k;
+      if (k < n && s[k] == u'=') {
+        ++k;
+        while (k < n && IsSpace(s[k])) ++k;
+        if (k < n && (s[k] == u'"' || s[k] == u'\'')) {
+          const size_t close = s.find(s[k], k + 1);
+          const size_t vEnd = close == String::npos ? n : close;
+          a.Value = StringView(s).substr(k + 1, vEnd - k - 1);
+          j = close == String::npos ? n : close + 1;
+        } else {
+          const size_t vStart = k;
+          while (k < n && !IsSpace(s[k]) && s[k] != u'>') ++k;
+          a.Value = StringView(s).substr(vStart, k - vStart);
+          j = k;
+        }
+      }
+      a.End = j;
+      attrs.push_back(std::move(a));
+    }
+    const size_t tagEnd = j < n ? j + 1 : n;
+    const bool dropElement =
+        Kind == umForeign &&
+        IsOneOf(name, {u"frame", u"iframe", u"object", u"embed", u"applet", u"form", u"script", u"frameset"});
+    bool dropTag = dropElement;
+    if (!endTag && name == u"base") dropTag = true;
+    if (!endTag && name == u"meta")
+      for (const TAttribute& a : attrs) {
+        String v = LowerOf(a.Value);
+        while (!v.empty() && IsSpace(v.back())) v.pop_back();
+        while (!v.empty() && IsSpace(v.front())) v.erase(0, 1);
+        if (a.Name == u"http-equiv" && v == u"refresh") dropTag = true;
+      }
+    if (dropTag) {
+      i = tagEnd;
+      // A script goes with its content.
+      if (!endTag && name == u"script") {
+        i = RawTextEnd(s, i, name);
+        const size_t close = s.find(u'>', i);
+        i = close == String::npos ? n : close + 1;
+      }
+      continue;
+    }
+    if (endTag) {
+      out.append(s, i, tagEnd - i);
+      i = tagEnd;
+      continue;
+    }
+    std::vector<TVerdict> verdicts;
+    bool changed = false;
+    for (const TAttribute& a : attrs) {
+      verdicts.push_back(Judge(a, Kind));
+      changed = changed || verdicts.back() != vKeep;
+    }
+    if (!changed) {
+      out.append(s, i, tagEnd - i);
+    } else {
+      out.append(s, i, nameAt + name.size() - i);
+      for (size_t k = 0; k < attrs.size(); ++k) {
+        if (verdicts[k] == vDrop) continue;
+        out += u' ';
+        if (verdicts[k] == vEmpty)
+          out.append(s, attrs[k].Start, attrs[k].Name.size()).append(u"=\"\"");
+        else
+          out.append(s, attrs[k].Start, attrs[k].End - attrs[k].Start);
+      }
+      if (selfClosing) out += u'/';
+      out += u'>';
+    }
+    i = tagEnd;
+    // Raw text is copied as it stands, so markup-like text inside it is no tag.
+    if (IsOneOf(name, {u"script", u"style", u"textarea", u"title", u"xmp", u"iframe", u"noembed", u"noframes"})) {
+      const size_t end = RawTextEnd(s, i, name);
+      out.append(s, i, end - i);
+      i = end;
+    } else if (name == u"plaintext") {
+      out.append(s, i, n - i);
+      i = n;
+    }
+  }
+  return out;
+}
+
+}  // namespace qv

@@ -1,0 +1,61 @@
+// Markup from files made safe to show: what each kind keeps, empties and drops.
+#include <gtest/gtest.h>
+
+#include "markup/untrusted_html.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+
+namespace {
+
+std::string Confine(const std::string& HTML, TUntrustedMarkup Kind) {
+  return rtl::UTF16ToUTF8(ConfineUntrustedHTML(rtl::UTF8ToUTF16(HTML), Kind));
+}
+
+TEST(UntrustedHTML, ALocalPageKeepsItsMarkupButNoWayOut) {
+  struct {
+    std::string In, Out;
+  } cases[] = {
+      {"<p class=x>a &amp; b</p><!-- <base href=x> -->", "<p class=x>a &amp; b</p><!-- <base href=x> -->"},
+      {"<head><BASE href='http://x/'><title>t</title></head>", "<head><title>t</title></head>"},
+      {"<meta http-equiv=\" Refresh \" content=\"0;url=file:///etc\"><meta charset=utf-8>", "<meta charset=utf-8>"},
+      {"<a href=\"FILE:///etc/passwd\" id=a>x</a>", "<a href=\"\" id=a>x</a>"},
+      {"<img src=' file:/x.png'/>", "<img src=\"\"/>"},
+      {"<img src=\"fi\tle:/x.png\">", "<img src=\"\">"},
+      {"<a href=\"&#102;ile:///x\">x</a>", "<a href=\"\">x</a>"},
+      {"<a href=\"pics/a.png\">x</a><img src=\"http://web/p.png\">", "<a href=\"pics/a.png\">x</a><img src=\"http://web/p.png\">"},
+      {"<a href=\"a.html?x=1&amp;y=2\">", "<a href=\"a.html?x=1&amp;y=2\">"},
+      {"<script>if (a<b) document.write('<base href=x>')</script>", "<script>if (a<b) document.write('<base href=x>')</script>"},
+      {"<iframe src=\"frame.html\" onload=\"x()\"></iframe>", "<iframe src=\"frame.html\" onload=\"x()\"></iframe>"},
+      {"a < b <", "a < b <"},
+      {"<a href=\"file:x", "<a href=\"\">"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.In);
+    EXPECT_EQ(Confine(c.In, umLocalPage), c.Out);
+  }
+}
+
+TEST(UntrustedHTML, ForeignMarkupLosesActiveContentAndForeignSchemes) {
+  struct {
+    std::string In, Out;
+  } cases[] = {
+      {"<p onclick=\"x()\" ONMOUSEOVER=y class=k>t</p>", "<p class=k>t</p>"},
+      {"a<script src=x>evil('</p>')</script>b<SCRIPT>x</script >c", "abc"},
+      {"<iframe src=x></iframe><object data=y></object><embed src=z><form action=q><input></form>", "<input>"},
+      {"<a href=\"javascript:alert(1)\">x</a>", "<a>x</a>"},
+      {"<a href=\" java\nscript:x\">x</a>", "<a>x</a>"},
+      {"<a href=\"https://a/\">1</a><a href=mailto:a@b>2</a><a href=#top>3</a><a href=p.html>4</a>",
+       "<a href=\"https://a/\">1</a><a href=mailto:a@b>2</a><a href=#top>3</a><a href=p.html>4</a>"},
+      {"<a href=\"ftp://a/\">x</a>", "<a>x</a>"},
+      {"<img src=\"http://web/p.png\"><img src=\"cid:part1\"><img src=\"data:image/png;base64,AA\">",
+       "<img><img src=\"cid:part1\"><img src=\"data:image/png;base64,AA\">"},
+      {"<img src=\"data:text/html,x\"><img src=rel.png srcset=\"http://a 2x\">", "<img><img src=rel.png>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.In);
+    EXPECT_EQ(Confine(c.In, umForeign), c.Out);
+  }
+}
+
+}  // namespace
