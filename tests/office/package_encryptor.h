@@ -57,6 +57,8 @@ struct TAgilePackage {
   std::map<std::string, std::string> KeyData, EncryptedKey;
   std::string Package;  // "EncryptedPackage": plain size, then the segments
   std::vector<qv::TBytes> SegmentIVs;
+  // The integrity values other readers expect (not checked on reading).
+  std::string Hmac = rtl::UTF16ToUTF8(rtl::EncodeBase64(Pattern(64, 77)));
 };
 
 inline TAgilePackage MakeAgilePackage(const std::string& Plain, const std::u16string& Password,
@@ -111,7 +113,8 @@ inline std::string AgileDescriptor(const TAgilePackage& P) {
          "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\r\n"
          "<encryption xmlns=\"http://schemas.microsoft.com/office/2006/encryption\" "
          "xmlns:p=\"http://schemas.microsoft.com/office/2006/keyEncryptor/password\">"
-         "<keyData" + attrs(P.KeyData) + "/><keyEncryptors><keyEncryptor uri=\"password\"><p:encryptedKey" +
+         "<keyData" + attrs(P.KeyData) + "/><dataIntegrity encryptedHmacKey=\"" + P.Hmac +
+         "\" encryptedHmacValue=\"" + P.Hmac + "\"/><keyEncryptors><keyEncryptor uri=\"password\"><p:encryptedKey" +
          attrs(P.EncryptedKey) + "/></keyEncryptor></keyEncryptors></encryption>";
 }
 

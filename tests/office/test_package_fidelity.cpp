@@ -145,6 +145,9 @@ TEST(PackageFidelity, ProtectedPackagesMatchMsoffcrypto) {
   const bool peer = Have("msoffcrypto-tool --help");
   struct TCase {
     std::string Name, File, Password;
+    // msoffcrypto-tool 5.0 does not extend a short key with 0x36 bytes as the key derivation
+    // prescribes, so it cannot open bug53475-password-is-pass.docx (SHA-1 with 256-bit keys).
+    bool PeerOpens = true;
   };
   std::vector<TCase> cases;
   const std::string zip = qvtest::MakeZip({{"[Content_Types].xml", "<Types/>"},
@@ -160,7 +163,7 @@ TEST(PackageFidelity, ProtectedPackagesMatchMsoffcrypto) {
              {"xlsb/protected_passtika.xlsb", "tika"},
              {"xlsx/encryptSHA512.xlsx", "password"}}) {
       const TBytes b = rtl::ReadAllBytes(rtl::UTF8ToUTF16((std::filesystem::path(env) / file).string()));
-      cases.push_back({file, std::string(b.begin(), b.end()), password});
+      cases.push_back({file, std::string(b.begin(), b.end()), password, std::strstr(file, "53475") == nullptr});
     }
   int matched = 0;
   for (const TCase& c : cases) {
@@ -179,7 +182,9 @@ TEST(PackageFidelity, ProtectedPackagesMatchMsoffcrypto) {
     if (!peer) continue;
     TTempFile encrypted(c.File);
     std::string theirs;
-    if (!TheirDecryption(encrypted.Path, c.Password.empty() ? "VelvetSweatshop" : c.Password, theirs)) continue;
+    const bool opened = TheirDecryption(encrypted.Path, c.Password.empty() ? "VelvetSweatshop" : c.Password, theirs);
+    EXPECT_EQ(opened, c.PeerOpens);
+    if (!opened) continue;
     const uint32_t n = StoredPlainSize(c.File);
     ASSERT_LE(n, plain.size());
     EXPECT_EQ(theirs, plain.substr(0, n));
