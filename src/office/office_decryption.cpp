@@ -121,6 +121,11 @@ TBytes HashBytes(const TPackageDecryptionParameters& Parameters, const TBytes& D
   return HashDigest(Parameters.HashAlgorithm, Data);
 }
 
+TPackageDecryptionParameters::TSpunHash::~TSpunHash() {
+  if (!Hash.empty()) OPENSSL_cleanse(Hash.data(), Hash.size());
+  if (!Password.empty()) OPENSSL_cleanse(Password.data(), Password.size() * sizeof(char16_t));
+}
+
 TBytes GenerateKey(const TPackageDecryptionParameters& P, const TBytes& Salt, const uint8_t* BlockKey) {
   THtDigest d(P.HashAlgorithm);
   const size_t n = size_t(d.Size());
@@ -128,16 +133,27 @@ TBytes GenerateKey(const TPackageDecryptionParameters& P, const TBytes& Salt, co
   TSecret buf;
   buf.Bytes.resize(4 + n + 8);
   uint8_t* h = buf.Bytes.data() + 4;
-  d.Update(Salt.data(), Salt.size());
-  for (char16_t c : P.Password) {
-    const uint8_t unit[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
-    d.Update(unit, 2);
-  }
-  d.Final(h);
-  for (int32_t i = 0; i < P.SpinCount; ++i) {
-    PutLE32(buf.Bytes.data(), uint32_t(i));
-    d.Update(buf.Bytes.data(), 4 + n);
+  TPackageDecryptionParameters::TSpunHash& spun = P.SpunHash;
+  if (spun.SpinCount == P.SpinCount && spun.Algorithm == P.HashAlgorithm && spun.Hash.size() == n &&
+      spun.Salt == Salt && spun.Password == P.Password) {
+    std::memcpy(h, spun.Hash.data(), n);
+  } else {
+    d.Update(Salt.data(), Salt.size());
+    for (char16_t c : P.Password) {
+      const uint8_t unit[2] = {uint8_t(c & 0xFF), uint8_t(c >> 8)};
+      d.Update(unit, 2);
+    }
     d.Final(h);
+    for (int32_t i = 0; i < P.SpinCount; ++i) {
+      PutLE32(buf.Bytes.data(), uint32_t(i));
+      d.Update(buf.Bytes.data(), 4 + n);
+      d.Final(h);
+    }
+    spun.Hash.assign(h, h + n);
+    spun.Salt = Salt;
+    spun.Password = P.Password;
+    spun.SpinCount = P.SpinCount;
+    spun.Algorithm = P.HashAlgorithm;
   }
   if (P.Agile) {
     std::memcpy(h + n, BlockKey, 8);

@@ -53,6 +53,18 @@ struct TPackageDecryptionParameters {
   // Agile only.
   TBytes EncryptedKeyValue;
   TBytes KeyDataSalt;
+
+  // The password hashed through every spin round, kept for the next key of the same password,
+  // salt, hash and count (each password check derives two keys, the package a third); wiped
+  // when the record goes.
+  struct TSpunHash {
+    TBytes Hash, Salt;
+    String Password;
+    int32_t SpinCount = -1;
+    THtHashAlgorithm Algorithm = haSHA1;
+    ~TSpunHash();
+  };
+  mutable TSpunHash SpunHash;
 };
 
 // The hash name of an agile descriptor: "SHA1" and "SHA-1", "SHA256", "SHA384", "SHA512", "MD5",
