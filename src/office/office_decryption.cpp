@@ -49,8 +49,10 @@ void ReadAgileDescriptor(const TBytes& Info, TPackageDecryptionParameters& P) {
   std::unique_ptr<THtXMLNode> root;
   try {
     root = std::make_unique<THtXMLNode>(BytestoString(Info, 65001, 8, -1));
+  } catch (const rtl::EOutOfMemory&) {
+    throw;
   } catch (const rtl::Exception&) {
-    Encrypted();
+    Encrypted();  // a descriptor that is no XML
   }
   THtXMLNode* key = root->NodebyName(u"keyEncryptors/keyEncryptor/p:encryptedKey");
   THtXMLNode* data = root->NodebyName(u"keyData");
