@@ -12,37 +12,15 @@
 
 #include "office/cdf_container.h"
 #include "rtl/files.h"
+#include "shell_command.h"
 
 namespace qv {
 namespace {
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
+using qvtest::RunCommand;
+using qvtest::ShellQuote;
 
-// The command's standard output; Ok is false when it did not exit with 0.
-std::string RunCommand(const std::string& Cmd, bool& Ok) {
-  std::string out;
-  FILE* p = popen((Cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) {
-    Ok = false;
-    return out;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return out;
-}
-
-bool HaveGsf() {
-  bool ok = false;
-  RunCommand("gsf --version", ok);
-  return ok;
-}
+bool HaveGsf() { return qvtest::CommandSucceeds("gsf --version"); }
 
 // "f SIZE PATH" lines of gsf list, by path.
 std::map<std::string, int64_t> GsfList(const std::string& File, bool& Ok) {

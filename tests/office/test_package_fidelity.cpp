@@ -17,30 +17,13 @@
 #include "office/oo_document.h"
 #include "package_encryptor.h"
 #include "rtl/files.h"
+#include "shell_command.h"
 
 namespace qv {
 namespace {
 
-std::string ShellQuote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-std::string RunCommand(const std::string& Cmd, bool& Ok) {
-  std::string out;
-  FILE* p = popen((Cmd + " 2>/dev/null").c_str(), "r");
-  if (!p) {
-    Ok = false;
-    return out;
-  }
-  char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  const int status = pclose(p);
-  Ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return out;
-}
+using qvtest::RunCommand;
+using qvtest::ShellQuote;
 
 // unzip's listing decodes the names of archives made on FAT systems as code page 437 even where
 // they are flagged UTF-8: names with other bytes than ASCII are compared by their count only.
@@ -60,11 +43,7 @@ std::string ASCIILines(const std::string& Lines, int& Others) {
   return out;
 }
 
-bool Have(const char* Cmd) {
-  bool ok = false;
-  RunCommand(Cmd, ok);
-  return ok;
-}
+bool Have(const char* Cmd) { return qvtest::CommandSucceeds(Cmd); }
 
 struct TTempFile {
   std::string Path;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "formats/engine.h"
+#include "password_event.h"
 #include "qvtool.h"
 #include "rtl/files.h"
 
@@ -33,17 +34,7 @@ int RunConvert(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   qv::TConvertOptions options;
   for (char c : type) options.FileType.push_back(char16_t(c >= 'a' && c <= 'z' ? c - 32 : c));
-  if (havePassword) {
-    // The password answers the first request only, so a wrong one is not asked for again.
-    auto asked = std::make_shared<bool>(false);
-    const rtl::String p = rtl::UTF8ToUTF16(password);
-    options.OnPassword = [asked, p](qv::TObject*, rtl::String& Password) {
-      if (*asked) return false;
-      *asked = true;
-      Password = p;
-      return true;
-    };
-  }
+  if (havePassword) options.OnPassword = qvtool::PasswordOnce(password);
   const rtl::String name = rtl::UTF8ToUTF16(file);
   const rtl::String result = text ? qv::ConvertFileToText(name, options) : qv::ConvertFile(name, options);
   const std::string utf8 = rtl::UTF16ToUTF8(result);

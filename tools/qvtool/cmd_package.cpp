@@ -8,6 +8,7 @@
 
 #include "formats/engine.h"
 #include "office/oo_document.h"
+#include "password_event.h"
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
@@ -33,16 +34,7 @@ int RunPackage(const qvtool::Args& args) {
   const rtl::TBytes bytes = qvtool::ReadFileArg(file);
   try {
     qv::TOODocument doc;
-    if (havePassword) {
-      auto asked = std::make_shared<bool>(false);
-      const rtl::String p = rtl::UTF8ToUTF16(password);
-      doc.FOnPasswordRequest = [asked, p](qv::TObject*, rtl::String& Password) {
-        if (*asked) return false;
-        *asked = true;
-        Password = p;
-        return true;
-      };
-    }
+    if (havePassword) doc.FOnPasswordRequest = qvtool::PasswordOnce(password);
     rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
     doc.SetTextOnly(true);
     doc.LoadFromStream(s);
