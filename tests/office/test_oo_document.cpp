@@ -143,6 +143,14 @@ TEST(OODocument, PartsParseAndMissingPartsReadAsDummy) {
   EXPECT_NE(dynamic_cast<TOORelations*>(missing.get()), nullptr);
 }
 
+TEST(OODocument, PartsAreReadAsUTF8WithOrWithoutAMark) {
+  auto d = OpenPackage(qvtest::MakeZip({{"a.xml", "\xEF\xBB\xBF<a t=\"\xC3\xA9\xE2\x82\xAC\"/>"}, {"b.xml", "<b t=\"\xC3\xA9\"/>"}}));
+  auto a = d->LoadXML(u"a.xml");
+  EXPECT_EQ(a->Tag(), u"a");
+  EXPECT_EQ(a->GetAttribute(u"t"), u"\u00E9\u20AC");
+  EXPECT_EQ(d->LoadXML(u"b.xml")->GetAttribute(u"t"), u"\u00E9");
+}
+
 TEST(OODocument, ADuplicateNameTakesTheFirstEntry) {
   auto d = OpenPackage(qvtest::MakeZip({{"a.xml", "<first/>"}, {"a.xml", "<second/>"}}));
   EXPECT_EQ(d->EntryIndex(u"a.xml"), 0);
