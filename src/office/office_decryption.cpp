@@ -229,11 +229,13 @@ void ReadEncryptionInfo(TCDFContainer& Container, TPackageDecryptionParameters& 
 }
 
 TBytes DecryptPackageBytes(TCDFContainer& Container, const TPackageDecryptionParameters& P) {
-  const TBytes data = Container.StreambyName(u"EncryptedPackage")->Bytes();
-  if (data.size() < 8) return TBytes();
-  const int32_t plain = int32_t(LE32(data, 0));
+  const std::unique_ptr<rtl::TBytesStream> stream = Container.StreambyName(u"EncryptedPackage");
+  const uint8_t* data = stream->Memory();
+  const size_t size = size_t(stream->Size());
+  if (size < 8) return TBytes();
+  const int32_t plain = int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24);
   // The stored size bounds the segments read, and the bytes present bound the stored size.
-  const size_t present = data.size() - 8;
+  const size_t present = size - 8;
   size_t left = plain > 0 ? std::min((size_t(plain) + kBlockSize - 1) / kBlockSize * kBlockSize, present) : 0;
   TBytes out(left);
   TSecret key;
@@ -260,7 +262,7 @@ TBytes DecryptPackageBytes(TCDFContainer& Container, const TPackageDecryptionPar
       ivHash.Update(ivInput.data(), ivInput.size());
       ivHash.Final(iv.data());
     }
-    cipher.Process(iv.data(), iv.size(), data.data() + 8 + at, out.data() + at, n);
+    cipher.Process(iv.data(), iv.size(), data + 8 + at, out.data() + at, n);
     at += n;
     left -= n;
   }
