@@ -132,7 +132,7 @@ void PrintRatios() {
     const int reps = in.Bytes.size() > (4u << 20) ? 2 : 5;
     double ours = 1e30, theirs = 1e30;
     std::string failed;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 5; ++round) {
       ours = std::min(ours, Seconds([&] { benchmark::DoNotOptimize(OpenOurs(in)); }, reps));
       if (!peer || !failed.empty()) continue;
       const std::string t = RunCommand(Python() + " " + timing + " " + ShellQuote(in.Path) + " " + ShellQuote(in.Password) +
