@@ -205,6 +205,10 @@ TEST(OfficeDecryption, DescriptorsThatCannotBeReadAreEncryptedFiles) {
   EXPECT_EQ(Failure(qvtest::EncryptedFile(std::string("\x04\x00\x04\x00\x40\x00\x00\x00<a><b></a>", 19), good.Package),
                     u"pw"),
             "File is encrypted");
+  // Descriptor XML nested beyond the markup reader's bound.
+  std::string deep = std::string("\x04\x00\x04\x00\x40\x00\x00\x00", 8);
+  for (int i = 0; i < 2000; ++i) deep += "<e>";
+  EXPECT_EQ(Failure(qvtest::EncryptedFile(deep, good.Package), u"pw"), "File is encrypted");
   EXPECT_EQ(Failure(qvtest::EncryptedFile(std::string("\x03\x00\x02\x00", 4) + std::string(20, '\xFF'), good.Package),
                     u"pw"),
             "File is encrypted");
