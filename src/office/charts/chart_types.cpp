@@ -89,11 +89,12 @@ void PlaceLegend(THtChartLegend& Legend, THtXMLNode* Packet, TRectF& R, int32_t 
     if (!pos.empty()) {
       int32_t k = LegendPositionNames.Find(u"lp" + pos);
       Legend.Position = k < 0 ? lpUnknown : TLegendPosition(k);
+      // In right-to-left charts the given sides mirror; the default side is already the left.
+      if (rtlDir) {
+        if (Legend.Position == lpLeft) Legend.Position = lpRight;
+        else if (Legend.Position == lpRight) Legend.Position = lpLeft;
+      }
     }
-  }
-  if (rtlDir) {
-    if (Legend.Position == lpLeft) Legend.Position = lpRight;
-    else if (Legend.Position == lpRight) Legend.Position = lpLeft;
   }
   const double W = double(R.Right) - R.Left, H = double(R.Bottom) - R.Top;
   const bool horizontal = Legend.Position == lpTop || Legend.Position == lpBottom;
