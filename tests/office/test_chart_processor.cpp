@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "chart_test_support.h"
+#include "canvas/font_collection.h"
 #include "foundation/fast_string.h"
 #include "markup/html_node.h"
 #include "office/charts/chart_markup.h"
@@ -328,6 +329,81 @@ TEST_F(ChartProcessor, ActiveChartEmbedsItsMarkup) {
   // The whole output is one well-formed tree.
   THtXMLNode whole(out);
   EXPECT_EQ(U8(whole.Tag()), "div");
+}
+
+// Charts as the office chart converter writes them: upper-case element names, six palette
+// colours, one S per chart group, a LEGEND element and R rows of "x" and "y" (and "s" for
+// stacked groupings).
+String ConverterChart(const String& Series, const String& Legend, const String& Rows) {
+  return u"<chart width=\"480\" height=\"288\" style=\"background:#FFFFFF\"><COLORS><COLOR>#4472C4</COLOR>"
+         u"<COLOR>#ED7D31</COLOR><COLOR>#A5A5A5</COLOR><COLOR>#FFC000</COLOR><COLOR>#5B9BD5</COLOR>"
+         u"<COLOR>#70AD47</COLOR></COLORS><SERIES>" + Series + u"</SERIES><LEGEND" + Legend + u"/><ROWDATA>" + Rows +
+         u"</ROWDATA></chart>";
+}
+
+int32_t ExpectedItemWidth(std::initializer_list<const char16_t*> Names) {
+  std::unique_ptr<THtFontCollection> fonts(RefCanvasClassOTF()->CreateFontCollection());
+  THtFont* f = fonts->GetFont(u"Arial", THtFontStyles(), {}, 13);
+  int32_t w = 50;
+  for (const char16_t* n : Names) {
+    String t = n;
+    w = std::max(w, int32_t(rtl::Round(double(RefCanvasClassOTF()->MeasureString(t, f, THtTextStyle(), 1, 1, int32_t(t.size()))))));
+  }
+  return w + 25;
+}
+
+TEST_F(ChartProcessor, ConverterChartsGiveTheirFramesRangesAndLegends) {
+  // A column chart of one group: no legend for a single unstacked series.
+  auto p = ParsedChart(ConverterChart(u"<S type=\"bar\" x=\"x\" y=\"y\" percent3d=\"0\" />", u" position=\"bottom\"",
+                                      u"<R x=\"Q1\" y=\"10\" /><R x=\"Q2\" y=\"25\" /><R x=\"Q3\" y=\"17\" />"));
+  std::string svg = U8(p->GenerateHTML());
+  EXPECT_EQ(svg.rfind("<svg width=\"480\" height=\"288\" class=\"bar\" viewbox=\"0 0 480 288\" "
+                      "style=\"background:#FFFFFF\"><g class=\"series\" id=\"\"/></svg>", 0), 0u) << svg;
+  EXPECT_EQ(p->miny, 0);
+  EXPECT_EQ(p->maxy, 25);
+  EXPECT_FALSE(p->Is3d);
+  EXPECT_FALSE(p->Legend.Visible);
+  double top, bottom, step;
+  p->GetYScale(nullptr, top, bottom, step);
+  EXPECT_EQ(step, 4);
+  EXPECT_EQ(top, 28);
+  EXPECT_EQ(p->ccolors[1], 0xFFED7D31u);
+  EXPECT_EQ(p->ccolors[5], 0xFF70AD47u);
+
+  // A stacked grouping: one legend item per stack, at the bottom.
+  p = ParsedChart(ConverterChart(u"<S type=\"bar\" x=\"x\" y=\"y\" percent3d=\"0\"  stack=\"s\" />", u" position=\"bottom\"",
+                                 u"<R x=\"Q1\" y=\"10\" s=\"North\" /><R x=\"Q1\" y=\"5\" s=\"South\" />"
+                                 u"<R x=\"Q2\" y=\"-3\" s=\"North\" /><R x=\"Q2\" y=\"8\" s=\"South\" />"));
+  p->GenerateHTML();
+  EXPECT_EQ(p->miny, -3);
+  EXPECT_EQ(p->maxy, 15);
+  ASSERT_TRUE(p->Legend.Visible);
+  const int32_t iw = ExpectedItemWidth({u"North", u"South"});
+  EXPECT_EQ(p->Legend.ItemWidth, iw);
+  EXPECT_EQ(p->Legend.Count, 2);
+  EXPECT_EQ(p->Legend.Lines, 1);
+  EXPECT_FLOAT_EQ(p->Legend.R.Left, (480 - 2 * iw) / 2.0f);
+  EXPECT_FLOAT_EQ(p->Legend.R.Right, (480 - 2 * iw) / 2.0f + 2 * iw);
+  EXPECT_FLOAT_EQ(p->Legend.R.Top, 288 - 10 - 20);
+  EXPECT_FLOAT_EQ(p->DefaultChartRect.Bottom, 288 - 30);
+
+  // A combination of a column and a line group: a right legend of two unnamed items.
+  p = ParsedChart(ConverterChart(u"<S type=\"bar\" x=\"x\" y=\"y\" percent3d=\"0\" /><S type=\"line\" x=\"x\" y=\"y\" "
+                                 u"percent3d=\"20\" />",
+                                 u"", u"<R x=\"Jan\" y=\"2,5\" /><R x=\"Feb\" y=\"4\" />"));
+  svg = U8(p->GenerateHTML());
+  EXPECT_EQ(svg.rfind("<svg width=\"480\" height=\"288\" class=\"line\"", 0), 0u) << svg;
+  EXPECT_TRUE(p->Is3d);
+  EXPECT_EQ(p->miny, 0);
+  EXPECT_EQ(p->maxy, 4);
+  EXPECT_EQ(p->Legend.Position, lpRight);
+  EXPECT_EQ(p->Legend.ItemWidth, 75);
+  EXPECT_FLOAT_EQ(p->Legend.R.Left, 400);
+  EXPECT_FLOAT_EQ(p->Legend.R.Right, 475);
+  EXPECT_FLOAT_EQ(p->Legend.R.Top, 20);
+  EXPECT_FLOAT_EQ(p->Legend.R.Bottom, 60);
+  EXPECT_FLOAT_EQ(p->DefaultChartRect.Right, 405);
+  EXPECT_EQ(Recorded().size(), 1u + 1u + 2u);
 }
 
 TEST(ChartMarkup, EmbeddedMarkupRoundTrip) {
