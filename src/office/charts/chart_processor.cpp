@@ -113,8 +113,12 @@ THtFont* THtChartProcessor::LegendFont(bool Bold) {
   if (!FFonts) {
     FFonts = cc->SharedFontCollection();
     if (!FFonts) {
-      FOwnFonts.reset(cc->CreateFontCollection());
-      FFonts = FOwnFonts.get();
+      // A class without a shared collection gets one per thread, so that a document of many
+      // charts loads its font files once.
+      thread_local std::unordered_map<const THtCanvasClass*, std::unique_ptr<THtFontCollection>> own;
+      std::unique_ptr<THtFontCollection>& c = own[cc];
+      if (!c) c.reset(cc->CreateFontCollection());
+      FFonts = c.get();
     }
   }
   String fs = Packet ? Packet->GetAttribute(u"fontsize") : String();
@@ -180,6 +184,7 @@ void THtChartProcessor::GetXScale(THtXMLNode*, double& xtop, double& xbottom, do
 // The picture
 
 String THtChartProcessor::GenerateHTML() {
+  if (!Packet) Packet = std::make_unique<THtXMLNode>(u"<chart/>");  // not parsed: an empty chart
   THtXMLNode* chart = Packet.get();
   String cw = chart->GetAttribute(u"chartwidth");
   Width = rtl::StrToIntDef(cw.empty() ? chart->GetAttribute(u"width") : cw, 0);

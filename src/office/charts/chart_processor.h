@@ -156,7 +156,6 @@ class THtChartProcessor {
 
  private:
   std::unordered_map<String, std::unique_ptr<TScriptExpression>> FExpressions;
-  std::unique_ptr<THtFontCollection> FOwnFonts;
   THtFontCollection* FFonts = nullptr;
   THtFont* FLegendFonts[2] = {nullptr, nullptr};
 };

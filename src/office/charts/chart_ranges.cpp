@@ -154,8 +154,14 @@ void CalcSeriesRange(THtChartProcessor& Chart, THtXMLNode* Series) {
   }
   if (showSum) {
     if (stacked) {
-      for (const TStackSums& s : Chart.StackSums)
-        Series->SetAttribute(u"sumx-" + s.stack, rtl::FormatFloat(Chart.LegendFormat(), s.sumx));
+      // Set in name order, so that each attribute goes to the end of the sorted list rather than
+      // moving the others.
+      std::vector<const TStackSums*> sums;
+      sums.reserve(Chart.StackSums.size());
+      for (const TStackSums& s : Chart.StackSums) sums.push_back(&s);
+      std::sort(sums.begin(), sums.end(), [](const TStackSums* a, const TStackSums* b) { return a->stack < b->stack; });
+      for (const TStackSums* s : sums)
+        Series->SetAttribute(u"sumx-" + s->stack, rtl::FormatFloat(Chart.LegendFormat(), s->sumx));
     } else {
       Series->SetAttribute(u"sumx", rtl::FormatFloat(Chart.LegendFormat(), total));
     }
