@@ -406,6 +406,20 @@ TEST_F(ChartProcessor, ConverterChartsGiveTheirFramesRangesAndLegends) {
   EXPECT_EQ(Recorded().size(), 1u + 1u + 2u);
 }
 
+TEST_F(ChartProcessor, ConverterChartInsideAReportTree) {
+  TReportRoot root;
+  root.Parse(u"<div>" + ConverterChart(u"<S type=\"bar\" x=\"x\" y=\"y\" percent3d=\"0\" />", u"",
+                                        u"<R x=\"Q1\" y=\"10\" /><R x=\"Q2\" y=\"25\" />") + u"</div>");
+  String out = Written(root);
+  THtXMLNode p(out);
+  THtXMLNode* svg = p.NodebyName(u"svg");
+  ASSERT_NE(svg, nullptr) << U8(out);
+  EXPECT_EQ(U8(svg->GetAttribute(u"viewbox")), "0 0 480 288");
+  EXPECT_EQ(U8(svg->GetAttribute(u"style")), "background:#FFFFFF");
+  ASSERT_EQ(Recorded().size(), 1u);
+  EXPECT_EQ(Recorded()[0].XValues, (std::vector<String>{u"Q1", u"Q2"}));
+}
+
 TEST(ChartMarkup, EmbeddedMarkupRoundTrip) {
   for (const char16_t* s : {u"", u"<a b=\"--\">-->&amp;&#45;</a>", u"---", u"&", u"<!-- x -->"}) {
     String e = EncodeEmbeddedChartMarkup(s);
