@@ -297,24 +297,20 @@ struct TScriptExpression::TParser {
     }
     return l;
   }
-  int32_t ParseAdditive() {
-    int32_t l = ParseTerm();
-    while (IsOp(u"+") || IsOp(u"-")) {
-      TBinaryOp op = Cur().Text == u"+" ? boAdd : boSub;
+  // One level of left-associative operators: First and Second with their operations, operands
+  // parsed by Operand.
+  int32_t LeftAssociative(int32_t (TParser::*Operand)(), const char16_t* First, TBinaryOp FirstOp,
+                          const char16_t* Second, TBinaryOp SecondOp) {
+    int32_t l = (this->*Operand)();
+    while (IsOp(First) || IsOp(Second)) {
+      TBinaryOp op = Cur().Text == First ? FirstOp : SecondOp;
       ++P;
-      l = Binary(nkBinary, op, l, ParseTerm());
+      l = Binary(nkBinary, op, l, (this->*Operand)());
     }
     return l;
   }
-  int32_t ParseTerm() {
-    int32_t l = ParseUnary();
-    while (IsOp(u"*") || IsOp(u"/")) {
-      TBinaryOp op = Cur().Text == u"*" ? boMul : boDiv;
-      ++P;
-      l = Binary(nkBinary, op, l, ParseUnary());
-    }
-    return l;
-  }
+  int32_t ParseAdditive() { return LeftAssociative(&TParser::ParseTerm, u"+", boAdd, u"-", boSub); }
+  int32_t ParseTerm() { return LeftAssociative(&TParser::ParseUnary, u"*", boMul, u"/", boDiv); }
   int32_t ParseUnary() {
     if (IsOp(u"-") || IsOp(u"+")) {
       bool neg = Cur().Text == u"-";
