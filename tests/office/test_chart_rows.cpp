@@ -58,6 +58,10 @@ TEST_F(ChartRows, FilterKeepsRowsThatAreNotFalse) {
   auto p = ParsedChart(WithRows(u"<r x=\"1\" value=\"3\"/><r x=\"2\" value=\"7\"/><r x=\"3\"/><r x=\"4\" VALUE=\"9\"/>",
                                 u"x=\"x\" y=\"y\"", u"<sql filter=\"value &gt; 5\"/>"));
   EXPECT_EQ(Attr(*p, u"x"), (std::vector<String>{u"2", u"3", u"4"}));
+  // The report's object names are not the row's fields.
+  p = ParsedChart(WithRows(u"<r x=\"1\" report=\"0\"/><r x=\"2\" report=\"1\"/>", u"x=\"x\" y=\"y\"",
+                           u"<sql filter=\"report = 0\"/>"));
+  EXPECT_EQ(Attr(*p, u"x"), (std::vector<String>{u"1", u"2"}));
   EXPECT_THROW(ParsedChart(WithRows(u"<r x=\"1\"/>", u"x=\"x\"", u"<sql filter=\"value &gt;\"/>")), EScriptError);
 }
 

@@ -143,6 +143,9 @@ void LoadRows(THtChartProcessor& Chart) {
   if (filter.empty()) return;
   TScriptExpression e(filter);
   e.OnGetVariable = [&Chart](const String& Name, rtl::Variant& Value) { return Chart.RowVariable(Name, Value); };
+  // The names of the report's objects are taken before the row's fields; objects carry no value
+  // in expressions here.
+  for (const char16_t* name : {u"datapacket", u"rowdata", u"report", u"context"}) e.SetVar(name, rtl::Variant());
   std::vector<THtNode*> rows = RowNodes(Chart.Rows), keep;
   keep.reserve(rows.size());
   bool changed = false;
