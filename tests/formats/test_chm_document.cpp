@@ -244,6 +244,13 @@ TEST(CHMDocument, ResetTableSizesAreBoundedByTheSection) {
     EXPECT_EQ(Open(f)->ReadFile(u"b.htm"), Bytes(all.begin() + 2 * B + 100, all.begin() + 3 * B));
   }
   {
+    // A declared length of 4 GiB reads to the section's end.
+    auto doc = Open(file);
+    TCHMContentObject huge = *doc->FindEntry(u"b.htm");
+    huge.Length = 0xFFFFFFFFu;
+    EXPECT_EQ(doc->ReadEntry(&huge), b.Compressed[1].second);
+  }
+  {
     // A block count beyond the table's own bytes counts only the offsets it holds.
     Bytes f = file;
     chmfix::Put32(f, rt + 4, 0x7FFFFFFF);

@@ -118,8 +118,15 @@ void TCHMDocument::Open() {
 
 void TCHMDocument::LoadDirectory() {
   if (FLoaded) return;
+  try {
+    ReadDirectory();
+  } catch (...) {
+    FEntries.clear();
+    FIndex.clear();
+    FSectionNames.clear();
+    throw;
+  }
   FLoaded = true;
-  ReadDirectory();
 }
 
 void TCHMDocument::ReadDirectory() {
@@ -217,14 +224,20 @@ TBytes TCHMDocument::ReadEntry(const TCHMContentObject* Entry) {
 TCHMDocument::TLZXSection* TCHMDocument::CompressedSection(uint32_t Section, const String& Path) {
   auto found = FSections.find(Section);
   if (found != FSections.end()) return found->second->Valid ? found->second.get() : nullptr;
+  // The parameters are read once; a section that cannot be read stays so for this document.
   auto s = std::make_unique<TLZXSection>();
-  TLZXSection* r = s.get();
+  s->Valid = ReadSectionParameters(*s, Path);
+  TLZXSection* r = s->Valid ? s.get() : nullptr;
   FSections.emplace(Section, std::move(s));
+  return r;
+}
 
+bool TCHMDocument::ReadSectionParameters(TLZXSection& S, const String& Path) {
+  TLZXSection* r = &S;
   const TBytes control = ReadEntryFromSection0(Path + u"ControlData");
-  if (control.size() < 20 || std::memcmp(&control[4], "LZXC", 4) != 0) return nullptr;
+  if (control.size() < 20 || std::memcmp(&control[4], "LZXC", 4) != 0) return false;
   const uint32_t version = Get32(&control[8]);
-  if (version > 2) return nullptr;
+  if (version > 2) return false;
   // Version 2 counts the reset interval and the window in units of 32 KiB, older ones in bytes.
   const uint64_t unit = version == 2 ? 0x8000 : 1;
   const uint64_t resetBytes = uint64_t(Get32(&control[12])) * unit;
@@ -232,16 +245,16 @@ TCHMDocument::TLZXSection* TCHMDocument::CompressedSection(uint32_t Section, con
   int32_t bits = 0;
   while (bits < 40 && (uint64_t(1) << bits) < windowBytes) ++bits;
   if ((uint64_t(1) << bits) != windowBytes || bits < TLZXDecoder::MinWindowBits || bits > TLZXDecoder::MaxWindowBits)
-    return nullptr;
+    return false;
 
   const TBytes table = ReadEntryFromSection0(Path + ResetTablePath);
-  if (table.size() < 40) return nullptr;
+  if (table.size() < 40) return false;
   const uint64_t blocks = std::min<uint64_t>(Get32(&table[4]), (table.size() - 40) / 8);
   const uint64_t blockSize = Get64(&table[32]);
   // A block must fit the window, and the resets fall on block boundaries.
-  if (blockSize == 0 || blockSize > windowBytes || resetBytes == 0 || resetBytes % blockSize != 0) return nullptr;
+  if (blockSize == 0 || blockSize > windowBytes || resetBytes == 0 || resetBytes % blockSize != 0) return false;
   const TCHMContentObject* content = FindEntry(Path + u"Content");
-  if (!content) return nullptr;
+  if (!content) return false;
   r->WindowBits = bits;
   r->BlockSize = blockSize;
   r->ResetBlocks = resetBytes / blockSize;
@@ -250,8 +263,7 @@ TCHMDocument::TLZXSection* TCHMDocument::CompressedSection(uint32_t Section, con
   r->ContentStart = FContentOffset + content->Offset;
   r->BlockOffsets.resize(size_t(blocks));
   for (uint64_t i = 0; i < blocks; ++i) r->BlockOffsets[size_t(i)] = Get64(&table[size_t(40 + 8 * i)]);
-  r->Valid = true;
-  return r;
+  return true;
 }
 
 TBytes TCHMDocument::ReadEntryFromSection0(const String& Name) {

@@ -93,6 +93,7 @@ class TCHMDocument {
   // The bytes of a storage's own file (ControlData, the reset table), which lie in section 0.
   TBytes ReadEntryFromSection0(const String& Name);
   TLZXSection* CompressedSection(uint32_t Section, const String& Path);
+  bool ReadSectionParameters(TLZXSection& S, const String& Path);
   TBytes ReadCompressed(TLZXSection& S, const TCHMContentObject& Entry);
   const std::vector<uint8_t>* DecodeBlock(TLZXSection& S, uint64_t Block);
 
