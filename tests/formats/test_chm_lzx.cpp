@@ -211,6 +211,25 @@ TEST(LZXDecoder, MatchesOutsideTheWindowAnswerBadData) {
   }
 }
 
+TEST(LZXDecoder, MatchReachingAroundTheWindowReadsTheLastLap) {
+  // A second lap of a 2^15 window: a match of the largest offset reads the bytes just ahead of
+  // its target, which still hold the first lap.
+  Bytes lap(32768);
+  for (size_t i = 0; i < lap.size(); ++i) lap[i] = uint8_t(i * 7 + i / 256);
+  TLZXWriter w(15);
+  w.Header(false);
+  w.Uncompressed(lap);
+  const Bytes f1 = w.EndFrame();
+  w.TreeBlock(false, 8);
+  w.Token(Match(8, 32765));
+  const Bytes f2 = w.EndFrame();
+  TLZXDecoder d(15);
+  EXPECT_EQ(Decode(d, f1, 32768).Status, OK);
+  const TResult r = Decode(d, f2, 8);
+  EXPECT_EQ(r.Status, OK);
+  EXPECT_EQ(r.Text, std::string(lap.begin() + 3, lap.begin() + 11));
+}
+
 TEST(LZXDecoder, InputReadPastItsEndAnswersBadData) {
   TLZXWriter w(16);
   w.Header(false);

@@ -314,11 +314,12 @@ const std::vector<uint8_t>* TCHMDocument::DecodeBlock(TLZXSection& S, uint64_t B
 TBytes TCHMDocument::ReadCompressed(TLZXSection& S, const TCHMContentObject& Entry) {
   if (Entry.Length == 0 || Entry.Offset >= S.Uncompressed) return {};
   // An entry reaching past the section's end gets what the section holds.
-  const uint64_t end = std::min<uint64_t>(uint64_t(Entry.Offset) + Entry.Length, S.Uncompressed);
+  const uint64_t end =
+      std::min({uint64_t(Entry.Offset) + Entry.Length, S.Uncompressed, uint64_t(Entry.Offset) + MaxEntryBytes});
   const uint64_t first = Entry.Offset / S.BlockSize;
   const uint64_t last = (end - 1) / S.BlockSize;
   TBytes r;
-  r.reserve(size_t(end - Entry.Offset));
+  r.reserve(size_t(std::min<uint64_t>(end - Entry.Offset, uint64_t(1) << 20)));
   for (uint64_t k = first; k <= last; ++k) {
     const uint64_t from = S.BlockOffsets[size_t(k)];
     // A block outside "Content" ends the file with what was decoded before it.

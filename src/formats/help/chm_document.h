@@ -80,6 +80,10 @@ class TCHMDocument {
 
   static TDirChunkType ChunkType(const uint8_t* Signature);
 
+  // The most bytes one compressed internal file gives: the bound on what a few bytes of a
+  // hostile file can make the decompressor produce.
+  static inline uint64_t MaxEntryBytes = uint64_t(256) << 20;
+
  private:
   struct TLZXSection;
 

@@ -277,7 +277,9 @@ int32_t TLZXDecoder::DecodeRun(TBitInput& In, int32_t Run) {
     if (offset > uint32_t(FWindowSize) || pos + length > FWindowSize) return -1;
     uint32_t src = (uint32_t(pos) - offset) & mask;
     if (offset >= uint32_t(length) && src + uint32_t(length) <= uint32_t(FWindowSize)) {
-      std::memcpy(window + pos, window + src, size_t(length));
+      // A source wrapped to the window's end may lie just ahead of the target: copied forward,
+      // as byte by byte.
+      std::memmove(window + pos, window + src, size_t(length));
       pos += length;
     } else {
       for (int32_t i = 0; i < length; ++i) {

@@ -125,8 +125,6 @@ class TLZXDecoder {
   int32_t FWindowPosition = 0;
   // Bytes a match of the previous call wrote beyond its output; they open this call's output.
   int32_t FCarry = 0;
-  const uint8_t* FInput = nullptr;  // this call's input, for uncompressed blocks
-  int32_t FInputLength = 0;
 
   uint32_t FPositionBase[51] = {};
   uint8_t FExtraBits[51] = {};
