@@ -94,6 +94,7 @@ void PrintRatios() {
   std::printf("%-40s %8s %12s %12s %7s\n", "file (one thread, alternating rounds)", "files", "ours ms", "peer ms",
               "ratio");
   double sumOurs = 0, sumPeer = 0;
+  std::vector<double> ratios;
   for (const TInput& in : Inputs()) {
     size_t files = 0;
     try {
@@ -114,11 +115,18 @@ void PrintRatios() {
     }
     sumOurs += ours;
     sumPeer += peer;
+    ratios.push_back(ours / peer);
     std::printf("%-40s %8zu %12.3f %12.3f %7.3f\n", in.Name.c_str(), files, ours * 1e3 / rounds, peer * 1e3 / rounds,
                 ours / peer);
   }
   std::printf("%-40s %8s %12.3f %12.3f %7.3f\n", "total (per round)", "", sumOurs * 1e3 / rounds,
               sumPeer * 1e3 / rounds, sumPeer > 0 ? sumOurs / sumPeer : 0.0);
+  if (!ratios.empty()) {
+    std::sort(ratios.begin(), ratios.end());
+    const size_t n = ratios.size();
+    const double median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+    std::printf("median ours/extract_chmLib round per file: %.3f\n", median);
+  }
 }
 
 void BM_ReadEveryFile(benchmark::State& state, const TInput* in) {

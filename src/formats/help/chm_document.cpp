@@ -137,6 +137,12 @@ void TCHMDocument::ReadDirectory() {
     const TBytes chunk = ReadAt(FDirectoryOffset + uint64_t(i) * FChunkSize, FChunkSize);
     if (chunk.size() < FChunkSize) break;
     if (ChunkType(chunk.data()) == ctPMGL) ReadChunk(chunk.data(), FChunkSize);
+    // Room for as many entries in every chunk as the first one held.
+    if (i == 0 && FChunkCount > 1) {
+      const size_t expected = std::min<size_t>(FEntries.size() * size_t(FChunkCount), size_t(1) << 20);
+      FEntries.reserve(expected);
+      FIndex.reserve(expected);
+    }
   }
   ReadNameList();
 }
