@@ -192,6 +192,42 @@ TEST(CHMDocument, ControlDataOfOtherWindowAndResetIsFollowed) {
   EXPECT_EQ(doc->ReadFile(u"a.htm"), b.Compressed[0].second);
 }
 
+TEST(CHMDocument, TwoCompressedSectionsReadInTurn) {
+  // A second storage over the same bytes as the first: files of sections 1 and 2 read in turn,
+  // each section taking the decoder from the other.
+  TChmBuilder b;
+  b.Compressed = {{"/a.htm", Sample(50000, 1)}, {"/b.htm", Sample(40000, 2)}};
+  b.Build();
+  std::vector<TDirEntry> entries;
+  Bytes s0 = b.Section0;
+  Bytes names;
+  chmfix::Put16(names, 0, 0);
+  chmfix::Put16(names, 2, 3);
+  for (std::u16string n : {u"Uncompressed", u"MSCompressed", u"Second"}) {
+    chmfix::Put16(names, names.size(), uint32_t(n.size()));
+    for (char16_t c : n) chmfix::Put16(names, names.size(), c);
+    chmfix::Put16(names, names.size(), 0);
+  }
+  for (const TDirEntry& e : b.Entries) {
+    if (e.Name == "::DataSpace/NameList") {
+      entries.push_back(TDirEntry{e.Name, 0, s0.size(), names.size()});
+      continue;
+    }
+    entries.push_back(e);
+    if (e.Name.rfind(Storage, 0) == 0)
+      entries.push_back(TDirEntry{"::DataSpace/Storage/Second/" + e.Name.substr(Storage.size()), 0, e.Offset, e.Length});
+    if (e.Section == 1) entries.push_back(TDirEntry{"/second" + e.Name, 2, e.Offset, e.Length});
+  }
+  s0.insert(s0.end(), names.begin(), names.end());
+  auto doc = Open(chmfix::WriteChm(entries, s0));
+  ASSERT_EQ(doc->SectionNames().size(), 3u);
+  for (int round = 0; round < 2; ++round)
+    for (const auto& [name, data] : b.Compressed) {
+      EXPECT_EQ(doc->ReadFile(rtl::UTF8ToUTF16(name.substr(1))), data) << name;
+      EXPECT_EQ(doc->ReadFile(rtl::UTF8ToUTF16("second" + name)), data) << name;
+    }
+}
+
 TEST(CHMDocument, ControlDataRefusedGivesNoBytes) {
   struct TCase {
     const char* What;

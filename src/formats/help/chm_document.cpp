@@ -284,7 +284,20 @@ const std::vector<uint8_t>* TCHMDocument::DecodeBlock(TLZXSection& S, uint64_t B
       return &S.Cache.front().second;
     }
   const uint64_t resetAt = Block - Block % S.ResetBlocks;
-  if (!S.Decoder) S.Decoder = std::make_unique<TLZXDecoder>(S.WindowBits);
+  if (!S.Decoder) {
+    // One section decodes at a time: the window and blocks of the one before are given back,
+    // so a file of many sections costs no more than one.
+    if (FActiveSection && FActiveSection != &S) {
+      FActiveSection->Decoder.reset();
+      FActiveSection->Cache.clear();
+      FActiveSection->CacheBytes = 0;
+      FActiveSection->NextBlock = UINT64_MAX;
+    }
+    FActiveSection = nullptr;
+    S.Decoder = std::make_unique<TLZXDecoder>(S.WindowBits);
+    S.NextBlock = UINT64_MAX;
+    FActiveSection = &S;
+  }
   // The decoder goes on where it stands when that is inside this block's reset interval and not
   // beyond the block; otherwise it starts again at the interval's first block.
   if (!(S.NextBlock != UINT64_MAX && S.NextBlock > resetAt && S.NextBlock <= Block)) S.NextBlock = resetAt;

@@ -72,7 +72,10 @@ class TCHMDocument {
 
   // The entries in directory order.
   const std::vector<TCHMContentObject>& Entries();
-  const std::vector<String>& SectionNames() const { return FSectionNames; }
+  const std::vector<String>& SectionNames() {
+    LoadDirectory();
+    return FSectionNames;
+  }
   const String& FileName() const { return FFileName; }
   const TCHMHeader& Header() const { return FHeader; }
   const TCHMDirectoryHeader& DirectoryHeader() const { return FDirectoryHeader; }
@@ -115,6 +118,7 @@ class TCHMDocument {
   std::unordered_map<String, size_t> FIndex;
   std::vector<String> FSectionNames;
   std::unordered_map<uint32_t, std::unique_ptr<TLZXSection>> FSections;
+  TLZXSection* FActiveSection = nullptr;  // the section that holds a decoder
 };
 
 }  // namespace qv
