@@ -239,7 +239,6 @@ TCHMDocument::TLZXSection* TCHMDocument::CompressedSection(uint32_t Section, con
 }
 
 bool TCHMDocument::ReadSectionParameters(TLZXSection& S, const String& Path) {
-  TLZXSection* r = &S;
   const TBytes control = ReadEntryFromSection0(Path + u"ControlData");
   if (control.size() < 20 || std::memcmp(&control[4], "LZXC", 4) != 0) return false;
   const uint32_t version = Get32(&control[8]);
@@ -261,14 +260,14 @@ bool TCHMDocument::ReadSectionParameters(TLZXSection& S, const String& Path) {
   if (blockSize == 0 || blockSize > windowBytes || resetBytes == 0 || resetBytes % blockSize != 0) return false;
   const TCHMContentObject* content = FindEntry(Path + u"Content");
   if (!content) return false;
-  r->WindowBits = bits;
-  r->BlockSize = blockSize;
-  r->ResetBlocks = resetBytes / blockSize;
-  r->Uncompressed = std::min<uint64_t>(Get64(&table[16]), blocks * blockSize);
-  r->Compressed = std::min<uint64_t>(Get64(&table[24]), content->Length);
-  r->ContentStart = FContentOffset + content->Offset;
-  r->BlockOffsets.resize(size_t(blocks));
-  for (uint64_t i = 0; i < blocks; ++i) r->BlockOffsets[size_t(i)] = Get64(&table[size_t(40 + 8 * i)]);
+  S.WindowBits = bits;
+  S.BlockSize = blockSize;
+  S.ResetBlocks = resetBytes / blockSize;
+  S.Uncompressed = std::min<uint64_t>(Get64(&table[16]), blocks * blockSize);
+  S.Compressed = std::min<uint64_t>(Get64(&table[24]), content->Length);
+  S.ContentStart = FContentOffset + content->Offset;
+  S.BlockOffsets.resize(size_t(blocks));
+  for (uint64_t i = 0; i < blocks; ++i) S.BlockOffsets[size_t(i)] = Get64(&table[size_t(40 + 8 * i)]);
   return true;
 }
 
@@ -319,6 +318,13 @@ const std::vector<uint8_t>* TCHMDocument::DecodeBlock(TLZXSection& S, uint64_t B
       status = TLZXDecoder::DecrIllegalData;
     }
     if (status != TLZXDecoder::DecrOK) return nullptr;
+    // A block decoded again on the way to another replaces its earlier copy.
+    for (auto it = S.Cache.begin(); it != S.Cache.end(); ++it)
+      if (it->first == k) {
+        S.CacheBytes -= it->second.size();
+        S.Cache.erase(it);
+        break;
+      }
     S.CacheBytes += out.size();
     S.Cache.emplace_front(k, std::move(out));
     while (S.CacheBytes > BlockCacheBytes && S.Cache.size() > 1) {
