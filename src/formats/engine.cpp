@@ -24,6 +24,7 @@
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
 #include "office/image_converter.h"
+#include "office/metafile/pict_image.h"
 #include "office/tiff_image.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
@@ -41,6 +42,8 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TIFF", u"*.tiff", u"TIFF", MakeRef<TTiffConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TIF", u"*.tif", u"TIF", MakeRef<TTiffConverterInt>());
   // Files converted by their content are named by the office format qualifier.
