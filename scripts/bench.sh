@@ -83,6 +83,10 @@ if [ -z "$filter" ] || [[ "svg_vs_rsvg" == *"$filter"* ]]; then
   echo "== svg_vs_rsvg"
   python3 "$top/bench/svg_vs_rsvg.py" "$qvtool" | tee "$results/svg_vs_rsvg.txt"
 fi
+if [ -z "$filter" ] || [[ "bench_pictures" == *"$filter"* ]]; then
+  echo "== bench_pictures"
+  python3 "$top/bench/bench_pictures.py" "$qvtool" | tee "$results/bench_pictures.txt"
+fi
 if [ -z "$filter" ] || [[ "startup_vs_peers" == *"$filter"* ]]; then
   echo "== startup_vs_peers"
   python3 "$top/bench/startup_vs_peers.py" "$qvtool" | tee "$results/startup_vs_peers.txt"

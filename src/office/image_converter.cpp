@@ -29,18 +29,22 @@ namespace qv {
 
 namespace {
 
+// Swaps the first and third byte of W four-byte pixels: red, green, blue, alpha to blue, green,
+// red, alpha and back.
+void SwapRedBlue(const uint8_t* S, uint8_t* D, int64_t W) {
+  for (int64_t x = 0; x < W; ++x, S += 4, D += 4) {
+    D[0] = S[2];
+    D[1] = S[1];
+    D[2] = S[0];
+    D[3] = S[3];
+  }
+}
+
 // Straight blue, green, red, alpha rows of a decoded picture.
 void TakeRGBA(const fmx::codec::TRawImage& Img, THtBitmapData& Res) {
   const int32_t w = Img.Width, h = Img.Height;
   auto rows = MakeSharedBytes(size_t(int64_t(w) * h * 4));
-  const uint8_t* s = Img.Pixels;
-  uint8_t* d = rows->data();
-  for (int64_t i = 0, n = int64_t(w) * h; i < n; ++i, s += 4, d += 4) {
-    d[0] = s[2];
-    d[1] = s[1];
-    d[2] = s[0];
-    d[3] = s[3];
-  }
+  SwapRedBlue(Img.Pixels, rows->data(), int64_t(w) * h);
   Res.SetData(rows, w, h, 32);
 }
 
@@ -52,17 +56,7 @@ void TakeSurface(const uint8_t* Data, int32_t Pitch, int32_t W, int32_t H, THtBi
     uint8_t* d = rows->data() + int64_t(y) * W * 4;
     for (int32_t x = 0; x < W; ++x, d += 4) {
       const uint32_t p = s[x];
-      const uint32_t a = p >> 24;
-      uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-      if (a != 0 && a != 255) {
-        r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-        g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-        b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-      }
-      d[0] = uint8_t(b);
-      d[1] = uint8_t(g);
-      d[2] = uint8_t(r);
-      d[3] = uint8_t(a);
+      PutStraight(d, (p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, p >> 24);
     }
   }
   Res.SetData(rows, W, H, 32);
@@ -90,6 +84,18 @@ bool EncodeBitmapPNG(const fmx::TBitmap& Bmp, TBytes& Res) {
 }
 
 }  // namespace
+
+void PutStraight(uint8_t* P, uint32_t R, uint32_t G, uint32_t B, uint32_t A) {
+  if (A != 0 && A != 255) {
+    R = std::min<uint32_t>(255, (R * 255 + A / 2) / A);
+    G = std::min<uint32_t>(255, (G * 255 + A / 2) / A);
+    B = std::min<uint32_t>(255, (B * 255 + A / 2) / A);
+  }
+  P[0] = uint8_t(B);
+  P[1] = uint8_t(G);
+  P[2] = uint8_t(R);
+  P[3] = uint8_t(A);
+}
 
 void FitRenderSize(int32_t& W, int32_t& H, int32_t MaxWidth, int32_t MaxHeight) {
   if (MaxWidth > 0 && W > MaxWidth) {
@@ -162,14 +168,7 @@ bool THtImageConverter::EncodePNG(THtBitmapData& ABitmap, TBytes& Res) {
     const int32_t w = ABitmap.Width(), h = ABitmap.Height();
     fmx::codec::TPngWriter png(w, h, 4);
     for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* s = ABitmap.GetScanLine(y);
-      uint8_t* d = png.NextRow();
-      for (int32_t x = 0; x < w; ++x, s += 4, d += 4) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = s[3];
-      }
+      SwapRedBlue(ABitmap.GetScanLine(y), png.NextRow(), w);
       png.CommitRow();
     }
     Res = png.Finish();
@@ -189,16 +188,7 @@ bool THtImageConverter::EncodeJPEG(THtBitmapData& ABitmap, TBytes& Res) {
     if (!Prepare32(ABitmap)) return false;
     const int32_t w = ABitmap.Width(), h = ABitmap.Height();
     std::vector<uint8_t> rgba(size_t(int64_t(w) * h * 4));
-    for (int32_t y = 0; y < h; ++y) {
-      const uint8_t* s = ABitmap.GetScanLine(y);
-      uint8_t* d = rgba.data() + int64_t(y) * w * 4;
-      for (int32_t x = 0; x < w; ++x, s += 4, d += 4) {
-        d[0] = s[2];
-        d[1] = s[1];
-        d[2] = s[0];
-        d[3] = s[3];
-      }
-    }
+    for (int32_t y = 0; y < h; ++y) SwapRedBlue(ABitmap.GetScanLine(y), rgba.data() + int64_t(y) * w * 4, w);
     fmx::codec::TRawImage img;
     img.Pixels = rgba.data();
     img.Width = w;

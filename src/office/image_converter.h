@@ -56,6 +56,9 @@ class THtImageConverter : public IHtImageConverter {
   std::mutex FLock;
 };
 
+// Writes a pixel given with premultiplied components as straight blue, green, red, alpha bytes.
+void PutStraight(uint8_t* P, uint32_t R, uint32_t G, uint32_t B, uint32_t A);
+
 // Scales W x H down to MaxWidth, then to MaxHeight (0: no limit), keeping the aspect.
 void FitRenderSize(int32_t& W, int32_t& H, int32_t MaxWidth, int32_t MaxHeight);
 

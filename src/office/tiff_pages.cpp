@@ -8,6 +8,7 @@
 
 #include "canvas/bitmap_data.h"
 #include "fmx/image_limits.h"
+#include "office/image_converter.h"
 
 namespace qv {
 
@@ -64,17 +65,7 @@ void ToBitmap(const uint32_t* Raster, int32_t W, int32_t H, THtBitmapData& B) {
   uint8_t* d = rows->data();
   for (int64_t i = 0, n = int64_t(W) * H; i < n; ++i, d += 4) {
     const uint32_t p = Raster[i];
-    uint32_t r = TIFFGetR(p), g = TIFFGetG(p), b = TIFFGetB(p);
-    const uint32_t a = TIFFGetA(p);
-    if (a != 0 && a != 255) {
-      r = std::min<uint32_t>(255, (r * 255 + a / 2) / a);
-      g = std::min<uint32_t>(255, (g * 255 + a / 2) / a);
-      b = std::min<uint32_t>(255, (b * 255 + a / 2) / a);
-    }
-    d[0] = uint8_t(b);
-    d[1] = uint8_t(g);
-    d[2] = uint8_t(r);
-    d[3] = uint8_t(a);
+    PutStraight(d, TIFFGetR(p), TIFFGetG(p), TIFFGetB(p), TIFFGetA(p));
   }
   B.SetData(rows, W, H, 32);
 }

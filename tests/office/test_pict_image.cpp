@@ -369,6 +369,12 @@ TEST_F(PictImage, PixelPatternsAreReadAndDrawNothing) {
   PixMapFields(p, 0, 1, 1);
   ColourTable(p, {0xFFFFFF, 0x000000});
   p.Raw(std::vector<uint8_t>(8, 0xAA));
+  // A pattern of packed rows (8 bytes a row and more) keeps the stream in step too.
+  p.Op(0x12).W(1).Raw(std::vector<uint8_t>(8, 0x55));
+  p.L(0).W(0x8000 | 8).Rect(0, 0, 2, 8);
+  PixMapFields(p, 0, 8, 1);
+  ColourTable(p, {0xFFFFFF, 0x000000});
+  p.Raw({2, 0xF9, 1, 2, 0xF9, 0});
   p.Op(0x31).Rect(0, 0, 4, 4);
   const std::string s = Play(p.End());
   EXPECT_EQ(Count(s, "<image"), 0u);

@@ -126,7 +126,9 @@ TEST_F(TiffImage, EveryCorpusFileConverts) {
     TIFF* t = TIFFOpen(e.path().c_str(), "r");
     ASSERT_TRUE(t) << e.path();
     char msg[1024];
-    if (TIFFRGBAImageOK(t, msg)) EXPECT_EQ(d->FPages.size(), size_t(TIFFNumberOfDirectories(t))) << e.path();
+    if (TIFFRGBAImageOK(t, msg)) {
+      EXPECT_EQ(d->FPages.size(), size_t(TIFFNumberOfDirectories(t))) << e.path();
+    }
     TIFFClose(t);
     for (const TBytes& p : d->FPages) EXPECT_GT(ReadPNG(p).Width, 0) << e.path();
     ++files;

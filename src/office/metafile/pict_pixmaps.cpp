@@ -184,7 +184,9 @@ void TPictImage::ReadPixMap(bool ColorTable, bool Rects, bool Mode, bool Region,
   if (Region) SkipRegion();
 
   const int32_t w = h.Bounds.Width(), ht = h.Bounds.Height();
-  if (w <= 0 || ht <= 0 || h.RowBytes == 0) throw TEnd();
+  // A map without rows holds no data; one whose rows cannot be told apart ends the picture.
+  if (ht <= 0) return;
+  if (w <= 0 || h.RowBytes == 0) throw TEnd();
   if (int64_t(w) * ht > fmx::ImagePixelBudget()) throw TEnd();
   const int64_t p = FStream->Position();
   const int64_t n = std::min<int64_t>(int64_t(h.RowBytes) * ht, Left());
@@ -192,7 +194,7 @@ void TPictImage::ReadPixMap(bool ColorTable, bool Rects, bool Mode, bool Region,
   if (n > 0 && FStream->Read(data.data(), n) != n) throw TEnd();
 
   THtBitmapData image(w, ht, 32);
-  const bool indexed = !Direct && h.PixelSize <= 8 && !h.Palette.empty() &&
+  const bool indexed = !h.Palette.empty() &&
                        (h.PixelSize == 1 || h.PixelSize == 2 || h.PixelSize == 4 || h.PixelSize == 8);
   int64_t consumed = -1;
   // Direct pixels without a packing of their own use QuickDraw's default for their depth.
