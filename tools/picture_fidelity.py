@@ -7,7 +7,7 @@ TIFF: each page's PNG of `qvtool convert` against libtiff's own RGBA rendering o
 to tiffinfo's directories (files whose pages libtiff's RGBA reader refuses give no pages on either
 side). PICT: `qvtool metafile FILE --png` against the peer's rendering scaled to the same size, at
 least 0.9 for the pixel-map pictures; the drawing-only and QuickTime-compressed ones are listed
-without a bound. The peer for PICT is picttoppm when installed, else ImageMagick's PICT reader.
+without a bound, and so are the files the peer cannot read or shows as one flat colour. The peer for PICT is picttoppm when installed, else ImageMagick's PICT reader.
 Exits 1 when a bound is missed."""
 import base64
 import os
@@ -99,6 +99,11 @@ def check_pict(qvtool, folder, tmp):
         peer = os.path.join(tmp, "peer.png")
         if not pict_peer(path, peer):
             print("PICT %-40s peer failed" % name)
+            continue
+        flat = run(["identify", "-format", "%[fx:standard_deviation]", peer], text=True).stdout.strip()
+        if flat and float(flat) == 0:
+            # The peer shows one flat colour: it drew nothing of the picture.
+            print("PICT %-40s peer shows a blank picture" % name)
             continue
         w, h = size(ours)
         scaled = os.path.join(tmp, "scaled.png")

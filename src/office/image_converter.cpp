@@ -173,9 +173,6 @@ bool THtImageConverter::EncodePNG(THtBitmapData& ABitmap, TBytes& Res) {
     }
     Res = png.Finish();
     return true;
-  } catch (const std::bad_alloc&) {
-    Res.clear();
-    return false;
   } catch (const rtl::Exception&) {
     Res.clear();
     return false;
@@ -184,25 +181,23 @@ bool THtImageConverter::EncodePNG(THtBitmapData& ABitmap, TBytes& Res) {
 
 bool THtImageConverter::EncodeJPEG(THtBitmapData& ABitmap, TBytes& Res) {
   Res.clear();
-  try {
-    if (!Prepare32(ABitmap)) return false;
-    const int32_t w = ABitmap.Width(), h = ABitmap.Height();
-    std::vector<uint8_t> rgba(size_t(int64_t(w) * h * 4));
-    for (int32_t y = 0; y < h; ++y) SwapRedBlue(ABitmap.GetScanLine(y), rgba.data() + int64_t(y) * w * 4, w);
-    fmx::codec::TRawImage img;
-    img.Pixels = rgba.data();
-    img.Width = w;
-    img.Height = h;
-    fmx::codec::TEncoded out;
-    char msg[fmx::codec::MessageSize];
-    if (!fmx::codec::EncodeJPEG(&img, 90, &out, msg)) return false;
-    Res.assign(out.Bytes, out.Bytes + out.Size);
-    std::free(out.Bytes);
-    return true;
-  } catch (const std::bad_alloc&) {
-    Res.clear();
-    return false;
-  }
+  if (!Prepare32(ABitmap)) return false;
+  const int32_t w = ABitmap.Width(), h = ABitmap.Height();
+  std::vector<uint8_t> rgba(size_t(int64_t(w) * h * 4));
+  for (int32_t y = 0; y < h; ++y) SwapRedBlue(ABitmap.GetScanLine(y), rgba.data() + int64_t(y) * w * 4, w);
+  fmx::codec::TRawImage img;
+  img.Pixels = rgba.data();
+  img.Width = w;
+  img.Height = h;
+  fmx::codec::TEncoded out;
+  char msg[fmx::codec::MessageSize];
+  if (!fmx::codec::EncodeJPEG(&img, 90, &out, msg)) return false;
+  struct TFree {
+    uint8_t* P;
+    ~TFree() { std::free(P); }
+  } owner{out.Bytes};
+  Res.assign(out.Bytes, out.Bytes + out.Size);
+  return true;
 }
 
 TBytes THtImageConverter::ResolveDocumentImage(THtOfficeDocument* Doc, const String& URL) {

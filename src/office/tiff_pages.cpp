@@ -79,12 +79,7 @@ bool ReadPage(TIFF* Tif, IHtImageConverter& Encoder, TBytes& Png) {
   if (pixels > fmx::ImagePixelBudget()) return false;
   char emsg[1024] = "";
   if (!TIFFRGBAImageOK(Tif, emsg)) return false;
-  std::vector<uint32_t> raster;
-  try {
-    raster.resize(size_t(pixels));
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  std::vector<uint32_t> raster(static_cast<size_t>(pixels));
   if (!TIFFReadRGBAImageOriented(Tif, w, h, raster.data(), ORIENTATION_TOPLEFT, 0)) return false;
   THtBitmapData bmp;
   ToBitmap(raster.data(), int32_t(w), int32_t(h), bmp);

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "rtl/strings.h"
 
 namespace qvtest {
 
