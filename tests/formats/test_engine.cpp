@@ -234,6 +234,8 @@ TEST_F(FrontDoorTest, DocumentsResolveInsideTheirFolder) {
   EXPECT_TRUE(FirstSVGElement(*doc));
 }
 
+uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y);
+
 // PICT files open after their 512-byte header, TIFF files as one picture per page; both by
 // their extension, as their converters are registered.
 TEST_F(FrontDoorTest, PicturesOpenThroughTheirConverters) {
@@ -246,14 +248,29 @@ TEST_F(FrontDoorTest, PicturesOpenThroughTheirConverters) {
                   "height=\"10\" fill=\"#ff0000\"/></svg>");
   EXPECT_EQ(ReadDocumentSource(pictPath).Format, u"PICT");
 
-  const TBytes tiff = qvtest::MakeTiff({2, 3}, {0xFF0000, 0x0000FF});
+  const TBytes tiff = qvtest::MakeTiff({40, 3}, {0xFF0000, 0x0000FF});
   const String tiffPath = Write("scan.tif", std::string(tiff.begin(), tiff.end()));
   const std::string pages = rtl::UTF16ToUTF8(ConvertFile(tiffPath));
   size_t n = 0;
   for (size_t at = pages.find("<img class=\"tiffimage\""); at != std::string::npos; at = pages.find("<img", at + 1)) ++n;
   EXPECT_EQ(n, 2u);
+  // The pages show: their relative height limit means nothing in a page of open height.
   auto doc = OpenDocument(tiffPath);
-  ASSERT_TRUE(doc->BodyElement);
+  TRenderOptions opt;
+  opt.Width = 200;
+  opt.Height = 40;
+  auto bmp = RenderToBitmap(*doc, opt);
+  // The page of one row lies across two rows of the picture; its 40 columns stay red.
+  int red = 0;
+  for (int x = 0; x < 200; ++x) {
+    uint32_t most = 0xFFFFFFFFu;
+    for (int y = 0; y < 40; ++y) {
+      const uint32_t p = PixelAt(*bmp, x, y);
+      if (((p >> 8) & 0xFF) < ((most >> 8) & 0xFF)) most = p;
+    }
+    red += ((most >> 16) & 0xFF) == 0xFF && ((most >> 8) & 0xFF) < 0x80 && (most & 0xFF) < 0x80;
+  }
+  EXPECT_EQ(red, 40);
 }
 
 // The start-up in a process of its own (the test program re-run for this test alone), where
