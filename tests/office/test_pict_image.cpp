@@ -96,9 +96,15 @@ TEST_F(PictImage, NegativeArcsStartEarlier) {
   TPictBuilder p;
   p.Op(0x61).Rect(0, 0, 40, 60).W(90).W(uint16_t(-45));
   const std::string s = Play(p.End());
+  // 45 degrees clockwise from 12 o'clock: -45 degrees from 3 o'clock.
   THtCustomPath expected;
-  expected.AddArc(0, 0, 60, 40, 45, 45);
+  expected.AddArc(0, 0, 60, 40, -45, 45);
   EXPECT_NE(s.find(rtl::UTF16ToUTF8(expected.AsString())), std::string::npos) << s;
+  // An arc from 12 o'clock starts at the top of its rectangle's middle.
+  TPictBuilder top;
+  top.Op(0x60).Rect(0, 0, 40, 60).W(0).W(90);
+  const std::string t = Play(top.End());
+  EXPECT_NE(t.find("d=\"M30 0"), std::string::npos) << t;
 }
 
 TEST_F(PictImage, FontsByNumberAndByName) {

@@ -498,8 +498,9 @@ void TPictImage::DrawArc(int32_t Verb, int32_t Start, int32_t Arc) {
   uint32_t fill, stroke;
   float width;
   VerbColours(Verb, fill, stroke, width);
+  // QuickDraw counts degrees clockwise from 12 o'clock, the path from 3 o'clock.
   THtCustomPath path;
-  path.AddArc(LastRect.Left, LastRect.Top, LastRect.Width(), LastRect.Height(), float(Start), float(Arc));
+  path.AddArc(LastRect.Left, LastRect.Top, LastRect.Width(), LastRect.Height(), float(Start - 90), float(Arc));
   Body->BeginPath(fill, stroke, PenSize.v, String(), false, String());
   Body->s(path.AsString());
   Body->EndPath();
