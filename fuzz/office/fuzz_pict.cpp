@@ -1,6 +1,8 @@
 // Fuzz target of the PICT player: the first byte chooses the file form (through the converter,
 // which skips the 512-byte header) or the embedded form (PICTtoHTML, with or without pixel
 // maps). Any bytes give one finished svg element: no crash, no exception, no endless loop.
+// Seeds: the corpus's pict/ files behind a byte 0 (file form), and their pictures without the
+// 512-byte header behind a byte 1 (embedded form).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // Fuzz target of the TIFF pages: DecodeTiff of the registered image converter over any bytes.
 // libtiff's errors stay silent; every page handed back is a PNG picture, and there are never
-// more pages than the frame cap allows.
+// more pages than the frame cap allows. Seeds: the corpus's tiff/ files as they are.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
