@@ -402,6 +402,26 @@ TEST_F(PictImage, PixelMapsBeyondTheBudgetEndThePicture) {
   EXPECT_EQ(Count(s, "<rect"), 1u);
 }
 
+TEST_F(PictImage, PixelMapsFarLargerThanTheirDataEndThePicture) {
+  TPictBuilder p;
+  p.Op(0x31).Rect(0, 0, 4, 4);
+  p.Op(0x98).W(0x8000 | 8000).Rect(0, 0, 8000, 8000);
+  PixMapFields(p, 0, 8, 1);
+  ColourTable(p, {0xFFFFFF});
+  p.Rect(0, 0, 1, 1).Rect(0, 0, 1, 1).W(0).Raw({0, 2, 0x81, 0});
+  const std::string s = Play(p.End());
+  EXPECT_EQ(Count(s, "<image"), 0u);
+  EXPECT_EQ(Count(s, "<rect"), 1u);
+  // A map its data can fill is made: a row of 8000 pixels from 63 two-byte runs of 128.
+  std::vector<uint8_t> row = {0, 126};
+  for (int i = 0; i < 63; ++i) row.insert(row.end(), {0x81, 1});
+  const std::string one = Play(Indexed(8000, 8000, {row}));
+  const auto img = Images(one);
+  ASSERT_EQ(img.size(), 1u);
+  EXPECT_EQ(img[0].Pixel(7999, 0), 0xFFFF0000u);
+  EXPECT_EQ(Count(one, "<rect"), 1u);
+}
+
 TEST_F(PictImage, CorpusPicturesPlay) {
   const char* env = std::getenv("QV_CORPUS");
   const std::filesystem::path dir = std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "pict";

@@ -28,6 +28,7 @@ struct TPictImage::TPixMapHeader {
 namespace {
 
 constexpr size_t kMaxPalette = 256;
+constexpr int64_t kPixelsPerByte = 512;
 
 // PackBits from S up to E into Out (Cap bytes), in units of Unit bytes; the bytes written.
 size_t UnpackBits(const uint8_t* S, const uint8_t* E, int32_t Unit, uint8_t* Out, size_t Cap) {
@@ -190,6 +191,9 @@ void TPictImage::ReadPixMap(bool ColorTable, bool Rects, bool Mode, bool Region,
   if (int64_t(w) * ht > fmx::ImagePixelBudget()) throw TEnd();
   const int64_t p = FStream->Position();
   const int64_t n = std::min<int64_t>(int64_t(h.RowBytes) * ht, Left());
+  // Packed rows give at most 1024 pixels for two bytes (a run of 128 one-bit bytes); a map far
+  // larger than its data could describe is not made, so the work stays in step with the file.
+  if (int64_t(w) * ht > kPixelsPerByte * (n + ht * 2 + 64)) throw TEnd();
   std::vector<uint8_t> data(static_cast<size_t>(n));
   if (n > 0 && FStream->Read(data.data(), n) != n) throw TEnd();
 
