@@ -114,6 +114,9 @@ float TStyledHTMLNode::MaxHeight() {
   if (!OwnStyle() || !FStyle->HasProp(cspMaxHeight)) return NoSizeLimit;
   TMeasure m = FStyle->MaxHeight();
   if (m.GetAuto()) return NoSizeLimit;
+  // As for widths: a relative limit means nothing while the container's height is still open.
+  if (m.Relative() && !(Container && Container->SizeFlags.Contains(sfDefiniteHeight)))
+    return NoSizeLimit;
   return float(m.ScaledPx());
 }
 

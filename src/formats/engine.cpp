@@ -23,6 +23,9 @@
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
+#include "office/image_converter.h"
+#include "office/metafile/pict_image.h"
+#include "office/tiff_image.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
 
@@ -39,6 +42,10 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"TIFF", u"*.tiff", u"TIFF", MakeRef<TTiffConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"TIF", u"*.tif", u"TIF", MakeRef<TTiffConverterInt>());
   // Files converted by their content are named by the office format qualifier.
   THtDocumentConverter::RegisterFormatQualifier(MakeRef<THtFormatQualifier>());
 }
@@ -154,6 +161,8 @@ void StartEngine() {
     StartFontService();
     // Text is measured by the screen canvas, headless too: the layout matches what a window shows.
     UseScreenCanvasClass();
+    // Pictures are decoded and encoded, and documents rendered, through the one image converter.
+    RegisterImageConverter();
     RegisterConverters();
     THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
   });

@@ -159,6 +159,13 @@ TEST_F(BoxTree, MinAndMaxSizes) {
     EXPECT_EQ(n->MinHeight(), c.MinH) << css;
     EXPECT_EQ(n->MaxHeight(), c.MaxH) << css;
   }
+  // A relative max-height holds only inside a container of definite height.
+  TStyledHTMLNode* tall = Add(&root_, u"div", u"display: block; max-height: 50%");
+  root_.SizeFlags.Exclude(sfDefiniteHeight);
+  EXPECT_EQ(tall->MaxHeight(), none);
+  root_.SizeFlags.Include(sfDefiniteHeight);
+  EXPECT_EQ(tall->MaxHeight(), 400);
+  root_.SizeFlags.Exclude(sfDefiniteHeight);
   // A table of fixed width is never narrower than its width.
   TStyledHTMLNode* table = Add(&root_, u"table", u"display: table; width: 200px; min-width: 50px");
   table->SizeFlags.Include(sfFixedWidth);

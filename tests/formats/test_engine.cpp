@@ -30,6 +30,8 @@
 #include "layout/element_paint.h"
 #include "layout/element_style.h"
 #include "office/cfb_writer.h"
+#include "office/pict_builder.h"
+#include "office/picture_support.h"
 #include "rtl/strings.h"
 
 using namespace qv;
@@ -232,6 +234,45 @@ TEST_F(FrontDoorTest, DocumentsResolveInsideTheirFolder) {
   EXPECT_TRUE(FirstSVGElement(*doc));
 }
 
+uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y);
+
+// PICT files open after their 512-byte header, TIFF files as one picture per page; both by
+// their extension, as their converters are registered.
+TEST_F(FrontDoorTest, PicturesOpenThroughTheirConverters) {
+  qvtest::TPictBuilder pict;
+  pict.Op(0x1A).RGB(0xFFFF, 0, 0).Op(0x31).Rect(2, 3, 12, 23);
+  const std::vector<uint8_t> body = pict.End();
+  const String pictPath = Write("drawing.pict", std::string(512, '\0') + std::string(body.begin(), body.end()));
+  const std::string html = rtl::UTF16ToUTF8(ConvertFile(pictPath));
+  EXPECT_EQ(html, "<svg fill=\"none\" stroke=\"none\" viewbox=\"0 0 200 100\"><rect x=\"3\" y=\"2\" width=\"20\" "
+                  "height=\"10\" fill=\"#ff0000\"/></svg>");
+  EXPECT_EQ(ReadDocumentSource(pictPath).Format, u"PICT");
+
+  const TBytes tiff = qvtest::MakeTiff({40, 3}, {0xFF0000, 0x0000FF});
+  const String tiffPath = Write("scan.tif", std::string(tiff.begin(), tiff.end()));
+  const std::string pages = rtl::UTF16ToUTF8(ConvertFile(tiffPath));
+  size_t n = 0;
+  for (size_t at = pages.find("<img class=\"tiffimage\""); at != std::string::npos; at = pages.find("<img", at + 1)) ++n;
+  EXPECT_EQ(n, 2u);
+  // The pages show: their relative height limit means nothing in a page of open height.
+  auto doc = OpenDocument(tiffPath);
+  TRenderOptions opt;
+  opt.Width = 200;
+  opt.Height = 40;
+  auto bmp = RenderToBitmap(*doc, opt);
+  // The page of one row lies across two rows of the picture; its 40 columns stay red.
+  int red = 0;
+  for (int x = 0; x < 200; ++x) {
+    uint32_t most = 0xFFFFFFFFu;
+    for (int y = 0; y < 40; ++y) {
+      const uint32_t p = PixelAt(*bmp, x, y);
+      if (((p >> 8) & 0xFF) < ((most >> 8) & 0xFF)) most = p;
+    }
+    red += ((most >> 16) & 0xFF) == 0xFF && ((most >> 8) & 0xFF) < 0x80 && (most & 0xFF) < 0x80;
+  }
+  EXPECT_EQ(red, 40);
+}
+
 // The start-up in a process of its own (the test program re-run for this test alone), where
 // nothing has started the engine yet. The failures are written to stderr and fail the exit code.
 std::string StartTwiceFromTwoThreads() {
@@ -249,7 +290,8 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 6, "six converters");
+  check(THtDocumentConverter::ConverterCount() == 10, "ten converters");
+  check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
   const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
   for (int32_t i = 0; i < 6 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i], "HTML, HTM, TXT, CSV, CFG, then MD");
