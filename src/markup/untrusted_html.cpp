@@ -65,11 +65,28 @@ struct TAttribute {
 
 enum TVerdict : uint8_t { vKeep, vEmpty, vDrop };
 
+// A style value that runs script in the browsers that know such values: an expression() or a
+// javascript: address, also with blanks, comments or escapes inside the word.
+bool StyleRunsScript(StringView V) {
+  String plain;
+  for (size_t i = 0; i < V.size(); ++i) {
+    if (V[i] == u'/' && i + 1 < V.size() && V[i + 1] == u'*') {
+      const size_t e = V.find(u"*/", i + 2);
+      if (e == StringView::npos) break;
+      i = e + 1;
+    } else if (V[i] > u' ' && V[i] != u'\\') {
+      plain += Lower(V[i]);
+    }
+  }
+  return plain.find(u"expression") != String::npos || plain.find(u"javascript:") != String::npos;
+}
+
 TVerdict Judge(const TAttribute& A, TUntrustedMarkup Kind) {
   const bool picture = IsPictureAttribute(A.Name), link = IsLinkAttribute(A.Name);
-  if (Kind == umForeign) {
+  if (Kind != umLocalPage) {
     if (A.Name.size() > 2 && A.Name[0] == u'o' && A.Name[1] == u'n') return vDrop;
     if (A.Name == u"srcset") return vDrop;
+    if (A.Name == u"style" && StyleRunsScript(A.Value)) return vDrop;
   }
   if (!picture && !link) return vKeep;
   const String scheme = URLScheme(A.Value);
@@ -77,6 +94,7 @@ TVerdict Judge(const TAttribute& A, TUntrustedMarkup Kind) {
   if (scheme.empty()) return vKeep;
   if (picture) {
     if (scheme == u"cid") return vKeep;
+    if (Kind == umForeignWeb && (scheme == u"http" || scheme == u"https")) return vKeep;
     if (scheme == u"data") {
       size_t at = 0;
       while (at < A.Value.size() && A.Value[at] != u':') ++at;
@@ -117,7 +135,7 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
     out.append(s, i, lt - i);
     i = lt;
     if (s.compare(i, 4, u"<!--") == 0) {
-      const size_t end = s.find(u"-->", i + 4);
+      const size_t end = s.find(u"-->", i + 2);
       const size_t stop = end == String::npos ? n : end + 3;
       out.append(s, i, stop - i);
       i = stop;
@@ -168,7 +186,7 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
     }
     const size_t tagEnd = j < n ? j + 1 : n;
     const bool dropElement =
-        Kind == umForeign &&
+        Kind != umLocalPage &&
         IsOneOf(name, {u"frame", u"iframe", u"object", u"embed", u"applet", u"form", u"script", u"frameset"});
     bool dropTag = dropElement;
     if (!endTag && name == u"base") dropTag = true;
@@ -180,6 +198,14 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
         if (a.Name == u"http-equiv" && v == u"refresh") dropTag = true;
       }
     if (dropTag) {
+      // A "<" or "</" just before the dropped markup would make a tag of the text behind it.
+      if (!out.empty() && out.back() == u'<') {
+        out.pop_back();
+        out += u"&lt;";
+      } else if (out.size() >= 2 && out.back() == u'/' && out[out.size() - 2] == u'<') {
+        out.resize(out.size() - 2);
+        out += u"&lt;/";
+      }
       i = tagEnd;
       // A script goes with its content.
       if (!endTag && name == u"script") {

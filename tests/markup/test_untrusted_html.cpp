@@ -58,4 +58,33 @@ TEST(UntrustedHTML, ForeignMarkupLosesActiveContentAndForeignSchemes) {
   }
 }
 
+TEST(UntrustedHTML, WhatPassesIsReadAsTheTokenizerReadsIt) {
+  struct {
+    std::string In, Out;
+    TUntrustedMarkup Kind;
+  } cases[] = {
+      // The dashes of the comment's end may overlap its start.
+      {"<!--><iframe src=x></iframe>-->", "<!-->-->", umForeign},
+      {"<!---><script>x()</script>", "<!--->", umForeign},
+      {"<!-- <script>x()</script> -->", "<!-- <script>x()</script> -->", umForeign},
+      // Dropped markup does not join the text around it into a tag.
+      {"<<iframe>a href=\"javascript:x\">t", "&lt;a href=\"javascript:x\">t", umForeign},
+      {"</<script>x</script>a>", "&lt;/a>", umForeign},
+      {"<<base href=x>a>", "&lt;a>", umLocalPage},
+      {"<p style=\"color: red\">", "<p style=\"color: red\">", umForeign},
+      {"<p style=\"background: url(JavaScript:x)\" id=a>", "<p id=a>", umForeign},
+      {"<p style=\"width: expr/**/ession(x)\">", "<p>", umForeign},
+      {"<p style=\"width: expression(x)\">", "<p style=\"width: expression(x)\">", umLocalPage},
+      {"<img src=\"http://w/p.png\"><img src=\"ftp://w/p.png\"><a href=\"javascript:x\">",
+       "<img src=\"http://w/p.png\"><img><a>", umForeignWeb},
+      {"<script>x</script><p onclick=y>", "<p>", umForeignWeb},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.In);
+    const std::string once = Confine(c.In, c.Kind);
+    EXPECT_EQ(once, c.Out);
+    EXPECT_EQ(Confine(once, c.Kind), once);
+  }
+}
+
 }  // namespace
