@@ -1,18 +1,14 @@
-// Markdown carries markup written by whoever wrote the file. These routines keep what a viewer
-// may show: links only to web, mail, in-page and relative targets, and markup without scripts,
-// event handlers, frames, embedded objects, forms, base addresses or refreshes.
+// The link and picture addresses a Markdown file may write: the reader keeps links only to web,
+// mail, in-page and relative targets. Raw markup of the file is confined afterwards, together
+// with the reader's own, by ConfineUntrustedHTML.
 #pragma once
 
 #include "rtl/strings.h"
 
 namespace qv {
 
-// True for http, https and mailto addresses, "#" anchors and relative references.
+// True for http, https and mailto addresses, "#" anchors and relative references (character
+// references in the scheme read as a browser reads them).
 bool MDSafeLinkTarget(StringView Target);
-
-// The HTML with every tag rewritten from what a browser would read of it: the elements above
-// removed (a script with its content), "on..." attributes dropped, unsafe link and source
-// addresses dropped, attribute values quoted again. Comments stay; text is unchanged.
-String MDFilterMarkup(const String& HTML);
 
 }  // namespace qv
