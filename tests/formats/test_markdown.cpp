@@ -290,6 +290,10 @@ TEST(MarkdownRender, IndentedCodeKeepsItsBlankLinesAndTabs) {
   // A blank line followed by text that is no code ends the block.
   const std::string two = Html("text\n\n    a\n\n  b");
   EXPECT_TRUE(Has(two, "a\r\n</code></pre>")) << two;
+  // Many blank lines inside code are looked past once, not once each.
+  const std::string many = Html("text\n\n    a\n" + std::string(300000, '\n') + "    b");
+  EXPECT_EQ(many.find("<pre>"), many.rfind("<pre>"));
+  EXPECT_TRUE(Has(many, "\r\nb\r\n</code></pre>"));
 }
 
 TEST(MarkdownRender, ParagraphsAndListsStayInsideTheirContainers) {

@@ -110,7 +110,7 @@ class TMDParser {
   void WriteTableRow(const TMDLine& L);
   void ReadTableAlign(const TMDLine& L);
   static size_t CodeIndentWidth(StringView S);
-  bool CodeGoesOnAfter(int32_t Index) const;
+  bool CodeGoesOnAfter(int32_t Index);
 
   // Inline state: the open elements of the current text, in opening order.
   void ToggleInline(String& Out, const char16_t* Tag);
@@ -127,6 +127,7 @@ class TMDParser {
   int32_t FQuoteDepth = 0;
   int32_t FListLevel = 0;
   bool FInCode = false;
+  int32_t FNextText = 0;  // the first record after the blank lines CodeGoesOnAfter last looked past
   std::vector<const char16_t*> FListStack;
 };
 

@@ -45,17 +45,19 @@ size_t TMDParser::CodeIndentWidth(StringView S) {
   return k;
 }
 
-// Blank lines inside indented code belong to it when the code goes on below them.
-bool TMDParser::CodeGoesOnAfter(int32_t Index) const {
-  const uint16_t quote = Lines[size_t(Index)].QuoteLevel;
-  for (int32_t k = Index + 1; k < Count(); ++k) {
-    const TMDLine& N = Lines[size_t(k)];
-    if (N.LType == mlBlankLine) continue;
-    const bool text = N.LType == mlNone || N.LType == mlList || N.LType == mlOrderedList;
-    return text && N.QuoteLevel == quote && N.Ident > FListLevel && CodeIndentWidth(N.S) > 0 &&
-           (N.S.compare(0, 4, u"    ") == 0 || N.S[CodeIndentWidth(N.S) - 1] == u'\t');
+// Blank lines inside indented code belong to it when the code goes on below them. The line
+// after a run of blank lines is found once for the whole run.
+bool TMDParser::CodeGoesOnAfter(int32_t Index) {
+  if (FNextText <= Index) {
+    FNextText = Index + 1;
+    while (FNextText < Count() && Lines[size_t(FNextText)].LType == mlBlankLine) ++FNextText;
   }
-  return false;
+  if (FNextText >= Count()) return false;
+  const TMDLine& N = Lines[size_t(FNextText)];
+  const bool text = N.LType == mlNone || N.LType == mlList || N.LType == mlOrderedList;
+  const size_t w = CodeIndentWidth(N.S);
+  return text && N.QuoteLevel == Lines[size_t(Index)].QuoteLevel && N.Ident > FListLevel && w > 0 &&
+         (w == 4 || N.S[w - 1] == u'\t');
 }
 
 String TMDParser::Convert(const String& AText) {
@@ -135,6 +137,7 @@ void TMDParser::Render() {
   FQuoteDepth = 0;
   FListLevel = 0;
   FInCode = false;
+  FNextText = 0;
   FListStack.clear();
   const auto isListKind = [](TMDLineType t) { return t == mlBlankLine || t == mlOrderedList || t == mlList; };
 
