@@ -313,6 +313,12 @@ TEST(MarkdownRender, ParagraphsAndListsStayInsideTheirContainers) {
   EXPECT_LT(into.find("</ul>"), into.find("<blockquote>")) << into;
   const std::string outOf = Html("> - a\n\nb");
   EXPECT_LT(outOf.find("</ul>"), outOf.find("</blockquote>")) << outOf;
+  const std::string code = Html("text\n\n    code\n> q");
+  EXPECT_LT(code.find("</code></pre>"), code.find("<blockquote>")) << code;
+  const std::string para = Html(">> a\n> b\n\nc");
+  EXPECT_EQ(para, "<blockquote>\r\n<blockquote>\r\na\r\n</blockquote>\r\n\r\n<p>b\r\n\r\n</p>\r\n</blockquote>\r\n\r\n"
+                  "<p>c\r\n</p>\r\n")
+      << para;
 }
 
 TEST(MarkdownRender, SyntaxHighlightHandler) {

@@ -164,8 +164,16 @@ void TMDParser::Render() {
         continue;
       }
     }
-    // Lists end where the quote around them does, so that no end tag crosses a quote's.
-    if (FQuoteDepth != L.QuoteLevel) CloseLists();
+    // Code, lists and paragraphs end where the quote around them does, so that no end tag
+    // crosses a quote's.
+    if (FQuoteDepth != L.QuoteLevel) {
+      if (FInCode) {
+        OutStream += u"</code></pre>\r\n";
+        FInCode = false;
+      }
+      CloseLists();
+      CloseParagraph();
+    }
     if (FQuoteDepth < L.QuoteLevel) {
       CloseParagraph();
       for (int32_t k = FQuoteDepth; k < L.QuoteLevel; ++k) OutStream += u"<blockquote>\r\n";
