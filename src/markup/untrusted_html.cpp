@@ -242,14 +242,13 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
       out += u'>';
     }
     i = tagEnd;
-    // Raw text is copied as it stands, so markup-like text inside it is no tag.
-    if (IsOneOf(name, {u"script", u"style", u"textarea", u"title", u"xmp", u"iframe", u"noembed", u"noframes"})) {
+    // Raw text is copied as it stands, so markup-like text inside it is no tag. Only script and
+    // style are raw text to the HTML tokenizer that reads the result; inside any other element
+    // (textarea, title, plaintext and their kin in a browser) it reads tags, so they are judged.
+    if (IsOneOf(name, {u"script", u"style"})) {
       const size_t end = RawTextEnd(s, i, name);
       out.append(s, i, end - i);
       i = end;
-    } else if (name == u"plaintext") {
-      out.append(s, i, n - i);
-      i = n;
     }
   }
   return out;

@@ -78,6 +78,13 @@ TEST(UntrustedHTML, WhatPassesIsReadAsTheTokenizerReadsIt) {
       {"<img src=\"http://w/p.png\"><img src=\"ftp://w/p.png\"><a href=\"javascript:x\">",
        "<img src=\"http://w/p.png\"><img><a>", umForeignWeb},
       {"<script>x</script><p onclick=y>", "<p>", umForeignWeb},
+      // Only script and style hold raw text for the tokenizer; tags elsewhere are judged.
+      {"<textarea><iframe src=x></iframe><a href=\"javascript:x\">t</a></textarea>", "<textarea><a>t</a></textarea>",
+       umForeign},
+      {"<plaintext><a href=\"javascript:x\" id=i>t", "<plaintext><a id=i>t", umForeign},
+      {"<title><base href=x></title>", "<title></title>", umLocalPage},
+      {"<style>a::after{content:'<base href=x>'}</style>", "<style>a::after{content:'<base href=x>'}</style>",
+       umLocalPage},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.In);
