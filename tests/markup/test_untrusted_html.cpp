@@ -83,6 +83,17 @@ TEST(UntrustedHTML, WhatPassesIsReadAsTheTokenizerReadsIt) {
        umForeign},
       {"<plaintext><a href=\"javascript:x\" id=i>t", "<plaintext><a id=i>t", umForeign},
       {"<title><base href=x></title>", "<title></title>", umLocalPage},
+      // Tag names end where the tokenizer ends them; tags not of the plain form are written
+      // again in it, so that what was judged is what is read.
+      {"<iframe!x src=y></iframe>", "", umForeign},
+      {"<base(x) href=y>", "", umLocalPage},
+      {"<a href=x <iframe src=y>t</a>", "<a href=\"x\" src=\"y\">t</a>", umForeign},
+      {"</a <iframe src=y>t", "</a>t", umForeign},
+      {"<a x\"onclick=y href=z>t", "<a href=\"z\">t", umForeign},
+      {"<a href=a\"b title='c\"d'>t", "<a href=\"a&quot;b\" title=\"c&quot;d\">t", umForeign},
+      {"<a href=\"x>t", "<a href=\"x>t\">", umForeign},
+      {"<my-el data-x=\"1\"></my-el>", "<my-el data-x=\"1\"></my-el>", umForeign},
+      {"<p>a</p><style>p{}</style></style>b", "<p>a</p><style>p{}</style></style>b", umForeign},
       {"<style>a::after{content:'<base href=x>'}</style>", "<style>a::after{content:'<base href=x>'}</style>",
        umLocalPage},
   };
