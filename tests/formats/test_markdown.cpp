@@ -220,6 +220,7 @@ TEST(MarkdownMarkupFilter, RawMarkupIsConfinedOnce) {
       {"<p><img src=\"https://w.org/p.png\" style=\"width: expression(alert(1))\">",
        "<p><img src=\"https://w.org/p.png\">"},
       {"<a href=\"a&amp;b\">&amp;</a>", "<a href=\"a&amp;b\">&amp;</a>"},
+      {"<p>1 <2", "<p>1 <2"},
   };
   for (const auto& c : cases) EXPECT_EQ(Html(c.In), std::string(c.Out) + "\r\n") << c.In;
   EXPECT_EQ(Html("<div onmouseover=\"x\">\n<script>y</script>\n</div>"), "<div>\r\n\r\n</div>\r\n");
