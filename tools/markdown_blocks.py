@@ -3,8 +3,9 @@
 
 markdown_blocks.py FILE [--qvtool PATH] [--show]
 
-Each block (h1-h6, p, li, pre, th, td) contributes its own text, without the text of blocks nested
-in it, white space collapsed; empty blocks are left out. The texts of both converters are aligned
+Each block (h1-h6, p, li, pre, th, td, and text directly inside a list, quote, table or division)
+contributes its own text, without the text of blocks nested in it, white space collapsed; empty
+blocks are left out. The texts of both converters are aligned
 in document order and the share of our blocks that match is printed; --show also prints the
 blocks that differ.
 """
@@ -16,35 +17,74 @@ import subprocess
 import sys
 
 BLOCKS = {"h1", "h2", "h3", "h4", "h5", "h6", "p", "li", "pre", "th", "td"}
+CLOSES_P = {"address", "article", "aside", "blockquote", "details", "div", "dl", "fieldset", "figure", "footer",
+            "form", "h1", "h2", "h3", "h4", "h5", "h6", "header", "hr", "main", "menu", "nav", "ol", "p", "pre",
+            "section", "table", "ul"}
+# Elements that hold blocks; text directly inside one is a block of its own, up to the next block.
+CONTAINERS = (CLOSES_P - BLOCKS - {"hr"}) | {"body", "dd", "dt", "tbody", "tfoot", "thead", "tr"}
 
 
 class BlockTexts(html.parser.HTMLParser):
+    """The text of each block in document order, read as an HTML parser builds the tree: a block
+    start ends an open paragraph, an item ends the open item, an end tag ends what is open inside
+    the element it closes."""
+
     def __init__(self):
         super().__init__(convert_charrefs=True)
-        self.stack = []  # open blocks: lists of text pieces
-        self.order = []  # (index in document order, pieces)
+        self.stack = [["#root", None]]  # open blocks and containers: [tag, text pieces or None]
+        self.order = []  # the pieces of every block, in document order
         self.skip = 0
+
+    def _end_anonymous(self):
+        if self.stack[-1][0] not in BLOCKS:
+            self.stack[-1][1] = None
 
     def handle_starttag(self, tag, attrs):
         if tag in ("style", "script"):
             self.skip += 1
+            return
+        if tag in CLOSES_P and self.stack[-1][0] == "p":
+            self.stack.pop()
+        if tag == "li" and self.stack[-1][0] == "li":
+            self.stack.pop()
         if tag in BLOCKS:
+            self._end_anonymous()
             pieces = []
             self.order.append(pieces)
-            self.stack.append((tag, pieces))
+            self.stack.append([tag, pieces])
+        elif tag in CONTAINERS:
+            self._end_anonymous()
+            self.stack.append([tag, None])
+        elif tag == "hr":
+            self._end_anonymous()
+
+    def handle_startendtag(self, tag, attrs):
+        self.handle_starttag(tag, attrs)
+        if tag in BLOCKS or tag in CONTAINERS:
+            self.handle_endtag(tag)
 
     def handle_endtag(self, tag):
-        if tag in ("style", "script") and self.skip:
-            self.skip -= 1
-        if tag in BLOCKS:
-            for i in range(len(self.stack) - 1, -1, -1):
+        if tag in ("style", "script"):
+            if self.skip:
+                self.skip -= 1
+            return
+        if tag in BLOCKS or tag in CONTAINERS:
+            for i in range(len(self.stack) - 1, 0, -1):
                 if self.stack[i][0] == tag:
                     del self.stack[i:]
+                    self._end_anonymous()
                     break
 
     def handle_data(self, data):
-        if self.stack and not self.skip:
-            self.stack[-1][1].append(data)
+        if self.skip:
+            return
+        top = self.stack[-1]
+        if top[1] is None:
+            if not data.strip():
+                return
+            top[1] = []
+            self.order.append(top[1])
+        top[1].append(data)
 
     def texts(self):
         out = []

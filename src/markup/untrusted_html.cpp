@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "markup/html_tokenizer.h"
+
 namespace qv {
 
 namespace {
@@ -61,15 +63,50 @@ struct TAttribute {
   size_t Start = 0, End = 0;  // the attribute as written
   String Name;                // lower-cased
   StringView Value;
+  bool HasValue = false;
 };
+
+// The characters that may follow '<' (or "</") to open a tag, and those that go on with its name,
+// as the HTML tokenizer reads them.
+bool TagNameStart(Char c) {
+  return c > 0x7F || c == u'-' || c == u'.' || c == u':' || c == u'_' || IsLetter(c);
+}
+bool TagNameGoesOn(Char c, Char Next) {
+  return c > 0x40 || (c <= 0xFF && HtmlTagCharClass[c] == 1) || (c == u'/' && Next != u'>');
+}
+
+// A name of the plain form that every reader of tags reads alike.
+bool PlainName(StringView Name) {
+  if (Name.empty()) return false;
+  for (Char c : Name)
+    if (!(IsLetter(c) || (c >= u'0' && c <= u'9') || c == u'-' || c == u'_' || c == u':' || c == u'.')) return false;
+  return true;
+}
 
 enum TVerdict : uint8_t { vKeep, vEmpty, vDrop };
 
+// A style value that runs script in the browsers that know such values: an expression() or a
+// javascript: address, also with blanks, comments or escapes inside the word.
+bool StyleRunsScript(StringView V) {
+  String plain;
+  for (size_t i = 0; i < V.size(); ++i) {
+    if (V[i] == u'/' && i + 1 < V.size() && V[i + 1] == u'*') {
+      const size_t e = V.find(u"*/", i + 2);
+      if (e == StringView::npos) break;
+      i = e + 1;
+    } else if (V[i] > u' ' && V[i] != u'\\') {
+      plain += Lower(V[i]);
+    }
+  }
+  return plain.find(u"expression") != String::npos || plain.find(u"javascript:") != String::npos;
+}
+
 TVerdict Judge(const TAttribute& A, TUntrustedMarkup Kind) {
   const bool picture = IsPictureAttribute(A.Name), link = IsLinkAttribute(A.Name);
-  if (Kind == umForeign) {
+  if (Kind != umLocalPage) {
     if (A.Name.size() > 2 && A.Name[0] == u'o' && A.Name[1] == u'n') return vDrop;
     if (A.Name == u"srcset") return vDrop;
+    if (A.Name == u"style" && StyleRunsScript(A.Value)) return vDrop;
   }
   if (!picture && !link) return vKeep;
   const String scheme = URLScheme(A.Value);
@@ -77,6 +114,7 @@ TVerdict Judge(const TAttribute& A, TUntrustedMarkup Kind) {
   if (scheme.empty()) return vKeep;
   if (picture) {
     if (scheme == u"cid") return vKeep;
+    if (Kind == umForeignWeb && (scheme == u"http" || scheme == u"https")) return vKeep;
     if (scheme == u"data") {
       size_t at = 0;
       while (at < A.Value.size() && A.Value[at] != u':') ++at;
@@ -117,7 +155,7 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
     out.append(s, i, lt - i);
     i = lt;
     if (s.compare(i, 4, u"<!--") == 0) {
-      const size_t end = s.find(u"-->", i + 4);
+      const size_t end = s.find(u"-->", i + 2);
       const size_t stop = end == String::npos ? n : end + 3;
       out.append(s, i, stop - i);
       i = stop;
@@ -125,19 +163,24 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
     }
     const bool endTag = i + 1 < n && s[i + 1] == u'/';
     const size_t nameAt = i + (endTag ? 2 : 1);
-    if (nameAt >= n || !IsLetter(s[nameAt])) {
+    if (nameAt >= n || !TagNameStart(s[nameAt])) {
       out += s[i++];
       continue;
     }
-    size_t j = nameAt;
-    while (j < n && !IsSpace(s[j]) && s[j] != u'/' && s[j] != u'>') ++j;
+    size_t j = nameAt + 1;
+    while (j < n && TagNameGoesOn(s[j], j + 1 < n ? s[j + 1] : Char(0))) ++j;
     const String name = LowerOf(StringView(s).substr(nameAt, j - nameAt));
+    // A tag of the plain form (names of letters, digits and "-_:.", values quoted or of plain
+    // characters, blanks only between attributes) reads alike to every reader; any other tag
+    // that foreign markup keeps is written again in that form.
+    bool plain = PlainName(name);
     // The attributes, up to the closing '>'.
     attrs.clear();
     bool selfClosing = false;
     while (j < n && s[j] != u'>') {
       if (IsSpace(s[j]) || s[j] == u'/') {
         selfClosing = s[j] == u'/';
+        if (s[j] == u'\f' || (s[j] == u'/' && (j + 1 >= n || s[j + 1] != u'>'))) plain = false;
         ++j;
         continue;
       }
@@ -146,13 +189,17 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
       a.Start = j;
       while (j < n && !IsSpace(s[j]) && s[j] != u'=' && s[j] != u'>' && (s[j] != u'/' || j == a.Start)) ++j;
       a.Name = LowerOf(StringView(s).substr(a.Start, j - a.Start));
+      if (!PlainName(a.Name)) plain = false;
       size_t k = j;
       while (k < n && IsSpace(s[k])) ++k;
       if (k < n && s[k] == u'=') {
+        if (k != j || k + 1 >= n || IsSpace(s[k + 1])) plain = false;
+        a.HasValue = true;
         ++k;
         while (k < n && IsSpace(s[k])) ++k;
         if (k < n && (s[k] == u'"' || s[k] == u'\'')) {
           const size_t close = s.find(s[k], k + 1);
+          if (close == String::npos) plain = false;
           const size_t vEnd = close == String::npos ? n : close;
           a.Value = StringView(s).substr(k + 1, vEnd - k - 1);
           j = close == String::npos ? n : close + 1;
@@ -160,15 +207,18 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
           const size_t vStart = k;
           while (k < n && !IsSpace(s[k]) && s[k] != u'>') ++k;
           a.Value = StringView(s).substr(vStart, k - vStart);
+          for (Char c : a.Value)
+            if (c == u'"' || c == u'\'' || c == u'<' || c == u'=' || c == u'`' || c < u' ') plain = false;
           j = k;
         }
       }
       a.End = j;
       attrs.push_back(std::move(a));
     }
+    if (endTag && !attrs.empty()) plain = false;
     const size_t tagEnd = j < n ? j + 1 : n;
     const bool dropElement =
-        Kind == umForeign &&
+        Kind != umLocalPage &&
         IsOneOf(name, {u"frame", u"iframe", u"object", u"embed", u"applet", u"form", u"script", u"frameset"});
     bool dropTag = dropElement;
     if (!endTag && name == u"base") dropTag = true;
@@ -180,6 +230,14 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
         if (a.Name == u"http-equiv" && v == u"refresh") dropTag = true;
       }
     if (dropTag) {
+      // A "<" or "</" just before the dropped markup would make a tag of the text behind it.
+      if (!out.empty() && out.back() == u'<') {
+        out.pop_back();
+        out += u"&lt;";
+      } else if (out.size() >= 2 && out.back() == u'/' && out[out.size() - 2] == u'<') {
+        out.resize(out.size() - 2);
+        out += u"&lt;/";
+      }
       i = tagEnd;
       // A script goes with its content.
       if (!endTag && name == u"script") {
@@ -189,18 +247,35 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
       }
       continue;
     }
-    if (endTag) {
-      out.append(s, i, tagEnd - i);
-      i = tagEnd;
-      continue;
-    }
     std::vector<TVerdict> verdicts;
     bool changed = false;
     for (const TAttribute& a : attrs) {
       verdicts.push_back(Judge(a, Kind));
       changed = changed || verdicts.back() != vKeep;
     }
-    if (!changed) {
+    if (!plain && Kind != umLocalPage) {
+      out += u'<';
+      if (endTag) out += u'/';
+      out += name;
+      for (size_t k = 0; k < attrs.size() && !endTag; ++k) {
+        if (verdicts[k] == vDrop || !PlainName(attrs[k].Name)) continue;
+        out += u' ';
+        out += attrs[k].Name;
+        if (!attrs[k].HasValue && verdicts[k] == vKeep) continue;
+        out += u"=\"";
+        if (verdicts[k] == vKeep) {
+          for (Char c : attrs[k].Value) {
+            if (c == u'"') out += u"&quot;";
+            else out += c;
+          }
+        }
+        out += u'"';
+      }
+      if (selfClosing && !endTag) out += u'/';
+      out += u'>';
+    } else if (endTag) {
+      out.append(s, i, tagEnd - i);
+    } else if (!changed) {
       out.append(s, i, tagEnd - i);
     } else {
       out.append(s, i, nameAt + name.size() - i);
@@ -216,14 +291,13 @@ String ConfineUntrustedHTML(const String& HTML, TUntrustedMarkup Kind) {
       out += u'>';
     }
     i = tagEnd;
-    // Raw text is copied as it stands, so markup-like text inside it is no tag.
-    if (IsOneOf(name, {u"script", u"style", u"textarea", u"title", u"xmp", u"iframe", u"noembed", u"noframes"})) {
+    // Raw text is copied as it stands, so markup-like text inside it is no tag. Only script and
+    // style are raw text to the HTML tokenizer that reads the result; inside any other element
+    // (textarea, title, plaintext and their kin in a browser) it reads tags, so they are judged.
+    if (!endTag && IsOneOf(name, {u"script", u"style"})) {
       const size_t end = RawTextEnd(s, i, name);
       out.append(s, i, end - i);
       i = end;
-    } else if (name == u"plaintext") {
-      out.append(s, i, n - i);
-      i = n;
     }
   }
   return out;

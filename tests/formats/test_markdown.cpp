@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -11,7 +12,7 @@
 #include "formats/engine.h"
 #include "formats/text/markdown_blocks.h"
 #include "formats/text/markdown_document.h"
-#include "formats/text/markdown_markup_filter.h"
+#include "formats/text/markdown_link_targets.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
@@ -53,6 +54,23 @@ TEST(MarkdownBlocks, UnderlinesHeadingsAndRulers) {
     EXPECT_EQ(p.Lines[0].Param, 2);
     EXPECT_EQ(U8(p.Lines[0].S), " Heading ");
   }
+}
+
+TEST(MarkdownBlocks, HeadingLevelsStopAtSix) {
+  const struct {
+    String In;
+    TMDLineType Kind;
+    uint16_t Param;
+  } cases[] = {{u"# a", mlHeader, 1}, {u"###### a", mlHeader, 6}, {u"####### a", mlNone, 0}, {u"#", mlHeader, 1},
+               {String(300, u'#'), mlNone, 0}};
+  for (const auto& c : cases) {
+    TMDParser p(c.In);
+    ASSERT_EQ(p.Count(), 1);
+    EXPECT_EQ(p.Lines[0].LType, c.Kind) << U8(c.In);
+    EXPECT_EQ(p.Lines[0].Param, c.Param) << U8(c.In);
+  }
+  const std::string html = Html("####### seven");
+  EXPECT_EQ(html, "\r\n<p>####### seven\r\n</p>\r\n");
 }
 
 TEST(MarkdownBlocks, QuoteLevelCarriesToBlankLineAndIsCapped) {
@@ -109,6 +127,16 @@ TEST(MarkdownBlocks, FenceLinesAreRaw) {
   EXPECT_EQ(p.Lines[5].LType, mlCodeblock);
   const std::string html = Html("```c\n# h\n[x]: y\n<div>\n```");
   EXPECT_EQ(html, "<pre><code># h\n[x]: y\n&lt;div&gt;\n</code></pre>");
+}
+
+TEST(MarkdownBlocks, FenceKeepsTheCodesOwnQuoteMarks) {
+  EXPECT_EQ(Html("```\n> a\n>> b\n```"), "<pre><code>&gt; a\n&gt;&gt; b\n</code></pre>");
+  TMDParser p(u"> ```\n> > a\nb\n> ```");
+  ASSERT_EQ(p.Count(), 4);
+  for (const TMDLine& L : p.Lines) EXPECT_EQ(L.QuoteLevel, 1);
+  EXPECT_EQ(U8(p.Lines[1].S), "> a");
+  EXPECT_EQ(U8(p.Lines[2].S), "b");
+  EXPECT_EQ(p.Lines[3].LType, mlCodeblock);
 }
 
 // ---- Inline markup ----
@@ -174,23 +202,31 @@ TEST(MarkdownInline, LinksAreEscapedAndFiltered) {
   EXPECT_EQ(Html("[r]: javascript:x\n\n[go][r]"), "\r\n<p>go\r\n</p>\r\n");
 }
 
-TEST(MarkdownMarkupFilter, RemovesActiveMarkup) {
+TEST(MarkdownMarkupFilter, RawMarkupIsConfinedOnce) {
+  // Each text is an HTML block of its own line; the reader's own markup passes as written.
   const struct {
     const char* In;
     const char* Out;
   } cases[] = {
-      {"<p onclick=\"x\" class=a>t</p>", "<p class=\"a\">t</p>"},
+      {"<p onclick=\"x\" class=a>t</p>", "<p class=a>t</p>"},
       {"<script>alert(1)</script>after", "after"},
-      {"<iframe src=\"http://x\"></iframe><object></object><embed><form><base href=\"x\">", ""},
+      {"<p><iframe src=\"http://x\"></iframe><object></object><embed><form><base href=\"x\">", "<p>"},
       {"<meta http-equiv=\"refresh\" content=\"0\">", ""},
-      {"<a href=\"java&#115;cript:x\">t</a>", "<a>t</a>"},
-      {"<a href='x\"y'>t</a>", "<a href=\"x&quot;y\">t</a>"},
+      {"<p><a href=\"java&#115;cript:x\">t</a>", "<p><a>t</a>"},
+      {"<a href='x\"y'>t</a>", "<a href='x\"y'>t</a>"},
       {"<!-- kept -->", "<!-- kept -->"},
-      {"<img src=x onerror=alert(1)>", "<img src=\"x\">"},
-      {"1 <2", "1 <2"},
+      {"<!--><script>x()</script>-->", "<!-->-->"},
+      {"<img src=x onerror=alert(1)>", "<img src=x>"},
+      {"<p><img src=\"https://w.org/p.png\" style=\"width: expression(alert(1))\">",
+       "<p><img src=\"https://w.org/p.png\">"},
+      {"<a href=\"a&amp;b\">&amp;</a>", "<a href=\"a&amp;b\">&amp;</a>"},
+      {"<p>1 <2", "<p>1 <2"},
   };
-  for (const auto& c : cases) EXPECT_EQ(U8(MDFilterMarkup(U16(c.In))), c.Out) << c.In;
+  for (const auto& c : cases) EXPECT_EQ(Html(c.In), std::string(c.Out) + "\r\n") << c.In;
   EXPECT_EQ(Html("<div onmouseover=\"x\">\n<script>y</script>\n</div>"), "<div>\r\n\r\n</div>\r\n");
+  // The reader's pictures and escaped attributes come out as it wrote them, escaped once.
+  EXPECT_EQ(Html("![a \"b\"](https://w.org/p.png \"T&C\")"),
+            "\r\n<p><img src=\"https://w.org/p.png\" alt=\"a &quot;b&quot;\" title=\"T&amp;C\"/>\r\n</p>\r\n");
 }
 
 // ---- Blocks ----
@@ -245,6 +281,45 @@ TEST(MarkdownRender, CodeBlocksAndUnclosedEnds) {
   const std::string code = Html("text\n\n    code<");
   EXPECT_TRUE(Has(code, "<pre><code>\r\ncode&lt;\r\n</code></pre>\r\n")) << code;
   EXPECT_EQ(Html("```\nopen"), "<pre><code>open\n</code></pre>");
+}
+
+TEST(MarkdownRender, IndentedCodeKeepsItsBlankLinesAndTabs) {
+  const std::string html = Html("text\n\n    a\n\n\n    b\n\t+\tc\n\nafter");
+  EXPECT_TRUE(Has(html, "<pre><code>\r\na\r\n\r\n\r\nb\r\n+\tc\r\n</code></pre>\r\n")) << html;
+  EXPECT_EQ(html.find("<pre>"), html.rfind("<pre>")) << html;
+  EXPECT_TRUE(Has(html, "<p>after")) << html;
+  // A blank line followed by text that is no code ends the block.
+  const std::string two = Html("text\n\n    a\n\n  b");
+  EXPECT_TRUE(Has(two, "a\r\n</code></pre>")) << two;
+  // Many blank lines inside code are looked past once, not once each.
+  const std::string many = Html("text\n\n    a\n" + std::string(300000, '\n') + "    b");
+  EXPECT_EQ(many.find("<pre>"), many.rfind("<pre>"));
+  EXPECT_TRUE(Has(many, "\r\nb\r\n</code></pre>"));
+}
+
+TEST(MarkdownRender, ParagraphsAndListsStayInsideTheirContainers) {
+  auto count = [](const std::string& S, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = S.find(Part); at != std::string::npos; at = S.find(Part, at + 1)) ++n;
+    return n;
+  };
+  // A paragraph opened for an item's indented line ends with the item; the text after the list
+  // is a paragraph of its own.
+  const std::string item = Html("- a\n  b\n\nAfter");
+  EXPECT_TRUE(Has(item, "<li>a\r\n<p>  b\r\n\r\n</p>\r\n</li>")) << item;
+  EXPECT_TRUE(Has(item, "</ul>\r\n\r\n<p>After")) << item;
+  EXPECT_EQ(count(item, "<p>"), count(item, "</p>")) << item;
+  // Lists end before a quote starts or ends around them.
+  const std::string into = Html("- a\n> q");
+  EXPECT_LT(into.find("</ul>"), into.find("<blockquote>")) << into;
+  const std::string outOf = Html("> - a\n\nb");
+  EXPECT_LT(outOf.find("</ul>"), outOf.find("</blockquote>")) << outOf;
+  const std::string code = Html("text\n\n    code\n> q");
+  EXPECT_LT(code.find("</code></pre>"), code.find("<blockquote>")) << code;
+  const std::string para = Html(">> a\n> b\n\nc");
+  EXPECT_EQ(para, "<blockquote>\r\n<blockquote>\r\na\r\n</blockquote>\r\n\r\n<p>b\r\n\r\n</p>\r\n</blockquote>\r\n\r\n"
+                  "<p>c\r\n</p>\r\n")
+      << para;
 }
 
 TEST(MarkdownRender, SyntaxHighlightHandler) {
@@ -310,6 +385,25 @@ TEST(MarkdownDocument, CorpusFilesConvert) {
     const String html = ConvertFile(U16(CorpusDir() + "/" + f), o);
     EXPECT_TRUE(Has(U8(html), "<div class=\"part docbody\">")) << f;
   }
+}
+
+TEST(MarkdownDocument, BlocksMatchThePeerOnTheCorpus) {
+  // Every corpus file: at least 95 % of its blocks equal to cmark-gfm's or different for a reason
+  // of the reader's own rules (the script lists the files whose share is lower for such reasons).
+  std::ifstream probe(CorpusDir() + "/commonmark-spec.md");
+  if (!probe) GTEST_SKIP() << "corpus not found";
+  if (std::system("command -v cmark-gfm >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "cmark-gfm or python3 not installed";
+  const std::string cmd = "python3 '" + std::string(QV_SOURCE_DIR) + "/tools/markdown_fidelity.py' --qvtool '" +
+                          QVTOOL_PATH + "' --min 95 '" + CorpusDir() + "' 2>&1";
+  FILE* p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+  const int rc = pclose(p);
+  EXPECT_EQ(rc, 0) << out;
+  EXPECT_TRUE(Has(out, "commonmark-spec.md\t")) << out;
 }
 
 TEST(MarkdownDocument, ManyOpenersStayLinear) {

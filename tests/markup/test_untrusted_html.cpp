@@ -58,4 +58,51 @@ TEST(UntrustedHTML, ForeignMarkupLosesActiveContentAndForeignSchemes) {
   }
 }
 
+TEST(UntrustedHTML, WhatPassesIsReadAsTheTokenizerReadsIt) {
+  struct {
+    std::string In, Out;
+    TUntrustedMarkup Kind;
+  } cases[] = {
+      // The dashes of the comment's end may overlap its start.
+      {"<!--><iframe src=x></iframe>-->", "<!-->-->", umForeign},
+      {"<!---><script>x()</script>", "<!--->", umForeign},
+      {"<!-- <script>x()</script> -->", "<!-- <script>x()</script> -->", umForeign},
+      // Dropped markup does not join the text around it into a tag.
+      {"<<iframe>a href=\"javascript:x\">t", "&lt;a href=\"javascript:x\">t", umForeign},
+      {"</<script>x</script>a>", "&lt;/a>", umForeign},
+      {"<<base href=x>a>", "&lt;a>", umLocalPage},
+      {"<p style=\"color: red\">", "<p style=\"color: red\">", umForeign},
+      {"<p style=\"background: url(JavaScript:x)\" id=a>", "<p id=a>", umForeign},
+      {"<p style=\"width: expr/**/ession(x)\">", "<p>", umForeign},
+      {"<p style=\"width: expression(x)\">", "<p style=\"width: expression(x)\">", umLocalPage},
+      {"<img src=\"http://w/p.png\"><img src=\"ftp://w/p.png\"><a href=\"javascript:x\">",
+       "<img src=\"http://w/p.png\"><img><a>", umForeignWeb},
+      {"<script>x</script><p onclick=y>", "<p>", umForeignWeb},
+      // Only script and style hold raw text for the tokenizer; tags elsewhere are judged.
+      {"<textarea><iframe src=x></iframe><a href=\"javascript:x\">t</a></textarea>", "<textarea><a>t</a></textarea>",
+       umForeign},
+      {"<plaintext><a href=\"javascript:x\" id=i>t", "<plaintext><a id=i>t", umForeign},
+      {"<title><base href=x></title>", "<title></title>", umLocalPage},
+      // Tag names end where the tokenizer ends them; tags not of the plain form are written
+      // again in it, so that what was judged is what is read.
+      {"<iframe!x src=y></iframe>", "", umForeign},
+      {"<base(x) href=y>", "", umLocalPage},
+      {"<a href=x <iframe src=y>t</a>", "<a href=\"x\" src=\"y\">t</a>", umForeign},
+      {"</a <iframe src=y>t", "</a>t", umForeign},
+      {"<a x\"onclick=y href=z>t", "<a href=\"z\">t", umForeign},
+      {"<a href=a\"b title='c\"d'>t", "<a href=\"a&quot;b\" title=\"c&quot;d\">t", umForeign},
+      {"<a href=\"x>t", "<a href=\"x>t\">", umForeign},
+      {"<my-el data-x=\"1\"></my-el>", "<my-el data-x=\"1\"></my-el>", umForeign},
+      {"<p>a</p><style>p{}</style></style>b", "<p>a</p><style>p{}</style></style>b", umForeign},
+      {"<style>a::after{content:'<base href=x>'}</style>", "<style>a::after{content:'<base href=x>'}</style>",
+       umLocalPage},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.In);
+    const std::string once = Confine(c.In, c.Kind);
+    EXPECT_EQ(once, c.Out);
+    EXPECT_EQ(Confine(once, c.Kind), once);
+  }
+}
+
 }  // namespace

@@ -17,6 +17,14 @@ bool OnlyOf(StringView S, Char c) {
 
 bool StartsWith(StringView S, StringView P) { return S.size() >= P.size() && S.substr(0, P.size()) == P; }
 
+// The level of a heading line: the number of its leading "#"s, 0 when there are none or more than
+// HTML has heading levels.
+size_t HeadingMarks(StringView T) {
+  size_t n = 0;
+  while (n < T.size() && T[n] == u'#') ++n;
+  return n <= TMDParser::MaxHeadingLevel ? n : 0;
+}
+
 std::vector<TMDExtensionClass>& ExtensionClasses() {
   static std::vector<TMDExtensionClass> classes;
   return classes;
@@ -78,17 +86,21 @@ void TMDParser::Classify() {
   TMDLine& L = Lines.back();
   L.QuoteLevel = uint16_t(LastQuoteLevel);
   bool quoted = false;
-  if (!L.S.empty() && L.S[0] == u'>') {
+  // Inside a fence only the prefixes of the quotes around the fence are markup; a ">" beyond
+  // them is the code's own.
+  const uint16_t maxQuote = InFence ? uint16_t(LastQuoteLevel) : MaxQuoteLevel;
+  if (!L.S.empty() && L.S[0] == u'>' && maxQuote > 0) {
     quoted = true;
     L.QuoteLevel = 0;
     size_t i = 0;
-    while (i < L.S.size() && L.S[i] == u'>' && L.QuoteLevel < MaxQuoteLevel) {
+    while (i < L.S.size() && L.S[i] == u'>' && L.QuoteLevel < maxQuote) {
       ++L.QuoteLevel;
       ++i;
       for (int k = 0; k < 3 && i < L.S.size() && L.S[i] == u' '; ++k) ++i;
     }
     L.S.erase(0, i);
   }
+  if (InFence) L.QuoteLevel = uint16_t(LastQuoteLevel);
   LastQuoteLevel = L.QuoteLevel;
 
   const String T = rtl::Trim(L.S);
@@ -129,12 +141,11 @@ void TMDParser::Classify() {
     } else if (L.Ident == 0 && (OnlyOf(L.S, u'_') || OnlyOf(L.S, u'*'))) {
       L.LType = mlHRuler;
       if (!quoted) LastQuoteLevel = 0;
-    } else if (L.Ident == 0 && !T.empty() && T[0] == u'#') {
+    } else if (L.Ident == 0 && HeadingMarks(T) > 0) {
       L.LType = mlHeader;
       String s = rtl::TrimLeft(L.S);
-      size_t n = 0;
-      while (n < s.size() && s[n] == u'#') ++n;
-      L.Param = uint16_t(n > 0xFFFF ? 0xFFFF : n);
+      const size_t n = HeadingMarks(s);
+      L.Param = uint16_t(n);
       size_t e = s.size();
       while (e > n && s[e - 1] == u'#') --e;
       L.S = s.substr(n, e - n);

@@ -63,6 +63,8 @@ class TMDParser {
  public:
   // Deeper ">" prefixes than this are text.
   static constexpr uint16_t MaxQuoteLevel = 32;
+  // A line of more "#"s than this is text.
+  static constexpr uint16_t MaxHeadingLevel = 6;
   static constexpr int32_t AlignCount = 1025;
   // Items below this many open lists join the innermost one, so that quotes and lists together
   // stay well inside the nesting the HTML parser builds.
@@ -104,8 +106,11 @@ class TMDParser {
   void OpenParagraph();
   void CloseParagraph();
   void CloseLists();
+  void CloseListLevel();
   void WriteTableRow(const TMDLine& L);
   void ReadTableAlign(const TMDLine& L);
+  static size_t CodeIndentWidth(StringView S);
+  bool CodeGoesOnAfter(int32_t Index);
 
   // Inline state: the open elements of the current text, in opening order.
   void ToggleInline(String& Out, const char16_t* Tag);
@@ -122,6 +127,7 @@ class TMDParser {
   int32_t FQuoteDepth = 0;
   int32_t FListLevel = 0;
   bool FInCode = false;
+  int32_t FNextText = 0;  // the first record after the blank lines CodeGoesOnAfter last looked past
   std::vector<const char16_t*> FListStack;
 };
 

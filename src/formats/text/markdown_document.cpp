@@ -2,10 +2,10 @@
 #include "formats/text/markdown_document.h"
 
 #include "formats/text/markdown_blocks.h"
-#include "formats/text/markdown_markup_filter.h"
 #include "foundation/fast_string.h"
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
+#include "markup/untrusted_html.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
@@ -36,6 +36,30 @@ std::vector<String> TableCells(const String& S) {
 
 }  // namespace
 
+// The code of an indented line starts behind one level of indentation: four spaces, or a tab
+// after up to three.
+size_t TMDParser::CodeIndentWidth(StringView S) {
+  size_t k = 0;
+  while (k < 4 && k < S.size() && S[k] == u' ') ++k;
+  if (k < 4 && k < S.size() && S[k] == u'\t') ++k;
+  return k;
+}
+
+// Blank lines inside indented code belong to it when the code goes on below them. The line
+// after a run of blank lines is found once for the whole run.
+bool TMDParser::CodeGoesOnAfter(int32_t Index) {
+  if (FNextText <= Index) {
+    FNextText = Index + 1;
+    while (FNextText < Count() && Lines[size_t(FNextText)].LType == mlBlankLine) ++FNextText;
+  }
+  if (FNextText >= Count()) return false;
+  const TMDLine& N = Lines[size_t(FNextText)];
+  const bool text = N.LType == mlNone || N.LType == mlList || N.LType == mlOrderedList;
+  const size_t w = CodeIndentWidth(N.S);
+  return text && N.QuoteLevel == Lines[size_t(Index)].QuoteLevel && N.Ident > FListLevel && w > 0 &&
+         (w == 4 || N.S[w - 1] == u'\t');
+}
+
 String TMDParser::Convert(const String& AText) {
   TMDParser parser(AText);
   parser.Render();
@@ -54,12 +78,20 @@ void TMDParser::CloseParagraph() {
   FParaOpened = false;
 }
 
+// A paragraph opened inside a list item ends with the item, so that the paragraph state stays
+// what the HTML says.
+void TMDParser::CloseListLevel() {
+  CloseParagraph();
+  OutStream += FListStack.back();
+  OutStream += u"\r\n";
+  FListStack.pop_back();
+}
+
 void TMDParser::CloseLists() {
   while (!FListStack.empty()) {
+    CloseParagraph();
     OutStream += u"</li>\r\n";
-    OutStream += FListStack.back();
-    OutStream += u"\r\n";
-    FListStack.pop_back();
+    CloseListLevel();
   }
   FListLevel = 0;
 }
@@ -105,6 +137,7 @@ void TMDParser::Render() {
   FQuoteDepth = 0;
   FListLevel = 0;
   FInCode = false;
+  FNextText = 0;
   FListStack.clear();
   const auto isListKind = [](TMDLineType t) { return t == mlBlankLine || t == mlOrderedList || t == mlList; };
 
@@ -131,6 +164,16 @@ void TMDParser::Render() {
         continue;
       }
     }
+    // Code, lists and paragraphs end where the quote around them does, so that no end tag
+    // crosses a quote's.
+    if (FQuoteDepth != L.QuoteLevel) {
+      if (FInCode) {
+        OutStream += u"</code></pre>\r\n";
+        FInCode = false;
+      }
+      CloseLists();
+      CloseParagraph();
+    }
     if (FQuoteDepth < L.QuoteLevel) {
       CloseParagraph();
       for (int32_t k = FQuoteDepth; k < L.QuoteLevel; ++k) OutStream += u"<blockquote>\r\n";
@@ -142,9 +185,7 @@ void TMDParser::Render() {
     if (L.Ident == 0 && !isListKind(L.LType)) CloseLists();
     if (L.Ident < FListLevel && !isListKind(L.LType))
       while (L.Ident < FListLevel && !FListStack.empty()) {
-        OutStream += FListStack.back();
-        OutStream += u"\r\n";
-        FListStack.pop_back();
+        CloseListLevel();
         --FListLevel;
       }
     // A list deepens by one level per item only.
@@ -153,14 +194,14 @@ void TMDParser::Render() {
     if (FListLevel < L.Ident && !FInCode && L.LType == mlNone && L.S.compare(0, 4, u"    ") == 0) {
       OutStream += u"<pre><code>\r\n";
       FInCode = true;
-    } else if (FListLevel >= L.Ident && FInCode) {
+    } else if (FListLevel >= L.Ident && FInCode && !(L.LType == mlBlankLine && CodeGoesOnAfter(i))) {
       OutStream += u"</code></pre>\r\n";
       FInCode = false;
     }
 
     switch (L.LType) {
       case mlNone:
-        if (FInCode) OutStream += EscapeHTMLText(L.S.size() > 4 ? L.S.substr(4) : String());
+        if (FInCode) OutStream += EscapeHTMLText(L.S.substr(CodeIndentWidth(L.S)));
         else OutStream += Escape(L.S);
         OutStream += u"\r\n";
         break;
@@ -243,12 +284,13 @@ void TMDParser::Render() {
           FListStack.push_back(close);
         }
         while (j + 1 < FListLevel && !FListStack.empty()) {
-          OutStream += FListStack.back();
-          OutStream += u"\r\n";
-          FListStack.pop_back();
+          CloseListLevel();
           --FListLevel;
         }
-        if (FListLevel == j + 1) OutStream += u"</li>\r\n";
+        if (FListLevel == j + 1) {
+          CloseParagraph();
+          OutStream += u"</li>\r\n";
+        }
         OutStream += u"<li>";
         OutStream += Escape(text);
         FListLevel = j + 1;
@@ -264,8 +306,9 @@ void TMDParser::Render() {
   for (int32_t k = 0; k < FQuoteDepth; ++k) OutStream += u"</blockquote>\r\n";
   FInCode = FInTable = false;
   FQuoteDepth = 0;
-  // Raw markup of the file and the markup made of it leave only what a viewer may show.
-  OutStream = MDFilterMarkup(OutStream);
+  // Raw markup of the file and the markup made of it leave only what a viewer may show, in one
+  // pass over the finished text.
+  OutStream = ConfineUntrustedHTML(OutStream, umForeignWeb);
 }
 
 // ---- The document ----

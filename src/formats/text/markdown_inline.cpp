@@ -2,7 +2,7 @@
 // entities and escapes. Every opener looks for its closer through a cached forward position, so
 // a text full of unclosed openers is still read in one pass.
 #include "formats/text/markdown_blocks.h"
-#include "formats/text/markdown_markup_filter.h"
+#include "formats/text/markdown_link_targets.h"
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
 
