@@ -139,6 +139,17 @@ TEST(MarkdownBlocks, FenceKeepsTheCodesOwnQuoteMarks) {
   EXPECT_EQ(p.Lines[3].LType, mlCodeblock);
 }
 
+TEST(MarkdownBlocks, OnlyTheOpeningRunClosesAFence) {
+  // A shorter run or the other fence character inside is code text; the language follows the
+  // whole run.
+  EXPECT_EQ(Html("````md\n```\nx\n~~~\n````"), "<pre><code>```\nx\n~~~\n</code></pre>");
+  EXPECT_EQ(Html("~~~\n```\n~~~~\nafter"), "<pre><code>```\n</code></pre>\r\n<p>after\r\n</p>\r\n");
+  TMDParser p(u"````md\nx\n````");
+  ASSERT_EQ(p.Count(), 3);
+  EXPECT_EQ(U8(p.Lines[0].Lang), "md");
+  EXPECT_EQ(p.Lines[2].LType, mlCodeblock);
+}
+
 // ---- Inline markup ----
 
 TEST(MarkdownInline, Cases) {

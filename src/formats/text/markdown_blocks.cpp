@@ -82,6 +82,15 @@ bool TMDParser::MergeUnderline(TMDLineType Kind) {
   return true;
 }
 
+namespace {
+// The length of the run of the fence character T starts with.
+size_t FenceRun(const String& T) {
+  size_t n = 0;
+  while (n < T.size() && T[n] == T[0]) ++n;
+  return n;
+}
+}  // namespace
+
 void TMDParser::Classify() {
   TMDLine& L = Lines.back();
   L.QuoteLevel = uint16_t(LastQuoteLevel);
@@ -106,7 +115,9 @@ void TMDParser::Classify() {
   const String T = rtl::Trim(L.S);
   // Inside a fence every line is the block's text as it stands.
   if (InFence) {
-    if (StartsWith(T, u"~~~") || StartsWith(T, u"```")) {
+    // Only a run of the opening fence's character, at least as long, closes it: a shorter or
+    // other fence inside is the code's own text.
+    if (!T.empty() && T[0] == FenceChar && FenceRun(T) >= FenceLength) {
       L.LType = mlCodeblock;
       InFence = false;
     }
@@ -127,7 +138,9 @@ void TMDParser::Classify() {
       if (MergeUnderline(mlH1Line)) return;
     } else if (StartsWith(T, u"~~~") || StartsWith(T, u"```")) {
       L.LType = mlCodeblock;
-      L.Lang = rtl::Trim(StringView(L.S).substr(L.S.size() >= 3 ? 3 : L.S.size()));
+      FenceChar = T[0];
+      FenceLength = FenceRun(T);
+      L.Lang = rtl::Trim(StringView(T).substr(FenceLength));
       InFence = true;
       return;
     } else if (L.Ident == 0 && OnlyOf(L.S, u'-')) {

@@ -119,6 +119,9 @@ class TMDParser {
   int32_t LastQuoteLevel = 0;
   bool InHTMLBlock = false;
   bool InFence = false;
+  // The character and length of the open fence's run.
+  Char FenceChar = 0;
+  size_t FenceLength = 0;
   bool FInTable = false;
   bool FParaOpened = false;
   TMDAlign FTableAlign[AlignCount] = {};
