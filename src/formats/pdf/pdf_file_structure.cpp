@@ -184,7 +184,7 @@ void TPDFFileStructure::ReadFileID(TPDFDictionary& Trailer) {
     }
 }
 
-TPDFDictionary* TPDFFileStructure::ReadSection(int64_t Offset, bool EntriesOnly) {
+TPDFDictionary* TPDFFileStructure::ReadSection(int64_t Offset, bool EntriesOnly, bool* Classic) {
   TPDFTokenizer& Tk = *Tokenizer;
   if (Offset < 0 || Tk.HeaderStart + Offset >= Tk.DataEnd()) return nullptr;
   Tk.ClearHistory();
@@ -193,6 +193,7 @@ TPDFDictionary* TPDFFileStructure::ReadSection(int64_t Offset, bool EntriesOnly)
   if (!Tk.NextToken()) return nullptr;
   if (IsKeyword(Tk, "xref")) {
     if (EntriesOnly) return nullptr;
+    if (Classic) *Classic = true;
     ReadClassicTable();
     if (!IsKeyword(Tk, "trailer")) return nullptr;
     Tk.NextToken();
@@ -220,13 +221,14 @@ bool TPDFFileStructure::LoadXRef() {
   std::unordered_set<int64_t> Visited;
   int64_t Offset = Tk.StartXRef;
   while (Visited.insert(Offset).second) {
-    TPDFDictionary* Trailer = ReadSection(Offset, false);
+    bool Classic = false;
+    TPDFDictionary* Trailer = ReadSection(Offset, false, &Classic);
     if (!Trailer) break;
     Any = true;
     UseTrailer(*Trailer);
     // A hybrid file's cross-reference stream comes after its classic table and before the
     // older sections.
-    if (!dynamic_cast<TPDFStreamObject*>(Objects.back().get()) && Trailer->HasKey(u"XRefStm")) {
+    if (Classic && Trailer->HasKey(u"XRefStm")) {
       if (auto* N = dynamic_cast<TPDFNumberObject*>(Trailer->GetValue(u"XRefStm"))) {
         double v = N->GetAsNumber();
         if (v >= 0 && v < 9e15 && Visited.insert(int64_t(std::llround(v))).second) ReadSection(int64_t(std::llround(v)), true);

@@ -76,7 +76,7 @@ class TPDFFileStructure : public TPDFObjectLookup {
   struct TSavedPosition;
   // Reads the section at the offset: a classic table with its trailer or a cross-reference
   // stream. The trailer dictionary, or nil when no section stands there.
-  TPDFDictionary* ReadSection(int64_t Offset, bool EntriesOnly);
+  TPDFDictionary* ReadSection(int64_t Offset, bool EntriesOnly, bool* Classic = nullptr);
   void ReadClassicTable();
   void ReadXRefStream(TPDFStreamObject& Stream);
   void UseTrailer(TPDFDictionary& Trailer);
@@ -94,6 +94,8 @@ class TPDFFileStructure : public TPDFObjectLookup {
   std::unordered_set<int32_t> FExpanded;
   // The object streams' objects that no cross-reference names are taken (after a scan).
   bool FClaim = false;
+  // Set while an object stream is expanded: one found inside it is not expanded in turn.
+  bool FExpanding = false;
   bool FDamaged = false;
   bool FHeadersScanned = false;
   // Object headers found by the scan: each number's last offset, and all in file order.

@@ -46,7 +46,14 @@ void TPDFFileStructure::DecodeStream(TPDFStreamObject& Stream) {
       throw;
     }
   }
-  if (D.GetString(u"Type") == u"ObjStm") ExpandObjectStream(Stream, FClaim);
+  if (!FExpanding && D.GetString(u"Type") == u"ObjStm") {
+    FExpanding = true;
+    struct Leave {
+      bool& Flag;
+      ~Leave() { Flag = false; }
+    } L{FExpanding};
+    ExpandObjectStream(Stream, FClaim);
+  }
 }
 
 void TPDFFileStructure::DecodeFilters(TPDFStreamObject& Stream) {

@@ -27,23 +27,23 @@ inline int HexValue(uint8_t c) {
 TBytes DecodeFlate(const TBytes& Input, int64_t Limit, int64_t SizeHint) {
   TBytes Out;
   if (Input.empty() || Limit <= 0) return Out;
-  constexpr int64_t BlockSize = 1048576;
-  // The hint never sizes more than a generous ratio of the input would: a wrong "DL" costs no
-  // allocation of its own.
-  int64_t Reserve = std::min<int64_t>({SizeHint > 0 ? SizeHint : int64_t(Input.size()) * 4, Limit,
-                                       int64_t(Input.size()) * 1032 + BlockSize});
-  Out.reserve(size_t(std::max<int64_t>(Reserve, 0)));
+  // The first block holds a typical ratio (or the hint, which is never trusted beyond a ratio
+  // no deflate stream exceeds); each further block doubles what was made.
+  const int64_t MaxRatio = int64_t(Input.size()) * 1032 + 4096;
+  int64_t Want = SizeHint > 0 ? std::min(SizeHint + 1, MaxRatio) : int64_t(Input.size()) * 4 + 4096;
   TPointerStream Source(Input.data(), int64_t(Input.size()));
   TFixedZDecompressionStream Z(&Source);
   for (;;) {
     size_t Old = Out.size();
-    int64_t Want = std::min<int64_t>(BlockSize, Limit - int64_t(Old));
+    Want = std::min<int64_t>(Want, Limit - int64_t(Old));
     if (Want <= 0) break;
     Out.resize(Old + size_t(Want));
     int64_t Got = Z.Read(Out.data() + Old, Want);
     Out.resize(Old + size_t(std::max<int64_t>(Got, 0)));
     if (Got < Want) break;
+    Want = std::max<int64_t>(int64_t(Out.size()), 65536);
   }
+  if (Out.capacity() > Out.size() + Out.size() / 4 + 4096) Out.shrink_to_fit();
   return Out;
 }
 
