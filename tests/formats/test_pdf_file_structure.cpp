@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,6 +63,11 @@ struct TPdfText {
     Text += "trailer\n<<" + Dict + ">>\nstartxref\n" + std::to_string(StartXRef) + "\n%%EOF\n";
   }
   void End(int64_t StartXRef) { Text += "startxref\n" + std::to_string(StartXRef) + "\n%%EOF\n"; }
+  // Object N as the cross-reference stream ending the file: its dictionary, and its entries
+  // made from its own offset and written with the widths W.
+  using TRows = std::vector<std::array<int64_t, 3>>;
+  int64_t XRefStreamEnd(int N, const std::string& Dict, const std::function<TRows(int64_t)>& Rows,
+                        const std::array<int, 3>& W = {1, 2, 1});
   size_t Header;
   std::string Text;
   std::map<int, int64_t> Offsets;
@@ -74,6 +80,14 @@ std::string XRefEntries(const std::vector<std::array<int64_t, 3>>& Rows, const s
     for (int f = 0; f < 3; ++f)
       for (int k = W[f] - 1; k >= 0; --k) Out += char(k >= 8 ? 0 : (R[f] >> (8 * k)) & 0xFF);
   return Out;
+}
+
+int64_t TPdfText::XRefStreamEnd(int N, const std::string& Dict, const std::function<TRows(int64_t)>& Rows,
+                                const std::array<int, 3>& W) {
+  int64_t X = Here();
+  Obj(N, Stream("/Type /XRef " + Dict, XRefEntries(Rows(X), W)));
+  End(X);
+  return X;
 }
 
 // An object stream holding the given objects.
@@ -187,14 +201,14 @@ std::string IndexedXRefFile() {
   P.Obj(4, Val("four"));
   P.Obj(5, Val("five"));
   P.Obj(10, ObjStm({{11, Val("eleven")}, {12, Val("twelve")}}));
-  int64_t X = P.Here();
-  std::vector<std::array<int64_t, 3>> Rows{{0, 0, 255}};
-  for (int n = 1; n <= 4; ++n) Rows.push_back({1, P.Offsets[n], 0});
-  Rows.push_back({1, P.Offsets[10], 0});
-  Rows.push_back({2, 10, 0});
-  Rows.push_back({2, 10, 1});
-  P.Obj(20, Stream("/Type /XRef /Size 21 /Root 1 0 R /Index [0 5 10 3] /W [1 2 1]", XRefEntries(Rows, {1, 2, 1})));
-  P.End(X);
+  P.XRefStreamEnd(20, "/Size 21 /Root 1 0 R /Index [0 5 10 3] /W [1 2 1]", [&](int64_t) {
+    TPdfText::TRows Rows{{0, 0, 255}};
+    for (int n = 1; n <= 4; ++n) Rows.push_back({1, P.Offsets[n], 0});
+    Rows.push_back({1, P.Offsets[10], 0});
+    Rows.push_back({2, 10, 0});
+    Rows.push_back({2, 10, 1});
+    return Rows;
+  });
   return P.Text;
 }
 
@@ -209,12 +223,18 @@ TEST(PdfFileStructure, CrossReferenceStreamWithIndexAndObjectStream) {
   EXPECT_EQ(L.F.RootTrailer->GetString(u"Type"), u"XRef");
 }
 
-TEST(PdfFileStructure, CrossReferenceStreamWithoutIndexCompressedAndPredicted) {
-  // Numbering from 0; wide fields; Flate with the PNG Up predictor as writers make them.
+// The catalog 1, object 2 and the object stream 3 holding object 4.
+TPdfText WithObjectStream() {
   TPdfText P;
   P.Obj(1, "<< /Type /Catalog /V (one) >>");
   P.Obj(2, Val("two"));
   P.Obj(3, ObjStm({{4, Val("four")}}));
+  return P;
+}
+
+TEST(PdfFileStructure, CrossReferenceStreamWithoutIndexCompressedAndPredicted) {
+  // Numbering from 0; wide fields; Flate with the PNG Up predictor as writers make them.
+  TPdfText P = WithObjectStream();
   int64_t X = P.Here();
   std::array<int, 3> W{1, 4, 2};
   std::string Raw = XRefEntries({{0, 0, 65535}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {1, P.Offsets[3], 0},
@@ -239,10 +259,9 @@ TEST(PdfFileStructure, WideFieldsReadWhole) {
   // An 8-byte offset field: the value is in its low bytes.
   TPdfText P;
   P.Obj(1, "<< /Type /Catalog /V (one) >>");
-  int64_t X = P.Here();
-  P.Obj(2, Stream("/Type /XRef /Size 3 /Root 1 0 R /W [1 8 1]",
-                  XRefEntries({{0, 0, 0}, {1, P.Offsets[1], 0}, {1, X, 0}}, {1, 8, 1})));
-  P.End(X);
+  P.XRefStreamEnd(
+      2, "/Size 3 /Root 1 0 R /W [1 8 1]", [&](int64_t X) { return TPdfText::TRows{{0, 0, 0}, {1, P.Offsets[1], 0}, {1, X, 0}}; },
+      {1, 8, 1});
   TLoaded L(P.Text);
   EXPECT_EQ(L.V(1), "one");
 }
@@ -251,10 +270,9 @@ TEST(PdfFileStructure, WithoutTypeFieldEveryEntryIsAtAnOffset) {
   TPdfText P;
   P.Obj(1, "<< /Type /Catalog /V (one) >>");
   P.Obj(2, Val("two"));
-  int64_t X = P.Here();
-  P.Obj(3, Stream("/Type /XRef /Size 4 /Root 1 0 R /W [0 2 1] /Index [1 3]",
-                  XRefEntries({{0, P.Offsets[1], 0}, {0, P.Offsets[2], 0}, {0, X, 0}}, {0, 2, 1})));
-  P.End(X);
+  P.XRefStreamEnd(
+      3, "/Size 4 /Root 1 0 R /W [0 2 1] /Index [1 3]",
+      [&](int64_t X) { return TPdfText::TRows{{0, P.Offsets[1], 0}, {0, P.Offsets[2], 0}, {0, X, 0}}; }, {0, 2, 1});
   TLoaded L(P.Text);
   EXPECT_EQ(L.V(1) + L.V(2), "onetwo");
 }
@@ -263,20 +281,15 @@ TEST(PdfFileStructure, ObjectStreamWithFewerPairsThanN) {
   TPdfText P;
   P.Obj(1, "<< /Type /Catalog >>");
   P.Obj(2, ObjStm({{3, Val("three")}, {4, Val("four")}}, 2147483647));
-  int64_t X = P.Here();
-  P.Obj(5, Stream("/Type /XRef /Size 6 /Root 1 0 R /W [1 2 1]",
-                  XRefEntries({{0, 0, 0}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {2, 2, 0}, {2, 2, 1}, {1, X, 0}},
-                              {1, 2, 1})));
-  P.End(X);
+  P.XRefStreamEnd(5, "/Size 6 /Root 1 0 R /W [1 2 1]", [&](int64_t X) {
+    return TPdfText::TRows{{0, 0, 0}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {2, 2, 0}, {2, 2, 1}, {1, X, 0}};
+  });
   TLoaded L(P.Text);
   EXPECT_EQ(L.V(3) + L.V(4), "threefour");
 }
 
 TEST(PdfFileStructure, HybridFileReadThroughXRefStm) {
-  TPdfText P;
-  P.Obj(1, "<< /Type /Catalog >>");
-  P.Obj(2, Val("two"));
-  P.Obj(3, ObjStm({{4, Val("four")}}));
+  TPdfText P = WithObjectStream();
   int64_t XS = P.Here();
   P.Obj(5, Stream("/Type /XRef /Size 6 /W [1 2 1] /Index [3 3]",
                   XRefEntries({{1, P.Offsets[3], 0}, {2, 3, 0}, {1, XS, 0}}, {1, 2, 1})));
@@ -291,12 +304,10 @@ TEST(PdfFileStructure, OlderCopyInAnObjectStreamNeverHidesTheNewerOne) {
   TPdfText P;
   P.Obj(1, "<< /Type /Catalog >>");
   P.Obj(2, ObjStm({{3, Val("old three")}, {4, Val("four")}, {6, Val("old six")}}));
-  int64_t X1 = P.Here();
-  P.Obj(5, Stream("/Type /XRef /Size 7 /Root 1 0 R /W [1 2 1]",
-                  XRefEntries({{0, 0, 0}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {2, 2, 0}, {2, 2, 1}, {1, X1, 0},
-                               {2, 2, 2}},
-                              {1, 2, 1})));
-  P.End(X1);
+  int64_t X1 = P.XRefStreamEnd(5, "/Size 7 /Root 1 0 R /W [1 2 1]", [&](int64_t X) {
+    return TPdfText::TRows{{0, 0, 0}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {2, 2, 0},
+                           {2, 2, 1}, {1, X, 0},           {2, 2, 2}};
+  });
   // The update: object 3 at an offset, object 6 freed.
   P.Obj(3, Val("new three"));
   int64_t X2 = P.Table({{3}, {6}}, "\r\n", {6});
@@ -359,20 +370,22 @@ TEST(PdfFileStructure, HostileEntries) {
   P.Obj(6, "<< /Length 6 0 R >>\nstream\nabc\nendstream");
   // An object whose offset names another object.
   P.Obj(7, Val("seven"));
-  int64_t X = P.Here();
-  std::vector<std::array<int64_t, 3>> Rows{{0, 0, 0},
-                                           {1, P.Offsets[1], 0},
-                                           {1, P.Offsets[2], 0},
-                                           {2, 2, 0},
-                                           {2, 2, 1},       // 4 in 2 (it is not there)
-                                           {2, 4, 0},       // 5 in 4
-                                           {1, P.Offsets[6], 0},
-                                           {1, P.Offsets[1] + 3, 0},  // 7 at a wrong offset
-                                           {1, 99999999, 0},      // 8 beyond the file
-                                           {2, 9, 0},             // 9 in itself
-                                           {1, X, 0}};
-  P.Obj(10, Stream("/Type /XRef /Size 11 /Root 1 0 R /W [1 4 1] /Prev /Name", XRefEntries(Rows, {1, 4, 1})));
-  P.End(X);
+  P.XRefStreamEnd(
+      10, "/Size 11 /Root 1 0 R /W [1 4 1] /Prev /Name",
+      [&](int64_t X) {
+        return TPdfText::TRows{{0, 0, 0},
+                               {1, P.Offsets[1], 0},
+                               {1, P.Offsets[2], 0},
+                               {2, 2, 0},
+                               {2, 2, 1},                 // 4 in 2 (it is not there)
+                               {2, 4, 0},                 // 5 in 4
+                               {1, P.Offsets[6], 0},
+                               {1, P.Offsets[1] + 3, 0},  // 7 at a wrong offset
+                               {1, 99999999, 0},          // 8 beyond the file
+                               {2, 9, 0},                 // 9 in itself
+                               {1, X, 0}};
+      },
+      {1, 4, 1});
   TLoaded L(P.Text);
   ASSERT_TRUE(L.Loaded);  // a Prev of the wrong kind ends the chain
   EXPECT_EQ(L.V(3), "three");
@@ -396,12 +409,11 @@ TEST(PdfFileStructure, MalformedWAndIndexReadNothingOutside) {
   for (const auto& C : Cases) {
     TPdfText P;
     P.Obj(1, Val("one"));
-    int64_t X = P.Here();
-    P.Obj(2, Stream("/Type /XRef /Size 3 /Root 1 0 R " + C.Keys,
-                    XRefEntries({{0, 0, 0}, {1, P.Offsets[1], 0}, {1, X, 0}}, {1, 2, 1})));
-    P.End(X);
+    P.XRefStreamEnd(2, "/Size 3 /Root 1 0 R " + C.Keys,
+                    [&](int64_t X) { return TPdfText::TRows{{0, 0, 0}, {1, P.Offsets[1], 0}, {1, X, 0}}; });
     TPDFFileStructure F(B(P.Text));
     EXPECT_NO_THROW(F.Load()) << C.Keys;
+    EXPECT_NE(F.RootTrailer, nullptr) << C.Keys;
   }
 }
 
@@ -491,10 +503,9 @@ TEST(PdfStreamDecode, DecryptionRunsBeforeTheFiltersAndNotForCrossReferenceStrea
   TPdfText P;
   P.Obj(1, "<< /Type /Catalog >>");
   P.Obj(2, Stream("/Filter /ASCIIHexDecode", "59>"));  // "48" shifted by one
-  int64_t X = P.Here();
-  P.Obj(3, Stream("/Type /XRef /Size 4 /Root 1 0 R /W [1 2 1]",
-                  XRefEntries({{0, 0, 0}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {1, X, 0}}, {1, 2, 1})));
-  P.End(X);
+  P.XRefStreamEnd(3, "/Size 4 /Root 1 0 R /W [1 2 1]", [&](int64_t X) {
+    return TPdfText::TRows{{0, 0, 0}, {1, P.Offsets[1], 0}, {1, P.Offsets[2], 0}, {1, X, 0}};
+  });
   TShiftedFile F(B(P.Text));
   ASSERT_TRUE(F.Load());
   EXPECT_EQ(F.Calls, 0);
