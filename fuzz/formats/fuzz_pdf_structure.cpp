@@ -10,7 +10,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
-  constexpr int64_t Budget = int64_t(64) << 20;
+  constexpr int64_t Budget = int64_t(8) << 20;
   TPDFFileStructure F(TBytes(data, data + size));
   F.OutputBudget = Budget;
   try {

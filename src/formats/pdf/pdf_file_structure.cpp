@@ -293,8 +293,7 @@ bool TPDFFileStructure::ScanFile() {
   // Trailers from the last one back: the newest fills the entries first.
   {
     TSavedPosition Keep(Tk);
-    Tk.SetPosition(End);
-    while (Tk.Position() > 0 && Tk.SearchBackward("trailer")) {
+    for (bool Found = Tk.FindTrailer(); Found; Found = Tk.SearchBackward("trailer")) {
       int64_t At = Tk.Position();
       Tk.ClearHistory();
       Tk.SetPosition(At + 7);
