@@ -2,7 +2,8 @@
 // every stream, beside `qpdf --check` of the same files (which reads every object and decodes
 // every stream). Two sets: tracemonkey.pdf repeated 70 times and written with object streams
 // (qpdf), and every unencrypted corpus PDF. Rounds alternate between the two programs; one
-// thread throughout. The ratio is qpdf's time over ours.
+// thread throughout. "ratio" is qpdf's time over ours, "ours/qpdf" its inverse for the table of
+// all benchmarks.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -118,6 +119,7 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
   State.counters["ours_ms"] = 1000 * Ours / n;
   State.counters["qpdf_check_ms"] = 1000 * Peer / n;
   State.counters["ratio"] = Ours > 0 ? Peer / Ours : 0;
+  State.counters["ours/qpdf"] = Peer > 0 ? Ours / Peer : 0;
   State.counters["files"] = double(Files.size());
   State.counters["objects"] = double(Objects);
   State.counters["streams"] = double(Streams);
