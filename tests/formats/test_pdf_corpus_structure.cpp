@@ -1,8 +1,8 @@
 // Every PDF of the corpus loads, resolves every object its cross-reference lists and decodes
 // every stream. Beside qpdf (when installed): the objects we resolve are the in-use entries of
 // `qpdf --show-xref`, and every stream whose filters we decode holds exactly the bytes qpdf
-// decodes (its JSON dump with the stream data in files). Encrypted files are only loaded until
-// they can be decrypted.
+// decodes (its JSON dump with the stream data in files). A copy whose startxref is damaged opens
+// by the scan with the same objects. Encrypted files are only loaded until they can be decrypted.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -85,6 +85,31 @@ int CheckFile(const fs::path& File, const fs::path& Tmp) {
     auto* I = dynamic_cast<TPDFIndirectObject*>(F.GetObject(N));
     if (auto* S = dynamic_cast<TPDFStreamObject*>(I->Value.get())) {
       EXPECT_NO_THROW(S->EnsureDecoded()) << N;
+    }
+  }
+  // A copy whose startxref and last table keyword name no section opens by the scan, with every
+  // object found.
+  {
+    TBytes Damaged = ReadFile(File);
+    std::string Text(Damaged.begin(), Damaged.end());
+    size_t At = Text.rfind("startxref");
+    if (At != std::string::npos) {
+      for (size_t k = At + 9; k < Damaged.size() && Damaged[k] != '%'; ++k)
+        if (Damaged[k] >= '0' && Damaged[k] <= '9') Damaged[k] = '1';
+      size_t Table = Text.rfind("\nxref", At);
+      if (Table != std::string::npos) Damaged[Table + 4] = 'F';
+      TPDFFileStructure G(Damaged);
+      EXPECT_TRUE(G.Load());
+      EXPECT_NE(G.RootTrailer, nullptr);
+      for (int32_t N : Ours) {
+        auto* A = dynamic_cast<TPDFIndirectObject*>(F.GetObject(N));
+        auto* B = dynamic_cast<TPDFIndirectObject*>(G.GetObject(N));
+        if (!B) {
+          ADD_FAILURE() << "object " << N << " not found after the damage";
+          continue;
+        }
+        EXPECT_TRUE(A->Value && B->Value ? typeid(*A->Value) == typeid(*B->Value) : !A->Value && !B->Value) << N;
+      }
     }
   }
   if (!HaveQpdf()) return 0;
