@@ -85,9 +85,10 @@ TBytes DecodeASCII85(const TBytes& Input, int64_t Limit) {
     }
   }
   if (!Full && K > 0) {
-    // The first missing digit's place value rounds the group up; its k - 1 leading bytes count.
+    // A group of k digits rounded up by 85^(5 - k) (as if padded with "u" digits, and one more)
+    // gives back its k - 1 leading bytes.
     uint32_t Up = 1;
-    for (int i = K; i < 5; ++i) Up *= 85;  // 85^(5 - k)
+    for (int i = K; i < 5; ++i) Up *= 85;
     Total += Up;
     for (int i = 0; i < K - 1; ++i)
       if (!Put(uint8_t(Total >> (24 - 8 * i)))) break;

@@ -66,7 +66,8 @@ class TLZWDecoder {
   int32_t FLength[TableSize];
 };
 
-// Undoes a PNG (10 to 15, the row's own type byte decides) or TIFF (2) predictor.
+// Undoes the TIFF predictor (2) or a PNG predictor (any other value above 1: the type byte of
+// each row decides).
 class TPDFPredictor {
  public:
   // The un-predicted rows; the input unchanged for Predictor 1 or less, for BitsPerComponent
