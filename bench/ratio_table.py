@@ -64,6 +64,7 @@ PAIRS = {
 # measured by the benchmark itself (the case is the benchmark's name and the counter's).
 COUNTERS = {
     "bench_gif_quantize": [(r"BM_RatioToGiflib/.*", ["nearest/giflib", "dithered/giflib"])],
+    "bench_pdf_structure": [(r"BM_PdfStructure.*", ["ours/qpdf"])],
 }
 
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}

@@ -79,7 +79,7 @@ void WriteNameText(THtPDFWriter& W, const String& Text) {
 
 }  // namespace
 
-TBytes TPDFObjectLookup::StreamData(TPDFStreamObject& Stream) { return Stream.Data; }
+TBytes TPDFObjectLookup::StreamData(TPDFStreamObject& Stream) { return Stream.GetData(); }
 
 // ---- reading ----
 

@@ -36,6 +36,10 @@ class TPDFObjectLookup {
   virtual bool Encrypted() const { return false; }
   // Decrypts a string's bytes in place with its object number and generation.
   virtual void DecryptString(TBytes& Bytes, int32_t ObjectNumber, int32_t Generation) {}
+  // Decrypts a stream's raw data in place before its filters run.
+  virtual void DecryptStream(TBytes& Bytes, int32_t ObjectNumber, int32_t Generation) {}
+  // Decodes the stream's data in place and marks it decoded; without a decoder the data stays raw.
+  virtual void DecodeStream(TPDFStreamObject& Stream) {}
   // The stream's decoded data; without a decoder the raw data.
   virtual TBytes StreamData(TPDFStreamObject& Stream);
 };
@@ -222,6 +226,15 @@ class TPDFStreamObject : public TPDFObject {
   void WriteTo(THtPDFWriter& Writer) override;
   // The current token is the keyword stream: reads the data up to "endstream".
   void Parse(TPDFTokenizer& Tokenizer) override;
+
+  // Decodes the data through the owner once.
+  void EnsureDecoded() {
+    if (!Decoded && Owner) Owner->DecodeStream(*this);
+  }
+  const TBytes& GetData() {
+    EnsureDecoded();
+    return Data;
+  }
 
   std::unique_ptr<TPDFDictionary> Dictionary;
   TBytes Data;  // raw until decoded, then decoded

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "rtl/strings.h"
@@ -95,6 +96,22 @@ class TPDFTokenizer {
   int64_t Position() const { return FPos; }
   void SetPosition(int64_t APos) { FPos = APos < 0 ? 0 : (APos > FEnd ? FEnd : APos); }
   int64_t DataEnd() const { return FEnd; }
+
+  // File-structure searches. FindHeader looks for "%PDF-" from the start and reads the header
+  // line (HeaderStart stays 0 without one, so offsets count from the first byte).
+  void FindHeader();
+  // The first byte-exact occurrence of Text from the read position on (or, backward, the last
+  // one starting at or before it); the read position goes there. False, and the position
+  // unchanged, when there is none.
+  bool SearchForward(std::string_view Text);
+  bool SearchBackward(std::string_view Text);
+  // StartXRef from the last "startxref" before the last "%%EOF"; when it lies beyond the data,
+  // the last "xref" keyword before the last "startxref". False when neither is found.
+  bool FindStartXRef();
+  // The last "trailer" keyword of the data.
+  bool FindTrailer();
+  // Skips line feeds, carriage returns and blanks.
+  void SkipSpaces();
 
   int64_t HeaderStart = 0;
   int32_t StartXRef = 0;
