@@ -41,9 +41,6 @@ DEFINITIONS = re.compile(r"^(\[[^\]]+\]:\s*\S+(\s+(\"[^\"]*\"|'[^']*'|\([^)]*\))
 # Files whose remaining differences are the reader's rules, not faults: the floor of the share of
 # equal or explained blocks for each, and why.
 KNOWN = {
-    "commonmark-spec.md": (65.0, "a fence ends at the next line that begins with three backticks or tildes, "
-                                 "whatever opened it; the file's examples are fenced by 32 backticks and hold "
-                                 "fences of their own"),
     "table_cells.md": (75.0, "table rows only at column 0, separator rows only with \"---\", \"\\|\" "
                              "splits cells like any \"|\""),
     "tasklist_blocks.md": (5.0, "a fence line inside an item opens a fence that runs to the next fence line "
