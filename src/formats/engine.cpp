@@ -18,6 +18,7 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/help/chm_container.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
@@ -39,6 +40,8 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CHM", u"*.chm", u"CHM", MakeRef<TCHMConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CHML", u"*.chml", u"CHM", MakeRef<TCHMConverterInt>());
   // Files converted by their content are named by the office format qualifier.
   THtDocumentConverter::RegisterFormatQualifier(MakeRef<THtFormatQualifier>());
 }
