@@ -249,7 +249,7 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 6, "six converters");
+  check(THtDocumentConverter::ConverterCount() == 8, "eight converters");
   const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
   for (int32_t i = 0; i < 6 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i], "HTML, HTM, TXT, CSV, CFG, then MD");

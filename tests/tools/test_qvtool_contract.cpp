@@ -867,7 +867,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
       {{"formats"}, "HTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
-                    "MD\t*.md\tMarkdown\n"},
+                    "MD\t*.md\tMarkdown\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\n"},
       {{"convert", text, "--text"}, "a & b\n"},
       {{"convert", text, "--type", "cfg", "--text"}, "a & b\n"},
   });

@@ -90,7 +90,9 @@ size_t PathEnd(const String& Href) {
 
 String CHMLinkTarget(const String& Href, const String& CHMFileName, const String& PageName) {
   String href = Href;
-  // Pages open through the help-file converters again.
+  if (StartsWithNoCase(href, u"http") || StartsWithNoCase(href, u"mailto") || (!href.empty() && href[0] == u'#'))
+    return href;
+  // Pages of help files open through the help-file converters again.
   if (EndsWithNoCase(href, u".htm"))
     href.replace(href.size() - 3, 3, u"chm");
   else if (EndsWithNoCase(href, u".html"))
@@ -115,8 +117,6 @@ String CHMLinkTarget(const String& Href, const String& CHMFileName, const String
     }
     return u"doc?name=" + FolderOfPath(CHMFileName) + u"\\" + target;
   }
-  if (StartsWithNoCase(href, u"http") || StartsWithNoCase(href, u"mailto") || (!href.empty() && href[0] == u'#'))
-    return href;
   // A page of this help file; any other scheme, a drive or a way out of the file is no link.
   const size_t end = PathEnd(href);
   const String page = ResolveInternal(StringView(href).substr(0, end), PageName);
@@ -194,7 +194,7 @@ void TCHMContainer::LoadPage(TCHMPageStream& Page) {
       if (rtl::LowerCase(n->GetAttribute(u"rel")) != u"stylesheet") continue;
       String href = n->GetAttribute(u"href");
       if (!href.empty() && href[0] == u'\\') href.erase(0, 1);
-      const TCHMContentObject* e = chm.FindEntry(ResolveInternal(href, Page.PageName));
+      const TCHMContentObject* e = chm.FindTopic(href, Page.PageName);
       if (!e) e = chm.FindEntry(href);
       if (!e) continue;
       const String sheet = chm.ReadText(e);
@@ -206,8 +206,9 @@ void TCHMContainer::LoadPage(TCHMPageStream& Page) {
       String src = n->GetAttribute(u"src");
       if (!src.empty() && src[0] == u'\\') src.erase(0, 1);
       if (src.empty()) continue;
-      TBytes data = chm.ReadFile(ResolveInternal(src, Page.PageName));
-      if (data.empty()) data = chm.ReadFile(src);
+      const TCHMContentObject* e = chm.FindTopic(src, Page.PageName);
+      if (!e) e = chm.FindEntry(src);
+      TBytes data = chm.ReadEntry(e);
       if (data.empty()) continue;
       String b64 = rtl::EncodeBase64(data);
       std::erase_if(b64, [](char16_t c) { return c == u'\r' || c == u'\n'; });

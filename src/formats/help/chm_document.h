@@ -115,6 +115,10 @@ class TCHMDocument {
   // only when the file holds it. Empty when none is there.
   String StartPage();
   TCHMTOCCallback OnTOC;
+  // The entry a reference written in the internal file From names: from the root for a leading
+  // separator, else from From's folder; "." and ".." resolved (none when it climbs above the
+  // root), query and fragment dropped, a %-escaped name also tried unescaped.
+  const TCHMContentObject* FindTopic(StringView Ref, StringView From = StringView());
 
   // The deepest nesting of contents lists that gives levels of their own.
   static constexpr int32_t MaxTOCDepth = 64;

@@ -2,6 +2,8 @@
 // topic, the language), #WINDOWS with its #STRINGS (title, contents, index and default file) and
 // the table of contents, a sitemap page read tag by tag.
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "formats/help/chm_document.h"
 #include "markup/attributes.h"
@@ -40,7 +42,62 @@ bool EndsWithNoCase(const String& S, const char16_t* Suffix) {
   return S.size() >= suffix.size() && rtl::LowerCase(S.substr(S.size() - suffix.size())) == suffix;
 }
 
+// The segments of Path added to Segments; false when ".." climbs above the start.
+bool AddSegments(std::vector<String>& Segments, StringView Path) {
+  size_t i = 0;
+  while (i <= Path.size()) {
+    size_t j = i;
+    while (j < Path.size() && Path[j] != u'/' && Path[j] != u'\\') ++j;
+    const StringView seg = Path.substr(i, j - i);
+    if (seg == u"..") {
+      if (Segments.empty()) return false;
+      Segments.pop_back();
+    } else if (!seg.empty() && seg != u".") {
+      Segments.emplace_back(seg);
+    }
+    i = j + 1;
+  }
+  return true;
+}
+
+int32_t HexValue(char16_t c) {
+  if (c >= u'0' && c <= u'9') return c - u'0';
+  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+  return -1;
+}
+
+// %XX escapes as the UTF-8 bytes they stand for; other characters as they are.
+String Unescaped(const String& S) {
+  std::string bytes;
+  for (size_t i = 0; i < S.size(); ++i) {
+    if (S[i] == u'%' && i + 2 < S.size() && HexValue(S[i + 1]) >= 0 && HexValue(S[i + 2]) >= 0) {
+      bytes.push_back(char(HexValue(S[i + 1]) * 16 + HexValue(S[i + 2])));
+      i += 2;
+    } else {
+      bytes += rtl::UTF16ToUTF8(S.substr(i, 1));
+    }
+  }
+  return rtl::UTF8ToUTF16(bytes);
+}
+
 }  // namespace
+
+const TCHMContentObject* TCHMDocument::FindTopic(StringView Ref, StringView From) {
+  const size_t end = Ref.find_first_of(u"?#");
+  if (end != StringView::npos) Ref = Ref.substr(0, end);
+  std::vector<String> segs;
+  if (!Ref.empty() && Ref[0] != u'/' && Ref[0] != u'\\') {
+    AddSegments(segs, From);
+    if (!segs.empty()) segs.pop_back();
+  }
+  if (!AddSegments(segs, Ref) || segs.empty()) return nullptr;
+  String name;
+  for (const String& s : segs) name += (name.empty() ? u"" : u"/") + s;
+  if (const TCHMContentObject* e = FindEntry(name)) return e;
+  if (name.find(u'%') == String::npos) return nullptr;
+  return FindEntry(Unescaped(name));
+}
 
 void TCHMDocument::ClearSystem() {
   FContentsFile.clear();
@@ -196,13 +253,13 @@ uint32_t TCHMDocument::CodePage() const {
 
 String TCHMDocument::StartPage() {
   LoadDirectory();
-  for (const String* name : {&FDefaultTopic, &FWindowsDefault, &FFirstTopic}) {
+  // The topics of the contents are written from the contents file's folder.
+  const String root;
+  const String contents = InternalName(FContentsFile);
+  for (const auto& [name, from] : {std::pair{&FDefaultTopic, &root}, std::pair{&FWindowsDefault, &root},
+                                   std::pair{&FFirstTopic, &contents}}) {
     if (name->empty()) continue;
-    String n = InternalName(*name);
-    // A topic may name a place on its page.
-    const size_t hash = n.find(u'#');
-    if (hash != String::npos) n.resize(hash);
-    if (const TCHMContentObject* e = FindEntry(n)) return e->Name;
+    if (const TCHMContentObject* e = FindTopic(*name, *from)) return e->Name;
   }
   for (const TCHMContentObject& e : FEntries) {
     if (e.Name.empty() || e.Name[0] == u'#' || e.Name[0] == u'$' || e.Name.compare(0, 2, u"::") == 0) continue;
