@@ -8,6 +8,8 @@ String CHMSheetText(const String& Sheet) {
   TCSSStyleSheet css;
   try {
     css.Parse(Sheet);
+  } catch (const rtl::EOutOfMemory&) {
+    throw;
   } catch (const rtl::Exception&) {
     // The rules read before the error stay.
   }
