@@ -27,24 +27,12 @@ bool EndsWithNoCase(const String& S, const char16_t* Suffix) {
   return S.size() >= p.size() && rtl::LowerCase(S.substr(S.size() - p.size())) == p;
 }
 
-// Adds the segments of Path (separated by '/' or '\') to Segments: empty and "." segments go,
-// ".." takes the last one back. False when ".." would climb above the start, or a segment holds
-// ':' (a scheme or a drive).
+// AddNameSegments for a reference that must stay a name: no segment holds ':' (a scheme or a
+// drive).
 bool AddSegments(std::vector<String>& Segments, StringView Path) {
-  size_t i = 0;
-  while (i <= Path.size()) {
-    size_t j = i;
-    while (j < Path.size() && Path[j] != u'/' && Path[j] != u'\\') ++j;
-    const StringView seg = Path.substr(i, j - i);
-    if (seg == u"..") {
-      if (Segments.empty()) return false;
-      Segments.pop_back();
-    } else if (!seg.empty() && seg != u".") {
-      if (seg.find(u':') != StringView::npos) return false;
-      Segments.emplace_back(seg);
-    }
-    i = j + 1;
-  }
+  if (!AddNameSegments(Segments, Path)) return false;
+  for (const String& s : Segments)
+    if (s.find(u':') != String::npos) return false;
   return true;
 }
 

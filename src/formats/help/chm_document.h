@@ -62,6 +62,10 @@ struct TCHMTOCItem {
 // it (Levels[1] .. Levels[Level - 1]; Levels[Level] is the name) and its level.
 using TCHMTOCCallback = std::function<String(const String& Name, const std::vector<String>& Levels, int32_t Level)>;
 
+// Adds the segments of an internal name (separated by '/' or '\') to Segments: empty and "."
+// segments go, ".." takes the last one back. False when ".." would climb above the start.
+bool AddNameSegments(std::vector<String>& Segments, StringView Path);
+
 class TCHMDocument {
  public:
   // Opens a help file; a file that is not one raises ECHMException.

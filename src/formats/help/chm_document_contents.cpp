@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/help/chm_document.h"
+#include "foundation/url_routines.h"
 #include "markup/attributes.h"
 #include "markup/html_parser.h"
 #include "rtl/codepage.h"
@@ -42,8 +43,9 @@ bool EndsWithNoCase(const String& S, const char16_t* Suffix) {
   return S.size() >= suffix.size() && rtl::LowerCase(S.substr(S.size() - suffix.size())) == suffix;
 }
 
-// The segments of Path added to Segments; false when ".." climbs above the start.
-bool AddSegments(std::vector<String>& Segments, StringView Path) {
+}  // namespace
+
+bool AddNameSegments(std::vector<String>& Segments, StringView Path) {
   size_t i = 0;
   while (i <= Path.size()) {
     size_t j = i;
@@ -60,43 +62,20 @@ bool AddSegments(std::vector<String>& Segments, StringView Path) {
   return true;
 }
 
-int32_t HexValue(char16_t c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
-
-// %XX escapes as the UTF-8 bytes they stand for; other characters as they are.
-String Unescaped(const String& S) {
-  std::string bytes;
-  for (size_t i = 0; i < S.size(); ++i) {
-    if (S[i] == u'%' && i + 2 < S.size() && HexValue(S[i + 1]) >= 0 && HexValue(S[i + 2]) >= 0) {
-      bytes.push_back(char(HexValue(S[i + 1]) * 16 + HexValue(S[i + 2])));
-      i += 2;
-    } else {
-      bytes += rtl::UTF16ToUTF8(S.substr(i, 1));
-    }
-  }
-  return rtl::UTF8ToUTF16(bytes);
-}
-
-}  // namespace
-
 const TCHMContentObject* TCHMDocument::FindTopic(StringView Ref, StringView From) {
   const size_t end = Ref.find_first_of(u"?#");
   if (end != StringView::npos) Ref = Ref.substr(0, end);
   std::vector<String> segs;
   if (!Ref.empty() && Ref[0] != u'/' && Ref[0] != u'\\') {
-    AddSegments(segs, From);
+    AddNameSegments(segs, From);
     if (!segs.empty()) segs.pop_back();
   }
-  if (!AddSegments(segs, Ref) || segs.empty()) return nullptr;
+  if (!AddNameSegments(segs, Ref) || segs.empty()) return nullptr;
   String name;
   for (const String& s : segs) name += (name.empty() ? u"" : u"/") + s;
   if (const TCHMContentObject* e = FindEntry(name)) return e;
   if (name.find(u'%') == String::npos) return nullptr;
-  return FindEntry(Unescaped(name));
+  return FindEntry(URLDecode(name));
 }
 
 void TCHMDocument::ClearSystem() {
