@@ -1,17 +1,13 @@
 #include "formats/help/chm_container.h"
-#include "formats/help/chm_document.h"
-
-#include <algorithm>
 
 #include <vector>
 
+#include "formats/help/chm_document.h"
 #include "formats/help/chm_sheet_text.h"
 #include "markup/attributes.h"
-#include "markup/html_parser.h"
 #include "markup/html_node.h"
 #include "markup/untrusted_html.h"
 #include "rtl/base64.h"
-#include "rtl/codepage.h"
 
 namespace qv {
 
@@ -48,7 +44,7 @@ String Joined(const std::vector<String>& Segments, char16_t Separator) {
 // The segments of the folder of an internal name.
 std::vector<String> FolderOf(const String& PageName) {
   std::vector<String> segs;
-  AddSegments(segs, PageName);
+  AddNameSegments(segs, PageName);
   if (!segs.empty()) segs.pop_back();
   return segs;
 }
@@ -152,14 +148,8 @@ void TCHMContainer::LoadDocument() {
 
 void TCHMContainer::LoadPage(TCHMPageStream& Page) {
   TCHMDocument& chm = *Page.Document;
-  const TBytes bytes = Page.ReadRemaining();
   // A page is read as its help file's text is: by its charset, else its language's code page.
-  String text;
-  {
-    uint32_t cp = uint32_t(THtmlParser::GetMetaCharsetCodepage(bytes.data(), int32_t(std::min<size_t>(bytes.size(), 1000))));
-    if (cp != 0 && !rtl::IsCodePageSupported(cp)) cp = 0;
-    text = rtl::DecodeCodePage(bytes.data(), bytes.size(), cp ? cp : chm.CodePage());
-  }
+  const String text = chm.DecodeText(Page.ReadRemaining());
   const bool full = FDrawGraphics;
   THtmlNode root;
   root.Parse(text);

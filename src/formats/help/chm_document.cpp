@@ -366,8 +366,9 @@ TBytes TCHMDocument::ReadCompressed(TLZXSection& S, const TCHMContentObject& Ent
   return r;
 }
 
-String TCHMDocument::ReadText(const TCHMContentObject* Entry) {
-  const TBytes b = ReadEntry(Entry);
+String TCHMDocument::ReadText(const TCHMContentObject* Entry) { return DecodeText(ReadEntry(Entry)); }
+
+String TCHMDocument::DecodeText(const TBytes& b) const {
   uint32_t cp = uint32_t(THtmlParser::GetMetaCharsetCodepage(b.data(), int32_t(std::min<size_t>(b.size(), 1000))));
   if (cp != 0 && !rtl::IsCodePageSupported(cp)) cp = 0;
   // Without a declaration the page is in the ANSI code page of the help file's language.

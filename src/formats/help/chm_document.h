@@ -84,8 +84,10 @@ class TCHMDocument {
   // The bytes of an internal file; none for nullptr or an entry that cannot be read.
   TBytes ReadEntry(const TCHMContentObject* Entry);
   TBytes ReadFile(StringView Name);
-  // The bytes as text in the code page a meta charset declaration of the first 1000 bytes names.
+  // The bytes as text in the code page a meta charset declaration of the first 1000 bytes names,
+  // else in the code page of the help file's language (DecodeText).
   String ReadText(const TCHMContentObject* Entry);
+  String DecodeText(const TBytes& Bytes) const;
 
   // The entries in directory order.
   const std::vector<TCHMContentObject>& Entries();
