@@ -1,11 +1,13 @@
 // The compiled help container on arbitrary bytes: open, the directory, every entry read (and
-// found again by its name in upper case), the text of the first pages. A file that is not a help
-// file is an exception of the container; nothing else may raise, and what an entry gives stays
-// within its bounds.
+// found again by its name in upper case), the text of the first pages, then the start page
+// converted to HTML and to text. A file that is not a help file, or has no page that can be read,
+// is an exception of the container; nothing else may raise, and what an entry gives stays within
+// its bounds.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 
+#include "formats/help/chm_container.h"
 #include "formats/help/chm_document.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
@@ -24,6 +26,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (texts++ < 4) doc.ReadText(&e);
     }
   } catch (const qv::ECHMException&) {
+  }
+  qv::TCHMConverterInt converter;
+  for (int text = 0; text < 2; ++text) {
+    try {
+      rtl::TPointerStream s(data, int64_t(size));
+      if (text)
+        converter.StreamtoText(s, nullptr, nullptr);
+      else
+        converter.StreamtoHTML(s, nullptr);
+    } catch (const qv::ECHMException&) {
+    }
   }
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/help/chm_container.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
@@ -44,6 +45,8 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CHM", u"*.chm", u"CHM", MakeRef<TCHMConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"CHML", u"*.chml", u"CHM", MakeRef<TCHMConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TIFF", u"*.tiff", u"TIFF", MakeRef<TTiffConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TIF", u"*.tif", u"TIF", MakeRef<TTiffConverterInt>());
   // Files converted by their content are named by the office format qualifier.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "chm_fixture.h"
+#include "formats/help/chm_container.h"
 #include "formats/help/chm_document.h"
 #include "markup/alloc_faults.h"
 #include "rtl/stream.h"
@@ -37,6 +38,40 @@ TEST(CHMAllocFaults, DirectoryAndEveryEntry) {
     }
     Done();
     return dump;
+  });
+}
+
+// The start page converted: the help system's files and the contents read, a sheet inlined, a
+// picture embedded and the links rewritten, or nothing.
+TEST(CHMAllocFaults, StartPageConverted) {
+  chmfix::TChmBuilder b;
+  const std::string strings = std::string(1, '\0') + "Title" + '\0' + "toc.hhc" + '\0';
+  chmfix::Bytes windows(8 + 196, 0);
+  chmfix::Put32(windows, 0, 1);
+  chmfix::Put32(windows, 4, 196);
+  chmfix::Put32(windows, 8 + 20, 1);
+  chmfix::Put32(windows, 8 + 96, 7);
+  b.Plain = {{"/#WINDOWS", windows}, {"/#STRINGS", chmfix::B(strings)}};
+  b.Compressed = {
+      {"/toc.hhc", chmfix::B("<UL><LI><OBJECT><param name=\"Name\" value=\"Start\"><param name=\"Local\" "
+                             "value=\"start.htm\"></OBJECT></UL>")},
+      {"/start.htm", chmfix::B("<link rel=stylesheet href=s.css><p><img src=p.gif><a href=next.htm>next</a>"
+                               "<a href=\"ms-its:other.chm::/x.htm\">x</a><script>x</script></p>")},
+      {"/s.css", chmfix::B("p { color: red }")},
+      {"/p.gif", chmfix::B("GIF89a")}};
+  const chmfix::Bytes file = b.Build();
+  const auto convert = [&] {
+    rtl::TPointerStream s(file.data(), int64_t(file.size()));
+    qv::TCHMConverterInt converter;
+    return rtl::UTF16ToUTF8(converter.StreamtoHTML(s, nullptr));
+  };
+  const std::string whole = convert();
+  for (const char* part : {"<style>", "data:image/bitmap;base64,", "next.chm\"", "other.chm\\x.chm\""})
+    EXPECT_NE(whole.find(part), std::string::npos) << part << " in " << whole;
+  qvtest::EveryAllocationFails([&](const std::function<void()>& Done) {
+    std::string html = convert();
+    Done();
+    return html;
   });
 }
 

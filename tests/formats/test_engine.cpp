@@ -290,7 +290,7 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 10, "ten converters");
+  check(THtDocumentConverter::ConverterCount() == 12, "twelve converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
   const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
   for (int32_t i = 0; i < 6 && i < THtDocumentConverter::ConverterCount(); ++i)

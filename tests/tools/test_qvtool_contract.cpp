@@ -867,7 +867,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
       {{"formats"}, "HTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
-                    "MD\t*.md\tMarkdown\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
+                    "MD\t*.md\tMarkdown\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
       {{"convert", text, "--text"}, "a & b\n"},
       {{"convert", text, "--type", "cfg", "--text"}, "a & b\n"},
   });

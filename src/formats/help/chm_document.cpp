@@ -120,10 +120,17 @@ void TCHMDocument::LoadDirectory() {
   if (FLoaded) return;
   try {
     ReadDirectory();
+    // Loaded before the help system's files are read: they are read as entries of it.
+    FLoaded = true;
+    ReadSystem();
+    ReadWindows();
+    ReadTOC();
   } catch (...) {
+    FLoaded = false;
     FEntries.clear();
     FIndex.clear();
     FSectionNames.clear();
+    ClearSystem();
     throw;
   }
   FLoaded = true;
@@ -359,10 +366,13 @@ TBytes TCHMDocument::ReadCompressed(TLZXSection& S, const TCHMContentObject& Ent
   return r;
 }
 
-String TCHMDocument::ReadText(const TCHMContentObject* Entry) {
-  const TBytes b = ReadEntry(Entry);
+String TCHMDocument::ReadText(const TCHMContentObject* Entry) { return DecodeText(ReadEntry(Entry)); }
+
+String TCHMDocument::DecodeText(const TBytes& b) const {
   uint32_t cp = uint32_t(THtmlParser::GetMetaCharsetCodepage(b.data(), int32_t(std::min<size_t>(b.size(), 1000))));
   if (cp != 0 && !rtl::IsCodePageSupported(cp)) cp = 0;
+  // Without a declaration the page is in the ANSI code page of the help file's language.
+  if (cp == 0) cp = CodePage();
   return rtl::DecodeCodePage(b.data(), b.size(), cp);
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <list>
 #include <memory>
 #include <unordered_map>
@@ -51,6 +52,20 @@ struct TCHMContentObject {
   uint32_t Length = 0;
 };
 
+// One topic of the table of contents: its title and the internal page it opens.
+struct TCHMTOCItem {
+  String Name;
+  String Local;
+};
+
+// Makes the key a contents entry is filed under from its name, the titles of the levels above
+// it (Levels[1] .. Levels[Level - 1]; Levels[Level] is the name) and its level.
+using TCHMTOCCallback = std::function<String(const String& Name, const std::vector<String>& Levels, int32_t Level)>;
+
+// Adds the segments of an internal name (separated by '/' or '\') to Segments: empty and "."
+// segments go, ".." takes the last one back. False when ".." would climb above the start.
+bool AddNameSegments(std::vector<String>& Segments, StringView Path);
+
 class TCHMDocument {
  public:
   // Opens a help file; a file that is not one raises ECHMException.
@@ -61,14 +76,18 @@ class TCHMDocument {
   TCHMDocument(const TCHMDocument&) = delete;
   TCHMDocument& operator=(const TCHMDocument&) = delete;
 
+  // Reads the directory, then the help system's own files: #SYSTEM, #WINDOWS with #STRINGS and
+  // the table of contents.
   void LoadDirectory();
   // The entry whose key equals the lower-cased Name; nullptr when none.
   const TCHMContentObject* FindEntry(StringView Name);
   // The bytes of an internal file; none for nullptr or an entry that cannot be read.
   TBytes ReadEntry(const TCHMContentObject* Entry);
   TBytes ReadFile(StringView Name);
-  // The bytes as text in the code page a meta charset declaration of the first 1000 bytes names.
+  // The bytes as text in the code page a meta charset declaration of the first 1000 bytes names,
+  // else in the code page of the help file's language (DecodeText).
   String ReadText(const TCHMContentObject* Entry);
+  String DecodeText(const TBytes& Bytes) const;
 
   // The entries in directory order.
   const std::vector<TCHMContentObject>& Entries();
@@ -77,6 +96,38 @@ class TCHMDocument {
     return FSectionNames;
   }
   const String& FileName() const { return FFileName; }
+  // The path the file was opened from, for a document read from a stream.
+  void SetFileName(const String& Value) { FFileName = Value; }
+
+  // ---- What the help system's own files say (after LoadDirectory) ----
+  const String& ContentsFile() const { return FContentsFile; }
+  const String& IndexFile() const { return FIndexFile; }
+  const String& Title() const { return FTitle; }
+  // The page #SYSTEM names as the default topic, and the default file of the #WINDOWS entries.
+  const String& DefaultTopic() const { return FDefaultTopic; }
+  const String& WindowsDefaultFile() const { return FWindowsDefault; }
+  // The language of the help file (#SYSTEM), 0 when not stated; its ANSI code page, 1252 when
+  // the language is not known.
+  uint32_t LanguageId() const { return FLanguageId; }
+  uint32_t CodePage() const;
+  // The table of contents by key, and its items in the order of the contents file (an item filed
+  // again under the same key replaces the earlier one in place).
+  const std::unordered_map<String, size_t>& TableOfContents() const { return FTOCIndex; }
+  const std::vector<TCHMTOCItem>& TOCItems() const { return FTOCItems; }
+  // The page of the first topic of the contents file; empty when there is none.
+  const String& FirstTopic() const { return FFirstTopic; }
+  // The page a viewer opens first: the default topic of #SYSTEM, else the default file of
+  // #WINDOWS, else the first topic of the contents, else the first .htm or .html page, each
+  // only when the file holds it. Empty when none is there.
+  String StartPage();
+  TCHMTOCCallback OnTOC;
+  // The entry a reference written in the internal file From names: from the root for a leading
+  // separator, else from From's folder; "." and ".." resolved (none when it climbs above the
+  // root), query and fragment dropped, a %-escaped name also tried unescaped.
+  const TCHMContentObject* FindTopic(StringView Ref, StringView From = StringView());
+
+  // The deepest nesting of contents lists that gives levels of their own.
+  static constexpr int32_t MaxTOCDepth = 64;
   const TCHMHeader& Header() const { return FHeader; }
   const TCHMDirectoryHeader& DirectoryHeader() const { return FDirectoryHeader; }
   int64_t FileSize() const { return FFileSize; }
@@ -94,6 +145,10 @@ class TCHMDocument {
   void ReadDirectory();
   void ReadChunk(const uint8_t* Chunk, uint32_t Size);
   void ReadNameList();
+  void ReadSystem();
+  void ReadWindows();
+  void ReadTOC();
+  void ClearSystem();
   // Count bytes at Offset of the file, fewer where the file ends.
   TBytes ReadAt(uint64_t Offset, uint64_t Count);
   TBytes ReadSection0(const TCHMContentObject& Entry);
@@ -119,6 +174,10 @@ class TCHMDocument {
   std::vector<String> FSectionNames;
   std::unordered_map<uint32_t, std::unique_ptr<TLZXSection>> FSections;
   TLZXSection* FActiveSection = nullptr;  // the section that holds a decoder
+  String FContentsFile, FIndexFile, FTitle, FDefaultTopic, FWindowsDefault, FFirstTopic;
+  uint32_t FLanguageId = 0;
+  std::unordered_map<String, size_t> FTOCIndex;
+  std::vector<TCHMTOCItem> FTOCItems;
 };
 
 }  // namespace qv
