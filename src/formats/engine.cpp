@@ -21,6 +21,7 @@
 #include "formats/help/chm_container.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
+#include "office/office_document.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
@@ -149,7 +150,7 @@ TBytes ReadDocumentFile(const String& FileName) {
 
 TDocumentSource Converted(const String& FileName, const String& Format, IHtDocumentConverter& C, const TBytes& Bytes,
                           const TOpenOptions& Options) {
-  rtl::TPointerStream s(Bytes.data(), int64_t(Bytes.size()));
+  TFileBytesStream s(Bytes.data(), int64_t(Bytes.size()), FileName);
   return TDocumentSource{FileName, Format, C.StreamtoHTML(s, Options.OnPassword)};
 }
 
@@ -305,7 +306,7 @@ String ConvertFile(const String& FileName, const TConvertOptions& Options) {
   const TBytes bytes = ReadDocumentFile(FileName);
   IHtDocumentConverterRef c = ConverterFor(FileName, bytes, Options);
   return Converting(FileName, [&] {
-    rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    TFileBytesStream s(bytes.data(), int64_t(bytes.size()), FileName);
     return c->StreamtoHTML(s, Options.OnPassword);
   });
 }
@@ -315,7 +316,7 @@ String ConvertFileToText(const String& FileName, const TConvertOptions& Options,
   const TBytes bytes = ReadDocumentFile(FileName);
   IHtDocumentConverterRef c = ConverterFor(FileName, bytes, Options);
   return Converting(FileName, [&] {
-    rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
+    TFileBytesStream s(bytes.data(), int64_t(bytes.size()), FileName);
     return c->StreamtoText(s, Options.OnPassword, OnText);
   });
 }

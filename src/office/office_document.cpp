@@ -142,6 +142,11 @@ void THtOfficeDocument::LoadFromBytes(const TBytes& Bytes) {
 
 void THtOfficeDocument::LoadFromStream(rtl::TStream& Stream) {
   CheckImageConverter();
+  if (const auto* named = dynamic_cast<const TFileBytesStream*>(&Stream)) {
+    FFileName = named->FileName;
+    const size_t slash = FFileName.rfind(u'/');
+    FShortFileName = slash == String::npos ? FFileName : FFileName.substr(slash + 1);
+  }
   FOwnedStream.reset();
   FStream = &Stream;
   FStreamNotOwned = true;

@@ -19,6 +19,15 @@
 
 namespace qv {
 
+// The bytes of a file its caller has read, with the file's name: a document loaded from this
+// stream knows its file (and so its folder) as one loaded from the file itself does.
+class TFileBytesStream : public rtl::TPointerStream {
+ public:
+  TFileBytesStream(const void* Data, int64_t Size, const String& AFileName)
+      : rtl::TPointerStream(Data, Size), FileName(AFileName) {}
+  const String FileName;
+};
+
 class TCDFContainer;
 class THtOfficeDocument;
 

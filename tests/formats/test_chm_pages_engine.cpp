@@ -62,7 +62,8 @@ TEST(CHMConverter, TheConverterOpensTheHelpFileAtItsStartPage) {
   const String path = rtl::UTF8ToUTF16(WriteTemp(b.Build(), "help.chm"));
   const std::string html = U8(ConvertFile(path));
   EXPECT_NE(html.find("Welcome"), std::string::npos) << html;
-  EXPECT_NE(html.find("more.chm\""), std::string::npos) << html;
+  // The front door hands the file's name on with its bytes, so the links name the help file.
+  EXPECT_NE(html.find("doc?name=" + U8(path) + "\\more.chm\""), std::string::npos) << html;
   EXPECT_EQ(html.find("x()"), std::string::npos) << html;
   EXPECT_EQ(U8(ConvertFileToText(path)).find("Welcome more"), 0u);
   // Through the converter's own file reading the links name the help file.
