@@ -16,7 +16,7 @@ if [ -z "${QV_CORPUS:-}" ]; then
 fi
 [ -n "${QV_CORPUS:-}" ] && export QV_CORPUS || echo "== no corpus found: the corpus inputs are skipped (set QV_CORPUS)"
 "$top/scripts/deps.sh"
-peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm"
+peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm libwmf-bin inkscape"
 missing=""
 for p in $peers; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
@@ -82,6 +82,10 @@ qvtool="$top/build/bench/tools/qvtool/qvtool"
 if [ -z "$filter" ] || [[ "svg_vs_rsvg" == *"$filter"* ]]; then
   echo "== svg_vs_rsvg"
   python3 "$top/bench/svg_vs_rsvg.py" "$qvtool" | tee "$results/svg_vs_rsvg.txt"
+fi
+if [ -z "$filter" ] || [[ "bench_metafile" == *"$filter"* ]]; then
+  echo "== bench_metafile"
+  python3 "$top/bench/bench_metafile.py" "$qvtool" | tee "$results/bench_metafile.txt"
 fi
 if [ -z "$filter" ] || [[ "startup_vs_peers" == *"$filter"* ]]; then
   echo "== startup_vs_peers"
