@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "canvas/document_converter.h"
@@ -100,9 +99,8 @@ TEST(MetafilePlayer, DamagedPicturesAreEmpty) {
   // A record error after records that drew.
   EXPECT_EQ(Svg(TWMFWriter().Brush(0, 0xFF).Rectangle(0, 0, 5, 5).Sized(2, 0x041B, {}).Eof().Bytes()), "");
   // A file shorter than its header says.
-  TBytes b = TWMFWriter().Rectangle(0, 0, 5, 5).Eof().Bytes();
-  b.resize(b.size() - 4);
-  EXPECT_EQ(Svg(b), "");
+  const TBytes whole = TWMFWriter().Rectangle(0, 0, 5, 5).Eof().Bytes();
+  EXPECT_EQ(Svg(TBytes(whole.begin(), whole.begin() + 30)), "");
   // A record of exactly its header is accepted.
   EXPECT_THAT(Svg(TWMFWriter().Sized(3, 0x0102, {}).Eof().Bytes()), StartsWith("<svg"));
 }
@@ -219,10 +217,9 @@ TEST(MetafileOutput, FiguresFillsAndCrispEdges) {
                                 .Poly(0x0325, {0, 0, 10, 0, 10, 10})
                                 .Poly(0x0324, {0, 0, 10, 0, 0, 10})
                                 .Eof().Bytes());
-  std::regex path("<path [^>]*/>");
   std::vector<std::string> paths;
-  for (auto it = std::sregex_iterator(s.begin(), s.end(), path); it != std::sregex_iterator(); ++it)
-    paths.push_back(it->str());
+  for (size_t at = s.find("<path "); at != std::string::npos; at = s.find("<path ", at + 1))
+    paths.push_back(s.substr(at, s.find("/>", at) + 2 - at));
   ASSERT_EQ(paths.size(), 3u);
   EXPECT_THAT(paths[0], HasSubstr("fill=\"#ff0000\"  fill-rule=\"evenodd\""));
   EXPECT_THAT(paths[0], HasSubstr("shape-rendering: crispEdges"));
@@ -354,10 +351,12 @@ TEST(MetafileOutput, BitmapsThroughTheImageConverterOrAsGIF) {
 
   THtDocumentConverter::UnRegisterImageConverter();
   const std::string gif = Svg(b);
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(gif, m, std::regex("<image x=\"10\" y=\"20\" width=\"2\" height=\"1\" "
-                                                   "xlink:href=\"data:image/GIF;base64,([^\"]*)\"/>")));
-  const TBytes g = DecodeBase64(rtl::UTF8ToUTF16(m[1].str()));
+  const std::string head = "<image x=\"10\" y=\"20\" width=\"2\" height=\"1\" xlink:href=\"data:image/GIF;base64,";
+  const size_t at = gif.find(head);
+  ASSERT_NE(at, std::string::npos) << gif;
+  const size_t from = at + head.size();
+  const std::string data = gif.substr(from, gif.find('"', from) - from);
+  const TBytes g = DecodeBase64(rtl::UTF8ToUTF16(data));
   ASSERT_GE(g.size(), 10u);
   EXPECT_EQ(std::string(g.begin(), g.begin() + 3), "GIF");
   EXPECT_EQ(g[6] | g[7] << 8, 2);

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
+#include <sstream>
 #include <string>
 
 #include "office/metafile/metafile_image.h"
@@ -204,12 +204,12 @@ TEST(WMFRecords, CorpusFiles) {
     const std::string s = Svg(b);
     ASSERT_THAT(s, ::testing::StartsWith("<svg ")) << e.path();
     ++files;
-    std::smatch vb;
-    ASSERT_TRUE(std::regex_search(s, vb, std::regex("viewbox=\"(-?\\d+) (-?\\d+) (\\d+) (\\d+)\""))) << e.path();
-    const long x0 = std::stol(vb[1]), y0 = std::stol(vb[2]), w = std::stol(vb[3]), h = std::stol(vb[4]);
-    const std::regex text("<text x=\"(-?\\d+)\" y=\"(-?\\d+)\"");
-    for (auto it = std::sregex_iterator(s.begin(), s.end(), text); it != std::sregex_iterator(); ++it) {
-      const long x = std::stol((*it)[1]), y = std::stol((*it)[2]);
+    const size_t vb = s.find("viewbox=\"");
+    ASSERT_NE(vb, std::string::npos) << e.path();
+    long x0, y0, w, h;
+    std::istringstream(s.substr(vb + 9)) >> x0 >> y0 >> w >> h;
+    for (size_t at = s.find("<text x=\""); at != std::string::npos; at = s.find("<text x=\"", at + 1)) {
+      const long x = std::stol(s.substr(at + 9)), y = std::stol(s.substr(s.find("y=\"", at) + 3));
       EXPECT_TRUE(x >= x0 && x <= x0 + w && y >= y0 && y <= y0 + h) << e.path() << ": text at " << x << "," << y;
     }
   }

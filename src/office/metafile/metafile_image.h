@@ -282,6 +282,10 @@ inline constexpr int32_t kObjectTableMargin = 1024;
 // The face name as a CSS string value inside a double-quoted attribute: quotes, backslashes,
 // markup characters and control characters become CSS escapes.
 String MetafileFontFamily(const String& Name);
+// A Windows colour 0x00BBGGRR as opaque ARGB.
+inline uint32_t OpaqueWindowsColor(uint32_t C) {
+  return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);
+}
 // A double rounded half to even into the 32-bit range; NaN gives 0.
 int32_t MetafileRound(double V);
 

@@ -21,11 +21,6 @@ namespace qv {
 
 namespace {
 
-// A Windows colour 0x00BBGGRR as opaque ARGB.
-uint32_t OpaqueWindowsColor(uint32_t C) {
-  return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);
-}
-
 String Int(int64_t V) { return rtl::IntToStr(V); }
 
 }  // namespace

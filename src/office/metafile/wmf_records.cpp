@@ -59,10 +59,6 @@ enum : uint16_t {
   META_STRETCHDIB = 0x0F43,
 };
 
-uint32_t OpaqueWindowsColor(uint32_t C) {
-  return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);
-}
-
 // A (Y, X) pair as the two-coordinate records store it.
 TPoint ReadYX(TMetafileRecord& Rec) {
   const int16_t y = Rec.ReadI16();
