@@ -6,7 +6,7 @@
 
 Each file is converted once by each tool as one process, wall-clock time taken around the
 process (start-up included for all), in N rounds (5) that alternate between the tools; the
-medians count. Prints each file's times and the ratios wmf2svg / qvtool and inkscape / qvtool
+medians count; a run that fails or takes more than 30 s counts as not a number. Prints each file's times and the ratios wmf2svg / qvtool and inkscape / qvtool
 (above 1: qvtool is faster), then their smallest and median values. A peer that is not installed
 is left out with one line (scripts/bench.sh installs libwmf-bin and inkscape).
 """
@@ -14,11 +14,33 @@ is left out with one line (scripts/bench.sh installs libwmf-bin and inkscape).
 import argparse
 import os
 import shutil
+import signal
 import sys
 import tempfile
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from proc_timing import median, run  # noqa: E402
+from proc_timing import median  # noqa: E402
+
+# A peer that takes longer than this on a file is stopped; its time there counts as not a number.
+LIMIT = 30
+
+
+def run(cmd):
+    """Wall-clock seconds of one run (started with posix_spawn, reaped by a blocking wait, so no
+    polling step rounds the time) and whether it exited with 0; stopped after LIMIT seconds."""
+    actions = [(os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+               (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)]
+    t = time.perf_counter()
+    pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
+    signal.signal(signal.SIGALRM, lambda *_: os.kill(pid, signal.SIGKILL))
+    signal.alarm(LIMIT)
+    _, status = os.waitpid(pid, 0)
+    signal.alarm(0)
+    dt = time.perf_counter() - t
+    if os.WIFSIGNALED(status) and os.WTERMSIG(status) == signal.SIGKILL:
+        return float("nan"), False
+    return dt, os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
 
 
 def main():
@@ -60,7 +82,9 @@ def main():
             line += " %10.1f %8.2f" % (p * 1000, p / q)
         print(line)
     for t, v in ratios.items():
-        print("%s / qvtool: smallest %.2f, median %.2f" % (t, min(v), median(v)))
+        v = [r for r in v if r == r]
+        if v:
+            print("%s / qvtool: smallest %.2f, median %.2f (%d files)" % (t, min(v), median(v), len(v)))
     shutil.rmtree(tmp, ignore_errors=True)
     return 0
 

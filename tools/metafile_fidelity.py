@@ -12,10 +12,27 @@ import sys
 import tempfile
 
 
+def call(cmd):
+    """Runs a peer; one that takes more than a minute on a file is stopped and gives no picture."""
+    try:
+        return subprocess.run(cmd, capture_output=True, timeout=60).returncode
+    except subprocess.TimeoutExpired:
+        return -1
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        d = f.read(24)
+    return int.from_bytes(d[16:20], "big"), int.from_bytes(d[20:24], "big")
+
+
 def ssim(a, b):
     here = os.path.dirname(os.path.abspath(__file__))
-    # The pictures may differ in height by a rounding; compare the common part.
-    out = subprocess.run([sys.executable, os.path.join(here, "ssim.py"), a, b], capture_output=True, text=True)
+    # The heights may differ by a rounding: the common part is compared.
+    (wa, ha), (wb, hb) = png_size(a), png_size(b)
+    crop = "0,0,%d,%d" % (min(wa, wb), min(ha, hb))
+    out = subprocess.run([sys.executable, os.path.join(here, "ssim.py"), a, b, "--crop-a", crop, "--crop-b", crop],
+                         capture_output=True, text=True)
     try:
         return float(out.stdout.split()[-1])
     except (IndexError, ValueError):
@@ -51,15 +68,19 @@ def main():
         scores = []
         if have_inkscape:
             ink = os.path.join(tmp, "ink.png")
-            subprocess.run(["inkscape", f, "--export-type=png", "--export-width=%d" % a.width,
-                            "--export-filename=" + ink], capture_output=True)
+            if os.path.exists(ink):
+                os.remove(ink)
+            call(["inkscape", f, "--export-type=png", "--export-width=%d" % a.width, "--export-filename=" + ink])
             scores.append(ssim(ours, ink) if os.path.exists(ink) else None)
         else:
             scores.append(None)
         if have_wmf2svg:
             svg, png = os.path.join(tmp, "libwmf.svg"), os.path.join(tmp, "libwmf.png")
-            subprocess.run(["wmf2svg", "-o", svg, f], capture_output=True)
-            subprocess.run(["rsvg-convert", "-w", str(a.width), "-o", png, svg], capture_output=True)
+            for old in (svg, png):
+                if os.path.exists(old):
+                    os.remove(old)
+            call(["wmf2svg", "-o", svg, f])
+            call(["rsvg-convert", "-w", str(a.width), "-o", png, svg])
             scores.append(ssim(ours, png) if os.path.exists(png) else None)
         else:
             scores.append(None)

@@ -71,8 +71,10 @@ TEST(MetafilePlayer, ViewBoxAndSizeResolution) {
   EXPECT_THAT(RootOf(Svg(EMF(TRect()), TRect(0, 0, 50, 20))), HasSubstr("width=\"50\" height=\"20\" viewbox=\"0 0 50 20\""));
   // An EMF's bounds are its view box and size.
   EXPECT_THAT(RootOf(Svg(EMF(TRect(10, 20, 110, 70)))), HasSubstr("width=\"100\" height=\"50\" viewbox=\"10 20 100 50\""));
-  // A window whose y axis runs upward: the view box covers the drawing above the origin.
-  EXPECT_THAT(RootOf(Svg(TWMFWriter().WindowExt(100, -80).Eof().Bytes())), HasSubstr("viewbox=\"0 -80 100 80\""));
+  // A window whose y axis runs upward is mirrored into the view box.
+  const std::string up = Svg(TWMFWriter().WindowOrg(5, 0).WindowExt(100, -80).Rectangle(10, -10, 20, -30).Eof().Bytes());
+  EXPECT_THAT(RootOf(up), HasSubstr("viewbox=\"0 0 100 80\""));
+  EXPECT_THAT(up, HasSubstr("<rect x=\"5\" y=\"10\" width=\"10\" height=\"20\""));
 }
 
 TEST(MetafilePlayer, StyleWithWidthDropsTheSizeAttributes) {

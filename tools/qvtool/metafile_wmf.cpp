@@ -26,16 +26,19 @@ bool IsWindowsMetafile(const rtl::TBytes& Bytes) {
 int ConvertWindowsMetafile(const std::string& File, const rtl::TBytes& Bytes, const MetafileOutput& Out) {
   String svg;
   TRect own;
+  int64_t height = 0;
   {
     rtl::TPointerStream S(Bytes.data(), int64_t(Bytes.size()));
     THtEMFImage image(S);
     svg = image.AsSVG(TRect(), String());
     own = image.Bounds;
+    height = std::abs(int64_t(own.Bottom) - own.Top);
   }
   if (!svg.empty() && Out.Width > 0) {
     // R = (0, 0, W, W x height / width of the picture's own bounds).
     const int64_t w = std::abs(int64_t(own.Right) - own.Left), h = std::abs(int64_t(own.Bottom) - own.Top);
     const int64_t H = w > 0 ? int64_t(Out.Width) * h / w : 0;
+    height = H;
     rtl::TPointerStream S(Bytes.data(), int64_t(Bytes.size()));
     THtEMFImage image(S);
     svg = image.AsSVG(TRect(0, 0, Out.Width, int32_t(std::min<int64_t>(H, MaxRenderSide))), String());
@@ -55,6 +58,7 @@ int ConvertWindowsMetafile(const std::string& File, const rtl::TBytes& Bytes, co
     doc.Parse(u"<html><body style=\"margin:0\">" + svg + u"</body></html>");
     TRenderOptions opt;
     opt.Width = Out.Width > 0 ? Out.Width : std::max<int32_t>(1, std::abs(own.Right - own.Left));
+    opt.Height = int32_t(std::clamp<int64_t>(height, 1, MaxRenderSide));
     RenderToBitmap(doc, opt)->Bitmap->SaveToFile(rtl::UTF8ToUTF16(Out.Png));
   }
   return 0;

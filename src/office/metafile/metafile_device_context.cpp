@@ -17,13 +17,16 @@ int32_t Clamp32(int64_t V) {
 }
 
 // One axis of the window to viewport mapping. Products and sums are taken wide and the result
-// clamped, so hostile extents never wrap.
+// clamped, so hostile extents never wrap. Without a viewport extent the picture's frame is the
+// viewport: a negative window extent (an axis that runs the other way) is mirrored into it, so
+// the drawing lies inside the view box the window extent gives.
 int32_t MapAxis(int32_t V, int32_t WindowOrg, int32_t WindowExt, int32_t ViewportOrg, int32_t ViewportExt) {
   if (ViewportExt != 0 && WindowExt != 0) {
     const long double prod = (long double)(int64_t(V) - WindowOrg) * ViewportExt;
     return MetafileRound(double(prod / WindowExt + ViewportOrg));
   }
-  return Clamp32(int64_t(V) - WindowOrg + ViewportOrg);
+  const int64_t d = int64_t(V) - WindowOrg;
+  return Clamp32((WindowExt < 0 ? -d : d) + ViewportOrg);
 }
 
 }  // namespace

@@ -177,9 +177,7 @@ String THtEMFImage::AsSVG(const TRect& R, const String& Style) {
     if (Style.find(u"width:") == String::npos)
       root += u" width=\"" + num(span(Bounds.Left, Bounds.Right)) + u"\" height=\"" +
               num(span(Bounds.Top, Bounds.Bottom)) + u"\"";
-    // A negative extent (a window whose y axis runs upward) puts the drawing on the other side
-    // of the origin: the view box starts at the smaller edge.
-    root += u" viewbox=\"" + num(std::min(V.Left, V.Right)) + u" " + num(std::min(V.Top, V.Bottom)) + u" " + num(span(V.Left, V.Right)) + u" " +
+    root += u" viewbox=\"" + num(V.Left) + u" " + num(V.Top) + u" " + num(span(V.Left, V.Right)) + u" " +
             num(span(V.Top, V.Bottom)) + u"\" style=\"" + EscapeAttributeValue(Style) + u"\">";
     Result = root + defs + Body->AsString() + u"</svg>";
   } catch (const std::exception&) {
