@@ -7,7 +7,8 @@
 Each file is converted once by each tool as one process, wall-clock time taken around the
 process (start-up included for all), in N rounds (5) that alternate between the tools; the
 medians count; a run that fails or takes more than 30 s counts as not a number. Prints each file's times and the ratios wmf2svg / qvtool and inkscape / qvtool
-(above 1: qvtool is faster), then their smallest and median values. A peer that is not installed
+(above 1: qvtool is faster), then their smallest and median values, and each tool's start-up
+time with its median time less start-up. A peer that is not installed
 is left out with one line (scripts/bench.sh installs libwmf-bin and inkscape).
 """
 
@@ -81,6 +82,14 @@ def main():
             ratios[t].append(p / q)
             line += " %10.1f %8.2f" % (p * 1000, p / q)
         print(line)
+    # The start-up of each tool (the best of 10 runs that convert nothing), which dominates small
+    # pictures, and the median time less it.
+    idle = {"qvtool": [a.qvtool], "wmf2svg": ["wmf2svg", "--version"], "inkscape": ["inkscape", "--version"]}
+    for t in tools:
+        best = min(run(idle[t])[0] for _ in range(10))
+        rest = [median(times[t][f]) - best for f in files]
+        rest = [r for r in rest if r == r]
+        print("%s: start-up %.1f ms, median time less start-up %.1f ms" % (t, best * 1000, median(rest) * 1000 if rest else float("nan")))
     for t, v in ratios.items():
         v = [r for r in v if r == r]
         if v:
