@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "rtl/strings.h"
 
 namespace qvtest {
 
@@ -93,7 +92,7 @@ class TWMFWriter {
   }
 
   // The file: an 18-byte header, then the records; with Placeable the 22-byte header before it.
-  qv::TBytes Bytes(bool Placeable = false, int16_t L = 0, int16_t T = 0, int16_t R = 0, int16_t B = 0,
+  std::vector<uint8_t> Bytes(bool Placeable = false, int16_t L = 0, int16_t T = 0, int16_t R = 0, int16_t B = 0,
                    uint16_t Inch = 1440, uint16_t Objects = 16) const {
     std::vector<uint8_t> out;
     if (Placeable) {
