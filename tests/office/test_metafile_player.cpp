@@ -45,6 +45,8 @@ TBytes EMF(TRect Bounds, uint32_t nSizeOverride = 0) {
   return b;
 }
 
+void Put32(std::vector<uint8_t>& o, uint32_t v) { qvtest::TWMFWriter::Put32(o, v); }
+
 std::string RootOf(const std::string& s) { return s.substr(0, s.find('>') + 1); }
 
 // --- kinds of input and the root element ---
@@ -130,6 +132,53 @@ TEST(MetafileDeviceContext, WindowToViewportMapping) {
   image.State.WorldTransform.Init(NAN, 0, 0, 1, 0, 0);
   image.State.WorldTransform.UpdateFlags();
   EXPECT_EQ(image.LogicalToDevice(TPoint(5, 7)), TPoint(0, 7));
+}
+
+TEST(MetafileDeviceContext, TransformsClipsAndLengths) {
+  const TBytes b = EMF(TRect(0, 0, 10, 10));
+  rtl::TPointerStream s(b.data(), int64_t(b.size()));
+  THtEMFImage image(s);
+  // An XFORM and a mode, as the EMF record carries them.
+  auto Modify = [&](std::initializer_list<float> X, uint32_t Mode) {
+    std::vector<uint8_t> r;
+    for (float f : X) {
+      uint32_t u;
+      std::memcpy(&u, &f, 4);
+      Put32(r, u);
+    }
+    Put32(r, Mode);
+    TMetafileRecord rec(r.data(), int64_t(r.size()));
+    image.ModifyWorldTransform(rec);
+  };
+  image.State.WorldTransform.Reset();
+  Modify({2, 0, 0, 2, 0, 0}, 4);   // set: scale 2
+  Modify({1, 0, 0, 1, 10, 0}, 2);  // left: translate first, then scale
+  EXPECT_EQ(image.LogicalToDevice(TPoint(1, 1)), TPoint(22, 2));
+  Modify({1, 0, 0, 1, 10, 0}, 3);  // right: the old transform first, then translate
+  EXPECT_EQ(image.LogicalToDevice(TPoint(1, 1)), TPoint(32, 2));
+  Modify({5, 0, 0, 5, 0, 0}, 1);   // identity
+  EXPECT_EQ(image.LogicalToDevice(TPoint(3, 4)), TPoint(3, 4));
+  EXPECT_FLOAT_EQ(image.ScaleFontHeight(10), 10.0f);
+
+  TEMFState st;
+  st.ClipRect = TRect(0, 0, 100, 100);
+  THtEMFImage::IntersectClipRect(st, TRect(50, 60, 200, 70));
+  EXPECT_EQ(st.ClipRect, TRect(50, 60, 100, 70));
+  THtEMFImage::IntersectClipRect(st, TRect(5, 5, 5, 50));  // empty: nothing changes
+  EXPECT_EQ(st.ClipRect, TRect(50, 60, 100, 70));
+  THtEMFImage::IntersectClipRect(st, TRect(0, 0, 10, 10));  // no overlap: the zero rectangle
+  EXPECT_EQ(st.ClipRect, TRect());
+
+  const struct {
+    int32_t Mode;
+    float L, Px;
+  } lengths[] = {{2, 254, 96}, {3, 2540, 96}, {4, 100, 96}, {5, 1000, 96}, {6, 1440, 96}, {1, 7, 7}};
+  for (const auto& c : lengths) {
+    st.MapMode = c.Mode;
+    EXPECT_FLOAT_EQ(THtEMFImage::LengthToPixels(st, c.L), c.Px) << c.Mode;
+  }
+  EXPECT_EQ(image.NextId(), 1);
+  EXPECT_EQ(image.NextId(), 2);
 }
 
 TEST(MetafileDeviceContext, StockObjectsAndPenWidths) {
@@ -269,8 +318,6 @@ TEST(MetafileOutput, HatchAndPatternColours) {
 
 // An EMF text record: the 8-byte record header, then the parameters.
 TMetafileRecord EMFRecord(std::vector<uint8_t>& Bytes) { return TMetafileRecord(Bytes.data(), int64_t(Bytes.size())); }
-
-void Put32(std::vector<uint8_t>& o, uint32_t v) { qvtest::TWMFWriter::Put32(o, v); }
 
 TEST(MetafileOutput, EMFTextRecords) {
   const TBytes b = EMF(TRect(0, 0, 100, 100));
