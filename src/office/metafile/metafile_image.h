@@ -246,6 +246,8 @@ class THtEMFImage {
   bool IsWMF = false;
 
  private:
+  // transform="rotate(...)" turning text at P by the font's escapement, or empty.
+  String TextRotation(TPoint P) const;
   // The text element of the EMF text records.
   void WriteEMFText(TPoint P, const String& Text, bool IntegerOffsets);
   // The records from the stream position to AEndPos, from memory: the stream's own when it is

@@ -21,8 +21,6 @@ namespace qv {
 
 namespace {
 
-String Int(int64_t V) { return rtl::IntToStr(V); }
-
 }  // namespace
 
 String MetafileFontFamily(const String& Name) {
@@ -134,14 +132,20 @@ String THtEMFImage::FillAttribute() {
 
 // --- EMF text ---
 
+String THtEMFImage::TextRotation(TPoint P) const {
+  const float E = State.FontEscapement;
+  if (E == 0 || !std::isfinite(E)) return String();
+  return u"transform=\"rotate(" + FloatToShortStr(-double(E), 0) + u", " + rtl::IntToStr(P.X) + u", " +
+         rtl::IntToStr(P.Y) + u")\"";
+}
+
 void THtEMFImage::WriteEMFText(TPoint P, const String& Text, bool IntegerOffsets) {
   const TEMFState& S = State;
   TFastString& B = *Body;
   B.Add(u"<text x=\"").Add(int64_t(P.X)).Add(u"\" y=\"").Add(int64_t(P.Y)).Add(u"\" ");
   // The attributes after the rotation keep a blank between them.
-  if (S.FontEscapement != 0 && std::isfinite(S.FontEscapement))
-    B.Add(u"transform=\"rotate(" + FloatToShortStr(-double(S.FontEscapement), 0) + u", " + Int(P.X) + u", " +
-          Int(P.Y) + u")\" ");
+  const String Rotation = TextRotation(P);
+  if (!Rotation.empty()) B.Add(Rotation).AddChar(u' ');
   const int32_t Size = MetafileRound(double(ScaleFontHeight(std::fabs(S.FontHeight))));
   if (S.TextAlignH == 5) B.Add(u"text-anchor=\"middle\"");
   else if (S.TextAlignH == 4) B.Add(u"text-anchor=\"end\"");
@@ -152,9 +156,9 @@ void THtEMFImage::WriteEMFText(TPoint P, const String& Text, bool IntegerOffsets
   if (S.FontStyle & kFontStrikeOut) style += u"text-decoration:line-through;";
   style += u"fill:" + ColorToHTML(OpaqueWindowsColor(S.TextColor)) + u";";
   if (S.TextAlignV == 1) {
-    B.Add(u" dy=\"").Add(IntegerOffsets ? Int(MetafileRound(Size * 0.8)) : FloatToShortStr(Size * 0.8, 2)).Add(u"\"");
+    B.Add(u" dy=\"").Add(IntegerOffsets ? rtl::IntToStr(MetafileRound(Size * 0.8)) : FloatToShortStr(Size * 0.8, 2)).Add(u"\"");
   } else if (S.TextAlignV == 2) {
-    if (IntegerOffsets) B.Add(u" dy=\"-").Add(Int(MetafileRound(Size * 0.2))).Add(u"\"");
+    if (IntegerOffsets) B.Add(u" dy=\"-").Add(rtl::IntToStr(MetafileRound(Size * 0.2))).Add(u"\"");
     else B.Add(u" dy=\"").Add(FloatToShortStr(-Size * 0.2, 2)).Add(u"\"");
   }
   B.Add(u" style=\"").Add(style).Add(u"font-size: ").Add(int64_t(Size)).Add(u"px;font-family:'");

@@ -6,8 +6,8 @@
 
 #include "canvas/bitmap_data.h"
 #include "canvas/dib_reader.h"
-#include "markup/colour_values.h"
 #include "foundation/number_routines.h"
+#include "markup/colour_values.h"
 #include "markup/html_tree_builder.h"
 #include "office/metafile/metafile_image.h"
 #include "office/metafile/symbol_font_map.h"
@@ -65,8 +65,6 @@ TPoint ReadYX(TMetafileRecord& Rec) {
   const int16_t x = Rec.ReadI16();
   return TPoint(x, y);
 }
-
-String Int(int64_t V) { return rtl::IntToStr(V); }
 
 // The mean colour of the packed DIB at the record's position (opaque ARGB): how a pattern
 // brush of it fills as a flat colour.
@@ -415,9 +413,7 @@ void THtEMFImage::WMFText(TMetafileRecord& Rec, bool Extended) {
   TFastString& B = *Body;
   auto Element = [&](TPoint P, const String& Value, bool Tight) {
     B.Add(u"<text x=\"").Add(int64_t(P.X)).Add(u"\" y=\"").Add(int64_t(P.Y)).Add(u"\" ");
-    if (S.FontEscapement != 0 && std::isfinite(S.FontEscapement))
-      B.Add(u"transform=\"rotate(" + FloatToShortStr(-double(S.FontEscapement), 0) + u", " + Int(P.X) + u", " +
-            Int(P.Y) + u")\"");
+    B.Add(TextRotation(P));
     if (S.TextAlignV == 1) B.Add(u" dy=\"").Add(int64_t(MetafileRound(Size * 0.8))).Add(u"\"");
     else if (S.TextAlignV == 2) B.Add(u" dy=\"-0\"");
     B.Add(u" style=\"font-size: ").Add(int64_t(Size)).Add(Tight ? u"px;font-family: '" : u"px; font-family: '");
