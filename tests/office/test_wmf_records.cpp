@@ -107,8 +107,9 @@ TEST(WMFRecords, FontsAndText) {
   EXPECT_THAT(s, HasSubstr("<text x=\"10\" y=\"20\" transform=\"rotate(90, 10, 20)\" dy=\"16\" "
                            "style=\"font-size: 20px; font-family: 'Arial';fill:#000000\">Hi</text>"));
   EXPECT_THAT(s, Not(HasSubstr("bold")));
-  // EXTTEXTOUT reads its text right after the option word, or after the clip rectangle.
-  for (uint16_t opt : {0, 4}) {
+  // EXTTEXTOUT reads its text right after the option word, or after the rectangle that clipping
+  // and an opaque background bring.
+  for (uint16_t opt : {0, 2, 4, 6}) {
     s = Svg(TWMFWriter().ExtTextOut(3, 4, "abc", opt).Eof().Bytes());
     EXPECT_THAT(s, HasSubstr("<text x=\"3\" y=\"4\"  dy=\"13\" style=\"font-size: 16px; font-family: '';fill:#000000\">abc</text>"))
         << opt;

@@ -83,7 +83,7 @@ class TWMFWriter {
                          std::vector<int16_t> Advances = {}) {
     std::vector<uint8_t> p;
     for (int v : {int(Y), int(X), int(Text.size()), int(Options)}) Put16(p, uint16_t(v));
-    if (Options & 4)
+    if (Options & 6)
       for (int v : {1, 2, 3, 4}) Put16(p, uint16_t(v));
     p.insert(p.end(), Text.begin(), Text.end());
     if (Text.size() & 1) p.push_back(0);

@@ -373,7 +373,8 @@ void THtEMFImage::WMFText(TMetafileRecord& Rec, bool Extended) {
     Pos = ReadYX(Rec);
     L = Rec.ReadU16();
     const uint16_t Options = Rec.ReadU16();
-    if (Options & 0x0004) Rec.Skip(8);
+    // The rectangle is there for clipping (0x0004) and for an opaque background (0x0002).
+    if (Options & 0x0006) Rec.Skip(8);
     if (L == 0 || L > Rec.Left()) return;
   }
   const TBytes Bytes = Rec.ReadBytes(L);
