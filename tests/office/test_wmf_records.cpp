@@ -193,6 +193,23 @@ TEST(WMFRecords, HostileCountsAndSizes) {
   TWMFWriter::Put32(blt, 0x7FFFFFF0u);  // image size
   for (int i = 0; i < 4; ++i) TWMFWriter::Put32(blt, 0);
   EXPECT_EQ(BodyOf(Svg(TWMFWriter().Raw(0x0940, blt).Eof().Bytes())), "");
+  // A bitmap header promising 4000 x 4000 pixels over a few bytes: no picture is made of it,
+  // and a pattern brush of it fills grey.
+  std::vector<uint8_t> big;
+  for (uint32_t v : {40u, 4000u, 4000u}) TWMFWriter::Put32(big, v);
+  TWMFWriter::Put16(big, 1);
+  TWMFWriter::Put16(big, 24);
+  for (int i = 0; i < 6; ++i) TWMFWriter::Put32(big, 0);
+  for (int i = 0; i < 64; ++i) big.push_back(0xFF);
+  std::vector<uint8_t> bigBlt;
+  for (int v : {0x20, 0xCC, 0, 0, 10, 10, 0, 0}) TWMFWriter::Put16(bigBlt, uint16_t(v));
+  bigBlt.insert(bigBlt.end(), big.begin(), big.end());
+  std::vector<uint8_t> bigBrush = {5, 0, 0, 0};
+  bigBrush.insert(bigBrush.end(), big.begin(), big.end());
+  const std::string b = Svg(TWMFWriter().Raw(0x0940, bigBlt).Raw(0x0142, bigBrush).Select(0).Rectangle(0, 0, 2, 2)
+                                .Eof().Bytes());
+  EXPECT_THAT(b, Not(HasSubstr("<image")));
+  EXPECT_THAT(b, HasSubstr("fill=\"#808080\"/>"));
 }
 
 // Every corpus WMF plays under the sanitizers, with its text inside the picture.

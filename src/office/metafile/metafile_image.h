@@ -215,7 +215,7 @@ class THtEMFImage {
   void SmallTextOut(TMetafileRecord& Rec);
   static int32_t CharsetToCodePage(int32_t Charset);
   // The bitmap at the stream's position (its info header) as an image element; DIB gets the
-  // encoded picture.
+  // encoded picture. A bitmap whose pixels the stream does not hold writes nothing.
   void DrawDIB(int32_t X, int32_t Y, int32_t W, int32_t H, rtl::TStream& ST, TBytes& DIB);
   // A picture already encoded (JPEG or PNG) as an image element without position.
   void DrawEncodedImage(const char16_t* TypeName, const TBytes& Data);
@@ -284,6 +284,11 @@ inline constexpr int32_t kObjectTableMargin = 1024;
 // The face name as a CSS string value inside a double-quoted attribute: quotes, backslashes,
 // markup characters and control characters become CSS escapes.
 String MetafileFontFamily(const String& Name);
+// Whether the packed DIB at the stream's position holds the pixels its header promises, so that
+// a picture's size stays in proportion to its bytes: uncompressed rows must be there (the last
+// one may be short), run-length pictures may cover at most 4,096 pixels a byte. The stream is
+// left where it was; a header the DIB reader refuses raises its error.
+bool DIBPixelsPresent(rtl::TStream& ST);
 // A Windows colour 0x00BBGGRR as opaque ARGB.
 inline uint32_t OpaqueWindowsColor(uint32_t C) {
   return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);

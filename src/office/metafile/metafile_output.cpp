@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "canvas/bitmap_data.h"
+#include "canvas/dib_reader.h"
 #include "canvas/document_converter.h"
 #include "canvas/gif_image.h"
 #include "foundation/checksums.h"
@@ -235,8 +236,21 @@ int32_t THtEMFImage::CharsetToCodePage(int32_t Charset) {
 
 // --- bitmaps ---
 
+bool DIBPixelsPresent(rtl::TStream& ST) {
+  const int64_t At = ST.Position();
+  const TDIBHeader H = ReadDIBHeader(ST);
+  const int64_t Left = std::max<int64_t>(ST.Size() - ST.Position(), 0);
+  ST.SetPosition(At);
+  const int64_t Pixels = int64_t(H.Width) * H.Height;
+  if (H.Compression == dcRLE8 || H.Compression == dcRLE4) return Pixels <= Left * 4096;
+  const int64_t Stride = THtBitmapData::CalcStride(H.Width, H.BitCount);
+  return Stride * (int64_t(H.Height) - 1) < Left;
+}
+
 void THtEMFImage::DrawDIB(int32_t X, int32_t Y, int32_t W, int32_t H, rtl::TStream& ST, TBytes& DIB) {
   const int64_t At = ST.Position();
+  // A bitmap whose pixels are not in the record is left out.
+  if (!DIBPixelsPresent(ST)) return;
   const char16_t* Type = u"GIF";
   bool Done = false;
   if (IHtImageConverterRef Conv = THtDocumentConverter::ImageConverter()) {

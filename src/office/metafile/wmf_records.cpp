@@ -70,6 +70,7 @@ TPoint ReadYX(TMetafileRecord& Rec) {
 // brush of it fills as a flat colour.
 uint32_t MeanDIBColor(TMetafileRecord& Rec) {
   rtl::TPointerStream Head(Rec.Current(), Rec.Left());
+  if (!DIBPixelsPresent(Head)) return 0xFF808080u;
   const TDIBHeader H = ReadDIBHeader(Head);
   rtl::TPointerStream ST(Rec.Current(), Rec.Left());
   THtBitmapData B(0, 0, 24);
