@@ -54,6 +54,19 @@ TEST(WMFRecords, SlotsInCreationOrder) {
   EXPECT_THAT(Svg(TWMFWriter().Pen(0, 1, 0xFF).Pen(0, 1, 0xFF00).Delete(0).Brush(0, 0xFF0000).Select(0)
                       .Rectangle(0, 0, 5, 5).Eof().Bytes()),
               HasSubstr("fill=\"#0000ff\"/>"));
+  // Freed slots are taken lowest first, then the table grows.
+  const std::string freed = Svg(TWMFWriter()
+                                    .Brush(0, 0x000001).Brush(0, 0x000002).Brush(0, 0x000003)
+                                    .Delete(2).Delete(0)
+                                    .Brush(0, 0x0000D0).Brush(0, 0x0000E0).Brush(0, 0x0000F0)
+                                    .Select(0).Rectangle(0, 0, 1, 1).Select(2).Rectangle(0, 0, 1, 1)
+                                    .Select(3).Rectangle(0, 0, 1, 1).Select(1).Rectangle(0, 0, 1, 1)
+                                    .Eof().Bytes());
+  const size_t d = freed.find("#d00000"), e = freed.find("#e00000"), f = freed.find("#f00000"),
+               b = freed.find("#020000");
+  ASSERT_TRUE(d != std::string::npos && e != std::string::npos && f != std::string::npos && b != std::string::npos)
+      << freed;
+  EXPECT_TRUE(d < e && e < f && f < b) << freed;
   // A palette, a region and a pattern brush hold slots of their own: the plain brush created
   // after them is slot 3, and selecting the palette or the region changes nothing.
   std::vector<uint8_t> pattern;  // DIBCREATEPATTERNBRUSH: style 5, colour usage 0, a 1 x 1 DIB

@@ -68,11 +68,14 @@ float THtEMFImage::LengthToPixels(const TEMFState& AState, float L) {
 // --- object table ---
 
 int32_t THtEMFImage::NewObjectSlot() {
-  for (size_t i = 0; i < Objects.size(); ++i)
-    if (!Objects[i].InUse) {
-      Objects[i].InUse = true;
-      return int32_t(i);
+  while (!FFreeSlots.empty()) {
+    const int32_t i = *FFreeSlots.begin();
+    FFreeSlots.erase(FFreeSlots.begin());
+    if (size_t(i) < Objects.size() && !Objects[size_t(i)].InUse) {
+      Objects[size_t(i)].InUse = true;
+      return i;
     }
+  }
   if (int64_t(Objects.size()) >= MaxObjects()) return -1;
   Objects.emplace_back();
   Objects.back().InUse = true;
@@ -81,8 +84,17 @@ int32_t THtEMFImage::NewObjectSlot() {
 
 TEMFObject* THtEMFImage::ObjectSlot(int32_t Index) {
   if (Index < 0 || Index >= MaxObjects()) return nullptr;
-  if (size_t(Index) >= Objects.size()) Objects.resize(size_t(Index) + 1);
+  while (size_t(Index) >= Objects.size()) {
+    FFreeSlots.insert(int32_t(Objects.size()));
+    Objects.emplace_back();
+  }
   return &Objects[size_t(Index)];
+}
+
+void THtEMFImage::DeleteObject(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= Objects.size()) return;
+  Objects[size_t(Index)].InUse = false;
+  FFreeSlots.insert(Index);
 }
 
 void THtEMFImage::SelectObject(TMetafileRecord& Rec) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "canvas/matrix.h"
@@ -189,6 +190,9 @@ class THtEMFImage {
   int32_t NewObjectSlot();
   // The slot, growing the table as needed; null for a negative index or one beyond the bound.
   TEMFObject* ObjectSlot(int32_t Index);
+  // Frees a slot (its values stay, so it can still be selected); indexes outside the table are
+  // ignored.
+  void DeleteObject(int32_t Index);
   // Reads the object number from the record (16 bits for a WMF, 32 for an EMF) and selects it.
   void SelectObject(TMetafileRecord& Rec);
   void SelectObjectNumber(int32_t Number);
@@ -272,6 +276,8 @@ class THtEMFImage {
   void DrawRecordDIB(TMetafileRecord& Rec, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t EncodedSize);
 
   TBytes FOwned;
+  // The slots not in use, lowest first, so that taking the lowest free slot costs no scan.
+  std::set<int32_t> FFreeSlots;
   // SaveDC records beyond the saved-state bound: their RestoreDC records restore nothing.
   int32_t FIgnoredSaves = 0;
 };

@@ -154,11 +154,7 @@ void THtEMFImage::PlayWMFRecord(uint16_t Function, TMetafileRecord& Rec) {
       break;
     }
     case META_SETLAYOUT: S.RTLLayout = Rec.ReadU16() == 1; break;
-    case META_DELETEOBJECT: {
-      const uint16_t i = Rec.ReadU16();
-      if (i < Objects.size()) Objects[i].InUse = false;
-      break;
-    }
+    case META_DELETEOBJECT: DeleteObject(Rec.ReadU16()); break;
     case META_SETTEXTCOLOR: {
       const uint32_t c = Rec.ReadU32();
       S.TextColor = c == 0x1FFFFFFF ? 0 : c;
