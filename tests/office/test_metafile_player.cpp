@@ -366,17 +366,6 @@ TEST(MetafileOutput, EMFTextRecords) {
   EXPECT_THAT(rtl::UTF16ToUTF8(image.Body->AsString()), HasSubstr(">abc</text>"));
 }
 
-// A 2 x 1 DIB of 24 bits: a red and a blue pixel.
-std::vector<uint8_t> TinyDIB() {
-  std::vector<uint8_t> d;
-  for (uint32_t v : {40u, 2u, 1u}) Put32(d, v);
-  qvtest::TWMFWriter::Put16(d, 1);
-  qvtest::TWMFWriter::Put16(d, 24);
-  for (int i = 0; i < 6; ++i) Put32(d, 0);
-  for (uint8_t v : {0, 0, 255, 255, 0, 0, 0, 0}) d.push_back(v);  // BGR BGR + padding
-  return d;
-}
-
 class TRecordingConverter : public qvtest::TTestImageConverter {
  public:
   bool EncodePNG(THtBitmapData& B, TBytes& Res) override {
@@ -392,11 +381,8 @@ class TRecordingConverter : public qvtest::TTestImageConverter {
 };
 
 TEST(MetafileOutput, BitmapsThroughTheImageConverterOrAsGIF) {
-  std::vector<uint8_t> p;
-  for (int v : {0x20, 0xCC, 0, 0, 1, 2, 20, 10}) qvtest::TWMFWriter::Put16(p, uint16_t(v));  // rop, src, h, w, y, x
-  const std::vector<uint8_t> dib = TinyDIB();
-  p.insert(p.end(), dib.begin(), dib.end());
-  const TBytes b = TWMFWriter().Raw(0x0940, p).Eof().Bytes();
+  // A 2 x 1 picture of 24 bits, a red and a blue pixel, drawn at (10, 20).
+  const TBytes b = TWMFWriter().BitBlt(10, 20, 2, 1, TWMFWriter::DIB(2, 1, 24, {0, 0, 255, 255, 0, 0, 0, 0})).Eof().Bytes();
 
   THtDocumentConverter::UnRegisterImageConverter();
   const std::string gif = Svg(b);

@@ -69,17 +69,10 @@ TEST(WMFRecords, SlotsInCreationOrder) {
   EXPECT_TRUE(d < e && e < f && f < b) << freed;
   // A palette, a region and a pattern brush hold slots of their own: the plain brush created
   // after them is slot 3, and selecting the palette or the region changes nothing.
-  std::vector<uint8_t> pattern;  // DIBCREATEPATTERNBRUSH: style 5, colour usage 0, a 1 x 1 DIB
-  for (int v : {5, 0}) TWMFWriter::Put16(pattern, uint16_t(v));
-  for (uint32_t v : {40u, 1u, 1u}) TWMFWriter::Put32(pattern, v);
-  TWMFWriter::Put16(pattern, 1);
-  TWMFWriter::Put16(pattern, 24);
-  for (int i = 0; i < 6; ++i) TWMFWriter::Put32(pattern, 0);
-  for (uint8_t v : {0x40, 0x20, 0x10, 0}) pattern.push_back(v);
   const std::string s = Svg(TWMFWriter()
                                 .Rec(0x00F7, {0x300, 1, 0, 0})
                                 .Rec(0x06FF, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})
-                                .Raw(0x0142, pattern)
+                                .PatternBrush(TWMFWriter::DIB(1, 1, 24, {0x40, 0x20, 0x10, 0}))
                                 .Brush(0, 0x00FF00)
                                 .Select(3).Rectangle(0, 0, 5, 5)
                                 .Select(0).Select(1).Rectangle(0, 0, 5, 5)
@@ -163,19 +156,10 @@ TEST(WMFRecords, TextIsMappedAsTheShapesAre) {
 }
 
 TEST(WMFRecords, SkipGraphicsKeepsRectanglesTextLinesAndBitBlt) {
-  std::vector<uint8_t> blt;
-  for (int v : {0x20, 0xCC, 0, 0, 1, 1, 0, 0}) TWMFWriter::Put16(blt, uint16_t(v));
-  for (uint32_t v : {40u, 1u, 1u}) TWMFWriter::Put32(blt, v);
-  TWMFWriter::Put16(blt, 1);
-  TWMFWriter::Put16(blt, 24);
-  for (int i = 0; i < 6; ++i) TWMFWriter::Put32(blt, 0);
-  for (uint8_t v : {1, 2, 3, 0}) blt.push_back(v);
-  std::vector<uint8_t> stretch;
-  for (int v : {0x20, 0xCC, 0, 1, 1, 0, 0, 1, 1, 0, 0}) TWMFWriter::Put16(stretch, uint16_t(v));
-  stretch.insert(stretch.end(), blt.begin() + 16, blt.end());
+  const std::vector<uint8_t> dib = TWMFWriter::DIB(1, 1, 24, {1, 2, 3, 0});
   const TBytes b = TWMFWriter()
                        .Poly(0x0324, {0, 0, 4, 0, 4, 4}).Poly(0x0325, {0, 0, 4, 4})
-                       .Raw(0x0940, blt).Raw(0x0F43, stretch)
+                       .BitBlt(0, 0, 1, 1, dib).StretchDIB(0, 0, 1, 1, dib)
                        .Rectangle(0, 0, 2, 2).Ellipse(0, 0, 2, 2).MoveTo(0, 0).LineTo(3, 3).TextOut(0, 0, "t")
                        .Eof().Bytes();
   const std::string all = Svg(b), some = Svg(b, true);
@@ -197,29 +181,11 @@ TEST(WMFRecords, HostileCountsAndSizes) {
   const std::string s = Svg(TWMFWriter().Rectangle(0, 0, 1, 1).Sized(0x7FFFFFFF, 0x041B, {0, 0}).Eof().Bytes());
   EXPECT_EQ(Count(s, "<rect"), 1u);
   // A DIBBITBLT whose image-size field for a PNG runs past the record draws nothing.
-  std::vector<uint8_t> blt;
-  for (int v : {0x20, 0xCC, 0, 0, 1, 1, 0, 0}) TWMFWriter::Put16(blt, uint16_t(v));
-  for (uint32_t v : {40u, 1u, 1u}) TWMFWriter::Put32(blt, v);
-  TWMFWriter::Put16(blt, 1);
-  TWMFWriter::Put16(blt, 24);
-  TWMFWriter::Put32(blt, 5);            // PNG
-  TWMFWriter::Put32(blt, 0x7FFFFFF0u);  // image size
-  for (int i = 0; i < 4; ++i) TWMFWriter::Put32(blt, 0);
-  EXPECT_EQ(BodyOf(Svg(TWMFWriter().Raw(0x0940, blt).Eof().Bytes())), "");
+  EXPECT_EQ(BodyOf(Svg(TWMFWriter().BitBlt(0, 0, 1, 1, TWMFWriter::DIB(1, 1, 24, {}, 5, 0x7FFFFFF0u)).Eof().Bytes())), "");
   // A bitmap header promising 4000 x 4000 pixels over a few bytes: no picture is made of it,
   // and a pattern brush of it fills grey.
-  std::vector<uint8_t> big;
-  for (uint32_t v : {40u, 4000u, 4000u}) TWMFWriter::Put32(big, v);
-  TWMFWriter::Put16(big, 1);
-  TWMFWriter::Put16(big, 24);
-  for (int i = 0; i < 6; ++i) TWMFWriter::Put32(big, 0);
-  for (int i = 0; i < 64; ++i) big.push_back(0xFF);
-  std::vector<uint8_t> bigBlt;
-  for (int v : {0x20, 0xCC, 0, 0, 10, 10, 0, 0}) TWMFWriter::Put16(bigBlt, uint16_t(v));
-  bigBlt.insert(bigBlt.end(), big.begin(), big.end());
-  std::vector<uint8_t> bigBrush = {5, 0, 0, 0};
-  bigBrush.insert(bigBrush.end(), big.begin(), big.end());
-  const std::string b = Svg(TWMFWriter().Raw(0x0940, bigBlt).Raw(0x0142, bigBrush).Select(0).Rectangle(0, 0, 2, 2)
+  const std::vector<uint8_t> big = TWMFWriter::DIB(4000, 4000, 24, std::vector<uint8_t>(64, 0xFF));
+  const std::string b = Svg(TWMFWriter().BitBlt(0, 0, 10, 10, big).PatternBrush(big).Select(0).Rectangle(0, 0, 2, 2)
                                 .Eof().Bytes());
   EXPECT_THAT(b, Not(HasSubstr("<image")));
   EXPECT_THAT(b, HasSubstr("fill=\"#808080\"/>"));

@@ -114,6 +114,41 @@ class TWMFWriter {
     return out;
   }
 
+  // A packed DIB: a 40-byte info header of the given size, depth, compression and image size,
+  // then the pixel bytes as given.
+  static std::vector<uint8_t> DIB(int32_t W, int32_t H, uint16_t Bits, std::vector<uint8_t> Pixels,
+                                  uint32_t Compression = 0, uint32_t SizeImage = 0) {
+    std::vector<uint8_t> d;
+    for (uint32_t v : {40u, uint32_t(W), uint32_t(H)}) Put32(d, v);
+    Put16(d, 1);
+    Put16(d, Bits);
+    Put32(d, Compression);
+    Put32(d, SizeImage);
+    for (int i = 0; i < 4; ++i) Put32(d, 0);
+    d.insert(d.end(), Pixels.begin(), Pixels.end());
+    return d;
+  }
+  // DIBBITBLT (SRCCOPY) of a DIB to (X, Y) at W x H.
+  TWMFWriter& BitBlt(int16_t X, int16_t Y, int16_t W, int16_t H, const std::vector<uint8_t>& Dib) {
+    std::vector<uint8_t> p;
+    for (int v : {0x20, 0xCC, 0, 0, int(H), int(W), int(Y), int(X)}) Put16(p, uint16_t(v));
+    p.insert(p.end(), Dib.begin(), Dib.end());
+    return Raw(0x0940, p);
+  }
+  // STRETCHDIB (SRCCOPY) of a DIB to (X, Y) at W x H.
+  TWMFWriter& StretchDIB(int16_t X, int16_t Y, int16_t W, int16_t H, const std::vector<uint8_t>& Dib) {
+    std::vector<uint8_t> p;
+    for (int v : {0x20, 0xCC, 0, 1, 1, 0, 0, int(H), int(W), int(Y), int(X)}) Put16(p, uint16_t(v));
+    p.insert(p.end(), Dib.begin(), Dib.end());
+    return Raw(0x0F43, p);
+  }
+  // DIBCREATEPATTERNBRUSH of a DIB (style 5, colours given).
+  TWMFWriter& PatternBrush(const std::vector<uint8_t>& Dib) {
+    std::vector<uint8_t> p = {5, 0, 0, 0};
+    p.insert(p.end(), Dib.begin(), Dib.end());
+    return Raw(0x0142, p);
+  }
+
   static void Put16(std::vector<uint8_t>& o, uint16_t v) {
     o.push_back(uint8_t(v));
     o.push_back(uint8_t(v >> 8));
