@@ -13,7 +13,7 @@
 
 namespace {
 
-std::string Temp(const std::string& name) { return testing::TempDir() + "qvtool_metafile_" + name; }
+std::string Temp(const std::string& name) { return testing::TempDir() + "qvtool_metafile_wmf_" + name; }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& b) {
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
@@ -32,7 +32,7 @@ int RunTool(const std::string& args, const std::string& ErrFile) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
-TEST(QvtoolMetafile, SvgPngAndBadInput) {
+TEST(QvtoolMetafileWMF, SvgPngAndBadInput) {
   const std::string wmf = Temp("pic.wmf"), svg = Temp("pic.svg"), png = Temp("pic.png"), err = Temp("err.txt");
   // A placeable picture of 400 x 100 units at 96 per inch, a red rectangle on it.
   WriteFile(wmf, qvtest::TWMFWriter().WindowExt(400, 100).Brush(0, 0x0000FF).Select(0).Rectangle(0, 0, 200, 100)
