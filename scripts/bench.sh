@@ -15,10 +15,12 @@ if [ -z "${QV_CORPUS:-}" ]; then
   done
 fi
 [ -n "${QV_CORPUS:-}" ] && export QV_CORPUS || echo "== no corpus found: the corpus inputs are skipped (set QV_CORPUS)"
+# The programs the metafile benchmark runs beside qvtool.
+metafile_peers="libwmf-bin inkscape"
 "$top/scripts/deps.sh"
 peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm python3-msoffcrypto-tool python3-cryptography libchm-bin libtiff-tools imagemagick"
 missing=""
-for p in $peers; do
+for p in $peers $metafile_peers; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -94,6 +96,10 @@ fi
 if [ -z "$filter" ] || [[ "memory_per_element" == *"$filter"* ]]; then
   echo "== memory_per_element"
   python3 "$top/bench/memory_per_element.py" "$qvtool" | tee "$results/memory_per_element.txt"
+fi
+if [ -z "$filter" ] || [[ "bench_metafile" == *"$filter"* ]]; then
+  echo "== bench_metafile"
+  python3 "$top/bench/bench_metafile.py" "$qvtool" | tee "$results/bench_metafile.txt"
 fi
 echo "== ratios (ours/peer)"
 python3 "$top/bench/ratio_table.py" "$results"

@@ -26,6 +26,7 @@
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
 #include "office/image_converter.h"
+#include "office/metafile/metafile_image.h"
 #include "office/metafile/pict_image.h"
 #include "office/tiff_image.h"
 #include "rtl/codepage.h"
@@ -167,6 +168,7 @@ void StartEngine() {
     UseScreenCanvasClass();
     // Pictures are decoded and encoded, and documents rendered, through the one image converter.
     RegisterImageConverter();
+    SetMetafileRenderer(&THtEMFImage::MetafiletoSVG);
     RegisterConverters();
     THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
   });

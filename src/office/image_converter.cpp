@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -108,10 +109,16 @@ void FitRenderSize(int32_t& W, int32_t& H, int32_t MaxWidth, int32_t MaxHeight) 
   }
 }
 
+namespace {
+std::atomic<TMetafileRenderer> gMetafileRenderer{nullptr};
+}  // namespace
+
+void SetMetafileRenderer(TMetafileRenderer Renderer) { gMetafileRenderer.store(Renderer); }
+
 String THtImageConverter::EMFtoSVG(TObject* Sender, TBytes& PictData, int32_t Width, int32_t Height,
                                    const String& AStyle, bool ATextOnly) {
-  // Metafile pictures are drawn by the metafile player once it is wired in here.
-  return String();
+  const TMetafileRenderer render = gMetafileRenderer.load();
+  return render ? render(PictData, rtl::TRect(0, 0, Width, Height), AStyle, ATextOnly) : String();
 }
 
 bool THtImageConverter::DecodeJPEG(const TBytes& Data, THtBitmapData& Res) {

@@ -1,7 +1,8 @@
 // The one registered image converter: JPEG, PNG and GIF pictures decoded into raw 32-bit
 // rasters and rasters encoded as PNG or JPEG for the layout engine and every converter; HTML
 // rendered to a PNG picture (one rendering at a time) or to SVG pages; TIFF files decoded page
-// by page. Metafiles, JPEG 2000, WMZ, SVG-to-EMF and file icons answer "not supported".
+// by page; metafiles drawn by the metafile player installed with SetMetafileRenderer. JPEG 2000,
+// WMZ, SVG-to-EMF and file icons answer "not supported".
 #pragma once
 
 #include <cstdint>
@@ -14,6 +15,12 @@
 namespace qv {
 
 class THtOfficeDocument;
+
+// The metafile player lives above this library; the engine's start installs it here, and until
+// then a metafile is the empty string.
+using TMetafileRenderer = String (*)(const TBytes& Bytes, const rtl::TRect& R, const String& Style,
+                                     bool SkipGraphics);
+void SetMetafileRenderer(TMetafileRenderer Renderer);
 
 class THtImageConverter : public IHtImageConverter {
  public:

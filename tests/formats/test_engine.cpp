@@ -273,6 +273,28 @@ TEST_F(FrontDoorTest, PicturesOpenThroughTheirConverters) {
   EXPECT_EQ(red, 40);
 }
 
+TEST_F(FrontDoorTest, MetafilesReachTheImageConverter) {
+  // A placeable WMF of a 100 x 50 box at 1440 units an inch: one rectangle, then its end.
+  std::vector<uint16_t> w = {0xCDD7, 0x9AC6, 0, 0, 0, 100, 50, 1440, 0, 0};
+  uint16_t sum = 0;
+  for (uint16_t v : w) sum ^= v;
+  w.push_back(sum);
+  const std::vector<uint16_t> records = {1, 9, 0x300, 0, 0, 0, 0, 7, 0, 7, 0, 0x41B, 40, 90, 10, 10, 3, 0, 0};
+  w.insert(w.end(), records.begin(), records.end());
+  TBytes wmf;
+  for (uint16_t v : w) wmf.insert(wmf.end(), {uint8_t(v & 0xFF), uint8_t(v >> 8)});
+  StartEngine();
+  IHtImageConverterRef images = THtDocumentConverter::ImageConverter();
+  ASSERT_TRUE(images);
+  const std::string svg = rtl::UTF16ToUTF8(images->EMFtoSVG(nullptr, wmf, 200, 100, u"", false));
+  // The player's root element, at the size the caller asks for.
+  EXPECT_EQ(svg.rfind("<svg", 0), 0u) << svg;
+  EXPECT_NE(svg.find("width=\"200\" height=\"100\" viewbox=\"0 0 200 100\""), std::string::npos) << svg;
+  // Damaged bytes are an empty picture.
+  TBytes damaged(wmf.begin(), wmf.begin() + 10);
+  EXPECT_EQ(images->EMFtoSVG(nullptr, damaged, 200, 100, u"", false), u"");
+}
+
 // The start-up in a process of its own (the test program re-run for this test alone), where
 // nothing has started the engine yet. The failures are written to stderr and fail the exit code.
 std::string StartTwiceFromTwoThreads() {

@@ -1,23 +1,29 @@
 // qvtool metafile: a picture file played by its picture player into SVG, written as it is
 // (--svg) or laid out and painted through the engine (--png). A .pict or .pct file is a PICT
-// file with its 512-byte header; other bytes are taken as an embedded PICT picture.
+// file with its 512-byte header; a .wmf or .emf file, or bytes the metafile player knows as a
+// Windows metafile, go to the metafile player; other bytes are taken as an embedded PICT picture.
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 
 #include "formats/engine.h"
+#include "metafile_wmf.h"
 #include "office/metafile/pict_image.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
 namespace {
 
-enum TPictureKind { pkPictFile, pkPictEmbedded };
+enum TPictureKind { pkPictFile, pkWindowsMetafile, pkPictEmbedded };
 
-TPictureKind KindOf(const std::string& File) {
+// The extension decides first: an embedded PICT whose size word starts with 0xD7 would look
+// like a placeable WMF.
+TPictureKind KindOf(const std::string& File, const rtl::TBytes& Bytes) {
   std::string ext = File.substr(std::min(File.size(), File.rfind('.') == std::string::npos ? File.size() : File.rfind('.')));
   for (char& c : ext) c = char(c >= 'A' && c <= 'Z' ? c + 32 : c);
-  return ext == ".pict" || ext == ".pct" ? pkPictFile : pkPictEmbedded;
+  if (ext == ".pict" || ext == ".pct") return pkPictFile;
+  if (ext == ".wmf" || ext == ".emf" || qvtool::IsWindowsMetafile(Bytes)) return pkWindowsMetafile;
+  return pkPictEmbedded;
 }
 
 struct TPicture {
@@ -62,7 +68,16 @@ int RunMetafile(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   if (png.empty() == svg.empty()) throw qvtool::UsageError("one of --svg OUT or --png OUT");
   qv::StartEngine();
-  const TPicture p = Play(KindOf(file), qvtool::ReadFileArg(file), width);
+  const rtl::TBytes bytes = qvtool::ReadFileArg(file);
+  const TPictureKind kind = KindOf(file, bytes);
+  if (kind == pkWindowsMetafile) {
+    qvtool::MetafileOutput out;
+    out.Svg = svg;
+    out.Png = png;
+    out.Width = width;
+    return qvtool::ConvertWindowsMetafile(file, bytes, out);
+  }
+  const TPicture p = Play(kind, bytes, width);
   if (!svg.empty()) {
     const std::string s = rtl::UTF16ToUTF8(p.SVG);
     std::ofstream f(svg, std::ios::binary);
@@ -83,6 +98,6 @@ int RunMetafile(const qvtool::Args& args) {
 
 QVTOOL_COMMAND("metafile",
                "FILE (--svg OUT | --png OUT) [--width W]: the picture played into SVG (a .pict/.pct file after its "
-               "512-byte header, other bytes as an embedded PICT picture) at its frame's size or W px wide, written "
-               "as it is or painted through the engine to a PNG",
+               "512-byte header, a WMF or EMF picture, other bytes as an embedded PICT picture) at its frame's size "
+               "or W px wide, written as it is or painted through the engine to a PNG",
                RunMetafile);

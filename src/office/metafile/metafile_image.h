@@ -1,0 +1,305 @@
+// The metafile player: Windows metafiles (placeable WMF, WMF and EMF) become one inline svg
+// element. THtEMFImage reads the headers, keeps the device context of the records it replays
+// (colours, pen, brush, font, window and viewport mapping, world transform, text alignment,
+// saved states, the object table) and writes paths, strokes, fills, text and bitmaps into the
+// SVG body. MetafiletoSVG is the entry of every reader and of the viewer's preview.
+//
+// Every record is read through a TMetafileRecord, a window onto exactly that record's bytes:
+// reads past its end give zeros, so no handler reads outside its record whatever its sizes say.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "canvas/matrix.h"
+#include "canvas/svg_writer.h"
+#include "foundation/fast_string.h"
+#include "rtl/geometry.h"
+#include "rtl/stream.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+using rtl::TPoint;
+using rtl::TRect;
+
+// The bytes of one record, little-endian, with a read position. Reads past the end give zeros
+// and leave the position at the end.
+class TMetafileRecord {
+ public:
+  TMetafileRecord(const uint8_t* AData, int64_t ASize) : FData(AData), FSize(ASize > 0 ? ASize : 0) {}
+
+  int64_t Size() const { return FSize; }
+  int64_t Position() const { return FPos; }
+  void SetPosition(int64_t APos) { FPos = APos < 0 ? 0 : APos > FSize ? FSize : APos; }
+  void Skip(int64_t ACount) { SetPosition(ACount > FSize - FPos ? FSize : FPos + ACount); }
+  // The bytes from the position to the end.
+  int64_t Left() const { return FSize - FPos; }
+  const uint8_t* Current() const { return FData + FPos; }
+  const uint8_t* Data() const { return FData; }
+
+  uint8_t ReadU8();
+  uint16_t ReadU16();
+  int16_t ReadI16() { return int16_t(ReadU16()); }
+  uint32_t ReadU32();
+  int32_t ReadI32() { return int32_t(ReadU32()); }
+  float ReadFloat();
+  // Count bytes (at most what is left), as a byte array.
+  TBytes ReadBytes(int64_t ACount);
+
+ private:
+  const uint8_t* FData;
+  int64_t FSize;
+  int64_t FPos = 0;
+};
+
+enum TEMFObjectType : uint8_t {
+  eotNone,
+  eotPen,
+  eotBrush,
+  eotDC,
+  eotMetaDC,
+  eotPAL,
+  eotFont,
+  eotBitmap,
+  eotRegion,
+  eotMetafile,
+  eotMemDC,
+  eotExtPen,
+  eotEnhMetaDC,
+  eotEnhMetafile
+};
+
+// Font style bits.
+inline constexpr uint8_t kFontBold = 1, kFontItalic = 2, kFontUnderline = 4, kFontStrikeOut = 8;
+
+// The device context the records change; copied whole by SaveDC and RestoreDC.
+struct TEMFState {
+  uint32_t TextColor = 0;   // Windows colour 0x00BBGGRR
+  uint32_t BrushColor = 0;  // ARGB; 0 = no fill
+  uint32_t PenColor = 0;    // ARGB; 0 = no stroke
+  uint32_t BkColor = 0;     // Windows colour
+  int32_t BrushStyle = 0;   // -1 plain colour, 0..11 hatch and pattern codes
+  int32_t PenStyle = 0;
+  float PenWidth = 0;       // device units
+  uint8_t PenDash = 0;      // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 no pen
+  TPoint WindowExt, WindowOrg, ViewportExt, ViewportOrg;
+  TRect ClipRect;           // kept; no clipping is written
+  String FontName;
+  float FontHeight = 0;     // negative: character height, positive: cell height
+  uint16_t FontCharset = 0;
+  uint8_t FontStyle = 0;    // kFontBold | kFontItalic | kFontUnderline | kFontStrikeOut
+  bool RTLLayout = false;
+  bool WindingFill = false;
+  THtMatrixData WorldTransform;
+  float FontEscapement = 0;  // degrees, counter-clockwise
+  uint8_t TextAlignV = 0;    // 0 baseline, 1 top, 2 bottom
+  uint8_t TextAlignH = 0;    // 3 left, 4 right, 5 centre; 0 also left
+  int32_t MapMode = 0;
+  int32_t BkMode = 0;        // 1 transparent, 2 opaque
+  bool TextUpdateCP = false; // WMF text is drawn at the current position, which it moves on
+};
+
+// One slot of the object table.
+struct TEMFObject {
+  TEMFObjectType Kind = eotNone;
+  uint32_t BrushColor = 0;
+  uint32_t PenColor = 0;
+  int32_t BrushStyle = 0;
+  int32_t PenStyle = 0;
+  float PenWidth = 0;  // logical units
+  uint8_t PenDash = 0;
+  String FontName;
+  uint16_t FontCharset = 0;
+  float FontHeight = 0;
+  uint8_t FontStyle = 0;
+  float FontEscapement = 0;
+  bool InUse = false;
+};
+
+// One EMF+ object: its raw bytes and a text.
+struct TEmfPlusObject {
+  TBytes Data;
+  String Text;
+};
+
+struct TEMFPlusState {
+  THtMatrixData Transform;
+};
+
+#pragma pack(push, 1)
+// The 108-byte EMF header record as it lies in the file.
+struct TEMFHEADER {
+  uint32_t iType;
+  uint32_t nSize;
+  int32_t rclBounds[4];  // left, top, right, bottom
+  int32_t rclFrame[4];
+  uint32_t dSignature;
+  uint32_t nVersion;
+  uint32_t nBytes;
+  uint32_t nRecords;
+  uint16_t nHandles;
+  uint16_t sReserved;
+  uint32_t nDescription;
+  uint32_t offDescription;
+  uint32_t nPalEntries;
+  int32_t szlDevice[2];
+  int32_t szlMillimeters[2];
+  uint32_t cbPixelFormat;
+  uint32_t offPixelFormat;
+  uint32_t bOpenGL;
+  int32_t szlMicrometers[2];
+};
+
+// The 18-byte WMF header.
+struct TWMFHEADER {
+  uint16_t mtType;
+  uint16_t mtHeaderSize;  // in 16-bit words
+  uint16_t mtVersion;
+  uint32_t mtSize;        // whole file in 16-bit words
+  uint16_t mtNoObjects;
+  uint32_t mtMaxRecord;
+  uint16_t mtNoParameters;
+};
+#pragma pack(pop)
+static_assert(sizeof(TEMFHEADER) == 108 && sizeof(TWMFHEADER) == 18);
+
+class THtEMFImage {
+ public:
+  // Reads the headers and leaves the stream at the first record. Short data reads as zeros.
+  explicit THtEMFImage(rtl::TStream& AStream);
+  ~THtEMFImage();
+  THtEMFImage(const THtEMFImage&) = delete;
+  THtEMFImage& operator=(const THtEMFImage&) = delete;
+
+  // The picture as one svg element, or the empty string when it cannot be played. R overrides
+  // the picture's size when its width is not zero; Style is the root element's style.
+  String AsSVG(const TRect& R, const String& Style);
+
+  // The entry of every caller: never raises for a damaged picture, which gives the empty string.
+  static String MetafiletoSVG(const TBytes& Bytes, const TRect& R, const String& Style, bool SkipGraphics);
+
+  // --- device context (shared by the WMF and EMF records) ---
+  TPoint LogicalToDevice(TPoint P) const;
+  TPoint WindowToViewport(TPoint P) const;
+  float ScaleFontHeight(float H) const;
+  static float LengthToPixels(const TEMFState& AState, float L);
+  // A free slot marked in use, or -1 when the table is at its bound.
+  int32_t NewObjectSlot();
+  // The slot, growing the table as needed; null for a negative index or one beyond the bound.
+  TEMFObject* ObjectSlot(int32_t Index);
+  // Frees a slot (its values stay, so it can still be selected); indexes outside the table are
+  // ignored.
+  void DeleteObject(int32_t Index);
+  // Reads the object number from the record (16 bits for a WMF, 32 for an EMF) and selects it.
+  void SelectObject(TMetafileRecord& Rec);
+  void SelectObjectNumber(int32_t Number);
+  void SaveDC();
+  void RestoreDC();
+  static void IntersectClipRect(TEMFState& AState, const TRect& R);
+  // Reads an XFORM and a mode from the record.
+  void ModifyWorldTransform(TMetafileRecord& Rec);
+  int32_t NextId() { return ++IdCounter; }
+  // The largest object table the header allows for, with a margin.
+  int32_t MaxObjects() const;
+
+  // --- output primitives ---
+  void EnsurePath();
+  void FlushPath(bool Stroke, bool Fill);
+  String StrokeAttributes();
+  uint32_t PenStrokeColor(const TEMFState& AState) const;
+  uint32_t BrushFillColor(const TEMFState& AState) const;
+  String BrushColorText(const TEMFState& AState) const;
+  String FillAttribute();
+  // EMR_EXTTEXTOUTA (83) and EMR_EXTTEXTOUTW (84); Rec is the whole record, at its parameters.
+  void ExtTextOut(TMetafileRecord& Rec, uint32_t RecordType);
+  // EMR_SMALLTEXTOUT (108); Rec is the whole record, at its parameters.
+  void SmallTextOut(TMetafileRecord& Rec);
+  static int32_t CharsetToCodePage(int32_t Charset);
+  // The bitmap at the stream's position (its info header) as an image element; DIB gets the
+  // encoded picture. A bitmap whose pixels the stream does not hold writes nothing.
+  void DrawDIB(int32_t X, int32_t Y, int32_t W, int32_t H, rtl::TStream& ST, TBytes& DIB);
+  // A picture already encoded (JPEG or PNG) as an image element without position.
+  void DrawEncodedImage(const char16_t* TypeName, const TBytes& Data);
+
+  // --- players ---
+  void PlayWMF(int64_t AEndPos);
+  void PlayEMF(int64_t AEndPos);
+
+  bool SkipGraphics = false;
+  std::vector<TEMFObject> Objects;
+  std::vector<TEmfPlusObject> PlusObjects;
+  std::vector<TEMFState> SavedStates;
+  std::vector<TEMFPlusState> PlusSavedStates;
+  TEMFState State;
+  THtMatrixData PlusTransform;
+  std::unique_ptr<TFastString> Body;
+  std::unique_ptr<THtSVGWriter> Path;
+  TPoint CurrentPos;
+  TPoint FigureStart;
+  TRect Bounds;
+  bool Curved = false;
+  rtl::TStream* Stream = nullptr;
+  int64_t EndPos = 0;
+  String Defs;
+  int32_t IdCounter = 0;
+  TEMFHEADER Header{};
+  TWMFHEADER WMFHeader{};
+  bool IsWMF = false;
+
+ private:
+  // transform="rotate(...)" turning text at P by the font's escapement, or empty.
+  String TextRotation(TPoint P) const;
+  // The text element of the EMF text records.
+  void WriteEMFText(TPoint P, const String& Text, bool IntegerOffsets);
+  // The records from the stream position to AEndPos, from memory: the stream's own when it is
+  // over memory, else read once into FOwned.
+  const uint8_t* RecordBytes(int64_t AEndPos, int64_t& ASize);
+
+  // The WMF records.
+  void PlayWMFRecord(uint16_t Function, TMetafileRecord& Rec);
+  void CreatePen(TMetafileRecord& Rec);
+  void CreateFont(TMetafileRecord& Rec);
+  void CreatePlaceholder(TEMFObjectType Kind);
+  void CreatePatternBrush(uint32_t Color);
+  void AddPoints(const TPoint* Points, size_t N, bool Close);
+  void Polygon(TMetafileRecord& Rec, bool Closed);
+  void PolyPolygon(TMetafileRecord& Rec);
+  void RectangleOrEllipse(TMetafileRecord& Rec, bool Ellipse);
+  void WMFText(TMetafileRecord& Rec, bool Extended);
+  void DIBBitBlt(TMetafileRecord& Rec);
+  void StretchDIB(TMetafileRecord& Rec, bool WithColorUsage);
+  // The bitmap whose info header is at the record's position; EncodedSize < 0 takes the bytes
+  // of a JPEG or PNG from the header's image-size field, else the rest of the record.
+  void DrawRecordDIB(TMetafileRecord& Rec, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t EncodedSize);
+
+  TBytes FOwned;
+  // The slots not in use, lowest first, so that taking the lowest free slot costs no scan.
+  std::set<int32_t> FFreeSlots;
+  // SaveDC records beyond the saved-state bound: their RestoreDC records restore nothing.
+  int32_t FIgnoredSaves = 0;
+};
+
+// The saved-state bound: SaveDC records past it are ignored.
+inline constexpr size_t kMaxSavedStates = 10000;
+// Extra slots beyond the header's object count that the object table may grow to.
+inline constexpr int32_t kObjectTableMargin = 1024;
+
+// The face name as a CSS string value inside a double-quoted attribute: quotes, backslashes,
+// markup characters and control characters become CSS escapes.
+String MetafileFontFamily(const String& Name);
+// Whether the packed DIB at the stream's position holds the pixels its header promises, so that
+// a picture's size stays in proportion to its bytes: uncompressed rows must be there (the last
+// one may be short), run-length pictures may cover at most 4,096 pixels a byte. The stream is
+// left where it was; a header the DIB reader refuses raises its error.
+bool DIBPixelsPresent(rtl::TStream& ST);
+// A Windows colour 0x00BBGGRR as opaque ARGB.
+inline uint32_t OpaqueWindowsColor(uint32_t C) {
+  return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);
+}
+// A double rounded half to even into the 32-bit range; NaN gives 0.
+int32_t MetafileRound(double V);
+
+}  // namespace qv
