@@ -18,6 +18,8 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/ebook/epub_document.h"
+#include "formats/ebook/fb2_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
@@ -33,12 +35,14 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", MakeRef<TFB2ConverterInt>());
   // Files converted by their content are named by the office format qualifier.
   THtDocumentConverter::RegisterFormatQualifier(MakeRef<THtFormatQualifier>());
 }
