@@ -260,7 +260,8 @@ TEST(EPUBDocument, Metadata) {
 const std::vector<qvtest::TZipEntryDesc> TwoChapters = {
     {"OEBPS/content.opf", PackageDocument(Item("a", "a.xhtml") + Item("b", "b.xhtml"), ItemRef("a") + ItemRef("b"))},
     {"OEBPS/a.xhtml", Chapter("<p>One</p>")},
-    {"OEBPS/b.xhtml", Chapter("<span>Two</span>")},
+    // No declaration: XML text is UTF-8.
+    {"OEBPS/b.xhtml", "<html><body><span>Two \xC3\xA4</span></body></html>"},
 };
 
 TEST(EPUBDocument, TextOnly) {
@@ -268,7 +269,7 @@ TEST(EPUBDocument, TextOnly) {
   int calls = 0;
   const String text = d->AsText([&](TObject*, TFastString&) { return ++calls > 0; });
   EXPECT_EQ(calls, 2);
-  const size_t one = text.find(u"One"), two = text.find(u"Two");
+  const size_t one = text.find(u"One"), two = text.find(u"Two \u00E4");
   ASSERT_NE(one, String::npos);
   ASSERT_NE(two, String::npos);
   // The chapters stand on lines of their own.

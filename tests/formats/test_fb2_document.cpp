@@ -139,9 +139,9 @@ TEST(FB2Document, TextOnly) {
   const std::string text = U8(d->AsText(nullptr));
   EXPECT_NE(text.find("One two three\r\n"), std::string::npos) << text;
   EXPECT_NE(text.find("Four\r\n"), std::string::npos) << text;
-  // The description is text too; style sheets and everything from the first binary on are not.
-  EXPECT_NE(text.find("Hidden"), std::string::npos);
-  for (const char* gone : {"color", "QUJD", "After"}) EXPECT_EQ(text.find(gone), std::string::npos) << gone;
+  // Mended: the description is no more part of the text than of the document. Style sheets and
+  // everything from the first binary on are not text either.
+  for (const char* gone : {"Hidden", "color", "QUJD", "After"}) EXPECT_EQ(text.find(gone), std::string::npos) << gone;
 }
 
 TEST(FB2Document, BrokenBooks) {

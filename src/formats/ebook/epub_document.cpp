@@ -249,7 +249,8 @@ void TEPUBDocument::ExtractChapterText(const String& Name) {
   TBytes bytes;
   ReadEntry(e, bytes);
   rtl::TBytesStream stream(std::move(bytes));
-  THtSAXXMLParser sax(stream);
+  // Chapters are XML: UTF-8 unless a byte-order mark or their declaration says otherwise.
+  THtSAXXMLParser sax(stream, heUTF8);
   TFastString text(65536);
   sax.ExtractText(text);
   const String chapter = text.AsString();

@@ -209,13 +209,16 @@ void TFB2Document::ConvertNode(THtXMLNode* Node, bool InParagraph, int32_t Depth
 }
 
 void TFB2Document::ExtractText() {
-  THtSAXXMLParser sax(*FStream);
+  // UTF-8 unless a byte-order mark or the declaration says otherwise, as for the full load.
+  THtSAXXMLParser sax(*FStream, heUTF8);
   auto quiet = [](const String& Tag) { return Tag == u"emphasis" || Tag == u"strikethrough" || Tag == u"strong"; };
   while (sax.Next()) {
     switch (sax.EventType()) {
       case seTagStart:
         if (sax.Tag() == u"binary") return;
-        if (sax.Tag() == u"stylesheet") {
+        // The description (genres, ids, publisher data) is not shown in the document, so it is
+        // no part of its text either.
+        if (sax.Tag() == u"stylesheet" || sax.Tag() == u"description") {
           sax.SkipLevel();
         } else if (!quiet(sax.Tag())) {
           FHTML->Add(u" ");
