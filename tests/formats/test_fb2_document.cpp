@@ -150,6 +150,21 @@ TEST(FB2Document, BrokenBooks) {
   EXPECT_THROW(Load(Book("<body><p><strong>x</emphasis></p></body>")), rtl::Exception);
 }
 
+// Nesting within the markup reader's bound converts; beyond it the reader refuses the book.
+TEST(FB2Document, DeepNesting) {
+  auto nested = [](int Depth) {
+    std::string open, close;
+    for (int i = 0; i < Depth; ++i) {
+      open += "<section>";
+      close += "</section>";
+    }
+    return Book("<body>" + open + "<p>deep</p>" + close + "</body>");
+  };
+  const std::string html = Body(*Load(nested(MaxXMLNestingLevel - 8)));
+  EXPECT_NE(html.find("<p>deep</p>"), std::string::npos);
+  EXPECT_THROW(Load(nested(MaxXMLNestingLevel + 8)), rtl::Exception);
+}
+
 TEST(FB2Corpus, EveryBookConverts) {
   const auto files = qvtest::CorpusFiles("fb2");
   if (files.empty()) GTEST_SKIP() << "no corpus (QV_CORPUS)";

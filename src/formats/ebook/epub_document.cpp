@@ -218,6 +218,8 @@ String TEPUBDocument::EmbedFonts(const String& CSS, const String& SheetFolder) {
             if (ok && !rtl::EndsStr(u".woff", address)) {
               try {
                 bytes = ConvertFontToWOFF(bytes, String());
+              } catch (const rtl::EOutOfMemory&) {
+                throw;
               } catch (const rtl::Exception&) {
                 // A font that does not load is left as it is written.
                 ok = false;
