@@ -18,14 +18,16 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/ebook/epub_document.h"
+#include "formats/ebook/fb2_document.h"
 #include "formats/help/chm_container.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
-#include "office/office_document.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
 #include "office/image_converter.h"
+#include "office/office_document.h"
 #include "office/metafile/metafile_image.h"
 #include "office/metafile/pict_image.h"
 #include "office/tiff_image.h"
@@ -39,12 +41,14 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", MakeRef<TFB2ConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CHM", u"*.chm", u"CHM", MakeRef<TCHMConverterInt>());

@@ -101,7 +101,6 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       {"report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml", nullptr, ""},
       {"report.pdf", "%PDF-1.4\n1 0 obj\n", nullptr, ""},
       {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
-      {"book.epub", std::string("PK\x03\x04", 4) + "mimetypeapplication/epub+zip", nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
       {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
       {"manual.rtf", "{\\rtf1\\ansi hello}", nullptr, ""},
@@ -125,6 +124,17 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
     EXPECT_EQ(src.Format, c.Format);
     EXPECT_EQ(src.FileName, path);
     EXPECT_EQ(rtl::UTF16ToUTF8(src.HTML), c.HTML);
+  }
+}
+
+// A damaged book is read by its converter, whose error reaches the caller.
+TEST_F(FrontDoorTest, ADamagedBookFailsInItsConverter) {
+  const String path = Write("book.epub", std::string("PK\x03\x04", 4) + "mimetypeapplication/epub+zip");
+  try {
+    ReadDocumentSource(path);
+    ADD_FAILURE() << "opened";
+  } catch (const rtl::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Invalid Zip File"), std::string::npos) << e.what();
   }
 }
 
@@ -312,11 +322,11 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 12, "twelve converters");
+  check(THtDocumentConverter::ConverterCount() == 14, "fourteen converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
-  for (int32_t i = 0; i < 6 && i < THtDocumentConverter::ConverterCount(); ++i)
-    check(THtDocumentConverter::Converters(i)->FileType == order[i], "HTML, HTM, TXT, CSV, CFG, then MD");
+  const char16_t* order[] = {u"EPUB", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
+  for (int32_t i = 0; i < 8 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i], "EPUB, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

@@ -860,14 +860,22 @@ TEST(QvtoolContract, OfficeCommands) {
                                                            {u"Inner", 2, -1, -1, -1, "in"}})
                                               .Bytes);
   const std::string text = write("notes.txt", "a & b\n");
+  const std::string book = write(
+      "book.fb2",
+      "<?xml version=\"1.0\"?><FictionBook><body><section><p>Hi <emphasis>there</emphasis></p></section></body>"
+      "</FictionBook>");
   CheckOutputs({
       {{"cfb", cfb}, "\\x05Info\t4\nSub/Inner\t2\nWordDocument\t600\n"},
       {{"cfb", cfb, "--stream", "Sub/Inner"}, "in"},
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "HTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
-                    "MD\t*.md\tMarkdown\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
+      {{"formats"}, "EPUB\t*.epub\tEPub\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
+                    "MD\t*.md\tMarkdown\nFB2\t*.fb2\tFB2\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
+      {{"convert", book, "--text"}, "    Hi there\r\n\r\n  "},
+      {{"convert", book}, "<style>.docbody {font-family:Garamond;font-size:12pt;max-width:210mm;padding:16px}.docbody "
+                          "img {display:block; margin:10px}div.title {font-size:18pt;}</style><div class=\"docbody "
+                          "part\"><section><p>Hi <em>there</em></p></section></div>"},
       {{"convert", text, "--text"}, "a & b\n"},
       {{"convert", text, "--type", "cfg", "--text"}, "a & b\n"},
   });
