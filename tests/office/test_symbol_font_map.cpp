@@ -1,0 +1,17 @@
+// The Symbol-font map: the single-byte codes, their private-use alias with its exceptions, and
+// codes outside both.
+#include <gtest/gtest.h>
+
+#include "office/symbol_font_map.h"
+
+using namespace qv;
+
+TEST(SymbolFontMap, Codes) {
+  struct {
+    char16_t In, Out;
+  } cases[] = {{0x61, 0x03B1}, {0xF061, 0x03B1}, {0x66, 0x03C6}, {0xF066, 0x03D5}, {0x6A, 0x03D5},
+               {0xF06A, 0x03C6}, {0xA6, 0x0192}, {0xF0A6, 0x0192}, {0x41, 0x0391}, {0x20, 0x20},
+               {0x31, 0x31},     {0xF031, 0x31}, {0xF0F0, 0xF0F0}, {0xF0, 0x20AC}, {0x100, 0x100},
+               {0xF000, 0xF000}, {0xF080, 0xF080}, {0x80, 0x80},   {0xF0BE, 0x2014}, {0x1F, 0x1F}};
+  for (const auto& c : cases) EXPECT_EQ(uint32_t(SymboltoUnicode(c.In)), uint32_t(c.Out)) << std::hex << uint32_t(c.In);
+}
