@@ -20,6 +20,7 @@
 #include "fonts/pdf_exporter.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
+#include "formats/word/docx_converter.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
@@ -36,6 +37,8 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  StartDOCXConverter();
+  THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());
