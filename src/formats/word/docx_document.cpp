@@ -29,12 +29,13 @@ std::unique_ptr<THtXMLNode> TDOCXDocument::LoadXML(const String& FileName, THtNo
 }
 
 THtFileCatalogItem* TDOCXDocument::RegisterPart(const String& FileName, THtXMLNode* Node, bool Created) {
-  auto* item = new THtFileCatalogItem();
+  // The catalogue owns the item once it holds it; until then a failed allocation frees it here.
+  auto item = std::make_unique<THtFileCatalogItem>();
   item->FileName = FileName;
   item->Node = Node;
   item->CreatedHere = Created;
-  FPartCatalog->AddObject(item);
-  return item;
+  FPartCatalog->AddObject(item.get());
+  return item.release();
 }
 
 std::unique_ptr<TOORelations> TDOCXDocument::LoadRelations(const String& FileName, const String& BasePath) {
