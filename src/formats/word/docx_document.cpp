@@ -143,6 +143,8 @@ void TDOCXDocument::LoadDocument() {
     if (TDOCXNode* s = AsDOCXNode(FSections.front())) s->AsHTML(*FHTML);
   WriteBody(FMainPart.get());
   FHTML->Add(u"</div>");
+  if (FEmbedFonts) AddCSS(EmbeddedFontsCSS());
+  // The class rules collected from the styles part and during the walk come last.
   FStyleIndexer->WriteCSS(FCSS);
 }
 

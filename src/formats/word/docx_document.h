@@ -88,6 +88,8 @@ class TDOCXDocument : public TOODocument {
 
   // ---- Operations of the DOCX document (their writers fill them) ----
   virtual void BuildCSS() {}
+  // The @font-face rules of the fonts the package embeds.
+  virtual String EmbeddedFontsCSS() { return String(); }
 
   // ---- Services of the nodes ----
   // The w:body child of the main part; null without one.
