@@ -54,13 +54,14 @@ TStyleIndexer::~TStyleIndexer() = default;
 
 TCSSStyleIndexerItem* TStyleIndexer::NewItem(const String& Key, const String& Style,
                                              const String& AName) {
-  auto* item = new TCSSStyleIndexerItem;
+  // The dictionary owns the item once it holds it; until then a failed allocation frees it here.
+  auto item = std::make_unique<TCSSStyleIndexerItem>();
   item->Key = Key;
   item->Style = Style;
   item->ClassName = AName.empty() ? u"f" + rtl::ToString(std::to_string(Counter)) : AName;
+  Styles->AddObject(item.get());
   ++Counter;
-  Styles->AddObject(item);
-  return item;
+  return item.release();
 }
 
 String TStyleIndexer::AddStyle(const String& AStyle, const String& AName) {

@@ -23,6 +23,7 @@
 #include "formats/help/chm_container.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
+#include "formats/word/docx_converter.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
@@ -41,6 +42,8 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  StartDOCXConverter();
+  THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());

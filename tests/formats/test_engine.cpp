@@ -33,6 +33,7 @@
 #include "office/pict_builder.h"
 #include "office/picture_support.h"
 #include "rtl/strings.h"
+#include "rtl/zip_file.h"
 
 using namespace qv;
 
@@ -98,7 +99,6 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       {"README", "plain words", u"TXT", TextPage + "plain words" + TextEnd},
       // A binary format's name on plain text: the name is wrong and the text is shown.
       {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n" + TextEnd},
-      {"report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml", nullptr, ""},
       {"report.pdf", "%PDF-1.4\n1 0 obj\n", nullptr, ""},
       {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
@@ -125,6 +125,9 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
     EXPECT_EQ(src.FileName, path);
     EXPECT_EQ(rtl::UTF16ToUTF8(src.HTML), c.HTML);
   }
+  // A DOCX package cut short reaches the DOCX converter, whose package reader refuses it.
+  EXPECT_THROW(ReadDocumentSource(Write("report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml")),
+               EZipException);
 }
 
 // A damaged book is read by its converter, whose error reaches the caller.
@@ -322,11 +325,11 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 14, "fourteen converters");
+  check(THtDocumentConverter::ConverterCount() == 15, "fifteen converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"EPUB", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
-  for (int32_t i = 0; i < 8 && i < THtDocumentConverter::ConverterCount(); ++i)
-    check(THtDocumentConverter::Converters(i)->FileType == order[i], "EPUB, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+  const char16_t* order[] = {u"DOCX", u"EPUB", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
+  for (int32_t i = 0; i < 9 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i], "DOCX, EPUB, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

@@ -746,13 +746,13 @@ TEST(QvtoolContract, FileNamesAreBytes) {
 TEST(QvtoolContract, RenderOpensAsTheViewerDoes) {
   const std::string dir = testing::TempDir() + "qvtool_front_" + std::to_string(getpid());
   std::system(("mkdir -p " + ShellQuote(dir)).c_str());
-  const std::string docx = dir + "/report.docx", out = dir + "/out.png";
-  std::ofstream(docx, std::ios::binary) << std::string("PK\x03\x04\x14\0\0\0word/document.xml", 25);
+  const std::string rtf = dir + "/report.rtf", out = dir + "/out.png";
+  std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi hello}";
   // A file that does not open: one line of its own, no usage text, nothing written.
   const struct {
     std::string File, Err;
   } refused[] = {
-      {docx, "qvtool render: " + docx + " is not supported yet\n"},
+      {rtf, "qvtool render: " + rtf + " is not supported yet\n"},
       {dir, "qvtool render: " + dir + " is a folder\n"},
       {dir + "/none.html", "qvtool render: no such file: " + dir + "/none.html\n"},
   };
@@ -870,7 +870,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "EPUB\t*.epub\tEPub\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
+      {{"formats"}, "DOCX\t*.docx\tWord\nEPUB\t*.epub\tEPub\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
                     "MD\t*.md\tMarkdown\nFB2\t*.fb2\tFB2\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
       {{"convert", book, "--text"}, "    Hi there\r\n\r\n  "},
       {{"convert", book}, "<style>.docbody {font-family:Garamond;font-size:12pt;max-width:210mm;padding:16px}.docbody "

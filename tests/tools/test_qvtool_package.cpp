@@ -1,4 +1,6 @@
-// qvtool package: the entry list of a package, and of a protected package opened with --password.
+// qvtool package: the entry list of a package, and of a protected package opened with --password;
+// qvtool convert on DOCX packages: HTML and text, the corpus's protected package with and without
+// its password, and a damaged part as one line with exit status 2.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -97,6 +99,43 @@ TEST(QvtoolPackage, AProtectedPackageOpensWithItsPasswordOnly) {
   EXPECT_NE(wrong.Err.find("Incorrect password"), std::string::npos) << wrong.Err;
   EXPECT_EQ(wrong.Err.find("sekrit-guess"), std::string::npos);
   EXPECT_EQ(wrong.Err.find('\n'), wrong.Err.size() - 1);
+}
+
+TEST(QvtoolDOCX, ConvertsHTMLAndText) {
+  const std::string path = TempPath("qvtool_package_docx") + ".docx";
+  std::ofstream(path, std::ios::binary) << qvtest::MakeZip(
+      {{"[Content_Types].xml", "<Types/>"},
+       {"word/document.xml",
+        "<w:document><w:body><w:p><w:r><w:t>one &amp; two</w:t></w:r></w:p><w:p><w:r><w:t>three</w:t></w:r></w:p>"
+        "</w:body></w:document>",
+        true}});
+  const Result html = Tool({"convert", path});
+  const Result text = Tool({"convert", path, "--text"});
+  const Result broken = [&] {
+    std::ofstream(path, std::ios::binary) << qvtest::MakeZip(
+        {{"word/document.xml", "<w:document><w:body><w:p></w:body></w:document>", true}});
+    return Tool({"convert", path});
+  }();
+  std::remove(path.c_str());
+  EXPECT_EQ(html.Status, 0) << html.Err;
+  EXPECT_EQ(html.Out, "<div class=\"docbody part\">\none &amp; twothree</div>");
+  EXPECT_EQ(text.Status, 0) << text.Err;
+  EXPECT_EQ(text.Out, "one & two\r\nthree\r\n");
+  EXPECT_EQ(broken.Status, 2);
+  EXPECT_NE(broken.Err.find("Tag order error: /w:p expected, /w:body found"), std::string::npos) << broken.Err;
+  EXPECT_EQ(broken.Err.find('\n'), broken.Err.size() - 1) << broken.Err;
+}
+
+TEST(QvtoolDOCX, TheProtectedPackageNeedsItsPassword) {
+  const char* env = std::getenv("QV_CORPUS");
+  if (!env || !std::filesystem::is_directory(env)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  const std::string file = (std::filesystem::path(env) / "docx/bug53475-password-is-pass.docx").string();
+  const Result without = Tool({"convert", file});
+  EXPECT_EQ(without.Status, 2);
+  EXPECT_NE(without.Err.find("File is encrypted"), std::string::npos) << without.Err;
+  const Result with = Tool({"convert", file, "--password", "pass", "--text"});
+  EXPECT_EQ(with.Status, 0) << with.Err;
+  EXPECT_EQ(with.Out, "The is a password protected document.\r\n");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 #include "markup/colour_values.h"
 #include "markup/html_tree_builder.h"
 #include "office/metafile/metafile_image.h"
-#include "office/metafile/symbol_font_map.h"
+#include "office/symbol_font_map.h"
 #include "office/office_conversions.h"
 #include "office/office_exceptions.h"
 #include "rtl/length_limits.h"

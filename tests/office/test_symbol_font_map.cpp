@@ -1,5 +1,5 @@
 // The Symbol font's codes and their private-use alias as the characters the glyphs show.
-#include "office/metafile/symbol_font_map.h"
+#include "office/symbol_font_map.h"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +21,7 @@ TEST(SymbolFontMap, Cases) {
       {0xF07F, 0xF07F}, {0xF09F, 0xF09F}, {0xF0FF, 0xF0FF}, {0xF07E, 0x007E}, {0x7E, 0x223C},
       {0xF027, 0x220B}, {0x27, 0x220D},   {0xF0A0, 0x20AC}, {0xF0BD, 0x007C}, {0xBD, 0x23D0},
       {0xF0D8, 0x00AC}, {0xF0F8, 0x230A}, {0xFE, 0x23AD},   {0xF0FE, 0x23AD},
+      {0xF080, 0xF080}, {0x80, 0x80},     {0xF0BE, 0x2014},
   };
   for (const auto& c : cases) EXPECT_EQ(int(SymboltoUnicode(c.In)), int(c.Out)) << std::hex << int(c.In);
 }

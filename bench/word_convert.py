@@ -1,0 +1,83 @@
+#!/usr/bin/env python3
+"""Times the word-processing converters beside their peers, as whole processes:
+
+    bench/word_convert.py QVTOOL [--corpus DIR] [--ext docx] [--rounds N] [--long-pages N]
+
+Every corpus file of the extension (the DOCX set also gets the long document that
+bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
+`soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html`, on the same
+input. Each round runs every side once, the sides alternating; the medians of N rounds (5)
+count, process start included on every side. A peer that is not installed is left out; a file a
+side cannot read is listed as such. Prints each file's times with the ratios peer/ours (how many
+times faster qvtool is), then the totals. qvtool converts on one thread.
+"""
+
+import argparse
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from proc_timing import median, run  # noqa: E402
+
+
+def peers(ext, tmp):
+    out = []
+    if shutil.which("soffice"):
+        out.append(("soffice", lambda f: ["soffice", "--headless", "--convert-to", "html", "--outdir", tmp, f]))
+    if ext == "docx" and shutil.which("pandoc"):
+        out.append(("pandoc", lambda f: ["pandoc", "-f", "docx", "-t", "html", "-o", os.path.join(tmp, "p.html"), f]))
+    return out
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("qvtool")
+    ap.add_argument("--corpus", default=os.environ.get("QV_CORPUS",
+                                                       os.path.join(os.path.dirname(__file__), "../../shared/corpus")))
+    ap.add_argument("--ext", default="docx")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--long-pages", type=int, default=50)
+    a = ap.parse_args()
+    tmp = tempfile.mkdtemp(prefix="word_convert_")
+    files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
+    if a.ext == "docx":
+        long_doc = os.path.join(tmp, "long-%d-pages.docx" % a.long_pages)
+        subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
+                        long_doc, "--pages", str(a.long_pages)], check=True)
+        files.append(long_doc)
+    sides = [("qvtool", lambda f: [a.qvtool, "convert", f, "-o", os.path.join(tmp, "q.html")])] + peers(a.ext, tmp)
+    totals = {name: 0.0 for name, _ in sides}
+    for f in files:
+        times = {name: [] for name, _ in sides}
+        ok = {name: True for name, _ in sides}
+        for _ in range(a.rounds):
+            for name, cmd in sides:
+                dt, good = run(cmd(f))
+                times[name].append(dt)
+                ok[name] &= good
+        med = {name: median(v) for name, v in times.items()}
+        parts = []
+        for name, _ in sides:
+            if not ok[name]:
+                parts.append("%s cannot read it" % name)
+                continue
+            parts.append("%s %.4f s" % (name, med[name]))
+            if name != "qvtool" and ok["qvtool"]:
+                parts.append("%s/qvtool %.1fx" % (name, med[name] / med["qvtool"]))
+        print("%-40s %s" % (os.path.basename(f), ", ".join(parts)))
+        if all(ok.values()):
+            for name in totals:
+                totals[name] += med[name]
+    print("totals over files every side read: " + ", ".join("%s %.3f s" % (n, t) for n, t in totals.items()))
+    for name in totals:
+        if name != "qvtool" and totals["qvtool"] > 0:
+            print("total ratio %s/qvtool: %.1fx" % (name, totals[name] / totals["qvtool"]))
+    shutil.rmtree(tmp, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,135 @@
+// TDOCXDocument: one word-processing package (.docx) turned into HTML. A fresh instance is made
+// for each conversion, loaded, asked for its HTML (the style sheet in a style element, then the
+// body in <div class="docbody part">) or, in text-only mode, for the plain text of the body and
+// the comments, and freed.
+//
+// The document reads the package parts, builds the node tree of word/document.xml through the
+// DOCX tag map and walks it once into the chunked builder FHTML; the nodes reach the document
+// through the tag object of their root and use its services while they write (style indexer,
+// the open field, the open comment, the table counter). Part names are package look-ups only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "css/css_style_indexer.h"
+#include "foundation/fast_string.h"
+#include "foundation/robin_hood_dictionary.h"
+#include "formats/word/docx_node.h"
+#include "office/oo_document.h"
+#include "rtl/datetime.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+inline constexpr const char16_t* SDocumentTooLarge = u"Document too large";
+// The largest body the converter writes, in UTF-16 code units (256 MB).
+inline constexpr int64_t MaxDOCXBodyLength = int64_t(128) * 1024 * 1024;
+
+// An entry of the document's part catalogue.
+class THtFileCatalogItem : public TObject {
+ public:
+  String FileName;
+  THtXMLNode* Node = nullptr;  // the parsed part (owned by the document's fields); null for binary parts
+  TBytes Data;                 // the bytes of a binary part
+  bool CreatedHere = false;
+  bool Removed = false;
+};
+
+class TDOCXDocument : public TOODocument {
+  QV_OFFICE_DOCUMENT_CLASS(TDOCXDocument)
+ public:
+  TDOCXDocument();
+  ~TDOCXDocument() override;
+
+  // ---- Package parts (the main part, styles, theme, settings, font table and their relations
+  // live in the TOODocument fields FMainPart, FStylesPart, FThemePart, FSettingsPart,
+  // FFontTablePart, FMainRelations, FThemeRelations, FFontTableRelations) ----
+  std::unique_ptr<THtXMLNode> FComments;
+  std::unique_ptr<THtXMLNode> FNumberingXML;
+  std::unique_ptr<THtXMLNode> FCoreProperties;
+  std::unique_ptr<THtXMLNode> FContentTypes;
+
+  // ---- Core properties ----
+  String FTitle, FAuthor, FKeywords, FLastModifiedBy;
+  rtl::TDateTime FCreated = 0, FModified = 0;
+
+  // ---- Conversion state ----
+  std::vector<THtXMLNode*> FSections;  // every w:sectPr of the main part, in document order
+  THtXMLNode* FCurrentSection = nullptr;
+  int32_t FSectionCount = 0;           // w:sectPr elements parsed so far
+  TFastString FCSS{4096};
+  std::unique_ptr<TStyleIndexer> FStyleIndexer;
+  TCSSStyleSet FDefaultStyle;
+  THtXMLNode* FDefaultTableStyle = nullptr;
+  std::unordered_map<String, int32_t> FStyleCache;  // style id -> index of its w:style in the styles part
+  std::unique_ptr<THtObjectDictionary> FPartCatalog;  // THtFileCatalogItem by file name, owning
+  int32_t FTableCount = 0;
+  TDOCXNode* FCurrentField = nullptr;  // the complex field whose instruction is being collected
+  String FCommentText;                 // the text of the comment whose range is open
+
+  // ---- Operations of the document base ----
+  void LoadDocument() override;
+  int32_t PartCount() override { return 0; }
+  // The document itself, for any index.
+  TOfficeObject* Parts(int32_t Index) override { return this; }
+  bool CanExtractText() const override { return true; }
+  bool FixedLayout() const override { return false; }
+  // The bytes of the package entry named Name; empty when there is none.
+  TBytes GetImage(const String& Name) override;
+  String GetCSS() override { return FCSS.AsString(); }
+  // In text-only mode the plain text as it was extracted; otherwise the base's text of the HTML.
+  String AsText(const THtTextCallback& Callback) override;
+  // The base's part, then entered into the part catalogue.
+  std::unique_ptr<THtXMLNode> LoadXML(const String& FileName, THtNodeClass NodeClass = nullptr,
+                                      void* TagObject = nullptr) override;
+
+  // ---- Operations of the DOCX document (their writers fill them) ----
+  virtual void BuildCSS() {}
+  // The @font-face rules of the fonts the package embeds.
+  virtual String EmbeddedFontsCSS() { return String(); }
+
+  // ---- Services of the nodes ----
+  // The w:body child of the main part; null without one.
+  THtXMLNode* Body() const;
+  // 1, 2, 3 ... in the order tables are written.
+  int32_t NextTableId() { return ++FTableCount; }
+  THtFileCatalogItem* RegisterPart(const String& FileName, THtXMLNode* Node, bool Created);
+  void AddCSS(StringView Text) { FCSS.Add(Text); }
+  // Raises "Document too large" once the body has outgrown MaxDOCXBodyLength.
+  void CheckBodySize() const;
+  // Writes the children of the w:document node, at most MaxItems + 1 of them, into FHTML.
+  void WriteBody(THtXMLNode* DocumentNode);
+
+ private:
+  // The plain text of a part by the streaming reader: CR LF after every w:p and w:tc, the text
+  // of every w:t.
+  void ExtractPartText(int32_t EntryIndex, TFastString& Out);
+  void ReadCoreProperties();
+  void LoadParts();
+  // Relations parts loaded with their base folder.
+  std::unique_ptr<TOORelations> LoadRelations(const String& FileName, const String& BasePath);
+};
+
+// ---- Measures, colours and widths of the DOCX reader ----
+// Twentieths of a point: "10.5pt" gives 200 (points rounded halves to even, times 20); a
+// decimal integer as it stands; any other text 0.
+int32_t TwipsValue(StringView S);
+// TwipsValue of S (negatives made 0 unless AllowNegative) divided by Divisor, at most one
+// decimal, '.' as separator.
+String TwipsToStr(StringView S, int32_t Divisor, bool AllowNegative);
+// The w:val of a colour element: "auto" gives "black", anything else "#" and six hex digits.
+String DOCXColor(THtXMLNode* Node);
+// The CSS width of w:tblW, w:tcW and alike: "pt" values as they stand, "pct" as percent,
+// "dxa" as points, "nil" as 0, anything else empty.
+String WidthCSS(THtXMLNode* Node);
+// LF when the run has a w:br inside a w:t, else the text of its w:t child.
+String RunPlainText(THtXMLNode* Run);
+// RunPlainText of every w:r below Node, joined.
+String NodeText(THtXMLNode* Node);
+// The number of w:gridCol children of the table's w:tblGrid; 0 without a grid.
+int32_t GridColumnCount(THtXMLNode* Table);
+
+}  // namespace qv

@@ -1,0 +1,47 @@
+// Runs and text of a DOCX body: a run ("w:r") is written as a span (an abbr inside a comment
+// range) whose shareable declarations go into a class of the document's style indexer; its
+// leaf pieces are text, tabs, symbols and check boxes. Instruction text of a complex field is
+// collected into the open field while the part is read.
+#pragma once
+
+#include "formats/word/docx_node.h"
+
+namespace qv {
+
+class TDOCXRNode : public TDOCXNode {
+  QV_NODE_CLASS(TDOCXRNode)
+  TDOCXRNode() = default;
+  // The run's font is the Symbol font (set while the run is written).
+  bool IsSymbol = false;
+  // The value at w:rPr/w:rStyle/@w:val.
+  String StyleName() override;
+  void AsHTML(TFastString& Output) override;
+  // The run has w:rPr/w:webHidden.
+  bool WebHidden();
+};
+
+// "w:t", "w:tab", "w:sym" and the check boxes.
+class TDOCXTNode : public TDOCXNode {
+  QV_NODE_CLASS(TDOCXTNode)
+  TDOCXTNode() = default;
+  void AsHTML(TFastString& Output) override;
+  // The text content (nothing for a tab or a symbol).
+  void AsText(TFastString& Output) override;
+};
+
+// "w:instrText": appended to the instruction of the open field when read; writes nothing of its
+// own, so instruction text never reaches the body.
+class TDOCXInstrNode : public TDOCXTNode {
+  QV_NODE_CLASS(TDOCXInstrNode)
+  TDOCXInstrNode() = default;
+  void Parsed() override;
+  void AsHTML(TFastString& Output) override {}
+};
+
+// Every character mapped through SymboltoUnicode.
+String SymbolText(StringView S);
+// The instruction names PAGE, NUMPAGES and the FORM fields (FORMTEXT, FORMCHECKBOX,
+// FORMDROPDOWN) as whole first keyword; PAGEREF and alike are not among them.
+bool IsPageOrFormField(StringView Instruction);
+
+}  // namespace qv
