@@ -18,6 +18,7 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/pdf/pdf_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
@@ -36,6 +37,7 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());

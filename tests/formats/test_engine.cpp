@@ -23,6 +23,7 @@
 #include "elements/windows/panel.h"
 #include "elements/svg_root.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/pdf/pdf_document.h"
 #include "formats/engine.h"
 #include "foundation/checksums.h"
 #include "foundation/fast_string.h"
@@ -78,6 +79,10 @@ const std::string TextPage =
 const std::string TextEnd = "</div>";
 
 TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
+  // A PDF file without pages is its style block alone.
+  TPDFDocument NoPages;
+  NoPages.BuildCSS();
+  const std::string PdfNoPages = "<style>" + rtl::UTF16ToUTF8(NoPages.GetCSS()) + "</style>";
   struct TCase {
     const char* Name;
     std::string Bytes;
@@ -99,7 +104,7 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       // A binary format's name on plain text: the name is wrong and the text is shown.
       {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n" + TextEnd},
       {"report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml", nullptr, ""},
-      {"report.pdf", "%PDF-1.4\n1 0 obj\n", nullptr, ""},
+      {"report.pdf", "%PDF-1.4\n1 0 obj\n", u"PDF", PdfNoPages},
       {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
       {"book.epub", std::string("PK\x03\x04", 4) + "mimetypeapplication/epub+zip", nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},

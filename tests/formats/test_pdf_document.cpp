@@ -1,0 +1,250 @@
+// The PDF document: the page tree in tree order with its bounds, page sizes, inheritance and
+// rotation, the page matrix, the Info title, the outline with its three kinds of destination,
+// the style sheet and the page blocks, text-only output and the registration.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "canvas/document_converter.h"
+#include "formats/engine.h"
+#include "office/office_conversions.h"
+#include "pdf_document_fixture.h"
+
+namespace qv {
+namespace {
+
+std::string U8(const String& S) { return rtl::UTF16ToUTF8(S); }
+
+// Catalog 1 with outline 20, Pages 2 holding page 3 and Pages 4, which holds pages 5 and 6.
+TPdfFixture NestedTree() {
+  TPdfFixture F;
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R/Names<</Dests 30 0 R>>>>")
+      .Obj(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 3/MediaBox[0 0 600 800]>>")
+      .Obj(3, "<</Type/Page/Parent 2 0 R>>")
+      .Obj(4, "<</Type/Pages/Parent 2 0 R/Kids[5 0 R 6 0 R]/Count 2/Rotate 90>>")
+      .Obj(5, "<</Type/Page/Parent 4 0 R/MediaBox[0 0 300 400]>>")
+      .Obj(6, "<</Type/Page/Parent 4 0 R/Rotate 0>>")
+      .Obj(20, "<</Type/Outlines/First 21 0 R>>")
+      .Obj(21, "<</Title(Array)/Next 22 0 R/First 24 0 R/Dest[6 0 R/Fit]>>")
+      .Obj(22, "<</Title(Action)/Next 23 0 R/A<</S/GoTo/D[6 0 R/XYZ 0 0 0]>>>>")
+      .Obj(23, "<</Title(Named)/Dest(chapter.two)>>")
+      .Obj(24, "<</Title(Child <b>)/Dest[3 0 R/Fit]>>")
+      // A name tree two levels deep; the first kid's limits exclude the name.
+      .Obj(30, "<</Kids[31 0 R 32 0 R]>>")
+      .Obj(31, "<</Limits[(a)(b)]/Names[(a)[3 0 R/Fit](b)[3 0 R/Fit]]>>")
+      .Obj(32, "<</Kids[33 0 R]>>")
+      .Obj(33, "<</Limits[(c)(d)]/Names[(chapter.one)[5 0 R/Fit](chapter.two)[6 0 R/Fit]]>>");
+  return F;
+}
+
+TEST(PdfDocument, NestedPageTreeGivesPagesInTreeOrderWithMatchingIdsAndTargets) {
+  auto D = LoadPdf(NestedTree().Bytes());
+  ASSERT_EQ(D->PartCount(), 3);
+  const TPDFDictionary* Expected[3] = {
+      static_cast<TPDFDictionary*>(static_cast<TPDFIndirectObject*>(D->Structure->GetObject(3, 0))->Value.get()),
+      static_cast<TPDFDictionary*>(static_cast<TPDFIndirectObject*>(D->Structure->GetObject(5, 0))->Value.get()),
+      static_cast<TPDFDictionary*>(static_cast<TPDFIndirectObject*>(D->Structure->GetObject(6, 0))->Value.get())};
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(D->Pages[size_t(i)]->PageDict, Expected[i]);
+    EXPECT_EQ(D->Pages[size_t(i)]->PageIndex, i);
+    const std::string Html = U8(D->Parts(i)->AsHTML());
+    EXPECT_NE(Html.find("id=\"pdfpage" + std::to_string(i) + "\""), std::string::npos) << Html;
+  }
+  ASSERT_EQ(D->FTOC.size(), 4u);
+  const struct {
+    const char* Title;
+    int32_t Level;
+    const char* Target;
+  } Toc[] = {{"Array", 1, "pdfpage2"}, {"Child &lt;b&gt;", 2, "pdfpage0"}, {"Action", 1, "pdfpage2"},
+             {"Named", 1, "pdfpage2"}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(U8(D->FTOC[i].Title), Toc[i].Title);
+    EXPECT_EQ(D->FTOC[i].Level, Toc[i].Level);
+    EXPECT_EQ(U8(D->FTOC[i].Target), Toc[i].Target);
+  }
+}
+
+TEST(PdfDocument, AttributesAreInheritedAlongTheWholeParentChain) {
+  auto D = LoadPdf(NestedTree().Bytes());
+  ASSERT_EQ(D->PartCount(), 3);
+  // Page 3 takes the root's media box; page 5 its own box and the rotation of its parent;
+  // page 6 the root's box and its own rotation 0.
+  const struct {
+    double W, H;
+    int32_t Rotate;
+  } Want[] = {{600, 800, 0}, {300, 400, 90}, {600, 800, 0}};
+  for (size_t i = 0; i < 3; ++i) {
+    const TPDFPage& P = *D->Pages[i];
+    EXPECT_DOUBLE_EQ(P.BoxWidth, Want[i].W);
+    EXPECT_DOUBLE_EQ(P.BoxHeight, Want[i].H);
+    EXPECT_EQ(P.Rotate, Want[i].Rotate);
+    const bool Swap = Want[i].Rotate == 90;
+    EXPECT_NEAR(P.Width, (Swap ? Want[i].H : Want[i].W) * 96 / 72, 0.01);
+    EXPECT_NEAR(P.Height, (Swap ? Want[i].W : Want[i].H) * 96 / 72, 0.01);
+  }
+}
+
+TPdfFixture OnePage(const std::string& PageEntries) {
+  TPdfFixture F;
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R>>")
+      .Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
+      .Obj(3, "<</Type/Page/Parent 2 0 R " + PageEntries + ">>");
+  return F;
+}
+
+TEST(PdfDocument, PageSizeRotationAndBoxes) {
+  const struct {
+    const char* Entries;
+    double BoxW, BoxH;
+    int32_t Rotate;
+  } Cases[] = {
+      {"/MediaBox[0 0 612 792]", 612, 792, 0},
+      {"/MediaBox[612 792 0 0]", 612, 792, 0},
+      {"/MediaBox[0 0 612 792]/CropBox[10 20 300 900]", 290, 772, 0},
+      {"/MediaBox[0 0 612 792]/CropBox[700 800 900 900]", 612, 792, 0},
+      {"/MediaBox[0 0 612 792]/Rotate -270", 612, 792, 90},
+      {"/MediaBox[0 0 612 792]/Rotate -90", 612, 792, 270},
+      {"/MediaBox[0 0 612 792]/Rotate 450", 612, 792, 90},
+      {"/MediaBox[0 0 612 792]/Rotate 100", 612, 792, 90},
+      {"/MediaBox[0 0 612 792]/Rotate 180", 612, 792, 180},
+      {"/MediaBox[0 0 123456789012.5 50]", 1.0e6, 50, 0},
+      {"/MediaBox[0 0 0 0]", 595.275, 841.875, 0},
+      {"/MediaBox[0 0 (x) 5]", 595.275, 841.875, 0},
+  };
+  for (const auto& C : Cases) {
+    auto D = LoadPdf(OnePage(C.Entries).Bytes());
+    ASSERT_EQ(D->PartCount(), 1) << C.Entries;
+    const TPDFPage& P = *D->Pages[0];
+    EXPECT_NEAR(P.BoxWidth, C.BoxW, 1e-6) << C.Entries;
+    EXPECT_NEAR(P.BoxHeight, C.BoxH, 1e-6) << C.Entries;
+    EXPECT_EQ(P.Rotate, C.Rotate) << C.Entries;
+    EXPECT_TRUE(std::isfinite(P.Width) && std::isfinite(P.Height)) << C.Entries;
+  }
+}
+
+TEST(PdfDocument, PageMatrixMapsTheBoxCornersOntoThePage) {
+  const struct {
+    const char* Entries;
+  } Cases[] = {{"/MediaBox[-50 100 562 892]"}, {"/MediaBox[0 0 612 792]/Rotate 90"},
+               {"/MediaBox[0 0 612 792]/Rotate 180"}, {"/MediaBox[10 10 622 802]/Rotate 270"}};
+  for (const auto& C : Cases) {
+    auto D = LoadPdf(OnePage(C.Entries).Bytes());
+    const TPDFPage& P = *D->Pages[0];
+    auto* A = P.MediaBox;
+    ASSERT_NE(A, nullptr);
+    const float X1 = float(A->Items(0)->GetAsNumber()), Y1 = float(A->Items(1)->GetAsNumber());
+    const float X2 = float(A->Items(2)->GetAsNumber()), Y2 = float(A->Items(3)->GetAsNumber());
+    // Every corner of the box lands on a corner of the page.
+    for (TPointF Corner : {TPointF(X1, Y1), TPointF(X2, Y1), TPointF(X1, Y2), TPointF(X2, Y2)}) {
+      const TPointF Q = P.PageMatrix.TransformPoint(Corner);
+      const bool OnX = std::fabs(Q.X) < 0.5f || std::fabs(Q.X - P.Width) < 0.5f;
+      const bool OnY = std::fabs(Q.Y) < 0.5f || std::fabs(Q.Y - P.Height) < 0.5f;
+      EXPECT_TRUE(OnX && OnY) << C.Entries << " (" << Corner.X << "," << Corner.Y << ") -> (" << Q.X << "," << Q.Y
+                              << ")";
+    }
+    // Without rotation the top left corner of the box is the page's origin.
+    if (P.Rotate == 0) {
+      const TPointF O = P.PageMatrix.TransformPoint(TPointF(X1, Y2));
+      EXPECT_NEAR(O.X, 0, 0.01);
+      EXPECT_NEAR(O.Y, 0, 0.01);
+    }
+  }
+}
+
+TEST(PdfDocument, FirstPageRotatedBy90GivesTheSwappedPageSize) {
+  auto D = LoadPdf(OnePage("/MediaBox[0 0 595 842]/Rotate 90").Bytes());
+  const String Html = D->GetHTML();
+  const String Css = D->GetCSS();
+  const String Size = PageSizeCSS(float(842 * 96.0 / 72), float(595 * 96.0 / 72));
+  EXPECT_NE(Css.find(u"@page {size:" + Size + u"; margin:0}"), String::npos) << U8(Css);
+  EXPECT_EQ(Html.rfind(u"<style>" + Css + u"</style>", 0), 0u);
+  EXPECT_NE(Html.find(u"style=\"width:1123px;height:793px;\""), String::npos) << U8(Html);
+  EXPECT_NE(Html.find(u"orientation=\"landscape\""), String::npos);
+}
+
+TEST(PdfDocument, InfoTitleDecodesUtf16AndPdfDocEncoding) {
+  const struct {
+    const char* Title;
+    String Want;
+  } Cases[] = {{"<FEFF004100e9263A>", u"A\u00e9\u263a"}, {"(A\\200B\\0C)", u"A\u2022B C"}, {"/Name", u"Name"}};
+  for (const auto& C : Cases) {
+    TPdfFixture F = OnePage("/MediaBox[0 0 10 10]");
+    F.Obj(9, std::string("<</Title") + C.Title + ">>");
+    F.Trailer += " /Info 9 0 R";
+    auto D = LoadPdf(F.Bytes());
+    EXPECT_EQ(U8(D->FTitle), U8(C.Want)) << C.Title;
+  }
+}
+
+TEST(PdfDocument, SelfContainingTreesAndOutlinesEnd) {
+  TPdfFixture F;
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R>>")
+      .Obj(2, "<</Type/Pages/Kids[3 0 R 2 0 R 4 0 R 3 0 R]>>")
+      .Obj(3, "<</Type/Page/Parent 4 0 R/MediaBox[0 0 10 10]>>")
+      .Obj(4, "<</Type/Pages/Parent 3 0 R/Kids[2 0 R 4 0 R 5 0 R]>>")
+      .Obj(5, "<</Type/Page/Parent 4 0 R>>")
+      .Obj(20, "<</First 21 0 R>>")
+      .Obj(21, "<</Title(a)/Next 22 0 R/First 21 0 R>>")
+      .Obj(22, "<</Title(b)/Next 21 0 R/First 20 0 R/Dest[99 0 R]>>");
+  auto D = LoadPdf(F.Bytes());
+  ASSERT_EQ(D->PartCount(), 2);
+  EXPECT_EQ(D->Pages[1]->PageIndex, 1);
+  ASSERT_EQ(D->FTOC.size(), 2u);
+  EXPECT_EQ(U8(D->FTOC[1].Target), "pdfpage-1");
+}
+
+TEST(PdfDocument, WideAndDeepTreesStayBounded) {
+  // 100000 kids in one node, and a chain of Pages nodes deeper than the walk goes.
+  std::string Kids;
+  TPdfFixture F;
+  for (int i = 0; i < 100000; ++i) Kids += "3 0 R ";
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R>>").Obj(2, "<</Type/Pages/Kids[" + Kids + " 10 0 R]>>").Obj(3, "<</Type/Page>>");
+  for (int i = 10; i < 10 + 100; ++i) F.Obj(i, "<</Type/Pages/Kids[" + std::to_string(i + 1) + " 0 R]>>");
+  F.Obj(110, "<</Type/Page>>");
+  auto D = LoadPdf(F.Bytes());
+  // The repeated kid is one page; the page at depth 101 is below the bound.
+  EXPECT_EQ(D->PartCount(), 1);
+}
+
+TEST(PdfDocument, TextOnlyAsTextStopsWhenTheCallbackDeclines) {
+  TPdfFixture F;
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R>>")
+      .Obj(2, "<</Type/Pages/Kids[3 0 R 4 0 R 5 0 R]>>")
+      .Obj(3, "<</Type/Page>>")
+      .Obj(4, "<</Type/Page>>")
+      .Obj(5, "<</Type/Page>>");
+  for (int Stop : {1, 2, 99}) {
+    TPDFDocument D;
+    D.SetTextOnly(true);
+    D.LoadFromBytes(F.Bytes());
+    int Calls = 0;
+    D.AsText([&](TObject* Sender, TFastString&) {
+      EXPECT_EQ(Sender, &D);
+      return ++Calls < Stop;
+    });
+    EXPECT_EQ(Calls, std::min(Stop, 3));
+  }
+}
+
+TEST(PdfDocument, EmptyAndBrokenFilesLoadWithoutPages) {
+  for (const char* Text : {"", "%PDF-1.4\n", "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 5 0 R>>endobj\ntrailer<</Root 1 0 R>>"}) {
+    const std::string S = Text;
+    auto D = LoadPdf(TBytes(S.begin(), S.end()));
+    EXPECT_EQ(D->PartCount(), 0) << Text;
+  }
+}
+
+TEST(PdfDocument, ConverterIsRegisteredForPdf) {
+  StartEngine();
+  IHtDocumentConverterRef C = THtDocumentConverter::GetConverter(u".pdf");
+  ASSERT_TRUE(C);
+  EXPECT_EQ(C->DocumentClass(), DocumentClassToken(&TPDFDocument::ClassRef));
+  const TBytes Bytes = OnePage("/MediaBox[0 0 612 792]").Bytes();
+  rtl::TPointerStream S(Bytes.data(), int64_t(Bytes.size()));
+  const String Html = C->StreamtoHTML(S, nullptr);
+  EXPECT_NE(Html.find(u"id=\"pdfpage0\""), String::npos);
+}
+
+}  // namespace
+}  // namespace qv
