@@ -339,7 +339,7 @@ TPDFObject* TPDFDocument::LookupNameTree(const TBytes& Key) {
   return nullptr;
 }
 
-String TPDFDocument::TargetOf(TPDFDictionary* Item) {
+int32_t TPDFDocument::TargetOf(TPDFDictionary* Item) {
   TPDFObject* Dest = Item->GetValue(u"Dest");
   if (!Dest)
     if (auto* A = dynamic_cast<TPDFDictionary*>(Item->GetValue(u"A"))) Dest = A->GetValue(u"D");
@@ -355,7 +355,7 @@ String TPDFDocument::TargetOf(TPDFDictionary* Item) {
     else if (auto* Dests = dynamic_cast<TPDFDictionary*>(NamedDests))
       Page = DestinationPage(Dests->GetValue(DecodeTextString(Dest)));
   }
-  return u"pdfpage" + DecimalText(Page);
+  return Page;
 }
 
 void TPDFDocument::WalkOutline(TPDFDictionary* Outlines) {
@@ -377,9 +377,11 @@ void TPDFDocument::WalkOutline(TPDFDictionary* Outlines) {
     }
     L.Item = dynamic_cast<TPDFDictionary*>(Item->GetValue(u"Next"));
     TPDFTOCRec Rec;
-    Rec.Title = EscapeHTMLText(DecodeTextString(Item->GetValue(u"Title")));
+    Rec.Text = DecodeTextString(Item->GetValue(u"Title"));
+    Rec.Title = EscapeHTMLText(Rec.Text);
     Rec.Level = Level;
-    Rec.Target = TargetOf(Item);
+    Rec.Page = TargetOf(Item);
+    Rec.Target = u"pdfpage" + DecimalText(Rec.Page);
     FTOC.push_back(std::move(Rec));
     if (Level < MaxTreeDepth)
       if (auto* First = dynamic_cast<TPDFDictionary*>(Item->GetValue(u"First"))) Stack.push_back({First, Level + 1});
@@ -445,6 +447,27 @@ TBytes TPDFDocument::GetImage(const String& Name) {
   // Page pictures ("page" + index + ".") are never kept, and image streams are prepared by the
   // page output's image reader, which the document does not hold yet.
   return TBytes();
+}
+
+std::string PDFInfoText(TPDFDocument& Document) {
+  auto Number = [](double V) {
+    TFastString S(32);
+    S.Add(V, 2, true);
+    return rtl::UTF16ToUTF8(S.AsString());
+  };
+  std::string Out = "pages=" + std::to_string(Document.PartCount()) + "\n";
+  Out += "encrypted=" + (Document.Encryption() ? rtl::UTF16ToUTF8(Document.Encryption()->MethodName()) : "none") + "\n";
+  for (const auto& P : Document.Pages)
+    Out += "page " + std::to_string(P->PageIndex + 1) + ": width=" + Number(P->BoxWidth) + " height=" +
+           Number(P->BoxHeight) + " rotate=" + std::to_string(P->Rotate) + "\n";
+  for (const TPDFTOCRec& T : Document.FTOC) {
+    // Line breaks inside a title would start a line of their own.
+    String Title = T.Text;
+    std::replace_if(Title.begin(), Title.end(), [](char16_t c) { return c < 32; }, u' ');
+    Out += "outline " + std::to_string(T.Level) + " " + rtl::UTF16ToUTF8(Title) + " -> page " +
+           std::to_string(T.Page + 1) + "\n";
+  }
+  return Out;
 }
 
 // ---- the converter ----

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -46,6 +47,8 @@ class TPDFDocumentStructure : public TPDFFileStructure {
 // A table-of-contents entry: the escaped title, the level from 1, the target block's id.
 struct TPDFTOCRec {
   String Title;
+  String Text;  // the title as it reads
+  int32_t Page = -1;
   int32_t Level = 0;
   String Target;
 };
@@ -131,10 +134,15 @@ class TPDFDocument : public THtOfficeDocument {
   void WalkPageTree();
   void WalkOutline(TPDFDictionary* Outlines);
   TPDFObject* LookupNameTree(const TBytes& Key);
-  String TargetOf(TPDFDictionary* Item);
+  int32_t TargetOf(TPDFDictionary* Item);
 
   std::unordered_map<const TPDFObject*, int32_t> FPageIndexes;
 };
+
+// The lines of "qvtool pdf --info" in UTF-8: "pages=N", "encrypted=none|RC4-40|...", one
+// "page I: width=W height=H rotate=R" per page (the visible box in points before rotation) and
+// one "outline LEVEL TITLE -> page I" per outline entry (I from 1, 0 for no page).
+std::string PDFInfoText(TPDFDocument& Document);
 
 class TPDFConverterInt : public IHtDocumentConverter {
  public:
