@@ -178,6 +178,7 @@ void TPDFDocument::LoadDocument() {
   }
   Structure = std::make_unique<TPDFDocumentStructure>(std::shared_ptr<const TBytes>(Data));
   Structure->FDrawGraphics = GetDrawGraphics() || !FTextOnly;
+  Structure->OutputBudget = FOutputBudget;
   FLastCSSPage = -1;
   if (Data->empty()) return;
   Structure->Load();

@@ -126,6 +126,8 @@ class TPDFDocument : public THtOfficeDocument {
   String FTitle;
   std::vector<TPDFTOCRec> FTOC;
   int32_t FLastCSSPage = -1;
+  // The decoded bytes the document's streams may produce.
+  int64_t FOutputBudget = PDFDocumentOutputLimit;
 
   static constexpr int32_t MaxTreeDepth = 64;
 
