@@ -143,12 +143,15 @@ TEST(PdfDocument, PageMatrixMapsTheBoxCornersOntoThePage) {
       EXPECT_TRUE(OnX && OnY) << C.Entries << " (" << Corner.X << "," << Corner.Y << ") -> (" << Q.X << "," << Q.Y
                               << ")";
     }
-    // Without rotation the top left corner of the box is the page's origin.
-    if (P.Rotate == 0) {
-      const TPointF O = P.PageMatrix.TransformPoint(TPointF(X1, Y2));
-      EXPECT_NEAR(O.X, 0, 0.01);
-      EXPECT_NEAR(O.Y, 0, 0.01);
-    }
+    // The top left corner of the box turns clockwise with the page: to the top right at 90,
+    // the bottom right at 180, the bottom left at 270.
+    const TPointF O = P.PageMatrix.TransformPoint(TPointF(X1, Y2));
+    const TPointF Want = P.Rotate == 0    ? TPointF(0, 0)
+                         : P.Rotate == 90 ? TPointF(P.Width, 0)
+                         : P.Rotate == 180 ? TPointF(P.Width, P.Height)
+                                           : TPointF(0, P.Height);
+    EXPECT_NEAR(O.X, Want.X, 0.5) << C.Entries;
+    EXPECT_NEAR(O.Y, Want.Y, 0.5) << C.Entries;
   }
 }
 
