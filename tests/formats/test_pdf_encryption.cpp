@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,11 +104,16 @@ const TQpdfCase QpdfCases[] = {
 
 TBytes QpdfEncrypted(const TQpdfCase& C, int Index) {
   const fs::path Dir = fs::path(testing::TempDir());
-  const fs::path In = Dir / "qv_pdf_plain.pdf";
-  const fs::path Out = Dir / ("qv_pdf_encrypted_" + std::to_string(Index) + ".pdf");
+  // Tests of this program may run at the same time: every file has a name of its own.
+  const std::string Tag = std::to_string(getpid()) + "_" + std::to_string(Index);
+  const fs::path In = Dir / ("qv_pdf_plain_" + Tag + ".pdf");
+  const fs::path Out = Dir / ("qv_pdf_encrypted_" + Tag + ".pdf");
   WriteFile(In, PlainFile());
   if (!RunQuiet("qpdf " + std::string(C.Options) + " '" + In.string() + "' '" + Out.string() + "'")) return TBytes();
-  return ReadFile(Out);
+  TBytes Bytes = ReadFile(Out);
+  fs::remove(In);
+  fs::remove(Out);
+  return Bytes;
 }
 
 TEST(PdfEncryption, FilesEncryptedByQpdfOpenWithTheUserAndOwnerPassword) {
@@ -160,7 +166,9 @@ TEST(PdfEncryption, ThePasswordEventIsAskedWhenTheEmptyPasswordFails) {
     }
     EXPECT_EQ(Asked, 1);
     EXPECT_EQ(Refused, Answer[0] == u'n');
-    if (!Refused) EXPECT_EQ(D.PartCount(), 1);
+    if (!Refused) {
+      EXPECT_EQ(D.PartCount(), 1);
+    }
   }
 }
 
@@ -264,13 +272,17 @@ TEST(PdfEncryption, EncryptedCorpusFilesDecryptAsQpdfDoes) {
     EXPECT_EQ(ErrorOf(Bytes, u"not it"), C.EmptyOpens ? "" : "File is encrypted");
     auto D = LoadPdf(Bytes, rtl::UTF8ToUTF16(C.Password));
     ASSERT_NE(D->Encryption(), nullptr);
-    if (C.Method) EXPECT_EQ(U8(D->Encryption()->MethodName()), C.Method);
+    if (C.Method) {
+      EXPECT_EQ(U8(D->Encryption()->MethodName()), C.Method);
+    }
     ASSERT_GT(D->PartCount(), 0);
     if (!HaveQpdf()) continue;
-    const fs::path Out = fs::path(testing::TempDir()) / (std::string("qv_decrypted_") + C.File);
+    const fs::path Out =
+        fs::path(testing::TempDir()) / ("qv_decrypted_" + std::to_string(getpid()) + "_" + std::string(C.File));
     ASSERT_TRUE(RunQuiet("qpdf --password='" + std::string(C.Password) + "' --decrypt '" + Path.string() + "' '" +
                     Out.string() + "'"));
     auto Plain = LoadPdf(ReadFile(Out));
+    fs::remove(Out);
     EXPECT_EQ(Plain->Encryption(), nullptr);
     ASSERT_EQ(Plain->PartCount(), D->PartCount());
     for (int32_t i = 0; i < D->PartCount(); ++i)
