@@ -14,33 +14,13 @@
 #include <string>
 
 #include "office/office_exceptions.h"
+#include "pdf_corpus_files.h"
 #include "pdf_document_fixture.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CorpusDir() {
-  const char* Env = std::getenv("QV_CORPUS");
-  fs::path Dir = Env ? fs::path(Env) : fs::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus";
-  return fs::is_directory(Dir / "pdf") ? (Dir / "pdf").string() : std::string();
-}
-
-TBytes ReadFile(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
-
-bool Capture(const std::string& Command, std::string& Out) {
-  Out.clear();
-  FILE* P = popen((Command + " 2>/dev/null").c_str(), "r");
-  if (!P) return false;
-  char Buf[65536];
-  size_t N;
-  while ((N = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, N);
-  return pclose(P) == 0;
-}
 
 // The passwords of the encrypted corpus files (the others open with the empty password).
 const std::map<std::string, std::string> Passwords = {
@@ -55,7 +35,7 @@ TEST(PdfCorpusDocument, PagesSizesAndRotationsEqualPdfinfo) {
   const std::string Dir = CorpusDir();
   if (Dir.empty()) GTEST_SKIP() << "the corpus is not present";
   std::string Probe;
-  const bool HavePdfinfo = Capture("pdfinfo -v", Probe) || !Probe.empty();
+  const bool HavePdfinfo = RunCommand("pdfinfo -v 2>/dev/null", Probe);
   int Files = 0;
   for (const auto& Entry : fs::directory_iterator(Dir)) {
     if (Entry.path().extension() != ".pdf") continue;
@@ -78,8 +58,9 @@ TEST(PdfCorpusDocument, PagesSizesAndRotationsEqualPdfinfo) {
     EXPECT_FALSE(D->GetHTML().empty());
     if (!HavePdfinfo) continue;
     std::string Out;
-    ASSERT_TRUE(Capture("pdfinfo -f 1 -l " + std::to_string(D->PartCount()) +
-                            (Password.empty() ? "" : " -upw '" + Password + "'") + " '" + Entry.path().string() + "'",
+    ASSERT_TRUE(RunCommand("pdfinfo -f 1 -l " + std::to_string(D->PartCount()) +
+                            (Password.empty() ? "" : " -upw '" + Password + "'") + " '" + Entry.path().string() +
+                            "' 2>/dev/null",
                         Out));
     std::map<int, TPageInfo> Info;
     int Pages = 0;

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "office/office_exceptions.h"
+#include "pdf_corpus_files.h"
 #include "pdf_document_fixture.h"
 
 namespace qv {
@@ -28,11 +29,6 @@ bool RunQuiet(const std::string& Command) { return std::system((Command + " >/de
 bool HaveQpdf() {
   static const bool Have = RunQuiet("qpdf --version");
   return Have;
-}
-
-TBytes ReadFile(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
 void WriteFile(const fs::path& P, const TBytes& B) {
@@ -242,12 +238,6 @@ TEST(PdfEncryption, AesDataWithoutWholeBlocksOrPaddingStaysBounded) {
 }
 
 // ---- the corpus ----
-
-std::string CorpusDir() {
-  const char* Env = std::getenv("QV_CORPUS");
-  fs::path Dir = Env ? fs::path(Env) : fs::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus";
-  return fs::is_directory(Dir / "pdf") ? (Dir / "pdf").string() : std::string();
-}
 
 struct TCorpusCase {
   const char* File;
