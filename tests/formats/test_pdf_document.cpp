@@ -4,15 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <string>
 
 #include "canvas/document_converter.h"
 #include "formats/engine.h"
 #include "office/office_conversions.h"
+#include "pdf_corpus_files.h"
 #include "pdf_document_fixture.h"
 
 namespace qv {
 namespace {
+
+namespace fs = std::filesystem;
 
 std::string U8(const String& S) { return rtl::UTF16ToUTF8(S); }
 
@@ -62,6 +71,46 @@ TEST(PdfDocument, NestedPageTreeGivesPagesInTreeOrderWithMatchingIdsAndTargets) 
     EXPECT_EQ(U8(D->FTOC[i].Title), Toc[i].Title);
     EXPECT_EQ(D->FTOC[i].Level, Toc[i].Level);
     EXPECT_EQ(U8(D->FTOC[i].Target), Toc[i].Target);
+  }
+}
+
+TEST(PdfDocument, OutlineTargetsEqualQpdfs) {
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const fs::path File = fs::path(testing::TempDir()) / ("qv_pdf_outline_" + std::to_string(getpid()) + ".pdf");
+  const TBytes Bytes = NestedTree().Bytes();
+  std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(Bytes.data()), std::streamsize(Bytes.size()));
+  std::string Json;
+  RunCommand("qpdf --json --json-key=outlines '" + File.string() + "' 2>/dev/null", Json);
+  fs::remove(File);
+  // Each entry is an object of its own lines, its kids inside it before its title: the entries
+  // are numbered as they open, which is the outline's order.
+  std::vector<std::pair<std::string, int>> Peer;
+  std::vector<size_t> Open;
+  bool InOutlines = false;
+  std::istringstream Lines(Json);
+  for (std::string L; std::getline(Lines, L);) {
+    const std::string T = L.substr(std::min(L.find_first_not_of(' '), L.size()));
+    int Page;
+    if (T.rfind("\"outlines\"", 0) == 0) {
+      InOutlines = true;
+    } else if (!InOutlines) {
+      continue;
+    } else if (T == "{") {
+      Open.push_back(Peer.size());
+      Peer.emplace_back("", 0);
+    } else if ((T == "}" || T == "},") && !Open.empty()) {
+      Open.pop_back();
+    } else if (!Open.empty() && sscanf(T.c_str(), "\"destpageposfrom1\": %d", &Page) == 1) {
+      Peer[Open.back()].second = Page;
+    } else if (!Open.empty() && T.rfind("\"title\": \"", 0) == 0) {
+      Peer[Open.back()].first = T.substr(10, T.rfind('"') - 10);
+    }
+  }
+  auto D = LoadPdf(Bytes);
+  ASSERT_EQ(D->FTOC.size(), Peer.size()) << Json;
+  for (size_t i = 0; i < Peer.size(); ++i) {
+    EXPECT_EQ(U8(D->FTOC[i].Text), Peer[i].first);
+    EXPECT_EQ(D->FTOC[i].Page + 1, Peer[i].second) << Peer[i].first;
   }
 }
 
