@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -28,7 +29,7 @@ std::string U8(const String& S) { return rtl::UTF16ToUTF8(S); }
 // Catalog 1 with outline 20, Pages 2 holding page 3 and Pages 4, which holds pages 5 and 6.
 TPdfFixture NestedTree() {
   TPdfFixture F;
-  F.Obj(1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R/Names<</Dests 30 0 R>>>>")
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R/Outlines 20 0 R/Names<</Dests 30 0 R>>/Dests<</chap 26 0 R>>>>")
       .Obj(2, "<</Type/Pages/Kids[3 0 R 4 0 R]/Count 3/MediaBox[0 0 600 800]>>")
       .Obj(3, "<</Type/Page/Parent 2 0 R>>")
       .Obj(4, "<</Type/Pages/Parent 2 0 R/Kids[5 0 R 6 0 R]/Count 2/Rotate 90>>")
@@ -37,8 +38,11 @@ TPdfFixture NestedTree() {
       .Obj(20, "<</Type/Outlines/First 21 0 R>>")
       .Obj(21, "<</Title(Array)/Next 22 0 R/First 24 0 R/Dest[6 0 R/Fit]>>")
       .Obj(22, "<</Title(Action)/Next 23 0 R/A<</S/GoTo/D[6 0 R/XYZ 0 0 0]>>>>")
-      .Obj(23, "<</Title(Named)/Dest(chapter.two)>>")
+      .Obj(23, "<</Title(Named)/Dest(chapter.two)/Next 25 0 R>>")
       .Obj(24, "<</Title(Child <b>)/Dest[3 0 R/Fit]>>")
+      // A name of the catalog's "Dests", whose value is a dictionary holding the destination.
+      .Obj(25, "<</Title(Old name)/Dest/chap>>")
+      .Obj(26, "<</D[5 0 R/Fit]>>")
       // A name tree two levels deep; the first kid's limits exclude the name.
       .Obj(30, "<</Kids[31 0 R 32 0 R]>>")
       .Obj(31, "<</Limits[(a)(b)]/Names[(a)[3 0 R/Fit](b)[3 0 R/Fit]]>>")
@@ -60,14 +64,14 @@ TEST(PdfDocument, NestedPageTreeGivesPagesInTreeOrderWithMatchingIdsAndTargets) 
     const std::string Html = U8(D->Parts(i)->AsHTML());
     EXPECT_NE(Html.find("id=\"pdfpage" + std::to_string(i) + "\""), std::string::npos) << Html;
   }
-  ASSERT_EQ(D->FTOC.size(), 4u);
+  ASSERT_EQ(D->FTOC.size(), 5u);
   const struct {
     const char* Title;
     int32_t Level;
     const char* Target;
   } Toc[] = {{"Array", 1, "pdfpage2"}, {"Child &lt;b&gt;", 2, "pdfpage0"}, {"Action", 1, "pdfpage2"},
-             {"Named", 1, "pdfpage2"}};
-  for (size_t i = 0; i < 4; ++i) {
+             {"Named", 1, "pdfpage2"}, {"Old name", 1, "pdfpage1"}};
+  for (size_t i = 0; i < 5; ++i) {
     EXPECT_EQ(U8(D->FTOC[i].Title), Toc[i].Title);
     EXPECT_EQ(D->FTOC[i].Level, Toc[i].Level);
     EXPECT_EQ(U8(D->FTOC[i].Target), Toc[i].Target);
@@ -82,7 +86,7 @@ TEST(PdfDocument, OutlineTargetsEqualQpdfs) {
   std::string Json;
   RunCommand("qpdf --json --json-key=outlines '" + File.string() + "' 2>/dev/null", Json);
   fs::remove(File);
-  // Each entry is an object of its own lines, its kids inside it before its title: the entries
+  // Each entry is an object of its own lines (a page of null is none), its kids inside it before its title: the entries
   // are numbered as they open, which is the outline's order.
   std::vector<std::pair<std::string, int>> Peer;
   std::vector<size_t> Open;
@@ -97,12 +101,16 @@ TEST(PdfDocument, OutlineTargetsEqualQpdfs) {
       continue;
     } else if (T == "{") {
       Open.push_back(Peer.size());
-      Peer.emplace_back("", 0);
+      Peer.emplace_back("", -1);
+    } else if (!T.empty() && T.back() == '{') {
+      // A dictionary inside an entry.
+      Open.push_back(SIZE_MAX);
     } else if ((T == "}" || T == "},") && !Open.empty()) {
       Open.pop_back();
-    } else if (!Open.empty() && sscanf(T.c_str(), "\"destpageposfrom1\": %d", &Page) == 1) {
+    } else if (!Open.empty() && Open.back() != SIZE_MAX &&
+               sscanf(T.c_str(), "\"destpageposfrom1\": %d", &Page) == 1) {
       Peer[Open.back()].second = Page;
-    } else if (!Open.empty() && T.rfind("\"title\": \"", 0) == 0) {
+    } else if (!Open.empty() && Open.back() != SIZE_MAX && T.rfind("\"title\": \"", 0) == 0) {
       Peer[Open.back()].first = T.substr(10, T.rfind('"') - 10);
     }
   }
@@ -110,7 +118,10 @@ TEST(PdfDocument, OutlineTargetsEqualQpdfs) {
   ASSERT_EQ(D->FTOC.size(), Peer.size()) << Json;
   for (size_t i = 0; i < Peer.size(); ++i) {
     EXPECT_EQ(U8(D->FTOC[i].Text), Peer[i].first);
-    EXPECT_EQ(D->FTOC[i].Page + 1, Peer[i].second) << Peer[i].first;
+    // qpdf gives no page for a destination dictionary ("D" inside a named destination's value).
+    if (Peer[i].second >= 0) {
+      EXPECT_EQ(D->FTOC[i].Page + 1, Peer[i].second) << Peer[i].first;
+    }
   }
 }
 

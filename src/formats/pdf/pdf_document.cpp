@@ -305,7 +305,7 @@ String TPDFDocument::DecodeTextString(TPDFObject* Obj) {
 
 // ---- destinations and the outline ----
 
-int32_t TPDFDocument::DestinationPage(TPDFObject* Dest, int32_t Depth) {
+int32_t TPDFDocument::DestinationPage(TPDFObject* Dest) {
   if (auto* D = dynamic_cast<TPDFDictionary*>(Dest)) Dest = D->GetValue(u"D");
   auto* A = dynamic_cast<TPDFArray*>(Dest);
   if (!A || A->Count() < 1) return -1;

@@ -103,7 +103,7 @@ class TPDFDocument : public THtOfficeDocument {
   // A string's bytes, decrypted (also a hexadecimal string's); empty for other objects.
   TBytes PlainBytes(TPDFObject* Obj);
   // The zero-based index of the page a destination names, or -1.
-  int32_t DestinationPage(TPDFObject* Dest, int32_t Depth = 0);
+  int32_t DestinationPage(TPDFObject* Dest);
   // The index of the page whose dictionary this is, or -1.
   int32_t PageIndexOf(const TPDFObject* Dict) const;
   // The value of a page attribute that pages inherit from their ancestors.

@@ -271,12 +271,11 @@ void TPDFEncryption::Decrypt(TPDFCryptMethod Method, TBytes& Bytes, int32_t Obje
   Input.push_back(uint8_t(Generation >> 8));
   if (Method == pcmAESV2) Input.insert(Input.end(), {'s', 'A', 'l', 'T'});
   TBytes ObjectKey = MD5Digest(Input);
-  ObjectKey.resize(std::min<size_t>(Key.size() + 5, 16));
   if (Method == pcmRC4) {
+    ObjectKey.resize(std::min<size_t>(Key.size() + 5, 16));
     RC4(ObjectKey, Bytes);
   } else {
     // AES-128 takes the whole 16-byte digest whatever the file key's length.
-    ObjectKey = MD5Digest(Input);
     Bytes = AESDecrypt(ObjectKey, Bytes, true, true);
   }
 }
