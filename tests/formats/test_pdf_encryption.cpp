@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include "office/office_exceptions.h"
@@ -187,6 +188,34 @@ TEST(PdfEncryption, IdentityCryptFiltersLeaveDataAsItIs) {
   EXPECT_EQ(U8(D->FTitle), "Klartext");
   ASSERT_EQ(D->PartCount(), 1);
   EXPECT_EQ(PageContent(*D->Pages[0]), "plain");
+}
+
+std::unique_ptr<TPDFObject> ParseValue(const std::string& Text) {
+  TPDFTokenizer Tk(std::make_shared<const TBytes>(Text.begin(), Text.end()));
+  Tk.NextToken();
+  return TPDFObject::ReadObject(Tk, nullptr);
+}
+
+TEST(PdfEncryption, StringsFollowStrFAndStreamsStmF) {
+  const struct {
+    const char* Filters;
+    TPDFCryptMethod Strings, Streams;
+  } Cases[] = {
+      {"/StmF/StdCF/StrF/StdCF", pcmAESV2, pcmAESV2},
+      {"/StmF/StdCF/StrF/Identity", pcmNone, pcmAESV2},
+      {"/StmF/StdCF", pcmNone, pcmAESV2},
+      {"/StmF/Identity/StrF/StdCF", pcmAESV2, pcmNone},
+      {"/StmF/StdCF/StrF/Other", pcmRC4, pcmAESV2},
+  };
+  for (const auto& C : Cases) {
+    auto D = ParseValue(std::string("<</Filter/Standard/V 4/R 4/P -4/O(") + std::string(32, 'o') + ")/U(" +
+                        std::string(32, 'u') + ")/CF<</StdCF<</CFM/AESV2>>/Other<</CFM/V2>>>>" + C.Filters + ">>");
+    auto* Dict = dynamic_cast<TPDFDictionary*>(D.get());
+    ASSERT_NE(Dict, nullptr);
+    const TPDFEncryption E(*Dict, TBytes(16, 1));
+    EXPECT_EQ(E.StringMethod, C.Strings) << C.Filters;
+    EXPECT_EQ(E.StreamMethod, C.Streams) << C.Filters;
+  }
 }
 
 TEST(PdfEncryption, HostileEncryptDictionariesAreRefused) {
