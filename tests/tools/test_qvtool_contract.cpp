@@ -866,7 +866,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "HTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
+      {{"formats"}, "PDF\t*.pdf\tPDF\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
                     "MD\t*.md\tMarkdown\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
       {{"convert", text, "--text"}, "a & b\n"},
       {{"convert", text, "--type", "cfg", "--text"}, "a & b\n"},
