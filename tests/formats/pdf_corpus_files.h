@@ -1,6 +1,8 @@
 // What the PDF tests that read the corpus share: the corpus's "pdf" folder ($QV_CORPUS, else
-// beside the source tree; empty when absent), a file's bytes, and a command's output.
+// beside the source tree; empty when absent), a file's bytes, and a command's output and status.
 #pragma once
+
+#include <sys/wait.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,15 +27,19 @@ inline TBytes ReadFile(const std::filesystem::path& P) {
   return TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
 }
 
-// The output of a command, and whether it succeeded.
-inline bool RunCommand(const std::string& Command, std::string& Out) {
+// The output of a command and its exit status (-1 when it did not exit).
+inline int CommandStatus(const std::string& Command, std::string& Out) {
   Out.clear();
   FILE* P = popen(Command.c_str(), "r");
-  if (!P) return false;
+  if (!P) return -1;
   char Buf[65536];
   size_t n;
   while ((n = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, n);
-  return pclose(P) == 0;
+  const int Status = pclose(P);
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
 }
+
+// The output of a command, and whether it succeeded.
+inline bool RunCommand(const std::string& Command, std::string& Out) { return CommandStatus(Command, Out) == 0; }
 
 }  // namespace qv

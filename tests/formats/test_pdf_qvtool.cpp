@@ -1,7 +1,6 @@
 // qvtool pdf --info: the page count, encryption, page lines and outline lines of a file, and
 // exit status 2 with "File is encrypted" for a protected file opened without its password.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pdf_corpus_files.h"
 #include "pdf_document_fixture.h"
 
 namespace qv {
@@ -22,13 +22,7 @@ struct TRun {
 
 TRun RunQvtool(const std::string& Args) {
   TRun R;
-  FILE* P = popen(("'" + std::string(QVTOOL_PATH) + "' " + Args + " 2>&1").c_str(), "r");
-  if (!P) return R;
-  char Buf[4096];
-  size_t N;
-  while ((N = std::fread(Buf, 1, sizeof Buf, P)) > 0) R.Out.append(Buf, N);
-  const int Status = pclose(P);
-  R.Status = WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  R.Status = CommandStatus("'" + std::string(QVTOOL_PATH) + "' " + Args + " 2>&1", R.Out);
   return R;
 }
 
