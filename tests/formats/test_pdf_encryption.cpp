@@ -38,16 +38,19 @@ void WriteFile(const fs::path& P, const TBytes& B) {
 }
 
 const std::string PlainContent = "BT /F1 12 Tf 72 700 Td (Secret \\(text\\)) Tj ET";
+const std::string PlainMetadata = "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><dc:title>Geheim</dc:title></x:xmpmeta>";
 
 TBytes PlainFile() {
   TPdfFixture F;
-  F.Obj(1, "<</Type/Catalog/Pages 2 0 R/Outlines 7 0 R>>")
+  F.Obj(1, "<</Type/Catalog/Pages 2 0 R/Outlines 7 0 R/Metadata 10 0 R>>")
       .Obj(2, "<</Type/Pages/Kids[3 0 R]/Count 1>>")
       .Obj(3, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R>>")
       .Obj(4, "<</Length " + std::to_string(PlainContent.size()) + ">>\nstream\n" + PlainContent + "\nendstream")
       .Obj(5, "<</Title(Geheim \\(1\\))/Author<FEFF00E4>>>")
       .Obj(7, "<</First 8 0 R>>")
-      .Obj(8, "<</Title(Kapitel)/Dest[3 0 R/Fit]>>");
+      .Obj(8, "<</Title(Kapitel)/Dest[3 0 R/Fit]>>")
+      .Obj(10, "<</Type/Metadata/Subtype/XML/Length " + std::to_string(PlainMetadata.size()) + ">>\nstream\n" +
+                   PlainMetadata + "\nendstream");
   F.Trailer += " /Info 5 0 R /ID[<00112233445566778899AABBCCDDEEFF><00112233445566778899AABBCCDDEEFF>]";
   return F.Bytes();
 }
@@ -132,6 +135,11 @@ TEST(PdfEncryption, FilesEncryptedByQpdfOpenWithTheUserAndOwnerPassword) {
       EXPECT_EQ(U8(D->DecodeTextString(D->InfoDict->GetValue(u"Author"))), "\xC3\xA4");
       ASSERT_EQ(D->PartCount(), 1);
       EXPECT_EQ(PageContent(*D->Pages[0]), PlainContent);
+      // Metadata reads the same whether it was encrypted or left in the clear.
+      auto* Metadata = dynamic_cast<TPDFStreamObject*>(D->Catalog->GetValue(u"Metadata"));
+      ASSERT_NE(Metadata, nullptr);
+      const TBytes& Xmp = Metadata->GetData();
+      EXPECT_EQ(std::string(Xmp.begin(), Xmp.end()), PlainMetadata);
       ASSERT_EQ(D->FTOC.size(), 1u);
       EXPECT_EQ(U8(D->FTOC[0].Title), "Kapitel");
       EXPECT_EQ(U8(D->FTOC[0].Target), "pdfpage0");

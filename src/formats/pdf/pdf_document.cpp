@@ -80,8 +80,22 @@ void TPDFDocumentStructure::DecryptString(TBytes& Bytes, int32_t ObjectNumber, i
   if (G >= 0) Encryption->DecryptString(Bytes, ObjectNumber, G);
 }
 
+void TPDFDocumentStructure::DecodeStream(TPDFStreamObject& Stream) {
+  const bool Plain = Encrypted() && !Encryption->EncryptMetadata && !Stream.Decoded && Stream.Dictionary &&
+                     Stream.Dictionary->GetString(u"Type") == u"Metadata";
+  // Streams decoded while this one is (a Length looked up) keep their own decision.
+  const bool Saved = FPlainStream;
+  FPlainStream = Plain;
+  struct TRestore {
+    bool& Flag;
+    bool Value;
+    ~TRestore() { Flag = Value; }
+  } Restore{FPlainStream, Saved};
+  TPDFFileStructure::DecodeStream(Stream);
+}
+
 void TPDFDocumentStructure::DecryptStream(TBytes& Bytes, int32_t ObjectNumber, int32_t Generation) {
-  if (!Encrypted()) return;
+  if (!Encrypted() || FPlainStream) return;
   const int32_t G = StoredGeneration(ObjectNumber, Generation);
   if (G >= 0) Encryption->DecryptStream(Bytes, ObjectNumber, G);
 }

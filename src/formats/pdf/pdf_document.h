@@ -34,6 +34,8 @@ class TPDFDocumentStructure : public TPDFFileStructure {
   bool Encrypted() const override { return Encryption && Encryption->Authenticated(); }
   void DecryptString(TBytes& Bytes, int32_t ObjectNumber, int32_t Generation) override;
   void DecryptStream(TBytes& Bytes, int32_t ObjectNumber, int32_t Generation) override;
+  // A metadata stream of a file whose metadata is not encrypted is decoded as it stands.
+  void DecodeStream(TPDFStreamObject& Stream) override;
 
   std::unique_ptr<TPDFEncryption> Encryption;
   bool FDrawGraphics = true;
@@ -42,6 +44,7 @@ class TPDFDocumentStructure : public TPDFFileStructure {
   // The generation the object was stored with, or nothing to decrypt (-1) for an object that
   // stands in an object stream or has no number.
   int32_t StoredGeneration(int32_t ObjectNumber, int32_t Generation) const;
+  bool FPlainStream = false;
 };
 
 // A table-of-contents entry: the escaped title, the level from 1, the target block's id.
