@@ -21,6 +21,7 @@
 #include "formats/ebook/epub_document.h"
 #include "formats/ebook/fb2_document.h"
 #include "formats/help/chm_container.h"
+#include "formats/pdf/pdf_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "formats/word/docx_converter.h"
@@ -45,6 +46,7 @@ void RegisterConverters() {
   StartDOCXConverter();
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());

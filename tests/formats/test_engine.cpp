@@ -23,6 +23,7 @@
 #include "elements/windows/panel.h"
 #include "elements/svg_root.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/pdf/pdf_document.h"
 #include "formats/engine.h"
 #include "foundation/checksums.h"
 #include "foundation/fast_string.h"
@@ -79,6 +80,10 @@ const std::string TextPage =
 const std::string TextEnd = "</div>";
 
 TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
+  // A PDF file without pages is its style block alone.
+  TPDFDocument NoPages;
+  NoPages.BuildCSS();
+  const std::string PdfNoPages = "<style>" + rtl::UTF16ToUTF8(NoPages.GetCSS()) + "</style>";
   struct TCase {
     const char* Name;
     std::string Bytes;
@@ -99,7 +104,7 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       {"README", "plain words", u"TXT", TextPage + "plain words" + TextEnd},
       // A binary format's name on plain text: the name is wrong and the text is shown.
       {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n" + TextEnd},
-      {"report.pdf", "%PDF-1.4\n1 0 obj\n", nullptr, ""},
+      {"report.pdf", "%PDF-1.4\n1 0 obj\n", u"PDF", PdfNoPages},
       {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
       {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
@@ -325,11 +330,11 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 15, "fifteen converters");
+  check(THtDocumentConverter::ConverterCount() == 16, "sixteen converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOCX", u"EPUB", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
-  for (int32_t i = 0; i < 9 && i < THtDocumentConverter::ConverterCount(); ++i)
-    check(THtDocumentConverter::Converters(i)->FileType == order[i], "DOCX, EPUB, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+  const char16_t* order[] = {u"DOCX", u"EPUB", u"PDF", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
+  for (int32_t i = 0; i < 10 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i], "DOCX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

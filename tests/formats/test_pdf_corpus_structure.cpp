@@ -15,33 +15,12 @@
 #include <vector>
 
 #include "formats/pdf/pdf_file_structure.h"
+#include "pdf_corpus_files.h"
 
 namespace qv {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string CorpusDir() {
-  const char* Env = std::getenv("QV_CORPUS");
-  fs::path Dir = Env ? fs::path(Env) : fs::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus";
-  return fs::is_directory(Dir / "pdf") ? (Dir / "pdf").string() : std::string();
-}
-
-TBytes ReadFile(const fs::path& P) {
-  std::ifstream In(P, std::ios::binary);
-  return TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
-
-// The output of a command, and whether it succeeded.
-bool RunCommand(const std::string& Command, std::string& Out) {
-  Out.clear();
-  FILE* P = popen(Command.c_str(), "r");
-  if (!P) return false;
-  char Buf[65536];
-  size_t n;
-  while ((n = fread(Buf, 1, sizeof Buf, P)) > 0) Out.append(Buf, n);
-  return pclose(P) == 0;
-}
 
 bool HaveQpdf() {
   static bool Have = std::system("qpdf --version >/dev/null 2>&1") == 0;
