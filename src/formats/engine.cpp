@@ -18,6 +18,7 @@
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
 #include "fonts/pdf_exporter.h"
+#include "formats/spreadsheet/xlsx_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "layout/document_pager.h"
@@ -33,6 +34,7 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
+  THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", MakeRef<TXLSXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());

@@ -1,0 +1,293 @@
+// One worksheet part read with the pull reader into the current sheet: default row height,
+// column ranges, rows and cells, merged ranges.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/spreadsheet/number_formats.h"
+#include "formats/spreadsheet/xlsx_document.h"
+#include "foundation/number_routines.h"
+#include "markup/html_parser.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+StringView Local(StringView Tag) {
+  const size_t p = Tag.rfind(u':');
+  return p == StringView::npos ? Tag : Tag.substr(p + 1);
+}
+
+bool IsElement(const THtmlParser& P) { return !P.Tag.empty() && P.TagType == htIdent; }
+
+bool IsTextItem(const THtmlParser& P) {
+  return P.Tag.empty() &&
+         (P.TagType == htIdent || P.TagType == htSpace || P.TagType == htString || P.TagType == htCData);
+}
+
+String Attr(const THtmlParser& P, StringView Name) { return P.Attributes ? P.Attributes->GetAttribute(Name) : String(); }
+bool HasAttr(const THtmlParser& P, StringView Name) { return P.Attributes && P.Attributes->Indexof(Name) >= 0; }
+bool IsTrueAttr(const String& V) { return V == u"1" || V == u"true"; }
+
+// Reads past the end of the element whose start tag the parser stands on.
+void SkipElement(THtmlParser& P) {
+  if (P.TagClosed) return;
+  int32_t depth = 1;
+  while (depth > 0 && P.NextItem())
+    if (IsElement(P)) {
+      if (P.IsCloseTag) --depth;
+      else if (!P.TagClosed) ++depth;
+    }
+}
+
+bool IsDigits(const String& S) {
+  if (S.empty()) return false;
+  for (Char c : S)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+double Finite(double V) { return std::isfinite(V) ? V : 0; }
+
+}  // namespace
+
+void TXLSXDocument::ReadSheet(const String& PartName) {
+  TExcelSheet* sheet = FCurrentSheet;
+  const int32_t entry = EntryIndex(PartName);
+  if (!sheet || entry < 0) return;
+  TBytes bytes;
+  ReadEntry(entry, bytes);
+  THtmlParser p(rtl::UTF8ToUTF16(bytes.data(), bytes.size()), true);
+  bytes = TBytes();
+  p.SetCaseSensitive(true);
+  const int32_t rowLimit = FMaxElements;
+  bool spansReset = false;
+  while (p.NextItem()) {
+    if (!IsElement(p) || p.IsCloseTag) continue;
+    const StringView tag = Local(p.Tag);
+    if (tag == u"sheetView") {
+      SkipElement(p);
+    } else if (tag == u"sheetFormatPr") {
+      double h;
+      if (rtl::TryStrToFloat(Attr(p, u"defaultRowHeight"), h) && std::isfinite(h) && h > 0 && h < 4096)
+        sheet->DefaultRowHeight = int32_t(rtl::Round(h * 96 / 72));
+    } else if (tag == u"cols") {
+      if (p.TagClosed) continue;
+      int32_t depth = 1;
+      while (depth > 0 && p.NextItem()) {
+        if (!IsElement(p)) continue;
+        if (p.IsCloseTag) {
+          --depth;
+          continue;
+        }
+        if (!p.TagClosed) ++depth;
+        TExcelColumnRange r;
+        r.First = rtl::StrToIntDef(Attr(p, u"min"), 0) - 1;
+        r.Last = rtl::StrToIntDef(Attr(p, u"max"), 0) - 1;
+        double w = 0;
+        if (rtl::TryStrToFloat(Attr(p, u"width"), w) && std::isfinite(w) && w > 0 && w < 65536) r.Width = float(w * 7);
+        r.Hidden = IsTrueAttr(Attr(p, u"hidden"));
+        r.XF = rtl::StrToIntDef(Attr(p, u"style"), 0);
+        sheet->ColumnRanges.push_back(r);
+      }
+    } else if (tag == u"sheetData") {
+      if (p.TagClosed) continue;
+      int32_t largest = 0, rowIndex = -1;
+      bool any = false;
+      int32_t depth = 1;
+      while (depth > 0 && p.NextItem()) {
+        if (!IsElement(p)) continue;
+        if (p.IsCloseTag) {
+          --depth;
+          continue;
+        }
+        if (!p.TagClosed) ++depth;
+        if (Local(p.Tag) != u"row") {
+          SkipElement(p);
+          if (!p.TagClosed) --depth;
+          continue;
+        }
+        // A row without a number follows the previous one.
+        int32_t r;
+        rowIndex = HasAttr(p, u"r") && rtl::TryStrToInt(Attr(p, u"r"), r) ? r - 1 : rowIndex + 1;
+        const bool rowClosed = p.TagClosed;
+        if (IsTrueAttr(Attr(p, u"hidden")) || rowIndex < 0 || rowIndex >= MaxSheetRows) {
+          SkipElement(p);
+          if (!rowClosed) --depth;
+          continue;
+        }
+        any = true;
+        largest = std::max(largest, rowIndex);
+        if (rowIndex >= sheet->RowCount) sheet->SetRowCount(rowIndex + 1);
+        if (IsTrueAttr(Attr(p, u"customHeight"))) {
+          double ht;
+          if (rtl::TryStrToFloat(Attr(p, u"ht"), ht) && std::isfinite(ht) && ht >= 0)
+            sheet->Rows[size_t(rowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
+        }
+        if (!rowClosed) {
+          --depth;
+          int32_t rowDepth = 1, column = -1;
+          while (rowDepth > 0 && p.NextItem()) {
+            if (!IsElement(p)) continue;
+            if (p.IsCloseTag) {
+              --rowDepth;
+              continue;
+            }
+            if (Local(p.Tag) != u"c") {
+              SkipElement(p);
+              continue;
+            }
+            int32_t col = column + 1, row = rowIndex;
+            if (HasAttr(p, u"r")) ParseCellRef(Attr(p, u"r"), col, row);
+            TExcelCell* cell = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+            if (!cell) {
+              SkipElement(p);
+              continue;
+            }
+            column = col;
+            rowIndex = row;
+            largest = std::max(largest, row);
+            int32_t numFmtId = 0;
+            if (!FTextOnly) {
+              int32_t s = 0;
+              if (HasAttr(p, u"s")) s = rtl::StrToIntDef(Attr(p, u"s"), 0);
+              else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
+              cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
+              if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
+            }
+            const String t = Attr(p, u"t");
+            TExcelDataType type = edUnknown;
+            if (!t.empty() && t[0] == u'b') type = edBoolean;
+            else if (!t.empty() && t[0] == u'e') type = edError;
+            else if (!t.empty() && t[0] == u'n') type = edNumber;
+            else if (t == u"s") type = edString;
+            cell->DataType = type;
+            String value;
+            bool rich = false, hasValue = false;
+            if (!p.TagClosed) {
+              int32_t cellDepth = 1;
+              bool inV = false;
+              while (cellDepth > 0 && p.NextItem()) {
+                if (IsTextItem(p)) {
+                  if (inV) value += p.Value;
+                  continue;
+                }
+                if (!IsElement(p)) continue;
+                if (p.IsCloseTag) {
+                  --cellDepth;
+                  if (Local(p.Tag) == u"v") inV = false;
+                  continue;
+                }
+                const StringView child = Local(p.Tag);
+                if (child == u"v") {
+                  hasValue = true;
+                  if (!p.TagClosed) {
+                    inV = true;
+                    ++cellDepth;
+                  }
+                } else if (child == u"is") {
+                  value = ReadRichText(p, rich);
+                  hasValue = false;
+                } else {
+                  SkipElement(p);
+                }
+              }
+            }
+            if (hasValue && type == edString) {
+              int64_t index;
+              String shared;
+              if (rtl::TryStrToInt64(value, index) && index >= 0 && index < int64_t(FSharedStrings.size())) {
+                TSharedString& entry = FSharedStrings[size_t(index)];
+                shared = entry.Text;
+                rich = entry.Rich;
+                if (FTextOnly) entry = TSharedString();
+              }
+              value = std::move(shared);
+            }
+            cell->IsHTML = rich;
+            if (value.empty()) continue;
+            // Number formats apply to numbers only: text, booleans and errors keep their text.
+            const bool numeric = type == edNumber || (type == edUnknown && t.empty());
+            if (type == edBoolean) {
+              value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
+            } else if (numFmtId != 0 && !rich && numeric) {
+              value = FormatNumber(value, numFmtId);
+              cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
+            } else if (IsDigits(value) && !rich) {
+              cell->DataType = edNumber;
+            } else if (!rich && type != edError) {
+              double v;
+              if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
+                value = rtl::FormatFloat(u"0.#####", v);
+                cell->DataType = edNumber;
+              }
+            }
+            if (cell->DataType == edNumber) {
+              double v;
+              cell->Value = rtl::TryStrToFloat(value, v) ? Finite(v) : FastStrToFloat(value);
+            }
+            cell->Text = std::move(value);
+          }
+        }
+        if (largest > rowLimit) {
+          // The rest of the sheet data is passed over.
+          while (depth > 0 && p.NextItem())
+            if (IsElement(p)) {
+              if (p.IsCloseTag) --depth;
+              else if (!p.TagClosed) ++depth;
+            }
+          break;
+        }
+      }
+      // The rows the data reached decide the row count.
+      const int32_t count = any ? largest + 1 : 0;
+      sheet->Rows.resize(size_t(count));
+      sheet->RowCount = count;
+    } else if (tag == u"mergeCells") {
+      if (FTextOnly || p.TagClosed) {
+        SkipElement(p);
+        continue;
+      }
+      if (!spansReset) {
+        spansReset = true;
+        for (TExcelRow& row : sheet->Rows)
+          for (TExcelCell& c : row.Cells) {
+            c.ColSpan = 0;
+            c.RowSpan = 0;
+            c.Merged = 0;
+          }
+      }
+      int32_t depth = 1;
+      while (depth > 0 && p.NextItem()) {
+        if (!IsElement(p)) continue;
+        if (p.IsCloseTag) {
+          --depth;
+          continue;
+        }
+        if (!p.TagClosed) ++depth;
+        const String ref = Attr(p, u"ref");
+        const size_t colon = ref.find(u':');
+        int32_t c1, r1, c2, r2;
+        ParseCellRef(StringView(ref).substr(0, colon), c1, r1);
+        if (colon == String::npos) {
+          c2 = c1, r2 = r1;
+        } else {
+          ParseCellRef(StringView(ref).substr(colon + 1), c2, r2);
+        }
+        if (c1 < 0 || c2 < 0) continue;
+        sheet->MergeRange(r1, c1, r2, c2, true);
+      }
+    } else if (tag == u"dimension") {
+      const String ref = Attr(p, u"ref");
+      const size_t colon = ref.find(u':');
+      int32_t c, r;
+      ParseCellRef(colon == String::npos ? StringView(ref) : StringView(ref).substr(colon + 1), c, r);
+      // The extent grows the columns only: the rows come from the data.
+      if (c >= 0) sheet->GrowCols(c + 1);
+    } else if (tag == u"conditionalFormatting" || tag == u"drawing" || tag == u"extLst") {
+      SkipElement(p);
+    }
+  }
+}
+
+}  // namespace qv
