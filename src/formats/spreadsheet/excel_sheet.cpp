@@ -135,8 +135,8 @@ bool TExcelSheet::MergeRange(int32_t FirstRow, int32_t FirstCol, int32_t LastRow
   if (FirstRow >= RowCount || FirstRow >= int32_t(Rows.size())) return false;
   LastRow = std::min(LastRow, std::min(RowCount, int32_t(Rows.size())) - 1);
   if (int32_t(Rows[size_t(FirstRow)].Cells.size()) <= FirstCol) return false;
-  // Only columns the sheet holds: a range over whole columns marks no cell beyond them.
-  LastCol = std::min(LastCol, std::max(MaxCol, FirstCol));
+  // A range over whole rows marks no cell beyond the columns the sheet holds.
+  if (LastCol - FirstCol >= 1024) LastCol = std::min(LastCol, std::max({MaxCol, int32_t(Cols.size()) - 1, FirstCol}));
   TExcelCell& first = Rows[size_t(FirstRow)].Cells[size_t(FirstCol)];
   first.ColSpan = uint16_t(std::min(LastCol - FirstCol + 1, 65535));
   first.RowSpan = LastRow - FirstRow + 1;
