@@ -9,6 +9,7 @@
 #include "markup/html_parser.h"
 #include "markup/html_tree_builder.h"
 #include "office/theme_colors.h"
+#include "rtl/files.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -114,6 +115,19 @@ TOfficeObject* TXLSXDocument::Parts(int32_t Index) {
 
 TExcelCell* TXLSXDocument::GetCell(int32_t Row, int32_t Column) {
   return FCurrentSheet ? FCurrentSheet->GetCell(Row, Column) : nullptr;
+}
+
+void TXLSXDocument::LoadFromFile(const String& FileName) {
+  FFileName = FileName;
+  FShortFileName = StripPath(FileName);
+  LoadFromBytes(rtl::ReadAllBytes(FileName));
+}
+
+void TXLSXDocument::LoadFromStream(rtl::TStream& Stream) {
+  FStream = &Stream;
+  FStreamNotOwned = true;
+  FStreamSize = Stream.Size();
+  LoadDocument();
 }
 
 void TXLSXDocument::LoadDocument() {

@@ -47,6 +47,10 @@ class TXLSXDocument : public TOODocument {
   std::vector<std::unique_ptr<TExcelSheet>> FParts;
   TExcelSheet* FCurrentSheet = nullptr;
 
+  // No picture reaches the sheets yet (drawings are not read), so loading needs no image
+  // converter.
+  void LoadFromFile(const String& FileName) override;
+  void LoadFromStream(rtl::TStream& Stream) override;
   void LoadDocument() override;
   int32_t PartCount() override { return int32_t(FParts.size()); }
   TOfficeObject* Parts(int32_t Index) override;
