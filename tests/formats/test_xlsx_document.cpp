@@ -199,31 +199,39 @@ TEST(XLSXWorkbook, ThemeColoursAndSheets) {
   EXPECT_LT(first, second);
 }
 
-TEST(XLSXWorkbook, Failures) {
-  TPackage p;
-  p.Sheets = {};
-  std::string bytes = qvtest::MakeZip({{"xl/workbook.xml", "<workbook/>"}});
+// The message the package's load fails with; empty when it loads.
+std::string LoadError(const std::vector<qvtest::TZipEntryDesc>& Entries) {
+  const std::string bytes = qvtest::MakeZip(Entries);
   rtl::TPointerStream s(bytes.data(), int64_t(bytes.size()));
   TXLSXDocument d;
-  d.FStream = &s;
-  d.FStreamSize = int64_t(bytes.size());
   try {
-    d.LoadDocument();
-    ADD_FAILURE() << "no error";
+    d.LoadFromStream(s);
   } catch (const EHtOfficeException& e) {
-    EXPECT_STREQ(e.what(), "Sheets node not not found in XLSX");
+    return e.what();
   }
-  bytes = qvtest::MakeZip({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"a\" r:id=\"rId7\"/></sheets></workbook>"}});
-  rtl::TPointerStream s2(bytes.data(), int64_t(bytes.size()));
-  TXLSXDocument d2;
-  d2.FStream = &s2;
-  d2.FStreamSize = int64_t(bytes.size());
-  try {
-    d2.LoadDocument();
-    ADD_FAILURE() << "no error";
-  } catch (const EHtOfficeException& e) {
-    EXPECT_STREQ(e.what(), "Relation for sheet rId7 not found");
-  }
+  return std::string();
+}
+
+TEST(XLSXWorkbook, Failures) {
+  EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook/>"}}), "Sheets node not not found in XLSX");
+  EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"a\" r:id=\"rId7\"/></sheets></workbook>"}}),
+            "Relation for sheet rId7 not found");
+  // A package with a binary workbook is read as binary, which this reader refuses clearly.
+  EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}, {"xl/workbook.bin", "x"}}),
+            "Binary workbooks are not read");
+  EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}), "");
+}
+
+TEST(XLSXWorkbook, SystemThemeColours) {
+  TPackage p;
+  p.Theme = "<a:theme><a:themeElements><a:clrScheme><a:dk1><a:sysClr val=\"windowText\"/></a:dk1>"
+            "<a:lt1><a:sysClr val=\"window\"/></a:lt1><a:dk2><a:srgbClr val=\"1;x\"/></a:dk2></a:clrScheme>"
+            "</a:themeElements></a:theme>";
+  auto l = Load(p);
+  EXPECT_EQ(U8(l->Doc->ThemeColor(1)), "black");
+  EXPECT_EQ(U8(l->Doc->ThemeColor(0)), "white");
+  EXPECT_EQ(U8(l->Doc->ThemeColor(3)), "#000000");
+  EXPECT_EQ(U8(l->Doc->ThemeColor(9)), "#000000");
 }
 
 TEST(XLSXWorkbook, TextHasTabsAndLines) {

@@ -81,6 +81,7 @@ class TXLSXDocument : public TOODocument {
 
  private:
   void ReadSharedStrings();
+  void ReadRow(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest);
   void ReadCustomPalette(THtXMLNode* IndexedColors);
   // The colour of a colour element: rgb, theme (with tint) or indexed; Default when it has none.
   String ColorCSS(THtXMLNode* Color, const String& Default);

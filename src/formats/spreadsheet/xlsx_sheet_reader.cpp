@@ -40,6 +40,30 @@ void SkipElement(THtmlParser& P) {
     }
 }
 
+// Moves to the next child start tag of the element being read; false at the element's end. The
+// caller reads each child to its end, or passes it over with SkipElement.
+bool NextChild(THtmlParser& P) {
+  while (P.NextItem())
+    if (IsElement(P)) return !P.IsCloseTag;
+  return false;
+}
+
+// The text of the element whose start tag the parser stands on, read to its end.
+String ElementText(THtmlParser& P) {
+  String s;
+  if (P.TagClosed) return s;
+  int32_t depth = 1;
+  while (depth > 0 && P.NextItem()) {
+    if (IsTextItem(P)) {
+      if (depth == 1) s += P.Value;
+    } else if (IsElement(P)) {
+      if (P.IsCloseTag) --depth;
+      else if (!P.TagClosed) ++depth;
+    }
+  }
+  return s;
+}
+
 bool IsDigits(const String& S) {
   if (S.empty()) return false;
   for (Char c : S)
@@ -47,9 +71,95 @@ bool IsDigits(const String& S) {
   return true;
 }
 
-double Finite(double V) { return std::isfinite(V) ? V : 0; }
 
 }  // namespace
+
+// The cells of one row, from its start tag to its end. A cell without a reference takes the next
+// column of the row; a cell's own row replaces the row index for it and the cells after it.
+void TXLSXDocument::ReadRow(THtmlParser& p, int32_t& RowIndex, int32_t& Largest) {
+  TExcelSheet* sheet = FCurrentSheet;
+  int32_t column = -1;
+  while (NextChild(p)) {
+    if (Local(p.Tag) != u"c") {
+      SkipElement(p);
+      continue;
+    }
+    int32_t col = column + 1, row = RowIndex;
+    if (HasAttr(p, u"r")) ParseCellRef(Attr(p, u"r"), col, row);
+    TExcelCell* cell = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+    if (!cell) {
+      SkipElement(p);
+      continue;
+    }
+    column = col;
+    RowIndex = row;
+    Largest = std::max(Largest, row);
+    int32_t numFmtId = 0;
+    if (!FTextOnly) {
+      int32_t s = 0;
+      if (HasAttr(p, u"s")) s = rtl::StrToIntDef(Attr(p, u"s"), 0);
+      else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
+      cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
+      if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
+    }
+    const String t = Attr(p, u"t");
+    TExcelDataType type = edUnknown;
+    if (!t.empty() && t[0] == u'b') type = edBoolean;
+    else if (!t.empty() && t[0] == u'e') type = edError;
+    else if (!t.empty() && t[0] == u'n') type = edNumber;
+    else if (t == u"s") type = edString;
+    cell->DataType = type;
+    String value;
+    bool rich = false, hasValue = false;
+    if (!p.TagClosed)
+      while (NextChild(p)) {
+        const StringView child = Local(p.Tag);
+        if (child == u"v") {
+          hasValue = true;
+          value = ElementText(p);
+        } else if (child == u"is") {
+          value = ReadRichText(p, rich);
+          hasValue = false;
+        } else {
+          SkipElement(p);
+        }
+      }
+    if (hasValue && type == edString) {
+      int64_t index;
+      String shared;
+      if (rtl::TryStrToInt64(value, index) && index >= 0 && index < int64_t(FSharedStrings.size())) {
+        TSharedString& entry = FSharedStrings[size_t(index)];
+        shared = entry.Text;
+        rich = entry.Rich;
+        if (FTextOnly) entry = TSharedString();
+      }
+      value = std::move(shared);
+    }
+    cell->IsHTML = rich;
+    if (value.empty()) continue;
+    // Number formats apply to numbers only: text, booleans and errors keep their text.
+    const bool numeric = type == edNumber || (type == edUnknown && t.empty());
+    if (type == edBoolean) {
+      value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
+    } else if (numFmtId != 0 && !rich && numeric) {
+      value = FormatNumber(value, numFmtId);
+      cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
+    } else if (IsDigits(value) && !rich) {
+      cell->DataType = edNumber;
+    } else if (!rich && type != edError) {
+      double v;
+      if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
+        value = rtl::FormatFloat(u"0.#####", v);
+        cell->DataType = edNumber;
+      }
+    }
+    if (cell->DataType == edNumber) {
+      double v;
+      cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
+    }
+    cell->Text = std::move(value);
+  }
+}
 
 void TXLSXDocument::ReadSheet(const String& PartName) {
   TExcelSheet* sheet = FCurrentSheet;
@@ -60,7 +170,6 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
   THtmlParser p(rtl::UTF8ToUTF16(bytes.data(), bytes.size()), true);
   bytes = TBytes();
   p.SetCaseSensitive(true);
-  const int32_t rowLimit = FMaxElements;
   bool spansReset = false;
   while (p.NextItem()) {
     if (!IsElement(p) || p.IsCloseTag) continue;
@@ -73,14 +182,7 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
         sheet->DefaultRowHeight = int32_t(rtl::Round(h * 96 / 72));
     } else if (tag == u"cols") {
       if (p.TagClosed) continue;
-      int32_t depth = 1;
-      while (depth > 0 && p.NextItem()) {
-        if (!IsElement(p)) continue;
-        if (p.IsCloseTag) {
-          --depth;
-          continue;
-        }
-        if (!p.TagClosed) ++depth;
+      while (NextChild(p)) {
         TExcelColumnRange r;
         r.First = rtl::StrToIntDef(Attr(p, u"min"), 0) - 1;
         r.Last = rtl::StrToIntDef(Attr(p, u"max"), 0) - 1;
@@ -89,31 +191,22 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
         r.Hidden = IsTrueAttr(Attr(p, u"hidden"));
         r.XF = rtl::StrToIntDef(Attr(p, u"style"), 0);
         sheet->ColumnRanges.push_back(r);
+        SkipElement(p);
       }
     } else if (tag == u"sheetData") {
       if (p.TagClosed) continue;
       int32_t largest = 0, rowIndex = -1;
       bool any = false;
-      int32_t depth = 1;
-      while (depth > 0 && p.NextItem()) {
-        if (!IsElement(p)) continue;
-        if (p.IsCloseTag) {
-          --depth;
-          continue;
-        }
-        if (!p.TagClosed) ++depth;
+      while (NextChild(p)) {
         if (Local(p.Tag) != u"row") {
           SkipElement(p);
-          if (!p.TagClosed) --depth;
           continue;
         }
         // A row without a number follows the previous one.
         int32_t r;
         rowIndex = HasAttr(p, u"r") && rtl::TryStrToInt(Attr(p, u"r"), r) ? r - 1 : rowIndex + 1;
-        const bool rowClosed = p.TagClosed;
         if (IsTrueAttr(Attr(p, u"hidden")) || rowIndex < 0 || rowIndex >= MaxSheetRows) {
           SkipElement(p);
-          if (!rowClosed) --depth;
           continue;
         }
         any = true;
@@ -124,118 +217,10 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
           if (rtl::TryStrToFloat(Attr(p, u"ht"), ht) && std::isfinite(ht) && ht >= 0)
             sheet->Rows[size_t(rowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
         }
-        if (!rowClosed) {
-          --depth;
-          int32_t rowDepth = 1, column = -1;
-          while (rowDepth > 0 && p.NextItem()) {
-            if (!IsElement(p)) continue;
-            if (p.IsCloseTag) {
-              --rowDepth;
-              continue;
-            }
-            if (Local(p.Tag) != u"c") {
-              SkipElement(p);
-              continue;
-            }
-            int32_t col = column + 1, row = rowIndex;
-            if (HasAttr(p, u"r")) ParseCellRef(Attr(p, u"r"), col, row);
-            TExcelCell* cell = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
-            if (!cell) {
-              SkipElement(p);
-              continue;
-            }
-            column = col;
-            rowIndex = row;
-            largest = std::max(largest, row);
-            int32_t numFmtId = 0;
-            if (!FTextOnly) {
-              int32_t s = 0;
-              if (HasAttr(p, u"s")) s = rtl::StrToIntDef(Attr(p, u"s"), 0);
-              else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
-              cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
-              if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
-            }
-            const String t = Attr(p, u"t");
-            TExcelDataType type = edUnknown;
-            if (!t.empty() && t[0] == u'b') type = edBoolean;
-            else if (!t.empty() && t[0] == u'e') type = edError;
-            else if (!t.empty() && t[0] == u'n') type = edNumber;
-            else if (t == u"s") type = edString;
-            cell->DataType = type;
-            String value;
-            bool rich = false, hasValue = false;
-            if (!p.TagClosed) {
-              int32_t cellDepth = 1;
-              bool inV = false;
-              while (cellDepth > 0 && p.NextItem()) {
-                if (IsTextItem(p)) {
-                  if (inV) value += p.Value;
-                  continue;
-                }
-                if (!IsElement(p)) continue;
-                if (p.IsCloseTag) {
-                  --cellDepth;
-                  if (Local(p.Tag) == u"v") inV = false;
-                  continue;
-                }
-                const StringView child = Local(p.Tag);
-                if (child == u"v") {
-                  hasValue = true;
-                  if (!p.TagClosed) {
-                    inV = true;
-                    ++cellDepth;
-                  }
-                } else if (child == u"is") {
-                  value = ReadRichText(p, rich);
-                  hasValue = false;
-                } else {
-                  SkipElement(p);
-                }
-              }
-            }
-            if (hasValue && type == edString) {
-              int64_t index;
-              String shared;
-              if (rtl::TryStrToInt64(value, index) && index >= 0 && index < int64_t(FSharedStrings.size())) {
-                TSharedString& entry = FSharedStrings[size_t(index)];
-                shared = entry.Text;
-                rich = entry.Rich;
-                if (FTextOnly) entry = TSharedString();
-              }
-              value = std::move(shared);
-            }
-            cell->IsHTML = rich;
-            if (value.empty()) continue;
-            // Number formats apply to numbers only: text, booleans and errors keep their text.
-            const bool numeric = type == edNumber || (type == edUnknown && t.empty());
-            if (type == edBoolean) {
-              value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
-            } else if (numFmtId != 0 && !rich && numeric) {
-              value = FormatNumber(value, numFmtId);
-              cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
-            } else if (IsDigits(value) && !rich) {
-              cell->DataType = edNumber;
-            } else if (!rich && type != edError) {
-              double v;
-              if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
-                value = rtl::FormatFloat(u"0.#####", v);
-                cell->DataType = edNumber;
-              }
-            }
-            if (cell->DataType == edNumber) {
-              double v;
-              cell->Value = rtl::TryStrToFloat(value, v) ? Finite(v) : FastStrToFloat(value);
-            }
-            cell->Text = std::move(value);
-          }
-        }
-        if (largest > rowLimit) {
+        if (!p.TagClosed) ReadRow(p, rowIndex, largest);
+        if (largest > FMaxElements) {
           // The rest of the sheet data is passed over.
-          while (depth > 0 && p.NextItem())
-            if (IsElement(p)) {
-              if (p.IsCloseTag) --depth;
-              else if (!p.TagClosed) ++depth;
-            }
+          while (NextChild(p)) SkipElement(p);
           break;
         }
       }
@@ -257,15 +242,9 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
             c.Merged = 0;
           }
       }
-      int32_t depth = 1;
-      while (depth > 0 && p.NextItem()) {
-        if (!IsElement(p)) continue;
-        if (p.IsCloseTag) {
-          --depth;
-          continue;
-        }
-        if (!p.TagClosed) ++depth;
+      while (NextChild(p)) {
         const String ref = Attr(p, u"ref");
+        SkipElement(p);
         const size_t colon = ref.find(u':');
         int32_t c1, r1, c2, r2;
         ParseCellRef(StringView(ref).substr(0, colon), c1, r1);
@@ -274,8 +253,7 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
         } else {
           ParseCellRef(StringView(ref).substr(colon + 1), c2, r2);
         }
-        if (c1 < 0 || c2 < 0) continue;
-        sheet->MergeRange(r1, c1, r2, c2, true);
+        if (c1 >= 0 && c2 >= 0) sheet->MergeRange(r1, c1, r2, c2, true);
       }
     } else if (tag == u"dimension") {
       const String ref = Attr(p, u"ref");
