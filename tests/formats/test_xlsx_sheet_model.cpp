@@ -128,5 +128,47 @@ TEST(ExcelSheet, ColumnRangesAndWholeRowMerges) {
   EXPECT_EQ(s.Rows[1].Cells[3].Merged, 1);
 }
 
+// Ranges that overlap: the later one wins, as when they are applied in order.
+TEST(ExcelSheet, LaterColumnRangesWin) {
+  TExcelSheet s(nullptr);
+  s.GrowCols(10);
+  s.ColumnRanges = {{0, 9, 1, 10, false}, {2, 5, 2, 20, true}, {4, 7, 3, 30, false}, {8, 8, 4, 40, true}};
+  s.ApplyColumnRanges();
+  const int32_t xf[10] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 1};
+  for (int c = 0; c < 10; ++c) EXPECT_EQ(s.Cols[size_t(c)].XF, xf[c]) << c;
+  EXPECT_TRUE(s.IsColumnHidden(3));
+  EXPECT_FALSE(s.IsColumnHidden(4));
+}
+
+// Ranges over the whole sheet, many times: the marking stays within its budget and no range
+// creates more cells than the budget allows.
+TEST(ExcelSheet, ManyHugeMergesStayBounded) {
+  TExcelSheet s(nullptr);
+  Put(s, 0, 0, u"a");
+  Put(s, 1999, 0, u"b");
+  Put(s, 0, 999, u"c");
+  for (int i = 0; i < 1000; ++i) EXPECT_TRUE(s.MergeRange(0, 0, MaxSheetRows - 1, MaxSheetColumns - 1, true));
+  size_t cells = 0;
+  for (const TExcelRow& r : s.Rows) cells += r.Cells.size();
+  EXPECT_LE(cells, size_t(MaxMergeCells) + 2000);
+  EXPECT_EQ(s.Rows[0].Cells[0].RowSpan, 2000);
+  EXPECT_EQ(s.Rows[0].Cells[0].ColSpan, 1000);
+  EXPECT_EQ(s.Rows[1999].Cells[0].Merged, 1);
+  EXPECT_EQ(Count(s.AsHTML(), u"<td"), 1u);
+}
+
+// Cells under a span are passed over also where the range could not mark them.
+TEST(ExcelSheet, SpansCoverUnmarkedCells) {
+  TExcelSheet s(nullptr);
+  for (int r = 0; r < 3; ++r)
+    for (int c = 0; c < 3; ++c) Put(s, r, c, u"v");
+  TExcelCell* first = s.GetCell(0, 0);
+  first->ColSpan = 2;
+  first->RowSpan = 2;
+  const String html = s.AsHTML();
+  EXPECT_EQ(Count(html, u"<td"), 9u - 3u) << U8(html);
+  EXPECT_EQ(U8(s.AsText(nullptr)), "v\tv\nv\nv\tv\tv\n");
+}
+
 }  // namespace
 }  // namespace qv

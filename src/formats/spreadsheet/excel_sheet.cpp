@@ -23,6 +23,24 @@ const char16_t* const PaperSizes[36] = {
     u"559mm 864mm", u"864mm 1118mm", u"110mm 220mm", u"162mm 229mm",  u"324mm 458mm",     u"229mm 324mm",
     u"114mm 162mm", u"114mm 229mm", u"250mm 353mm", u"176mm 250mm",   u"176mm 125mm",     u"110mm 230mm"};
 
+// The rows down to which a merged range written above covers each column, so that the cells
+// under a span are passed over whether or not the range marked them.
+class TSpanCover {
+ public:
+  explicit TSpanCover(int32_t Columns) : FUntil(size_t(std::max(Columns, 0)), -1) {}
+  bool Covered(int32_t Row, int32_t Col) const { return Col < int32_t(FUntil.size()) && FUntil[size_t(Col)] >= Row; }
+  // The cell at (Row, Col) was written with its spans.
+  void Add(int32_t Row, int32_t Col, const TExcelCell& Cell) {
+    if (Cell.ColSpan <= 1 && Cell.RowSpan <= 1) return;
+    const int32_t until = Row + std::max(Cell.RowSpan, 1) - 1;
+    const int32_t last = std::min(Col + std::max(int32_t(Cell.ColSpan), 1) - 1, int32_t(FUntil.size()) - 1);
+    for (int32_t k = Col; k <= last; ++k) FUntil[size_t(k)] = std::max(FUntil[size_t(k)], until);
+  }
+
+ private:
+  std::vector<int32_t> FUntil;
+};
+
 }  // namespace
 
 String PaperSizeName(int32_t Code) { return Code >= 1 && Code <= 36 ? String(PaperSizes[Code - 1]) : String(); }
@@ -71,12 +89,29 @@ TExcelCell* TExcelSheet::GetCell(int32_t Row, int32_t Column) {
 }
 
 void TExcelSheet::ApplyColumnRanges() {
-  for (const TExcelColumnRange& r : ColumnRanges) {
-    const int32_t last = std::min(r.Last, int32_t(Cols.size()) - 1);
-    for (int32_t c = std::max(r.First, 0); c <= last; ++c) {
-      Cols[size_t(c)].Width = r.Width;
-      Cols[size_t(c)].Hidden = r.Hidden;
-      Cols[size_t(c)].XF = r.XF;
+  // A later range wins over an earlier one, so the ranges are applied last first and every
+  // column is set once: next[c] leads to the first column from c on that no range has set yet.
+  const int32_t n = int32_t(Cols.size());
+  std::vector<int32_t> next(size_t(n) + 1);
+  for (int32_t i = 0; i <= n; ++i) next[size_t(i)] = i;
+  auto find = [&next](int32_t i) {
+    int32_t root = i;
+    while (next[size_t(root)] != root) root = next[size_t(root)];
+    while (next[size_t(i)] != root) {
+      const int32_t up = next[size_t(i)];
+      next[size_t(i)] = root;
+      i = up;
+    }
+    return root;
+  };
+  for (auto it = ColumnRanges.rbegin(); it != ColumnRanges.rend(); ++it) {
+    const int32_t last = std::min(it->Last, n - 1);
+    if (it->First > last) continue;
+    for (int32_t c = find(std::max(it->First, 0)); c <= last; c = find(c)) {
+      Cols[size_t(c)].Width = it->Width;
+      Cols[size_t(c)].Hidden = it->Hidden;
+      Cols[size_t(c)].XF = it->XF;
+      next[size_t(c)] = c + 1;
     }
   }
 }
@@ -135,18 +170,23 @@ bool TExcelSheet::MergeRange(int32_t FirstRow, int32_t FirstCol, int32_t LastRow
   if (FirstRow >= RowCount || FirstRow >= int32_t(Rows.size())) return false;
   LastRow = std::min(LastRow, std::min(RowCount, int32_t(Rows.size())) - 1);
   if (int32_t(Rows[size_t(FirstRow)].Cells.size()) <= FirstCol) return false;
-  // A range over whole rows marks no cell beyond the columns the sheet holds.
+  // A range over whole rows reaches no further than the columns the sheet holds.
   if (LastCol - FirstCol >= 1024) LastCol = std::min(LastCol, std::max({MaxCol, int32_t(Cols.size()) - 1, FirstCol}));
   TExcelCell& first = Rows[size_t(FirstRow)].Cells[size_t(FirstCol)];
   first.ColSpan = uint16_t(std::min(LastCol - FirstCol + 1, 65535));
   first.RowSpan = LastRow - FirstRow + 1;
+  // The cells of the ranges are marked, and created, within budgets per sheet; beyond them a
+  // range keeps its spans, and the writers still pass over the cells it covers.
+  const int64_t area = int64_t(LastRow - FirstRow + 1) * (LastCol - FirstCol + 1);
+  if (area > MaxMergeWork - FMergeWork) return true;
+  FMergeWork += area;
+  const bool create = CreateCells && area <= MaxMergeCells - FMergeCells;
+  if (create) FMergeCells += area;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
-    if (int32_t(cells.size()) <= LastCol) {
-      if (!CreateCells && r != FirstRow) continue;
-      cells.resize(size_t(LastCol) + 1);
-    }
-    for (int32_t c = FirstCol; c <= LastCol; ++c)
+    if (create && int32_t(cells.size()) <= LastCol) cells.resize(size_t(LastCol) + 1);
+    const int32_t last = std::min(LastCol, int32_t(cells.size()) - 1);
+    for (int32_t c = FirstCol; c <= last; ++c)
       if (r != FirstRow || c != FirstCol) cells[size_t(c)].Merged = 1;
   }
   return true;
@@ -167,15 +207,11 @@ void TExcelSheet::ReadColInfo(const uint8_t* Data, size_t Size, int32_t Document
 void TExcelSheet::ReadMergedCells(const uint8_t* Data, size_t Size) {
   for (size_t at = 2; at + 8 <= Size; at += 8) {
     const int32_t r1 = Word(Data, at), r2 = Word(Data, at + 2), c1 = Word(Data, at + 4), c2 = Word(Data, at + 6);
-    if (r1 > r2 || c1 > c2) continue;
-    TExcelCell* cell = GetCell(r1, c1);
-    if (!cell) continue;
-    cell->ColSpan = uint16_t(c2 - c1 + 1);
-    cell->RowSpan = r2 - r1 + 1;
-    for (int32_t r = r1; r <= r2; ++r)
-      for (int32_t c = c1; c <= c2; ++c)
-        if (r != r1 || c != c1)
-          if (TExcelCell* m = GetCell(r, c)) m->Merged = 1;
+    if (r1 > r2 || c1 > c2 || !GetCell(r1, c1)) continue;
+    // The range's own extent counts as held by the sheet.
+    if (c2 < MaxSheetColumns) MaxCol = std::max(MaxCol, c2);
+    if (r2 < MaxSheetRows && r2 >= RowCount) SetRowCount(r2 + 1);
+    MergeRange(r1, c1, r2, c2, true);
   }
 }
 
@@ -258,6 +294,7 @@ String TExcelSheet::AsHTML() {
     }
   }
   s += u"</colgroup>";
+  TSpanCover cover(lastCol + 1);
   for (int32_t r = 0; r <= lastRow; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
     s += u"<tr ";
@@ -281,7 +318,8 @@ String TExcelSheet::AsHTML() {
     const int32_t upto = std::min(n - 1, lastCol);
     for (int32_t c = 0; c <= upto; ++c) {
       const TExcelCell& cell = row.Cells[size_t(c)];
-      if (IsColumnHidden(c) || cell.Merged) continue;
+      if (IsColumnHidden(c) || cell.Merged || cover.Covered(r, c)) continue;
+      cover.Add(r, c, cell);
       s += u"<td class=\"x";
       AddInt(s, cell.XF != -1 ? cell.XF : row.XFIndex());
       if (cell.ColSpan > 1 && c + cell.ColSpan - 1 < n) {
@@ -310,7 +348,7 @@ String TExcelSheet::AsHTML() {
       s += u"</td>";
     }
     for (int32_t c = std::max(upto + 1, 0); c <= lastCol; ++c) {
-      if (IsColumnHidden(c)) continue;
+      if (IsColumnHidden(c) || cover.Covered(r, c)) continue;
       s += u"<td class=\"x";
       AddInt(s, c < int32_t(Cols.size()) ? Cols[size_t(c)].XF : 0);
       s += u"\"></td>";
@@ -328,13 +366,15 @@ String TExcelSheet::AsText(const THtTextCallback& Callback) {
   int32_t lastRow = rows - 1;
   while (lastRow > 0 && IsRowEmpty(lastRow)) --lastRow;
   String anchors;
+  TSpanCover cover(lastCol + 1);
   for (int32_t r = 0; r <= lastRow; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
     const int32_t upto = std::min(int32_t(row.Cells.size()) - 1, lastCol);
     bool first = true;
     for (int32_t c = 0; c <= upto; ++c) {
       const TExcelCell& cell = row.Cells[size_t(c)];
-      if (IsColumnHidden(c) || cell.Merged) continue;
+      if (IsColumnHidden(c) || cell.Merged || cover.Covered(r, c)) continue;
+      cover.Add(r, c, cell);
       // Cells are separated by a tab and rows end with a line feed.
       if (!first) s.AddChar(u'\t');
       first = false;

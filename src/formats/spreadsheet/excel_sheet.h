@@ -19,6 +19,9 @@ namespace qv {
 
 inline constexpr int32_t MaxSheetRows = 1048576;
 inline constexpr int32_t MaxSheetColumns = 16384;
+// The cells the merged ranges of one sheet may mark, and of those create, together.
+inline constexpr int64_t MaxMergeWork = 16 * 1024 * 1024;
+inline constexpr int64_t MaxMergeCells = 1024 * 1024;
 
 struct TExcelColumnRange {
   int32_t First = 0;
@@ -103,12 +106,14 @@ class TExcelSheet : public TOfficeObject {
   void ReadColInfo(const uint8_t* Data, size_t Size, int32_t DocumentDefaultColWidth);
   void ReadMergedCells(const uint8_t* Data, size_t Size);
   void ReadSetup(const uint8_t* Data, size_t Size);
-  // Marks a merged range: its first cell gets the spans, every other cell that the sheet holds
-  // (rows below RowCount, columns up to MaxCol) is merged away. False when the first cell is
-  // not in the sheet.
+  // Marks a merged range: its first cell gets the spans, every other cell of it within the sheet
+  // (rows below RowCount; a range wider than 1024 columns only up to the sheet's columns) is
+  // merged away, created first with CreateCells. False when the first cell is not in the sheet.
   bool MergeRange(int32_t FirstRow, int32_t FirstCol, int32_t LastRow, int32_t LastCol, bool CreateCells);
 
  private:
+  int64_t FMergeWork = 0;
+  int64_t FMergeCells = 0;
   int32_t LastColumn() const;
   void AnchorText(const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const;
   void AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const;
