@@ -7,6 +7,7 @@
 #include "css/css_style_set.h"
 #include "formats/spreadsheet/excel_palette.h"
 #include "formats/spreadsheet/xlsx_document.h"
+#include "office/theme_colors.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -94,9 +95,8 @@ TEST(XLSXStyles, CellFormatsAsDeclarations) {
   };
   for (const auto& c : cases) EXPECT_EQ(w.Css(c.Index), c.Css) << c.Index;
   // A tinted theme fill is the accent lightened.
-  const std::string tinted = w.Css(10);
-  EXPECT_EQ(tinted.rfind("background-color:#", 0), 0u) << tinted;
-  EXPECT_NE(tinted, "background-color:#4F81BD;");
+  EXPECT_EQ(w.Css(10), "background-color:" + U8(XLSXTintColor(u"#4F81BD", 0.5)) + ";");
+  EXPECT_NE(w.Css(10), "background-color:#4F81BD;");
   EXPECT_EQ(w.Doc.CellNumFmtId(15), 4);
   EXPECT_EQ(w.Doc.CellNumFmtId(16), 0);
   EXPECT_EQ(w.Doc.CellNumFmtId(1), 14);
