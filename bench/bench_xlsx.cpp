@@ -2,12 +2,14 @@
 // (load_workbook(read_only=True) iterating every value). The workbook, 100,000 rows of 10
 // columns (shared strings, numbers, dates, five cell styles), is written by openpyxl once per
 // run. One thread, rounds alternating; each peer's time is measured around its process (soffice)
-// or inside it without its start-up (openpyxl). Peak memory is printed beside: ours as the
-// growth of this process's peak while converting, the peers' as their processes' peaks.
+// or inside it without its start-up (openpyxl). Peak memory is printed beside: ours as the peak
+// of a child process that converts once (forked from this one, so it counts what this process
+// held then), the peers' as their processes' peaks.
 // QV_XLSX_ROWS sets the number of rows (default 100,000).
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "formats/spreadsheet/xlsx_document.h"
 #include "rtl/strings.h"
@@ -62,10 +65,30 @@ std::string Workbook() {
   return path;
 }
 
-long PeakKB() {
+// One conversion in a child process: its seconds and its peak resident kilobytes.
+std::pair<double, long> OursInChild(const std::string& Path) {
+  int fd[2];
+  if (pipe(fd) != 0) return {-1, 0};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    const auto t0 = std::chrono::steady_clock::now();
+    qv::TXLSXDocument d;
+    d.LoadFromFile(rtl::UTF8ToUTF16(Path));
+    const size_t n = d.GetHTML().size();
+    double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    if (n == 0) s = -1;
+    if (write(fd[1], &s, sizeof s) != sizeof s) _exit(1);
+    _exit(0);
+  }
+  close(fd[1]);
+  double s = -1;
+  if (read(fd[0], &s, sizeof s) != sizeof s) s = -1;
+  close(fd[0]);
+  int status = 0;
   rusage u{};
-  getrusage(RUSAGE_SELF, &u);
-  return u.ru_maxrss;
+  wait4(pid, &status, 0, &u);
+  return {s, u.ru_maxrss};
 }
 
 double OursSeconds(const std::string& Path, size_t& Length) {
@@ -140,14 +163,11 @@ void CompareRounds() {
               "openpyxl s", "openpyxl MB", "ratios");
   double ours = 1e30, office = 1e30, py = 1e30;
   for (int r = 0; r < 3; ++r) {
-    const long before = PeakKB();
-    size_t len = 0;
-    const double o = OursSeconds(path, len);
-    const long grown = PeakKB() - before;
+    const auto [o, peak] = OursInChild(path);
     const TPeer s = SofficeRun(path);
     const TPeer p = OpenpyxlRun(path);
     std::printf("%-6d %10.3f %10.1f %12.3f %10.1f %10.3f %12.1f   soffice/ours %.2f openpyxl/ours %.2f\n", r, o,
-                grown / 1024.0, s.Seconds, s.PeakKB / 1024.0, p.Seconds, p.PeakKB / 1024.0,
+                peak / 1024.0, s.Seconds, s.PeakKB / 1024.0, p.Seconds, p.PeakKB / 1024.0,
                 s.Seconds > 0 ? s.Seconds / o : 0.0, p.Seconds > 0 ? p.Seconds / o : 0.0);
     ours = std::min(ours, o);
     if (s.Seconds > 0) office = std::min(office, s.Seconds);

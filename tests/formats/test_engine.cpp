@@ -249,10 +249,10 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 6, "six converters");
-  const char16_t* order[] = {u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
-  for (int32_t i = 0; i < 6 && i < THtDocumentConverter::ConverterCount(); ++i)
-    check(THtDocumentConverter::Converters(i)->FileType == order[i], "HTML, HTM, TXT, CSV, CFG, then MD");
+  check(THtDocumentConverter::ConverterCount() == 7, "seven converters");
+  const char16_t* order[] = {u"XLSX", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD"};
+  for (int32_t i = 0; i < 7 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i], "XLSX, HTML, HTM, TXT, CSV, CFG, then MD");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;
