@@ -5,22 +5,32 @@ writes them (values as shown).
 
     tools/sheet_cells.py QVTOOL FILE.xlsx [--password P]             prints the grids as CSV
     tools/sheet_cells.py QVTOOL FILE.xlsx --compare CSV... [--password P]
+    tools/sheet_cells.py QVTOOL FILE.xlsx --libreoffice [--password P]
 
-In compare mode the sheets are matched to the CSV files in order; it prints the differing
-non-empty cells and the share of non-empty cells that are equal. Differences by design: thousands
+In compare mode the sheets are matched to the CSV files in order; with --libreoffice soffice
+writes one CSV per sheet (an encrypted file is decrypted first with msoffcrypto-tool) and the
+sheets are matched by name. Both print the differing non-empty cells (but those that differ only
+in the space grouping), the share of non-empty cells that are equal, and the share with them. Differences by design: thousands
 are grouped by a space, General values show at most five decimals, id 14 is the short date
 M/d/yyyy, hidden rows are left out.
 """
 import csv
 import html.parser
+import os
+import shutil
 import subprocess
 import sys
+import tempfile
+
+LIBREOFFICE_CSV = "csv:Text - txt - csv (StarCalc):44,34,76,1,,0,false,true,true,false,false,-1"
 
 
 class SheetTables(html.parser.HTMLParser):
     def __init__(self):
         super().__init__(convert_charrefs=True)
         self.sheets = []      # each a list of rows of texts
+        self.names = []       # the sheets' headings
+        self.heading = None
         self.covered = {}     # (row, col) -> True for cells under a span
         self.row = None
         self.cell = None
@@ -28,7 +38,11 @@ class SheetTables(html.parser.HTMLParser):
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
-        if tag == "table" and "sheettable" in (a.get("class") or ""):
+        if tag == "h2" and a.get("class") == "sheetname":
+            self.heading = []
+        elif tag == "table" and "sheettable" in (a.get("class") or ""):
+            if len(self.names) == len(self.sheets):
+                self.names.append("")
             self.sheets.append([])
             self.covered = {}
             self.in_table = 1
@@ -52,6 +66,10 @@ class SheetTables(html.parser.HTMLParser):
             self.cell.append("\n")
 
     def handle_endtag(self, tag):
+        if tag == "h2" and self.heading is not None:
+            self.names.append("".join(self.heading))
+            self.heading = None
+            return
         if not self.in_table:
             return
         if tag == "td" and self.cell is not None:
@@ -64,6 +82,8 @@ class SheetTables(html.parser.HTMLParser):
             self.in_table = 0
 
     def handle_data(self, data):
+        if self.heading is not None:
+            self.heading.append(data)
         if self.cell is not None:
             self.cell.append(data)
 
@@ -73,7 +93,26 @@ def grids(qvtool, path, password):
     html = subprocess.run(cmd, check=True, capture_output=True).stdout.decode("utf-8", "replace")
     p = SheetTables()
     p.feed(html)
-    return p.sheets
+    return p.sheets, p.names
+
+
+def libreoffice_csvs(path, password, names):
+    """soffice's CSV of each named sheet, written into a fresh folder."""
+    work = tempfile.mkdtemp(prefix="sheet_cells")
+    src = path
+    if password:
+        import msoffcrypto
+        src = os.path.join(work, "plain.xlsx")
+        with open(path, "rb") as f, open(src, "wb") as out:
+            office = msoffcrypto.OfficeFile(f)
+            office.load_key(password=password)
+            office.decrypt(out)
+    env = dict(os.environ, HOME=os.path.join(work, "home"))
+    subprocess.run(["soffice", "--headless", "--convert-to", LIBREOFFICE_CSV, "--outdir", work, src],
+                   check=True, capture_output=True, env=env, timeout=600)
+    stem = os.path.splitext(os.path.basename(src))[0]
+    files = [os.path.join(work, "%s-%s.csv" % (stem, n)) for n in names]
+    return work, files
 
 
 def main(argv):
@@ -87,15 +126,22 @@ def main(argv):
         i = rest.index("--password")
         password = rest[i + 1]
         del rest[i:i + 2]
-    sheets = grids(qvtool, path, password)
+    sheets, names = grids(qvtool, path, password)
+    work = None
+    if rest and rest[0] == "--libreoffice":
+        work, files = libreoffice_csvs(path, password, names)
+        rest = ["--compare"] + files
     if not rest or rest[0] != "--compare":
         w = csv.writer(sys.stdout)
         for n, g in enumerate(sheets):
             print("# sheet %d" % n)
             w.writerows(g)
         return 0
-    equal = total = 0
+    equal = total = grouped = 0
     for g, name in zip(sheets, rest[1:]):
+        if not os.path.exists(name):
+            print("%s: no such file" % name)
+            continue
         with open(name, newline="", encoding="utf-8", errors="replace") as f:
             peer = list(csv.reader(f))
         for r in range(max(len(g), len(peer))):
@@ -109,9 +155,14 @@ def main(argv):
                 total += 1
                 if a == b:
                     equal += 1
+                elif a.replace(" ", ",") == b:
+                    grouped += 1
                 else:
                     print("%s R%dC%d: ours %r, peer %r" % (name, r + 1, c + 1, a, b))
-    print("%d of %d non-empty cells equal (%.1f %%)" % (equal, total, 100.0 * equal / max(total, 1)))
+    print("%d of %d non-empty cells equal (%.1f %%), %d more differ only in the space grouping (%.1f %%)" %
+          (equal, total, 100.0 * equal / max(total, 1), grouped, 100.0 * (equal + grouped) / max(total, 1)))
+    if work:
+        shutil.rmtree(work, ignore_errors=True)
     return 0
 
 

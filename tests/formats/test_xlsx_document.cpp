@@ -76,7 +76,8 @@ TEST(XLSXSheetReader, CellValuesAndTypes) {
   p.Sheets = {Sheet("<row r=\"2\"><c r=\"B2\" t=\"s\"><v>3</v></c><c r=\"C2\"><v>3.14159265</v></c>"
                     "<c r=\"D2\"><v>007</v></c><c r=\"E2\" t=\"b\"><v>1</v></c><c r=\"F2\" t=\"b\"><v>0</v></c>"
                     "<c r=\"G2\" t=\"str\"><v>abc</v></c><c r=\"H2\" t=\"s\"><v>99</v></c>"
-                    "<c r=\"I2\" t=\"inlineStr\"><is><t>in&amp;line</t></is></c></row>")};
+                    "<c r=\"I2\" t=\"inlineStr\"><is><t>in&amp;line</t></is></c>"
+                    "<c r=\"J2\" t=\"inlineStr\"><is><t>a\r\nb\rc</t></is></c></row>")};
   auto l = Load(p);
   TXLSXDocument& d = *l->Doc;
   struct {
@@ -84,7 +85,7 @@ TEST(XLSXSheetReader, CellValuesAndTypes) {
     const char* Text;
     TExcelDataType Type;
   } const expected[] = {{1, "s3", edString},  {2, "3.14159", edNumber}, {3, "007", edNumber}, {4, "TRUE", edBoolean},
-                        {5, "FALSE", edBoolean}, {6, "abc", edUnknown}, {7, "", edString},   {8, "in&line", edUnknown}};
+                        {5, "FALSE", edBoolean}, {6, "abc", edUnknown}, {7, "", edString},   {8, "in&line", edUnknown}, {9, "a\nb\nc", edUnknown}};
   for (const auto& e : expected) {
     EXPECT_EQ(U8(Cell(d, 1, e.Col).Text), e.Text) << e.Col;
     EXPECT_EQ(Cell(d, 1, e.Col).DataType, e.Type) << e.Col;

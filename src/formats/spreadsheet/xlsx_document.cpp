@@ -75,6 +75,21 @@ THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name) {
   return nullptr;
 }
 
+void AppendXMLText(String& Out, const String& Text) {
+  if (Text.find(u'\r') == String::npos) {
+    Out += Text;
+    return;
+  }
+  for (size_t i = 0; i < Text.size(); ++i) {
+    if (Text[i] != u'\r') {
+      Out += Text[i];
+    } else {
+      Out += u'\n';
+      if (i + 1 < Text.size() && Text[i + 1] == u'\n') ++i;
+    }
+  }
+}
+
 String CSSFontFamily(const String& Family) {
   String s = u"'";
   for (Char c : Family) {
@@ -232,10 +247,11 @@ String TXLSXDocument::ReadRichText(THtmlParser& Parser, bool& Rich) {
   while (depth > 0 && Parser.NextItem()) {
     if (IsTextItem(Parser)) {
       if (!inT) continue;
-      plain += Parser.Value;
+      const size_t from = plain.size();
+      AppendXMLText(plain, Parser.Value);
       if (styled) {
         closeTag();
-        html += EscapeHTMLText(Parser.Value);
+        html += EscapeHTMLText(plain.substr(from));
       }
       continue;
     }

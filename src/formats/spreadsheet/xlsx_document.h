@@ -105,6 +105,8 @@ class TXLSXConverterInt : public TBaseConverterInt {
 void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row);
 // The child of Node whose tag's local name (without prefix) is Name; null when none.
 THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name);
+// Appends XML character data with its line ends as XML reads them: "\r\n" and a lone "\r" as "\n".
+void AppendXMLText(String& Out, const String& Text);
 // A font family as a CSS string: quoted, with quotes, backslashes, "<" and line breaks escaped.
 String CSSFontFamily(const String& Family);
 // A numeric attribute as CSS number text; empty when it is not a finite number.

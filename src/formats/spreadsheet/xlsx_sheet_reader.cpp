@@ -55,7 +55,7 @@ String ElementText(THtmlParser& P) {
   int32_t depth = 1;
   while (depth > 0 && P.NextItem()) {
     if (IsTextItem(P)) {
-      if (depth == 1) s += P.Value;
+      if (depth == 1) AppendXMLText(s, P.Value);
     } else if (IsElement(P)) {
       if (P.IsCloseTag) --depth;
       else if (!P.TagClosed) ++depth;
