@@ -128,6 +128,27 @@ TEST(ExcelSheet, ColumnRangesAndWholeRowMerges) {
   EXPECT_EQ(s.Rows[1].Cells[3].Merged, 1);
 }
 
+TEST(ExcelSheet, BinaryColumnAndMergeRecords) {
+  TExcelSheet s(nullptr);
+  // Columns 1 to 3, 2560/256 characters wide, format 5, hidden.
+  const uint8_t colinfo[12] = {1, 0, 3, 0, 0, 10, 5, 0, 1, 0, 0, 0};
+  s.ReadColInfo(colinfo, sizeof colinfo, 48);
+  ASSERT_EQ(s.Cols.size(), 4u);
+  EXPECT_FLOAT_EQ(s.Cols[0].Width, 48);
+  EXPECT_FLOAT_EQ(s.Cols[2].Width, 70);
+  EXPECT_EQ(s.Cols[3].XF, 5);
+  EXPECT_TRUE(s.IsColumnHidden(1));
+  EXPECT_FALSE(s.IsColumnHidden(0));
+  // Rows 1 to 2 and columns 0 to 2, then a range cut off by the record's end.
+  const uint8_t merged[14] = {1, 0, 1, 0, 2, 0, 0, 0, 2, 0, 9, 0, 9, 0};
+  s.ReadMergedCells(merged, sizeof merged);
+  EXPECT_EQ(s.Rows[1].Cells[0].ColSpan, 3);
+  EXPECT_EQ(s.Rows[1].Cells[0].RowSpan, 2);
+  EXPECT_EQ(s.Rows[2].Cells[2].Merged, 1);
+  EXPECT_EQ(s.Rows[1].Cells[0].Merged, 0);
+  EXPECT_EQ(s.RowCount, 3);
+}
+
 // Ranges that overlap: the later one wins, as when they are applied in order.
 TEST(ExcelSheet, LaterColumnRangesWin) {
   TExcelSheet s(nullptr);

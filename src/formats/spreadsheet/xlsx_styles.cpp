@@ -11,6 +11,13 @@ namespace qv {
 
 namespace {
 
+// The tag without its namespace prefix.
+StringView LocalTag(const THtNode* N) {
+  const String& tag = N->Tag();
+  const size_t colon = tag.rfind(u':');
+  return colon == String::npos ? StringView(tag) : StringView(tag).substr(colon + 1);
+}
+
 bool IsTrue(const String& V) { return V == u"true" || V == u"1" || V == u"on"; }
 bool IsOff(const String& V) { return V == u"false" || V == u"0" || V == u"none"; }
 
@@ -140,8 +147,8 @@ void TXLSXDocument::BorderCSS(const String& Index, TCSSStyleSet& Style) {
   for (int32_t i = 0; i < border->Count(); ++i) {
     THtNode* n = border->GetNode(i);
     if (n->Tag().empty()) continue;
-    const String side = String(n->Tag().substr(n->Tag().rfind(u':') == String::npos ? 0 : n->Tag().rfind(u':') + 1));
-    if (side == u"diagonal" || (side != u"left" && side != u"right" && side != u"top" && side != u"bottom"))
+    const String side = String(LocalTag(n));
+    if (side != u"left" && side != u"right" && side != u"top" && side != u"bottom")
       continue;
     const char16_t* line = BorderLine(n->GetAttribute(u"style"));
     if (!line) continue;
@@ -167,7 +174,7 @@ void TXLSXDocument::FontCSS(THtXMLNode* Font, TCSSStyleSet& Style) {
   for (int32_t i = 0; i < Font->Count(); ++i) {
     THtNode* n = Font->GetNode(i);
     if (n->Tag().empty()) continue;
-    const StringView tag = StringView(n->Tag()).substr(n->Tag().rfind(u':') == String::npos ? 0 : n->Tag().rfind(u':') + 1);
+    const StringView tag = LocalTag(n);
     const String val = n->GetAttribute(u"val");
     const bool off = IsOff(val);
     if (tag == u"b") {
@@ -208,7 +215,7 @@ void TXLSXDocument::FillCSS(THtXMLNode* Fill, TCSSStyleSet& Style) {
     THtNode* n = Fill->GetNode(i);
     if (n->Tag().empty()) continue;
     any = true;
-    const StringView tag = StringView(n->Tag()).substr(n->Tag().rfind(u':') == String::npos ? 0 : n->Tag().rfind(u':') + 1);
+    const StringView tag = LocalTag(n);
     const String c = ColorCSS(static_cast<THtXMLNode*>(n), String());
     if (tag == u"fgColor") Style.SetValue(u"background-color", c.empty() ? String(u"black") : c);
     else if (tag == u"bgColor" && !c.empty()) Style.SetValue(u"background-color", c);
