@@ -132,11 +132,18 @@ TPeer SofficeRun(const std::string& Path) {
   TPeer r;
   if (!Run("command -v soffice >/dev/null 2>&1")) return r;
   const std::string outDir = (TempDir() / "csv").string();
+  const std::string cmd = "soffice --headless --convert-to csv --outdir '" + outDir + "' '" + Path + "' >/dev/null 2>&1";
   const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = Run("soffice --headless --convert-to csv --outdir '" + outDir + "' '" + Path + "' >/dev/null 2>&1");
-  r.Seconds = ok ? std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() : -1;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
   rusage u{};
-  getrusage(RUSAGE_CHILDREN, &u);
+  // The shell's usage counts the processes it waited for, soffice's included.
+  if (pid < 0 || wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return r;
+  r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   r.PeakKB = u.ru_maxrss;
   return r;
 }
