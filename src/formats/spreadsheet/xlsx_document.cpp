@@ -398,6 +398,26 @@ String TXLSXDocument::AsHTML() {
   return s;
 }
 
+String TXLSXDocument::GetHTML() {
+  const String css = GetCSS();
+  std::vector<String> sheets;
+  size_t length = css.size() + 15;
+  for (auto& sheet : FParts) {
+    sheets.push_back(sheet->AsHTML());
+    length += sheets.back().size() + 30;
+  }
+  String s;
+  s.reserve(length);
+  if (!css.empty()) s += u"<style>" + css + u"</style>";
+  for (String& sheet : sheets) {
+    s += u"<div class=\"part sheet\">";
+    s += sheet;
+    s += u"</div>";
+    String().swap(sheet);
+  }
+  return s;
+}
+
 String TXLSXDocument::AsText(const THtTextCallback& Callback) {
   String s;
   for (auto& sheet : FParts) {

@@ -58,6 +58,8 @@ class TXLSXDocument : public TOODocument {
   String AsHTML() override;
   String AsText(const THtTextCallback& Callback) override;
   String GetCSS() override;
+  // The style block and the sheets, written into one string of their joint length.
+  String GetHTML() override;
 
   String ThemeColor(int32_t Index);
   String IndexedColor(int32_t Index);
@@ -90,6 +92,8 @@ class TXLSXDocument : public TOODocument {
   String NumFmtCode(int32_t NumFmtId);
   std::vector<THtXMLNode*> FChildCacheOwner;
   std::vector<std::vector<THtXMLNode*>> FChildCache;
+  // CellNumFmtId by cell format, -1 while not yet asked.
+  std::vector<int32_t> FCellNumFmtIds;
   std::vector<int32_t> FNumFmtIds;
   std::vector<String> FNumFmtCodes;
   bool FNumFmtsIndexed = false;

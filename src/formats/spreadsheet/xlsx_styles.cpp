@@ -1,5 +1,6 @@
 // The cell formats of a workbook as CSS declarations, and the number format a cell's value goes
 // through.
+#include <algorithm>
 #include <cmath>
 
 #include "formats/spreadsheet/number_formats.h"
@@ -96,13 +97,18 @@ void TXLSXDocument::CellFormatCSS(int32_t Index, TCSSStyleSet& Style) {
 }
 
 int32_t TXLSXDocument::CellNumFmtId(int32_t Index) {
-  if (!FCellXfsNode || !FCellStyleXfsNode) return 0;
+  if (!FCellXfsNode || !FCellStyleXfsNode || Index < 0) return 0;
+  if (Index < int32_t(FCellNumFmtIds.size()) && FCellNumFmtIds[size_t(Index)] >= 0) return FCellNumFmtIds[size_t(Index)];
   THtXMLNode* xf = ElementChild(FCellXfsNode, Index);
   if (!xf) return 0;
   const String numFmt = xf->GetAttribute(u"numFmtId");
   const String apply = xf->GetAttribute(u"applyNumberFormat");
-  if (numFmt.empty() || numFmt == u"0" || apply == u"0" || apply == u"false") return 0;
-  return std::max(rtl::StrToIntDef(numFmt, 0), 0);
+  int32_t id = 0;
+  if (!numFmt.empty() && numFmt != u"0" && apply != u"0" && apply != u"false") id = std::max(rtl::StrToIntDef(numFmt, 0), 0);
+  // Only formats that exist are kept, so the cache is no larger than the cell formats.
+  if (int32_t(FCellNumFmtIds.size()) <= Index) FCellNumFmtIds.resize(size_t(Index) + 1, -1);
+  FCellNumFmtIds[size_t(Index)] = id;
+  return id;
 }
 
 String TXLSXDocument::NumFmtCode(int32_t NumFmtId) {
