@@ -84,6 +84,7 @@ class TXLSXDocument : public TOODocument {
  private:
   void ReadSharedStrings();
   void ReadRow(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest);
+  void ReadCells(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, int32_t& Column);
   void ReadCustomPalette(THtXMLNode* IndexedColors);
   // The colour of a colour element: rgb, theme (with tint) or indexed; Default when it has none.
   String ColorCSS(THtXMLNode* Color, const String& Default);

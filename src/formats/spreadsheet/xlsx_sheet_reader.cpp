@@ -79,6 +79,18 @@ bool IsDigits(const String& S) {
 void TXLSXDocument::ReadRow(THtmlParser& p, int32_t& RowIndex, int32_t& Largest) {
   TExcelSheet* sheet = FCurrentSheet;
   int32_t column = -1;
+  // A row is likely as long as the one above: its cells are allocated once, and what is left
+  // over is given back when the row ends.
+  const int32_t first = RowIndex;
+  if (first > 0 && sheet->Rows[size_t(first)].Cells.empty())
+    sheet->Rows[size_t(first)].Cells.reserve(std::min<size_t>(sheet->Rows[size_t(first) - 1].Cells.size(), 1024));
+  ReadCells(p, RowIndex, Largest, column);
+  std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
+  if (cells.capacity() > cells.size()) cells.shrink_to_fit();
+}
+
+void TXLSXDocument::ReadCells(THtmlParser& p, int32_t& RowIndex, int32_t& Largest, int32_t& column) {
+  TExcelSheet* sheet = FCurrentSheet;
   while (NextChild(p)) {
     if (Local(p.Tag) != u"c") {
       SkipElement(p);
