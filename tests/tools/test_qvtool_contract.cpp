@@ -866,7 +866,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "HTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
+      {{"formats"}, "XLSX\t*.xlsx\tExcel\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
                     "MD\t*.md\tMarkdown\n"},
       {{"convert", text, "--text"}, "a & b\n"},
       {{"convert", text, "--type", "cfg", "--text"}, "a & b\n"},
