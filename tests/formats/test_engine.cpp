@@ -330,11 +330,12 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 16, "sixteen converters");
+  check(THtDocumentConverter::ConverterCount() == 17, "seventeen converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOCX", u"EPUB", u"PDF", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
-  for (int32_t i = 0; i < 10 && i < THtDocumentConverter::ConverterCount(); ++i)
-    check(THtDocumentConverter::Converters(i)->FileType == order[i], "DOCX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+  const char16_t* order[] = {u"DOCX", u"XLSX", u"EPUB", u"PDF", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
+  for (int32_t i = 0; i < 11 && i < THtDocumentConverter::ConverterCount(); ++i)
+    check(THtDocumentConverter::Converters(i)->FileType == order[i],
+          "DOCX, XLSX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

@@ -870,8 +870,9 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "DOCX\t*.docx\tWord\nEPUB\t*.epub\tEPub\nPDF\t*.pdf\tPDF\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\nTXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\n"
-                    "MD\t*.md\tMarkdown\nFB2\t*.fb2\tFB2\nPICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
+      {{"formats"}, "DOCX\t*.docx\tWord\nXLSX\t*.xlsx\tExcel\nEPUB\t*.epub\tEPub\nPDF\t*.pdf\tPDF\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\n"
+                    "TXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\nMD\t*.md\tMarkdown\nFB2\t*.fb2\tFB2\n"
+                    "PICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
       {{"convert", book, "--text"}, "    Hi there\r\n\r\n  "},
       {{"convert", book}, "<style>.docbody {font-family:Garamond;font-size:12pt;max-width:210mm;padding:16px}.docbody "
                           "img {display:block; margin:10px}div.title {font-size:18pt;}</style><div class=\"docbody "

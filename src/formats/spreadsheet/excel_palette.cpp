@@ -1,0 +1,32 @@
+#include "formats/spreadsheet/excel_palette.h"
+
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint32_t Palette[56] = {
+    0x000000, 0xFFFFFF, 0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00, 0xFF00FF, 0x00FFFF,  // 8
+    0x800000, 0x008000, 0x000080, 0x808000, 0x800080, 0x008080, 0xC0C0C0, 0x808080,  // 16
+    0x9999FF, 0x993366, 0xFFFFCC, 0xCCFFFF, 0x660066, 0xFF8080, 0x0066CC, 0xCCCCFF,  // 24
+    0x000080, 0xFF00FF, 0xFFFF00, 0x00FFFF, 0x800080, 0x800000, 0x008080, 0x0000FF,  // 32
+    0x00CCFF, 0xCCFFFF, 0xCCFFCC, 0xFFFF99, 0x99CCFF, 0xFF99CC, 0xCC99FF, 0xFFCC99,  // 40
+    0x3366FF, 0x33CCCC, 0x99CC00, 0xFFCC00, 0xFF9900, 0xFF6600, 0x666699, 0x969696,  // 48
+    0x003366, 0x339966, 0x003300, 0x333300, 0x993300, 0x993366, 0x333399, 0x333333,  // 56
+};
+
+}  // namespace
+
+uint32_t DefaultPaletteColor(int32_t Index) {
+  if (Index < 0 || Index > 63) return 0;
+  if (Index < 8) Index += 8;
+  return 0xFF000000u | Palette[Index - 8];
+}
+
+String DefaultPaletteColorCSS(int32_t Index) {
+  const uint32_t c = DefaultPaletteColor(Index);
+  return c == 0 ? String() : u"#" + rtl::IntToHex(c & 0xFFFFFF, 6);
+}
+
+}  // namespace qv

@@ -1,0 +1,122 @@
+// TXLSXDocument: an Excel workbook package (.xlsx) as one headed HTML table per sheet. The
+// workbook part gives the sheet list, the styles part the cell formats (one CSS class each,
+// xlsx_styles.cpp), the shared-strings part the string table with its rich runs; every
+// worksheet part is read with the pull reader into a TExcelSheet (xlsx_sheet_reader.cpp).
+//
+// Workbook text that reaches CSS is checked: sizes are written from numbers, colours from six
+// hexadecimal digits or a colour name, font families as escaped CSS strings.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "css/css_style_set.h"
+#include "formats/spreadsheet/excel_sheet.h"
+#include "office/converters.h"
+#include "office/oo_document.h"
+
+namespace qv {
+
+class THtmlParser;
+
+struct TSharedString {
+  String Text;
+  bool Rich = false;
+};
+
+class TXLSXDocument : public TOODocument {
+  QV_OFFICE_DOCUMENT_CLASS(TXLSXDocument)
+ public:
+  TXLSXDocument();
+  ~TXLSXDocument() override;
+
+  THtXMLNode* FSheetsNode = nullptr;
+  THtXMLNode* FNumFmtsNode = nullptr;
+  THtXMLNode* FCellXfsNode = nullptr;
+  THtXMLNode* FCellStyleXfsNode = nullptr;
+  THtXMLNode* FFillsNode = nullptr;
+  THtXMLNode* FFontsNode = nullptr;
+  THtXMLNode* FBordersNode = nullptr;
+  std::vector<uint32_t> FCustomPalette;
+  std::vector<TSharedString> FSharedStrings;
+  bool FBinary = false;
+  bool FDrawings = true;
+  // The workbook counts its days from 1904-01-01.
+  bool FDate1904 = false;
+  std::vector<std::unique_ptr<TExcelSheet>> FParts;
+  TExcelSheet* FCurrentSheet = nullptr;
+
+  // No picture reaches the sheets yet (drawings are not read), so loading needs no image
+  // converter.
+  void LoadFromFile(const String& FileName) override;
+  void LoadFromStream(rtl::TStream& Stream) override;
+  void LoadDocument() override;
+  int32_t PartCount() override { return int32_t(FParts.size()); }
+  TOfficeObject* Parts(int32_t Index) override;
+  bool CanExtractText() const override { return true; }
+  String AsHTML() override;
+  String AsText(const THtTextCallback& Callback) override;
+  String GetCSS() override;
+  // The style block and the sheets, written into one string of their joint length.
+  String GetHTML() override;
+
+  String ThemeColor(int32_t Index);
+  String IndexedColor(int32_t Index);
+  // The text of one string item (plain, or markup when Rich becomes true), read from the start
+  // tag the parser stands on to its end.
+  String ReadRichText(THtmlParser& Parser, bool& Rich);
+  TExcelCell* GetCell(int32_t Row, int32_t Column);
+  void ReadSheet(const String& PartName);
+  String FormatNumber(const String& Value, int32_t NumFmtId);
+
+  // ---- Styles ----
+  void CellFormatCSS(int32_t Index, TCSSStyleSet& Style);
+  int32_t CellNumFmtId(int32_t Index);
+  bool IsDateFormat(int32_t NumFmtId);
+  void BorderCSS(const String& Index, TCSSStyleSet& Style);
+  void FontIdCSS(const String& Index, TCSSStyleSet& Style);
+  void FillIdCSS(const String& Index, TCSSStyleSet& Style);
+  void FontCSS(THtXMLNode* Font, TCSSStyleSet& Style);
+  void FillCSS(THtXMLNode* Fill, TCSSStyleSet& Style);
+  void AlignmentCSS(THtXMLNode* Alignment, TCSSStyleSet& Style);
+
+ private:
+  void ReadSharedStrings();
+  void ReadRow(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest);
+  void ReadCells(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, int32_t& Column);
+  void ReadCustomPalette(THtXMLNode* IndexedColors);
+  // The colour of a colour element: rgb, theme (with tint) or indexed; Default when it has none.
+  String ColorCSS(THtXMLNode* Color, const String& Default);
+  // The element children of a node, by position; cached per node.
+  THtXMLNode* ElementChild(THtXMLNode* Node, int32_t Index);
+  String NumFmtCode(int32_t NumFmtId);
+  std::vector<THtXMLNode*> FChildCacheOwner;
+  std::vector<std::vector<THtXMLNode*>> FChildCache;
+  // CellNumFmtId by cell format, -1 while not yet asked.
+  std::vector<int32_t> FCellNumFmtIds;
+  std::vector<int32_t> FNumFmtIds;
+  std::vector<String> FNumFmtCodes;
+  bool FNumFmtsIndexed = false;
+};
+
+class TXLSXConverterInt : public TBaseConverterInt {
+ public:
+  THtOfficeDocumentClass OfficeDocumentClass() override;
+};
+
+// The 0-based column and row of a cell reference ("B2" gives 1, 1); both -1 when the text is no
+// reference or lies beyond the sheet's columns (XFD) and rows.
+void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row);
+// The child of Node whose tag's local name (without prefix) is Name; null when none.
+THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name);
+// Appends XML character data with its line ends as XML reads them: "\r\n" and a lone "\r" as "\n".
+void AppendXMLText(String& Out, const String& Text);
+// A font family as a CSS string: quoted, with quotes, backslashes, "<" and line breaks escaped.
+String CSSFontFamily(const String& Family);
+// A numeric attribute as CSS number text; empty when it is not a finite number.
+String CSSNumber(const String& Value);
+// "#" and the last six characters of an ARGB attribute when they are hexadecimal; empty else.
+String RGBColorCSS(const String& ARGB);
+
+}  // namespace qv

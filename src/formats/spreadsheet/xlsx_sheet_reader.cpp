@@ -1,0 +1,283 @@
+// One worksheet part read with the pull reader into the current sheet: default row height,
+// column ranges, rows and cells, merged ranges.
+#include <algorithm>
+#include <cmath>
+
+#include "formats/spreadsheet/number_formats.h"
+#include "formats/spreadsheet/xlsx_document.h"
+#include "foundation/number_routines.h"
+#include "markup/html_parser.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+StringView Local(StringView Tag) {
+  const size_t p = Tag.rfind(u':');
+  return p == StringView::npos ? Tag : Tag.substr(p + 1);
+}
+
+bool IsElement(const THtmlParser& P) { return !P.Tag.empty() && P.TagType == htIdent; }
+
+bool IsTextItem(const THtmlParser& P) {
+  return P.Tag.empty() &&
+         (P.TagType == htIdent || P.TagType == htSpace || P.TagType == htString || P.TagType == htCData);
+}
+
+String Attr(const THtmlParser& P, StringView Name) { return P.Attributes ? P.Attributes->GetAttribute(Name) : String(); }
+bool HasAttr(const THtmlParser& P, StringView Name) { return P.Attributes && P.Attributes->Indexof(Name) >= 0; }
+bool IsTrueAttr(const String& V) { return V == u"1" || V == u"true"; }
+
+// Reads past the end of the element whose start tag the parser stands on.
+void SkipElement(THtmlParser& P) {
+  if (P.TagClosed) return;
+  int32_t depth = 1;
+  while (depth > 0 && P.NextItem())
+    if (IsElement(P)) {
+      if (P.IsCloseTag) --depth;
+      else if (!P.TagClosed) ++depth;
+    }
+}
+
+// Moves to the next child start tag of the element being read; false at the element's end. The
+// caller reads each child to its end, or passes it over with SkipElement.
+bool NextChild(THtmlParser& P) {
+  while (P.NextItem())
+    if (IsElement(P)) return !P.IsCloseTag;
+  return false;
+}
+
+// The text of the element whose start tag the parser stands on, read to its end.
+String ElementText(THtmlParser& P) {
+  String s;
+  if (P.TagClosed) return s;
+  int32_t depth = 1;
+  while (depth > 0 && P.NextItem()) {
+    if (IsTextItem(P)) {
+      if (depth == 1) AppendXMLText(s, P.Value);
+    } else if (IsElement(P)) {
+      if (P.IsCloseTag) --depth;
+      else if (!P.TagClosed) ++depth;
+    }
+  }
+  return s;
+}
+
+bool IsDigits(const String& S) {
+  if (S.empty()) return false;
+  for (Char c : S)
+    if (c < u'0' || c > u'9') return false;
+  return true;
+}
+
+
+}  // namespace
+
+// The cells of one row, from its start tag to its end. A cell without a reference takes the next
+// column of the row; a cell's own row replaces the row index for it and the cells after it.
+void TXLSXDocument::ReadRow(THtmlParser& p, int32_t& RowIndex, int32_t& Largest) {
+  TExcelSheet* sheet = FCurrentSheet;
+  int32_t column = -1;
+  // A row is likely as long as the one above: its cells are allocated once, and what is left
+  // over is given back when the row ends.
+  const int32_t first = RowIndex;
+  if (first > 0 && sheet->Rows[size_t(first)].Cells.empty())
+    sheet->Rows[size_t(first)].Cells.reserve(std::min<size_t>(sheet->Rows[size_t(first) - 1].Cells.size(), 1024));
+  ReadCells(p, RowIndex, Largest, column);
+  std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
+  if (cells.capacity() > cells.size()) cells.shrink_to_fit();
+}
+
+void TXLSXDocument::ReadCells(THtmlParser& p, int32_t& RowIndex, int32_t& Largest, int32_t& column) {
+  TExcelSheet* sheet = FCurrentSheet;
+  while (NextChild(p)) {
+    if (Local(p.Tag) != u"c") {
+      SkipElement(p);
+      continue;
+    }
+    int32_t col = column + 1, row = RowIndex;
+    if (HasAttr(p, u"r")) ParseCellRef(Attr(p, u"r"), col, row);
+    TExcelCell* cell = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+    if (!cell) {
+      SkipElement(p);
+      continue;
+    }
+    column = col;
+    RowIndex = row;
+    Largest = std::max(Largest, row);
+    int32_t numFmtId = 0;
+    if (!FTextOnly) {
+      int32_t s = 0;
+      if (HasAttr(p, u"s")) s = rtl::StrToIntDef(Attr(p, u"s"), 0);
+      else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
+      cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
+      if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
+    }
+    const String t = Attr(p, u"t");
+    TExcelDataType type = edUnknown;
+    if (!t.empty() && t[0] == u'b') type = edBoolean;
+    else if (!t.empty() && t[0] == u'e') type = edError;
+    else if (!t.empty() && t[0] == u'n') type = edNumber;
+    else if (t == u"s") type = edString;
+    cell->DataType = type;
+    String value;
+    bool rich = false, hasValue = false;
+    if (!p.TagClosed)
+      while (NextChild(p)) {
+        const StringView child = Local(p.Tag);
+        if (child == u"v") {
+          hasValue = true;
+          value = ElementText(p);
+        } else if (child == u"is") {
+          value = ReadRichText(p, rich);
+          hasValue = false;
+        } else {
+          SkipElement(p);
+        }
+      }
+    if (hasValue && type == edString) {
+      int64_t index;
+      String shared;
+      if (rtl::TryStrToInt64(value, index) && index >= 0 && index < int64_t(FSharedStrings.size())) {
+        TSharedString& entry = FSharedStrings[size_t(index)];
+        shared = entry.Text;
+        rich = entry.Rich;
+        if (FTextOnly) entry = TSharedString();
+      }
+      value = std::move(shared);
+    }
+    cell->IsHTML = rich;
+    if (value.empty()) continue;
+    // Number formats apply to numbers only: text, booleans and errors keep their text.
+    const bool numeric = type == edNumber || (type == edUnknown && t.empty());
+    if (type == edBoolean) {
+      value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
+    } else if (numFmtId != 0 && !rich && numeric) {
+      value = FormatNumber(value, numFmtId);
+      cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
+    } else if (IsDigits(value) && !rich) {
+      cell->DataType = edNumber;
+    } else if (!rich && type != edError) {
+      double v;
+      if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
+        value = rtl::FormatFloat(u"0.#####", v);
+        cell->DataType = edNumber;
+      }
+    }
+    if (cell->DataType == edNumber) {
+      double v;
+      cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
+    }
+    cell->Text = std::move(value);
+  }
+}
+
+void TXLSXDocument::ReadSheet(const String& PartName) {
+  TExcelSheet* sheet = FCurrentSheet;
+  const int32_t entry = EntryIndex(PartName);
+  if (!sheet || entry < 0) return;
+  TBytes bytes;
+  ReadEntry(entry, bytes);
+  THtmlParser p(rtl::UTF8ToUTF16(bytes.data(), bytes.size()), true);
+  bytes = TBytes();
+  p.SetCaseSensitive(true);
+  bool spansReset = false;
+  while (p.NextItem()) {
+    if (!IsElement(p) || p.IsCloseTag) continue;
+    const StringView tag = Local(p.Tag);
+    if (tag == u"sheetView") {
+      SkipElement(p);
+    } else if (tag == u"sheetFormatPr") {
+      double h;
+      if (rtl::TryStrToFloat(Attr(p, u"defaultRowHeight"), h) && std::isfinite(h) && h > 0 && h < 4096)
+        sheet->DefaultRowHeight = int32_t(rtl::Round(h * 96 / 72));
+    } else if (tag == u"cols") {
+      if (p.TagClosed) continue;
+      while (NextChild(p)) {
+        TExcelColumnRange r;
+        r.First = rtl::StrToIntDef(Attr(p, u"min"), 0) - 1;
+        r.Last = rtl::StrToIntDef(Attr(p, u"max"), 0) - 1;
+        double w = 0;
+        if (rtl::TryStrToFloat(Attr(p, u"width"), w) && std::isfinite(w) && w > 0 && w < 65536) r.Width = float(w * 7);
+        r.Hidden = IsTrueAttr(Attr(p, u"hidden"));
+        r.XF = rtl::StrToIntDef(Attr(p, u"style"), 0);
+        sheet->ColumnRanges.push_back(r);
+        SkipElement(p);
+      }
+    } else if (tag == u"sheetData") {
+      if (p.TagClosed) continue;
+      int32_t largest = 0, rowIndex = -1;
+      bool any = false;
+      while (NextChild(p)) {
+        if (Local(p.Tag) != u"row") {
+          SkipElement(p);
+          continue;
+        }
+        // A row without a number follows the previous one.
+        int32_t r;
+        rowIndex = HasAttr(p, u"r") && rtl::TryStrToInt(Attr(p, u"r"), r) ? r - 1 : rowIndex + 1;
+        if (IsTrueAttr(Attr(p, u"hidden")) || rowIndex < 0 || rowIndex >= MaxSheetRows) {
+          SkipElement(p);
+          continue;
+        }
+        any = true;
+        largest = std::max(largest, rowIndex);
+        if (rowIndex >= sheet->RowCount) sheet->SetRowCount(rowIndex + 1);
+        if (IsTrueAttr(Attr(p, u"customHeight"))) {
+          double ht;
+          if (rtl::TryStrToFloat(Attr(p, u"ht"), ht) && std::isfinite(ht) && ht >= 0)
+            sheet->Rows[size_t(rowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
+        }
+        if (!p.TagClosed) ReadRow(p, rowIndex, largest);
+        if (largest > FMaxElements) {
+          // The rest of the sheet data is passed over.
+          while (NextChild(p)) SkipElement(p);
+          break;
+        }
+      }
+      // The rows the data reached decide the row count.
+      const int32_t count = any ? largest + 1 : 0;
+      sheet->Rows.resize(size_t(count));
+      sheet->RowCount = count;
+    } else if (tag == u"mergeCells") {
+      if (FTextOnly || p.TagClosed) {
+        SkipElement(p);
+        continue;
+      }
+      if (!spansReset) {
+        spansReset = true;
+        for (TExcelRow& row : sheet->Rows)
+          for (TExcelCell& c : row.Cells) {
+            c.ColSpan = 0;
+            c.RowSpan = 0;
+            c.Merged = 0;
+          }
+      }
+      while (NextChild(p)) {
+        const String ref = Attr(p, u"ref");
+        SkipElement(p);
+        const size_t colon = ref.find(u':');
+        int32_t c1, r1, c2, r2;
+        ParseCellRef(StringView(ref).substr(0, colon), c1, r1);
+        if (colon == String::npos) {
+          c2 = c1, r2 = r1;
+        } else {
+          ParseCellRef(StringView(ref).substr(colon + 1), c2, r2);
+        }
+        if (c1 >= 0 && c2 >= 0) sheet->MergeRange(r1, c1, r2, c2, true);
+      }
+    } else if (tag == u"dimension") {
+      const String ref = Attr(p, u"ref");
+      const size_t colon = ref.find(u':');
+      int32_t c, r;
+      ParseCellRef(colon == String::npos ? StringView(ref) : StringView(ref).substr(colon + 1), c, r);
+      // The extent grows the columns only: the rows come from the data.
+      if (c >= 0) sheet->GrowCols(c + 1);
+    } else if (tag == u"conditionalFormatting" || tag == u"drawing" || tag == u"extLst") {
+      SkipElement(p);
+    }
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,91 @@
+#include "formats/spreadsheet/number_formats.h"
+
+#include <gtest/gtest.h>
+
+#include "rtl/format_settings.h"
+#include "rtl/strings.h"
+
+namespace qv {
+namespace {
+
+struct TCase {
+  const char16_t* Value;
+  const char16_t* Code;  // a built-in id's code when null
+  int32_t Id;
+  const char16_t* Expected;
+};
+
+std::string U8(const String& S) { return rtl::UTF16ToUTF8(S); }
+
+TEST(XLSXNumberFormats, ValuesThroughCodes) {
+  const TCase cases[] = {
+      {u"1234.5", nullptr, 4, u"1 234.50"},
+      {u"0.256", nullptr, 10, u"25.60%"},
+      {u"12345", nullptr, 11, u"1.23e+04"},
+      {u"45000", nullptr, 14, u"3/15/2023"},
+      {u"0.75", nullptr, 20, u"18:00"},
+      // "mm" before seconds is minutes: 0.5 + 90 s.
+      {u"0.50104166666666667", nullptr, 45, u"01:30"},
+      {u"1.5", nullptr, 46, u"36:00:00"},
+      {u"-5", u"#,##0;(#,##0)", 0, u"(5)"},
+      {u"-1234", nullptr, 37, u"(1 234)"},
+      {u"-5", nullptr, 38, u"-5"},
+      {u"-5", u"0;", 0, u"-5"},
+      {u"0", u"0.0;-0.0;\"Zero\"", 0, u"Zero"},
+      {u"-2", u"0.0;-0.0;\"Zero\"", 0, u"-2.0"},
+      {u"7", u"@\"Units\"", 0, u"7\"Units\""},
+      {u"abc", nullptr, 2, u"abc"},
+      {u" ", nullptr, 2, u"0.00"},
+      {u"012", nullptr, 1, u"12"},
+      {u"x1", nullptr, 1, u"x1"},
+      {u"3", u"[$$-409]#,##0.00", 0, u"$ 3.00"},
+      {u"3", u"[Red]0.0", 0, u"3.0"},
+      // The d of a colour name and escaped or quoted letters are no date codes.
+      {u"3", u"\\d0", 0, u"d3"},
+      {u"45000", u"yyyy\"-\"mm\"-\"dd", 0, u"2023-03-15"},
+      {u"45000", u"dddd, mmmm d", 0, u"Wednesday, March 15"},
+      {u"45000.25", u"h:mm AM/PM", 0, u"6:00 am"},
+      {u"60", u"d-mmm-yyyy", 0, u"29-Feb-1900"},
+      {u"1", u"m/d/yyyy", 0, u"1/1/1900"},
+      {u"61", u"m/d/yyyy", 0, u"3/1/1900"},
+      {u"12", u"", 0, u"12"},
+      {u"", u"0.00", 0, u""},
+  };
+  for (const TCase& c : cases) {
+    const String code = c.Code ? String(c.Code) : BuiltInFormatCode(c.Id);
+    EXPECT_EQ(U8(FormatNumberCode(c.Value, code)), U8(c.Expected)) << U8(c.Value) << " with " << U8(code);
+  }
+}
+
+TEST(XLSXNumberFormats, Date1904CountsFromItsOwnEpoch) {
+  EXPECT_EQ(U8(FormatNumberCode(u"0", u"yyyy-mm-dd", true)), "1904-01-01");
+  EXPECT_EQ(U8(FormatNumberCode(u"43538", u"yyyy-mm-dd", true)), "2023-03-15");
+}
+
+TEST(XLSXNumberFormats, BuiltInTable) {
+  EXPECT_EQ(U8(BuiltInFormatCode(14)), U8(rtl::DefaultFormatSettings().ShortDateFormat));
+  EXPECT_EQ(U8(BuiltInFormatCode(44)), "_(\"$\"* #,##0.00_);_(\"$\"* \\(#,##0.00\\);_(\"$\"* \"-\"??_);_(@_)");
+  EXPECT_EQ(BuiltInFormatType(22), edDateTime);
+  EXPECT_EQ(BuiltInFormatType(45), edTime);
+  EXPECT_EQ(BuiltInFormatType(5), edString);
+  EXPECT_TRUE(BuiltInFormatCode(71).empty());
+  EXPECT_EQ(U8(FormatNumberCode(u"-1234.5", BuiltInFormatCode(44))), "$(1 234.50)");
+}
+
+// Hostile codes and values finish and give some text.
+TEST(XLSXNumberFormats, HostileInputIsBounded) {
+  const String longCode(100000, u'0');
+  EXPECT_EQ(FormatNumberCode(u"1", longCode).size(), 100000u);
+  String sections;
+  for (int i = 0; i < 10000; ++i) sections += u"0;";
+  EXPECT_EQ(U8(FormatNumberCode(u"5", sections)), "5");
+  EXPECT_FALSE(FormatNumberCode(u"1e308", u"0.00").empty());
+  EXPECT_EQ(U8(FormatNumberCode(u"1e308", u"yyyy")), "1e308");
+  EXPECT_EQ(U8(FormatNumberCode(u"NaN", u"0.00")), "NaN");
+  // A zero whose text does not start with "0" is no number and stays as it is.
+  EXPECT_EQ(U8(FormatNumberCode(u"-0", u"0.0")), "-0");
+  EXPECT_EQ(U8(FormatNumberCode(u"0", u"0.0;-0.0")), "0.0");
+}
+
+}  // namespace
+}  // namespace qv
