@@ -202,7 +202,9 @@ void THtChartTypeBar::Process(THtChartProcessor& AChart, THtXMLNode* Series, THt
       W = float(int64_t(RoundF(Vertical ? Right - Left : Bottom - Top)) / std::max<int64_t>(int64_t(N) * K, 1));
       V = W / float(std::max(K, 1));
     }
-    for (int32_t i = 0; i < N; ++i) {
+    // "*" stacks count rows; the list holds each distinct x text once.
+    const int32_t cats = std::min<int32_t>(N, int32_t(categories.size()));
+    for (int32_t i = 0; i < cats; ++i) {
       const String& cat = categories[size_t(i)].Name;
       float up = 0, down = 0, totalUp = 0, totalDown = 0, errors = 0;
       float p = RoundF(float(i) * m);

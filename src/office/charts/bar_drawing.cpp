@@ -122,8 +122,9 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   if (!Title.empty()) text = Title + u": " + text;
   SVG->s(u"<g shape-rendering=\"crispEdges\" title=\"").s(EscapeAttributeValue(text)).s(u"\"").s(GroupStyle());
   if (!Id.empty()) SVG->s(u" id=\"").s(EscapeAttributeValue(Id)).s(u"\"");
+  // The face's fill travels in its fill text alone: a second fill attribute would make the
+  // element malformed.
   String fill;
-  uint32_t fillColor = Color;
   if (Vertical && Color != Color2) {
     const String G = NewUniqueId();
     const uint32_t s0 = A < 0 ? Color2 : Color, s1 = A < 0 ? Color : Color2;
@@ -132,12 +133,11 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
     Defs += u"<stop stop-color=\"" + ColorToHTML(s1) + u"\" offset=\"1\"/>";
     Defs += u"</linearGradient>\n";
     fill = u"fill=\"url('#lb" + G + u"')\"";
-    fillColor = 0;
   } else {
     fill = Color == 0 ? String(u"fill=\"none\"") : u"fill=\"" + ColorToHTML(Color) + u"\"";
   }
   SVG->s(u">");
-  SVG->BeginPath(fillColor, Color, 0, String(), false, u"class=\"bar-face\" " + fill);
+  SVG->BeginPath(0, Color, 0, String(), false, u"class=\"bar-face\" " + fill);
   if (Vertical) {
     SVG->Move(bmargin + X, Y - F).VRel(D - H).HRel(L).VRel(H - D).Z().EndPath();
     if (percent3d > 0) {

@@ -50,15 +50,6 @@ void SideButton(TFastString& FS, const char16_t* OnClick, float X, float Y, cons
   FS.Add(w.AsString());
 }
 
-struct TLegendInstaller {
-  TLegendInstaller() {
-    ChartLegendPainter = [](THtChartProcessor& Chart, THtXMLNode* Series, const std::vector<String>& Names,
-                            const std::vector<String>& Captions) {
-      Chart.SVG.Add(DrawLegend(Chart, Series, &Names, Captions.empty() ? nullptr : &Captions));
-    };
-  }
-} gLegendInstaller;
-
 }  // namespace
 
 TLegendItemPos LegendItemPos(const THtChartProcessor& Chart, int32_t Index) {
