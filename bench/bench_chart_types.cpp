@@ -72,8 +72,12 @@ void BM_ChartLines(benchmark::State& State) {
 }
 BENCHMARK(BM_ChartLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
+// Sectors under 0.005 of the total are skipped: 150 large rows are drawn among many small ones.
 void BM_ChartPie(benchmark::State& State) {
-  Run(State, Chart(u"<s type=\"pie\" x=\"x\" y=\"z\" name=\"a\" legend=\"false\"/>", Rows(State.range(0), State.range(0))));
+  String rows = u"<rowdata>";
+  for (int64_t i = 0; i < State.range(0); ++i)
+    rows += u"<r x=\"c" + rtl::IntToStr(i) + u"\" y=\"" + String(i % (State.range(0) / 150) ? u"1" : u"1000000") + u"\"/>";
+  Run(State, Chart(u"<s type=\"pie\" x=\"x\" y=\"y\" name=\"a\" legend=\"false\"/>", rows + u"</rowdata>"));
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_ChartPie)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
