@@ -13,12 +13,7 @@ namespace {
 
 using qvtest::ParsedChart;
 using qvtest::U8;
-
-size_t Count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+constexpr auto Count = qvtest::CountOf;
 
 class ChartLines : public ::testing::Test {
  protected:

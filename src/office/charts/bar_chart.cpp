@@ -114,14 +114,7 @@ void THtChartTypeBar::Process(THtChartProcessor& AChart, THtXMLNode* Series, THt
       Right = R.Right - 120;
     }
   }
-  if (C.SeriesIndex != 0) {
-    Left = C.AxesRect.Left;
-    Top = C.AxesRect.Top;
-    Right = C.AxesRect.Right;
-    Bottom = C.AxesRect.Bottom;
-  } else {
-    C.AxesRect = TRectF(Left, Top, Right, Bottom);
-  }
+  SharePlotBox(C, Left, Top, Right, Bottom);
 
   // 5. Scales.
   double t = 0, b = 0, st = 0;

@@ -42,6 +42,17 @@ String ChartColorText(const String& S) {
   return ColorToHTML(c);
 }
 
+void SharePlotBox(THtChartProcessor& Chart, float& Left, float& Top, float& Right, float& Bottom) {
+  if (Chart.SeriesIndex == 0) {
+    Chart.AxesRect = TRectF(Left, Top, Right, Bottom);
+    return;
+  }
+  Left = Chart.AxesRect.Left;
+  Top = Chart.AxesRect.Top;
+  Right = Chart.AxesRect.Right;
+  Bottom = Chart.AxesRect.Bottom;
+}
+
 int32_t AxisPos(const TChartAxis& Axis, float V) {
   const double d = Axis.Reverse ? double(Axis.Max) - V : double(V) - Axis.Min;
   double r = Axis.Log ? std::log10(std::max(1.0, d)) * Axis.Scale + 1 : d * Axis.Scale;

@@ -46,6 +46,10 @@ void DrawXLabel(THtChartProcessor& Chart, THtSVGWriter& SVG, bool Below, int32_t
 // The text element of one value mark.
 String ValueMark(THtChartProcessor& Chart, const String& Anchor, float X, float Y, float Value);
 
+// Every series of a chart shares the first series' plot box: a later series (SeriesIndex not 0)
+// takes AxesRect, the first stores its own there.
+void SharePlotBox(THtChartProcessor& Chart, float& Left, float& Top, float& Right, float& Bottom);
+
 // A colour text of the markup as the SVG colour it names; empty when it names none.
 String ChartColorText(const String& S);
 

@@ -34,14 +34,6 @@ String QuotedArgument(const String& S) {
   return r;
 }
 
-// Leading and trailing blanks and control characters removed.
-String TrimText(const String& S) {
-  size_t b = 0, e = S.size();
-  while (b < e && S[b] <= u' ') ++b;
-  while (e > b && S[e - 1] <= u' ') --e;
-  return S.substr(b, e - b);
-}
-
 void SideButton(TFastString& FS, const char16_t* OnClick, float X, float Y, const char16_t* Glyph) {
   THtSVGWriter w(256);
   w.s(u"<a onclick=\"").s(OnClick).s(u"\" style=\"cursor: pointer\" class=\"sidebutton\">");
@@ -128,7 +120,7 @@ String DrawLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<
       FS.Add(u"<g class=\"chart-legend-item\" value=\"").Add(EscapeAttributeValue(x)).Add(u"\">");
       FS.Circle(p.X, p.Y, 5, GetColor(Chart, i), 0, 0);
       FS.Text(p.TextX, p.Y + 5, p.Anchor, First50(x), String(), String(), String());
-      FS.Text(p.ValueX, p.Y + 5, p.Anchor, TrimText(rtl::FormatFloat(Chart.LegendFormat(), V)), u"font-weight: bold",
+      FS.Text(p.ValueX, p.Y + 5, p.Anchor, rtl::Trim(rtl::FormatFloat(Chart.LegendFormat(), V)), u"font-weight: bold",
               String(), String());
       FS.Add(u"</g>");
     }

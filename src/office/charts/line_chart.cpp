@@ -72,14 +72,7 @@ void THtChartTypeLine::Process(THtChartProcessor& Chart, THtXMLNode* Series, THt
     N = int32_t(categories.size());
   }
   // 4. Every series shares the first one's box.
-  if (Chart.SeriesIndex != 0) {
-    X1 = Chart.AxesRect.Left;
-    Y1 = Chart.AxesRect.Top;
-    X2 = Chart.AxesRect.Right;
-    Y2 = Chart.AxesRect.Bottom;
-  } else {
-    Chart.AxesRect = TRectF(X1, Y1, X2, Y2);
-  }
+  SharePlotBox(Chart, X1, Y1, X2, Y2);
   // 5, 6. Scales.
   double ytop = 0, ybottom = 0, ystep = 0;
   Chart.GetYScale(Series, ytop, ybottom, ystep);

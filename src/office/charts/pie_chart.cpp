@@ -9,6 +9,7 @@
 #include "office/charts/chart_rows.h"
 #include "office/charts/pie_geometry.h"
 #include "rtl/numbers.h"
+#include "rtl/strings.h"
 
 namespace qv {
 
@@ -32,13 +33,6 @@ int32_t RoundedAttr(THtXMLNode* Node, const char16_t* Name) {
   double v = 0;
   const String s = Node->GetAttribute(Name);
   return !s.empty() && rtl::TryStrToFloat(s, v) ? RoundI(v) : 0;
-}
-
-String Trimmed(const String& S) {
-  size_t b = 0, e = S.size();
-  while (b < e && S[b] <= u' ') ++b;
-  while (e > b && S[e - 1] <= u' ') --e;
-  return S.substr(b, e - b);
 }
 
 }  // namespace
@@ -190,7 +184,7 @@ void THtChartTypePie::Process(THtChartProcessor& Chart, THtXMLNode* Series, THtX
             w.BeginPath(0, LightenColor(color, 10), 0, String(), false, String());
             w.Move(mp.X, mp.Y).LineTo(an.X, an.Y).HRel(offset).EndPath();
           }
-          String label = Trimmed(rtl::FormatFloat(u"0.##", double(S.Value) * 100 / Total)) + u"%";
+          String label = rtl::Trim(rtl::FormatFloat(u"0.##", double(S.Value) * 100 / Total)) + u"%";
           const String x = GetFieldValue(Chart, i, xfield);
           if (!x.empty()) label = x.substr(0, 50) + u" - " + label;
           const String anchor = whole ? String(u"middle") : an.X < cx ? String(u"end") : String();
