@@ -100,10 +100,12 @@ String Spliced(const std::string& In) {
 // Whether no coordinate, size or path of the picture is a number that is not finite.
 bool FiniteGeometry(THtXMLNode* Node, int Depth) {
   if (Depth > 64) return true;
-  for (const char16_t* a : {u"x", u"y", u"cx", u"cy", u"r", u"width", u"height", u"d", u"x1", u"y1", u"x2", u"y2"}) {
-    const String v = Node->GetAttribute(a);
-    if (v.find(u"nan") != String::npos || v.find(u"inf") != String::npos) return false;
-  }
+  // The root's size is the markup's own text; below it every coordinate is the writer's.
+  if (Depth > 0)
+    for (const char16_t* a : {u"x", u"y", u"cx", u"cy", u"r", u"width", u"height", u"d", u"x1", u"y1", u"x2", u"y2"}) {
+      const String v = Node->GetAttribute(a);
+      if (v.find(u"nan") != String::npos || v.find(u"inf") != String::npos) return false;
+    }
   for (int32_t i = 0; i < Node->GetCount(); ++i)
     if (THtXMLNode* c = Node->GetNode(i); c && !FiniteGeometry(c, Depth + 1)) return false;
   return true;

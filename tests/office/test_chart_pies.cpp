@@ -51,6 +51,7 @@ TEST(PieGeometry, SlicesFollowTheRunningSum) {
   ExpectSlices(Slices({1, 1, 2}, 1), {{0, 90, 0, 45}, {90, 180, 0, 135}, {180, 360, 0, 270}});
   ExpectSlices(Slices({5}, 1), {{0, 360, 1, 180}});
   ExpectSlices(Slices({1, 3}, -1), {{270, 360, 0, 315}, {0, 270, 1, 135}});
+  ExpectSlices(Slices({1, 1, 2}, -1), {{270, 360, 0, 315}, {180, 270, 0, 225}, {0, 180, 0, 90}});
   // Under one degree: widened to one, the mid angle stays the previous one.
   std::vector<TAngles> thin = Slices({1000, 1}, 1);
   EXPECT_NEAR(thin[1].End - thin[1].Start, 1, 1e-3);
