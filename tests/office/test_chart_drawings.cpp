@@ -1,11 +1,16 @@
 // Chart markup of every drawing type, single and several series, stacked, side by side, 3-D
-// and right to left: the picture parses as XML with an svg root, every series is drawn and no
-// coordinate is a number that is not finite.
+// and right to left: the picture parses as XML with an svg root, every series is drawn, no
+// coordinate is a number that is not finite, and qvtool render paints it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "chart_test_support.h"
+#include "shell_command.h"
 #include "markup/xml_node.h"
 #include "office/charts/bar_chart.h"
 #include "office/charts/line_chart.h"
@@ -61,6 +66,7 @@ TEST(ChartDrawings, EveryTypeAndVariantDrawsAWellFormedPicture) {
       u"<s type=\"donut\" x=\"x\" y=\"z\" name=\"a\" donut=\"40\" direction=\"ccw\" startangle=\"90\"/>",
       u"<s type=\"pie\" x=\"x\" y=\"z\" name=\"a\" percent3d=\"0\"/>",
   };
+  std::vector<std::string> pictures;
   for (const char16_t* s : series) {
     for (const char16_t* attrs : {u"", u" direction=\"rtl\"", u" active=\"true\""}) {
       auto p = qvtest::ParsedChart(u"<chart width=\"640\" height=\"400\"" + String(attrs) +
@@ -74,8 +80,23 @@ TEST(ChartDrawings, EveryTypeAndVariantDrawsAWellFormedPicture) {
       EXPECT_TRUE(FiniteGeometry(parsed.get(), 0, shapes)) << U8(s) << U8(attrs) << "\n" << U8(svg);
       EXPECT_GT(shapes, 4) << U8(s) << U8(attrs);
       EXPECT_EQ(U8(svg).find("Jan & Feb"), std::string::npos) << U8(s);
+      pictures.push_back(U8(svg));
     }
   }
+  // Every picture painted by the program's own SVG renderer.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("qv_chart_drawings_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const std::string svgFile = (dir / ("chart" + std::to_string(i) + ".svg")).string();
+    const std::string pngFile = (dir / ("chart" + std::to_string(i) + ".png")).string();
+    std::ofstream(svgFile, std::ios::binary) << pictures[i];
+    EXPECT_TRUE(qvtest::CommandSucceeds(qvtest::ShellQuote(QVTOOL_PATH) + " render " + qvtest::ShellQuote(svgFile) +
+                                        " --png " + qvtest::ShellQuote(pngFile)))
+        << i;
+    EXPECT_GT(std::filesystem::exists(pngFile) ? std::filesystem::file_size(pngFile) : 0, 500u) << i;
+  }
+  std::filesystem::remove_all(dir);
   ClearChartTypes();
 }
 
