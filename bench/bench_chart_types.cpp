@@ -53,7 +53,8 @@ String Chart(const String& Series, const String& Rows) {
 }
 
 void BM_ChartBars(benchmark::State& State) {
-  Run(State, Chart(u"<s type=\"vbar\" x=\"x\" y=\"y\" name=\"a\" marks=\"true\"/>", Rows(State.range(0), State.range(0))));
+  Run(State,
+      Chart(u"<s type=\"vbar\" x=\"x\" y=\"y\" name=\"a\" marks=\"true\"/>", Rows(State.range(0), State.range(0))));
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
 BENCHMARK(BM_ChartBars)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
@@ -66,7 +67,8 @@ void BM_ChartStackedBars(benchmark::State& State) {
 BENCHMARK(BM_ChartStackedBars)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ChartLines(benchmark::State& State) {
-  Run(State, Chart(u"<s type=\"line\" x=\"x\" y=\"y\" name=\"a\"/><s type=\"bubble\" x=\"x\" y=\"y\" z=\"z\" name=\"b\"/>",
+  Run(State, Chart(u"<s type=\"line\" x=\"x\" y=\"y\" name=\"a\"/>"
+                   u"<s type=\"bubble\" x=\"x\" y=\"y\" z=\"z\" name=\"b\"/>",
                    Rows(State.range(0), State.range(0))));
   State.SetItemsProcessed(State.iterations() * State.range(0) * 2);
 }
@@ -76,7 +78,8 @@ BENCHMARK(BM_ChartLines)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 void BM_ChartPie(benchmark::State& State) {
   String rows = u"<rowdata>";
   for (int64_t i = 0; i < State.range(0); ++i)
-    rows += u"<r x=\"c" + rtl::IntToStr(i) + u"\" y=\"" + String(i % (State.range(0) / 150) ? u"1" : u"1000000") + u"\"/>";
+    rows += u"<r x=\"c" + rtl::IntToStr(i) + u"\" y=\"" + String(i % (State.range(0) / 150) ? u"1" : u"1000000") +
+            u"\"/>";
   Run(State, Chart(u"<s type=\"pie\" x=\"x\" y=\"y\" name=\"a\" legend=\"false\"/>", rows + u"</rowdata>"));
   State.SetItemsProcessed(State.iterations() * State.range(0));
 }
