@@ -105,6 +105,24 @@ TEST(ChartLegend, ActiveChartsGetLinksAndSideButtons) {
   EXPECT_NE(svg.find("&#x2752;"), std::string::npos);
   EXPECT_NE(svg.find("<text x=\"123 \" y=\"116 \" style=\"font-size: 16pt; color: silver\">&#9776;"),
             std::string::npos);
+  // With a stack filter the shown entries are bold, the hidden ones struck through.
+  p->StackFilterList = {u"a"};
+  svg = U8(DrawLegend(*p, FirstSeries(*p), &names, nullptr));
+  EXPECT_NE(svg.find("<a style=\"cursor: pointer;font-weight: bold;\" onclick=\"THtChartTransformer.ToggleLegend(this,'a')"),
+            std::string::npos)
+      << svg;
+  EXPECT_NE(svg.find("<a style=\"cursor: pointer;text-decoration: line-through; opacity: 0.5;\" "
+                     "onclick=\"THtChartTransformer.ToggleLegend(this,'b')"),
+            std::string::npos);
+}
+
+TEST(ChartLegend, StackSumsFollowTheirStack) {
+  std::vector<String> names{u"north", u"south"};
+  auto p = LegendChart(u"showlegendsum=\"true\" sumx=\"99\" sumx-north=\"12.5\"");
+  p->stackfield = u"st";
+  std::string svg = U8(DrawLegend(*p, FirstSeries(*p), &names, nullptr));
+  EXPECT_NE(svg.find(">north / 12.5</text>"), std::string::npos) << svg;
+  EXPECT_NE(svg.find(">south / 99</text>"), std::string::npos) << svg;
 }
 
 TEST(ChartLegend, RowLegendShowsValuesWithoutButtons) {
