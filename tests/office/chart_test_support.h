@@ -21,6 +21,13 @@ using qv::String;
 
 inline std::string U8(const String& s) { return rtl::UTF16ToUTF8(s); }
 
+// How often What occurs in S (overlapping occurrences count).
+inline size_t CountOf(const std::string& S, const std::string& What) {
+  size_t n = 0;
+  for (size_t at = S.find(What); at != std::string::npos; at = S.find(What, at + 1)) ++n;
+  return n;
+}
+
 // One call of Process as the recording type saw it.
 struct TRecordedSeries {
   String Name, XField, YField, StackField;

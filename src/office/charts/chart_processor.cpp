@@ -11,6 +11,7 @@
 #include "markup/attributes.h"
 #include "markup/colour_values.h"
 #include "office/charts/chart_colors.h"
+#include "office/charts/chart_legend.h"
 #include "office/charts/chart_ranges.h"
 #include "office/charts/chart_rows.h"
 #include "office/charts/chart_types.h"
@@ -18,7 +19,6 @@
 
 namespace qv {
 
-TChartLegendPainter ChartLegendPainter;
 
 namespace {
 
@@ -315,7 +315,7 @@ String THtChartProcessor::GenerateHTML() {
     }
     if (drawn > 0 && Legend.Visible && SeriesCount >= 2) {
       SVG.Add(u"\r\n");
-      if (ChartLegendPainter) ChartLegendPainter(*this, last, names, captions);
+      SVG.Add(DrawLegend(*this, last, &names, captions.empty() ? nullptr : &captions));
     }
   }
   SVG.Add(u"</svg>");

@@ -166,12 +166,6 @@ void PrepareStacks(THtChartProcessor& Chart, TXList& XList, THtXMLNode* Series, 
 // The width of one legend item in pixels; Names are the item texts, or null for the rows' x texts.
 int32_t LegendItemWidth(THtChartProcessor& Chart, THtXMLNode* Series, const std::vector<String>* Names);
 
-// Draws the legend group of a chart of several series after its last drawn series (the legend
-// unit installs it; without one the legend is placed but not drawn).
-using TChartLegendPainter = std::function<void(THtChartProcessor& Chart, THtXMLNode* Series,
-                                               const std::vector<String>& Names, const std::vector<String>& Captions)>;
-extern TChartLegendPainter ChartLegendPainter;
-
 // The user-interface text of a word: the word itself while no translation table is loaded.
 String TranslateText(const String& Text);
 
