@@ -160,10 +160,22 @@ TBytes ReadDocumentFile(const String& FileName) {
   return bytes;
 }
 
+// A converter's failure (a damaged file, "File is encrypted") as one line naming the file.
+template <typename F>
+String Converting(const String& FileName, F Run) {
+  try {
+    return Run();
+  } catch (const EOpenDocumentError&) {
+    throw;
+  } catch (const rtl::Exception& e) {
+    Fail(FileName, "", (std::string(": ") + e.what()).c_str());
+  }
+}
+
 TDocumentSource Converted(const String& FileName, const String& Format, IHtDocumentConverter& C, const TBytes& Bytes,
                           const TOpenOptions& Options) {
   TFileBytesStream s(Bytes.data(), int64_t(Bytes.size()), FileName);
-  return TDocumentSource{FileName, Format, C.StreamtoHTML(s, Options.OnPassword)};
+  return TDocumentSource{FileName, Format, Converting(FileName, [&] { return C.StreamtoHTML(s, Options.OnPassword); })};
 }
 
 bool IsSVGFile(const String& FileName) { return UpperExtension(FileName) == u"SVG"; }
@@ -298,18 +310,6 @@ IHtDocumentConverterRef ConverterFor(const String& FileName, const TBytes& Bytes
   const String format = ContentFormat(Bytes);
   if (!format.empty()) return THtDocumentConverter::GetConverter(format);
   Fail(FileName, "", " is not supported yet");
-}
-
-// A converter's failure (a damaged file, "File is encrypted") as one line naming the file.
-template <typename F>
-String Converting(const String& FileName, F Run) {
-  try {
-    return Run();
-  } catch (const EOpenDocumentError&) {
-    throw;
-  } catch (const rtl::Exception& e) {
-    Fail(FileName, "", (std::string(": ") + e.what()).c_str());
-  }
 }
 
 }  // namespace

@@ -130,20 +130,19 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
     EXPECT_EQ(src.FileName, path);
     EXPECT_EQ(rtl::UTF16ToUTF8(src.HTML), c.HTML);
   }
-  // A DOCX package cut short reaches the DOCX converter, whose package reader refuses it.
-  EXPECT_THROW(ReadDocumentSource(Write("report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml")),
-               EZipException);
+  // A DOCX package cut short reaches the DOCX converter, whose package reader refuses it: one line
+  // naming the file.
+  const String cut = Write("report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml");
+  EXPECT_EQ(OpenError(cut), rtl::UTF16ToUTF8(cut) + ": Invalid Zip File: no end of central directory");
 }
 
-// A damaged book is read by its converter, whose error reaches the caller.
+// A damaged book is read by its converter, whose error reaches the caller as one line naming the file.
 TEST_F(FrontDoorTest, ADamagedBookFailsInItsConverter) {
   const String path = Write("book.epub", std::string("PK\x03\x04", 4) + "mimetypeapplication/epub+zip");
-  try {
-    ReadDocumentSource(path);
-    ADD_FAILURE() << "opened";
-  } catch (const rtl::Exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Invalid Zip File"), std::string::npos) << e.what();
-  }
+  const std::string error = OpenError(path);
+  EXPECT_EQ(error.rfind(rtl::UTF16ToUTF8(path) + ": ", 0), 0u) << error;
+  EXPECT_NE(error.find("Invalid Zip File"), std::string::npos) << error;
+  EXPECT_EQ(error.find('\n'), std::string::npos) << error;
 }
 
 TEST_F(FrontDoorTest, TheTextConverterByFileStreamAndText) {

@@ -143,12 +143,14 @@ TEST_F(ViewerWindow, MissingFileIsOneLineAndStatusTwo) {
 
 TEST_F(ViewerWindow, FilesThatDoNotOpenAndHelp) {
   std::system(("printf 'PK\\003\\004\\024\\000' > " + Dir + "/report.docx").c_str());
+  std::system(("printf '{\\\\rtf1 x}' > " + Dir + "/letter.rtf").c_str());
   // Each its own line, never the usage text.
   const struct {
     std::string Arg, Message;
   } cases[] = {
       {Dir, "quorvel: " + Dir + " is a folder\n"},
-      {Dir + "/report.docx", "quorvel: " + Dir + "/report.docx is not supported yet\n"},
+      {Dir + "/report.docx", "quorvel: " + Dir + "/report.docx: Invalid Zip File: no end of central directory\n"},
+      {Dir + "/letter.rtf", "quorvel: " + Dir + "/letter.rtf is not supported yet\n"},
       {Dir + "/missing.html", "quorvel: no such file: " + Dir + "/missing.html\n"},
   };
   for (const auto& c : cases) {
