@@ -82,9 +82,9 @@ String ContentFormat(const TBytes& Bytes) {
 
 // ---- Formats ----
 
-// The formats the viewer is to read that no converter reads yet, by extension. Binary: the
-// format's files are never plain text, so a text file of that name is named wrongly and its
-// content decides.
+// Every format of the viewer's table by extension, read by a registered converter or not yet.
+// Binary: the format's files are never plain text, so a text file of that name is named wrongly
+// and its content decides.
 struct TPlannedFormat {
   const char16_t* FileType;
   bool Binary;
