@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "canvas/canvas_fmx.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
 #include "layout/selection.h"
@@ -19,6 +20,8 @@ class EditorTest : public testing::Test {
  protected:
   void SetUp() override {
     RegisterElementKinds();
+    // Text is measured as the window measures it.
+    UseScreenCanvasClass();
     E = std::make_unique<THtmlEditor>();
     E->SetParent(&Host);
     E->SetBounds(0, 0, 800, 600);

@@ -133,8 +133,15 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
     }
   }
   Caret.CurrentChar = CharPos;
-  const rtl::TPointF P = E->CharPoint(CharPos, AfterPrevious);
   if (E != fCurrent) SetCurrent(E);
+  if (fCaretDisabled) {
+    // Inside a bracket of internal moves (a word or page move) the caret's point is not
+    // needed: the bracket ends with a placement that finds it. Only the selection follows.
+    SetCaret(Caret.X, Caret.Y);
+    LineEndFlag = AfterPrevious;
+    return E->IsText() ? E->LineBlocks.Count() > 0 : true;
+  }
+  const rtl::TPointF P = E->CharPoint(CharPos, AfterPrevious);
   const bool placed = std::isfinite(P.X) && std::isfinite(P.Y) && P.X > -1;
   if (placed) {
     if (Focused() && !fCaretDisabled) {
@@ -357,8 +364,10 @@ void THtmlEditor::SetCarettoPoint(float X, float Y) {
 
 void THtmlEditor::UpdateCaret() {
   if (!IsLive(fCurrent)) return;
+  // Re-placed at its character without scrolling and without notices, then one notice.
   fCaretDisabled = true;
-  CarettoElement(fCurrent, Caret.CurrentChar, false, false);
+  LineEndFlag = false;
+  UpdateCaretPosition();
   EnableCaret();
 }
 

@@ -341,8 +341,9 @@ void THtmlEditor::CaretNextWord() {
     THtLineBlock* now = CurrentRun();
     if (!now || !RunSameLine(now, startRun)) break;
   }
-  EnableCaret();
-  UpdateCaret();
+  fCaretDisabled = false;
+  // One placement ends the move: it scrolls, remembers the column and notifies once.
+  if (IsLive(fCurrent)) CarettoElement(fCurrent, Caret.CurrentChar, true, LineEndFlag);
 }
 
 void THtmlEditor::CaretPreviousWord() {
@@ -380,8 +381,9 @@ void THtmlEditor::CaretPreviousWord() {
     }
   }
   if (stoppedEarly) CaretNext();
-  EnableCaret();
-  UpdateCaret();
+  fCaretDisabled = false;
+  // One placement ends the move: it scrolls, remembers the column and notifies once.
+  if (IsLive(fCurrent)) CarettoElement(fCurrent, Caret.CurrentChar, true, LineEndFlag);
 }
 
 // ---- Table cells ----
