@@ -78,24 +78,42 @@ TEST_F(EditorTest, DeepTreeBuiltByCode) {
 
 TEST_F(EditorTest, ManyParagraphs) {
   std::string page;
-  for (int i = 0; i < 20000; ++i) page += "<p>p" + std::to_string(i) + "</p>";
+  for (int i = 0; i < 100000; ++i) page += "<p>p" + std::to_string(i) + "</p>";
   Load(page, true);
   const String before = Html();
   ASSERT_TRUE(E->CaretStart());
   E->CaretEnd();
-  EXPECT_EQ(static_cast<TTextElement*>(E->Current())->Text, u"p19999");
+  EXPECT_EQ(static_cast<TTextElement*>(E->Current())->Text, u"p99999");
+  E->SetCarettoPoint(10, 300);
+  ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(Html(), before);
 }
 
 TEST_F(EditorTest, AWordWithoutEndStopsAtTheLineEnd) {
   // One word that cannot break: its line is the whole word, and the move ends there.
-  const size_t n = 64 << 10;
+  const size_t n = 1 << 20;
   Load("<p>" + std::string(n, 'x') + "</p><p>next</p>", true);
   ASSERT_TRUE(E->CaretStart());
   TElement* start = E->Current();
   E->CaretNextWord();
   EXPECT_EQ(E->Current(), start);
   EXPECT_EQ(E->Caret.CurrentChar, int32_t(n) + 1);
+}
+
+TEST_F(EditorTest, LongTable) {
+  std::string page = "<table>";
+  for (int i = 0; i < 100000; ++i) page += "<tr><td>r" + std::to_string(i) + "</td><td>x</td></tr>";
+  page += "</table>";
+  Load(page, true);
+  const String before = Html();
+  ASSERT_TRUE(E->CaretStart());
+  EXPECT_EQ(static_cast<TTextElement*>(E->Current())->Text, u"r0");
+  E->CaretEnd();
+  EXPECT_EQ(static_cast<TTextElement*>(E->Current())->Text, u"x");
+  E->CaretLastCell();
+  E->CaretUp();
+  E->SetCarettoPoint(20, 300);
+  EXPECT_EQ(Html(), before);
 }
 
 TEST_F(EditorTest, ReadOnlyDocumentStaysTheSameUnderClicksAndMoves) {
