@@ -69,6 +69,20 @@ TEST_F(EditorTest, WordMovesStopBeforeTheSecondWord) {
   EXPECT_EQ(E->Caret.CurrentChar, 1);
 }
 
+TEST_F(EditorTest, WordMovesEndAtTheLineEndAndGoOnFromThere) {
+  Load("<p>one</p><p>two three</p>");
+  E->CaretStart();
+  struct {
+    const char16_t* Part;
+    int32_t Pos;
+  } stops[] = {{u"one", 4}, {u"two", 1}, {u"two", 5}, {u"two", 10}};
+  for (const auto& s : stops) {
+    E->CaretNextWord();
+    EXPECT_EQ(E->Current(), Text(s.Part));
+    EXPECT_EQ(E->Caret.CurrentChar, s.Pos);
+  }
+}
+
 TEST_F(EditorTest, DownKeepsTheColumnThroughShortLines) {
   Load("<p style=\"font-family:monospace\">a long first line of text</p><p>ab</p>"
        "<p style=\"font-family:monospace\">another long line of text</p>");

@@ -327,7 +327,15 @@ void THtmlEditor::CaretNextWord() {
     THtLineBlock* n = NextCaretRun(cur);
     return !n || !RunSameLine(n, startRun);
   };
-  while (!atLineEnd() && CaretNext()) {
+  bool crossed = false;
+  if (atLineEnd()) {
+    // From a line's end the move goes to the next line's first word.
+    crossed = CaretNext();
+    if (crossed && CurrentRun()) startRun = CurrentRun();
+    while (crossed && IsWordSeparator(CharAtCursor()) && !atLineEnd() && CaretNext()) {
+    }
+  }
+  while (!crossed && !atLineEnd() && CaretNext()) {
     const Char c = CharAtCursor();
     if (c == 0 || IsWordSeparator(c)) {
       while (true) {
