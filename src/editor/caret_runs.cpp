@@ -48,4 +48,25 @@ THtLineBlock* PreviousCaretRun(const THtLineBlock* R) {
   return nullptr;
 }
 
+float RunDocTop(THtLineBlock* R) {
+  return R->E->IsText() ? R->E->CharPoint(R->Start, false).Y : R->E->CharPoint(1, false).Y;
+}
+
+bool OutOfFlowBox(TElement* E) {
+  if (E->IsText()) return false;
+  const TElementPosition p = E->OwnPosition();
+  return p == epAbsolute || p == epFixed || p == epRunning || E->IsFloated();
+}
+
+bool InOutOfFlowBox(TElement* E) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (OutOfFlowBox(e)) return true;
+  return false;
+}
+
+TElement* DeepestLast(TElement* E) {
+  while (E && E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
+  return E;
+}
+
 }  // namespace qv

@@ -19,8 +19,6 @@ namespace qv {
 
 namespace {
 
-bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
-
 // A coordinate from outside made usable: NaN becomes 0, the rest is kept within +-1e7.
 float SaneCoordinate(float V) { return std::isfinite(V) ? std::clamp(V, -1.0e7f, 1.0e7f) : (std::isnan(V) ? 0 : std::copysign(1.0e7f, V)); }
 
@@ -33,18 +31,6 @@ bool InSvgContent(TElement* E, TElement*& Svg) {
     if (e->Tag() == u"svg") Svg = e;
   }
   return Svg != nullptr;
-}
-
-// The top of a run in document coordinates.
-float RunDocTop(THtLineBlock* R) {
-  if (R->E->IsText()) return R->E->CharPoint(R->Start, false).Y;
-  return R->E->CharPoint(1, false).Y;
-}
-
-bool OutOfFlowBox(TElement* E) {
-  if (E->IsText()) return false;
-  const TElementPosition p = E->OwnPosition();
-  return p == epAbsolute || p == epFixed || p == epRunning || E->IsFloated();
 }
 
 // The search limit of a placement inside a block: the nearest box that holds its own lines.

@@ -15,20 +15,6 @@ namespace qv {
 
 namespace {
 
-bool IsHighSurrogate(Char C) { return C >= 0xD800 && C <= 0xDBFF; }
-
-bool OutOfFlowBox(TElement* E) {
-  if (E->IsText()) return false;
-  const TElementPosition p = E->OwnPosition();
-  return p == epAbsolute || p == epFixed || p == epRunning || E->IsFloated();
-}
-
-bool InOutOfFlowBox(TElement* E) {
-  for (TElement* e = E; e; e = e->GetParent())
-    if (OutOfFlowBox(e)) return true;
-  return false;
-}
-
 // The element after E's whole subtree in document order.
 TElement* AfterSubtree(TElement* E) {
   for (TElement* e = E; e; e = e->GetParent())
@@ -36,17 +22,8 @@ TElement* AfterSubtree(TElement* E) {
   return nullptr;
 }
 
-// The deepest last descendant of E (E itself without children).
-TElement* DeepestLast(TElement* E) {
-  while (E && E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
-  return E;
-}
-
 // The middle of a run's line in document coordinates.
-float RunDocTopOf(THtLineBlock* R) {
-  const float top = R->E->IsText() ? R->E->CharPoint(R->Start, false).Y : R->E->CharPoint(1, false).Y;
-  return top + R->LogicalHeight / 2;
-}
+float RunDocTopOf(THtLineBlock* R) { return RunDocTop(R) + R->LogicalHeight / 2; }
 
 // Two runs on one line of the view: on one line of a flow, or in cells of one table row.
 bool SameVisualLine(THtLineBlock* A, THtLineBlock* B) {
