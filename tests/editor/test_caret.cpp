@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "editor_test_support.h"
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -223,4 +225,44 @@ TEST_F(EditorTest, PicturesAreSelectedAsObjects) {
   E->SetCarettoPoint(p.X, p.Y);
   EXPECT_EQ(E->SelectedImage(), nullptr);
   EXPECT_FALSE(img->Flags.Contains(efDesignerSelected));
+}
+
+TEST_F(EditorTest, TheCaretIsPaintedOverTheTextAndBlinks) {
+  Load("<body style=\"margin:20px\"><p style=\"font-size:40px;white-space:pre\">M    M</p></body>");
+  E->FocusGained();
+  // Between the spaces: the caret's column has nothing else painted in it.
+  ASSERT_TRUE(E->CarettoElement(Text(u"M    M"), 4, true, false));
+  ASSERT_TRUE(E->PlatformCaret()->Visible());
+  ASSERT_TRUE(E->CaretBlinkTimer()->Enabled());
+  auto caretColumn = [&]() {
+    fmx::TBitmap view(800, 600);
+    {
+      fmx::TCanvas C(view.Surface());
+      C.BeginScene();
+      E->Painting(C, rtl::TRectF(0, 0, 800, 600));
+      C.EndScene();
+    }
+    const rtl::TPointF at = E->PlatformCaret()->Pos();
+    const int32_t x = int32_t(std::floor(at.X)), y = int32_t(at.Y + E->PlatformCaret()->Size().Height() / 2);
+    fmx::TBitmapData d;
+    if (!view.Map(fmx::TMapAccess::Read, d)) return std::pair<uint32_t, uint32_t>(1, 2);
+    // The caret's pixel and the background five pixels beside it.
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(d.GetScanline(y));
+    const std::pair<uint32_t, uint32_t> px(row[x] & 0x00FFFFFFu, row[x + 5] & 0x00FFFFFFu);
+    view.Unmap(d);
+    return px;
+  };
+  auto shown = caretColumn();
+  EXPECT_EQ(shown.first, 0u);
+  EXPECT_GT(shown.second, 0x00E0E0E0u);
+  E->CaretBlinkTimer()->DoTimer();
+  EXPECT_FALSE(E->PlatformCaret()->BlinkOn());
+  auto hidden = caretColumn();
+  EXPECT_EQ(hidden.first, hidden.second);
+  E->CaretBlinkTimer()->DoTimer();
+  EXPECT_EQ(caretColumn().first, 0u);
+  E->FocusLost();
+  EXPECT_FALSE(E->CaretBlinkTimer()->Enabled());
+  hidden = caretColumn();
+  EXPECT_EQ(hidden.first, hidden.second);
 }

@@ -7,6 +7,8 @@
 #include <cfloat>
 #include <cmath>
 
+#include <gtk/gtk.h>
+
 #include "fmx/messages.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
@@ -31,6 +33,17 @@ THtmlEditor::THtmlEditor() {
   FMXCaret->SetColor(0xFF000000u);
   FMXCaret->ReadOnly = fReadOnly;
   FMXCaret->OnChange = [this] { Repaint(); };
+  // The desktop's blink time is one on-and-off cycle; without a display the default stands.
+  if (GtkSettings* gs = gtk_settings_get_default()) {
+    gboolean blink = TRUE;
+    gint ms = 1200;
+    g_object_get(gs, "gtk-cursor-blink", &blink, "gtk-cursor-blink-time", &ms, nullptr);
+    FMXCaret->SetBlinkInterval(blink ? ms / 2 : 0);
+  }
+  FBlinkTimer = std::make_unique<fmx::TTimer>();
+  FBlinkTimer->OnTimer = [this] {
+    if (FMXCaret && FMXCaret->Visible()) FMXCaret->ToggleBlink();
+  };
   fDefaultCursor = fmx::TCursor(-4);
   FStateChangeMessageId = fmx::TMessageManager::DefaultManager().SubscribeToMessage(
       fmx::mkVKStateChange,
@@ -58,6 +71,7 @@ THtmlEditor::~THtmlEditor() {
   fDestroying = true;
   fCurrent = nullptr;
   ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
+  FBlinkTimer.reset();
   FMXCaret.reset();
   FSubscribers.clear();
   fmx::TMessageManager::DefaultManager().Unsubscribe(FStateChangeMessageId);
@@ -92,6 +106,7 @@ void THtmlEditor::SetOptions(const THtEditorOptions& Value) {
     // The caret goes as it goes when the focus leaves.
     fCaretVisible = false;
     if (FMXCaret) FMXCaret->Hide();
+    UpdateBlinking();
   }
   if (THtDocument* d = Doc()) {
     d->EnableSelection = !Value.Contains(eoSelectionDisabled);
@@ -312,6 +327,14 @@ void THtmlEditor::FocusLost() {
   FHasFocus = false;
   fCaretVisible = false;
   if (FMXCaret) FMXCaret->Hide();
+  UpdateBlinking();
+}
+
+void THtmlEditor::UpdateBlinking() {
+  if (!FBlinkTimer || !FMXCaret) return;
+  const bool on = FMXCaret->Visible() && Focused() && FMXCaret->BlinkInterval() > 0;
+  if (on) FBlinkTimer->SetInterval(uint32_t(FMXCaret->BlinkInterval()));
+  FBlinkTimer->SetEnabled(on);
 }
 
 // ---- Subscribers ----

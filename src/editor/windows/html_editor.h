@@ -21,6 +21,7 @@
 #include "fmx/caret.h"
 #include "fmx/control_interfaces.h"
 #include "fmx/messages.h"
+#include "fmx/windows/timer.h"
 
 namespace qv {
 
@@ -86,6 +87,9 @@ class THtmlEditor : public THtPanel,
   bool CaretVisible() const { return fCaretVisible; }
   bool CaretDisabled() const { return fCaretDisabled; }
   fmx::TCaret* PlatformCaret() const { return FMXCaret.get(); }
+  // The timer that blinks the caret while it is shown with the focus (the desktop's cursor
+  // blink time; no blinking when the desktop turns it off).
+  fmx::TTimer* CaretBlinkTimer() const { return FBlinkTimer.get(); }
   // The shift state of the last key or pointer event (placements extend a selection with Shift).
   fmx::TShiftState LastShiftState;
   bool ShiftPressed() const { return LastShiftState.Contains(fmx::ssShift) && !FImeProcessing; }
@@ -255,6 +259,8 @@ class THtmlEditor : public THtPanel,
   bool fDestroying = false;
   String FPredictedWord;
   std::unique_ptr<fmx::TCaret> FMXCaret;
+  std::unique_ptr<fmx::TTimer> FBlinkTimer;
+  void UpdateBlinking();
   std::vector<TObject*> FSubscribers;
   std::vector<TAutoreplace> AutoreplaceList;
   int32_t FStateChangeMessageId = 0;

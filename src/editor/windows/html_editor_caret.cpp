@@ -431,10 +431,12 @@ void THtmlEditor::ShowCaret() {
     FMXCaret->Show();
   }
   fCaretVisible = true;
+  UpdateBlinking();
 }
 
 void THtmlEditor::HideCaret() {
   if (fEditorOptions.Contains(eoCaretVisible) && FMXCaret) FMXCaret->Hide();
+  UpdateBlinking();
 }
 
 void THtmlEditor::UpdateCaretPosition() {
