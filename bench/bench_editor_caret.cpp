@@ -84,6 +84,9 @@ const char* PageName(int64_t Which) { return Which == 0 ? "corpus page" : Which 
 void BM_SetCarettoPoint(benchmark::State& state) {
   TPage* p = Page(state.range(0));
   if (!p) return state.SkipWithError("page not found");
+  // The first hit test after a layout builds the document's hit index (a shown page has it
+  // from its first paint): built before the timing, as the peer's page is painted before.
+  p->Editor.SetCarettoPoint(1, 1);
   for (auto _ : state) {
     // 1,000 points on a grid over the view.
     for (int i = 0; i < 1000; ++i) p->Editor.SetCarettoPoint(float(13 + (i * 37) % 780), float(7 + (i * 53) % 590));
