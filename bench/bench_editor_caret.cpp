@@ -5,6 +5,7 @@
 // once outside the timing; everything runs on one thread.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "canvas/canvas_fmx.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
+#include "layout/text_element.h"
 #include "rtl/strings.h"
 
 static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
@@ -121,7 +123,52 @@ void BM_CaretNextWord(benchmark::State& state) {
 
 }  // namespace
 
+// --caret_points=PAGE: instead of timing, prints where a click puts the caret at each point of
+// a 20 x 20 grid over the view, one JSON object a line: the point, the text of the element
+// that holds the caret, how many elements of the same text come before it, and the caret's
+// offset in it from 0 (tools/caret_fidelity.py compares them with headless Chromium's).
+int PrintCaretPoints(const std::string& Path) {
+  TPage p(ReadFile(Path));
+  p.Editor.SetReadOnly(true);
+  for (int row = 0; row < 20; ++row)
+    for (int col = 0; col < 20; ++col) {
+      const int x = 20 + col * 38, y = 10 + row * 29;
+      p.Editor.SetCarettoPoint(float(x), float(y));
+      qv::TElement* e = p.Editor.Current();
+      std::string text;
+      int occurrence = 0;
+      if (e && e->IsText()) {
+        const qv::String& t = static_cast<qv::TTextElement*>(e)->Text;
+        text = rtl::UTF16ToUTF8(t);
+        for (qv::TElement* o = e->Document->NextElement(); o && o != e; o = o->NextElement())
+          if (o->IsText() && static_cast<qv::TTextElement*>(o)->Text == t) ++occurrence;
+      }
+      std::string quoted;
+      for (char c : text) {
+        if (c == '"' || c == '\\') quoted += '\\';
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char buf[8];
+          snprintf(buf, sizeof buf, "\\u%04x", c);
+          quoted += buf;
+        } else {
+          quoted += c;
+        }
+      }
+      printf("{\"x\": %d, \"y\": %d, \"text\": \"%s\", \"occ\": %d, \"offset\": %d}\n", x, y, quoted.c_str(),
+             occurrence, e && e->IsText() ? p.Editor.Caret.CurrentChar - 1 : -1);
+    }
+  return 0;
+}
+
 BENCHMARK(BM_SetCarettoPoint)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaretDownWalk)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CaretNextWord)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::string(argv[i]).rfind("--caret_points=", 0) == 0) return PrintCaretPoints(argv[i] + 15);
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

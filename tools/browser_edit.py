@@ -125,6 +125,15 @@ class Pipe:
         self.proc.wait(timeout=30)
 
 
+def browser():
+    # The program itself rather than Debian's wrapper script, which does not pass fds 3 and 4 on.
+    exe = next((p for p in ("/usr/lib/chromium/chromium",) if os.access(p, os.X_OK)), None)
+    exe = exe or shutil.which("chromium") or shutil.which("chromium-browser")
+    if not exe:
+        sys.exit("browser_edit: chromium is not installed")
+    return exe
+
+
 def run_page(pipe, path):
     target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
@@ -155,11 +164,7 @@ def main():
             i += 1
         else:
             sys.exit(__doc__)
-    # The program itself rather than Debian's wrapper script, which does not pass fds 3 and 4 on.
-    exe = next((p for p in ("/usr/lib/chromium/chromium",) if os.access(p, os.X_OK)), None)
-    exe = exe or shutil.which("chromium") or shutil.which("chromium-browser")
-    if not exe:
-        sys.exit("browser_edit: chromium is not installed")
+    exe = browser()
     results = []
     with tempfile.TemporaryDirectory() as tmp:
         pipe = Pipe(exe, tmp)

@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""Where a click puts the caret, ours beside headless Chromium's, on simple pages:
+
+    tools/caret_fidelity.py BENCH_EDITOR_CARET PAGE.html...
+
+For each page the benchmark program (--caret_points) prints where SetCarettoPoint puts the
+caret at the points of a 20 x 20 grid; Chromium answers document.caretPositionFromPoint at the
+same points (over its DevTools pipe, tools/browser_edit.py). A caret is named by the text of
+its text node, how many text nodes of the same text come before it and its offset in it. Points
+where Chromium finds no text, or a text whose line does not hold the point (margins, the room
+below the last line), are left out; the share of the others on which both agree is
+printed per page and over all, with the points that differ.
+"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_edit  # noqa: E402
+
+POINTS = r"""
+(function () {
+  var texts = [], out = [];
+  var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  for (var n = w.nextNode(); n; n = w.nextNode()) texts.push(n);
+  for (var row = 0; row < 20; row++)
+    for (var col = 0; col < 20; col++) {
+      var x = 20 + col * 38, y = 10 + row * 29;
+      var p = document.caretPositionFromPoint ? document.caretPositionFromPoint(x, y) : null;
+      var node = p ? p.offsetNode : null, offset = p ? p.offset : -1;
+      if (!p) {
+        var r = document.caretRangeFromPoint(x, y);
+        if (r) node = r.startContainer, offset = r.startOffset;
+      }
+      if (!node || node.nodeType !== 3) { out.push({x: x, y: y, text: null}); continue; }
+      // Only points over a line of that text count: a point in a margin or below the last line
+      // is placed by a rule of each engine's own.
+      var range = document.createRange(), len = node.data.length;
+      range.setStart(node, Math.max(0, offset - 1));
+      range.setEnd(node, Math.min(len, offset + 1));
+      var over = false, rects = range.getClientRects();
+      for (var k = 0; k < rects.length; k++) if (y >= rects[k].top && y < rects[k].bottom) over = true;
+      if (!over) { out.push({x: x, y: y, text: null}); continue; }
+      var occ = 0;
+      for (var i = 0; i < texts.length && texts[i] !== node; i++) if (texts[i].data === node.data) occ++;
+      out.push({x: x, y: y, text: node.data, occ: occ, offset: offset});
+    }
+  return JSON.stringify(out);
+})()
+"""
+
+
+def chromium_points(pipe, path):
+    target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
+    session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+    pipe.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
+                                                     "mobile": False}, session=session)
+    pipe.send("Page.enable", session=session)
+    pipe.send("Page.navigate", {"url": "file://" + os.path.abspath(path)}, session=session)
+    pipe.send("Runtime.evaluate", {"expression": "new Promise(r => document.readyState == 'complete' ? r() :"
+                                                 " addEventListener('load', () => r()))",
+                                   "awaitPromise": True}, session=session)
+    value = pipe.send("Runtime.evaluate", {"expression": POINTS, "returnByValue": True},
+                      session=session)["result"]["value"]
+    pipe.send("Target.closeTarget", {"targetId": target})
+    return json.loads(value)
+
+
+def main():
+    if len(sys.argv) < 3:
+        sys.exit(__doc__)
+    bench, pages = sys.argv[1], sys.argv[2:]
+    exe = browser_edit.browser()
+    agree_all = total_all = 0
+    with tempfile.TemporaryDirectory() as tmp:
+        pipe = browser_edit.Pipe(exe, tmp)
+        try:
+            for page in pages:
+                ours = [json.loads(l) for l in subprocess.run([bench, "--caret_points=" + page], check=True,
+                                                              capture_output=True, text=True).stdout.splitlines()]
+                theirs = chromium_points(pipe, page)
+                agree = total = 0
+                for o, t in zip(ours, theirs):
+                    if t["text"] is None:
+                        continue
+                    total += 1
+                    # Our text elements hold the node's text with its white space as written.
+                    if o["text"] == t["text"] and o["occ"] == t["occ"] and o["offset"] == t["offset"]:
+                        agree += 1
+                    else:
+                        print("  differs at (%d, %d): ours %r@%d, chromium %r@%d" % (
+                            o["x"], o["y"], o["text"][:30], o["offset"], t["text"][:30], t["offset"]))
+                agree_all += agree
+                total_all += total
+                print("%s: %d of %d points agree (%.1f%%)" % (page, agree, total, 100.0 * agree / max(1, total)))
+        finally:
+            pipe.close()
+    print("all pages: %d of %d points agree (%.1f%%)" % (agree_all, total_all, 100.0 * agree_all / max(1, total_all)))
+
+
+if __name__ == "__main__":
+    main()
