@@ -209,3 +209,12 @@ TEST_F(EditorTest, RebuildForgetsTheCaretAndPlacesItAtTheStartWhenFocused) {
   EXPECT_EQ(E->Caret.CurrentChar, 1);
   EXPECT_TRUE(E->PlatformCaret()->Visible());
 }
+
+TEST(EditorNames, PictureFileNamesByExtensionInAnyCase) {
+  struct {
+    const char16_t* Name;
+    bool Picture;
+  } cases[] = {{u"a.PNG", true}, {u"b.jpeg", true}, {u"c.Gif", true}, {u"d.wmf", true}, {u"e.tif", false},
+               {u"png", false}, {u"f.png.txt", false}, {u"dir.jpg/file", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsImageFileName(c.Name), c.Picture) << rtl::UTF16ToUTF8(c.Name);
+}

@@ -176,4 +176,11 @@ TEST_F(EditorTest, CharacterAndWordAtTheCaret) {
   EXPECT_EQ(E->WordAtCursor(), u"world");
   ASSERT_TRUE(E->CarettoElement(t, 12, true, false));
   EXPECT_EQ(E->CharAtCursor(), 0);
+  // The word under a point of the view.
+  const rtl::TPointF p = PointOf(t, 3);
+  TElement* at = nullptr;
+  int32_t pos = 0;
+  EXPECT_EQ(E->WordAt(p.X, p.Y, at, pos), u"hello");
+  EXPECT_EQ(at, t);
+  EXPECT_EQ(pos, 3);
 }
