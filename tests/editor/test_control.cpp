@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "editor_test_support.h"
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
 #include "fmx/messages.h"
 
 using namespace qv;
@@ -217,4 +219,63 @@ TEST(EditorNames, PictureFileNamesByExtensionInAnyCase) {
   } cases[] = {{u"a.PNG", true}, {u"b.jpeg", true}, {u"c.Gif", true}, {u"d.wmf", true}, {u"e.tif", false},
                {u"png", false}, {u"f.png.txt", false}, {u"dir.jpg/file", false}};
   for (const auto& c : cases) EXPECT_EQ(IsImageFileName(c.Name), c.Picture) << rtl::UTF16ToUTF8(c.Name);
+}
+
+TEST_F(EditorTest, ContextToolbarIsMadeOnceAndTakesTheBottomStrip) {
+  Load("<p>text</p>");
+  const int32_t fullHeight = E->ClientHeightInt();
+  E->CaretStart();
+  EXPECT_EQ(E->ContextToolbar(), nullptr);  // not asked for
+  int32_t made = 0;
+  E->OnCreateContextToolbar = [&](THtmlEditor* Sender) {
+    ++made;
+    Sender->ContextToolbar()->Items.push_back({u"bold", u"<b>B</b>"});
+  };
+  THtEditorOptions o = E->Options();
+  o.Include(eoContextToolbar);
+  E->SetOptions(o);
+  E->CaretNext();
+  E->CaretNext();
+  EXPECT_EQ(made, 1);
+  THtEditorToolbar* t = E->ContextToolbar();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->Doc(), nullptr);
+  EXPECT_NE(t->Doc()->OuterHTML().find(u"ecbutton"), String::npos);
+  EXPECT_EQ(E->ClientHeightInt(), fullHeight - t->StripHeight);
+  EXPECT_FLOAT_EQ(E->ToolbarTop(), 600.0f - float(t->StripHeight));
+  EXPECT_TRUE(E->IsInToolbarArea(590));
+  EXPECT_FALSE(E->IsInToolbarArea(100));
+  // A new document goes with a new toolbar.
+  E->HTML().SetText(u"<p>other</p>");
+  EXPECT_EQ(E->ContextToolbar(), nullptr);
+  EXPECT_EQ(E->ClientHeightInt(), fullHeight);
+}
+
+TEST_F(EditorTest, ContextToolbarIsPaintedOverTheBottomStripWithTheFocus) {
+  Load("<p>text</p>");
+  auto pixelAt = [&](int32_t X, int32_t Y) {
+    fmx::TBitmap view(800, 600);
+    {
+      fmx::TCanvas C(view.Surface());
+      C.BeginScene();
+      E->Painting(C, rtl::TRectF(0, 0, 800, 600));
+      C.EndScene();
+    }
+    fmx::TBitmapData d;
+    if (!view.Map(fmx::TMapAccess::Read, d)) return 0u;
+    const uint32_t px = reinterpret_cast<const uint32_t*>(d.GetScanline(Y))[X] & 0x00FFFFFFu;
+    view.Unmap(d);
+    return px;
+  };
+  const uint32_t page = pixelAt(700, 590);
+  THtEditorOptions o = E->Options();
+  o.Include(eoContextToolbar);
+  E->SetOptions(o);
+  E->CaretStart();
+  ASSERT_NE(E->ContextToolbar(), nullptr);
+  EXPECT_EQ(pixelAt(700, 590), page);  // without the focus no overlay
+  E->FocusGained();
+  const uint32_t strip = pixelAt(700, 590);
+  EXPECT_NE(strip, page);
+  EXPECT_EQ(pixelAt(700, 300), page);  // above the strip the page shows
 }

@@ -72,6 +72,7 @@ THtmlEditor::~THtmlEditor() {
   fCurrent = nullptr;
   ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
   FBlinkTimer.reset();
+  FContextToolbar.reset();
   FMXCaret.reset();
   FSubscribers.clear();
   fmx::TMessageManager::DefaultManager().Unsubscribe(FStateChangeMessageId);
@@ -190,6 +191,7 @@ void THtmlEditor::HTMLChanged() {
   fCurrent = ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
   if (fDestroying) return;
   THtPanel::HTMLChanged();
+  FContextToolbar.reset();
   if (!Doc()) return;
   if (Focused()) {
     CaretStart();
@@ -252,6 +254,10 @@ void THtmlEditor::SetContentScale(float Value) {
 void THtmlEditor::Resize() {
   THtPanel::Resize();
   UpdateCaretPosition();
+  if (FContextToolbar) {
+    FContextToolbar->SetBounds(0, 0, ClientWidth(), float(ToolbarHeight()));
+    FContextToolbar->Resize();
+  }
 }
 
 rtl::TRectF THtmlEditor::DoCalcContentBounds() {
@@ -266,19 +272,62 @@ rtl::TRectF THtmlEditor::DoCalcContentBounds() {
   return r;
 }
 
-int32_t THtmlEditor::DocumentHeight() { return THtPanel::DocumentHeight(); }
+int32_t THtmlEditor::DocumentHeight() {
+  int32_t h = THtPanel::DocumentHeight();
+  // The document can be scrolled out from under the toolbar.
+  if (FContextToolbar && h >= ClientHeightInt()) h += ToolbarHeight();
+  return h;
+}
 
-int32_t THtmlEditor::ClientHeightInt() { return THtPanel::ClientHeightInt(); }
+int32_t THtmlEditor::ClientHeightInt() {
+  const int32_t h = THtPanel::ClientHeightInt();
+  return FContextToolbar ? h - int32_t(std::lround(float(ToolbarHeight()) * ToolbarScale())) : h;
+}
 
 float THtmlEditor::ToolbarTop() {
-  const float scale = Doc() ? Doc()->DPI / 96 : 1;
-  return ClientHeight() - float(ToolbarHeight()) * scale - float(VirtualKeyboardOffset);
+  return ClientHeight() - float(ToolbarHeight()) * ToolbarScale() - float(VirtualKeyboardOffset);
 }
 
 bool THtmlEditor::IsInToolbarArea(float Y) {
   const float top = ToolbarTop();
-  const float scale = Doc() ? Doc()->DPI / 96 : 1;
-  return ToolbarHeight() > 0 && Y >= top && Y <= top + float(ToolbarHeight()) * scale;
+  return ToolbarHeight() > 0 && Y >= top && Y <= top + float(ToolbarHeight()) * ToolbarScale();
+}
+
+void THtmlEditor::CreateContextToolbar() {
+  if (!GetParent() || FContextToolbar || fDestroying) return;
+  FContextToolbar = std::make_unique<THtEditorToolbar>(this);
+  // The toolbar builds its document as a child of the editor; the editor paints it.
+  FContextToolbar->SetParent(this);
+  if (OnCreateContextToolbar) OnCreateContextToolbar(this);
+  if (THtDocument* d = Doc()) d->InvalidatePaint();
+}
+
+void THtmlEditor::RenderContextToolbar() {
+  if (!FContextToolbar) return;
+  THtEditorToolbar& t = *FContextToolbar;
+  const String html = t.ItemsHTML();
+  if (t.Doc() && rtl::Trim(t.HTML().Text()) == html) return;
+  t.OffsetX = t.OffsetY = 0;
+  t.Styles().OnChange = nullptr;
+  t.Styles().SetText(u"body {background: btnface} .ecbutton:hover,.ecitem:hover {background-color: btnhighlight}");
+  t.Styles().OnChange = [&t] { t.HTMLChanged(); };
+  t.SetBounds(0, 0, ClientWidth(), float(ToolbarHeight()));
+  t.HTML().SetText(html);
+  t.Resize();
+}
+
+void THtmlEditor::PaintOverlays(fmx::TCanvas& C) {
+  if (!FContextToolbar || !Focused() || !FContextToolbar->Doc()) return;
+  const float top = ToolbarTop(), scale = ToolbarScale();
+  const float w = ClientWidth(), h = float(ToolbarHeight());
+  C.BlurRect(rtl::TRectF(0, top, w, top + h * scale), 16);
+  fmx::TCanvasSaveState* state = C.SaveState();
+  const fmx::TMatrix saved = C.Matrix();
+  C.MultiplyMatrix(fmx::TMatrix::CreateScaling(scale, scale) * fmx::TMatrix::CreateTranslation(0, top));
+  C.IntersectClipRect(rtl::TRectF(0, 0, w / scale, h));
+  FContextToolbar->PaintView(C, rtl::TRectF(0, 0, w / scale, h));
+  C.SetMatrix(saved);
+  C.RestoreState(state);
 }
 
 void THtmlEditor::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) {
@@ -291,6 +340,7 @@ void THtmlEditor::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::
 
 void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
   THtPanel::Painting(Canvas, ARect);
+  PaintOverlays(Canvas);
   if (FMXCaret && Focused()) FMXCaret->Paint(Canvas);
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/editor_types.h"
+#include "editor/windows/editor_toolbar.h"
 #include "elements/windows/panel.h"
 #include "fmx/caret.h"
 #include "fmx/control_interfaces.h"
@@ -181,10 +182,15 @@ class THtmlEditor : public THtPanel,
   size_t AutoreplaceCount() const { return AutoreplaceList.size(); }
 
   // ---- Toolbar hosting ----
-  // The toolbar strip at the bottom of the client (none exists in this read-only share).
-  int32_t ToolbarHeight() const { return 0; }
+  // The context toolbar, made at the first caret move with eoContextToolbar; the host fills it
+  // in OnCreateContextToolbar. It lies over the bottom strip of the client.
+  std::function<void(THtmlEditor* Sender)> OnCreateContextToolbar;
+  THtEditorToolbar* ContextToolbar() const { return FContextToolbar.get(); }
+  int32_t ToolbarHeight() const { return FContextToolbar ? FContextToolbar->StripHeight : 0; }
   float ToolbarTop();
   bool IsInToolbarArea(float Y);
+  // The blurred strip and the toolbar over it, painted after the document (with the focus).
+  void PaintOverlays(fmx::TCanvas& C);
 
   // ---- Platform interfaces ----
   void SetKeyboardType(fmx::TVirtualKeyboardType) override {}
@@ -212,8 +218,8 @@ class THtmlEditor : public THtPanel,
   void FinalizeEditing() {}
   void AddLineBreak(bool WithHistory) {}
   void CreateDefaultParagraph() {}
-  void CreateContextToolbar() {}
-  void RenderContextToolbar() {}
+  void CreateContextToolbar();
+  void RenderContextToolbar();
   void ShowSelectionToolbar() {}
   void ShowSpellToolbar() {}
   void ShowMathEditor() {}
@@ -260,6 +266,8 @@ class THtmlEditor : public THtPanel,
   String FPredictedWord;
   std::unique_ptr<fmx::TCaret> FMXCaret;
   std::unique_ptr<fmx::TTimer> FBlinkTimer;
+  std::unique_ptr<THtEditorToolbar> FContextToolbar;
+  float ToolbarScale() const { return Doc() ? Doc()->DPI / 96 : 1; }
   void UpdateBlinking();
   std::vector<TObject*> FSubscribers;
   std::vector<TAutoreplace> AutoreplaceList;
