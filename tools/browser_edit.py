@@ -134,18 +134,26 @@ def browser():
     return exe
 
 
-def run_page(pipe, path):
+def evaluate_on_page(pipe, path, expression):
+    """Opens PATH in a new 800 x 600 tab, waits for its load, answers the JSON that EXPRESSION
+    evaluates to (a string), and closes the tab."""
     target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+    pipe.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
+                                                     "mobile": False}, session=session)
     pipe.send("Page.enable", session=session)
     pipe.send("Page.navigate", {"url": "file://" + os.path.abspath(path)}, session=session)
     pipe.send("Runtime.evaluate", {"expression": "new Promise(r => document.readyState == 'complete' ? r() :"
                                                  " addEventListener('load', () => r()))",
                                    "awaitPromise": True}, session=session)
-    value = pipe.send("Runtime.evaluate", {"expression": SCENARIOS, "returnByValue": True},
+    value = pipe.send("Runtime.evaluate", {"expression": expression, "returnByValue": True},
                       session=session)["result"]["value"]
     pipe.send("Target.closeTarget", {"targetId": target})
     return json.loads(value)
+
+
+def run_page(pipe, path):
+    return evaluate_on_page(pipe, path, SCENARIOS)
 
 
 def main():

@@ -54,19 +54,7 @@ POINTS = r"""
 
 
 def chromium_points(pipe, path):
-    target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
-    session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-    pipe.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
-                                                     "mobile": False}, session=session)
-    pipe.send("Page.enable", session=session)
-    pipe.send("Page.navigate", {"url": "file://" + os.path.abspath(path)}, session=session)
-    pipe.send("Runtime.evaluate", {"expression": "new Promise(r => document.readyState == 'complete' ? r() :"
-                                                 " addEventListener('load', () => r()))",
-                                   "awaitPromise": True}, session=session)
-    value = pipe.send("Runtime.evaluate", {"expression": POINTS, "returnByValue": True},
-                      session=session)["result"]["value"]
-    pipe.send("Target.closeTarget", {"targetId": target})
-    return json.loads(value)
+    return browser_edit.evaluate_on_page(pipe, path, POINTS)
 
 
 def main():
