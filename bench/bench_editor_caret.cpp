@@ -124,9 +124,35 @@ void BM_CaretNextWord(benchmark::State& state) {
 }  // namespace
 
 // --caret_points=PAGE: instead of timing, prints where a click puts the caret at each point of
-// a 20 x 20 grid over the view, one JSON object a line: the point, the text of the element
-// that holds the caret, how many elements of the same text come before it, and the caret's
-// offset in it from 0 (tools/caret_fidelity.py compares them with headless Chromium's).
+// a 20 x 20 grid over the view, and where CaretDown and CaretUp take it from there, one JSON
+// object a line (tools/caret_fidelity.py compares them with headless Chromium's).
+// The caret as JSON members: the text of its element, how many elements of the same text come
+// before it, and its offset from 0.
+std::string CaretJSON(qv::THtmlEditor& Editor) {
+  qv::TElement* e = Editor.Current();
+  std::string text;
+  int occurrence = 0;
+  if (e && e->IsText()) {
+    const qv::String& t = static_cast<qv::TTextElement*>(e)->Text;
+    text = rtl::UTF16ToUTF8(t);
+    for (qv::TElement* o = e->Document->NextElement(); o && o != e; o = o->NextElement())
+      if (o->IsText() && static_cast<qv::TTextElement*>(o)->Text == t) ++occurrence;
+  }
+  std::string quoted;
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char buf[8];
+      snprintf(buf, sizeof buf, "\\u%04x", c);
+      quoted += buf;
+    } else {
+      quoted += c;
+    }
+  }
+  return "\"text\": \"" + quoted + "\", \"occ\": " + std::to_string(occurrence) +
+         ", \"offset\": " + std::to_string(e && e->IsText() ? Editor.Caret.CurrentChar - 1 : -1);
+}
+
 int PrintCaretPoints(const std::string& Path) {
   TPage p(ReadFile(Path));
   p.Editor.SetReadOnly(true);
@@ -134,28 +160,13 @@ int PrintCaretPoints(const std::string& Path) {
     for (int col = 0; col < 20; ++col) {
       const int x = 20 + col * 38, y = 10 + row * 29;
       p.Editor.SetCarettoPoint(float(x), float(y));
-      qv::TElement* e = p.Editor.Current();
-      std::string text;
-      int occurrence = 0;
-      if (e && e->IsText()) {
-        const qv::String& t = static_cast<qv::TTextElement*>(e)->Text;
-        text = rtl::UTF16ToUTF8(t);
-        for (qv::TElement* o = e->Document->NextElement(); o && o != e; o = o->NextElement())
-          if (o->IsText() && static_cast<qv::TTextElement*>(o)->Text == t) ++occurrence;
-      }
-      std::string quoted;
-      for (char c : text) {
-        if (c == '"' || c == '\\') quoted += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-          char buf[8];
-          snprintf(buf, sizeof buf, "\\u%04x", c);
-          quoted += buf;
-        } else {
-          quoted += c;
-        }
-      }
-      printf("{\"x\": %d, \"y\": %d, \"text\": \"%s\", \"occ\": %d, \"offset\": %d}\n", x, y, quoted.c_str(),
-             occurrence, e && e->IsText() ? p.Editor.Caret.CurrentChar - 1 : -1);
+      const std::string at = CaretJSON(p.Editor);
+      p.Editor.CaretDown();
+      const std::string down = CaretJSON(p.Editor);
+      p.Editor.SetCarettoPoint(float(x), float(y));
+      p.Editor.CaretUp();
+      printf("{\"x\": %d, \"y\": %d, %s, \"down\": {%s}, \"up\": {%s}}\n", x, y, at.c_str(), down.c_str(),
+             CaretJSON(p.Editor).c_str());
     }
   return 0;
 }

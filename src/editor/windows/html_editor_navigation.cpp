@@ -451,7 +451,7 @@ bool THtmlEditor::MoveVertical(bool Down) {
         TElement* e = below ? FirstLineElementIn(below) : nullptr;
         if (e) {
           THtLineBlock* fr = RunAt(e, e->IsText() ? static_cast<TTextElement*>(e)->FirstChar() : 1);
-          if (fr) return CarettoElement(e, fr, Caret.UserX, RunDocTopOf(fr), false);
+          if (fr) return CarettoElement(e, fr, std::floor(Caret.UserX), RunDocTopOf(fr), false);
         }
         if (below && !e) return CarettoElement(below, 1, false, false);
       } else if (Down) {
@@ -460,7 +460,7 @@ bool THtmlEditor::MoveVertical(bool Down) {
         while (after && !CaretStopsIn(after->FirstRun())) after = after->NextLineElement();
         if (after) {
           THtLineBlock* fr = RunAt(after, after->IsText() ? static_cast<TTextElement*>(after)->FirstChar() : 1);
-          if (fr) return CarettoElement(after, fr, Caret.UserX, RunDocTopOf(fr), false);
+          if (fr) return CarettoElement(after, fr, std::floor(Caret.UserX), RunDocTopOf(fr), false);
         }
         AddPlaceholderAfterTable(table);
         return false;
@@ -489,7 +489,9 @@ bool THtmlEditor::MoveVertical(bool Down) {
     }
     if (left <= Caret.UserX) pick = b;
   }
-  if (RunIsLineElement(pick)) return CarettoElement(pick->E, pick, Caret.UserX, RunDocTopOf(pick), false);
+  // The column is taken at the whole pixel the caret is drawn at, so that a column between two
+  // characters of one line does not round over to the next character of another.
+  if (RunIsLineElement(pick)) return CarettoElement(pick->E, pick, std::floor(Caret.UserX), RunDocTopOf(pick), false);
   return CarettoElement(pick->E, StartPosOf(pick), false, false);
 }
 
