@@ -3,6 +3,9 @@
 
     tools/caret_fidelity.py BENCH_EDITOR_CARET PAGE.html...
 
+tools/caret_pages/ holds simple pages for it (a fixed line height where the engines agree on
+the lines; normal_line_height.html shows where they do not).
+
 For each page the benchmark program (--caret_points) prints where SetCarettoPoint puts the
 caret at the points of a 20 x 20 grid, and where CaretDown and CaretUp take it from there;
 Chromium answers document.caretPositionFromPoint at the same points and moves a collapsed
