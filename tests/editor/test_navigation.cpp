@@ -149,6 +149,20 @@ TEST_F(EditorTest, CellMovesFollowTheTable) {
   EXPECT_EQ(E->Current(), Text(u"a2"));
 }
 
+TEST_F(EditorTest, DownGoesOnIntoTheNextColumnOfAPageLaidOutInATable) {
+  // The page's text goes on in the second cell of the table's only row: a walk down reaches it.
+  Load("<table><tr><td>left one<br>left two</td><td><table><tr><td>right one</td></tr></table>right two</td></tr>"
+       "</table>",
+       true);
+  const String before = Html();
+  ASSERT_TRUE(E->CarettoElement(Text(u"left two"), 1, true, false));
+  EXPECT_TRUE(E->CaretDown());
+  EXPECT_EQ(E->Current(), Text(u"right one"));
+  EXPECT_TRUE(E->CaretDown());
+  EXPECT_EQ(E->Current(), Text(u"right two"));
+  EXPECT_EQ(Html(), before);
+}
+
 TEST_F(EditorTest, MovesPastATableEndCreateNothingWhenReadOnly) {
   const std::string page = "<p>before</p><table><tr><td>only</td></tr></table>";
   for (bool readOnly : {true, false}) {

@@ -440,7 +440,8 @@ bool THtmlEditor::MoveVertical(bool Down) {
   THtLineBlock* target = Down ? NextCaretRun(r) : PreviousCaretRun(r);
   while (target && SameVisualLine(target, r)) target = Down ? NextCaretRun(target) : PreviousCaretRun(target);
   TElement* cell = NearestCell(fCurrent);
-  if (cell && (!target || NearestCell(target->E) != cell)) {
+  // Only a target outside the cell (a nested table inside it is still the cell's content).
+  if (cell && (!target || !InSubtree(target->E, cell))) {
     ITableCell* c = AsTableCell(cell);
     TElement* table = c ? c->CellTable() : nullptr;
     ITableElement* t = table ? AsTableElement(table) : nullptr;
@@ -461,6 +462,13 @@ bool THtmlEditor::MoveVertical(bool Down) {
         if (after) {
           THtLineBlock* fr = RunAt(after, after->IsText() ? static_cast<TTextElement*>(after)->FirstChar() : 1);
           if (fr) return CarettoElement(after, fr, std::floor(Caret.UserX), RunDocTopOf(fr), false);
+        }
+        // Nothing after the table, but the document goes on in a later cell of the last row
+        // (a page laid out in the columns of one table): the walk goes on there.
+        if (target && !target->E->Flags.Contains(efDestroying)) {
+          if (RunIsLineElement(target))
+            return CarettoElement(target->E, target, std::floor(Caret.UserX), RunDocTopOf(target), false);
+          return CarettoElement(target->E, StartPosOf(target), false, false);
         }
         AddPlaceholderAfterTable(table);
         return false;
