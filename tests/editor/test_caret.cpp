@@ -266,3 +266,31 @@ TEST_F(EditorTest, TheCaretIsPaintedOverTheTextAndBlinks) {
   hidden = caretColumn();
   EXPECT_EQ(hidden.first, hidden.second);
 }
+
+TEST_F(EditorTest, DropMarkFindsTheCharacterAndFillsAnEmptyCellOnlyWhenEditable) {
+  const std::string page =
+      "<p>Hello world</p><table><tr><td>x</td><td id=empty style=\"width:80px;height:30px\"></td></tr></table>";
+  for (bool readOnly : {true, false}) {
+    Load(page, readOnly);
+    const String before = Html();
+    TTextElement* t = Text(u"Hello");
+    const rtl::TPointF c = t->CharPoint(7, false);
+    const rtl::TRect mark = E->CaretRectAt(c.X + 1, c.Y + 4);
+    EXPECT_EQ(mark.Right - mark.Left, 1);
+    EXPECT_NEAR(float(mark.Left), c.X, 1.0f);
+    EXPECT_GE(mark.Bottom - mark.Top, 1);
+    TElement* cell = ById(u"empty");
+    const rtl::TRectF r = cell->GetBoundingClientRect();
+    const rtl::TRect inCell = E->CaretRectAt((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+    EXPECT_GE(float(inCell.Left), r.Left - 1);
+    EXPECT_LE(float(inCell.Left), r.Right);
+    if (readOnly) {
+      EXPECT_EQ(Html(), before);
+    } else {
+      ASSERT_EQ(cell->ChildCount(), 1);
+      EXPECT_EQ(static_cast<TTextElement*>(cell->GetChild(0))->Text, u"\u00A0");
+    }
+  }
+  E->ResetDragCursorPos();
+  EXPECT_EQ(E->LastDragCursorPos().Left, -1);
+}

@@ -130,6 +130,14 @@ class THtmlEditor : public THtPanel,
   bool CaretAtEndOf(TElement* E);
   // The screen rectangle of the caret before Pos of E: one pixel wide, as high as E's font.
   rtl::TRect CharCaretRect(TElement* E, int32_t Pos);
+  // The insertion rectangle under the document point (X, Y), the mark of a drop: the character
+  // nearest to the point on the first text line at or below it. An empty cell gets its
+  // placeholder text first when the editor is editable; read-only the mark stands at the
+  // cell's content.
+  rtl::TRect CaretRectAt(float X, float Y);
+  // The last drop mark drawn; Left -1 when none.
+  rtl::TRect LastDragCursorPos() const { return fLastDragCursorPos; }
+  void ResetDragCursorPos() { fLastDragCursorPos = rtl::TRect(-1, -1, -1, -1); }
 
   // ---- Navigation ----
   Char CharAtCursor();
@@ -246,6 +254,7 @@ class THtmlEditor : public THtPanel,
   void StartOfDefaultParagraph();
   bool AddPlaceholderAfterTable(TElement* Table);
 
+  rtl::TRect fLastDragCursorPos{-1, -1, -1, -1};
   bool fReadOnly = false;
   bool fChanged = false;
   bool fSpellChecking = false;

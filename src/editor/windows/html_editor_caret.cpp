@@ -516,4 +516,40 @@ rtl::TRect THtmlEditor::CharCaretRect(TElement* E, int32_t Pos) {
   return rtl::TRect(s.X, s.Y, s.X + 1, s.Y + RoundCoordinate(std::max(1.0f, fs) * DocScale()));
 }
 
+rtl::TRect THtmlEditor::CaretRectAt(float X, float Y) {
+  THtDocument* d = Doc();
+  if (!d) return rtl::TRect();
+  X = SaneCoordinate(X), Y = SaneCoordinate(Y);
+  THtLineBlock* r = nullptr;
+  d->GetLineBlockAt(X, Y, String(), String(), r);
+  TElement* e = r ? r->E : d;
+  if (!e->IsText() && e->ChildCount() == 0 && (e->Tag() == u"td" || e->Tag() == u"th")) {
+    if (!CanEdit()) {
+      // Nothing is added to a read-only document: the mark stands at the cell's content.
+      const rtl::TPoint s = DoctoScreen(e->PageX() + DocOffsetX(), e->PageY() + DocOffsetY());
+      TBaseElementStyle* st = e->BaseStyle();
+      const float fs = st ? st->MeasureFontSize() : 16;
+      return rtl::TRect(s.X, s.Y, s.X + 1, s.Y + RoundCoordinate(std::max(1.0f, fs) * DocScale()));
+    }
+    auto* t = static_cast<TTextElement*>(e->AddChild(&TTextElement::ClassRef));
+    t->SetContent(u"\u00A0");
+    d->RecalcIndexes();
+    d->RecalcStyles();
+    d->Recalc();
+    return CharCaretRect(t, t->FirstChar() > 0 ? t->FirstChar() : 1);
+  }
+  if (r && r->E->IsText() && RunIsLineElement(r))
+    return CharCaretRect(r->E, static_cast<TTextElement*>(r->E)->NearestSpace(X, Y, r));
+  // The first text line at or below the point.
+  THtLineBlock* b = r && !RunIsLineElement(r) ? r->E->GetNearestLineBlockAt(X, Y) : r;
+  if (!b) b = d->SelfFlow ? d->SelfFlow->FirstBlock : nullptr;
+  for (; b; b = NextCaretRun(b)) {
+    if (!RunIsLineElement(b)) continue;
+    if (RunDocTop(b) + b->LogicalHeight < Y) continue;
+    if (b->E->IsText()) return CharCaretRect(b->E, static_cast<TTextElement*>(b->E)->NearestSpace(X, Y, b));
+    return CharCaretRect(b->E, 1);
+  }
+  return rtl::TRect();
+}
+
 }  // namespace qv
