@@ -27,6 +27,26 @@ bool InDocument(THtDocument* D, TElement* E) {
 
 }  // namespace
 
+// The engine's process-long registries (element classes, the SVG and formula properties) are
+// made on first use; they are made here, before the first input, so that the leak check of
+// each input does not count them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  RegisterElementKinds();
+  UseScreenCanvasClass();
+  fmx::TControl host;
+  THtmlEditor editor;
+  editor.SetParent(&host);
+  editor.SetBounds(0, 0, 400, 300);
+  editor.HTML().SetText(
+      u"<p style=\"color:red\">a <b>b</b></p><svg width=20 height=20><rect width=9 height=9 fill=blue/>"
+      u"<text x=1 y=9>t</text></svg><math><mi>x</mi><mo>+</mo><mn>1</mn></math>"
+      u"<table><tr><td>c</td></tr></table><img style=\"width:5px;height:5px\">");
+  editor.Resize();
+  editor.CaretStart();
+  editor.SetCarettoPoint(5, 5);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   RegisterElementKinds();
   // Text is measured as the viewer measures it.
