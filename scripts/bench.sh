@@ -75,6 +75,21 @@ for b in "$bench"/bench_*; do
     QV_BENCH_REPETITIONS=1 node "$top/bench/peers/css_peers.js" "$results/bench_css.peers.json" ||
       echo "== css peers failed"
   fi
+  # Headless Chromium doing the editor's caret scenarios on the same pages (the largest corpus
+  # page, the page twice over, the Node.js API page when installed).
+  if [ "$name" = bench_editor_caret ] && command -v chromium >/dev/null; then
+    echo "== chromium editing (tools/browser_edit.py)"
+    big=$(ls -S "${QV_CORPUS:-$top/../shared/corpus}"/html/*.html 2>/dev/null | head -1)
+    if [ -n "$big" ]; then
+      mkdir -p "$results/pages"
+      python3 -c 'import sys; h = open(sys.argv[1], encoding="utf-8", errors="replace").read(); open(sys.argv[2], "w", encoding="utf-8").write(h + h)' \
+        "$big" "$results/pages/editor_twice.html"
+      cases=("0=$big" "1=$results/pages/editor_twice.html")
+      [ -f /usr/share/doc/nodejs/api/all.html ] && cases+=("2=/usr/share/doc/nodejs/api/all.html")
+      python3 "$top/tools/browser_edit.py" --rounds "${QV_BENCH_ROUNDS:-3}" --json "$results/$name.chromium.json" \
+        "${cases[@]}" || echo "== chromium editing failed"
+    fi
+  fi
   # The program's ratios, case by case, and their median.
   python3 "$top/bench/ratio_table.py" "$results" "$name" || echo "== ratios of $name not read"
 done

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "fmx/bitmap.h"
 #include "rtl/length_limits.h"
@@ -482,6 +483,55 @@ bool TCanvas::Prepare() {
   if (cur.xx != m.xx || cur.yx != m.yx || cur.xy != m.xy || cur.yy != m.yy || cur.x0 != m.x0 || cur.y0 != m.y0)
     cairo_set_matrix(FCr, &m);
   return true;
+}
+
+namespace {
+
+// One pass of a box blur over a line of N premultiplied pixels, Step apart, through Tmp.
+void BoxBlurLine(uint32_t* P, int32_t N, int32_t Step, int32_t R, std::vector<uint32_t>& Tmp) {
+  Tmp.resize(size_t(N));
+  for (int32_t i = 0; i < N; ++i) Tmp[size_t(i)] = P[int64_t(i) * Step];
+  const int32_t w = 2 * R + 1;
+  uint32_t sum[4] = {0, 0, 0, 0};
+  auto add = [&](uint32_t px, int32_t sign) {
+    for (int c = 0; c < 4; ++c) sum[c] += uint32_t(sign) * ((px >> (8 * c)) & 0xFF);
+  };
+  // Edges repeat the outermost pixel.
+  for (int32_t i = -R; i <= R; ++i) add(Tmp[size_t(std::clamp(i, 0, N - 1))], 1);
+  for (int32_t i = 0; i < N; ++i) {
+    uint32_t out = 0;
+    for (int c = 0; c < 4; ++c) out |= (sum[c] / uint32_t(w)) << (8 * c);
+    P[int64_t(i) * Step] = out;
+    add(Tmp[size_t(std::clamp(i - R, 0, N - 1))], -1);
+    add(Tmp[size_t(std::clamp(i + R + 1, 0, N - 1))], 1);
+  }
+}
+
+}  // namespace
+
+void TCanvas::BlurRect(const TRectF& R, float Radius) {
+  cairo_surface_t* s = cairo_get_target(FCr);
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || !std::isfinite(Radius) || Radius < 1) return;
+  cairo_surface_flush(s);
+  uint8_t* data = cairo_image_surface_get_data(s);
+  const int32_t sw = cairo_image_surface_get_width(s), sh = cairo_image_surface_get_height(s);
+  const int32_t stride = cairo_image_surface_get_stride(s);
+  if (!data || cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return;
+  double x0 = R.Left, y0 = R.Top, x1 = R.Right, y1 = R.Bottom;
+  cairo_user_to_device(FCr, &x0, &y0);
+  cairo_user_to_device(FCr, &x1, &y1);
+  auto clampTo = [](double v, int32_t hi) { return int32_t(std::clamp(std::isnan(v) ? 0.0 : v, 0.0, double(hi))); };
+  const int32_t l = clampTo(std::min(x0, x1), sw), r = clampTo(std::max(x0, x1), sw);
+  const int32_t t = clampTo(std::min(y0, y1), sh), b = clampTo(std::max(y0, y1), sh);
+  if (r <= l || b <= t) return;
+  const int32_t rad = int32_t(std::min(Radius, 256.0f)) / 3 + 1;
+  std::vector<uint32_t> tmp;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (int32_t y = t; y < b; ++y) BoxBlurLine(reinterpret_cast<uint32_t*>(data + int64_t(y) * stride) + l, r - l, 1, rad, tmp);
+    for (int32_t x = l; x < r; ++x)
+      BoxBlurLine(reinterpret_cast<uint32_t*>(data + int64_t(t) * stride) + x, b - t, stride / 4, rad, tmp);
+  }
+  cairo_surface_mark_dirty_rectangle(s, l, t, r - l, b - t);
 }
 
 void TCanvas::IntersectClipRect(const TRectF& R) {

@@ -179,6 +179,10 @@ class TCanvas {
   // Returns to State and frees it (every state saved after it is dropped as well).
   void RestoreState(TCanvasSaveState* State);
   void IntersectClipRect(const TRectF& R);
+  // Blurs what the canvas's surface holds inside R (device pixels after the current matrix's
+  // translation) with a box blur of Radius pixels run three times, near a Gaussian; nothing
+  // on a surface that is not an image.
+  void BlurRect(const TRectF& R, float Radius);
   // Clips to the exact outline.
   void IntersectClipPath(const TPathData& Path, bool Winding);
 

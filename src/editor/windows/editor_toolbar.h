@@ -1,0 +1,35 @@
+// A toolbar of the editor: a small document panel that shows its items as HTML, one element of
+// class "ecbutton" per item. The editor lays it over the bottom of its view and paints it there
+// over a blurred strip of the document; the items themselves come from the host
+// (OnCreateContextToolbar) or, later, from the editor's formatting commands.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "elements/windows/panel.h"
+
+namespace qv {
+
+class THtmlEditor;
+
+class THtEditorToolbar : public THtPanel {
+ public:
+  explicit THtEditorToolbar(THtmlEditor* AEditor) : Editor(AEditor) {}
+
+  struct TItem {
+    String Name;
+    // The item's content as HTML (a label, a symbol, a picture).
+    String Content;
+    bool Enabled = true;
+    bool Down = false;
+  };
+  std::vector<TItem> Items;
+  // The items as markup: names and states in attributes, the content as it stands.
+  String ItemsHTML() const;
+  // Height of the strip in pixels at 96 dots per inch.
+  int32_t StripHeight = 32;
+  THtmlEditor* const Editor;
+};
+
+}  // namespace qv

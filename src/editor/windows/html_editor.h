@@ -1,0 +1,286 @@
+// THtmlEditor: the editing control, a document panel whose document carries a caret. This
+// share of it is read-only: the control with its options and read-only mode, the caret model
+// (an element and a character position, placed from a position or from a point), the caret's
+// display in step with scrolling and zoom, the highlight of the current block, and the caret's
+// moves by character, word, line, paragraph, page, table cell and to the document's ends. The
+// editing operations of later work are declared and do nothing yet.
+//
+// While ReadOnly is on no placement or move creates a node: where an editable editor would add
+// a placeholder text (an empty cell, an empty paragraph, a text after a table, a line break at
+// a line's end) the caret takes the element itself, the nearest existing line element, or
+// stays where it is.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/editor_types.h"
+#include "editor/windows/editor_toolbar.h"
+#include "elements/windows/panel.h"
+#include "fmx/caret.h"
+#include "fmx/control_interfaces.h"
+#include "fmx/messages.h"
+#include "fmx/windows/timer.h"
+
+namespace qv {
+
+class TTextElement;
+
+class THtmlEditor : public THtPanel,
+                    public fmx::IVirtualKeyboardControl,
+                    public fmx::IReadOnly,
+                    public fmx::ITextActions,
+                    public fmx::ITextInput,
+                    public fmx::ICaret {
+ public:
+  THtmlEditor();
+  ~THtmlEditor() override;
+
+  // ---- Events ----
+  std::function<void(THtmlEditor* Sender)> OnCaretMoved, OnChange, AfterLoad, AfterChange, AfterSave;
+
+  // ---- Properties ----
+  bool GetReadOnly() override { return fReadOnly; }
+  void SetReadOnly(bool Value) override;
+  bool ReadOnly() { return GetReadOnly(); }
+  virtual bool CanEdit() { return !GetReadOnly(); }
+  bool Modified() const { return fChanged; }
+  virtual void SetModified(bool Value);
+  const THtEditorOptions& Options() const { return fEditorOptions; }
+  void SetOptions(const THtEditorOptions& Value);
+  uint32_t BlockHighlightColor() const { return fBlockHighlightColor; }
+  void SetBlockHighlightColor(uint32_t Value);
+  const String& DefaultParaTag() const { return fDefaultParaTag; }
+  // Only a plain tag name is taken; anything else keeps "p".
+  void SetDefaultParaTag(const String& Value);
+  bool SpellChecking() const { return fSpellChecking; }
+  void SetSpellChecking(bool Value);
+  TElement* Current() const { return fCurrent; }
+  // The element must be null or part of the document, with a parent and a computed style;
+  // anything else raises EHtmlEditorException.
+  void SetCurrent(TElement* Value);
+  int32_t AbsoluteCaretPosition();
+  void SetAbsoluteCaretPosition(int32_t Value);
+  TDocSelection* Selection() const;
+  fmx::TCursor DefaultCursor() const { return fDefaultCursor; }
+  void SetDefaultCursor(fmx::TCursor Value);
+  THtTemplateMode TemplateMode = htmName;
+  THtDocument::THtmlEncoding Encoding = THtDocument::heDefault;
+  bool PreserveStyleOnNewBlock = false;
+  bool WordCorrection = false;
+  bool TrackChanges = false;
+  String Author;
+  bool WantTabs = false;
+  bool WantReturns = true;
+  int32_t TabSpaces = 4;
+  bool DisableHistory = false;
+  bool TableDrawMode = false;
+
+  // ---- Caret ----
+  THtCaret Caret;
+  bool LineEndFlag = false;
+  TElement* ShiftElement = nullptr;
+  int32_t ShiftPos = 0;
+  TElement* DesignerElement = nullptr;
+  TElement* SelectedImage() const { return fSelectedImage; }
+  bool CaretVisible() const { return fCaretVisible; }
+  bool CaretDisabled() const { return fCaretDisabled; }
+  fmx::TCaret* PlatformCaret() const { return FMXCaret.get(); }
+  // The timer that blinks the caret while it is shown with the focus (the desktop's cursor
+  // blink time; no blinking when the desktop turns it off).
+  fmx::TTimer* CaretBlinkTimer() const { return FBlinkTimer.get(); }
+  // The shift state of the last key or pointer event (placements extend a selection with Shift).
+  fmx::TShiftState LastShiftState;
+  bool ShiftPressed() const { return LastShiftState.Contains(fmx::ssShift) && !FImeProcessing; }
+  bool CtrlPressed() const { return LastShiftState.Contains(fmx::ssCtrl); }
+  bool LeftButtonPressed() const { return LastShiftState.Contains(fmx::ssLeft); }
+
+  // The control has the input focus. Headless, focus is what FocusGained and FocusLost say.
+  bool Focused() const;
+  void FocusGained();
+  void FocusLost();
+
+  void SetCaret(float X, float Y);
+  bool CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX, bool AfterPrevious);
+  bool CarettoElement(TElement* E, THtLineBlock* LB, float X, float Y, bool UpdateUserX);
+  // Places the caret at the point (X, Y) of the control (view-port pixels).
+  void SetCarettoPoint(float X, float Y);
+  void UpdateCaret();
+  void DisableCaret() { fCaretDisabled = true; }
+  void EnableCaret();
+  rtl::TPoint DoctoScreen(float X, float Y) const;
+  void SaveCaret();
+  void RestoreCaret();
+  int32_t SavedCaretPosition() const { return fCaretSavedPos; }
+  virtual void CaretMoved();
+
+  // Caret display.
+  void ShowCaret() override;
+  void HideCaret() override;
+  void UpdateCaretPosition();
+  void UpdateCaretHeight();
+  void SetPlatformCaretPos(float X, float Y);
+  void ShowPlatformCaret(bool Show);
+  float ScaleToScreen(float Value) const { return Value * DocScale(); }
+  float ScaleToDocument(float Value) const { return Value / DocScale(); }
+  // The text at the start of the first line of E's block is exactly one no-break space.
+  bool BlockShowsOnlyPlaceholder(TElement* E);
+  bool CaretAtEndOf(TElement* E);
+  // The screen rectangle of the caret before Pos of E: one pixel wide, as high as E's font.
+  rtl::TRect CharCaretRect(TElement* E, int32_t Pos);
+  // The insertion rectangle under the document point (X, Y), the mark of a drop: the character
+  // nearest to the point on the first text line at or below it. An empty cell gets its
+  // placeholder text first when the editor is editable; read-only the mark stands at the
+  // cell's content.
+  rtl::TRect CaretRectAt(float X, float Y);
+  // The last drop mark drawn; Left -1 when none.
+  rtl::TRect LastDragCursorPos() const { return fLastDragCursorPos; }
+  void ResetDragCursorPos() { fLastDragCursorPos = rtl::TRect(-1, -1, -1, -1); }
+
+  // ---- Navigation ----
+  Char CharAtCursor();
+  String WordAtCursor();
+  String WordAt(float ScreenX, float ScreenY, TElement*& E, int32_t& CharPos);
+  bool CaretStart();
+  void CaretEnd();
+  void CaretLineStart();
+  void CaretLineEnd();
+  bool CaretNext();
+  bool CaretPrevious(bool IsBackspace = false);
+  void CaretNextWord();
+  void CaretPreviousWord();
+  void CaretNextCell();
+  void CaretPreviousCell();
+  void CaretFirstCell();
+  void CaretLastCell();
+  bool CaretDown();
+  bool CaretUp();
+  void CaretPageDown();
+  void CaretPageUp();
+  void CarettoStartof(TElement* E);
+  void CarettoEndof(TElement* E);
+  void CaretParaStart();
+  void CaretParaEnd();
+
+  // ---- Subscribers ----
+  // Components told of caret moves (not owned); those that do not answer IHtEditNotify are
+  // skipped. A subscriber that goes away is taken out with RemoveSubscriber.
+  void AddSubscriber(TObject* S);
+  void RemoveSubscriber(TObject* S);
+  const std::vector<TObject*>& Subscribers() const { return FSubscribers; }
+
+  // ---- Life cycle ----
+  // After streaming: an empty HTML list gets one default paragraph.
+  void Loaded();
+  void HTMLChanged() override;
+  std::unique_ptr<THtDocument> CreateDocument() override;
+  void UnqueueUrlClick(TElement* Element) override;
+  void SetContentScale(float Value) override;
+  void Resize() override;
+  rtl::TRectF DoCalcContentBounds() override;
+  int32_t DocumentHeight() override;
+  int32_t ClientHeightInt() override;
+  void Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) override;
+  // The on-screen keyboard was shown or hidden.
+  void VirtualKeyboardChanged(const fmx::TVKStateChangeMessage& M);
+  int32_t VirtualKeyboardSubscription() const { return FStateChangeMessageId; }
+  const String& AutoreplaceTemplate(size_t I) const { return AutoreplaceList.at(I).Template; }
+  size_t AutoreplaceCount() const { return AutoreplaceList.size(); }
+
+  // ---- Toolbar hosting ----
+  // The context toolbar, made at the first caret move with eoContextToolbar; the host fills it
+  // in OnCreateContextToolbar. It lies over the bottom strip of the client.
+  std::function<void(THtmlEditor* Sender)> OnCreateContextToolbar;
+  THtEditorToolbar* ContextToolbar() const { return FContextToolbar.get(); }
+  int32_t ToolbarHeight() const { return FContextToolbar ? FContextToolbar->StripHeight : 0; }
+  float ToolbarTop();
+  bool IsInToolbarArea(float Y);
+  // The blurred strip and the toolbar over it, painted after the document (with the focus).
+  void PaintOverlays(fmx::TCanvas& C);
+
+  // ---- Platform interfaces ----
+  void SetKeyboardType(fmx::TVirtualKeyboardType) override {}
+  fmx::TVirtualKeyboardType GetKeyboardType() const override { return fmx::vktDefault; }
+  void SetReturnKeyType(fmx::TReturnKeyType) override {}
+  fmx::TReturnKeyType GetReturnKeyType() const override { return fmx::rktDefault; }
+  bool IsPassword() const override { return false; }
+  void DeleteSelection() override {}
+  void CopyToClipboard() override { CopySelectiontoClipboard(); }
+  void CutToClipboard() override { CopySelectiontoClipboard(); }
+  void PasteFromClipboard() override { PastefromClipboard(); }
+  void SelectAll() override;
+  void SelectWord() override {}
+  void ResetSelection() override;
+  void GoToTextEnd() override {}
+  void GoToTextBegin() override {}
+  void Replace(int32_t, int32_t, const String&) override {}
+  fmx::TTextService* GetTextService() override { return nullptr; }
+  fmx::TCaret* GetObject() override { return FMXCaret.get(); }
+
+  // ---- Operations of the editing share (declared; they change nothing yet) ----
+  virtual void PastefromClipboard() {}
+  void DocChanged(TElement* E) {}
+  void Refresh(bool KeepPosition) {}
+  void FinalizeEditing() {}
+  void AddLineBreak(bool WithHistory) {}
+  void CreateDefaultParagraph() {}
+  void CreateContextToolbar();
+  void RenderContextToolbar();
+  void ShowSelectionToolbar() {}
+  void ShowSpellToolbar() {}
+  void ShowMathEditor() {}
+
+ protected:
+  void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) override;
+
+ private:
+  struct TAutoreplace {
+    Char Trigger;
+    String Template, Replacement, BlockTag, BlockAttributes;
+  };
+  // The first line run of E's text at or after its first character, or of the element.
+  THtLineBlock* CurrentRun();
+  // The run of E that holds position Pos.
+  THtLineBlock* RunAt(TElement* E, int32_t Pos);
+  bool IsLive(TElement* E) const;
+  void ClearDesignerSelection();
+  void PlaceInRun(THtLineBlock* R, float X, float Y, bool UpdateUserX);
+  // The line element the caret may take in an empty cell or paragraph while nothing may be
+  // created: the first line element inside E, else the next or previous one.
+  TElement* ExistingLineElementNear(TElement* E);
+  bool MoveVertical(bool Down);
+  void StartOfDefaultParagraph();
+  bool AddPlaceholderAfterTable(TElement* Table);
+
+  rtl::TRect fLastDragCursorPos{-1, -1, -1, -1};
+  bool fReadOnly = false;
+  bool fChanged = false;
+  bool fSpellChecking = false;
+  THtEditorOptions fEditorOptions;
+  uint32_t fBlockHighlightColor = 0x508080A0u;
+  String fDefaultParaTag = u"p";
+  fmx::TCursor fDefaultCursor = fmx::TCursor(-4);
+  TElement* fCurrent = nullptr;
+  TElement* fSelectedImage = nullptr;
+  TElement* fTableDrawElement = nullptr;
+  TElement* MathElement = nullptr;
+  bool fCaretVisible = false;
+  bool fCaretDisabled = false;
+  int32_t fCaretSavedPos = -1;
+  bool FImeProcessing = false;
+  bool FHasFocus = false;
+  bool fDestroying = false;
+  String FPredictedWord;
+  std::unique_ptr<fmx::TCaret> FMXCaret;
+  std::unique_ptr<fmx::TTimer> FBlinkTimer;
+  std::unique_ptr<THtEditorToolbar> FContextToolbar;
+  float ToolbarScale() const { return Doc() ? Doc()->DPI / 96 : 1; }
+  void UpdateBlinking();
+  std::vector<TObject*> FSubscribers;
+  std::vector<TAutoreplace> AutoreplaceList;
+  int32_t FStateChangeMessageId = 0;
+};
+
+}  // namespace qv

@@ -1,0 +1,57 @@
+// A headless editor for tests: a document loaded into an 800 x 600 client, laid out, with
+// helpers that find text elements and say where a character is.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "canvas/canvas_fmx.h"
+#include "editor/windows/html_editor.h"
+#include "elements/element_kinds.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
+#include "rtl/strings.h"
+
+namespace qv::test {
+
+class EditorTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterElementKinds();
+    // Text is measured as the window measures it.
+    UseScreenCanvasClass();
+    E = std::make_unique<THtmlEditor>();
+    E->SetParent(&Host);
+    E->SetBounds(0, 0, 800, 600);
+  }
+  void TearDown() override { E.reset(); }
+  void Load(const std::string& Html, bool ReadOnly = false) {
+    E->SetReadOnly(ReadOnly);
+    E->HTML().SetText(rtl::UTF8ToUTF16(Html));
+    E->Resize();
+    ASSERT_NE(E->Doc(), nullptr);
+  }
+  // The first text element whose text contains Part.
+  TTextElement* Text(const String& Part) {
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (e->IsText() && static_cast<TTextElement*>(e)->Text.find(Part) != String::npos)
+        return static_cast<TTextElement*>(e);
+    return nullptr;
+  }
+  TElement* ById(const String& Id) { return E->Doc()->GetElementbyId(Id); }
+  // The view-port point of character Pos of T (its left edge, middle of the line).
+  rtl::TPointF PointOf(TTextElement* T, int32_t Pos) {
+    const rtl::TPointF p = T->CharPoint(Pos, false);
+    const float s = E->DocScale();
+    const float h = T->Font ? T->Font->Size() : 16;
+    return rtl::TPointF((p.X + E->DocOffsetX()) * s + 1, (p.Y + E->DocOffsetY() + h / 2) * s);
+  }
+  String Html() { return E->Doc()->OuterHTML(); }
+
+  fmx::TControl Host;
+  std::unique_ptr<THtmlEditor> E;
+};
+
+}  // namespace qv::test
