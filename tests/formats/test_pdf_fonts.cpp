@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/pdf/pdf_fonts.h"
+#include "formats/pdf/pdf_objects.h"
 
 namespace qv {
 namespace {
@@ -135,6 +136,94 @@ TEST(PdfFontsTest, FamilyNamesAreWrittenAsClosedCssStrings) {
   EXPECT_EQ(Inner.find(u'"'), String::npos);
   EXPECT_EQ(Inner.find(u'<'), String::npos);
   EXPECT_EQ(Inner.find(u'\n'), String::npos);
+}
+
+struct EncodingCase {
+  const char* What;
+  const char16_t* Base;  // BaseEncoding, empty for none
+  std::vector<TPDFArrayValue> Differences;
+  int32_t LastChar;
+  bool Type1, Program;
+  std::vector<std::pair<uint32_t, uint32_t>> Expect;  // code, value (0: no record)
+};
+
+TEST(PdfFontsTest, EncodingDictionaryDifferences) {
+  const EncodingCase Cases[] = {
+      {"names from 32", u"", {32, u"space", u"A"}, 0, false, false, {{32, 32}, {33, 65}, {34, 0}}},
+      {"unknown name keeps its code", u"", {17, u"g17", u"g18"}, 0, false, false, {{17, 17}, {18, 18}}},
+      {"codes outside 0..65535 are skipped", u"", {-5, u"A", 70000, u"B", 40, u"C"}, 0, false, false,
+       {{40, 67}, {0, 0}, {65535, 0}}},
+      {"base map up to LastChar", u"WinAnsiEncoding", {}, 100, false, false, {{65, 65}, {100, 100}, {101, 0}}},
+      {"difference replaces a base code", u"WinAnsiEncoding", {65, u"B"}, 255, false, false,
+       {{65, 66}, {66, 66}}},
+      {"one value, two glyphs: private from 256", u"WinAnsiEncoding", {66, u"A.alt", u"A.sc"}, 255, false,
+       false, {{65, 65}, {66, 256}, {67, 257}}},
+      {"private values start after LastChar", u"", {65, u"A", u"A.alt"}, 300, false, false,
+       {{65, 65}, {66, 301}}},
+      {"LastChar above 65535 counts as 65535", u"", {65, u"A", u"A.alt"}, 100000, false, false,
+       {{65, 65}, {66, 65536}}},
+      {"a shared name shares its value", u"", {65, u"A", 90, u"A"}, 0, false, false, {{65, 65}, {90, 65}}},
+      {"own program keeps every code apart", u"", {65, u"A", 90, u"A"}, 0, false, true,
+       {{65, 65}, {90, 256}}},
+      {"Type1 program shares a name", u"", {65, u"A", 90, u"A"}, 0, true, true, {{65, 65}, {90, 65}}},
+      {"MacRoman base", u"MacRomanEncoding", {}, 255, false, false, {{0x80, 0xC4}}},
+      {"StandardEncoding gives no base map", u"StandardEncoding", {}, 255, false, false, {{65, 0}}},
+  };
+  for (const EncodingCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    TPDFDictionary Encoding(nullptr);
+    if (*C.Base) Encoding.SetName(u"BaseEncoding", C.Base);
+    if (!C.Differences.empty()) Encoding.SetArray(u"Differences", C.Differences);
+    TPDFEncodingFont Font;
+    Font.LastChar = C.LastChar;
+    Font.Type1 = C.Type1;
+    Font.HasProgram = C.Program;
+    auto Map = CreateEncodingMap(Encoding, Font);
+    ASSERT_TRUE(Map);
+    for (auto [Code, Value] : C.Expect) {
+      const THtCMapRec* R = Map->Find(Code);
+      EXPECT_EQ(R ? R->CBase + (Code - R->CStart) : 0u, Value) << "code " << Code;
+    }
+  }
+}
+
+TEST(PdfFontsTest, EncodingBaseNamesAndLigatures) {
+  TPDFDictionary Encoding(nullptr);
+  Encoding.SetName(u"BaseEncoding", u"MacRomanEncoding");
+  Encoding.SetArray(u"Differences", {200, u"f_i"});
+  TPDFEncodingFont Font;
+  Font.LastChar = 100;  // the base's "f" stays out, so the ligature keeps its first character
+  auto Map = CreateEncodingMap(Encoding, Font);
+  EXPECT_EQ(Map->BaseEncoding, pbeMacRoman);
+  const THtCMapRec* R = Map->Find(200);
+  ASSERT_NE(R, nullptr);
+  EXPECT_EQ(R->Name, String(u"f_i"));
+  EXPECT_EQ(R->Ligature, String(u"fi"));
+  EXPECT_EQ(R->CBase, uint32_t(u'f'));
+}
+
+// A Type1 program's base map keeps only the glyphs the program has.
+TEST(PdfFontsTest, EncodingBaseFilteredByProgramGlyphs) {
+  TPDFDictionary Encoding(nullptr);
+  Encoding.SetName(u"BaseEncoding", u"WinAnsiEncoding");
+  TPDFEncodingFont Font;
+  Font.Type1 = Font.HasProgram = true;
+  Font.ProgramHasGlyph = [](const String& Name) { return Name == u"A" || Name == u"space"; };
+  auto Map = CreateEncodingMap(Encoding, Font);
+  EXPECT_EQ(Map->Count(), 2);
+  EXPECT_NE(Map->Find(65), nullptr);
+  EXPECT_NE(Map->Find(32), nullptr);
+  EXPECT_EQ(Map->Find(66), nullptr);
+}
+
+TEST(PdfFontsTest, OwnRecordSplitsARange) {
+  TPDFCMap Map;
+  Map.AddRec(10, 20, 100, String(), String());
+  for (uint32_t Code : {15u, 10u, 20u}) Map.OwnRecord(Code)->CBase = 7;
+  ASSERT_EQ(Map.Count(), 5);
+  const uint32_t Want[] = {7, 101, 102, 103, 104, 7, 106, 107, 108, 109, 7};
+  for (uint32_t C = 10; C <= 20; ++C) EXPECT_EQ(Map.Decode(C), Want[C - 10]) << C;
+  EXPECT_EQ(Map.Decode(21), 0u);
 }
 
 }  // namespace

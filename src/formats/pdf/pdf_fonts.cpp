@@ -1,6 +1,12 @@
 #include "formats/pdf/pdf_fonts.h"
 
+#include <algorithm>
 #include <string>
+#include <unordered_map>
+
+#include "fonts/glyph_names.h"
+#include "fonts/pdf_encodings.h"
+#include "formats/pdf/pdf_objects.h"
 
 namespace qv {
 
@@ -105,6 +111,109 @@ void ResolvePDFFontName(String& FontName, String& FamilyName, THtFontStyles& Sty
   }
   if (FontName.empty()) FontName = u"Arial";
   FamilyName = SystemFamily(FontName);
+}
+
+namespace {
+
+constexpr int64_t kLastCode = 65535;
+
+}  // namespace
+
+PCMAPRec TPDFCMap::OwnRecord(uint32_t Code) {
+  PCMAPRec R = Find(Code);
+  if (R && R->CStart == Code && R->CEnd == Code) return R;
+  if (!R) return InsertRec(Code, Code, 0, String(), String());
+  const size_t At = size_t(R - FList.data());
+  const THtCMapRec Old = *R;
+  FList.erase(FList.begin() + ptrdiff_t(At));
+  THtCMAPRecs Parts;
+  if (Old.CStart < Code) {
+    THtCMapRec Below = Old;
+    Below.CEnd = Code - 1;
+    Parts.push_back(std::move(Below));
+  }
+  THtCMapRec Own;
+  Own.CStart = Own.CEnd = Code;
+  Own.CBase = Old.CBase + (Code - Old.CStart);
+  Parts.push_back(std::move(Own));
+  if (Code < Old.CEnd) {
+    THtCMapRec Above = Old;
+    Above.CStart = Code + 1;
+    Above.CBase = Old.CBase + (Code + 1 - Old.CStart);
+    Parts.push_back(std::move(Above));
+  }
+  const size_t OwnAt = At + (Old.CStart < Code ? 1 : 0);
+  FList.insert(FList.begin() + ptrdiff_t(At), Parts.begin(), Parts.end());
+  FMapLow = FMapHi = 0;
+  return &FList[OwnAt];
+}
+
+std::unique_ptr<TPDFCMap> CreateEncodingMap(const TPDFDictionary& Encoding, const TPDFEncodingFont& Font) {
+  auto Map = std::make_unique<TPDFCMap>();
+  const int64_t Limit = Font.LastChar <= 0 ? kLastCode : std::min<int64_t>(Font.LastChar, kLastCode);
+  uint32_t NextPrivate = uint32_t(std::max<int64_t>(Font.LastChar <= 0 ? 0 : Limit + 1, 256));
+
+  const THtCMap* Base = nullptr;
+  TPDFObject* BaseName = Encoding.GetValue(u"BaseEncoding");
+  const String BaseText = BaseName ? BaseName->GetAsText() : String();
+  if (BaseText == u"WinAnsiEncoding") {
+    Base = TPDFEncoding::WinAnsiEncoding();
+    Map->BaseEncoding = pbeWinAnsi;
+  } else if (BaseText == u"MacRomanEncoding") {
+    Base = TPDFEncoding::MacRomanEncoding();
+    Map->BaseEncoding = pbeMacRoman;
+  }
+  if (Base) {
+    if (Font.Type1 && Font.ProgramHasGlyph) {
+      for (const THtCMapRec& R : Base->List())
+        if (R.CStart <= Limit && Font.ProgramHasGlyph(R.Name))
+          Map->InsertRec(R.CStart, R.CEnd, int32_t(R.CBase), R.Ligature, R.Name);
+    } else {
+      Map->Assign(*Base, int32_t(Limit));
+    }
+  }
+
+  auto* Differences = dynamic_cast<TPDFArray*>(Encoding.GetValue(u"Differences"));
+  if (!Differences) return Map;
+
+  // Value to the code that gives it.
+  std::unordered_map<uint32_t, uint32_t> Inverse;
+  for (const THtCMapRec& R : Map->List())
+    for (int64_t C = R.CStart; C <= std::min<int64_t>(R.CEnd, kLastCode); ++C)
+      Inverse.emplace(uint32_t(R.CBase + (C - R.CStart)), uint32_t(C));
+
+  const TAdobeGlyphList& Glyphs = GlyphList();
+  int64_t Code = -1;
+  for (int32_t I = 0; I < Differences->Count(); ++I) {
+    TPDFObject* Item = Differences->Items(I);
+    ++Code;
+    if (auto* Number = dynamic_cast<TPDFNumberObject*>(Item)) {
+      const double N = Number->GetAsNumber();
+      // Codes outside 0..65535 are skipped until the next number.
+      Code = N >= 0 && N <= double(kLastCode) ? int64_t(N) - 1 : kLastCode + 1;
+      continue;
+    }
+    if (!dynamic_cast<TPDFNameObject*>(Item) || Code < 0 || Code > kLastCode) continue;
+    const String Name = Item->GetAsText();
+    int32_t Unicode = 0;
+    String Text;
+    Glyphs.NameToUnicode(Name, Unicode, Text);
+    uint32_t Value = Unicode == 0 && Name != u".notdef" ? uint32_t(Code) : uint32_t(Unicode);
+    auto Other = Inverse.find(Value);
+    if (Other != Inverse.end() && Other->second != uint32_t(Code)) {
+      const THtCMapRec* OtherRec = Map->Find(Other->second);
+      const bool SameName = OtherRec && OtherRec->Name == Name;
+      if (!SameName || (!Font.Type1 && Font.HasProgram)) {
+        Value = NextPrivate++;
+      }
+    }
+    PCMAPRec R = Map->OwnRecord(uint32_t(Code));
+    R->CBase = Value;
+    R->Name = Name;
+    R->Ligature = Text.size() > 1 ? Text : String();
+    Inverse[Value] = uint32_t(Code);
+  }
+  return Map;
 }
 
 String CSSFontFamilyString(const String& Name) {

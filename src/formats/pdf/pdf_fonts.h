@@ -3,12 +3,42 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "canvas/cmap.h"
 #include "css/css_computed_style.h"  // THtFontStyles
 #include "rtl/strings.h"
 
 namespace qv {
+
+class TPDFDictionary;
+
+enum TPDFBaseEncoding { pbeUnicode, pbeWinAnsi, pbeMacRoman };
+
+// A code map of a PDF font, with the standard encoding it starts from.
+class TPDFCMap : public THtCMap {
+ public:
+  TPDFBaseEncoding BaseEncoding = pbeUnicode;
+  // The one-code record of Code, made when missing; a range that holds Code is split around it.
+  PCMAPRec OwnRecord(uint32_t Code);
+};
+
+// What an Encoding dictionary's map needs to know of its font.
+struct TPDFEncodingFont {
+  int32_t LastChar = 0;
+  bool Type1 = false;       // the font's Subtype is Type1
+  bool HasProgram = false;  // the font carries its own program
+  // Set when the program is a CFF or Type 1 program: whether it has a glyph of that name.
+  std::function<bool(const String& GlyphName)> ProgramHasGlyph;
+};
+
+// The map of an Encoding dictionary: its BaseEncoding (WinAnsiEncoding or MacRomanEncoding;
+// anything else starts from no map) up to the font's LastChar, then its Differences. Two codes
+// whose glyphs are not the same are never given one character: the later one takes the next
+// private value from max(LastChar + 1, 256) on.
+std::unique_ptr<TPDFCMap> CreateEncodingMap(const TPDFDictionary& Encoding, const TPDFEncodingFont& Font);
 
 // Fills Widths with the standard widths of BaseFont (codes 30 to 255; FirstChar 30, LastChar 255)
 // when BaseFont is one of the standard Helvetica, Times or Courier names; otherwise leaves them
