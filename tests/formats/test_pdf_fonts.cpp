@@ -2,6 +2,7 @@
 // style from its BaseFont and FontDescriptor.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <vector>
 
 #include "formats/pdf/pdf_fonts.h"
@@ -224,6 +225,65 @@ TEST(PdfFontsTest, OwnRecordSplitsARange) {
   const uint32_t Want[] = {7, 101, 102, 103, 104, 7, 106, 107, 108, 109, 7};
   for (uint32_t C = 10; C <= 20; ++C) EXPECT_EQ(Map.Decode(C), Want[C - 10]) << C;
   EXPECT_EQ(Map.Decode(21), 0u);
+}
+
+TEST(PdfFontsTest, CodeOffsetFromTheCodeRange) {
+  const int32_t Cases[][3] = {
+      {1, 95, 32},     {32, 126, 1},   {0, 95, 33},         {1, 200, 254},         {0, 96, 255},
+      {10, 1083, 245}, {0, 1074, 57344}, {0, 0, 57344},     {INT_MIN, 5, 57344},   {5, -1, 57344},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(ChooseCodeOffset(C[0], C[1]), C[2]) << C[0] << ".." << C[1];
+}
+
+TEST(PdfFontsTest, SimpleWidths) {
+  TPDFDictionary Font(nullptr);
+  Font.SetArray(u"Widths", {500, 600.6, -3});
+  std::vector<int32_t> W;
+  int32_t First = 32, Last = 34;
+  LoadSimpleWidths(Font, u"Helvetica", W, First, Last);
+  ASSERT_EQ(W, (std::vector<int32_t>{500, 601, -3}));
+  EXPECT_EQ(First, 32);
+  const int32_t Codes[][2] = {{31, 250}, {32, 500}, {33, 601}, {34, -3}, {35, 250}, {INT_MIN, 250}, {INT_MAX, 250}};
+  for (const auto& C : Codes) EXPECT_EQ(WidthOfCode(W, First, C[0], 250), C[1]) << C[0];
+
+  // Without a Widths array a standard name takes its table.
+  TPDFDictionary Bare(nullptr);
+  W.clear();
+  First = Last = 0;
+  LoadSimpleWidths(Bare, u"Helvetica-Bold", W, First, Last);
+  EXPECT_EQ(First, 30);
+  EXPECT_EQ(WidthOfCode(W, First, 65, 0), 722);
+  W.clear();
+  LoadSimpleWidths(Bare, u"Unknown", W, First, Last);
+  EXPECT_TRUE(W.empty());
+}
+
+TEST(PdfFontsTest, DescriptorMetrics) {
+  TPDFDictionary D(nullptr);
+  TPDFDescriptorMetrics Empty = ReadDescriptorMetrics(D);
+  EXPECT_EQ(Empty.Ascent, 0);
+  EXPECT_EQ(Empty.Descent, 0);
+  EXPECT_EQ(Empty.MissingWidth, 600);
+  EXPECT_EQ(Empty.UnderlineThickness, 50);
+  EXPECT_FALSE(Empty.Style.Contains(hfsItalic));
+
+  D.SetNumber(u"Ascent", 1600);
+  D.SetNumber(u"Descent", -400);
+  D.SetNumber(u"ItalicAngle", -12.4);
+  D.SetInteger(u"MissingWidth", 250);
+  D.SetInteger(u"FontWeight", 700);
+  D.SetInteger(u"Flags", 34);
+  D.SetArray(u"FontBBox", {-10, -20.5, 1000, 900});
+  TPDFDescriptorMetrics M = ReadDescriptorMetrics(D);
+  EXPECT_EQ(M.Ascent, 800);
+  EXPECT_EQ(M.Descent, -200);
+  EXPECT_EQ(M.ItalicAngle, -12);
+  EXPECT_EQ(M.MissingWidth, 250);
+  EXPECT_EQ(M.Flags, 34);
+  EXPECT_FLOAT_EQ(M.BBox[1], -20.5f);
+  EXPECT_FLOAT_EQ(M.BBox[3], 900.0f);
+  EXPECT_TRUE(M.Style.Contains(hfsItalic));
+  EXPECT_TRUE(M.Style.Contains(hfsBold));
 }
 
 }  // namespace

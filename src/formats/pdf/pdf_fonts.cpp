@@ -1,6 +1,8 @@
 #include "formats/pdf/pdf_fonts.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 
@@ -70,6 +72,57 @@ bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int
   FirstChar = 30;
   LastChar = 255;
   return true;
+}
+
+void LoadSimpleWidths(const TPDFDictionary& Font, const String& BaseFont, std::vector<int32_t>& Widths,
+                      int32_t& FirstChar, int32_t& LastChar) {
+  auto* Array = dynamic_cast<TPDFArray*>(Font.GetValue(u"Widths"));
+  if (!Array) {
+    SetStandardWidths(BaseFont, Widths, FirstChar, LastChar);
+    return;
+  }
+  const int32_t N = std::min(Array->Count(), 65536);
+  Widths.assign(size_t(N), 0);
+  for (int32_t I = 0; I < N; ++I)
+    if (TPDFObject* Item = Array->Items(I)) {
+      const double V = Item->GetAsNumber();
+      Widths[size_t(I)] = V != V ? 0 : int32_t(std::clamp(std::round(V), -1e9, 1e9));
+    }
+}
+
+int32_t WidthOfCode(const std::vector<int32_t>& Widths, int32_t FirstChar, int32_t Code, int32_t MissingWidth) {
+  const int64_t I = int64_t(Code) - FirstChar;
+  return I >= 0 && I < int64_t(Widths.size()) ? Widths[size_t(I)] : MissingWidth;
+}
+
+int32_t ChooseCodeOffset(int32_t FirstChar, int32_t LastChar) {
+  const int64_t Span = int64_t(LastChar) - FirstChar;
+  if (LastChar >= 1 && Span <= 95) return 33 - FirstChar;
+  if (LastChar >= 1 && Span <= 1073) return 255 - FirstChar;
+  return 57344;
+}
+
+TPDFDescriptorMetrics ReadDescriptorMetrics(const TPDFDictionary& Descriptor) {
+  TPDFDescriptorMetrics M;
+  auto Round = [](double V) { return V != V ? 0 : int32_t(std::clamp(std::round(V), -1e9, 1e9)); };
+  M.Flags = Descriptor.GetInteger(u"Flags", 0);
+  if (auto* Box = dynamic_cast<TPDFArray*>(Descriptor.GetValue(u"FontBBox")))
+    for (int32_t I = 0; I < 4 && I < Box->Count(); ++I)
+      if (TPDFObject* Item = Box->Items(I)) M.BBox[I] = float(Item->GetAsNumber());
+  M.Ascent = Round(Descriptor.GetFloat(u"Ascent", 0));
+  M.Descent = Round(Descriptor.GetFloat(u"Descent", 0));
+  const int64_t Sum = int64_t(M.Ascent) + std::abs(int64_t(M.Descent));
+  if (Sum > 0) {
+    M.Ascent = Round(double(M.Ascent) / double(Sum) * 1000);
+    M.Descent = Round(double(M.Descent) / double(Sum) * 1000);
+  }
+  const double Angle = Descriptor.GetFloat(u"ItalicAngle", 0);
+  M.ItalicAngle = Round(Angle);
+  M.UnderlinePosition = Round(Descriptor.GetFloat(u"UnderlinePosition", 0));
+  M.UnderlineThickness = Round(Descriptor.GetFloat(u"UnderlineThickness", 50));
+  M.MissingWidth = Descriptor.GetInteger(u"MissingWidth", 600);
+  ApplyDescriptorStyle(Angle, M.Flags, Descriptor.GetInteger(u"FontWeight", 0), M.Style);
+  return M;
 }
 
 String SanitizeFontName(const String& Name) {

@@ -46,6 +46,28 @@ std::unique_ptr<TPDFCMap> CreateEncodingMap(const TPDFDictionary& Encoding, cons
 bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int32_t& FirstChar,
                        int32_t& LastChar);
 
+// A simple font's widths: the Widths array (each number rounded, at most 65,536 entries), or the
+// standard widths of BaseFont when the array is missing.
+void LoadSimpleWidths(const TPDFDictionary& Font, const String& BaseFont, std::vector<int32_t>& Widths,
+                      int32_t& FirstChar, int32_t& LastChar);
+// The width of Code: its entry when the array holds one, else MissingWidth.
+int32_t WidthOfCode(const std::vector<int32_t>& Widths, int32_t FirstChar, int32_t Code, int32_t MissingWidth);
+
+// The offset added to raw codes that no map covers: small code ranges start at "!", ranges up to
+// 1,074 codes at 255, anything else in the private use area (U+E000).
+int32_t ChooseCodeOffset(int32_t FirstChar, int32_t LastChar);
+
+// The metrics of a FontDescriptor: Ascent and Descent in thousandths of their sum, ItalicAngle,
+// the underline, MissingWidth (600 when absent), and the style it gives; Flags and FontBBox are
+// returned beside them.
+struct TPDFDescriptorMetrics {
+  int32_t Ascent = 0, Descent = 0, ItalicAngle = 0, UnderlinePosition = 0, UnderlineThickness = 50,
+          MissingWidth = 600, Flags = 0;
+  float BBox[4] = {0, 0, 0, 0};
+  THtFontStyles Style;
+};
+TPDFDescriptorMetrics ReadDescriptorMetrics(const TPDFDictionary& Descriptor);
+
 // Every character below 32 becomes "_".
 String SanitizeFontName(const String& Name);
 
