@@ -5,6 +5,7 @@
 #include <climits>
 #include <vector>
 
+#include "fonts/pdf_encodings.h"
 #include "formats/pdf/pdf_fonts.h"
 #include "formats/pdf/pdf_objects.h"
 
@@ -284,6 +285,44 @@ TEST(PdfFontsTest, DescriptorMetrics) {
   EXPECT_FLOAT_EQ(M.BBox[3], 900.0f);
   EXPECT_TRUE(M.Style.Contains(hfsItalic));
   EXPECT_TRUE(M.Style.Contains(hfsBold));
+}
+
+TEST(PdfFontsTest, EncodingNames) {
+  struct Case {
+    const char16_t* Name;
+    TPDFBaseEncoding Base;
+    const THtCMap* Map;
+    int32_t CodeLength;
+    bool Symbol;
+  } Cases[] = {
+      {u"Identity-H", pbeUnicode, nullptr, 1, false},
+      {u"Identity-V", pbeUnicode, nullptr, 1, false},
+      {u"H", pbeUnicode, nullptr, 1, false},
+      {u"WinAnsiEncoding", pbeWinAnsi, TPDFEncoding::WinAnsiEncoding(), 1, false},
+      {u"MacRomanEncoding", pbeMacRoman, TPDFEncoding::MacRomanEncoding(), 1, false},
+      {u"SymbolEncoding", pbeMacRoman, TPDFEncoding::SymbolEncoding(), 1, true},
+      {u"90ms-RKSJ-H", pbeUnicode, TPDFEncoding::GetCMap(u"90ms-RKSJ-H"), 2, false},
+  };
+  for (const Case& C : Cases) {
+    TPDFNamedEncoding E = ResolveEncodingName(C.Name);
+    SCOPED_TRACE(std::string(E.Warning.begin(), E.Warning.end()));
+    EXPECT_EQ(E.Base, C.Base);
+    EXPECT_EQ(E.Map, C.Map);
+    EXPECT_EQ(E.CodeLength, C.CodeLength);
+    EXPECT_EQ(E.Symbol, C.Symbol);
+    EXPECT_FALSE(E.Fallback);
+    EXPECT_TRUE(E.Warning.empty());
+  }
+  ASSERT_NE(TPDFEncoding::GetCMap(u"90ms-RKSJ-H"), nullptr);
+}
+
+// An unknown name is reported and the font goes on with a single-byte encoding.
+TEST(PdfFontsTest, UnknownEncodingNameFallsBack) {
+  TPDFNamedEncoding E = ResolveEncodingName(u"NoSuchEncoding");
+  EXPECT_EQ(E.Warning, String(u"Unknow PDF encoding NoSuchEncoding"));
+  EXPECT_TRUE(E.Fallback);
+  EXPECT_EQ(E.Map, TPDFEncoding::StandardEncoding());
+  EXPECT_EQ(E.CodeLength, 1);
 }
 
 }  // namespace

@@ -74,6 +74,31 @@ bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int
   return true;
 }
 
+TPDFNamedEncoding ResolveEncodingName(const String& Name) {
+  TPDFNamedEncoding E;
+  if (Name == u"Identity-H" || Name == u"Identity-V" || Name == u"H") return E;
+  if (Name == u"WinAnsiEncoding") {
+    E.Base = pbeWinAnsi;
+    E.Map = TPDFEncoding::WinAnsiEncoding();
+  } else if (Name == u"MacRomanEncoding") {
+    E.Base = pbeMacRoman;
+    E.Map = TPDFEncoding::MacRomanEncoding();
+  } else if (StartsWith(Name, u"Symbol")) {
+    E.Base = pbeMacRoman;
+    E.Map = TPDFEncoding::SymbolEncoding();
+    E.Symbol = true;
+  } else if (const THtCMap* CMap = TPDFEncoding::GetCMap(Name)) {
+    E.Map = CMap;
+    E.CodeLength = CMap->CodeSpaceBytes;
+  } else {
+    // An unknown name does not end the page: the font keeps a usable single-byte encoding.
+    E.Warning = u"Unknow PDF encoding " + Name;
+    E.Fallback = true;
+    E.Map = TPDFEncoding::StandardEncoding();
+  }
+  return E;
+}
+
 void LoadSimpleWidths(const TPDFDictionary& Font, const String& BaseFont, std::vector<int32_t>& Widths,
                       int32_t& FirstChar, int32_t& LastChar) {
   auto* Array = dynamic_cast<TPDFArray*>(Font.GetValue(u"Widths"));

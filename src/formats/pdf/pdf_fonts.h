@@ -46,6 +46,21 @@ std::unique_ptr<TPDFCMap> CreateEncodingMap(const TPDFDictionary& Encoding, cons
 bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int32_t& FirstChar,
                        int32_t& LastChar);
 
+// What an Encoding name selects: the base encoding, the shared map (never freed by the caller;
+// nil for the identity encodings), and the bytes per code. A name that is no standard encoding
+// and no predefined CMap leaves Warning set ("Unknow PDF encoding " and the name, for the log)
+// and Fallback on: the font then decodes through its program's own encoding, or through Map,
+// StandardEncoding, when it has no program.
+struct TPDFNamedEncoding {
+  TPDFBaseEncoding Base = pbeUnicode;
+  const THtCMap* Map = nullptr;
+  int32_t CodeLength = 1;
+  bool Symbol = false;    // a Symbol encoding: a ToUnicode map then reads one byte per code
+  bool Fallback = false;
+  String Warning;
+};
+TPDFNamedEncoding ResolveEncodingName(const String& Name);
+
 // A simple font's widths: the Widths array (each number rounded, at most 65,536 entries), or the
 // standard widths of BaseFont when the array is missing.
 void LoadSimpleWidths(const TPDFDictionary& Font, const String& BaseFont, std::vector<int32_t>& Widths,
