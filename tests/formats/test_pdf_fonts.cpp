@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <tuple>
 #include <vector>
 
 #include "fonts/pdf_encodings.h"
@@ -323,6 +324,33 @@ TEST(PdfFontsTest, UnknownEncodingNameFallsBack) {
   EXPECT_TRUE(E.Fallback);
   EXPECT_EQ(E.Map, TPDFEncoding::StandardEncoding());
   EXPECT_EQ(E.CodeLength, 1);
+}
+
+TEST(PdfFontsTest, ToUnicodeMatchesEncoding) {
+  auto Map = [](std::vector<std::tuple<uint32_t, uint32_t, uint32_t, const char16_t*>> Recs) {
+    THtCMap M;
+    for (auto [S, E, B, N] : Recs) M.AddRec(S, E, int32_t(B), String(), N);
+    M.Sort();
+    return M;
+  };
+  const THtCMap Enc = Map({{65, 65, 65, u"A"}, {66, 66, 256, u"A.alt"}, {67, 67, 67, u"C"}, {68, 68, 67, u"C"}});
+  struct Case {
+    const char* What;
+    THtCMap ToUnicode;
+    int32_t LastChar;
+    bool Match;
+  } Cases[] = {
+      {"distinct values", Map({{65, 68, 65, u""}}), 0, true},
+      {"a code the encoding maps is missing", Map({{65, 67, 65, u""}}), 0, false},
+      {"A and A.alt both give A", Map({{65, 65, 65, u""}, {66, 66, 65, u""}, {67, 68, 67, u""}}), 0, false},
+      {"one glyph at two codes may repeat", Map({{65, 66, 65, u""}, {67, 67, 67, u""}, {68, 68, 67, u""}}), 0,
+       true},
+      {"spaces may repeat", Map({{65, 65, 32, u""}, {66, 66, 32, u""}, {67, 68, 67, u""}}), 0, true},
+      {"codes past LastChar are not compared", Map({{65, 65, 65, u""}, {66, 66, 65, u""}, {67, 68, 67, u""}}),
+       65, true},
+  };
+  for (const Case& C : Cases)
+    EXPECT_EQ(ToUnicodeMatchesEncoding(C.ToUnicode, Enc, C.LastChar), C.Match) << C.What;
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 
 #include "formats/pdf/pdf_standard_widths.inc"
 
+constexpr int64_t kLastCode = 65535;
+
 bool StartsWith(const String& S, StringView P) { return S.size() >= P.size() && S.compare(0, P.size(), P) == 0; }
 bool EndsWith(const String& S, StringView P) {
   return S.size() >= P.size() && S.compare(S.size() - P.size(), P.size(), P) == 0;
@@ -71,6 +73,35 @@ bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int
     for (size_t I = 0; I < 226; ++I) Widths[I] = Table[I];
   FirstChar = 30;
   LastChar = 255;
+  return true;
+}
+
+bool ToUnicodeMatchesEncoding(const THtCMap& ToUnicode, const THtCMap& Encoding, int32_t LastChar) {
+  const int64_t Limit = LastChar <= 0 ? kLastCode : std::min<int64_t>(LastChar, kLastCode);
+  for (const THtCMapRec& R : Encoding.List())
+    if (R.CStart <= Limit && !ToUnicode.Find(R.CStart)) return false;
+  std::unordered_map<uint32_t, uint32_t> Producer;
+  std::vector<bool> Seen(size_t(Limit) + 1, false);  // overlapping ranges expand each code once
+  const THtCMAPRecs& List = ToUnicode.List();
+  for (size_t I = List.size(); I-- > 0;) {
+    const THtCMapRec& R = List[I];
+    if (R.CEnd > Limit || !R.Ligature.empty() || R.CStart > R.CEnd) continue;
+    for (int64_t C = R.CEnd; C >= int64_t(R.CStart); --C) {
+      if (Seen[size_t(C)]) continue;
+      Seen[size_t(C)] = true;
+      const uint32_t V = uint32_t(R.CBase + (C - R.CStart));
+      if (V > 1048575) continue;
+      auto It = Producer.find(V);
+      if (It != Producer.end() && It->second != uint32_t(C) && V != 8226 && V != 126 && V != 32) {
+        const THtCMapRec* A = Encoding.Find(uint32_t(C));
+        const THtCMapRec* B = Encoding.Find(It->second);
+        if (A && B &&
+            (A->CBase + (uint32_t(C) - A->CStart) != B->CBase + (It->second - B->CStart) || A->Name != B->Name))
+          return false;
+      }
+      Producer[V] = uint32_t(C);
+    }
+  }
   return true;
 }
 
@@ -192,8 +223,6 @@ void ResolvePDFFontName(String& FontName, String& FamilyName, THtFontStyles& Sty
 }
 
 namespace {
-
-constexpr int64_t kLastCode = 65535;
 
 }  // namespace
 

@@ -46,6 +46,11 @@ std::unique_ptr<TPDFCMap> CreateEncodingMap(const TPDFDictionary& Encoding, cons
 bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int32_t& FirstChar,
                        int32_t& LastChar);
 
+// Whether a ToUnicode map can stand in for the encoding map up to LastChar (65535 when 0): it
+// covers every code the encoding maps, and no two codes with different glyphs give one value
+// (the bullet, "~" and the space may repeat).
+bool ToUnicodeMatchesEncoding(const THtCMap& ToUnicode, const THtCMap& Encoding, int32_t LastChar);
+
 // What an Encoding name selects: the base encoding, the shared map (never freed by the caller;
 // nil for the identity encodings), and the bytes per code. A name that is no standard encoding
 // and no predefined CMap leaves Warning set ("Unknow PDF encoding " and the name, for the log)
