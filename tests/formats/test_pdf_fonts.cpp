@@ -353,5 +353,32 @@ TEST(PdfFontsTest, ToUnicodeMatchesEncoding) {
     EXPECT_EQ(ToUnicodeMatchesEncoding(C.ToUnicode, Enc, C.LastChar), C.Match) << C.What;
 }
 
+TEST(PdfFontsTest, EncodingFromToUnicodeKeepsCodesApart) {
+  THtCMap ToUnicode;
+  ToUnicode.AddRec(1, 1, 65, String(), String());
+  ToUnicode.AddRec(2, 2, 65, String(), String());
+  ToUnicode.AddRec(3, 3, 0x66, u"fi", String());
+  ToUnicode.AddRec(4, 4, 0x66, String(), String());
+  ToUnicode.AddRec(65500, 65500, 65, String(), String());
+  ToUnicode.Sort();
+  struct Case {
+    bool Type1;
+    int32_t Offset;
+    uint32_t Want[5];  // values of codes 1, 2, 3, 4 and 65500
+  } Cases[] = {
+      {true, 32, {65, 33, 0x66, 0x66, 36}},
+      {false, 32, {65, 34, 0x66, 0x66, 36}},
+      {false, 0, {65, 2, 0x66, 0x66, 65500}},
+  };
+  for (const Case& C : Cases) {
+    auto Map = BuildEncodingFromToUnicode(ToUnicode, C.Offset, C.Type1);
+    EXPECT_EQ(Map->CIDShift, C.Offset);
+    const uint32_t Codes[] = {1, 2, 3, 4, 65500};
+    for (int I = 0; I < 5; ++I) EXPECT_EQ(Map->Decode(Codes[I]), C.Want[I]) << C.Type1 << " " << Codes[I];
+  }
+  // The source map is left as it was.
+  EXPECT_EQ(ToUnicode.Decode(2), 65u);
+}
+
 }  // namespace
 }  // namespace qv

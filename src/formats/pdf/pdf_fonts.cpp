@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "fonts/glyph_names.h"
 #include "fonts/pdf_encodings.h"
@@ -253,6 +254,35 @@ PCMAPRec TPDFCMap::OwnRecord(uint32_t Code) {
   FList.insert(FList.begin() + ptrdiff_t(At), Parts.begin(), Parts.end());
   FMapLow = FMapHi = 0;
   return &FList[OwnAt];
+}
+
+void TPDFCMap::CopyFrom(const THtCMap& Source) {
+  FList = Source.List();
+  IsIdentity = Source.IsIdentity;
+  CIDShift = Source.CIDShift;
+  CodeSpaceBytes = Source.CodeSpaceBytes;
+  FMapLow = FMapHi = 0;
+  Sort();
+}
+
+std::unique_ptr<TPDFCMap> BuildEncodingFromToUnicode(const THtCMap& ToUnicode, int32_t CodeOffset, bool Type1) {
+  auto Map = std::make_unique<TPDFCMap>();
+  Map->CopyFrom(ToUnicode);
+  Map->CIDShift = CodeOffset;
+  std::unordered_set<uint32_t> Used;
+  uint32_t Index = 0;
+  for (THtCMapRec& R : Map->Records()) {
+    const uint32_t At = Index++;
+    if (!R.Ligature.empty()) continue;
+    if (Used.insert(R.CBase).second) continue;
+    if (Type1) {
+      R.CBase = At + uint32_t(CodeOffset);
+    } else {
+      const int64_t ByCode = int64_t(R.CStart) + CodeOffset;
+      R.CBase = uint32_t(ByCode > 65519 ? int64_t(At) + CodeOffset : ByCode);
+    }
+  }
+  return Map;
 }
 
 std::unique_ptr<TPDFCMap> CreateEncodingMap(const TPDFDictionary& Encoding, const TPDFEncodingFont& Font) {

@@ -23,6 +23,10 @@ class TPDFCMap : public THtCMap {
   TPDFBaseEncoding BaseEncoding = pbeUnicode;
   // The one-code record of Code, made when missing; a range that holds Code is split around it.
   PCMAPRec OwnRecord(uint32_t Code);
+  // Takes every record and setting of Source.
+  void CopyFrom(const THtCMap& Source);
+  // The records, for changes that keep their codes (and so their order).
+  THtCMAPRecs& Records() { return FList; }
 };
 
 // What an Encoding dictionary's map needs to know of its font.
@@ -50,6 +54,13 @@ bool SetStandardWidths(const String& BaseFont, std::vector<int32_t>& Widths, int
 // covers every code the encoding maps, and no two codes with different glyphs give one value
 // (the bullet, "~" and the space may repeat).
 bool ToUnicodeMatchesEncoding(const THtCMap& ToUnicode, const THtCMap& Encoding, int32_t LastChar);
+
+// An encoding map made from a ToUnicode map for a font with its own program: records keep their
+// values where these are new, and a repeated value is moved past the code offset (to the record's
+// index, or for fonts other than Type1 to its first code when that stays below 65520), so that
+// each code keeps a glyph of its own. Type1 ligature records stay; other fonts leave them as
+// they are too but do not note their values.
+std::unique_ptr<TPDFCMap> BuildEncodingFromToUnicode(const THtCMap& ToUnicode, int32_t CodeOffset, bool Type1);
 
 // What an Encoding name selects: the base encoding, the shared map (never freed by the caller;
 // nil for the identity encodings), and the bytes per code. A name that is no standard encoding
