@@ -380,5 +380,34 @@ TEST(PdfFontsTest, EncodingFromToUnicodeKeepsCodesApart) {
   EXPECT_EQ(ToUnicode.Decode(2), 65u);
 }
 
+TEST(PdfFontsTest, GlyphToCID) {
+  const TBytes WithZero{0xA0, 0x01};  // CIDs 0, 2 and 15
+  const TBytes WithoutZero{0x60};     // CIDs 1 and 2
+  struct Case {
+    const TBytes* Set;
+    int32_t First;
+    uint16_t N, Want;
+  } Cases[] = {
+      {&WithZero, 0, 0, 0},   {&WithZero, 0, 1, 2},    {&WithZero, 0, 2, 15},   {&WithZero, 0, 3, 0},
+      {&WithoutZero, 0, 0, 0}, {&WithoutZero, 0, 1, 1}, {&WithoutZero, 0, 2, 2}, {&WithoutZero, 0, 3, 0},
+  };
+  for (const Case& C : Cases) EXPECT_EQ(GlyphToCID(*C.Set, C.First, C.N), C.Want) << C.N;
+  EXPECT_EQ(GlyphToCID(TBytes(), 100, 5), 105);
+  EXPECT_EQ(GlyphToCID(TBytes(), 65535, 2), 1);  // 16-bit arithmetic
+}
+
+TEST(PdfFontsTest, SameCMapRanges) {
+  THtCMap A, B, C;
+  A.AddRec(1, 5, 65, String(), String());
+  B.AddRec(10, 12, 65, String(), u"x");
+  C.AddRec(1, 5, 66, String(), String());
+  EXPECT_TRUE(SameCMapRanges(nullptr, nullptr));
+  EXPECT_FALSE(SameCMapRanges(&A, nullptr));
+  EXPECT_TRUE(SameCMapRanges(&A, &B));
+  EXPECT_FALSE(SameCMapRanges(&A, &C));
+  C.AddRec(7, 7, 1, String(), String());
+  EXPECT_FALSE(SameCMapRanges(&C, &A));
+}
+
 }  // namespace
 }  // namespace qv

@@ -106,6 +106,30 @@ bool ToUnicodeMatchesEncoding(const THtCMap& ToUnicode, const THtCMap& Encoding,
   return true;
 }
 
+bool SameCMapRanges(const THtCMap* A, const THtCMap* B) {
+  if (!A || !B) return A == B;
+  if (A->Count() != B->Count()) return false;
+  for (int32_t I = 0; I < A->Count(); ++I)
+    if (A->List()[size_t(I)].CBase != B->List()[size_t(I)].CBase) return false;
+  return true;
+}
+
+uint16_t GlyphToCID(const TBytes& CIDSet, int32_t FirstCID, uint16_t N) {
+  if (CIDSet.empty()) return uint16_t(FirstCID + N);
+  uint32_t Left = N;
+  if ((CIDSet[0] & 0x80) == 0) {
+    if (Left == 0) return 0;
+    --Left;
+  }
+  const size_t Bits = std::min<size_t>(CIDSet.size(), 8192) * 8;  // CIDs fit in 16 bits
+  for (size_t Cid = 0; Cid < Bits; ++Cid)
+    if (CIDSet[Cid >> 3] & (0x80 >> (Cid & 7))) {
+      if (Left == 0) return uint16_t(Cid);
+      --Left;
+    }
+  return 0;
+}
+
 TPDFNamedEncoding ResolveEncodingName(const String& Name) {
   TPDFNamedEncoding E;
   if (Name == u"Identity-H" || Name == u"Identity-V" || Name == u"H") return E;

@@ -62,6 +62,14 @@ bool ToUnicodeMatchesEncoding(const THtCMap& ToUnicode, const THtCMap& Encoding,
 // they are too but do not note their values.
 std::unique_ptr<TPDFCMap> BuildEncodingFromToUnicode(const THtCMap& ToUnicode, int32_t CodeOffset, bool Type1);
 
+// Both nil, or the same number of records with equal CBase values in order.
+bool SameCMapRanges(const THtCMap* A, const THtCMap* B);
+
+// The CID of the glyph numbered N: FirstCID + N without a CIDSet (16-bit arithmetic); with one,
+// the N-th CID the set holds (most significant bit first), CID 0 standing first when the set
+// leaves it out; 0 when the set holds fewer.
+uint16_t GlyphToCID(const TBytes& CIDSet, int32_t FirstCID, uint16_t N);
+
 // What an Encoding name selects: the base encoding, the shared map (never freed by the caller;
 // nil for the identity encodings), and the bytes per code. A name that is no standard encoding
 // and no predefined CMap leaves Warning set ("Unknow PDF encoding " and the name, for the log)
