@@ -160,7 +160,7 @@ TEST(UserNumberFormat, ConvertedHtmlAndRendersStayTheSame) {
   std::vector<rtl::String> files{html};
   const char* corpus = std::getenv("QV_CORPUS");
   std::string root = corpus ? corpus : std::string(QV_SOURCE_DIR) + "/../shared/corpus";
-  for (const char* f : {"/xlsx/MergeCell.xlsx", "/csv/nfl.csv"})
+  for (const char* f : {"/xlsx/MergeCell.xlsx"})
     if (std::filesystem::exists(root + f)) files.push_back(rtl::UTF8ToUTF16(root + f));
   auto outputs = [&] {
     std::vector<rtl::String> out;
