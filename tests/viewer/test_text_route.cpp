@@ -54,3 +54,33 @@ TEST(ViewerTextRoute, Extensions) {
 }
 
 }  // namespace
+
+#include "markup/html_parser.h"
+#include "rtl/numbers.h"
+
+namespace {
+
+// The tags of an HTML text as the parser reads them.
+std::vector<rtl::String> TagsOf(const rtl::String& html) {
+  std::vector<rtl::String> tags;
+  qv::THtmlParser p(html, false);
+  int n = 0;
+  while (p.NextItem() && ++n < 1000000)
+    if (p.TagType != qv::htString && p.TagType != qv::htSpace)
+      tags.push_back(rtl::AsciiLowerCase(p.Tag) + u"/" + rtl::IntToStr(int(p.TagType)));
+  return tags;
+}
+
+TEST(ViewerTextRoute, NoElementOfTheTextSurvives) {
+  for (const char* in : {"<script>alert(1)</script>", "<img src=/etc/passwd>\n<!-- c --><![CDATA[x]]>",
+                         "<style>b{}</style><p>t</p>", "</br><br/>&lt;<?xml x?>", "<\xC3\xA9>"}) {
+    const rtl::String html = Html(in);
+    size_t lines = 0;
+    for (size_t at = html.find(u"<br>"); at != rtl::String::npos; at = html.find(u"<br>", at + 1)) ++lines;
+    std::vector<rtl::String> tags = TagsOf(html);
+    EXPECT_EQ(tags.size(), lines) << in;
+    for (const rtl::String& t : tags) EXPECT_EQ(t, u"br/" + rtl::IntToStr(int(qv::htIdent))) << in << " " << rtl::UTF16ToUTF8(t);
+  }
+}
+
+}  // namespace
