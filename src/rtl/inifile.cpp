@@ -118,16 +118,7 @@ void TIniFile::UpdateFile() {
   std::string tmp = target + ".XXXXXX";
   int fd = ::mkstemp(tmp.data());
   if (fd < 0) throw EFCreateError(u"Cannot create file \"" + FFileName + u"\"");
-  bool ok = true;
-  size_t done = 0;
-  while (ok && done < text.size()) {
-    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  if (::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
+  const bool ok = rtl::WriteAllAndClose(fd, text.data(), text.size());
   if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
     ::unlink(tmp.c_str());
     throw EFCreateError(u"Cannot create file \"" + FFileName + u"\"");

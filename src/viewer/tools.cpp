@@ -117,20 +117,6 @@ String GetUserName() { return rtl::ExtractFileName(rtl::ExcludeTrailingPathDelim
 
 namespace {
 
-// Writes all of data to a descriptor opened by the caller, closing it; false on any error.
-bool WriteAndClose(int fd, const rtl::TBytes& data) {
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += size_t(n);
-  }
-  if (::close(fd) != 0) ok = false;
-  return ok;
-}
-
 // The process's private folder for attachments, removed with its files at exit.
 class TPrivateTempDir {
  public:
@@ -189,7 +175,7 @@ String Base64ToTempFile(StringView Text, StringView Name) {
   // The folder is ours alone: an earlier file of the same name is replaced by a fresh one.
   ::unlink(sys.c_str());
   int fd = ::open(sys.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || !WriteAndClose(fd, data)) {
+  if (fd < 0 || !rtl::WriteAllAndClose(fd, data.data(), data.size())) {
     if (fd >= 0) ::unlink(sys.c_str());
     throw rtl::EFCreateError(u"Cannot create file \"" + path + u"\"");
   }
