@@ -1,7 +1,13 @@
 #include "viewer/show_file_route.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <initializer_list>
 
+#include "formats/engine.h"
+#include "rtl/files.h"
 #include "viewer/text_route.h"
 
 namespace qv {
@@ -28,6 +34,16 @@ TViewerRoute ViewerRouteFor(StringView FileName, const std::function<bool(String
   if (HasConverter && HasConverter(StringView(ext).substr(1))) return TViewerRoute::vrConverter;
   if (OneOf(ext, {u".svg", u".xhtml", u".htm", u".html"})) return TViewerRoute::vrEngine;
   return TViewerRoute::vrNothing;
+}
+
+String ViewerFileProblem(const String& FileName) {
+  const std::string sys = rtl::ToSysPath(FileName);
+  const String name = rtl::UTF8ToUTF16(PrintableFileName(sys));
+  struct stat st {};
+  if (::stat(sys.c_str(), &st) != 0)
+    return (errno == ENOENT || errno == ENOTDIR) ? u"Datei nicht gefunden: " + name : u"Kein lesbares Dokument: " + name;
+  if (!S_ISREG(st.st_mode) || ::access(sys.c_str(), R_OK) != 0) return u"Kein lesbares Dokument: " + name;
+  return String();
 }
 
 TConvertedViews ConvertedViewsFor(StringView Ext, const String& Html,

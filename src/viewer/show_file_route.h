@@ -26,6 +26,11 @@ enum class TViewerRoute {
 // The route of FileName; HasConverter answers for an extension without its dot, lower-cased.
 TViewerRoute ViewerRouteFor(rtl::StringView FileName, const std::function<bool(rtl::StringView)>& HasConverter);
 
+// Why FileName cannot be shown, as the window and stderr say it: "Datei nicht gefunden: NAME" when
+// nothing is there, "Kein lesbares Dokument: NAME" for a folder, device, pipe or socket or a file
+// that cannot be read; empty for a readable regular file. NAME is printable (bad bytes as \xHH).
+rtl::String ViewerFileProblem(const rtl::String& FileName);
+
 struct TConvertedViews {
   rtl::String LastDoc;     // the document kept for the print preview
   rtl::String PageHtml;    // the page view's HTML

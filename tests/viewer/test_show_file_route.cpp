@@ -1,6 +1,12 @@
 #include "viewer/show_file_route.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -50,6 +56,22 @@ TEST(ViewerRoute, ConvertedViewsByExtension) {
 
   // No image converter: the paged step is skipped.
   EXPECT_EQ(qv::ConvertedViewsFor(u".docx", html, nullptr).PageHtml, grey + html);
+}
+
+TEST(ViewerRoute, FileProblems) {
+  std::string dir = (std::filesystem::temp_directory_path() / "qv-route-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(dir.data()), nullptr);
+  std::ofstream(dir + "/ok.txt") << "x";
+  ASSERT_EQ(::mkfifo((dir + "/pipe.txt").c_str(), 0600), 0);
+  auto problem = [&](const std::string& p) { return rtl::UTF16ToUTF8(qv::ViewerFileProblem(rtl::UTF8ToUTF16(p))); };
+  EXPECT_EQ(problem(dir + "/ok.txt"), "");
+  EXPECT_EQ(problem(dir + "/none.txt"), "Datei nicht gefunden: " + dir + "/none.txt");
+  EXPECT_EQ(problem(dir + "/ok.txt/below"), "Datei nicht gefunden: " + dir + "/ok.txt/below");
+  EXPECT_EQ(problem(dir), "Kein lesbares Dokument: " + dir);
+  EXPECT_EQ(problem(dir + "/pipe.txt"), "Kein lesbares Dokument: " + dir + "/pipe.txt");  // no hang
+  EXPECT_EQ(problem("/dev/zero"), "Kein lesbares Dokument: /dev/zero");
+  EXPECT_EQ(problem(dir + "/bad\x01.txt"), "Datei nicht gefunden: " + dir + "/bad\\x01.txt");
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
