@@ -14,7 +14,9 @@
 #include <thread>
 
 #include "rtl/base64.h"
+#include "rtl/codepage.h"
 #include "rtl/files.h"
+#include "rtl/resources.h"
 
 extern char** environ;
 
@@ -83,6 +85,23 @@ String ShortenTextWithEllipsis(const std::function<double(StringView)>& TextWidt
   // Each round measures one prefix: linear in the text's length times the cost of a measure.
   while (prefix.size() < Text.size() && TextWidth(prefix + u"...") < MaxWidth - 8) prefix.push_back(Text[prefix.size()]);
   return prefix + u"...";
+}
+
+std::unique_ptr<rtl::TStringList> StringListFromResource(StringView Name) {
+  const std::string name = rtl::UTF16ToUTF8(Name);
+  const rtl::ResourceEntry* e = rtl::FindResource(name);
+  if (!e) throw rtl::EResNotFound(u"Resource " + String(Name) + u" not found");
+  const String text = rtl::DecodeText(e->Data, e->Size, rtl::CP_UTF8);
+  auto list = std::make_unique<rtl::TStringList>();
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of(u"\r\n", pos);
+    if (end == String::npos) end = text.size();
+    list->Add(text.substr(pos, end - pos));
+    if (end < text.size() && text[end] == u'\r' && end + 1 < text.size() && text[end + 1] == u'\n') ++end;
+    pos = end + 1;
+  }
+  return list;
 }
 
 String HostNameFrom(StringView SystemName, const String& HostnameFile) {

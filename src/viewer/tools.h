@@ -6,8 +6,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "fmx/bitmap.h"
+#include "rtl/list.h"
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
@@ -35,6 +37,10 @@ int64_t PosWholeWord(rtl::StringView Word, rtl::StringView Text);
 // text as the canvas draws it.
 rtl::String ShortenTextWithEllipsis(const std::function<double(rtl::StringView)>& TextWidth, rtl::StringView Text,
                                     double MaxWidth);
+
+// The lines of the built-in resource Name (decoded by byte-order mark, else UTF-8, split at CR LF,
+// LF or CR); EResNotFound when there is none.
+std::unique_ptr<rtl::TStringList> StringListFromResource(rtl::StringView Name);
 
 // The machine's host name: SystemName when it is not empty, else the first line of the file
 // HostnameFile (the second when there are two or more and the first is blank), else empty.

@@ -185,4 +185,14 @@ TEST(ViewerTools, SaveEmptyBitmapFailsAndLeavesStream) {
   EXPECT_EQ(s.Size(), 2);
 }
 
+TEST(ViewerTools, StringListFromResource) {
+  std::unique_ptr<rtl::TStringList> l = qv::StringListFromResource(u"LINES_resource.txt");
+  ASSERT_EQ(l->Count(), 4);
+  EXPECT_EQ((*l)[0], u"eins");  // the byte-order mark dropped
+  EXPECT_EQ((*l)[1], u"zwei");
+  EXPECT_EQ((*l)[2], u"drei");
+  EXPECT_EQ((*l)[3], u"vier");
+  EXPECT_THROW(qv::StringListFromResource(u"no_such_resource"), rtl::EResNotFound);
+}
+
 }  // namespace
