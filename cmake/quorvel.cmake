@@ -127,7 +127,10 @@ endfunction()
 # Every test gets QV_TEST_DIR (its folder), QV_FIXTURE_DIR (the fixtures beside it) and QV_SOURCE_DIR.
 function(qv_add_test_folders)
   include(GoogleTest)
-  foreach(s IN LISTS QV_SUBSYSTEMS ITEMS tools viewer)
+  # The program folders (tools, viewer) have tests whether or not they are a library too.
+  set(test_folders ${QV_SUBSYSTEMS} tools viewer)
+  list(REMOVE_DUPLICATES test_folders)
+  foreach(s IN LISTS test_folders)
     if(s MATCHES "/")
       continue()  # a sub-folder library: its tests are its folder's (tests/<folder>/)
     endif()

@@ -366,3 +366,21 @@ TGUID StringToGUID(StringView s) {
 }
 
 }  // namespace rtl
+
+namespace rtl {
+
+bool WriteAllAndClose(int fd, const void* data, size_t len) {
+  const char* p = static_cast<const char*>(data);
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < len) {
+    ssize_t n = ::write(fd, p + done, len - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += size_t(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  return ok;
+}
+
+}  // namespace rtl

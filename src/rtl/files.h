@@ -44,6 +44,9 @@ class TMappedFile {
 TBytes ReadAllBytes(const String& path);
 void WriteAllBytes(const String& path, const TBytes& data);
 void WriteAllBytes(const String& path, const void* data, size_t len);
+// Writes all len bytes to an open descriptor (retrying short writes and interruptions) and
+// closes it; false when a write or the close failed.
+bool WriteAllAndClose(int fd, const void* data, size_t len);
 // Creates the folder and its missing parents; true when it exists afterwards.
 bool ForceDirectories(const String& path);
 bool DeleteFile(const String& path);

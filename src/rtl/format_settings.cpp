@@ -29,6 +29,11 @@ const TFormatSettings& DefaultFormatSettings() {
   return settings;
 }
 
+TFormatSettings& UserFormatSettings() {
+  static TFormatSettings settings;
+  return settings;
+}
+
 bool DateTimeToParts(TDateTime Value, TDateTimeParts& Parts) {
   // 0001-01-01 is day -693593, 9999-12-31 day 2958465.
   if (!std::isfinite(Value) || Value < -693593.0 || Value >= 2958466.0) return false;

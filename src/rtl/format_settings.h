@@ -30,6 +30,9 @@ struct TFormatSettings {
 };
 
 const TFormatSettings& DefaultFormatSettings();
+// The settings for numbers shown to the user (a program may set its own separators at start-up).
+// Nothing that writes a document, HTML or CSS takes these: those keep DefaultFormatSettings.
+TFormatSettings& UserFormatSettings();
 
 // The parts of a calendar date and time of day, so that a caller can format a date the calendar
 // arithmetic cannot express (a day 0 or a 29 February of a year that has none).
