@@ -118,7 +118,7 @@ TEST(QvtoolDOCX, ConvertsHTMLAndText) {
   }();
   std::remove(path.c_str());
   EXPECT_EQ(html.Status, 0) << html.Err;
-  EXPECT_EQ(html.Out, "<div class=\"docbody part\">\none &amp; twothree</div>");
+  EXPECT_EQ(html.Out, "<div class=\"docbody part\">\n<div class=\"docpara \">one &amp; two</div><div class=\"docpara \">three</div></div>");
   EXPECT_EQ(text.Status, 0) << text.Err;
   EXPECT_EQ(text.Out, "one & two\r\nthree\r\n");
   EXPECT_EQ(broken.Status, 2);

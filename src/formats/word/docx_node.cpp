@@ -5,6 +5,7 @@
 
 #include "foundation/string_routines.h"
 #include "formats/word/docx_document.h"
+#include "formats/word/docx_paragraph.h"
 #include "formats/word/docx_runs.h"
 #include "formats/word/docx_shared_routines.h"
 #include "markup/attributes.h"
@@ -41,6 +42,7 @@ void RegisterDOCXNodeClasses() {
   };
   const TEntry entries[] = {
       {u"w:r", &TDOCXRNode::ClassRef},
+      {u"w:p", &TDOCXPNode::ClassRef},
       {u"w:sdt", &TDOCXSDTNode::ClassRef},
       {u"w:t", &TDOCXTNode::ClassRef},
       {u"w:tab", &TDOCXTNode::ClassRef},
