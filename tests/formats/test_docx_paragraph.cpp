@@ -76,6 +76,9 @@ TEST(DOCXParagraph, FramedParagraphsShareOneDiv) {
   EXPECT_EQ(docxfix::BodyHTML(body),
             u"<div style=\"position:absolute;left:20pt;top:10pt;width:144pt;\"><div class=\"docpara \">0</div>"
             u"<div class=\"docpara \">1</div><div class=\"docpara \">2</div></div><div class=\"docpara \">after</div>");
+  // A page-anchored top is measured below the header: 720 twips of header distance are 36pt.
+  const String withHeader = docxfix::BodyHTML("<w:p>" + f + "<w:r><w:t>x</w:t></w:r></w:p><w:sectPr><w:pgMar w:header=\"720\"/></w:sectPr>");
+  EXPECT_NE(withHeader.find(u"top:-26pt;"), String::npos) << rtl::UTF16ToUTF8(withHeader);
 }
 
 TEST(DOCXParagraph, BorderedParagraphsShareOneBox) {

@@ -119,7 +119,9 @@ String TDOCXPNode::FrameStyle(THtXMLNode* F) {
   const bool page = F->GetAttribute(u"w:vAnchor") == u"page";
   if (F->HasAttribute(u"w:y")) out += u"position:absolute;";
   if (F->HasAttribute(u"w:x")) out += u"left:" + TwipsToStr(F->GetAttribute(u"w:x"), 20, true) + u"pt;";
-  if (F->HasAttribute(u"w:y") && page) out += u"top:" + FloatToShortStr(double(IntAttr(F, u"w:y")) / 20.0, 2) + u"pt;";
+  TDOCXDocument* doc = Document();
+  const double header = doc ? double(doc->FHeaderDistance) * 72.0 / 96.0 : 0.0;
+  if (F->HasAttribute(u"w:y") && page) out += u"top:" + FloatToShortStr(double(IntAttr(F, u"w:y")) / 20.0 - header, 2) + u"pt;";
   if (F->HasAttribute(u"w:w")) out += u"width:" + TwipsToStr(F->GetAttribute(u"w:w"), 20, true) + u"pt;";
   if (F->HasAttribute(u"w:h") && page) out += u"height:" + TwipsToStr(F->GetAttribute(u"w:h"), 20, true) + u"pt;";
   return out;

@@ -43,7 +43,8 @@ class TDOCXPNode : public TDOCXNode {
 
   // ---- Paragraph routines ----
   THtXMLNode* FramePr();
-  static String FrameStyle(THtXMLNode* F);
+  // The positioned div's CSS of a frame; a page-anchored top is measured below the header.
+  String FrameStyle(THtXMLNode* F);
   bool HasBorders();
   String BorderStyle();
   // The paragraph's w:pPr/w:pBdr, else its style's; null without one.
