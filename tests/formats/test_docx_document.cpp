@@ -51,7 +51,7 @@ TEST(DOCXDocument, UnreadableCoreDateIsSkipped) {
   EXPECT_EQ(d->FTitle, u"T");
   EXPECT_EQ(d->FCreated, 0);
   EXPECT_NEAR(d->FModified, 43864.0 + (4 * 3600 + 5 * 60 + 6) / 86400.0, 1e-6);
-  EXPECT_EQ(d->AsHTML(), u"<div class=\"docbody part\">\nx</div>");
+  EXPECT_EQ(d->AsHTML(), u"<div class=\"docbody part\">\n<div class=\"docpara \">x</div></div>");
 }
 
 TEST(DOCXDocument, BodyWalkWritesAtMostMaxItemsPlusOneChildren) {

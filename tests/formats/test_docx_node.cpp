@@ -114,7 +114,9 @@ TEST(DOCXNodeTree, MaxPartsOneStopsAfterTheFirstSection) {
     THtXMLNode* b = d.Body();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Count(), maxParts == 1 ? 2 : 4);
-    EXPECT_EQ(d.AsHTML(), maxParts == 1 ? u"<div class=\"docbody part\">\nonetwo</div>" : u"<div class=\"docbody part\">\nonetwothree</div>");
+    EXPECT_EQ(d.AsHTML(), maxParts == 1 ? u"<div class=\"docbody part\">\n<div class=\"docpara \">one</div><div class=\"docpara \">two</div></div>"
+                                 : u"<div class=\"docbody part\">\n<div class=\"docpara \">one</div>"
+                                   u"<div class=\"docpara \" style=\"page-break-after:always;\">two</div><div class=\"docpara \">three</div></div>");
   }
 }
 
@@ -123,5 +125,6 @@ TEST(DOCXNodeTree, MaxItemsBoundsTheBodyParse) {
   for (int i = 0; i < 10; ++i) body += "<w:p><w:r><w:t>" + std::to_string(i) + "</w:t></w:r></w:p>";
   auto d = docxfix::Load(docxfix::Package(docxfix::DocumentXML(body)), false, 4);
   EXPECT_EQ(d->Body()->Count(), 4);
-  EXPECT_EQ(d->AsHTML(), u"<div class=\"docbody part\">\n0123</div>");
+  EXPECT_EQ(d->AsHTML(), u"<div class=\"docbody part\">\n<div class=\"docpara \">0</div><div class=\"docpara \">1</div>"
+                          u"<div class=\"docpara \">2</div><div class=\"docpara \">3</div></div>");
 }

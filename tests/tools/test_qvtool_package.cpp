@@ -118,7 +118,12 @@ TEST(QvtoolDOCX, ConvertsHTMLAndText) {
   }();
   std::remove(path.c_str());
   EXPECT_EQ(html.Status, 0) << html.Err;
-  EXPECT_EQ(html.Out, "<div class=\"docbody part\">\none &amp; twothree</div>");
+  // The document's style sheet, with the page of a document without sections, then the body.
+  const std::string body = "</style><div class=\"docbody part\">\n<div class=\"docpara \">one &amp; two</div><div class=\"docpara \">three</div></div>";
+  EXPECT_EQ(html.Out.rfind("<style>", 0), 0u) << html.Out;
+  EXPECT_NE(html.Out.find("\n@page{size:A4 portrait;margin:10mm 3mm;}\n"), std::string::npos) << html.Out;
+  ASSERT_GE(html.Out.size(), body.size());
+  EXPECT_EQ(html.Out.substr(html.Out.size() - body.size()), body);
   EXPECT_EQ(text.Status, 0) << text.Err;
   EXPECT_EQ(text.Out, "one & two\r\nthree\r\n");
   EXPECT_EQ(broken.Status, 2);

@@ -87,7 +87,19 @@ class TDOCXDocument : public TOODocument {
                                       void* TagObject = nullptr) override;
 
   // ---- Operations of the DOCX document (their writers fill them) ----
-  virtual void BuildCSS() {}
+  // The style sheet's start: fixed rules, the first section's @page, the "docpara" defaults,
+  // the page background and the closing fixed rules.
+  virtual void BuildCSS();
+  // Fills FDefaultStyle from the document defaults and the default paragraph and character
+  // styles, and adds the ".docpara" rule.
+  void DefaultParagraphCSS();
+  // The current section's (else the body's) page width and height in whole pixels.
+  int32_t SectionPageWidth();
+  int32_t SectionPageHeight();
+  struct TPageMargins {
+    float Left = 0, Top = 0, Right = 0, Bottom = 0;  // CSS pixels
+  } FPageMargins;
+  float FHeaderDistance = 0, FFooterDistance = 0;  // CSS pixels
   // The @font-face rules of the fonts the package embeds.
   virtual String EmbeddedFontsCSS() { return String(); }
 

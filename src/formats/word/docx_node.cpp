@@ -5,6 +5,7 @@
 
 #include "foundation/string_routines.h"
 #include "formats/word/docx_document.h"
+#include "formats/word/docx_paragraph.h"
 #include "formats/word/docx_runs.h"
 #include "formats/word/docx_shared_routines.h"
 #include "markup/attributes.h"
@@ -41,6 +42,7 @@ void RegisterDOCXNodeClasses() {
   };
   const TEntry entries[] = {
       {u"w:r", &TDOCXRNode::ClassRef},
+      {u"w:p", &TDOCXPNode::ClassRef},
       {u"w:sdt", &TDOCXSDTNode::ClassRef},
       {u"w:t", &TDOCXTNode::ClassRef},
       {u"w:tab", &TDOCXTNode::ClassRef},
@@ -91,19 +93,6 @@ void TDOCXNode::AsText(TFastString& Output) { ChildrenAsText(Output); }
 
 void TDOCXNode::Delete() {
   if (FParent) FParent->DeleteChild(this);
-}
-
-void TDOCXNode::ParseStyle(THtXMLNode* Props, TCSSStyleSet& Style, TDOCXDocument* Doc, bool Paragraph) {
-  if (!Props) return;
-  // Run weight and font; the full property set is read by the formatting writer.
-  if (THtXMLNode* b = Props->NodebyName(u"w:b")) {
-    const String v = b->GetAttribute(u"w:val");
-    if (v != u"0" && v != u"false" && v != u"off") Style.SetValue(u"font-weight", u"bold");
-  }
-  if (THtXMLNode* f = Props->NodebyName(u"w:rFonts")) {
-    const String name = f->GetAttribute(u"w:ascii");
-    if (!name.empty()) Style.SetValue(u"font-family", CSSFontFamily(name));
-  }
 }
 
 // ---- Parsing ----

@@ -53,14 +53,32 @@ class TDOCXNode : public THtXMLNode {
   // Called once the node's element has been read whole, its children included.
   virtual void Parsed() {}
 
-  // The CSS declarations of a property element ("w:rPr", "w:pPr") added to Style.
-  void ParseStyle(THtXMLNode* Props, TCSSStyleSet& Style, TDOCXDocument* Doc, bool Paragraph);
+  // The CSS declarations of every child of a property element ("w:rPr", "w:pPr", "w:tcPr")
+  // added to Style in document order, so a later child overrides an earlier one.
+  // IgnoreRunProps skips "w:highlight" and a nested "w:rPr" (a paragraph that has text).
+  // Nested property elements are followed at most MaxPropertyNesting deep.
+  static void ParseStyle(THtXMLNode* Props, TCSSStyleSet& Style, TDOCXDocument* Doc, bool IgnoreRunProps);
+  static constexpr int32_t MaxPropertyNesting = 64;
 
  protected:
   // Children's HTML / text, first to last.
   void ChildrenAsHTML(TFastString& Output);
   void ChildrenAsText(TFastString& Output);
 };
+
+// The border CSS of a "w:pBdr", "w:tcBorders" or "w:tblBorders" element: one "border-<side>"
+// per side, folded into one "border" when the four sides are equal.
+void ParseBorders(THtXMLNode* Borders, TCSSStyleSet& Style);
+// The CSS value of one border element: style, colour and width in points; "none" for nil.
+String BorderToCSS(THtXMLNode* Border);
+// The "#rrggbb" of a highlight name (Word's sixteen names, then any colour text); empty for
+// text that is no opaque colour.
+String HighlightColor(const String& Name);
+// The "w:style" of the document's styles part whose "w:styleId" is Node's StyleName; the
+// first one found is kept in the node's FStyleNode. Null when there is none.
+THtXMLNode* StyleNode(TDOCXNode* Node);
+// Node's RunStyle from its style's "w:rPr", then its own "w:rPr", so the run's own win.
+void ParseRunStyle(TDOCXNode* Node);
 
 // The DOCX node of a child, null for a child of another class.
 inline TDOCXNode* AsDOCXNode(THtNode* Node) { return dynamic_cast<TDOCXNode*>(Node); }
