@@ -167,6 +167,13 @@ void TExcelDocument::ReadRecords() {
       case rtCodePage:
         SetCodePage(r->U16(0));
         break;
+      case 0x0022:  // DATEMODE
+        Date1904 = r->U16(0) == 1;
+        break;
+      case 0x041E:
+      case 0x001E:  // FORMAT
+        ReadFormat(*r);
+        break;
       default:
         break;
     }
@@ -266,7 +273,7 @@ void TExcelDocument::ProcessRecord(size_t& Pos) {
       ReadRowBlock(Pos);
       break;
     default:
-      // The cell records' values are not read yet: their cells stay as the rows made them.
+      ReadCell(Pos);
       break;
   }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,10 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   int32_t DefaultColWidth = 0;
   TExcelSheet* CurrentSheet = nullptr;
   uint16_t CodePage = 1252;
+  // The workbook counts its days from 1904-01-01 (DATEMODE).
+  bool Date1904 = false;
+  // The codes of the FORMAT records by format id.
+  std::map<int32_t, String> FormatCodes;
 
   // No picture reaches the sheets, so loading needs no image converter.
   void LoadFromFile(const String& FileName) override;
@@ -88,6 +93,23 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void ReadBoundSheet(const TExcelRecord& Record);
   void StartSheet(int64_t BOFOffset);
   void SetCodePage(uint16_t Value);
+
+  // ---- Cells (xls_cells.cpp) ----
+  // Fills the cell of one cell record; other records are passed over. Pos may move on to a
+  // STRING record the cell takes its text from.
+  void ReadCell(size_t& Pos);
+  void ReadFormat(const TExcelRecord& Record);
+  // The cell at the header's row and column with the header's XF; null when it lies outside
+  // the sheet (in BIFF8, beyond column 255).
+  TExcelCell* CellAt(int32_t Row, int32_t Column, int32_t XF);
+  // The number format code of an XF index and its format id (-1 when the XF does not exist).
+  String XFFormatCode(int32_t XF, int32_t& FormatId);
+  // Sets Text, Format, Value and DataType of a numeric cell through its XF's format.
+  void SetNumber(TExcelCell& Cell, double Value, int32_t XF);
+  // The text of a STRING record and its CONTINUE chain; what the chain holds when it ends early.
+  String ReadStringRecord(const TExcelRecord& Record);
+  // Count characters from At: UTF-16 when Wide, else 8-bit (Latin-1 for BIFF8, else CodePage).
+  String ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const;
 
  private:
   struct TBoundSheet {
