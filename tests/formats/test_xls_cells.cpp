@@ -194,5 +194,53 @@ TEST(XLSCells, FormulaResultsBooleansErrorsAndLabels) {
   EXPECT_EQ(doc->GetSheet(0)->MaxCol, 2);
 }
 
+void LabelSST(TBiff& B, uint16_t Row, uint32_t Index) {
+  Bytes b = B.Head(Row, 0, 0);
+  Put32(b, Index);
+  B.Rec(0x00FD, b);
+}
+
+TEST(XLSCells, SharedStringsAcrossContinueRecords) {
+  TBiff b;
+  b.Rec(0x0809, {0, 6, 0x10, 0});
+  Bytes sst;
+  Put32(sst, 4);
+  Put32(sst, 3);
+  Put16(sst, 4);  // "ab" 8-bit here ...
+  sst.push_back(0);
+  sst.push_back('a');
+  sst.push_back('b');
+  b.Rec(0x00FC, sst);
+  Bytes cont = {1, 0x3A, 0x04, 'c', 0};  // ... then UTF-16 from the flags byte on
+  Put16(cont, 1);                        // a rich string: one run, then its text
+  cont.push_back(8);
+  Put16(cont, 1);
+  cont.push_back('R');
+  for (int i = 0; i < 4; ++i) cont.push_back(0);
+  b.Rec(0x003C, cont);
+  for (uint16_t r = 0; r < 4; ++r) LabelSST(b, r, r);
+  auto doc = Load(b);
+  ASSERT_EQ(doc->SharedStrings.size(), 2u);  // the third string is beyond the records
+  EXPECT_EQ(Cell(*doc, 0, 0).Text, u"ab\u043Ac");
+  EXPECT_EQ(Cell(*doc, 1, 0).Text, u"R");
+  EXPECT_EQ(Cell(*doc, 2, 0).Text, u"");
+}
+
+TEST(XLSCells, SharedStringCountSizesNothing) {
+  TBiff b;
+  b.Rec(0x0809, {0, 6, 0x10, 0});
+  Bytes sst;
+  Put32(sst, 0xFFFFFFFF);
+  Put32(sst, 0xFFFFFFFF);
+  Put16(sst, 1);
+  sst.push_back(0);
+  sst.push_back('q');
+  b.Rec(0x00FC, sst);
+  LabelSST(b, 0, 0);
+  auto doc = Load(b);
+  EXPECT_EQ(doc->SharedStrings.size(), 1u);
+  EXPECT_EQ(Cell(*doc, 0, 0).Text, u"q");
+}
+
 }  // namespace
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The cell records of a BIFF worksheet: blanks, numbers, RK values, labels, booleans and errors,
 // and the cached results of formulas, each formatted through its XF's number format.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -44,7 +45,95 @@ const char16_t* ErrorText(uint8_t Code) {
   }
 }
 
+// A forward walk over a record's data and its CONTINUE chain.
+class TSSTWalk {
+ public:
+  explicit TSSTWalk(const TExcelRecord& Record) : FRec(&Record) {}
+  // Moves to the next record when the current one is used up; false at the chain's end.
+  bool Ready() {
+    while (FRec && FPos >= FRec->Data.size()) {
+      FRec = FRec->Continuation;
+      FPos = 0;
+    }
+    return FRec != nullptr;
+  }
+  bool Byte(uint8_t& B) {
+    if (!Ready()) return false;
+    B = FRec->Data[FPos++];
+    return true;
+  }
+  bool U16(uint32_t& V) {
+    uint8_t a, b;
+    if (!Byte(a) || !Byte(b)) return false;
+    V = uint32_t(a) | uint32_t(b) << 8;
+    return true;
+  }
+  bool U32(uint32_t& V) {
+    uint32_t a, b;
+    if (!U16(a) || !U16(b)) return false;
+    V = a | b << 16;
+    return true;
+  }
+  bool Skip(uint64_t N) {
+    while (N > 0) {
+      if (!Ready()) return false;
+      const uint64_t k = std::min<uint64_t>(N, FRec->Data.size() - FPos);
+      FPos += size_t(k);
+      N -= k;
+      }
+    return true;
+  }
+  // Count characters; a continuation record starts with the flags byte of the characters it
+  // holds. False when the chain ends first (Out keeps what was read).
+  bool Chars(size_t Count, bool Wide, String& Out) {
+    while (Out.size() < Count) {
+      if (FRec && FPos >= FRec->Data.size()) {
+        if (!Ready()) return false;
+        Wide = FRec->Data[FPos++] != 0;
+            continue;
+      }
+      if (!FRec) return false;
+      if (Wide) {
+        if (FPos + 1 >= FRec->Data.size()) {
+          FPos = FRec->Data.size();
+          continue;
+        }
+        Out.push_back(char16_t(FRec->Data[FPos] | FRec->Data[FPos + 1] << 8));
+        FPos += 2;
+      } else {
+        Out.push_back(char16_t(FRec->Data[FPos++]));
+      }
+    }
+    return true;
+  }
+
+ private:
+  const TExcelRecord* FRec;
+  size_t FPos = 0;
+};
+
 }  // namespace
+
+void TExcelDocument::ReadSST(const TExcelRecord& Record) {
+  TSSTWalk w(Record);
+  uint32_t total = 0, unique = 0;
+  if (!w.U32(total) || !w.U32(unique)) return;
+  // Every string takes three bytes at least: the count sizes nothing beyond the data.
+  uint64_t bytes = Record.Data.size();
+  for (const TExcelRecord* c = Record.Continuation; c; c = c->Continuation) bytes += c->Data.size();
+  SharedStrings.reserve(size_t(std::min<uint64_t>(unique, bytes / 3)));
+  for (uint32_t i = 0; i < unique; ++i) {
+    uint32_t count = 0, runs = 0, ext = 0;
+    uint8_t flags = 0;
+    if (!w.U16(count) || !w.Byte(flags)) return;
+    if ((flags & 8) && !w.U16(runs)) return;
+    if ((flags & 4) && !w.U32(ext)) return;
+    TXLSString entry;
+    const bool complete = w.Chars(count, flags & 1, entry.Text);
+    SharedStrings.push_back(std::move(entry));
+    if (!complete || !w.Skip(uint64_t(runs) * 4 + ext)) return;
+  }
+}
 
 String TExcelDocument::ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const {
   String s;
@@ -133,6 +222,15 @@ void TExcelDocument::ReadCell(size_t& Pos) {
       }
       break;
     }
+    case 0x00FD:  // LABELSST
+      if (TExcelCell* c = CellAt(r.U16(0), r.U16(2), r.U16(4))) {
+        const uint32_t index = r.U32(6);
+        if (index < SharedStrings.size()) {
+          c->Text = SharedStrings[index].Text;
+          c->IsHTML = SharedStrings[index].IsHTML;
+        }
+      }
+      break;
     case 0x0204:  // LABEL
       if (TExcelCell* c = CellAt(r.U16(0), r.U16(2), r.U16(4)))
         c->Text = IsBIFF8 ? ReadChars(r, 9, r.U16(6), r.U8(8) & 1) : Decode8Bit(r, 8, r.U16(6));

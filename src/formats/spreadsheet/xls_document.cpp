@@ -144,6 +144,7 @@ void TExcelDocument::ReadRecords() {
   rtl::TStream& s = *WorkbookStream;
   s.SetPosition(0);
   const int64_t size = s.Size();
+  const TExcelRecord* sst = nullptr;
   while (s.Position() < size) {
     auto rec = std::make_unique<TExcelRecord>();
     rec->Offset = s.Position();
@@ -167,6 +168,9 @@ void TExcelDocument::ReadRecords() {
       case rtCodePage:
         SetCodePage(r->U16(0));
         break;
+      case 0x00FC:  // SST
+        sst = r;
+        break;
       case 0x0022:  // DATEMODE
         Date1904 = r->U16(0) == 1;
         break;
@@ -179,6 +183,7 @@ void TExcelDocument::ReadRecords() {
     }
     if (hn < 4) break;
   }
+  if (sst) ReadSST(*sst);
 }
 
 void TExcelDocument::ProcessRecords() {

@@ -50,6 +50,11 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   std::vector<uint32_t> Palette;
   uint32_t ThemeColors[10] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD,
                               0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646};
+  struct TXLSString {
+    String Text;
+    bool IsHTML = false;
+  };
+  std::vector<TXLSString> SharedStrings;
   std::vector<int32_t> XFRecords;
   bool IsBIFF8 = true;
   std::vector<std::unique_ptr<TExcelSheet>> Sheets;
@@ -108,6 +113,9 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void SetNumber(TExcelCell& Cell, double Value, int32_t XF);
   // The text of a STRING record and its CONTINUE chain; what the chain holds when it ends early.
   String ReadStringRecord(const TExcelRecord& Record);
+  // The shared-string table of the SST record and its CONTINUE chain. A table whose records end
+  // early keeps the strings read.
+  void ReadSST(const TExcelRecord& Record);
   // Count characters from At: UTF-16 when Wide, else 8-bit (Latin-1 for BIFF8, else CodePage).
   String ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const;
 
