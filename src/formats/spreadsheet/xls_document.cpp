@@ -12,6 +12,8 @@ namespace qv {
 
 QV_DEFINE_OFFICE_DOCUMENT_CLASS(TExcelDocument, THtOfficeBinaryDocument)
 
+THtOfficeDocumentClass TXLSConverterInt::OfficeDocumentClass() { return &TExcelDocument::ClassRef; }
+
 namespace {
 
 constexpr uint16_t rtBOF = 0x0809;
@@ -168,6 +170,10 @@ void TExcelDocument::ReadRecords() {
       case rtCodePage:
         SetCodePage(r->U16(0));
         break;
+      case 0x002F:  // FILEPASS
+        if (r->U16(0) == 0) throw rtl::Exception("Unsupported XOR encryption");
+        if (r->U16(2) != 1) throw EHtOfficeException(u"Unsupported CryptoAPI encryption");
+        throw EHtOfficeFileEncrypted(u"File is encrypted");
       case 0x00FC:  // SST
         sst = r;
         break;

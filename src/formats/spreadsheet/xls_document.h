@@ -7,6 +7,9 @@
 // that points at its BOF's stream offset. 8-bit text is decoded with the workbook's CODEPAGE
 // (1252 when absent); BIFF8 compressed strings are Latin-1.
 //
+// An encrypted workbook (FILEPASS) is refused: XOR obfuscation and CryptoAPI with their own
+// messages, RC4 with "File is encrypted".
+//
 // Hostile input: a record whose header or data runs past the end keeps the bytes read; CONTINUE
 // records link forward only; cells beyond the sheet model's bounds are dropped by GetCell.
 #pragma once
@@ -18,6 +21,7 @@
 
 #include "formats/spreadsheet/excel_sheet.h"
 #include "office/cdf_container.h"
+#include "office/converters.h"
 #include "office/office_document.h"
 #include "rtl/stream.h"
 
@@ -126,6 +130,11 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   };
   std::vector<TBoundSheet> FBoundSheets;
   size_t FWorksheetBOFs = 0;
+};
+
+class TXLSConverterInt : public TBaseConverterInt {
+ public:
+  THtOfficeDocumentClass OfficeDocumentClass() override;
 };
 
 }  // namespace qv
