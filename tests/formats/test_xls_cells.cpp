@@ -6,22 +6,16 @@
 
 #include "formats/spreadsheet/xls_document.h"
 #include "office/cfb_writer.h"
+#include "formats/xls_fixture.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
 namespace qv {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& B, uint32_t V) {
-  B.push_back(uint8_t(V));
-  B.push_back(uint8_t(V >> 8));
-}
-void Put32(Bytes& B, uint32_t V) {
-  Put16(B, V & 0xFFFF);
-  Put16(B, V >> 16);
-}
+using qvtest::Bytes;
+using qvtest::Put16;
+using qvtest::Put32;
 void PutF64(Bytes& B, double V) {
   uint64_t bits;
   std::memcpy(&bits, &V, 8);

@@ -6,6 +6,7 @@
 
 #include "formats/spreadsheet/xls_document.h"
 #include "office/cfb_writer.h"
+#include "formats/xls_fixture.h"
 #include "office/office_exceptions.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
@@ -13,12 +14,8 @@
 namespace qv {
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& B, uint32_t V) {
-  B.push_back(uint8_t(V));
-  B.push_back(uint8_t(V >> 8));
-}
+using qvtest::Bytes;
+using qvtest::Put16;
 
 // A stream of BIFF records built record by record; Here() is the offset of the next record.
 struct TBiff {
