@@ -105,7 +105,7 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       // A binary format's name on plain text: the name is wrong and the text is shown.
       {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n" + TextEnd},
       {"report.pdf", "%PDF-1.4\n1 0 obj\n", u"PDF", PdfNoPages},
-      {"sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
+      {"slides.ppt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
       {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
       {"manual.rtf", "{\\rtf1\\ansi hello}", nullptr, ""},
@@ -134,6 +134,9 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
   // naming the file.
   const String cut = Write("report.docx", std::string("PK\x03\x04\x14\0\0\0", 8) + "word/document.xml");
   EXPECT_EQ(OpenError(cut), rtl::UTF16ToUTF8(cut) + ": Invalid Zip File: no end of central directory");
+  // So does a compound file cut short that is named as a workbook.
+  const String sheet = Write("sheet.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10));
+  EXPECT_EQ(OpenError(sheet), rtl::UTF16ToUTF8(sheet) + ": Office container file is corrupted");
 }
 
 // A damaged book is read by its converter, whose error reaches the caller as one line naming the file.
@@ -329,12 +332,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 17, "seventeen converters");
+  check(THtDocumentConverter::ConverterCount() == 18, "eighteen converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOCX", u"XLSX", u"EPUB", u"PDF", u"HTML", u"HTM", u"TXT", u"CSV", u"CFG", u"MD", u"FB2"};
-  for (int32_t i = 0; i < 11 && i < THtDocumentConverter::ConverterCount(); ++i)
+  const char16_t* order[] = {u"DOCX", u"XLS", u"XLSX", u"EPUB", u"PDF", u"HTML",
+                             u"HTM",  u"TXT", u"CSV",  u"CFG",  u"MD",  u"FB2"};
+  for (int32_t i = 0; i < 12 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOCX, XLSX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+          "DOCX, XLS, XLSX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

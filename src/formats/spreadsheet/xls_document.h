@@ -1,0 +1,140 @@
+// TExcelDocument: an Excel 97-2003 workbook (.xls) as one headed HTML table per worksheet. The
+// workbook stream ("Workbook" of a compound file, "Book" for the 8-bit layouts, or a bare BIFF
+// stream whose first byte is 0x09) is read as a flat list of records, which are then dispatched
+// in stream order into the sheets of the shared sheet model.
+//
+// Every worksheet BOF starts its own sheet, and a sheet takes its name from the BOUNDSHEET record
+// that points at its BOF's stream offset. 8-bit text is decoded with the workbook's CODEPAGE
+// (1252 when absent); BIFF8 compressed strings are Latin-1.
+//
+// An encrypted workbook (FILEPASS) is refused: XOR obfuscation and CryptoAPI with their own
+// messages, RC4 with "File is encrypted".
+//
+// Hostile input: a record whose header or data runs past the end keeps the bytes read; CONTINUE
+// records link forward only; cells beyond the sheet model's bounds are dropped by GetCell.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "formats/spreadsheet/excel_sheet.h"
+#include "office/cdf_container.h"
+#include "office/converters.h"
+#include "office/office_document.h"
+#include "rtl/stream.h"
+
+namespace qv {
+
+struct TExcelRecord {
+  uint16_t RecordType = 0;
+  uint16_t Size = 0;  // the size the header gives
+  int64_t Offset = 0;
+  TBytes Data;        // the bytes read, at most Size
+  TExcelRecord* Continuation = nullptr;
+  int32_t ListIndex = 0;
+
+  // The 8- and 16-bit little-endian values at At; 0 past the data read.
+  uint8_t U8(size_t At) const { return At < Data.size() ? Data[At] : 0; }
+  uint16_t U16(size_t At) const { return uint16_t(U8(At) | U8(At + 1) << 8); }
+  uint32_t U32(size_t At) const { return uint32_t(U16(At)) | uint32_t(U16(At + 2)) << 16; }
+};
+
+using TExcelRecords = std::vector<std::unique_ptr<TExcelRecord>>;
+
+class TExcelDocument : public THtOfficeBinaryDocument {
+  QV_OFFICE_DOCUMENT_CLASS(TExcelDocument)
+ public:
+  TExcelDocument();
+  ~TExcelDocument() override;
+
+  std::unique_ptr<TCDFContainer> Container;
+  std::unique_ptr<rtl::TBytesStream> WorkbookStream;
+  std::vector<uint32_t> Palette;
+  uint32_t ThemeColors[10] = {0xFFFFFF, 0x000000, 0xEEECE1, 0x1F497D, 0x4F81BD,
+                              0xC0504D, 0x9BBB59, 0x8064A2, 0x4BACC6, 0xF79646};
+  struct TXLSString {
+    String Text;
+    bool IsHTML = false;
+  };
+  std::vector<TXLSString> SharedStrings;
+  std::vector<int32_t> XFRecords;
+  bool IsBIFF8 = true;
+  std::vector<std::unique_ptr<TExcelSheet>> Sheets;
+  TExcelRecords Records;
+  int32_t DefaultColWidth = 0;
+  TExcelSheet* CurrentSheet = nullptr;
+  uint16_t CodePage = 1252;
+  // The workbook counts its days from 1904-01-01 (DATEMODE).
+  bool Date1904 = false;
+  // The codes of the FORMAT records by format id.
+  std::map<int32_t, String> FormatCodes;
+
+  // No picture reaches the sheets, so loading needs no image converter.
+  void LoadFromFile(const String& FileName) override;
+  void LoadFromStream(rtl::TStream& Stream) override;
+  void LoadDocument() override;
+  int32_t PartCount() override { return int32_t(Sheets.size()); }
+  TOfficeObject* Parts(int32_t Index) override;
+  bool CanExtractText() const override { return true; }
+  String AsHTML() override;
+  String AsText(const THtTextCallback& Callback) override;
+
+  TExcelSheet* GetSheet(int32_t Index) { return Sheets[size_t(Index)].get(); }
+  int32_t SheetCount() const { return int32_t(Sheets.size()); }
+  // Nil for an index not below the number of XF records.
+  TExcelRecord* XFRecord(int32_t Index);
+  // Font index 4 does not exist: indexes above it are lowered by one. Nil when missing.
+  TExcelRecord* FontRecord(int32_t Index);
+  // The first XFEXT record for the XF index; nil when none.
+  TExcelRecord* XFExtRecord(int32_t Index);
+  // Count 8-bit characters from At of the record decoded with CodePage (BIFF8 compressed text is
+  // Latin-1 and goes through ReadCompressed instead).
+  String Decode8Bit(const TExcelRecord& Record, size_t At, size_t Count) const;
+
+ protected:
+  void ReadRecords();
+  void ProcessRecords();
+  // Handles one record of the main loop; Pos is left on the last record consumed.
+  void ProcessRecord(size_t& Pos);
+  void ReadRowBlock(size_t& Pos);
+  void ReadBoundSheet(const TExcelRecord& Record);
+  void StartSheet(int64_t BOFOffset);
+  void SetCodePage(uint16_t Value);
+
+  // ---- Cells (xls_cells.cpp) ----
+  // Fills the cell of one cell record; other records are passed over. Pos may move on to a
+  // STRING record the cell takes its text from.
+  void ReadCell(size_t& Pos);
+  void ReadFormat(const TExcelRecord& Record);
+  // The cell at the header's row and column with the header's XF; null when it lies outside
+  // the sheet (in BIFF8, beyond column 255).
+  TExcelCell* CellAt(int32_t Row, int32_t Column, int32_t XF);
+  // The number format code of an XF index and its format id (-1 when the XF does not exist).
+  String XFFormatCode(int32_t XF, int32_t& FormatId);
+  // Sets Text, Format, Value and DataType of a numeric cell through its XF's format.
+  void SetNumber(TExcelCell& Cell, double Value, int32_t XF);
+  // The text of a STRING record and its CONTINUE chain; what the chain holds when it ends early.
+  String ReadStringRecord(const TExcelRecord& Record);
+  // The shared-string table of the SST record and its CONTINUE chain. A table whose records end
+  // early keeps the strings read.
+  void ReadSST(const TExcelRecord& Record);
+  // Count characters from At: UTF-16 when Wide, else 8-bit (Latin-1 for BIFF8, else CodePage).
+  String ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const;
+
+ private:
+  struct TBoundSheet {
+    uint32_t Offset;
+    String Name;
+  };
+  std::vector<TBoundSheet> FBoundSheets;
+  size_t FWorksheetBOFs = 0;
+};
+
+class TXLSConverterInt : public TBaseConverterInt {
+ public:
+  THtOfficeDocumentClass OfficeDocumentClass() override;
+};
+
+}  // namespace qv
