@@ -46,6 +46,22 @@ class TOOShape {
   // The value of a formula: its operator and up to three operands (missing ones read 0).
   // Raises EHtOfficeException "Unknown formula " + operator for an operator it does not know.
   double Evaluate(const String& Formula);
+  // The shape as an inline "oo-shape" svg element: ALeft..ABottom in pixels; Fill empty, paint
+  // text, a definition element ("<" with an "id") or a data: URL picture (any other picture
+  // reference draws no fill); Stroke empty or colour text; PictureCounter grows by one per
+  // picture; Crop* the picture's insets in thousandths of a per cent; TextHTML goes into a
+  // foreignObject over the text rectangle; DashStyle 0 solid, 1-4 the dash patterns.
+  String AsSVG(float ALeft, float ATop, float ARight, float ABottom, const String& Fill, const String& Stroke,
+               const String& StrokeWidth, int32_t& PictureCounter, float CropL, float CropT, float CropR, float CropB,
+               const String& Style, const String& TextHTML, uint8_t DashStyle);
+  // The fill of one path: Color unchanged for an empty or "norm" mode, else darkened or
+  // lightened by 10 or 20 per cent.
+  static String PathFillColor(const String& Color, const String& Mode);
+  // A coordinate resolved to pixels (value / 9525 times the path's scale); results that are not
+  // finite or beyond 2^31 EMU are clamped.
+  float PathX(const String& Token);
+  float PathY(const String& Token);
+
   // The guide table entry of Name, null when absent.
   const TOOFormulaValue* Guide(const String& Name) const;
 
@@ -66,6 +82,9 @@ class TOOShape {
   void StoreGuideList(const THtXMLNode* List);
   // The guide element named Name among List's children, null when absent.
   static THtXMLNode* FindGuide(const THtXMLNode* List, const String& Name);
+  // Appends one path element of the path list child P.
+  void DrawPath(const THtXMLNode* P, String& Out, const String& Fill, const String& Stroke, const String& StrokeWidth,
+                uint8_t DashStyle);
   // The names being evaluated on demand (the chain of GuideValue calls).
   std::vector<String> FPending;
 };
