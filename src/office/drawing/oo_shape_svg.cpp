@@ -5,6 +5,7 @@
 #include "canvas/path.h"
 #include "canvas/svg_writer.h"
 #include "foundation/geometry_colour.h"
+#include "markup/attributes.h"
 #include "markup/colour_values.h"
 #include "office/drawing/oo_shape.h"
 #include "rtl/numbers.h"
@@ -20,20 +21,7 @@ String Num2(double v) { return rtl::FormatFloat(u"0.##", v); }
 String Num4(double v) { return rtl::FormatFloat(u"0.####", v); }
 
 // Text for a double-quoted attribute.
-String AttrEscape(const String& S) {
-  String r;
-  r.reserve(S.size());
-  for (char16_t c : S) {
-    switch (c) {
-      case u'&': r += u"&amp;"; break;
-      case u'"': r += u"&quot;"; break;
-      case u'<': r += u"&lt;"; break;
-      case u'>': r += u"&gt;"; break;
-      default: r += c;
-    }
-  }
-  return r;
-}
+String AttrEscape(const String& S) { return EscapeXMLAttributeValue(S); }
 
 double ClampEMU(double v) {
   if (std::isnan(v)) return 0;
