@@ -126,5 +126,18 @@ TEST(DrawingGuides, DeepChainsAreCut) {
   EXPECT_DOUBLE_EQ(s->Operand(u"g0"), TOOShape::MaxGuideDepth);  // cut after 64 levels
 }
 
+TEST(DrawingGuides, GuidesUsedTwiceCostLinearTime) {
+  // g_i = g_(i-1) + g_(i-1): evaluated afresh at each use this would take 2^60 steps.
+  String xml = u"<a:custGeom><a:gdLst><a:gd name=\"g0\" fmla=\"val 1\"/>";
+  for (int i = 1; i <= 60; ++i) {
+    const String n = rtl::UTF8ToUTF16(std::to_string(i)), m = rtl::UTF8ToUTF16(std::to_string(i - 1));
+    xml += u"<a:gd name=\"g" + n + u"\" fmla=\"+- g" + m + u" g" + m + u" 0\"/>";
+  }
+  xml += u"</a:gdLst></a:custGeom>";
+  auto s = Shape(xml, u"a:");
+  EXPECT_DOUBLE_EQ(s->Operand(u"g60"), std::ldexp(1.0, 60));
+  EXPECT_DOUBLE_EQ(s->Operand(u"g3"), 8);
+}
+
 }  // namespace
 }  // namespace qv

@@ -37,7 +37,7 @@ class TOOShape {
   // adjust values and its guide list, in that order. Bounds, Width and Height (in EMU) are set
   // before.
   void InitGuides();
-  // A guide not yet in the table, evaluated from the geometry's lists on each use; 0 when it is
+  // A guide not yet in the table, evaluated from the geometry's lists once per drawing; 0 when it is
   // found nowhere, when it is already being evaluated (a guide that refers to itself) or when
   // the evaluation goes deeper than MaxGuideDepth.
   double GuideValue(const String& Name);
@@ -87,6 +87,9 @@ class TOOShape {
                 uint8_t DashStyle);
   // The names being evaluated on demand (the chain of GuideValue calls).
   std::vector<String> FPending;
+  // Values of guides evaluated on demand in this drawing, so that guides that use others twice
+  // cost linear time, not exponential; cleared whenever the table changes.
+  std::unordered_map<String, double> FDemand;
 };
 
 }  // namespace qv

@@ -44,6 +44,7 @@ TOOShape::TOOShape(const String& XML, const String& APrefix)
 }
 
 void TOOShape::SetValue(const String& Name, const String& Formula, double Value) {
+  FDemand.clear();
   auto it = Guides.find(Name);
   if (it != Guides.end()) {
     if (Name.starts_with(u"adj")) return;
@@ -114,6 +115,7 @@ double TOOShape::GuideValue(const String& Name) {
   const THtXMLNode* gd = FindGuide(gdLst, Name);
   if (!gd) gd = FindGuide(Root->NodebyName(Prefix + u"avLst"), Name);
   if (!gd) return 0;
+  if (auto c = FDemand.find(Name); c != FDemand.end()) return c->second;
   // A guide already under evaluation refers to itself; a chain deeper than the bound is cut.
   if (FPending.size() >= size_t(MaxGuideDepth) || std::find(FPending.begin(), FPending.end(), Name) != FPending.end())
     return 0;
@@ -126,6 +128,7 @@ double TOOShape::GuideValue(const String& Name) {
     throw;
   }
   FPending.pop_back();
+  FDemand[Name] = v;
   return v;
 }
 
