@@ -30,6 +30,7 @@
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
+#include "office/drawing/shape_library.h"
 #include "office/image_converter.h"
 #include "office/office_document.h"
 #include "office/metafile/metafile_image.h"
@@ -194,6 +195,8 @@ void StartEngine() {
     // Pictures are decoded and encoded, and documents rendered, through the one image converter.
     RegisterImageConverter();
     SetMetafileRenderer(&THtEMFImage::MetafiletoSVG);
+    // The office library's start: the lock that guards the preset shape library's creation.
+    StartShapeLibrary();
     RegisterConverters();
     THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
   });
