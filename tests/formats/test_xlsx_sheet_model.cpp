@@ -178,6 +178,19 @@ TEST(ExcelSheet, ManyHugeMergesStayBounded) {
   EXPECT_EQ(Count(s.AsHTML(), u"<td"), 1u);
 }
 
+// Two cells at opposite corners of the sheet: the empty cells between them are not written out
+// beyond the bound, and the first rows still are.
+TEST(ExcelSheet, FarApartCellsStopAtTheOutputBound) {
+  TExcelSheet s(nullptr);
+  Put(s, 0, 0, u"first");
+  Put(s, MaxSheetRows - 1, MaxSheetColumns - 1, u"last");
+  const String html = s.AsHTML();
+  EXPECT_LE(html.size(), MaxSheetHTMLChars + 16u * 1024 * 1024);
+  EXPECT_NE(html.find(u"first"), String::npos);
+  EXPECT_EQ(html.find(u"last"), String::npos);
+  EXPECT_EQ(html.substr(html.size() - 8), u"</table>");
+}
+
 // Cells under a span are passed over also where the range could not mark them.
 TEST(ExcelSheet, SpansCoverUnmarkedCells) {
   TExcelSheet s(nullptr);

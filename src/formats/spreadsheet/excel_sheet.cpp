@@ -295,7 +295,7 @@ String TExcelSheet::AsHTML() {
   }
   s += u"</colgroup>";
   TSpanCover cover(lastCol + 1);
-  for (int32_t r = 0; r <= lastRow; ++r) {
+  for (int32_t r = 0; r <= lastRow && s.size() <= MaxSheetHTMLChars; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
     s += u"<tr ";
     const int32_t h = row.GetHeight();

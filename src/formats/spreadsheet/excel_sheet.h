@@ -22,6 +22,9 @@ inline constexpr int32_t MaxSheetColumns = 16384;
 // The cells the merged ranges of one sheet may mark, and of those create, together.
 inline constexpr int64_t MaxMergeWork = 16 * 1024 * 1024;
 inline constexpr int64_t MaxMergeCells = 1024 * 1024;
+// A sheet's HTML ends after the row that takes it past this many characters (the rest of the
+// rows are left out): a few cells far apart would otherwise pad out billions of empty cells.
+inline constexpr size_t MaxSheetHTMLChars = size_t(64) * 1024 * 1024;
 
 struct TExcelColumnRange {
   int32_t First = 0;
