@@ -632,7 +632,9 @@ void TStyledHTMLNode::SetFlag(TElementFlag Flag, bool Value, bool RecursiveUp, b
     auto pushChildren = [&stack](TStyledHTMLNode* n) {
       if (n->FNodes)
         for (THtNode* c : *n->FNodes)
-          if (auto* sc = dynamic_cast<TStyledHTMLNode*>(c)) stack.push_back(sc);
+          // The class chain instead of a dynamic_cast: paging walks wide trees for every page.
+          if (c->ClassType()->InheritsFrom(&TStyledHTMLNode::ClassRef))
+            stack.push_back(static_cast<TStyledHTMLNode*>(c));
     };
     pushChildren(this);
     while (!stack.empty()) {

@@ -644,6 +644,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
     }
   }
   FLayout = std::make_unique<TPagedLayout>(Doc);
+  FPageRanges.reset();
   ClearPrintedStamps(Doc);
 }
 
@@ -743,6 +744,8 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     return false;
   }
   WalkPrintedPage(Doc, FLayout.get(), Page, true, printed);
+  if (!FPageRanges) FPageRanges = std::make_unique<TPageChildRanges>(Doc);
+  FPageRanges->SetPage(printed.Stamped);
   // The footnotes printed take the room below the content.
   PageMargins.Bottom -= footH;
   for (TElement* e : printed.Furniture) {
@@ -778,6 +781,7 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     o.Paged = true;
     o.PrintedPage = Page;
     o.SliceHeights = &FLayout->PendingShown;
+    o.PageRanges = FPageRanges.get();
     o.View = rtl::TRectF(0, Top, FLayoutWidth, Bottom);
     if (Zoom != 1) {
       C.TranslateTransform(PageMargins.Left, Y);
@@ -876,6 +880,7 @@ void TDocumentPager::EndPaging(THtCanvas& C) {
   // The document is left laid out whole (at the pages' width), not as its last page.
   if (FLayout) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));
   FLayout.reset();
+  FPageRanges.reset();
 }
 
 void TDocumentPager::GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {

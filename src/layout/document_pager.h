@@ -24,6 +24,7 @@ namespace qv {
 
 class THtDocument;
 class TElement;
+class TPageChildRanges;
 class TPaintExtents;
 class TPagedLayout;
 
@@ -160,6 +161,7 @@ class TDocumentPager {
   float NoteHeight(TElement* E) const;
   float NotesRestHeight() const;
   std::unique_ptr<TPagedLayout> FLayout;
+  std::unique_ptr<TPageChildRanges> FPageRanges;  // made at the first page
   TPageMargins FRuleMargins;
   float FLayoutWidth = 0;
   float FPageLimit = 0;      // the current page's content height in layout px

@@ -125,6 +125,7 @@ class TPainter {
     Lo = 0;
     Hi = E->ChildCount();
     if (O.Extents && !O.View.IsEmpty()) O.Extents->ChildRange(E, O.View.Top, O.View.Bottom, Lo, Hi);
+    if (O.PageRanges && O.PrintedPage >= 0 && E != O.RunningRoot) O.PageRanges->ChildRange(E, Lo, Hi);
   }
   // Page by page output: whether E's box was printed on the page being painted (text and
   // inline boxes are sorted out run by run).
@@ -1011,6 +1012,66 @@ bool TPaintExtents::Misses(const TElement* E, float Top, float Bottom) const {
   auto it = FExtents.find(E);
   if (it == FExtents.end()) return false;
   return it->second.second <= Top || it->second.first >= Bottom;
+}
+
+TPageChildRanges::TPageChildRanges(THtDocument& Doc) {
+  // Pre-order; a table's subtree is not indexed.
+  std::vector<TElement*> stack{&Doc};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    if (e->Depth >= MaxElementDepth || AsTableElement(e)) continue;
+    const int32_t n = e->ChildCount();
+    if (n >= MinIndexedChildren) {
+      FContainers[e].Count = n;
+      for (int32_t i = 0; i < n; ++i)
+        if (TElement* c = e->GetChild(i)) FIndex.emplace(c, i);
+    }
+    for (int32_t i = n; i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+}
+
+void TPageChildRanges::SetPage(const std::vector<TElement*>& Printed) {
+  ++FPage;
+  for (TElement* e : Printed) {
+    // Up from the run's element: each indexed container takes the child on the way in; the
+    // walk ends at an element an earlier run of the page went up from.
+    TElement* child = e;
+    int32_t guard = 0;
+    for (TElement* a = e->GetParent(); a && guard < MaxElementDepth; child = a, a = a->GetParent(), ++guard) {
+      auto seen = FSeenOn.try_emplace(child, FPage);
+      if (!seen.second) {
+        if (seen.first->second == FPage) break;
+        seen.first->second = FPage;
+      }
+      auto it = FContainers.find(a);
+      if (it == FContainers.end()) continue;
+      auto ix = FIndex.find(child);
+      if (ix == FIndex.end()) continue;  // a generated box before or after the children
+      TContainer& c = it->second;
+      if (c.Page != FPage) {
+        c.Page = FPage;
+        c.Lo = ix->second;
+        c.Hi = ix->second + 1;
+      } else {
+        c.Lo = std::min(c.Lo, ix->second);
+        c.Hi = std::max(c.Hi, ix->second + 1);
+      }
+    }
+  }
+}
+
+void TPageChildRanges::ChildRange(const TElement* E, int32_t& Lo, int32_t& Hi) const {
+  auto it = FContainers.find(E);
+  if (it == FContainers.end() || it->second.Count != E->ChildCount()) return;
+  const TContainer& c = it->second;
+  if (c.Page != FPage) {
+    Hi = Lo;
+    return;
+  }
+  Lo = std::max(Lo, c.Lo);
+  Hi = std::max(Lo, std::min(Hi, c.Hi));
 }
 
 TBorderWidths LimitBorderWidths(TBorderWidths W, const rtl::TRectF& Box) {

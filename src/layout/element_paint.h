@@ -52,6 +52,32 @@ class TPaintExtents {
   void NoteLayers(TElement* E);
 };
 
+// Page by page output of a long document: which children of its large containers hold what a
+// page printed, so that painting a page walks its own part of the tree instead of all of it.
+// Tables (which paint their page's rows themselves) and what lies inside them are left whole.
+class TPageChildRanges {
+ public:
+  // Indexes the children of Doc's containers with many children.
+  explicit TPageChildRanges(THtDocument& Doc);
+  // Starts a page: Printed holds the elements of the runs the page printed.
+  void SetPage(const std::vector<TElement*>& Printed);
+  // Narrows [Lo, Hi) to the children of E that hold runs the current page printed (none when
+  // it printed none of them); E not indexed, or with other children since, keeps its range.
+  void ChildRange(const TElement* E, int32_t& Lo, int32_t& Hi) const;
+
+ private:
+  static constexpr int32_t MinIndexedChildren = 32;
+  struct TContainer {
+    int32_t Count = 0;
+    uint32_t Page = 0;  // the page Lo and Hi belong to
+    int32_t Lo = 0, Hi = 0;
+  };
+  std::unordered_map<const TElement*, TContainer> FContainers;
+  std::unordered_map<const TElement*, int32_t> FIndex;  // a child's index in its indexed container
+  std::unordered_map<const TElement*, uint32_t> FSeenOn;  // ancestors walked up from, by page
+  uint32_t FPage = 0;
+};
+
 struct TPaintOptions {
   // Added to document coordinates for canvas coordinates.
   float OffsetX = 0, OffsetY = 0;
@@ -74,6 +100,8 @@ struct TPaintOptions {
   // Boxes the page shows in slices: how much of each (from its margin-box top) it shows; each
   // is clipped there, the rest of the page is not (may be null).
   const std::unordered_map<const TElement*, float>* SliceHeights = nullptr;
+  // With PrintedPage: the children that hold the page's runs (not owned; may be null).
+  const TPageChildRanges* PageRanges = nullptr;
 };
 
 // Paints Doc (laid out already) on C.

@@ -744,7 +744,9 @@ struct TWalk {
   void Stamp(THtLineBlock* b) {
     ++Out.Runs;
     if (b->PrintedPage < 0) ++Out.NewRuns;
-    if (Commit) b->PrintedPage = Page;
+    if (!Commit) return;
+    b->PrintedPage = Page;
+    if (b->E && (Out.Stamped.empty() || Out.Stamped.back() != b->E)) Out.Stamped.push_back(b->E);
   }
   void NoteContent(TElement* E, const THtLineBlock* b) {
     if (Out.FirstContent) return;

@@ -112,6 +112,7 @@ struct TPrintedPage {
   std::vector<TElement*> Furniture;    // running elements and footnotes reached
   TElement* FirstContent = nullptr;    // the first text or replaced box printed
   std::vector<TElement*> Elements;     // the elements whose box run was printed
+  std::vector<TElement*> Stamped;      // with Commit: the element of every run stamped
 };
 
 // Walks the runs the page's layout took, from the document's flow down. With Commit the runs

@@ -839,3 +839,61 @@ TEST(PagedLayout, LinesBreakAsInTheDocumentsFirstLayout) {
   for (auto& l : pages[0]) words.push_back(l.substr(11, l.rfind(' ', l.rfind(' ') - 1) - 11));
   EXPECT_EQ(words, (std::vector<std::string>{"aaa", "bbb", "ccc", "ddd", "eee", "fff", "ggg"}));
 }
+
+TEST(PagedLayout, LongDocumentsPaintEachPageFromItsOwnChildren) {
+  // 80 forced breaks around a positioned box, a float and a table: every page shows its own
+  // paragraph and what belongs to it, whatever the painter leaves out of the body's children.
+  std::string body;
+  for (int i = 0; i < 80; ++i) {
+    std::string extra;
+    if (i == 20) extra = "<span style=\"position:absolute;left:40px;top:2px\">abs</span>";
+    if (i == 40) extra = "<span style=\"float:right\">flt</span>";
+    if (i == 60) extra = "<table><tr><td>cell</td></tr></table>";
+    body += "<p style=\"page-break-after:always\">p" + std::to_string(i) + extra + "</p>";
+  }
+  THtDocument doc;
+  Parse(doc, body);
+  TDocumentPager pager(doc);
+  auto pages = Paginate(doc, pager, 200, 100);
+  ASSERT_EQ(pages.size(), 80u);
+  for (int i = 0; i < 80; ++i) {
+    EXPECT_NE(Find(pages[size_t(i)], "p" + std::to_string(i)), "") << i;
+    const size_t expected = i == 20 || i == 40 || i == 60 ? 2 : 1;
+    EXPECT_EQ(pages[size_t(i)].size(), expected) << i;
+  }
+  EXPECT_NE(Find(pages[20], "abs"), "");
+  EXPECT_NE(Find(pages[40], "flt"), "");
+  EXPECT_NE(Find(pages[60], "cell"), "");
+}
+
+TEST(PagedLayout, PageChildRangesNarrowIndexedContainersOnly) {
+  std::string body;
+  for (int i = 0; i < 40; ++i) body += "<p>p" + std::to_string(i) + "</p>";
+  body += "<div><p>a</p><p>b</p></div>";
+  THtDocument doc;
+  Parse(doc, body);
+  doc.CalcSize(400, 300);
+  TElement* b = doc.BodyElement;
+  ASSERT_NE(b, nullptr);
+  TPageChildRanges ranges(doc);
+  auto range = [&](TElement* E) {
+    int32_t lo = 0, hi = E->ChildCount();
+    ranges.ChildRange(E, lo, hi);
+    return std::make_pair(lo, hi);
+  };
+  // The runs of paragraphs 10 and 12 (a text and a box) take children 10 to 12.
+  ranges.SetPage({b->GetChild(10)->GetChild(0), b->GetChild(12)});
+  EXPECT_EQ(range(b), std::make_pair(10, 13));
+  // A small container is left whole.
+  TElement* div = b->GetChild(40);
+  ranges.SetPage({div->GetChild(1)->GetChild(0)});
+  EXPECT_EQ(range(div), std::make_pair(0, 2));
+  EXPECT_EQ(range(b), std::make_pair(40, 41));
+  // A page that printed none of them: none.
+  ranges.SetPage({});
+  auto none = range(b);
+  EXPECT_EQ(none.first, none.second);
+  // Children added since the indexing: the container is left whole.
+  b->AddChild(&TElement::ClassRef);
+  EXPECT_EQ(range(b), std::make_pair(0, b->ChildCount()));
+}
