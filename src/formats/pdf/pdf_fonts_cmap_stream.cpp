@@ -123,18 +123,27 @@ void AddUsedCMap(TPDFCMap& Map, const String& Name) {
     return;
   }
   if (!Used) return;
+  // The program's own codes as merged intervals; a used record keeps only the gaps between them.
   std::vector<std::pair<uint32_t, uint32_t>> Own;
   for (const THtCMapRec& R : Map.List()) Own.emplace_back(R.CStart, R.CEnd);
   std::sort(Own.begin(), Own.end());
-  // The most distant end of the records up to each position, so overlap is a binary search.
-  std::vector<uint32_t> MaxEnd(Own.size());
-  for (size_t I = 0; I < Own.size(); ++I) MaxEnd[I] = std::max(Own[I].second, I ? MaxEnd[I - 1] : 0u);
+  std::vector<std::pair<uint32_t, uint32_t>> Merged;
+  for (const auto& I : Own)
+    if (!Merged.empty() && uint64_t(I.first) <= uint64_t(Merged.back().second) + 1)
+      Merged.back().second = std::max(Merged.back().second, I.second);
+    else
+      Merged.push_back(I);
   for (const THtCMapRec& R : Used->List()) {
-    // Records starting at or before R's end that reach R's start overlap it.
-    const auto It = std::upper_bound(Own.begin(), Own.end(), std::make_pair(R.CEnd, UINT32_MAX));
-    const size_t K = size_t(It - Own.begin());
-    if (K > 0 && MaxEnd[K - 1] >= R.CStart) continue;
-    Map.AddRec(R.CStart, R.CEnd, int32_t(R.CBase), R.Ligature, R.Name);
+    if (R.CStart > R.CEnd) continue;
+    uint64_t From = R.CStart;
+    auto It = std::lower_bound(Merged.begin(), Merged.end(), std::make_pair(R.CStart, 0u),
+                               [](const auto& A, const auto& B) { return A.second < B.first; });
+    for (; It != Merged.end() && It->first <= R.CEnd && From <= R.CEnd; ++It) {
+      if (It->first > From)
+        Map.AddRec(uint32_t(From), It->first - 1, int32_t(R.CBase + (uint32_t(From) - R.CStart)), R.Ligature, R.Name);
+      From = uint64_t(It->second) + 1;
+    }
+    if (From <= R.CEnd) Map.AddRec(uint32_t(From), R.CEnd, int32_t(R.CBase + (uint32_t(From) - R.CStart)), R.Ligature, R.Name);
   }
   if (Map.CodeSpaces.empty()) Map.CodeSpaceBytes = Used->CodeSpaceBytes;
 }
