@@ -333,6 +333,17 @@ TPDFFont* CachedFont(TPDFDocument& Document, int32_t ObjectNumber);
 // dictionary's object number. Raises rtl::EInvalidCast for a value that is no dictionary.
 TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* FontDict);
 
+// Every font a page names: those of its resources and of the form XObjects and patterns they
+// draw, each resource dictionary once and at most MaxResourceDepth levels down; a font already in
+// the cache under its object number is not loaded again. A font that fails to load is reported
+// in Errors with its message. For tools and tests that look at a document's fonts.
+struct TPDFPageFonts {
+  std::vector<TPDFFont*> Fonts;
+  std::vector<String> Errors;
+  static constexpr int32_t MaxResourceDepth = 16;
+};
+void LoadPageFonts(TPDFDocument& Document, TPDFDictionary& PageDict, TPDFPageFonts& Result);
+
 // The stream's CMap, parsed on first use and kept for the stream; fonts only refer to it.
 TPDFCMap* LoadCMapStream(TPDFDocument& Document, TPDFStreamObject& Stream);
 

@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <cmath>
+#include <unordered_set>
 
 #include "canvas/font_manager.h"
 #include "fonts/cff_font.h"
@@ -614,6 +615,58 @@ TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* Object) {
   Store.Fonts.push_back(std::move(Holder));
   Store.FontCache[Result->ObjectNumber] = Result;
   return Result;
+}
+
+namespace {
+
+void LoadResourceFonts(TPDFDocument& Document, TPDFDictionary* Resources, int32_t Depth,
+                       std::unordered_set<const TPDFObject*>& Seen, TPDFPageFonts& Result) {
+  if (!Resources || Depth > TPDFPageFonts::MaxResourceDepth || !Seen.insert(Resources).second) return;
+  if (auto* Fonts = dynamic_cast<TPDFDictionary*>(Resources->GetValue(u"Font"))) {
+    for (int32_t I = 0; I < Fonts->Count(); ++I) {
+      TPDFObject* F = Fonts->GetValue(Fonts->Items(I).Key);
+      if (!F || !Seen.insert(F).second) continue;
+      if (F->ObjectNumber > 0)
+        if (TPDFFont* Cached = CachedFont(Document, F->ObjectNumber); Cached && Cached->FontDict == F) {
+          Result.Fonts.push_back(Cached);
+          continue;
+        }
+      try {
+        Result.Fonts.push_back(LoadPDFFont(Document, F));
+      } catch (const rtl::Exception& E) {
+        Result.Errors.push_back(E.Message());
+      }
+    }
+  }
+  // Forms and tiling patterns have resources of their own.
+  for (StringView Kind : {StringView(u"XObject"), StringView(u"Pattern")}) {
+    auto* Group = dynamic_cast<TPDFDictionary*>(Resources->GetValue(Kind));
+    if (!Group) continue;
+    for (int32_t I = 0; I < Group->Count(); ++I) {
+      auto* S = dynamic_cast<TPDFStreamObject*>(Group->GetValue(Group->Items(I).Key));
+      if (!S || !S->Dictionary || !Seen.insert(S).second) continue;
+      LoadResourceFonts(Document, dynamic_cast<TPDFDictionary*>(S->Dictionary->GetValue(u"Resources")), Depth + 1,
+                        Seen, Result);
+    }
+  }
+}
+
+}  // namespace
+
+void LoadPageFonts(TPDFDocument& Document, TPDFDictionary& PageDict, TPDFPageFonts& Result) {
+  std::unordered_set<const TPDFObject*> Seen;
+  LoadResourceFonts(Document, dynamic_cast<TPDFDictionary*>(TPDFDocument::InheritedValue(&PageDict, u"Resources")), 0,
+                    Seen, Result);
+  // Annotations draw their appearance streams with fonts too.
+  if (auto* Annots = dynamic_cast<TPDFArray*>(PageDict.GetValue(u"Annots")))
+    for (int32_t I = 0; I < Annots->Count() && I < 4096; ++I) {
+      auto* A = dynamic_cast<TPDFDictionary*>(Annots->Items(I));
+      auto* AP = A ? dynamic_cast<TPDFDictionary*>(A->GetValue(u"AP")) : nullptr;
+      auto* N = AP ? dynamic_cast<TPDFStreamObject*>(AP->GetValue(u"N")) : nullptr;
+      if (N && N->Dictionary && Seen.insert(N).second)
+        LoadResourceFonts(Document, dynamic_cast<TPDFDictionary*>(N->Dictionary->GetValue(u"Resources")), 1, Seen,
+                          Result);
+    }
 }
 
 // --- system fonts ---
