@@ -128,7 +128,9 @@ TEST(PdfFontCorpusTest, EveryPageFontLoadsAndMatchesPdffonts) {
   RecordProperty("fonts", Loaded);
   RecordProperty("compared", Compared);
   EXPECT_GT(Loaded, 0);
-  if (Peer) EXPECT_GT(Compared, 0);
+  if (Peer) {
+    EXPECT_GT(Compared, 0);
+  }
 }
 
 // The Japanese font without a program reads its Shift-JIS codes as characters.
