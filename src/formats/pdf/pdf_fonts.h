@@ -79,6 +79,8 @@ class TPDFCMap : public THtCMap {
                               TPDFLine& Line, int32_t CodeLength, bool Ligatures);
   // Whether the code spaces hold codes of more than one length.
   bool MixedCodeSpaces() const;
+  // The map of an Encoding dictionary for Font (CreateEncodingMap with what it needs of the font).
+  static std::unique_ptr<TPDFCMap> CreateFromEncoding(const TPDFDictionary& Encoding, const TPDFFont& Font);
   // The one-code record of Code, made when missing; a range that holds Code is split around it.
   PCMAPRec OwnRecord(uint32_t Code);
   // Takes every record and setting of Source.
@@ -191,6 +193,12 @@ String CSSFontFamilyString(const String& Name);
 // destination strings keep at most 15 UTF-16 units; data that ends inside a block keeps what
 // was read.
 void ParseCMapProgram(const TBytes& Data, TPDFCMap& Map);
+// The code of a hex string of a CMap program: one to three bytes big-endian; four or more bytes
+// are UTF-16BE text and give its last code point (a surrogate pair combined).
+uint32_t HexTokenToCode(const TBytes& Hex);
+// A destination of a bfrange array: one to three bytes give the value, a surrogate pair the
+// combined value; other longer strings give a ligature text (at most 15 units) and the value 0.
+uint32_t HexTokenToUnicode(const TBytes& Hex, String& Ligature);
 
 // An embedded font program, made once per stream and shared by every font that names it.
 class TPDFFontStream {
@@ -296,6 +304,10 @@ class TPDFType0Font : public TPDFFont {
   // names; CIDs above 65,535 are dropped.
   void LoadWidths() override;
   void SetWidth(int64_t CID, int32_t Width);
+  // The decoded CIDToGIDMap stream of the descendant; Identity or no entry leaves it empty.
+  void LoadCIDToGIDMap();
+  // The decoded CIDSet stream of the FontDescriptor and the number of CIDs it holds.
+  void LoadCIDSet();
   // The width of a CID: its entry in the widths array, else DW.
   int32_t GetWidths(int32_t CID) override;
 

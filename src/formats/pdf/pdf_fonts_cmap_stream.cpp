@@ -49,8 +49,8 @@ class TCMapReader {
   int64_t Start = 0, End = 0;
 };
 
-// A source code: one to three bytes big-endian; four or more bytes as UTF-16BE text, giving its
-// last code point.
+}  // namespace
+
 uint32_t HexTokenToCode(const TBytes& B) {
   if (B.size() <= 3) {
     uint32_t V = 0;
@@ -67,6 +67,8 @@ uint32_t HexTokenToCode(const TBytes& B) {
   }
   return V;
 }
+
+namespace {
 
 // The UTF-16 units of a destination string (at most 15), and the last code point they form.
 void ReadUnits(const TBytes& B, String& Units, uint32_t& Value) {
@@ -94,20 +96,21 @@ void ReadDestination(const TBytes& B, bool BlankInsideByte, uint32_t& Value, Str
   if (Units.size() > 2 || (Units.size() > 1 && Value <= 65534)) Ligature = Units;
 }
 
-// An element of a bfrange array: one to three bytes give the value; a surrogate pair gives the
-// combined value; other longer strings give a ligature text and the value 0.
-void ReadRangeElement(const TBytes& B, uint32_t& Value, String& Ligature) {
+
+}  // namespace
+
+uint32_t HexTokenToUnicode(const TBytes& B, String& Ligature) {
   Ligature.clear();
-  if (B.size() <= 3) {
-    Value = HexTokenToCode(B);
-    return;
-  }
+  if (B.size() <= 3) return HexTokenToCode(B);
   String Units;
+  uint32_t Value;
   ReadUnits(B, Units, Value);
-  if (Units.size() == 2 && Value > 0xFFFF) return;
+  if (Units.size() == 2 && Value > 0xFFFF) return Value;
   Ligature = Units;
-  Value = 0;
+  return 0;
 }
+
+namespace {
 
 void AddRecord(TPDFCMap& Map, uint32_t Start, uint32_t End, uint32_t Value, const String& Ligature) {
   if (Start > End) return;  // reversed ranges are dropped
@@ -215,9 +218,8 @@ void ParseCMapProgram(const TBytes& Data, TPDFCMap& Map) {
               break;
             }
             if (!R.IsHex()) continue;
-            uint32_t Value;
             String Ligature;
-            ReadRangeElement(R.Tok().Data, Value, Ligature);
+            const uint32_t Value = HexTokenToUnicode(R.Tok().Data, Ligature);
             if (Code <= Stop && Start <= Stop) AddRecord(Map, Code, Code, Value, Ligature);
             if (Code == UINT32_MAX) break;
             ++Code;

@@ -120,15 +120,7 @@ void LoadEncoding(TPDFFont& F, TPDFDocument& Doc) {
   TPDFObject* Enc = F.EncodingEntry;
   if (!Enc) return;
   if (auto* D = dynamic_cast<TPDFDictionary*>(Enc)) {
-    TPDFEncodingFont EF;
-    EF.LastChar = F.LastChar;
-    EF.Type1 = F.FontType == pfType1;
-    EF.HasProgram = F.FontProgram != nullptr;
-    if (F.FontProgram && F.FontProgram->CFF) {
-      const TCFFFont* CFF = F.FontProgram->CFF.get();
-      EF.ProgramHasGlyph = [CFF](const String& Name) { return CFF->IndexOfGlyph(Name) >= 0; };
-    }
-    std::unique_ptr<TPDFCMap> Map = CreateEncodingMap(*D, EF);
+    std::unique_ptr<TPDFCMap> Map = TPDFCMap::CreateFromEncoding(*D, F);
     F.BaseEncoding = Map->BaseEncoding;
     const bool Unambiguous = Map->Unambiguous(F.LastChar);
     F.SetEncodingMap(std::move(Map));
@@ -204,6 +196,18 @@ THtMatrixData IdentityMatrix() {
 
 }  // namespace
 
+std::unique_ptr<TPDFCMap> TPDFCMap::CreateFromEncoding(const TPDFDictionary& Encoding, const TPDFFont& Font) {
+  TPDFEncodingFont EF;
+  EF.LastChar = Font.LastChar;
+  EF.Type1 = Font.FontType == pfType1;
+  EF.HasProgram = Font.FontProgram != nullptr;
+  if (Font.FontProgram && Font.FontProgram->CFF) {
+    const TCFFFont* CFF = Font.FontProgram->CFF.get();
+    EF.ProgramHasGlyph = [CFF](const String& Name) { return CFF->IndexOfGlyph(Name) >= 0; };
+  }
+  return CreateEncodingMap(Encoding, EF);
+}
+
 // --- TPDFFontStream ---
 
 TPDFFontStream::TPDFFontStream(TPDFStreamObject* AStream, TPDFFontFormat AFormat) : Stream(AStream), Format(AFormat) {
@@ -248,7 +252,7 @@ TPDFFont::TPDFFont(TPDFDocument* ADocument, TPDFDictionary* AFontDict, TPDFFontT
   ObjectNumber = AFontDict->ObjectNumber;
   if (TPDFObject* D = AFontDict->GetValue(u"FontDescriptor")) {
     FontDescriptor = dynamic_cast<TPDFDictionary*>(D);
-    if (!FontDescriptor || dynamic_cast<TPDFStreamObject*>(D)) InvalidCast();
+    if (!FontDescriptor) InvalidCast();
   }
   // Codes are 16-bit: a LastChar beyond counts as the last code.
   FirstChar = std::clamp(AFontDict->GetInteger(u"FirstChar", 0), 0, 65535);
@@ -361,26 +365,34 @@ TPDFType0Font::TPDFType0Font(TPDFDocument* ADocument, TPDFDictionary* AFontDict,
     if (A->Count() > 0) {
       TPDFObject* First = A->Items(0);
       DescendantFont = dynamic_cast<TPDFDictionary*>(First);
-      if (!DescendantFont || dynamic_cast<TPDFStreamObject*>(First)) InvalidCast();
+      if (!DescendantFont) InvalidCast();
       // A font that is its own descendant describes nothing more.
       if (DescendantFont == AFontDict) DescendantFont = nullptr;
     }
   }
-  if (DescendantFont) {
+  if (DescendantFont)
     if (TPDFObject* D = DescendantFont->GetValue(u"FontDescriptor")) {
       FontDescriptor = dynamic_cast<TPDFDictionary*>(D);
       if (!FontDescriptor) InvalidCast();
     }
-    if (auto* M = dynamic_cast<TPDFStreamObject*>(DescendantFont->GetValue(u"CIDToGIDMap")))
-      CIDToGIDMap = M->GetData();
-  }
-  if (FontDescriptor)
-    if (auto* S = dynamic_cast<TPDFStreamObject*>(FontDescriptor->GetValue(u"CIDSet"))) {
-      CIDSet = S->GetData();
-      for (uint8_t B : CIDSet) CIDSetCount += std::popcount(B);
-    }
+  LoadCIDToGIDMap();
+  LoadCIDSet();
   CodeLength = 2;
   CodeOffset = 57344;
+}
+
+void TPDFType0Font::LoadCIDToGIDMap() {
+  if (!DescendantFont) return;
+  if (auto* M = dynamic_cast<TPDFStreamObject*>(DescendantFont->GetValue(u"CIDToGIDMap"))) CIDToGIDMap = M->GetData();
+}
+
+void TPDFType0Font::LoadCIDSet() {
+  if (!FontDescriptor) return;
+  auto* S = dynamic_cast<TPDFStreamObject*>(FontDescriptor->GetValue(u"CIDSet"));
+  if (!S) return;
+  CIDSet = S->GetData();
+  CIDSetCount = 0;
+  for (uint8_t B : CIDSet) CIDSetCount += std::popcount(B);
 }
 
 void TPDFType0Font::LoadWidths() {
@@ -591,6 +603,8 @@ TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* Object) {
   // 17.
   F.FontHeight = F.Ascent + std::abs(F.Descent);
   if (F.FontHeight == 0) F.FontHeight = 1000;
+  // The store owns the font from here on, so no list below can keep a font that was freed.
+  Store.Fonts.push_back(std::move(Holder));
   // 18. One web font for fonts that would make the same one.
   if (HasProgram) {
     std::vector<TPDFFont*>& Users = F.FontProgram->Fonts;
@@ -611,10 +625,8 @@ TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* Object) {
     }
   }
   // 20.
-  TPDFFont* Result = Holder.get();
-  Store.Fonts.push_back(std::move(Holder));
-  Store.FontCache[Result->ObjectNumber] = Result;
-  return Result;
+  Store.FontCache[F.ObjectNumber] = &F;
+  return &F;
 }
 
 namespace {
