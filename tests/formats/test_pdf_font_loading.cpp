@@ -3,6 +3,7 @@
 // and the text they decode.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -197,6 +198,18 @@ TEST(PdfFontLoadingTest, CompositeWidths) {
   // Without W every CID takes DW, 1000 when it is absent too.
   EXPECT_EQ(P.Load(12).GetWidths(5), 750);
   EXPECT_EQ(P.Load(13).GetWidths(5), 1000);
+  // The descendant's CIDToGIDMap and the descriptor's CIDSet (CIDs 0, 1, 3 and 9).
+  TFontFile Q;
+  Q.Obj(10, "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[<</CIDToGIDMap 11 0 R/FontDescriptor<</CIDSet 12 0 R>>>>]>>")
+      .Obj(11, Stream("", std::string("\x00\x05\x00\x07", 4)))
+      .Obj(12, Stream("", std::string("\xD0\x40", 2)));
+  auto* Sets = dynamic_cast<TPDFType0Font*>(&Q.Load(10));
+  ASSERT_NE(Sets, nullptr);
+  EXPECT_EQ(Sets->CIDToGIDMap, (TBytes{0, 5, 0, 7}));
+  EXPECT_EQ(Sets->CIDSetCount, 4);
+  EXPECT_EQ(Sets->GIDtoCID(2), 3);
+  EXPECT_EQ(Sets->GIDtoCID(3), 9);
+
   // CIDs far beyond 16 bits are dropped and a range stops at the last CID.
   TPDFFont& Big = P.Load(14);
   EXPECT_EQ(Big.WidthCount(), 65536);
@@ -245,10 +258,34 @@ TEST(PdfFontLoadingTest, CMapProgramBlocks) {
   M->DecodeToLine(TBytes{2}, Line, 1, false);
   EXPECT_EQ(Line.Text(), String(1, char16_t(0x69)));  // the record's own value without ligatures
 
+  // Destinations keep at most 15 units.
+  std::string Long = "1 beginbfchar <05> <";
+  for (int I = 0; I < 20; ++I) Long += "0061";
+  auto L = Parse(Long + "> endbfchar");
+  ASSERT_NE(L->Find(5), nullptr);
+  EXPECT_EQ(L->Find(5)->Ligature, String(15, u'a'));
+
+  // Many ranges written from the last code down are all kept, in order.
+  std::string Many = "100000 begincidrange\n";
+  char Buf[64];
+  for (int I = 99999; I >= 0; --I) {
+    snprintf(Buf, sizeof Buf, "<%06X> <%06X> %d\n", I * 2, I * 2 + 1, I);
+    Many += Buf;
+  }
+  auto Big = Parse(Many + "endcidrange");
+  ASSERT_EQ(Big->Count(), 100000);
+  EXPECT_EQ(Big->List().front().CStart, 0u);
+  EXPECT_EQ(Big->Decode(2 * 77777 + 1), 77778u);
+  EXPECT_EQ(Big->CIDCount(), 200000);
+
   // A block the data ends inside keeps what was read.
   auto Cut = Parse("2 beginbfchar <41> <0061> <42>");
   EXPECT_EQ(Cut->Decode(0x41), 0x61u);
   EXPECT_EQ(Cut->Count(), 1);
+  // So does one the tokenizer cannot read past (a name with a broken escape).
+  auto Broken = Parse("2 beginbfchar <41> <0061> /a#zz <42> <0062> endbfchar");
+  EXPECT_EQ(Broken->Decode(0x41), 0x61u);
+  EXPECT_EQ(Broken->Count(), 1);
 }
 
 TEST(PdfFontLoadingTest, MixedCodeSpacesAndUsedCMaps) {
@@ -344,6 +381,20 @@ TEST(PdfFontLoadingTest, Type3MatrixZapfDingbatsAndCacheReplacement) {
   TPDFFont& Again = P.Load(11);
   EXPECT_EQ(CachedFont(P.Open(), 11), &Again);
   EXPECT_EQ(Decode(Z, "\x21"), u"\u2701");
+}
+
+TEST(PdfFontLoadingTest, TextOnlyModeReadsToUnicodeWithoutPrograms) {
+  const std::string ToU = "1 beginbfchar <01> <0041> <02> <0041> endbfchar";
+  TFontFile P;
+  P.Obj(10, "<</Type/Font/Subtype/TrueType/BaseFont/A/FirstChar 1/LastChar 2/ToUnicode 11 0 R/FontDescriptor 12 0 R>>")
+      .Obj(11, Stream("", ToU))
+      .Obj(12, "<</FontFile2 13 0 R>>")
+      .Obj(13, Stream("", TinyTrueType()));
+  P.Open().FTextOnly = true;
+  TPDFFont& F = P.Load(10);
+  EXPECT_EQ(F.FontProgram, nullptr);
+  EXPECT_EQ(F.ConversionMethod, ptmUnicode);
+  EXPECT_EQ(Decode(F, "\x01\x02"), u"AA");
 }
 
 TEST(PdfFontLoadingTest, RawCodesAndLineGrowth) {

@@ -6,6 +6,7 @@
 #include "fonts/pdf_encodings.h"
 #include "formats/pdf/pdf_fonts.h"
 #include "formats/pdf/pdf_tokenizer.h"
+#include "rtl/exceptions.h"
 
 namespace qv {
 
@@ -19,12 +20,23 @@ class TCMapReader {
  public:
   explicit TCMapReader(const TBytes& Data) : T(Data) {}
 
+  // False at the end, and where the tokenizer can read no further (a malformed name): the
+  // program then ends there, with what was read.
   bool Next() {
+    if (Stopped) return false;
     T.ClearHistory();
     Start = T.Position();
-    if (!T.NextToken()) return false;
+    try {
+      if (!T.NextToken()) return Stop();
+    } catch (const rtl::Exception&) {
+      return Stop();
+    }
     End = T.Position();
     return true;
+  }
+  bool Stop() {
+    Stopped = true;
+    return false;
   }
   const TPDFToken& Tok() const { return T.Current(); }
   bool IsKeyword(StringView Word) const { return Tok().Kind == pttCommand && T.TokenText(Tok()) == Word; }
@@ -47,6 +59,7 @@ class TCMapReader {
 
   TPDFTokenizer T;
   int64_t Start = 0, End = 0;
+  bool Stopped = false;
 };
 
 }  // namespace
