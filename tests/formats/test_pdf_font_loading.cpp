@@ -110,6 +110,23 @@ TEST(PdfFontLoadingTest, EmbeddedProgramNamesAFamilyPerFontObject) {
   EXPECT_EQ(CachedFont(P.Open(), 7), &F);
 }
 
+TEST(PdfFontLoadingTest, ProgramFormatsByEntry) {
+  TFontFile P;
+  P.Obj(10, "<</Type/Font/Subtype/TrueType/BaseFont/A/FontDescriptor<</FontFile3 20 0 R>>>>")
+      .Obj(11, "<</Type/Font/Subtype/TrueType/BaseFont/B/FontDescriptor<</FontFile3 21 0 R/FontFile2 22 0 R>>>>")
+      .Obj(20, Stream("/Subtype/opentype", TinyTrueType()))
+      .Obj(21, Stream("/Subtype/Type1C", "junk"))
+      .Obj(22, Stream("", TinyTrueType()));
+  TPDFFont& A = P.Load(10);
+  ASSERT_NE(A.FontProgram, nullptr);
+  EXPECT_EQ(A.FontProgram->Format, ffTrueType);
+  EXPECT_NE(A.FontProgram->OpenType, nullptr);
+  // FontFile2 comes first.
+  TPDFFont& B = P.Load(11);
+  ASSERT_NE(B.FontProgram, nullptr);
+  EXPECT_EQ(B.FontProgram->Stream, P.Object(22));
+}
+
 TEST(PdfFontLoadingTest, DifferencesThroughTheFont) {
   TFontFile P;
   P.Obj(10, "<</Type/Font/Subtype/Type1/BaseFont/X/Encoding<</Differences[32/space/A]>>>>")

@@ -26,17 +26,6 @@ namespace {
 
 int32_t RoundNumber(double V) { return V != V ? 0 : int32_t(std::clamp(std::round(V), -1e9, 1e9)); }
 
-bool SameText(const String& A, StringView B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char16_t X = A[I], Y = B[I];
-    if (X >= u'A' && X <= u'Z') X = char16_t(X + 32);
-    if (Y >= u'A' && Y <= u'Z') Y = char16_t(Y + 32);
-    if (X != Y) return false;
-  }
-  return true;
-}
-
 // The value of Code in Map, or -1 when no record covers it.
 int64_t ValueOf(const THtCMap& Map, uint32_t Code) {
   const THtCMapRec* R = Map.Find(Code);
@@ -92,7 +81,7 @@ TPDFFontStream* FindFontProgram(TPDFFontStore& Store, TPDFDictionary& Descriptor
     Stream = dynamic_cast<TPDFStreamObject*>(V3);
     if (!Stream) return nullptr;
     const String Sub = Stream->Dictionary ? Stream->Dictionary->GetString(u"Subtype") : String();
-    Format = SameText(Sub, u"opentype") ? ffTrueType : ffCFF;
+    Format = rtl::SameText(Sub, u"opentype") ? ffTrueType : ffCFF;
   } else if (TPDFObject* V1 = Descriptor.GetValue(u"FontFile")) {
     Stream = dynamic_cast<TPDFStreamObject*>(V1);
     if (!Stream) return nullptr;
