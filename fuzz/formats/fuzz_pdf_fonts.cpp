@@ -1,8 +1,8 @@
 // PDF fonts from arbitrary parts: the input is split at "~~~" into a font dictionary's body, a
 // CMap program (the font's ToUnicode and, as object 13, a possible Encoding), an embedded
 // program (object 12, named by FontFile, FontFile2 or FontFile3) and the strings to decode. The
-// font is loaded in a small document, every string decoded and measured; the CMap program is
-// also read on its own.
+// font is loaded in a small document, every string decoded and measured. Without a font
+// dictionary the CMap program is read on its own.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -45,11 +45,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Parts.resize(4);
   const TBytes Text(Parts[3].begin(), Parts[3].end());
 
-  TPDFCMap Map;
-  ParseCMapProgram(TBytes(Parts[1].begin(), Parts[1].end()), Map);
-  TPDFLine Line;
-  Map.DecodeToLine(Text, Line, 2, true);
-  Map.DecodeToLine(Text, Line, 1, false);
+  // Without a font dictionary the CMap program is read and decoded on its own.
+  if (Parts[0].empty()) {
+    TPDFCMap Map;
+    ParseCMapProgram(TBytes(Parts[1].begin(), Parts[1].end()), Map);
+    TPDFLine Line;
+    Map.DecodeToLine(Text, Line, 2, true);
+    Map.DecodeToLine(Text, Line, 1, false);
+    return 0;
+  }
 
   TPdfFixture F;
   F.Obj(1, "<</Type/Catalog/Pages 2 0 R>>")

@@ -71,6 +71,7 @@ TEST(PdfFontLoadingTest, NamesStylesAndStandardWidths) {
   EXPECT_EQ(Arial.FontType, pfTrueType);
 
   TPDFFont& Helv = P.Load(11);
+  EXPECT_FALSE(Helv.IsTrueType);
   EXPECT_EQ(Helv.FirstChar, 30);
   EXPECT_EQ(Helv.GetWidths(65), 722);
   EXPECT_EQ(Helv.GetWidths(32), 278);
@@ -107,6 +108,7 @@ TEST(PdfFontLoadingTest, EmbeddedProgramNamesAFamilyPerFontObject) {
   EXPECT_EQ(F.FamilyName, u"ABCDEF+Calibri7");
   EXPECT_FALSE(F.Style.Contains(hfsBold));
   EXPECT_EQ(F.ObjectNumber, 7);
+  EXPECT_TRUE(F.IsTrueType);
   EXPECT_EQ(CachedFont(P.Open(), 7), &F);
 }
 

@@ -484,6 +484,11 @@ TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* Object) {
   // 2. The program.
   if (F.FontDescriptor && Store.EmbeddedFonts) F.FontProgram = FindFontProgram(Store, *F.FontDescriptor, F.Warning);
   const bool HasProgram = F.FontProgram != nullptr;
+  if (HasProgram) {
+    F.IsTrueType = F.FontProgram->Format == ffTrueType;
+  } else if (auto* T0 = dynamic_cast<TPDFType0Font*>(&F); T0 && T0->DescendantFont) {
+    F.IsTrueType = T0->DescendantFont->GetString(u"Subtype") == u"CIDFontType2";
+  }
 
   // 3, 4. Widths, ToUnicode, the encoding.
   F.LoadWidths();
