@@ -143,6 +143,14 @@ TEST(PdfFontLoadingTest, DifferencesThroughTheFont) {
   // The unknown name /g17 stands for its code, which as a control code moves to U+1E00 + 17.
   EXPECT_EQ(Decode(G, "ABCD\x11"), String(u"\u00B7") + char16_t(256) + u"AA" + char16_t(0x1E00 + 17));
   EXPECT_EQ(Decode(P.Load(12), "AB"), String(u"\u00B7") + char16_t(301));
+  // A font other than Type1 with a program of its own keeps even one glyph name's codes apart.
+  TFontFile Q;
+  Q.Obj(10, "<</Type/Font/Subtype/TrueType/BaseFont/X/FirstChar 65/LastChar 66/Encoding<</Differences[65/A/A]>>"
+            "/FontDescriptor<</FontFile2 11 0 R>>>>")
+      .Obj(11, Stream("", TinyTrueType()));
+  TPDFFont& T = Q.Load(10);
+  ASSERT_NE(T.FontProgram, nullptr);
+  EXPECT_EQ(Decode(T, "AB"), String(u"A") + char16_t(256));
 }
 
 TEST(PdfFontLoadingTest, CodeOffsetsWithAndWithoutAProgram) {
