@@ -89,7 +89,7 @@ TEST(PdfFontCorpusTest, EveryPageFontLoadsAndMatchesPdffonts) {
     GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
   }
   std::string Version;
-  const bool Peer = CommandStatus("pdffonts -v 2>&1", Version) >= 0 && Version.find("pdffonts") != std::string::npos;
+  const bool Peer = CommandStatus("pdffonts -v 2>&1", Version) == 0 && Version.find("Poppler") != std::string::npos;
   int32_t Loaded = 0, Compared = 0;
   for (const auto& Entry : std::filesystem::directory_iterator(Dir)) {
     if (Entry.path().extension() != ".pdf") continue;
