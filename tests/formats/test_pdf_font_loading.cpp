@@ -424,6 +424,22 @@ TEST(PdfFontLoadingTest, TextOnlyModeReadsToUnicodeWithoutPrograms) {
   EXPECT_EQ(Decode(F, "\x01\x02"), u"AA");
 }
 
+TEST(PdfFontLoadingTest, EncodingCodeSpacesSplitToUnicodeText) {
+  const std::string Enc =
+      "2 begincodespacerange <00> <80> <8140> <9FFC> endcodespacerange 2 begincidchar <41> 34 <8140> 633 endcidchar";
+  const std::string ToU =
+      "1 begincodespacerange <0000> <FFFF> endcodespacerange 2 beginbfchar <41> <0041> <8140> <3000> endbfchar";
+  TFontFile P;
+  P.Obj(10, "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding 11 0 R/ToUnicode 12 0 R/DescendantFonts[<</W[34[500]]>>]>>")
+      .Obj(11, Stream("/Type/CMap", Enc))
+      .Obj(12, Stream("", ToU));
+  P.Open().FTextOnly = true;
+  TPDFFont& F = P.Load(10);
+  EXPECT_EQ(F.ConversionMethod, ptmUnicode);
+  EXPECT_EQ(F.CodeLength, 2);
+  EXPECT_EQ(Decode(F, "A\x81\x40" "A"), u"A\u3000A");
+}
+
 TEST(PdfFontLoadingTest, RawCodesAndLineGrowth) {
   TFontFile P;
   P.Obj(10, "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[<</W[0[250]]>>]/FontDescriptor<</FontFile2 11 0 R>>>>")

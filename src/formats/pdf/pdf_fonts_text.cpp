@@ -85,23 +85,27 @@ void TPDFCMap::DecodeMapToLine(const THtCMap& Map, const std::vector<TPDFCodeSpa
 }
 
 void TPDFFont::DecodeText(const TBytes& Bytes, TPDFLine& Line) const {
-  const TPDFCMap* OwnEncoding = dynamic_cast<const TPDFCMap*>(EncodingMap);
+  // The encoding decides where codes end; a ToUnicode map only gives their characters.
+  const auto* OwnEncoding = dynamic_cast<const TPDFCMap*>(EncodingMap);
+  const std::vector<TPDFCodeSpace>* Spaces = nullptr;
+  if (OwnEncoding && OwnEncoding->MixedCodeSpaces())
+    Spaces = &OwnEncoding->CodeSpaces;
+  else if (ToUnicodeMap && ToUnicodeMap->MixedCodeSpaces())
+    Spaces = &ToUnicodeMap->CodeSpaces;
   switch (ConversionMethod) {
     case ptmEncoding:
       if (EncodingMap) {
-        TPDFCMap::DecodeMapToLine(*EncodingMap,
-                                  OwnEncoding && OwnEncoding->MixedCodeSpaces() ? &OwnEncoding->CodeSpaces : nullptr,
-                                  Bytes, Line, CodeLength, false);
+        TPDFCMap::DecodeMapToLine(*EncodingMap, Spaces, Bytes, Line, CodeLength, false);
         return;
       }
       if (BaseEncoding == pbeUnicode && ToUnicodeMap) {
-        ToUnicodeMap->DecodeToLine(Bytes, Line, CodeLength, true);
+        TPDFCMap::DecodeMapToLine(*ToUnicodeMap, Spaces, Bytes, Line, CodeLength, true);
         return;
       }
       break;
     case ptmUnicode:
       if (ToUnicodeMap) {
-        ToUnicodeMap->DecodeToLine(Bytes, Line, CodeLength, true);
+        TPDFCMap::DecodeMapToLine(*ToUnicodeMap, Spaces, Bytes, Line, CodeLength, true);
         return;
       }
       break;
