@@ -253,9 +253,11 @@ class TPDFFont : public THtBaseFont {
   // shared, so that a change never reaches a standard map or another font's map.
   TPDFCMap& OwnEncodingMap();
   TPDFCMap& OwnToUnicodeMap();
-  void SetEncodingMap(const THtCMap* Map, bool Shared);
+  // A map someone else owns (a standard map, a predefined CMap, a stream's CMap), or one of the
+  // font's own.
+  void SetSharedEncodingMap(const THtCMap* Map);
   void SetEncodingMap(std::unique_ptr<TPDFCMap> Map);
-  void SetToUnicodeMap(TPDFCMap* Map, bool Shared);
+  void SetSharedToUnicodeMap(TPDFCMap* Map);
   void SetToUnicodeMap(std::unique_ptr<TPDFCMap> Map);
 
   std::vector<int32_t> Widths;
@@ -285,7 +287,8 @@ class TPDFFont : public THtBaseFont {
   float FontBBox[4] = {0, 0, 0, 0};
   TPDFTextConversionMethod ConversionMethod = ptmCID;
   const THtCMap* EncodingMap = nullptr;
-  // The message of an Encoding name that named no encoding, for the log.
+  // For the log: the message of an Encoding name that named no encoding, or of a program its
+  // loader refused.
   String Warning;
 
  private:

@@ -141,7 +141,7 @@ void LoadEncoding(TPDFFont& F, TPDFDocument& Doc) {
   }
   if (auto* S = dynamic_cast<TPDFStreamObject*>(Enc)) {
     TPDFCMap* Map = LoadCMapStream(Doc, *S);
-    F.SetEncodingMap(Map, true);
+    F.SetSharedEncodingMap(Map);
     if (F.ConversionMethod != ptmUnicode) F.ConversionMethod = ptmEncoding;
     F.CodeLength = Map->CodeSpaceBytes;
     F.CodeOffset = 0;
@@ -157,7 +157,7 @@ void LoadEncoding(TPDFFont& F, TPDFDocument& Doc) {
     // The program's own encoding serves a font that has one; the others read StandardEncoding.
     if (F.FontProgram) return;
   }
-  F.SetEncodingMap(E.Map, true);
+  F.SetSharedEncodingMap(E.Map);
   if (E.Symbol && F.ToUnicodeMap && F.ToUnicodeMap->CodeSpaceBytes != 1) F.OwnToUnicodeMap().CodeSpaceBytes = 1;
   if (!E.Fallback && E.Base == pbeUnicode) F.CodeLength = E.CodeLength;
   if (F.ConversionMethod != ptmUnicode) F.ConversionMethod = ptmEncoding;
@@ -284,7 +284,7 @@ void TPDFFont::LoadWidths() { LoadSimpleWidths(*FontDict, BaseFont, Widths, Firs
 void TPDFFont::LoadToUnicode() {
   auto* S = dynamic_cast<TPDFStreamObject*>(FontDict->GetValue(u"ToUnicode"));
   if (!S) return;
-  SetToUnicodeMap(LoadCMapStream(*Document, *S), true);
+  SetSharedToUnicodeMap(LoadCMapStream(*Document, *S));
   if (ToUnicodeMap->Unambiguous(LastChar)) ConversionMethod = ptmUnicode;
 }
 
@@ -320,10 +320,10 @@ TPDFCMap& TPDFFont::OwnToUnicodeMap() {
   return *FOwnToUnicode;
 }
 
-void TPDFFont::SetEncodingMap(const THtCMap* Map, bool Shared) {
+void TPDFFont::SetSharedEncodingMap(const THtCMap* Map) {
   EncodingMap = Map;
-  EncodingMapShared = Shared;
-  if (!Shared || Map != FOwnEncoding.get()) FOwnEncoding.reset();
+  EncodingMapShared = true;
+  FOwnEncoding.reset();
 }
 
 void TPDFFont::SetEncodingMap(std::unique_ptr<TPDFCMap> Map) {
@@ -332,9 +332,9 @@ void TPDFFont::SetEncodingMap(std::unique_ptr<TPDFCMap> Map) {
   EncodingMapShared = false;
 }
 
-void TPDFFont::SetToUnicodeMap(TPDFCMap* Map, bool Shared) {
+void TPDFFont::SetSharedToUnicodeMap(TPDFCMap* Map) {
   ToUnicodeMap = Map;
-  ToUnicodeShared = Shared;
+  ToUnicodeShared = true;
   FOwnToUnicode.reset();
 }
 
