@@ -177,11 +177,16 @@ TEST(PdfFontLoadingTest, CodeOffsetsWithAndWithoutAProgram) {
 
 TEST(PdfFontLoadingTest, UnknownEncodingNameKeepsTheFont) {
   TFontFile P;
-  P.Obj(10, "<</Type/Font/Subtype/Type1/BaseFont/X/Encoding/NoSuchEncoding>>");
+  P.Obj(10, "<</Type/Font/Subtype/Type1/BaseFont/X/Encoding/NoSuchEncoding>>")
+      .Obj(11, "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/NoSuchCMap/DescendantFonts[<<>>]>>");
   TPDFFont& F = P.Load(10);
   EXPECT_EQ(F.Warning, u"Unknow PDF encoding NoSuchEncoding");
   // StandardEncoding: the quote at 0x27 is the right single quotation mark.
   EXPECT_EQ(Decode(F, "A'"), u"A\u2019");
+  // A composite font reads its two-byte codes as they are.
+  TPDFFont& C = P.Load(11);
+  EXPECT_EQ(C.Warning, u"Unknow PDF encoding NoSuchCMap");
+  EXPECT_EQ(Decode(C, std::string("\0A\x30\x42", 4)), u"A\u3042");
 }
 
 TEST(PdfFontLoadingTest, WrongKindsOfEntries) {

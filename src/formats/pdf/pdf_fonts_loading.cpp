@@ -154,8 +154,9 @@ void LoadEncoding(TPDFFont& F, TPDFDocument& Doc) {
   if (!E.Map) return;  // the identity encodings
   if (E.Fallback) {
     F.Warning = E.Warning;
-    // The program's own encoding serves a font that has one; the others read StandardEncoding.
-    if (F.FontProgram) return;
+    // The program's own encoding serves a font that has one, and a composite font keeps its
+    // two-byte codes as they are; the others read StandardEncoding.
+    if (F.FontProgram || F.FontType == pfType0) return;
   }
   F.SetSharedEncodingMap(E.Map);
   if (E.Symbol && F.ToUnicodeMap && F.ToUnicodeMap->CodeSpaceBytes != 1) F.OwnToUnicodeMap().CodeSpaceBytes = 1;
