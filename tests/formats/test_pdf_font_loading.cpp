@@ -247,6 +247,12 @@ TEST(PdfFontLoadingTest, CompositeWidths) {
   EXPECT_EQ(Big.WidthCount(), 65536);
   EXPECT_EQ(Big.GetWidths(65535), 9);
   EXPECT_EQ(Big.GetWidths(0), 9);
+  // Ranges over every CID again and again end once they have set 256 times as many widths.
+  std::string Repeated = "<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/Identity-H/DescendantFonts[<</W[";
+  for (int K = 0; K < 300; ++K) Repeated += "0 65535 " + std::to_string(K) + " ";
+  TFontFile R;
+  R.Obj(10, Repeated + "]>>]>>");
+  EXPECT_EQ(R.Load(10).GetWidths(100), 255);
 }
 
 TEST(PdfFontLoadingTest, CMapProgramBlocks) {

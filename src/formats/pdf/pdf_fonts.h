@@ -304,7 +304,7 @@ class TPDFType0Font : public TPDFFont {
   // dictionary.
   TPDFType0Font(TPDFDocument* ADocument, TPDFDictionary* AFontDict, TPDFFontType AFontType);
   // DW (1000 when absent) for every CID below the last one W lists, W's widths for the CIDs it
-  // names; CIDs above 65,535 are dropped.
+  // names; CIDs above 65,535 are dropped, and W's ranges stop after MaxRangeWidths widths.
   void LoadWidths() override;
   void SetWidth(int64_t CID, int32_t Width);
   // The decoded CIDToGIDMap stream of the descendant; Identity or no entry leaves it empty.
@@ -320,6 +320,8 @@ class TPDFType0Font : public TPDFFont {
   int32_t DefaultWidth = 1000;
 
   static constexpr int64_t MaxCID = 65535;
+  // The widths the ranges of W may set together (256 times every CID).
+  static constexpr int64_t MaxRangeWidths = int64_t(1) << 24;
 };
 
 // The fonts of one document: every font made (by object number; a font replaced under its

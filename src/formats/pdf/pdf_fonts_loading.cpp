@@ -397,6 +397,7 @@ void TPDFType0Font::LoadWidths() {
     const double V = O ? O->GetAsNumber() : 0;
     return V != V ? -1 : int64_t(std::clamp(std::round(V), -1e12, 1e12));
   };
+  int64_t Budget = MaxRangeWidths;
   int32_t I = 0;
   while (I < N) {
     const int64_t C = Num(I);
@@ -413,8 +414,16 @@ void TPDFType0Font::LoadWidths() {
       ++I;
       if (I >= N) break;
       const int32_t Width = RoundNumber(W->Items(I) ? W->Items(I)->GetAsNumber() : 0);
-      // CIDs above 65,535 are dropped, so no range walks further.
-      for (int64_t Cid = std::max<int64_t>(C, 0); Cid <= std::min(C2, MaxCID); ++Cid) SetWidth(Cid, Width);
+      // CIDs above 65,535 are dropped, so no range walks further; and the ranges together set
+      // at most MaxRangeWidths widths, so that a long W of whole-range entries ends early.
+      const int64_t From = std::max<int64_t>(C, 0), To = std::min(C2, MaxCID);
+      if (From <= To) {
+        Budget -= To - From + 1;
+        if (Budget < 0) break;
+        SetWidth(From, Width);
+        SetWidth(To, Width);
+        std::fill(Widths.begin() + From, Widths.begin() + To + 1, Width);
+      }
     }
     ++I;
   }
