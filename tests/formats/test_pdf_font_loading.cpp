@@ -296,6 +296,12 @@ TEST(PdfFontLoadingTest, CMapProgramBlocks) {
   M->DecodeToLine(TBytes{2}, Line, 1, false);
   EXPECT_EQ(Line.Text(), String(1, char16_t(0x69)));  // the record's own value without ligatures
 
+  // A destination with a blank inside a byte's digits keeps its last unit and no ligature.
+  auto Split = Parse("1 beginbfchar <07> <0066 0 069> endbfchar");
+  ASSERT_NE(Split->Find(7), nullptr);
+  EXPECT_EQ(Split->Find(7)->CBase, 0x69u);
+  EXPECT_TRUE(Split->Find(7)->Ligature.empty());
+
   // Destinations keep at most 15 units.
   std::string Long = "1 beginbfchar <05> <";
   for (int I = 0; I < 20; ++I) Long += "0061";
