@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "fonts/pdf_encodings.h"
+#include "formats/pdf/pdf_fonts.h"
 #include "markup/html_tree_builder.h"
 #include "office/office_conversions.h"
 #include "office/office_exceptions.h"

@@ -23,6 +23,7 @@
 namespace qv {
 
 class TPDFDocument;
+class TPDFFontStore;
 
 // The file structure of a document being read: strings and streams are decrypted through the
 // document's security handler once a password opened it. Objects taken from an object stream
@@ -131,6 +132,8 @@ class TPDFDocument : public THtOfficeDocument {
   int32_t FLastCSSPage = -1;
   // The decoded bytes the document's streams may produce.
   int64_t FOutputBudget = PDFDocumentOutputLimit;
+  // The fonts of the pages, their programs and CMaps (pdf_fonts.h: DocumentFonts).
+  std::unique_ptr<TPDFFontStore> FontStore;
 
   static constexpr int32_t MaxTreeDepth = 64;
 
