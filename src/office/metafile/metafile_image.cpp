@@ -142,9 +142,6 @@ const uint8_t* THtEMFImage::RecordBytes(int64_t AEndPos, int64_t& ASize) {
   return FOwned.data();
 }
 
-// EMF records are not played yet: an EMF shows as its frame, the root element alone.
-void THtEMFImage::PlayEMF(int64_t AEndPos) {}
-
 // --- the document ---
 
 String THtEMFImage::AsSVG(const TRect& R, const String& Style) {
@@ -157,6 +154,8 @@ String THtEMFImage::AsSVG(const TRect& R, const String& Style) {
     State.WorldTransform.Reset();
     State.TextAlignV = 1;
     PlusTransform.Reset();
+    InPath = false;
+    PossibleMask = TEMFPossibleMask();
     SavedStates.clear();
     FIgnoredSaves = 0;
     Body = std::make_unique<TFastString>(4096);
