@@ -10,8 +10,8 @@
 #include "markup/colour_values.h"
 #include "markup/html_tree_builder.h"
 #include "office/metafile/metafile_image.h"
-#include "office/theme_colors.h"
 #include "rtl/length_limits.h"
+#include "rtl/numbers.h"
 
 namespace qv {
 
@@ -60,11 +60,14 @@ uint32_t THtEMFImage::PlusBrushColor(const TEmfPlusObject& O) {
     case 0: return U32At(D, 8);
     case 1: {
       if (D.size() < 20) return 0;
-      float w = HatchWeight(U32At(D, 8));
+      const double w = HatchWeight(U32At(D, 8));
       const uint32_t F = U32At(D, 12), B = U32At(D, 16);
       uint32_t c = 0;
-      for (int shift = 0; shift < 32; shift += 8)
-        c |= uint32_t(BlendComponent(w, uint8_t(F >> shift), uint8_t(B >> shift))) << shift;
+      // Each channel's two rounded shares, at most 255: two opaque colours mix opaque.
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int64_t v = rtl::Round(double(F >> shift & 0xFF) * w) + rtl::Round(double(B >> shift & 0xFF) * (1 - w));
+        c |= uint32_t(std::min<int64_t>(v, 255)) << shift;
+      }
       return c;
     }
     default: return 0;
@@ -273,10 +276,11 @@ void THtEMFImage::PlusFillPath(uint16_t Flags, TMetafileRecord& Rec) {
       W.LineTo(P.X, P.Y);
       if (P.X != Prev.X && P.Y != Prev.Y) AnyCurve = true;
     }
-    if (Type & 0x80) W.Z();
+    // Every close is written: a figure closed by its last point is closed once more.
+    if (Type & 0x80) W.s(u"z ");
     Prev = P;
   }
-  W.Z();
+  W.s(u"z ");
   PlusWritePath(Brush, W.AsString(), AnyCurve);
 }
 
