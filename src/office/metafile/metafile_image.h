@@ -202,6 +202,10 @@ class THtEMFImage {
   // the picture's size when its width is not zero; Style is the root element's style.
   String AsSVG(const TRect& R, const String& Style);
 
+  // The header of a new metafile of the size (bounds, frame at 96 pixels an inch, signature,
+  // version, ten handles), as the metafile canvas writes it.
+  static TEMFHEADER CreateNew(int32_t Width, int32_t Height);
+
   // The entry of every caller: never raises for a damaged picture, which gives the empty string.
   static String MetafiletoSVG(const TBytes& Bytes, const TRect& R, const String& Style, bool SkipGraphics);
 
