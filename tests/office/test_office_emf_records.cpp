@@ -242,6 +242,20 @@ TEST(EMFRecords, CommentsSkipGraphicsAndDamage) {
   EXPECT_EQ(Count(Body(TEMFWriter().Raw(3, poly).Raw(8, Bytes(24, 0xFF)).Raw(2, poly).File()), "<path"), 0u);
 }
 
+TEST(EMFRecords, TextBudget) {
+  // A picture whose text outgrows its budget is empty, however well its records read.
+  TEMFWriter w = Drawing();
+  for (int i = 0; i < 20; ++i) w.Rectangle(0, 0, i, i);
+  const TBytes b = w.File();
+  rtl::TPointerStream s(b.data(), int64_t(b.size()));
+  THtEMFImage image(s);
+  image.TextBudget = 1000;
+  EXPECT_EQ(image.AsSVG(TRect(), String()), u"");
+  rtl::TPointerStream again(b.data(), int64_t(b.size()));
+  THtEMFImage roomy(again);
+  EXPECT_NE(roomy.AsSVG(TRect(), String()), u"");
+}
+
 std::string CorpusFile(const char* Name) {
   const char* env = std::getenv("QV_CORPUS");
   return env ? std::string(env) + "/emf/" + Name : std::string();

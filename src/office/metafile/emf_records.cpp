@@ -172,7 +172,7 @@ bool THtEMFImage::EMFRecordDraws(uint32_t Type) const {
 }
 
 void THtEMFImage::CheckBudget() const {
-  if (Body && int64_t(Body->TotalLength()) + int64_t(Defs.size()) > TextBudget)
+  if (Body && int64_t(Body->TotalLength()) + int64_t(Defs.size()) + FNestedText > TextBudget)
     throw EHtOfficeException("Metafile picture too large");
 }
 

@@ -288,10 +288,11 @@ void THtEMFImage::PlusReadImage(TEmfPlusObject& O, const TBytes& Data) {
   Nested.SkipGraphics = SkipGraphics;
   Nested.NestDepth = NestDepth + 1;
   // One budget for the picture and every picture inside it; ids stay unique across them.
-  Nested.TextBudget = TextBudget - int64_t(Body ? Body->TotalLength() : 0) - int64_t(Defs.size());
+  Nested.TextBudget = TextBudget - int64_t(Body ? Body->TotalLength() : 0) - int64_t(Defs.size()) - FNestedText;
   Nested.IdCounter = IdCounter;
   if (Nested.TextBudget <= 0) return;
   O.Svg = Nested.AsSVG(TRect(), String());
+  FNestedText += int64_t(O.Svg.size());
   IdCounter = std::max(IdCounter, Nested.IdCounter);
 }
 

@@ -132,6 +132,8 @@ int32_t THtEMFImage::MaxObjects() const {
 const uint8_t* THtEMFImage::RecordBytes(int64_t AEndPos, int64_t& ASize) {
   const int64_t at = Stream->Position();
   ASize = std::max<int64_t>(AEndPos - at, 0);
+  static const uint8_t kNone = 0;
+  if (ASize == 0) return &kNone;
   const uint8_t* memory = nullptr;
   if (auto* m = dynamic_cast<rtl::TMemoryStream*>(Stream)) memory = m->Memory();
   else if (auto* p = dynamic_cast<rtl::TPointerStream*>(Stream)) memory = p->Memory();

@@ -351,9 +351,9 @@ class THtEMFImage {
   // The points of a record: N of them, 16 or 32 bits each coordinate, mapped to the device.
   // False when the record does not hold them all.
   bool ReadPoints(TMetafileRecord& Rec, int64_t N, bool Small, std::vector<TPoint>& Points);
-  // The STROKE attributes of the pen for shape elements.
+  // The stroke attributes of the pen for shape elements.
   String ShapeStroke();
-  // Appends to the body within the text budget; beyond it playing ends.
+  // Raises when the picture's text has grown beyond its budget, which empties the picture.
   void CheckBudget() const;
 
   // The EMF+ records.
@@ -381,12 +381,14 @@ class THtEMFImage {
   void PlusCombine(uint16_t Flags, const THtMatrixData& M);
   // A point mapped through PlusTransform, non-finite coordinates as 0.
   TPointF PlusMap(float X, float Y) const;
-  // A filled path element of the figure in PlusPath.
+  // A filled path element of the path data.
   void PlusWritePath(uint32_t Brush, const String& Data, bool AnyCurve);
 
   // The records of the EMF while PlayEMF runs.
   const uint8_t* FEMFData = nullptr;
   int64_t FEMFSize = 0;
+  // The SVG text of the metafile images stored so far, which counts against the text budget.
+  int64_t FNestedText = 0;
   // An EMF+ object continued over several records, joined piece by piece.
   struct TPlusPending {
     int32_t Id = -1;
