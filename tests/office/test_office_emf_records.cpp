@@ -93,6 +93,21 @@ TEST(EMFRecords, PathBracketFilledByTheFillRule) {
   }
 }
 
+TEST(EMFRecords, PathBracketsKeepTheirFigureUntilPainted) {
+  // A brush selected after the bracket fills it.
+  TEMFWriter w = Drawing();
+  w.Rec(59, {}).Poly(3, {0, 0, 10, 0, 10, 10}).Rec(60, {}).Brush(1, 0, 0x0000FF).Select(1).Rec(62, {16, 0, 0, 0, 0});
+  const std::string s = Body(w.File());
+  EXPECT_EQ(Count(s, "<path"), 1u) << s;
+  EXPECT_THAT(s, HasSubstr("fill=\"#ff0000\""));
+  // A bracket made the clip, or given up, draws nothing.
+  for (const uint32_t Type : {67u, 68u}) {
+    TEMFWriter c = Drawing();
+    c.Rec(59, {}).Poly(3, {0, 0, 10, 0, 10, 10}).Rec(60, {}).Rec(Type, {5}).Select(0x80000004).Rectangle(0, 0, 2, 2);
+    EXPECT_EQ(Count(Body(c.File()), "<path"), 0u) << Type;
+  }
+}
+
 TEST(EMFRecords, RectanglesEllipsesAndRoundRectangles) {
   const std::string s = Body(Drawing().Rectangle(10, 20, 30, 50).Rec(43, {30, 50, 10, 20}).Rec(42, {0, 0, 11, 20})
                                  .Rec(44, {0, 0, 10, 10, 4, 6}).File());
@@ -139,7 +154,12 @@ TEST(EMFRecords, ExtCreatePenWidthsAndStyles) {
   w.Rec(17, {3}).Rec(95, {1, 0, 0, 0, 0, 0x10000, 100, 0, 0x00FF00, 0, 0}).Select(1).Poly(4, {0, 0, 5, 5});
   w.Rec(95, {2, 0, 0, 0, 0, 0x0, 7, 0, 0xFF0000, 0, 0}).Select(2).Poly(4, {0, 0, 5, 5});
   w.Rec(95, {3, 0, 0, 0, 0, 0x1, 7, 0, 0xFF, 0, 0}).Select(3).Poly(4, {0, 0, 5, 5});
+  // Under a window of 100 units shown at 10, a pen 30 units wide is 3 device units, a thin one 1.
+  w.Rec(9, {100, 100}).Rec(11, {10, 10}).Pen(4, 0, 30, 0xFFFF00).Select(4).Poly(4, {0, 0, 50, 50});
+  w.Pen(5, 0, 2, 0xFFFF00).Select(5).Poly(4, {0, 0, 50, 50});
   const std::string s = Body(w.File());
+  EXPECT_THAT(s, HasSubstr("stroke=\"#00ffff\"  stroke-width=\"3\" d=\"M0 0 5 5\""));
+  EXPECT_THAT(s, HasSubstr("stroke=\"#00ffff\"  stroke-width=\"1\" d=\"M0 0 5 5\""));
   EXPECT_THAT(s, HasSubstr("stroke=\"#00ff00\"  stroke-width=\"3.8\" d="));
   EXPECT_THAT(s, HasSubstr("stroke=\"#0000ff\"  stroke-width=\"1\" d="));
   EXPECT_THAT(s, HasSubstr("stroke=\"#ff0000\"  stroke-width=\"7\" stroke-dasharray=\"8\" d="));

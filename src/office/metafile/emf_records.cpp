@@ -62,6 +62,8 @@ enum : uint32_t {
   EMR_FILLPATH = 62,
   EMR_STROKEANDFILLPATH = 63,
   EMR_STROKEPATH = 64,
+  EMR_SELECTCLIPPATH = 67,
+  EMR_ABORTPATH = 68,
   EMR_COMMENT = 70,
   EMR_BITBLT = 76,
   EMR_STRETCHBLT = 77,
@@ -184,6 +186,7 @@ void THtEMFImage::PlayEMF(int64_t AEndPos) {
   FEMFSize = Size;
   ChoosePlayMode(Data, Size);
   InPath = false;
+  FPathPending = false;
   InGetDC = false;
   PossibleMask = TEMFPossibleMask();
   int64_t Pos = 0;
@@ -273,7 +276,8 @@ void THtEMFImage::PlayEMFRecord(uint32_t Type, TMetafileRecord& Rec) {
       ModifyWorldTransform(Rec);
       break;
     case EMR_SELECTOBJECT:
-      FlushPath(true, false);
+      // A path bracket keeps its figure until it is painted: its pen or brush may come first.
+      if (!InPath && !FPathPending) FlushPath(true, false);
       SelectObject(Rec);
       break;
     case EMR_CREATEPEN: EmfCreatePen(Rec); break;
@@ -300,6 +304,7 @@ void THtEMFImage::PlayEMFRecord(uint32_t Type, TMetafileRecord& Rec) {
       FlushPath(true, true);
       EnsurePath();
       InPath = true;
+      FPathPending = true;
       break;
     case EMR_ENDPATH: InPath = false; break;
     case EMR_CLOSEFIGURE:
@@ -308,12 +313,27 @@ void THtEMFImage::PlayEMFRecord(uint32_t Type, TMetafileRecord& Rec) {
     case EMR_FILLPATH:
       if (Path) Path->Z();
       FlushPath(false, true);
+      FPathPending = false;
       break;
     case EMR_STROKEANDFILLPATH:
       if (Path) Path->Z();
       FlushPath(true, true);
+      FPathPending = false;
       break;
-    case EMR_STROKEPATH: FlushPath(true, false); break;
+    case EMR_STROKEPATH:
+      FlushPath(true, false);
+      FPathPending = false;
+      break;
+    case EMR_SELECTCLIPPATH:
+    case EMR_ABORTPATH:
+      // A path that becomes the clip, or is given up, is not drawn.
+      if (FPathPending) {
+        Path.reset();
+        Curved = false;
+        InPath = false;
+        FPathPending = false;
+      }
+      break;
     case EMR_COMMENT: EmfComment(Rec); break;
     case EMR_BITBLT: EmfBitBlt(Rec, false); break;
     case EMR_STRETCHBLT: EmfBitBlt(Rec, true); break;

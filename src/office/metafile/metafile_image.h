@@ -387,6 +387,8 @@ class THtEMFImage {
   // The records of the EMF while PlayEMF runs.
   const uint8_t* FEMFData = nullptr;
   int64_t FEMFSize = 0;
+  // True from EMR_BEGINPATH until its figure is painted, made the clip or given up.
+  bool FPathPending = false;
   // The SVG text of the metafile images stored so far, which counts against the text budget.
   int64_t FNestedText = 0;
   // An EMF+ object continued over several records, joined piece by piece.
