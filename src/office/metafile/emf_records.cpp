@@ -571,16 +571,23 @@ void THtEMFImage::EmfChordPie(TMetafileRecord& Rec, bool Pie) {
 
 // --- objects ---
 
+TEMFObject* THtEMFImage::EmfObjectSlot(int32_t Handle, TEMFObjectType Kind) {
+  TEMFObject* O = ObjectSlot(Handle - 1);
+  if (O) {
+    O->Kind = Kind;
+    O->InUse = true;
+  }
+  return O;
+}
+
 void THtEMFImage::EmfCreatePen(TMetafileRecord& Rec) {
   const int32_t N = Rec.ReadI32();
   const uint32_t Style = Rec.ReadU32();
   const int32_t Width = Rec.ReadI32();
   Rec.Skip(4);  // width y: not used
   const uint32_t Color = Rec.ReadU32();
-  TEMFObject* O = ObjectSlot(N - 1);
+  TEMFObject* O = EmfObjectSlot(N, eotPen);
   if (!O) return;
-  O->Kind = eotPen;
-  O->InUse = true;
   O->PenColor = OpaqueWindowsColor(Color);
   O->PenStyle = -1;
   if (Width < 0) {
@@ -599,10 +606,8 @@ void THtEMFImage::EmfExtCreatePen(TMetafileRecord& Rec) {
   const uint32_t BrushStyle = Rec.ReadU32();
   const uint32_t Color = Rec.ReadU32();
   const int32_t Hatch = Rec.ReadI32();
-  TEMFObject* O = ObjectSlot(N - 1);
+  TEMFObject* O = EmfObjectSlot(N, eotPen);
   if (!O) return;
-  O->Kind = eotPen;
-  O->InUse = true;
   O->PenColor = OpaqueWindowsColor(Color);
   if (Width < 0) {
     O->PenDash = 5;
@@ -621,10 +626,8 @@ void THtEMFImage::EmfCreateBrush(TMetafileRecord& Rec) {
   const uint32_t Style = Rec.ReadU32();
   const uint32_t Color = Rec.ReadU32();
   const int32_t Hatch = Rec.ReadI32();
-  TEMFObject* O = ObjectSlot(N - 1);
+  TEMFObject* O = EmfObjectSlot(N, eotBrush);
   if (!O) return;
-  O->Kind = eotBrush;
-  O->InUse = true;
   O->BrushColor = Style == 1 ? 0 : OpaqueWindowsColor(Color);
   O->BrushStyle = Style == 2 ? Hatch : -1;
 }
@@ -643,10 +646,8 @@ void THtEMFImage::EmfCreateFont(TMetafileRecord& Rec) {
     if (c == 0) break;
     Face += c;
   }
-  TEMFObject* O = ObjectSlot(N - 1);
+  TEMFObject* O = EmfObjectSlot(N, eotFont);
   if (!O) return;
-  O->Kind = eotFont;
-  O->InUse = true;
   O->FontName = Face;
   O->FontHeight = float(std::fabs(double(Height)));
   O->FontStyle = uint8_t((Weight > 400 ? kFontBold : 0) | (Italic ? kFontItalic : 0) | (Underline ? kFontUnderline : 0) |

@@ -154,42 +154,34 @@ void THtEMFImage::PlusSetPageTransform(uint16_t, TMetafileRecord& Rec) {
 
 // --- shapes ---
 
-void THtEMFImage::PlusFillRects(uint16_t Flags, TMetafileRecord& Rec) {
-  Rec.Skip(4);
-  const uint32_t Brush = PlusBrush(Flags, Rec.ReadU32());
+void THtEMFImage::PlusRects(uint16_t Flags, TMetafileRecord& Rec, const String& Paint) {
   const uint32_t N = Rec.ReadU32();
   const bool Small = Flags & 0x4000;
   if (int64_t(N) * (Small ? 8 : 16) > Rec.Left()) return;
-  const String Fill = ColorToHTML(Brush);
   TFastString& B = *Body;
   for (uint32_t i = 0; i < N; ++i) {
     float x, y, w, h;
     if (Small) x = Rec.ReadI16(), y = Rec.ReadI16(), w = Rec.ReadI16(), h = Rec.ReadI16();
     else x = Rec.ReadFloat(), y = Rec.ReadFloat(), w = Rec.ReadFloat(), h = Rec.ReadFloat();
+    // The bounding box of the mapped corners.
     const TPointF A = PlusMap(x, y), C = PlusMap(x + w, y + h), D = PlusMap(x + w, y), E = PlusMap(x, y + h);
     const float L = std::min({A.X, C.X, D.X, E.X}), T = std::min({A.Y, C.Y, D.Y, E.Y});
     const float R = std::max({A.X, C.X, D.X, E.X}), Bt = std::max({A.Y, C.Y, D.Y, E.Y});
     B.Add(u"<rect x=\"").Add(Num(L)).Add(u"\" y=\"").Add(Num(T)).Add(u"\" width=\"").Add(Num(double(R) - L));
-    B.Add(u"\" height=\"").Add(Num(double(Bt) - T)).Add(u"\"  fill=\"").Add(Fill).Add(u"\"/>");
+    B.Add(u"\" height=\"").Add(Num(double(Bt) - T)).Add(u"\" ").Add(Paint).Add(u"/>");
   }
 }
 
+void THtEMFImage::PlusFillRects(uint16_t Flags, TMetafileRecord& Rec) {
+  Rec.Skip(4);
+  const uint32_t Brush = PlusBrush(Flags, Rec.ReadU32());
+  PlusRects(Flags, Rec, u" fill=\"" + ColorToHTML(Brush) + u"\"");
+}
+
+// The outline is black: the pen object the record names is not used.
 void THtEMFImage::PlusDrawRects(uint16_t Flags, TMetafileRecord& Rec) {
   Rec.Skip(4);
-  const uint32_t N = Rec.ReadU32();
-  const bool Small = Flags & 0x4000;
-  if (int64_t(N) * (Small ? 8 : 16) > Rec.Left()) return;
-  TFastString& B = *Body;
-  for (uint32_t i = 0; i < N; ++i) {
-    float x, y, w, h;
-    if (Small) x = Rec.ReadI16(), y = Rec.ReadI16(), w = Rec.ReadI16(), h = Rec.ReadI16();
-    else x = Rec.ReadFloat(), y = Rec.ReadFloat(), w = Rec.ReadFloat(), h = Rec.ReadFloat();
-    const TPointF A = PlusMap(x, y), C = PlusMap(x + w, y + h), D = PlusMap(x + w, y), E = PlusMap(x, y + h);
-    const float L = std::min({A.X, C.X, D.X, E.X}), T = std::min({A.Y, C.Y, D.Y, E.Y});
-    const float R = std::max({A.X, C.X, D.X, E.X}), Bt = std::max({A.Y, C.Y, D.Y, E.Y});
-    B.Add(u"<rect x=\"").Add(Num(L)).Add(u"\" y=\"").Add(Num(T)).Add(u"\" width=\"").Add(Num(double(R) - L));
-    B.Add(u"\" height=\"").Add(Num(double(Bt) - T)).Add(u"\"  stroke=\"#000000\" fill=\"none\"/>");
-  }
+  PlusRects(Flags, Rec, u" stroke=\"#000000\" fill=\"none\"");
 }
 
 void THtEMFImage::PlusFillEllipse(uint16_t Flags, TMetafileRecord& Rec) {

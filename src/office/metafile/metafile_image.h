@@ -335,6 +335,8 @@ class THtEMFImage {
   void EmfEllipse(TMetafileRecord& Rec);
   void EmfArc(TMetafileRecord& Rec, bool ArcTo);
   void EmfChordPie(TMetafileRecord& Rec, bool Pie);
+  // The slot of an EMF handle (1-based) taken by a new object of the kind, or null.
+  TEMFObject* EmfObjectSlot(int32_t Handle, TEMFObjectType Kind);
   void EmfCreatePen(TMetafileRecord& Rec);
   void EmfExtCreatePen(TMetafileRecord& Rec);
   void EmfCreateBrush(TMetafileRecord& Rec);
@@ -371,6 +373,8 @@ class THtEMFImage {
   void PlusSetPageTransform(uint16_t Flags, TMetafileRecord& Rec);
   void PlusFillRects(uint16_t Flags, TMetafileRecord& Rec);
   void PlusDrawRects(uint16_t Flags, TMetafileRecord& Rec);
+  // N rectangles of the record, each written with the paint attributes.
+  void PlusRects(uint16_t Flags, TMetafileRecord& Rec, const String& Paint);
   void PlusFillPolygon(uint16_t Flags, TMetafileRecord& Rec);
   void PlusFillEllipse(uint16_t Flags, TMetafileRecord& Rec);
   void PlusFillPath(uint16_t Flags, TMetafileRecord& Rec);
