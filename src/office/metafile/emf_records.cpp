@@ -507,62 +507,66 @@ void THtEMFImage::EmfEllipse(TMetafileRecord& Rec) {
 
 namespace {
 
-// The arc of a box from the radial through Start to the radial through End: its radii and
-// whether it sweeps more than half the ellipse, in device units.
+// The arc of an arc, chord or pie record: the box, the radial through the start point and the
+// radial through the end point, mapped to the device, with its radii and whether it sweeps
+// more than half the ellipse in the state's direction.
 struct TArcGeometry {
+  TPoint Start, End, Centre;
   float Rx = 0, Ry = 0;
-  bool Large = false;
+  bool Large = false, Clockwise = false;
 };
 
-TArcGeometry ArcGeometry(TPoint BoxA, TPoint BoxB, TPoint Start, TPoint End, bool Clockwise) {
+TArcGeometry ReadArc(const THtEMFImage& I, TMetafileRecord& Rec) {
+  const int32_t l = Rec.ReadI32(), t = Rec.ReadI32(), r = Rec.ReadI32(), b = Rec.ReadI32();
+  const int32_t sx = Rec.ReadI32(), sy = Rec.ReadI32(), ex = Rec.ReadI32(), ey = Rec.ReadI32();
   TArcGeometry g;
-  g.Rx = float(std::fabs(double(BoxB.X) - BoxA.X) / 2);
-  g.Ry = float(std::fabs(double(BoxB.Y) - BoxA.Y) / 2);
-  const double cx = (double(BoxA.X) + BoxB.X) / 2, cy = (double(BoxA.Y) + BoxB.Y) / 2;
-  const double a0 = std::atan2(double(Start.Y) - cy, double(Start.X) - cx);
-  const double a1 = std::atan2(double(End.Y) - cy, double(End.X) - cx);
+  g.Start = I.LogicalToDevice(TPoint(sx, sy));
+  g.End = I.LogicalToDevice(TPoint(ex, ey));
+  g.Centre = I.LogicalToDevice(TPoint(int32_t((int64_t(l) + r) / 2), int32_t((int64_t(t) + b) / 2)));
+  g.Clockwise = I.State.ArcDirection == 2;
+  const TPoint A = I.LogicalToDevice(TPoint(l, t)), B = I.LogicalToDevice(TPoint(r, b));
+  g.Rx = float(std::fabs(double(B.X) - A.X) / 2);
+  g.Ry = float(std::fabs(double(B.Y) - A.Y) / 2);
+  const double cx = (double(A.X) + B.X) / 2, cy = (double(A.Y) + B.Y) / 2;
+  const double a0 = std::atan2(double(g.Start.Y) - cy, double(g.Start.X) - cx);
+  const double a1 = std::atan2(double(g.End.Y) - cy, double(g.End.X) - cx);
   // Device y runs down: clockwise on the screen is the direction of growing angles.
-  double d = Clockwise ? a1 - a0 : a0 - a1;
+  double d = g.Clockwise ? a1 - a0 : a0 - a1;
   while (d < 0) d += 2 * std::numbers::pi;
   g.Large = d > std::numbers::pi;
   return g;
 }
 
+void ArcTo(THtSVGWriter& W, const TArcGeometry& g) {
+  W.Arc(g.Rx, g.Ry, 0, g.Large ? 1 : 0, g.Clockwise ? 1 : 0, float(g.End.X), float(g.End.Y));
+}
+
 }  // namespace
 
-void THtEMFImage::EmfArc(TMetafileRecord& Rec, bool ArcTo) {
-  const int32_t l = Rec.ReadI32(), t = Rec.ReadI32(), r = Rec.ReadI32(), b = Rec.ReadI32();
-  const int32_t sx = Rec.ReadI32(), sy = Rec.ReadI32(), ex = Rec.ReadI32(), ey = Rec.ReadI32();
-  const TPoint Start = LogicalToDevice(TPoint(sx, sy)), End = LogicalToDevice(TPoint(ex, ey));
-  const bool Clockwise = State.ArcDirection == 2;
-  const TArcGeometry g = ArcGeometry(LogicalToDevice(TPoint(l, t)), LogicalToDevice(TPoint(r, b)), Start, End, Clockwise);
+void THtEMFImage::EmfArc(TMetafileRecord& Rec, bool IsArcTo) {
+  const TArcGeometry g = ReadArc(*this, Rec);
   EnsurePath();
   // An arc starts a figure of its own; EMR_ARCTO draws a line to it from the current position.
-  if (ArcTo && !Path->GetEmpty()) Path->LineTo(float(Start.X), float(Start.Y));
-  else Path->Move(float(Start.X), float(Start.Y));
-  Path->Arc(g.Rx, g.Ry, 0, g.Large ? 1 : 0, Clockwise ? 1 : 0, float(End.X), float(End.Y));
+  if (IsArcTo && !Path->GetEmpty()) Path->LineTo(float(g.Start.X), float(g.Start.Y));
+  else Path->Move(float(g.Start.X), float(g.Start.Y));
+  ArcTo(*Path, g);
   Curved = true;
-  CurrentPos = End;
+  CurrentPos = g.End;
 }
 
 void THtEMFImage::EmfChordPie(TMetafileRecord& Rec, bool Pie) {
   FlushPath(true, true);
-  const int32_t l = Rec.ReadI32(), t = Rec.ReadI32(), r = Rec.ReadI32(), b = Rec.ReadI32();
-  const int32_t sx = Rec.ReadI32(), sy = Rec.ReadI32(), ex = Rec.ReadI32(), ey = Rec.ReadI32();
-  const TPoint Start = LogicalToDevice(TPoint(sx, sy)), End = LogicalToDevice(TPoint(ex, ey));
-  const bool Clockwise = State.ArcDirection == 2;
-  const TArcGeometry g = ArcGeometry(LogicalToDevice(TPoint(l, t)), LogicalToDevice(TPoint(r, b)), Start, End, Clockwise);
+  const TArcGeometry g = ReadArc(*this, Rec);
   EnsurePath();
   if (Pie) {
-    const TPoint C = LogicalToDevice(TPoint(int32_t((int64_t(l) + r) / 2), int32_t((int64_t(t) + b) / 2)));
-    Path->Move(float(C.X), float(C.Y));
-    Path->LineTo(float(Start.X), float(Start.Y));
-    Path->Arc(g.Rx, g.Ry, 0, g.Large ? 1 : 0, Clockwise ? 1 : 0, float(End.X), float(End.Y));
-    Path->LineTo(float(C.X), float(C.Y));
+    Path->Move(float(g.Centre.X), float(g.Centre.Y));
+    Path->LineTo(float(g.Start.X), float(g.Start.Y));
+    ArcTo(*Path, g);
+    Path->LineTo(float(g.Centre.X), float(g.Centre.Y));
   } else {
-    Path->Move(float(Start.X), float(Start.Y));
-    Path->Arc(g.Rx, g.Ry, 0, g.Large ? 1 : 0, Clockwise ? 1 : 0, float(End.X), float(End.Y));
-    Path->LineTo(float(Start.X), float(Start.Y));
+    Path->Move(float(g.Start.X), float(g.Start.Y));
+    ArcTo(*Path, g);
+    Path->LineTo(float(g.Start.X), float(g.Start.Y));
   }
   Path->Z();
   Curved = true;

@@ -333,7 +333,7 @@ class THtEMFImage {
   void EmfPolyBezier(TMetafileRecord& Rec, uint32_t Type);
   void EmfRectangle(TMetafileRecord& Rec, bool Round);
   void EmfEllipse(TMetafileRecord& Rec);
-  void EmfArc(TMetafileRecord& Rec, bool ArcTo);
+  void EmfArc(TMetafileRecord& Rec, bool IsArcTo);
   void EmfChordPie(TMetafileRecord& Rec, bool Pie);
   // The slot of an EMF handle (1-based) taken by a new object of the kind, or null.
   TEMFObject* EmfObjectSlot(int32_t Handle, TEMFObjectType Kind);
