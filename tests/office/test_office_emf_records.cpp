@@ -13,6 +13,7 @@
 #include "office/image_converter.h"
 #include "office/metafile/metafile_image.h"
 #include "rtl/files.h"
+#include "rtl/zip_file.h"
 #include "emf_writer.h"
 
 namespace qv {
@@ -317,6 +318,38 @@ TEST(EMFRecords, CorpusFiles) {
     EXPECT_NE(s.find('>') + 1, s.size() - 6) << e.path() << " draws nothing";
   }
   EXPECT_GE(files, 10);
+}
+
+// The EMF pictures inside the corpus's DOCX, XLSX and PPTX packages play too.
+TEST(EMFRecords, CorpusPackagePictures) {
+  const char* env = std::getenv("QV_CORPUS");
+  if (!env || !std::filesystem::is_directory(env)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  int pictures = 0;
+  for (const char* kind : {"docx", "xlsx", "pptx"}) {
+    const std::string dir = std::string(env) + "/" + kind;
+    if (!std::filesystem::is_directory(dir)) continue;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      TBytes package = rtl::ReadAllBytes(rtl::UTF8ToUTF16(e.path().string()));
+      rtl::TPointerStream st(package.data(), int64_t(package.size()));
+      rtl::TZipFile zip;
+      try {
+        zip.Open(&st);
+      } catch (const std::exception&) {
+        continue;  // not a package this test reads (an encrypted one)
+      }
+      for (int32_t i = 0; i < zip.FileCount(); ++i) {
+        const std::string name = rtl::UTF16ToUTF8(zip.FileName(i));
+        if (name.size() < 4 || name.substr(name.size() - 4) != ".emf") continue;
+        TBytes emf;
+        zip.Read(i, emf);
+        ++pictures;
+        const std::string s = Svg(emf);
+        ASSERT_THAT(s, ::testing::StartsWith("<svg ")) << e.path() << " " << name;
+        EXPECT_NE(s.find('>') + 1, s.size() - 6) << e.path() << " " << name << " draws nothing";
+      }
+    }
+  }
+  EXPECT_GT(pictures, 0);
 }
 
 }  // namespace
