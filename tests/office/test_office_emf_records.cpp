@@ -218,6 +218,37 @@ TEST(EMFRecords, MaskPairsAndPictures) {
   THtDocumentConverter::UnRegisterImageConverter();
 }
 
+// A 1 x 1 picture of 8 bits whose one palette entry is the colour (RGBQUAD: blue, green, red).
+Bytes DIB8(uint8_t B, uint8_t G, uint8_t R) {
+  Bytes d;
+  for (uint32_t v : {40u, 1u, 1u}) TEMFWriter::Put32(d, v);
+  TEMFWriter::Put16(d, 1);
+  TEMFWriter::Put16(d, 8);
+  for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 0u}) TEMFWriter::Put32(d, v);
+  for (uint8_t v : {B, G, R, uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0), uint8_t(0)}) d.push_back(v);
+  return d;
+}
+
+TEST(EMFRecords, PalettePicturesKeepTheirColours) {
+  TRef<THtImageConverter> conv(new THtImageConverter);
+  THtDocumentConverter::RegisterImageConverter(conv);
+  // The pixels follow a palette of one entry: offBits is 40 + 4 past the header.
+  auto stretch = [](uint32_t Rop, const Bytes& Dib) {
+    Bytes p(16, 0);
+    for (uint32_t v : {0u, 0u, 0u, 0u, 1u, 1u, 80u, 44u, 124u, 4u, 0u, Rop, 10u, 10u}) TEMFWriter::Put32(p, v);
+    p.insert(p.end(), Dib.begin(), Dib.end());
+    return p;
+  };
+  const Bytes Blue = DIB8(255, 0, 0), Grey = DIB8(0x40, 0x40, 0x40);
+  std::vector<THtBitmapData> p = Pictures(Body(TEMFWriter().Raw(81, stretch(0x00CC0020, Blue)).File()));
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].GetPixel(0, 0), 0xFF0000FFu);
+  p = Pictures(Body(TEMFWriter().Raw(81, stretch(0x00EE0086, Grey)).Raw(81, stretch(0x008800C6, Blue)).File()));
+  ASSERT_EQ(p.size(), 1u);
+  EXPECT_EQ(p[0].GetPixel(0, 0), 0x400000FFu);
+  THtDocumentConverter::UnRegisterImageConverter();
+}
+
 TEST(EMFRecords, PatternBlitsAreMapped) {
   // A window of 10 x 10 shown at 100 x 100: the blit's rectangle is scaled as the shapes are.
   TEMFWriter w;

@@ -138,7 +138,7 @@ void THtEMFImage::DrawStretchDIBits(TMetafileRecord& Rec, bool WithMask) {
   TBytes Encoded;
   if (IHtImageConverterRef Conv = THtDocumentConverter::ImageConverter()) {
     THtBitmapData Bitmap(0, 0, 24);
-    Bitmap.LoadfromDIB(ST, nullptr, 24, Flip);
+    LoadMetafileDIB(Bitmap, ST, Flip);
     if (WithMask && FEMFData) {
       // The remembered record's bitmap, read within its own record, gives the alpha.
       const int64_t Start = PossibleMask.Position - 8;

@@ -255,7 +255,7 @@ void THtEMFImage::PlusReadImage(TEmfPlusObject& O, const TBytes& Data) {
       const int32_t DibH = int32_t(U32(File.data() + 14 + 8));
       if (IHtImageConverterRef Conv = THtDocumentConverter::ImageConverter()) {
         THtBitmapData B(0, 0, 24);
-        B.LoadfromDIB(ST, nullptr, 24, DibH > 0);
+        LoadMetafileDIB(B, ST, DibH > 0);
         if (Conv->EncodePNG(B, O.Data)) return;
       }
       ST.SetPosition(0);

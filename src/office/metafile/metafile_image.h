@@ -22,6 +22,7 @@
 
 namespace qv {
 
+class THtBitmapData;
 using rtl::TPoint;
 using rtl::TPointF;
 using rtl::TRect;
@@ -425,6 +426,9 @@ String MetafileFontFamily(const String& Name);
 // one may be short), run-length pictures may cover at most 4,096 pixels a byte. The stream is
 // left where it was; a header the DIB reader refuses raises its error.
 bool DIBPixelsPresent(rtl::TStream& ST);
+// The packed DIB at the stream's position as a 24-bit bitmap of blue, green, red rows (palette
+// pictures included), top row first with Flip.
+void LoadMetafileDIB(THtBitmapData& Bitmap, rtl::TStream& ST, bool Flip);
 // A Windows colour 0x00BBGGRR as opaque ARGB.
 inline uint32_t OpaqueWindowsColor(uint32_t C) {
   return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);
