@@ -181,6 +181,13 @@ String THtEMFImage::AsSVG(const TRect& R, const String& Style) {
     root += u" viewbox=\"" + num(V.Left) + u" " + num(V.Top) + u" " + num(span(V.Left, V.Right)) + u" " +
             num(span(V.Top, V.Bottom)) + u"\" style=\"" + EscapeAttributeValue(Style) + u"\">";
     Result = root + defs + Body->AsString() + u"</svg>";
+  } catch (const std::bad_alloc&) {
+    Result.clear();
+    Body.reset();
+    Path.reset();
+    // Memory that runs out inside a nested picture ends the picture holding it, which would
+    // otherwise show without it.
+    if (NestDepth > 0) throw;
   } catch (const std::exception&) {
     Result.clear();
   }
