@@ -15,7 +15,7 @@ namespace qv {
 
 namespace {
 
-constexpr uint32_t EMR_HEADER = 1, EMR_EOF = 14, EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_MODIFYWORLDTRANSFORM = 36,
+constexpr uint32_t EMR_EOF = 14, EMR_SAVEDC = 33, EMR_RESTOREDC = 34, EMR_MODIFYWORLDTRANSFORM = 36,
                    EMR_SELECTOBJECT = 37, EMR_EXTCREATEFONTINDIRECTW = 82, EMR_EXTTEXTOUTW = 84;
 
 uint32_t FloatBits(float V) {
@@ -26,24 +26,6 @@ uint32_t FloatBits(float V) {
 }
 
 }  // namespace
-
-TEMFHEADER THtEMFImage::CreateNew(int32_t Width, int32_t Height) {
-  TEMFHEADER H{};
-  H.iType = EMR_HEADER;
-  H.nSize = sizeof(TEMFHEADER);
-  H.rclBounds[2] = Width;
-  H.rclBounds[3] = Height;
-  H.rclFrame[2] = MetafileRound(double(Width) * 2540.0 / 96.0);
-  H.rclFrame[3] = MetafileRound(double(Height) * 2540.0 / 96.0);
-  H.dSignature = 0x464D4520;
-  H.nVersion = 0x00010000;
-  H.nHandles = 10;
-  // A reference device of 96 pixels an inch, so that readers relate the frame to the bounds.
-  H.szlDevice[0] = 1920, H.szlDevice[1] = 1080;
-  H.szlMillimeters[0] = 508, H.szlMillimeters[1] = 286;
-  H.szlMicrometers[0] = 508000, H.szlMicrometers[1] = 285750;
-  return H;
-}
 
 THtCanvas* THtEMFImageCanvasClass::Create() const { return new THtEMFImageCanvas(); }
 

@@ -125,6 +125,24 @@ THtEMFImage::THtEMFImage(rtl::TStream& AStream) : Stream(&AStream) {
 
 THtEMFImage::~THtEMFImage() = default;
 
+TEMFHEADER THtEMFImage::CreateNew(int32_t Width, int32_t Height) {
+  TEMFHEADER H{};
+  H.iType = 1;  // EMR_HEADER
+  H.nSize = sizeof(TEMFHEADER);
+  H.rclBounds[2] = Width;
+  H.rclBounds[3] = Height;
+  H.rclFrame[2] = MetafileRound(double(Width) * 2540.0 / 96.0);
+  H.rclFrame[3] = MetafileRound(double(Height) * 2540.0 / 96.0);
+  H.dSignature = 0x464D4520;
+  H.nVersion = 0x00010000;
+  H.nHandles = 10;
+  // A reference device of 96 pixels an inch, so that readers relate the frame to the bounds.
+  H.szlDevice[0] = 1920, H.szlDevice[1] = 1080;
+  H.szlMillimeters[0] = 508, H.szlMillimeters[1] = 286;
+  H.szlMicrometers[0] = 508000, H.szlMicrometers[1] = 285750;
+  return H;
+}
+
 int32_t THtEMFImage::MaxObjects() const {
   return int32_t(IsWMF ? WMFHeader.mtNoObjects : Header.nHandles) + kObjectTableMargin;
 }
