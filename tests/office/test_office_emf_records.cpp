@@ -101,6 +101,11 @@ TEST(EMFRecords, PathBracketsKeepTheirFigureUntilPainted) {
   const std::string s = Body(w.File());
   EXPECT_EQ(Count(s, "<path"), 1u) << s;
   EXPECT_THAT(s, HasSubstr("fill=\"#ff0000\""));
+  // A bracket left unpainted does not keep later figures from their pens.
+  TEMFWriter stale = Drawing();
+  stale.Rec(59, {}).Poly(3, {0, 0, 1, 0, 1, 1}).Rec(60, {}).Rectangle(0, 0, 1, 1);
+  stale.Pen(2, 0, 1, 0x0000FF).Select(2).Rec(45, {0, 0, 100, 100, 100, 50, 50, 0}).Pen(3, 0, 1, 0xFF0000).Select(3);
+  EXPECT_THAT(Body(stale.File()), HasSubstr("stroke=\"#ff0000\"  stroke-width=\"1\" d=\"M100 50A50"));
   // A bracket made the clip, or given up, draws nothing.
   for (const uint32_t Type : {67u, 68u}) {
     TEMFWriter c = Drawing();

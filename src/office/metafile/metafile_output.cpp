@@ -70,6 +70,8 @@ void THtEMFImage::FlushPath(bool Stroke, bool Fill) {
   Path.reset();
   FigureStart = TPoint();
   Curved = false;
+  // A path bracket's figure, once drawn, is no longer waiting for its painting record.
+  FPathPending = false;
 }
 
 // --- pen and brush ---
