@@ -15,6 +15,7 @@
 #include "rtl/files.h"
 #include "rtl/zip_file.h"
 #include "emf_writer.h"
+#include "metafile_svg.h"
 
 namespace qv {
 namespace {
@@ -24,23 +25,9 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using Bytes = TEMFWriter::Bytes;
 
-std::string Svg(const TBytes& B, bool Skip = false) {
-  return rtl::UTF16ToUTF8(THtEMFImage::MetafiletoSVG(B, TRect(), String(), Skip));
-}
-
-// What the picture draws: the text between the root element and its end.
-std::string Body(const TBytes& B) {
-  const std::string s = Svg(B);
-  EXPECT_THAT(s, ::testing::StartsWith("<svg "));
-  const size_t a = s.find('>') + 1;
-  return s.size() >= a + 6 ? s.substr(a, s.size() - a - 6) : std::string();
-}
-
-size_t Count(const std::string& s, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
-  return n;
-}
+std::string Svg(const TBytes& B, bool Skip = false) { return qvtest::MetafileSvg(B, Skip); }
+std::string Body(const TBytes& B) { return qvtest::MetafileBody(B); }
+size_t Count(const std::string& s, const std::string& what) { return qvtest::CountOf(s, what); }
 
 // A black pen and a white brush selected first, so that figures have visible attributes.
 TEMFWriter Drawing() {

@@ -11,6 +11,7 @@
 #include "office/image_converter.h"
 #include "office/metafile/metafile_image.h"
 #include "emf_writer.h"
+#include "metafile_svg.h"
 
 namespace qv {
 namespace {
@@ -21,14 +22,8 @@ using ::testing::Not;
 using Bytes = TEMFWriter::Bytes;
 using W = TEMFWriter;
 
-std::string Svg(const TBytes& B) { return rtl::UTF16ToUTF8(THtEMFImage::MetafiletoSVG(B, TRect(), String(), false)); }
-
-std::string Body(const TBytes& B) {
-  const std::string s = Svg(B);
-  EXPECT_THAT(s, ::testing::StartsWith("<svg "));
-  const size_t a = s.find('>') + 1;
-  return s.size() >= a + 6 ? s.substr(a, s.size() - a - 6) : std::string();
-}
+std::string Svg(const TBytes& B) { return qvtest::MetafileSvg(B); }
+std::string Body(const TBytes& B) { return qvtest::MetafileBody(B); }
 
 // An EMF+ only picture of the given EMF+ records.
 TBytes PlusPicture(std::initializer_list<Bytes> Records, int32_t R = 100, int32_t B = 100) {

@@ -1,7 +1,6 @@
 // qvtool metafile: an EMF becomes an SVG file, a dual picture (EMF+ records and the same drawing
 // as EMF records) drawn once; a damaged EMF is bad input (one line on stderr, exit 2).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include <string>
 
 #include "../office/emf_writer.h"
+#include "qvtool_files.h"
 
 namespace {
 
@@ -16,21 +16,9 @@ using qvtest::TEMFWriter;
 
 std::string Temp(const std::string& name) { return testing::TempDir() + "qvtool_metafile_emf_" + name; }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-int RunTool(const std::string& args, const std::string& ErrFile) {
-  const int st = std::system((std::string(QVTOOL_PATH) + " " + args + " 2>" + ErrFile).c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using qvtest::ReadFile;
+using qvtest::RunTool;
+using qvtest::WriteFile;
 
 size_t Count(const std::string& s, const std::string& what) {
   size_t n = 0;
