@@ -1,15 +1,17 @@
 #!/usr/bin/env python3
 """Times `qvtool metafile FILE --svg OUT` on every corpus WMF beside libwmf's `wmf2svg` and
-`inkscape FILE --export-type=svg`:
+`inkscape FILE --export-type=svg` (with --kind emf: every corpus EMF beside `emf2svg-conv` and
+inkscape):
 
-    bench/bench_metafile.py QVTOOL [--corpus DIR] [--rounds N]
+    bench/bench_metafile.py QVTOOL [--corpus DIR] [--rounds N] [--kind wmf|emf]
 
 Each file is converted once by each tool as one process, wall-clock time taken around the
 process (start-up included for all), in N rounds (5) that alternate between the tools; the
 medians count; a run that fails or takes more than 30 s counts as not a number. Prints each file's times and the ratios wmf2svg / qvtool and inkscape / qvtool
 (above 1: qvtool is faster), then their smallest and median values, and each tool's start-up
 time with its median time less start-up. A peer that is not installed
-is left out with one line (scripts/bench.sh installs libwmf-bin and inkscape).
+is left out with one line (scripts/bench.sh installs libwmf-bin and inkscape; emf2svg-conv is
+used where it is installed).
 """
 
 import argparse
@@ -49,18 +51,21 @@ def main():
     ap.add_argument("qvtool")
     ap.add_argument("--corpus", default=os.environ.get("QV_CORPUS", ""))
     ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--kind", choices=["wmf", "emf"], default="wmf")
     a = ap.parse_args()
-    folder = os.path.join(a.corpus, "wmf")
+    folder = os.path.join(a.corpus, a.kind)
     if not os.path.isdir(folder):
-        print("no corpus WMF files (set QV_CORPUS)")
+        print("no corpus %s files (set QV_CORPUS)" % a.kind.upper())
         return 0
-    files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.lower().endswith(".wmf"))
+    files = sorted(os.path.join(folder, f) for f in os.listdir(folder) if f.lower().endswith("." + a.kind))
     tmp = tempfile.mkdtemp()
     tools = {"qvtool": lambda f, o: [a.qvtool, "metafile", f, "--svg", o]}
-    if shutil.which("wmf2svg"):
-        tools["wmf2svg"] = lambda f, o: ["wmf2svg", "-o", o, f]
+    peer = {"wmf": ("wmf2svg", lambda f, o: ["wmf2svg", "-o", o, f]),
+            "emf": ("emf2svg-conv", lambda f, o: ["emf2svg-conv", "-i", f, "-o", o])}[a.kind]
+    if shutil.which(peer[0]):
+        tools[peer[0]] = peer[1]
     else:
-        print("wmf2svg is not installed: left out")
+        print("%s is not installed: left out" % peer[0])
     if shutil.which("inkscape"):
         tools["inkscape"] = lambda f, o: ["inkscape", f, "--export-type=svg", "--export-filename=" + o]
     else:
@@ -84,7 +89,8 @@ def main():
         print(line)
     # The start-up of each tool (the best of 10 runs that convert nothing), which dominates small
     # pictures, and the median time less it.
-    idle = {"qvtool": [a.qvtool], "wmf2svg": ["wmf2svg", "--version"], "inkscape": ["inkscape", "--version"]}
+    idle = {"qvtool": [a.qvtool], "wmf2svg": ["wmf2svg", "--version"], "emf2svg-conv": ["emf2svg-conv", "--version"],
+            "inkscape": ["inkscape", "--version"]}
     for t in tools:
         best = min(run(idle[t])[0] for _ in range(10))
         rest = [median(times[t][f]) - best for f in files]

@@ -1,4 +1,4 @@
-// The metafile player in the process, without a program's start-up: every corpus WMF to SVG
+// The metafile player in the process, without a program's start-up: every corpus WMF and EMF to SVG
 // through MetafiletoSVG, with the work threads the machine gives and with one thread (the bitmaps
 // of a picture become GIF pictures through the converter that encodes on a second thread).
 // bench/bench_metafile.py times the same files as qvtool processes beside the peer programs.
@@ -26,13 +26,16 @@ std::vector<TInput>& Inputs() {
   static std::vector<TInput> inputs = [] {
     std::vector<TInput> v;
     const char* env = std::getenv("QV_CORPUS");
-    const std::filesystem::path dir = env ? std::filesystem::path(env) / "wmf" : std::filesystem::path();
-    if (!env || !std::filesystem::is_directory(dir)) {
+    if (!env || !std::filesystem::is_directory(std::filesystem::path(env) / "wmf")) {
       std::fprintf(stderr, "no corpus (set QV_CORPUS): no metafiles to play\n");
       return v;
     }
     std::vector<std::filesystem::path> files;
-    for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path());
+    for (const char* kind : {"wmf", "emf"}) {
+      const std::filesystem::path dir = std::filesystem::path(env) / kind;
+      if (!std::filesystem::is_directory(dir)) continue;
+      for (const auto& f : std::filesystem::directory_iterator(dir)) files.push_back(f.path());
+    }
     std::sort(files.begin(), files.end());
     for (const auto& f : files) v.push_back({f.filename().string(), rtl::ReadAllBytes(rtl::UTF8ToUTF16(f.string()))});
     return v;

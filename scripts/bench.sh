@@ -115,6 +115,7 @@ fi
 if [ -z "$filter" ] || [[ "bench_metafile" == *"$filter"* ]]; then
   echo "== bench_metafile"
   python3 "$top/bench/bench_metafile.py" "$qvtool" | tee "$results/bench_metafile.txt"
+  python3 "$top/bench/bench_metafile.py" "$qvtool" --kind emf | tee "$results/bench_metafile_emf.txt"
 fi
 echo "== ratios (ours/peer)"
 python3 "$top/bench/ratio_table.py" "$results"

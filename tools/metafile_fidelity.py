@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""metafile_fidelity.py QVTOOL [--corpus DIR] [--width W]: every corpus WMF painted by
-`qvtool metafile FILE --png OUT --width W` beside `inkscape FILE --export-type=png
---export-width=W` and beside libwmf's `wmf2svg` SVG painted by `rsvg-convert -w W`; prints the
-SSIM (tools/ssim.py) against each peer and the better of the two, per file. Peers that are not
-installed are left out with one line."""
+"""metafile_fidelity.py QVTOOL [--corpus DIR] [--width W] [--kind wmf|emf]: every corpus WMF
+(or EMF) painted by `qvtool metafile FILE --png OUT --width W` beside `inkscape FILE
+--export-type=png --export-width=W` and beside the SVG of libwmf's `wmf2svg` (for EMF,
+`emf2svg-conv`) painted by `rsvg-convert -w W`; prints the SSIM (tools/ssim.py) against each peer
+and the better of the two, per file. Peers that are not installed are left out with one line."""
 import argparse
 import os
 import shutil
@@ -44,21 +44,23 @@ def main():
     ap.add_argument("qvtool")
     ap.add_argument("--corpus", default=os.environ.get("QV_CORPUS", ""))
     ap.add_argument("--width", type=int, default=800)
+    ap.add_argument("--kind", choices=["wmf", "emf"], default="wmf")
     a = ap.parse_args()
-    folder = os.path.join(a.corpus, "wmf")
+    folder = os.path.join(a.corpus, a.kind)
     if not os.path.isdir(folder):
-        print("no corpus WMF files (set QV_CORPUS)")
+        print("no corpus %s files (set QV_CORPUS)" % a.kind.upper())
         return 0
     tmp = tempfile.mkdtemp()
+    peer = "wmf2svg" if a.kind == "wmf" else "emf2svg-conv"
     have_inkscape = shutil.which("inkscape") is not None
-    have_wmf2svg = shutil.which("wmf2svg") is not None and shutil.which("rsvg-convert") is not None
+    have_wmf2svg = shutil.which(peer) is not None and shutil.which("rsvg-convert") is not None
     if not have_inkscape:
         print("inkscape is not installed: left out")
     if not have_wmf2svg:
-        print("wmf2svg or rsvg-convert is not installed: left out")
-    print("%-28s %9s %9s %9s" % ("file", "inkscape", "wmf2svg", "best"))
+        print("%s or rsvg-convert is not installed: left out" % peer)
+    print("%-28s %9s %9s %9s" % ("file", "inkscape", peer[:9], "best"))
     for name in sorted(os.listdir(folder)):
-        if not name.lower().endswith(".wmf"):
+        if not name.lower().endswith("." + a.kind):
             continue
         f = os.path.join(folder, name)
         ours = os.path.join(tmp, "ours.png")
@@ -79,7 +81,7 @@ def main():
             for old in (svg, png):
                 if os.path.exists(old):
                     os.remove(old)
-            call(["wmf2svg", "-o", svg, f])
+            call(["wmf2svg", "-o", svg, f] if a.kind == "wmf" else ["emf2svg-conv", "-i", f, "-o", svg])
             call(["rsvg-convert", "-w", str(a.width), "-o", png, svg])
             scores.append(ssim(ours, png) if os.path.exists(png) else None)
         else:

@@ -1,6 +1,7 @@
-// Fuzz target of the metafile player: any bytes, taken as they are, behind a placeable header
-// and behind a WMF header, become a picture or the empty string, never an exception; a picture
-// is well-formed markup with no number that is not one.
+// Fuzz target of the metafile player: any bytes, taken as they are, behind a placeable header,
+// behind a WMF header, as the records of an EMF and as the EMF+ records of a comment, become a
+// picture or the empty string, never an exception; a picture is well-formed markup with no
+// number that is not one.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,7 @@ namespace {
 // The attributes that hold numbers hold nothing else: no "nan" or "inf" from a hostile value.
 void CheckNumbers(const String& svg) {
   static const char16_t* const kNumeric[] = {u"x", u"y", u"width", u"height", u"cx", u"cy", u"rx", u"ry",
-                                             u"dy", u"stroke-width", u"viewbox", u"d"};
+                                             u"dy", u"stroke-width", u"viewbox", u"d", u"x2", u"y2"};
   size_t i = 0;
   while ((i = svg.find(u'<', i)) != String::npos) {
     size_t j = i + 1;
@@ -36,7 +37,7 @@ void CheckNumbers(const String& svg) {
       for (const char16_t* k : kNumeric)
         if (name == k)
           for (size_t c = j + 2; c < end; ++c)
-            if (!std::strchr("0123456789.-, MLz", char(svg[c])) || svg[c] > 0x7F) std::abort();
+            if (!std::strchr("0123456789.-, MLzCA", char(svg[c])) || svg[c] > 0x7F) std::abort();
       j = end + 1;
     }
     i = j;
@@ -77,5 +78,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TBytes placeable = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0, 0, 0, 0xE8, 3, 0xE8, 3, 0xA0, 5, 0, 0, 0, 0, 0, 0};
   placeable.insert(placeable.end(), wmf.begin(), wmf.end());
   Check(placeable, skip);
+  // The same bytes as the records of an EMF, and as the EMF+ records of one comment of an
+  // EMF+ only picture.
+  auto emf = [](const TBytes& Records) {
+    TBytes h(108, 0);
+    auto put = [&h](size_t at, uint32_t v) { std::memcpy(h.data() + at, &v, 4); };
+    put(0, 1);
+    put(4, 108);
+    put(16, 200);
+    put(20, 100);
+    put(40, 0x464D4520);
+    put(44, 0x10000);
+    put(48, uint32_t(108 + Records.size()));
+    h[56] = 16;
+    h.insert(h.end(), Records.begin(), Records.end());
+    return h;
+  };
+  Check(emf(raw), skip);
+  TBytes plus = {70, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 'E', 'M', 'F', '+',
+                 0x01, 0x40, 0, 0, 28, 0, 0, 0, 16, 0, 0, 0, 2, 0x10, 0xC0, 0xDB, 0, 0, 0, 0, 96, 0, 0, 0, 96, 0, 0, 0};
+  plus.insert(plus.end(), data, data + size);
+  while (plus.size() % 4) plus.push_back(0);
+  const uint32_t len = uint32_t(plus.size()), comment = len - 12;
+  std::memcpy(plus.data() + 4, &len, 4);
+  std::memcpy(plus.data() + 8, &comment, 4);
+  Check(emf(plus), skip);
   return 0;
 }

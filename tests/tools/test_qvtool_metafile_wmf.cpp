@@ -1,7 +1,6 @@
 // qvtool metafile: a WMF becomes an SVG file or a PNG of the asked width; a picture that cannot
 // be played is bad input (one line on stderr, exit 2).
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -10,27 +9,15 @@
 #include <string>
 
 #include "../office/wmf_writer.h"
+#include "qvtool_files.h"
 
 namespace {
 
 std::string Temp(const std::string& name) { return testing::TempDir() + "qvtool_metafile_wmf_" + name; }
 
-void WriteFile(const std::string& path, const std::vector<uint8_t>& b) {
-  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-std::string ReadFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::ostringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
-// The exit code of qvtool with the arguments; its stderr goes to ErrFile.
-int RunTool(const std::string& args, const std::string& ErrFile) {
-  const int st = std::system((std::string(QVTOOL_PATH) + " " + args + " 2>" + ErrFile).c_str());
-  return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
+using qvtest::ReadFile;
+using qvtest::RunTool;
+using qvtest::WriteFile;
 
 TEST(QvtoolMetafileWMF, SvgPngAndBadInput) {
   const std::string wmf = Temp("pic.wmf"), svg = Temp("pic.svg"), png = Temp("pic.png"), err = Temp("err.txt");

@@ -129,6 +129,10 @@ void THtEMFImage::SelectObjectNumber(int32_t Number) {
       S.PenDash = O.PenDash;
       const THtMatrixData& M = S.WorldTransform;
       S.PenWidth = rtl::ClampLength(O.PenWidth * (std::fabs(M.a11()) + std::fabs(M.a12())));
+      // An EMF pen's width is in logical units, mapped to the device as the coordinates are;
+      // no pen is thinner than one device unit.
+      if (!IsWMF && S.ViewportExt.X != 0 && S.WindowExt.X != 0 && S.PenWidth > 0)
+        S.PenWidth = std::max(1.0f, rtl::ClampLength(float(S.PenWidth * std::fabs(double(S.ViewportExt.X) / S.WindowExt.X))));
       break;
     }
     case eotBrush:

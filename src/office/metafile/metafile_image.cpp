@@ -125,6 +125,24 @@ THtEMFImage::THtEMFImage(rtl::TStream& AStream) : Stream(&AStream) {
 
 THtEMFImage::~THtEMFImage() = default;
 
+TEMFHEADER THtEMFImage::CreateNew(int32_t Width, int32_t Height) {
+  TEMFHEADER H{};
+  H.iType = 1;  // EMR_HEADER
+  H.nSize = sizeof(TEMFHEADER);
+  H.rclBounds[2] = Width;
+  H.rclBounds[3] = Height;
+  H.rclFrame[2] = MetafileRound(double(Width) * 2540.0 / 96.0);
+  H.rclFrame[3] = MetafileRound(double(Height) * 2540.0 / 96.0);
+  H.dSignature = 0x464D4520;
+  H.nVersion = 0x00010000;
+  H.nHandles = 10;
+  // A reference device of 96 pixels an inch, so that readers relate the frame to the bounds.
+  H.szlDevice[0] = 1920, H.szlDevice[1] = 1080;
+  H.szlMillimeters[0] = 508, H.szlMillimeters[1] = 286;
+  H.szlMicrometers[0] = 508000, H.szlMicrometers[1] = 285750;
+  return H;
+}
+
 int32_t THtEMFImage::MaxObjects() const {
   return int32_t(IsWMF ? WMFHeader.mtNoObjects : Header.nHandles) + kObjectTableMargin;
 }
@@ -132,6 +150,8 @@ int32_t THtEMFImage::MaxObjects() const {
 const uint8_t* THtEMFImage::RecordBytes(int64_t AEndPos, int64_t& ASize) {
   const int64_t at = Stream->Position();
   ASize = std::max<int64_t>(AEndPos - at, 0);
+  static const uint8_t kNone = 0;
+  if (ASize == 0) return &kNone;
   const uint8_t* memory = nullptr;
   if (auto* m = dynamic_cast<rtl::TMemoryStream*>(Stream)) memory = m->Memory();
   else if (auto* p = dynamic_cast<rtl::TPointerStream*>(Stream)) memory = p->Memory();
@@ -141,9 +161,6 @@ const uint8_t* THtEMFImage::RecordBytes(int64_t AEndPos, int64_t& ASize) {
   Stream->SetPosition(at);
   return FOwned.data();
 }
-
-// EMF records are not played yet: an EMF shows as its frame, the root element alone.
-void THtEMFImage::PlayEMF(int64_t AEndPos) {}
 
 // --- the document ---
 
@@ -157,6 +174,8 @@ String THtEMFImage::AsSVG(const TRect& R, const String& Style) {
     State.WorldTransform.Reset();
     State.TextAlignV = 1;
     PlusTransform.Reset();
+    InPath = false;
+    PossibleMask = TEMFPossibleMask();
     SavedStates.clear();
     FIgnoredSaves = 0;
     Body = std::make_unique<TFastString>(4096);
@@ -180,6 +199,13 @@ String THtEMFImage::AsSVG(const TRect& R, const String& Style) {
     root += u" viewbox=\"" + num(V.Left) + u" " + num(V.Top) + u" " + num(span(V.Left, V.Right)) + u" " +
             num(span(V.Top, V.Bottom)) + u"\" style=\"" + EscapeAttributeValue(Style) + u"\">";
     Result = root + defs + Body->AsString() + u"</svg>";
+  } catch (const std::bad_alloc&) {
+    Result.clear();
+    Body.reset();
+    Path.reset();
+    // Memory that runs out inside a nested picture ends the picture holding it, which would
+    // otherwise show without it.
+    if (NestDepth > 0) throw;
   } catch (const std::exception&) {
     Result.clear();
   }

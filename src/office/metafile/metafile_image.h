@@ -22,8 +22,13 @@
 
 namespace qv {
 
+class THtBitmapData;
 using rtl::TPoint;
+using rtl::TPointF;
 using rtl::TRect;
+
+// The characters of SVG text one picture may write, its nested pictures included.
+inline constexpr int64_t kMetafileTextBudget = int64_t(64) << 20;
 
 // The bytes of one record, little-endian, with a read position. Reads past the end give zeros
 // and leave the position at the end.
@@ -98,6 +103,7 @@ struct TEMFState {
   uint8_t TextAlignV = 0;    // 0 baseline, 1 top, 2 bottom
   uint8_t TextAlignH = 0;    // 3 left, 4 right, 5 centre; 0 also left
   int32_t MapMode = 0;
+  int32_t ArcDirection = 0;  // 2 clockwise, anything else counter-clockwise
   int32_t BkMode = 0;        // 1 transparent, 2 opaque
   bool TextUpdateCP = false; // WMF text is drawn at the current position, which it moves on
 };
@@ -119,11 +125,30 @@ struct TEMFObject {
   bool InUse = false;
 };
 
-// One EMF+ object: its raw bytes and a text.
+// One EMF+ object: its bytes (for a bitmap image its picture file, PNG unless MediaType says
+// otherwise) and, for an image holding a metafile, that metafile as SVG.
 struct TEmfPlusObject {
   TBytes Data;
-  String Text;
+  String Svg;
+  const char16_t* MediaType = u"PNG";
 };
+
+// A remembered EMR_STRETCHDIBITS record that may be the mask of the next one. Position is the
+// offset of its parameters in the records (its start + 8): 0 when nothing was remembered, -1
+// after it was drawn on its own.
+struct TEMFPossibleMask {
+  int64_t Position = 0;
+  int32_t BmiOffset = 0;
+  int32_t BitsOffset = 0;
+  int32_t BitsSize = 0;
+  int32_t DestWidth = 0;
+  int32_t DestHeight = 0;
+  int64_t RecordSize = 0;
+};
+
+// Which records of an EMF with EMF+ records draw: all of them (no EMF+ header), the EMF
+// records alone, or the EMF+ records with the EMF records of their GetDC sections.
+enum TEMFPlayMode : uint8_t { epmAll, epmEMFOnly, epmPlus };
 
 struct TEMFPlusState {
   THtMatrixData Transform;
@@ -178,6 +203,10 @@ class THtEMFImage {
   // the picture's size when its width is not zero; Style is the root element's style.
   String AsSVG(const TRect& R, const String& Style);
 
+  // The header of a new metafile of the size (bounds, frame at 96 pixels an inch, signature,
+  // version, ten handles), as the metafile canvas writes it.
+  static TEMFHEADER CreateNew(int32_t Width, int32_t Height);
+
   // The entry of every caller: never raises for a damaged picture, which gives the empty string.
   static String MetafiletoSVG(const TBytes& Bytes, const TRect& R, const String& Style, bool SkipGraphics);
 
@@ -227,6 +256,14 @@ class THtEMFImage {
   // --- players ---
   void PlayWMF(int64_t AEndPos);
   void PlayEMF(int64_t AEndPos);
+  // The EMF+ records of one comment: Rec stands at the first of them, Size bytes long.
+  void PlayEMFPlus(TMetafileRecord& Rec, int64_t Size);
+
+  // The EMF+ object's brush colour, font style bits, font size in pixels and family name.
+  static uint32_t PlusBrushColor(const TEmfPlusObject& Object);
+  static uint8_t PlusFontStyle(const TEmfPlusObject& Object);
+  static float PlusFontSize(const TEmfPlusObject& Object);
+  static String PlusFontFamily(const TEmfPlusObject& Object);
 
   bool SkipGraphics = false;
   std::vector<TEMFObject> Objects;
@@ -248,6 +285,17 @@ class THtEMFImage {
   TEMFHEADER Header{};
   TWMFHEADER WMFHeader{};
   bool IsWMF = false;
+  // True between EMR_BEGINPATH and EMR_ENDPATH: line records add to the figure without drawing.
+  bool InPath = false;
+  TEMFPossibleMask PossibleMask;
+  // How deep this picture is nested in EMF+ image objects; pictures deeper than
+  // kMaxMetafileNesting draw nothing.
+  int32_t NestDepth = 0;
+  // The characters of SVG text this picture may write, nested pictures included.
+  int64_t TextBudget = kMetafileTextBudget;
+  TEMFPlayMode PlayMode = epmAll;
+  // True after an EmfPlusGetDC record, until the next EMF+ comment.
+  bool InGetDC = false;
 
  private:
   // transform="rotate(...)" turning text at P by the font's escapement, or empty.
@@ -275,6 +323,87 @@ class THtEMFImage {
   // of a JPEG or PNG from the header's image-size field, else the rest of the record.
   void DrawRecordDIB(TMetafileRecord& Rec, int32_t X, int32_t Y, int32_t W, int32_t H, int32_t EncodedSize);
 
+  // The EMF records.
+  void PlayEMFRecord(uint32_t Type, TMetafileRecord& Rec);
+  // Whether an EMF record of this type draws when the picture is played in PlayMode.
+  bool EMFRecordDraws(uint32_t Type) const;
+  // Looks at every record once to choose PlayMode.
+  void ChoosePlayMode(const uint8_t* Data, int64_t Size);
+  void EmfPolygon(TMetafileRecord& Rec, uint32_t Type);
+  void EmfPolyPolygon(TMetafileRecord& Rec, uint32_t Type);
+  void EmfPolyBezier(TMetafileRecord& Rec, uint32_t Type);
+  void EmfRectangle(TMetafileRecord& Rec, bool Round);
+  void EmfEllipse(TMetafileRecord& Rec);
+  void EmfArc(TMetafileRecord& Rec, bool IsArcTo);
+  void EmfChordPie(TMetafileRecord& Rec, bool Pie);
+  // The slot of an EMF handle (1-based) taken by a new object of the kind, or null.
+  TEMFObject* EmfObjectSlot(int32_t Handle, TEMFObjectType Kind);
+  void EmfCreatePen(TMetafileRecord& Rec);
+  void EmfExtCreatePen(TMetafileRecord& Rec);
+  void EmfCreateBrush(TMetafileRecord& Rec);
+  void EmfCreateFont(TMetafileRecord& Rec);
+  void EmfComment(TMetafileRecord& Rec);
+  void EmfGradientFill(TMetafileRecord& Rec);
+  void EmfBitBlt(TMetafileRecord& Rec, bool Stretch);
+  void EmfStretchDIBits(TMetafileRecord& Rec);
+  // Draws a STRETCHDIBITS record (Rec at its start) as a picture, with the remembered record
+  // as its alpha mask when WithMask.
+  void DrawStretchDIBits(TMetafileRecord& Rec, bool WithMask);
+  // The remembered record drawn on its own, once.
+  void DrawPossibleMask();
+  // The points of a record: N of them, 16 or 32 bits each coordinate, mapped to the device.
+  // False when the record does not hold them all.
+  bool ReadPoints(TMetafileRecord& Rec, int64_t N, bool Small, std::vector<TPoint>& Points);
+  // The stroke attributes of the pen for shape elements.
+  String ShapeStroke();
+  // Raises when the picture's text has grown beyond its budget, which empties the picture.
+  void CheckBudget() const;
+
+  // The EMF+ records.
+  void PlayPlusRecord(uint16_t Type, uint16_t Flags, TMetafileRecord& Rec);
+  void PlusObject(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusStoreObject(uint8_t Id, uint8_t ObjectType, TBytes&& Data);
+  void PlusReadImage(TEmfPlusObject& Object, const TBytes& Data);
+  void PlusDrawImage(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusDrawImagePoints(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusImageElement(const TEmfPlusObject& Object, double X, double Y, double W, double H);
+  // The EMF+ drawing records.
+  void PlusSetWorldTransform(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusMultiplyWorldTransform(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusScaleWorldTransform(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusSetPageTransform(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusFillRects(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusDrawRects(uint16_t Flags, TMetafileRecord& Rec);
+  // N rectangles of the record, each written with the paint attributes.
+  void PlusRects(uint16_t Flags, TMetafileRecord& Rec, const String& Paint);
+  void PlusFillPolygon(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusFillEllipse(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusFillPath(uint16_t Flags, TMetafileRecord& Rec);
+  void PlusDrawString(uint16_t Flags, TMetafileRecord& Rec);
+  // The record's brush field as a colour: ARGB with 0x8000, else the brush object's colour.
+  uint32_t PlusBrush(uint16_t Flags, uint32_t Field) const;
+  // Combines M with PlusTransform: M first when Flags has 0x2000, else after it.
+  void PlusCombine(uint16_t Flags, const THtMatrixData& M);
+  // A point mapped through PlusTransform, non-finite coordinates as 0.
+  TPointF PlusMap(float X, float Y) const;
+  // A filled path element of the path data.
+  void PlusWritePath(uint32_t Brush, const String& Data, bool AnyCurve);
+
+  // The records of the EMF while PlayEMF runs.
+  const uint8_t* FEMFData = nullptr;
+  int64_t FEMFSize = 0;
+  // True from EMR_BEGINPATH until its figure is painted, made the clip or given up.
+  bool FPathPending = false;
+  // The SVG text of the metafile images stored so far, which counts against the text budget.
+  int64_t FNestedText = 0;
+  // An EMF+ object continued over several records, joined piece by piece.
+  struct TPlusPending {
+    int32_t Id = -1;
+    uint8_t ObjectType = 0;
+    uint32_t Total = 0;
+    TBytes Data;
+  } FPlusPending;
+
   TBytes FOwned;
   // The slots not in use, lowest first, so that taking the lowest free slot costs no scan.
   std::set<int32_t> FFreeSlots;
@@ -282,6 +411,8 @@ class THtEMFImage {
   int32_t FIgnoredSaves = 0;
 };
 
+// The deepest nesting of metafile pictures inside EMF+ image objects.
+inline constexpr int32_t kMaxMetafileNesting = 4;
 // The saved-state bound: SaveDC records past it are ignored.
 inline constexpr size_t kMaxSavedStates = 10000;
 // Extra slots beyond the header's object count that the object table may grow to.
@@ -295,6 +426,9 @@ String MetafileFontFamily(const String& Name);
 // one may be short), run-length pictures may cover at most 4,096 pixels a byte. The stream is
 // left where it was; a header the DIB reader refuses raises its error.
 bool DIBPixelsPresent(rtl::TStream& ST);
+// The packed DIB at the stream's position as a 24-bit bitmap of blue, green, red rows (palette
+// pictures included), top row first with Flip.
+void LoadMetafileDIB(THtBitmapData& Bitmap, rtl::TStream& ST, bool Flip);
 // A Windows colour 0x00BBGGRR as opaque ARGB.
 inline uint32_t OpaqueWindowsColor(uint32_t C) {
   return 0xFF000000u | (C & 0xFFu) << 16 | (C & 0xFF00u) | (C >> 16 & 0xFFu);

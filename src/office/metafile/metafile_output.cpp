@@ -70,6 +70,8 @@ void THtEMFImage::FlushPath(bool Stroke, bool Fill) {
   Path.reset();
   FigureStart = TPoint();
   Curved = false;
+  // A path bracket's figure, once drawn, is no longer waiting for its painting record.
+  FPathPending = false;
 }
 
 // --- pen and brush ---
@@ -247,6 +249,16 @@ bool DIBPixelsPresent(rtl::TStream& ST) {
   return Stride * (int64_t(H.Height) - 1) < Left;
 }
 
+void LoadMetafileDIB(THtBitmapData& Bitmap, rtl::TStream& ST, bool Flip) {
+  const int64_t At = ST.Position();
+  const TDIBHeader H = ReadDIBHeader(ST);
+  ST.SetPosition(At);
+  Bitmap.LoadfromDIB(ST, nullptr, 24, Flip);
+  // Palette pictures expand to red, green, blue; direct ones keep blue, green, red, the order
+  // the encoder takes.
+  if (H.BitCount <= 8) Bitmap.BGRtoRGB();
+}
+
 void THtEMFImage::DrawDIB(int32_t X, int32_t Y, int32_t W, int32_t H, rtl::TStream& ST, TBytes& DIB) {
   const int64_t At = ST.Position();
   // A bitmap whose pixels are not in the record is left out.
@@ -256,7 +268,7 @@ void THtEMFImage::DrawDIB(int32_t X, int32_t Y, int32_t W, int32_t H, rtl::TStre
   if (IHtImageConverterRef Conv = THtDocumentConverter::ImageConverter()) {
     // The pixels follow the header and palette in the stream.
     THtBitmapData Bitmap(0, 0, 24);
-    Bitmap.LoadfromDIB(ST, nullptr, 24, H > 0);
+    LoadMetafileDIB(Bitmap, ST, H > 0);
     TBytes Png;
     if (Conv->EncodePNG(Bitmap, Png)) {
       DIB.swap(Png);
