@@ -65,6 +65,10 @@ class TDOCXDocument : public TOODocument {
   TCSSStyleSet FDefaultStyle;
   THtXMLNode* FDefaultTableStyle = nullptr;
   std::unordered_map<String, int32_t> FStyleCache;  // style id -> index of its w:style in the styles part
+  bool FStyleCacheBuilt = false;
+  // The merged properties of a style and its basedOn ancestors, by index in the styles part,
+  // kept once a chain has been walked so that every style is resolved once.
+  std::vector<std::unique_ptr<TCSSStyleSet>> FStyleChains;
   std::unique_ptr<THtObjectDictionary> FPartCatalog;  // THtFileCatalogItem by file name, owning
   int32_t FTableCount = 0;
   TDOCXNode* FCurrentField = nullptr;  // the complex field whose instruction is being collected
@@ -103,6 +107,22 @@ class TDOCXDocument : public TOODocument {
   // The @font-face rules of the fonts the package embeds.
   virtual String EmbeddedFontsCSS() { return String(); }
 
+  // ---- Styles (docx_styles.cpp) ----
+  // The w:styles element of the styles part; null without a styles part.
+  THtXMLNode* StylesRoot() const;
+  // The w:style whose w:styleId is StyleId (exactly, case included), the first of that id;
+  // null when there is none.
+  THtXMLNode* FindStyle(const String& StyleId);
+  // Its index among the children of StylesRoot, -1 when there is none.
+  int32_t FindStyleIndex(const String& StyleId);
+  // Writes or registers the class "s_" + id of one child of the styles part: its basedOn
+  // ancestors' properties, its linked style's own, then its own; a table style's first-row and
+  // first-column rules; a default table style becomes FDefaultTableStyle. Other children are
+  // skipped.
+  void StyleCSS(THtXMLNode* Style, bool IgnoreRunProps);
+  // The longest basedOn chain followed; a chain that returns to a style in it ends there too.
+  static constexpr int32_t MaxStyleChain = 64;
+
   // ---- Services of the nodes ----
   // The w:body child of the main part; null without one.
   THtXMLNode* Body() const;
@@ -116,6 +136,10 @@ class TDOCXDocument : public TOODocument {
   void WriteBody(THtXMLNode* DocumentNode);
 
  private:
+  // The children w:pPr, w:rPr, w:tblPr, w:tcPr and w:trPr of a style parsed into S.
+  void ApplyOwnStyleProps(THtXMLNode* Style, TCSSStyleSet& S, bool IgnoreRunProps);
+  // The properties of Style's basedOn ancestors, farthest first, into S.
+  void StyleAncestorsCSS(THtXMLNode* Style, int32_t SelfIndex, TCSSStyleSet& S, bool IgnoreRunProps);
   // The plain text of a part by the streaming reader: CR LF after every w:p and w:tc, the text
   // of every w:t.
   void ExtractPartText(int32_t EntryIndex, TFastString& Out);

@@ -190,6 +190,7 @@ void TDOCXPNode::Indents(float& Start, float& Before, float& End, float& After) 
 
 void TDOCXPNode::TabStops(TCSSStyleSet& Style) {
   TabList.clear();
+  TDOCXDocument* doc = Document();
   // Entries by position, each position's entries oldest first; a clear marks the newest entry
   // at its exact position. Sorting once keeps long tab lists linear in practice.
   std::map<int32_t, std::vector<TTabStopEntry>> stops;
@@ -214,7 +215,8 @@ void TDOCXPNode::TabStops(TCSSStyleSet& Style) {
   if (THtXMLNode* style = StyleNode(this)) {
     if (!ind)
       if (THtXMLNode* sind = style->NodebyName(u"w:pPr/w:ind")) add(u"left", IntAttr(sind, u"w:left"), false);
-    // The tabs of the style it is based on are added by the style writer's lookup.
+    if (THtXMLNode* based = style->NodebyName(u"w:basedOn"); based && doc)
+      if (THtXMLNode* parent = doc->FindStyle(based->GetAttribute(u"w:val"))) addTabs(parent->NodebyName(u"w:pPr/w:tabs"));
     addTabs(style->NodebyName(u"w:pPr/w:tabs"));
   }
   addTabs(NodebyName(u"w:pPr/w:tabs"));
