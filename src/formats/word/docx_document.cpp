@@ -142,6 +142,7 @@ void TDOCXDocument::LoadDocument() {
   if (!FSections.empty())
     if (TDOCXNode* s = AsDOCXNode(FSections.front())) s->AsHTML(*FHTML);
   WriteBody(FMainPart.get());
+  CloseLists(*FHTML, false);
   FHTML->Add(u"</div>");
   if (FEmbedFonts) AddCSS(EmbeddedFontsCSS());
   // The class rules collected from the styles part and during the walk come last.

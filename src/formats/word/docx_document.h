@@ -18,6 +18,7 @@
 #include "foundation/fast_string.h"
 #include "foundation/robin_hood_dictionary.h"
 #include "formats/word/docx_node.h"
+#include "formats/word/docx_numbering.h"
 #include "office/oo_document.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
@@ -123,6 +124,23 @@ class TDOCXDocument : public TOODocument {
   // The longest basedOn chain followed; a chain that returns to a style in it ends there too.
   static constexpr int32_t MaxStyleChain = 64;
 
+  // ---- Numberings and lists (docx_numbering.cpp) ----
+  // The numbering of NumId, made on first use from the w:num of that id anywhere in the
+  // numbering part (one without a definition when there is none) and kept to the end. Never null.
+  TDOCXNumbering* GetNumbering(int32_t NumId);
+  // The first w:abstractNum of the numbering part whose w:abstractNumId is AbstractNumId.
+  THtXMLNode* AbstractNumbering(const String& AbstractNumId);
+  void PushList(TDOCXNumbering* Item, int32_t Level);
+  // The innermost open list, removed; raises "Pop from empty DOCX list stack" when none is open.
+  TDOCXListEntry PopList();
+  // Writes the closing tags of every open list, innermost first. MarkClosed marks the numbering
+  // of the innermost list closed (it was interrupted by other content).
+  void CloseLists(TFastString& Output, bool MarkClosed);
+  std::vector<TDOCXListEntry> FListStack;  // the innermost open list last
+  std::vector<std::unique_ptr<TDOCXNumbering>> FNumberings;  // in creation order, owning
+  std::unordered_map<int32_t, TDOCXNumbering*> FNumberingById;
+  std::unordered_map<int32_t, std::unique_ptr<TDOCXNumberingGroup>> FNumberingGroups;  // by abstract id
+
   // ---- Services of the nodes ----
   // The w:body child of the main part; null without one.
   THtXMLNode* Body() const;
@@ -136,6 +154,10 @@ class TDOCXDocument : public TOODocument {
   void WriteBody(THtXMLNode* DocumentNode);
 
  private:
+  // The w:num and w:abstractNum elements of the numbering part by id, the first of an id.
+  void IndexNumberingPart();
+  bool FNumberingIndexed = false;
+  std::unordered_map<String, THtXMLNode*> FNumIndex, FAbstractNumIndex;
   // The children w:pPr, w:rPr, w:tblPr, w:tcPr and w:trPr of a style parsed into S.
   void ApplyOwnStyleProps(THtXMLNode* Style, TCSSStyleSet& S, bool IgnoreRunProps);
   // The properties of Style's basedOn ancestors, farthest first, into S.

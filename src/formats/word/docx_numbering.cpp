@@ -1,0 +1,345 @@
+// Numbering definitions, their marker rules and counters, and the document's numberings and
+// open-list stack.
+#include "formats/word/docx_numbering.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "formats/word/docx_document.h"
+#include "markup/html_tree_builder.h"
+#include "markup/node_list.h"
+#include "rtl/numbers.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+namespace {
+
+// A decimal integer of 32 bits (an optional sign and digits); false for any other text.
+bool ParseInteger(StringView S, int32_t& Out) {
+  size_t i = 0;
+  const bool negative = !S.empty() && S[0] == u'-';
+  if (!S.empty() && (S[0] == u'-' || S[0] == u'+')) i = 1;
+  if (i == S.size()) return false;
+  int64_t v = 0;
+  for (; i < S.size(); ++i) {
+    if (S[i] < u'0' || S[i] > u'9') return false;
+    v = v * 10 + (S[i] - u'0');
+    if (v > 2147483648LL) return false;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) return false;
+  Out = int32_t(v);
+  return true;
+}
+
+int32_t IntegerOr(THtNode* N, const char16_t* Attr, int32_t Default) {
+  int32_t v;
+  return N && ParseInteger(N->GetAttribute(Attr), v) ? v : Default;
+}
+
+String Decimal(int64_t N) { return rtl::ToString(std::to_string(N)); }
+
+const char16_t* CounterStyle(TListStyleType F) {
+  switch (F) {
+    case lstDecimal: return u"decimal";
+    case lstLowerAlpha: return u"lower-alpha";
+    case lstUpperAlpha: return u"upper-alpha";
+    case lstLowerRoman: return u"lower-roman";
+    case lstUpperRoman: return u"upper-roman";
+    case lstLowerLatin: return u"lower-latin";
+    case lstUpperLatin: return u"upper-latin";
+    default: return nullptr;
+  }
+}
+
+// The character Base + N as HTML text, or the decimal text of N where that is no character.
+String LetterText(int32_t Base, int64_t N) {
+  const int64_t code = Base + N;
+  if (code < 0x20 || code > 0xD7FF) return Decimal(N);
+  if (code >= 0x7F) return u"&#" + Decimal(code) + u";";
+  return String(1, Char(code));
+}
+
+void ReplaceAll(String& S, const String& From, const String& To) {
+  if (From.empty()) return;
+  for (size_t at = S.find(From); at != String::npos; at = S.find(From, at + To.size())) S.replace(at, From.size(), To);
+}
+
+String Placeholder(int32_t Level) { return u"%" + Decimal(Level + 1); }
+
+}  // namespace
+
+TListStyleType NumberingFormat(const String& NumFmt) {
+  if (NumFmt == u"bullet") return lstCircle;
+  if (NumFmt == u"decimal") return lstDecimal;
+  if (NumFmt == u"lowerLetter") return lstLowerAlpha;
+  if (NumFmt == u"upperLetter") return lstUpperAlpha;
+  if (NumFmt == u"lowerRoman") return lstLowerRoman;
+  if (NumFmt == u"upperRoman") return lstUpperRoman;
+  return lstNone;
+}
+
+String CSSStringText(StringView S) {
+  String out;
+  out.reserve(S.size());
+  for (Char c : S) {
+    if (c == u'"' || c == u'\\') {
+      out += u'\\';
+      out += c;
+    } else if (c == u'<' || c == u'{' || c == u'}' || c < 0x20 || c == 0x7F) {
+      out += u'\\';
+      out += rtl::IntToHex(c, 1);
+      out += u' ';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+String ItemNumberText(TListStyleType Format, int64_t N) {
+  if ((Format == lstLowerAlpha || Format == lstUpperAlpha || Format == lstLowerLatin || Format == lstUpperLatin) && N >= 1 &&
+      N <= 1000000) {
+    const Char base = Format == lstLowerAlpha || Format == lstLowerLatin ? u'a' : u'A';
+    String out;
+    for (int64_t n = N; n > 0; n = (n - 1) / 26) out.insert(out.begin(), Char(base + (n - 1) % 26));
+    return out;
+  }
+  if ((Format == lstLowerRoman || Format == lstUpperRoman) && N >= 1 && N <= 3999) {
+    static const struct {
+      int32_t Value;
+      const char16_t* Text;
+    } digits[] = {{1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"}, {50, u"l"},
+                  {40, u"xl"},  {10, u"x"},   {9, u"ix"},  {5, u"v"},    {4, u"iv"},  {1, u"i"}};
+    String out;
+    int64_t n = N;
+    for (const auto& d : digits)
+      for (; n >= d.Value; n -= d.Value) out += d.Text;
+    if (Format == lstUpperRoman)
+      for (Char& c : out) c = Char(c - 32);
+    return out;
+  }
+  return Decimal(N);
+}
+
+// ---- TDOCXNumbering ----
+
+TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, int32_t ANumId, TDOCXNumberingGroup* AGroup, TDOCXDocument* Document)
+    : Num(ANum), NumId(ANumId), FDocument(Document), FGroup(nullptr) {
+  if (!Num) return;
+  if (THtXMLNode* ref = Num->NodebyName(u"w:abstractNumId")) AbstractNum = Document->AbstractNumbering(ref->GetAttribute(u"w:val"));
+  if (AbstractNum) {
+    AbstractNumId = IntegerOr(AbstractNum, u"w:abstractNumId", 0);
+    // The level overrides of the numbering: the first element below it of each level.
+    std::unordered_map<int32_t, THtXMLNode*> overrides;
+    std::vector<THtNode*> stack;
+    for (int32_t i = Num->Count() - 1; i >= 0; --i) stack.push_back(Num->GetNode(i));
+    while (!stack.empty()) {
+      THtNode* n = stack.back();
+      stack.pop_back();
+      int32_t l;
+      if (ParseInteger(n->GetAttribute(u"w:ilvl"), l)) overrides.emplace(l, static_cast<THtXMLNode*>(n));
+      for (int32_t i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+    }
+    if (AbstractNum->FNodes)
+      for (THtNode* n : *AbstractNum->FNodes) {
+        if (n->Tag() != u"w:lvl") continue;
+        const int32_t L = IntegerOr(n, u"w:ilvl", 0);
+        // A numbering has levels 0 to 20 only; a definition of any other level is ignored.
+        if (L < 0 || L >= LevelCount) continue;
+        auto* D = static_cast<THtXMLNode*>(n);
+        if (auto o = overrides.find(L); o != overrides.end())
+          if (THtXMLNode* lvl = o->second->NodebyName(u"w:lvl")) D = lvl;
+        LevelProps[L] = D->NodebyName(u"w:pPr");
+        THtXMLNode* fmt = D->NodebyName(u"w:numFmt");
+        Format[L] = NumberingFormat(fmt ? fmt->GetAttribute(u"w:val") : String());
+        Start[L] = IntegerOr(D->NodebyName(u"w:start"), u"w:val", 1);
+        FOwn[L] = Start[L] - 1;
+        THtXMLNode* text = D->NodebyName(u"w:lvlText");
+        LevelText[L] = text ? text->GetAttribute(u"w:val") : String();
+        // The marker rule of a level whose text shows enclosing levels' numbers is written when
+        // its list opens, with those numbers (ListClass).
+        if (CounterStyle(Format[L]) && !ShowsEnclosingLevels(L))
+          Document->AddCSS(u".lfm" + Decimal(NumId) + u"_" + Decimal(L) + u" li::marker {content:" + MarkerContent(L, nullptr) + u"}\n");
+      }
+  }
+  // Numberings of one definition continue one sequence: a new one starts from the counts of the
+  // first.
+  FGroup = AGroup;
+  if (!FGroup) return;
+  if (!FGroup->Members.empty()) {
+    const TDOCXNumbering* first = FGroup->Members.front();
+    for (int32_t l = 0; l < LevelCount; ++l) FOwn[l] = first->Counter(l);
+  }
+  const uint64_t now = ++FGroup->Clock;
+  for (uint64_t& s : FOwnStamp) s = now;
+  FGroup->Members.push_back(this);
+}
+
+int64_t TDOCXNumbering::Counter(int32_t Level) const {
+  if (Level < 0 || Level >= LevelCount) return 0;
+  if (FGroup && FGroup->Stamp[Level] > FOwnStamp[Level]) return FGroup->Value[Level];
+  return FOwn[Level];
+}
+
+void TDOCXNumbering::Advance(int32_t Level) {
+  if (Level < 0 || Level >= LevelCount) return;
+  const int64_t next = Counter(Level) + 1;
+  if (FGroup && IsNumberedFormat(Format[Level])) {
+    // The count, and zero for the deeper levels, for every numbering of the definition.
+    const uint64_t now = ++FGroup->Clock;
+    FGroup->Value[Level] = next;
+    FGroup->Stamp[Level] = now;
+    for (int32_t l = Level + 1; l < LevelCount; ++l) {
+      FGroup->Value[l] = 0;
+      FGroup->Stamp[l] = now;
+    }
+    return;
+  }
+  if (IsNumberedFormat(Format[Level]))
+    for (int32_t l = Level + 1; l < LevelCount; ++l) FOwn[l] = 0;
+  FOwn[Level] = next;
+  if (FGroup) FOwnStamp[Level] = ++FGroup->Clock;
+}
+
+String TDOCXNumbering::MarkerText(int32_t Level) const {
+  if (Level < 0 || Level >= LevelCount) return String();
+  String result, N;
+  auto number = [this, &N](int32_t L) {
+    const int64_t n = std::max<int64_t>(Counter(L), 1);
+    if (Format[L] == lstDecimal) N = Decimal(n);
+    else if (Format[L] == lstLowerAlpha) N = LetterText(96, n);
+    else if (Format[L] == lstUpperAlpha) N = LetterText(64, n);
+    // Roman levels show their numeral, not the number text of the level before.
+    else if (Format[L] == lstLowerRoman || Format[L] == lstUpperRoman) N = ItemNumberText(Format[L], n);
+  };
+  if (Format[Level] == lstCircle || Format[Level] == lstDisk) result = u"&#9679;";
+  number(Level);
+  if (!LevelText[Level].empty()) {
+    result = EscapeHTMLText(LevelText[Level]);
+    for (int32_t l = 0; l <= Level; ++l) {
+      number(l);
+      ReplaceAll(result, Placeholder(l), N);
+    }
+  }
+  return result + u" ";
+}
+
+bool TDOCXNumbering::ShowsEnclosingLevels(int32_t Level) const {
+  for (int32_t l = 0; l < Level; ++l)
+    if (LevelText[Level].find(Placeholder(l)) != String::npos) return true;
+  return false;
+}
+
+String TDOCXNumbering::MarkerContent(int32_t Level, const String* Fixed) const {
+  const String K = u"counter(list-item, " + String(CounterStyle(Format[Level])) + u")";
+  String text = CSSStringText(LevelText[Level]);
+  if (Fixed)
+    for (int32_t l = 0; l < Level; ++l) ReplaceAll(text, Placeholder(l), Fixed[l]);
+  if (text.empty()) return u"\" \"";
+  const String Q = u"\"" + text + u"  \"";
+  const String P = Placeholder(Level);
+  const size_t p = Q.find(P);
+  // A level text without its own placeholder shows as it stands.
+  if (p == String::npos) return Q;
+  if (p == 1) return K + u" \"" + Q.substr(1 + P.size());
+  return Q.substr(0, p) + u"\" " + K + u" \"" + Q.substr(p + P.size());
+}
+
+String TDOCXNumbering::ListClass(int32_t Level) {
+  const String base = u"lfm" + Decimal(NumId) + u"_" + Decimal(Level);
+  if (Level < 0 || Level >= LevelCount || !CounterStyle(Format[Level]) || !ShowsEnclosingLevels(Level)) return base;
+  String fixed[LevelCount];
+  for (int32_t l = 0; l < Level; ++l) fixed[l] = ItemNumberText(Format[l], Counter(l));
+  const String content = MarkerContent(Level, fixed);
+  auto it = FOpenedClasses.find(content);
+  if (it != FOpenedClasses.end()) return it->second;
+  const String cls = base + u"_" + Decimal(int64_t(FOpenedClasses.size()) + 1);
+  FDocument->AddCSS(u"." + cls + u" li::marker {content:" + content + u"}\n");
+  FOpenedClasses.emplace(content, cls);
+  return cls;
+}
+
+String TDOCXNumbering::OpenTag(int32_t Level) {
+  const TListStyleType f = Level >= 0 && Level < LevelCount ? Format[Level] : lstCircle;
+  switch (f) {
+    case lstCircle: return u"<ul>";
+    case lstNone: return u"<ul style=\"list-style-type:none\">";
+    case lstDisk: return u"<ul style=\"list-style-type: disk\">";
+    case lstSquare: return u"<ul style=\"list-style-type:square\">";
+    default: break;
+  }
+  return u"<ol start=\"" + Decimal(std::max(Start[Level], Counter(Level))) + u"\" class=\"" + ListClass(Level) +
+         u"\" style=\"list-style-position:inside;marker-offset:1em;list-style-type:" + CounterStyle(f) + u";\">";
+}
+
+String TDOCXNumbering::CloseTag(int32_t Level) const {
+  return Level >= 0 && Level < LevelCount && IsNumberedFormat(Format[Level]) ? u"</ol>" : u"</ul>";
+}
+
+// ---- TDOCXDocument: numberings and the open-list stack ----
+
+void TDOCXDocument::IndexNumberingPart() {
+  FNumberingIndexed = true;
+  if (!FNumberingXML) return;
+  std::vector<THtNode*> stack{FNumberingXML.get()};
+  while (!stack.empty()) {
+    THtNode* n = stack.back();
+    stack.pop_back();
+    if (n->Tag() == u"w:num") FNumIndex.emplace(n->GetAttribute(u"w:numId"), static_cast<THtXMLNode*>(n));
+    else if (n->Tag() == u"w:abstractNum") FAbstractNumIndex.emplace(n->GetAttribute(u"w:abstractNumId"), static_cast<THtXMLNode*>(n));
+    for (int32_t i = n->Count() - 1; i >= 0; --i) stack.push_back(n->GetNode(i));
+  }
+}
+
+THtXMLNode* TDOCXDocument::AbstractNumbering(const String& AbstractNumId) {
+  if (!FNumberingIndexed) IndexNumberingPart();
+  auto it = FAbstractNumIndex.find(AbstractNumId);
+  return it == FAbstractNumIndex.end() ? nullptr : it->second;
+}
+
+TDOCXNumbering* TDOCXDocument::GetNumbering(int32_t NumId) {
+  if (auto it = FNumberingById.find(NumId); it != FNumberingById.end()) return it->second;
+  if (!FNumberingIndexed) IndexNumberingPart();
+  auto found = FNumIndex.find(Decimal(NumId));
+  THtXMLNode* num = found == FNumIndex.end() ? nullptr : found->second;
+  TDOCXNumberingGroup* group = nullptr;
+  if (num) {
+    // The group of the definition's id, made before the numbering so that its creation finds
+    // the numberings made earlier.
+    int32_t abstractId = 0;
+    if (THtXMLNode* ref = num->NodebyName(u"w:abstractNumId"))
+      if (THtXMLNode* a = AbstractNumbering(ref->GetAttribute(u"w:val"))) abstractId = IntegerOr(a, u"w:abstractNumId", 0);
+    auto& slot = FNumberingGroups[abstractId];
+    if (!slot) slot = std::make_unique<TDOCXNumberingGroup>();
+    group = slot.get();
+  }
+  FNumberings.reserve(FNumberings.size() + 1);
+  FNumberingById.reserve(FNumberingById.size() + 1);
+  auto made = std::make_unique<TDOCXNumbering>(num, NumId, group, this);
+  TDOCXNumbering* n = made.get();
+  FNumberings.push_back(std::move(made));
+  FNumberingById.emplace(NumId, n);
+  return n;
+}
+
+void TDOCXDocument::PushList(TDOCXNumbering* Item, int32_t Level) { FListStack.push_back({Item, Level}); }
+
+TDOCXListEntry TDOCXDocument::PopList() {
+  if (FListStack.empty()) throw EHtOfficeException(u"Pop from empty DOCX list stack");
+  const TDOCXListEntry e = FListStack.back();
+  FListStack.pop_back();
+  return e;
+}
+
+void TDOCXDocument::CloseLists(TFastString& Output, bool MarkClosed) {
+  if (FListStack.empty()) return;
+  if (MarkClosed) FListStack.back().Item->Closed = true;
+  while (!FListStack.empty()) {
+    const TDOCXListEntry e = PopList();
+    Output.Add(e.Item->CloseTag(e.Level));
+  }
+}
+
+}  // namespace qv
