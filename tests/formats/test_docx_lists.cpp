@@ -122,3 +122,24 @@ TEST(DOCXLists, AlternatingNumberings) {
   EXPECT_EQ(ul, 1u);
   EXPECT_NE(html.find(u"1000. x"), String::npos);
 }
+
+TEST(DOCXLists, TwentyOneLevelsAndLongLevelTexts) {
+  std::string levels, body;
+  const std::string longText(10000, 'x');
+  for (int l = 0; l <= 20; ++l) {
+    levels += Level(l, "decimal", "%" + std::to_string(l + 1) + longText);
+    body += Item("1", l, "i" + std::to_string(l));
+  }
+  auto d = docxfix::LoadNumbered(body + Plain("p") + Item("1", 20, "last"),
+                                 "<w:abstractNum w:abstractNumId=\"0\">" + levels + "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
+  const String html = d->AsHTML();
+  size_t open = 0, close = 0;
+  for (size_t at = html.find(u"<ol "); at != String::npos; at = html.find(u"<ol ", at + 1)) ++open;
+  for (size_t at = html.find(u"</ol>"); at != String::npos; at = html.find(u"</ol>", at + 1)) ++close;
+  EXPECT_EQ(open, 21u);
+  EXPECT_EQ(close, 21u);
+  EXPECT_NE(d->GetCSS().find(u".lfm1_20 li::marker {content:counter(list-item, decimal) \"" + rtl::UTF8ToUTF16(longText) + u"  \"}"),
+            String::npos);
+  // The interrupted list's last item shows its marker with the whole text.
+  EXPECT_NE(html.find(u">2" + rtl::UTF8ToUTF16(longText) + u" last</div>"), String::npos);
+}

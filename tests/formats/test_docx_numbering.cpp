@@ -103,7 +103,8 @@ TEST(DOCXNumbering, NumberingsOfOneDefinitionShareTheirCounters) {
 TEST(DOCXNumbering, MarkerTexts) {
   auto d = docxfix::LoadNumbered(docxfix::Plain("x"),
                                  Abstract(0, Level(0, "lowerLetter", "%1)", Start("27")) + Level(1, "decimal", "%1.%2.") +
-                                                 Level(2, "bullet", "") + Level(3, "bullet", "-") + Level(4, "upperLetter", "&lt;%5&gt;&amp;")) +
+                                                 Level(2, "bullet", "") + Level(3, "bullet", "-") + Level(4, "upperLetter", "&lt;%5&gt;&amp;") +
+                                                 Level(5, "decimal", "%12")) +
                                      Num(1, 0));
   d->AsHTML();
   TDOCXNumbering* n = d->GetNumbering(1);
@@ -116,6 +117,8 @@ TEST(DOCXNumbering, MarkerTexts) {
   EXPECT_EQ(n->MarkerText(3), u"- ");
   // Text from the file is HTML text; a level not yet counted shows 1.
   EXPECT_EQ(n->MarkerText(4), u"&lt;A&gt;&amp; ");
+  // Below the tenth level a placeholder has one digit: the first level's number, then "2".
+  EXPECT_EQ(n->MarkerText(5), u"{2 ");
   EXPECT_EQ(n->MarkerText(25), u"");
 }
 

@@ -197,3 +197,26 @@ TEST(DOCXStyles, TabsOfTheBasedOnStyle) {
                           ->AsHTML();
   EXPECT_NE(html.find(u"tab-stops:left 96px right 192px ;"), String::npos) << rtl::UTF16ToUTF8(html);
 }
+
+TEST(DOCXStyles, HostileChainsAndIds) {
+  // 5,000 styles, each based on and linked to the next: every one gets its rule.
+  std::string styles;
+  for (int i = 0; i < 5000; ++i)
+    styles += Style("c" + std::to_string(i), BasedOn("c" + std::to_string(i + 1)) + "<w:link w:val=\"c" + std::to_string(i + 1) +
+                                                 "\"/><w:rPr><w:sz w:val=\"" + std::to_string(i + 2) + "\"/></w:rPr>");
+  const String css = LoadStyles(styles)->GetCSS();
+  EXPECT_NE(css.find(u".s_c0{font-size:1pt;}"), String::npos);
+  EXPECT_NE(css.find(u".s_c4999{font-size:2500.5pt;}"), String::npos);
+  // A long id of odd characters: the rule and the paragraph name one and the same class.
+  std::string id;
+  for (int i = 0; i < 1000; ++i) id += "a &lt;&amp;&quot;{}\xc3\xa9";
+  auto d = LoadStyles(Style(id, "<w:rPr><w:b/></w:rPr>"), "<w:p><w:pPr><w:pStyle w:val=\"" + id + "\"/></w:pPr><w:r><w:t>x</w:t></w:r></w:p>");
+  const String html = d->AsHTML();
+  const size_t at = html.find(u"<div class=\"docpara s_a_");
+  ASSERT_NE(at, String::npos);
+  const size_t start = at + 20;  // after <div class="docpara
+  const String cls = html.substr(start, html.find(u'"', start) - start);
+  EXPECT_GT(cls.size(), 10000u);
+  EXPECT_EQ(cls.find_first_not_of(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_-"), String::npos);
+  EXPECT_NE(d->GetCSS().find(u"." + cls + u"{font-weight:bold;}"), String::npos);
+}

@@ -54,6 +54,11 @@ TBytes TDOCXDocument::GetImage(const String& Name) {
 
 THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }
 
+void TDOCXDocument::AddCSS(StringView Text) {
+  FCSS.Add(Text);
+  if (FCSS.TotalLength() > MaxDOCXBodyLength) throw EHtOfficeException(SDocumentTooLarge);
+}
+
 void TDOCXDocument::CheckBodySize() const {
   if (FHTML && FHTML->TotalLength() > MaxDOCXBodyLength) throw EHtOfficeException(SDocumentTooLarge);
 }

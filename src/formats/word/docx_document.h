@@ -147,7 +147,9 @@ class TDOCXDocument : public TOODocument {
   // 1, 2, 3 ... in the order tables are written.
   int32_t NextTableId() { return ++FTableCount; }
   THtFileCatalogItem* RegisterPart(const String& FileName, THtXMLNode* Node, bool Created);
-  void AddCSS(StringView Text) { FCSS.Add(Text); }
+  // Appends Text to the style sheet; raises "Document too large" once the sheet has outgrown
+  // MaxDOCXBodyLength (marker rules are made per numbering and level from the file's texts).
+  void AddCSS(StringView Text);
   // Raises "Document too large" once the body has outgrown MaxDOCXBodyLength.
   void CheckBodySize() const;
   // Writes the children of the w:document node, at most MaxItems + 1 of them, into FHTML.

@@ -61,12 +61,34 @@ String LetterText(int32_t Base, int64_t N) {
   return String(1, Char(code));
 }
 
-void ReplaceAll(String& S, const String& From, const String& To) {
-  if (From.empty()) return;
-  for (size_t at = S.find(From); at != String::npos; at = S.find(From, at + To.size())) S.replace(at, From.size(), To);
+// The pieces of the level text of level Level, in order: Piece(text, -1) for literal text and
+// Piece(text, l) for the placeholder of level l. A placeholder is "%" and one digit 1 to 9;
+// only in the texts of levels beyond the ninth it may have two digits (up to the level's own
+// number), so "%12" in the text of level 1 is the first level's number followed by "2".
+template <class F>
+void ScanLevelText(const String& Text, int32_t Level, F&& Piece) {
+  size_t run = 0, i = 0;
+  while (i < Text.size()) {
+    if (Text[i] != u'%' || i + 1 == Text.size() || Text[i + 1] < u'1' || Text[i + 1] > u'9') {
+      ++i;
+      continue;
+    }
+    int32_t number = Text[i + 1] - u'0';
+    size_t len = 2;
+    if (i + 2 < Text.size() && Text[i + 2] >= u'0' && Text[i + 2] <= u'9') {
+      const int32_t two = number * 10 + (Text[i + 2] - u'0');
+      if (two >= 10 && two <= Level + 1) {
+        number = two;
+        len = 3;
+      }
+    }
+    if (i > run) Piece(Text.substr(run, i - run), -1);
+    Piece(Text.substr(i, len), number - 1);
+    i += len;
+    run = i;
+  }
+  if (run < Text.size()) Piece(Text.substr(run), -1);
 }
-
-String Placeholder(int32_t Level) { return u"%" + Decimal(Level + 1); }
 
 }  // namespace
 
@@ -217,34 +239,46 @@ String TDOCXNumbering::MarkerText(int32_t Level) const {
   if (Format[Level] == lstCircle || Format[Level] == lstDisk) result = u"&#9679;";
   number(Level);
   if (!LevelText[Level].empty()) {
-    result = EscapeHTMLText(LevelText[Level]);
+    // The number text of each level up to this one; a level of another format repeats the
+    // text of the level before.
+    String numbers[LevelCount];
     for (int32_t l = 0; l <= Level; ++l) {
       number(l);
-      ReplaceAll(result, Placeholder(l), N);
+      numbers[l] = N;
     }
+    result.clear();
+    ScanLevelText(LevelText[Level], Level, [&](const String& Piece, int32_t L) {
+      result += L >= 0 && L <= Level ? numbers[L] : EscapeHTMLText(Piece);
+    });
   }
   return result + u" ";
 }
 
 bool TDOCXNumbering::ShowsEnclosingLevels(int32_t Level) const {
-  for (int32_t l = 0; l < Level; ++l)
-    if (LevelText[Level].find(Placeholder(l)) != String::npos) return true;
-  return false;
+  bool found = false;
+  ScanLevelText(LevelText[Level], Level, [&](const String&, int32_t L) { found = found || (L >= 0 && L < Level); });
+  return found;
 }
 
 String TDOCXNumbering::MarkerContent(int32_t Level, const String* Fixed) const {
+  if (LevelText[Level].empty()) return u"\" \"";
   const String K = u"counter(list-item, " + String(CounterStyle(Format[Level])) + u")";
-  String text = CSSStringText(LevelText[Level]);
-  if (Fixed)
-    for (int32_t l = 0; l < Level; ++l) ReplaceAll(text, Placeholder(l), Fixed[l]);
-  if (text.empty()) return u"\" \"";
-  const String Q = u"\"" + text + u"  \"";
-  const String P = Placeholder(Level);
-  const size_t p = Q.find(P);
+  // The text before the level's first own placeholder, and after it; enclosing levels'
+  // placeholders become their fixed numbers when given, others stay as text.
+  String before, after;
+  bool own = false;
+  ScanLevelText(LevelText[Level], Level, [&](const String& Piece, int32_t L) {
+    if (L == Level && !own) {
+      own = true;
+      return;
+    }
+    const String text = Fixed && L >= 0 && L < Level ? Fixed[L] : Piece;
+    (own ? after : before) += CSSStringText(text);
+  });
   // A level text without its own placeholder shows as it stands.
-  if (p == String::npos) return Q;
-  if (p == 1) return K + u" \"" + Q.substr(1 + P.size());
-  return Q.substr(0, p) + u"\" " + K + u" \"" + Q.substr(p + P.size());
+  if (!own) return u"\"" + before + u"  \"";
+  if (before.empty()) return K + u" \"" + after + u"  \"";
+  return u"\"" + before + u"\" " + K + u" \"" + after + u"  \"";
 }
 
 String TDOCXNumbering::ListClass(int32_t Level) {
