@@ -31,6 +31,12 @@ std::string Skeleton(const std::string& Body, const std::string& Styles = std::s
   return std::regex_replace(tail, std::regex("<(/?[a-z0-9]+)[^>]*>"), "<$1>");
 }
 
+size_t Count(const String& S, const String& Part) {
+  size_t n = 0;
+  for (size_t at = S.find(Part); at != String::npos; at = S.find(Part, at + 1)) ++n;
+  return n;
+}
+
 }  // namespace
 
 TEST(DOCXLists, LevelsNestLists) {
@@ -114,12 +120,9 @@ TEST(DOCXLists, AlternatingNumberings) {
   for (int i = 0; i < 2000; ++i) body += Item(i % 2 ? "2" : "1", 0, "x");
   auto d = docxfix::LoadNumbered(body, kNumbering);
   const String html = d->AsHTML();
-  size_t ol = 0, ul = 0;
-  for (size_t at = html.find(u"<ol "); at != String::npos; at = html.find(u"<ol ", at + 1)) ++ol;
-  for (size_t at = html.find(u"<ul>"); at != String::npos; at = html.find(u"<ul>", at + 1)) ++ul;
   // The first list of each numbering is a list; once switched away from, a numbering is closed.
-  EXPECT_EQ(ol, 1u);
-  EXPECT_EQ(ul, 1u);
+  EXPECT_EQ(Count(html, u"<ol "), 1u);
+  EXPECT_EQ(Count(html, u"<ul>"), 1u);
   EXPECT_NE(html.find(u"1000. x"), String::npos);
 }
 
@@ -133,11 +136,8 @@ TEST(DOCXLists, TwentyOneLevelsAndLongLevelTexts) {
   auto d = docxfix::LoadNumbered(body + Plain("p") + Item("1", 20, "last"),
                                  "<w:abstractNum w:abstractNumId=\"0\">" + levels + "</w:abstractNum><w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num>");
   const String html = d->AsHTML();
-  size_t open = 0, close = 0;
-  for (size_t at = html.find(u"<ol "); at != String::npos; at = html.find(u"<ol ", at + 1)) ++open;
-  for (size_t at = html.find(u"</ol>"); at != String::npos; at = html.find(u"</ol>", at + 1)) ++close;
-  EXPECT_EQ(open, 21u);
-  EXPECT_EQ(close, 21u);
+  EXPECT_EQ(Count(html, u"<ol "), 21u);
+  EXPECT_EQ(Count(html, u"</ol>"), 21u);
   EXPECT_NE(d->GetCSS().find(u".lfm1_20 li::marker {content:counter(list-item, decimal) \"" + rtl::UTF8ToUTF16(longText) + u"  \"}"),
             String::npos);
   // The interrupted list's last item shows its marker with the whole text.

@@ -184,15 +184,3 @@ TEST(DOCXNumbering, PopFromAnEmptyStackRaises) {
     EXPECT_STREQ(E.what(), "Pop from empty DOCX list stack");
   }
 }
-
-TEST(DOCXNumbering, ItemNumberTexts) {
-  struct {
-    TListStyleType Format;
-    int64_t N;
-    const char16_t* Text;
-  } cases[] = {{lstDecimal, 0, u"0"},          {lstDecimal, -3, u"-3"},       {lstLowerAlpha, 1, u"a"},
-               {lstLowerAlpha, 27, u"aa"},     {lstUpperAlpha, 52, u"AZ"},    {lstLowerAlpha, 0, u"0"},
-               {lstLowerRoman, 1994, u"mcmxciv"}, {lstUpperRoman, 4, u"IV"},  {lstUpperRoman, 4000, u"4000"},
-               {lstCircle, 5, u"5"}};
-  for (const auto& c : cases) EXPECT_EQ(ItemNumberText(c.Format, c.N), c.Text) << c.N;
-}

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "formats/word/docx_document.h"
+#include "layout/list_marker.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
 #include "rtl/numbers.h"
@@ -120,31 +121,6 @@ String CSSStringText(StringView S) {
   return out;
 }
 
-String ItemNumberText(TListStyleType Format, int64_t N) {
-  if ((Format == lstLowerAlpha || Format == lstUpperAlpha || Format == lstLowerLatin || Format == lstUpperLatin) && N >= 1 &&
-      N <= 1000000) {
-    const Char base = Format == lstLowerAlpha || Format == lstLowerLatin ? u'a' : u'A';
-    String out;
-    for (int64_t n = N; n > 0; n = (n - 1) / 26) out.insert(out.begin(), Char(base + (n - 1) % 26));
-    return out;
-  }
-  if ((Format == lstLowerRoman || Format == lstUpperRoman) && N >= 1 && N <= 3999) {
-    static const struct {
-      int32_t Value;
-      const char16_t* Text;
-    } digits[] = {{1000, u"m"}, {900, u"cm"}, {500, u"d"}, {400, u"cd"}, {100, u"c"}, {90, u"xc"}, {50, u"l"},
-                  {40, u"xl"},  {10, u"x"},   {9, u"ix"},  {5, u"v"},    {4, u"iv"},  {1, u"i"}};
-    String out;
-    int64_t n = N;
-    for (const auto& d : digits)
-      for (; n >= d.Value; n -= d.Value) out += d.Text;
-    if (Format == lstUpperRoman)
-      for (Char& c : out) c = Char(c - 32);
-    return out;
-  }
-  return Decimal(N);
-}
-
 // ---- TDOCXNumbering ----
 
 TDOCXNumbering::TDOCXNumbering(THtXMLNode* ANum, int32_t ANumId, TDOCXNumberingGroup* AGroup, TDOCXDocument* Document)
@@ -234,7 +210,7 @@ String TDOCXNumbering::MarkerText(int32_t Level) const {
     else if (Format[L] == lstLowerAlpha) N = LetterText(96, n);
     else if (Format[L] == lstUpperAlpha) N = LetterText(64, n);
     // Roman levels show their numeral, not the number text of the level before.
-    else if (Format[L] == lstLowerRoman || Format[L] == lstUpperRoman) N = ItemNumberText(Format[L], n);
+    else if (Format[L] == lstLowerRoman || Format[L] == lstUpperRoman) N = ListCounterText(Format[L], n);
   };
   if (Format[Level] == lstCircle || Format[Level] == lstDisk) result = u"&#9679;";
   number(Level);
@@ -285,7 +261,7 @@ String TDOCXNumbering::ListClass(int32_t Level) {
   const String base = u"lfm" + Decimal(NumId) + u"_" + Decimal(Level);
   if (Level < 0 || Level >= LevelCount || !CounterStyle(Format[Level]) || !ShowsEnclosingLevels(Level)) return base;
   String fixed[LevelCount];
-  for (int32_t l = 0; l < Level; ++l) fixed[l] = ItemNumberText(Format[l], Counter(l));
+  for (int32_t l = 0; l < Level; ++l) fixed[l] = ListCounterText(Format[l], Counter(l));
   const String content = MarkerContent(Level, fixed);
   auto it = FOpenedClasses.find(content);
   if (it != FOpenedClasses.end()) return it->second;

@@ -89,10 +89,6 @@ TListStyleType NumberingFormat(const String& NumFmt);
 // control characters as CSS escapes (a line break as "\A "), so no text can end the string,
 // the rule or the style element.
 String CSSStringText(StringView S);
-// The text of an item number in Format: decimal, letters (a ... z, aa ...) or Roman numerals
-// (1 to 3999); decimal for numbers the format cannot show.
-String ItemNumberText(TListStyleType Format, int64_t N);
-
 // An entry of the document's open-list stack.
 struct TDOCXListEntry {
   TDOCXNumbering* Item = nullptr;

@@ -118,22 +118,24 @@ String BorderValueCSS(THtXMLNode* Node) {
   return out;
 }
 
-String BordersCSS(THtXMLNode* Node) {
+// Text(side, child) for every side child of Node, concatenated.
+template <class F>
+String SidesCSS(THtXMLNode* Node, F&& Text) {
   String out;
   if (!Node || !Node->FNodes) return out;
   for (THtNode* n : *Node->FNodes)
-    if (const char16_t* side = SideName(n->Tag()))
-      out += u"border-" + String(side) + u": " + BorderValueCSS(static_cast<THtXMLNode*>(n)) + u";";
+    if (const char16_t* side = SideName(n->Tag())) out += Text(String(side), static_cast<THtXMLNode*>(n));
   return out;
 }
 
+String BordersCSS(THtXMLNode* Node) {
+  return SidesCSS(Node, [](const String& Side, THtXMLNode* B) { return u"border-" + Side + u": " + BorderValueCSS(B) + u";"; });
+}
+
 String CellMarginsCSS(THtXMLNode* Node) {
-  String out;
-  if (!Node || !Node->FNodes) return out;
-  for (THtNode* n : *Node->FNodes)
-    if (const char16_t* side = SideName(n->Tag()))
-      out += u"padding-" + String(side) + u":" + TwipsToStr(n->GetAttribute(u"w:w"), 20, false) + u"pt;";
-  return out;
+  return SidesCSS(Node, [](const String& Side, THtXMLNode* M) {
+    return u"padding-" + Side + u":" + TwipsToStr(M->GetAttribute(u"w:w"), 20, false) + u"pt;";
+  });
 }
 
 String PropertiesCSS(THtXMLNode* Props, TDOCXDocument* Doc) {
