@@ -49,7 +49,9 @@ def main():
     tmp = tempfile.mkdtemp(prefix="word_convert_")
     files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
     if a.ext == "docx":
-        long_doc = os.path.join(tmp, "long-%d-pages.docx" % a.long_pages)
+        extra = "".join(c if c.isalnum() else "-" for c in a.long_args.replace("--", "")).strip("-")
+        long_doc = os.path.join(tmp, ("long-%s.docx" % extra) if "--lists" in a.long_args else
+                                ("long-%d-pages%s.docx" % (a.long_pages, "-" + extra if extra else "")))
         subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
                         long_doc, "--pages", str(a.long_pages)] + a.long_args.split(), check=True)
         files.append(long_doc)
