@@ -146,6 +146,11 @@ TEST(DOCXStyles, FindStyleIsExact) {
   EXPECT_EQ(d->FindStyle(u"NORMAL"), nullptr);
   EXPECT_EQ(d->FindStyle(u""), nullptr);
   EXPECT_EQ(LoadStyles("")->FindStyle(u"Normal"), nullptr);
+  // Without a styles part a style element still makes its class; its base is not found.
+  auto bare = docxfix::Load(docxfix::Package(docxfix::DocumentXML("<w:p/>")));
+  EXPECT_EQ(bare->FindStyle(u"Y"), nullptr);
+  bare->StyleCSS(Node(u"<w:style w:styleId=\"X\"><w:basedOn w:val=\"Y\"/><w:rPr><w:b/></w:rPr></w:style>").get(), false);
+  EXPECT_NE(bare->FStyleIndexer->GetCSS().find(u".s_X{font-weight:bold;}"), String::npos);
 }
 
 TEST(DOCXStyles, BorderAndMarginText) {

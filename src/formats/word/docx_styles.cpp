@@ -262,6 +262,7 @@ void TDOCXDocument::ApplyOwnStyleProps(THtXMLNode* Style, TCSSStyleSet& S, bool 
 
 void TDOCXDocument::StyleAncestorsCSS(THtXMLNode* Style, int32_t SelfIndex, TCSSStyleSet& S, bool IgnoreRunProps) {
   THtXMLNode* styles = StylesRoot();
+  if (!styles) return;
   auto basedOn = [this](THtXMLNode* N) {
     THtXMLNode* b = N->NodebyName(u"w:basedOn");
     return b ? FindStyleIndex(b->GetAttribute(u"w:val")) : -1;
