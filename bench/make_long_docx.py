@@ -1,12 +1,22 @@
 #!/usr/bin/env python3
 """Writes a long DOCX package for the word converters' benchmarks:
 
-    bench/make_long_docx.py OUT.docx [--pages N]
+    bench/make_long_docx.py OUT.docx [--pages N] [--formatting]
+    bench/make_long_docx.py OUT.docx --lists [--styles S] [--items N]
 
 N pages (50) of ordinary prose: per page a heading paragraph and twelve paragraphs of five runs
 each, plain, bold, italic, coloured and in a character style, with a tab and a symbol now and
 then, so the run writer, the style indexer and the text pieces all do their share. The package
 holds the parts a word processor writes (content types, relationships, styles, document).
+
+--formatting gives every paragraph its own properties as well: alignment, spacing, indents,
+borders (runs of equally bordered paragraphs), tab stops and a size, and every fourth a
+heading style.
+
+--lists writes S styles (2,000), each based on the one before and linked to a character style,
+and N list items (20,000) over numberings of two definitions with three levels each; a plain
+paragraph every 50 items interrupts the current numbering, and the paragraphs cycle through
+the styles.
 """
 
 import argparse
@@ -42,13 +52,30 @@ def paragraph(seed):
     return "<w:p>%s</w:p>" % "".join(runs)
 
 
-def document(pages):
+def formatted_paragraph(seed):
+    jc = ("left", "center", "right", "both")[seed % 4]
+    ppr = ['<w:jc w:val="%s"/>' % jc,
+           '<w:spacing w:before="%d" w:after="%d" w:line="%d" w:lineRule="auto"/>' % (seed % 3 * 60, 120, 240 + seed % 4 * 30),
+           '<w:ind w:left="%d" w:hanging="%d"/>' % (seed % 5 * 180, seed % 2 * 360),
+           '<w:tabs><w:tab w:val="left" w:pos="%d"/><w:tab w:val="right" w:pos="9000"/></w:tabs>' % (1440 + seed % 3 * 720)]
+    if seed % 6 < 3:
+        ppr.insert(0, '<w:pBdr><w:top w:val="single" w:sz="4" w:color="auto"/><w:bottom w:val="single" w:sz="4" w:color="auto"/></w:pBdr>')
+    if seed % 4 == 0:
+        ppr.insert(0, '<w:pStyle w:val="Heading%d"/>' % (seed % 3 + 1))
+    runs = [run(sentence(seed, 6), '<w:b/><w:sz w:val="%d"/>' % (20 + seed % 8 * 2)),
+            "<w:r><w:tab/></w:r>",
+            run(sentence(seed + 1, 8), '<w:i/><w:sz w:val="22"/>'),
+            run(sentence(seed + 2, 5), '<w:u w:val="single"/><w:color w:val="C00000"/>')]
+    return "<w:p><w:pPr>%s</w:pPr>%s</w:p>" % ("".join(ppr), "".join(runs))
+
+
+def document(pages, formatting=False):
     body = []
     seed = 0
     for page in range(pages):
         body.append('<w:p><w:pPr><w:pStyle w:val="Heading1"/></w:pPr>%s</w:p>' % run("Chapter %d" % (page + 1)))
         for _ in range(12):
-            body.append(paragraph(seed))
+            body.append(formatted_paragraph(seed) if formatting else paragraph(seed))
             seed += 1
         body.append('<w:p><w:r><w:br w:type="page"/></w:r></w:p>')
     body.append('<w:sectPr><w:pgSz w:w="11906" w:h="16838"/>'
@@ -59,8 +86,53 @@ def document(pages):
 
 STYLES = ('<?xml version="1.0" encoding="UTF-8"?><w:styles %s>'
           '<w:style w:type="paragraph" w:styleId="Heading1"><w:name w:val="heading 1"/><w:rPr><w:b/><w:sz w:val="32"/></w:rPr></w:style>'
+          '<w:style w:type="paragraph" w:styleId="Heading2"><w:name w:val="heading 2"/><w:basedOn w:val="Heading1"/>'
+          '<w:rPr><w:sz w:val="28"/></w:rPr></w:style>'
+          '<w:style w:type="paragraph" w:styleId="Heading3"><w:name w:val="heading 3"/><w:basedOn w:val="Heading1"/>'
+          '<w:rPr><w:i/></w:rPr></w:style>'
           '<w:style w:type="character" w:styleId="Emphasis"><w:name w:val="Emphasis"/><w:rPr><w:i/></w:rPr></w:style>'
           '</w:styles>' % NS)
+
+
+def list_styles(count):
+    out = []
+    for i in range(count):
+        based = '<w:basedOn w:val="L%d"/>' % (i - 1) if i else ""
+        out.append('<w:style w:type="paragraph" w:styleId="L%d"><w:name w:val="List %d"/>%s<w:link w:val="C%d"/>'
+                   '<w:pPr><w:spacing w:after="%d"/></w:pPr><w:rPr><w:sz w:val="%d"/></w:rPr></w:style>'
+                   '<w:style w:type="character" w:styleId="C%d"><w:rPr><w:color w:val="%06X"/></w:rPr></w:style>'
+                   % (i, i, based, i, i % 200, 16 + i % 20, i, (i * 2654435761) & 0xFFFFFF))
+    return '<?xml version="1.0" encoding="UTF-8"?><w:styles %s>%s</w:styles>' % (NS, "".join(out))
+
+
+def numbering():
+    levels = [("decimal", "%1."), ("lowerLetter", "%1.%2."), ("lowerRoman", "(%3)")]
+    bullets = [("bullet", "\u2022"), ("bullet", "o"), ("bullet", "\u25aa")]
+    out = []
+    for aid, defs in ((0, levels), (1, bullets)):
+        lvls = "".join('<w:lvl w:ilvl="%d"><w:start w:val="1"/><w:numFmt w:val="%s"/><w:lvlText w:val="%s"/>'
+                       '<w:pPr><w:ind w:left="%d" w:hanging="360"/></w:pPr></w:lvl>' % (l, f, t, 720 * (l + 1))
+                       for l, (f, t) in enumerate(defs))
+        out.append('<w:abstractNum w:abstractNumId="%d">%s</w:abstractNum>' % (aid, lvls))
+    # Numberings 1-50 of the numbered definition, 51-100 of the bullets.
+    for n in range(1, 101):
+        out.append('<w:num w:numId="%d"><w:abstractNumId w:val="%d"/></w:num>' % (n, 0 if n <= 50 else 1))
+    return '<?xml version="1.0" encoding="UTF-8"?><w:numbering %s>%s</w:numbering>' % (NS, "".join(out))
+
+
+def list_document(items, styles):
+    body = []
+    for i in range(items):
+        if i % 50 == 49:
+            body.append("<w:p>%s</w:p>" % run(sentence(i, 6)))
+        num = (i // 50) % 100 + 1
+        level = (i * 7 // 3) % 3
+        body.append('<w:p><w:pPr><w:pStyle w:val="L%d"/><w:numPr><w:ilvl w:val="%d"/><w:numId w:val="%d"/></w:numPr></w:pPr>%s</w:p>'
+                    % (i % styles, level, num, run(sentence(i, 8))))
+    body.append('<w:sectPr><w:pgSz w:w="11906" w:h="16838"/>'
+                '<w:pgMar w:top="1417" w:right="1417" w:bottom="1134" w:left="1417"/></w:sectPr>')
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>%s</w:body></w:document>'
+            % (NS, "".join(body)))
 
 CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8"?>'
                  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
@@ -83,17 +155,33 @@ DOC_RELS = ('<?xml version="1.0" encoding="UTF-8"?>'
             'Target="styles.xml"/></Relationships>')
 
 
+DOC_RELS_LISTS = DOC_RELS.replace(
+    '</Relationships>',
+    '<Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/numbering" '
+    'Target="numbering.xml"/></Relationships>')
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("out")
     ap.add_argument("--pages", type=int, default=50)
+    ap.add_argument("--formatting", action="store_true")
+    ap.add_argument("--lists", action="store_true")
+    ap.add_argument("--styles", type=int, default=2000)
+    ap.add_argument("--items", type=int, default=20000)
     a = ap.parse_args()
     with zipfile.ZipFile(a.out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", CONTENT_TYPES)
         z.writestr("_rels/.rels", ROOT_RELS)
+        if a.lists:
+            z.writestr("word/_rels/document.xml.rels", DOC_RELS_LISTS)
+            z.writestr("word/styles.xml", list_styles(a.styles))
+            z.writestr("word/numbering.xml", numbering())
+            z.writestr("word/document.xml", list_document(a.items, a.styles))
+            return
         z.writestr("word/_rels/document.xml.rels", DOC_RELS)
         z.writestr("word/styles.xml", STYLES)
-        z.writestr("word/document.xml", document(a.pages))
+        z.writestr("word/document.xml", document(a.pages, a.formatting))
 
 
 if __name__ == "__main__":

@@ -2,11 +2,13 @@
 """Times the word-processing converters beside their peers, as whole processes:
 
     bench/word_convert.py QVTOOL [--corpus DIR] [--ext docx] [--rounds N] [--long-pages N]
+                          [--long-args "ARGS"] [--only NAME ...]
 
 Every corpus file of the extension (the DOCX set also gets the long document that
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
 `soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html`, on the same
-input. Each round runs every side once, the sides alternating; the medians of N rounds (5)
+input (--long-args passes further arguments to make_long_docx.py, such as "--formatting" or
+"--lists --items 2000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
 count, process start included on every side. A peer that is not installed is left out; a file a
 side cannot read is listed as such. Prints each file's times with the ratios peer/ours (how many
 times faster qvtool is), then the totals. qvtool converts on one thread.
@@ -41,14 +43,20 @@ def main():
     ap.add_argument("--ext", default="docx")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--long-pages", type=int, default=50)
+    ap.add_argument("--long-args", default="")
+    ap.add_argument("--only", nargs="*", default=None)
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="word_convert_")
     files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
     if a.ext == "docx":
-        long_doc = os.path.join(tmp, "long-%d-pages.docx" % a.long_pages)
+        extra = "".join(c if c.isalnum() else "-" for c in a.long_args.replace("--", "")).strip("-")
+        long_doc = os.path.join(tmp, ("long-%s.docx" % extra) if "--lists" in a.long_args else
+                                ("long-%d-pages%s.docx" % (a.long_pages, "-" + extra if extra else "")))
         subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
-                        long_doc, "--pages", str(a.long_pages)], check=True)
+                        long_doc, "--pages", str(a.long_pages)] + a.long_args.split(), check=True)
         files.append(long_doc)
+    if a.only is not None:
+        files = [f for f in files if any(n in os.path.basename(f) for n in a.only) or f.startswith(tmp)]
     sides = [("qvtool", lambda f: [a.qvtool, "convert", f, "-o", os.path.join(tmp, "q.html")])] + peers(a.ext, tmp)
     totals = {name: 0.0 for name, _ in sides}
     for f in files:

@@ -1,9 +1,12 @@
 // Fuzzes the DOCX reader. The first byte chooses the mode: bit 0 clear puts the rest of the
-// bytes into a fixed minimal package as word/document.xml, bit 0 set takes them as the package
-// itself; bit 1 asks for the text instead of the HTML. Every failure must be an exception of
-// the system's own, never a crash, a hang or a leak.
+// bytes into a fixed minimal package, split at its first two NUL bytes into word/document.xml,
+// word/styles.xml and word/numbering.xml (a part not given is an empty styles part and no
+// numbering part); bit 0 set takes them as the package itself; bit 1 asks for the text instead
+// of the HTML. Every failure must be an exception of the system's own, never a crash, a hang or
+// a leak. fuzz_docx.dict holds the names of the property elements and attributes.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "../../tests/rtl/zip_writer.h"
 #include "formats/word/docx_document.h"
@@ -15,11 +18,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qv::RegisterDOCXNodeClasses();
   const uint8_t mode = data[0];
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::string package =
-      mode & 1 ? rest
-               : qvtest::MakeZip({{"[Content_Types].xml", "<Types/>", false},
-                                  {"word/styles.xml", "<w:styles/>", true},
-                                  {"word/document.xml", rest, true}});
+  std::string package = rest;
+  if (!(mode & 1)) {
+    const size_t first = rest.find('\0');
+    const size_t second = first == std::string::npos ? first : rest.find('\0', first + 1);
+    const std::string document = rest.substr(0, first);
+    const std::string styles =
+        first == std::string::npos ? std::string("<w:styles/>") : rest.substr(first + 1, second == std::string::npos ? second : second - first - 1);
+    std::vector<qvtest::TZipEntryDesc> parts = {{"[Content_Types].xml", "<Types/>", false},
+                                                {"word/styles.xml", styles, true},
+                                                {"word/document.xml", document, true}};
+    if (second != std::string::npos) parts.push_back({"word/numbering.xml", rest.substr(second + 1), true});
+    package = qvtest::MakeZip(parts);
+  }
   try {
     qv::TDOCXDocument d;
     d.SetTextOnly(mode & 2);

@@ -48,6 +48,33 @@ inline qv::String BodyHTML(const std::string& Body) {
   return html.substr(open.size(), html.size() - open.size() - 6);
 }
 
+// word/numbering.xml around its inner XML.
+inline std::string NumberingXML(const std::string& Inner) {
+  return "<?xml version=\"1.0\"?><w:numbering" + kNS + ">" + Inner + "</w:numbering>";
+}
+
+// A w:lvl of an abstract definition.
+inline std::string Level(int Level, const std::string& Format, const std::string& Text, const std::string& Extra = std::string()) {
+  return "<w:lvl w:ilvl=\"" + std::to_string(Level) + "\">" + Extra + "<w:numFmt w:val=\"" + Format + "\"/><w:lvlText w:val=\"" + Text +
+         "\"/></w:lvl>";
+}
+
+// A package of a body with a numbering part and, when given, a styles part.
+inline std::unique_ptr<qv::TDOCXDocument> LoadNumbered(const std::string& Body, const std::string& Numbering,
+                                                       const std::string& Styles = std::string()) {
+  std::vector<qvtest::TZipEntryDesc> extra = {{"word/numbering.xml", NumberingXML(Numbering), true}};
+  if (!Styles.empty()) extra.push_back({"word/styles.xml", "<?xml version=\"1.0\"?><w:styles" + kNS + ">" + Styles + "</w:styles>", true});
+  return Load(Package(DocumentXML(Body), extra));
+}
+
+// A paragraph of numbering NumId at level Level with the text Text.
+inline std::string Item(const std::string& NumId, int Level, const std::string& Text) {
+  return "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"" + std::to_string(Level) + "\"/><w:numId w:val=\"" + NumId + "\"/></w:numPr></w:pPr><w:r><w:t>" +
+         Text + "</w:t></w:r></w:p>";
+}
+
+inline std::string Plain(const std::string& Text) { return "<w:p><w:r><w:t>" + Text + "</w:t></w:r></w:p>"; }
+
 inline std::filesystem::path CorpusFolder() {
   const char* env = std::getenv("QV_CORPUS");
   std::filesystem::path p = env ? std::filesystem::path(env) : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus";

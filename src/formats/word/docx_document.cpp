@@ -54,6 +54,11 @@ TBytes TDOCXDocument::GetImage(const String& Name) {
 
 THtXMLNode* TDOCXDocument::Body() const { return FMainPart ? FMainPart->NodebyName(u"w:body") : nullptr; }
 
+void TDOCXDocument::AddCSS(StringView Text) {
+  FCSS.Add(Text);
+  if (FCSS.TotalLength() > MaxDOCXBodyLength) throw EHtOfficeException(SDocumentTooLarge);
+}
+
 void TDOCXDocument::CheckBodySize() const {
   if (FHTML && FHTML->TotalLength() > MaxDOCXBodyLength) throw EHtOfficeException(SDocumentTooLarge);
 }
@@ -142,6 +147,7 @@ void TDOCXDocument::LoadDocument() {
   if (!FSections.empty())
     if (TDOCXNode* s = AsDOCXNode(FSections.front())) s->AsHTML(*FHTML);
   WriteBody(FMainPart.get());
+  CloseLists(*FHTML, false);
   FHTML->Add(u"</div>");
   if (FEmbedFonts) AddCSS(EmbeddedFontsCSS());
   // The class rules collected from the styles part and during the walk come last.

@@ -18,6 +18,7 @@
 #include "foundation/fast_string.h"
 #include "foundation/robin_hood_dictionary.h"
 #include "formats/word/docx_node.h"
+#include "formats/word/docx_numbering.h"
 #include "office/oo_document.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
@@ -65,6 +66,10 @@ class TDOCXDocument : public TOODocument {
   TCSSStyleSet FDefaultStyle;
   THtXMLNode* FDefaultTableStyle = nullptr;
   std::unordered_map<String, int32_t> FStyleCache;  // style id -> index of its w:style in the styles part
+  bool FStyleCacheBuilt = false;
+  // The merged properties of a style and its basedOn ancestors, by index in the styles part,
+  // kept once a chain has been walked so that every style is resolved once.
+  std::vector<std::unique_ptr<TCSSStyleSet>> FStyleChains;
   std::unique_ptr<THtObjectDictionary> FPartCatalog;  // THtFileCatalogItem by file name, owning
   int32_t FTableCount = 0;
   TDOCXNode* FCurrentField = nullptr;  // the complex field whose instruction is being collected
@@ -103,19 +108,62 @@ class TDOCXDocument : public TOODocument {
   // The @font-face rules of the fonts the package embeds.
   virtual String EmbeddedFontsCSS() { return String(); }
 
+  // ---- Styles (docx_styles.cpp) ----
+  // The w:styles element of the styles part; null without a styles part.
+  THtXMLNode* StylesRoot() const;
+  // The w:style whose w:styleId is StyleId (exactly, case included), the first of that id;
+  // null when there is none.
+  THtXMLNode* FindStyle(const String& StyleId);
+  // Its index among the children of StylesRoot, -1 when there is none.
+  int32_t FindStyleIndex(const String& StyleId);
+  // Writes or registers the class "s_" + id of one child of the styles part: its basedOn
+  // ancestors' properties, its linked style's own, then its own; a table style's first-row and
+  // first-column rules; a default table style becomes FDefaultTableStyle. Other children are
+  // skipped.
+  void StyleCSS(THtXMLNode* Style, bool IgnoreRunProps);
+  // The longest basedOn chain followed; a chain that returns to a style in it ends there too.
+  static constexpr int32_t MaxStyleChain = 64;
+
+  // ---- Numberings and lists (docx_numbering.cpp) ----
+  // The numbering of NumId, made on first use from the w:num of that id anywhere in the
+  // numbering part (one without a definition when there is none) and kept to the end. Never null.
+  TDOCXNumbering* GetNumbering(int32_t NumId);
+  // The first w:abstractNum of the numbering part whose w:abstractNumId is AbstractNumId.
+  THtXMLNode* AbstractNumbering(const String& AbstractNumId);
+  void PushList(TDOCXNumbering* Item, int32_t Level);
+  // The innermost open list, removed; raises "Pop from empty DOCX list stack" when none is open.
+  TDOCXListEntry PopList();
+  // Writes the closing tags of every open list, innermost first. MarkClosed marks the numbering
+  // of the innermost list closed (it was interrupted by other content).
+  void CloseLists(TFastString& Output, bool MarkClosed);
+  std::vector<TDOCXListEntry> FListStack;  // the innermost open list last
+  std::vector<std::unique_ptr<TDOCXNumbering>> FNumberings;  // in creation order, owning
+  std::unordered_map<int32_t, TDOCXNumbering*> FNumberingById;
+  std::unordered_map<int32_t, std::unique_ptr<TDOCXNumberingGroup>> FNumberingGroups;  // by abstract id
+
   // ---- Services of the nodes ----
   // The w:body child of the main part; null without one.
   THtXMLNode* Body() const;
   // 1, 2, 3 ... in the order tables are written.
   int32_t NextTableId() { return ++FTableCount; }
   THtFileCatalogItem* RegisterPart(const String& FileName, THtXMLNode* Node, bool Created);
-  void AddCSS(StringView Text) { FCSS.Add(Text); }
+  // Appends Text to the style sheet; raises "Document too large" once the sheet has outgrown
+  // MaxDOCXBodyLength (marker rules are made per numbering and level from the file's texts).
+  void AddCSS(StringView Text);
   // Raises "Document too large" once the body has outgrown MaxDOCXBodyLength.
   void CheckBodySize() const;
   // Writes the children of the w:document node, at most MaxItems + 1 of them, into FHTML.
   void WriteBody(THtXMLNode* DocumentNode);
 
  private:
+  // The w:num and w:abstractNum elements of the numbering part by id, the first of an id.
+  void IndexNumberingPart();
+  bool FNumberingIndexed = false;
+  std::unordered_map<String, THtXMLNode*> FNumIndex, FAbstractNumIndex;
+  // The children w:pPr, w:rPr, w:tblPr, w:tcPr and w:trPr of a style parsed into S.
+  void ApplyOwnStyleProps(THtXMLNode* Style, TCSSStyleSet& S, bool IgnoreRunProps);
+  // The properties of Style's basedOn ancestors, farthest first, into S.
+  void StyleAncestorsCSS(THtXMLNode* Style, int32_t SelfIndex, TCSSStyleSet& S, bool IgnoreRunProps);
   // The plain text of a part by the streaming reader: CR LF after every w:p and w:tc, the text
   // of every w:t.
   void ExtractPartText(int32_t EntryIndex, TFastString& Out);

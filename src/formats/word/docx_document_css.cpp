@@ -1,6 +1,7 @@
 // TDOCXDocument's style sheet start and page geometry.
 #include "formats/word/docx_document.h"
 #include "formats/word/docx_node.h"
+#include "formats/word/docx_styles.h"
 #include "markup/colour_values.h"
 #include "markup/node_list.h"
 #include "office/office_conversions.h"
@@ -32,9 +33,7 @@ int32_t TDOCXDocument::SectionPageHeight() { return PgSzPixels(*this, u"w:h"); }
 void TDOCXDocument::DefaultParagraphCSS() {
   FDefaultStyle.SetValue(u"margin-top", u"0");
   FDefaultStyle.SetValue(u"margin-bottom", u"0");
-  if (THtXMLNode* styles = FStylesPart.get()) {
-    if (styles->Tag() != u"w:styles")
-      if (THtXMLNode* s = styles->NodebyName(u"w:styles")) styles = s;
+  if (THtXMLNode* styles = StylesRoot()) {
     TDOCXNode::ParseStyle(styles->NodebyName(u"w:docDefaults/w:pPrDefault/w:pPr"), FDefaultStyle, this, false);
     TDOCXNode::ParseStyle(styles->NodebyName(u"w:docDefaults/w:rPrDefault/w:rPr"), FDefaultStyle, this, false);
     if (styles->FNodes)
@@ -93,7 +92,11 @@ void TDOCXDocument::BuildCSS() {
   if (!margins.empty()) AddCSS(u" @page{size:" + size + u";" + margins + u"}\n");
   else AddCSS(u"@page{size:" + size + u";margin:10mm 3mm;}\n");
   DefaultParagraphCSS();
-  // The style classes and the default table cell margins are written by the style writer.
+  if (THtXMLNode* styles = StylesRoot(); styles && styles->FNodes)
+    for (THtNode* n : *styles->FNodes) StyleCSS(static_cast<THtXMLNode*>(n), false);
+  if (FDefaultTableStyle)
+    if (THtXMLNode* mar = FDefaultTableStyle->NodebyName(u"w:tblPr/w:tblCellMar"))
+      AddCSS(u".docbody td, .docbody th, .part td, .part th {" + CSSRuleText(CellMarginsCSS(mar)) + u"}\n");
   if (FMainPart)
     if (THtXMLNode* bg = FMainPart->NodebyName(u"w:background"))
       AddCSS(u"body{background:#" + ColorToHex(ParseColor(bg->GetAttribute(u"w:color"))) + u"}\n");

@@ -246,4 +246,10 @@ void TDOCXSectionNode::Parsed() {
   if (TDOCXDocument* d = Document()) ++d->FSectionCount;
 }
 
+void TDOCXSectionNode::AsHTML(TFastString& Output) {
+  // A section break ends the lists without interrupting their numbering: items after it open
+  // a new list that goes on counting.
+  if (TDOCXDocument* d = Document()) d->CloseLists(Output, false);
+}
+
 }  // namespace qv

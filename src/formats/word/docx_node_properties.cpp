@@ -258,24 +258,10 @@ THtXMLNode* StyleNode(TDOCXNode* Node) {
   if (!Node) return nullptr;
   if (Node->FStyleNode) return Node->FStyleNode;
   TDOCXDocument* doc = Node->Document();
-  if (!doc || !doc->FStylesPart) return nullptr;
+  if (!doc) return nullptr;
   const String id = Node->StyleName();
   if (id.empty()) return nullptr;
-  THtXMLNode* styles = doc->FStylesPart.get();
-  if (styles->Tag() != u"w:styles")
-    if (THtXMLNode* s = styles->NodebyName(u"w:styles")) styles = s;
-  if (!styles->FNodes) return nullptr;
-  // The id index is built once per document, the first style of an id winning.
-  if (doc->FStyleCache.empty()) {
-    const int32_t n = styles->GetCount();
-    for (int32_t i = 0; i < n; ++i) {
-      THtNode* s = styles->GetNode(i);
-      if (s->Tag() == u"w:style") doc->FStyleCache.emplace(s->GetAttribute(u"w:styleId"), i);
-    }
-  }
-  auto it = doc->FStyleCache.find(id);
-  if (it == doc->FStyleCache.end() || it->second >= styles->GetCount()) return nullptr;
-  Node->FStyleNode = static_cast<THtXMLNode*>(styles->GetNode(it->second));
+  Node->FStyleNode = doc->FindStyle(id);
   return Node->FStyleNode;
 }
 

@@ -93,6 +93,55 @@ int32_t TDOCXPNode::NumLevel() {
   return IntAttr(Child(num, u"w:ilvl"), u"w:val");
 }
 
+TDOCXNumbering* TDOCXPNode::Numbering() {
+  TDOCXDocument* doc = Document();
+  return doc ? doc->GetNumbering(NumId()) : nullptr;
+}
+
+THtXMLNode* TDOCXPNode::ListProps() {
+  const int32_t level = NumLevel();
+  if (!IsNumbered() || level < 0 || level >= TDOCXNumbering::LevelCount) return nullptr;
+  TDOCXNumbering* n = Numbering();
+  return n ? n->LevelProps[level] : nullptr;
+}
+
+bool TDOCXPNode::IsListItem() {
+  if (!IsNumbered() || NumId() == 0 || !Document()) return false;
+  const int32_t level = NumLevel();
+  return level >= 0 && level < TDOCXNumbering::LevelCount;
+}
+
+void TDOCXPNode::ListStep(TFastString& Output) {
+  TDOCXDocument* doc = Document();
+  if (!doc) return;
+  // A paragraph that is no item interrupts the open lists: their numbering's later items become
+  // paragraphs that show their number as text.
+  if (!IsListItem()) {
+    doc->CloseLists(Output, true);
+    return;
+  }
+  TDOCXNumbering* n = Numbering();
+  const int32_t level = NumLevel();
+  n->Advance(level);
+  // The paragraph's own properties win over its level's.
+  if (THtXMLNode* props = n->LevelProps[level]) {
+    TCSSStyleSet levelStyle;
+    ParseStyle(props, levelStyle, doc, false);
+    ParaStyle.AddMissing(levelStyle);
+  }
+  if (n->Closed) return;
+  std::vector<TDOCXListEntry>& stack = doc->FListStack;
+  if (!stack.empty() && stack.back().Item != n) doc->CloseLists(Output, true);
+  while (!stack.empty() && stack.back().Level > level) {
+    const TDOCXListEntry e = doc->PopList();
+    Output.Add(e.Item->CloseTag(e.Level));
+  }
+  if (stack.empty() || stack.back().Level < level) {
+    Output.Add(n->OpenTag(level));
+    doc->PushList(n, level);
+  }
+}
+
 bool TDOCXPNode::IsTOCStyleName(const String& StyleId) {
   return StyleId.size() == 4 && (StyleId[0] | 32) == u't' && (StyleId[1] | 32) == u'o' && (StyleId[2] | 32) == u'c';
 }
@@ -105,7 +154,8 @@ String TDOCXPNode::HTMLTag() {
     const String h = u"heading" + String(1, Char(u'0' + level));
     if (id == h || name == h) return u"h" + String(1, Char(u'0' + level));
   }
-  // List items and contents entries are written by the list and field writers.
+  if (IsListItem() && !Numbering()->Closed) return u"li";
+  // Contents entries are registered by the field writer.
   return u"div";
 }
 
@@ -190,6 +240,7 @@ void TDOCXPNode::Indents(float& Start, float& Before, float& End, float& After) 
 
 void TDOCXPNode::TabStops(TCSSStyleSet& Style) {
   TabList.clear();
+  TDOCXDocument* doc = Document();
   // Entries by position, each position's entries oldest first; a clear marks the newest entry
   // at its exact position. Sorting once keeps long tab lists linear in practice.
   std::map<int32_t, std::vector<TTabStopEntry>> stops;
@@ -214,7 +265,8 @@ void TDOCXPNode::TabStops(TCSSStyleSet& Style) {
   if (THtXMLNode* style = StyleNode(this)) {
     if (!ind)
       if (THtXMLNode* sind = style->NodebyName(u"w:pPr/w:ind")) add(u"left", IntAttr(sind, u"w:left"), false);
-    // The tabs of the style it is based on are added by the style writer's lookup.
+    if (THtXMLNode* based = style->NodebyName(u"w:basedOn"); based && doc)
+      if (THtXMLNode* parent = doc->FindStyle(based->GetAttribute(u"w:val"))) addTabs(parent->NodebyName(u"w:pPr/w:tabs"));
     addTabs(style->NodebyName(u"w:pPr/w:tabs"));
   }
   addTabs(NodebyName(u"w:pPr/w:tabs"));
@@ -319,6 +371,8 @@ void TDOCXPNode::AsHTML(TFastString& Output) {
     if (following && following->XPathValue(u"w:type/@w:val") != u"continuous")
       ParaStyle.SetValue(u"page-break-after", u"always");
   }
+  // 8. Lists around the paragraph.
+  ListStep(Output);
   // 9. The open tag.
   const String tag = HTMLTag();
   Output.AddChar(u'<');
@@ -348,6 +402,9 @@ void TDOCXPNode::AsHTML(TFastString& Output) {
   TabStops(ParaStyle);
   Output.Add(ParaStyle.AsStyleAttribute());
   Output.AddChar(u'>');
+  // 14. An item of an interrupted list shows its marker as text.
+  if (IsListItem())
+    if (TDOCXNumbering* n = Numbering(); n->Closed) Output.Add(n->MarkerText(NumLevel()));
   // 15. The content.
   for (int32_t i = k; i < count; ++i)
     if (TDOCXNode* n = AsDOCXNode(GetNode(i))) n->AsHTML(Output);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "formats/word/docx_node.h"
+#include "formats/word/docx_numbering.h"
 
 namespace qv {
 
@@ -29,7 +30,8 @@ class TDOCXPNode : public TDOCXNode {
   void AsText(TFastString& Output) override;
   void Parsed() override;
 
-  // "div", or "h1" ... "h6" for a heading style by id or by name.
+  // "div", "h1" ... "h6" for a heading style by id or by name, or "li" for an item of a list
+  // that is open.
   String HTMLTag();
   // No w:r below the paragraph, or the first one has no children.
   bool IsEmpty();
@@ -37,6 +39,17 @@ class TDOCXPNode : public TDOCXNode {
   bool IsNumbered();
   int32_t NumId();
   int32_t NumLevel();
+  // The document's numbering of NumId; null without a document.
+  TDOCXNumbering* Numbering();
+  // The properties of the paragraph's level in its numbering; null without a numbering or for
+  // a level outside 0 to 20.
+  THtXMLNode* ListProps();
+  // Numbered, with a numbering id other than 0 and a level from 0 to 20: the paragraph is an
+  // item of a list (or, once its numbering is closed, a paragraph with its marker as text).
+  bool IsListItem();
+  // Opens and closes the lists around the paragraph, counts its item and adds its level's
+  // properties to ParaStyle.
+  void ListStep(TFastString& Output);
   // The x position in CSS pixels, from the start indent, that the TabIndex-th tab of a line
   // reaches (0-based); stops beyond the defined ones every 48 pixels.
   int32_t TabOffset(int32_t TabIndex);
