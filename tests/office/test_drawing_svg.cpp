@@ -112,6 +112,11 @@ TEST(DrawingSVG, ArcsAndNonFiniteGuides) {
   const Drawn d = Draw(full, String(), 100, 100, u"red");
   const String path = Paths(d.Tree.get())[0]->GetAttribute(u"d");
   EXPECT_EQ(path, u"M0 50A50 50 0 1 1 100 50 50 50 0 1 1 0 50 ");
+  // The same turn the other way round: two half arcs too, not one arc back to its own start.
+  const String back = u"<g><pathLst><path><moveTo><pt x=\"0\" y=\"476250\"/></moveTo>"
+                      u"<arcTo wR=\"476250\" hR=\"476250\" stAng=\"10800000\" swAng=\"-21600000\"/></path></pathLst></g>";
+  EXPECT_EQ(Paths(Draw(back, String(), 100, 100, u"red").Tree.get())[0]->GetAttribute(u"d"),
+            u"M0 50A50 50 0 1 0 100 50 50 50 0 1 0 0 50 ");
   // A quarter arc: sweep flag 1, small arc.
   const String quarter = u"<g><pathLst><path><moveTo><pt x=\"0\" y=\"476250\"/></moveTo>"
                          u"<arcTo wR=\"476250\" hR=\"476250\" stAng=\"10800000\" swAng=\"5400000\"/></path></pathLst></g>";

@@ -100,7 +100,7 @@ void TOOShape::DrawPath(const THtXMLNode* P, String& Out, const String& Fill, co
       const float rx = float(W2 / 2), ry = float(H2 / 2);
       const TPointF Centre = THtPath::GetPositionForAngle(Param(s) + 180.0, Cur, rx, ry);
       const int32_t sweep = d >= 0 ? 1 : 0;
-      if (d >= 359) {
+      if (std::fabs(d) >= 359) {  // a full turn either way: two half arcs, as one arc to its own start draws nothing
         const TPointF Mid = THtPath::GetPositionForAngle(Param(s + d / 2), Centre, rx, ry);
         W.Arc(rx, ry, 0, 1, sweep, Mid.X, Mid.Y);
         Cur = THtPath::GetPositionForAngle(Param(s + d), Centre, rx, ry);
