@@ -3,8 +3,8 @@
 // (xdr:sp) drawn by the shape renderer, each of its paragraphs also written alone. The first
 // byte picks the form (and, for a preset, which one); the rest is the XML text. The svg must
 // parse as XML with an svg root and carry no number that is not finite; the shape's and the
-// paragraphs' HTML must nest properly. An unknown formula operator is the one failure the
-// drawing may raise.
+// paragraphs' HTML must nest properly. An unknown formula operator, and a geometry whose text
+// does not read back, are the failures the drawing may raise.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -95,6 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     u"<div>t</div>", mode % 5));
     }
   } catch (const EHtOfficeException&) {
+  } catch (const EHtXML&) {
+    // The geometry is handed over as the text of its parsed element, and a tag name the XML
+    // reader took in (one holding a "/") does not read back: the callers leave such a shape out.
   }
   return 0;
 }

@@ -12,6 +12,7 @@
 #include "office/drawing/shape_renderer.h"
 #include "office/office_conversions.h"
 #include "office/office_exceptions.h"
+#include "rtl/exceptions.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -214,8 +215,9 @@ void TXLSXDocument::DrawShape(THtXMLNode* Node, TExcelCell* Cell, TOORelations* 
   shape->Node = Node;
   try {
     Cell->AnchorHTML += ShapeToHTML(shape.get(), true, FMainRelations.get(), FSVGCounter, AnchorRelative, X, Y);
-  } catch (const EHtOfficeException&) {
-    // A geometry with a formula that is not known: the shape is left out.
+  } catch (const rtl::Exception&) {
+    // A geometry with a formula that is not known, or whose text does not read back: the shape
+    // is left out.
   }
 }
 
