@@ -67,7 +67,19 @@ def rels(items):
             "".join('<Relationship Id="%s" Type="%s%s" Target="%s"/>' % i for i in items) + "</Relationships>")
 
 
-def write_pptx(path, names):
+def shape_xml(index, name, x, y, w, h, adjust=()):
+    """One preset shape in pixels, filled without a line; adjust holds (name, value) pairs."""
+    av = "".join('<a:gd name="%s" fmla="val %d"/>' % a for a in adjust)
+    return ('<p:sp><p:nvSpPr><p:cNvPr id="%d" name="S%d"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>'
+            '<a:off x="%d" y="%d"/><a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="%s"><a:avLst>%s</a:avLst>'
+            '</a:prstGeom><a:solidFill><a:srgbClr val="%s"/></a:solidFill><a:ln><a:noFill/></a:ln></p:spPr></p:sp>'
+            % (index + 2, index, x * EMU, y * EMU, w * EMU, h * EMU, name, av, FILL))
+
+
+def write_pptx(path, slides, slide_w=SLIDE_W, slide_h=SLIDE_H):
+    """A presentation of slide_w x slide_h pixel slides, each the concatenated shape_xml texts of
+    one entry of slides."""
+    names = slides
     z = zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED)
     ct = ('<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
           '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -89,7 +101,7 @@ def write_pptx(path, names):
             '</p:sldMasterIdLst><p:sldIdLst>' +
             "".join('<p:sldId id="%d" r:id="rId%d"/>' % (256 + i, i + 3) for i in range(len(names))) +
             '</p:sldIdLst><p:sldSz cx="%d" cy="%d"/><p:notesSz cx="6858000" cy="9144000"/></p:presentation>'
-            % (SLIDE_W * EMU, SLIDE_H * EMU))
+            % (slide_w * EMU, slide_h * EMU))
     z.writestr("ppt/presentation.xml", pres)
     z.writestr("ppt/_rels/presentation.xml.rels", rels(
         [("rId1", REL, "slideMaster", "slideMasters/slideMaster1.xml"), ("rId2", REL, "theme", "theme/theme1.xml")] +
@@ -106,11 +118,7 @@ def write_pptx(path, names):
                '<p:sldLayout ' + NS + '><p:cSld><p:spTree>' + GROUP + '</p:spTree></p:cSld></p:sldLayout>')
     z.writestr("ppt/slideLayouts/_rels/slideLayout1.xml.rels",
                rels([("rId1", REL, "slideMaster", "../slideMasters/slideMaster1.xml")]))
-    for i, name in enumerate(names):
-        shape = ('<p:sp><p:nvSpPr><p:cNvPr id="2" name="S"/><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr><a:xfrm>'
-                 '<a:off x="%d" y="%d"/><a:ext cx="%d" cy="%d"/></a:xfrm><a:prstGeom prst="%s"><a:avLst/></a:prstGeom>'
-                 '<a:solidFill><a:srgbClr val="%s"/></a:solidFill><a:ln><a:noFill/></a:ln></p:spPr></p:sp>'
-                 % (X * EMU, Y * EMU, W * EMU, H * EMU, name, FILL))
+    for i, shape in enumerate(slides):
         z.writestr("ppt/slides/slide%d.xml" % (i + 1),
                    '<p:sld ' + NS + '><p:cSld><p:spTree>' + GROUP + shape + '</p:spTree></p:cSld></p:sld>')
         z.writestr("ppt/slides/_rels/slide%d.xml.rels" % (i + 1),
@@ -130,7 +138,7 @@ def main(argv):
     out = a.out or tempfile.mkdtemp(prefix="preset_fidelity_")
     os.makedirs(out, exist_ok=True)
     pptx = os.path.join(out, "presets.pptx")
-    write_pptx(pptx, names)
+    write_pptx(pptx, [shape_xml(0, name, X, Y, W, H) for name in names])
     profile = "file://" + os.path.join(out, "lo_profile")
     subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf", "--outdir", out,
                     pptx], check=True, capture_output=True)
