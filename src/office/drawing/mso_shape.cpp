@@ -60,6 +60,22 @@ String SafeLinkTarget(const String& Target) {
   return String();
 }
 
+THtXMLNode* TMSOShape::Autofit() {
+  if (FAutofitNode != Node || !Node) {
+    FAutofitNode = Node;
+    FAutofit = NodebyName(NamespacePrefix() + u"txBody/a:bodyPr/a:normAutofit");
+  }
+  return FAutofit;
+}
+
+THtXMLNode* TMSOShape::ListRunProperties(const THtXMLNode* Body) {
+  if (FListBody != Body) {
+    FListBody = Body;
+    FListRun = Body->NodebyName(u"a:lstStyle/a:lvl1pPr/a:defRPr");
+  }
+  return FListRun;
+}
+
 // ---- Runs ----
 
 void TMSOShape::RunStyle(TCSSStyleSet& Style, THtXMLNode* P) {
@@ -67,7 +83,7 @@ void TMSOShape::RunStyle(TCSSStyleSet& Style, THtXMLNode* P) {
   const String sz = P->GetAttribute(u"sz");
   if (!sz.empty()) {
     double size = rtl::StrToIntDef(sz, 0) / 100.0;
-    if (THtXMLNode* fit = NodebyName(NamespacePrefix() + u"txBody/a:bodyPr/a:normAutofit")) {
+    if (THtXMLNode* fit = Autofit()) {
       const String scale = fit->GetAttribute(u"fontScale");
       if (!scale.empty()) size = size * rtl::StrToIntDef(scale, 0) / 100000.0;
     }
@@ -136,7 +152,7 @@ String TMSOShape::RunsAsHTML(THtXMLNode* R, TOORelations* Relations, const TCSSS
   TCSSStyleSet S;
   if (Base) S.Assign(*Base);
   if (THtXMLNode* body = R->Parent() ? R->Parent()->Parent() : nullptr)
-    if (THtXMLNode* def = body->NodebyName(u"a:lstStyle/a:lvl1pPr/a:defRPr")) RunStyle(S, def);
+    if (THtXMLNode* def = ListRunProperties(body)) RunStyle(S, def);
   if (Extra) S.AddSet(*Extra);
   String element, attributes, text;
   bool symbol = false;
@@ -211,7 +227,7 @@ void TMSOShape::ParagraphStyle(TCSSStyleSet& Style, THtXMLNode* P) {
     else if (pct && !pct->GetAttribute(u"val").empty())
       Style.SetValue(u"padding-top", DrawingNumber(IntAttr(pct, u"val") / 100000.0) + u"em");
   }
-  if (THtXMLNode* fit = NodebyName(NamespacePrefix() + u"txBody/a:bodyPr/a:normAutofit")) {
+  if (THtXMLNode* fit = Autofit()) {
     const String reduction = fit->GetAttribute(u"lnSpcReduction");
     if (!reduction.empty())
       Style.SetValue(u"line-height", DrawingNumber((1 - rtl::StrToIntDef(reduction, 0) / 100000.0) * 1.2));

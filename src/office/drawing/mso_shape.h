@@ -100,6 +100,17 @@ class TMSOShape {
 
   // Nesting of groups drawn or mapped; members deeper than this are not drawn.
   static constexpr int32_t MaxGroupDepth = 64;
+
+ private:
+  // The body's auto-fit element and a text body's level-1 default run properties, asked for by
+  // every run and paragraph: looked up once per node, so that bodies of many paragraphs cost
+  // linear time.
+  THtXMLNode* Autofit();
+  THtXMLNode* ListRunProperties(const THtXMLNode* Body);
+  const THtXMLNode* FAutofitNode = nullptr;
+  THtXMLNode* FAutofit = nullptr;
+  const THtXMLNode* FListBody = nullptr;
+  THtXMLNode* FListRun = nullptr;
 };
 
 // The spreadsheet's shape: "xdr:" elements, colours through the workbook's theme, nodes looked up
