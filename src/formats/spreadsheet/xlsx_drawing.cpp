@@ -24,15 +24,6 @@ constexpr int32_t MaxDrawingGroupDepth = 64;
 // A one-cell or absolute anchor's box covers at most this many columns and rows.
 constexpr int32_t MaxExtentCells = 4096;
 
-template <class F>
-void ForEachElement(const THtXMLNode* N, F&& Visit) {
-  if (!N) return;
-  for (int32_t i = 0; i < N->GetCount(); ++i) {
-    THtXMLNode* c = N->GetNode(i);
-    if (c && !c->Tag().empty()) Visit(c);
-  }
-}
-
 // An integer child value ("xdr:col" ...); 0 when absent or not an integer.
 int32_t IntValue(const THtXMLNode* N, const char16_t* Path) {
   THtXMLNode* c = N ? N->NodebyName(Path) : nullptr;
@@ -180,10 +171,10 @@ void TXLSXDocument::ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileNa
       cell->AnchorHTML += u"src=\"" + src + u"\">";
     }
   };
-  ForEachElement(Drawing, [&](THtXMLNode* A) {
+  ForEachChildElement(Drawing, [&](THtXMLNode* A) {
     if (A->Tag() == u"mc:AlternateContent") {
       // The first choice only: the fallback repeats the same objects.
-      if (THtXMLNode* choice = A->NodebyName(u"mc:Choice")) ForEachElement(choice, DrawAnchor);
+      if (THtXMLNode* choice = A->NodebyName(u"mc:Choice")) ForEachChildElement(choice, DrawAnchor);
     } else if (A->Tag() == u"xdr:twoCellAnchor" || A->Tag() == u"xdr:oneCellAnchor" || A->Tag() == u"xdr:absoluteAnchor") {
       DrawAnchor(A);
     }
@@ -197,7 +188,7 @@ void TXLSXDocument::ReadGroupShape(THtXMLNode* Group, int32_t AnchorRow, int32_t
   TExcelCell* cell = GetCell(AnchorRow, AnchorCol);
   if (!cell) return;
   const float x = float(int64_t(ColOffset) - ChildOffsetX), y = float(int64_t(RowOffset) - ChildOffsetY);
-  ForEachElement(Group, [&](THtXMLNode* c) {
+  ForEachChildElement(Group, [&](THtXMLNode* c) {
     if (c->Tag() == u"xdr:sp" || c->Tag() == u"xdr:cxnSp")
       DrawShape(c, cell, nullptr, false, x, y);
     else if (c->Tag() == u"xdr:pic")

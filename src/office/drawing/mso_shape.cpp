@@ -16,16 +16,6 @@ namespace qv {
 
 namespace {
 
-// The element children of N in document order.
-template <class F>
-void ForEachElement(const THtXMLNode* N, F&& Visit) {
-  if (!N) return;
-  for (int32_t i = 0; i < N->GetCount(); ++i) {
-    THtXMLNode* c = N->GetNode(i);
-    if (c && !c->Tag().empty()) Visit(c);
-  }
-}
-
 int32_t IntAttr(const THtXMLNode* N, const char16_t* Name) { return rtl::StrToIntDef(N->GetAttribute(Name), 0); }
 
 // The style text for a double-quoted attribute: the values are numbers, colour tokens and CSS
@@ -104,7 +94,7 @@ void TMSOShape::RunStyle(TCSSStyleSet& Style, THtXMLNode* P) {
         Style.SetValue(u"font-size", DrawingNumber(0.7 * Style.GetPx(u"font-size")) + u"px");
     }
   }
-  ForEachElement(P, [&](THtXMLNode* c) {
+  ForEachChildElement(P, [&](THtXMLNode* c) {
     const String& tag = c->Tag();
     if (tag == u"a:solidFill") {
       Style.SetValue(u"color", ColorfromNode(c, String(), false));
@@ -141,7 +131,7 @@ String TMSOShape::ShadowStyle(THtXMLNode* E) {
   const float blur = EMUtoPixelsF(float(IntAttr(E, u"blurRad") / 2));
   String r = rtl::IntToStr(x) + u"px " + rtl::IntToStr(y) + u"px " + DrawingNumber(blur) + u"px ";
   bool children = false;
-  ForEachElement(E, [&](THtXMLNode*) { children = true; });
+  ForEachChildElement(E, [&](THtXMLNode*) { children = true; });
   if (children) r += ColorfromNode(E, String(), false);
   return r;
 }
@@ -156,7 +146,7 @@ String TMSOShape::RunsAsHTML(THtXMLNode* R, TOORelations* Relations, const TCSSS
   if (Extra) S.AddSet(*Extra);
   String element, attributes, text;
   bool symbol = false;
-  ForEachElement(R, [&](THtXMLNode* c) {
+  ForEachChildElement(R, [&](THtXMLNode* c) {
     if (c->Tag() == u"a:rPr") {
       RunStyle(S, c);
       if (THtXMLNode* link = c->NodebyName(u"a:hlinkClick")) {
@@ -212,7 +202,7 @@ void TMSOShape::ParagraphStyle(TCSSStyleSet& Style, THtXMLNode* P) {
     Style.SetValue(u"white-space", u"normal");
   if (THtXMLNode* tabs = P->NodebyName(u"a:tabLst")) {
     String stops;
-    ForEachElement(tabs, [&](THtXMLNode* t) { stops += rtl::IntToStr(EMUtoPixels(IntAttr(t, u"pos"))) + u"px "; });
+    ForEachChildElement(tabs, [&](THtXMLNode* t) { stops += rtl::IntToStr(EMUtoPixels(IntAttr(t, u"pos"))) + u"px "; });
     Style.SetValue(u"tab-stops", stops);
   }
   if (THtXMLNode* pct = P->NodebyName(u"a:lnSpc/a:spcPct")) {
@@ -258,7 +248,7 @@ String TMSOShape::ParagraphAsHTML(THtXMLNode* A, TOORelations* Relations, int32_
   }
   String result = u"<div style=\"" + StyleText(S) + u"\">";
   String body, remembered;
-  ForEachElement(A, [&](THtXMLNode* c) {
+  ForEachChildElement(A, [&](THtXMLNode* c) {
     if (c->Tag() == u"a:r" || c->Tag() == u"a:fld") {
       String size;
       body += RunsAsHTML(c, Relations, nullptr, Extra, size);

@@ -130,6 +130,16 @@ class TXLSXShape : public TMSOShape {
   TOODocument* FDocument;
 };
 
+// Visit(child) for each element child of N in document order (text and comments skipped).
+template <class F>
+void ForEachChildElement(const THtXMLNode* N, F&& Visit) {
+  if (!N) return;
+  for (int32_t i = 0; i < N->GetCount(); ++i) {
+    THtXMLNode* c = N->GetNode(i);
+    if (c && !c->Tag().empty()) Visit(c);
+  }
+}
+
 // A typeface as a CSS string in single quotes: quotes, backslashes, "<", ">", "&" and control
 // characters written as CSS escapes, so that it ends neither the value nor the style attribute.
 String DrawingCSSString(const String& Typeface);

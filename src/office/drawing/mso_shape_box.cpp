@@ -54,15 +54,6 @@ TRectF MapInto(const TMSOShape* G, TRectF R) {
 
 TRectF AsRectF(const TRect& R) { return TRectF(float(R.Left), float(R.Top), float(R.Right), float(R.Bottom)); }
 
-template <class F>
-void ForEachElement(const THtXMLNode* N, F&& Visit) {
-  if (!N) return;
-  for (int32_t i = 0; i < N->GetCount(); ++i) {
-    THtXMLNode* c = N->GetNode(i);
-    if (c && !c->Tag().empty()) Visit(c);
-  }
-}
-
 // "pos" of a gradient stop in whole per cent.
 String StopPercent(const THtXMLNode* Stop) { return rtl::IntToStr(rtl::StrToIntDef(Stop->GetAttribute(u"pos"), 0) / 1000); }
 
@@ -128,7 +119,7 @@ void TMSOShape::LineStyle(TMSOShape* Shape, String& Color, String& WidthText, fl
       if (list && idx >= 1) {
         int32_t n = 0;
         THtXMLNode* entry = nullptr;
-        ForEachElement(list, [&](THtXMLNode* c) {
+        ForEachChildElement(list, [&](THtXMLNode* c) {
           if (++n == idx) entry = c;
         });
         if (entry) SetWidth(entry);
@@ -161,7 +152,7 @@ void TMSOShape::BodyStyle(TMSOShape* Shape, TCSSStyleSet& Style, THtXMLNode* B) 
 
 String TMSOShape::FillColor(const TShapeContext& Context, THtXMLNode* Fill) {
   bool children = false;
-  ForEachElement(Fill, [&](THtXMLNode*) { children = true; });
+  ForEachChildElement(Fill, [&](THtXMLNode*) { children = true; });
   if (!children) return u"#ffffff";
   return Context.Shape->ColorfromNode(Fill, String(), false, Context.DrawnAsSVG);
 }
@@ -187,7 +178,7 @@ String TMSOShape::CSSGradient(TMSOShape* Shape, THtXMLNode* G) {
       r += a == 90 ? String(u"to bottom,") : rtl::IntToStr(a + 90) + u"deg,";
     }
   }
-  ForEachElement(G->NodebyName(u"a:gsLst"), [&](THtXMLNode* stop) {
+  ForEachChildElement(G->NodebyName(u"a:gsLst"), [&](THtXMLNode* stop) {
     r += Shape->ColorfromNode(stop, String(), false) + u" " + StopPercent(stop) + u"%,";
   });
   if (r.ends_with(u',')) r.pop_back();
@@ -206,7 +197,7 @@ String TMSOShape::SVGGradient(TMSOShape* Shape, THtXMLNode* G, int32_t Id) {
       default: break;
     }
   r += u">";
-  ForEachElement(G->NodebyName(u"a:gsLst"), [&](THtXMLNode* stop) {
+  ForEachChildElement(G->NodebyName(u"a:gsLst"), [&](THtXMLNode* stop) {
     r += u"<stop offset=\"" + StopPercent(stop) + u"%\" stop-color=\"" +
          EscapeXMLAttributeValue(Shape->ColorfromNode(stop, String(), false)) + u"\"/>";
   });
@@ -238,7 +229,7 @@ String TMSOShape::TextBoxAsHTML(const TShapeContext& Context, const TRectF& Rect
   if (Context.OwnContent)
     if (THtXMLNode* body = shape->NodebyName(shape->NamespacePrefix() + u"txBody")) {
       int32_t n = 0;
-      ForEachElement(body, [&](THtXMLNode* p) {
+      ForEachChildElement(body, [&](THtXMLNode* p) {
         if (p->Tag() == u"a:p") r += shape->ParagraphAsHTML(p, Context.Relations, ++n, nullptr);
       });
     }

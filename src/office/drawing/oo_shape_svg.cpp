@@ -48,6 +48,16 @@ int32_t PointCount(const THtXMLNode* C) {
 
 }  // namespace
 
+String DashArrayAttribute(uint8_t DashStyle) {
+  switch (DashStyle) {
+    case 1: return u" stroke-dasharray=\"8\" ";
+    case 2: return u" stroke-dasharray=\"1\" ";
+    case 3: return u" stroke-dasharray=\"8,1,1,1\" ";
+    case 4: return u" stroke-dasharray=\"8,1,1,1,1,1\" ";
+    default: return String();
+  }
+}
+
 float TOOShape::PathX(const String& Token) { return float(ClampEMU(Operand(Token)) / EMUPerPixel * ScaleX); }
 float TOOShape::PathY(const String& Token) { return float(ClampEMU(Operand(Token)) / EMUPerPixel * ScaleY); }
 
@@ -138,13 +148,7 @@ void TOOShape::DrawPath(const THtXMLNode* P, String& Out, const String& Fill, co
   else
     Out += u"stroke=\"" + AttrEscape(Stroke) + u"\" ";
   Out += u"stroke-width=\"" + AttrEscape(StrokeWidth) + u"\" ";
-  switch (DashStyle) {
-    case 1: Out += u" stroke-dasharray=\"8\" "; break;
-    case 2: Out += u" stroke-dasharray=\"1\" "; break;
-    case 3: Out += u" stroke-dasharray=\"8,1,1,1\" "; break;
-    case 4: Out += u" stroke-dasharray=\"8,1,1,1,1,1\" "; break;
-    default: break;
-  }
+  Out += DashArrayAttribute(DashStyle);
   Out += u"d=\"" + W.AsString() + u"\"/>";
 }
 

@@ -161,13 +161,7 @@ String ShapeToHTML(TMSOShape* Shape, bool Own, TOORelations* Relations, int32_t&
            DrawingNumber(std::max(width, lineWidth)) + u"px\"><path ";
     if (!lineColor.empty())
       out += u"stroke=\"" + lineColor + u"\" stroke-width=\"" + DrawingNumber(lineWidth) + u"\"";
-    switch (dash) {
-      case 1: out += u" stroke-dasharray=\"8\" "; break;
-      case 2: out += u" stroke-dasharray=\"1\" "; break;
-      case 3: out += u" stroke-dasharray=\"8,1,1,1\" "; break;
-      case 4: out += u" stroke-dasharray=\"8,1,1,1,1,1\" "; break;
-      default: break;
-    }
+    out += DashArrayAttribute(dash);
     out += u" d=\"M0 0 l " + DrawingNumber(width) + u" " + DrawingNumber(height) + u"\"/></svg>";
     TextAndPicture();
   } else if (!prst.empty()) {
