@@ -139,6 +139,19 @@ TEST_F(DrawingRenderer, PlacementAndShapesWithoutGeometry) {
   EXPECT_NE(Draw(Sp(String()), true, 7, 8).find(u"width: 0px; height:0px;left:7px;top:8px;"), String::npos);
 }
 
+TEST_F(DrawingRenderer, OnlyShapesDrawnWithTheirOwnContentWriteParagraphs) {
+  const String body = u"<xdr:txBody><a:bodyPr/><a:p><a:r><a:t>placeholder text</a:t></a:r></a:p></xdr:txBody>";
+  for (const bool userDrawn : {false, true}) {
+    THtXMLNode node(u"<xdr:sp><xdr:nvSpPr><xdr:nvPr" + String(userDrawn ? u" userDrawn=\"1\"" : u"") + u"/></xdr:nvSpPr>"
+                    u"<xdr:spPr>" + Box100x50 + u"<a:prstGeom prst=\"rect\"/></xdr:spPr>" + body + u"</xdr:sp>");
+    TXLSXShape s(Doc.get());
+    s.Node = &node;
+    const String html = ShapeToHTML(&s, false, nullptr, Counter, true, 0, 0);
+    EXPECT_NE(html.find(u"display:flex"), String::npos);
+    EXPECT_EQ(html.find(u"placeholder text") != String::npos, userDrawn) << rtl::UTF16ToUTF8(html);
+  }
+}
+
 TEST_F(DrawingRenderer, PictureFillsOfPresets) {
   TTestShape s(Doc.get(), u"<p:sp><p:spPr>" + Box100x50 + u"<a:prstGeom prst=\"roundRect\"/><a:srcRect l=\"25000\" r=\"25000\"/>"
                           u"</p:spPr><p:blipFill><a:blip r:embed=\"rId1\"/></p:blipFill></p:sp>");
