@@ -206,6 +206,8 @@ void TXLSXDocument::DrawShape(THtXMLNode* Node, TExcelCell* Cell, TOORelations* 
   shape->Node = Node;
   try {
     Cell->AnchorHTML += ShapeToHTML(shape.get(), true, FMainRelations.get(), FSVGCounter, AnchorRelative, X, Y);
+  } catch (const rtl::EOutOfMemory&) {
+    throw;  // the document fails as a whole, never with a shape quietly missing
   } catch (const rtl::Exception&) {
     // A geometry with a formula that is not known, or whose text does not read back: the shape
     // is left out.
