@@ -106,7 +106,10 @@ void TOOShape::DrawPath(const THtXMLNode* P, String& Out, const String& Fill, co
       const double s = Operand(C->GetAttribute(u"stAng")) / 60000.0, d = Operand(C->GetAttribute(u"swAng")) / 60000.0;
       if (!(W2 >= 1) || !(H2 >= 1) || !std::isfinite(s) || !std::isfinite(d)) continue;
       const double deg = 180.0 / std::numbers::pi, rad = std::numbers::pi / 180.0;
-      auto Param = [&](double a) { return double(THtPath::XCircle(float(std::fmod(a, 360.0) * rad), float(W2), float(H2))) * deg; };
+      // The angles are seen in the path's own coordinates: the radii there turn them into the
+      // ellipse's parameter, which the scaling to the shape's size keeps.
+      const double PW = ClampEMU(Operand(C->GetAttribute(u"wR"))), PH = ClampEMU(Operand(C->GetAttribute(u"hR")));
+      auto Param = [&](double a) { return double(THtPath::XCircle(float(std::fmod(a, 360.0) * rad), float(PW), float(PH))) * deg; };
       const float rx = float(W2 / 2), ry = float(H2 / 2);
       const TPointF Centre = THtPath::GetPositionForAngle(Param(s) + 180.0, Cur, rx, ry);
       const int32_t sweep = d >= 0 ? 1 : 0;
