@@ -109,6 +109,8 @@ class THtOfficeDocument : public TOfficeObject {
   rtl::TStream* FStream = nullptr;
   bool FStreamNotOwned = false;
   String FImageURLPrefix;
+  // The SVG id counter shared by every shape of the document, so that ids stay unique.
+  int32_t FSVGCounter = 0;
   bool FTextOnly = false;
   int64_t FStreamSize = 0;
 

@@ -112,6 +112,17 @@ TEST(DrawingSVG, ArcsAndNonFiniteGuides) {
   const Drawn d = Draw(full, String(), 100, 100, u"red");
   const String path = Paths(d.Tree.get())[0]->GetAttribute(u"d");
   EXPECT_EQ(path, u"M0 50A50 50 0 1 1 100 50 50 50 0 1 1 0 50 ");
+  // The same turn the other way round: two half arcs too, not one arc back to its own start.
+  const String back = u"<g><pathLst><path><moveTo><pt x=\"0\" y=\"476250\"/></moveTo>"
+                      u"<arcTo wR=\"476250\" hR=\"476250\" stAng=\"10800000\" swAng=\"-21600000\"/></path></pathLst></g>";
+  EXPECT_EQ(Paths(Draw(back, String(), 100, 100, u"red").Tree.get())[0]->GetAttribute(u"d"),
+            u"M0 50A50 50 0 1 0 100 50 50 50 0 1 0 0 50 ");
+  // In a path with coordinates of its own, an angle is seen there: 225 degrees on an ellipse of
+  // 50 x 25 path units lands at (27.64, 27.64) of a 100 x 100 path, drawn twice as wide.
+  const String own = u"<g><pathLst><path w=\"100\" h=\"100\"><moveTo><pt x=\"0\" y=\"50\"/></moveTo>"
+                     u"<arcTo wR=\"50\" hR=\"25\" stAng=\"10800000\" swAng=\"2700000\"/></path></pathLst></g>";
+  EXPECT_EQ(Paths(Draw(own, String(), 200, 100, u"red").Tree.get())[0]->GetAttribute(u"d"),
+            u"M0 50A100 25 0 0 1 55.2786 27.6393 ");
   // A quarter arc: sweep flag 1, small arc.
   const String quarter = u"<g><pathLst><path><moveTo><pt x=\"0\" y=\"476250\"/></moveTo>"
                          u"<arcTo wR=\"476250\" hR=\"476250\" stAng=\"10800000\" swAng=\"5400000\"/></path></pathLst></g>";

@@ -47,8 +47,7 @@ class TXLSXDocument : public TOODocument {
   std::vector<std::unique_ptr<TExcelSheet>> FParts;
   TExcelSheet* FCurrentSheet = nullptr;
 
-  // No picture reaches the sheets yet (drawings are not read), so loading needs no image
-  // converter.
+  // Pictures reach the sheets as data URLs or names, so loading needs no image converter.
   void LoadFromFile(const String& FileName) override;
   void LoadFromStream(rtl::TStream& Stream) override;
   void LoadDocument() override;
@@ -69,6 +68,16 @@ class TXLSXDocument : public TOODocument {
   TExcelCell* GetCell(int32_t Row, int32_t Column);
   void ReadSheet(const String& PartName);
   String FormatNumber(const String& Value, int32_t NumFmtId);
+
+  // ---- Drawings (xlsx_drawing.cpp) ----
+  // The drawing part that the sheet part's relation RelationId names, read into the current sheet.
+  void ReadSheetDrawing(const String& SheetPart, const String& RelationId);
+  void ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileName);
+  void ReadGroupShape(THtXMLNode* Group, int32_t AnchorRow, int32_t AnchorCol, int32_t RowOffset, int32_t ColOffset,
+                      int32_t ChildOffsetX, int32_t ChildOffsetY, int32_t Depth, TOORelations* DrawingRelations);
+  // A picture's img source: a data URL of the package entry, or the picture URL prefix and its
+  // name (attribute-escaped); empty when the relation names no entry of the package.
+  String DrawingPictureSource(TOORelations* Relations, const String& Id);
 
   // ---- Styles ----
   void CellFormatCSS(int32_t Index, TCSSStyleSet& Style);
@@ -91,6 +100,12 @@ class TXLSXDocument : public TOODocument {
   // The element children of a node, by position; cached per node.
   THtXMLNode* ElementChild(THtXMLNode* Node, int32_t Index);
   String NumFmtCode(int32_t NumFmtId);
+  // One shape drawn into the cell's AnchorHTML; PictureRelations set for a picture of a group.
+  void DrawShape(THtXMLNode* Node, TExcelCell* Cell, TOORelations* PictureRelations, bool AnchorRelative, float X,
+                 float Y);
+  // How many columns (rows) from Column (Row) a box reaching Right (Bottom) pixels covers.
+  int32_t AnchorColumns(int32_t Column, int64_t Right);
+  int32_t AnchorRows(int32_t Row, int64_t Bottom);
   std::vector<THtXMLNode*> FChildCacheOwner;
   std::vector<std::vector<THtXMLNode*>> FChildCache;
   // CellNumFmtId by cell format, -1 while not yet asked.

@@ -274,7 +274,11 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
       ParseCellRef(colon == String::npos ? StringView(ref) : StringView(ref).substr(colon + 1), c, r);
       // The extent grows the columns only: the rows come from the data.
       if (c >= 0) sheet->GrowCols(c + 1);
-    } else if (tag == u"conditionalFormatting" || tag == u"drawing" || tag == u"extLst") {
+    } else if (tag == u"drawing") {
+      const String id = Attr(p, u"r:id");
+      SkipElement(p);
+      ReadSheetDrawing(PartName, id);
+    } else if (tag == u"conditionalFormatting" || tag == u"extLst") {
       SkipElement(p);
     }
   }

@@ -22,6 +22,10 @@ struct TOOShapeRect {
   float Left = 0, Top = 0, Right = 0, Bottom = 0;
 };
 
+// The stroke-dasharray attribute of dash styles 1-4 (" stroke-dasharray=\"8\" " ...), empty for
+// any other style.
+String DashArrayAttribute(uint8_t DashStyle);
+
 class TOOShape {
  public:
   // Parses the geometry text into Root (the first element becomes the node); APrefix is the

@@ -48,6 +48,16 @@ int32_t PointCount(const THtXMLNode* C) {
 
 }  // namespace
 
+String DashArrayAttribute(uint8_t DashStyle) {
+  switch (DashStyle) {
+    case 1: return u" stroke-dasharray=\"8\" ";
+    case 2: return u" stroke-dasharray=\"1\" ";
+    case 3: return u" stroke-dasharray=\"8,1,1,1\" ";
+    case 4: return u" stroke-dasharray=\"8,1,1,1,1,1\" ";
+    default: return String();
+  }
+}
+
 float TOOShape::PathX(const String& Token) { return float(ClampEMU(Operand(Token)) / EMUPerPixel * ScaleX); }
 float TOOShape::PathY(const String& Token) { return float(ClampEMU(Operand(Token)) / EMUPerPixel * ScaleY); }
 
@@ -96,11 +106,14 @@ void TOOShape::DrawPath(const THtXMLNode* P, String& Out, const String& Fill, co
       const double s = Operand(C->GetAttribute(u"stAng")) / 60000.0, d = Operand(C->GetAttribute(u"swAng")) / 60000.0;
       if (!(W2 >= 1) || !(H2 >= 1) || !std::isfinite(s) || !std::isfinite(d)) continue;
       const double deg = 180.0 / std::numbers::pi, rad = std::numbers::pi / 180.0;
-      auto Param = [&](double a) { return double(THtPath::XCircle(float(std::fmod(a, 360.0) * rad), float(W2), float(H2))) * deg; };
+      // The angles are seen in the path's own coordinates: the radii there turn them into the
+      // ellipse's parameter, which the scaling to the shape's size keeps.
+      const double PW = ClampEMU(Operand(C->GetAttribute(u"wR"))), PH = ClampEMU(Operand(C->GetAttribute(u"hR")));
+      auto Param = [&](double a) { return double(THtPath::XCircle(float(std::fmod(a, 360.0) * rad), float(PW), float(PH))) * deg; };
       const float rx = float(W2 / 2), ry = float(H2 / 2);
       const TPointF Centre = THtPath::GetPositionForAngle(Param(s) + 180.0, Cur, rx, ry);
       const int32_t sweep = d >= 0 ? 1 : 0;
-      if (d >= 359) {
+      if (std::fabs(d) >= 359) {  // a full turn either way: two half arcs, as one arc to its own start draws nothing
         const TPointF Mid = THtPath::GetPositionForAngle(Param(s + d / 2), Centre, rx, ry);
         W.Arc(rx, ry, 0, 1, sweep, Mid.X, Mid.Y);
         Cur = THtPath::GetPositionForAngle(Param(s + d), Centre, rx, ry);
@@ -138,13 +151,7 @@ void TOOShape::DrawPath(const THtXMLNode* P, String& Out, const String& Fill, co
   else
     Out += u"stroke=\"" + AttrEscape(Stroke) + u"\" ";
   Out += u"stroke-width=\"" + AttrEscape(StrokeWidth) + u"\" ";
-  switch (DashStyle) {
-    case 1: Out += u" stroke-dasharray=\"8\" "; break;
-    case 2: Out += u" stroke-dasharray=\"1\" "; break;
-    case 3: Out += u" stroke-dasharray=\"8,1,1,1\" "; break;
-    case 4: Out += u" stroke-dasharray=\"8,1,1,1,1,1\" "; break;
-    default: break;
-  }
+  Out += DashArrayAttribute(DashStyle);
   Out += u"d=\"" + W.AsString() + u"\"/>";
 }
 

@@ -1,0 +1,245 @@
+// The drawings of a worksheet: shapes, connectors, groups and pictures placed over the cell grid.
+// Each anchor gives the cell its drawn objects hang on and how many columns and rows their box
+// covers; the HTML of every object anchored at a cell is appended to that cell's AnchorHTML,
+// which the sheet writer places in an absolutely positioned box over the cell.
+#include <algorithm>
+#include <memory>
+
+#include "formats/spreadsheet/xlsx_document.h"
+#include "foundation/checksums.h"
+#include "markup/attributes.h"
+#include "office/drawing/mso_shape.h"
+#include "office/drawing/shape_renderer.h"
+#include "office/office_conversions.h"
+#include "office/office_exceptions.h"
+#include "rtl/exceptions.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+// Members of nested groups deeper than this are not drawn.
+constexpr int32_t MaxDrawingGroupDepth = 64;
+// A one-cell or absolute anchor's box covers at most this many columns and rows.
+constexpr int32_t MaxExtentCells = 4096;
+
+// An integer child value ("xdr:col" ...); 0 when absent or not an integer.
+int32_t IntValue(const THtXMLNode* N, const char16_t* Path) {
+  THtXMLNode* c = N ? N->NodebyName(Path) : nullptr;
+  return c ? rtl::StrToIntDef(c->TextContent(), 0) : 0;
+}
+
+// EMU text as whole pixels, within the 32-bit range.
+int32_t EMUPixels(const String& Text) {
+  int64_t v;
+  if (!rtl::TryStrToInt64(Text, v)) return 0;
+  return EMUtoPixels(int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)));
+}
+
+int32_t EMUChildPixels(const THtXMLNode* N, const char16_t* Path) {
+  THtXMLNode* c = N ? N->NodebyName(Path) : nullptr;
+  return c ? EMUPixels(c->TextContent()) : 0;
+}
+
+// A picture of a group, drawn by the shape renderer: its blip as an img over the picture's box.
+class TXLSXPictureShape : public TXLSXShape {
+ public:
+  TXLSXPictureShape(TXLSXDocument* ADocument, TOORelations* ADrawingRelations)
+      : TXLSXShape(ADocument), FWorkbook(ADocument), FDrawingRelations(ADrawingRelations) {}
+  String PictureAsHTML(THtXMLNode* Blip, TOORelations*, int32_t Width, int32_t Height, bool) override {
+    const String src = FWorkbook->DrawingPictureSource(FDrawingRelations, Blip->GetAttribute(u"r:embed"));
+    if (src.empty()) return String();
+    return u"<img style=\"position:absolute;left:0px;top:0px;width:" + rtl::IntToStr(Width) + u"px;height:" +
+           rtl::IntToStr(Height) + u"px\" src=\"" + src + u"\">";
+  }
+
+ private:
+  TXLSXDocument* FWorkbook;
+  TOORelations* FDrawingRelations;
+};
+
+}  // namespace
+
+void TXLSXDocument::ReadSheetDrawing(const String& SheetPart, const String& RelationId) {
+  if (!GetDrawGraphics() || !FDrawings || !FCurrentSheet) return;
+  const size_t slash = SheetPart.rfind(u'/');
+  const String folder = slash == String::npos ? String() : SheetPart.substr(0, slash + 1);
+  std::unique_ptr<THtXMLNode> relsNode =
+      LoadXML(folder + u"_rels/" + SheetPart.substr(folder.size()) + u".rels", &TOORelations::ClassRef);
+  auto* rels = dynamic_cast<TOORelations*>(relsNode.get());
+  if (!rels) return;
+  rels->FBasePath = folder;
+  const String part = rels->GetFileName(RelationId);
+  if (part.empty() || EntryIndex(part) < 0) return;
+  // The boxes of one-cell anchors are measured in the sheet's column widths.
+  FCurrentSheet->ApplyColumnRanges();
+  std::unique_ptr<THtXMLNode> drawing = LoadXML(part);
+  ReadDrawing(drawing.get(), StripPath(part));
+}
+
+String TXLSXDocument::DrawingPictureSource(TOORelations* Relations, const String& Id) {
+  if (!Relations || Id.empty()) return String();
+  const String target = Relations->Target(Id);
+  if (target.empty()) return String();
+  // Only entries of the package: an absolute or external target names no entry and draws nothing.
+  const String part = Relations->RelativetoAbsolute(target);
+  const int32_t entry = EntryIndex(part);
+  if (entry < 0) return String();
+  if (FEmbedImages) {
+    TBytes bytes;
+    ReadEntry(entry, bytes);
+    return u"data:image/bitmap;base64," + EncodeBase64(bytes);
+  }
+  return EscapeXMLAttributeValue(FImageURLPrefix + StripPath(part));
+}
+
+void TXLSXDocument::ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileName) {
+  if (!Drawing || !FCurrentSheet) return;
+  std::unique_ptr<TOORelations> rels;
+  auto Relations = [&]() -> TOORelations* {
+    if (!rels) {
+      std::unique_ptr<THtXMLNode> n =
+          LoadXML(u"xl/drawings/_rels/" + DrawingFileName + u".rels", &TOORelations::ClassRef);
+      if (auto* r = dynamic_cast<TOORelations*>(n.get())) {
+        n.release();
+        rels.reset(r);
+      } else {
+        rels = std::make_unique<TOORelations>();
+      }
+      rels->FBasePath = u"xl/drawings/";
+    }
+    return rels.get();
+  };
+  auto DrawAnchor = [&](THtXMLNode* A) {
+    const String& kind = A->Tag();
+    int32_t col, row, colOff, rowOff, cols = 1, rows = 1;
+    if (kind == u"xdr:twoCellAnchor") {
+      THtXMLNode* from = A->NodebyName(u"xdr:from");
+      THtXMLNode* to = A->NodebyName(u"xdr:to");
+      col = IntValue(from, u"xdr:col");
+      row = IntValue(from, u"xdr:row");
+      colOff = EMUChildPixels(from, u"xdr:colOff");
+      rowOff = EMUChildPixels(from, u"xdr:rowOff");
+      cols = int32_t(std::clamp<int64_t>(int64_t(IntValue(to, u"xdr:col")) - col + 1, 1, 65535));
+      rows = int32_t(std::clamp<int64_t>(int64_t(IntValue(to, u"xdr:row")) - row + 1, 1, 65535));
+    } else {
+      // One-cell anchors keep their own size; absolute anchors stand at a position over A1.
+      THtXMLNode* ext = A->NodebyName(u"xdr:ext");
+      if (kind == u"xdr:oneCellAnchor") {
+        THtXMLNode* from = A->NodebyName(u"xdr:from");
+        col = IntValue(from, u"xdr:col");
+        row = IntValue(from, u"xdr:row");
+        colOff = EMUChildPixels(from, u"xdr:colOff");
+        rowOff = EMUChildPixels(from, u"xdr:rowOff");
+      } else {
+        THtXMLNode* pos = A->NodebyName(u"xdr:pos");
+        col = row = 0;
+        colOff = pos ? EMUPixels(pos->GetAttribute(u"x")) : 0;
+        rowOff = pos ? EMUPixels(pos->GetAttribute(u"y")) : 0;
+      }
+      const int64_t right = int64_t(colOff) + (ext ? EMUPixels(ext->GetAttribute(u"cx")) : 0);
+      const int64_t bottom = int64_t(rowOff) + (ext ? EMUPixels(ext->GetAttribute(u"cy")) : 0);
+      cols = AnchorColumns(col, right);
+      rows = AnchorRows(row, bottom);
+    }
+    // The sheet reaches the anchor's last cell, so that the box is sized by all its cells.
+    GetCell(int32_t(std::min<int64_t>(int64_t(row) + rows - 1, MaxSheetRows - 1)),
+            int32_t(std::min<int64_t>(int64_t(col) + cols - 1, MaxSheetColumns - 1)));
+    TExcelCell* cell = GetCell(row, col);
+    if (!cell) return;
+    cell->AnchorCols = uint16_t(cols);
+    cell->AnchorRows = uint16_t(rows);
+    THtXMLNode* shape = A->NodebyName(u"xdr:sp");
+    if (!shape) shape = A->NodebyName(u"xdr:cxnSp");
+    if (shape) {
+      DrawShape(shape, cell, nullptr, true, float(colOff), float(rowOff));
+      return;
+    }
+    if (THtXMLNode* group = A->NodebyName(u"xdr:grpSp")) {
+      THtXMLNode* chOff = group->NodebyName(u"xdr:grpSpPr/a:xfrm/a:chOff");
+      ReadGroupShape(group, row, col, rowOff, colOff, chOff ? EMUPixels(chOff->GetAttribute(u"x")) : 0,
+                     chOff ? EMUPixels(chOff->GetAttribute(u"y")) : 0, 0, Relations());
+    }
+    if (A->NodebyName(u"xdr:graphicFrame/a:graphic/a:graphicData/c:chart")) {
+      // The chart slot draws nothing: this library has no chart renderer.
+    } else if (THtXMLNode* blip = A->NodebyName(u"xdr:pic/xdr:blipFill/a:blip")) {
+      const String src = DrawingPictureSource(Relations(), blip->GetAttribute(u"r:embed"));
+      if (src.empty()) return;
+      cell->AnchorHTML += u"<img style=\"width:100%; max-height:100%\" ";
+      if (!FEmbedImages) cell->AnchorHTML += u"loading=\"lazy\" ";
+      cell->AnchorHTML += u"src=\"" + src + u"\">";
+    }
+  };
+  ForEachChildElement(Drawing, [&](THtXMLNode* A) {
+    if (A->Tag() == u"mc:AlternateContent") {
+      // The first choice only: the fallback repeats the same objects.
+      if (THtXMLNode* choice = A->NodebyName(u"mc:Choice")) ForEachChildElement(choice, DrawAnchor);
+    } else if (A->Tag() == u"xdr:twoCellAnchor" || A->Tag() == u"xdr:oneCellAnchor" || A->Tag() == u"xdr:absoluteAnchor") {
+      DrawAnchor(A);
+    }
+  });
+}
+
+void TXLSXDocument::ReadGroupShape(THtXMLNode* Group, int32_t AnchorRow, int32_t AnchorCol, int32_t RowOffset,
+                                   int32_t ColOffset, int32_t ChildOffsetX, int32_t ChildOffsetY, int32_t Depth,
+                                   TOORelations* DrawingRelations) {
+  if (Depth >= MaxDrawingGroupDepth) return;
+  TExcelCell* cell = GetCell(AnchorRow, AnchorCol);
+  if (!cell) return;
+  const float x = float(int64_t(ColOffset) - ChildOffsetX), y = float(int64_t(RowOffset) - ChildOffsetY);
+  ForEachChildElement(Group, [&](THtXMLNode* c) {
+    if (c->Tag() == u"xdr:sp" || c->Tag() == u"xdr:cxnSp")
+      DrawShape(c, cell, nullptr, false, x, y);
+    else if (c->Tag() == u"xdr:pic")
+      DrawShape(c, cell, DrawingRelations, false, x, y);
+    else if (c->Tag() == u"xdr:grpSp")
+      ReadGroupShape(c, AnchorRow, AnchorCol, RowOffset, ColOffset, ChildOffsetX, ChildOffsetY, Depth + 1,
+                     DrawingRelations);
+  });
+}
+
+void TXLSXDocument::DrawShape(THtXMLNode* Node, TExcelCell* Cell, TOORelations* PictureRelations, bool AnchorRelative,
+                              float X, float Y) {
+  std::unique_ptr<TXLSXShape> shape = PictureRelations ? std::make_unique<TXLSXPictureShape>(this, PictureRelations)
+                                                       : std::make_unique<TXLSXShape>(this);
+  shape->Node = Node;
+  try {
+    Cell->AnchorHTML += ShapeToHTML(shape.get(), true, FMainRelations.get(), FSVGCounter, AnchorRelative, X, Y);
+  } catch (const rtl::EOutOfMemory&) {
+    throw;  // the document fails as a whole, never with a shape quietly missing
+  } catch (const rtl::Exception&) {
+    // A geometry with a formula that is not known, or whose text does not read back: the shape
+    // is left out.
+  }
+}
+
+int32_t TXLSXDocument::AnchorColumns(int32_t Column, int64_t Right) {
+  int64_t w = 0;
+  int32_t n = 0;
+  const TExcelCols& cols = FCurrentSheet->Cols;
+  while (n < MaxExtentCells && Column + n < MaxSheetColumns) {
+    const size_t c = size_t(Column + n);
+    w += c < cols.size() ? (cols[c].Hidden ? 0 : (cols[c].Width > 0 ? int64_t(cols[c].Width) : 64)) : 64;
+    ++n;
+    if (w >= Right) break;
+  }
+  return std::max(n, 1);
+}
+
+int32_t TXLSXDocument::AnchorRows(int32_t Row, int64_t Bottom) {
+  int64_t h = 0;
+  int32_t n = 0;
+  const TExcelRows& rows = FCurrentSheet->Rows;
+  while (n < MaxExtentCells && Row + n < MaxSheetRows) {
+    const size_t r = size_t(Row + n);
+    int32_t height = r < rows.size() ? rows[r].GetHeight() : 0;
+    if (height <= 0) height = FCurrentSheet->DefaultRowHeight > 0 ? FCurrentSheet->DefaultRowHeight : 20;
+    h += std::max(16, height);
+    ++n;
+    if (h >= Bottom) break;
+  }
+  return std::max(n, 1);
+}
+
+}  // namespace qv
