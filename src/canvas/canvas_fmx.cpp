@@ -8,6 +8,7 @@
 #include "canvas/fmx_images.h"
 #include "canvas/meta_canvas_fmx.h"
 #include "canvas/meta_records.h"
+#include "canvas/path_geometry.h"
 
 namespace qv {
 
@@ -157,9 +158,12 @@ TPathRef ScreenPath(const THtPath* Path) {
         for (const TPointF& P : Rec.Points) R.Own->LineTo(P.X, P.Y);
         break;
       case prArc:
-        if (Rec.Points.size() >= 3)
-          R.Own->AddArc(Rec.Points[0].X, Rec.Points[0].Y, Rec.Points[1].X, Rec.Points[1].Y, Rec.Points[2].X,
-                        Rec.Points[2].Y, 1);
+        if (Rec.Points.size() >= 3) {
+          // Recorded arcs hold polar angles; the screen path takes the ellipse's parametric ones.
+          const path_geometry::TArcGeometry g(Rec);
+          R.Own->AddArc(Rec.Points[0].X, Rec.Points[0].Y, Rec.Points[1].X, Rec.Points[1].Y,
+                        float(g.T0 * path_geometry::kRadToDeg), float((g.T1 - g.T0) * path_geometry::kRadToDeg), 1);
+        }
         break;
       case prEllipse:
         if (Rec.Points.size() >= 2)

@@ -401,3 +401,19 @@ TEST(CanvasFMX, ToolsOfOtherClassesDraw) {
   EXPECT_GT(qv::test::Blue(S.Px(38, 5)), 200);
   EXPECT_TRUE(THtCanvasFMX::ClassRef()->PointInPath(5, 5, &P));
 }
+
+TEST(CanvasFMX, RecordedArcsOfEllipsesStartAndEndOnTheirOutline) {
+  // The arc of an 80 x 40 ellipse from (60, 60) to (140, 60), as SVG path data builds it into a
+  // recorded path: filled as a closed figure it must not reach left of its start or over its top.
+  TFMXScene S(200, 120);
+  S.Begin();
+  THtBrush B(0xFF000000);
+  THtCustomPath P;
+  P.Parse(u"M60 60 A80 40 0 0 1 140 60 Z");
+  S.C->FillPath(&B, &P);
+  S.End();
+  EXPECT_EQ(S.Px(45, 66), 0u);           // where an arc starting at its polar angle began
+  EXPECT_TRUE(Near(S.Px(100, 58), 0xFF000000));  // under the top of the arc (y 54.6)
+  EXPECT_EQ(S.Px(100, 52), 0u);
+  EXPECT_EQ(S.Px(146, 66), 0u);
+}
