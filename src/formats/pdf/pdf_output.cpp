@@ -250,8 +250,11 @@ void TPDFOutput::WriteRecords() {
     G.Add(Definitions).Add(u"</defs>");
   }
   const size_t n = Records.size();
+  int64_t Open = 0;
   for (size_t i = 0; i < n; ++i) {
     const TPDFRec& R = Records[i];
+    if (R.Kind == prkClipPush) ++Open;
+    if (R.Kind == prkClipPop) --Open;
     if (R.Kind == prkText) {
       TFastString& T = TextLayer;
       if (!R.Href.empty()) T.Add(u"<a href=\"").Add(EscapeAttributeValue(R.Href)).Add(u"\">");
@@ -264,10 +267,13 @@ void TPDFOutput::WriteRecords() {
       G.Add(P.Opening).Add(P.Content).Add(P.ContentEnd).Add(u" clip-path=\"url(#cl").Add(int64_t(R.ClipId));
       G.Add(u")\"").Add(P.Closing).AddChar(u'\r');
       i += 2;
+      --Open;
       continue;
     }
     G.Add(R.Opening).Add(R.Content).Add(R.ContentEnd).Add(R.Closing).AddChar(u'\r');
   }
+  // Groups still open when the content ended close with the page.
+  for (; Open > 0; --Open) G.Add(u"</g>");
 }
 
 }  // namespace qv

@@ -156,6 +156,7 @@ void TPDFProcessor::Run(const THtMatrixData& Matrix) {
   if (Tokenizer->AtEnd || Tokenizer->DataEnd() == 0) return;
   if (Resources) Fonts = Resources->GetValue(u"Font");
   State->CTM = Matrix;
+  FStartMatrix = Matrix;
   // Plain text comes from the text operators alone; the graphics are not run for it.
   if (Document && Document->FTextOnly) return;
   const auto& Table = PDFCommandTable();
@@ -213,7 +214,10 @@ void TPDFProcessor::DoRestore(uint32_t) {
     return;
   }
   std::unique_ptr<TPDFState> Old = std::move(State);
+  const bool Saved = StateStack->Count() > 0;
   State = StateStack->Pop();
+  // The defaults of a restore without a save keep the page's coordinates.
+  if (!Saved) State->CTM = FStartMatrix;
   if (StyleChanged || State->Font != Old->Font || State->FontSize != Old->FontSize ||
       State->FillColor != Old->FillColor || State->RenderMode != Old->RenderMode) {
     StyleChanged = true;

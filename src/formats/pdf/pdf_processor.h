@@ -183,6 +183,8 @@ class TPDFProcessor {
   bool FillPainted() const;
 
   int32_t FSkippedSaves = 0;
+  // The matrix the run started with: a restore without a save goes back to it.
+  THtMatrixData FStartMatrix = THtMatrixData::Identity();
   std::unordered_map<const TPDFObject*, std::unique_ptr<TPDFColorSpace>> FSpaces;
   std::unique_ptr<TPDFColorSpace> FDeviceSpaces[5];
 };
