@@ -117,8 +117,9 @@ TEST(PdfPaths, ClipThenEndPathPaintsNothingAndClipsTheNextFill) {
 TEST(PdfPaths, StrokeWidthFollowsTheMatrixAndZeroIsOnePixel) {
   TPageRun R("0 0 m 10 0 l S");
   R.Run();
+  // One point under the page matrix is 1.33 pixels: the line is as wide as the file says.
   String Style = R.Processor->StrokeAttributes();
-  EXPECT_NE(U8Text(Style).find("stroke-width=\"1\""), std::string::npos) << U8Text(Style);
+  EXPECT_NE(U8Text(Style).find("stroke-width=\"1.33\""), std::string::npos) << U8Text(Style);
   TPageRun Z("0 w 0 0 m 10 0 l S");
   Z.Run();
   const std::string ZA = U8Text(Z.Processor->StrokeAttributes());
@@ -126,14 +127,14 @@ TEST(PdfPaths, StrokeWidthFollowsTheMatrixAndZeroIsOnePixel) {
   EXPECT_NE(ZA.find("vector-effect=\"non-scaling-stroke\""), std::string::npos) << ZA;
   TPageRun W("3 0 0 3 0 0 cm 2 w");
   W.Run();
-  EXPECT_NE(U8Text(W.Processor->StrokeAttributes()).find("stroke-width=\"6\""), std::string::npos);
+  EXPECT_NE(U8Text(W.Processor->StrokeAttributes()).find("stroke-width=\"8\""), std::string::npos);
 }
 
 TEST(PdfPaths, DashesCapsJoinsAndPhaseAreWrittenWithTheStroke) {
   TPageRun R("[3 1] 2 d 1 J 2 j 0 0 1 RG");
   R.Run();
   const std::string A = U8Text(R.Processor->StrokeAttributes());
-  EXPECT_EQ(A, "stroke=\"#0000ff\" stroke-width=\"1\" stroke-dasharray=\"3,1\" stroke-dashoffset=\"2\" "
+  EXPECT_EQ(A, "stroke=\"#0000ff\" stroke-width=\"1.33\" stroke-dasharray=\"4,1.33\" stroke-dashoffset=\"2.67\" "
                "stroke-linecap=\"round\" stroke-linejoin=\"bevel\"");
   TPageRun M("5 M");
   M.Run();

@@ -14,9 +14,6 @@ namespace qv {
 
 namespace {
 
-// Stroke widths scale with the CTM over this constant (not 4/3 exactly).
-constexpr double StrokeDivisor = 1.3333;
-
 String Num(double v, int32_t Digits) {
   TFastString S(32);
   S.Add(std::isfinite(v) ? v : 0.0, Digits, false);
@@ -116,7 +113,9 @@ struct TStrokeParts {
 TStrokeParts StrokePartsOf(const TPDFState& S) {
   TStrokeParts P;
   const THtMatrixData& M = S.CTM;
-  const double Scale = std::sqrt(double(M.a11()) * M.a11() + double(M.a12()) * M.a12()) / StrokeDivisor;
+  // Line widths and dash lengths are in user units: the CTM's scale makes them page pixels, so
+  // a line of one point is 1.33 pixels wide, as wide as on paper.
+  const double Scale = std::sqrt(double(M.a11()) * M.a11() + double(M.a12()) * M.a12());
   P.Hairline = S.LineWidth <= 0;
   double W = P.Hairline ? 1.0 : Scale * S.LineWidth;
   P.Width = float(std::isfinite(W) ? std::min(W, 1.0e6) : 1.0);
