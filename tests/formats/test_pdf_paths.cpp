@@ -3,8 +3,12 @@
 // their widths, dashes, caps and joins, and clips around later drawing.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
+#include "canvas/bitmap_data.h"
+#include "markup/colour_values.h"
 #include "pdf_page_fixture.h"
 
 namespace qv {
@@ -149,6 +153,39 @@ TEST(PdfPaths, OpacityOfTheStateIsPainted) {
   R.State().FillAlpha = 0.5;
   const std::string G = Graphics(R);
   EXPECT_NE(G.find("fill=\"#ff0000\" fill-opacity=\".5\" d="), std::string::npos) << G;
+}
+
+TEST(PdfPaths, SoftMaskAndOverprintedBlackStillPaint) {
+  TPageRun M("1 0 0 rg 0 0 10 10 re f");
+  M.State().SoftMask = M.Document->Pages[0]->PageDict;  // any object stands for a mask
+  EXPECT_NE(Graphics(M).find("fill=\"#ff0000\""), std::string::npos);
+  TPageRun O("0 0 0 1 k 0 0 10 10 re f 0 0 0 1 k 20 0 10 10 re B");
+  O.State().Overprint = true;
+  O.State().OverprintMode = 1;
+  const std::string G = Graphics(O);
+  EXPECT_EQ(Occurrences(G, "fill=\"#" + U8Text(ColorToHex(CMYKToColor(0xFF000000u))).substr(0, 6) + "\""), 2u) << G;
+}
+
+TEST(PdfPaths, HandMadeFixturesDrawTheirPathsAndClips) {
+  struct {
+    const char* Name;
+    const char* Expected;
+  } Cases[] = {{"paths", "<path"},          {"curves", "<path class=\"f0\" d=\"M26.67 133.33c53.333 -120,133.333 120,186.667 0\"/>"},
+               {"clips_nested", "<g clip-path=\"url(#cl"}, {"clip_evenodd", "clip-rule=\"evenodd\""},
+               {"dashes", "stroke-dasharray:16"},            {"caps_joins", "stroke-linecap:round"},
+               {"rotated", "width:267px;height:400px;"},     {"cropped", "width:400px;height:293px;"},
+               {"colorspaces", "fill=\"#0080ff\""}};
+  for (const auto& C : Cases) {
+    const std::string Path = std::string(QV_FIXTURE_DIR) + "/pdf/" + C.Name + ".pdf";
+    std::ifstream In(Path, std::ios::binary);
+    ASSERT_TRUE(In) << Path;
+    const std::string Bytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    auto D = LoadPdf(TBytes(Bytes.begin(), Bytes.end()));
+    ASSERT_EQ(D->PartCount(), 1) << C.Name;
+    const std::string H = U8Text(D->GetHTML());
+    EXPECT_NE(H.find("<path"), std::string::npos) << C.Name;
+    EXPECT_NE(H.find(C.Expected), std::string::npos) << C.Name << "\n" << H;
+  }
 }
 
 TEST(PdfPaths, ManySegmentsAndOperatorsStayLinear) {
