@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pdf_page_fixture.h"
 
@@ -170,6 +172,18 @@ TEST(PdfProcessor, SavesBeyondTheBoundStillPairWithTheirRestores) {
   R.Run();
   EXPECT_EQ(R.Processor->StateStack->Count(), 0);
   EXPECT_EQ(R.State().FillColor, 0xFF000000u);
+}
+
+TEST(PdfProcessor, PagesDrawOnSeveralThreadsAtOnce) {
+  // The operator table is only read after it is built: documents on different threads draw
+  // alike.
+  const TPdfFixture F = PageFixture("1 0 0 rg 0 0 10 10 re W n 0 0 5 5 re f 2 w 0 0 m 9 9 l S q 0.5 g Q");
+  const std::string Expected = PageHTML(F);
+  std::string Got[4];
+  std::vector<std::thread> Threads;
+  for (auto& G : Got) Threads.emplace_back([&F, &G] { G = PageHTML(F); });
+  for (auto& T : Threads) T.join();
+  for (const auto& G : Got) EXPECT_EQ(G, Expected);
 }
 
 TEST(PdfProcessor, TextOnlyDocumentsRunNoGraphics) {

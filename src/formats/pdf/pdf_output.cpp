@@ -10,16 +10,14 @@
 
 namespace qv {
 
+double ClampToPage(double V) {
+  if (std::isnan(V)) return 0;
+  return std::clamp(V, -MaxPageNumber, MaxPageNumber);
+}
+
 namespace {
 
-// Page pixels farther out than this are drawn here: far beyond any page, yet well inside the
-// range every SVG reader takes.
-constexpr float MaxPagePixel = 1.0e7f;
-
-float Finite(float v) {
-  if (!std::isfinite(v)) return std::isnan(v) ? 0 : (v > 0 ? MaxPagePixel : -MaxPagePixel);
-  return std::clamp(v, -MaxPagePixel, MaxPagePixel);
-}
+float Finite(float v) { return float(ClampToPage(v)); }
 
 void AddNumber(TFastString& S, double v, int32_t Digits) { S.Add(double(Finite(float(v))), Digits, false); }
 

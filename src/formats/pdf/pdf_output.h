@@ -108,6 +108,11 @@ class TPDFOutput {
   int64_t FLastGraphic = -1;
 };
 
+// Page pixels and content-stream numbers farther out than this are taken as this: far beyond
+// any page, yet small enough that products of a few of them stay finite in single precision.
+constexpr double MaxPageNumber = 1.0e7;
+// V finite and within MaxPageNumber (NaN as 0).
+double ClampToPage(double V);
 // Path data with every coordinate finite and within the page's reach.
 void ClampPathPoints(THtCustomPath& Path);
 

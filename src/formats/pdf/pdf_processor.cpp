@@ -11,15 +11,6 @@ namespace qv {
 
 namespace {
 
-// Operand values beyond this are taken as this: far past any page, yet small enough that
-// products of a few of them stay finite in single precision.
-constexpr double MaxOperand = 1.0e7;
-
-double ClampOperand(double v) {
-  if (!std::isfinite(v)) return std::isnan(v) ? 0 : (v > 0 ? MaxOperand : -MaxOperand);
-  return std::clamp(v, -MaxOperand, MaxOperand);
-}
-
 // A component 0..1 as a byte, rounded.
 uint32_t ComponentByte(double v) {
   if (!(v > 0)) return 0;
@@ -180,7 +171,7 @@ bool TPDFProcessor::Numbers(int32_t N, double* V) const {
   for (int32_t i = 0; i < N; ++i) {
     const TPDFToken& T = Tokenizer->Token(i - N);
     if (T.Kind != pttNumber) return false;
-    V[i] = ClampOperand(T.Value);
+    V[i] = ClampToPage(T.Value);
   }
   return true;
 }
@@ -189,7 +180,7 @@ int32_t TPDFProcessor::TrailingNumbers(double* V, int32_t Max) const {
   int32_t n = 0;
   const int32_t Count = OperandCount();
   while (n < Count && n < Max && Tokenizer->Token(-1 - n).Kind == pttNumber) ++n;
-  for (int32_t i = 0; i < n; ++i) V[i] = ClampOperand(Tokenizer->Token(i - n).Value);
+  for (int32_t i = 0; i < n; ++i) V[i] = ClampToPage(Tokenizer->Token(i - n).Value);
   return n;
 }
 
@@ -268,7 +259,7 @@ void TPDFProcessor::DoDash(uint32_t) {
   TSingleArray Dashes;
   bool Any = false;
   for (int32_t i = Start + 1; i <= -3; ++i) {
-    const double d = ClampOperand(Tokenizer->Token(i).Value);
+    const double d = ClampToPage(Tokenizer->Token(i).Value);
     if (d < 0) return;  // a negative length makes the whole pattern void
     Any = Any || d > 0;
     Dashes.push_back(float(d));

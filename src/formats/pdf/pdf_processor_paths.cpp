@@ -124,43 +124,38 @@ TStrokeParts StrokePartsOf(const TPDFState& S) {
   return P;
 }
 
+// What a stroke adds to its colour and width, as attributes or as CSS declarations.
+String StrokeExtras(const TPDFState& S, const TStrokeParts& P, bool CSS) {
+  String R;
+  auto Put = [&R, CSS](const char16_t* Name, const String& Value) {
+    R += CSS ? u" " + String(Name) + u":" + Value + u";" : u" " + String(Name) + u"=\"" + Value + u"\"";
+  };
+  if (!P.Dashes.empty()) {
+    String List;
+    for (size_t i = 0; i < P.Dashes.size(); ++i) List += (i ? u"," : u"") + Num(P.Dashes[i], 2);
+    Put(u"stroke-dasharray", List);
+    if (P.Phase != 0) Put(u"stroke-dashoffset", Num(P.Phase, 2));
+  }
+  if (S.LineCap != lcFlat) Put(u"stroke-linecap", S.LineCap == lcRound ? u"round" : u"square");
+  if (S.LineJoin != ljMiter) Put(u"stroke-linejoin", S.LineJoin == ljRound ? u"round" : u"bevel");
+  if (S.LineJoin == ljMiter && S.MiterLimit != 4) Put(u"stroke-miterlimit", Num(S.MiterLimit, 2));
+  if (S.StrokeAlpha < 1) Put(u"stroke-opacity", Num(std::max(0.0, S.StrokeAlpha), 3));
+  if (P.Hairline) Put(u"vector-effect", u"non-scaling-stroke");
+  return R;
+}
+
 }  // namespace
 
 String TPDFProcessor::StrokeAttributes() {
   const TStrokeParts P = StrokePartsOf(*State);
-  String R = THtSVGWriter::StrokeStyle(State->StrokeColor, P.Width, hpsSolid, TSingleArray());
-  if (!P.Dashes.empty()) {
-    R += u" stroke-dasharray=\"";
-    for (size_t i = 0; i < P.Dashes.size(); ++i) R += (i ? u"," : u"") + Num(P.Dashes[i], 2);
-    R += u"\"";
-    if (P.Phase != 0) R += u" stroke-dashoffset=\"" + Num(P.Phase, 2) + u"\"";
-  }
-  if (State->LineCap == lcRound) R += u" stroke-linecap=\"round\"";
-  if (State->LineCap == lcSquare) R += u" stroke-linecap=\"square\"";
-  if (State->LineJoin == ljRound) R += u" stroke-linejoin=\"round\"";
-  if (State->LineJoin == ljBevel) R += u" stroke-linejoin=\"bevel\"";
-  if (State->LineJoin == ljMiter && State->MiterLimit != 4) R += u" stroke-miterlimit=\"" + Num(State->MiterLimit, 2) + u"\"";
-  if (State->StrokeAlpha < 1) R += u" stroke-opacity=\"" + Num(std::max(0.0, State->StrokeAlpha), 3) + u"\"";
-  if (P.Hairline) R += u" vector-effect=\"non-scaling-stroke\"";
-  return R;
+  return THtSVGWriter::StrokeStyle(State->StrokeColor, P.Width, hpsSolid, TSingleArray()) +
+         StrokeExtras(*State, P, false);
 }
 
 String TPDFProcessor::StrokeClass() {
   const TStrokeParts P = StrokePartsOf(*State);
-  String R = THtSVGWriter::StrokeStyleCSS(State->StrokeColor, P.Width, hpsSolid, TSingleArray());
-  if (!P.Dashes.empty()) {
-    R += u" stroke-dasharray:";
-    for (size_t i = 0; i < P.Dashes.size(); ++i) R += (i ? u"," : u"") + Num(P.Dashes[i], 2);
-    R += u";";
-    if (P.Phase != 0) R += u" stroke-dashoffset:" + Num(P.Phase, 2) + u";";
-  }
-  if (State->LineCap == lcRound) R += u" stroke-linecap:round;";
-  if (State->LineCap == lcSquare) R += u" stroke-linecap:square;";
-  if (State->LineJoin == ljRound) R += u" stroke-linejoin:round;";
-  if (State->LineJoin == ljBevel) R += u" stroke-linejoin:bevel;";
-  if (State->LineJoin == ljMiter && State->MiterLimit != 4) R += u" stroke-miterlimit:" + Num(State->MiterLimit, 2) + u";";
-  if (State->StrokeAlpha < 1) R += u" stroke-opacity:" + Num(std::max(0.0, State->StrokeAlpha), 3) + u";";
-  if (P.Hairline) R += u" vector-effect:non-scaling-stroke;";
+  const String R =
+      THtSVGWriter::StrokeStyleCSS(State->StrokeColor, P.Width, hpsSolid, TSingleArray()) + StrokeExtras(*State, P, true);
   if (!Document) return u"s0";
   return Document->StyleIndexer.AddStyle(R, String());
 }
