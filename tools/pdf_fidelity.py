@@ -1,10 +1,13 @@
 #!/usr/bin/env python3
 """pdf_fidelity.py QVTOOL [FIXTURE_DIR]: page 1 of every PDF in FIXTURE_DIR (the fixtures of
 tools/make_pdf_fixtures.py by default) drawn by "qvtool render FILE --png OUT --scale 0.75" and by
-"pdftoppm -r 72 -f 1 -l 1 -cropbox" (the visible box, as the page block shows it), compared by SSIM (tools/ssim.py) after cutting our picture to the page
-block. The page block stands 10 CSS pixels (the screen margin of .pdfpage) from the corner, 7.5
-device pixels at this scale; the whole-pixel cut of 7 or 8 that matches better is taken. Prints
-one line per file and the lowest figure."""
+pdftoppm (page 1, its visible box as the page block shows it), compared by SSIM (tools/ssim.py)
+after cutting our picture to the page block. Prints one line per file and the lowest figure.
+
+The page block stands 10 CSS pixels (the screen margin of .pdfpage) from the corner: 7.5 device
+pixels at this scale. So that the two pictures are compared pixel for pixel, pdftoppm draws at
+144 dpi, one white row and column go before its picture, and it is halved by averaging 2 x 2
+pixels: a 72 dpi picture that starts half a pixel in, as ours does when cut at 7."""
 import glob
 import os
 import subprocess
@@ -32,13 +35,17 @@ def main():
             ours = os.path.join(tmp, name + ".png")
             subprocess.run([qvtool, "render", pdf, "--png", ours, "--scale", "0.75"], check=True,
                            capture_output=True)
-            subprocess.run(["pdftoppm", "-r", "72", "-f", "1", "-l", "1", "-cropbox", "-png", pdf, os.path.join(tmp, name)],
-                           check=True, capture_output=True)
-            peer = glob.glob(os.path.join(tmp, name + "-*.png"))[0]
-            w, h = size(peer)
-            best = max(ssim.ssim(ssim.load(ours, (off, off, w, h)), ssim.load(peer, None)) for off in (7, 8))
-            lowest = min(lowest, best)
-            print("%-14s %.4f" % (name, best))
+            subprocess.run(["pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-cropbox", "-png", pdf,
+                            os.path.join(tmp, name)], check=True, capture_output=True)
+            big = glob.glob(os.path.join(tmp, name + "-*.png"))[0]
+            peer = os.path.join(tmp, name + "-peer.png")
+            subprocess.run(["/usr/bin/convert", big, "-background", "white", "-splice", "1x1", "-filter", "box",
+                            "-resize", "50%", peer], check=True)
+            w, h = size(big)
+            w, h = w // 2, h // 2
+            figure = ssim.ssim(ssim.load(ours, (7, 7, w, h)), ssim.load(peer, (0, 0, w, h)))
+            lowest = min(lowest, figure)
+            print("%-14s %.4f" % (name, figure))
     print("lowest         %.4f" % lowest)
 
 
