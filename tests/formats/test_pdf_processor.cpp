@@ -114,6 +114,18 @@ TEST(PdfProcessor, ColourSpaceByResourceNameKeepsTheSpaceObject) {
   EXPECT_EQ(I.State().StrokeColor, 0xFF0000FFu);
 }
 
+TEST(PdfProcessor, ResourcesComeFromTheNearestAncestorThatHasThem) {
+  TPdfFixture F = PageFixture("/CS0 cs 1 sc 0 0 10 10 re f");
+  F.Obj(2, "<</Type/Pages/Kids[5 0 R]/Count 1/Resources<</ColorSpace<</CS0[/Indexed/DeviceRGB 1<FF0000 00FF00>]>>>>>>")
+      .Obj(5, "<</Type/Pages/Parent 2 0 R/Kids[3 0 R]/Count 1>>")
+      .Obj(3, "<</Type/Page/Parent 5 0 R/MediaBox[0 0 200 100]/Contents 4 0 R>>");
+  const std::string H = PageHTML(F);
+  EXPECT_NE(H.find("fill=\"#00ff00\""), std::string::npos) << H;
+  // The page's own resources win.
+  F.Obj(3, "<</Type/Page/Parent 5 0 R/MediaBox[0 0 200 100]/Contents 4 0 R/Resources<<>>>>");
+  EXPECT_EQ(PageHTML(F).find("#00ff00"), std::string::npos);
+}
+
 TEST(PdfProcessor, LineParametersAreKept) {
   struct {
     const char* Content;

@@ -70,7 +70,7 @@ class TPDFPage : public TOfficeObject {
   void LoadContents();
   // Releases ContentData.
   void UnloadContents();
-  // The page's Resources, or its direct parent's.
+  // The page's Resources, or those of its nearest ancestor that has them.
   TPDFDictionary* GetResources();
   // The page's text (empty until its contents are interpreted).
   String AsText(const THtTextCallback& Callback) override { return String(); }

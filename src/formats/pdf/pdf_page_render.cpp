@@ -34,10 +34,8 @@ void TPDFPage::UnloadContents() {
 }
 
 TPDFDictionary* TPDFPage::GetResources() {
-  if (auto* R = dynamic_cast<TPDFDictionary*>(PageDict->GetValue(u"Resources"))) return R;
-  if (auto* Parent = dynamic_cast<TPDFDictionary*>(PageDict->GetValue(u"Parent")))
-    return dynamic_cast<TPDFDictionary*>(Parent->GetValue(u"Resources"));
-  return nullptr;
+  // Resources are inherited like the other page attributes, from any ancestor.
+  return dynamic_cast<TPDFDictionary*>(TPDFDocument::InheritedValue(PageDict, u"Resources"));
 }
 
 void TPDFPage::RenderSVG(TFastString& Out) {
