@@ -212,6 +212,7 @@ void TPDFOutput::CommitClip() {
 }
 
 void TPDFOutput::PopClip() {
+  FlushText();
   AddRecord(prkClipPop).Content = u"</g>";
 }
 
