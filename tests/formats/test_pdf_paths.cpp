@@ -3,11 +3,16 @@
 // their widths, dashes, caps and joins, and clips around later drawing.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include <unistd.h>
+
 #include "canvas/bitmap_data.h"
+#include "formats/engine.h"
 #include "markup/colour_values.h"
 #include "pdf_page_fixture.h"
 
@@ -185,6 +190,36 @@ TEST(PdfPaths, HandMadeFixturesDrawTheirPathsAndClips) {
     const std::string H = U8Text(D->GetHTML());
     EXPECT_NE(H.find("<path"), std::string::npos) << C.Name;
     EXPECT_NE(H.find(C.Expected), std::string::npos) << C.Name << "\n" << H;
+  }
+}
+
+uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y) {
+  fmx::TBitmapData d;
+  if (!B.Bitmap->Map(fmx::TMapAccess::Read, d)) return 0xDEADBEEF;
+  uint32_t p;
+  std::memcpy(&p, d.GetScanline(Y) + 4 * X, 4);
+  B.Bitmap->Unmap(d);
+  return p & 0xFFFFFF;
+}
+
+TEST(PdfPaths, EvenOddClipLeavesItsHoleOnScreenAndNonzeroDoesNot) {
+  // A ring of two rectangles as the clip of a blue page: the page pixel (x, y) of user (u, v)
+  // lies at 10 + u * 4/3, 10 + (100 - v) * 4/3 in the rendering (the page's screen margin).
+  StartEngine();
+  for (const char* Op : {"W*", "W"}) {
+    const std::string File = (std::filesystem::temp_directory_path() /
+                              ("qv_pdf_clip_" + std::to_string(getpid()) + (Op[1] ? "_eo" : "_nz") + ".pdf"))
+                                 .string();
+    std::ofstream(File, std::ios::binary)
+        << PageFixture(std::string("0 0 200 100 re 50 25 100 50 re ") + Op + " n 0 0 1 rg 0 0 200 100 re f").Text();
+    auto Doc = OpenDocument(rtl::UTF8ToUTF16(File));
+    std::filesystem::remove(File);
+    TRenderOptions Opt;
+    Opt.Width = 300;
+    Opt.Height = 160;
+    auto B = RenderToBitmap(*Doc, Opt);
+    EXPECT_EQ(PixelAt(*B, 43, 77), 0x0000FFu) << Op;  // in the ring
+    EXPECT_EQ(PixelAt(*B, 143, 77), std::string(Op) == "W*" ? 0xFFFFFFu : 0x0000FFu) << Op;  // in the hole
   }
 }
 
