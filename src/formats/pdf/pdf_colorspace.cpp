@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "formats/pdf/pdf_document.h"
 
 namespace qv {
 

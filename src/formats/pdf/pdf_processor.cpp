@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <mutex>
 
 #include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_output.h"
