@@ -45,6 +45,8 @@ void TPDFPage::RenderSVG(TFastString& Out) {
     TPDFProcessor Processor(ContentData, this, GetResources(), &Output);
     try {
       Processor.Run(PageMatrix);
+    } catch (const rtl::EOutOfMemory&) {
+      throw;  // a conversion without memory gives nothing, not part of a page
     } catch (const rtl::Exception&) {
       // A page that cannot be read to its end keeps what it drew; the next page goes on.
     }
