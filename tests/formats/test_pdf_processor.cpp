@@ -198,6 +198,22 @@ TEST(PdfProcessor, PagesDrawOnSeveralThreadsAtOnce) {
   for (const auto& G : Got) EXPECT_EQ(G, Expected);
 }
 
+TEST(PdfProcessor, APageThatFailsKeepsWhatItDrewAndTheNextPageGoesOn) {
+  // The colour-space resources are a stream keyword where a value belongs: reading them raises.
+  TPdfFixture F = PageFixture("1 0 0 rg 0 0 5 5 re f /CS0 cs 0 0 1 rg 9 9 5 5 re f", "/ColorSpace 7 0 R");
+  F.Obj(7, "stream\nxx\nendstream")
+      .Obj(2, "<</Type/Pages/Kids[3 0 R 5 0 R]/Count 2>>")
+      .Obj(5, "<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 100]/Contents 6 0 R>>")
+      .Obj(6, "<</Length 20>>\nstream\n0 1 0 rg 1 1 1 1 re f\nendstream");
+  auto D = LoadPdf(F.Bytes());
+  ASSERT_EQ(D->PartCount(), 2);
+  const std::string First = U8Text(D->Pages[0]->AsHTML());
+  EXPECT_NE(First.find("#ff0000"), std::string::npos) << First;
+  EXPECT_EQ(First.find("#0000ff"), std::string::npos) << First;
+  const std::string Second = U8Text(D->Pages[1]->AsHTML());
+  EXPECT_NE(Second.find("#00ff00"), std::string::npos) << Second;
+}
+
 TEST(PdfProcessor, TextOnlyDocumentsRunNoGraphics) {
   auto D = std::make_unique<TPDFDocument>();
   D->SetTextOnly(true);
