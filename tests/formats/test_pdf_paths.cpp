@@ -53,7 +53,9 @@ TEST(PdfPaths, WhiteUnderMultiplyPaintsNothingAndUnderNormalPaintsWhite) {
     R.State().BlendMode = rtl::UTF8ToUTF16(C.Mode);
     const std::string G = Graphics(R);
     EXPECT_EQ(Occurrences(G, "<path"), C.Paths) << C.Mode << G;
-    if (C.Paths) EXPECT_NE(G.find(std::string(" <path ") + C.Style + " fill=\"#ffffff\""), std::string::npos) << G;
+    if (C.Paths) {
+      EXPECT_NE(G.find(std::string(" <path ") + C.Style + " fill=\"#ffffff\""), std::string::npos) << G;
+    }
     EXPECT_EQ(G.find("onload"), std::string::npos) << G;
   }
 }

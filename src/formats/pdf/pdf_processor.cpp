@@ -292,33 +292,30 @@ void TPDFProcessor::DoMiterLimit(uint32_t) {
 
 // ---- colours ----
 
+void TPDFProcessor::SetColor(bool Stroking, uint32_t C) {
+  if (Stroking) {
+    State->StrokeColor = C;
+  } else {
+    if (State->FillColor != C) StyleChanged = true;
+    State->FillColor = C;
+  }
+}
+
 void TPDFProcessor::DoGray(uint32_t Code) {
   double v;
   if (!Numbers(1, &v)) return;
   const uint32_t g = ComponentByte(v);
-  const uint32_t C = 0xFF000000u | g << 16 | g << 8 | g;
-  if (Code == 'G') {
-    State->StrokeColor = C;
-    SetSpace(true, nullptr, pcsDeviceGray);
-  } else {
-    if (State->FillColor != C) StyleChanged = true;
-    State->FillColor = C;
-    SetSpace(false, nullptr, pcsDeviceGray);
-  }
+  const bool Stroking = Code == 'G';
+  SetSpace(Stroking, nullptr, pcsDeviceGray);
+  SetColor(Stroking, 0xFF000000u | g << 16 | g << 8 | g);
 }
 
 void TPDFProcessor::DoRGB(uint32_t Code) {
   double v[3];
   if (!Numbers(3, v)) return;
-  const uint32_t C = 0xFF000000u | ComponentByte(v[0]) << 16 | ComponentByte(v[1]) << 8 | ComponentByte(v[2]);
-  if (Code == PDFCommandCode(u"RG")) {
-    State->StrokeColor = C;
-    SetSpace(true, nullptr, pcsDeviceRGB);
-  } else {
-    if (State->FillColor != C) StyleChanged = true;
-    State->FillColor = C;
-    SetSpace(false, nullptr, pcsDeviceRGB);
-  }
+  const bool Stroking = Code == PDFCommandCode(u"RG");
+  SetSpace(Stroking, nullptr, pcsDeviceRGB);
+  SetColor(Stroking, 0xFF000000u | ComponentByte(v[0]) << 16 | ComponentByte(v[1]) << 8 | ComponentByte(v[2]));
 }
 
 void TPDFProcessor::DoCMYK(uint32_t Code) {
@@ -326,13 +323,7 @@ void TPDFProcessor::DoCMYK(uint32_t Code) {
   if (!Numbers(4, v)) return;
   const bool Stroking = Code == 'K';
   SetSpace(Stroking, nullptr, pcsDeviceCMYK);
-  const uint32_t C = OperandColor(Stroking);
-  if (Stroking) {
-    State->StrokeColor = C;
-  } else {
-    if (State->FillColor != C) StyleChanged = true;
-    State->FillColor = C;
-  }
+  SetColor(Stroking, OperandColor(Stroking));
 }
 
 void TPDFProcessor::SetSpace(bool Stroking, TPDFObject* Space, uint8_t Kind) {
@@ -399,13 +390,9 @@ uint32_t TPDFProcessor::OperandColor(bool Stroking) {
   return C;
 }
 
-void TPDFProcessor::DoStrokeColorN(uint32_t) { State->StrokeColor = OperandColor(true); }
+void TPDFProcessor::DoStrokeColorN(uint32_t) { SetColor(true, OperandColor(true)); }
 
-void TPDFProcessor::DoFillColorN(uint32_t) {
-  const uint32_t C = OperandColor(false);
-  if (State->FillColor != C) StyleChanged = true;
-  State->FillColor = C;
-}
+void TPDFProcessor::DoFillColorN(uint32_t) { SetColor(false, OperandColor(false)); }
 
 // ---- inline images ----
 

@@ -178,6 +178,8 @@ class TPDFProcessor {
   TPDFColorSpace* SpaceOf(TPDFObject* Space, uint8_t Kind, int32_t OperandNumbers);
   uint32_t OperandColor(bool Stroking);
   void SetSpace(bool Stroking, TPDFObject* Space, uint8_t Kind);
+  // A new stroking or non-stroking colour; a changed fill changes the text style.
+  void SetColor(bool Stroking, uint32_t C);
   void PaintFill(bool EvenOdd);
   // Whether the fill colour is painted: not transparent, not white under a darkening blend.
   bool FillPainted() const;
