@@ -170,6 +170,8 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"clip-path") {
     ClipId = RefId(Value);
     ClipElement = nullptr;
+  } else if (Param == u"clip-rule") {
+    ClipEvenOdd = Value == u"evenodd";
   } else if (Param == u"filter") {
     FilterId = RefId(Value);
   } else if (Param == u"offset") {
@@ -286,10 +288,16 @@ bool TSVGBaseElement::ApplyClipPath(TSVGDrawContext& Ctx) {
   if (!ClipElement) return false;
   // A record path: every canvas takes it, and path data of the clip children joins it whole.
   auto path = std::make_unique<THtCustomPath>(true);
-  path->SetFillModeWinding(true);
+  // The children join one path: it clips even-odd when every child asks for that rule.
+  bool EvenOdd = false, First = true;
   Ctx.Chain.push_back(this);
   for (int32_t i = 0; i < ClipElement->ChildCount() && Ctx.Budget > 0; ++i)
-    if (auto* b = AsSVGBase(ClipElement->GetChild(i)); b && b->Displayed()) b->AddToPath(*path, Ctx);
+    if (auto* b = AsSVGBase(ClipElement->GetChild(i)); b && b->Displayed()) {
+      EvenOdd = (First || EvenOdd) && b->ClipEvenOdd;
+      First = false;
+      b->AddToPath(*path, Ctx);
+    }
+  path->SetFillModeWinding(!EvenOdd);
   Ctx.Chain.pop_back();
   path->EndPath();
   Ctx.C.SaveState();

@@ -59,6 +59,8 @@ class TSVGBaseElement : public TElement {
 
   TSVGClipPathElement* ClipElement = nullptr;  // not owned
   String ClipId;
+  // The clip-rule attribute said evenodd: as a child of a clip path, the element clips by it.
+  bool ClipEvenOdd = false;
   String FilterId;  // stored only: no filter is applied
   std::unique_ptr<THtBrush> FillBrush;  // the paint-server brush of a url() fill
   bool FillBrushTried = false;

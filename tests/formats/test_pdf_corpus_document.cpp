@@ -1,6 +1,6 @@
 // Every PDF of the corpus opens as a document (the encrypted ones with their passwords, and
-// without them either opening or refused as encrypted), and its page count, page sizes and
-// rotations equal what pdfinfo (poppler-utils, when installed) prints.
+// without them either opening or refused as encrypted), its pages are drawn, and its page count,
+// page sizes and rotations equal what pdfinfo (poppler-utils, when installed) prints.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,7 +55,11 @@ TEST(PdfCorpusDocument, PagesSizesAndRotationsEqualPdfinfo) {
     }
     auto D = LoadPdf(Bytes, rtl::UTF8ToUTF16(Password));
     ASSERT_GT(D->PartCount(), 0);
-    EXPECT_FALSE(D->GetHTML().empty());
+    const String Html = D->GetHTML();
+    // Every page block holds its drawing as one svg element.
+    size_t Svgs = 0;
+    for (size_t At = Html.find(u"<svg "); At != String::npos; At = Html.find(u"<svg ", At + 1)) ++Svgs;
+    EXPECT_EQ(Svgs, size_t(D->PartCount()));
     if (!HavePdfinfo) continue;
     std::string Out;
     ASSERT_TRUE(RunCommand("pdfinfo -f 1 -l " + std::to_string(D->PartCount()) +

@@ -151,7 +151,9 @@ void TPDFPage::WriteHTML(TFastString& Out) {
   Out.Add(u" _toc_id=\"pdfpage").Add(int64_t(PageIndex)).Add(u"\" index=\"").Add(int64_t(PageIndex));
   Out.Add(u"\" id=\"pdfpage").Add(int64_t(PageIndex)).Add(u"\" style=\"width:");
   Out.Add(int64_t(std::lround(Width))).Add(u"px;height:").Add(int64_t(std::lround(Height))).Add(u"px;\">\n");
+  RenderSVG(Out);
   Out.Add(u"\n</div></doc-section>");
+  if (PageIndex > FDocument->FLastCSSPage) FDocument->BuildCSS();
 }
 
 String TPDFPage::AsHTML() {
@@ -423,7 +425,6 @@ void TPDFDocument::BuildCSS() {
   Out.Add(
       u".pdfpage image {position:absolute;left:0px;top:0px;width:1px;height:1px;transform-origin:0 0} .pdfpage svg "
       u"{position:absolute;stroke:none;fill:none;white-space:pre}");
-  Out.Add(u"clipPath path {clip-rule: evenodd}");
   StyleIndexer.WriteCSS(Out);
   CSSText = Out.AsString();
 }

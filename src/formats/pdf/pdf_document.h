@@ -61,9 +61,18 @@ class TPDFPage : public TOfficeObject {
  public:
   TPDFPage(TPDFDocument* ADocument, TPDFDictionary* APageDict);
 
-  // The page block: a doc-section marker and the page div of the page's size.
+  // The page block: a doc-section marker and the page div of the page's size holding the
+  // page's drawing as one svg element.
   String AsHTML() override;
   void WriteHTML(TFastString& Out);
+  // The page's svg element: the content streams run into a page output (pdf_page_render.cpp).
+  void RenderSVG(TFastString& Out);
+  // ContentData: the decoded content stream, or the streams of a Contents array joined by blanks.
+  void LoadContents();
+  // Releases ContentData.
+  void UnloadContents();
+  // The page's Resources, or those of its nearest ancestor that has them.
+  TPDFDictionary* GetResources();
   // The page's text (empty until its contents are interpreted).
   String AsText(const THtTextCallback& Callback) override { return String(); }
   THtOfficeDocument* Document() override;
@@ -130,6 +139,9 @@ class TPDFDocument : public THtOfficeDocument {
   String FTitle;
   std::vector<TPDFTOCRec> FTOC;
   int32_t FLastCSSPage = -1;
+  // Numbers of the clip paths of all pages, and the identifiers NextId hands out.
+  int32_t FObjectCounter = 1;
+  int32_t FNextId = 1;
   // The decoded bytes the document's streams may produce.
   int64_t FOutputBudget = PDFDocumentOutputLimit;
   // The fonts of the pages, their programs and CMaps (pdf_fonts.h: DocumentFonts).

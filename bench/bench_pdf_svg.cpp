@@ -1,0 +1,135 @@
+// PDF pages drawn as HTML with one SVG each (TPDFPage::WriteHTML, no raster), beside
+// `mutool draw -F svg` (mupdf-tools) of the same pages. Two sets: every corpus PDF that opens
+// without a password, and tracemonkey.pdf repeated 70 times (980 pages, written by qpdf).
+// Rounds alternate between the programs; one thread throughout. "ratio" is mutool's time over
+// ours; the per-page figures divide by the pages drawn.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "formats/pdf/pdf_document.h"
+#include "foundation/fast_string.h"
+#include "rtl/exceptions.h"
+
+using namespace qv;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TFile {
+  std::string Path;
+  int32_t Pages = 0;
+};
+
+TBytes ReadFile(const std::string& P) {
+  std::ifstream In(P, std::ios::binary);
+  return TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// Opens the file and writes every page block; the characters written.
+int64_t Draw(const TFile& F) {
+  TPDFDocument D;
+  D.LoadFromBytes(ReadFile(F.Path));
+  int64_t n = 0;
+  for (auto& P : D.Pages) {
+    TFastString Out(65536);
+    P->WriteHTML(Out);
+    n += Out.TotalLength();
+  }
+  return n;
+}
+
+int32_t PageCount(const std::string& Path) {
+  try {
+    TPDFDocument D;
+    D.LoadFromBytes(ReadFile(Path));
+    return D.PartCount();
+  } catch (const rtl::Exception&) {
+    return 0;  // a file that needs a password
+  }
+}
+
+std::vector<TFile> CorpusFiles() {
+  std::vector<TFile> Files;
+  const char* Corpus = std::getenv("QV_CORPUS");
+  if (!Corpus || !fs::is_directory(std::string(Corpus) + "/pdf")) return Files;
+  for (const auto& E : fs::directory_iterator(std::string(Corpus) + "/pdf")) {
+    if (E.path().extension() != ".pdf") continue;
+    TFile F{E.path().string(), PageCount(E.path().string())};
+    if (F.Pages > 0) Files.push_back(F);
+  }
+  return Files;
+}
+
+std::vector<TFile> BigFile() {
+  const char* Corpus = std::getenv("QV_CORPUS");
+  if (!Corpus) return {};
+  const std::string Src = std::string(Corpus) + "/pdf/tracemonkey.pdf";
+  if (!fs::exists(Src)) return {};
+  const fs::path Dir = fs::temp_directory_path() / "qv_bench_pdf_svg";
+  fs::create_directories(Dir);
+  const std::string Out = (Dir / "tracemonkey70.pdf").string();
+  if (!fs::exists(Out)) {
+    std::string Cmd = "qpdf --empty --pages";
+    for (int i = 0; i < 70; ++i) Cmd += " '" + Src + "'";
+    Cmd += " -- '" + Out + "' 2>/dev/null";
+    if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return {};
+  }
+  return {{Out, PageCount(Out)}};
+}
+
+void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
+  if (Files.empty() || std::system("mutool -v >/dev/null 2>&1") != 0) {
+    State.SkipWithError("corpus (QV_CORPUS), qpdf or mutool missing");
+    return;
+  }
+  const fs::path Dir = fs::temp_directory_path() / "qv_bench_pdf_svg" / "mutool";
+  fs::create_directories(Dir);
+  using Clock = std::chrono::steady_clock;
+  double Ours = 0, Mutool = 0;
+  int64_t Pages = 0, Chars = 0;
+  for (auto _ : State) {
+    Pages = 0;
+    auto t0 = Clock::now();
+    for (const TFile& F : Files) {
+      Chars = Draw(F);
+      benchmark::DoNotOptimize(Chars);
+      Pages += F.Pages;
+    }
+    auto t1 = Clock::now();
+    for (const TFile& F : Files) {
+      int rc = std::system(
+          ("mutool draw -q -F svg -o '" + (Dir / "page%d.svg").string() + "' '" + F.Path + "' >/dev/null 2>&1").c_str());
+      benchmark::DoNotOptimize(rc);
+    }
+    auto t2 = Clock::now();
+    Ours += std::chrono::duration<double>(t1 - t0).count();
+    Mutool += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = double(State.iterations());
+  State.counters["ours_ms"] = 1000 * Ours / n;
+  State.counters["mutool_ms"] = 1000 * Mutool / n;
+  State.counters["ours_ms_per_page"] = Pages ? 1000 * Ours / n / double(Pages) : 0;
+  State.counters["mutool_ms_per_page"] = Pages ? 1000 * Mutool / n / double(Pages) : 0;
+  State.counters["ratio"] = Ours > 0 ? Mutool / Ours : 0;
+  State.counters["files"] = double(Files.size());
+  State.counters["pages"] = double(Pages);
+  State.counters["threads"] = 1;
+}
+
+void BM_PdfSvgCorpusBesideMutool(benchmark::State& State) { Compare(State, CorpusFiles()); }
+BENCHMARK(BM_PdfSvgCorpusBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_PdfSvg980PagesBesideMutool(benchmark::State& State) { Compare(State, BigFile()); }
+BENCHMARK(BM_PdfSvg980PagesBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

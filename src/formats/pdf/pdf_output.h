@@ -1,0 +1,119 @@
+// The output of one rendered page: the content-stream interpreter hands it text runs, paths,
+// images and clips as records, and it writes them as the inside of the page's svg element in
+// two layers, first every graphic (with the defs block of the page's clip paths and
+// gradients), then every text run, so that text stays on top and selectable.
+//
+// Paths with equal paint attributes that follow each other become one path element, each
+// distinct clip path is defined once and referenced by groups, a group closed and reopened at
+// once is reused, and a single clipped path carries its clip itself.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "canvas/matrix.h"
+#include "canvas/path.h"
+#include "foundation/fast_string.h"
+#include "rtl/geometry.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class TPDFDocument;
+class TPDFPage;
+class TPDFFont;
+
+enum TPDFRecKind : uint8_t { prkText, prkPath, prkImage, prkClipPush, prkClipPop };
+
+struct TPDFRec {
+  TPDFRecKind Kind = prkText;
+  TRectF Bounds;  // a text run's box in page pixels
+  String Opening;
+  String Closing;
+  String Content;
+  String ContentEnd;  // written after Content in the graphics layer only
+  String Href;        // link target of a text record
+  int32_t ClipId = 0;
+};
+
+class TPDFClip {
+ public:
+  String PathData;
+  int32_t Number = 0;
+  bool EvenOdd = false;
+};
+
+class TPDFOutput {
+ public:
+  TPDFOutput(TPDFDocument* ADocument, TPDFPage* APage);
+  TPDFOutput(const TPDFOutput&) = delete;
+  TPDFOutput& operator=(const TPDFOutput&) = delete;
+
+  TPDFRec& AddRecord(TPDFRecKind Kind);
+  TPDFRec* LastRecord() { return Records.empty() ? nullptr : &Records.back(); }
+  // Writes the open text run as one text record.
+  void FlushText();
+  // Appends a character to the open run with the shift to the next one; a full run is written
+  // and a new one starts at the pen position.
+  void AddRunChar(Char C, float Offset);
+  // Makes the path (in page pixels) the current clip. EvenOdd chooses the clip rule.
+  void SetClip(const THtCustomPath& Path, bool EvenOdd = false);
+  // Opens the pending clip as a group.
+  void CommitClip();
+  // Appends a path record, or extends the last one when its opening is the same. The path is
+  // transformed by Matrix when one is given.
+  void AddPath(const String& Opening, THtCustomPath& Path, const THtMatrixData* Matrix);
+  // Closes one open clip group (the restore-state operator).
+  void PopClip();
+  int32_t NextId();
+  // Writes the defs block and the records into the two layers.
+  void WriteRecords();
+
+  static constexpr int32_t MaxRunLength = 8192;
+
+  TFastString GraphicsLayer{65536};
+  TFastString TextLayer{65536};
+  TFastString RunBuilder{1024};
+  TPDFDocument* Document;
+  TPDFPage* Page;
+  int32_t ClipDepth = 0;
+  // The distinct clip paths by their rule and path data; ClipOrder keeps them in the order
+  // they came.
+  std::unordered_map<String, std::unique_ptr<TPDFClip>> Clips;
+  std::vector<TPDFClip*> ClipOrder;
+  String PendingClip;
+  bool PendingEvenOdd = false;
+  String Definitions;
+  bool ClipIsRect = false;
+  TRectF ClipRect;
+  bool CullText = false;
+  TRectF CullRect;
+
+  std::vector<Char> RunChars;
+  int32_t RunLength = 0;
+  float RunOffsets[MaxRunLength] = {};
+  float RunShift = 0;
+  float RunFontSize = 0;
+  String RunClass;
+  TPDFFont* RunFont = nullptr;
+  bool RunTransformed = false;
+  THtMatrixData RunMatrix;
+  float RunEndX = 0, RunEndY = 0;
+  std::vector<TPDFRec> Records;
+
+ private:
+  // The index of the last record that is not text, or -1.
+  int64_t FLastGraphic = -1;
+};
+
+// Page pixels and content-stream numbers farther out than this are taken as this: far beyond
+// any page, yet small enough that products of a few of them stay finite in single precision.
+constexpr double MaxPageNumber = 1.0e7;
+// V finite and within MaxPageNumber (NaN as 0).
+double ClampToPage(double V);
+// Path data with every coordinate finite and within the page's reach.
+void ClampPathPoints(THtCustomPath& Path);
+
+}  // namespace qv

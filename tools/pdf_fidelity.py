@@ -1,0 +1,53 @@
+#!/usr/bin/env python3
+"""pdf_fidelity.py QVTOOL [FIXTURE_DIR]: page 1 of every PDF in FIXTURE_DIR (the fixtures of
+tools/make_pdf_fixtures.py by default) drawn by "qvtool render FILE --png OUT --scale 0.75" and by
+pdftoppm (page 1, its visible box as the page block shows it), compared by SSIM (tools/ssim.py)
+after cutting our picture to the page block. Prints one line per file and the lowest figure.
+
+The page block stands 10 CSS pixels (the screen margin of .pdfpage) from the corner: 7.5 device
+pixels at this scale. So that the two pictures are compared pixel for pixel, pdftoppm draws at
+144 dpi, one white row and column go before its picture, and it is halved by averaging 2 x 2
+pixels: a 72 dpi picture that starts half a pixel in, as ours does when cut at 7."""
+import glob
+import os
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import ssim  # noqa: E402
+
+
+def size(path):
+    out = subprocess.run(["/usr/bin/convert", path, "-format", "%w %h", "info:"], check=True,
+                         capture_output=True, text=True).stdout
+    return tuple(int(v) for v in out.split()[:2])
+
+
+def main():
+    qvtool = sys.argv[1]
+    folder = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "tests", "formats", "fixtures", "pdf")
+    lowest = 1.0
+    with tempfile.TemporaryDirectory() as tmp:
+        for pdf in sorted(glob.glob(os.path.join(folder, "*.pdf"))):
+            name = os.path.splitext(os.path.basename(pdf))[0]
+            ours = os.path.join(tmp, name + ".png")
+            subprocess.run([qvtool, "render", pdf, "--png", ours, "--scale", "0.75"], check=True,
+                           capture_output=True)
+            subprocess.run(["pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-cropbox", "-png", pdf,
+                            os.path.join(tmp, name)], check=True, capture_output=True)
+            big = glob.glob(os.path.join(tmp, name + "-*.png"))[0]
+            peer = os.path.join(tmp, name + "-peer.png")
+            subprocess.run(["/usr/bin/convert", big, "-background", "white", "-splice", "1x1", "-filter", "box",
+                            "-resize", "50%", peer], check=True)
+            w, h = size(big)
+            w, h = w // 2, h // 2
+            figure = ssim.ssim(ssim.load(ours, (7, 7, w, h)), ssim.load(peer, (0, 0, w, h)))
+            lowest = min(lowest, figure)
+            print("%-14s %.4f" % (name, figure))
+    print("lowest         %.4f" % lowest)
+
+
+if __name__ == "__main__":
+    main()
