@@ -22,6 +22,7 @@ constexpr uint16_t rtContinue = 0x003C;
 constexpr uint16_t rtXF = 0x00E0;
 constexpr uint16_t rtFont = 0x0031;
 constexpr uint16_t rtXFExt = 0x087D;
+constexpr uint16_t rtPalette = 0x0092;
 constexpr uint16_t rtBoundSheet = 0x0085;
 constexpr uint16_t rtDefColWidth = 0x0055;
 constexpr uint16_t rtColInfo = 0x007D;
@@ -64,15 +65,13 @@ TExcelRecord* TExcelDocument::XFRecord(int32_t Index) {
 TExcelRecord* TExcelDocument::FontRecord(int32_t Index) {
   if (Index < 0) return nullptr;
   if (Index > 4) --Index;
-  for (auto& r : Records)
-    if (r->RecordType == rtFont && Index-- == 0) return r.get();
-  return nullptr;
+  if (size_t(Index) >= FFontRecords.size()) return nullptr;
+  return Records[size_t(FFontRecords[size_t(Index)])].get();
 }
 
 TExcelRecord* TExcelDocument::XFExtRecord(int32_t Index) {
-  for (auto& r : Records)
-    if (r->RecordType == rtXFExt && r->Data.size() >= 16 && r->U16(14) == uint16_t(Index)) return r.get();
-  return nullptr;
+  auto it = FXFExtRecords.find(Index);
+  return it == FXFExtRecords.end() ? nullptr : Records[size_t(it->second)].get();
 }
 
 void TExcelDocument::SetCodePage(uint16_t Value) {
@@ -166,6 +165,15 @@ void TExcelDocument::ReadRecords() {
         break;
       case rtXF:
         XFRecords.push_back(r->ListIndex);
+        break;
+      case rtFont:
+        FFontRecords.push_back(r->ListIndex);
+        break;
+      case rtXFExt:
+        if (r->Data.size() >= 16) FXFExtRecords.emplace(r->U16(14), r->ListIndex);
+        break;
+      case rtPalette:
+        ReadPalette(*r);
         break;
       case rtCodePage:
         SetCodePage(r->U16(0));

@@ -7,8 +7,12 @@
 // that points at its BOF's stream offset. 8-bit text is decoded with the workbook's CODEPAGE
 // (1252 when absent); BIFF8 compressed strings are Latin-1.
 //
-// An encrypted workbook (FILEPASS) is refused: XOR obfuscation and CryptoAPI with their own
-// messages, RC4 with "File is encrypted".
+// Cell formats become one CSS rule each (xls_styles.cpp); rich shared strings become spans whose
+// declarations are those of their fonts.
+//
+// An encrypted workbook (FILEPASS) with RC4 is decrypted record by record (xls_decryption.cpp),
+// with the format's default password first, then with the one the password request gives; XOR
+// obfuscation and CryptoAPI are refused with their own messages.
 //
 // Hostile input: a record whose header or data runs past the end keeps the bytes read; CONTINUE
 // records link forward only; cells beyond the sheet model's bounds are dropped by GetCell.
@@ -19,6 +23,7 @@
 #include <memory>
 #include <vector>
 
+#include "css/css_style_set.h"
 #include "formats/spreadsheet/excel_sheet.h"
 #include "office/cdf_container.h"
 #include "office/converters.h"
@@ -42,6 +47,9 @@ struct TExcelRecord {
 };
 
 using TExcelRecords = std::vector<std::unique_ptr<TExcelRecord>>;
+
+// The parents an XF's style is looked up through at most.
+inline constexpr int32_t MaxXFParentDepth = 64;
 
 class TExcelDocument : public THtOfficeBinaryDocument {
   QV_OFFICE_DOCUMENT_CLASS(TExcelDocument)
@@ -80,6 +88,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   bool CanExtractText() const override { return true; }
   String AsHTML() override;
   String AsText(const THtTextCallback& Callback) override;
+  // The fixed sheet style, then one rule ".sheettable .x" + index per XF record.
+  String GetCSS() override;
 
   TExcelSheet* GetSheet(int32_t Index) { return Sheets[size_t(Index)].get(); }
   int32_t SheetCount() const { return int32_t(Sheets.size()); }
@@ -93,6 +103,17 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // Latin-1 and goes through ReadCompressed instead).
   String Decode8Bit(const TExcelRecord& Record, size_t At, size_t Count) const;
 
+  // ---- Styles (xls_styles.cpp) ----
+  // Adds the declarations of an XF record, its parents' first; nothing for a missing XF.
+  void XFtoCSS(int32_t Index, TCSSStyleSet& Style);
+  // Adds the declarations a FONT record has (size, italic, strike-out, shadow, colour, bold,
+  // underline, escapement, family).
+  void FontToCSS(const TExcelRecord& Font, TCSSStyleSet& Style) const;
+  // "#RRGGBB" of a colour index: the PALETTE's entry, else the default palette's; empty for an
+  // index without a colour.
+  String ColorIndexCSS(int32_t Index) const;
+  void ReadPalette(const TExcelRecord& Record);
+
  protected:
   void ReadRecords();
   void ProcessRecords();
@@ -102,6 +123,11 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void ReadBoundSheet(const TExcelRecord& Record);
   void StartSheet(int64_t BOFOffset);
   void SetCodePage(uint16_t Value);
+
+  // The declarations of one XF record alone.
+  void OwnXFtoCSS(int32_t Index, TCSSStyleSet& Style);
+  // The fill colours and indent of an XFEXT record.
+  void ApplyXFExt(const TExcelRecord& Ext, TCSSStyleSet& Style) const;
 
   // ---- Cells (xls_cells.cpp) ----
   // Fills the cell of one cell record; other records are passed over. Pos may move on to a
@@ -129,6 +155,9 @@ class TExcelDocument : public THtOfficeBinaryDocument {
     String Name;
   };
   std::vector<TBoundSheet> FBoundSheets;
+  // The list positions of the FONT records, and of the first XFEXT record of each XF index.
+  std::vector<int32_t> FFontRecords;
+  std::map<int32_t, int32_t> FXFExtRecords;
   size_t FWorksheetBOFs = 0;
 };
 
