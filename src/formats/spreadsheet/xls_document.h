@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "css/css_style_set.h"
@@ -139,13 +140,17 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   TExcelCell* CellAt(int32_t Row, int32_t Column, int32_t XF);
   // The number format code of an XF index and its format id (-1 when the XF does not exist).
   String XFFormatCode(int32_t XF, int32_t& FormatId);
-  // Sets Text, Format, Value and DataType of a numeric cell through its XF's format.
-  void SetNumber(TExcelCell& Cell, double Value, int32_t XF);
+  // Sets Text, Format, Value and DataType of a numeric cell through its XF's format; the kind is
+  // NoXFKind when the XF record does not exist.
+  void SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExcelDataType NoXFKind = edNumber);
   // The text of a STRING record and its CONTINUE chain; what the chain holds when it ends early.
   String ReadStringRecord(const TExcelRecord& Record);
   // The shared-string table of the SST record and its CONTINUE chain. A table whose records end
   // early keeps the strings read.
   void ReadSST(const TExcelRecord& Record);
+  // The text as HTML: what stands before the first run escaped, then one span per run (first
+  // character, font index) with its font's declarations.
+  String RichRunsHTML(const String& Text, const std::vector<std::pair<uint32_t, uint32_t>>& Runs);
   // Count characters from At: UTF-16 when Wide, else 8-bit (Latin-1 for BIFF8, else CodePage).
   String ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const;
 
