@@ -157,6 +157,14 @@ void TExcelDocument::ReadRecords() {
     const int64_t avail = std::max<int64_t>(size - s.Position(), 0);
     rec->Data.resize(size_t(std::min<int64_t>(rec->Size, avail)));
     if (!rec->Data.empty()) s.Read(rec->Data.data(), int64_t(rec->Data.size()));
+    if (FEncrypted && rec->RecordType != rtBOF && !rec->Data.empty()) {
+      // A BOUNDSHEET's offset of its sheet's BOF is stored plain.
+      uint8_t plain[4];
+      const bool bound = rec->RecordType == rtBoundSheet && rec->Data.size() >= 4;
+      if (bound) std::memcpy(plain, rec->Data.data(), 4);
+      DecryptRecord(rec->Data.data(), rec->Data.size(), rec->Offset + 4);
+      if (bound) std::memcpy(rec->Data.data(), plain, 4);
+    }
     TExcelRecord* r = rec.get();
     Records.push_back(std::move(rec));
     switch (r->RecordType) {
@@ -178,10 +186,9 @@ void TExcelDocument::ReadRecords() {
       case rtCodePage:
         SetCodePage(r->U16(0));
         break;
-      case 0x002F:  // FILEPASS
-        if (r->U16(0) == 0) throw rtl::Exception("Unsupported XOR encryption");
-        if (r->U16(2) != 1) throw EHtOfficeException(u"Unsupported CryptoAPI encryption");
-        throw EHtOfficeFileEncrypted(u"File is encrypted");
+      case 0x002F:  // FILEPASS; a second one is passed over
+        if (!FEncrypted) ReadFilePass(*r);
+        break;
       case 0x00FC:  // SST
         sst = r;
         break;

@@ -26,12 +26,16 @@
 
 #include "css/css_style_set.h"
 #include "formats/spreadsheet/excel_sheet.h"
+#include "foundation/checksums.h"
 #include "office/cdf_container.h"
 #include "office/converters.h"
 #include "office/office_document.h"
 #include "rtl/stream.h"
 
 namespace qv {
+
+// The password the format defines for workbooks that are only protected against changes.
+inline constexpr const char16_t* DefaultExcelPassword = u"VelvetSweatshop";
 
 struct TExcelRecord {
   uint16_t RecordType = 0;
@@ -130,6 +134,19 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The fill colours and indent of an XFEXT record.
   void ApplyXFExt(const TExcelRecord& Ext, TCSSStyleSet& Style) const;
 
+  // ---- Decryption (xls_decryption.cpp) ----
+  // The FILEPASS record: refuses XOR obfuscation and CryptoAPI, and keys the RC4 cipher with the
+  // default password or else the one the password request gives.
+  void ReadFilePass(const TExcelRecord& Record);
+  // True when the password opens the verifier of the FILEPASS record; keys the cipher for block 0.
+  bool VerifyRC4Password(const String& Password);
+  void DeriveRC4Key(const String& Password);
+  // Keys the cipher for FCurrentBlock.
+  void RekeyRC4();
+  // Decrypts Size bytes in place that stand at Offset of the workbook stream; records come in
+  // stream order.
+  void DecryptRecord(uint8_t* Data, size_t Size, int64_t Offset);
+
   // ---- Cells (xls_cells.cpp) ----
   // Fills the cell of one cell record; other records are passed over. Pos may move on to a
   // STRING record the cell takes its text from.
@@ -160,6 +177,14 @@ class TExcelDocument : public THtOfficeBinaryDocument {
     String Name;
   };
   std::vector<TBoundSheet> FBoundSheets;
+  bool FEncrypted = false;
+  uint8_t FSalt[16] = {};
+  uint8_t FVerifier[16] = {};
+  uint8_t FVerifierHash[16] = {};
+  uint8_t FIntermediateKey[16] = {};
+  TRC4Key FRC4 = {};
+  int64_t FCurrentBlock = -1;
+  int64_t FLastEnd = 0;
   // The list positions of the FONT records, and of the first XFEXT record of each XF index.
   std::vector<int32_t> FFontRecords;
   std::map<int32_t, int32_t> FXFExtRecords;
