@@ -203,27 +203,42 @@ TExcelCell* TExcelDocument::CellAt(int32_t Row, int32_t Column, int32_t XF) {
   return c;
 }
 
-String TExcelDocument::XFFormatCode(int32_t XF, int32_t& FormatId) {
-  FormatId = -1;
-  const TExcelRecord* xf = XFRecord(XF);
-  if (!xf) return String();
-  FormatId = xf->U16(2);
-  auto it = FormatCodes.find(FormatId);
-  if (it != FormatCodes.end()) return it->second;
-  return BuiltInFormatCode(FormatId);
+const TExcelDocument::TXFNumberFormat& TExcelDocument::XFNumberFormat(int32_t XF) {
+  static const TXFNumberFormat kNone;
+  if (!XFRecord(XF)) return kNone;
+  if (FXFNumberFormats.size() < XFRecords.size()) FXFNumberFormats.resize(XFRecords.size());
+  TXFNumberFormat& f = FXFNumberFormats[size_t(XF)];
+  if (f.Id < 0) {
+    f.Id = XFRecord(XF)->U16(2);
+    auto it = FormatCodes.find(f.Id);
+    f.Code = it != FormatCodes.end() ? it->second : BuiltInFormatCode(f.Id);
+  }
+  return f;
 }
 
 void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExcelDataType NoXFKind) {
-  int32_t id;
-  const String code = XFFormatCode(XF, id);
-  Cell.DataType = id < 0 ? NoXFKind : id <= MaxBuiltInFormatId ? BuiltInFormatType(id) : edString;
+  const TXFNumberFormat& f = XFNumberFormat(XF);
+  const String& code = f.Code;
+  Cell.DataType = f.Id < 0 ? NoXFKind : f.Id <= MaxBuiltInFormatId ? BuiltInFormatType(f.Id) : edString;
   Cell.Format = code;
   if (code.empty() || !std::isfinite(Value)) {
     Cell.Text = FormatFloatDot(u"0.######", Value);
     Cell.Value = Value;
     return;
   }
-  Cell.Text = FormatNumberCode(rtl::FloatToStr(Value), code, Date1904);
+  // Columns repeat their values (days, small counts): the texts of recent values are kept per
+  // XF, up to a bound.
+  uint64_t bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  const TNumberTextKey key{XF, bits};
+  auto hit = FNumberTexts.find(key);
+  if (hit != FNumberTexts.end()) {
+    Cell.Text = hit->second;
+  } else {
+    Cell.Text = FormatNumberCode(rtl::FloatToStr(Value), code, Date1904);
+    if (FNumberTexts.size() >= MaxNumberTexts) FNumberTexts.clear();
+    FNumberTexts.emplace(key, Cell.Text);
+  }
   Cell.Value = code.find(u'%') != String::npos ? Value * 100 : Value;
 }
 

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -155,8 +156,12 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The cell at the header's row and column with the header's XF; null when it lies outside
   // the sheet (in BIFF8, beyond column 255).
   TExcelCell* CellAt(int32_t Row, int32_t Column, int32_t XF);
-  // The number format code of an XF index and its format id (-1 when the XF does not exist).
-  String XFFormatCode(int32_t XF, int32_t& FormatId);
+  struct TXFNumberFormat {
+    int32_t Id = -1;  // -1 when the XF does not exist
+    String Code;
+  };
+  // The number format id and code of an XF index, looked up once per XF.
+  const TXFNumberFormat& XFNumberFormat(int32_t XF);
   // Sets Text, Format, Value and DataType of a numeric cell through its XF's format; the kind is
   // NoXFKind when the XF record does not exist.
   void SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExcelDataType NoXFKind = edNumber);
@@ -188,6 +193,17 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The list positions of the FONT records, and of the first XFEXT record of each XF index.
   std::vector<int32_t> FFontRecords;
   std::map<int32_t, int32_t> FXFExtRecords;
+  std::vector<TXFNumberFormat> FXFNumberFormats;
+  struct TNumberTextKey {
+    int32_t XF;
+    uint64_t Bits;
+    bool operator==(const TNumberTextKey& O) const { return XF == O.XF && Bits == O.Bits; }
+  };
+  struct TNumberTextHash {
+    size_t operator()(const TNumberTextKey& K) const { return std::hash<uint64_t>()(K.Bits * 31 + uint64_t(K.XF)); }
+  };
+  static constexpr size_t MaxNumberTexts = 8192;
+  std::unordered_map<TNumberTextKey, String, TNumberTextHash> FNumberTexts;
   size_t FWorksheetBOFs = 0;
 };
 
