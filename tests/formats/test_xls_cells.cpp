@@ -106,12 +106,14 @@ TEST(XLSCells, NumbersThroughTheirFormats) {
       {false, 0, 1.25, 164, u"1.3 kg", 1.25},     // a FORMAT record's code
       {false, 0, 59, 165, u"1900-02-28", 59},
       {false, 0, 61, 165, u"1900-03-01", 61},
+      {false, 0, 2.5, 166, u"2.5", 2.5},          // a FORMAT record naming the general format
   };
   for (const Case& c : cases) {
     TBiff b;
     b.Rec(0x0809, {0, 6, 0x10, 0});
     b.Format(164, "0.0 \"kg\"");
     b.Format(165, "yyyy-mm-dd");
+    b.Format(166, "GENERAL");
     b.XF(uint16_t(c.FormatId < 0 ? 0 : c.FormatId));
     const uint16_t xf = c.FormatId < 0 ? 7 : 0;
     if (c.RK) b.RK(1, 2, xf, c.Word);

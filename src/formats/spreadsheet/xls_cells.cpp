@@ -212,6 +212,8 @@ const TExcelDocument::TXFNumberFormat& TExcelDocument::XFNumberFormat(int32_t XF
     f.Id = XFRecord(XF)->U16(2);
     auto it = FormatCodes.find(f.Id);
     f.Code = it != FormatCodes.end() ? it->second : BuiltInFormatCode(f.Id);
+    // A FORMAT record that names the general format ("General", "GENERAL") is no code.
+    if (rtl::SameText(f.Code, u"General")) f.Code.clear();
   }
   return f;
 }
