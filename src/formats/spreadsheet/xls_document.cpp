@@ -17,6 +17,7 @@ THtOfficeDocumentClass TXLSConverterInt::OfficeDocumentClass() { return &TExcelD
 namespace {
 
 constexpr uint16_t rtBOF = 0x0809;
+constexpr uint16_t rtEOF = 0x000A;
 constexpr uint16_t rtCodePage = 0x0042;
 constexpr uint16_t rtContinue = 0x003C;
 constexpr uint16_t rtXF = 0x00E0;
@@ -208,7 +209,26 @@ void TExcelDocument::ReadRecords() {
 }
 
 void TExcelDocument::ProcessRecords() {
-  for (size_t pos = 0; pos < Records.size(); ++pos) ProcessRecord(pos);
+  // A chart embedded in a worksheet is a substream of its own (BOF of kind 0x20 to its EOF) whose
+  // series data are NUMBER and LABEL records: they are not the worksheet's cells.
+  std::vector<uint8_t> open;
+  int32_t charts = 0;
+  for (size_t pos = 0; pos < Records.size(); ++pos) {
+    const TExcelRecord& r = *Records[pos];
+    if (r.RecordType == rtBOF) {
+      if (open.size() < 256) {
+        open.push_back(r.U8(2));
+        if (r.U8(2) == 0x20) ++charts;
+      }
+    } else if (r.RecordType == rtEOF) {
+      if (!open.empty()) {
+        if (open.back() == 0x20) --charts;
+        open.pop_back();
+      }
+      continue;
+    }
+    if (charts == 0) ProcessRecord(pos);
+  }
 }
 
 void TExcelDocument::StartSheet(int64_t BOFOffset) {
