@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "formats/spreadsheet/xls_document.h"
-#include "office/cfb_writer.h"
 #include "formats/xls_fixture.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
@@ -25,20 +24,7 @@ void PutF64(Bytes& B, double V) {
   Put32(B, uint32_t(bits >> 32));
 }
 
-struct TBiff {
-  Bytes Data;
-  void Rec(uint16_t Type, const Bytes& Body) {
-    Put16(Data, Type);
-    Put16(Data, uint32_t(Body.size()));
-    Data.insert(Data.end(), Body.begin(), Body.end());
-  }
-  Bytes Head(uint16_t Row, uint16_t Col, uint16_t XF) {
-    Bytes b;
-    Put16(b, Row);
-    Put16(b, Col);
-    Put16(b, XF);
-    return b;
-  }
+struct TBiff : qvtest::TBiffStream {
   void XF(uint16_t FormatId) {
     Bytes b(20, 0);
     b[2] = uint8_t(FormatId);
@@ -75,14 +61,7 @@ struct TBiff {
 
 // Loaded from a compound file's "Workbook" stream, so the BIFF8 layouts apply.
 std::unique_ptr<TExcelDocument> Load(TBiff& B, bool TextOnly = false) {
-  B.Data.resize(std::max<size_t>(B.Data.size(), 5000), 0);
-  const std::string img = qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""},
-                                           {u"Workbook", 2, -1, -1, -1, std::string(B.Data.begin(), B.Data.end())}})
-                              .Bytes;
-  auto doc = std::make_unique<TExcelDocument>();
-  doc->SetTextOnly(TextOnly);
-  rtl::TBytesStream s(TBytes(img.begin(), img.end()));
-  doc->LoadFromStream(s);
+  auto doc = qvtest::LoadWorkbook(B.Data, [TextOnly](TExcelDocument& D) { D.SetTextOnly(TextOnly); });
   EXPECT_TRUE(doc->IsBIFF8);
   return doc;
 }

@@ -119,21 +119,14 @@ TEST(XLSDecryption, DefaultPasswordOpensAsIfPlain) {
 }
 
 std::unique_ptr<TExcelDocument> LoadWithAnswer(const Bytes& Data, const char16_t* Answer, int& Asked) {
-  Bytes data = Data;
-  data.resize(std::max<size_t>(data.size(), 5000), 0);
-  const std::string img = qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""},
-                                           {u"Workbook", 2, -1, -1, -1, std::string(data.begin(), data.end())}})
-                              .Bytes;
-  auto doc = std::make_unique<TExcelDocument>();
-  if (Answer)
-    doc->FOnPasswordRequest = [&Asked, Answer](TObject*, String& P) {
-      ++Asked;
-      P = Answer;
-      return true;
-    };
-  rtl::TBytesStream s(TBytes(img.begin(), img.end()));
-  doc->LoadFromStream(s);
-  return doc;
+  return qvtest::LoadWorkbook(Data, [&Asked, Answer](TExcelDocument& D) {
+    if (Answer)
+      D.FOnPasswordRequest = [&Asked, Answer](TObject*, String& P) {
+        ++Asked;
+        P = Answer;
+        return true;
+      };
+  });
 }
 
 TEST(XLSDecryption, UserPasswordThroughTheRequest) {

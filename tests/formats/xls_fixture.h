@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,12 +65,15 @@ struct TBiffStream {
 };
 
 // Loaded from a compound file's "Workbook" stream, so the BIFF8 layouts apply.
-inline std::unique_ptr<qv::TExcelDocument> LoadWorkbook(Bytes Data) {
+// Prepare, when given, sets the document up before it loads.
+inline std::unique_ptr<qv::TExcelDocument> LoadWorkbook(Bytes Data,
+                                                        const std::function<void(qv::TExcelDocument&)>& Prepare = {}) {
   Data.resize(std::max<size_t>(Data.size(), 5000), 0);
   const std::string img =
       MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""}, {u"Workbook", 2, -1, -1, -1, std::string(Data.begin(), Data.end())}})
           .Bytes;
   auto doc = std::make_unique<qv::TExcelDocument>();
+  if (Prepare) Prepare(*doc);
   rtl::TBytesStream s(rtl::TBytes(img.begin(), img.end()));
   doc->LoadFromStream(s);
   return doc;
