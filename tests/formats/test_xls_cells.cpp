@@ -86,6 +86,7 @@ TEST(XLSCells, NumbersThroughTheirFormats) {
       {false, 0, 59, 165, u"1900-02-28", 59},
       {false, 0, 61, 165, u"1900-03-01", 61},
       {false, 0, 2.5, 166, u"2.5", 2.5},          // a FORMAT record naming the general format
+      {true, (61u << 2) | 2, 0, 14, u"3/1/1900", 61},  // the short date
   };
   for (const Case& c : cases) {
     TBiff b;
