@@ -81,6 +81,11 @@ TEST(XLSCells, NumbersThroughTheirFormats) {
       {true, (100u << 2) | 3, 0, 0, u"1", 1},     // integer 100 divided by 100
       {true, (50u << 2) | 3, 0, 10, u"50.00%", 50},  // 0.5 as 0.00%
       {true, 0x3FF80000u, 0, -1, u"1.5", 1.5},    // float high word of 1.5
+      {true, uint32_t(-5 * 4) | 2, 0, -1, u"-5", -5},  // a negative integer
+      {false, 0, 123456789012.0, -1, u"123456789012", 123456789012.0},
+      {false, 0, 1e16, -1, u"10000000000000000", 1e16},
+      {false, 0, -0.0, -1, u"0", 0},
+      {false, 0, 2.0 / 3, -1, u"0.666667", 2.0 / 3},
       {false, 0, 1.5, 2, u"1.50", 1.5},           // NUMBER goes through its format too
       {false, 0, 1.25, 164, u"1.3 kg", 1.25},     // a FORMAT record's code
       {false, 0, 59, 165, u"1900-02-28", 59},

@@ -224,7 +224,11 @@ void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExce
   Cell.DataType = f.Id < 0 ? NoXFKind : f.Id <= MaxBuiltInFormatId ? BuiltInFormatType(f.Id) : edString;
   Cell.Format = code;
   if (code.empty() || !std::isfinite(Value)) {
-    Cell.Text = FormatFloatDot(u"0.######", Value);
+    // Whole numbers (counts, ids) are written as integers, which is what the format gives them.
+    if (Value >= -1e15 && Value <= 1e15 && Value == std::floor(Value) && !(Value == 0 && std::signbit(Value)))
+      Cell.Text = rtl::IntToStr(int64_t(Value));
+    else
+      Cell.Text = FormatFloatDot(u"0.######", Value);
     Cell.Value = Value;
     return;
   }
