@@ -92,6 +92,20 @@ TEST(XLSStyles, ParentChainsEndAtARepeat) {
   EXPECT_EQ(Rule(*doc, 2), "font-family:'Arial';font-size:13px;text-align:center;vertical-align:middle;white-space:nowrap;");
 }
 
+TEST(XLSStyles, ParentChainsHaveADepthBound) {
+  qvtest::TBiffStream b = Fonts();
+  PutXF(b, {});
+  for (uint16_t i = 1; i <= 12; ++i) {
+    TXF x;
+    x.Parent = uint16_t(i + 1);
+    if (i == 10) x.Indent = 2;  // the ninth parent of XF 1, the eighth of XF 2
+    PutXF(b, x);
+  }
+  auto doc = qvtest::LoadWorkbook(b.Data);
+  EXPECT_EQ(Rule(*doc, 1).find("padding-left"), std::string::npos);
+  EXPECT_NE(Rule(*doc, 2).find("padding-left:20px;"), std::string::npos);
+}
+
 TEST(XLSStyles, BordersFillsAndIndent) {
   struct Case {
     const char* What;

@@ -54,8 +54,11 @@ struct TExcelRecord {
 
 using TExcelRecords = std::vector<std::unique_ptr<TExcelRecord>>;
 
-// The parents an XF's style is looked up through at most.
-inline constexpr int32_t MaxXFParentDepth = 64;
+// The parents an XF's style is looked up through at most (a cell's format names a style, which
+// has no parent of its own).
+inline constexpr int32_t MaxXFParentDepth = 8;
+// Cells name their XF with 16 bits: later XF records get no rule.
+inline constexpr size_t MaxXFRules = 65536;
 
 class TExcelDocument : public THtOfficeBinaryDocument {
   QV_OFFICE_DOCUMENT_CLASS(TExcelDocument)

@@ -177,7 +177,7 @@ String TExcelDocument::GetCSS() {
       u".xhr{text-align:right}.sheettable .xhpr{white-space:pre;text-align:right}.sheettable "
       u".xpr{white-space:pre;overflow:visible;text-align:right}";
   TCSSStyleSet style;
-  for (size_t i = 0; i < XFRecords.size(); ++i) {
+  for (size_t i = 0; i < std::min(XFRecords.size(), MaxXFRules); ++i) {
     style.Clear();
     XFtoCSS(int32_t(i), style);
     s += u".sheettable .x" + rtl::IntToStr(int64_t(i)) + u"{" + style.AsString() + u"}\n";
