@@ -171,6 +171,18 @@ TEST(XLSDecryption, OtherSchemesAreRefused) {
       EXPECT_EQ(rtl::UTF16ToUTF8(e.Message()), c.Message);
     }
   }
+  // The 8-bit layouts know only XOR obfuscation, whatever their FILEPASS holds.
+  qvtest::TBiffStream bare;
+  bare.Rec(0x0809, {0, 6, 5, 0});
+  bare.Rec(0x002F, {1, 0, 1, 0, 1, 0});
+  rtl::TBytesStream s(rtl::TBytes(bare.Data.begin(), bare.Data.end()));
+  TExcelDocument doc;
+  try {
+    doc.LoadFromStream(s);
+    ADD_FAILURE() << "a bare stream's FILEPASS was not refused";
+  } catch (const rtl::Exception& e) {
+    EXPECT_EQ(rtl::UTF16ToUTF8(e.Message()), "Unsupported XOR encryption");
+  }
 }
 
 TEST(XLSDecryption, CorpusWorkbookWithItsPassword) {

@@ -89,7 +89,7 @@ void TExcelDocument::DecryptRecord(uint8_t* Data, size_t Size, int64_t Offset) {
   }
   // What lies between the last decrypted byte and this record (headers, plain records) takes
   // key stream too.
-  uint8_t waste[kRC4BlockSize];
+  uint8_t waste[kRC4BlockSize] = {};
   if (skip > 0) RC4Crypt(FRC4, waste, int32_t(std::min<int64_t>(skip, kRC4BlockSize)));
   FLastEnd = Offset + int64_t(Size);
   while (Size > 0 && FCurrentBlock != (Offset + int64_t(Size)) / kRC4BlockSize) {
