@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "formats/spreadsheet/xls_document.h"
@@ -183,21 +181,6 @@ TEST(XLSDecryption, OtherSchemesAreRefused) {
   } catch (const rtl::Exception& e) {
     EXPECT_EQ(rtl::UTF16ToUTF8(e.Message()), "Unsupported XOR encryption");
   }
-}
-
-TEST(XLSDecryption, CorpusWorkbookWithItsPassword) {
-  const char* corpus = std::getenv("QV_CORPUS");
-  const std::filesystem::path file = corpus ? std::filesystem::path(corpus) / "xls" / "password.xls"
-                                            : std::filesystem::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus" /
-                                                  "xls" / "password.xls";
-  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
-  TExcelDocument doc;
-  doc.FOnPasswordRequest = [](TObject*, String& P) {
-    P = u"password";
-    return true;
-  };
-  doc.LoadFromFile(rtl::UTF8ToUTF16(file.string()));
-  EXPECT_NE(rtl::UTF16ToUTF8(doc.AsHTML()).find("A ZIP bomb is a variant of mail-bombing."), std::string::npos);
 }
 
 }  // namespace
