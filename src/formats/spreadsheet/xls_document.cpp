@@ -60,19 +60,19 @@ TOfficeObject* TExcelDocument::Parts(int32_t Index) {
 
 TExcelRecord* TExcelDocument::XFRecord(int32_t Index) {
   if (Index < 0 || size_t(Index) >= XFRecords.size()) return nullptr;
-  return Records[size_t(XFRecords[size_t(Index)])].get();
+  return Records[size_t(XFRecords[size_t(Index)])];
 }
 
 TExcelRecord* TExcelDocument::FontRecord(int32_t Index) {
   if (Index < 0) return nullptr;
   if (Index > 4) --Index;
   if (size_t(Index) >= FFontRecords.size()) return nullptr;
-  return Records[size_t(FFontRecords[size_t(Index)])].get();
+  return Records[size_t(FFontRecords[size_t(Index)])];
 }
 
 TExcelRecord* TExcelDocument::XFExtRecord(int32_t Index) {
   auto it = FXFExtRecords.find(Index);
-  return it == FXFExtRecords.end() ? nullptr : Records[size_t(it->second)].get();
+  return it == FXFExtRecords.end() ? nullptr : Records[size_t(it->second)];
 }
 
 void TExcelDocument::SetCodePage(uint16_t Value) {
@@ -143,31 +143,31 @@ void TExcelDocument::LoadDocument() {
 }
 
 void TExcelDocument::ReadRecords() {
-  rtl::TStream& s = *WorkbookStream;
-  s.SetPosition(0);
-  const int64_t size = s.Size();
+  const int64_t size = std::max<int64_t>(WorkbookStream->Size(), 0);
+  const uint8_t* const bytes = WorkbookStream->Memory();
   const TExcelRecord* sst = nullptr;
-  while (s.Position() < size) {
-    auto rec = std::make_unique<TExcelRecord>();
-    rec->Offset = s.Position();
-    rec->ListIndex = int32_t(Records.size());
+  int64_t at = 0;
+  while (at < size) {
+    TExcelRecord* r = &Records.Add();
+    r->Offset = at;
+    r->ListIndex = int32_t(Records.size() - 1);
+    const int64_t hn = std::min<int64_t>(4, size - at);
     uint8_t h[4] = {};
-    const int64_t hn = s.Read(h, 4);
-    rec->RecordType = uint16_t(h[0] | h[1] << 8);
-    rec->Size = hn == 4 ? uint16_t(h[2] | h[3] << 8) : 0;
-    const int64_t avail = std::max<int64_t>(size - s.Position(), 0);
-    rec->Data.resize(size_t(std::min<int64_t>(rec->Size, avail)));
-    if (!rec->Data.empty()) s.Read(rec->Data.data(), int64_t(rec->Data.size()));
-    if (FEncrypted && rec->RecordType != rtBOF && !rec->Data.empty()) {
+    std::memcpy(h, bytes + at, size_t(hn));
+    at += hn;
+    r->RecordType = uint16_t(h[0] | h[1] << 8);
+    r->Size = hn == 4 ? uint16_t(h[2] | h[3] << 8) : 0;
+    const int64_t n = std::min<int64_t>(r->Size, size - at);
+    r->Data.assign(bytes + at, bytes + at + n);
+    at += n;
+    if (FEncrypted && r->RecordType != rtBOF && !r->Data.empty()) {
       // A BOUNDSHEET's offset of its sheet's BOF is stored plain.
       uint8_t plain[4];
-      const bool bound = rec->RecordType == rtBoundSheet && rec->Data.size() >= 4;
-      if (bound) std::memcpy(plain, rec->Data.data(), 4);
-      DecryptRecord(rec->Data.data(), rec->Data.size(), rec->Offset + 4);
-      if (bound) std::memcpy(rec->Data.data(), plain, 4);
+      const bool bound = r->RecordType == rtBoundSheet && r->Data.size() >= 4;
+      if (bound) std::memcpy(plain, r->Data.data(), 4);
+      DecryptRecord(r->Data.data(), r->Data.size(), r->Offset + 4);
+      if (bound) std::memcpy(r->Data.data(), plain, 4);
     }
-    TExcelRecord* r = rec.get();
-    Records.push_back(std::move(rec));
     switch (r->RecordType) {
       case rtContinue:
         if (r->ListIndex > 0) Records[size_t(r->ListIndex - 1)]->Continuation = r;

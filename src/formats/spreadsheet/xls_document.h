@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -52,7 +53,24 @@ struct TExcelRecord {
   uint32_t U32(size_t At) const { return uint32_t(U16(At)) | uint32_t(U16(At + 2)) << 16; }
 };
 
-using TExcelRecords = std::vector<std::unique_ptr<TExcelRecord>>;
+// The records of a workbook stream in stream order, by list position. They are kept in blocks of
+// stable addresses (continuations point at their records).
+class TExcelRecords {
+ public:
+  TExcelRecord* operator[](size_t Index) const { return FItems[Index]; }
+  size_t size() const { return FItems.size(); }
+  bool empty() const { return FItems.empty(); }
+  // A new record at the end.
+  TExcelRecord& Add() {
+    FStore.emplace_back();
+    FItems.push_back(&FStore.back());
+    return FStore.back();
+  }
+
+ private:
+  std::deque<TExcelRecord> FStore;
+  std::vector<TExcelRecord*> FItems;
+};
 
 // The parents an XF's style is looked up through at most (a cell's format names a style, which
 // has no parent of its own).
