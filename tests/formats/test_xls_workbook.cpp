@@ -149,6 +149,15 @@ TEST(XLSWorkbook, ChartSubstreamCellsStayOutOfTheWorksheet) {
   EXPECT_EQ(sh.GetCell(0, 2)->Text, u"2");
 }
 
+TEST(XLSWorkbook, EightBitLayoutsHold256Columns) {
+  TBiff b;
+  b.BOF(0x10);
+  for (uint16_t col : {255, 256, 8192}) b.Rec(0x0204, {0, 0, uint8_t(col), uint8_t(col >> 8), 0, 0, 1, 0, 'x'});
+  auto doc = Load(b.Data);
+  EXPECT_EQ(doc->GetSheet(0)->MaxCol, 255);
+  EXPECT_EQ(doc->GetSheet(0)->GetCell(0, 255)->Text, u"x");
+}
+
 TEST(XLSWorkbook, StreamWithoutWorksheetHasOneSheet) {
   TBiff b;
   b.BOF(0x05);

@@ -197,7 +197,7 @@ void TExcelDocument::ReadFormat(const TExcelRecord& Record) {
 }
 
 TExcelCell* TExcelDocument::CellAt(int32_t Row, int32_t Column, int32_t XF) {
-  if (IsBIFF8 && Column > 255) return nullptr;
+  if (Column > MaxBIFFColumn) return nullptr;
   TExcelCell* c = CurrentSheet->GetCell(Row, Column);
   if (c) c->XF = int16_t(XF);
   return c;

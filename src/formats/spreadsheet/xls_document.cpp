@@ -272,8 +272,8 @@ void TExcelDocument::ReadRowBlock(size_t& Pos) {
       if (row >= sh.RowCount) sh.RowCount = row + 1;
       sh.Rows[size_t(row)].Height = r.U16(6);
       sh.Rows[size_t(row)].StyleWord = r.U16(14);
-      // The 16-bit layouts hold 256 columns; a cell past them is dropped.
-      if (!IsBIFF8 || lastCol + 1 <= 255) sh.GetCell(row, lastCol + 1);
+      // Every layout holds 256 columns; a cell past them is dropped.
+      if (lastCol + 1 <= MaxBIFFColumn) sh.GetCell(row, lastCol + 1);
     }
     ++Pos;
   }

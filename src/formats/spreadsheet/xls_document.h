@@ -72,6 +72,8 @@ class TExcelRecords {
   std::vector<TExcelRecord*> FItems;
 };
 
+// The last column of a worksheet in every layout.
+inline constexpr int32_t MaxBIFFColumn = 255;
 // The parents an XF's style is looked up through at most (a cell's format names a style, which
 // has no parent of its own).
 inline constexpr int32_t MaxXFParentDepth = 8;
@@ -175,7 +177,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   void ReadCell(size_t& Pos);
   void ReadFormat(const TExcelRecord& Record);
   // The cell at the header's row and column with the header's XF; null when it lies outside
-  // the sheet (in BIFF8, beyond column 255).
+  // the sheet (beyond column 255, the last of every layout).
   TExcelCell* CellAt(int32_t Row, int32_t Column, int32_t XF);
   struct TXFNumberFormat {
     int32_t Id = -1;  // -1 when the XF does not exist
