@@ -116,6 +116,26 @@ TEST(XLSDecryption, DefaultPasswordOpensAsIfPlain) {
   EXPECT_EQ(Text(*doc, 6), "shared");
 }
 
+// A "Workbook" stream that ends where its bytes end (a compound file would pad it).
+class TExactWorkbook : public TExcelDocument {
+ public:
+  explicit TExactWorkbook(const Bytes& Data) {
+    WorkbookStream = std::make_unique<rtl::TBytesStream>(rtl::TBytes(Data.begin(), Data.end()));
+    Sheets.push_back(std::make_unique<TExcelSheet>(this));
+    CurrentSheet = Sheets.back().get();
+    ReadRecords();
+    ProcessRecords();
+  }
+};
+
+TEST(XLSDecryption, TruncatedEncryptedStreamKeepsWhatWasRead) {
+  Bytes data = EncryptedWorkbook(DefaultExcelPassword);
+  data.resize(1100);  // within the label that crosses offset 1024
+  TExactWorkbook doc(data);
+  for (int r = 0; r < 4; ++r) EXPECT_EQ(Text(doc, r), std::string(200, char('a' + r))) << r;
+  EXPECT_EQ(Text(doc, 4), std::string(1100 - 972 - 13, 'e'));  // the characters before the end
+}
+
 std::unique_ptr<TExcelDocument> LoadWithAnswer(const Bytes& Data, const char16_t* Answer, int& Asked) {
   return qvtest::LoadWorkbook(Data, [&Asked, Answer](TExcelDocument& D) {
     if (Answer)
