@@ -18,7 +18,7 @@ fi
 # The programs the metafile benchmark runs beside qvtool.
 metafile_peers="libwmf-bin inkscape"
 "$top/scripts/deps.sh"
-peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm python3-msoffcrypto-tool python3-cryptography libchm-bin libtiff-tools imagemagick python3-openpyxl libreoffice-calc-nogui libreoffice-impress-nogui"
+peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm python3-msoffcrypto-tool python3-cryptography libchm-bin libtiff-tools imagemagick python3-openpyxl python3-xlrd libreoffice-calc-nogui libreoffice-impress-nogui"
 missing=""
 for p in $peers $metafile_peers; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

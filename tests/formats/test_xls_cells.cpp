@@ -1,11 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "formats/spreadsheet/xls_document.h"
-#include "office/cfb_writer.h"
 #include "formats/xls_fixture.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
@@ -23,20 +24,7 @@ void PutF64(Bytes& B, double V) {
   Put32(B, uint32_t(bits >> 32));
 }
 
-struct TBiff {
-  Bytes Data;
-  void Rec(uint16_t Type, const Bytes& Body) {
-    Put16(Data, Type);
-    Put16(Data, uint32_t(Body.size()));
-    Data.insert(Data.end(), Body.begin(), Body.end());
-  }
-  Bytes Head(uint16_t Row, uint16_t Col, uint16_t XF) {
-    Bytes b;
-    Put16(b, Row);
-    Put16(b, Col);
-    Put16(b, XF);
-    return b;
-  }
+struct TBiff : qvtest::TBiffStream {
   void XF(uint16_t FormatId) {
     Bytes b(20, 0);
     b[2] = uint8_t(FormatId);
@@ -72,14 +60,8 @@ struct TBiff {
 };
 
 // Loaded from a compound file's "Workbook" stream, so the BIFF8 layouts apply.
-std::unique_ptr<TExcelDocument> Load(TBiff& B) {
-  B.Data.resize(std::max<size_t>(B.Data.size(), 5000), 0);
-  const std::string img = qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""},
-                                           {u"Workbook", 2, -1, -1, -1, std::string(B.Data.begin(), B.Data.end())}})
-                              .Bytes;
-  auto doc = std::make_unique<TExcelDocument>();
-  rtl::TBytesStream s(TBytes(img.begin(), img.end()));
-  doc->LoadFromStream(s);
+std::unique_ptr<TExcelDocument> Load(TBiff& B, bool TextOnly = false) {
+  auto doc = qvtest::LoadWorkbook(B.Data, [TextOnly](TExcelDocument& D) { D.SetTextOnly(TextOnly); });
   EXPECT_TRUE(doc->IsBIFF8);
   return doc;
 }
@@ -99,16 +81,24 @@ TEST(XLSCells, NumbersThroughTheirFormats) {
       {true, (100u << 2) | 3, 0, 0, u"1", 1},     // integer 100 divided by 100
       {true, (50u << 2) | 3, 0, 10, u"50.00%", 50},  // 0.5 as 0.00%
       {true, 0x3FF80000u, 0, -1, u"1.5", 1.5},    // float high word of 1.5
+      {true, uint32_t(-5 * 4) | 2, 0, -1, u"-5", -5},  // a negative integer
+      {false, 0, 123456789012.0, -1, u"123456789012", 123456789012.0},
+      {false, 0, 1e16, -1, u"10000000000000000", 1e16},
+      {false, 0, -0.0, -1, u"0", 0},
+      {false, 0, 2.0 / 3, -1, u"0.666667", 2.0 / 3},
       {false, 0, 1.5, 2, u"1.50", 1.5},           // NUMBER goes through its format too
       {false, 0, 1.25, 164, u"1.3 kg", 1.25},     // a FORMAT record's code
       {false, 0, 59, 165, u"1900-02-28", 59},
       {false, 0, 61, 165, u"1900-03-01", 61},
+      {false, 0, 2.5, 166, u"2.5", 2.5},          // a FORMAT record naming the general format
+      {true, (61u << 2) | 2, 0, 14, u"3/1/1900", 61},  // the short date
   };
   for (const Case& c : cases) {
     TBiff b;
     b.Rec(0x0809, {0, 6, 0x10, 0});
     b.Format(164, "0.0 \"kg\"");
     b.Format(165, "yyyy-mm-dd");
+    b.Format(166, "GENERAL");
     b.XF(uint16_t(c.FormatId < 0 ? 0 : c.FormatId));
     const uint16_t xf = c.FormatId < 0 ? 7 : 0;
     if (c.RK) b.RK(1, 2, xf, c.Word);
@@ -216,7 +206,8 @@ TEST(XLSCells, SharedStringsAcrossContinueRecords) {
   auto doc = Load(b);
   ASSERT_EQ(doc->SharedStrings.size(), 2u);  // the third string is beyond the records
   EXPECT_EQ(Cell(*doc, 0, 0).Text, u"ab\u043Ac");
-  EXPECT_EQ(Cell(*doc, 1, 0).Text, u"R");
+  EXPECT_EQ(Cell(*doc, 1, 0).Text, u"<span style=\"\">R</span>");  // a run whose font does not exist
+  EXPECT_TRUE(Cell(*doc, 1, 0).IsHTML);
   EXPECT_EQ(Cell(*doc, 2, 0).Text, u"");
 }
 
@@ -234,6 +225,98 @@ TEST(XLSCells, SharedStringCountSizesNothing) {
   auto doc = Load(b);
   EXPECT_EQ(doc->SharedStrings.size(), 1u);
   EXPECT_EQ(Cell(*doc, 0, 0).Text, u"q");
+}
+
+// A one-string table holding Text with the runs (first character, font index).
+void RichSST(TBiff& B, const std::string& Text, std::initializer_list<std::pair<uint16_t, uint16_t>> Runs) {
+  Bytes sst;
+  Put32(sst, 1);
+  Put32(sst, 1);
+  Put16(sst, uint32_t(Text.size()));
+  sst.push_back(8);
+  Put16(sst, uint32_t(Runs.size()));
+  sst.insert(sst.end(), Text.begin(), Text.end());
+  for (auto [first, font] : Runs) {
+    Put16(sst, first);
+    Put16(sst, font);
+  }
+  B.Rec(0x00FC, sst);
+  LabelSST(B, 0, 0);
+}
+
+void Font(TBiff& B, uint16_t Weight, const char* Name) {
+  Bytes f;
+  Put16(f, 200);
+  Put16(f, 0);
+  Put16(f, 0x7FFF);
+  Put16(f, Weight);
+  for (int i = 0; i < 6; ++i) f.push_back(0);
+  f.push_back(uint8_t(std::strlen(Name)));
+  f.push_back(0);
+  f.insert(f.end(), Name, Name + std::strlen(Name));
+  B.Rec(0x0031, f);
+}
+
+TEST(XLSCells, RichStringsBecomeSpans) {
+  struct Case {
+    const char* Text;
+    std::initializer_list<std::pair<uint16_t, uint16_t>> Runs;
+    const char16_t* HTML;
+  } cases[] = {
+      {"Hello World", {{0, 1}, {6, 2}},
+       u"<span style=\"font-weight:bold;\">Hello </span><span style=\"font-style:italic;\">World</span>"},
+      // Fonts 5 and 6 are the FONT records at positions 4 and 5: bold, then regular.
+      {"ab<cd", {{1, 5}, {3, 6}},
+       u"a<span style=\"font-family:'Bold';font-size:13px;font-weight:bold;\">b&lt;</span>"
+       u"<span style=\"font-family:'Thin\\27 x';font-size:13px;\">cd</span>"},
+      {"xyz", {{2, 3}, {1, 1}, {9, 2}},  // starts out of order or past the end
+       u"xy<span style=\"font-weight:bold;font-style:italic;\"></span><span style=\"font-weight:bold;\">z</span>"
+       u"<span style=\"font-style:italic;\"></span>"},
+  };
+  for (const Case& c : cases) {
+    TBiff b;
+    for (int i = 0; i < 4; ++i) Font(b, 400, "R");
+    Font(b, 700, "Bold");
+    Font(b, 400, "Thin'x");
+    b.Rec(0x0809, {0, 6, 0x10, 0});
+    RichSST(b, c.Text, c.Runs);
+    auto doc = Load(b);
+    EXPECT_EQ(rtl::UTF16ToUTF8(Cell(*doc, 0, 0).Text), rtl::UTF16ToUTF8(c.HTML)) << c.Text;
+    EXPECT_TRUE(Cell(*doc, 0, 0).IsHTML);
+  }
+  // Text alone keeps the plain characters.
+  TBiff b;
+  b.Rec(0x0809, {0, 6, 0x10, 0});
+  RichSST(b, "Hello World", {{0, 1}, {6, 2}});
+  auto doc = Load(b, true);
+  EXPECT_EQ(Cell(*doc, 0, 0).Text, u"Hello World");
+  EXPECT_FALSE(Cell(*doc, 0, 0).IsHTML);
+}
+
+TEST(XLSCells, NumberKindsWithoutXF) {
+  TBiff b;
+  b.Rec(0x0809, {0, 6, 0x10, 0});
+  b.XF(1);
+  b.RK(0, 0, 7, 2);  // no XF 7: a number
+  Bytes f = b.Head(0, 1, 7);
+  PutF64(f, 2.5);
+  f.resize(20, 0);
+  b.Rec(0x0006, f);  // a formula's number without XF: text
+  Bytes m = {1, 0, 0, 0};
+  for (uint16_t xf : {7, 0, 9}) {  // missing, the number format "0", missing
+    Put16(m, xf);
+    Put32(m, (3u << 2) | 2);
+  }
+  Put16(m, 2);
+  b.Rec(0x00BD, m);
+  auto doc = Load(b);
+  EXPECT_EQ(Cell(*doc, 0, 0).DataType, edNumber);
+  EXPECT_EQ(Cell(*doc, 0, 1).DataType, edString);
+  EXPECT_EQ(Cell(*doc, 0, 1).Text, u"2.5");
+  EXPECT_EQ(Cell(*doc, 1, 0).DataType, edString);
+  EXPECT_EQ(Cell(*doc, 1, 1).DataType, edNumber);
+  EXPECT_EQ(Cell(*doc, 1, 2).DataType, edNumber);  // the entry before it
+  EXPECT_EQ(Cell(*doc, 1, 2).Text, u"3");
 }
 
 }  // namespace

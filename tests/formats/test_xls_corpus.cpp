@@ -55,5 +55,22 @@ TEST(XLSCorpus, EveryWorkbookConvertsOrFailsWithItsMessage) {
   EXPECT_GT(files, 0);
 }
 
+TEST(XLSCorpus, EncryptedWorkbookWithItsPasswordThroughTheFrontDoor) {
+  const std::filesystem::path file = CorpusDir() / "password.xls";
+  if (!std::filesystem::exists(file)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  StartEngine();
+  TConvertOptions options;
+  int asked = 0;
+  options.OnPassword = [&asked](TObject*, String& P) {
+    ++asked;
+    P = u"password";
+    return true;
+  };
+  const std::string html = U8(ConvertFile(rtl::UTF8ToUTF16(file.string()), options));
+  EXPECT_EQ(asked, 1);
+  EXPECT_NE(html.find("A ZIP bomb is a variant of mail-bombing."), std::string::npos);
+  EXPECT_NE(html.find(".sheettable .x0{"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qv

@@ -128,6 +128,36 @@ TEST(XLSWorkbook, CompoundFileStreamChoosesTheLayouts) {
   }
 }
 
+TEST(XLSWorkbook, ChartSubstreamCellsStayOutOfTheWorksheet) {
+  auto number = [](TBiff& B, uint16_t Col, uint8_t High) {
+    // NUMBER at row 0: the float's last byte only, so 2.0 (0x40) or 4.0 (0x40 0x10).
+    B.Rec(0x0203, {0, 0, uint8_t(Col), 0, 0, 0, 0, 0, 0, 0, 0, 0, uint8_t(High ? 0x10 : 0), 0x40});
+  };
+  TBiff b;
+  b.BOF(0x10);
+  number(b, 0, 0);
+  b.BOF(0x20);  // a chart object with its series data
+  number(b, 0, 1);
+  number(b, 1, 1);
+  b.EndOf();
+  number(b, 2, 0);  // the worksheet goes on after the chart
+  b.EndOf();
+  auto doc = Load(b.Data);
+  TExcelSheet& sh = *doc->GetSheet(0);
+  EXPECT_EQ(sh.GetCell(0, 0)->Text, u"2");
+  EXPECT_EQ(sh.GetCell(0, 1)->Text, u"");
+  EXPECT_EQ(sh.GetCell(0, 2)->Text, u"2");
+}
+
+TEST(XLSWorkbook, EightBitLayoutsHold256Columns) {
+  TBiff b;
+  b.BOF(0x10);
+  for (uint16_t col : {255, 256, 8192}) b.Rec(0x0204, {0, 0, uint8_t(col), uint8_t(col >> 8), 0, 0, 1, 0, 'x'});
+  auto doc = Load(b.Data);
+  EXPECT_EQ(doc->GetSheet(0)->MaxCol, 255);
+  EXPECT_EQ(doc->GetSheet(0)->GetCell(0, 255)->Text, u"x");
+}
+
 TEST(XLSWorkbook, StreamWithoutWorksheetHasOneSheet) {
   TBiff b;
   b.BOF(0x05);

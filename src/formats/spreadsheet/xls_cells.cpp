@@ -7,6 +7,8 @@
 #include "formats/spreadsheet/number_formats.h"
 #include "formats/spreadsheet/xls_document.h"
 #include "foundation/number_routines.h"
+#include "markup/attributes.h"
+#include "markup/html_tree_builder.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -130,9 +132,48 @@ void TExcelDocument::ReadSST(const TExcelRecord& Record) {
     if ((flags & 4) && !w.U32(ext)) return;
     TXLSString entry;
     const bool complete = w.Chars(count, flags & 1, entry.Text);
+    std::vector<std::pair<uint32_t, uint32_t>> starts;
+    for (uint32_t k = 0; complete && k < runs; ++k) {
+      uint32_t first = 0, font = 0;
+      if (!w.U16(first) || !w.U16(font)) break;
+      starts.emplace_back(first, font);
+    }
+    // Text alone needs no spans.
+    if (!starts.empty() && !FTextOnly) {
+      entry.Text = RichRunsHTML(entry.Text, starts);
+      entry.IsHTML = true;
+    }
     SharedStrings.push_back(std::move(entry));
-    if (!complete || !w.Skip(uint64_t(runs) * 4 + ext)) return;
+    if (!complete || starts.size() < runs || !w.Skip(ext)) return;
   }
+}
+
+String TExcelDocument::RichRunsHTML(const String& Text, const std::vector<std::pair<uint32_t, uint32_t>>& Runs) {
+  // Run starts are taken in order and within the text, so every character is written once.
+  auto start = [&](size_t i) { return std::min<size_t>(Runs[i].first, Text.size()); };
+  size_t at = start(0);
+  String html = EscapeHTMLText(Text.substr(0, at));
+  TCSSStyleSet style;
+  for (size_t i = 0; i < Runs.size(); ++i) {
+    const size_t end = i + 1 < Runs.size() ? std::max(at, start(i + 1)) : Text.size();
+    String declarations;
+    switch (Runs[i].second) {
+      case 1: declarations = u"font-weight:bold;"; break;
+      case 2: declarations = u"font-style:italic;"; break;
+      case 3: declarations = u"font-weight:bold;font-style:italic;"; break;
+      default:
+        if (const TExcelRecord* font = FontRecord(int32_t(Runs[i].second))) {
+          style.Clear();
+          FontToCSS(*font, style);
+          declarations = style.AsString();
+        }
+        break;
+    }
+    html += u"<span style=\"" + EscapeAttributeValue(declarations) + u"\">" + EscapeHTMLText(Text.substr(at, end - at)) +
+            u"</span>";
+    at = end;
+  }
+  return html;
 }
 
 String TExcelDocument::ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const {
@@ -156,33 +197,54 @@ void TExcelDocument::ReadFormat(const TExcelRecord& Record) {
 }
 
 TExcelCell* TExcelDocument::CellAt(int32_t Row, int32_t Column, int32_t XF) {
-  if (IsBIFF8 && Column > 255) return nullptr;
+  if (Column > MaxBIFFColumn) return nullptr;
   TExcelCell* c = CurrentSheet->GetCell(Row, Column);
   if (c) c->XF = int16_t(XF);
   return c;
 }
 
-String TExcelDocument::XFFormatCode(int32_t XF, int32_t& FormatId) {
-  FormatId = -1;
-  const TExcelRecord* xf = XFRecord(XF);
-  if (!xf) return String();
-  FormatId = xf->U16(2);
-  auto it = FormatCodes.find(FormatId);
-  if (it != FormatCodes.end()) return it->second;
-  return BuiltInFormatCode(FormatId);
+const TExcelDocument::TXFNumberFormat& TExcelDocument::XFNumberFormat(int32_t XF) {
+  static const TXFNumberFormat kNone;
+  if (!XFRecord(XF)) return kNone;
+  if (FXFNumberFormats.size() < XFRecords.size()) FXFNumberFormats.resize(XFRecords.size());
+  TXFNumberFormat& f = FXFNumberFormats[size_t(XF)];
+  if (f.Id < 0) {
+    f.Id = XFRecord(XF)->U16(2);
+    auto it = FormatCodes.find(f.Id);
+    f.Code = it != FormatCodes.end() ? it->second : BuiltInFormatCode(f.Id);
+    // A FORMAT record that names the general format ("General", "GENERAL") is no code.
+    if (rtl::SameText(f.Code, u"General")) f.Code.clear();
+  }
+  return f;
 }
 
-void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF) {
-  int32_t id;
-  const String code = XFFormatCode(XF, id);
-  Cell.DataType = id < 0 ? edNumber : id <= MaxBuiltInFormatId ? BuiltInFormatType(id) : edString;
+void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExcelDataType NoXFKind) {
+  const TXFNumberFormat& f = XFNumberFormat(XF);
+  const String& code = f.Code;
+  Cell.DataType = f.Id < 0 ? NoXFKind : f.Id <= MaxBuiltInFormatId ? BuiltInFormatType(f.Id) : edString;
   Cell.Format = code;
   if (code.empty() || !std::isfinite(Value)) {
-    Cell.Text = FormatFloatDot(u"0.######", Value);
+    // Whole numbers (counts, ids) are written as integers, which is what the format gives them.
+    if (Value >= -1e15 && Value <= 1e15 && Value == std::floor(Value) && !(Value == 0 && std::signbit(Value)))
+      Cell.Text = rtl::IntToStr(int64_t(Value));
+    else
+      Cell.Text = FormatFloatDot(u"0.######", Value);
     Cell.Value = Value;
     return;
   }
-  Cell.Text = FormatNumberCode(rtl::FloatToStr(Value), code, Date1904);
+  // Columns repeat their values (days, small counts): the texts of recent values are kept per
+  // XF, up to a bound.
+  uint64_t bits;
+  std::memcpy(&bits, &Value, sizeof bits);
+  const TNumberTextKey key{XF, bits};
+  auto hit = FNumberTexts.find(key);
+  if (hit != FNumberTexts.end()) {
+    Cell.Text = hit->second;
+  } else {
+    Cell.Text = FormatNumberCode(rtl::FloatToStr(Value), code, Date1904);
+    if (FNumberTexts.size() >= MaxNumberTexts) FNumberTexts.clear();
+    FNumberTexts.emplace(key, Cell.Text);
+  }
   Cell.Value = code.find(u'%') != String::npos ? Value * 100 : Value;
 }
 
@@ -215,10 +277,15 @@ void TExcelDocument::ReadCell(size_t& Pos) {
       if (TExcelCell* c = CellAt(r.U16(0), r.U16(2), r.U16(4))) SetNumber(*c, RKValue(r.U32(6)), r.U16(4));
       break;
     case 0x00BD: {  // MULRK
+      // An entry without an XF record keeps the kind of the entry before it.
       const size_t n = r.Data.size() >= 6 ? (r.Data.size() - 6) / 6 : 0;
+      TExcelDataType kind = edString;
       for (size_t i = 0; i < n; ++i) {
         const int32_t xf = r.U16(4 + 6 * i);
-        if (TExcelCell* c = CellAt(r.U16(0), int32_t(r.U16(2) + i), xf)) SetNumber(*c, RKValue(r.U32(6 + 6 * i)), xf);
+        if (TExcelCell* c = CellAt(r.U16(0), int32_t(r.U16(2) + i), xf)) {
+          SetNumber(*c, RKValue(r.U32(6 + 6 * i)), xf, kind);
+          kind = c->DataType;
+        }
       }
       break;
     }
@@ -248,7 +315,7 @@ void TExcelDocument::ReadCell(size_t& Pos) {
       TExcelCell* c = CellAt(r.U16(0), r.U16(2), r.U16(4));
       if (!c) break;
       if (r.U8(12) != 0xFF || r.U8(13) != 0xFF) {
-        SetNumber(*c, Float64(r, 6), r.U16(4));
+        SetNumber(*c, Float64(r, 6), r.U16(4), edString);
         break;
       }
       String text;

@@ -17,11 +17,13 @@ THtOfficeDocumentClass TXLSConverterInt::OfficeDocumentClass() { return &TExcelD
 namespace {
 
 constexpr uint16_t rtBOF = 0x0809;
+constexpr uint16_t rtEOF = 0x000A;
 constexpr uint16_t rtCodePage = 0x0042;
 constexpr uint16_t rtContinue = 0x003C;
 constexpr uint16_t rtXF = 0x00E0;
 constexpr uint16_t rtFont = 0x0031;
 constexpr uint16_t rtXFExt = 0x087D;
+constexpr uint16_t rtPalette = 0x0092;
 constexpr uint16_t rtBoundSheet = 0x0085;
 constexpr uint16_t rtDefColWidth = 0x0055;
 constexpr uint16_t rtColInfo = 0x007D;
@@ -58,21 +60,19 @@ TOfficeObject* TExcelDocument::Parts(int32_t Index) {
 
 TExcelRecord* TExcelDocument::XFRecord(int32_t Index) {
   if (Index < 0 || size_t(Index) >= XFRecords.size()) return nullptr;
-  return Records[size_t(XFRecords[size_t(Index)])].get();
+  return Records[size_t(XFRecords[size_t(Index)])];
 }
 
 TExcelRecord* TExcelDocument::FontRecord(int32_t Index) {
   if (Index < 0) return nullptr;
   if (Index > 4) --Index;
-  for (auto& r : Records)
-    if (r->RecordType == rtFont && Index-- == 0) return r.get();
-  return nullptr;
+  if (size_t(Index) >= FFontRecords.size()) return nullptr;
+  return Records[size_t(FFontRecords[size_t(Index)])];
 }
 
 TExcelRecord* TExcelDocument::XFExtRecord(int32_t Index) {
-  for (auto& r : Records)
-    if (r->RecordType == rtXFExt && r->Data.size() >= 16 && r->U16(14) == uint16_t(Index)) return r.get();
-  return nullptr;
+  auto it = FXFExtRecords.find(Index);
+  return it == FXFExtRecords.end() ? nullptr : Records[size_t(it->second)];
 }
 
 void TExcelDocument::SetCodePage(uint16_t Value) {
@@ -143,23 +143,31 @@ void TExcelDocument::LoadDocument() {
 }
 
 void TExcelDocument::ReadRecords() {
-  rtl::TStream& s = *WorkbookStream;
-  s.SetPosition(0);
-  const int64_t size = s.Size();
+  const int64_t size = std::max<int64_t>(WorkbookStream->Size(), 0);
+  const uint8_t* const bytes = WorkbookStream->Memory();
   const TExcelRecord* sst = nullptr;
-  while (s.Position() < size) {
-    auto rec = std::make_unique<TExcelRecord>();
-    rec->Offset = s.Position();
-    rec->ListIndex = int32_t(Records.size());
+  int64_t at = 0;
+  while (at < size) {
+    TExcelRecord* r = &Records.Add();
+    r->Offset = at;
+    r->ListIndex = int32_t(Records.size() - 1);
+    const int64_t hn = std::min<int64_t>(4, size - at);
     uint8_t h[4] = {};
-    const int64_t hn = s.Read(h, 4);
-    rec->RecordType = uint16_t(h[0] | h[1] << 8);
-    rec->Size = hn == 4 ? uint16_t(h[2] | h[3] << 8) : 0;
-    const int64_t avail = std::max<int64_t>(size - s.Position(), 0);
-    rec->Data.resize(size_t(std::min<int64_t>(rec->Size, avail)));
-    if (!rec->Data.empty()) s.Read(rec->Data.data(), int64_t(rec->Data.size()));
-    TExcelRecord* r = rec.get();
-    Records.push_back(std::move(rec));
+    std::memcpy(h, bytes + at, size_t(hn));
+    at += hn;
+    r->RecordType = uint16_t(h[0] | h[1] << 8);
+    r->Size = hn == 4 ? uint16_t(h[2] | h[3] << 8) : 0;
+    const int64_t n = std::min<int64_t>(r->Size, size - at);
+    r->Data.assign(bytes + at, bytes + at + n);
+    at += n;
+    if (FEncrypted && r->RecordType != rtBOF && !r->Data.empty()) {
+      // A BOUNDSHEET's offset of its sheet's BOF is stored plain.
+      uint8_t plain[4];
+      const bool bound = r->RecordType == rtBoundSheet && r->Data.size() >= 4;
+      if (bound) std::memcpy(plain, r->Data.data(), 4);
+      DecryptRecord(r->Data.data(), r->Data.size(), r->Offset + 4);
+      if (bound) std::memcpy(r->Data.data(), plain, 4);
+    }
     switch (r->RecordType) {
       case rtContinue:
         if (r->ListIndex > 0) Records[size_t(r->ListIndex - 1)]->Continuation = r;
@@ -167,13 +175,21 @@ void TExcelDocument::ReadRecords() {
       case rtXF:
         XFRecords.push_back(r->ListIndex);
         break;
+      case rtFont:
+        FFontRecords.push_back(r->ListIndex);
+        break;
+      case rtXFExt:
+        if (r->Data.size() >= 16) FXFExtRecords.emplace(r->U16(14), r->ListIndex);
+        break;
+      case rtPalette:
+        ReadPalette(*r);
+        break;
       case rtCodePage:
         SetCodePage(r->U16(0));
         break;
-      case 0x002F:  // FILEPASS
-        if (r->U16(0) == 0) throw rtl::Exception("Unsupported XOR encryption");
-        if (r->U16(2) != 1) throw EHtOfficeException(u"Unsupported CryptoAPI encryption");
-        throw EHtOfficeFileEncrypted(u"File is encrypted");
+      case 0x002F:  // FILEPASS; a second one is passed over
+        if (!FEncrypted) ReadFilePass(*r);
+        break;
       case 0x00FC:  // SST
         sst = r;
         break;
@@ -193,7 +209,26 @@ void TExcelDocument::ReadRecords() {
 }
 
 void TExcelDocument::ProcessRecords() {
-  for (size_t pos = 0; pos < Records.size(); ++pos) ProcessRecord(pos);
+  // A chart embedded in a worksheet is a substream of its own (BOF of kind 0x20 to its EOF) whose
+  // series data are NUMBER and LABEL records: they are not the worksheet's cells.
+  std::vector<uint8_t> open;
+  int32_t charts = 0;
+  for (size_t pos = 0; pos < Records.size(); ++pos) {
+    const TExcelRecord& r = *Records[pos];
+    if (r.RecordType == rtBOF) {
+      if (open.size() < 256) {
+        open.push_back(r.U8(2));
+        if (r.U8(2) == 0x20) ++charts;
+      }
+    } else if (r.RecordType == rtEOF) {
+      if (!open.empty()) {
+        if (open.back() == 0x20) --charts;
+        open.pop_back();
+      }
+      continue;
+    }
+    if (charts == 0) ProcessRecord(pos);
+  }
 }
 
 void TExcelDocument::StartSheet(int64_t BOFOffset) {
@@ -237,8 +272,8 @@ void TExcelDocument::ReadRowBlock(size_t& Pos) {
       if (row >= sh.RowCount) sh.RowCount = row + 1;
       sh.Rows[size_t(row)].Height = r.U16(6);
       sh.Rows[size_t(row)].StyleWord = r.U16(14);
-      // The 16-bit layouts hold 256 columns; a cell past them is dropped.
-      if (!IsBIFF8 || lastCol + 1 <= 255) sh.GetCell(row, lastCol + 1);
+      // Every layout holds 256 columns; a cell past them is dropped.
+      if (lastCol + 1 <= MaxBIFFColumn) sh.GetCell(row, lastCol + 1);
     }
     ++Pos;
   }
