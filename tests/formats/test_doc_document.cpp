@@ -287,7 +287,7 @@ TEST(DocDocument, SectionsGiveThePageAndMargins) {
 
 // A Word 6/95 compound file: the FIB of 392 bytes with the text and piece table in the
 // WordDocument stream.
-std::string Word95File(const std::string& Text, bool WithPieces) {
+std::string Word95File(const std::string& Text, bool WithPieces, const std::string& Styles = std::string()) {
   std::string w(1024, '\0');
   qvtest::SetLE16(w, 0, 0xA5DC);
   qvtest::SetLE16(w, 6, 1033);
@@ -309,7 +309,54 @@ std::string Word95File(const std::string& Text, bool WithPieces) {
     qvtest::SetLE32(w, 356, uint32_t(clx.size()));
     w += clx;
   }
+  if (!Styles.empty()) {
+    qvtest::SetLE32(w, 96, uint32_t(w.size()));
+    qvtest::SetLE32(w, 100, uint32_t(Styles.size()));
+    w += Styles;
+  }
   return qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""}, {u"WordDocument", 2, -1, -1, -1, w}}).Bytes;
+}
+
+// A Word 6/95 STD: kind, cupx, then the name as a length byte, its characters and a zero, up to
+// an even offset, then the UPXs.
+std::string Std95(int Kind, const std::string& Name, const std::vector<std::string>& Upxs) {
+  std::string d;
+  PutLE16(d, 0);
+  PutLE16(d, uint32_t(Kind));
+  PutLE16(d, uint32_t(Upxs.size()));
+  PutLE16(d, 0);
+  d.push_back(char(Name.size()));
+  d += Name;
+  d.push_back(0);
+  if (d.size() % 2) d.push_back(0);
+  for (const std::string& u : Upxs) {
+    PutLE16(d, uint32_t(u.size()));
+    d += u;
+    if (u.size() % 2) d.push_back(0);
+  }
+  return d;
+}
+
+TEST(DocDocument, Word95StylesWithNamesOfOddLengthStayAligned) {
+  std::string sheet;
+  PutLE16(sheet, 14);
+  sheet += std::string(14, '\0');
+  for (const std::string& d : {Std95(1, "Nor", {std::string("\x00\x00\x05\x01\x10\x03\x00", 7)}),
+                               Std95(1, "Head", {std::string("\x01\x00\x05\x02\x10\x07\x00", 7)})}) {
+    PutLE16(sheet, uint32_t(d.size()));
+    sheet += d;
+  }
+  auto d = Load(Word95File("x\r", true, sheet));
+  ASSERT_EQ(d->StyleSheet.Styles.size(), 2u);
+  EXPECT_EQ(d->StyleSheet.Styles[0].Name, u"Nor");
+  EXPECT_EQ(d->StyleSheet.Styles[1].Name, u"Head");
+  const TWordPropertyList& h = d->StyleSheet.Styles[1].Sprms;
+  EXPECT_EQ(h.Istd, 1);
+  ASSERT_EQ(h.Properties.size(), 2u);
+  EXPECT_EQ(h.Find(5)->Byte0(), 2);
+  EXPECT_EQ(h.Find(0x10)->Word(), 7);
+  ASSERT_NE(d->StyleSheet.Styles[0].Sprms.Find(5), nullptr);
+  EXPECT_EQ(d->StyleSheet.Styles[0].Sprms.Find(5)->Byte0(), 1);
 }
 
 TEST(DocDocument, Word95IsOnePreWrappedParagraph) {
