@@ -5,11 +5,16 @@
 // compound file has 4096-byte sectors, so that a million paragraphs fit its allocation table.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../tests/office/cfb_writer.h"
 #include "formats/word/doc_document.h"
+#include "rtl/exceptions.h"
 
 namespace {
 
@@ -138,6 +143,43 @@ void BM_DocText(benchmark::State& S) { Convert(S, false, true); }
 BENCHMARK(BM_DocHTML)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_DocHTMLReversedPieces)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_DocText)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
+
+// Every readable DOC of the corpus ($QV_CORPUS, else the shared corpus beside the source tree)
+// in one process, as text and as HTML: the reader's own time, without a process start.
+void CorpusFiles(benchmark::State& State, bool TextOnly) {
+  const char* env = std::getenv("QV_CORPUS");
+  const std::filesystem::path dir =
+      (env ? std::filesystem::path(env) : std::filesystem::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus") / "doc";
+  std::vector<qv::TBytes> files;
+  if (std::filesystem::is_directory(dir))
+    for (const auto& f : std::filesystem::directory_iterator(dir)) {
+      if (f.path().extension() != ".doc") continue;
+      std::ifstream in(f.path(), std::ios::binary);
+      files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+  if (files.empty()) {
+    State.SkipWithError("corpus not found (set QV_CORPUS)");
+    return;
+  }
+  for (auto _ : State) {
+    for (const qv::TBytes& b : files) {
+      qv::TWordDocument d;
+      d.SetTextOnly(TextOnly);
+      try {
+        d.LoadFromBytes(b);
+      } catch (const rtl::Exception&) {
+        continue;  // the encrypted ones
+      }
+      benchmark::DoNotOptimize(TextOnly ? d.AsText(nullptr) : d.GetHTML());
+    }
+  }
+  State.counters["files"] = double(files.size());
+}
+
+void BM_DocCorpusText(benchmark::State& S) { CorpusFiles(S, true); }
+void BM_DocCorpusHTML(benchmark::State& S) { CorpusFiles(S, false); }
+BENCHMARK(BM_DocCorpusText)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DocCorpusHTML)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
