@@ -293,6 +293,8 @@ std::string Word95File(const std::string& Text, bool WithPieces, const std::stri
   qvtest::SetLE16(w, 6, 1033);
   const uint32_t fc = uint32_t(w.size());
   w += Text;
+  // A byte after the text that no reading may take.
+  if (!WithPieces) w += "Z";
   qvtest::SetLE32(w, 24, fc);
   qvtest::SetLE32(w, 28, fc + uint32_t(Text.size()));
   qvtest::SetLE32(w, 52, uint32_t(Text.size()));
@@ -391,6 +393,23 @@ TEST(DocDocument, Word2TextBecomesParagraphs) {
   EXPECT_EQ(U8(Load(Word2File(text, 5000, 6000))->AsHTML()), "<p></p>");
   // An end past the file reads to the file's end.
   EXPECT_EQ(U8(Load(Word2File("abc", 64, 9999), true)->AsText(nullptr)), "abc ");
+}
+
+TEST(DocDocument, HeadersAndFootersComeBeforeTheBody) {
+  TDocBuilder b;
+  const uint32_t a = b.AddAnsi("body\r");
+  b.Paras = {{a, a + 5, Papx(0)}};
+  auto d = Load(b.Build());
+  const String body = d->AsHTML();
+  EXPECT_EQ(U8(body), "<div class=\"part docbody\"><div>body&nbsp;</div></div>");
+  d->FHTML->Clear();
+  for (const char16_t* h : {u"<div class=\"pagefooter\">f</div>", u"<div class=\"pageheader\">h</div>"}) {
+    auto* item = new TWordPageHeaderFooter(d.get());
+    item->FHTML = h;
+    (h[16] == u'f' ? d->Footers : d->Headers).Add(item);
+  }
+  d->AppendBody();
+  EXPECT_EQ(d->AsHTML(), u"<div class=\"pageheader\">h</div><div class=\"pagefooter\">f</div>" + body);
 }
 
 TEST(DocDocument, LookupsOutsideTheirTables) {

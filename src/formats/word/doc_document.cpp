@@ -53,9 +53,16 @@ TWordDocument::~TWordDocument() {
 // ---- Tree building ----
 
 THtmlNode* TWordDocument::AddElement(const String& Tag) {
-  auto* n = new THtmlNode(Tag);
-  CurrentNode->AddNode(n);
-  return n;
+  auto n = std::make_unique<THtmlNode>(Tag);
+  CurrentNode->AddNode(n.get());
+  return n.release();
+}
+
+void TWordDocument::AddTextNode(THtmlNode* Parent, const String& S) {
+  auto n = std::make_unique<THtmlNode>();
+  n->SetContent(S);
+  Parent->AddNode(n.get());
+  n.release();
 }
 
 void TWordDocument::AddText(const String& S) {
@@ -63,10 +70,7 @@ void TWordDocument::AddText(const String& S) {
   t.reserve(S.size());
   for (Char c : S)
     if (c >= 0x20 || c == 0x09 || c == 0x0A || c == 0x0D) t.push_back(c);
-  if (t.empty()) return;
-  auto* n = new THtmlNode();
-  n->SetContent(t);
-  CurrentNode->AddNode(n);
+  if (!t.empty()) AddTextNode(CurrentNode, t);
 }
 
 // ---- Loading ----
@@ -302,9 +306,13 @@ void TWordDocument::LoadDocument() {
   while (i > 0 && Text.FctoCp(Paras[size_t(i)].FcLast) > Fib.ccpText()) --i;
   ConvertParagraphs(0, std::min(FMaxElements, i));
   if (Title.empty()) FindTitle();
+  AppendBody();
+}
+
+void TWordDocument::AppendBody() {
   for (int32_t k = 0; k < Headers.Count(); ++k) FHTML->Add(static_cast<THtPageHeaderFooter*>(Headers[k])->AsHTML());
   for (int32_t k = 0; k < Footers.Count(); ++k) FHTML->Add(static_cast<THtPageHeaderFooter*>(Footers[k])->AsHTML());
-  FHTML->Add(Root->InnerHTML());
+  if (Root) FHTML->Add(Root->InnerHTML());
 }
 
 void TWordDocument::FindTitle() {

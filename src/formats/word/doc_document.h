@@ -86,6 +86,13 @@ struct TWordFieldEntry {
   bool InCode = false;
 };
 
+// A running header or footer: the header/footer reader fills FIsHeader, FPageType and FHTML.
+class TWordPageHeaderFooter : public THtPageHeaderFooter {
+ public:
+  using THtPageHeaderFooter::THtPageHeaderFooter;
+  String AsHTML() override { return FHTML; }
+};
+
 class TWordDocument : public THtOfficeBinaryDocument {
   QV_OFFICE_DOCUMENT_CLASS(TWordDocument)
  public:
@@ -106,10 +113,15 @@ class TWordDocument : public THtOfficeBinaryDocument {
   String GetFontName(int32_t Index) const;
   TOfficeTextRecord GetShapeText(int32_t TextId) const;
 
+  // Appends the headers, the footers and the converted tree to the HTML body, in this order.
+  void AppendBody();
+
   // ---- Tree building ----
   THtmlNode* AddElement(const String& Tag);
   void AddText(const String& Text);
   void SetCurrentNode(THtmlNode* Node) { CurrentNode = Node; }
+  // Appends a text node holding S, as it stands, to Parent.
+  static void AddTextNode(THtmlNode* Parent, const String& S);
 
   // ---- File structures ----
   void ReadFIB();

@@ -162,12 +162,7 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
       if (fn >= 0) {
         THtmlNode* span = AddElement(u"span");
         span->SetAttr(u"style", u"float:footnote");
-        THtmlNode* saved = CurrentNode;
-        SetCurrentNode(span);
-        auto* t = new THtmlNode();
-        t->SetContent(Footnotes[size_t(fn)].Text);
-        span->AddNode(t);
-        SetCurrentNode(saved);
+        AddTextNode(span, Footnotes[size_t(fn)].Text);
       }
     }
 
@@ -185,9 +180,7 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
         if (cellCss.Count() > 0) {
           THtmlNode* span = AddElement(u"span");
           span->SetAttr(u"style", cellCss.AsString());
-          auto* t = new THtmlNode();
-          t->SetContent(u"\u00A0");
-          span->AddNode(t);
+          AddTextNode(span, u"\u00A0");
         } else {
           AddText(u"\u00A0");
         }

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "formats/word/doc_document.h"
 #include "office/office_conversions.h"
@@ -185,10 +186,11 @@ void TWordDocument::ReadBins(int64_t Fc, int64_t Lcb, bool Paragraphs) {
       run.FcLast = int32_t(int64_t(fkp.I32(4 * (r + 1))) - 1);
       TWordParaStyle*& style = byOffset[size_t(at)];
       if (!style) {
-        style = new TWordParaStyle();
-        ParaStyles->Add(style);
+        auto made = std::make_unique<TWordParaStyle>();
         int64_t pos = first;
-        TWordPropertyList::Read(style->Sprms, TWordBytes(fkp.Data, first + size), pos, size, Paragraphs);
+        TWordPropertyList::Read(made->Sprms, TWordBytes(fkp.Data, first + size), pos, size, Paragraphs);
+        ParaStyles->Add(made.get());
+        style = made.release();
       }
       run.Style = style;
       runs.push_back(run);

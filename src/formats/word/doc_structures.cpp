@@ -49,8 +49,8 @@ TWordTextBlock* TWordText::AddBlock(int32_t FcStart, int32_t FcEnd, int32_t CpSt
   b->Prm = Prm;
   b->Sequence = int64_t(FBlocks.size());
   TWordTextBlock* raw = b.get();
-  if (!FBlocks.empty()) FBlocks.back()->Next = raw;
   FBlocks.push_back(std::move(b));
+  if (FBlocks.size() > 1) FBlocks[FBlocks.size() - 2]->Next = raw;
   // In-order files add blocks with rising ends: the order stays valid without a sort.
   if (!FDirty && !FSorted.empty() && FSorted.back()->FcEnd >= FcEnd) FDirty = true;
   if (!FDirty) {
