@@ -20,6 +20,12 @@ inline void PutLE32(std::string& S, uint32_t V) {
   PutLE16(S, V >> 16);
 }
 
+inline uint32_t TWordLE32(const std::string& S, size_t At) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | uint8_t(S[At + size_t(i)]);
+  return v;
+}
+
 // One grpprl built from sprms.
 struct TSprms {
   std::string Bytes;

@@ -239,6 +239,21 @@ TEST(DocDocument, APageBeyondTheStreamIsSkipped) {
   EXPECT_TRUE(d->Paras.empty());
 }
 
+TEST(DocDocument, APageListedTwiceGivesItsParagraphsOnce) {
+  TDocBuilder b;
+  const uint32_t a = b.AddAnsi("one\rtwo\r");
+  b.Paras = {{a, a + 4, Papx(0)}, {a + 4, a + 8, Papx(0)}};
+  b.Build();
+  const uint32_t page = qvtest::TWordLE32(b.Table, b.Pairs[104 / 4] + 8);
+  const uint32_t fc = uint32_t(b.Table.size());
+  for (uint32_t v : {a, a + 8, a + 8, page, page}) PutLE32(b.Table, v);
+  qvtest::SetLE32(b.Word, 154 + 104, fc);
+  qvtest::SetLE32(b.Word, 154 + 108, 20);
+  auto d = Load(b.Compound());
+  ASSERT_EQ(d->Paras.size(), 2u);
+  EXPECT_EQ(U8(d->AsHTML()), "<div class=\"part docbody\"><div>one&nbsp;</div><div>two&nbsp;</div></div>");
+}
+
 TEST(DocDocument, CharacterStylesReadEveryUPXAndCharacterBinsNeedNoParagraphBins) {
   TDocBuilder b;
   const uint32_t a = b.AddAnsi("ab");

@@ -79,6 +79,16 @@ struct TWordPicture {
   int64_t Offset = 0;
 };
 
+// The state of one paragraph walk, created for each call and never shared between calls.
+struct TWordWalkState {
+  int32_t TableDepth = 0;  // table levels opened by the walk
+  int32_t OpenRows = 0;    // "tr" elements opened and not yet closed
+  int32_t OpenCells = 0;   // "td" elements opened and not yet closed
+  size_t RunCursor = 0;    // index into CharRuns; only ever moves forward
+  int32_t LastFrameWidth = -1, LastFrameTop = -1;  // of the framed block now open; -1 for none
+  TCSSStyleSet WalkCss;    // reused for the paragraph and for every run
+};
+
 // An open field: its node, its code text, and whether the code is still being collected.
 struct TWordFieldEntry {
   THtmlNode* Node = nullptr;
@@ -159,8 +169,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   String ParagraphCSS(const TWordPropertyList& List, bool CellMode) { return String(); }
   String FrameCSS(const TWordPropertyList& List) { return String(); }
   // The table step of one paragraph: may open or close table structure and move CurrentNode.
-  void TableStep(const TWordPara& Para, const String& Text, bool EndsCell) {}
-  void CloseRow() {}
+  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {}
+  void CloseRow(TWordWalkState& Walk) {}
   // The table depth a paragraph's properties give.
   int32_t ParagraphTableDepth(const TWordPropertyList& Props) const { return 0; }
   void ListStep(const TWordPara& Para, const String& Text) {}

@@ -24,10 +24,14 @@ void AppendStyle(THtmlNode* Node, const String& Css) {
 void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
   if (Last < First || First < 0) return;
   Last = std::min(Last, int32_t(Paras.size()) - 1);
-  int32_t tableDepth = 0, openRows = 0, openCells = 0;
-  size_t runCursor = 0;
-  int32_t lastFrameWidth = -1, lastFrameTop = -1;
-  TCSSStyleSet walkCss;
+  TWordWalkState walk;
+  int32_t& tableDepth = walk.TableDepth;
+  int32_t& openRows = walk.OpenRows;
+  int32_t& openCells = walk.OpenCells;
+  size_t& runCursor = walk.RunCursor;
+  int32_t& lastFrameWidth = walk.LastFrameWidth;
+  int32_t& lastFrameTop = walk.LastFrameTop;
+  TCSSStyleSet& walkCss = walk.WalkCss;
   // The node the walk writes into: a cell end without an open cell, or a paragraph closed
   // without a node of its own, never takes the walk out of it.
   THtmlNode* const walkTop = CurrentNode;
@@ -41,16 +45,16 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
     const bool endsCell = text.back() == 0x0007 || props.Find(0x244B);
 
     const int32_t depthBefore = tableDepth;
-    TableStep(para, text, endsCell);
+    TableStep(walk, para, text, endsCell);
     if (tableDepth < depthBefore && text == u"\r") continue;
 
     if (props.IsOn(0x244C)) {
-      CloseRow();
-      if (props.IsOn(0x2417)) CloseRow();
+      CloseRow(walk);
+      if (props.IsOn(0x2417)) CloseRow(walk);
       continue;
     }
     if (props.IsOn(0x2417)) {
-      CloseRow();
+      CloseRow(walk);
       continue;
     }
     if (openCells < ParagraphTableDepth(props)) {

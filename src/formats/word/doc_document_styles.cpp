@@ -153,6 +153,10 @@ void TWordDocument::ReadBins(int64_t Fc, int64_t Lcb, bool Paragraphs) {
   // The run styles of one page by the offset of their property bytes: runs of a page with the
   // same bytes share one object, and sharing never spans pages.
   std::array<TWordParaStyle*, 512> byOffset{};
+  // Runs partition the file positions in ascending order. A run that starts before the end of
+  // the one accepted last (a page listed twice, a damaged table) would show its text again, so
+  // that paragraphs could repeat the document's text without bound: it is left out.
+  int64_t lastEnd = -1;
   for (int64_t k = 0; k < n; ++k) {
     const int64_t page = int64_t(p.U32(4 * (n + 1) + 4 * k) & 0x3FFFFF) * 512;
     if (!m.Holds(page, 512)) continue;
@@ -184,6 +188,8 @@ void TWordDocument::ReadBins(int64_t Fc, int64_t Lcb, bool Paragraphs) {
       TWordPara run;
       run.FcFirst = fkp.I32(4 * r);
       run.FcLast = int32_t(int64_t(fkp.I32(4 * (r + 1))) - 1);
+      if (run.FcFirst <= lastEnd || run.FcLast < run.FcFirst) continue;
+      lastEnd = run.FcLast;
       TWordParaStyle*& style = byOffset[size_t(at)];
       if (!style) {
         auto made = std::make_unique<TWordParaStyle>();
