@@ -188,6 +188,25 @@ TEST(DocDocument, StyleChainsMergeUpToNormal) {
   EXPECT_EQ(n.Properties[0].Op, 0x2405);
 }
 
+TEST(DocDocument, StyleCopiesStopAtTheirBudget) {
+  TDocBuilder b;
+  const uint32_t a = b.AddAnsi("a\rb\rc\r");
+  b.StyleSheet = qvtest::StyleSheetOf({qvtest::StdOf(1, 4095, u"Normal", {Papx(0)}),
+                                       qvtest::StdOf(1, 0, u"Big", {Papx(1, std::string("\x03\x24\x01\x06\x24\x01", 6))})});
+  b.Paras = {{a, a + 2, Papx(1, std::string("\x05\x24\x01", 3))},
+             {a + 2, a + 4, Papx(1, std::string("\x05\x24\x00", 3))},
+             {a + 4, a + 6, Papx(1, std::string("\x05\x24\x02", 3))}};
+  auto d = std::make_unique<TWordDocument>();
+  d->PropertyBudget = 5;
+  const std::string img = b.Build();
+  d->LoadFromBytes(TBytes(img.begin(), img.end()));
+  ASSERT_EQ(d->Paras.size(), 3u);
+  EXPECT_EQ(d->Paras[0].Style->Properties.Properties.size(), 3u);
+  EXPECT_EQ(d->Paras[1].Style->Properties.Properties.size(), 3u);
+  EXPECT_EQ(d->Paras[2].Style->Properties.Properties.size(), 1u);
+  EXPECT_EQ(d->PropertyBudget, 1);
+}
+
 TEST(DocDocument, AHugePapxResolvesFromTheDataStream) {
   TDocBuilder b;
   const uint32_t a = b.AddAnsi("x\r");

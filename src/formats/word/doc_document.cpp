@@ -208,20 +208,34 @@ void TWordDocument::ReadSections(int64_t Fc, int64_t Lcb) {
 void TWordDocument::ResolveParaProperties(int32_t Index, TWordPropertyList& Out) {
   auto* p = static_cast<TWordParaStyle*>(ParaStyles->Get(Index));
   TWordPropertyList::Prepend(Out, p->Sprms);
+  // The style chain, at most six styles deep.
+  const TWordStyleItem* chain[6];
+  int32_t n = 0;
+  size_t count = 0;
   uint32_t a = p->Sprms.Istd;
   if (a != 0) {
     for (int32_t k = 0; k < 6; ++k) {
       if (a >= StyleSheet.Styles.size()) break;
       const TWordStyleItem& st = StyleSheet.Styles[a];
-      TWordPropertyList::Prepend(Out, st.Sprms);
+      chain[n++] = &st;
+      count += st.Sprms.Properties.size();
       const uint32_t b = st.IstdBase();
       if (b == 4095 || b == 0 || b == a) break;
       a = b;
     }
   }
+  // Every paragraph style holds a copy of its chain: a file whose many paragraph styles point to
+  // huge styles would ask for copies without end, so past the budget paragraphs keep their own
+  // properties only.
+  if (int64_t(count) <= PropertyBudget) {
+    PropertyBudget -= int64_t(count);
+    for (int32_t k = 0; k < n; ++k) TWordPropertyList::Prepend(Out, chain[k]->Sprms);
+  }
   if (const TWordProperty* huge = Out.Find(0x6646)) {
+    if (PropertyBudget <= 0) return;
     const int64_t at = uint32_t(huge->AsInteger());
     TWordPropertyList::ReadAt(Out, at, DataStream());
+    PropertyBudget -= int64_t(Out.Properties.size());
   }
 }
 
