@@ -67,16 +67,7 @@ void TWordDocument::ReadWord6Properties(TWordPropertyList& List, TWordBytes Byte
       Pos += 1;
       Size -= 1;
     }
-    TWordProperty p;
-    p.Op = op;
-    if (n > 0) {
-      p.Operand.assign(size_t(n), 0);
-      const int64_t avail = std::clamp<int64_t>(Bytes.Size - Pos, 0, n);
-      if (avail > 0) std::copy(Bytes.Data + Pos, Bytes.Data + Pos + avail, p.Operand.begin());
-      Pos += n;
-      Size -= n;
-    }
-    List.Properties.push_back(std::move(p));
+    TWordPropertyList::AppendProperty(List, op, Bytes, Pos, Size, n);
   }
 }
 

@@ -221,18 +221,23 @@ void TWordPropertyList::Read(TWordPropertyList& List, TWordBytes Bytes, int64_t&
         }
       }
     }
-    TWordProperty p;
-    p.Op = op;
-    if (n > 0) {
-      // The operand keeps its stated size; bytes past the data read as 0.
-      p.Operand.assign(size_t(n), 0);
-      const int64_t avail = std::clamp<int64_t>(Bytes.Size - Pos, 0, n);
-      if (avail > 0) std::copy(Bytes.Data + Pos, Bytes.Data + Pos + avail, p.Operand.begin());
-      Pos += n;
-      Size -= n;
-    }
-    List.Properties.push_back(std::move(p));
+    AppendProperty(List, op, Bytes, Pos, Size, n);
   }
+}
+
+void TWordPropertyList::AppendProperty(TWordPropertyList& List, uint16_t Op, TWordBytes Bytes, int64_t& Pos,
+                                       int64_t& Size, int64_t N) {
+  TWordProperty p;
+  p.Op = Op;
+  if (N > 0) {
+    // The operand keeps its stated size; bytes past the data read as 0.
+    p.Operand.assign(size_t(N), 0);
+    const int64_t avail = std::clamp<int64_t>(Bytes.Size - Pos, 0, N);
+    if (avail > 0) std::copy(Bytes.Data + Pos, Bytes.Data + Pos + avail, p.Operand.begin());
+    Pos += N;
+    Size -= N;
+  }
+  List.Properties.push_back(std::move(p));
 }
 
 const TWordProperty* TWordPropertyList::Find(const TWordPropertyList& List, uint16_t Op) {

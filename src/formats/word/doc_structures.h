@@ -175,6 +175,10 @@ class TWordPropertyList {
 
   // Appends the sprms of the grpprl at Pos (Size bytes; with the style index first when HasIstd).
   static void Read(TWordPropertyList& List, TWordBytes Bytes, int64_t& Pos, int64_t Size, bool HasIstd);
+  // Appends a property with the N operand bytes at Pos (zero-filled past the data); Pos and Size
+  // move on by N.
+  static void AppendProperty(TWordPropertyList& List, uint16_t Op, TWordBytes Bytes, int64_t& Pos, int64_t& Size,
+                             int64_t N);
   // The last property with the code; null when none.
   static const TWordProperty* Find(const TWordPropertyList& List, uint16_t Op);
   static bool IsOn(const TWordPropertyList& List, uint16_t Op);
