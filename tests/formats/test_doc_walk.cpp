@@ -107,6 +107,20 @@ TEST(DocWalk, AFootnoteFloatsBesideItsReference) {
   EXPECT_EQ(w.Html(), "<div>ab&nbsp;<span style=\"float:footnote\">note</span></div>");
 }
 
+TEST(DocWalk, FootnotesAndPicturesAreFoundByTheirPositions) {
+  TWalk w(u"abcdefghij");
+  w.D.Footnotes = {{2, u"a"}, {5, u"b"}, {9, u"c"}};
+  // Positions count from 1: file positions 1003..1005 are characters 4 to 6.
+  EXPECT_EQ(w.D.FootnoteIndex(1003, 1005), 1);
+  EXPECT_EQ(w.D.FootnoteIndex(1000, 1009), 0);
+  EXPECT_EQ(w.D.FootnoteIndex(1005, 1007), -1);
+  EXPECT_EQ(w.D.FootnoteIndex(1009, 1009), -1);
+  w.D.FloatPics = {{3, 1}, {7, 2}};
+  EXPECT_EQ(w.D.FloatPicIndex(4, 7), 1);
+  EXPECT_EQ(w.D.FloatPicIndex(0, 3), 0);
+  EXPECT_EQ(w.D.FloatPicIndex(8, 20), -1);
+}
+
 TEST(DocWalk, ASymbolRunShowsItsCharacterBetweenUnformattedText) {
   // The formatted run holds a placeholder; the symbol's code is the operand's upper half.
   TWalk w(u"ab(cd\re\r");

@@ -239,18 +239,20 @@ void TWordDocument::ResolveParaProperties(int32_t Index, TWordPropertyList& Out)
   }
 }
 
+// The reference positions ascend as the file lists them, so the first one in a range is found
+// by binary search: the walk asks once per run.
 int32_t TWordDocument::FootnoteIndex(int32_t FcFirst, int32_t FcLast) const {
   if (Footnotes.empty()) return -1;
   const int32_t a = Text.FctoCp(FcFirst), b = Text.FctoCpPart(FcLast, false);
-  for (size_t i = 0; i < Footnotes.size(); ++i)
-    if (Footnotes[i].RefCp >= a && Footnotes[i].RefCp <= b) return int32_t(i);
-  return -1;
+  const auto it = std::lower_bound(Footnotes.begin(), Footnotes.end(), a,
+                                   [](const TWordFootnote& f, int32_t v) { return f.RefCp < v; });
+  return it != Footnotes.end() && it->RefCp <= b ? int32_t(it - Footnotes.begin()) : -1;
 }
 
 int32_t TWordDocument::FloatPicIndex(int32_t CpFirst, int32_t CpLast) const {
-  for (size_t i = 0; i < FloatPics.size(); ++i)
-    if (FloatPics[i].Cp >= CpFirst && FloatPics[i].Cp <= CpLast) return int32_t(i);
-  return -1;
+  const auto it = std::lower_bound(FloatPics.begin(), FloatPics.end(), CpFirst,
+                                   [](const TWordFloatPic& f, int32_t v) { return f.Cp < v; });
+  return it != FloatPics.end() && it->Cp <= CpLast ? int32_t(it - FloatPics.begin()) : -1;
 }
 
 void TWordDocument::LoadDocument() {
