@@ -91,6 +91,17 @@ TEST(DocWalk, FramedParagraphsOfOneWidthShareABlock) {
   EXPECT_EQ(w.Html(), "<div><div>a&nbsp;</div><div>b&nbsp;</div></div><div>c&nbsp;</div>");
 }
 
+TEST(DocWalk, FramesNeverLeaveTheBody) {
+  // A cell end inside a frame leaves the walk in the body; the next frame and the unframed
+  // paragraph after it still go into the body.
+  TWalk w(u"a\x07" u"b\rc\r");
+  w.Para(0, 1, w.Style(0, {{0x841A, {0x58, 0x02}}}));
+  w.Para(2, 3, w.Style(0, {{0x841A, {0x60, 0x02}}}));
+  w.Para(4, 5, w.Style(0, {}));
+  EXPECT_EQ(w.Html(), "<div>a</div><div><div>b&nbsp;</div></div><div>c&nbsp;</div>");
+  EXPECT_EQ(w.D.Root->Count(), 1);
+}
+
 TEST(DocWalk, EmptyFooterParagraphsAreDropped) {
   TWalk w(u"\rx\r");
   TWordParaStyle* s = w.Style(0, {});

@@ -71,7 +71,8 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
       int32_t top = -1;
       if (t) top = t->Word() >= 65516 ? 0 : t->Word();
       if ((w && width != lastFrameWidth) || (t && top != lastFrameTop)) {
-        if ((lastFrameWidth != -1 || lastFrameTop != -1) && CurrentNode->Tag() == u"div" && CurrentNode->Parent())
+        if ((lastFrameWidth != -1 || lastFrameTop != -1) && CurrentNode->Tag() == u"div" && CurrentNode != walkTop &&
+            CurrentNode->Parent())
           SetCurrentNode(CurrentNode->Parent());
         const String frame = FrameCSS(props);
         if (CurrentNode->Tag() != u"td") {
@@ -85,7 +86,8 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
       } else if ((lastFrameWidth != -1 && !w) || (lastFrameTop != -1 && !t)) {
         lastFrameWidth = -1;
         lastFrameTop = -1;
-        if (CurrentNode->Tag() == u"div" && CurrentNode->Parent() && CurrentNode->Parent()->Tag() != u"body")
+        if (CurrentNode->Tag() == u"div" && CurrentNode != walkTop && CurrentNode->Parent() &&
+            CurrentNode->Parent()->Tag() != u"body")
           SetCurrentNode(CurrentNode->Parent());
       }
     }
