@@ -160,6 +160,19 @@ TEST(DocWalk, EmptyCellsGetANoBreakSpaceOrTheirMerge) {
   }
 }
 
+TEST(DocWalk, ACellsLastParagraphGoesStraightIntoItsCell) {
+  TWalk w(u"a\rb\x07");
+  auto* table = w.D.AddElement(u"table");
+  w.D.SetCurrentNode(table);
+  auto* tr = w.D.AddElement(u"tr");
+  w.D.SetCurrentNode(tr);
+  w.D.SetCurrentNode(w.D.AddElement(u"td"));
+  TWordParaStyle* s = w.Style(0, {});
+  w.Para(0, 1, s);
+  w.Para(2, 3, s);
+  EXPECT_EQ(w.Html(), "<table><tr><td><div>a&nbsp;</div>b</td></tr></table>");
+}
+
 TEST(DocWalk, ACellEndOutsideATableStaysInTheBody) {
   TWalk w(u"a\x07" u"b\r");
   TWordParaStyle* s = w.Style(0, {});
