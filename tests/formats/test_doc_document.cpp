@@ -197,14 +197,15 @@ TEST(DocDocument, StyleCopiesStopAtTheirBudget) {
              {a + 2, a + 4, Papx(1, std::string("\x05\x24\x00", 3))},
              {a + 4, a + 6, Papx(1, std::string("\x05\x24\x02", 3))}};
   auto d = std::make_unique<TWordDocument>();
-  d->PropertyBudget = 5;
+  // The style's two one-byte properties cost 66: room for two copies.
+  d->PropertyBudget = 140;
   const std::string img = b.Build();
   d->LoadFromBytes(TBytes(img.begin(), img.end()));
   ASSERT_EQ(d->Paras.size(), 3u);
   EXPECT_EQ(d->Paras[0].Style->Properties.Properties.size(), 3u);
   EXPECT_EQ(d->Paras[1].Style->Properties.Properties.size(), 3u);
   EXPECT_EQ(d->Paras[2].Style->Properties.Properties.size(), 1u);
-  EXPECT_EQ(d->PropertyBudget, 1);
+  EXPECT_EQ(d->PropertyBudget, 8);
 }
 
 TEST(DocDocument, AHugePapxResolvesFromTheDataStream) {
@@ -317,6 +318,28 @@ TEST(DocDocument, SectionsGiveThePageAndMargins) {
   EXPECT_EQ(d->Margins.Bottom, 48);
   EXPECT_EQ(d->Sections[0].CpEnd, 2);
   EXPECT_EQ(U8(d->GetCSS()).rfind("@page {size: A4 portrait; margin: 0 0 48 96}", 0), 0u) << U8(d->GetCSS());
+}
+
+TEST(DocDocument, SectionsSharingTheirPropertiesReadThemWithinABudget) {
+  // Ten sections point at one 60 KB property list: the reading stops at about twice the stream.
+  TDocBuilder b;
+  b.AddAnsi("x\r");
+  const uint32_t sepx = uint32_t(b.Word.size());
+  PutLE16(b.Word, 60000);
+  for (int i = 0; i < 15000; ++i) b.Word += std::string("\x21\xB0\xA0\x05", 4);
+  PutLE32(b.Sections, 0);
+  for (int i = 1; i <= 10; ++i) PutLE32(b.Sections, uint32_t(i));
+  for (int i = 0; i < 10; ++i) {
+    PutLE16(b.Sections, 0);
+    PutLE32(b.Sections, sepx);
+    b.Sections += std::string(6, '\0');
+  }
+  auto d = Load(b.Build());
+  ASSERT_EQ(d->Sections.size(), 10u);
+  EXPECT_EQ(d->Sections[0].Left, 96);
+  EXPECT_EQ(d->Sections[1].Left, 96);
+  EXPECT_EQ(d->Sections[9].Left, 0);
+  EXPECT_EQ(d->Sections[9].CpEnd, 10);
 }
 
 // A Word 6/95 compound file: the FIB of 392 bytes with the text and piece table in the

@@ -60,6 +60,14 @@ TEST(DocPropertyList, StyleIndexFirstAndShortOperandsZeroFilled) {
   EXPECT_EQ(l.Istd, 5);
   ASSERT_EQ(l.Properties.size(), 1u);
   EXPECT_EQ(l.Properties[0].Operand, (TBytes{0x11, 0x22, 0, 0}));
+  // A table definition stating 64 KB with nothing behind it: zeros only up to what a size byte
+  // could state.
+  TWordPropertyList t;
+  pos = 0;
+  TWordPropertyList::Read(t, Of(std::string("\x08\xD6\xFF\xFF", 4)), pos, 65540, false);
+  ASSERT_EQ(t.Properties.size(), 1u);
+  EXPECT_EQ(t.Properties[0].Operand.size(), 255u);
+  EXPECT_EQ(pos, 4 + 65534);
   // Fewer than three bytes left: nothing is read.
   TWordPropertyList e;
   pos = 0;

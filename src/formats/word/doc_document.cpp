@@ -188,10 +188,18 @@ void TWordDocument::ReadSections(int64_t Fc, int64_t Lcb) {
   const TBytes plc = ReadRange(*TableStream, Fc, Lcb);
   const TWordBytes p(plc);
   const int64_t n = p.Size >= 4 ? (p.Size - 4) / 16 : 0;
+  // Section properties are stored once each: sections that point at them over and over read
+  // no more than the stream holds (twice over) before the rest keep their defaults.
+  const TWordBytes m(MainStream->Memory(), MainStream->Size());
+  int64_t budget = 2 * m.Size + 65536;
   for (int64_t i = 0; i < n; ++i) {
     TWordPropertyList scratch;
     const int64_t sed = 4 * (n + 1) + 12 * i;
-    TWordPropertyList::ReadAt(scratch, p.U32(sed + 2), *MainStream);
+    const int64_t fcSepx = p.U32(sed + 2);
+    if (m.Holds(fcSepx, 2)) {
+      budget -= std::min<int64_t>(m.U16(fcSepx), m.Size - fcSepx - 2);
+      if (budget >= 0) TWordPropertyList::ReadAt(scratch, fcSepx, *MainStream);
+    }
     TWordSection s = DecodeSection(scratch);
     s.CpStart = p.I32(4 * i);
     s.CpEnd = p.I32(4 * (i + 1));
@@ -209,16 +217,22 @@ void TWordDocument::ResolveParaProperties(int32_t Index, TWordPropertyList& Out)
   auto* p = static_cast<TWordParaStyle*>(ParaStyles->Get(Index));
   TWordPropertyList::Prepend(Out, p->Sprms);
   // The style chain, at most six styles deep.
+  // What copies cost: their operand bytes and a fixed share for each property.
+  auto cost = [](const TWordPropertyList& L) {
+    int64_t c = 0;
+    for (const TWordProperty& q : L.Properties) c += int64_t(q.Operand.size()) + 32;
+    return c;
+  };
   const TWordStyleItem* chain[6];
   int32_t n = 0;
-  size_t count = 0;
+  int64_t count = 0;
   uint32_t a = p->Sprms.Istd;
   if (a != 0) {
     for (int32_t k = 0; k < 6; ++k) {
       if (a >= StyleSheet.Styles.size()) break;
       const TWordStyleItem& st = StyleSheet.Styles[a];
       chain[n++] = &st;
-      count += st.Sprms.Properties.size();
+      count += cost(st.Sprms);
       const uint32_t b = st.IstdBase();
       if (b == 4095 || b == 0 || b == a) break;
       a = b;
@@ -227,15 +241,15 @@ void TWordDocument::ResolveParaProperties(int32_t Index, TWordPropertyList& Out)
   // Every paragraph style holds a copy of its chain: a file whose many paragraph styles point to
   // huge styles would ask for copies without end, so past the budget paragraphs keep their own
   // properties only.
-  if (int64_t(count) <= PropertyBudget) {
-    PropertyBudget -= int64_t(count);
+  if (count <= PropertyBudget) {
+    PropertyBudget -= count;
     for (int32_t k = 0; k < n; ++k) TWordPropertyList::Prepend(Out, chain[k]->Sprms);
   }
   if (const TWordProperty* huge = Out.Find(0x6646)) {
     if (PropertyBudget <= 0) return;
     const int64_t at = uint32_t(huge->AsInteger());
     TWordPropertyList::ReadAt(Out, at, DataStream());
-    PropertyBudget -= int64_t(Out.Properties.size());
+    PropertyBudget -= cost(Out);
   }
 }
 

@@ -141,8 +141,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   rtl::TStream& DataStream();
   void ReadSections(int64_t Fc, int64_t Lcb);
   void ResolveParaProperties(int32_t Index, TWordPropertyList& Out);
-  // How many more style and Data-stream properties resolving may copy into paragraph styles.
-  int64_t PropertyBudget = int64_t(4) << 20;
+  // How much more resolving may copy into paragraph styles from styles and the Data stream:
+  // operand bytes plus 32 for each property.
+  int64_t PropertyBudget = int64_t(1) << 27;
   int32_t FootnoteIndex(int32_t FcFirst, int32_t FcLast) const;
   int32_t FloatPicIndex(int32_t CpFirst, int32_t CpLast) const;
   // Lcb bytes at Fc of Stream; empty when the range does not lie inside the stream.

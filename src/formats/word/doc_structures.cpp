@@ -230,9 +230,11 @@ void TWordPropertyList::AppendProperty(TWordPropertyList& List, uint16_t Op, TWo
   TWordProperty p;
   p.Op = Op;
   if (N > 0) {
-    // The operand keeps its stated size; bytes past the data read as 0.
-    p.Operand.assign(size_t(N), 0);
+    // The operand keeps its stated size, bytes past the data reading as 0; but a size the data
+    // does not hold sizes no allocation beyond the bytes present and the 255 a size byte can
+    // state (a 16-bit table size would otherwise turn four bytes of a file into 64 KB).
     const int64_t avail = std::clamp<int64_t>(Bytes.Size - Pos, 0, N);
+    p.Operand.assign(size_t(std::min<int64_t>(N, avail + 255)), 0);
     if (avail > 0) std::copy(Bytes.Data + Pos, Bytes.Data + Pos + avail, p.Operand.begin());
     Pos += N;
     Size -= N;
