@@ -82,7 +82,8 @@ void TWordDocument::ReadStyleSheet(int64_t Fc, int64_t Lcb) {
   DefaultFontFarEast = StyleSheet.Word(14);
   const bool word95 = IsWord95();
   int64_t pos = cbStshi + 2;
-  while (pos < d.Size - 1) {
+  // A style index is 16 bits wide: slots past the last one it can name are not read.
+  while (pos < d.Size - 1 && StyleSheet.Styles.size() < 65536) {
     const int64_t cbStd = d.U16(pos);
     pos += 2;
     StyleSheet.Styles.emplace_back();
