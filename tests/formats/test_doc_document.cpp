@@ -161,6 +161,14 @@ TEST(DocDocument, TitleRules) {
   }
 }
 
+TEST(DocDocument, StyleSlotsStopWhereAStyleIndexEnds) {
+  TDocBuilder b;
+  b.AddAnsi("x\r");
+  b.StyleSheet = qvtest::StyleSheetOf(std::vector<std::string>(70000));
+  auto d = Load(b.Build());
+  EXPECT_EQ(d->StyleSheet.Styles.size(), 65536u);
+}
+
 TEST(DocDocument, StyleChainsMergeUpToNormal) {
   TDocBuilder b;
   const uint32_t a = b.AddAnsi("x\ry\r");
