@@ -2,7 +2,7 @@
 """Times the word-processing converters beside their peers, as whole processes:
 
     bench/word_convert.py QVTOOL [--corpus DIR] [--ext docx] [--rounds N] [--long-pages N]
-                          [--long-args "ARGS"] [--only NAME ...]
+                          [--long-args "ARGS"] [--only NAME ...] [--text]
 
 Every corpus file of the extension (the DOCX set also gets the long document that
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
@@ -11,7 +11,9 @@ input (--long-args passes further arguments to make_long_docx.py, such as "--for
 "--lists --items 2000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
 count, process start included on every side. A peer that is not installed is left out; a file a
 side cannot read is listed as such. Prints each file's times with the ratios peer/ours (how many
-times faster qvtool is), then the totals. qvtool converts on one thread.
+times faster qvtool is), then the totals. qvtool converts on one thread. With --text, the text
+conversion `qvtool convert FILE --text` runs beside the text extractors (for DOC: antiword and
+catdoc) instead.
 """
 
 import argparse
@@ -26,8 +28,13 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from proc_timing import median, run  # noqa: E402
 
 
-def peers(ext, tmp):
+def peers(ext, tmp, text=False):
     out = []
+    if text:
+        for tool in ("antiword", "catdoc"):
+            if ext == "doc" and shutil.which(tool):
+                out.append((tool, lambda f, tool=tool: [tool, f]))
+        return out
     if shutil.which("soffice"):
         out.append(("soffice", lambda f: ["soffice", "--headless", "--convert-to", "html", "--outdir", tmp, f]))
     if ext == "docx" and shutil.which("pandoc"):
@@ -45,6 +52,7 @@ def main():
     ap.add_argument("--long-pages", type=int, default=50)
     ap.add_argument("--long-args", default="")
     ap.add_argument("--only", nargs="*", default=None)
+    ap.add_argument("--text", action="store_true")
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="word_convert_")
     files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
@@ -57,7 +65,9 @@ def main():
         files.append(long_doc)
     if a.only is not None:
         files = [f for f in files if any(n in os.path.basename(f) for n in a.only) or f.startswith(tmp)]
-    sides = [("qvtool", lambda f: [a.qvtool, "convert", f, "-o", os.path.join(tmp, "q.html")])] + peers(a.ext, tmp)
+    text = ["--text"] if a.text else []
+    sides = [("qvtool", lambda f: [a.qvtool, "convert", f] + text + ["-o", os.path.join(tmp, "q.html")])] + peers(
+        a.ext, tmp, a.text)
     totals = {name: 0.0 for name, _ in sides}
     for f in files:
         times = {name: [] for name, _ in sides}

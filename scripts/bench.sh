@@ -17,10 +17,12 @@ fi
 [ -n "${QV_CORPUS:-}" ] && export QV_CORPUS || echo "== no corpus found: the corpus inputs are skipped (set QV_CORPUS)"
 # The programs the metafile benchmark runs beside qvtool.
 metafile_peers="libwmf-bin inkscape"
+# The text extractors the DOC text benchmark runs beside qvtool.
+word_peers="antiword catdoc"
 "$top/scripts/deps.sh"
 peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm python3-msoffcrypto-tool python3-cryptography libchm-bin libtiff-tools imagemagick python3-openpyxl python3-xlrd libreoffice-calc-nogui libreoffice-impress-nogui"
 missing=""
-for p in $peers $metafile_peers; do
+for p in $peers $metafile_peers $word_peers; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

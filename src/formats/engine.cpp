@@ -26,6 +26,7 @@
 #include "formats/spreadsheet/xlsx_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
+#include "formats/word/doc_converter.h"
 #include "formats/word/docx_converter.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
@@ -47,6 +48,7 @@ namespace {
 
 void RegisterConverters() {
   StartDOCXConverter();
+  THtDocumentConverter::RegisterConverter(u"DOC", u"*.doc", u"Word 97-2003", MakeRef<TWordConverterInt>());
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLS", u"*.xls", u"Excel 97-2003", MakeRef<TXLSConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", MakeRef<TXLSXConverterInt>());

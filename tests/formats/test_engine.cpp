@@ -173,10 +173,12 @@ TEST_F(FrontDoorTest, TheTextConverterByFileStreamAndText) {
 TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
   StartEngine();
   std::vector<qvtest::TCfbEntry> entries{{u"Root Entry", 5, -1, -1, 1, ""},
-                                         {u"WordDocument", 2, -1, -1, -1, std::string(600, 'w')}};
+                                         {u"PowerPoint Document", 2, -1, -1, -1, std::string(600, 'w')}};
   const std::string doc = qvtest::MakeCfb(entries).Bytes;
   rtl::TPointerStream s(doc.data(), int64_t(doc.size()));
-  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(s), u"DOC");
+  EXPECT_EQ(THtDocumentConverter::GetStreamFormat(s), u"PPT");
+  const std::string word =
+      qvtest::MakeCfb({{u"Root Entry", 5, -1, -1, 1, ""}, {u"WordDocument", 2, -1, -1, -1, std::string(600, '\0')}}).Bytes;
   std::string broken = doc;
   broken[30] = 20;
   const std::string html = "<html><body><p>long</p>" + std::string(600, ' ') + "</body></html>";
@@ -185,8 +187,9 @@ TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
     std::string Bytes;
     const char16_t* Format;
   } cases[] = {{"letter.dat", doc, nullptr},
-               {"letter.doc", doc, nullptr},
+               {"letter.ppt", doc, nullptr},
                {"broken.dat", broken, nullptr},
+               {"word.dat", word, u"DOC"},
                {"page.dat", html, u"HTML"},
                {"marked.dat", "\xEF\xBB\xBFplain" + std::string(600, ' '), u"TXT"}};
   for (const auto& c : cases) {
@@ -221,8 +224,8 @@ TEST_F(FrontDoorTest, ConvertFileByExtensionTypeOrContent) {
     return std::string();
   };
   TConvertOptions doc;
-  doc.FileType = u"DOC";
-  EXPECT_EQ(error(notes, doc), rtl::UTF16ToUTF8(notes) + " is not supported yet (no converter for DOC)");
+  doc.FileType = u"PPT";
+  EXPECT_EQ(error(notes, doc), rtl::UTF16ToUTF8(notes) + " is not supported yet (no converter for PPT)");
   EXPECT_EQ(error(odd, TConvertOptions()), rtl::UTF16ToUTF8(odd) + " is not supported yet");
   EXPECT_EQ(error(rtl::UTF8ToUTF16(Dir + "/none.txt"), TConvertOptions()), "no such file: " + Dir + "/none.txt");
 }
@@ -332,13 +335,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 18, "eighteen converters");
+  check(THtDocumentConverter::ConverterCount() == 19, "nineteen converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOCX", u"XLS", u"XLSX", u"EPUB", u"PDF", u"HTML",
-                             u"HTM",  u"TXT", u"CSV",  u"CFG",  u"MD",  u"FB2"};
-  for (int32_t i = 0; i < 12 && i < THtDocumentConverter::ConverterCount(); ++i)
+  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"EPUB", u"PDF", u"HTML",
+                             u"HTM", u"TXT",  u"CSV", u"CFG",  u"MD",   u"FB2"};
+  for (int32_t i = 0; i < 13 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOCX, XLS, XLSX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+          "DOC, DOCX, XLS, XLSX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

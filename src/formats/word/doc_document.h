@@ -1,0 +1,226 @@
+// The document of a binary Word file (Word 97-2003, also Word 6/95 and bare Word for Windows 2
+// files): it reads the FIB, the piece table, the style sheet, the property bins and the sections
+// of the compound file, walks the paragraphs into one HTML node tree (the body in
+// <div class="part docbody">) and hands out its style sheet. Encrypted files are refused with
+// "File is encrypted". In text-only mode only the pieces are read and AsText gives their text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "css/css_style_indexer.h"
+#include "css/css_style_set.h"
+#include "foundation/object_list.h"
+#include "formats/word/doc_structures.h"
+#include "markup/html_node.h"
+#include "office/office_document.h"
+
+namespace qv {
+
+// A paragraph or character run's properties: as stored in its FKP, and (paragraph runs)
+// resolved through the style chain.
+class TWordParaStyle : public TObject {
+ public:
+  TWordPropertyList Sprms;
+  TWordPropertyList Properties;
+};
+
+// A paragraph or character run: file positions of its first and last byte (inclusive).
+struct TWordPara {
+  int32_t FcFirst = 0;
+  int32_t FcLast = 0;
+  TWordParaStyle* Style = nullptr;
+};
+
+// One style of the style sheet. An empty slot has nothing set.
+struct TWordStyleItem {
+  uint8_t Base[10] = {};  // the STD base as stored
+  uint8_t Post2000[8] = {};
+  String Name;
+  TWordPropertyList Sprms;
+  uint16_t Word(int32_t At) const { return uint16_t(Base[At] | Base[At + 1] << 8); }
+  // 4095 for none.
+  uint16_t IstdBase() const { return uint16_t(Word(2) >> 4); }
+};
+
+// 1 paragraph, 2 characters, 3 table, 4 numbering.
+enum TWordDocumentPart : uint8_t { wdpPara, wdpChars, wdpTable, wdpNumbering };
+
+struct TWordStyleSheet {
+  uint8_t Stshi[18] = {};  // the STSHI as stored
+  std::vector<TWordStyleItem> Styles;
+  uint16_t Word(int32_t At) const { return uint16_t(Stshi[At] | Stshi[At + 1] << 8); }
+  bool HasStdfPost2000() const { return Word(2) == 18; }
+};
+
+TWordDocumentPart StyleKind(const TWordStyleItem& Item);
+int32_t StyleUPXCount(const TWordStyleItem& Item);
+
+// Entries later readers fill (fonts, footnotes, text boxes, floating and inline pictures).
+struct TWordFont {
+  String Name;
+  String AltName;
+};
+struct TWordFootnote {
+  int32_t RefCp = 0;
+  String Text;
+};
+struct TWordTextBox {
+  int32_t FirstCp = 0, LastCp = 0, AnchorCp = 0, ShapeId = 0;
+  String Text;
+};
+struct TWordFloatPic {
+  int32_t Cp = 0;
+  int32_t ShapeId = 0;
+};
+struct TWordPicture {
+  rtl::TStream* Stream = nullptr;
+  int64_t Offset = 0;
+};
+
+// The state of one paragraph walk, created for each call and never shared between calls.
+struct TWordWalkState {
+  int32_t TableDepth = 0;  // table levels opened by the walk
+  int32_t OpenRows = 0;    // "tr" elements opened and not yet closed
+  int32_t OpenCells = 0;   // "td" elements opened and not yet closed
+  size_t RunCursor = 0;    // index into CharRuns; only ever moves forward
+  int32_t LastFrameWidth = -1, LastFrameTop = -1;  // of the framed block now open; -1 for none
+  TCSSStyleSet WalkCss;    // reused for the paragraph and for every run
+};
+
+// An open field: its node, its code text, and whether the code is still being collected.
+struct TWordFieldEntry {
+  THtmlNode* Node = nullptr;
+  String Code;
+  bool InCode = false;
+};
+
+// A running header or footer: the header/footer reader fills FIsHeader, FPageType and FHTML.
+class TWordPageHeaderFooter : public THtPageHeaderFooter {
+ public:
+  using THtPageHeaderFooter::THtPageHeaderFooter;
+  String AsHTML() override { return FHTML; }
+};
+
+class TWordDocument : public THtOfficeBinaryDocument {
+  QV_OFFICE_DOCUMENT_CLASS(TWordDocument)
+ public:
+  TWordDocument();
+  ~TWordDocument() override;
+
+  // ---- The converter's calls ----
+  void LoadDocument() override;
+  String GetCSS() override;
+  TBytes GetImage(const String& Name) override;
+  String AsText(const THtTextCallback& Callback) override;
+  int32_t PartCount() override { return 0; }
+  bool CanExtractText() const override { return true; }
+  bool FixedLayout() const override { return false; }
+  // The shape renderer's look-ups.
+  String FontNamebyIndex(int32_t Index) override { return GetFontName(Index); }
+  TOfficeTextRecord TextbyIndex(int32_t Index) override { return GetShapeText(Index); }
+  String GetFontName(int32_t Index) const;
+  TOfficeTextRecord GetShapeText(int32_t TextId) const;
+
+  // Appends the headers, the footers and the converted tree to the HTML body, in this order.
+  void AppendBody();
+
+  // ---- Tree building ----
+  THtmlNode* AddElement(const String& Tag);
+  void AddText(const String& Text);
+  void SetCurrentNode(THtmlNode* Node) { CurrentNode = Node; }
+  // Appends a text node holding S, as it stands, to Parent.
+  static void AddTextNode(THtmlNode* Parent, const String& S);
+
+  // ---- File structures ----
+  void ReadFIB();
+  void ReadPieceTable();
+  void ReadUnformattedText();
+  // The "Data" stream, opened on the first call; raises "DirEntry Data not found" without one.
+  rtl::TStream& DataStream();
+  void ReadSections(int64_t Fc, int64_t Lcb);
+  void ResolveParaProperties(int32_t Index, TWordPropertyList& Out);
+  // How much more resolving may copy into paragraph styles from styles and the Data stream:
+  // operand bytes plus 32 for each property.
+  int64_t PropertyBudget = int64_t(1) << 27;
+  int32_t FootnoteIndex(int32_t FcFirst, int32_t FcLast) const;
+  int32_t FloatPicIndex(int32_t CpFirst, int32_t CpLast) const;
+  // Lcb bytes at Fc of Stream; empty when the range does not lie inside the stream.
+  static TBytes ReadRange(rtl::TStream& Stream, int64_t Fc, int64_t Lcb);
+
+  // ---- Style sheet and property bins ----
+  void ReadStyleSheet(int64_t Fc, int64_t Lcb);
+  void ReadParagraphBins(int64_t Fc, int64_t Lcb);
+  void ReadCharacterBins();
+  static void ReadWord6Properties(TWordPropertyList& List, TWordBytes Bytes, int64_t& Pos, int64_t Size,
+                                  bool HasIstd);
+
+  // ---- Paragraph walk and runs ----
+  void ConvertParagraphs(int32_t First, int32_t Last);
+  void WriteRun(const String& RunText, int32_t FcFirst, int32_t FcLast, int32_t RunIndex, TCSSStyleSet& RunCss);
+  void ConvertWord2Text();
+
+  // ---- Steps later readers fill; each answers nothing yet ----
+  void ReadFonts() {}
+  void ReadFootnotes() {}
+  void ReadLists() {}
+  void ReadTextBoxes() {}
+  void ReadDrawingGroup() {}
+  void ReadHeadersFooters() {}
+  void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css) {}
+  String ParagraphCSS(const TWordPropertyList& List, bool CellMode) { return String(); }
+  String FrameCSS(const TWordPropertyList& List) { return String(); }
+  // The table step of one paragraph: may open or close table structure and move CurrentNode.
+  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {}
+  void CloseRow(TWordWalkState& Walk) {}
+  // The table depth a paragraph's properties give.
+  int32_t ParagraphTableDepth(const TWordPropertyList& Props) const { return 0; }
+  void ListStep(const TWordPara& Para, const String& Text) {}
+  void LeaveLists() {}
+  // The control character Ch at file position Fc of the run under RunIndex (fields, breaks,
+  // pictures, footnote marks); a character nothing handles vanishes from the output.
+  virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) {}
+
+  // ---- Fields, in the order the document holds them ----
+  std::vector<TWordFieldEntry> FieldStack;
+  THtmlNode* CurrentNode = nullptr;
+  std::unique_ptr<THtmlNode> Root;
+  std::unique_ptr<rtl::TStream> FDataStream;
+  std::unique_ptr<rtl::TBytesStream> TableStream;
+  std::unique_ptr<TStyleIndexer> StyleIndexer;
+  String DocumentCSS;
+  THtHeaderFooterList Headers, Footers;
+  // Every paragraph and character run style; exists from the start, so that character bins
+  // have their owner also in files without paragraph bins.
+  std::unique_ptr<THtObjectList> ParaStyles;
+  bool InFooter = false;
+  int32_t SectionIndex = 0;
+  TFIB Fib;
+  TFIB95 Fib95;
+  TWordStyleSheet StyleSheet;
+  int32_t DefaultFont = 0, DefaultFontFarEast = 0;
+  TWordText Text;
+  std::vector<TWordPara> Paras, CharRuns;
+  std::vector<TWordFont> Fonts;
+  std::vector<TWordFootnote> Footnotes;
+  std::vector<TWordTextBox> TextBoxes;
+  std::vector<TWordFloatPic> FloatPics;
+  std::vector<TWordPicture> Pictures;
+  int32_t CodePage = 1252;
+  struct {
+    int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+  } Margins;
+  std::vector<TWordSection> Sections;
+  String Title;
+  // The "WordDocument" stream.
+  std::unique_ptr<rtl::TBytesStream> MainStream;
+
+ private:
+  bool IsWord95() const { return Fib.Base.IsWord95(); }
+  void ReadBins(int64_t Fc, int64_t Lcb, bool Paragraphs);
+  void AddRunText(const String& S, TCSSStyleSet& RunCss);
+  void FindTitle();
+};
+
+}  // namespace qv
