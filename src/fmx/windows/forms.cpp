@@ -112,11 +112,14 @@ TForm::TForm() {
                      return TRUE;  // the form is freed by its owner, not by GTK
                    }),
                    this);
-  // A window the display destroyed (another client closing it) is closed as by the user.
+  // A window the display destroyed (another client closing it) is closed as by the user; GTK
+  // then lets the widgets go with it.
   g_signal_connect(FWindow, "destroy-event", G_CALLBACK(+[](GtkWidget*, GdkEvent*, TForm* F) -> gboolean {
+                     // Its unmapping just before read as minimizing: the state before it stays.
+                     if (F->FState == wsMinimized) F->FState = F->FPrevState;
                      if (F->OnClose) F->OnClose();
                      TApplication::Terminate();
-                     return TRUE;
+                     return FALSE;
                    }),
                    this);
   g_signal_connect(FWindow, "configure-event", G_CALLBACK(+[](GtkWidget* W, GdkEventConfigure*, TForm* F) -> gboolean {
@@ -132,10 +135,12 @@ TForm::TForm() {
                    this);
   g_signal_connect(FWindow, "window-state-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventWindowState* E, TForm* F) -> gboolean {
+                     // A window being withdrawn (unmapped or destroyed) keeps the state it had.
+                     if (E->new_window_state & GDK_WINDOW_STATE_WITHDRAWN) return FALSE;
                      if (E->changed_mask & (GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED))
-                       F->FState = (E->new_window_state & GDK_WINDOW_STATE_ICONIFIED)   ? wsMinimized
+                       F->SetReportedState((E->new_window_state & GDK_WINDOW_STATE_ICONIFIED)   ? wsMinimized
                                    : (E->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? wsMaximized
-                                                                                        : wsNormal;
+                                                                                        : wsNormal);
                      return FALSE;
                    }),
                    this);
@@ -254,6 +259,11 @@ void TForm::SetWindowState(TWindowState Value) {
   if (old == wsMaximized) gtk_window_unmaximize(GTK_WINDOW(FWindow));
   if (Value == wsMinimized) gtk_window_iconify(GTK_WINDOW(FWindow));
   if (Value == wsMaximized) gtk_window_maximize(GTK_WINDOW(FWindow));
+}
+
+void TForm::SetReportedState(TWindowState S) {
+  FPrevState = FState;
+  FState = S;
 }
 
 void TForm::Configured(int32_t X, int32_t Y, int32_t W, int32_t H) {

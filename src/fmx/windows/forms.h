@@ -90,12 +90,13 @@ class TForm : public TControl {
   void AlignChildren(int32_t W, int32_t H);
 
   void Configured(int32_t X, int32_t Y, int32_t W, int32_t H);
+  void SetReportedState(TWindowState S);
 
   rtl::String FCaption;
   GtkWidget* FWindow = nullptr;
   rtl::TRect FNormal{0, 0, 0, 0};
   TFormPosition FPosition = poDesigned;
-  TWindowState FState = wsNormal;
+  TWindowState FState = wsNormal, FPrevState = wsNormal;
   std::vector<TControl*> FAligned;
   int32_t FClientW = 0, FClientH = 0;
 };
