@@ -295,6 +295,21 @@ TEST_F(PreviewForm, WebContentReloadsAndSelectsThePageView) {
   EXPECT_FLOAT_EQ(f.HtPanel2.ContentScale(), 3);
 }
 
+TEST_F(PreviewForm, ReloadsKeepOnlyTheNewestDocument) {
+  // Twenty loads of each route through the reload timer: under the leak checker nothing of an
+  // earlier load may stay behind.
+  const String files[] = {File("a.txt", "eins zwei"), File("b.docx", "PK"), File("c.svg", "<svg/>")};
+  qv::TF_PreviewFile& f = Open({files[0]});
+  for (int i = 0; i < 20; ++i) {
+    f.FileToOpen = files[i % 3];
+    f.CheckBox2.UserToggle();
+    f.Timer1.DoTimer();
+    EXPECT_TRUE(f.DocumentShown());
+  }
+  EXPECT_EQ(Errors, 0);
+  EXPECT_EQ(f.ExitStatus(), 0);
+}
+
 TEST_F(PreviewForm, ConverterFailureIsShownOnceAndTheTabsKeepTheirText) {
   qv::TF_PreviewFile& f = Show(File("gut.pdf", "%PDF"));
   const String page = Html(f.HtPanel2), editor = Html(f.HtPanel1);
