@@ -12,6 +12,7 @@
 #include "layout/replaced_elements.h"
 #include "markup/html_tree_builder.h"
 #include "office/metafile/metafile_image.h"
+#include "rtl/base64.h"
 #include "rtl/files.h"
 #include "rtl/stream.h"
 #include "viewer/desktop_clipboard.h"
@@ -189,6 +190,7 @@ TF_PreviewFile::TF_PreviewFile(const std::vector<String>& Args) : FArgs(Args) {
 
 TF_PreviewFile::~TF_PreviewFile() {
   if (FIdleSource) g_source_remove(FIdleSource);
+  if (FInlineSource) g_source_remove(FInlineSource);
   // FormDestroy. A position that cannot be stored costs the next start its place, nothing else.
   if (!FStopped) try {
       TFormWindowPos pos(*this);
@@ -264,6 +266,7 @@ void TF_PreviewFile::ShowWithEngine(const String& fn) {
 }
 
 void TF_PreviewFile::ShowFile(const String& fn) {
+  FPendingInlines.clear();
   HtPanel1.HTML().Clear();
   const String ext = ViewerExtension(fn);
   // Local references of every document resolve inside the file's folder.
@@ -331,12 +334,40 @@ TBytes TF_PreviewFile::HtPanel1GetImage(THtDocument* Sender, const String& Url, 
   const String path = ConfinedResourcePath(HtPanel1.CurrentFile(), Url);
   if (!path.empty()) {
     TBytes bytes;
-    if (ReadFileBytes(path, bytes, MaxLocalResourceBytes) &&
-        LooksLikePicture(bytes, rtl::AsciiLowerCase(Url).find(u".svg") != String::npos))
-      return bytes;
-    return TBytes();
+    const bool svg = rtl::AsciiLowerCase(Url).find(u".svg") != String::npos;
+    if (!ReadFileBytes(path, bytes, MaxLocalResourceBytes) || !LooksLikePicture(bytes, svg)) return TBytes();
+    // The element is being loaded from Url right now: its address changes after the load.
+    if (!svg && dynamic_cast<TImageElement*>(Element) && Sender) {
+      FPendingInlines.push_back({Sender, Element, Url, u"data:image/bitmap;base64," + rtl::EncodeBase64(bytes)});
+      if (!FInlineSource)
+        FInlineSource = g_idle_add(
+            +[](gpointer P) -> gboolean {
+              auto* f = static_cast<TF_PreviewFile*>(P);
+              f->FInlineSource = 0;
+              f->InlineLoadedPictures();
+              return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    return bytes;
   }
   return HtPanel1.DefaultGetImage(Sender, Url, Element);
+}
+
+void TF_PreviewFile::InlineLoadedPictures() {
+  std::vector<TPendingInline> pending;
+  pending.swap(FPendingInlines);
+  THtDocument* doc = HtPanel1.Doc();
+  if (!doc || pending.empty()) return;
+  // Only elements still in the editor's document are touched.
+  std::vector<TElement*> live;
+  for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+    if (dynamic_cast<TImageElement*>(e)) live.push_back(e);
+  for (const TPendingInline& p : pending) {
+    if (p.Doc != doc || std::find(live.begin(), live.end(), p.Element) == live.end()) continue;
+    auto* img = static_cast<TImageElement*>(p.Element);
+    if (img->Url() == p.Url) img->SetSrc(p.DataUrl);
+  }
 }
 
 TBytes TF_PreviewFile::PictureBytes(TImageElement& Image) {

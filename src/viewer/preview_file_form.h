@@ -102,7 +102,14 @@ class TF_PreviewFile : public fmx::TForm {
   void StartLoading();
   void Timer1Timer();
   void ShowFile(const rtl::String& fn);
+  // The editor's pictures: a file beside the shown file (inside its folder, and only when it is a
+  // picture) or the panel's own loading. A local picture that is not SVG is afterwards carried in
+  // its element as a data URL ("data:image/bitmap;base64,"), so that copies take it along; the
+  // element is rewritten once its load is over (InlineLoadedPictures, from the main loop).
   TBytes HtPanel1GetImage(THtDocument* Sender, const rtl::String& Url, TElement* Element);
+  // Rewrites the pictures loaded since the last call, where their elements are still in the
+  // editor's document with the address they were loaded from.
+  void InlineLoadedPictures();
   void mnu_CopyClick();
   void bnClearContentClick();
   void CheckBox1MouseUp();
@@ -116,6 +123,13 @@ class TF_PreviewFile : public fmx::TForm {
   // The picture's bytes for the copy command: a data URL decoded, else the image callback's.
   TBytes PictureBytes(TImageElement& Image);
 
+  struct TPendingInline {
+    THtDocument* Doc;
+    TElement* Element;
+    rtl::String Url, DataUrl;
+  };
+  std::vector<TPendingInline> FPendingInlines;
+  unsigned FInlineSource = 0;
   std::vector<rtl::String> FArgs;
   rtl::String FProblem;
   bool FFailed = false;

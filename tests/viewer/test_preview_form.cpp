@@ -377,6 +377,46 @@ TEST_F(PreviewForm, EditorPicturesComeOnlyFromTheFilesFolder) {
   }
 }
 
+TEST_F(PreviewForm, LocalPicturesAreCarriedAsDataOnceLoaded) {
+  const std::string png = PngBytes(3, 2);
+  std::ofstream(Dir / "bild.png", std::ios::binary) << png;
+  std::ofstream(Dir / "zeichnung.svg") << "<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>";
+  qv::TF_PreviewFile& f = Open({});
+  f.HtPanel1.SetCurrentFile(File("a.txt", "x"));
+  f.HtPanel1.HTML().SetText(u"<p><img id=a src=\"bild.png\"><img id=b src=\"zeichnung.svg\"></p>");
+  f.HtPanel1.SetBounds(0, 0, 400, 300);
+  f.HtPanel1.Resize();
+  ASSERT_NE(f.HtPanel1.Doc(), nullptr);
+  auto* a = dynamic_cast<qv::TImageElement*>(f.HtPanel1.Doc()->GetElementbyId(u"a"));
+  auto* b = dynamic_cast<qv::TImageElement*>(f.HtPanel1.Doc()->GetElementbyId(u"b"));
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Url(), u"bild.png");  // not while it loads
+  f.InlineLoadedPictures();
+  const String prefix = u"data:image/bitmap;base64,";
+  ASSERT_EQ(a->Url().rfind(prefix, 0), 0u) << rtl::UTF16ToUTF8(a->Url().substr(0, 60));
+  const rtl::TBytes decoded = rtl::DecodeBase64(qv::StringView(a->Url()).substr(prefix.size()));
+  EXPECT_EQ(std::string(decoded.begin(), decoded.end()), png);
+  EXPECT_EQ(b->Url(), u"zeichnung.svg");  // SVG keeps its address
+
+  // The copy command takes the carried picture.
+  fmx::IFMXExtendedClipboardService* service = nullptr;
+  ASSERT_TRUE(qv::GetClipboardService(service));
+  f.HtPanel1.Resize();
+  f.HtPanel1.SetCurrent(a);
+  f.mnu_CopyClick();
+  cairo_surface_t* s = service->GetImage();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(cairo_image_surface_get_width(s), 3);
+  cairo_surface_destroy(s);
+
+  // A new document drops what the old one had pending.
+  f.HtPanel1.HTML().SetText(u"<p><img id=c src=\"bild.png\"></p>");
+  f.HtPanel1.Resize();
+  f.HtPanel1.HTML().SetText(u"<p>leer</p>");
+  f.InlineLoadedPictures();  // the elements are gone: nothing is touched
+  EXPECT_EQ(f.HtPanel1.Doc()->GetElementbyId(u"c"), nullptr);
+}
+
 TEST_F(PreviewForm, CopyPutsTheCurrentPictureOnTheClipboard) {
   fmx::IFMXExtendedClipboardService* service = nullptr;
   ASSERT_TRUE(qv::GetClipboardService(service));

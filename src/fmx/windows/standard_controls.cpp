@@ -35,6 +35,21 @@ void AllocateAt(GtkWidget* W, int X, int Y, int Width, int Height) {
   gtk_widget_size_allocate(W, &a);
 }
 
+// Small controls keep the size they are given: the theme's paddings and minimum sizes are taken
+// off the widget (a fixed sheet of our own).
+void Compact(GtkWidget* W) {
+  static GtkCssProvider* p = [] {
+    GtkCssProvider* c = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(c,
+                                    "button, checkbutton, scale { padding: 0; min-width: 0; min-height: 0; margin: 0; }"
+                                    " check { min-width: 12px; min-height: 12px; }",
+                                    -1, nullptr);
+    return c;
+  }();
+  gtk_style_context_add_provider(gtk_widget_get_style_context(W), GTK_STYLE_PROVIDER(p),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 }  // namespace
 
 // ---- TAlignContainer ----
@@ -265,6 +280,7 @@ void TSpeedButton::SetText(const rtl::String& Value) {
 GtkWidget* TSpeedButton::CreateWidget() {
   GtkWidget* b = gtk_button_new_with_label(U8(FText).c_str());
   gtk_button_set_relief(GTK_BUTTON(b), GTK_RELIEF_NONE);
+  Compact(b);
   return b;
 }
 
@@ -294,6 +310,7 @@ void TCheckBox::UserToggle() {
 GtkWidget* TCheckBox::CreateWidget() {
   GtkWidget* b = gtk_check_button_new_with_label(U8(FText).c_str());
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(b), FChecked);
+  Compact(b);
   return b;
 }
 
@@ -342,6 +359,7 @@ GtkWidget* TTrackBar::CreateWidget() {
   }
   GtkWidget* s = gtk_scale_new(GTK_ORIENTATION_HORIZONTAL, FAdjustment);
   gtk_scale_set_draw_value(GTK_SCALE(s), FALSE);
+  Compact(s);
   return s;
 }
 
