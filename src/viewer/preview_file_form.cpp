@@ -40,6 +40,27 @@ bool ReadFileBytes(const String& FileName, TBytes& Out, int64_t Max) {
   return rtl::TryReadFile(rtl::ToSysPath(FileName), Out, Max) == rtl::frOk;
 }
 
+// A tab's view filling it above its bottom bar: the clear button at the left, the check box
+// "Webinhalte laden" at its place, the zoom at the right.
+void PlaceView(fmx::TTabItem& Tab, THtPanel& View, fmx::TLabel& Bar, fmx::TSpeedButton& Clear, fmx::TCheckBox& Web,
+               fmx::TTrackBar& Zoom) {
+  Bar.SetParent(&Tab);
+  Bar.SetBounds(0, 0, 100, 29);
+  View.SetParent(&Tab);
+  Clear.SetParent(&Bar);
+  Clear.SetText(u"X");
+  Clear.SetBounds(0, 0, 25, 29);
+  Web.SetParent(&Bar);
+  Web.SetText(u"Webinhalte laden");
+  Web.SetBounds(33, 7, 144, 17);
+  Zoom.SetParent(&Bar);
+  Zoom.SetBounds(0, 0, 184, 29);
+  Tab.AlignChild(&Bar, fmx::alBottom);
+  Tab.AlignChild(&View, fmx::alClient);
+  Bar.AlignChild(&Clear, fmx::alLeft);
+  Bar.AlignChild(&Zoom, fmx::alRight, fmx::TMargins{0, 0, 5, 0});
+}
+
 }  // namespace
 
 String MakePagedSvgHtml(const String& Html) {
@@ -98,50 +119,19 @@ TF_PreviewFile::TF_PreviewFile(const std::vector<String>& Args) : FArgs(Args) {
   TabControl1.AddTab(&TabItem2);
   TabControl1.SetActiveTab(&TabItem1);
 
-  // The page view and its bottom bar.
-  Label1.SetParent(&TabItem1);
-  Label1.SetBounds(0, 0, 100, 29);
-  HtPanel2.SetParent(&TabItem1);
-  SpeedButton1.SetParent(&Label1);
-  SpeedButton1.SetText(u"X");
-  SpeedButton1.SetBounds(0, 0, 25, 29);
-  CheckBox2.SetParent(&Label1);
-  CheckBox2.SetText(u"Webinhalte laden");
-  CheckBox2.SetBounds(33, 7, 144, 17);
-  TrackBar2.SetParent(&Label1);
-  TrackBar2.SetBounds(0, 0, 184, 29);
-  TabItem1.AlignChild(&Label1, fmx::alBottom);
-  TabItem1.AlignChild(&HtPanel2, fmx::alClient);
-  Label1.AlignChild(&SpeedButton1, fmx::alLeft);
-  Label1.AlignChild(&TrackBar2, fmx::alRight, fmx::TMargins{0, 0, 5, 0});
+  // The page view and the text selection, each over its bottom bar.
+  PlaceView(TabItem1, HtPanel2, Label1, SpeedButton1, CheckBox2, TrackBar2);
+  PlaceView(TabItem2, HtPanel1, Panel2, bnClearContent, CheckBox1, TrackBar1);
 
   HtPanel2.Active = true;
   HtPanel2.SetTouchScroll(true);
   HtPanel2.SetContentScale(1);
   HtPanel2.AdaptiveZoom = false;
   HtPanel2.SetEnableSelection(false);
-  HtPanel2.SetTouchScroll(true);
   HtPanel2.SelectHandleStyle = shPlatform;
   HtPanel2.WebLoading = false;
   HtPanel2.SetScaleMin(0.1f);
   HtPanel2.SetScaleMax(100);
-
-  // The text selection and its bottom bar.
-  Panel2.SetParent(&TabItem2);
-  Panel2.SetBounds(0, 0, 100, 29);
-  HtPanel1.SetParent(&TabItem2);
-  bnClearContent.SetParent(&Panel2);
-  bnClearContent.SetText(u"X");
-  bnClearContent.SetBounds(0, 0, 25, 29);
-  CheckBox1.SetParent(&Panel2);
-  CheckBox1.SetText(u"Webinhalte laden");
-  CheckBox1.SetBounds(33, 7, 144, 17);
-  TrackBar1.SetParent(&Panel2);
-  TrackBar1.SetBounds(0, 0, 184, 29);
-  TabItem2.AlignChild(&Panel2, fmx::alBottom);
-  TabItem2.AlignChild(&HtPanel1, fmx::alClient);
-  Panel2.AlignChild(&bnClearContent, fmx::alLeft);
-  Panel2.AlignChild(&TrackBar1, fmx::alRight, fmx::TMargins{0, 0, 5, 0});
 
   HtPanel1.Styles().SetText(kEditorStyles);
   HtPanel1.HTML().SetText(u"<p>&nbsp;</p>");
