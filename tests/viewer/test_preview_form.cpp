@@ -485,6 +485,15 @@ TEST_F(PreviewForm, WindowPositionKeptBetweenRuns) {
   Form->SetWindowState(fmx::wsMinimized);
   Form.reset();
   EXPECT_EQ(Stored(), "10#20#640#400#0");
+
+  // A configuration that cannot be written (its folder is a file now) costs the next start its
+  // place and nothing else: the form still goes.
+  Open({});
+  fs::remove_all(Dir / "home" / ".config" / "quorvel");
+  std::ofstream(Dir / "home" / ".config" / "quorvel") << "x";
+  testing::internal::CaptureStderr();
+  Form.reset();
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("quorvel: "), std::string::npos);
 }
 
 }  // namespace
