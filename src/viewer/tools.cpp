@@ -236,4 +236,31 @@ void OpenWithDesktop(StringView Target) {
   }).detach();
 }
 
+namespace {
+
+void ClearRect(fmx::TCanvas& C, const rtl::TRectF& R, uint32_t Color) {
+  fmx::TCanvasSaveState* st = C.SaveState();
+  C.IntersectClipRect(R);
+  C.Clear(Color);
+  C.RestoreState(st);
+}
+
+}  // namespace
+
+void DrawSplitterGrip(fmx::TCanvas& Canvas, const rtl::TRectF& R, uint32_t Background, bool Grip) {
+  ClearRect(Canvas, R, Background);
+  if (!Grip) return;
+  rtl::TRectF g = R;
+  if (R.Height() > R.Width()) {
+    g.Top = R.Height() / 2;
+    g.Bottom = g.Top + 10;
+  } else {
+    g.Left = (R.Width() + 10) / 2;
+    g.Right = g.Left + 10;
+  }
+  ClearRect(Canvas, g, 0xFFFFFFFFu);
+  fmx::TStrokeBrush black(fmx::TBrushKind::Solid, 0xFF000000u);
+  Canvas.DrawRect(g, 0, 0, 0, 1, &black);
+}
+
 }  // namespace qv

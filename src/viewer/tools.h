@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "fmx/bitmap.h"
+#include "fmx/canvas.h"
 #include "rtl/list.h"
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
@@ -66,6 +67,11 @@ rtl::String CleanAttachmentName(rtl::StringView Name);
 // the bytes into Stream at its position, then sets the position to 0. True when the stream is
 // not empty. A failed encoding raises EBitmapSavingFailed and leaves the stream unchanged.
 bool SaveBitmapToStream(const fmx::TBitmap& Bitmap, rtl::StringView Ext, rtl::TStream& Stream, int32_t Quality);
+
+// Clears R to Background (ARGB); with Grip, a 10-pixel grip is cleared to white and outlined in
+// black: across the middle of a tall rectangle (from half its height down), else along a wide
+// one (from half its width plus 5 to the right).
+void DrawSplitterGrip(fmx::TCanvas& Canvas, const rtl::TRectF& R, uint32_t Background, bool Grip);
 
 // Opens a file or URL with the desktop's default application: xdg-open with Target as its one
 // argument, no shell, not waited for. Nothing is reported back. Called on a user's action only.

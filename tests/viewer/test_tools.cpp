@@ -87,7 +87,9 @@ TEST(ViewerTools, HostNameFallbacks) {
   EXPECT_EQ(qv::HostNameFrom(u"", rtl::UTF8ToUTF16(dir)), u"");  // a folder is no file
   std::filesystem::remove_all(dir);
   char buf[256] = {};
-  if (::gethostname(buf, sizeof buf - 1) == 0 && buf[0]) EXPECT_EQ(qv::GetHostName(), rtl::UTF8ToUTF16(buf));
+  if (::gethostname(buf, sizeof buf - 1) == 0 && buf[0]) {
+    EXPECT_EQ(qv::GetHostName(), rtl::UTF8ToUTF16(buf));
+  }
   EXPECT_EQ(qv::GetComputerName(), qv::GetHostName());
 }
 
@@ -196,3 +198,55 @@ TEST(ViewerTools, StringListFromResource) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pixel at (X, Y) as ARGB.
+uint32_t PixelAt(fmx::TBitmap& B, int X, int Y) {
+  fmx::TBitmapData d;
+  if (!B.Map(fmx::TMapAccess::Read, d)) return 0;
+  const uint8_t* p = d.GetScanline(Y) + X * 4;
+  const uint32_t c = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  B.Unmap(d);
+  return c;
+}
+
+}  // namespace
+
+TEST(ViewerTools, DrawSplitterGrip) {
+  const uint32_t blue = 0xFF0000FFu, white = 0xFFFFFFFFu;
+  {
+    // Taller than wide: the grip runs across from half the height down, 10 pixels.
+    fmx::TBitmap b(40, 100);
+    {
+      fmx::TCanvas c(b.Surface());
+      qv::DrawSplitterGrip(c, rtl::TRectF(0, 0, 20, 100), blue, true);
+    }
+    EXPECT_EQ(PixelAt(b, 10, 20), blue);
+    EXPECT_EQ(PixelAt(b, 10, 55), white);
+    EXPECT_EQ(PixelAt(b, 10, 70), blue);
+    EXPECT_EQ(PixelAt(b, 30, 55), 0u);  // outside the rectangle: untouched
+    const uint32_t edge = PixelAt(b, 10, 50);  // the outline
+    EXPECT_LT(edge & 0xFF, 0x90u);
+    EXPECT_LT((edge >> 16) & 0xFF, 0x90u);
+  }
+  {
+    // Wider than tall: the grip stands from (width + 10) / 2 to 10 pixels right of it.
+    fmx::TBitmap b(100, 20);
+    {
+      fmx::TCanvas c(b.Surface());
+      qv::DrawSplitterGrip(c, rtl::TRectF(0, 0, 100, 20), blue, true);
+    }
+    EXPECT_EQ(PixelAt(b, 20, 10), blue);
+    EXPECT_EQ(PixelAt(b, 60, 10), white);
+    EXPECT_EQ(PixelAt(b, 80, 10), blue);
+  }
+  {
+    fmx::TBitmap b(40, 100);
+    {
+      fmx::TCanvas c(b.Surface());
+      qv::DrawSplitterGrip(c, rtl::TRectF(0, 0, 20, 100), blue, false);
+    }
+    EXPECT_EQ(PixelAt(b, 10, 55), blue);  // no grip
+  }
+}

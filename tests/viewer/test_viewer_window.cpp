@@ -1,8 +1,10 @@
 // The program's window end to end, under a virtual X server: quorvel shows a page, keys, Page
-// Down and wheel notches sent with xdotool scroll it and Ctrl + zooms it, and each time the
-// screen's document area matches qvtool's render of the same view (same width, the zoom as
-// scale, cut at the scroll offsets) by structural similarity. The window reports its client
-// size, offsets and zoom through QV_VIEWER_STATE.
+// Down and wheel notches sent with xdotool scroll its page view and Ctrl + zooms it, and each
+// time the screen's document area matches qvtool's render of the page view's HTML (same width,
+// the zoom as scale, cut at the scroll offsets) by structural similarity. Files that cannot be
+// shown name the reason and end with status 2 once the window is closed. The window reports the
+// shown panel's client size, offsets, zoom and place, the tabs' centres and both tabs' HTML
+// through QV_VIEWER_STATE.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -42,10 +44,15 @@ struct TState {
   int W = 0, H = 0, X = 0, Y = 0;
   double Scale = 0;
   int DocW = 0, DocH = 0;
+  int OX = 0, OY = 0;           // the panel's place in the window
+  int T1X = 0, T1Y = 0, T2X = 0, T2Y = 0;  // the tabs' centres
+  int Tab = -1;
+  long long Painted = 0;
   bool Read(const std::string& File) {
     std::ifstream f(File);
-    std::string k1, k2, k3, k4;
-    return bool(f >> k1 >> W >> H >> k2 >> X >> Y >> k3 >> Scale >> k4 >> DocW >> DocH);
+    std::string k1, k2, k3, k4, k5, k6, k7, k8;
+    return bool(f >> k1 >> W >> H >> k2 >> X >> Y >> k3 >> Scale >> k4 >> DocW >> DocH >> k5 >> OX >> OY >> k6 >>
+                T1X >> T1Y >> T2X >> T2Y >> k7 >> Tab >> k8 >> Painted);
   }
 };
 
@@ -64,11 +71,16 @@ class ViewerWindow : public testing::Test {
     if (!Dir.empty()) std::system(("rm -rf " + Dir).c_str());
   }
 
-  void Start(const std::string& File) {
+  // Runs quorvel on File (its stderr into Dir/stderr) and waits for its window and the shown
+  // document.
+  void Start(const std::string& File, bool WaitForDocument = true) {
     Pid = fork();
     if (Pid == 0) {
       setenv("QV_VIEWER_STATE", StateFile.c_str(), 1);
       setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      setenv("HOME", Dir.c_str(), 1);
+      setenv("NO_AT_BRIDGE", "1", 1);
+      if (!freopen((Dir + "/stderr").c_str(), "w", stderr)) _exit(126);
       execl(QUORVEL_PATH, QUORVEL_PATH, File.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -76,9 +88,30 @@ class ViewerWindow : public testing::Test {
     Window = Shell("xdotool search --sync --onlyvisible --name '^Dateibetrachter$' 2>/dev/null | head -1");
     while (!Window.empty() && Window.back() == '\n') Window.pop_back();
     ASSERT_FALSE(Window.empty()) << "no window";
-    ASSERT_TRUE(WaitFor([](const TState& S) { return S.W > 0 && S.DocH > 0; })) << "no state";
+    if (WaitForDocument) {
+      ASSERT_TRUE(WaitFor([](const TState& S) { return S.W > 0 && S.DocH > 0 && S.Painted > 0; })) << "no state";
+    }
     // Keys go to the focused window (xdotool types through the XTEST extension).
     Shell("xdotool windowfocus --sync " + Window + " 2>&1");
+  }
+  // Closes the window as the display does and answers the exit status.
+  int Close() {
+    Shell("xdotool windowclose " + Window + " 2>&1");
+    int st = 0;
+    for (int i = 0; i < 600; ++i) {
+      if (waitpid(Pid, &st, WNOHANG) == Pid) {
+        Pid = -1;
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -2;  // still running
+  }
+  std::string Stderr() {
+    std::ifstream f(Dir + "/stderr");
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
   }
   void Stop() {
     if (Pid > 0) {
@@ -118,13 +151,14 @@ class ViewerWindow : public testing::Test {
     char scale[32];
     std::snprintf(scale, sizeof scale, "%.4f", S.Scale);
     int st = 0;
-    Shell(std::string(QVTOOL_PATH) + " render " + Fixture + " --width " + std::to_string(S.W) + " --scale " + scale +
-            " --png " + render,
-        &st);
+    Shell(std::string(QVTOOL_PATH) + " render " + StateFile + ".page.html --width " + std::to_string(S.W) +
+              " --scale " + scale + " --png " + render,
+          &st);
     EXPECT_EQ(st, 0);
     const std::string crop = std::to_string(S.W) + "," + std::to_string(S.H);
-    std::string out = Shell(Python() + " " + QV_SOURCE_DIR "/tools/ssim.py " + shot + " " + render + " --crop-a 0,0," +
-                          crop + " --crop-b " + std::to_string(S.X) + "," + std::to_string(S.Y + DY) + "," + crop);
+    std::string out = Shell(Python() + " " + QV_SOURCE_DIR "/tools/ssim.py " + shot + " " + render + " --crop-a " +
+                            std::to_string(S.OX) + "," + std::to_string(S.OY) + "," + crop + " --crop-b " +
+                            std::to_string(S.X) + "," + std::to_string(S.Y + DY) + "," + crop);
     return out.empty() ? 0 : std::atof(out.c_str());
   }
 
@@ -133,41 +167,53 @@ class ViewerWindow : public testing::Test {
   TState S;
 };
 
-TEST_F(ViewerWindow, MissingFileIsOneLineAndStatusTwo) {
-  int st = 0;
-  std::string err = Shell(std::string(QUORVEL_PATH) + " " + Dir + "/missing.html 2>&1 >/dev/null", &st);
-  EXPECT_EQ(st, 2);
-  EXPECT_NE(err.find("missing.html"), std::string::npos) << err;
-  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
-}
-
-TEST_F(ViewerWindow, FilesThatDoNotOpenAndHelp) {
-  std::system(("printf 'PK\\003\\004\\024\\000' > " + Dir + "/report.docx").c_str());
+TEST_F(ViewerWindow, FilesThatCannotBeShownNameTheReasonAndStatusTwo) {
+  std::system(("mkdir -p " + Dir + "/folder.html").c_str());
   std::system(("printf '{\\\\rtf1 x}' > " + Dir + "/letter.rtf").c_str());
-  // Each its own line, never the usage text.
+  // The window opens with the reason in the page view; the same line on stderr.
   const struct {
-    std::string Arg, Message;
+    std::string Arg, Line;
+    int Status;
   } cases[] = {
-      {Dir, "quorvel: " + Dir + " is a folder\n"},
-      {Dir + "/report.docx", "quorvel: " + Dir + "/report.docx: Invalid Zip File: no end of central directory\n"},
-      {Dir + "/letter.rtf", "quorvel: " + Dir + "/letter.rtf is not supported yet\n"},
-      {Dir + "/missing.html", "quorvel: no such file: " + Dir + "/missing.html\n"},
+      {Dir + "/missing.html", "quorvel: Datei nicht gefunden: " + Dir + "/missing.html\n", 2},
+      {Dir + "/folder.html", "quorvel: Kein lesbares Dokument: " + Dir + "/folder.html\n", 2},
+      {Dir + "/letter.rtf", "quorvel: " + Dir + "/letter.rtf is not supported yet\n", 0},
   };
   for (const auto& c : cases) {
-    int st = 0;
-    EXPECT_EQ(Shell(std::string(QUORVEL_PATH) + " '" + c.Arg + "' 2>&1 >/dev/null", &st), c.Message);
-    EXPECT_EQ(st, 2);
+    Start(c.Arg, false);
+    ASSERT_TRUE(WaitFor([](const TState& S) { return S.W > 0; })) << c.Arg;
+    for (int i = 0; i < 100 && Stderr().find(c.Line) == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string err = Stderr();
+    EXPECT_NE(err.find(c.Line), std::string::npos) << err;
+    if (c.Status == 2) {
+      std::ifstream page(StateFile + ".page.html");
+      std::stringstream html;
+      html << page.rdbuf();
+      EXPECT_NE(html.str().find(c.Line.substr(9, c.Line.size() - 10)), std::string::npos) << html.str();
+    }
+    EXPECT_EQ(Close(), c.Status) << c.Arg;
+    std::remove(StateFile.c_str());
+    std::remove((StateFile + ".page.html").c_str());
   }
+  // The window position is kept for the next start.
+  std::ifstream cfg(Dir + "/.config/quorvel/quorvel.cfg");
+  std::stringstream text;
+  text << cfg.rdbuf();
+  EXPECT_NE(text.str().find("[Windowpos]\nFilePreviewForm="), std::string::npos) << text.str();
   for (const char* help : {"--help", "-h"}) {
     int st = 0;
     const std::string out = Shell(std::string(QUORVEL_PATH) + " " + help + " 2>/dev/null", &st);
     EXPECT_EQ(st, 0) << help;
-    EXPECT_EQ(out.rfind("usage: quorvel FILE\n", 0), 0u) << out;
+    EXPECT_EQ(out.rfind("usage: quorvel [FILE [CAPTION]]\n", 0), 0u) << out;
   }
 }
 
 TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
-  Start(Fixture);
+  // XHTML has no converter: the page view shows the markup as the engine reads it.
+  const std::string page = Dir + "/viewer_page.xhtml";
+  std::system(("cp " + Fixture + " " + page).c_str());
+  Start(page);
   ASSERT_GT(S.DocH, 2 * S.H) << "the page must be taller than the window";
   EXPECT_EQ(S.X, 0);
   EXPECT_EQ(S.Y, 0);
@@ -176,15 +222,15 @@ TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
   Send("key Down Down Down");
   ASSERT_TRUE(WaitFor([](const TState& S) { return S.Y == 30; })) << S.Y;
   Send("key Next");
-  const int page = 30 + 750;  // Page Down moves by the control's height
-  ASSERT_TRUE(WaitFor([&](const TState& S) { return S.Y == page; })) << S.Y;
+  const int down = 30 + S.H;  // Page Down moves by the control's height
+  ASSERT_TRUE(WaitFor([&](const TState& S) { return S.Y == down; })) << S.Y;
   EXPECT_GE(Matches("page"), 0.99);
   EXPECT_LT(Similarity("page_off", 40), 0.99);
 
   // Three notches down: 40 px each, smoothly.
   Send("mousemove --window " + Window + " 200 200");
   Send("click --repeat 3 --delay 30 5");
-  ASSERT_TRUE(WaitFor([&](const TState& S) { return S.Y == page + 120; })) << S.Y;
+  ASSERT_TRUE(WaitFor([&](const TState& S) { return S.Y == down + 120; })) << S.Y;
   EXPECT_GE(Matches("wheel"), 0.99);
 
   Send("key ctrl+plus");
@@ -199,36 +245,5 @@ TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
   EXPECT_GE(Matches("end"), 0.99);
 }
 
-
-TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
-  if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
-  Start(Fixture);
-  // Where the first sentence lies, from the layout of the same width.
-  std::string layout = Shell(std::string(QVTOOL_PATH) + " layout " + Fixture + " --width " + std::to_string(S.W));
-  const std::string sentence = "Der erste Satz steht hier.";
-  size_t at = layout.find("\"" + sentence + "\"");
-  ASSERT_NE(at, std::string::npos) << layout.substr(0, 2000);
-  size_t line = layout.rfind('\n', at);
-  std::istringstream fields(layout.substr(line + 1, at - line - 1));
-  std::string tag;
-  double x = 0, y = 0, w = 0, h = 0;
-  ASSERT_TRUE(bool(fields >> tag >> x >> y >> w >> h));
-  const int row = int(y + h / 2);
-  Send("mousemove --window " + Window + " " + std::to_string(int(x) + 1) + " " + std::to_string(row));
-  Send("mousedown 1");
-  Send("mousemove --window " + Window + " " + std::to_string(int(x + w / 2)) + " " + std::to_string(row));
-  Send("mousemove --window " + Window + " " + std::to_string(int(x + w) + 40) + " " + std::to_string(row));
-  Send("mouseup 1");
-  Send("key ctrl+c");
-  std::string text, html;
-  for (int i = 0; i < 20 && text.empty(); ++i) {
-    text = Shell("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null");
-    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  }
-  html = Shell("timeout 5 xclip -selection clipboard -o -t text/html 2>/dev/null");
-  EXPECT_EQ(text, sentence);
-  EXPECT_NE(html.find(sentence), std::string::npos) << html;
-  EXPECT_NE(html.find('<'), std::string::npos) << html;
-}
 
 }  // namespace

@@ -73,6 +73,17 @@ class TGtkClipboardService : public IFMXExtendedClipboardService {
     return image;
   }
 
+  void SetClipboard(cairo_surface_t* Image) override {
+    if (!Image || cairo_surface_status(Image) != CAIRO_STATUS_SUCCESS) return;
+    cairo_surface_flush(Image);
+    const int w = cairo_image_surface_get_width(Image), h = cairo_image_surface_get_height(Image);
+    if (w <= 0 || h <= 0) return;
+    GdkPixbuf* pb = gdk_pixbuf_get_from_surface(Image, 0, 0, w, h);
+    if (!pb) return;
+    gtk_clipboard_set_image(FClipboard, pb);
+    g_object_unref(pb);
+  }
+
  private:
   GtkClipboard* FClipboard;
   GdkAtom FPNG;

@@ -21,6 +21,9 @@ class IFMXExtendedClipboardService : public IFMXClipboardService {
   // The clipboard's picture as a 32-bit image surface (the caller destroys it); null when there
   // is none or it cannot be decoded.
   virtual cairo_surface_t* GetImage() = 0;
+  // Puts the picture (a 32-bit image surface, not taken over) on the clipboard; the clipboard
+  // offers it as PNG and the other picture types of the platform.
+  virtual void SetClipboard(cairo_surface_t* Image) = 0;
 };
 
 // The clipboard service of the platform; null when no display can be opened.

@@ -1,0 +1,411 @@
+#include "viewer/preview_file_form.h"
+
+#include <glib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "canvas/document_converter.h"
+#include "formats/engine.h"
+#include "layout/image_cache.h"
+#include "layout/replaced_elements.h"
+#include "markup/html_tree_builder.h"
+#include "office/metafile/metafile_image.h"
+#include "rtl/base64.h"
+#include "rtl/files.h"
+#include "rtl/stream.h"
+#include "viewer/desktop_clipboard.h"
+#include "viewer/show_file_route.h"
+#include "viewer/text_route.h"
+#include "viewer/tools.h"
+
+namespace qv {
+
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+constexpr StringView kWindowPosKey = u"FilePreviewForm";
+constexpr StringView kEditorStyles =
+    u"body {margin: 8 8} td, th {resize: horizontal} img, svg {resize: both; draggable: true}";
+
+bool Begins(const TBytes& B, const char* Magic, size_t N, size_t At = 0) {
+  return B.size() >= At + N && std::memcmp(B.data() + At, Magic, N) == 0;
+}
+
+// The bytes of a regular file of at most Max bytes; false for anything else.
+bool ReadFileBytes(const String& FileName, TBytes& Out, int64_t Max) {
+  return rtl::TryReadFile(rtl::ToSysPath(FileName), Out, Max) == rtl::frOk;
+}
+
+// A tab's view filling it above its bottom bar: the clear button at the left, the check box
+// "Webinhalte laden" at its place, the zoom at the right.
+void PlaceView(fmx::TTabItem& Tab, THtPanel& View, fmx::TLabel& Bar, fmx::TSpeedButton& Clear, fmx::TCheckBox& Web,
+               fmx::TTrackBar& Zoom) {
+  Bar.SetParent(&Tab);
+  Bar.SetBounds(0, 0, 100, 29);
+  View.SetParent(&Tab);
+  Clear.SetParent(&Bar);
+  Clear.SetText(u"X");
+  Clear.SetBounds(0, 0, 25, 29);
+  Web.SetParent(&Bar);
+  Web.SetText(u"Webinhalte laden");
+  Web.SetBounds(33, 7, 144, 17);
+  Zoom.SetParent(&Bar);
+  Zoom.SetBounds(0, 0, 184, 29);
+  Tab.AlignChild(&Bar, fmx::alBottom);
+  Tab.AlignChild(&View, fmx::alClient);
+  Bar.AlignChild(&Clear, fmx::alLeft);
+  Bar.AlignChild(&Zoom, fmx::alRight, fmx::TMargins{0, 0, 5, 0});
+}
+
+}  // namespace
+
+String MakePagedSvgHtml(const String& Html) {
+  IHtImageConverterRef c = THtDocumentConverter::ImageConverter();
+  if (!c) return Html;
+  return c->HTMLtoSVG(Html, String(PagedPartStyle), 0, 0, true);
+}
+
+bool LooksLikePicture(const TBytes& B, bool AllowSvg) {
+  if (Begins(B, "\x89PNG\r\n\x1a\n", 8) || Begins(B, "\xFF\xD8\xFF", 3) || Begins(B, "GIF87a", 6) ||
+      Begins(B, "GIF89a", 6) || Begins(B, "BM", 2) || Begins(B, "II*\0", 4) || Begins(B, "MM\0*", 4) ||
+      (Begins(B, "RIFF", 4) && Begins(B, "WEBP", 4, 8)) || Begins(B, "\0\0\1\0", 4) ||
+      Begins(B, "\xD7\xCD\xC6\x9A", 4) || (Begins(B, "\1\0\0\0", 4) && Begins(B, " EMF", 4, 40)))
+    return true;
+  if (!AllowSvg) return false;
+  const size_t n = std::min<size_t>(B.size(), 4096);
+  return std::string_view(reinterpret_cast<const char*>(B.data()), n).find("<svg") != std::string_view::npos;
+}
+
+// ---- TFormWindowPos ----
+
+TWindowBounds TFormWindowPos::Bounds() const {
+  const rtl::TRect r = FForm.NormalBounds();
+  return TWindowBounds{r.Left, r.Top, r.Width(), r.Height()};
+}
+
+void TFormWindowPos::SetBounds(const TWindowBounds& B) { FForm.SetWindowBounds(B.Left, B.Top, B.Width, B.Height); }
+
+TWindowState TFormWindowPos::WindowState() const { return TWindowState(int32_t(FForm.WindowState())); }
+
+void TFormWindowPos::SetWindowState(TWindowState S) { FForm.SetWindowState(fmx::TWindowState(int32_t(S))); }
+
+void TFormWindowPos::ScreenSize(int32_t& Width, int32_t& Height) const {
+  const rtl::TRect r = fmx::TScreen::PrimaryMonitorBounds();
+  Width = r.Width(), Height = r.Height();
+}
+
+void TFormWindowPos::DesktopSize(int32_t& Width, int32_t& Height) const {
+  const rtl::TRect r = fmx::TScreen::DesktopRect();
+  Width = r.Right, Height = r.Bottom;
+}
+
+// ---- The form ----
+
+TF_PreviewFile::TF_PreviewFile(const std::vector<String>& Args) : FArgs(Args) {
+  SetCaption(u"Dateibetrachter");
+  SetClientSize(1032, 668);
+
+  Panel1.SetParent(this);
+  AlignClient(&Panel1);
+  TabControl1.SetParent(&Panel1);
+  Panel1.AlignChild(&TabControl1, fmx::alClient);
+  TabItem1.SetText(u"Seitenansicht");
+  TabItem2.SetText(u"Textauswahl");
+  TabControl1.AddTab(&TabItem1);
+  TabControl1.AddTab(&TabItem2);
+  TabControl1.SetActiveTab(&TabItem1);
+
+  // The page view and the text selection, each over its bottom bar.
+  PlaceView(TabItem1, HtPanel2, Label1, SpeedButton1, CheckBox2, TrackBar2);
+  PlaceView(TabItem2, HtPanel1, Panel2, bnClearContent, CheckBox1, TrackBar1);
+
+  HtPanel2.Active = true;
+  HtPanel2.SetTouchScroll(true);
+  HtPanel2.SetContentScale(1);
+  HtPanel2.AdaptiveZoom = false;
+  HtPanel2.SetEnableSelection(false);
+  HtPanel2.SelectHandleStyle = shPlatform;
+  HtPanel2.WebLoading = false;
+  HtPanel2.SetScaleMin(0.1f);
+  HtPanel2.SetScaleMax(100);
+
+  HtPanel1.Styles().SetText(kEditorStyles);
+  HtPanel1.HTML().SetText(u"<p>&nbsp;</p>");
+  HtPanel1.OnGetImage = [this](THtDocument* Sender, const String& Url, TElement* Element) {
+    return HtPanel1GetImage(Sender, Url, Element);
+  };
+  HtPanel1.Active = true;
+  HtPanel1.SetContentScale(1);
+  HtPanel1.AdaptiveZoom = false;
+  HtPanel1.SetEnableSelection(true);
+  HtPanel1.SetTouchScroll(false);
+  HtPanel1.SelectHandleStyle = shPlatform;
+  HtPanel1.WebLoading = false;
+  HtPanel1.SetScaleMin(0.1f);
+  HtPanel1.SetScaleMax(100);
+  HtPanel1.SetReadOnly(true);
+  HtPanel1.SetBlockHighlightColor(0x508080A0u);
+  HtPanel1.Encoding = THtDocument::heDefault;
+  HtPanel1.SetOptions(THtEditorOptions{eoCaretVisible, eoAnimateCaret, eoAddColMarks, eoAddRowMarks});
+  HtPanel1.SetDefaultParaTag(u"p");
+  HtPanel1.PopupMenu = &PopupMenu1;
+
+  for (fmx::TTrackBar* t : {&TrackBar1, &TrackBar2}) {
+    t->SetRange(0.1f, 3);
+    t->SetValue(1);
+  }
+  TrackBar1.OnChange = [this] { TrackBar1Change(); };
+  TrackBar2.OnChange = [this] { TrackBar2Change(); };
+  CheckBox1.OnMouseUp = [this] { CheckBox1MouseUp(); };
+  CheckBox2.OnMouseUp = [this] { CheckBox2MouseUp(); };
+  SpeedButton1.OnClick = [this] { bnClearContentClick(); };
+  bnClearContent.OnClick = [this] { bnClearContentClick(); };
+
+  Timer1.SetEnabled(false);
+  Timer1.SetInterval(500);
+  Timer1.OnTimer = [this] { Timer1Timer(); };
+
+  mnu_Copy = PopupMenu1.AddItem();
+  mnu_Copy->Name = u"mnu_Copy";
+  mnu_Copy->Text = u"Kopiere selektierten Text oder Grafik";
+  mnu_Copy->OnClick = [this](fmx::TMenuItem*) { mnu_CopyClick(); };
+
+  Panel1.Realign();
+  FormCreate();
+}
+
+TF_PreviewFile::~TF_PreviewFile() {
+  if (FIdleSource) g_source_remove(FIdleSource);
+  if (FInlineSource) g_source_remove(FInlineSource);
+  // FormDestroy. A position that cannot be stored costs the next start its place, nothing else.
+  if (!FStopped) try {
+      TFormWindowPos pos(*this);
+      SaveWindowPos(pos, kWindowPosKey);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "quorvel: %s\n", e.what());
+    }
+}
+
+void TF_PreviewFile::FormCreate() {
+  TFormWindowPos pos(*this);
+  if (!LoadWindowPos(pos, kWindowPosKey)) SetPosition(fmx::poScreenCenter);
+  const String first = FArgs.size() > 0 ? FArgs[0] : String();
+  const String second = FArgs.size() > 1 ? FArgs[1] : String();
+  if (!second.empty()) SetCaption(second == u"GlobalFilePreview" ? u"Datei-Vorschau: " + first : second);
+  if (!first.empty()) FileToOpen = first;
+}
+
+void TF_PreviewFile::StartLoading() {
+  if (FileToOpen.empty() || FIdleSource) return;
+  // After the window's first paint (redraws run before idle sources of default priority).
+  FIdleSource = g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      +[](gpointer P) -> gboolean {
+        auto* f = static_cast<TF_PreviewFile*>(P);
+        f->FIdleSource = 0;
+        f->Timer1Timer();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+}
+
+void TF_PreviewFile::Timer1Timer() {
+  Timer1.SetEnabled(false);
+  if (FileToOpen == u"STOP-BROWSER") {
+    FStopped = true;
+    if (OnStop) OnStop();
+    return;
+  }
+  const String problem = ViewerFileProblem(FileToOpen);
+  try {
+    if (problem.empty()) {
+      ShowFile(FileToOpen);
+      FProblem.clear();
+    } else {
+      ShowProblem(problem);
+    }
+  } catch (const std::exception& e) {
+    // The tabs keep what they showed; the framework shows the error once.
+    FFailed = true;
+    fmx::TApplication::ShowException(e);
+    return;
+  }
+  TabControl1.SetActiveTab(&TabItem1);
+  HtPanel1.Refresh(false);
+  HtPanel1.CaretStart();
+}
+
+void TF_PreviewFile::ShowProblem(const String& Message) {
+  FProblem = Message;
+  std::fprintf(stderr, "quorvel: %s\n", rtl::UTF16ToUTF8(Message).c_str());
+  const String html = u"<p>" + EscapeHTMLText(Message) + u"</p>";
+  HtPanel2.HTML().SetText(String(GreyBodyStyle) + html);
+  HtPanel1.HTML().SetText(html);
+  FShown = true;
+}
+
+void TF_PreviewFile::ShowWithEngine(const String& fn) {
+  const TDocumentSource source = ReadDocumentSource(fn);
+  HtPanel2.HTML().SetText(source.HTML);
+  HtPanel1.HTML().SetText(source.HTML);
+  LastDoc = source.HTML;
+}
+
+void TF_PreviewFile::ShowFile(const String& fn) {
+  FPendingInlines.clear();
+  HtPanel1.HTML().Clear();
+  const String ext = ViewerExtension(fn);
+  // Local references of every document resolve inside the file's folder.
+  HtPanel1.SetCurrentFile(fn);
+  HtPanel2.SetCurrentFile(fn);
+  const TViewerRoute route = ViewerRouteFor(
+      fn, [](StringView e) { return bool(THtDocumentConverter::GetConverter(String(e))); });
+  switch (route) {
+    case TViewerRoute::vrEInvoice:
+      // The e-invoice view takes the window here once it exists.
+      return;
+    case TViewerRoute::vrNothing:
+      HtPanel1.HTML().Clear();
+      if (!ext.empty())
+        std::fprintf(stderr, "quorvel: %s is not supported yet\n", PrintableFileName(rtl::ToSysPath(fn)).c_str());
+      return;
+    case TViewerRoute::vrMetafile: {
+      TBytes bytes;
+      if (!ReadFileBytes(fn, bytes, rtl::MaxFileBytes)) throw EOpenDocumentError(u"Kein lesbares Dokument: " + fn);
+      HtPanel1.HTML().SetText(THtEMFImage::MetafiletoSVG(bytes, TRect(0, 0, 1024, 768), String(), false));
+      FShown = true;
+      return;
+    }
+    case TViewerRoute::vrText: {
+      TBytes bytes;
+      if (!ReadFileBytes(fn, bytes, rtl::MaxFileBytes)) throw EOpenDocumentError(u"Kein lesbares Dokument: " + fn);
+      const String text = TextToViewerHtml(bytes.data(), bytes.size());
+      TBytes().swap(bytes);
+      LastDoc = String(GreyPageStyle) + MakePagedSvgHtml(text);
+      HtPanel2.HTML().SetText(LastDoc);
+      HtPanel1.HTML().SetText(text);
+      FShown = true;
+      return;
+    }
+    case TViewerRoute::vrEngine:
+      ShowWithEngine(fn);
+      FShown = true;
+      return;
+    case TViewerRoute::vrConverter:
+      break;
+  }
+  IHtDocumentConverterRef conv = THtDocumentConverter::GetConverter(ext.substr(1));
+  if (!conv) {
+    HtPanel1.HTML().Clear();
+    return;
+  }
+  const String html = conv->FiletoHTML(fn, THtPasswordRequestEvent());
+  HtPanel1.HTML().Clear();
+  const TConvertedViews v = ConvertedViewsFor(ext, html, MakePagedSvgHtml);
+  LastDoc = v.LastDoc;
+  HtPanel2.HTML().SetText(v.PageHtml);
+  TrackBar2.SetVisible(false);
+  CheckBox2.SetVisible(false);
+  SpeedButton1.SetVisible(false);
+  Label1.SetText(String(PreviewWarning));
+  HtPanel1.HTML().SetText(v.EditorHtml);
+  FShown = true;
+  // The print preview laid over the page view (its frame, page setup and split view) follows
+  // with the print-preview form.
+}
+
+TBytes TF_PreviewFile::HtPanel1GetImage(THtDocument* Sender, const String& Url, TElement* Element) {
+  // A picture beside the shown file: only inside its folder, never through a link out of it,
+  // and only bytes that are a picture.
+  const String path = ConfinedResourcePath(HtPanel1.CurrentFile(), Url);
+  if (!path.empty()) {
+    TBytes bytes;
+    const bool svg = rtl::AsciiLowerCase(Url).find(u".svg") != String::npos;
+    if (!ReadFileBytes(path, bytes, MaxLocalResourceBytes) || !LooksLikePicture(bytes, svg)) return TBytes();
+    // The element is being loaded from Url right now: its address changes after the load.
+    if (!svg && dynamic_cast<TImageElement*>(Element) && Sender) {
+      FPendingInlines.push_back({Sender, Element, Url, u"data:image/bitmap;base64," + rtl::EncodeBase64(bytes)});
+      if (!FInlineSource)
+        FInlineSource = g_idle_add(
+            +[](gpointer P) -> gboolean {
+              auto* f = static_cast<TF_PreviewFile*>(P);
+              f->FInlineSource = 0;
+              f->InlineLoadedPictures();
+              return G_SOURCE_REMOVE;
+            },
+            this);
+    }
+    return bytes;
+  }
+  return HtPanel1.DefaultGetImage(Sender, Url, Element);
+}
+
+void TF_PreviewFile::InlineLoadedPictures() {
+  std::vector<TPendingInline> pending;
+  pending.swap(FPendingInlines);
+  THtDocument* doc = HtPanel1.Doc();
+  if (!doc || pending.empty()) return;
+  // Only elements still in the editor's document are touched.
+  std::vector<TElement*> live;
+  for (TElement* e = doc->NextElement(); e; e = e->NextElement())
+    if (dynamic_cast<TImageElement*>(e)) live.push_back(e);
+  for (const TPendingInline& p : pending) {
+    if (p.Doc != doc || std::find(live.begin(), live.end(), p.Element) == live.end()) continue;
+    auto* img = static_cast<TImageElement*>(p.Element);
+    if (img->Url() == p.Url) img->SetSrc(p.DataUrl);
+  }
+}
+
+TBytes TF_PreviewFile::PictureBytes(TImageElement& Image) {
+  const String url = Image.Url();
+  TDataURL data;
+  if (ParseDataURL(url, data)) return DataURLBytes(data);
+  return HtPanel1.DoGetImage(HtPanel1.Doc(), url, &Image);
+}
+
+void TF_PreviewFile::mnu_CopyClick() {
+  auto* img = dynamic_cast<TImageElement*>(HtPanel1.Current());
+  if (!img) {
+    HtPanel1.CopySelectiontoClipboard();
+    return;
+  }
+  const TBytes bytes = PictureBytes(*img);
+  if (bytes.empty()) return;
+  fmx::TBitmap bmp;
+  try {
+    rtl::TBytesStream in(bytes);
+    bmp.LoadFromStream(in);
+  } catch (const std::exception&) {
+    return;  // not a picture the bitmap reads: nothing is copied
+  }
+  rtl::TMemoryStream png;
+  if (SaveBitmapToStream(bmp, u".png", png, 100)) {
+    bmp.LoadFromStream(png);
+    CopyBitmapToClipboard(bmp);
+  }
+}
+
+void TF_PreviewFile::bnClearContentClick() {
+  // Setting the text rebuilds the editor's document at once.
+  HtPanel1.HTML().SetText(u"");
+}
+
+void TF_PreviewFile::CheckBox1MouseUp() {
+  HtPanel1.WebLoading = CheckBox1.IsChecked();
+  Timer1.SetEnabled(true);
+}
+
+void TF_PreviewFile::CheckBox2MouseUp() {
+  HtPanel2.WebLoading = CheckBox2.IsChecked();
+  Timer1.SetEnabled(true);
+}
+
+void TF_PreviewFile::TrackBar1Change() { HtPanel1.SetContentScale(TrackBar1.Value()); }
+
+void TF_PreviewFile::TrackBar2Change() { HtPanel2.SetContentScale(TrackBar2.Value()); }
+
+}  // namespace qv

@@ -1,0 +1,141 @@
+// The viewer's main form "Dateibetrachter": the page view ("Seitenansicht", a document panel with
+// paged HTML) and the text selection ("Textauswahl", the read-only editor whose text and
+// pictures can be copied), each with a bottom bar (clear button, "Webinhalte laden", zoom). The
+// form takes the command line, restores its window position, and loads the file named there
+// once the window is up: by its extension through the metafile player, the text route, the
+// converter registry or, for HTML and SVG that no converter reads, the engine itself.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "editor/windows/html_editor.h"
+#include "elements/windows/panel.h"
+#include "fmx/windows/forms.h"
+#include "fmx/windows/menus.h"
+#include "fmx/windows/standard_controls.h"
+#include "fmx/windows/timer.h"
+#include "rtl/strings.h"
+#include "viewer/window_pos.h"
+
+namespace qv {
+
+class TImageElement;
+
+// The style put in front of paged pictures: white pages with a margin, inline, links keeping
+// the text's look.
+inline constexpr rtl::StringView PagedPartStyle =
+    u".docbody, .part {background:white; margin: 10px 16px; display: inline-block} .docbody a, .part a "
+    u"{text-decoration:inherit;color:inherit}";
+
+// Html as paged SVG pictures through the registered image converter; Html itself when none is
+// registered.
+rtl::String MakePagedSvgHtml(const rtl::String& Html);
+
+// The text of the bottom bar of a converted document.
+inline constexpr rtl::StringView PreviewWarning =
+    u"  ACHTUNG: Diese Vorschau kann Unrichtigkeiten enthalten oder Elemente können fehlen.";
+
+// True when the bytes begin as a picture the engine shows (PNG, JPEG, GIF, BMP, TIFF, WebP, ICO,
+// WMF, EMF) or, with AllowSvg, hold an svg element near their start.
+bool LooksLikePicture(const TBytes& Bytes, bool AllowSvg);
+
+// IWindowPosForm over a framework form: its normal bounds, its state, the primary monitor and the
+// desktop of the display.
+class TFormWindowPos : public IWindowPosForm {
+ public:
+  explicit TFormWindowPos(fmx::TForm& F) : FForm(F) {}
+  TWindowBounds Bounds() const override;
+  void SetBounds(const TWindowBounds& B) override;
+  TWindowState WindowState() const override;
+  void SetWindowState(TWindowState S) override;
+  void ScreenSize(int32_t& Width, int32_t& Height) const override;
+  void DesktopSize(int32_t& Width, int32_t& Height) const override;
+
+ private:
+  fmx::TForm& FForm;
+};
+
+class TF_PreviewFile : public fmx::TForm {
+ public:
+  // Args: the command line after the program's name. Runs FormCreate.
+  explicit TF_PreviewFile(const std::vector<rtl::String>& Args);
+  // FormDestroy: stores the window position.
+  ~TF_PreviewFile() override;
+
+  // ---- Components ----
+  fmx::TLabel Panel1;
+  fmx::TTabControl TabControl1;
+  fmx::TTabItem TabItem1, TabItem2;
+  THtPanel HtPanel2;
+  fmx::TLabel Label1;
+  fmx::TSpeedButton SpeedButton1;
+  fmx::TCheckBox CheckBox2;
+  fmx::TTrackBar TrackBar2;
+  THtmlEditor HtPanel1;
+  fmx::TLabel Panel2;
+  fmx::TSpeedButton bnClearContent;
+  fmx::TCheckBox CheckBox1;
+  fmx::TTrackBar TrackBar1;
+  fmx::TTimer Timer1;
+  fmx::TPopupMenu PopupMenu1;
+  fmx::TMenuItem* mnu_Copy = nullptr;
+
+  // ---- State ----
+  rtl::String LastDoc;
+  rtl::String FileToOpen;
+  // Why the file named on the command line could not be shown ("Datei nicht gefunden: NAME"),
+  // empty while nothing went wrong.
+  const rtl::String& Problem() const { return FProblem; }
+  // 2 when the file could not be shown (missing, unreadable, or its conversion failed), else 0.
+  int ExitStatus() const { return FProblem.empty() && !FFailed ? 0 : 2; }
+  // The file shown last went through the page view (the paint after it shows the document).
+  bool DocumentShown() const { return FShown; }
+  // "STOP-BROWSER" ends the program: OnStop runs (the program exits with status 0).
+  std::function<void()> OnStop;
+  bool Stopped() const { return FStopped; }
+
+  // ---- Handlers ----
+  void FormCreate();
+  // The first load, at the first idle moment of the main loop after the window is shown.
+  void StartLoading();
+  void Timer1Timer();
+  void ShowFile(const rtl::String& fn);
+  // The editor's pictures: a file beside the shown file (inside its folder, and only when it is a
+  // picture) or the panel's own loading. A local picture that is not SVG is afterwards carried in
+  // its element as a data URL ("data:image/bitmap;base64,"), so that copies take it along; the
+  // element is rewritten once its load is over (InlineLoadedPictures, from the main loop).
+  TBytes HtPanel1GetImage(THtDocument* Sender, const rtl::String& Url, TElement* Element);
+  // Rewrites the pictures loaded since the last call, where their elements are still in the
+  // editor's document with the address they were loaded from.
+  void InlineLoadedPictures();
+  void mnu_CopyClick();
+  void bnClearContentClick();
+  void CheckBox1MouseUp();
+  void CheckBox2MouseUp();
+  void TrackBar1Change();
+  void TrackBar2Change();
+
+ private:
+  void ShowProblem(const rtl::String& Message);
+  void ShowWithEngine(const rtl::String& fn);
+  // The picture's bytes for the copy command: a data URL decoded, else the image callback's.
+  TBytes PictureBytes(TImageElement& Image);
+
+  struct TPendingInline {
+    THtDocument* Doc;
+    TElement* Element;
+    rtl::String Url, DataUrl;
+  };
+  std::vector<TPendingInline> FPendingInlines;
+  unsigned FInlineSource = 0;
+  std::vector<rtl::String> FArgs;
+  rtl::String FProblem;
+  bool FFailed = false;
+  bool FShown = false;
+  bool FStopped = false;
+  unsigned FIdleSource = 0;
+};
+
+}  // namespace qv

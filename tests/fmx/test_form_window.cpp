@@ -1,0 +1,162 @@
+// The forms and standard controls in a window, under a virtual X server: aligned children get
+// their places from GTK's allocation, hidden controls stay hidden when the window is shown, the
+// widgets' own changes reach the controls' events, the window's bounds and state, the screen,
+// and style sheets.
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "fmx/windows/forms.h"
+#include "fmx/windows/standard_controls.h"
+
+using namespace fmx;
+
+namespace {
+
+class FormWindow : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("NO_AT_BRIDGE", "1", 1);
+    if (!TApplication::Initialize()) GTEST_SKIP() << "no display";
+  }
+  // Lets GTK lay the window out and paint it.
+  static void Settle() {
+    for (int i = 0; i < 20; ++i) {
+      TApplication::ProcessMessages();
+      g_usleep(10000);
+    }
+  }
+};
+
+TEST_F(FormWindow, AlignedChildrenTakeTheirPlacesAndHiddenOnesStayHidden) {
+  TForm form;
+  form.SetClientSize(400, 300);
+  TPanel root;
+  root.SetParent(&form);
+  form.AlignClient(&root);
+  TTabControl tabs;
+  tabs.SetParent(&root);
+  root.AlignChild(&tabs, alClient);
+  TTabItem page, other;
+  page.SetText(u"Seitenansicht");
+  other.SetText(u"Textauswahl");
+  tabs.AddTab(&page);
+  tabs.AddTab(&other);
+  TLabel bar;
+  bar.SetParent(&page);
+  bar.SetBounds(0, 0, 10, 29);
+  page.AlignChild(&bar, alBottom);
+  TSpeedButton hidden;
+  hidden.SetParent(&bar);
+  hidden.SetBounds(0, 0, 25, 29);
+  bar.AlignChild(&hidden, alLeft);
+  hidden.SetVisible(false);
+  TTrackBar zoom;
+  zoom.SetParent(&bar);
+  zoom.SetBounds(0, 0, 184, 29);
+  bar.AlignChild(&zoom, alRight, TMargins{0, 0, 5, 0});
+  form.Show();
+  Settle();
+  ASSERT_NE(bar.Widget(), nullptr);
+  GtkAllocation pa, ba, za;
+  gtk_widget_get_allocation(page.Widget(), &pa);
+  gtk_widget_get_allocation(bar.Widget(), &ba);
+  gtk_widget_get_allocation(zoom.Widget(), &za);
+  EXPECT_GT(pa.width, 300);
+  EXPECT_EQ(ba.width, pa.width);
+  EXPECT_EQ(ba.height, 29);
+  EXPECT_EQ(ba.y, pa.height - 29);
+  EXPECT_EQ(za.width, 184);
+  EXPECT_EQ(za.x, pa.width - 5 - 184);
+  EXPECT_FALSE(gtk_widget_get_visible(hidden.Widget()));
+  EXPECT_TRUE(gtk_widget_get_visible(zoom.Widget()));
+
+  // The user's switch of tabs reaches the control.
+  int changes = 0;
+  tabs.OnChange = [&] { ++changes; };
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(tabs.Widget()), 1);
+  EXPECT_EQ(tabs.ActiveTab(), &other);
+  EXPECT_EQ(changes, 1);
+  tabs.SetActiveTab(&page);
+  EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(tabs.Widget())), 0);
+}
+
+TEST_F(FormWindow, WidgetChangesReachTheEvents) {
+  TForm form;
+  TPanel root;
+  root.SetParent(&form);
+  form.AlignClient(&root);
+  TCheckBox box;
+  TSpeedButton button;
+  TTrackBar track;
+  for (TControl* c : std::vector<TControl*>{&box, &button, &track}) c->SetParent(&root);
+  box.SetBounds(0, 0, 144, 17);
+  button.SetBounds(0, 20, 25, 25);
+  track.SetBounds(0, 50, 184, 29);
+  track.SetRange(0.1f, 3);
+  track.SetValue(1);
+  std::vector<bool> checks;
+  box.OnMouseUp = [&] { checks.push_back(box.IsChecked()); };
+  int clicks = 0;
+  button.OnClick = [&] { ++clicks; };
+  std::vector<float> values;
+  track.OnChange = [&] { values.push_back(track.Value()); };
+  ASSERT_NE(box.Widget(), nullptr);
+  gtk_button_clicked(GTK_BUTTON(box.Widget()));
+  box.SetIsChecked(false);  // the program's: no event, the widget follows
+  EXPECT_FALSE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(box.Widget())));
+  EXPECT_EQ(checks, std::vector<bool>{true});
+  gtk_button_clicked(GTK_BUTTON(button.Widget()));
+  EXPECT_EQ(clicks, 1);
+  gtk_range_set_value(GTK_RANGE(track.Widget()), 2.5);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_FLOAT_EQ(values[0], 2.5f);
+  track.SetValue(9);
+  EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(track.Widget())), 3.0);
+}
+
+TEST_F(FormWindow, BoundsStateAndScreen) {
+  const rtl::TRect screen = TScreen::PrimaryMonitorBounds(), desktop = TScreen::DesktopRect();
+  EXPECT_GT(screen.Width(), 0);
+  EXPECT_GT(screen.Height(), 0);
+  EXPECT_LE(desktop.Left, screen.Left);
+  EXPECT_GE(desktop.Right, screen.Left + 1);
+  TForm form;
+  form.SetClientSize(200, 100);
+  form.SetPosition(poScreenCenter);
+  EXPECT_EQ(form.NormalBounds(), rtl::TRect(screen.Left + (screen.Width() - 200) / 2, screen.Top + (screen.Height() - 100) / 2,
+                                            screen.Left + (screen.Width() - 200) / 2 + 200,
+                                            screen.Top + (screen.Height() - 100) / 2 + 100));
+  form.SetWindowBounds(-50, 0, 300, 200);
+  EXPECT_EQ(form.Position(), poDesigned);
+  EXPECT_EQ(form.NormalBounds(), rtl::TRect(-50, 0, 250, 200));
+  form.SetWindowState(wsMaximized);
+  EXPECT_EQ(form.WindowState(), wsMaximized);
+  EXPECT_EQ(form.NormalBounds(), rtl::TRect(-50, 0, 250, 200));
+  form.SetWindowBounds(1 << 30, -(1 << 30), 1 << 30, -5);  // kept to sizes the window can take
+  EXPECT_EQ(form.NormalBounds(), rtl::TRect(65536, -16384, 65536 + 16384, -16384 + 1));
+}
+
+TEST_F(FormWindow, StyleSheetsAndTheErrorDisplay) {
+  const auto dir = std::filesystem::temp_directory_path() / ("qv_style_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "gtk.style") << "window { background-color: #d0d0d0; }\n";
+  std::ofstream(dir / "fmx.style") << "object TStyleBook\n  Resource = {\x01\x02 binary }\nend\n";
+  EXPECT_TRUE(TStyleManager::SetStyleFromFile(rtl::UTF8ToUTF16((dir / "gtk.style").string())));
+  EXPECT_FALSE(TStyleManager::SetStyleFromFile(rtl::UTF8ToUTF16((dir / "fmx.style").string())));
+  EXPECT_FALSE(TStyleManager::SetStyleFromFile(rtl::UTF8ToUTF16((dir / "missing.style").string())));
+  EXPECT_FALSE(TStyleManager::SetStyleFromFile(rtl::UTF8ToUTF16(dir.string())));
+  std::filesystem::remove_all(dir);
+
+  std::vector<std::string> shown;
+  TApplication::OnException = [&](const std::exception& E) { shown.push_back(E.what()); };
+  TApplication::ShowException(std::runtime_error("kaputt"));
+  TApplication::OnException = nullptr;
+  EXPECT_EQ(shown, std::vector<std::string>{"kaputt"});
+}
+
+}  // namespace
