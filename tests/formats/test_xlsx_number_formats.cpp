@@ -60,6 +60,11 @@ TEST(XLSXNumberFormats, ValuesThroughCodes) {
 TEST(XLSXNumberFormats, Date1904CountsFromItsOwnEpoch) {
   EXPECT_EQ(U8(FormatNumberCode(u"0", u"yyyy-mm-dd", true)), "1904-01-01");
   EXPECT_EQ(U8(FormatNumberCode(u"43538", u"yyyy-mm-dd", true)), "2023-03-15");
+  // Elapsed time is the serial's, whichever system dates it.
+  for (bool date1904 : {false, true}) {
+    EXPECT_EQ(U8(FormatNumberCode(u"10.6320601852", u"[hh]:mm:ss", date1904)), "255:10:10") << date1904;
+    EXPECT_EQ(U8(FormatNumberCode(u"0.5", u"[h]:mm", date1904)), "12:00") << date1904;
+  }
 }
 
 TEST(XLSXNumberFormats, BuiltInTable) {

@@ -209,6 +209,13 @@ String FormatAsDate(double x, const String& picture, bool date1904, const String
     return rtl::FormatDateTime(picture, p, fs);
   }
   if (!rtl::DateTimeToParts(x, p)) return value;
+  if (date1904) {
+    // Elapsed time counts from the serial itself, not from the date the 1904 system shifts it to.
+    const int64_t totalMs = std::llround((x - 1462) * 86400000.0);
+    p.TotalSeconds = totalMs / 1000;
+    p.TotalMinutes = totalMs / 60000;
+    p.TotalHours = totalMs / 3600000;
+  }
   return rtl::FormatDateTime(picture, p, fs);
 }
 
