@@ -16,7 +16,7 @@ if [ -z "${QV_CORPUS:-}" ]; then
 fi
 [ -n "${QV_CORPUS:-}" ] && export QV_CORPUS || echo "== no corpus found: the corpus inputs are skipped (set QV_CORPUS)"
 # The programs the metafile benchmark runs beside qvtool.
-metafile_peers="libwmf-bin inkscape"
+metafile_peers="libwmf-bin inkscape emf2svg"
 "$top/scripts/deps.sh"
 peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm python3-msoffcrypto-tool python3-cryptography libchm-bin libtiff-tools imagemagick python3-openpyxl libreoffice-calc-nogui"
 missing=""
