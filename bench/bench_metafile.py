@@ -10,8 +10,7 @@ process (start-up included for all), in N rounds (5) that alternate between the 
 medians count; a run that fails or takes more than 30 s counts as not a number. Prints each file's times and the ratios wmf2svg / qvtool and inkscape / qvtool
 (above 1: qvtool is faster), then their smallest and median values, and each tool's start-up
 time with its median time less start-up. A peer that is not installed
-is left out with one line (scripts/bench.sh installs libwmf-bin and inkscape; emf2svg-conv is
-used where it is installed).
+is left out with one line (scripts/bench.sh installs libwmf-bin, emf2svg and inkscape).
 """
 
 import argparse

@@ -16,7 +16,7 @@ if [ -z "${QV_CORPUS:-}" ]; then
 fi
 [ -n "${QV_CORPUS:-}" ] && export QV_CORPUS || echo "== no corpus found: the corpus inputs are skipped (set QV_CORPUS)"
 # The programs the metafile benchmark runs beside qvtool.
-metafile_peers="libwmf-bin inkscape"
+metafile_peers="libwmf-bin inkscape emf2svg"
 # The text extractors the DOC text benchmark runs beside qvtool.
 word_peers="antiword catdoc"
 "$top/scripts/deps.sh"

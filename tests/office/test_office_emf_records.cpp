@@ -252,6 +252,21 @@ TEST(EMFRecords, PatternBlitsAreMapped) {
   EXPECT_THAT(Body(w.File()), HasSubstr("<rect x=\"10\" y=\"20\" width=\"30\" height=\"40\"  fill=\"#ffffff\"/>"));
 }
 
+TEST(EMFRecords, TheTextMappingModeDropsTheExtents) {
+  // A flipped and doubled mapping, then the text mapping mode: one logical unit is one device
+  // unit again, and extents set under it change nothing; another mode takes extents again.
+  const std::string s = Body(Drawing()
+                                 .Rec(17, {8}).Rec(9, {10, 10}).Rec(11, {20, -20}).Poly(87, {1, 1, 2, 2})
+                                 .Rec(17, {1}).Poly(87, {3, 3, 4, 4})
+                                 .Rec(9, {10, 10}).Rec(11, {20, -20}).Poly(87, {5, 5, 6, 6})
+                                 .Rec(17, {8}).Rec(9, {10, 10}).Rec(11, {30, 30}).Poly(87, {7, 7, 8, 8})
+                                 .File());
+  EXPECT_THAT(s, HasSubstr("d=\"M2 -2 4 -4\""));
+  EXPECT_THAT(s, HasSubstr("d=\"M3 3 4 4\""));
+  EXPECT_THAT(s, HasSubstr("d=\"M5 5 6 6\""));
+  EXPECT_THAT(s, HasSubstr("d=\"M21 21 24 24\""));
+}
+
 TEST(EMFRecords, GradientRectangles) {
   // Two vertices, the second left of and above the first; a rectangle naming a third vertex
   // is skipped.

@@ -135,6 +135,53 @@ TEST(WMFRecords, FontsAndText) {
   EXPECT_THAT(s, HasSubstr("font-family: 'a\\27 \\22 \\3c \\26 \\5c ';"));
 }
 
+TEST(WMFRecords, AdvancesRunAlongTurnedText) {
+  // Text turned by 90 degrees either way: the characters follow one another up or down the
+  // page, each turned about its own place.
+  struct Case { int16_t Orientation; const char* Second; };
+  for (const Case& c : {Case{900, "<text x=\"10\" y=\"43\" transform=\"rotate(-90, 10, 43)\""},
+                        Case{-900, "<text x=\"10\" y=\"57\" transform=\"rotate(90, 10, 57)\""}}) {
+    const std::string s = Svg(TWMFWriter().Font(-12, c.Orientation, 400, 0, "Arial").Select(0)
+                                  .ExtTextOut(10, 50, "ab", 0, {7, 7}).Eof().Bytes());
+    EXPECT_THAT(s, HasSubstr("<text x=\"10\" y=\"50\" ")) << c.Orientation;
+    EXPECT_THAT(s, HasSubstr(c.Second)) << s;
+  }
+}
+
+TEST(WMFRecords, MonochromePatternsTakeTheTextAndBackgroundColours) {
+  // An 8 x 1 pattern of one bit a pixel (black and white palette), as a BS_PATTERN brush: clear
+  // bits paint in the text colour and set ones in the background colour of the moment the
+  // shape is drawn, so the colours set after the brush count.
+  auto mono = [](uint8_t Bits) {
+    std::vector<uint8_t> p = {0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0, Bits, 0, 0, 0};
+    std::vector<uint8_t> r = {3, 0, 0, 0};
+    const std::vector<uint8_t> d = TWMFWriter::DIB(8, 1, 1, p);
+    r.insert(r.end(), d.begin(), d.end());
+    return r;
+  };
+  struct Case { uint8_t Bits; uint16_t BkMode; const char* Fill; };
+  for (const Case& c : {Case{0x00, 1, "#00ff00"}, Case{0xFF, 1, "#0000ff"}, Case{0x18, 1, "#00ff00"},
+                        Case{0x18, 2, "#008080"}, Case{0xFE, 2, "#0000ff"}}) {
+    const std::string s = Svg(TWMFWriter().Raw(0x0142, mono(c.Bits)).Select(0)
+                                  .Rec(0x0209, {0xFF00, 0}).Rec(0x0201, {0, 0xFF}).Rec(0x0102, {c.BkMode})
+                                  .Rectangle(0, 0, 5, 5).Eof().Bytes());
+    EXPECT_THAT(s, HasSubstr(std::string("fill=\"") + c.Fill + "\"/>")) << int(c.Bits) << " " << s;
+  }
+  // The same of a device bitmap: 8 x 2, one row clear and one set, half and half.
+  const std::string d = Svg(TWMFWriter().Rec(0x01F9, {0, 8, 2, 2, 0x0101, 0, 0, 0x0000, 0x00FF}).Select(0)
+                                .Rec(0x0209, {0xFF00, 0}).Rec(0x0201, {0, 0xFF}).Rec(0x0102, {1})
+                                .Rectangle(0, 0, 5, 5).Eof().Bytes());
+  EXPECT_THAT(d, HasSubstr("fill=\"#00ff00\"/>")) << d;
+  // A pattern of more colours keeps its mean colour, whatever the brush style.
+  const std::string m = Svg(TWMFWriter().Raw(0x0142, [] {
+                                std::vector<uint8_t> r = {3, 0, 0, 0};
+                                const std::vector<uint8_t> b = TWMFWriter::DIB(1, 1, 24, {0x40, 0x20, 0x10, 0});
+                                r.insert(r.end(), b.begin(), b.end());
+                                return r;
+                              }()).Select(0).Rectangle(0, 0, 5, 5).Eof().Bytes());
+  EXPECT_THAT(m, HasSubstr("fill=\"#102040\"/>"));
+}
+
 TEST(WMFRecords, TextIsMappedAsTheShapesAre) {
   // Under a window origin and a viewport scale, text lands where a rectangle at its point does.
   const std::string s = Svg(TWMFWriter()

@@ -228,12 +228,25 @@ void THtEMFImage::PlayEMFRecord(uint32_t Type, TMetafileRecord& Rec) {
     case EMR_POLYBEZIER: case EMR_POLYBEZIERTO: case EMR_POLYBEZIER16: case EMR_POLYBEZIERTO16:
       EmfPolyBezier(Rec, Type);
       break;
-    case EMR_SETWINDOWEXTEX: S.WindowExt = ReadPoint(); break;
+    // The text mapping mode (1) maps one logical unit to one device unit: choosing it drops the
+    // extents, and extents set while it holds have no effect.
+    case EMR_SETWINDOWEXTEX: {
+      const TPoint P = ReadPoint();
+      if (S.MapMode != 1) S.WindowExt = P;
+      break;
+    }
     case EMR_SETWINDOWORGEX: S.WindowOrg = ReadPoint(); break;
-    case EMR_SETVIEWPORTEXTEX: S.ViewportExt = ReadPoint(); break;
+    case EMR_SETVIEWPORTEXTEX: {
+      const TPoint P = ReadPoint();
+      if (S.MapMode != 1) S.ViewportExt = P;
+      break;
+    }
     case EMR_SETVIEWPORTORGEX: S.ViewportOrg = ReadPoint(); break;
     case EMR_SETBRUSHORGEX: ReadPoint(); break;
-    case EMR_SETMAPMODE: S.MapMode = Rec.ReadI32(); break;
+    case EMR_SETMAPMODE:
+      S.MapMode = Rec.ReadI32();
+      if (S.MapMode == 1) S.WindowExt = S.ViewportExt = TPoint(0, 0);
+      break;
     case EMR_SETBKMODE: S.BkMode = Rec.ReadI32(); break;
     case EMR_SETPOLYFILLMODE: {
       const uint32_t m = Rec.ReadU32();

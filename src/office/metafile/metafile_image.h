@@ -311,7 +311,7 @@ class THtEMFImage {
   void CreatePen(TMetafileRecord& Rec);
   void CreateFont(TMetafileRecord& Rec);
   void CreatePlaceholder(TEMFObjectType Kind);
-  void CreatePatternBrush(uint32_t Color);
+  void CreatePatternBrush(uint32_t Color, int32_t Style);
   void AddPoints(const TPoint* Points, size_t N, bool Close);
   void Polygon(TMetafileRecord& Rec, bool Closed);
   void PolyPolygon(TMetafileRecord& Rec);

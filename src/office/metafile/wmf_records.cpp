@@ -33,6 +33,7 @@ enum : uint16_t {
   META_SETLAYOUT = 0x0149,
   META_DELETEOBJECT = 0x01F0,
   META_CREATEPATTERNBRUSH = 0x01F9,
+  META_SETBKCOLOR = 0x0201,
   META_SETTEXTCOLOR = 0x0209,
   META_SETWINDOWORG = 0x020B,
   META_SETWINDOWEXT = 0x020C,
@@ -66,19 +67,51 @@ TPoint ReadYX(TMetafileRecord& Rec) {
   return TPoint(x, y);
 }
 
-// The mean colour of the packed DIB at the record's position (opaque ARGB): how a pattern
-// brush of it fills as a flat colour.
-uint32_t MeanDIBColor(TMetafileRecord& Rec) {
+// How a pattern brush fills as one flat colour: a colour, or (Style 8 to 11) the drawing-time
+// colour code of a monochrome pattern.
+struct TPatternFill {
+  uint32_t Color = 0xFF808080u;
+  int32_t Style = -1;
+};
+
+// A monochrome pattern paints its clear bits in the text colour and its set bits in the
+// background colour of the moment it is drawn: all clear is the text colour, all set the
+// background colour, a mixed one the colour that covers the more of it.
+TPatternFill MonochromeFill(int64_t Set, int64_t All) {
+  if (Set == 0) return {0xFF000000u, 8};
+  if (Set >= All) return {0xFF000000u, 10};
+  return {0xFF000000u, Set * 2 <= All ? 9 : 11};
+}
+
+// The set bits of the W x H 1-bit rows at Rows, Stride bytes apart.
+int64_t SetBits(const uint8_t* Rows, int64_t Stride, int32_t W, int32_t H) {
+  int64_t set = 0;
+  for (int32_t y = 0; y < H; ++y) {
+    const uint8_t* row = Rows + int64_t(y) * Stride;
+    for (int32_t x = 0; x < W; ++x) set += row[x >> 3] >> (7 - (x & 7)) & 1;
+  }
+  return set;
+}
+
+// The flat fill of the packed DIB at the record's position: its mean colour (opaque ARGB), or
+// for a monochrome pattern of a BS_PATTERN brush the text and background colours it is drawn in.
+TPatternFill DIBPatternFill(TMetafileRecord& Rec, bool Monochrome) {
   rtl::TPointerStream Head(Rec.Current(), Rec.Left());
-  if (!DIBPixelsPresent(Head)) return 0xFF808080u;
+  if (!DIBPixelsPresent(Head)) return {};
   const TDIBHeader H = ReadDIBHeader(Head);
+  if (Monochrome && H.BitCount == 1 && H.Compression == dcRGB && H.Width > 0 && H.Height > 0) {
+    const int64_t Stride = THtBitmapData::CalcStride(H.Width, 1);
+    if (Head.Position() + Stride * (int64_t(H.Height) - 1) + (int64_t(H.Width) + 7) / 8 > Rec.Left()) return {};
+    return MonochromeFill(SetBits(Rec.Current() + Head.Position(), Stride, H.Width, H.Height),
+                          int64_t(H.Width) * H.Height);
+  }
   rtl::TPointerStream ST(Rec.Current(), Rec.Left());
   THtBitmapData B(0, 0, 24);
   B.LoadfromDIB(ST, nullptr, 24, false);
   // Palette pictures expand to red, green, blue; deeper ones keep their blue, green, red rows.
   const int32_t bpp = B.PixelBits() / 8;
   const int64_t n = int64_t(B.Width()) * B.Height();
-  if (n <= 0 || (bpp != 3 && bpp != 4) || (H.BitCount > 8 && H.BitCount < 24)) return 0xFF808080u;
+  if (n <= 0 || (bpp != 3 && bpp != 4) || (H.BitCount > 8 && H.BitCount < 24)) return {};
   uint64_t sum[3] = {0, 0, 0};
   for (int32_t y = 0; y < B.Height(); ++y) {
     const uint8_t* row = B.GetScanLine(y);
@@ -87,12 +120,12 @@ uint32_t MeanDIBColor(TMetafileRecord& Rec) {
   }
   uint32_t r = uint32_t(sum[0] / n), g = uint32_t(sum[1] / n), b = uint32_t(sum[2] / n);
   if (H.BitCount > 8) std::swap(r, b);
-  return 0xFF000000u | r << 16 | g << 8 | b;
+  return {0xFF000000u | r << 16 | g << 8 | b, -1};
 }
 
-// The mean colour of a device-dependent pattern bitmap: a monochrome one by its share of set
-// bits; deeper ones, whose colours belong to the device, as middle grey.
-uint32_t MeanBitmap16Color(TMetafileRecord& Rec) {
+// The flat fill of a device-dependent pattern bitmap: a monochrome one in the text and
+// background colours; deeper ones, whose colours belong to the device, as middle grey.
+TPatternFill Bitmap16PatternFill(TMetafileRecord& Rec) {
   Rec.Skip(2);  // type
   const int32_t W = Rec.ReadI16(), H = Rec.ReadI16(), WidthBytes = Rec.ReadI16();
   Rec.Skip(1);  // planes
@@ -100,14 +133,8 @@ uint32_t MeanBitmap16Color(TMetafileRecord& Rec) {
   Rec.Skip(4);  // bits pointer
   if (BitsPixel != 1 || W <= 0 || H <= 0 || WidthBytes <= 0 || int64_t(WidthBytes) * 8 < W ||
       int64_t(WidthBytes) * H > Rec.Left())
-    return 0xFF808080u;
-  int64_t set = 0;
-  for (int32_t y = 0; y < H; ++y) {
-    const uint8_t* row = Rec.Current() + int64_t(y) * WidthBytes;
-    for (int32_t x = 0; x < W; ++x) set += row[x >> 3] >> (7 - (x & 7)) & 1;
-  }
-  const uint32_t g = uint32_t(set * 255 / (int64_t(W) * H));
-  return 0xFF000000u | g << 16 | g << 8 | g;
+    return {};
+  return MonochromeFill(SetBits(Rec.Current(), WidthBytes, W, H), int64_t(W) * H);
 }
 
 }  // namespace
@@ -160,6 +187,8 @@ void THtEMFImage::PlayWMFRecord(uint16_t Function, TMetafileRecord& Rec) {
       S.TextColor = c == 0x1FFFFFFF ? 0 : c;
       break;
     }
+    // The background colour is what the set bits of a monochrome pattern paint in.
+    case META_SETBKCOLOR: S.BkColor = Rec.ReadU32(); break;
     case META_SETWINDOWORG: S.WindowOrg = ReadYX(Rec); break;
     case META_SETWINDOWEXT: S.WindowExt = ReadYX(Rec); break;
     case META_SETVIEWPORTORG: S.ViewportOrg = ReadYX(Rec); break;
@@ -193,14 +222,20 @@ void THtEMFImage::PlayWMFRecord(uint16_t Function, TMetafileRecord& Rec) {
       break;
     }
     // Palettes and regions hold their slot and select nothing; a pattern brush fills with the
-    // mean colour of its bitmap.
+    // mean colour of its bitmap, a monochrome one with the text and background colours.
     case META_CREATEPALETTE: CreatePlaceholder(eotPAL); break;
     case META_CREATEREGION: CreatePlaceholder(eotRegion); break;
-    case META_CREATEPATTERNBRUSH: CreatePatternBrush(MeanBitmap16Color(Rec)); break;
+    case META_CREATEPATTERNBRUSH: {
+      const TPatternFill F = Bitmap16PatternFill(Rec);
+      CreatePatternBrush(F.Color, F.Style);
+      break;
+    }
     case META_DIBCREATEPATTERNBRUSH: {
+      // Both styles carry a packed DIB; a BS_PATTERN (3) one stands for a device bitmap.
       const uint16_t Style = Rec.ReadU16();
       Rec.Skip(2);  // colour usage
-      CreatePatternBrush(Style == 3 ? MeanBitmap16Color(Rec) : MeanDIBColor(Rec));
+      const TPatternFill F = DIBPatternFill(Rec, Style == 3);
+      CreatePatternBrush(F.Color, F.Style);
       break;
     }
     case META_POLYGON:
@@ -278,13 +313,13 @@ void THtEMFImage::CreatePlaceholder(TEMFObjectType Kind) {
   if (slot >= 0) Objects[size_t(slot)].Kind = Kind;
 }
 
-void THtEMFImage::CreatePatternBrush(uint32_t Color) {
+void THtEMFImage::CreatePatternBrush(uint32_t Color, int32_t Style) {
   const int32_t slot = NewObjectSlot();
   if (slot < 0) return;
   TEMFObject& O = Objects[size_t(slot)];
   O.Kind = eotBrush;
   O.BrushColor = Color;
-  O.BrushStyle = -1;
+  O.BrushStyle = Style;
 }
 
 // --- line art ---
@@ -421,13 +456,25 @@ void THtEMFImage::WMFText(TMetafileRecord& Rec, bool Extended) {
     Element(Place(Pos.X, Pos.Y), Text, false);
     return;
   }
+  // The advances run along the baseline: under an escapement they are turned with the text
+  // about its first character.
+  const TPoint First = Place(Pos.X, Pos.Y);
+  const double Turn = std::isfinite(S.FontEscapement) ? -double(S.FontEscapement) * M_PI / 180 : 0;
+  const double Cos = std::cos(Turn), Sin = std::sin(Turn);
+  auto AlongBaseline = [&](int64_t X) {
+    const TPoint P = Place(X, Pos.Y);
+    if (Turn == 0) return P;
+    const double dx = double(P.X) - First.X, dy = double(P.Y) - First.Y;
+    const auto c = [](double v) { return int32_t(std::clamp<double>(std::round(v), INT32_MIN, INT32_MAX)); };
+    return TPoint(c(First.X + dx * Cos - dy * Sin), c(First.Y + dx * Sin + dy * Cos));
+  };
   int64_t X = Pos.X;
   for (size_t i = 0; i < Text.size(); ++i) {
-    Element(Place(X, Pos.Y), Text.substr(i, 1), true);
+    Element(AlongBaseline(X), Text.substr(i, 1), true);
     if (i < Advances.size()) X += Advances[i];
   }
   // The advances tell how far the text moved the current position.
-  if (AtCurrent) CurrentPos = Place(X, Pos.Y);
+  if (AtCurrent) CurrentPos = AlongBaseline(X);
 }
 
 // --- bitmaps ---
