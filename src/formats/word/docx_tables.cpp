@@ -128,7 +128,11 @@ THtXMLNode* CellAtGridColumn(THtXMLNode* Row, int32_t Column) {
 
 // ---- TDOCXTableNode ----
 
-String TDOCXTableNode::StyleName() { return XPathValue(u"w:tblPr/w:tblStyle/@w:val"); }
+// The table's own properties are looked up child by child: a path query would visit every row.
+String TDOCXTableNode::StyleName() {
+  THtXMLNode* s = NodebyName(u"w:tblPr/w:tblStyle");
+  return s ? s->GetAttribute(u"w:val") : String();
+}
 
 void TDOCXTableNode::SetStyleName(const String& Value) {
   GetCreateNode(u"w:tblPr/w:tblStyle")->SetAttr(u"w:val", Value);
@@ -141,9 +145,22 @@ String TDOCXTableNode::TableWidth() {
   return css.empty() ? css : css + u";";
 }
 
-bool TDOCXTableNode::UseVBand() { return XPathValue(u"w:tblPr/w:tblLook/@w:noVBand") != u"1"; }
+bool TDOCXTableNode::UseVBand() {
+  THtXMLNode* look = NodebyName(u"w:tblPr/w:tblLook");
+  return !look || look->GetAttribute(u"w:noVBand") != u"1";
+}
 
-bool TDOCXTableNode::UseHBand() { return XPathValue(u"w:tblPr/w:tblLook/@w:noHBand") != u"1"; }
+bool TDOCXTableNode::UseHBand() {
+  THtXMLNode* look = NodebyName(u"w:tblPr/w:tblLook");
+  return !look || look->GetAttribute(u"w:noHBand") != u"1";
+}
+
+void TDOCXTableNode::PrepareCells() {
+  FCellStyleNode = StyleNode(this);
+  FVBand = UseVBand();
+  FHBand = UseHBand();
+  FCellsPrepared = true;
+}
 
 void TDOCXTableNode::AddColumn(float Width) {
   THtXMLNode* col = GetCreateNode(u"w:tblGrid")->Add(u"w:gridCol");
@@ -157,6 +174,7 @@ void TDOCXTableNode::AsHTML(TFastString& Output) {
   TCSSStyleSet cellCSS;
   CellStyle.clear();
   CellClass.clear();
+  PrepareCells();
   const int32_t id = doc ? doc->NextTableId() : 1;
   THtXMLNode* floating = TableProperty(this, u"w:tblPr/w:tblpPr");
   Output.Add(u"<table id=\"_t");
@@ -347,13 +365,14 @@ void TDOCXTableCellNode::AsHTML(TFastString& Output) {
     }
   }
   if (table) {
-    THtXMLNode* style = StyleNode(table);
+    if (!table->FCellsPrepared) table->PrepareCells();
+    THtXMLNode* style = table->FCellStyleNode;
     auto band = [&](const char16_t* Odd, const char16_t* Even, int32_t Index) {
       THtXMLNode* part = style->NodebyAttr(u"w:type", Index % 2 != 0 ? Odd : Even);
       if (part) ParseStyle(part, cellCSS, doc, false);
     };
-    if (style && table->UseVBand()) band(u"band1Vert", u"band2Vert", column);
-    if (style && table->UseHBand()) {
+    if (style && table->FVBand) band(u"band1Vert", u"band2Vert", column);
+    if (style && table->FHBand) {
       auto* row = dynamic_cast<TDOCXTableRowNode*>(FParent);
       band(u"band1Horz", u"band2Horz", row ? row->Row() : 0);
     }

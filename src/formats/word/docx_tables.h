@@ -45,6 +45,12 @@ class TDOCXTableNode : public TDOCXNode {
   bool UseVBand();
   bool UseHBand();
 
+  // What every cell asks of its table, taken once per walk (PrepareCells): the table style
+  // element and the banding switches.
+  void PrepareCells();
+  THtXMLNode* FCellStyleNode = nullptr;
+  bool FVBand = true, FHBand = true, FCellsPrepared = false;
+
   // ---- Building ----
   // A w:gridCol in the table's w:tblGrid (created when missing), Width pixels wide (w:w in
   // twips; none for 0).
