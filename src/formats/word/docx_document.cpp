@@ -218,13 +218,18 @@ String RunPlainText(THtXMLNode* Run) {
   return t->Value();
 }
 
+THtNode* SubtreeEnd(THtNode* Node) {
+  for (THtNode* a = Node; a; a = a->Parent())
+    if (THtNode* next = a->NextSibling()) return next;
+  return nullptr;
+}
+
 String NodeText(THtXMLNode* Node) {
   String out;
   if (!Node) return out;
   // The runs of Node's own subtree, in document order (a path query from "//" would search the
   // whole part).
-  THtNode* stop = nullptr;
-  for (THtNode* a = Node; a && !stop; a = a->Parent()) stop = a->NextSibling();
+  THtNode* stop = SubtreeEnd(Node);
   for (THtNode* n = Node->NextNode(); n && n != stop; n = n->NextNode())
     if (n->Tag() == u"w:r") out += RunPlainText(static_cast<THtXMLNode*>(n));
   return out;

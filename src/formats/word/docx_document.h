@@ -233,6 +233,8 @@ String DOCXColor(THtXMLNode* Node);
 String WidthCSS(THtXMLNode* Node);
 // LF when the run has a w:br inside a w:t, else the text of its w:t child.
 String RunPlainText(THtXMLNode* Run);
+// The node that follows Node's subtree in document order; null at the tree's end.
+THtNode* SubtreeEnd(THtNode* Node);
 // RunPlainText of every w:r below Node (its own subtree), joined.
 String NodeText(THtXMLNode* Node);
 // The number of w:gridCol children of the table's w:tblGrid; 0 without a grid.

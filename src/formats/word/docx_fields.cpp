@@ -48,6 +48,15 @@ String BookmarkName(THtNode* Node) { return Node ? Node->GetAttribute(u"w:name")
 String BookmarkId(THtNode* Node) { return Node ? Node->GetAttribute(u"w:id") : String(); }
 String CommentId(THtNode* Node) { return Node ? Node->GetAttribute(u"w:id") : String(); }
 
+void WriteBookmarkAnchor(TFastString& Output, THtNode* Bookmark) {
+  const String name = EscapeAttributeValue(BookmarkName(Bookmark));
+  Output.Add(u"<a class=\"bookmark\" id=\"");
+  Output.Add(name);
+  Output.Add(u"\" _toc_id=\"");
+  Output.Add(name);
+  Output.Add(u"\"></a>");
+}
+
 String SafeLinkTarget(const String& Target) {
   const StringView t = Trimmed(Target);
   if (!t.empty() && t[0] == u'#') return String(t);
@@ -210,14 +219,7 @@ void TDOCXBrNode::AsHTML(TFastString& Output) {
 // ---- Bookmarks and comments ----
 
 void TDOCXBookmarkNode::AsHTML(TFastString& Output) {
-  if (!FParent || FParent->Tag() != u"w:tr") {
-    const String name = EscapeAttributeValue(BookmarkName(this));
-    Output.Add(u"<a class=\"bookmark\" id=\"");
-    Output.Add(name);
-    Output.Add(u"\" _toc_id=\"");
-    Output.Add(name);
-    Output.Add(u"\"></a>");
-  }
+  if (!FParent || FParent->Tag() != u"w:tr") WriteBookmarkAnchor(Output, this);
   ChildrenAsHTML(Output);
 }
 

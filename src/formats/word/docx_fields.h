@@ -92,6 +92,9 @@ inline constexpr int32_t MaxFieldNesting = 64;
 String BookmarkName(THtNode* Node);
 String BookmarkId(THtNode* Node);
 String CommentId(THtNode* Node);
+// The anchor of a bookmark start: an empty "bookmark" link carrying the escaped name as its id
+// and contents target.
+void WriteBookmarkAnchor(TFastString& Output, THtNode* Bookmark);
 
 // What a HYPERLINK field's instruction links to.
 struct THyperlinkFieldTarget {

@@ -35,8 +35,7 @@ String TrimBlanks(const String& S) {
 
 // The first element below Node (in document order) whose tag is Tag.
 THtNode* FirstBelow(THtNode* Node, const String& Tag) {
-  THtNode* stop = nullptr;
-  for (THtNode* a = Node; a && !stop; a = a->Parent()) stop = a->NextSibling();
+  THtNode* stop = SubtreeEnd(Node);
   for (THtNode* n = Node->NextNode(); n && n != stop; n = n->NextNode())
     if (n->Tag() == Tag) return n;
   return nullptr;
@@ -128,8 +127,7 @@ void TDOCXDocument::AddTOCEntry(THtXMLNode* Paragraph) {
   if (style.size() >= 4 && style[3] >= u'0' && style[3] <= u'9') e.Level = style[3] - u'0';
   if (THtNode* link = FirstBelow(Paragraph, u"w:hyperlink")) {
     e.Anchor = link->GetAttribute(u"w:anchor");
-    THtNode* stop = nullptr;
-    for (THtNode* a = link; a && !stop; a = a->Parent()) stop = a->NextSibling();
+    THtNode* stop = SubtreeEnd(link);
     for (THtNode* n = link->NextNode(); n && n != stop; n = n->NextNode()) {
       if (n->Tag() != u"w:r" || static_cast<THtXMLNode*>(n)->NodebyName(u"w:rPr/w:webHidden")) continue;
       e.Caption = TrimBlanks(e.Caption + u" " + RunPlainText(static_cast<THtXMLNode*>(n)));

@@ -392,14 +392,7 @@ void TDOCXTableCellNode::AsHTML(TFastString& Output) {
   }
   Output.AddChar(u'>');
   THtNode* prev = FPrevKnown && (!FPrevNode || FPrevNode->NextSibling() == this) ? FPrevNode : PreviousSibling();
-  if (prev && prev->ClassType() == &TDOCXBookmarkNode::ClassRef) {
-    const String name = EscapeAttributeValue(BookmarkName(prev));
-    Output.Add(u"<a class=\"bookmark\" id=\"");
-    Output.Add(name);
-    Output.Add(u"\" _toc_id=\"");
-    Output.Add(name);
-    Output.Add(u"\"></a>");
-  }
+  if (prev && prev->ClassType() == &TDOCXBookmarkNode::ClassRef) WriteBookmarkAnchor(Output, prev);
   ChildrenAsHTML(Output);
   Output.Add(u"</td>");
 }
