@@ -6,7 +6,6 @@
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
-#include "office/metafile/metafile_image.h"
 #include "rtl/base64.h"
 
 namespace qv {
@@ -62,16 +61,19 @@ void TDOCXDocument::ObjectAsHTML(THtXMLNode* Node, TFastString& HTML) {
   const String id = Node->XPathValue(u"v:shape/v:imagedata/@r:id");
   if (id.empty()) return;
   String path;
-  const TBytes bytes = GetRelationImage(id, path);
+  TBytes bytes = GetRelationImage(id, path);
   const String style = Node->XPathValue(u"v:shape/@style");
   // A metafile the package lacks has nothing to draw: it stays a reference like any picture.
-  if (IsMetafilePath(path) && !bytes.empty() && THtDocumentConverter::ImageConverter()) {
-    const String svg = THtEMFImage::MetafiletoSVG(bytes, TRect{}, style, !FDrawGraphics);
-    if (!svg.empty()) {
-      HTML.Add(svg);
-      return;
+  // The registered image converter hands metafiles to the metafile player (no size: the
+  // picture's own frame).
+  if (IsMetafilePath(path) && !bytes.empty())
+    if (IHtImageConverterRef converter = THtDocumentConverter::ImageConverter()) {
+      const String svg = converter->EMFtoSVG(this, bytes, 0, 0, style, !FDrawGraphics);
+      if (!svg.empty()) {
+        HTML.Add(svg);
+        return;
+      }
     }
-  }
   HTML.Add(u"<img");
   if (!style.empty()) {
     // The object stands in the text flow where the shape was placed on the page.
