@@ -3,6 +3,7 @@
 
     bench/make_long_docx.py OUT.docx [--pages N] [--formatting]
     bench/make_long_docx.py OUT.docx --lists [--styles S] [--items N]
+    bench/make_long_docx.py OUT.docx --table [--rows R] [--columns C]
 
 N pages (50) of ordinary prose: per page a heading paragraph and twelve paragraphs of five runs
 each, plain, bold, italic, coloured and in a character style, with a tab and a symbol now and
@@ -17,6 +18,10 @@ heading style.
 and N list items (20,000) over numberings of two definitions with three levels each; a plain
 paragraph every 50 items interrupts the current numbering, and the paragraphs cycle through
 the styles.
+
+--table writes one table of R rows (10,000) by C columns (6) on a grid with a table style of
+horizontal bands: a header row, every tenth row a cell spanning two columns and every
+twentieth a cell merged with the two rows below it, so the span and merge paths are timed too.
 """
 
 import argparse
@@ -134,6 +139,42 @@ def list_document(items, styles):
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>%s</w:body></w:document>'
             % (NS, "".join(body)))
 
+def table_styles():
+    return ('<?xml version="1.0" encoding="UTF-8"?><w:styles %s><w:style w:type="table" w:styleId="Grid">'
+            '<w:tblPr><w:tblBorders><w:top w:val="single" w:sz="4"/><w:left w:val="single" w:sz="4"/>'
+            '<w:bottom w:val="single" w:sz="4"/><w:right w:val="single" w:sz="4"/></w:tblBorders>'
+            '<w:tblCellMar><w:left w:w="108" w:type="dxa"/><w:right w:w="108" w:type="dxa"/></w:tblCellMar></w:tblPr>'
+            '<w:tblStylePr w:type="band1Horz"><w:tcPr><w:shd w:val="clear" w:fill="EEEEEE"/></w:tcPr></w:tblStylePr>'
+            '</w:style></w:styles>' % NS)
+
+
+def table_document(rows, columns):
+    def cell(text, props=""):
+        return "<w:tc><w:tcPr><w:tcW w:w=\"1500\" w:type=\"dxa\"/>%s</w:tcPr><w:p>%s</w:p></w:tc>" % (props, run(text))
+    out = ['<w:tbl><w:tblPr><w:tblStyle w:val="Grid"/><w:tblW w:w="0" w:type="auto"/></w:tblPr><w:tblGrid>']
+    out.append('<w:gridCol w:w="1500"/>' * columns)
+    out.append("</w:tblGrid>")
+    for r in range(rows):
+        cells = []
+        c = 0
+        while c < columns:
+            if r % 10 == 5 and c == 1 and columns > 2:
+                cells.append(cell(sentence(r + c, 3), '<w:gridSpan w:val="2"/>'))
+                c += 2
+                continue
+            if c == 0 and r % 20 == 0:
+                cells.append(cell(sentence(r, 3), '<w:vMerge w:val="restart"/>'))
+            elif c == 0 and r % 20 in (1, 2):
+                cells.append(cell("", "<w:vMerge/>"))
+            else:
+                cells.append(cell(sentence(r * columns + c, 3)))
+            c += 1
+        out.append("<w:tr>%s</w:tr>" % "".join(cells))
+    out.append("</w:tbl><w:p/>")
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>%s</w:body></w:document>'
+            % (NS, "".join(out)))
+
+
 CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8"?>'
                  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -169,6 +210,9 @@ def main():
     ap.add_argument("--lists", action="store_true")
     ap.add_argument("--styles", type=int, default=2000)
     ap.add_argument("--items", type=int, default=20000)
+    ap.add_argument("--table", action="store_true")
+    ap.add_argument("--rows", type=int, default=10000)
+    ap.add_argument("--columns", type=int, default=6)
     a = ap.parse_args()
     with zipfile.ZipFile(a.out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", CONTENT_TYPES)
@@ -180,6 +224,10 @@ def main():
             z.writestr("word/document.xml", list_document(a.items, a.styles))
             return
         z.writestr("word/_rels/document.xml.rels", DOC_RELS)
+        if a.table:
+            z.writestr("word/styles.xml", table_styles())
+            z.writestr("word/document.xml", table_document(a.rows, a.columns))
+            return
         z.writestr("word/styles.xml", STYLES)
         z.writestr("word/document.xml", document(a.pages, a.formatting))
 

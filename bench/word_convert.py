@@ -8,7 +8,7 @@ Every corpus file of the extension (the DOCX set also gets the long document tha
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
 `soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html`, on the same
 input (--long-args passes further arguments to make_long_docx.py, such as "--formatting" or
-"--lists --items 2000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
+"--lists --items 2000" or "--table --rows 1000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
 count, process start included on every side. A peer that is not installed is left out; a file a
 side cannot read is listed as such. Prints each file's times with the ratios peer/ours (how many
 times faster qvtool is), then the totals. qvtool converts on one thread. With --text, the text
@@ -58,7 +58,7 @@ def main():
     files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
     if a.ext == "docx":
         extra = "".join(c if c.isalnum() else "-" for c in a.long_args.replace("--", "")).strip("-")
-        long_doc = os.path.join(tmp, ("long-%s.docx" % extra) if "--lists" in a.long_args else
+        long_doc = os.path.join(tmp, ("long-%s.docx" % extra) if "--lists" in a.long_args or "--table" in a.long_args else
                                 ("long-%d-pages%s.docx" % (a.long_pages, "-" + extra if extra else "")))
         subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
                         long_doc, "--pages", str(a.long_pages)] + a.long_args.split(), check=True)

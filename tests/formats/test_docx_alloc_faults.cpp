@@ -1,5 +1,6 @@
-// The DOCX reader when an allocation fails: the load and the body walk, in HTML and in text-only
-// mode, either raise and free what they had or give the result of the run without faults.
+// The DOCX reader when an allocation fails: the load and the body walk (tables, fields, links and
+// marks included), in HTML and in text-only mode, either raise and free what they had or give
+// the result of the run without faults.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -26,6 +27,12 @@ const std::string& Package() {
         "<w:p><w:pPr><w:pStyle w:val=\"B\"/><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>i</w:t></w:r></w:p>"
         "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>j</w:t></w:r></w:p>"
         "<w:p/><w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr></w:pPr><w:r><w:t>k</w:t></w:r></w:p>"
+        "<w:tbl><w:tblPr><w:tblBorders><w:top w:val=\"single\"/></w:tblBorders></w:tblPr><w:tblGrid><w:gridCol w:w=\"1440\"/></w:tblGrid>"
+        "<w:tr><w:bookmarkStart w:id=\"1\" w:name=\"m\"/><w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr><w:p/></w:tc></w:tr>"
+        "<w:tr><w:tc><w:tcPr><w:vMerge/></w:tcPr><w:p/></w:tc></w:tr></w:tbl>"
+        "<w:p><w:commentRangeStart w:id=\"0\"/><w:r><w:fldChar w:fldCharType=\"begin\"/></w:r><w:r><w:instrText>HYPERLINK \\l \"m\"</w:instrText></w:r>"
+        "<w:r><w:fldChar w:fldCharType=\"separate\"/></w:r><w:r><w:t>l</w:t></w:r><w:r><w:fldChar w:fldCharType=\"end\"/></w:r>"
+        "<w:commentRangeEnd w:id=\"0\"/><w:hyperlink w:anchor=\"m\"><w:r><w:br/></w:r></w:hyperlink></w:p>"
         "<w:sectPr/></w:body></w:document>",
         true},
        {"word/styles.xml",
@@ -40,7 +47,7 @@ const std::string& Package() {
         "</w:lvl><w:lvl w:ilvl=\"1\"><w:numFmt w:val=\"lowerLetter\"/><w:lvlText w:val=\"%1.%2\"/></w:lvl></w:abstractNum>"
         "<w:num w:numId=\"1\"><w:abstractNumId w:val=\"0\"/></w:num></w:numbering>",
         true},
-       {"word/comments.xml", "<w:comments><w:comment><w:p><w:r><w:t>c</w:t></w:r></w:p></w:comment></w:comments>", true},
+       {"word/comments.xml", "<w:comments><w:comment w:id=\"0\"><w:p><w:r><w:t>c</w:t></w:r></w:p></w:comment></w:comments>", true},
        {"docProps/core.xml", "<cp:coreProperties><dc:title>t</dc:title></cp:coreProperties>", false}});
   return zip;
 }

@@ -53,7 +53,8 @@ TEST(DOCXParagraph, ElementsAndTheirStyle) {
       {"<w:p><w:pPr><w:sectPr><w:cols w:num=\"100\"/></w:sectPr></w:pPr></w:p>", "<div class=\"docpara \">&nbsp;</div>"},
       // A cell's paragraph has no vertical margins.
       {"<w:tbl><w:tr><w:tc><w:p><w:pPr><w:spacing w:before=\"240\"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
-       "<div class=\"docpara \" style=\"margin-bottom:0;margin-top:0;\">c</div>"},
+       "<table id=\"_t1\" style=\"border-collapse: collapse;\"><tr><td><div class=\"docpara \" style=\"margin-bottom:0;margin-top:0;\">c</div>"
+       "</td></tr></table>"},
   };
   for (const auto& c : cases) EXPECT_EQ(docxfix::BodyHTML(c.Body), rtl::UTF8ToUTF16(c.HTML)) << c.Body;
 }

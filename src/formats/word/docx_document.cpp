@@ -138,6 +138,8 @@ void TDOCXDocument::LoadDocument() {
     return;
   }
   LoadParts();
+  // Fields left open by the part's end stay with the parse; writing starts with none open.
+  ClearFields();
   ReadCoreProperties();
   FSections.clear();
   FMainPart->XPath(u"//w:sectPr", [this](THtNode* N, bool&) { FSections.push_back(static_cast<THtXMLNode*>(N)); });
@@ -216,10 +218,20 @@ String RunPlainText(THtXMLNode* Run) {
   return t->Value();
 }
 
+THtNode* SubtreeEnd(THtNode* Node) {
+  for (THtNode* a = Node; a; a = a->Parent())
+    if (THtNode* next = a->NextSibling()) return next;
+  return nullptr;
+}
+
 String NodeText(THtXMLNode* Node) {
   String out;
   if (!Node) return out;
-  Node->XPath(u"//w:r", [&out](THtNode* N, bool&) { out += RunPlainText(static_cast<THtXMLNode*>(N)); });
+  // The runs of Node's own subtree, in document order (a path query from "//" would search the
+  // whole part).
+  THtNode* stop = SubtreeEnd(Node);
+  for (THtNode* n = Node->NextNode(); n && n != stop; n = n->NextNode())
+    if (n->Tag() == u"w:r") out += RunPlainText(static_cast<THtXMLNode*>(n));
   return out;
 }
 

@@ -39,6 +39,14 @@ class THtFileCatalogItem : public TObject {
   bool Removed = false;
 };
 
+// A table-of-contents entry: its text, its level (1 for TOC1 ...; 0 when the style names none)
+// and the bookmark it links to.
+struct THtTOCRec {
+  String Caption;
+  int32_t Level = 0;
+  String Anchor;
+};
+
 class TDOCXDocument : public TOODocument {
   QV_OFFICE_DOCUMENT_CLASS(TDOCXDocument)
  public:
@@ -72,8 +80,16 @@ class TDOCXDocument : public TOODocument {
   std::vector<std::unique_ptr<TCSSStyleSet>> FStyleChains;
   std::unique_ptr<THtObjectDictionary> FPartCatalog;  // THtFileCatalogItem by file name, owning
   int32_t FTableCount = 0;
-  TDOCXNode* FCurrentField = nullptr;  // the complex field whose instruction is being collected
-  String FCommentText;                 // the text of the comment whose range is open
+  // The innermost open complex field (the top of FFieldStack): while the part is read the field
+  // whose instruction is being collected, while it is written the field its text belongs to.
+  TDOCXNode* FCurrentField = nullptr;
+  std::vector<TDOCXNode*> FFieldStack;  // open fields, innermost last, at most MaxFieldNesting
+  int32_t FIgnoredFields = 0;           // begins beyond MaxFieldNesting still open
+  String FCommentText;                  // the text of the comment whose range is open
+  // The table-of-contents entries of the paragraphs of the contents styles, in document order.
+  std::vector<THtTOCRec> FTOC;
+  // The relationships that look-ups use: the main part's, or those of the part being written.
+  TOORelations* FRelations = nullptr;
 
   // ---- Operations of the document base ----
   void LoadDocument() override;
@@ -155,11 +171,41 @@ class TDOCXDocument : public TOODocument {
   // Writes the children of the w:document node, at most MaxItems + 1 of them, into FHTML.
   void WriteBody(THtXMLNode* DocumentNode);
 
+  // ---- Fields (docx_fields.cpp) ----
+  // Opens Field as the innermost field; a begin beyond MaxFieldNesting is counted and ignored.
+  void PushField(TDOCXNode* Field);
+  // Closes the innermost field (an ignored one first) and returns it; null for an end without
+  // a begin or of an ignored field.
+  TDOCXNode* PopField();
+  void ClearFields();
+  // The w:comment of the comments part with the w:id Id (the first of that id); null when none.
+  THtXMLNode* FindComment(const String& Id);
+  // The markup of a chart part laid out at Width x Height pixels: empty until the chart
+  // transformer is linked in.
+  virtual String ChartAsHTML(THtXMLNode* ChartSpace, int32_t Width, int32_t Height) { return String(); }
+
+  // ---- Relationships, pictures and contents (docx_relations.cpp) ----
+  // The relationships in use: FRelations, else the main part's.
+  TOORelations* Relations() const { return FRelations ? FRelations : FMainRelations.get(); }
+  // The package path of relationship RelId; empty when there is none.
+  String RelationTarget(const String& RelId);
+  // The package path of RelId in FileName and, when pictures are embedded as data or the path is
+  // a WMF or EMF metafile, the bytes of that entry (empty when the package lacks it).
+  TBytes GetRelationImage(const String& RelId, String& FileName);
+  // The picture of a w:object: a metafile as inline SVG, anything else as an img element.
+  void ObjectAsHTML(THtXMLNode* Node, TFastString& HTML);
+  // Adds the Default content type of FileName's extension to FContentTypes, once per extension.
+  void EnsureContentType(const String& FileName);
+  // Appends the contents entry of a paragraph of a contents style to FTOC.
+  void AddTOCEntry(THtXMLNode* Paragraph);
+
  private:
   // The w:num and w:abstractNum elements of the numbering part by id, the first of an id.
   void IndexNumberingPart();
   bool FNumberingIndexed = false;
   std::unordered_map<String, THtXMLNode*> FNumIndex, FAbstractNumIndex;
+  bool FCommentsIndexed = false;
+  std::unordered_map<String, THtXMLNode*> FCommentIndex;
   // The children w:pPr, w:rPr, w:tblPr, w:tcPr and w:trPr of a style parsed into S.
   void ApplyOwnStyleProps(THtXMLNode* Style, TCSSStyleSet& S, bool IgnoreRunProps);
   // The properties of Style's basedOn ancestors, farthest first, into S.
@@ -187,7 +233,9 @@ String DOCXColor(THtXMLNode* Node);
 String WidthCSS(THtXMLNode* Node);
 // LF when the run has a w:br inside a w:t, else the text of its w:t child.
 String RunPlainText(THtXMLNode* Run);
-// RunPlainText of every w:r below Node, joined.
+// The node that follows Node's subtree in document order; null at the tree's end.
+THtNode* SubtreeEnd(THtNode* Node);
+// RunPlainText of every w:r below Node (its own subtree), joined.
 String NodeText(THtXMLNode* Node);
 // The number of w:gridCol children of the table's w:tblGrid; 0 without a grid.
 int32_t GridColumnCount(THtXMLNode* Table);

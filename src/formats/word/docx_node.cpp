@@ -5,9 +5,11 @@
 
 #include "foundation/string_routines.h"
 #include "formats/word/docx_document.h"
+#include "formats/word/docx_fields.h"
 #include "formats/word/docx_paragraph.h"
 #include "formats/word/docx_runs.h"
 #include "formats/word/docx_shared_routines.h"
+#include "formats/word/docx_tables.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "rtl/numbers.h"
@@ -53,6 +55,19 @@ void RegisterDOCXNodeClasses() {
       {u"mc:alternatecontent", &TDOCXAlternateNode::ClassRef},
       {u"w:sectpr", &TDOCXSectionNode::ClassRef},
       {u"w:body", &TDOCXRootNode::ClassRef},
+      {u"w:tbl", &TDOCXTableNode::ClassRef},
+      {u"w:tr", &TDOCXTableRowNode::ClassRef},
+      {u"w:tc", &TDOCXTableCellNode::ClassRef},
+      {u"w:fldchar", &TDOCXFieldNode::ClassRef},
+      {u"w:textinput", &TDOCXTextInputNode::ClassRef},
+      {u"w:hyperlink", &TDOCXHyperlinkNode::ClassRef},
+      {u"w:br", &TDOCXBrNode::ClassRef},
+      {u"w:cr", &TDOCXBrNode::ClassRef},
+      {u"w:bookmarkstart", &TDOCXBookmarkNode::ClassRef},
+      {u"w:commentrangestart", &TDOCXCommentNode::ClassRef},
+      {u"w:commentrangeend", &TDOCXCommentNode::ClassRef},
+      {u"w:object", &TDOCXShapeNode::ClassRef},
+      {u"c:chart", &TDOCXChartNode::ClassRef},
   };
   for (const TEntry& e : entries) map->RegisterClass(e.Tag, e.Class);
   TagMap() = std::move(map);

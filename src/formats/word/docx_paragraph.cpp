@@ -155,7 +155,6 @@ String TDOCXPNode::HTMLTag() {
     if (id == h || name == h) return u"h" + String(1, Char(u'0' + level));
   }
   if (IsListItem() && !Numbering()->Closed) return u"li";
-  // Contents entries are registered by the field writer.
   return u"div";
 }
 
@@ -373,8 +372,9 @@ void TDOCXPNode::AsHTML(TFastString& Output) {
   }
   // 8. Lists around the paragraph.
   ListStep(Output);
-  // 9. The open tag.
+  // 9. The open tag; a paragraph of a contents style is also a contents entry.
   const String tag = HTMLTag();
+  if (doc && IsTOCStyleName(StyleName())) doc->AddTOCEntry(this);
   Output.AddChar(u'<');
   Output.Add(tag);
   Output.Add(u" class=\"");

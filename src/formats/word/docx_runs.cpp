@@ -3,11 +3,13 @@
 #include "css/css_style_indexer.h"
 #include "foundation/number_routines.h"
 #include "formats/word/docx_document.h"
+#include "formats/word/docx_fields.h"
 #include "formats/word/docx_shared_routines.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "markup/html_tree_builder.h"
 #include "office/symbol_font_map.h"
+#include "rtl/format_settings.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -137,11 +139,38 @@ void TDOCXTNode::AsText(TFastString& Output) {
   Output.Add(Content());
 }
 
+void TDOCXTNode::Parsed() {
+  TDOCXDocument* doc = Document();
+  if (!doc || doc->FIgnoredFields > 0 || Tag() != u"w:t") return;
+  if (auto* f = dynamic_cast<TDOCXFieldNode*>(doc->FCurrentField); f && f->FSeparated && !Content().empty()) f->FHasResult = true;
+}
+
 // ---- TDOCXInstrNode ----
 
 void TDOCXInstrNode::Parsed() {
   TDOCXDocument* doc = Document();
-  if (doc && doc->FCurrentField) doc->FCurrentField->SetContent(doc->FCurrentField->Content() + Content());
+  if (doc && doc->FCurrentField && doc->FIgnoredFields == 0)
+    doc->FCurrentField->SetContent(doc->FCurrentField->Content() + Content());
+}
+
+void TDOCXInstrNode::AsHTML(TFastString& Output) {
+  StringView t = Content();
+  while (!t.empty() && t.front() <= 32) t.remove_prefix(1);
+  size_t k = 0;
+  while (k < t.size() && t[k] > 32 && t[k] != u'\\' && t[k] != u'"') ++k;
+  const StringView word = t.substr(0, k);
+  if (word == u"PAGE") {
+    Output.Add(u"<span class=\"pagenum\"/>");
+  } else if (word == u"NUMPAGES") {
+    Output.Add(u"<span class=\"pagecount\"/>");
+  } else if (word == u"DATE") {
+    // The stored result is the date as the document last showed it; today's date stands in
+    // only for a field that has none.
+    TDOCXDocument* doc = Document();
+    auto* field = doc ? dynamic_cast<TDOCXFieldNode*>(doc->FCurrentField) : nullptr;
+    if (!field || !field->FHasResult)
+      Output.Add(EscapeHTMLText(rtl::FormatDateTime(rtl::DefaultFormatSettings().ShortDateFormat, rtl::Now(), rtl::DefaultFormatSettings())));
+  }
 }
 
 }  // namespace qv

@@ -27,15 +27,18 @@ class TDOCXTNode : public TDOCXNode {
   void AsHTML(TFastString& Output) override;
   // The text content (nothing for a tab or a symbol).
   void AsText(TFastString& Output) override;
+  // Text read after the separate character of the open field is that field's stored result.
+  void Parsed() override;
 };
 
-// "w:instrText": appended to the instruction of the open field when read; writes nothing of its
-// own, so instruction text never reaches the body.
+// "w:instrText": appended to the instruction of the open field when read. Of its own text only
+// the page number and page count fields write anything (the engine's "pagenum" and
+// "pagecount" spans), and a DATE field without a stored result today's date.
 class TDOCXInstrNode : public TDOCXTNode {
   QV_NODE_CLASS(TDOCXInstrNode)
   TDOCXInstrNode() = default;
   void Parsed() override;
-  void AsHTML(TFastString& Output) override {}
+  void AsHTML(TFastString& Output) override;
 };
 
 // Every character mapped through SymboltoUnicode.
