@@ -72,9 +72,9 @@ TEST(DOCXFields, HyperlinkFieldsAndTheirTargets) {
     EXPECT_EQ(Occurrences(html, u"<a "), 1u);
     EXPECT_EQ(Occurrences(html, u"</a>"), 1u);
   }
-  EXPECT_EQ(SafeLinkTarget(u"HTTP://X"), u"HTTP://X");
-  EXPECT_EQ(SafeLinkTarget(u"page.html"), u"#");
-  EXPECT_EQ(SafeLinkTarget(u"#top"), u"#top");
+  EXPECT_EQ(SafeHyperlinkHref(u"HTTP://X"), u"HTTP://X");
+  EXPECT_EQ(SafeHyperlinkHref(u"page.html"), u"#");
+  EXPECT_EQ(SafeHyperlinkHref(u"#top"), u"#top");
 }
 
 TEST(DOCXFields, PageNumbersDatesAndFormText) {

@@ -57,7 +57,7 @@ void WriteBookmarkAnchor(TFastString& Output, THtNode* Bookmark) {
   Output.Add(u"\"></a>");
 }
 
-String SafeLinkTarget(const String& Target) {
+String SafeHyperlinkHref(const String& Target) {
   const StringView t = Trimmed(Target);
   if (!t.empty() && t[0] == u'#') return String(t);
   if (StartsNoCase(t, u"http://") || StartsNoCase(t, u"https://") || StartsNoCase(t, u"mailto:")) return String(t);
@@ -180,7 +180,7 @@ void TDOCXFieldNode::AsHTML(TFastString& Output) {
     if (!ignored && StartsWithKeyword(FieldCode, u"HYPERLINK")) {
       const THyperlinkFieldTarget link = ParseHyperlinkField(StringView(FieldCode).substr(9));
       Output.Add(u"<a href=\"");
-      Output.Add(EscapeAttributeValue(SafeLinkTarget(link.Href)));
+      Output.Add(EscapeAttributeValue(SafeHyperlinkHref(link.Href)));
       Output.Add(u"\" title=\"");
       Output.Add(EscapeAttributeValue(link.Title));
       Output.Add(u"\">");

@@ -107,6 +107,6 @@ struct THyperlinkFieldTarget {
 THyperlinkFieldTarget ParseHyperlinkField(StringView Code);
 // The href written for a link target: http, https and mailto addresses and "#" fragments as
 // they are; anything else "#", so a file cannot link to scripts or local files.
-String SafeLinkTarget(const String& Target);
+String SafeHyperlinkHref(const String& Target);
 
 }  // namespace qv
