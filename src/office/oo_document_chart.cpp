@@ -47,14 +47,16 @@ String PointText(THtXMLNode* Pt) {
 void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
   THtXMLNode* nameNode = Path(Series, u"c:tx/c:strRef/c:strCache/c:pt/c:v");
   const String name = nameNode ? MarkupAttr(nameNode->TextContent()) : String();
-  THtXMLNode* cats = Path(Series, u"c:cat/c:strRef/c:strCache");
-  if (!cats) cats = Path(Series, u"c:cat/c:numRef/c:numCache");
+  // Scatter-like groups (bubbles) keep their points as x and y values instead.
+  const bool xy = !Series->NodebyName(u"c:val") && Series->NodebyName(u"c:yVal");
+  THtXMLNode* cats = Path(Series, xy ? u"c:xVal/c:strRef/c:strCache" : u"c:cat/c:strRef/c:strCache");
+  if (!cats) cats = Path(Series, xy ? u"c:xVal/c:numRef/c:numCache" : u"c:cat/c:numRef/c:numCache");
   std::unordered_map<String, String> categories;
   if (cats)
     for (int32_t i = 0, n = cats->GetCount(); i < n; ++i)
       if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt")
         categories.emplace(pt->GetAttribute(u"idx"), PointText(pt));
-  THtXMLNode* values = Path(Series, u"c:val/c:numRef/c:numCache");
+  THtXMLNode* values = Path(Series, xy ? u"c:yVal/c:numRef/c:numCache" : u"c:val/c:numRef/c:numCache");
   if (!values) return;
   for (int32_t i = 0, n = values->GetCount(); i < n; ++i) {
     THtXMLNode* pt = values->GetNode(i);
