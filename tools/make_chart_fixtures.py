@@ -60,9 +60,12 @@ ET.register_namespace("a", A)
 ET.register_namespace("r", "http://schemas.openxmlformats.org/officeDocument/2006/relationships")
 
 
-def cell_values(ref):
-    """The values of a range of the fixture table ("'Sheet'!$B$2:$B$5")."""
-    table = [["Region"] + [n for n, _ in SERIES]] + [[c] + [v[i] for _, v in SERIES] for i, c in enumerate(CATEGORIES)]
+def fixture_table():
+    return [["Region"] + [n for n, _ in SERIES]] + [[c] + [v[i] for _, v in SERIES] for i, c in enumerate(CATEGORIES)]
+
+
+def cell_values(ref, table):
+    """The values of a range of the table ("'Sheet'!$B$2:$B$5"), row 1 being the table's first."""
     cells = re.findall(r"\$?([A-Z])\$?([0-9]+)", ref.split("!")[-1])
     (c0, r0), (c1, r1) = cells[0], cells[-1]
     out = []
@@ -72,7 +75,7 @@ def cell_values(ref):
     return out
 
 
-def with_caches(xml):
+def with_caches(xml, table):
     """The chart part as spreadsheet programs write it: caches beside every reference."""
     root = ET.fromstring(xml)
     for parent in root.iter():
@@ -81,7 +84,7 @@ def with_caches(xml):
             if tag not in ("strRef", "numRef"):
                 continue
             f = ref.find("{%s}f" % C)
-            values = cell_values(f.text)
+            values = cell_values(f.text, table)
             strings = any(isinstance(v, str) for v in values)
             if tag == "numRef" and strings:
                 ref.tag = "{%s}strRef" % C
@@ -93,14 +96,16 @@ def with_caches(xml):
     return ET.tostring(root, xml_declaration=True, encoding="UTF-8")
 
 
-def save(wb, path):
+def save(wb, path, table=None):
+    """Saves the workbook with the caches of its chart parts taken from the table."""
+    table = table or fixture_table()
     buf = io.BytesIO()
     wb.save(buf)
     with zipfile.ZipFile(io.BytesIO(buf.getvalue())) as src, zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as dst:
         for item in src.infolist():
             data = src.read(item.filename)
             if re.search(r"charts/chart[0-9]+\.xml$", item.filename):
-                data = with_caches(data)
+                data = with_caches(data, table)
             dst.writestr(item, data)
 
 

@@ -3,6 +3,8 @@
 // its legend, the legend position and the axis titles.
 #include <gtest/gtest.h>
 
+#include "chart_test_support.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,13 +18,8 @@
 namespace qv {
 namespace {
 
-std::string U8(const String& s) { return rtl::UTF16ToUTF8(s); }
-
-size_t CountOf(const std::string& S, const std::string& What) {
-  size_t n = 0;
-  for (size_t at = S.find(What); at != std::string::npos; at = S.find(What, at + 1)) ++n;
-  return n;
-}
+using qvtest::CountOf;
+using qvtest::U8;
 
 struct TFixture {
   const char* File;

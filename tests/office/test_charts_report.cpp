@@ -1,6 +1,8 @@
 // The report document, the start-up registrations, map charts and chart parts to chart markup.
 #include <gtest/gtest.h>
 
+#include "chart_test_support.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,13 +26,8 @@
 namespace qv {
 namespace {
 
-std::string U8(const String& s) { return rtl::UTF16ToUTF8(s); }
-
-size_t CountOf(const std::string& S, const std::string& What) {
-  size_t n = 0;
-  for (size_t at = S.find(What); at != std::string::npos; at = S.find(What, at + 1)) ++n;
-  return n;
-}
+using qvtest::CountOf;
+using qvtest::U8;
 
 class ChartsReport : public ::testing::Test {
  protected:

@@ -1,6 +1,8 @@
 // The click handlers of interactive charts and the chart builder.
 #include <gtest/gtest.h>
 
+#include "chart_test_support.h"
+
 #include "canvas/canvas.h"
 #include "fonts/reference_fonts.h"
 #include "markup/html_node.h"
@@ -11,7 +13,7 @@
 namespace qv {
 namespace {
 
-std::string U8(const String& s) { return rtl::UTF16ToUTF8(s); }
+using qvtest::U8;
 
 std::unique_ptr<THtXMLNode> Markup(const String& Series) {
   return std::make_unique<THtXMLNode>(u"<chart><series>" + Series + u"</series><rowdata/></chart>");
