@@ -2,8 +2,10 @@
 // position, the axis titles, the theme's accent colours and the chart-space fill. Every text of
 // the part reaches the markup escaped, with its braces as character references, so the report's
 // template pass never expands document text.
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
+#include <vector>
 
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
@@ -15,6 +17,15 @@ namespace qv {
 namespace {
 
 std::atomic<TChartMarkupRenderer> ChartRenderer{nullptr};
+
+// Series elements times rows that a chart draws at most (beyond the first series element).
+constexpr size_t MaxDrawnGroupRows = 400000;
+
+size_t CountRows(const String& Rows) {
+  size_t n = 0;
+  for (size_t at = Rows.find(u"<R "); at != String::npos; at = Rows.find(u"<R ", at + 3)) ++n;
+  return n;
+}
 
 // Text for an attribute value of the markup.
 String MarkupAttr(const String& S) {
@@ -114,12 +125,18 @@ String TOODocument::ChartMarkup(THtXMLNode* ChartSpace, int32_t Width, int32_t H
   for (int32_t i = 1; i <= 6; ++i) m += u"<COLOR>" + MarkupText(SchemeColor(u"accent" + rtl::IntToStr(i))) + u"</COLOR>";
   m += u"</COLORS><SERIES>";
   String rows;
+  std::vector<String> groups;
   if (THtXMLNode* plot = Path(ChartSpace, u"c:chart/c:plotArea")) {
     String type, percent3d;
     for (int32_t i = 0, n = plot->GetCount(); i < n; ++i)
       if (THtXMLNode* g = plot->GetNode(i); g && ChartGroupType(g, type, percent3d))
-        m += ChartSeriestoXML(rows, g, type, percent3d);
+        groups.push_back(ChartSeriestoXML(rows, g, type, percent3d));
   }
+  // Every series element draws every row, so the drawing grows with groups times rows. Past a
+  // budget the later groups are left out; their rows stay and are drawn by the groups before.
+  const size_t rowCount = CountRows(rows);
+  const size_t keep = std::max<size_t>(1, MaxDrawnGroupRows / std::max<size_t>(1, rowCount));
+  for (size_t i = 0; i < groups.size() && i < keep; ++i) m += groups[i];
   m += u"</SERIES><LEGEND";
   if (THtXMLNode* pos = Path(ChartSpace, u"c:chart/c:legend/c:legendPos")) {
     const String v = pos->GetAttribute(u"val");

@@ -306,6 +306,24 @@ TEST_F(ChartsReport, LargeCachesStayLinear) {
   EXPECT_NE(m.find("<R x=\"c99999\" y=\"99999\" />"), std::string::npos);
 }
 
+TEST_F(ChartsReport, ManyGroupsDrawWithinABudget) {
+  String points;
+  for (int i = 0; i < 100; ++i)
+    points += u"<c:pt idx=\"" + rtl::IntToStr(i) + u"\"><c:v>" + rtl::IntToStr(i) + u"</c:v></c:pt>";
+  const String group = u"<c:barChart><c:ser><c:val><c:numRef><c:numCache>" + points +
+                       u"</c:numCache></c:numRef></c:val></c:ser></c:barChart>";
+  String plot;
+  for (int i = 0; i < 1000; ++i) plot += group;
+  TOODocument doc;
+  THtXMLNode space(ChartPart(plot));
+  const std::string m = U8(doc.ChartMarkup(&space, 640, 480));
+  // Every row is kept; the series elements stop where groups times rows reach 400,000.
+  EXPECT_EQ(CountOf(m, "<R "), 100000u);
+  EXPECT_EQ(CountOf(m, "<S "), 4u);
+  THtXMLNode two(ChartPart(group + group));
+  EXPECT_EQ(CountOf(U8(doc.ChartMarkup(&two, 640, 480)), "<S "), 2u);
+}
+
 // Every chart part of the corpus packages converts to one svg.
 TEST_F(ChartsReport, CorpusChartPartsConvertToOneSvgEach) {
   const char* env = std::getenv("QV_CORPUS");
