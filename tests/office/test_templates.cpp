@@ -115,8 +115,9 @@ TEST(Template, VariableEventAnswersFirst) {
   EXPECT_EQ(U8(t.Render(&data)), "A-B");
 }
 
-TEST(Template, PadLeftWithoutBlankRaises) {
-  EXPECT_THROW(RenderOver(u"{{#padleft}}5{{/padleft}}", u"<d/>"), rtl::Exception);
+TEST(Template, PadLeftWithoutBlankAndStepsBeyondTheOutermostContextRaise) {
+  EXPECT_THROW(RenderOver(u"{{#padleft}}5{{/padleft}}", u"<d/>"), rtl::EConvertError);
+  EXPECT_THROW(RenderOver(u"{{..v}}", u"<d v=\"1\"/>"), rtl::EListError);
 }
 
 TEST(Template, DeepSectionsStayTextBeyondTheBound) {

@@ -84,7 +84,7 @@ String THtTemplate::GetValue(THtTemplateContext& Context, const String& AName) c
   while (name.find(u'.') != String::npos) {
     if (rtl::StartsStr(u"..", name)) {
       while (rtl::StartsStr(u"..", name)) {
-        if (outer <= 0) throw EHtTemplate(u"List index out of bounds");
+        if (outer <= 0) throw rtl::EListError(u"List index out of bounds");
         d = Context.Stack.Get(--outer)->Context;
         name.erase(0, 2);
       }
