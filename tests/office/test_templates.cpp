@@ -64,6 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
         TCase{u"{{#items}}{{{@k}}}{{/items}}", u"<d><items><i k=\"v\" v=\"val\"/></items></d>", "val"},
         TCase{u"{{a.@k}}", u"<d k=\"b\"><a b=\"attr\"/></d>", "attr"},
         TCase{u"{{#items}}{{-tag}}{{/items}}", u"<d><items><i/><j/></items></d>", "ij"},
+        TCase{u"{{#items}}{{#?i}}I{{-index}}{{/?i}}{{/items}}", u"<d><items><i/><j/><i/></items></d>", "I1I3"},
+        TCase{u"{{#l/x[@k='b']}}{{v}}{{/l/x[@k='b']}}", u"<d><l><x k=\"a\" v=\"1\"/><x k=\"b\" v=\"2\"/></l></d>", "2"},
         TCase{u"{{#padleft}}5 ab{{/padleft}}", u"<d/>", "   ab"},
         TCase{u"{{#padleft}}1000000000 ab{{/padleft}}", u"<d/>", "ab"},
         TCase{u"{{#eq}}a=a:same{{/eq}}|{{#eq}}a=b:same{{/eq}}", u"<d/>", "same|"},
