@@ -31,6 +31,7 @@
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
 #include "office/format_qualifier.h"
+#include "office/charts/report_unit.h"
 #include "office/drawing/shape_library.h"
 #include "office/image_converter.h"
 #include "office/office_document.h"
@@ -199,6 +200,8 @@ void StartEngine() {
     SetMetafileRenderer(&THtEMFImage::MetafiletoSVG);
     // The office library's start: the lock that guards the preset shape library's creation.
     StartShapeLibrary();
+    // The report unit: report elements, data adapters and the chart types of chart parts.
+    InitializeReportUnit();
     RegisterConverters();
     THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
   });

@@ -20,6 +20,11 @@
 
 namespace qv {
 
+// Chart markup to HTML; the chart library installs it at start-up. Without one, charts give
+// no HTML.
+using TChartMarkupRenderer = String (*)(const String& Markup);
+void SetChartMarkupRenderer(TChartMarkupRenderer Renderer);
+
 class TOODocument : public THtOfficeDocument {
   QV_OFFICE_DOCUMENT_CLASS(TOODocument)
  public:
@@ -67,6 +72,13 @@ class TOODocument : public THtOfficeDocument {
   String SchemeColor(const String& SchemeName);
   // The typeface of a theme font reference ("+mn-lt", "majorHAnsi" ...); other names unchanged.
   String ThemeFont(const String& FontName);
+
+  // ---- Charts (oo_document_chart.cpp) ----
+  // The HTML of a chart part (its root c:chartSpace element) drawn Width x Height pixels: the
+  // chart markup of its plot area's groups, rendered by the installed chart renderer.
+  String ChartAsHTML(THtXMLNode* ChartSpace, int32_t Width, int32_t Height);
+  // The chart markup itself.
+  String ChartMarkup(THtXMLNode* ChartSpace, int32_t Width, int32_t Height);
 
  private:
   void OpenPackage(rtl::TStream* Stream);

@@ -28,7 +28,15 @@ TEST(QvtoolChart, PictureAndMeasurements) {
   int status = -1;
   std::string svg = RunQvtool("chart '" + kFixture + "'", status);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(svg, "<svg width=\"480\" height=\"288\" class=\"line\" viewbox=\"0 0 480 288\"></svg>\n");
+  // The program registers its chart types at start-up: the stacked bars and the trend line draw.
+  EXPECT_EQ(svg.rfind("<svg width=\"480\" height=\"288\" class=\"line\" viewbox=\"0 0 480 288\">", 0), 0u) << svg;
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  size_t bars = 0;
+  for (size_t at = svg.find("class=\"bar-face\""); at != std::string::npos; at = svg.find("class=\"bar-face\"", at + 1))
+    ++bars;
+  EXPECT_EQ(bars, 2u) << svg;
+  for (const char* part : {"title=\"North: 10\"", "title=\"South: -3\"", ">trend</text>"})
+    EXPECT_NE(svg.find(part), std::string::npos) << part << " in " << svg;
   std::string info = RunQvtool("chart '" + kFixture + "' --info", status);
   EXPECT_EQ(status, 0);
   for (const char* line : {"size\t480\t288\n", "series\t2\n", "rows\t2\n", "y-range\t-3\t10\n", "y-scale\t-4\t10\t2\n",

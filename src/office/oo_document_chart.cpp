@@ -1,0 +1,166 @@
+// Chart parts to chart markup: the plot area's chart groups with their series caches, the legend
+// position, the axis titles, the theme's accent colours and the chart-space fill. Every text of
+// the part reaches the markup escaped, with its braces as character references, so the report's
+// template pass never expands document text.
+#include <algorithm>
+#include <atomic>
+#include <unordered_map>
+#include <vector>
+
+#include "markup/attributes.h"
+#include "markup/html_tree_builder.h"
+#include "office/oo_document.h"
+#include "rtl/numbers.h"
+
+namespace qv {
+
+namespace {
+
+std::atomic<TChartMarkupRenderer> ChartRenderer{nullptr};
+
+// Series elements times rows that a chart draws at most (beyond the first series element).
+constexpr size_t MaxDrawnGroupRows = 400000;
+
+size_t CountRows(const String& Rows) {
+  size_t n = 0;
+  for (size_t at = Rows.find(u"<R "); at != String::npos; at = Rows.find(u"<R ", at + 3)) ++n;
+  return n;
+}
+
+// Text for an attribute value of the markup.
+String MarkupAttr(const String& S) {
+  const String e = EscapeAttributeValue(S);
+  if (e.find(u'{') == String::npos) return e;
+  return rtl::StringReplaceAll(e, u"{", u"&#123;");
+}
+
+// Text for element content of the markup.
+String MarkupText(const String& S) {
+  const String e = EscapeHTMLText(S);
+  if (e.find(u'{') == String::npos) return e;
+  return rtl::StringReplaceAll(e, u"{", u"&#123;");
+}
+
+THtXMLNode* Path(THtXMLNode* Node, const char16_t* P) { return Node ? Node->NodebyName(P) : nullptr; }
+
+THtXMLNode* FirstElement(THtXMLNode* Node) {
+  for (int32_t i = 0, n = Node->GetCount(); i < n; ++i)
+    if (THtXMLNode* c = Node->GetNode(i); c && !c->Tag().empty()) return c;
+  return nullptr;
+}
+
+String PointText(THtXMLNode* Pt) {
+  THtXMLNode* v = FirstElement(Pt);
+  return v ? v->TextContent() : String();
+}
+
+// The rows of one series: one "R" per value point, its category found by the point's "idx".
+void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
+  THtXMLNode* nameNode = Path(Series, u"c:tx/c:strRef/c:strCache/c:pt/c:v");
+  const String name = nameNode ? MarkupAttr(nameNode->TextContent()) : String();
+  // Scatter-like groups (bubbles) keep their points as x and y values instead.
+  const bool xy = !Series->NodebyName(u"c:val") && Series->NodebyName(u"c:yVal");
+  THtXMLNode* cats = Path(Series, xy ? u"c:xVal/c:strRef/c:strCache" : u"c:cat/c:strRef/c:strCache");
+  if (!cats) cats = Path(Series, xy ? u"c:xVal/c:numRef/c:numCache" : u"c:cat/c:numRef/c:numCache");
+  std::unordered_map<String, String> categories;
+  if (cats)
+    for (int32_t i = 0, n = cats->GetCount(); i < n; ++i)
+      if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt")
+        categories.emplace(pt->GetAttribute(u"idx"), PointText(pt));
+  THtXMLNode* values = Path(Series, xy ? u"c:yVal/c:numRef/c:numCache" : u"c:val/c:numRef/c:numCache");
+  if (!values) return;
+  for (int32_t i = 0, n = values->GetCount(); i < n; ++i) {
+    THtXMLNode* pt = values->GetNode(i);
+    if (!pt || pt->Tag() != u"c:pt") continue;
+    auto cat = categories.find(pt->GetAttribute(u"idx"));
+    Rows += u"<R x=\"";
+    if (cat != categories.end()) Rows += MarkupAttr(cat->second);
+    Rows += u"\" y=\"";
+    Rows += MarkupAttr(PointText(pt));
+    Rows += u"\" ";
+    if (Stacked) Rows += u" s=\"" + name + u"\"";
+    Rows += u"/>";
+  }
+}
+
+// The "S" element of one chart group; the rows of its series go to Rows.
+String ChartSeriestoXML(String& Rows, THtXMLNode* ChartGroup, const String& ChartType, const String& Percent3d) {
+  const int32_t depth = rtl::StrToIntDef(Percent3d, 0);
+  String s = u"<S type=\"" + ChartType + u"\" x=\"x\" y=\"y\" percent3d=\"" + rtl::IntToStr(depth) + u"\" ";
+  THtXMLNode* grouping = ChartGroup->NodebyName(u"c:grouping");
+  const bool stacked = grouping && grouping->GetAttribute(u"val") == u"stacked";
+  if (stacked) s += u" stack=\"s\" ";
+  s += u"/>";
+  for (int32_t i = 0, n = ChartGroup->GetCount(); i < n; ++i)
+    if (THtXMLNode* ser = ChartGroup->GetNode(i); ser && ser->Tag() == u"c:ser") ChartSeriesRowstoXML(Rows, ser, stacked);
+  return s;
+}
+
+// The chart type and the 3-D depth text of a plot-area child; false for the children not drawn.
+bool ChartGroupType(THtXMLNode* Group, String& Type, String& Percent3d) {
+  static const std::unordered_map<String, std::pair<const char16_t*, const char16_t*>> types = {
+      {u"c:areaChart", {u"area", u""}}, {u"c:area3DChart", {u"area", u"20"}},  {u"c:barChart", {u"vbar", u""}},
+      {u"c:bar3DChart", {u"vbar", u"20"}}, {u"c:bubbleChart", {u"bubble", u""}}, {u"c:lineChart", {u"line", u""}},
+      {u"c:line3DChart", {u"line", u"20"}}, {u"c:pieChart", {u"pie", u""}},      {u"c:ofPieChart", {u"pie", u""}},
+      {u"c:pie3DChart", {u"pie", u"20"}}};
+  auto it = types.find(Group->Tag());
+  if (it == types.end()) return false;
+  Type = it->second.first;
+  Percent3d = it->second.second;
+  // Bars run sideways when the group says so; the bar type draws both directions.
+  if (Type == u"vbar")
+    if (THtXMLNode* dir = Group->NodebyName(u"c:barDir"); dir && dir->GetAttribute(u"val") == u"bar") Type = u"bar";
+  return true;
+}
+
+}  // namespace
+
+void SetChartMarkupRenderer(TChartMarkupRenderer Renderer) { ChartRenderer.store(Renderer); }
+
+String TOODocument::ChartMarkup(THtXMLNode* ChartSpace, int32_t Width, int32_t Height) {
+  String m = u"<chart width=\"" + rtl::IntToStr(Width) + u"\" height=\"" + rtl::IntToStr(Height) + u"\"";
+  if (THtXMLNode* fill = Path(ChartSpace, u"c:spPr/a:solidFill"))
+    m += u" style=\"background:" + MarkupAttr(ColorfromNode(fill, String(), false, false)) + u"\"";
+  m += u"><COLORS>";
+  for (int32_t i = 1; i <= 6; ++i) m += u"<COLOR>" + MarkupText(SchemeColor(u"accent" + rtl::IntToStr(i))) + u"</COLOR>";
+  m += u"</COLORS><SERIES>";
+  String rows;
+  std::vector<String> groups;
+  if (THtXMLNode* plot = Path(ChartSpace, u"c:chart/c:plotArea")) {
+    String type, percent3d;
+    for (int32_t i = 0, n = plot->GetCount(); i < n; ++i)
+      if (THtXMLNode* g = plot->GetNode(i); g && ChartGroupType(g, type, percent3d))
+        groups.push_back(ChartSeriestoXML(rows, g, type, percent3d));
+  }
+  // Every series element draws every row, so the drawing grows with groups times rows. Past a
+  // budget the later groups are left out; their rows stay and are drawn by the groups before.
+  const size_t rowCount = CountRows(rows);
+  const size_t keep = std::max<size_t>(1, MaxDrawnGroupRows / std::max<size_t>(1, rowCount));
+  for (size_t i = 0; i < groups.size() && i < keep; ++i) m += groups[i];
+  m += u"</SERIES><LEGEND";
+  if (THtXMLNode* pos = Path(ChartSpace, u"c:chart/c:legend/c:legendPos")) {
+    const String v = pos->GetAttribute(u"val");
+    if (v == u"r") m += u" position=\"right\"";
+    else if (v == u"l") m += u" position=\"left\"";
+    else if (v == u"t" || v == u"tr") m += u" position=\"top\"";
+    else if (v == u"b") m += u" position=\"bottom\"";
+  }
+  const std::pair<const char16_t*, const char16_t*> axes[] = {{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"y"},
+                                                              {u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"x"}};
+  for (const auto& [path, axis] : axes)
+    if (THtXMLNode* tx = Path(ChartSpace, path)) {
+      m += u" " + String(axis) + u"-name=\"" + MarkupAttr(tx->TextContent()) + u"\"";
+      if (THtXMLNode* fill = tx->NodebyName(u"c:rich/a:p/a:pPr/a:defRPr/a:solidFill"))
+        m += u" " + String(axis) + u"-color=\"" + MarkupAttr(ColorfromNode(fill, String(), false, false)) + u"\"";
+    }
+  m += u"/><ROWDATA>" + rows + u"</ROWDATA></chart>";
+  return m;
+}
+
+String TOODocument::ChartAsHTML(THtXMLNode* ChartSpace, int32_t Width, int32_t Height) {
+  const String markup = ChartMarkup(ChartSpace, Width, Height);
+  TChartMarkupRenderer render = ChartRenderer.load();
+  return render ? render(markup) : String();
+}
+
+}  // namespace qv
