@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../rtl/zip_writer.h"
+#include "formats/engine.h"
 #include "formats/spreadsheet/xlsx_document.h"
 #include "office/drawing/shape_library.h"
 #include "rtl/stream.h"
@@ -40,7 +41,7 @@ struct TBook {
         {"xl/drawings/drawing1.xml", "<xdr:wsDr>" + Drawing + "</xdr:wsDr>", true},
         {"xl/drawings/_rels/drawing1.xml.rels", "<Relationships>" + DrawingRels + "</Relationships>", true},
         {"xl/media/image1.png", "PNGDATA", false},
-        {"xl/charts/chart1.xml", "<c:chartSpace/>", true},
+        {"xl/charts/chart1.xml", "<c:chartSpace><c:chart><c:plotArea/></c:chart></c:chartSpace>", true},
     };
     Bytes = qvtest::MakeZip(e);
     Stream = std::make_unique<rtl::TPointerStream>(Bytes.data(), int64_t(Bytes.size()));
@@ -134,11 +135,19 @@ TEST(XLSXDrawing, ChartAnchorCoversItsCells) {
   TBook b;
   b.Drawing = TwoCell(1, 1, 7, 14, "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rIdChart\"/></a:graphicData>"
                                    "</a:graphic></xdr:graphicFrame>");
+  // A second chart whose relation is missing draws nothing.
+  b.Drawing += TwoCell(1, 1, 7, 14, "<xdr:graphicFrame><a:graphic><a:graphicData><c:chart r:id=\"rIdNone\"/></a:graphicData>"
+                                    "</a:graphic></xdr:graphicFrame>");
+  StartEngine();  // installs the chart renderer
   b.Load();
   EXPECT_EQ(b.Cell(1, 1).AnchorCols, 7);
   EXPECT_EQ(b.Cell(1, 1).AnchorRows, 14);
-  // No chart renderer: the slot draws nothing.
-  EXPECT_EQ(b.Cell(1, 1).AnchorHTML, u"");
+  // The absolute target "/xl/charts/chart1.xml" is the package's part, drawn once at 400 x 300.
+  const std::string html = U8(b.Cell(1, 1).AnchorHTML);
+  EXPECT_EQ(html.rfind("<svg", 0), 0u) << html;
+  EXPECT_NE(html.find("width=\"400\""), std::string::npos) << html;
+  EXPECT_NE(html.find("height=\"300\""), std::string::npos) << html;
+  EXPECT_EQ(html.find("<svg", 1), std::string::npos) << html;
 }
 
 TEST(XLSXDrawing, OneCellAndAbsoluteAnchors) {

@@ -161,8 +161,15 @@ void TXLSXDocument::ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileNa
       ReadGroupShape(group, row, col, rowOff, colOff, chOff ? EMUPixels(chOff->GetAttribute(u"x")) : 0,
                      chOff ? EMUPixels(chOff->GetAttribute(u"y")) : 0, 0, Relations());
     }
-    if (A->NodebyName(u"xdr:graphicFrame/a:graphic/a:graphicData/c:chart")) {
-      // The chart slot draws nothing: this library has no chart renderer.
+    if (THtXMLNode* chart = A->NodebyName(u"xdr:graphicFrame/a:graphic/a:graphicData/c:chart")) {
+      // The chart part, resolved against the drawing's folder and only inside the package, is
+      // drawn at 400 x 300 and lives only for this call.
+      TOORelations* rels = Relations();
+      const String target = rels ? rels->Target(chart->GetAttribute(u"r:id")) : String();
+      const String part = target.empty() ? String() : rels->RelativetoAbsolute(target);
+      if (part.empty() || EntryIndex(part) < 0) return;
+      std::unique_ptr<THtXMLNode> space = TOODocument::LoadXML(part);
+      cell->AnchorHTML += ChartAsHTML(space.get(), 400, 300);
     } else if (THtXMLNode* blip = A->NodebyName(u"xdr:pic/xdr:blipFill/a:blip")) {
       const String src = DrawingPictureSource(Relations(), blip->GetAttribute(u"r:embed"));
       if (src.empty()) return;

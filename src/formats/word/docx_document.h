@@ -182,7 +182,9 @@ class TDOCXDocument : public TOODocument {
   THtXMLNode* FindComment(const String& Id);
   // The markup of a chart part laid out at Width x Height pixels: empty until the chart
   // transformer is linked in.
-  virtual String ChartAsHTML(THtXMLNode* ChartSpace, int32_t Width, int32_t Height) { return String(); }
+  virtual String ChartAsHTML(THtXMLNode* ChartSpace, int32_t Width, int32_t Height) {
+    return TOODocument::ChartAsHTML(ChartSpace, Width, Height);
+  }
 
   // ---- Relationships, pictures and contents (docx_relations.cpp) ----
   // The relationships in use: FRelations, else the main part's.
