@@ -208,12 +208,13 @@ String TPPTXDocument::GetCSS() {
          u"}@page {size: landscape}";
 }
 
-void TPPTXDocument::ReadMedia(const String& Path, TBytes& Bytes, String& Kind) {
+bool TPPTXDocument::ReadMedia(const String& Path, TBytes& Bytes, String& Kind) {
   Bytes.clear();
   Kind = Path.ends_with(u".emf") ? u"EMF" : Path.ends_with(u".wmf") ? u"WMF" : u"PNG";
   const int32_t entry = EntryIndex(Path);
-  if (entry < 0) return;
+  if (entry < 0) return false;
   if (FEmbedImages || Kind != u"PNG") ReadEntry(entry, Bytes);
+  return true;
 }
 
 }  // namespace qv

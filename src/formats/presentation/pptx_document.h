@@ -146,8 +146,9 @@ class TPPTXDocument : public TOODocument {
   TPPTXSlide* CreatePart(std::vector<std::unique_ptr<TPPTXSlide>>& List, THtXMLNode* Relation, const String& Folder);
   static TPPTXSlide* FindPart(const std::vector<std::unique_ptr<TPPTXSlide>>& List, const String& FileName);
   // The bytes of a picture relation's target of a part (absolute package path); Kind "EMF",
-  // "WMF" or "PNG". Raster bytes are read only when pictures are embedded.
-  void ReadMedia(const String& Path, TBytes& Bytes, String& Kind);
+  // "WMF" or "PNG". Raster bytes are read only when pictures are embedded. False when the
+  // package has no such entry.
+  bool ReadMedia(const String& Path, TBytes& Bytes, String& Kind);
 
  private:
   std::unique_ptr<TOORelations> LoadRelations(const String& Folder, const String& FileName);

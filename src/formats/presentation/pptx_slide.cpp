@@ -397,7 +397,8 @@ String TPPTXSlide::PictureAsHTML(THtXMLNode* Blip, TOORelations* Rels, int32_t A
   if (!FDocument->GetDrawGraphics() && !name.ends_with(u".WMF") && !name.ends_with(u".EMF")) return String();
   TBytes bytes;
   String kind;
-  FDocument->ReadMedia(Rels->RelativetoAbsolute(target), bytes, kind);
+  // Only entries of the package are drawn: an external or missing target draws nothing.
+  if (!FDocument->ReadMedia(Rels->RelativetoAbsolute(target), bytes, kind)) return String();
   const int32_t w = AWidth == 0 ? FDocument->SlideWidth : AWidth;
   const int32_t h = AHeight == 0 ? FDocument->SlideHeight : AHeight;
   if (kind == u"EMF" || kind == u"WMF")
