@@ -157,16 +157,7 @@ String TPPTXShape::ParagraphAsHTML(THtXMLNode* A, TOORelations* Relations, int32
   ParagraphStyle(R, pPr);
 
   String bullet;
-  bool hasBullet = false;
-  if (pPr) {
-    if (THtXMLNode* ch = pPr->NodebyName(u"a:buChar")) {
-      bullet = ch->GetAttribute(u"char");
-      hasBullet = true;
-    } else if (pPr->NodebyName(u"a:buAutoNum")) {
-      bullet = rtl::IntToStr(Number) + u".";
-      hasBullet = true;
-    }
-  }
+  const bool hasBullet = ParagraphBullet(pPr, Number, bullet);
 
   TCSSStyleSet S;
   DefaultRunStyle(S);
