@@ -173,3 +173,33 @@ TEST(PPTXSlide, ColourTextFromTheFileIsAColourTokenOrNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PPTXSlide, DeepGroupsStopAtTheBound) {
+  std::string tree = Shape("", Xfrm(0, 0, 9525, 9525), Para("deepest"));
+  for (int i = 0; i < 300; ++i) tree = "<p:grpSp><p:grpSpPr/>" + tree + "</p:grpSp>";
+  TDeck d;
+  d.Slides = {tree + Shape("", Xfrm(0, 0, 9525, 9525), Para("after"))};
+  const std::string html = HTML(d);
+  EXPECT_LE(Count(html, "class=\"groupshape\""), 64u);
+  EXPECT_GE(Count(html, "class=\"groupshape\""), 60u);
+  EXPECT_EQ(html.find("deepest"), std::string::npos);
+  EXPECT_NE(html.find("after"), std::string::npos);
+}
+
+TEST(PPTXSlide, ALongSlideListHonoursTheLimit) {
+  // 10^5 entries naming the same slide.
+  TDeck many;
+  many.Slides = {Shape("<p:ph type=\"title\"/>", "", Para("T"))};
+  std::string entries;
+  for (int i = 0; i < 100000; ++i) entries += "<p:sldId id=\"" + std::to_string(256 + i) + "\" r:id=\"rIdS1\"/>";
+  many.SlideList = false;
+  many.PresentationExtra = "<p:sldIdLst>" + entries + "</p:sldIdLst>";
+  auto doc = Load(Package(many), 5);
+  EXPECT_EQ(doc->Slides.size(), 5u);
+  EXPECT_EQ(doc->Layouts.size(), 1u);
+  EXPECT_EQ(doc->TOC.size(), 5u);
+}
+
+}  // namespace

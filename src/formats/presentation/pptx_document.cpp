@@ -3,6 +3,7 @@
 #include "formats/presentation/pptx_document.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "markup/html_tree_builder.h"
 #include "office/office_conversions.h"
@@ -22,14 +23,18 @@ String AfterLastSlash(const String& S) {
   return slash == String::npos ? S : S.substr(slash + 1);
 }
 
-// The first relation whose "Id" is Id; null when none.
-THtXMLNode* RelationById(const THtXMLNode* Relations, const String& Id) {
-  THtXMLNode* found = nullptr;
+// The relations of a part by "Id" (the first of each id), so that a list of many slides resolves
+// in linear time.
+std::unordered_map<String, THtXMLNode*> RelationIndex(const THtXMLNode* Relations) {
+  std::unordered_map<String, THtXMLNode*> index;
+  ForEachChildElement(Relations, [&](THtXMLNode* r) { index.emplace(r->GetAttribute(u"Id"), r); });
+  return index;
+}
+
+THtXMLNode* RelationById(const std::unordered_map<String, THtXMLNode*>& Index, const String& Id) {
   if (Id.empty()) return nullptr;
-  ForEachChildElement(Relations, [&](THtXMLNode* r) {
-    if (!found && r->GetAttribute(u"Id") == Id) found = r;
-  });
-  return found;
+  const auto it = Index.find(Id);
+  return it == Index.end() ? nullptr : it->second;
 }
 
 // EMU text as whole pixels; absent, non-numeric or non-positive values give the fallback.
@@ -100,11 +105,12 @@ void TPPTXDocument::LoadDocument() {
   FMainRelations = LoadRelations(u"ppt/", u"presentation.xml");
   THtXMLNode* slideList = FMainPart->NodebyName(u"p:sldIdLst");
   THtXMLNode* masterList = FMainPart->NodebyName(u"p:sldMasterIdLst");
+  const std::unordered_map<String, THtXMLNode*> relations = RelationIndex(FMainRelations.get());
 
   // Masters, each with the theme its relations name.
   auto LoadMasters = [&] {
     ForEachChildElement(masterList, [&](THtXMLNode* entry) {
-      THtXMLNode* rel = RelationById(FMainRelations.get(), entry->GetAttribute(u"r:id"));
+      THtXMLNode* rel = RelationById(relations, entry->GetAttribute(u"r:id"));
       // A master the presentation cannot resolve is left out; its layouts then have no master.
       if (!rel) return;
       TPPTXSlide* master = CreatePart(Masters, rel, u"slideMasters");
@@ -143,11 +149,13 @@ void TPPTXDocument::LoadDocument() {
     m->ReadShapes();
   }
 
+  // Layouts by file name, each loaded once.
+  std::unordered_map<String, TPPTXSlide*> layouts;
   int32_t count = 0;
   ForEachChildElement(slideList, [&](THtXMLNode* entry) {
     if (count >= FMaxPages) return;
     ++count;
-    THtXMLNode* rel = RelationById(FMainRelations.get(), entry->GetAttribute(u"r:id"));
+    THtXMLNode* rel = RelationById(relations, entry->GetAttribute(u"r:id"));
     // A slide the presentation cannot resolve is left out; the others convert.
     if (!rel) return;
     TPPTXSlide* slide = CreatePart(Slides, rel, u"slides");
@@ -155,9 +163,11 @@ void TPPTXDocument::LoadDocument() {
     THtXMLNode* layoutRel;
     if (slide->FindRelation(u"slideLayout", layoutRel)) {
       const String name = AfterLastSlash(layoutRel->GetAttribute(u"Target"));
-      TPPTXSlide* layout = FindPart(Layouts, name);
-      if (!layout) {
+      const auto known = layouts.find(name);
+      TPPTXSlide* layout = known == layouts.end() ? nullptr : known->second;
+      if (known == layouts.end()) {
         layout = CreatePart(Layouts, layoutRel, u"slideLayouts");
+        layouts.emplace(name, layout);
         if (layout) {
           THtXMLNode* masterRel;
           if (layout->FindRelation(u"slideMaster", masterRel))
