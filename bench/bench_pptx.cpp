@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "formats/presentation/pptx_document.h"
+#include "office/drawing/shape_library.h"
 #include "rtl/strings.h"
 
 namespace {
@@ -111,6 +112,7 @@ void CompareRounds() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  qv::StartShapeLibrary();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   CompareRounds();
