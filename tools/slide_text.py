@@ -135,8 +135,10 @@ def main():
                 png = os.path.join(tmp, "ours.png")
                 subprocess.run([a.qvtool, "render", path, "--width", str(w + 20), "--height", str(h + 20), "--png", png],
                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                # LibreOffice's page may round up to one pixel more: both are cropped to the slide.
                 r = subprocess.run([SSIM_PYTHON, os.path.join(HERE, "ssim.py"), png, stem + ".png", "--crop-a",
-                                    "10,10,%d,%d" % (w, h)], capture_output=True, text=True)
+                                    "10,10,%d,%d" % (w, h), "--crop-b", "0,0,%d,%d" % (w, h)],
+                                   capture_output=True, text=True)
                 ssim = r.stdout.strip() or r.stderr.strip()
             print("%-24s slides ours %3d soffice %3d  lowest F1 %.3f  F1 %s  slide-1 SSIM %s" % (
                 os.path.basename(path), len(ours), len(pages), low, " ".join("%.2f" % s for s in scores), ssim))
