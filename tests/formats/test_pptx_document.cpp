@@ -129,3 +129,23 @@ TEST(PPTXDocument, ImagesOnlyFromTheMediaFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PPTXDocument, AMissingSlidePartGivesAnEmptySlide) {
+  TDeck d;
+  d.Slides = {Shape("<p:ph type=\"title\"/>", "", Para("A")), Shape("<p:ph type=\"title\"/>", "", Para("B"))};
+  std::string p = Package(d);
+  // The second slide's part renamed away.
+  const size_t at = p.find("ppt/slides/slide2.xml");
+  ASSERT_NE(at, std::string::npos);
+  for (size_t i = p.find("ppt/slides/slide2.xml"); i != std::string::npos; i = p.find("ppt/slides/slide2.xml", i))
+    p[i + 15] = 'X';
+  auto doc = Load(p);
+  ASSERT_EQ(doc->Slides.size(), 2u);
+  EXPECT_TRUE(doc->Slides[1]->Shapes.empty());
+  EXPECT_EQ(doc->TOC[1].Caption, u"2. ");
+  EXPECT_EQ(doc->TOC[0].Caption, u"1. A");
+}
+
+}  // namespace

@@ -84,7 +84,6 @@ TPPTXSlide* TPPTXDocument::CreatePart(std::vector<std::unique_ptr<TPPTXSlide>>& 
                                       const String& Folder) {
   const String name = AfterLastSlash(Relation->GetAttribute(u"Target"));
   const String folder = u"ppt/" + Folder + u"/";
-  if (name.empty() || EntryIndex(folder + name) < 0) return nullptr;
   auto part = std::make_unique<TPPTXSlide>(this, u"p:");
   part->FileName = name;
   part->Node = LoadXML(folder + name);

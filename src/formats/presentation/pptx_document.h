@@ -142,7 +142,7 @@ class TPPTXDocument : public TOODocument {
   TBytes GetImage(const String& Name) override;
   String GetCSS() override;
 
-  // Null when the relation's target names no part of the package.
+  // A part the package lacks reads as an empty node: the part then has no shapes.
   TPPTXSlide* CreatePart(std::vector<std::unique_ptr<TPPTXSlide>>& List, THtXMLNode* Relation, const String& Folder);
   static TPPTXSlide* FindPart(const std::vector<std::unique_ptr<TPPTXSlide>>& List, const String& FileName);
   // The bytes of a picture relation's target of a part (absolute package path); Kind "EMF",
