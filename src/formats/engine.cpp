@@ -22,6 +22,7 @@
 #include "formats/ebook/fb2_document.h"
 #include "formats/help/chm_container.h"
 #include "formats/pdf/pdf_document.h"
+#include "formats/presentation/pptx_document.h"
 #include "formats/spreadsheet/xls_document.h"
 #include "formats/spreadsheet/xlsx_document.h"
 #include "formats/text/markdown_document.h"
@@ -53,6 +54,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLS", u"*.xls", u"Excel 97-2003", MakeRef<TXLSConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", MakeRef<TXLSXConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PPTX", u"*.pptx", u"PowerPoint", MakeRef<TPPTXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());

@@ -70,6 +70,11 @@ class TOODocument : public THtOfficeDocument {
   String ColorfromNode(THtXMLNode* Node, const String& PlaceholderColor, bool SkipReferences, bool Gradient);
   // "#" and the value of a theme colour slot; "#000000" when it cannot be resolved.
   String SchemeColor(const String& SchemeName);
+  // The same looked up in the colour scheme of Theme (no settings mapping).
+  static String ThemeSchemeColor(const THtXMLNode* Theme, const String& SchemeName);
+  // Color after the modifiers among Element's children (luminance, tint, shade, saturation,
+  // alpha), in document order.
+  static String ModifiedColor(String Color, const THtXMLNode* Element);
   // The typeface of a theme font reference ("+mn-lt", "majorHAnsi" ...); other names unchanged.
   String ThemeFont(const String& FontName);
 

@@ -97,6 +97,10 @@ String TOODocument::ColorfromNode(THtXMLNode* Node, const String& PlaceholderCol
     }
   if (!element) return String();
 
+  return ModifiedColor(result, element);
+}
+
+String TOODocument::ModifiedColor(String result, const THtXMLNode* element) {
   if (element->ChildNodeList())
     for (THtNode* m : *element->ChildNodeList()) {
       const auto* mod = static_cast<const THtXMLNode*>(m);
@@ -118,14 +122,19 @@ String TOODocument::ColorfromNode(THtXMLNode* Node, const String& PlaceholderCol
 }
 
 String TOODocument::SchemeColor(const String& SchemeName) {
-  static const String black = u"#000000";
   String name = SchemeName;
   if (FSettingsPart)
     if (const THtXMLNode* map = FSettingsPart->NodebyName(u"w:clrSchemeMapping")) {
       const String mapped = map->GetAttribute(u"w:" + SchemeName);
       if (!mapped.empty()) name = mapped;
     }
-  const THtXMLNode* scheme = FThemePart ? FThemePart->NodebyName(u"a:themeElements/a:clrScheme") : nullptr;
+  return ThemeSchemeColor(FThemePart.get(), name);
+}
+
+String TOODocument::ThemeSchemeColor(const THtXMLNode* Theme, const String& SchemeName) {
+  static const String black = u"#000000";
+  String name = SchemeName;
+  const THtXMLNode* scheme = Theme ? Theme->NodebyName(u"a:themeElements/a:clrScheme") : nullptr;
   if (!scheme) return black;
   if (name.size() == 6 && name.compare(0, 5, u"light") == 0) name = u"lt" + name.substr(5);
   else if (name.size() == 5 && name.compare(0, 4, u"dark") == 0) name = u"dk" + name.substr(4);

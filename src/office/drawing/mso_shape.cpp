@@ -224,6 +224,18 @@ void TMSOShape::ParagraphStyle(TCSSStyleSet& Style, THtXMLNode* P) {
   }
 }
 
+bool TMSOShape::ParagraphBullet(const THtXMLNode* PPr, int32_t Number, String& Bullet) {
+  Bullet.clear();
+  if (!PPr) return false;
+  if (THtXMLNode* ch = PPr->NodebyName(u"a:buChar")) {
+    Bullet = ch->GetAttribute(u"char");
+    return true;
+  }
+  if (!PPr->NodebyName(u"a:buAutoNum")) return false;
+  Bullet = rtl::IntToStr(Number) + u".";
+  return true;
+}
+
 String TMSOShape::ParagraphAsHTML(THtXMLNode* A, TOORelations* Relations, int32_t Number, const TCSSStyleSet* Extra) {
   TCSSStyleSet S;
   TOODocument* doc = Document();
@@ -236,16 +248,7 @@ String TMSOShape::ParagraphAsHTML(THtXMLNode* A, TOORelations* Relations, int32_
   THtXMLNode* pPr = A->NodebyName(u"a:pPr");
   ParagraphStyle(S, pPr);
   String bullet;
-  bool hasBullet = false;
-  if (pPr) {
-    if (THtXMLNode* ch = pPr->NodebyName(u"a:buChar")) {
-      bullet = ch->GetAttribute(u"char");
-      hasBullet = true;
-    } else if (pPr->NodebyName(u"a:buAutoNum")) {
-      bullet = rtl::IntToStr(Number) + u".";
-      hasBullet = true;
-    }
-  }
+  const bool hasBullet = ParagraphBullet(pPr, Number, bullet);
   String result = u"<div style=\"" + StyleText(S) + u"\">";
   String body, remembered;
   ForEachChildElement(A, [&](THtXMLNode* c) {

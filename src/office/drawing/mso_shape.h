@@ -78,6 +78,9 @@ class TMSOShape {
   // ---- Text ----
   void RunStyle(TCSSStyleSet& Style, THtXMLNode* Properties);
   void ParagraphStyle(TCSSStyleSet& Style, THtXMLNode* Properties);
+  // The bullet a paragraph's own properties ask for: the a:buChar character, or Number + "."
+  // for an automatic number; False without one.
+  static bool ParagraphBullet(const THtXMLNode* PPr, int32_t Number, String& Bullet);
   // The CSS shadow of an a:outerShdw: "Xpx Ypx Bpx " and its colour.
   String ShadowStyle(THtXMLNode* Shadow);
   String RunsAsHTML(THtXMLNode* Run, TOORelations* Relations, const TCSSStyleSet* Base, const TCSSStyleSet* Extra,
