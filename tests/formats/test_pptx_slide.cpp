@@ -95,6 +95,20 @@ TEST(PPTXSlide, HiddenShapesAreNotDrawn) {
   EXPECT_EQ(html.find("unseen"), std::string::npos);
 }
 
+TEST(PPTXSlide, AShapeWhoseGeometryCannotBeDrawnIsLeftOut) {
+  // A custom geometry with a formula that is not known: that shape is left out, the slide and
+  // the deck's other shapes are drawn.
+  const std::string bogus = "<a:custGeom><a:gdLst><a:gd name=\"g\" fmla=\"bogus 1\"/></a:gdLst><a:pathLst><a:path>"
+                            "<a:moveTo><a:pt x=\"g\" y=\"0\"/></a:moveTo></a:path></a:pathLst></a:custGeom>";
+  TDeck d;
+  d.Slides = {Shape("", Xfrm(0, 0, 9525, 9525), Para("broken"), bogus) + Shape("", Xfrm(0, 0, 9525, 9525), Para("kept")),
+              Shape("", Xfrm(0, 0, 9525, 9525), Para("next"))};
+  const std::string html = HTML(d);
+  EXPECT_EQ(html.find("broken"), std::string::npos);
+  EXPECT_NE(html.find("kept"), std::string::npos);
+  EXPECT_NE(html.find("next"), std::string::npos);
+}
+
 TEST(PPTXSlide, AlternateContentTakesTheFirstShapeOfTheChoice) {
   TDeck d;
   d.Slides = {"<mc:AlternateContent><mc:Choice Requires=\"x\"><p:grpSp><p:grpSpPr/>" +

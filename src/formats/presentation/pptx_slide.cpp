@@ -19,6 +19,19 @@ namespace qv {
 
 namespace {
 
+// One shape's box. A shape whose geometry cannot be drawn (a formula that is not known, a text
+// that does not read back) is left out and the rest of the deck is drawn; running out of memory
+// still ends the conversion.
+String DrawnShape(TPPTXShape* Shape, bool Own, TOORelations* Relations, int32_t& Counter) {
+  try {
+    return ShapeToHTML(Shape, Own, Relations, Counter, false, 0, 0);
+  } catch (const rtl::EOutOfMemory&) {
+    throw;
+  } catch (const rtl::Exception&) {
+    return String();
+  }
+}
+
 // Parts above a part: slide, layout, master; anything longer is a damaged chain.
 constexpr int32_t MaxPartChain = 8;
 
@@ -230,7 +243,7 @@ String TPPTXSlide::ShapeAsHTML(TPPTXShape* Shape, bool Own, int32_t Depth) {
   if (!Shape->Node || Shape->IsHidden()) return String();
   const String& tag = Shape->Node->Tag();
   if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp")
-    return ShapeToHTML(Shape, Own, Relations.get(), FDocument->FSVGCounter, false, 0, 0);
+    return DrawnShape(Shape, Own, Relations.get(), FDocument->FSVGCounter);
   if (tag == Prefix + u"grpSp") return GroupAsHTML(Shape, Depth);
   // Graphic frames (tables, charts, diagrams, objects) are not drawn yet.
   return String();
@@ -280,7 +293,7 @@ String TPPTXSlide::GroupAsHTML(TPPTXShape* Shape, int32_t Depth) {
     if (!child->Node || child->IsHidden()) continue;
     const String& tag = child->Node->Tag();
     if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp")
-      r += ShapeToHTML(child, true, Relations.get(), FDocument->FSVGCounter, false, 0, 0);
+      r += DrawnShape(child, true, Relations.get(), FDocument->FSVGCounter);
     else if (tag == Prefix + u"grpSp")
       r += GroupAsHTML(child, Depth + 1);
   }
