@@ -168,9 +168,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadTextBoxes() {}
   void ReadDrawingGroup() {}
   void ReadHeadersFooters() {}
-  void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css) {}
-  String ParagraphCSS(const TWordPropertyList& List, bool CellMode) { return String(); }
-  String FrameCSS(const TWordPropertyList& List) { return String(); }
+  // Applies the character properties of List, in order, to Css.
+  void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css);
+  // CSS text of List's paragraph properties; in cell mode indents and spacing become padding.
+  String ParagraphCSS(const TWordPropertyList& List, bool CellMode);
+  // CSS text positioning a framed paragraph on its page (or in the footer).
+  String FrameCSS(const TWordPropertyList& List);
   // The table step of one paragraph: may open or close table structure and move CurrentNode.
   void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {}
   void CloseRow(TWordWalkState& Walk) {}
@@ -219,6 +222,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
  private:
   bool IsWord95() const { return Fib.Base.IsWord95(); }
   void ReadBins(int64_t Fc, int64_t Lcb, bool Paragraphs);
+  // CharacterCSS with the style lists being applied, outermost first.
+  void CharacterCSSOf(const TWordPropertyList& List, TCSSStyleSet& Css, std::vector<const TWordPropertyList*>& Chain);
   void AddRunText(const String& S, TCSSStyleSet& RunCss);
   void FindTitle();
 };
