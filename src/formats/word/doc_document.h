@@ -12,6 +12,7 @@
 #include "css/css_style_indexer.h"
 #include "css/css_style_set.h"
 #include "foundation/object_list.h"
+#include "formats/word/doc_lists.h"
 #include "formats/word/doc_structures.h"
 #include "markup/html_node.h"
 #include "office/office_document.h"
@@ -164,7 +165,6 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // ---- Steps later readers fill; each answers nothing yet ----
   void ReadFonts() {}
   void ReadFootnotes() {}
-  void ReadLists() {}
   void ReadTextBoxes() {}
   void ReadDrawingGroup() {}
   void ReadHeadersFooters() {}
@@ -179,8 +179,26 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void CloseRow(TWordWalkState& Walk) {}
   // The table depth a paragraph's properties give.
   int32_t ParagraphTableDepth(const TWordPropertyList& Props) const { return 0; }
-  void ListStep(const TWordPara& Para, const String& Text) {}
-  void LeaveLists() {}
+  // The list step of a paragraph whose div the walk has just created: may turn it into a list
+  // item and move it into a list.
+  void ListStep(const TWordPara& Para, const String& Text) { StartListItem(*Para.Style); }
+  void StartListItem(const TWordParaStyle& Style);
+  // Moves CurrentNode out of the open lists, behind the outermost, and closes them all.
+  void LeaveLists();
+
+  // ---- Lists ----
+  void ReadLists();
+  // The list formats with their levels from PlfLst bytes, the overrides from PlfLfo bytes.
+  void ReadListTables(TWordBytes Lst, TWordBytes Lfo);
+  // The level definition of level Level of override Ilfo (1-based); null when none.
+  const TLVLF* ListLevelOf(int32_t Ilfo, int32_t Level) const;
+  // The marker rules drawing each level's number text.
+  String ListMarkerCSS() const;
+  std::vector<TWordListFormat> ListFormats;
+  std::vector<TLVLF> ListLevels;
+  std::vector<int32_t> ListLevelStart;  // per list format: the index of its first level
+  std::vector<TWordListOverrideData> ListOverrides;
+  std::vector<TWordListStackItem> ListStack;
   // The control character Ch at file position Fc of the run under RunIndex (fields, breaks,
   // pictures, footnote marks); a character nothing handles vanishes from the output.
   virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) {}
