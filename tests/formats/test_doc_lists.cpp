@@ -240,11 +240,12 @@ TEST(DocLists, LevelIndentGoesToItem) {
 
 TEST(DocLists, MarkerRules) {
   TListDoc l;
-  l.Lists({{Lvl(1, 0, u"\x00.\t"s)}, {Lvl(1, 23, u"\xF0B7")}, {Lvl(1, 4, u"\x00)"s)}, {Lvl(1, 2, u"(\x00\".\x01"s)}});
+  l.Lists({{Lvl(1, 0, u"\x00.\t"s)}, {Lvl(1, 23, u"\xF0B7")}, {Lvl(1, 4, u"\x00)"s)}, {Lvl(1, 2, u"(\x00\".\x01"s)}, {Lvl(1, 0, u"\x08.)"s)}});
   EXPECT_EQ(U8(l.D.ListMarkerCSS()),
             ".lfm1_0 li::marker {content:counter(list-item, decimal)\".\t\"}"
             ".lfm4_0 li::marker {content:\"(\"counter(list-item, lower-roman)\"\\22 .\"counter(list-item, "
-            "lower-roman)}");
+            "lower-roman)}"
+            ".lfm5_0 li::marker {content:counter(list-item, decimal)\".)\"}");
 }
 
 TEST(DocLists, ManyItemsStayInOneList) {

@@ -175,10 +175,22 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // CSS text positioning a framed paragraph on its page (or in the footer).
   String FrameCSS(const TWordPropertyList& List);
   // The table step of one paragraph: may open or close table structure and move CurrentNode.
-  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {}
-  void CloseRow(TWordWalkState& Walk) {}
+  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell);
+  // The row end: applies the row's properties to its cells and closes the row.
+  void CloseRow(TWordWalkState& Walk, const TWordPropertyList& Props);
   // The table depth a paragraph's properties give.
-  int32_t ParagraphTableDepth(const TWordPropertyList& Props) const { return 0; }
+  int32_t ParagraphTableDepth(const TWordPropertyList& Props) const;
+  // Lays out the tables from CurrentNode up to Top that the walk leaves open.
+  void FinishTables(THtmlNode* Top);
+
+  // ---- Table cells ----
+  void ApplyTableDefinition(const TWordProperty& P);
+  void ApplyTableBorders(const TWordProperty& P);
+  void ApplyCellBorderColors(const TWordProperty& P, const String& Side);
+  void ApplyCellShading80(const TWordProperty& P);
+  void ApplyCellShading(const TWordProperty& P);
+  // The layout pass over a finished table: column grid, spans and col elements.
+  void LayoutTable(THtmlNode* Table);
   // The list step of a paragraph whose div the walk has just created: may turn it into a list
   // item and move it into a list.
   void ListStep(const TWordPara& Para, const String& Text) { StartListItem(*Para.Style); }

@@ -49,12 +49,12 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
     if (tableDepth < depthBefore && text == u"\r") continue;
 
     if (props.IsOn(0x244C)) {
-      CloseRow(walk);
-      if (props.IsOn(0x2417)) CloseRow(walk);
+      CloseRow(walk, props);
+      if (props.IsOn(0x2417)) CloseRow(walk, props);
       continue;
     }
     if (props.IsOn(0x2417)) {
-      CloseRow(walk);
+      CloseRow(walk, props);
       continue;
     }
     if (openCells < ParagraphTableDepth(props)) {
@@ -203,6 +203,7 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
       SetCurrentNode(parent);
     }
   }
+  FinishTables(walkTop);
 }
 
 }  // namespace qv

@@ -250,7 +250,7 @@ String TWordDocument::ListMarkerCSS() const {
         literal.clear();
       };
       for (Char c : lvl->NumberText) {
-        if (c <= 5) {
+        if (c <= 8) {  // the placeholders of the nine levels
           flush();
           content += counter;
         } else {
