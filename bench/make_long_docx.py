@@ -3,6 +3,7 @@
 
     bench/make_long_docx.py OUT.docx [--pages N] [--formatting]
     bench/make_long_docx.py OUT.docx --lists [--styles S] [--items N]
+    bench/make_long_docx.py OUT.docx --table [--rows R] [--columns C]
 
 N pages (50) of ordinary prose: per page a heading paragraph and twelve paragraphs of five runs
 each, plain, bold, italic, coloured and in a character style, with a tab and a symbol now and
@@ -17,6 +18,9 @@ heading style.
 and N list items (20,000) over numberings of two definitions with three levels each; a plain
 paragraph every 50 items interrupts the current numbering, and the paragraphs cycle through
 the styles.
+
+--table writes one bordered table of R rows (10,000) of C cells (7) with fixed cell widths,
+every tenth row with a shaded cell, every hundredth a cell merged down over two rows.
 """
 
 import argparse
@@ -134,6 +138,29 @@ def list_document(items, styles):
     return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>%s</w:body></w:document>'
             % (NS, "".join(body)))
 
+def table_document(rows, columns):
+    width = 9000 // columns
+    grid = "".join('<w:gridCol w:w="%d"/>' % width for _ in range(columns))
+    body = ['<w:tbl><w:tblPr><w:tblW w:w="%d" w:type="dxa"/><w:tblBorders>' % (width * columns)
+            + "".join('<w:%s w:val="single" w:sz="4" w:space="0" w:color="000000"/>' % side
+                      for side in ("top", "left", "bottom", "right", "insideH", "insideV"))
+            + '</w:tblBorders></w:tblPr><w:tblGrid>%s</w:tblGrid>' % grid]
+    for r in range(rows):
+        cells = []
+        for c in range(columns):
+            props = '<w:tcW w:w="%d" w:type="dxa"/>' % width
+            if r % 10 == 0 and c == 1:
+                props += '<w:shd w:val="clear" w:color="auto" w:fill="DDEEFF"/>'
+            if c == 0 and r % 100 in (0, 1):
+                props += '<w:vMerge w:val="restart"/>' if r % 100 == 0 else '<w:vMerge/>'
+            cells.append('<w:tc><w:tcPr>%s</w:tcPr><w:p>%s</w:p></w:tc>' % (props, run(sentence(r * columns + c, 3))))
+        body.append("<w:tr>%s</w:tr>" % "".join(cells))
+    body.append('</w:tbl><w:p/><w:sectPr><w:pgSz w:w="11906" w:h="16838"/>'
+                '<w:pgMar w:top="1417" w:right="1417" w:bottom="1134" w:left="1417"/></w:sectPr>')
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s><w:body>%s</w:body></w:document>'
+            % (NS, "".join(body)))
+
+
 CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8"?>'
                  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -169,6 +196,9 @@ def main():
     ap.add_argument("--lists", action="store_true")
     ap.add_argument("--styles", type=int, default=2000)
     ap.add_argument("--items", type=int, default=20000)
+    ap.add_argument("--table", action="store_true")
+    ap.add_argument("--rows", type=int, default=10000)
+    ap.add_argument("--columns", type=int, default=7)
     a = ap.parse_args()
     with zipfile.ZipFile(a.out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", CONTENT_TYPES)
@@ -181,6 +211,9 @@ def main():
             return
         z.writestr("word/_rels/document.xml.rels", DOC_RELS)
         z.writestr("word/styles.xml", STYLES)
+        if a.table:
+            z.writestr("word/document.xml", table_document(a.rows, a.columns))
+            return
         z.writestr("word/document.xml", document(a.pages, a.formatting))
 
 
