@@ -324,6 +324,15 @@ TEST(DocTables, EmptyCells) {
   EXPECT_EQ(w.Html(), "<table><tr><td>&nbsp;</td>\r\n<td vmerge=\"1\"></td></tr></table>");
 }
 
+TEST(DocTables, RowEndOutsideATableStaysInTheBody) {
+  TTableWalk w;
+  w.Para(u"a\r", {});
+  w.Para(u"\x07", {{0x2417, {1}}});
+  w.Para(u"b\r", {});
+  EXPECT_EQ(w.Html(), "<div>a&nbsp;</div><div>b&nbsp;</div>");
+  EXPECT_EQ(w.D.Root->Count(), 1);
+}
+
 TEST(DocTables, DeepNestingIsBounded) {
   TTableWalk w;
   w.Para(u"deep\x07", {{0x6649, {0xFF, 0xFF}}});

@@ -88,6 +88,7 @@ struct TWordWalkState {
   size_t RunCursor = 0;    // index into CharRuns; only ever moves forward
   int32_t LastFrameWidth = -1, LastFrameTop = -1;  // of the framed block now open; -1 for none
   TCSSStyleSet WalkCss;    // reused for the paragraph and for every run
+  THtmlNode* Top = nullptr;  // the node the walk started in; table steps never climb above it
 };
 
 // An open field: its node, its code text, and whether the code is still being collected.

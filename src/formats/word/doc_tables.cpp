@@ -374,17 +374,18 @@ void TWordDocument::TableStep(TWordWalkState& Walk, const TWordPara& Para, const
     SetCurrentNode(AddElement(Tag));
     return CurrentNode;
   };
+  auto canClimb = [&] { return CurrentNode != Walk.Top && CurrentNode->Parent(); };
   if (depth < Walk.TableDepth) {
-    if (CurrentNode->Tag() == u"td" && CurrentNode->Parent()) {
+    if (CurrentNode->Tag() == u"td" && canClimb()) {
       SetCurrentNode(CurrentNode->Parent());
       --Walk.OpenCells;
     }
-    if (CurrentNode->Tag() == u"tr" && CurrentNode->Parent()) {
+    if (CurrentNode->Tag() == u"tr" && canClimb()) {
       SetCurrentNode(CurrentNode->Parent());
       --Walk.OpenRows;
     }
     LayoutTable(CurrentNode);
-    if (CurrentNode->Tag() == u"table" && CurrentNode->Parent()) SetCurrentNode(CurrentNode->Parent());
+    if (CurrentNode->Tag() == u"table" && canClimb()) SetCurrentNode(CurrentNode->Parent());
     --Walk.TableDepth;
     return;
   }
@@ -428,7 +429,8 @@ void TWordDocument::TableStep(TWordWalkState& Walk, const TWordPara& Para, const
 
 void TWordDocument::CloseRow(TWordWalkState& Walk, const TWordPropertyList& Props) {
   static constexpr const char16_t* kSides[4] = {u"top", u"left", u"bottom", u"right"};
-  while (CurrentNode->Parent() && CurrentNode->Tag() != u"table") {
+  // A row end outside a table climbs no further than the node the walk started in.
+  while (CurrentNode != Walk.Top && CurrentNode->Parent() && CurrentNode->Tag() != u"table") {
     if (CurrentNode->Tag() == u"td")
       --Walk.OpenCells;
     else if (CurrentNode->Tag() == u"tr")
