@@ -176,9 +176,13 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // CSS text positioning a framed paragraph on its page (or in the footer).
   String FrameCSS(const TWordPropertyList& List);
   // The table step of one paragraph: may open or close table structure and move CurrentNode.
-  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell);
+  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {
+    OpenTableLevels(Walk, Para.Style->Properties, EndsCell);
+  }
+  void OpenTableLevels(TWordWalkState& Walk, const TWordPropertyList& Props, bool EndsCell);
   // The row end: applies the row's properties to its cells and closes the row.
-  void CloseRow(TWordWalkState& Walk, const TWordPropertyList& Props);
+  void CloseRow(TWordWalkState& Walk, const TWordPropertyList& Props) { CloseTableRow(Walk, Props); }
+  void CloseTableRow(TWordWalkState& Walk, const TWordPropertyList& Props);
   // The table depth a paragraph's properties give.
   int32_t ParagraphTableDepth(const TWordPropertyList& Props) const;
   // Lays out the tables from CurrentNode up to Top that the walk leaves open.

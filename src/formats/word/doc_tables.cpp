@@ -73,7 +73,7 @@ String CellVerticalAlign(uint16_t Flags) {
 }
 
 int32_t TableDepthOf(const TWordPropertyList& Props) {
-  int64_t depth = Props.IsOn(0x2416) ? 1 : 0;
+  int64_t depth = IsInTable(Props) ? 1 : 0;
   for (const TWordProperty& p : Props.Properties) {
     if (p.Op == 0x6649)
       depth = OperandWord(p);
@@ -367,9 +367,12 @@ void TWordDocument::LayoutTable(THtmlNode* Table) {
 
 // ---- The table step of the walk ----
 
-void TWordDocument::TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {
-  const TWordPropertyList& props = Para.Style->Properties;
-  const int32_t depth = TableDepthOf(props);
+bool IsInTable(const TWordPropertyList& Props) { return Props.IsOn(0x2416); }
+bool IsRowEnd(const TWordPropertyList& Props) { return Props.IsOn(0x2417); }
+bool IsInnerRowEnd(const TWordPropertyList& Props) { return Props.IsOn(0x244C); }
+
+void TWordDocument::OpenTableLevels(TWordWalkState& Walk, const TWordPropertyList& Props, bool EndsCell) {
+  const int32_t depth = TableDepthOf(Props);
   auto add = [&](const char16_t* Tag) {
     SetCurrentNode(AddElement(Tag));
     return CurrentNode;
@@ -408,7 +411,7 @@ void TWordDocument::TableStep(TWordWalkState& Walk, const TWordPara& Para, const
     }
     return;
   }
-  const bool rowEnd = props.IsOn(0x2417) || props.IsOn(0x244C);
+  const bool rowEnd = IsRowEnd(Props) || IsInnerRowEnd(Props);
   if (depth > 0 && Walk.OpenRows < depth) {
     add(u"tr");
     ++Walk.OpenRows;
@@ -427,7 +430,7 @@ void TWordDocument::TableStep(TWordWalkState& Walk, const TWordPara& Para, const
   add(u"div");
 }
 
-void TWordDocument::CloseRow(TWordWalkState& Walk, const TWordPropertyList& Props) {
+void TWordDocument::CloseTableRow(TWordWalkState& Walk, const TWordPropertyList& Props) {
   static constexpr const char16_t* kSides[4] = {u"top", u"left", u"bottom", u"right"};
   // A row end outside a table climbs no further than the node the walk started in.
   while (CurrentNode != Walk.Top && CurrentNode->Parent() && CurrentNode->Tag() != u"table") {

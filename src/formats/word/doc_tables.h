@@ -20,6 +20,10 @@ String Brc80toCSS(TWordBytes Bytes, int64_t At);
 String BrctoCSS(TWordBytes Bytes, int64_t At);
 // "top", "middle" or "bottom" from a TC80's flag word.
 String CellVerticalAlign(uint16_t Flags);
+// Flags of paragraph properties: in a table, ending a row, ending a row of a nested table.
+bool IsInTable(const TWordPropertyList& Props);
+bool IsRowEnd(const TWordPropertyList& Props);
+bool IsInnerRowEnd(const TWordPropertyList& Props);
 // The table depth of paragraph properties, at most kMaxTableDepth.
 int32_t TableDepthOf(const TWordPropertyList& Props);
 // CSS text for the cells of a row from its row-end properties.
