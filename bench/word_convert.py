@@ -2,14 +2,16 @@
 """Times the word-processing converters beside their peers, as whole processes:
 
     bench/word_convert.py QVTOOL [--corpus DIR] [--ext docx] [--rounds N] [--long-pages N]
-                          [--long-args "ARGS"] [--only NAME ...] [--text]
+                          [--long-args "ARGS"] [--only NAME ...] [--text] [--table-rows R ...]
 
 Every corpus file of the extension (the DOCX set also gets the long document that
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
 `soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html`, on the same
 input (--long-args passes further arguments to make_long_docx.py, such as "--formatting" or
 "--lists --items 2000" or "--table --rows 1000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
-count, process start included on every side. A peer that is not installed is left out; a file a
+count, process start included on every side. With --ext doc, each --table-rows R adds a DOC of
+one R-row table: bench/make_long_docx.py --table writes it as DOCX, and `soffice --headless
+--convert-to doc` turns that into the binary file once, before the timing. A peer that is not installed is left out; a file a
 side cannot read is listed as such. Prints each file's times with the ratios peer/ours (how many
 times faster qvtool is), then the totals. qvtool converts on one thread. With --text, the text
 conversion `qvtool convert FILE --text` runs beside the text extractors (for DOC: antiword and
@@ -53,6 +55,7 @@ def main():
     ap.add_argument("--long-args", default="")
     ap.add_argument("--only", nargs="*", default=None)
     ap.add_argument("--text", action="store_true")
+    ap.add_argument("--table-rows", type=int, nargs="*", default=[])
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="word_convert_")
     files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
@@ -63,6 +66,15 @@ def main():
         subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
                         long_doc, "--pages", str(a.long_pages)] + a.long_args.split(), check=True)
         files.append(long_doc)
+    if a.ext == "doc":
+        for rows in a.table_rows:
+            docx = os.path.join(tmp, "table-%d-rows.docx" % rows)
+            subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
+                            docx, "--table", "--rows", str(rows)], check=True)
+            made = os.path.join(tmp, "made")
+            subprocess.run(["soffice", "--headless", "--convert-to", "doc", "--outdir", made, docx], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            files.append(os.path.join(made, "table-%d-rows.doc" % rows))
     if a.only is not None:
         files = [f for f in files if any(n in os.path.basename(f) for n in a.only) or f.startswith(tmp)]
     text = ["--text"] if a.text else []

@@ -7,6 +7,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <regex>
 #include <string>
 
 #include "formats/doc_fixture.h"
@@ -527,8 +528,11 @@ TEST(DocCorpus, EveryDocumentConvertsOrIsRefusedAsEncrypted) {
     const std::string html = U8(ConvertFile(file, TConvertOptions()));
     const std::string text = U8(ConvertFileToText(file, TConvertOptions()));
     if (auto w = words.find(name); w != words.end()) {
-      EXPECT_NE(html.find(w->second), std::string::npos) << name;
       const std::string plain = w->second.rfind("<h1>", 0) == 0 ? w->second.substr(4) : w->second;
+      if (plain != w->second)  // the heading element, with whatever attributes its formatting gives it
+        EXPECT_TRUE(std::regex_search(html, std::regex("<h1( [^>]*)?>" + plain))) << name;
+      else
+        EXPECT_NE(html.find(w->second), std::string::npos) << name;
       EXPECT_NE(text.find(plain), std::string::npos) << name;
     }
   }

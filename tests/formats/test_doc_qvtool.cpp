@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -78,6 +79,21 @@ TEST(DocQvtool, EncryptedDocumentsExitWithTheirMessage) {
       EXPECT_EQ(r.Out, "qvtool convert: " + file + ": File is encrypted\n") << name;
     }
   }
+}
+
+TEST(DocQvtool, TableOfSevenColumns) {
+  const std::filesystem::path dir = CorpusDir();
+  if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  const TRun html = RunQvtool({"convert", (dir / "57603-seven_columns.doc").string()});
+  ASSERT_EQ(html.Status, 0);
+  const std::string out = testing::TempDir() + "qv_doc_table_" + std::to_string(getpid()) + ".html";
+  std::ofstream(out, std::ios::binary) << html.Out;
+  const TRun csv = RunQvtool({"table", "--csv", out});
+  std::remove(out.c_str());
+  EXPECT_EQ(csv.Status, 0) << csv.Out;
+  const std::string row = csv.Out.substr(0, csv.Out.find("\r\n"));
+  ASSERT_FALSE(row.empty());
+  EXPECT_EQ(std::count(row.begin(), row.end(), '\t'), 6) << csv.Out;
 }
 
 }  // namespace

@@ -88,7 +88,8 @@ TEST(DocWalk, FramedParagraphsOfOneWidthShareABlock) {
   w.Para(0, 1, framed);
   w.Para(2, 3, framed);
   w.Para(4, 5, w.Style(0, {}));
-  EXPECT_EQ(w.Html(), "<div><div>a&nbsp;</div><div>b&nbsp;</div></div><div>c&nbsp;</div>");
+  EXPECT_EQ(w.Html(),
+            "<div style=\"max-width:0px;width:40px;\"><div>a&nbsp;</div><div>b&nbsp;</div></div><div>c&nbsp;</div>");
 }
 
 TEST(DocWalk, FramesNeverLeaveTheBody) {
@@ -98,7 +99,9 @@ TEST(DocWalk, FramesNeverLeaveTheBody) {
   w.Para(0, 1, w.Style(0, {{0x841A, {0x58, 0x02}}}));
   w.Para(2, 3, w.Style(0, {{0x841A, {0x60, 0x02}}}));
   w.Para(4, 5, w.Style(0, {}));
-  EXPECT_EQ(w.Html(), "<div>a</div><div><div>b&nbsp;</div></div><div>c&nbsp;</div>");
+  EXPECT_EQ(w.Html(),
+            "<div style=\"max-width:0px;width:40px;\">a</div><div style=\"max-width:0px;width:41px;\"><div>b&nbsp;</div></div>"
+            "<div>c&nbsp;</div>");
   EXPECT_EQ(w.D.Root->Count(), 1);
 }
 

@@ -377,6 +377,7 @@ String TWordDocument::GetCSS() {
     css += u"\n";
     css += DocumentCSS;
     css += StyleIndexer->GetCSS();
+    css += ListMarkerCSS();
   }
   return css;
 }

@@ -12,6 +12,7 @@
 #include "css/css_style_indexer.h"
 #include "css/css_style_set.h"
 #include "foundation/object_list.h"
+#include "formats/word/doc_lists.h"
 #include "formats/word/doc_structures.h"
 #include "markup/html_node.h"
 #include "office/office_document.h"
@@ -87,6 +88,7 @@ struct TWordWalkState {
   size_t RunCursor = 0;    // index into CharRuns; only ever moves forward
   int32_t LastFrameWidth = -1, LastFrameTop = -1;  // of the framed block now open; -1 for none
   TCSSStyleSet WalkCss;    // reused for the paragraph and for every run
+  THtmlNode* Top = nullptr;  // the node the walk started in; table steps never climb above it
 };
 
 // An open field: its node, its code text, and whether the code is still being collected.
@@ -164,20 +166,56 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // ---- Steps later readers fill; each answers nothing yet ----
   void ReadFonts() {}
   void ReadFootnotes() {}
-  void ReadLists() {}
   void ReadTextBoxes() {}
   void ReadDrawingGroup() {}
   void ReadHeadersFooters() {}
-  void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css) {}
-  String ParagraphCSS(const TWordPropertyList& List, bool CellMode) { return String(); }
-  String FrameCSS(const TWordPropertyList& List) { return String(); }
+  // Applies the character properties of List, in order, to Css.
+  void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css);
+  // CSS text of List's paragraph properties; in cell mode indents and spacing become padding.
+  String ParagraphCSS(const TWordPropertyList& List, bool CellMode);
+  // CSS text positioning a framed paragraph on its page (or in the footer).
+  String FrameCSS(const TWordPropertyList& List);
   // The table step of one paragraph: may open or close table structure and move CurrentNode.
-  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {}
-  void CloseRow(TWordWalkState& Walk) {}
+  void TableStep(TWordWalkState& Walk, const TWordPara& Para, const String& Text, bool EndsCell) {
+    OpenTableLevels(Walk, Para.Style->Properties, EndsCell);
+  }
+  void OpenTableLevels(TWordWalkState& Walk, const TWordPropertyList& Props, bool EndsCell);
+  // The row end: applies the row's properties to its cells and closes the row.
+  void CloseRow(TWordWalkState& Walk, const TWordPropertyList& Props) { CloseTableRow(Walk, Props); }
+  void CloseTableRow(TWordWalkState& Walk, const TWordPropertyList& Props);
   // The table depth a paragraph's properties give.
-  int32_t ParagraphTableDepth(const TWordPropertyList& Props) const { return 0; }
-  void ListStep(const TWordPara& Para, const String& Text) {}
-  void LeaveLists() {}
+  int32_t ParagraphTableDepth(const TWordPropertyList& Props) const;
+  // Lays out the tables from CurrentNode up to Top that the walk leaves open.
+  void FinishTables(THtmlNode* Top);
+
+  // ---- Table cells ----
+  void ApplyTableDefinition(const TWordProperty& P);
+  void ApplyTableBorders(const TWordProperty& P);
+  void ApplyCellBorderColors(const TWordProperty& P, const String& Side);
+  void ApplyCellShading80(const TWordProperty& P);
+  void ApplyCellShading(const TWordProperty& P);
+  // The layout pass over a finished table: column grid, spans and col elements.
+  void LayoutTable(THtmlNode* Table);
+  // The list step of a paragraph whose div the walk has just created: may turn it into a list
+  // item and move it into a list.
+  void ListStep(const TWordPara& Para, const String& Text) { StartListItem(*Para.Style); }
+  void StartListItem(const TWordParaStyle& Style);
+  // Moves CurrentNode out of the open lists, behind the outermost, and closes them all.
+  void LeaveLists();
+
+  // ---- Lists ----
+  void ReadLists();
+  // The list formats with their levels from PlfLst bytes, the overrides from PlfLfo bytes.
+  void ReadListTables(TWordBytes Lst, TWordBytes Lfo);
+  // The level definition of level Level of override Ilfo (1-based); null when none.
+  const TLVLF* ListLevelOf(int32_t Ilfo, int32_t Level) const;
+  // The marker rules drawing each level's number text.
+  String ListMarkerCSS() const;
+  std::vector<TWordListFormat> ListFormats;
+  std::vector<TLVLF> ListLevels;
+  std::vector<int32_t> ListLevelStart;  // per list format: the index of its first level
+  std::vector<TWordListOverrideData> ListOverrides;
+  std::vector<TWordListStackItem> ListStack;
   // The control character Ch at file position Fc of the run under RunIndex (fields, breaks,
   // pictures, footnote marks); a character nothing handles vanishes from the output.
   virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) {}
@@ -219,6 +257,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
  private:
   bool IsWord95() const { return Fib.Base.IsWord95(); }
   void ReadBins(int64_t Fc, int64_t Lcb, bool Paragraphs);
+  // CharacterCSS with the style lists being applied, outermost first.
+  void CharacterCSSOf(const TWordPropertyList& List, TCSSStyleSet& Css, std::vector<const TWordPropertyList*>& Chain);
   void AddRunText(const String& S, TCSSStyleSet& RunCss);
   void FindTitle();
 };

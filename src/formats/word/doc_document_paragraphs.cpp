@@ -35,6 +35,7 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
   // The node the walk writes into: a cell end without an open cell, or a paragraph closed
   // without a node of its own, never takes the walk out of it.
   THtmlNode* const walkTop = CurrentNode;
+  walk.Top = walkTop;
   const int32_t firstFc = Text.Blocks().empty() ? 0 : Text.Blocks().front()->FcStart;
 
   for (int32_t pi = First; pi <= Last; ++pi) {
@@ -49,12 +50,12 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
     if (tableDepth < depthBefore && text == u"\r") continue;
 
     if (props.IsOn(0x244C)) {
-      CloseRow(walk);
-      if (props.IsOn(0x2417)) CloseRow(walk);
+      CloseRow(walk, props);
+      if (props.IsOn(0x2417)) CloseRow(walk, props);
       continue;
     }
     if (props.IsOn(0x2417)) {
-      CloseRow(walk);
+      CloseRow(walk, props);
       continue;
     }
     if (openCells < ParagraphTableDepth(props)) {
@@ -203,6 +204,7 @@ void TWordDocument::ConvertParagraphs(int32_t First, int32_t Last) {
       SetCurrentNode(parent);
     }
   }
+  FinishTables(walkTop);
 }
 
 }  // namespace qv
