@@ -353,21 +353,4 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
   return inv;
 }
 
-TTextCaret CaretOfOffset(StringView Text, size_t Offset) {
-  TTextCaret c;
-  size_t lineStart = 0;
-  for (size_t i = 0; i < Offset && i < Text.size(); ++i) {
-    if (Text[i] == u'\n' || Text[i] == u'\r') {
-      if (Text[i] == u'\r' && i + 1 < Text.size() && Text[i + 1] == u'\n') {
-        if (i + 1 == Offset) break;  // between CR and LF: still on the line
-        ++i;
-      }
-      ++c.Line;
-      lineStart = i + 1;
-    }
-  }
-  c.Column = int64_t(std::min(Offset, Text.size()) - lineStart);
-  return c;
-}
-
 }  // namespace qv

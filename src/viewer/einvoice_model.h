@@ -99,11 +99,4 @@ struct TEInvoice {
 };
 TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size);
 
-// The caret place of a character offset of a text whose lines end in LF, CR LF or CR: 0-based
-// line and column.
-struct TTextCaret {
-  int64_t Line = 0, Column = 0;
-};
-TTextCaret CaretOfOffset(rtl::StringView Text, size_t Offset);
-
 }  // namespace qv

@@ -426,22 +426,4 @@ TEST(EBillWords, LookupRules) {
   EXPECT_EQ(EBillWordList().Lines().Count(), 171);
 }
 
-// ---- Caret of a found offset ----
-
-TEST(EInvoiceText, CaretOfOffset) {
-  struct Case {
-    const char16_t* Text;
-    size_t Offset;
-    int64_t Line, Column;
-  } cases[] = {
-      {u"abc", 0, 0, 0}, {u"abc", 2, 0, 2}, {u"ab\ncd", 3, 1, 0}, {u"ab\r\ncd", 5, 1, 1},
-      {u"a\rb\n\nc", 5, 3, 0}, {u"a\n", 2, 1, 0},
-  };
-  for (const Case& c : cases) {
-    const TTextCaret k = CaretOfOffset(c.Text, c.Offset);
-    EXPECT_EQ(k.Line, c.Line) << rtl::UTF16ToUTF8(c.Text) << " " << c.Offset;
-    EXPECT_EQ(k.Column, c.Column) << rtl::UTF16ToUTF8(c.Text) << " " << c.Offset;
-  }
-}
-
 }  // namespace
