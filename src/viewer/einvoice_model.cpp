@@ -330,8 +330,15 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     reason = e.Message();
   }
   if (!doc) {
-    // Not XML: the markers alone tell whether it meant to be an invoice.
-    inv.Format = DetectInvoiceByMarkers(rtl::UTF8ToUTF16(Data, Size));
+    // Not XML: the markers, else the invoice namespaces, tell whether it meant to be an invoice
+    // (a file cut short may end before the first marker).
+    const String text = rtl::UTF8ToUTF16(Data, Size);
+    inv.Format = DetectInvoiceByMarkers(text);
+    if (inv.Format == efUnknown) {
+      if (text.find(CIINS) != String::npos) inv.Format = efCII;
+      else if (text.find(UBLInvoiceNS) != String::npos || text.find(UBLCreditNoteNS) != String::npos)
+        inv.Format = efUBL;
+    }
     if (inv.Format == efUnknown) {
       inv.DumpLines = {String(SEInvoiceUnknown)};
       inv.Rows = FillGridRows(inv.DumpLines);

@@ -135,6 +135,10 @@ TEST(EInvoiceDetection, MalformedInvoiceNamesItsReasonElseUnknown) {
   EXPECT_EQ(bad.Error.rfind(SEInvoiceFailed, 0), 0u) << rtl::UTF16ToUTF8(bad.Error);
   EXPECT_NE(bad.Error.find(u"nicht geschlossen"), String::npos);
   EXPECT_TRUE(bad.Rows.empty());
+  // Cut short before any marker: the namespace names it.
+  const TEInvoice cut = Load(R"(<!-- c --><Invoice xmlns="urn:oasis:names:specification:ubl:schema:xsd:Invoice-2"><ID>)");
+  EXPECT_EQ(cut.Format, efUBL);
+  EXPECT_NE(cut.Error.find(u"nicht geschlossen"), String::npos);
   // Not XML and no markers: simply no invoice.
   const TEInvoice none = Load("<a><b></a>");
   EXPECT_TRUE(none.Error.empty());
