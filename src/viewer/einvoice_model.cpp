@@ -210,7 +210,27 @@ std::vector<String> SplitDumpLines(StringView Text) {
   return lines;
 }
 
-bool IsSkippedGridName(StringView Text) { return PosWholeWord(Text, SkipNames) != 0; }
+bool IsSkippedGridName(StringView Text) {
+  // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
+  // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
+  if (Text.empty() || Text.size() > SkipNames.size()) return false;
+  for (Char c : Text)
+    if (c >= 0x80) return PosWholeWord(Text, SkipNames) != 0;
+  static const String upperNames = [] {
+    String u(SkipNames);
+    for (Char& c : u)
+      if (c >= u'a' && c <= u'z') c = Char(c - 32);
+    return u;
+  }();
+  String upper(Text);
+  for (Char& c : upper)
+    if (c >= u'a' && c <= u'z') c = Char(c - 32);
+  const size_t at = upperNames.find(upper);
+  if (at == String::npos) return false;
+  auto letter = [](Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const size_t end = at + upper.size();
+  return !(at > 0 && letter(SkipNames[at - 1])) && !(end < SkipNames.size() && letter(SkipNames[end]));
+}
 
 std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
   std::vector<TEInvoiceGridRow> rows;

@@ -18,6 +18,7 @@
 #include "rtl/files.h"
 #include "viewer/ebill_words.h"
 #include "viewer/ebill_xml_dom.h"
+#include "viewer/tools.h"
 
 namespace {
 
@@ -249,6 +250,15 @@ TEST(EInvoiceGrid, RowsFromDumpLines) {
       {"the value keeps what follows its first colon", {u"URI: http://x"}, {{u"", u"URI", u"http://x"}}},
   };
   for (const Case& c : cases) EXPECT_EQ(FillGridRows(c.Lines), c.Want) << c.What;
+  // The skip test is the whole-word search on the four names, ASCII or not.
+  for (const char16_t* t : {u"ProfileID", u"profileid", u"CustomizationID", u"GuidelineSpecifiedDocumentContextParameter",
+                            u"ID", u"Profile", u"CustomizationID;ProfileID", u"x", u"ProfïleID", u"ProfileID ",
+                            u"BusinessProcess", u"ProfileI"})
+    EXPECT_EQ(IsSkippedGridName(t), PosWholeWord(t, u"CustomizationID;ProfileID;BusinessProcessSpecifiedDocumentContextParameter;"
+                                                  u"GuidelineSpecifiedDocumentContextParameter") != 0)
+        << rtl::UTF16ToUTF8(t);
+  EXPECT_TRUE(IsSkippedGridName(u"ProfileID"));
+  EXPECT_FALSE(IsSkippedGridName(u"ID"));
   // The grid grows with the dump: no fixed row limit.
   std::vector<String> many(5000, u"k: v");
   EXPECT_EQ(FillGridRows(many).size(), 5000u);
