@@ -197,18 +197,7 @@ String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   return out;
 }
 
-std::vector<String> SplitDumpLines(StringView Text) {
-  std::vector<String> lines;
-  size_t pos = 0;
-  while (pos < Text.size()) {
-    size_t end = Text.find_first_of(u"\r\n", pos);
-    if (end == StringView::npos) end = Text.size();
-    lines.emplace_back(Text.substr(pos, end - pos));
-    if (end < Text.size() && Text[end] == u'\r' && end + 1 < Text.size() && Text[end + 1] == u'\n') ++end;
-    pos = end + 1;
-  }
-  return lines;
-}
+std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
 
 bool IsSkippedGridName(StringView Text) {
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every

@@ -2,23 +2,14 @@
 
 #include <string>
 
+#include "viewer/tools.h"
+
 namespace qv {
 
 using rtl::String;
 using rtl::StringView;
 
-std::vector<String> TextViewLines(StringView Text) {
-  std::vector<String> lines;
-  size_t pos = 0;
-  while (pos < Text.size()) {
-    size_t end = Text.find_first_of(u"\r\n", pos);
-    if (end == StringView::npos) end = Text.size();
-    lines.emplace_back(Text.substr(pos, end - pos));
-    if (end < Text.size() && Text[end] == u'\r' && end + 1 < Text.size() && Text[end + 1] == u'\n') ++end;
-    pos = end + 1;
-  }
-  return lines;
-}
+std::vector<String> TextViewLines(StringView Text) { return SplitLines(Text); }
 
 void UpdateGutterLines(std::vector<String>& Gutter, size_t Lines) {
   if (Gutter.size() > Lines) Gutter.resize(Lines);

@@ -98,6 +98,19 @@ String ShortenTextWithEllipsis(const std::function<double(StringView)>& TextWidt
   return String(Text.substr(0, lo)) + u"...";
 }
 
+std::vector<String> SplitLines(StringView Text) {
+  std::vector<String> lines;
+  size_t pos = 0;
+  while (pos < Text.size()) {
+    size_t end = Text.find_first_of(u"\r\n", pos);
+    if (end == StringView::npos) end = Text.size();
+    lines.emplace_back(Text.substr(pos, end - pos));
+    if (end < Text.size() && Text[end] == u'\r' && end + 1 < Text.size() && Text[end + 1] == u'\n') ++end;
+    pos = end + 1;
+  }
+  return lines;
+}
+
 std::unique_ptr<rtl::TStringList> StringListFromResource(StringView Name) {
   const std::string name = rtl::UTF16ToUTF8(Name);
   const rtl::ResourceEntry* e = rtl::FindResource(name);

@@ -7,20 +7,13 @@
 #include "viewer/einvoice_grid_paint.h"
 #include "viewer/line_numbered_text.h"
 #include "viewer/list_item_painters.h"
+#include "bitmap_pixels.h"
 
 namespace {
 
 using namespace qv;
 using rtl::String;
 
-uint32_t PixelAt(fmx::TBitmap& B, int X, int Y) {
-  fmx::TBitmapData d;
-  if (!B.Map(fmx::TMapAccess::Read, d)) return 0;
-  const uint8_t* p = d.GetScanline(Y) + X * 4;
-  const uint32_t c = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  B.Unmap(d);
-  return c;
-}
 
 // ---- List item painters ----
 

@@ -12,6 +12,7 @@
 
 #include "rtl/base64.h"
 #include "rtl/files.h"
+#include "bitmap_pixels.h"
 
 namespace {
 
@@ -222,14 +223,6 @@ TEST(ViewerTools, StringListFromResource) {
 namespace {
 
 // The pixel at (X, Y) as ARGB.
-uint32_t PixelAt(fmx::TBitmap& B, int X, int Y) {
-  fmx::TBitmapData d;
-  if (!B.Map(fmx::TMapAccess::Read, d)) return 0;
-  const uint8_t* p = d.GetScanline(Y) + X * 4;
-  const uint32_t c = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  B.Unmap(d);
-  return c;
-}
 
 }  // namespace
 
