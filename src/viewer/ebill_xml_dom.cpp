@@ -333,9 +333,8 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
       t->Value = f.Source->Content();
       f.Target->ChildNodes.push_back(t);
     }
-    const int32_t count = f.Source->Count();
-    for (int32_t i = 0; i < count; ++i) {
-      const THtNode* c = f.Source->GetNode(i);
+    // The children in order, through their sibling links.
+    for (const THtNode* c = f.Source->Count() ? f.Source->GetNode(0) : nullptr; c; c = c->NextSibling()) {
       if (!c->Tag().empty()) {
         f.Target->ChildNodes.push_back(element(*c, f.Scope));
         continue;
