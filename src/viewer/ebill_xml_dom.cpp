@@ -293,9 +293,8 @@ String TEBillXMLNode::Attribute(StringView LocalName) const {
 }
 
 TEBillXMLNode* TEBillXMLDocument::NewNode(TEBillNodeKind Kind) {
-  FNodes.push_back(std::make_unique<TEBillXMLNode>());
-  FNodes.back()->Kind = Kind;
-  return FNodes.back().get();
+  FNodes.emplace_back().Kind = Kind;
+  return &FNodes.back();
 }
 
 TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
@@ -313,14 +312,21 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   std::vector<TFrame> stack;
   auto element = [&](const THtNode& src, const TNamespaceScope* outer) {
     TEBillXMLNode* n = NewNode(enElement);
-    scopes.push_back(std::make_unique<TNamespaceScope>(TNamespaceScope{src.FAttributes, outer}));
+    // Only an element with attributes can declare a namespace: the others share their parent's scope.
+    const TNamespaceScope* scope = outer;
+    if (src.FAttributes && src.FAttributes->Count > 0) {
+      scopes.push_back(std::make_unique<TNamespaceScope>(TNamespaceScope{src.FAttributes, outer}));
+      scope = scopes.back().get();
+    }
     const String& tag = src.Tag();
     size_t colon = tag.find(u':');
     n->NodeName = colon == String::npos ? tag : tag.substr(colon + 1);
     if (const THtAttributes* a = src.FAttributes)
       for (int32_t i = 0; i < a->Count; ++i) n->Attributes.emplace_back(a->GetName(i), a->GetValue(i));
-    n->NamespaceURI = LookUpNamespace(scopes.back().get(), colon == String::npos ? String() : tag.substr(0, colon));
-    stack.push_back({&src, n, scopes.back().get()});
+    n->NamespaceURI =
+        *FNamespaces.insert(LookUpNamespace(scope, colon == String::npos ? String() : tag.substr(0, colon)))
+             .first;
+    stack.push_back({&src, n, scope});
     return n;
   };
   FRoot = element(tree, nullptr);

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -27,8 +29,9 @@ struct TEBillXMLNode {
   TEBillNodeKind Kind = enElement;
   // The local name of an element (the part after its prefix); "#text" or "#comment" otherwise.
   rtl::String NodeName;
-  // The namespace URI of an element, as declared by xmlns attributes in scope.
-  rtl::String NamespaceURI;
+  // The namespace URI of an element, as declared by xmlns attributes in scope (held once by the
+  // document for all its elements).
+  rtl::StringView NamespaceURI;
   // The text of a text or comment node.
   rtl::String Value;
   std::vector<TEBillXMLNode*> ChildNodes;
@@ -55,7 +58,9 @@ class TEBillXMLDocument {
 
  private:
   rtl::String FText;
-  std::vector<std::unique_ptr<TEBillXMLNode>> FNodes;
+  // The nodes, in blocks: one allocation for many.
+  std::deque<TEBillXMLNode> FNodes;
+  std::unordered_set<rtl::String> FNamespaces;
   TEBillXMLNode* FRoot = nullptr;
   TEBillXMLNode* NewNode(TEBillNodeKind Kind);
 };
