@@ -171,6 +171,33 @@ TEST(EInvoiceDetection, CorpusInvoices) {
 
 // ---- Key values ----
 
+// The five values as xmllint's path queries give them on corpus invoices ("-" where absent).
+TEST(EInvoiceKeyValues, CorpusValues) {
+  const std::string dir = Corpus();
+  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  struct Case {
+    const char* File;
+    const char16_t *Number, *Date, *Amount, *Seller, *Buyer;
+  } cases[] = {
+      {"zugferd-cii/xml_basic_1.xml", u"471102", u"05.03.2020", u"235.62", u"Lieferant GmbH", u"Kunden AG Mitte"},
+      {"zugferd-cii/04.05a-INVOICE_uncefact.xml", u"2020-1", u"03.01.2020", u"119.00", u"Rechnungssteller",
+       u"Rechnungsempfänger"},
+      {"xrechnung-ubl/01.01a-INVOICE_ubl.xml", u"123456XX", u"04.04.2016", u"336.9", u"[Seller trading name]", u"-"},
+      {"xrechnung-ubl/03.07a-INVOICE_ubl.xml", u"1234567", u"13.04.2018", u"12829687.50", u"[Seller trading name]",
+       u"[Buyer trading name]"},
+      {"xrechnung-ubl/ubl-cn-peppol-en16931-r040-r120-HUF-slack.xml", u"1234567", u"13.04.2018", u"1344",
+       u"[Seller name]", u"[Buyer name]"},
+  };
+  for (const Case& c : cases) {
+    const TEInvoice inv = LoadFile(dir + "/" + c.File);
+    EXPECT_EQ(inv.Values.Number, c.Number) << c.File;
+    EXPECT_EQ(inv.Values.Date, c.Date) << c.File;
+    EXPECT_EQ(inv.Values.Amount, c.Amount) << c.File;
+    EXPECT_EQ(inv.Values.Seller, c.Seller) << c.File;
+    EXPECT_EQ(inv.Values.Buyer, c.Buyer) << c.File;
+  }
+}
+
 TEST(EInvoiceKeyValues, UBLOwnIdAndEachValueOnItsOwn) {
   const std::string text = UBLHead +
                            R"(<ext:UBLExtensions xmlns:ext="urn:e"><ext:X><cbc:ID>SIG</cbc:ID></ext:X></ext:UBLExtensions>)"
