@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
@@ -80,11 +81,34 @@ int64_t PosWholeWord(StringView Word, StringView Text) {
 }
 
 String ShortenTextWithEllipsis(const std::function<double(StringView)>& TextWidth, StringView Text, double MaxWidth) {
-  if (TextWidth(Text) <= MaxWidth - 6) return String(Text);
-  String prefix;
-  // Each round measures one prefix: linear in the text's length times the cost of a measure.
-  while (prefix.size() < Text.size() && TextWidth(prefix + u"...") < MaxWidth - 8) prefix.push_back(Text[prefix.size()]);
-  return prefix + u"...";
+  // Only the first characters are ever measured: no line of a window shows more of a text.
+  constexpr size_t MeasuredChars = 2000;
+  if (Text.size() <= MeasuredChars && TextWidth(Text) <= MaxWidth - 6) return String(Text);
+  // The shortest prefix whose "prefix..." reaches MaxWidth - 8, found by halving the range of
+  // lengths (widths grow with the prefix): log n measurements instead of one per character.
+  size_t lo = 0, hi = std::min(Text.size(), MeasuredChars);
+  String probe;
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    probe.assign(Text.substr(0, mid));
+    probe += u"...";
+    if (TextWidth(probe) < MaxWidth - 8) lo = mid + 1;
+    else hi = mid;
+  }
+  return String(Text.substr(0, lo)) + u"...";
+}
+
+std::vector<String> SplitLines(StringView Text) {
+  std::vector<String> lines;
+  size_t pos = 0;
+  while (pos < Text.size()) {
+    size_t end = Text.find_first_of(u"\r\n", pos);
+    if (end == StringView::npos) end = Text.size();
+    lines.emplace_back(Text.substr(pos, end - pos));
+    if (end < Text.size() && Text[end] == u'\r' && end + 1 < Text.size() && Text[end + 1] == u'\n') ++end;
+    pos = end + 1;
+  }
+  return lines;
 }
 
 std::unique_ptr<rtl::TStringList> StringListFromResource(StringView Name) {

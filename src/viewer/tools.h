@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
@@ -22,6 +23,9 @@ RTL_DECLARE_EXCEPTION(EBitmapSavingFailed, rtl::Exception)
 // The N-th field (N from 1) of Text split at Sep, or empty. A text ending with Sep has an empty
 // last field; an empty text has no fields.
 rtl::String GetToken(rtl::Char Sep, rtl::StringView Text, int64_t N);
+// The lines of a text split at LF, CR LF and CR; a break at the very end starts no further line,
+// an empty text has none.
+std::vector<rtl::String> SplitLines(rtl::StringView Text);
 // N line feeds (none for N <= 0).
 rtl::String LineBreaks(int64_t N);
 // True when the lower-cased name contains "dark" or "charcoal".

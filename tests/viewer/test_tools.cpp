@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +12,7 @@
 
 #include "rtl/base64.h"
 #include "rtl/files.h"
+#include "bitmap_pixels.h"
 
 namespace {
 
@@ -69,6 +71,25 @@ TEST(ViewerTools, ShortenTextWithEllipsis) {
   EXPECT_EQ(qv::ShortenTextWithEllipsis(width, u"abcdefghij", 80), u"abcde...");
   EXPECT_EQ(qv::ShortenTextWithEllipsis(width, u"abcdefghij", 30), u"...");
   EXPECT_EQ(qv::ShortenTextWithEllipsis(width, u"abcdefghij", 0), u"...");
+  // A long value: the same prefix, found in a few measurements of short texts.
+  const rtl::String big(200000, u'x');
+  int calls = 0;
+  size_t longest = 0;
+  auto counting = [&](rtl::StringView s) {
+    ++calls;
+    longest = std::max(longest, s.size());
+    return double(s.size()) * 10;
+  };
+  EXPECT_EQ(qv::ShortenTextWithEllipsis(counting, big, 80), u"xxxxx...");
+  EXPECT_LE(calls, 20);
+  EXPECT_LE(longest, 2003u);
+  // Every limit gives the prefix that growing one character at a time gives.
+  for (int limit = 0; limit < 140; ++limit) {
+    rtl::String prefix;
+    while (prefix.size() < 10 && width(prefix + u"...") < limit - 8) prefix.push_back(u"abcdefghij"[prefix.size()]);
+    const rtl::String want = width(u"abcdefghij") <= limit - 6 ? rtl::String(u"abcdefghij") : prefix + u"...";
+    EXPECT_EQ(qv::ShortenTextWithEllipsis(width, u"abcdefghij", limit), want) << limit;
+  }
 }
 
 TEST(ViewerTools, HostNameFallbacks) {
@@ -202,14 +223,6 @@ TEST(ViewerTools, StringListFromResource) {
 namespace {
 
 // The pixel at (X, Y) as ARGB.
-uint32_t PixelAt(fmx::TBitmap& B, int X, int Y) {
-  fmx::TBitmapData d;
-  if (!B.Map(fmx::TMapAccess::Read, d)) return 0;
-  const uint8_t* p = d.GetScanline(Y) + X * 4;
-  const uint32_t c = uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
-  B.Unmap(d);
-  return c;
-}
 
 }  // namespace
 

@@ -1,0 +1,74 @@
+// The small XML document model the e-invoice view reads invoices through: the document element,
+// every node's children in document order (elements, "#text" and "#comment" nodes), local names,
+// texts and the "text element" test. It stands on the markup XML tree; before the tree is built
+// the text is checked to be well-formed, because the markup reader forgives what an invoice must
+// not have (unclosed or mismatched elements, a second root, text after the root, undefined
+// entities, bytes that are not UTF-8). A DOCTYPE is passed over; no entity beyond the five
+// predefined ones and numeric references is ever expanded. Nesting deeper than
+// MaxXMLNestingLevel is refused.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "rtl/exceptions.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+// The reason a text is no XML document.
+RTL_DECLARE_EXCEPTION(EEBillXML, rtl::Exception)
+
+enum TEBillNodeKind : uint8_t { enElement, enText, enComment };
+
+struct TEBillXMLNode {
+  TEBillNodeKind Kind = enElement;
+  // The local name of an element (the part after its prefix); "#text" or "#comment" otherwise.
+  rtl::String NodeName;
+  // The namespace URI of an element, as declared by xmlns attributes in scope (held once by the
+  // document for all its elements).
+  rtl::StringView NamespaceURI;
+  // The text of a text or comment node.
+  rtl::String Value;
+  std::vector<TEBillXMLNode*> ChildNodes;
+  // An element's attributes (names as written, values decoded), namespace declarations included.
+  std::vector<std::pair<rtl::String, rtl::String>> Attributes;
+
+  bool IsTextElement() const { return ChildNodes.size() == 1 && ChildNodes[0]->Kind == enText; }
+  // The text of a text node, the joined texts of an element's descendants.
+  rtl::String Text() const;
+  // The first element child with the local name (exact), or null.
+  const TEBillXMLNode* ChildElement(rtl::StringView LocalName) const;
+  // The value of the attribute with the local name (exact), empty when absent.
+  rtl::String Attribute(rtl::StringView LocalName) const;
+};
+
+class TEBillXMLDocument {
+ public:
+  // Reads the bytes of a file: UTF-16 with a byte-order mark, else UTF-8 (a mark allowed).
+  // Raises EEBillXML naming the fault when the text is not a well-formed document.
+  explicit TEBillXMLDocument(const uint8_t* Data, size_t Size);
+  const TEBillXMLNode* DocumentElement() const { return FRoot; }
+  // The decoded text of the file.
+  const rtl::String& SourceText() const { return FText; }
+
+ private:
+  rtl::String FText;
+  // The nodes, in blocks: one allocation for many.
+  std::deque<TEBillXMLNode> FNodes;
+  std::unordered_set<rtl::String> FNamespaces;
+  TEBillXMLNode* FRoot = nullptr;
+  TEBillXMLNode* NewNode(TEBillNodeKind Kind);
+};
+
+// Decodes the file's bytes as TEBillXMLDocument does (UTF-16 by mark, else strict UTF-8);
+// EEBillXML on invalid UTF-8.
+rtl::String DecodeEBillText(const uint8_t* Data, size_t Size);
+// Raises EEBillXML when Text is not a well-formed XML document.
+void CheckWellFormedXML(rtl::StringView Text);
+
+}  // namespace qv

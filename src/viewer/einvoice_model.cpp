@@ -1,0 +1,372 @@
+#include "viewer/einvoice_model.h"
+
+#include <cstdio>
+
+#include "rtl/strings.h"
+#include "viewer/tools.h"
+
+namespace qv {
+
+using rtl::Char;
+using rtl::String;
+using rtl::StringView;
+
+namespace {
+
+constexpr StringView UBLInvoiceNS = u"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2";
+constexpr StringView UBLCreditNoteNS = u"urn:oasis:names:specification:ubl:schema:xsd:CreditNote-2";
+constexpr StringView CIINS = u"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100";
+constexpr StringView SkipNames =
+    u"CustomizationID;ProfileID;BusinessProcessSpecifiedDocumentContextParameter;"
+    u"GuidelineSpecifiedDocumentContextParameter";
+
+Char LowerASCII(Char c) { return c >= u'A' && c <= u'Z' ? Char(c + 32) : c; }
+
+bool SameTextASCII(StringView a, StringView b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (LowerASCII(a[i]) != LowerASCII(b[i])) return false;
+  return true;
+}
+
+// Spaces and control characters off both ends.
+StringView TrimView(StringView s) {
+  size_t b = 0, e = s.size();
+  while (b < e && s[b] <= u' ') ++b;
+  while (e > b && s[e - 1] <= u' ') --e;
+  return s.substr(b, e - b);
+}
+
+bool IsBinaryObjectName(StringView Name) {
+  return Name == u"EmbeddedDocumentBinaryObject" || Name == u"AttachmentBinaryObject";
+}
+
+// Each step searches inside the node the step before found.
+const TEBillXMLNode* FindPath(const TEBillXMLNode* From, std::initializer_list<StringView> Names) {
+  for (StringView n : Names) {
+    From = FindXMLNode(From, n);
+    if (!From) return nullptr;
+  }
+  return From;
+}
+
+bool ParseDigits(StringView s, int32_t& Out) {
+  Out = 0;
+  for (Char c : s) {
+    if (c < u'0' || c > u'9') return false;
+    Out = Out * 10 + (c - u'0');
+  }
+  return true;
+}
+
+TEInvoiceDate CheckedDate(StringView Text, StringView Y, StringView M, StringView D) {
+  TEInvoiceDate d;
+  static const int days[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool ok = ParseDigits(Y, d.Year) && ParseDigits(M, d.Month) && ParseDigits(D, d.Day) && d.Year >= 1 &&
+            d.Month >= 1 && d.Month <= 12 && d.Day >= 1 && d.Day <= days[d.Month - 1];
+  if (ok && d.Month == 2 && d.Day == 29) ok = (d.Year % 4 == 0 && d.Year % 100 != 0) || d.Year % 400 == 0;
+  if (!ok) {
+    String msg(SEInvoiceBadDate);
+    msg.replace(msg.find(u"%s"), 2, Text);
+    throw rtl::EConvertError(msg);
+  }
+  return d;
+}
+
+}  // namespace
+
+TEInvoiceFormat DetectInvoiceByMarkers(StringView Text) {
+  if (Text.find(u"rsm:CrossIndustryInvoice") != StringView::npos && Text.find(u"</ram") != StringView::npos)
+    return efCII;
+  if (Text.find(u"ubl:Invoice") != StringView::npos && Text.find(u"</cac:") != StringView::npos) return efUBL;
+  return efUnknown;
+}
+
+TEInvoiceFormat DetectInvoiceByRoot(const TEBillXMLNode& Root) {
+  if (Root.NodeName == u"CrossIndustryInvoice" && Root.NamespaceURI == CIINS) return efCII;
+  if ((Root.NodeName == u"Invoice" && Root.NamespaceURI == UBLInvoiceNS) ||
+      (Root.NodeName == u"CreditNote" && Root.NamespaceURI == UBLCreditNoteNS))
+    return efUBL;
+  return efUnknown;
+}
+
+TEInvoiceFormat DetectInvoiceFormat(StringView Text, const TEBillXMLNode* Root) {
+  if (Root)
+    if (TEInvoiceFormat f = DetectInvoiceByRoot(*Root); f != efUnknown) return f;
+  return DetectInvoiceByMarkers(Text);
+}
+
+TEInvoiceDate ParseCIIDate(StringView Text) {
+  if (Text.size() != 8) CheckedDate(Text, u"x", u"", u"");
+  return CheckedDate(Text, Text.substr(0, 4), Text.substr(4, 2), Text.substr(6, 2));
+}
+
+TEInvoiceDate ParseUBLDate(StringView Text) {
+  if (Text.size() != 10 || Text[4] != u'-' || Text[7] != u'-') CheckedDate(Text, u"x", u"", u"");
+  return CheckedDate(Text, Text.substr(0, 4), Text.substr(5, 2), Text.substr(8, 2));
+}
+
+String FormatInvoiceDate(const TEInvoiceDate& Date) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", Date.Day, Date.Month, Date.Year);
+  return rtl::UTF8ToUTF16(buf);
+}
+
+const TEBillXMLNode* FindXMLNode(const TEBillXMLNode* Node, StringView Name) {
+  if (!Node) return nullptr;
+  std::vector<const TEBillXMLNode*> stack{Node};
+  while (!stack.empty()) {
+    const TEBillXMLNode* n = stack.back();
+    stack.pop_back();
+    if (SameTextASCII(n->NodeName, Name)) return n;
+    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+  }
+  return nullptr;
+}
+
+TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+  TEInvoiceKeyValues v;
+  auto set = [](String& Field, const TEBillXMLNode* n) {
+    if (n) Field = n->Text();
+  };
+  const TEBillXMLNode* date = nullptr;
+  if (Format == efCII) {
+    set(v.Number, FindPath(&Root, {u"ExchangedDocument", u"ID"}));
+    date = FindPath(&Root, {u"ExchangedDocument", u"IssueDateTime", u"DateTimeString"});
+    set(v.Amount, FindPath(&Root, {u"ApplicableHeaderTradeSettlement",
+                                   u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
+    set(v.Seller, FindPath(&Root, {u"SupplyChainTradeTransaction", u"ApplicableHeaderTradeAgreement",
+                                   u"SellerTradeParty", u"Name"}));
+    set(v.Buyer, FindPath(&Root, {u"SupplyChainTradeTransaction", u"ApplicableHeaderTradeAgreement",
+                                  u"BuyerTradeParty", u"Name"}));
+  } else if (Format == efUBL) {
+    // The invoice's own ID child; an ID inside the extensions (signatures) would come first.
+    const TEBillXMLNode* id = Root.ChildElement(u"ID");
+    set(v.Number, id ? id : FindXMLNode(&Root, u"ID"));
+    date = FindXMLNode(&Root, u"IssueDate");
+    set(v.Amount, FindPath(&Root, {u"LegalMonetaryTotal", u"PayableAmount"}));
+    set(v.Seller, FindPath(&Root, {u"AccountingSupplierParty", u"Party", u"PartyName", u"Name"}));
+    set(v.Buyer, FindPath(&Root, {u"AccountingCustomerParty", u"Party", u"PartyName", u"Name"}));
+  } else {
+    return v;
+  }
+  if (date) {
+    try {
+      const String t = date->Text();
+      v.Date = FormatInvoiceDate(Format == efCII ? ParseCIIDate(t) : ParseUBLDate(t));
+    } catch (const rtl::EConvertError&) {
+      // The date alone stays "-".
+    }
+  }
+  return v;
+}
+
+void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
+  std::vector<const TEBillXMLNode*> stack{&Node};
+  while (!stack.empty()) {
+    const TEBillXMLNode* n = stack.back();
+    stack.pop_back();
+    Out += u'\n';
+    Out += n->NodeName;
+    if (n->IsTextElement()) {
+      Out += u": ";
+      const String& text = n->ChildNodes[0]->Value;
+      if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
+        // Base64 ignores its line breaks: the content stays one line of the dump.
+        for (Char c : text)
+          if (c > u' ') Out += c;
+      } else {
+        Out += text;
+      }
+      continue;
+    }
+    Out += u'\n';
+    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+  }
+}
+
+String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+  String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+  DumpXMLNode(Root, raw);
+  String out;
+  out.reserve(raw.size());
+  for (size_t i = 0; i < raw.size(); ++i) {
+    out += raw[i];
+    if (raw[i] == u'\n' && i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
+  }
+  return out;
+}
+
+std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
+
+bool IsSkippedGridName(StringView Text) {
+  // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
+  // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
+  if (Text.empty() || Text.size() > SkipNames.size()) return false;
+  for (Char c : Text)
+    if (c >= 0x80) return PosWholeWord(Text, SkipNames) != 0;
+  static const String upperNames = [] {
+    String u(SkipNames);
+    for (Char& c : u)
+      if (c >= u'a' && c <= u'z') c = Char(c - 32);
+    return u;
+  }();
+  String upper(Text);
+  for (Char& c : upper)
+    if (c >= u'a' && c <= u'z') c = Char(c - 32);
+  const size_t at = upperNames.find(upper);
+  if (at == String::npos) return false;
+  auto letter = [](Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+  const size_t end = at + upper.size();
+  return !(at > 0 && letter(SkipNames[at - 1])) && !(end < SkipNames.size() && letter(SkipNames[end]));
+}
+
+std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
+  std::vector<TEInvoiceGridRow> rows;
+  int col = 0;
+  size_t row = 0;
+  auto cell = [&](size_t r, int c) -> String& {
+    if (rows.size() <= r) rows.resize(r + 1);
+    return rows[r][size_t(c)];
+  };
+  for (const String& line : Lines) {
+    if (line.empty() || line == u"#text" || IsSkippedGridName(line)) continue;
+    const size_t colon = line.find(u':');
+    if (colon == String::npos) {
+      if (col == -1) {
+        col = 0;
+        ++row;
+      }
+      cell(row, col) = line;
+      if (++col == 3) {
+        ++row;
+        col = 0;
+      }
+      continue;
+    }
+    const StringView key = TrimView(StringView(line).substr(0, colon));
+    const StringView value = TrimView(StringView(line).substr(colon + 1));
+    if (IsSkippedGridName(key) || IsBinaryObjectName(key)) continue;
+    if (col >= 2) ++row;
+    col = -1;
+    cell(row, 1) = String(key);
+    cell(row, 2) = String(value);
+    ++row;
+  }
+  rows.resize(row + ((col == 1 || col == 2) ? 1 : 0));
+  return rows;
+}
+
+std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
+  std::vector<TEInvoiceAttachment> out;
+  std::vector<const TEBillXMLNode*> stack{&Root};
+  while (!stack.empty()) {
+    const TEBillXMLNode* n = stack.back();
+    stack.pop_back();
+    if (n->Kind != enElement) continue;
+    const bool ubl = n->NodeName == u"AdditionalDocumentReference";
+    const bool cii = n->NodeName == u"AdditionalReferencedDocument";
+    if (ubl || cii) {
+      const TEBillXMLNode* object = nullptr;
+      if (cii) {
+        object = n->ChildElement(u"AttachmentBinaryObject");
+      } else if (const TEBillXMLNode* a = n->ChildElement(u"Attachment")) {
+        object = a->ChildElement(u"EmbeddedDocumentBinaryObject");
+      }
+      if (object) {
+        TEInvoiceAttachment att;
+        if (const TEBillXMLNode* id = n->ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
+        att.Base64 = object->Text();
+        att.MimeCode = object->Attribute(u"mimeCode");
+        att.FileName = object->Attribute(u"filename");
+        out.push_back(std::move(att));
+      }
+    }
+    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+  }
+  return out;
+}
+
+String AttachmentTempName(const TEInvoiceAttachment& Attachment) {
+  static const struct {
+    StringView Mime, Ext;
+  } types[] = {{u"application/pdf", u".pdf"},
+               {u"image/png", u".png"},
+               {u"image/jpeg", u".jpg"},
+               {u"text/csv", u".csv"},
+               {u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet", u".xlsx"},
+               {u"application/vnd.oasis.opendocument.spreadsheet", u".ods"},
+               {u"application/xml", u".xml"},
+               {u"text/xml", u".xml"}};
+  StringView ext = u".bin";
+  const StringView mime = TrimView(Attachment.MimeCode);
+  for (const auto& t : types)
+    if (SameTextASCII(mime, t.Mime)) ext = t.Ext;
+  const String& source = TrimView(Attachment.FileName).empty() ? Attachment.Name : Attachment.FileName;
+  String name;
+  for (Char c : source) {
+    const bool ok = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'.' ||
+                    c == u'_' || c == u'-';
+    name += ok ? c : u'_';
+  }
+  size_t lead = name.find_first_not_of(u'.');
+  name.erase(0, lead == String::npos ? name.size() : lead);
+  // The declared type's extension, unless the name ends with it already.
+  const bool hasExt = name.size() >= ext.size() && SameTextASCII(StringView(name).substr(name.size() - ext.size()), ext);
+  if (hasExt) name.resize(name.size() - ext.size());
+  if (name.empty()) name = u"attachment";
+  if (name.size() > 100 - ext.size()) name.resize(100 - ext.size());
+  return name + String(ext);
+}
+
+String OpenEInvoiceAttachment(const TEInvoiceAttachment& Attachment) {
+  const String path = Base64ToTempFile(Attachment.Base64, AttachmentTempName(Attachment));
+  OpenWithDesktop(path);
+  return path;
+}
+
+void SaveEInvoiceAttachment(const TEInvoiceAttachment& Attachment, const String& Path) {
+  Base64ToFile(Attachment.Base64, Path);
+}
+
+TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
+  TEInvoice inv;
+  std::unique_ptr<TEBillXMLDocument> doc;
+  String reason;
+  try {
+    doc = std::make_unique<TEBillXMLDocument>(Data, Size);
+  } catch (const rtl::Exception& e) {
+    reason = e.Message();
+  }
+  if (!doc) {
+    // Not XML: the markers, else the invoice namespaces, tell whether it meant to be an invoice
+    // (a file cut short may end before the first marker).
+    const String text = rtl::UTF8ToUTF16(Data, Size);
+    inv.Format = DetectInvoiceByMarkers(text);
+    if (inv.Format == efUnknown) {
+      if (text.find(CIINS) != String::npos) inv.Format = efCII;
+      else if (text.find(UBLInvoiceNS) != String::npos || text.find(UBLCreditNoteNS) != String::npos)
+        inv.Format = efUBL;
+    }
+    if (inv.Format == efUnknown) {
+      inv.DumpLines = {String(SEInvoiceUnknown)};
+      inv.Rows = FillGridRows(inv.DumpLines);
+    } else {
+      inv.Error = String(SEInvoiceFailed) + reason;
+    }
+    return inv;
+  }
+  const TEBillXMLNode& root = *doc->DocumentElement();
+  inv.Format = DetectInvoiceFormat(doc->SourceText(), &root);
+  if (inv.Format == efUnknown) {
+    inv.DumpLines = {String(SEInvoiceUnknown)};
+  } else {
+    inv.Values = InvoiceKeyValues(root, inv.Format);
+    inv.DumpLines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
+    inv.Attachments = InvoiceAttachments(root);
+  }
+  inv.Rows = FillGridRows(inv.DumpLines);
+  return inv;
+}
+
+}  // namespace qv
