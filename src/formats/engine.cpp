@@ -52,6 +52,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLS", u"*.xls", u"Excel 97-2003", MakeRef<TXLSConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", MakeRef<TXLSXConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"XLSB", u"*.xlsb", u"Excel Binary", MakeRef<TXLSXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());

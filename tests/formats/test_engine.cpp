@@ -335,13 +335,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 19, "nineteen converters");
+  check(THtDocumentConverter::ConverterCount() == 20, "twenty converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"EPUB", u"PDF", u"HTML",
-                             u"HTM", u"TXT",  u"CSV", u"CFG",  u"MD",   u"FB2"};
-  for (int32_t i = 0; i < 13 && i < THtDocumentConverter::ConverterCount(); ++i)
+  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"XLSB", u"EPUB", u"PDF",
+                             u"HTML", u"HTM", u"TXT",  u"CSV", u"CFG",  u"MD",   u"FB2"};
+  for (int32_t i = 0; i < 14 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOC, DOCX, XLS, XLSX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+          "DOC, DOCX, XLS, XLSX, XLSB, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

@@ -25,6 +25,11 @@ struct TSharedString {
   bool Rich = false;
 };
 
+class TXLSXDocument;
+// A reader of one binary part's bytes; the workbook and styles readers answer the node tree they
+// built, the sheet reader fills the current sheet.
+using TBiff12Proc = std::unique_ptr<THtXMLNode> (TXLSXDocument::*)(const TBytes& Part);
+
 class TXLSXDocument : public TOODocument {
   QV_OFFICE_DOCUMENT_CLASS(TXLSXDocument)
  public:
@@ -68,6 +73,14 @@ class TXLSXDocument : public TOODocument {
   TExcelCell* GetCell(int32_t Row, int32_t Column);
   void ReadSheet(const String& PartName);
   String FormatNumber(const String& Value, int32_t NumFmtId);
+
+  // ---- Binary parts (xlsb_reader.cpp) ----
+  // The handler's result for the package entry PartName; a node of "<dummy/>" when there is none.
+  std::unique_ptr<THtXMLNode> ReadBinaryPart(const String& PartName, TBiff12Proc Handler);
+  std::unique_ptr<THtXMLNode> ReadBinaryWorkbook(const TBytes& Part);
+  std::unique_ptr<THtXMLNode> ReadBinaryStyles(const TBytes& Part);
+  std::unique_ptr<THtXMLNode> ReadBinarySheet(const TBytes& Part);
+  void ReadBinarySharedStrings();
 
   // ---- Drawings (xlsx_drawing.cpp) ----
   // The drawing part that the sheet part's relation RelationId names, read into the current sheet.
