@@ -20,6 +20,14 @@ namespace qv {
 
 class THtmlParser;
 
+// A block of cells, all 0-based and inclusive.
+struct TExcelCellRange {
+  int32_t FirstRow = 0;
+  int32_t LastRow = 0;
+  int32_t FirstCol = 0;
+  int32_t LastCol = 0;
+};
+
 struct TSharedString {
   String Text;
   bool Rich = false;
@@ -73,6 +81,13 @@ class TXLSXDocument : public TOODocument {
   TExcelCell* GetCell(int32_t Row, int32_t Column);
   void ReadSheet(const String& PartName);
   String FormatNumber(const String& Value, int32_t NumFmtId);
+
+  // ---- Conditional formats (xlsx_conditional.cpp) ----
+  // The rules of the conditionalFormatting element the parser stands on, read to its end and
+  // applied to the current sheet's cells.
+  void ReadConditionalFormatting(THtmlParser& Parser);
+  // The differential format Index as the cell's inline style; nothing when there is no such one.
+  void ApplyDxf(int32_t Row, int32_t Column, int32_t Index);
 
   // ---- Binary parts (xlsb_reader.cpp) ----
   // The handler's result for the package entry PartName; a node of "<dummy/>" when there is none.
@@ -140,6 +155,10 @@ void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row);
 THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name);
 // Appends XML character data with its line ends as XML reads them: "\r\n" and a lone "\r" as "\n".
 void AppendXMLText(String& Out, const String& Text);
+// A blank-separated list of cell references and ranges ("A1 B2:C3"), in text order. Whole columns
+// ("A:A") and whole rows ("1:1") span the sheet's rows or columns; pieces that are no reference are
+// left out.
+std::vector<TExcelCellRange> ParseRangeList(const String& Text);
 // A font family as a CSS string: quoted, with quotes, backslashes, "<" and line breaks escaped.
 String CSSFontFamily(const String& Family);
 // A numeric attribute as CSS number text; empty when it is not a finite number.
