@@ -23,6 +23,7 @@
 #include "formats/help/chm_container.h"
 #include "formats/pdf/pdf_document.h"
 #include "formats/spreadsheet/xls_document.h"
+#include "formats/spreadsheet/sxc_document.h"
 #include "formats/spreadsheet/xlsx_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
@@ -64,6 +65,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", MakeRef<TFB2ConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"SXC", u"*.sxc", u"SXC", MakeRef<TSXCConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CHM", u"*.chm", u"CHM", MakeRef<TCHMConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CHML", u"*.chml", u"CHM", MakeRef<TCHMConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TIFF", u"*.tiff", u"TIFF", MakeRef<TTiffConverterInt>());

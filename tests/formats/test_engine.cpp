@@ -335,7 +335,7 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 20, "twenty converters");
+  check(THtDocumentConverter::ConverterCount() == 21, "twenty-one converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
   const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"XLSB", u"EPUB", u"PDF",
                              u"HTML", u"HTM", u"TXT",  u"CSV", u"CFG",  u"MD",   u"FB2"};
