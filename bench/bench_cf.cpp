@@ -54,11 +54,11 @@ std::string Workbook(bool Rules) {
          "               base + datetime.timedelta(days=r % 400), 'note'])\n"
          "if sys.argv[3] == '1':\n"
          "    red = PatternFill(bgColor='FFC7CE', fill_type='solid')\n"
-         "    ws.conditional_formatting.add('B:B', CellIsRule(operator='greaterThan', formula=['50000'], fill=red))\n"
-         "    ws.conditional_formatting.add('C:C', CellIsRule(operator='between', formula=['100', '1000'], font=Font(bold=True)))\n"
-         "    ws.conditional_formatting.add('F:F', CellIsRule(operator='equal', formula=['3'], fill=red))\n"
-         "    ws.conditional_formatting.add('G:G', CellIsRule(operator='equal', formula=['\"status 2\"'], font=Font(color='9C0006')))\n"
-         "    ws.conditional_formatting.add('H:H', CellIsRule(operator='lessThan', formula=['10'], fill=red))\n"
+         "    ws.conditional_formatting.add('B1:B1048576', CellIsRule(operator='greaterThan', formula=['50000'], fill=red))\n"
+         "    ws.conditional_formatting.add('C1:C1048576', CellIsRule(operator='between', formula=['100', '1000'], font=Font(bold=True)))\n"
+         "    ws.conditional_formatting.add('F1:F1048576', CellIsRule(operator='equal', formula=['3'], fill=red))\n"
+         "    ws.conditional_formatting.add('G1:G1048576', CellIsRule(operator='equal', formula=['\"status 2\"'], font=Font(color='9C0006')))\n"
+         "    ws.conditional_formatting.add('H1:H1048576', CellIsRule(operator='lessThan', formula=['10'], fill=red))\n"
          "wb.save(sys.argv[1])\n";
   }
   const std::string out = (TempDir() / (Rules ? "rules.xlsx" : "plain.xlsx")).string();

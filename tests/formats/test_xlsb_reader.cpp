@@ -65,7 +65,7 @@ std::string Styles() {
   return Rec(44, numFmt + Wide("yyyy-mm-dd")) + Font(220, 0, 400, 0, "Calibri") + Font(210, 2 | 8, 700, 1, "Arial") +
          Fill(0, Color(0, 0, 0, 0, 0, 0)) + Fill(1, Color(2, 0, 0x12, 0x34, 0x56, 0xFF)) + Border(0, 0) +
          Border(3, 7) + Rec(626, "") + XF(0, 0, 0, 0) + Rec(617, "") + XF(0, 0, 0, 0) + XF(14, 0, 0, 0) +
-         XF(0, 1, 1, 1, 2 | (1 << 3) | 0x40) + XF(164, 0, 0, 0);
+         XF(0, 1, 1, 1, 2 | (1 << 3) | 0x40) + XF(164, 0, 0, 0) + XF(11, 0, 0, 0);
 }
 
 std::string Cell(uint32_t Type, uint32_t Column, const std::string& Data, uint32_t XFIndex = 0) {
@@ -164,7 +164,7 @@ TEST(XLSBReader, NumbersGoThroughTheirFormats) {
     b.Styles = Styles();
     if (date1904) b.WorkbookExtra = Rec(153, U32s(1) + std::string(8, '\0'));
     b.Sheets = {RowHdr(0) + Cell(5, 0, F64s(45000), 1) + Cell(2, 1, U32s((45000u << 2) | 2), 3) +
-                Cell(9, 2, F64s(45000.5), 3) + Cell(5, 3, F64s(45000), 2)};
+                Cell(9, 2, F64s(45000.5), 3) + Cell(5, 3, F64s(45000), 2) + Cell(5, 4, F64s(3.37e-11), 4)};
     auto l = LoadBinaryBook(b);
     TXLSXDocument& d = *l->Doc;
     EXPECT_EQ(d.FDate1904, date1904);
@@ -173,6 +173,9 @@ TEST(XLSBReader, NumbersGoThroughTheirFormats) {
     EXPECT_EQ(U8(Cell(d, 0, 2).Text), date1904 ? "2027-03-16" : "2023-03-15");
     // A cell format without a number format keeps the plain number.
     EXPECT_EQ(U8(Cell(d, 0, 3).Text), "45000");
+    // The format sees the whole value, not its six-decimal text.
+    EXPECT_EQ(U8(Cell(d, 0, 4).Text), U8(FormatNumberCode(u"3.37E-11", BuiltInFormatCode(11))));
+    EXPECT_NE(U8(Cell(d, 0, 4).Text), U8(FormatNumberCode(u"0", BuiltInFormatCode(11))));
   }
 }
 

@@ -338,7 +338,8 @@ std::unique_ptr<THtXMLNode> TXLSXDocument::ReadBinarySheet(const TBytes& Part) {
         // Numbers are shown through their cell format, as the XML cells are.
         const int32_t numFmtId = FTextOnly ? 0 : CellNumFmtId(cell->XF);
         if (numFmtId != 0) {
-          cell->Text = FormatNumber(cell->Text, numFmtId);
+          // The format sees the value at full precision, as it does the XML cells' text.
+          cell->Text = FormatNumber(rtl::FloatToStr(cell->Value), numFmtId);
           cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
         }
       }
