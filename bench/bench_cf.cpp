@@ -79,7 +79,11 @@ double SofficeSeconds(const std::string& Path) {
   if (!Run("command -v soffice >/dev/null 2>&1")) return -1;
   const std::string outDir = (TempDir() / "csv").string();
   const auto t0 = std::chrono::steady_clock::now();
-  if (!Run("soffice --headless --convert-to csv --outdir '" + outDir + "' '" + Path + "' >/dev/null 2>&1")) return -1;
+  // A profile of its own, so that a LibreOffice already running elsewhere does not take the job.
+  const std::string profile = "file://" + (TempDir() / "profile").string();
+  if (!Run("soffice -env:UserInstallation=" + profile + " --headless --convert-to csv --outdir '" + outDir + "' '" +
+           Path + "' >/dev/null 2>&1"))
+    return -1;
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 

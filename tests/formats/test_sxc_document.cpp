@@ -152,8 +152,10 @@ TEST(SXCDocument, EveryTableAndParagraphs) {
   EXPECT_LT(html.find(">one<"), second);
   EXPECT_GT(html.find(">two<"), second);
   EXPECT_EQ(html.rfind("<style>", 0), 0u);
-  // No body: only the style block.
-  EXPECT_EQ(U8(Load("")->Doc->AsHTML()), "<style> body {font-size: 11px;} td {white-space: pre-wrap} </style> ");
+  // No table: the head of an empty one.
+  EXPECT_EQ(U8(Load("")->Doc->AsHTML()),
+            "<style> body {font-size: 11px;} td {white-space: pre-wrap} </style> <table style=\"border-collapse: "
+            "collapse; table-layout: fixed;width:0px;\"><colgroup><col width=\"50\"/></colgroup></table>");
 }
 
 TEST(SXCDocument, Lengths) {

@@ -170,6 +170,10 @@ void TSXCConverter::ReadTable(THtXMLNode* Table) {
 String TSXCConverter::AsHTML() {
   String s = u"<style> body {font-size: 11px;} td {white-space: pre-wrap} </style> ";
   for (auto& t : FTables) s += t->AsHTML();
+  // Without a table: the head of an empty one.
+  if (FTables.empty())
+    s += u"<table style=\"border-collapse: collapse; table-layout: fixed;width:0px;\"><colgroup><col "
+         u"width=\"50\"/></colgroup></table>";
   return s;
 }
 
