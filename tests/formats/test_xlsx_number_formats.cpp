@@ -60,6 +60,10 @@ TEST(XLSXNumberFormats, ValuesThroughCodes) {
 TEST(XLSXNumberFormats, Date1904CountsFromItsOwnEpoch) {
   EXPECT_EQ(U8(FormatNumberCode(u"0", u"yyyy-mm-dd", true)), "1904-01-01");
   EXPECT_EQ(U8(FormatNumberCode(u"43538", u"yyyy-mm-dd", true)), "2023-03-15");
+  // Elapsed time is the serial's own in both systems.
+  for (bool date1904 : {false, true}) {
+    EXPECT_EQ(U8(FormatNumberCode(u"10.625", u"[h]:mm:ss", date1904)), "255:00:00") << date1904;
+  }
 }
 
 TEST(XLSXNumberFormats, BuiltInTable) {
