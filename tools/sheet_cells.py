@@ -7,6 +7,8 @@ writes them (values as shown).
     tools/sheet_cells.py QVTOOL FILE.xlsx --compare CSV... [--password P]
     tools/sheet_cells.py QVTOOL FILE.xlsx --libreoffice [--password P]
 
+FILE may be any workbook qvtool converts to sheet tables (.xlsx, .xlsb, .xls, .sxc).
+
 In compare mode the sheets are matched to the CSV files in order; with --libreoffice soffice
 writes one CSV per sheet (an encrypted file is decrypted first with msoffcrypto-tool) and the
 sheets are matched by name. Both print the differing non-empty cells (but those that differ only
@@ -35,22 +37,32 @@ class SheetTables(html.parser.HTMLParser):
         self.row = None
         self.cell = None
         self.in_table = 0
+        self.row_numbers = False
+        self.numbered = True
+        self.in_number = False
 
     def handle_starttag(self, tag, attrs):
         a = dict(attrs)
         if tag == "h2" and a.get("class") == "sheetname":
             self.heading = []
-        elif tag == "table" and "sheettable" in (a.get("class") or ""):
+        elif not self.in_table and tag == "table" and (
+                "sheettable" in (a.get("class") or "") or (a.get("style") or "").startswith("border-collapse")):
             if len(self.names) == len(self.sheets):
                 self.names.append("")
             self.sheets.append([])
             self.covered = {}
             self.in_table = 1
+            # The OpenOffice tables lead every row with its number.
+            self.row_numbers = "class" not in a
         elif not self.in_table:
             return
         elif tag == "tr":
             self.row = []
             self.sheets[-1].append(self.row)
+            self.numbered = not self.row_numbers
+        elif tag == "td" and self.row is not None and not self.numbered:
+            self.cell = []
+            self.in_number = True
         elif tag == "td" and self.row is not None:
             r = len(self.sheets[-1]) - 1
             while (r, len(self.row)) in self.covered:
@@ -75,6 +87,10 @@ class SheetTables(html.parser.HTMLParser):
         if tag == "td" and self.cell is not None:
             self.row.append("".join(self.cell))
             self.cell = None
+            if self.in_number:
+                self.row.pop()
+                self.in_number = False
+                self.numbered = True
             r = len(self.sheets[-1]) - 1
             while (r, len(self.row)) in self.covered:
                 self.row.append("")

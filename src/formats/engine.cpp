@@ -24,6 +24,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "formats/presentation/pptx_document.h"
 #include "formats/spreadsheet/xls_document.h"
+#include "formats/spreadsheet/sxc_document.h"
 #include "formats/spreadsheet/xlsx_document.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
@@ -54,6 +55,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLS", u"*.xls", u"Excel 97-2003", MakeRef<TXLSConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", MakeRef<TXLSXConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"XLSB", u"*.xlsb", u"Excel Binary", MakeRef<TXLSXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PPTX", u"*.pptx", u"PowerPoint", MakeRef<TPPTXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());
@@ -66,6 +68,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", MakeRef<TFB2ConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"SXC", u"*.sxc", u"SXC", MakeRef<TSXCConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CHM", u"*.chm", u"CHM", MakeRef<TCHMConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CHML", u"*.chml", u"CHM", MakeRef<TCHMConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TIFF", u"*.tiff", u"TIFF", MakeRef<TTiffConverterInt>());

@@ -335,13 +335,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 20, "twenty converters");
+  check(THtDocumentConverter::ConverterCount() == 22, "twenty-two converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"PPTX", u"EPUB", u"PDF",
+  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"XLSB", u"PPTX", u"EPUB", u"PDF",
                              u"HTML", u"HTM", u"TXT",  u"CSV", u"CFG",  u"MD",   u"FB2"};
-  for (int32_t i = 0; i < 14 && i < THtDocumentConverter::ConverterCount(); ++i)
+  for (int32_t i = 0; i < 15 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOC, DOCX, XLS, XLSX, PPTX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+          "DOC, DOCX, XLS, XLSX, XLSB, PPTX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

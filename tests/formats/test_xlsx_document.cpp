@@ -217,9 +217,10 @@ TEST(XLSXWorkbook, Failures) {
   EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook/>"}}), "Sheets node not not found in XLSX");
   EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"a\" r:id=\"rId7\"/></sheets></workbook>"}}),
             "Relation for sheet rId7 not found");
-  // A package with a binary workbook is read as binary, which this reader refuses clearly.
-  EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}, {"xl/workbook.bin", "x"}}),
-            "Binary workbooks are not read");
+  // A package with a binary workbook is read as binary: its records decide, not the XML part.
+  EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets><sheet name=\"a\" r:id=\"rId7\"/></sheets></workbook>"},
+                       {"xl/workbook.bin", "x"}}),
+            "");
   EXPECT_EQ(LoadError({{"xl/workbook.xml", "<workbook><sheets/></workbook>"}}), "");
 }
 

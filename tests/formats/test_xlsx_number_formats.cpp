@@ -64,6 +64,7 @@ TEST(XLSXNumberFormats, Date1904CountsFromItsOwnEpoch) {
   for (bool date1904 : {false, true}) {
     EXPECT_EQ(U8(FormatNumberCode(u"10.6320601852", u"[hh]:mm:ss", date1904)), "255:10:10") << date1904;
     EXPECT_EQ(U8(FormatNumberCode(u"0.5", u"[h]:mm", date1904)), "12:00") << date1904;
+    EXPECT_EQ(U8(FormatNumberCode(u"10.625", u"[h]:mm:ss", date1904)), "255:00:00") << date1904;
   }
 }
 

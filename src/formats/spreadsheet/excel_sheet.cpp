@@ -159,8 +159,26 @@ int32_t TExcelSheet::LastColumn() const {
   const int32_t rows = std::min(RowCount, int32_t(Rows.size()));
   for (int32_t r = 0; r < rows; ++r) last = std::max(last, int32_t(Rows[size_t(r)].Cells.size()) - 1);
   last = std::min(last, int32_t(Cols.size()) - 1);
-  while (last > 0 && IsColumnEmpty(last)) --last;
-  return last;
+  if (last <= 0) return last;
+  // The last column at or before that one which a cell fills (its text, a merge mark, a box)
+  // or a box anchored to its left reaches; one pass over the cells, so that a sheet of many rows
+  // and wide rows costs its cells and not its rows times its columns.
+  int32_t filled = 0;
+  for (int32_t r = 0; r < rows; ++r) {
+    const std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
+    const int32_t n = std::min(int32_t(cells.size()), last + 1);
+    for (int32_t c = n - 1; c > filled; --c) {
+      const TExcelCell& cell = cells[size_t(c)];
+      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML.empty()) {
+        filled = c;
+        break;
+      }
+    }
+    for (int32_t c = 0; c < n; ++c)
+      if (!cells[size_t(c)].AnchorHTML.empty())
+        filled = std::max(filled, int32_t(std::min<int64_t>(int64_t(c) + cells[size_t(c)].AnchorCols, last)));
+  }
+  return filled;
 }
 
 // ---- Merged ranges ----

@@ -188,6 +188,7 @@ bool ParseValue(const String& value, double& x) {
 }
 
 String FormatAsDate(double x, const String& picture, bool date1904, const String& value) {
+  const double serial = x;
   if (date1904) x += 1462;
   rtl::TDateTimeParts p;
   const rtl::TFormatSettings& fs = rtl::DefaultFormatSettings();
@@ -210,8 +211,8 @@ String FormatAsDate(double x, const String& picture, bool date1904, const String
   }
   if (!rtl::DateTimeToParts(x, p)) return value;
   if (date1904) {
-    // Elapsed time counts from the serial itself, not from the date the 1904 system shifts it to.
-    const int64_t totalMs = std::llround((x - 1462) * 86400000.0);
+    // Elapsed time ([h], [m], [s]) is the serial's own, whichever day the serials count from.
+    const int64_t totalMs = std::llround(serial * 86400000.0);
     p.TotalSeconds = totalMs / 1000;
     p.TotalMinutes = totalMs / 60000;
     p.TotalHours = totalMs / 3600000;

@@ -153,11 +153,17 @@ void TXLSXDocument::LoadDocument() {
     FThemeRelations->FBasePath = u"xl/theme/";
   }
   FBinary = EntryIndex(u"xl/workbook.bin") >= 0;
-  if (FBinary) throw EHtOfficeException(u"Binary workbooks are not read");
-  FMainPart = LoadXML(u"xl/workbook.xml");
-  FStylesPart = LoadXML(u"xl/styles.xml");
-  FMainRelations = AsRelations(LoadXML(u"xl/_rels/workbook.xml.rels", &TOORelations::ClassRef));
-  ReadSharedStrings();
+  if (FBinary) {
+    FMainPart = ReadBinaryPart(u"xl/workbook.bin", &TXLSXDocument::ReadBinaryWorkbook);
+    FStylesPart = ReadBinaryPart(u"xl/styles.bin", &TXLSXDocument::ReadBinaryStyles);
+    FMainRelations = AsRelations(LoadXML(u"xl/_rels/workbook.bin.rels", &TOORelations::ClassRef));
+    ReadBinarySharedStrings();
+  } else {
+    FMainPart = LoadXML(u"xl/workbook.xml");
+    FStylesPart = LoadXML(u"xl/styles.xml");
+    FMainRelations = AsRelations(LoadXML(u"xl/_rels/workbook.xml.rels", &TOORelations::ClassRef));
+    ReadSharedStrings();
+  }
   FNumFmtsNode = ChildByLocalName(FStylesPart.get(), u"numFmts");
   FMainRelations->FBasePath = u"xl/";
   FSheetsNode = ChildByLocalName(FMainPart.get(), u"sheets");
@@ -183,7 +189,12 @@ void TXLSXDocument::LoadDocument() {
     FCurrentSheet = FParts.back().get();
     FCurrentSheet->DefaultColWidth = 64;
     FCurrentSheet->Name = child->GetAttribute(u"name");
-    ReadSheet(part);
+    if (FBinary) {
+      ReadBinaryPart(part, &TXLSXDocument::ReadBinarySheet);
+      FCurrentSheet->Rows.resize(size_t(FCurrentSheet->RowCount));
+    } else {
+      ReadSheet(part);
+    }
     FCurrentSheet->ApplyColumnRanges();
     for (TExcelCol& c : FCurrentSheet->Cols)
       if (c.Width == 0) c.Width = 64;

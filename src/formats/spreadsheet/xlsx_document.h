@@ -20,10 +20,23 @@ namespace qv {
 
 class THtmlParser;
 
+// A block of cells, all 0-based and inclusive.
+struct TExcelCellRange {
+  int32_t FirstRow = 0;
+  int32_t LastRow = 0;
+  int32_t FirstCol = 0;
+  int32_t LastCol = 0;
+};
+
 struct TSharedString {
   String Text;
   bool Rich = false;
 };
+
+class TXLSXDocument;
+// A reader of one binary part's bytes; the workbook and styles readers answer the node tree they
+// built, the sheet reader fills the current sheet.
+using TBiff12Proc = std::unique_ptr<THtXMLNode> (TXLSXDocument::*)(const TBytes& Part);
 
 class TXLSXDocument : public TOODocument {
   QV_OFFICE_DOCUMENT_CLASS(TXLSXDocument)
@@ -68,6 +81,21 @@ class TXLSXDocument : public TOODocument {
   TExcelCell* GetCell(int32_t Row, int32_t Column);
   void ReadSheet(const String& PartName);
   String FormatNumber(const String& Value, int32_t NumFmtId);
+
+  // ---- Conditional formats (xlsx_conditional.cpp) ----
+  // The rules of the conditionalFormatting element the parser stands on, read to its end and
+  // applied to the current sheet's cells.
+  void ReadConditionalFormatting(THtmlParser& Parser);
+  // The differential format Index as the cell's inline style; nothing when there is no such one.
+  void ApplyDxf(int32_t Row, int32_t Column, int32_t Index);
+
+  // ---- Binary parts (xlsb_reader.cpp) ----
+  // The handler's result for the package entry PartName; a node of "<dummy/>" when there is none.
+  std::unique_ptr<THtXMLNode> ReadBinaryPart(const String& PartName, TBiff12Proc Handler);
+  std::unique_ptr<THtXMLNode> ReadBinaryWorkbook(const TBytes& Part);
+  std::unique_ptr<THtXMLNode> ReadBinaryStyles(const TBytes& Part);
+  std::unique_ptr<THtXMLNode> ReadBinarySheet(const TBytes& Part);
+  void ReadBinarySharedStrings();
 
   // ---- Drawings (xlsx_drawing.cpp) ----
   // The drawing part that the sheet part's relation RelationId names, read into the current sheet.
@@ -127,6 +155,10 @@ void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row);
 THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name);
 // Appends XML character data with its line ends as XML reads them: "\r\n" and a lone "\r" as "\n".
 void AppendXMLText(String& Out, const String& Text);
+// A blank-separated list of cell references and ranges ("A1 B2:C3"), in text order. Whole columns
+// ("A:A") and whole rows ("1:1") span the sheet's rows or columns; pieces that are no reference are
+// left out.
+std::vector<TExcelCellRange> ParseRangeList(const String& Text);
 // A font family as a CSS string: quoted, with quotes, backslashes, "<" and line breaks escaped.
 String CSSFontFamily(const String& Family);
 // A numeric attribute as CSS number text; empty when it is not a finite number.

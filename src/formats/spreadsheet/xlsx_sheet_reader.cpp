@@ -278,7 +278,10 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
       const String id = Attr(p, u"r:id");
       SkipElement(p);
       ReadSheetDrawing(PartName, id);
-    } else if (tag == u"conditionalFormatting" || tag == u"extLst") {
+    } else if (tag == u"conditionalFormatting") {
+      if (FTextOnly) SkipElement(p);
+      else ReadConditionalFormatting(p);
+    } else if (tag == u"extLst") {
       SkipElement(p);
     }
   }

@@ -32,7 +32,8 @@ bool IsListedDateId(int32_t Id) {
   return false;
 }
 
-// A border style as CSS width and line.
+// A border style as CSS width and line ("dash", "dot" and "hairline" are the names the binary
+// workbook's styles give).
 const char16_t* BorderLine(const String& Style) {
   static const struct {
     const char16_t* Name;
@@ -41,7 +42,8 @@ const char16_t* BorderLine(const String& Style) {
                {u"dashed", u"1px dashed"},     {u"dotted", u"1px dotted"},        {u"double", u"3px double"},
                {u"hair", u"1px solid"},        {u"mediumDashed", u"2px dashed"},  {u"dashDot", u"1px dashed"},
                {u"mediumDashDot", u"2px dashed"}, {u"dashDotDot", u"1px dotted"}, {u"mediumDashDotDot", u"2px dotted"},
-               {u"slantDashDot", u"2px dashed"}};
+               {u"slantDashDot", u"2px dashed"}, {u"dash", u"1px dashed"},    {u"dot", u"1px dotted"},
+               {u"hairline", u"1px solid"}};
   for (const auto& l : lines)
     if (Style == l.Name) return l.Line;
   return nullptr;
