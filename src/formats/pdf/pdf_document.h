@@ -73,8 +73,9 @@ class TPDFPage : public TOfficeObject {
   void UnloadContents();
   // The page's Resources, or those of its nearest ancestor that has them.
   TPDFDictionary* GetResources();
-  // The page's text (empty until its contents are interpreted).
-  String AsText(const THtTextCallback& Callback) override { return String(); }
+  // The page's plain text, through the text-only loop of the interpreter; it ends with a line
+  // break so that the next page's text does not run into it.
+  String AsText(const THtTextCallback& Callback) override;
   THtOfficeDocument* Document() override;
 
   // Size in page pixels after rotation.

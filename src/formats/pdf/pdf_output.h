@@ -101,6 +101,22 @@ class TPDFOutput {
   bool RunTransformed = false;
   THtMatrixData RunMatrix;
   float RunEndX = 0, RunEndY = 0;
+  // How far the pen has moved from the run's origin, in unscaled text-space units.
+  float RunAdvance = 0;
+  // Text-only mode: a blank goes before the next run's text; a line break ended in a hyphen
+  // after a letter, which the next run's text joins.
+  bool SpaceBefore = false;
+  bool PendingJoin = false;
+  // Type 3 glyph procedures run for the page; past the bound further glyphs are not drawn.
+  int64_t GlyphProcedures = 0;
+  static constexpr int64_t MaxGlyphProcedures = 65536;
+  // The last two characters written to the plain text, the last in [1].
+  Char PlainTail[2] = {0, 0};
+  void AddPlainChar(Char C) {
+    TextLayer.AddChar(C);
+    PlainTail[0] = PlainTail[1];
+    PlainTail[1] = C;
+  }
   std::vector<TPDFRec> Records;
 
  private:
