@@ -94,6 +94,12 @@ class TPDFPage : public TOfficeObject {
   double BoxWidth = 595.275, BoxHeight = 841.875;
 };
 
+// The hook that may render a form field instead of the page output: the document, the widget
+// annotation, its rectangle in page pixels, the page matrix and the markup to place; true when it
+// produced the markup.
+using TPDFFormFieldEvent = bool (*)(TPDFDocument* Sender, TPDFDictionary* Field, const TRectF& R,
+                                    const THtMatrixData& M, String& ResHTML);
+
 class TPDFDocument : public THtOfficeDocument {
   QV_OFFICE_DOCUMENT_CLASS(TPDFDocument)
  public:
@@ -120,6 +126,9 @@ class TPDFDocument : public THtOfficeDocument {
   int32_t DestinationPage(TPDFObject* Dest);
   // The index of the page whose dictionary this is, or -1.
   int32_t PageIndexOf(const TPDFObject* Dict) const;
+  // The page an outline item or annotation leads to: its Dest (an array, or a name or string
+  // looked up in the catalog's destinations), else the D of its action; -1 for none.
+  int32_t TargetOf(TPDFDictionary* Item);
   // The value of a page attribute that pages inherit from their ancestors.
   static TPDFObject* InheritedValue(TPDFDictionary* Dict, StringView Key);
 
@@ -147,6 +156,10 @@ class TPDFDocument : public THtOfficeDocument {
   int64_t FOutputBudget = PDFDocumentOutputLimit;
   // The fonts of the pages, their programs and CMaps (pdf_fonts.h: DocumentFonts).
   std::unique_ptr<TPDFFontStore> FontStore;
+  // Form fields: an application's own rendering (unset here), and text fields as input elements
+  // instead of read-only paragraphs (off).
+  TPDFFormFieldEvent OnFormField = nullptr;
+  bool EditableFormFields = false;
 
   static constexpr int32_t MaxTreeDepth = 64;
 
@@ -155,7 +168,6 @@ class TPDFDocument : public THtOfficeDocument {
   void WalkPageTree();
   void WalkOutline(TPDFDictionary* Outlines);
   TPDFObject* LookupNameTree(const TBytes& Key);
-  int32_t TargetOf(TPDFDictionary* Item);
 
   std::unordered_map<const TPDFObject*, int32_t> FPageIndexes;
 };

@@ -24,6 +24,8 @@ namespace qv {
 class TPDFDocument;
 class TPDFPage;
 class TPDFFont;
+class TPDFObject;
+class TPDFDictionary;
 
 enum TPDFRecKind : uint8_t { prkText, prkPath, prkImage, prkClipPush, prkClipPop };
 
@@ -70,6 +72,16 @@ class TPDFOutput {
   int32_t NextId();
   // Writes the defs block and the records into the two layers.
   void WriteRecords();
+  // Annotations (pdf_annotations.cpp): links around the text runs they cover, free text and
+  // form fields as text records, for the page's Annots and the page matrix M.
+  void AddAnnotations(TPDFObject* Annots, const THtMatrixData& M);
+  // Sets Href on every text run whose box overlaps R (strictly); a later link wins.
+  void LinkRecords(const TRectF& R, const String& Href);
+  // A text string's bytes as text: by its byte order mark (UTF-8, UTF-16 LE or BE), else
+  // PDFDocEncoding; NUL characters become blanks.
+  static String DecodeTextString(const TBytes& Bytes);
+  // The CSS of a default-appearance string: its font size (in CSS pixels) and fill colour.
+  String AppearanceCSS(const TBytes& DA);
 
   static constexpr int32_t MaxRunLength = 8192;
 
@@ -120,6 +132,13 @@ class TPDFOutput {
   std::vector<TPDFRec> Records;
 
  private:
+  void AddLink(TPDFDictionary& Annot, const TRectF& R);
+  void AddFreeText(TPDFDictionary& Annot, const TRectF& R);
+  void AddWidget(TPDFDictionary& Annot, const TRectF& R, const THtMatrixData& M);
+  // The text records with a box, by their top edge, and the tallest box; made on the first link.
+  std::vector<int64_t> FLinkOrder;
+  float FLinkHeight = 0;
+  bool FLinkOrderMade = false;
   // The index of the last record that is not text, or -1.
   int64_t FLastGraphic = -1;
 };
