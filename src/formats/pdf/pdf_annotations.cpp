@@ -4,7 +4,6 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "fonts/pdf_encodings.h"
 #include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_output.h"
 #include "formats/pdf/pdf_processor.h"
@@ -54,12 +53,7 @@ String TPDFOutput::DecodeTextString(const TBytes& B) {
     for (size_t i = 2; i + 1 < B.size(); i += 2)
       Text.push_back(Big ? char16_t((B[i] << 8) | B[i + 1]) : char16_t((B[i + 1] << 8) | B[i]));
   } else {
-    const THtCMap& Map = PDFDocMap();
-    Text.reserve(B.size());
-    for (uint8_t b : B) {
-      const uint32_t u = Map.Decode(b);
-      Text.push_back(char16_t(u ? u : b));
-    }
+    Text = PDFDocEncodingText(B);
   }
   std::replace(Text.begin(), Text.end(), u'\0', u' ');
   return Text;

@@ -172,6 +172,9 @@ class TPDFDocument : public THtOfficeDocument {
   std::unordered_map<const TPDFObject*, int32_t> FPageIndexes;
 };
 
+// Bytes in PDFDocEncoding as text (a byte without a character as itself).
+String PDFDocEncodingText(const TBytes& Bytes);
+
 // The lines of "qvtool pdf --info" in UTF-8: "pages=N", "encrypted=none|RC4-40|...", one
 // "page I: width=W height=H rotate=R" per page (the visible box in points before rotation) and
 // one "outline LEVEL TITLE -> page I" per outline entry (I from 1, 0 for no page).

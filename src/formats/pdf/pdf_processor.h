@@ -218,6 +218,7 @@ class TPDFProcessor {
   void PaintFill(bool EvenOdd);
   // Whether the fill colour is painted: not transparent, not white under a darkening blend.
   bool FillPainted() const;
+  bool PlaceGlyphs(THtMatrixData& T, bool& Transformed, float& h, bool& Joinable, float& c);
   // Shows the string operands from the operand numbered Skip on (the show operators).
   void ShowOperands(int32_t Skip);
   // Text-only mode: a line break before the next run.

@@ -257,12 +257,14 @@ String TPDFProcessor::RunStyle(float H) {
   return Document ? Document->StyleIndexer.AddStyle(Style, String()) : Style;
 }
 
-void TPDFProcessor::ShowText() {
-  TPDFOutput& O = *Output;
-  TPDFState& S = *State;
-  TPDFLine& G = *Glyphs;
-  TPDFFont* F = S.Font;
-  THtMatrixData T = S.CTM;
+// Where the glyph buffer goes: its matrix T (text matrix, CTM and horizontal scaling; flipped
+// for runs that carry their matrix), whether it is Transformed, the scale H of untransformed
+// runs, whether it may join the open run and the gap C after the run's end in text-space units.
+// False when nothing is shown (a degenerate or overflowing matrix).
+bool TPDFProcessor::PlaceGlyphs(THtMatrixData& T, bool& Transformed, float& h, bool& Joinable, float& c) {
+  const TPDFState& S = *State;
+  const TPDFOutput& O = *Output;
+  T = S.CTM;
   T.Multiply(S.TextMatrix.Matrix);
   if (!SameD(S.HorizScale, 0) && !SameD(S.HorizScale, 1)) {
     THtMatrixData Z;
@@ -270,10 +272,8 @@ void TPDFProcessor::ShowText() {
     Z.UpdateFlags();
     T.Multiply(Z);
   }
-  if (!Finite(T)) return;
-  const bool Transformed =
-      T.Flags == mfRotation || T.a11() < 0 || std::fabs(std::fabs(T.a11()) - std::fabs(T.a22())) > 0.1f;
-  float h;
+  if (!Finite(T)) return false;
+  Transformed = T.Flags == mfRotation || T.a11() < 0 || std::fabs(std::fabs(T.a11()) - std::fabs(T.a22())) > 0.1f;
   if (Transformed) {
     h = 1;
     THtMatrixData Flip;
@@ -283,11 +283,11 @@ void TPDFProcessor::ShowText() {
   } else {
     h = std::fabs(T.a11()) + std::fabs(T.a12());
   }
-  bool Joinable = T.SameScaleRotate(&O.RunMatrix);
-  float c = 0;
+  Joinable = T.SameScaleRotate(&O.RunMatrix);
+  c = 0;
   if (O.RunLength > 0 && Joinable) {
     const float dx = T.a31() - O.RunEndX, dy = T.a32() - O.RunEndY;
-    if (ZeroF(T.a11()) && ZeroF(T.a12())) return;
+    if (ZeroF(T.a11()) && ZeroF(T.a12())) return false;
     if (std::sqrt(dx * dx + dy * dy) > RunJoinDistance) {
       Joinable = false;
     } else if (ZeroF(T.a12())) {
@@ -301,6 +301,18 @@ void TPDFProcessor::ShowText() {
       c = dx / T.a11();
     }
   }
+  return true;
+}
+
+void TPDFProcessor::ShowText() {
+  TPDFOutput& O = *Output;
+  TPDFState& S = *State;
+  TPDFLine& G = *Glyphs;
+  TPDFFont* F = S.Font;
+  THtMatrixData T;
+  bool Transformed, Joinable;
+  float h, c;
+  if (!PlaceGlyphs(T, Transformed, h, Joinable, c)) return;
   String K;
   if (StyleChanged || O.RunTransformed != Transformed) {
     K = RunStyle(h);
@@ -488,45 +500,10 @@ void TPDFProcessor::ShowPlainText() {
   TPDFState& S = *State;
   TPDFLine& G = *Glyphs;
   TPDFFont* F = S.Font;
-  THtMatrixData T = S.CTM;
-  T.Multiply(S.TextMatrix.Matrix);
-  if (!SameD(S.HorizScale, 0) && !SameD(S.HorizScale, 1)) {
-    THtMatrixData Z;
-    Z.Init(float(S.HorizScale), 0, 0, 1, 0, 0);
-    Z.UpdateFlags();
-    T.Multiply(Z);
-  }
-  if (!Finite(T)) return;
-  const bool Transformed =
-      T.Flags == mfRotation || T.a11() < 0 || std::fabs(std::fabs(T.a11()) - std::fabs(T.a22())) > 0.1f;
-  float h;
-  if (Transformed) {
-    h = 1;
-    THtMatrixData Flip;
-    Flip.Init(1, 0, 0, -1, 0, 0);
-    Flip.UpdateFlags();
-    T.Multiply(Flip);
-  } else {
-    h = std::fabs(T.a11()) + std::fabs(T.a12());
-  }
-  bool Joinable = T.SameScaleRotate(&O.RunMatrix);
-  float c = 0;
-  if (O.RunLength > 0 && Joinable) {
-    const float dx = T.a31() - O.RunEndX, dy = T.a32() - O.RunEndY;
-    if (ZeroF(T.a11()) && ZeroF(T.a12())) return;
-    if (std::sqrt(dx * dx + dy * dy) > RunJoinDistance) {
-      Joinable = false;
-    } else if (ZeroF(T.a12())) {
-      Joinable = std::fabs(dy) <= SameLine;
-      c = dx / T.a11();
-    } else if (ZeroF(T.a11())) {
-      Joinable = std::fabs(dx) <= SameLine;
-      c = dy / T.a12();
-    } else {
-      Joinable = std::fabs(dx / T.a11() - dy / T.a12()) <= SameLine;
-      c = dx / T.a11();
-    }
-  }
+  THtMatrixData T;
+  bool Transformed, Joinable;
+  float h, c;
+  if (!PlaceGlyphs(T, Transformed, h, Joinable, c)) return;
   StyleChanged = F != O.RunFont;
   if (Joinable && F && F->WidthCount() > 0 && O.RunLength > 0 && !ZeroF(c) && !StyleChanged && O.RunAdvance > -c) {
     O.RunOffsets[O.RunLength - 1] += c * h;
