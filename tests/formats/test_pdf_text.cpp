@@ -172,6 +172,26 @@ TEST(PdfText, Type3GlyphsAreDrawnWithTheirTextSelectableOverThem) {
   EXPECT_EQ(PlainText(Type3Fixture("BT /T3 10 Tf 10 50 Td (aa) Tj ET")), "aa\r");
 }
 
+TEST(PdfText, Type3GlyphsUseTheFontsOwnResources) {
+  TPdfFixture P = Type3Fixture("BT /T3 10 Tf 10 50 Td (a) Tj ET");
+  P.Obj(6, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</a 7 0 R>>"
+           "/Resources<</Font<</G1 5 0 R>>>>/Encoding<</Type/Encoding/Differences[97/a]>>/FirstChar 97"
+           "/LastChar 97/Widths[1000]>>");
+  const std::string Glyph = "1000 0 d0 BT /G1 100 Tf (Z) Tj ET";
+  P.Obj(7, "<</Length " + std::to_string(Glyph.size()) + ">>\nstream\n" + Glyph + "\nendstream");
+  TTextRun R(P);
+  EXPECT_NE(R.Text().find(">Z</text>"), std::string::npos) << R.Text();
+  // Shown in the font's own Helvetica, not in the Type 3 font it is drawn by.
+  EXPECT_NE(R.CSS().find("font-size:1px;font-family:\"Helvetica\";fill:#000000"), std::string::npos) << R.CSS();
+}
+
+TEST(PdfText, AFontThatCannotBeReadLeavesTheCurrentOne) {
+  TPdfFixture P = TextFixture("BT /F1 10 Tf 10 50 Td (A) Tj /Bad 10 Tf (B) Tj ET", "/Font<</F1 5 0 R/Bad 6 0 R>>");
+  P.Obj(6, "<</Type/Font/Subtype/Type1/BaseFont/Bad/FontDescriptor 7>>");
+  TTextRun R(P);
+  EXPECT_NE(R.Text().find(">AB</text>"), std::string::npos) << R.Text();
+}
+
 TEST(PdfText, Type3GlyphsThatShowTheirOwnFontStopAtTheDepthBound) {
   TPdfFixture P = Type3Fixture("BT /T3 10 Tf 10 50 Td (a) Tj ET");
   P.Obj(6, "<</Type/Font/Subtype/Type3/FontMatrix[0.001 0 0 0.001 0 0]/CharProcs<</a 7 0 R>>"
@@ -208,6 +228,8 @@ TEST(PdfText, PlainTextLinesWordsAndHyphens) {
       {"BT /F1 10 Tf 14 TL 10 50 Td (one) Tj T* (two) Tj (three) ' ET", "one\rtwo\rthree\r"},
       // A text object starts at the origin again.
       {"BT /F1 10 Tf 10 50 Td (one) Tj ET BT /F1 10 Tf 10 50 Td (two) Tj ET", "one two\r"},
+      // Text in a larger size right after a run is a word of its own.
+      {"BT /F1 1 Tf 10 0 0 10 10 50 Tm (AA) Tj 12 0 0 12 24 50 Tm (AA) Tj ET", "AA AA\r"},
       {"BT /F1 10 Tf 10 50 Td (a) Tj ET BI /W 1 /H 1 ID \x01 (x) Tj EI BT /F1 10 Tf 10 30 Td (b) Tj ET", "a\rb\r"},
   };
   for (const TCase& C : Cases) EXPECT_EQ(PlainText(TextFixture(C.Content)), C.Expected) << C.Content;
