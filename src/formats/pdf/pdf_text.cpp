@@ -39,6 +39,9 @@ bool LetterOrDigit(Char c) {
   return true;
 }
 
+// A length in page pixels as a finite single.
+float Px(double v) { return float(ClampToPage(v)); }
+
 bool IsHyphen(Char c) { return c == u'-' || c == 0x00AD; }
 
 void AdvanceTextMatrix(THtMatrixData& M, double Distance) {
@@ -324,9 +327,9 @@ void TPDFProcessor::ShowText() {
   if (Joinable && StyleChanged && G.CharCount == 1 && G.Chars[0] == u' ' && O.RunLength > 0 && F && O.RunFont &&
       F->SpaceWidth == O.RunFont->SpaceWidth && F->SpaceWidth != 0) {
     // A lone blank in another style joins the open run in the run's style.
-    O.RunOffsets[O.RunLength - 1] += c * h;
+    O.RunOffsets[O.RunLength - 1] = Px(double(O.RunOffsets[O.RunLength - 1]) + double(c) * h);
     double s = S.WordSpacing + S.CharSpacing - G.Adjustments[1] * k;
-    O.AddRunChar(u' ', float(s * h));
+    O.AddRunChar(u' ', Px(s * h));
     s += F->SpaceWidth * k;
     tx = s;
     O.RunEndX = float(ClampToPage(tx * T.a11() + T.a31()));
@@ -336,7 +339,7 @@ void TPDFProcessor::ShowText() {
   }
   if (Joinable && F && F->WidthCount() > 0 && O.RunLength > 0 && !ZeroF(c) && !StyleChanged && O.RunAdvance > -c) {
     // The gap becomes extra space after the run's last character.
-    O.RunOffsets[O.RunLength - 1] += c * h;
+    O.RunOffsets[O.RunLength - 1] = Px(double(O.RunOffsets[O.RunLength - 1]) + double(c) * h);
     O.RunAdvance += c;
     if (Words && c * h >= O.RunFontSize / 6) O.AddRunChar(ZeroWidthSpace, 0);
     c = 0;
@@ -346,7 +349,7 @@ void TPDFProcessor::ShowText() {
       O.AddRunChar(ZeroWidthSpace, 0);
     O.FlushText();
     O.RunShift = 0;
-    O.RunFontSize = float(std::fabs(S.FontSize * (std::fabs(T.a21()) + std::fabs(T.a22()))));
+    O.RunFontSize = Px(std::fabs(S.FontSize * (std::fabs(T.a21()) + std::fabs(T.a22()))));
     O.RunAdvance = 0;
     O.RunMatrix = T;
     O.RunTransformed = Transformed;
@@ -359,9 +362,9 @@ void TPDFProcessor::ShowText() {
   }
   const int32_t m = O.RunLength;
   if (m > 0)
-    O.RunOffsets[m - 1] -= float(G.Adjustments[0] * k * h);
+    O.RunOffsets[m - 1] -= Px(G.Adjustments[0] * k * h);
   else
-    O.RunShift -= float(G.Adjustments[0] * k);
+    O.RunShift -= Px(G.Adjustments[0] * k);
   tx -= G.Adjustments[0] * k;
   // With one code per character the pen is known at every character, so that a run split at
   // its length bound goes on where the characters stand.
@@ -376,7 +379,7 @@ void TPDFProcessor::ShowText() {
       O.RunEndX = float(ClampToPage(tx * T.a11() + T.a31()));
       O.RunEndY = float(ClampToPage(tx * T.a12() + T.a32()));
     }
-    O.AddRunChar(C, float((w - G.Adjustments[size_t(i)] * k + S.CharSpacing) * h));
+    O.AddRunChar(C, Px((w - G.Adjustments[size_t(i)] * k + S.CharSpacing) * h));
     tx += w - G.Adjustments[size_t(i)] * k + S.CharSpacing;
     if (PerCode) tx += F->GetWidths(G.Codes[size_t(i - 1)]) * Unit;
   }
@@ -506,7 +509,7 @@ void TPDFProcessor::ShowPlainText() {
   if (!PlaceGlyphs(T, Transformed, h, Joinable, c)) return;
   StyleChanged = F != O.RunFont;
   if (Joinable && F && F->WidthCount() > 0 && O.RunLength > 0 && !ZeroF(c) && !StyleChanged && O.RunAdvance > -c) {
-    O.RunOffsets[O.RunLength - 1] += c * h;
+    O.RunOffsets[O.RunLength - 1] = Px(double(O.RunOffsets[O.RunLength - 1]) + double(c) * h);
     O.RunAdvance += c;
     c = 0;
   }
@@ -517,7 +520,7 @@ void TPDFProcessor::ShowPlainText() {
     // Glyphs that cannot continue the open run are a word of their own.
     O.SpaceBefore = (WasOpen && !Joinable) || std::fabs(c * h) >= Size / 6;
     O.RunShift = 0;
-    O.RunFontSize = float(std::fabs(S.FontSize * (std::fabs(T.a21()) + std::fabs(T.a22()))));
+    O.RunFontSize = Px(std::fabs(S.FontSize * (std::fabs(T.a21()) + std::fabs(T.a22()))));
     O.RunAdvance = 0;
     O.RunMatrix = T;
   }
@@ -525,9 +528,9 @@ void TPDFProcessor::ShowPlainText() {
   const double k = S.FontSize / 1000;
   const int32_t m = O.RunLength;
   if (m > 0)
-    O.RunOffsets[m - 1] -= float(G.Adjustments[0] * k * h);
+    O.RunOffsets[m - 1] -= Px(G.Adjustments[0] * k * h);
   else
-    O.RunShift -= float(G.Adjustments[0] * k);
+    O.RunShift -= Px(G.Adjustments[0] * k);
   double tx = -G.Adjustments[0] * k;
   for (int32_t i = 1; i <= G.CharCount; ++i) {
     const Char C = G.Chars[size_t(i - 1)];
@@ -541,7 +544,7 @@ void TPDFProcessor::ShowPlainText() {
     }
     O.RunChars.resize(std::max(O.RunChars.size(), size_t(O.RunLength) + 1));
     O.RunChars[size_t(O.RunLength)] = C;
-    O.RunOffsets[O.RunLength] = float((w - G.Adjustments[size_t(i)] * k + S.CharSpacing) * h);
+    O.RunOffsets[O.RunLength] = Px((w - G.Adjustments[size_t(i)] * k + S.CharSpacing) * h);
     ++O.RunLength;
     tx += w - G.Adjustments[size_t(i)] * k + S.CharSpacing;
   }
