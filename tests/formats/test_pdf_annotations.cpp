@@ -146,6 +146,9 @@ TEST(PdfAnnotations, FreeTextShowsItsRichTextConfined) {
       << P.Text;
   EXPECT_NE(P.Text.find(">note</p>"), std::string::npos) << P.Text;
   EXPECT_EQ(P.Text.find("bad"), std::string::npos) << P.Text;
+  // Rich text in UTF-16 with its mark.
+  TAnnotPage Wide(AnnotFixture("[<</Subtype/FreeText/Rect[10 10 70 40]/RC<FEFF003C0062006F00640079003E003C0070003E00FC006200650072003C002F0070003E003C002F0062006F00640079003E>>>]"));
+  EXPECT_NE(Wide.Text.find("<p>\xC3\xBC" "ber</p></div>"), std::string::npos) << Wide.Text;
   TAnnotPage None(AnnotFixture("[<</Subtype/FreeText/Rect[10 10 70 40]/RC(<p>no body</p>)>>]"));
   EXPECT_EQ(None.Text.find("xfreetext"), std::string::npos) << None.Text;
 }

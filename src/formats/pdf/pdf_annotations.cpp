@@ -2,6 +2,8 @@
 // with rich content and form fields as absolutely placed markup in the text layer.
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <string>
 #include <unordered_set>
 
 #include "formats/pdf/pdf_document.h"
@@ -101,7 +103,11 @@ void TPDFOutput::AddLink(TPDFDictionary& Annot, const TRectF& R) {
 }
 
 void TPDFOutput::AddFreeText(TPDFDictionary& Annot, const TRectF& R) {
-  const String RC = Annot.GetString(u"RC");
+  // The rich text is a text string (often UTF-16 with its mark) or a stream of one.
+  TPDFObject* Rich = Annot.GetValue(u"RC");
+  if (!Rich) return;
+  auto* Stream = dynamic_cast<TPDFStreamObject*>(Rich);
+  const String RC = DecodeTextString(Stream ? Stream->GetData() : Document ? Document->PlainBytes(Rich) : TBytes());
   if (RC.empty()) return;
   THtmlNode Root;
   Root.Parse(RC);
@@ -126,8 +132,17 @@ void TPDFOutput::AddFreeText(TPDFDictionary& Annot, const TRectF& R) {
 }
 
 String TPDFOutput::AppearanceCSS(const TBytes& DA) {
-  TPDFOutput Temporary(Document, Page);
-  TPDFProcessor P(DA, Page, Page ? Page->GetResources() : nullptr, &Temporary);
+  // Fields of a form mostly share a few appearances: each is run once a page.
+  const std::string Key(DA.begin(), DA.end());
+  if (auto Found = FAppearances.find(Key); Found != FAppearances.end()) return Found->second;
+  const String CSS = RunAppearance(DA);
+  FAppearances.emplace(Key, CSS);
+  return CSS;
+}
+
+String TPDFOutput::RunAppearance(const TBytes& DA) {
+  auto Temporary = std::make_unique<TPDFOutput>(Document, Page);
+  TPDFProcessor P(DA, Page, Page ? Page->GetResources() : nullptr, Temporary.get());
   try {
     P.Run(THtMatrixData::Identity());
   } catch (const rtl::EOutOfMemory&) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -135,6 +136,8 @@ class TPDFOutput {
   void AddLink(TPDFDictionary& Annot, const TRectF& R);
   void AddFreeText(TPDFDictionary& Annot, const TRectF& R);
   void AddWidget(TPDFDictionary& Annot, const TRectF& R, const THtMatrixData& M);
+  String RunAppearance(const TBytes& DA);
+  std::unordered_map<std::string, String> FAppearances;
   // The text records with a box, by their top edge, and the tallest box; made on the first link.
   std::vector<int64_t> FLinkOrder;
   float FLinkHeight = 0;
