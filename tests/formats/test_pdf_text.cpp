@@ -143,6 +143,23 @@ TEST(PdfText, ARunHoldsAtMostItsBoundAndGoesOnWhereItsCharactersStand) {
   EXPECT_EQ(Occurrences(R.Text(), "A"), 10000u);
 }
 
+TEST(PdfText, ATJArrayLongerThanTheOperandBoundShowsWhole) {
+  std::string Items;
+  for (int i = 0; i < 50000; ++i) Items += "(A) -10 ";
+  const std::string Content = "BT /F1 10 Tf 10 50 Td [" + Items + "] TJ ET";
+  TTextRun R(TextFixture(Content));
+  EXPECT_EQ(Occurrences(R.Text(), "A"), 50000u);
+  // Pen: 50,000 widths of 6.67 and 49,999 adjustments of 0.1 after the start.
+  EXPECT_NEAR(R.Run.State().TextMatrix.Matrix.a31(), 10 + 50000 * 6.67 + 50000 * 0.1, 1);
+  auto D = std::make_unique<TPDFDocument>();
+  D->FTextOnly = true;
+  D->LoadFromBytes(TextFixture(Content).Bytes());
+  EXPECT_EQ(Occurrences(U8Text(D->Pages.at(0)->AsText(nullptr)), "A"), 50000u);
+  // An array that no TJ ends shows nothing.
+  TTextRun Unended(TextFixture("BT /F1 10 Tf 10 50 Td [" + Items + "] 0 0 m ET"));
+  EXPECT_EQ(Occurrences(Unended.Text(), "<text"), 0u);
+}
+
 TEST(PdfText, AShowWithoutFontShowsNothingAndKeepsThePen) {
   TTextRun R(TextFixture("BT 10 50 Td (AA) Tj /Missing 10 Tf (AA) Tj ET"));
   EXPECT_EQ(Runs(R.Text()), 0u);

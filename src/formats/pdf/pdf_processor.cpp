@@ -174,8 +174,10 @@ void TPDFProcessor::Run(const THtMatrixData& Matrix) {
       auto It = Table.find(T.Code);
       // Unknown operators are skipped with their operands.
       if (It != Table.end()) (this->*(It->second.Handler))(T.Code);
+      FPendingShow = false;
       Tk.ClearHistory();
     } else if (Tk.TokenCount() > MaxOperands) {
+      TakePendingShow();
       Tk.ClearHistory();
     }
   }

@@ -219,6 +219,10 @@ class TPDFProcessor {
   // Whether the fill colour is painted: not transparent, not white under a darkening blend.
   bool FillPainted() const;
   bool PlaceGlyphs(THtMatrixData& T, bool& Transformed, float& h, bool& Joinable, float& c);
+  // An array of strings and numbers longer than the operand bound is decoded into the glyph
+  // buffer as it comes, so that the TJ that ends it shows all of it.
+  void TakePendingShow();
+  bool FPendingShow = false;
   // Shows the string operands from the operand numbered Skip on (the show operators).
   void ShowOperands(int32_t Skip);
   // Text-only mode: a line break before the next run.

@@ -50,6 +50,18 @@ void AdvanceTextMatrix(THtMatrixData& M, double Distance) {
   if (M.Flags == mfIdentity) M.Flags = mfTranslation;
 }
 
+// A string of a show operator decoded into the buffer, or a TJ number added to the adjustment
+// after the last character.
+void AddShowToken(const TPDFFont& F, TPDFLine& G, const TPDFToken& T) {
+  if (T.Kind == pttString || T.Kind == pttHexString) {
+    F.DecodeText(T.Data, G);
+  } else if (T.Kind == pttNumber) {
+    int32_t& A = G.Adjustments[size_t(G.CharCount)];
+    A = int32_t(std::clamp<int64_t>(int64_t(A) + std::clamp<int64_t>(T.IntValue, -MaxAdjustment, MaxAdjustment),
+                                    -MaxAdjustment, MaxAdjustment));
+  }
+}
+
 bool Finite(const THtMatrixData& M) {
   for (float v : M.Data)
     if (!std::isfinite(v) || std::fabs(v) > 1.0e30f) return false;
@@ -176,20 +188,17 @@ void TPDFProcessor::DoGlyphBox(uint32_t) {
 
 void TPDFProcessor::ShowOperands(int32_t Skip) {
   TPDFLine& G = *Glyphs;
-  G.Clear();
-  G.Adjustments[0] = 0;
+  if (!FPendingShow) {
+    G.Clear();
+    G.Adjustments[0] = 0;
+  }
+  FPendingShow = false;
   TPDFFont* F = State->Font;
   if (!F) return;
   const int32_t Count = OperandCount();
   for (int32_t i = std::max(Skip, 0); i < Count; ++i) {
     const TPDFToken& T = Tokenizer->Token(i - Count);
-    if (T.Kind == pttString || T.Kind == pttHexString) {
-      F->DecodeText(T.Data, G);
-    } else if (T.Kind == pttNumber) {
-      int32_t& A = G.Adjustments[size_t(G.CharCount)];
-      A = int32_t(std::clamp<int64_t>(int64_t(A) + std::clamp<int64_t>(T.IntValue, -MaxAdjustment, MaxAdjustment),
-                                      -MaxAdjustment, MaxAdjustment));
-    }
+    AddShowToken(*F, G, T);
   }
   if (!F->CIDSet.empty()) {
     for (int32_t i = 0; i < G.CodeCount; ++i) {
@@ -225,6 +234,33 @@ void TPDFProcessor::ShowOperands(int32_t Skip) {
 }
 
 void TPDFProcessor::DoShow(uint32_t) { ShowOperands(0); }
+
+void TPDFProcessor::TakePendingShow() {
+  TPDFTokenizer& Tk = *Tokenizer;
+  const int32_t Count = Tk.TokenCount();
+  TPDFFont* F = State->Font;
+  if (!F || Count < 1) return;
+  // The history: record j is Token(j - Count + 1).
+  const bool Starts = Tk.Token(1 - Count).Kind == pttArrayStart;
+  if (!FPendingShow && !Starts) return;
+  for (int32_t j = Starts ? 1 : 0; j < Count; ++j) {
+    const TPDFTokenType K = Tk.Token(j - Count + 1).Kind;
+    if (K != pttString && K != pttHexString && K != pttNumber) {
+      FPendingShow = false;
+      return;
+    }
+  }
+  TPDFLine& G = *Glyphs;
+  if (!FPendingShow) {
+    G.Clear();
+    G.Adjustments[0] = 0;
+  }
+  for (int32_t j = 0; j < Count; ++j) {
+    const TPDFToken& T = Tk.Token(j - Count + 1);
+    AddShowToken(*F, G, T);
+  }
+  FPendingShow = true;
+}
 
 void TPDFProcessor::DoNextLineShow(uint32_t Code) {
   DoNextLine(Code);
@@ -568,7 +604,10 @@ void TPDFProcessor::TextLoop() {
   while (Tk.NextToken()) {
     const TPDFToken& T = Tk.Current();
     if (T.Kind != pttCommand) {
-      if (Tk.TokenCount() > MaxOperands) Tk.ClearHistory();
+      if (Tk.TokenCount() > MaxOperands) {
+        TakePendingShow();
+        Tk.ClearHistory();
+      }
       continue;
     }
     const uint32_t Code = T.Code;
@@ -609,6 +648,7 @@ void TPDFProcessor::TextLoop() {
     } else if (Code == BI) {
       DoInlineImage(Code);
     }
+    FPendingShow = false;
     Tk.ClearHistory();
   }
   FlushPlainText();
