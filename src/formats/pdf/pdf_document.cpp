@@ -290,6 +290,17 @@ int32_t TPDFDocument::PageIndexOf(const TPDFObject* Dict) const {
 
 // ---- text strings ----
 
+String PDFDocEncodingText(const TBytes& B) {
+  const THtCMap& Map = PDFDocMap();
+  String Text;
+  Text.reserve(B.size());
+  for (uint8_t b : B) {
+    const uint32_t u = Map.Decode(b);
+    Text.push_back(char16_t(u ? u : b));
+  }
+  return Text;
+}
+
 TBytes TPDFDocument::PlainBytes(TPDFObject* Obj) {
   if (auto* S = dynamic_cast<TPDFStringObject*>(Obj)) return S->GetAsBytes();
   if (auto* H = dynamic_cast<TPDFHexString*>(Obj)) {
@@ -309,12 +320,7 @@ String TPDFDocument::DecodeTextString(TPDFObject* Obj) {
     Text.reserve((B.size() - 2) / 2);
     for (size_t i = 2; i + 1 < B.size(); i += 2) Text.push_back(char16_t((B[i] << 8) | B[i + 1]));
   } else {
-    const THtCMap& Map = PDFDocMap();
-    Text.reserve(B.size());
-    for (uint8_t b : B) {
-      const uint32_t u = Map.Decode(b);
-      Text.push_back(char16_t(u ? u : b));
-    }
+    Text = PDFDocEncodingText(B);
   }
   std::replace(Text.begin(), Text.end(), u'\0', u' ');
   return Text;

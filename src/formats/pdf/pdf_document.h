@@ -73,8 +73,9 @@ class TPDFPage : public TOfficeObject {
   void UnloadContents();
   // The page's Resources, or those of its nearest ancestor that has them.
   TPDFDictionary* GetResources();
-  // The page's text (empty until its contents are interpreted).
-  String AsText(const THtTextCallback& Callback) override { return String(); }
+  // The page's plain text, through the text-only loop of the interpreter; it ends with a line
+  // break so that the next page's text does not run into it.
+  String AsText(const THtTextCallback& Callback) override;
   THtOfficeDocument* Document() override;
 
   // Size in page pixels after rotation.
@@ -92,6 +93,12 @@ class TPDFPage : public TOfficeObject {
   // The visible area in points before rotation: the crop box clipped to the media box.
   double BoxWidth = 595.275, BoxHeight = 841.875;
 };
+
+// The hook that may render a form field instead of the page output: the document, the widget
+// annotation, its rectangle in page pixels, the page matrix and the markup to place; true when it
+// produced the markup.
+using TPDFFormFieldEvent = bool (*)(TPDFDocument* Sender, TPDFDictionary* Field, const TRectF& R,
+                                    const THtMatrixData& M, String& ResHTML);
 
 class TPDFDocument : public THtOfficeDocument {
   QV_OFFICE_DOCUMENT_CLASS(TPDFDocument)
@@ -119,6 +126,9 @@ class TPDFDocument : public THtOfficeDocument {
   int32_t DestinationPage(TPDFObject* Dest);
   // The index of the page whose dictionary this is, or -1.
   int32_t PageIndexOf(const TPDFObject* Dict) const;
+  // The page an outline item or annotation leads to: its Dest (an array, or a name or string
+  // looked up in the catalog's destinations), else the D of its action; -1 for none.
+  int32_t TargetOf(TPDFDictionary* Item);
   // The value of a page attribute that pages inherit from their ancestors.
   static TPDFObject* InheritedValue(TPDFDictionary* Dict, StringView Key);
 
@@ -146,6 +156,10 @@ class TPDFDocument : public THtOfficeDocument {
   int64_t FOutputBudget = PDFDocumentOutputLimit;
   // The fonts of the pages, their programs and CMaps (pdf_fonts.h: DocumentFonts).
   std::unique_ptr<TPDFFontStore> FontStore;
+  // Form fields: an application's own rendering (unset here), and text fields as input elements
+  // instead of read-only paragraphs (off).
+  TPDFFormFieldEvent OnFormField = nullptr;
+  bool EditableFormFields = false;
 
   static constexpr int32_t MaxTreeDepth = 64;
 
@@ -154,10 +168,12 @@ class TPDFDocument : public THtOfficeDocument {
   void WalkPageTree();
   void WalkOutline(TPDFDictionary* Outlines);
   TPDFObject* LookupNameTree(const TBytes& Key);
-  int32_t TargetOf(TPDFDictionary* Item);
 
   std::unordered_map<const TPDFObject*, int32_t> FPageIndexes;
 };
+
+// Bytes in PDFDocEncoding as text (a byte without a character as itself).
+String PDFDocEncodingText(const TBytes& Bytes);
 
 // The lines of "qvtool pdf --info" in UTF-8: "pages=N", "encrypted=none|RC4-40|...", one
 // "page I: width=W height=H rotate=R" per page (the visible box in points before rotation) and

@@ -238,6 +238,7 @@ void TPDFOutput::AddPath(const String& Opening, THtCustomPath& Path, const THtMa
 
 void TPDFOutput::WriteRecords() {
   FlushText();
+  if (Page && Page->PageDict) AddAnnotations(Page->PageDict->GetValue(u"Annots"), Page->PageMatrix);
   TFastString& G = GraphicsLayer;
   if (!Clips.empty() || !Definitions.empty()) {
     G.Add(u"<defs>");

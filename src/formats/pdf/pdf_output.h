@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +25,8 @@ namespace qv {
 class TPDFDocument;
 class TPDFPage;
 class TPDFFont;
+class TPDFObject;
+class TPDFDictionary;
 
 enum TPDFRecKind : uint8_t { prkText, prkPath, prkImage, prkClipPush, prkClipPop };
 
@@ -70,6 +73,16 @@ class TPDFOutput {
   int32_t NextId();
   // Writes the defs block and the records into the two layers.
   void WriteRecords();
+  // Annotations (pdf_annotations.cpp): links around the text runs they cover, free text and
+  // form fields as text records, for the page's Annots and the page matrix M.
+  void AddAnnotations(TPDFObject* Annots, const THtMatrixData& M);
+  // Sets Href on every text run whose box overlaps R (strictly); a later link wins.
+  void LinkRecords(const TRectF& R, const String& Href);
+  // A text string's bytes as text: by its byte order mark (UTF-8, UTF-16 LE or BE), else
+  // PDFDocEncoding; NUL characters become blanks.
+  static String DecodeTextString(const TBytes& Bytes);
+  // The CSS of a default-appearance string: its font size (in CSS pixels) and fill colour.
+  String AppearanceCSS(const TBytes& DA);
 
   static constexpr int32_t MaxRunLength = 8192;
 
@@ -101,9 +114,34 @@ class TPDFOutput {
   bool RunTransformed = false;
   THtMatrixData RunMatrix;
   float RunEndX = 0, RunEndY = 0;
+  // How far the pen has moved from the run's origin, in unscaled text-space units.
+  float RunAdvance = 0;
+  // Text-only mode: a blank goes before the next run's text; a line break ended in a hyphen
+  // after a letter, which the next run's text joins.
+  bool SpaceBefore = false;
+  bool PendingJoin = false;
+  // Type 3 glyph procedures run for the page; past the bound further glyphs are not drawn.
+  int64_t GlyphProcedures = 0;
+  static constexpr int64_t MaxGlyphProcedures = 65536;
+  // The last two characters written to the plain text, the last in [1].
+  Char PlainTail[2] = {0, 0};
+  void AddPlainChar(Char C) {
+    TextLayer.AddChar(C);
+    PlainTail[0] = PlainTail[1];
+    PlainTail[1] = C;
+  }
   std::vector<TPDFRec> Records;
 
  private:
+  void AddLink(TPDFDictionary& Annot, const TRectF& R);
+  void AddFreeText(TPDFDictionary& Annot, const TRectF& R);
+  void AddWidget(TPDFDictionary& Annot, const TRectF& R, const THtMatrixData& M);
+  String RunAppearance(const TBytes& DA);
+  std::unordered_map<std::string, String> FAppearances;
+  // The text records with a box, by their top edge, and the tallest box; made on the first link.
+  std::vector<int64_t> FLinkOrder;
+  float FLinkHeight = 0;
+  bool FLinkOrderMade = false;
   // The index of the last record that is not text, or -1.
   int64_t FLastGraphic = -1;
 };

@@ -61,4 +61,23 @@ void TPDFPage::RenderSVG(TFastString& Out) {
   Out.Add(u"</svg>");
 }
 
+String TPDFPage::AsText(const THtTextCallback&) {
+  TPDFOutput Output(FDocument, this);
+  LoadContents();
+  {
+    TPDFProcessor Processor(ContentData, this, GetResources(), &Output);
+    try {
+      Processor.Run(THtMatrixData::Identity());
+    } catch (const rtl::EOutOfMemory&) {
+      throw;
+    } catch (const rtl::Exception&) {
+      // The text read before the fault stays.
+    }
+    Processor.FlushPlainText();
+  }
+  UnloadContents();
+  if (Output.PlainTail[1] != 0 && Output.PlainTail[1] != u'\r') Output.AddPlainChar(u'\r');
+  return Output.TextLayer.AsString();
+}
+
 }  // namespace qv

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "formats/pdf/pdf_document.h"
+#include "formats/pdf/pdf_fonts.h"
 #include "formats/pdf/pdf_output.h"
 
 namespace qv {
@@ -90,8 +91,16 @@ const std::unordered_map<uint32_t, TCommandRec>& PDFCommandTable() {
     Reg(u"W*", &P::DoClip);
     Reg(u"W", &P::DoClip);
     Reg(u"cm", &P::DoConcat);
-    for (StringView Text : {u"Tm", u"Tc", u"TL", u"Tz", u"Tw", u"T*", u"Do", u"Td", u"TD", u"Tf"})
-      Reg(Text, &P::DoIgnore);
+    Reg(u"Tm", &P::DoTextMatrix);
+    Reg(u"Tc", &P::DoCharSpacing);
+    Reg(u"TL", &P::DoTextLead);
+    Reg(u"Tz", &P::DoHorizScale);
+    Reg(u"Tw", &P::DoWordSpacing);
+    Reg(u"T*", &P::DoNextLine);
+    Reg(u"Do", &P::DoIgnore);
+    Reg(u"Td", &P::DoTextMove);
+    Reg(u"TD", &P::DoTextMoveLead);
+    Reg(u"Tf", &P::DoFont);
     Reg(u"RG", &P::DoRGB);
     Reg(u"rg", &P::DoRGB);
     Reg(u"K", &P::DoCMYK);
@@ -104,23 +113,26 @@ const std::unordered_map<uint32_t, TCommandRec>& PDFCommandTable() {
     Reg(u"scn", &P::DoFillColorN);
     Reg(u"CS", &P::DoColorSpace);
     Reg(u"cs", &P::DoColorSpace);
-    Reg(u"BT", &P::DoIgnore);
+    Reg(u"BT", &P::DoBeginText);
     Reg(u"ET", &P::DoIgnore);
     Reg(u"BI", &P::DoInlineImage);
     Reg(u"gs", &P::DoIgnore);
     Reg(u"Lang", &P::DoIgnore);
     Reg(u"ActualText", &P::DoIgnore);
     Reg(u"d", &P::DoDash);
-    Reg(u"Tj", &P::DoIgnore);
-    Reg(u"TJ", &P::DoIgnore);
-    Reg(u"'", &P::DoIgnore);
-    Reg(u"\"", &P::DoIgnore);
+    Reg(u"Tj", &P::DoShow);
+    Reg(u"TJ", &P::DoShow);
+    Reg(u"'", &P::DoNextLineShow);
+    Reg(u"\"", &P::DoSpacingShow);
     Reg(u"w", &P::DoLineWidth);
     Reg(u"j", &P::DoLineJoin);
     Reg(u"J", &P::DoLineCap);
     Reg(u"M", &P::DoMiterLimit);
-    for (StringView Other : {u"i", u"Tr", u"MP", u"DP", u"BMC", u"BDC", u"EMC", u"BX", u"EX", u"ri", u"Ts", u"d0", u"d1"})
-      Reg(Other, &P::DoIgnore);
+    Reg(u"i", &P::DoIgnore);
+    Reg(u"Tr", &P::DoRenderMode);
+    for (StringView Other : {u"MP", u"DP", u"BMC", u"BDC", u"EMC", u"BX", u"EX", u"ri", u"Ts"}) Reg(Other, &P::DoIgnore);
+    Reg(u"d0", &P::DoGlyphWidth);
+    Reg(u"d1", &P::DoGlyphBox);
     return T;
   }();
   return Table;
@@ -138,6 +150,7 @@ TPDFProcessor::TPDFProcessor(const TBytes& ContentData, TPDFPage* APage, TPDFDic
   Path = std::make_unique<THtCustomPath>(false);
   ClipPath = std::make_unique<THtCustomPath>(false);
   if (Document) Display = !Document->FTextOnly;
+  Glyphs = std::make_unique<TPDFLine>();
 }
 
 TPDFProcessor::~TPDFProcessor() = default;
@@ -148,7 +161,10 @@ void TPDFProcessor::Run(const THtMatrixData& Matrix) {
   State->CTM = Matrix;
   FStartMatrix = Matrix;
   // Plain text comes from the text operators alone; the graphics are not run for it.
-  if (Document && Document->FTextOnly) return;
+  if (Document && Document->FTextOnly) {
+    TextLoop();
+    return;
+  }
   const auto& Table = PDFCommandTable();
   TPDFTokenizer& Tk = *Tokenizer;
   Tk.ClearHistory();
@@ -158,8 +174,10 @@ void TPDFProcessor::Run(const THtMatrixData& Matrix) {
       auto It = Table.find(T.Code);
       // Unknown operators are skipped with their operands.
       if (It != Table.end()) (this->*(It->second.Handler))(T.Code);
+      FPendingShow = false;
       Tk.ClearHistory();
     } else if (Tk.TokenCount() > MaxOperands) {
+      TakePendingShow();
       Tk.ClearHistory();
     }
   }

@@ -26,6 +26,7 @@ class TPDFDocument;
 class TPDFPage;
 class TPDFOutput;
 class TPDFFont;
+struct TPDFLine;
 
 class TPDFState {
  public:
@@ -137,6 +138,36 @@ class TPDFProcessor {
   void DoCloseFillStroke(uint32_t Code);
   void DoEndPath(uint32_t Code);
   void DoClip(uint32_t Code);
+  // Text (pdf_text.cpp).
+  void DoBeginText(uint32_t Code);
+  void DoCharSpacing(uint32_t Code);
+  void DoWordSpacing(uint32_t Code);
+  void DoHorizScale(uint32_t Code);
+  void DoTextLead(uint32_t Code);
+  void DoRenderMode(uint32_t Code);
+  void DoFont(uint32_t Code);
+  void DoTextMove(uint32_t Code);
+  void DoTextMoveLead(uint32_t Code);
+  void DoTextMatrix(uint32_t Code);
+  void DoNextLine(uint32_t Code);
+  void DoShow(uint32_t Code);
+  void DoNextLineShow(uint32_t Code);
+  void DoSpacingShow(uint32_t Code);
+  void DoGlyphWidth(uint32_t Code);
+  void DoGlyphBox(uint32_t Code);
+
+  // Places the glyph buffer into the output's runs.
+  void ShowText();
+  // The class of the current text style at the scale H.
+  String RunStyle(float H);
+  // The summed advance of the buffer's codes in text-space units.
+  static double StringWidth(TPDFFont* AFont, const TPDFLine& Line, double Size);
+  // Draws the buffer with a Type 3 font's glyph procedures.
+  void ShowType3();
+  // Text-only mode: the reduced loop, the placement of a string and the writing of a run.
+  void TextLoop();
+  void ShowPlainText();
+  void FlushPlainText();
 
   // Whether the clip box lets the current path be seen.
   bool PathVisible();
@@ -166,6 +197,10 @@ class TPDFProcessor {
   std::unique_ptr<THtCustomPath> ClipPath;
   // Whether graphics are drawn (off in text-only mode).
   bool Display = true;
+  std::unique_ptr<TPDFLine> Glyphs;
+  // How deep this processor runs inside others (Type 3 glyphs); past MaxDepth glyphs are not drawn.
+  int32_t Depth = 0;
+  static constexpr int32_t MaxDepth = 8;
 
  private:
   // The operands before the operator (the operator itself not counted).
@@ -183,6 +218,17 @@ class TPDFProcessor {
   void PaintFill(bool EvenOdd);
   // Whether the fill colour is painted: not transparent, not white under a darkening blend.
   bool FillPainted() const;
+  bool PlaceGlyphs(THtMatrixData& T, bool& Transformed, float& h, bool& Joinable, float& c);
+  // An array of strings and numbers longer than the operand bound is decoded into the glyph
+  // buffer as it comes, so that the TJ that ends it shows all of it.
+  void TakePendingShow();
+  bool FPendingShow = false;
+  // Shows the string operands from the operand numbered Skip on (the show operators).
+  void ShowOperands(int32_t Skip);
+  // Text-only mode: a line break before the next run.
+  void PlainLineBreak();
+  void PlainLineTest();
+  void PlainSave();
 
   int32_t FSkippedSaves = 0;
   // The matrix the run started with: a restore without a save goes back to it.
