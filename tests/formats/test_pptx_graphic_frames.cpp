@@ -1,5 +1,5 @@
-// Graphic frames on slides: DrawingML tables (grid, spans, table styles, cell borders and text)
-// and chart parts in the frame's box.
+// Graphic frames on slides: DrawingML tables (grid, spans, table styles, cell borders and text),
+// chart parts in the frame's box, and diagrams through their drawing parts.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -160,6 +160,63 @@ TEST(PPTXGraphicFrames, ChartInTheFrameBox) {
   }
 }
 
+const std::string kDgmNS = " xmlns:dgm=\"http://schemas.openxmlformats.org/drawingml/2006/diagram\"";
+const std::string kDspNS = " xmlns:dsp=\"http://schemas.microsoft.com/office/drawing/2008/diagram\"";
+
+std::string DiagramFrame(long X, const std::string& Data) {
+  return Frame(FrameXfrm(X, 0, 1905000, 952500),
+               "<dgm:relIds" + kDgmNS + " r:dm=\"" + Data + "\" r:lo=\"rIdL\" r:qs=\"rIdQ\" r:cs=\"rIdK\"/>",
+               "diagram");
+}
+
+qvtest::TZipEntryDesc DataPart(int N, const std::string& DrawingRel) {
+  return {"ppt/diagrams/data" + std::to_string(N) + ".xml",
+          "<dgm:dataModel" + kDgmNS + kNS + "><dgm:ptLst/><dgm:extLst><a:ext uri=\"x\"><dsp:dataModelExt" + kDspNS +
+              " relId=\"" + DrawingRel + "\"/></a:ext></dgm:extLst></dgm:dataModel>",
+          true};
+}
+
+qvtest::TZipEntryDesc DrawingPart(int N, const std::string& Text) {
+  return {"ppt/diagrams/drawing" + std::to_string(N) + ".xml",
+          "<dsp:drawing" + kDspNS + kNS + "><dsp:spTree><dsp:nvGrpSpPr><dsp:cNvPr id=\"0\" name=\"\"/>"
+              "</dsp:nvGrpSpPr><dsp:grpSpPr/><dsp:sp><dsp:nvSpPr><dsp:cNvPr id=\"0\" name=\"\"/><dsp:cNvSpPr/>"
+              "</dsp:nvSpPr><dsp:spPr><a:xfrm><a:off x=\"0\" y=\"0\"/><a:ext cx=\"952500\" cy=\"476250\"/></a:xfrm>"
+              "<a:prstGeom prst=\"rect\"><a:avLst/></a:prstGeom></dsp:spPr><dsp:txBody><a:bodyPr/>" +
+              Para(Text) + "</dsp:txBody></dsp:sp></dsp:spTree></dsp:drawing>",
+          true};
+}
+
+TEST(PPTXGraphicFrames, EachDiagramDrawsItsOwnDrawing) {
+  TDeck d;
+  d.Extra = {DataPart(1, "rIdD1"), DataPart(2, "rIdD2"), DrawingPart(1, "First drawing"),
+             DrawingPart(2, "Second drawing")};
+  const std::string rels = Rel("rIdA", "diagramData", "../diagrams/data1.xml") +
+                           Rel("rIdB", "diagramData", "../diagrams/data2.xml") +
+                           "<Relationship Id=\"rIdD1\" Type=\"http://schemas.microsoft.com/office/2007/relationships/"
+                           "diagramDrawing\" Target=\"../diagrams/drawing1.xml\"/>"
+                           "<Relationship Id=\"rIdD2\" Type=\"http://schemas.microsoft.com/office/2007/relationships/"
+                           "diagramDrawing\" Target=\"../diagrams/drawing2.xml\"/>";
+  d.SlideRels = {rels};
+  d.Slides = {DiagramFrame(0, "rIdA") + DiagramFrame(9525 * 300, "rIdB")};
+  std::string html = SlideHTML(d);
+  const size_t first = html.find("<div style=\"position: absolute; left: 0px; top: 0px; width: 200px; height: 100px;\">");
+  const size_t second = html.find("<div style=\"position: absolute; left: 300px; top: 0px; width: 200px; height: 100px;\">");
+  ASSERT_NE(first, std::string::npos) << html;
+  ASSERT_NE(second, std::string::npos) << html;
+  EXPECT_EQ(Count(html, "First drawing"), 1u);
+  EXPECT_EQ(Count(html, "Second drawing"), 1u);
+  EXPECT_LT(html.find("First drawing"), second);
+  EXPECT_GT(html.find("Second drawing"), second);
+  // The drawing is no slide box of its own.
+  EXPECT_EQ(Count(html, "class=\"slide part\""), 1u);
+
+  // Without the data part's chain, a frame draws the part's first drawing.
+  d.Slides = {DiagramFrame(0, "rIdNone")};
+  html = SlideHTML(d);
+  EXPECT_NE(html.find("First drawing"), std::string::npos) << html;
+  EXPECT_EQ(html.find("Second drawing"), std::string::npos);
+}
+
 TEST(PPTXGraphicFrames, CorpusDecksDrawTheirTablesAndCharts) {
   const auto folder = CorpusFolder();
   if (!std::filesystem::exists(folder / "bar-chart.pptx")) GTEST_SKIP() << "corpus not present";
@@ -169,6 +226,11 @@ TEST(PPTXGraphicFrames, CorpusDecksDrawTheirTablesAndCharts) {
     doc.LoadFromFile(rtl::UTF8ToUTF16((folder / Name).string()));
     return rtl::UTF16ToUTF8(doc.GetHTML());
   };
+  // The diagram's frame holds the shapes of its drawing part.
+  const std::string smart = Html("SmartArt.pptx");
+  const size_t frame = smart.find("<div style=\"position: absolute; left: 213px; top: 76px;");
+  ASSERT_NE(frame, std::string::npos);
+  EXPECT_EQ(smart.find("<div class=\"shape\"", frame), smart.find('>', frame) + 1);
   EXPECT_NE(Html("shapes.pptx").find("<table style=\"position: absolute"), std::string::npos);
   for (const char* name : {"bar-chart.pptx", "cht-charts.pptx"}) EXPECT_NE(Html(name).find("<svg"), std::string::npos) << name;
 }

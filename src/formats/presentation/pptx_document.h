@@ -100,6 +100,9 @@ class TPPTXSlide : public TOfficeObject {
   // A graphic frame's table or chart, absolutely placed at the frame's box (pptx_graphic_frame.cpp);
   // any other content draws nothing.
   String GraphicFrameAsHTML(TPPTXShape* Shape);
+  // The diagram drawing of a frame's relation ids, Rels being those of the frame's part.
+  String DiagramAsHTML(THtXMLNode* RelIds, TOORelations* Rels, int32_t Left, int32_t Top, int32_t Width,
+                       int32_t Height);
   // Rels resolve the links of the cells' text.
   String TableAsHTML(TPPTXShape* Shape, THtXMLNode* Table, TOORelations* Rels, int32_t Left, int32_t Top,
                      int32_t Width, int32_t Height);

@@ -1,5 +1,6 @@
 // Graphic frames of a presentation part: DrawingML tables with their table styles, and chart
-// parts through the office document's chart renderer. Other frame contents draw nothing.
+// parts through the office document's chart renderer, and diagrams through their drawing parts.
+// Other frame contents draw nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -125,6 +126,8 @@ String TPPTXSlide::GraphicFrameAsHTML(TPPTXShape* Shape) {
 
   if (THtXMLNode* table = Shape->FindNode(u"a:graphic/a:graphicData/a:tbl", &R))
     return TableAsHTML(Shape, table, Relations.get(), left, top, width, height);
+  if (THtXMLNode* ids = Shape->FindNode(u"a:graphic/a:graphicData/dgm:relIds", &R))
+    return DiagramAsHTML(ids, R, left, top, width, height);
   if (THtXMLNode* chart = Shape->FindNode(u"a:graphic/a:graphicData/c:chart", &R)) {
     // The chart part, resolved against the folder of the part that holds the frame and read
     // only from the package.
@@ -137,6 +140,44 @@ String TPPTXSlide::GraphicFrameAsHTML(TPPTXShape* Shape) {
            FDocument->ChartAsHTML(space.get(), width, height) + u"</div>";
   }
   return String();
+}
+
+String TPPTXSlide::DiagramAsHTML(THtXMLNode* RelIds, TOORelations* Rels, int32_t Left, int32_t Top, int32_t Width,
+                                 int32_t Height) {
+  if (!Rels) return String();
+  // The frame's data part names its drawing part through its extension's relation (among the
+  // frame's part relations); a package without that chain draws the part's first drawing.
+  String target;
+  const String data = Rels->Target(RelIds->GetAttribute(u"r:dm"));
+  const String dataPath = data.empty() ? String() : Rels->RelativetoAbsolute(data);
+  if (!dataPath.empty() && FDocument->EntryIndex(dataPath) >= 0) {
+    std::unique_ptr<THtXMLNode> model = FDocument->LoadXML(dataPath);
+    THtXMLNode* ext = nullptr;
+    ForEachChildElement(model ? model->NodebyName(u"dgm:extLst") : nullptr, [&](THtXMLNode* c) {
+      if (!ext) ext = c->NodebyName(u"dsp:dataModelExt");
+    });
+    if (ext && !ext->GetAttribute(u"relId").empty()) target = Rels->Target(ext->GetAttribute(u"relId"));
+  }
+  if (target.empty()) {
+    ForEachChildElement(Rels, [&](THtXMLNode* r) {
+      if (target.empty() && r->GetAttribute(u"Type").find(u"diagramDrawing") != String::npos)
+        target = r->GetAttribute(u"Target");
+    });
+  }
+  const String path = target.empty() ? String() : Rels->RelativetoAbsolute(target);
+  if (path.empty() || FDocument->EntryIndex(path) < 0) return String();
+
+  // The drawing's shapes only, in the frame's box: the drawing is no slide of its own.
+  TPPTXSlide drawing(FDocument, u"dsp:");
+  drawing.Parent = Master() ? Master() : this;
+  drawing.Node = FDocument->LoadXML(path);
+  drawing.Relations = std::make_unique<TOORelations>();
+  drawing.Relations->FBasePath = path.substr(0, path.rfind(u'/') + 1);
+  drawing.ReadShapes();
+  String r = u"<div style=\"position: absolute; left: " + rtl::IntToStr(Left) + u"px; top: " + rtl::IntToStr(Top) +
+             u"px; width: " + rtl::IntToStr(Width) + u"px; height: " + rtl::IntToStr(Height) + u"px;\">";
+  for (const auto& s : drawing.Shapes) r += drawing.ShapeAsHTML(s.get(), true);
+  return r + u"</div>";
 }
 
 String TPPTXSlide::TableAsHTML(TPPTXShape* Shape, THtXMLNode* Table, TOORelations* Rels, int32_t Left, int32_t Top,
