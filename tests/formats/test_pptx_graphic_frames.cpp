@@ -217,6 +217,26 @@ TEST(PPTXGraphicFrames, EachDiagramDrawsItsOwnDrawing) {
   EXPECT_EQ(html.find("Second drawing"), std::string::npos);
 }
 
+TEST(PPTXGraphicFrames, EmbeddedObjectDrawsItsFallbackPictureInTheBox) {
+  TDeck d;
+  d.Extra = {{"ppt/media/image1.png", "not really a png", false}};
+  d.SlideRels = {Rel("rIdP", "image", "../media/image1.png") + Rel("rIdQ", "image", "../media/missing.png")};
+  auto Object = [](const std::string& Id) {
+    return Frame(FrameXfrm(457200, 1600200, 1905000, 952500),
+                 "<mc:AlternateContent><mc:Choice Requires=\"v\"><p:oleObj r:id=\"rIdO\"/></mc:Choice><mc:Fallback>"
+                 "<p:oleObj r:id=\"rIdO\"><p:embed/><p:pic><p:nvPicPr><p:cNvPr id=\"5\" name=\"\"/><p:cNvPicPr/>"
+                 "<p:nvPr/></p:nvPicPr><p:blipFill><a:blip r:embed=\"" + Id + "\"/></p:blipFill><p:spPr/></p:pic>"
+                 "</p:oleObj></mc:Fallback></mc:AlternateContent>",
+                 "ole");
+  };
+  d.Slides = {Object("rIdP")};
+  const std::string html = SlideHTML(d);
+  const std::string box = "<div style=\"position: absolute; left: 48px; top: 168px; width: 200px; height: 100px;\"><img";
+  EXPECT_NE(html.find(box), std::string::npos) << html;
+  d.Slides = {Object("rIdQ")};
+  EXPECT_EQ(SlideHTML(d).find("left: 48px"), std::string::npos);
+}
+
 TEST(PPTXGraphicFrames, CorpusDecksDrawTheirTablesAndCharts) {
   const auto folder = CorpusFolder();
   if (!std::filesystem::exists(folder / "bar-chart.pptx")) GTEST_SKIP() << "corpus not present";

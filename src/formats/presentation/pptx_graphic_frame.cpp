@@ -1,6 +1,6 @@
 // Graphic frames of a presentation part: DrawingML tables with their table styles, and chart
 // parts through the office document's chart renderer, and diagrams through their drawing parts.
-// Other frame contents draw nothing.
+// An embedded object draws its fallback picture; other frame contents draw nothing.
 #include <algorithm>
 #include <cmath>
 
@@ -138,6 +138,21 @@ String TPPTXSlide::GraphicFrameAsHTML(TPPTXShape* Shape) {
     return u"<div style=\"position: absolute; left: " + Decimals(box.Left) + u"px; top: " + Decimals(box.Top) +
            u"px; width: " + Decimals(box.Width()) + u"px; height: " + Decimals(box.Height()) + u"px;\">" +
            FDocument->ChartAsHTML(space.get(), width, height) + u"</div>";
+  }
+  if (THtXMLNode* blip = Shape->FindNode(
+          u"a:graphic/a:graphicData/mc:AlternateContent/mc:Fallback/p:oleObj/p:pic/p:blipFill/a:blip", &R)) {
+    // An embedded object's fallback picture fills the frame's box, whatever kind of picture it is.
+    String style;
+    THtXMLNode* pic = blip->Parent() ? blip->Parent()->Parent() : nullptr;
+    if (THtXMLNode* fill = pic ? pic->NodebyName(u"p:spPr/a:solidFill") : nullptr) {
+      const String color = Shape->ColorfromNode(fill, String(), false);
+      if (!color.empty()) style = u"background: " + color + u";";
+    }
+    const String picture = PictureAsHTML(blip, R, width, height, style);
+    if (picture.empty()) return String();
+    return u"<div style=\"position: absolute; left: " + Decimals(box.Left) + u"px; top: " + Decimals(box.Top) +
+           u"px; width: " + rtl::IntToStr(width) + u"px; height: " + rtl::IntToStr(height) + u"px;\">" + picture +
+           u"</div>";
   }
   return String();
 }
