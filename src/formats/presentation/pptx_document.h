@@ -97,6 +97,15 @@ class TPPTXSlide : public TOfficeObject {
 
   String ShapeAsHTML(TPPTXShape* Shape, bool Own, int32_t Depth = 0);
   String GroupAsHTML(TPPTXShape* Shape, int32_t Depth);
+  // A graphic frame's table, diagram, chart or embedded object's fallback picture, absolutely
+  // placed at the frame's box (pptx_graphic_frame.cpp); any other content draws nothing.
+  String GraphicFrameAsHTML(TPPTXShape* Shape);
+  // The diagram drawing of a frame's relation ids, Rels being those of the frame's part.
+  String DiagramAsHTML(THtXMLNode* RelIds, TOORelations* Rels, int32_t Left, int32_t Top, int32_t Width,
+                       int32_t Height);
+  // Rels resolve the links of the cells' text.
+  String TableAsHTML(TPPTXShape* Shape, THtXMLNode* Table, TOORelations* Rels, int32_t Left, int32_t Top,
+                     int32_t Width, int32_t Height);
   String BackgroundAsHTML();
   String ResolveColor(THtXMLNode* Node, const String& PlaceholderColor, bool NoReference, bool Gradient);
   String CSSGradient(THtXMLNode* GradFill, const String& PlaceholderColor);

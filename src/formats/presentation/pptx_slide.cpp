@@ -245,7 +245,7 @@ String TPPTXSlide::ShapeAsHTML(TPPTXShape* Shape, bool Own, int32_t Depth) {
   if (tag == Prefix + u"sp" || tag == Prefix + u"pic" || tag == Prefix + u"cxnSp")
     return DrawnShape(Shape, Own, Relations.get(), FDocument->FSVGCounter);
   if (tag == Prefix + u"grpSp") return GroupAsHTML(Shape, Depth);
-  // Graphic frames (tables, charts, diagrams, objects) are not drawn yet.
+  if (tag == Prefix + u"graphicFrame") return GraphicFrameAsHTML(Shape);
   return String();
 }
 
