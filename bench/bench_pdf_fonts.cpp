@@ -18,6 +18,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_fonts.h"
 #include "rtl/exceptions.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -51,19 +52,8 @@ std::vector<TFile> CorpusFiles() {
 
 // tracemonkey.pdf 70 times with object streams, or nothing when the corpus or qpdf is missing.
 std::vector<TFile> BigFile() {
-  const char* Corpus = std::getenv("QV_CORPUS");
-  if (!Corpus) return {};
-  const std::string Src = std::string(Corpus) + "/pdf/tracemonkey.pdf";
-  if (!fs::exists(Src)) return {};
-  const fs::path Dir = fs::temp_directory_path() / "qv_bench_pdf_fonts";
-  fs::create_directories(Dir);
-  const std::string Out = (Dir / "tracemonkey70_objstm.pdf").string();
-  if (!fs::exists(Out)) {
-    std::string Cmd = "qpdf --empty --object-streams=generate --pages";
-    for (int I = 0; I < 70; ++I) Cmd += " '" + Src + "'";
-    Cmd += " -- '" + Out + "' 2>/dev/null";
-    if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return {};
-  }
+  const std::string Out = qvbench::Tracemonkey70("qv_bench_pdf_fonts", true);
+  if (Out.empty()) return {};
   return {{Out, ""}};
 }
 

@@ -17,6 +17,7 @@
 
 #include "formats/pdf/pdf_document.h"
 #include "rtl/exceptions.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -67,19 +68,8 @@ std::vector<TFile> CorpusFiles() {
 }
 
 std::vector<TFile> BigFile() {
-  const char* Corpus = std::getenv("QV_CORPUS");
-  if (!Corpus) return {};
-  const std::string Src = std::string(Corpus) + "/pdf/tracemonkey.pdf";
-  if (!fs::exists(Src)) return {};
-  const fs::path Dir = fs::temp_directory_path() / "qv_bench_pdf_open";
-  fs::create_directories(Dir);
-  const std::string Out = (Dir / "tracemonkey70_objstm.pdf").string();
-  if (!fs::exists(Out)) {
-    std::string Cmd = "qpdf --empty --object-streams=generate --pages";
-    for (int i = 0; i < 70; ++i) Cmd += " '" + Src + "'";
-    Cmd += " -- '" + Out + "' 2>/dev/null";
-    if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return {};
-  }
+  const std::string Out = qvbench::Tracemonkey70("qv_bench_pdf_open", true);
+  if (Out.empty()) return {};
   return {Prepared(Out, "")};
 }
 

@@ -16,6 +16,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "foundation/fast_string.h"
 #include "rtl/exceptions.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -69,19 +70,8 @@ std::vector<TFile> CorpusFiles() {
 }
 
 std::vector<TFile> BigFile() {
-  const char* Corpus = std::getenv("QV_CORPUS");
-  if (!Corpus) return {};
-  const std::string Src = std::string(Corpus) + "/pdf/tracemonkey.pdf";
-  if (!fs::exists(Src)) return {};
-  const fs::path Dir = fs::temp_directory_path() / "qv_bench_pdf_svg";
-  fs::create_directories(Dir);
-  const std::string Out = (Dir / "tracemonkey70.pdf").string();
-  if (!fs::exists(Out)) {
-    std::string Cmd = "qpdf --empty --pages";
-    for (int i = 0; i < 70; ++i) Cmd += " '" + Src + "'";
-    Cmd += " -- '" + Out + "' 2>/dev/null";
-    if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return {};
-  }
+  const std::string Out = qvbench::Tracemonkey70("qv_bench_pdf_svg", false);
+  if (Out.empty()) return {};
   return {{Out, PageCount(Out)}};
 }
 

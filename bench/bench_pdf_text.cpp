@@ -16,6 +16,7 @@
 #include "formats/engine.h"
 #include "formats/pdf/pdf_document.h"
 #include "rtl/exceptions.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -48,19 +49,8 @@ std::vector<std::string> CorpusFiles() {
 }
 
 std::vector<std::string> BigFile() {
-  const char* Corpus = std::getenv("QV_CORPUS");
-  if (!Corpus) return {};
-  const std::string Src = std::string(Corpus) + "/pdf/tracemonkey.pdf";
-  if (!fs::exists(Src)) return {};
-  const fs::path Dir = fs::temp_directory_path() / "qv_bench_pdf_text";
-  fs::create_directories(Dir);
-  const std::string Out = (Dir / "tracemonkey70.pdf").string();
-  if (!fs::exists(Out)) {
-    std::string Cmd = "qpdf --empty --pages";
-    for (int i = 0; i < 70; ++i) Cmd += " '" + Src + "'";
-    Cmd += " -- '" + Out + "' 2>/dev/null";
-    if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return {};
-  }
+  const std::string Out = qvbench::Tracemonkey70("qv_bench_pdf_text", false);
+  if (Out.empty()) return {};
   return {Out};
 }
 

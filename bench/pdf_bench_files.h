@@ -1,0 +1,31 @@
+// The large PDF the PDF benchmarks share: the corpus's tracemonkey.pdf 70 times (980 pages),
+// written once by qpdf into a folder of the temporary directory.
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace qvbench {
+
+// The file's path, or "" when the corpus (QV_CORPUS) or qpdf is missing. With ObjectStreams the
+// objects are packed into object streams.
+inline std::string Tracemonkey70(const std::string& Folder, bool ObjectStreams) {
+  namespace fs = std::filesystem;
+  const char* Corpus = std::getenv("QV_CORPUS");
+  if (!Corpus) return std::string();
+  const std::string Src = std::string(Corpus) + "/pdf/tracemonkey.pdf";
+  if (!fs::exists(Src)) return std::string();
+  const fs::path Dir = fs::temp_directory_path() / Folder;
+  fs::create_directories(Dir);
+  const std::string Out = (Dir / (ObjectStreams ? "tracemonkey70_objstm.pdf" : "tracemonkey70.pdf")).string();
+  if (!fs::exists(Out)) {
+    std::string Cmd = ObjectStreams ? "qpdf --empty --object-streams=generate --pages" : "qpdf --empty --pages";
+    for (int I = 0; I < 70; ++I) Cmd += " '" + Src + "'";
+    Cmd += " -- '" + Out + "' 2>/dev/null";
+    if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return std::string();
+  }
+  return Out;
+}
+
+}  // namespace qvbench
