@@ -7,6 +7,7 @@
 #include "formats/word/docx_document.h"
 #include "formats/word/docx_fields.h"
 #include "formats/word/docx_paragraph.h"
+#include "formats/word/docx_pictures.h"
 #include "formats/word/docx_runs.h"
 #include "formats/word/docx_sections.h"
 #include "formats/word/docx_shared_routines.h"
@@ -70,6 +71,8 @@ void RegisterDOCXNodeClasses() {
       {u"w:commentrangeend", &TDOCXCommentNode::ClassRef},
       {u"w:object", &TDOCXShapeNode::ClassRef},
       {u"c:chart", &TDOCXChartNode::ClassRef},
+      {u"pic:pic", &TDOCXPicNode::ClassRef},
+      {u"wps:wsp", &TDOCXWordShapeNode::ClassRef},
   };
   for (const TEntry& e : entries) map->RegisterClass(e.Tag, e.Class);
   TagMap() = std::move(map);
