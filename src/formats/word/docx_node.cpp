@@ -72,6 +72,7 @@ void RegisterDOCXNodeClasses() {
       {u"w:object", &TDOCXShapeNode::ClassRef},
       {u"c:chart", &TDOCXChartNode::ClassRef},
       {u"pic:pic", &TDOCXPicNode::ClassRef},
+      {u"w:drawing", &TDOCXDrawingNode::ClassRef},
       {u"wps:wsp", &TDOCXWordShapeNode::ClassRef},
   };
   for (const TEntry& e : entries) map->RegisterClass(e.Tag, e.Class);

@@ -6,6 +6,7 @@
 
 #include "canvas/document_converter.h"
 #include "formats/word/docx_document.h"
+#include "formats/word/docx_paragraph.h"
 #include "foundation/number_routines.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
@@ -234,6 +235,309 @@ void TDOCXPicNode::AsHTML(TFastString& Output) {
   }
   Output.Add(u"\"/>");
   if (cropped) Output.Add(u"</div>");
+}
+
+}  // namespace qv
+
+namespace qv {
+
+QV_DEFINE_NODE_CLASS(TDOCXDrawingNode, TDOCXNode)
+
+namespace {
+
+bool SameNoCase(const String& A, const char16_t* B) { return rtl::AsciiLowerCase(A) == rtl::AsciiLowerCase(String(B)); }
+
+String Short(double V, int32_t Digits) { return FloatToShortStr(rtl::ClampLength(float(V)), Digits); }
+
+}  // namespace
+
+bool TDOCXDrawingNode::HasAncestor(const char16_t* Tag) {
+  for (THtNode* p = Parent(); p; p = p->Parent())
+    if (p->Tag() == Tag) return true;
+  return false;
+}
+
+THtXMLNode* TDOCXDrawingNode::Position(const char16_t* Name) {
+  if (THtXMLNode* n = NodebyName(u"wp:anchor/" + String(Name))) return n;
+  return NodebyName(u"wp:anchor/mc:AlternateContent/mc:Fallback/" + String(Name));
+}
+
+TShapeHPositionAnchor TDOCXDrawingNode::HPositionAnchor() {
+  THtXMLNode* p = Position(u"wp:positionH");
+  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
+  static const struct {
+    const char16_t* Name;
+    TShapeHPositionAnchor Value;
+  } kNames[] = {{u"character", haCharacter}, {u"column", haColumn},   {u"insideMargin", haInsideMargin},
+                {u"leftMargin", haLeftMargin}, {u"margin", haMargin}, {u"outsizeMargin", haOutsizeMargin},
+                {u"outsideMargin", haOutsizeMargin}, {u"page", haPage}, {u"rightMargin", haRightMargin}};
+  for (const auto& n : kNames)
+    if (SameNoCase(v, n.Name)) return n.Value;
+  return haCharacter;
+}
+
+TShapeVPositionAnchor TDOCXDrawingNode::VPositionAnchor() {
+  THtXMLNode* p = Position(u"wp:positionV");
+  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
+  static const struct {
+    const char16_t* Name;
+    TShapeVPositionAnchor Value;
+  } kNames[] = {{u"bottomMargin", vaBottomMargin}, {u"insideMargin", vaInsideMargin}, {u"line", vaLine},
+                {u"margin", vaMargin}, {u"outsizeMargin", vaOutsizeMargin}, {u"outsideMargin", vaOutsizeMargin},
+                {u"page", vaPage}, {u"paragraph", vaParagraph}, {u"topMargin", vaTopMargin}};
+  for (const auto& n : kNames)
+    if (SameNoCase(v, n.Name)) return n.Value;
+  return vaParagraph;
+}
+
+TDOCXPositionAlign TDOCXDrawingNode::HPositionAlign() {
+  const String v = XPathValue(u"wp:anchor/wp:positionH/wp:align");
+  static const struct {
+    const char16_t* Name;
+    TDOCXPositionAlign Value;
+  } kNames[] = {{u"center", paCenter}, {u"inside", paInside}, {u"left", paLeft},  {u"outside", paOutside},
+                {u"right", paRight},   {u"bottom", paBottom}, {u"top", paTop}};
+  for (const auto& n : kNames)
+    if (SameNoCase(v, n.Name)) return n.Value;
+  return paLeft;
+}
+
+bool TDOCXDrawingNode::FixedVerticalPosition() {
+  THtXMLNode* p = Position(u"wp:positionV");
+  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
+  return v == u"page" || v == u"margin" || v == u"topMargin";
+}
+
+bool TDOCXDrawingNode::FixedHorizontalPosition() {
+  THtXMLNode* p = Position(u"wp:positionH");
+  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
+  return v == u"page" || v == u"margin" || v == u"leftMargin";
+}
+
+bool TDOCXDrawingNode::FloatLeft() { return XPathValue(u"wp:anchor/wp:positionH/wp:align") == u"left"; }
+
+bool TDOCXDrawingNode::FloatRight() {
+  if (XPathValue(u"wp:anchor/wp:positionH/wp:align") == u"right" || XPathValue(u"wp:anchor/wp:positionH/@relativeFrom") == u"rightMargin")
+    return true;
+  TDOCXDocument* d = Document();
+  if (!d) return false;
+  const rtl::TRectF r = ShapeRect();
+  const float w = float(d->SectionPageWidth());
+  const float gap = w - d->FPageMargins.Right - r.Right;
+  return r.Left > gap && gap < w / 8 && w - d->FPageMargins.Right - d->FPageMargins.Left > r.Right - r.Left;
+}
+
+bool TDOCXDrawingNode::FloatBottom() {
+  const String from = XPathValue(u"wp:anchor/wp:positionV/@relativeFrom");
+  if (from == u"line" || from == u"paragraph") return false;
+  const String a = XPathValue(u"wp:anchor/wp:positionV/wp:align");
+  // The margin outside the page's binding is spelled both ways in files.
+  const bool placed = a == u"bottom" || a == u"center" || a == u"top" || a == u"bottomMargin" || a == u"insideMargin" ||
+                      a == u"ousideMargin" || a == u"outsideMargin" || a == u"page";
+  if (placed && (IsInFooter() || IsInHeader())) return true;
+  return a == u"bottom" || a == u"bottomMargin";
+}
+
+rtl::TRectF TDOCXDrawingNode::ShapeRect() {
+  rtl::TRectF r;
+  if (IsInline()) {
+    THtXMLNode* ext = NodebyName(u"wp:inline/wp:extent");
+    r.Right = ext ? EMUPixels(IntAttr(ext, u"cx")) : 0;
+    r.Bottom = ext ? EMUPixels(IntAttr(ext, u"cy")) : 0;
+    return r;
+  }
+  TDOCXDocument* d = Document();
+  const TDOCXDocument::TPageMargins m = d ? d->FPageMargins : TDOCXDocument::TPageMargins();
+  const float pageWidth = d ? d->FPageWidth : 0;
+  auto offset = [this](const char16_t* Name) {
+    THtXMLNode* p = Position(Name);
+    THtXMLNode* o = p ? p->NodebyName(u"wp:posOffset") : nullptr;
+    return o ? EMUPixels(IntegerValue(o->Value())) : 0.0f;
+  };
+  float left = offset(u"wp:positionH"), top = offset(u"wp:positionV");
+  THtXMLNode* ext = NodebyName(u"wp:anchor/wp:extent");
+  const float w = ext ? EMUPixels(IntAttr(ext, u"cx")) : 0, h = ext ? EMUPixels(IntAttr(ext, u"cy")) : 0;
+  const bool header = IsInHeader(), footer = IsInFooter();
+  const TShapeHPositionAnchor ha = HPositionAnchor();
+  const TShapeVPositionAnchor va = VPositionAnchor();
+  if (FixedVerticalPosition() && !FloatBottom() && !header && !footer && va == vaPage) top -= m.Top;
+  if (HPositionAlign() == paCenter) {
+    const float c = pageWidth - m.Right - m.Left;
+    left = ha == haPage ? (pageWidth - w) / 2 - m.Left : (c - w) / 2;
+    if (footer || header) left += m.Left;
+  } else if ((ha == haMargin || ha == haPage) && (va == vaMargin || va == vaPage)) {
+    left = header ? left + m.Left : left - m.Left;
+  }
+  r = rtl::TRectF(left, top, left + w, top + h);
+  return r;
+}
+
+rtl::TRectF TDOCXDrawingNode::MarginRect() {
+  THtXMLNode* box = NodebyName(u"wp:anchor");
+  if (!box) box = NodebyName(u"wp:inline");
+  rtl::TRectF m;
+  if (!box) return m;
+  m = rtl::TRectF(EMUPixels(IntAttr(box, u"distL")), EMUPixels(IntAttr(box, u"distT")), EMUPixels(IntAttr(box, u"distR")),
+                  EMUPixels(IntAttr(box, u"distB")));
+  if (THtXMLNode* e = box->NodebyName(u"wp:effectExtent")) {
+    m.Left += EMUPixels(IntAttr(e, u"l"));
+    m.Top += EMUPixels(IntAttr(e, u"t"));
+    m.Right += EMUPixels(IntAttr(e, u"r"));
+    m.Bottom += EMUPixels(IntAttr(e, u"b"));
+  }
+  return m;
+}
+
+TOOTextWrap TDOCXDrawingNode::WrapType() {
+  for (const char16_t* name : {u"wp:anchor/wp:wrapSquare", u"wp:anchor/wp:wrapThrough", u"wp:anchor/wp:wrapTight"})
+    if (THtXMLNode* n = NodebyName(name)) {
+      const String t = n->GetAttribute(u"wrapText");
+      if (t == u"left") return twLeft;
+      if (t == u"right") return twRight;
+      if (t == u"bothSides") return twAround;
+      return twNone;
+    }
+  return NodebyName(u"wp:anchor/wp:wrapTopAndBottom") ? twTopBottom : twNone;
+}
+
+void TDOCXDrawingNode::AsHTML(TFastString& Output) {
+  TDOCXDocument* d = Document();
+  const TDOCXDocument::TPageMargins m = d ? d->FPageMargins : TDOCXDocument::TPageMargins();
+  rtl::TRectF r = ShapeRect();
+  const TOOTextWrap wrap = WrapType();
+  const TShapeHPositionAnchor ha = HPositionAnchor();
+  const TShapeVPositionAnchor va = VPositionAnchor();
+  const bool floating = Floating();
+  const bool inCell = XPathValue(u"wp:anchor/@layoutInCell") == u"1" && HasAncestor(u"w:tc");
+  bool absolute = false, useMargins = false, bottomAnchored = false, wrapped = false;
+  const bool pageAnchoredV = va == vaMargin || va == vaPage || va == vaTopMargin;
+  // 1. Objects in front of or behind the text, anchored to the paragraph, span the text area.
+  if (va == vaParagraph && floating && wrap == twNone) {
+    Output.Add(u"<div style=\"position:absolute;width:100%;");
+    if (XPathValue(u"wp:anchor/@behindDoc") == u"0") Output.Add(u"z-index:1;");
+    for (THtNode* p = Parent(); p; p = p->Parent())
+      if (auto* para = dynamic_cast<TDOCXPNode*>(p)) {
+        float start = 0, before = 0, end = 0, after = 0;
+        para->Indents(start, before, end, after);
+        Output.Add(u"margin-top:" + Short(-before, 2) + u"px;");
+        break;
+      }
+    if (ha == haMargin || ha == haPage) Output.Add(u";left:0px");
+    Output.Add(u"\">");
+    wrapped = true;
+  } else if (IsInHeader() && floating && (wrap == twNone || wrap == twTopBottom)) {
+    // 2. In a header, page and column offsets are taken from the text area's edge.
+    if (ha == haPage) {
+      r.Left -= m.Left;
+      r.Right -= m.Left;
+    } else if (ha == haColumn) {
+      r.Left += m.Left;
+      r.Right += m.Left;
+    }
+  }
+  // 3. The inner box.
+  const bool floatRight = floating && FloatRight();
+  if (!floating) {
+    Output.Add(u"<div style=\"position:relative;display:inline-block;");
+  } else {
+    switch (wrap) {
+      case twLeft:
+        Output.Add(u"<div style=\"float:right;position:relative;");
+        useMargins = true;
+        break;
+      case twRight:
+        Output.Add(u"<div style=\"float:left;position:relative;");
+        useMargins = true;
+        break;
+      case twTopBottom:
+        if (FixedVerticalPosition() && FixedHorizontalPosition()) {
+          Output.Add(u"<div style=\"position:absolute;");
+          absolute = true;
+        } else {
+          Output.Add(u"<div style=\"position:relative;");
+        }
+        break;
+      case twAround:
+        bottomAnchored = FloatBottom();
+        if (pageAnchoredV) {
+          Output.Add(u"<div ");
+          if (bottomAnchored) Output.Add(u"class=\"bottomanchor\" ");
+          Output.Add(u"style=\"position:absolute;");
+        } else {
+          Output.Add(floatRight ? u"<div style=\"float:right;position:relative;" : u"<div style=\"float:left;position:relative;");
+        }
+        break;
+      case twNone:
+        if (FloatBottom()) {
+          if (IsInHeader() || IsInFooter()) {
+            Output.Add(u"<div style=\"position:absolute;bottom:0px;");
+            absolute = true;
+          } else {
+            Output.Add(u"<div class=\"bottomanchor\" style=\"");
+          }
+          bottomAnchored = true;
+        } else {
+          Output.Add(u"<div style=\"position:absolute;");
+          absolute = true;
+        }
+        break;
+    }
+    // 4. Position.
+    if (useMargins) {
+      const bool margins = r.Left > 0 && r.Top > 0;
+      Output.Add(margins ? u"margin-left:" : u"left:");
+      Output.Add(Short(r.Left, 1));
+      Output.Add(margins ? u"px;margin-top:" : u"px;top:");
+      Output.Add(Short(r.Top, 1));
+      Output.Add(u"px;");
+    } else if (floatRight) {
+      Output.Add(u"right:0px;top:" + Short(r.Top, 1) + u"px;");
+    } else {
+      if (inCell && (ha == haMargin || ha == haPage)) {
+        r.Right -= r.Left;
+        r.Left = 0;
+      }
+      if (inCell && pageAnchoredV) {
+        r.Bottom -= r.Top;
+        r.Top = 0;
+      }
+      Output.Add(u"left:" + Short(r.Left, 1) + u"px;");
+      if (!bottomAnchored) Output.Add(u"top:" + Short(r.Top, 1) + u"px;");
+    }
+  }
+  // 5. Size; a picture turned a quarter has its box turned too.
+  const double w = double(r.Right) - double(r.Left), h = double(r.Bottom) - double(r.Top);
+  if (w != 0 && h != 0) {
+    bool turned = false;
+    THtNode* stop = SubtreeEnd(this);
+    for (THtNode* n = NextNode(); n && n != stop; n = n->NextNode())
+      if (auto* pic = dynamic_cast<TDOCXPicNode*>(n)) {
+        const int32_t rot = pic->Rotation();
+        turned = rot == 90 || rot == 270;
+        break;
+      }
+    if (turned) Output.Add(u"height:" + Short(w, 1) + u"px;width:" + Short(h, 1) + u"px;");
+    else Output.Add(u"width:" + Short(w, 1) + u"px;height:" + Short(h, 1) + u"px;");
+  }
+  // 6. Distance from the text.
+  if (!absolute) {
+    const rtl::TRectF mr = MarginRect();
+    if (mr.Left != 0 || mr.Top != 0 || mr.Right != 0 || mr.Bottom != 0) {
+      Output.Add(u"margin:");
+      Output.Add(rtl::Round(double(mr.Top)));
+      Output.Add(u"px ");
+      Output.Add(rtl::Round(double(mr.Right)));
+      Output.Add(u"px ");
+      Output.Add(rtl::Round(double(mr.Bottom)));
+      Output.Add(u"px ");
+      Output.Add(rtl::Round(double(mr.Left)));
+      Output.Add(u"px;");
+    }
+  }
+  Output.Add(u"\">");
+  ChildrenAsHTML(Output);
+  Output.Add(u"</div>");
+  if (wrapped) Output.Add(u"</div>");
 }
 
 }  // namespace qv

@@ -63,3 +63,42 @@ String PictureEmbedId(THtXMLNode* Pic);
 rtl::TRectF CropRect(THtXMLNode* Pic);
 
 }  // namespace qv
+
+namespace qv {
+
+enum TShapeHPositionAnchor : uint8_t { haCharacter, haColumn, haInsideMargin, haLeftMargin, haMargin, haOutsizeMargin, haPage, haRightMargin };
+enum TShapeVPositionAnchor : uint8_t { vaBottomMargin, vaInsideMargin, vaLine, vaMargin, vaOutsizeMargin, vaPage, vaParagraph, vaTopMargin };
+enum TDOCXPositionAlign : uint8_t { paCenter, paInside, paLeft, paOutside, paRight, paBottom, paTop };
+enum TOOTextWrap : uint8_t { twNone, twLeft, twRight, twAround, twTopBottom };
+
+// A "w:drawing": the wrapping div of its content, inline or anchored, from the anchor, the wrap
+// mode and the distances from the text.
+class TDOCXDrawingNode : public TDOCXNode {
+  QV_NODE_CLASS(TDOCXDrawingNode)
+  TDOCXDrawingNode() = default;
+  bool Floating() { return !IsInline(); }
+  bool IsInline() { return NodebyName(u"wp:inline") != nullptr; }
+  TShapeHPositionAnchor HPositionAnchor();
+  TShapeVPositionAnchor VPositionAnchor();
+  TDOCXPositionAlign HPositionAlign();
+  bool FixedVerticalPosition();
+  bool FixedHorizontalPosition();
+  bool FloatLeft();
+  bool FloatRight();
+  bool FloatBottom();
+  // The box in CSS pixels: the extent of an inline drawing, the placed box of an anchored one.
+  rtl::TRectF ShapeRect();
+  // The distances from the text (and the effect extents) in CSS pixels.
+  rtl::TRectF MarginRect();
+  TOOTextWrap WrapType();
+  bool IsInHeader() { return HasAncestor(u"w:hdr"); }
+  bool IsInFooter() { return HasAncestor(u"w:ftr"); }
+  void AsHTML(TFastString& Output) override;
+
+ private:
+  bool HasAncestor(const char16_t* Tag);
+  // wp:anchor/<Name>, else the same below the anchor's alternate content fallback.
+  THtXMLNode* Position(const char16_t* Name);
+};
+
+}  // namespace qv
