@@ -262,55 +262,59 @@ THtXMLNode* TDOCXDrawingNode::Position(const char16_t* Name) {
   return NodebyName(u"wp:anchor/mc:AlternateContent/mc:Fallback/" + String(Name));
 }
 
+namespace {
+
+template <class T>
+struct TNamedValue {
+  const char16_t* Name;
+  T Value;
+};
+
+// The value named V (letter case ignored); Default when none is.
+template <class T, size_t N>
+T NamedValue(const String& V, const TNamedValue<T> (&Names)[N], T Default) {
+  for (const auto& n : Names)
+    if (SameNoCase(V, n.Name)) return n.Value;
+  return Default;
+}
+
+}  // namespace
+
+String TDOCXDrawingNode::RelativeFrom(const char16_t* Name) {
+  THtXMLNode* p = Position(Name);
+  return p ? p->GetAttribute(u"relativeFrom") : String();
+}
+
 TShapeHPositionAnchor TDOCXDrawingNode::HPositionAnchor() {
-  THtXMLNode* p = Position(u"wp:positionH");
-  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
-  static const struct {
-    const char16_t* Name;
-    TShapeHPositionAnchor Value;
-  } kNames[] = {{u"character", haCharacter}, {u"column", haColumn},   {u"insideMargin", haInsideMargin},
-                {u"leftMargin", haLeftMargin}, {u"margin", haMargin}, {u"outsizeMargin", haOutsizeMargin},
-                {u"outsideMargin", haOutsizeMargin}, {u"page", haPage}, {u"rightMargin", haRightMargin}};
-  for (const auto& n : kNames)
-    if (SameNoCase(v, n.Name)) return n.Value;
-  return haCharacter;
+  static const TNamedValue<TShapeHPositionAnchor> kNames[] = {
+      {u"character", haCharacter},   {u"column", haColumn}, {u"insideMargin", haInsideMargin}, {u"leftMargin", haLeftMargin},
+      {u"margin", haMargin},         {u"outsizeMargin", haOutsizeMargin}, {u"outsideMargin", haOutsizeMargin},
+      {u"page", haPage},             {u"rightMargin", haRightMargin}};
+  return NamedValue(RelativeFrom(u"wp:positionH"), kNames, haCharacter);
 }
 
 TShapeVPositionAnchor TDOCXDrawingNode::VPositionAnchor() {
-  THtXMLNode* p = Position(u"wp:positionV");
-  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
-  static const struct {
-    const char16_t* Name;
-    TShapeVPositionAnchor Value;
-  } kNames[] = {{u"bottomMargin", vaBottomMargin}, {u"insideMargin", vaInsideMargin}, {u"line", vaLine},
-                {u"margin", vaMargin}, {u"outsizeMargin", vaOutsizeMargin}, {u"outsideMargin", vaOutsizeMargin},
-                {u"page", vaPage}, {u"paragraph", vaParagraph}, {u"topMargin", vaTopMargin}};
-  for (const auto& n : kNames)
-    if (SameNoCase(v, n.Name)) return n.Value;
-  return vaParagraph;
+  static const TNamedValue<TShapeVPositionAnchor> kNames[] = {
+      {u"bottomMargin", vaBottomMargin}, {u"insideMargin", vaInsideMargin}, {u"line", vaLine},
+      {u"margin", vaMargin},             {u"outsizeMargin", vaOutsizeMargin}, {u"outsideMargin", vaOutsizeMargin},
+      {u"page", vaPage},                 {u"paragraph", vaParagraph},       {u"topMargin", vaTopMargin}};
+  return NamedValue(RelativeFrom(u"wp:positionV"), kNames, vaParagraph);
 }
 
 TDOCXPositionAlign TDOCXDrawingNode::HPositionAlign() {
-  const String v = XPathValue(u"wp:anchor/wp:positionH/wp:align");
-  static const struct {
-    const char16_t* Name;
-    TDOCXPositionAlign Value;
-  } kNames[] = {{u"center", paCenter}, {u"inside", paInside}, {u"left", paLeft},  {u"outside", paOutside},
-                {u"right", paRight},   {u"bottom", paBottom}, {u"top", paTop}};
-  for (const auto& n : kNames)
-    if (SameNoCase(v, n.Name)) return n.Value;
-  return paLeft;
+  static const TNamedValue<TDOCXPositionAlign> kNames[] = {{u"center", paCenter}, {u"inside", paInside}, {u"left", paLeft},
+                                                           {u"outside", paOutside}, {u"right", paRight},  {u"bottom", paBottom},
+                                                           {u"top", paTop}};
+  return NamedValue(XPathValue(u"wp:anchor/wp:positionH/wp:align"), kNames, paLeft);
 }
 
 bool TDOCXDrawingNode::FixedVerticalPosition() {
-  THtXMLNode* p = Position(u"wp:positionV");
-  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
+  const String v = RelativeFrom(u"wp:positionV");
   return v == u"page" || v == u"margin" || v == u"topMargin";
 }
 
 bool TDOCXDrawingNode::FixedHorizontalPosition() {
-  THtXMLNode* p = Position(u"wp:positionH");
-  const String v = p ? p->GetAttribute(u"relativeFrom") : String();
+  const String v = RelativeFrom(u"wp:positionH");
   return v == u"page" || v == u"margin" || v == u"leftMargin";
 }
 

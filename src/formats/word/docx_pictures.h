@@ -99,6 +99,8 @@ class TDOCXDrawingNode : public TDOCXNode {
   bool HasAncestor(const char16_t* Tag);
   // wp:anchor/<Name>, else the same below the anchor's alternate content fallback.
   THtXMLNode* Position(const char16_t* Name);
+  // The relativeFrom of that position element; empty without one.
+  String RelativeFrom(const char16_t* Name);
 };
 
 }  // namespace qv
