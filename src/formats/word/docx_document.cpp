@@ -143,7 +143,11 @@ void TDOCXDocument::LoadDocument() {
   ClearFields();
   ReadCoreProperties();
   FSections.clear();
-  FMainPart->XPath(u"//w:sectPr", [this](THtNode* N, bool&) { FSections.push_back(static_cast<THtXMLNode*>(N)); });
+  FSectionIndex.clear();
+  FMainPart->XPath(u"//w:sectPr", [this](THtNode* N, bool&) {
+    FSectionIndex.emplace(static_cast<THtXMLNode*>(N), FSections.size());
+    FSections.push_back(static_cast<THtXMLNode*>(N));
+  });
   BuildCSS();
   FHTML->Add(u"<div class=\"docbody part\">\n");
   // The leading section gives the first page geometry and running headers before any content.

@@ -67,6 +67,7 @@ class TDOCXDocument : public TOODocument {
 
   // ---- Conversion state ----
   std::vector<THtXMLNode*> FSections;  // every w:sectPr of the main part, in document order
+  std::unordered_map<const THtXMLNode*, size_t> FSectionIndex;  // position of each in FSections
   THtXMLNode* FCurrentSection = nullptr;
   int32_t FSectionCount = 0;           // w:sectPr elements parsed so far
   TFastString FCSS{4096};

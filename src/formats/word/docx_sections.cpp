@@ -45,8 +45,8 @@ void TDOCXSectionNode::AsHTML(TFastString& Output) {
   if (LeadingSection) {
     s = this;
   } else {
-    auto it = std::find(d->FSections.begin(), d->FSections.end(), static_cast<THtXMLNode*>(this));
-    if (it != d->FSections.end() && it + 1 != d->FSections.end()) s = *(it + 1);
+    auto it = d->FSectionIndex.find(this);
+    if (it != d->FSectionIndex.end() && it->second + 1 < d->FSections.size()) s = d->FSections[it->second + 1];
   }
   if (!s) return;
   d->FCurrentSection = s;
