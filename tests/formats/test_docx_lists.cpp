@@ -106,9 +106,9 @@ TEST(DOCXLists, SectionsCloseTheOpenLists) {
   const std::string sect = "<w:p><w:pPr><w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr><w:sectPr/></w:pPr>"
                            "<w:r><w:t>s</w:t></w:r></w:p>";
   const std::string body = Item("1", 0, "a") + sect + Item("1", 0, "b") + "<w:sectPr/>";
-  EXPECT_EQ(Skeleton(body), "<ol><li>a</li></ol><ol><li>s</li><li>b</li></ol></div>");
+  EXPECT_EQ(Skeleton(body), "<doc></doc><ol><li>a</li></ol><doc></doc><ol><li>s</li><li>b</li></ol></div>");
   const String html = docxfix::LoadNumbered(body, kNumbering)->AsHTML();
-  EXPECT_NE(html.find(u"</ol><ol start=\"2\""), String::npos) << rtl::UTF16ToUTF8(html);
+  EXPECT_NE(html.find(u"</ol><doc-section margins=\"0px 0px 0px 0px\"></doc-section><ol start=\"2\""), String::npos) << rtl::UTF16ToUTF8(html);
   // Lists open at the end of the body are closed there.
   EXPECT_EQ(Skeleton(Item("1", 0, "a") + Item("1", 1, "b")), "<ol><li>a</li><ol><li>b</li></ol></ol></div>");
 }

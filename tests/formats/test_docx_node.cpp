@@ -114,9 +114,9 @@ TEST(DOCXNodeTree, MaxPartsOneStopsAfterTheFirstSection) {
     THtXMLNode* b = d.Body();
     ASSERT_NE(b, nullptr);
     EXPECT_EQ(b->Count(), maxParts == 1 ? 2 : 4);
-    EXPECT_EQ(d.AsHTML(), maxParts == 1 ? u"<div class=\"docbody part\">\n<div class=\"docpara \">one</div><div class=\"docpara \">two</div></div>"
-                                 : u"<div class=\"docbody part\">\n<div class=\"docpara \">one</div>"
-                                   u"<div class=\"docpara \" style=\"page-break-after:always;\">two</div><div class=\"docpara \">three</div></div>");
+    EXPECT_EQ(d.AsHTML(), maxParts == 1 ? u"<div class=\"docbody part\">\n<doc-section margins=\"0px 0px 0px 0px\"></doc-section><div class=\"docpara \">one</div><div class=\"docpara \">two</div></div>"
+                                 : u"<div class=\"docbody part\">\n<doc-section margins=\"0px 0px 0px 0px\"></doc-section><div class=\"docpara \">one</div>"
+                                   u"<doc-section margins=\"0px 0px 0px 0px\"></doc-section><div class=\"docpara \" style=\"page-break-after:always;\">two</div><div class=\"docpara \">three</div></div>");
   }
 }
 

@@ -46,11 +46,11 @@ TEST(DOCXParagraph, ElementsAndTheirStyle) {
        "<div class=\"docpara \" style=\"background-color:#202020;color:white;\">d</div>"},
       {"<w:p><w:pPr><w:shd w:fill=\"FFFF00\"/></w:pPr><w:r><w:t>l</w:t></w:r></w:p>",
        "<div class=\"docpara \" style=\"background-color:#ffff00;\">l</div>"},
-      // Columns: a count only as a number from 1 to 99.
+      // Columns: a count only as a number from 1 to 99 (the section's marker goes before the body).
       {"<w:p><w:pPr><w:sectPr><w:cols w:num=\"2\" w:space=\"720\"/></w:sectPr></w:pPr></w:p>",
-       "<div class=\"docpara \" style=\"column-count:2;column-gap:36pt;\">&nbsp;</div>"},
-      {"<w:p><w:pPr><w:sectPr><w:cols w:num=\"2;x:y\"/></w:sectPr></w:pPr></w:p>", "<div class=\"docpara \">&nbsp;</div>"},
-      {"<w:p><w:pPr><w:sectPr><w:cols w:num=\"100\"/></w:sectPr></w:pPr></w:p>", "<div class=\"docpara \">&nbsp;</div>"},
+       "<doc-section margins=\"0px 0px 0px 0px\"></doc-section><div class=\"docpara \" style=\"column-count:2;column-gap:36pt;\">&nbsp;</div>"},
+      {"<w:p><w:pPr><w:sectPr><w:cols w:num=\"2;x:y\"/></w:sectPr></w:pPr></w:p>", "<doc-section margins=\"0px 0px 0px 0px\"></doc-section><div class=\"docpara \">&nbsp;</div>"},
+      {"<w:p><w:pPr><w:sectPr><w:cols w:num=\"100\"/></w:sectPr></w:pPr></w:p>", "<doc-section margins=\"0px 0px 0px 0px\"></doc-section><div class=\"docpara \">&nbsp;</div>"},
       // A cell's paragraph has no vertical margins.
       {"<w:tbl><w:tr><w:tc><w:p><w:pPr><w:spacing w:before=\"240\"/></w:pPr><w:r><w:t>c</w:t></w:r></w:p></w:tc></w:tr></w:tbl>",
        "<table id=\"_t1\" style=\"border-collapse: collapse;\"><tr><td><div class=\"docpara \" style=\"margin-bottom:0;margin-top:0;\">c</div>"

@@ -4,6 +4,7 @@
 
 #include "foundation/date_parsing.h"
 #include "foundation/number_routines.h"
+#include "formats/word/docx_sections.h"
 #include "markup/colour_values.h"
 #include "markup/node_list.h"
 #include "markup/sax_reader.h"
@@ -142,12 +143,23 @@ void TDOCXDocument::LoadDocument() {
   ClearFields();
   ReadCoreProperties();
   FSections.clear();
-  FMainPart->XPath(u"//w:sectPr", [this](THtNode* N, bool&) { FSections.push_back(static_cast<THtXMLNode*>(N)); });
+  FSectionIndex.clear();
+  FMainPart->XPath(u"//w:sectPr", [this](THtNode* N, bool&) {
+    FSectionIndex.emplace(static_cast<THtXMLNode*>(N), FSections.size());
+    FSections.push_back(static_cast<THtXMLNode*>(N));
+  });
   BuildCSS();
   FHTML->Add(u"<div class=\"docbody part\">\n");
   // The leading section gives the first page geometry and running headers before any content.
   if (!FSections.empty())
-    if (TDOCXNode* s = AsDOCXNode(FSections.front())) s->AsHTML(*FHTML);
+    if (auto* s = dynamic_cast<TDOCXSectionNode*>(FSections.front())) {
+      struct TLeading {
+        TDOCXSectionNode* S;
+        ~TLeading() { S->LeadingSection = false; }
+      } leading{s};
+      s->LeadingSection = true;
+      s->AsHTML(*FHTML);
+    }
   WriteBody(FMainPart.get());
   CloseLists(*FHTML, false);
   FHTML->Add(u"</div>");

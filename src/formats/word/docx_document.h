@@ -67,6 +67,7 @@ class TDOCXDocument : public TOODocument {
 
   // ---- Conversion state ----
   std::vector<THtXMLNode*> FSections;  // every w:sectPr of the main part, in document order
+  std::unordered_map<const THtXMLNode*, size_t> FSectionIndex;  // position of each in FSections
   THtXMLNode* FCurrentSection = nullptr;
   int32_t FSectionCount = 0;           // w:sectPr elements parsed so far
   TFastString FCSS{4096};
@@ -90,6 +91,8 @@ class TDOCXDocument : public TOODocument {
   std::vector<THtTOCRec> FTOC;
   // The relationships that look-ups use: the main part's, or those of the part being written.
   TOORelations* FRelations = nullptr;
+  // The header and footer parts being written, outermost first.
+  std::vector<String> FRunningParts;
 
   // ---- Operations of the document base ----
   void LoadDocument() override;
@@ -222,6 +225,9 @@ class TDOCXDocument : public TOODocument {
 };
 
 // ---- Measures, colours and widths of the DOCX reader ----
+inline constexpr float kA4Width = 793, kA4Height = 1122;
+// A page side read from a file: below one inch (zero, negative, not a number) is A4's side.
+float PageSide(float Px, float A4);
 // Twentieths of a point: "10.5pt" gives 200 (points rounded halves to even, times 20); a
 // decimal integer as it stands; any other text 0.
 int32_t TwipsValue(StringView S);

@@ -10,11 +10,6 @@ namespace qv {
 
 namespace {
 
-constexpr float kA4Width = 793, kA4Height = 1122;
-
-// A page side read from a file: below one inch (zero, negative, not a number) is A4's side.
-float PageSide(float Px, float A4) { return Px < 96 ? A4 : Px; }
-
 int32_t PgSzPixels(TDOCXDocument& D, const char16_t* Attr) {
   THtXMLNode* sz = nullptr;
   if (D.FCurrentSection) sz = D.FCurrentSection->NodebyName(u"w:pgSz");
@@ -25,6 +20,8 @@ int32_t PgSzPixels(TDOCXDocument& D, const char16_t* Attr) {
 }
 
 }  // namespace
+
+float PageSide(float Px, float A4) { return Px < 96 ? A4 : Px; }
 
 int32_t TDOCXDocument::SectionPageWidth() { return PgSzPixels(*this, u"w:w"); }
 

@@ -7,7 +7,9 @@
 #include "formats/word/docx_document.h"
 #include "formats/word/docx_fields.h"
 #include "formats/word/docx_paragraph.h"
+#include "formats/word/docx_pictures.h"
 #include "formats/word/docx_runs.h"
+#include "formats/word/docx_sections.h"
 #include "formats/word/docx_shared_routines.h"
 #include "formats/word/docx_tables.h"
 #include "markup/attributes.h"
@@ -20,7 +22,6 @@ QV_DEFINE_NODE_CLASS(TDOCXNode, THtXMLNode)
 QV_DEFINE_NODE_CLASS(TDOCXRootNode, TDOCXNode)
 QV_DEFINE_NODE_CLASS(TDOCXSDTNode, TDOCXNode)
 QV_DEFINE_NODE_CLASS(TDOCXAlternateNode, TDOCXNode)
-QV_DEFINE_NODE_CLASS(TDOCXSectionNode, TDOCXNode)
 
 // ---- The tag map ----
 
@@ -54,6 +55,8 @@ void RegisterDOCXNodeClasses() {
       {u"w:instrtext", &TDOCXInstrNode::ClassRef},
       {u"mc:alternatecontent", &TDOCXAlternateNode::ClassRef},
       {u"w:sectpr", &TDOCXSectionNode::ClassRef},
+      {u"w:headerreference", &TDOCXHeaderFooterNode::ClassRef},
+      {u"w:footerreference", &TDOCXHeaderFooterNode::ClassRef},
       {u"w:body", &TDOCXRootNode::ClassRef},
       {u"w:tbl", &TDOCXTableNode::ClassRef},
       {u"w:tr", &TDOCXTableRowNode::ClassRef},
@@ -68,6 +71,9 @@ void RegisterDOCXNodeClasses() {
       {u"w:commentrangeend", &TDOCXCommentNode::ClassRef},
       {u"w:object", &TDOCXShapeNode::ClassRef},
       {u"c:chart", &TDOCXChartNode::ClassRef},
+      {u"pic:pic", &TDOCXPicNode::ClassRef},
+      {u"w:drawing", &TDOCXDrawingNode::ClassRef},
+      {u"wps:wsp", &TDOCXWordShapeNode::ClassRef},
   };
   for (const TEntry& e : entries) map->RegisterClass(e.Tag, e.Class);
   TagMap() = std::move(map);
@@ -253,18 +259,6 @@ void TDOCXAlternateNode::AsHTML(TFastString& Output) {
   }
   if (choice) choice->AsHTML(Output);
   else ChildrenAsHTML(Output);
-}
-
-// ---- TDOCXSectionNode ----
-
-void TDOCXSectionNode::Parsed() {
-  if (TDOCXDocument* d = Document()) ++d->FSectionCount;
-}
-
-void TDOCXSectionNode::AsHTML(TFastString& Output) {
-  // A section break ends the lists without interrupting their numbering: items after it open
-  // a new list that goes on counting.
-  if (TDOCXDocument* d = Document()) d->CloseLists(Output, false);
 }
 
 }  // namespace qv

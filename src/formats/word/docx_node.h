@@ -108,17 +108,6 @@ class TDOCXAlternateNode : public TDOCXNode {
   void AsHTML(TFastString& Output) override;
 };
 
-// A section's properties ("w:sectPr"): counted by the document as the part is read. Its page
-// geometry, headers and footers are written by the section writer; until then it only closes
-// the open lists.
-class TDOCXSectionNode : public TDOCXNode {
-  QV_NODE_CLASS(TDOCXSectionNode)
-  TDOCXSectionNode() = default;
-  void Parsed() override;
-  // Closes the lists still open, so that what the section writes stands outside them.
-  void AsHTML(TFastString& Output) override;
-};
-
 // The process-wide tag map; built once by RegisterDOCXNodeClasses before any document loads.
 TElementClasses* DOCXNodeClasses();
 // Creates the tag map with TDOCXNode as default class and registers every DOCX node class.

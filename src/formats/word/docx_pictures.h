@@ -1,0 +1,106 @@
+// Drawing shapes and pictures of a DOCX body.
+//
+// TDOCXWordShapeNode holds the getters a drawing shape shares with a picture (its box, rotation,
+// flips, geometry and outline); both read their properties below their own "spPr" element, whose
+// namespace prefix the class names. Until shapes present themselves, a shape writes its children.
+// TDOCXPicNode ("pic:pic") writes a picture: a metafile as SVG, anything else as an img element
+// with its box, flips or rotation and outline, inside a clipping div when the picture is cropped.
+#pragma once
+
+#include <cstdint>
+
+#include "formats/word/docx_node.h"
+#include "rtl/geometry.h"
+
+namespace qv {
+
+// The outline of a shape: Width in CSS pixels (0: no line), Dash 0 solid, 1 dashed, 2 dotted,
+// 3 dash-dot, 4 dash-dot-dot, 5 none, and the CSS colour (empty: no line).
+struct TShapeBorder {
+  float Width = 0;
+  uint8_t Dash = 0;
+  String Color;
+};
+
+class TDOCXWordShapeNode : public TDOCXNode {
+  QV_NODE_CLASS(TDOCXWordShapeNode)
+  TDOCXWordShapeNode() = default;
+
+  // The prefix of every property path the getters read.
+  virtual String NamespacePrefix() { return u"wps:"; }
+  // The box from spPr/a:xfrm in CSS pixels (offset, then offset plus extent), each length within
+  // the engine's length limit; missing parts stay 0.
+  rtl::TRectF ShapeRect();
+  // Degrees from spPr/a:xfrm/@rot, rounded and brought into 0..359; 0 when absent.
+  int32_t Rotation();
+  bool FlipHorizontal();
+  bool FlipVertical();
+  // spPr/a:custGeom, or null.
+  THtXMLNode* CustomGeometry();
+  // The outline of spPr/a:ln, its colour and width from the theme's line styles for a style
+  // reference.
+  TShapeBorder BorderStyle();
+
+ protected:
+  THtXMLNode* Props(const String& Path);
+};
+
+bool IsNoBorder(const TShapeBorder& Border);
+// "solid #FF0000 1.5px" and alike; empty for no border.
+String ShapeBorderCSS(const TShapeBorder& Border);
+
+class TDOCXPicNode : public TDOCXWordShapeNode {
+  QV_NODE_CLASS(TDOCXPicNode)
+  TDOCXPicNode() = default;
+  String NamespacePrefix() override { return u"pic:"; }
+  void AsHTML(TFastString& Output) override;
+};
+
+// The relationship id at pic:blipFill/a:blip/@r:embed.
+String PictureEmbedId(THtXMLNode* Pic);
+// The crop insets in percent (Left, Top, Right, Bottom) from pic:blipFill/a:srcRect; each inset
+// is kept within 0..99 and the insets of one axis add up to 99 at most.
+rtl::TRectF CropRect(THtXMLNode* Pic);
+
+}  // namespace qv
+
+namespace qv {
+
+enum TShapeHPositionAnchor : uint8_t { haCharacter, haColumn, haInsideMargin, haLeftMargin, haMargin, haOutsizeMargin, haPage, haRightMargin };
+enum TShapeVPositionAnchor : uint8_t { vaBottomMargin, vaInsideMargin, vaLine, vaMargin, vaOutsizeMargin, vaPage, vaParagraph, vaTopMargin };
+enum TDOCXPositionAlign : uint8_t { paCenter, paInside, paLeft, paOutside, paRight, paBottom, paTop };
+enum TOOTextWrap : uint8_t { twNone, twLeft, twRight, twAround, twTopBottom };
+
+// A "w:drawing": the wrapping div of its content, inline or anchored, from the anchor, the wrap
+// mode and the distances from the text.
+class TDOCXDrawingNode : public TDOCXNode {
+  QV_NODE_CLASS(TDOCXDrawingNode)
+  TDOCXDrawingNode() = default;
+  bool Floating() { return !IsInline(); }
+  bool IsInline() { return NodebyName(u"wp:inline") != nullptr; }
+  TShapeHPositionAnchor HPositionAnchor();
+  TShapeVPositionAnchor VPositionAnchor();
+  TDOCXPositionAlign HPositionAlign();
+  bool FixedVerticalPosition();
+  bool FixedHorizontalPosition();
+  bool FloatLeft();
+  bool FloatRight();
+  bool FloatBottom();
+  // The box in CSS pixels: the extent of an inline drawing, the placed box of an anchored one.
+  rtl::TRectF ShapeRect();
+  // The distances from the text (and the effect extents) in CSS pixels.
+  rtl::TRectF MarginRect();
+  TOOTextWrap WrapType();
+  bool IsInHeader() { return HasAncestor(u"w:hdr"); }
+  bool IsInFooter() { return HasAncestor(u"w:ftr"); }
+  void AsHTML(TFastString& Output) override;
+
+ private:
+  bool HasAncestor(const char16_t* Tag);
+  // wp:anchor/<Name>, else the same below the anchor's alternate content fallback.
+  THtXMLNode* Position(const char16_t* Name);
+  // The relativeFrom of that position element; empty without one.
+  String RelativeFrom(const char16_t* Name);
+};
+
+}  // namespace qv
