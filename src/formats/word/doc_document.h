@@ -218,10 +218,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordListStackItem> ListStack;
   // The control character Ch at file position Fc of the run under RunIndex (fields, breaks,
   // pictures, footnote marks); a character nothing handles vanishes from the output.
-  virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) {}
+  virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex);
 
   // ---- Fields, in the order the document holds them ----
   std::vector<TWordFieldEntry> FieldStack;
+  // Field begins past the nesting bound, not on FieldStack; their separators and ends do nothing.
+  int32_t IgnoredFieldBegins = 0;
   THtmlNode* CurrentNode = nullptr;
   std::unique_ptr<THtmlNode> Root;
   std::unique_ptr<rtl::TStream> FDataStream;
