@@ -62,6 +62,7 @@ int32_t StyleUPXCount(const TWordStyleItem& Item);
 struct TWordFont {
   String Name;
   String AltName;
+  uint8_t Ffn[39] = {};  // the FFN's fixed part as stored
 };
 struct TWordFootnote {
   int32_t RefCp = 0;
@@ -164,7 +165,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ConvertWord2Text();
 
   // ---- Steps later readers fill; each answers nothing yet ----
-  void ReadFonts() {}
+  // The font table: names (and alternative names) of the fonts character runs refer to.
+  void ReadFonts();
+  // Fonts from SttbfFfn bytes.
+  void ReadFontTable(TWordBytes Table);
   void ReadFootnotes() {}
   void ReadTextBoxes() {}
   void ReadDrawingGroup() {}
