@@ -169,7 +169,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadFonts();
   // Fonts from SttbfFfn bytes.
   void ReadFontTable(TWordBytes Table);
-  void ReadFootnotes() {}
+  // The footnote stories, each beside the position of its reference.
+  void ReadFootnotes();
+  // Footnotes from the reference PLC (positions and FRDs) and the story PLC.
+  void ReadFootnoteTables(TWordBytes Refs, TWordBytes Stories);
   void ReadTextBoxes() {}
   void ReadDrawingGroup() {}
   void ReadHeadersFooters() {}
