@@ -175,7 +175,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadFootnoteTables(TWordBytes Refs, TWordBytes Stories);
   void ReadTextBoxes() {}
   void ReadDrawingGroup() {}
-  void ReadHeadersFooters() {}
+  // Renders the non-empty header and footer stories of each section into page blocks.
+  void ReadHeadersFooters();
+  // Header and footer blocks from PlcfHdd bytes.
+  void ReadHeaderFooterTable(TWordBytes Plc);
+  // Converts the paragraphs covering the character range (counted from 1) into CurrentNode.
+  void ConvertCpRange(int32_t CpFirst, int32_t CpLast);
   // Applies the character properties of List, in order, to Css.
   void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css);
   // CSS text of List's paragraph properties; in cell mode indents and spacing become padding.
