@@ -1,4 +1,5 @@
-// The DOC font table: names, alternative names, the regular script family, damaged tables.
+// The DOC font table (names, alternative names, the regular script family, damaged tables), the
+// text box stories and the anchors of floating shapes.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -105,6 +106,84 @@ TEST(DocFonts, TheDocumentFontComesFromTheTable) {
   EXPECT_EQ(d->GetFontName(1), u"KaiTi");
   EXPECT_EQ(d->GetFontName(2), u"");
   EXPECT_NE(d->GetCSS().find(u"font-family:'Times New Roman'"), String::npos) << rtl::UTF16ToUTF8(d->GetCSS());
+}
+
+std::string Le32(const std::vector<int32_t>& V) {
+  std::string s;
+  for (int32_t v : V) qvtest::PutLE32(s, uint32_t(v));
+  return s;
+}
+
+TWordBytes BytesOf(const std::string& S) {
+  return TWordBytes(reinterpret_cast<const uint8_t*>(S.data()), int64_t(S.size()));
+}
+
+// FTXBXS records of 22 bytes with the shape id (lid) at offset 14.
+std::string Ftxbxs(const std::vector<int32_t>& Ids) {
+  std::string s;
+  for (int32_t id : Ids) {
+    std::string r(22, '\0');
+    qvtest::SetLE32(r, 14, uint32_t(id));
+    s += r;
+  }
+  return s;
+}
+
+// An FSPA of 26 bytes.
+std::string Fspa(int32_t Spid, std::vector<int32_t> Rect, uint16_t Flags) {
+  std::string s = Le32({Spid, Rect[0], Rect[1], Rect[2], Rect[3]});
+  PutLE16(s, Flags);
+  qvtest::PutLE32(s, 0);
+  return s;
+}
+
+TEST(DocTextBoxes, StoriesFollowTheCommentsAndTakeTheirAnchors) {
+  TWordDocument d;
+  const String all = u"main" u"cmt" u"box1\r" u"box2\r";
+  d.Text.AddBlock(1000, 1000 + int32_t(all.size()), 0, all, true, 0);
+  d.Fib.fibRgLw[3] = 4;  // main text
+  d.Fib.fibRgLw[7] = 3;  // comments
+  const std::string boxes = Le32({0, 5, 10}) + Ftxbxs({11, 12});
+  d.ReadTextBoxTable(BytesOf(boxes), 7);
+  ASSERT_EQ(d.TextBoxes.size(), 2u);
+  EXPECT_EQ(d.TextBoxes[0].Text, u"box1\r");
+  EXPECT_EQ(d.TextBoxes[1].Text, u"box2\r");
+  EXPECT_EQ(d.TextBoxes[1].FirstCp, 13);
+  EXPECT_EQ(d.TextBoxes[1].LastCp, 17);
+  EXPECT_EQ(d.TextBoxes[1].ShapeId, 12);
+  // Wrap 2 (square) and wrk 1; an anchor running backwards is not kept as a floating shape, but
+  // its text box still takes its place.
+  const std::string spa = Le32({2, 1, 0}) + Fspa(12, {100, 200, 1540, 920}, (2 << 5) | (1 << 9)) +
+                          Fspa(11, {1, 2, 3, 4}, (9 << 5) | (5 << 9));
+  d.ReadFloatPicTable(BytesOf(spa), 0);
+  ASSERT_EQ(d.FloatPics.size(), 1u);
+  EXPECT_EQ(d.FloatPics[0].Cp, 2);
+  EXPECT_EQ(d.FloatPics[0].ShapeId, 12);
+  EXPECT_EQ(d.FloatPics[0].Wrap, stwSquare);
+  EXPECT_EQ(d.FloatPics[0].Clear, 2);
+  EXPECT_EQ(d.FloatPics[0].Bounds.Right, 1540);
+  EXPECT_EQ(d.TextBoxes[1].AnchorCp, 2);
+  EXPECT_EQ(d.TextBoxes[1].Bounds.Left, 100);
+  EXPECT_EQ(d.TextBoxes[1].Bounds.Bottom, 920);
+  EXPECT_EQ(d.TextBoxes[0].AnchorCp, 1);
+  EXPECT_EQ(d.TextBoxes[0].Bounds.Top, 2);
+}
+
+TEST(DocTextBoxes, WrapAndClearCodes) {
+  const TSPATextWrap wraps[] = {stwAround, stwNoWrap, stwSquare, stwAbsolute, stwAround, stwAround};
+  for (uint16_t wr = 0; wr < 6; ++wr) EXPECT_EQ(FloatPicWrap(uint16_t(wr << 5)), wraps[wr]) << wr;
+  const uint8_t clears[] = {0, 2, 1, 3, 3};
+  for (uint16_t wrk = 0; wrk < 5; ++wrk) EXPECT_EQ(FloatPicClear(uint16_t(wrk << 9)), clears[wrk]) << wrk;
+  // The other bits of the flag word do not count.
+  EXPECT_EQ(FloatPicWrap(uint16_t(0xFFFF & ~(0x0F << 5)) | (1 << 5)), stwNoWrap);
+}
+
+TEST(DocTextBoxes, ShortTablesReadNothingPastTheirEnd) {
+  TWordDocument d;
+  d.ReadTextBoxTable(BytesOf(Le32({0})), 0);
+  d.ReadFloatPicTable(BytesOf(Le32({0}) + "xy"), 0);
+  EXPECT_TRUE(d.TextBoxes.empty());
+  EXPECT_TRUE(d.FloatPics.empty());
 }
 
 }  // namespace

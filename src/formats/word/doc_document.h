@@ -68,14 +68,27 @@ struct TWordFootnote {
   int32_t RefCp = 0;
   String Text;
 };
+// The anchor rectangle of a floating shape, in twips.
+struct TWordBounds {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
 struct TWordTextBox {
   int32_t FirstCp = 0, LastCp = 0, AnchorCp = 0, ShapeId = 0;
   String Text;
+  TWordBounds Bounds;
 };
+// How text flows around a floating shape.
+enum TSPATextWrap : uint8_t { stwAround, stwNoWrap, stwSquare, stwAbsolute };
 struct TWordFloatPic {
   int32_t Cp = 0;
   int32_t ShapeId = 0;
+  TSPATextWrap Wrap = stwAround;
+  uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  TWordBounds Bounds;
 };
+// The wrap and clear codes of an FSPA's flag word.
+TSPATextWrap FloatPicWrap(uint16_t Flags);
+uint8_t FloatPicClear(uint16_t Flags);
 struct TWordPicture {
   rtl::TStream* Stream = nullptr;
   int64_t Offset = 0;
@@ -173,7 +186,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadFootnotes();
   // Footnotes from the reference PLC (positions and FRDs) and the story PLC.
   void ReadFootnoteTables(TWordBytes Refs, TWordBytes Stories);
-  void ReadTextBoxes() {}
+  // The stories of text boxes and the anchors of floating shapes, of the main text and headers.
+  void ReadTextBoxes();
+  // Text boxes from a PlcftxbxTxt whose stories start at character position Base.
+  void ReadTextBoxTable(TWordBytes Plc, int64_t Base);
+  // Floating shapes from a PlcSpa whose anchors count from Base.
+  void ReadFloatPicTable(TWordBytes Plc, int64_t Base);
   void ReadDrawingGroup() {}
   // Renders the non-empty header and footer stories of each section into page blocks.
   void ReadHeadersFooters();

@@ -1,6 +1,9 @@
 // The font table of a binary Word document (SttbfFfn): one FFN per font, a fixed part followed by
-// the zero-terminated UTF-16 name and, when the FFN says so, an alternative name.
+// the zero-terminated UTF-16 name and, when the FFN says so, an alternative name. Also the stories
+// of text boxes and the anchors (FSPA) of floating shapes.
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "formats/word/doc_document.h"
 #include "markup/char_classes.h"
@@ -57,6 +60,77 @@ void TWordDocument::ReadFontTable(TWordBytes Table) {
     if (!f.AltName.empty() && ContainsCJK(f.Name) && !ContainsCJK(f.AltName)) f.Name = f.AltName;
     Fonts.push_back(std::move(f));
     pos = std::max(at, pos + kFfnName);
+  }
+}
+
+TSPATextWrap FloatPicWrap(uint16_t Flags) {
+  const int wr = (Flags >> 5) & 0x0F;
+  return wr <= 3 ? TSPATextWrap(wr) : stwAround;
+}
+
+uint8_t FloatPicClear(uint16_t Flags) {
+  switch ((Flags >> 9) & 0x0F) {
+    case 0: return 0;
+    case 1: return 2;
+    case 2: return 1;
+    default: return 3;
+  }
+}
+
+void TWordDocument::ReadTextBoxes() {
+  if (IsWord95() || !TableStream) return;
+  // The text box stories follow the main text, footnotes, headers, comments and endnotes.
+  const int64_t base = int64_t(Fib.ccpText()) + Fib.ccpFtn() + Fib.ccpHdd() + int64_t(Fib.fibRgLw[7]) +
+                       int64_t(Fib.fibRgLw[8]);
+  auto table = [&](int32_t Pair) {
+    const uint32_t fc = Fib.Fc(Pair), lcb = Fib.Lcb(Pair);
+    return fc != 0 && lcb > 4 ? ReadRange(*TableStream, fc, lcb) : TBytes();
+  };
+  ReadTextBoxTable(TWordBytes(table(fibPlcftxbxTxt)), base);
+  ReadTextBoxTable(TWordBytes(table(fibPlcfHdrtxbxTxt)), base + int64_t(Fib.fibRgLw[9]));
+  ReadFloatPicTable(TWordBytes(table(fibPlcSpaMom)), 0);
+  ReadFloatPicTable(TWordBytes(table(fibPlcSpaHdr)), int64_t(Fib.ccpText()) + Fib.ccpFtn());
+}
+
+void TWordDocument::ReadTextBoxTable(TWordBytes Plc, int64_t Base) {
+  if (Plc.Size <= 4) return;
+  const int64_t n = (Plc.Size - 4) / 26;
+  const int64_t records = 4 * (n + 1);
+  for (int64_t i = 0; i < n; ++i) {
+    TWordTextBox t;
+    const int64_t first = Base + int64_t(Plc.I32(4 * i)) + 1, last = Base + int64_t(Plc.I32(4 * (i + 1)));
+    t.FirstCp = int32_t(std::clamp<int64_t>(first, INT32_MIN, INT32_MAX));
+    t.LastCp = int32_t(std::clamp<int64_t>(last, INT32_MIN, INT32_MAX));
+    t.ShapeId = Plc.I32(records + 22 * i + 14);
+    t.Text = TextOfCPRange(Text, t.FirstCp, t.LastCp);
+    TextBoxes.push_back(std::move(t));
+  }
+}
+
+void TWordDocument::ReadFloatPicTable(TWordBytes Plc, int64_t Base) {
+  if (Plc.Size <= 4) return;
+  const int64_t n = (Plc.Size - 4) / 30;
+  const int64_t records = 4 * (n + 1);
+  // The first text box of each shape id, found once for all anchors.
+  std::unordered_map<int32_t, size_t> boxes;
+  for (size_t k = TextBoxes.size(); k-- > 0;) boxes[TextBoxes[k].ShapeId] = k;
+  for (int64_t i = 0; i < n; ++i) {
+    const int64_t r = records + 26 * i;
+    TWordFloatPic f;
+    f.Cp = int32_t(std::clamp<int64_t>(Base + Plc.I32(4 * i), INT32_MIN, INT32_MAX));
+    f.ShapeId = Plc.I32(r);
+    f.Bounds = {Plc.I32(r + 4), Plc.I32(r + 8), Plc.I32(r + 12), Plc.I32(r + 16)};
+    const uint16_t flags = Plc.U16(r + 20);
+    f.Wrap = FloatPicWrap(flags);
+    f.Clear = FloatPicClear(flags);
+    const auto box = boxes.find(f.ShapeId);
+    if (box != boxes.end()) {
+      TextBoxes[box->second].Bounds = f.Bounds;
+      TextBoxes[box->second].AnchorCp = f.Cp;
+    }
+    // Anchors are found by binary search: one that does not ascend is left out.
+    if (!FloatPics.empty() && f.Cp < FloatPics.back().Cp) continue;
+    FloatPics.push_back(f);
   }
 }
 
