@@ -62,19 +62,33 @@ int32_t StyleUPXCount(const TWordStyleItem& Item);
 struct TWordFont {
   String Name;
   String AltName;
+  uint8_t Ffn[39] = {};  // the FFN's fixed part as stored
 };
 struct TWordFootnote {
   int32_t RefCp = 0;
   String Text;
 };
+// The anchor rectangle of a floating shape, in twips.
+struct TWordBounds {
+  int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
 struct TWordTextBox {
   int32_t FirstCp = 0, LastCp = 0, AnchorCp = 0, ShapeId = 0;
   String Text;
+  TWordBounds Bounds;
 };
+// How text flows around a floating shape.
+enum TSPATextWrap : uint8_t { stwAround, stwNoWrap, stwSquare, stwAbsolute };
 struct TWordFloatPic {
   int32_t Cp = 0;
   int32_t ShapeId = 0;
+  TSPATextWrap Wrap = stwAround;
+  uint8_t Clear = 0;  // 0 none, 1 left, 2 right, 3 both
+  TWordBounds Bounds;
 };
+// The wrap and clear codes of an FSPA's flag word.
+TSPATextWrap FloatPicWrap(uint16_t Flags);
+uint8_t FloatPicClear(uint16_t Flags);
 struct TWordPicture {
   rtl::TStream* Stream = nullptr;
   int64_t Offset = 0;
@@ -164,11 +178,27 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ConvertWord2Text();
 
   // ---- Steps later readers fill; each answers nothing yet ----
-  void ReadFonts() {}
-  void ReadFootnotes() {}
-  void ReadTextBoxes() {}
+  // The font table: names (and alternative names) of the fonts character runs refer to.
+  void ReadFonts();
+  // Fonts from SttbfFfn bytes.
+  void ReadFontTable(TWordBytes Table);
+  // The footnote stories, each beside the position of its reference.
+  void ReadFootnotes();
+  // Footnotes from the reference PLC (positions and FRDs) and the story PLC.
+  void ReadFootnoteTables(TWordBytes Refs, TWordBytes Stories);
+  // The stories of text boxes and the anchors of floating shapes, of the main text and headers.
+  void ReadTextBoxes();
+  // Text boxes from a PlcftxbxTxt whose stories start at character position Base.
+  void ReadTextBoxTable(TWordBytes Plc, int64_t Base);
+  // Floating shapes from a PlcSpa whose anchors count from Base.
+  void ReadFloatPicTable(TWordBytes Plc, int64_t Base);
   void ReadDrawingGroup() {}
-  void ReadHeadersFooters() {}
+  // Renders the non-empty header and footer stories of each section into page blocks.
+  void ReadHeadersFooters();
+  // Header and footer blocks from PlcfHdd bytes.
+  void ReadHeaderFooterTable(TWordBytes Plc);
+  // Converts the paragraphs covering the character range (counted from 1) into CurrentNode.
+  void ConvertCpRange(int32_t CpFirst, int32_t CpLast);
   // Applies the character properties of List, in order, to Css.
   void CharacterCSS(const TWordPropertyList& List, TCSSStyleSet& Css);
   // CSS text of List's paragraph properties; in cell mode indents and spacing become padding.
@@ -218,10 +248,12 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordListStackItem> ListStack;
   // The control character Ch at file position Fc of the run under RunIndex (fields, breaks,
   // pictures, footnote marks); a character nothing handles vanishes from the output.
-  virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) {}
+  virtual void HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex);
 
   // ---- Fields, in the order the document holds them ----
   std::vector<TWordFieldEntry> FieldStack;
+  // Field begins past the nesting bound, not on FieldStack; their separators and ends do nothing.
+  int32_t IgnoredFieldBegins = 0;
   THtmlNode* CurrentNode = nullptr;
   std::unique_ptr<THtmlNode> Root;
   std::unique_ptr<rtl::TStream> FDataStream;

@@ -57,6 +57,7 @@ struct TFIB {
   uint16_t cswNew = 0;
 
   int32_t ccpText() const { return int32_t(fibRgLw[3]); }
+  int32_t ccpFtn() const { return int32_t(fibRgLw[4]); }
   int32_t ccpHdd() const { return int32_t(fibRgLw[5]); }
   // The fc and lcb of the pair whose fc lies at Offset of the pair blob.
   uint32_t Fc(int32_t Offset) const { return FcLcb[Offset / 4]; }
