@@ -114,3 +114,60 @@ TEST(RTFDocument, GetImageByNumber) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(RTFFields, Instructions) {
+  struct {
+    const char* In;
+    String Out;
+  } cases[] = {
+      {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"page.html\" \\\\l \"x\"}{\\fldrslt link}}\\par}",
+       P(u"<a href=\"page.html#x\"><span >link</span></a>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"javascript:alert(1)\"}{\\fldrslt j}}\\par}",
+       P(u"<a><span >j</span></a>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst HYPERLINK \"http://a.b/?q=\\\"x\"}{\\fldrslt h}}\\par}",
+       P(u"<a href=\"http://a.b/?q=x\"><span >h</span></a>")},
+      {"{\\rtf1 p{\\field{\\*\\fldinst PAGE}{\\fldrslt 3}}\\par}",
+       P(u"<span >p</span><span class=\"pagenum\"></span>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 9}}\\par}", P(u"<span class=\"pagecount\"></span>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst PAGEREF _Toc1}{\\fldrslt 7}}\\par}", P(u"<span >7</span>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst SYMBOL 183 \\\\f \"Symbol\"}{\\fldrslt}}\\par}",
+       P(u"<span style=\"font-family: Symbol\">&#183;</span>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst SYMBOL 0xB7 \\\\f \"Symbol\"}{\\fldrslt}}\\par}",
+       P(u"<span style=\"font-family: Symbol\">&#183;</span>")},
+      {"{\\rtf1 {\\field{\\*\\fldinst SYMBOL 55296 \\\\f \"Symbol\"}{\\fldrslt}}\\par}", P(u"&nbsp;")},
+      {"{\\rtf1 {\\field{\\*\\fldinst SYMBOL 60;<b> \\\\f \"Symbol\"}{\\fldrslt}}\\par}", P(u"&nbsp;")},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Body(c.In), c.Out) << c.In;
+}
+
+TEST(RTFFields, NestingIsBounded) {
+  std::string s = "{\\rtf1 a";
+  for (int i = 0; i < 10000; ++i) s += "{\\field{\\*\\fldinst ";
+  s += "PAGE";
+  for (int i = 0; i < 10000; ++i) s += "}}";
+  s += " b}";
+  EXPECT_EQ(Body(s, true), u"a b\n");
+}
+
+TEST(RTFHeaders, SectionMarkersAndDestinations) {
+  EXPECT_EQ(Body("{\\rtf1 {\\header A}{\\footer B}{\\header C}x\\par}"),
+            u"<div id=\"header0\" class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" +
+                P(u"<span >A</span>") +
+                u"</div><div id=\"footer1\" class=\"pagefooter\" style=\"position:running(footer);left: 0%; width: "
+                u"100%;\">" +
+                P(u"<span >B</span>") +
+                u"</div><div id=\"header2\" class=\"pageheader\" style=\"position:running(heading);left: 0%; width: "
+                u"100%;\">" +
+                P(u"<span >C</span>") +
+                u"</div><doc-section><header ref=\"header0\"/><footer ref=\"footer1\"/></doc-section>"
+                u"<doc-section><header ref=\"header2\"/></doc-section>" +
+                P(u"<span >x</span>"));
+  // Text mode keeps the body only.
+  EXPECT_EQ(Body("{\\rtf1 {\\headerf H}{\\footer F}x\\par}", true), u"x\n");
+}
+
+}  // namespace
+}  // namespace qv

@@ -49,6 +49,76 @@ void TRTFDestination::AddHTML(TRTFProcessor& P, StringView HTML) {
   P.CurrentPara().HTML += HTML;
 }
 
+void TRTFDestination::EndGroup(TRTFProcessor& P) {
+  if (P.DestinationName != u"field" || !P.InHyperlink) return;
+  P.FlushRun();
+  if (!P.TextOnly) P.CurrentPara().HTML += u"</a>";
+  P.InHyperlink = false;
+}
+
+namespace {
+
+String Trim(const String& S) {
+  size_t a = 0, b = S.size();
+  while (a < b && S[a] <= u' ') ++a;
+  while (b > a && S[b - 1] <= u' ') --b;
+  return S.substr(a, b - a);
+}
+
+bool StartsWith(const String& S, StringView Prefix) { return S.compare(0, Prefix.size(), Prefix) == 0; }
+
+// The instruction's first word is exactly Word.
+bool IsKeyword(const String& S, StringView Word) {
+  return StartsWith(S, Word) && (S.size() == Word.size() || S[Word.size()] <= u' ');
+}
+
+// A character code written as a decimal or 0x-hexadecimal number: the scalar value, or 0 when
+// it is no number or names no character.
+uint32_t CharacterCode(const String& S) {
+  uint64_t v = 0;
+  size_t i = 0;
+  const bool hex = S.size() > 2 && S[0] == u'0' && (S[1] == u'x' || S[1] == u'X');
+  if (hex) i = 2;
+  if (i >= S.size()) return 0;
+  for (; i < S.size(); ++i) {
+    const Char c = S[i];
+    int d;
+    if (c >= u'0' && c <= u'9') d = c - u'0';
+    else if (hex && c >= u'a' && c <= u'f') d = c - u'a' + 10;
+    else if (hex && c >= u'A' && c <= u'F') d = c - u'A' + 10;
+    else return 0;
+    v = v * (hex ? 16 : 10) + uint64_t(d);
+    if (v > 0x10FFFF) return 0;
+  }
+  if (v == 0 || (v >= 0xD800 && v <= 0xDFFF)) return 0;
+  return uint32_t(v);
+}
+
+// Links that leave the document go only to the web or to mail; fragments and relative
+// addresses stay.
+bool SafeLink(const String& URL) {
+  const size_t colon = URL.find(u':');
+  if (colon == String::npos || colon > URL.find_first_of(u"/?#")) return true;
+  String scheme = URL.substr(0, colon);
+  for (Char& c : scheme)
+    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
+  return scheme == u"http" || scheme == u"https" || scheme == u"mailto";
+}
+
+String EscapeAttribute(const String& S) {
+  String r;
+  for (Char c : S) {
+    if (c == u'&') r += u"&amp;";
+    else if (c == u'"') r += u"&quot;";
+    else if (c == u'<') r += u"&lt;";
+    else if (c == u'>') r += u"&gt;";
+    else r += c;
+  }
+  return r;
+}
+
+}  // namespace
+
 // ---- The command table ----
 
 const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor::CommandList() {
@@ -127,20 +197,22 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"tab", &P::DoTab},
       {u"shppict", &P::DoSkipWholeGroup},
       {u"pict", &P::DoSkipWholeGroup},
-      {u"header", &P::DoSkipWholeGroup},
-      {u"headerr", &P::DoSkipWholeGroup},
-      {u"headerl", &P::DoSkipWholeGroup},
-      {u"headerf", &P::DoSkipWholeGroup},
-      {u"footer", &P::DoSkipWholeGroup},
-      {u"footerr", &P::DoSkipWholeGroup},
-      {u"footerl", &P::DoSkipWholeGroup},
-      {u"footerf", &P::DoSkipWholeGroup},
+      {u"header", &P::DoHeaderFooter},
+      {u"headerr", &P::DoHeaderFooter},
+      {u"headerl", &P::DoHeaderFooter},
+      {u"headerf", &P::DoHeaderFooter},
+      {u"footer", &P::DoHeaderFooter},
+      {u"footerr", &P::DoHeaderFooter},
+      {u"footerl", &P::DoHeaderFooter},
+      {u"footerf", &P::DoHeaderFooter},
       {u"pnlvlblt", &P::DoPnLevelBullet},
       {u"pn", &P::DoPn},
       {u"pntext", &P::DoSkipWholeGroup},
       {u"tx", &P::DoTabStop},
       {u"page", &P::DoPageBreak},
       {u"cs", &P::DoNothing},
+      {u"fldinst", &P::DoFldinst},
+      {u"fldrslt", &P::DoFldrslt},
   };
   return list;
 }
@@ -464,6 +536,99 @@ void TRTFProcessor::DoPn() {
   Tokenizer.NextToken();
 }
 
+void TRTFProcessor::DoFldinst() {
+  if (FieldDepth >= kRTFMaxFieldDepth) {
+    DoSkipWholeGroup();
+    return;
+  }
+  Tokenizer.NextToken();
+  TRTFDestination* saved = Destination;
+  TRTFPara* savedPara = OpenPara;
+  TRTFPlainDestination plain;
+  Destination = &plain;
+  ++FieldDepth;
+  Run();
+  --FieldDepth;
+  Destination = saved;
+  OpenPara = savedPara;
+  // Leave the brace that ends the instruction to the caller's walk; at the end of the data the
+  // walk ends anyway.
+  ApplyField(Trim(plain.Text));
+}
+
+void TRTFProcessor::ApplyField(const String& Text) {
+  if (StartsWith(Text, u"SYMBOL")) {
+    String code = Text.size() > 7 ? Text.substr(7) : String();
+    const size_t space = code.find(u' ');
+    if (space != String::npos) code.resize(space);
+    const uint32_t c = CharacterCode(code);
+    if (c == 0) return;
+    FlushRun();
+    if (TextOnly) {
+      if (c < 0x10000) {
+        CurrentPara().HTML += Char(c);
+      } else {
+        CurrentPara().HTML += Char(0xD800 + ((c - 0x10000) >> 10));
+        CurrentPara().HTML += Char(0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+    } else {
+      CurrentPara().HTML += u"<span style=\"font-family: Symbol\">&#" + IntStr(c) + u";</span>";
+    }
+  } else if (StartsWith(Text, u"HYPERLINK")) {
+    String url = Text.size() > 10 ? Text.substr(10) : String();
+    for (size_t at; (at = url.find(u" \\l ")) != String::npos;) url.replace(at, 4, u"#");
+    String clean;
+    for (Char c : url)
+      if (c != u'"') clean += c;
+    clean = Trim(clean);
+    FlushRun();
+    if (!TextOnly)
+      CurrentPara().HTML += SafeLink(clean) ? u"<a href=\"" + EscapeAttribute(clean) + u"\">" : String(u"<a>");
+    InHyperlink = true;
+  } else if (IsKeyword(Text, u"PAGE") || IsKeyword(Text, u"NUMPAGES")) {
+    FlushRun();
+    if (!TextOnly)
+      CurrentPara().HTML += Text[0] == u'P' ? u"<span class=\"pagenum\"></span>" : u"<span class=\"pagecount\"></span>";
+    PageFieldPending = true;
+  }
+}
+
+void TRTFProcessor::DoFldrslt() {
+  if (!PageFieldPending) return;
+  PageFieldPending = false;
+  DoSkipWholeGroup();
+}
+
+void TRTFProcessor::DoHeaderFooter() {
+  ClosePara();
+  const String& w = Tokenizer.Token;
+  const bool header = StartsWith(w, u"header");
+  if (w.back() == u'f') {
+    auto& first = header ? FirstHeader : FirstFooter;
+    if (!first) first = std::make_unique<TRTFDestination>();
+    Destination = first.get();
+    return;
+  }
+  auto d = std::make_unique<TRTFDestination>();
+  d->Name = (header ? u"header" : u"footer") + IntStr(int64_t(HeaderFooters.size()));
+  TRTFDestination* dest = d.get();
+  HeaderFooters.push_back(std::move(d));
+  if (!TextOnly) {
+    if (!SectionMarker || (header ? SectionHeader : SectionFooter)) {
+      SectionMarker = new TRTFPara();
+      SectionMarker->Raw = true;
+      MainDestination.AddPara(SectionMarker);
+      SectionHeader = SectionFooter = nullptr;
+    }
+    (header ? SectionHeader : SectionFooter) = dest;
+    String m = u"<doc-section>";
+    if (SectionHeader) m += u"<header ref=\"" + SectionHeader->Name + u"\"/>";
+    if (SectionFooter) m += u"<footer ref=\"" + SectionFooter->Name + u"\"/>";
+    SectionMarker->HTML = m + u"</doc-section>";
+  }
+  Destination = dest;
+}
+
 void TRTFProcessor::DoSpecialChar() {
   const String& w = Tokenizer.Token;
   const char16_t* c = w == u"emdash"      ? u"\u2014"
@@ -565,6 +730,25 @@ void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
 
 String TRTFProcessor::WriteHTML() {
   String out;
+  if (FirstFooter && !FirstFooter->Paras.empty()) {
+    out += u"<div class=\"pagefooter\" style=\"page:0;position:running(footer);left: 0%; width: 100%;\">";
+    ParaListToHTML(FirstFooter->Paras, out);
+    out += u"</div>";
+  }
+  if (FirstHeader && !FirstHeader->Paras.empty()) {
+    out += u"<div class=\"pageheader\" style=\"page:0;position:running(heading);left: 0%; width: 100%;\">";
+    ParaListToHTML(FirstHeader->Paras, out);
+    out += u"</div>";
+  }
+  for (const auto& d : HeaderFooters) {
+    if (d->Paras.empty()) continue;
+    out += u"<div id=\"" + d->Name + u"\" class=\"" +
+           (StartsWith(d->Name, u"header")
+                ? u"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">"
+                : u"pagefooter\" style=\"position:running(footer);left: 0%; width: 100%;\">");
+    ParaListToHTML(d->Paras, out);
+    out += u"</div>";
+  }
   ParaListToHTML(MainDestination.Paras, out);
   if (BorderDivOpen) {
     out += u"</div>";

@@ -61,9 +61,22 @@ class TRTFDestination {
   virtual void AddText(TRTFProcessor& P, StringView Text);
   virtual void AddHTML(TRTFProcessor& P, StringView HTML);
   virtual void AddPara(TRTFPara* Para) { Paras.emplace_back(Para); }
-  virtual void EndGroup(TRTFProcessor& P) {}
+  // Closes a hyperlink when its field group ends.
+  virtual void EndGroup(TRTFProcessor& P);
   TRTFParaList Paras;
+  String Name;  // header and footer destinations: header0, footer1, ...
 };
+
+// Gathers the text of a field instruction.
+class TRTFPlainDestination : public TRTFDestination {
+ public:
+  void AddText(TRTFProcessor& P, StringView S) override { Text += S; }
+  void AddHTML(TRTFProcessor& P, StringView S) override { Text += S; }
+  String Text;
+};
+
+// Fields nest at most this deep; deeper instructions are skipped.
+inline constexpr int32_t kRTFMaxFieldDepth = 32;
 
 class TRTFProcessor {
  public:
@@ -108,6 +121,14 @@ class TRTFProcessor {
   int32_t DefaultFont = -1;
   String SavedVerticalAlign, SavedFontSize;
   bool BorderDivOpen = false;
+  std::vector<std::unique_ptr<TRTFDestination>> HeaderFooters;
+  std::unique_ptr<TRTFDestination> FirstHeader, FirstFooter;
+  TRTFPara* SectionMarker = nullptr;
+  TRTFDestination* SectionHeader = nullptr;
+  TRTFDestination* SectionFooter = nullptr;
+  bool InHyperlink = false;
+  bool PageFieldPending = false;
+  int32_t FieldDepth = 0;
   String DestinationName;
   std::vector<String> DestinationNames;
   int32_t NameCount = 0;
@@ -148,6 +169,10 @@ class TRTFProcessor {
   void DoListLevel();
   void DoPnLevelBullet();
   void DoPn();
+  void DoFldinst();
+  void DoFldrslt();
+  void DoHeaderFooter();
+  void ApplyField(const String& Instruction);
   void DoSpecialChar();
   void DoTab();
   void DoLine();
