@@ -171,3 +171,19 @@ TEST(RTFHeaders, SectionMarkersAndDestinations) {
 
 }  // namespace
 }  // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(RTFEncapsulatedHTML, MarkupKeptAfterConfining) {
+  EXPECT_EQ(Body("{\\rtf1 {\\*\\htmltag84 <p>}}"), u"<p>");
+  EXPECT_EQ(Body("{\\rtf1 {\\*\\htmltag84 <script>alert(1)</script>}ok\\par}"), P(u"<span >ok</span>"));
+  const String img = Body("{\\rtf1 {\\*\\htmltag84 <img src=\"cid:a\" onerror=\"x()\">}}");
+  EXPECT_NE(img.find(u"cid:a"), String::npos);
+  EXPECT_EQ(img.find(u"onerror"), String::npos);
+  // Text before the tag stays an escaped paragraph of its own.
+  EXPECT_EQ(Body("{\\rtf1 a{\\*\\htmltag <b>}}"), P(u"<span >a</span>") + u"<b>");
+}
+
+}  // namespace
+}  // namespace qv

@@ -9,6 +9,7 @@
 #include "formats/word/rtf_document.h"
 #include "foundation/number_routines.h"
 #include "markup/html_tree_builder.h"
+#include "markup/untrusted_html.h"
 #include "office/office_conversions.h"
 
 namespace qv {
@@ -47,6 +48,17 @@ void TRTFDestination::AddText(TRTFProcessor& P, StringView Text) {
 void TRTFDestination::AddHTML(TRTFProcessor& P, StringView HTML) {
   P.FlushRun();
   P.CurrentPara().HTML += HTML;
+}
+
+void TRTFHTMLDestination::AddText(TRTFProcessor& P, StringView S) {
+  P.FlushRun();
+  P.CurrentPara().HTML += S;
+}
+
+void TRTFHTMLDestination::AddPara(TRTFPara* Para) {
+  Para->Raw = true;
+  Para->Untrusted = true;
+  Main.AddPara(Para);
 }
 
 void TRTFDestination::EndGroup(TRTFProcessor& P) {
@@ -212,6 +224,7 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"page", &P::DoPageBreak},
       {u"cs", &P::DoNothing},
       {u"fldinst", &P::DoFldinst},
+      {u"htmltag", &P::DoHtmltag},
       {u"fldrslt", &P::DoFldrslt},
   };
   return list;
@@ -418,7 +431,7 @@ void TRTFProcessor::DoPard() {
 
 void TRTFProcessor::DoPar() {
   if (!OpenPara) NewPara();
-  ClosePara();
+  if (Destination != &HTMLDestination) ClosePara();
 }
 
 void TRTFProcessor::DoPlain() {
@@ -593,6 +606,11 @@ void TRTFProcessor::ApplyField(const String& Text) {
   }
 }
 
+void TRTFProcessor::DoHtmltag() {
+  ClosePara();
+  Destination = &HTMLDestination;
+}
+
 void TRTFProcessor::DoFldrslt() {
   if (!PageFieldPending) return;
   PageFieldPending = false;
@@ -721,7 +739,7 @@ void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
       Out += u"<li class=\"MsoNormal\" style=\"" + EscapeHTMLText(para.AsString()) + u"\">" + p.HTML;
       if (!p.HasSublist) Out += u"</li>";
     } else if (p.Raw) {
-      Out += p.HTML;
+      Out += p.Untrusted ? ConfineUntrustedHTML(p.HTML, umForeign) : p.HTML;
     } else {
       Out += u"<p class=\"MsoNormal\" style=\"" + EscapeHTMLText(para.AsString()) + u"\">" + p.HTML + u"</p>";
     }

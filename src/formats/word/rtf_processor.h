@@ -50,6 +50,7 @@ struct TRTFPara {
   int32_t CloseLists = 0;
   bool HasSublist = false;
   bool LastRow = false;
+  bool Untrusted = false;  // markup taken from the file: confined when written
 };
 
 using TRTFParaList = std::vector<std::unique_ptr<TRTFPara>>;
@@ -73,6 +74,15 @@ class TRTFPlainDestination : public TRTFDestination {
   void AddText(TRTFProcessor& P, StringView S) override { Text += S; }
   void AddHTML(TRTFProcessor& P, StringView S) override { Text += S; }
   String Text;
+};
+
+// RTF-encapsulated HTML: the group's text is markup, kept in raw paragraphs of the body.
+class TRTFHTMLDestination : public TRTFDestination {
+ public:
+  explicit TRTFHTMLDestination(TRTFDestination& AMain) : Main(AMain) {}
+  void AddText(TRTFProcessor& P, StringView S) override;
+  void AddPara(TRTFPara* Para) override;
+  TRTFDestination& Main;
 };
 
 // Fields nest at most this deep; deeper instructions are skipped.
@@ -112,6 +122,7 @@ class TRTFProcessor {
   std::unique_ptr<TRTFState> State;
   std::vector<std::unique_ptr<TRTFState>> Stack;
   TRTFDestination MainDestination;
+  TRTFHTMLDestination HTMLDestination{MainDestination};
   TRTFDestination* Destination = nullptr;
   String RunText;
   TRTFPara* OpenPara = nullptr;
@@ -170,6 +181,7 @@ class TRTFProcessor {
   void DoPnLevelBullet();
   void DoPn();
   void DoFldinst();
+  void DoHtmltag();
   void DoFldrslt();
   void DoHeaderFooter();
   void ApplyField(const String& Instruction);
