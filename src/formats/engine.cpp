@@ -29,6 +29,7 @@
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "formats/word/doc_converter.h"
+#include "formats/word/rtf_document.h"
 #include "formats/word/docx_converter.h"
 #include "layout/document_pager.h"
 #include "layout/element_paint.h"
@@ -59,6 +60,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"PPTX", u"*.pptx", u"PowerPoint", MakeRef<TPPTXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"Rich Text Format", MakeRef<TRTFConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTML", u"*.html", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"HTM", u"*.htm", u"HTML", MakeRef<THTMLConverterInt>());
   THtDocumentConverter::RegisterConverter(u"TXT", u"*.txt", u"Text", MakeRef<TTextConverterInt>());

@@ -108,7 +108,13 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       {"slides.ppt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
       {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
-      {"manual.rtf", "{\\rtf1\\ansi hello}", nullptr, ""},
+      {"manual.rtf", "{\\rtf1\\ansi hello}", u"RTF",
+       "<style>@page {margin: 48px 48px 48px 48px;}.pageheader, .pagefooter {padding-left:48px;padding-right:48px;"
+       "box-sizing:border-box}.docbody {}.pagenum:before {content:counter(page)} .pagecount:before "
+       "{content:counter(pagecount)}.textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}p.MsoNormal, "
+       "li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;\tmargin-bottom: 1.0pt; "
+       "margin-left:0cm;line-height:1.07;\tfont-size:11.0pt; white-space: pre-wrap; tab-interval:48px}</style>"
+       "<p class=\"MsoNormal\" style=\"\"><span >hello</span></p>"},
       {"data.csv", "a,b\n1,2\n", u"CSV",
        TextPage.substr(0, TextPage.find("<div")) +
            "<style>.csv {border-collapse:collapse} .csv td {padding: 3px; border: solid #eee 1px}</style><div "
@@ -335,13 +341,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 22, "twenty-two converters");
+  check(THtDocumentConverter::ConverterCount() == 23, "twenty-three converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS", u"XLSX", u"XLSB", u"PPTX", u"EPUB", u"PDF",
-                             u"HTML", u"HTM", u"TXT",  u"CSV", u"CFG",  u"MD",   u"FB2"};
-  for (int32_t i = 0; i < 15 && i < THtDocumentConverter::ConverterCount(); ++i)
+  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS",  u"XLSX", u"XLSB", u"PPTX", u"EPUB", u"PDF",
+                             u"RTF", u"HTML", u"HTM",  u"TXT",  u"CSV",  u"CFG",  u"MD",   u"FB2"};
+  for (int32_t i = 0; i < 16 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOC, DOCX, XLS, XLSX, XLSB, PPTX, EPUB, PDF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
+          "DOC, DOCX, XLS, XLSX, XLSB, PPTX, EPUB, PDF, RTF, HTML, HTM, TXT, CSV, CFG, MD, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

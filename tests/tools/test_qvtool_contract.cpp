@@ -746,13 +746,13 @@ TEST(QvtoolContract, FileNamesAreBytes) {
 TEST(QvtoolContract, RenderOpensAsTheViewerDoes) {
   const std::string dir = testing::TempDir() + "qvtool_front_" + std::to_string(getpid());
   std::system(("mkdir -p " + ShellQuote(dir)).c_str());
-  const std::string rtf = dir + "/report.rtf", out = dir + "/out.png";
-  std::ofstream(rtf, std::ios::binary) << "{\\rtf1\\ansi hello}";
+  const std::string xml = dir + "/invoice.xml", out = dir + "/out.png";
+  std::ofstream(xml, std::ios::binary) << "<?xml version=\"1.0\"?><Invoice/>";
   // A file that does not open: one line of its own, no usage text, nothing written.
   const struct {
     std::string File, Err;
   } refused[] = {
-      {rtf, "qvtool render: " + rtf + " is not supported yet\n"},
+      {xml, "qvtool render: " + xml + " is not supported yet\n"},
       {dir, "qvtool render: " + dir + " is a folder\n"},
       {dir + "/none.html", "qvtool render: no such file: " + dir + "/none.html\n"},
   };
@@ -870,7 +870,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "DOC\t*.doc\tWord 97-2003\nDOCX\t*.docx\tWord\nXLS\t*.xls\tExcel 97-2003\nXLSX\t*.xlsx\tExcel\nXLSB\t*.xlsb\tExcel Binary\nPPTX\t*.pptx\tPowerPoint\nEPUB\t*.epub\tEPub\nPDF\t*.pdf\tPDF\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\n"
+      {{"formats"}, "DOC\t*.doc\tWord 97-2003\nDOCX\t*.docx\tWord\nXLS\t*.xls\tExcel 97-2003\nXLSX\t*.xlsx\tExcel\nXLSB\t*.xlsb\tExcel Binary\nPPTX\t*.pptx\tPowerPoint\nEPUB\t*.epub\tEPub\nPDF\t*.pdf\tPDF\nRTF\t*.rtf\tRich Text Format\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\n"
                     "TXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\nMD\t*.md\tMarkdown\nFB2\t*.fb2\tFB2\n"
                     "PICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nSXC\t*.sxc\tSXC\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
       {{"convert", book, "--text"}, "    Hi there\r\n\r\n  "},

@@ -1,0 +1,204 @@
+// Walks the token stream of one RTF document: keeps the formatting state of every open group on
+// a stack, dispatches control words through one process-wide command table, gathers text into
+// runs and runs into paragraphs, and hands each paragraph to the current destination.
+// Groups nest at most kRTFMaxDepth deep: a deeper group is skipped whole with its text.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "css/css_style_set.h"
+#include "formats/word/rtf_tokenizer.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+class TRTFDestination;
+class TRTFDocument;
+class TRTFProcessor;
+
+inline constexpr int32_t kRTFMaxDepth = 1024;
+
+struct TRTFBorder {
+  int32_t Side = 0;  // 0 top, 1 right, 2 bottom, 3 left
+  int32_t Widths[4] = {};
+  uint32_t Colors[4] = {};  // ARGB, 0 = not set
+};
+
+struct TRTFState {
+  TRTFDestination* Destination = nullptr;
+  TCSSStyleSet ParaStyle;
+  TCSSStyleSet CharStyle;
+  int32_t CodePage = 0;
+  bool PardStarted = false;
+  TRTFBorder Border;
+  bool InTable = false, CellEnd = false, RowEnd = false, LastRow = false;
+  int32_t ListOverride = 0;
+  int32_t ListLevel = 0;
+  int32_t SkipCount = 1;
+  // A copy of every field but the border, PardStarted and LastRow (which start cleared).
+  std::unique_ptr<TRTFState> Copy() const;
+};
+
+struct TRTFPara {
+  std::unique_ptr<TRTFState> State;  // none until the paragraph closes
+  String HTML;                       // plain text in text-only mode
+  bool Raw = false;                  // written unchanged, without a paragraph element
+  int32_t ListStart = -1;
+  int32_t PnFormat = -1;
+  int32_t CloseLists = 0;
+  bool HasSublist = false;
+  bool LastRow = false;
+  bool Untrusted = false;  // markup taken from the file: confined when written
+};
+
+using TRTFParaList = std::vector<std::unique_ptr<TRTFPara>>;
+
+// Where text and paragraphs go: the body, or a group that collects its own paragraphs.
+class TRTFDestination {
+ public:
+  virtual ~TRTFDestination() = default;
+  virtual void AddText(TRTFProcessor& P, StringView Text);
+  virtual void AddHTML(TRTFProcessor& P, StringView HTML);
+  virtual void AddPara(TRTFPara* Para) { Paras.emplace_back(Para); }
+  // Closes a hyperlink when its field group ends.
+  virtual void EndGroup(TRTFProcessor& P);
+  TRTFParaList Paras;
+  String Name;  // header and footer destinations: header0, footer1, ...
+};
+
+// Gathers the text of a field instruction.
+class TRTFPlainDestination : public TRTFDestination {
+ public:
+  void AddText(TRTFProcessor& P, StringView S) override { Text += S; }
+  void AddHTML(TRTFProcessor& P, StringView S) override { Text += S; }
+  String Text;
+};
+
+// RTF-encapsulated HTML: the group's text is markup, kept in raw paragraphs of the body.
+class TRTFHTMLDestination : public TRTFDestination {
+ public:
+  explicit TRTFHTMLDestination(TRTFDestination& AMain) : Main(AMain) {}
+  void AddText(TRTFProcessor& P, StringView S) override;
+  void AddPara(TRTFPara* Para) override;
+  TRTFDestination& Main;
+};
+
+// Fields nest at most this deep; deeper instructions are skipped.
+inline constexpr int32_t kRTFMaxFieldDepth = 32;
+
+class TRTFProcessor {
+ public:
+  using TCommandProc = void (TRTFProcessor::*)();
+
+  // The bytes stay the caller's. Document may be null (then HTML mode with no page margins).
+  TRTFProcessor(const uint8_t* Data, size_t Size, TRTFDocument* ADocument, bool ATextOnly);
+  ~TRTFProcessor();
+
+  void Start();
+  void Run();
+  void PushState();
+  void PopState();
+  void PushDestinationName();
+  void PopDestinationName();
+  void SkipGroup();
+  void FlushRun();
+  TRTFPara& CurrentPara();
+  void NewPara();
+  void ClosePara();
+  void SetCharStyle(StringView Name, StringView Value);
+  void SetCodePage(int32_t CodePage);
+  int32_t CurrentCodePage() const { return State->CodePage; }
+
+  // The HTML (or, text-only, the text) of the main destination's paragraphs.
+  String WriteHTML();
+  String WriteText();
+  String DocumentCSS() const;
+
+  TRTFTokenizer Tokenizer;
+  TRTFDocument* Document;
+  bool TextOnly;
+  std::unique_ptr<TRTFState> State;
+  std::vector<std::unique_ptr<TRTFState>> Stack;
+  TRTFDestination MainDestination;
+  TRTFHTMLDestination HTMLDestination{MainDestination};
+  TRTFDestination* Destination = nullptr;
+  String RunText;
+  TRTFPara* OpenPara = nullptr;
+  bool PardFlag = false;
+  int32_t PnFormat = -1;
+  int32_t DefaultCodePage = 0;
+  int32_t DefaultFont = -1;
+  String SavedVerticalAlign, SavedFontSize;
+  bool BorderDivOpen = false;
+  std::vector<std::unique_ptr<TRTFDestination>> HeaderFooters;
+  std::unique_ptr<TRTFDestination> FirstHeader, FirstFooter;
+  TRTFPara* SectionMarker = nullptr;
+  TRTFDestination* SectionHeader = nullptr;
+  TRTFDestination* SectionFooter = nullptr;
+  bool InHyperlink = false;
+  bool PageFieldPending = false;
+  int32_t FieldDepth = 0;
+  String DestinationName;
+  std::vector<String> DestinationNames;
+  int32_t NameCount = 0;
+
+ private:
+  void ParaListToHTML(const TRTFParaList& Paras, String& Out);
+  bool OnFlag() const { return Tokenizer.Param != 0; }
+  int32_t Param32() const { return int32_t(Tokenizer.Param); }
+  // Command handlers.
+  void DoPard();
+  void DoPar();
+  void DoPlain();
+  void DoSkipWholeGroup();
+  void DoUc();
+  void DoBold();
+  void DoItalic();
+  void DoCaps();
+  void DoEmboss();
+  void DoStrike();
+  void DoUnderline();
+  void DoUlNone();
+  void DoFontSize();
+  void DoLtrch();
+  void DoRtlch();
+  void DoSubSuper();
+  void DoNoSuperSub();
+  void DoDownUp();
+  void DoNothing();
+  void DoAlign();
+  void DoFirstIndent();
+  void DoLeftIndent();
+  void DoSpaceBefore();
+  void DoSpaceAfter();
+  void DoLineSpacing();
+  void DoPageBreak();
+  void DoTabStop();
+  void DoListOverride();
+  void DoListLevel();
+  void DoPnLevelBullet();
+  void DoPn();
+  void DoFldinst();
+  void DoHtmltag();
+  void DoFldrslt();
+  void DoHeaderFooter();
+  void ApplyField(const String& Instruction);
+  void DoSpecialChar();
+  void DoTab();
+  void DoLine();
+  void DoObjectPlaceholder();
+  void DoBorderSide();
+  void DoBorderWidth1();
+  void DoBorderWidth2();
+  void DoBorderNone();
+  void DoBorderWidth();
+  void DoAnsiCodePage();
+  void DoDefaultFont();
+  void DoMargin();
+  static const std::vector<std::pair<String, TCommandProc>>& CommandList();
+  static TCommandProc FindCommand(const String& Name);
+};
+
+}  // namespace qv
