@@ -120,6 +120,27 @@ TEST(DOCXNodeTree, MaxPartsOneStopsAfterTheFirstSection) {
   }
 }
 
+TEST(DOCXNodeTree, APartOfTooManyNodesIsRefusedBeforeItTakesTheMemory) {
+  // 400 paragraphs of four nodes each (w:p, w:r, w:t and the text) under a budget of 1,000.
+  std::string body;
+  for (int i = 0; i < 400; ++i) body += "<w:p><w:r><w:t>x</w:t></w:r></w:p>";
+  const std::string zip = docxfix::Package(docxfix::DocumentXML(body));
+  StartEngine();
+  TDOCXDocument d;
+  d.FMaxPartNodes = 1000;
+  try {
+    d.LoadFromBytes(TBytes(zip.begin(), zip.end()));
+    FAIL() << "loaded";
+  } catch (const EHtOfficeException& e) {
+    EXPECT_EQ(rtl::UTF16ToUTF8(e.Message()), "Document too large");
+  }
+  // Within the budget the same part loads.
+  TDOCXDocument ok;
+  ok.FMaxPartNodes = 4000;
+  ok.LoadFromBytes(TBytes(zip.begin(), zip.end()));
+  EXPECT_EQ(ok.Body()->Count(), 400);
+}
+
 TEST(DOCXNodeTree, MaxItemsBoundsTheBodyParse) {
   std::string body;
   for (int i = 0; i < 10; ++i) body += "<w:p><w:r><w:t>" + std::to_string(i) + "</w:t></w:r></w:p>";

@@ -28,6 +28,9 @@ namespace qv {
 inline constexpr const char16_t* SDocumentTooLarge = u"Document too large";
 // The largest body the converter writes, in UTF-16 code units (256 MB).
 inline constexpr int64_t MaxDOCXBodyLength = int64_t(128) * 1024 * 1024;
+// Elements and texts one part may make while it is parsed: a part holding more (a table of millions
+// of cells, each with its properties) would take gigabytes before the body bound is reached.
+inline constexpr int64_t MaxDOCXPartNodes = int64_t(4) * 1024 * 1024;
 
 // An entry of the document's part catalogue.
 class THtFileCatalogItem : public TObject {
@@ -70,6 +73,7 @@ class TDOCXDocument : public TOODocument {
   std::unordered_map<const THtXMLNode*, size_t> FSectionIndex;  // position of each in FSections
   THtXMLNode* FCurrentSection = nullptr;
   int32_t FSectionCount = 0;           // w:sectPr elements parsed so far
+  int64_t FMaxPartNodes = MaxDOCXPartNodes;  // nodes one part's parse may make
   TFastString FCSS{4096};
   std::unique_ptr<TStyleIndexer> FStyleIndexer;
   TCSSStyleSet FDefaultStyle;

@@ -139,6 +139,8 @@ void TDOCXNode::Parse(THtmlParser& Parser) {
   TDOCXDocument* doc = Document();
   const int32_t maxItems = doc ? doc->FMaxElements : 2147483647;
   const int32_t maxParts = doc ? doc->FMaxPages : 2147483647;
+  const int64_t maxNodes = doc ? doc->FMaxPartNodes : MaxDOCXPartNodes;
+  int64_t nodes = 0;
 
   StartElement(Parser);
   if (IsRootClass(this)) FPreserveSpace = false;
@@ -193,6 +195,7 @@ void TDOCXNode::Parse(THtmlParser& Parser) {
         continue;
       }
     }
+    if (++nodes > maxNodes) throw EHtOfficeException(SDocumentTooLarge);
     auto* child = static_cast<TDOCXNode*>(cur->GetElementClass(Parser.Tag, nullptr)->Create());
     child->TagType = Parser.TagType;
     child->FParent = cur;
