@@ -743,6 +743,10 @@ void THtSAXXMLParser::ExtractTextRun(TFastString& FS, bool InHead) {
 
 void THtSAXXMLParser::ExtractText(TFastString& FS, const THtTextCallback& AOnText) {
   bool inHead = false;
+  // Style sheets and scripts (an SVG's style element in a page's body too) are no text, and an
+  // element whose name only begins with "head" (a page's header) is not the head.
+  bool inSheet = false;
+  auto named = [](const std::string& n, const char* Name) { return n == Name; };
   auto isBlock = [](const std::string& n) {
     return StartsWithBytes(n, "p") || StartsWithBytes(n, "td") || StartsWithBytes(n, "div") ||
            StartsWithBytes(n, "li");
@@ -766,7 +770,8 @@ void THtSAXXMLParser::ExtractText(TFastString& FS, const THtTextCallback& AOnTex
         FLastEvent = closing ? seTagEnd : seTagStart;
         ReadRawRun(FRaw, scTagName);  // names are compared as bytes, never decoded
         if (isBlock(FRaw) && FS.LastChar() != u'\r') FS.AddChar(u'\r');
-        if (StartsWithBytes(FRaw, "head")) inHead = !closing;
+        if (named(FRaw, "head")) inHead = !closing;
+        if (named(FRaw, "style") || named(FRaw, "script")) inSheet = !closing;
         if (closing) {
           SkipPast('>');
           DecLevel();
@@ -789,7 +794,7 @@ void THtSAXXMLParser::ExtractText(TFastString& FS, const THtTextCallback& AOnTex
     }
     if (FLastEvent == seText) RaiseXMLError(SIncorrectXML);
     FLastEvent = seText;
-    ExtractTextRun(FS, inHead);
+    ExtractTextRun(FS, inHead || inSheet);
     if (AOnText && !AOnText(this, FS)) return;
   }
 }

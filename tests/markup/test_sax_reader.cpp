@@ -309,7 +309,8 @@ TEST(SAXReader, ExtractText) {
       {"<?xml version=\"1.0\"?><!DOCTYPE html><div>x<br/>y</div><li>z</li>", "\rxy\rz\r"},
       {"<table><tr><td>1</td><td>2</td></tr></table>", "\r1\r2\r"},
       {"<span>a</span>\n<span>b</span>", "a b"},
-      {"<header>gone</header><pre>&lt;kept&gt;</pre>", "\r<kept>\r"},
+      {"<header>kept</header><pre>&lt;kept&gt;</pre>", "kept\r<kept>\r"},
+      {"<body><svg><style>.a{fill:red}</style><text>t</text></svg><script>x()</script>end</body>", "tend"},
       {"<a href=\"x/y>z\" t='q/r'>link</a>", "link"},
       {"<a x=\"1\"/>t", "t"},
   };
