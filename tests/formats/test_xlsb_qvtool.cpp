@@ -9,33 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "qvtool_run.h"
+
 namespace {
 
-struct TRun {
-  int Status = -1;
-  std::string Out;
-};
-
-std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
-}
-
-TRun RunQvtool(const std::vector<std::string>& args) {
-  std::string cmd = Quote(QVTOOL_PATH);
-  for (const auto& a : args) cmd += " " + Quote(a);
-  cmd += " 2>&1";
-  TRun r;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) r.Out.append(buf, n);
-  const int status = pclose(p);
-  r.Status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using qvtest::RunQvtool;
+using qvtest::TRun;
 
 std::filesystem::path Corpus() {
   if (const char* c = std::getenv("QV_CORPUS")) return c;
