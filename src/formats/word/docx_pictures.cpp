@@ -113,7 +113,10 @@ TShapeBorder TDOCXWordShapeNode::BorderStyle() {
         colour = ref;
       }
     }
-  if (colour && d) b.Color = d->ColorfromNode(colour, String(), false, false);
+  // A reference of index 0 names no theme style: its colour is the one written inside it, which a
+  // look-up that followed the reference would give up.
+  const bool ownReference = colour && colour->Tag() == u"a:lnRef";
+  if (colour && d) b.Color = d->ColorfromNode(colour, String(), ownReference, false);
   return b;
 }
 

@@ -2,7 +2,9 @@
 //
 // TDOCXWordShapeNode holds the getters a drawing shape shares with a picture (its box, rotation,
 // flips, geometry and outline); both read their properties below their own "spPr" element, whose
-// namespace prefix the class names. Until shapes present themselves, a shape writes its children.
+// namespace prefix the class names. A shape presents itself as one positioned div (docx_shapes.cpp):
+// rectangles and ellipses in CSS, lines as a small SVG path, every other geometry as SVG with the
+// shape's text inside.
 // TDOCXPicNode ("pic:pic") writes a picture: a metafile as SVG, anything else as an img element
 // with its box, flips or rotation and outline, inside a clipping div when the picture is cropped.
 #pragma once
@@ -41,6 +43,27 @@ class TDOCXWordShapeNode : public TDOCXNode {
   // reference.
   TShapeBorder BorderStyle();
 
+  // ---- Geometry, fill and text of a drawn shape (docx_shapes.cpp) ----
+  // spPr/a:prstGeom/@prst.
+  String PresetGeometry();
+  // The CSS colour of spPr/a:solidFill, else of the theme's fill style a style reference names;
+  // empty for no fill.
+  String SolidFill();
+  // The CSS gradient of spPr/a:gradFill, else of the theme's fill style a style reference names;
+  // empty for none.
+  String GradientFill();
+  // spPr/a:blipFill/a:blip, or null.
+  THtXMLNode* ImageFill();
+  // The text insets of bodyPr in pixels, 5 where the file gives none.
+  rtl::TRectF PaddingRect();
+  // 1 for vertical text (vert, eaVert), 2 for text turned left (vert270), else 0.
+  uint8_t TextDirection();
+  // Degrees of the text body's own rotation.
+  int32_t TextRotation();
+  // The shape belongs to a shape group.
+  bool InGroup();
+  void AsHTML(TFastString& Output) override;
+
  protected:
   THtXMLNode* Props(const String& Path);
 };
@@ -48,6 +71,15 @@ class TDOCXWordShapeNode : public TDOCXNode {
 bool IsNoBorder(const TShapeBorder& Border);
 // "solid #FF0000 1.5px" and alike; empty for no border.
 String ShapeBorderCSS(const TShapeBorder& Border);
+// The stroke attributes of an SVG path for the outline; empty for no border.
+String StrokeAttributes(const TShapeBorder& Border);
+// The CSS gradient of an a:gradFill element: radial for a circle path, else linear at its angle;
+// the stops' colours take Placeholder for a placeholder colour.
+String GradientCSS(TDOCXWordShapeNode* Shape, THtXMLNode* GradFill, const String& PlaceholderColor);
+// The picture of a picture fill, Width x Height pixels (0: the page's side), as an img element
+// (inside a clipping div when cropped) or a metafile's SVG; empty when pictures are off or the
+// relationship is missing. Style goes into a metafile's style.
+String ImageFillHTML(TDOCXWordShapeNode* Shape, THtXMLNode* Blip, int32_t Width, int32_t Height, const String& Style);
 
 class TDOCXPicNode : public TDOCXWordShapeNode {
   QV_NODE_CLASS(TDOCXPicNode)
