@@ -12,6 +12,7 @@
 #include "formats/word/docx_sections.h"
 #include "formats/word/docx_shared_routines.h"
 #include "formats/word/docx_tables.h"
+#include "formats/word/docx_vml.h"
 #include "markup/attributes.h"
 #include "markup/node_list.h"
 #include "rtl/numbers.h"
@@ -74,6 +75,14 @@ void RegisterDOCXNodeClasses() {
       {u"pic:pic", &TDOCXPicNode::ClassRef},
       {u"w:drawing", &TDOCXDrawingNode::ClassRef},
       {u"wps:wsp", &TDOCXWordShapeNode::ClassRef},
+      {u"w:pict", &TDOCXPictNode::ClassRef},
+      {u"v:group", &TDOCXVGroupNode::ClassRef},
+      {u"v:rect", &TDOCXRectNode::ClassRef},
+      {u"v:roundrect", &TDOCXRoundRectNode::ClassRef},
+      {u"v:line", &TDOCXLineNode::ClassRef},
+      {u"v:shape", &TDOCXVShapeNode::ClassRef},
+      {u"v:textpath", &TDOCXVTextPath::ClassRef},
+      {u"v:imagedata", &TDOCXVImageNode::ClassRef},
   };
   for (const TEntry& e : entries) map->RegisterClass(e.Tag, e.Class);
   TagMap() = std::move(map);
