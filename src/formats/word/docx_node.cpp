@@ -6,6 +6,7 @@
 #include "foundation/string_routines.h"
 #include "formats/word/docx_document.h"
 #include "formats/word/docx_fields.h"
+#include "formats/word/docx_math.h"
 #include "formats/word/docx_paragraph.h"
 #include "formats/word/docx_pictures.h"
 #include "formats/word/docx_runs.h"
@@ -83,6 +84,16 @@ void RegisterDOCXNodeClasses() {
       {u"v:shape", &TDOCXVShapeNode::ClassRef},
       {u"v:textpath", &TDOCXVTextPath::ClassRef},
       {u"v:imagedata", &TDOCXVImageNode::ClassRef},
+      {u"m:omath", &TDOCXMathNode::ClassRef},
+      {u"m:ssub", &TDOCXMSsubNode::ClassRef},
+      {u"m:ssup", &TDOCXMSsupNode::ClassRef},
+      {u"m:sub", &TDOCXMSubNode::ClassRef},
+      {u"m:e", &TDOCXMENode::ClassRef},
+      {u"m:num", &TDOCXMRowNode::ClassRef},
+      {u"m:den", &TDOCXMRowNode::ClassRef},
+      {u"m:f", &TDOCXMFNode::ClassRef},
+      {u"m:r", &TDOCXMRNode::ClassRef},
+      {u"m:t", &TDOCXMTNode::ClassRef},
   };
   for (const TEntry& e : entries) map->RegisterClass(e.Tag, e.Class);
   TagMap() = std::move(map);
