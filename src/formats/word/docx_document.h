@@ -128,8 +128,9 @@ class TDOCXDocument : public TOODocument {
     float Left = 0, Top = 0, Right = 0, Bottom = 0;  // CSS pixels
   } FPageMargins;
   float FHeaderDistance = 0, FFooterDistance = 0;  // CSS pixels
-  // The @font-face rules of the fonts the package embeds.
-  virtual String EmbeddedFontsCSS() { return String(); }
+  // The @font-face rules of the fonts the package embeds (docx_fonts.cpp), each followed by LF;
+  // a font whose key or bytes cannot be read is skipped.
+  virtual String EmbeddedFontsCSS();
 
   // ---- Styles (docx_styles.cpp) ----
   // The w:styles element of the styles part; null without a styles part.
