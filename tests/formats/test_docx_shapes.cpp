@@ -144,6 +144,20 @@ TEST(DOCXShapes, PresetFromTheLibraryAndUnknownPreset) {
   EXPECT_EQ(Occurrences(unknown, u"Kept"), 1u) << U8(unknown);
 }
 
+TEST(DOCXShapes, GradientOfAnSVGShapeIsAnSVGDefinition) {
+  const std::string grad =
+      "<a:gradFill><a:gsLst><a:gs pos=\"0\"><a:srgbClr val=\"FF0000\"/></a:gs><a:gs pos=\"100000\"><a:srgbClr val=\"0000FF\"/></a:gs>"
+      "</a:gsLst><a:lin ang=\"5400000\"/></a:gradFill>";
+  const String html = rtl::AsciiLowerCase(Convert(InParagraph(Shape("<a:prstGeom prst=\"star5\"/>" + grad))));
+  const size_t def = html.find(u"<lineargradient id=\"docxgrad");
+  ASSERT_NE(def, String::npos) << U8(html);
+  const size_t idFrom = def + 20;
+  const String id = html.substr(idFrom, html.find(u'"', idFrom) - idFrom);
+  EXPECT_NE(html.find(u"x1=\".5\" y1=\"0\" x2=\".5\" y2=\"1\""), String::npos) << "a quarter turn runs top to bottom: " << U8(html);
+  EXPECT_NE(html.find(u"<stop offset=\"0%\" stop-color=\"#ff0000\"/><stop offset=\"100%\" stop-color=\"#0000ff\"/>"), String::npos);
+  EXPECT_NE(html.find(u"fill=\"url(#" + id + u")\""), String::npos) << U8(id) << " " << U8(html);
+}
+
 TEST(DOCXShapes, LineReferenceColourFromTheReferenceOrTheTheme) {
   const std::string own = "<wps:style><a:lnRef idx=\"0\"><a:srgbClr val=\"123456\"/></a:lnRef></wps:style>";
   const String a = ShapeStyle(Convert(InParagraph(Shape(kRect + "<a:ln/>", own))));

@@ -66,6 +66,8 @@ class TDOCXWordShapeNode : public TDOCXNode {
 
  protected:
   THtXMLNode* Props(const String& Path);
+  // The gradient element GradientFill reads and the placeholder colour of its stops; null for none.
+  THtXMLNode* GradientElement(String& PlaceholderColor);
 };
 
 bool IsNoBorder(const TShapeBorder& Border);

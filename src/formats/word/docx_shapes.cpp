@@ -88,19 +88,61 @@ String TDOCXWordShapeNode::SolidFill() {
   return colour && d ? d->ColorfromNode(colour, String(), false, false) : String();
 }
 
-String TDOCXWordShapeNode::GradientFill() {
-  if (Props(u"spPr/a:noFill")) return String();
+THtXMLNode* TDOCXWordShapeNode::GradientElement(String& Placeholder) {
+  if (Props(u"spPr/a:noFill")) return nullptr;
+  if (THtXMLNode* g = Props(u"spPr/a:gradFill")) return g;
+  THtXMLNode* ref = Props(u"style/a:fillRef");
+  if (!ref) return nullptr;
   TDOCXDocument* d = Document();
+  if (d) Placeholder = d->ColorfromNode(ref, String(), true, false);
+  THtXMLNode* s = ThemeStyle(d, u"a:fillStyleLst", IntOf(ref, u"idx"));
+  return s && s->Tag() == u"a:gradFill" ? s : nullptr;
+}
+
+String TDOCXWordShapeNode::GradientFill() {
   String placeholder;
-  THtXMLNode* g = Props(u"spPr/a:gradFill");
-  if (!g)
-    if (THtXMLNode* ref = Props(u"style/a:fillRef")) {
-      if (d) placeholder = d->ColorfromNode(ref, String(), true, false);
-      THtXMLNode* s = ThemeStyle(d, u"a:fillStyleLst", IntOf(ref, u"idx"));
-      if (s && s->Tag() == u"a:gradFill") g = s;
-    }
+  THtXMLNode* g = GradientElement(placeholder);
   return g ? GradientCSS(this, g, placeholder) : String();
 }
+
+namespace {
+
+// The gradient as an SVG definition with the id "docxgrad" + Id, for shapes drawn as SVG, whose
+// paths cannot be painted with a CSS gradient: linear along the gradient's angle, radial from the
+// centre of its fill rectangle.
+String SVGGradientDefinition(TDOCXDocument* D, THtXMLNode* G, const String& Placeholder, int32_t Id) {
+  THtXMLNode* path = G->NodebyName(u"a:path");
+  const bool radial = path && path->GetAttribute(u"path") == u"circle";
+  String def = radial ? u"<radialGradient id=\"docxgrad" : u"<linearGradient id=\"docxgrad";
+  def += rtl::IntToStr(Id) + u"\"";
+  if (radial) {
+    THtXMLNode* to = path->NodebyName(u"a:fillToRect");
+    auto centre = [to](const char16_t* Name) {
+      const String v = to ? to->GetAttribute(Name) : String();
+      return v.empty() ? int64_t(50) : std::clamp<int64_t>(IntegerText(v) / 1000, 0, 100);
+    };
+    def += u" cx=\"" + rtl::IntToStr(centre(u"l")) + u"%\" cy=\"" + rtl::IntToStr(centre(u"t")) + u"%\" r=\"71%\"";
+  } else {
+    // The DrawingML angle runs clockwise from the left-to-right direction.
+    THtXMLNode* lin = G->NodebyName(u"a:lin");
+    const double a = double(lin ? IntegerText(lin->GetAttribute(u"ang")) % 21600000 : 0) / 60000.0 * 3.14159265358979323846 / 180.0;
+    const double dx = std::cos(a) / 2, dy = std::sin(a) / 2;
+    def += u" x1=\"" + FloatToShortStr(0.5 - dx, 4) + u"\" y1=\"" + FloatToShortStr(0.5 - dy, 4) + u"\" x2=\"" + FloatToShortStr(0.5 + dx, 4) +
+           u"\" y2=\"" + FloatToShortStr(0.5 + dy, 4) + u"\"";
+  }
+  def += u">";
+  if (THtXMLNode* stops = G->NodebyName(u"a:gsLst"))
+    for (int32_t i = 0; i < stops->Count(); ++i) {
+      auto* stop = dynamic_cast<THtXMLNode*>(stops->GetNode(i));
+      if (!stop || stop->Tag().empty()) continue;
+      const int64_t pos = std::clamp<int64_t>(IntegerText(stop->GetAttribute(u"pos")) / 1000, 0, 100);
+      def += u"<stop offset=\"" + rtl::IntToStr(pos) + u"%\" stop-color=\"" +
+             EscapeAttributeValue(D ? D->ColorfromNode(stop, Placeholder, false, false) : String()) + u"\"/>";
+    }
+  return def + (radial ? u"</radialGradient>" : u"</linearGradient>");
+}
+
+}  // namespace
 
 rtl::TRectF TDOCXWordShapeNode::PaddingRect() {
   rtl::TRectF r(5, 5, 5, 5);
@@ -331,7 +373,9 @@ void TDOCXWordShapeNode::AsHTML(TFastString& Output) {
   const uint8_t dir = TextDirection();
   if (dir == 1) Output.Add(u"writing-mode:vertical-rl;");
   else if (dir == 2) Output.Add(u"writing-mode:vertical-lr;");
-  String fill = GradientFill();
+  String gradientPlaceholder;
+  THtXMLNode* gradient = GradientElement(gradientPlaceholder);
+  String fill = gradient ? GradientCSS(this, gradient, gradientPlaceholder) : String();
   if (fill.empty()) fill = SolidFill();
   TFastString bodyText(1024);
   ChildrenAsHTML(bodyText);
@@ -340,10 +384,12 @@ void TDOCXWordShapeNode::AsHTML(TFastString& Output) {
   int32_t& counter = d ? d->FSVGCounter : scratchCounter;
   const String strokeWidth = FloatToShortStr(border.Width, 1) + u"px";
   const String prst = PresetGeometry();
+  // Geometry drawn as SVG takes its gradient as a definition of the picture.
+  auto svgFill = [&]() { return gradient ? SVGGradientDefinition(d, gradient, gradientPlaceholder, ++counter) : fill; };
   if (custom) {
     Output.Add(u"\">");
     TOOShape shape(custom->Code(), u"a:");
-    Output.Add(shape.AsSVG(0, 0, float(w), float(h), fill, border.Color, strokeWidth, counter, 0, 0, 0, 0, String(), body, border.Dash));
+    Output.Add(shape.AsSVG(0, 0, float(w), float(h), svgFill(), border.Color, strokeWidth, counter, 0, 0, 0, 0, String(), body, border.Dash));
   } else if (prst.empty()) {
     Output.Add(u"\">\n");
     Output.Add(body);
@@ -377,7 +423,7 @@ void TDOCXWordShapeNode::AsHTML(TFastString& Output) {
       TOOShape shape(def->Code(), String());
       THtXMLNode* geometry = Props(u"spPr/a:prstGeom");
       shape.AdjustValues = geometry ? geometry->NodebyName(u"a:avLst") : nullptr;
-      Output.Add(shape.AsSVG(0, 0, float(w), float(h), fill, border.Color, strokeWidth, counter, 0, 0, 0, 0, String(), body, border.Dash));
+      Output.Add(shape.AsSVG(0, 0, float(w), float(h), svgFill(), border.Color, strokeWidth, counter, 0, 0, 0, 0, String(), body, border.Dash));
     } else {
       Output.Add(body);
     }
