@@ -3,49 +3,28 @@
 // the document's own fonts.
 #include "formats/word/docx_fonts.h"
 
-#include <algorithm>
-#include <iterator>
+#include <cctype>
 
 #include "fonts/font_rebuilder.h"
 #include "fonts/opentype_font.h"
 #include "formats/word/docx_document.h"
+#include "foundation/number_routines.h"
 #include "markup/node_list.h"
 #include "rtl/exceptions.h"
 
 namespace qv {
 
-namespace {
-
-int32_t HexDigit(char16_t C) {
-  if (C >= u'0' && C <= u'9') return C - u'0';
-  if (C >= u'a' && C <= u'f') return C - u'a' + 10;
-  if (C >= u'A' && C <= u'F') return C - u'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 bool ParseFontKey(const String& Text, uint8_t (&Key)[16]) {
   if (Text.size() != 38 || Text.front() != u'{' || Text.back() != u'}') return false;
-  uint8_t key[16] = {};
-  size_t n = 0;
-  int32_t high = -1;
+  String digits;
   for (size_t i = 1; i + 1 < Text.size(); ++i) {
-    if (i == 9 || i == 14 || i == 19 || i == 24) {
-      if (Text[i] != u'-') return false;
-      continue;
-    }
-    const int32_t d = HexDigit(Text[i]);
-    if (d < 0) return false;
-    if (high < 0) {
-      high = d;
-    } else {
-      key[n++] = uint8_t(high * 16 + d);
-      high = -1;
-    }
+    const char16_t c = Text[i];
+    const bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+    if (dash != (c == u'-')) return false;
+    if (!dash && !(c < 128 && std::isxdigit(int(c)))) return false;
+    if (!dash) digits += c;
   }
-  if (n != 16) return false;
-  std::copy(std::begin(key), std::end(key), std::begin(Key));
+  for (size_t k = 0; k < 16; ++k) Key[k] = uint8_t(HexToInt(StringView(digits).substr(2 * k, 2)));
   return true;
 }
 

@@ -22,19 +22,9 @@ QV_DEFINE_NODE_CLASS(TDOCXPicNode, TDOCXWordShapeNode)
 
 namespace {
 
-// A decimal integer attribute (optional sign, digits only); 0 for anything else. Saturates.
-int64_t IntegerValue(StringView S) {
-  size_t i = !S.empty() && (S[0] == u'-' || S[0] == u'+') ? 1 : 0;
-  if (i == S.size()) return 0;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return 0;
-    if (v < int64_t(1) << 50) v = v * 10 + (S[i] - u'0');
-  }
-  return S[0] == u'-' ? -v : v;
-}
+int64_t IntegerValue(StringView S) { return DrawingInteger(S); }
 
-int64_t IntAttr(THtXMLNode* N, const char16_t* Name) { return N ? IntegerValue(N->GetAttribute(Name)) : 0; }
+int64_t IntAttr(THtXMLNode* N, const char16_t* Name) { return DrawingIntegerAttr(N, Name); }
 
 float EMUPixels(int64_t EMU) { return rtl::ClampLength(EMUtoPixelsF(float(EMU))); }
 
@@ -47,6 +37,19 @@ bool EndsWithNoCase(const String& S, const char16_t* Suffix) {
 }
 
 }  // namespace
+
+int64_t DrawingInteger(StringView S) {
+  size_t i = !S.empty() && (S[0] == u'-' || S[0] == u'+') ? 1 : 0;
+  if (i == S.size()) return 0;
+  int64_t v = 0;
+  for (; i < S.size(); ++i) {
+    if (S[i] < u'0' || S[i] > u'9') return 0;
+    if (v < int64_t(1) << 50) v = v * 10 + (S[i] - u'0');
+  }
+  return S[0] == u'-' ? -v : v;
+}
+
+int64_t DrawingIntegerAttr(THtXMLNode* Node, const char16_t* Name) { return Node ? DrawingInteger(Node->GetAttribute(Name)) : 0; }
 
 // ---- TDOCXWordShapeNode ----
 

@@ -70,6 +70,12 @@ class TDOCXWordShapeNode : public TDOCXNode {
   THtXMLNode* GradientElement(String& PlaceholderColor);
 };
 
+// A decimal integer of a drawing attribute (optional sign, digits only); 0 for anything else.
+// Saturates far beyond any length a drawing holds.
+int64_t DrawingInteger(StringView S);
+// The same of the attribute Name of Node; 0 without the node or the attribute.
+int64_t DrawingIntegerAttr(THtXMLNode* Node, const char16_t* Name);
+
 bool IsNoBorder(const TShapeBorder& Border);
 // "solid #FF0000 1.5px" and alike; empty for no border.
 String ShapeBorderCSS(const TShapeBorder& Border);

@@ -25,19 +25,9 @@ namespace qv {
 
 namespace {
 
-// A decimal integer attribute (optional sign, digits only); 0 for anything else. Saturates.
-int64_t IntegerText(StringView S) {
-  size_t i = !S.empty() && (S[0] == u'-' || S[0] == u'+') ? 1 : 0;
-  if (i == S.size()) return 0;
-  int64_t v = 0;
-  for (; i < S.size(); ++i) {
-    if (S[i] < u'0' || S[i] > u'9') return 0;
-    if (v < int64_t(1) << 50) v = v * 10 + (S[i] - u'0');
-  }
-  return S[0] == u'-' ? -v : v;
-}
+int64_t IntegerText(StringView S) { return DrawingInteger(S); }
 
-int64_t IntOf(THtXMLNode* N, const char16_t* Name) { return N ? IntegerText(N->GetAttribute(Name)) : 0; }
+int64_t IntOf(THtXMLNode* N, const char16_t* Name) { return DrawingIntegerAttr(N, Name); }
 
 // Rounded halves to even, within the engine's length limit.
 int64_t RoundPx(double V) { return rtl::Round(double(rtl::ClampLength(float(V)))); }
