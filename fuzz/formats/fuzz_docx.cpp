@@ -2,7 +2,8 @@
 // bytes into a fixed minimal package, split at its first two NUL bytes into word/document.xml,
 // word/styles.xml and word/numbering.xml (a part not given is an empty styles part and no
 // numbering part); bit 0 set takes them as the package itself; bit 1 asks for the text instead
-// of the HTML. Every failure must be an exception of the system's own, never a crash, a hang or
+// of the HTML; bit 2 takes the third piece as a font file embedded through the font table (with an
+// obfuscation key when bit 3 is set) instead of the numbering part. Every failure must be an exception of the system's own, never a crash, a hang or
 // a leak. fuzz_docx.dict holds the names of the property elements and attributes.
 #include <cstdint>
 #include <string>
@@ -28,7 +29,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<qvtest::TZipEntryDesc> parts = {{"[Content_Types].xml", "<Types/>", false},
                                                 {"word/styles.xml", styles, true},
                                                 {"word/document.xml", document, true}};
-    if (second != std::string::npos) parts.push_back({"word/numbering.xml", rest.substr(second + 1), true});
+    const std::string third = second == std::string::npos ? std::string() : rest.substr(second + 1);
+    if (mode & 4) {
+      const std::string key = mode & 8 ? " w:fontKey=\"{00112233-4455-6677-8899-AABBCCDDEEFF}\"" : "";
+      parts.push_back({"word/fontTable.xml",
+                       "<w:fonts><w:font w:name=\"F\"><w:embedRegular r:id=\"rF1\"" + key + "/></w:font></w:fonts>", true});
+      parts.push_back({"word/_rels/fontTable.xml.rels",
+                       "<Relationships><Relationship Id=\"rF1\" Type=\"font\" Target=\"fonts/font1.odttf\"/></Relationships>", true});
+      parts.push_back({"word/fonts/font1.odttf", third, false});
+    } else if (second != std::string::npos) {
+      parts.push_back({"word/numbering.xml", third, true});
+    }
     package = qvtest::MakeZip(parts);
   }
   try {
