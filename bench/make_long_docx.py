@@ -4,6 +4,7 @@
     bench/make_long_docx.py OUT.docx [--pages N] [--formatting]
     bench/make_long_docx.py OUT.docx --lists [--styles S] [--items N]
     bench/make_long_docx.py OUT.docx --table [--rows R] [--columns C]
+    bench/make_long_docx.py OUT.docx --shapes N | --vml N
 
 N pages (50) of ordinary prose: per page a heading paragraph and twelve paragraphs of five runs
 each, plain, bold, italic, coloured and in a character style, with a tab and a symbol now and
@@ -22,6 +23,11 @@ the styles.
 --table writes one table of R rows (10,000) by C columns (6) on a grid with a table style of
 horizontal bands: a header row, every tenth row a cell spanning two columns and every
 twentieth a cell merged with the two rows below it, so the span and merge paths are timed too.
+
+--shapes writes N word-processing shapes (1,000) in anchored drawings, cycling through presets drawn
+as CSS boxes, lines and SVG (stars, arrows, rounded rectangles), with solid and gradient fills,
+outlines and a text box of one sentence each; --vml writes N VML rectangles (1,000) in groups of
+ten, each group with its coordinate system, the rectangles filled, stroked and holding a text box.
 """
 
 import argparse
@@ -175,6 +181,49 @@ def table_document(rows, columns):
             % (NS, "".join(out)))
 
 
+DRAWING_NS = ('xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing" '
+              'xmlns:a="http://schemas.openxmlformats.org/drawingml/2006/main" '
+              'xmlns:wps="http://schemas.microsoft.com/office/word/2010/wordprocessingShape" '
+              'xmlns:v="urn:schemas-microsoft-com:vml" xmlns:o="urn:schemas-microsoft-com:office:office"')
+
+
+def shapes_document(count):
+    presets = ("rect", "ellipse", "line", "star5", "rightArrow", "roundRect", "hexagon", "cloud")
+    out = []
+    for i in range(count):
+        prst = presets[i % len(presets)]
+        fill = ('<a:solidFill><a:srgbClr val="%02X80C0"/></a:solidFill>' % (i * 7 % 256) if i % 3 else
+                '<a:gradFill><a:gsLst><a:gs pos="0"><a:srgbClr val="FF0000"/></a:gs><a:gs pos="100000">'
+                '<a:srgbClr val="0000FF"/></a:gs></a:gsLst><a:lin ang="5400000"/></a:gradFill>')
+        cx, cy = 1828800, 0 if prst == "line" else 914400
+        text = ('<wps:txbx><w:txbxContent><w:p>%s</w:p></w:txbxContent></wps:txbx>' % run(sentence(i, 6))
+                if prst != "line" else "")
+        shape = ('<wps:wsp><wps:spPr><a:xfrm rot="%d"><a:off x="0" y="0"/><a:ext cx="%d" cy="%d"/></a:xfrm>'
+                 '<a:prstGeom prst="%s"><a:avLst/></a:prstGeom>%s<a:ln w="12700"><a:solidFill><a:srgbClr val="000000"/>'
+                 '</a:solidFill></a:ln></wps:spPr>%s<wps:bodyPr/></wps:wsp>' % (i % 4 * 5400000, cx, cy, prst, fill, text))
+        out.append('<w:p><w:r><w:drawing><wp:anchor behindDoc="0"><wp:positionH relativeFrom="column"><wp:posOffset>0'
+                   '</wp:posOffset></wp:positionH><wp:positionV relativeFrom="paragraph"><wp:posOffset>0</wp:posOffset>'
+                   '</wp:positionV><wp:extent cx="%d" cy="%d"/><wp:wrapSquare wrapText="bothSides"/><a:graphic><a:graphicData>'
+                   '%s</a:graphicData></a:graphic></wp:anchor></w:drawing></w:r>%s</w:p>' % (cx, cy, shape, run(sentence(i, 4))))
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s %s><w:body>%s</w:body></w:document>'
+            % (NS, DRAWING_NS, "".join(out)))
+
+
+def vml_document(count):
+    out = []
+    for g in range((count + 9) // 10):
+        rects = []
+        for k in range(min(10, count - g * 10)):
+            i = g * 10 + k
+            rects.append('<v:rect style="position:absolute;left:%d;top:%d;width:400;height:300" fillcolor="#%02X81bd [3204]" '
+                         'strokecolor="#385d8a" strokeweight="%dpt"><v:textbox><w:txbxContent><w:p>%s</w:p></w:txbxContent>'
+                         '</v:textbox></v:rect>' % (k % 5 * 400, k // 5 * 300, i * 5 % 256, 1 + k % 3, run(sentence(i, 4))))
+        out.append('<w:p><w:r><w:pict><v:group style="position:absolute;width:400pt;height:150pt" coordsize="2000,600" '
+                   'coordorigin="0,0">%s</v:group></w:pict></w:r>%s</w:p>' % ("".join(rects), run(sentence(g, 8))))
+    return ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?><w:document %s %s><w:body>%s</w:body></w:document>'
+            % (NS, DRAWING_NS, "".join(out)))
+
+
 CONTENT_TYPES = ('<?xml version="1.0" encoding="UTF-8"?>'
                  '<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">'
                  '<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>'
@@ -213,6 +262,8 @@ def main():
     ap.add_argument("--table", action="store_true")
     ap.add_argument("--rows", type=int, default=10000)
     ap.add_argument("--columns", type=int, default=6)
+    ap.add_argument("--shapes", type=int, default=0)
+    ap.add_argument("--vml", type=int, default=0)
     a = ap.parse_args()
     with zipfile.ZipFile(a.out, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("[Content_Types].xml", CONTENT_TYPES)
@@ -229,7 +280,12 @@ def main():
             z.writestr("word/document.xml", table_document(a.rows, a.columns))
             return
         z.writestr("word/styles.xml", STYLES)
-        z.writestr("word/document.xml", document(a.pages, a.formatting))
+        if a.shapes:
+            z.writestr("word/document.xml", shapes_document(a.shapes))
+        elif a.vml:
+            z.writestr("word/document.xml", vml_document(a.vml))
+        else:
+            z.writestr("word/document.xml", document(a.pages, a.formatting))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
     bench/word_convert.py QVTOOL [--corpus DIR] [--ext docx] [--rounds N] [--long-pages N]
                           [--long-args "ARGS"] [--only NAME ...] [--text] [--table-rows R ...]
+                          [--drawings N]
 
 Every corpus file of the extension (the DOCX set also gets the long document that
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
@@ -12,7 +13,8 @@ input (--long-args passes further arguments to make_long_docx.py, such as "--for
 count, process start included on every side. With --ext doc, each --table-rows R adds a DOC of
 one R-row table: bench/make_long_docx.py --table writes it as DOCX, and `soffice --headless
 --convert-to doc` turns that into the binary file once, before the timing. A peer that is not installed is left out; a file a
-side cannot read is listed as such. Prints each file's times with the ratios peer/ours (how many
+side cannot read is listed as such. With --drawings N (DOCX), two more files
+come from make_long_docx.py: N preset shapes with text and N VML rectangles in groups. Prints each file's times with the ratios peer/ours (how many
 times faster qvtool is), then the totals. qvtool converts on one thread. With --text, the text
 conversion `qvtool convert FILE --text` runs beside the text extractors (for DOC: antiword and
 catdoc) instead.
@@ -56,6 +58,7 @@ def main():
     ap.add_argument("--only", nargs="*", default=None)
     ap.add_argument("--text", action="store_true")
     ap.add_argument("--table-rows", type=int, nargs="*", default=[])
+    ap.add_argument("--drawings", type=int, default=0)
     a = ap.parse_args()
     tmp = tempfile.mkdtemp(prefix="word_convert_")
     files = sorted(glob.glob(os.path.join(a.corpus, a.ext, "*." + a.ext)))
@@ -66,6 +69,12 @@ def main():
         subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
                         long_doc, "--pages", str(a.long_pages)] + a.long_args.split(), check=True)
         files.append(long_doc)
+        if a.drawings:
+            for kind in ("shapes", "vml"):
+                made = os.path.join(tmp, "%d-%s.docx" % (a.drawings, kind))
+                subprocess.run([sys.executable, os.path.join(os.path.dirname(os.path.abspath(__file__)), "make_long_docx.py"),
+                                made, "--" + kind, str(a.drawings)], check=True)
+                files.append(made)
     if a.ext == "doc":
         for rows in a.table_rows:
             docx = os.path.join(tmp, "table-%d-rows.docx" % rows)
