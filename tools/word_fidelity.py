@@ -82,7 +82,10 @@ def f1(ours, theirs):
 
 
 def soffice(path, fmt, outdir):
-    subprocess.run(["soffice", "--headless", "--convert-to", fmt, "--outdir", outdir, path],
+    # A profile of this run's own, so that another soffice running on the machine does not make
+    # this one give up without output.
+    profile = "file://" + os.path.abspath(os.path.join(outdir, "soffice-profile"))
+    subprocess.run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", fmt, "--outdir", outdir, path],
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
     base = os.path.splitext(os.path.basename(path))[0]
     ext = {"txt:Text": ".txt", "pdf": ".pdf"}[fmt]
