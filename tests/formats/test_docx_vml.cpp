@@ -101,10 +101,43 @@ TEST(DOCXVML, FillAndStrokeColoursAreParsedColours) {
   EXPECT_FALSE(Has(DivStyle(Convert("<v:rect><v:fill opacity=\"1;color:red\"/></v:rect>")), u"opacity"));
 }
 
+TEST(DOCXVML, PageAnchorsAndRotation) {
+  struct TCase {
+    std::string Rect;
+    const char16_t* Has;
+    const char16_t* Lacks;
+  } cases[] = {
+      {"<v:rect style=\"width:10px;rotation:30\"/>", u"transform:translate(50%, 50%) rotate(30deg) translate(-50%, -50%);", nullptr},
+      {"<v:rect style=\"width:10px;rotation:x)\"/>", nullptr, u"transform"},
+      {"<v:rect style=\"width:10px;mso-position-vertical-relative:page\"/>", u"position:fixed;", nullptr},
+      {"<v:rect style=\"width:10px\"><w10:wrap anchory=\"page\"/></v:rect>", u"position:fixed;", nullptr},
+      {"<v:rect style=\"width:10px;mso-position-vertical-relative:margin\"/>", nullptr, u"position:fixed"},
+  };
+  for (const TCase& c : cases) {
+    const String style = DivStyle(Convert(c.Rect));
+    if (c.Has) {
+      EXPECT_TRUE(Has(style, c.Has)) << c.Rect << " -> " << U8(style);
+    }
+    if (c.Lacks) {
+      EXPECT_FALSE(Has(style, c.Lacks)) << c.Rect << " -> " << U8(style);
+    }
+  }
+  // A shape without a text path keeps its fill; a text box's paragraphs are written inside it.
+  const String html = Convert("<v:shape style=\"width:10px\" fillcolor=\"red\"><v:textbox><w:txbxContent><w:p><w:r><w:t>inside</w:t></w:r></w:p>"
+                              "</w:txbxContent></v:textbox></v:shape>");
+  EXPECT_TRUE(Has(DivStyle(html), u"background-color:#ff0000;"));
+  const size_t open = html.find(u"background-color:#ff0000;"), text = html.find(u"inside");
+  ASSERT_NE(text, String::npos);
+  EXPECT_LT(open, text);
+}
+
 TEST(DOCXVML, StyleAttributesAreEscaped) {
   const String html = Convert("<v:rect style=\"width:10px;font-family:'a&quot;&gt;&lt;b'\"/>");
-  EXPECT_FALSE(Has(html, u"\"><b")) << U8(html);
-  EXPECT_FALSE(Has(html, u"<b'")) << U8(html);
+  // The family's quotes stay inside the attribute: the style ends where the div's tag does.
+  const String style = DivStyle(html);
+  EXPECT_TRUE(Has(style, u"font-family:&quot;a")) << U8(style);
+  EXPECT_TRUE(Has(style, u"width:10px;")) << U8(style);
+  EXPECT_FALSE(Has(html, u"<b")) << U8(html);
 }
 
 TEST(DOCXVML, RoundRectCornerFromTheArcSize) {
