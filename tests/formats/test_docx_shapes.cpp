@@ -1,6 +1,8 @@
 // Word-processing shapes of the DOCX reader: box, transform, outline, fills, geometry and text.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "docx_fixture.h"
@@ -203,12 +205,12 @@ std::string Rels(const std::string& Target) {
          "<Relationship Id=\"rId1\" Type=\"t\" Target=\"" + Target + "\"/></Relationships>";
 }
 
-String PictureFilled(const std::string& Target, bool AsData, const std::string& BlipFill) {
+String PictureFilled(const std::string& Target, bool AsData, const std::string& BlipFill, const std::string& Bytes = "PICTURE") {
   qv::StartEngine();
   auto d = std::make_unique<qv::TDOCXDocument>();
   d->FEmbedImages = AsData;
   const std::string zip = docxfix::Package(docxfix::DocumentXML(InParagraph(Shape(kRect + BlipFill))),
-                                           {{"word/_rels/document.xml.rels", Rels(Target), true}, {"word/" + Target, "PICTURE", false}});
+                                           {{"word/_rels/document.xml.rels", Rels(Target), true}, {"word/" + Target, Bytes, false}});
   d->LoadFromBytes(qv::TBytes(zip.begin(), zip.end()));
   return d->AsHTML();
 }
@@ -226,6 +228,17 @@ TEST(DOCXShapes, PictureFillSourcesAreSafe) {
   // A relationship that is missing writes no picture.
   const String missing = PictureFilled("media/p.png", true, "<a:blipFill><a:blip r:embed=\"rId7\"/></a:blipFill>");
   EXPECT_EQ(missing.find(u"<img"), String::npos);
+}
+
+TEST(DOCXShapes, MetafilePictureFillIsAnSVGInTheBox) {
+  std::ifstream f(docxfix::CorpusFolder().parent_path() / "emf" / "SimpleEMF_mac.emf", std::ios::binary);
+  const std::string emf = f ? std::string(std::istreambuf_iterator<char>(f), {}) : std::string();
+  if (emf.empty()) GTEST_SKIP() << "corpus not present";
+  const String html = PictureFilled("media/p.emf", false, "<a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill>", emf);
+  const size_t svg = html.find(u"<svg");
+  ASSERT_NE(svg, String::npos) << U8(html.substr(0, 600));
+  EXPECT_NE(html.find(u"position: absolute;", svg), String::npos);
+  EXPECT_EQ(html.find(u"<img"), String::npos);
 }
 
 TEST(DOCXShapes, CroppedPictureFillAndOpacity) {
