@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Fidelity of the word-processing converters against LibreOffice, file by file:
 
-    tools/word_fidelity.py [--qvtool PATH] [--no-pages] FILE_OR_FOLDER ...
+    tools/word_fidelity.py [--qvtool PATH] [--no-pages] [--password P] FILE_OR_FOLDER ...
 
 For each .docx, .doc and .rtf file (a folder stands for the files in it):
 
@@ -14,7 +14,9 @@ For each .docx, .doc and .rtf file (a folder stands for the files in it):
    (pdftoppm), compared by tools/ssim.py, when both first pages have the same size (pdfinfo,
    within 1 pt). 3. Page counts, and whether they agree within 10 %.
 
-The last line gives the lowest F1. Parts 2 and 3 are left out with --no-pages or when pdftoppm,
+A protected DOCX that qvtool cannot read as it is is decrypted with --password by `qvtool package
+--decrypted` first, and both sides read the decrypted copy (LibreOffice takes no password on its
+command line). The last line gives the lowest F1. Parts 2 and 3 are left out with --no-pages or when pdftoppm,
 pdfinfo or ImageMagick is missing.
 """
 import argparse
@@ -111,6 +113,7 @@ def main():
     ap.add_argument("paths", nargs="+")
     ap.add_argument("--qvtool", default=os.path.join(HERE, "../build/release/tools/qvtool/qvtool"))
     ap.add_argument("--no-pages", action="store_true")
+    ap.add_argument("--password", default=None)
     a = ap.parse_args()
     if not shutil.which("soffice"):
         sys.exit("word_fidelity.py: soffice (LibreOffice) is needed")
@@ -123,6 +126,12 @@ def main():
     for f in files:
         name = os.path.basename(f)
         q = subprocess.run([a.qvtool, "convert", f], capture_output=True)
+        if q.returncode != 0 and a.password is not None and f.lower().endswith(".docx"):
+            decrypted = os.path.join(tmp, name)
+            d = subprocess.run([a.qvtool, "package", f, "--password", a.password, "--decrypted", decrypted], capture_output=True)
+            if d.returncode == 0 and os.path.exists(decrypted):
+                f = decrypted
+                q = subprocess.run([a.qvtool, "convert", f], capture_output=True)
         txt = soffice(f, "txt:Text", tmp)
         if q.returncode != 0 or not txt:
             print("%-40s %s" % (name, "qvtool cannot read it" if q.returncode else "soffice cannot read it"))
