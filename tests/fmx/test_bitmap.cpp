@@ -104,6 +104,14 @@ std::string LoadError(const TBytes& b) {
   return "";
 }
 
+// A straight red, green, blue, alpha pixel as the premultiplied 0xAARRGGBB the bitmap maps:
+// each channel c * a / 255 rounded to nearest.
+uint32_t Premultiplied(const uint8_t* s) {
+  const uint32_t a = s[3];
+  auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+  return a << 24 | mul(s[0]) << 16 | mul(s[1]) << 8 | mul(s[2]);
+}
+
 }  // namespace
 
 TEST(FmxBitmap, MapGivesPitchAndFormat) {
@@ -159,13 +167,8 @@ TEST(FmxBitmap, PngAlphaIsPremultipliedInEveryRowOrder) {
     auto bm = Load(MakePng(w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows, {}, {}, interlaced));
     ASSERT_EQ(bm->Width(), w);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* s = rows[y].data() + x * 4;
-        const uint32_t a = s[3];
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        const uint32_t want = a << 24 | mul(s[0]) << 16 | mul(s[1]) << 8 | mul(s[2]);
-        ASSERT_EQ(Pixel(*bm, x, y), want) << x << "," << y << " interlaced " << interlaced;
-      }
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(Pixel(*bm, x, y), Premultiplied(rows[y].data() + x * 4)) << x << "," << y << " interlaced " << interlaced;
   }
 }
 
@@ -181,10 +184,7 @@ TEST(FmxBitmap, PngPremultipliesEveryChannelValueAtEveryAlpha) {
   ASSERT_TRUE(bm->Map(TMapAccess::Read, d));
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
-      const uint8_t* s = rows[y].data() + x * 4;
-      const uint32_t a = s[3];
-      auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-      const uint32_t want = a << 24 | mul(s[0]) << 16 | mul(s[1]) << 8 | mul(s[2]);
+      const uint32_t want = Premultiplied(rows[y].data() + x * 4);
       uint32_t got;
       std::memcpy(&got, d.GetScanline(y) + x * 4, 4);
       if (got != want) {

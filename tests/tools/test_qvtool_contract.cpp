@@ -910,15 +910,20 @@ TEST(QvtoolContract, WebClientOpensOnFirstUse) {
   EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
 }
 
-// The tool runs without the desktop: the loader brings in no GTK, GDK or transfer library (the
-// web client opens the latter by name when a fetch needs it).
-TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
+// What the loader maps for the tool before it runs (ldd's lines).
+std::string LoaderNeeds() {
   FILE* p = popen((std::string("ldd '") + QVTOOL_PATH + "' 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  if (!p) return "";
   std::string out;
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ASSERT_EQ(pclose(p), 0) << out;
+  return pclose(p) == 0 ? out : "";
+}
+
+// The tool runs without the desktop: the loader brings in no GTK, GDK or transfer library (the
+// web client opens the latter by name when a fetch needs it).
+TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
+  const std::string out = LoaderNeeds();
   ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
   for (const char* lib : {"libgtk", "libgdk-3", "libcurl"}) EXPECT_EQ(out.find(lib), std::string::npos) << lib;
 }
@@ -930,12 +935,7 @@ TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
 TEST(QvtoolContract, LoadsTheDrawingLibrariesOnFirstUse) {
   const std::vector<std::string> lazy = {"libcairo", "libpango", "libglib", "libgobject", "libfontconfig",
                                          "libfreetype", "libharfbuzz", "libpng", "libjpeg", "libtiff", "libcrypto"};
-  FILE* p = popen((std::string("ldd '") + QVTOOL_PATH + "' 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string deps;
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) deps.append(buf, n);
-  ASSERT_EQ(pclose(p), 0) << deps;
+  const std::string deps = LoaderNeeds();
   ASSERT_NE(deps.find("libc.so"), std::string::npos) << deps;
   for (const std::string& lib : lazy) EXPECT_EQ(deps.find(lib), std::string::npos) << lib;
 
