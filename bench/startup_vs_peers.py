@@ -8,8 +8,8 @@
 - start-up of the commands that draw nothing, on small inputs, beside the peer tool of the same
   work: `qvtool xml-tree` beside `xmllint --noout` (a small XML file written here), and, from the
   corpus ($QV_CORPUS, else ../shared/corpus beside the repository) when it is there, the smallest
-  WMF through `qvtool metafile --svg` beside `wmf2svg`, the smallest EMF beside `emf2svg-conv` and
-  the smallest DOC through `qvtool convert --text` beside `antiword`;
+  WMF that `wmf2svg` reads through `qvtool metafile --svg` beside it, the same of EMF files and
+  `emf2svg-conv`, and of DOC files through `qvtool convert --text` and `antiword`;
 - `qvtool font FILE` beside `ftdump FILE` (freetype2-demos) for a Latin TrueType font, a CFF
   OpenType font and a CJK collection, whichever of them are installed;
 - `qvtool shape FONT TEXT` beside `hb-shape FONT TEXT` (libharfbuzz-bin) for texts of 1, 10
