@@ -41,9 +41,9 @@ TKind Sniff(TFileBytes b) {
   return kUnknown;
 }
 
-void WritePng(const TPicture& p, const std::string& out) {
-  // Fully transparent pixels carry no colour.
-  std::vector<uint8_t> rgba = p.Rgba;
+// Clears the colour of the picture's fully transparent pixels in place (they carry none).
+void WritePng(TPicture& p, const std::string& out) {
+  std::vector<uint8_t>& rgba = p.Rgba;
   for (size_t i = 0; i + 4 <= rgba.size(); i += 4)
     if (rgba[i + 3] == 0) rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
   if (p.Width <= 0 || p.Height <= 0) throw rtl::Exception("Image width or height is zero");
