@@ -165,6 +165,11 @@ function(qv_add_test_folders)
         if(at GREATER -1 AND TARGET ${program})
           target_compile_definitions(${exe} PRIVATE ${macro}_PATH="$<TARGET_FILE:${program}>")
           add_dependencies(${exe} ${program})
+          # A program that loads libraries on first use (qv_link_lazily) says so to its tests.
+          get_property(lazy TARGET ${program} PROPERTY QV_LAZY_LIBRARIES)
+          if(lazy)
+            target_compile_definitions(${exe} PRIVATE ${macro}_LAZY_LIBRARIES=1)
+          endif()
         endif()
       endforeach()
       # A sub-folder library of another folder that the test includes (the document panel of

@@ -19,10 +19,12 @@ fi
 metafile_peers="libwmf-bin inkscape emf2svg"
 # The text extractors the DOC text benchmark runs beside qvtool.
 word_peers="antiword catdoc"
+# xmllint, the peer of the XML start-up case of startup_vs_peers.
+xml_peers="libxml2-utils"
 "$top/scripts/deps.sh"
 peers="python3-pil freetype2-demos libharfbuzz-bin libbenchmark-dev libabsl-dev libxml2-dev libgumbo-dev libpugixml-dev rapidjson-dev nlohmann-json3-dev liblitehtml-dev libcairo2-dev adwaita-icon-theme libgif-dev openclipart-svg librsvg2-bin chromium libgsf-1-dev libcmark-gfm-dev cmark-gfm python3-msoffcrypto-tool python3-cryptography libchm-bin libtiff-tools imagemagick python3-openpyxl python3-xlrd libreoffice-calc-nogui libreoffice-impress-nogui"
 missing=""
-for p in $peers $metafile_peers $word_peers; do
+for p in $peers $metafile_peers $word_peers $xml_peers; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
 done
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"

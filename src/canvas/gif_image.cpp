@@ -525,9 +525,11 @@ TGifBitmap* THtGIFFrame::Bitmap() {
     // No colour table anywhere: shown as transparent black below.
   }
   auto b = std::make_unique<TGifBitmap>();
+  // The format first: sized in another format the array would first take three or four bytes a
+  // pixel, and keep that memory after shrinking.
+  b->SetPixelFormat(gpf8bit);
   b->SetHeight(Height());
   b->SetWidth(Width());
-  b->SetPixelFormat(gpf8bit);
   bool transparent = Transparent();
   int32_t tindex = transparent ? FGCE->TransparentColorIndex() : -1;
   size_t len = PaletteLength(pal);
@@ -838,7 +840,12 @@ void THtGifImage::Dispose(int32_t Index, bool NextTransparent) {
 
 void THtGifImage::DrawFrame(int32_t Index) {
   THtGIFFrame* f = GetFrame(Index);
-  TGifBitmap* B = f->Bitmap();
+  // A frame read from a file is drawn from its indices with its palette, as its bitmap would
+  // show them (an index past the palette as the last entry), without making that bitmap: frame N
+  // of an animation then holds no second copy of frames 0 to N. A frame given a bitmap of its
+  // own is drawn from that.
+  TGifBitmap* B = f->HasBitmap() ? f->Bitmap() : nullptr;
+  if (!B && (f->Width() == 0 || f->Height() == 0)) Raise(sBadDimension);
   uint32_t* px = reinterpret_cast<uint32_t*>(FBitmap->Bits()->data());
   int32_t w = FBitmap->GetWidth(), h = FBitmap->GetHeight();
   TRect R = f->BoundsRect();
@@ -854,20 +861,43 @@ void THtGifImage::DrawFrame(int32_t Index) {
         std::memcpy(FSaved.data() + int64_t(y - R.Top) * rw, px + int64_t(y) * w + R.Left, size_t(rw) * 4);
     }
   }
-  if (PaletteLength(B->Palette()) == 0) return;  // a bitmap given without palette draws nothing
+  TGIFPalette palette;
+  bool transparent;
+  int32_t tindex, bw, bh;
+  if (B) {
+    palette = B->Palette();
+    transparent = B->Transparent();
+    tindex = B->TransparentIndex();
+    bw = B->GetWidth();
+    bh = B->GetHeight();
+  } else {
+    try {
+      palette = f->Palette();
+    } catch (const EHtGIFException&) {
+      // No colour table anywhere: the frame's bitmap would be transparent black.
+    }
+    transparent = f->Transparent();
+    tindex = transparent ? f->GraphicControlExtension()->TransparentColorIndex() : -1;
+    bw = f->Width();
+    bh = f->Height();
+  }
+  if (PaletteLength(palette) == 0) return;  // draws nothing (or only transparent black)
   uint32_t colors[256];
-  const TGIFPaletteArray& pal = *B->Palette();
+  const TGIFPaletteArray& pal = *palette;
+  // Indices past the palette show its last entry, as the frame's bitmap holds them.
   for (size_t i = 0; i < 256; ++i) {
     const TGIFColor& c = pal[std::min(i, pal.size() - 1)];
     colors[i] = 0xFF000000u | (uint32_t(c.Blue) << 16) | (c.Green << 8) | c.Red;
   }
-  bool transparent = B->Transparent();
-  int32_t tindex = B->TransparentIndex();
-  int32_t bw = B->GetWidth();
-  for (int32_t y = clip.Top; y < clip.Bottom; ++y) {
-    const uint8_t* s = B->GetScanLine(y - R.Top) + (clip.Left - R.Left);
+  const uint8_t* indices = f->Data();
+  const size_t have = size_t(f->DataSize());
+  for (int32_t y = clip.Top; y < clip.Bottom && y - R.Top < bh; ++y) {
+    const size_t at = size_t(y - R.Top) * size_t(bw) + size_t(clip.Left - R.Left);
+    const uint8_t* s = B ? B->GetScanLine(y - R.Top) + (clip.Left - R.Left) : indices + at;
     uint32_t* d = px + int64_t(y) * w + clip.Left;
-    int32_t n = std::min(clip.Right - clip.Left, bw);
+    int32_t n = std::min(clip.Right - clip.Left, bw - (clip.Left - R.Left));
+    if (!B) n = int32_t(std::min<size_t>(size_t(std::max(n, 0)), at < have ? have - at : 0));
+    if (n <= 0) continue;
     if (!transparent) {
       for (int32_t x = 0; x < n; ++x) d[x] = colors[s[x]];
     } else {
@@ -916,9 +946,9 @@ void THtGifImage::SetFrameIndex(int32_t Value) {
   }
   while (FFrameIndex < Value) {
     int32_t k = ++FFrameIndex;
-    TGifBitmap* B = GetFrame(k)->Bitmap();
-    if (!B) continue;
-    if (k > 0) Dispose(k - 1, GetFrame(k)->Transparent());
+    THtGIFFrame* F = GetFrame(k);
+    if (!F->HasBitmap() && F->Empty()) continue;  // no pixels
+    if (k > 0) Dispose(k - 1, F->Transparent());
     DrawFrame(k);
   }
 }

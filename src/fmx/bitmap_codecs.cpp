@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <cairo.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -93,15 +97,41 @@ cairo_surface_t* NewSurface(uint32_t W, uint32_t H) {
   return s;
 }
 
-// Premultiplies one row of native ARGB32 words whose colour is still straight.
+// Premultiplies one row of native ARGB32 words whose colour is still straight: each channel c
+// becomes c * a / 255 rounded to nearest, (c * a + 127) / 255, computed as t + (t >> 8) >> 8 with
+// t = c * a + 128, which is exact for every c and a (and gives c again at a = 255). Four pixels
+// at a time in 16-bit lanes where the machine has SSE2; red and blue in one word (a channel in
+// each 16-bit half, where t stays below 2^16) for the rest.
 void PremultiplyRow(uint8_t* Row, uint32_t W) {
+  uint32_t x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i alphaMask = _mm_set1_epi32(int(0xFF000000u));
+  for (; x + 4 <= W; x += 4) {
+    __m128i* at = reinterpret_cast<__m128i*>(Row + size_t(x) * 4);
+    const __m128i v = _mm_loadu_si128(at);
+    // Nothing to do where all four are opaque (most pixels of most pictures).
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alphaMask), alphaMask)) == 0xFFFF) continue;
+    auto scale = [&](__m128i px) {
+      // Each pixel's alpha (lane 3 of its four) in all four of its lanes.
+      const __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(px, 0xFF), 0xFF);
+      const __m128i t = _mm_add_epi16(_mm_mullo_epi16(px, a), half);
+      return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    const __m128i lo = scale(_mm_unpacklo_epi8(v, zero)), hi = scale(_mm_unpackhi_epi8(v, zero));
+    const __m128i colour = _mm_andnot_si128(alphaMask, _mm_packus_epi16(lo, hi));
+    _mm_storeu_si128(at, _mm_or_si128(colour, _mm_and_si128(v, alphaMask)));
+  }
+#endif
   uint32_t* p = reinterpret_cast<uint32_t*>(Row);
-  for (uint32_t x = 0; x < W; ++x) {
+  for (; x < W; ++x) {
     const uint32_t v = p[x], a = v >> 24;
     if (a == 255) continue;
-    const uint32_t r = (((v >> 16) & 255) * a + 127) / 255, g = (((v >> 8) & 255) * a + 127) / 255,
-                   b = ((v & 255) * a + 127) / 255;
-    p[x] = (a << 24) | (r << 16) | (g << 8) | b;
+    uint32_t rb = (v & 0x00FF00FFu) * a + 0x00800080u;
+    rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+    uint32_t g = ((v >> 8) & 255u) * a + 128u;
+    g = ((g + (g >> 8)) >> 8) & 255u;
+    p[x] = (a << 24) | rb | (g << 8);
   }
 }
 

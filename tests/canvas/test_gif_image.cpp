@@ -196,6 +196,36 @@ TEST(GifImage, CompositionAndDisposal) {
   EXPECT_EQ(ComposedPixel(img, 1, 0), 0u);  // the chosen colour is not drawn before a transparent frame
 }
 
+TEST(GifImage, ComposingDrawsFramesFromTheirIndicesWithoutTheirBitmaps) {
+  THtGifImage img;
+  auto colour = [](int i) { return 0xFF000000u | uint32_t(i * 0x102030 + 0x050505); };
+  // Frame 0: indices 0, 1, and one past its 16 colours (as damaged data holds it); frame 1
+  // covers the middle pixel with colour 2 of its own table.
+  auto* f0 = AddFrame(img, 0, 0, 3, 1, 16, [](int x, int) { return x; });
+  const_cast<uint8_t*>(f0->Data())[2] = 200;
+  auto* f1 = AddFrame(img, 1, 0, 1, 1, 4, [](int, int) { return 2; });
+  img.SetFrameIndex(1);
+  EXPECT_EQ(ComposedPixel(img, 0, 0), colour(0));
+  EXPECT_EQ(ComposedPixel(img, 1, 0), colour(2));
+  EXPECT_EQ(ComposedPixel(img, 2, 0), colour(15));  // past the table: its last entry
+  EXPECT_FALSE(f0->HasBitmap());
+  EXPECT_FALSE(f1->HasBitmap());
+  // A frame whose bitmap was made (and changed) is drawn from that bitmap.
+  f1->Bitmap()->GetScanLine(0)[0] = 1;
+  img.SetFrameIndex(0);
+  img.SetFrameIndex(1);
+  EXPECT_EQ(ComposedPixel(img, 1, 0), colour(1));
+  // Transparent pixels of a frame drawn from its indices leave what is below.
+  f1->SetBitmap(nullptr);
+  auto* g = new TGIFGraphicControlExtension(f1);
+  g->SetTransparent(true);
+  g->SetTransparentColorIndex(2);
+  img.DropCaches();
+  img.SetFrameIndex(1);
+  EXPECT_FALSE(f1->HasBitmap());
+  EXPECT_EQ(ComposedPixel(img, 1, 0), colour(1));
+}
+
 TEST(GifImage, AssignAndAddCopyFrames) {
   THtGifImage a;
   a.GlobalColorTable()->Add(0x010203);

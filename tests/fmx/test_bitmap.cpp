@@ -104,6 +104,14 @@ std::string LoadError(const TBytes& b) {
   return "";
 }
 
+// A straight red, green, blue, alpha pixel as the premultiplied 0xAARRGGBB the bitmap maps:
+// each channel c * a / 255 rounded to nearest.
+uint32_t Premultiplied(const uint8_t* s) {
+  const uint32_t a = s[3];
+  auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
+  return a << 24 | mul(s[0]) << 16 | mul(s[1]) << 8 | mul(s[2]);
+}
+
 }  // namespace
 
 TEST(FmxBitmap, MapGivesPitchAndFormat) {
@@ -159,14 +167,32 @@ TEST(FmxBitmap, PngAlphaIsPremultipliedInEveryRowOrder) {
     auto bm = Load(MakePng(w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows, {}, {}, interlaced));
     ASSERT_EQ(bm->Width(), w);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        const uint8_t* s = rows[y].data() + x * 4;
-        const uint32_t a = s[3];
-        auto mul = [a](uint32_t c) { return (c * a + 127) / 255; };
-        const uint32_t want = a << 24 | mul(s[0]) << 16 | mul(s[1]) << 8 | mul(s[2]);
-        ASSERT_EQ(Pixel(*bm, x, y), want) << x << "," << y << " interlaced " << interlaced;
-      }
+      for (int x = 0; x < w; ++x)
+        ASSERT_EQ(Pixel(*bm, x, y), Premultiplied(rows[y].data() + x * 4)) << x << "," << y << " interlaced " << interlaced;
   }
+}
+
+TEST(FmxBitmap, PngPremultipliesEveryChannelValueAtEveryAlpha) {
+  // Row y holds red y, green 255 - y and blue y * 7 + x at alpha x: every channel value meets
+  // every alpha, and each channel is rounded on its own.
+  const int n = 256;
+  std::vector<TBytes> rows(n);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) rows[y].insert(rows[y].end(), {uint8_t(y), uint8_t(255 - y), uint8_t(y * 7 + x), uint8_t(x)});
+  auto bm = Load(MakePng(n, n, PNG_COLOR_TYPE_RGB_ALPHA, 8, rows));
+  TBitmapData d;
+  ASSERT_TRUE(bm->Map(TMapAccess::Read, d));
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const uint32_t want = Premultiplied(rows[y].data() + x * 4);
+      uint32_t got;
+      std::memcpy(&got, d.GetScanline(y) + x * 4, 4);
+      if (got != want) {
+        bm->Unmap(d);
+        FAIL() << x << "," << y << ": " << std::hex << got << " want " << want;
+      }
+    }
+  bm->Unmap(d);
 }
 
 TEST(FmxBitmap, LoadsFromTheStreamPosition) {

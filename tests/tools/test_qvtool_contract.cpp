@@ -50,7 +50,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 // Runs qvtool with the arguments; stdout through the pipe, stderr through a temporary file.
-Result RunTool(const std::vector<std::string>& args) {
+// Assignments in env ("NAME=value ") are made for the tool alone.
+Result RunTool(const std::vector<std::string>& args, const std::string& env = "") {
   std::string errPath = testing::TempDir() + "qvtool_contract_stderr_XXXXXX";
   int fd = mkstemp(errPath.data());
   if (fd < 0) {
@@ -58,7 +59,7 @@ Result RunTool(const std::vector<std::string>& args) {
     return {};
   }
   close(fd);
-  std::string cmd = ShellQuote(QVTOOL_PATH);
+  std::string cmd = env + ShellQuote(QVTOOL_PATH);
   for (const std::string& a : args) cmd += " " + ShellQuote(a);
   cmd += " 2>" + ShellQuote(errPath);
   Result r;
@@ -909,18 +910,63 @@ TEST(QvtoolContract, WebClientOpensOnFirstUse) {
   EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
 }
 
-// The tool runs without the desktop: the loader brings in no GTK, GDK or transfer library (the
-// web client opens the latter by name when a fetch needs it).
-TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
+// What the loader maps for the tool before it runs (ldd's lines).
+std::string LoaderNeeds() {
   FILE* p = popen((std::string("ldd '") + QVTOOL_PATH + "' 2>&1").c_str(), "r");
-  ASSERT_NE(p, nullptr);
+  if (!p) return "";
   std::string out;
   char buf[4096];
   for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-  ASSERT_EQ(pclose(p), 0) << out;
+  return pclose(p) == 0 ? out : "";
+}
+
+// The tool runs without the desktop: the loader brings in no GTK, GDK or transfer library (the
+// web client opens the latter by name when a fetch needs it).
+TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
+  const std::string out = LoaderNeeds();
   ASSERT_NE(out.find("libc.so"), std::string::npos) << out;
   for (const char* lib : {"libgtk", "libgdk-3", "libcurl"}) EXPECT_EQ(out.find(lib), std::string::npos) << lib;
 }
+
+#ifdef QVTOOL_LAZY_LIBRARIES
+// The drawing and text stack, the picture codecs and the cipher library are loaded when a command
+// first calls them: the tool names none of them to the loader, a command that draws nothing
+// starts without them, and a command that draws loads them and draws as before.
+TEST(QvtoolContract, LoadsTheDrawingLibrariesOnFirstUse) {
+  const std::vector<std::string> lazy = {"libcairo", "libpango", "libglib", "libgobject", "libfontconfig",
+                                         "libfreetype", "libharfbuzz", "libpng", "libjpeg", "libtiff", "libcrypto"};
+  const std::string deps = LoaderNeeds();
+  ASSERT_NE(deps.find("libc.so"), std::string::npos) << deps;
+  for (const std::string& lib : lazy) EXPECT_EQ(deps.find(lib), std::string::npos) << lib;
+
+  // The loader's log of the files it opens, on stderr.
+  auto loaded = [&](const std::vector<std::string>& args, Result& r) {
+    r = RunTool(args, "LD_DEBUG=files ");
+    std::vector<std::string> found;
+    for (const std::string& lib : lazy) {
+      if (r.Err.find("file=" + lib) != std::string::npos) found.push_back(lib);
+    }
+    return found;
+  };
+  const std::string dir = testing::TempDir() + "qvtool_lazy_" + std::to_string(getpid()) + "/";
+  std::filesystem::create_directories(dir);
+  const std::string json = dir + "tiny.json";
+  std::ofstream(json) << "{\"a\":[1,2]}";
+  Result r;
+  EXPECT_EQ(loaded({"json", json}, r), std::vector<std::string>{}) << r.Err;
+  EXPECT_EQ(r.Status, 0);
+  // As the JSON rules above write it: items one a line, every scalar a string.
+  EXPECT_EQ(r.Out, "{\n\"a\":[\n\"1\",\n\"2\"]\n}\n");
+
+  const std::string png = dir + "page.png";
+  std::vector<std::string> drawn = loaded({"render", Fixture("page.html"), "--png", png}, r);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "libcairo"), drawn.end()) << r.Err;
+  EXPECT_NE(std::find(drawn.begin(), drawn.end(), "libpango"), drawn.end()) << r.Err;
+  EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+  std::filesystem::remove_all(dir);
+}
+#endif
 
 TEST(QvtoolContract, SvgPath) {
   // Line 1 the bounds at three decimals, line 2 the path data as the path writes it.

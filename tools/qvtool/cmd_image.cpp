@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@
 namespace {
 
 using rtl::TBytes;
+// The file's bytes, mapped: frame N of a long animation reads the file only up to that frame.
+using TFileBytes = std::span<const uint8_t>;
 
 // The picture as straight RGBA rows.
 struct TPicture {
@@ -29,7 +32,7 @@ struct TPicture {
 
 enum TKind { kUnknown, kGIF, kBMP, kPNG, kJPEG };
 
-TKind Sniff(const TBytes& b) {
+TKind Sniff(TFileBytes b) {
   auto at = [&b](size_t i, const char* s) { return b.size() >= i + std::strlen(s) && std::memcmp(b.data() + i, s, std::strlen(s)) == 0; };
   if (at(0, "GIF") || at(4, "GIF")) return kGIF;
   if (at(0, "BM")) return kBMP;
@@ -38,9 +41,9 @@ TKind Sniff(const TBytes& b) {
   return kUnknown;
 }
 
-void WritePng(const TPicture& p, const std::string& out) {
-  // Fully transparent pixels carry no colour.
-  std::vector<uint8_t> rgba = p.Rgba;
+// Clears the colour of the picture's fully transparent pixels in place (they carry none).
+void WritePng(TPicture& p, const std::string& out) {
+  std::vector<uint8_t>& rgba = p.Rgba;
   for (size_t i = 0; i + 4 <= rgba.size(); i += 4)
     if (rgba[i + 3] == 0) rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
   if (p.Width <= 0 || p.Height <= 0) throw rtl::Exception("Image width or height is zero");
@@ -114,7 +117,7 @@ TPicture GifPicture(qv::THtGifImage& img, int32_t frame) {
   return p;
 }
 
-TPicture BmpPicture(const TBytes& file) {
+TPicture BmpPicture(TFileBytes file) {
   if (file.size() < 14) throw qv::EHtDIBError("BMP file header cut off");
   uint32_t offBits = file[10] | (file[11] << 8) | (file[12] << 16) | (uint32_t(file[13]) << 24);
   rtl::TPointerStream s(file.data() + 14, int64_t(file.size() - 14));
@@ -147,7 +150,7 @@ TPicture BmpPicture(const TBytes& file) {
   return p;
 }
 
-TPicture PlatformPicture(const TBytes& file) {
+TPicture PlatformPicture(TFileBytes file) {
   fmx::TBitmap bm;
   rtl::TPointerStream s(file.data(), int64_t(file.size()));
   bm.LoadFromStream(s);
@@ -192,7 +195,8 @@ int RunImage(const qvtool::Args& args) {
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   if (!info && pngOut.empty()) throw qvtool::UsageError("give --info or --png OUT.png");
-  TBytes bytes = qvtool::ReadFileArg(file);
+  const qvtool::FileView view(file);
+  const TFileBytes bytes(view.Data(), view.Size());
   TKind kind = Sniff(bytes);
   try {
     TPicture pic;
