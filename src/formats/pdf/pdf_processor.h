@@ -122,8 +122,14 @@ class TPDFProcessor {
   void DoColorSpace(uint32_t Code);
   void DoStrokeColorN(uint32_t Code);
   void DoFillColorN(uint32_t Code);
-  void DoInlineImage(uint32_t Code);
   void DoIgnore(uint32_t Code);
+  // Pictures and forms (pdf_processor_images.cpp): Do, BI.
+  void DoXObject(uint32_t Code);
+  void DoInlineImage(uint32_t Code);
+  // Forms, patterns, shadings and graphics states (pdf_processor_graphics.cpp).
+  // Runs a form XObject in a nested processor that shares the output, clipped to its box.
+  void DrawForm(TPDFStreamObject* Form);
+  void DoGraphicsState(uint32_t Code);
   // Paths (pdf_processor_paths.cpp).
   void DoMoveTo(uint32_t Code);
   void DoLineTo(uint32_t Code);
@@ -201,6 +207,10 @@ class TPDFProcessor {
   // How deep this processor runs inside others (Type 3 glyphs); past MaxDepth glyphs are not drawn.
   int32_t Depth = 0;
   static constexpr int32_t MaxDepth = 8;
+  // The processor this one runs inside, and the form it runs; a form already on that chain is
+  // not drawn again.
+  TPDFProcessor* Parent = nullptr;
+  TPDFStreamObject* FormStream = nullptr;
 
  private:
   // The operands before the operator (the operator itself not counted).
@@ -230,6 +240,8 @@ class TPDFProcessor {
   void PlainLineTest();
   void PlainSave();
 
+  // Closes the clip groups of the output down to ClipDepth (a restore, the end of a form).
+  void CloseClips(int32_t ClipDepth);
   int32_t FSkippedSaves = 0;
   // The matrix the run started with: a restore without a save goes back to it.
   THtMatrixData FStartMatrix = THtMatrixData::Identity();
