@@ -83,7 +83,7 @@ const std::unordered_map<uint32_t, TCommandRec>& PDFCommandTable() {
     Reg(u"F", &P::DoFill);
     Reg(u"f*", &P::DoFill);
     Reg(u"n", &P::DoEndPath);
-    Reg(u"sh", &P::DoIgnore);
+    Reg(u"sh", &P::DoShade);
     Reg(u"b", &P::DoCloseFillStroke);
     Reg(u"b*", &P::DoCloseFillStroke);
     Reg(u"B", &P::DoFillStroke);

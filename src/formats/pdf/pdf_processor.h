@@ -127,9 +127,20 @@ class TPDFProcessor {
   void DoXObject(uint32_t Code);
   void DoInlineImage(uint32_t Code);
   // Forms, patterns, shadings and graphics states (pdf_processor_graphics.cpp).
-  // Runs a form XObject in a nested processor that shares the output, clipped to its box.
-  void DrawForm(TPDFStreamObject* Form);
+  // Runs a form XObject in a nested processor that shares the output, clipped to its box; with
+  // Placement that matrix replaces the CTM and the form's own Matrix (the cells of a pattern).
+  void DrawForm(TPDFStreamObject* Form, const THtMatrixData* Placement = nullptr);
   void DoGraphicsState(uint32_t Code);
+  void DoShade(uint32_t Code);
+  // Paints a shading over Area (in page pixels); the shading's space maps to pixels by ToPixels.
+  void ShadeFill(TPDFObject* Shading, THtCustomPath& Area, const THtMatrixData& ToPixels);
+  // The fill of the current path with the current pattern: a shading, or the tiling cell repeated
+  // over the path and clipped to it.
+  void PatternFill(bool EvenOdd);
+  // A pattern fill followed by the stroke of the same path (B, B*, b, b*).
+  void PatternFillStroke(bool EvenOdd, bool Close);
+  // Most cells one tiling fill draws.
+  static constexpr int32_t MaxPatternCells = 1024;
   // Paths (pdf_processor_paths.cpp).
   void DoMoveTo(uint32_t Code);
   void DoLineTo(uint32_t Code);
