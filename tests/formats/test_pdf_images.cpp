@@ -139,6 +139,26 @@ TEST_F(PdfImages, DecodeArraysColourDefaultsAndSixteenBitSamples) {
   }
 }
 
+TEST_F(PdfImages, JPEG2000PictureTakesItsComponentsFromTheCodestream) {
+  // A 2 x 1 codestream, red then blue, without a colour space in the dictionary.
+  const std::string Hex =
+      "ff4fff51002f000000000002000000010000000000000000000000020000000100000000000000000003070101070101"
+      "070101ff52000c00000001010004040001ff5c00044040ff640025000143726561746564206279204f70656e4a504547"
+      "2076657273696f6e20322e352e30ff90000a00000000001e0001ff93cfb40c09371fdf80100b1bdf80100427ffd9";
+  std::string J2K;
+  for (size_t i = 0; i + 1 < Hex.size(); i += 2) J2K.push_back(char(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+  TDecoded D(ImagePage(Draw, "/Width 2/Height 1/Filter/JPXDecode", J2K));
+  ASSERT_TRUE(D.Image->Decoded);
+  EXPECT_EQ(D.Image->Components, 3);
+  THtBitmapData& B = *D.Image->Bitmap;
+  B.Convertto32(nullptr);
+  EXPECT_EQ(B.GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(B.GetPixel(1, 0), 0xFF0000FFu);
+  // Bytes that are no JPEG 2000 picture decode to nothing.
+  TDecoded Bad(ImagePage(Draw, "/Width 2/Height 1/Filter/JPXDecode", "\xFF\x4F\xFF\x51 not a codestream"));
+  EXPECT_FALSE(Bad.Image->Decoded);
+}
+
 TEST_F(PdfImages, ScaledImagesGetABoxAndRotatedOnesATransform) {
   const std::string Gray = "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
   const std::string H = PageHTML(ImagePage(Draw, Gray, Bin({128})));

@@ -222,6 +222,26 @@ void TPDFImage::Decode() {
       Data.clear();
       return;
     }
+    // The codec gives 8-bit samples; the picture's own components decide the space when the
+    // dictionary names none, and a channel beyond the space's (an alpha) is dropped.
+    BitsPerComponent = 8;
+    const int64_t Pixels = int64_t(Width) * Height;
+    const int64_t N = Pixels > 0 && int64_t(Data.size()) % Pixels == 0 ? int64_t(Data.size()) / Pixels : 0;
+    if (N < 1 || N > 4) {
+      Data.clear();
+      return;
+    }
+    if (!Stream->Dictionary->GetValue(u"ColorSpace")) {
+      ColorSpace = CreateColorSpace(Document, nullptr, N == 1 ? pcsDeviceGray : N == 4 ? pcsDeviceCMYK : pcsDeviceRGB);
+      Components = int32_t(N);
+    } else if (N == Components + 1) {
+      for (int64_t i = 0; i < Pixels; ++i)
+        for (int32_t c = 0; c < Components; ++c) Data[size_t(i * Components + c)] = Data[size_t(i * N + c)];
+      Data.resize(size_t(Pixels * Components));
+    } else if (N != Components) {
+      Data.clear();
+      return;
+    }
   } else if (Contains(Filter, u"CCITTFaxDecode") || Contains(Filter, u"CCF") || Contains(Filter, u"JBIG2Decode")) {
     Kind = Contains(Filter, u"JBIG2Decode") ? pikJBIG2 : pikCCITT;
     // The filter chain gives the decoded rows of one bit a pixel; data that is not the whole
