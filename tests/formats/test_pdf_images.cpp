@@ -3,6 +3,11 @@
 // by name, hostile sizes, and form XObjects with their matrices, boxes and text.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,6 +16,7 @@
 #include "formats/pdf/pdf_image.h"
 #include "foundation/checksums.h"
 #include "office/image_converter.h"
+#include "pdf_corpus_files.h"
 #include "pdf_page_fixture.h"
 
 namespace qv {
@@ -108,6 +114,27 @@ TEST_F(PdfImages, PlainJPEGKeepsItsOwnBytesAndWithASoftMaskBecomesAMaskedPNG) {
   EXPECT_EQ(B.GetPixel(0, 0) >> 24, 0u);    // the mask's left half is clear
   EXPECT_EQ(B.GetPixel(3, 0) >> 24, 255u);  // and its right half opaque
   EXPECT_NEAR(int(B.GetPixel(3, 0) >> 16 & 0xFF), 0x20, 8);
+}
+
+TEST_F(PdfImages, CMYKJPEGIsDecodedWithItsAdobeInversion) {
+  // A 2 x 2 cyan CMYK JPEG as Adobe writes them, inverted with an Adobe marker.
+  const std::string Hex =
+      "ffd8ffee000e41646f626500640000000002ffdb00430001010101010101010101010101010101010101010101010101"
+      "010101010101010101010101010101010101010101010101010101010101010101010101010101ffdb00430101010101"
+      "010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101"
+      "010101010101010101010101ffc00014080002000204011100021101031101041100ffc4001500010100000000000000"
+      "00000000000000090affc40014100100000000000000000000000000000000ffc4001501010100000000000000000000"
+      "00000000090affc40014110100000000000000000000000000000000ffda000e040100021103110400003f0017c53afe"
+      "17f0ffd9";
+  std::string JPEG;
+  for (size_t i = 0; i + 1 < Hex.size(); i += 2) JPEG.push_back(char(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+  TDecoded D(ImagePage(Draw, "/Width 2/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode", JPEG));
+  ASSERT_TRUE(D.Image->Decoded);
+  EXPECT_TRUE(D.Image->NeedsFullDecoding());
+  const uint32_t C = D.Image->Bitmap->GetPixel(1, 1);
+  EXPECT_LT(int(C >> 16 & 0xFF), 16);
+  EXPECT_GT(int(C >> 8 & 0xFF), 240);
+  EXPECT_GT(int(C & 0xFF), 240);
 }
 
 TEST_F(PdfImages, DecodeArraysColourDefaultsAndSixteenBitSamples) {
@@ -303,6 +330,67 @@ TEST_F(PdfImages, TextOfAFormIsPlainTextToo) {
   const std::string T = U8Text(D->Pages[0]->AsText(nullptr));
   EXPECT_NE(T.find("Before"), std::string::npos) << T;
   EXPECT_NE(T.find("Inside"), std::string::npos) << T;
+}
+
+// ---- against pdfimages ----
+
+TEST_F(PdfImages, CorpusPicturesEqualThoseOfPdfimages) {
+  // Every Flate-coded picture of the corpus files that have them, decoded (before its masks), is
+  // the bitmap `pdfimages -png` writes, pixel for pixel.
+  const std::string Dir = CorpusDir();
+  std::string Out;
+  if (Dir.empty() || CommandStatus("pdfimages -v 2>&1", Out) != 0) GTEST_SKIP() << "corpus or pdfimages missing";
+  const std::string Tmp = (std::filesystem::temp_directory_path() / ("qv_pdf_images_" + std::to_string(getpid()))).string();
+  std::filesystem::create_directories(Tmp);
+  int32_t Compared = 0;
+  for (const char* Name : {"tracemonkey.pdf", "issue12963.pdf"}) {
+    SCOPED_TRACE(Name);
+    const std::string Path = Dir + "/" + Name;
+    std::string List;
+    ASSERT_EQ(CommandStatus("pdfimages -list '" + Path + "' 2>/dev/null", List), 0);
+    ASSERT_EQ(CommandStatus("pdfimages -png '" + Path + "' '" + Tmp + "/p' 2>/dev/null", Out), 0);
+    auto D = LoadPdf(ReadFile(Path));
+    std::istringstream Lines(List);
+    std::string Line;
+    while (std::getline(Lines, Line)) {
+      std::istringstream F(Line);
+      int Page, Num, W, H, Comp, Bpc, Obj;
+      std::string Type, Color, Enc, Interp;
+      if (!(F >> Page >> Num >> Type >> W >> H >> Color >> Comp >> Bpc >> Enc >> Interp >> Obj)) continue;
+      if (Type != "image" || Enc != "image" || Bpc != 8) continue;
+      TPDFObject* O = D->Structure->GetObject(Obj, 0);
+      if (auto* I = dynamic_cast<TPDFIndirectObject*>(O)) O = I->Value.get();
+      auto* S = dynamic_cast<TPDFStreamObject*>(O);
+      ASSERT_NE(S, nullptr) << Obj;
+      TPDFImage Image(S, nullptr, D.get());
+      Image.Decode();
+      ASSERT_TRUE(Image.Decoded) << Obj;
+      THtBitmapData& Ours = *Image.Bitmap;
+      Ours.Convertto32(nullptr);
+      char File[64];
+      snprintf(File, sizeof File, "/p-%03d.png", Num);
+      THtBitmapData Peer;
+      ASSERT_TRUE(THtDocumentConverter::ImageConverter()->DecodePNG(ReadFile(Tmp + File), Peer)) << File;
+      ASSERT_EQ(Ours.Width(), Peer.Width());
+      ASSERT_EQ(Ours.Height(), Peer.Height());
+      int64_t Different = 0, Distance = 0;
+      for (int32_t y = 0; y < Ours.Height(); ++y)
+        for (int32_t x = 0; x < Ours.Width(); ++x) {
+          const uint32_t a = Ours.GetPixel(x, y), b = Peer.GetPixel(x, y);
+          Different += (a & 0xFFFFFF) != (b & 0xFFFFFF);
+          for (int Shift : {0, 8, 16}) Distance += std::abs(int(a >> Shift & 0xFF) - int(b >> Shift & 0xFF));
+        }
+      if (Color == "icc") {
+        // pdfimages applies the embedded profile, which is not read here: close, not equal.
+        EXPECT_LT(double(Distance) / (3.0 * W * H), 24.0) << Name << " object " << Obj;
+      } else {
+        EXPECT_EQ(Different, 0) << Name << " object " << Obj;
+      }
+      ++Compared;
+    }
+  }
+  std::filesystem::remove_all(Tmp);
+  EXPECT_GT(Compared, 0);
 }
 
 }  // namespace

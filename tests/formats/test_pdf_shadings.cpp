@@ -146,7 +146,8 @@ TEST(PdfShadings, SoftMaskChangesOnlyWhenAGraphicsStateNamesOne) {
 }
 
 TEST(PdfShadings, GraphicsStateSetsLineParametersAndStrokeOpacity) {
-  TPageRun R(PageFixture("/G gs", "/ExtGState<</G<</LW 3/LC 1/LJ 2/ML 7/D[[4 2]1]/CA 0.25/BM[/Multiply/Normal]>>>>"));
+  TPageRun R(PageFixture("/G gs", "/ExtGState<</G<</LW 3/LC 1/LJ 2/ML 7/D[[4 2]1]/CA 0.25/BM[/Multiply/Normal]"
+                                  "/Font[<</Type/Font/Subtype/Type1/BaseFont/Helvetica>> 12]>>>>"));
   R.Run();
   const TPDFState& S = R.State();
   EXPECT_DOUBLE_EQ(S.LineWidth, 3);
@@ -158,6 +159,8 @@ TEST(PdfShadings, GraphicsStateSetsLineParametersAndStrokeOpacity) {
   EXPECT_FLOAT_EQ(S.DashPhase, 1);
   EXPECT_DOUBLE_EQ(S.StrokeAlpha, 0.25);
   EXPECT_EQ(U8Text(S.BlendMode), "Multiply");
+  EXPECT_NE(S.Font, nullptr);
+  EXPECT_DOUBLE_EQ(S.FontSize, 12);
 }
 
 }  // namespace
