@@ -273,7 +273,8 @@ void TPDFProcessor::PatternFill(bool EvenOdd) {
   const double J0 = std::floor((Lo[1] - CellHi[1]) / YStep + Eps) + 1, J1 = std::ceil((Hi[1] - CellLo[1]) / YStep - Eps) - 1;
   if (!std::isfinite(I0) || !std::isfinite(I1) || !std::isfinite(J0) || !std::isfinite(J1)) return;
   if (!(I1 >= I0) || !(J1 >= J0)) return;
-  // Clip to the path for the cells.
+  // Clip to the path for the cells; without room for one more saved state nothing is drawn.
+  if (StateStack->Count() >= MaxSavedStates) return;
   DoSave(PDFCommandCode(u"q"));
   DoClip(EvenOdd ? PDFCommandCode(u"W*") : PDFCommandCode(u"W"));
   Path->Clear();
