@@ -66,6 +66,12 @@ THtBitmapData PNGPicture(const std::string& Href) {
   return B;
 }
 
+std::string FromHex(const std::string& Hex) {
+  std::string S;
+  for (size_t i = 0; i + 1 < Hex.size(); i += 2) S.push_back(char(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+  return S;
+}
+
 std::string Bin(std::initializer_list<int> V) {
   std::string S;
   for (int v : V) S.push_back(char(v));
@@ -118,16 +124,14 @@ TEST_F(PdfImages, PlainJPEGKeepsItsOwnBytesAndWithASoftMaskBecomesAMaskedPNG) {
 
 TEST_F(PdfImages, CMYKJPEGIsDecodedWithItsAdobeInversion) {
   // A 2 x 2 cyan CMYK JPEG as Adobe writes them, inverted with an Adobe marker.
-  const std::string Hex =
+  const std::string JPEG = FromHex(
       "ffd8ffee000e41646f626500640000000002ffdb00430001010101010101010101010101010101010101010101010101"
       "010101010101010101010101010101010101010101010101010101010101010101010101010101ffdb00430101010101"
       "010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101"
       "010101010101010101010101ffc00014080002000204011100021101031101041100ffc4001500010100000000000000"
       "00000000000000090affc40014100100000000000000000000000000000000ffc4001501010100000000000000000000"
       "00000000090affc40014110100000000000000000000000000000000ffda000e040100021103110400003f0017c53afe"
-      "17f0ffd9";
-  std::string JPEG;
-  for (size_t i = 0; i + 1 < Hex.size(); i += 2) JPEG.push_back(char(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+      "17f0ffd9");
   TDecoded D(ImagePage(Draw, "/Width 2/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode", JPEG));
   ASSERT_TRUE(D.Image->Decoded);
   EXPECT_TRUE(D.Image->NeedsFullDecoding());
@@ -168,12 +172,10 @@ TEST_F(PdfImages, DecodeArraysColourDefaultsAndSixteenBitSamples) {
 
 TEST_F(PdfImages, JPEG2000PictureTakesItsComponentsFromTheCodestream) {
   // A 2 x 1 codestream, red then blue, without a colour space in the dictionary.
-  const std::string Hex =
+  const std::string J2K = FromHex(
       "ff4fff51002f000000000002000000010000000000000000000000020000000100000000000000000003070101070101"
       "070101ff52000c00000001010004040001ff5c00044040ff640025000143726561746564206279204f70656e4a504547"
-      "2076657273696f6e20322e352e30ff90000a00000000001e0001ff93cfb40c09371fdf80100b1bdf80100427ffd9";
-  std::string J2K;
-  for (size_t i = 0; i + 1 < Hex.size(); i += 2) J2K.push_back(char(std::stoi(Hex.substr(i, 2), nullptr, 16)));
+      "2076657273696f6e20322e352e30ff90000a00000000001e0001ff93cfb40c09371fdf80100b1bdf80100427ffd9");
   TDecoded D(ImagePage(Draw, "/Width 2/Height 1/Filter/JPXDecode", J2K));
   ASSERT_TRUE(D.Image->Decoded);
   EXPECT_EQ(D.Image->Components, 3);
