@@ -134,6 +134,14 @@ TEST(PdfShadings, TilingPatternRepeatsItsCellClippedToThePath) {
   EXPECT_EQ(R.Output->NestedRuns, 3);
 }
 
+TEST(PdfShadings, UncolouredTilingPatternTakesTheColourGivenWithIt) {
+  TPdfFixture F = PageFixture("/CS0 cs 0 0 1 /P0 scn 0 0 10 10 re f", "/ColorSpace<</CS0[/Pattern/DeviceRGB]>>/Pattern<</P0 5 0 R>>");
+  F.Obj(5, "<</PatternType 1/PaintType 2/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10/Resources<<>>/Length 12>>\n"
+           "stream\n0 0 5 5 re f\nendstream");
+  const std::string G = Graphics(F);
+  EXPECT_NE(G.find("fill=\"#0000ff\" d=\"M0 133.33h6.6667"), std::string::npos) << G;
+}
+
 TEST(PdfShadings, SoftMaskChangesOnlyWhenAGraphicsStateNamesOne) {
   const std::string Res = "/ExtGState<</M<</SMask<</S/Luminosity/G 5 0 R>>>>/Plain<</ca 0.5>>/None<</SMask/none>>>>";
   TPageRun WithMask(PageFixture("/M gs /Plain gs", Res));

@@ -400,6 +400,14 @@ uint32_t TPDFProcessor::OperandColor(bool Stroking) {
         Pattern = Patterns->GetValue(Last->Text);
     if (!Pattern) return 0xFFFFFFFFu;
     State->Pattern = Pattern;
+    // An uncoloured pattern takes its colour from the numbers in the space under the pattern.
+    State->PatternColor = 0xFF000000u;
+    double U[TPDFColorSpace::MaxComponents];
+    int32_t k = 0;
+    while (k + 1 < OperandCount() && k < TPDFColorSpace::MaxComponents && Tokenizer->Token(-2 - k).Kind == pttNumber) ++k;
+    for (int32_t i = 0; i < k; ++i) U[i] = ClampToPage(Tokenizer->Token(i - k - 1).Value);
+    if (auto* A = dynamic_cast<TPDFArray*>(State->FillSpace); A && A->Count() > 1 && k > 0)
+      if (const uint32_t C = SpaceOf(A->Items(1), pcsUnknown, k)->ColorFromNumbers(U, k)) State->PatternColor = C;
   }
   TPDFObject* Space = Stroking ? State->StrokeSpace : State->FillSpace;
   const uint8_t Kind = Stroking ? State->StrokeSpaceKind : State->FillSpaceKind;

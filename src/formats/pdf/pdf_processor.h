@@ -60,6 +60,8 @@ class TPDFState {
   bool Overprint = false;
   int32_t OverprintMode = 0;
   TPDFObject* Pattern = nullptr;
+  // The colour an uncoloured pattern's cell is painted in: the numbers given with its name.
+  uint32_t PatternColor = 0xFF000000u;
   TPDFObject* SoftMask = nullptr;
   TPDFFont* Font = nullptr;
   int32_t RenderMode = 0;

@@ -281,8 +281,8 @@ void TPDFProcessor::PatternFill(bool EvenOdd) {
   State->Pattern = nullptr;
   State->FillSpaceKind = pcsDeviceGray;
   State->FillSpace = nullptr;
-  // An uncoloured pattern's cell takes its colour from outside; it is drawn in the text colour.
-  if (D->GetInteger(u"PaintType", 1) == 2) State->FillColor = State->StrokeColor = 0xFF000000u;
+  // An uncoloured pattern's cell is painted in the colour given with the pattern.
+  if (D->GetInteger(u"PaintType", 1) == 2) State->FillColor = State->StrokeColor = State->PatternColor;
   int32_t Drawn = 0;
   for (double j = J0; j <= J1 && Drawn < MaxPatternCells; ++j)
     for (double i = I0; i <= I1 && Drawn < MaxPatternCells; ++i, ++Drawn) {
