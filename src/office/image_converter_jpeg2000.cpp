@@ -99,8 +99,9 @@ bool THtImageConverter::DecodeJPEG2000(TBytes& Data) {
   if (!opj_setup_decoder(Codec, &Params) || !opj_read_header(Stream, Codec, &Image) || !Image) return false;
   const int64_t W = int64_t(Image->x1) - Image->x0, H = int64_t(Image->y1) - Image->y0;
   const uint32_t N = Image->numcomps;
-  // The size is checked against the picture budget before any sample is decoded.
-  if (W <= 0 || H <= 0 || N < 1 || N > 4 || W * H > fmx::ImagePixelBudget()) return false;
+  // The size is checked against the picture budget before any sample is decoded; the decoder
+  // holds every sample of every component in 32 bits, so the budget counts samples.
+  if (W <= 0 || H <= 0 || N < 1 || N > 4 || W * H * N > fmx::ImagePixelBudget()) return false;
   if (!opj_decode(Codec, Stream, Image) || !opj_end_decompress(Codec, Stream)) return false;
   for (uint32_t c = 0; c < N; ++c)
     if (!Image->comps[c].data || Image->comps[c].w == 0 || Image->comps[c].h == 0) return false;
