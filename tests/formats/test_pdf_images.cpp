@@ -262,6 +262,21 @@ TEST_F(PdfImages, PictureByNameIsPreparedWhenTheDocumentAsksForIt) {
   EXPECT_EQ(B.GetPixel(0, 0), 0xFFFF0000u);
   for (const char16_t* Bad : {u"pic:13.ff0000", u"pic:12", u"pic:x.ff0000", u"pic:12.ff00zz"})
     EXPECT_TRUE(D->GetImage(Bad).empty()) << U8Text(Bad);
+  // An inline image has no object to be named by: it stays a data URL.
+  auto I = LoadPdf(PageFixture("q 10 0 0 10 0 0 cm BI /W 1 /H 1 /CS /G /BPC 8 ID\n\x80\nEI Q").Bytes());
+  I->FEmbedImages = false;
+  const auto R = Hrefs(U8Text(I->Pages[0]->AsHTML()));
+  ASSERT_EQ(R.size(), 1u);
+  EXPECT_EQ(R[0].rfind("data:image/bitmap;base64,", 0), 0u) << R[0];
+}
+
+TEST_F(PdfImages, ClipOpensOnlyWhereItCutsThePicture) {
+  const std::string Gray = "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const std::string Inside = PageHTML(ImagePage("0 0 100 100 re W n q 10 0 0 10 5 5 cm /Im0 Do Q", Gray, Bin({9})));
+  EXPECT_EQ(Inside.find("clip-path"), std::string::npos) << Inside;
+  const std::string Cut = PageHTML(ImagePage("0 0 10 10 re W n q 50 0 0 50 5 5 cm /Im0 Do Q", Gray, Bin({9})));
+  EXPECT_NE(Cut.find("<g clip-path=\"url(#cl"), std::string::npos) << Cut;
+  EXPECT_LT(Cut.find("<g clip-path"), Cut.find("<image")) << Cut;
 }
 
 TEST_F(PdfImages, HostileSizesAndResourcesDrawNothingAndTheRestGoesOn) {
