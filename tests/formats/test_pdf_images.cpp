@@ -87,6 +87,18 @@ std::string SmallJPEG() {
   return std::string(J.begin(), J.end());
 }
 
+// A 2 x 2 cyan CMYK JPEG as Adobe writes them, inverted with an Adobe marker.
+std::string CyanCMYKJPEG() {
+  return FromHex(
+      "ffd8ffee000e41646f626500640000000002ffdb00430001010101010101010101010101010101010101010101010101"
+      "010101010101010101010101010101010101010101010101010101010101010101010101010101ffdb00430101010101"
+      "010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101"
+      "010101010101010101010101ffc00014080002000204011100021101031101041100ffc4001500010100000000000000"
+      "00000000000000090affc40014100100000000000000000000000000000000ffc4001501010100000000000000000000"
+      "00000000090affc40014110100000000000000000000000000000000ffda000e040100021103110400003f0017c53afe"
+      "17f0ffd9");
+}
+
 // The decoded image of object 5.
 struct TDecoded {
   std::unique_ptr<TPDFDocument> Doc;
@@ -123,15 +135,7 @@ TEST_F(PdfImages, PlainJPEGKeepsItsOwnBytesAndWithASoftMaskBecomesAMaskedPNG) {
 }
 
 TEST_F(PdfImages, CMYKJPEGIsDecodedWithItsAdobeInversion) {
-  // A 2 x 2 cyan CMYK JPEG as Adobe writes them, inverted with an Adobe marker.
-  const std::string JPEG = FromHex(
-      "ffd8ffee000e41646f626500640000000002ffdb00430001010101010101010101010101010101010101010101010101"
-      "010101010101010101010101010101010101010101010101010101010101010101010101010101ffdb00430101010101"
-      "010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101010101"
-      "010101010101010101010101ffc00014080002000204011100021101031101041100ffc4001500010100000000000000"
-      "00000000000000090affc40014100100000000000000000000000000000000ffc4001501010100000000000000000000"
-      "00000000090affc40014110100000000000000000000000000000000ffda000e040100021103110400003f0017c53afe"
-      "17f0ffd9");
+  const std::string JPEG = CyanCMYKJPEG();
   TDecoded D(ImagePage(Draw, "/Width 2/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode", JPEG));
   ASSERT_TRUE(D.Image->Decoded);
   EXPECT_TRUE(D.Image->NeedsFullDecoding());
@@ -198,6 +202,25 @@ TEST_F(PdfImages, ScaledImagesGetABoxAndRotatedOnesATransform) {
   const std::string R = PageHTML(ImagePage("q 0 50 -100 0 110 20 cm /Im0 Do Q", Gray, Bin({128})));
   EXPECT_NE(R.find("<image preserveAspectRatio=\"none\" transform=\"matrix("), std::string::npos) << R;
   EXPECT_EQ(R.find("<image x="), std::string::npos) << R;
+}
+
+TEST_F(PdfImages, LosslessPicturesStayLosslessAndDecodedJPEGsStayJPEG) {
+  const auto R = Hrefs(PageHTML(ImagePage(Draw, "/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8",
+                                          Bin({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}))));
+  ASSERT_EQ(R.size(), 1u);
+  const THtBitmapData B = PNGPicture(R[0]);
+  EXPECT_EQ(B.GetPixel(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(B.GetPixel(1, 0), 0xFF00FF00u);
+  EXPECT_EQ(B.GetPixel(0, 1), 0xFF0000FFu);
+  EXPECT_EQ(B.GetPixel(1, 1), 0xFFFFFF00u);
+  // A JPEG that had to be decoded (a CMYK one) is encoded as JPEG again.
+  const auto J = Hrefs(PageHTML(
+      ImagePage(Draw, "/Width 2/Height 2/ColorSpace/DeviceCMYK/BitsPerComponent 8/Filter/DCTDecode", CyanCMYKJPEG())));
+  ASSERT_EQ(J.size(), 1u);
+  const TBytes Bytes = UrlBytes(J[0]);
+  ASSERT_GT(Bytes.size(), 2u);
+  EXPECT_EQ(Bytes[0], 0xFF);
+  EXPECT_EQ(Bytes[1], 0xD8);
 }
 
 TEST_F(PdfImages, FillOpacityOfAGraphicsStateMakesImagesHalfTransparent) {

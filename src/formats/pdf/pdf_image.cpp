@@ -351,7 +351,10 @@ void TPDFImage::Prepare(uint32_t MaskColor, bool AlwaysPNG) {
   }
   Data.clear();
   if (IHtImageConverter* Conv = Converter()) {
-    if (Masked || AlwaysPNG)
+    // A picture whose samples were stored without loss stays without loss: JPEG would blur line
+    // art and shift the colours of small pictures (the pixels of a 2 x 2 picture share one chroma).
+    const bool Lossy = Kind == pikJPEG || Kind == pikJPEG2000;
+    if (Masked || AlwaysPNG || !Lossy)
       Conv->EncodePNG(*Bitmap, Data);
     else
       Conv->EncodeJPEG(*Bitmap, Data);

@@ -49,7 +49,8 @@ class TPDFImage {
   // Whether the picture has to be decoded, not passed on as the stream's own JPEG bytes.
   bool NeedsFullDecoding();
   // Makes Data the encoded picture (once); MaskColor paints a stencil mask. A decoded picture
-  // becomes PNG when it has an alpha channel or AlwaysPNG is set, else JPEG.
+  // becomes JPEG when it was JPEG or JPEG 2000 and has no alpha channel (and AlwaysPNG is not
+  // set), else PNG.
   void Prepare(uint32_t MaskColor, bool AlwaysPNG = false);
   bool IsImageMask() const;
 
