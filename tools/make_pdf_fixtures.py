@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """make_pdf_fixtures.py [OUTDIR]: writes the small hand-made PDFs of the page-drawing tests
 (paths, curves, rectangles, clips nested and even-odd, dashes, caps and joins, every colour-space
-kind, rotated and cropped pages) into OUTDIR (tests/formats/fixtures/pdf by default). Each file
+kind, rotated and cropped pages, axial and radial shadings, tiling patterns, nested forms,
+transparency and blend modes, pictures with masks) into OUTDIR (tests/formats/fixtures/pdf by default). Each file
 has one page; its objects and cross-reference table are written with every offset counted."""
 import os
 import sys
@@ -32,6 +33,11 @@ def pdf(content, resources="", page_extra="", media="0 0 300 200", objects=None)
         out += (b"%010d 00000 n\r\n" % offsets[n]) if n in offsets else b"0000000000 00000 f\r\n"
     out += b"trailer\n<</Size %d/Root 1 0 R>>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
     return bytes(out)
+
+
+def stream(dictionary, data):
+    """A stream object: the dictionary's inside (without Length) and the data, its length counted."""
+    return b"<<" + dictionary + b"/Length %d>>\nstream\n" % len(data) + data + b"\nendstream"
 
 
 def circle(cx, cy, r):
@@ -79,6 +85,44 @@ FIXTURES = {
                    page_extra="/Rotate 90"),
     "cropped": pdf("0.8 g 0 0 400 300 re f 1 0 0 rg 60 60 100 60 re f 0 0 1 rg 200 150 80 80 re f "
                    "0 G 2 w 50 50 m 350 250 l S", media="0 0 400 300", page_extra="/CropBox[50 40 350 260]"),
+    "shadings": pdf(
+        "q 20 110 120 70 re W n /Ax sh Q q 160 110 120 70 re W n /Ra sh Q "
+        "/Pattern cs /P0 scn 20 20 260 70 re f",
+        resources="/Shading<</Ax<</ShadingType 2/ColorSpace/DeviceRGB/Coords[20 0 140 0]/Extend[true true]"
+                  "/Function<</FunctionType 2/Domain[0 1]/C0[1 0 0]/C1[0 0 1]/N 1>>>>"
+                  "/Ra<</ShadingType 3/ColorSpace/DeviceRGB/Coords[220 145 0 220 145 60]/Extend[true true]"
+                  "/Function<</FunctionType 3/Domain[0 1]/Bounds[0.5]/Encode[0 1 0 1]/Functions["
+                  "<</FunctionType 2/Domain[0 1]/C0[1 1 0]/C1[0 1 0]/N 1>><</FunctionType 2/Domain[0 1]/C0[0 1 0]"
+                  "/C1[0 0.3 0.6]/N 1>>]>>>>>>"
+                  "/Pattern<</P0<</PatternType 2/Shading<</ShadingType 2/ColorSpace/DeviceGray/Coords[0 20 0 90]"
+                  "/Extend[true true]/Function<</FunctionType 2/Domain[0 1]/C0[0.9]/C1[0.2]/N 1>>>>>>>>"),
+    "tiling": pdf(
+        "/Pattern cs /P0 scn 20 20 260 160 re f 0 G 2 w 20 20 260 160 re S",
+        resources="/Pattern<</P0 5 0 R>>",
+        objects={5: stream(b"/PatternType 1/PaintType 1/TilingType 1/BBox[0 0 20 20]/XStep 20/YStep 20/Resources<<>>",
+                           b"1 0 0 rg 0 0 10 10 re f 0 0 1 rg 10 10 10 10 re f")}),
+    "forms_nested": pdf(
+        "/F1 Do q 1 0 0 1 150 0 cm /F1 Do Q",
+        resources="/XObject<</F1 5 0 R>>",
+        objects={5: stream(b"/Type/XObject/Subtype/Form/BBox[0 0 150 200]/Resources<</XObject<</F2 6 0 R>>>>",
+                           b"0 0.6 0 rg 10 10 130 180 re f /F2 Do"),
+                 6: stream(b"/Type/XObject/Subtype/Form/BBox[0 0 60 60]/Matrix[1 0 0 1 40 60]",
+                           b"1 1 0 rg -20 -20 100 100 re f")}),
+    "transparency": pdf(
+        "1 0 0 rg 20 60 120 100 re f /H gs 0 0 1 rg 80 40 120 100 re f /M gs 0 1 0 rg 160 20 120 100 re f",
+        resources="/ExtGState<</H<</ca 0.5>>/M<</ca 1/BM/Multiply>>>>"),
+    "pictures": pdf(
+        "q 120 0 0 80 20 100 cm /Im0 Do Q q 120 0 0 80 160 100 cm /Im1 Do Q 1 0 0 rg q 80 0 0 80 40 10 cm /St Do Q "
+        "q 120 0 0 80 160 10 cm BI /W 2 /H 2 /CS /RGB /BPC 8 /F /AHx ID FF000000FF000000FFFFFF00> EI Q",
+        resources="/XObject<</Im0 5 0 R/Im1 6 0 R/St 7 0 R>>",
+        objects={5: stream(b"/Type/XObject/Subtype/Image/Width 4/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+                           b"\x00\x40\x80\xc0\xff\xc0\x80\x40"),
+                 6: stream(b"/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace[/Indexed/DeviceRGB 1<FF8000004080>]"
+                           b"/BitsPerComponent 8/SMask 8 0 R", b"\x00\x01\x01\x00"),
+                 7: stream(b"/Type/XObject/Subtype/Image/Width 8/Height 8/ImageMask true",
+                           b"\x18\x3c\x7e\xff\xff\x7e\x3c\x18"),
+                 8: stream(b"/Type/XObject/Subtype/Image/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8",
+                           b"\xff\x80\x40\xff")}),
 }
 
 

@@ -1,8 +1,8 @@
 // The one registered image converter: JPEG, PNG and GIF pictures decoded into raw 32-bit
 // rasters and rasters encoded as PNG or JPEG for the layout engine and every converter; HTML
 // rendered to a PNG picture (one rendering at a time) or to SVG pages; TIFF files decoded page
-// by page; metafiles drawn by the metafile player installed with SetMetafileRenderer. JPEG 2000,
-// WMZ, SVG-to-EMF and file icons answer "not supported".
+// by page; metafiles drawn by the metafile player installed with SetMetafileRenderer; JPEG 2000
+// pictures decoded to samples (openjpeg). WMZ, SVG-to-EMF and file icons answer "not supported".
 #pragma once
 
 #include <cstdint>
@@ -30,7 +30,10 @@ class THtImageConverter : public IHtImageConverter {
   // The decoders leave Res as it was when the picture does not decode. Pixels come as blue,
   // green, red, alpha bytes (straight alpha), 32 bits per pixel.
   bool DecodeJPEG(const TBytes& Data, THtBitmapData& Res) override;
-  bool DecodeJPEG2000(TBytes& Data) override { return false; }
+  // A JPEG 2000 codestream or JP2 file replaced by its samples: 8 bits a component, the
+  // components of each pixel together, rows top first (image_converter_jpeg2000.cpp). False,
+  // Data unchanged, for anything else and for pictures beyond the pixel budget.
+  bool DecodeJPEG2000(TBytes& Data) override;
   bool DecodePNG(const TBytes& Data, THtBitmapData& Res) override;
   // The first frame only; animation stays with the GIF model.
   bool DecodeGIF(const TBytes& Data, THtBitmapData& Res) override;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "formats/pdf/pdf_function.h"
+
 
 namespace qv {
 
@@ -317,13 +319,36 @@ bool TPDFICCColorSpace::IsIdentity() { return DeviceSpace()->IsIdentity(); }
 
 // ---- tint spaces ----
 
-uint32_t TPDFTintColorSpace::EvaluateTint(const double* V, int32_t Count) { return 0xFF000000u; }
+TPDFTintColorSpace::~TPDFTintColorSpace() = default;
 
-TPDFSeparationColorSpace::TPDFSeparationColorSpace(TPDFArray* A, TPDFDocument* ADocument)
+void TPDFTintColorSpace::SetTintTransform(TPDFObject* AFunction, TPDFObject* AlternateSpace, int32_t Depth) {
+  TintTransform = AFunction;
+  if (!AFunction) return;
+  Function = TPDFFunction::Create(AFunction);
+  if (AlternateSpace) Alternate = CreateColorSpace(Document, AlternateSpace, pcsUnknown, Depth + 1);
+}
+
+uint32_t TPDFTintColorSpace::EvaluateTint(const double* V, int32_t Count) {
+  constexpr uint32_t Black = 0xFF000000u;
+  double Out[TPDFFunction::MaxOutputs];
+  if (!Function || !Function->Evaluate(V, Count, Out)) return Black;
+  const int32_t n = Function->OutputCount();
+  if (Alternate && Alternate->InComponentCount() == n && !dynamic_cast<TPDFTintColorSpace*>(Alternate.get()) &&
+      !dynamic_cast<TPDFIndexedColorSpace*>(Alternate.get()))
+    if (const uint32_t C = Alternate->ColorFromNumbers(Out, n)) return C;
+  switch (n) {
+    case 1: return Black | Byte01(Out[0]) * 0x010101u;
+    case 3: return Black | Byte01(Out[0]) << 16 | Byte01(Out[1]) << 8 | Byte01(Out[2]);
+    case 4: return CMYKToColor(Byte01(Out[0]) | Byte01(Out[1]) << 8 | Byte01(Out[2]) << 16 | Byte01(Out[3]) << 24);
+    default: return Black;
+  }
+}
+
+TPDFSeparationColorSpace::TPDFSeparationColorSpace(TPDFArray* A, TPDFDocument* ADocument, int32_t Depth)
     : TPDFTintColorSpace(A, ADocument) {
   if (!A) return;
   if (TPDFObject* N = A->Items(1)) ColorantName = N->GetAsText();
-  TintTransform = A->Items(3);
+  SetTintTransform(A->Items(3), A->Items(2), Depth);
 }
 
 uint32_t TPDFSeparationColorSpace::ConvertColor(uint32_t c) {
@@ -340,7 +365,8 @@ uint32_t TPDFSeparationColorSpace::ConvertColor(uint32_t c) {
   return R;
 }
 
-TPDFDeviceNColorSpace::TPDFDeviceNColorSpace(TPDFArray* A, TPDFDocument* ADocument) : TPDFTintColorSpace(A, ADocument) {
+TPDFDeviceNColorSpace::TPDFDeviceNColorSpace(TPDFArray* A, TPDFDocument* ADocument, int32_t Depth)
+    : TPDFTintColorSpace(A, ADocument) {
   auto* Colorants = A ? dynamic_cast<TPDFArray*>(A->Items(1)) : nullptr;
   if (!Colorants) return;
   for (int32_t i = 0; i < Colorants->Count() && i < MaxComponents; ++i) {
@@ -351,14 +377,18 @@ TPDFDeviceNColorSpace::TPDFDeviceNColorSpace(TPDFArray* A, TPDFDocument* ADocume
     Shifts.push_back(Name == u"magenta" ? 8 : Name == u"yellow" ? 16 : Name == u"black" ? 24 : 0);
     Names.push_back(std::move(Name));
   }
-  if (A->Count() > 3) TintTransform = A->Items(3);
+  if (A->Count() > 3) SetTintTransform(A->Items(3), A->Items(2), Depth);
 }
 
 uint32_t TPDFDeviceNColorSpace::ConvertColor(uint32_t c) {
+  // Image rows call this once a pixel: runs of one colour cost one evaluation.
+  if (c == FLastInput && FLastResult != 0) return FLastResult;
   double V[4];
   SplitColor4(c, V);
   for (double& v : V) v /= 255;
-  return ColorFromNumbers(V, std::min<int32_t>(InComponentCount(), 4));
+  FLastInput = c;
+  FLastResult = ColorFromNumbers(V, std::min<int32_t>(InComponentCount(), 4));
+  return FLastResult;
 }
 
 uint32_t TPDFDeviceNColorSpace::ColorFromNumbers(const double* V, int32_t Count) {
@@ -388,7 +418,7 @@ std::unique_ptr<TPDFColorSpace> CreateColorSpace(TPDFDocument* Document, TPDFObj
       if (Name == u"ICCBased")
         R = std::make_unique<TPDFICCColorSpace>(A->Items(1), Document);
       else if (Name == u"Separation")
-        R = std::make_unique<TPDFSeparationColorSpace>(A, Document);
+        R = std::make_unique<TPDFSeparationColorSpace>(A, Document, Depth);
       else if (Name == u"Indexed") {
         auto I = std::make_unique<TPDFIndexedColorSpace>(A, Document, Depth);
         if (I->Valid) R = std::move(I);
@@ -402,7 +432,7 @@ std::unique_ptr<TPDFColorSpace> CreateColorSpace(TPDFDocument* Document, TPDFObj
         R = std::make_unique<TPDFLabColorSpace>(A->Items(1), Document);
       else if (Name == u"DeviceN" && dynamic_cast<TPDFArray*>(A->Items(1)) &&
                static_cast<TPDFArray*>(A->Items(1))->Count() > 0)
-        R = std::make_unique<TPDFDeviceNColorSpace>(A, Document);
+        R = std::make_unique<TPDFDeviceNColorSpace>(A, Document, Depth);
     } else if (dynamic_cast<TPDFNameObject*>(Obj)) {
       const String Name = Obj->GetAsText();
       if (Name == u"ICCBased")

@@ -4,7 +4,7 @@
 //
 // Colour management is simplified: ICC profiles are not read (their component count picks the
 // device space), CalRGB, CalGray and Lab go through CIE XYZ to sRGB with the white point mapped
-// to sRGB's white, and tint transforms answer black until functions are evaluated.
+// to sRGB's white, and tint transforms run their functions (pdf_function.h).
 // CreateColorSpace never fails: a space it cannot read is DeviceRGB.
 #pragma once
 
@@ -18,6 +18,7 @@
 namespace qv {
 
 class TPDFDocument;
+class TPDFFunction;
 
 // The default kind of CreateColorSpace when no object is given; also the colour-space kinds of
 // the graphics state (0 unknown, 1 DeviceRGB, 2 DeviceGray, 3 DeviceCMYK, 4 Pattern).
@@ -144,20 +145,28 @@ class TPDFPatternColorSpace : public TPDFColorSpace {
   int32_t InComponentCount() override { return 1; }
 };
 
-// The base of spaces whose colours come from a tint transform.
+// The base of spaces whose colours come from a tint transform: the function's outputs are a
+// colour of the alternate space (by their count gray, RGB or CMYK when the alternate space takes
+// another count).
 class TPDFTintColorSpace : public TPDFColorSpace {
  public:
   using TPDFColorSpace::TPDFColorSpace;
+  ~TPDFTintColorSpace() override;
   bool IsIdentity() override { return false; }
-  // The transform's colour for components 0..1; black until functions are evaluated.
+  // Keeps the transform and makes its function; Alternate is element 2 of the space's array.
+  void SetTintTransform(TPDFObject* Function, TPDFObject* AlternateSpace, int32_t Depth);
+  // The transform's colour for components 0..1; opaque black when it has no function that can
+  // be evaluated or an evaluation fails, so that the page goes on.
   uint32_t EvaluateTint(const double* V, int32_t Count);
 
   TPDFObject* TintTransform = nullptr;
+  std::unique_ptr<TPDFFunction> Function;
+  std::unique_ptr<TPDFColorSpace> Alternate;
 };
 
 class TPDFSeparationColorSpace : public TPDFTintColorSpace {
  public:
-  TPDFSeparationColorSpace(TPDFArray* A, TPDFDocument* ADocument);
+  TPDFSeparationColorSpace(TPDFArray* A, TPDFDocument* ADocument, int32_t Depth = 0);
   uint32_t ConvertColor(uint32_t c) override;
   int32_t InComponentCount() override { return 1; }
 
@@ -169,7 +178,7 @@ class TPDFSeparationColorSpace : public TPDFTintColorSpace {
 
 class TPDFDeviceNColorSpace : public TPDFTintColorSpace {
  public:
-  TPDFDeviceNColorSpace(TPDFArray* A, TPDFDocument* ADocument);
+  TPDFDeviceNColorSpace(TPDFArray* A, TPDFDocument* ADocument, int32_t Depth = 0);
   uint32_t ConvertColor(uint32_t c) override;
   uint32_t ColorFromNumbers(const double* V, int32_t Count) override;
   uint32_t ColorFromComponents(const double C[4]) override;
@@ -177,6 +186,9 @@ class TPDFDeviceNColorSpace : public TPDFTintColorSpace {
 
   std::vector<String> Names;
   std::vector<int32_t> Shifts;
+
+ private:
+  uint32_t FLastInput = 0, FLastResult = 0;
 };
 
 // A new colour space owned by the caller, from a name, an array or nothing (then the default

@@ -7,6 +7,7 @@
 
 #include "fonts/pdf_encodings.h"
 #include "formats/pdf/pdf_fonts.h"
+#include "formats/pdf/pdf_image.h"
 #include "markup/html_tree_builder.h"
 #include "office/office_conversions.h"
 #include "office/office_exceptions.h"
@@ -467,9 +468,8 @@ String TPDFDocument::AsText(const THtTextCallback& Callback) {
 }
 
 TBytes TPDFDocument::GetImage(const String& Name) {
-  // Page pictures ("page" + index + ".") are never kept, and image streams are prepared by the
-  // page output's image reader, which the document does not hold yet.
-  return TBytes();
+  // Image streams drawn by name are prepared here, when the HTML engine first shows them.
+  return PDFImageBytes(this, Name);
 }
 
 std::string PDFInfoText(TPDFDocument& Document) {

@@ -24,6 +24,7 @@ namespace qv {
 
 class TPDFDocument;
 class TPDFFontStore;
+class TPDFImageCache;
 
 // The file structure of a document being read: strings and streams are decrypted through the
 // document's security handler once a password opened it. Objects taken from an object stream
@@ -156,6 +157,8 @@ class TPDFDocument : public THtOfficeDocument {
   int64_t FOutputBudget = PDFDocumentOutputLimit;
   // The fonts of the pages, their programs and CMaps (pdf_fonts.h: DocumentFonts).
   std::unique_ptr<TPDFFontStore> FontStore;
+  // The pictures of the pages, decoded and prepared once (pdf_image.h).
+  std::unique_ptr<TPDFImageCache> Images;
   // Form fields: an application's own rendering (unset here), and text fields as input elements
   // instead of read-only paragraphs (off).
   TPDFFormFieldEvent OnFormField = nullptr;

@@ -123,6 +123,9 @@ class TPDFOutput {
   // Type 3 glyph procedures run for the page; past the bound further glyphs are not drawn.
   int64_t GlyphProcedures = 0;
   static constexpr int64_t MaxGlyphProcedures = 65536;
+  // Forms and pattern cells run for the page; past the bound further ones are not drawn.
+  int64_t NestedRuns = 0;
+  static constexpr int64_t MaxNestedRuns = 65536;
   // The last two characters written to the plain text, the last in [1].
   Char PlainTail[2] = {0, 0};
   void AddPlainChar(Char C) {

@@ -83,7 +83,7 @@ const std::unordered_map<uint32_t, TCommandRec>& PDFCommandTable() {
     Reg(u"F", &P::DoFill);
     Reg(u"f*", &P::DoFill);
     Reg(u"n", &P::DoEndPath);
-    Reg(u"sh", &P::DoIgnore);
+    Reg(u"sh", &P::DoShade);
     Reg(u"b", &P::DoCloseFillStroke);
     Reg(u"b*", &P::DoCloseFillStroke);
     Reg(u"B", &P::DoFillStroke);
@@ -97,7 +97,7 @@ const std::unordered_map<uint32_t, TCommandRec>& PDFCommandTable() {
     Reg(u"Tz", &P::DoHorizScale);
     Reg(u"Tw", &P::DoWordSpacing);
     Reg(u"T*", &P::DoNextLine);
-    Reg(u"Do", &P::DoIgnore);
+    Reg(u"Do", &P::DoXObject);
     Reg(u"Td", &P::DoTextMove);
     Reg(u"TD", &P::DoTextMoveLead);
     Reg(u"Tf", &P::DoFont);
@@ -116,7 +116,7 @@ const std::unordered_map<uint32_t, TCommandRec>& PDFCommandTable() {
     Reg(u"BT", &P::DoBeginText);
     Reg(u"ET", &P::DoIgnore);
     Reg(u"BI", &P::DoInlineImage);
-    Reg(u"gs", &P::DoIgnore);
+    Reg(u"gs", &P::DoGraphicsState);
     Reg(u"Lang", &P::DoIgnore);
     Reg(u"ActualText", &P::DoIgnore);
     Reg(u"d", &P::DoDash);
@@ -231,18 +231,20 @@ void TPDFProcessor::DoRestore(uint32_t) {
     StyleChanged = true;
     LastFontName.clear();
   }
-  if (!Output) return;
-  if (State->GroupDepth < Output->ClipDepth) {
-    if (!Output->PendingClip.empty()) {
-      Output->PendingClip.clear();
-      --Output->ClipDepth;
-    }
-    while (State->GroupDepth < Output->ClipDepth) {
-      Output->PopClip();
-      --Output->ClipDepth;
-    }
-    Output->ClipIsRect = false;
+  CloseClips(State->GroupDepth);
+}
+
+void TPDFProcessor::CloseClips(int32_t ClipDepth) {
+  if (!Output || ClipDepth >= Output->ClipDepth) return;
+  if (!Output->PendingClip.empty()) {
+    Output->PendingClip.clear();
+    --Output->ClipDepth;
   }
+  while (ClipDepth < Output->ClipDepth) {
+    Output->PopClip();
+    --Output->ClipDepth;
+  }
+  Output->ClipIsRect = false;
 }
 
 void TPDFProcessor::DoConcat(uint32_t) {
@@ -398,6 +400,14 @@ uint32_t TPDFProcessor::OperandColor(bool Stroking) {
         Pattern = Patterns->GetValue(Last->Text);
     if (!Pattern) return 0xFFFFFFFFu;
     State->Pattern = Pattern;
+    // An uncoloured pattern takes its colour from the numbers in the space under the pattern.
+    State->PatternColor = 0xFF000000u;
+    double U[TPDFColorSpace::MaxComponents];
+    int32_t k = 0;
+    while (k + 1 < OperandCount() && k < TPDFColorSpace::MaxComponents && Tokenizer->Token(-2 - k).Kind == pttNumber) ++k;
+    for (int32_t i = 0; i < k; ++i) U[i] = ClampToPage(Tokenizer->Token(i - k - 1).Value);
+    if (auto* A = dynamic_cast<TPDFArray*>(State->FillSpace); A && A->Count() > 1 && k > 0)
+      if (const uint32_t C = SpaceOf(A->Items(1), pcsUnknown, k)->ColorFromNumbers(U, k)) State->PatternColor = C;
   }
   TPDFObject* Space = Stroking ? State->StrokeSpace : State->FillSpace;
   const uint8_t Kind = Stroking ? State->StrokeSpaceKind : State->FillSpaceKind;
@@ -411,31 +421,5 @@ uint32_t TPDFProcessor::OperandColor(bool Stroking) {
 void TPDFProcessor::DoStrokeColorN(uint32_t) { SetColor(true, OperandColor(true)); }
 
 void TPDFProcessor::DoFillColorN(uint32_t) { SetColor(false, OperandColor(false)); }
-
-// ---- inline images ----
-
-void TPDFProcessor::DoInlineImage(uint32_t) {
-  // The image's data is skipped here so that its bytes are never read as operators: the
-  // dictionary up to ID, then everything up to an EI that stands alone.
-  TPDFTokenizer& Tk = *Tokenizer;
-  const uint32_t ID = PDFCommandCode(u"ID");
-  bool Found = false;
-  while (Tk.NextToken()) {
-    if (Tk.Current().Kind == pttCommand && Tk.Current().Code == ID) {
-      Found = true;
-      break;
-    }
-    if (Tk.TokenCount() > MaxOperands) Tk.ClearHistory();
-  }
-  Tk.ClearHistory();
-  if (!Found) return;
-  const uint8_t* p = Tk.Bytes();
-  const int64_t End = Tk.DataEnd();
-  auto White = [](uint8_t c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t' || c == '\f' || c == 0; };
-  int64_t i = Tk.Position() + 1;
-  for (; i + 1 < End; ++i)
-    if (p[i] == 'E' && p[i + 1] == 'I' && White(p[i - 1]) && (i + 2 >= End || White(p[i + 2]))) break;
-  Tk.SetPosition(std::min(End, i + 2));
-}
 
 }  // namespace qv

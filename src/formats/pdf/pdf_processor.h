@@ -60,6 +60,8 @@ class TPDFState {
   bool Overprint = false;
   int32_t OverprintMode = 0;
   TPDFObject* Pattern = nullptr;
+  // The colour an uncoloured pattern's cell is painted in: the numbers given with its name.
+  uint32_t PatternColor = 0xFF000000u;
   TPDFObject* SoftMask = nullptr;
   TPDFFont* Font = nullptr;
   int32_t RenderMode = 0;
@@ -122,8 +124,25 @@ class TPDFProcessor {
   void DoColorSpace(uint32_t Code);
   void DoStrokeColorN(uint32_t Code);
   void DoFillColorN(uint32_t Code);
-  void DoInlineImage(uint32_t Code);
   void DoIgnore(uint32_t Code);
+  // Pictures and forms (pdf_processor_images.cpp): Do, BI.
+  void DoXObject(uint32_t Code);
+  void DoInlineImage(uint32_t Code);
+  // Forms, patterns, shadings and graphics states (pdf_processor_graphics.cpp).
+  // Runs a form XObject in a nested processor that shares the output, clipped to its box; with
+  // Placement that matrix replaces the CTM and the form's own Matrix (the cells of a pattern).
+  void DrawForm(TPDFStreamObject* Form, const THtMatrixData* Placement = nullptr);
+  void DoGraphicsState(uint32_t Code);
+  void DoShade(uint32_t Code);
+  // Paints a shading over Area (in page pixels); the shading's space maps to pixels by ToPixels.
+  void ShadeFill(TPDFObject* Shading, THtCustomPath& Area, const THtMatrixData& ToPixels);
+  // The fill of the current path with the current pattern: a shading, or the tiling cell repeated
+  // over the path and clipped to it.
+  void PatternFill(bool EvenOdd);
+  // A pattern fill followed by the stroke of the same path (B, B*, b, b*).
+  void PatternFillStroke(bool EvenOdd, bool Close);
+  // Most cells one tiling fill draws.
+  static constexpr int32_t MaxPatternCells = 1024;
   // Paths (pdf_processor_paths.cpp).
   void DoMoveTo(uint32_t Code);
   void DoLineTo(uint32_t Code);
@@ -201,6 +220,10 @@ class TPDFProcessor {
   // How deep this processor runs inside others (Type 3 glyphs); past MaxDepth glyphs are not drawn.
   int32_t Depth = 0;
   static constexpr int32_t MaxDepth = 8;
+  // The processor this one runs inside, and the form it runs; a form already on that chain is
+  // not drawn again.
+  TPDFProcessor* Parent = nullptr;
+  TPDFStreamObject* FormStream = nullptr;
 
  private:
   // The operands before the operator (the operator itself not counted).
@@ -230,6 +253,8 @@ class TPDFProcessor {
   void PlainLineTest();
   void PlainSave();
 
+  // Closes the clip groups of the output down to ClipDepth (a restore, the end of a form).
+  void CloseClips(int32_t ClipDepth);
   int32_t FSkippedSaves = 0;
   // The matrix the run started with: a restore without a save goes back to it.
   THtMatrixData FStartMatrix = THtMatrixData::Identity();

@@ -189,7 +189,11 @@ void TPDFProcessor::DoStroke(uint32_t Code) {
 
 void TPDFProcessor::DoFill(uint32_t Code) {
   const bool EvenOdd = Code == PDFCommandCode(u"f*");
-  // Pattern fills are drawn by the pattern code; until then they leave the area unpainted.
+  if (State->FillSpaceKind == pcsPattern) {
+    if (Display && Output && !Path->Empty() && PathVisible()) PatternFill(EvenOdd);
+    Path->Clear();
+    return;
+  }
   if (Display && Output && !Path->Empty() && State->FillSpaceKind != pcsPattern && FillPainted() && PathVisible()) {
     const String Color = ColorToHTML(State->FillColor);
     String Opening = EvenOdd ? u" <path fill-rule=\"evenodd\" " + BlendText() + u" fill=\"" + Color + u"\""
@@ -202,6 +206,10 @@ void TPDFProcessor::DoFill(uint32_t Code) {
 
 void TPDFProcessor::DoFillStroke(uint32_t Code) {
   const bool EvenOdd = Code == PDFCommandCode(u"B*");
+  if (State->FillSpaceKind == pcsPattern) {
+    PatternFillStroke(EvenOdd, false);
+    return;
+  }
   if (Display && Output && !Path->Empty() && State->FillSpaceKind != pcsPattern && PathVisible()) {
     String Opening = u" <path ";
     if (Crisp(*State, *Path)) Opening += u" class=\"ce\" ";
@@ -216,6 +224,10 @@ void TPDFProcessor::DoFillStroke(uint32_t Code) {
 
 void TPDFProcessor::DoCloseFillStroke(uint32_t Code) {
   const bool EvenOdd = Code == PDFCommandCode(u"b*");
+  if (State->FillSpaceKind == pcsPattern) {
+    PatternFillStroke(EvenOdd, true);
+    return;
+  }
   if (Display && Output && !Path->Empty() && State->FillSpaceKind != pcsPattern && PathVisible()) {
     Path->CloseFigure();
     String Opening = u"<path";
@@ -232,6 +244,16 @@ void TPDFProcessor::DoCloseFillStroke(uint32_t Code) {
     Output->AddPath(Opening, *Path, &State->CTM);
   }
   Path->Clear();
+}
+
+void TPDFProcessor::PatternFillStroke(bool EvenOdd, bool Close) {
+  if (Close && !Path->Empty()) Path->CloseFigure();
+  THtCustomPath Outline(false);
+  Outline.AddPath(Path.get());
+  if (Display && Output && !Path->Empty() && PathVisible()) PatternFill(EvenOdd);
+  Path->Clear();
+  Path->AddPath(&Outline);
+  DoStroke(PDFCommandCode(u"S"));
 }
 
 // ---- clipping ----

@@ -597,7 +597,7 @@ void TPDFProcessor::TextLoop() {
                         TD = PDFCommandCode(u"TD"), Tm = PDFCommandCode(u"Tm"), TL = PDFCommandCode(u"TL"),
                         Tc = PDFCommandCode(u"Tc"), Tw = PDFCommandCode(u"Tw"), Tf = PDFCommandCode(u"Tf"),
                         Q = PDFCommandCode(u"Q"), q = PDFCommandCode(u"q"), BI = PDFCommandCode(u"BI"),
-                        BT = PDFCommandCode(u"BT");
+                        BT = PDFCommandCode(u"BT"), Do = PDFCommandCode(u"Do");
   if (!Output) return;
   TPDFTokenizer& Tk = *Tokenizer;
   Tk.ClearHistory();
@@ -647,6 +647,9 @@ void TPDFProcessor::TextLoop() {
       PlainSave();
     } else if (Code == BI) {
       DoInlineImage(Code);
+    } else if (Code == Do) {
+      // The text of a form XObject is the page's text where the form is drawn.
+      DoXObject(Code);
     }
     FPendingShow = false;
     Tk.ClearHistory();
