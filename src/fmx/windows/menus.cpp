@@ -57,6 +57,7 @@ void TPopupMenu::Popup(const rtl::TPointF& ScreenPoint, void* Event) {
       auto activate = +[](GtkMenuItem*, TMenuItem* I) { I->Click(); };
       g_signal_connect(w, "activate", G_CALLBACK(activate), it.get());
     }
+    gtk_widget_set_sensitive(w, it->Enabled);
     gtk_menu_shell_append(GTK_MENU_SHELL(FMenu), w);
   }
   gtk_widget_show_all(FMenu);

@@ -21,6 +21,8 @@ class TMenuItem {
   rtl::String Name;
   rtl::String HelpKeyword;
   int64_t Tag = 0;
+  // A disabled item shows greyed and cannot be chosen.
+  bool Enabled = true;
   std::function<void(TMenuItem* Sender)> OnClick;
   void Click() {
     if (OnClick) OnClick(this);
