@@ -17,10 +17,23 @@ class TPaintBox : public TControl {
   std::function<void(TCanvas& Canvas, const rtl::TRectF& ARect)> OnPaint;
   // Runs OnPaint on Canvas for the control's whole rectangle.
   void PaintTo(TCanvas& Canvas);
+  // The pointer over the box: positions in the box's own pixels, and on the screen for moves
+  // that drag a window (ScreenX, ScreenY). A release inside the box after a press in it is a
+  // click. Headless, tests call the Do methods.
+  std::function<void(float X, float Y, float ScreenX, float ScreenY)> OnMouseDown, OnMouseMove, OnMouseUp;
+  std::function<void()> OnMouseEnter, OnMouseLeave, OnClick;
+  void DoMouseDown(float X, float Y, float ScreenX, float ScreenY);
+  void DoMouseMove(float X, float Y, float ScreenX, float ScreenY);
+  void DoMouseUp(float X, float Y, float ScreenX, float ScreenY);
+  void DoMouseEnter() { if (OnMouseEnter) OnMouseEnter(); }
+  void DoMouseLeave() { if (OnMouseLeave) OnMouseLeave(); }
 
  protected:
   GtkWidget* CreateWidget() override;
   void WidgetCreated() override;
+
+ private:
+  bool FPressed = false;
 };
 
 }  // namespace fmx
