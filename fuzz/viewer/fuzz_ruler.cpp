@@ -1,8 +1,9 @@
 // libFuzzer entry point for the print preview's rulers: the bytes give the first page's offset,
 // the resolution, the scroll offset, the zoom and the ruler's length as doubles (any bit pattern:
 // NaN, infinities, huge and negative values). The marks must stay few (one label a pixel of the
-// ruler at most), finite and inside the ruler and one step around it, numbered one by one; a
-// small ruler is painted too.
+// ruler at most), finite and near the ruler, numbered one by one; a
+// small ruler is painted too. The labels run from the truncated scroll position: at most one step
+// before the first page and three past the ruler's end.
 #include <cairo.h>
 
 #include <algorithm>
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const qv::TRulerLabel& l = m.Labels[i];
       if (!std::isfinite(l.Pos)) std::abort();
       if (l.Pos < offset - m.Step * 1.001 - 1e-6 * std::fabs(offset) - 1) std::abort();
-      if (l.Pos > offset + length + 2.001 * m.Step + 1e-6 * std::fabs(offset) + 1) std::abort();
+      if (l.Pos > offset + std::min(length, 100000.0) + 3.001 * m.Step + 1e-6 * std::fabs(offset) + 1) std::abort();
       if (i > 0 && l.Value != m.Labels[i - 1].Value + 1) std::abort();
     }
   }

@@ -258,7 +258,6 @@ void TF_PreviewFile::ShowWithEngine(const String& fn) {
 void TF_PreviewFile::ReleasePreview() {
   if (!pv) return;
   pv.reset();
-  HtPanel2.SetVisible(true);
   TabItem1.Realign();
 }
 
@@ -322,12 +321,9 @@ void TF_PreviewFile::ShowFile(const String& fn) {
   Label1.SetText(String(PreviewWarning));
   HtPanel1.HTML().SetText(v.EditorHtml);
   FShown = true;
-  // The print preview over the page view, in page mode at 100 %; it covers the page view, which
-  // need not paint beneath it. It pages the converted document itself: the page view's pictures
-  // of whole pages, paged again, would each overflow a sheet.
+  // The print preview over the page view, in page mode at 100 %. It pages the converted document
+  // itself: the page view's pictures of whole pages, paged again, would each overflow a sheet.
   pv = CreatePreviewFrame(&TabItem1, HtPanel2.Doc(), String(), &html);
-  HtPanel2.SetVisible(false);
-  TabItem1.Realign();
   pv->PagesModeClick(pv->PagesMode);
   if (StringView(u".xls.xlsx.ppt.pptx").find(ext) != StringView::npos) {
     pv->PageSetupDialog1->PageWidth = 29700;
@@ -339,6 +335,7 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     pv->SplitViewBtn.SetIsPressed(true);
     pv->SplitViewBtnClick();
   }
+  if (OnPreviewCreated) OnPreviewCreated(*pv);
 }
 
 TBytes TF_PreviewFile::HtPanel1GetImage(THtDocument* Sender, const String& Url, TElement* Element) {

@@ -279,6 +279,7 @@ TEST_F(PreviewForm, ConvertedDocumentsGetThePrintPreview) {
   f.ShowFile(File("notiz.txt", "Hallo"));
   EXPECT_EQ(f.pv, nullptr);
   EXPECT_TRUE(f.HtPanel2.Visible());
+  EXPECT_EQ(f.TabItem1.ChildAlign(&f.HtPanel2), fmx::alClient);
 }
 
 TEST_F(PreviewForm, SvgWithoutAConverterTakesTheEngineInBothTabs) {

@@ -3,9 +3,13 @@
 // page buttons, thumbnail clicks and the pictures the panels ask for. The dialogs are stand-ins
 // that answer as a user would.
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +20,7 @@
 #include "formats/engine.h"
 #include "layout/document.h"
 #include "rtl/exceptions.h"
+#include "fmx/windows/printer.h"
 #include "viewer/print_preview_frame.h"
 
 namespace fs = std::filesystem;
@@ -344,6 +349,112 @@ TEST_F(PrintPreview, PagingTakesTheSourcesPicturesWithTheToolbarDisabled) {
   f.UpdatePagesettings();
   EXPECT_GT(asked, before);
   source.OnGetImage = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+class TLogPrinter : public fmx::TPrinter {
+ public:
+  TLogPrinter() : FDevice(u"log", {{96, 96}}) { FDevice.SelectDPI(96, 96); }
+  ~TLogPrinter() override {
+    if (FCr) cairo_destroy(FCr);
+    if (FSurface) cairo_surface_destroy(FSurface);
+  }
+  int32_t Pages = 0, Ends = 0;
+
+ protected:
+  fmx::TPrinterDevice* DoActivePrinter() override { return &FDevice; }
+  rtl::TSize DoPageSize() override { return {794, 1123}; }
+  bool DoBeginDoc() override {
+    Pages = 1;
+    return true;
+  }
+  void DoNewPage() override { ++Pages; }
+  void DoEndDoc() override { ++Ends; }
+  void DoAbort() override {}
+  cairo_t* DoGetContext() override {
+    if (!FCr) {
+      FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 794, 1123);
+      FCr = cairo_create(FSurface);
+    }
+    return FCr;
+  }
+
+ private:
+  fmx::TPrinterDevice FDevice;
+  cairo_surface_t* FSurface = nullptr;
+  cairo_t* FCr = nullptr;
+};
+
+class TConfirmPrint : public fmx::TPrintDialog {
+ public:
+  bool Execute() override { return true; }
+};
+
+TEST_F(PrintPreview, PrintsEveryPage) {
+  qv::THtPreviewFrameFMX& f = Make(Pages(3));
+  TLogPrinter printer;
+  f.PrintPrinter = &printer;
+  f.PrintDialog1 = std::make_unique<TConfirmPrint>();
+  f.PrintBtnClick();
+  EXPECT_EQ(printer.Ends, 1);
+  EXPECT_EQ(printer.Pages, 3);
+}
+
+// A converted document of every format the corpus holds pages, prints and saves as HTML and CSV.
+TEST_F(PrintPreview, CorpusDocumentsPagePrintAndSave) {
+  const char* env = std::getenv("QV_CORPUS");
+  const fs::path corpus = env ? fs::path(env) : fs::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int formats = 0, csv = 0;
+  for (const char* kind : {"docx", "doc", "rtf", "xlsx", "xls", "xlsb", "sxc", "pptx", "ppt", "md", "epub", "msg",
+                           "chm", "fb2", "pdf", "html"}) {
+    if (!fs::is_directory(corpus / kind)) continue;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(corpus / kind))
+      if (e.is_regular_file()) files.push_back(e.path());
+    std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
+      return fs::file_size(a) != fs::file_size(b) ? fs::file_size(a) > fs::file_size(b) : a < b;
+    });
+    // The largest file that converts, below 200 kB.
+    String html;
+    fs::path used;
+    for (const fs::path& p : files) {
+      if (fs::file_size(p) > 200000) continue;
+      try {
+        html = qv::ConvertFile(rtl::UTF8ToUTF16(p.string()));
+        used = p;
+        break;
+      } catch (const std::exception&) {
+      }
+    }
+    if (used.empty()) continue;
+    SCOPED_TRACE(used.string());
+    qv::THtPreviewFrameFMX& f = Make(html);
+    ASSERT_GE(f.PageCount(), 1);
+    EXPECT_EQ(f.PAgeCountLabel.Text(), u"/" + rtl::UTF8ToUTF16(std::to_string(f.PageCount())));
+    TLogPrinter printer;
+    f.PrintPrinter = &printer;
+    f.PrintDialog1 = std::make_unique<TConfirmPrint>();
+    f.PrintBtnClick();
+    EXPECT_EQ(printer.Pages, f.PageCount());
+    Save->Answer = Path(std::string(kind) + "_saved");
+    f.SaveAsHTMLClick(f.SaveAsHTML);
+    const std::string saved = FileBytes(Dir / (std::string(kind) + "_saved.htm"));
+    ASSERT_GE(saved.size(), 4u);
+    EXPECT_EQ(saved.substr(0, 2), "\xFF\xFE");
+    EXPECT_NE(saved.substr(2, 2), "\xFF\xFE");
+    f.SaveAsCSVClick();
+    if (fs::exists(Dir / (std::string(kind) + "_saved.csv"))) {
+      EXPECT_EQ(FileBytes(Dir / (std::string(kind) + "_saved.csv")).substr(0, 2), "\xFF\xFE");
+      ++csv;
+    }
+    ++formats;
+  }
+  EXPECT_GE(formats, 10);
+  EXPECT_GE(csv, 1);
 }
 
 }  // namespace
