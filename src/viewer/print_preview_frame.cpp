@@ -77,6 +77,13 @@ void SetupPanel(THtPanel& P) {
   P.SetScaleMax(100);
 }
 
+// C on In, aligned by A, W x H before its alignment (0 x 0: as the alignment makes it).
+void Place(fmx::TControl& C, fmx::TAlignContainer& In, fmx::TAlignLayout A, float W, float H) {
+  C.SetParent(&In);
+  if (W > 0 || H > 0) C.SetBounds(0, 0, W, H);
+  In.AlignChild(&C, A);
+}
+
 void AddZoomItem(fmx::TPopupMenu& M, fmx::TMenuItem*& Item, const char16_t* Name, int64_t Tag, const char16_t* Text) {
   Item = M.AddItem();
   Item->Name = Name;
@@ -103,14 +110,9 @@ THtPreviewFrameFMX::THtPreviewFrameFMX()
       PrintDialog1(std::make_unique<fmx::TPrintDialog>()),
       SaveDialog(std::make_unique<fmx::TSaveDialog>()) {
   SetBounds(0, 0, 1068, 732);
-  pnlMain.SetParent(this);
-  AlignChild(&pnlMain, fmx::alClient);
-  Panel1.SetParent(&pnlMain);
-  Panel1.SetBounds(0, 0, 1068, 32);
-  pnlMain.AlignChild(&Panel1, fmx::alTop);
-  ToolBar1.SetParent(&Panel1);
-  ToolBar1.SetBounds(0, 0, 1068, 28);
-  Panel1.AlignChild(&ToolBar1, fmx::alTop);
+  Place(pnlMain, *this, fmx::alClient, 0, 0);
+  Place(Panel1, pnlMain, fmx::alTop, 1068, 32);
+  Place(ToolBar1, Panel1, fmx::alTop, 1068, 28);
   struct TTool {
     fmx::TControl* C;
     float W;
@@ -122,9 +124,7 @@ THtPreviewFrameFMX::THtPreviewFrameFMX()
                          {&PAgeCountLabel, 41, -1}, {&NextPageBtn, 28, 1}, {&ZoomBoxBtn, 107, -1},
                          {&ViewModeBtn, 109, -1}, {&EmailBtn, 27, 2},     {&FindBtn, 27, 7}};
   for (const TTool& t : tools) {
-    t.C->SetParent(&ToolBar1);
-    t.C->SetBounds(0, 0, t.W, 28);
-    ToolBar1.AlignChild(t.C, fmx::alLeft);
+    Place(*t.C, ToolBar1, fmx::alLeft, t.W, 28);
     if (t.Icon >= 0) static_cast<fmx::TSpeedButton*>(t.C)->SetIconName(PreviewIcons[t.Icon].ThemeName);
   }
   EmailBtn.SetVisible(false);
@@ -145,29 +145,18 @@ THtPreviewFrameFMX::THtPreviewFrameFMX()
   ViewModeBtn.SetText(u"Pages");
   ViewModeBtn.SetHint(u"Page Preview type");
 
-  TabControl1.SetParent(&pnlMain);
-  TabControl1.SetBounds(0, 32, 193, 700);
+  Place(TabControl1, pnlMain, fmx::alLeft, 193, 700);
   TabControl1.SetVisible(false);
-  pnlMain.AlignChild(&TabControl1, fmx::alLeft);
   TabItem1.SetText(u"Thumbnails");
   TabControl1.AddTab(&TabItem1);
-  ThumbPanel.SetParent(&TabItem1);
-  TabItem1.AlignChild(&ThumbPanel, fmx::alClient);
-  Splitter1.SetParent(&pnlMain);
-  Splitter1.SetBounds(193, 32, 8, 700);
-  pnlMain.AlignChild(&Splitter1, fmx::alLeft);
-  Panel2.SetParent(&pnlMain);
-  pnlMain.AlignChild(&Panel2, fmx::alClient);
-  HRuler.SetParent(&Panel2);
-  HRuler.SetBounds(0, 0, 800, 18);
-  Panel2.AlignChild(&HRuler, fmx::alTop);
-  VRuler.SetParent(&Panel2);
-  VRuler.SetBounds(0, 18, 21, 600);
-  Panel2.AlignChild(&VRuler, fmx::alLeft);
-  PreviewPanel.SetParent(&Panel2);
-  Panel2.AlignChild(&PreviewPanel, fmx::alClient);
-  for (THtPanel* p : {&ThumbPanel, &PreviewPanel, static_cast<THtPanel*>(nullptr)})
-    if (p) SetupPanel(*p);
+  Place(ThumbPanel, TabItem1, fmx::alClient, 0, 0);
+  Place(Splitter1, pnlMain, fmx::alLeft, 8, 700);
+  Place(Panel2, pnlMain, fmx::alClient, 0, 0);
+  Place(HRuler, Panel2, fmx::alTop, 800, 18);
+  Place(VRuler, Panel2, fmx::alLeft, 21, 600);
+  Place(PreviewPanel, Panel2, fmx::alClient, 0, 0);
+  SetupPanel(ThumbPanel);
+  SetupPanel(PreviewPanel);
   PreviewPanel.Styles().SetText(PreviewPanelStyle);
   ThumbPanel.Styles().SetText(ThumbPanelStyle);
 

@@ -23,6 +23,30 @@ String Decimal(int64_t V) { return rtl::UTF8ToUTF16(std::to_string(V)); }
 
 void FillRect(fmx::TCanvas& C, const rtl::TRectF& R) { C.FillRect(R, 0, 0, 0, 1); }
 
+// Begins the ruler's scene clipped to R: Background white, Band grey, the stroke set for the
+// edge and marker lines. Answers the state to restore.
+fmx::TCanvasSaveState* BeginRuler(fmx::TCanvas& C, const rtl::TRectF& R, const rtl::TRectF& Background,
+                                  const rtl::TRectF& Band) {
+  C.BeginScene();
+  fmx::TCanvasSaveState* st = C.SaveState();
+  C.IntersectClipRect(R);
+  C.Fill.Color = kWhite;
+  FillRect(C, Background);
+  C.Fill.Color = kGrey;
+  FillRect(C, Band);
+  C.Stroke.Color = kLine;
+  C.Stroke.Thickness = 1;
+  return st;
+}
+
+// The labels' text: 11 px, grey, from the top-left of their box.
+void LabelLayout(fmx::TTextLayout& L) {
+  fmx::TFont font = L.Font();
+  font.Size = 11;
+  L.SetFont(font);
+  L.SetColor(kGrey);
+}
+
 }  // namespace
 
 TRulerMarks RulerMarks(double Offset, double DPI, double ScrollOffset, double Scale, double Origin, double Length) {
@@ -58,25 +82,12 @@ TRulerMarks RulerMarks(double Offset, double DPI, double ScrollOffset, double Sc
 void DrawVertRuler(fmx::TCanvas& Canvas, const rtl::TRectF& R, float Offset, float DPI, float ScrollOffset,
                    float Scale, float Marker) {
   const TRulerMarks m = RulerMarks(Offset, DPI, ScrollOffset, Scale, R.Top, R.Height());
-  Canvas.BeginScene();
-  fmx::TCanvasSaveState* st = Canvas.SaveState();
-  Canvas.IntersectClipRect(R);
-  Canvas.Fill.Color = kWhite;
-  FillRect(Canvas, R);
-  Canvas.Fill.Color = kGrey;
-  FillRect(Canvas, rtl::TRectF(R.Left, R.Top, R.Right, R.Top + Fin(m.BandEnd)));
-  Canvas.Stroke.Color = kLine;
-  Canvas.Stroke.Thickness = 1;
+  fmx::TCanvasSaveState* st = BeginRuler(Canvas, R, R, rtl::TRectF(R.Left, R.Top, R.Right, R.Top + Fin(m.BandEnd)));
   Canvas.DrawLine(rtl::TPointF(R.Right - 1, 0), rtl::TPointF(R.Right - 1, R.Bottom), 1);
   if (Marker > -1 && std::isfinite(Marker))
     Canvas.DrawLine(rtl::TPointF(0, std::round(Marker)), rtl::TPointF(R.Right, std::round(Marker)), 1);
   fmx::TTextLayout layout;
-  fmx::TFont font = layout.Font();
-  font.Size = 11;
-  layout.SetFont(font);
-  layout.SetColor(kGrey);
-  layout.SetHorizontalAlign(fmx::TTextAlign::Center);
-  layout.SetVerticalAlign(fmx::TTextAlign::Leading);
+  LabelLayout(layout);
   const float mid = R.Left + R.Width() / 2;
   for (const TRulerLabel& l : m.Labels) {
     layout.BeginUpdate();
@@ -102,25 +113,13 @@ void DrawVertRuler(fmx::TCanvas& Canvas, const rtl::TRectF& R, float Offset, flo
 void DrawHorzRuler(fmx::TCanvas& Canvas, const rtl::TRectF& R, float Offset, float DPI, float ScrollOffset,
                    float Scale, float Marker) {
   const TRulerMarks m = RulerMarks(Offset, DPI, ScrollOffset, Scale, R.Left, R.Width());
-  Canvas.BeginScene();
-  fmx::TCanvasSaveState* st = Canvas.SaveState();
-  Canvas.IntersectClipRect(R);
-  Canvas.Fill.Color = kWhite;
-  FillRect(Canvas, rtl::TRectF(0, 0, R.Right, R.Bottom));
-  Canvas.Fill.Color = kGrey;
-  FillRect(Canvas, rtl::TRectF(0, R.Top, Fin(m.BandEnd), R.Bottom));
-  Canvas.Stroke.Color = kLine;
-  Canvas.Stroke.Thickness = 1;
+  fmx::TCanvasSaveState* st =
+      BeginRuler(Canvas, R, rtl::TRectF(0, 0, R.Right, R.Bottom), rtl::TRectF(0, R.Top, Fin(m.BandEnd), R.Bottom));
   Canvas.DrawLine(rtl::TPointF(Offset + R.Left, R.Bottom - 1), rtl::TPointF(R.Right, R.Bottom - 1), 1);
   if (Marker > -1 && std::isfinite(Marker))
     Canvas.DrawLine(rtl::TPointF(Marker, R.Top), rtl::TPointF(Marker, R.Bottom), 1);
   fmx::TTextLayout layout;
-  fmx::TFont font = layout.Font();
-  font.Size = 11;
-  layout.SetFont(font);
-  layout.SetColor(kGrey);
-  layout.SetHorizontalAlign(fmx::TTextAlign::Leading);
-  layout.SetVerticalAlign(fmx::TTextAlign::Leading);
+  LabelLayout(layout);
   const float mid = (R.Bottom - R.Top) / 2;
   for (const TRulerLabel& l : m.Labels) {
     Canvas.Fill.Color = kDark;

@@ -20,6 +20,7 @@
 #include "formats/engine.h"
 #include "layout/document.h"
 #include "rtl/exceptions.h"
+#include "elements/log_printer.h"
 #include "fmx/windows/printer.h"
 #include "viewer/print_preview_frame.h"
 
@@ -354,39 +355,6 @@ TEST_F(PrintPreview, PagingTakesTheSourcesPicturesWithTheToolbarDisabled) {
 }  // namespace
 
 namespace {
-
-class TLogPrinter : public fmx::TPrinter {
- public:
-  TLogPrinter() : FDevice(u"log", {{96, 96}}) { FDevice.SelectDPI(96, 96); }
-  ~TLogPrinter() override {
-    if (FCr) cairo_destroy(FCr);
-    if (FSurface) cairo_surface_destroy(FSurface);
-  }
-  int32_t Pages = 0, Ends = 0;
-
- protected:
-  fmx::TPrinterDevice* DoActivePrinter() override { return &FDevice; }
-  rtl::TSize DoPageSize() override { return {794, 1123}; }
-  bool DoBeginDoc() override {
-    Pages = 1;
-    return true;
-  }
-  void DoNewPage() override { ++Pages; }
-  void DoEndDoc() override { ++Ends; }
-  void DoAbort() override {}
-  cairo_t* DoGetContext() override {
-    if (!FCr) {
-      FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 794, 1123);
-      FCr = cairo_create(FSurface);
-    }
-    return FCr;
-  }
-
- private:
-  fmx::TPrinterDevice FDevice;
-  cairo_surface_t* FSurface = nullptr;
-  cairo_t* FCr = nullptr;
-};
 
 class TConfirmPrint : public fmx::TPrintDialog {
  public:
