@@ -51,10 +51,10 @@ def body(pages):
         i += n
         return r
 
-    # About 420 words of body text fill a page of 12 pt text.
-    for chapter in range(1, pages + 1):
+    # A chapter (a heading, five paragraphs and a table) fills about a page of 12 pt text.
+    for chapter in range(1, int(pages * 10 / 9 + 0.5) + 1):
         out.append(para("Kapitel %d: %s" % (chapter, take(4)), "Heading1"))
-        for _ in range(3):
+        for _ in range(5):
             out.append(para(take(110)))
         out.append(table([[take(2), take(3), take(2)] for _ in range(4)]))
     return "".join(out)

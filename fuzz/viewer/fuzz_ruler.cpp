@@ -16,6 +16,9 @@
 #include "fmx/canvas.h"
 #include "viewer/ruler.h"
 
+// The font configuration library keeps its caches until the process ends.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   double v[5] = {25, 96, 0, 1, 600};
   for (size_t i = 0; i < 5 && (i + 1) * 8 <= size; ++i) std::memcpy(&v[i], data + i * 8, 8);
