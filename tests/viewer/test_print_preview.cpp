@@ -16,9 +16,11 @@
 #include <string>
 
 #include "canvas/canvas.h"
+#include "canvas/meta_canvas.h"
 #include "fmx/windows/forms.h"
 #include "formats/engine.h"
 #include "layout/document.h"
+#include "layout/document_pager.h"
 #include "rtl/exceptions.h"
 #include "elements/log_printer.h"
 #include "fmx/windows/printer.h"
@@ -371,6 +373,26 @@ TEST_F(PrintPreview, PrintsEveryPage) {
   EXPECT_EQ(printer.Pages, 3);
 }
 
+TEST_F(PrintPreview, PrintsToTheFilePrinterOfGtk) {
+  if (!fmx::TApplication::Initialized()) GTEST_SKIP() << "no display";
+  fmx::TGtkPrinter printer;
+  try {
+    printer.SelectPrinter(u"Print to File");
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "no file printer: " << e.what();
+  }
+  const fs::path out = Dir / "printed.pdf";
+  printer.SetOutputFile(rtl::UTF8ToUTF16(out.string()));
+  qv::THtPreviewFrameFMX& f = Make(Pages(2));
+  f.PrintPrinter = &printer;
+  f.PrintDialog1 = std::make_unique<TConfirmPrint>();
+  f.PrintBtnClick();
+  for (int i = 0; i < 100 && !(fs::exists(out) && fs::file_size(out) > 0); ++i) fmx::TApplication::ProcessMessages();
+  const std::string b = FileBytes(out);
+  EXPECT_EQ(b.substr(0, 5), "%PDF-");
+  EXPECT_NE(b.find("/Count 2"), std::string::npos);
+}
+
 // A converted document of every format the corpus holds pages, prints and saves as HTML and CSV.
 TEST_F(PrintPreview, CorpusDocumentsPagePrintAndSave) {
   const char* env = std::getenv("QV_CORPUS");
@@ -423,6 +445,55 @@ TEST_F(PrintPreview, CorpusDocumentsPagePrintAndSave) {
   }
   EXPECT_GE(formats, 10);
   EXPECT_GE(csv, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The preview pages a converted document as the PDF rendering does: the same number of pages for
+// the word-processing files of the corpus.
+TEST_F(PrintPreview, PageCountsMatchThePdfRendering) {
+  const char* env = std::getenv("QV_CORPUS");
+  const fs::path corpus = env ? fs::path(env) : fs::path(QV_SOURCE_DIR) / ".." / "shared" / "corpus";
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  int compared = 0;
+  for (const char* kind : {"docx", "doc", "rtf"}) {
+    if (!fs::is_directory(corpus / kind)) continue;
+    std::vector<fs::path> files;
+    for (const auto& e : fs::directory_iterator(corpus / kind))
+      if (e.is_regular_file() && e.file_size() < 150000) files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    int taken = 0;
+    for (const fs::path& p : files) {
+      if (taken == 12) break;
+      const String name = rtl::UTF8ToUTF16(p.string());
+      String html;
+      std::unique_ptr<qv::THtDocument> doc;
+      try {
+        html = qv::ConvertFile(name);
+        doc = qv::OpenDocument(name);
+      } catch (const std::exception&) {
+        continue;
+      }
+      ++taken;
+      qv::THtMetaCanvas pdfPages;
+      qv::TDocumentPager pager(*doc);
+      pager.GeneratePagesForPrint(pdfPages, 0, 0, false);
+      // The page view's document: its folder is where the file's pictures are.
+      qv::THtDocument source;
+      source.CurrentFile = doc->CurrentFile;
+      source.ResourceBase = doc->ResourceBase;
+      source.PackageBase = doc->PackageBase;
+      source.OnGetImage = doc->OnGetImage;
+      Frame = std::make_unique<qv::THtPreviewFrameFMX>();
+      Frame->Prepare(html, &source, String());
+      EXPECT_EQ(Frame->PageCount(), pdfPages.GetPageCount()) << p.string();
+      Frame.reset();
+      ++compared;
+    }
+  }
+  EXPECT_GE(compared, 12);
 }
 
 }  // namespace
