@@ -146,6 +146,7 @@ THtPreviewFrameFMX::THtPreviewFrameFMX()
   ViewModeBtn.SetHint(u"Page Preview type");
 
   Place(TabControl1, pnlMain, fmx::alLeft, 193, 700);
+  TabControl1.TabsAtBottom = true;
   TabControl1.SetVisible(false);
   TabItem1.SetText(u"Thumbnails");
   TabControl1.AddTab(&TabItem1);
@@ -391,9 +392,9 @@ void THtPreviewFrameFMX::PrintBtnClick() {
   }
 }
 
-void THtPreviewFrameFMX::SaveAsBtnClick() { SaveAsMenu.Popup(SaveAsBtn.BoundsRect().TopLeft()); }
-void THtPreviewFrameFMX::ZoomBoxBtnClick() { ZoomMenu.Popup(ZoomBoxBtn.BoundsRect().TopLeft()); }
-void THtPreviewFrameFMX::ViewModeBtnClick() { ModeMenu.Popup(ViewModeBtn.BoundsRect().TopLeft()); }
+void THtPreviewFrameFMX::SaveAsBtnClick() { SaveAsMenu.PopupAt(SaveAsBtn); }
+void THtPreviewFrameFMX::ZoomBoxBtnClick() { ZoomMenu.PopupAt(ZoomBoxBtn); }
+void THtPreviewFrameFMX::ViewModeBtnClick() { ModeMenu.PopupAt(ViewModeBtn); }
 
 void THtPreviewFrameFMX::SplitViewBtnClick() { TabControl1.SetVisible(SplitViewBtn.IsPressed()); }
 

@@ -252,6 +252,7 @@ void TTabControl::Realign() {
 GtkWidget* TTabControl::CreateWidget() {
   GtkWidget* nb = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(nb), TRUE);
+  gtk_notebook_set_tab_pos(GTK_NOTEBOOK(nb), TabsAtBottom ? GTK_POS_BOTTOM : GTK_POS_TOP);
   return nb;
 }
 

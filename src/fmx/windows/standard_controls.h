@@ -122,6 +122,8 @@ class TTabControl : public TControl {
   void SetActiveTab(TTabItem* Item);
   // The pages take the control's size less the row of tabs.
   void Realign();
+  // The row of tabs below the pages (else above them).
+  bool TabsAtBottom = false;
   std::function<void()> OnChange;
 
  protected:
