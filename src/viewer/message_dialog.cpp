@@ -152,6 +152,8 @@ TF_MsgDlg::TF_MsgDlg() : dlgSettings(DefaultDlgSettings()) {
   lblCaption.OnMouseUp = [this](float, float, float, float) { lblCaptionMouseUp(); };
   RecHeader.OnPaint = [this](fmx::TCanvas& C, const rtl::TRectF& R) {
     FillBox(C, R, kDodgerBlue);
+    if (Glyph1 >= 0 && Glyph1 < 3)
+      fmx::DrawThemeIcon(C, DlgIconNames[Glyph1][1], rtl::TRectF(R.Left + 16, R.Top + 20, R.Left + 48, R.Top + 52));
     CentredText(C, rtl::TRectF(R.Left + 60, R.Top, R.Right, R.Bottom), lbInfo, 20, true, 0xFFFFFFFF, false);
   };
   RecLine.OnPaint = [](fmx::TCanvas& C, const rtl::TRectF& R) { FillBox(C, R, 0xFFD0D0D0); };

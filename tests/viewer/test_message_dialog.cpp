@@ -6,6 +6,8 @@
 
 #include <cstdlib>
 
+#include "bitmap_pixels.h"
+#include "fmx/canvas.h"
 #include "fmx/input.h"
 #include "fmx/messages.h"
 #include "fmx/windows/forms.h"
@@ -170,6 +172,30 @@ TEST_F(MessageDialog, CaptionStripDragsTheWindow) {
   d.lblCaption.DoMouseUp(25, 13, 0, 0);
   d.lblCaption.DoMouseMove(60, 60, 0, 0);
   EXPECT_EQ(d.Left(), 115);
+}
+
+TEST_F(MessageDialog, HeaderShowsTheIconAndTitle) {
+  qv::TF_MsgDlg d;
+  fmx::TBitmap b(628, 72);
+  {
+    fmx::TCanvas c(b.Surface());
+    d.RecHeader.PaintTo(c);
+  }
+  EXPECT_EQ(PixelAt(b, 4, 4), 0xFF1E90FFu);
+  // The title's white letters right of the icon.
+  int white = 0;
+  for (int x = 60; x < 300; ++x)
+    for (int y = 20; y < 52; ++y) white += PixelAt(b, x, y) == 0xFFFFFFFFu;
+  EXPECT_GT(white, 50);
+  if (!fmx::TApplication::Initialized()) return;
+  // Where the theme has the warning icon, it covers part of its square.
+  fmx::TBitmap icon(32, 32);
+  fmx::TCanvas c(icon.Surface());
+  if (!fmx::DrawThemeIcon(c, u"dialog-warning", rtl::TRectF(0, 0, 32, 32))) return;
+  int changed = 0;
+  for (int x = 0; x < 32; ++x)
+    for (int y = 0; y < 32; ++y) changed += PixelAt(b, 16 + x, 20 + y) != 0xFF1E90FFu;
+  EXPECT_GT(changed, 50);
 }
 
 TEST_F(MessageDialog, ShowModalEndsWithTheChosenButton) {

@@ -2,6 +2,8 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
+
 namespace fmx {
 
 void TPaintBox::PaintTo(TCanvas& Canvas) {
@@ -64,6 +66,26 @@ void TPaintBox::WidgetCreated() {
   g_signal_connect(Widget(), "motion-notify-event", G_CALLBACK(motion), this);
   g_signal_connect(Widget(), "enter-notify-event", G_CALLBACK(enter), this);
   g_signal_connect(Widget(), "leave-notify-event", G_CALLBACK(leave), this);
+}
+
+bool DrawThemeIcon(TCanvas& Canvas, const rtl::String& Name, const rtl::TRectF& R) {
+  if (!gdk_display_get_default() || R.Width() < 1 || R.Height() < 1) return false;
+  const int size = int(std::min(R.Width(), R.Height()));
+  GError* err = nullptr;
+  cairo_surface_t* icon = gtk_icon_theme_load_surface(gtk_icon_theme_get_default(), rtl::UTF16ToUTF8(Name).c_str(),
+                                                      size, 1, nullptr, GTK_ICON_LOOKUP_FORCE_SIZE, &err);
+  if (err) g_error_free(err);
+  if (!icon) return false;
+  if (Canvas.Prepare()) {
+    cairo_t* cr = Canvas.Context();
+    cairo_save(cr);
+    cairo_set_source_surface(cr, icon, R.Left, R.Top);
+    cairo_rectangle(cr, R.Left, R.Top, size, size);
+    cairo_fill(cr);
+    cairo_restore(cr);
+  }
+  cairo_surface_destroy(icon);
+  return true;
 }
 
 }  // namespace fmx

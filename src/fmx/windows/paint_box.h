@@ -8,6 +8,7 @@
 #include "fmx/canvas.h"
 #include "fmx/controls.h"
 #include "rtl/geometry.h"
+#include "rtl/strings.h"
 
 namespace fmx {
 
@@ -35,5 +36,9 @@ class TPaintBox : public TControl {
  private:
   bool FPressed = false;
 };
+
+// Draws the icon of the desktop's icon theme named Name ("dialog-warning") into R of Canvas;
+// False when the theme has no such icon (or there is no display).
+bool DrawThemeIcon(TCanvas& Canvas, const rtl::String& Name, const rtl::TRectF& R);
 
 }  // namespace fmx
