@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "canvas/canvas.h"
 #include "canvas/meta_canvas_fmx.h"
@@ -270,6 +271,22 @@ void THtPreviewFrameFMX::Prepare(const String& AReport, THtDocument* ASourceDoc,
   AdditionalStyle = AAdditionalStyle;
   PreviewPanel.OnGetImageObject = nullptr;
   ThumbPanel.OnGetImageObject = nullptr;
+  // A report that cannot be paged leaves the frame as it was: its pages, pictures and controls.
+  struct TRestore {
+    THtPreviewFrameFMX& F;
+    const std::vector<fmx::TControl*>& Controls;
+    bool Done = false;
+    ~TRestore() {
+      if (Done) return;
+      auto images = [&F = F](THtDocument* S, const String& U, TElement* E) {
+        return F.PreviewPanelGetImageObject(S, U, E);
+      };
+      F.PreviewPanel.OnGetImageObject = images;
+      F.ThumbPanel.OnGetImageObject = images;
+      F.EnableControls(Controls, {F.SaveAsPDF}, true);
+      F.FControlsEnabled = true;
+    }
+  } restore{*this, controls};
 
   const THtCanvasClass* cls = RefCanvasClass ? RefCanvasClass->PrintCanvasClass() : THtMetaCanvasFMX::ClassRef();
   std::unique_ptr<THtCanvas> surface(cls->Create());
@@ -314,6 +331,7 @@ void THtPreviewFrameFMX::Prepare(const String& AReport, THtDocument* ASourceDoc,
   FSurface = std::move(surface);
   PrintDoc = std::move(doc);
   PAgeCountLabel.SetText(u"/" + Int(PageCount()));
+  restore.Done = true;
   BuildPages();
   EnableControls(controls, {SaveAsPDF}, true);
   FControlsEnabled = true;
@@ -439,10 +457,20 @@ String THtPreviewFrameFMX::BrowserBtnClick() {
   const std::string meta = rtl::UTF16ToUTF8(BrowserPolicyMeta);
   std::string lower = text;
   for (char& c : lower) c = char(std::tolower(static_cast<unsigned char>(c)));
-  size_t at = lower.find("<head");
-  if (at != std::string::npos && (at = lower.find('>', at)) != std::string::npos) {
+  // The end of the first start tag named Tag ("<header" is not "<head").
+  auto tagEnd = [&lower](const char* Tag) -> size_t {
+    const size_t n = std::strlen(Tag);
+    for (size_t at = lower.find(Tag); at != std::string::npos; at = lower.find(Tag, at + 1)) {
+      const char next = at + n < lower.size() ? lower[at + n] : '\0';
+      if (next == '>' || next == ' ' || next == '\t' || next == '\r' || next == '\n' || next == '/')
+        return lower.find('>', at);
+    }
+    return std::string::npos;
+  };
+  size_t at = tagEnd("<head");
+  if (at != std::string::npos) {
     text.insert(at + 1, meta);
-  } else if ((at = lower.find("<html")) != std::string::npos && (at = lower.find('>', at)) != std::string::npos) {
+  } else if ((at = tagEnd("<html")) != std::string::npos) {
     text.insert(at + 1, "<head>" + meta + "</head>");
   } else {
     const size_t start = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;

@@ -253,6 +253,30 @@ TEST_F(PrintPreview, BrowserGetsAPrivateCopyWithoutScripts) {
   EXPECT_NE(text.find("Bericht"), std::string::npos);
   // A second click makes a fresh file of its own.
   EXPECT_EQ(f.BrowserBtnClick(), file);
+  // A page header element is not the head.
+  qv::THtPreviewFrameFMX& g = Make(u"<header>Kopf</header><p>Text</p>");
+  g.OpenInBrowser = nullptr;
+  const std::string t = FileBytes(rtl::UTF16ToUTF8(g.BrowserBtnClick()));
+  const size_t m = t.find(rtl::UTF16ToUTF8(qv::BrowserPolicyMeta));
+  ASSERT_NE(m, std::string::npos);
+  EXPECT_LT(m, t.find("<header"));
+  EXPECT_LT(m, t.find("<body"));
+}
+
+TEST_F(PrintPreview, AReportThatCannotBePagedLeavesTheFrameAsItWas) {
+  qv::THtPreviewFrameFMX& f = Make(Pages(2));
+  qv::THtDocument source;
+  source.OnGetImage = [](qv::THtDocument*, const String&, qv::TElement*) -> qv::TBytes {
+    throw rtl::EConvertError(u"kaputt");
+  };
+  EXPECT_THROW(f.Prepare(u"<img src=\"a.png\" width=\"5\" height=\"5\">", &source, String()), rtl::EConvertError);
+  EXPECT_EQ(f.PageCount(), 2);
+  EXPECT_EQ(f.PAgeCountLabel.Text(), u"/2");
+  EXPECT_TRUE(f.PrintBtn.Enabled());
+  EXPECT_TRUE(f.SaveAsPDF->Enabled);
+  ASSERT_TRUE(f.PreviewPanel.OnGetImageObject != nullptr);
+  std::unique_ptr<qv::THtImage> img(f.PreviewPanel.OnGetImageObject(nullptr, u"1", nullptr));
+  EXPECT_NE(img, nullptr);
 }
 
 TEST_F(PrintPreview, PageButtonsStayInsideTheDocument) {
