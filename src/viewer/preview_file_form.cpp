@@ -335,6 +335,8 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     pv->SplitViewBtn.SetIsPressed(true);
     pv->SplitViewBtnClick();
   }
+  // The keys scroll the preview, which covers the page view.
+  if (HtPanel2.IsFocused()) pv->PreviewPanel.SetFocus();
   if (OnPreviewCreated) OnPreviewCreated(*pv);
 }
 
