@@ -22,6 +22,7 @@
 #include "layout/document.h"
 #include "layout/document_pager.h"
 #include "rtl/exceptions.h"
+#include "rtl/stream.h"
 #include "elements/log_printer.h"
 #include "fmx/windows/printer.h"
 #include "viewer/print_preview_frame.h"
@@ -513,6 +514,20 @@ TEST_F(PrintPreview, PageCountsMatchThePdfRendering) {
       Frame = std::make_unique<qv::THtPreviewFrameFMX>();
       Frame->Prepare(html, &source, String());
       EXPECT_EQ(Frame->PageCount(), pdfPages.GetPageCount()) << p.string();
+      // The "PDF" item writes the pages the PDF rendering writes.
+      if (taken <= 3) {
+        rtl::TBytesStream rendered;
+        pdfPages.SavetoPDFStream(rendered);
+        auto save = std::make_unique<TAnswerSave>();
+        save->Answer = Path("fidelity.pdf");
+        Frame->SaveDialog = std::move(save);
+        Frame->SaveAsHTMLClick(Frame->SaveAsPDF);
+        const qv::TBytes r = rendered.Bytes();
+        const std::string a = FileBytes(Dir / "fidelity.pdf"), e(r.begin(), r.end());
+        size_t at = 0;
+        while (at < a.size() && at < e.size() && a[at] == e[at]) ++at;
+        EXPECT_TRUE(a == e) << p.string() << ": the files differ from byte " << at;
+      }
       Frame.reset();
       ++compared;
     }
