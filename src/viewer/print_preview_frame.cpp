@@ -216,10 +216,20 @@ THtPreviewFrameFMX::THtPreviewFrameFMX()
   VRuler.OnPaint = [this](fmx::TCanvas& C, const rtl::TRectF& R) { VRulerPaint(C, R); };
   HRuler.OnPaint = [this](fmx::TCanvas& C, const rtl::TRectF& R) { HRulerPaint(C, R); };
   // The rulers follow the preview's scrolling.
-  PreviewPanel.OnMouseWheel = [this](fmx::TShiftState, int32_t, bool&) {
+  PreviewPanel.OnViewportChange = [this] {
     VRuler.Repaint();
     HRuler.Repaint();
   };
+  Splitter1.SetCursor(fmx::crHSplit);
+  Splitter1.OnMouseDown = [this](float X, float, float, float) { FSplitStart = X; };
+  Splitter1.OnMouseMove = [this](float X, float, float, float) {
+    if (FSplitStart < 0 || !std::isfinite(X)) return;
+    const rtl::TRectF b = TabControl1.BoundsRect();
+    TabControl1.SetBounds(b.Left, b.Top, std::max(20.0f, b.Width() + X - FSplitStart), b.Height());
+    pnlMain.Realign();
+  };
+  Splitter1.OnMouseUp = [this](float, float, float, float) { FSplitStart = -1; };
+  Splitter1.OnPaint = [](fmx::TCanvas& C, const rtl::TRectF& R) { DrawSplitterGrip(C, R, 0xFFD8D8D8, true); };
   OpenInBrowser = [](const String& File) { OpenWithDesktop(u"file://" + File); };
 }
 

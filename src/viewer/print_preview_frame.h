@@ -59,6 +59,18 @@ String NamedPageSizeFor(int32_t Short, int32_t Long);
 // raises EConvertError; a number too large for an integer counts as the largest.
 int32_t PageAfterStep(const String& PageText, int32_t Step, int32_t Count);
 
+// The preview's document panel: it reports every move of its view (the rulers follow it).
+class TPreviewPanel : public THtPanel {
+ public:
+  std::function<void()> OnViewportChange;
+
+ protected:
+  void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) override {
+    THtPanel::ViewportPositionChange(OldPos, NewPos);
+    if (OnViewportChange) OnViewportChange();
+  }
+};
+
 class THtPreviewFrameFMX : public fmx::TAlignContainer {
  public:
   THtPreviewFrameFMX();
@@ -74,9 +86,11 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   fmx::TTabControl TabControl1;
   fmx::TTabItem TabItem1;
   THtPanel ThumbPanel;
-  fmx::TPanel Splitter1, Panel2;
+  // Dragged, it sizes the thumbnails' side panel (at least 20 pixels wide).
+  fmx::TPaintBox Splitter1;
+  fmx::TPanel Panel2;
   fmx::TPaintBox VRuler, HRuler;
-  THtPanel PreviewPanel;
+  TPreviewPanel PreviewPanel;
   // The dialogs; a test may put its own in their place.
   std::unique_ptr<fmx::TPageSetupDialog> PageSetupDialog1;
   std::unique_ptr<fmx::TPrintDialog> PrintDialog1;
@@ -152,6 +166,7 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   std::unique_ptr<THtCanvas> FSurface;
   std::unique_ptr<TDocumentPager> FPager;
   String FZoomStyle, FThumbStyle;
+  float FSplitStart = -1;  // where a drag of the splitter began
   bool FControlsEnabled = true;
 };
 

@@ -316,6 +316,35 @@ TEST_F(PrintPreview, PageButtonsStayInsideTheDocument) {
   EXPECT_EQ(f.PageEdit.Text(), u"abc");
 }
 
+TEST_F(PrintPreview, SplitterSizesTheThumbnailsAndScrollingMovesTheRulers) {
+  qv::THtPreviewFrameFMX& f = Make(Pages(3));
+  f.SplitViewBtn.Click();
+  ASSERT_TRUE(f.SplitViewBtn.IsPressed());
+  f.SplitViewBtnClick();
+  ASSERT_TRUE(f.TabControl1.Visible());
+  f.Realign();
+  const float w = f.TabControl1.Width();
+  f.Splitter1.DoMouseMove(40, 5, 0, 0);  // not held: nothing
+  EXPECT_EQ(f.TabControl1.Width(), w);
+  f.Splitter1.DoMouseDown(4, 5, 0, 0);
+  f.Splitter1.DoMouseMove(54, 5, 0, 0);
+  EXPECT_EQ(f.TabControl1.Width(), w + 50);
+  EXPECT_EQ(f.Splitter1.BoundsRect().Left, f.TabControl1.BoundsRect().Right);
+  f.Splitter1.DoMouseMove(-5000, 5, 0, 0);
+  EXPECT_EQ(f.TabControl1.Width(), 20);
+  f.Splitter1.DoMouseUp(0, 5, 0, 0);
+  // A second press of the split button hides the thumbnails.
+  f.SplitViewBtn.Click();
+  f.SplitViewBtnClick();
+  EXPECT_FALSE(f.TabControl1.Visible());
+
+  int moves = 0;
+  f.PreviewPanel.OnViewportChange = [&] { ++moves; };
+  Paint(f.PreviewPanel);
+  f.PreviewPanel.ScrollY(300);
+  EXPECT_GT(moves, 0);
+}
+
 TEST_F(PrintPreview, PageStepTable) {
   struct {
     const char16_t* Text;
