@@ -17,6 +17,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/meta_canvas.h"
+#include "canvas/windows/clipboard.h"
 #include "fmx/windows/forms.h"
 #include "formats/engine.h"
 #include "layout/document.h"
@@ -343,6 +344,14 @@ TEST_F(PrintPreview, SplitterSizesTheThumbnailsAndScrollingMovesTheRulers) {
   Paint(f.PreviewPanel);
   f.PreviewPanel.ScrollY(300);
   EXPECT_GT(moves, 0);
+}
+
+TEST_F(PrintPreview, CopyPutsTheReportOnTheClipboardAsHtml) {
+  if (!qv::THtClipboard::GTKAvailable()) GTEST_SKIP() << "no display";
+  qv::THtPreviewFrameFMX& f = Make(u"<p>Bericht zum Kopieren</p>");
+  f.CopyBtnClick();
+  ASSERT_TRUE(qv::THtClipboard::HasHTML());
+  EXPECT_EQ(qv::THtClipboard::GetHTML(), f.Report);
 }
 
 TEST_F(PrintPreview, PageStepTable) {
