@@ -138,6 +138,7 @@ THtPreviewFrameFMX::THtPreviewFrameFMX()
   SplitViewBtn.SetHint(u"Show Split View (Thumbnails)");
   PrevPageBtn.SetHint(u"Previous Page");
   PageEdit.SetText(u"1");
+  PageEdit.NumberPad = true;
   PageEdit.SetEnabled(false);
   PAgeCountLabel.SetText(u"/");
   NextPageBtn.SetHint(u"Next page");
