@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the viewer's start on a file beside LibreOffice's conversion of the same file:
 
-    bench/viewer_start.py QUORVEL [FILE ...]
+    bench/viewer_start.py [--preview] QUORVEL [FILE ...]
 
 - ours: `QUORVEL FILE` under one virtual X server (started here with Xvfb), from the exec to the
   first paint of the page view that holds the document. The program writes the monotonic time
@@ -9,6 +9,9 @@
   window is then closed.
 - peer: `soffice --headless --convert-to pdf FILE` into a temporary folder, wall-clock time of
   the process.
+
+With --preview the viewer's time ends at the print preview's first paint of a page instead
+(converted documents; the state's "preview" line).
 
 Each file runs five rounds alternating between the two, one process each (the viewer's panel
 paints on one thread). Without files: ../shared/corpus/txt/MacRoman_ioreg_output.txt,
@@ -54,12 +57,15 @@ def start_xvfb():
     raise RuntimeError("no virtual X server could be started")
 
 
+KEY = "painted"
+
+
 def painted(state):
     try:
         with open(state) as f:
             for line in f:
                 k, _, v = line.partition(" ")
-                if k == "painted" and int(v) > 0:
+                if k == KEY and int(v) > 0:
                     return int(v) / 1e9
     except (OSError, ValueError):
         pass
@@ -97,6 +103,10 @@ def peer(path):
 
 
 def main(argv):
+    global KEY
+    if len(argv) > 1 and argv[1] == "--preview":
+        KEY = "preview"
+        argv = argv[:1] + argv[2:]
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
         return 2

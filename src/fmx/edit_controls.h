@@ -67,6 +67,8 @@ class TEdit : public TTextControl {
   // As typed by a user: the change-tracking event follows.
   void TypeText(const rtl::String& Value);
   bool Password = false;
+  // An on-screen keyboard shows the number pad for this edit.
+  bool NumberPad = false;
   rtl::String TextPrompt;
   int32_t MaxLength = 0;  // 0: no limit
   TTextAlign TextAlign = TTextAlign::Leading;

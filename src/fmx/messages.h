@@ -6,13 +6,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "rtl/geometry.h"
+#include "rtl/strings.h"
 
 namespace fmx {
 
-enum TMessageKind : uint8_t { mkVKStateChange };
+enum TMessageKind : uint8_t { mkVKStateChange, mkString };
 
 class TMessage {
  public:
@@ -28,6 +30,14 @@ class TVKStateChangeMessage : public TMessage {
   TMessageKind Kind() const override { return mkVKStateChange; }
   bool KeyboardVisible;
   rtl::TRect KeyboardBounds;
+};
+
+// A text message between components of the program ("ShowHelp=12").
+class TStringMessage : public TMessage {
+ public:
+  explicit TStringMessage(rtl::String AValue) : Value(std::move(AValue)) {}
+  TMessageKind Kind() const override { return mkString; }
+  rtl::String Value;
 };
 
 using TMessageListener = std::function<void(const TMessage& M)>;

@@ -104,6 +104,13 @@ void TTextLayout::SetMaxSize(const TPointF& Value) {
   Changed();
 }
 
+void TTextLayout::SetLineBreaks(bool Value) {
+  if (Value == FLineBreaks) return;
+  FLineBreaks = Value;
+  FTextChanged = true;
+  Changed();
+}
+
 void TTextLayout::SetRightToLeft(bool Value) {
   if (Value == FRightToLeft) return;
   FRightToLeft = Value;
@@ -161,6 +168,7 @@ void TTextLayout::Update() {
       rtl::AppendCodePointUTF8(FUtf8, c);
     }
     FByteOfChar[FText.size()] = int32_t(FUtf8.size());
+    pango_layout_set_single_paragraph_mode(FLayout, !FLineBreaks);
     pango_layout_set_text(FLayout, FUtf8.data(), int(FUtf8.size()));
   }
   FTextChanged = FFontChanged = FDirChanged = FWidthChanged = false;

@@ -93,6 +93,9 @@ class TTextLayout {
     FWidthChanged = true;
     Changed();
   }
+  // Line breaks in the text begin new lines (else they show as characters of the one paragraph).
+  bool LineBreaks() const { return FLineBreaks; }
+  void SetLineBreaks(bool Value);
   TTextTrimming Trimming() const { return FTrimming; }
   void SetTrimming(TTextTrimming Value) { FTrimming = Value; }
   TTextAlign HorizontalAlign() const { return FHAlign; }
@@ -128,7 +131,7 @@ class TTextLayout {
   TFont FFont;
   TPointF FMaxSize{10000, 100};
   TPointF FTopLeft{0, 0};
-  bool FRightToLeft = false, FWordWrap = false;
+  bool FRightToLeft = false, FWordWrap = false, FLineBreaks = false;
   TTextTrimming FTrimming = TTextTrimming::None;
   TTextAlign FHAlign = TTextAlign::Leading, FVAlign = TTextAlign::Leading;
   uint32_t FColor = 0xFF000000;

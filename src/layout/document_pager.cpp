@@ -613,6 +613,17 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
       if (PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
     }
   }
+  if (!AskedPageSize.empty()) {
+    TPageSize ps;
+    if (ParsePageSize(AskedPageSize, ps, DPI)) {
+      PageWidthMM = ps.WidthMM;
+      PageHeightMM = ps.HeightMM;
+    }
+  }
+  if (AskedOrientation != coDefault) {
+    Orientation = AskedOrientation;
+    if ((Orientation == coLandscape) != (PageWidthMM > PageHeightMM)) std::swap(PageWidthMM, PageHeightMM);
+  }
   if (W != 0) {
     PageWidthMM = W;
     PageHeightMM = H;

@@ -53,6 +53,15 @@ class TDocumentPager {
   float PageWidthPixels = 0, PageHeightPixels = 0;  // CSS px
   TPageMargins PageMargins;                         // of the current page
   TCSSOrientation Orientation = coDefault;
+  // What a host asks of the next paging over the document's own page geometry: an orientation
+  // (coDefault keeps the document's) and a named page size (empty keeps the document's).
+  TCSSOrientation AskedOrientation = coDefault;
+  String AskedPageSize;
+  // Sets the asks above (the page margins stay the document's, 15 px = 4 mm without a rule).
+  void GetPageBounds(TCSSOrientation AOrientation, const String& APageSize) {
+    AskedOrientation = AOrientation;
+    AskedPageSize = APageSize;
+  }
   bool FitInOnePage = false;
   // The scale of the page content (below 1 when a fitted document was shrunk).
   float Zoom = 1;

@@ -11,11 +11,7 @@ namespace qv {
 
 namespace {
 
-struct TNamedSize {
-  const char16_t* Name;
-  float W, H;
-};
-const TNamedSize NamedSizes[] = {
+const TNamedPageSize NamedSizes[] = {
     {u"A5", 148, 210},    {u"A4", 210, 297},     {u"A3", 297, 420},  {u"A2", 420, 594},
     {u"B5", 176, 250},    {u"B4", 250, 353},     {u"letter", 216, 279}, {u"legal", 216, 356},
     {u"ledger", 279, 432}, {u"9x11", 229, 279},  {u"10x11", 254, 279}, {u"folio", 216, 330},
@@ -43,12 +39,14 @@ bool LengthMM(const String& T, float DPI, float& MM) {
 
 }  // namespace
 
+std::span<const TNamedPageSize> NamedPageSizes() { return NamedSizes; }
+
 bool ParsePageSize(const String& Text, TPageSize& Size, float DPI) {
   std::vector<String> t = SplitWords(Text);
   size_t i = 0;
   bool found = false;
   if (i < t.size()) {
-    for (const TNamedSize& n : NamedSizes)
+    for (const TNamedPageSize& n : NamedSizes)
       if (t[i] == n.Name) {
         Size.WidthMM = n.W, Size.HeightMM = n.H;
         found = true;

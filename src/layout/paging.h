@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -20,6 +21,14 @@ class TElement;
 inline constexpr float MaxPageSideMM = 5000;
 // A paging pass makes at most this many pages.
 inline constexpr int32_t MaxPages = 10000;
+
+// The named page sizes in their order (A5, A4, A3, A2, B5, B4, letter, legal, ledger, 9x11,
+// 10x11, folio, executive), width and height in millimetres.
+struct TNamedPageSize {
+  const char16_t* Name;
+  float W, H;
+};
+std::span<const TNamedPageSize> NamedPageSizes();
 
 struct TPageSize {
   float WidthMM = 0, HeightMM = 0;

@@ -44,6 +44,7 @@ struct TStateWriter {
   qv::TF_PreviewFile* Form = nullptr;
   std::string File, Last;
   long long Painted = 0;
+  long long PreviewPainted = 0;  // the print preview's first paint of a page
   bool Dumped = false;
 };
 
@@ -77,10 +78,10 @@ void WriteStateNow(TStateWriter& w) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "client %d %d\noffset %d %d\nscale %.4f\ndocument %d %d\norigin %d %d\ntabs %d %d %d %d\n"
-                "tab %d\npainted %lld\n",
+                "tab %d\npainted %lld\npreview %lld\n",
                 int(std::lround(p.ClientWidth())), int(std::lround(p.ClientHeight())), int(std::lround(p.OffsetX)),
                 int(std::lround(p.OffsetY)), double(p.ContentScale()), p.DocumentWidth(), p.DocumentHeight(), ox, oy,
-                t1x, t1y, t2x, t2y, f.TabControl1.TabIndex(), w.Painted);
+                t1x, t1y, t2x, t2y, f.TabControl1.TabIndex(), w.Painted, w.PreviewPainted);
   if (w.Last != buf) {
     std::ofstream o(w.File + ".tmp", std::ios::binary);
     o << buf;
@@ -102,6 +103,18 @@ gboolean PageViewDrawn(GtkWidget*, cairo_t*, gpointer P) {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     w->Painted = (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+    WriteStateNow(*w);
+  }
+  return FALSE;
+}
+
+// The print preview's paint: the first one that shows a page is the preview's time stamp.
+gboolean PreviewDrawn(GtkWidget*, cairo_t*, gpointer P) {
+  auto* w = static_cast<TStateWriter*>(P);
+  if (!w->PreviewPainted && w->Form->pv && w->Form->pv->PageCount() > 0) {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    w->PreviewPainted = (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
     WriteStateNow(*w);
   }
   return FALSE;
@@ -161,6 +174,10 @@ int main(int argc, char** argv) {
       g_timeout_add(50, WriteState, &state);
       // The panel's surface ends the draw signal itself: its container's draw ends after it.
       g_signal_connect_after(form.HtPanel2.Widget(), "draw", G_CALLBACK(PageViewDrawn), &state);
+      form.OnPreviewCreated = [&state](qv::THtPreviewFrameFMX& Frame) {
+        if (GtkWidget* w = Frame.PreviewPanel.Widget())
+          g_signal_connect_after(w, "draw", G_CALLBACK(PreviewDrawn), &state);
+      };
     }
     form.StartLoading();
     fmx::TApplication::Run();

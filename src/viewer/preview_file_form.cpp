@@ -255,8 +255,15 @@ void TF_PreviewFile::ShowWithEngine(const String& fn) {
   LastDoc = source.HTML;
 }
 
+void TF_PreviewFile::ReleasePreview() {
+  if (!pv) return;
+  pv.reset();
+  TabItem1.Realign();
+}
+
 void TF_PreviewFile::ShowFile(const String& fn) {
   FPendingInlines.clear();
+  ReleasePreview();
   HtPanel1.HTML().Clear();
   const String ext = ViewerExtension(fn);
   // Local references of every document resolve inside the file's folder.
@@ -314,8 +321,23 @@ void TF_PreviewFile::ShowFile(const String& fn) {
   Label1.SetText(String(PreviewWarning));
   HtPanel1.HTML().SetText(v.EditorHtml);
   FShown = true;
-  // The print preview laid over the page view (its frame, page setup and split view) follows
-  // with the print-preview form.
+  // The print preview over the page view, in page mode at 100 %. It pages the converted document
+  // itself: the page view's pictures of whole pages, paged again, would each overflow a sheet.
+  pv = CreatePreviewFrame(&TabItem1, HtPanel2.Doc(), String(), &html);
+  pv->PagesModeClick(pv->PagesMode);
+  if (StringView(u".xls.xlsx.ppt.pptx").find(ext) != StringView::npos) {
+    pv->PageSetupDialog1->PageWidth = 29700;
+    pv->PageSetupDialog1->PageHeight = 21000;
+    fmx::Printer().SetOrientation(fmx::poLandscape);
+    pv->UpdatePagesettings();
+  }
+  if (pv->PageCount() >= 2) {
+    pv->SplitViewBtn.SetIsPressed(true);
+    pv->SplitViewBtnClick();
+  }
+  // The keys scroll the preview, which covers the page view.
+  if (HtPanel2.IsFocused()) pv->PreviewPanel.SetFocus();
+  if (OnPreviewCreated) OnPreviewCreated(*pv);
 }
 
 TBytes TF_PreviewFile::HtPanel1GetImage(THtDocument* Sender, const String& Url, TElement* Element) {

@@ -17,6 +17,7 @@
 #include "fmx/windows/standard_controls.h"
 #include "fmx/windows/timer.h"
 #include "rtl/strings.h"
+#include "viewer/print_preview_frame.h"
 #include "viewer/window_pos.h"
 
 namespace qv {
@@ -83,6 +84,11 @@ class TF_PreviewFile : public fmx::TForm {
   fmx::TMenuItem* mnu_Copy = nullptr;
 
   // ---- State ----
+  // The print preview over the page view of the converted document shown last (none before one
+  // was shown; a new file releases it).
+  std::unique_ptr<THtPreviewFrameFMX> pv;
+  // Fired once a converted document's preview is made and paged.
+  std::function<void(THtPreviewFrameFMX& Frame)> OnPreviewCreated;
   rtl::String LastDoc;
   rtl::String FileToOpen;
   // Why the file named on the command line could not be shown ("Datei nicht gefunden: NAME"),
@@ -119,6 +125,8 @@ class TF_PreviewFile : public fmx::TForm {
 
  private:
   void ShowProblem(const rtl::String& Message);
+  // Frees the print preview of an earlier file.
+  void ReleasePreview();
   void ShowWithEngine(const rtl::String& fn);
   // The picture's bytes for the copy command: a data URL decoded, else the image callback's.
   TBytes PictureBytes(TImageElement& Image);

@@ -208,8 +208,7 @@ String CleanAttachmentName(StringView Name) {
   return out;
 }
 
-String Base64ToTempFile(StringView Text, StringView Name) {
-  rtl::TBytes data = rtl::DecodeBase64(Text);
+String WriteTempFile(StringView Name, const void* Data, size_t Size) {
   const std::string& dir = PrivateTempDir().Path();
   String name = CleanAttachmentName(Name);
   if (dir.empty()) throw rtl::EFCreateError(u"Cannot create file \"" + name + u"\"");
@@ -218,11 +217,16 @@ String Base64ToTempFile(StringView Text, StringView Name) {
   // The folder is ours alone: an earlier file of the same name is replaced by a fresh one.
   ::unlink(sys.c_str());
   int fd = ::open(sys.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || !rtl::WriteAllAndClose(fd, data.data(), data.size())) {
+  if (fd < 0 || !rtl::WriteAllAndClose(fd, Data, Size)) {
     if (fd >= 0) ::unlink(sys.c_str());
     throw rtl::EFCreateError(u"Cannot create file \"" + path + u"\"");
   }
   return path;
+}
+
+String Base64ToTempFile(StringView Text, StringView Name) {
+  const rtl::TBytes data = rtl::DecodeBase64(Text);
+  return WriteTempFile(Name, data.data(), data.size());
 }
 
 bool SaveBitmapToStream(const fmx::TBitmap& Bitmap, StringView Ext, rtl::TStream& Stream, int32_t Quality) {

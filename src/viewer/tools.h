@@ -64,6 +64,9 @@ void Base64ToFile(rtl::StringView Text, const rtl::String& Path);
 // folder parts and control characters; the file is created fresh (0600, never through a link).
 // The result is its full path.
 rtl::String Base64ToTempFile(rtl::StringView Text, rtl::StringView Name);
+// Writes Size bytes into a fresh file of that folder named as Base64ToTempFile names it; the
+// result is its full path.
+rtl::String WriteTempFile(rtl::StringView Name, const void* Data, size_t Size);
 // The file name Base64ToTempFile uses for Name.
 rtl::String CleanAttachmentName(rtl::StringView Name);
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fmx/windows/forms.h"
+#include "fmx/edit_controls.h"
 #include "fmx/windows/standard_controls.h"
 
 using namespace fmx;
@@ -117,6 +118,47 @@ TEST_F(FormWindow, WidgetChangesReachTheEvents) {
   EXPECT_FLOAT_EQ(values[0], 2.5f);
   track.SetValue(9);
   EXPECT_DOUBLE_EQ(gtk_range_get_value(GTK_RANGE(track.Widget())), 3.0);
+}
+
+TEST_F(FormWindow, ToolbarControlsInTheWindow) {
+  TForm form;
+  TPanel root;
+  root.SetParent(&form);
+  form.AlignClient(&root);
+  TSpeedButton split;
+  split.StaysPressed = true;
+  split.SetHint(u"Seitenleiste");
+  split.SetIconName(u"view-dual");
+  TEdit page;
+  page.NumberPad = true;
+  TTabControl tabs;
+  tabs.TabsAtBottom = true;
+  TTabItem tab;
+  tab.SetText(u"Thumbnails");
+  tabs.AddTab(&tab);
+  for (TControl* c : std::vector<TControl*>{&split, &page, &tabs}) c->SetParent(&root);
+  split.SetBounds(0, 0, 27, 28);
+  page.SetBounds(30, 0, 39, 28);
+  tabs.SetBounds(0, 40, 193, 300);
+  ASSERT_NE(split.Widget(), nullptr);
+  int clicks = 0;
+  split.OnClick = [&] { ++clicks; };
+  gtk_button_clicked(GTK_BUTTON(split.Widget()));
+  EXPECT_EQ(clicks, 1);
+  EXPECT_TRUE(split.IsPressed());
+  EXPECT_TRUE(gtk_widget_get_state_flags(split.Widget()) & GTK_STATE_FLAG_CHECKED);
+  gtk_button_clicked(GTK_BUTTON(split.Widget()));
+  EXPECT_FALSE(split.IsPressed());
+  EXPECT_FALSE(gtk_widget_get_state_flags(split.Widget()) & GTK_STATE_FLAG_CHECKED);
+  gchar* tip = gtk_widget_get_tooltip_text(split.Widget());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_STREQ(tip, "Seitenleiste");
+  g_free(tip);
+  EXPECT_NE(gtk_button_get_image(GTK_BUTTON(split.Widget())), nullptr);
+  ASSERT_NE(page.Widget(), nullptr);
+  EXPECT_EQ(gtk_entry_get_input_purpose(GTK_ENTRY(page.Widget())), GTK_INPUT_PURPOSE_NUMBER);
+  ASSERT_NE(tabs.Widget(), nullptr);
+  EXPECT_EQ(gtk_notebook_get_tab_pos(GTK_NOTEBOOK(tabs.Widget())), GTK_POS_BOTTOM);
 }
 
 TEST_F(FormWindow, BoundsStateAndScreen) {

@@ -85,12 +85,15 @@ class PreviewForm : public testing::Test {
     Pdf = qv::MakeRef<TFixedConverter>(kDocHtml);
     Cs = qv::MakeRef<TFixedConverter>(u"<p>never</p>");
     Pptx = qv::MakeRef<TFixedConverter>(kDocHtml, true);
+    Xlsx = qv::MakeRef<TFixedConverter>(
+        u"<div>Blatt 1</div><div style=\"page-break-before:always\">Blatt 2</div>");
+    qv::THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", Xlsx);
     qv::THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", Docx);
     qv::THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", Pdf);
     qv::THtDocumentConverter::RegisterConverter(u"CS", u"*.cs", u"C#", Cs);
     qv::THtDocumentConverter::RegisterConverter(u"PPTX", u"*.pptx", u"PowerPoint", Pptx);
   }
-  static void TearDownTestSuite() { Docx = Pdf = Cs = Pptx = nullptr; }
+  static void TearDownTestSuite() { Docx = Pdf = Cs = Pptx = Xlsx = nullptr; }
 
   void SetUp() override {
     if (!fmx::TApplication::Initialized()) GTEST_SKIP() << "no display";
@@ -128,7 +131,7 @@ class PreviewForm : public testing::Test {
     return rtl::UTF16ToUTF8(ini.ReadString(u"Windowpos", u"FilePreviewForm", u""));
   }
 
-  static inline qv::TRef<TFixedConverter> Docx, Pdf, Cs, Pptx;
+  static inline qv::TRef<TFixedConverter> Docx, Pdf, Cs, Pptx, Xlsx;
   fs::path Dir;
   std::string OldHome;
   std::unique_ptr<qv::TF_PreviewFile> Form;
@@ -240,6 +243,43 @@ TEST_F(PreviewForm, ConvertedDocumentsByType) {
     EXPECT_EQ(Html(f.HtPanel2), u"") << name;
     EXPECT_EQ(f.ExitStatus(), 0) << name;
   }
+}
+
+TEST_F(PreviewForm, ConvertedDocumentsGetThePrintPreview) {
+  qv::TF_PreviewFile& docx = Show(File("brief.docx", "PK"));
+  ASSERT_NE(docx.pv, nullptr);
+  qv::THtPreviewFrameFMX& one = *docx.pv;
+  EXPECT_EQ(one.GetParent(), &docx.TabItem1);
+  EXPECT_EQ(one.PAgeCountLabel.Text(), u"/1");
+  EXPECT_EQ(one.Zoom, 100);
+  EXPECT_EQ(one.ViewModeBtn.Text(), u"Seitenmodus");
+  EXPECT_FALSE(one.ViewModeBtn.Visible());
+  EXPECT_EQ(one.PrintBtn.Text(), u"Drucken");
+  EXPECT_EQ(one.Orientation, qv::coDefault);
+  EXPECT_FALSE(one.SplitViewBtn.IsPressed());
+  EXPECT_FALSE(one.TabControl1.Visible());
+  // The pages are those of the page view's document.
+  EXPECT_NE(one.Report.find(u"Bericht"), String::npos);
+
+  // A workbook opens on A4 landscape, and with two pages the thumbnails show.
+  qv::TF_PreviewFile& xlsx = Show(File("mappe.xlsx", "PK"));
+  ASSERT_NE(xlsx.pv, nullptr);
+  qv::THtPreviewFrameFMX& two = *xlsx.pv;
+  EXPECT_EQ(two.Orientation, qv::coLandscape);
+  EXPECT_EQ(two.PageSize, u"A4");
+  EXPECT_GT(two.PageWidthPx(), two.PageHeightPx());
+  EXPECT_EQ(fmx::Printer().Orientation(), fmx::poLandscape);
+  ASSERT_EQ(two.PageCount(), 2);
+  EXPECT_TRUE(two.SplitViewBtn.IsPressed());
+  EXPECT_TRUE(two.TabControl1.Visible());
+  fmx::Printer().SetOrientation(fmx::poPortrait);
+
+  // A text file afterwards shows no preview: the page view is back.
+  qv::TF_PreviewFile& f = *Form;
+  f.ShowFile(File("notiz.txt", "Hallo"));
+  EXPECT_EQ(f.pv, nullptr);
+  EXPECT_TRUE(f.HtPanel2.Visible());
+  EXPECT_EQ(f.TabItem1.ChildAlign(&f.HtPanel2), fmx::alClient);
 }
 
 TEST_F(PreviewForm, SvgWithoutAConverterTakesTheEngineInBothTabs) {

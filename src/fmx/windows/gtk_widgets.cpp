@@ -267,6 +267,7 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
     if (!GTK_IS_ENTRY(w)) return;
     GtkEntry* e = GTK_ENTRY(w);
     gtk_entry_set_visibility(e, !E.Password);
+    gtk_entry_set_input_purpose(e, E.NumberPad ? GTK_INPUT_PURPOSE_NUMBER : GTK_INPUT_PURPOSE_FREE_FORM);
     gtk_entry_set_placeholder_text(e, E.TextPrompt.empty() ? nullptr : U8(E.TextPrompt).c_str());
     gtk_entry_set_max_length(e, std::clamp(E.MaxLength, 0, 65535));
     gtk_entry_set_alignment(e, E.TextAlign == TTextAlign::Center     ? 0.5f

@@ -1,5 +1,7 @@
 #include "fmx/windows/menus.h"
 
+#include "fmx/controls.h"
+
 #include <gtk/gtk.h>
 
 namespace fmx {
@@ -36,7 +38,13 @@ void TPopupMenu::DoPopup(const rtl::TPointF& ScreenPoint) {
   if (OnPopup) OnPopup();
 }
 
-void TPopupMenu::Popup(const rtl::TPointF& ScreenPoint, void* Event) {
+void TPopupMenu::Popup(const rtl::TPointF& ScreenPoint, void* Event) { Show(ScreenPoint, Event, nullptr); }
+
+void TPopupMenu::PopupAt(TControl& Control) {
+  Show(Control.BoundsRect().TopLeft(), nullptr, Control.Widget());
+}
+
+void TPopupMenu::Show(const rtl::TPointF& ScreenPoint, void* Event, GtkWidget* Below) {
   DoPopup(ScreenPoint);
   if (!gdk_display_get_default() || FItems.empty()) return;
   if (FMenu) {
@@ -57,10 +65,14 @@ void TPopupMenu::Popup(const rtl::TPointF& ScreenPoint, void* Event) {
       auto activate = +[](GtkMenuItem*, TMenuItem* I) { I->Click(); };
       g_signal_connect(w, "activate", G_CALLBACK(activate), it.get());
     }
+    gtk_widget_set_sensitive(w, it->Enabled);
     gtk_menu_shell_append(GTK_MENU_SHELL(FMenu), w);
   }
   gtk_widget_show_all(FMenu);
-  gtk_menu_popup_at_pointer(GTK_MENU(FMenu), static_cast<GdkEvent*>(Event));
+  if (Below && gtk_widget_get_realized(Below))
+    gtk_menu_popup_at_widget(GTK_MENU(FMenu), Below, GDK_GRAVITY_SOUTH_WEST, GDK_GRAVITY_NORTH_WEST, nullptr);
+  else
+    gtk_menu_popup_at_pointer(GTK_MENU(FMenu), static_cast<GdkEvent*>(Event));
 }
 
 }  // namespace fmx

@@ -15,12 +15,16 @@ typedef struct _GtkWidget GtkWidget;
 
 namespace fmx {
 
+class TControl;
+
 class TMenuItem {
  public:
   rtl::String Text;  // "-" makes a separator
   rtl::String Name;
   rtl::String HelpKeyword;
   int64_t Tag = 0;
+  // A disabled item shows greyed and cannot be chosen.
+  bool Enabled = true;
   std::function<void(TMenuItem* Sender)> OnClick;
   void Click() {
     if (OnClick) OnClick(this);
@@ -44,9 +48,13 @@ class TPopupMenu {
   // Runs OnPopup; then, with a display, shows the menu at the pointer (Event: the GdkEvent that
   // opened it, or null).
   void Popup(const rtl::TPointF& ScreenPoint, void* Event = nullptr);
+  // Runs OnPopup; then, with a display, shows the menu below Control's widget (at the pointer
+  // while the control shows in no window).
+  void PopupAt(TControl& Control);
   void DoPopup(const rtl::TPointF& ScreenPoint);
 
  private:
+  void Show(const rtl::TPointF& ScreenPoint, void* Event, GtkWidget* Below);
   std::vector<std::unique_ptr<TMenuItem>> FItems;
   GtkWidget* FMenu = nullptr;
 };

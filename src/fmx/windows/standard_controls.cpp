@@ -252,6 +252,7 @@ void TTabControl::Realign() {
 GtkWidget* TTabControl::CreateWidget() {
   GtkWidget* nb = gtk_notebook_new();
   gtk_notebook_set_scrollable(GTK_NOTEBOOK(nb), TRUE);
+  gtk_notebook_set_tab_pos(GTK_NOTEBOOK(nb), TabsAtBottom ? GTK_POS_BOTTOM : GTK_POS_TOP);
   return nb;
 }
 
@@ -274,7 +275,40 @@ void TTabControl::WidgetDestroying() {
 
 void TSpeedButton::SetText(const rtl::String& Value) {
   FText = Value;
-  if (Widget()) gtk_button_set_label(GTK_BUTTON(Widget()), U8(Value).c_str());
+  ApplyLook();
+}
+
+void TSpeedButton::SetHint(const rtl::String& Value) {
+  FHint = Value;
+  ApplyLook();
+}
+
+void TSpeedButton::SetIconName(const rtl::String& Value) {
+  FIconName = Value;
+  ApplyLook();
+}
+
+void TSpeedButton::SetIsPressed(bool Value) {
+  FPressed = Value;
+  if (!Widget()) return;
+  if (Value) gtk_widget_set_state_flags(Widget(), GTK_STATE_FLAG_CHECKED, FALSE);
+  else gtk_widget_unset_state_flags(Widget(), GTK_STATE_FLAG_CHECKED);
+}
+
+void TSpeedButton::Click() {
+  if (StaysPressed) SetIsPressed(!FPressed);
+  if (OnClick) OnClick();
+}
+
+void TSpeedButton::ApplyLook() {
+  GtkWidget* b = Widget();
+  if (!b) return;
+  gtk_button_set_label(GTK_BUTTON(b), FText.empty() ? nullptr : U8(FText).c_str());
+  if (!FIconName.empty()) {
+    gtk_button_set_image(GTK_BUTTON(b), gtk_image_new_from_icon_name(U8(FIconName).c_str(), GTK_ICON_SIZE_SMALL_TOOLBAR));
+    gtk_button_set_always_show_image(GTK_BUTTON(b), TRUE);
+  }
+  gtk_widget_set_tooltip_text(b, FHint.empty() ? nullptr : U8(FHint).c_str());
 }
 
 GtkWidget* TSpeedButton::CreateWidget() {
@@ -285,6 +319,8 @@ GtkWidget* TSpeedButton::CreateWidget() {
 }
 
 void TSpeedButton::WidgetCreated() {
+  ApplyLook();
+  if (FPressed) SetIsPressed(true);
   g_signal_connect_swapped(Widget(), "clicked", G_CALLBACK(+[](TSpeedButton* B) { B->Click(); }), this);
 }
 

@@ -122,6 +122,8 @@ class TTabControl : public TControl {
   void SetActiveTab(TTabItem* Item);
   // The pages take the control's size less the row of tabs.
   void Realign();
+  // The row of tabs below the pages (else above them).
+  bool TabsAtBottom = false;
   std::function<void()> OnChange;
 
  protected:
@@ -135,22 +137,31 @@ class TTabControl : public TControl {
   int32_t FIndex = -1;
 };
 
-// A flat button with a text.
+// A flat button with a text, a tooltip (Hint) and an icon of the desktop's icon theme. A button
+// that StaysPressed toggles IsPressed on every click, before OnClick.
 class TSpeedButton : public TControl {
  public:
   const rtl::String& Text() const { return FText; }
   void SetText(const rtl::String& Value);
+  const rtl::String& Hint() const { return FHint; }
+  void SetHint(const rtl::String& Value);
+  // The icon theme's name of the icon ("document-print"); empty: none.
+  const rtl::String& IconName() const { return FIconName; }
+  void SetIconName(const rtl::String& Value);
+  bool StaysPressed = false;
+  bool IsPressed() const { return FPressed; }
+  void SetIsPressed(bool Value);
   std::function<void()> OnClick;
-  void Click() {
-    if (OnClick) OnClick();
-  }
+  void Click();
 
  protected:
   GtkWidget* CreateWidget() override;
   void WidgetCreated() override;
 
  private:
-  rtl::String FText;
+  void ApplyLook();
+  rtl::String FText, FHint, FIconName;
+  bool FPressed = false;
 };
 
 // A check box. OnMouseUp follows the user's click, which has toggled the box already; setting

@@ -1,0 +1,110 @@
+// The print preview on a document of fifty pages: paging it into the preview (Prepare), the
+// page-width zoom with the repaint of the preview that follows, and a jump to the last page
+// with its repaint. Everything runs on one thread (the GUI thread of the viewer); the panel
+// paints into a bitmap of the preview's size. The page-width zoom and the jump are each held to
+// 50 ms. The last one pages the pager's limit of 10,000 pages.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <memory>
+#include <string>
+
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
+#include "formats/engine.h"
+#include "viewer/print_preview_frame.h"
+
+namespace {
+
+using qv::String;
+
+String LongReport(int Pages = 50) {
+  const String words =
+      u"Candide was brought up in the castle of the most noble Baron of Thunder-ten-tronckh, where "
+      u"everything was for the best in the best of all possible worlds. ";
+  String s = u"<html><body>";
+  for (int page = 1; page <= Pages; ++page) {
+    s += u"<h1 style=\"page-break-before:" + String(page > 1 ? u"always" : u"auto") + u"\">Kapitel " +
+         rtl::UTF8ToUTF16(std::to_string(page)) + u"</h1>";
+    for (int p = 0; p < 6; ++p) s += u"<p>" + words + words + words + u"</p>";
+    s += u"<table border=1><tr><td>eins</td><td>zwei</td></tr><tr><td>drei</td><td>vier</td></tr></table>";
+  }
+  return s + u"</body></html>";
+}
+
+std::unique_ptr<qv::THtPreviewFrameFMX> MakeFrame() {
+  qv::StartEngine();
+  auto f = std::make_unique<qv::THtPreviewFrameFMX>();
+  f->Realign();
+  f->PreviewPanel.SetBounds(0, 0, 1000, 700);
+  f->Prepare(LongReport(), nullptr, String());
+  return f;
+}
+
+void Paint(qv::THtPanel& P, fmx::TBitmap& B) {
+  fmx::TCanvas C(B.Surface());
+  C.BeginScene();
+  P.PaintView(C, rtl::TRectF(0, 0, P.Width(), P.Height()));
+  C.EndScene();
+}
+
+void BM_PreparePreview(benchmark::State& state) {
+  auto f = MakeFrame();
+  const String report = f->Report;
+  for (auto _ : state) f->Prepare(report, nullptr, String());
+  state.counters["pages"] = f->PageCount();
+}
+BENCHMARK(BM_PreparePreview)->Unit(benchmark::kMillisecond);
+
+void BM_PageWidthZoomRepaint(benchmark::State& state) {
+  auto f = MakeFrame();
+  fmx::TBitmap b(1000, 700);
+  Paint(f->PreviewPanel, b);
+  bool wide = false;
+  for (auto _ : state) {
+    wide = !wide;
+    f->ZoomItemClick(wide ? f->MenuItem9 : f->Z100);
+    Paint(f->PreviewPanel, b);
+  }
+  state.counters["zoom"] = f->Zoom;
+}
+BENCHMARK(BM_PageWidthZoomRepaint)->Unit(benchmark::kMillisecond);
+
+void BM_JumpToLastPageRepaint(benchmark::State& state) {
+  auto f = MakeFrame();
+  fmx::TBitmap b(1000, 700);
+  Paint(f->PreviewPanel, b);
+  bool last = false;
+  for (auto _ : state) {
+    last = !last;
+    f->PageEdit.SetText(last ? u"49" : u"2");
+    f->PrevPageBtnClick(last ? static_cast<fmx::TControl*>(&f->NextPageBtn) : &f->PrevPageBtn);
+    Paint(f->PreviewPanel, b);
+  }
+  state.counters["offset"] = f->PreviewPanel.OffsetY;
+}
+BENCHMARK(BM_JumpToLastPageRepaint)->Unit(benchmark::kMillisecond);
+
+// The pager's limit of pages: the preview and its thumbnails are built and the first view is
+// painted; the counter "maxrss_mb" is the process's peak memory afterwards.
+void BM_TenThousandPages(benchmark::State& state) {
+  qv::StartEngine();
+  const String report = LongReport(10000);
+  for (auto _ : state) {
+    qv::THtPreviewFrameFMX f;
+    f.Realign();
+    f.PreviewPanel.SetBounds(0, 0, 1000, 700);
+    f.Prepare(report, nullptr, String());
+    fmx::TBitmap b(1000, 700);
+    Paint(f.PreviewPanel, b);
+    state.counters["pages"] = f.PageCount();
+  }
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  state.counters["maxrss_mb"] = double(u.ru_maxrss) / 1024;
+}
+BENCHMARK(BM_TenThousandPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
