@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "office/cfb_writer.h"
+#include "../office/cfb_writer.h"
 
 namespace qvtest {
 
