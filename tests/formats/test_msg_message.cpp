@@ -103,6 +103,10 @@ TEST_F(MsgMessage, RicherBodiesWin) {
       EXPECT_EQ(body.find("plain"), std::string::npos);
     }
   }
+  // An empty HTML stream, and compressed RTF that is no RTF, leave the body before them.
+  TMsgBuilder empty = Unicode();
+  empty.Text("", "1000", u"plain").Add("__substg1.0_10130102", "").Add("__substg1.0_10090102", StoredRTF("not rtf"));
+  EXPECT_EQ(Body(empty), "<pre>plain</pre>");
   // NUL bytes of the RTF are blanks.
   TMsgBuilder nul = Unicode();
   nul.Add("__substg1.0_10090102", StoredRTF(std::string("{\\rtf1\\ansi left\0right}", 23)));

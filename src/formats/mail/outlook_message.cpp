@@ -345,18 +345,16 @@ void TOutlookMessage::ReadBody() {
 
   // The HTML, as binary bytes or as an 8-bit or UTF-16 string, confined like all markup that
   // comes with a file: no script, frames, forms or handlers, links only to the web and mail.
+  // An empty stream is no body and leaves the plain text.
   String html;
-  bool hasHTML = false;
   if ((e = ChildNamed(FStorage, StreamName(0x10130102))) >= 0 ||
       (e = ChildNamed(FStorage, StreamName(0x1013001E))) >= 0) {
     html = DecodeHTMLBody(StreamBytes(e), FHTMLCodePage);
-    hasHTML = true;
   } else if ((e = ChildNamed(FStorage, StreamName(0x1013001F))) >= 0) {
     const TBytes b = StreamBytes(e);
     html = DecodeUTF16LE(b.data(), b.size());
-    hasHTML = true;
   }
-  if (hasHTML) FBody = ConfineUntrustedHTML(html, umForeignWeb);
+  if (!html.empty()) FBody = ConfineUntrustedHTML(html, umForeignWeb);
 
   e = ChildNamed(FStorage, StreamName(0x10090102));
   if (e < 0) return;
