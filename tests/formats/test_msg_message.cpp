@@ -263,7 +263,11 @@ TEST_F(MsgMessage, AFailingAttachmentShowsItsError) {
   TMsgBuilder b = Unicode();
   b.Text(Attach0, "3707", u"broken.rtf").Add(Attach0 + "__substg1.0_37010102", "no rtf at all");
   b.Add(Attach1 + "__substg1.0_3707001E", "after.txt").Add(Attach1 + "__substg1.0_37010102", "still here");
+  // A name is only shown, escaped.
+  b.Text("__attach_version1.0_#00000002/", "3707", u"../<b>x</b>.txt")
+      .Add("__attach_version1.0_#00000002/__substg1.0_37010102", "named");
   const std::string html = Html(b);
+  EXPECT_NE(html.find(Head("../&lt;b&gt;x&lt;/b&gt;.txt")), std::string::npos) << html;
   EXPECT_NE(html.find(Head("broken.rtf") + "<div class=\"msg_attachment_error\">Not an RTF file</div>"),
             std::string::npos)
       << html;
