@@ -21,6 +21,7 @@
 #include "formats/ebook/epub_document.h"
 #include "formats/ebook/fb2_document.h"
 #include "formats/help/chm_container.h"
+#include "formats/mail/outlook_message.h"
 #include "formats/pdf/pdf_document.h"
 #include "formats/presentation/pptx_document.h"
 #include "formats/spreadsheet/xls_document.h"
@@ -67,6 +68,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"CSV", u"*.csv", u"Comma Separated", MakeRef<TCSVConverterInt>());
   THtDocumentConverter::RegisterConverter(u"CFG", u"*.cfg", u"Config", MakeRef<TTextConverterInt>());
   THtDocumentConverter::RegisterConverter(u"MD", u"*.md", u"Markdown", MakeRef<TMarkDownConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"MSG", u"*.msg", u"Message", MakeRef<TOutlookOfficeMessageConverterInt>());
   THtDocumentConverter::RegisterConverter(u"FB2", u"*.fb2", u"FB2", MakeRef<TFB2ConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PICT", u"*.pict", u"PICT", MakeRef<TPictConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PCT", u"*.pct", u"PICT", MakeRef<TPictConverterInt>());
