@@ -17,6 +17,7 @@
 #include "formats/pdf/pdf_filters.h"
 #include "formats/pdf/pdf_objects.h"
 #include "office/office_exceptions.h"
+#include "pdf_bilevel_corpus.h"
 
 namespace qv {
 namespace {
@@ -373,6 +374,32 @@ TEST(PDFCCITT, ParametersFromDictionaryOrArray) {
   EXPECT_EQ(None.Rows, 0);
   EXPECT_FALSE(None.BlackIs1);
   EXPECT_TRUE(None.EndOfBlock);
+}
+
+TEST(PDFCCITTCorpus, ImagesEqualPdfimagesPixelForPixel) {
+  const std::string Dir = CorpusDir();
+  if (Dir.empty()) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  namespace fs = std::filesystem;
+  const fs::path Tmp = fs::temp_directory_path() / ("qv_ccitt_" + std::to_string(::getpid()));
+  int Compared = 0;
+  for (const auto& E : fs::directory_iterator(Dir)) {
+    if (E.path().extension() != ".pdf") continue;
+    SCOPED_TRACE(E.path().filename().string());
+    std::vector<TBilevelImage> Images = BilevelImages(E.path(), u"CCITTFaxDecode");
+    if (Images.empty()) continue;
+    auto Peer = PeerBitmaps(E.path(), Tmp / E.path().filename());
+    for (const auto& B : Images) {
+      EXPECT_TRUE(B.Decoded) << B.Object;
+      EXPECT_EQ(int64_t(B.Rows.size()), (int64_t(B.Width) + 7) / 8 * B.Height) << B.Object;
+      if (!Peer.count(B.Object)) continue;
+      EXPECT_EQ(DifferingPixels(B, Peer[B.Object]), 0) << B.Object;
+      ++Compared;
+    }
+  }
+  fs::remove_all(Tmp);
+  if (HavePdfimages()) {
+    EXPECT_GT(Compared, 0);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,317 @@
+#include "formats/pdf/pdf_jbig2_decoder.h"
+
+#include <climits>
+#include <cstring>
+
+#include "formats/pdf/pdf_jbig2_tables.h"
+#include "office/office_exceptions.h"
+
+namespace qv {
+
+void JBIG2Invalid() { throw EHtOfficeException("Invalid JBIG2 image"); }
+
+// ---- byte stream ----
+
+uint8_t TJBig2Stream::ReadByte() {
+  if (FPos >= FSize) JBIG2Invalid();
+  return FData[FPos++];
+}
+
+uint16_t TJBig2Stream::ReadWord() {
+  uint16_t Hi = ReadByte();
+  return uint16_t(Hi << 8 | ReadByte());
+}
+
+uint32_t TJBig2Stream::ReadLong() {
+  uint32_t Hi = ReadWord();
+  return Hi << 16 | ReadWord();
+}
+
+void TJBig2Stream::Skip(int64_t Count) {
+  if (Count < 0 || Count > Left()) JBIG2Invalid();
+  FPos += Count;
+}
+
+// ---- MQ decoder ----
+
+TJBig2State::TJBig2State(const uint8_t* AData, int64_t ASize) : FData(AData), FSize(ASize) {
+  C = uint32_t(ByteAt(0)) << 16;
+  ByteIn();
+  C <<= 7;
+  CT -= 7;
+  A = 0x8000;
+}
+
+void TJBig2State::ByteIn() {
+  if (FPos + 1 >= FSize && ++FPastEnd > 1000) JBIG2Invalid();
+  if (ByteAt(FPos) == 0xFF) {
+    uint8_t B1 = ByteAt(FPos + 1);
+    if (B1 > 0x8F) {
+      // A marker (or the end of the data): 1 bits are fed from here on.
+      C += 0xFF00;
+      CT = 8;
+    } else {
+      ++FPos;
+      C += uint32_t(B1) << 9;
+      CT = 7;
+    }
+  } else {
+    ++FPos;
+    C += uint32_t(ByteAt(FPos)) << 8;
+    CT = 8;
+  }
+}
+
+int TJBig2State::DecodeBit(uint8_t& Context) {
+  const TJBIG2QeRow& R = JBIG2QeTable[Context & 0x7F];
+  int MPS = Context >> 7;
+  uint32_t Qe = R.Qe;
+  int D;
+  A -= Qe;
+  if ((C >> 16) < Qe) {
+    // The LPS sub-interval, or the MPS where it has become the larger one.
+    if (A < Qe) {
+      D = MPS;
+      Context = uint8_t(MPS << 7 | R.NMPS);
+    } else {
+      D = 1 - MPS;
+      Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
+    }
+    A = Qe;
+  } else {
+    C -= Qe << 16;
+    if (A & 0x8000) return MPS;
+    if (A < Qe) {
+      D = 1 - MPS;
+      Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
+    } else {
+      D = MPS;
+      Context = uint8_t(MPS << 7 | R.NMPS);
+    }
+  }
+  do {
+    if (CT == 0) ByteIn();
+    A <<= 1;
+    C <<= 1;
+    --CT;
+  } while (!(A & 0x8000));
+  return D;
+}
+
+// ---- integer and symbol ID decoders ----
+
+TJBIG2Decoder::TJBIG2Decoder(const uint8_t* Data, int64_t Size, int64_t SymbolCount)
+    : FState(Data, Size), Generic(65536), Refinement(65536) {
+  while (SymCodeLen < 31 && (int64_t(1) << SymCodeLen) < SymbolCount) ++SymCodeLen;
+  // Symbol lists are bounded by the pixel budget long before this.
+  if (SymCodeLen > 24) JBIG2Invalid();
+  SymbolID.Resize(size_t(1) << SymCodeLen);
+  for (auto& I : Integers) I.Resize(512);
+}
+
+int32_t TJBIG2Decoder::DecodeInt(TJDecoderContext Which) {
+  TJContext& S = Integers[Which];
+  uint32_t Prev = 1;
+  auto Bit = [&] {
+    int D = FState.DecodeBit(S[Prev]);
+    Prev = Prev < 256 ? (Prev << 1 | uint32_t(D)) : (((Prev << 1 | uint32_t(D)) & 511) | 256);
+    return D;
+  };
+  int Sign = Bit();
+  int Bits;
+  uint32_t Offset;
+  if (!Bit()) {
+    Bits = 2, Offset = 0;
+  } else if (!Bit()) {
+    Bits = 4, Offset = 4;
+  } else if (!Bit()) {
+    Bits = 6, Offset = 20;
+  } else if (!Bit()) {
+    Bits = 8, Offset = 84;
+  } else if (!Bit()) {
+    Bits = 12, Offset = 340;
+  } else {
+    Bits = 32, Offset = 4436;
+  }
+  uint32_t V = 0;
+  for (int i = 0; i < Bits; ++i) V = V << 1 | uint32_t(Bit());
+  int64_t Value = int64_t(V) + Offset;
+  OOB = Sign && Value == 0;
+  if (OOB) return 0;
+  if (Value > INT32_MAX) JBIG2Invalid();
+  return Sign ? -int32_t(Value) : int32_t(Value);
+}
+
+uint32_t TJBIG2Decoder::DecodeID() {
+  uint32_t Prev = 1;
+  for (int32_t i = 0; i < SymCodeLen; ++i) Prev = Prev << 1 | uint32_t(FState.DecodeBit(SymbolID[Prev]));
+  return Prev - (uint32_t(1) << SymCodeLen);
+}
+
+// ---- generic region procedure ----
+
+namespace {
+
+// The rows of a template with its adaptive pixels on their nominal places: for each row above
+// or at the pixel, the columns it takes, left to right.
+struct TTemplateRow {
+  int8_t DY, X0, X1;
+};
+const TTemplateRow NominalRows[4][3] = {
+    {{-2, -2, 2}, {-1, -3, 3}, {0, -4, -1}},
+    {{-2, -1, 2}, {-1, -2, 3}, {0, -3, -1}},
+    {{-2, -1, 1}, {-1, -2, 2}, {0, -2, -1}},
+    {{-1, -3, 2}, {0, -4, -1}, {0, 0, -1}},  // an empty third row
+};
+const int8_t NominalAT[4][8] = {
+    {3, -1, -3, -1, 2, -2, -2, -2},
+    {3, -1},
+    {2, -1},
+    {2, -1},
+};
+const uint32_t TypicalContexts[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
+
+}  // namespace
+
+TJBIG2RegionDecoder::TJBIG2RegionDecoder(int32_t ATemplate, const TJBIG2AdaptivePixels& AT, bool ATypical)
+    : FTemplate(ATemplate), FTypicalPrediction(ATypical) {
+  using P = std::pair<int8_t, int8_t>;
+  switch (ATemplate) {
+    case 0:
+      FPixels = {P(AT.X[3], AT.Y[3]), P(-1, -2), P(0, -2), P(1, -2), P(AT.X[2], AT.Y[2]), P(AT.X[1], AT.Y[1]),
+                 P(-2, -1), P(-1, -1), P(0, -1), P(1, -1), P(2, -1), P(AT.X[0], AT.Y[0]),
+                 P(-4, 0), P(-3, 0), P(-2, 0), P(-1, 0)};
+      break;
+    case 1:
+      FPixels = {P(-1, -2), P(0, -2), P(1, -2), P(2, -2), P(-2, -1), P(-1, -1), P(0, -1),
+                 P(1, -1), P(2, -1), P(AT.X[0], AT.Y[0]), P(-3, 0), P(-2, 0), P(-1, 0)};
+      break;
+    case 2:
+      FPixels = {P(-1, -2), P(0, -2), P(1, -2), P(-2, -1), P(-1, -1), P(0, -1), P(1, -1), P(AT.X[0], AT.Y[0]),
+                 P(-2, 0), P(-1, 0)};
+      break;
+    case 3:
+      FPixels = {P(-3, -1), P(-2, -1), P(-1, -1), P(0, -1), P(1, -1), P(AT.X[0], AT.Y[0]),
+                 P(-4, 0), P(-3, 0), P(-2, 0), P(-1, 0)};
+      break;
+    default:
+      throw EHtOfficeException("Invalid TemplateID");
+  }
+  int n = ATemplate == 0 ? 4 : 1;
+  FNominal = true;
+  for (int i = 0; i < n; ++i)
+    if (AT.X[i] != NominalAT[ATemplate][2 * i] || AT.Y[i] != NominalAT[ATemplate][2 * i + 1]) FNominal = false;
+}
+
+uint32_t TJBIG2RegionDecoder::ContextAt(const THtBitmapData& B, int32_t x, int32_t y) const {
+  uint32_t Ctx = 0;
+  for (const auto& [dx, dy] : FPixels) Ctx = Ctx << 1 | uint32_t(JBIG2Pixel(B, x + dx, y + dy));
+  return Ctx;
+}
+
+void TJBIG2RegionDecoder::DecodeNominal(TJBIG2Decoder& D, THtBitmapData& B, int32_t y) const {
+  const int32_t W = B.Width();
+  const TTemplateRow* Rows = NominalRows[FTemplate];
+  // Per template row: the row's pixels, its window of bits and the window's width.
+  const uint8_t* Line[3];
+  uint32_t Window[3], Mask[3];
+  int32_t Shift[3], Ahead[3];
+  int32_t Total = 0;
+  for (int r = 2; r >= 0; --r) {
+    const TTemplateRow& T = Rows[r];
+    int32_t Width = T.X1 - T.X0 + 1;
+    if (Width <= 0) {
+      Line[r] = nullptr;
+      Window[r] = Mask[r] = 0;
+      Shift[r] = Ahead[r] = 0;
+      continue;
+    }
+    int32_t ry = y + T.DY;
+    Line[r] = ry >= 0 && ry < B.Height() ? B.GetScanLine(ry) : nullptr;
+    Mask[r] = (1u << Width) - 1;
+    Shift[r] = Total;
+    Total += Width;
+    // The window for x = 0: columns X0 .. X1.
+    uint32_t Wn = 0;
+    for (int32_t c = T.X0; c <= T.X1; ++c) {
+      int Bit = Line[r] && c >= 0 && c < W && T.DY != 0 ? (Line[r][c >> 3] >> (7 - (c & 7))) & 1 : 0;
+      Wn = Wn << 1 | uint32_t(Bit);
+    }
+    Window[r] = Wn;
+    Ahead[r] = T.X1 + 1;  // the column that enters the window at the next step
+  }
+  uint8_t* Cur = B.GetScanLine(y);
+  TJContext& Stats = D.Generic;
+  for (int32_t x = 0; x < W; ++x) {
+    uint32_t Ctx = 0;
+    for (int r = 0; r < 3; ++r) Ctx |= Window[r] << Shift[r];
+    int Bit = D.DecodeBit(Stats, Ctx);
+    if (Bit) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    for (int r = 0; r < 3; ++r) {
+      if (!Mask[r]) continue;
+      uint32_t In;
+      if (Rows[r].DY == 0) {
+        In = uint32_t(Bit);
+      } else {
+        int32_t c = x + Ahead[r];
+        In = Line[r] && c < W ? (Line[r][c >> 3] >> (7 - (c & 7))) & 1 : 0;
+      }
+      Window[r] = (Window[r] << 1 | In) & Mask[r];
+    }
+  }
+}
+
+void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
+  const int32_t W = B.Width(), H = B.Height();
+  int LTP = 0;
+  for (int32_t y = 0; y < H; ++y) {
+    if (FTypicalPrediction) {
+      LTP ^= D.DecodeBit(D.Generic, TypicalContexts[FTemplate]);
+      if (LTP) {
+        // A typical row repeats the row above; the first stays 0.
+        if (y > 0) std::memcpy(B.GetScanLine(y), B.GetScanLine(y - 1), size_t(B.Stride()));
+        continue;
+      }
+    }
+    if (FNominal) {
+      DecodeNominal(D, B, y);
+      continue;
+    }
+    uint8_t* Cur = B.GetScanLine(y);
+    for (int32_t x = 0; x < W; ++x)
+      if (D.DecodeBit(D.Generic, ContextAt(B, x, y))) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
+  }
+}
+
+// ---- refinement ----
+
+void JBIG2Refine(TJBIG2Decoder& D, THtBitmapData& T, const THtBitmapData& R, int32_t DX, int32_t DY, int32_t Template,
+                 const TJBIG2AdaptivePixels& AT) {
+  const int32_t W = T.Width(), H = T.Height();
+  for (int32_t y = 0; y < H; ++y) {
+    uint8_t* Cur = T.GetScanLine(y);
+    const int32_t ry = y - DY;
+    for (int32_t x = 0; x < W; ++x) {
+      const int32_t rx = x - DX;
+      uint32_t Ctx;
+      if (Template == 0) {
+        Ctx = uint32_t(JBIG2Pixel(R, rx + AT.X[1], ry + AT.Y[1])) << 12 | uint32_t(JBIG2Pixel(R, rx, ry - 1)) << 11 |
+              uint32_t(JBIG2Pixel(R, rx + 1, ry - 1)) << 10 | uint32_t(JBIG2Pixel(R, rx - 1, ry)) << 9 |
+              uint32_t(JBIG2Pixel(R, rx, ry)) << 8 | uint32_t(JBIG2Pixel(R, rx + 1, ry)) << 7 |
+              uint32_t(JBIG2Pixel(R, rx - 1, ry + 1)) << 6 | uint32_t(JBIG2Pixel(R, rx, ry + 1)) << 5 |
+              uint32_t(JBIG2Pixel(R, rx + 1, ry + 1)) << 4 | uint32_t(JBIG2Pixel(T, x + AT.X[0], y + AT.Y[0])) << 3 |
+              uint32_t(JBIG2Pixel(T, x, y - 1)) << 2 | uint32_t(JBIG2Pixel(T, x + 1, y - 1)) << 1 |
+              uint32_t(JBIG2Pixel(T, x - 1, y));
+      } else {
+        Ctx = uint32_t(JBIG2Pixel(R, rx, ry - 1)) << 9 | uint32_t(JBIG2Pixel(R, rx - 1, ry)) << 8 |
+              uint32_t(JBIG2Pixel(R, rx, ry)) << 7 | uint32_t(JBIG2Pixel(R, rx + 1, ry)) << 6 |
+              uint32_t(JBIG2Pixel(R, rx, ry + 1)) << 5 | uint32_t(JBIG2Pixel(R, rx + 1, ry + 1)) << 4 |
+              uint32_t(JBIG2Pixel(T, x - 1, y - 1)) << 3 | uint32_t(JBIG2Pixel(T, x, y - 1)) << 2 |
+              uint32_t(JBIG2Pixel(T, x + 1, y - 1)) << 1 | uint32_t(JBIG2Pixel(T, x - 1, y));
+      }
+      if (D.DecodeBit(D.Refinement, Ctx)) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    }
+  }
+}
+
+}  // namespace qv
