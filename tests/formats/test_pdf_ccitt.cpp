@@ -376,6 +376,26 @@ TEST(PDFCCITT, ParametersFromDictionaryOrArray) {
   EXPECT_TRUE(None.EndOfBlock);
 }
 
+TEST(PDFCCITT, FilterFitsTheRowsToTheImage) {
+  TPicture P = RandomPicture(12, 4, 31);
+  TBytes Data = EncodeGroup4(P);
+  auto Parm = Parms("<< /K -1 /Columns 12 >>");
+  // The image's own size: as decoded.
+  EXPECT_EQ(DecodeCCITTFax(Data, Parm.get(), 12, 4, 1 << 20), Packed(P));
+  // Wider and taller: padded white; narrower and shorter: cut.
+  TPicture Wide(6, std::vector<bool>(20, false)), Narrow(2, std::vector<bool>(5, false));
+  for (size_t y = 0; y < 4; ++y)
+    for (size_t x = 0; x < 12; ++x) {
+      Wide[y][x] = P[y][x];
+      if (y < 2 && x < 5) Narrow[y][x] = P[y][x];
+    }
+  EXPECT_EQ(DecodeCCITTFax(Data, Parm.get(), 20, 6, 1 << 20), Packed(Wide));
+  EXPECT_EQ(DecodeCCITTFax(Data, Parm.get(), 5, 2, 1 << 20), Packed(Narrow));
+  // Without a size: the rows of Columns pixels; an image beyond the budget raises.
+  EXPECT_EQ(DecodeCCITTFax(Data, Parm.get(), 0, 0, 1 << 20), Packed(P));
+  EXPECT_THROW(DecodeCCITTFax(Data, Parm.get(), 1 << 20, 1 << 20, int64_t(1) << 40), EHtOfficeException);
+}
+
 TEST(PDFCCITTCorpus, ImagesEqualPdfimagesPixelForPixel) {
   const std::string Dir = CorpusDir();
   if (Dir.empty()) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";

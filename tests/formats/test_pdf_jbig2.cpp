@@ -572,6 +572,131 @@ TEST(PDFJBIG2, RefinementRegionRefinesThePage) {
   EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page));
 }
 
+struct TPlaced {
+  uint32_t ID;
+  int32_t X, Y;  // the symbol's top-left corner in the region
+};
+
+struct TTextLayout {
+  int Corner = 1;  // 0 bottom-left, 1 top-left, 2 bottom-right, 3 top-right
+  bool Transposed = false;
+  int DSOffset = 0;
+  int LogStrips = 0;
+  bool Refine = false;  // every instance then says it is not refined
+};
+
+// The instances of a text region, one strip per group, coded as a text region places them:
+// along S by the symbols' extent plus each gap, across T from the strip's base by the corner.
+void EncodeInstances(TCoder& K, const std::vector<TPicture>& Symbols, const std::vector<std::vector<TPlaced>>& Groups,
+                     const TTextLayout& L) {
+  const int64_t Strips = int64_t(1) << L.LogStrips;
+  const bool Right = L.Corner == 2 || L.Corner == 3, Bottom = L.Corner == 0 || L.Corner == 2;
+  auto W = [&](const TPlaced& I) { return int64_t(Symbols[I.ID][0].size()); };
+  auto H = [&](const TPlaced& I) { return int64_t(Symbols[I.ID].size()); };
+  auto TOf = [&](const TPlaced& I) {
+    return !L.Transposed ? (Bottom ? I.Y + H(I) - 1 : I.Y) : (Right ? I.X + W(I) - 1 : I.X);
+  };
+  auto SOf = [&](const TPlaced& I) { return int64_t(!L.Transposed ? I.X : I.Y); };
+  auto Extent = [&](const TPlaced& I) { return !L.Transposed ? W(I) : H(I); };
+  int64_t StripT = 0, FirstS = 0;
+  K.Int(dt, 0);
+  for (const auto& G : Groups) {
+    int64_t T0 = TOf(G[0]);
+    int64_t Base = (T0 >= 0 ? T0 / Strips : -((-T0 + Strips - 1) / Strips)) * Strips;
+    K.Int(dt, (Base - StripT) / Strips);
+    StripT = Base;
+    int64_t Cur = 0;
+    for (size_t i = 0; i < G.size(); ++i) {
+      if (i == 0) {
+        K.Int(fs, SOf(G[0]) - FirstS);
+        FirstS = SOf(G[0]);
+      } else {
+        K.Int(ds, SOf(G[i]) - Cur - L.DSOffset);
+      }
+      if (Strips > 1) K.Int(it, TOf(G[i]) - Base);
+      K.ID(G[i].ID);
+      if (L.Refine) K.Int(ri, 0);
+      Cur = SOf(G[i]) + Extent(G[i]) - 1;
+    }
+    K.Int(ds, 0, true);
+  }
+}
+
+TEST(PDFJBIG2, TextRegionCornersStripsAndOffsets) {
+  std::vector<TPicture> Symbols = {RandomPicture(6, 9, 51), RandomPicture(4, 3, 52), RandomPicture(11, 5, 53)};
+  const TTextLayout Layouts[] = {
+      {1, false, 0, 0}, {0, false, 2, 1}, {2, false, -3, 0}, {3, false, 5, 2},
+      {1, true, 0, 0},  {0, true, -1, 2}, {2, true, 4, 1},  {3, true, 0, 0},
+  };
+  for (const auto& L : Layouts) {
+    // Each instance as its S, its strip and its T within the strip (below the strip count); its
+    // corner then says where its top-left corner lies.
+    struct {
+      uint32_t ID;
+      int32_t S, Strip, DT;
+    } Given[2][3] = {{{0, 1, 0, 0}, {1, 9, 0, 1}, {2, 16, 0, 3}}, {{2, 3, 3, 2}, {0, 20, 3, 0}, {1, 30, 3, 1}}};
+    const int32_t Strips = 1 << L.LogStrips;
+    const bool Right = L.Corner == 2 || L.Corner == 3, Bottom = L.Corner == 0 || L.Corner == 2;
+    std::vector<std::vector<TPlaced>> Groups;
+    for (const auto& G : Given) {
+      Groups.emplace_back();
+      for (const auto& I : G) {
+        int32_t T = 4 * I.Strip + I.DT % Strips + (Bottom || Right ? 10 : 0);
+        int32_t W = int32_t(Symbols[I.ID][0].size()), H = int32_t(Symbols[I.ID].size());
+        if (!L.Transposed)
+          Groups.back().push_back({I.ID, I.S, Bottom ? T - H + 1 : T});
+        else
+          Groups.back().push_back({I.ID, Right ? T - W + 1 : T, I.S});
+      }
+    }
+    TCoder K;
+    K.SetSymbols(3);
+    EncodeInstances(K, Symbols, Groups, L);
+    TBytes D = RegionInfo(40, 26, 0, 0);
+    Put16(D, uint16_t(L.LogStrips << 2 | L.Corner << 4 | (L.Transposed ? 0x40 : 0) | (L.DSOffset & 0x1F) << 10));
+    Put32(D, 6);
+    TBytes Coded = K.E.Finish();
+    D.insert(D.end(), Coded.begin(), Coded.end());
+    TBytes Data = Cat({PageInfo(40, 26), SymbolDictionary(1, Symbols), Segment(2, 6, D, {1})});
+    TPicture Page(26, std::vector<int>(40, 0));
+    for (const auto& G : Groups)
+      for (const auto& I : G) Paste(Page, Symbols[I.ID], I.X, I.Y);
+    EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page))
+        << "corner " << L.Corner << (L.Transposed ? " transposed" : "") << " offset " << L.DSOffset;
+  }
+}
+
+TEST(PDFJBIG2, AggregatedSymbolOfSeveralInstances) {
+  std::vector<TPicture> Parts = {RandomPicture(5, 7, 61), RandomPicture(6, 7, 62)};
+  // A new symbol of 12 x 7 made of both parts side by side.
+  const std::vector<std::vector<TPlaced>> Groups = {{{0, 0, 0}, {1, 6, 0}}};
+  TPicture Word(7, std::vector<int>(12, 0));
+  for (const auto& I : Groups[0]) Paste(Word, Parts[I.ID], I.X, I.Y);
+  TBytes D;
+  Put16(D, uint16_t(2 | 1 << 12));  // SDREFAGG, refinement template 1
+  for (int v : NominalAT(0)) D.push_back(uint8_t(int8_t(v)));
+  Put32(D, 1);
+  Put32(D, 1);
+  TCoder K;
+  K.SetSymbols(3);
+  K.Int(dh, 7);
+  K.Int(dw, 12);
+  K.Int(ai, 2);
+  TTextLayout L;
+  L.Refine = true;
+  EncodeInstances(K, Parts, Groups, L);
+  K.Int(dw, 0, true);
+  K.Int(ex, 2);
+  K.Int(ex, 1);
+  TBytes Coded = K.E.Finish();
+  D.insert(D.end(), Coded.begin(), Coded.end());
+  TBytes Data = Cat({PageInfo(20, 10), SymbolDictionary(1, Parts), Segment(2, 0, D, {1}),
+                     TextRegion(3, 20, 10, {Word}, {{0, 5, 2}}, {2})});
+  TPicture Page(10, std::vector<int>(20, 0));
+  Paste(Page, Word, 5, 2);
+  EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page));
+}
+
 // ---- refused and malformed data ----
 
 TEST(PDFJBIG2, RefusedCodingsRaise) {

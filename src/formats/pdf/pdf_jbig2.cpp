@@ -146,6 +146,9 @@ void JBIG2DecodeText(TJBIG2Decoder& D, const TJBIG2TextParams& P, const std::vec
         if (D.OOB) JBIG2Invalid();
       }
       int64_t T = StripT + CurT;
+      // The strip goes on to its out-of-band end, after the last instance too; an instance
+      // beyond the count is an error.
+      if (Placed >= P.Instances) JBIG2Invalid();
       uint32_t ID = D.DecodeID();
       if (ID >= Symbols.size()) JBIG2Invalid();
       const THtBitmapData* Sym = Symbols[ID];
@@ -182,7 +185,7 @@ void JBIG2DecodeText(TJBIG2Decoder& D, const TJBIG2TextParams& P, const std::vec
       if (CurS <= -FarOut || CurS >= FarOut || StripT <= -FarOut || StripT >= FarOut || FirstS <= -FarOut ||
           FirstS >= FarOut)
         JBIG2Invalid();
-      if (++Placed >= P.Instances) break;
+      ++Placed;
     }
   }
 }
