@@ -15,7 +15,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;
   if (size < 3) return 0;
-  fmx::SetImagePixelBudget(int64_t(1) << 22);
+  // A small budget keeps each run short; the limits scale with it.
+  fmx::SetImagePixelBudget(int64_t(1) << 18);
   size_t At = 1;
   TBytes Globals;
   bool HasGlobals = data[0] & 1;

@@ -412,15 +412,17 @@ TEST(PDFJBIG2, GenericRegionsOfEveryTemplate) {
 
 TEST(PDFJBIG2, CombinationOperatorsAndSegmentsAfterARegion) {
   TPicture A = RandomPicture(20, 10, 1), B = RandomPicture(20, 10, 2);
+  // At 6 pixel by pixel, at 8 a byte at a time (the region's last byte in part).
+  for (uint32_t X : {6, 8})
   for (uint8_t Op = 0; Op <= 4; ++Op) {
     TPicture Page(16, std::vector<int>(32, 0));
     Paste(Page, A, 0, 0);
-    Paste(Page, B, 6, 3, Op);
+    Paste(Page, B, int32_t(X), 3, Op);
     // The second region is found after the first one's data, the end of file stops reading.
     TBytes Data = Cat({PageInfo(32, 16), GenericRegion(1, A, 0, 0, 2, NominalAT(2), false),
-                       GenericRegion(2, B, 6, 3, 0, NominalAT(0), false, Op), Segment(3, 51, {}),
+                       GenericRegion(2, B, X, 3, 0, NominalAT(0), false, Op), Segment(3, 51, {}),
                        GenericRegion(4, RandomPicture(32, 16, 9), 0, 0, 0, NominalAT(0), false)});
-    EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page)) << int(Op);
+    EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page)) << X << " " << int(Op);
   }
 }
 
@@ -730,6 +732,28 @@ TEST(PDFJBIG2, RefusedCodingsRaise) {
       EXPECT_STREQ(E.what(), "Invalid JBIG2 image") << Name;
     }
   }
+}
+
+TEST(PDFJBIG2, InstancesPiledFarBeyondAnyTextAreRefused) {
+  std::vector<TPicture> Symbols = {RandomPicture(40, 25, 71)};
+  auto Region = [&](int32_t Count) {
+    std::vector<std::vector<TPlaced>> Groups(1);
+    for (int32_t i = 0; i < Count; ++i) Groups[0].push_back({0, 0, 0});
+    TCoder K;
+    K.SetSymbols(1);
+    EncodeInstances(K, Symbols, Groups, TTextLayout());
+    TBytes D = RegionInfo(40, 25, 0, 0);
+    Put16(D, uint16_t(1 << 4));
+    Put32(D, uint32_t(Count));
+    TBytes Coded = K.E.Finish();
+    D.insert(D.end(), Coded.begin(), Coded.end());
+    return Cat({PageInfo(40, 25), SymbolDictionary(1, Symbols), Segment(2, 6, D, {1})});
+  };
+  TPicture Page(25, std::vector<int>(40, 0));
+  Paste(Page, Symbols[0], 0, 0);
+  // The same symbol a few times over is text; a thousand times over the whole region is not.
+  EXPECT_EQ(DecodeJBIG2(Region(3), nullptr), PageBytes(Page));
+  EXPECT_THROW(DecodeJBIG2(Region(1000), nullptr), EHtOfficeException);
 }
 
 TEST(PDFJBIG2, RegionReadingFarPastItsDataEnds) {

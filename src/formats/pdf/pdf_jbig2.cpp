@@ -46,10 +46,36 @@ std::unique_ptr<THtBitmapData> NewBitmapOf(int64_t Width, int64_t Height) {
   return std::make_unique<THtBitmapData>(int32_t(Width), int32_t(Height), 1);
 }
 
+inline uint8_t CombineByte(uint8_t d, uint8_t s, THtPixelOperation Op) {
+  switch (Op) {
+    case poOr: return uint8_t(d | s);
+    case poAnd: return uint8_t(d & s);
+    case poXor: return uint8_t(d ^ s);
+    case poNXor: return uint8_t(~(d ^ s));
+    default: return s;
+  }
+}
+
 void CombineAt(THtBitmapData& Target, const THtBitmapData& Source, int64_t X, int64_t Y, THtPixelOperation Op) {
   if (X <= -FarOut || Y <= -FarOut || X >= FarOut || Y >= FarOut) return;
   if (X >= Target.Width() || Y >= Target.Height() || X + Source.Width() <= 0 || Y + Source.Height() <= 0) return;
-  Target.Combine(Source, int32_t(X), int32_t(Y), Op);
+  if (X < 0 || X % 8 != 0) {
+    Target.Combine(Source, int32_t(X), int32_t(Y), Op);
+    return;
+  }
+  // On a byte boundary whole bytes combine at once; the last byte only within the source's
+  // width (and the target's), so the rows' padding stays 0.
+  const int64_t W = std::min<int64_t>(Source.Width(), Target.Width() - X);
+  const int64_t Bytes = (W + 7) / 8;
+  const uint8_t LastMask = W % 8 ? uint8_t(0xFF00 >> (W % 8)) : 0xFF;
+  const int64_t y0 = std::max<int64_t>(0, -Y), y1 = std::min<int64_t>(Source.Height(), Target.Height() - Y);
+  for (int64_t sy = y0; sy < y1; ++sy) {
+    const uint8_t* s = Source.GetScanLine(int32_t(sy));
+    uint8_t* d = Target.GetScanLine(int32_t(Y + sy)) + X / 8;
+    for (int64_t i = 0; i + 1 < Bytes; ++i) d[i] = CombineByte(d[i], s[i], Op);
+    const int64_t L = Bytes - 1;
+    d[L] = uint8_t((d[L] & ~LastMask) | (CombineByte(d[L], s[L], Op) & LastMask));
+  }
 }
 
 }  // namespace
@@ -119,6 +145,10 @@ void TJBIG2RefinementRegion::Decode() {
 void JBIG2DecodeText(TJBIG2Decoder& D, const TJBIG2TextParams& P, const std::vector<const THtBitmapData*>& Symbols,
                      THtBitmapData& Bitmap) {
   const int64_t Strips = P.Strips;
+  // The pixels placed and refined, overlaps counted: real text covers its region a few times at
+  // most, so far more than that is refused rather than drawn for minutes.
+  const int64_t WorkLimit = 64 * (int64_t(Bitmap.Width()) * Bitmap.Height()) + 65536;
+  int64_t Work = 0;
   int64_t StripT = -int64_t(D.DecodeInt(dt)) * Strips;
   int64_t FirstS = 0;
   uint32_t Placed = 0;
@@ -160,6 +190,8 @@ void JBIG2DecodeText(TJBIG2Decoder& D, const TJBIG2TextParams& P, const std::vec
           int32_t RDW = D.DecodeInt(rdw), RDH = D.DecodeInt(rdh), RDX = D.DecodeInt(rdx), RDY = D.DecodeInt(rdy);
           if (D.OOB) JBIG2Invalid();
           Refined = NewBitmapOf(int64_t(Sym->Width()) + RDW, int64_t(Sym->Height()) + RDH);
+          Work += int64_t(Refined->Width()) * Refined->Height();
+          if (Work > WorkLimit) JBIG2Invalid();
           // Halves rounded down, for negative sizes too.
           int64_t DX = (RDW >> 1) + int64_t(RDX), DY = (RDH >> 1) + int64_t(RDY);
           if (DX <= -FarOut || DX >= FarOut || DY <= -FarOut || DY >= FarOut) JBIG2Invalid();
@@ -179,6 +211,10 @@ void JBIG2DecodeText(TJBIG2Decoder& D, const TJBIG2TextParams& P, const std::vec
         X = Right ? T - WI + 1 : T;
         Y = Bottom ? CurS - HI + 1 : CurS;
       }
+      const int64_t Across = std::min<int64_t>(X + WI, Bitmap.Width()) - std::max<int64_t>(X, 0);
+      const int64_t Down = std::min<int64_t>(Y + HI, Bitmap.Height()) - std::max<int64_t>(Y, 0);
+      if (Across > 0 && Down > 0) Work += Across * Down;
+      if (Work > WorkLimit) JBIG2Invalid();
       CombineAt(Bitmap, *Sym, X, Y, P.CombOp);
       if (!P.Transposed && !Right) CurS += WI - 1;
       if (P.Transposed && !Bottom) CurS += HI - 1;

@@ -62,42 +62,6 @@ void TJBig2State::ByteIn() {
   }
 }
 
-int TJBig2State::DecodeBit(uint8_t& Context) {
-  const TJBIG2QeRow& R = JBIG2QeTable[Context & 0x7F];
-  int MPS = Context >> 7;
-  uint32_t Qe = R.Qe;
-  int D;
-  A -= Qe;
-  if ((C >> 16) < Qe) {
-    // The LPS sub-interval, or the MPS where it has become the larger one.
-    if (A < Qe) {
-      D = MPS;
-      Context = uint8_t(MPS << 7 | R.NMPS);
-    } else {
-      D = 1 - MPS;
-      Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
-    }
-    A = Qe;
-  } else {
-    C -= Qe << 16;
-    if (A & 0x8000) return MPS;
-    if (A < Qe) {
-      D = 1 - MPS;
-      Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
-    } else {
-      D = MPS;
-      Context = uint8_t(MPS << 7 | R.NMPS);
-    }
-  }
-  do {
-    if (CT == 0) ByteIn();
-    A <<= 1;
-    C <<= 1;
-    --CT;
-  } while (!(A & 0x8000));
-  return D;
-}
-
 // ---- integer and symbol ID decoders ----
 
 TJBIG2Decoder::TJBIG2Decoder(const uint8_t* Data, int64_t Size, int64_t SymbolCount)
@@ -209,62 +173,74 @@ uint32_t TJBIG2RegionDecoder::ContextAt(const THtBitmapData& B, int32_t x, int32
   return Ctx;
 }
 
-void TJBIG2RegionDecoder::DecodeNominal(TJBIG2Decoder& D, THtBitmapData& B, int32_t y) const {
+void TJBIG2RegionDecoder::DecodeNominal(TJBIG2Decoder& D, THtBitmapData& B, int32_t y, const uint8_t* Up1,
+                                        const uint8_t* Up2) const {
   const int32_t W = B.Width();
   const TTemplateRow* Rows = NominalRows[FTemplate];
-  // Per template row: the row's pixels, its window of bits and the window's width.
-  const uint8_t* Line[3];
-  uint32_t Window[3], Mask[3];
-  int32_t Shift[3], Ahead[3];
+  // Each template row is a field of the context: its leftmost pixel in the field's top bit, the
+  // current row's in the lowest bits. Moving one pixel right drops each field's top bit,
+  // shifts the rest up and brings in the pixel that enters on the right.
+  const uint8_t* Line[3] = {nullptr, nullptr, nullptr};
+  int32_t Shift[3] = {0, 0, 0}, Ahead[3] = {0, 0, 0};
+  uint32_t Keep = 0, Ctx = 0;
   int32_t Total = 0;
   for (int r = 2; r >= 0; --r) {
     const TTemplateRow& T = Rows[r];
-    int32_t Width = T.X1 - T.X0 + 1;
-    if (Width <= 0) {
-      Line[r] = nullptr;
-      Window[r] = Mask[r] = 0;
-      Shift[r] = Ahead[r] = 0;
-      continue;
-    }
-    int32_t ry = y + T.DY;
-    Line[r] = ry >= 0 && ry < B.Height() ? B.GetScanLine(ry) : nullptr;
-    Mask[r] = (1u << Width) - 1;
+    const int32_t Width = T.X1 - T.X0 + 1;
+    if (Width <= 0) continue;
+    Line[r] = T.DY == -1 ? Up1 : T.DY == -2 ? Up2 : nullptr;
     Shift[r] = Total;
-    Total += Width;
-    // The window for x = 0: columns X0 .. X1.
-    uint32_t Wn = 0;
+    Ahead[r] = T.X1 + 1;
+    Keep |= ((1u << (Width - 1)) - 1) << Total;
+    // The field for x = 0: columns X0 .. X1.
+    uint32_t Field = 0;
     for (int32_t c = T.X0; c <= T.X1; ++c) {
-      int Bit = Line[r] && c >= 0 && c < W && T.DY != 0 ? (Line[r][c >> 3] >> (7 - (c & 7))) & 1 : 0;
-      Wn = Wn << 1 | uint32_t(Bit);
+      int Bit = Line[r] && c >= 0 ? (Line[r][c >> 3] >> (7 - (c & 7))) & 1 : 0;
+      Field = Field << 1 | uint32_t(Bit);
     }
-    Window[r] = Wn;
-    Ahead[r] = T.X1 + 1;  // the column that enters the window at the next step
+    Ctx |= Field << Total;
+    Total += Width;
   }
+  // The rows above are padded with zero bytes, so the pixels entering past the row's end are 0;
+  // a field of no row above reads a zero row.
+  static const uint8_t Zero[8] = {0};
+  const uint8_t* L0 = Line[0] ? Line[0] : Zero;
+  const uint8_t* L1 = Line[1] ? Line[1] : Zero;
+  const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Line[0] ? Ahead[0] : 0, A1 = Line[1] ? Ahead[1] : 0;
+  const bool Use0 = Line[0] != nullptr, Use1 = Line[1] != nullptr;
   uint8_t* Cur = B.GetScanLine(y);
   TJContext& Stats = D.Generic;
+  uint32_t Acc = 0;
   for (int32_t x = 0; x < W; ++x) {
-    uint32_t Ctx = 0;
-    for (int r = 0; r < 3; ++r) Ctx |= Window[r] << Shift[r];
-    int Bit = D.DecodeBit(Stats, Ctx);
-    if (Bit) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
-    for (int r = 0; r < 3; ++r) {
-      if (!Mask[r]) continue;
-      uint32_t In;
-      if (Rows[r].DY == 0) {
-        In = uint32_t(Bit);
-      } else {
-        int32_t c = x + Ahead[r];
-        In = Line[r] && c < W ? (Line[r][c >> 3] >> (7 - (c & 7))) & 1 : 0;
-      }
-      Window[r] = (Window[r] << 1 | In) & Mask[r];
+    const uint32_t Bit = uint32_t(D.DecodeBit(Stats, Ctx));
+    Acc = Acc << 1 | Bit;
+    if ((x & 7) == 7) {
+      Cur[x >> 3] = uint8_t(Acc);
+      Acc = 0;
     }
+    const int32_t c0 = x + A0, c1 = x + A1;
+    uint32_t In0 = Use0 ? (L0[c0 >> 3] >> (7 - (c0 & 7))) & 1 : 0;
+    uint32_t In1 = Use1 ? (L1[c1 >> 3] >> (7 - (c1 & 7))) & 1 : 0;
+    Ctx = ((Ctx & Keep) << 1) | Bit | In0 << S0 | In1 << S1;
   }
+  if (W & 7) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
 }
 
 void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
   const int32_t W = B.Width(), H = B.Height();
+  // Copies of the two rows above with zero bytes after them, for the row-wise procedure.
+  const size_t Padded = size_t(B.Stride()) + 8;
+  std::vector<uint8_t> Up1, Up2;
+  if (FNominal) {
+    Up1.assign(Padded, 0);
+    Up2.assign(Padded, 0);
+  }
   int LTP = 0;
   for (int32_t y = 0; y < H; ++y) {
+    if (FNominal) {
+      std::swap(Up1, Up2);
+      if (y > 0) std::memcpy(Up1.data(), B.GetScanLine(y - 1), size_t(B.Stride()));
+    }
     if (FTypicalPrediction) {
       LTP ^= D.DecodeBit(D.Generic, TypicalContexts[FTemplate]);
       if (LTP) {
@@ -274,7 +250,7 @@ void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
       }
     }
     if (FNominal) {
-      DecodeNominal(D, B, y);
+      DecodeNominal(D, B, y, y >= 1 ? Up1.data() : nullptr, y >= 2 ? Up2.data() : nullptr);
       continue;
     }
     uint8_t* Cur = B.GetScanLine(y);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "canvas/bitmap_data.h"
+#include "formats/pdf/pdf_jbig2_tables.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -56,6 +57,42 @@ class TJBig2State {
   int32_t CT = 0;
   int32_t FPastEnd = 0;
 };
+
+inline int TJBig2State::DecodeBit(uint8_t& Context) {
+  const TJBIG2QeRow& R = JBIG2QeTable[Context & 0x7F];
+  int MPS = Context >> 7;
+  uint32_t Qe = R.Qe;
+  int D;
+  A -= Qe;
+  if ((C >> 16) < Qe) {
+    // The LPS sub-interval, or the MPS where it has become the larger one.
+    if (A < Qe) {
+      D = MPS;
+      Context = uint8_t(MPS << 7 | R.NMPS);
+    } else {
+      D = 1 - MPS;
+      Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
+    }
+    A = Qe;
+  } else {
+    C -= Qe << 16;
+    if (A & 0x8000) return MPS;
+    if (A < Qe) {
+      D = 1 - MPS;
+      Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
+    } else {
+      D = MPS;
+      Context = uint8_t(MPS << 7 | R.NMPS);
+    }
+  }
+  do {
+    if (CT == 0) ByteIn();
+    A <<= 1;
+    C <<= 1;
+    --CT;
+  } while (!(A & 0x8000));
+  return D;
+}
 
 // A context table: one byte per context.
 class TJContext {
@@ -117,7 +154,8 @@ class TJBIG2RegionDecoder {
  private:
   // Rows whose adaptive pixels sit on the nominal places of templates 0 and 2 keep the context
   // in a register, shifted along the row.
-  void DecodeNominal(TJBIG2Decoder& D, THtBitmapData& Bitmap, int32_t y) const;
+  // Up1 and Up2 are the two rows above (nil above the first), padded with zero bytes.
+  void DecodeNominal(TJBIG2Decoder& D, THtBitmapData& Bitmap, int32_t y, const uint8_t* Up1, const uint8_t* Up2) const;
   uint32_t ContextAt(const THtBitmapData& B, int32_t x, int32_t y) const;
 
   int32_t FTemplate;
