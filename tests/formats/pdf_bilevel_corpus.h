@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -106,6 +107,37 @@ inline int64_t DifferingPixels(const TBilevelImage& B, const TBytes& Peer) {
       if ((B.BlackIs1 ? Ours : 1 - Ours) != Theirs) ++Differ;
     }
   return Differ;
+}
+
+// Every corpus image whose filter contains Filter decodes to rows of its size, except those of
+// the Refused files, which have none, and equals pdfimages's bitmap when pdfimages is there.
+inline void CheckBilevelCorpus(const std::u16string& Filter, const std::vector<std::string>& Refused) {
+  const std::string Dir = CorpusDir();
+  if (Dir.empty()) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  namespace fs = std::filesystem;
+  const fs::path Tmp = fs::temp_directory_path() / ("qv_bilevel_" + std::to_string(::getpid()));
+  int Compared = 0;
+  for (const auto& E : fs::directory_iterator(Dir)) {
+    if (E.path().extension() != ".pdf") continue;
+    const std::string Name = E.path().filename().string();
+    SCOPED_TRACE(Name);
+    std::vector<TBilevelImage> Images = BilevelImages(E.path(), Filter);
+    if (Images.empty()) continue;
+    const bool IsRefused = std::find(Refused.begin(), Refused.end(), Name) != Refused.end();
+    auto Peer = PeerBitmaps(E.path(), Tmp / Name);
+    for (const auto& B : Images) {
+      EXPECT_EQ(B.Decoded, !IsRefused) << B.Object;
+      if (!B.Decoded) continue;
+      EXPECT_EQ(int64_t(B.Rows.size()), (int64_t(B.Width) + 7) / 8 * B.Height) << B.Object;
+      if (!Peer.count(B.Object)) continue;
+      EXPECT_EQ(DifferingPixels(B, Peer[B.Object]), 0) << B.Object;
+      ++Compared;
+    }
+  }
+  fs::remove_all(Tmp);
+  if (HavePdfimages()) {
+    EXPECT_GT(Compared, 0);
+  }
 }
 
 }  // namespace qv

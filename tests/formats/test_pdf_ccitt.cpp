@@ -397,29 +397,7 @@ TEST(PDFCCITT, FilterFitsTheRowsToTheImage) {
 }
 
 TEST(PDFCCITTCorpus, ImagesEqualPdfimagesPixelForPixel) {
-  const std::string Dir = CorpusDir();
-  if (Dir.empty()) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
-  namespace fs = std::filesystem;
-  const fs::path Tmp = fs::temp_directory_path() / ("qv_ccitt_" + std::to_string(::getpid()));
-  int Compared = 0;
-  for (const auto& E : fs::directory_iterator(Dir)) {
-    if (E.path().extension() != ".pdf") continue;
-    SCOPED_TRACE(E.path().filename().string());
-    std::vector<TBilevelImage> Images = BilevelImages(E.path(), u"CCITTFaxDecode");
-    if (Images.empty()) continue;
-    auto Peer = PeerBitmaps(E.path(), Tmp / E.path().filename());
-    for (const auto& B : Images) {
-      EXPECT_TRUE(B.Decoded) << B.Object;
-      EXPECT_EQ(int64_t(B.Rows.size()), (int64_t(B.Width) + 7) / 8 * B.Height) << B.Object;
-      if (!Peer.count(B.Object)) continue;
-      EXPECT_EQ(DifferingPixels(B, Peer[B.Object]), 0) << B.Object;
-      ++Compared;
-    }
-  }
-  fs::remove_all(Tmp);
-  if (HavePdfimages()) {
-    EXPECT_GT(Compared, 0);
-  }
+  CheckBilevelCorpus(u"CCITTFaxDecode", {});
 }
 
 }  // namespace

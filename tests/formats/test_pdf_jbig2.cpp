@@ -712,6 +712,14 @@ TEST(PDFJBIG2, RefusedCodingsRaise) {
   Put16(HuffText, 1);
   Put16(HuffText, 0);
   Put32(HuffText, 1);
+  TBytes ManyInstances = RegionInfo(8, 8, 0, 0);
+  Put16(ManyInstances, 1 << 4);
+  Put32(ManyInstances, 65);  // more instances than the region has pixels
+  TBytes ManySymbols;
+  Put16(ManySymbols, 0);
+  for (int v : NominalAT(0)) ManySymbols.push_back(uint8_t(int8_t(v)));
+  Put32(ManySymbols, 1);
+  Put32(ManySymbols, 0xFFFFFFF0u);  // new symbols far beyond what the data could hold
   TBytes TooLarge = RegionInfo(1 << 20, 1 << 20, 0, 0);
   TooLarge.insert(TooLarge.end(), {0, 3, 0xFF, 0, 0, 0, 0, 0, 0});
   const std::pair<const char*, TBytes> Cases[] = {
@@ -722,6 +730,8 @@ TEST(PDFJBIG2, RefusedCodingsRaise) {
       {"pattern dictionary", Segment(1, 16, {0, 8, 8, 0, 0, 0, 1})},
       {"page beyond the budget", PageInfo(100000, 100000)},
       {"region beyond the budget", Cat({PageInfo(8, 8), Segment(1, 38, TooLarge)})},
+      {"instances beyond the area", Cat({PageInfo(8, 8), Segment(1, 6, ManyInstances)})},
+      {"symbols beyond the data", Segment(1, 0, ManySymbols)},
       {"referred count beyond the data", TBytes({0, 0, 0, 1, 38, 0xE0, 0, 0x10, 0, 1, 0, 0, 0, 0})},
   };
   for (const auto& [Name, Data] : Cases) {
@@ -786,34 +796,9 @@ TEST(PDFJBIG2, FilterGivesByteRowsOfTheImageSize) {
 
 // ---- the corpus ----
 
+// MMR-coded regions and halftones are refused: such an image has no rows, the file opens.
 TEST(PDFJBIG2Corpus, ImagesEqualPdfimagesPixelForPixel) {
-  const std::string Dir = CorpusDir();
-  if (Dir.empty()) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
-  namespace fs = std::filesystem;
-  const fs::path Tmp = fs::temp_directory_path() / ("qv_jbig2_" + std::to_string(::getpid()));
-  int Compared = 0;
-  for (const auto& E : fs::directory_iterator(Dir)) {
-    if (E.path().extension() != ".pdf") continue;
-    SCOPED_TRACE(E.path().filename().string());
-    std::vector<TBilevelImage> Images = BilevelImages(E.path(), u"JBIG2Decode");
-    if (Images.empty()) continue;
-    const std::string Name = E.path().filename().string();
-    // MMR-coded regions and halftones are refused: such an image has no rows, the file opens.
-    const bool Refused = Name == "bitmap-mmr.pdf" || Name == "bitmap-halftone.pdf";
-    auto Peer = PeerBitmaps(E.path(), Tmp / Name);
-    for (const auto& B : Images) {
-      EXPECT_EQ(B.Decoded, !Refused) << B.Object;
-      if (!B.Decoded) continue;
-      EXPECT_EQ(int64_t(B.Rows.size()), (int64_t(B.Width) + 7) / 8 * B.Height);
-      if (!Peer.count(B.Object)) continue;
-      EXPECT_EQ(DifferingPixels(B, Peer[B.Object]), 0) << B.Object;
-      ++Compared;
-    }
-  }
-  fs::remove_all(Tmp);
-  if (HavePdfimages()) {
-    EXPECT_GT(Compared, 0);
-  }
+  CheckBilevelCorpus(u"JBIG2Decode", {"bitmap-mmr.pdf", "bitmap-halftone.pdf"});
 }
 
 }  // namespace
