@@ -394,19 +394,22 @@ TEST(PDFJBIG2, WhitePageIsPaddedAndInverted) {
 TEST(PDFJBIG2, GenericRegionsOfEveryTemplate) {
   struct {
     int Template;
-    bool Moved, TPGDON;
-  } Cases[] = {{0, false, false}, {0, true, false}, {0, false, true}, {1, false, false}, {1, true, true},
-               {2, false, false}, {2, true, false}, {2, false, true}, {3, false, false}, {3, true, true}};
+    bool Moved, TPGDON, OnRow;  // OnRow: the first adaptive pixel moved onto the current row
+  } Cases[] = {{0, false, false, false}, {0, true, false, false}, {0, false, true, false}, {0, true, false, true},
+               {1, false, false, false}, {1, true, true, false},  {1, false, false, true}, {2, false, false, false},
+               {2, true, false, false},  {2, false, true, false}, {3, false, false, false}, {3, true, true, true}};
   for (const auto& C : Cases) {
     std::vector<int> AT = NominalAT(C.Template);
     if (C.Moved)
       for (size_t i = 0; i < AT.size(); i += 2) AT[i] -= 1 + int(i);
+    if (C.OnRow) AT[0] = -5, AT[1] = 0;
     TPicture P = RandomPicture(45, 23, uint32_t(C.Template * 10 + C.Moved));
     TPicture Page(30, std::vector<int>(60, 0));
     Paste(Page, P, 9, 4);
     TBytes Data = Cat({PageInfo(60, 30), GenericRegion(1, P, 9, 4, C.Template, AT, C.TPGDON)});
     EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page))
-        << "template " << C.Template << (C.Moved ? " moved" : "") << (C.TPGDON ? " tpgdon" : "");
+        << "template " << C.Template << (C.Moved ? " moved" : "") << (C.TPGDON ? " tpgdon" : "")
+        << (C.OnRow ? " on the row" : "");
   }
 }
 

@@ -139,42 +139,20 @@ const uint32_t TypicalContexts[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 
 TJBIG2RegionDecoder::TJBIG2RegionDecoder(int32_t ATemplate, const TJBIG2AdaptivePixels& AT, bool ATypical)
     : FTemplate(ATemplate), FTypicalPrediction(ATypical) {
-  using P = std::pair<int8_t, int8_t>;
-  switch (ATemplate) {
-    case 0:
-      FPixels = {P(AT.X[3], AT.Y[3]), P(-1, -2), P(0, -2), P(1, -2), P(AT.X[2], AT.Y[2]), P(AT.X[1], AT.Y[1]),
-                 P(-2, -1), P(-1, -1), P(0, -1), P(1, -1), P(2, -1), P(AT.X[0], AT.Y[0]),
-                 P(-4, 0), P(-3, 0), P(-2, 0), P(-1, 0)};
-      break;
-    case 1:
-      FPixels = {P(-1, -2), P(0, -2), P(1, -2), P(2, -2), P(-2, -1), P(-1, -1), P(0, -1),
-                 P(1, -1), P(2, -1), P(AT.X[0], AT.Y[0]), P(-3, 0), P(-2, 0), P(-1, 0)};
-      break;
-    case 2:
-      FPixels = {P(-1, -2), P(0, -2), P(1, -2), P(-2, -1), P(-1, -1), P(0, -1), P(1, -1), P(AT.X[0], AT.Y[0]),
-                 P(-2, 0), P(-1, 0)};
-      break;
-    case 3:
-      FPixels = {P(-3, -1), P(-2, -1), P(-1, -1), P(0, -1), P(1, -1), P(AT.X[0], AT.Y[0]),
-                 P(-4, 0), P(-3, 0), P(-2, 0), P(-1, 0)};
-      break;
-    default:
-      throw EHtOfficeException("Invalid TemplateID");
+  if (ATemplate < 0 || ATemplate > 3) throw EHtOfficeException("Invalid TemplateID");
+  // The bits of the adaptive pixels A1.. in the context of each template.
+  static const uint8_t ATBits[4][4] = {{4, 10, 11, 15}, {3}, {2}, {4}};
+  const int n = ATemplate == 0 ? 4 : 1;
+  for (int i = 0; i < n; ++i) {
+    if (AT.X[i] == NominalAT[ATemplate][2 * i] && AT.Y[i] == NominalAT[ATemplate][2 * i + 1]) continue;
+    FMoved.push_back({AT.X[i], AT.Y[i], ATBits[ATemplate][i]});
+    FMovedMask |= 1u << ATBits[ATemplate][i];
   }
-  int n = ATemplate == 0 ? 4 : 1;
-  FNominal = true;
-  for (int i = 0; i < n; ++i)
-    if (AT.X[i] != NominalAT[ATemplate][2 * i] || AT.Y[i] != NominalAT[ATemplate][2 * i + 1]) FNominal = false;
 }
 
-uint32_t TJBIG2RegionDecoder::ContextAt(const THtBitmapData& B, int32_t x, int32_t y) const {
-  uint32_t Ctx = 0;
-  for (const auto& [dx, dy] : FPixels) Ctx = Ctx << 1 | uint32_t(JBIG2Pixel(B, x + dx, y + dy));
-  return Ctx;
-}
-
-void TJBIG2RegionDecoder::DecodeNominal(TJBIG2Decoder& D, THtBitmapData& B, int32_t y, const uint8_t* Up1,
-                                        const uint8_t* Up2) const {
+template <bool Moved>
+void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t y, const uint8_t* Up1,
+                                    const uint8_t* Up2) const {
   const int32_t W = B.Width();
   const TTemplateRow* Rows = NominalRows[FTemplate];
   // Each template row is a field of the context: its leftmost pixel in the field's top bit, the
@@ -212,35 +190,39 @@ void TJBIG2RegionDecoder::DecodeNominal(TJBIG2Decoder& D, THtBitmapData& B, int3
   TJContext& Stats = D.Generic;
   uint32_t Acc = 0;
   for (int32_t x = 0; x < W; ++x) {
-    const uint32_t Bit = uint32_t(D.DecodeBit(Stats, Ctx));
-    Acc = Acc << 1 | Bit;
-    if ((x & 7) == 7) {
-      Cur[x >> 3] = uint8_t(Acc);
-      Acc = 0;
+    uint32_t Bit;
+    if constexpr (Moved) {
+      // The moved pixels replace their nominal ones; the row's pixels are stored at once, as
+      // they may be among them.
+      uint32_t Used = Ctx & ~FMovedMask;
+      for (const TMovedPixel& M : FMoved) Used |= uint32_t(JBIG2Pixel(B, x + M.X, y + M.Y)) << M.Bit;
+      Bit = uint32_t(D.DecodeBit(Stats, Used));
+      if (Bit) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    } else {
+      Bit = uint32_t(D.DecodeBit(Stats, Ctx));
+      Acc = Acc << 1 | Bit;
+      if ((x & 7) == 7) {
+        Cur[x >> 3] = uint8_t(Acc);
+        Acc = 0;
+      }
     }
     const int32_t c0 = x + A0, c1 = x + A1;
     uint32_t In0 = Use0 ? (L0[c0 >> 3] >> (7 - (c0 & 7))) & 1 : 0;
     uint32_t In1 = Use1 ? (L1[c1 >> 3] >> (7 - (c1 & 7))) & 1 : 0;
     Ctx = ((Ctx & Keep) << 1) | Bit | In0 << S0 | In1 << S1;
   }
-  if (W & 7) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
+  if (!Moved && (W & 7)) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
 }
 
 void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
-  const int32_t W = B.Width(), H = B.Height();
-  // Copies of the two rows above with zero bytes after them, for the row-wise procedure.
+  const int32_t H = B.Height();
+  // Copies of the two rows above with zero bytes after them.
   const size_t Padded = size_t(B.Stride()) + 8;
-  std::vector<uint8_t> Up1, Up2;
-  if (FNominal) {
-    Up1.assign(Padded, 0);
-    Up2.assign(Padded, 0);
-  }
+  std::vector<uint8_t> Up1(Padded, 0), Up2(Padded, 0);
   int LTP = 0;
   for (int32_t y = 0; y < H; ++y) {
-    if (FNominal) {
-      std::swap(Up1, Up2);
-      if (y > 0) std::memcpy(Up1.data(), B.GetScanLine(y - 1), size_t(B.Stride()));
-    }
+    std::swap(Up1, Up2);
+    if (y > 0) std::memcpy(Up1.data(), B.GetScanLine(y - 1), size_t(B.Stride()));
     if (FTypicalPrediction) {
       LTP ^= D.DecodeBit(D.Generic, TypicalContexts[FTemplate]);
       if (LTP) {
@@ -249,13 +231,12 @@ void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
         continue;
       }
     }
-    if (FNominal) {
-      DecodeNominal(D, B, y, y >= 1 ? Up1.data() : nullptr, y >= 2 ? Up2.data() : nullptr);
-      continue;
-    }
-    uint8_t* Cur = B.GetScanLine(y);
-    for (int32_t x = 0; x < W; ++x)
-      if (D.DecodeBit(D.Generic, ContextAt(B, x, y))) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
+    const uint8_t* U1 = y >= 1 ? Up1.data() : nullptr;
+    const uint8_t* U2 = y >= 2 ? Up2.data() : nullptr;
+    if (FMoved.empty())
+      DecodeRow<false>(D, B, y, U1, U2);
+    else
+      DecodeRow<true>(D, B, y, U1, U2);
   }
 }
 

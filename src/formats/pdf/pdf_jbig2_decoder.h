@@ -144,7 +144,9 @@ struct TJBIG2AdaptivePixels {
 };
 
 // The generic region procedure for one template: its context pixels, the adaptive ones at
-// their offsets. Decodes into a bitmap that starts all 0.
+// their offsets. Decodes into a bitmap that starts all 0. Each template row is a field of the
+// context kept in a register and shifted along the row; adaptive pixels away from their nominal
+// places are read per pixel into their bits.
 class TJBIG2RegionDecoder {
  public:
   // Raises "Invalid TemplateID" for a template other than 0 to 3.
@@ -152,17 +154,18 @@ class TJBIG2RegionDecoder {
   void Decode(TJBIG2Decoder& D, THtBitmapData& Bitmap) const;
 
  private:
-  // Rows whose adaptive pixels sit on the nominal places of templates 0 and 2 keep the context
-  // in a register, shifted along the row.
-  // Up1 and Up2 are the two rows above (nil above the first), padded with zero bytes.
-  void DecodeNominal(TJBIG2Decoder& D, THtBitmapData& Bitmap, int32_t y, const uint8_t* Up1, const uint8_t* Up2) const;
-  uint32_t ContextAt(const THtBitmapData& B, int32_t x, int32_t y) const;
+  // Row y; Up1 and Up2 are the two rows above (nil above the first), padded with zero bytes.
+  template <bool Moved>
+  void DecodeRow(TJBIG2Decoder& D, THtBitmapData& Bitmap, int32_t y, const uint8_t* Up1, const uint8_t* Up2) const;
 
+  struct TMovedPixel {
+    int8_t X, Y;
+    uint8_t Bit;  // its bit in the context
+  };
   int32_t FTemplate;
   bool FTypicalPrediction;
-  bool FNominal = false;
-  // The context pixels, most significant bit first.
-  std::vector<std::pair<int8_t, int8_t>> FPixels;
+  std::vector<TMovedPixel> FMoved;
+  uint32_t FMovedMask = 0;
 };
 
 // Refinement of Target (all 0) from Reference placed at (DX, DY), template 0 (13 pixels, two
