@@ -795,6 +795,8 @@ TEST(PDFJBIG2, FilterGivesByteRowsOfTheImageSize) {
       }
     }
   EXPECT_EQ(DecodeJBIG2Filter(Data, nullptr, 8, 2, 1 << 20), TBytes({Rows[0], Rows[2]}));
+  // A page without width has no rows, however tall it says it is.
+  EXPECT_TRUE(DecodeJBIG2Filter(PageInfo(0, 0x7FFFFFFF), nullptr, 0, 0, 1 << 20).empty());
 }
 
 // ---- the corpus ----

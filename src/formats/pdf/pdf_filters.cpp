@@ -345,6 +345,8 @@ namespace {
 TBytes FitRows(const uint8_t* Source, int64_t SourceStride, int64_t SourceWidth, int64_t SourceRows, int32_t Width,
                int32_t Height, int White) {
   const int64_t Stride = (int64_t(Width) + 7) / 8;
+  // An image without pixels has no rows to walk, however many it names.
+  if (Width <= 0 || Height <= 0) return TBytes();
   TBytes Out(size_t(Stride * Height), White ? 0xFF : 0x00);
   const int64_t Rows = std::min<int64_t>(SourceRows, Height);
   const int64_t Common = std::min<int64_t>(SourceWidth, Width);
