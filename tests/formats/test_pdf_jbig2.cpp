@@ -575,6 +575,11 @@ TEST(PDFJBIG2, RefinementRegionRefinesThePage) {
   TPicture Page(12, std::vector<int>(20, 0));
   Paste(Page, Better, 0, 0);
   EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page));
+  // An intermediate refinement changes nothing on the page.
+  TPicture Unrefined(12, std::vector<int>(20, 0));
+  Paste(Unrefined, P, 0, 0);
+  Data = Cat({PageInfo(20, 12), GenericRegion(1, P, 0, 0, 0, NominalAT(0), false), Segment(2, 40, R)});
+  EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Unrefined));
 }
 
 struct TPlaced {
@@ -795,8 +800,12 @@ TEST(PDFJBIG2, FilterGivesByteRowsOfTheImageSize) {
       }
     }
   EXPECT_EQ(DecodeJBIG2Filter(Data, nullptr, 8, 2, 1 << 20), TBytes({Rows[0], Rows[2]}));
-  // A page without width has no rows, however tall it says it is.
+  // A page or region without width has no rows, however tall it says it is.
   EXPECT_TRUE(DecodeJBIG2Filter(PageInfo(0, 0x7FFFFFFF), nullptr, 0, 0, 1 << 20).empty());
+  TBytes Thin = RegionInfo(0, 0x7FFFFFFF, 0, 0);
+  Thin.push_back(8);  // typical prediction: a decision for every row
+  for (int v : NominalAT(0)) Thin.push_back(uint8_t(int8_t(v)));
+  EXPECT_EQ(DecodeJBIG2(Cat({PageInfo(8, 2), Segment(1, 38, Thin)}), nullptr), TBytes(8, 0xFF));
 }
 
 // ---- the corpus ----

@@ -22,7 +22,6 @@ enum : uint8_t {
   stImmediateLosslessHalftone = 23,
   stImmediateGeneric = 38,
   stImmediateLosslessGeneric = 39,
-  stIntermediateRefinement = 40,
   stImmediateRefinement = 42,
   stImmediateLosslessRefinement = 43,
   stPageInformation = 48,
@@ -129,8 +128,7 @@ TJBIG2RefinementRegion::TJBIG2RefinementRegion(TJBIG2Image& APage, uint8_t AFlag
 }
 
 void TJBIG2RefinementRegion::Decode() {
-  // Only an immediate region changes the page; its reference is the part of the page it covers.
-  if ((Flags & 0x3F) == stIntermediateRefinement) return;
+  // The reference is the part of the page the region covers.
   auto B = NewBitmap(Info);
   auto Ref = NewBitmap(Info);
   CombineAt(*Ref, Page, -Info.X, -Info.Y, poCopy);
@@ -388,10 +386,10 @@ TJBIG2Segment::TJBIG2Segment(TJBig2Stream& S, TJBIG2Image& Page) {
     case stImmediateLosslessGeneric:
       Region = std::make_unique<TJBIG2GenericRegion>(Page, Flags, Data, DataLength);
       break;
-    case stIntermediateRefinement:
     case stImmediateRefinement:
     case stImmediateLosslessRefinement:
-      // A refinement of another region's result is not kept; the page is refined in place.
+      // The page is refined in place; intermediate results that others would refine are not
+      // kept.
       if (!Referred.empty()) JBIG2Invalid();
       Region = std::make_unique<TJBIG2RefinementRegion>(Page, Flags, Data, DataLength);
       break;
@@ -413,7 +411,7 @@ TJBIG2Segment::TJBIG2Segment(TJBig2Stream& S, TJBIG2Image& Page) {
       break;
     }
     default:
-      break;  // end of page, profiles, tables, extensions, intermediate generic regions
+      break;  // end of page, profiles, tables, extensions, intermediate generic and refinement regions
   }
 }
 

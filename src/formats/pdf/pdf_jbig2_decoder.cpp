@@ -216,6 +216,8 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
 
 void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
   const int32_t H = B.Height();
+  // A bitmap without pixels has no rows to walk, however many it names.
+  if (B.Width() == 0 || H == 0) return;
   // Copies of the two rows above with zero bytes after them.
   const size_t Padded = size_t(B.Stride()) + 8;
   std::vector<uint8_t> Up1(Padded, 0), Up2(Padded, 0);
@@ -245,6 +247,7 @@ void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
 void JBIG2Refine(TJBIG2Decoder& D, THtBitmapData& T, const THtBitmapData& R, int32_t DX, int32_t DY, int32_t Template,
                  const TJBIG2AdaptivePixels& AT) {
   const int32_t W = T.Width(), H = T.Height();
+  if (W == 0) return;
   for (int32_t y = 0; y < H; ++y) {
     uint8_t* Cur = T.GetScanLine(y);
     const int32_t ry = y - DY;
