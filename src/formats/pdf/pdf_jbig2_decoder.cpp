@@ -187,7 +187,10 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
   const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Line[0] ? Ahead[0] : 0, A1 = Line[1] ? Ahead[1] : 0;
   const bool Use0 = Line[0] != nullptr, Use1 = Line[1] != nullptr;
   uint8_t* Cur = B.GetScanLine(y);
-  TJContext& Stats = D.Generic;
+  // The decoder's registers and contexts as locals for the row, so that the pixel stores do
+  // not make the compiler reload them.
+  TJBig2State S = D.FState;
+  uint8_t* const Stats = &D.Generic[0];
   uint32_t Acc = 0;
   for (int32_t x = 0; x < W; ++x) {
     uint32_t Bit;
@@ -196,10 +199,10 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
       // they may be among them.
       uint32_t Used = Ctx & ~FMovedMask;
       for (const TMovedPixel& M : FMoved) Used |= uint32_t(JBIG2Pixel(B, x + M.X, y + M.Y)) << M.Bit;
-      Bit = uint32_t(D.DecodeBit(Stats, Used));
+      Bit = uint32_t(S.DecodeBit(Stats[Used]));
       if (Bit) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
     } else {
-      Bit = uint32_t(D.DecodeBit(Stats, Ctx));
+      Bit = uint32_t(S.DecodeBit(Stats[Ctx]));
       Acc = Acc << 1 | Bit;
       if ((x & 7) == 7) {
         Cur[x >> 3] = uint8_t(Acc);
@@ -212,6 +215,7 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
     Ctx = ((Ctx & Keep) << 1) | Bit | In0 << S0 | In1 << S1;
   }
   if (!Moved && (W & 7)) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
+  D.FState = S;
 }
 
 void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
