@@ -3,7 +3,9 @@
 // images) of the pages that hold them (from its own -list, read before timing), so that it
 // writes no other picture. Files with MMR-coded or halftone JBIG2 regions, which we refuse, are
 // left out of both sides. Rounds alternate between the programs; one thread throughout.
-// "ratio" is pdfimages's time over ours (above 1: we are faster).
+// "ratio" is pdfimages's time over ours (above 1: we are faster). A second set is one scanned
+// A4 page at 300 dpi as a Group 4 fax image: the first JBIG2 page of issue12963.pdf, decoded
+// and coded again by the fax encoder of the tests, in a one-page PDF written here.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/formats/ccitt_encoder.h"
 #include "formats/pdf/pdf_file_structure.h"
 
 using namespace qv;
@@ -100,8 +103,60 @@ std::vector<std::string> CorpusFiles() {
   return Files;
 }
 
-void BM_PdfBilevelImagesBesidePdfimages(benchmark::State& State) {
-  const std::vector<std::string> Files = CorpusFiles();
+// A one-page PDF with the G4 image of Width x Height drawn over the page.
+std::string WriteFaxPDF(const TBytes& G4, int32_t Width, int32_t Height, const fs::path& Out) {
+  std::string Pdf = "%PDF-1.4\n";
+  std::vector<size_t> At;
+  auto Obj = [&](const std::string& Body) {
+    At.push_back(Pdf.size());
+    Pdf += std::to_string(At.size()) + " 0 obj\n" + Body + "\nendobj\n";
+  };
+  const std::string W = std::to_string(Width), H = std::to_string(Height);
+  const std::string Content = "q 595 0 0 842 0 0 cm /Im1 Do Q";
+  Obj("<< /Type /Catalog /Pages 2 0 R >>");
+  Obj("<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+  Obj("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /XObject << /Im1 4 0 R >> >> "
+      "/Contents 5 0 R >>");
+  Obj("<< /Type /XObject /Subtype /Image /Width " + W + " /Height " + H +
+      " /ColorSpace /DeviceGray /BitsPerComponent 1 /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns " + W +
+      " /Rows " + H + " >> /Length " + std::to_string(G4.size()) + " >>\nstream\n" + std::string(G4.begin(), G4.end()) +
+      "\nendstream");
+  Obj("<< /Length " + std::to_string(Content.size()) + " >>\nstream\n" + Content + "\nendstream");
+  const size_t XRef = Pdf.size();
+  Pdf += "xref\n0 " + std::to_string(At.size() + 1) + "\n0000000000 65535 f \n";
+  for (size_t Offset : At) {
+    char Line[32];
+    std::snprintf(Line, sizeof Line, "%010zu 00000 n \n", Offset);
+    Pdf += Line;
+  }
+  Pdf += "trailer\n<< /Size " + std::to_string(At.size() + 1) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(XRef) +
+         "\n%%EOF\n";
+  std::ofstream(Out, std::ios::binary).write(Pdf.data(), std::streamsize(Pdf.size()));
+  return Out.string();
+}
+
+// The fax page: the first JBIG2 page of issue12963.pdf coded as Group 4; empty when missing.
+std::vector<std::string> FaxPage() {
+  const char* Corpus = std::getenv("QV_CORPUS");
+  if (!Corpus) return {};
+  TPDFFileStructure F(ReadFile(std::string(Corpus) + "/pdf/issue12963.pdf"));
+  if (!F.Load()) return {};
+  auto* I = dynamic_cast<TPDFIndirectObject*>(F.GetObject(172));
+  auto* S = I ? dynamic_cast<TPDFStreamObject*>(I->Value.get()) : nullptr;
+  if (!S || !S->Dictionary) return {};
+  const TBytes& Rows = S->GetData();
+  const int32_t W = S->Dictionary->GetInteger(u"Width", 0), H = S->Dictionary->GetInteger(u"Height", 0);
+  const size_t Stride = size_t(W + 7) / 8;
+  if (W <= 0 || H <= 0 || Rows.size() != Stride * size_t(H)) return {};
+  faxtest::TPicture P(size_t(H), std::vector<bool>(size_t(W), false));
+  for (size_t y = 0; y < size_t(H); ++y)
+    for (size_t x = 0; x < size_t(W); ++x) P[y][x] = !((Rows[y * Stride + x / 8] >> (7 - x % 8)) & 1);
+  const fs::path Dir = fs::temp_directory_path() / "qv_bench_fax";
+  fs::create_directories(Dir);
+  return {WriteFaxPDF(faxtest::EncodeGroup4(P), W, H, Dir / "fax-page.pdf")};
+}
+
+void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
   if (Files.empty() || std::system("pdfimages -v >/dev/null 2>&1") != 0) {
     State.SkipWithError("corpus (QV_CORPUS) or pdfimages missing");
     return;
@@ -138,7 +193,11 @@ void BM_PdfBilevelImagesBesidePdfimages(benchmark::State& State) {
   State.counters["images"] = double(Images);
   State.counters["threads"] = 1;
 }
+void BM_PdfBilevelImagesBesidePdfimages(benchmark::State& State) { Compare(State, CorpusFiles()); }
 BENCHMARK(BM_PdfBilevelImagesBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_PdfFaxPageBesidePdfimages(benchmark::State& State) { Compare(State, FaxPage()); }
+BENCHMARK(BM_PdfFaxPageBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 
