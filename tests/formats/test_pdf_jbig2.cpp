@@ -774,6 +774,36 @@ TEST(PDFJBIG2, InstancesPiledFarBeyondAnyTextAreRefused) {
   EXPECT_THROW(DecodeJBIG2(Region(1000), nullptr), EHtOfficeException);
 }
 
+TEST(PDFJBIG2, HeightClassesWithoutSymbolsAreBounded) {
+  TPicture Sym = RandomPicture(6, 5, 81);
+  auto Dictionary = [&](int Empty) {
+    TBytes D;
+    Put16(D, 0);
+    for (int v : NominalAT(0)) D.push_back(uint8_t(int8_t(v)));
+    Put32(D, 1);
+    Put32(D, 1);
+    TCoder K;
+    for (int i = 0; i < Empty; ++i) {
+      K.Int(dh, 0);
+      K.Int(dw, 0, true);
+    }
+    K.Int(dh, 5);
+    K.Int(dw, 6);
+    EncodeGeneric(K, Sym, 0, NominalAT(0), false);
+    K.Int(dw, 0, true);
+    K.Int(ex, 0);
+    K.Int(ex, 1);
+    TBytes Coded = K.E.Finish();
+    D.insert(D.end(), Coded.begin(), Coded.end());
+    return Cat({PageInfo(10, 8), Segment(1, 0, D), TextRegion(2, 10, 8, {Sym}, {{0, 2, 1}}, {1})});
+  };
+  TPicture Page(8, std::vector<int>(10, 0));
+  Paste(Page, Sym, 2, 1);
+  // A few empty classes are read through; an endless run of them, which makes no progress, is not.
+  EXPECT_EQ(DecodeJBIG2(Dictionary(10), nullptr), PageBytes(Page));
+  EXPECT_THROW(DecodeJBIG2(Dictionary(40), nullptr), EHtOfficeException);
+}
+
 TEST(PDFJBIG2, RegionReadingFarPastItsDataEnds) {
   // A region larger than its data: bytes past the end read as 0xFF, but only so far.
   TBytes D = RegionInfo(4000, 4000, 0, 0);

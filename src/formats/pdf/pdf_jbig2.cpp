@@ -282,11 +282,13 @@ TJBIG2SymbolDictionary::TJBIG2SymbolDictionary(TJBIG2Image& APage, uint8_t AFlag
   if (!RefAgg) Generic = std::make_unique<TJBIG2RegionDecoder>(Template, AT, false);
   int64_t ClassHeight = 0;
   uint32_t Decoded = 0;
+  int32_t EmptyClasses = 0;  // height classes without a symbol, which make no progress
   while (Decoded < NumNew) {
     int32_t DH = D.DecodeInt(dh);
     if (D.OOB) JBIG2Invalid();
     ClassHeight += DH;
     if (ClassHeight < 0 || ClassHeight > INT32_MAX) JBIG2Invalid();
+    const uint32_t ClassStart = Decoded;
     int64_t Width = 0;
     for (;;) {
       int32_t DW = D.DecodeInt(dw);
@@ -320,6 +322,7 @@ TJBIG2SymbolDictionary::TJBIG2SymbolDictionary(TJBIG2Image& APage, uint8_t AFlag
       Bitmaps.push_back(std::move(B));
       ++Decoded;
     }
+    if (Decoded == ClassStart && ++EmptyClasses > 16) JBIG2Invalid();
   }
   // The export flags: runs of not exported and exported symbols, input symbols first.
   const int64_t Count = int64_t(All.size());
