@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "formats/pdf/pdf_file_structure.h"
+#include "office/office_exceptions.h"
 
 namespace qv {
 
 namespace {
 
-enum TFilterKind : uint8_t { fkFlate, fkASCII85, fkASCIIHex, fkLZW, fkRunLength, fkPassOver, fkImage };
+enum TFilterKind : uint8_t { fkFlate, fkASCII85, fkASCIIHex, fkLZW, fkRunLength, fkPassOver, fkImage, fkCCITT, fkJBIG2 };
 
 TFilterKind FilterKind(const String& Name) {
   if (Name == u"FlateDecode" || Name == u"Fl") return fkFlate;
@@ -18,6 +19,9 @@ TFilterKind FilterKind(const String& Name) {
   if (Name == u"RunLengthDecode" || Name == u"RL") return fkRunLength;
   // A crypt filter's work is done by the decryption step.
   if (Name == u"Crypt") return fkPassOver;
+  // The bilevel codecs decode to the image's 1-bit rows.
+  if (Name == u"CCITTFaxDecode" || Name == u"CCF") return fkCCITT;
+  if (Name == u"JBIG2Decode") return fkJBIG2;
   return fkImage;
 }
 
@@ -115,10 +119,29 @@ void TPDFFileStructure::DecodeFilters(TPDFStreamObject& Stream) {
       case fkRunLength:
         Stream.Data = DecodeRunLength(Stream.Data, Limit);
         break;
+      case fkCCITT:
+      case fkJBIG2:
+        // An image these codecs cannot decode has no samples: it is not drawn, the page is.
+        try {
+          const int32_t W = D.GetInteger(u"Width", 0), H = D.GetInteger(u"Height", 0);
+          if (Kind == fkCCITT) {
+            Stream.Data = DecodeCCITTFax(Stream.Data, Pm, W, H, Limit);
+          } else {
+            auto* G = Pm ? dynamic_cast<TPDFStreamObject*>(Pm->GetValue(u"JBIG2Globals")) : nullptr;
+            const TBytes* Globals = G && G != &Stream ? &G->GetData() : nullptr;
+            Stream.Data = DecodeJBIG2Filter(Stream.Data, Globals, W, H, Limit);
+          }
+        } catch (const EHtOfficeException&) {
+          Stream.Data.clear();
+          Stream.Data.shrink_to_fit();
+        }
+        break;
       default:
         break;
     }
     Ran = true;
+    // Nothing follows an image codec's rows.
+    if (Kind == fkCCITT || Kind == fkJBIG2) break;
     int32_t Predictor = ParmInteger(Pm, u"Predictor", 1);
     if (Predictor > 1 && !Stream.Data.empty())
       Stream.Data = TPDFPredictor::Decode(Stream.Data, Predictor, ParmInteger(Pm, u"Colors", 1),

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "fmx/image_limits.h"
+#include "formats/pdf/pdf_ccitt.h"
+#include "formats/pdf/pdf_jbig2.h"
 #include "foundation/zip_stream.h"
+#include "office/office_exceptions.h"
 #include "rtl/stream.h"
 
 namespace qv {
@@ -330,6 +334,67 @@ TBytes TPDFPredictor::Decode(const TBytes& Input, int32_t Predictor, int32_t Col
     DecodeRows(In, Out, RowLength, Bpp);
   }
   return Out;
+}
+
+// ---- bilevel images ----
+
+namespace {
+
+// Rows of SourceWidth pixels (SourceStride bytes each) as SourceRows rows cut or padded with
+// White (0 or 1) to Width x Height, each row a whole number of bytes.
+TBytes FitRows(const uint8_t* Source, int64_t SourceStride, int64_t SourceWidth, int64_t SourceRows, int32_t Width,
+               int32_t Height, int White) {
+  const int64_t Stride = (int64_t(Width) + 7) / 8;
+  // An image without pixels has no rows to walk, however many it names.
+  if (Width <= 0 || Height <= 0) return TBytes();
+  TBytes Out(size_t(Stride * Height), White ? 0xFF : 0x00);
+  const int64_t Rows = std::min<int64_t>(SourceRows, Height);
+  const int64_t Common = std::min<int64_t>(SourceWidth, Width);
+  const int64_t Whole = Common / 8;
+  for (int64_t y = 0; y < Rows; ++y) {
+    const uint8_t* s = Source + y * SourceStride;
+    uint8_t* d = Out.data() + y * Stride;
+    std::memcpy(d, s, size_t(Whole));
+    if (Common % 8) {
+      uint8_t Mask = uint8_t(0xFF00 >> (Common % 8));
+      d[Whole] = uint8_t((s[Whole] & Mask) | (d[Whole] & ~Mask));
+    }
+  }
+  return Out;
+}
+
+void CheckFit(int32_t Width, int32_t Height, int64_t Limit, const char* Message) {
+  if (int64_t(Width) * Height > fmx::ImagePixelBudget() || (int64_t(Width) + 7) / 8 * Height > Limit)
+    throw EHtOfficeException(Message);
+}
+
+}  // namespace
+
+TBytes DecodeCCITTFax(const TBytes& Input, TPDFObject* Parms, int32_t Width, int32_t Height, int64_t Limit) {
+  TPDFCCITTFaxDecoder D(Parms);
+  bool Fit = Width > 0 && Height > 0;
+  if (Fit) CheckFit(Width, Height, Limit, "Incorrect CCITT image in PDF");
+  TBytes Rows = Input;
+  // Rows beyond the image's height are of no use.
+  int64_t Wanted = Fit ? std::min<int64_t>(Limit, (int64_t(D.Columns) + 7) / 8 * Height) : Limit;
+  D.Decode(Rows, Wanted);
+  if (!Fit || (Width == D.Columns && int64_t(Rows.size()) == int64_t(D.RowBytes()) * Height)) return Rows;
+  const int64_t Stride = D.RowBytes();
+  return FitRows(Rows.data(), Stride, D.Columns, int64_t(Rows.size()) / Stride, Width, Height, D.BlackIs1 ? 0 : 1);
+}
+
+TBytes DecodeJBIG2Filter(const TBytes& Input, const TBytes* Globals, int32_t Width, int32_t Height, int64_t Limit) {
+  bool Fit = Width > 0 && Height > 0;
+  if (Fit) CheckFit(Width, Height, Limit, "Invalid JBIG2 image");
+  int32_t PageWidth = 0, PageHeight = 0;
+  TBytes Page = DecodeJBIG2(Input, Globals, &PageWidth, &PageHeight);
+  const int64_t Stride = PageHeight > 0 ? int64_t(Page.size()) / PageHeight : 0;
+  if (!Fit) {
+    Width = PageWidth;
+    Height = PageHeight;
+    CheckFit(Width, Height, Limit, "Invalid JBIG2 image");
+  }
+  return FitRows(Page.data(), Stride, PageWidth, PageHeight, Width, Height, 1);
 }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The decoders of PDF stream data: FlateDecode (zlib), ASCII85Decode, ASCIIHexDecode,
-// LZWDecode and RunLengthDecode, and the PNG and TIFF predictors that may follow Flate and LZW.
+// LZWDecode and RunLengthDecode, and the PNG and TIFF predictors that may follow Flate and LZW;
+// and the two bilevel image codecs, CCITTFaxDecode and JBIG2Decode.
 // Each works on a whole byte array and returns a new one. None raises for malformed data: a
 // decoder stops at the first byte it cannot use and keeps what it produced. Every output is
 // bounded by a byte limit given by the caller (the stream's share of the document's budget);
@@ -13,6 +14,7 @@
 namespace qv {
 
 using rtl::TBytes;
+class TPDFObject;
 
 // The most bytes one stream may decode to, and all streams of one document together.
 constexpr int64_t PDFStreamOutputLimit = int64_t(256) << 20;
@@ -82,5 +84,20 @@ class TPDFPredictor {
   static void DecodeTIFF(const TBytes& Input, TBytes& Output, int64_t RowLength, int32_t Colors,
                          int32_t BitsPerComponent);
 };
+
+// The bilevel codecs give the image's samples as a 1-bit DeviceGray image without filter has
+// them: rows of Width pixels, most significant bit first, each row padded to a whole byte, 0
+// black and 1 white (for fax data with BlackIs1 the other way round, as the data says).
+
+// Fax data with the filter's DecodeParms (its entry of the stream's DecodeParms, or nil): rows
+// of Columns pixels, or, with Width and Height above 0, cut or padded (white) to Width pixels
+// and Height rows.
+// Malformed data keeps the rows decoded before the fault. Raises EHtOfficeException "Incorrect
+// CCITT image in PDF" for unusable parameters and for sizes beyond the pixel budget or Limit.
+TBytes DecodeCCITTFax(const TBytes& Input, TPDFObject* Parms, int32_t Width, int32_t Height, int64_t Limit);
+
+// JBIG2 data, after the segments of Globals when given: the page's rows, cut or padded (white)
+// to Width x Height when both are above 0. Raises EHtOfficeException "Invalid JBIG2 image".
+TBytes DecodeJBIG2Filter(const TBytes& Input, const TBytes* Globals, int32_t Width, int32_t Height, int64_t Limit);
 
 }  // namespace qv
