@@ -312,7 +312,9 @@ TEST_F(PdfImages, HostileSizesAndResourcesDrawNothingAndTheRestGoesOn) {
       {"/Width 1000/Height 1000/ColorSpace/DeviceRGB/BitsPerComponent 8", Bin({1, 2, 3})},
       {"/Width -5/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8", Bin({1, 2, 3})},
       {"/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 7", Bin({1, 2, 3})},
-      {"/Width 2/Height 2/ColorSpace/DeviceGray/Filter/CCITTFaxDecode", Bin({1})},
+      {"/Width 2/Height 2/ColorSpace/DeviceGray/Filter/CCITTFaxDecode/DecodeParms<</Columns 0>>", Bin({1})},
+      {"/Width 2/Height 2/ColorSpace/DeviceGray/Filter/CCITTFaxDecode/DecodeParms<</Columns 100000/Rows 100000>>",
+       Bin({1})},
   };
   for (const auto& C : Cases) {
     const std::string H = PageHTML(ImagePage(std::string(Draw) + Rest, C.Dict, C.Data));
