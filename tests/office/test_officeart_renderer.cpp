@@ -247,6 +247,19 @@ TEST(OfficeArtRenderer, TextParagraphsAndBullets) {
   EXPECT_THAT(bullet, HasSubstr("\"><span style=\"font-family: 'Calibri'\">&#8226;</span>x</div>"));
   EXPECT_THAT(bullet, Not(HasSubstr("<ul>")));
 
+  // Paragraphs inside outline levels above 0 are list items; where two levels meet the earlier
+  // wins, whether the levels are looked up in order or not.
+  for (bool negative : {false, true}) {
+    auto levels = MakeShape(owner, 202, TRect(0, 0, 100, 50), {});
+    levels->FText = u"abcdefgh";
+    levels->FMasterTextProps = {{3, 0}, {4, 1}};
+    if (negative) levels->FMasterTextProps.push_back({-2, 0});
+    for (int32_t start : {1, 4, 5}) levels->AddParagraphRun(start, 1, none, String(), 0);
+    const std::string h = Html(*levels, owner);
+    EXPECT_THAT(h, HasSubstr("\">a</div><div style=\"position:relative;margin-left: 10px;margin-right: 10px;\">d</div>"
+                             "<li style=\"position:relative;margin-left: 10px;margin-right: 10px;\">e</li>"));
+  }
+
   // Without runs the text is one div with the insets.
   auto plain = MakeShape(owner, 202, TRect(0, 0, 100, 50), {});
   plain->FText = u"a<b";

@@ -50,6 +50,33 @@ String TextRange(const String& Text, int64_t From, int64_t To) {
   return Text.substr(size_t(From - 1), size_t(To - From + 1));
 }
 
+// IndentLevelAt for every paragraph of a text in logarithmic time: where no count is negative the
+// entries cover consecutive ranges, and the first whose end reaches the position is the one.
+class TIndentLevels {
+ public:
+  explicit TIndentLevels(const TOfficeArtShape* Shape) : FShape(Shape) {
+    int64_t s = 1;
+    for (const auto& e : Shape->FMasterTextProps) {
+      if (e.first < 0) FOrdered = false;
+      s += e.first;
+      FEnds.push_back(s);
+    }
+  }
+  int32_t At(int32_t Position) const {
+    if (!FOrdered) return IndentLevelAt(FShape, Position);
+    const auto it = std::lower_bound(FEnds.begin(), FEnds.end(), int64_t(Position));
+    if (it == FEnds.end()) return 0;
+    const size_t k = size_t(it - FEnds.begin());
+    const int64_t start = k == 0 ? 1 : FEnds[k - 1];
+    return start <= Position ? FShape->FMasterTextProps[k].second : 0;
+  }
+
+ private:
+  const TOfficeArtShape* FShape;
+  std::vector<int64_t> FEnds;
+  bool FOrdered = true;
+};
+
 }  // namespace
 
 String ReadStreamWideString(TStream& Stream, int32_t Count) {
@@ -407,11 +434,12 @@ void TOfficeArtShape::WriteText(String& Out, const TRect& Insets) {
   }
   POfficeArtProperty flow = Property(0x0088);
   const int64_t textLen = int64_t(FText.size());
+  const TIndentLevels levels(this);
   size_t firstChar = 0;  // the first character run that may still reach the current line
   int64_t lastLineStart = 0;
   for (TOfficeTextRun& P : FParagraphRuns) {
     const bool list = BulletIsListItem(P.Bullet);
-    const String tag = (list || IndentLevelAt(this, P.Start) > 0) ? u"li" : u"div";
+    const String tag = (list || levels.At(P.Start) > 0) ? u"li" : u"div";
     const int64_t runEnd = int64_t(P.Start) + P.Count - 1;
     int64_t lineStart = P.Start;
     int64_t lineEnd;
