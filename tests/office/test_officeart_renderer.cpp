@@ -64,6 +64,16 @@ TEST(OfficeArtRenderer, FillsThatDrawNothing) {
   EXPECT_THAT(Html(*halfOpaque, owner), HasSubstr(" background: #ff000080;"));
 }
 
+TEST(OfficeArtRenderer, BoxesAtTheEndsOfTheCoordinateRange) {
+  TTestOwner owner;
+  // A child anchor from one end of the 32-bit range to the other, outside any group, turned a
+  // quarter: the box is kept within 2^29 pixels, so its width and placement stay exact.
+  auto s = MakeShape(owner, 1, TRect(), {{0x0181, 0xFF}, {0x0004, 90u << 16}});
+  s->FChildAnchor = TRect(INT32_MIN + 1, -5, INT32_MAX, 5);
+  EXPECT_EQ(RoundedShapeBounds(s.get()), TRect(-(1 << 29), -5, 1 << 29, 5));
+  EXPECT_THAT(Html(*s, owner), HasSubstr(" left: -5px; top: -536870912px; height: 1073741824px; width: 10px;\">"));
+}
+
 TEST(OfficeArtRenderer, RotationAndFlips) {
   TTestOwner owner;
   struct Case {

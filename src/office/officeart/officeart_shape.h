@@ -195,6 +195,9 @@ uint32_t OfficeArtColor(const TOfficeArtShape* Shape, uint32_t Value, TOfficeObj
 uint32_t PropertyColor(const TOfficeArtShape* Shape, TOfficeObject* Document, uint16_t Id, uint16_t FallbackId);
 // The shape's box: its anchor, or its child anchor mapped through its groups.
 TRectF ShapeBounds(const TOfficeArtShape* Shape);
+// ShapeBounds rounded to whole pixels, each edge kept within 2^29 pixels of the origin so that
+// widths, heights and the placement of a quarter turn stay exact 32-bit values.
+TRect RoundedShapeBounds(const TOfficeArtShape* Shape);
 // The CSS gradient of a fillShadeColors property; empty when its array does not fit.
 String FillShadeGradient(const TOfficeArtShape* Shape, POfficeArtProperty Property);
 bool ShapeNoWrap(const TOfficeArtShape* Shape);

@@ -72,7 +72,7 @@ String PresetShapeSVG(TOfficeArtShape* Shape, const String& Name, const String& 
   THtXMLNode* def = GetShapeLibrary()->ShapeDefinition(Name);
   if (!def) return String();
   TOOShape S(def->Code(), String());
-  const TRect R = RectFToRect(ShapeBounds(Shape));
+  const TRect R = RoundedShapeBounds(Shape);
   for (int i = 1; i <= 8; ++i)
     if (POfficeArtProperty p = Shape->Property(uint16_t(0x0146 + i)))
       S.SetValue(u"adj" + rtl::IntToStr(i), String(), double(p->Value));

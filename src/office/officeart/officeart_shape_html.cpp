@@ -134,6 +134,13 @@ TRectF ShapeBounds(const TOfficeArtShape* Shape) {
   return P;
 }
 
+TRect RoundedShapeBounds(const TOfficeArtShape* Shape) {
+  constexpr int32_t Limit = 1 << 29;
+  TRect r = RectFToRect(ShapeBounds(Shape));
+  for (int32_t* v : {&r.Left, &r.Top, &r.Right, &r.Bottom}) *v = std::clamp(*v, -Limit, Limit);
+  return r;
+}
+
 String FillShadeGradient(const TOfficeArtShape* Shape, POfficeArtProperty Property) {
   const TBytes& d = Property->Complex;
   if (d.size() < 6 || 8 * size_t(d[0] | (d[1] << 8)) + 6 > d.size()) return String();
@@ -190,7 +197,7 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
 
   // 3. The box.
   if (FAnchor.Right == FAnchor.Left && Place) FAnchor = *Place;
-  TRect Box = RectFToRect(ShapeBounds(this));
+  TRect Box = RoundedShapeBounds(this);
   if (Box.Right == Box.Left) {
     if (POfficeArtProperty p = Property(0x0193)) Box.Right = EMUtoPixels(p->Value);
     if (POfficeArtProperty p = Property(0x0194)) Box.Bottom = EMUtoPixels(p->Value);
@@ -232,7 +239,7 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
   auto Placement = [&](bool Full) {
     if (Full) return String(u" left: 0px; top: 0px; width: 100%; height: 100%; \">");
     if ((Rot > 45 && Rot < 135) || (Rot > 225 && Rot < 315)) {
-      const int32_t D = (W - H) / 2;
+      const int64_t D = (int64_t(W) - H) / 2;
       return u" left: " + Int(int64_t(Box.Left) + D) + u"px; top: " + Int(int64_t(Box.Top) - D) + u"px; height: " +
              Int(W) + u"px; width: " + Int(H) + u"px;\">";
     }
@@ -351,8 +358,12 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
       if (!Svg.empty()) {
         Result = Svg + Result;
         Geometry = true;
-        Box = textBox;
-        Box.Offset(FAnchor.Left, FAnchor.Top);
+        // The text rectangle moved by the anchor, kept as exact as the box itself.
+        auto Move = [](int32_t V, int32_t By) {
+          return int32_t(std::clamp<int64_t>(int64_t(V) + By, -(int64_t(1) << 30), int64_t(1) << 30));
+        };
+        Box = TRect(Move(textBox.Left, FAnchor.Left), Move(textBox.Top, FAnchor.Top), Move(textBox.Right, FAnchor.Left),
+                    Move(textBox.Bottom, FAnchor.Top));
         HasContent = true;
       }
     }
@@ -431,7 +442,7 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
       int32_t pw, ph;
       PictureData(E, Data, Kind, pw, ph);
       if (transparent) Document->MakeTransparent(Data, Kind, uint32_t(transparent->Value));
-      if (Box.Right == Box.Left) Box = RectFToRect(ShapeBounds(this));
+      if (Box.Right == Box.Left) Box = RoundedShapeBounds(this);
       if (IsVector(Kind)) {
         Result += VectorPicture(Data, Kind, Box);
       } else if (drawGraphics) {
