@@ -168,6 +168,18 @@ TEST_F(OfficeArtGeometry, PictureFillPatternsNeverShareAnId) {
   EXPECT_EQ(counter, 2);
 }
 
+TEST_F(OfficeArtGeometry, PresetPictureFillsAreNotCropped) {
+  Owner.AddPicture(u"PNG", TBytes{1, 2});
+  Owner.SetDrawGraphics(true);
+  auto s = Shape(5, TRect(40, 30, 140, 130));
+  s->FProperties.push_back({0x0186, 1, {}});
+  s->FProperties.push_back({0x0180, 1, {}});
+  int32_t counter = 0;
+  const std::string html = rtl::UTF16ToUTF8(s->AsHTML(&Owner, counter, u"", nullptr));
+  EXPECT_THAT(html, HasSubstr("<image xlink:href=\"data:image/PNG;base64,AQI=\" x=\"0\" width=\"1\" height=\"1\" y=\"0\"/>"));
+  EXPECT_EQ(counter, 1);
+}
+
 TEST_F(OfficeArtGeometry, GeometryRectangle) {
   auto s = Shape(0, TRect());
   s->FProperties.push_back({0x0140, 5, {}});

@@ -163,6 +163,11 @@ TEST(OfficeArtText, CharacterExceptions) {
   const TOfficeTextRun& bold = shape->FCharacterRuns[2];
   EXPECT_EQ(bold.FontIndex, 1);
   EXPECT_EQ(bold.Style.AsString(), u"font-size:24pt;font-style:italic;font-weight:bold;text-decoration:underline;");
+  // A font name from the file stays one CSS string inside the style attribute.
+  owner.Fonts[3] = u"x';}<\"";
+  TOfficeTextRun named;
+  named.FontIndex = 3;
+  EXPECT_EQ(CharacterRunCSS(named, &owner), u"font-family: 'x\\27 ;}\\3C \\22 ';");
   TOfficeTextRun coloured;
   coloured.Color = 5;
   coloured.FontIndex = -1;
@@ -201,6 +206,18 @@ TEST(OfficeArtText, RunReadersStopAtTheirRecordAndTheText) {
   direct.ReadCharacterRuns(s, int64_t(1) << 40, 10);
   EXPECT_EQ(direct.FParagraphRuns.size(), 1u);
   EXPECT_TRUE(direct.FCharacterRuns.empty());
+
+  // The container readers end at a header cut short, whatever length they were given.
+  Bytes cut = Record(0x0FA0, 0, Utf16(u"hi"));
+  cut.push_back(0);
+  for (int form = 0; form < 3; ++form) {
+    TOfficeArtShape reader(&owner, false);
+    rtl::TBytesStream cs(cut);
+    if (form == 0) reader.ReadClientTextbox(cs, 0xFFFFFFFF);
+    if (form == 1) reader.ReadClientData(cs, 0xFFFFFFFF);
+    if (form == 2) reader.ReadMasterTextProps(cs, int64_t(1) << 40);
+    EXPECT_EQ(reader.FText, form == 0 ? u"hi" : u"");
+  }
 }
 
 TEST(OfficeArtText, MasterTextPropsAndIndentLevels) {
