@@ -35,7 +35,7 @@ bool IsPictureFile(const TOfficeArtPicture& P) {
 struct TWalk {
   TTestOwner Owner;
   int32_t Shapes = 0, Drawn = 0, Entries = 0;
-  std::map<std::string, int32_t> Kinds;
+  std::map<std::string, int32_t> Kinds, Drawings;
   rtl::TStream* Delay = nullptr;
   int32_t Counter = 0;
 
@@ -43,13 +43,18 @@ struct TWalk {
     TOfficeArtShape shape(&Owner, false);
     shape.LoadfromStream(S, End);
     ++Shapes;
-    if (!shape.AsHTML(&Owner, Counter, u"position:absolute;", nullptr).empty()) ++Drawn;
+    const String html = shape.AsHTML(&Owner, Counter, u"position:absolute;", nullptr);
+    if (!html.empty()) ++Drawn;
+    for (const char16_t* k : {u"data:image/JPEG", u"data:image/PNG", u"<svg"})
+      for (size_t at = html.find(k); at != String::npos; at = html.find(k, at + 1)) ++Drawings[rtl::UTF16ToUTF8(k)];
   }
   void Entry(rtl::TStream& S, int64_t End) {
     uint8_t bse[36] = {};
     if (S.Read(bse, 36) != 36) return;
     ++Entries;
-    TOfficeArtPicture pic;
+    // The store's pictures are the owner's, in store order, for the shapes that follow.
+    Owner.Pictures.push_back(std::make_unique<TOfficeArtPicture>());
+    TOfficeArtPicture& pic = *Owner.Pictures.back();
     const uint32_t foDelay = uint32_t(bse[28]) | uint32_t(bse[29]) << 8 | uint32_t(bse[30]) << 16 | uint32_t(bse[31]) << 24;
     if (foDelay == 0xFFFFFFFFu) {
       if (S.Position() < End) ReadBSEBlip(bse, S, pic);
@@ -113,6 +118,11 @@ TEST(OfficeArtCorpus, EveryShapeOfEveryPresentationLoadsAndRenders) {
     if (f.path().filename() == "pictures.ppt") {
       EXPECT_GT(walk.Entries, 0);
       EXPECT_EQ(walk.Kinds.count("none"), 0u);
+      // Every picture is drawn: the JPEG and PNG as images, the EMF, WMF and PICT as svg.
+      EXPECT_GE(walk.Drawings["data:image/JPEG"], 1);
+      EXPECT_GE(walk.Drawings["data:image/PNG"], 1);
+      EXPECT_GE(walk.Drawings["<svg"], 3);
+      for (const auto& k : walk.Drawings) std::cout << "  drawn " << k.first << ": " << k.second << "\n";
       for (const auto& k : walk.Kinds) std::cout << "  " << k.first << ": " << k.second << "\n";
     }
   }
