@@ -130,6 +130,15 @@ TEST(OfficeArtText, ParagraphExceptions) {
   shape.ReadParagraphException(s, bullet, style);
   EXPECT_EQ(style.GetValue(u"margin-top"), u"");
   EXPECT_EQ(style.AsString(), u"");
+
+  // A tab count beyond the data reads the stops that are there.
+  Bytes tabs;
+  Put32(tabs, 1u << 20);
+  Append(tabs, Words({0xFFFF, 576, 0, 1152, 0}));
+  rtl::TBytesStream ts(tabs);
+  TCSSStyleSet tabStyle;
+  shape.ReadParagraphException(ts, bullet, tabStyle);
+  EXPECT_EQ(tabStyle.GetValue(u"tab-stops"), u"96px 192px ");
 }
 
 TEST(OfficeArtText, CharacterExceptions) {

@@ -374,8 +374,10 @@ void TOfficeArtShape::ReadParagraphException(TStream& Stream, String& Bullet, TC
   if (Has(15)) Read16(Stream);
   if (Has(20)) {
     const uint16_t n = Read16(Stream);
+    // Only the stops that are there: a count of the data's end reads no more.
+    const int64_t present = std::clamp<int64_t>((Stream.Size() - Stream.Position()) / 4, 0, n);
     String stops;
-    for (uint16_t i = 0; i < n; ++i) {
+    for (int64_t i = 0; i < present; ++i) {
       const int16_t position = int16_t(Read16(Stream));
       Read16(Stream);
       stops += Px(MasterUnitstoPixels(position)) + u" ";
