@@ -1,8 +1,8 @@
 // The binary drawing layer at growing sizes: N shape containers loaded and rendered (a filled,
 // outlined rectangle with an anchor each), a text box of N paragraph and character runs over a
 // text of N lines with N master indent entries, loaded and rendered, and N shapes looked up by
-// id in a list of N. The time per item stays flat as N grows when each costs linear time. One
-// thread; the layer starts none.
+// id in a list of N; and N one-character paragraphs on one line. The time per item stays flat as
+// N grows when each costs linear time. One thread; the layer starts none.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -130,6 +130,25 @@ void BM_TextBoxLoadAndRender(benchmark::State& State) {
   State.counters["lines/s"] = benchmark::Counter(double(n) * double(State.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_TextBoxLoadAndRender)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// One line of N characters in N one-character paragraph runs: the line end is looked for once.
+void BM_RunsOnOneLine(benchmark::State& State) {
+  const int32_t n = int32_t(State.range(0));
+  TOwner owner;
+  TOfficeArtShape shape(&owner, false);
+  shape.FAnchor = TRect(0, 0, 600, 400);
+  shape.FText = String(size_t(n), u'x');
+  const TCSSStyleSet none;
+  for (int32_t i = 1; i <= n; ++i) shape.AddParagraphRun(i, 1, none, String(), 0);
+  size_t chars = 0;
+  for (auto _ : State) {
+    int32_t counter = 0;
+    chars += shape.AsHTML(&owner, counter, String(), nullptr).size();
+  }
+  benchmark::DoNotOptimize(chars);
+  State.counters["runs/s"] = benchmark::Counter(double(n) * double(State.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RunsOnOneLine)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_ShapebyId(benchmark::State& State) {
   const int32_t n = int32_t(State.range(0));

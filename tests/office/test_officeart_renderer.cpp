@@ -270,6 +270,17 @@ TEST(OfficeArtRenderer, TextParagraphsAndBullets) {
                              "<li style=\"position:relative;margin-left: 10px;margin-right: 10px;\">e</li>"));
   }
 
+  // Lines end at carriage returns inside each paragraph run.
+  auto lines = MakeShape(owner, 202, TRect(0, 0, 100, 50), {});
+  lines->FText = u"ab\rcd\ref";
+  for (auto [start, count] : {std::pair{1, 1}, {2, 4}, {6, 4}}) lines->AddParagraphRun(start, count, none, String(), 0);
+  std::string texts;
+  const std::string linesHtml = Html(*lines, owner);
+  const std::string open = "margin-right: 10px;\">";
+  for (size_t at = linesHtml.find(open); at != std::string::npos; at = linesHtml.find(open, at + 1))
+    texts += linesHtml.substr(at + open.size(), linesHtml.find("</div>", at) - at - open.size()) + "|";
+  EXPECT_EQ(texts, "a|b<br>|cd|<br>|ef|");
+
   // Without runs the text is one div with the insets.
   auto plain = MakeShape(owner, 202, TRect(0, 0, 100, 50), {});
   plain->FText = u"a<b";

@@ -439,6 +439,7 @@ void TOfficeArtShape::WriteText(String& Out, const TRect& Insets) {
   const TIndentLevels levels(this);
   size_t firstChar = 0;  // the first character run that may still reach the current line
   int64_t lastLineStart = 0;
+  size_t nextCR = String::npos, crSearchedFrom = String::npos;
   for (TOfficeTextRun& P : FParagraphRuns) {
     const bool list = BulletIsListItem(P.Bullet);
     const String tag = (list || levels.At(P.Start) > 0) ? u"li" : u"div";
@@ -449,7 +450,14 @@ void TOfficeArtShape::WriteText(String& Out, const TRect& Insets) {
       // The line ends at the next carriage return of the run, or with the run.
       lineEnd = runEnd;
       if (lineStart >= 1 && lineStart <= textLen) {
-        const size_t cr = FText.find(u'\r', size_t(lineStart - 1));
+        // The carriage return found last is reused while the lines stay before it, so a text
+        // of many short runs and few line ends is searched once, not once a run.
+        if (nextCR == String::npos ? crSearchedFrom > size_t(lineStart - 1) : nextCR < size_t(lineStart - 1) ||
+                                                                                crSearchedFrom > size_t(lineStart - 1)) {
+          crSearchedFrom = size_t(lineStart - 1);
+          nextCR = FText.find(u'\r', crSearchedFrom);
+        }
+        const size_t cr = nextCR;
         if (cr != String::npos && int64_t(cr) + 1 <= runEnd) lineEnd = int64_t(cr) + 1;
       }
       if (!FCharacterRuns.empty()) P.Style.SetValue(u"font-size", FCharacterRuns.front().Style.GetValue(u"font-size"));
