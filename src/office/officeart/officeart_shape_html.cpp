@@ -415,9 +415,10 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
     }
     if (lineColor && !Line.empty()) {
       if (Width == 0) Width = 1;
-      const String side = Dash + u" " + ColorToHTML(OfficeArtColor(this, uint32_t(lineColor->Value), Document)) + u" " +
-                          FloatToShortStr(Width, 2) + u"px;";
-      for (const char16_t* s : {u"top", u"left", u"bottom", u"right"}) Result += String(u"border-") + s + u": " + side;
+      const String value = Dash + u" " + ColorToHTML(OfficeArtColor(this, uint32_t(lineColor->Value), Document)) +
+                           u" " + FloatToShortStr(Width, 2) + u"px;";
+      auto BorderSideCSS = [&](const char16_t* Side) { return String(u"border-") + Side + u": " + value; };
+      for (const char16_t* side : {u"top", u"left", u"bottom", u"right"}) Result += BorderSideCSS(side);
       HasContent = true;
     } else if (!Line.empty() && FShapeType > 0 && W > 0) {
       Result += u" border: " + Dash + u" " + Line + u" " + FloatToShortStr(Width, 2) + u"px;";
