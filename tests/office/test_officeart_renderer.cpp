@@ -230,6 +230,21 @@ TEST(OfficeArtRenderer, PictureFills) {
   // The background keeps its data on one line, which a CSS string needs.
   EXPECT_THAT(html, HasSubstr(" background: url('data:image/PNG;base64,BwcH"));
   EXPECT_EQ(html.find('\n'), std::string::npos);
+  // A picture the document serves by name stays a link: a CSS url, a pattern's image, and no
+  // paint at all for a preset, which draws data URLs only.
+  owner.FEmbedImages = false;
+  owner.FImageURLPrefix = u"pic:";
+  EXPECT_THAT(Html(*tiled, owner), HasSubstr(" background: url('pic:0');"));
+  auto custom = MakeShape(owner, 0, TRect(0, 0, 20, 20), {{0x0186, 1}, {0x0180, 1}});
+  Bytes pts;
+  for (int32_t v : {0, 0, 100, 100}) Put32(pts, uint32_t(v));
+  custom->FProperties.push_back({0x0145, 0, ArrayData(2, 8, pts)});
+  const std::string linked = Html(*custom, owner);
+  EXPECT_THAT(linked, HasSubstr("<image xlink:href=\"pic:0\"/></pattern></defs><path stroke=\"none\"  fill=\"url(#img1)\""));
+  StartShapeLibrary();
+  auto preset = MakeShape(owner, 5, TRect(0, 0, 20, 20), {{0x0186, 1}, {0x0180, 1}});
+  EXPECT_THAT(Html(*preset, owner), Not(HasSubstr("pic:0")));
+  owner.FEmbedImages = true;
   auto stretched = MakeShape(owner, 1, TRect(0, 0, 20, 20), {{0x0186, 1}});
   EXPECT_THAT(Html(*stretched, owner), HasSubstr("<img style=\"position: absolute;\" src=\"data:image/PNG;base64,"));
 }

@@ -214,11 +214,12 @@ String PresetShapeName(int32_t ShapeType);
 String PresetShapeSVG(TOfficeArtShape* Shape, const String& Name, const String& Fill, const String& Line, TRect& Box,
                       uint8_t DashKind, int32_t& ImageCounter);
 // The shape's own vertices and segments as an svg path scaled from GeoRect onto Box. Fill is a
-// colour, a data URL (drawn as a pattern of PictureWidth x PictureHeight) or a gradient
-// definition; ImageCounter numbers the pattern.
+// colour, a data URL or, with PictureLink, the document's link to a picture (either drawn as a
+// pattern of PictureWidth x PictureHeight), or a gradient definition; ImageCounter numbers the
+// pattern.
 String CustomGeometrySVG(TOfficeArtShape* Shape, const TBytes& Vertices, const TRect& Box, const TRect& GeoRect,
                          const String& Fill, const String& Line, int32_t PictureWidth, int32_t PictureHeight,
-                         int32_t& ImageCounter, bool& HasContent);
+                         int32_t& ImageCounter, bool& HasContent, bool PictureLink = false);
 // Box with each of geoLeft, geoTop, geoRight and geoBottom that is present in place of its edge.
 TRect ReadGeometryRect(const TOfficeArtShape* Shape, const TRect& Box);
 

@@ -97,7 +97,7 @@ String PresetShapeSVG(TOfficeArtShape* Shape, const String& Name, const String& 
 
 String CustomGeometrySVG(TOfficeArtShape* Shape, const TBytes& Vertices, const TRect& Box, const TRect& GeoRect,
                          const String& AFill, const String& ALine, int32_t PictureWidth, int32_t PictureHeight,
-                         int32_t& ImageCounter, bool& HasContent) {
+                         int32_t& ImageCounter, bool& HasContent, bool PictureLink) {
   HasContent = true;
   String Fill = AFill.empty() ? String(u"none") : AFill;
   const String Line = ALine.empty() ? String(u"none") : ALine;
@@ -110,7 +110,7 @@ String CustomGeometrySVG(TOfficeArtShape* Shape, const TBytes& Vertices, const T
   const int64_t W = int64_t(Box.Right) - Box.Left, H = int64_t(Box.Bottom) - Box.Top;
   const int64_t GW = int64_t(GeoRect.Right) - GeoRect.Left, GH = int64_t(GeoRect.Bottom) - GeoRect.Top;
   String r = u"<svg width=\"" + rtl::IntToStr(W) + u"\" height=\"" + rtl::IntToStr(H) + u"\" style=\"position: absolute\">";
-  if (Fill.starts_with(u"data:")) {
+  if (Fill != u"none" && (PictureLink || Fill.starts_with(u"data:"))) {
     // Pattern ids count with the document's picture counter, so no two shapes share one.
     const String id = rtl::IntToStr(++ImageCounter);
     r += u"<defs><pattern id=\"img" + id + u"\" patternUnits=\"userSpaceOnUse\" width=\"" + rtl::IntToStr(PictureWidth) +

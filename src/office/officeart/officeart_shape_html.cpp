@@ -6,6 +6,7 @@
 #include "foundation/checksums.h"
 #include "foundation/geometry_colour.h"
 #include "foundation/number_routines.h"
+#include "markup/attributes.h"
 #include "markup/colour_values.h"
 #include "office/metafile/metafile_image.h"
 #include "office/metafile/pict_image.h"
@@ -264,8 +265,9 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
   };
   auto IsVector = [](const String& Kind) { return Kind == u"EMF" || Kind == u"WMF" || Kind == u"PICT"; };
 
-  // 6. Picture fill.
+  // 6. Picture fill. A picture the document serves by name is a link, not a paint or colour.
   int32_t fillPW = 0, fillPH = 0;
+  bool pictureLink = false;
   if (POfficeArtProperty fb = Property(0x0186); fb && fb->Complex.empty() && Document) {
     if (TOfficeBlip* E = Document->BlipbyIndex(fb->Value - 1)) {
       Fill.clear();
@@ -285,6 +287,7 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
         const String prefix = d ? d->FImageURLPrefix : String();
         if (Value(0x0180, 0) == 1) {
           Fill = embed ? u"data:image/" + Kind + u";base64," + EncodeBase64NoBreaks(Data) : prefix + Int(Index);
+          pictureLink = !embed;
         } else if (embed) {
           Result += u"<img style=\"position: absolute;\" src=\"data:image/" + Kind + u";base64," + EncodeBase64(Data) +
                     u"\" width=\"100%\"/>";
@@ -302,6 +305,7 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
   if (!FillEnabled(FillFlags)) {
     Fill.clear();
     gradStops.clear();
+    pictureLink = false;
   }
 
   // 8. Outline.
@@ -354,7 +358,8 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
     const String name = PresetShapeName(FShapeType);
     if (!name.empty()) {
       TRect textBox = Box;
-      const String Svg = PresetShapeSVG(this, name, GeometryFill(), Line, textBox, DashKind, ImageCounter);
+      const String Svg = PresetShapeSVG(this, name, pictureLink ? String() : GeometryFill(), Line, textBox, DashKind,
+                                        ImageCounter);
       if (!Svg.empty()) {
         Result = Svg + Result;
         Geometry = true;
@@ -397,8 +402,8 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
   Geometry = Geometry || vertices;
   if (!Geometry) {
     if (!Fill.empty() && !FillUseRect(FillFlags)) {
-      if (Fill.starts_with(u"data:"))
-        Result += u" background: url('" + Fill + u"');";
+      if (Fill.starts_with(u"data:") || pictureLink)
+        Result += u" background: url('" + EscapeAttributeValue(Fill) + u"');";
       else
         Result += u" background: " + Fill + u";";
     }
@@ -472,8 +477,8 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
 
   // 19. Own geometry.
   if (vertices)
-    Result += CustomGeometrySVG(this, vertices->Complex, Box, GeoRect, GeometryFill(), Line, fillPW, fillPH,
-                                ImageCounter, HasContent);
+    Result += CustomGeometrySVG(this, vertices->Complex, Box, GeoRect, pictureLink ? Fill : GeometryFill(), Line,
+                                fillPW, fillPH, ImageCounter, HasContent, pictureLink);
 
   // 20. Text.
   WriteText(Result, TextInsets(this, FAnchor, GeoRect));
