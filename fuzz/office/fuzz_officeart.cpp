@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "html_check.h"
 #include "markup/xml_node.h"
 #include "office/drawing/shape_library.h"
 #include "office/officeart/officeart_pictures.h"
@@ -56,16 +57,6 @@ class TFuzzOwner : public THtOfficeDocument {
   std::vector<std::unique_ptr<TOfficeArtPicture>> Pictures;
   TOfficeText Text;
 };
-
-void CheckHTML(String HTML) {
-  for (size_t i; (i = HTML.find(u"<br>")) != String::npos;) HTML.replace(i, 4, u"<br/>");
-  for (size_t i; (i = HTML.find(u"&nbsp;")) != String::npos;) HTML.replace(i, 6, u"&#160;");
-  try {
-    THtXMLNode Tree(u"<root>" + HTML + u"</root>");
-  } catch (const rtl::Exception&) {
-    std::abort();
-  }
-}
 
 }  // namespace
 
