@@ -190,7 +190,8 @@ TEST(OfficeArtRenderer, PicturesInStoredOrder) {
   owner.SetDrawGraphics(true);
   owner.AddPicture(u"PNG", TBytes{1, 2, 3});
   owner.AddPicture(u"JPEG", TBytes{4, 5, 6});
-  auto s = MakeShape(owner, 75, TRect(0, 0, 40, 30), {{0x0104, 2}, {0x0104, 1}, {0x0104, 9}, {0x0107, 0xFFFFFF}});
+  auto s = MakeShape(owner, 75, TRect(0, 0, 40, 30),
+                     {{0x0104, 2}, {0x0104, 1}, {0x0104, 9}, {0x0104, 2}, {0x0107, 0xFFFFFF}});
   const std::string html = Html(*s, owner);
   const size_t jpeg = html.find("<img index=\"1\" style=\"position: absolute;left: 0px; top: 0px; \" "
                                 "src=\"data:image/JPEG;base64,BAUG\" loading=\"lazy\" width=\"40\"/>");
@@ -198,6 +199,7 @@ TEST(OfficeArtRenderer, PicturesInStoredOrder) {
   ASSERT_NE(jpeg, std::string::npos) << html;
   ASSERT_NE(png, std::string::npos);
   EXPECT_LT(jpeg, png);
+  EXPECT_EQ(html.find("<img index=\"1\"", jpeg + 1), std::string::npos) << "a picture named twice is drawn once";
   EXPECT_EQ(owner.TransparentCalls, (std::vector<uint32_t>{0xFFFFFF, 0xFFFFFF}));
   owner.FEmbedImages = false;
   owner.FImageURLPrefix = u"pic:";

@@ -2,6 +2,7 @@
 // and the children of a group.
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "foundation/checksums.h"
 #include "foundation/geometry_colour.h"
@@ -437,8 +438,12 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
   // 15. Pictures.
   if (Document) {
     POfficeArtProperty transparent = Property(0x0107);
+    // A picture is drawn once however often the table names it: the copies would lie on top of
+    // each other, and a table of thousands of entries would write one large picture thousands
+    // of times.
+    std::unordered_set<int32_t> drawn;
     for (const TOfficeArtProperty& p : FProperties) {
-      if (p.Id != 0x0104) continue;
+      if (p.Id != 0x0104 || !drawn.insert(p.Value).second) continue;
       TOfficeBlip* E = Document->BlipbyIndex(p.Value - 1);
       if (!E) continue;
       HasContent = true;
