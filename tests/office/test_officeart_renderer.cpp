@@ -44,6 +44,9 @@ TEST(OfficeArtRenderer, FilledRectanglesAndTheirOutlines) {
   auto noLine = MakeShape(owner, 1, box, {{0x0181, 0x000000FF}, {0x017F, 0x00080000}}, true);
   EXPECT_THAT(Html(*noLine, owner), Not(HasSubstr("border")));
 
+  auto solid = MakeShape(owner, 1, box, {{0x01C0, 0}, {0x01CB, 12700}});
+  EXPECT_THAT(Html(*solid, owner), HasSubstr("border-top: solid #000000 1.33px;border-left: solid #000000 1.33px;"
+                                             "border-bottom: solid #000000 1.33px;border-right: solid #000000 1.33px;"));
   auto sides = MakeShape(owner, 1, box, {{0x01C0, 0}, {0x01CB, 12700}, {0x01CE, 2}});
   EXPECT_THAT(Html(*sides, owner), HasSubstr("border-top: dotted #000000 1.33px;border-left: dotted #000000 1.33px;"
                                              "border-bottom: dotted #000000 1.33px;border-right: dotted #000000 1.33px;"));
