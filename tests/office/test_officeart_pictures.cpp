@@ -108,7 +108,9 @@ TEST(OfficeArtPictures, JpegAndPngRecords) {
                         {0xF01E, 0x6E1, 33, u"PNG"},
                         {0xF01D, 0x46A, 17, u"JPEG"},
                         {0xF01D, 0x46B, 33, u"JPEG"},
-                        {0xF02A, 0x6E3, 33, u"JPEG"}};
+                        {0xF02A, 0x6E3, 33, u"JPEG"},
+                        {0xF01D, 0x6E3, 33, u"JPEG"},
+                        {0xF01D, 0x6E2, 17, u"JPEG"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Instance);
     Bytes d(c.Skip, 0xAA);

@@ -80,8 +80,10 @@ void ReadBlip(const uint8_t* BSE, TStream& Stream, TOfficeArtPicture& Picture, c
     case 0xF01D:
     case 0xF02A:
     case 0xF01E: {
-      const uint16_t two = Header.recType == 0xF01D ? 0x46B : Header.recType == 0xF02A ? 0x6E3 : 0x6E1;
-      Stream.Seek((inst == two ? 32 : 16) + 1, soCurrent);
+      // A JPEG record of either type may hold an RGB or a CMYK picture; each of the two
+      // instances with a second identifier says so, whatever the type.
+      const bool twoIds = Header.recType == 0xF01E ? inst == 0x6E1 : (inst == 0x46B || inst == 0x6E3);
+      Stream.Seek((twoIds ? 32 : 16) + 1, soCurrent);
       Picture.Data = ReadAvailable(Stream, Left());
       Picture.Kind = Header.recType == 0xF01E ? u"PNG" : u"JPEG";
       break;
