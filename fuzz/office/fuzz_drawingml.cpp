@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "html_check.h"
 #include "office/drawing/mso_shape.h"
 #include "office/drawing/oo_shape.h"
 #include "office/drawing/shape_renderer.h"
@@ -29,18 +30,6 @@ void Check(const String& SVG) {
   for (const char16_t* bad : {u"nan", u"inf", u"NaN", u"INF"})
     for (int32_t i = 0; i < Tree.GetCount(); ++i)
       if (Tree.GetNode(i)->Tag() == u"path" && Tree.GetNode(i)->GetAttribute(u"d").find(bad) != String::npos) std::abort();
-}
-
-// The HTML of a shape or paragraph read back as XML: the only void elements it writes are
-// line breaks, its only named entity the empty text box's no-break space.
-void CheckHTML(String HTML) {
-  for (size_t i; (i = HTML.find(u"<br>")) != String::npos;) HTML.replace(i, 4, u"<br/>");
-  for (size_t i; (i = HTML.find(u"&nbsp;")) != String::npos;) HTML.replace(i, 6, u"&#160;");
-  try {
-    THtXMLNode Tree(u"<root>" + HTML + u"</root>");
-  } catch (const rtl::Exception&) {
-    std::abort();
-  }
 }
 
 void DrawShape(const THtXMLNode* Parsed) {

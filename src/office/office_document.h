@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "canvas/document_converter.h"
+#include "css/css_style_set.h"
 #include "foundation/fast_string.h"
 #include "foundation/object.h"
 #include "foundation/object_list.h"
@@ -51,12 +52,27 @@ class TOfficeBlip : public TObject {
   TBytes Data;
 };
 
+// One style run of a text: a paragraph run (with its outline level and bullet HTML) or a
+// character run (with its colour-index value, 0 for none, and its font index, -1 for none).
+// Start is the 1-based position of the run's first character.
+struct TOfficeTextRun {
+  int32_t Start = 0;
+  int32_t Count = 0;
+  int32_t IndentLevel = 0;
+  String Bullet;
+  TCSSStyleSet Style;
+  uint32_t Color = 0;
+  int32_t FontIndex = 0;
+};
+using TOfficeTextRuns = std::vector<TOfficeTextRun>;
+
 // A text with its paragraph and character style runs, as slides and text boxes hand them out.
 struct TOfficeTextRecord {
   String Text;
-  std::vector<int32_t> ParagraphRuns;
-  std::vector<int32_t> CharacterRuns;
+  TOfficeTextRuns ParagraphRuns;
+  TOfficeTextRuns CharacterRuns;
 };
+using TOfficeText = TOfficeTextRecord;
 
 class TOfficeObject : public TObject {
  public:
