@@ -1,5 +1,6 @@
 #include "viewer/einvoice_model.h"
 
+#include <array>
 #include <cstdio>
 
 #include "rtl/strings.h"
@@ -124,29 +125,60 @@ const TEBillXMLNode* FindXMLNode(const TEBillXMLNode* Node, StringView Name) {
   return nullptr;
 }
 
+namespace {
+
+// The first node of each name (ASCII case ignored) in a depth-first walk from Root, as
+// FindXMLNode finds each, in one walk that ends when all are found.
+template <size_t N>
+std::array<const TEBillXMLNode*, N> FindXMLNodes(const TEBillXMLNode& Root, const std::array<StringView, N>& Names) {
+  std::array<const TEBillXMLNode*, N> found{};
+  size_t left = N;
+  std::vector<const TEBillXMLNode*> stack{&Root};
+  while (!stack.empty() && left > 0) {
+    const TEBillXMLNode* n = stack.back();
+    stack.pop_back();
+    for (size_t k = 0; k < N; ++k)
+      if (!found[k] && SameTextASCII(n->NodeName, Names[k])) {
+        found[k] = n;
+        --left;
+      }
+    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+  }
+  return found;
+}
+
+// The steps after the first, each inside the node the step before found.
+const TEBillXMLNode* FindRest(const TEBillXMLNode* From, std::initializer_list<StringView> Names) {
+  return From ? FindPath(From, Names) : nullptr;
+}
+
+}  // namespace
+
 TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   TEInvoiceKeyValues v;
   auto set = [](String& Field, const TEBillXMLNode* n) {
     if (n) Field = n->Text();
   };
   const TEBillXMLNode* date = nullptr;
+  // Every path's first step searches the whole document: those searches share one walk.
   if (Format == efCII) {
-    set(v.Number, FindPath(&Root, {u"ExchangedDocument", u"ID"}));
-    date = FindPath(&Root, {u"ExchangedDocument", u"IssueDateTime", u"DateTimeString"});
-    set(v.Amount, FindPath(&Root, {u"ApplicableHeaderTradeSettlement",
-                                   u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
-    set(v.Seller, FindPath(&Root, {u"SupplyChainTradeTransaction", u"ApplicableHeaderTradeAgreement",
-                                   u"SellerTradeParty", u"Name"}));
-    set(v.Buyer, FindPath(&Root, {u"SupplyChainTradeTransaction", u"ApplicableHeaderTradeAgreement",
-                                  u"BuyerTradeParty", u"Name"}));
+    const auto first = FindXMLNodes<3>(
+        Root, {u"ExchangedDocument", u"ApplicableHeaderTradeSettlement", u"SupplyChainTradeTransaction"});
+    set(v.Number, FindRest(first[0], {u"ID"}));
+    date = FindRest(first[0], {u"IssueDateTime", u"DateTimeString"});
+    set(v.Amount, FindRest(first[1], {u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
+    set(v.Seller, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"SellerTradeParty", u"Name"}));
+    set(v.Buyer, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"BuyerTradeParty", u"Name"}));
   } else if (Format == efUBL) {
+    const auto first = FindXMLNodes<5>(
+        Root, {u"ID", u"IssueDate", u"LegalMonetaryTotal", u"AccountingSupplierParty", u"AccountingCustomerParty"});
     // The invoice's own ID child; an ID inside the extensions (signatures) would come first.
     const TEBillXMLNode* id = Root.ChildElement(u"ID");
-    set(v.Number, id ? id : FindXMLNode(&Root, u"ID"));
-    date = FindXMLNode(&Root, u"IssueDate");
-    set(v.Amount, FindPath(&Root, {u"LegalMonetaryTotal", u"PayableAmount"}));
-    set(v.Seller, FindPath(&Root, {u"AccountingSupplierParty", u"Party", u"PartyName", u"Name"}));
-    set(v.Buyer, FindPath(&Root, {u"AccountingCustomerParty", u"Party", u"PartyName", u"Name"}));
+    set(v.Number, id ? id : first[0]);
+    date = first[1];
+    set(v.Amount, FindRest(first[2], {u"PayableAmount"}));
+    set(v.Seller, FindRest(first[3], {u"Party", u"PartyName", u"Name"}));
+    set(v.Buyer, FindRest(first[4], {u"Party", u"PartyName", u"Name"}));
   } else {
     return v;
   }
@@ -203,18 +235,22 @@ bool IsSkippedGridName(StringView Text) {
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
   // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
   if (Text.empty() || Text.size() > SkipNames.size()) return false;
-  for (Char c : Text)
+  // The names hold letters and ";" only: a text with any other ASCII character (every pair line
+  // has its ":") occurs nowhere in them.
+  for (Char c : Text) {
     if (c >= 0x80) return PosWholeWord(Text, SkipNames) != 0;
+    if (c != u';' && !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+  }
   static const String upperNames = [] {
     String u(SkipNames);
     for (Char& c : u)
       if (c >= u'a' && c <= u'z') c = Char(c - 32);
     return u;
   }();
-  String upper(Text);
-  for (Char& c : upper)
-    if (c >= u'a' && c <= u'z') c = Char(c - 32);
-  const size_t at = upperNames.find(upper);
+  Char buf[SkipNames.size()];
+  for (size_t i = 0; i < Text.size(); ++i) buf[i] = Text[i] >= u'a' && Text[i] <= u'z' ? Char(Text[i] - 32) : Text[i];
+  const StringView upper(buf, Text.size());
+  const size_t at = StringView(upperNames).find(upper);
   if (at == String::npos) return false;
   auto letter = [](Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
   const size_t end = at + upper.size();

@@ -280,7 +280,8 @@ TEST(EInvoiceGrid, RowsFromDumpLines) {
   // The skip test is the whole-word search on the four names, ASCII or not.
   for (const char16_t* t : {u"ProfileID", u"profileid", u"CustomizationID", u"GuidelineSpecifiedDocumentContextParameter",
                             u"ID", u"Profile", u"CustomizationID;ProfileID", u"x", u"ProfïleID", u"ProfileID ",
-                            u"BusinessProcess", u"ProfileI"})
+                            u"BusinessProcess", u"ProfileI", u"ProfileID: x", u"Profile1D", u"ProfileID;",
+                            u";ProfileID", u"ProfileID;\u00e9", u"Profile-ID", u"PROFILEID"})
     EXPECT_EQ(IsSkippedGridName(t), PosWholeWord(t, u"CustomizationID;ProfileID;BusinessProcessSpecifiedDocumentContextParameter;"
                                                   u"GuidelineSpecifiedDocumentContextParameter") != 0)
         << rtl::UTF16ToUTF8(t);
