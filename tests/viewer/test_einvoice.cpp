@@ -94,7 +94,7 @@ TEST(EInvoiceXML, ChildrenInDocumentOrderWithTextAndComments) {
   EXPECT_EQ(a->NamespaceURI, u"urn:x");
   EXPECT_EQ(a->Attribute(u"k"), u"v&w");
   std::vector<String> names;
-  for (const TEBillXMLNode* c : a->ChildNodes) names.push_back(c->NodeName);
+  for (const TEBillXMLNode* c : a->ChildNodes) names.emplace_back(c->NodeName);
   EXPECT_EQ(names, (std::vector<String>{u"#text", u"#comment", u"b", u"#text", u"c", u"d"}));
   EXPECT_EQ(a->ChildNodes[0]->Value, u"lead");
   EXPECT_EQ(a->ChildNodes[1]->Value, u"c");
