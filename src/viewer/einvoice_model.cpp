@@ -142,7 +142,9 @@ std::array<const TEBillXMLNode*, N> FindXMLNodes(const TEBillXMLNode& Root, cons
         found[k] = n;
         --left;
       }
-    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+    // Texts and comments hold nothing and are named "#text" or "#comment": only elements are visited.
+    for (size_t i = n->ChildNodes.size(); i-- > 0;)
+      if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
   return found;
 }
@@ -220,13 +222,14 @@ void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
 String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
   DumpXMLNode(Root, raw);
-  String out;
-  out.reserve(raw.size());
+  // In place: the pass only ever writes behind where it reads.
+  size_t w = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
-    out += raw[i];
+    raw[w++] = raw[i];
     if (raw[i] == u'\n' && i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
   }
-  return out;
+  raw.resize(w);
+  return raw;
 }
 
 std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
@@ -299,7 +302,6 @@ std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    if (n->Kind != enElement) continue;
     const bool ubl = n->NodeName == u"AdditionalDocumentReference";
     const bool cii = n->NodeName == u"AdditionalReferencedDocument";
     if (ubl || cii) {
@@ -318,7 +320,8 @@ std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
         out.push_back(std::move(att));
       }
     }
-    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+    for (size_t i = n->ChildNodes.size(); i-- > 0;)
+      if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
   return out;
 }
