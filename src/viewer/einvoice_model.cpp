@@ -207,8 +207,13 @@ void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
         // Base64 ignores its line breaks: the content stays one line of the dump.
-        for (Char c : text)
-          if (c > u' ') Out += c;
+        for (size_t i = 0, n = text.size(); i < n;) {
+          size_t j = i;
+          while (j < n && text[j] > u' ') ++j;
+          Out.append(text, i, j - i);
+          while (j < n && text[j] <= u' ') ++j;
+          i = j;
+        }
       } else {
         Out += text;
       }

@@ -254,6 +254,10 @@ TEST(EInvoiceDump, OneLinePerNodeAndPairsJoined) {
   auto doc = Doc("<r><a>1</a><b><c>2</c></b><e/><!--n--></r>");
   EXPECT_EQ(InvoiceDumpText(*doc->DocumentElement(), efUBL),
             u"E-Rechnung Details (UBL-Format)\nr\na: 1\nb\nc: 2\ne\n#comment\n");
+  // A binary object's Base64 stays one line, its blanks and line breaks left out.
+  auto bin = Doc("<r><EmbeddedDocumentBinaryObject> QU\n JD \r\nRQ==\t</EmbeddedDocumentBinaryObject></r>");
+  EXPECT_EQ(InvoiceDumpText(*bin->DocumentElement(), efUBL),
+            u"E-Rechnung Details (UBL-Format)\nr\nEmbeddedDocumentBinaryObject: QUJDRQ==");
   EXPECT_EQ(SplitDumpLines(u"a\r\nb\rc\n\nd\n"), (std::vector<String>{u"a", u"b", u"c", u"", u"d"}));
 }
 
