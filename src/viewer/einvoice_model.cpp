@@ -307,8 +307,9 @@ std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    const bool ubl = n->NodeName == u"AdditionalDocumentReference";
-    const bool cii = n->NodeName == u"AdditionalReferencedDocument";
+    constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
+    const bool ubl = n->NodeName == UBLReference;
+    const bool cii = n->NodeName == CIIReference;
     if (ubl || cii) {
       const TEBillXMLNode* object = nullptr;
       if (cii) {
