@@ -339,6 +339,8 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   while (!stack.empty()) {
     TFrame f = stack.back();
     stack.pop_back();
+    // One allocation for the child list: at most the leading text and every child of the source.
+    f.Target->ChildNodes.reserve(size_t(f.Source->Count()) + (f.Source->Content().empty() ? 0 : 1));
     if (!f.Source->Content().empty()) {
       TEBillXMLNode* t = NewNode(enText);
       t->NodeName = u"#text";
