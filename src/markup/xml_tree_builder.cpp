@@ -65,6 +65,13 @@ inline bool CanStartTag(unsigned c) {
 
 inline bool IsAsciiLetter(unsigned c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 
+// Room for Extra more elements before they are moved in (so that adding them cannot fail), growing
+// by at least half: a reserve of the exact size on every run of nodes copies the list each time.
+template <typename V>
+void RoomFor(V& List, size_t Extra) {
+  if (List.capacity() - List.size() < Extra) List.reserve(std::max(List.size() + Extra, List.capacity() * 3 / 2));
+}
+
 inline bool IsBlankText(StringView s) {
   for (Char c : s)
     if (c > 32) return false;
@@ -911,7 +918,7 @@ bool TXMLTreeBuilder<TSource>::Join(TXMLTreeBuilder& Piece) {
         if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
         size_t j = i;
         while (j < items.size() && items[j].Kind == pkNode) ++j;
-        FPending.reserve(FPending.size() + (j - i));
+        RoomFor(FPending, j - i);
         for (; i < j; ++i) FPending.push_back(items[i].Node());
         break;
       }
@@ -933,8 +940,8 @@ bool TXMLTreeBuilder<TSource>::Join(TXMLTreeBuilder& Piece) {
     THtXMLNode* parent = FOpen.back().Node;
     THtXMLNode* first = Piece.FOpen.front().Node;
     if (!parent->FNodes) parent->FNodes = new (FArena) THtNodeList(true, false);
-    FPending.reserve(FPending.size() + 1 + Piece.FPending.size());
-    FOpen.reserve(FOpen.size() + Piece.FOpen.size());
+    RoomFor(FPending, 1 + Piece.FPending.size());
+    RoomFor(FOpen, Piece.FOpen.size());
     first->FParent = parent;
     FPending.push_back(first);
     const size_t base = FPending.size();

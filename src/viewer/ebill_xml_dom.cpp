@@ -1,5 +1,6 @@
 #include "viewer/ebill_xml_dom.h"
 
+#include <unordered_map>
 #include <utility>
 
 #include "markup/xml_node.h"
@@ -310,6 +311,7 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   };
   std::vector<std::unique_ptr<TNamespaceScope>> scopes;
   std::vector<TFrame> stack;
+  std::unordered_map<const String*, StringView> names;
   auto element = [&](const THtNode& src, const TNamespaceScope* outer) {
     TEBillXMLNode* n = NewNode(enElement);
     // Only an element with attributes can declare a namespace: the others share their parent's scope.
@@ -320,7 +322,11 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
     }
     const String& tag = src.Tag();
     size_t colon = tag.find(u':');
-    n->NodeName = colon == String::npos ? tag : tag.substr(colon + 1);
+    // The markup tree holds one copy of each tag: its local name is looked up once.
+    auto [at, fresh] = names.try_emplace(&tag);
+    if (fresh)
+      at->second = *FNames.insert(colon == String::npos ? tag : tag.substr(colon + 1)).first;
+    n->NodeName = at->second;
     if (const THtAttributes* a = src.FAttributes)
       for (int32_t i = 0; i < a->Count; ++i) n->Attributes.emplace_back(a->GetName(i), a->GetValue(i));
     n->NamespaceURI =
@@ -333,6 +339,8 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   while (!stack.empty()) {
     TFrame f = stack.back();
     stack.pop_back();
+    // One allocation for the child list: at most the leading text and every child of the source.
+    f.Target->ChildNodes.reserve(size_t(f.Source->Count()) + (f.Source->Content().empty() ? 0 : 1));
     if (!f.Source->Content().empty()) {
       TEBillXMLNode* t = NewNode(enText);
       t->NodeName = u"#text";

@@ -27,8 +27,9 @@ enum TEBillNodeKind : uint8_t { enElement, enText, enComment };
 
 struct TEBillXMLNode {
   TEBillNodeKind Kind = enElement;
-  // The local name of an element (the part after its prefix); "#text" or "#comment" otherwise.
-  rtl::String NodeName;
+  // The local name of an element (the part after its prefix; held once by the document for all
+  // its elements); "#text" or "#comment" otherwise.
+  rtl::StringView NodeName;
   // The namespace URI of an element, as declared by xmlns attributes in scope (held once by the
   // document for all its elements).
   rtl::StringView NamespaceURI;
@@ -60,7 +61,7 @@ class TEBillXMLDocument {
   rtl::String FText;
   // The nodes, in blocks: one allocation for many.
   std::deque<TEBillXMLNode> FNodes;
-  std::unordered_set<rtl::String> FNamespaces;
+  std::unordered_set<rtl::String> FNamespaces, FNames;
   TEBillXMLNode* FRoot = nullptr;
   TEBillXMLNode* NewNode(TEBillNodeKind Kind);
 };

@@ -1,5 +1,6 @@
 #include "viewer/einvoice_model.h"
 
+#include <array>
 #include <cstdio>
 
 #include "rtl/strings.h"
@@ -124,29 +125,62 @@ const TEBillXMLNode* FindXMLNode(const TEBillXMLNode* Node, StringView Name) {
   return nullptr;
 }
 
+namespace {
+
+// The first node of each name (ASCII case ignored) in a depth-first walk from Root, as
+// FindXMLNode finds each, in one walk that ends when all are found.
+template <size_t N>
+std::array<const TEBillXMLNode*, N> FindXMLNodes(const TEBillXMLNode& Root, const std::array<StringView, N>& Names) {
+  std::array<const TEBillXMLNode*, N> found{};
+  size_t left = N;
+  std::vector<const TEBillXMLNode*> stack{&Root};
+  while (!stack.empty() && left > 0) {
+    const TEBillXMLNode* n = stack.back();
+    stack.pop_back();
+    for (size_t k = 0; k < N; ++k)
+      if (!found[k] && SameTextASCII(n->NodeName, Names[k])) {
+        found[k] = n;
+        --left;
+      }
+    // Texts and comments hold nothing and are named "#text" or "#comment": only elements are visited.
+    for (size_t i = n->ChildNodes.size(); i-- > 0;)
+      if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
+  }
+  return found;
+}
+
+// The steps after the first, each inside the node the step before found.
+const TEBillXMLNode* FindRest(const TEBillXMLNode* From, std::initializer_list<StringView> Names) {
+  return From ? FindPath(From, Names) : nullptr;
+}
+
+}  // namespace
+
 TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   TEInvoiceKeyValues v;
   auto set = [](String& Field, const TEBillXMLNode* n) {
     if (n) Field = n->Text();
   };
   const TEBillXMLNode* date = nullptr;
+  // Every path's first step searches the whole document: those searches share one walk.
   if (Format == efCII) {
-    set(v.Number, FindPath(&Root, {u"ExchangedDocument", u"ID"}));
-    date = FindPath(&Root, {u"ExchangedDocument", u"IssueDateTime", u"DateTimeString"});
-    set(v.Amount, FindPath(&Root, {u"ApplicableHeaderTradeSettlement",
-                                   u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
-    set(v.Seller, FindPath(&Root, {u"SupplyChainTradeTransaction", u"ApplicableHeaderTradeAgreement",
-                                   u"SellerTradeParty", u"Name"}));
-    set(v.Buyer, FindPath(&Root, {u"SupplyChainTradeTransaction", u"ApplicableHeaderTradeAgreement",
-                                  u"BuyerTradeParty", u"Name"}));
+    const auto first = FindXMLNodes<3>(
+        Root, {u"ExchangedDocument", u"ApplicableHeaderTradeSettlement", u"SupplyChainTradeTransaction"});
+    set(v.Number, FindRest(first[0], {u"ID"}));
+    date = FindRest(first[0], {u"IssueDateTime", u"DateTimeString"});
+    set(v.Amount, FindRest(first[1], {u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
+    set(v.Seller, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"SellerTradeParty", u"Name"}));
+    set(v.Buyer, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"BuyerTradeParty", u"Name"}));
   } else if (Format == efUBL) {
+    const auto first = FindXMLNodes<5>(
+        Root, {u"ID", u"IssueDate", u"LegalMonetaryTotal", u"AccountingSupplierParty", u"AccountingCustomerParty"});
     // The invoice's own ID child; an ID inside the extensions (signatures) would come first.
     const TEBillXMLNode* id = Root.ChildElement(u"ID");
-    set(v.Number, id ? id : FindXMLNode(&Root, u"ID"));
-    date = FindXMLNode(&Root, u"IssueDate");
-    set(v.Amount, FindPath(&Root, {u"LegalMonetaryTotal", u"PayableAmount"}));
-    set(v.Seller, FindPath(&Root, {u"AccountingSupplierParty", u"Party", u"PartyName", u"Name"}));
-    set(v.Buyer, FindPath(&Root, {u"AccountingCustomerParty", u"Party", u"PartyName", u"Name"}));
+    set(v.Number, id ? id : first[0]);
+    date = first[1];
+    set(v.Amount, FindRest(first[2], {u"PayableAmount"}));
+    set(v.Seller, FindRest(first[3], {u"Party", u"PartyName", u"Name"}));
+    set(v.Buyer, FindRest(first[4], {u"Party", u"PartyName", u"Name"}));
   } else {
     return v;
   }
@@ -173,8 +207,13 @@ void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
         // Base64 ignores its line breaks: the content stays one line of the dump.
-        for (Char c : text)
-          if (c > u' ') Out += c;
+        for (size_t i = 0, n = text.size(); i < n;) {
+          size_t j = i;
+          while (j < n && text[j] > u' ') ++j;
+          Out.append(text, i, j - i);
+          while (j < n && text[j] <= u' ') ++j;
+          i = j;
+        }
       } else {
         Out += text;
       }
@@ -188,13 +227,14 @@ void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
 String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
   DumpXMLNode(Root, raw);
-  String out;
-  out.reserve(raw.size());
+  // In place: the pass only ever writes behind where it reads.
+  size_t w = 0;
   for (size_t i = 0; i < raw.size(); ++i) {
-    out += raw[i];
+    raw[w++] = raw[i];
     if (raw[i] == u'\n' && i + 1 < raw.size() && raw[i + 1] == u'\n') ++i;
   }
-  return out;
+  raw.resize(w);
+  return raw;
 }
 
 std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
@@ -203,18 +243,22 @@ bool IsSkippedGridName(StringView Text) {
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
   // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
   if (Text.empty() || Text.size() > SkipNames.size()) return false;
-  for (Char c : Text)
+  // The names hold letters and ";" only: a text with any other ASCII character (every pair line
+  // has its ":") occurs nowhere in them.
+  for (Char c : Text) {
     if (c >= 0x80) return PosWholeWord(Text, SkipNames) != 0;
+    if (c != u';' && !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
+  }
   static const String upperNames = [] {
     String u(SkipNames);
     for (Char& c : u)
       if (c >= u'a' && c <= u'z') c = Char(c - 32);
     return u;
   }();
-  String upper(Text);
-  for (Char& c : upper)
-    if (c >= u'a' && c <= u'z') c = Char(c - 32);
-  const size_t at = upperNames.find(upper);
+  Char buf[SkipNames.size()];
+  for (size_t i = 0; i < Text.size(); ++i) buf[i] = Text[i] >= u'a' && Text[i] <= u'z' ? Char(Text[i] - 32) : Text[i];
+  const StringView upper(buf, Text.size());
+  const size_t at = StringView(upperNames).find(upper);
   if (at == String::npos) return false;
   auto letter = [](Char c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
   const size_t end = at + upper.size();
@@ -263,9 +307,9 @@ std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    if (n->Kind != enElement) continue;
-    const bool ubl = n->NodeName == u"AdditionalDocumentReference";
-    const bool cii = n->NodeName == u"AdditionalReferencedDocument";
+    constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
+    const bool ubl = n->NodeName == UBLReference;
+    const bool cii = n->NodeName == CIIReference;
     if (ubl || cii) {
       const TEBillXMLNode* object = nullptr;
       if (cii) {
@@ -282,7 +326,8 @@ std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
         out.push_back(std::move(att));
       }
     }
-    for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
+    for (size_t i = n->ChildNodes.size(); i-- > 0;)
+      if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
   return out;
 }

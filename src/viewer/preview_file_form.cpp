@@ -248,6 +248,15 @@ void TF_PreviewFile::ShowProblem(const String& Message) {
   FShown = true;
 }
 
+void TF_PreviewFile::ShowTextBytes(TBytes& bytes) {
+  const String text = TextToViewerHtml(bytes.data(), bytes.size());
+  TBytes().swap(bytes);
+  LastDoc = String(GreyPageStyle) + MakePagedSvgHtml(text);
+  HtPanel2.HTML().SetText(LastDoc);
+  HtPanel1.HTML().SetText(text);
+  FShown = true;
+}
+
 void TF_PreviewFile::ShowWithEngine(const String& fn) {
   const TDocumentSource source = ReadDocumentSource(fn);
   HtPanel2.HTML().SetText(source.HTML);
@@ -272,9 +281,15 @@ void TF_PreviewFile::ShowFile(const String& fn) {
   const TViewerRoute route = ViewerRouteFor(
       fn, [](StringView e) { return bool(THtDocumentConverter::GetConverter(String(e))); });
   switch (route) {
-    case TViewerRoute::vrEInvoice:
-      // The e-invoice view takes the window here once it exists.
+    case TViewerRoute::vrEInvoice: {
+      TBytes bytes;
+      if (!ReadFileBytes(fn, bytes, rtl::MaxFileBytes)) throw EOpenDocumentError(u"Kein lesbares Dokument: " + fn);
+      // An XML file that is no invoice shows as text; the e-invoice view takes the window for an
+      // invoice once it exists.
+      if (XMLFileViewFor(bytes.data(), bytes.size()) == TXMLFileView::xvInvoice) return;
+      ShowTextBytes(bytes);
       return;
+    }
     case TViewerRoute::vrNothing:
       HtPanel1.HTML().Clear();
       if (!ext.empty())
@@ -290,12 +305,7 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     case TViewerRoute::vrText: {
       TBytes bytes;
       if (!ReadFileBytes(fn, bytes, rtl::MaxFileBytes)) throw EOpenDocumentError(u"Kein lesbares Dokument: " + fn);
-      const String text = TextToViewerHtml(bytes.data(), bytes.size());
-      TBytes().swap(bytes);
-      LastDoc = String(GreyPageStyle) + MakePagedSvgHtml(text);
-      HtPanel2.HTML().SetText(LastDoc);
-      HtPanel1.HTML().SetText(text);
-      FShown = true;
+      ShowTextBytes(bytes);
       return;
     }
     case TViewerRoute::vrEngine:

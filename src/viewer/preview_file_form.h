@@ -128,6 +128,8 @@ class TF_PreviewFile : public fmx::TForm {
   // Frees the print preview of an earlier file.
   void ReleasePreview();
   void ShowWithEngine(const rtl::String& fn);
+  // A text file's bytes in both tabs as escaped lines (the bytes are released first).
+  void ShowTextBytes(TBytes& bytes);
   // The picture's bytes for the copy command: a data URL decoded, else the image callback's.
   TBytes PictureBytes(TImageElement& Image);
 

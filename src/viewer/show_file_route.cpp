@@ -8,6 +8,7 @@
 
 #include "formats/engine.h"
 #include "rtl/files.h"
+#include "viewer/einvoice_model.h"
 #include "viewer/text_route.h"
 
 namespace qv {
@@ -34,6 +35,12 @@ TViewerRoute ViewerRouteFor(StringView FileName, const std::function<bool(String
   if (HasConverter && HasConverter(StringView(ext).substr(1))) return TViewerRoute::vrConverter;
   if (OneOf(ext, {u".svg", u".xhtml", u".htm", u".html"})) return TViewerRoute::vrEngine;
   return TViewerRoute::vrNothing;
+}
+
+TXMLFileView XMLFileViewFor(const uint8_t* Data, size_t Size) {
+  const TEInvoice inv = LoadEInvoice(Data, Size);
+  if (!inv.Error.empty()) throw EOpenDocumentError(inv.Error);
+  return inv.Format == efUnknown ? TXMLFileView::xvText : TXMLFileView::xvInvoice;
 }
 
 String ViewerFileProblem(const String& FileName) {

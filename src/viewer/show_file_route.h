@@ -2,6 +2,8 @@
 // tabs get from a converted document.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 
 #include "rtl/strings.h"
@@ -25,6 +27,12 @@ enum class TViewerRoute {
 
 // The route of FileName; HasConverter answers for an extension without its dot, lower-cased.
 TViewerRoute ViewerRouteFor(rtl::StringView FileName, const std::function<bool(rtl::StringView)>& HasConverter);
+
+// Where the bytes of an ".xml" file are shown: an invoice in either syntax in the e-invoice view,
+// every other file (XML or not) as text. An invoice that is not well-formed raises
+// EOpenDocumentError with the invoice reader's message, for the window's error display.
+enum class TXMLFileView { xvInvoice, xvText };
+TXMLFileView XMLFileViewFor(const uint8_t* Data, size_t Size);
 
 // Why FileName cannot be shown, as the window and stderr say it: "Datei nicht gefunden: NAME" when
 // nothing is there, "Kein lesbares Dokument: NAME" for a folder, device, pipe or socket or a file

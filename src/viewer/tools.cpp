@@ -102,8 +102,9 @@ std::vector<String> SplitLines(StringView Text) {
   std::vector<String> lines;
   size_t pos = 0;
   while (pos < Text.size()) {
-    size_t end = Text.find_first_of(u"\r\n", pos);
-    if (end == StringView::npos) end = Text.size();
+    // A plain scan: the generic search for either of two characters tests each one in a loop.
+    size_t end = pos;
+    while (end < Text.size() && Text[end] != u'\n' && Text[end] != u'\r') ++end;
     lines.emplace_back(Text.substr(pos, end - pos));
     if (end < Text.size() && Text[end] == u'\r' && end + 1 < Text.size() && Text[end + 1] == u'\n') ++end;
     pos = end + 1;

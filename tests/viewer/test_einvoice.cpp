@@ -94,7 +94,7 @@ TEST(EInvoiceXML, ChildrenInDocumentOrderWithTextAndComments) {
   EXPECT_EQ(a->NamespaceURI, u"urn:x");
   EXPECT_EQ(a->Attribute(u"k"), u"v&w");
   std::vector<String> names;
-  for (const TEBillXMLNode* c : a->ChildNodes) names.push_back(c->NodeName);
+  for (const TEBillXMLNode* c : a->ChildNodes) names.emplace_back(c->NodeName);
   EXPECT_EQ(names, (std::vector<String>{u"#text", u"#comment", u"b", u"#text", u"c", u"d"}));
   EXPECT_EQ(a->ChildNodes[0]->Value, u"lead");
   EXPECT_EQ(a->ChildNodes[1]->Value, u"c");
@@ -254,6 +254,10 @@ TEST(EInvoiceDump, OneLinePerNodeAndPairsJoined) {
   auto doc = Doc("<r><a>1</a><b><c>2</c></b><e/><!--n--></r>");
   EXPECT_EQ(InvoiceDumpText(*doc->DocumentElement(), efUBL),
             u"E-Rechnung Details (UBL-Format)\nr\na: 1\nb\nc: 2\ne\n#comment\n");
+  // A binary object's Base64 stays one line, its blanks and line breaks left out.
+  auto bin = Doc("<r><EmbeddedDocumentBinaryObject> QU\n JD \r\nRQ==\t</EmbeddedDocumentBinaryObject></r>");
+  EXPECT_EQ(InvoiceDumpText(*bin->DocumentElement(), efUBL),
+            u"E-Rechnung Details (UBL-Format)\nr\nEmbeddedDocumentBinaryObject: QUJDRQ==");
   EXPECT_EQ(SplitDumpLines(u"a\r\nb\rc\n\nd\n"), (std::vector<String>{u"a", u"b", u"c", u"", u"d"}));
 }
 
@@ -280,7 +284,8 @@ TEST(EInvoiceGrid, RowsFromDumpLines) {
   // The skip test is the whole-word search on the four names, ASCII or not.
   for (const char16_t* t : {u"ProfileID", u"profileid", u"CustomizationID", u"GuidelineSpecifiedDocumentContextParameter",
                             u"ID", u"Profile", u"CustomizationID;ProfileID", u"x", u"ProfïleID", u"ProfileID ",
-                            u"BusinessProcess", u"ProfileI"})
+                            u"BusinessProcess", u"ProfileI", u"ProfileID: x", u"Profile1D", u"ProfileID;",
+                            u";ProfileID", u"ProfileID;\u00e9", u"Profile-ID", u"PROFILEID"})
     EXPECT_EQ(IsSkippedGridName(t), PosWholeWord(t, u"CustomizationID;ProfileID;BusinessProcessSpecifiedDocumentContextParameter;"
                                                   u"GuidelineSpecifiedDocumentContextParameter") != 0)
         << rtl::UTF16ToUTF8(t);

@@ -218,6 +218,35 @@ TEST_F(PreviewForm, TextFilesAsEscapedLines) {
   EXPECT_EQ(Cs->Calls, 0);
 }
 
+TEST_F(PreviewForm, XMLThatIsNoInvoiceShowsAsText) {
+  const struct {
+    std::string Name, Bytes;
+    String Editor;
+  } cases[] = {
+      {"daten.xml", "<a>x y</a>\n", u"&lt;a&gt;x&nbsp;y&lt;/a&gt;<br>"},
+      {"NOTIZ.XML", "kein <XML", u"kein&nbsp;&lt;XML<br>"},
+  };
+  for (const auto& c : cases) {
+    qv::TF_PreviewFile& f = Show(File(c.Name, c.Bytes));
+    EXPECT_EQ(Html(f.HtPanel1), c.Editor) << c.Name;
+    EXPECT_EQ(f.LastDoc, String(qv::GreyPageStyle) + qv::MakePagedSvgHtml(c.Editor)) << c.Name;
+    EXPECT_EQ(f.ExitStatus(), 0) << c.Name;
+  }
+  // An invoice is not shown as text; one that is not well-formed reaches the error display once.
+  const std::string ubl =
+      "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+      "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+      "<cbc:ID>R-1</cbc:ID></Invoice>";
+  qv::TF_PreviewFile& f = Show(File("rechnung.xml", ubl));
+  EXPECT_EQ(Html(f.HtPanel1), u"");
+  EXPECT_EQ(Errors, 0);
+  EXPECT_EQ(f.ExitStatus(), 0);
+  qv::TF_PreviewFile& g = Show(File("kaputt.xml", ubl.substr(0, ubl.size() - 4)));
+  EXPECT_EQ(Errors, 1);
+  EXPECT_EQ(Html(g.HtPanel1), u"");
+  EXPECT_EQ(g.ExitStatus(), 2);
+}
+
 TEST_F(PreviewForm, ConvertedDocumentsByType) {
   qv::TF_PreviewFile& pdf = Show(File("bericht.PDF", "%PDF-1.4"));
   const String grey = String(qv::GreyBodyStyle) + kDocHtml;

@@ -1,5 +1,7 @@
 #include "viewer/show_file_route.h"
 
+#include "formats/engine.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -33,6 +35,46 @@ TEST(ViewerRoute, ByExtension) {
   for (const Case& c : cases) EXPECT_EQ(qv::ViewerRouteFor(c.Name, TestRegistry), c.Want) << rtl::UTF16ToUTF8(c.Name);
   // A converter registered for html takes it over from the engine.
   EXPECT_EQ(qv::ViewerRouteFor(u"a.html", [](rtl::StringView e) { return e == u"html"; }), TViewerRoute::vrConverter);
+}
+
+TEST(ViewerRoute, XMLFilesAreInvoicesOrText) {
+  const std::string ubl =
+      "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+      "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+      "<cbc:ID>R-1</cbc:ID></Invoice>";
+  const std::string cii =
+      "<rsm:CrossIndustryInvoice xmlns:rsm=\"urn:un:unece:uncefact:data:standard:CrossIndustryInvoice:100\">"
+      "</rsm:CrossIndustryInvoice>";
+  const struct {
+    std::string Bytes;
+    qv::TXMLFileView Want;
+  } cases[] = {
+      {ubl, qv::TXMLFileView::xvInvoice},
+      {cii, qv::TXMLFileView::xvInvoice},
+      {"<Invoice><ID>1</ID></Invoice>", qv::TXMLFileView::xvText},  // no invoice namespace
+      {"<a/>", qv::TXMLFileView::xvText},
+      {"", qv::TXMLFileView::xvText},
+      {"kein <XML", qv::TXMLFileView::xvText},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(qv::XMLFileViewFor(reinterpret_cast<const uint8_t*>(c.Bytes.data()), c.Bytes.size()), c.Want)
+        << c.Bytes;
+  // An invoice cut short is reported with the reader's message, not shown as text.
+  const std::string cut = ubl.substr(0, ubl.size() - 4);
+  try {
+    qv::XMLFileViewFor(reinterpret_cast<const uint8_t*>(cut.data()), cut.size());
+    ADD_FAILURE() << "no error";
+  } catch (const qv::EOpenDocumentError& e) {
+    EXPECT_EQ(rtl::UTF16ToUTF8(e.Message()).rfind("Fehler beim Verarbeiten der E-Rechnung: ", 0), 0u);
+  }
+  // The corpus file of text that is no XML stays text.
+  const char* corpus = std::getenv("QV_CORPUS");
+  const std::string invalid =
+      (corpus ? std::string(corpus) : std::string(QV_SOURCE_DIR) + "/../shared/corpus") + "/zugferd-cii/xml_invalid_1.xml";
+  std::ifstream in(invalid, std::ios::binary);
+  if (!in) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(qv::XMLFileViewFor(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()), qv::TXMLFileView::xvText);
 }
 
 TEST(ViewerRoute, ConvertedViewsByExtension) {
