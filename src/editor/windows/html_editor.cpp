@@ -26,6 +26,7 @@ THtmlEditor::THtmlEditor() {
   fDefaultParaTag = u"p";
   TabSpaces = 4;
   fEditorOptions = EditorOptionsFromBits(DefaultEditorOptionBits);
+  SetEnableSelection(true);
   // The documents this panel makes behave as an editor's.
   fEditorMode = true;
   SetTouchScroll(false);
@@ -103,6 +104,8 @@ void THtmlEditor::SetModified(bool Value) {
 
 void THtmlEditor::SetOptions(const THtEditorOptions& Value) {
   fEditorOptions = Value;
+  // A drag with the button held selects text (the panel would otherwise scroll with it).
+  SetEnableSelection(!Value.Contains(eoSelectionDisabled));
   if (Value.Contains(eoCaretVisible)) {
     if (!fCaretVisible && Focused()) ShowCaret();
   } else if (fCaretVisible) {

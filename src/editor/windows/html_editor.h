@@ -230,6 +230,15 @@ class THtmlEditor : public THtPanel,
   rtl::TRect GetSelectionRect();
   void KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) override;
 
+  // ---- Pointer ----
+  void MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  void MouseMove(fmx::TShiftState Shift, float X, float Y) override;
+  void MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  // An element dropped near an edge floats to it (recorded for undo first).
+  void DoElementDragEnd(TElement* Element, rtl::TPoint Point) override;
+  // A resized picture drops its width and height attributes so that the new size wins.
+  void DoElementResizeEnd(TElement* Element) override;
+
   // ---- Operations of the editing share (declared; they change nothing yet) ----
   virtual void PastefromClipboard() {}
   virtual void KeyChar(char16_t Ch) {}
