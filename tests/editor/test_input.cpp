@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "canvas/windows/clipboard.h"
 #include "editor_test_support.h"
 #include "fmx/bitmap.h"
+#include "fmx/windows/keys.h"
 #include "rtl/base64.h"
 #include "rtl/stream.h"
 
@@ -194,4 +196,52 @@ TEST_F(InputTest, UndoKeyWorksOnlyWhereTheEditorMayChange) {
   E->SetReadOnly(false);
   Press('Z', Ctrl);
   EXPECT_EQ(ById(u"a")->InnerHTML(), u"one");
+}
+
+TEST(PlatformKeys, KeysArriveAsACodeCallThenACharacterCall) {
+  struct TCall {
+    uint16_t Key;
+    char16_t Ch;
+    bool Ctrl;
+  };
+  std::vector<TCall> calls;
+  auto record = [&](uint16_t& K, char16_t& C, fmx::TShiftState S) { calls.push_back({K, C, S.Contains(fmx::ssCtrl)}); };
+  // GDK key values and modifier bits: 'c' 0x63, Left 0xFF51, Unicode key values 0x1000000 + code
+  // point; Control 1 << 2, Alt (Mod1) 1 << 3.
+  const uint32_t kControl = 1u << 2, kAlt = 1u << 3;
+  fmx::DeliverKeyPress(0x63, kControl, record);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Key, 'C');
+  EXPECT_EQ(calls[0].Ch, 0);
+  EXPECT_TRUE(calls[0].Ctrl);
+  calls.clear();
+  fmx::DeliverKeyPress(0x63, 0, record);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Key, 'C');
+  EXPECT_EQ(calls[0].Ch, 0);
+  EXPECT_EQ(calls[1].Key, 0);
+  EXPECT_EQ(calls[1].Ch, u'c');
+  calls.clear();
+  fmx::DeliverKeyPress(0x63, kAlt, record);
+  EXPECT_EQ(calls.size(), 1u);
+  calls.clear();
+  fmx::DeliverKeyPress(0xFF51, 0, record);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].Key, 37);
+  calls.clear();
+  fmx::DeliverKeyPress(0x1000000 + 0x1F600, 0, record);
+  ASSERT_EQ(calls.size(), 2u);
+  EXPECT_EQ(calls[0].Ch, char16_t(0xD83D));
+  EXPECT_EQ(calls[1].Ch, char16_t(0xDE00));
+}
+
+TEST_F(InputTest, APlatformCtrlCCopiesAndATypedLetterChangesNothingReadOnly) {
+  Load("<p>some words</p>", true);
+  SelectText(u"words");
+  const String before = Html();
+  auto editor = [this](uint16_t& K, char16_t& C, fmx::TShiftState S) { E->KeyDown(K, C, S); };
+  EXPECT_TRUE(fmx::DeliverKeyPress(0x63, 1u << 2, editor));
+  EXPECT_EQ(Format("text/plain"), "words");
+  EXPECT_TRUE(fmx::DeliverKeyPress(0x71, 0, editor));
+  EXPECT_EQ(Html(), before);
 }
