@@ -79,6 +79,12 @@ TEST_F(MouseTest, DragSelectsASentenceAndCtrlCCopiesIt) {
   E->KeyDown(key, ch, fmx::TShiftState{fmx::ssCtrl});
   EXPECT_EQ(rtl::Trim(rtl::UTF8ToUTF16(Format("text/plain"))), sentence);
   EXPECT_NE(Format("text/html").find("Der erste Satz steht hier."), std::string::npos);
+  // A drag from the left margin across the whole line selects the line.
+  E->MouseDown(fmx::mbLeft, Left, 2, a.Y);
+  E->MouseMove(Left, 400, a.Y);
+  E->MouseMove(Left, 770, a.Y);
+  E->MouseUp(fmx::mbLeft, {}, 770, a.Y);
+  EXPECT_EQ(rtl::Trim(E->Selection()->Text()), u"Der erste Satz steht hier. Der zweite Satz folgt.");
 }
 
 TEST_F(MouseTest, AReleaseOnALineBreakEndsAfterTheTextBeforeIt) {
