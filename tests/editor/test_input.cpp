@@ -18,16 +18,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-class InputTest : public EditorTest {
+class InputTest : public ClipboardEditorTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    THtClipboard::UseMemoryStore(true);
-  }
-  void TearDown() override {
-    THtClipboard::UseMemoryStore(false);
-    EditorTest::TearDown();
-  }
   // A key as the platform delivers it: the key's call, then its character's call when it types
   // one. Answers whether the editor consumed the key.
   bool Press(uint16_t Key, fmx::TShiftState Shift = {}, char16_t Ch = 0) {
@@ -41,11 +33,6 @@ class InputTest : public EditorTest {
       E->KeyDown(k, c, Shift);
     }
     return consumed;
-  }
-  static std::string Format(const char* Name) {
-    for (const auto& f : THtClipboard::MemoryFormats())
-      if (f.first == Name) return std::string(f.second.begin(), f.second.end());
-    return "<none>";
   }
   void SelectText(const String& Part) {
     TTextElement* t = Text(Part);

@@ -18,23 +18,13 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-class MouseTest : public EditorTest {
+class MouseTest : public ClipboardEditorTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    THtClipboard::UseMemoryStore(true);
-  }
   void TearDown() override {
     fmx::SetInputQueryHook(nullptr);
-    THtClipboard::UseMemoryStore(false);
-    EditorTest::TearDown();
+    ClipboardEditorTest::TearDown();
   }
   const fmx::TShiftState Left{fmx::ssLeft};
-  static std::string Format(const char* Name) {
-    for (const auto& f : THtClipboard::MemoryFormats())
-      if (f.first == Name) return std::string(f.second.begin(), f.second.end());
-    return "<none>";
-  }
   void Paint() {
     fmx::TBitmap view(800, 600);
     fmx::TCanvas C(view.Surface());
