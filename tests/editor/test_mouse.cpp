@@ -163,3 +163,17 @@ TEST_F(MouseTest, TheFootnoteDialogEditsTheNoteAsText) {
   if (marker) release();
   EXPECT_EQ(asked, 2);
 }
+
+TEST_F(MouseTest, ADoubleTapPutsTheCaretAtTheStartOfTheSelection) {
+  Load("<p>alpha beta gamma</p>", true);
+  TTextElement* t = Text(u"beta");
+  TDocSelection* s = E->Selection();
+  s->SetStartElement(t);
+  s->StartPos = 11;
+  s->SetEndElement(t);
+  s->EndPos = 7;
+  E->MouseUp(fmx::mbLeft, fmx::TShiftState{fmx::ssTouch, fmx::ssDouble}, 0, 0);
+  ASSERT_FALSE(s->Empty());
+  EXPECT_EQ(E->Current(), t);
+  EXPECT_EQ(E->Caret.CurrentChar, s->RealStartPos());
+}

@@ -137,6 +137,18 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
       }
     }
   }
+  // A double tap (the platform's two-press gesture of a touch screen) puts the caret at the
+  // start of what it selected.
+  if (Shift.Contains(fmx::ssTouch) && Shift.Contains(fmx::ssDouble) && s && !s->Empty()) {
+    TElement* start = s->RealStartElement();
+    const int32_t pos = s->RealStartPos();
+    const fmx::TShiftState held = LastShiftState;
+    LastShiftState = fmx::TShiftState{fmx::ssShift};  // the selection stays
+    const TElement* anchor = ShiftElement;
+    if (IsLive(start)) CarettoElement(start, pos, true, false);
+    ShiftElement = const_cast<TElement*>(anchor);
+    LastShiftState = held;
+  }
   TableDrawMode = false;
   CaretMoved();
 }
