@@ -138,7 +138,9 @@ TEST_F(InputTest, ReadOnlyKeysChangeNothingAndEveryKeyIsConsumed) {
     EXPECT_TRUE(Press(k.Key, k.Shift, k.Ch) || k.Key == 0) << k.Key;
     EXPECT_EQ(Html(), before) << k.Key;
   }
-  // Ctrl+Alt+C copied nothing and typed nothing; Ctrl+A selected everything.
+  // Ctrl+Alt+C copied nothing and typed nothing, Shift+Delete cut nothing; Ctrl+A selected
+  // everything.
+  EXPECT_TRUE(THtClipboard::MemoryFormats().empty());
   EXPECT_TRUE(E->Selection()->AllSelected());
 }
 
