@@ -1,14 +1,20 @@
 // Fuzz target of the editor's caret: the bytes up to the first zero are a page of HTML (UTF-8),
 // the bytes after it are actions: clicks at points, every navigation move with and without
-// Shift, zoom steps and the read-only switch. After every action the current element and the
-// Shift anchor are live elements of the document, and while the editor is read-only the
-// document's markup stays what it was. Nothing may crash, hang or leak.
+// Shift, zoom steps, the read-only switch, key presses of the key map with every set of
+// modifiers, press/move/release sequences (double clicks among them), select all and copy into
+// the in-memory clipboard, undo and redo. After every action the current element and the Shift
+// anchor are live elements of the document, and while the editor is read-only the document's
+// markup stays what it was; an editable editor that records n changes (n <= 30) gives the
+// starting markup back after n undos and the changed one after n redos. Nothing may crash, hang
+// or leak.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/windows/clipboard.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
 #include "layout/text_element.h"
@@ -17,6 +23,30 @@
 using namespace qv;
 
 namespace {
+
+// The keys of the key map (platform key codes).
+const uint16_t kKeys[] = {8,  9,  13, 16, 17, 18, 32, 33, 34, 35,  36,  37,  38,  39,  40,  45,  46,  48,  49, 50,
+                          51, 53, 65, 66, 67, 69, 73, 75, 76, 77,  82,  84,  85,  86,  88,  90,  107, 109, 118, 187,
+                          189, 190, 70, 200};
+
+// Records N changes of tagged elements after the body, each reported before it is made.
+void RecordChanges(THtmlEditor& E, int32_t N, uint8_t Seed) {
+  THtDocument* d = E.Doc();
+  for (int32_t k = 0; k < N; ++k) {
+    TElement* body = d->BodyElement;
+    if (!body) return;
+    std::vector<TElement*> tagged;
+    for (TElement* e = body->NextElement(); e && tagged.size() < 64; e = e->NextElement())
+      if (!e->Tag().empty() && e->Tag() == u"p") tagged.push_back(e);
+    if (tagged.empty()) return;
+    TElement* target = tagged[size_t(Seed + k) % tagged.size()];
+    E.DocChanged(target, eopOther, true);
+    target->SetInnerHTML(u"changed " + rtl::UTF8ToUTF16(std::to_string(k)));
+    E.Refresh(false);
+  }
+}
+
+String d0(THtmlEditor& E) { return E.Doc()->OuterHTML(); }
 
 bool InDocument(THtDocument* D, TElement* E) {
   if (!E) return true;
@@ -33,6 +63,7 @@ bool InDocument(THtDocument* D, TElement* E) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterElementKinds();
   UseScreenCanvasClass();
+  THtClipboard::UseMemoryStore(true);
   fmx::TControl host;
   THtmlEditor editor;
   editor.SetParent(&host);
@@ -97,6 +128,64 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         break;
       case 21: editor.SetAbsoluteCaretPosition(int32_t(a) * 7 - 1), ++i; break;
       case 22: editor.SaveCaret(), editor.CaretEnd(), editor.RestoreCaret(); break;
+      case 23: {
+        // A key as the platform delivers it: the key's call, then its character's call.
+        uint16_t key = kKeys[a % (sizeof kKeys / sizeof kKeys[0])];
+        char16_t ch = 0;
+        fmx::TShiftState shift;
+        if (b & 1) shift.Include(fmx::ssShift);
+        if (b & 2) shift.Include(fmx::ssCtrl);
+        if (b & 4) shift.Include(fmx::ssAlt);
+        const char16_t typed = key >= 65 && key <= 90 && !(b & 6) ? char16_t(key + 32) : 0;
+        editor.KeyDown(key, ch, shift);
+        if (typed) {
+          key = 0;
+          ch = typed;
+          editor.KeyDown(key, ch, shift);
+        }
+        i += 2;
+        break;
+      }
+      case 24: {
+        const fmx::TShiftState left{fmx::ssLeft}, dbl{fmx::ssLeft, fmx::ssDouble};
+        editor.MouseDown(fmx::mbLeft, (b & 1) ? dbl : left, float(a) * 2, float(b));
+        editor.MouseMove(left, float(a) * 2 + float(b & 0x3F), float(b) + 3);
+        editor.MouseUp(fmx::mbLeft, fmx::TShiftState(), float(a) * 2 + float(b & 0x3F), float(b) + 3);
+        i += 2;
+        break;
+      }
+      // A program's undo restores whatever the editor's mode (keys undo only where the editor
+      // may change, through case 23); read-only here means the user's input only.
+      case 25:
+        if (!editor.ReadOnly()) editor.Undo();
+        break;
+      case 26:
+        if (!editor.ReadOnly()) editor.Redo();
+        break;
+      case 27: editor.SelectAll(), editor.CopySelectiontoClipboard(); break;
+      case 28: {
+        if (editor.ReadOnly()) break;
+        // Snapshots are HTML: the round trip holds for markup that reads back as it was written.
+        // A tree the reader would not build from its own output (a table inside a paragraph,
+        // left so by malformed input) cannot come back from its element's HTML alone.
+        {
+          THtDocument probe;
+          probe.Parse(editor.Doc()->InnerHTML());
+          if (probe.InnerHTML() != editor.Doc()->InnerHTML()) break;
+        }
+        const String start = d0(editor);
+        const int32_t n = 1 + a % 30;
+        editor.History->Clear();
+        RecordChanges(editor, n, b);
+        const int32_t made = editor.History->Count();
+        const String changed = d0(editor);
+        for (int32_t k = 0; k < made; ++k) editor.Undo();
+        if (made > 0 && d0(editor) != start) std::abort();
+        for (int32_t k = 0; k < made; ++k) editor.Redo();
+        if (made > 0 && d0(editor) != changed) std::abort();
+        i += 2;
+        break;
+      }
       default: editor.ScrollY(float(int8_t(a)) * 10), ++i; break;
     }
     THtDocument* d = editor.Doc();

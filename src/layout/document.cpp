@@ -123,6 +123,13 @@ void THtDocument::Parse(const String& HTML) {
   NeedRepaint = true;
 }
 
+void THtDocument::ResetCache() {
+  FHitIndex.reset();
+  FHitIndexGeneration = -1;
+  MarkChanged();
+  InvalidatePaint();
+}
+
 void THtDocument::LoadfromFile(const String& FileName) {
   rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
   CurrentFile = FileName;

@@ -145,6 +145,9 @@ class THtDocument : public TElement {
   void CalcSize(const rtl::TRect& AViewPort);
   void CalcSize(int32_t AWidth, int32_t AHeight) { CalcSize(rtl::TRect(0, 0, AWidth, AHeight)); }
   void Recalc() { CalcSize(ViewPort); }
+  // Drops what was kept of the last layout and painting (the hit-test index) and marks the
+  // document for a new style pass.
+  void ResetCache();
   void Refresh();
 
   rtl::TRect ViewPort;

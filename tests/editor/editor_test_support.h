@@ -8,6 +8,7 @@
 #include <string>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/windows/clipboard.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
 #include "layout/selection.h"
@@ -52,6 +53,25 @@ class EditorTest : public testing::Test {
 
   fmx::TControl Host;
   std::unique_ptr<THtmlEditor> E;
+};
+
+// The same on the in-memory clipboard, empty at the start of each test.
+class ClipboardEditorTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    THtClipboard::UseMemoryStore(true);
+  }
+  void TearDown() override {
+    THtClipboard::UseMemoryStore(false);
+    EditorTest::TearDown();
+  }
+  // The bytes held under a format name, "<none>" when it is not held.
+  static std::string Format(const char* Name) {
+    for (const auto& f : THtClipboard::MemoryFormats())
+      if (f.first == Name) return std::string(f.second.begin(), f.second.end());
+    return "<none>";
+  }
 };
 
 }  // namespace qv::test

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "canvas/drawing_tools.h"
+#include "fmx/bitmap.h"
 #include "fmx/windows/clipboard.h"
 #include "rtl/codepage.h"
 #include "rtl/exceptions.h"
@@ -28,6 +30,36 @@ struct TClipboardState {
   RawByteString OfferText, OfferHTML;
   ~TClipboardState() { THtClipboard::Finalize(); }
 };
+
+struct TMemoryStore {
+  bool On = false;
+  std::vector<std::pair<RawByteString, TBytes>> Formats;
+  void Put(const RawByteString& Name, TBytes Bytes) {
+    for (auto& f : Formats)
+      if (f.first == Name) {
+        f.second = std::move(Bytes);
+        return;
+      }
+    Formats.emplace_back(Name, std::move(Bytes));
+  }
+  const TBytes* Find(const RawByteString& Name) const {
+    for (auto& f : Formats)
+      if (f.first == Name) return &f.second;
+    return nullptr;
+  }
+};
+
+TMemoryStore& Memory() {
+  static TMemoryStore store;
+  return store;
+}
+
+TBytes ToBytes(const String& S) {
+  const RawByteString u = rtl::UTF16ToUTF8(S);
+  return TBytes(u.begin(), u.end());
+}
+
+String FromBytes(const TBytes* B) { return B ? rtl::UTF8ToUTF16(B->data(), B->size()) : String(); }
 
 TClipboardState& State() {
   static TClipboardState state;
@@ -123,7 +155,58 @@ String DecodeClipboardText(const TBytes& b) {
 
 bool THtClipboard::GTKAvailable() { return Ready() != nullptr; }
 
+void THtClipboard::UseMemoryStore(bool On) {
+  Memory().On = On;
+  Memory().Formats.clear();
+}
+
+bool THtClipboard::MemoryStoreInUse() { return Memory().On; }
+
+std::vector<std::pair<RawByteString, TBytes>> THtClipboard::MemoryFormats() { return Memory().Formats; }
+
+void THtClipboard::SetPNG(const TBytes& Png) {
+  if (Png.empty()) return;
+  if (Memory().On) {
+    // A new offer replaces the whole clipboard, as on the desktop.
+    Memory().Formats.clear();
+    Memory().Put("image/png", Png);
+    return;
+  }
+  fmx::TBitmap b;
+  rtl::TPointerStream in(Png.data(), int64_t(Png.size()));
+  b.LoadFromStream(in);
+  fmx::IFMXExtendedClipboardService* service = fmx::ClipboardService();
+  if (!service) throw rtl::Exception(SGTKNotAvailable);
+  if (b.Surface()) service->SetClipboard(b.Surface());
+}
+
+void THtClipboard::SetImage(THtImage* AImage) {
+  if (!AImage) return;
+  const TBytes data = GetImageBytes(AImage);
+  if (data.empty()) return;
+  TBytes png;
+  try {
+    fmx::TBitmap b;
+    rtl::TPointerStream in(data.data(), int64_t(data.size()));
+    b.LoadFromStream(in);
+    if (b.Width() <= 0 || b.Height() <= 0) return;
+    rtl::TBytesStream out;
+    b.SaveToStream(out, u".png");
+    png = out.Bytes();
+  } catch (const rtl::Exception&) {
+    // Bytes the picture codecs do not read (SVG, metafiles) are offered as nothing.
+    return;
+  }
+  SetPNG(png);
+}
+
 void THtClipboard::SetHTML(const String& AHTML, const String& AText, const String& ASourceFile) {
+  if (Memory().On) {
+    Memory().Formats.clear();
+    if (!AHTML.empty()) Memory().Put("text/html", ToBytes(AHTML));
+    if (!AText.empty()) Memory().Put("text/plain", ToBytes(AText));
+    return;
+  }
   TClipboardState* s = Ready();
   if (!s) throw rtl::Exception(SGTKNotAvailable);
   GtkTargetList* list = gtk_target_list_new(nullptr, 0);
@@ -149,15 +232,23 @@ void THtClipboard::SetHTML(const String& AHTML, const String& AText, const Strin
   gtk_target_list_unref(list);
 }
 
-bool THtClipboard::HasHTML() { return Ready() && HasAny(State().HTML); }
-String THtClipboard::GetHTML() { return Ready() ? DecodeClipboardText(ReadFirst(State().HTML)) : String(); }
+bool THtClipboard::HasHTML() {
+  if (Memory().On) return Memory().Find("text/html");
+  return Ready() && HasAny(State().HTML);
+}
+String THtClipboard::GetHTML() {
+  if (Memory().On) return FromBytes(Memory().Find("text/html"));
+  return Ready() ? DecodeClipboardText(ReadFirst(State().HTML)) : String();
+}
 
 bool THtClipboard::HasText() {
+  if (Memory().On) return Memory().Find("text/plain");
   TClipboardState* s = Ready();
   return s && gtk_clipboard_wait_is_text_available(s->Clipboard);
 }
 
 String THtClipboard::GetText() {
+  if (Memory().On) return FromBytes(Memory().Find("text/plain"));
   TClipboardState* s = Ready();
   if (!s) return String();
   gchar* text = gtk_clipboard_wait_for_text(s->Clipboard);
@@ -167,12 +258,13 @@ String THtClipboard::GetText() {
   return out;
 }
 
-bool THtClipboard::HasRTF() { return Ready() && HasAny(State().RTF); }
+bool THtClipboard::HasRTF() { return !Memory().On && Ready() && HasAny(State().RTF); }
 String THtClipboard::GetRTF() { return Ready() ? DecodeClipboardText(ReadFirst(State().RTF)) : String(); }
-bool THtClipboard::HasEMF() { return Ready() && HasAny(State().EMF); }
+bool THtClipboard::HasEMF() { return !Memory().On && Ready() && HasAny(State().EMF); }
 TBytes THtClipboard::GetEMF() { return Ready() ? ReadFirst(State().EMF) : TBytes(); }
 
 bool THtClipboard::HasImage() {
+  if (Memory().On) return Memory().Find("image/png");
   fmx::IFMXExtendedClipboardService* service = fmx::ClipboardService();
   return service && service->HasImage();
 }
@@ -188,6 +280,10 @@ cairo_status_t AppendPNG(void* closure, const unsigned char* data, unsigned int 
 }  // namespace
 
 TBytes THtClipboard::GetBitmap() {
+  if (Memory().On) {
+    const TBytes* png = Memory().Find("image/png");
+    return png ? *png : TBytes();
+  }
   fmx::IFMXExtendedClipboardService* service = fmx::ClipboardService();
   cairo_surface_t* image = service ? service->GetImage() : nullptr;
   if (!image) return {};

@@ -10,6 +10,9 @@
 #include "rtl/stream.h"
 #include "rtl/strings.h"
 
+#include <utility>
+#include <vector>
+
 namespace qv {
 
 class THtImage;
@@ -34,14 +37,25 @@ class THtClipboard {
   static bool HasMathML() { return false; }
   static String GetMathML() { return String(); }
   // A picture through the framework's clipboard service (independent of the GTK state above);
-  // GetBitmap and GetImage give it as PNG bytes, empty when there is none. SetImage does nothing.
+  // GetBitmap and GetImage give it as PNG bytes, empty when there is none.
   static bool HasImage();
   static TBytes GetBitmap();
   static TBytes GetImage() { return GetBitmap(); }
-  static void SetImage(const THtImage* AImage) {}
+  // Offers the picture as "image/png" (bytes that do not decode as a picture offer nothing).
+  static void SetImage(THtImage* AImage);
+  // PNG bytes as the picture of the clipboard.
+  static void SetPNG(const TBytes& Png);
   // The EMF picture type, else the WMF one.
   static bool HasEMF();
   static TBytes GetEMF();
+
+  // The in-memory clipboard of tools and tests without a display: while it is in use every
+  // offer and read goes to a store of format names ("text/html", "text/plain", "image/png") and
+  // their bytes (UTF-8 for text) instead of the desktop. Turning it on empties it.
+  static void UseMemoryStore(bool On);
+  static bool MemoryStoreInUse();
+  // The formats held, in the order they were offered.
+  static std::vector<std::pair<RawByteString, TBytes>> MemoryFormats();
 
   // Whether a display could be opened (checked once, on first use).
   static bool GTKAvailable();

@@ -21,9 +21,12 @@ const char16_t* const kEditorStyles =
 }  // namespace
 
 THtmlEditor::THtmlEditor() {
+  History = std::make_unique<THtEditorStateStack>(this);
+  RedoHistory = std::make_unique<THtEditorStateStack>(this);
   fDefaultParaTag = u"p";
   TabSpaces = 4;
   fEditorOptions = EditorOptionsFromBits(DefaultEditorOptionBits);
+  SetEnableSelection(true);
   // The documents this panel makes behave as an editor's.
   fEditorMode = true;
   SetTouchScroll(false);
@@ -101,6 +104,8 @@ void THtmlEditor::SetModified(bool Value) {
 
 void THtmlEditor::SetOptions(const THtEditorOptions& Value) {
   fEditorOptions = Value;
+  // A drag with the button held selects text (the panel would otherwise scroll with it).
+  SetEnableSelection(!Value.Contains(eoSelectionDisabled));
   if (Value.Contains(eoCaretVisible)) {
     if (!fCaretVisible && Focused()) ShowCaret();
   } else if (fCaretVisible) {
@@ -190,6 +195,10 @@ void THtmlEditor::Loaded() {
 void THtmlEditor::HTMLChanged() {
   fCurrent = ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
   if (fDestroying) return;
+  // Snapshots find their elements by position in the document they were taken of: a new
+  // document keeps none of them.
+  if (History) History->Clear();
+  if (RedoHistory) RedoHistory->Clear();
   THtPanel::HTMLChanged();
   FContextToolbar.reset();
   if (!Doc()) return;
@@ -220,6 +229,8 @@ std::unique_ptr<THtDocument> THtmlEditor::CreateDocument() {
 void THtmlEditor::UnqueueUrlClick(TElement* Element) {
   THtPanel::UnqueueUrlClick(Element);
   if (!Element || fDestroying) return;
+  History->ForgetTextElement(Element);
+  RedoHistory->ForgetTextElement(Element);
   // Every reference of the editor into the removed subtree goes, not only those to its root:
   // the children of a removed element are freed after it and must not be reached meanwhile.
   if (fCurrent && InSubtree(fCurrent, Element)) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/editor_types.h"
+#include "editor/windows/editor_history.h"
 #include "editor/windows/editor_toolbar.h"
 #include "elements/windows/panel.h"
 #include "fmx/caret.h"
@@ -208,7 +209,7 @@ class THtmlEditor : public THtPanel,
   bool IsPassword() const override { return false; }
   void DeleteSelection() override {}
   void CopyToClipboard() override { CopySelectiontoClipboard(); }
-  void CutToClipboard() override { CopySelectiontoClipboard(); }
+  void CutToClipboard() override { CutSelectiontoClipboard(); }
   void PasteFromClipboard() override { PastefromClipboard(); }
   void SelectAll() override;
   void SelectWord() override {}
@@ -219,11 +220,49 @@ class THtmlEditor : public THtPanel,
   fmx::TTextService* GetTextService() override { return nullptr; }
   fmx::TCaret* GetObject() override { return FMXCaret.get(); }
 
+  // ---- Selection, clipboard and keys ----
+  // A selection copies as HTML and text; without one a whole object at the caret (a table, a
+  // block, a replaced element) copies, a picture as PNG, and a text run nothing.
+  void CopySelectiontoClipboard() override;
+  // Copies; deletes the selection only when the editor may change.
+  void CutSelectiontoClipboard();
+  // In control coordinates; (0, 0, 0, 0) for an empty selection with the caret hidden.
+  rtl::TRect GetSelectionRect();
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) override;
+
+  // ---- Pointer ----
+  void MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  void MouseMove(fmx::TShiftState Shift, float X, float Y) override;
+  void MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  // An element dropped near an edge floats to it (recorded for undo first).
+  void DoElementDragEnd(TElement* Element, rtl::TPoint Point) override;
+  // A resized picture drops its width and height attributes so that the new size wins.
+  void DoElementResizeEnd(TElement* Element) override;
+
   // ---- Operations of the editing share (declared; they change nothing yet) ----
   virtual void PastefromClipboard() {}
-  void DocChanged(TElement* E) {}
-  void Refresh(bool KeepPosition) {}
+  virtual void KeyChar(char16_t Ch) {}
+  void AddChar(const String& S) {}
+  void DeleteSelection(bool, bool, bool) {}
+  void DeleteChar(TElement* E, int32_t Pos) {}
   void FinalizeEditing() {}
+
+  // ---- Changes, undo and redo, refresh and saving ----
+  // Every edit reports here before it changes the tree: TopElement (when not null) is recorded
+  // on History, ClearRedo empties RedoHistory, and the editor is marked modified.
+  void DocChanged(TElement* TopElement, THtEditorOperation AOperation = eopOther, bool ClearRedo = true);
+  bool Selected() const;
+  bool CanUndo() const;
+  // Read-only editors redo nothing.
+  bool CanRedo();
+  void Undo();
+  void Redo();
+  // Drops the cached rendering, renumbers, restyles and lays the document out again.
+  void Refresh(bool ARepaint);
+  // Writes the document in Encoding; without a document raises "Document is not created".
+  void SavetoFile(const String& FileName);
+  TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
+  std::unique_ptr<THtEditorStateStack> History, RedoHistory;
   void AddLineBreak(bool WithHistory) {}
   void CreateDefaultParagraph() {}
   void CreateContextToolbar();
@@ -253,6 +292,11 @@ class THtmlEditor : public THtPanel,
   bool MoveVertical(bool Down);
   void StartOfDefaultParagraph();
   bool AddPlaceholderAfterTable(TElement* Table);
+  // Before a navigation key: without Shift the anchor and the selection go; with it the anchor is
+  // set at the caret when not yet set.
+  void UpdateShiftAnchor(fmx::TShiftState Shift);
+  // A special character typed by a shortcut, only where the editor may change.
+  void TypeSpecial(const String& S);
 
   rtl::TRect fLastDragCursorPos{-1, -1, -1, -1};
   bool fReadOnly = false;

@@ -53,6 +53,34 @@ char16_t KeyCharFromKeyval(uint32_t K) {
   return u >= 0x20 && u < 0xFFFF && u != 0x7F ? char16_t(u) : 0;
 }
 
+bool DeliverKeyPress(uint32_t Keyval, uint32_t State, const TKeyDownHandler& KeyDown) {
+  const TShiftState shift = ShiftStateFromModifiers(State);
+  bool consumed = false;
+  if (uint16_t key = VirtualKeyFromKeyval(Keyval)) {
+    char16_t none = 0;
+    KeyDown(key, none, shift);
+    consumed = key == 0;
+  }
+  if (State & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) return consumed;
+  const uint32_t u = gdk_keyval_to_unicode(Keyval);
+  if (u < 0x20 || u == 0x7F || (u >= 0xD800 && u < 0xE000) || u > 0x10FFFF) return consumed;
+  char16_t units[2];
+  size_t n = 0;
+  if (u > 0xFFFF) {
+    units[n++] = char16_t(0xD800 + ((u - 0x10000) >> 10));
+    units[n++] = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+  } else {
+    units[n++] = char16_t(u);
+  }
+  for (size_t i = 0; i < n; i++) {
+    uint16_t key = 0;
+    char16_t ch = units[i];
+    KeyDown(key, ch, shift);
+    consumed = consumed || ch == 0;
+  }
+  return consumed;
+}
+
 TShiftState ShiftStateFromModifiers(uint32_t S) {
   TShiftState r;
   if (S & GDK_SHIFT_MASK) r.Include(ssShift);

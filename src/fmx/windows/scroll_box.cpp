@@ -290,11 +290,9 @@ void TScrollBox::WidgetCreated() {
   g_signal_connect(FSurface, "scroll-event", G_CALLBACK(on7),
                    this);
   auto on8 = +[](GtkWidget*, GdkEventKey* E, TScrollBox* B) -> gboolean {
-                     uint16_t key = VirtualKeyFromKeyval(E->keyval);
-                     const uint16_t before = key;
-                     char16_t ch = KeyCharFromKeyval(E->keyval);
-                     B->KeyDown(key, ch, ShiftStateFromModifiers(E->state));
-                     return before != 0 && key == 0;
+                     return DeliverKeyPress(E->keyval, E->state, [B](uint16_t& K, char16_t& C, TShiftState S) {
+                       B->KeyDown(K, C, S);
+                     });
                    };
   g_signal_connect(FSurface, "key-press-event", G_CALLBACK(on8),
                    this);

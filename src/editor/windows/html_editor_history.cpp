@@ -1,0 +1,223 @@
+// Snapshots, the undo and redo stacks, the change report every edit goes through, refreshing
+// and saving.
+#include <utility>
+
+#include "editor/windows/editor_history.h"
+#include "editor/windows/html_editor.h"
+#include "layout/document.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
+
+namespace qv {
+
+namespace {
+
+// The first element after the body in document order; the document's "html" element counts as
+// the body.
+TElement* BodyOf(THtDocument* D) {
+  if (!D) return nullptr;
+  if (D->BodyElement) return D->BodyElement;
+  for (TElement* e = D->NextElement(); e; e = e->NextElement())
+    if (e->Tag() == u"html") return e;
+  return nullptr;
+}
+
+// The tagged elements after the body counted up to and including E; -1 when E is not among them.
+int32_t TagIndexAfterBody(THtDocument* D, TElement* E) {
+  TElement* body = BodyOf(D);
+  if (!body || !E) return -1;
+  int32_t n = 0;
+  for (TElement* e = body->NextElement(); e; e = e->NextElement()) {
+    if (!e->Tag().empty()) ++n;
+    if (e == E) return e->Tag().empty() ? -1 : n;
+  }
+  return -1;
+}
+
+size_t BytesOf(const THtEditorState& S) { return S.ElementCode.size() * sizeof(char16_t); }
+
+}  // namespace
+
+THtEditorState::THtEditorState(THtmlEditor* Editor, TElement* Element) {
+  THtDocument* d = Editor->Doc();
+  TElement* current = Editor->Current();
+  CaretPosition = current ? Editor->AbsoluteCaretPosition() : -1;
+  if (current && current->IsText())
+    CaretAtStart = static_cast<TTextElement*>(current)->FirstVisibleChar() >= Editor->Caret.CurrentChar;
+  if (TDocSelection* sel = Editor->Selection()) {
+    if (!sel->Empty()) {
+      SelectionStart = sel->AbsoluteStart();
+      SelectionEnd = sel->AbsoluteEnd();
+    }
+    CellMode = sel->CellMode;
+  }
+  OffsetX = Editor->DocOffsetX();
+  OffsetY = Editor->DocOffsetY();
+  TagIndex = Element && Element != d ? TagIndexAfterBody(d, Element) : -1;
+  CurrentTagIndex = current && !current->IsLineElement() ? current->AbsoluteTagIndex() : 0;
+  if (!d) return;
+  ElementCode = TagIndex == -1 ? d->InnerHTML() : Element->OuterHTML();
+}
+
+TElement* THtEditorStateStack::TargetOf(const THtEditorState& State) const {
+  THtDocument* d = Editor->Doc();
+  if (!d) return nullptr;
+  if (State.TagIndex == -1) return d;
+  TElement* body = BodyOf(d);
+  if (!body) return nullptr;
+  int32_t n = 0;
+  for (TElement* e = body->NextElement(); e; e = e->NextElement())
+    if (!e->Tag().empty() && ++n == State.TagIndex) return e;
+  return nullptr;
+}
+
+void THtEditorStateStack::Append(std::unique_ptr<THtEditorState> S) {
+  FBytes += BytesOf(*S);
+  Stack.push_back(std::move(S));
+  // The oldest go first; the newest stays even when it alone is over the text budget.
+  size_t drop = 0;
+  while (Stack.size() - drop > 1 &&
+         (int32_t(Stack.size() - drop) > MaxHistoryDepth || FBytes > MaxBytes)) {
+    FBytes -= BytesOf(*Stack[drop]);
+    ++drop;
+  }
+  if (drop) Stack.erase(Stack.begin(), Stack.begin() + ptrdiff_t(drop));
+}
+
+std::unique_ptr<THtEditorState> THtEditorStateStack::TakeLast() {
+  if (Stack.empty()) throw EHtmlEditorException(u"Pop from empty editor state stack");
+  std::unique_ptr<THtEditorState> s = std::move(Stack.back());
+  Stack.pop_back();
+  FBytes -= BytesOf(*s);
+  return s;
+}
+
+void THtEditorStateStack::Push(TElement* Element, THtEditorOperation Operation) {
+  if (Editor->DisableHistory) return;
+  if (Element) {
+    const String& tag = Element->Tag();
+    if (tag == u"tr" || tag == u"tbody" || tag == u"thead" || tag == u"tfoot") {
+      TElement* table = Element->GetParent();
+      while (table && table->Tag() != u"table") table = table->GetParent();
+      // A row outside any table is recorded as it is.
+      if (table) Element = table;
+    }
+  }
+  TElement* current = Editor->Current();
+  if (Operation == eopTyping && !Stack.empty() && Stack.back()->Operation == eopTyping &&
+      Stack.back()->TextElement && Stack.back()->TextElement == current)
+    return;
+  auto s = std::make_unique<THtEditorState>(Editor, Element);
+  s->Operation = Operation;
+  if ((Operation == eopTyping || Operation == eopBackspace) && current && current->IsText()) s->TextElement = current;
+  Append(std::move(s));
+}
+
+void THtEditorStateStack::Pop(bool Repaint) {
+  std::unique_ptr<THtEditorState> s = TakeLast();
+  RestoreState(*s, true);
+  s.reset();
+  if (Repaint) Editor->Repaint();
+  Editor->DocChanged(nullptr, eopOther, false);
+  Editor->DisableCaret();
+  if (TElement* c = Editor->Current()) Editor->ScrollIntoView(c);
+  Editor->EnableCaret();
+  Editor->UpdateCaret();
+}
+
+void THtEditorStateStack::DeleteLastState() {
+  if (Editor->DisableHistory) return;
+  TakeLast();
+}
+
+void THtEditorStateStack::Clear() {
+  Stack.clear();
+  FBytes = 0;
+}
+
+void THtEditorStateStack::ForgetTextElement(const TElement* E) {
+  for (auto& s : Stack)
+    if (s->TextElement == E) s->TextElement = nullptr;
+}
+
+void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite) {
+  THtDocument* d = Editor->Doc();
+  if (!d) return;
+  TElement* target = TargetOf(State);
+  if (SaveOpposite && target) {
+    THtEditorStateStack* other = this == Editor->History.get() ? Editor->RedoHistory.get() : Editor->History.get();
+    other->Push(target == d ? nullptr : target, eopOther);
+  }
+  Editor->SetCurrent(nullptr);
+  if (TDocSelection* sel = d->Selection.get()) sel->Clear();
+  if (target == d) {
+    // The whole document is read again, with the editor's own sheet after the document's.
+    d->DeleteAllChildren();
+    d->Parse(State.ElementCode);
+    if (Editor->Styles().Count() > 0) d->Styles.Parse(Editor->Styles().Text());
+  } else if (target) {
+    target->SetOuterHTML(State.ElementCode);
+  }
+  Editor->Refresh(false);
+  Editor->Caret.SelectRight = State.CaretAtStart;
+  Editor->SetAbsoluteCaretPosition(State.CaretPosition);
+  if (TDocSelection* sel = d->Selection.get()) {
+    sel->CellMode = State.CellMode;
+    if (State.SelectionStart != State.SelectionEnd) {
+      sel->SetAbsoluteStart(State.SelectionStart);
+      sel->SetAbsoluteEnd(State.SelectionEnd);
+    }
+  }
+}
+
+// ---- The editor's side ----
+
+void THtmlEditor::DocChanged(TElement* TopElement, THtEditorOperation AOperation, bool ClearRedo) {
+  if (TopElement) History->Push(TopElement, AOperation);
+  if (ClearRedo) RedoHistory->Clear();
+  SetModified(true);
+}
+
+bool THtmlEditor::Selected() const {
+  TDocSelection* s = Selection();
+  return s && !s->Empty();
+}
+
+bool THtmlEditor::CanUndo() const { return History->Count() > 0; }
+
+bool THtmlEditor::CanRedo() { return RedoHistory->Count() > 0 && !GetReadOnly(); }
+
+void THtmlEditor::Undo() {
+  if (CanUndo()) History->Pop(true);
+}
+
+void THtmlEditor::Redo() {
+  if (CanRedo()) RedoHistory->Pop(true);
+}
+
+void THtmlEditor::Refresh(bool ARepaint) {
+  THtDocument* d = Doc();
+  if (!d) return;
+  d->ResetCache();
+  d->RecalcIndexes();
+  d->CalcStyle(&d->Styles);
+  d->Recalc();
+  if (ARepaint) Repaint();
+  UpdateCaret();
+}
+
+void THtmlEditor::SavetoFile(const String& FileName) {
+  // Nothing is written without a document: the editor keeps its file name and its changes.
+  THtDocument* d = Doc();
+  if (!d) throw EHtmlEditorException(u"Document is not created");
+  d->SavetoFile(FileName, Encoding);
+  SetCurrentFile(FileName);
+  SetModified(false);
+  if (AfterSave) AfterSave(this);
+}
+
+TElement* THtmlEditor::GetElementbyAbsolutePosition(int32_t Value, bool SelectRight) {
+  return Doc() ? Doc()->GetElementbyAbsolutePosition(Value, SelectRight) : nullptr;
+}
+
+}  // namespace qv

@@ -1,0 +1,179 @@
+// Pointer input: clicks and drags through the mouse handlers, releases on line breaks, element
+// drags that re-float, resizes, and the footnote dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "canvas/windows/clipboard.h"
+#include "css/css_style_getters.h"
+#include "editor_test_support.h"
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
+#include "fmx/windows/input_dialog.h"
+
+using namespace qv;
+using namespace qv::test;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+class MouseTest : public ClipboardEditorTest {
+ protected:
+  void TearDown() override {
+    fmx::SetInputQueryHook(nullptr);
+    ClipboardEditorTest::TearDown();
+  }
+  const fmx::TShiftState Left{fmx::ssLeft};
+  void Paint() {
+    fmx::TBitmap view(800, 600);
+    fmx::TCanvas C(view.Surface());
+    C.BeginScene();
+    E->PaintView(C, rtl::TRectF(0, 0, 800, 600));
+    C.EndScene();
+  }
+  TFloat FloatOf(const String& Id) {
+    E->Refresh(false);
+    return Float(*ById(Id)->BaseStyle());
+  }
+};
+
+}  // namespace
+
+TEST_F(MouseTest, AClickPlacesTheCaretOnTheCharacter) {
+  Load("<p>first words here</p>", true);
+  TTextElement* t = Text(u"words");
+  const rtl::TPointF p = PointOf(t, 7);
+  E->MouseDown(fmx::mbLeft, Left, p.X, p.Y);
+  E->MouseUp(fmx::mbLeft, {}, p.X, p.Y);
+  EXPECT_EQ(E->Current(), t);
+  EXPECT_EQ(E->Caret.CurrentChar, 7);
+  EXPECT_TRUE(E->Selection()->Empty());
+}
+
+TEST_F(MouseTest, DragSelectsASentenceAndCtrlCCopiesIt) {
+  Load("<p>Der erste Satz steht hier. Der zweite Satz folgt.</p>", true);
+  TTextElement* t = Text(u"Der erste");
+  const String sentence = u"Der erste Satz steht hier.";
+  const rtl::TPointF a = PointOf(t, 1), b = PointOf(t, int32_t(sentence.size()) + 1);
+  Paint();  // the document takes pointer moves once it was painted
+  E->MouseDown(fmx::mbLeft, Left, a.X, a.Y);
+  for (int i = 1; i <= 8; i++) E->MouseMove(Left, a.X + (b.X - a.X) * float(i) / 8, a.Y);
+  E->MouseUp(fmx::mbLeft, {}, b.X, b.Y);
+  EXPECT_EQ(rtl::Trim(E->Selection()->Text()), sentence);
+  // The caret stands at the selection's end.
+  EXPECT_EQ(E->Current(), t);
+  EXPECT_EQ(E->Caret.CurrentChar, int32_t(sentence.size()) + 1);
+  uint16_t key = 'C';
+  char16_t ch = 0;
+  E->KeyDown(key, ch, fmx::TShiftState{fmx::ssCtrl});
+  EXPECT_EQ(rtl::Trim(rtl::UTF8ToUTF16(Format("text/plain"))), sentence);
+  EXPECT_NE(Format("text/html").find("Der erste Satz steht hier."), std::string::npos);
+  // A drag from the left margin across the whole line selects the line.
+  E->MouseDown(fmx::mbLeft, Left, 2, a.Y);
+  E->MouseMove(Left, 400, a.Y);
+  E->MouseMove(Left, 770, a.Y);
+  E->MouseUp(fmx::mbLeft, {}, 770, a.Y);
+  EXPECT_EQ(rtl::Trim(E->Selection()->Text()), u"Der erste Satz steht hier. Der zweite Satz folgt.");
+}
+
+TEST_F(MouseTest, AReleaseOnALineBreakEndsAfterTheTextBeforeIt) {
+  Load("<p>abc<br id=b>def</p>", true);
+  TDocSelection* s = E->Selection();
+  s->SetStartElement(Text(u"abc"));
+  s->StartPos = 1;
+  s->SetEndElement(ById(u"b"));
+  s->EndPos = 1;
+  E->MouseUp(fmx::mbRight, {}, 700, 590);
+  EXPECT_EQ(s->EndElement(), Text(u"abc"));
+  EXPECT_EQ(s->EndPos, 4);
+}
+
+TEST_F(MouseTest, DroppedElementsFloatToTheEdgeTheyLandNear) {
+  Load("<p><img id=l style=\"float:left;width:40px;height:40px\"><img id=n style=\"width:40px;height:40px\">"
+       "text</p>");
+  const int32_t w = E->Doc()->DocumentWidth;
+  ASSERT_GT(w, 100);
+  E->DoElementDragEnd(ById(u"l"), rtl::TPoint(w * 3 / 4, 10));
+  EXPECT_EQ(FloatOf(u"l"), fRight);
+  E->DoElementDragEnd(ById(u"l"), rtl::TPoint(10, 10));
+  EXPECT_EQ(FloatOf(u"l"), fLeft);
+  E->DoElementDragEnd(ById(u"n"), rtl::TPoint(w / 2, 10));
+  EXPECT_EQ(FloatOf(u"n"), fNone);
+  E->DoElementDragEnd(ById(u"n"), rtl::TPoint(10, 10));
+  EXPECT_EQ(FloatOf(u"n"), fLeft);
+  // Each re-float was recorded: undo brings the floats back.
+  E->Undo();
+  EXPECT_EQ(FloatOf(u"n"), fNone);
+  E->Undo();
+  E->Undo();
+  EXPECT_EQ(FloatOf(u"l"), fLeft);
+  // Read-only, nothing floats.
+  E->SetReadOnly(true);
+  E->DoElementDragEnd(ById(u"n"), rtl::TPoint(10, 10));
+  EXPECT_EQ(FloatOf(u"n"), fNone);
+}
+
+TEST_F(MouseTest, AResizedPictureDropsItsSizeAttributes) {
+  Load("<p><img id=i width=40 height=30><span id=s width=5>x</span></p>");
+  E->DoElementResizeEnd(ById(u"i"));
+  EXPECT_FALSE(ById(u"i")->HasAttribute(u"width"));
+  EXPECT_FALSE(ById(u"i")->HasAttribute(u"height"));
+  E->DoElementResizeEnd(ById(u"s"));
+  EXPECT_TRUE(ById(u"s")->HasAttribute(u"width"));
+}
+
+TEST_F(MouseTest, TheFootnoteDialogEditsTheNoteAsText) {
+  Load("<style>.fn {float: footnote}</style><p>body<span class=fn id=f>old note</span></p>");
+  TElement* f = ById(u"f");
+  ASSERT_EQ(Float(*f->BaseStyle()), fFootNote);
+  auto* marker = dynamic_cast<TElement*>(f->After);
+  if (!marker) GTEST_SKIP() << "the footnote has no ::after marker in this layout";
+  String caption, prompt, shown;
+  String answer;
+  bool ok = false;
+  int32_t asked = 0;
+  fmx::SetInputQueryHook([&](const String& C, const String& P, String& V) {
+    ++asked;
+    caption = C;
+    prompt = P;
+    shown = V;
+    V = answer;
+    return ok;
+  });
+  auto release = [&] {
+    E->Selection()->SetStartElement(marker);
+    E->Selection()->StartPos = 1;
+    E->MouseUp(fmx::mbRight, {}, 0, 0);
+  };
+  const String before = Html();
+  release();
+  ASSERT_EQ(asked, 1);
+  EXPECT_EQ(caption, u"Edit footnote");
+  EXPECT_EQ(prompt, u"Footnote text:");
+  EXPECT_EQ(shown, u"old note");
+  EXPECT_EQ(Html(), before);
+  ok = true;
+  answer = u"<b>new</b> & more";
+  release();
+  EXPECT_EQ(ById(u"f")->InnerText(), u"<b>new</b> & more");
+  // Read-only, no dialog.
+  E->SetReadOnly(true);
+  marker = dynamic_cast<TElement*>(ById(u"f")->After);
+  if (marker) release();
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(MouseTest, ADoubleTapPutsTheCaretAtTheStartOfTheSelection) {
+  Load("<p>alpha beta gamma</p>", true);
+  TTextElement* t = Text(u"beta");
+  TDocSelection* s = E->Selection();
+  s->SetStartElement(t);
+  s->StartPos = 11;
+  s->SetEndElement(t);
+  s->EndPos = 7;
+  E->MouseUp(fmx::mbLeft, fmx::TShiftState{fmx::ssTouch, fmx::ssDouble}, 0, 0);
+  ASSERT_FALSE(s->Empty());
+  EXPECT_EQ(E->Current(), t);
+  EXPECT_EQ(E->Caret.CurrentChar, s->RealStartPos());
+}
