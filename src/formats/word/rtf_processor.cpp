@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "formats/word/doc_lists.h"
+#include "formats/word/docx_shared_routines.h"
 #include "formats/word/rtf_document.h"
 #include "foundation/number_routines.h"
 #include "markup/html_tree_builder.h"
@@ -37,6 +38,7 @@ std::unique_ptr<TRTFState> TRTFState::Copy() const {
   s->ListOverride = ListOverride;
   s->ListLevel = ListLevel;
   s->SkipCount = SkipCount;
+  s->FontCodePage = FontCodePage;
   return s;
 }
 
@@ -59,6 +61,16 @@ void TRTFHTMLDestination::AddPara(TRTFPara* Para) {
   Para->Raw = true;
   Para->Untrusted = true;
   Main.AddPara(Para);
+}
+
+void TRTFInfoDestination::EndGroup(TRTFProcessor& P) {
+  if (P.Document) {
+    if (P.DestinationName == u"title") P.Document->FTitle = Text;
+    else if (P.DestinationName == u"author") P.Document->FAuthor = Text;
+    else if (P.DestinationName == u"keywords") P.Document->FKeywords = Text;
+  }
+  if (P.NameCount > 0 && P.DestinationNames[size_t(P.NameCount - 1)] == u"info") Text.clear();
+  TRTFDestination::EndGroup(P);
 }
 
 void TRTFDestination::EndGroup(TRTFProcessor& P) {
@@ -139,16 +151,21 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"pard", &P::DoPard},
       {u"par", &P::DoPar},
       {u"plain", &P::DoPlain},
-      // Header tables, document information and pictures are not read yet: skipped whole, so that
-      // font and style names or picture data never reach the text.
-      {u"fonttbl", &P::DoSkipWholeGroup},
-      {u"colortbl", &P::DoSkipWholeGroup},
-      {u"listtable", &P::DoSkipWholeGroup},
-      {u"listoverridetable", &P::DoSkipWholeGroup},
+      {u"fonttbl", &P::DoFontTable},
+      {u"colortbl", &P::DoColorTable},
+      {u"listtable", &P::DoListTable},
+      {u"listoverridetable", &P::DoListOverrideTable},
       {u"uc", &P::DoUc},
-      {u"stylesheet", &P::DoSkipWholeGroup},
-      {u"info", &P::DoSkipWholeGroup},
+      {u"stylesheet", &P::DoStyleSheet},
+      {u"info", &P::DoInfo},
       {u"b", &P::DoBold},
+      {u"cf", &P::DoColor},
+      {u"f", &P::DoFont},
+      {u"highlight", &P::DoHighlight},
+      {u"cbpat", &P::DoParaShading},
+      {u"brdrcf", &P::DoBorderColor},
+      {u"lang", &P::DoLang},
+      {u"s", &P::DoStyle},
       {u"caps", &P::DoCaps},
       {u"dn", &P::DoDownUp},
       {u"embo", &P::DoEmboss},
@@ -333,6 +350,7 @@ void TRTFProcessor::PopState() {
   if (Destination != State->Destination) ClosePara();
   Destination = State->Destination;
   Tokenizer.SkipCount = State->SkipCount;
+  Tokenizer.FontCodePage = State->FontCodePage;
 }
 
 void TRTFProcessor::PushDestinationName() {
@@ -525,7 +543,9 @@ void TRTFProcessor::DoTabStop() {
 }
 
 void TRTFProcessor::DoListOverride() { State->ListOverride = Param32(); }
-void TRTFProcessor::DoListLevel() { State->ListLevel = Param32(); }
+void TRTFProcessor::DoListLevel() {
+  State->ListLevel = int32_t(std::clamp<int64_t>(Tokenizer.Param, 0, kRTFMaxListLevel));
+}
 
 void TRTFProcessor::DoPnLevelBullet() {
   PnFormat = 23;
@@ -605,6 +625,8 @@ void TRTFProcessor::ApplyField(const String& Text) {
     PageFieldPending = true;
   }
 }
+
+void TRTFProcessor::DoInfo() { Destination = &InfoDestination; }
 
 void TRTFProcessor::DoHtmltag() {
   ClosePara();
@@ -714,6 +736,18 @@ void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
       BorderDivOpen = false;
     }
     TCSSStyleSet para = p.State->ParaStyle;
+    // Lists show the first-line indent as part of the item's margin.
+    auto foldIndent = [&para] {
+      const float ml = para.GetPx(u"margin-left") + para.GetPx(u"text-indent");
+      para.SetValue(u"margin-left", FloatToShortStr(ml, 2) + u"px");
+      para.SetValue(u"text-indent", u"");
+    };
+    if (p.ListStart >= 0) {
+      foldIndent();
+      Out += u"<ul class=\"MsoNormal\" style=\"list-style-type:" + ListStyleTypeCSS(std::max(p.ListStart, p.PnFormat)) + u";";
+      if (para.GetValue(u"margin-left") == u"0px") Out += u"padding-left:0;";
+      Out += u"\">";
+    }
     if (p.State->PardStarted) {
       TCSSStyleSet border;
       static const char16_t* const names[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
@@ -731,17 +765,19 @@ void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
         BorderDivOpen = true;
       }
     }
-    if (p.PnFormat != -1) {
-      const float ml = para.GetPx(u"margin-left") + para.GetPx(u"text-indent");
-      para.SetValue(u"margin-left", FloatToShortStr(ml, 2) + u"px");
-      para.SetValue(u"text-indent", u"");
-      para.SetValue(u"list-style-type", ListStyleTypeCSS(std::max(p.ListStart, p.PnFormat)));
+    if (p.List || p.PnFormat != -1) {
+      foldIndent();
+      if (!p.List) para.SetValue(u"list-style-type", ListStyleTypeCSS(std::max(p.ListStart, p.PnFormat)));
       Out += u"<li class=\"MsoNormal\" style=\"" + EscapeHTMLText(para.AsString()) + u"\">" + p.HTML;
       if (!p.HasSublist) Out += u"</li>";
     } else if (p.Raw) {
       Out += p.Untrusted ? ConfineUntrustedHTML(p.HTML, umForeign) : p.HTML;
     } else {
       Out += u"<p class=\"MsoNormal\" style=\"" + EscapeHTMLText(para.AsString()) + u"\">" + p.HTML + u"</p>";
+    }
+    for (int32_t i = 0; i < p.CloseLists; ++i) {
+      Out += u"</ul>";
+      if (i + 1 < p.CloseLists) Out += u"</li>";
     }
   }
 }
@@ -791,7 +827,11 @@ String TRTFProcessor::DocumentCSS() const {
                IntStr(ml) + u"px;}";
   css += u".pageheader, .pagefooter {padding-left:" + IntStr(ml) + u"px;padding-right:" + IntStr(mr) +
          u"px;box-sizing:border-box}";
-  css += u".docbody {}";
+  css += u".docbody {";
+  if (const auto f = Fonts.find(DefaultFont); DefaultFont >= 0 && f != Fonts.end())
+    css += u"font-family: " + CSSFontFamily(f->second.Name);
+  if (!Background.empty()) css += u";background: " + Background;
+  css += u"}";
   css += u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}";
   css += u".textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}";
   css += u"p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;\t"

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_set.h"
@@ -37,14 +38,48 @@ struct TRTFState {
   int32_t ListOverride = 0;
   int32_t ListLevel = 0;
   int32_t SkipCount = 1;
+  // The code page of the group's font (0: none); a group's end gives the enclosing font back.
+  int32_t FontCodePage = 0;
   // A copy of every field but the border, PardStarted and LastRow (which start cleared).
   std::unique_ptr<TRTFState> Copy() const;
 };
+
+struct TRTFFont {
+  String Name;
+  int32_t CodePage = 0;
+};
+
+struct TRTFListLevel {
+  int32_t StartAt = 0, Format = 0, Justification = 0, Follow = 0, Picture = 0;
+};
+
+struct TRTFListStyle {
+  int64_t ListId = 0, TemplateId = 0;
+  bool Simple = false;
+  int64_t StyleId = 0;
+  std::vector<TRTFListLevel> Levels;
+  // The level min(N, number of levels - 1); none for a list without levels.
+  const TRTFListLevel* Level(int32_t N) const;
+};
+
+struct TRTFListOverride {
+  int32_t Number = 0;
+  TRTFListStyle* List = nullptr;
+};
+
+// List levels run from 0 to this; a deeper \ilvl counts as the deepest.
+inline constexpr int32_t kRTFMaxListLevel = 8;
+
+// The code page of a font character set, 0 when not listed.
+int32_t CharsetToCodePage(int32_t Charset);
+// The code page of a language identifier, 0 when not listed.
+int32_t LangToCodePage(int32_t Lang);
 
 struct TRTFPara {
   std::unique_ptr<TRTFState> State;  // none until the paragraph closes
   String HTML;                       // plain text in text-only mode
   bool Raw = false;                  // written unchanged, without a paragraph element
+  TRTFListOverride* List = nullptr;
   int32_t ListStart = -1;
   int32_t PnFormat = -1;
   int32_t CloseLists = 0;
@@ -85,6 +120,14 @@ class TRTFHTMLDestination : public TRTFDestination {
   TRTFDestination& Main;
 };
 
+// Collects the text of the document information groups.
+class TRTFInfoDestination : public TRTFDestination {
+ public:
+  void AddText(TRTFProcessor& P, StringView S) override { Text += S; }
+  void EndGroup(TRTFProcessor& P) override;
+  String Text;
+};
+
 // Fields nest at most this deep; deeper instructions are skipped.
 inline constexpr int32_t kRTFMaxFieldDepth = 32;
 
@@ -123,6 +166,7 @@ class TRTFProcessor {
   std::vector<std::unique_ptr<TRTFState>> Stack;
   TRTFDestination MainDestination;
   TRTFHTMLDestination HTMLDestination{MainDestination};
+  TRTFInfoDestination InfoDestination;
   TRTFDestination* Destination = nullptr;
   String RunText;
   TRTFPara* OpenPara = nullptr;
@@ -143,6 +187,17 @@ class TRTFProcessor {
   String DestinationName;
   std::vector<String> DestinationNames;
   int32_t NameCount = 0;
+
+  // The header tables.
+  std::unordered_map<int32_t, TRTFFont> Fonts;
+  std::vector<uint32_t> Colors;
+  std::unordered_map<int64_t, std::unique_ptr<TRTFListStyle>> Lists;
+  std::unordered_map<int32_t, std::unique_ptr<TRTFListOverride>> ListOverrides;
+  std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
+  String Background;  // the page colour, for the document style sheet
+
+  // Links the numbered paragraphs of the body into lists (before WriteHTML).
+  void AssignLists();
 
  private:
   void ParaListToHTML(const TRTFParaList& Paras, String& Out);
@@ -197,6 +252,30 @@ class TRTFProcessor {
   void DoAnsiCodePage();
   void DoDefaultFont();
   void DoMargin();
+  void DoInfo();
+  // Header tables.
+  void EndHeaderGroup();
+  void SkipRest();
+  void DoFontTable();
+  void ReadFontEntry(bool Grouped);
+  void DoColorTable();
+  void DoListTable();
+  void ReadListEntry();
+  void ReadListLevel(TRTFListStyle& List);
+  void DoListOverrideTable();
+  void ReadListOverride();
+  void DoStyleSheet();
+  void ReadStyleEntry();
+  void DoFont();
+  void DoColor();
+  void DoHighlight();
+  void DoParaShading();
+  void DoBorderColor();
+  void DoLang();
+  void DoStyle();
+  // #RRGGBB of colour table entry N, empty when N is outside the table.
+  String ColorCSS(int64_t N) const;
+  static bool IsStyleWord(const String& Name);
   static const std::vector<std::pair<String, TCommandProc>>& CommandList();
   static TCommandProc FindCommand(const String& Name);
 };

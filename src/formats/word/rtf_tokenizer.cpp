@@ -1,5 +1,6 @@
 #include "formats/word/rtf_tokenizer.h"
 
+#include <unordered_map>
 #include <vector>
 
 #include "office/symbol_font_map.h"
@@ -27,13 +28,26 @@ String Decode(const uint8_t* p, size_t n, int32_t cp) {
     for (size_t i = 0; i < n; ++i) s[i] = SymboltoUnicode(Char(p[i]));
     return s;
   }
-  if (cp <= 0) cp = int32_t(rtl::CP_WINDOWS1252);
+  if (cp <= 0 || !RTFCodePageUsable(cp)) cp = int32_t(rtl::CP_WINDOWS1252);
   String s = rtl::DecodeCodePage(p, n, uint32_t(cp));
   if (s.empty() && n > 0) s = rtl::DecodeCodePage(p, n, rtl::CP_WINDOWS1252);
   return s;
 }
 
 }  // namespace
+
+bool RTFCodePageUsable(int32_t CodePage) {
+  if (CodePage == 2) return true;
+  if (CodePage <= 0) return false;
+  // Asking the runtime opens a converter: the answer is kept per thread.
+  thread_local std::unordered_map<int32_t, bool> known;
+  const auto it = known.find(CodePage);
+  if (it != known.end()) return it->second;
+  if (known.size() > 4096) known.clear();
+  const bool usable = rtl::IsCodePageSupported(uint32_t(CodePage));
+  known.emplace(CodePage, usable);
+  return usable;
+}
 
 bool TRTFTokenizer::NextToken() {
   if (!ReadOne()) return false;

@@ -24,6 +24,9 @@ enum TRTFTokenType : uint8_t {
   rtNone
 };
 
+// True when the runtime decodes code page CodePage (2, the Symbol font, included).
+bool RTFCodePageUsable(int32_t CodePage);
+
 class TRTFTokenizer {
  public:
   // The bytes stay the caller's and must outlive the tokenizer.
