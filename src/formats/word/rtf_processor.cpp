@@ -243,6 +243,24 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"fldinst", &P::DoFldinst},
       {u"htmltag", &P::DoHtmltag},
       {u"fldrslt", &P::DoFldrslt},
+      {u"intbl", &P::DoInTable},
+      {u"trowd", &P::DoRowDefaults},
+      {u"cellx", &P::DoCellX},
+      {u"clwWidth", &P::DoCellWidth},
+      {u"clftsWidth", &P::DoCellWidthType},
+      {u"clvmrg", &P::DoCellMerge},
+      {u"trql", &P::DoRowAlign},
+      {u"trqc", &P::DoRowAlign},
+      {u"trqr", &P::DoRowAlign},
+      {u"clcbpat", &P::DoCellShading},
+      {u"clcfpat", &P::DoCellPattern},
+      {u"cell", &P::DoCell},
+      {u"row", &P::DoRow},
+      {u"lastrow", &P::DoLastRow},
+      {u"clbrdrt", &P::DoBorderSide},
+      {u"clbrdrr", &P::DoBorderSide},
+      {u"clbrdrb", &P::DoBorderSide},
+      {u"clbrdrl", &P::DoBorderSide},
   };
   return list;
 }
@@ -438,7 +456,8 @@ void TRTFProcessor::SetCodePage(int32_t CodePage) {
 
 void TRTFProcessor::DoPard() {
   State->ParaStyle.Clear();
-  State->InTable = false;
+  if (!RowDefinition) State->InTable = false;
+  RowDefinition = false;
   State->ListLevel = 0;
   State->ListOverride = 0;
   for (int32_t& w : State->Border.Widths) w = 0;
@@ -725,15 +744,20 @@ void TRTFProcessor::DoMargin() {
 // ---- Writers ----
 
 void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
-  for (const auto& pp : Paras) {
-    const TRTFPara& p = *pp;
+  for (size_t index = 0; index < Paras.size(); ++index) {
+    const TRTFPara& p = *Paras[index];
     if (!p.State) {
       if (p.Raw) Out += p.HTML;
       continue;
     }
-    if (BorderDivOpen && p.State->PardStarted) {
+    if (BorderDivOpen && (p.State->PardStarted || p.RowMarker)) {
       Out += u"</div>";
       BorderDivOpen = false;
+    }
+    if (p.State->InTable) {
+      TableToHTML(Paras, index, Out);
+      --index;
+      continue;
     }
     TCSSStyleSet para = p.State->ParaStyle;
     // Lists show the first-line indent as part of the item's margin.
@@ -814,6 +838,7 @@ String TRTFProcessor::WriteHTML() {
 String TRTFProcessor::WriteText() {
   String out;
   for (const auto& p : MainDestination.Paras) {
+    if (p->RowMarker) continue;  // a row's definition, no paragraph of the text
     out += p->HTML;
     out += u'\n';
   }

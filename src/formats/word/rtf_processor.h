@@ -75,6 +75,50 @@ int32_t CharsetToCodePage(int32_t Charset);
 // The code page of a language identifier, 0 when not listed.
 int32_t LangToCodePage(int32_t Lang);
 
+// One cell definition of a table row.
+struct TRTFCellProp {
+  int32_t WidthType = 0;  // 2: fiftieths of a percent, 3: twips
+  double Right = 0;       // the cell's right boundary in pixels
+  double Width = 0;       // as written
+  bool Merged = false;    // continues the cell above
+  TRTFBorder Border;
+  TCSSStyleSet Style;     // the cell's shading
+};
+
+// A row takes at most this many cell definitions; further cell words are ignored.
+inline constexpr int32_t kRTFMaxRowCells = 1000;
+
+// The rows of one table laid on one grid of column boundaries.
+struct TOfficeTableCell {
+  double Right = 0, Width = 0, ComputedWidth = 0;
+  int32_t WidthType = 0, ColSpan = 1, RowSpan = 1;
+  bool Merged = false;
+  TRTFBorder Border;
+  TCSSStyleSet Style;
+};
+
+struct TOfficeTableRow {
+  std::vector<TOfficeTableCell> Cells;
+};
+
+class TOfficeTable {
+ public:
+  std::vector<double> Cols;  // ascending boundaries in pixels
+  std::vector<TOfficeTableRow> Rows;
+
+  // Adds a boundary unless one lies within 2 pixels.
+  void AddColPos(double X);
+  TOfficeTableRow& AddRow() { return Rows.emplace_back(); }
+  void CreateColumns();
+  // The cell of Row that starts at column Col, else the row's last cell; none for a row
+  // without cells.
+  const TOfficeTableCell* CellAt(int32_t Col, int32_t Row) const;
+  void GetColIndex(double X, double W, int32_t& Start, int32_t& Span) const;
+
+ private:
+  std::vector<std::vector<int32_t>> Starts;  // per row, the column where each cell starts
+};
+
 struct TRTFPara {
   std::unique_ptr<TRTFState> State;  // none until the paragraph closes
   String HTML;                       // plain text in text-only mode
@@ -85,6 +129,10 @@ struct TRTFPara {
   int32_t CloseLists = 0;
   bool HasSublist = false;
   bool LastRow = false;
+  // A row marker carries the definition of its table row.
+  bool RowMarker = false;
+  std::vector<TRTFCellProp> Cells;
+  String RowAlign;
   bool Untrusted = false;  // markup taken from the file: confined when written
 };
 
@@ -196,11 +244,32 @@ class TRTFProcessor {
   std::unordered_map<String, std::unique_ptr<TRTFState>> Styles;
   String Background;  // the page colour, for the document style sheet
 
+  // Table rows.
+  TRTFPara* CurrentRow = nullptr;
+  bool RowDefinition = false;
+  int32_t CellIndex = 0;
+
   // Links the numbered paragraphs of the body into lists (before WriteHTML).
   void AssignLists();
 
  private:
   void ParaListToHTML(const TRTFParaList& Paras, String& Out);
+  // Writes the table that starts at paragraph Index; Index moves past it.
+  void TableToHTML(const TRTFParaList& Paras, size_t& Index, String& Out);
+  TRTFCellProp* CellDefinition();
+  void EnsureRow();
+  void DoInTable();
+  void DoRowDefaults();
+  void DoCellX();
+  void DoCellWidth();
+  void DoCellWidthType();
+  void DoCellMerge();
+  void DoRowAlign();
+  void DoCellShading();
+  void DoCellPattern();
+  void DoCell();
+  void DoRow();
+  void DoLastRow();
   bool OnFlag() const { return Tokenizer.Param != 0; }
   int32_t Param32() const { return int32_t(Tokenizer.Param); }
   // Command handlers.
