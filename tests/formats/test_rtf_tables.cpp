@@ -90,8 +90,11 @@ TEST(RTFTables, WidthsAndAlignment) {
   TOfficeTable t;
   TOfficeTableRow& row = t.AddRow();
   row.Cells.resize(2);
-  row.Cells[0] = {192, 2500, 0, 2};
-  row.Cells[1] = {384, 2500, 0, 2};
+  for (int i = 0; i < 2; ++i) {
+    row.Cells[size_t(i)].Right = 192.0 * (i + 1);
+    row.Cells[size_t(i)].Width = 2500;
+    row.Cells[size_t(i)].WidthType = 2;
+  }
   t.CreateColumns();
   EXPECT_EQ(row.Cells[0].ComputedWidth, 192);
   EXPECT_EQ(t.Cols, (std::vector<double>{0, 192, 384}));

@@ -176,6 +176,29 @@ class TRTFInfoDestination : public TRTFDestination {
   String Text;
 };
 
+// Collects the text of a text box; its end writes the box into the body.
+class TRTFShapeDestination : public TRTFDestination {
+ public:
+  void EndGroup(TRTFProcessor& P) override;
+};
+
+// Swallows what should not be shown.
+class TRTFNoneDestination : public TRTFDestination {
+ public:
+  void AddText(TRTFProcessor&, StringView) override {}
+  void AddHTML(TRTFProcessor&, StringView) override {}
+};
+
+// The picture being read.
+struct TRTFPicture {
+  TBytes Data;
+  int64_t GoalWidth = 0, GoalHeight = 0, Width = 0, Height = 0;  // twips
+  int64_t ScaleX = 0, ScaleY = 0;                                 // percent
+  String Extension;
+  bool BehindDocument = false;
+  int64_t Left = -1, Top = -1, Right = -1, Bottom = -1;  // twips, -1 when not given
+};
+
 // Fields nest at most this deep; deeper instructions are skipped.
 inline constexpr int32_t kRTFMaxFieldDepth = 32;
 
@@ -215,6 +238,9 @@ class TRTFProcessor {
   TRTFDestination MainDestination;
   TRTFHTMLDestination HTMLDestination{MainDestination};
   TRTFInfoDestination InfoDestination;
+  TRTFShapeDestination ShapeDestination;
+  TRTFNoneDestination NoneDestination;
+  TCSSStyleSet ShapeStyle;  // the properties of the current shape
   TRTFDestination* Destination = nullptr;
   String RunText;
   TRTFPara* OpenPara = nullptr;
@@ -255,6 +281,20 @@ class TRTFProcessor {
  private:
   void ParaListToHTML(const TRTFParaList& Paras, String& Out);
   // Writes the table that starts at paragraph Index; Index moves past it.
+  // Pictures and shapes.
+  void DoPicture();
+  void ReadPictureGroup(TRTFPicture& Pic, bool Background);
+  void ReadPicture(TRTFPicture& Pic);
+  void ReadShapeInstructions(TRTFPicture& Pic);
+  void ReadShapeProperty(TRTFPicture& Pic);
+  String ReadShapeValue(TRTFPicture& Pic);
+  void StepIntoGroup();
+  void DoShapeInstructions();
+  void DoShapePosition();
+  void DoShapeProperty();
+  void DoBackground();
+  String PictureMarkup(TRTFPicture& Pic);
+  friend class TRTFShapeDestination;
   void TableToHTML(const TRTFParaList& Paras, size_t& Index, String& Out);
   TRTFCellProp* CellDefinition();
   void EnsureRow();

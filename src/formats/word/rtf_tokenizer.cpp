@@ -144,6 +144,14 @@ void TRTFTokenizer::ReadControlWord() {
       if (Position < Limit && Data[Position] == ' ') ++Position;
     }
   }
+  if (Token == u"bin") {
+    // Binary data follows: never read as tokens, never past the input.
+    const size_t left = Limit - Position;
+    BinStart = Position;
+    BinLength = Param < 0 || uint64_t(Param) > left ? left : size_t(Param);
+    Position += BinLength;
+    return;
+  }
   if (Token == u"u" && Position < Limit) {
     TokenType = rtUString;
     Token.assign(1, Param < 0 ? Char(Param + 65536) : Char(Param & 0xFFFF));
