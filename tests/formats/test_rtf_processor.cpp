@@ -44,6 +44,9 @@ TEST(RTFProcessor, RunsAndGroups) {
       {"{\\rtf1 1\\super 2\\nosupersub 3}",
        P(u"<span >1</span><span  style=\"font-size:.83em;vertical-align:super;\">2</span><span >3</span>")},
       {"{\\rtf1 \\caps x\\caps0 y}", P(u"<span  style=\"text-transform:uppercase;\">x</span><span >y</span>")},
+      // Runs of the same formatting from separate groups make one span.
+      {"{\\rtf1 {\\b k}{\\b alorie}{\\i n}}",
+       P(u"<span  style=\"font-weight:bold;\">kalorie</span><span  style=\"font-style:italic;\">n</span>")},
   };
   for (const auto& c : cases) EXPECT_EQ(Body(c.In), c.Out) << c.In;
 }

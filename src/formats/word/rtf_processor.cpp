@@ -408,11 +408,22 @@ void TRTFProcessor::FlushRun() {
   if (TextOnly) {
     p.HTML += RunText;
   } else {
-    p.HTML += u"<span ";
-    p.HTML += State->CharStyle.AsStyleAttribute();
-    p.HTML += u">";
-    p.HTML += EscapeHTMLText(RunText);
-    p.HTML += u"</span>";
+    // A run that continues the paragraph's last span with the same formatting joins it, so
+    // that formatting groups which change nothing do not cut words into pieces.
+    String style = State->CharStyle.AsStyleAttribute();
+    constexpr size_t kClose = 7;  // "</span>"
+    if (SpanPara == &p && p.HTML.size() == SpanEnd && style == SpanStyle && SpanEnd >= kClose) {
+      p.HTML.insert(SpanEnd - kClose, EscapeHTMLText(RunText));
+    } else {
+      p.HTML += u"<span ";
+      p.HTML += style;
+      p.HTML += u">";
+      p.HTML += EscapeHTMLText(RunText);
+      p.HTML += u"</span>";
+      SpanStyle = std::move(style);
+      SpanPara = &p;
+    }
+    SpanEnd = p.HTML.size();
   }
   RunText.clear();
 }
@@ -435,6 +446,7 @@ void TRTFProcessor::ClosePara() {
   FlushRun();
   if (!OpenPara) return;
   TRTFPara& p = *OpenPara;
+  SpanPara = nullptr;
   State->PardStarted = PardFlag;
   p.State = std::move(State);
   p.ListStart = -1;

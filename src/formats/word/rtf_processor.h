@@ -244,6 +244,10 @@ class TRTFProcessor {
   TRTFDestination* Destination = nullptr;
   String RunText;
   TRTFPara* OpenPara = nullptr;
+  // The last span written: its paragraph (while open), where it ends and its style attribute.
+  TRTFPara* SpanPara = nullptr;
+  size_t SpanEnd = 0;
+  String SpanStyle;
   bool PardFlag = false;
   int32_t PnFormat = -1;
   int32_t DefaultCodePage = 0;
