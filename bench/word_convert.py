@@ -6,7 +6,8 @@
 
 Every corpus file of the extension (the DOCX set also gets the long document that
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
-`soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html`, on the same
+`soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html` (for RTF,
+`unrtf --html`), on the same
 input (--long-args passes further arguments to make_long_docx.py, such as "--formatting" or
 "--lists --items 2000" or "--table --rows 1000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
 count, process start included on every side. With --ext doc, each --table-rows R adds a DOC of
@@ -39,6 +40,8 @@ def peers(ext, tmp, text=False):
         return out
     if shutil.which("soffice"):
         out.append(("soffice", lambda f: ["soffice", "--headless", "--convert-to", "html", "--outdir", tmp, f]))
+    if ext == "rtf" and shutil.which("unrtf"):
+        out.append(("unrtf", lambda f: ["unrtf", "--html", f]))
     if ext == "docx" and shutil.which("pandoc"):
         out.append(("pandoc", lambda f: ["pandoc", "-f", "docx", "-t", "html", "-o", os.path.join(tmp, "p.html"), f]))
     return out
