@@ -77,6 +77,12 @@ TEST(RTFPictures, BinaryData) {
   // Pictures off: the group goes, binary braces and all, and the text keeps its formatting.
   const TLoaded off = Load("{\\rtf1 \\b x{\\pict\\bin2 }{}y}", false, false);
   EXPECT_EQ(off.Body, u"<p class=\"MsoNormal\" style=\"\"><span  style=\"font-weight:bold;\">xy</span></p>");
+  // Text-only reading never writes picture markup into the text.
+  TRTFDocument text;
+  text.FTextOnly = true;
+  const std::string s = "{\\rtf1 x" + Pict("\\picwgoal15\\pichgoal15") + "y}";
+  text.LoadFromRTF(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+  EXPECT_EQ(text.THtOfficeDocument::AsHTML(), u"xy\n");
 }
 
 TEST(RTFPictures, ShapesAndBackground) {

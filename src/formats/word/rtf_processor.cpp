@@ -8,6 +8,7 @@
 #include "formats/word/doc_lists.h"
 #include "formats/word/docx_shared_routines.h"
 #include "formats/word/rtf_document.h"
+#include "formats/word/rtf_text_routines.h"
 #include "foundation/number_routines.h"
 #include "markup/html_tree_builder.h"
 #include "markup/untrusted_html.h"
@@ -17,12 +18,7 @@ namespace qv {
 
 namespace {
 
-String IntStr(int64_t V) {
-  const std::string s = std::to_string(V);
-  return String(s.begin(), s.end());
-}
-
-String Px(int32_t Twips) { return IntStr(TwipstoPixels(Twips)) + u"px"; }
+String Px(int32_t Twips) { return RTFDecimal(TwipstoPixels(Twips)) + u"px"; }
 
 }  // namespace
 
@@ -81,13 +77,6 @@ void TRTFDestination::EndGroup(TRTFProcessor& P) {
 }
 
 namespace {
-
-String Trim(const String& S) {
-  size_t a = 0, b = S.size();
-  while (a < b && S[a] <= u' ') ++a;
-  while (b > a && S[b - 1] <= u' ') --b;
-  return S.substr(a, b - a);
-}
 
 bool StartsWith(const String& S, StringView Prefix) { return S.compare(0, Prefix.size(), Prefix) == 0; }
 
@@ -555,7 +544,7 @@ void TRTFProcessor::DoAlign() {
                                                        : u"left");
 }
 
-void TRTFProcessor::DoFirstIndent() { State->ParaStyle.SetValue(u"text-indent", IntStr(Tokenizer.Param / 20) + u"pt"); }
+void TRTFProcessor::DoFirstIndent() { State->ParaStyle.SetValue(u"text-indent", RTFDecimal(Tokenizer.Param / 20) + u"pt"); }
 void TRTFProcessor::DoLeftIndent() { State->ParaStyle.SetValue(u"margin-left", Px(Param32())); }
 void TRTFProcessor::DoSpaceBefore() { State->ParaStyle.SetValue(u"margin-top", Px(Param32())); }
 void TRTFProcessor::DoSpaceAfter() { State->ParaStyle.SetValue(u"margin-bottom", Px(Param32())); }
@@ -566,9 +555,9 @@ void TRTFProcessor::DoLineSpacing() {
   if (n == 240 || n == 0 || n == 1000)
     v = u"normal";
   else if (n < 0)
-    v = IntStr(-n * 100 / 240) + u"%";
+    v = RTFDecimal(-n * 100 / 240) + u"%";
   else
-    v = IntStr(std::max<int64_t>(100, n * 100 / 240)) + u"%";
+    v = RTFDecimal(std::max<int64_t>(100, n * 100 / 240)) + u"%";
   State->ParaStyle.SetValue(u"line-height", v);
 }
 
@@ -624,7 +613,7 @@ void TRTFProcessor::DoFldinst() {
   OpenPara = savedPara;
   // Leave the brace that ends the instruction to the caller's walk; at the end of the data the
   // walk ends anyway.
-  ApplyField(Trim(plain.Text));
+  ApplyField(RTFTrim(plain.Text));
 }
 
 void TRTFProcessor::ApplyField(const String& Text) {
@@ -643,7 +632,7 @@ void TRTFProcessor::ApplyField(const String& Text) {
         CurrentPara().HTML += Char(0xDC00 + ((c - 0x10000) & 0x3FF));
       }
     } else {
-      CurrentPara().HTML += u"<span style=\"font-family: Symbol\">&#" + IntStr(c) + u";</span>";
+      CurrentPara().HTML += u"<span style=\"font-family: Symbol\">&#" + RTFDecimal(c) + u";</span>";
     }
   } else if (StartsWith(Text, u"HYPERLINK")) {
     String url = Text.size() > 10 ? Text.substr(10) : String();
@@ -651,7 +640,7 @@ void TRTFProcessor::ApplyField(const String& Text) {
     String clean;
     for (Char c : url)
       if (c != u'"') clean += c;
-    clean = Trim(clean);
+    clean = RTFTrim(clean);
     FlushRun();
     if (!TextOnly)
       CurrentPara().HTML += SafeLink(clean) ? u"<a href=\"" + EscapeAttribute(clean) + u"\">" : String(u"<a>");
@@ -688,7 +677,7 @@ void TRTFProcessor::DoHeaderFooter() {
     return;
   }
   auto d = std::make_unique<TRTFDestination>();
-  d->Name = (header ? u"header" : u"footer") + IntStr(int64_t(HeaderFooters.size()));
+  d->Name = (header ? u"header" : u"footer") + RTFDecimal(int64_t(HeaderFooters.size()));
   TRTFDestination* dest = d.get();
   HeaderFooters.push_back(std::move(d));
   if (!TextOnly) {
@@ -762,6 +751,17 @@ void TRTFProcessor::DoMargin() {
 
 // ---- Writers ----
 
+void TRTFProcessor::BorderCSS(const TRTFBorder& Border, TCSSStyleSet& Set) {
+  static const char16_t* const names[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
+  for (int i = 0; i < 4; ++i) {
+    const int32_t w = Border.Widths[i];
+    if (w <= 0) continue;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", unsigned(BorderSideColor(Border.Colors, i) & 0xFFFFFF));
+    Set.SetValue(names[i], u"solid #" + String(hex, hex + 6) + u" " + RTFDecimal(w) + u"px");
+  }
+}
+
 void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
   for (size_t index = 0; index < Paras.size(); ++index) {
     const TRTFPara& p = *Paras[index];
@@ -793,15 +793,7 @@ void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
     }
     if (p.State->PardStarted) {
       TCSSStyleSet border;
-      static const char16_t* const names[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
-      for (int i = 0; i < 4; ++i) {
-        const int32_t w = p.State->Border.Widths[i];
-        if (w <= 0) continue;
-        const uint32_t c = p.State->Border.Colors[i] == 0 ? 0 : p.State->Border.Colors[i] & 0xFFFFFF;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06X", unsigned(c));
-        border.SetValue(names[i], u"solid #" + String(hex, hex + 6) + u" " + IntStr(w) + u"px");
-      }
+      BorderCSS(p.State->Border, border);
       const String css = border.AsString();
       if (!css.empty()) {
         Out += u"<div style=\"" + css + u"\">";
@@ -867,9 +859,9 @@ String TRTFProcessor::WriteText() {
 String TRTFProcessor::DocumentCSS() const {
   const int32_t mt = Document ? Document->MarginTop : 48, mr = Document ? Document->MarginRight : 48,
                 mb = Document ? Document->MarginBottom : 48, ml = Document ? Document->MarginLeft : 48;
-  String css = u"@page {margin: " + IntStr(mt) + u"px " + IntStr(mr) + u"px " + IntStr(mb) + u"px " +
-               IntStr(ml) + u"px;}";
-  css += u".pageheader, .pagefooter {padding-left:" + IntStr(ml) + u"px;padding-right:" + IntStr(mr) +
+  String css = u"@page {margin: " + RTFDecimal(mt) + u"px " + RTFDecimal(mr) + u"px " + RTFDecimal(mb) + u"px " +
+               RTFDecimal(ml) + u"px;}";
+  css += u".pageheader, .pagefooter {padding-left:" + RTFDecimal(ml) + u"px;padding-right:" + RTFDecimal(mr) +
          u"px;box-sizing:border-box}";
   css += u".docbody {";
   if (const auto f = Fonts.find(DefaultFont); DefaultFont >= 0 && f != Fonts.end())

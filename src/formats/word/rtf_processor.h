@@ -368,6 +368,7 @@ class TRTFProcessor {
   void DoInfo();
   // Header tables.
   void EndHeaderGroup();
+  void SkipToTableEntries();
   void SkipRest();
   void DoFontTable();
   void ReadFontEntry(bool Grouped);
@@ -386,6 +387,8 @@ class TRTFProcessor {
   void DoBorderColor();
   void DoLang();
   void DoStyle();
+  // The border declarations of the sides wider than 0 (solid, the side's colour or black).
+  static void BorderCSS(const TRTFBorder& Border, TCSSStyleSet& Set);
   // #RRGGBB of colour table entry N, empty when N is outside the table.
   String ColorCSS(int64_t N) const;
   static bool IsStyleWord(const String& Name);

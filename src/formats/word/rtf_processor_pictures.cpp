@@ -7,6 +7,7 @@
 #include "canvas/document_converter.h"
 #include "formats/word/rtf_document.h"
 #include "formats/word/rtf_processor.h"
+#include "formats/word/rtf_text_routines.h"
 #include "markup/html_tree_builder.h"
 #include "office/office_conversions.h"
 #include "rtl/base64.h"
@@ -15,25 +16,6 @@
 namespace qv {
 
 namespace {
-
-String DecimalText(int64_t V) {
-  const std::string s = std::to_string(V);
-  return String(s.begin(), s.end());
-}
-
-String Trim(const String& S) {
-  size_t a = 0, b = S.size();
-  while (a < b && S[a] <= u' ') ++a;
-  while (b > a && S[b - 1] <= u' ') --b;
-  return S.substr(a, b - a);
-}
-
-int HexValue(Char c) {
-  if (c >= u'0' && c <= u'9') return c - u'0';
-  if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-  if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-  return -1;
-}
 
 // Twips, kept within what the engine lays out once they become pixels.
 constexpr int64_t kMaxTwips = int64_t(rtl::kMaxLength) * 15;
@@ -66,7 +48,8 @@ void TRTFProcessor::StepIntoGroup() {
 }
 
 void TRTFProcessor::DoPicture() {
-  if (Document && !Document->FDrawGraphics) {
+  // Text is all that text-only mode wants.
+  if (TextOnly || (Document && !Document->FDrawGraphics)) {
     DoSkipWholeGroup();
     return;
   }
@@ -97,8 +80,8 @@ void TRTFProcessor::DoPicture() {
 String TRTFProcessor::PictureMarkup(TRTFPicture& Pic) {
   String position;
   if (Pic.Left != -1 && Pic.Top != -1)
-    position = u"position: absolute; left: " + DecimalText((Pic.Left - Pic.GoalWidth / 2) / 15) + u"px; top: " +
-               DecimalText((Pic.Top - Pic.GoalHeight / 2) / 15) + u"px;";
+    position = u"position: absolute; left: " + RTFDecimal((Pic.Left - Pic.GoalWidth / 2) / 15) + u"px; top: " +
+               RTFDecimal((Pic.Top - Pic.GoalHeight / 2) / 15) + u"px;";
   if (Pic.Extension == u".emf" || Pic.Extension == u".wmf")
     if (IHtImageConverterRef converter = THtDocumentConverter::ImageConverter())
       return converter->EMFtoSVG(Document, Pic.Data, int32_t(Pic.Width / 15), int32_t(Pic.Height / 15), position, false);
@@ -109,11 +92,11 @@ String TRTFProcessor::PictureMarkup(TRTFPicture& Pic) {
     m = u"<img src=\"data:image/bitmap;base64," + b64 + u"\" ";
   } else {
     Document->Pictures.push_back(std::move(Pic.Data));
-    m = u"<img src=\"" + EscapeHTMLText(Document->FImageURLPrefix) + DecimalText(int64_t(Document->Pictures.size()) - 1) +
+    m = u"<img src=\"" + EscapeHTMLText(Document->FImageURLPrefix) + RTFDecimal(int64_t(Document->Pictures.size()) - 1) +
         u"\"";
   }
   if (Pic.GoalWidth != 0 && Pic.GoalHeight != 0)
-    m += u" width=\"" + DecimalText(Pic.GoalWidth / 15) + u"\" height=\"" + DecimalText(Pic.GoalHeight / 15) + u"\"";
+    m += u" width=\"" + RTFDecimal(Pic.GoalWidth / 15) + u"\" height=\"" + RTFDecimal(Pic.GoalHeight / 15) + u"\"";
   if (!position.empty()) m += u" style=\"" + position + u"\"";
   return m + u"/>";
 }
@@ -153,11 +136,11 @@ void TRTFProcessor::ReadPicture(TRTFPicture& Pic) {
         continue;
       case rtString:
       case rtUString: {
-        const String text = Trim(Tokenizer.Token);
+        const String text = RTFTrim(Tokenizer.Token);
         Pic.Data.reserve(Pic.Data.size() + text.size() / 2);
         int hi = -1;
         for (Char c : text) {
-          const int v = HexValue(c);
+          const int v = RTFHexValue(c);
           if (v < 0) continue;
           if (hi < 0) {
             hi = v;
@@ -227,7 +210,7 @@ void TRTFProcessor::ReadShapeProperty(TRTFPicture& Pic) {
     StepIntoGroup();
     if (Tokenizer.TokenType == rtControlword && Tokenizer.Token == u"sn") {
       Tokenizer.NextToken();
-      name = Tokenizer.TokenType == rtString ? Trim(Tokenizer.Token) : String();
+      name = Tokenizer.TokenType == rtString ? RTFTrim(Tokenizer.Token) : String();
       SkipRest();
     } else if (Tokenizer.TokenType == rtControlword && Tokenizer.Token == u"sv") {
       const String value = ReadShapeValue(Pic);
@@ -255,7 +238,7 @@ String TRTFProcessor::ReadShapeValue(TRTFPicture& Pic) {
       }
       continue;
     }
-    if (Tokenizer.TokenType == rtString || Tokenizer.TokenType == rtUString) value = Trim(Tokenizer.Token);
+    if (Tokenizer.TokenType == rtString || Tokenizer.TokenType == rtUString) value = RTFTrim(Tokenizer.Token);
     Tokenizer.NextToken();
   }
   return value;
@@ -272,10 +255,10 @@ void TRTFProcessor::DoShapeInstructions() {
 void TRTFProcessor::DoShapePosition() {
   const int32_t px = TwipstoPixels(Param32());
   const String& w = Tokenizer.Token;
-  if (w == u"shpleft") ShapeStyle.SetValue(u"left", DecimalText(px) + u"px");
-  else if (w == u"shptop") ShapeStyle.SetValue(u"top", DecimalText(px) + u"px");
-  else if (w == u"shpright") ShapeStyle.SetValue(u"width", DecimalText(int64_t(px) - int64_t(ShapeStyle.GetPx(u"left"))) + u"px");
-  else ShapeStyle.SetValue(u"height", DecimalText(int64_t(px) - int64_t(ShapeStyle.GetPx(u"top"))) + u"px");
+  if (w == u"shpleft") ShapeStyle.SetValue(u"left", RTFDecimal(px) + u"px");
+  else if (w == u"shptop") ShapeStyle.SetValue(u"top", RTFDecimal(px) + u"px");
+  else if (w == u"shpright") ShapeStyle.SetValue(u"width", RTFDecimal(int64_t(px) - int64_t(ShapeStyle.GetPx(u"left"))) + u"px");
+  else ShapeStyle.SetValue(u"height", RTFDecimal(int64_t(px) - int64_t(ShapeStyle.GetPx(u"top"))) + u"px");
 }
 
 void TRTFProcessor::DoShapeProperty() {
@@ -296,13 +279,13 @@ void TRTFProcessor::DoShapeProperty() {
     } else if (t == rtControlword && Tokenizer.Token == u"sn" && !haveName) {
       haveName = true;
       if (!Tokenizer.NextToken()) break;
-      if (Tokenizer.TokenType == rtString) name = Trim(Tokenizer.Token);
+      if (Tokenizer.TokenType == rtString) name = RTFTrim(Tokenizer.Token);
       else again = true;
     } else if (t == rtControlword && Tokenizer.Token == u"sv" && haveName && !haveValue) {
       haveValue = true;
       const int64_t valueDepth = depth;
       if (!Tokenizer.NextToken()) break;
-      if (Tokenizer.TokenType == rtString) value = Trim(Tokenizer.Token);
+      if (Tokenizer.TokenType == rtString) value = RTFTrim(Tokenizer.Token);
       if (Tokenizer.TokenType == rtGroupStart) ++depth;
       if (Tokenizer.TokenType == rtGroupEnd) {
         if (depth == 0) break;

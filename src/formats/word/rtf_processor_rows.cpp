@@ -10,23 +10,17 @@
 #include "markup/html_tree_builder.h"
 #include "formats/word/docx_shared_routines.h"
 #include "formats/word/rtf_processor.h"
+#include "formats/word/rtf_text_routines.h"
 #include "office/office_conversions.h"
 
 namespace qv {
 
 namespace {
 
-String DecimalText(int64_t V) {
-  const std::string s = std::to_string(V);
-  return String(s.begin(), s.end());
-}
-
 // Twips as pixels for lengths that may lie beyond 32 bits.
 double TwipsPixels(double Twips) {
   return double(TwipstoPixels(int32_t(std::clamp(std::round(Twips), -2147483647.0, 2147483647.0))));
 }
-
-const char16_t* const kBorderSides[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
 
 }  // namespace
 
@@ -292,23 +286,17 @@ void TRTFProcessor::TableToHTML(const TRTFParaList& Paras, size_t& Index, String
         continue;
       }
       TCSSStyleSet style = c.Style;
-      for (int i = 0; i < 4; ++i)
-        if (c.Border.Widths[i] > 0) {
-          const uint32_t color = BorderSideColor(c.Border.Colors, i) & 0xFFFFFF;
-          char hex[8];
-          std::snprintf(hex, sizeof hex, "%06X", unsigned(color));
-          style.SetValue(kBorderSides[i], u"solid #" + String(hex, hex + 6) + u" " + DecimalText(c.Border.Widths[i]) + u"px");
-        }
+      BorderCSS(c.Border, style);
       Out += u"<td";
-      if (c.ColSpan != 1) Out += u" colspan=\"" + DecimalText(c.ColSpan) + u"\"";
-      if (c.RowSpan != 1) Out += u" rowspan=\"" + DecimalText(c.RowSpan) + u"\"";
+      if (c.ColSpan != 1) Out += u" colspan=\"" + RTFDecimal(c.ColSpan) + u"\"";
+      if (c.RowSpan != 1) Out += u" rowspan=\"" + RTFDecimal(c.RowSpan) + u"\"";
       if (style.Count() > 0) Out += u" style=\"" + EscapeHTMLText(style.AsString()) + u"\"";
       if (c.Width != 0 && c.WidthType == 2)
         Out += u" width=\"" + FloatToShortStr(c.Width / 50.0, 1) + u"%\"";
       else if (c.Width != 0 && c.WidthType == 3)
-        Out += u" width=\"" + DecimalText(int64_t(TwipsPixels(c.Width))) + u"\"";
+        Out += u" width=\"" + RTFDecimal(int64_t(TwipsPixels(c.Width))) + u"\"";
       else if (c.Width == 0 && c.Right != 0)
-        Out += u" width=\"" + DecimalText(int64_t(c.ComputedWidth)) + u"\"";
+        Out += u" width=\"" + RTFDecimal(int64_t(c.ComputedWidth)) + u"\"";
       Out += u">";
       cellParagraphs(true, rowDone);
       Out += u"</td>";

@@ -7,24 +7,9 @@
 
 #include "formats/word/docx_shared_routines.h"
 #include "formats/word/rtf_processor.h"
+#include "formats/word/rtf_text_routines.h"
 
 namespace qv {
-
-namespace {
-
-String Trim(const String& S) {
-  size_t a = 0, b = S.size();
-  while (a < b && S[a] <= u' ') ++a;
-  while (b > a && S[b - 1] <= u' ') --b;
-  return S.substr(a, b - a);
-}
-
-String DecimalText(int64_t V) {
-  const std::string s = std::to_string(V);
-  return String(s.begin(), s.end());
-}
-
-}  // namespace
 
 // ---- Code pages ----
 
@@ -102,11 +87,16 @@ void TRTFProcessor::SkipRest() {
   Tokenizer.NextToken();
 }
 
-void TRTFProcessor::DoFontTable() {
+// From a table's word to its first "{", "}" or control word.
+void TRTFProcessor::SkipToTableEntries() {
   while (Tokenizer.NextToken()) {
     const TRTFTokenType t = Tokenizer.TokenType;
     if (t == rtGroupStart || t == rtGroupEnd || t == rtControlword) break;
   }
+}
+
+void TRTFProcessor::DoFontTable() {
+  SkipToTableEntries();
   if (Tokenizer.AtEnd) return;
   if (Tokenizer.TokenType == rtControlword) {
     // No entry groups: one entry reads the rest of the table.
@@ -139,7 +129,7 @@ void TRTFProcessor::ReadFontEntry(bool Grouped) {
         String name;
         for (Char c : Tokenizer.Token)
           if (c != u';') name += c;
-        font.Name = Trim(name);
+        font.Name = RTFTrim(name);
         break;
       }
       case rtControlword:
@@ -179,10 +169,7 @@ void TRTFProcessor::DoColorTable() {
 }
 
 void TRTFProcessor::DoListTable() {
-  while (Tokenizer.NextToken()) {
-    const TRTFTokenType t = Tokenizer.TokenType;
-    if (t == rtGroupStart || t == rtGroupEnd || t == rtControlword) break;
-  }
+  SkipToTableEntries();
   while (!Tokenizer.AtEnd && Tokenizer.TokenType != rtGroupEnd) {
     if (Tokenizer.TokenType == rtGroupStart)
       ReadListEntry();
@@ -247,10 +234,7 @@ void TRTFProcessor::ReadListLevel(TRTFListStyle& List) {
 }
 
 void TRTFProcessor::DoListOverrideTable() {
-  while (Tokenizer.NextToken()) {
-    const TRTFTokenType t = Tokenizer.TokenType;
-    if (t == rtGroupStart || t == rtGroupEnd || t == rtControlword) break;
-  }
+  SkipToTableEntries();
   while (!Tokenizer.AtEnd && Tokenizer.TokenType != rtGroupEnd) {
     if (Tokenizer.TokenType == rtGroupStart) {
       Tokenizer.NextToken();
@@ -324,7 +308,7 @@ void TRTFProcessor::ReadStyleEntry() {
     if (Tokenizer.TokenType == rtControlword) {
       const String& w = Tokenizer.Token;
       if (w == u"s" || w == u"cs" || w == u"ts") {
-        name = w + DecimalText(Tokenizer.Param);
+        name = w + RTFDecimal(Tokenizer.Param);
       } else if (IsStyleWord(w)) {
         if (const TCommandProc proc = FindCommand(w)) (this->*proc)();
       }
@@ -390,7 +374,7 @@ void TRTFProcessor::DoLang() {
 }
 
 void TRTFProcessor::DoStyle() {
-  const auto it = Styles.find(u"s" + DecimalText(Tokenizer.Param));
+  const auto it = Styles.find(u"s" + RTFDecimal(Tokenizer.Param));
   if (it == Styles.end()) return;
   State->ParaStyle = it->second->ParaStyle;
   for (int i = 0; i < 4; ++i) {

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "formats/word/rtf_text_routines.h"
 #include "office/symbol_font_map.h"
 #include "rtl/codepage.h"
 
@@ -14,12 +15,6 @@ constexpr int64_t kParamLimit = 2147483647;
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Code pages the runtime cannot decode are read as Windows-1252.
 String Decode(const uint8_t* p, size_t n, int32_t cp) {
@@ -180,7 +175,7 @@ void TRTFTokenizer::DecodeHexRun() {
   std::vector<uint8_t> bytes;
   bytes.reserve(64);
   while (Position + 2 <= Limit) {
-    const int hi = HexValue(Data[Position]), lo = HexValue(Data[Position + 1]);
+    const int hi = RTFHexValue(Data[Position]), lo = RTFHexValue(Data[Position + 1]);
     if (hi < 0 || lo < 0) break;
     bytes.push_back(uint8_t(hi * 16 + lo));
     Position += 2;
