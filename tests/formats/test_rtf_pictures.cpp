@@ -94,14 +94,15 @@ TEST(RTFPictures, ShapesAndBackground) {
       Load("{\\rtf1{\\*\\background{\\shp{\\*\\shpinst{\\sp{\\sn fillColor}{\\sv 16711680}}}}}x}");
   EXPECT_NE(bg.CSS.find(u".docbody {;background: #0000FF}"), String::npos) << Utf8(bg.CSS);
   const TLoaded box = Load(
-      "{\\rtf1 {\\shp{\\*\\shpinst\\shpleft1500\\shptop300\\shpright4500\\shpbottom1800"
+      "{\\rtf1 before{\\shp{\\*\\shpinst\\shpleft1500\\shptop300\\shpright4500\\shpbottom1800"
       "{\\sp{\\sn fLine}{\\sv 1}}{\\sp{\\sn pib}{\\sv {\\pict\\bin3 {}}}}}{\\shptxt in box\\par}}}after}");
   EXPECT_NE(box.Body.find(u"<div class=\"textbox\" style=\"position:absolute; border:solid black 1px;height:100px;left:100px;"
                           u"top:20px;width:200px;\"><p class=\"MsoNormal\" style=\"\"><span >in box</span>"
                           u"</p></div>"),
             String::npos)
       << Utf8(box.Body);
-  EXPECT_NE(box.Body.find(u"<span >after</span>"), String::npos) << Utf8(box.Body);
+  // The anchoring paragraph goes on around the box.
+  EXPECT_EQ(box.Body.find(u"<p class=\"MsoNormal\" style=\"\"><span >before</span><span >after</span></p>"), 0u) << Utf8(box.Body);
 }
 
 TEST(RTFPictures, MetafilesWithAndWithoutConverter) {

@@ -363,6 +363,10 @@ void TRTFProcessor::PopState() {
   Stack.pop_back();
   if (Destination != State->Destination) ClosePara();
   Destination = State->Destination;
+  if (ResumePending) {
+    ResumePending = false;
+    if (!OpenPara) OpenPara = ResumePara;
+  }
   Tokenizer.SkipCount = State->SkipCount;
   Tokenizer.FontCodePage = State->FontCodePage;
 }

@@ -241,6 +241,9 @@ class TRTFProcessor {
   TRTFShapeDestination ShapeDestination;
   TRTFNoneDestination NoneDestination;
   TCSSStyleSet ShapeStyle;  // the properties of the current shape
+  std::vector<TRTFPara*> ShapeAnchors;  // the paragraphs open where text boxes began
+  TRTFPara* ResumePara = nullptr;        // the one to open again when the box's group ends
+  bool ResumePending = false;
   TRTFDestination* Destination = nullptr;
   String RunText;
   TRTFPara* OpenPara = nullptr;

@@ -247,6 +247,11 @@ String TRTFProcessor::ReadShapeValue(TRTFPicture& Pic) {
 // ---- Text boxes in the body ----
 
 void TRTFProcessor::DoShapeInstructions() {
+  // The paragraph that anchors the shape stays open for the text after it; the box's text
+  // gathers in paragraphs of its own.
+  FlushRun();
+  ShapeAnchors.push_back(OpenPara);
+  OpenPara = nullptr;
   Destination = &ShapeDestination;
   ShapeStyle.Clear();
   Tokenizer.NextToken();
@@ -305,6 +310,12 @@ void TRTFShapeDestination::EndGroup(TRTFProcessor& P) {
   TRTFDestination::EndGroup(P);
   if (P.DestinationName != u"shpinst") return;
   P.ClosePara();
+  // The anchoring paragraph opens again once the group has ended (PopState).
+  if (!P.ShapeAnchors.empty()) {
+    P.ResumePara = P.ShapeAnchors.back();
+    P.ResumePending = true;
+    P.ShapeAnchors.pop_back();
+  }
   String box;
   if (P.TextOnly) {
     for (const auto& p : Paras) {
