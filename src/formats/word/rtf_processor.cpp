@@ -53,10 +53,10 @@ void TRTFHTMLDestination::AddText(TRTFProcessor& P, StringView S) {
   P.CurrentPara().HTML += S;
 }
 
-void TRTFHTMLDestination::AddPara(TRTFPara* Para) {
+TRTFPara* TRTFHTMLDestination::AddPara(std::unique_ptr<TRTFPara> Para) {
   Para->Raw = true;
   Para->Untrusted = true;
-  Main.AddPara(Para);
+  return Main.AddPara(std::move(Para));
 }
 
 void TRTFInfoDestination::EndGroup(TRTFProcessor& P) {
@@ -430,9 +430,7 @@ void TRTFProcessor::NewPara() {
   // A \pard seen before the paragraph's first text still marks it as the one that starts anew
   // (ClosePara clears the flag for the next paragraph).
   if (OpenPara) ClosePara();
-  auto* p = new TRTFPara();
-  OpenPara = p;
-  Destination->AddPara(p);
+  OpenPara = Destination->AddPara(std::make_unique<TRTFPara>());
 }
 
 void TRTFProcessor::ClosePara() {
@@ -686,9 +684,9 @@ void TRTFProcessor::DoHeaderFooter() {
   HeaderFooters.push_back(std::move(d));
   if (!TextOnly) {
     if (!SectionMarker || (header ? SectionHeader : SectionFooter)) {
-      SectionMarker = new TRTFPara();
-      SectionMarker->Raw = true;
-      MainDestination.AddPara(SectionMarker);
+      auto marker = std::make_unique<TRTFPara>();
+      marker->Raw = true;
+      SectionMarker = MainDestination.AddPara(std::move(marker));
       SectionHeader = SectionFooter = nullptr;
     }
     (header ? SectionHeader : SectionFooter) = dest;

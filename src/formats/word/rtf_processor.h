@@ -144,7 +144,8 @@ class TRTFDestination {
   virtual ~TRTFDestination() = default;
   virtual void AddText(TRTFProcessor& P, StringView Text);
   virtual void AddHTML(TRTFProcessor& P, StringView HTML);
-  virtual void AddPara(TRTFPara* Para) { Paras.emplace_back(Para); }
+  // Takes the paragraph (also when adding it fails) and answers where it now lives.
+  virtual TRTFPara* AddPara(std::unique_ptr<TRTFPara> Para) { return Paras.emplace_back(std::move(Para)).get(); }
   // Closes a hyperlink when its field group ends.
   virtual void EndGroup(TRTFProcessor& P);
   TRTFParaList Paras;
@@ -164,7 +165,7 @@ class TRTFHTMLDestination : public TRTFDestination {
  public:
   explicit TRTFHTMLDestination(TRTFDestination& AMain) : Main(AMain) {}
   void AddText(TRTFProcessor& P, StringView S) override;
-  void AddPara(TRTFPara* Para) override;
+  TRTFPara* AddPara(std::unique_ptr<TRTFPara> Para) override;
   TRTFDestination& Main;
 };
 

@@ -328,10 +328,10 @@ void TRTFShapeDestination::EndGroup(TRTFProcessor& P) {
     box = u"<div class=\"textbox\" style=\"position:absolute; " + EscapeHTMLText(P.ShapeStyle.AsString()) + u"\">" + box +
           u"</div>";
   }
-  auto* para = new TRTFPara();
+  auto para = std::make_unique<TRTFPara>();
   para->State = std::make_unique<TRTFState>();
   para->HTML = std::move(box);
-  P.MainDestination.AddPara(para);
+  P.MainDestination.AddPara(std::move(para));
   P.ShapeStyle.Clear();
   Paras.clear();
 }

@@ -123,12 +123,11 @@ void TOfficeTable::CreateColumns() {
 
 void TRTFProcessor::EnsureRow() {
   if (CurrentRow) return;
-  auto* marker = new TRTFPara();
+  auto marker = std::make_unique<TRTFPara>();
   marker->RowMarker = true;
   marker->State = std::make_unique<TRTFState>();
   marker->State->InTable = true;
-  Destination->Paras.emplace_back(marker);
-  CurrentRow = marker;
+  CurrentRow = Destination->Paras.emplace_back(std::move(marker)).get();
 }
 
 // The definition the next cell words address; none past the row's bound.
