@@ -105,6 +105,14 @@ TEST(RTFPictures, ShapesAndBackground) {
   EXPECT_EQ(box.Body.find(u"<p class=\"MsoNormal\" style=\"\"><span >before</span><span >after</span></p>"), 0u) << Utf8(box.Body);
 }
 
+// A row begun inside a text box ends with the box: cell words after it start no cell in the freed
+// paragraphs of the box (found by fuzzing; the sanitizers catch the use after free).
+TEST(RTFPictures, RowBegunInABoxEndsWithIt) {
+  const TLoaded l = Load("{\\rtf1{\\shp{\\*\\shpinst{\\shptxt\\trowd\\intbl x}}}\\clftsWidth2\\clwWidth9\\cellx100 y\\cell\\row}");
+  EXPECT_NE(l.Body.find(u"<div class=\"textbox\""), String::npos) << Utf8(l.Body);
+  EXPECT_NE(l.Body.find(u">y</span>"), String::npos) << Utf8(l.Body);
+}
+
 TEST(RTFPictures, MetafilesWithAndWithoutConverter) {
   const char* corpus = std::getenv("QV_CORPUS");
   std::ifstream f(std::string(corpus ? corpus : QV_SOURCE_DIR "/../shared/corpus") + "/wmf/60677.wmf", std::ios::binary);

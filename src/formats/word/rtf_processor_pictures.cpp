@@ -3,6 +3,7 @@
 // ShapeStyle, from which text boxes take their box and the page its background colour.
 #include <algorithm>
 #include <cstdio>
+#include <unordered_set>
 
 #include "canvas/document_converter.h"
 #include "formats/word/rtf_document.h"
@@ -249,8 +250,9 @@ String TRTFProcessor::ReadShapeValue(TRTFPicture& Pic) {
 void TRTFProcessor::DoShapeInstructions() {
   // The paragraph that anchors the shape stays open for the text after it; the box's text
   // gathers in paragraphs of its own.
+  // (Balanced groups never hold more anchors than groups nest deep.)
   FlushRun();
-  ShapeAnchors.push_back(OpenPara);
+  if (ShapeAnchors.size() < size_t(kRTFMaxDepth)) ShapeAnchors.push_back(OpenPara);
   OpenPara = nullptr;
   Destination = &ShapeDestination;
   ShapeStyle.Clear();
@@ -333,6 +335,14 @@ void TRTFShapeDestination::EndGroup(TRTFProcessor& P) {
   para->HTML = std::move(box);
   P.MainDestination.AddPara(std::move(para));
   P.ShapeStyle.Clear();
+  // Nothing may point into the box's paragraphs once they are gone: a row begun inside the box,
+  // or the anchor of a box inside it whose group never ended.
+  std::unordered_set<const TRTFPara*> gone;
+  for (const auto& p : Paras) gone.insert(p.get());
+  if (gone.count(P.CurrentRow)) P.CurrentRow = nullptr;
+  if (gone.count(P.ResumePara)) P.ResumePara = nullptr;
+  for (TRTFPara*& a : P.ShapeAnchors)
+    if (gone.count(a)) a = nullptr;
   Paras.clear();
 }
 
