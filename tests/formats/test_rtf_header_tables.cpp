@@ -88,6 +88,16 @@ TEST(RTFHeaderTables, LinkedLevels) {
   EXPECT_EQ(p[2]->ListStart, -1);
   EXPECT_EQ(p[2]->CloseLists, 1);
   EXPECT_EQ(p[3]->CloseLists, 1);
+  // Lists that start deep or skip levels close only what they opened.
+  TWalk deep(std::string("{\\rtf1") + kLists +
+             "\\pard\\ls1\\ilvl2 a\\par\\pard\\ls1\\ilvl0 b\\par\\pard\\ls1\\ilvl3 c\\par\\pard\\ls1 d\\par}");
+  deep.P.AssignLists();
+  const TRTFParaList& d = deep.P.MainDestination.Paras;
+  ASSERT_EQ(d.size(), 4u);
+  EXPECT_EQ(d[0]->CloseLists, 0);
+  EXPECT_EQ(d[1]->HasSublist, true);
+  EXPECT_EQ(d[2]->CloseLists, 1);
+  EXPECT_EQ(d[3]->CloseLists, 1);
   // An override without a list and a list without levels number nothing.
   EXPECT_EQ(p[4]->List, nullptr);
   EXPECT_EQ(p[5]->List, nullptr);

@@ -399,6 +399,9 @@ void TRTFProcessor::AssignLists() {
     p.ListStart = o->List->Level(0)->Format;
     int32_t previous = p.State->ListLevel;
     TRTFPara* last = &p;
+    // Each step deeper opens one list, so a list that starts below level 0 or skips levels
+    // closes only the lists it opened.
+    std::vector<int32_t> opened = {previous};  // the level of each open list
     for (size_t j = i + 1; j < paras.size(); ++j) {
       TRTFPara& q = *paras[j];
       if (!q.State || q.State->ListOverride == 0) continue;
@@ -408,13 +411,19 @@ void TRTFProcessor::AssignLists() {
       if (level > previous) {
         last->HasSublist = true;
         q.ListStart = o->List->Level(level)->Format;
+        opened.push_back(level);
       } else if (level < previous) {
-        last->CloseLists = previous - level;
+        int32_t close = 0;
+        while (opened.size() > 1 && opened.back() > level) {
+          opened.pop_back();
+          ++close;
+        }
+        last->CloseLists = close;
       }
       previous = level;
       last = &q;
     }
-    last->CloseLists = last->State->ListLevel + 1;
+    last->CloseLists = int32_t(opened.size());
   }
 }
 
