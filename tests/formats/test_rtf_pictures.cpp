@@ -68,6 +68,9 @@ TEST(RTFPictures, BinaryData) {
   ASSERT_EQ(l.Pictures.size(), 1u);
   EXPECT_EQ(std::string(l.Pictures[0].begin(), l.Pictures[0].end()), bytes);
   EXPECT_NE(l.Body.find(u"<span >after</span>"), String::npos) << Utf8(l.Body);
+  // The copy for readers without \shppict is not shown a second time.
+  const TLoaded once = Load("{\\rtf1 {\\*\\shppict" + Pict("") + "}{\\nonshppict{\\pict\\wmetafile8 0102}}x}", false);
+  EXPECT_EQ(once.Pictures.size(), 1u) << Utf8(once.Body);
   // A count past the end, or a negative one, takes the bytes that remain and no more.
   for (const char* count : {"99999", "-3"}) {
     const TLoaded end = Load(std::string("{\\rtf1 {\\pict\\pngblip\\bin") + count + " xyz", false);

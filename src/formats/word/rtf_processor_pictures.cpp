@@ -49,8 +49,10 @@ void TRTFProcessor::StepIntoGroup() {
 }
 
 void TRTFProcessor::DoPicture() {
-  // Text is all that text-only mode wants.
-  if (TextOnly || (Document && !Document->FDrawGraphics)) {
+  // Text is all that text-only mode wants. A picture inside \nonshppict is the copy for readers
+  // that do not read \shppict, which stands just before it: shown once, not twice.
+  const bool copy = NameCount > 0 && DestinationNames[size_t(NameCount - 1)] == u"nonshppict";
+  if (TextOnly || copy || (Document && !Document->FDrawGraphics)) {
     DoSkipWholeGroup();
     return;
   }
