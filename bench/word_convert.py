@@ -80,6 +80,11 @@ def main():
             files.append(os.path.join(made, "table-%d-rows.doc" % rows))
     if a.only is not None:
         files = [f for f in files if any(n in os.path.basename(f) for n in a.only) or f.startswith(tmp)]
+    # Every side runs in the scratch folder, so that what a peer writes beside its output (unrtf
+    # writes the pictures it finds into the working folder) stays out of the tree.
+    a.qvtool = os.path.abspath(a.qvtool)
+    files = [os.path.abspath(f) for f in files]
+    os.chdir(tmp)
     text = ["--text"] if a.text else []
     sides = [("qvtool", lambda f: [a.qvtool, "convert", f] + text + ["-o", os.path.join(tmp, "q.html")])] + peers(
         a.ext, tmp, a.text)
@@ -109,6 +114,7 @@ def main():
     for name in totals:
         if name != "qvtool" and totals["qvtool"] > 0:
             print("total ratio %s/qvtool: %.1fx" % (name, totals[name] / totals["qvtool"]))
+    os.chdir(os.path.dirname(tmp))
     shutil.rmtree(tmp, ignore_errors=True)
 
 
