@@ -57,6 +57,8 @@ TEST(RTFProcessor, ParagraphWords) {
     String Style;
   } cases[] = {
       {"{\\rtf1 \\qc x\\par}", u"text-align:center;"},
+      // The last paragraph needs no \\par and keeps its formatting.
+      {"{\\rtf1 \\qc x}", u"text-align:center;"},
       {"{\\rtf1 \\sl-240 x\\par}", u"line-height:100%;"},
       {"{\\rtf1 \\sl360 x\\par}", u"line-height:150%;"},
       {"{\\rtf1 \\sl120 x\\par}", u"line-height:100%;"},

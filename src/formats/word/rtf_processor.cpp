@@ -359,6 +359,9 @@ void TRTFProcessor::PopState() {
   if (Stack.empty()) return;
   if (!RunText.empty() && State->CharStyle.AsString() != Stack.back()->CharStyle.AsString()) FlushRun();
   Destination->EndGroup(*this);
+  // The document's own group ends: its last paragraph, which needs no \par, keeps the
+  // formatting it was written with.
+  if (Stack.size() == 1 && OpenPara) ClosePara();
   State = std::move(Stack.back());
   Stack.pop_back();
   if (Destination != State->Destination) ClosePara();
