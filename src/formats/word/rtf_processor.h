@@ -373,6 +373,7 @@ class TRTFProcessor {
   // Header tables.
   void EndHeaderGroup();
   void SkipToTableEntries();
+  void ReadTableEntries(void (TRTFProcessor::*Entry)());
   void SkipRest();
   void DoFontTable();
   void ReadFontEntry(bool Grouped);

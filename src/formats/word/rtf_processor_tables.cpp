@@ -168,16 +168,22 @@ void TRTFProcessor::DoColorTable() {
   if (!Tokenizer.AtEnd) EndHeaderGroup();
 }
 
-void TRTFProcessor::DoListTable() {
-  SkipToTableEntries();
+// Reads an entry at every "{" up to the table's "}" and ends the group; text inside the table
+// never reaches the document.
+void TRTFProcessor::ReadTableEntries(void (TRTFProcessor::*Entry)()) {
   while (!Tokenizer.AtEnd && Tokenizer.TokenType != rtGroupEnd) {
     if (Tokenizer.TokenType == rtGroupStart)
-      ReadListEntry();
+      (this->*Entry)();
     else
       Tokenizer.NextToken();
   }
   RunText.clear();
   if (!Tokenizer.AtEnd) EndHeaderGroup();
+}
+
+void TRTFProcessor::DoListTable() {
+  SkipToTableEntries();
+  ReadTableEntries(&TRTFProcessor::ReadListEntry);
 }
 
 void TRTFProcessor::ReadListEntry() {
@@ -235,20 +241,12 @@ void TRTFProcessor::ReadListLevel(TRTFListStyle& List) {
 
 void TRTFProcessor::DoListOverrideTable() {
   SkipToTableEntries();
-  while (!Tokenizer.AtEnd && Tokenizer.TokenType != rtGroupEnd) {
-    if (Tokenizer.TokenType == rtGroupStart) {
-      Tokenizer.NextToken();
-      ReadListOverride();
-    } else {
-      Tokenizer.NextToken();
-    }
-  }
-  RunText.clear();
-  if (!Tokenizer.AtEnd) EndHeaderGroup();
+  ReadTableEntries(&TRTFProcessor::ReadListOverride);
 }
 
 void TRTFProcessor::ReadListOverride() {
   auto o = std::make_unique<TRTFListOverride>();
+  Tokenizer.NextToken();  // the entry's "{"
   while (!Tokenizer.AtEnd && Tokenizer.TokenType != rtGroupEnd) {
     if (Tokenizer.TokenType == rtGroupStart) {
       SkipGroup();
@@ -271,14 +269,7 @@ void TRTFProcessor::ReadListOverride() {
 
 void TRTFProcessor::DoStyleSheet() {
   Tokenizer.NextToken();
-  while (!Tokenizer.AtEnd && Tokenizer.TokenType != rtGroupEnd) {
-    if (Tokenizer.TokenType == rtGroupStart)
-      ReadStyleEntry();
-    else
-      Tokenizer.NextToken();
-  }
-  RunText.clear();
-  if (!Tokenizer.AtEnd) EndHeaderGroup();
+  ReadTableEntries(&TRTFProcessor::ReadStyleEntry);
 }
 
 // The words a style entry carries out: formatting only. Words that read groups, switch
