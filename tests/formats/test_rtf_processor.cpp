@@ -157,6 +157,13 @@ TEST(RTFFields, NestingIsBounded) {
   EXPECT_EQ(Body(s, true), u"a b\n");
 }
 
+// Paragraphs and rows begun inside a field instruction go with it: cell words and runs after it
+// never reach them (found by fuzzing; the sanitizers catch the use after free).
+TEST(RTFFields, WhatAnInstructionBeginsEndsWithIt) {
+  const String out = Body("{\\rtf1 {\\field{\\*\\fldinst \\trowd\\par\\tab x}}\\clwWidth5\\cellx100 y\\cell\\row}");
+  EXPECT_NE(out.find(u">y</span>"), String::npos) << rtl::UTF16ToUTF8(out);
+}
+
 TEST(RTFHeaders, SectionMarkersAndDestinations) {
   EXPECT_EQ(Body("{\\rtf1 {\\header A}{\\footer B}{\\header C}x\\par}"),
             u"<div id=\"header0\" class=\"pageheader\" style=\"position:running(heading);left: 0%; width: 100%;\">" +

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "formats/word/doc_lists.h"
 #include "formats/word/docx_shared_routines.h"
@@ -616,9 +617,22 @@ void TRTFProcessor::DoFldinst() {
   --FieldDepth;
   Destination = saved;
   OpenPara = savedPara;
+  ForgetParas(plain.Paras);
   // Leave the brace that ends the instruction to the caller's walk; at the end of the data the
   // walk ends anyway.
   ApplyField(RTFTrim(plain.Text));
+}
+
+void TRTFProcessor::ForgetParas(const TRTFParaList& Paras) {
+  if (Paras.empty()) return;
+  std::unordered_set<const TRTFPara*> gone;
+  for (const auto& p : Paras) gone.insert(p.get());
+  if (gone.count(OpenPara)) OpenPara = nullptr;
+  if (gone.count(CurrentRow)) CurrentRow = nullptr;
+  if (gone.count(SpanPara)) SpanPara = nullptr;
+  if (gone.count(ResumePara)) ResumePara = nullptr;
+  for (TRTFPara*& a : ShapeAnchors)
+    if (gone.count(a)) a = nullptr;
 }
 
 void TRTFProcessor::ApplyField(const String& Text) {

@@ -219,6 +219,9 @@ class TRTFProcessor {
   void PopDestinationName();
   void SkipGroup();
   void FlushRun();
+  // Paragraphs about to be freed (a text box's, a field instruction's): nothing points to them
+  // afterwards.
+  void ForgetParas(const TRTFParaList& Paras);
   TRTFPara& CurrentPara();
   void NewPara();
   void ClosePara();

@@ -339,12 +339,7 @@ void TRTFShapeDestination::EndGroup(TRTFProcessor& P) {
   P.ShapeStyle.Clear();
   // Nothing may point into the box's paragraphs once they are gone: a row begun inside the box,
   // or the anchor of a box inside it whose group never ended.
-  std::unordered_set<const TRTFPara*> gone;
-  for (const auto& p : Paras) gone.insert(p.get());
-  if (gone.count(P.CurrentRow)) P.CurrentRow = nullptr;
-  if (gone.count(P.ResumePara)) P.ResumePara = nullptr;
-  for (TRTFPara*& a : P.ShapeAnchors)
-    if (gone.count(a)) a = nullptr;
+  P.ForgetParas(Paras);
   Paras.clear();
 }
 
