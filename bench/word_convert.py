@@ -7,7 +7,8 @@
 
 Every corpus file of the extension (the DOCX set also gets the long document that
 bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
-`soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html`, on the same
+`soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html` (for RTF,
+`unrtf --html`), on the same
 input (--long-args passes further arguments to make_long_docx.py, such as "--formatting" or
 "--lists --items 2000" or "--table --rows 1000"; --only keeps the files whose names contain one of the NAMEs). Each round runs every side once, the sides alternating; the medians of N rounds (5)
 count, process start included on every side. With --ext doc, each --table-rows R adds a DOC of
@@ -41,6 +42,8 @@ def peers(ext, tmp, text=False):
         return out
     if shutil.which("soffice"):
         out.append(("soffice", lambda f: ["soffice", "--headless", "--convert-to", "html", "--outdir", tmp, f]))
+    if ext == "rtf" and shutil.which("unrtf"):
+        out.append(("unrtf", lambda f: ["unrtf", "--html", f]))
     if ext == "docx" and shutil.which("pandoc"):
         out.append(("pandoc", lambda f: ["pandoc", "-f", "docx", "-t", "html", "-o", os.path.join(tmp, "p.html"), f]))
     return out
@@ -86,6 +89,11 @@ def main():
             files.append(os.path.join(made, "table-%d-rows.doc" % rows))
     if a.only is not None:
         files = [f for f in files if any(n in os.path.basename(f) for n in a.only) or f.startswith(tmp)]
+    # Every side runs in the scratch folder, so that what a peer writes beside its output (unrtf
+    # writes the pictures it finds into the working folder) stays out of the tree.
+    a.qvtool = os.path.abspath(a.qvtool)
+    files = [os.path.abspath(f) for f in files]
+    os.chdir(tmp)
     text = ["--text"] if a.text else []
     sides = [("qvtool", lambda f: [a.qvtool, "convert", f] + text + ["-o", os.path.join(tmp, "q.html")])] + peers(
         a.ext, tmp, a.text)
@@ -115,6 +123,7 @@ def main():
     for name in totals:
         if name != "qvtool" and totals["qvtool"] > 0:
             print("total ratio %s/qvtool: %.1fx" % (name, totals[name] / totals["qvtool"]))
+    os.chdir(os.path.dirname(tmp))
     shutil.rmtree(tmp, ignore_errors=True)
 
 

@@ -44,6 +44,9 @@ TEST(RTFProcessor, RunsAndGroups) {
       {"{\\rtf1 1\\super 2\\nosupersub 3}",
        P(u"<span >1</span><span  style=\"font-size:.83em;vertical-align:super;\">2</span><span >3</span>")},
       {"{\\rtf1 \\caps x\\caps0 y}", P(u"<span  style=\"text-transform:uppercase;\">x</span><span >y</span>")},
+      // Runs of the same formatting from separate groups make one span.
+      {"{\\rtf1 {\\b k}{\\b alorie}{\\i n}}",
+       P(u"<span  style=\"font-weight:bold;\">kalorie</span><span  style=\"font-style:italic;\">n</span>")},
   };
   for (const auto& c : cases) EXPECT_EQ(Body(c.In), c.Out) << c.In;
 }
@@ -54,6 +57,8 @@ TEST(RTFProcessor, ParagraphWords) {
     String Style;
   } cases[] = {
       {"{\\rtf1 \\qc x\\par}", u"text-align:center;"},
+      // The last paragraph needs no \\par and keeps its formatting.
+      {"{\\rtf1 \\qc x}", u"text-align:center;"},
       {"{\\rtf1 \\sl-240 x\\par}", u"line-height:100%;"},
       {"{\\rtf1 \\sl360 x\\par}", u"line-height:150%;"},
       {"{\\rtf1 \\sl120 x\\par}", u"line-height:100%;"},
@@ -150,6 +155,13 @@ TEST(RTFFields, NestingIsBounded) {
   for (int i = 0; i < 10000; ++i) s += "}}";
   s += " b}";
   EXPECT_EQ(Body(s, true), u"a b\n");
+}
+
+// Paragraphs and rows begun inside a field instruction go with it: cell words and runs after it
+// never reach them (found by fuzzing; the sanitizers catch the use after free).
+TEST(RTFFields, WhatAnInstructionBeginsEndsWithIt) {
+  const String out = Body("{\\rtf1 {\\field{\\*\\fldinst \\trowd\\par\\tab x}}\\clwWidth5\\cellx100 y\\cell\\row}");
+  EXPECT_NE(out.find(u">y</span>"), String::npos) << rtl::UTF16ToUTF8(out);
 }
 
 TEST(RTFHeaders, SectionMarkersAndDestinations) {

@@ -32,6 +32,7 @@ void TRTFDocument::LoadFromRTF(const uint8_t* Data, size_t Size) {
   TRTFProcessor p(Data + start, Size - start, this, FTextOnly);
   p.Start();
   p.ClosePara();
+  if (!FTextOnly) p.AssignLists();
   const String body = FTextOnly ? p.WriteText() : p.WriteHTML();
   FHTML->Clear();
   FHTML->Add(body);

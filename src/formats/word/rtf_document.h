@@ -18,6 +18,8 @@ class TRTFDocument : public THtOfficeDocument {
   String CSS;
   int32_t MarginTop = 48, MarginRight = 48, MarginBottom = 48, MarginLeft = 48;
   std::vector<TBytes> Pictures;
+  // From the document information group.
+  String FTitle, FAuthor, FKeywords;
 
   void LoadDocument() override;
   String AsText(const THtTextCallback& Callback) override;

@@ -4,9 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "formats/word/doc_lists.h"
+#include "formats/word/docx_shared_routines.h"
 #include "formats/word/rtf_document.h"
+#include "formats/word/rtf_text_routines.h"
 #include "foundation/number_routines.h"
 #include "markup/html_tree_builder.h"
 #include "markup/untrusted_html.h"
@@ -16,12 +19,7 @@ namespace qv {
 
 namespace {
 
-String IntStr(int64_t V) {
-  const std::string s = std::to_string(V);
-  return String(s.begin(), s.end());
-}
-
-String Px(int32_t Twips) { return IntStr(TwipstoPixels(Twips)) + u"px"; }
+String Px(int32_t Twips) { return RTFDecimal(TwipstoPixels(Twips)) + u"px"; }
 
 }  // namespace
 
@@ -37,6 +35,7 @@ std::unique_ptr<TRTFState> TRTFState::Copy() const {
   s->ListOverride = ListOverride;
   s->ListLevel = ListLevel;
   s->SkipCount = SkipCount;
+  s->FontCodePage = FontCodePage;
   return s;
 }
 
@@ -55,10 +54,20 @@ void TRTFHTMLDestination::AddText(TRTFProcessor& P, StringView S) {
   P.CurrentPara().HTML += S;
 }
 
-void TRTFHTMLDestination::AddPara(TRTFPara* Para) {
+TRTFPara* TRTFHTMLDestination::AddPara(std::unique_ptr<TRTFPara> Para) {
   Para->Raw = true;
   Para->Untrusted = true;
-  Main.AddPara(Para);
+  return Main.AddPara(std::move(Para));
+}
+
+void TRTFInfoDestination::EndGroup(TRTFProcessor& P) {
+  if (P.Document) {
+    if (P.DestinationName == u"title") P.Document->FTitle = Text;
+    else if (P.DestinationName == u"author") P.Document->FAuthor = Text;
+    else if (P.DestinationName == u"keywords") P.Document->FKeywords = Text;
+  }
+  if (P.NameCount > 0 && P.DestinationNames[size_t(P.NameCount - 1)] == u"info") Text.clear();
+  TRTFDestination::EndGroup(P);
 }
 
 void TRTFDestination::EndGroup(TRTFProcessor& P) {
@@ -69,13 +78,6 @@ void TRTFDestination::EndGroup(TRTFProcessor& P) {
 }
 
 namespace {
-
-String Trim(const String& S) {
-  size_t a = 0, b = S.size();
-  while (a < b && S[a] <= u' ') ++a;
-  while (b > a && S[b - 1] <= u' ') --b;
-  return S.substr(a, b - a);
-}
 
 bool StartsWith(const String& S, StringView Prefix) { return S.compare(0, Prefix.size(), Prefix) == 0; }
 
@@ -139,16 +141,21 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"pard", &P::DoPard},
       {u"par", &P::DoPar},
       {u"plain", &P::DoPlain},
-      // Header tables, document information and pictures are not read yet: skipped whole, so that
-      // font and style names or picture data never reach the text.
-      {u"fonttbl", &P::DoSkipWholeGroup},
-      {u"colortbl", &P::DoSkipWholeGroup},
-      {u"listtable", &P::DoSkipWholeGroup},
-      {u"listoverridetable", &P::DoSkipWholeGroup},
+      {u"fonttbl", &P::DoFontTable},
+      {u"colortbl", &P::DoColorTable},
+      {u"listtable", &P::DoListTable},
+      {u"listoverridetable", &P::DoListOverrideTable},
       {u"uc", &P::DoUc},
-      {u"stylesheet", &P::DoSkipWholeGroup},
-      {u"info", &P::DoSkipWholeGroup},
+      {u"stylesheet", &P::DoStyleSheet},
+      {u"info", &P::DoInfo},
       {u"b", &P::DoBold},
+      {u"cf", &P::DoColor},
+      {u"f", &P::DoFont},
+      {u"highlight", &P::DoHighlight},
+      {u"cbpat", &P::DoParaShading},
+      {u"brdrcf", &P::DoBorderColor},
+      {u"lang", &P::DoLang},
+      {u"s", &P::DoStyle},
       {u"caps", &P::DoCaps},
       {u"dn", &P::DoDownUp},
       {u"embo", &P::DoEmboss},
@@ -207,8 +214,15 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"rquote", &P::DoSpecialChar},
       {u"rdblquote", &P::DoSpecialChar},
       {u"tab", &P::DoTab},
-      {u"shppict", &P::DoSkipWholeGroup},
-      {u"pict", &P::DoSkipWholeGroup},
+      {u"shppict", &P::DoPicture},
+      {u"pict", &P::DoPicture},
+      {u"shpinst", &P::DoShapeInstructions},
+      {u"shpleft", &P::DoShapePosition},
+      {u"shptop", &P::DoShapePosition},
+      {u"shpright", &P::DoShapePosition},
+      {u"shpbottom", &P::DoShapePosition},
+      {u"sp", &P::DoShapeProperty},
+      {u"background", &P::DoBackground},
       {u"header", &P::DoHeaderFooter},
       {u"headerr", &P::DoHeaderFooter},
       {u"headerl", &P::DoHeaderFooter},
@@ -226,6 +240,24 @@ const std::vector<std::pair<String, TRTFProcessor::TCommandProc>>& TRTFProcessor
       {u"fldinst", &P::DoFldinst},
       {u"htmltag", &P::DoHtmltag},
       {u"fldrslt", &P::DoFldrslt},
+      {u"intbl", &P::DoInTable},
+      {u"trowd", &P::DoRowDefaults},
+      {u"cellx", &P::DoCellX},
+      {u"clwWidth", &P::DoCellWidth},
+      {u"clftsWidth", &P::DoCellWidthType},
+      {u"clvmrg", &P::DoCellMerge},
+      {u"trql", &P::DoRowAlign},
+      {u"trqc", &P::DoRowAlign},
+      {u"trqr", &P::DoRowAlign},
+      {u"clcbpat", &P::DoCellShading},
+      {u"clcfpat", &P::DoCellPattern},
+      {u"cell", &P::DoCell},
+      {u"row", &P::DoRow},
+      {u"lastrow", &P::DoLastRow},
+      {u"clbrdrt", &P::DoBorderSide},
+      {u"clbrdrr", &P::DoBorderSide},
+      {u"clbrdrb", &P::DoBorderSide},
+      {u"clbrdrl", &P::DoBorderSide},
   };
   return list;
 }
@@ -328,11 +360,19 @@ void TRTFProcessor::PopState() {
   if (Stack.empty()) return;
   if (!RunText.empty() && State->CharStyle.AsString() != Stack.back()->CharStyle.AsString()) FlushRun();
   Destination->EndGroup(*this);
+  // The document's own group ends: its last paragraph, which needs no \par, keeps the
+  // formatting it was written with.
+  if (Stack.size() == 1 && OpenPara) ClosePara();
   State = std::move(Stack.back());
   Stack.pop_back();
   if (Destination != State->Destination) ClosePara();
   Destination = State->Destination;
+  if (ResumePending) {
+    ResumePending = false;
+    if (!OpenPara) OpenPara = ResumePara;
+  }
   Tokenizer.SkipCount = State->SkipCount;
+  Tokenizer.FontCodePage = State->FontCodePage;
 }
 
 void TRTFProcessor::PushDestinationName() {
@@ -365,11 +405,22 @@ void TRTFProcessor::FlushRun() {
   if (TextOnly) {
     p.HTML += RunText;
   } else {
-    p.HTML += u"<span ";
-    p.HTML += State->CharStyle.AsStyleAttribute();
-    p.HTML += u">";
-    p.HTML += EscapeHTMLText(RunText);
-    p.HTML += u"</span>";
+    // A run that continues the paragraph's last span with the same formatting joins it, so
+    // that formatting groups which change nothing do not cut words into pieces.
+    String style = State->CharStyle.AsStyleAttribute();
+    constexpr size_t kClose = 7;  // "</span>"
+    if (SpanPara == &p && p.HTML.size() == SpanEnd && style == SpanStyle && SpanEnd >= kClose) {
+      p.HTML.insert(SpanEnd - kClose, EscapeHTMLText(RunText));
+    } else {
+      p.HTML += u"<span ";
+      p.HTML += style;
+      p.HTML += u">";
+      p.HTML += EscapeHTMLText(RunText);
+      p.HTML += u"</span>";
+      SpanStyle = std::move(style);
+      SpanPara = &p;
+    }
+    SpanEnd = p.HTML.size();
   }
   RunText.clear();
 }
@@ -383,15 +434,14 @@ void TRTFProcessor::NewPara() {
   // A \pard seen before the paragraph's first text still marks it as the one that starts anew
   // (ClosePara clears the flag for the next paragraph).
   if (OpenPara) ClosePara();
-  auto* p = new TRTFPara();
-  OpenPara = p;
-  Destination->AddPara(p);
+  OpenPara = Destination->AddPara(std::make_unique<TRTFPara>());
 }
 
 void TRTFProcessor::ClosePara() {
   FlushRun();
   if (!OpenPara) return;
   TRTFPara& p = *OpenPara;
+  SpanPara = nullptr;
   State->PardStarted = PardFlag;
   p.State = std::move(State);
   p.ListStart = -1;
@@ -420,7 +470,8 @@ void TRTFProcessor::SetCodePage(int32_t CodePage) {
 
 void TRTFProcessor::DoPard() {
   State->ParaStyle.Clear();
-  State->InTable = false;
+  if (!RowDefinition) State->InTable = false;
+  RowDefinition = false;
   State->ListLevel = 0;
   State->ListOverride = 0;
   for (int32_t& w : State->Border.Widths) w = 0;
@@ -499,7 +550,7 @@ void TRTFProcessor::DoAlign() {
                                                        : u"left");
 }
 
-void TRTFProcessor::DoFirstIndent() { State->ParaStyle.SetValue(u"text-indent", IntStr(Tokenizer.Param / 20) + u"pt"); }
+void TRTFProcessor::DoFirstIndent() { State->ParaStyle.SetValue(u"text-indent", RTFDecimal(Tokenizer.Param / 20) + u"pt"); }
 void TRTFProcessor::DoLeftIndent() { State->ParaStyle.SetValue(u"margin-left", Px(Param32())); }
 void TRTFProcessor::DoSpaceBefore() { State->ParaStyle.SetValue(u"margin-top", Px(Param32())); }
 void TRTFProcessor::DoSpaceAfter() { State->ParaStyle.SetValue(u"margin-bottom", Px(Param32())); }
@@ -510,9 +561,9 @@ void TRTFProcessor::DoLineSpacing() {
   if (n == 240 || n == 0 || n == 1000)
     v = u"normal";
   else if (n < 0)
-    v = IntStr(-n * 100 / 240) + u"%";
+    v = RTFDecimal(-n * 100 / 240) + u"%";
   else
-    v = IntStr(std::max<int64_t>(100, n * 100 / 240)) + u"%";
+    v = RTFDecimal(std::max<int64_t>(100, n * 100 / 240)) + u"%";
   State->ParaStyle.SetValue(u"line-height", v);
 }
 
@@ -525,7 +576,9 @@ void TRTFProcessor::DoTabStop() {
 }
 
 void TRTFProcessor::DoListOverride() { State->ListOverride = Param32(); }
-void TRTFProcessor::DoListLevel() { State->ListLevel = Param32(); }
+void TRTFProcessor::DoListLevel() {
+  State->ListLevel = int32_t(std::clamp<int64_t>(Tokenizer.Param, 0, kRTFMaxListLevel));
+}
 
 void TRTFProcessor::DoPnLevelBullet() {
   PnFormat = 23;
@@ -564,9 +617,22 @@ void TRTFProcessor::DoFldinst() {
   --FieldDepth;
   Destination = saved;
   OpenPara = savedPara;
+  ForgetParas(plain.Paras);
   // Leave the brace that ends the instruction to the caller's walk; at the end of the data the
   // walk ends anyway.
-  ApplyField(Trim(plain.Text));
+  ApplyField(RTFTrim(plain.Text));
+}
+
+void TRTFProcessor::ForgetParas(const TRTFParaList& Paras) {
+  if (Paras.empty()) return;
+  std::unordered_set<const TRTFPara*> gone;
+  for (const auto& p : Paras) gone.insert(p.get());
+  if (gone.count(OpenPara)) OpenPara = nullptr;
+  if (gone.count(CurrentRow)) CurrentRow = nullptr;
+  if (gone.count(SpanPara)) SpanPara = nullptr;
+  if (gone.count(ResumePara)) ResumePara = nullptr;
+  for (TRTFPara*& a : ShapeAnchors)
+    if (gone.count(a)) a = nullptr;
 }
 
 void TRTFProcessor::ApplyField(const String& Text) {
@@ -585,7 +651,7 @@ void TRTFProcessor::ApplyField(const String& Text) {
         CurrentPara().HTML += Char(0xDC00 + ((c - 0x10000) & 0x3FF));
       }
     } else {
-      CurrentPara().HTML += u"<span style=\"font-family: Symbol\">&#" + IntStr(c) + u";</span>";
+      CurrentPara().HTML += u"<span style=\"font-family: Symbol\">&#" + RTFDecimal(c) + u";</span>";
     }
   } else if (StartsWith(Text, u"HYPERLINK")) {
     String url = Text.size() > 10 ? Text.substr(10) : String();
@@ -593,7 +659,7 @@ void TRTFProcessor::ApplyField(const String& Text) {
     String clean;
     for (Char c : url)
       if (c != u'"') clean += c;
-    clean = Trim(clean);
+    clean = RTFTrim(clean);
     FlushRun();
     if (!TextOnly)
       CurrentPara().HTML += SafeLink(clean) ? u"<a href=\"" + EscapeAttribute(clean) + u"\">" : String(u"<a>");
@@ -605,6 +671,8 @@ void TRTFProcessor::ApplyField(const String& Text) {
     PageFieldPending = true;
   }
 }
+
+void TRTFProcessor::DoInfo() { Destination = &InfoDestination; }
 
 void TRTFProcessor::DoHtmltag() {
   ClosePara();
@@ -628,14 +696,14 @@ void TRTFProcessor::DoHeaderFooter() {
     return;
   }
   auto d = std::make_unique<TRTFDestination>();
-  d->Name = (header ? u"header" : u"footer") + IntStr(int64_t(HeaderFooters.size()));
+  d->Name = (header ? u"header" : u"footer") + RTFDecimal(int64_t(HeaderFooters.size()));
   TRTFDestination* dest = d.get();
   HeaderFooters.push_back(std::move(d));
   if (!TextOnly) {
     if (!SectionMarker || (header ? SectionHeader : SectionFooter)) {
-      SectionMarker = new TRTFPara();
-      SectionMarker->Raw = true;
-      MainDestination.AddPara(SectionMarker);
+      auto marker = std::make_unique<TRTFPara>();
+      marker->Raw = true;
+      SectionMarker = MainDestination.AddPara(std::move(marker));
       SectionHeader = SectionFooter = nullptr;
     }
     (header ? SectionHeader : SectionFooter) = dest;
@@ -702,46 +770,68 @@ void TRTFProcessor::DoMargin() {
 
 // ---- Writers ----
 
+void TRTFProcessor::BorderCSS(const TRTFBorder& Border, TCSSStyleSet& Set) {
+  static const char16_t* const names[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
+  for (int i = 0; i < 4; ++i) {
+    const int32_t w = Border.Widths[i];
+    if (w <= 0) continue;
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "%06X", unsigned(BorderSideColor(Border.Colors, i) & 0xFFFFFF));
+    Set.SetValue(names[i], u"solid #" + String(hex, hex + 6) + u" " + RTFDecimal(w) + u"px");
+  }
+}
+
 void TRTFProcessor::ParaListToHTML(const TRTFParaList& Paras, String& Out) {
-  for (const auto& pp : Paras) {
-    const TRTFPara& p = *pp;
+  for (size_t index = 0; index < Paras.size(); ++index) {
+    const TRTFPara& p = *Paras[index];
     if (!p.State) {
       if (p.Raw) Out += p.HTML;
       continue;
     }
-    if (BorderDivOpen && p.State->PardStarted) {
+    if (BorderDivOpen && (p.State->PardStarted || p.RowMarker)) {
       Out += u"</div>";
       BorderDivOpen = false;
     }
+    if (p.State->InTable) {
+      TableToHTML(Paras, index, Out);
+      --index;
+      continue;
+    }
     TCSSStyleSet para = p.State->ParaStyle;
+    // Lists show the first-line indent as part of the item's margin.
+    auto foldIndent = [&para] {
+      const float ml = para.GetPx(u"margin-left") + para.GetPx(u"text-indent");
+      para.SetValue(u"margin-left", FloatToShortStr(ml, 2) + u"px");
+      para.SetValue(u"text-indent", u"");
+    };
+    if (p.ListStart >= 0) {
+      foldIndent();
+      Out += u"<ul class=\"MsoNormal\" style=\"list-style-type:" + ListStyleTypeCSS(std::max(p.ListStart, p.PnFormat)) + u";";
+      if (para.GetValue(u"margin-left") == u"0px") Out += u"padding-left:0;";
+      Out += u"\">";
+    }
     if (p.State->PardStarted) {
       TCSSStyleSet border;
-      static const char16_t* const names[4] = {u"border-top", u"border-right", u"border-bottom", u"border-left"};
-      for (int i = 0; i < 4; ++i) {
-        const int32_t w = p.State->Border.Widths[i];
-        if (w <= 0) continue;
-        const uint32_t c = p.State->Border.Colors[i] == 0 ? 0 : p.State->Border.Colors[i] & 0xFFFFFF;
-        char hex[8];
-        std::snprintf(hex, sizeof hex, "%06X", unsigned(c));
-        border.SetValue(names[i], u"solid #" + String(hex, hex + 6) + u" " + IntStr(w) + u"px");
-      }
+      BorderCSS(p.State->Border, border);
       const String css = border.AsString();
       if (!css.empty()) {
         Out += u"<div style=\"" + css + u"\">";
         BorderDivOpen = true;
       }
     }
-    if (p.PnFormat != -1) {
-      const float ml = para.GetPx(u"margin-left") + para.GetPx(u"text-indent");
-      para.SetValue(u"margin-left", FloatToShortStr(ml, 2) + u"px");
-      para.SetValue(u"text-indent", u"");
-      para.SetValue(u"list-style-type", ListStyleTypeCSS(std::max(p.ListStart, p.PnFormat)));
+    if (p.List || p.PnFormat != -1) {
+      foldIndent();
+      if (!p.List) para.SetValue(u"list-style-type", ListStyleTypeCSS(std::max(p.ListStart, p.PnFormat)));
       Out += u"<li class=\"MsoNormal\" style=\"" + EscapeHTMLText(para.AsString()) + u"\">" + p.HTML;
       if (!p.HasSublist) Out += u"</li>";
     } else if (p.Raw) {
       Out += p.Untrusted ? ConfineUntrustedHTML(p.HTML, umForeign) : p.HTML;
     } else {
       Out += u"<p class=\"MsoNormal\" style=\"" + EscapeHTMLText(para.AsString()) + u"\">" + p.HTML + u"</p>";
+    }
+    for (int32_t i = 0; i < p.CloseLists; ++i) {
+      Out += u"</ul>";
+      if (i + 1 < p.CloseLists) Out += u"</li>";
     }
   }
 }
@@ -778,6 +868,7 @@ String TRTFProcessor::WriteHTML() {
 String TRTFProcessor::WriteText() {
   String out;
   for (const auto& p : MainDestination.Paras) {
+    if (p->RowMarker) continue;  // a row's definition, no paragraph of the text
     out += p->HTML;
     out += u'\n';
   }
@@ -787,11 +878,15 @@ String TRTFProcessor::WriteText() {
 String TRTFProcessor::DocumentCSS() const {
   const int32_t mt = Document ? Document->MarginTop : 48, mr = Document ? Document->MarginRight : 48,
                 mb = Document ? Document->MarginBottom : 48, ml = Document ? Document->MarginLeft : 48;
-  String css = u"@page {margin: " + IntStr(mt) + u"px " + IntStr(mr) + u"px " + IntStr(mb) + u"px " +
-               IntStr(ml) + u"px;}";
-  css += u".pageheader, .pagefooter {padding-left:" + IntStr(ml) + u"px;padding-right:" + IntStr(mr) +
+  String css = u"@page {margin: " + RTFDecimal(mt) + u"px " + RTFDecimal(mr) + u"px " + RTFDecimal(mb) + u"px " +
+               RTFDecimal(ml) + u"px;}";
+  css += u".pageheader, .pagefooter {padding-left:" + RTFDecimal(ml) + u"px;padding-right:" + RTFDecimal(mr) +
          u"px;box-sizing:border-box}";
-  css += u".docbody {}";
+  css += u".docbody {";
+  if (const auto f = Fonts.find(DefaultFont); DefaultFont >= 0 && f != Fonts.end())
+    css += u"font-family: " + CSSFontFamily(f->second.Name);
+  if (!Background.empty()) css += u";background: " + Background;
+  css += u"}";
   css += u".pagenum:before {content:counter(page)} .pagecount:before {content:counter(pagecount)}";
   css += u".textbox {padding: 5px 9px 5px 9px;box-sizing:border-box;}";
   css += u"p.MsoNormal, li.MsoNormal, ul.MsoNormal, div.MsoNormal{\tmargin-top:0px;\tmargin-right:0px;\t"

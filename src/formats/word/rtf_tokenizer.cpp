@@ -1,7 +1,9 @@
 #include "formats/word/rtf_tokenizer.h"
 
+#include <unordered_map>
 #include <vector>
 
+#include "formats/word/rtf_text_routines.h"
 #include "office/symbol_font_map.h"
 #include "rtl/codepage.h"
 
@@ -13,12 +15,6 @@ constexpr int64_t kParamLimit = 2147483647;
 
 bool IsLetter(uint8_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-int HexValue(uint8_t c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Code pages the runtime cannot decode are read as Windows-1252.
 String Decode(const uint8_t* p, size_t n, int32_t cp) {
@@ -27,13 +23,26 @@ String Decode(const uint8_t* p, size_t n, int32_t cp) {
     for (size_t i = 0; i < n; ++i) s[i] = SymboltoUnicode(Char(p[i]));
     return s;
   }
-  if (cp <= 0) cp = int32_t(rtl::CP_WINDOWS1252);
+  if (cp <= 0 || !RTFCodePageUsable(cp)) cp = int32_t(rtl::CP_WINDOWS1252);
   String s = rtl::DecodeCodePage(p, n, uint32_t(cp));
   if (s.empty() && n > 0) s = rtl::DecodeCodePage(p, n, rtl::CP_WINDOWS1252);
   return s;
 }
 
 }  // namespace
+
+bool RTFCodePageUsable(int32_t CodePage) {
+  if (CodePage == 2) return true;
+  if (CodePage <= 0) return false;
+  // Asking the runtime opens a converter: the answer is kept per thread.
+  thread_local std::unordered_map<int32_t, bool> known;
+  const auto it = known.find(CodePage);
+  if (it != known.end()) return it->second;
+  if (known.size() > 4096) known.clear();
+  const bool usable = rtl::IsCodePageSupported(uint32_t(CodePage));
+  known.emplace(CodePage, usable);
+  return usable;
+}
 
 bool TRTFTokenizer::NextToken() {
   if (!ReadOne()) return false;
@@ -130,6 +139,14 @@ void TRTFTokenizer::ReadControlWord() {
       if (Position < Limit && Data[Position] == ' ') ++Position;
     }
   }
+  if (Token == u"bin") {
+    // Binary data follows: never read as tokens, never past the input.
+    const size_t left = Limit - Position;
+    BinStart = Position;
+    BinLength = Param < 0 || uint64_t(Param) > left ? left : size_t(Param);
+    Position += BinLength;
+    return;
+  }
   if (Token == u"u" && Position < Limit) {
     TokenType = rtUString;
     Token.assign(1, Param < 0 ? Char(Param + 65536) : Char(Param & 0xFFFF));
@@ -158,7 +175,7 @@ void TRTFTokenizer::DecodeHexRun() {
   std::vector<uint8_t> bytes;
   bytes.reserve(64);
   while (Position + 2 <= Limit) {
-    const int hi = HexValue(Data[Position]), lo = HexValue(Data[Position + 1]);
+    const int hi = RTFHexValue(Data[Position]), lo = RTFHexValue(Data[Position + 1]);
     if (hi < 0 || lo < 0) break;
     bytes.push_back(uint8_t(hi * 16 + lo));
     Position += 2;

@@ -24,6 +24,9 @@ enum TRTFTokenType : uint8_t {
   rtNone
 };
 
+// True when the runtime decodes code page CodePage (2, the Symbol font, included).
+bool RTFCodePageUsable(int32_t CodePage);
+
 class TRTFTokenizer {
  public:
   // The bytes stay the caller's and must outlive the tokenizer.
@@ -45,6 +48,9 @@ class TRTFTokenizer {
   String Token;
   // -1 when the word has none; saturated at +-(2^31 - 1).
   int64_t Param = -1;
+  // The bytes of the last \bin word, which the tokenizer steps over: its count of them, or all
+  // that remain when the count is negative or larger.
+  size_t BinStart = 0, BinLength = 0;
 
  private:
   bool ReadOne();
