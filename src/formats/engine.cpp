@@ -17,7 +17,7 @@
 #include "elements/element_kinds.h"
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
-#include "fonts/pdf_exporter.h"
+#include "formats/pdf/pdf_export.h"
 #include "formats/ebook/epub_document.h"
 #include "formats/ebook/fb2_document.h"
 #include "formats/help/chm_container.h"
@@ -210,7 +210,7 @@ void StartEngine() {
     // The report unit: report elements, data adapters and the chart types of chart parts.
     InitializeReportUnit();
     RegisterConverters();
-    THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
+    THtPagedExporter::RegisterExporter(u"PDF", THtPDFExport::ClassRef());
   });
 }
 
