@@ -71,6 +71,17 @@ TRGB Pixel(const std::string& Ppm, int X, int Y) {
   return {uint8_t(Ppm[Off]), uint8_t(Ppm[Off + 1]), uint8_t(Ppm[Off + 2])};
 }
 
+// The darkest pixel (R + G + B) of a rectangle, sampled every Step pixels.
+int Darkest(const std::string& Ppm, int X0, int Y0, int X1, int Y1, int Step) {
+  int D = 765;
+  for (int y = Y0; y < Y1; y += Step)
+    for (int x = X0; x < X1; x += Step) {
+      TRGB Q = Pixel(Ppm, x, y);
+      D = std::min(D, Q.R + Q.G + Q.B);
+    }
+  return D;
+}
+
 class PDFExport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -185,21 +196,9 @@ TEST_F(PDFExport, AMultiPageDrawingGivesASoundFileWithItsTextAndPixels) {
   TRGB Pic = Pixel(Ppm, 150, 650);
   EXPECT_LT(Pic.R + Pic.G + Pic.B, 740);  // the photo is drawn
   EXPECT_EQ(A.Images().Count(), 3);
-  int GifDark = 765;
-  for (int y = 600; y < 700; y += 3)
-    for (int x = 500; x < 600; x += 3) {
-      TRGB Q = Pixel(Ppm, x, y);
-      GifDark = std::min(GifDark, Q.R + Q.G + Q.B);
-    }
-  EXPECT_LT(GifDark, 600);
+  EXPECT_LT(Darkest(Ppm, 500, 600, 600, 700, 3), 600);
   EXPECT_NE(Shell("pdfimages -list " + File).find("jpeg"), std::string::npos);
-  int Darkest = 765;
-  for (int y = 800; y < 920; y += 2)
-    for (int x = 600; x < 700; x += 2) {
-      TRGB Q = Pixel(Ppm, x, y);
-      Darkest = std::min(Darkest, Q.R + Q.G + Q.B);
-    }
-  EXPECT_LT(Darkest, 100);
+  EXPECT_LT(Darkest(Ppm, 600, 800, 700, 920, 2), 100);
   if (!std::getenv("QV_KEEP_PDF")) std::filesystem::remove(File);  // kept to look at when set
 }
 
