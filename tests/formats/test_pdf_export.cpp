@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <sys/wait.h>
@@ -18,8 +19,12 @@
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_test_support.h"
 #include "canvas/path.h"
+#include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_export.h"
+#include "fonts/opentype_tables.h"
+#include "pdf_document_fixture.h"
 #include "rtl/files.h"
+#include "rtl/numbers.h"
 
 using namespace qv;
 
@@ -581,6 +586,94 @@ TEST_F(PDFExport, RenderToPDFWritesThroughTheRegisteredExporter) {
   EXPECT_NE(Text.find("Das Ende"), std::string::npos) << Text;
   std::filesystem::remove(Html);
   std::filesystem::remove(Out);
+}
+
+// Random recorded pages (text in several fonts, fills, gradients, links and anchors) exported and
+// read back by our own reader: the page count and every word come back, and qpdf finds no fault.
+TEST_F(PDFExportPages, RandomPagesRoundTripThroughOurReader) {
+  std::mt19937 Rng(20261229);
+  THtFont* Faces[] = {Fonts->GetFont(u"Liberation Sans", {}, {}, 16),
+                      Fonts->GetFont(u"Liberation Serif", THtFontStyles{hfsItalic}, {}, 22),
+                      Fonts->GetFont(u"Liberation Mono", THtFontStyles{hfsBold}, {}, 12)};
+  const char16_t* Words[] = {u"Apfel", u"Birne", u"Kirsche", u"Zwetschge", u"Quitte", u"Holunder", u"Mirabelle"};
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  THtMetaCanvas C;
+  C.BeginPaging(210, 297, 96, coPortrait);
+  const int PageCount = 6;
+  std::vector<String> Expected;
+  for (int p = 0; p < PageCount; ++p) {
+    if (p) C.NewPage(coPortrait);
+    C.BeginScene(PageScene(794, 1123));
+    int Lines = 3 + int(Rng() % 8);
+    for (int l = 0; l < Lines; ++l) {
+      float y = 40 + l * 60.0f;
+      if (Rng() % 3 == 0) {
+        THtBrush G(TRectF(40, y, 700, y + 40), 0xFFFFE0E0, 0xFFE0E0FF, 90, TRectF(40, y, 700, y + 40));
+        G.Kind = hbGradient;
+        G.SetGradientColors({0, 0.3f, 1}, {0xFFFFE0E0, 0xFFE0FFE0, 0xFFE0E0FF});
+        C.FillRectangle(&G, 40, y, 660, 40);
+      }
+      String Line = String(Words[Rng() % 7]) + u" " + Words[Rng() % 7] + u" " + rtl::IntToStr(p * 100 + l);
+      C.DrawString(Line, TRectF(40, y, 760, y + 40), Faces[Rng() % 3], St, 1, -1);
+      Expected.push_back(Line);
+      if (Rng() % 2) {
+        String Target = Rng() % 2 ? u"#a" + rtl::IntToStr(int(Rng() % PageCount)) : String(u"https://example.org/");
+        C.DrawLink(TRectF(40, y, 300, y + 40), Target, false);
+      }
+    }
+    C.DrawLink(TRectF(0, 0, 10, 10), u"a" + rtl::IntToStr(p), true);
+    C.EndScene();
+  }
+  C.EndPaging();
+  ASSERT_EQ(C.PageCount(), PageCount);
+  TBytes B;
+  std::string File = Export(C, 794, 1123, "random.pdf", &B);
+  std::unique_ptr<TPDFDocument> D = LoadPdf(B);
+  EXPECT_EQ(D->PartCount(), PageCount);
+  std::string Text = rtl::UTF16ToUTF8(D->AsText({}));
+  for (const String& L : Expected)
+    EXPECT_NE(Text.find(rtl::UTF16ToUTF8(L)), std::string::npos) << rtl::UTF16ToUTF8(L) << "\n" << Text;
+  std::filesystem::remove(File);
+}
+
+// A font without OS/2 and post tables: the descriptor lacks their keys, the widths stay those of
+// hmtx, and the file stays sound.
+TEST_F(PDFExport, AFontWithoutOS2AndPostLacksTheirKeys) {
+  TOTFFont Full;
+  Full.LoadFromBytes(rtl::ReadAllBytes(u"/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf"));
+  for (const char* T : {"OS/2", "post"}) Full.RemoveTable(MakeTag(T));
+  rtl::TBytesStream Stripped;
+  Full.SaveToStream(Stripped);
+  TBytes Bytes = Stripped.Bytes();
+  qv::TPDFExportDocument A;
+  A.FontCollection().FontSource = [&](const String&, THtFontStyles) { return Bytes; };
+  THtPDFCanvas* C = A.AddPage(210, 297).PDFCanvas.get();
+  THtCanvasScene S;
+  S.Init(TRect(0, 0, 794, 1123), nullptr);
+  C->BeginScene(S);
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  C->DrawString(u"ohne Tabellen", TRectF(40, 40, 400, 70), A.FontCollection().GetFont(u"Stripped", {}, {}, 20), St, 1, -1);
+  C->EndScene();
+  rtl::TBytesStream Out;
+  A.WritePDF(Out);
+  std::string Raw = FileText(Out.Bytes());
+  std::string Desc = Raw.substr(Raw.find("/Type /FontDescriptor"));
+  Desc = Desc.substr(0, Desc.find("endobj"));
+  EXPECT_EQ(Desc.find("/CapHeight"), std::string::npos) << Desc;
+  EXPECT_EQ(Desc.find("/ItalicAngle"), std::string::npos) << Desc;
+  EXPECT_NE(Desc.find("/Ascent "), std::string::npos) << Desc;
+  EXPECT_EQ(Desc.find("/AvgWidth"), std::string::npos) << Desc;
+  std::string W = Raw.substr(Raw.find("/W [") + 4);
+  W = W.substr(W.find('[') + 1, W.find(']') - W.find('[') - 1);
+  EXPECT_NE(W.find_first_not_of("0 "), std::string::npos) << W;
+  std::string File = TempPath("stripped.pdf");
+  WriteFile(File, Out.Bytes());
+  int Rc = -1;
+  std::string Check = Shell("qpdf --check " + File, &Rc);
+  EXPECT_EQ(Rc, 0) << Check;
+  std::filesystem::remove(File);
 }
 
 }  // namespace
