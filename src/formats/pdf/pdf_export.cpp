@@ -278,10 +278,6 @@ TBytes URIBytes(const String& Destination) {
   return TBytes(U.begin(), U.end());
 }
 
-const char16_t* const StandardFontList =
-    u"Arial\r\nCourier New\r\nGeorgia\r\nImpact\r\nLucida Console\r\nRoman\r\nSymbol\r\nSegoe UI\r\nTahoma\r\n"
-    u"Times New Roman\r\nTrebuchet\r\nVerdana\r\nWingDings";
-
 const THtPagedExporterClass PDFExportClass = THtPagedExporterClass::Of<THtPDFExport>(u"THtPDFExport");
 
 }  // namespace
@@ -302,8 +298,7 @@ String PDFBaseFontName(const String& Family, THtFontStyles Style) {
   return N;
 }
 
-TPDFExportDocument::TPDFExportDocument()
-    : StandardFonts(StandardFontList), FFontCollection(std::make_unique<THtPDFFontCollection>()) {
+TPDFExportDocument::TPDFExportDocument() : FFontCollection(std::make_unique<THtPDFFontCollection>()) {
   // GIF pictures reach the page as JPEG through the registered converter.
   if (!THtDocumentConverter::ImageConverter())
     THtDocumentConverter::RegisterImageConverter(MakeRef<TToolImageConverter>());

@@ -47,9 +47,6 @@ class TPDFExportDocument {
   // writes the same bytes again.
   void WritePDF(TStream& Stream);
 
-  // Families whose BaseFont names are shortened to the names PDF readers know them by.
-  String StandardFonts;
-
   // The largest number of entries one bfchar block of a ToUnicode map holds.
   static constexpr size_t MaxCMapBlock = 100;
 
