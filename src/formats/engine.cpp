@@ -146,7 +146,7 @@ TContentKind SniffContent(const TBytes& B) {
   for (const auto& s : binary)
     if (StartsWith(B, s.Sig, s.Len, s.At)) return ckSigned;
   const bool utf16 = StartsWith(B, "\xFF\xFE", 2) || StartsWith(B, "\xFE\xFF", 2);
-  if (!utf16 && std::memchr(B.data(), 0, B.size())) return ckBinary;
+  if (!utf16 && !B.empty() && std::memchr(B.data(), 0, B.size())) return ckBinary;
   size_t i = 0;
   while (i < B.size() && (B[i] == ' ' || B[i] == '\t' || B[i] == '\r' || B[i] == '\n' || B[i] == 0xEF ||
                           B[i] == 0xBB || B[i] == 0xBF))
