@@ -9,10 +9,19 @@
 #include <cstdlib>
 #include <string>
 
+#include "fonts/glyph_names.h"
 #include "formats/engine.h"
 #include "formats/pdf/pdf_document.h"
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
+
+// The process-wide tables (the engine's registrations, the font data) are made once before the
+// first input, so that the leak check of each input does not count them.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  qv::StartEngine();
+  (void)qv::GlyphList();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace qv;

@@ -547,7 +547,7 @@ TEST_F(PDFExportPages, LinksBecomeURIOrGoToActions) {
   TBytes B;
   std::string File = Export(C, 794, 1123, "links.pdf", &B);
   std::string Raw = FileText(B);
-  EXPECT_EQ(Count(Raw, "/Subtype /Link"), 3u);
+  EXPECT_EQ(Count(Raw, "/Subtype /Link"), 2u);  // "#fehlt" has no anchor: the link is dropped
   EXPECT_EQ(Raw.find("javascript"), std::string::npos);
   EXPECT_EQ(Raw.find("passwd"), std::string::npos);
   EXPECT_NE(Raw.find("/S /URI /URI (https://example.org/a%20b)"), std::string::npos);
@@ -556,7 +556,8 @@ TEST_F(PDFExportPages, LinksBecomeURIOrGoToActions) {
   int Second = std::atoi(Kids.c_str() + Kids.find("R ") + 2);
   EXPECT_NE(Raw.find("/S /GoTo /D [" + std::to_string(Second) + " 0 R /XYZ 0 542.25 null]"), std::string::npos)
       << Raw.substr(0, 3000);
-  EXPECT_EQ(Count(Raw, "/S /GoTo"), 1u);  // "#fehlt" has no anchor: no action
+  EXPECT_EQ(Count(Raw, "/S /GoTo"), 1u);
+  EXPECT_EQ(Count(Raw, "/Border [0 0 0]"), 2u);  // links draw nothing, as on the screen
   std::filesystem::remove(File);
 }
 

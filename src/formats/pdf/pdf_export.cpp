@@ -341,6 +341,7 @@ void TPDFExportDocument::Build(TStream& Out) {
   const int32_t XObjectID = ImageCount > 0 ? Next++ : 0;
   struct TIDs {
     int32_t Page = 0, Content = 0, Shading = 0, Annots = 0;
+    std::vector<const THtPDFAnnotaion*> Links;  // the links written: "#name" only with its anchor
   };
   std::vector<TIDs> IDs(FPages.size());
   for (size_t p = 0; p < FPages.size(); ++p) {
@@ -348,18 +349,22 @@ void TPDFExportDocument::Build(TStream& Out) {
     I.Page = Next++;
     I.Content = Next++;
     if (!FPages[p]->PDFCanvas->Brushes.empty()) I.Shading = Next++;
+  }
+  // Where each anchor is: the first page that draws it.
+  std::unordered_map<String, std::pair<int32_t, float>> AnchorAt;
+  for (size_t p = 0; p < FPages.size(); ++p)
+    for (const auto& [Name, Top] : FPages[p]->Anchors) AnchorAt.try_emplace(Name, IDs[p].Page, Top);
+  for (size_t p = 0; p < FPages.size(); ++p) {
+    TIDs& I = IDs[p];
+    for (const auto& A : FPages[p]->PDFCanvas->Annotations)
+      if (A->Kind == plkURI || AnchorAt.count(A->Destination)) I.Links.push_back(A.get());
     I.Annots = Next;
-    Next += int32_t(FPages[p]->PDFCanvas->Annotations.size());
+    Next += int32_t(I.Links.size());
   }
   const int32_t FontBase = Next;
   Next += 5 * FontCount;
   const int32_t ImageBase = Next;
   Next += 2 * ImageCount;
-
-  // Where each anchor is: the first page that draws it.
-  std::unordered_map<String, std::pair<int32_t, float>> AnchorAt;
-  for (size_t p = 0; p < FPages.size(); ++p)
-    for (const auto& [Name, Top] : FPages[p]->Anchors) AnchorAt.try_emplace(Name, IDs[p].Page, Top);
 
   W.WriteHeader();
   W.Name("\n");
@@ -393,7 +398,7 @@ void TPDFExportDocument::Build(TStream& Out) {
     if (I.Shading) W.Name("/Shading ").Int(I.Shading).Name("0 R ");
     W.Name("/ProcSet [/PDF /Text /ImageC]>> /Contents ").Int(I.Content).Name("0 R /Annots [");
     int32_t Id = I.Annots;
-    for (size_t a = 0; a < C.Annotations.size(); ++a) W.Int(Id++).Name("0 R ");
+    for (size_t a = 0; a < I.Links.size(); ++a) W.Int(Id++).Name("0 R ");
     W.Name("]>>");
     O.End();
     O.Stream(I.Content, C.Data(), "");
@@ -417,16 +422,15 @@ void TPDFExportDocument::Build(TStream& Out) {
       O.End();
     }
 
-    // Links that lead nowhere (an anchor no page draws) are written without an action.
     Id = I.Annots;
-    for (const auto& A : C.Annotations) {
+    for (const THtPDFAnnotaion* A : I.Links) {
       O.Begin(Id++).Name("<</Type /Annot /Subtype /Link /Border [0 0 0] /Rect [");
       W.Float(A->R.Left).Float(A->R.Top).Float(A->R.Right).Float(A->R.Bottom).Name("]");
       if (A->Kind == plkURI) {
         W.Name(" /A <</Type /Action /S /URI /URI ").LiteralString(URIBytes(A->Destination)).Name(">>");
-      } else if (auto It = AnchorAt.find(A->Destination); It != AnchorAt.end()) {
-        W.Name(" /A <</Type /Action /S /GoTo /D [").Int(It->second.first).Name("0 R /XYZ 0 ");
-        W.Float(It->second.second).Name("null]>>");
+      } else {
+        const auto& [PageID, Top] = AnchorAt.at(A->Destination);
+        W.Name(" /A <</Type /Action /S /GoTo /D [").Int(PageID).Name("0 R /XYZ 0 ").Float(Top).Name("null]>>");
       }
       W.Name(">>");
       O.End();
