@@ -1,6 +1,6 @@
 // PDF output beside cairo's PDF surface: a 500-page document of 60 text lines per page in
 // Liberation Serif and Sans, rectangles, a gradient and a JPEG, written into memory -- ours
-// through PDF canvases and the tools' page assembler, cairo through
+// through the pages of the PDF exporter's document, cairo through
 // cairo_pdf_surface_create_for_stream with FreeType faces of the same font files (the same
 // glyph numbers and advances). One thread; the file sizes are reported as counters.
 #include <benchmark/benchmark.h>
@@ -16,7 +16,7 @@
 
 #include "canvas/path.h"
 #include "fonts/glyph_run.h"
-#include "fonts/pdf_assembler.h"
+#include "formats/pdf/pdf_export.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
 #include "fonts/opentype_font.h"
@@ -44,12 +44,12 @@ void BM_PDFCanvas(benchmark::State& State) {
   TBytes J = Jpeg();
   size_t Size = 0;
   for (auto _ : State) {
-    qv::TPDFAssembler A;
+    qv::TPDFExportDocument A;
     // The picture is listed once, as an exporter lists a document's pictures.
     THtImage* Pic = A.Images().Items(A.Images().Add(std::unique_ptr<THtImagePDF>(
         static_cast<THtImagePDF*>(THtImage::CreateFromBytes(J, THtImagePDF::ClassRef())))));
-    THtFont* Serif = A.Fonts().GetFont(u"Liberation Serif", {}, {}, 14);
-    THtFont* Sans = A.Fonts().GetFont(u"Liberation Sans", {}, {}, 14);
+    THtFont* Serif = A.FontCollection().GetFont(u"Liberation Serif", {}, {}, 14);
+    THtFont* Sans = A.FontCollection().GetFont(u"Liberation Sans", {}, {}, 14);
     THtTextStyle St;
     St.Color = 0xFF000000;
     THtBrush Fill(0xFFDDEEFF);
@@ -57,7 +57,7 @@ void BM_PDFCanvas(benchmark::State& State) {
     Grad.Kind = hbGradient;
     Grad.SetGradientColors({0, 1}, {0xFF0000FF, 0xFFFFFF00});
     for (int p = 0; p < Pages; ++p) {
-      auto C = A.NewCanvas();
+      THtPDFCanvas* C = A.AddPage(210, 297).PDFCanvas.get();
       THtCanvasScene S;
       S.Init(TRect(0, 0, 794, 1123), nullptr);
       C->BeginScene(S);
@@ -69,10 +69,9 @@ void BM_PDFCanvas(benchmark::State& State) {
       C->FillRectangle(&Grad, 40, 1000, 700, 80);
       C->DrawImage(Pic, TRectF(600, 940, 700, 990), 1);
       C->EndScene();
-      A.AddPage(*C, 794, 1123);
     }
     rtl::TBytesStream Out;
-    A.Write(Out);
+    A.WritePDF(Out);
     Size = size_t(Out.Size());
     benchmark::DoNotOptimize(Size);
   }

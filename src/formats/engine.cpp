@@ -17,7 +17,7 @@
 #include "elements/element_kinds.h"
 #include "elements/svg_root.h"
 #include "fonts/font_service.h"
-#include "fonts/pdf_exporter.h"
+#include "formats/pdf/pdf_export.h"
 #include "formats/ebook/epub_document.h"
 #include "formats/ebook/fb2_document.h"
 #include "formats/help/chm_container.h"
@@ -148,7 +148,7 @@ TContentKind SniffContent(const TBytes& B) {
   for (const auto& s : binary)
     if (StartsWith(B, s.Sig, s.Len, s.At)) return ckSigned;
   const bool utf16 = StartsWith(B, "\xFF\xFE", 2) || StartsWith(B, "\xFE\xFF", 2);
-  if (!utf16 && std::memchr(B.data(), 0, B.size())) return ckBinary;
+  if (!utf16 && !B.empty() && std::memchr(B.data(), 0, B.size())) return ckBinary;
   size_t i = 0;
   while (i < B.size() && (B[i] == ' ' || B[i] == '\t' || B[i] == '\r' || B[i] == '\n' || B[i] == 0xEF ||
                           B[i] == 0xBB || B[i] == 0xBF))
@@ -212,7 +212,7 @@ void StartEngine() {
     // The report unit: report elements, data adapters and the chart types of chart parts.
     InitializeReportUnit();
     RegisterConverters();
-    THtPagedExporter::RegisterExporter(u"PDF", PDFPageExporterClass());
+    THtPagedExporter::RegisterExporter(u"PDF", THtPDFExport::ClassRef());
   });
 }
 

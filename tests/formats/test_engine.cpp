@@ -22,7 +22,7 @@
 #include "canvas/svg_canvas.h"
 #include "elements/windows/panel.h"
 #include "elements/svg_root.h"
-#include "fonts/pdf_exporter.h"
+#include "formats/pdf/pdf_export.h"
 #include "formats/pdf/pdf_document.h"
 #include "formats/engine.h"
 #include "foundation/checksums.h"
@@ -340,7 +340,7 @@ std::string StartTwiceFromTwoThreads() {
   StartEngine();
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
-  check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
+  check(THtPagedExporter::FindExporter(u"PDF") == THtPDFExport::ClassRef(), "the PDF exporter");
   check(THtDocumentConverter::ConverterCount() == 24, "twenty-four converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
   const char16_t* order[] = {u"DOC", u"DOCX", u"XLS",  u"XLSX", u"XLSB", u"PPTX", u"EPUB", u"PDF", u"RTF",

@@ -1,10 +1,12 @@
-// qvtool meta FILE.meta... --pdf OUT.pdf: each recorded page stream replayed onto a PDF canvas
-// (one page per file, A4 at 96 pixels per inch) and the pages written with the page assembler.
+// qvtool meta FILE.meta... --pdf OUT.pdf: each recorded page stream (one page per file, A4 at
+// 96 pixels per inch) handed to the exporter registered as "PDF", which writes the file.
 #include <cstdio>
 #include <memory>
 
 #include "canvas/meta_records.h"
-#include "fonts/pdf_assembler.h"
+#include "canvas/paged_exporters.h"
+#include "fonts/pdf_canvas.h"
+#include "formats/engine.h"
 #include "qvtool.h"
 #include "rtl/exceptions.h"
 #include "rtl/files.h"
@@ -15,27 +17,36 @@ int RunMetaPDF(const Args& Files, const std::string& OutFile) {
   using namespace qv;
   if (Files.empty()) throw UsageError("expected FILE.meta before --pdf");
   constexpr int32_t PageW = 794, PageH = 1123;
-  qv::TPDFAssembler A;
+  StartEngine();
+  const THtPagedExporterClass* C = THtPagedExporter::FindExporter(u"PDF");
+  if (!C) throw rtl::Exception(SPDFExporterNotRegistered);
+  std::unique_ptr<THtPagedExporter> E(C->Create());
+  // The recorded fonts are loaded as PDF fonts; the exporter finds its own by family and style.
+  THtPDFFontCollection Fonts;
+  std::vector<std::unique_ptr<THtMetaList>> Lists;
   for (const std::string& F : Files) {
     rtl::TBytes Data = ReadFileArg(F);
-    THtMetaList List(true);
+    auto List = std::make_unique<THtMetaList>(true);
     TBytesStream S(std::move(Data));
-    auto Canvas = A.NewCanvas();
     try {
-      List.LoadfromStream(S, THtPDFCanvas::ClassRef(), &A.Fonts());
-      THtCanvasScene Scene;
-      Scene.Init(TRect(0, 0, PageW, PageH), nullptr);
-      Canvas->BeginScene(Scene);
-      List.Play(*Canvas, 1);
-      Canvas->EndScene();
+      List->LoadfromStream(S, THtPDFCanvas::ClassRef(), &Fonts);
     } catch (const rtl::Exception& e) {
       std::fprintf(stderr, "qvtool meta: %s: %s\n", F.c_str(), e.what());
       return 2;
     }
-    A.AddPage(*Canvas, PageW, PageH);
+    Lists.push_back(std::move(List));
   }
   TBytesStream Out;
-  A.Write(Out);
+  try {
+    E->BeginDocument();
+    for (size_t i = 0; i < Lists.size(); ++i)
+      if (!E->RenderPage(Lists[i].get(), PageW, PageH)) break;
+    E->EndDocument();
+    E->SavetoStream(Out);
+  } catch (const rtl::Exception& e) {
+    std::fprintf(stderr, "qvtool meta: %s\n", e.what());
+    return 2;
+  }
   TBytes B = Out.Bytes();
   std::FILE* f = std::fopen(OutFile.c_str(), "wb");
   if (!f || std::fwrite(B.data(), 1, B.size(), f) != B.size()) {
