@@ -485,7 +485,7 @@ void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
   Doc.CalcRects();
   FPageLimit = std::max(1.0f, height - (Doc.OuterRect.Bottom - Doc.InnerRect().Bottom));
   FLayout->BeginPage(FPageLimit);
-  Doc.SetFlag(efCompletelyDrawn, true, false, true);
+  MarkPageStart(Doc);
   Doc.PageHasContent = false;
   Doc.PageLimit = FPageLimit;
   ++Doc.LayoutGeneration;
@@ -657,6 +657,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FLayout = std::make_unique<TPagedLayout>(Doc);
   FPageRanges.reset();
   ClearPrintedStamps(Doc);
+  EndPageStarts(Doc);
 }
 
 bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
@@ -888,6 +889,7 @@ void TDocumentPager::EndPaging(THtCanvas& C) {
   C.EndPaging();
   FFootnoteRoom = 0;
   Doc.PageLimit = 0;
+  EndPageStarts(Doc);
   // The document is left laid out whole (at the pages' width), not as its last page.
   if (FLayout) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));
   FLayout.reset();
