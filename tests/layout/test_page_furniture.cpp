@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../canvas/recording_canvas.h"
 #include "canvas/meta_canvas.h"
@@ -309,6 +310,41 @@ TEST(PageFurniture, SectionHeadersByPageSelector) {
     ASSERT_FALSE(s.empty());
     std::string w = want[i];
     EXPECT_EQ(s[0].rfind("DrawString " + w + " ", 0), 0u) << "page " << i << ": " << s[0];
+  }
+}
+
+TEST(PageFurniture, AMarkerSectionGovernsThePagesOfTheContentAfterIt) {
+  // A converter writes each section as an empty marker before its content, with the running
+  // boxes ahead of it: the section's first page is the page its content starts on.
+  struct {
+    const char* Refs;
+    std::vector<std::string> Want;
+  } cases[] = {
+      {"<header ref=\"r\"></header><header ref=\"t\" style=\"page:first\"></header>", {"title", "rest", "rest"}},
+      {"<header ref=\"e\" style=\"page:even\"></header><header ref=\"r\"></header>", {"rest", "even", "rest"}},
+  };
+  for (auto& c : cases) {
+    THtDocument doc;
+    std::string body =
+        "<div id=\"t\" style=\"position:running(heading)\">title</div>"
+        "<div id=\"r\" style=\"position:running(heading)\">rest</div>"
+        "<div id=\"e\" style=\"position:running(heading)\">even</div><div><doc-section>" +
+        std::string(c.Refs) + "</doc-section>";
+    for (int i = 0; i < 120; ++i) body += "<p>line</p>";
+    body += "</div>";
+    Parse(doc, body);
+    TDocumentPager p(doc);
+    TRecCanvas C;
+    RecLog().clear();
+    p.GeneratePagesForPrint(C, 100, 100, false);
+    auto pages = Pages(RecLog());
+    RecLog().clear();
+    ASSERT_GE(pages.size(), c.Want.size()) << c.Refs;
+    for (size_t i = 0; i < c.Want.size(); ++i) {
+      auto s = Strings(pages[i]);
+      ASSERT_FALSE(s.empty()) << c.Refs << " page " << i;
+      EXPECT_EQ(s[0].rfind("DrawString " + c.Want[i] + " ", 0), 0u) << c.Refs << " page " << i << ": " << s[0];
+    }
   }
 }
 
