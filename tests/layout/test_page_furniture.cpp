@@ -45,6 +45,17 @@ std::vector<std::vector<std::string>> Pages(const std::vector<std::string>& L) {
   return r;
 }
 
+// The calls of each page of Doc paged onto 100 x 100 mm pages.
+std::vector<std::vector<std::string>> PageDocument(THtDocument& Doc) {
+  TDocumentPager p(Doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  auto pages = Pages(RecLog());
+  RecLog().clear();
+  return pages;
+}
+
 bool Has(const std::vector<std::string>& L, const std::string& Text) {
   for (auto& l : L)
     if (l.rfind("DrawString " + Text + " ", 0) == 0) return true;
@@ -242,12 +253,7 @@ TEST(PageFurniture, AFootnoteThatNoLongerFitsMovesOnWithItsLine) {
     body += "</p>";
   }
   Parse(doc, body);
-  TDocumentPager p(doc);
-  TRecCanvas C;
-  RecLog().clear();
-  p.GeneratePagesForPrint(C, 100, 100, false);
-  auto pages = Pages(RecLog());
-  RecLog().clear();
+  auto pages = PageDocument(doc);
   // 27 lines fit between the 15 px margins of a 378 px page; with room for the note 19 do, and
   // the line holding its anchor is not among them: the note goes to the next page with it,
   // which then takes 19 lines too.
@@ -293,12 +299,7 @@ TEST(PageFurniture, SectionHeadersByPageSelector) {
   for (int i = 0; i < 30; ++i) body += "<p>line</p>";
   body += "</doc-section>";
   Parse(doc, body);
-  TDocumentPager p(doc);
-  TRecCanvas C;
-  RecLog().clear();
-  p.GeneratePagesForPrint(C, 100, 100, false);
-  auto pages = Pages(RecLog());
-  RecLog().clear();
+  auto pages = PageDocument(doc);
   ASSERT_GE(pages.size(), 6u);
   // The first page of the section, then its odd and even pages counted from it. The second
   // section starts inside page 6 and has no header of its own: the first section's headers
@@ -333,12 +334,7 @@ TEST(PageFurniture, AMarkerSectionGovernsThePagesOfTheContentAfterIt) {
     for (int i = 0; i < 120; ++i) body += "<p>line</p>";
     body += "</div>";
     Parse(doc, body);
-    TDocumentPager p(doc);
-    TRecCanvas C;
-    RecLog().clear();
-    p.GeneratePagesForPrint(C, 100, 100, false);
-    auto pages = Pages(RecLog());
-    RecLog().clear();
+    auto pages = PageDocument(doc);
     ASSERT_GE(pages.size(), c.Want.size()) << c.Refs;
     for (size_t i = 0; i < c.Want.size(); ++i) {
       auto s = Strings(pages[i]);
@@ -353,12 +349,7 @@ TEST(PageFurniture, NumberedSelectorsMatchThePagesTheyName) {
   std::string body = "<div style=\"position:running(heading);page:2+\">later</div>";
   for (int i = 0; i < 90; ++i) body += "<p>line</p>";
   Parse(doc, body);
-  TDocumentPager p(doc);
-  TRecCanvas C;
-  RecLog().clear();
-  p.GeneratePagesForPrint(C, 100, 100, false);
-  auto pages = Pages(RecLog());
-  RecLog().clear();
+  auto pages = PageDocument(doc);
   ASSERT_GE(pages.size(), 3u);
   EXPECT_FALSE(Has(Strings(pages[0]), "later"));
   EXPECT_TRUE(Has(Strings(pages[1]), "later"));
