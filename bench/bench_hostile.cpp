@@ -12,14 +12,18 @@
 //   xml-attributes/N the same in an XML element, read by the XML tree reader
 //   far-outline/N    a glyph outline of N cubics far out (as a font matrix with a huge
 //                    translation gives) rebuilt as a TrueType glyph
+//   forced-breaks/N  N paragraphs each breaking the page before it, paged onto 100 x 100 mm
+//                    pages of the recording canvas (the pager stops at 10,000 pages)
 #include <benchmark/benchmark.h>
 
 #include <string>
 
+#include "canvas/meta_canvas.h"
 #include "canvas/path.h"
 #include "elements/element_kinds.h"
 #include "fonts/truetype_glyph_encoding.h"
 #include "layout/document.h"
+#include "layout/document_pager.h"
 #include "layout/layout_font.h"
 #include "markup/xml_node.h"
 
@@ -77,6 +81,27 @@ void BM_Layout(benchmark::State& State) {
 std::u16string NestedSpans(int64_t N) { return Nested(u"span", N); }
 std::u16string NestedQ(int64_t N) { return Nested(u"q", N); }
 
+std::u16string ForcedBreaks(int64_t N) {
+  return u"<!doctype html><style>p{page-break-before:always;margin:0}</style>" + Repeat(u"<p>x</p>", N);
+}
+
+void BM_ForcedBreaks(benchmark::State& State) {
+  const std::u16string text = ForcedBreaks(State.range(0));
+  int32_t pages = 0;
+  for (auto _ : State) {
+    qv::THtDocument doc;
+    doc.CanvasClass = qv::FixedMetricsCanvasClass();
+    doc.FontCollection.reset(doc.CanvasClass->CreateFontCollection());
+    doc.Parse(text);
+    qv::TDocumentPager pager(doc);
+    qv::THtMetaCanvas canvas;
+    pager.GeneratePagesForPrint(canvas, 100, 100, false);
+    pages = canvas.PageCount();
+  }
+  State.counters["pages"] = pages;
+  State.counters["threads"] = 1;
+}
+
 void BM_Attributes(benchmark::State& State) {
   const std::u16string text = ManyAttributes(State.range(0));
   for (auto _ : State) {
@@ -129,6 +154,7 @@ BENCHMARK(BM_Layout<BlankSpansWord>)->Name("blank-spans-word")->Arg(10000)->Arg(
 BENCHMARK(BM_Layout<NestedSpans>)->Name("nested-spans")->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<NestedQ>)->Name("nested-q")->Arg(10000)->Arg(62000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Layout<SiblingRules>)->Name("sibling-rule")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ForcedBreaks)->Name("forced-breaks")->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Attributes)->Name("attributes")->Arg(30000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

@@ -16,6 +16,7 @@
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/flow.h"
+#include "layout/paged_flow.h"
 
 namespace qv {
 
@@ -340,7 +341,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     PageCuts.clear();
     LastRowComplete = true;
     SplitShown = 0;
-    SetFlag(efCompletelyDrawn, false, true, true);
+    ClearCompletelyDrawn(this, true);
     if (!orphanHeader) PageFirstRow = 0;
     MovedWhole = true;
     D->PageHasContent = hadContent;
@@ -371,7 +372,7 @@ bool TTableElement::LayoutPageRows(float CaptionH) {
     PageLastRow = std::min(B - 1, PageFirstRow);
     D->PageHasContent = true;
   }
-  if (PageLastRow < B - 1 || !LastRowComplete) SetFlag(efCompletelyDrawn, false, true, false);
+  if (PageLastRow < B - 1 || !LastRowComplete) ClearCompletelyDrawn(this);
   // The row groups stay drawn (what goes on is the table and its rows, each marked again before
   // its layout), so a new page does not walk every row of a long body to mark it.
   for (TElement* s : {THead, TFoot})

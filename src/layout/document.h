@@ -439,6 +439,11 @@ class THtDocument : public TElement {
   int32_t PageBreakCount = 0;
   // Paged and a page is being laid out.
   bool LayingOutPages() const { return Paged && PageLimit > 0; }
+  // While TrackIncomplete is set, every box whose efCompletelyDrawn flag the layout clears (see
+  // ClearCompletelyDrawn) is listed in Incomplete, so that a page starts by marking only those
+  // drawn again instead of walking the whole tree.
+  bool TrackIncomplete = false;
+  std::vector<TStyledHTMLNode*> Incomplete;
   // The bottom of the current page while pages are laid out; otherwise the bottom of the
   // document's inner box less its vertical scroll offset.
   float PageBottom();

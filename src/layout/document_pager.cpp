@@ -110,6 +110,26 @@ TElement* FirstContentOf(TElement* S) {
   return nullptr;
 }
 
+// The first content after the marker section S, in document order up to the next section: a
+// section written as an empty marker governs the content that follows it.
+TElement* FirstContentAfter(TElement* S) {
+  for (THtNode* n = S->NextNode(); n; n = n->NextNode()) {
+    TElement* e = AsElement(n);
+    if (!e) continue;
+    if (IsTag(e, u"doc-section")) return nullptr;
+    if (!e->IsText() && !e->IsReplacedElement()) continue;
+    TElement* c = FirstContentOf(e);
+    if (!c) continue;
+    // Content of a running box or of a hidden box is not the section's.
+    bool outside = false;
+    int32_t guard = 0;
+    for (TElement* a = c; a && a != a->Document && guard < MaxElementDepth && !outside; a = a->GetParent(), ++guard)
+      outside = a->Hidden() || !a->FStyle || a->OwnPosition() == epRunning;
+    if (!outside) return c;
+  }
+  return nullptr;
+}
+
 // Whether some of content E (from FirstContentOf) was printed.
 bool ContentPrinted(TElement* E) {
   for (int32_t i = 0; i < E->LineBlocks.Count(); ++i) {
@@ -463,7 +483,10 @@ void TDocumentPager::CollectPageElements() {
       if (TElement* c = e->GetChild(i)) stack.push_back(c);
     if (TElement* b = AsElement(e->Before)) stack.push_back(b);
   }
-  for (TElement* s : FSectionOrder) FSectionFirst[s] = FirstContentOf(s);
+  for (TElement* s : FSectionOrder) {
+    TElement* first = FirstContentOf(s);
+    FSectionFirst[s] = first ? first : FirstContentAfter(s);
+  }
 }
 
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
@@ -485,7 +508,7 @@ void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
   Doc.CalcRects();
   FPageLimit = std::max(1.0f, height - (Doc.OuterRect.Bottom - Doc.InnerRect().Bottom));
   FLayout->BeginPage(FPageLimit);
-  Doc.SetFlag(efCompletelyDrawn, true, false, true);
+  MarkPageStart(Doc);
   Doc.PageHasContent = false;
   Doc.PageLimit = FPageLimit;
   ++Doc.LayoutGeneration;
@@ -657,6 +680,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FLayout = std::make_unique<TPagedLayout>(Doc);
   FPageRanges.reset();
   ClearPrintedStamps(Doc);
+  EndPageStarts(Doc);
 }
 
 bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
@@ -888,6 +912,7 @@ void TDocumentPager::EndPaging(THtCanvas& C) {
   C.EndPaging();
   FFootnoteRoom = 0;
   Doc.PageLimit = 0;
+  EndPageStarts(Doc);
   // The document is left laid out whole (at the pages' width), not as its last page.
   if (FLayout) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));
   FLayout.reset();

@@ -13,6 +13,9 @@
 
 namespace qv {
 
+// The room a list marker inside its item takes at the start of the item's first line (px).
+inline constexpr float InsideMarkerRoom = 20;
+
 class TElement;
 class TTextElement;
 class THtLanguage;

@@ -7,6 +7,7 @@
 #include "foundation/geometry_colour.h"
 #include "layout/element.h"
 #include "layout/flow.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -59,6 +60,10 @@ void DrawListMarker(TElement* E, THtCanvas& C, float X, float Y, float Opacity) 
     dy = std::trunc(std::max(line0->Height, fh) - fh) + (font->Ascent - font->Ascent / 3);
     if (fh < 8) dy = (line0->Height - 5) * 0.5f + 1;
     dx = rtl ? std::round(R.Width()) + 20 : line0->LeftOffset - float(int32_t(indent) / 2) - std::round(fh / 2);
+    // A marker inside the item goes with the start of its first line, also when a text indent
+    // (a hanging one too) moves that start.
+    if (!rtl && indent == 0)
+      if (TMeasure ti = TextIndent(S); !ti.GetAuto()) dx += std::round(::rtl::ClampLength(ti.Px()));
   } else {
     dy = std::ceil(R.Height() / 2);
     dx = -10;

@@ -33,7 +33,7 @@ bool Furniture(const TElement* E) {
 }
 
 // E and its ancestors are no longer completely drawn: the next page continues them.
-void ClearComplete(TElement* E) { E->SetFlag(efCompletelyDrawn, false, true, false); }
+void ClearComplete(TElement* E) { ClearCompletelyDrawn(E, false); }
 
 // Whether E lies in a table cell: the table, not the page's slices, cuts a row its cells'
 // boxes carry past the page bottom.
@@ -913,10 +913,63 @@ void WalkPrintedPage(THtDocument& Doc, const TPagedLayout* L, int32_t Page, bool
   w.Run(Doc.SelfFlow.get());
 }
 
+void ClearCompletelyDrawn(TElement* E, bool Subtree) {
+  if (!E) return;
+  THtDocument* D = E->Document;
+  const bool track = D && D->TrackIncomplete;
+  auto clear = [&](TStyledHTMLNode* N) {
+    if (!N->Flags.Contains(efCompletelyDrawn)) return;
+    N->Flags.Exclude(efCompletelyDrawn);
+    if (track) D->Incomplete.push_back(N);
+  };
+  // The boxes around E: a box is complete only when everything inside it is.
+  int32_t guard = 0;
+  for (TStyledHTMLNode* n = E; n && guard <= MaxElementDepth; n = n->StyledParent(), ++guard) clear(n);
+  if (!Subtree) return;
+  std::vector<TStyledHTMLNode*> stack;
+  auto push = [&stack](TStyledHTMLNode* N) {
+    if (N->FNodes)
+      for (THtNode* c : *N->FNodes)
+        if (c->ClassType()->InheritsFrom(&TStyledHTMLNode::ClassRef)) stack.push_back(static_cast<TStyledHTMLNode*>(c));
+    for (TStyledHTMLNode* p : {N->Before, N->After})
+      if (p) stack.push_back(p);
+  };
+  for (TStyledHTMLNode* p : {E->Before, E->After})
+    if (p) clear(p);
+  push(E);
+  for (size_t steps = 0; !stack.empty() && steps < 10000000; ++steps) {
+    TStyledHTMLNode* n = stack.back();
+    stack.pop_back();
+    clear(n);
+    push(n);
+  }
+}
+
+void MarkPageStart(THtDocument& Doc) {
+  if (!Doc.TrackIncomplete) {
+    // The first page of the pass: the whole tree, then only what the layouts clear.
+    Doc.SetFlag(efCompletelyDrawn, true, false, true);
+    Doc.Incomplete.clear();
+    Doc.TrackIncomplete = true;
+    return;
+  }
+  for (TStyledHTMLNode* n : Doc.Incomplete) n->Flags.Include(efCompletelyDrawn);
+  Doc.Incomplete.clear();
+}
+
+void EndPageStarts(THtDocument& Doc) {
+  Doc.TrackIncomplete = false;
+  Doc.Incomplete.clear();
+  Doc.Incomplete.shrink_to_fit();
+}
+
 void ClearPrintedStamps(THtDocument& Doc) {
   for (THtNode* n = &Doc; n; n = n->NextNode()) {
     TElement* e = AsElement(n);
     if (!e) continue;
+    // The forced breaks of an earlier pass are taken again.
+    e->Flags.Exclude(efPBBeforeProcessed);
+    e->Flags.Exclude(efPBAfterProcessed);
     for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) e->LineBlocks.GetBlock(i)->PrintedPage = -1;
     for (TStyledHTMLNode* p : {e->Before, e->After})
       if (TElement* pe = AsElement(p))

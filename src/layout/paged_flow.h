@@ -122,7 +122,19 @@ struct TPrintedPage {
 // L: the paging pass's state (its sliced boxes are not complete yet).
 void WalkPrintedPage(THtDocument& Doc, const TPagedLayout* L, int32_t Page, bool Commit, TPrintedPage& Out);
 
-// Forgets every printed stamp of Doc's runs (before a new paging pass).
+// E and every box around it (with Subtree also every box inside it) are no longer completely
+// drawn: the next page continues them. The boxes whose flag this clears are listed in their
+// document's Incomplete while it tracks them.
+void ClearCompletelyDrawn(TElement* E, bool Subtree = false);
+// Marks every box of Doc completely drawn before a page is laid out: the whole tree at the first
+// page of a paging pass, afterwards only the boxes the earlier layouts cleared (so the work per
+// page follows what the pages laid out, not the size of the document).
+void MarkPageStart(THtDocument& Doc);
+// Ends the tracking of MarkPageStart (the pass is over).
+void EndPageStarts(THtDocument& Doc);
+
+// Forgets every printed stamp of Doc's runs and every forced break taken (before a new paging
+// pass).
 void ClearPrintedStamps(THtDocument& Doc);
 
 // Moves positioned box E (absolute, fixed, relative) of Doc to its place once its container's

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../canvas/recording_canvas.h"
 #include "canvas/meta_canvas.h"
@@ -42,6 +43,17 @@ std::vector<std::vector<std::string>> Pages(const std::vector<std::string>& L) {
     if (!r.empty()) r.back().push_back(l);
   }
   return r;
+}
+
+// The calls of each page of Doc paged onto 100 x 100 mm pages.
+std::vector<std::vector<std::string>> PageDocument(THtDocument& Doc) {
+  TDocumentPager p(Doc);
+  TRecCanvas C;
+  RecLog().clear();
+  p.GeneratePagesForPrint(C, 100, 100, false);
+  auto pages = Pages(RecLog());
+  RecLog().clear();
+  return pages;
 }
 
 bool Has(const std::vector<std::string>& L, const std::string& Text) {
@@ -241,12 +253,7 @@ TEST(PageFurniture, AFootnoteThatNoLongerFitsMovesOnWithItsLine) {
     body += "</p>";
   }
   Parse(doc, body);
-  TDocumentPager p(doc);
-  TRecCanvas C;
-  RecLog().clear();
-  p.GeneratePagesForPrint(C, 100, 100, false);
-  auto pages = Pages(RecLog());
-  RecLog().clear();
+  auto pages = PageDocument(doc);
   // 27 lines fit between the 15 px margins of a 378 px page; with room for the note 19 do, and
   // the line holding its anchor is not among them: the note goes to the next page with it,
   // which then takes 19 lines too.
@@ -292,12 +299,7 @@ TEST(PageFurniture, SectionHeadersByPageSelector) {
   for (int i = 0; i < 30; ++i) body += "<p>line</p>";
   body += "</doc-section>";
   Parse(doc, body);
-  TDocumentPager p(doc);
-  TRecCanvas C;
-  RecLog().clear();
-  p.GeneratePagesForPrint(C, 100, 100, false);
-  auto pages = Pages(RecLog());
-  RecLog().clear();
+  auto pages = PageDocument(doc);
   ASSERT_GE(pages.size(), 6u);
   // The first page of the section, then its odd and even pages counted from it. The second
   // section starts inside page 6 and has no header of its own: the first section's headers
@@ -312,17 +314,42 @@ TEST(PageFurniture, SectionHeadersByPageSelector) {
   }
 }
 
+TEST(PageFurniture, AMarkerSectionGovernsThePagesOfTheContentAfterIt) {
+  // A converter writes each section as an empty marker before its content, with the running
+  // boxes ahead of it: the section's first page is the page its content starts on.
+  struct {
+    const char* Refs;
+    std::vector<std::string> Want;
+  } cases[] = {
+      {"<header ref=\"r\"></header><header ref=\"t\" style=\"page:first\"></header>", {"title", "rest", "rest"}},
+      {"<header ref=\"e\" style=\"page:even\"></header><header ref=\"r\"></header>", {"rest", "even", "rest"}},
+  };
+  for (auto& c : cases) {
+    THtDocument doc;
+    std::string body =
+        "<div id=\"t\" style=\"position:running(heading)\">title</div>"
+        "<div id=\"r\" style=\"position:running(heading)\">rest</div>"
+        "<div id=\"e\" style=\"position:running(heading)\">even</div><div><doc-section>" +
+        std::string(c.Refs) + "</doc-section>";
+    for (int i = 0; i < 120; ++i) body += "<p>line</p>";
+    body += "</div>";
+    Parse(doc, body);
+    auto pages = PageDocument(doc);
+    ASSERT_GE(pages.size(), c.Want.size()) << c.Refs;
+    for (size_t i = 0; i < c.Want.size(); ++i) {
+      auto s = Strings(pages[i]);
+      ASSERT_FALSE(s.empty()) << c.Refs << " page " << i;
+      EXPECT_EQ(s[0].rfind("DrawString " + c.Want[i] + " ", 0), 0u) << c.Refs << " page " << i << ": " << s[0];
+    }
+  }
+}
+
 TEST(PageFurniture, NumberedSelectorsMatchThePagesTheyName) {
   THtDocument doc;
   std::string body = "<div style=\"position:running(heading);page:2+\">later</div>";
   for (int i = 0; i < 90; ++i) body += "<p>line</p>";
   Parse(doc, body);
-  TDocumentPager p(doc);
-  TRecCanvas C;
-  RecLog().clear();
-  p.GeneratePagesForPrint(C, 100, 100, false);
-  auto pages = Pages(RecLog());
-  RecLog().clear();
+  auto pages = PageDocument(doc);
   ASSERT_GE(pages.size(), 3u);
   EXPECT_FALSE(Has(Strings(pages[0]), "later"));
   EXPECT_TRUE(Has(Strings(pages[1]), "later"));

@@ -158,6 +158,24 @@ TEST(Paging, AForcedBreakBeforeABoxStartsItsPage) {
   EXPECT_EQ(CountOf(pages[1], "DrawString c 15,27.5,"), 1);
 }
 
+TEST(Paging, PagingADocumentAgainTakesItsForcedBreaksAgain) {
+  // The breaks a pass took are taken by the next pass too (a preview pages a document again at
+  // every change of its page setup).
+  const char* styles[] = {".b{page-break-before:always}", ".b{page-break-after:always}"};
+  for (const char* css : styles) {
+    THtDocument doc;
+    Parse(doc, "<p>a</p><p class=b>b</p><p>c</p><p class=b>d</p><p>e</p>", css);
+    auto first = PagerCalls(doc);
+    ASSERT_EQ(first.size(), 3u) << css;
+    for (int pass = 2; pass <= 3; ++pass) {
+      auto again = PagerCalls(doc);
+      ASSERT_EQ(again.size(), first.size()) << css << " pass " << pass;
+      for (size_t k = 0; k < first.size(); ++k)
+        EXPECT_EQ(CountOf(again[k], "DrawString "), CountOf(first[k], "DrawString ")) << css << " page " << k;
+    }
+  }
+}
+
 TEST(Paging, PagesLowerThanALineShowOneLineEachAndEnd) {
   // 10 mm pages: 38 px, 8 px between the margins, less than a line (12.5 px).
   THtDocument doc;

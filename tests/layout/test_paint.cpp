@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -298,6 +299,36 @@ TEST(Paint, ListMarkersCountFromStart) {
   EXPECT_NE(Find(R, "DrawString .7"), -1) << Dump(R);
   auto N = Paint("<ul style='list-style-type:none'><li>a</li></ul>");
   EXPECT_EQ(N.size(), 1u) << Dump(N);  // the text alone
+}
+
+// The x of the first drawn string starting with Prefix ("DrawString T L,T,R,B ..."), and its right.
+std::pair<float, float> StringX(const std::vector<std::string>& L, const std::string& Prefix) {
+  int i = Find(L, Prefix);
+  if (i < 0) return {-1e9f, -1e9f};
+  float l = 0, t = 0, r = 0;
+  std::sscanf(L[size_t(i)].c_str() + Prefix.size(), " %f,%f,%f", &l, &t, &r);
+  return {l, r};
+}
+
+TEST(Paint, AMarkerInsideItsItemStandsBeforeTheTextOfTheFirstLine) {
+  // Counters end where the first line starts; its text makes room after them, also under a
+  // hanging indent.
+  struct {
+    const char* Css;
+    float TextLeft;
+  } cases[] = {{"", 60}, {"li{text-indent:-30px}", 30}, {"li{text-indent:15px}", 75}};
+  for (auto& c : cases) {
+    auto L = Paint("<ol style='list-style-position:inside'><li>abc</li><li>d</li></ol>",
+                   std::string("ol{margin:0;padding-left:40px}") + c.Css);
+    auto marker = StringX(L, "DrawString 1."), text = StringX(L, "DrawString abc");
+    ASSERT_GT(marker.first, -1e8f) << Dump(L);
+    ASSERT_GT(text.first, -1e8f) << Dump(L);
+    EXPECT_FLOAT_EQ(text.first, c.TextLeft) << c.Css << Dump(L);
+    EXPECT_LE(marker.second, text.first) << c.Css << Dump(L);
+  }
+  // An item with the marker outside keeps its text at the content's left.
+  auto O = Paint("<ol><li>abc</li></ol>", "ol{margin:0;padding-left:40px}");
+  EXPECT_FLOAT_EQ(StringX(O, "DrawString abc").first, 40) << Dump(O);
 }
 
 TEST(Paint, BulletsAndCounterTexts) {
