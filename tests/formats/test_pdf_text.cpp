@@ -275,6 +275,24 @@ TEST(PdfText, RightToLeftLinesComeInReadingOrder) {
   for (const TCase& C : Cases) EXPECT_EQ(U8Text(PlainTextInReadingOrder(C.Visual)), U8Text(C.Logical)) << U8Text(C.Visual);
 }
 
+TEST(PdfText, IdentityCodedCollectionFontsReadTheirCIDsAsCharacters) {
+  // A composite font on Identity-V or Identity-H, no ToUnicode: the collection's CIDs give the
+  // characters (843, 845 and 3284 are "\u3042", "\u3044" and "\u65E5" in Japan1).
+  struct TCase {
+    const char* Encoding;
+    const char* Ordering;
+    bool Mapped;
+  } Cases[] = {{"Identity-V", "Japan1", true}, {"Identity-H", "Japan1", true}, {"Identity-H", "Identity", false}};
+  for (const TCase& C : Cases) {
+    TPdfFixture F = PageFixture(Scale1 + "BT /F2 10 Tf 10 50 Td <034B034D0CD4> Tj ET", "/Font<</F2 6 0 R>>");
+    F.Obj(6, std::string("<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/") + C.Encoding +
+                 "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(Adobe)/Ordering(" +
+                 C.Ordering + ")/Supplement 1>>/DW 1000>>]>>");
+    const std::string T = PlainText(F);
+    EXPECT_EQ(T.find("\u3042\u3044\u65E5") != std::string::npos, C.Mapped) << C.Encoding << " " << C.Ordering << ": " << T;
+  }
+}
+
 TEST(PdfText, ArabicPageTextReadsFromTheRight) {
   const std::string Dir = CorpusDir();
   if (Dir.empty()) GTEST_SKIP() << "the corpus is not present";
