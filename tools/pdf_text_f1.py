@@ -4,7 +4,8 @@
 by word F1: words are the blank-separated pieces as multisets, each CJK character a word of its
 own, the ligature characters as their letters on both sides, and a word that pdftotext leaves
 hyphenated at a line end (a letter before the hyphen) joined with the next line's first word,
-as the text here joins it. Files in which pdftotext finds no text must give none here either. Prints one line per file
+as the text here joins it. The directional embedding marks pdftotext puts around right-to-left
+words (U+202A to U+202E) separate words and are not part of them. Files in which pdftotext finds no text must give none here either. Prints one line per file
 and the lowest figure."""
 import collections
 import glob
@@ -22,7 +23,7 @@ CJK = re.compile("([\u2e80-\u9fff\uac00-\ud7af\uf900-\ufaff\uff00-\uffef\u3040-\
 
 
 def words(text):
-    text = text.replace("\u200b", " ")
+    text = re.sub("[\u200b\u202a-\u202e]", " ", text)
     for lig, letters in LIGATURES.items():
         text = text.replace(lig, letters)
     return collections.Counter(w for w in CJK.sub(r" \1 ", text).split() if w)

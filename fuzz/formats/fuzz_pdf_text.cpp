@@ -4,6 +4,7 @@
 //     the corpus is absent), in display mode (bit 0 clear) or text-only mode (bit 0 set);
 //   bit 2 set: the Annots array of a fixed page that shows text, the page written as HTML.
 // No text run holds more than the run bound.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -133,5 +134,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const rtl::Exception&) {
   }
   if (Output.RunLength > TPDFOutput::MaxRunLength) std::abort();
+  if (TextOnly) {
+    // Reading order moves characters within their lines and loses or adds none.
+    String Plain = Output.TextLayer.AsString();
+    String Ordered = PlainTextInReadingOrder(Plain);
+    for (size_t i = 0; i < Plain.size() && i < Ordered.size(); ++i)
+      if ((Plain[i] == u'\r') != (Ordered[i] == u'\r')) std::abort();
+    std::sort(Plain.begin(), Plain.end());
+    std::sort(Ordered.begin(), Ordered.end());
+    if (Plain != Ordered) std::abort();
+  }
   return 0;
 }

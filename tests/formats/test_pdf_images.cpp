@@ -57,13 +57,38 @@ TBytes UrlBytes(const std::string& Href) {
 
 bool IsPNG(const TBytes& B) { return B.size() > 8 && B[0] == 0x89 && B[1] == 'P' && B[2] == 'N' && B[3] == 'G'; }
 
-// The picture of a PNG data URL, 32-bit 0xAARRGGBB pixels.
-THtBitmapData PNGPicture(const std::string& Href) {
+// The encoded picture of a PNG data URL, 32-bit 0xAARRGGBB pixels.
+THtBitmapData EncodedPicture(const std::string& Href) {
   THtBitmapData B;
   const TBytes Bytes = UrlBytes(Href);
   EXPECT_TRUE(IsPNG(Bytes));
   EXPECT_TRUE(THtDocumentConverter::ImageConverter()->DecodePNG(Bytes, B));
   return B;
+}
+
+// The picture of a PNG data URL of an image W x H pixels in the file: a tiny picture is stored
+// enlarged by a whole factor, each of its pixels a block of equal pixels; the blocks are checked
+// and the picture is given at the file's size.
+THtBitmapData PNGPicture(const std::string& Href, int32_t W, int32_t H) {
+  const THtBitmapData B = EncodedPicture(Href);
+  THtBitmapData Out(W, H, 32);
+  if (W <= 0 || H <= 0 || B.Width() % W != 0 || B.Height() % H != 0 || B.Width() / W != B.Height() / H) {
+    ADD_FAILURE() << B.Width() << " x " << B.Height() << " is no whole enlargement of " << W << " x " << H;
+    return Out;
+  }
+  const int32_t K = B.Width() / W;
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const uint32_t P = B.GetPixel(x * K, y * K);
+      for (int32_t v = 0; v < K; ++v)
+        for (int32_t u = 0; u < K; ++u)
+          if (B.GetPixel(x * K + u, y * K + v) != P) {
+            ADD_FAILURE() << "block " << x << "," << y << " is not of one colour";
+            return Out;
+          }
+      Out.SetPixel(x, y, P);
+    }
+  return Out;
 }
 
 std::string FromHex(const std::string& Hex) {
@@ -127,7 +152,7 @@ TEST_F(PdfImages, PlainJPEGKeepsItsOwnBytesAndWithASoftMaskBecomesAMaskedPNG) {
   F.Obj(6, Stream("/Type/XObject/Subtype/Image/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8", Bin({0, 255})));
   const auto Masked = Hrefs(PageHTML(F));
   ASSERT_EQ(Masked.size(), 1u);
-  const THtBitmapData B = PNGPicture(Masked[0]);
+  const THtBitmapData B = PNGPicture(Masked[0], 4, 4);
   ASSERT_EQ(B.Width(), 4);
   EXPECT_EQ(B.GetPixel(0, 0) >> 24, 0u);    // the mask's left half is clear
   EXPECT_EQ(B.GetPixel(3, 0) >> 24, 255u);  // and its right half opaque
@@ -208,7 +233,7 @@ TEST_F(PdfImages, LosslessPicturesStayLosslessAndDecodedJPEGsStayJPEG) {
   const auto R = Hrefs(PageHTML(ImagePage(Draw, "/Width 2/Height 2/ColorSpace/DeviceRGB/BitsPerComponent 8",
                                           Bin({255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0}))));
   ASSERT_EQ(R.size(), 1u);
-  const THtBitmapData B = PNGPicture(R[0]);
+  const THtBitmapData B = PNGPicture(R[0], 2, 2);
   EXPECT_EQ(B.GetPixel(0, 0), 0xFFFF0000u);
   EXPECT_EQ(B.GetPixel(1, 0), 0xFF00FF00u);
   EXPECT_EQ(B.GetPixel(0, 1), 0xFF0000FFu);
@@ -232,7 +257,7 @@ TEST_F(PdfImages, FillOpacityOfAGraphicsStateMakesImagesHalfTransparent) {
 TEST_F(PdfImages, InlineImageWithAbbreviationsIsReadLikeAnXObject) {
   const auto Inline = Hrefs(PageHTML("q 10 0 0 10 0 0 cm BI /W 2 /H 1 /CS /RGB /BPC 8 /F /AHx ID FF000000FF00> EI Q"));
   ASSERT_EQ(Inline.size(), 1u);
-  const THtBitmapData B = PNGPicture(Inline[0]);
+  const THtBitmapData B = PNGPicture(Inline[0], 2, 1);
   ASSERT_EQ(B.Width(), 2);
   EXPECT_EQ(B.GetPixel(0, 0), 0xFFFF0000u);
   EXPECT_EQ(B.GetPixel(1, 0), 0xFF00FF00u);
@@ -253,7 +278,7 @@ TEST_F(PdfImages, ColourKeyMaskClearsTheSamplesInItsRange) {
   const auto R = Hrefs(PageHTML(ImagePage(Draw, "/Width 3/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[100 200]",
                                           Bin({50, 150, 250}))));
   ASSERT_EQ(R.size(), 1u);
-  const THtBitmapData B = PNGPicture(R[0]);
+  const THtBitmapData B = PNGPicture(R[0], 3, 1);
   EXPECT_EQ(B.GetPixel(0, 0) >> 24, 255u);
   EXPECT_EQ(B.GetPixel(1, 0) >> 24, 0u);
   EXPECT_EQ(B.GetPixel(2, 0) >> 24, 255u);
@@ -264,7 +289,7 @@ TEST_F(PdfImages, StencilTakesTheFillColourOfEachUse) {
   const auto R = Hrefs(PageHTML(ImagePage("1 0 0 rg q 10 0 0 10 0 0 cm /Im0 Do Q 0 0 1 rg q 10 0 0 10 20 0 cm /Im0 Do Q",
                                           "/Width 2/Height 1/ImageMask true/BitsPerComponent 8", Bin({0x40}))));
   ASSERT_EQ(R.size(), 2u);
-  const THtBitmapData Red = PNGPicture(R[0]), Blue = PNGPicture(R[1]);
+  const THtBitmapData Red = PNGPicture(R[0], 2, 1), Blue = PNGPicture(R[1], 2, 1);
   EXPECT_EQ(Red.GetPixel(0, 0), 0xFFFF0000u);  // a 0 bit paints
   EXPECT_EQ(Red.GetPixel(1, 0) >> 24, 0u);     // a 1 bit does not
   EXPECT_EQ(Blue.GetPixel(0, 0), 0xFF0000FFu);
@@ -291,6 +316,35 @@ TEST_F(PdfImages, PictureByNameIsPreparedWhenTheDocumentAsksForIt) {
   const auto R = Hrefs(U8Text(I->Pages[0]->AsHTML()));
   ASSERT_EQ(R.size(), 1u);
   EXPECT_EQ(R[0].rfind("data:image/bitmap;base64,", 0), 0u) << R[0];
+}
+
+TEST_F(PdfImages, TinyPicturesKeepSharpPixelsUnlessTheyAskForInterpolation) {
+  // Width, extra dictionary entries, and the width and height of the encoded picture.
+  struct TCase {
+    int32_t Width;
+    const char* Extra;
+    int32_t EncodedWidth, EncodedHeight;
+  };
+  for (const TCase& C : {TCase{2, "", 512, 512}, TCase{2, "/Interpolate true", 2, 2}, TCase{63, "", 504, 16},
+                         TCase{64, "", 64, 2}}) {
+    std::string Samples;
+    for (int32_t i = 0; i < 2 * C.Width; ++i) Samples.push_back(char(i * 37 % 256));
+    const std::string Dict = "/Width " + std::to_string(C.Width) +
+                             "/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8/Mask[0 0]" + C.Extra;
+    const auto R = Hrefs(PageHTML(ImagePage(Draw, Dict, Samples)));
+    ASSERT_EQ(R.size(), 1u) << C.Width << C.Extra;
+    const THtBitmapData E = EncodedPicture(R[0]);
+    EXPECT_EQ(E.Width(), C.EncodedWidth) << C.Width << C.Extra;
+    EXPECT_EQ(E.Height(), C.EncodedHeight) << C.Width << C.Extra;
+    // Whatever the size, every pixel of the file keeps its value (the sample 0 is masked out).
+    const THtBitmapData B = PNGPicture(R[0], C.Width, 2);
+    for (int32_t i = 0; i < 2 * C.Width; ++i) {
+      const uint32_t V = uint8_t(Samples[size_t(i)]);
+      const uint32_t Want = V == 0 ? 0u : 0xFF000000u | V << 16 | V << 8 | V;
+      const uint32_t Got = B.GetPixel(i % C.Width, i / C.Width);
+      EXPECT_EQ(V == 0 ? Got >> 24 : Got, Want) << C.Width << C.Extra << " sample " << i;
+    }
+  }
 }
 
 TEST_F(PdfImages, ClipOpensOnlyWhereItCutsThePicture) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "pdf_corpus_files.h"
 #include "pdf_page_fixture.h"
 
 namespace qv {
@@ -250,6 +251,63 @@ TEST(PdfText, PlainTextLinesWordsAndHyphens) {
       {"BT /F1 10 Tf 10 50 Td (a) Tj ET BI /W 1 /H 1 ID \x01 (x) Tj EI BT /F1 10 Tf 10 30 Td (b) Tj ET", "a\rb\r"},
   };
   for (const TCase& C : Cases) EXPECT_EQ(PlainText(TextFixture(C.Content)), C.Expected) << C.Content;
+}
+
+TEST(PdfText, RightToLeftLinesComeInReadingOrder) {
+  // Lines as the glyphs stand from left to right, and as they read.
+  struct TCase {
+    const char16_t* Visual;
+    const char16_t* Logical;
+  };
+  const TCase Cases[] = {
+      {u"abc def", u"abc def"},
+      // A right-to-left line: its rightmost word comes first, each word from its right end.
+      {u"\u05D2\u05D1\u05D0 \u05D5\u05D4\u05D3", u"\u05D3\u05D4\u05D5 \u05D0\u05D1\u05D2"},
+      // A number inside right-to-left text keeps its digits in order.
+      {u"12 \u05D1\u05D0", u"\u05D0\u05D1 12"},
+      // A right-to-left word inside a left-to-right line turns alone.
+      {u"see \u05D1\u05D0 here", u"see \u05D0\u05D1 here"},
+      // A left-to-right word inside a right-to-left line keeps its letters in order.
+      {u"\u05D1\u05D0 ok \u05D3\u05D2", u"\u05D2\u05D3 ok \u05D0\u05D1"},
+      // Every line on its own.
+      {u"\u05D1\u05D0\r\u05D3\u05D2\nab", u"\u05D0\u05D1\r\u05D2\u05D3\nab"},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(U8Text(PlainTextInReadingOrder(C.Visual)), U8Text(C.Logical)) << U8Text(C.Visual);
+}
+
+TEST(PdfText, IdentityCodedCollectionFontsReadTheirCIDsAsCharacters) {
+  // A composite font on Identity-V or Identity-H, no ToUnicode: the collection's CIDs give the
+  // characters (843, 845 and 3284 are "\u3042", "\u3044" and "\u65E5" in Japan1).
+  struct TCase {
+    const char* Encoding;
+    const char* Ordering;
+    bool Mapped;
+  } Cases[] = {{"Identity-V", "Japan1", true}, {"Identity-H", "Japan1", true}, {"Identity-H", "Identity", false}};
+  for (const TCase& C : Cases) {
+    TPdfFixture F = PageFixture(Scale1 + "BT /F2 10 Tf 10 50 Td <034B034D0CD4> Tj ET", "/Font<</F2 6 0 R>>");
+    F.Obj(6, std::string("<</Type/Font/Subtype/Type0/BaseFont/X/Encoding/") + C.Encoding +
+                 "/DescendantFonts[<</Type/Font/Subtype/CIDFontType2/BaseFont/X/CIDSystemInfo<</Registry(Adobe)/Ordering(" +
+                 C.Ordering + ")/Supplement 1>>/DW 1000>>]>>");
+    const std::string T = PlainText(F);
+    EXPECT_EQ(T.find("\u3042\u3044\u65E5") != std::string::npos, C.Mapped) << C.Encoding << " " << C.Ordering << ": " << T;
+  }
+}
+
+TEST(PdfText, ArabicPageTextReadsFromTheRight) {
+  const std::string Dir = CorpusDir();
+  if (Dir.empty()) GTEST_SKIP() << "the corpus is not present";
+  auto D = std::make_unique<TPDFDocument>();
+  D->FTextOnly = true;
+  D->LoadFromBytes(ReadFile(Dir + "/ArabicCIDTrueType.pdf"));
+  ASSERT_FALSE(D->Pages.empty());
+  const String T = D->Pages.at(0)->AsText(nullptr);
+  // The line's first word, then its last, each in the order its letters are read.
+  const String First = u"\u0627\uFEE7\uFEEE\u0627\u0639", Last = u"\u0627\uFEDF\uFECC\uFEAE\uFE91\uFEF4\uFE94";
+  EXPECT_EQ(T.substr(0, First.size()), First) << U8Text(T);
+  const size_t Break = T.find(u'\r');
+  ASSERT_NE(Break, String::npos) << U8Text(T);
+  ASSERT_GE(Break, Last.size());
+  EXPECT_EQ(T.substr(Break - Last.size(), Last.size()), Last) << U8Text(T);
 }
 
 }  // namespace

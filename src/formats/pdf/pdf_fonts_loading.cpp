@@ -178,6 +178,21 @@ String CIDCollectionOrdering(const TPDFFont& F) {
   return String();
 }
 
+// The collection ordering of a composite font on Identity-H or Identity-V, whose codes are its
+// CIDs (empty for any other font and for collections outside those of CIDCollectionOrdering).
+String IdentityCollectionOrdering(const TPDFFont& F) {
+  const auto* T0 = dynamic_cast<const TPDFType0Font*>(&F);
+  auto* Name = dynamic_cast<TPDFNameObject*>(F.EncodingEntry);
+  if (!T0 || !T0->DescendantFont || !Name) return String();
+  const String Encoding = Name->GetAsText();
+  if (Encoding != u"Identity-H" && Encoding != u"Identity-V") return String();
+  auto* Info = dynamic_cast<TPDFDictionary*>(T0->DescendantFont->GetValue(u"CIDSystemInfo"));
+  if (!Info) return String();
+  const String Ordering = Info->GetString(u"Ordering");
+  if (Ordering == u"Japan1" || Ordering == u"CNS1" || Ordering == u"Korea1") return Ordering;
+  return String();
+}
+
 THtMatrixData IdentityMatrix() {
   THtMatrixData M;
   M.Reset();
@@ -552,7 +567,15 @@ TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* Object) {
   // through the collection's CID-to-Unicode map.
   bool CollectionMapped = false;
   if (!HasProgram && !F.ToUnicodeMap) {
-    const String Ordering = CIDCollectionOrdering(F);
+    String Ordering = CIDCollectionOrdering(F);
+    // On an identity encoding the codes are the CIDs themselves.
+    TPDFCMap Identity;
+    const bool ByIdentity = Ordering.empty() && !(Ordering = IdentityCollectionOrdering(F)).empty();
+    if (ByIdentity) {
+      Identity.CodeSpaceBytes = 2;
+      Identity.AddRec(0, 0xFFFF, 0, String(), String());
+      Identity.Sort();
+    }
     if (!Ordering.empty()) {
       const THtCMap* UCS = nullptr;
       try {
@@ -562,7 +585,7 @@ TPDFFont* LoadPDFFont(TPDFDocument& Document, TPDFObject* Object) {
       }
       if (UCS) {
         const int32_t Length = F.CodeLength;
-        F.SetEncodingMap(ComposeCIDMap(*F.EncodingMap, *UCS));
+        F.SetEncodingMap(ComposeCIDMap(ByIdentity ? Identity : *F.EncodingMap, *UCS));
         F.CodeLength = Length;
         CollectionMapped = true;
       }

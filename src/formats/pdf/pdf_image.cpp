@@ -54,6 +54,29 @@ bool AllClear(const THtBitmapData& B) {
   return true;
 }
 
+// The engine smooths every picture it draws enlarged, while a PDF image is shown with its pixels as
+// they are unless it asks for interpolation. A tiny picture is therefore stored enlarged by a
+// whole factor, each pixel a block of equal pixels, so that smoothing reaches only the rims of the
+// blocks. The enlarged side stays within EnlargedSide.
+constexpr int32_t TinySide = 64, EnlargedSide = 512;
+
+void EnlargeByWholePixels(THtBitmapData& B) {
+  const int32_t W = B.Width(), H = B.Height(), Bits = B.PixelBits();
+  if (W <= 0 || H <= 0 || std::max(W, H) >= TinySide || (Bits != 8 && Bits != 24 && Bits != 32)) return;
+  const int32_t K = EnlargedSide / std::max(W, H);
+  if (K < 2) return;
+  const int32_t NW = W * K, NH = H * K, Bytes = Bits / 8;
+  const int32_t Stride = THtBitmapData::CalcStride(NW, Bits);
+  TSharedBytes Rows = MakeSharedBytes(size_t(Stride) * size_t(NH));
+  for (int32_t y = 0; y < H; ++y) {
+    const uint8_t* S = B.GetScanLine(y);
+    uint8_t* D = Rows->data() + size_t(y) * size_t(K) * size_t(Stride);
+    for (int32_t x = 0; x < NW; ++x) std::memcpy(D + size_t(x) * size_t(Bytes), S + size_t(x / K) * size_t(Bytes), size_t(Bytes));
+    for (int32_t r = 1; r < K; ++r) std::memcpy(D + size_t(r) * size_t(Stride), D, size_t(Stride));
+  }
+  B.SetData(Rows, NW, NH, Bits);
+}
+
 String Num2(double v) {
   TFastString S(32);
   S.Add(ClampToPage(v), 2, true);
@@ -100,6 +123,10 @@ TPDFImage::TPDFImage(TPDFStreamObject* AStream, TPDFDictionary* AResources, TPDF
 
 bool TPDFImage::IsImageMask() const {
   return Stream && Stream->Dictionary && Stream->Dictionary->GetString(u"ImageMask") == u"true";
+}
+
+bool TPDFImage::Interpolated() const {
+  return Stream && Stream->Dictionary && Stream->Dictionary->GetString(u"Interpolate") == u"true";
 }
 
 bool TPDFImage::Indexed() const { return dynamic_cast<TPDFIndexedColorSpace*>(ColorSpace.get()) != nullptr; }
@@ -350,6 +377,7 @@ void TPDFImage::Prepare(uint32_t MaskColor, bool AlwaysPNG) {
     return;
   }
   Data.clear();
+  if (!Interpolated()) EnlargeByWholePixels(*Bitmap);
   if (IHtImageConverter* Conv = Converter()) {
     // A picture whose samples were stored without loss stays without loss: JPEG would blur line
     // art and shift the colours of small pictures (the pixels of a 2 x 2 picture share one chroma).

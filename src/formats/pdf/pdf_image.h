@@ -53,6 +53,11 @@ class TPDFImage {
   // set), else PNG.
   void Prepare(uint32_t MaskColor, bool AlwaysPNG = false);
   bool IsImageMask() const;
+  // The dictionary asks for the picture to be smoothed when it is enlarged (Interpolate true).
+  // Otherwise a picture below 64 pixels a side is encoded enlarged by a whole factor (up to 512
+  // pixels a side), every pixel a block of equal pixels, so that it keeps sharp pixels when the
+  // engine draws it enlarged.
+  bool Interpolated() const;
 
   TPDFStreamObject* Stream;
   TPDFDocument* Document;

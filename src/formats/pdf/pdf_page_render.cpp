@@ -77,7 +77,7 @@ String TPDFPage::AsText(const THtTextCallback&) {
   }
   UnloadContents();
   if (Output.PlainTail[1] != 0 && Output.PlainTail[1] != u'\r') Output.AddPlainChar(u'\r');
-  return Output.TextLayer.AsString();
+  return PlainTextInReadingOrder(Output.TextLayer.AsString());
 }
 
 }  // namespace qv

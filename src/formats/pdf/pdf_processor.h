@@ -262,4 +262,11 @@ class TPDFProcessor {
   std::unique_ptr<TPDFColorSpace> FDeviceSpaces[5];
 };
 
+// Plain text gathered in the order the glyphs stand on the page, with right-to-left script in
+// reading order: in every line (ended by a carriage return or line feed) that holds right-to-left
+// characters, the visual order is turned into the logical one. A line with more right-to-left
+// than left-to-right letters reads from the right (its first word is the rightmost), any other
+// line from the left; numbers and left-to-right words inside right-to-left text keep their order.
+String PlainTextInReadingOrder(StringView Text);
+
 }  // namespace qv

@@ -9,6 +9,7 @@
 #include "formats/pdf/pdf_output.h"
 #include "formats/pdf/pdf_processor.h"
 #include "foundation/number_routines.h"
+#include "markup/char_classes.h"
 #include "markup/colour_values.h"
 #include "rtl/exceptions.h"
 
@@ -655,6 +656,74 @@ void TPDFProcessor::TextLoop() {
     Tk.ClearHistory();
   }
   FlushPlainText();
+}
+
+namespace {
+
+// One line in visual order to logical order: every character gets an embedding level (right-to-left
+// letters odd, left-to-right letters and digits even, above the line's base level), blanks and
+// punctuation the level of the characters on both sides when these read the same way, else the
+// base level; then every maximal stretch at or above each level, from the highest down to 1, is
+// reversed.
+void LineToLogicalOrder(Char* Line, size_t n) {
+  // 0 neutral, 1 left-to-right letter, 2 right-to-left letter, 3 digit.
+  std::vector<uint8_t> Kind(n);
+  int32_t Left = 0, Right = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const THtTextRunBidi B = GetCharBidi(Line[i]);
+    Kind[i] = B == bdRTL ? 2 : B == bdLTR ? 1 : B == bdWeakLRT ? 3 : 0;
+    if (B == bdRTL) ++Right;
+    else if (B == bdLTR) ++Left;
+  }
+  if (Right == 0) return;
+  const uint8_t Base = Right > Left ? 1 : 0;
+  std::vector<uint8_t> Level(n, Base);
+  // Letters: right-to-left at 1, left-to-right at 2 in a right-to-left line and 0 otherwise;
+  // digits read left to right within the letters before them.
+  bool AfterRTL = Base == 1;
+  for (size_t i = 0; i < n; ++i) {
+    if (Kind[i] == 2) Level[i] = 1, AfterRTL = true;
+    else if (Kind[i] == 1) Level[i] = Base == 1 ? 2 : 0, AfterRTL = false;
+    else if (Kind[i] == 3) Level[i] = AfterRTL ? 2 : Base;
+  }
+  // Blanks and punctuation between characters of one level take it.
+  for (size_t i = 0; i < n;) {
+    if (Kind[i] != 0) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j < n && Kind[j] == 0) ++j;
+    if (i > 0 && j < n && (Level[i - 1] & 1) == (Level[j] & 1))
+      for (size_t k = i; k < j; ++k) Level[k] = std::min(Level[i - 1], Level[j]);
+    i = j;
+  }
+  const uint8_t Highest = *std::max_element(Level.begin(), Level.end());
+  for (uint8_t L = Highest; L >= 1; --L)
+    for (size_t i = 0; i < n;) {
+      if (Level[i] < L) {
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      while (j < n && Level[j] >= L) ++j;
+      std::reverse(Line + i, Line + j);
+      std::reverse(Level.begin() + std::ptrdiff_t(i), Level.begin() + std::ptrdiff_t(j));
+      i = j;
+    }
+}
+
+}  // namespace
+
+String PlainTextInReadingOrder(StringView Text) {
+  String Out(Text);
+  for (size_t i = 0; i < Out.size();) {
+    size_t j = i;
+    while (j < Out.size() && Out[j] != u'\r' && Out[j] != u'\n') ++j;
+    LineToLogicalOrder(Out.data() + i, j - i);
+    i = j + 1;
+  }
+  return Out;
 }
 
 }  // namespace qv
