@@ -30,6 +30,34 @@ std::string ReadBack(TDOCXDocument& D) {
   return rtl::UTF16ToUTF8(back->AsText(nullptr));
 }
 
+// The text the laid-out page shows: its text elements outside hidden boxes, the document's head,
+// SVG pictures and absolutely placed boxes (which the writer writes as drawings), with a space
+// wherever the enclosing block changes.
+String ShownText(THtDocument& Doc) {
+  String r;
+  const THtNode* lastBlock = nullptr;
+  for (THtNode* n = &Doc; n; n = n->NextNode()) {
+    auto* t = dynamic_cast<TElement*>(n);
+    if (!t || !t->IsText()) continue;
+    bool shown = true;
+    const THtNode* block = nullptr;
+    for (THtNode* a = t->Parent(); a && shown; a = a->Parent()) {
+      auto* e = dynamic_cast<TElement*>(a);
+      if (!e) continue;
+      const TBaseElementStyle* s = e->FStyle.get();
+      if ((s && (s->Display() == dsNone || s->Position() == epAbsolute || s->Position() == epFixed)) || e->Tag() == u"head" ||
+          e->Tag() == u"svg" || e->Tag() == u"script" || e->Tag() == u"style")
+        shown = false;
+      if (!block && s && s->Display() != dsInline) block = e;
+    }
+    if (!shown) continue;
+    if (block != lastBlock) r += u' ';
+    lastBlock = block;
+    r += t->GetInnerText();
+  }
+  return r;
+}
+
 }  // namespace
 
 TEST(DOCXWriter, PageSizeFromContentWidth) {
@@ -247,4 +275,110 @@ TEST(DOCXWriter, DeepChainMadeByCode) {
   const std::string b = docxwrite::BodyXML(*d);
   EXPECT_NE(b.find("start"), std::string::npos);
   EXPECT_NE(b.find("bottom"), std::string::npos) << b.substr(0, 400);
+}
+
+namespace {
+const std::string kPixel =
+    "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
+}
+
+TEST(DOCXWriter, PicturesInlineAndFloated) {
+  auto d = docxwrite::Written("<p><img src='" + kPixel + "' width=96 height=48 style='float:left'>text<img src='" + kPixel +
+                              "' width=10 height=10></p>");
+  const std::string b = docxwrite::BodyXML(*d);
+  // The floated picture: anchored at the left margin, at its line, text on its right.
+  EXPECT_NE(b.find("<wp:positionH relativeFrom=\"leftMargin\"><wp:align>left</wp:align></wp:positionH>"), std::string::npos) << b;
+  EXPECT_NE(b.find("<wp:positionV relativeFrom=\"line\"><wp:posOffset>0</wp:posOffset></wp:positionV>"), std::string::npos) << b;
+  EXPECT_NE(b.find("<wp:wrapSquare wrapText=\"right\"/>"), std::string::npos) << b;
+  EXPECT_NE(b.find("<wp:extent cx=\"914400\" cy=\"457200\"/>"), std::string::npos) << b;
+  // The other one is inline.
+  EXPECT_EQ(Count(b, "<wp:inline "), 1u) << b;
+  // Names from the relationship ids, parts with their bytes, and the content type.
+  const std::string rels = rtl::UTF16ToUTF8(d->Relations()->Code());
+  EXPECT_EQ(Count(rels, "Target=\"media/image"), 2u) << rels;
+  EXPECT_NE(rels.find("Target=\"media/imagerId1.png\""), std::string::npos) << rels;
+  TObject* item = nullptr;
+  ASSERT_TRUE(d->FPartCatalog->TryGetValue(u"word/media/imagerId1.png", item));
+  EXPECT_EQ(static_cast<THtFileCatalogItem*>(item)->Data.size(), 70u);
+  // The reader finds both pictures in the package.
+  auto back = docxfix::Load(docxwrite::PackageOf(*d));
+  EXPECT_EQ(Count(rtl::UTF16ToUTF8(back->AsHTML()), "<img"), 2u) << rtl::UTF16ToUTF8(back->AsHTML());
+}
+
+TEST(DOCXWriter, PictureWithoutBytesWritesNothing) {
+  const std::string b = docxwrite::BodyXML("<p>a<img src='missing.png' width=10 height=10>b</p>");
+  EXPECT_EQ(b.find("w:drawing"), std::string::npos) << b;
+  EXPECT_NE(b.find(">b<"), std::string::npos) << b;
+}
+
+TEST(DOCXWriter, AbsoluteChildrenBecomeOneDrawing) {
+  std::string html = "<div style='position:relative'>";
+  for (int i = 0; i < 10000; ++i) html += "<span style='position:absolute;left:" + std::to_string(i % 50) + "px'>x</span>";
+  html += "</div><p>after</p>";
+  auto d = docxwrite::Written(html);
+  const std::string b = docxwrite::BodyXML(*d);
+  EXPECT_EQ(Count(b, "<w:drawing>"), 1u);
+  EXPECT_NE(b.find("relativeHeight=\"2\""), std::string::npos);
+  EXPECT_NE(b.find("allowOverlap=\"1\""), std::string::npos);
+  EXPECT_NE(b.find("after"), std::string::npos);
+}
+
+TEST(DOCXWriter, ManyLinksAndLists) {
+  std::string html;
+  for (int i = 0; i < 10000; ++i) html += "<ul><li><a href='https://example.com/" + std::to_string(i) + "'>l</a></li></ul>";
+  auto d = docxwrite::Written(html);
+  const std::string rels = rtl::UTF16ToUTF8(d->Relations()->Code());
+  EXPECT_NE(rels.find("Id=\"rId10000\""), std::string::npos);
+  const std::string n = rtl::UTF16ToUTF8(d->FNumberingXML->Code());
+  EXPECT_NE(n.find("<w:num w:numId=\"10000\"><w:abstractNumId w:val=\"9999\"/>"), std::string::npos);
+  EXPECT_EQ(Count(n, "<w:num "), 10000u);
+}
+
+TEST(DOCXWriter, CorpusPagesRoundTrip) {
+  const char* env = std::getenv("QV_CORPUS");
+  const std::filesystem::path dir = (env ? std::filesystem::path(env) : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus") / "html";
+  if (!std::filesystem::exists(dir)) GTEST_SKIP() << "no corpus";
+  // Words split at white space, the Unicode spaces included.
+  auto words = [](const std::string& S) {
+    std::multiset<String> r;
+    const String u = rtl::UTF8ToUTF16(S);
+    String w;
+    for (char16_t c : u + u" ") {
+      if (c <= u' ' || c == 0xA0 || c == 0x3000 || (c >= 0x2000 && c <= 0x200B) || c == 0x2028 || c == 0x2029 || c == 0x202F) {
+        if (!w.empty()) r.insert(w);
+        w.clear();
+      } else {
+        w += c;
+      }
+    }
+    return r;
+  };
+  int pages = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    if (entry.path().extension() != ".html") continue;
+    std::ifstream f(entry.path(), std::ios::binary);
+    const std::string html((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto laid = docxwrite::LaidOut(html);
+    const std::string pageText = rtl::UTF16ToUTF8(ShownText(*laid));
+    auto d = docxwrite::EmptyDocument();
+    d->ImportDocument(laid.get());
+    const std::string back = ReadBack(*d);
+    const auto a = words(pageText), b = words(back);
+    size_t common = 0;
+    {
+      auto ia = a.begin();
+      auto ib = b.begin();
+      while (ia != a.end() && ib != b.end()) {
+        if (*ia < *ib) ++ia;
+        else if (*ib < *ia) ++ib;
+        else ++common, ++ia, ++ib;
+      }
+    }
+    const double p = b.empty() ? 1 : double(common) / double(b.size()), r = a.empty() ? 1 : double(common) / double(a.size());
+    const double f1 = p + r == 0 ? 0 : 2 * p * r / (p + r);
+    std::printf("%s words %zu/%zu F1 %.4f\n", entry.path().filename().string().c_str(), a.size(), b.size(), f1);
+    EXPECT_GE(f1, 0.98) << entry.path().filename();
+    ++pages;
+  }
+  EXPECT_GT(pages, 0);
 }
