@@ -150,8 +150,12 @@ TEST(DOCXNodeEdit, SpanStyleWritesOnlyDifferences) {
     auto* run = BodyChild<TDOCXRNode>(*d, c.Para, 0);
     run->ApplyHTMLSpanStyle(tree.Style(u"s"));
     const String props = run->Props()->Code();
-    if (c.Has) EXPECT_NE(props.find(c.Has), String::npos) << U8(c.CSS) << "\n" << U8(props);
-    if (c.HasNot) EXPECT_EQ(props.find(c.HasNot), String::npos) << U8(c.CSS) << "\n" << U8(props);
+    if (c.Has) {
+      EXPECT_NE(props.find(c.Has), String::npos) << U8(c.CSS) << "\n" << U8(props);
+    }
+    if (c.HasNot) {
+      EXPECT_EQ(props.find(c.HasNot), String::npos) << U8(c.CSS) << "\n" << U8(props);
+    }
   }
 }
 

@@ -364,6 +364,8 @@ class THtmlWriter {
   void EnsureRun(THtXMLNode*& N, TStyledHTMLNode* E);
   void Continuation(THtXMLNode* Row, THtmlImportData& T);
   THtXMLNode* NewTable(THtXMLNode* At);
+  // A table of automatic width with an empty grid, where a table may stand.
+  THtXMLNode* NewAutoTable(THtXMLNode* At);
   void Drawing(THtXMLNode* Run, const String& Ext, const TBytes& Bytes, int32_t W, int32_t H, TFloat Float);
   void AbsoluteGroup(TElement* E, THtXMLNode* N, int32_t& I);
   void Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth);
@@ -413,6 +415,29 @@ THtXMLNode* THtmlWriter::NewTable(THtXMLNode* At) {
   return table;
 }
 
+THtXMLNode* THtmlWriter::NewAutoTable(THtXMLNode* At) {
+  THtXMLNode* table = NewTable(At);
+  THtXMLNode* w = table->GetCreateNode(u"w:tblPr/w:tblW");
+  w->SetAttr(u"w:w", u"0");
+  w->SetAttr(u"w:type", u"auto");
+  table->Add(u"w:tblGrid");
+  return table;
+}
+
+THtXMLNode* AnchorFrame(THtXMLNode* Drawing) {
+  THtXMLNode* a = Drawing->GetCreateNode(u"wp:anchor");
+  a->SetAttr(u"simplePos", u"0");
+  a->SetAttr(u"allowOverlap", u"0");
+  a->SetAttr(u"layoutInCell", u"1");
+  a->SetAttr(u"locked", u"0");
+  a->SetAttr(u"behindDoc", u"0");
+  a->SetAttr(u"relativeHeight", u"251658240");
+  THtXMLNode* sp = a->Add(u"wp:simplePos");
+  sp->SetAttr(u"x", u"0");
+  sp->SetAttr(u"y", u"0");
+  return a;
+}
+
 void THtmlWriter::Drawing(THtXMLNode* Run, const String& Ext, const TBytes& Bytes, int32_t W, int32_t H, TFloat Float) {
   auto* drawing = dynamic_cast<TDOCXDrawingNode*>(Run->Add(u"w:drawing"));
   if (!drawing) return;
@@ -420,18 +445,8 @@ void THtmlWriter::Drawing(THtXMLNode* Run, const String& Ext, const TBytes& Byte
   // The frame.
   if (inl)
     drawing->GetCreateNode(u"wp:inline");
-  else {
-    THtXMLNode* a = drawing->GetCreateNode(u"wp:anchor");
-    a->SetAttr(u"simplePos", u"0");
-    a->SetAttr(u"allowOverlap", u"0");
-    a->SetAttr(u"layoutInCell", u"1");
-    a->SetAttr(u"locked", u"0");
-    a->SetAttr(u"behindDoc", u"0");
-    a->SetAttr(u"relativeHeight", u"251658240");
-    THtXMLNode* sp = a->Add(u"wp:simplePos");
-    sp->SetAttr(u"x", u"0");
-    sp->SetAttr(u"y", u"0");
-  }
+  else
+    AnchorFrame(drawing);
   // The position.
   if (!inl) {
     THtXMLNode* a = drawing->NodebyName(u"wp:anchor");
@@ -493,16 +508,7 @@ void THtmlWriter::AbsoluteGroup(TElement* E, THtXMLNode* N, int32_t& I) {
   }
   auto* drawing = dynamic_cast<TDOCXDrawingNode*>(host->Add(u"w:r")->Add(u"w:drawing"));
   if (!drawing) return;
-  THtXMLNode* a = drawing->GetCreateNode(u"wp:anchor");
-  a->SetAttr(u"simplePos", u"0");
-  a->SetAttr(u"allowOverlap", u"0");
-  a->SetAttr(u"layoutInCell", u"1");
-  a->SetAttr(u"locked", u"0");
-  a->SetAttr(u"behindDoc", u"0");
-  a->SetAttr(u"relativeHeight", u"251658240");
-  THtXMLNode* sp = a->Add(u"wp:simplePos");
-  sp->SetAttr(u"x", u"0");
-  sp->SetAttr(u"y", u"0");
+  THtXMLNode* a = AnchorFrame(drawing);
   a->SetNode(u"wp:positionH/wp:posOffset", u"0");
   a->NodebyName(u"wp:positionH")->SetAttr(u"relativeFrom", u"page");
   a->GetCreateNode(u"wp:positionV")->SetAttr(u"relativeFrom", u"page");
@@ -580,11 +586,7 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
         THtXMLNode* table = UpToTag(n, {u"w:tbl"});
         if (!table) {
           // A row outside any table opens one.
-          table = createdTable = NewTable(n);
-          THtXMLNode* w = table->GetCreateNode(u"w:tblPr/w:tblW");
-          w->SetAttr(u"w:w", u"0");
-          w->SetAttr(u"w:type", u"auto");
-          table->Add(u"w:tblGrid");
+          table = createdTable = NewAutoTable(n);
         }
         auto* t = dynamic_cast<TDOCXTableNode*>(table);
         n = t ? t->AddRow() : table->Add(u"w:tr");
@@ -598,11 +600,7 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
           // A cell outside any row opens the row, and the table when there is none either.
           THtXMLNode* table = UpToTag(n, {u"w:tbl"});
           if (!table) {
-            table = createdTable = NewTable(n);
-            THtXMLNode* w = table->GetCreateNode(u"w:tblPr/w:tblW");
-            w->SetAttr(u"w:w", u"0");
-            w->SetAttr(u"w:type", u"auto");
-            table->Add(u"w:tblGrid");
+            table = createdTable = NewAutoTable(n);
           }
           auto* t = dynamic_cast<TDOCXTableNode*>(table);
           row = t ? t->AddRow() : table->Add(u"w:tr");
@@ -766,13 +764,7 @@ void THtmlWriter::Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImpor
       if (j - i >= 3)
         for (int32_t k = i; k < j && !grouped; ++k) grouped = !E->GetChild(k)->IsText() && HasBlockContent(E->GetChild(k));
       if (grouped) {
-        THtXMLNode* host = UpToTag(N, {u"w:body", u"w:tc"});
-        if (!host) host = Doc.Body();
-        THtXMLNode* table = host->Add(u"w:tbl");
-        THtXMLNode* w = table->GetCreateNode(u"w:tblPr/w:tblW");
-        w->SetAttr(u"w:w", u"0");
-        w->SetAttr(u"w:type", u"auto");
-        table->Add(u"w:tblGrid");
+        THtXMLNode* table = NewAutoTable(N);
         auto* t = dynamic_cast<TDOCXTableNode*>(table);
         THtXMLNode* row = t ? t->AddRow() : table->Add(u"w:tr");
         auto* r = dynamic_cast<TDOCXTableRowNode*>(row);
