@@ -147,6 +147,8 @@ TEST(DOCXWriter, Hyperlinks) {
   EXPECT_NE(rels.find("Target=\"mailto:x@example.com\""), std::string::npos) << rels;
   EXPECT_EQ(rels.find("javascript"), std::string::npos) << rels;
   EXPECT_EQ(Count(rels, "TargetMode=\"External\""), 2u) << rels;
+  // The relationships part of a package that had none is a Relationships part.
+  EXPECT_EQ(rels.rfind("<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">", 0), 0u) << rels;
 }
 
 TEST(DOCXWriter, ListsGetNumberings) {

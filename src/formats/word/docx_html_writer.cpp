@@ -820,6 +820,8 @@ void TDOCXDocument::ImportDocument(TElement* Source) {
     FMainRelations->SetTag(u"Relationships");
     FMainRelations->FBasePath = u"word/";
   }
+  // A package without the main part's relationships loaded a placeholder root in their place.
+  if (FMainRelations->Tag() != u"Relationships") FMainRelations->SetTag(u"Relationships");
   if (!FMainRelations->HasAttribute(u"xmlns"))
     FMainRelations->SetAttr(u"xmlns", u"http://schemas.openxmlformats.org/package/2006/relationships");
   const float minWidth = Source->MinContentWidth();
