@@ -21,6 +21,7 @@ inline std::unique_ptr<qv::TDOCXDocument> EmptyDocument() { return docxfix::Load
 
 // The HTML laid out at Width pixels.
 inline std::unique_ptr<qv::THtDocument> LaidOut(const std::string& HTML, int32_t Width = 800) {
+  qv::StartEngine();  // the default style sheet and the registered converters
   auto doc = std::make_unique<qv::THtDocument>();
   doc->Parse(rtl::UTF8ToUTF16(HTML));
   doc->CalcSize(Width, 600);

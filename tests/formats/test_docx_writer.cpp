@@ -384,3 +384,20 @@ TEST(DOCXWriter, CorpusPagesRoundTrip) {
   }
   EXPECT_GT(pages, 0);
 }
+
+TEST(DOCXWriter, LongTableKeepsCellOrder) {
+  // Every even row starts a merge that the odd row below continues.
+  std::string html = "<table>";
+  for (int i = 0; i < 10000; ++i)
+    html += "<tr><td>r" + std::to_string(i) + "</td>" + (i % 2 ? std::string() : "<td rowspan=2>m" + std::to_string(i) + "</td>") + "</tr>";
+  html += "</table>";
+  auto d = docxwrite::Written(html);
+  const std::string b = docxwrite::BodyXML(*d);
+  EXPECT_EQ(Count(b, "<w:tr>"), 10000u) << b.substr(0, 600);
+  EXPECT_EQ(Count(b, "<w:gridCol"), 2u);
+  EXPECT_EQ(Count(b, "<w:vMerge w:val=\"restart\"/>"), 5000u);
+  EXPECT_EQ(Count(b, "<w:vMerge/>"), 5000u);
+  const std::string back = ReadBack(*d);
+  EXPECT_LT(back.find("r9998"), back.find("r9999"));
+  EXPECT_LT(back.find("r0"), back.find("m0"));
+}
