@@ -210,6 +210,15 @@ TEST(DOCXWriter, HiddenRowsAndEmptyRowsAreRemoved) {
   EXPECT_NE(b.find("</w:tbl><w:p><w:pPr/></w:p></w:tc>"), std::string::npos) << b;
 }
 
+TEST(DOCXWriter, BlocksInsideATableGoBeforeIt) {
+  const std::string b = docxwrite::BodyXML("<table><caption>cap</caption><tr><td>cell</td></tr></table>");
+  EXPECT_LT(b.find("cap"), b.find("<w:tbl>")) << b;
+  EXPECT_NE(b.find("cell"), std::string::npos) << b;
+  // No paragraph directly in the table or a row.
+  EXPECT_EQ(b.find("<w:tblGrid><w:p>"), std::string::npos) << b;
+  EXPECT_EQ(b.find("</w:tblPr><w:p>"), std::string::npos) << b;
+}
+
 TEST(DOCXWriter, RowsAndCellsOutsideTables) {
   // A row or cell whose table the output lacks opens one (the displays set after layout, as the
   // engine makes such boxes blocks itself).

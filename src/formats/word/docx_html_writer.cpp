@@ -640,7 +640,20 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
       case dsBlock:
       case dsListItem:
         if (tag == u"img" || tag == u"svg") break;
-        if (n->Tag() != u"w:p")
+        if (n->Tag() == u"w:tbl" || n->Tag() == u"w:tr") {
+          // A paragraph cannot stand in a table or row (a caption, a block between rows): it goes
+          // before the table.
+          THtXMLNode* table = n->Tag() == u"w:tbl" ? n : UpToTag(n, {u"w:tbl"});
+          THtXMLNode* host = table ? table->Parent() : nullptr;
+          if (host) {
+            THtXMLNode* para = host->Add(u"w:p");
+            host->Extract(para);
+            host->InsertNode(table->ChildIndex(), para);
+            n = para;
+          } else {
+            n = Doc.Body()->Add(u"w:p");
+          }
+        } else if (n->Tag() != u"w:p")
           n = n->Add(u"w:p");
         else if (auto* p = dynamic_cast<TDOCXPNode*>(n); p && !p->IsEmpty())
           n = n->Parent()->Add(u"w:p");
