@@ -25,6 +25,9 @@
 
 namespace qv {
 
+class TElement;
+class THtmlImportData;
+
 inline constexpr const char16_t* SDocumentTooLarge = u"Document too large";
 // The largest body the converter writes, in UTF-16 code units (256 MB).
 inline constexpr int64_t MaxDOCXBodyLength = int64_t(128) * 1024 * 1024;
@@ -118,6 +121,11 @@ class TDOCXDocument : public TOODocument {
   // The style sheet's start: fixed rules, the first section's @page, the "docpara" defaults,
   // the page background and the closing fixed rules.
   virtual void BuildCSS();
+  // Writes Element and its subtree (a laid-out HTML document's) below Parent (docx_html_writer.cpp).
+  virtual void ImportElement(THtXMLNode* Parent, TElement* Element, int32_t NumId, THtmlImportData& Tables);
+  // Fills the document's tree from a laid-out HTML document: the page size from its minimum
+  // content width, then every element below the body.
+  void ImportDocument(TElement* Source);
   // Fills FDefaultStyle from the document defaults and the default paragraph and character
   // styles, and adds the ".docpara" rule.
   void DefaultParagraphCSS();

@@ -76,6 +76,16 @@ class TDOCXPNode : public TDOCXNode {
   // True for a style id "TOC1" ... "TOC9" (any letter case): the paragraph is a contents entry.
   static bool IsTOCStyleName(const String& StyleId);
 
+  // ---- Editing (docx_node_edit.cpp) ----
+  // The w:pPr child, created and made the first child when missing.
+  THtXMLNode* Props();
+  // w:pPr/w:pStyle/@w:val := Value.
+  void SetStyleName(const String& Value) override;
+  // Appends a w:r holding an empty w:rPr and returns the run.
+  THtXMLNode* AddSpan();
+  // Appends a w:br (of type "column" when Column) and returns it.
+  THtXMLNode* AddLineBreak(bool Column);
+
  private:
   THtNode* FPrev = nullptr;  // the sibling before this paragraph when it was parsed; not owned
 };

@@ -133,6 +133,12 @@ class TDOCXDrawingNode : public TDOCXNode {
   TOOTextWrap WrapType();
   bool IsInHeader() { return HasAncestor(u"w:hdr"); }
   bool IsInFooter() { return HasAncestor(u"w:ftr"); }
+  // 2 floated right, else 1 floated left, else 3 at the bottom, else 0.
+  int32_t FloatKind();
+  // Adds Data as the package part word/media/<Name> with an image relationship and builds the
+  // picture's DrawingML (inline or anchored as the drawing already is) at Rect (CSS pixels).
+  // Returns the pic:pic element (docx_node_edit.cpp).
+  THtXMLNode* AddPicture(const String& Name, const TBytes& Data, const rtl::TRectF& Rect);
   void AsHTML(TFastString& Output) override;
 
  private:

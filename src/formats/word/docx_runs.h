@@ -4,9 +4,12 @@
 // collected into the open field while the part is read.
 #pragma once
 
+#include "css/css_keyword_enums.h"
 #include "formats/word/docx_node.h"
 
 namespace qv {
+
+class TBaseElementStyle;
 
 class TDOCXRNode : public TDOCXNode {
   QV_NODE_CLASS(TDOCXRNode)
@@ -18,6 +21,32 @@ class TDOCXRNode : public TDOCXNode {
   void AsHTML(TFastString& Output) override;
   // The run has w:rPr/w:webHidden.
   bool WebHidden();
+
+  // ---- Editing (docx_node_edit.cpp) ----
+  // The w:rPr child, created and made the first child when missing.
+  THtXMLNode* Props();
+  // w:rPr/w:rStyle/@w:val := Value.
+  void SetStyleName(const String& Value) override;
+  THtXMLNode* AddLineBreak();
+  // The nearest w:p ancestor; raises "w:r element do not have w:p parent" without one.
+  THtXMLNode* Para();
+  // The effective properties: the run's own w:rPr child, else the same child of its style's.
+  uint32_t Highlight();  // ARGB; 0 for none
+  uint32_t Color();      // ARGB; 0 for none
+  String FontName();     // the font-family of RunStyle
+  float FontSize();      // points; the paragraph's when neither the run nor its style sets one
+  static float ParaFontSize(THtXMLNode* P);
+  // Bit 0 bold, 1 italic, 2 underline, 3 strike-through, each read on its own.
+  uint8_t FontStyles();
+  void SetHighlight(uint32_t Color);
+  void SetColor(uint32_t Color);
+  void SetFontName(const String& Name);
+  void SetFontSize(float Size);
+  // Writes each of the four flags that differs from FontStyles.
+  void SetFontStyles(uint8_t Flags);
+  void SetVerticalAlign(TVAlign Align);
+  // Writes the run properties in which Style differs from the run's effective ones.
+  void ApplyHTMLSpanStyle(TBaseElementStyle& Style);
 };
 
 // "w:t", "w:tab", "w:sym" and the check boxes.

@@ -1,0 +1,122 @@
+// The HTML to DOCX writer against pandoc: for each corpus HTML page, a round of ours parses and
+// lays out the page 800 pixels wide, writes it into a DOCX document (ImportDocument) and packs the
+// package with the tests' package writer; a round of the peer runs "pandoc -f html -t docx" on the
+// same file as a whole process, its package into a scratch file. Rounds alternate, one thread;
+// the table gives both totals and their ratio (below 1: ours is faster). The Google Benchmark
+// cases time a round of ours per page. With QV_BENCH_WRITE_DIR set, each page's package is also
+// written into that folder (for comparisons with other readers).
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../tests/formats/docx_writer_fixture.h"
+
+extern char** environ;
+
+namespace {
+
+struct TInput {
+  std::string Name, Path, HTML;
+};
+
+const std::vector<TInput>& Inputs() {
+  static const std::vector<TInput> inputs = [] {
+    std::vector<TInput> r;
+    const char* env = std::getenv("QV_CORPUS");
+    const std::filesystem::path dir = (env ? std::filesystem::path(env) : std::filesystem::path(QV_SOURCE_DIR) / "../shared/corpus") / "html";
+    if (!std::filesystem::is_directory(dir)) return r;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      if (e.path().extension() != ".html") continue;
+      std::ifstream f(e.path(), std::ios::binary);
+      r.push_back({e.path().filename().string(), e.path().string(), std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>())});
+    }
+    std::sort(r.begin(), r.end(), [](const TInput& A, const TInput& B) { return A.Name < B.Name; });
+    return r;
+  }();
+  return inputs;
+}
+
+size_t Ours(const TInput& In) {
+  auto d = docxwrite::Written(In.HTML, 800);
+  return docxwrite::PackageOf(*d).size();
+}
+
+bool HavePeer() {
+  static const bool have = system("command -v pandoc >/dev/null 2>&1") == 0;
+  return have;
+}
+
+void Peer(const TInput& In, const std::string& Out) {
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
+  std::string prog = "pandoc", from = "-f", html = "html", to = "-t", docx = "docx", o = "-o";
+  std::vector<char*> argv = {prog.data(), from.data(), html.data(), to.data(), docx.data(), o.data(), const_cast<char*>(Out.c_str()),
+                             const_cast<char*>(In.Path.c_str()), nullptr};
+  pid_t pid;
+  if (posix_spawnp(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
+    int status;
+    waitpid(pid, &status, 0);
+  }
+  posix_spawn_file_actions_destroy(&fa);
+}
+
+void PrintRatios() {
+  if (!HavePeer()) {
+    std::printf("pandoc is not installed: no comparison\n");
+    return;
+  }
+  const std::filesystem::path shm = "/dev/shm";
+  const std::filesystem::path base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+  const std::string out = (base / ("qv_bench_html_to_docx_" + std::to_string(getpid()) + ".docx")).string();
+  const int rounds = std::getenv("QV_BENCH_ROUNDS") ? std::atoi(std::getenv("QV_BENCH_ROUNDS")) : 5;
+  std::printf("%-45s %12s %12s %8s\n", "page", "ours ms", "pandoc ms", "ratio");
+  for (const TInput& in : Inputs()) {
+    double ours = 0, peer = 0;
+    for (int r = 0; r < rounds; ++r) {
+      auto t0 = std::chrono::steady_clock::now();
+      benchmark::DoNotOptimize(Ours(in));
+      auto t1 = std::chrono::steady_clock::now();
+      Peer(in, out);
+      auto t2 = std::chrono::steady_clock::now();
+      ours += std::chrono::duration<double, std::milli>(t1 - t0).count();
+      peer += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    }
+    std::printf("%-45s %12.1f %12.1f %8.3f\n", in.Name.c_str(), ours / rounds, peer / rounds, ours / peer);
+  }
+  std::filesystem::remove(out);
+}
+
+void BM_Write(benchmark::State& State, const TInput* In) {
+  for (auto _ : State) benchmark::DoNotOptimize(Ours(*In));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (const char* dir = std::getenv("QV_BENCH_WRITE_DIR"))
+    for (const TInput& in : Inputs()) {
+      auto d = docxwrite::Written(in.HTML, 800);
+      std::ofstream(std::filesystem::path(dir) / (in.Name + ".docx"), std::ios::binary) << docxwrite::PackageOf(*d);
+    }
+  for (const TInput& in : Inputs())
+    benchmark::RegisterBenchmark(("ours/" + in.Name).c_str(), BM_Write, &in)->Unit(benchmark::kMillisecond);
+  benchmark::Initialize(&argc, argv);
+  PrintRatios();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
