@@ -1,8 +1,11 @@
 // The text of the corpus's books against pandoc's plain text of the same files (pandoc from
 // Debian; the test is skipped without it): word F1 of the two texts, words compared in lower
 // case. The books listed are those whose text both readers agree on; where the texts differ by
-// design (list numbers pandoc writes, mathematics it renders, elements it leaves out of
-// FictionBook sections, style text inside SVG) the books are not listed.
+// design the books are not listed: list numbers pandoc writes, mathematics it renders (a
+// superscript two for msup), the alternative text of pictures it writes, the sections marked as
+// title pages that it drops (a book whose only chapter is one gives no text there), and in
+// FictionBook the notes and comments bodies we write after the main one and the tables, link
+// texts and unknown elements pandoc leaves out of sections.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -61,6 +64,7 @@ TEST(BookFidelity, TextAgainstPandoc) {
   if (qvtest::CorpusFiles("epub").empty()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
   if (!qvtest::CommandSucceeds("pandoc --version")) GTEST_SKIP() << "pandoc is not installed";
   const char* books[] = {"epub/alice.epub",
+                         "epub/cnt-svg-embedded.epub",
                          "epub/css-epub-writing-mode.epub",
                          "epub/fxl-layout-pre-paginated.epub",
                          "epub/minimal.epub",
