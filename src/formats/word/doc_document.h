@@ -16,6 +16,8 @@
 #include "formats/word/doc_structures.h"
 #include "markup/html_node.h"
 #include "office/office_document.h"
+#include "office/officeart/officeart_pictures.h"
+#include "office/officeart/officeart_shape.h"
 
 namespace qv {
 
@@ -89,6 +91,9 @@ struct TWordFloatPic {
 // The wrap and clear codes of an FSPA's flag word.
 TSPATextWrap FloatPicWrap(uint16_t Flags);
 uint8_t FloatPicClear(uint16_t Flags);
+// The first shape with the id, searching List and the children of its groups depth first; null
+// when there is none. The search keeps its own stack, so deep groups cannot exhaust the call stack.
+TOfficeArtShape* FindOfficeArtShape(TOfficeArtShapes* List, int32_t Id);
 struct TWordPicture {
   rtl::TStream* Stream = nullptr;
   int64_t Offset = 0;
@@ -138,6 +143,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TOfficeTextRecord TextbyIndex(int32_t Index) override { return GetShapeText(Index); }
   String GetFontName(int32_t Index) const;
   TOfficeTextRecord GetShapeText(int32_t TextId) const;
+  // The picture of the blip store entry Index (0-based); null when there is none.
+  TOfficeBlip* BlipbyIndex(int32_t Index) override;
 
   // Appends the headers, the footers and the converted tree to the HTML body, in this order.
   void AppendBody();
@@ -192,7 +199,13 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadTextBoxTable(TWordBytes Plc, int64_t Base);
   // Floating shapes from a PlcSpa whose anchors count from Base.
   void ReadFloatPicTable(TWordBytes Plc, int64_t Base);
-  void ReadDrawingGroup() {}
+  // The OfficeArt drawing group of the table stream: the picture store and the shape trees.
+  void ReadDrawingGroup();
+  // The drawing group's content at Fc of Table, Lcb bytes long. Content that runs past the
+  // stream leaves the pictures and shapes empty.
+  void ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_t Lcb);
+  // A new shape loaded from the stream's position up to EndPos; the caller files it in a list.
+  std::unique_ptr<TOfficeArtShape> LoadShape(rtl::TStream& Stream, int64_t EndPos);
   // Renders the non-empty header and footer stories of each section into page blocks.
   void ReadHeadersFooters();
   // Header and footer blocks from PlcfHdd bytes.
@@ -277,6 +290,10 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordTextBox> TextBoxes;
   std::vector<TWordFloatPic> FloatPics;
   std::vector<TWordPicture> Pictures;
+  // One per entry of the blip store, in file order.
+  std::vector<std::unique_ptr<TOfficeArtPicture>> BlipPictures;
+  // The top-level shapes of every drawing, in file order; groups own their children.
+  std::unique_ptr<TOfficeArtShapes> Shapes = std::make_unique<TOfficeArtShapes>();
   int32_t CodePage = 1252;
   struct {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -1,0 +1,144 @@
+// The drawing group of a binary Word document: the blip store's pictures and the shape trees of
+// its drawings, read from the OfficeArt containers of the table stream.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+#include "formats/word/doc_document.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint16_t kBlipStore = 0xF001, kGroupContainer = 0xF003, kShapeContainer = 0xF004, kFBSE = 0xF007;
+
+// An open group: its shape and the end of its container.
+struct TOpenGroup {
+  TOfficeArtShape* Shape = nullptr;
+  int64_t End = 0;
+};
+
+}  // namespace
+
+TOfficeArtShape* FindOfficeArtShape(TOfficeArtShapes* List, int32_t Id) {
+  if (!List) return nullptr;
+  // Each stack entry is a list and the index of its next shape to look at.
+  std::vector<std::pair<TOfficeArtShapes*, int32_t>> stack{{List, 0}};
+  while (!stack.empty()) {
+    auto& top = stack.back();
+    if (top.second >= top.first->Count()) {
+      stack.pop_back();
+      continue;
+    }
+    TOfficeArtShape* s = top.first->GetItem(top.second++);
+    if (!s) continue;
+    if (s->FFSP.spid == uint32_t(Id)) return s;
+    if (s->FChildren && s->FChildren->Count() > 0) stack.push_back({s->FChildren.get(), 0});
+  }
+  return nullptr;
+}
+
+std::unique_ptr<TOfficeArtShape> TWordDocument::LoadShape(rtl::TStream& Stream, int64_t EndPos) {
+  auto shape = std::make_unique<TOfficeArtShape>(this, true);
+  shape->LoadfromStream(Stream, EndPos);
+  return shape;
+}
+
+TOfficeBlip* TWordDocument::BlipbyIndex(int32_t Index) {
+  if (Index < 0 || size_t(Index) >= BlipPictures.size()) return nullptr;
+  return BlipPictures[size_t(Index)].get();
+}
+
+void TWordDocument::ReadDrawingGroup() {
+  if (IsWord95() || !TableStream) return;
+  const uint32_t fc = Fib.Fc(fibDggInfo), lcb = Fib.Lcb(fibDggInfo);
+  if (fc == 0 || lcb == 0) return;
+  ReadDrawingGroupData(*TableStream, fc, lcb);
+}
+
+void TWordDocument::ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_t Lcb) {
+  const int64_t size = Table.Size();
+  if (Fc < 0 || Lcb <= 0 || Fc >= size) return;
+  const int64_t contentEnd = std::min(size, Fc + Lcb);
+  Table.Seek(Fc, rtl::soBeginning);
+  TOfficeArtRecordHeader h;
+  if (!ReadOfficeArtRecordHeader(Table, h)) return;
+  const int64_t dggEnd = Table.Position() + int64_t(h.recLen);
+  // A drawing group that runs past the stream is damaged: the document keeps its text and
+  // shows no pictures or shapes.
+  if (dggEnd > size) return;
+
+  // The picture store.
+  while (Table.Position() < dggEnd && ReadOfficeArtRecordHeader(Table, h)) {
+    const int64_t end = Table.Position() + int64_t(h.recLen);
+    if (h.recType != kBlipStore) {
+      Table.Seek(std::min(end, dggEnd), rtl::soBeginning);
+      continue;
+    }
+    const int64_t storeEnd = std::min(end, dggEnd);
+    while (Table.Position() < storeEnd && ReadOfficeArtRecordHeader(Table, h)) {
+      const int64_t entryEnd = std::min(Table.Position() + int64_t(h.recLen), storeEnd);
+      if (h.recType == kFBSE) {
+        TOfficeArtBSE bse = {};
+        if (Table.Read(bse, 36) != 36) break;
+        auto picture = std::make_unique<TOfficeArtPicture>();
+        const uint32_t foDelay = uint32_t(bse[28] | bse[29] << 8 | bse[30] << 16 | uint32_t(bse[31]) << 24);
+        if (foDelay == 0xFFFFFFFFu) {
+          ReadBSEBlip(bse, Table, *picture);
+        } else if (MainStream && int64_t(foDelay) < MainStream->Size()) {
+          MainStream->Seek(foDelay, rtl::soBeginning);
+          ReadBSEBlip(bse, *MainStream, *picture);
+        }
+        BlipPictures.push_back(std::move(picture));
+      }
+      Table.Seek(entryEnd, rtl::soBeginning);
+    }
+    Table.Seek(storeEnd, rtl::soBeginning);
+  }
+  Table.Seek(dggEnd, rtl::soBeginning);
+
+  // The drawings, each a byte of its own and a drawing container.
+  while (Table.Position() + 1 < contentEnd) {
+    Table.Seek(1, rtl::soCurrent);
+    if (!ReadOfficeArtRecordHeader(Table, h)) break;
+    const int64_t dgEnd = std::min(Table.Position() + int64_t(h.recLen), contentEnd);
+    Table.Seek(16, rtl::soCurrent);
+    // The open groups, innermost last; deeper groups than the renderer draws add their shapes
+    // to the innermost group kept.
+    std::vector<TOpenGroup> open;
+    bool pending = false;
+    int64_t pendingEnd = 0;
+    while (Table.Position() < dgEnd && ReadOfficeArtRecordHeader(Table, h)) {
+      const int64_t at = Table.Position();
+      const int64_t end = std::min(at + int64_t(h.recLen), dgEnd);
+      while (!open.empty() && at >= open.back().End) open.pop_back();
+      if (h.recType == kShapeContainer) {
+        std::unique_ptr<TOfficeArtShape> shape = LoadShape(Table, end);
+        TOfficeArtShape* added = shape.get();
+        if (!open.empty()) {
+          TOfficeArtShape* parent = open.back().Shape;
+          if (!parent->FChildren) parent->FChildren = std::make_unique<TOfficeArtShapes>();
+          added->FParent = parent;
+          parent->FChildren->Add(shape.release());
+        } else {
+          Shapes->Add(shape.release());
+        }
+        if (pending) {
+          open.push_back({added, pendingEnd});
+          pending = false;
+        }
+        Table.Seek(end, rtl::soBeginning);
+      } else if (h.recType == kGroupContainer) {
+        if (open.size() < size_t(TOfficeArtShape::MaxGroupDepth)) {
+          pending = true;
+          pendingEnd = end;
+        }
+      } else {
+        Table.Seek(end, rtl::soBeginning);
+      }
+    }
+    Table.Seek(dgEnd, rtl::soBeginning);
+  }
+}
+
+}  // namespace qv

@@ -1,0 +1,137 @@
+// The DOC drawing group: the blip store's pictures (in the table stream and in the WordDocument
+// stream), the shape trees of drawings with their groups, damaged and deeply nested containers,
+// and the search for a shape at any depth.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "formats/doc_fixture.h"
+#include "formats/word/doc_document.h"
+
+namespace qv {
+namespace {
+
+using qvtest::PutLE16;
+using qvtest::PutLE32;
+
+std::string Record(uint16_t VerInst, uint16_t Type, const std::string& Body) {
+  std::string r;
+  PutLE16(r, VerInst);
+  PutLE16(r, Type);
+  PutLE32(r, uint32_t(Body.size()));
+  return r + Body;
+}
+std::string Container(uint16_t Type, const std::string& Body) { return Record(0x000F, Type, Body); }
+
+// A shape container holding only its shape record.
+std::string Shape(uint32_t Id, bool Group = false) {
+  std::string fsp;
+  PutLE32(fsp, Id);
+  PutLE32(fsp, Group ? 1 : 0);
+  return Container(0xF004, Record(0x0002, 0xF00A, fsp));
+}
+std::string Group(uint32_t Id, const std::string& Children) { return Container(0xF003, Shape(Id, true) + Children); }
+
+// A PNG blip record with Payload as its picture bytes.
+std::string PngBlip(const std::string& Payload) { return Record(0x6E00, 0xF01E, std::string(17, '\x01') + Payload); }
+// An FBSE of a PNG whose picture is at foDelay (0xFFFFFFFF: right after the entry).
+std::string Fbse(uint32_t FoDelay, const std::string& Inline) {
+  std::string b(36, '\0');
+  b[0] = b[1] = 6;
+  std::string d;
+  PutLE32(d, FoDelay);
+  b.replace(28, 4, d);
+  return Record(0x0062, 0xF007, b + Inline);
+}
+
+// The drawing group content: the drawing-group container with its blip store, then each drawing
+// (its byte, the drawing container with its drawing record, the shapes).
+std::string DggInfo(const std::vector<std::string>& Entries, const std::vector<std::string>& Drawings) {
+  std::string store;
+  for (const std::string& e : Entries) store += e;
+  std::string s = Container(0xF000, Record(0x0006, 0xF006, std::string(16, '\0')) + Container(0xF001, store));
+  for (const std::string& d : Drawings) s += '\x01' + Container(0xF002, Record(0x0010, 0xF008, std::string(8, '\0')) + d);
+  return s;
+}
+
+std::unique_ptr<TWordDocument> Read(const std::string& Prefix, const std::string& Content,
+                                    const std::string& MainStream = std::string()) {
+  auto d = std::make_unique<TWordDocument>();
+  if (!MainStream.empty()) d->MainStream = std::make_unique<rtl::TBytesStream>(TBytes(MainStream.begin(), MainStream.end()));
+  const std::string all = Prefix + Content;
+  rtl::TBytesStream table(TBytes(all.begin(), all.end()));
+  d->ReadDrawingGroupData(table, int64_t(Prefix.size()), int64_t(Content.size()));
+  return d;
+}
+
+String Data(const TOfficeBlip* B) { return B ? String(B->Data.begin(), B->Data.end()) : String(u"<none>"); }
+
+TEST(DocDrawingGroup, PicturesFromTheTableAndTheWordDocumentStreams) {
+  const std::string main = std::string(5, 'x') + PngBlip("MAIN");
+  const auto d = Read("prefix", DggInfo({Fbse(0xFFFFFFFF, PngBlip("INLINE")), Fbse(5, ""), Fbse(1 << 30, "")}, {}), main);
+  ASSERT_EQ(d->BlipPictures.size(), 3u);
+  EXPECT_EQ(Data(d->BlipbyIndex(0)), u"INLINE");
+  EXPECT_EQ(d->BlipPictures[0]->Kind, u"PNG");
+  EXPECT_EQ(Data(d->BlipbyIndex(1)), u"MAIN");
+  // An offset past the WordDocument stream reads nothing, but the entry keeps its place.
+  EXPECT_TRUE(d->BlipPictures[2]->Data.empty());
+  EXPECT_EQ(d->BlipbyIndex(3), nullptr);
+  EXPECT_EQ(d->BlipbyIndex(-1), nullptr);
+}
+
+TEST(DocDrawingGroup, GroupsOwnTheirShapesAndLaterShapesAreTopLevel) {
+  const auto d = Read("", DggInfo({}, {Group(10, Shape(11) + Shape(12)) + Shape(13), Shape(20)}));
+  ASSERT_EQ(d->Shapes->Count(), 3);
+  TOfficeArtShape* g = d->Shapes->GetItem(0);
+  EXPECT_EQ(g->FFSP.spid, 10u);
+  ASSERT_TRUE(g->FChildren);
+  ASSERT_EQ(g->FChildren->Count(), 2);
+  EXPECT_EQ(g->FChildren->GetItem(0)->FFSP.spid, 11u);
+  EXPECT_EQ(g->FChildren->GetItem(1)->FFSP.spid, 12u);
+  EXPECT_EQ(g->FChildren->GetItem(1)->FParent, g);
+  EXPECT_EQ(d->Shapes->GetItem(1)->FFSP.spid, 13u);
+  EXPECT_EQ(d->Shapes->GetItem(1)->FParent, nullptr);
+  // The second drawing's shape follows the first drawing's shapes.
+  EXPECT_EQ(d->Shapes->GetItem(2)->FFSP.spid, 20u);
+  EXPECT_EQ(FindOfficeArtShape(d->Shapes.get(), 12), g->FChildren->GetItem(1));
+  EXPECT_EQ(FindOfficeArtShape(d->Shapes.get(), 13), d->Shapes->GetItem(1));
+  EXPECT_EQ(FindOfficeArtShape(d->Shapes.get(), 99), nullptr);
+}
+
+TEST(DocDrawingGroup, ContentPastTheStreamKeepsNoPicturesOrShapes) {
+  std::string c = DggInfo({Fbse(0xFFFFFFFF, PngBlip("P"))}, {Shape(5)});
+  // The drawing-group container claims more bytes than the stream holds.
+  c[4] = '\xF0';
+  c[5] = '\xFF';
+  const auto d = Read("", c);
+  EXPECT_TRUE(d->BlipPictures.empty());
+  EXPECT_EQ(d->Shapes->Count(), 0);
+}
+
+TEST(DocDrawingGroup, DeepGroupsAreBoundedAndKeepEveryShape) {
+  std::string nested = Shape(100000);
+  const int depth = 1000;
+  for (int i = depth; i-- > 0;) nested = Group(uint32_t(i + 1), nested);
+  const auto d = Read("", DggInfo({}, {nested}));
+  ASSERT_EQ(d->Shapes->Count(), 1);
+  int count = 0, deepest = 0;
+  std::vector<std::pair<TOfficeArtShape*, int>> stack{{d->Shapes->GetItem(0), 1}};
+  while (!stack.empty()) {
+    auto [s, level] = stack.back();
+    stack.pop_back();
+    ++count;
+    deepest = std::max(deepest, level);
+    if (s->FChildren)
+      for (int i = 0; i < s->FChildren->Count(); ++i) stack.push_back({s->FChildren->GetItem(i), level + 1});
+  }
+  EXPECT_EQ(count, depth + 1);
+  EXPECT_LE(deepest, TOfficeArtShape::MaxGroupDepth + 1);
+  const TOfficeArtShape* leaf = FindOfficeArtShape(d->Shapes.get(), 100000);
+  ASSERT_NE(leaf, nullptr);
+  EXPECT_EQ(leaf->FFSP.spid, 100000u);
+}
+
+}  // namespace
+}  // namespace qv
