@@ -3,12 +3,14 @@
 // and the search for a shape at any depth.
 #include <gtest/gtest.h>
 
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/doc_fixture.h"
 #include "formats/word/doc_document.h"
+#include "rtl/strings.h"
 
 namespace qv {
 namespace {
@@ -30,7 +32,19 @@ std::string Shape(uint32_t Id, bool Group = false) {
   std::string fsp;
   PutLE32(fsp, Id);
   PutLE32(fsp, Group ? 1 : 0);
-  return Container(0xF004, Record(0x0002, 0xF00A, fsp));
+  // Instance 1: a rectangle, drawn with its default outline.
+  return Container(0xF004, Record(0x0012, 0xF00A, fsp));
+}
+// A shape anchored vertically to the page (posrelv 1, posv 0).
+std::string PageShape(uint32_t Id) {
+  std::string fsp, opt;
+  PutLE32(fsp, Id);
+  PutLE32(fsp, 0);
+  PutLE16(opt, 0x0392);
+  PutLE32(opt, 1);
+  PutLE16(opt, 0x0391);
+  PutLE32(opt, 0);
+  return Container(0xF004, Record(0x0012, 0xF00A, fsp) + Record(0x0023, 0xF00B, opt));
 }
 std::string Group(uint32_t Id, const std::string& Children) { return Container(0xF003, Shape(Id, true) + Children); }
 
@@ -131,6 +145,69 @@ TEST(DocDrawingGroup, DeepGroupsAreBoundedAndKeepEveryShape) {
   const TOfficeArtShape* leaf = FindOfficeArtShape(d->Shapes.get(), 100000);
   ASSERT_NE(leaf, nullptr);
   EXPECT_EQ(leaf->FFSP.spid, 100000u);
+}
+
+// A document holding one drawing with shape 7 anchored at character 5 with the wrap, clear code
+// and bounds (in twips), converting into an empty body.
+struct TFloating {
+  std::unique_ptr<TWordDocument> D;
+  TFloating(TSPATextWrap Wrap, uint8_t Clear, TWordBounds Bounds, bool PageAnchored = false)
+      : D(Read("", DggInfo({}, {PageAnchored ? PageShape(7) : Shape(7)}))) {
+    TWordFloatPic f;
+    f.Cp = 5;
+    f.ShapeId = 7;
+    f.Wrap = Wrap;
+    f.Clear = Clear;
+    f.Bounds = Bounds;
+    D->FloatPics.push_back(f);
+    D->Root = std::make_unique<THtmlNode>();
+    D->Root->Parse(u"<div></div>");
+    D->CurrentNode = static_cast<THtmlNode*>(D->Root->NodebyName(u"div"));
+  }
+  std::string Html(int32_t Cp, bool Absolute) {
+    D->RenderFloatingShape(Cp, Cp, Absolute);
+    return rtl::UTF16ToUTF8(D->CurrentNode->InnerHTML());
+  }
+};
+
+TEST(DocFloatingShapes, WrappedShapesFloatBySideWithTheirBoundsShifted) {
+  TFloating left(stwSquare, 0, {2250, 300, 3750, 1800});
+  const std::string l = left.Html(5, true);
+  EXPECT_EQ(l.rfind("<div style=\"float: left;margin: 10px;\"><div shape-id=\"7\"", 0), 0u) << l;
+  EXPECT_NE(l.find("position: relative;"), std::string::npos) << l;
+  EXPECT_NE(l.find("left: 0px; top: 20px; width: 100px; height: 100px;"), std::string::npos) << l;
+  TFloating right(stwAround, 3, {3750, 300, 5250, 1800});
+  const std::string r = right.Html(5, true);
+  EXPECT_EQ(r.rfind("<div style=\"float: right;margin: 10px;clear: both;\"><div shape-id=\"7\"", 0), 0u) << r;
+  EXPECT_NE(r.find("left: 0px; top: 20px; width: 100px; height: 100px;"), std::string::npos) << r;
+}
+
+TEST(DocFloatingShapes, AbsoluteShapesOnThePageOrBesideTheirParagraph) {
+  const TWordBounds b{1500, 1500, 3000, 3000};
+  TFloating page(stwAbsolute, 0, b, true);
+  page.D->Margins.Top = 30;
+  const std::string p = page.Html(5, true);
+  // Placed on the page: no wrapper, and the top counts from the top margin.
+  EXPECT_EQ(p.rfind("<div shape-id=\"7\"", 0), 0u) << p;
+  EXPECT_NE(p.find("position: absolute;"), std::string::npos) << p;
+  EXPECT_NE(p.find("left: 100px; top: 70px; width: 100px; height: 100px;"), std::string::npos) << p;
+  TFloating para(stwAbsolute, 0, b);
+  para.D->Margins.Top = 30;
+  const std::string q = para.Html(5, true);
+  EXPECT_EQ(q.rfind("<div style=\"position:relative\"><div shape-id=\"7\"", 0), 0u) << q;
+  EXPECT_NE(q.find("left: 100px; top: 100px;"), std::string::npos) << q;
+  // Not absolute (inside a SHAPE field): placed relatively in the line.
+  TFloating field(stwAbsolute, 0, b, true);
+  const std::string r = field.Html(5, false);
+  EXPECT_EQ(r.rfind("<div style=\"position:relative; display: inline-block;\"><div shape-id=\"7\"", 0), 0u) << r;
+  EXPECT_NE(r.find("position: relative;"), std::string::npos) << r;
+}
+
+TEST(DocFloatingShapes, NothingWithoutAnAnchorOrAShape) {
+  TFloating f(stwSquare, 0, {0, 0, 1500, 1500});
+  EXPECT_EQ(f.Html(4, true), "");
+  f.D->FloatPics[0].ShapeId = 8;
+  EXPECT_EQ(f.Html(5, true), "");
 }
 
 }  // namespace

@@ -91,6 +91,9 @@ struct TWordFloatPic {
 // The wrap and clear codes of an FSPA's flag word.
 TSPATextWrap FloatPicWrap(uint16_t Flags);
 uint8_t FloatPicClear(uint16_t Flags);
+// Where a shape is anchored vertically, from its posrelv and posv properties.
+enum TShapeVPositionAnchor : uint8_t { vaParagraph, vaPage, vaTopMargin, vaBottomMargin, vaLine };
+TShapeVPositionAnchor ShapeVerticalAnchor(const TOfficeArtShape* Shape);
 // The first shape with the id, searching List and the children of its groups depth first; null
 // when there is none. The search keeps its own stack, so deep groups cannot exhaust the call stack.
 TOfficeArtShape* FindOfficeArtShape(TOfficeArtShapes* List, int32_t Id);
@@ -204,6 +207,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The drawing group's content at Fc of Table, Lcb bytes long. Content that runs past the
   // stream leaves the pictures and shapes empty.
   void ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_t Lcb);
+  // The floating shape anchored in the character range, drawn into CurrentNode: placed on its
+  // page when it is absolutely placed and Absolute is set, else floated or placed in the line.
+  void RenderFloatingShape(int32_t CpFirst, int32_t CpLast, bool Absolute);
   // A new shape loaded from the stream's position up to EndPos; the caller files it in a list.
   std::unique_ptr<TOfficeArtShape> LoadShape(rtl::TStream& Stream, int64_t EndPos);
   // Renders the non-empty header and footer stories of each section into page blocks.

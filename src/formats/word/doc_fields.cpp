@@ -17,6 +17,16 @@ void TWordDocument::HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) 
   if (RunIndex < 0 || size_t(RunIndex) >= CharRuns.size()) return;
   const TWordPara& run = CharRuns[size_t(RunIndex)];
   switch (Ch) {
+    case 0x08: {
+      // A drawn object: the floating shape anchored at this character, placed relatively
+      // inside a SHAPE field.
+      constexpr uint16_t sprmCFSpec = 0x0855;
+      if (!run.Style || !run.Style->Sprms.IsOn(sprmCFSpec)) break;
+      const bool absolute = FieldStack.empty() || !StartsWith(rtl::Trim(FieldStack.back().Code), u"SHAPE");
+      const int32_t cp = Text.FctoCp(Fc) - 1;
+      RenderFloatingShape(cp, cp, absolute);
+      break;
+    }
     case 0x0B:
       AddElement(u"br");
       break;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/word/doc_document.h"
+#include "office/office_conversions.h"
 
 namespace qv {
 
@@ -139,6 +140,56 @@ void TWordDocument::ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_
     }
     Table.Seek(dgEnd, rtl::soBeginning);
   }
+}
+
+}  // namespace qv
+
+namespace qv {
+
+TShapeVPositionAnchor ShapeVerticalAnchor(const TOfficeArtShape* Shape) {
+  const POfficeArtProperty rel = Shape->Property(0x0392);
+  const POfficeArtProperty pos = Shape->Property(0x0391);
+  const int32_t v = pos ? pos->Value : -1;
+  switch (rel ? rel->Value : -1) {
+    case 1: return v == 3 ? vaBottomMargin : v == 0 ? vaPage : vaTopMargin;
+    case 2: return v == 3 ? vaBottomMargin : vaPage;
+    case 4: return vaLine;
+    default: return vaParagraph;
+  }
+}
+
+void TWordDocument::RenderFloatingShape(int32_t CpFirst, int32_t CpLast, bool Absolute) {
+  const int32_t index = FloatPicIndex(CpFirst, CpLast);
+  if (index < 0 || !CurrentNode) return;
+  const TWordFloatPic& f = FloatPics[size_t(index)];
+  TOfficeArtShape* shape = FindOfficeArtShape(Shapes.get(), f.ShapeId);
+  if (!shape) return;
+  TRect r(TwipstoPixels(f.Bounds.Left), TwipstoPixels(f.Bounds.Top), TwipstoPixels(f.Bounds.Right),
+          TwipstoPixels(f.Bounds.Bottom));
+  int32_t images = 0;
+  String html;
+  if (f.Wrap == stwAbsolute && Absolute) {
+    const TShapeVPositionAnchor anchor = ShapeVerticalAnchor(shape);
+    if (anchor == vaPage || anchor == vaTopMargin) {
+      r.Top -= Margins.Top;
+      r.Bottom -= Margins.Top;
+      html = shape->AsHTML(this, images, u"position: absolute;", &r);
+    } else {
+      html = u"<div style=\"position:relative\">" + shape->AsHTML(this, images, u"position: absolute;", &r) + u"</div>";
+    }
+  } else if (f.Wrap == stwAround || f.Wrap == stwSquare) {
+    String open = r.Left <= 200 ? u"<div style=\"float: left;margin: 10px;" : u"<div style=\"float: right;margin: 10px;";
+    r.Right -= r.Left;
+    r.Left = 0;
+    if (f.Clear == 3) open += u"clear: both;";
+    else if (f.Clear == 1) open += u"clear: left;";
+    else if (f.Clear == 2) open += u"clear: right;";
+    html = open + u"\">" + shape->AsHTML(this, images, u"position: relative;", &r) + u"</div>";
+  } else {
+    html = u"<div style=\"position:relative; display: inline-block;\">" +
+           shape->AsHTML(this, images, u"position: relative;", &r) + u"</div>";
+  }
+  CurrentNode->AddHTML(html);
 }
 
 }  // namespace qv
