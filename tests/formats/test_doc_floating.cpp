@@ -210,5 +210,100 @@ TEST(DocFloatingShapes, NothingWithoutAnAnchorOrAShape) {
   EXPECT_EQ(f.Html(5, true), "");
 }
 
+// Text boxes over a text of three paragraphs: the main text "ab" with a drawn object, and two
+// stories "box" and "two", each ending in a drawn object of its own.
+struct TBoxes {
+  std::unique_ptr<TWordDocument> D;
+  static constexpr int32_t kFc = 1000;
+  TBoxes(const std::string& Drawing = std::string()) : D(Read("", DggInfo({}, {Drawing}))) {
+    const String text = u"ab\x08\rbox\x08\rtwo\x08\r";
+    D->Text.AddBlock(kFc, kFc + int32_t(text.size()), 0, text, true, 0);
+    D->StyleIndexer = std::make_unique<TStyleIndexer>();
+    auto* s = new TWordParaStyle();
+    D->ParaStyles->Add(s);
+    D->Paras = {{kFc, kFc + 3, s}, {kFc + 4, kFc + 8, s}, {kFc + 9, kFc + 13, s}};
+    D->CharRuns = {{kFc, kFc + 13, s}};
+    D->Root = std::make_unique<THtmlNode>();
+    D->Root->Parse(u"<div></div>");
+    D->CurrentNode = static_cast<THtmlNode*>(D->Root->NodebyName(u"div"));
+  }
+  // The anchor position of the drawn object at character At (0-based).
+  int32_t AnchorAt(int32_t At) const { return D->Text.FctoCp(kFc + At) - 1; }
+  void Box(int32_t StoryParagraph, int32_t AnchorChar, int32_t ShapeId = 0, TWordBounds Bounds = {0, 0, 1500, 750}) {
+    TWordTextBox t;
+    t.FirstCp = D->Text.FctoCp(D->Paras[size_t(StoryParagraph)].FcFirst);
+    t.LastCp = D->Text.FctoCp(D->Paras[size_t(StoryParagraph)].FcLast);
+    t.AnchorCp = AnchorAt(AnchorChar);
+    t.ShapeId = ShapeId;
+    t.Bounds = Bounds;
+    D->TextBoxes.push_back(t);
+  }
+  std::string Html() { return rtl::UTF16ToUTF8(D->CurrentNode->InnerHTML()); }
+  static size_t Count(const std::string& S, const std::string& Part) {
+    size_t n = 0;
+    for (size_t at = S.find(Part); at != std::string::npos; at = S.find(Part, at + 1)) ++n;
+    return n;
+  }
+};
+
+TEST(DocTextBoxRendering, StoryInAFrameOfTheAnchorsSize) {
+  TBoxes b;
+  b.Box(1, 2);
+  EXPECT_EQ(b.D->TextBoxIndex(b.AnchorAt(2)), 0);
+  EXPECT_EQ(b.D->TextBoxIndex(b.AnchorAt(2) + 1), -1);
+  EXPECT_EQ(b.D->TextBoxIndex(0), -1);
+  EXPECT_FALSE(b.D->RenderTextBox(b.AnchorAt(2)));
+  const std::string h = b.Html();
+  EXPECT_EQ(h.rfind("<div style=\"display:inline-block;draggable:true;height:50px;resize:both;width:100px;\"><div>box", 0), 0u) << h;
+  EXPECT_NE(h.find("box"), std::string::npos) << h;
+  EXPECT_EQ(h.find("two"), std::string::npos) << h;
+}
+
+TEST(DocTextBoxRendering, PageAnchoredShapeAndLineStyleBorder) {
+  // The page-anchored shape has no line colour: its line style alone gives a transparent border.
+  std::string fsp, opt;
+  PutLE32(fsp, 9);
+  PutLE32(fsp, 0);
+  for (auto [id, value] : {std::pair<uint16_t, uint32_t>{0x0392, 1}, {0x0391, 0}, {0x01CD, 0}}) {
+    PutLE16(opt, id);
+    PutLE32(opt, value);
+  }
+  TBoxes b(Container(0xF004, Record(0x0012, 0xF00A, fsp) + Record(0x0033, 0xF00B, opt)));
+  b.D->Margins.Top = 10;
+  b.Box(1, 2, 9, {300, 600, 1800, 1350});
+  EXPECT_TRUE(b.D->RenderTextBox(b.AnchorAt(2)));
+  const std::string h = b.Html();
+  EXPECT_EQ(h.find("display"), std::string::npos) << h;
+  EXPECT_NE(h.find("border:solid #00000000 1px;draggable:true;height:50px;left:20px;position:absolute;resize:both;top:30px;"), std::string::npos) << h;
+}
+
+TEST(DocTextBoxRendering, SelfAndMutuallyAnchoredBoxesRenderOnce) {
+  // The box's story holds its own anchor.
+  TBoxes self;
+  self.Box(1, 7);
+  self.D->RenderTextBox(self.AnchorAt(7));
+  EXPECT_EQ(TBoxes::Count(self.Html(), "resize:both"), 1u) << self.Html();
+  // Each story holds the other box's anchor: the walk enters the second box once, then stops.
+  TBoxes pair;
+  pair.Box(1, 12);
+  pair.Box(2, 7);
+  pair.D->RenderTextBox(pair.AnchorAt(12));
+  const std::string h = pair.Html();
+  EXPECT_EQ(TBoxes::Count(h, "resize:both"), 2u) << h;
+  EXPECT_NE(h.find("two"), std::string::npos) << h;
+  EXPECT_TRUE(pair.D->TextBoxesOpen.empty());
+}
+
+TEST(DocTextBoxRendering, StoriesNestAtMostEightDeep) {
+  TBoxes b;
+  b.Box(1, 2);
+  b.D->TextBoxesOpen.assign(size_t(TWordDocument::MaxTextBoxNesting), 5);
+  EXPECT_FALSE(b.D->RenderTextBox(b.AnchorAt(2)));
+  EXPECT_EQ(b.Html(), "");
+  b.D->TextBoxesOpen.pop_back();
+  b.D->RenderTextBox(b.AnchorAt(2));
+  EXPECT_EQ(TBoxes::Count(b.Html(), "resize:both"), 1u) << b.Html();
+}
+
 }  // namespace
 }  // namespace qv

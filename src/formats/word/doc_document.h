@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_indexer.h"
@@ -207,6 +208,14 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The drawing group's content at Fc of Table, Lcb bytes long. Content that runs past the
   // stream leaves the pictures and shapes empty.
   void ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_t Lcb);
+  // The first text box anchored at Cp (above 0); -1 when none is.
+  int32_t TextBoxIndex(int32_t Cp) const;
+  // Renders the story of the text box anchored at Cp in a framed div; whether it has a shape. A
+  // text box is not rendered again inside its own story, and stories nest at most
+  // MaxTextBoxNesting deep.
+  bool RenderTextBox(int32_t Cp);
+  static constexpr int32_t MaxTextBoxNesting = 8;
+  std::vector<int32_t> TextBoxesOpen;  // the text boxes being rendered, outermost first
   // The floating shape anchored in the character range, drawn into CurrentNode: placed on its
   // page when it is absolutely placed and Absolute is set, else floated or placed in the line.
   void RenderFloatingShape(int32_t CpFirst, int32_t CpLast, bool Absolute);
@@ -295,6 +304,9 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordFootnote> Footnotes;
   std::vector<TWordTextBox> TextBoxes;
   std::vector<TWordFloatPic> FloatPics;
+  // The first text box of each anchor position, built for TextBoxes of TextBoxAnchorCount entries.
+  mutable std::unordered_map<int32_t, int32_t> TextBoxAnchors;
+  mutable size_t TextBoxAnchorCount = 0;
   std::vector<TWordPicture> Pictures;
   // One per entry of the blip store, in file order.
   std::vector<std::unique_ptr<TOfficeArtPicture>> BlipPictures;

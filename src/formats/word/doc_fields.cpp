@@ -18,12 +18,13 @@ void TWordDocument::HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) 
   const TWordPara& run = CharRuns[size_t(RunIndex)];
   switch (Ch) {
     case 0x08: {
-      // A drawn object: the floating shape anchored at this character, placed relatively
-      // inside a SHAPE field.
+      // A drawn object: the text box anchored at this character, or else the floating shape
+      // anchored there, placed relatively inside a SHAPE field.
       constexpr uint16_t sprmCFSpec = 0x0855;
+      const int32_t cp = Text.FctoCp(Fc) - 1;
+      if (TextBoxIndex(cp) >= 0 && RenderTextBox(cp)) break;
       if (!run.Style || !run.Style->Sprms.IsOn(sprmCFSpec)) break;
       const bool absolute = FieldStack.empty() || !StartsWith(rtl::Trim(FieldStack.back().Code), u"SHAPE");
-      const int32_t cp = Text.FctoCp(Fc) - 1;
       RenderFloatingShape(cp, cp, absolute);
       break;
     }

@@ -5,7 +5,10 @@
 #include <vector>
 
 #include "formats/word/doc_document.h"
+#include "markup/colour_values.h"
 #include "office/office_conversions.h"
+#include "rtl/numbers.h"
+#include "rtl/strings.h"
 
 namespace qv {
 
@@ -190,6 +193,70 @@ void TWordDocument::RenderFloatingShape(int32_t CpFirst, int32_t CpLast, bool Ab
            shape->AsHTML(this, images, u"position: relative;", &r) + u"</div>";
   }
   CurrentNode->AddHTML(html);
+}
+
+}  // namespace qv
+
+namespace qv {
+
+int32_t TWordDocument::TextBoxIndex(int32_t Cp) const {
+  if (Cp <= 0 || TextBoxes.empty()) return -1;
+  if (TextBoxAnchorCount != TextBoxes.size()) {
+    TextBoxAnchors.clear();
+    for (size_t k = TextBoxes.size(); k-- > 0;)
+      if (TextBoxes[k].AnchorCp > 0) TextBoxAnchors[TextBoxes[k].AnchorCp] = int32_t(k);
+    TextBoxAnchorCount = TextBoxes.size();
+  }
+  const auto it = TextBoxAnchors.find(Cp);
+  return it == TextBoxAnchors.end() ? -1 : it->second;
+}
+
+bool TWordDocument::RenderTextBox(int32_t Cp) {
+  const int32_t index = TextBoxIndex(Cp);
+  if (index < 0 || !CurrentNode) return false;
+  if (TextBoxesOpen.size() >= size_t(MaxTextBoxNesting) ||
+      std::find(TextBoxesOpen.begin(), TextBoxesOpen.end(), index) != TextBoxesOpen.end())
+    return false;
+  const TWordTextBox& t = TextBoxes[size_t(index)];
+  const TWordBounds b = t.Bounds;
+  const int32_t first = t.FirstCp, last = t.LastCp;
+  TOfficeArtShape* shape = Shapes->ShapebyId(t.ShapeId);
+  const bool onPage = shape && !InFooter &&
+                      (ShapeVerticalAnchor(shape) == vaPage || ShapeVerticalAnchor(shape) == vaTopMargin);
+  THtmlNode* div = AddElement(u"div");
+  TCSSStyleSet css;
+  if (!onPage) css.SetValue(u"display", u"inline-block");
+  css.SetValue(u"resize", u"both");
+  css.SetValue(u"draggable", u"true");
+  css.SetValue(u"width", rtl::IntToStr(TwipstoPixels(b.Right - b.Left)) + u"px");
+  css.SetValue(u"height", rtl::IntToStr(TwipstoPixels(b.Bottom - b.Top)) + u"px");
+  if (InFooter && !Sections.empty()) {
+    const TWordSection& s = Sections[0];
+    css.SetValue(u"position", u"absolute");
+    css.SetValue(u"top", rtl::IntToStr(TwipstoPixels(b.Top) - (s.PageHeight - s.FooterDistance - s.Bottom)) + u"px");
+    css.SetValue(u"left", rtl::IntToStr(TwipstoPixels(b.Left) + s.Left) + u"px");
+  }
+  if (shape) {
+    if (onPage) {
+      css.SetValue(u"position", u"absolute");
+      css.SetValue(u"top", rtl::IntToStr(TwipstoPixels(b.Top) - Margins.Top) + u"px");
+      css.SetValue(u"left", rtl::IntToStr(TwipstoPixels(b.Left)) + u"px");
+    }
+    const POfficeArtProperty color = shape->Property(0x01C0);
+    const bool lineStyle = shape->Property(0x01CD) != nullptr;
+    // Stored red, green, blue from the low byte; an absent colour stays 0, fully transparent.
+    const uint32_t v = color ? uint32_t(color->Value) : 0;
+    const uint32_t c = color ? 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF) : 0;
+    if (c != 0 || lineStyle) css.SetValue(u"border", u"solid " + ColorToHTML(c) + u" 1px");
+  }
+  div->SetAttr(u"style", css.AsString());
+  THtmlNode* parent = CurrentNode;
+  CurrentNode = div;
+  TextBoxesOpen.push_back(index);
+  ConvertCpRange(first, last);
+  TextBoxesOpen.pop_back();
+  CurrentNode = parent;
+  return shape != nullptr;
 }
 
 }  // namespace qv
