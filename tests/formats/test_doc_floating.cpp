@@ -305,5 +305,92 @@ TEST(DocTextBoxRendering, StoriesNestAtMostEightDeep) {
   EXPECT_EQ(TBoxes::Count(b.Html(), "resize:both"), 1u) << b.Html();
 }
 
+// The picture data of an inline picture: a PICF with the goal size (twips) and scaling, an
+// optional shape container with its crop from the left (16.16), and a PNG blip-store entry.
+std::string InlinePicture(int16_t Goal, uint16_t Scale, int32_t CropLeft = -1) {
+  std::string rest;
+  if (CropLeft >= 0) {
+    std::string fsp, opt;
+    PutLE32(fsp, 1);
+    PutLE32(fsp, 0);
+    PutLE16(opt, 0x0102);
+    PutLE32(opt, uint32_t(CropLeft));
+    rest += Container(0xF004, Record(0x0012, 0xF00A, fsp) + Record(0x0013, 0xF00B, opt));
+  } else {
+    rest += Record(0x0000, 0xF00C, "");  // a record that is not a shape
+  }
+  rest += Fbse(0xFFFFFFFF, PngBlip("PIXELS"));
+  std::string picf(68, '\0');
+  std::string v;
+  PutLE32(v, uint32_t(68 + rest.size()));
+  picf.replace(0, 4, v);
+  v.clear();
+  PutLE16(v, uint16_t(Goal));
+  PutLE16(v, uint16_t(Goal));
+  PutLE16(v, Scale);
+  PutLE16(v, Scale);
+  picf.replace(28, 8, v);
+  return picf + rest;
+}
+
+struct TInline {
+  TFloating F{stwSquare, 0, {}};
+  std::string Bytes;
+  rtl::TBytesStream Data;
+  explicit TInline(const std::string& Picture) : Bytes("pad" + Picture), Data(TBytes(Bytes.begin(), Bytes.end())) {
+    F.D->FEmbedImages = false;
+    F.D->FImageURLPrefix = u"img:";
+  }
+  std::string Html() {
+    F.D->ReadInlinePicture(3, Data);
+    return rtl::UTF16ToUTF8(F.D->CurrentNode->InnerHTML());
+  }
+};
+
+TEST(DocInlinePictures, ScaledToTheirGoalAndServedLazily) {
+  TInline p(InlinePicture(1500, 500));
+  EXPECT_EQ(p.Html(), "<img height=\"50\" loading=\"lazy\" src=\"img:P0\" width=\"50\"/>");
+  p.Html();
+  p.Html();
+  const std::string h = p.Html();
+  EXPECT_NE(h.find("src=\"img:P3\""), std::string::npos) << h;
+  ASSERT_EQ(p.F.D->Pictures.size(), 4u);
+  const TBytes image = p.F.D->GetImage(u"P3");
+  EXPECT_EQ(std::string(image.begin(), image.end()), "PIXELS");
+  EXPECT_TRUE(p.F.D->GetImage(u"P4").empty());
+}
+
+TEST(DocInlinePictures, CropsGiveAWrapperAndAnOffset) {
+  const struct {
+    int32_t CropLeft;
+    uint16_t Scale;
+    const char* Html;
+  } cases[] = {
+      // 10 % of 100 px, shown at half size: 6 px of the 56 px picture are cut off.
+      {6554, 500,
+       "<div style=\"position:relative;display:inline-block;overflow:hidden;width:50px;height:50px;\"><img "
+       "height=\"50\" loading=\"lazy\" src=\"img:P0\" style=\"position:absolute;left:-6;top:0\" width=\"56\"/></div>"},
+      // A crop beyond the picture crops nothing.
+      {2 << 16, 1000, "<img height=\"100\" loading=\"lazy\" src=\"img:P0\" width=\"100\"/>"},
+      {0, 0, "<img height=\"0\" loading=\"lazy\" src=\"img:P0\" width=\"0\"/>"},
+  };
+  for (const auto& c : cases) {
+    TInline p(InlinePicture(1500, c.Scale, c.CropLeft));
+    const std::string h = p.Html();
+    // Whatever the picture's shape draws comes before the picture.
+    const size_t at = h.find(std::string(c.Html));
+    EXPECT_NE(at, std::string::npos) << h;
+    EXPECT_EQ(at + std::string(c.Html).size(), h.size()) << h;
+  }
+}
+
+TEST(DocInlinePictures, DamagedDataAddsNothing) {
+  std::string cut = InlinePicture(1500, 500);
+  cut.resize(cut.size() - 10);  // the blip runs past the data
+  TInline p(cut.substr(0, 60));
+  EXPECT_EQ(p.Html(), "");
+  EXPECT_TRUE(p.F.D->Pictures.empty());
+}
+
 }  // namespace
 }  // namespace qv

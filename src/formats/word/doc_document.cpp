@@ -387,7 +387,14 @@ TBytes TWordDocument::GetImage(const String& Name) {
     // Inline pictures are decoded by the picture reader; a name outside them gives nothing.
     int32_t n = -1;
     if (!rtl::TryStrToInt(Name.substr(1), n) || n < 0 || size_t(n) >= Pictures.size()) return TBytes();
-    return TBytes();
+    const TWordPicture& p = Pictures[size_t(n)];
+    if (!p.Stream) return TBytes();
+    p.Stream->Seek(p.Offset, rtl::soBeginning);
+    TOfficeArtBSE bse = {};
+    if (p.Stream->Read(bse, 36) != 36) return TBytes();
+    TOfficeArtPicture picture;
+    ReadBSEBlip(bse, *p.Stream, picture);
+    return picture.Data;
   }
   return THtOfficeBinaryDocument::GetImage(Name);
 }

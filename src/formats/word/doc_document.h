@@ -219,6 +219,13 @@ class TWordDocument : public THtOfficeBinaryDocument {
   // The floating shape anchored in the character range, drawn into CurrentNode: placed on its
   // page when it is absolutely placed and Absolute is set, else floated or placed in the line.
   void RenderFloatingShape(int32_t CpFirst, int32_t CpLast, bool Absolute);
+  // The inline picture whose PICF starts at Offset of Stream (the "Data" stream), drawn into
+  // CurrentNode at its scaled and cropped size.
+  void ReadInlinePicture(int64_t Offset, rtl::TStream& Stream);
+  // A picture element of Width x Height pixels in CurrentNode, cut by Crop (pixels on each side);
+  // metafiles become inline SVG, other pictures data URLs or, with Name, lazy image sources.
+  void AddPicture(const TBytes& Bytes, const String& PicType, int32_t Width, int32_t Height, const String& Name,
+                  const TRect& Crop);
   // A new shape loaded from the stream's position up to EndPos; the caller files it in a list.
   std::unique_ptr<TOfficeArtShape> LoadShape(rtl::TStream& Stream, int64_t EndPos);
   // Renders the non-empty header and footer stories of each section into page blocks.

@@ -1,12 +1,15 @@
 // The drawing group of a binary Word document: the blip store's pictures and the shape trees of
 // its drawings, read from the OfficeArt containers of the table stream.
 #include <algorithm>
+#include <cmath>
 #include <utility>
 #include <vector>
 
 #include "formats/word/doc_document.h"
 #include "markup/colour_values.h"
+#include "office/metafile/metafile_image.h"
 #include "office/office_conversions.h"
+#include "rtl/base64.h"
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
 
@@ -257,6 +260,112 @@ bool TWordDocument::RenderTextBox(int32_t Cp) {
   TextBoxesOpen.pop_back();
   CurrentNode = parent;
   return shape != nullptr;
+}
+
+}  // namespace qv
+
+namespace qv {
+
+namespace {
+
+uint32_t LE32(const uint8_t* P) { return uint32_t(P[0] | P[1] << 8 | P[2] << 16 | uint32_t(P[3]) << 24); }
+uint16_t LE16(const uint8_t* P) { return uint16_t(P[0] | P[1] << 8); }
+
+}  // namespace
+
+void TWordDocument::ReadInlinePicture(int64_t Offset, rtl::TStream& Stream) {
+  if (Offset < 0 || Offset + 68 > Stream.Size() || !CurrentNode) return;
+  Stream.Seek(Offset, rtl::soBeginning);
+  uint8_t picf[68] = {};
+  if (Stream.Read(picf, 68) != 68) return;
+  const int64_t picEnd = Offset + int64_t(LE32(picf));
+  if (LE16(picf + 6) == 102) {
+    uint8_t n = 0;
+    Stream.Read(&n, 1);
+    Stream.Seek(n, rtl::soCurrent);
+  }
+  TOfficeArtRecordHeader h;
+  if (!ReadOfficeArtRecordHeader(Stream, h)) return;
+  const int64_t x = Stream.Position();
+  TOfficeArtShape* shape = nullptr;
+  if (h.recType == kShapeContainer) {
+    std::unique_ptr<TOfficeArtShape> loaded = LoadShape(Stream, x + int64_t(h.recLen));
+    shape = loaded.get();
+    Shapes->Add(loaded.release());
+    int32_t images = 0;
+    const String html = rtl::Trim(shape->AsHTML(this, images, u"position: absolute;", nullptr));
+    if (!html.empty()) CurrentNode->AddHTML(u"<div style=\"position: relative\">" + html + u"</div>");
+  }
+  const int64_t next = x + int64_t(h.recLen);
+  if (next >= picEnd || next >= Stream.Size()) return;
+  Stream.Seek(next, rtl::soBeginning);
+  if (!ReadOfficeArtRecordHeader(Stream, h) || h.recType != kFBSE) return;
+  Pictures.push_back({&Stream, Stream.Position()});
+  TOfficeArtBSE bse = {};
+  if (Stream.Read(bse, 36) != 36) {
+    Pictures.pop_back();
+    return;
+  }
+  const int32_t w = TwipstoPixels(int16_t(LE16(picf + 28))), hgt = TwipstoPixels(int16_t(LE16(picf + 30)));
+  const double mx = LE16(picf + 32), my = LE16(picf + 34);
+  double cl = 0, ct = 0, cr = 0, cb = 0;
+  if (shape) {
+    auto fixed = [&](uint16_t Id) {
+      const POfficeArtProperty p = shape->Property(Id);
+      return p ? FixedtoFloat(p->Value) : 0.0;
+    };
+    cl = std::round(fixed(0x0102) * w);
+    ct = std::round(fixed(0x0100) * hgt);
+    cr = std::round(fixed(0x0103) * w);
+    cb = std::round(fixed(0x0101) * hgt);
+  }
+  const double sx = w > 0 && hgt > 0 ? (w - cl - cr) / w : 1, sy = w > 0 && hgt > 0 ? (hgt - ct - cb) / hgt : 1;
+  const int32_t shownW = int32_t(std::lround(mx * w / 1000)), shownH = int32_t(std::lround(my * hgt / 1000));
+  TRect crop;
+  if (sx > 0 && sy > 0) {
+    // Crops beyond the picture leave a non-positive scale and no crop; others stay within 32 bits.
+    auto scaled = [](double M, double C, double S) {
+      return int32_t(std::clamp<double>(std::round(M * C / (S * 1000)), -(1 << 29), 1 << 29));
+    };
+    crop = TRect(scaled(mx, cl, sx), scaled(my, ct, sy), scaled(mx, cr, sx), scaled(my, cb, sy));
+  }
+  TOfficeArtPicture picture;
+  ReadBSEBlip(bse, Stream, picture);
+  if (picture.Data.empty()) {
+    Pictures.pop_back();
+    return;
+  }
+  AddPicture(picture.Data, picture.Kind, shownW, shownH, u"P" + rtl::IntToStr(int32_t(Pictures.size() - 1)), crop);
+}
+
+void TWordDocument::AddPicture(const TBytes& Bytes, const String& PicType, int32_t Width, int32_t Height,
+                               const String& Name, const TRect& Crop) {
+  if (!CurrentNode) return;
+  if (PicType == u"EMF" || PicType == u"WMF") {
+    CurrentNode->AddHTML(THtEMFImage::MetafiletoSVG(Bytes, TRect(0, 0, Width, Height), String(), !GetDrawGraphics()));
+    return;
+  }
+  if (!GetDrawGraphics()) return;
+  THtmlNode* img;
+  if (Crop.Left != 0 || Crop.Top != 0 || Crop.Right != 0 || Crop.Bottom != 0) {
+    THtmlNode* div = AddElement(u"div");
+    div->SetAttr(u"style", u"position:relative;display:inline-block;overflow:hidden;width:" + rtl::IntToStr(Width) +
+                               u"px;height:" + rtl::IntToStr(Height) + u"px;");
+    auto n = std::make_unique<THtmlNode>(u"img");
+    div->AddNode(n.get());
+    img = n.release();
+    img->SetAttr(u"style", u"position:absolute;left:" + rtl::IntToStr(-Crop.Left) + u";top:" + rtl::IntToStr(-Crop.Top));
+  } else {
+    img = AddElement(u"img");
+  }
+  img->SetAttr(u"width", rtl::IntToStr(int64_t(Width) + Crop.Left + Crop.Right));
+  img->SetAttr(u"height", rtl::IntToStr(int64_t(Height) + Crop.Top + Crop.Bottom));
+  if (FEmbedImages || Name.empty()) {
+    img->SetAttr(u"src", u"data:image/" + PicType + u";base64," + rtl::EncodeBase64(Bytes));
+  } else {
+    img->SetAttr(u"loading", u"lazy");
+    img->SetAttr(u"src", FImageURLPrefix + Name);
+  }
 }
 
 }  // namespace qv
