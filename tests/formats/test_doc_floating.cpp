@@ -294,6 +294,54 @@ TEST(DocTextBoxRendering, SelfAndMutuallyAnchoredBoxesRenderOnce) {
   EXPECT_TRUE(pair.D->TextBoxesOpen.empty());
 }
 
+TEST(DocTextBoxRendering, FooterBoxPlacedInTheFooterArea) {
+  TBoxes b;
+  TWordSection s;
+  s.Left = 10;
+  s.Bottom = 60;
+  s.FooterDistance = 50;
+  s.PageHeight = 1000;
+  b.D->Sections.push_back(s);
+  b.D->InFooter = true;
+  b.Box(1, 2, 0, {300, 900, 1800, 1650});
+  b.D->RenderTextBox(b.AnchorAt(2));
+  // 60 px - (1000 - 50 - 60) px from the footer area's top, 20 + 10 px from the left.
+  EXPECT_NE(b.Html().find("left:30px;position:absolute;resize:both;top:-830px;"), std::string::npos) << b.Html();
+}
+
+TEST(DocSpecialCharacters, DrawnObjectsAndPictureCharacters) {
+  TBoxes b(Shape(7));
+  TWordParaStyle* spec = new TWordParaStyle();
+  spec->Sprms.Properties = {{0x0855, {1}}};
+  b.D->ParaStyles->Add(spec);
+  b.D->CharRuns = {{TBoxes::kFc, TBoxes::kFc + 13, spec}};
+  TWordFloatPic f;
+  f.Cp = b.AnchorAt(2);
+  f.ShapeId = 7;
+  f.Wrap = stwAbsolute;
+  f.Bounds = {0, 0, 1500, 1500};
+  b.D->FloatPics.push_back(f);
+  b.D->HandleSpecialChar(0x08, TBoxes::kFc + 2, 0);
+  EXPECT_EQ(b.Html().rfind("<div style=\"position:relative\"><div shape-id=\"7\"", 0), 0u) << b.Html();
+  // Inside a SHAPE field the same object is placed in the line.
+  TBoxes field(Shape(7));
+  field.D->ParaStyles->Add(new TWordParaStyle(*spec));
+  field.D->CharRuns = {{TBoxes::kFc, TBoxes::kFc + 13, static_cast<TWordParaStyle*>(field.D->ParaStyles->Last())}};
+  field.D->FloatPics.push_back(f);
+  field.D->FieldStack.push_back({field.D->CurrentNode, u" SHAPE  \\* MERGEFORMAT ", false});
+  field.D->HandleSpecialChar(0x08, TBoxes::kFc + 2, 0);
+  EXPECT_EQ(field.Html().rfind("<div style=\"position:relative; display: inline-block;\"><div shape-id=\"7\"", 0), 0u)
+      << field.Html();
+  // A picture character of form-field data reads no picture (the document has no Data stream).
+  TBoxes data;
+  TWordParaStyle* form = new TWordParaStyle();
+  form->Sprms.Properties = {{0x0806, {1}}, {0x6A03, {0, 0, 0, 0}}};
+  data.D->ParaStyles->Add(form);
+  data.D->CharRuns = {{TBoxes::kFc, TBoxes::kFc + 13, form}};
+  data.D->HandleSpecialChar(0x01, TBoxes::kFc + 2, 0);
+  EXPECT_EQ(data.Html(), "");
+}
+
 TEST(DocTextBoxRendering, StoriesNestAtMostEightDeep) {
   TBoxes b;
   b.Box(1, 2);
