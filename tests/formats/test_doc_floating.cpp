@@ -95,6 +95,17 @@ TEST(DocDrawingGroup, PicturesFromTheTableAndTheWordDocumentStreams) {
   EXPECT_EQ(d->BlipbyIndex(-1), nullptr);
 }
 
+TEST(DocDrawingGroup, AMetafileThatDoesNotInflateLeavesItsEntryEmpty) {
+  std::string header(34, '\0');
+  header[28] = 8;  // cbSave; compression 0: deflate
+  const std::string emf = Record(0x3D40, 0xF01A, std::string(16, '\0') + header + "\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF");
+  const auto d = Read("", DggInfo({Fbse(0xFFFFFFFF, emf), Fbse(0xFFFFFFFF, PngBlip("NEXT"))}, {Shape(3)}));
+  ASSERT_EQ(d->BlipPictures.size(), 2u);
+  EXPECT_TRUE(d->BlipPictures[0]->Data.empty());
+  EXPECT_EQ(Data(d->BlipbyIndex(1)), u"NEXT");
+  EXPECT_EQ(d->Shapes->Count(), 1);
+}
+
 TEST(DocDrawingGroup, GroupsOwnTheirShapesAndLaterShapesAreTopLevel) {
   const auto d = Read("", DggInfo({}, {Group(10, Shape(11) + Shape(12)) + Shape(13), Shape(20)}));
   ASSERT_EQ(d->Shapes->Count(), 3);

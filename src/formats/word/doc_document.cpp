@@ -7,6 +7,7 @@
 #include "office/cdf_container.h"
 #include "office/office_conversions.h"
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -393,7 +394,11 @@ TBytes TWordDocument::GetImage(const String& Name) {
     TOfficeArtBSE bse = {};
     if (p.Stream->Read(bse, 36) != 36) return TBytes();
     TOfficeArtPicture picture;
-    ReadBSEBlip(bse, *p.Stream, picture);
+    try {
+      ReadBSEBlip(bse, *p.Stream, picture);
+    } catch (const rtl::EZLibError&) {
+      return TBytes();  // a compressed picture that does not inflate gives nothing
+    }
     return picture.Data;
   }
   return THtOfficeBinaryDocument::GetImage(Name);

@@ -10,6 +10,7 @@
 #include "office/metafile/metafile_image.h"
 #include "office/office_conversions.h"
 #include "rtl/base64.h"
+#include "rtl/exceptions.h"
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
 
@@ -20,6 +21,17 @@ namespace {
 constexpr uint16_t kBlipStore = 0xF001, kGroupContainer = 0xF003, kShapeContainer = 0xF004, kFBSE = 0xF007;
 
 // An open group: its shape and the end of its container.
+// ReadBSEBlip for a picture that may be damaged: a compressed picture that does not inflate
+// leaves the picture empty instead of ending the document.
+void ReadPictureSafely(const uint8_t* BSE, rtl::TStream& Stream, TOfficeArtPicture& Picture) {
+  try {
+    ReadBSEBlip(BSE, Stream, Picture);
+  } catch (const rtl::EZLibError&) {
+    Picture.Data.clear();
+    Picture.Kind.clear();
+  }
+}
+
 struct TOpenGroup {
   TOfficeArtShape* Shape = nullptr;
   int64_t End = 0;
@@ -91,10 +103,10 @@ void TWordDocument::ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_
         auto picture = std::make_unique<TOfficeArtPicture>();
         const uint32_t foDelay = uint32_t(bse[28] | bse[29] << 8 | bse[30] << 16 | uint32_t(bse[31]) << 24);
         if (foDelay == 0xFFFFFFFFu) {
-          ReadBSEBlip(bse, Table, *picture);
+          ReadPictureSafely(bse, Table, *picture);
         } else if (MainStream && int64_t(foDelay) < MainStream->Size()) {
           MainStream->Seek(foDelay, rtl::soBeginning);
-          ReadBSEBlip(bse, *MainStream, *picture);
+          ReadPictureSafely(bse, *MainStream, *picture);
         }
         BlipPictures.push_back(std::move(picture));
       }
@@ -330,7 +342,7 @@ void TWordDocument::ReadInlinePicture(int64_t Offset, rtl::TStream& Stream) {
     crop = TRect(scaled(mx, cl, sx), scaled(my, ct, sy), scaled(mx, cr, sx), scaled(my, cb, sy));
   }
   TOfficeArtPicture picture;
-  ReadBSEBlip(bse, Stream, picture);
+  ReadPictureSafely(bse, Stream, picture);
   if (picture.Data.empty()) {
     Pictures.pop_back();
     return;
