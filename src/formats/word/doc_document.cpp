@@ -7,6 +7,7 @@
 #include "office/cdf_container.h"
 #include "office/office_conversions.h"
 #include "rtl/codepage.h"
+#include "rtl/exceptions.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -387,7 +388,18 @@ TBytes TWordDocument::GetImage(const String& Name) {
     // Inline pictures are decoded by the picture reader; a name outside them gives nothing.
     int32_t n = -1;
     if (!rtl::TryStrToInt(Name.substr(1), n) || n < 0 || size_t(n) >= Pictures.size()) return TBytes();
-    return TBytes();
+    const TWordPicture& p = Pictures[size_t(n)];
+    if (!p.Stream) return TBytes();
+    p.Stream->Seek(p.Offset, rtl::soBeginning);
+    TOfficeArtBSE bse = {};
+    if (p.Stream->Read(bse, 36) != 36) return TBytes();
+    TOfficeArtPicture picture;
+    try {
+      ReadBSEBlip(bse, *p.Stream, picture);
+    } catch (const rtl::EZLibError&) {
+      return TBytes();  // a compressed picture that does not inflate gives nothing
+    }
+    return picture.Data;
   }
   return THtOfficeBinaryDocument::GetImage(Name);
 }

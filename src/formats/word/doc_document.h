@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_indexer.h"
@@ -16,6 +17,8 @@
 #include "formats/word/doc_structures.h"
 #include "markup/html_node.h"
 #include "office/office_document.h"
+#include "office/officeart/officeart_pictures.h"
+#include "office/officeart/officeart_shape.h"
 
 namespace qv {
 
@@ -89,6 +92,12 @@ struct TWordFloatPic {
 // The wrap and clear codes of an FSPA's flag word.
 TSPATextWrap FloatPicWrap(uint16_t Flags);
 uint8_t FloatPicClear(uint16_t Flags);
+// Where a shape is anchored vertically, from its posrelv and posv properties.
+enum TShapeVPositionAnchor : uint8_t { vaParagraph, vaPage, vaTopMargin, vaBottomMargin, vaLine };
+TShapeVPositionAnchor ShapeVerticalAnchor(const TOfficeArtShape* Shape);
+// The first shape with the id, searching List and the children of its groups depth first; null
+// when there is none. The search keeps its own stack, so deep groups cannot exhaust the call stack.
+TOfficeArtShape* FindOfficeArtShape(TOfficeArtShapes* List, int32_t Id);
 struct TWordPicture {
   rtl::TStream* Stream = nullptr;
   int64_t Offset = 0;
@@ -138,6 +147,8 @@ class TWordDocument : public THtOfficeBinaryDocument {
   TOfficeTextRecord TextbyIndex(int32_t Index) override { return GetShapeText(Index); }
   String GetFontName(int32_t Index) const;
   TOfficeTextRecord GetShapeText(int32_t TextId) const;
+  // The picture of the blip store entry Index (0-based); null when there is none.
+  TOfficeBlip* BlipbyIndex(int32_t Index) override;
 
   // Appends the headers, the footers and the converted tree to the HTML body, in this order.
   void AppendBody();
@@ -192,7 +203,31 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadTextBoxTable(TWordBytes Plc, int64_t Base);
   // Floating shapes from a PlcSpa whose anchors count from Base.
   void ReadFloatPicTable(TWordBytes Plc, int64_t Base);
-  void ReadDrawingGroup() {}
+  // The OfficeArt drawing group of the table stream: the picture store and the shape trees.
+  void ReadDrawingGroup();
+  // The drawing group's content at Fc of Table, Lcb bytes long. Content that runs past the
+  // stream leaves the pictures and shapes empty.
+  void ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_t Lcb);
+  // The first text box anchored at Cp (above 0); -1 when none is.
+  int32_t TextBoxIndex(int32_t Cp) const;
+  // Renders the story of the text box anchored at Cp in a framed div; whether it has a shape. A
+  // text box is not rendered again inside its own story, and stories nest at most
+  // MaxTextBoxNesting deep.
+  bool RenderTextBox(int32_t Cp);
+  static constexpr int32_t MaxTextBoxNesting = 8;
+  std::vector<int32_t> TextBoxesOpen;  // the text boxes being rendered, outermost first
+  // The floating shape anchored in the character range, drawn into CurrentNode: placed on its
+  // page when it is absolutely placed and Absolute is set, else floated or placed in the line.
+  void RenderFloatingShape(int32_t CpFirst, int32_t CpLast, bool Absolute);
+  // The inline picture whose PICF starts at Offset of Stream (the "Data" stream), drawn into
+  // CurrentNode at its scaled and cropped size.
+  void ReadInlinePicture(int64_t Offset, rtl::TStream& Stream);
+  // A picture element of Width x Height pixels in CurrentNode, cut by Crop (pixels on each side);
+  // metafiles become inline SVG, other pictures data URLs or, with Name, lazy image sources.
+  void AddPicture(const TBytes& Bytes, const String& PicType, int32_t Width, int32_t Height, const String& Name,
+                  const TRect& Crop);
+  // A new shape loaded from the stream's position up to EndPos; the caller files it in a list.
+  std::unique_ptr<TOfficeArtShape> LoadShape(rtl::TStream& Stream, int64_t EndPos);
   // Renders the non-empty header and footer stories of each section into page blocks.
   void ReadHeadersFooters();
   // Header and footer blocks from PlcfHdd bytes.
@@ -276,7 +311,14 @@ class TWordDocument : public THtOfficeBinaryDocument {
   std::vector<TWordFootnote> Footnotes;
   std::vector<TWordTextBox> TextBoxes;
   std::vector<TWordFloatPic> FloatPics;
+  // The first text box of each anchor position, built for TextBoxes of TextBoxAnchorCount entries.
+  mutable std::unordered_map<int32_t, int32_t> TextBoxAnchors;
+  mutable size_t TextBoxAnchorCount = 0;
   std::vector<TWordPicture> Pictures;
+  // One per entry of the blip store, in file order.
+  std::vector<std::unique_ptr<TOfficeArtPicture>> BlipPictures;
+  // The top-level shapes of every drawing, in file order; groups own their children.
+  std::unique_ptr<TOfficeArtShapes> Shapes = std::make_unique<TOfficeArtShapes>();
   int32_t CodePage = 1252;
   struct {
     int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -17,6 +17,25 @@ void TWordDocument::HandleSpecialChar(uint8_t Ch, int32_t Fc, int32_t RunIndex) 
   if (RunIndex < 0 || size_t(RunIndex) >= CharRuns.size()) return;
   const TWordPara& run = CharRuns[size_t(RunIndex)];
   switch (Ch) {
+    case 0x01: {
+      // A picture, unless the character belongs to form-field data.
+      constexpr uint16_t sprmCFData = 0x0806, sprmCPicLocation = 0x6A03;
+      if (!run.Style || run.Style->Sprms.IsOn(sprmCFData)) break;
+      if (const TWordProperty* p = run.Style->Sprms.Find(sprmCPicLocation))
+        ReadInlinePicture(int64_t(uint32_t(p->AsInteger())), DataStream());
+      break;
+    }
+    case 0x08: {
+      // A drawn object: the text box anchored at this character, or else the floating shape
+      // anchored there, placed relatively inside a SHAPE field.
+      constexpr uint16_t sprmCFSpec = 0x0855;
+      const int32_t cp = Text.FctoCp(Fc) - 1;
+      if (TextBoxIndex(cp) >= 0 && RenderTextBox(cp)) break;
+      if (!run.Style || !run.Style->Sprms.IsOn(sprmCFSpec)) break;
+      const bool absolute = FieldStack.empty() || !StartsWith(rtl::Trim(FieldStack.back().Code), u"SHAPE");
+      RenderFloatingShape(cp, cp, absolute);
+      break;
+    }
     case 0x0B:
       AddElement(u"br");
       break;
