@@ -341,13 +341,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == PDFPageExporterClass(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 24, "twenty-four converters");
+  check(THtDocumentConverter::ConverterCount() == 25, "twenty-five converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS",  u"XLSX", u"XLSB", u"PPTX", u"EPUB", u"PDF", u"RTF",
+  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS",  u"XLSX", u"XLSB", u"PPT", u"PPTX", u"EPUB", u"PDF", u"RTF",
                              u"HTML", u"HTM", u"TXT",  u"CSV",  u"CFG",  u"MD",   u"MSG",  u"FB2"};
-  for (int32_t i = 0; i < 17 && i < THtDocumentConverter::ConverterCount(); ++i)
+  for (int32_t i = 0; i < 18 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOC, DOCX, XLS, XLSX, XLSB, PPTX, EPUB, PDF, RTF, HTML, HTM, TXT, CSV, CFG, MD, MSG, then FB2");
+          "DOC, DOCX, XLS, XLSX, XLSB, PPT, PPTX, EPUB, PDF, RTF, HTML, HTM, TXT, CSV, CFG, MD, MSG, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;
