@@ -309,3 +309,82 @@ TEST(PptCorpus, EveryFileConvertsOrFailsCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+using qvtest::Append;
+using qvtest::Container;
+using qvtest::Data32;
+using qvtest::Record;
+
+// A presentation whose only slide holds groups nested Depth deep, each with one text shape.
+TPptBuilder NestedGroups(int Depth) {
+  qvtest::Bytes inner = PptShape(5000, 0xA00, {}, u"Deepest");
+  for (int i = 0; i < Depth; ++i) {
+    qvtest::Bytes g = Container(0xF004, [&] {
+      qvtest::Bytes c = Record(0xF009, 0, Data32({0, 0, 100, 100}), 1);
+      Append(c, qvtest::ShapeRecord(0, uint32_t(3000 + i), 0x201));
+      return c;
+    }());
+    Append(g, inner);
+    inner = Container(0xF003, g);
+  }
+  TPptBuilder b;
+  TPptSlide s;
+  s.Shapes.push_back(inner);
+  b.Slides.push_back(s);
+  return b;
+}
+
+TEST(PptHostile, GroupNestingStopsAtTheBound) {
+  auto shallow = Load(NestedGroups(3));
+  const auto& ss = shallow->GetSlide(0)->Shapes();
+  // The drawing's own group, three groups and the text shape.
+  ASSERT_EQ(ss.Count(), 5);
+  EXPECT_EQ(ss.GetItem(4)->FText, u"Deepest");
+  EXPECT_EQ(ss.GetItem(4)->FParent, ss.GetItem(3));
+  EXPECT_EQ(ss.GetItem(1)->FParent, nullptr);
+  auto deep = Load(NestedGroups(200));
+  const int32_t n = deep->GetSlide(0)->Shapes().Count();
+  EXPECT_EQ(n, qv::TPowerPointDocument::MaxNesting);
+  EXPECT_EQ(Html(deep.get()).find("Deepest"), std::string::npos);
+}
+
+TEST(PptHostile, PersistOffsetsBeyondTheStreamSkipTheirSlide) {
+  TPptBuilder b;
+  TPptSlide a, c;
+  a.Shapes.push_back(PptShape(1025, 0xA00, {}, u"Kept"));
+  c.SlideId = 257;
+  b.Slides = {a, c};
+  std::string file = b.Build();
+  // The second slide's offset in the directory (persist id 3) points far beyond the stream.
+  const std::string key("\x03\x00\x10\x00", 4);
+  const size_t at = file.find(key);
+  ASSERT_NE(at, std::string::npos);
+  qvtest::SetLE32(file, at + 4, 0x7FFFFFF0u);
+  qv::TPowerPointDocument d;
+  d.LoadFromBytes(qv::TBytes(file.begin(), file.end()));
+  ASSERT_EQ(d.SlideCount(), 1);
+  EXPECT_NE(rtl::UTF16ToUTF8(d.AsHTML()).find("Kept"), std::string::npos);
+}
+
+TEST(PptHostile, AnEditPointingAtItselfEndsTheChain) {
+  TPptBuilder b;
+  TPptSlide s;
+  s.Shapes.push_back(PptShape(1025, 0xA00, {}, u"Once"));
+  b.Slides.push_back(s);
+  std::string file = b.Build();
+  // The only edit names itself as the previous one.
+  const std::string edit("\x00\x00\xF5\x0F\x1C\x00\x00\x00", 8);
+  const size_t at = file.find(edit);
+  ASSERT_NE(at, std::string::npos);
+  const size_t streamStart = file.find(std::string("\x0F\x00\xEE\x03", 4));
+  ASSERT_NE(streamStart, std::string::npos);
+  qvtest::SetLE32(file, at + 8 + 8, uint32_t(at - streamStart));
+  qv::TPowerPointDocument d;
+  d.LoadFromBytes(qv::TBytes(file.begin(), file.end()));
+  EXPECT_EQ(d.SlideCount(), 1);
+  EXPECT_EQ(d.PersistDirectory().size(), 2u);
+}
+
+}  // namespace
