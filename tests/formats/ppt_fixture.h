@@ -64,6 +64,15 @@ inline Bytes PlainRuns(size_t Length) {
   return Record(0x0FA1, 0, d);
 }
 
+// A shape container that shows the embedded object ObjectId.
+inline Bytes PptObjectShape(uint32_t Id, uint32_t ObjectId) {
+  Bytes c = ShapeRecord(75, Id, 0xA00);
+  Append(c, PropertyTable({{0x0181, 0x00FFFFFF}, {0x01BF, 0x00100010}}));
+  Append(c, Anchor16(576, 576, 1152, 1152));
+  Append(c, Container(0xF011, Record(0x0BC1, 0, Data32({ObjectId}))));
+  return Container(0xF004, c);
+}
+
 class TPptBuilder {
  public:
   std::vector<TPptSlide> Slides;   // masters and slides, in their lists' order
@@ -73,6 +82,9 @@ class TPptBuilder {
   bool WithCurrentUser = true;
   // Slides whose container is written again by a second, newer edit, with other texts.
   std::map<size_t, TPptSlide> NewerEdit;
+  // Embedded objects: object id and the whole storage record (header and data) its persist
+  // id names; persist ids 100 on.
+  std::vector<std::pair<uint32_t, Bytes>> Objects;
 
   std::string Build() const {
     Bytes stream;
@@ -82,6 +94,10 @@ class TPptBuilder {
       const uint32_t off = uint32_t(stream.size());
       Append(stream, SlideContainer(Slides[i]));
       if (Slides[i].InDirectory) dir.emplace_back(uint32_t(2 + i), off);
+    }
+    for (size_t i = 0; i < Objects.size(); ++i) {
+      dir.emplace_back(uint32_t(100 + i), uint32_t(stream.size()));
+      Append(stream, Objects[i].second);
     }
     dir.emplace_back(1, uint32_t(stream.size()));
     Append(stream, DocumentContainer());
@@ -173,6 +189,15 @@ class TPptBuilder {
       Append(fonts, Record(0x0FB7, uint16_t(&f - Fonts.data()), e));
     }
     Append(c, Container(0x03F2, Container(0x07D5, fonts)));
+    if (!Objects.empty()) {
+      Bytes list;
+      for (size_t i = 0; i < Objects.size(); ++i) {
+        Bytes embed = Record(0x0FCD, 0, Data32({0, 0}), 0);
+        Append(embed, Record(0x0FC3, 0, Data32({1, 0, Objects[i].first, 0, uint32_t(100 + i), 0}), 1));
+        Append(list, Container(0x0FCC, embed));
+      }
+      Append(c, Container(0x0409, list));
+    }
     Bytes masters = SlideList(true), slides = SlideList(false);
     masters[0] = uint8_t(masters[0] | 0x10);  // instance 1: main masters
     Append(c, masters);

@@ -150,6 +150,8 @@ TPowerPointSlide::~TPowerPointSlide() = default;
 
 THtOfficeDocument* TPowerPointSlide::Document() { return FDocument; }
 
+bool TPowerPointSlide::GetDrawGraphics() { return FDocument->GetDrawGraphics(); }
+
 String TPowerPointSlide::FontNamebyIndex(int32_t Index) { return FDocument->FontNamebyIndex(Index); }
 
 uint32_t TPowerPointSlide::ColorbyIndex(int32_t Index) { return ResolveColor(uint32_t(Index), 0); }

@@ -35,11 +35,14 @@ class TPowerPointSlide : public TOfficeObject {
   TPowerPointSlide(const TPowerPointSlide&) = delete;
   TPowerPointSlide& operator=(const TPowerPointSlide&) = delete;
 
+  bool GetDrawGraphics() override;
   String FontNamebyIndex(int32_t Index) override;
   // A colour reference resolved through the slide's scheme, else its master's.
   uint32_t ColorbyIndex(int32_t Index) override;
   TOfficeBlip* BlipbyIndex(int32_t Index) override;
   TOfficeTextRecord TextbyIndex(int32_t Index) override;
+  // The presentation picture of the embedded object with that id; empty when there is none.
+  String EmbeddedObjectHTML(int32_t Id, int32_t Width, int32_t Height) override;
   void MakeTransparent(TBytes& Data, String& Ext, uint32_t TransparentColor) override;
   String AsHTML() override;
   THtOfficeDocument* Document() override;
@@ -122,6 +125,9 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   size_t PictureCount() const { return FPictures.size(); }
   const std::vector<TPersistEntry>& PersistDirectory() const { return FPersistDirectory; }
   const std::vector<TEmbeddedObject>& EmbeddedObjects() const { return FEmbeddedObjects; }
+  // The storage of the embedded object with that id (a compound file), inflated when it is
+  // stored compressed; false when the object or its storage is not there.
+  bool ObjectStorage(uint32_t ObjectId, TBytes& Storage);
 
  private:
   void ReadCurrentUser();
@@ -149,6 +155,12 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   uint32_t FCurrentEdit = 0;
   uint32_t FDocumentPersistId = 0;
 };
+
+// The presentation picture of an object's storage (a compound file with a "\x02OlePres000"
+// stream): a metafile as svg, a PICT picture as HTML; empty for any other format or a storage
+// that does not open.
+String OLEPresentationtoHTML(THtOfficeDocument* Document, const TBytes& Storage, int32_t Width, int32_t Height,
+                             const String& Style);
 
 class TPPTConverterInt : public TBaseConverterInt {
  public:
