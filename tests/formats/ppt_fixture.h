@@ -36,17 +36,18 @@ struct TPptSlide {
   std::vector<TPptText> Texts;
   std::vector<uint32_t> Scheme;  // eight colours when not empty
   bool InDirectory = true;
+  std::vector<Bytes> Extra;  // further records of the slide container
 };
 
 // A shape container: shape record, properties, a 16-byte anchor in master units and an optional
 // client text box with its own text.
 inline Bytes PptShape(uint32_t Id, uint32_t Flags, const std::vector<TProp>& Props, const std::u16string& Text = u"",
-                      int32_t L = 576, int32_t T = 576, int32_t R = 2880, int32_t B = 1152) {
+                      int32_t L = 576, int32_t T = 576, int32_t R = 2880, int32_t B = 1152, uint32_t TextType = 4) {
   Bytes c = ShapeRecord(1, Id, Flags);
   if (!Props.empty()) Append(c, PropertyTable(Props));
   Append(c, Anchor16(L, T, R, B));
   if (!Text.empty()) {
-    Bytes tb = Record(0x0F9F, 0, Data32({4}));
+    Bytes tb = Record(0x0F9F, 0, Data32({TextType}));
     Append(tb, Record(0x0FA0, 0, Utf16(Text)));
     Append(c, Container(0xF00D, tb));
   }
@@ -73,6 +74,20 @@ inline Bytes PptObjectShape(uint32_t Id, uint32_t ObjectId) {
   return Container(0xF004, c);
 }
 
+// A text master style record of one level for a text type: the paragraph exception's mask and
+// fields, then the character exception's.
+inline Bytes MasterStyle(uint16_t TextType, uint32_t PFMask, const Bytes& PFFields, uint32_t CFMask,
+                         const Bytes& CFFields) {
+  Bytes d;
+  Put16(d, 1);
+  if (TextType >= 5) Put16(d, 0);
+  Put32(d, PFMask);
+  Append(d, PFFields);
+  Put32(d, CFMask);
+  Append(d, CFFields);
+  return Record(0x0FA3, TextType, d);
+}
+
 class TPptBuilder {
  public:
   std::vector<TPptSlide> Slides;   // masters and slides, in their lists' order
@@ -85,6 +100,7 @@ class TPptBuilder {
   // Embedded objects: object id and the whole storage record (header and data) its persist
   // id names; persist ids 100 on.
   std::vector<std::pair<uint32_t, Bytes>> Objects;
+  Bytes EnvironmentExtra;  // further records of the environment
 
   std::string Build() const {
     Bytes stream;
@@ -152,6 +168,7 @@ class TPptBuilder {
       for (uint32_t v : S.Scheme) Put32(cs, v);
       Append(c, Record(0x07F0, 1, cs));
     }
+    for (const Bytes& x : S.Extra) Append(c, x);
     return Container(S.Master ? 0x03F8 : 0x03EE, c);
   }
 
@@ -188,7 +205,9 @@ class TPptBuilder {
       }
       Append(fonts, Record(0x0FB7, uint16_t(&f - Fonts.data()), e));
     }
-    Append(c, Container(0x03F2, Container(0x07D5, fonts)));
+    Bytes env = Container(0x07D5, fonts);
+    Append(env, EnvironmentExtra);
+    Append(c, Container(0x03F2, env));
     if (!Objects.empty()) {
       Bytes list;
       for (size_t i = 0; i < Objects.size(); ++i) {

@@ -302,15 +302,47 @@ void TPowerPointDocument::LoadDocument() {
   RequireRecord(*FDocumentStream, int64_t(offset), rtDocument, end);
   ReadDocumentContainer(end);
 
+  // The document's default styles with their derived text types.
+  TPowerPointStyleTable paragraphs, characters;
+  CopyTextStyles(FParagraphStyles, paragraphs);
+  CopyTextStyles(FCharacterStyles, characters);
+  InheritDerivedTypes(paragraphs);
+  InheritDerivedTypes(characters);
+
   // Masters first, so that slides find theirs; a master or slide that cannot be read is left out.
-  auto loadAll = [this](std::vector<std::unique_ptr<TPowerPointSlide>>& List, size_t Limit) {
-    std::vector<std::unique_ptr<TPowerPointSlide>> kept;
-    for (size_t i = 0; i < List.size(); ++i)
-      if (i >= Limit || LoadSlide(List[i].get())) kept.push_back(std::move(List[i]));
-    List = std::move(kept);
-  };
-  loadAll(FMasters, FMasters.size());
-  loadAll(FSlides, size_t(std::max(FMaxPages, 0)));
+  std::vector<std::unique_ptr<TPowerPointSlide>> kept;
+  for (auto& m : FMasters) {
+    CopyTextStyles(paragraphs, FParagraphStyles);
+    CopyTextStyles(characters, FCharacterStyles);
+    if (!LoadSlide(m.get())) continue;
+    // A master's own style records refine the defaults.
+    m->FParagraphStyles = std::move(FParagraphStyles);
+    m->FCharacterStyles = std::move(FCharacterStyles);
+    FParagraphStyles.clear();
+    FCharacterStyles.clear();
+    kept.push_back(std::move(m));
+  }
+  FMasters = std::move(kept);
+  for (auto& m : FMasters) {
+    ResolveShapeStyles(m.get());
+    InheritDerivedTypes(m->FParagraphStyles);
+    InheritDerivedTypes(m->FCharacterStyles);
+  }
+  kept.clear();
+  const size_t limit = size_t(std::max(FMaxPages, 0));
+  for (size_t i = 0; i < FSlides.size(); ++i) {
+    TPowerPointSlide* slide = FSlides[i].get();
+    if (i < limit) {
+      if (!LoadSlide(slide)) continue;
+      CopyTextStyles(paragraphs, slide->FParagraphStyles);
+      CopyTextStyles(characters, slide->FCharacterStyles);
+      ResolveShapeStyles(slide);
+      FParagraphStyles.clear();
+      FCharacterStyles.clear();
+    }
+    kept.push_back(std::move(FSlides[i]));
+  }
+  FSlides = std::move(kept);
 }
 
 void TPowerPointDocument::ReadCurrentUser() {
@@ -428,7 +460,11 @@ void TPowerPointDocument::ReadEnvironment(int64_t EndPos) {
   TOfficeArtRecordHeader h, f;
   int64_t end, fend;
   while (ReadHeader(s, EndPos, h, end)) {
-    if (h.recType == rtFontCollection) {
+    if (h.recType == 0x0FA3) {
+      ReadTextMasterStyle(end, h.recInstance);
+    } else if (h.recType == 0x0FA4) {
+      ReadDefaultCharacterStyle(end);
+    } else if (h.recType == rtFontCollection) {
       while (ReadHeader(s, end, f, fend)) {
         if (f.recType == rtFontEntityAtom) {
           uint8_t b[64];
@@ -576,6 +612,8 @@ bool TPowerPointDocument::LoadSlide(TPowerPointSlide* Slide) {
     } else if (c.recType == rtColorSchemeAtom && cEnd - s.Position() >= 32) {
       for (uint32_t& v : Slide->FColorScheme) v = ReadLE32(s);
       Slide->FHasColorScheme = true;
+    } else if (c.recType == 0x0FA3 && h.recType == rtMainMaster) {
+      ReadTextMasterStyle(cEnd, c.recInstance);
     }
     s.Seek(cEnd, soBeginning);
   }

@@ -19,6 +19,26 @@ namespace qv {
 
 class TPowerPointDocument;
 
+// One level of a text style table: its declarations, a colour (0 none), a font index and a text.
+struct TPowerPointStyleEntry {
+  TCSSStyleSet Style;
+  uint32_t Color = 0;
+  int32_t FontIndex = 0;
+  String Text;
+};
+// Indexed by text type, then by indent level.
+using TPowerPointStyleTable = std::vector<std::vector<TPowerPointStyleEntry>>;
+
+// The target becomes a deep copy of the source.
+void CopyTextStyles(const TPowerPointStyleTable& Source, TPowerPointStyleTable& Target);
+// The levels of FromType in Source fill what the levels of ToType in Target lack.
+void InheritTextType(const TPowerPointStyleTable& Source, TPowerPointStyleTable& Target, uint32_t FromType,
+                     uint32_t ToType);
+// Types 5, 6, 7 and 8 filled from 1, 0, 1 and 1.
+void InheritDerivedTypes(TPowerPointStyleTable& Table);
+// The entry of that type and level; null when out of range.
+const TPowerPointStyleEntry* StyleEntry(const TPowerPointStyleTable& Table, uint32_t TextType, int32_t Level);
+
 // One text of a slide list: its characters, its runs and its text type.
 struct TPowerPointOutlineText {
   String Text;
@@ -56,6 +76,8 @@ class TPowerPointSlide : public TOfficeObject {
   bool HasColorScheme() const { return FHasColorScheme; }
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
+  const TPowerPointStyleTable& ParagraphStyles() const { return FParagraphStyles; }
+  const TPowerPointStyleTable& CharacterStyles() const { return FCharacterStyles; }
 
  private:
   friend class TPowerPointDocument;
@@ -74,6 +96,8 @@ class TPowerPointSlide : public TOfficeObject {
   uint32_t FPersistId = 0;
   uint32_t FSlideId = 0;
   TOfficeArtShapes FShapes;
+  TPowerPointStyleTable FParagraphStyles;
+  TPowerPointStyleTable FCharacterStyles;
 };
 
 // Shape predicates of the slide renderer.
@@ -141,6 +165,11 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   // False when the slide's persist entry or its container is missing or not a slide's.
   bool LoadSlide(TPowerPointSlide* Slide);
   void ReadPPDrawing(int64_t EndPos, TPowerPointSlide* Slide);
+  // A text master style record of that instance into the document's two tables.
+  void ReadTextMasterStyle(int64_t EndPos, uint32_t Instance);
+  void ReadDefaultCharacterStyle(int64_t EndPos);
+  // Completes the runs of every shape of the slide from its master shape and the style tables.
+  void ResolveShapeStyles(TPowerPointSlide* Slide);
   void ReadDrawingChildren(int64_t EndPos, TPowerPointSlide* Slide, TOfficeArtShape* Group, int32_t Depth);
 
   std::unique_ptr<rtl::TBytesStream> FDocumentStream;
@@ -152,6 +181,9 @@ class TPowerPointDocument : public THtOfficeBinaryDocument {
   std::vector<TEmbeddedObject> FEmbeddedObjects;
   std::vector<String> FFonts;
   std::vector<std::unique_ptr<TOfficeArtPicture>> FPictures;
+  TPowerPointStyleTable FParagraphStyles;
+  TPowerPointStyleTable FCharacterStyles;
+  TCSSStyleSet FDefaultCharacterStyle;
   uint32_t FCurrentEdit = 0;
   uint32_t FDocumentPersistId = 0;
 };
