@@ -10,9 +10,12 @@
 
 #include "../../tests/office/cfb_writer.h"
 #include "formats/presentation/ppt_document.h"
+#include "office/drawing/shape_library.h"
 #include "rtl/exceptions.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool started = (qv::StartShapeLibrary(), true);
+  (void)started;
   if (size < 4 || size > (1 << 20)) return 0;
   rtl::TBytes file;
   if (std::memcmp(data, "\xD0\xCF\x11\xE0", 4) == 0) {
