@@ -2,7 +2,8 @@
 // file itself; any other input is split by its first 32-bit length into the "Current User" and
 // "PowerPoint Document" streams of a compound file the test writer builds, so that the edit
 // chain, the directories, the containers and the drawings are reached without the container in
-// the way. A loaded presentation writes its HTML twice, which must not differ.
+// the way. A loaded presentation writes its HTML, and each slide drawn twice with the same
+// numbering of its pictures and gradients must not differ.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -38,9 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const rtl::Exception&) {
     return 0;
   }
-  const qv::String first = d.AsHTML();
-  for (int32_t i = 0; i < d.SlideCount(); ++i)
-    if (d.GetSlide(i)->AsHTML() != d.GetSlide(i)->AsHTML()) std::abort();
-  (void)first;
+  d.AsHTML();
+  // A slide drawn again with the same picture and gradient numbering is the same.
+  for (int32_t i = 0; i < d.SlideCount(); ++i) {
+    const int32_t counter = d.FSVGCounter;
+    const qv::String first = d.GetSlide(i)->AsHTML();
+    d.FSVGCounter = counter;
+    if (d.GetSlide(i)->AsHTML() != first) std::abort();
+  }
   return 0;
 }
