@@ -141,6 +141,19 @@ TEST(PptDocument, EncryptedTokenRaisesEncrypted) {
   }
 }
 
+TEST(PptDocument, AnEditWithAnEncryptionSessionRaisesEncrypted) {
+  TPptBuilder b;
+  b.Slides.push_back(TPptSlide());
+  std::string file = b.Build();
+  // The newest edit grows by the persist id of its encryption session.
+  const std::string edit("\x00\x00\xF5\x0F\x1C\x00\x00\x00", 8);
+  const size_t at = file.find(edit);
+  ASSERT_NE(at, std::string::npos);
+  file[at + 4] = 0x20;
+  qv::TPowerPointDocument d;
+  EXPECT_THROW(d.LoadFromBytes(qv::TBytes(file.begin(), file.end())), qv::EHtOfficeFileEncrypted);
+}
+
 TEST(PptDocument, SlideWithoutPersistEntryIsSkipped) {
   TPptBuilder b;
   TPptSlide a, lost, c;
