@@ -23,6 +23,7 @@
 #include "formats/help/chm_container.h"
 #include "formats/mail/outlook_message.h"
 #include "formats/pdf/pdf_document.h"
+#include "formats/presentation/ppt_document.h"
 #include "formats/presentation/pptx_document.h"
 #include "formats/spreadsheet/xls_document.h"
 #include "formats/spreadsheet/sxc_document.h"
@@ -58,6 +59,7 @@ void RegisterConverters() {
   THtDocumentConverter::RegisterConverter(u"XLS", u"*.xls", u"Excel 97-2003", MakeRef<TXLSConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", MakeRef<TXLSXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLSB", u"*.xlsb", u"Excel Binary", MakeRef<TXLSXConverterInt>());
+  THtDocumentConverter::RegisterConverter(u"PPT", u"*.ppt", u"PowerPoint 97-2003", MakeRef<TPPTConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PPTX", u"*.pptx", u"PowerPoint", MakeRef<TPPTXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"EPUB", u"*.epub", u"EPub", MakeRef<TEPUBConverterInt>());
   THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", MakeRef<TPDFConverterInt>());

@@ -105,7 +105,6 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       // A binary format's name on plain text: the name is wrong and the text is shown.
       {"letter.pdf", "Dear reader,\n", u"TXT", TextPage + "Dear reader,\n" + TextEnd},
       {"report.pdf", "%PDF-1.4\n1 0 obj\n", u"PDF", PdfNoPages},
-      {"slides.ppt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10), nullptr, ""},
       {"archive.zip", std::string("PK\x03\x04\x14\0", 6), nullptr, ""},
       {"blob.bin", std::string("abc\0def", 7), nullptr, ""},
       {"manual.rtf", "{\\rtf1\\ansi hello}", u"RTF",
@@ -124,6 +123,9 @@ TEST_F(FrontDoorTest, FilesOpenByExtensionAndContent) {
       // Text named as text, but a binary format's bytes.
       {"fake.txt", "%PDF-1.7\n", nullptr, ""},
   };
+  // A presentation too short for its container fails in the presentation reader.
+  const String slides = Write("slides.ppt", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1\0\0", 10));
+  EXPECT_EQ(OpenError(slides), rtl::UTF16ToUTF8(slides) + ": Office container file is corrupted");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     const String path = Write(c.Name, c.Bytes);
@@ -174,8 +176,8 @@ TEST_F(FrontDoorTest, TheTextConverterByFileStreamAndText) {
   EXPECT_EQ(got, u"Z\u00E4");
 }
 
-// The office format qualifier names files by content from start-up on; a format it names that no
-// converter reads yet is still refused, and so is a container too damaged to name.
+// The office format qualifier names files by content from start-up on; a container too damaged to
+// name is refused, and a file it names goes to that format's reader, whose error it reports.
 TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
   StartEngine();
   std::vector<qvtest::TCfbEntry> entries{{u"Root Entry", 5, -1, -1, 1, ""},
@@ -192,9 +194,7 @@ TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
     const char* Name;
     std::string Bytes;
     const char16_t* Format;
-  } cases[] = {{"letter.dat", doc, nullptr},
-               {"letter.ppt", doc, nullptr},
-               {"broken.dat", broken, nullptr},
+  } cases[] = {{"broken.dat", broken, nullptr},
                {"word.dat", word, u"DOC"},
                {"page.dat", html, u"HTML"},
                {"marked.dat", "\xEF\xBB\xBFplain" + std::string(600, ' '), u"TXT"}};
@@ -206,6 +206,13 @@ TEST_F(FrontDoorTest, ContentIsNamedByTheOfficeQualifier) {
       continue;
     }
     EXPECT_EQ(ReadDocumentSource(path).Format, c.Format);
+  }
+  // Named a presentation by its content, a compound file without the presentation's streams
+  // fails in the presentation reader.
+  for (const char* name : {"letter.dat", "letter.ppt"}) {
+    SCOPED_TRACE(name);
+    const String path = Write(name, doc);
+    EXPECT_EQ(OpenError(path), rtl::UTF16ToUTF8(path) + ": DirEntry Current User not found");
   }
 }
 
@@ -230,8 +237,8 @@ TEST_F(FrontDoorTest, ConvertFileByExtensionTypeOrContent) {
     return std::string();
   };
   TConvertOptions doc;
-  doc.FileType = u"PPT";
-  EXPECT_EQ(error(notes, doc), rtl::UTF16ToUTF8(notes) + " is not supported yet (no converter for PPT)");
+  doc.FileType = u"EML";
+  EXPECT_EQ(error(notes, doc), rtl::UTF16ToUTF8(notes) + " is not supported yet (no converter for EML)");
   EXPECT_EQ(error(odd, TConvertOptions()), rtl::UTF16ToUTF8(odd) + " is not supported yet");
   EXPECT_EQ(error(rtl::UTF8ToUTF16(Dir + "/none.txt"), TConvertOptions()), "no such file: " + Dir + "/none.txt");
 }
@@ -341,13 +348,13 @@ std::string StartTwiceFromTwoThreads() {
   check(RefCanvasClass == THtCanvasFMX::ClassRef(), "the screen canvas measures text");
   check(bool(THtCanvas::FontService()), "a font service");
   check(THtPagedExporter::FindExporter(u"PDF") == THtPDFExport::ClassRef(), "the PDF exporter");
-  check(THtDocumentConverter::ConverterCount() == 24, "twenty-four converters");
+  check(THtDocumentConverter::ConverterCount() == 25, "twenty-five converters");
   check(bool(THtDocumentConverter::ImageConverter()), "the image converter");
-  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS",  u"XLSX", u"XLSB", u"PPTX", u"EPUB", u"PDF", u"RTF",
+  const char16_t* order[] = {u"DOC", u"DOCX", u"XLS",  u"XLSX", u"XLSB", u"PPT", u"PPTX", u"EPUB", u"PDF", u"RTF",
                              u"HTML", u"HTM", u"TXT",  u"CSV",  u"CFG",  u"MD",   u"MSG",  u"FB2"};
-  for (int32_t i = 0; i < 17 && i < THtDocumentConverter::ConverterCount(); ++i)
+  for (int32_t i = 0; i < 18 && i < THtDocumentConverter::ConverterCount(); ++i)
     check(THtDocumentConverter::Converters(i)->FileType == order[i],
-          "DOC, DOCX, XLS, XLSX, XLSB, PPTX, EPUB, PDF, RTF, HTML, HTM, TXT, CSV, CFG, MD, MSG, then FB2");
+          "DOC, DOCX, XLS, XLSX, XLSB, PPT, PPTX, EPUB, PDF, RTF, HTML, HTM, TXT, CSV, CFG, MD, MSG, then FB2");
   check(bool(THtDocumentConverter::GetConverter(u".txt")), "the converter of .txt");
   // Later calls do nothing.
   RefCanvasClass = nullptr;

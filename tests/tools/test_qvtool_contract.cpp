@@ -871,7 +871,7 @@ TEST(QvtoolContract, OfficeCommands) {
       {{"cfb", cfb, "--stream", "\\x05Info"}, "info"},
       {{"qualify", cfb}, "DOC\n"},
       {{"qualify", text}, "unknown\n"},
-      {{"formats"}, "DOC\t*.doc\tWord 97-2003\nDOCX\t*.docx\tWord\nXLS\t*.xls\tExcel 97-2003\nXLSX\t*.xlsx\tExcel\nXLSB\t*.xlsb\tExcel Binary\nPPTX\t*.pptx\tPowerPoint\nEPUB\t*.epub\tEPub\nPDF\t*.pdf\tPDF\nRTF\t*.rtf\tRich Text Format\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\n"
+      {{"formats"}, "DOC\t*.doc\tWord 97-2003\nDOCX\t*.docx\tWord\nXLS\t*.xls\tExcel 97-2003\nXLSX\t*.xlsx\tExcel\nXLSB\t*.xlsb\tExcel Binary\nPPT\t*.ppt\tPowerPoint 97-2003\nPPTX\t*.pptx\tPowerPoint\nEPUB\t*.epub\tEPub\nPDF\t*.pdf\tPDF\nRTF\t*.rtf\tRich Text Format\nHTML\t*.html\tHTML\nHTM\t*.htm\tHTML\n"
                     "TXT\t*.txt\tText\nCSV\t*.csv\tComma Separated\nCFG\t*.cfg\tConfig\nMD\t*.md\tMarkdown\nMSG\t*.msg\tMessage\nFB2\t*.fb2\tFB2\n"
                     "PICT\t*.pict\tPICT\nPCT\t*.pct\tPICT\nSXC\t*.sxc\tSXC\nCHM\t*.chm\tCHM\nCHML\t*.chml\tCHM\nTIFF\t*.tiff\tTIFF\nTIF\t*.tif\tTIF\n"},
       {{"convert", book, "--text"}, "    Hi there\r\n\r\n  "},

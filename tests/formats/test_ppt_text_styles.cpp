@@ -1,0 +1,126 @@
+// Text styles of binary presentations: the document's and the masters' text master styles, the
+// derived text types, and the runs every shape gets from them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "formats/presentation/ppt_document.h"
+#include "ppt_fixture.h"
+#include "rtl/strings.h"
+
+namespace {
+
+using qvtest::Bytes;
+using qvtest::MasterStyle;
+using qvtest::PptShape;
+using qvtest::TPptBuilder;
+using qvtest::TPptSlide;
+
+Bytes Fields16(std::initializer_list<int32_t> V) {
+  Bytes b;
+  for (int32_t v : V) qvtest::Put16(b, uint32_t(uint16_t(v)));
+  return b;
+}
+
+std::unique_ptr<qv::TPowerPointDocument> Load(const TPptBuilder& B) {
+  const std::string file = B.Build();
+  auto d = std::make_unique<qv::TPowerPointDocument>();
+  d->LoadFromBytes(qv::TBytes(file.begin(), file.end()));
+  return d;
+}
+
+std::string Value(const qv::TCSSStyleSet& S, const char16_t* Name) { return rtl::UTF16ToUTF8(S.GetValue(Name)); }
+
+// Body (type 1): line spacing 100, space before 50; 24pt with colour 0. Title (type 0): line
+// spacing -288 master units.
+Bytes DocumentStyles() {
+  Bytes cf = Fields16({24});
+  qvtest::Put32(cf, 0);
+  Bytes env = MasterStyle(1, (1u << 12) | (1u << 13), Fields16({100, 50}), (1u << 17) | (1u << 18), cf);
+  qvtest::Append(env, MasterStyle(0, 1u << 12, Fields16({-288}), 0, {}));
+  return env;
+}
+
+TEST(PptTextStyles, DocumentLevelsAndDerivedTypes) {
+  TPptBuilder b;
+  b.EnvironmentExtra = DocumentStyles();
+  TPptSlide s;
+  s.Shapes.push_back(PptShape(1025, 0xA00, {}, u"Half body", 576, 576, 2880, 1152, 7));
+  s.Shapes.push_back(PptShape(1026, 0xA00, {}, u"Centred title", 576, 1200, 2880, 1800, 6));
+  b.Slides.push_back(s);
+  auto d = Load(b);
+  qv::TPowerPointSlide* slide = d->GetSlide(0);
+  // Type 7 takes the body's level.
+  const qv::TPowerPointStyleEntry* e = qv::StyleEntry(slide->CharacterStyles(), 7, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Value(e->Style, u"font-size"), "24pt");
+  EXPECT_EQ(e->Color, 0xFFFFFFFFu);
+  ASSERT_NE(qv::StyleEntry(slide->ParagraphStyles(), 8, 0), nullptr);
+  EXPECT_EQ(qv::StyleEntry(slide->ParagraphStyles(), 2, 0), nullptr);
+
+  // A shape without runs: one paragraph run and one character run over its text.
+  qv::TOfficeArtShape* half = slide->Shapes().GetItem(1);
+  ASSERT_EQ(half->FParagraphRuns.size(), 1u);
+  ASSERT_EQ(half->FCharacterRuns.size(), 1u);
+  EXPECT_EQ(half->FParagraphRuns[0].Count, int32_t(half->FText.size()));
+  EXPECT_EQ(Value(half->FParagraphRuns[0].Style, u"line-height"), "1.2");
+  EXPECT_EQ(Value(half->FParagraphRuns[0].Style, u"margin-top"), "8px");
+  EXPECT_EQ(Value(half->FCharacterRuns[0].Style, u"font-size"), "24pt");
+  EXPECT_EQ(half->FCharacterRuns[0].Color, 0xFFFFFFFFu);
+  qv::TOfficeArtShape* title = slide->Shapes().GetItem(2);
+  ASSERT_EQ(title->FParagraphRuns.size(), 1u);
+  EXPECT_EQ(Value(title->FParagraphRuns[0].Style, u"line-height"), "48px");
+  EXPECT_NE(rtl::UTF16ToUTF8(d->AsHTML()).find("24pt"), std::string::npos);
+}
+
+TEST(PptTextStyles, MasterStylesWinOverTheDocumentDefaults) {
+  TPptBuilder b;
+  b.EnvironmentExtra = DocumentStyles();
+  TPptSlide m;
+  m.Master = true;
+  m.SlideId = 0x80000000u;
+  m.Extra.push_back(MasterStyle(1, 0, {}, 1u << 17, Fields16({40})));
+  TPptSlide s;
+  s.MasterId = 0x80000000u;
+  s.Shapes.push_back(PptShape(1025, 0xA00, {}, u"Body text", 576, 576, 2880, 1152, 1));
+  TPptSlide plain;
+  plain.SlideId = 257;
+  plain.Shapes.push_back(PptShape(1025, 0xA00, {}, u"Body text", 576, 576, 2880, 1152, 1));
+  b.Slides = {m, s, plain};
+  auto d = Load(b);
+  ASSERT_EQ(d->SlideCount(), 2);
+  const qv::TOfficeArtShape* onMaster = d->GetSlide(0)->Shapes().GetItem(1);
+  ASSERT_EQ(onMaster->FCharacterRuns.size(), 1u);
+  EXPECT_EQ(Value(onMaster->FCharacterRuns[0].Style, u"font-size"), "40pt");
+  // What the master does not set still comes from the document.
+  EXPECT_EQ(Value(onMaster->FParagraphRuns[0].Style, u"margin-top"), "8px");
+  const qv::TOfficeArtShape* alone = d->GetSlide(1)->Shapes().GetItem(1);
+  ASSERT_EQ(alone->FCharacterRuns.size(), 1u);
+  EXPECT_EQ(Value(alone->FCharacterRuns[0].Style, u"font-size"), "24pt");
+  // The master's own tables keep the document's levels below its own.
+  const qv::TPowerPointStyleEntry* e = qv::StyleEntry(d->GetMaster(0)->CharacterStyles(), 1, 0);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(Value(e->Style, u"font-size"), "40pt");
+}
+
+TEST(PptTextStyles, InheritTakesOnlyWhatTheTargetLacks) {
+  qv::TPowerPointStyleTable t(2);
+  t[0].resize(2);
+  t[0][0].Style.SetValue(u"font-size", u"10pt");
+  t[0][0].Style.SetValue(u"color", u"red");
+  t[0][0].Color = 5;
+  t[0][1].FontIndex = 3;
+  t[1].resize(1);
+  t[1][0].Style.SetValue(u"font-size", u"20pt");
+  t[1][0].Color = 7;
+  qv::InheritTextType(t, t, 0, 1);
+  ASSERT_EQ(t[1].size(), 2u);
+  EXPECT_EQ(Value(t[1][0].Style, u"font-size"), "20pt");
+  EXPECT_EQ(Value(t[1][0].Style, u"color"), "red");
+  EXPECT_EQ(t[1][0].Color, 7u);
+  EXPECT_EQ(t[1][1].FontIndex, 3);
+  qv::InheritTextType(t, t, 6, 7);
+  EXPECT_EQ(t.size(), 2u);
+}
+
+}  // namespace
