@@ -19,8 +19,9 @@ class TLogPrinter : public fmx::TPrinter {
  protected:
   fmx::TPrinterDevice* DoActivePrinter() override { return &FDevice; }
   rtl::TSize DoPageSize() override { return {794, 1123}; }
+  // Pages of every job: a print splits into jobs where the page orientation changes.
   bool DoBeginDoc() override {
-    Pages = 1;
+    ++Pages;
     return true;
   }
   void DoNewPage() override { ++Pages; }

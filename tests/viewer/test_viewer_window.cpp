@@ -169,8 +169,8 @@ class ViewerWindow : public testing::Test {
 
 TEST_F(ViewerWindow, FilesThatCannotBeShownNameTheReasonAndStatusTwo) {
   std::system(("mkdir -p " + Dir + "/folder.html").c_str());
-  // A compound file named as a presentation: a format no reader takes yet.
-  std::system(("printf '\\320\\317\\021\\340\\241\\261\\032\\341\\000\\000' > " + Dir + "/slides.ppt").c_str());
+  // A compound file named as a kind of file no reader takes.
+  std::system(("printf '\\320\\317\\021\\340\\241\\261\\032\\341\\000\\000' > " + Dir + "/slides.key").c_str());
   // The window opens with the reason in the page view; the same line on stderr.
   const struct {
     std::string Arg, Line;
@@ -178,7 +178,7 @@ TEST_F(ViewerWindow, FilesThatCannotBeShownNameTheReasonAndStatusTwo) {
   } cases[] = {
       {Dir + "/missing.html", "quorvel: Datei nicht gefunden: " + Dir + "/missing.html\n", 2},
       {Dir + "/folder.html", "quorvel: Kein lesbares Dokument: " + Dir + "/folder.html\n", 2},
-      {Dir + "/slides.ppt", "quorvel: " + Dir + "/slides.ppt is not supported yet\n", 0},
+      {Dir + "/slides.key", "quorvel: " + Dir + "/slides.key is not supported yet\n", 0},
   };
   for (const auto& c : cases) {
     Start(c.Arg, false);
