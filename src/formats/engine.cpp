@@ -23,6 +23,7 @@
 #include "formats/help/chm_container.h"
 #include "formats/mail/outlook_message.h"
 #include "formats/pdf/pdf_document.h"
+#include "formats/pdf/pdf_tokenizer.h"
 #include "formats/presentation/ppt_document.h"
 #include "formats/presentation/pptx_document.h"
 #include "formats/spreadsheet/xls_document.h"
@@ -53,7 +54,6 @@ namespace {
 // ---- Start-up ----
 
 void RegisterConverters() {
-  StartDOCXConverter();
   THtDocumentConverter::RegisterConverter(u"DOC", u"*.doc", u"Word 97-2003", MakeRef<TWordConverterInt>());
   THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", MakeRef<TDOCXConverterInt>());
   THtDocumentConverter::RegisterConverter(u"XLS", u"*.xls", u"Excel 97-2003", MakeRef<TXLSConverterInt>());
@@ -209,13 +209,25 @@ void StartEngine() {
     // Pictures are decoded and encoded, and documents rendered, through the one image converter.
     RegisterImageConverter();
     SetMetafileRenderer(&THtEMFImage::MetafiletoSVG);
-    // The office library's start: the lock that guards the preset shape library's creation.
-    StartShapeLibrary();
     // The report unit: report elements, data adapters and the chart types of chart parts.
     InitializeReportUnit();
+    // The office library's start, in its order: the lock that guards the preset shape library's
+    // creation, the PDF tokenizer's character classes, the DOCX tag map, the converters with the
+    // format qualifier, and the "PDF" paged exporter.
+    StartShapeLibrary();
+    InitPDFCharClasses();
+    StartDOCXConverter();
     RegisterConverters();
     THtPagedExporter::RegisterExporter(u"PDF", THtPDFExport::ClassRef());
   });
+}
+
+void FinishEngine() {
+  // The shape library is freed; a new lock takes the old one's place, so a document opened after
+  // this (the engine is not started twice) builds the library again instead of reaching freed
+  // memory. The converters stay registered: the registry holds them to its own end.
+  FinishShapeLibrary();
+  StartShapeLibrary();
 }
 
 std::string PrintableFileName(const std::string& Name) {

@@ -27,6 +27,10 @@ RTL_DECLARE_EXCEPTION(EOpenDocumentError, rtl::Exception)
 // text, the document converters and the "PDF" paged exporter. It runs once; later calls (from
 // any thread) return when the first has finished.
 void StartEngine();
+// Frees the engine's shared objects (the preset shape library) at the program's or the tests'
+// end. Safe to call more than once and before StartEngine; a later document builds them again.
+// No document may be loading while it runs.
+void FinishEngine();
 
 struct TOpenOptions {
   // Asks for the password of an encrypted document; handed to the converter as it is.

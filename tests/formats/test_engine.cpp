@@ -31,6 +31,7 @@
 #include "layout/element_paint.h"
 #include "layout/element_style.h"
 #include "office/cfb_writer.h"
+#include "office/drawing/shape_library.h"
 #include "office/pict_builder.h"
 #include "office/picture_support.h"
 #include "rtl/strings.h"
@@ -372,6 +373,98 @@ TEST(StartEngine, OnceFromTwoThreads) {
         std::_Exit(failed.empty() ? 0 : 1);
       },
       testing::ExitedWithCode(0), "");
+}
+
+// ---- Registration ----
+
+// The tests end the engine as the program does: the shared objects are freed once every test has run.
+class EngineEnvironment : public testing::Environment {
+ public:
+  void TearDown() override { FinishEngine(); }
+};
+[[maybe_unused]] testing::Environment* const TheEngineEnvironment =
+    testing::AddGlobalTestEnvironment(new EngineEnvironment);
+
+TEST(Registration, TheTwentyFiveRowsInTheirOrder) {
+  StartEngine();
+  const struct {
+    const char16_t *Type, *Ext, *Name;
+  } rows[] = {
+      {u"DOC", u"*.doc", u"Word 97-2003"},      {u"DOCX", u"*.docx", u"Word"},
+      {u"XLS", u"*.xls", u"Excel 97-2003"},     {u"XLSX", u"*.xlsx", u"Excel"},
+      {u"XLSB", u"*.xlsb", u"Excel Binary"},    {u"PPT", u"*.ppt", u"PowerPoint 97-2003"},
+      {u"PPTX", u"*.pptx", u"PowerPoint"},      {u"EPUB", u"*.epub", u"EPub"},
+      {u"PDF", u"*.pdf", u"PDF"},               {u"RTF", u"*.rtf", u"Rich Text Format"},
+      {u"HTML", u"*.html", u"HTML"},            {u"HTM", u"*.htm", u"HTML"},
+      {u"TXT", u"*.txt", u"Text"},              {u"CSV", u"*.csv", u"Comma Separated"},
+      {u"CFG", u"*.cfg", u"Config"},            {u"MD", u"*.md", u"Markdown"},
+      {u"MSG", u"*.msg", u"Message"},           {u"FB2", u"*.fb2", u"FB2"},
+      {u"PICT", u"*.pict", u"PICT"},            {u"PCT", u"*.pct", u"PICT"},
+      {u"SXC", u"*.sxc", u"SXC"},               {u"CHM", u"*.chm", u"CHM"},
+      {u"CHML", u"*.chml", u"CHM"},             {u"TIFF", u"*.tiff", u"TIFF"},
+      {u"TIF", u"*.tif", u"TIF"},
+  };
+  ASSERT_EQ(THtDocumentConverter::ConverterCount(), int32_t(std::size(rows)));
+  for (int32_t i = 0; i < int32_t(std::size(rows)); ++i) {
+    const THtDocumentConverterRec* r = THtDocumentConverter::Converters(i);
+    EXPECT_EQ(r->FileType, rows[i].Type) << i;
+    EXPECT_EQ(r->FileExt, rows[i].Ext) << i;
+    EXPECT_EQ(r->Name, rows[i].Name) << i;
+    ASSERT_TRUE(r->Converter) << i;
+    // Every row has a converter object of its own, also where two rows share a class.
+    if (i > 0) EXPECT_NE(r->Converter.get(), THtDocumentConverter::Converters(i - 1)->Converter.get()) << i;
+  }
+}
+
+TEST(Registration, LookupsByTypeIgnoreCaseAndOneDot) {
+  StartEngine();
+  auto classOf = [](const char16_t* Type) {
+    IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(Type);
+    return c ? c->DocumentClass() : THtDocumentClass();
+  };
+  EXPECT_EQ(classOf(u"xlsb"), classOf(u"XLSX"));
+  EXPECT_NE(classOf(u"xlsb"), classOf(u"XLS"));
+  EXPECT_EQ(classOf(u"CHML"), classOf(u"chm"));
+  EXPECT_EQ(classOf(u"TIF"), classOf(u"tiff"));
+  EXPECT_EQ(classOf(u"htm"), classOf(u"HTML"));
+  for (const char16_t* md : {u".MD", u"md", u"Md"}) {
+    ASSERT_TRUE(THtDocumentConverter::GetConverter(md)) << rtl::UTF16ToUTF8(md);
+    EXPECT_EQ(classOf(md), classOf(u"MD"));
+    EXPECT_NE(classOf(md), classOf(u"TXT"));
+  }
+  for (const char16_t* none : {u"EML", u"XML", u"..MD", u""}) EXPECT_FALSE(THtDocumentConverter::GetConverter(none));
+}
+
+TEST(Registration, ALaterPdfRowReplacesOnlyTheConverter) {
+  StartEngine();
+  int32_t pdf = -1;
+  for (int32_t i = 0; i < THtDocumentConverter::ConverterCount(); ++i)
+    if (THtDocumentConverter::Converters(i)->FileType == u"PDF") pdf = i;
+  ASSERT_GE(pdf, 0);
+  const IHtDocumentConverterRef original = THtDocumentConverter::Converters(pdf)->Converter;
+  const IHtDocumentConverterRef other = THtDocumentConverter::GetConverter(u"TXT");
+  const int32_t count = THtDocumentConverter::ConverterCount();
+  THtDocumentConverter::RegisterConverter(u"PDF", u"*.other", u"Other", other);
+  const THtDocumentConverterRec* r = THtDocumentConverter::Converters(pdf);
+  EXPECT_EQ(THtDocumentConverter::ConverterCount(), count);
+  EXPECT_EQ(r->Converter.get(), other.get());
+  EXPECT_EQ(THtDocumentConverter::GetConverter(u"pdf").get(), other.get());
+  EXPECT_EQ(r->FileExt, u"*.pdf");
+  EXPECT_EQ(r->Name, u"PDF");
+  THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", original);
+  EXPECT_EQ(THtDocumentConverter::GetConverter(u"PDF").get(), original.get());
+}
+
+TEST(Registration, FinishingFreesTheShapeLibraryAndLaterDocumentsBuildItAgain) {
+  StartEngine();
+  ASSERT_NE(GetShapeLibrary()->ShapeDefinition(u"rect"), nullptr);
+  FinishEngine();
+  FinishEngine();
+  // Under the address sanitizer a library or lock kept past its end would fault here.
+  TOOShapeLibrary* again = GetShapeLibrary();
+  ASSERT_NE(again, nullptr);
+  EXPECT_NE(again->ShapeDefinition(u"rect"), nullptr);
+  EXPECT_EQ(GetShapeLibrary(), again);
 }
 
 // ---- Rendering ----
