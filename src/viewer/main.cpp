@@ -188,5 +188,7 @@ int main(int argc, char** argv) {
     status = form.Stopped() ? 0 : form.ExitStatus();
   }
   qv::THtClipboard::Finalize();
+  // The form and its documents are gone: the engine's start-up tables end with the program.
+  qv::FinishEngine();
   return status;
 }

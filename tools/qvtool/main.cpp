@@ -109,6 +109,7 @@ int main(int argc, char** argv) {
     qv::StartEngine();
     int rc = it->second.Run(args);
     std::fflush(stdout);
+    qv::FinishEngine();
     return rc;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "qvtool %s: %s (usage: qvtool %s %s)\n", name.c_str(), e.what(), name.c_str(),
