@@ -1,0 +1,128 @@
+// PowerPoint 97-2003 presentations to HTML against LibreOffice (soffice --headless --convert-to
+// pdf): every corpus file of ppt/ and a 300-slide deck that bench/make_long_pptx.py makes from
+// pptx/SampleShow.pptx, saved as PPT by soffice. One thread, rounds alternating; ours is timed
+// around TPowerPointDocument's load and GetHTML in this process (a file that does not open, such
+// as an encrypted one, is timed up to its failure), soffice around its process. The corpus is found through $QV_CORPUS or ../shared/corpus beside the source tree.
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "formats/presentation/ppt_document.h"
+#include "office/drawing/shape_library.h"
+#include "rtl/strings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path TempDir() { return fs::temp_directory_path() / "bench_ppt"; }
+
+fs::path CorpusRoot() {
+  const char* env = std::getenv("QV_CORPUS");
+  return env ? fs::path(env) : fs::path(QV_SOURCE_DIR) / "../shared/corpus";
+}
+fs::path Corpus() { return CorpusRoot() / "ppt"; }
+
+bool Run(const std::string& Cmd) { return std::system(Cmd.c_str()) == 0; }
+
+std::vector<std::string> Files() {
+  static std::vector<std::string> files;
+  if (!files.empty()) return files;
+  if (!fs::is_directory(Corpus())) return files;
+  for (const auto& e : fs::directory_iterator(Corpus()))
+    if (e.path().extension() == ".ppt") files.push_back(e.path().string());
+  std::sort(files.begin(), files.end());
+  fs::create_directories(TempDir());
+  const std::string big = (TempDir() / "long300.pptx").string();
+  if (Run("python3 '" + std::string(QV_SOURCE_DIR) + "/bench/make_long_pptx.py' '" +
+          (CorpusRoot() / "pptx" / "SampleShow.pptx").string() + "' '" + big + "' 300") &&
+      Run("soffice --headless --convert-to ppt --outdir '" + TempDir().string() + "' '" + big + "' >/dev/null 2>&1") &&
+      fs::exists(TempDir() / "long300.ppt"))
+    files.push_back((TempDir() / "long300.ppt").string());
+  return files;
+}
+
+double OursSeconds(const std::string& Path, size_t& Length) {
+  const auto t0 = std::chrono::steady_clock::now();
+  Length = 0;
+  try {
+    qv::TPowerPointDocument d;
+    d.LoadFromFile(rtl::UTF8ToUTF16(Path));
+    Length = d.GetHTML().size();
+  } catch (const std::exception&) {
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double SofficeSeconds(const std::string& Path) {
+  if (!Run("command -v soffice >/dev/null 2>&1")) return -1;
+  const std::string cmd = "soffice --headless --convert-to pdf --outdir '" + (TempDir() / "pdf").string() + "' '" +
+                          Path + "' >/dev/null 2>&1";
+  const auto t0 = std::chrono::steady_clock::now();
+  if (!Run(cmd)) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void BM_PPTCorpus(benchmark::State& State) {
+  const std::vector<std::string> files = Files();
+  if (files.empty()) {
+    State.SkipWithError("corpus not found (set QV_CORPUS)");
+    return;
+  }
+  size_t len = 0, total = 0;
+  for (auto _ : State) {
+    total = 0;
+    for (const std::string& f : files) {
+      benchmark::DoNotOptimize(OursSeconds(f, len));
+      total += len;
+    }
+  }
+  State.counters["html_chars"] = double(total);
+}
+BENCHMARK(BM_PPTCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void CompareRounds() {
+  const std::vector<std::string> files = Files();
+  if (files.empty()) {
+    std::printf("corpus not found (set QV_CORPUS)\n");
+    return;
+  }
+  constexpr int Rounds = 3;
+  std::printf("%-24s %12s %12s %10s\n", "file", "ours s", "soffice s", "ratio");
+  double oursTotal = 0, officeTotal = 0;
+  for (const std::string& f : files) {
+    double ours = 1e30, office = 1e30;
+    for (int r = 0; r < Rounds; ++r) {
+      size_t len = 0;
+      ours = std::min(ours, OursSeconds(f, len));
+      const double s = SofficeSeconds(f);
+      if (s > 0) office = std::min(office, s);
+    }
+    oursTotal += ours;
+    if (office < 1e30) officeTotal += office;
+    std::printf("%-24s %12.4f %12.3f %10.1f\n", fs::path(f).filename().string().c_str(), ours,
+                office < 1e30 ? office : -1.0, office < 1e30 ? office / ours : 0.0);
+  }
+  std::printf("total (best of %d, one thread): ours %.4f s, soffice %.3f s, soffice/ours %.1f\n", Rounds, oursTotal,
+              officeTotal, officeTotal > 0 ? officeTotal / oursTotal : 0.0);
+  fs::remove_all(TempDir());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qv::StartShapeLibrary();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  CompareRounds();
+  return 0;
+}
