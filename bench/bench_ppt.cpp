@@ -18,6 +18,7 @@
 
 #include "formats/presentation/ppt_document.h"
 #include "office/drawing/shape_library.h"
+#include "office/image_converter.h"
 #include "rtl/strings.h"
 
 namespace {
@@ -57,8 +58,9 @@ double OursSeconds(const std::string& Path, size_t& Length) {
   try {
     qv::TPowerPointDocument d;
     d.LoadFromFile(rtl::UTF8ToUTF16(Path));
-    Length = d.GetHTML().size();
-  } catch (const std::exception&) {
+    Length = d.AsHTML().size();
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "%s: %s\n", fs::path(Path).filename().string().c_str(), E.what());
   }
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
@@ -121,6 +123,7 @@ void CompareRounds() {
 
 int main(int argc, char** argv) {
   qv::StartShapeLibrary();
+  qv::RegisterImageConverter();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   CompareRounds();
