@@ -18,6 +18,7 @@
 #include "formats/presentation/pptx_document.h"
 #include "office/drawing/shape_library.h"
 #include "rtl/strings.h"
+#include "soffice_rounds.h"
 
 namespace {
 
@@ -55,15 +56,6 @@ double OursSeconds(const std::string& Path, size_t& Length) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double SofficeSeconds(const std::string& Path) {
-  if (!Run("command -v soffice >/dev/null 2>&1")) return -1;
-  const std::string cmd = "soffice --headless --convert-to pdf --outdir '" + (TempDir() / "pdf").string() + "' '" +
-                          Path + "' >/dev/null 2>&1";
-  const auto t0 = std::chrono::steady_clock::now();
-  if (!Run(cmd)) return -1;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
 void BM_PPTXCorpus(benchmark::State& State) {
   const std::vector<std::string> files = Files();
   if (files.empty()) {
@@ -82,39 +74,12 @@ void BM_PPTXCorpus(benchmark::State& State) {
 }
 BENCHMARK(BM_PPTXCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void CompareRounds() {
-  const std::vector<std::string> files = Files();
-  if (files.empty()) {
-    std::printf("corpus not found (set QV_CORPUS)\n");
-    return;
-  }
-  constexpr int Rounds = 3;
-  std::printf("%-24s %12s %12s %10s\n", "file", "ours s", "soffice s", "ratio");
-  double oursTotal = 0, officeTotal = 0;
-  for (const std::string& f : files) {
-    double ours = 1e30, office = 1e30;
-    for (int r = 0; r < Rounds; ++r) {
-      size_t len = 0;
-      ours = std::min(ours, OursSeconds(f, len));
-      const double s = SofficeSeconds(f);
-      if (s > 0) office = std::min(office, s);
-    }
-    oursTotal += ours;
-    if (office < 1e30) officeTotal += office;
-    std::printf("%-24s %12.4f %12.3f %10.1f\n", fs::path(f).filename().string().c_str(), ours,
-                office < 1e30 ? office : -1.0, office < 1e30 ? office / ours : 0.0);
-  }
-  std::printf("total (best of %d, one thread): ours %.4f s, soffice %.3f s, soffice/ours %.1f\n", Rounds, oursTotal,
-              officeTotal, officeTotal > 0 ? officeTotal / oursTotal : 0.0);
-  fs::remove_all(TempDir());
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
   qv::StartShapeLibrary();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
-  CompareRounds();
+  qvbench::CompareRounds(Files(), TempDir(), OursSeconds);
   return 0;
 }

@@ -67,6 +67,20 @@ TEST(OfficeArtRenderer, FillsThatDrawNothing) {
   EXPECT_THAT(Html(*halfOpaque, owner), HasSubstr(" background: #ff000080;"));
 }
 
+TEST(OfficeArtRenderer, AnEmbeddedObjectKeepsAShapeWithoutFillLineOrText) {
+  TTestOwner owner;
+  owner.Objects[7] = u"<svg class=\"object\"></svg>";
+  auto shows = MakeShape(owner, 1, TRect(0, 0, 10, 10), {});
+  shows->FExObjRef = 7;
+  const std::string html = Html(*shows, owner);
+  EXPECT_THAT(html, HasSubstr("<div shape-id=\"1024\""));
+  EXPECT_THAT(html, HasSubstr("<svg class=\"object\"></svg>"));
+  // An object the document cannot draw leaves the shape as empty as before.
+  auto unknown = MakeShape(owner, 1, TRect(0, 0, 10, 10), {});
+  unknown->FExObjRef = 8;
+  EXPECT_EQ(Html(*unknown, owner), "");
+}
+
 TEST(OfficeArtRenderer, BoxesAtTheEndsOfTheCoordinateRange) {
   TTestOwner owner;
   // A child anchor from one end of the 32-bit range to the other, outside any group, turned a

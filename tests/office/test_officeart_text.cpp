@@ -63,8 +63,11 @@ TEST(OfficeArtText, HeaderAndCharacters) {
   EXPECT_EQ(oddShape->FText, u"ab");
   EXPECT_EQ(oddShape->FTextType, Tx_TYPE_OTHER);
 
-  // A byte atom and a string record set the text the same way.
+  // A byte atom and a string record set the text the same way; each byte of a byte atom is the
+  // character of that code, also from 0x80 to 0x9F.
   EXPECT_EQ(TextShape(Record(0x0FA8, 0, Bytes{'o', 'k'}), &owner)->FText, u"ok");
+  EXPECT_EQ(TextShape(Record(0x0FA8, 0, Bytes{'c', 0xE9, 0x80, 0x9F, 0xFF}), &owner)->FText,
+            u"c\u00e9\u0080\u009f\u00ff");
   EXPECT_EQ(TextShape(Record(0x0FBA, 0, Utf16(u"cs")), &owner)->FText, u"cs");
 }
 
@@ -185,18 +188,33 @@ TEST(OfficeArtText, CharacterExceptions) {
 
 TEST(OfficeArtText, RunReadersStopAtTheirRecordAndTheText) {
   TTestOwner owner;
-  // Paragraph counts beyond the text are cut to it; a character run longer than what is left
-  // ends the character runs; a record that ends inside a count stops the readers there.
+  // Paragraph and character counts beyond the text are cut to it and end their runs; a record
+  // that ends inside a count stops the readers there.
   Bytes recs = Record(0x0FA0, 0, Utf16(u"abcd"));
   Bytes runs = ParagraphRun(0x7FFFFFF0, 0, 0, {});
   Append(runs, CharacterRun(3, 0, {}));
   Append(runs, CharacterRun(5, 0, {}));
+  Append(runs, CharacterRun(2, 0, {}));
   Append(recs, Record(0x0FA1, 0, runs));
   auto shape = TextShape(recs, &owner);
   ASSERT_EQ(shape->FParagraphRuns.size(), 1u);
   EXPECT_EQ(shape->FParagraphRuns[0].Count, 4);
-  ASSERT_EQ(shape->FCharacterRuns.size(), 1u);
+  ASSERT_EQ(shape->FCharacterRuns.size(), 2u);
   EXPECT_EQ(shape->FCharacterRuns[0].Count, 3);
+  EXPECT_EQ(shape->FCharacterRuns[1].Start, 4);
+  EXPECT_EQ(shape->FCharacterRuns[1].Count, 1);
+
+  // The usual form: one run of each kind covering the text and its closing paragraph mark
+  // keeps its style.
+  Bytes whole = Record(0x0FA0, 0, Utf16(u"abc"));
+  Bytes wholeRuns = ParagraphRun(4, 0, 0, {});
+  Append(wholeRuns, CharacterRun(4, 0x01, Words({0x01})));
+  Append(whole, Record(0x0FA1, 0, wholeRuns));
+  auto wholeShape = TextShape(whole, &owner);
+  ASSERT_EQ(wholeShape->FCharacterRuns.size(), 1u);
+  EXPECT_EQ(wholeShape->FCharacterRuns[0].Start, 1);
+  EXPECT_EQ(wholeShape->FCharacterRuns[0].Count, 3);
+  EXPECT_EQ(wholeShape->FCharacterRuns[0].Style.GetValue(u"font-weight"), u"bold");
 
   // Runs whose counts are zero would never use up the text: the record end stops them.
   Bytes zero = Record(0x0FA0, 0, Utf16(u"ab"));

@@ -468,7 +468,13 @@ String TOfficeArtShape::AsHTMLAtDepth(TOfficeObject* Document, int32_t& ImageCou
   }
 
   // 16. Embedded object.
-  if (FExObjRef != 0 && Document) Result += Document->EmbeddedObjectHTML(FExObjRef, W, H);
+  // An object that draws something is content of its own: a shape without fill, line or text
+  // that only shows an embedded object is kept for it.
+  if (FExObjRef != 0 && Document) {
+    const String object = Document->EmbeddedObjectHTML(FExObjRef, W, H);
+    if (!object.empty()) HasContent = true;
+    Result += object;
+  }
 
   // 17. Vertical text placement.
   const int32_t anchorText = Value(0x0087, 0);

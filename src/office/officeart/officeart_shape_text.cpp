@@ -211,7 +211,8 @@ void TOfficeArtShape::ReadClientTextbox(TStream& Stream, uint32_t Length) {
         FText = ReadStreamWideString(Stream, len);
         break;
       case 0x0FA8:
-        FText = ReadStreamString(Stream, len, 0);
+        // The bytes are the low halves of UTF-16 code units, so each is its own character.
+        FText = ReadStreamString(Stream, len, 28591);
         break;
       case 0x0FA1:
         ReadParagraphRuns(Stream, recEnd, int32_t(FText.size()));
@@ -298,9 +299,11 @@ void TOfficeArtShape::ReadCharacterRuns(TStream& Stream, int64_t EndPos, int32_t
   TCSSStyleSet style;
   do {
     if (Stream.Position() >= EndPos) break;
-    uint32_t count;
-    if (!ReadCount(Stream, count)) break;
-    if (int64_t(count) > remaining) break;
+    uint32_t stored;
+    if (!ReadCount(Stream, stored)) break;
+    // As for paragraph runs: the last run also covers the paragraph mark after the text, so
+    // its count is cut to what is left instead of dropping the run and its style.
+    const int64_t count = std::min<int64_t>(stored, remaining);
     remaining -= count;
     uint32_t color = 0;
     int32_t font = 0;

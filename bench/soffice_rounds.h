@@ -1,0 +1,55 @@
+// Timing against LibreOffice (soffice --headless --convert-to pdf) for the presentation
+// benchmarks: best of three rounds per file, ours and soffice alternating, one thread.
+#pragma once
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qvbench {
+
+// Seconds of one soffice conversion into OutDir, or -1 when soffice is missing or fails.
+inline double SofficeSeconds(const std::filesystem::path& OutDir, const std::string& Path) {
+  if (std::system("command -v soffice >/dev/null 2>&1") != 0) return -1;
+  const std::string cmd =
+      "soffice --headless --convert-to pdf --outdir '" + (OutDir / "pdf").string() + "' '" + Path + "' >/dev/null 2>&1";
+  const auto t0 = std::chrono::steady_clock::now();
+  if (std::system(cmd.c_str()) != 0) return -1;
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Prints one line a file (ours, soffice, their ratio) and the totals; Ours times one conversion
+// and sets the length of what it wrote. TempDir is removed afterwards.
+inline void CompareRounds(const std::vector<std::string>& Files, const std::filesystem::path& TempDir,
+                          const std::function<double(const std::string&, size_t&)>& Ours) {
+  if (Files.empty()) {
+    std::printf("corpus not found (set QV_CORPUS)\n");
+    return;
+  }
+  constexpr int Rounds = 3;
+  std::printf("%-24s %12s %12s %10s\n", "file", "ours s", "soffice s", "ratio");
+  double oursTotal = 0, officeTotal = 0;
+  for (const std::string& f : Files) {
+    double ours = 1e30, office = 1e30;
+    for (int r = 0; r < Rounds; ++r) {
+      size_t len = 0;
+      ours = std::min(ours, Ours(f, len));
+      const double s = SofficeSeconds(TempDir, f);
+      if (s > 0) office = std::min(office, s);
+    }
+    oursTotal += ours;
+    if (office < 1e30) officeTotal += office;
+    std::printf("%-24s %12.4f %12.3f %10.1f\n", std::filesystem::path(f).filename().string().c_str(), ours,
+                office < 1e30 ? office : -1.0, office < 1e30 ? office / ours : 0.0);
+  }
+  std::printf("total (best of %d, one thread): ours %.4f s, soffice %.3f s, soffice/ours %.1f\n", Rounds, oursTotal,
+              officeTotal, officeTotal > 0 ? officeTotal / oursTotal : 0.0);
+  std::filesystem::remove_all(TempDir);
+}
+
+}  // namespace qvbench
