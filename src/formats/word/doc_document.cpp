@@ -177,7 +177,14 @@ void TWordDocument::ReadUnformattedText() {
 }
 
 rtl::TStream& TWordDocument::DataStream() {
-  if (!FDataStream) FDataStream = FContainer->StreambyName(u"Data");
+  // A file without a Data stream keeps its text: what points into the missing stream reads from
+  // an empty one and finds nothing.
+  if (!FDataStream) {
+    if (FContainer->IndexbyName(u"Data") >= 0)
+      FDataStream = FContainer->StreambyName(u"Data");
+    else
+      FDataStream = std::make_unique<rtl::TBytesStream>();
+  }
   return *FDataStream;
 }
 
