@@ -248,6 +248,14 @@ TEST(DocDocument, WithoutADataStreamPicturesAndHugePapxAreLeftOutAndTheTextKept)
   EXPECT_EQ(html.find("<img"), std::string::npos) << html;
 }
 
+TEST(DocDocument, AnEmptyWordDocumentStreamReadsAsAnEmptyDocument) {
+  TDocBuilder b;
+  b.Word.clear();
+  auto d = Load(b.Compound());
+  EXPECT_TRUE(d->Paras.empty());
+  EXPECT_TRUE(d->CharRuns.empty());
+}
+
 TEST(DocDocument, RunsOfAPageShareTheirPropertyObject) {
   TDocBuilder b;
   const uint32_t a = b.AddAnsi("a\rb\rc\rd\r");

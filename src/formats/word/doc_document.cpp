@@ -88,10 +88,11 @@ TBytes TWordDocument::ReadRange(rtl::TStream& Stream, int64_t Fc, int64_t Lcb) {
 
 void TWordDocument::ReadFIB() {
   const TWordBytes s(MainStream->Memory(), MainStream->Size());
-  std::memcpy(Fib.Base.Raw, s.Data, size_t(std::min<int64_t>(32, s.Size)));
+  // An empty stream has no memory to copy from; its FIB stays all zero.
+  if (s.Size > 0) std::memcpy(Fib.Base.Raw, s.Data, size_t(std::min<int64_t>(32, s.Size)));
   CodePage = CodePageOfLid(Fib.Base.lid());
   if (Fib.Base.IsWord95()) {
-    std::memcpy(Fib95.Raw, s.Data, size_t(std::min<int64_t>(392, s.Size)));
+    if (s.Size > 0) std::memcpy(Fib95.Raw, s.Data, size_t(std::min<int64_t>(392, s.Size)));
     return;
   }
   int64_t pos = 32;
