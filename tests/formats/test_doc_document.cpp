@@ -232,6 +232,30 @@ TEST(DocDocument, AHugePapxResolvesFromTheDataStream) {
   EXPECT_EQ(p.Find(0x2406), nullptr);
 }
 
+TEST(DocDocument, WithoutADataStreamPicturesAndHugePapxAreLeftOutAndTheTextKept) {
+  // A picture character pointing into the Data stream, and a paragraph whose properties lie
+  // there, in a file that has no Data stream.
+  TDocBuilder b;
+  const uint32_t a = b.AddAnsi("one\x01two\r");
+  b.Paras = {{a, a + 8, Papx(0, std::string("\x46\x66\x10\x00\x00\x00", 6))}};
+  b.Chars = {{a + 3, a + 4, std::string("\x03\x6A\x00\x00\x00\x00", 6)}};
+  ASSERT_TRUE(b.Data.empty());
+  auto d = Load(b.Build());
+  ASSERT_EQ(d->Paras.size(), 1u);
+  const std::string html = U8(d->AsHTML());
+  EXPECT_NE(html.find("one"), std::string::npos) << html;
+  EXPECT_NE(html.find("two"), std::string::npos) << html;
+  EXPECT_EQ(html.find("<img"), std::string::npos) << html;
+}
+
+TEST(DocDocument, AnEmptyWordDocumentStreamReadsAsAnEmptyDocument) {
+  TDocBuilder b;
+  b.Word.clear();
+  auto d = Load(b.Compound());
+  EXPECT_TRUE(d->Paras.empty());
+  EXPECT_TRUE(d->CharRuns.empty());
+}
+
 TEST(DocDocument, RunsOfAPageShareTheirPropertyObject) {
   TDocBuilder b;
   const uint32_t a = b.AddAnsi("a\rb\rc\rd\r");

@@ -270,6 +270,43 @@ TEST(DocTextBoxRendering, StoryInAFrameOfTheAnchorsSize) {
   EXPECT_EQ(h.find("two"), std::string::npos) << h;
 }
 
+// A shape with the given properties, loaded the way the document loads its shapes.
+std::unique_ptr<TOfficeArtShape> LoadedShape(TWordDocument& D, const std::vector<std::pair<uint16_t, uint32_t>>& Props) {
+  std::string fsp, opt;
+  PutLE32(fsp, 4);
+  PutLE32(fsp, 0);
+  for (auto [id, value] : Props) {
+    PutLE16(opt, id);
+    PutLE32(opt, value);
+  }
+  const std::string c = Container(0xF004, Record(0x0012, 0xF00A, fsp) +
+                                              Record(uint16_t(0x0003 | Props.size() << 4), 0xF00B, opt));
+  rtl::TBytesStream s(TBytes(c.begin(), c.end()));
+  s.Seek(8, rtl::soBeginning);
+  return D.LoadShape(s, int64_t(c.size()));
+}
+
+TEST(DocShapeProperties, LineColourLineStyleAndFixedPoint) {
+  TWordDocument d;
+  // lineColor stores red, green, blue from its low byte; the result is opaque.
+  auto coloured = LoadedShape(d, {{0x01C0, 0x00332211}, {0x0102, 0x00018000}, {0x0100, 0xFFFF8000}});
+  ASSERT_TRUE(coloured);
+  EXPECT_EQ(ShapeLineColor(coloured.get()), 0xFF112233u);
+  EXPECT_EQ(ShapeLineStyle(coloured.get()), u"");
+  EXPECT_DOUBLE_EQ(ShapePropertyFixed(coloured.get(), 0x0102), 1.5);
+  EXPECT_DOUBLE_EQ(ShapePropertyFixed(coloured.get(), 0x0100), -0.5);
+  EXPECT_DOUBLE_EQ(ShapePropertyFixed(coloured.get(), 0x0103), 0.0);
+  // A black line is not "no colour", and a line style needs no colour.
+  auto black = LoadedShape(d, {{0x01C0, 0}, {0x01CD, 0}});
+  ASSERT_TRUE(black);
+  EXPECT_EQ(ShapeLineColor(black.get()), 0xFF000000u);
+  EXPECT_EQ(ShapeLineStyle(black.get()), u"solid");
+  auto plain = LoadedShape(d, {});
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(ShapeLineColor(plain.get()), 0u);
+  EXPECT_EQ(ShapeLineStyle(plain.get()), u"");
+}
+
 TEST(DocTextBoxRendering, PageAnchoredShapeAndLineStyleBorder) {
   // The page-anchored shape has no line colour: its line style alone gives a transparent border.
   std::string fsp, opt;

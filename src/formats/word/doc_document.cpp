@@ -88,10 +88,11 @@ TBytes TWordDocument::ReadRange(rtl::TStream& Stream, int64_t Fc, int64_t Lcb) {
 
 void TWordDocument::ReadFIB() {
   const TWordBytes s(MainStream->Memory(), MainStream->Size());
-  std::memcpy(Fib.Base.Raw, s.Data, size_t(std::min<int64_t>(32, s.Size)));
+  // An empty stream has no memory to copy from; its FIB stays all zero.
+  if (s.Size > 0) std::memcpy(Fib.Base.Raw, s.Data, size_t(std::min<int64_t>(32, s.Size)));
   CodePage = CodePageOfLid(Fib.Base.lid());
   if (Fib.Base.IsWord95()) {
-    std::memcpy(Fib95.Raw, s.Data, size_t(std::min<int64_t>(392, s.Size)));
+    if (s.Size > 0) std::memcpy(Fib95.Raw, s.Data, size_t(std::min<int64_t>(392, s.Size)));
     return;
   }
   int64_t pos = 32;
@@ -177,7 +178,14 @@ void TWordDocument::ReadUnformattedText() {
 }
 
 rtl::TStream& TWordDocument::DataStream() {
-  if (!FDataStream) FDataStream = FContainer->StreambyName(u"Data");
+  // A file without a Data stream keeps its text: what points into the missing stream reads from
+  // an empty one and finds nothing.
+  if (!FDataStream) {
+    if (FContainer->IndexbyName(u"Data") >= 0)
+      FDataStream = FContainer->StreambyName(u"Data");
+    else
+      FDataStream = std::make_unique<rtl::TBytesStream>();
+  }
   return *FDataStream;
 }
 

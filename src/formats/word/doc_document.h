@@ -95,6 +95,13 @@ uint8_t FloatPicClear(uint16_t Flags);
 // Where a shape is anchored vertically, from its posrelv and posv properties.
 enum TShapeVPositionAnchor : uint8_t { vaParagraph, vaPage, vaTopMargin, vaBottomMargin, vaLine };
 TShapeVPositionAnchor ShapeVerticalAnchor(const TOfficeArtShape* Shape);
+// The line colour as an opaque colour (red, green, blue from the value's low byte up); 0 when
+// the shape has none.
+uint32_t ShapeLineColor(const TOfficeArtShape* Shape);
+// "solid" when the shape has a line style, else empty.
+String ShapeLineStyle(const TOfficeArtShape* Shape);
+// The property's value as 16.16 fixed point; 0 when the shape lacks it.
+double ShapePropertyFixed(const TOfficeArtShape* Shape, uint16_t Id);
 // The first shape with the id, searching List and the children of its groups depth first; null
 // when there is none. The search keeps its own stack, so deep groups cannot exhaust the call stack.
 TOfficeArtShape* FindOfficeArtShape(TOfficeArtShapes* List, int32_t Id);
@@ -164,7 +171,7 @@ class TWordDocument : public THtOfficeBinaryDocument {
   void ReadFIB();
   void ReadPieceTable();
   void ReadUnformattedText();
-  // The "Data" stream, opened on the first call; raises "DirEntry Data not found" without one.
+  // The "Data" stream, opened on the first call; an empty stream when the file has none.
   rtl::TStream& DataStream();
   void ReadSections(int64_t Fc, int64_t Lcb);
   void ResolveParaProperties(int32_t Index, TWordPropertyList& Out);

@@ -164,6 +164,20 @@ void TWordDocument::ReadDrawingGroupData(rtl::TStream& Table, int64_t Fc, int64_
 
 namespace qv {
 
+uint32_t ShapeLineColor(const TOfficeArtShape* Shape) {
+  const POfficeArtProperty color = Shape->Property(0x01C0);
+  if (!color) return 0;
+  const uint32_t v = uint32_t(color->Value);
+  return 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF);
+}
+
+String ShapeLineStyle(const TOfficeArtShape* Shape) { return Shape->Property(0x01CD) ? u"solid" : u""; }
+
+double ShapePropertyFixed(const TOfficeArtShape* Shape, uint16_t Id) {
+  const POfficeArtProperty p = Shape->Property(Id);
+  return p ? FixedtoFloat(p->Value) : 0.0;
+}
+
 TShapeVPositionAnchor ShapeVerticalAnchor(const TOfficeArtShape* Shape) {
   const POfficeArtProperty rel = Shape->Property(0x0392);
   const POfficeArtProperty pos = Shape->Property(0x0391);
@@ -257,12 +271,9 @@ bool TWordDocument::RenderTextBox(int32_t Cp) {
       css.SetValue(u"top", rtl::IntToStr(TwipstoPixels(b.Top) - Margins.Top) + u"px");
       css.SetValue(u"left", rtl::IntToStr(TwipstoPixels(b.Left)) + u"px");
     }
-    const POfficeArtProperty color = shape->Property(0x01C0);
-    const bool lineStyle = shape->Property(0x01CD) != nullptr;
-    // Stored red, green, blue from the low byte; an absent colour stays 0, fully transparent.
-    const uint32_t v = color ? uint32_t(color->Value) : 0;
-    const uint32_t c = color ? 0xFF000000u | (v & 0xFF) << 16 | (v & 0xFF00) | (v >> 16 & 0xFF) : 0;
-    if (c != 0 || lineStyle) css.SetValue(u"border", u"solid " + ColorToHTML(c) + u" 1px");
+    // An absent colour stays 0, fully transparent.
+    const uint32_t c = ShapeLineColor(shape);
+    if (c != 0 || !ShapeLineStyle(shape).empty()) css.SetValue(u"border", u"solid " + ColorToHTML(c) + u" 1px");
   }
   div->SetAttr(u"style", css.AsString());
   THtmlNode* parent = CurrentNode;
@@ -322,14 +333,10 @@ void TWordDocument::ReadInlinePicture(int64_t Offset, rtl::TStream& Stream) {
   const double mx = LE16(picf + 32), my = LE16(picf + 34);
   double cl = 0, ct = 0, cr = 0, cb = 0;
   if (shape) {
-    auto fixed = [&](uint16_t Id) {
-      const POfficeArtProperty p = shape->Property(Id);
-      return p ? FixedtoFloat(p->Value) : 0.0;
-    };
-    cl = std::round(fixed(0x0102) * w);
-    ct = std::round(fixed(0x0100) * hgt);
-    cr = std::round(fixed(0x0103) * w);
-    cb = std::round(fixed(0x0101) * hgt);
+    cl = std::round(ShapePropertyFixed(shape, 0x0102) * w);
+    ct = std::round(ShapePropertyFixed(shape, 0x0100) * hgt);
+    cr = std::round(ShapePropertyFixed(shape, 0x0103) * w);
+    cb = std::round(ShapePropertyFixed(shape, 0x0101) * hgt);
   }
   const double sx = w > 0 && hgt > 0 ? (w - cl - cr) / w : 1, sy = w > 0 && hgt > 0 ? (hgt - ct - cb) / hgt : 1;
   const int32_t shownW = int32_t(std::lround(mx * w / 1000)), shownH = int32_t(std::lround(my * hgt / 1000));
