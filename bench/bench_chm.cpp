@@ -19,33 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "peer_process.h"
 #include "../tests/formats/chm_fixture.h"
 #include "formats/help/chm_document.h"
 #include "rtl/stream.h"
 
-extern char** environ;
 
 namespace {
 
-struct TInput {
-  std::string Name;
-  std::string Path;
-};
+using TInput = qvbench::TCorpusFile;
 
 std::vector<TInput>& Inputs() {
-  static std::vector<TInput> inputs = [] {
-    std::vector<TInput> v;
-    const char* env = std::getenv("QV_CORPUS");
-    const std::filesystem::path dir = std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "chm";
-    if (!std::filesystem::is_directory(dir)) {
-      std::fprintf(stderr, "no corpus (set QV_CORPUS): nothing to compare\n");
-      return v;
-    }
-    for (const auto& f : std::filesystem::directory_iterator(dir))
-      if (f.path().extension() == ".chm") v.push_back({f.path().filename().string(), f.path().string()});
-    std::sort(v.begin(), v.end(), [](const TInput& a, const TInput& b) { return a.Name < b.Name; });
-    return v;
-  }();
+  static std::vector<TInput> inputs = qvbench::CorpusFiles("chm", ".chm");
   return inputs;
 }
 
@@ -58,25 +43,12 @@ int64_t ReadOurs(const TInput& In) {
 }
 
 bool HavePeer() {
-  static const bool have = system("command -v extract_chmLib >/dev/null 2>&1") == 0;
+  static const bool have = qvbench::HaveProgram("extract_chmLib");
   return have;
 }
 
 // The peer: extract_chmLib into Out, its own output sent to /dev/null.
-void RunPeer(const TInput& In, const std::string& Out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string prog = "extract_chmLib";
-  std::vector<char*> argv = {prog.data(), const_cast<char*>(In.Path.c_str()), const_cast<char*>(Out.c_str()), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-    int status;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-}
+void RunPeer(const TInput& In, const std::string& Out) { qvbench::RunQuiet({"extract_chmLib", In.Path, Out}); }
 
 std::string Scratch() {
   const std::filesystem::path shm = "/dev/shm";

@@ -21,9 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "peer_process.h"
 #include "../tests/formats/docx_writer_fixture.h"
 
-extern char** environ;
 
 namespace {
 
@@ -54,24 +54,12 @@ size_t Ours(const TInput& In) {
 }
 
 bool HavePeer() {
-  static const bool have = system("command -v pandoc >/dev/null 2>&1") == 0;
+  static const bool have = qvbench::HaveProgram("pandoc");
   return have;
 }
 
 void Peer(const TInput& In, const std::string& Out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string prog = "pandoc", from = "-f", html = "html", to = "-t", docx = "docx", o = "-o";
-  std::vector<char*> argv = {prog.data(), from.data(), html.data(), to.data(), docx.data(), o.data(), const_cast<char*>(Out.c_str()),
-                             const_cast<char*>(In.Path.c_str()), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-    int status;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&fa);
+  qvbench::RunQuiet({"pandoc", "-f", "html", "-t", "docx", "-o", Out, In.Path});
 }
 
 void PrintRatios() {

@@ -18,33 +18,18 @@
 #include <string>
 #include <vector>
 
+#include "peer_process.h"
 #include "../tests/formats/msg_fixture.h"
 #include "formats/engine.h"
 #include "formats/mail/outlook_message.h"
 
-extern char** environ;
 
 namespace {
 
-struct TInput {
-  std::string Name;
-  std::string Path;
-};
+using TInput = qvbench::TCorpusFile;
 
 std::vector<TInput>& Inputs() {
-  static std::vector<TInput> inputs = [] {
-    std::vector<TInput> v;
-    const char* env = std::getenv("QV_CORPUS");
-    const std::filesystem::path dir = std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "msg";
-    if (!std::filesystem::is_directory(dir)) {
-      std::fprintf(stderr, "no corpus (set QV_CORPUS): nothing to compare\n");
-      return v;
-    }
-    for (const auto& f : std::filesystem::directory_iterator(dir))
-      if (f.path().extension() == ".msg") v.push_back({f.path().filename().string(), f.path().string()});
-    std::sort(v.begin(), v.end(), [](const TInput& a, const TInput& b) { return a.Name < b.Name; });
-    return v;
-  }();
+  static std::vector<TInput> inputs = qvbench::CorpusFiles("msg", ".msg");
   return inputs;
 }
 
@@ -59,25 +44,11 @@ int64_t ConvertOurs(const TInput& In) {
 }
 
 bool HavePeer() {
-  static const bool have = system("command -v msgconvert >/dev/null 2>&1") == 0;
+  static const bool have = qvbench::HaveProgram("msgconvert");
   return have;
 }
 
-void RunPeer(const TInput& In, const std::string& Out) {
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&fa, 2, "/dev/null", O_WRONLY, 0);
-  std::string prog = "msgconvert", opt = "--outfile";
-  std::vector<char*> argv = {prog.data(), opt.data(), const_cast<char*>(Out.c_str()),
-                             const_cast<char*>(In.Path.c_str()), nullptr};
-  pid_t pid;
-  if (posix_spawnp(&pid, prog.c_str(), &fa, nullptr, argv.data(), environ) == 0) {
-    int status;
-    waitpid(pid, &status, 0);
-  }
-  posix_spawn_file_actions_destroy(&fa);
-}
+void RunPeer(const TInput& In, const std::string& Out) { qvbench::RunQuiet({"msgconvert", "--outfile", Out, In.Path}); }
 
 std::string Scratch() {
   const std::filesystem::path shm = "/dev/shm";
