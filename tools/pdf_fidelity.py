@@ -43,6 +43,9 @@ def main():
                             "-resize", "50%", peer], check=True)
             w, h = size(big)
             w, h = w // 2, h // 2
+            # A page block a pixel narrower than pdftoppm's box (rounding) is compared where both draw.
+            ow, oh = size(ours)
+            w, h = min(w, ow - 7), min(h, oh - 7)
             figure = ssim.ssim(ssim.load(ours, (7, 7, w, h)), ssim.load(peer, (0, 0, w, h)))
             lowest = min(lowest, figure)
             print("%-14s %.4f" % (name, figure))

@@ -8,6 +8,7 @@
 #include "fonts/pdf_encodings.h"
 #include "formats/pdf/pdf_fonts.h"
 #include "formats/pdf/pdf_image.h"
+#include "formats/pdf/pdf_webfonts.h"
 #include "markup/html_tree_builder.h"
 #include "office/office_conversions.h"
 #include "office/office_exceptions.h"
@@ -433,6 +434,7 @@ void TPDFDocument::BuildCSS() {
       u".pdfpage image {position:absolute;left:0px;top:0px;width:1px;height:1px;transform-origin:0 0} .pdfpage svg "
       u"{position:absolute;stroke:none;fill:none;white-space:pre}");
   StyleIndexer.WriteCSS(Out);
+  if (FFontFaces) BuildWebFonts(*this, Out);
   CSSText = Out.AsString();
 }
 

@@ -25,6 +25,7 @@ namespace qv {
 class TPDFDocument;
 class TPDFFontStore;
 class TPDFImageCache;
+class TPDFWebFonts;
 
 // The file structure of a document being read: strings and streams are decrypted through the
 // document's security handler once a password opened it. Objects taken from an object stream
@@ -157,6 +158,8 @@ class TPDFDocument : public THtOfficeDocument {
   int64_t FOutputBudget = PDFDocumentOutputLimit;
   // The fonts of the pages, their programs and CMaps (pdf_fonts.h: DocumentFonts).
   std::unique_ptr<TPDFFontStore> FontStore;
+  // The @font-face rules of the fonts with programs, made once per font (pdf_webfonts.h).
+  std::unique_ptr<TPDFWebFonts> WebFonts;
   // The pictures of the pages, decoded and prepared once (pdf_image.h).
   std::unique_ptr<TPDFImageCache> Images;
   // Form fields: an application's own rendering (unset here), and text fields as input elements
