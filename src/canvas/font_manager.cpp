@@ -192,6 +192,35 @@ String THtFontManager::FontConfigStandIn(const String& FontFamily, THtFontStyles
   return MatchFile(FontFamily, FontStyle, false);
 }
 
+String THtFontManager::FontConfigFamilyForCharacter(const String& FontFamily, THtFontStyles FontStyle,
+                                                    uint32_t Character) {
+  FcConfig* config = UseFontConfig() ? ConfigFor(CurrentConfigFile()) : nullptr;
+  if (!config || Character == 0 || Character > 0x10FFFF) return String();
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return String();
+  const bool bold = FontStyle.Contains(hfsBold), italic = FontStyle.Contains(hfsItalic);
+  const std::string family = rtl::UTF16ToUTF8(FontFamily.empty() ? String(u"sans-serif") : FontFamily);
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  FcPatternDestroy(pattern);
+  if (!set) return String();
+  String found;
+  for (int i = 0; i < set->nfont && found.empty(); ++i) {
+    FcCharSet* chars = nullptr;
+    FcChar8* name = nullptr;
+    if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars) == FcResultMatch && FcCharSetHasChar(chars, Character) &&
+        FcPatternGetString(set->fonts[i], FC_FAMILY, 0, &name) == FcResultMatch)
+      found = rtl::UTF8ToUTF16(reinterpret_cast<const char*>(name));
+  }
+  FcFontSetDestroy(set);
+  return found;
+}
+
 TBytes THtFontManager::GetFontOrStandIn(const String& FontFamily, THtFontStyles FontStyle) {
   TBytes font = GetFont(FontFamily, FontStyle);
   if (!font.empty() || !IsSafeFamilyName(FontFamily) || !UseFontConfig()) return font;

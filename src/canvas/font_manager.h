@@ -51,6 +51,11 @@ class THtFontManager {
   // The file the font configuration library substitutes for the family and style, whatever
   // family it is (the first font of a collection file only); empty when it names none.
   static String FontConfigStandIn(const String& FontFamily, THtFontStyles FontStyle);
+  // The family of the face the font configuration library falls back to for a character the
+  // family's own face lacks (the first face, in its order of substitutes for the family and
+  // style, whose character set holds it), as the screen's text layout picks a face per
+  // character; empty when no face holds it.
+  static String FontConfigFamilyForCharacter(const String& FontFamily, THtFontStyles FontStyle, uint32_t Character);
 };
 
 inline constexpr const char16_t* DefaultFontConfigFile = u"/etc/fonts/fonts.conf";

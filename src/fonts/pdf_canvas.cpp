@@ -118,9 +118,38 @@ const THtFontClass* THtFontPDF::ClassRef() {
 
 THtPDFFontCollection::THtPDFFontCollection()
     : THtFontCollection(THtPDFCanvas::ClassRef(), false),
-      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFontOrStandIn(F, S); }) {}
+      FontSource([](const String& F, THtFontStyles S) { return THtFontManager::GetFontOrStandIn(F, S); }),
+      FallbackSource([](const String& F, THtFontStyles S, uint32_t C) {
+        return THtFontManager::FontConfigFamilyForCharacter(F, S, C);
+      }) {}
 
 THtPDFFontCollection::~THtPDFFontCollection() = default;
+
+THtFontPDF* THtPDFFontCollection::FallbackFont(THtFontPDF& Base, uint32_t Character) {
+  auto Has = [Character](THtFont* F) {
+    auto* P = dynamic_cast<THtFontPDF*>(F);
+    return P && P->FontData && P->FontData->OTFFont && P->FontData->OTFFont->Cmap &&
+                   P->FontData->OTFFont->Cmap->CharToGlyph(Character) != 0
+               ? P
+               : nullptr;
+  };
+  for (const String& Family : FFallbackFamilies)
+    if (THtFontPDF* F = Has(GetFont(Family, Base.Style(), {}, Base.Height()))) return F;
+  auto It = FFallbackOfCharacter.find(Character);
+  if (It == FFallbackOfCharacter.end()) {
+    // Each question sorts the installed faces: a document of many characters no face has asks
+    // only so often.
+    if (FFallbackOfCharacter.size() >= MaxFallbackQuestions) return nullptr;
+    It = FFallbackOfCharacter.emplace(Character, FallbackSource ? FallbackSource(Base.Family(), Base.Style(), Character) : String()).first;
+  }
+  const String Family = It->second;
+  if (Family.empty() || std::find(FFallbackFamilies.begin(), FFallbackFamilies.end(), Family) != FFallbackFamilies.end())
+    return nullptr;
+  THtFontPDF* F = Has(GetFont(Family, Base.Style(), {}, Base.Height()));
+  // A family whose face has the glyph stands in first from now on.
+  if (F) FFallbackFamilies.push_back(Family);
+  return F;
+}
 
 THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style, const std::vector<String>&,
                                        float Height) {
@@ -615,12 +644,54 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
                               int32_t AFirstChar, int32_t ALength) {
   auto* PF = dynamic_cast<THtFontPDF*>(Font);
   if (!PF || !PF->FontData || !PF->FontData->OTFFont) return;
-  TPDFFontData& FD = *PF->FontData;
   int32_t First = std::max(AFirstChar, 1);
   if (size_t(First - 1) > s.size()) return;
   size_t Avail = s.size() - size_t(First - 1);
   size_t Len = ALength < 0 ? Avail : std::min(Avail, size_t(ALength));
   String Part = s.substr(size_t(First - 1), Len);
+  // Characters the face has no glyph for are drawn in the face the screen falls back to, piece
+  // by piece from the left (horizontal left-to-right text; other text keeps its one face).
+  auto* Collection = dynamic_cast<THtPDFFontCollection*>(FontCollection());
+  const TOTFFont& Own = *PF->FontData->OTFFont;
+  bool Horizontal = !TextStyle.RTL && TextStyle.WritingMode == wmHorizontalTB;
+  for (Char c : Part)
+    if (GetCharBidi(c) == bdRTL) Horizontal = false;
+  std::vector<std::pair<size_t, THtFontPDF*>> Pieces;  // start, font
+  if (Collection && Horizontal && Own.Cmap) {
+    for (size_t i = 0; i < Part.size();) {
+      uint32_t c = Part[i];
+      size_t n = 1;
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < Part.size() && Part[i + 1] >= 0xDC00 && Part[i + 1] <= 0xDFFF) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (Part[i + 1] - 0xDC00);
+        n = 2;
+      }
+      THtFontPDF* Use = PF;
+      if (c >= 0x20 && Own.Cmap->CharToGlyph(c) == 0) {
+        try {
+          if (THtFontPDF* F = Collection->FallbackFont(*PF, c)) Use = F;
+        } catch (const EHtFontException&) {
+          // A stand-in that cannot be embedded leaves the character to the face asked for.
+        }
+      }
+      if (Pieces.empty() || Pieces.back().second != Use) Pieces.emplace_back(i, Use);
+      i += n;
+    }
+  }
+  if (Pieces.size() <= 1) {
+    DrawPart(Part, R, Pieces.empty() ? PF : Pieces[0].second, TextStyle, PF->BaselineOffset, s);
+    return;
+  }
+  TRectF Piece = R;
+  for (size_t k = 0; k < Pieces.size(); ++k) {
+    const size_t End = k + 1 < Pieces.size() ? Pieces[k + 1].first : Part.size();
+    Piece.Left += DrawPart(Part.substr(Pieces[k].first, End - Pieces[k].first), Piece, Pieces[k].second, TextStyle,
+                           PF->BaselineOffset, s);
+  }
+}
+
+float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF, const THtTextStyle& TextStyle,
+                             float Baseline, const String& s) {
+  TPDFFontData& FD = *PF->FontData;
   float H = PF->Height();
   // A run asked to be right to left, or one whose first strong character is (the screen's text
   // layout finds that direction from the text itself), is written in visual order.
@@ -636,20 +707,18 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, RTL);
 
   float x = rtl::FiniteOr(R.Left, 0.0f), y = rtl::FiniteOr(R.Top, 0.0f);
-  // Text asked to be right to left ends at R's right edge, as the screen sets it.
-  if (TextStyle.RTL && TextStyle.WritingMode == wmHorizontalTB) {
-    float W = 0;
-    for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
-      W += rtl::FiniteOr(Run.Advances[i], 0.0f) + rtl::FiniteOr(TextStyle.LetterSpacing, 0.0f);
-      if (Run.ClusterLength[i] == 1) {
-        Char c = Part[size_t(Run.ClusterStart[i])];
-        if (c == u' ' || c == 0xA0) W += rtl::FiniteOr(TextStyle.WordSpacing, 0.0f);
-      }
+  float W = 0;
+  for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+    W += rtl::FiniteOr(Run.Advances[i], 0.0f) + rtl::FiniteOr(TextStyle.LetterSpacing, 0.0f);
+    if (Run.ClusterLength[i] == 1) {
+      Char c = Part[size_t(Run.ClusterStart[i])];
+      if (c == u' ' || c == 0xA0) W += rtl::FiniteOr(TextStyle.WordSpacing, 0.0f);
     }
-    x = rtl::FiniteOr(R.Right, 0.0f) - W;
   }
-  // The baseline lies where the screen's text layout puts it below the top.
-  float d = PF->BaselineOffset;
+  // Text asked to be right to left ends at R's right edge, as the screen sets it.
+  if (TextStyle.RTL && TextStyle.WritingMode == wmHorizontalTB) x = rtl::FiniteOr(R.Right, 0.0f) - W;
+  // The baseline lies where the screen's text layout puts it below the top (the line's face's).
+  float d = Baseline;
   // Vertical text has a text object of its own, turned clockwise (its glyph tops face right, the
   // text runs down from R's top), or for sideways-lr counter-clockwise (tops to the left, the text
   // runs up from R's bottom).
@@ -712,6 +781,7 @@ void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, c
     float sy = R.Top + PF->BaselineOffset - PF->StrikeoutPosition;
     DrawLine(GetPen(TextStyle.DecorationColor, 1), R.Left, sy, R.Right, sy);
   }
+  return W;
 }
 
 // ---------------------------------------------------------------------------------------

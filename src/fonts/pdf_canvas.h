@@ -74,7 +74,20 @@ class THtPDFFontCollection : public THtFontCollection {
   using TFontSource = std::function<TBytes(const String& Family, THtFontStyles Style)>;
   TFontSource FontSource;
 
+  // The font, at Base's height and style, of the face that draws Character where Base's own face
+  // has no glyph for it: a face that stood in before when it has one, else the family
+  // FallbackSource names; nil when no face has a glyph for it.
+  THtFontPDF* FallbackFont(THtFontPDF& Base, uint32_t Character);
+  // Where fallback families come from: THtFontManager::FontConfigFamilyForCharacter (the face the
+  // screen's text layout falls back to) unless a test sets another source.
+  using TFallbackSource = std::function<String(const String& Family, THtFontStyles Style, uint32_t Character)>;
+  TFallbackSource FallbackSource;
+  // The characters FallbackSource is asked about at most, per collection.
+  static constexpr size_t MaxFallbackQuestions = 512;
+
  private:
+  std::vector<String> FFallbackFamilies;                    // in the order they stood in
+  std::unordered_map<uint32_t, String> FFallbackOfCharacter;  // what FallbackSource answered
   std::vector<std::pair<String, THtFontPDF*>> FFontKeys;
   std::unordered_map<String, size_t> FFontKeyIndex;
   std::vector<std::unique_ptr<TOTFFont>> FOTFFonts;
@@ -200,6 +213,11 @@ class THtPDFCanvas : public THtCanvas {
   void TextColor(uint32_t Color);
   void WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
                 const String& Text);
+  // Draws Part in one font from R's left edge (right edge for right-to-left text), its baseline
+  // Baseline below R's top, and returns its width; the characters of Whole, the string Part is
+  // cut from, count as the font's characters.
+  float DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF, const THtTextStyle& TextStyle, float Baseline,
+                 const String& Whole);
   void Q();
 
   rtl::TBytesStream FStream;

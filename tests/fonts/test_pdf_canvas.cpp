@@ -476,3 +476,40 @@ TEST_F(PDFCanvas, TheClassRefusesUIUseAndMeasuresNothing) {
 }
 
 }  // namespace
+
+// A character the face has no glyph for goes to the face the fallback source names: drawn with
+// that face's glyph and text, the face asked for keeping the characters it has; the source is
+// asked once per character, and a character no face has stays with the face asked for.
+TEST_F(PDFCanvas, MissingCharactersAreDrawnInTheFallbackFace) {
+  const char* DejaVu = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+  if (!rtl::FileExists(rtl::UTF8ToUTF16(DejaVu))) GTEST_SKIP() << "DejaVu Sans is not installed";
+  TPage P;
+  P.Fonts.FontSource = [&](const String& Family, THtFontStyles) {
+    return Family == u"Fallback" ? rtl::ReadAllBytes(rtl::UTF8ToUTF16(DejaVu)) : SansBytes();
+  };
+  int32_t Asked = 0;
+  P.Fonts.FallbackSource = [&](const String&, THtFontStyles, uint32_t C) {
+    ++Asked;
+    return C == 0x2630 ? String(u"Fallback") : String();
+  };
+  auto* Base = static_cast<THtFontPDF*>(P.Font(16));
+  ASSERT_EQ(Base->FontData->OTFFont->Cmap->CharToGlyph(0x2630), 0u) << "the base face has the test character";
+  P.C->DrawString(u"a\u2630b\u2630", TRectF(0, 0, 100, 20), Base, THtTextStyle(), 1, 4);
+  P.C->DrawString(u"\u2630\uE123", TRectF(0, 30, 100, 50), Base, THtTextStyle(), 1, 2);
+  EXPECT_EQ(Asked, 2);  // U+2630 once, U+E123 once
+  THtFontPDF* Fallback = P.Fonts.FallbackFont(*Base, 0x2630);
+  ASSERT_TRUE(Fallback);
+  EXPECT_EQ(Asked, 2);
+  const uint32_t G = Fallback->FontData->OTFFont->Cmap->CharToGlyph(0x2630);
+  ASSERT_GT(G, 0u);
+  EXPECT_TRUE(Fallback->FontData->OTFFont->IsGlyphUsed(int32_t(G)));
+  EXPECT_EQ(Fallback->FontData->GlyphText[uint16_t(G)], u"\u2630");
+  const TPDFFontData& D = *Base->FontData;
+  EXPECT_EQ(D.GlyphText.at(uint16_t(D.OTFFont->Cmap->CharToGlyph(u'a'))), u"a");
+  EXPECT_EQ(D.GlyphText.at(uint16_t(D.OTFFont->Cmap->CharToGlyph(u'b'))), u"b");
+  // Glyph 0 of the face asked for stands only for the character no face has.
+  EXPECT_EQ(D.GlyphText.at(0), u"\uE123");
+  // The pieces follow each other: two text objects in two resources on the first line.
+  const std::string Out = P.Out();
+  EXPECT_NE(Out.find("/" + rtl::UTF16ToUTF8(Fallback->RealName) + " 16 Tf"), std::string::npos) << Out;
+}

@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "canvas/font_manager.h"
 #include "canvas/meta_canvas.h"
 #include "canvas/meta_test_support.h"
 #include "canvas/path.h"
@@ -678,3 +679,27 @@ TEST_F(PDFExport, AFontWithoutOS2AndPostLacksTheirKeys) {
 }
 
 }  // namespace
+
+// Characters the family's face has no glyph for are drawn in the face the screen falls back to,
+// each with its own glyph and text, so the exported page reads as the document does.
+TEST_F(PDFExport, CharactersMissingFromTheFaceAreDrawnInTheFallbackFace) {
+  if (THtFontManager::FontConfigFamilyForCharacter(u"Liberation Serif", {}, 0x65E5).empty())
+    GTEST_SKIP() << "no installed face has Japanese characters";
+  std::string Html = TempPath("fallback.html"), Out = TempPath("fallback.pdf");
+  std::string Doc =
+      "<html><body><p style=\"font-family:'Liberation Serif'\">Tag \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+      "\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88 Ende</p></body></html>";
+  WriteFile(Html, TBytes(Doc.begin(), Doc.end()));
+  int Rc = -1;
+  std::string Msg = Shell(std::string(QVTOOL_PATH) + " render " + Html + " --pdf " + Out, &Rc);
+  ASSERT_EQ(Rc, 0) << Msg;
+  std::string Check = Shell("qpdf --check " + Out, &Rc);
+  EXPECT_EQ(Rc, 0) << Check;
+  std::string Text = Shell("pdftotext " + Out + " -", &Rc);
+  for (const char* Words : {"Tag", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88", "Ende"})
+    EXPECT_NE(Text.find(Words), std::string::npos) << Text;
+  std::string Fonts = Shell("pdffonts " + Out, &Rc);
+  EXPECT_EQ(Count(Fonts, "Identity-H       yes yes yes"), 2u) << Fonts;
+  std::filesystem::remove(Html);
+  std::filesystem::remove(Out);
+}
