@@ -285,6 +285,27 @@ TEST(PdfWebFonts, EachFontIsConvertedOncePerDocumentFromACopyOfItsProgram) {
   EXPECT_EQ(Program.Cmap->GetSubtable(0)->CodeToGlyph(0xF041), 1u);
 }
 
+TEST(PdfWebFonts, FontsPastTheDocumentsBudgetKeepTheirFallback) {
+  auto Make = [] {
+    TWebFontFile P({{10, 20}});
+    P.Obj(10, "<</Type/Font/Subtype/TrueType/BaseFont/A/FirstChar 65/LastChar 67/Encoding<</Differences[65/C/A/B]>>/FontDescriptor 11 0 R>>")
+        .Obj(20, "<</Type/Font/Subtype/TrueType/BaseFont/B/FirstChar 65/LastChar 67/Encoding/WinAnsiEncoding/FontDescriptor 11 0 R>>")
+        .Obj(11, "<</Type/FontDescriptor/FontFile2 13 0 R>>")
+        .Obj(13, Stream("", TrueType(Format4Cmap(3, 0, {{0xF041, 0xF043, 1}}))));
+    return P;
+  };
+  TWebFontFile All = Make();
+  const std::vector<String> R = Rules(All.CSS());
+  ASSERT_EQ(R.size(), 2u);
+  TWebFontFile Some = Make();
+  Some.Open().WebFonts = std::make_unique<TPDFWebFonts>();
+  Some.Doc->WebFonts->MaxRuleChars = int64_t(R[0].size() + R[1].size()) - 1;
+  const std::vector<String> Kept = Rules(Some.CSS());
+  ASSERT_EQ(Kept.size(), 1u);
+  EXPECT_EQ(Kept[0], R[0]);
+  EXPECT_NE(Some.Doc->GetHTML().find(u"AB"), String::npos);
+}
+
 TEST(PdfWebFonts, TextOnlyDocumentsWriteNoWebFonts) {
   TWebFontFile P;
   P.Obj(10, "<</Type/Font/Subtype/TrueType/BaseFont/U/FirstChar 65/LastChar 67/FontDescriptor 11 0 R>>")

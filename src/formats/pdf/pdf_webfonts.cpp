@@ -475,13 +475,17 @@ void TPDFWebFonts::AppendRules(TPDFDocument& Document, TFastString& Out) {
         String Rule;
         ++FConversions;
         try {
-          Rule = BuildWebFontRule(*P, *F, FProgramCopies[P.get()]);
+          // Past the budget the fonts keep their fallback: a document of many fonts over one
+          // large program does not carry that program once per font without end.
+          if (FRuleChars < MaxRuleChars) Rule = BuildWebFontRule(*P, *F, FProgramCopies[P.get()]);
         } catch (const rtl::EOutOfMemory&) {
           throw;
         } catch (const rtl::Exception&) {
           // A program the font service cannot rebuild leaves the text in the family's fallback.
           Rule.clear();
         }
+        if (FRuleChars + int64_t(Rule.size()) > MaxRuleChars) Rule.clear();
+        FRuleChars += int64_t(Rule.size());
         It = FRules.emplace(F, std::move(Rule)).first;
       }
       Out.Add(It->second).Add(u"\n");

@@ -78,8 +78,12 @@ class TPDFWebFonts {
   void AppendRules(TPDFDocument& Document, TFastString& Out);
   // How many fonts were converted so far.
   int32_t Conversions() const { return FConversions; }
+  // The characters the rules of one document hold at most; the fonts beyond keep their fallback.
+  static constexpr int64_t DefaultMaxRuleChars = int64_t(64) << 20;
+  int64_t MaxRuleChars = DefaultMaxRuleChars;
 
  private:
+  int64_t FRuleChars = 0;
   std::unordered_map<const TPDFFont*, String> FRules;
   std::unordered_map<const TPDFFontStream*, TBytes> FProgramCopies;
   int32_t FConversions = 0;
