@@ -236,6 +236,92 @@ bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage*
   return true;
 }
 
+bool DecodePNGScaled(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message) {
+  if (PixelBudget < 1) PixelBudget = 1;
+  TPngSource src{Data, Size, 0};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, Message, PngError, PngWarning);
+  if (!png) {
+    SetMessage(Message, "Out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  uint8_t* volatile pixels = nullptr;
+  uint8_t* volatile row = nullptr;
+  uint64_t* volatile sums = nullptr;
+  png_bytep* volatile rows = nullptr;
+  if (setjmp(png_jmpbuf(png))) {
+    std::free(pixels);
+    std::free(row);
+    std::free(sums);
+    std::free(rows);
+    png_destroy_read_struct(&png, &info, nullptr);
+    return false;
+  }
+  if (!info) png_error(png, "Out of memory");
+  png_set_user_limits(png, PngMaxSide, PngMaxSide);
+  png_set_chunk_cache_max(png, 1000);
+  png_set_chunk_malloc_max(png, PngChunkMax);
+  png_set_read_fn(png, &src, PngRead);
+  png_read_info(png, info);
+  const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
+  const int64_t area = int64_t(w) * h;
+  if (area > MaxScaledSourcePixels) png_error(png, "Image exceeds the pixel budget");
+  uint32_t k = 1;
+  while (int64_t((w + k - 1) / k) * ((h + k - 1) / k) > PixelBudget) ++k;
+  const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+  if (depth == 16) png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+  const int passes = png_set_interlace_handling(png);
+  if (passes > 1 && k > 1) png_error(png, "Image exceeds the pixel budget");
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "Unsupported PNG layout");
+  const uint32_t ow = (w + k - 1) / k, oh = (h + k - 1) / k;
+  pixels = static_cast<uint8_t*>(std::malloc(size_t(ow) * oh * 4 + 1));
+  row = static_cast<uint8_t*>(std::malloc(size_t(w) * 4 + 1));
+  sums = static_cast<uint64_t*>(std::calloc(size_t(ow) * 5 + 1, sizeof(uint64_t)));  // a*r, a*g, a*b, a, count
+  if (!pixels || !row || !sums) png_error(png, "Out of memory");
+  if (passes > 1) {
+    // Within the budget already (k is 1): the interlaced passes need the whole picture.
+    rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (h + 1)));
+    if (!rows) png_error(png, "Out of memory");
+    for (png_uint_32 y = 0; y < h; ++y) rows[y] = pixels + size_t(y) * w * 4;
+    png_read_image(png, rows);
+  } else {
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(png, row, nullptr);
+      for (png_uint_32 x = 0; x < w; ++x) {
+        const uint8_t* p = row + size_t(x) * 4;
+        uint64_t* s = sums + size_t(x / k) * 5;
+        s[0] += uint64_t(p[0]) * p[3];
+        s[1] += uint64_t(p[1]) * p[3];
+        s[2] += uint64_t(p[2]) * p[3];
+        s[3] += p[3];
+        s[4] += 1;
+      }
+      if ((y + 1) % k != 0 && y + 1 != h) continue;
+      uint8_t* out = pixels + size_t(y / k) * ow * 4;
+      for (uint32_t x = 0; x < ow; ++x) {
+        uint64_t* s = sums + size_t(x) * 5;
+        for (int c = 0; c < 3; ++c) out[x * 4 + c] = s[3] ? uint8_t((s[c] + s[3] / 2) / s[3]) : 0;
+        out[x * 4 + 3] = s[4] ? uint8_t((s[3] + s[4] / 2) / s[4]) : 0;
+        std::fill(s, s + 5, 0);
+      }
+    }
+  }
+  std::free(row);
+  std::free(sums);
+  std::free(rows);
+  png_destroy_read_struct(&png, &info, nullptr);
+  Out->Pixels = pixels;
+  Out->Width = int32_t(ow);
+  Out->Height = int32_t(oh);
+  return true;
+}
+
 bool DecodePNGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message) {
   uint32_t w = 0, h = 0;
   return ReadPNG(Data, Size, PixelBudget, nullptr, Out, &w, &h, Message);

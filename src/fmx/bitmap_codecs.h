@@ -27,6 +27,12 @@ struct TEncoded {
 constexpr size_t MessageSize = 200;
 
 bool DecodePNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
+// The same for a picture over the budget too: reduced by the smallest whole factor that brings it
+// within PixelBudget, each pixel the mean of its block (straight alpha, colours weighted by it),
+// read row by row. Interlaced pictures over the budget, and pictures of more than
+// MaxScaledSourcePixels, are refused.
+bool DecodePNGScaled(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRawImage* Out, char* Message);
+inline constexpr int64_t MaxScaledSourcePixels = int64_t(1) << 30;
 // Straight into the rows of a new ARGB32 image surface (premultiplied, native word order), with
 // no copy of the picture in between; the caller owns *Out.
 bool DecodePNGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message);

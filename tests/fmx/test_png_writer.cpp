@@ -111,3 +111,42 @@ TEST(FmxPngWriter, BitmapRoundTrip) {
   back.Unmap(a);
   bm.Unmap(o);
 }
+
+// A picture over the budget comes back reduced by the smallest whole factor that fits, each pixel
+// the mean of its block (colours weighted by alpha, edge blocks by the pixels they hold); one
+// within the budget comes back as DecodePNG gives it.
+TEST(FmxPngWriter, PicturesOverTheBudgetAreReducedByBlockMeans) {
+  struct TCase {
+    int W, H;
+    int64_t Budget;
+    int32_t OutW, OutH;
+  } Cases[] = {{9, 7, 63, 9, 7}, {9, 7, 62, 5, 4}, {9, 7, 12, 3, 3}, {9, 7, 1, 1, 1}, {1, 300, 100, 1, 100}};
+  const TSample Sample = [](int x, int y, int c) {
+    return c == 3 ? uint8_t(x == 0 ? 0 : 255) : uint8_t((x * 37 + y * 11 + c * 50) % 256);
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.W) + "x" + std::to_string(C.H) + " within " + std::to_string(C.Budget));
+    const std::vector<uint8_t> Png = Write(C.W, C.H, 4, Sample);
+    fmx::codec::TRawImage Raw;
+    char Msg[fmx::codec::MessageSize] = {};
+    ASSERT_TRUE(fmx::codec::DecodePNGScaled(Png.data(), Png.size(), C.Budget, &Raw, Msg)) << Msg;
+    EXPECT_EQ(Raw.Width, C.OutW);
+    EXPECT_EQ(Raw.Height, C.OutH);
+    const int K = (C.W + C.OutW - 1) / C.OutW;
+    for (int oy = 0; oy < Raw.Height; ++oy)
+      for (int ox = 0; ox < Raw.Width; ++ox) {
+        uint64_t S[3] = {0, 0, 0}, A = 0, N = 0;
+        for (int y = oy * K; y < std::min(C.H, oy * K + K); ++y)
+          for (int x = ox * K; x < std::min(C.W, ox * K + K); ++x) {
+            const uint64_t a = Sample(x, y, 3);
+            for (int c = 0; c < 3; ++c) S[c] += a * Sample(x, y, c);
+            A += a;
+            ++N;
+          }
+        const uint8_t* P = Raw.Pixels + (size_t(oy) * size_t(Raw.Width) + size_t(ox)) * 4;
+        for (int c = 0; c < 3; ++c) EXPECT_EQ(P[c], A ? (S[c] + A / 2) / A : 0) << ox << "," << oy << " channel " << c;
+        EXPECT_EQ(P[3], (A + N / 2) / N) << ox << "," << oy;
+      }
+    std::free(Raw.Pixels);
+  }
+}

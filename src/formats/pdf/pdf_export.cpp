@@ -524,7 +524,8 @@ void TPDFExportDocument::Build(TStream& Out) {
     // PNG pictures stay lossless: Flate RGB, the alpha channel as a soft mask.
     fmx::codec::TRawImage Raw;
     char Msg[fmx::codec::MessageSize] = {};
-    bool Ok = Probe.Format == hifPNG && fmx::codec::DecodePNG(B.data(), B.size(), int64_t(1) << 26, &Raw, Msg);
+    // A picture over the pixel budget is stored reduced to within it.
+    bool Ok = Probe.Format == hifPNG && fmx::codec::DecodePNGScaled(B.data(), B.size(), int64_t(1) << 26, &Raw, Msg);
     if (!Ok) {
       // A picture that cannot be read: one white pixel keeps the page's reference sound.
       TBytes White = {255, 255, 255};
