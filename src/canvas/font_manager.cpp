@@ -150,12 +150,11 @@ namespace {
 // The file of fontconfig's match for the family and style. SameFamily: only a match of that very
 // family counts; otherwise whatever the configuration substitutes (metric-compatible aliases,
 // generic families, the default face), the first font of a collection file only.
-String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFamily) {
-  FcConfig* config = ConfigFor(CurrentConfigFile());
-  if (!config || FontFamily.empty()) return String();
-  std::string family = rtl::UTF16ToUTF8(FontFamily);
+// The pattern of a family in a style (bold, italic or both; other styles count as regular),
+// with the configuration's substitutions applied; nil when it cannot be made.
+FcPattern* StylePattern(FcConfig* config, const std::string& family, THtFontStyles FontStyle) {
   FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return String();
+  if (!pattern) return nullptr;
   bool bold = FontStyle == THtFontStyles{hfsBold, hfsItalic} || FontStyle == THtFontStyles{hfsBold};
   bool italic = FontStyle == THtFontStyles{hfsBold, hfsItalic} || FontStyle == THtFontStyles{hfsItalic};
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
@@ -163,6 +162,15 @@ String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFam
   FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
   FcConfigSubstitute(config, pattern, FcMatchPattern);
   FcDefaultSubstitute(pattern);
+  return pattern;
+}
+
+String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFamily) {
+  FcConfig* config = ConfigFor(CurrentConfigFile());
+  if (!config || FontFamily.empty()) return String();
+  std::string family = rtl::UTF16ToUTF8(FontFamily);
+  FcPattern* pattern = StylePattern(config, family, FontStyle);
+  if (!pattern) return String();
   FcResult result = FcResultNoMatch;
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
@@ -196,15 +204,9 @@ String THtFontManager::FontConfigFamilyForCharacter(const String& FontFamily, TH
                                                     uint32_t Character) {
   FcConfig* config = UseFontConfig() ? ConfigFor(CurrentConfigFile()) : nullptr;
   if (!config || Character == 0 || Character > 0x10FFFF) return String();
-  FcPattern* pattern = FcPatternCreate();
-  if (!pattern) return String();
-  const bool bold = FontStyle.Contains(hfsBold), italic = FontStyle.Contains(hfsItalic);
   const std::string family = rtl::UTF16ToUTF8(FontFamily.empty() ? String(u"sans-serif") : FontFamily);
-  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  FcConfigSubstitute(config, pattern, FcMatchPattern);
-  FcDefaultSubstitute(pattern);
+  FcPattern* pattern = StylePattern(config, family, FontStyle);
+  if (!pattern) return String();
   FcResult result = FcResultNoMatch;
   FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result);
   FcPatternDestroy(pattern);

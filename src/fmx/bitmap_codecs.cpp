@@ -135,6 +135,26 @@ void PremultiplyRow(uint8_t* Row, uint32_t W) {
   }
 }
 
+// The limits every read has and the header; png_error on failure (inside the caller's setjmp).
+void StartRead(png_structp png, png_infop info, TPngSource* src) {
+  if (!info) png_error(png, "Out of memory");
+  png_set_user_limits(png, PngMaxSide, PngMaxSide);
+  png_set_chunk_cache_max(png, 1000);
+  png_set_chunk_malloc_max(png, PngChunkMax);
+  png_set_read_fn(png, src, PngRead);
+  png_read_info(png, info);
+}
+
+// Samples as 8-bit RGB with alpha from tRNS, whatever the colour type and depth.
+void ExpandToRGB(png_structp png, png_infop info) {
+  const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+  if (depth == 16) png_set_strip_16(png);
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+}
+
 // Reads a PNG into 4-byte pixels: straight red, green, blue, alpha rows of a malloc'ed block
 // (*Pixels), or the premultiplied rows of a new surface (*Surface) when Surface is given.
 bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pixels, cairo_surface_t** Surface,
@@ -156,21 +176,12 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  if (!info) png_error(png, "Out of memory");
-  png_set_user_limits(png, PngMaxSide, PngMaxSide);
-  png_set_chunk_cache_max(png, 1000);
-  png_set_chunk_malloc_max(png, PngChunkMax);
-  png_set_read_fn(png, &src, PngRead);
-  png_read_info(png, info);
+  StartRead(png, info, &src);
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   if (int64_t(w) * h > PixelBudget) png_error(png, "Image exceeds the pixel budget");
-  int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
+  const int type = png_get_color_type(png, info);
   const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-  if (depth == 16) png_set_strip_16(png);
-  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  ExpandToRGB(png, info);
   if (Surface && LittleEndian) {
     png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
@@ -257,23 +268,13 @@ bool DecodePNGScaled(const uint8_t* Data, size_t Size, int64_t PixelBudget, TRaw
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
-  if (!info) png_error(png, "Out of memory");
-  png_set_user_limits(png, PngMaxSide, PngMaxSide);
-  png_set_chunk_cache_max(png, 1000);
-  png_set_chunk_malloc_max(png, PngChunkMax);
-  png_set_read_fn(png, &src, PngRead);
-  png_read_info(png, info);
+  StartRead(png, info, &src);
   const png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
   const int64_t area = int64_t(w) * h;
   if (area > MaxScaledSourcePixels) png_error(png, "Image exceeds the pixel budget");
   uint32_t k = 1;
   while (int64_t((w + k - 1) / k) * ((h + k - 1) / k) > PixelBudget) ++k;
-  const int type = png_get_color_type(png, info), depth = png_get_bit_depth(png, info);
-  if (depth == 16) png_set_strip_16(png);
-  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
-  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
-  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
-  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  ExpandToRGB(png, info);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   const int passes = png_set_interlace_handling(png);
   if (passes > 1 && k > 1) png_error(png, "Image exceeds the pixel budget");

@@ -140,7 +140,8 @@ THtFontPDF* THtPDFFontCollection::FallbackFont(THtFontPDF& Base, uint32_t Charac
     // Each question sorts the installed faces: a document of many characters no face has asks
     // only so often.
     if (FFallbackOfCharacter.size() >= MaxFallbackQuestions) return nullptr;
-    It = FFallbackOfCharacter.emplace(Character, FallbackSource ? FallbackSource(Base.Family(), Base.Style(), Character) : String()).first;
+    const THtFontStyles Plain = FontStylesOfByte(FontStyleByte(Base.Style()) & 0xF3);  // bold and italic only
+    It = FFallbackOfCharacter.emplace(Character, FallbackSource ? FallbackSource(Base.Family(), Plain, Character) : String()).first;
   }
   const String Family = It->second;
   if (Family.empty() || std::find(FFallbackFamilies.begin(), FFallbackFamilies.end(), Family) != FFallbackFamilies.end())

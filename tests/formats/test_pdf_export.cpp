@@ -564,17 +564,24 @@ TEST_F(PDFExportPages, LinksBecomeURIOrGoToActions) {
 
 // The front door's PDF goes through the registered exporter: links within the document lead to
 // their page and our reader reads the text back.
-TEST_F(PDFExport, RenderToPDFWritesThroughTheRegisteredExporter) {
-  std::string Html = TempPath("links.html"), Out = TempPath("links.pdf");
-  std::string Doc =
-      "<html><body><p><a href=\"#ende\">Zum Ende</a> <a href=\"https://example.org/\">Netz</a></p>"
-      "<div style=\"height:2500px\"></div><p id=\"ende\">Das Ende</p></body></html>";
+// Writes Doc to Html and renders it to Out with qvtool, which must succeed with a file qpdf finds
+// sound.
+::testing::AssertionResult RenderHTMLToPDF(const std::string& Html, const std::string& Out, const std::string& Doc) {
   WriteFile(Html, TBytes(Doc.begin(), Doc.end()));
   int Rc = -1;
   std::string Msg = Shell(std::string(QVTOOL_PATH) + " render " + Html + " --pdf " + Out, &Rc);
-  ASSERT_EQ(Rc, 0) << Msg;
+  if (Rc != 0) return ::testing::AssertionFailure() << "qvtool render: " << Msg;
   std::string Check = Shell("qpdf --check " + Out, &Rc);
-  EXPECT_EQ(Rc, 0) << Check;
+  if (Rc != 0) return ::testing::AssertionFailure() << "qpdf --check: " << Check;
+  return ::testing::AssertionSuccess();
+}
+
+TEST_F(PDFExport, RenderToPDFWritesThroughTheRegisteredExporter) {
+  std::string Html = TempPath("links.html"), Out = TempPath("links.pdf");
+  ASSERT_TRUE(RenderHTMLToPDF(Html, Out,
+                              "<html><body><p><a href=\"#ende\">Zum Ende</a> <a href=\"https://example.org/\">Netz</a></p>"
+                              "<div style=\"height:2500px\"></div><p id=\"ende\">Das Ende</p></body></html>"));
+  int Rc = -1;
   std::string Raw = FileText(rtl::ReadAllBytes(rtl::UTF8ToUTF16(Out)));
   EXPECT_NE(Raw.find("/S /URI /URI (https://example.org/)"), std::string::npos);
   size_t G = Raw.find("/S /GoTo /D [");
@@ -686,15 +693,10 @@ TEST_F(PDFExport, CharactersMissingFromTheFaceAreDrawnInTheFallbackFace) {
   if (THtFontManager::FontConfigFamilyForCharacter(u"Liberation Serif", {}, 0x65E5).empty())
     GTEST_SKIP() << "no installed face has Japanese characters";
   std::string Html = TempPath("fallback.html"), Out = TempPath("fallback.pdf");
-  std::string Doc =
-      "<html><body><p style=\"font-family:'Liberation Serif'\">Tag \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
-      "\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88 Ende</p></body></html>";
-  WriteFile(Html, TBytes(Doc.begin(), Doc.end()));
+  ASSERT_TRUE(RenderHTMLToPDF(Html, Out,
+                              "<html><body><p style=\"font-family:'Liberation Serif'\">Tag \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"
+                              "\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88 Ende</p></body></html>"));
   int Rc = -1;
-  std::string Msg = Shell(std::string(QVTOOL_PATH) + " render " + Html + " --pdf " + Out, &Rc);
-  ASSERT_EQ(Rc, 0) << Msg;
-  std::string Check = Shell("qpdf --check " + Out, &Rc);
-  EXPECT_EQ(Rc, 0) << Check;
   std::string Text = Shell("pdftotext " + Out + " -", &Rc);
   for (const char* Words : {"Tag", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x86\xE3\x82\xAD\xE3\x82\xB9\xE3\x83\x88", "Ende"})
     EXPECT_NE(Text.find(Words), std::string::npos) << Text;
