@@ -42,11 +42,11 @@ int64_t MapValue(const THtCMap* Map, uint32_t Code, bool* Ligature = nullptr) {
 }
 
 // The character of code C through Map, else C + the code offset (16-bit); a ligature record
-// gives none (-1).
-int64_t CharacterOf(const THtCMap* Map, uint32_t C, int32_t CodeOffset) {
+// gives none (-1), or with LigatureOffset the code plus the offset too.
+int64_t CharacterOf(const THtCMap* Map, uint32_t C, int32_t CodeOffset, bool LigatureOffset = false) {
   bool Lig = false;
   const int64_t V = MapValue(Map, C, &Lig);
-  if (Lig) return -1;
+  if (Lig && !LigatureOffset) return -1;
   if (V >= 0) return V;
   return (int64_t(C) + CodeOffset) & 0xFFFF;
 }
@@ -55,7 +55,7 @@ int64_t CharacterOf(const THtCMap* Map, uint32_t C, int32_t CodeOffset) {
 int64_t MethodCharacter(const TPDFFont& F, uint32_t C) {
   switch (F.ConversionMethod) {
     case ptmEncoding:
-      return CharacterOf(F.EncodingMap, C, F.CodeOffset);
+      return CharacterOf(F.EncodingMap, C, F.CodeOffset, true);
     case ptmUnicode:
       return CharacterOf(F.ToUnicodeMap, C, F.CodeOffset);
     case ptmCID:
@@ -371,7 +371,7 @@ void CollectCFFGlyphs(TCFFFont& CFF, TPDFFont& Font, TPDFWebFontGlyphs& Glyphs) 
           Reach(G, int32_t(Code));
           Glyphs.MarkGlyphOnly(G);
           if (G < Count && (Font.ConversionMethod != ptmUnicode || (HasNames && !GlyphText(G))))
-            Glyphs.Add(TabRule(uint32_t(C)), uint32_t(G));
+            Glyphs.Add(uint32_t(C), uint32_t(G));
         }
       } else {
         for (int32_t G = 0; G < Named; ++G) {
@@ -380,7 +380,7 @@ void CollectCFFGlyphs(TCFFFont& CFF, TPDFFont& Font, TPDFWebFontGlyphs& Glyphs) 
           Reach(G, int32_t(Code));
           if (G == 0) Glyphs.MarkGlyphOnly(0);
           if (C <= 0 || (Font.ConversionMethod == ptmUnicode && GlyphText(G))) continue;
-          Glyphs.Add(TabRule(uint32_t(C)), uint32_t(G));
+          Glyphs.Add(uint32_t(C), uint32_t(G));
           Glyphs.MarkGlyphOnly(G);
         }
       }
@@ -389,7 +389,7 @@ void CollectCFFGlyphs(TCFFFont& CFF, TPDFFont& Font, TPDFWebFontGlyphs& Glyphs) 
       for (int32_t G = 0; G < N; ++G) {
         const uint32_t Code = CFF.FEncoding[size_t(G)];
         Reach(G, int32_t(Code));
-        Glyphs.Add(TabRule(Code), uint32_t(G));
+        Glyphs.Add(Code, uint32_t(G));
         Glyphs.MarkGlyphOnly(G);
       }
     }
