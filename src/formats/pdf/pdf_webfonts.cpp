@@ -22,6 +22,8 @@ namespace {
 constexpr size_t MaxBMPRecords = 32000;
 // Codes a walk over a subtable's own ranges visits at most (a format 12 group may claim more).
 constexpr int64_t MaxWalkCodes = 0x110000;
+// The map records the CFF builder is given to write itself.
+constexpr int32_t MaxBuilderRecords = 4096;
 
 constexpr uint32_t FourPerEmSpace = 0x2005;
 
@@ -456,10 +458,14 @@ String BuildWebFontRule(TPDFFontStream& Program, TPDFFont& Font, TBytes& Program
   CollectCFFGlyphs(CFF, Font, Glyphs);
   if (!Glyphs.UsedGlyphs.empty()) Glyphs.MarkGlyphOnly(0);
   Glyphs.BuildMap(Map);
-  CFF.FCMapEntries = Map.Count() > 0 ? &Map : nullptr;
+  // The builder adds the map's ranges one by one, which grows with the square of their number:
+  // a long map is written here afterwards (the ligatures of the program then find no parts).
+  const bool LongMap = Map.Count() > MaxBuilderRecords;
+  CFF.FCMapEntries = Map.Count() > 0 && !LongMap ? &Map : nullptr;
   TOTFFont Wrapper;
   Wrapper.UsedGlyphs = Glyphs.UsedGlyphs;
   BuildFromCFF(Wrapper, CFF, true);
+  if (LongMap) WriteGlyphMap(Wrapper, Map);
   AddFontFaceCSS(Wrapper, Font.FontName, Out);
   return Out.AsString();
 }
