@@ -235,6 +235,55 @@ TEST(PdfWebFonts, CFFAndType1ProgramsMapByGlyphName) {
   }
 }
 
+// A bare CFF program of Count empty glyphs, without a Private DICT.
+std::string BareCFF(int Count) {
+  BE Top;
+  const auto Index = [](BE& B, const std::vector<std::string>& Items) {
+    B.u16(uint32_t(Items.size()));
+    if (Items.empty()) return;
+    B.u8(4);
+    uint32_t Off = 1;
+    B.u32(Off);
+    for (const std::string& I : Items) B.u32(Off += uint32_t(I.size()));
+    for (const std::string& I : Items) B.raw(fonttest::Bytes(I.begin(), I.end()));
+  };
+  // Header, Name INDEX, Top DICT INDEX (CharStrings at a fixed offset), String and Global Subr INDEXes.
+  BE Head;
+  Head.u8(1).u8(0).u8(4).u8(4);
+  Index(Head, {"T"});
+  const size_t TopSize = 2 + 1 + 8 + 6, Rest = 4;  // one item "29 <offset> 17"; two empty INDEXes
+  const uint32_t CharStrings = uint32_t(Head.b.size() + TopSize + Rest);
+  std::string Dict = {char(29), char(CharStrings >> 24), char(CharStrings >> 16), char(CharStrings >> 8), char(CharStrings), char(17)};
+  Index(Head, {Dict});
+  Index(Head, {});
+  Index(Head, {});
+  Index(Head, std::vector<std::string>(size_t(Count), std::string(1, char(14))));
+  return std::string(Head.b.begin(), Head.b.end());
+}
+
+TEST(PdfWebFonts, ALongCFFMapIsWrittenWhole) {
+  // 5,000 glyphs whose characters leave gaps: as many records as glyphs.
+  constexpr int N = 5000;
+  std::string ToU = "1 begincodespacerange <0000> <FFFF> endcodespacerange " + std::to_string(N) + " beginbfchar\n";
+  char Line[32];
+  for (int G = 0; G < N; ++G) {
+    snprintf(Line, sizeof Line, "<%04X> <%04X>\n", G, 0x4E00 + 2 * G);
+    ToU += Line;
+  }
+  ToU += "endbfchar";
+  TWebFontFile P;
+  P.Obj(10, "<</Type/Font/Subtype/Type0/BaseFont/L/Encoding/Identity-H/ToUnicode 12 0 R/DescendantFonts[<</Subtype/CIDFontType0/FontDescriptor 11 0 R>>]>>")
+      .Obj(11, "<</Type/FontDescriptor/FontFile3 13 0 R>>")
+      .Obj(12, Stream("", ToU))
+      .Obj(13, Stream("/Subtype/CIDFontType0C", BareCFF(N)));
+  const std::vector<String> R = Rules(P.CSS());
+  ASSERT_EQ(R.size(), 1u);
+  auto Font = RuleFont(R[0]);
+  ASSERT_TRUE(Font);
+  for (int G : {1, 2, 1000, 4097, N - 1}) EXPECT_EQ(Glyph(*Font, 0x4E00 + 2 * G), uint32_t(G)) << G;
+  EXPECT_EQ(Glyph(*Font, 0x4E01), 0u);
+}
+
 TEST(PdfWebFonts, TheFamilyNameIsEscapedAndABrokenProgramGivesNoRule) {
   TWebFontFile P({{10, 20}});
   P.Obj(10, "<</Type/Font/Subtype/TrueType/BaseFont/Ev#27il#3C/FirstChar 65/LastChar 67/FontDescriptor 11 0 R>>")
