@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -704,4 +705,40 @@ TEST_F(PDFExport, CharactersMissingFromTheFaceAreDrawnInTheFallbackFace) {
   EXPECT_EQ(Count(Fonts, "Identity-H       yes yes yes"), 2u) << Fonts;
   std::filesystem::remove(Html);
   std::filesystem::remove(Out);
+}
+
+// With the page canvas's colour hook converting every stop, a shading is drawn in DeviceCMYK
+// with the hook's components (the first four numbers, fewer padded with 0, clamped); a stop the
+// hook leaves keeps the shading in RGB.
+TEST_F(PDFExport, AColourHookThatConvertsEveryStopGivesACMYKShading) {
+  struct TCase {
+    const char* Name;
+    std::function<bool(uint32_t, String&)> Hook;
+    std::string Space, Function;  // in the shading dictionary
+  } Cases[] = {
+      {"every stop", [](uint32_t C, String& Out) { Out = C == 0xFF0000FF ? u"1 0.5 0 0.25" : u"0 0 1.5"; return true; },
+       "/ShadingType 2 /ColorSpace /DeviceCMYK /Coords", "/C0 [1 0.5 0 0.25 ] /C1 [0 0 1 0 ] /N 1"},
+      {"one stop left", [](uint32_t C, String& Out) { Out = u"1 0 0 0"; return C == 0xFF0000FF; },
+       "/ShadingType 2 /ColorSpace /DeviceRGB /Coords", "/C0 [0 0 1 ] /C1 [1 1 0 ] /N 1"},
+  };
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.Name);
+    qv::TPDFExportDocument A;
+    THtPDFCanvas* C = A.AddPage(210.08, 297.12).PDFCanvas.get();
+    C->ColorConversion = K.Hook;
+    C->BeginScene(Scene());
+    THtBrush Grad(TRectF(300, 300, 500, 400), 0xFF0000FF, 0xFFFFFF00, 90, TRectF(300, 300, 500, 400));
+    Grad.Kind = hbGradient;
+    Grad.SetGradientColors({0, 1}, {0xFF0000FF, 0xFFFFFF00});
+    C->FillRectangle(&Grad, 300, 300, 200, 100);
+    C->EndScene();
+    rtl::TBytesStream S;
+    A.WritePDF(S);
+    const std::string Raw = FileText(S.Bytes());
+    const size_t At = Raw.find("/ShadingType");
+    ASSERT_NE(At, std::string::npos);
+    const std::string Shading = Raw.substr(At, Raw.find(">>>>", At) - At);
+    EXPECT_EQ(Shading.find(K.Space), 0u) << Shading;
+    EXPECT_NE(Shading.find(K.Function), std::string::npos) << Shading;
+  }
 }

@@ -74,9 +74,51 @@ std::string HexUTF16(const String& S) {
   return R;
 }
 
-// A colour function over the brush's stops: one exponential segment, or a stitching of them.
-std::string ColorFunction(const THtBrush& B) {
-  auto RGB = [](uint32_t C) {
+// The CMYK components of a colour through the canvas's conversion hook: the first four
+// blank-separated numbers of its text (fewer padded with 0, each clamped to 0..1), or false when
+// there is no hook or it does not convert the colour.
+bool CMYKComponents(const THtColorConversionProc& Conversion, uint32_t Color, std::string& Out) {
+  String Text;
+  if (!Conversion || !Conversion(Color, Text)) return false;
+  const std::string T = rtl::UTF16ToUTF8(Text);
+  Out.clear();
+  size_t At = 0;
+  for (int K = 0; K < 4; ++K) {
+    while (At < T.size() && (T[At] == ' ' || T[At] == '\t')) ++At;
+    size_t End = At;
+    while (End < T.size() && T[End] != ' ' && T[End] != '\t') ++End;
+    char* Stop = nullptr;
+    const std::string Word = T.substr(At, End - At);
+    double V = Word.empty() ? 0 : std::strtod(Word.c_str(), &Stop);
+    if (!std::isfinite(V) || (Stop && *Stop)) V = 0;
+    Out += Num(std::clamp(V, 0.0, 1.0));
+    At = End;
+  }
+  return true;
+}
+
+// The colours a brush's shading draws: its stops, or its colour when it has fewer than two.
+std::vector<uint32_t> ShadingColors(const THtBrush& B) {
+  const size_t n = std::min(B.GradientColors.size(), B.GradientPositions.size());
+  if (n < 2) return {B.Color()};
+  return std::vector<uint32_t>(B.GradientColors.begin(), B.GradientColors.begin() + long(n));
+}
+
+// Whether the hook converts every colour of the brush's shading (then drawn in DeviceCMYK).
+bool ShadingInCMYK(const THtBrush& B, const THtColorConversionProc& Conversion) {
+  std::string Unused;
+  if (!Conversion) return false;
+  for (uint32_t C : ShadingColors(B))
+    if (!CMYKComponents(Conversion, C, Unused)) return false;
+  return true;
+}
+
+// A colour function over the brush's stops: one exponential segment, or a stitching of them;
+// in CMYK through the hook when CMYK is set.
+std::string ColorFunction(const THtBrush& B, const THtColorConversionProc* CMYK = nullptr) {
+  auto RGB = [&](uint32_t C) {
+    std::string K;
+    if (CMYK && CMYKComponents(*CMYK, C, K)) return K;
     return Num(((C >> 16) & 255) / 255.0) + Num(((C >> 8) & 255) / 255.0) + Num((C & 255) / 255.0);
   };
   auto Seg = [&](uint32_t A, uint32_t C) {
@@ -407,16 +449,21 @@ void TPDFExportDocument::Build(TStream& Out) {
       O.Begin(I.Shading).Name("<<");
       for (size_t b = 0; b < C.Brushes.size(); ++b) {
         const THtBrush& B = *C.Brushes[b];
+        // Drawn in CMYK when the canvas's hook converts every colour of the shading.
+        const bool CMYK = ShadingInCMYK(B, C.ColorConversion);
+        const char* Space = CMYK ? " /ColorSpace /DeviceCMYK /Coords [" : " /ColorSpace /DeviceRGB /Coords [";
         W.Name("/B").Int(int64_t(b));
         if (B.Kind == hbRadial) {
-          W.Name("<</ShadingType 3 /ColorSpace /DeviceRGB /Coords [").Float(B.FX + B.OffsetX).Float(B.FY + B.OffsetY);
+          W.Name("<</ShadingType 3").Name(Space).Float(B.FX + B.OffsetX).Float(B.FY + B.OffsetY);
           W.Name("0 ").Float(B.CX + B.OffsetX).Float(B.CY + B.OffsetY).Float(B.Radius);
         } else {
           TRectF L = B.CalcGradientRect();
-          W.Name("<</ShadingType 2 /ColorSpace /DeviceRGB /Coords [").Float(L.Left).Float(L.Top).Float(L.Right);
+          W.Name("<</ShadingType 2").Name(Space).Float(L.Left).Float(L.Top).Float(L.Right);
           W.Float(L.Bottom);
         }
-        W.Name("] /Extend [true true] /Function ").Name(ColorFunction(B).c_str()).Name(">> ");
+        W.Name("] /Extend [true true] /Function ")
+            .Name(ColorFunction(B, CMYK ? &C.ColorConversion : nullptr).c_str())
+            .Name(">> ");
       }
       W.Name(">>");
       O.End();
