@@ -23,6 +23,8 @@ const char16_t* const kEditorStyles =
 THtmlEditor::THtmlEditor() {
   History = std::make_unique<THtEditorStateStack>(this);
   RedoHistory = std::make_unique<THtEditorStateStack>(this);
+  TextStyle.Init(this);
+  LastStyle.Init(this);
   fDefaultParaTag = u"p";
   TabSpaces = 4;
   fEditorOptions = EditorOptionsFromBits(DefaultEditorOptionBits);

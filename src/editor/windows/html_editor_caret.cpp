@@ -140,6 +140,10 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
       sel->Clear();
       if (Doc()) Doc()->InvalidatePaint();
     }
+    if (!fCaretDisabled) {
+      TextStyle.Assign(fCurrent);
+      LastStyle.Assign(fCurrent);
+    }
     if (FMXCaret) FMXCaret->SetColor(CaretColorOver(BackgroundUnder(fCurrent)));
     if (!fCaretDisabled) CaretMoved();
   }
