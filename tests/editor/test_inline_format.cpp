@@ -238,6 +238,31 @@ TEST_F(InlineFormatTest, ManyRangesOfOneTextInEitherOrder) {
   }
 }
 
+TEST_F(InlineFormatTest, StyleDeclarationOfAnAttributeText) {
+  struct {
+    const char16_t* Attr;
+    const char16_t *Name, *Value;
+    int32_t Colon;
+  } cases[] = {{u"style=\"color: #ff0000\"", u"color", u"#ff0000", 6},
+               {u"class=x style=\" font-family : 'A:B' \"", u"font-family", u"'A:B'", 14},
+               {u"style=\"bold\"", u"bold", u"", 0},
+               {u"title=\"a:b\"", u"", u"", 0}};
+  for (const auto& c : cases) {
+    TStyleDeclaration d;
+    d.AttrText = c.Attr;
+    d.Parse();
+    EXPECT_EQ(d.PropName, c.Name) << rtl::UTF16ToUTF8(c.Attr);
+    EXPECT_EQ(d.PropValue, c.Value) << rtl::UTF16ToUTF8(c.Attr);
+    EXPECT_EQ(d.ColonPos, c.Colon) << rtl::UTF16ToUTF8(c.Attr);
+  }
+  // What the setters write reads back.
+  TStyleDeclaration d;
+  d.AttrText = StyleAttributeText(u"font-family: " + QuotedFontFamily(u"Sans\"Q"));
+  d.Parse();
+  EXPECT_EQ(d.PropName, u"font-family");
+  EXPECT_EQ(d.PropValue, u"'Sans\"Q'");
+}
+
 // ---- Setters ----
 
 TEST_F(InlineFormatTest, TextTransformSpansCarryTheCSSKeywords) {

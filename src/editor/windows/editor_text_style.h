@@ -119,6 +119,14 @@ void ApplyTypingStyle(THtmlEditor* Editor, TTextElement* T);
 bool SameFontSize(THtEditorTextStyle& Style);
 void SetSelectedCellsCSS(THtmlEditor* Editor, const String& CSS);
 void ClearSelectedCellsCSS(THtmlEditor* Editor, const String& PropName);
+// The one declaration of the style attribute in an attribute text: the attribute text is read
+// as an element's attributes, its "style" split at the first ":" into a trimmed name and value
+// (ColonPos 1-based in the style text, 0 without a colon).
+struct TStyleDeclaration {
+  String AttrText, PropName, PropValue;
+  int32_t ColonPos = 0;
+  void Parse();
+};
 // The attribute text of a single style attribute holding Declaration, escaped for markup.
 String StyleAttributeText(const String& Declaration);
 // Name as a single-quoted CSS string.

@@ -13,6 +13,7 @@
 #include "layout/text_element.h"
 #include "markup/attributes.h"
 #include "markup/colour_values.h"
+#include "markup/html_node.h"
 #include "rtl/exceptions.h"
 
 namespace qv {
@@ -79,6 +80,7 @@ void Unwrap(THtmlEditor* Editor, TElement* E) {
   if (Editor) {
     if (Editor->Current() == E) Editor->SetCurrent(nullptr);
     if (Editor->ShiftElement == E) Editor->ShiftElement = nullptr;
+    if (Editor->DesignerElement == E) Editor->DesignerElement = nullptr;
   }
   THtDocument* d = E->Document;
   p->DeleteChild(E);
@@ -228,6 +230,16 @@ String VAlignKeyword(TVAlign A) {
 
 String StyleAttributeText(const String& Declaration) {
   return u"style=\"" + EscapeAttributeValue(Declaration) + u"\"";
+}
+
+void TStyleDeclaration::Parse() {
+  THtmlNode temp(u"span");
+  temp.ParseAttributes(AttrText);
+  const String style = temp.GetAttribute(u"style");
+  const size_t colon = style.find(u':');
+  ColonPos = colon == String::npos ? 0 : int32_t(std::min<size_t>(colon, INT32_MAX - 1)) + 1;
+  PropName = rtl::Trim(StringView(style).substr(0, colon == String::npos ? style.size() : colon));
+  PropValue = colon == String::npos ? String() : rtl::Trim(StringView(style).substr(colon + 1));
 }
 
 String QuotedFontFamily(const String& Name) {
