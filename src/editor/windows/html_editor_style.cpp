@@ -66,6 +66,23 @@ String FontFamilyOf(TElement* E) {
   return s ? s->FontFamily() : String();
 }
 
+// The selected texts use more than one font: the walk ends at the first other font.
+bool SelectionHasTwoFonts(TDocSelection& Sel) {
+  TElement* end = Sel.RealEndElement();
+  const String* first = nullptr;
+  for (TElement* e = Sel.RealStartElement(); e; e = e->NextElement()) {
+    if (e->IsText())
+      if (THtFont* f = static_cast<TTextElement*>(e)->Font) {
+        if (!first)
+          first = &f->RealName;
+        else if (f->RealName != *first)
+          return true;
+      }
+    if (e == end) break;
+  }
+  return false;
+}
+
 bool SameNumber(float A, float B) {
   const float tol = std::max(0.0001f, 0.0001f * std::min(std::fabs(A), std::fabs(B)));
   return std::fabs(A - B) <= tol;
@@ -131,7 +148,7 @@ void THtEditorTextStyle::Assign(TElement* Element) {
   TDocSelection* sel = fEditor ? fEditor->Selection() : nullptr;
   const bool hasSelection = sel && !sel->Empty();
   fFontName = FontFamilyOf(Element);
-  if (hasSelection && sel->SelectedFontCount() > 1) fFontName.clear();
+  if (hasSelection && SelectionHasTwoFonts(*sel)) fFontName.clear();
 
   // The block that gives the paragraph's properties.
   TElement* block = nullptr;
