@@ -328,6 +328,43 @@ TEST_F(InlineFormatTest, ABlockIsStyledDirectly) {
   EXPECT_FALSE(E->TextStyle.fBold);
 }
 
+TEST_F(InlineFormatTest, SelectedCellsTakeDeclarationsAndAlignment) {
+  Load("<table id=t><tr><td id=a>one</td><td id=b>two</td><td id=x>six</td></tr><tr><td id=c>three</td>"
+       "<td id=d contenteditable=false>four</td><td id=y>five</td></tr></table>");
+  TDocSelection* sel = E->Selection();
+  auto select = [&](const String& From, const String& To) {
+    sel->Clear();
+    sel->SetStartElement(Text(From));
+    sel->StartPos = 1;
+    sel->SetEndElement(Text(To));
+    sel->EndPos = 2;
+    ASSERT_TRUE(sel->CellMode);
+  };
+  select(u"one", u"four");
+  SetSelectedCellsCSS(E.get(), u"background-color: #ff0000");
+  E->Refresh(false);
+  auto bg = [&](const String& Id) { return BackgroundColor(*ById(Id)->BaseStyle()); };
+  EXPECT_EQ(bg(u"a"), 0xFFFF0000u);
+  EXPECT_EQ(bg(u"b"), 0xFFFF0000u);
+  EXPECT_EQ(bg(u"c"), 0xFFFF0000u);
+  EXPECT_NE(bg(u"d"), 0xFFFF0000u);  // not editable
+  EXPECT_NE(bg(u"x"), 0xFFFF0000u);  // not selected
+  ClearSelectedCellsCSS(E.get(), u"background-color");
+  E->Refresh(false);
+  EXPECT_NE(bg(u"a"), 0xFFFF0000u);
+  // Part of a table: the cells are aligned; the whole table: the table.
+  E->SetCurrent(Text(u"one"));
+  select(u"one", u"four");
+  E->TextStyle.SetParaAlign(thCenter);
+  E->Refresh(false);
+  EXPECT_EQ(TextAlign(*ById(u"a")->BaseStyle()), thCenter);
+  EXPECT_FALSE(ById(u"t")->HasAttribute(u"align"));
+  select(u"one", u"five");
+  E->TextStyle.SetParaAlign(thRight);
+  EXPECT_EQ(ById(u"t")->GetAttribute(u"align"), u"right");
+  EXPECT_EQ(E->History->Count(), 2);
+}
+
 TEST_F(InlineFormatTest, PictureAlignmentFloatsIt) {
   Load("<p><img id=i align=middle style='width:8px;height:8px'></p>");
   TElement* img = ById(u"i");
