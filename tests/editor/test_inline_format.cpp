@@ -8,6 +8,8 @@
 #include "layout/element_style.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
+#include "css/css_rules.h"
+#include "css/css_style_sheet.h"
 #include "markup/attributes.h"
 
 namespace qv::test {
@@ -261,6 +263,32 @@ TEST_F(InlineFormatTest, StyleDeclarationOfAnAttributeText) {
   d.Parse();
   EXPECT_EQ(d.PropName, u"font-family");
   EXPECT_EQ(d.PropValue, u"'Sans\"Q'");
+}
+
+TEST_F(InlineFormatTest, TextFormatConditions) {
+  Load("<p><b style='color:red'><span style='font-size:12pt'>yes</span></b> <span style='color:red'>no</span>"
+       " <b style='color:red;font-size:16px'>px</b></p>");
+  struct {
+    const char16_t* CSS;
+    bool Yes, No, Px;
+  } cases[] = {
+      {u"color: red", true, true, true},
+      {u"color: red; font-weight: bold", true, false, true},
+      {u"font-size: 12pt; color: #f00", true, true, true},  // 12 pt are 16 px; lengths not set are met
+      {u"font-size: 13px", false, true, false},
+      {u"font-style: italic", false, false, false},  // not set: only a zero value is met
+      {u"font-style: normal", true, true, true},
+      {u"font-family: 'Nothing Set'", true, true, true},  // strings not set are met
+  };
+  for (const auto& c : cases) {
+    TCSSStyleSheet sheet;
+    sheet.Parse(String(u"*{") + c.CSS + u"}");
+    ASSERT_EQ(sheet.SectionCount(), 1);
+    const TCSSValues& cond = sheet.Sections(0)->CompiledValues;
+    EXPECT_EQ(SameTextFormat(cond, Text(u"yes")), c.Yes) << rtl::UTF16ToUTF8(c.CSS);
+    EXPECT_EQ(SameTextFormat(cond, Text(u"no")), c.No) << rtl::UTF16ToUTF8(c.CSS);
+    EXPECT_EQ(SameTextFormat(cond, Text(u"px")), c.Px) << rtl::UTF16ToUTF8(c.CSS);
+  }
 }
 
 // ---- Setters ----

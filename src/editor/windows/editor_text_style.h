@@ -15,6 +15,7 @@
 
 #include "css/css_keyword_enums.h"
 #include "css/css_length.h"
+#include "css/css_values.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -127,6 +128,11 @@ struct TStyleDeclaration {
   int32_t ColonPos = 0;
   void Parse();
 };
+// Whether E's format meets every condition (compiled declarations, as a rule's CompiledValues):
+// lengths compare by their scaled pixels, numbers as numbers, strings as text, keywords and
+// colours by their stored value. A property E does not set meets a length or string condition,
+// compares a number with the property's default and meets another only when its value is 0.
+bool SameTextFormat(const TCSSValues& Conditions, TElement* E);
 // The attribute text of a single style attribute holding Declaration, escaped for markup.
 String StyleAttributeText(const String& Declaration);
 // Name as a single-quoted CSS string.

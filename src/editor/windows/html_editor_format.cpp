@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "css/css_property_registry.h"
 #include "css/css_style_getters.h"
 #include "editor/windows/editor_text_style.h"
 #include "editor/windows/html_editor.h"
@@ -281,6 +282,51 @@ bool SameTagAndAttributes(TElement* E, const String& Tag, const String& AttrText
 
 bool IsBlankFormatting(TElement* E) { return BlankChain(E, true); }
 bool IsEmptyFormatting(TElement* E) { return BlankChain(E, false); }
+
+bool SameTextFormat(const TCSSValues& Conditions, TElement* E) {
+  TElement* styled = E && E->IsText() ? E->GetParent() : E;
+  TBaseElementStyle* st = styled ? styled->BaseStyle() : nullptr;
+  if (!st) return false;
+  auto text = [](const TCSSValue& V) {
+    String r;
+    for (const TCSSToken& t : V.Tokens) r += t.Name.view();
+    return r;
+  };
+  for (const TCSSValue& c : Conditions) {
+    const TCSSPropRec* rec = c.PropRec;
+    if (!rec) return false;
+    const TCSSValue* v = st->FindProp(rec->Id, rec->Inherited);
+    const TCSSToken* ct = c.Tokens.empty() ? nullptr : &c.Tokens[0];
+    switch (rec->PropType) {
+      case cptLength: {
+        if (!v) break;
+        TMeasure a = v->Measure, b = c.Measure;
+        a.Style = b.Style = st;
+        if (a.ScaledPx() != b.ScaledPx()) return false;
+        break;
+      }
+      case cptNumber: {
+        const float want = ct ? ct->AsFloat() : 0;
+        const float have = v && !v->Tokens.empty() ? v->Tokens[0].AsFloat() : rec->DefaultNumber;
+        if (have != want) return false;
+        break;
+      }
+      case cptString:
+        if (v && text(*v) != text(c)) return false;
+        break;
+      default: {
+        const uint32_t want = ct ? ct->Color() : 0;
+        if (!v) {
+          if (want != 0) return false;
+        } else if (v->Tokens.empty() || v->Tokens[0].Color() != want) {
+          return false;
+        }
+        break;
+      }
+    }
+  }
+  return true;
+}
 
 // ---- Wrapping and unwrapping ----
 
