@@ -5,6 +5,7 @@
 
 #include "css/css_style_getters.h"
 #include "editor_test_support.h"
+#include "recording_editor.h"
 #include "layout/element_style.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
@@ -15,21 +16,8 @@
 namespace qv::test {
 namespace {
 
-class TRecordingEditor : public THtmlEditor {
- public:
-  std::vector<std::pair<String, String>> Tagged;
-  void TagSelection(const String& Tag, const String& Attr) override { Tagged.emplace_back(Tag, Attr); }
-};
-
-class InlineFormatTest : public EditorTest {
+class InlineFormatTest : public RecordingEditorTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    E = std::make_unique<TRecordingEditor>();
-    E->SetParent(&Host);
-    E->SetBounds(0, 0, 800, 600);
-  }
-  TRecordingEditor& R() { return static_cast<TRecordingEditor&>(*E); }
   String Inner(const String& Id) {
     E->Refresh(false);
     return ById(Id)->InnerHTML();
@@ -303,11 +291,13 @@ TEST_F(InlineFormatTest, TextTransformSpansCarryTheCSSKeywords) {
   for (const auto& c : cases) {
     Load("<p>some words</p>");
     ASSERT_TRUE(E->CarettoElement(Text(u"some"), 2, true, false));
-    R().Tagged.clear();
+    R().Calls.clear();
     E->TextStyle.SetTextTransform(c.Value);
-    ASSERT_EQ(R().Tagged.size(), 1u);
-    EXPECT_EQ(R().Tagged[0].first, u"span");
-    EXPECT_EQ(R().Tagged[0].second, c.Attr);
+    ASSERT_EQ(R().Calls.size(), 1u);
+    EXPECT_EQ(R().Calls[0].Name, u"tag");
+    EXPECT_EQ(R().Calls[0].Tag, u"span");
+    EXPECT_EQ(R().Calls[0].Attr, c.Attr);
+    EXPECT_EQ(R().Calls[0].Selected, u"some");
     // The span the command makes of it transforms the text.
     TTextElement* t = Text(u"some");
     WrapbyTag(E.get(), t, u"span", c.Attr, String(), String(), 1, 4);
@@ -345,7 +335,7 @@ TEST_F(InlineFormatTest, ABlockIsStyledDirectly) {
   sel->EndPos = 5;
   E->TextStyle.fBold = false;
   E->TextStyle.SetBold(true);
-  EXPECT_TRUE(R().Tagged.empty());
+  EXPECT_TRUE(R().Calls.empty());
   EXPECT_TRUE(TextStyle(*ById(u"p")->BaseStyle()).Contains(hfsBold)) << rtl::UTF16ToUTF8(Html());
   EXPECT_TRUE(E->TextStyle.fBold);
   EXPECT_EQ(sel->Text(), u"para");

@@ -5,6 +5,7 @@
 
 #include "css/css_style_getters.h"
 #include "editor_test_support.h"
+#include "recording_editor.h"
 #include "layout/element_style.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
@@ -13,32 +14,12 @@
 namespace qv::test {
 namespace {
 
-// An editor that records what its formatting commands were asked, with the text selected at
-// the time.
-class TRecordingEditor : public THtmlEditor {
- public:
-  struct TCall {
-    String Name, Tag, Attr, Selected;
-  };
-  std::vector<TCall> Calls;
-  void TagSelection(const String& Tag, const String& Attr) override { Calls.push_back({u"tag", Tag, Attr, Sel()}); }
-  void UntagSelection(const String& Tag, const String& Attr) override {
-    Calls.push_back({u"untag", Tag, Attr, Sel()});
-  }
-  void SetSelectionCSS(const String& CSS) override { Calls.push_back({u"css", CSS, String(), Sel()}); }
-  String Sel() const { return Selection() ? Selection()->Text() : String(); }
-};
-
-class TextStyleTest : public EditorTest {
+class TextStyleTest : public RecordingEditorTest {
  protected:
   void SetUp() override {
-    EditorTest::SetUp();
-    E = std::make_unique<TRecordingEditor>();
-    E->SetParent(&Host);
-    E->SetBounds(0, 0, 800, 600);
+    RecordingEditorTest::SetUp();
     E->OnCaretMoved = [this](THtmlEditor*) { ++Moves; };
   }
-  TRecordingEditor& R() { return static_cast<TRecordingEditor&>(*E); }
   // The caret before character Pos of the first text containing Part.
   void CaretIn(const String& Part, int32_t Pos) {
     TTextElement* t = Text(Part);
