@@ -112,7 +112,8 @@ TEST_F(InlineFormatTest, TagSynonyms) {
   } cases[] = {{u"strong", u"b", true}, {u"del", u"strike", true}, {u"s", u"DEL", true}, {u"em", u"i", true},
                {u"cite", u"em", true},  {u"ins", u"u", true},      {u"SPAN", u"span", true}, {u"b", u"i", false},
                {u"strong", u"em", false}, {u"sub", u"sup", false}};
-  for (const auto& c : cases) EXPECT_EQ(SameTag(c.A, c.B), c.Same) << rtl::UTF16ToUTF8(c.A) << " " << rtl::UTF16ToUTF8(c.B);
+  for (const auto& c : cases)
+    EXPECT_EQ(SameTag(c.A, c.B), c.Same) << rtl::UTF16ToUTF8(c.A) << " " << rtl::UTF16ToUTF8(c.B);
   Load("<p><Font color=\"red\" size=\"2\">x</Font></p>");
   TElement* font = Text(u"x")->GetParent();
   EXPECT_TRUE(SameTagAndAttributes(font, u"font", u"color=\"red\" size=\"2\""));
@@ -205,7 +206,8 @@ TEST_F(InlineFormatTest, ManyRangesOfOneTextInEitherOrder) {
     TTextElement* t = Text(u"abc");
     if (!backwards) {
       TElement* rest = t;
-      for (int k = 0; k < 300; ++k) rest = WrapbyTag(E.get(), static_cast<TTextElement*>(rest), u"b", String(), String(), String(), 3, 4);
+      for (int k = 0; k < 300; ++k)
+        rest = WrapbyTag(E.get(), static_cast<TTextElement*>(rest), u"b", String(), String(), String(), 3, 4);
     } else {
       // The text before each range stays in the piece before the new element.
       TTextElement* front = t;

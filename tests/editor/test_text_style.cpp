@@ -60,7 +60,8 @@ TEST_F(TextStyleTest, FontSizeValueInEveryUnit) {
   } cases[] = {{muPX, 16},          {muPt, 12},     {muMM, 25.4f * 16 / 96}, {muCM, 2.54f * 16 / 96},
                {muIN, 16.f / 96},   {muPC, 1},      {muEX, 16.f / 11},       {muEM, 16.f / 20}};
   for (const auto& c : cases)
-    EXPECT_NEAR(E->TextStyle.GetFontSizeValue(c.Unit), c.Expected, 1e-4) << rtl::UTF16ToUTF8(MeasureUnitNames.Name(c.Unit));
+    EXPECT_NEAR(E->TextStyle.GetFontSizeValue(c.Unit), c.Expected, 1e-4)
+        << rtl::UTF16ToUTF8(MeasureUnitNames.Name(c.Unit));
   EXPECT_NEAR(E->TextStyle.FontSizeValue.Value(muPt), 12, 1e-4);
 }
 
