@@ -96,18 +96,27 @@ TEST_F(TextStyleTest, NoCurrentElementRaises) {
 }
 
 TEST_F(TextStyleTest, SelectionOverTwoFontsHasNoFontName) {
-  Load("<p><span style=\"font-family:'Courier New'\">aa</span> <span style='font-family:Arial'>bb</span></p>");
-  TTextElement* a = Text(u"aa");
-  TTextElement* b = Text(u"bb");
-  E->TextStyle.Assign(a);
-  EXPECT_FALSE(E->TextStyle.fFontName.empty());
+  Load("<p style='font-family:Arial'><span style=\"font-family:'Courier New'\">aa</span> <span>bb</span> "
+       "<span>cc</span> <span style=\"font-family:'Courier New'\">dd</span></p>");
   TDocSelection* sel = E->Selection();
-  sel->SetStartElement(a);
-  sel->StartPos = 1;
-  sel->SetEndElement(b);
-  sel->EndPos = 3;
-  E->TextStyle.Assign(a);
-  EXPECT_TRUE(E->TextStyle.fFontName.empty());
+  E->TextStyle.Assign(Text(u"aa"));
+  EXPECT_FALSE(E->TextStyle.fFontName.empty());
+  // A selection that grows and shrinks at its end, as Shift with the arrows makes it, and one
+  // that starts elsewhere.
+  struct {
+    const char16_t *From, *To;
+    bool Empty;
+  } steps[] = {{u"aa", u"aa", false}, {u"aa", u"bb", true},  {u"aa", u"cc", true}, {u"aa", u"aa", false},
+               {u"bb", u"bb", false}, {u"bb", u"cc", false}, {u"bb", u"dd", true}, {u"bb", u"cc", false},
+               {u"aa", u"dd", true}};
+  for (const auto& st : steps) {
+    sel->SetStartElement(Text(st.From));
+    sel->StartPos = 1;
+    sel->SetEndElement(Text(st.To));
+    sel->EndPos = 3;
+    E->TextStyle.Assign(Text(st.From));
+    EXPECT_EQ(E->TextStyle.fFontName.empty(), st.Empty) << rtl::UTF16ToUTF8(st.From) << ".." << rtl::UTF16ToUTF8(st.To);
+  }
 }
 
 TEST_F(TextStyleTest, ReadsFlagsColoursListsAndCells) {

@@ -83,7 +83,25 @@ class THtEditorTextStyle {
   void SetParaAlign(THAlign Value);
   void SetVAlign(TVAlign Value);
 
+  // Forgets what was learnt of the selection's fonts (the editor's document was replaced).
+  void ForgetSelectionFonts() { FFontScan = TFontScan(); }
+
  private:
+  // What the last look at the selection's fonts found, so that a selection that grows or
+  // shrinks at its end (Shift with the arrow keys) is not walked from its start again: valid for
+  // one layout of one document with the same start. End is the last element looked at; Second
+  // the first text met in another font than First (null: one font up to End).
+  struct TFontScan {
+    const void* Doc = nullptr;
+    int64_t Generation = -1;
+    TElement* Start = nullptr;
+    TElement* End = nullptr;
+    TElement* Second = nullptr;
+    String First;
+    bool HasFirst = false;
+  };
+  TFontScan FFontScan;
+  bool SelectionHasTwoFonts();
   // The line-element branch tags (On) or untags the selection with Tag; the block branch
   // adds or clears the declaration on the block itself.
   void ToggleTag(bool On, const String& Tag, const String& BlockCSS, const String& BlockProp);

@@ -197,6 +197,8 @@ void THtmlEditor::Loaded() {
 void THtmlEditor::HTMLChanged() {
   fCurrent = ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
   if (fDestroying) return;
+  TextStyle.ForgetSelectionFonts();
+  LastStyle.ForgetSelectionFonts();
   // Snapshots find their elements by position in the document they were taken of: a new
   // document keeps none of them.
   if (History) History->Clear();

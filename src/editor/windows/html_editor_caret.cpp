@@ -142,7 +142,8 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
     }
     if (!fCaretDisabled) {
       TextStyle.Assign(fCurrent);
-      LastStyle.Assign(fCurrent);
+      LastStyle.Assign(TextStyle);
+      LastStyle.fStyleChanged = false;
     }
     if (FMXCaret) FMXCaret->SetColor(CaretColorOver(BackgroundUnder(fCurrent)));
     if (!fCaretDisabled) CaretMoved();

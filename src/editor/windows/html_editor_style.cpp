@@ -66,29 +66,61 @@ String FontFamilyOf(TElement* E) {
   return s ? s->FontFamily() : String();
 }
 
-// The selected texts use more than one font: the walk ends at the first other font.
-bool SelectionHasTwoFonts(TDocSelection& Sel) {
-  TElement* end = Sel.RealEndElement();
-  const String* first = nullptr;
-  for (TElement* e = Sel.RealStartElement(); e; e = e->NextElement()) {
-    if (e->IsText())
-      if (THtFont* f = static_cast<TTextElement*>(e)->Font) {
-        if (!first)
-          first = &f->RealName;
-        else if (f->RealName != *first)
-          return true;
-      }
-    if (e == end) break;
-  }
-  return false;
-}
-
 bool SameNumber(float A, float B) {
   const float tol = std::max(0.0001f, 0.0001f * std::min(std::fabs(A), std::fabs(B)));
   return std::fabs(A - B) <= tol;
 }
 
 }  // namespace
+
+// ---- The fonts of the selection ----
+
+bool THtEditorTextStyle::SelectionHasTwoFonts() {
+  TDocSelection* sel = fEditor ? fEditor->Selection() : nullptr;
+  if (!sel || sel->Empty()) return false;
+  THtDocument* d = sel->FDocument;
+  TElement* start = sel->RealStartElement();
+  TElement* end = sel->RealEndElement();
+  if (!d || !start || !end) return false;
+  TFontScan& c = FFontScan;
+  // The elements the scan remembers are alive while the layout it was made on stands: freeing
+  // an element asks for a new layout.
+  const bool settled = !d->NeedsLayout() && !d->NeedsReindex();
+  TElement* from = start;
+  if (settled && c.Doc == d && c.Generation == d->LayoutGeneration && c.Start == start && c.End) {
+    if (c.Second) {
+      if (end->Index >= c.Second->Index) return true;
+    } else {
+      if (end == c.End || end->Index < c.End->Index) return false;
+      from = c.End->NextElement();
+    }
+    if (c.Second) from = start;
+  }
+  if (from == start) {
+    c = TFontScan();
+    c.Doc = d;
+    c.Generation = d->LayoutGeneration;
+    c.Start = start;
+  }
+  for (TElement* e = from; e; e = e->NextElement()) {
+    if (e->IsText())
+      if (THtFont* f = static_cast<TTextElement*>(e)->Font) {
+        if (!c.HasFirst) {
+          c.First = f->RealName;
+          c.HasFirst = true;
+        } else if (f->RealName != c.First) {
+          c.Second = e;
+          c.End = end;
+          if (!settled) c = TFontScan();
+          return true;
+        }
+      }
+    if (e == end) break;
+  }
+  c.End = end;
+  if (!settled) c = TFontScan();
+  return false;
+}
 
 // ---- Font size value ----
 
@@ -148,7 +180,7 @@ void THtEditorTextStyle::Assign(TElement* Element) {
   TDocSelection* sel = fEditor ? fEditor->Selection() : nullptr;
   const bool hasSelection = sel && !sel->Empty();
   fFontName = FontFamilyOf(Element);
-  if (hasSelection && SelectionHasTwoFonts(*sel)) fFontName.clear();
+  if (hasSelection && SelectionHasTwoFonts()) fFontName.clear();
 
   // The block that gives the paragraph's properties.
   TElement* block = nullptr;
