@@ -137,6 +137,26 @@ TEST_F(InlineFormatTest, BlankFormatting) {
   }
 }
 
+TEST_F(InlineFormatTest, BlankFormattingOfADeepChain) {
+  // A chain far deeper than the parser builds, made by code: the test walks it without
+  // recursion.
+  Load("<p id=p>x</p>");
+  TElement* top = nullptr;
+  TElement* at = ById(u"p");
+  for (int i = 0; i < 20000; ++i) {
+    auto* s = AsElement(at->CreateChild(E->Doc()->GetElementClass(u"span", nullptr)));
+    s->SetTag(u"span");
+    if (!top) top = s;
+    at = s;
+  }
+  auto* t = static_cast<TTextElement*>(at->CreateChild(&TTextElement::ClassRef));
+  t->SetContent(u"\u00A0");
+  EXPECT_TRUE(IsBlankFormatting(top));
+  EXPECT_FALSE(IsEmptyFormatting(top));
+  t->SetContent(u"y");
+  EXPECT_FALSE(IsBlankFormatting(top));
+}
+
 TEST_F(InlineFormatTest, RemovingATagFromOneTextKeepsItOnTheOthers) {
   Load("<p id=p><b>one <i>two</i> three</b></p>");
   RemoveTagFromRun(E.get(), Text(u"one"), u"strong", String());
