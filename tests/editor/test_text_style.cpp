@@ -2,6 +2,7 @@
 // selection, comparing), the bracket that formats the word at the caret or leaves the format
 // waiting for typing, and the caret queries the editing operations ask.
 #include <cmath>
+#include <functional>
 
 #include "css/css_style_getters.h"
 #include "editor_test_support.h"
@@ -192,6 +193,54 @@ TEST_F(TextStyleTest, BoldWithNothingToFormatWaitsForTyping) {
     E->Refresh(false);
     EXPECT_EQ(t->GetParent()->Tag(), u"b") << c.Html;
   }
+}
+
+TEST_F(TextStyleTest, SettersAskTheSelectionCommands) {
+  struct {
+    std::function<void(THtEditorTextStyle&)> Set;
+    const char16_t *Name, *Tag, *Attr;
+  } cases[] = {
+      {[](THtEditorTextStyle& s) { s.SetItalic(true); }, u"tag", u"i", u""},
+      {[](THtEditorTextStyle& s) { s.SetUnderline(true); }, u"tag", u"u", u""},
+      {[](THtEditorTextStyle& s) { s.SetStrikeout(true); }, u"tag", u"s", u""},
+      {[](THtEditorTextStyle& s) { s.SetSubscript(true); }, u"untag", u"sup", u""},
+      {[](THtEditorTextStyle& s) { s.SetColor(0xFF112233u); }, u"tag", u"span", u"style=\"color: #112233\""},
+      {[](THtEditorTextStyle& s) { s.SetBgColor(0xFFFFEE00u); }, u"tag", u"span",
+       u"style=\"background-color: #ffee00\""},
+      {[](THtEditorTextStyle& s) { s.SetFontName(u"Courier New"); }, u"tag", u"span",
+       u"style=\"font-family: 'Courier New'\""},
+      {[](THtEditorTextStyle& s) { s.SetTextTransform(cttNone); s.SetTextTransform(cttUpperCase); }, u"tag", u"span",
+       u"style=\"text-transform: uppercase\""},
+  };
+  for (const auto& c : cases) {
+    Load("<p>one word two</p>");
+    CaretIn(u"word", 7);
+    R().Calls.clear();
+    c.Set(E->TextStyle);
+    ASSERT_FALSE(R().Calls.empty()) << rtl::UTF16ToUTF8(c.Tag);
+    EXPECT_EQ(R().Calls[0].Name, c.Name);
+    EXPECT_EQ(R().Calls[0].Tag, c.Tag);
+    EXPECT_EQ(R().Calls[0].Attr, c.Attr);
+    EXPECT_EQ(R().Calls[0].Selected, u"word");
+  }
+  // A value the record holds already asks nothing.
+  R().Calls.clear();
+  E->TextStyle.SetColor(E->TextStyle.fColor);
+  E->TextStyle.SetItalic(E->TextStyle.fItalic);
+  EXPECT_TRUE(R().Calls.empty());
+  // A block takes the declaration itself.
+  Load("<p id=p>para</p>");
+  E->SetCurrent(ById(u"p"));
+  TDocSelection* sel = E->Selection();
+  sel->SetStartElement(Text(u"para"));
+  sel->StartPos = 1;
+  sel->SetEndElement(Text(u"para"));
+  sel->EndPos = 5;
+  E->TextStyle.SetColor(0xFF0000FFu);
+  E->TextStyle.SetFontName(u"Courier New");
+  EXPECT_TRUE(R().Calls.empty());
+  EXPECT_EQ(TextColor(*ById(u"p")->BaseStyle()), 0xFF0000FFu);
+  EXPECT_EQ(ById(u"p")->BaseStyle()->FontFamily(), u"Courier New");
 }
 
 TEST_F(TextStyleTest, SameFontSizeAskedBeforeChangingTheSize) {

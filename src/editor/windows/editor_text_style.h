@@ -106,6 +106,9 @@ class THtEditorTextStyle {
   // adds or clears the declaration on the block itself.
   void ToggleTag(bool On, const String& Tag, const String& BlockCSS, const String& BlockProp);
   void SetScript(bool On, const String& Tag, const String& Other);
+  // The line-element branch wraps the selection in a span of the declaration; the block branch
+  // adds it to the block.
+  void StyleSpanOrBlock(const String& Declaration);
   void NotifyCaretMoved();
 };
 

@@ -526,22 +526,26 @@ void THtEditorTextStyle::SetSubscript(bool Value) {
   SetScript(Value, u"sub", u"sup");
 }
 
-void THtEditorTextStyle::SetColor(uint32_t Value) {
-  if (Value == fColor) return;
-  fColor = Value;
+void THtEditorTextStyle::StyleSpanOrBlock(const String& Declaration) {
   if (!StartUpdate(true)) {
     NotifyCaretMoved();
     return;
   }
   TElement* cur = fEditor->Current();
-  const String decl = u"color: " + ColorToHTML(Value);
   if (cur->IsLineElement()) {
-    fEditor->TagSelection(u"span", StyleAttributeText(decl));
+    fEditor->TagSelection(u"span", StyleAttributeText(Declaration));
   } else {
-    cur->AddCSS(decl, true);
+    cur->AddCSS(Declaration, true);
     MarkTreeChanged(cur->Document);
+    fEditor->Repaint();
   }
   EndUpdate();
+}
+
+void THtEditorTextStyle::SetColor(uint32_t Value) {
+  if (Value == fColor) return;
+  fColor = Value;
+  StyleSpanOrBlock(u"color: " + ColorToHTML(Value));
 }
 
 void THtEditorTextStyle::SetBgColor(uint32_t Value) {
@@ -563,20 +567,7 @@ void THtEditorTextStyle::SetBgColor(uint32_t Value) {
 void THtEditorTextStyle::SetFontName(const String& Value) {
   if (Value == fFontName) return;
   fFontName = Value;
-  if (!StartUpdate(true)) {
-    NotifyCaretMoved();
-    return;
-  }
-  TElement* cur = fEditor->Current();
-  const String decl = u"font-family: " + QuotedFontFamily(Value);
-  if (cur->IsLineElement()) {
-    fEditor->TagSelection(u"span", StyleAttributeText(decl));
-  } else {
-    cur->AddCSS(decl, true);
-    MarkTreeChanged(cur->Document);
-    fEditor->Repaint();
-  }
-  EndUpdate();
+  StyleSpanOrBlock(u"font-family: " + QuotedFontFamily(Value));
 }
 
 void THtEditorTextStyle::SetTextTransform(TCSSTextTransform Value) {
