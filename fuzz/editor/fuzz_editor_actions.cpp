@@ -2,9 +2,11 @@
 // the bytes after it are actions: clicks at points, every navigation move with and without
 // Shift, zoom steps, the read-only switch, key presses of the key map with every set of
 // modifiers, press/move/release sequences (double clicks among them), select all and copy into
-// the in-memory clipboard, undo and redo. After every action the current element and the Shift
-// anchor are live elements of the document, and while the editor is read-only the document's
-// markup stays what it was; an editable editor that records n changes (n <= 30) gives the
+// the in-memory clipboard, undo and redo, character ranges wrapped in formatting tags and tags
+// taken from a text, inline elements retagged, and the caret's text-style setters. After every
+// action the current element and the Shift anchor are live elements of the document, and while
+// the editor is read-only the document's markup stays what it was; wrapping, unwrapping and
+// retagging keep the document's text as it was; an editable editor that records n changes (n <= 30) gives the
 // starting markup back after n undos and the changed one after n redos. Nothing may crash, hang
 // or leak.
 #include <cstddef>
@@ -15,6 +17,7 @@
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/windows/clipboard.h"
+#include "editor/windows/editor_text_style.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
 #include "layout/text_element.h"
@@ -47,6 +50,29 @@ void RecordChanges(THtmlEditor& E, int32_t N, uint8_t Seed) {
 }
 
 String d0(THtmlEditor& E) { return E.Doc()->OuterHTML(); }
+
+// The characters of every text of the document, in order.
+String AllText(THtDocument* D) {
+  String r;
+  for (TElement* e = D->NextElement(); e; e = e->NextElement())
+    if (e->IsText()) r += e->Content();
+  return r;
+}
+
+// The N-th text (modulo their number) whose parent lays text out in lines, or null.
+TTextElement* PickText(THtDocument* D, uint32_t N) {
+  std::vector<TTextElement*> texts;
+  for (TElement* e = D->NextElement(); e && texts.size() < 256; e = e->NextElement()) {
+    TElement* p = e->GetParent();
+    if (!e->IsText() || !p) continue;
+    const TDisplayStyle ds = p->DisplayOf();
+    if (ds == dsInline || ds == dsBlock || ds == dsListItem || ds == dsTableCell)
+      texts.push_back(static_cast<TTextElement*>(e));
+  }
+  return texts.empty() ? nullptr : texts[N % texts.size()];
+}
+
+const char16_t* const kFormatTags[] = {u"b", u"i", u"u", u"s", u"span", u"sub", u"sup", u"strong", u"em"};
 
 bool InDocument(THtDocument* D, TElement* E) {
   if (!E) return true;
@@ -183,6 +209,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (made > 0 && d0(editor) != start) std::abort();
         for (int32_t k = 0; k < made; ++k) editor.Redo();
         if (made > 0 && d0(editor) != changed) std::abort();
+        i += 2;
+        break;
+      }
+      case 29:
+      case 30: {
+        // Wrapping and unwrapping only restructure: the text stays.
+        if (editor.ReadOnly()) break;
+        THtDocument* doc = editor.Doc();
+        TTextElement* t = PickText(doc, a);
+        i += 2;
+        if (!t) break;
+        const String text = AllText(doc);
+        const String tag = kFormatTags[b % (sizeof kFormatTags / sizeof kFormatTags[0])];
+        const int32_t len = int32_t(t->Content().size()) + 1;
+        if ((op & 0x1F) == 29 && (b & 0x40)) {
+          const int32_t from = int32_t(b >> 3) % len, to = from + int32_t(a >> 2) % len;
+          if (tag == u"span")
+            WrapbyTag(&editor, t, tag, StyleAttributeText(u"color: #102030"), u"color", u"#102030", from, to);
+          else
+            WrapbyTag(&editor, t, tag, String(), String(), String(), from, to);
+        } else if ((op & 0x1F) == 29) {
+          RemoveTagFromRun(&editor, t, tag, String());
+        } else {
+          TElement* inl = t->GetParent();
+          if (inl && inl != doc->BodyElement && inl->DisplayOf() == dsInline && inl->GetParent()) {
+            std::vector<TElement*> keep;
+            if (TTextElement* k = PickText(doc, b)) keep.push_back(k);
+            RetagRange(&editor, t, inl, &keep);
+          }
+        }
+        editor.Refresh(false);
+        if (AllText(editor.Doc()) != text) std::abort();
+        break;
+      }
+      case 31: {
+        // The caret's text-style setters (the selection commands they call change nothing yet).
+        if (editor.ReadOnly()) break;
+        THtEditorTextStyle& ts = editor.TextStyle;
+        const bool on = b & 1;
+        switch (a % 10) {
+          case 0: ts.SetBold(on); break;
+          case 1: ts.SetItalic(on); break;
+          case 2: ts.SetUnderline(on); break;
+          case 3: ts.SetStrikeout(on); break;
+          case 4: ts.SetSuperscript(on); break;
+          case 5: ts.SetSubscript(on); break;
+          case 6: ts.SetColor(0xFF000000u | uint32_t(b) << 8); break;
+          case 7: ts.SetParaAlign(THAlign(b % 8)); break;
+          case 8: ts.SetFontSizeValue(TMeasureUnit(b % 14), float(b) / 8); break;
+          default: ts.SetTextTransform(TCSSTextTransform(b % 4)); break;
+        }
+        if (editor.Current()) {
+          (void)ts.GetFontSizeValue(TMeasureUnit(b % 14));
+          if (TTextElement* t = PickText(editor.Doc(), b)) ApplyTypingStyle(&editor, t);
+          editor.Refresh(false);
+        }
         i += 2;
         break;
       }

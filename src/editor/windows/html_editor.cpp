@@ -23,6 +23,8 @@ const char16_t* const kEditorStyles =
 THtmlEditor::THtmlEditor() {
   History = std::make_unique<THtEditorStateStack>(this);
   RedoHistory = std::make_unique<THtEditorStateStack>(this);
+  TextStyle.Init(this);
+  LastStyle.Init(this);
   fDefaultParaTag = u"p";
   TabSpaces = 4;
   fEditorOptions = EditorOptionsFromBits(DefaultEditorOptionBits);
@@ -195,6 +197,8 @@ void THtmlEditor::Loaded() {
 void THtmlEditor::HTMLChanged() {
   fCurrent = ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
   if (fDestroying) return;
+  TextStyle.ForgetSelectionFonts();
+  LastStyle.ForgetSelectionFonts();
   // Snapshots find their elements by position in the document they were taken of: a new
   // document keeps none of them.
   if (History) History->Clear();

@@ -18,6 +18,7 @@
 
 #include "editor/editor_types.h"
 #include "editor/windows/editor_history.h"
+#include "editor/windows/editor_text_style.h"
 #include "editor/windows/editor_toolbar.h"
 #include "elements/windows/panel.h"
 #include "fmx/caret.h"
@@ -325,6 +326,28 @@ class THtmlEditor : public THtPanel,
   std::vector<TObject*> FSubscribers;
   std::vector<TAutoreplace> AutoreplaceList;
   int32_t FStateChangeMessageId = 0;
+
+  // Text style and inline formatting
+ public:
+  // The format toolbars show and typing uses, and the format at the caret before the last
+  // change; both follow every caret placement that is not suspended.
+  THtEditorTextStyle TextStyle, LastStyle;
+  // Current is a text element (line breaks included).
+  bool CurrentIsText() const;
+  // Current as text; null without one; raises EInvalidCast for another kind of element.
+  TTextElement* CurrentText() const;
+  // The run that holds the caret; with UseLineEndFlag at the start of a wrapped line, the end
+  // of the line before.
+  THtLineBlock* CurrentRun(bool UseLineEndFlag);
+  // Selects the word around the caret.
+  void SelectWordAtCursor();
+  // The formatting commands on the selection (their work arrives with the commands; they
+  // change nothing yet).
+  virtual void TagSelection(const String& Tag, const String& AttrText) {}
+  virtual void UntagSelection(const String& Tag, const String& AttrText) {}
+  virtual void SetSelectionCSS(const String& CSS) {}
+  virtual void SetAlignment(const String& Keyword) {}
+  virtual void SetVerticalAlignment(const String& Keyword) {}
 };
 
 }  // namespace qv

@@ -140,6 +140,11 @@ bool THtmlEditor::CarettoElement(TElement* E, int32_t CharPos, bool UpdateUserX,
       sel->Clear();
       if (Doc()) Doc()->InvalidatePaint();
     }
+    if (!fCaretDisabled) {
+      TextStyle.Assign(fCurrent);
+      LastStyle.Assign(TextStyle);
+      LastStyle.fStyleChanged = false;
+    }
     if (FMXCaret) FMXCaret->SetColor(CaretColorOver(BackgroundUnder(fCurrent)));
     if (!fCaretDisabled) CaretMoved();
   }
