@@ -126,6 +126,7 @@ TEST(CodePages, DecodesAndEncodesSamples) {
       {936, "\x80", u"€"},
       {20936, "\xD6\xD0\xCE\xC4", u"中文"},
       {54936, "\x81\x30\x81\x30", u"\u0080"},
+      {54936, "\x90\x30\x81\x30", u"\U00010000"},  // a four-byte sequence beyond the BMP
       {949, "\xC7\xD1\xB1\xB9", u"한국"},
       {950, "\xA4\xA4\xA4\xE5", u"中文"},
       {1250, "\x8A\xE8\xF8", u"Ščř"},
