@@ -6,7 +6,8 @@
                           [--drawings N]
 
 Every corpus file of the extension (the DOCX set also gets the long document that
-bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT`, beside
+bench/make_long_docx.py writes) runs through `qvtool convert FILE -o OUT` (to stdout where a
+peer of the run prints its output: unrtf, antiword, catdoc), beside
 `soffice --headless --convert-to html` and, for DOCX, `pandoc -f docx -t html` (for RTF,
 `unrtf --html`), on the same
 input (--long-args passes further arguments to make_long_docx.py, such as "--formatting" or
@@ -95,8 +96,14 @@ def main():
     files = [os.path.abspath(f) for f in files]
     os.chdir(tmp)
     text = ["--text"] if a.text else []
-    sides = [("qvtool", lambda f: [a.qvtool, "convert", f] + text + ["-o", os.path.join(tmp, "q.html")])] + peers(
-        a.ext, tmp, a.text)
+    others = peers(a.ext, tmp, a.text)
+    # qvtool writes its output as the peers it is timed beside do: to stdout (discarded, as every
+    # side's is) beside the peers that print (antiword, catdoc, unrtf), else to a file. Writing over
+    # a file costs a journal update on a busy disk that a printing peer never pays.
+    printing = any(name in ("antiword", "catdoc", "unrtf") for name, _ in others)
+    out = [] if printing else ["-o", os.path.join(tmp, "q.html")]
+    print("qvtool writes to %s" % ("stdout" if printing else "a file"))
+    sides = [("qvtool", lambda f: [a.qvtool, "convert", f] + text + out)] + others
     totals = {name: 0.0 for name, _ in sides}
     for f in files:
         times = {name: [] for name, _ in sides}

@@ -25,12 +25,14 @@ class TDecoderTable : public TFastStringList {
   TDecoderTable() { OwnsObjects = true; }
 };
 
-std::unique_ptr<TConverterList> GConverters;
+// The list is freed by Finalize only, never at exit: the converters of every format would be
+// destroyed one by one (each reaching code of its own) when a short command ends.
+TConverterList* GConverters = nullptr;
 IHtImageConverterRef GImageConverter;
 std::unique_ptr<TDecoderTable> GDecoders;
 
 TConverterList& ConverterList() {
-  if (!GConverters) GConverters = std::make_unique<TConverterList>();
+  if (!GConverters) GConverters = new TConverterList;
   return *GConverters;
 }
 
@@ -192,7 +194,8 @@ String THtDocumentConverter::StreamtoText(rtl::TStream& AStream, const THtTextCa
 }
 
 void THtDocumentConverter::Finalize() {
-  GConverters.reset();
+  delete GConverters;
+  GConverters = nullptr;
   GImageConverter.reset();
   GDecoders.reset();
 }

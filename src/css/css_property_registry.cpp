@@ -1,6 +1,8 @@
 #include "css/css_property_registry.h"
 
 #include <iterator>
+#include <mutex>
+#include <vector>
 
 #include "foundation/robin_hood_dictionary.h"
 
@@ -405,13 +407,50 @@ void RegisterCSSProperties(TCSSPropertyRegistry& Registry) {
   }
 }
 
+namespace {
+
+// The registrations of higher layers, and the registry once it is built, under one lock: a
+// registration added while the registry is being built runs either in the build or after it.
+struct TAddedRegistrations {
+  std::mutex Lock;
+  std::vector<void (*)(TCSSPropertyRegistry&)> Pending;
+  TCSSPropertyRegistry* Built = nullptr;
+};
+
+TAddedRegistrations& AddedRegistrations() {
+  // Never destroyed: a registration may come from a static initialiser or at exit.
+  static TAddedRegistrations* added = new TAddedRegistrations;
+  return *added;
+}
+
+}  // namespace
+
 TCSSPropertyRegistry& CSSPropertyRegistry() {
   static TCSSPropertyRegistry* registry = [] {
     static TCSSPropertyRegistry instance(511);
     RegisterCSSProperties(instance);
+    TAddedRegistrations& added = AddedRegistrations();
+    std::lock_guard<std::mutex> lock(added.Lock);
+    for (auto* reg : added.Pending) reg(instance);
+    added.Pending.clear();
+    added.Built = &instance;
     return &instance;
   }();
   return *registry;
+}
+
+void AddCSSPropertyRegistration(void (*Register)(TCSSPropertyRegistry&)) {
+  TAddedRegistrations& added = AddedRegistrations();
+  TCSSPropertyRegistry* built;
+  {
+    std::lock_guard<std::mutex> lock(added.Lock);
+    built = added.Built;
+    if (!built) {
+      added.Pending.push_back(Register);
+      return;
+    }
+  }
+  Register(*built);
 }
 
 }  // namespace qv

@@ -173,7 +173,13 @@ class TCSSPropertyRegistry {
 void RegisterCSSProperties(TCSSPropertyRegistry& Registry);
 
 // The process's registry, built with the engine's properties on first use and freed at exit.
-// Read-only after start-up except for the SVG elements adding their presentation properties.
+// Read-only after start-up except for the registrations added below.
 TCSSPropertyRegistry& CSSPropertyRegistry();
+
+// Adds properties of a higher layer (the SVG elements' presentation properties) to the
+// process's registry: at once when it is built already, else when it is built, right after the
+// engine's own, so a program that never styles a document never builds it. Register works
+// on the registry it is given and must not call CSSPropertyRegistry().
+void AddCSSPropertyRegistration(void (*Register)(TCSSPropertyRegistry&));
 
 }  // namespace qv

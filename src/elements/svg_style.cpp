@@ -228,37 +228,43 @@ TSVGElementStyle* SVGStyle(TStyledHTMLNode* E) {
   return static_cast<TSVGElementStyle*>(E->FStyle.get());
 }
 
+namespace {
+
+void RegisterSVGPropertiesIn(TCSSPropertyRegistry& R) {
+  struct TRec {
+    const char16_t* Name;
+    TCSSProperty Id;
+    TCSSPropertyType Type;
+    bool Inherited;
+    float Default;
+  };
+  static const TRec recs[] = {
+      {u"clip-path", cspClipPath, cptComplex, false, 0},
+      {u"dominant-baseline", cspDominantBaseline, cptEnum, false, 0},
+      {u"fill", cspFill, cptComplex, false, 0},
+      {u"fill-opacity", cspFillOpacity, cptNumber, true, 1},
+      {u"fill-rule", cspFillRule, cptEnum, false, 0},
+      {u"stroke", cspStroke, cptComplex, false, 0},
+      {u"stroke-width", cspStrokeWidth, cptLength, false, 0},
+      {u"stroke-opacity", cspStrokeOpacity, cptNumber, true, 1},
+      {u"stop-color", cspStopColor, cptColor, false, 0},
+      {u"stop-opacity", cspStopOpacity, cptNumber, false, 1},
+      {u"stroke-dasharray", cspStrokeDasharray, cptComplex, false, 0},
+      {u"stroke-dashoffset", cspStrokeDashoffset, cptLength, false, 0},
+      {u"stroke-linejoin", cspStrokeLinejoin, cptEnum, false, 0},
+      {u"stroke-linecap", cspStrokeLinecap, cptEnum, false, 0},
+      {u"shape-rendering", cspShapeRendering, cptEnum, false, 0},
+      {u"text-anchor", cspTextAnchor, cptEnum, false, 0},
+  };
+  for (const TRec& r : recs) R.Register(r.Name, r.Id, r.Type, cpptWidth, r.Inherited, false).DefaultNumber = r.Default;
+}
+
+}  // namespace
+
 void RegisterSVGProperties() {
+  // Added to the registry when it is built: a command that styles no document never builds it.
   static std::once_flag once;
-  std::call_once(once, [] {
-    TCSSPropertyRegistry& R = CSSPropertyRegistry();
-    struct TRec {
-      const char16_t* Name;
-      TCSSProperty Id;
-      TCSSPropertyType Type;
-      bool Inherited;
-      float Default;
-    };
-    static const TRec recs[] = {
-        {u"clip-path", cspClipPath, cptComplex, false, 0},
-        {u"dominant-baseline", cspDominantBaseline, cptEnum, false, 0},
-        {u"fill", cspFill, cptComplex, false, 0},
-        {u"fill-opacity", cspFillOpacity, cptNumber, true, 1},
-        {u"fill-rule", cspFillRule, cptEnum, false, 0},
-        {u"stroke", cspStroke, cptComplex, false, 0},
-        {u"stroke-width", cspStrokeWidth, cptLength, false, 0},
-        {u"stroke-opacity", cspStrokeOpacity, cptNumber, true, 1},
-        {u"stop-color", cspStopColor, cptColor, false, 0},
-        {u"stop-opacity", cspStopOpacity, cptNumber, false, 1},
-        {u"stroke-dasharray", cspStrokeDasharray, cptComplex, false, 0},
-        {u"stroke-dashoffset", cspStrokeDashoffset, cptLength, false, 0},
-        {u"stroke-linejoin", cspStrokeLinejoin, cptEnum, false, 0},
-        {u"stroke-linecap", cspStrokeLinecap, cptEnum, false, 0},
-        {u"shape-rendering", cspShapeRendering, cptEnum, false, 0},
-        {u"text-anchor", cspTextAnchor, cptEnum, false, 0},
-    };
-    for (const TRec& r : recs) R.Register(r.Name, r.Id, r.Type, cpptWidth, r.Inherited, false).DefaultNumber = r.Default;
-  });
+  std::call_once(once, [] { AddCSSPropertyRegistration(&RegisterSVGPropertiesIn); });
 }
 
 // ---- Paint ----------------------------------------------------------------------------------

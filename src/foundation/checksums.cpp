@@ -4,6 +4,7 @@
 #include <string>
 
 #if defined(__x86_64__)
+#include <cpuid.h>
 #include <immintrin.h>
 #endif
 
@@ -100,7 +101,12 @@ __attribute__((target("pclmul"))) uint32_t CRCUnitsClmul(uint32_t crc, const Cha
 }
 
 bool HaveClmul() {
-  static const bool have = __builtin_cpu_supports("pclmul");
+  // Asked of the processor on first use: the compiler's feature table would be filled by a
+  // start-up routine of every program that links this, checksums or not.
+  static const bool have = [] {
+    unsigned a = 0, b = 0, c = 0, d = 0;
+    return __get_cpuid(1, &a, &b, &c, &d) && (c & bit_PCLMUL) != 0;
+  }();
   return have;
 }
 

@@ -54,6 +54,11 @@ class THtEntityReverseDictionary {
   std::unique_ptr<TImpl> FImpl;
 };
 
+// The name (without '&' and ';') that the HTML writer writes for the 16-bit character c, the one
+// EntityReverseDictionary().FindEntity(c) gives, or empty; from a table made when the program
+// is compiled.
+StringView WrittenEntityName(Char c);
+
 // The process-wide instances, built on first use (thread-safe) and read-only afterwards.
 const THtEntityDictionary& EntityDictionary();
 const THtEntityReverseDictionary& EntityReverseDictionary();

@@ -132,7 +132,6 @@ String EscapeHTMLText(const String& S, int32_t ExtraLength) {
     return (c >= 0x0100 && c <= 0x024F) || (c >= 0x0370 && c <= 0x04FF) || (c >= 0x0530 && c <= 0x074F) ||
            (c >= 0x2000 && c <= 0x209F);
   };
-  const THtEntityReverseDictionary& reverse = EntityReverseDictionary();
   size_t total;
   if (ExtraLength == -1) {
     total = S.size();
@@ -144,8 +143,8 @@ String EscapeHTMLText(const String& S, int32_t ExtraLength) {
       } else if (c >= 0xD800 && c <= 0xDBFF) {
         total += 8;
         ++i;
-      } else if (PHtmlEntity e = reverse.FindEntity(c)) {
-        total += e->Name.size() + 1;
+      } else if (const StringView e = WrittenEntityName(c); !e.empty()) {
+        total += e.size() + 1;
       }
     }
     if (total == S.size()) return S;
@@ -178,9 +177,9 @@ String EscapeHTMLText(const String& S, int32_t ExtraLength) {
       r += u"&#x";
       for (int shift = 20; shift >= 0; shift -= 4) r += kHex[(cp >> shift) & 0xF];
       r += u';';
-    } else if (PHtmlEntity e = reverse.FindEntity(c)) {
+    } else if (const StringView e = WrittenEntityName(c); !e.empty()) {
       r += u'&';
-      r.append(e->Name.data(), e->Name.size());
+      r.append(e.data(), e.size());
       r += u';';
     } else {
       r += c;

@@ -1,6 +1,9 @@
 // Code-page conversion. Windows-1252 (the default code page), Latin-1, ASCII and the Unicode
-// forms are converted by our own code so they never depend on the machine; every other code
-// page goes through the C library's iconv, with descriptors pooled per code page.
+// forms are converted by our own code so they never depend on the machine; the other
+// single-byte code pages are decoded from built-in tables (taken from iconv, so the text is
+// the same), which spares loading a conversion module per code page for a small document.
+// Everything else, and encoding into those pages, goes through the C library's iconv, with
+// descriptors pooled per code page.
 #include "rtl/codepage.h"
 
 #include <iconv.h>
@@ -19,61 +22,76 @@ namespace rtl {
 
 namespace {
 
-enum TCodec : uint8_t { cWin1252, cLatin1, cAscii, cUTF8, cUTF16LE, cUTF16BE, cUTF32LE, cUTF32BE, cIconv };
+enum TCodec : uint8_t { cWin1252, cLatin1, cAscii, cUTF8, cUTF16LE, cUTF16BE, cUTF32LE, cUTF32BE, cIconv, cTable };
+
+#include "rtl/codepage_tables.inc"
+
+// The decoding table of a code page listed there, else null.
+constexpr const char16_t* SingleByteTable(uint32_t cp) {
+  for (const TSingleByteTable& t : kSingleByteTables)
+    if (t.CodePage == cp) return t.High;
+  return nullptr;
+}
 
 struct CodePageEntry {
   uint32_t cp;
   TCodec codec;
-  const char* iconvName;  // for cIconv
+  const char* iconvName;  // for cIconv, and for encoding with cTable
   const char16_t* name;   // the charset name the code page is known by
   bool stateful;          // shift states: an invalid byte must not reset the decoder
+  const char16_t* high = nullptr;  // cTable: the characters of bytes 0x80..0xFF
 };
+
+// A single-byte code page decoded from its table and encoded through iconv.
+constexpr CodePageEntry Tabled(uint32_t cp, const char* iconvName, const char16_t* name) {
+  return {cp, cTable, iconvName, name, false, SingleByteTable(cp)};
+}
 
 // Sorted by code page.
 constexpr CodePageEntry kCodePages[] = {
-    {437, cIconv, "IBM437", u"ibm437", false},
-    {850, cIconv, "IBM850", u"ibm850", false},
-    {866, cIconv, "IBM866", u"ibm866", false},
-    {874, cIconv, "CP874", u"windows-874", false},
+    Tabled(437, "IBM437", u"ibm437"),
+    Tabled(850, "IBM850", u"ibm850"),
+    Tabled(866, "IBM866", u"ibm866"),
+    Tabled(874, "CP874", u"windows-874"),
     {932, cIconv, "CP932", u"shift_jis", false},
     {936, cIconv, "CP936", u"gbk", false},
     {949, cIconv, "CP949", u"euc-kr", false},
     {950, cIconv, "CP950", u"big5", false},
     {1200, cUTF16LE, nullptr, u"utf-16le", false},
     {1201, cUTF16BE, nullptr, u"utf-16be", false},
-    {1250, cIconv, "CP1250", u"windows-1250", false},
-    {1251, cIconv, "CP1251", u"windows-1251", false},
+    Tabled(1250, "CP1250", u"windows-1250"),
+    Tabled(1251, "CP1251", u"windows-1251"),
     {1252, cWin1252, nullptr, u"windows-1252", false},
-    {1253, cIconv, "CP1253", u"windows-1253", false},
-    {1254, cIconv, "CP1254", u"windows-1254", false},
+    Tabled(1253, "CP1253", u"windows-1253"),
+    Tabled(1254, "CP1254", u"windows-1254"),
     {1255, cIconv, "CP1255", u"windows-1255", false},
-    {1256, cIconv, "CP1256", u"windows-1256", false},
-    {1257, cIconv, "CP1257", u"windows-1257", false},
+    Tabled(1256, "CP1256", u"windows-1256"),
+    Tabled(1257, "CP1257", u"windows-1257"),
     {1258, cIconv, "CP1258", u"windows-1258", false},
     {1361, cIconv, "JOHAB", u"johab", false},
-    {10000, cIconv, "MACINTOSH", u"macintosh", false},
-    {10007, cIconv, "CP10007", u"x-mac-cyrillic", false},
-    {10017, cIconv, "MAC-UK", u"x-mac-ukrainian", false},
-    {10029, cIconv, "MAC-CENTRALEUROPE", u"x-mac-ce", false},
-    {10079, cIconv, "MAC-IS", u"x-mac-icelandic", false},
+    Tabled(10000, "MACINTOSH", u"macintosh"),
+    Tabled(10007, "CP10007", u"x-mac-cyrillic"),
+    Tabled(10017, "MAC-UK", u"x-mac-ukrainian"),
+    Tabled(10029, "MAC-CENTRALEUROPE", u"x-mac-ce"),
+    Tabled(10079, "MAC-IS", u"x-mac-icelandic"),
     {12000, cUTF32LE, nullptr, u"utf-32le", false},
     {12001, cUTF32BE, nullptr, u"utf-32be", false},
     {20127, cAscii, nullptr, u"us-ascii", false},
-    {20866, cIconv, "KOI8-R", u"koi8-r", false},
+    Tabled(20866, "KOI8-R", u"koi8-r"),
     {20932, cIconv, "EUC-JP", u"euc-jp", false},
     {20936, cIconv, "GB2312", u"gb2312", false},
-    {21866, cIconv, "KOI8-U", u"koi8-u", false},
+    Tabled(21866, "KOI8-U", u"koi8-u"),
     {28591, cLatin1, nullptr, u"iso-8859-1", false},
-    {28592, cIconv, "ISO-8859-2", u"iso-8859-2", false},
-    {28593, cIconv, "ISO-8859-3", u"iso-8859-3", false},
-    {28594, cIconv, "ISO-8859-4", u"iso-8859-4", false},
-    {28595, cIconv, "ISO-8859-5", u"iso-8859-5", false},
-    {28596, cIconv, "ISO-8859-6", u"iso-8859-6", false},
-    {28597, cIconv, "ISO-8859-7", u"iso-8859-7", false},
-    {28598, cIconv, "ISO-8859-8", u"iso-8859-8", false},
-    {28599, cIconv, "ISO-8859-9", u"iso-8859-9", false},
-    {28603, cIconv, "ISO-8859-13", u"iso-8859-13", false},
-    {28605, cIconv, "ISO-8859-15", u"iso-8859-15", false},
+    Tabled(28592, "ISO-8859-2", u"iso-8859-2"),
+    Tabled(28593, "ISO-8859-3", u"iso-8859-3"),
+    Tabled(28594, "ISO-8859-4", u"iso-8859-4"),
+    Tabled(28595, "ISO-8859-5", u"iso-8859-5"),
+    Tabled(28596, "ISO-8859-6", u"iso-8859-6"),
+    Tabled(28597, "ISO-8859-7", u"iso-8859-7"),
+    Tabled(28598, "ISO-8859-8", u"iso-8859-8"),
+    Tabled(28599, "ISO-8859-9", u"iso-8859-9"),
+    Tabled(28603, "ISO-8859-13", u"iso-8859-13"),
+    Tabled(28605, "ISO-8859-15", u"iso-8859-15"),
     {50220, cIconv, "ISO-2022-JP", u"iso-2022-jp", true},
     {51932, cIconv, "EUC-JP", u"euc-jp", false},
     {51949, cIconv, "EUC-KR", u"euc-kr", false},
@@ -117,6 +135,9 @@ int Win1252Byte(char32_t c) {
 // ---- iconv descriptors -----------------------------------------------------------------
 
 constexpr const char* kHostUTF16 = std::endian::native == std::endian::little ? "UTF-16LE" : "UTF-16BE";
+// Decoders write UCS-4, which the C library converts without loading a module of its own (its
+// UTF-16 converter is one); the code points are then written as UTF-16 here.
+constexpr const char* kHostUCS4 = std::endian::native == std::endian::little ? "UCS-4LE" : "UCS-4";
 
 // Open descriptors are kept per code page and direction and handed to one caller at a time:
 // a descriptor carries conversion state and must not be shared by two threads.
@@ -133,7 +154,7 @@ class IconvPool {
         return cd;
       }
     }
-    iconv_t cd = encode ? iconv_open(e.iconvName, kHostUTF16) : iconv_open(kHostUTF16, e.iconvName);
+    iconv_t cd = encode ? iconv_open(e.iconvName, kHostUTF16) : iconv_open(kHostUCS4, e.iconvName);
     if (cd == reinterpret_cast<iconv_t>(-1)) RaiseInvalidCodePage();
     return cd;
   }
@@ -182,7 +203,7 @@ String IconvDecode(const CodePageEntry& e, const uint8_t* data, size_t len) {
   ScopedIconv cd(e, false);
   String out;
   out.reserve(len);
-  char16_t buf[2048];
+  char32_t buf[1024];
   char* in = const_cast<char*>(reinterpret_cast<const char*>(data));
   size_t inLeft = len;
   // Moves what iconv wrote into buf to the result; with flush, first emits what the decoder
@@ -192,7 +213,11 @@ String IconvDecode(const CodePageEntry& e, const uint8_t* data, size_t len) {
     size_t oLeft = sizeof(buf);
     size_t r = flush ? iconv(cd.get(), nullptr, nullptr, &o, &oLeft) : iconv(cd.get(), &in, &inLeft, &o, &oLeft);
     int err = errno;
-    out.append(buf, (o - reinterpret_cast<char*>(buf)) / sizeof(char16_t));
+    const size_t n = size_t(o - reinterpret_cast<char*>(buf)) / sizeof(char32_t);
+    for (size_t i = 0; i < n; ++i) {
+      if (buf[i] < 0xD800) out.push_back(char16_t(buf[i]));
+      else AppendCodePoint(out, buf[i]);  // surrogates and values above U+10FFFF become U+FFFD
+    }
     if (r != size_t(-1)) return true;
     if (err == E2BIG) return true;  // buffer full: go on
     return false;
@@ -495,6 +520,8 @@ bool IsAsciiBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || 
 bool IsCodePageSupported(uint32_t cp) {
   const CodePageEntry* e = FindCodePage(cp);
   if (!e) return false;
+  // A tabled page is answered without opening a converter (the C library ships every one of
+  // them); only the pages decoded through iconv are probed.
   if (e->codec != cIconv) return true;
   try {
     ScopedIconv probe(*e, false);
@@ -528,6 +555,14 @@ String DecodeCodePage(const uint8_t* data, size_t len, uint32_t cp) {
     case cUTF32LE: return DecodeUTF32(data, len, false);
     case cUTF32BE: return DecodeUTF32(data, len, true);
     case cIconv: return len == 0 ? String() : IconvDecode(e, data, len);
+    case cTable: {
+      String out(len, u'\0');
+      for (size_t i = 0; i < len; ++i) {
+        uint8_t b = data[i];
+        out[i] = b < 0x80 ? char16_t(b) : e.high[b - 0x80];
+      }
+      return out;
+    }
   }
   return String();
 }
@@ -557,7 +592,8 @@ RawByteString EncodeCodePage(StringView s, uint32_t cp, char replacement) {
     case cUTF16BE: return EncodeUTF16(s, true);
     case cUTF32LE: return EncodeUTF32(s, false);
     case cUTF32BE: return EncodeUTF32(s, true);
-    case cIconv: return s.empty() ? RawByteString() : IconvEncode(e, s, replacement);
+    case cIconv:
+    case cTable: return s.empty() ? RawByteString() : IconvEncode(e, s, replacement);
   }
   return RawByteString();
 }

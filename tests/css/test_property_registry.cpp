@@ -31,6 +31,33 @@ std::vector<String> SubPropNames(const TCSSPropRec& rec) {
 
 }  // namespace
 
+// A registration added before the registry is built runs once, in the build; one added after
+// it runs at once. Both work on the process's registry.
+namespace {
+TCSSPropertyRegistry* GSeenFirst = nullptr;
+TCSSPropertyRegistry* GSeenSecond = nullptr;
+int GFirstRuns = 0, GSecondRuns = 0;
+}  // namespace
+
+TEST(CSSPropertyRegistry, AddedRegistrationsRunOnceOnTheProcessRegistry) {
+  AddCSSPropertyRegistration([](TCSSPropertyRegistry& R) {
+    ++GFirstRuns;
+    GSeenFirst = &R;
+  });
+  TCSSPropertyRegistry& registry = CSSPropertyRegistry();
+  EXPECT_EQ(GFirstRuns, 1);
+  EXPECT_EQ(GSeenFirst, &registry);
+  AddCSSPropertyRegistration([](TCSSPropertyRegistry& R) {
+    ++GSecondRuns;
+    GSeenSecond = &R;
+  });
+  EXPECT_EQ(GSecondRuns, 1);
+  EXPECT_EQ(GSeenSecond, &registry);
+  CSSPropertyRegistry();
+  EXPECT_EQ(GFirstRuns, 1);
+  EXPECT_EQ(GSecondRuns, 1);
+}
+
 TEST(CSSPropertyRegistry, HoldsTheEngineProperties) {
   std::vector<TCSSPropRec*> all = AllEntries();
   ASSERT_FALSE(all.empty());

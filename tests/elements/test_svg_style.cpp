@@ -3,12 +3,37 @@
 // add declarations of their own.
 #include <gtest/gtest.h>
 
+#include "css/css_property_registry.h"
+#include "elements/svg_style.h"
 #include "svg_test_support.h"
 
 using namespace qv;
 using namespace qv::test;
 
 namespace {
+
+TEST(SVGStyle, PresentationPropertiesJoinTheRegistry) {
+  RegisterSVGProperties();
+  struct TCase {
+    const char16_t* Name;
+    TCSSProperty Id;
+    TCSSPropertyType Type;
+    bool Inherited;
+    float Default;
+  } cases[] = {{u"fill", cspFill, cptComplex, false, 0},
+               {u"fill-opacity", cspFillOpacity, cptNumber, true, 1},
+               {u"stroke-width", cspStrokeWidth, cptLength, false, 0},
+               {u"stop-opacity", cspStopOpacity, cptNumber, false, 1},
+               {u"text-anchor", cspTextAnchor, cptEnum, false, 0}};
+  for (const TCase& c : cases) {
+    const TCSSPropRec* rec = CSSPropertyRegistry().Find(c.Name);
+    ASSERT_NE(rec, nullptr) << rtl::UTF16ToUTF8(c.Name);
+    EXPECT_EQ(rec->Id, c.Id) << rtl::UTF16ToUTF8(c.Name);
+    EXPECT_EQ(rec->PropType, c.Type) << rtl::UTF16ToUTF8(c.Name);
+    EXPECT_EQ(rec->Inherited, c.Inherited) << rtl::UTF16ToUTF8(c.Name);
+    EXPECT_EQ(rec->DefaultNumber, c.Default) << rtl::UTF16ToUTF8(c.Name);
+  }
+}
 
 TEST(SVGStyle, GroupFillReachesChildrenWithoutTheirOwn) {
   TSVGDoc d("<svg width='100' height='100'><g fill='red'><rect width='10' height='10'/>"

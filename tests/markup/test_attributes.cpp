@@ -192,5 +192,19 @@ TEST(HtmlEntities, FindByCharacter) {
   }
 }
 
+// The writer's compiled table names every 16-bit character as the dictionary does.
+TEST(HtmlEntities, WrittenNamesAreTheDictionaryEntries) {
+  const THtEntityReverseDictionary& r = EntityReverseDictionary();
+  int named = 0;
+  for (uint32_t c = 0; c <= 0xFFFF; ++c) {
+    PHtmlEntity e = r.FindEntity(Char(c));
+    const StringView w = WrittenEntityName(Char(c));
+    ASSERT_EQ(String(w), e ? e->Name : String()) << c;
+    named += !w.empty();
+  }
+  EXPECT_GT(named, 800);  // most of the 995 code points are 16-bit ones
+  EXPECT_EQ(WrittenEntityName(0x2122), u"TRADE");
+}
+
 }  // namespace
 }  // namespace qv

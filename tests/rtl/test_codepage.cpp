@@ -1,6 +1,7 @@
 #include "rtl/codepage.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <string>
 #include <thread>
@@ -125,6 +126,7 @@ TEST(CodePages, DecodesAndEncodesSamples) {
       {936, "\x80", u"€"},
       {20936, "\xD6\xD0\xCE\xC4", u"中文"},
       {54936, "\x81\x30\x81\x30", u"\u0080"},
+      {54936, "\x90\x30\x81\x30", u"\U00010000"},  // a four-byte sequence beyond the BMP
       {949, "\xC7\xD1\xB1\xB9", u"한국"},
       {950, "\xA4\xA4\xA4\xE5", u"中文"},
       {1250, "\x8A\xE8\xF8", u"Ščř"},
@@ -193,6 +195,56 @@ TEST(CodePages, KoiAndCyrillicRoundTripEveryByte) {
     String s = DecodeCodePage(all, cp);
     EXPECT_EQ(s.find(char16_t(0xFFFD)), String::npos) << cp;
     EXPECT_EQ(EncodeCodePage(s, cp), all) << cp;
+  }
+}
+
+// The single-byte pages decoded from our own tables give, byte for byte and for a whole run
+// of bytes, what the C library's converter gives; the pages whose converter combines letters
+// with accents keep going through it.
+std::u16string IconvDecodeAll(const char* Name, const std::string& Bytes) {
+  iconv_t cd = iconv_open("UTF-16LE", Name);
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1)) << Name;
+  if (cd == reinterpret_cast<iconv_t>(-1)) return {};
+  std::u16string out;
+  for (char b : Bytes) {
+    char in[1] = {b};
+    char16_t u[4] = {};
+    char* ip = in;
+    char* op = reinterpret_cast<char*>(u);
+    size_t il = 1, ol = sizeof u;
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    const size_t units = (sizeof u - ol) / sizeof(char16_t);
+    out += r == size_t(-1) || units != 1 ? std::u16string(1, u'\uFFFD') : std::u16string(u, units);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+  }
+  iconv_close(cd);
+  return out;
+}
+
+TEST(CodePages, SingleByteTablesDecodeAsTheSystemConverter) {
+  const std::pair<uint32_t, const char*> pages[] = {
+      {437, "IBM437"},         {850, "IBM850"},         {866, "IBM866"},
+      {874, "CP874"},          {1250, "CP1250"},        {1251, "CP1251"},
+      {1253, "CP1253"},        {1254, "CP1254"},        {1256, "CP1256"},
+      {1257, "CP1257"},        {10000, "MACINTOSH"},    {10007, "CP10007"},
+      {10017, "MAC-UK"},       {10029, "MAC-CENTRALEUROPE"}, {10079, "MAC-IS"},
+      {20866, "KOI8-R"},       {21866, "KOI8-U"},       {28592, "ISO-8859-2"},
+      {28593, "ISO-8859-3"},   {28594, "ISO-8859-4"},   {28595, "ISO-8859-5"},
+      {28596, "ISO-8859-6"},   {28597, "ISO-8859-7"},   {28598, "ISO-8859-8"},
+      {28599, "ISO-8859-9"},   {28603, "ISO-8859-13"},  {28605, "ISO-8859-15"},
+  };
+  const std::string all = AllBytes();
+  for (const auto& [cp, name] : pages) {
+    const std::u16string expected = IconvDecodeAll(name, all);
+    ASSERT_EQ(expected.size(), 256u) << cp;
+    EXPECT_EQ(DecodeCodePage(all, cp), expected) << cp;
+    for (int b = 0; b < 256; ++b)
+      EXPECT_EQ(DecodeCodePage(all.substr(b, 1), cp), expected.substr(b, 1)) << cp << " byte " << b;
+    // Encoding still goes through the converter: every assigned byte comes back.
+    for (int b = 0x80; b < 256; ++b) {
+      if (expected[b] == 0xFFFD) continue;
+      EXPECT_EQ(EncodeCodePage(expected.substr(b, 1), cp), all.substr(b, 1)) << cp << " byte " << b;
+    }
   }
 }
 

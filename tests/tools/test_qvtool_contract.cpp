@@ -933,8 +933,9 @@ TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
 // first calls them: the tool names none of them to the loader, a command that draws nothing
 // starts without them, and a command that draws loads them and draws as before.
 TEST(QvtoolContract, LoadsTheDrawingLibrariesOnFirstUse) {
-  const std::vector<std::string> lazy = {"libcairo", "libpango", "libglib", "libgobject", "libfontconfig",
-                                         "libfreetype", "libharfbuzz", "libpng", "libjpeg", "libtiff", "libcrypto"};
+  const std::vector<std::string> lazy = {"libcairo", "libpango",   "libglib", "libgobject", "libfontconfig",
+                                         "libfreetype", "libharfbuzz", "libpng", "libjpeg",   "libtiff",
+                                         "libcrypto",  "libz.so"};
   const std::string deps = LoaderNeeds();
   ASSERT_NE(deps.find("libc.so"), std::string::npos) << deps;
   for (const std::string& lib : lazy) EXPECT_EQ(deps.find(lib), std::string::npos) << lib;
