@@ -217,7 +217,6 @@ class THtmlEditor : public THtPanel,
   void GoToTextEnd() override {}
   void GoToTextBegin() override {}
   void Replace(int32_t, int32_t, const String&) override {}
-  fmx::TTextService* GetTextService() override { return nullptr; }
   fmx::TCaret* GetObject() override { return FMXCaret.get(); }
 
   // ---- Selection, clipboard and keys ----
@@ -325,6 +324,28 @@ class THtmlEditor : public THtPanel,
   std::vector<TObject*> FSubscribers;
   std::vector<TAutoreplace> AutoreplaceList;
   int32_t FStateChangeMessageId = 0;
+
+  // Input-method service
+  // The text-input service through which an input method edits the caret's line: made on first
+  // request, bound to GTK's input method on the surface while the surface exists. Each change it
+  // reports reaches IMEStateUpdated, which a read-only editor ignores and which never runs
+  // inside itself; turning the line's changes into document changes is the typing share's
+  // (IMEUpdated, which does nothing until then).
+ public:
+  fmx::TTextService* GetTextService() override;
+  void IMEStateUpdated() override;
+  virtual void IMEUpdated() {}
+  bool IMEProcessing() const { return FImeProcessing; }
+
+ protected:
+  void WidgetCreated() override;
+  void WidgetDestroying() override;
+
+ private:
+  struct TTextServiceFree {
+    void operator()(fmx::TTextService* S) const;
+  };
+  std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
 };
 
 }  // namespace qv
