@@ -7,6 +7,7 @@
 #include "canvas/canvas_fmx.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
+#include "layout/document.h"
 #include "fmx/windows/text_service.h"
 #include "rtl/strings.h"
 
@@ -70,6 +71,28 @@ TEST_F(InputMethod, AReadOnlyEditorTakesNoUpdate) {
   E->SetReadOnly(false);
   s->Commit(u"y");
   EXPECT_EQ(E->Updates, 1);
+}
+
+TEST_F(InputMethod, TheAnswersAboutTheSelection) {
+  EXPECT_EQ(E->GetSelectionPointSize(), (rtl::TSize{3, 3}));
+  E->CaretStart();
+  EXPECT_TRUE(E->HasText());
+  EXPECT_EQ(E->GetSelection(), u"");
+  EXPECT_EQ(E->GetSelectionBounds(), rtl::TRect());
+  E->GetTextService()->SetText(u"one two");
+  E->SelectAll();
+  // The document's selected text, as copying takes it (the paragraph ends in a space).
+  EXPECT_EQ(E->GetSelection(), u"one two ");
+  EXPECT_EQ(E->GetSelectionBounds(), rtl::TRect(0, 0, 7, 0));
+  E->StartIMEInput();
+  EXPECT_TRUE(E->IMEInput());
+  E->EndIMEInput();
+  EXPECT_FALSE(E->IMEInput());
+  // The current element a paragraph without text: nothing to offer.
+  E->HTML().SetText(u"<p></p>");
+  E->Resize();
+  EXPECT_FALSE(E->HasText());
+  EXPECT_EQ(E->GetSelectionBounds(), rtl::TRect());
 }
 
 }  // namespace

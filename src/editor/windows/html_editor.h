@@ -334,8 +334,19 @@ class THtmlEditor : public THtPanel,
  public:
   fmx::TTextService* GetTextService() override;
   void IMEStateUpdated() override;
+  // Editor to service and service to editor; the typing share fills them.
+  virtual void UpdateIME() {}
   virtual void IMEUpdated() {}
   bool IMEProcessing() const { return FImeProcessing; }
+  bool IMEInput() const { return FImeInput; }
+  void StartIMEInput() override;
+  void EndIMEInput() override;
+  String GetSelection() override;
+  // Empty without a document or a selection, else the whole of the service's line.
+  rtl::TRect GetSelectionBounds() override;
+  rtl::TSize GetSelectionPointSize() override { return rtl::TSize{3, 3}; }
+  // The current element is a text with something in it.
+  bool HasText() override;
 
  protected:
   void WidgetCreated() override;
@@ -346,6 +357,7 @@ class THtmlEditor : public THtPanel,
     void operator()(fmx::TTextService* S) const;
   };
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
+  bool FImeInput = false;
 };
 
 }  // namespace qv

@@ -2,6 +2,9 @@
 // service of headless use, and the guard around the updates it reports.
 #include "editor/windows/html_editor.h"
 #include "fmx/windows/text_service.h"
+#include "layout/document.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
 
 namespace qv {
 
@@ -25,6 +28,28 @@ void THtmlEditor::IMEStateUpdated() {
     ~TReset() { Flag = false; }
   } reset{FImeProcessing};
   IMEUpdated();
+}
+
+void THtmlEditor::StartIMEInput() {
+  FImeInput = true;
+  if (!FImeProcessing) UpdateIME();
+}
+
+void THtmlEditor::EndIMEInput() {
+  FImeInput = false;
+  if (!FImeProcessing) UpdateIME();
+}
+
+String THtmlEditor::GetSelection() { return Doc() ? Doc()->GetSelectedText() : String(); }
+
+rtl::TRect THtmlEditor::GetSelectionBounds() {
+  TDocSelection* sel = Selection();
+  if (!Doc() || !sel || sel->Empty()) return rtl::TRect();
+  return rtl::TRect(0, 0, FTextService ? int32_t(FTextService->Text().size()) : 0, 0);
+}
+
+bool THtmlEditor::HasText() {
+  return IsLive(fCurrent) && fCurrent->IsText() && !static_cast<TTextElement*>(fCurrent)->Text.empty();
 }
 
 void THtmlEditor::WidgetCreated() {
