@@ -58,6 +58,9 @@ TEST_F(TextService, ACommitInsertsAllOfItsTextAndTheCaretGoesAfterIt) {
       {u"ab", 1, u"xyz", u"axyzb", 4},
       {u"ab", 2, u"\U0001F600", u"ab\U0001F600", 4},
       {u"ab", 0, u"", u"ab", 0},
+      // A commit ending in a lone high half pairs with the low half after the caret: the caret
+      // goes before the pair, never into it.
+      {u"\xDE00" u"b", 0, u"a\xD83D", u"a\U0001F600b", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(rtl::UTF16ToUTF8(c.Commit));
@@ -128,6 +131,11 @@ TEST_F(TextService, DeletingAroundTheCaretStopsAtTheTextsEnds) {
     EXPECT_EQ(S.CaretPosition().X, c.WantCaret);
     EXPECT_EQ(Owner.Updates, before + (c.Done ? 1 : 0));
   }
+  // Deleting what stood between two lone halves makes them a pair; the caret goes before it.
+  Line(u"\xD83Dx\xDE00", 2);
+  EXPECT_TRUE(S.DeleteSurrounding(-1, 1));
+  EXPECT_EQ(S.Text(), u"\U0001F600");
+  EXPECT_EQ(S.CaretPosition().X, 0);
   // Characters, not code units: one deletion takes the whole pair.
   Line(u"a\U0001F600b", 3);
   EXPECT_TRUE(S.DeleteSurrounding(-1, 1));

@@ -96,7 +96,9 @@ void TTextService::Changed() {
 void TTextService::Commit(const rtl::String& S) {
   if (FText.size() + S.size() > size_t(MaxTextLength)) return;
   FText.insert(size_t(FCaret), S);
-  FCaret += int32_t(S.size());
+  // A lone half at either end of the commit may pair with its neighbour: the caret stays off the
+  // middle of the pair.
+  FCaret = ClampToCharacter(int64_t(FCaret) + int64_t(S.size()));
   FMarked.clear();
   FMarkedCursor = 0;
   Changed();
@@ -119,6 +121,8 @@ bool TTextService::DeleteSurrounding(int32_t Offset, int32_t Count) {
   FText.erase(start, end - start);
   if (size_t(FCaret) >= end) FCaret -= int32_t(end - start);
   else if (size_t(FCaret) > start) FCaret = int32_t(start);
+  // The halves on either side of the gap may now form a pair.
+  FCaret = ClampToCharacter(FCaret);
   Changed();
   return true;
 }
