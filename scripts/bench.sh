@@ -94,6 +94,14 @@ for b in "$bench"/bench_*; do
         "${cases[@]}" || echo "== chromium editing failed"
     fi
   fi
+  # Headless Chromium doing the editor's input scenarios (select all and copy, Shift+Down,
+  # undo and redo after typed edits) on the same page.
+  if [ "$name" = bench_editor_input ] && command -v chromium >/dev/null; then
+    echo "== chromium editing input (tools/browser_edit.py --input)"
+    big=$(ls -S "${QV_CORPUS:-$top/../shared/corpus}"/html/*.html 2>/dev/null | head -1)
+    [ -n "$big" ] && { python3 "$top/tools/browser_edit.py" --input --rounds "${QV_BENCH_ROUNDS:-3}" \
+      --json "$results/$name.chromium.json" "$big" || echo "== chromium editing input failed"; }
+  fi
   # The program's ratios, case by case, and their median.
   python3 "$top/bench/ratio_table.py" "$results" "$name" || echo "== ratios of $name not read"
 done

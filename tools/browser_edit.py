@@ -12,6 +12,15 @@ getSelection().modify("move", "forward", "line") from the start to the end (Care
 (3) is printed per case in ms; --json writes them in Google Benchmark's shape, named
 "chromium/SCENARIO/CASE", for bench/ratio_table.py. Later editor scenarios add their commands
 (Input.insertText, Input.dispatchKeyEvent) through the same session.
+
+    tools/browser_edit.py --input [--json OUT] [--rounds N] FILE.html
+
+runs the scenarios of bench_editor_input instead: on FILE, selectAllChildren(body) with the
+selection's text and the XMLSerializer markup of its cloned contents (SelectAllAndCopy) and 1,000
+modify("extend", "forward", "line") from the top (ShiftDown1000); on a page of 1,000 paragraphs
+made in a temporary folder, 30 execCommand("insertText") edits in a contenteditable body, each in
+a paragraph of its own, then 30 execCommand("undo") and 30 execCommand("redo") (UndoRedo30). They
+are named "chromium/SCENARIO".
 """
 
 import json
@@ -66,6 +75,48 @@ SCENARIOS = r"""
   t = performance.now();
   for (var k = 0; k < 10000; k++) sel.modify("move", "forward", "word");
   out.CaretNextWord = performance.now() - t;
+  return JSON.stringify(out);
+})()
+"""
+
+
+INPUT_SCENARIOS = r"""
+(function () {
+  var out = {};
+  var sel = getSelection();
+  var t = performance.now();
+  sel.selectAllChildren(document.body);
+  var text = sel.toString();
+  var html = new XMLSerializer().serializeToString(sel.getRangeAt(0).cloneContents());
+  out.SelectAllAndCopy = performance.now() - t;
+  out.bytes = text.length + html.length;
+  var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  var first = w.nextNode();
+  while (first && !first.data.trim()) first = w.nextNode();
+  sel.collapse(first || document.body, 0);
+  t = performance.now();
+  for (var i = 0; i < 1000; i++) sel.modify("extend", "forward", "line");
+  out.ShiftDown1000 = performance.now() - t;
+  return JSON.stringify(out);
+})()
+"""
+
+UNDO_SCENARIO = r"""
+(function () {
+  document.body.contentEditable = "true";
+  document.body.focus();
+  var sel = getSelection();
+  for (var i = 0; i < 30; i++) {
+    var p = document.getElementById("p" + i * 33);
+    sel.selectAllChildren(p);
+    document.execCommand("insertText", false, "changed");
+  }
+  document.body.offsetHeight;
+  var t = performance.now();
+  for (var k = 0; k < 30; k++) document.execCommand("undo");
+  for (var k = 0; k < 30; k++) document.execCommand("redo");
+  document.body.offsetHeight;
+  var out = {UndoRedo30: performance.now() - t, bytes: document.body.innerHTML.length};
   return JSON.stringify(out);
 })()
 """
@@ -156,12 +207,35 @@ def run_page(pipe, path):
     return evaluate_on_page(pipe, path, SCENARIOS)
 
 
+def run_input(exe, path, rounds):
+    """The scenarios of bench_editor_input, N rounds each; the medians as benchmark results."""
+    results = []
+    with tempfile.TemporaryDirectory() as tmp:
+        paragraphs = os.path.join(tmp, "paragraphs.html")
+        with open(paragraphs, "w", encoding="utf-8") as f:
+            f.write("".join("<p id=p%d>paragraph %d of the page</p>" % (i, i) for i in range(1000)))
+        pipe = Pipe(exe, tmp)
+        try:
+            runs = [evaluate_on_page(pipe, path, INPUT_SCENARIOS) for _ in range(rounds)]
+            runs = [dict(r, **evaluate_on_page(pipe, paragraphs, UNDO_SCENARIO)) for r in runs]
+        finally:
+            pipe.close()
+    for scenario in ("SelectAllAndCopy", "ShiftDown1000", "UndoRedo30"):
+        ms = statistics.median(r[scenario] for r in runs)
+        print("chromium/%s: %.3f ms" % (scenario, ms))
+        results.append({"name": "chromium/" + scenario, "real_time": ms, "time_unit": "ms", "run_type": "iteration"})
+    return results
+
+
 def main():
     args = sys.argv[1:]
-    out, rounds, cases = None, 3, []
+    out, rounds, cases, input_mode = None, 3, [], False
     i = 0
     while i < len(args):
-        if args[i] == "--json" and i + 1 < len(args):
+        if args[i] == "--input":
+            input_mode = True
+            i += 1
+        elif args[i] == "--json" and i + 1 < len(args):
             out = args[i + 1]
             i += 2
         elif args[i] == "--rounds" and i + 1 < len(args):
@@ -170,10 +244,21 @@ def main():
         elif "=" in args[i]:
             cases.append(args[i].split("=", 1))
             i += 1
+        elif input_mode and not cases:
+            cases.append(("", args[i]))
+            i += 1
         else:
             sys.exit(__doc__)
+    if input_mode and len(cases) != 1:
+        sys.exit(__doc__)
     exe = browser()
     results = []
+    if input_mode:
+        results = run_input(exe, cases[0][1], rounds)
+        if out:
+            with open(out, "w") as f:
+                json.dump({"benchmarks": results}, f, indent=1)
+        return
     with tempfile.TemporaryDirectory() as tmp:
         pipe = Pipe(exe, tmp)
         try:

@@ -1,8 +1,12 @@
 #include "editor/caret_runs.h"
 
+#include <algorithm>
+
+#include "css/css_style_getters.h"
 #include "layout/element.h"
 #include "layout/run_chain.h"
 #include "layout/text_element.h"
+#include "layout/writing_mode.h"
 
 namespace qv {
 
@@ -49,7 +53,33 @@ THtLineBlock* PreviousCaretRun(const THtLineBlock* R) {
 }
 
 float RunDocTop(THtLineBlock* R) {
-  return R->E->IsText() ? R->E->CharPoint(R->Start, false).Y : R->E->CharPoint(1, false).Y;
+  if (!R->E->IsText()) return R->E->CharPoint(1, false).Y;
+  auto* t = static_cast<TTextElement*>(R->E);
+  // The y of the caret before the run's first character, without measuring any text: runs along
+  // a horizontal line take their line's top, so only the run the caret lands in (as the text's
+  // caret point picks it) matters. Turned and upward runs place by their measured widths.
+  const THtLineBlocks& runs = t->LineBlocks;
+  const int32_t n = runs.Count();
+  if (n == 0 || R->Turned || RunsUpward(R)) return t->CharPoint(R->Start, false).Y;
+  const int32_t length = int32_t(std::min<size_t>(t->Text.size(), size_t(1) << 30));
+  const int32_t index = std::min(std::max(R->Start, runs.GetBlock(0)->Start), length + 1);
+  // The last run starting at or before the index, and the first run of its line.
+  int32_t idx = -1, lineFirst = 0;
+  for (int32_t i = 0; i < n && runs.GetBlock(i)->Start <= index; ++i) {
+    if (idx < 0 || runs.GetBlock(i)->Line != runs.GetBlock(lineFirst)->Line) lineFirst = i;
+    idx = i;
+  }
+  if (idx < 0) return t->CharPoint(R->Start, false).Y;
+  while (idx > 0 && runs.GetBlock(idx)->Flags.Contains(trfHidden)) --idx;
+  lineFirst = std::min(lineFirst, idx);
+  const THtLineBlock* run = runs.GetBlock(idx);
+  const THtLineBlock* first = runs.GetBlock(lineFirst);
+  if (run->Turned || first->Turned || RunsUpward(run) || RunsUpward(first)) return t->CharPoint(R->Start, false).Y;
+  const bool inside = index < run->Start + run->Count;
+  TElement* parent = t->GetParent();
+  const bool justify = parent && parent->FStyle && TextAlign(*parent->FStyle) == thJustify;
+  const bool atRun = !inside || run->Flags.Contains(trfLineBreak) || justify;
+  return t->GetRealTop() + (atRun ? run->Top : first->Top);
 }
 
 bool OutOfFlowBox(TElement* E) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "rtl/geometry.h"
 #include "rtl/strings.h"
 
 namespace fmx {
@@ -47,8 +48,9 @@ class ITextActions {
   virtual void Replace(int32_t Start, int32_t Length, const rtl::String& Text) = 0;
 };
 
-// Text of an input method. This platform has no composition service yet: the control answers
-// no service, no text and no selection.
+// Text of an input method: the control's text-input service (fmx/windows/text_service.h), told of
+// every change the input method makes through IMEStateUpdated, and the control's answers about
+// its selection. A control without one answers no service, no text and no selection.
 class ITextInput {
  public:
   virtual ~ITextInput() = default;
@@ -56,6 +58,14 @@ class ITextInput {
   virtual rtl::String GetSelection() { return rtl::String(); }
   virtual rtl::String GetTextInRange(int32_t Start, int32_t Length) { return rtl::String(); }
   virtual void IMEStateUpdated() {}
+  // A composition begins or ends.
+  virtual void StartIMEInput() {}
+  virtual void EndIMEInput() {}
+  // The selection within the service's line; empty without one.
+  virtual rtl::TRect GetSelectionBounds() { return rtl::TRect(); }
+  // The size of the selection's end points as drawn.
+  virtual rtl::TSize GetSelectionPointSize() { return rtl::TSize(); }
+  virtual bool HasText() { return false; }
 };
 
 class ICaret {

@@ -19,7 +19,8 @@ enum TMouseButton : uint8_t { mbLeft, mbRight, mbMiddle };
 inline constexpr uint16_t vkBack = 8, vkTab = 9, vkReturn = 13, vkEscape = 27, vkSpace = 32, vkPrior = 33,
                           vkNext = 34, vkEnd = 35, vkHome = 36, vkLeft = 37, vkUp = 38, vkRight = 39, vkDown = 40,
                           vkInsert = 45, vkDelete = 46, vk0 = 48, vkA = 65, vkC = 67, vkNumpad0 = 96,
-                          vkAdd = 107, vkSubtract = 109, vkF1 = 112, vkOEMPlus = 187, vkOEMMinus = 189;
+                          vkAdd = 107, vkSubtract = 109, vkF1 = 112, vkOEMPlus = 187, vkOEMMinus = 189,
+                          vkOEMPeriod = 190;
 
 // Gestures: the platform's zoom (pinch), pan and long-tap gestures, each reported at its
 // beginning, while it runs and at its end.

@@ -935,7 +935,7 @@ TEST(QvtoolContract, LoadsNoToolkitAndNoTransferLibrary) {
 TEST(QvtoolContract, LoadsTheDrawingLibrariesOnFirstUse) {
   const std::vector<std::string> lazy = {"libcairo", "libpango",   "libglib", "libgobject", "libfontconfig",
                                          "libfreetype", "libharfbuzz", "libpng", "libjpeg",   "libtiff",
-                                         "libcrypto",  "libz.so"};
+                                         "libcrypto",  "libz.so",    "libgtk-3", "libgdk-3"};
   const std::string deps = LoaderNeeds();
   ASSERT_NE(deps.find("libc.so"), std::string::npos) << deps;
   for (const std::string& lib : lazy) EXPECT_EQ(deps.find(lib), std::string::npos) << lib;
@@ -965,6 +965,13 @@ TEST(QvtoolContract, LoadsTheDrawingLibrariesOnFirstUse) {
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "libcairo"), drawn.end()) << r.Err;
   EXPECT_NE(std::find(drawn.begin(), drawn.end(), "libpango"), drawn.end()) << r.Err;
   EXPECT_EQ(ReadFile(png).substr(0, 8), "\x89PNG\r\n\x1a\n");
+
+  // Only the editor of edit loads the toolkit.
+  const std::string script = dir + "script.txt";
+  std::ofstream(script) << "command CaretStart\n";
+  std::vector<std::string> edited = loaded({"edit", Fixture("page.html"), script}, r);
+  EXPECT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(std::find(edited.begin(), edited.end(), "libgtk-3"), edited.end()) << r.Err;
   std::filesystem::remove_all(dir);
 }
 #endif

@@ -218,7 +218,6 @@ class THtmlEditor : public THtPanel,
   void GoToTextEnd() override {}
   void GoToTextBegin() override {}
   void Replace(int32_t, int32_t, const String&) override {}
-  fmx::TTextService* GetTextService() override { return nullptr; }
   fmx::TCaret* GetObject() override { return FMXCaret.get(); }
 
   // ---- Selection, clipboard and keys ----
@@ -348,6 +347,40 @@ class THtmlEditor : public THtPanel,
   virtual void SetSelectionCSS(const String& CSS) {}
   virtual void SetAlignment(const String& Keyword) {}
   virtual void SetVerticalAlignment(const String& Keyword) {}
+
+  // Input-method service
+  // The text-input service through which an input method edits the caret's line: made on first
+  // request, bound to GTK's input method on the surface while the surface exists. Each change it
+  // reports reaches IMEStateUpdated, which a read-only editor ignores and which never runs
+  // inside itself; turning the line's changes into document changes is the typing share's
+  // (IMEUpdated, which does nothing until then).
+ public:
+  fmx::TTextService* GetTextService() override;
+  void IMEStateUpdated() override;
+  // Editor to service and service to editor; the typing share fills them.
+  virtual void UpdateIME() {}
+  virtual void IMEUpdated() {}
+  bool IMEProcessing() const { return FImeProcessing; }
+  bool IMEInput() const { return FImeInput; }
+  void StartIMEInput() override;
+  void EndIMEInput() override;
+  String GetSelection() override;
+  // Empty without a document or a selection, else the whole of the service's line.
+  rtl::TRect GetSelectionBounds() override;
+  rtl::TSize GetSelectionPointSize() override { return rtl::TSize{3, 3}; }
+  // The current element is a text with something in it.
+  bool HasText() override;
+
+ protected:
+  void WidgetCreated() override;
+  void WidgetDestroying() override;
+
+ private:
+  struct TTextServiceFree {
+    void operator()(fmx::TTextService* S) const;
+  };
+  std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
+  bool FImeInput = false;
 };
 
 }  // namespace qv

@@ -38,6 +38,7 @@ uint16_t VirtualKeyFromKeyval(uint32_t K) {
     case GDK_KEY_plus:
     case GDK_KEY_equal: return vkOEMPlus;
     case GDK_KEY_minus: return vkOEMMinus;
+    case GDK_KEY_period: return vkOEMPeriod;
     default: break;
   }
   if (K >= GDK_KEY_a && K <= GDK_KEY_z) return uint16_t(vkA + (K - GDK_KEY_a));
