@@ -188,7 +188,9 @@ GtkWidget* TMemo::CreateWidget() { return WidgetToolkit().CreateMemo(*this); }
 
 void TMemo::SetText(const rtl::String& Value) {
   FText = Value;
+  ClampCaret();
   if (FView) WidgetToolkit().SetMemoText(*this, false);
+  if (OnChangeTracking) OnChangeTracking();
 }
 
 void TMemo::TypeText(const rtl::String& Value) {
@@ -200,6 +202,8 @@ void TMemo::TypeText(const rtl::String& Value) {
     return;
   }
   FText = Value;
+  ClampCaret();
+  if (OnChangeTracking) OnChangeTracking();
   if (OnChange) OnChange();
 }
 
@@ -208,6 +212,133 @@ void TMemo::ReadOnlyChanged() {
 }
 
 void TMemo::WidgetCreated() { WidgetToolkit().MemoCreated(*this); }
+
+namespace {
+
+// The offsets where the memo's lines start, and the end of each line's text.
+struct TLineSpan {
+  size_t Start, End;
+};
+
+std::vector<TLineSpan> MemoLineSpans(const rtl::String& T) {
+  std::vector<TLineSpan> lines;
+  size_t start = 0;
+  for (size_t i = 0; i < T.size(); ++i) {
+    if (T[i] != u'\n' && T[i] != u'\r') continue;
+    lines.push_back({start, i});
+    if (T[i] == u'\r' && i + 1 < T.size() && T[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < T.size()) lines.push_back({start, T.size()});
+  return lines;
+}
+
+}  // namespace
+
+int32_t TMemo::LineCount() const { return int32_t(MemoLineSpans(FText).size()); }
+
+rtl::String TMemo::Line(int32_t Index) const {
+  const std::vector<TLineSpan> l = MemoLineSpans(FText);
+  if (Index < 0 || size_t(Index) >= l.size()) return rtl::String();
+  return FText.substr(l[size_t(Index)].Start, l[size_t(Index)].End - l[size_t(Index)].Start);
+}
+
+TMemo::TCaretPosition TMemo::CaretPosition() const {
+  const std::vector<TLineSpan> l = MemoLineSpans(FText);
+  TCaretPosition p;
+  for (size_t i = 0; i < l.size(); ++i) {
+    if (FCaret < l[i].Start) break;
+    p.Line = int64_t(i);
+    p.Pos = int64_t(std::min(FCaret, l[i].End) - l[i].Start);
+  }
+  // After a final line break the caret stands on a line of its own.
+  if (!l.empty() && FCaret > l.back().End) p = TCaretPosition{int64_t(l.size()), 0};
+  return p;
+}
+
+void TMemo::SetCaretPosition(const TCaretPosition& P) {
+  const std::vector<TLineSpan> l = MemoLineSpans(FText);
+  if (l.empty() || P.Line < 0) {
+    FCaret = 0;
+  } else if (size_t(P.Line) >= l.size()) {
+    FCaret = FText.size();
+  } else {
+    const TLineSpan& s = l[size_t(P.Line)];
+    FCaret = s.Start + size_t(std::clamp<int64_t>(P.Pos, 0, int64_t(s.End - s.Start)));
+  }
+  FSelStart = FCaret;
+  FSelLength = 0;
+  FScrollToCaret = true;
+  PushState();
+}
+
+void TMemo::SetSelection(size_t Start, size_t Length) {
+  FSelStart = std::min(Start, FText.size());
+  FSelLength = std::min(Length, FText.size() - FSelStart);
+  FCaret = FSelStart;
+  FScrollToCaret = true;
+  PushState();
+}
+
+rtl::String TMemo::SelText() const { return FText.substr(FSelStart, FSelLength); }
+
+float TMemo::LineHeight() const { return std::max(1.0f, FontSize * Scale() * 1.25f); }
+
+float TMemo::CaretTop() const {
+  float top = 0;
+  if (FView && WidgetToolkit().MemoCaretTop(*this, top)) return top;
+  return float(CaretPosition().Line) * LineHeight() - FViewport.Y;
+}
+
+void TMemo::SetViewportPosition(const rtl::TPointF& P) {
+  rtl::TPointF v(std::max(0.0f, P.X), std::max(0.0f, P.Y));
+  if (!FView) {
+    // Headless the text is as high as its lines.
+    const float most = std::max(0.0f, float(LineCount()) * LineHeight() + FBottomMargin - Height());
+    v.Y = std::min(v.Y, most);
+    if (FWordWrap) v.X = 0;
+  }
+  ViewportMoved(v);
+  PushState();
+}
+
+void TMemo::ViewportMoved(const rtl::TPointF& P) {
+  const rtl::TPointF old = FViewport;
+  if (old.X == P.X && old.Y == P.Y) return;
+  FViewport = P;
+  if (OnViewportPositionChange) OnViewportPositionChange(old, P);
+}
+
+void TMemo::SetWordWrap(bool Value) {
+  FWordWrap = Value;
+  if (Value) FViewport.X = 0;
+  PushState();
+}
+
+void TMemo::SetBottomMargin(float Value) {
+  FBottomMargin = std::max(0.0f, Value);
+  PushState();
+}
+
+bool TMemo::HScrollBarVisible() const {
+  float h = 0;
+  return ShowScrollBars && FView && WidgetToolkit().MemoHScrollBar(*this, h);
+}
+
+float TMemo::HScrollBarHeight() const {
+  float h = 0;
+  return FView && WidgetToolkit().MemoHScrollBar(*this, h) ? h : 0;
+}
+
+void TMemo::ClampCaret() {
+  FCaret = std::min(FCaret, FText.size());
+  FSelStart = std::min(FSelStart, FText.size());
+  FSelLength = std::min(FSelLength, FText.size() - FSelStart);
+}
+
+void TMemo::PushState() {
+  if (FView) WidgetToolkit().MemoStateChanged(*this);
+}
 
 // ---- Lists ----
 
@@ -298,7 +429,72 @@ void TListBox::SetSelected(int32_t Index, bool Value) {
   FSetting = false;
 }
 
+void TListBox::Clear() {
+  FTagStrings.clear();
+  FImageIndexes.clear();
+  FPainters.clear();
+  SetItems({});
+}
+
+rtl::String TListBox::ItemTagString(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FTagStrings.size() ? FTagStrings[size_t(Index)] : rtl::String();
+}
+
+void TListBox::SetItemTagString(int32_t Index, const rtl::String& Value) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FTagStrings.resize(FItems.size());
+  FTagStrings[size_t(Index)] = Value;
+}
+
+int32_t TListBox::ItemImageIndex(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FImageIndexes.size() ? FImageIndexes[size_t(Index)] : -1;
+}
+
+void TListBox::SetItemImageIndex(int32_t Index, int32_t Value) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FImageIndexes.resize(FItems.size(), -1);
+  FImageIndexes[size_t(Index)] = Value;
+  Repaint();
+}
+
+void TListBox::SetItemOnPainting(int32_t Index, TItemPaintingEvent Event) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FPainters.resize(FItems.size());
+  FPainters[size_t(Index)] = std::move(Event);
+  Repaint();
+}
+
+bool TListBox::HasItemPainter(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FPainters.size() && bool(FPainters[size_t(Index)]);
+}
+
+void TListBox::PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  if (HasItemPainter(Index)) FPainters[size_t(Index)](Index, Canvas, ARect);
+  if (Images) {
+    const float size = float(Images->Size());
+    const float left = ARect.Left + (ShowCheckboxes ? 22 : 2), top = ARect.Top + (ARect.Height() - size) / 2;
+    Images->Draw(Canvas, rtl::TRectF(left, top, left + size, top + size), ItemImageIndex(Index));
+  }
+  if (HasItemPainter(Index)) return;
+  TTextLayout layout;
+  layout.BeginUpdate();
+  layout.SetFont(TFont{FontFamily, FontSize * Scale(), 0});
+  layout.SetWordWrap(false);
+  layout.SetText(FItems[size_t(Index)]);
+  layout.SetTopLeft(rtl::TPointF(ARect.Left + (Images ? float(Images->Size()) + 4 : 2), ARect.Top));
+  layout.SetMaxSize(rtl::TPointF(ARect.Width(), ARect.Height()));
+  layout.SetVerticalAlign(TTextAlign::Center);
+  layout.SetColor(CellColor(size_t(Index)));
+  layout.EndUpdate();
+  layout.RenderLayout(&Canvas);
+}
+
 void TListBox::ItemsChanged() {
+  // Items added keep the data of those before them; items taken out take theirs along.
+  FTagStrings.resize(std::min(FTagStrings.size(), FItems.size()));
+  FImageIndexes.resize(std::min(FImageIndexes.size(), FItems.size()));
+  FPainters.resize(std::min(FPainters.size(), FItems.size()));
   FSelected.assign(FItems.size(), false);
   if (FView) WidgetToolkit().ListBoxItemsChanged(*this);
 }
