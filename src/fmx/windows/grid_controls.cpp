@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "fmx/windows/menus.h"
+#include "fmx/windows/paint_box.h"
 
 namespace fmx {
 
@@ -44,8 +45,7 @@ void Line(TCanvas& Canvas, float X1, float Y1, float X2, float Y2, uint32_t Colo
 template <typename C>
 void ConnectDraw(GtkWidget* W, C* Control) {
   auto draw = +[](GtkWidget*, cairo_t* Cr, C* Ctl) -> gboolean {
-    TCanvas c(Cr);
-    Ctl->PaintTo(c);
+    PaintWithCanvas(Cr, [Ctl](TCanvas& Canvas) { Ctl->PaintTo(Canvas); });
     return FALSE;
   };
   g_signal_connect(W, "draw", G_CALLBACK(draw), Control);
@@ -77,8 +77,7 @@ void TRectangle::WidgetCreated() {
   auto draw = +[](GtkWidget* W, cairo_t* Cr, TRectangle* R) -> gboolean {
     // A layout paints into its bin window; the rectangle goes under the children.
     if (!gtk_cairo_should_draw_window(Cr, gtk_layout_get_bin_window(GTK_LAYOUT(W)))) return FALSE;
-    TCanvas c(Cr);
-    R->PaintTo(c);
+    PaintWithCanvas(Cr, [R](TCanvas& Canvas) { R->PaintTo(Canvas); });
     return FALSE;
   };
   g_signal_connect(Widget(), "draw", G_CALLBACK(draw), this);

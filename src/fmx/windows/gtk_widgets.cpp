@@ -43,6 +43,7 @@ PangoAttrList* FontAttributes(const rtl::String& Family, float Px, uint32_t Colo
 }
 
 void StyleRenderer(GtkCellRenderer* R, const rtl::String& Family, float Px, uint32_t Color) {
+  if (!GTK_IS_CELL_RENDERER_TEXT(R)) return;  // a painted item's picture cell has no font
   GdkRGBA c = Rgba(Color | 0xFF000000u);
   g_object_set(R, "size-points", double(Px) * 0.75, "foreground-rgba", &c, nullptr);
   if (!Family.empty()) g_object_set(R, "family", U8(Family).c_str(), nullptr);

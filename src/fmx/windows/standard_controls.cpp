@@ -154,6 +154,8 @@ GtkWidget* TLabel::CreateWidget() {
   gtk_label_set_xalign(GTK_LABEL(FLabel), 0);
   gtk_label_set_ellipsize(GTK_LABEL(FLabel), PANGO_ELLIPSIZE_END);
   gtk_box_pack_start(GTK_BOX(box), FLabel, TRUE, TRUE, 0);
+  // Shown now: a label made after its window was shown would else stay empty.
+  gtk_widget_show_all(box);
   gtk_layout_put(GTK_LAYOUT(layout), box, 0, 0);
   g_signal_connect(layout, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* A, GtkWidget* Box) {
                      gtk_widget_set_size_request(Box, A->width, A->height);
