@@ -188,7 +188,7 @@ GtkWidget* TMemo::CreateWidget() { return WidgetToolkit().CreateMemo(*this); }
 
 void TMemo::SetText(const rtl::String& Value) {
   FText = Value;
-  ClampCaret();
+  TextChanged();
   if (FView) WidgetToolkit().SetMemoText(*this, false);
   if (OnChangeTracking) OnChangeTracking();
 }
@@ -198,11 +198,12 @@ void TMemo::TypeText(const rtl::String& Value) {
   if (FView) {
     // The buffer's change signal reports the text.
     FText = Value;
+    TextChanged();
     WidgetToolkit().SetMemoText(*this, true);
     return;
   }
   FText = Value;
-  ClampCaret();
+  TextChanged();
   if (OnChangeTracking) OnChangeTracking();
   if (OnChange) OnChange();
 }
@@ -213,43 +214,45 @@ void TMemo::ReadOnlyChanged() {
 
 void TMemo::WidgetCreated() { WidgetToolkit().MemoCreated(*this); }
 
-namespace {
-
-// The offsets where the memo's lines start, and the end of each line's text.
-struct TLineSpan {
-  size_t Start, End;
-};
-
-std::vector<TLineSpan> MemoLineSpans(const rtl::String& T) {
-  std::vector<TLineSpan> lines;
+const std::vector<TMemo::TLineSpan>& TMemo::Spans() const {
+  if (FSpansValid) return FSpans;
+  FSpans.clear();
+  const rtl::String& T = FText;
   size_t start = 0;
   for (size_t i = 0; i < T.size(); ++i) {
     if (T[i] != u'\n' && T[i] != u'\r') continue;
-    lines.push_back({start, i});
+    FSpans.push_back({start, i});
     if (T[i] == u'\r' && i + 1 < T.size() && T[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < T.size()) lines.push_back({start, T.size()});
-  return lines;
+  if (start < T.size()) FSpans.push_back({start, T.size()});
+  FSpansValid = true;
+  return FSpans;
 }
 
-}  // namespace
+void TMemo::TextChanged() {
+  FSpansValid = false;
+  FSpans.clear();
+  ClampCaret();
+}
 
-int32_t TMemo::LineCount() const { return int32_t(MemoLineSpans(FText).size()); }
+int32_t TMemo::LineCount() const { return int32_t(Spans().size()); }
 
 rtl::String TMemo::Line(int32_t Index) const {
-  const std::vector<TLineSpan> l = MemoLineSpans(FText);
+  const std::vector<TLineSpan>& l = Spans();
   if (Index < 0 || size_t(Index) >= l.size()) return rtl::String();
   return FText.substr(l[size_t(Index)].Start, l[size_t(Index)].End - l[size_t(Index)].Start);
 }
 
 TMemo::TCaretPosition TMemo::CaretPosition() const {
-  const std::vector<TLineSpan> l = MemoLineSpans(FText);
+  const std::vector<TLineSpan>& l = Spans();
   TCaretPosition p;
-  for (size_t i = 0; i < l.size(); ++i) {
-    if (FCaret < l[i].Start) break;
-    p.Line = int64_t(i);
-    p.Pos = int64_t(std::min(FCaret, l[i].End) - l[i].Start);
+  // The last line starting at or before the caret.
+  auto after = std::upper_bound(l.begin(), l.end(), FCaret, [](size_t C, const TLineSpan& S) { return C < S.Start; });
+  if (after != l.begin()) {
+    const TLineSpan& s = *(after - 1);
+    p.Line = int64_t(after - 1 - l.begin());
+    p.Pos = int64_t(std::min(FCaret, s.End) - s.Start);
   }
   // After a final line break the caret stands on a line of its own.
   if (!l.empty() && FCaret > l.back().End) p = TCaretPosition{int64_t(l.size()), 0};
@@ -257,7 +260,7 @@ TMemo::TCaretPosition TMemo::CaretPosition() const {
 }
 
 void TMemo::SetCaretPosition(const TCaretPosition& P) {
-  const std::vector<TLineSpan> l = MemoLineSpans(FText);
+  const std::vector<TLineSpan>& l = Spans();
   if (l.empty() || P.Line < 0) {
     FCaret = 0;
   } else if (size_t(P.Line) >= l.size()) {

@@ -214,11 +214,19 @@ class TMemo : public TTextControl {
   void ReadOnlyChanged() override;
 
  private:
+  // Where the lines start and where their texts end, kept until the text changes.
+  struct TLineSpan {
+    size_t Start, End;
+  };
+  const std::vector<TLineSpan>& Spans() const;
+  void TextChanged();
   void ClampCaret();
   // The view moved to P (by the program or the widget): OnViewportPositionChange follows.
   void ViewportMoved(const rtl::TPointF& P);
   void PushState();
   rtl::String FText;
+  mutable std::vector<TLineSpan> FSpans;
+  mutable bool FSpansValid = false;
   GtkWidget* FView = nullptr;
   size_t FCaret = 0, FSelStart = 0, FSelLength = 0;
   rtl::TPointF FViewport;

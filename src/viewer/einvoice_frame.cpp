@@ -9,12 +9,12 @@
 #include "viewer/ebill_words.h"
 #include "viewer/einvoice_grid_paint.h"
 #include "viewer/ebill_xml_dom.h"
-#include "viewer/line_numbered_text.h"
 #include "viewer/paintings_module.h"
 #include "viewer/tools.h"
 
 namespace qv {
 
+using rtl::Char;
 using rtl::String;
 using rtl::StringView;
 
@@ -164,16 +164,20 @@ void TFr_ViewEBill::LoadXMLBytes(const uint8_t* Data, size_t Size) {
   FAttachments.clear();
   for (fmx::TLabel* l : {&lblReNr, &lblReDatum, &lblReSumme, &lblSeller, &lblCustomer}) l->SetText(u"-");
   sgXML.SetRowCount(0);
-  // The text as its lines, joined as the memo joins them.
-  String text;
-  const std::vector<String> lines = TextViewLines(DecodeEBillText(Data, Size));
-  size_t total = lines.size();
-  for (const String& l : lines) total += l.size();
-  text.reserve(total);
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i) text += u'\n';
-    text += lines[i];
+  // The text as its lines joined by LF, as the memo joins them (CR LF and CR become LF, a line
+  // break at the very end starts no line), made in place.
+  String text = DecodeEBillText(Data, Size);
+  size_t w = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    Char c = text[i];
+    if (c == u'\r') {
+      if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+      c = u'\n';
+    }
+    text[w++] = c;
   }
+  if (w > 0 && text[w - 1] == u'\n') --w;
+  text.resize(w);
   F_MemoL->mTxt.SetText(text);
   F_MemoL->mTxt.SetCaretPosition(fmx::TMemo::TCaretPosition{0, 0});
 
@@ -185,11 +189,12 @@ void TFr_ViewEBill::LoadXMLBytes(const uint8_t* Data, size_t Size) {
   lblSeller.SetText(inv.Values.Seller);
   lblCustomer.SetText(inv.Values.Buyer);
 
-  // The grid holds exactly the rows written.
-  sgXML.SetRowCount(int32_t(inv.Rows.size()));
-  for (size_t r = 0; r < inv.Rows.size(); ++r)
-    for (int32_t c = 0; c < 3; ++c)
-      if (!inv.Rows[r][size_t(c)].empty()) sgXML.SetCells(c, int32_t(r), inv.Rows[r][size_t(c)]);
+  // The grid holds exactly the rows written, a column at a time.
+  for (int32_t c = 0; c < 3; ++c) {
+    std::vector<String> cells(inv.Rows.size());
+    for (size_t r = 0; r < inv.Rows.size(); ++r) cells[r] = std::move(inv.Rows[r][size_t(c)]);
+    sgXML.SetColumnCells(c, std::move(cells));
+  }
 
   FAttachments = std::move(inv.Attachments);
   for (size_t i = 0; i < FAttachments.size(); ++i) {

@@ -61,6 +61,14 @@ TEST(StringGrid, CellsGrowTheRowsAndMoveWithTheirColumn) {
   // A thousand rows written one after the other end as a thousand rows.
   for (int r = 0; r < 1000; ++r) g.G.SetCells(1, r, u"v");
   EXPECT_EQ(g.G.RowCount(), 1000);
+  // A whole column: longer grows the grid, shorter is padded with empty cells.
+  g.G.SetColumnCells(0, std::vector<String>(1200, u"w"));
+  EXPECT_EQ(g.G.RowCount(), 1200);
+  EXPECT_EQ(g.G.Cells(1, 1100), u"");
+  g.G.SetColumnCells(2, {u"k"});
+  EXPECT_EQ(g.G.Cells(2, 0), u"k");
+  EXPECT_EQ(g.G.Cells(2, 1199), u"");
+  EXPECT_EQ(g.G.Cells(0, 1199), u"w");
 }
 
 TEST(StringGrid, MouseSelectsResizesAndMovesColumns) {

@@ -258,9 +258,11 @@ TEST_F(EInvoiceFrame, ReloadStartsFromDashesAndErrorsLeaveTheGridEmpty) {
   EXPECT_EQ(f.sgXML.RowCount(), 0);
   EXPECT_TRUE(f.lbxmlAtt.Items().empty());
   // Neither kind: the message in the first cell.
-  f.LoadXMLFile(File("n.xml", "<note>hallo</note>"));
+  f.LoadXMLFile(File("n.xml", "<note>\r\nhallo\r\r\n</note>\n"));
   EXPECT_EQ(f.sgXML.Cells(0, 0), u"Unbekanntes Rechnungsformat. Die Datei entspricht weder XRechnung noch ZUGFeRD.");
-  EXPECT_EQ(f.F_MemoL->mTxt.Text(), u"<note>hallo</note>");
+  // The text shows its lines joined by LF, without a last empty line.
+  EXPECT_EQ(f.F_MemoL->mTxt.Text(), u"<note>\nhallo\n\n</note>");
+  EXPECT_EQ(f.F_MemoL->GutterLines().size(), 4u);
   EXPECT_THROW(f.LoadXMLFile(rtl::UTF8ToUTF16((Dir / "missing.xml").string())), EOpenDocumentError);
 }
 

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "fmx/windows/menus.h"
@@ -222,6 +223,17 @@ void TStringGrid::SetCells(int32_t Col, int32_t Row, const rtl::String& Value) {
     }
   }
   FColumns[size_t(Col)]->FCells[size_t(Row)] = Value;
+  Repaint();
+}
+
+void TStringGrid::SetColumnCells(int32_t Col, std::vector<rtl::String> Cells) {
+  if (Col < 0 || Col >= ColumnCount() || Cells.size() > size_t(INT32_MAX)) return;
+  if (int32_t(Cells.size()) > FRowCount) {
+    FRowCount = int32_t(Cells.size());
+    for (auto& c : FColumns) c->FCells.resize(size_t(FRowCount));
+  }
+  Cells.resize(size_t(FRowCount));
+  FColumns[size_t(Col)]->FCells = std::move(Cells);
   Repaint();
 }
 

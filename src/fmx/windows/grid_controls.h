@@ -139,6 +139,9 @@ class TStringGrid : public TControl {
   rtl::String Cells(int32_t Col, int32_t Row) const;
   // Writing a cell of a row past the count grows the grid to that row.
   void SetCells(int32_t Col, int32_t Row, const rtl::String& Value);
+  // A whole column's cells at once (the grid grows to their count; shorter columns get empty
+  // cells).
+  void SetColumnCells(int32_t Col, std::vector<rtl::String> Cells);
 
   // ---- Selection and view ----
   int32_t Row() const { return FRow; }

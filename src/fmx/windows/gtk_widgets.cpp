@@ -461,7 +461,7 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
       gchar* t = gtk_text_buffer_get_text(B, &s, &e, FALSE);
       C->FText = rtl::UTF8ToUTF16(t ? t : "");
       g_free(t);
-      C->ClampCaret();
+      C->TextChanged();
       if (C->FSetting) return;
       if (C->OnChangeTracking) C->OnChangeTracking();
       if (C->OnChange) C->OnChange();
