@@ -152,6 +152,8 @@ class TMemo : public TTextControl {
   void TypeText(const rtl::String& Value);
   // Without scroll bars the text still scrolls by its view position.
   bool ShowScrollBars = true;
+  // A memo that cannot take the focus takes no caret from the user's clicks either.
+  bool CanFocus = true;
 
   // ---- Lines, caret, selection, view ----
   // The text's lines as the memo shows them (split at LF, CR LF and CR; a line break at the very

@@ -37,6 +37,7 @@ TFr_ViewEBill::TFr_ViewEBill() : savexmlAtt(std::make_unique<fmx::TSaveDialog>()
   Label1.SetParent(&Panel1);
   Label1.SetText(u"E-Rechnungs Informationen (aus XML)");
   Label1.SetBounds(0, 0, 320, 36);
+  Label1.SetBold(true);
   Panel1.AlignChild(&Label1, fmx::alLeft, fmx::TMargins{10, 0, 0, 0});
   bnCloseView.SetParent(&Panel1);
   bnCloseView.SetText(u"Schließen");
@@ -61,6 +62,7 @@ TFr_ViewEBill::TFr_ViewEBill() : savexmlAtt(std::make_unique<fmx::TSaveDialog>()
   PlaceLabel(lbCapSeller, &Panel2, u"Verkäufer:", 430, 23, 80);
   PlaceLabel(lblCustomer, &Panel2, u"-", 512, 3, 463);
   PlaceLabel(lblSeller, &Panel2, u"-", 512, 23, 480);
+  for (fmx::TLabel* l : {&lblReNr, &lblReDatum, &lblReSumme, &lblCustomer, &lblSeller}) l->SetBold(true);
 
   TCXMLData.SetParent(&pnEViewBack);
   pnEViewBack.AlignChild(&TCXMLData, fmx::alClient, fmx::TMargins{30, 0, 0, 0});

@@ -32,6 +32,7 @@ TFrameMemoLineCount::TFrameMemoLineCount() {
   mLines.SetBounds(0, 0, 65, 100);
   mLines.SetReadOnly(true);
   mLines.ShowScrollBars = false;
+  mLines.CanFocus = false;
   mLines.FontColor = 0xFF808080u;
   mLines.SetWordWrap(false);
   LayLinecountMemo.AlignChild(&mLines, fmx::alLeft);

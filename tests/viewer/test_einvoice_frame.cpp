@@ -111,6 +111,7 @@ TEST(FrameMemoLineCount, GutterFollowsTheText) {
   EXPECT_TRUE(f.GutterLines().empty());
   EXPECT_EQ(f.mLines.LineCount(), 0);
   EXPECT_TRUE(f.mLines.ReadOnly());
+  EXPECT_FALSE(f.mLines.CanFocus);
 }
 
 TEST(FrameMemoLineCount, CaretStatusTwiceASecond) {
@@ -200,6 +201,14 @@ TEST(PaintingsModule, IconsAndPainterItemByItem) {
   }
   EXPECT_EQ(PixelAt(b, 190, 2), 0xFFF3DC80u);
   EXPECT_NE(PixelAt(b, 10, 10), 0u);  // the icon
+  // A dark style's name gives the dark colours.
+  dm.AStyle = u"Windows10Dark";
+  {
+    fmx::TCanvas c(b.Surface());
+    lb.PaintItem(0, c, rtl::TRectF(0, 0, 200, 20));
+  }
+  dm.AStyle.clear();
+  EXPECT_EQ(PixelAt(b, 190, 2), 0xFF145496u);
   // The mail painter is installed only for its kind, and gives no icons.
   fmx::TListBox mail;
   mail.AddItem(u"20240131\x01/m/a.msg");
@@ -219,6 +228,9 @@ TEST(PaintingsModule, IconsAndPainterItemByItem) {
 TEST_F(EInvoiceFrame, LoadFillsBarGridAttachmentsAndText) {
   TFr_ViewEBill f;
   EXPECT_FALSE(f.bnCloseView.Visible());
+  EXPECT_TRUE(f.Label1.Bold());
+  EXPECT_TRUE(f.lblReNr.Bold());
+  EXPECT_FALSE(f.lbCapReNr.Bold());
   EXPECT_EQ(Bar(f), (std::vector<String>(5, u"-")));
   ASSERT_NE(f.F_MemoL, nullptr);
   EXPECT_EQ(f.F_MemoL->GetParent(), &f.TabSourceXML);

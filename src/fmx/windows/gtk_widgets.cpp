@@ -380,6 +380,7 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
     M.FView = gtk_text_view_new();
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(M.FView), M.FWordWrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+    gtk_widget_set_can_focus(M.FView, M.CanFocus);
     gtk_container_add(GTK_CONTAINER(sw), M.FView);
     gtk_widget_show(M.FView);
     return sw;
