@@ -1,5 +1,6 @@
 #include "viewer/ebill_xml_dom.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -242,6 +243,13 @@ String DecodeEBillText(const uint8_t* Data, size_t Size) {
     uint8_t b = Data[i];
     if (b < 0x80) {
       ++i;
+      // Runs of ASCII eight bytes at a time.
+      while (Size - i >= 8) {
+        uint64_t w;
+        std::memcpy(&w, Data + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+      }
       continue;
     }
     size_t n;
@@ -305,14 +313,16 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   // The markup tree keeps an element's leading text as its own content and every later text,
   // comment and section as a child without tag.
   struct TFrame {
-    const THtNode* Source;
+    THtNode* Source;
     TEBillXMLNode* Target;
     const TNamespaceScope* Scope;
   };
   std::vector<std::unique_ptr<TNamespaceScope>> scopes;
   std::vector<TFrame> stack;
   std::unordered_map<const String*, StringView> names;
-  auto element = [&](const THtNode& src, const TNamespaceScope* outer) {
+  // The texts move out of the markup tree, which is freed at the end: each is held once.
+  auto take = [](THtNode& N) { return std::move(N.FContent.Edit()); };
+  auto element = [&](THtNode& src, const TNamespaceScope* outer) {
     TEBillXMLNode* n = NewNode(enElement);
     // Only an element with attributes can declare a namespace: the others share their parent's scope.
     const TNamespaceScope* scope = outer;
@@ -344,11 +354,11 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
     if (!f.Source->Content().empty()) {
       TEBillXMLNode* t = NewNode(enText);
       t->NodeName = u"#text";
-      t->Value = f.Source->Content();
+      t->Value = take(*f.Source);
       f.Target->ChildNodes.push_back(t);
     }
     // The children in order, through their sibling links.
-    for (const THtNode* c = f.Source->Count() ? f.Source->GetNode(0) : nullptr; c; c = c->NextSibling()) {
+    for (THtNode* c = f.Source->Count() ? f.Source->GetNode(0) : nullptr; c; c = c->NextSibling()) {
       if (!c->Tag().empty()) {
         f.Target->ChildNodes.push_back(element(*c, f.Scope));
         continue;
@@ -356,7 +366,7 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
       if (c->TagType == htComment) {
         TEBillXMLNode* t = NewNode(enComment);
         t->NodeName = u"#comment";
-        t->Value = c->Content();
+        t->Value = take(*c);
         f.Target->ChildNodes.push_back(t);
       } else if (c->TagType == htString || c->TagType == htSpace || c->TagType == htCData) {
         // A text next to a text (CDATA beside characters) joins it, as one DOM text node.
@@ -366,7 +376,7 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
         }
         TEBillXMLNode* t = NewNode(enText);
         t->NodeName = u"#text";
-        t->Value = c->Content();
+        t->Value = take(*c);
         f.Target->ChildNodes.push_back(t);
       }
       // Instructions inside the document carry nothing an invoice shows.

@@ -224,8 +224,32 @@ void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
   }
 }
 
+namespace {
+
+// At least as many characters as DumpXMLNode writes for Node, so that the dump is made in one
+// allocation.
+size_t DumpSizeBound(const TEBillXMLNode& Node) {
+  size_t n = 0;
+  std::vector<const TEBillXMLNode*> stack{&Node};
+  while (!stack.empty()) {
+    const TEBillXMLNode* e = stack.back();
+    stack.pop_back();
+    n += 1 + e->NodeName.size();
+    if (e->IsTextElement()) {
+      n += 2 + e->ChildNodes[0]->Value.size();
+      continue;
+    }
+    ++n;
+    for (const TEBillXMLNode* c : e->ChildNodes) stack.push_back(c);
+  }
+  return n;
+}
+
+}  // namespace
+
 String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+  raw.reserve(raw.size() + DumpSizeBound(Root));
   DumpXMLNode(Root, raw);
   // In place: the pass only ever writes behind where it reads.
   size_t w = 0;
