@@ -154,9 +154,8 @@ void TFr_ViewEBill::Guarded(const std::function<void()>& Fn) {
 }
 
 void TFr_ViewEBill::LoadXMLFile(const String& FileName) {
-  TBytes bytes;
-  const rtl::TFileReadResult r = rtl::TryReadFile(rtl::ToSysPath(FileName), bytes, rtl::MaxFileBytes);
-  if (r != rtl::frOk) throw EOpenDocumentError(String(SEInvoiceFailed) + u"Datei nicht lesbar: " + FileName);
+  // A file that cannot be read raises the runtime's file error.
+  const TBytes bytes = rtl::ReadAllBytes(FileName);
   LoadXMLBytes(bytes.data(), bytes.size());
 }
 

@@ -275,7 +275,7 @@ TEST_F(EInvoiceFrame, ReloadStartsFromDashesAndErrorsLeaveTheGridEmpty) {
   // The text shows its lines joined by LF, without a last empty line.
   EXPECT_EQ(f.F_MemoL->mTxt.Text(), u"<note>\nhallo\n\n</note>");
   EXPECT_EQ(f.F_MemoL->GutterLines().size(), 4u);
-  EXPECT_THROW(f.LoadXMLFile(rtl::UTF8ToUTF16((Dir / "missing.xml").string())), EOpenDocumentError);
+  EXPECT_THROW(f.LoadXMLFile(rtl::UTF8ToUTF16((Dir / "missing.xml").string())), rtl::EFOpenError);
 }
 
 TEST_F(EInvoiceFrame, SearchFromACellPutsTheCaretOnItsText) {
