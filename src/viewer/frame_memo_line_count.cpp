@@ -86,9 +86,11 @@ void TFrameMemoLineCount::mTxtChangeTracking() {
 }
 
 void TFrameMemoLineCount::mTxtPainting() {
-  const float top = mTxt.BoundsRect().Top + mTxt.CaretTop();
+  const rtl::TRectF t = mTxt.BoundsRect();
+  const float top = t.Top + mTxt.CaretTop();
   const rtl::TRectF r = ColorLine.BoundsRect();
-  if (r.Top != top) ColorLine.SetBounds(mTxt.BoundsRect().Left, top, mTxt.Width(), 19);
+  // The bar also follows the text's width when the window was resized.
+  if (r.Top != top || r.Left != t.Left || r.Width() != t.Width()) ColorLine.SetBounds(t.Left, top, t.Width(), 19);
 }
 
 void TFrameMemoLineCount::mTxtViewportPositionChange(const rtl::TPointF&, const rtl::TPointF& NewViewportPosition) {

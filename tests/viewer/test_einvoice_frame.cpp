@@ -163,6 +163,7 @@ TEST(FrameMemoLineCount, WrapHidesTheGutterAndTheGutterScrollsWithTheText) {
   f.mTxtPainting();
   EXPECT_FLOAT_EQ(f.ColorLine.BoundsRect().Top, f.mTxt.BoundsRect().Top + 20 * f.mTxt.LineHeight() - 300);
   EXPECT_EQ(f.ColorLine.Height(), 19);
+  EXPECT_EQ(f.ColorLine.Width(), f.mTxt.Width());
   f.cbShowLines.UserToggle();
   EXPECT_TRUE(f.mTxt.WordWrap());
   EXPECT_FALSE(f.mLines.Visible());
