@@ -302,7 +302,7 @@ String TEBillXMLNode::Attribute(StringView LocalName) const {
 }
 
 TEBillXMLNode* TEBillXMLDocument::NewNode(TEBillNodeKind Kind) {
-  FNodes.emplace_back().Kind = Kind;
+  FNodes.emplace_back(&FArena).Kind = Kind;
   return &FNodes.back();
 }
 
