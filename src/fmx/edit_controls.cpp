@@ -399,6 +399,7 @@ GtkWidget* TComboBox::CreateWidget() { return WidgetToolkit().CreateComboBox(*th
 GtkListStore* TComboBox::Store() const { return Widget() ? WidgetToolkit().ComboBoxStore(*this) : nullptr; }
 
 void TComboBox::ItemsChanged() {
+  FitItemData();
   if (Widget()) WidgetToolkit().ComboBoxItemsChanged(*this);
 }
 
@@ -432,46 +433,46 @@ void TListBox::SetSelected(int32_t Index, bool Value) {
   FSetting = false;
 }
 
-void TListBox::Clear() {
+void TListControl::Clear() {
   FTagStrings.clear();
   FImageIndexes.clear();
   FPainters.clear();
   SetItems({});
 }
 
-rtl::String TListBox::ItemTagString(int32_t Index) const {
+rtl::String TListControl::ItemTagString(int32_t Index) const {
   return Index >= 0 && size_t(Index) < FTagStrings.size() ? FTagStrings[size_t(Index)] : rtl::String();
 }
 
-void TListBox::SetItemTagString(int32_t Index, const rtl::String& Value) {
+void TListControl::SetItemTagString(int32_t Index, const rtl::String& Value) {
   if (Index < 0 || size_t(Index) >= FItems.size()) return;
   FTagStrings.resize(FItems.size());
   FTagStrings[size_t(Index)] = Value;
 }
 
-int32_t TListBox::ItemImageIndex(int32_t Index) const {
+int32_t TListControl::ItemImageIndex(int32_t Index) const {
   return Index >= 0 && size_t(Index) < FImageIndexes.size() ? FImageIndexes[size_t(Index)] : -1;
 }
 
-void TListBox::SetItemImageIndex(int32_t Index, int32_t Value) {
+void TListControl::SetItemImageIndex(int32_t Index, int32_t Value) {
   if (Index < 0 || size_t(Index) >= FItems.size()) return;
   FImageIndexes.resize(FItems.size(), -1);
   FImageIndexes[size_t(Index)] = Value;
   Repaint();
 }
 
-void TListBox::SetItemOnPainting(int32_t Index, TItemPaintingEvent Event) {
+void TListControl::SetItemOnPainting(int32_t Index, TItemPaintingEvent Event) {
   if (Index < 0 || size_t(Index) >= FItems.size()) return;
   FPainters.resize(FItems.size());
   FPainters[size_t(Index)] = std::move(Event);
   Repaint();
 }
 
-bool TListBox::HasItemPainter(int32_t Index) const {
+bool TListControl::HasItemPainter(int32_t Index) const {
   return Index >= 0 && size_t(Index) < FPainters.size() && bool(FPainters[size_t(Index)]);
 }
 
-void TListBox::PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect) {
+void TListControl::PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect) {
   if (Index < 0 || size_t(Index) >= FItems.size()) return;
   if (HasItemPainter(Index)) FPainters[size_t(Index)](Index, Canvas, ARect);
   if (Images) {
@@ -493,11 +494,14 @@ void TListBox::PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARec
   layout.RenderLayout(&Canvas);
 }
 
-void TListBox::ItemsChanged() {
-  // Items added keep the data of those before them; items taken out take theirs along.
+void TListControl::FitItemData() {
   FTagStrings.resize(std::min(FTagStrings.size(), FItems.size()));
   FImageIndexes.resize(std::min(FImageIndexes.size(), FItems.size()));
   FPainters.resize(std::min(FPainters.size(), FItems.size()));
+}
+
+void TListBox::ItemsChanged() {
+  FitItemData();
   FSelected.assign(FItems.size(), false);
   if (FView) WidgetToolkit().ListBoxItemsChanged(*this);
 }

@@ -253,39 +253,9 @@ class TListControl : public TTextControl {
   // As chosen by a user: OnChange follows.
   void ChooseItem(int32_t Index);
   const rtl::String& Selected() const;
+  // The chosen item (a list box that selects several answers for each).
+  virtual bool IsSelected(int32_t Index) const { return Index >= 0 && Index == FItemIndex; }
 
- protected:
-  virtual void ItemsChanged() = 0;
-  virtual void ItemIndexChanged() = 0;
-  // The colour the item's cell is drawn in.
-  uint32_t CellColor(size_t Index) const;
-  std::vector<rtl::String> FItems;
-  std::vector<uint32_t> FItemColors;
-  int32_t FItemIndex = -1;
-};
-
-class TComboBox : public TListControl {
-  friend class TGtkWidgetToolkit;
-
- public:
-  // The model the widget shows (text, colour), null without a widget.
-  GtkListStore* Store() const;
-
- protected:
-  GtkWidget* CreateWidget() override;
-  void WidgetCreated() override;
-  void ItemsChanged() override;
-  void ItemIndexChanged() override;
-};
-
-class TListBox : public TListControl {
-  friend class TGtkWidgetToolkit;
-
- public:
-  bool MultiSelect = false;
-  GtkListStore* Store() const;
-  bool IsSelected(int32_t Index) const;
-  void SetSelected(int32_t Index, bool Value);
   // Takes every item out, with its tag string, picture and painter.
   void Clear();
 
@@ -308,6 +278,44 @@ class TListBox : public TListControl {
   void PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect);
   float ItemHeight = 20;
   bool ShowCheckboxes = false;
+
+ protected:
+  virtual void ItemsChanged() = 0;
+  // Items added keep the data of those before them; items taken out take theirs along.
+  void FitItemData();
+  virtual void ItemIndexChanged() = 0;
+  // The colour the item's cell is drawn in.
+  uint32_t CellColor(size_t Index) const;
+  std::vector<rtl::String> FItems;
+  std::vector<uint32_t> FItemColors;
+  int32_t FItemIndex = -1;
+  std::vector<rtl::String> FTagStrings;
+  std::vector<int32_t> FImageIndexes;
+  std::vector<TItemPaintingEvent> FPainters;
+};
+
+class TComboBox : public TListControl {
+  friend class TGtkWidgetToolkit;
+
+ public:
+  // The model the widget shows (text, colour), null without a widget.
+  GtkListStore* Store() const;
+
+ protected:
+  GtkWidget* CreateWidget() override;
+  void WidgetCreated() override;
+  void ItemsChanged() override;
+  void ItemIndexChanged() override;
+};
+
+class TListBox : public TListControl {
+  friend class TGtkWidgetToolkit;
+
+ public:
+  bool MultiSelect = false;
+  GtkListStore* Store() const;
+  bool IsSelected(int32_t Index) const override;
+  void SetSelected(int32_t Index, bool Value);
   // A double-click on an item (it is selected first); the user's right click with the screen
   // point (and the toolkit's event, or null), for a pop-up menu.
   std::function<void()> OnDblClick;
@@ -330,9 +338,6 @@ class TListBox : public TListControl {
  private:
   void PushSelection();
   std::vector<bool> FSelected;
-  std::vector<rtl::String> FTagStrings;
-  std::vector<int32_t> FImageIndexes;
-  std::vector<TItemPaintingEvent> FPainters;
   GtkWidget* FView = nullptr;
 };
 

@@ -61,12 +61,13 @@ TdmPaintings::TdmPaintings() : ilFileExt(16) {
 }
 
 void TdmPaintings::Install(fmx::TControl* Control, bool Icons, bool CutAt3, TPainter Painter) {
-  auto* list = dynamic_cast<fmx::TListBox*>(Control);
+  auto* list = dynamic_cast<fmx::TListControl*>(Control);
   if (!list) return;
+  const bool combo = dynamic_cast<fmx::TComboBox*>(Control) != nullptr;
   if (Icons) list->Images = &ilFileExt;
   for (int32_t i = 0; i < int32_t(list->Items().size()); ++i) {
     if (Icons) {
-      const String text = FileIconText(list->Items()[size_t(i)], !CutAt3);
+      const String text = FileIconText(list->Items()[size_t(i)], combo || !CutAt3);
       list->SetItemImageIndex(i, FileIconIndex(text, list->ItemImageIndex(i)));
     }
     list->SetItemOnPainting(i, [this, list, Painter](int32_t Index, fmx::TCanvas& Canvas, const rtl::TRectF& R) {
@@ -93,7 +94,7 @@ void TdmPaintings::SetContentItemDrawing(fmx::TControl* Control, StringView Kind
 
 namespace {
 
-TListItemPaint PaintOf(const fmx::TListBox& List, int32_t Index, bool Dark) {
+TListItemPaint PaintOf(const fmx::TListControl& List, int32_t Index, bool Dark) {
   TListItemPaint p;
   p.Text = List.Items().at(size_t(Index));
   p.Selected = List.IsSelected(Index);
@@ -105,24 +106,24 @@ TListItemPaint PaintOf(const fmx::TListBox& List, int32_t Index, bool Dark) {
 
 }  // namespace
 
-void TdmPaintings::ListBoxItemFilePainting(fmx::TListBox& List, int32_t Index, fmx::TCanvas& Canvas,
+void TdmPaintings::ListBoxItemFilePainting(fmx::TListControl& List, int32_t Index, fmx::TCanvas& Canvas,
                                            const rtl::TRectF& ARect) {
   qv::ListBoxItemFilePainting(Canvas, ARect, PaintOf(List, Index, IsDarkStyleName(AStyle)));
 }
 
-void TdmPaintings::ListBoxItemFileWithPathPainting(fmx::TListBox& List, int32_t Index, fmx::TCanvas& Canvas,
+void TdmPaintings::ListBoxItemFileWithPathPainting(fmx::TListControl& List, int32_t Index, fmx::TCanvas& Canvas,
                                                    const rtl::TRectF& ARect) {
   const TListItemPaint p = PaintOf(List, Index, IsDarkStyleName(AStyle));
   DrawListItem(Canvas, ARect, FileWithPathDisplayText(p.Text), p);
 }
 
-void TdmPaintings::ListBoxItemItemPainting(fmx::TListBox& List, int32_t Index, fmx::TCanvas& Canvas,
+void TdmPaintings::ListBoxItemItemPainting(fmx::TListControl& List, int32_t Index, fmx::TCanvas& Canvas,
                                            const rtl::TRectF& ARect) {
   const TListItemPaint p = PaintOf(List, Index, IsDarkStyleName(AStyle));
   DrawListItem(Canvas, ARect, ItemItemDisplayText(p.Text), p);
 }
 
-void TdmPaintings::ListBoxItemMailMsgPainting(fmx::TListBox& List, int32_t Index, fmx::TCanvas& Canvas,
+void TdmPaintings::ListBoxItemMailMsgPainting(fmx::TListControl& List, int32_t Index, fmx::TCanvas& Canvas,
                                               const rtl::TRectF& ARect) {
   qv::ListBoxItemMailMsgPainting(Canvas, ARect, PaintOf(List, Index, false));
 }

@@ -260,6 +260,14 @@ TEST(ListBoxItems, TagStringsPicturesAndPaintersBelongToTheirItems) {
   }
   EXPECT_EQ(painted, std::vector<int32_t>{0});
   EXPECT_EQ(Pixel(b, 8, 10), 0xFF0000FFu);  // item 1's picture at the left
+  // A combo box keeps the same data item by item.
+  TComboBox cb;
+  cb.AddItem(u"x.pdf");
+  cb.SetItemImageIndex(0, 3);
+  cb.SetItemTagString(0, u"t");
+  cb.SetItems({});
+  EXPECT_EQ(cb.ItemImageIndex(0), -1);
+  EXPECT_EQ(cb.ItemTagString(0), u"");
   lb.Clear();
   EXPECT_TRUE(lb.Items().empty());
   lb.AddItem(u"d");

@@ -218,9 +218,19 @@ TEST(PaintingsModule, IconsAndPainterItemByItem) {
   dm.SetContentItemDrawing(&mail, u"MailMsg");
   EXPECT_TRUE(mail.HasItemPainter(0));
   EXPECT_EQ(mail.Images, nullptr);
-  // Other controls are left alone.
+  // A combo box's icons are chosen by the text up to U+0001 only.
   fmx::TComboBox combo;
+  combo.AddItem(u"a.pdf\x03" u"b.txt");
   dm.SetFileItemDrawing(&combo);
+  EXPECT_EQ(combo.ItemImageIndex(0), 4);
+  EXPECT_TRUE(combo.HasItemPainter(0));
+  lb.Clear();
+  lb.AddItem(u"a.pdf\x03" u"b.txt");
+  dm.SetFileItemDrawing(&lb);
+  EXPECT_EQ(lb.ItemImageIndex(0), 2);
+  // Other controls are left alone.
+  fmx::TMemo memo;
+  dm.SetFileItemDrawing(&memo);
   dm.SetFileItemDrawing(nullptr);
 }
 

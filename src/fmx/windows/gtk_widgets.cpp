@@ -518,11 +518,11 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
     }
   }
 
-  GtkWidget* CreateComboBox(TComboBox&) override {
+  GtkWidget* CreateComboBox(TComboBox& C) override {
     GtkListStore* store = NewItemStore();
     GtkWidget* c = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
     g_object_unref(store);
-    AddItemCell(GTK_CELL_LAYOUT(c));
+    AddPaintedItemCells(GTK_CELL_LAYOUT(c), &C);
     return c;
   }
 
@@ -560,49 +560,56 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
     g_object_unref(store);
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(L.FView), FALSE);
     GtkTreeViewColumn* col = gtk_tree_view_column_new();
-    // Items with a picture or a painter of their own are drawn whole into the first cell; the
-    // text cell then stays empty.
-    GtkCellRenderer* painted = gtk_cell_renderer_pixbuf_new();
-    gtk_cell_layout_pack_start(GTK_CELL_LAYOUT(col), painted, TRUE);
-    auto paint = +[](GtkCellLayout*, GtkCellRenderer* R, GtkTreeModel* Model, GtkTreeIter* It, gpointer Data) {
-      TListBox* lb = static_cast<TListBox*>(Data);
-      GtkTreePath* path = gtk_tree_model_get_path(Model, It);
-      const int32_t i = gtk_tree_path_get_indices(path)[0];
-      gtk_tree_path_free(path);
-      if (!PaintsItem(*lb, i)) {
-        g_object_set(R, "visible", FALSE, "surface", nullptr, nullptr);
-        return;
-      }
-      const int w = std::max(20, lb->FView ? gtk_widget_get_allocated_width(lb->FView) - 4 : 150);
-      const int h = std::max(1, int(lb->ItemHeight));
-      cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
-      {
-        TCanvas c(surf);
-        lb->PaintItem(i, c, rtl::TRectF(0, 0, float(w), float(h)));
-      }
-      g_object_set(R, "visible", TRUE, "surface", surf, "xalign", 0.0f, nullptr);
-      cairo_surface_destroy(surf);
-    };
-    gtk_cell_layout_set_cell_data_func(GTK_CELL_LAYOUT(col), painted, paint, &L, nullptr);
-    AddItemCell(GTK_CELL_LAYOUT(col));
-    GList* cells = gtk_cell_layout_get_cells(GTK_CELL_LAYOUT(col));
-    GtkCellRenderer* text = GTK_CELL_RENDERER(g_list_last(cells)->data);
-    g_list_free(cells);
-    auto hideText = +[](GtkCellLayout*, GtkCellRenderer* R, GtkTreeModel* Model, GtkTreeIter* It, gpointer Data) {
-      GtkTreePath* path = gtk_tree_model_get_path(Model, It);
-      const int32_t i = gtk_tree_path_get_indices(path)[0];
-      gtk_tree_path_free(path);
-      g_object_set(R, "visible", !PaintsItem(*static_cast<TListBox*>(Data), i), nullptr);
-    };
-    gtk_cell_layout_set_cell_data_func(GTK_CELL_LAYOUT(col), text, hideText, &L, nullptr);
+    AddPaintedItemCells(GTK_CELL_LAYOUT(col), &L);
     gtk_tree_view_append_column(GTK_TREE_VIEW(L.FView), col);
     gtk_container_add(GTK_CONTAINER(sw), L.FView);
     gtk_widget_show(L.FView);
     return sw;
   }
 
-  static bool PaintsItem(const TListBox& L, int32_t I) {
+  static bool PaintsItem(const TListControl& L, int32_t I) {
     return L.HasItemPainter(I) || (L.Images && L.ItemImageIndex(I) >= 0);
+  }
+
+  // The item cells of a list or combo box: items with a picture or a painter of their own are
+  // drawn whole into the first cell (a picture of the row); the text cell then stays empty.
+  static void AddPaintedItemCells(GtkCellLayout* Layout, TListControl* C) {
+    GtkCellRenderer* painted = gtk_cell_renderer_pixbuf_new();
+    gtk_cell_layout_pack_start(Layout, painted, TRUE);
+    auto paint = +[](GtkCellLayout*, GtkCellRenderer* R, GtkTreeModel* Model, GtkTreeIter* It, gpointer Data) {
+      TListControl* lc = static_cast<TListControl*>(Data);
+      GtkTreePath* path = gtk_tree_model_get_path(Model, It);
+      const int32_t i = gtk_tree_path_get_indices(path)[0];
+      gtk_tree_path_free(path);
+      if (!PaintsItem(*lc, i)) {
+        g_object_set(R, "visible", FALSE, "surface", nullptr, nullptr);
+        return;
+      }
+      GtkWidget* w = lc->TextWidget();
+      // A combo box keeps room for its arrow.
+      const int room = dynamic_cast<TComboBox*>(lc) ? 30 : 4;
+      const int width = std::max(20, w ? gtk_widget_get_allocated_width(w) - room : 150);
+      const int h = std::max(1, int(lc->ItemHeight));
+      cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, h);
+      {
+        TCanvas c(surf);
+        lc->PaintItem(i, c, rtl::TRectF(0, 0, float(width), float(h)));
+      }
+      g_object_set(R, "visible", TRUE, "surface", surf, "xalign", 0.0f, nullptr);
+      cairo_surface_destroy(surf);
+    };
+    gtk_cell_layout_set_cell_data_func(Layout, painted, paint, C, nullptr);
+    AddItemCell(Layout);
+    GList* cells = gtk_cell_layout_get_cells(Layout);
+    GtkCellRenderer* text = GTK_CELL_RENDERER(g_list_last(cells)->data);
+    g_list_free(cells);
+    auto hideText = +[](GtkCellLayout*, GtkCellRenderer* R, GtkTreeModel* Model, GtkTreeIter* It, gpointer Data) {
+      GtkTreePath* path = gtk_tree_model_get_path(Model, It);
+      const int32_t i = gtk_tree_path_get_indices(path)[0];
+      gtk_tree_path_free(path);
+      g_object_set(R, "visible", !PaintsItem(*static_cast<TListControl*>(Data), i), nullptr);
+    };
+    gtk_cell_layout_set_cell_data_func(Layout, text, hideText, C, nullptr);
   }
 
   GtkListStore* ListBoxStore(const TListBox& L) override {
