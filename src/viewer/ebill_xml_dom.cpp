@@ -219,6 +219,15 @@ struct TNamespaceScope {
   const TNamespaceScope* Outer;
 };
 
+// Whether the attributes declare a namespace (a default one, or a prefix).
+bool DeclaresNamespace(const THtAttributes& A) {
+  for (int32_t i = 0; i < A.Count; ++i) {
+    const String& n = A.GetName(i);
+    if (n.compare(0, 5, u"xmlns") == 0 && (n.size() == 5 || n[5] == u':')) return true;
+  }
+  return false;
+}
+
 String LookUpNamespace(const TNamespaceScope* Scope, const String& Prefix) {
   const String attr = Prefix.empty() ? String(u"xmlns") : u"xmlns:" + Prefix;
   for (; Scope; Scope = Scope->Outer) {
@@ -319,14 +328,22 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   };
   std::vector<std::unique_ptr<TNamespaceScope>> scopes;
   std::vector<TFrame> stack;
-  std::unordered_map<const String*, StringView> names;
+  // Per tag (the markup tree holds one copy of each): its local name, and its namespace URI as
+  // last looked up with the scope it was looked up in.
+  struct TTagInfo {
+    StringView Local;
+    const TNamespaceScope* Scope = nullptr;
+    StringView URI;
+  };
+  std::unordered_map<const String*, TTagInfo> names;
   // The texts move out of the markup tree, which is freed at the end: each is held once.
   auto take = [](THtNode& N) { return std::move(N.FContent.Edit()); };
   auto element = [&](THtNode& src, const TNamespaceScope* outer) {
     TEBillXMLNode* n = NewNode(enElement);
-    // Only an element with attributes can declare a namespace: the others share their parent's scope.
+    // Only an element with xmlns attributes declares a namespace: the others share their parent's
+    // scope.
     const TNamespaceScope* scope = outer;
-    if (src.FAttributes && src.FAttributes->Count > 0) {
+    if (src.FAttributes && DeclaresNamespace(*src.FAttributes)) {
       scopes.push_back(std::make_unique<TNamespaceScope>(TNamespaceScope{src.FAttributes, outer}));
       scope = scopes.back().get();
     }
@@ -334,14 +351,18 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
     size_t colon = tag.find(u':');
     // The markup tree holds one copy of each tag: its local name is looked up once.
     auto [at, fresh] = names.try_emplace(&tag);
-    if (fresh)
-      at->second = *FNames.insert(colon == String::npos ? tag : tag.substr(colon + 1)).first;
-    n->NodeName = at->second;
+    TTagInfo& info = at->second;
+    if (fresh) info.Local = *FNames.insert(colon == String::npos ? tag : tag.substr(colon + 1)).first;
+    n->NodeName = info.Local;
     if (const THtAttributes* a = src.FAttributes)
       for (int32_t i = 0; i < a->Count; ++i) n->Attributes.emplace_back(a->GetName(i), a->GetValue(i));
-    n->NamespaceURI =
-        *FNamespaces.insert(LookUpNamespace(scope, colon == String::npos ? String() : tag.substr(0, colon)))
-             .first;
+    if (fresh || info.Scope != scope) {
+      info.Scope = scope;
+      info.URI =
+          *FNamespaces.insert(LookUpNamespace(scope, colon == String::npos ? String() : tag.substr(0, colon)))
+               .first;
+    }
+    n->NamespaceURI = info.URI;
     stack.push_back({&src, n, scope});
     return n;
   };

@@ -1,5 +1,6 @@
 #include "viewer/einvoice_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -273,6 +274,20 @@ bool IsSkippedGridName(StringView Text) {
     if (c >= 0x80) return PosWholeWord(Text, SkipNames) != 0;
     if (c != u';' && !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
   }
+  // Without a ";" the text can only be one whole name: a length none of them has is no match.
+  static const std::vector<size_t> nameLengths = [] {
+    std::vector<size_t> l;
+    for (size_t at = 0; at <= SkipNames.size();) {
+      size_t end = SkipNames.find(u';', at);
+      if (end == StringView::npos) end = SkipNames.size();
+      l.push_back(end - at);
+      at = end + 1;
+    }
+    return l;
+  }();
+  if (Text.find(u';') == StringView::npos &&
+      std::find(nameLengths.begin(), nameLengths.end(), Text.size()) == nameLengths.end())
+    return false;
   static const String upperNames = [] {
     String u(SkipNames);
     for (Char& c : u)

@@ -104,6 +104,22 @@ TEST(EInvoiceXML, ChildrenInDocumentOrderWithTextAndComments) {
   EXPECT_EQ(a->ChildNodes[5]->Text(), u"z<");
 }
 
+TEST(EInvoiceXML, NamespacesFollowTheirScopes) {
+  // The same tag in and out of a redeclaring element; attributes that declare nothing change no
+  // scope; a prefix declared on the element itself applies to it.
+  auto doc = Doc("<r xmlns=\"urn:a\"><x k=\"1\"><y/></x><s xmlns=\"urn:b\"><x/></s><x/>"
+                 "<q:z xmlns:q=\"urn:q\" xmlnsfoo=\"no\"/></r>");
+  const TEBillXMLNode* r = doc->DocumentElement();
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->ChildNodes.size(), 4u);
+  EXPECT_EQ(r->ChildNodes[0]->NamespaceURI, u"urn:a");
+  EXPECT_EQ(r->ChildNodes[0]->ChildNodes[0]->NamespaceURI, u"urn:a");
+  EXPECT_EQ(r->ChildNodes[1]->NamespaceURI, u"urn:b");
+  EXPECT_EQ(r->ChildNodes[1]->ChildNodes[0]->NamespaceURI, u"urn:b");
+  EXPECT_EQ(r->ChildNodes[2]->NamespaceURI, u"urn:a");
+  EXPECT_EQ(r->ChildNodes[3]->NamespaceURI, u"urn:q");
+}
+
 // ---- Detection ----
 
 TEST(EInvoiceDetection, ByDocumentElementElseMarkers) {
