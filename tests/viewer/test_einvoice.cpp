@@ -19,6 +19,7 @@
 #include "viewer/ebill_words.h"
 #include "viewer/ebill_xml_dom.h"
 #include "viewer/tools.h"
+#include "fake_opener.h"
 
 namespace {
 
@@ -396,15 +397,7 @@ TEST(EInvoiceAttachments, CleanedFileNames) {
 TEST(EInvoiceAttachments, OpenWritesPrivateFileAndSpawnsOpener) {
   const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("einvoice-opener-" + std::to_string(getpid()));
   std::filesystem::create_directories(bin);
-  const std::filesystem::path record = bin / "argv";
-  {
-    std::ofstream s(bin / "xdg-open");
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string() << ".tmp' && mv '" << record.string()
-      << ".tmp' '" << record.string() << "'\n";
-  }
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  TFakeOpener opener(bin);
 
   const std::string text = UBLHead +
                            R"(<cbc:ID>1</cbc:ID><cac:AdditionalDocumentReference><cbc:ID>../evil name.pdf</cbc:ID>)"
@@ -412,7 +405,7 @@ TEST(EInvoiceAttachments, OpenWritesPrivateFileAndSpawnsOpener) {
                            R"(</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference></Invoice>)";
   const TEInvoice inv = Load(text);
   ASSERT_EQ(inv.Attachments.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(record));  // loading opens nothing
+  EXPECT_FALSE(opener.Ran());  // loading opens nothing
   const std::string path = rtl::UTF16ToUTF8(OpenEInvoiceAttachment(inv.Attachments[0]));
   EXPECT_EQ(std::filesystem::path(path).filename(), "_evil_name.pdf");
   struct stat st {};
@@ -427,21 +420,12 @@ TEST(EInvoiceAttachments, OpenWritesPrivateFileAndSpawnsOpener) {
     ss << f.rdbuf();
     EXPECT_EQ(ss.str(), "%PDF-1");
   }
-  // The opener runs detached; wait for its record.
-  for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::ifstream r(record);
-  std::string argc, arg;
-  std::getline(r, argc);
-  std::getline(r, arg);
-  EXPECT_EQ(argc, "1");
-  EXPECT_EQ(arg, path);
+  EXPECT_EQ(opener.Arguments(), (std::pair<std::string, std::string>{"1", path}));
 
   // Saving writes the chosen path.
   const std::filesystem::path saved = bin / "saved.pdf";
   SaveEInvoiceAttachment(inv.Attachments[0], rtl::UTF8ToUTF16(saved.string()));
   EXPECT_EQ(std::filesystem::file_size(saved), 6u);
-  setenv("PATH", oldPath.c_str(), 1);
   std::filesystem::remove_all(bin);
 }
 

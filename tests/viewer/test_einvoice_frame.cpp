@@ -8,12 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "fmx/bitmap.h"
 #include "fmx/messages.h"
@@ -22,6 +20,7 @@
 #include "viewer/frame_memo_line_count.h"
 #include "viewer/paintings_module.h"
 #include "bitmap_pixels.h"
+#include "fake_opener.h"
 
 namespace fs = std::filesystem;
 using namespace qv;
@@ -51,20 +50,11 @@ class EInvoiceFrame : public testing::Test {
     Dir = fs::temp_directory_path() / ("qv_ebill_" + std::to_string(getpid()) + "_" +
                                        testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(Dir);
-    fs::create_directories(Dir / "bin");
-    // A stand-in opener records its arguments, so no desktop program ever starts.
-    Record = Dir / "argv";
-    {
-      std::ofstream s(Dir / "bin" / "xdg-open");
-      s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << Record.string() << ".tmp' && mv '" << Record.string()
-        << ".tmp' '" << Record.string() << "'\n";
-    }
-    fs::permissions(Dir / "bin" / "xdg-open", fs::perms::owner_all);
-    OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", ((Dir / "bin").string() + ":" + OldPath).c_str(), 1);
+    fs::create_directories(Dir);
+    Opener = std::make_unique<TFakeOpener>(Dir);
   }
   void TearDown() override {
-    setenv("PATH", OldPath.c_str(), 1);
+    Opener.reset();
     fs::remove_all(Dir);
   }
   String File(const std::string& Name, const std::string& Bytes) {
@@ -74,8 +64,8 @@ class EInvoiceFrame : public testing::Test {
   static std::vector<String> Bar(const TFr_ViewEBill& F) {
     return {F.lblReNr.Text(), F.lblReDatum.Text(), F.lblReSumme.Text(), F.lblSeller.Text(), F.lblCustomer.Text()};
   }
-  fs::path Dir, Record;
-  std::string OldPath;
+  fs::path Dir;
+  std::unique_ptr<TFakeOpener> Opener;
 };
 
 // A save dialog that answers as a user would.
@@ -258,7 +248,7 @@ TEST_F(EInvoiceFrame, LoadFillsBarGridAttachmentsAndText) {
   EXPECT_TRUE(f.lbxmlAtt.HasItemPainter(0));
   EXPECT_EQ(f.F_MemoL->mTxt.LineCount(), 7);
   EXPECT_EQ(f.F_MemoL->GutterLines().size(), 7u);
-  EXPECT_FALSE(fs::exists(Record));  // loading opens nothing
+  EXPECT_FALSE(Opener->Ran());  // loading opens nothing
 }
 
 TEST_F(EInvoiceFrame, ReloadStartsFromDashesAndErrorsLeaveTheGridEmpty) {
@@ -368,13 +358,7 @@ TEST_F(EInvoiceFrame, AttachmentsOpenAndSaveOnlyOnTheUsersAction) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   ASSERT_EQ(::stat(fs::path(path).parent_path().c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
-  for (int i = 0; i < 200 && !fs::exists(Record); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::ifstream r(Record);
-  std::string argc, arg;
-  std::getline(r, argc);
-  std::getline(r, arg);
-  EXPECT_EQ(argc, "1");
-  EXPECT_EQ(arg, path);
+  EXPECT_EQ(Opener->Arguments(), (std::pair<std::string, std::string>{"1", path}));
   // Saving: cancelled writes nothing; confirmed writes the chosen path.
   f.mnu_SaveXMLFileAs->Click();
   EXPECT_EQ(dialog->Shown, 1);
