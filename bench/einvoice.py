@@ -151,6 +151,8 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--fidelity-only", action="store_true")
     a = ap.parse_args()
+    # The one-thread figure: the markup reader would read large texts on several threads.
+    os.environ.setdefault("QV_THREADS", "1")
     files = invoices(a.corpus)
     if not files:
         print("no corpus e-invoices (set QV_CORPUS)")

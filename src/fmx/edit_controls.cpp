@@ -188,7 +188,9 @@ GtkWidget* TMemo::CreateWidget() { return WidgetToolkit().CreateMemo(*this); }
 
 void TMemo::SetText(const rtl::String& Value) {
   FText = Value;
+  TextChanged();
   if (FView) WidgetToolkit().SetMemoText(*this, false);
+  if (OnChangeTracking) OnChangeTracking();
 }
 
 void TMemo::TypeText(const rtl::String& Value) {
@@ -196,10 +198,13 @@ void TMemo::TypeText(const rtl::String& Value) {
   if (FView) {
     // The buffer's change signal reports the text.
     FText = Value;
+    TextChanged();
     WidgetToolkit().SetMemoText(*this, true);
     return;
   }
   FText = Value;
+  TextChanged();
+  if (OnChangeTracking) OnChangeTracking();
   if (OnChange) OnChange();
 }
 
@@ -208,6 +213,135 @@ void TMemo::ReadOnlyChanged() {
 }
 
 void TMemo::WidgetCreated() { WidgetToolkit().MemoCreated(*this); }
+
+const std::vector<TMemo::TLineSpan>& TMemo::Spans() const {
+  if (FSpansValid) return FSpans;
+  FSpans.clear();
+  const rtl::String& T = FText;
+  size_t start = 0;
+  for (size_t i = 0; i < T.size(); ++i) {
+    if (T[i] != u'\n' && T[i] != u'\r') continue;
+    FSpans.push_back({start, i});
+    if (T[i] == u'\r' && i + 1 < T.size() && T[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < T.size()) FSpans.push_back({start, T.size()});
+  FSpansValid = true;
+  return FSpans;
+}
+
+void TMemo::TextChanged() {
+  FSpansValid = false;
+  FSpans.clear();
+  ClampCaret();
+}
+
+int32_t TMemo::LineCount() const { return int32_t(Spans().size()); }
+
+rtl::String TMemo::Line(int32_t Index) const {
+  const std::vector<TLineSpan>& l = Spans();
+  if (Index < 0 || size_t(Index) >= l.size()) return rtl::String();
+  return FText.substr(l[size_t(Index)].Start, l[size_t(Index)].End - l[size_t(Index)].Start);
+}
+
+TMemo::TCaretPosition TMemo::CaretPosition() const {
+  const std::vector<TLineSpan>& l = Spans();
+  TCaretPosition p;
+  // The last line starting at or before the caret.
+  auto after = std::upper_bound(l.begin(), l.end(), FCaret, [](size_t C, const TLineSpan& S) { return C < S.Start; });
+  if (after != l.begin()) {
+    const TLineSpan& s = *(after - 1);
+    p.Line = int64_t(after - 1 - l.begin());
+    p.Pos = int64_t(std::min(FCaret, s.End) - s.Start);
+  }
+  // After a final line break the caret stands on a line of its own.
+  if (!l.empty() && FCaret > l.back().End) p = TCaretPosition{int64_t(l.size()), 0};
+  return p;
+}
+
+void TMemo::SetCaretPosition(const TCaretPosition& P) {
+  const std::vector<TLineSpan>& l = Spans();
+  if (l.empty() || P.Line < 0) {
+    FCaret = 0;
+  } else if (size_t(P.Line) >= l.size()) {
+    FCaret = FText.size();
+  } else {
+    const TLineSpan& s = l[size_t(P.Line)];
+    FCaret = s.Start + size_t(std::clamp<int64_t>(P.Pos, 0, int64_t(s.End - s.Start)));
+  }
+  FSelStart = FCaret;
+  FSelLength = 0;
+  FScrollToCaret = true;
+  PushState();
+}
+
+void TMemo::SetSelection(size_t Start, size_t Length) {
+  FSelStart = std::min(Start, FText.size());
+  FSelLength = std::min(Length, FText.size() - FSelStart);
+  FCaret = FSelStart;
+  FScrollToCaret = true;
+  PushState();
+}
+
+rtl::String TMemo::SelText() const { return FText.substr(FSelStart, FSelLength); }
+
+float TMemo::LineHeight() const { return std::max(1.0f, FontSize * Scale() * 1.25f); }
+
+float TMemo::CaretTop() const {
+  float top = 0;
+  if (FView && WidgetToolkit().MemoCaretTop(*this, top)) return top;
+  return float(CaretPosition().Line) * LineHeight() - FViewport.Y;
+}
+
+void TMemo::SetViewportPosition(const rtl::TPointF& P) {
+  rtl::TPointF v(std::max(0.0f, P.X), std::max(0.0f, P.Y));
+  if (!FView) {
+    // Headless the text is as high as its lines.
+    const float most = std::max(0.0f, float(LineCount()) * LineHeight() + FBottomMargin - Height());
+    v.Y = std::min(v.Y, most);
+    if (FWordWrap) v.X = 0;
+  }
+  ViewportMoved(v);
+  PushState();
+}
+
+void TMemo::ViewportMoved(const rtl::TPointF& P) {
+  const rtl::TPointF old = FViewport;
+  if (old.X == P.X && old.Y == P.Y) return;
+  FViewport = P;
+  if (OnViewportPositionChange) OnViewportPositionChange(old, P);
+}
+
+void TMemo::SetWordWrap(bool Value) {
+  FWordWrap = Value;
+  if (Value) FViewport.X = 0;
+  PushState();
+}
+
+void TMemo::SetBottomMargin(float Value) {
+  FBottomMargin = std::max(0.0f, Value);
+  PushState();
+}
+
+bool TMemo::HScrollBarVisible() const {
+  float h = 0;
+  return ShowScrollBars && FView && WidgetToolkit().MemoHScrollBar(*this, h);
+}
+
+float TMemo::HScrollBarHeight() const {
+  float h = 0;
+  return FView && WidgetToolkit().MemoHScrollBar(*this, h) ? h : 0;
+}
+
+void TMemo::ClampCaret() {
+  FCaret = std::min(FCaret, FText.size());
+  FSelStart = std::min(FSelStart, FText.size());
+  FSelLength = std::min(FSelLength, FText.size() - FSelStart);
+}
+
+void TMemo::PushState() {
+  if (FView) WidgetToolkit().MemoStateChanged(*this);
+}
 
 // ---- Lists ----
 
@@ -265,6 +399,7 @@ GtkWidget* TComboBox::CreateWidget() { return WidgetToolkit().CreateComboBox(*th
 GtkListStore* TComboBox::Store() const { return Widget() ? WidgetToolkit().ComboBoxStore(*this) : nullptr; }
 
 void TComboBox::ItemsChanged() {
+  FitItemData();
   if (Widget()) WidgetToolkit().ComboBoxItemsChanged(*this);
 }
 
@@ -298,7 +433,75 @@ void TListBox::SetSelected(int32_t Index, bool Value) {
   FSetting = false;
 }
 
+void TListControl::Clear() {
+  FTagStrings.clear();
+  FImageIndexes.clear();
+  FPainters.clear();
+  SetItems({});
+}
+
+rtl::String TListControl::ItemTagString(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FTagStrings.size() ? FTagStrings[size_t(Index)] : rtl::String();
+}
+
+void TListControl::SetItemTagString(int32_t Index, const rtl::String& Value) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FTagStrings.resize(FItems.size());
+  FTagStrings[size_t(Index)] = Value;
+}
+
+int32_t TListControl::ItemImageIndex(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FImageIndexes.size() ? FImageIndexes[size_t(Index)] : -1;
+}
+
+void TListControl::SetItemImageIndex(int32_t Index, int32_t Value) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FImageIndexes.resize(FItems.size(), -1);
+  FImageIndexes[size_t(Index)] = Value;
+  Repaint();
+}
+
+void TListControl::SetItemOnPainting(int32_t Index, TItemPaintingEvent Event) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  FPainters.resize(FItems.size());
+  FPainters[size_t(Index)] = std::move(Event);
+  Repaint();
+}
+
+bool TListControl::HasItemPainter(int32_t Index) const {
+  return Index >= 0 && size_t(Index) < FPainters.size() && bool(FPainters[size_t(Index)]);
+}
+
+void TListControl::PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect) {
+  if (Index < 0 || size_t(Index) >= FItems.size()) return;
+  if (HasItemPainter(Index)) FPainters[size_t(Index)](Index, Canvas, ARect);
+  if (Images) {
+    const float size = float(Images->Size());
+    const float left = ARect.Left + (ShowCheckboxes ? 22 : 2), top = ARect.Top + (ARect.Height() - size) / 2;
+    Images->Draw(Canvas, rtl::TRectF(left, top, left + size, top + size), ItemImageIndex(Index));
+  }
+  if (HasItemPainter(Index)) return;
+  TTextLayout layout;
+  layout.BeginUpdate();
+  layout.SetFont(TFont{FontFamily, FontSize * Scale(), 0});
+  layout.SetWordWrap(false);
+  layout.SetText(FItems[size_t(Index)]);
+  layout.SetTopLeft(rtl::TPointF(ARect.Left + (Images ? float(Images->Size()) + 4 : 2), ARect.Top));
+  layout.SetMaxSize(rtl::TPointF(ARect.Width(), ARect.Height()));
+  layout.SetVerticalAlign(TTextAlign::Center);
+  layout.SetColor(CellColor(size_t(Index)));
+  layout.EndUpdate();
+  layout.RenderLayout(&Canvas);
+}
+
+void TListControl::FitItemData() {
+  FTagStrings.resize(std::min(FTagStrings.size(), FItems.size()));
+  FImageIndexes.resize(std::min(FImageIndexes.size(), FItems.size()));
+  FPainters.resize(std::min(FPainters.size(), FItems.size()));
+}
+
 void TListBox::ItemsChanged() {
+  FitItemData();
   FSelected.assign(FItems.size(), false);
   if (FView) WidgetToolkit().ListBoxItemsChanged(*this);
 }

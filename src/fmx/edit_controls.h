@@ -12,7 +12,9 @@
 #include <functional>
 #include <vector>
 
+#include "fmx/canvas.h"
 #include "fmx/controls.h"
+#include "fmx/image_list.h"
 #include "fmx/input.h"
 #include "fmx/text.h"
 #include "rtl/datetime.h"
@@ -148,7 +150,60 @@ class TMemo : public TTextControl {
   const rtl::String& Text() const { return FText; }
   void SetText(const rtl::String& Value);
   void TypeText(const rtl::String& Value);
+  // Without scroll bars the text still scrolls by its view position.
   bool ShowScrollBars = true;
+  // A memo that cannot take the focus takes no caret from the user's clicks either.
+  bool CanFocus = true;
+
+  // ---- Lines, caret, selection, view ----
+  // The text's lines as the memo shows them (split at LF, CR LF and CR; a line break at the very
+  // end starts no further line).
+  int32_t LineCount() const;
+  rtl::String Line(int32_t Index) const;
+  // The caret as a 0-based line and position in that line (UTF-16 units).
+  struct TCaretPosition {
+    int64_t Line = 0, Pos = 0;
+    bool operator==(const TCaretPosition&) const = default;
+  };
+  TCaretPosition CaretPosition() const;
+  // Puts the caret there (clamped to the text), empties the selection and scrolls the caret into
+  // view.
+  void SetCaretPosition(const TCaretPosition& P);
+  // The caret's offset in the text.
+  size_t CaretOffset() const { return FCaret; }
+  // The selection: its start offset and length in UTF-16 units (clamped to the text); setting it
+  // puts the caret at its start and scrolls it into view.
+  size_t SelStart() const { return FSelStart; }
+  size_t SelLength() const { return FSelLength; }
+  void SetSelection(size_t Start, size_t Length);
+  rtl::String SelText() const;
+  // The top of the caret's line in the control's pixels (the view position taken off).
+  float CaretTop() const;
+  // The height of one line in pixels.
+  float LineHeight() const;
+  // The top-left point of the text shown at the control's top-left corner.
+  rtl::TPointF ViewportPosition() const { return FViewport; }
+  void SetViewportPosition(const rtl::TPointF& P);
+  // Long lines wrap at the control's width (else they scroll sideways).
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  // Room kept free below the text, in pixels.
+  float BottomMargin() const { return FBottomMargin; }
+  void SetBottomMargin(float Value);
+  // Whether the horizontal scroll bar shows, and its height.
+  bool HScrollBarVisible() const;
+  float HScrollBarHeight() const;
+
+  std::function<void(const rtl::TPointF& OldPosition, const rtl::TPointF& NewPosition)> OnViewportPositionChange;
+  std::function<void(uint16_t Key)> OnKeyUp;
+  // Before the memo paints.
+  std::function<void()> OnPainting;
+  void DoKeyUp(uint16_t Key) {
+    if (OnKeyUp) OnKeyUp(Key);
+  }
+  void DoPainting() {
+    if (OnPainting) OnPainting();
+  }
 
  protected:
   GtkWidget* CreateWidget() override;
@@ -161,8 +216,25 @@ class TMemo : public TTextControl {
   void ReadOnlyChanged() override;
 
  private:
+  // Where the lines start and where their texts end, kept until the text changes.
+  struct TLineSpan {
+    size_t Start, End;
+  };
+  const std::vector<TLineSpan>& Spans() const;
+  void TextChanged();
+  void ClampCaret();
+  // The view moved to P (by the program or the widget): OnViewportPositionChange follows.
+  void ViewportMoved(const rtl::TPointF& P);
+  void PushState();
   rtl::String FText;
+  mutable std::vector<TLineSpan> FSpans;
+  mutable bool FSpansValid = false;
   GtkWidget* FView = nullptr;
+  size_t FCaret = 0, FSelStart = 0, FSelLength = 0;
+  rtl::TPointF FViewport;
+  bool FWordWrap = true;
+  bool FScrollToCaret = false;
+  float FBottomMargin = 0;
 };
 
 // The items of the list controls. Each item has its own text colour (0: the control's
@@ -181,15 +253,45 @@ class TListControl : public TTextControl {
   // As chosen by a user: OnChange follows.
   void ChooseItem(int32_t Index);
   const rtl::String& Selected() const;
+  // The chosen item (a list box that selects several answers for each).
+  virtual bool IsSelected(int32_t Index) const { return Index >= 0 && Index == FItemIndex; }
+
+  // Takes every item out, with its tag string, picture and painter.
+  void Clear();
+
+  // ---- Items' own data ----
+  // A text the program keeps with an item (empty unless set).
+  rtl::String ItemTagString(int32_t Index) const;
+  void SetItemTagString(int32_t Index, const rtl::String& Value);
+  // The item's picture in Images, -1 for none.
+  int32_t ItemImageIndex(int32_t Index) const;
+  void SetItemImageIndex(int32_t Index, int32_t Value);
+  // The pictures items show at their left (not owned).
+  TImageList* Images = nullptr;
+  // An item's own painter: draws the item's row after its picture (then the item's text is not
+  // drawn by the list). Set item by item; items added later have none.
+  using TItemPaintingEvent = std::function<void(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect)>;
+  void SetItemOnPainting(int32_t Index, TItemPaintingEvent Event);
+  bool HasItemPainter(int32_t Index) const;
+  // Paints item Index into ARect of Canvas: its picture at the left, then its painter, else its
+  // text in the list's font and colour.
+  void PaintItem(int32_t Index, TCanvas& Canvas, const rtl::TRectF& ARect);
+  float ItemHeight = 20;
+  bool ShowCheckboxes = false;
 
  protected:
   virtual void ItemsChanged() = 0;
+  // Items added keep the data of those before them; items taken out take theirs along.
+  void FitItemData();
   virtual void ItemIndexChanged() = 0;
   // The colour the item's cell is drawn in.
   uint32_t CellColor(size_t Index) const;
   std::vector<rtl::String> FItems;
   std::vector<uint32_t> FItemColors;
   int32_t FItemIndex = -1;
+  std::vector<rtl::String> FTagStrings;
+  std::vector<int32_t> FImageIndexes;
+  std::vector<TItemPaintingEvent> FPainters;
 };
 
 class TComboBox : public TListControl {
@@ -212,8 +314,15 @@ class TListBox : public TListControl {
  public:
   bool MultiSelect = false;
   GtkListStore* Store() const;
-  bool IsSelected(int32_t Index) const;
+  bool IsSelected(int32_t Index) const override;
   void SetSelected(int32_t Index, bool Value);
+  // A double-click on an item (it is selected first); the user's right click with the screen
+  // point (and the toolkit's event, or null), for a pop-up menu.
+  std::function<void()> OnDblClick;
+  std::function<void(const rtl::TPointF& ScreenPoint, void* Event)> OnContextPopup;
+  void DblClick() {
+    if (OnDblClick) OnDblClick();
+  }
 
  protected:
   GtkWidget* CreateWidget() override;

@@ -68,6 +68,11 @@ class TWidgetToolkit {
   virtual void MemoCreated(TMemo& M) {}
   virtual void SetMemoText(TMemo& M, bool Typed) {}
   virtual void MemoReadOnlyChanged(TMemo& M) {}
+  // Caret, selection, view position, wrapping and bottom margin to the widget.
+  virtual void MemoStateChanged(TMemo& M) {}
+  // The caret line's top in the memo's pixels, when the widget knows it.
+  virtual bool MemoCaretTop(const TMemo& M, float& Top) { return false; }
+  virtual bool MemoHScrollBar(const TMemo& M, float& Height) { return false; }
 
   virtual GtkWidget* CreateComboBox(TComboBox& C) { return nullptr; }
   virtual void ComboBoxCreated(TComboBox& C) {}

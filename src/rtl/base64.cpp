@@ -95,6 +95,16 @@ RawByteString EncodeBase64Raw(const uint8_t* data, size_t len) {
 
 TBytes DecodeBase64(StringView text) { return Decode(text.data(), text.size()); }
 
+size_t DecodedBase64Size(StringView text) {
+  // Every character of the alphabet before the first '=' carries six bits; whole bytes count.
+  size_t n = 0;
+  for (char16_t c : text) {
+    if (c == '=') break;
+    if (c <= 0xFF && kDecode.v[c] >= 0) ++n;
+  }
+  return n / 4 * 3 + (n % 4) * 6 / 8;
+}
+
 TBytes DecodeBase64(std::string_view text) {
   return Decode(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }

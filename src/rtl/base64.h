@@ -13,5 +13,7 @@ RawByteString EncodeBase64Raw(const uint8_t* data, size_t len);
 // stops at the first '='.
 TBytes DecodeBase64(StringView text);
 TBytes DecodeBase64(std::string_view text);
+// How many bytes DecodeBase64 gives for text, without decoding it.
+size_t DecodedBase64Size(StringView text);
 
 }  // namespace rtl

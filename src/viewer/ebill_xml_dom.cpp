@@ -1,5 +1,6 @@
 #include "viewer/ebill_xml_dom.h"
 
+#include <cstring>
 #include <unordered_map>
 #include <utility>
 
@@ -218,6 +219,15 @@ struct TNamespaceScope {
   const TNamespaceScope* Outer;
 };
 
+// Whether the attributes declare a namespace (a default one, or a prefix).
+bool DeclaresNamespace(const THtAttributes& A) {
+  for (int32_t i = 0; i < A.Count; ++i) {
+    const String& n = A.GetName(i);
+    if (n.compare(0, 5, u"xmlns") == 0 && (n.size() == 5 || n[5] == u':')) return true;
+  }
+  return false;
+}
+
 String LookUpNamespace(const TNamespaceScope* Scope, const String& Prefix) {
   const String attr = Prefix.empty() ? String(u"xmlns") : u"xmlns:" + Prefix;
   for (; Scope; Scope = Scope->Outer) {
@@ -242,6 +252,13 @@ String DecodeEBillText(const uint8_t* Data, size_t Size) {
     uint8_t b = Data[i];
     if (b < 0x80) {
       ++i;
+      // Runs of ASCII eight bytes at a time.
+      while (Size - i >= 8) {
+        uint64_t w;
+        std::memcpy(&w, Data + i, 8);
+        if (w & 0x8080808080808080ull) break;
+        i += 8;
+      }
       continue;
     }
     size_t n;
@@ -294,7 +311,7 @@ String TEBillXMLNode::Attribute(StringView LocalName) const {
 }
 
 TEBillXMLNode* TEBillXMLDocument::NewNode(TEBillNodeKind Kind) {
-  FNodes.emplace_back().Kind = Kind;
+  FNodes.emplace_back(&FArena).Kind = Kind;
   return &FNodes.back();
 }
 
@@ -305,18 +322,28 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
   // The markup tree keeps an element's leading text as its own content and every later text,
   // comment and section as a child without tag.
   struct TFrame {
-    const THtNode* Source;
+    THtNode* Source;
     TEBillXMLNode* Target;
     const TNamespaceScope* Scope;
   };
   std::vector<std::unique_ptr<TNamespaceScope>> scopes;
   std::vector<TFrame> stack;
-  std::unordered_map<const String*, StringView> names;
-  auto element = [&](const THtNode& src, const TNamespaceScope* outer) {
+  // Per tag (the markup tree holds one copy of each): its local name, and its namespace URI as
+  // last looked up with the scope it was looked up in.
+  struct TTagInfo {
+    StringView Local;
+    const TNamespaceScope* Scope = nullptr;
+    StringView URI;
+  };
+  std::unordered_map<const String*, TTagInfo> names;
+  // The texts move out of the markup tree, which is freed at the end: each is held once.
+  auto take = [](THtNode& N) { return std::move(N.FContent.Edit()); };
+  auto element = [&](THtNode& src, const TNamespaceScope* outer) {
     TEBillXMLNode* n = NewNode(enElement);
-    // Only an element with attributes can declare a namespace: the others share their parent's scope.
+    // Only an element with xmlns attributes declares a namespace: the others share their parent's
+    // scope.
     const TNamespaceScope* scope = outer;
-    if (src.FAttributes && src.FAttributes->Count > 0) {
+    if (src.FAttributes && DeclaresNamespace(*src.FAttributes)) {
       scopes.push_back(std::make_unique<TNamespaceScope>(TNamespaceScope{src.FAttributes, outer}));
       scope = scopes.back().get();
     }
@@ -324,14 +351,18 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
     size_t colon = tag.find(u':');
     // The markup tree holds one copy of each tag: its local name is looked up once.
     auto [at, fresh] = names.try_emplace(&tag);
-    if (fresh)
-      at->second = *FNames.insert(colon == String::npos ? tag : tag.substr(colon + 1)).first;
-    n->NodeName = at->second;
+    TTagInfo& info = at->second;
+    if (fresh) info.Local = *FNames.insert(colon == String::npos ? tag : tag.substr(colon + 1)).first;
+    n->NodeName = info.Local;
     if (const THtAttributes* a = src.FAttributes)
       for (int32_t i = 0; i < a->Count; ++i) n->Attributes.emplace_back(a->GetName(i), a->GetValue(i));
-    n->NamespaceURI =
-        *FNamespaces.insert(LookUpNamespace(scope, colon == String::npos ? String() : tag.substr(0, colon)))
-             .first;
+    if (fresh || info.Scope != scope) {
+      info.Scope = scope;
+      info.URI =
+          *FNamespaces.insert(LookUpNamespace(scope, colon == String::npos ? String() : tag.substr(0, colon)))
+               .first;
+    }
+    n->NamespaceURI = info.URI;
     stack.push_back({&src, n, scope});
     return n;
   };
@@ -344,11 +375,11 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
     if (!f.Source->Content().empty()) {
       TEBillXMLNode* t = NewNode(enText);
       t->NodeName = u"#text";
-      t->Value = f.Source->Content();
+      t->Value = take(*f.Source);
       f.Target->ChildNodes.push_back(t);
     }
     // The children in order, through their sibling links.
-    for (const THtNode* c = f.Source->Count() ? f.Source->GetNode(0) : nullptr; c; c = c->NextSibling()) {
+    for (THtNode* c = f.Source->Count() ? f.Source->GetNode(0) : nullptr; c; c = c->NextSibling()) {
       if (!c->Tag().empty()) {
         f.Target->ChildNodes.push_back(element(*c, f.Scope));
         continue;
@@ -356,7 +387,7 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
       if (c->TagType == htComment) {
         TEBillXMLNode* t = NewNode(enComment);
         t->NodeName = u"#comment";
-        t->Value = c->Content();
+        t->Value = take(*c);
         f.Target->ChildNodes.push_back(t);
       } else if (c->TagType == htString || c->TagType == htSpace || c->TagType == htCData) {
         // A text next to a text (CDATA beside characters) joins it, as one DOM text node.
@@ -366,7 +397,7 @@ TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size) {
         }
         TEBillXMLNode* t = NewNode(enText);
         t->NodeName = u"#text";
-        t->Value = c->Content();
+        t->Value = take(*c);
         f.Target->ChildNodes.push_back(t);
       }
       // Instructions inside the document carry nothing an invoice shows.

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory_resource>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -35,9 +36,14 @@ struct TEBillXMLNode {
   rtl::StringView NamespaceURI;
   // The text of a text or comment node.
   rtl::String Value;
-  std::vector<TEBillXMLNode*> ChildNodes;
+  // In the document's arena: a document of many nodes is made and freed without one allocation
+  // a list.
+  std::pmr::vector<TEBillXMLNode*> ChildNodes;
   // An element's attributes (names as written, values decoded), namespace declarations included.
   std::vector<std::pair<rtl::String, rtl::String>> Attributes;
+
+  TEBillXMLNode() = default;
+  explicit TEBillXMLNode(std::pmr::memory_resource* Arena) : ChildNodes(Arena) {}
 
   bool IsTextElement() const { return ChildNodes.size() == 1 && ChildNodes[0]->Kind == enText; }
   // The text of a text node, the joined texts of an element's descendants.
@@ -59,6 +65,8 @@ class TEBillXMLDocument {
 
  private:
   rtl::String FText;
+  // The nodes' child lists; declared before the nodes, so that it outlives them.
+  std::pmr::monotonic_buffer_resource FArena;
   // The nodes, in blocks: one allocation for many.
   std::deque<TEBillXMLNode> FNodes;
   std::unordered_set<rtl::String> FNamespaces, FNames;

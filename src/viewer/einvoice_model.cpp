@@ -1,5 +1,6 @@
 #include "viewer/einvoice_model.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
@@ -224,8 +225,32 @@ void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
   }
 }
 
+namespace {
+
+// At least as many characters as DumpXMLNode writes for Node, so that the dump is made in one
+// allocation.
+size_t DumpSizeBound(const TEBillXMLNode& Node) {
+  size_t n = 0;
+  std::vector<const TEBillXMLNode*> stack{&Node};
+  while (!stack.empty()) {
+    const TEBillXMLNode* e = stack.back();
+    stack.pop_back();
+    n += 1 + e->NodeName.size();
+    if (e->IsTextElement()) {
+      n += 2 + e->ChildNodes[0]->Value.size();
+      continue;
+    }
+    ++n;
+    for (const TEBillXMLNode* c : e->ChildNodes) stack.push_back(c);
+  }
+  return n;
+}
+
+}  // namespace
+
 String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+  raw.reserve(raw.size() + DumpSizeBound(Root));
   DumpXMLNode(Root, raw);
   // In place: the pass only ever writes behind where it reads.
   size_t w = 0;
@@ -249,6 +274,20 @@ bool IsSkippedGridName(StringView Text) {
     if (c >= 0x80) return PosWholeWord(Text, SkipNames) != 0;
     if (c != u';' && !((c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'))) return false;
   }
+  // Without a ";" the text can only be one whole name: a length none of them has is no match.
+  static const std::vector<size_t> nameLengths = [] {
+    std::vector<size_t> l;
+    for (size_t at = 0; at <= SkipNames.size();) {
+      size_t end = SkipNames.find(u';', at);
+      if (end == StringView::npos) end = SkipNames.size();
+      l.push_back(end - at);
+      at = end + 1;
+    }
+    return l;
+  }();
+  if (Text.find(u';') == StringView::npos &&
+      std::find(nameLengths.begin(), nameLengths.end(), Text.size()) == nameLengths.end())
+    return false;
   static const String upperNames = [] {
     String u(SkipNames);
     for (Char& c : u)

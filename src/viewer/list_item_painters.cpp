@@ -136,7 +136,7 @@ void DrawShortenedText(fmx::TCanvas& Canvas, const rtl::TRectF& R, StringView Te
   layout.RenderLayout(&Canvas);
 }
 
-void ListBoxItemFilePainting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, const TListItemPaint& Item) {
+void DrawListItem(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, StringView Shown, const TListItemPaint& Item) {
   const fmx::TBrush savedFill = Canvas.Fill;
   Canvas.BeginScene();
   rtl::TRectF r = ARect;
@@ -146,10 +146,31 @@ void ListBoxItemFilePainting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, con
   Canvas.IntersectClipRect(r);
   Canvas.Clear(FileItemBackground(Item.Selected, Item.Dark));
   Canvas.RestoreState(st);
-  DrawShortenedText(Canvas, r, FileItemDisplayText(Item.Text), Item.Font, Item.Dark ? 0xFFFFFFFFu : 0xFF000000u,
-                    r.Width() - 3);
+  DrawShortenedText(Canvas, r, Shown, Item.Font, Item.Dark ? 0xFFFFFFFFu : 0xFF000000u, r.Width() - 3);
   Canvas.EndScene();
   Canvas.Fill = savedFill;
+}
+
+void ListBoxItemFilePainting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, const TListItemPaint& Item) {
+  DrawListItem(Canvas, ARect, FileItemDisplayText(Item.Text), Item);
+}
+
+void ListBoxItemMailMsgPainting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, const TListItemPaint& Item) {
+  rtl::TRectF r = ARect;
+  if (Item.ShowCheckboxes) r.Left += 20;
+  fmx::TCanvasSaveState* st = Canvas.SaveState();
+  Canvas.IntersectClipRect(r);
+  Canvas.Clear(Item.Selected ? 0xFFFFA500u : 0xFFFFFFFFu);
+  Canvas.RestoreState(st);
+  const std::vector<String> cols = MailMsgColumns(Item.Text);
+  const uint32_t black = 0xFF000000u;
+  if (!cols.empty()) DrawShortenedText(Canvas, r, cols[0], Item.Font, black, r.Width() - 3);
+  rtl::TRectF second(r.Left + 80, r.Top, r.Right, r.Bottom);
+  if (cols.size() >= 2) DrawShortenedText(Canvas, second, cols[1], Item.Font, black, 300);
+  if (cols.size() >= 3) {
+    rtl::TRectF third(second.Left + 320, r.Top, r.Right, r.Bottom);
+    DrawShortenedText(Canvas, third, cols[2], Item.Font, black, third.Width() - 3);
+  }
 }
 
 }  // namespace qv

@@ -46,6 +46,12 @@ struct TListItemPaint {
 // box), the file name drawn shortened, left-aligned, vertically centred. The canvas's fill colour
 // is the same afterwards.
 void ListBoxItemFilePainting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, const TListItemPaint& Item);
+// What the file, item and file-with-path painters share: the background right of the icon (and
+// check box) and Shown drawn there.
+void DrawListItem(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, rtl::StringView Shown, const TListItemPaint& Item);
+// The mail-message painter: no icon room, white or orange (selected), the date and one or two
+// file-name columns.
+void ListBoxItemMailMsgPainting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect, const TListItemPaint& Item);
 
 // Draws Text in R left-aligned, vertically centred, one line, shortened with an ellipsis to
 // MaxWidth.

@@ -270,9 +270,28 @@ void TF_PreviewFile::ReleasePreview() {
   TabItem1.Realign();
 }
 
+void TF_PreviewFile::ReleaseEInvoiceView() {
+  if (!F_ViewEBill) return;
+  F_ViewEBill.reset();
+  Panel1.SetVisible(true);
+}
+
+void TF_PreviewFile::ShowEInvoice(const TBytes& bytes) {
+  Panel1.SetVisible(false);
+  F_ViewEBill = std::make_unique<TFr_ViewEBill>();
+  F_ViewEBill->SetParent(this);
+  AlignClient(F_ViewEBill.get());
+  F_ViewEBill->bnCloseView.SetVisible(false);
+  F_ViewEBill->LoadXMLBytes(bytes.data(), bytes.size());
+  if (F_ViewEBill->lbxmlAtt.Items().empty()) F_ViewEBill->LayXMLAtt.SetVisible(false);
+  F_ViewEBill->Realign();
+  FShown = true;
+}
+
 void TF_PreviewFile::ShowFile(const String& fn) {
   FPendingInlines.clear();
   ReleasePreview();
+  ReleaseEInvoiceView();
   HtPanel1.HTML().Clear();
   const String ext = ViewerExtension(fn);
   // Local references of every document resolve inside the file's folder.
@@ -284,9 +303,11 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     case TViewerRoute::vrEInvoice: {
       TBytes bytes;
       if (!ReadFileBytes(fn, bytes, rtl::MaxFileBytes)) throw EOpenDocumentError(u"Kein lesbares Dokument: " + fn);
-      // An XML file that is no invoice shows as text; the e-invoice view takes the window for an
-      // invoice once it exists.
-      if (XMLFileViewFor(bytes.data(), bytes.size()) == TXMLFileView::xvInvoice) return;
+      // An XML file that is no invoice shows as text.
+      if (XMLFileViewFor(bytes.data(), bytes.size()) == TXMLFileView::xvInvoice) {
+        ShowEInvoice(bytes);
+        return;
+      }
       ShowTextBytes(bytes);
       return;
     }

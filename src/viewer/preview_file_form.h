@@ -17,6 +17,7 @@
 #include "fmx/windows/standard_controls.h"
 #include "fmx/windows/timer.h"
 #include "rtl/strings.h"
+#include "viewer/einvoice_frame.h"
 #include "viewer/print_preview_frame.h"
 #include "viewer/window_pos.h"
 
@@ -87,6 +88,9 @@ class TF_PreviewFile : public fmx::TForm {
   // The print preview over the page view of the converted document shown last (none before one
   // was shown; a new file releases it).
   std::unique_ptr<THtPreviewFrameFMX> pv;
+  // The e-invoice view of the invoice shown last (none before one was shown; a new file
+  // releases it).
+  std::unique_ptr<TFr_ViewEBill> F_ViewEBill;
   // Fired once a converted document's preview is made and paged.
   std::function<void(THtPreviewFrameFMX& Frame)> OnPreviewCreated;
   rtl::String LastDoc;
@@ -127,6 +131,10 @@ class TF_PreviewFile : public fmx::TForm {
   void ShowProblem(const rtl::String& Message);
   // Frees the print preview of an earlier file.
   void ReleasePreview();
+  // Frees the e-invoice view of an earlier file; the tabs show again.
+  void ReleaseEInvoiceView();
+  // An invoice's bytes in the e-invoice view, which takes the window (the tabs hide).
+  void ShowEInvoice(const TBytes& bytes);
   void ShowWithEngine(const rtl::String& fn);
   // A text file's bytes in both tabs as escaped lines (the bytes are released first).
   void ShowTextBytes(TBytes& bytes);

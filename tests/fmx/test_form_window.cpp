@@ -12,6 +12,7 @@
 
 #include "fmx/windows/forms.h"
 #include "fmx/edit_controls.h"
+#include "fmx/windows/grid_controls.h"
 #include "fmx/windows/standard_controls.h"
 
 using namespace fmx;
@@ -84,6 +85,48 @@ TEST_F(FormWindow, AlignedChildrenTakeTheirPlacesAndHiddenOnesStayHidden) {
   EXPECT_EQ(changes, 1);
   tabs.SetActiveTab(&page);
   EXPECT_EQ(gtk_notebook_get_current_page(GTK_NOTEBOOK(tabs.Widget())), 0);
+}
+
+TEST_F(FormWindow, DrawnControlsPaintAtTheirPlaceAndLateLabelsShowTheirText) {
+  TForm form;
+  form.SetClientSize(300, 200);
+  TPanel root, inner;
+  root.SetParent(&form);
+  form.AlignClient(&root);
+  inner.SetParent(&root);
+  inner.SetBounds(40, 30, 200, 120);
+  form.Show();
+  Settle();
+  // Made after the window was shown, nested two containers deep.
+  TSplitter bar;
+  bar.SetParent(&inner);
+  bar.SetBounds(50, 40, 20, 30);
+  bar.OnPaint = [](TCanvas& C, const rtl::TRectF& R) {
+    const TBrush red(TBrushKind::Solid, 0xFFFF0000u);
+    C.FillRect(R, 0, 0, 0, 1, &red);
+  };
+  TLabel late;
+  late.SetParent(&inner);
+  late.SetBounds(0, 0, 100, 20);
+  late.SetText(u"spät");
+  Settle();
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 300, 200);
+  cairo_t* cr = cairo_create(s);
+  gtk_widget_draw(form.Window(), cr);
+  cairo_destroy(cr);
+  cairo_surface_flush(s);
+  auto pixel = [&](int X, int Y) {
+    const uint8_t* p = cairo_image_surface_get_data(s) + Y * cairo_image_surface_get_stride(s) + X * 4;
+    return uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  EXPECT_EQ(pixel(40 + 50 + 10, 30 + 40 + 15), 0xFFFF0000u);  // inside the bar, at its place
+  EXPECT_NE(pixel(50 + 10, 40 + 15), 0xFFFF0000u);            // not where the window's origin would put it
+  cairo_surface_destroy(s);
+  // The late label's text widget shows.
+  GList* kids = gtk_container_get_children(GTK_CONTAINER(late.Widget()));
+  ASSERT_NE(kids, nullptr);
+  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(kids->data)));
+  g_list_free(kids);
 }
 
 TEST_F(FormWindow, WidgetChangesReachTheEvents) {

@@ -10,6 +10,7 @@
 namespace {
 
 using rtl::DecodeBase64;
+using rtl::DecodedBase64Size;
 using rtl::EncodeBase64;
 using rtl::EncodeBase64Raw;
 using rtl::String;
@@ -99,6 +100,13 @@ TEST(Base64, DecodeStopsAtFirstPadding) {
   EXPECT_EQ(DecodeBase64(std::string_view("")), TBytes());
   // A lone sixth-bit group carries no whole byte.
   EXPECT_EQ(DecodeBase64(std::string_view("Zm9vY")), Bytes("foo"));
+}
+
+TEST(Base64, DecodedSizeWithoutDecoding) {
+  for (const char16_t* text : {u"", u"Zg", u"Zg==", u"Zm8=Zm9v", u"Zm9vY", u"Zm9vYmFy", u" Zm9v*Ym\r\nFy!",
+                               u"Zm9v\u0141YmFy", u"=Zm9v", u"QUJDRA", u"QUJDREU"}) {
+    EXPECT_EQ(DecodedBase64Size(text), DecodeBase64(rtl::StringView(text)).size()) << rtl::UTF16ToUTF8(text);
+  }
 }
 
 TEST(Base64, RoundTripsEveryByteValue) {

@@ -6,12 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "markup/xml_node.h"
 #include "rtl/base64.h"
@@ -19,6 +17,7 @@
 #include "viewer/ebill_words.h"
 #include "viewer/ebill_xml_dom.h"
 #include "viewer/tools.h"
+#include "fake_opener.h"
 
 namespace {
 
@@ -102,6 +101,22 @@ TEST(EInvoiceXML, ChildrenInDocumentOrderWithTextAndComments) {
   EXPECT_EQ(a->ChildNodes[2]->Text(), u"x < y");
   EXPECT_FALSE(a->ChildNodes[4]->IsTextElement());  // an empty element
   EXPECT_EQ(a->ChildNodes[5]->Text(), u"z<");
+}
+
+TEST(EInvoiceXML, NamespacesFollowTheirScopes) {
+  // The same tag in and out of a redeclaring element; attributes that declare nothing change no
+  // scope; a prefix declared on the element itself applies to it.
+  auto doc = Doc("<r xmlns=\"urn:a\"><x k=\"1\"><y/></x><s xmlns=\"urn:b\"><x/></s><x/>"
+                 "<q:z xmlns:q=\"urn:q\" xmlnsfoo=\"no\"/></r>");
+  const TEBillXMLNode* r = doc->DocumentElement();
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->ChildNodes.size(), 4u);
+  EXPECT_EQ(r->ChildNodes[0]->NamespaceURI, u"urn:a");
+  EXPECT_EQ(r->ChildNodes[0]->ChildNodes[0]->NamespaceURI, u"urn:a");
+  EXPECT_EQ(r->ChildNodes[1]->NamespaceURI, u"urn:b");
+  EXPECT_EQ(r->ChildNodes[1]->ChildNodes[0]->NamespaceURI, u"urn:b");
+  EXPECT_EQ(r->ChildNodes[2]->NamespaceURI, u"urn:a");
+  EXPECT_EQ(r->ChildNodes[3]->NamespaceURI, u"urn:q");
 }
 
 // ---- Detection ----
@@ -380,15 +395,7 @@ TEST(EInvoiceAttachments, CleanedFileNames) {
 TEST(EInvoiceAttachments, OpenWritesPrivateFileAndSpawnsOpener) {
   const std::filesystem::path bin = std::filesystem::temp_directory_path() / ("einvoice-opener-" + std::to_string(getpid()));
   std::filesystem::create_directories(bin);
-  const std::filesystem::path record = bin / "argv";
-  {
-    std::ofstream s(bin / "xdg-open");
-    s << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << record.string() << ".tmp' && mv '" << record.string()
-      << ".tmp' '" << record.string() << "'\n";
-  }
-  std::filesystem::permissions(bin / "xdg-open", std::filesystem::perms::owner_all);
-  const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-  setenv("PATH", (bin.string() + ":" + oldPath).c_str(), 1);
+  TFakeOpener opener(bin);
 
   const std::string text = UBLHead +
                            R"(<cbc:ID>1</cbc:ID><cac:AdditionalDocumentReference><cbc:ID>../evil name.pdf</cbc:ID>)"
@@ -396,7 +403,7 @@ TEST(EInvoiceAttachments, OpenWritesPrivateFileAndSpawnsOpener) {
                            R"(</cbc:EmbeddedDocumentBinaryObject></cac:Attachment></cac:AdditionalDocumentReference></Invoice>)";
   const TEInvoice inv = Load(text);
   ASSERT_EQ(inv.Attachments.size(), 1u);
-  EXPECT_FALSE(std::filesystem::exists(record));  // loading opens nothing
+  EXPECT_FALSE(opener.Ran());  // loading opens nothing
   const std::string path = rtl::UTF16ToUTF8(OpenEInvoiceAttachment(inv.Attachments[0]));
   EXPECT_EQ(std::filesystem::path(path).filename(), "_evil_name.pdf");
   struct stat st {};
@@ -411,21 +418,12 @@ TEST(EInvoiceAttachments, OpenWritesPrivateFileAndSpawnsOpener) {
     ss << f.rdbuf();
     EXPECT_EQ(ss.str(), "%PDF-1");
   }
-  // The opener runs detached; wait for its record.
-  for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(25));
-  std::ifstream r(record);
-  std::string argc, arg;
-  std::getline(r, argc);
-  std::getline(r, arg);
-  EXPECT_EQ(argc, "1");
-  EXPECT_EQ(arg, path);
+  EXPECT_EQ(opener.Arguments(), (std::pair<std::string, std::string>{"1", path}));
 
   // Saving writes the chosen path.
   const std::filesystem::path saved = bin / "saved.pdf";
   SaveEInvoiceAttachment(inv.Attachments[0], rtl::UTF8ToUTF16(saved.string()));
   EXPECT_EQ(std::filesystem::file_size(saved), 6u);
-  setenv("PATH", oldPath.c_str(), 1);
   std::filesystem::remove_all(bin);
 }
 

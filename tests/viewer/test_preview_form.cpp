@@ -247,6 +247,26 @@ TEST_F(PreviewForm, XMLThatIsNoInvoiceShowsAsText) {
   EXPECT_EQ(g.ExitStatus(), 2);
 }
 
+TEST_F(PreviewForm, InvoiceFillsTheWindowWithTheEInvoiceView) {
+  const std::string ubl =
+      "<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+      "xmlns:cbc=\"urn:oasis:names:specification:ubl:schema:xsd:CommonBasicComponents-2\">"
+      "<cbc:ID>R-1</cbc:ID></Invoice>";
+  qv::TF_PreviewFile& f = Show(File("rechnung.xml", ubl));
+  ASSERT_NE(f.F_ViewEBill, nullptr);
+  EXPECT_FALSE(f.Panel1.Visible());  // the tabs hide
+  EXPECT_EQ(f.F_ViewEBill->GetParent(), &f);
+  EXPECT_FALSE(f.F_ViewEBill->bnCloseView.Visible());
+  EXPECT_EQ(f.F_ViewEBill->lblReNr.Text(), u"R-1");
+  EXPECT_FALSE(f.F_ViewEBill->LayXMLAtt.Visible());  // no attachments
+  EXPECT_EQ(f.F_ViewEBill->F_MemoL->mTxt.Text(), rtl::UTF8ToUTF16(ubl));
+  EXPECT_EQ(Errors, 0);
+  // The next file releases the view and the tabs show again.
+  f.ShowFile(File("daten.xml", "<a/>"));
+  EXPECT_EQ(f.F_ViewEBill, nullptr);
+  EXPECT_TRUE(f.Panel1.Visible());
+}
+
 TEST_F(PreviewForm, ConvertedDocumentsByType) {
   qv::TF_PreviewFile& pdf = Show(File("bericht.PDF", "%PDF-1.4"));
   const String grey = String(qv::GreyBodyStyle) + kDocHtml;

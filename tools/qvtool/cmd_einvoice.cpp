@@ -41,7 +41,7 @@ int RunEInvoice(const qvtool::Args& args) {
   line("seller=", inv.Values.Seller);
   line("buyer=", inv.Values.Buyer);
   for (const TEInvoiceAttachment& a : inv.Attachments)
-    out += "attachment " + rtl::UTF16ToUTF8(a.Name) + " bytes=" + std::to_string(rtl::DecodeBase64(a.Base64).size()) +
+    out += "attachment " + rtl::UTF16ToUTF8(a.Name) + " bytes=" + std::to_string(rtl::DecodedBase64Size(a.Base64)) +
            "\n";
   for (size_t r = 0; r < inv.Rows.size(); ++r) {
     const TEInvoiceGridRow& row = inv.Rows[r];

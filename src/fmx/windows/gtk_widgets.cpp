@@ -43,6 +43,7 @@ PangoAttrList* FontAttributes(const rtl::String& Family, float Px, uint32_t Colo
 }
 
 void StyleRenderer(GtkCellRenderer* R, const rtl::String& Family, float Px, uint32_t Color) {
+  if (!GTK_IS_CELL_RENDERER_TEXT(R)) return;  // a painted item's picture cell has no font
   GdkRGBA c = Rgba(Color | 0xFF000000u);
   g_object_set(R, "size-points", double(Px) * 0.75, "foreground-rgba", &c, nullptr);
   if (!Family.empty()) g_object_set(R, "family", U8(Family).c_str(), nullptr);
@@ -373,11 +374,13 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
 
   GtkWidget* CreateMemo(TMemo& M) override {
     GtkWidget* sw = gtk_scrolled_window_new(nullptr, nullptr);
-    const GtkPolicyType policy = M.ShowScrollBars ? GTK_POLICY_AUTOMATIC : GTK_POLICY_NEVER;
+    // Without bars the text still scrolls by its view position.
+    const GtkPolicyType policy = M.ShowScrollBars ? GTK_POLICY_AUTOMATIC : GTK_POLICY_EXTERNAL;
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(sw), policy, policy);
     gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(sw), GTK_SHADOW_IN);
     M.FView = gtk_text_view_new();
-    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(M.FView), GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(M.FView), M.FWordWrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+    gtk_widget_set_can_focus(M.FView, M.CanFocus);
     gtk_container_add(GTK_CONTAINER(sw), M.FView);
     gtk_widget_show(M.FView);
     return sw;
@@ -394,6 +397,63 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
 
   void MemoReadOnlyChanged(TMemo& M) override { gtk_text_view_set_editable(GTK_TEXT_VIEW(M.FView), !M.ReadOnly()); }
 
+  // The buffer counts characters, the memo UTF-16 units.
+  static gint CharOffset(const rtl::String& T, size_t Units) {
+    gint n = 0;
+    for (size_t i = 0; i < Units && i < T.size(); ++i, ++n)
+      if (T[i] >= 0xD800 && T[i] < 0xDC00 && i + 1 < T.size()) ++i;
+    return n;
+  }
+  static size_t UnitOffset(const rtl::String& T, gint Chars) {
+    size_t i = 0;
+    for (gint n = 0; n < Chars && i < T.size(); ++n, ++i)
+      if (T[i] >= 0xD800 && T[i] < 0xDC00 && i + 1 < T.size()) ++i;
+    return i;
+  }
+
+  static GtkAdjustment* MemoAdjustment(const TMemo& M, bool Vertical) {
+    GtkScrollable* s = GTK_SCROLLABLE(M.FView);
+    return Vertical ? gtk_scrollable_get_vadjustment(s) : gtk_scrollable_get_hadjustment(s);
+  }
+
+  void MemoStateChanged(TMemo& M) override {
+    GtkTextView* v = GTK_TEXT_VIEW(M.FView);
+    gtk_text_view_set_wrap_mode(v, M.FWordWrap ? GTK_WRAP_WORD_CHAR : GTK_WRAP_NONE);
+    gtk_text_view_set_bottom_margin(v, gint(M.FBottomMargin));
+    GtkTextBuffer* b = gtk_text_view_get_buffer(v);
+    GtkTextIter ins, bound;
+    const size_t anchor = M.FCaret == M.FSelStart ? M.FSelStart + M.FSelLength : M.FSelStart;
+    gtk_text_buffer_get_iter_at_offset(b, &ins, CharOffset(M.FText, M.FCaret));
+    gtk_text_buffer_get_iter_at_offset(b, &bound, CharOffset(M.FText, anchor));
+    M.FSetting = true;
+    gtk_text_buffer_select_range(b, &ins, &bound);
+    gtk_adjustment_set_value(MemoAdjustment(M, false), M.FViewport.X);
+    gtk_adjustment_set_value(MemoAdjustment(M, true), M.FViewport.Y);
+    M.FSetting = false;
+    if (M.FScrollToCaret) gtk_text_view_scroll_to_mark(v, gtk_text_buffer_get_insert(b), 0.1, FALSE, 0, 0);
+    M.FScrollToCaret = false;
+  }
+
+  bool MemoCaretTop(const TMemo& M, float& Top) override {
+    GtkTextView* v = GTK_TEXT_VIEW(M.FView);
+    GtkTextBuffer* b = gtk_text_view_get_buffer(v);
+    GtkTextIter it;
+    gtk_text_buffer_get_iter_at_mark(b, &it, gtk_text_buffer_get_insert(b));
+    GdkRectangle r;
+    gtk_text_view_get_iter_location(v, &it, &r);
+    gint wx = 0, wy = 0;
+    gtk_text_view_buffer_to_window_coords(v, GTK_TEXT_WINDOW_WIDGET, r.x, r.y, &wx, &wy);
+    Top = float(wy);
+    return true;
+  }
+
+  bool MemoHScrollBar(const TMemo& M, float& Height) override {
+    GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(M.Widget()));
+    if (!bar || !gtk_widget_get_visible(bar) || !gtk_widget_get_child_visible(bar)) return false;
+    Height = float(gtk_widget_get_allocated_height(bar));
+    return true;
+  }
+
   void MemoCreated(TMemo& M) override {
     M.SetText(M.FText);
     auto changed = +[](GtkTextBuffer* B, TMemo* C) {
@@ -402,11 +462,47 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
       gchar* t = gtk_text_buffer_get_text(B, &s, &e, FALSE);
       C->FText = rtl::UTF8ToUTF16(t ? t : "");
       g_free(t);
+      C->TextChanged();
       if (C->FSetting) return;
+      if (C->OnChangeTracking) C->OnChangeTracking();
       if (C->OnChange) C->OnChange();
     };
-    g_signal_connect(gtk_text_view_get_buffer(GTK_TEXT_VIEW(M.FView)), "changed", G_CALLBACK(changed), &M);
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(M.FView));
+    g_signal_connect(buffer, "changed", G_CALLBACK(changed), &M);
+    // The caret and selection as the user moves them.
+    auto markSet = +[](GtkTextBuffer* B, GtkTextIter*, GtkTextMark* Mark, TMemo* C) {
+      if (C->FSetting) return;
+      if (Mark != gtk_text_buffer_get_insert(B) && Mark != gtk_text_buffer_get_selection_bound(B)) return;
+      GtkTextIter ins, bound;
+      gtk_text_buffer_get_iter_at_mark(B, &ins, gtk_text_buffer_get_insert(B));
+      gtk_text_buffer_get_iter_at_mark(B, &bound, gtk_text_buffer_get_selection_bound(B));
+      const size_t a = UnitOffset(C->FText, gtk_text_iter_get_offset(&ins));
+      const size_t e = UnitOffset(C->FText, gtk_text_iter_get_offset(&bound));
+      C->FCaret = a;
+      C->FSelStart = std::min(a, e);
+      C->FSelLength = std::max(a, e) - C->FSelStart;
+    };
+    g_signal_connect(buffer, "mark-set", G_CALLBACK(markSet), &M);
+    auto scrolled = +[](GtkAdjustment*, TMemo* C) {
+      if (C->FSetting || !C->FView) return;
+      C->ViewportMoved(rtl::TPointF(float(gtk_adjustment_get_value(MemoAdjustment(*C, false))),
+                                    float(gtk_adjustment_get_value(MemoAdjustment(*C, true)))));
+    };
+    g_signal_connect(MemoAdjustment(M, false), "value-changed", G_CALLBACK(scrolled), &M);
+    g_signal_connect(MemoAdjustment(M, true), "value-changed", G_CALLBACK(scrolled), &M);
+    auto keyUp = +[](GtkWidget*, GdkEventKey* E, TMemo* C) -> gboolean {
+      const guint k = E->keyval;
+      C->DoKeyUp(k == GDK_KEY_Return || k == GDK_KEY_KP_Enter ? 13 : uint16_t(gdk_keyval_to_unicode(k)));
+      return FALSE;
+    };
+    g_signal_connect(M.FView, "key-release-event", G_CALLBACK(keyUp), &M);
+    auto painting = +[](GtkWidget*, cairo_t*, TMemo* C) -> gboolean {
+      C->DoPainting();
+      return FALSE;
+    };
+    g_signal_connect(M.FView, "draw", G_CALLBACK(painting), &M);
     TextControlCreated(M);
+    MemoStateChanged(M);
   }
 
   // ---- Lists ----
@@ -422,11 +518,11 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
     }
   }
 
-  GtkWidget* CreateComboBox(TComboBox&) override {
+  GtkWidget* CreateComboBox(TComboBox& C) override {
     GtkListStore* store = NewItemStore();
     GtkWidget* c = gtk_combo_box_new_with_model(GTK_TREE_MODEL(store));
     g_object_unref(store);
-    AddItemCell(GTK_CELL_LAYOUT(c));
+    AddPaintedItemCells(GTK_CELL_LAYOUT(c), &C);
     return c;
   }
 
@@ -464,11 +560,56 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
     g_object_unref(store);
     gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(L.FView), FALSE);
     GtkTreeViewColumn* col = gtk_tree_view_column_new();
-    AddItemCell(GTK_CELL_LAYOUT(col));
+    AddPaintedItemCells(GTK_CELL_LAYOUT(col), &L);
     gtk_tree_view_append_column(GTK_TREE_VIEW(L.FView), col);
     gtk_container_add(GTK_CONTAINER(sw), L.FView);
     gtk_widget_show(L.FView);
     return sw;
+  }
+
+  static bool PaintsItem(const TListControl& L, int32_t I) {
+    return L.HasItemPainter(I) || (L.Images && L.ItemImageIndex(I) >= 0);
+  }
+
+  // The item cells of a list or combo box: items with a picture or a painter of their own are
+  // drawn whole into the first cell (a picture of the row); the text cell then stays empty.
+  static void AddPaintedItemCells(GtkCellLayout* Layout, TListControl* C) {
+    GtkCellRenderer* painted = gtk_cell_renderer_pixbuf_new();
+    gtk_cell_layout_pack_start(Layout, painted, TRUE);
+    auto paint = +[](GtkCellLayout*, GtkCellRenderer* R, GtkTreeModel* Model, GtkTreeIter* It, gpointer Data) {
+      TListControl* lc = static_cast<TListControl*>(Data);
+      GtkTreePath* path = gtk_tree_model_get_path(Model, It);
+      const int32_t i = gtk_tree_path_get_indices(path)[0];
+      gtk_tree_path_free(path);
+      if (!PaintsItem(*lc, i)) {
+        g_object_set(R, "visible", FALSE, "surface", nullptr, nullptr);
+        return;
+      }
+      GtkWidget* w = lc->TextWidget();
+      // A combo box keeps room for its arrow.
+      const int room = dynamic_cast<TComboBox*>(lc) ? 30 : 4;
+      const int width = std::max(20, w ? gtk_widget_get_allocated_width(w) - room : 150);
+      const int h = std::max(1, int(lc->ItemHeight));
+      cairo_surface_t* surf = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, h);
+      {
+        TCanvas c(surf);
+        lc->PaintItem(i, c, rtl::TRectF(0, 0, float(width), float(h)));
+      }
+      g_object_set(R, "visible", TRUE, "surface", surf, "xalign", 0.0f, nullptr);
+      cairo_surface_destroy(surf);
+    };
+    gtk_cell_layout_set_cell_data_func(Layout, painted, paint, C, nullptr);
+    AddItemCell(Layout);
+    GList* cells = gtk_cell_layout_get_cells(Layout);
+    GtkCellRenderer* text = GTK_CELL_RENDERER(g_list_last(cells)->data);
+    g_list_free(cells);
+    auto hideText = +[](GtkCellLayout*, GtkCellRenderer* R, GtkTreeModel* Model, GtkTreeIter* It, gpointer Data) {
+      GtkTreePath* path = gtk_tree_model_get_path(Model, It);
+      const int32_t i = gtk_tree_path_get_indices(path)[0];
+      gtk_tree_path_free(path);
+      g_object_set(R, "visible", !PaintsItem(*static_cast<TListControl*>(Data), i), nullptr);
+    };
+    gtk_cell_layout_set_cell_data_func(Layout, text, hideText, C, nullptr);
   }
 
   GtkListStore* ListBoxStore(const TListBox& L) override {
@@ -511,6 +652,20 @@ class TGtkWidgetToolkit final : public TWidgetToolkit {
       if (C->OnChange) C->OnChange();
     };
     g_signal_connect(gtk_tree_view_get_selection(GTK_TREE_VIEW(L.FView)), "changed", G_CALLBACK(changed), &L);
+    auto activated = +[](GtkTreeView*, GtkTreePath*, GtkTreeViewColumn*, TListBox* C) { C->DblClick(); };
+    g_signal_connect(L.FView, "row-activated", G_CALLBACK(activated), &L);
+    auto press = +[](GtkWidget* W, GdkEventButton* E, TListBox* C) -> gboolean {
+      if (E->type != GDK_BUTTON_PRESS || E->button != 3 || !C->OnContextPopup) return FALSE;
+      // The item under the pointer becomes the selected one, as a left click would make it.
+      GtkTreePath* path = nullptr;
+      if (gtk_tree_view_get_path_at_pos(GTK_TREE_VIEW(W), gint(E->x), gint(E->y), &path, nullptr, nullptr, nullptr)) {
+        C->ChooseItem(gtk_tree_path_get_indices(path)[0]);
+        gtk_tree_path_free(path);
+      }
+      C->OnContextPopup(rtl::TPointF(float(E->x_root), float(E->y_root)), E);
+      return TRUE;
+    };
+    g_signal_connect(L.FView, "button-press-event", G_CALLBACK(press), &L);
     TextControlCreated(L);
   }
 };

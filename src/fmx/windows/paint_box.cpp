@@ -35,8 +35,7 @@ GtkWidget* TPaintBox::CreateWidget() {
 
 void TPaintBox::WidgetCreated() {
   auto draw = +[](GtkWidget*, cairo_t* Cr, TPaintBox* B) -> gboolean {
-    TCanvas c(Cr);
-    B->PaintTo(c);
+    PaintWithCanvas(Cr, [B](TCanvas& C) { B->PaintTo(C); });
     return FALSE;
   };
   g_signal_connect(Widget(), "draw", G_CALLBACK(draw), this);
@@ -66,6 +65,22 @@ void TPaintBox::WidgetCreated() {
   g_signal_connect(Widget(), "motion-notify-event", G_CALLBACK(motion), this);
   g_signal_connect(Widget(), "enter-notify-event", G_CALLBACK(enter), this);
   g_signal_connect(Widget(), "leave-notify-event", G_CALLBACK(leave), this);
+}
+
+void PaintWithCanvas(cairo_t* Cr, const std::function<void(TCanvas& Canvas)>& Paint) {
+  cairo_matrix_t m;
+  cairo_get_matrix(Cr, &m);
+  cairo_surface_t* target = cairo_get_group_target(Cr);
+  double dx = 0, dy = 0;
+  cairo_surface_get_device_offset(target, &dx, &dy);
+  cairo_surface_set_device_offset(target, dx + m.x0, dy + m.y0);
+  cairo_identity_matrix(Cr);
+  {
+    TCanvas c(Cr);
+    Paint(c);
+  }
+  cairo_surface_set_device_offset(target, dx, dy);
+  cairo_set_matrix(Cr, &m);
 }
 
 bool DrawThemeIcon(TCanvas& Canvas, const rtl::String& Name, const rtl::TRectF& R) {

@@ -37,6 +37,11 @@ class TPaintBox : public TControl {
   bool FPressed = false;
 };
 
+// Runs Paint on a canvas over a GTK draw handler's context. The canvas sets whole matrices, so
+// the widget's place in the window, which GTK gives as the context's translation, becomes the
+// target's device offset for the paint (the clip stays where GTK put it).
+void PaintWithCanvas(cairo_t* Cr, const std::function<void(TCanvas& Canvas)>& Paint);
+
 // Draws the icon of the desktop's icon theme named Name ("dialog-warning") into R of Canvas;
 // False when the theme has no such icon (or there is no display).
 bool DrawThemeIcon(TCanvas& Canvas, const rtl::String& Name, const rtl::TRectF& R);

@@ -1,6 +1,7 @@
 #include "fmx/windows/scroll_box.h"
 
 #include "fmx/windows/menus.h"
+#include "fmx/windows/paint_box.h"
 #include "fmx/windows/gtk_widgets.h"
 #include "fmx/windows/keys.h"
 #include "fmx/windows/scroll_calculations.h"
@@ -189,22 +190,9 @@ void TScrollBox::WidgetCreated() {
   static TPressTracker press;  // the GUI thread's last press, for double clicks
   auto on1 = +[](GtkWidget* W, cairo_t* cr, TScrollBox* B) -> gboolean {
                      if (!gtk_cairo_should_draw_window(cr, gtk_layout_get_bin_window(GTK_LAYOUT(W)))) return FALSE;
-                     // The canvas sets whole matrices: the surface's place in the window, which
-                     // GTK gives as the context's translation, becomes the target's device
-                     // offset for the paint (the clip stays where GTK put it).
-                     cairo_matrix_t m;
-                     cairo_get_matrix(cr, &m);
-                     cairo_surface_t* target = cairo_get_group_target(cr);
-                     double dx = 0, dy = 0;
-                     cairo_surface_get_device_offset(target, &dx, &dy);
-                     cairo_surface_set_device_offset(target, dx + m.x0, dy + m.y0);
-                     cairo_identity_matrix(cr);
-                     {
-                       TCanvas C(cr);
+                     PaintWithCanvas(cr, [B](TCanvas& C) {
                        B->Painting(C, rtl::TRectF(0, 0, B->ClientWidth(), B->ClientHeight()));
-                     }
-                     cairo_surface_set_device_offset(target, dx, dy);
-                     cairo_set_matrix(cr, &m);
+                     });
                      return FALSE;  // child widgets draw on top
                    };
   g_signal_connect(FSurface, "draw", G_CALLBACK(on1),

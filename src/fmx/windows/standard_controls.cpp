@@ -146,6 +146,19 @@ void TLabel::SetText(const rtl::String& Value) {
   if (FLabel) gtk_label_set_text(GTK_LABEL(FLabel), U8(Value).c_str());
 }
 
+void TLabel::SetBold(bool Value) {
+  FBold = Value;
+  ApplyBold();
+}
+
+void TLabel::ApplyBold() {
+  if (!FLabel) return;
+  PangoAttrList* l = pango_attr_list_new();
+  if (FBold) pango_attr_list_insert(l, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  gtk_label_set_attributes(GTK_LABEL(FLabel), l);
+  pango_attr_list_unref(l);
+}
+
 GtkWidget* TLabel::CreateWidget() {
   GtkWidget* layout = gtk_layout_new(nullptr, nullptr);
   // The text lies under the children, across the whole label.
@@ -153,7 +166,10 @@ GtkWidget* TLabel::CreateWidget() {
   FLabel = gtk_label_new(U8(FText).c_str());
   gtk_label_set_xalign(GTK_LABEL(FLabel), 0);
   gtk_label_set_ellipsize(GTK_LABEL(FLabel), PANGO_ELLIPSIZE_END);
+  ApplyBold();
   gtk_box_pack_start(GTK_BOX(box), FLabel, TRUE, TRUE, 0);
+  // Shown now: a label made after its window was shown would else stay empty.
+  gtk_widget_show_all(box);
   gtk_layout_put(GTK_LAYOUT(layout), box, 0, 0);
   g_signal_connect(layout, "size-allocate", G_CALLBACK(+[](GtkWidget*, GdkRectangle* A, GtkWidget* Box) {
                      gtk_widget_set_size_request(Box, A->width, A->height);

@@ -72,13 +72,18 @@ class TLabel : public TAlignContainer {
  public:
   const rtl::String& Text() const { return FText; }
   void SetText(const rtl::String& Value);
+  // The text in bold.
+  bool Bold() const { return FBold; }
+  void SetBold(bool Value);
 
  protected:
   GtkWidget* CreateWidget() override;
   void WidgetDestroying() override;
 
  private:
+  void ApplyBold();
   rtl::String FText;
+  bool FBold = false;
   GtkWidget* FLabel = nullptr;
 };
 
