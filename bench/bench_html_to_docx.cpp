@@ -21,7 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "markup/html_parser.h"
 #include "peer_process.h"
+#include "rtl/codepage.h"
 #include "../tests/formats/docx_writer_fixture.h"
 
 
@@ -30,6 +32,15 @@ namespace {
 struct TInput {
   std::string Name, Path, HTML;
 };
+
+// The page's text as UTF-8: pages declaring another charset (arabic_newspapers is
+// windows-1256) are decoded by it, as the viewer opens them.
+std::string AsUTF8(const std::string& Bytes) {
+  const int32_t cp = qv::THtmlParser::GetMetaCharsetCodepage(reinterpret_cast<const uint8_t*>(Bytes.data()),
+                                                              int32_t(std::min<size_t>(Bytes.size(), 1 << 30)));
+  if (cp <= 0 || cp == 65001 || !rtl::IsCodePageSupported(uint32_t(cp))) return Bytes;
+  return rtl::UTF16ToUTF8(rtl::DecodeCodePage(Bytes, uint32_t(cp)));
+}
 
 const std::vector<TInput>& Inputs() {
   static const std::vector<TInput> inputs = [] {
@@ -40,7 +51,8 @@ const std::vector<TInput>& Inputs() {
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       if (e.path().extension() != ".html") continue;
       std::ifstream f(e.path(), std::ios::binary);
-      r.push_back({e.path().filename().string(), e.path().string(), std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>())});
+      std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+      r.push_back({e.path().filename().string(), e.path().string(), AsUTF8(bytes)});
     }
     std::sort(r.begin(), r.end(), [](const TInput& A, const TInput& B) { return A.Name < B.Name; });
     return r;

@@ -210,4 +210,34 @@ TEST(DOCXSections, ReferenceNamesItsParts) {
   EXPECT_EQ(refs[1]->RelsFileName(), u"");
 }
 
+TEST(DOCXSections, DeletingAReferenceRemovesItsPartsAndRelationship) {
+  // The header part was read by the conversion; its relationships part was never read.
+  auto d = docxfix::Load(Package(DocXML("<w:p/><w:sectPr>" + Ref("header", "default", "rId1") + Ref("footer", "default", "rId2") +
+                                        "</w:sectPr>"),
+                                 {{"word/_rels/document.xml.rels", Rels(Rel("rId1", "header1.xml") + Rel("rId2", "footer1.xml")), true},
+                                  {"word/header1.xml", HeaderPart("hdr", "<w:p><w:r><w:t>Head</w:t></w:r></w:p>"), true},
+                                  {"word/footer1.xml", HeaderPart("ftr", "<w:p><w:r><w:t>Foot</w:t></w:r></w:p>"), true}}));
+  ASSERT_NE(d->AsHTML().find(u"Head"), String::npos);
+  std::vector<qv::TDOCXHeaderFooterNode*> refs;
+  qv::THtXMLNode* section = d->FSections.at(0);
+  for (qv::THtNode* c : *section->FNodes)
+    if (auto* r = dynamic_cast<qv::TDOCXHeaderFooterNode*>(c)) refs.push_back(r);
+  ASSERT_EQ(refs.size(), 2u);
+  ASSERT_NE(d->FindPart(u"word/header1.xml"), nullptr);
+  EXPECT_FALSE(d->FindPart(u"word/header1.xml")->Removed);
+  EXPECT_EQ(d->FindPart(u"word/_rels/header1.xml.rels"), nullptr);
+  refs[0]->Delete();
+  for (const char16_t* part : {u"word/header1.xml", u"word/_rels/header1.xml.rels"}) {
+    qv::THtFileCatalogItem* item = d->FindPart(part);
+    ASSERT_NE(item, nullptr) << rtl::UTF16ToUTF8(part);
+    EXPECT_TRUE(item->Removed);
+  }
+  EXPECT_FALSE(d->FindPart(u"word/footer1.xml")->Removed);
+  EXPECT_EQ(d->Relations()->Target(u"rId1"), u"");
+  EXPECT_EQ(d->Relations()->Target(u"rId2"), u"footer1.xml");
+  size_t left = 0;
+  for (qv::THtNode* c : *section->FNodes) left += dynamic_cast<qv::TDOCXHeaderFooterNode*>(c) != nullptr;
+  EXPECT_EQ(left, 1u);
+}
+
 }  // namespace

@@ -39,6 +39,17 @@ THtFileCatalogItem* TDOCXDocument::RegisterPart(const String& FileName, THtXMLNo
   return item.release();
 }
 
+THtFileCatalogItem* TDOCXDocument::FindPart(const String& FileName) const {
+  TObject* o = nullptr;
+  return FPartCatalog->TryGetValue(FileName, o) ? static_cast<THtFileCatalogItem*>(o) : nullptr;
+}
+
+void TDOCXDocument::MarkPartRemoved(const String& FileName) {
+  THtFileCatalogItem* item = FindPart(FileName);
+  if (!item) item = RegisterPart(FileName, nullptr, false);
+  item->Removed = true;
+}
+
 std::unique_ptr<TOORelations> TDOCXDocument::LoadRelations(const String& FileName, const String& BasePath) {
   std::unique_ptr<THtXMLNode> n = LoadXML(FileName, &TOORelations::ClassRef);
   std::unique_ptr<TOORelations> r(static_cast<TOORelations*>(n.release()));

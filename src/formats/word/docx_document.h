@@ -179,6 +179,11 @@ class TDOCXDocument : public TOODocument {
   // 1, 2, 3 ... in the order tables are written.
   int32_t NextTableId() { return ++FTableCount; }
   THtFileCatalogItem* RegisterPart(const String& FileName, THtXMLNode* Node, bool Created);
+  // The catalogue's entry of FileName; null when there is none.
+  THtFileCatalogItem* FindPart(const String& FileName) const;
+  // Flags the part FileName removed. A part not in the catalogue gets an entry without a node
+  // (it is not parsed only to be flagged: nothing would own the parsed tree).
+  void MarkPartRemoved(const String& FileName);
   // Appends Text to the style sheet; raises "Document too large" once the sheet has outgrown
   // MaxDOCXBodyLength (marker rules are made per numbering and level from the file's texts).
   void AddCSS(StringView Text);

@@ -148,6 +148,24 @@ void TDOCXHeaderFooterNode::LoadRelations() {
   ContentRelations->FBasePath = u"word/";
 }
 
+void TDOCXHeaderFooterNode::Delete() {
+  if (TDOCXDocument* d = Document()) {
+    const String file = FileName(), rels = RelsFileName();
+    if (!file.empty()) d->MarkPartRemoved(file);
+    if (!rels.empty()) d->MarkPartRemoved(rels);
+    const String id = GetAttribute(u"r:id");
+    TOORelations* relations = d->Relations();
+    if (relations && !id.empty())
+      if (THtNodeList* list = relations->ChildNodeList())
+        for (THtNode* c : *list)
+          if (c->GetAttribute(u"Id") == id) {
+            relations->DeleteChild(c);
+            break;
+          }
+  }
+  TDOCXNode::Delete();
+}
+
 void TDOCXHeaderFooterNode::AsHTML(TFastString& Output) {
   TDOCXDocument* d = Document();
   auto* section = static_cast<THtXMLNode*>(Parent());

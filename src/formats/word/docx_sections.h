@@ -52,6 +52,9 @@ class TDOCXHeaderFooterNode : public TDOCXNode {
   // Content, parsed on first use (and its relationships when the package has them).
   THtXMLNode* LoadContent();
   void LoadRelations();
+  // The reference removed: its part and the part's relationships flagged removed in the
+  // document's catalogue, its relationship taken out of the document's, then the node itself.
+  void Delete() override;
 
  private:
   String Target();
