@@ -7,6 +7,7 @@
 #include "canvas/windows/clipboard.h"
 #include "css/css_style_getters.h"
 #include "editor_test_support.h"
+#include "elements/table_model.h"
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
 #include "fmx/windows/input_dialog.h"
@@ -176,4 +177,119 @@ TEST_F(MouseTest, ADoubleTapPutsTheCaretAtTheStartOfTheSelection) {
   ASSERT_FALSE(s->Empty());
   EXPECT_EQ(E->Current(), t);
   EXPECT_EQ(E->Caret.CurrentChar, s->RealStartPos());
+}
+
+TEST_F(MouseTest, AddMarksInsertARowOrAColumnAtTheReleaseWhereTheEditorMayChange) {
+  const struct {
+    bool ReadOnly;
+    int32_t RowMark, ColMark;
+    int32_t Rows, Cols;  // after the release
+  } cases[] = {
+      {false, 1, -1, 3, 2},
+      {false, -1, 0, 2, 3},
+      {false, 0, 1, 3, 2},  // a row mark wins
+      {false, -1, -1, 2, 2},
+      {true, 1, 0, 2, 2},
+  };
+  for (const auto& c : cases) {
+    Load("<table id=t><tr><td>a</td><td>b</td></tr><tr><td>c</td><td>d</td></tr></table>", c.ReadOnly);
+    const String before = Html();
+    auto* t = dynamic_cast<TTableElement*>(ById(u"t"));
+    ASSERT_NE(t, nullptr);
+    E->Doc()->ActiveTable = t;
+    t->AddRowMark = c.RowMark;
+    t->AddColMark = c.ColMark;
+    E->MouseUp(fmx::mbLeft, {}, 700, 590);
+    t = dynamic_cast<TTableElement*>(ById(u"t"));
+    EXPECT_EQ(t->RowCount(), c.Rows) << c.RowMark << " " << c.ColMark;
+    EXPECT_EQ(t->ColCount(), c.Cols) << c.RowMark << " " << c.ColMark;
+    // What was inserted is one undo step; nothing inserted records nothing.
+    const bool inserted = c.Rows != 2 || c.Cols != 2;
+    EXPECT_EQ(E->CanUndo(), inserted);
+    if (inserted) {
+      E->Undo();
+      EXPECT_EQ(Html(), before);
+    }
+  }
+}
+
+TEST_F(MouseTest, TheSelectionToolbarStandsBesideAPictureOrAtTheRelease) {
+  const struct {
+    const char* Picture;  // style of the picture
+    bool ReadOnly, Option;
+    float X, Y;  // where the toolbar is asked for; -1: not asked
+  } cases[] = {
+      // The body's margin collapses with the picture's top margin: its top is at 60.
+      {"margin-left:100px", false, true, 8 + 100 + 40 + 5, 60},
+      {"margin-left:700px", false, true, 8 + 700 + 5, 60 - 50},
+      {"margin-left:700px;margin-top:0", false, true, 8 + 700 + 5, 8 + 40},
+      {"margin-left:100px", true, true, -1, -1},
+      {"margin-left:100px", false, false, -1, -1},
+  };
+  for (const auto& c : cases) {
+    Load(std::string("<body style='margin:8px'><img id=i style='display:block;width:40px;height:40px;margin-top:60px;") +
+             c.Picture + "'><p>some text</p></body>",
+         c.ReadOnly);
+    E->SetOptions(c.Option ? THtEditorOptions{eoSelectionToolbar} : THtEditorOptions());
+    float x = -1, y = -1, scale = 0;
+    E->OnCreateSelectionToolbar = [&](THtmlEditor*, float X, float Y, float S) { x = X, y = Y, scale = S; };
+    E->SetCurrent(ById(u"i"));
+    E->MouseUp(fmx::mbLeft, {}, 1, 1);
+    EXPECT_FLOAT_EQ(x, c.X) << c.Picture;
+    EXPECT_FLOAT_EQ(y, c.Y) << c.Picture;
+    EXPECT_EQ(scale, c.X >= 0 ? 1 : 0);
+  }
+  // A text selection: the toolbar at the release point.
+  Load("<p>some text here</p>");
+  E->SetOptions(THtEditorOptions{eoSelectionToolbar});
+  float x = -1, y = -1;
+  E->OnCreateSelectionToolbar = [&](THtmlEditor*, float X, float Y, float) { x = X, y = Y; };
+  TTextElement* t = Text(u"some");
+  E->Selection()->SetStartElement(t);
+  E->Selection()->StartPos = 1;
+  E->Selection()->SetEndElement(t);
+  E->Selection()->EndPos = 5;
+  E->MouseUp(fmx::mbLeft, {}, 33, 44);
+  EXPECT_EQ(x, 33);
+  EXPECT_EQ(y, 44);
+  // Without a host the editor shows its own, with the text items.
+  E->OnCreateSelectionToolbar = nullptr;
+  E->MouseUp(fmx::mbLeft, {}, 33, 44);
+  ASSERT_NE(E->SelectionToolbar(), nullptr);
+  EXPECT_EQ(E->SelectionToolbar()->Items.size(), 3u);
+  EXPECT_EQ(E->SelectionToolbar()->BoundsRect().Left, 33);
+}
+
+TEST_F(MouseTest, TheFormatPainterIsTakenByTheNextSelectionWhereTheEditorMayChange) {
+  for (bool readOnly : {true, false}) {
+    Load("<p>some text here</p>", readOnly);
+    E->FFormatPainter = u"color: red";
+    TTextElement* t = Text(u"some");
+    // An empty selection leaves the painter waiting.
+    E->MouseUp(fmx::mbLeft, {}, 1, 1);
+    EXPECT_EQ(E->FFormatPainter, u"color: red");
+    E->Selection()->SetStartElement(t);
+    E->Selection()->StartPos = 1;
+    E->Selection()->SetEndElement(t);
+    E->Selection()->EndPos = 5;
+    E->MouseUp(fmx::mbLeft, {}, 1, 1);
+    EXPECT_EQ(E->FFormatPainter.empty(), !readOnly);
+    EXPECT_EQ(E->CanUndo(), !readOnly);
+    // The selection is the same after it.
+    EXPECT_EQ(E->Selection()->RealStartPos(), 1);
+    EXPECT_EQ(E->Selection()->RealEndPos(), 5);
+  }
+}
+
+TEST_F(MouseTest, APressInTableDrawModeEndsTheModeWhenNoTableIsMade) {
+  for (bool readOnly : {true, false}) {
+    Load("<p>text</p>", readOnly);
+    E->TableDrawMode = true;
+    E->AddTableAttributes = u"border=1";
+    E->MouseDown(fmx::mbLeft, Left, 10, 10);
+    EXPECT_FALSE(E->TableDrawMode);
+    EXPECT_TRUE(E->AddTableAttributes.empty());
+    EXPECT_EQ(E->DefaultCursor(), fmx::crIBeam);
+    EXPECT_EQ(Html().find(u"<table"), String::npos);
+  }
 }
