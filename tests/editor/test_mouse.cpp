@@ -293,3 +293,56 @@ TEST_F(MouseTest, APressInTableDrawModeEndsTheModeWhenNoTableIsMade) {
     EXPECT_EQ(Html().find(u"<table"), String::npos);
   }
 }
+
+TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingAnything) {
+  // A page as the page view draws converted documents: a picture of text lines, draggable as
+  // the viewer's editor styles make pictures.
+  Load("<style>svg {draggable: true} text {white-space: pre}</style><body style='margin:0'><div>"
+       "<svg width='400' height='100'><g><text x='10' y='40' style='font-size:16px'>Der erste Satz steht "
+       "hier.</text>\n<text x='10' y='70' style='font-size:16px'>Second line</text></g></svg></div></body>",
+       true);
+  Paint();
+  const String before = Html();
+  E->MouseDown(fmx::mbLeft, Left, 10, 34);
+  EXPECT_EQ(E->Doc()->DragElement, nullptr);
+  for (int i = 1; i <= 8; i++) E->MouseMove(Left, 10 + 30.f * float(i), 34);
+  E->MouseMove(Left, 62, 64);
+  E->MouseUp(fmx::mbLeft, {}, 62, 64);
+  const String text = E->Selection()->Text();
+  ASSERT_EQ(text.substr(0, 27), u"Der erste Satz steht hier.\n") << rtl::UTF16ToUTF8(text);
+  // The end lies inside the second line, neither at its start nor at its end.
+  EXPECT_GT(text.size(), 28u);
+  EXPECT_LT(text.size(), 27u + 11u);
+  EXPECT_EQ(String(u"Second line").substr(0, text.size() - 27), text.substr(27));
+  uint16_t key = 'C';
+  char16_t ch = 0;
+  E->KeyDown(key, ch, fmx::TShiftState{fmx::ssCtrl});
+  EXPECT_EQ(rtl::UTF8ToUTF16(Format("text/plain")), text);
+  EXPECT_NE(Format("text/html").find("Der erste Satz steht hier."), std::string::npos) << Format("text/html");
+  EXPECT_EQ(Html(), before);
+  // The selected characters are drawn on the selection colour, the others on white.
+  fmx::TBitmap view(800, 600);
+  {
+    fmx::TCanvas C(view.Surface());
+    C.BeginScene();
+    E->PaintView(C, rtl::TRectF(0, 0, 800, 600));
+    C.EndScene();
+  }
+  fmx::TBitmapData d;
+  ASSERT_TRUE(view.Map(fmx::TMapAccess::Read, d));
+  // Pixels of the selection colour over the white page, in a box of the view.
+  auto tinted = [&](int X1, int Y1, int X2, int Y2) {
+    int n = 0;
+    for (int y = Y1; y < Y2; ++y)
+      for (int x = X1; x < X2; ++x) {
+        const uint8_t* p = d.GetScanline(y) + x * 4;
+        n += p[0] == 255 && p[1] == 238 && p[2] == 238;
+      }
+    return n;
+  };
+  EXPECT_GT(tinted(0, 20, 400, 50), 100);     // the first line, all selected
+  EXPECT_GT(tinted(10, 50, 55, 80), 20);      // the start of the second
+  EXPECT_EQ(tinted(80, 50, 400, 80), 0);      // the rest of it
+  EXPECT_EQ(tinted(0, 80, 400, 100), 0);
+  view.Unmap(d);
+}
