@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Drives headless Chromium over its DevTools pipe, as the peer of the editor benchmarks:
 
-    tools/browser_edit.py [--json OUT] [--rounds N] CASE=FILE.html...
+    tools/browser_edit.py [--input] [--json OUT] [--rounds N] CASE=FILE.html...
 
 Chromium starts with --remote-debugging-pipe: it reads commands on fd 3 and writes answers and
 events on fd 4, each a JSON text ended by a NUL byte. Each page is opened in a tab of 800 x 600;
@@ -11,7 +11,9 @@ getSelection().modify("move", "forward", "line") from the start to the end (Care
 10,000 modify("move", "forward", "word") from the start (CaretNextWord). The median of N rounds
 (3) is printed per case in ms; --json writes them in Google Benchmark's shape, named
 "chromium/SCENARIO/CASE", for bench/ratio_table.py. Later editor scenarios add their commands
-(Input.insertText, Input.dispatchKeyEvent) through the same session.
+(Input.insertText, Input.dispatchKeyEvent) through the same session. With --input the
+scenarios of bench_editor_input run instead (see INPUT_SCENARIOS), and the undo scenario on a
+page of 1,000 editable paragraphs made for the run.
 """
 
 import json
@@ -69,6 +71,56 @@ SCENARIOS = r"""
   return JSON.stringify(out);
 })()
 """
+
+
+# The scenarios of bench_editor_input (with --input), timed inside the page: select all and copy
+# (the selection's text and the markup of its contents), 1,000 line extensions from the top, and
+# on a page of 1,000 editable paragraphs 30 replaced paragraphs, undone and redone.
+INPUT_SCENARIOS = r"""
+(function () {
+  var out = {};
+  var sel = getSelection();
+  var t = performance.now();
+  sel.selectAllChildren(document.body);
+  var text = sel.toString();
+  var html = new XMLSerializer().serializeToString(sel.getRangeAt(0).cloneContents());
+  out.SelectAllAndCopy = performance.now() - t;
+  out.bytes = text.length + html.length;
+  var w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+  var n = w.nextNode();
+  while (n && !n.data.trim()) n = w.nextNode();
+  sel.collapse(n || document.body, 0);
+  t = performance.now();
+  for (var i = 0; i < 1000; i++) sel.modify("extend", "forward", "line");
+  out.ShiftDown1000 = performance.now() - t;
+  return JSON.stringify(out);
+})()
+"""
+
+UNDO_SCENARIO = r"""
+(function () {
+  var sel = getSelection();
+  document.body.focus();
+  for (var i = 0; i < 30; i++) {
+    var p = document.getElementById("p" + i * 33);
+    sel.selectAllChildren(p);
+    document.execCommand("insertText", false, "changed");
+  }
+  var t = performance.now();
+  for (var k = 0; k < 30; k++) document.execCommand("undo");
+  for (var k = 0; k < 30; k++) document.execCommand("redo");
+  return JSON.stringify({UndoRedo30: performance.now() - t});
+})()
+"""
+
+
+def paragraphs_page(tmp):
+    """The editable page of bench_editor_input's undo scenario: 1,000 paragraphs."""
+    path = os.path.join(tmp, "paragraphs.html")
+    with open(path, "w") as f:
+        f.write("<body contenteditable>" + "".join(
+            "<p id=p%d>paragraph %d of the page</p>" % (i, i) for i in range(1000)) + "</body>")
+    return path
 
 
 class Pipe:
@@ -158,10 +210,13 @@ def run_page(pipe, path):
 
 def main():
     args = sys.argv[1:]
-    out, rounds, cases = None, 3, []
+    out, rounds, cases, inputs = None, 3, [], False
     i = 0
     while i < len(args):
-        if args[i] == "--json" and i + 1 < len(args):
+        if args[i] == "--input":
+            inputs = True
+            i += 1
+        elif args[i] == "--json" and i + 1 < len(args):
             out = args[i + 1]
             i += 2
         elif args[i] == "--rounds" and i + 1 < len(args):
@@ -177,6 +232,20 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         pipe = Pipe(exe, tmp)
         try:
+            if inputs:
+                def record(scenario, case, runs):
+                    ms = statistics.median(r[scenario] for r in runs)
+                    print("chromium/%s/%s: %.3f ms" % (scenario, case, ms))
+                    results.append({"name": "chromium/%s/%s" % (scenario, case), "real_time": ms,
+                                    "time_unit": "ms", "run_type": "iteration"})
+                for case, path in cases:
+                    runs = [evaluate_on_page(pipe, path, INPUT_SCENARIOS) for _ in range(rounds)]
+                    record("SelectAllAndCopy", case, runs)
+                    record("ShiftDown1000", case, runs)
+                page = paragraphs_page(tmp)
+                record("UndoRedo30", "paragraphs",
+                       [evaluate_on_page(pipe, page, UNDO_SCENARIO) for _ in range(rounds)])
+                cases = []
             for case, path in cases:
                 runs = [run_page(pipe, path) for _ in range(rounds)]
                 for scenario in ("SetCarettoPoint", "CaretDownWalk", "CaretNextWord"):

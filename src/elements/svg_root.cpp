@@ -377,6 +377,38 @@ bool TSVGElement::ContentTextAt(float X, float Y, bool Nearest, TElement*& E, in
   return true;
 }
 
+bool TSVGElement::ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) {
+  if (!Document || !ChildrenPrepared || !Node) return false;
+  auto* text = AsSVGText(Node->GetParent());
+  while (text && text->IsTSpan()) text = AsSVGText(text->GetParent());
+  if (!text) return false;
+  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  for (const TSVGTextRun& r : text->Runs) {
+    if (r.Node != Node) continue;
+    THtFont* font = r.Owner ? r.Owner->GetFont() : nullptr;
+    if (!font || !cc) return false;
+    // The run's boundary of the node's position: the first whose position is not before it.
+    size_t k = 0;
+    while (k < r.Text.size() && NodePosition(r, k) < Pos) ++k;
+    THtTextStyle ts;
+    const float dx = k == 0 ? 0.0f : rtl::FiniteOr(cc->MeasureString(r.Text, font, ts, 1, 1, int32_t(k)), 0.0f);
+    rtl::TPointF q(r.X + dx, r.Baseline - r.Ascent);
+    // Through the transforms of the text and its groups, into the content's user space.
+    for (TElement* a = text; a && a != this; a = a->GetParent())
+      if (auto* b = AsSVGBase(a); b && b->HasTransform) {
+        THtMatrixData m = b->Matrix;
+        if (SoundMatrix(m)) q = m.TransformPoint(q);
+      }
+    THtMatrixData M = ContentMatrix();
+    if (!SoundMatrix(M)) return false;
+    P = M.TransformPoint(q);
+    P.X += GetRealLeft() + OuterRect.Left + LeftDelta();
+    P.Y += GetRealTop() + OuterRect.Top + TopDelta();
+    return true;
+  }
+  return false;
+}
+
 void TSVGElement::GetStats(TSVGStats& Stats) {
   Stats = TSVGStats();
   for (int32_t i = 0; i < ChildCount(); ++i)

@@ -46,6 +46,7 @@ class TSVGElement : public TElement {
   bool HitTest(float X, float Y) override;
   // The character boundary of the drawn text of the content nearest to the point (or under it).
   bool ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) override;
+  bool ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) override;
 
   // ---- SVG operations ----
   // Styles the content and computes its geometry (done once, at the first paint).

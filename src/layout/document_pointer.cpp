@@ -106,10 +106,7 @@ void SelectionPointAt(THtDocument& Doc, TElement* Target, int32_t X, int32_t Y, 
   Pos = 0;
   // Inside a picture that draws text, the selection ends in that text.
   for (TElement* a = Target; a; a = a->GetParent())
-    if (a->IsReplacedElement()) {
-      if (a->ContentTextAt(float(X), float(Y), true, E, Pos)) return;
-      break;
-    }
+    if (a->IsReplacedElement() && a->ContentTextAt(float(X), float(Y), true, E, Pos)) return;
   if (Target) {
     THtLineBlock* run = nullptr;
     Target->GetLineBlockAt(float(X), float(Y), String(), String(), run, THtDrawInfo(), false);

@@ -156,6 +156,8 @@ class TElement : public TStyledHTMLNode {
   // 1-based character boundary at the document point. Nearest takes the nearest boundary of
   // any of its text; without it only text under the point answers. False when none does.
   virtual bool ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) { return false; }
+  // The document point (top of the line) before character Pos of a text node the element draws.
+  virtual bool ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) { return false; }
   // ---- Border painting hook (fieldsets) ----
   // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
   // DrawContent). An element that answers True has saved the canvas state and narrowed the

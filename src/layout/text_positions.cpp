@@ -184,6 +184,12 @@ int32_t TTextElement::VisibleLength() {
 
 rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
   const int32_t n = LineBlocks.Count();
+  if (n == 0 && TextFlags.Contains(tfPictureText)) {
+    // The picture that draws the text knows where its characters stand.
+    rtl::TPointF p;
+    for (TElement* a = GetParent(); a; a = a->GetParent())
+      if (a->IsReplacedElement() && a->ContentCharPoint(this, CharIndex, p)) return p;
+  }
   if (n == 0) return rtl::TPointF(GetRealLeft() + OuterRect.Left, GetRealTop() + OuterRect.Top);
   CharIndex = std::min(std::max(CharIndex, LineBlocks.GetBlock(0)->Start), Len(Text) + 1);
   // The last run starting at or before the index, and the first run of its line.

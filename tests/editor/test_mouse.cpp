@@ -314,6 +314,12 @@ TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingA
   EXPECT_GT(text.size(), 28u);
   EXPECT_LT(text.size(), 27u + 11u);
   EXPECT_EQ(String(u"Second line").substr(0, text.size() - 27), text.substr(27));
+  // The selection's end stands where the drag ended, at the top of the second line.
+  TElement* end = E->Selection()->EndElement();
+  ASSERT_NE(end, nullptr);
+  const rtl::TPointF at = end->CharPoint(E->Selection()->EndPos, false);
+  EXPECT_NEAR(at.X, 62, 8);
+  EXPECT_NEAR(at.Y, 56, 4);
   uint16_t key = 'C';
   char16_t ch = 0;
   E->KeyDown(key, ch, fmx::TShiftState{fmx::ssCtrl});
