@@ -2,6 +2,7 @@
 // drags that re-float, resizes, and the footnote dialog.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "canvas/windows/clipboard.h"
@@ -26,12 +27,14 @@ class MouseTest : public ClipboardEditorTest {
     ClipboardEditorTest::TearDown();
   }
   const fmx::TShiftState Left{fmx::ssLeft};
-  void Paint() {
-    fmx::TBitmap view(800, 600);
-    fmx::TCanvas C(view.Surface());
+  // Paints the view; the picture it made.
+  std::unique_ptr<fmx::TBitmap> Paint() {
+    auto view = std::make_unique<fmx::TBitmap>(800, 600);
+    fmx::TCanvas C(view->Surface());
     C.BeginScene();
     E->PaintView(C, rtl::TRectF(0, 0, 800, 600));
     C.EndScene();
+    return view;
   }
   TFloat FloatOf(const String& Id) {
     E->Refresh(false);
@@ -327,15 +330,9 @@ TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingA
   EXPECT_NE(Format("text/html").find("Der erste Satz steht hier."), std::string::npos) << Format("text/html");
   EXPECT_EQ(Html(), before);
   // The selected characters are drawn on the selection colour, the others on white.
-  fmx::TBitmap view(800, 600);
-  {
-    fmx::TCanvas C(view.Surface());
-    C.BeginScene();
-    E->PaintView(C, rtl::TRectF(0, 0, 800, 600));
-    C.EndScene();
-  }
+  std::unique_ptr<fmx::TBitmap> view = Paint();
   fmx::TBitmapData d;
-  ASSERT_TRUE(view.Map(fmx::TMapAccess::Read, d));
+  ASSERT_TRUE(view->Map(fmx::TMapAccess::Read, d));
   // Pixels of the selection colour over the white page, in a box of the view.
   auto tinted = [&](int X1, int Y1, int X2, int Y2) {
     int n = 0;
@@ -350,5 +347,5 @@ TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingA
   EXPECT_GT(tinted(10, 50, 55, 80), 20);      // the start of the second
   EXPECT_EQ(tinted(80, 50, 400, 80), 0);      // the rest of it
   EXPECT_EQ(tinted(0, 80, 400, 100), 0);
-  view.Unmap(d);
+  view->Unmap(d);
 }
