@@ -2,11 +2,14 @@
 // the bytes after it are actions: clicks at points, every navigation move with and without
 // Shift, zoom steps, the read-only switch, key presses of the key map with every set of
 // modifiers, press/move/release sequences (double clicks among them), select all and copy into
-// the in-memory clipboard, undo and redo. After every action the current element and the Shift
+// the in-memory clipboard, undo and redo, drops from other programs (text, HTML, picture files),
+// the Tab dialog key and key releases, and releases over tables with add marks, table drawing
+// and the format painter. After every action the current element and the Shift
 // anchor are live elements of the document, and while the editor is read-only the document's
 // markup stays what it was; an editable editor that records n changes (n <= 30) gives the
 // starting markup back after n undos and the changed one after n redos. Nothing may crash, hang
 // or leak.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +20,8 @@
 #include "canvas/windows/clipboard.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
+#include "elements/table_model.h"
+#include "fmx/windows/drag_drop.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
 
@@ -183,6 +188,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (made > 0 && d0(editor) != start) std::abort();
         for (int32_t k = 0; k < made; ++k) editor.Redo();
         if (made > 0 && d0(editor) != changed) std::abort();
+        i += 2;
+        break;
+      }
+      case 29: {
+        // A drop from another program: text or HTML taken from the actions' bytes, or names of
+        // picture files that are not there.
+        fmx::TDragObject drop;
+        if (b & 1) {
+          drop.Files = {u"/nonexistent/qv-drop.png", u"/nonexistent/qv-drop.txt"};
+        } else {
+          const size_t n = std::min<size_t>(size - (i + 1), a % 32);
+          drop.Data = rtl::UTF8ToUTF16(std::string(reinterpret_cast<const char*>(data + i + 1), n));
+          drop.DataIsHTML = b & 2;
+        }
+        if (b & 4) editor.SetOptions(THtEditorOptions{eoEmbedDroppedImages, eoSelectionToolbar});
+        fmx::TDragOperation op = fmx::doNone;
+        const rtl::TPointF at(float(a) * 2, float(b));
+        editor.DragOver(drop, at, op);
+        if (editor.ReadOnly() && op != fmx::doNone) std::abort();
+        editor.DragDrop(drop, at);
+        editor.DragEnd();
+        i += 2;
+        break;
+      }
+      case 30: {
+        // Tab as a dialog key, then key releases.
+        editor.WantTabs = a & 1;
+        uint16_t key = fmx::vkTab;
+        editor.DialogKey(key, (b & 1) ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState());
+        key = kKeys[a % (sizeof kKeys / sizeof kKeys[0])];
+        char16_t ch = 0;
+        editor.KeyUp(key, ch, fmx::TShiftState());
+        i += 2;
+        break;
+      }
+      case 31: {
+        // A release over an active table with add marks, table drawing and the format painter.
+        THtDocument* d = editor.Doc();
+        for (TElement* e = d->NextElement(); e; e = e->NextElement())
+          if (auto* t = dynamic_cast<TTableElement*>(e)) {
+            d->ActiveTable = t;
+            t->AddRowMark = (a & 3) == 0 ? -1 : int32_t(a % 5) - 1;
+            t->AddColMark = (b & 3) == 0 ? -1 : int32_t(b % 5) - 1;
+            break;
+          }
+        editor.FFormatPainter = (a & 4) ? u"color: red" : u"";
+        editor.TableDrawMode = b & 8;
+        editor.MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, float(a) * 2, float(b));
+        editor.MouseUp(fmx::mbLeft, fmx::TShiftState(), float(a) * 2, float(b));
         i += 2;
         break;
       }

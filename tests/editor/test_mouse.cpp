@@ -214,6 +214,18 @@ TEST_F(MouseTest, AddMarksInsertARowOrAColumnAtTheReleaseWhereTheEditorMayChange
       EXPECT_EQ(Html(), before);
     }
   }
+  // A table at its column limit takes no column, and the release leaves nothing to undo.
+  std::string wide = "<table id=t><tr>";
+  for (int32_t i = 1; i < TableColumnLimit; ++i) wide += "<td>c</td>";
+  Load(wide + "</tr></table>");
+  auto* t = dynamic_cast<TTableElement*>(ById(u"t"));
+  ASSERT_NE(t, nullptr);
+  const int32_t cols = t->ColCount();
+  E->Doc()->ActiveTable = t;
+  t->AddColMark = 0;
+  EXPECT_NO_THROW(E->MouseUp(fmx::mbLeft, {}, 700, 590));
+  EXPECT_EQ(dynamic_cast<TTableElement*>(ById(u"t"))->ColCount(), cols);
+  EXPECT_FALSE(E->CanUndo());
 }
 
 TEST_F(MouseTest, TheSelectionToolbarStandsBesideAPictureOrAtTheRelease) {

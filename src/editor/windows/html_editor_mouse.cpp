@@ -184,13 +184,16 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
   // The add marks of the active table: a row or a column inserted where the mark stands. Only a
   // release that inserts something is recorded.
   if (auto* table = dynamic_cast<TTableElement*>(d->ActiveTable); table && IsLive(table) && CanEdit()) {
-    if (table->AddRowMark >= 0) {
+    const int32_t row = table->AddRowMark, col = table->AddColMark;
+    if (row >= 0 || col >= 0) {
       DocChanged(table);
-      table->InsertRow(table->AddRowMark, u"\u00A0");
-      Refresh(true);
-    } else if (table->AddColMark >= 0) {
-      DocChanged(table);
-      table->InsertCol(table->AddColMark, u"\u00A0", u"100");
+      try {
+        if (row >= 0) table->InsertRow(row, u"\u00A0");
+        else table->InsertCol(col, u"\u00A0", u"100");
+      } catch (const rtl::Exception&) {
+        // A table at its column limit takes no column: nothing changed, nothing to undo.
+        if (History) History->DeleteLastState();
+      }
       Refresh(true);
     }
   }
