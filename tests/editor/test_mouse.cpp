@@ -361,3 +361,20 @@ TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingA
   EXPECT_EQ(tinted(0, 80, 400, 100), 0);
   view->Unmap(d);
 }
+
+TEST_F(MouseTest, TheSpellingToolbarEndsWithTheWordAtTheCaret) {
+  Load("<p>alpha <b>beta</b> gamma</p>");
+  E->CarettoElement(Text(u"beta"), 2, true, false);
+  E->ShowSpellToolbar(20, 30, 1);
+  THtEditorToolbar* t = E->SpellToolbar();
+  ASSERT_NE(t, nullptr);
+  ASSERT_FALSE(t->Items.empty());
+  EXPECT_EQ(t->Items.back().Content, u"beta");
+  EXPECT_EQ(t->BoundsRect().Left, 20);
+  EXPECT_EQ(t->BoundsRect().Top, 30);
+  // A new one replaces it; a release frees both toolbars.
+  E->ShowSpellToolbar(40, 30, 1);
+  EXPECT_EQ(E->SpellToolbar()->BoundsRect().Left, 40);
+  E->FreeSelectionToolbars();
+  EXPECT_EQ(E->SpellToolbar(), nullptr);
+}
