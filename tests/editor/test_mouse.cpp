@@ -312,23 +312,25 @@ TEST_F(MouseTest, APressInTableDrawModeEndsTheModeWhenNoTableIsMade) {
 TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingAnything) {
   // A page as the page view draws converted documents: a picture of text lines, draggable as
   // the viewer's editor styles make pictures.
-  Load("<style>svg {draggable: true} text {white-space: pre}</style><body style='margin:0'><div>"
+  Load("<style>svg {resize: both; draggable: true} text {white-space: pre}</style><body style='margin:0'><div>"
        "<svg width='400' height='100'><g><text x='10' y='40' style='font-size:16px'>Der erste Satz steht "
        "hier.</text>\n<text x='10' y='70' style='font-size:16px'>Second line</text></g></svg></div></body>",
        true);
   Paint();
   const String before = Html();
-  E->MouseDown(fmx::mbLeft, Left, 10, 34);
+  // From inside the first word of the first line into the second line.
+  E->MouseDown(fmx::mbLeft, Left, 22, 34);
   EXPECT_EQ(E->Doc()->DragElement, nullptr);
-  for (int i = 1; i <= 8; i++) E->MouseMove(Left, 10 + 30.f * float(i), 34);
+  for (int i = 1; i <= 8; i++) E->MouseMove(Left, 22 + 30.f * float(i), 34);
   E->MouseMove(Left, 62, 64);
   E->MouseUp(fmx::mbLeft, {}, 62, 64);
   const String text = E->Selection()->Text();
-  ASSERT_EQ(text.substr(0, 27), u"Der erste Satz steht hier.\n") << rtl::UTF16ToUTF8(text);
+  const String first = u"er erste Satz steht hier.\n";
+  ASSERT_EQ(text.substr(0, first.size()), first) << rtl::UTF16ToUTF8(text);
   // The end lies inside the second line, neither at its start nor at its end.
-  EXPECT_GT(text.size(), 28u);
-  EXPECT_LT(text.size(), 27u + 11u);
-  EXPECT_EQ(String(u"Second line").substr(0, text.size() - 27), text.substr(27));
+  EXPECT_GT(text.size(), first.size() + 1);
+  EXPECT_LT(text.size(), first.size() + 11);
+  EXPECT_EQ(String(u"Second line").substr(0, text.size() - first.size()), text.substr(first.size()));
   // The selection's end stands where the drag ended, at the top of the second line.
   TElement* end = E->Selection()->EndElement();
   ASSERT_NE(end, nullptr);
@@ -339,7 +341,7 @@ TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingA
   char16_t ch = 0;
   E->KeyDown(key, ch, fmx::TShiftState{fmx::ssCtrl});
   EXPECT_EQ(rtl::UTF8ToUTF16(Format("text/plain")), text);
-  EXPECT_NE(Format("text/html").find("Der erste Satz steht hier."), std::string::npos) << Format("text/html");
+  EXPECT_NE(Format("text/html").find(">er erste Satz steht hier.<"), std::string::npos) << Format("text/html");
   EXPECT_EQ(Html(), before);
   // The selected characters are drawn on the selection colour, the others on white.
   std::unique_ptr<fmx::TBitmap> view = Paint();
