@@ -409,6 +409,67 @@ bool TSVGElement::ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P)
   return false;
 }
 
+bool TSVGElement::ContentTextLine(TElement* Node, bool Down, float X, TElement*& E, int32_t& Pos) {
+  if (!Document || !ChildrenPrepared) return false;
+  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  if (!cc) return false;
+  // The runs of the content's text elements (nested pictures keep theirs), in user space.
+  std::vector<const TSVGTextRun*> runs;
+  std::vector<TElement*> stack;
+  for (int32_t i = ChildCount(); i-- > 0;)
+    if (TElement* c = GetChild(i)) stack.push_back(c);
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    auto* b = AsSVGBase(e);
+    if (!b || !b->Displayed() || dynamic_cast<TSVGElement*>(e) || e->Depth > MaxElementDepth) continue;
+    if (auto* t = AsSVGText(e)) {
+      if (!t->IsTSpan())
+        for (const TSVGTextRun& r : t->Runs)
+          if (r.Node && !r.Text.empty()) runs.push_back(&r);
+      continue;
+    }
+    for (int32_t i = e->ChildCount(); i-- > 0;)
+      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+  }
+  if (runs.empty()) return false;
+  // The line of Node (its first run's baseline), then the nearest baseline beyond it.
+  bool from = false;
+  float base = 0;
+  for (const TSVGTextRun* r : runs)
+    if (r->Node == Node) {
+      base = r->Baseline;
+      from = true;
+      break;
+    }
+  if (Node && !from) return false;
+  bool found = false;
+  float line = 0;
+  for (const TSVGTextRun* r : runs) {
+    const bool beyond = !from || (Down ? r->Baseline > base + 0.5f : r->Baseline < base - 0.5f);
+    if (beyond && (!found || (Down ? r->Baseline < line : r->Baseline > line))) {
+      line = r->Baseline;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  // On that line, the run nearest to X.
+  rtl::TPointF p(X, 0);
+  if (!InverseTransform(p)) return false;
+  const TSVGTextRun* best = nullptr;
+  float bestDX = 0;
+  for (const TSVGTextRun* r : runs) {
+    if (std::fabs(r->Baseline - line) > 0.5f) continue;
+    const float dx = p.X < r->X ? r->X - p.X : p.X > r->X + r->Width ? p.X - (r->X + r->Width) : 0;
+    if (!best || dx < bestDX) best = r, bestDX = dx;
+  }
+  THtFont* font = best && best->Owner ? best->Owner->GetFont() : nullptr;
+  if (!font) return false;
+  E = best->Node;
+  Pos = NodePosition(*best, NearestBoundary(*best, font, *cc, p.X));
+  return true;
+}
+
 void TSVGElement::GetStats(TSVGStats& Stats) {
   Stats = TSVGStats();
   for (int32_t i = 0; i < ChildCount(); ++i)

@@ -158,6 +158,10 @@ class TElement : public TStyledHTMLNode {
   virtual bool ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) { return false; }
   // The document point (top of the line) before character Pos of a text node the element draws.
   virtual bool ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) { return false; }
+  // The character boundary nearest to document x X on the line of the element's own text below
+  // (Down) or above the line of Node; without Node on its first (Down) or last line. False
+  // when there is no such line.
+  virtual bool ContentTextLine(TElement* Node, bool Down, float X, TElement*& E, int32_t& Pos) { return false; }
   // ---- Border painting hook (fieldsets) ----
   // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
   // DrawContent). An element that answers True has saved the canvas state and narrowed the

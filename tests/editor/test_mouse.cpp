@@ -380,3 +380,54 @@ TEST_F(MouseTest, TheSpellingToolbarEndsWithTheWordAtTheCaret) {
   E->FreeSelectionToolbars();
   EXPECT_EQ(E->SpellToolbar(), nullptr);
 }
+
+TEST_F(MouseTest, AClickAndShiftDownSelectLinesOfTheTextPicturesDraw) {
+  // Two pages as the page view draws them, each a picture of its lines.
+  const std::string page = "<div><svg width='400' height='100' style='resize: both'><text x='10' y='30' "
+                           "style='font-size:16px'>%1 first line</text><text x='10' y='60' style='font-size:16px'>%1 "
+                           "second line</text></svg></div>";
+  auto pageOf = [&](const char* N) {
+    std::string p = page;
+    for (size_t at; (at = p.find("%1")) != std::string::npos;) p.replace(at, 2, N);
+    return p;
+  };
+  Load("<style>text {white-space: pre}</style><body style='margin:0'>" + pageOf("A") + pageOf("B") + "</body>",
+       true);
+  Paint();
+  const String before = Html();
+  // A click on the first line, after "A f".
+  TTextElement* first = Text(u"A first");
+  ASSERT_NE(first, nullptr);
+  rtl::TPointF at = first->CharPoint(4, false);
+  E->MouseDown(fmx::mbLeft, Left, at.X + 1, at.Y + 8);
+  E->MouseUp(fmx::mbLeft, {}, at.X + 1, at.Y + 8);
+  EXPECT_EQ(E->Current(), first);
+  EXPECT_EQ(E->Caret.CurrentChar, 4);
+  const fmx::TShiftState shift{fmx::ssShift};
+  const struct {
+    int Presses;
+    const char16_t* Text;
+  } cases[] = {
+      {1, u"irst line\nA s"},
+      {2, u"irst line\nA second line\nB f"},
+      {3, u"irst line\nA second line\nB first line\nB s"},
+  };
+  int pressed = 0;
+  for (const auto& c : cases) {
+    for (; pressed < c.Presses; ++pressed) {
+      uint16_t key = 40;
+      char16_t ch = 0;
+      E->KeyDown(key, ch, shift);
+    }
+    EXPECT_EQ(E->Selection()->Text(), String(c.Text)) << c.Presses;
+  }
+  // Up again gives back the last line; a move without Shift ends the selection.
+  uint16_t key = 38;
+  char16_t ch = 0;
+  E->KeyDown(key, ch, shift);
+  EXPECT_EQ(E->Selection()->Text(), String(cases[1].Text));
+  key = 38;
+  E->KeyDown(key, ch, {});
+  EXPECT_TRUE(E->Selection()->Empty());
+  EXPECT_EQ(Html(), before);
+}

@@ -280,6 +280,20 @@ TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
   EXPECT_EQ(text, sentence);
   EXPECT_NE(html.find(sentence), std::string::npos) << html;
   EXPECT_NE(html.find('<'), std::string::npos) << html;
+  // A click before the sentence and Shift Down three times select the three lines down to the
+  // start of the fourth.
+  Send("mousemove --window " + Window + " " + std::to_string(left - 2) + " " + std::to_string(row));
+  Send("click 1");
+  Send("key shift+Down shift+Down shift+Down");
+  Send("key ctrl+c");
+  const std::string lines = sentence + "\nThe second sentence follows it.\nAbschnitt 1";
+  for (int i = 0; i < 20 && text != lines; ++i) {
+    text = Shell("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null");
+    if (text != lines) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(text, lines);
+  html = Shell("timeout 5 xclip -selection clipboard -o -t text/html 2>/dev/null");
+  EXPECT_NE(html.find("The second sentence follows it."), std::string::npos) << html;
 }
 
 }  // namespace
