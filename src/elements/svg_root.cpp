@@ -324,29 +324,23 @@ int32_t NodePosition(const TSVGTextRun& R, size_t K) {
   return int32_t(std::min<size_t>(i, size_t(INT32_MAX - 1))) + 1;
 }
 
-}  // namespace
-
-bool TSVGElement::ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) {
-  rtl::TPointF P(X, Y);
-  if (!Document || !ChildrenPrepared || !InverseTransform(P)) return false;
-  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
-  if (!cc) return false;
-  // Every text element of the content with the point in its own coordinates, parents first.
+// Calls Fn(run, X, Y) for the placed runs of every text element of S's content (nested
+// pictures keep theirs), with the point (PX, PY) of the content's user space in the coordinates
+// of the run's text element.
+template <class F>
+void ForEachTextRun(TSVGElement& S, float PX, float PY, F&& Fn) {
   struct TItem {
     TElement* E;
     float X, Y;
     int32_t Depth;
   };
   std::vector<TItem> stack;
-  for (int32_t i = ChildCount(); i-- > 0;)
-    if (TElement* c = GetChild(i)) stack.push_back({c, P.X, P.Y, 1});
-  const TSVGTextRun* best = nullptr;
-  float bestDY = 0, bestDX = 0, bestX = 0;
+  for (int32_t i = S.ChildCount(); i-- > 0;)
+    if (TElement* c = S.GetChild(i)) stack.push_back({c, PX, PY, 1});
   while (!stack.empty()) {
     TItem it = stack.back();
     stack.pop_back();
     auto* b = AsSVGBase(it.E);
-    // Nested pictures keep their text to themselves.
     if (!b || !b->Displayed() || it.Depth > MaxSVGDrawDepth || dynamic_cast<TSVGElement*>(it.E)) continue;
     float x = it.X, y = it.Y;
     b->UntransformPoint(x, y);
@@ -357,18 +351,30 @@ bool TSVGElement::ContentTextAt(float X, float Y, bool Nearest, TElement*& E, in
       continue;
     }
     if (text->IsTSpan()) continue;
-    for (const TSVGTextRun& r : text->Runs) {
-      if (!r.Node || r.Text.empty()) continue;
-      const float top = r.Baseline - r.Ascent, bottom = r.Baseline + r.Descent;
-      const float dy = y < top ? top - y : y > bottom ? y - bottom : 0;
-      const float dx = x < r.X ? r.X - x : x > r.X + r.Width ? x - (r.X + r.Width) : 0;
-      if (!Nearest && (dx > 0 || dy > 0)) continue;
-      if (!best || dy < bestDY || (dy == bestDY && dx < bestDX)) {
-        best = &r;
-        bestDY = dy, bestDX = dx, bestX = x;
-      }
-    }
+    for (const TSVGTextRun& r : text->Runs)
+      if (r.Node && !r.Text.empty()) Fn(r, x, y);
   }
+}
+
+}  // namespace
+
+bool TSVGElement::ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) {
+  rtl::TPointF P(X, Y);
+  if (!Document || !ChildrenPrepared || !InverseTransform(P)) return false;
+  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  if (!cc) return false;
+  const TSVGTextRun* best = nullptr;
+  float bestDY = 0, bestDX = 0, bestX = 0;
+  ForEachTextRun(*this, P.X, P.Y, [&](const TSVGTextRun& r, float x, float y) {
+    const float top = r.Baseline - r.Ascent, bottom = r.Baseline + r.Descent;
+    const float dy = y < top ? top - y : y > bottom ? y - bottom : 0;
+    const float dx = x < r.X ? r.X - x : x > r.X + r.Width ? x - (r.X + r.Width) : 0;
+    if (!Nearest && (dx > 0 || dy > 0)) return;
+    if (!best || dy < bestDY || (dy == bestDY && dx < bestDX)) {
+      best = &r;
+      bestDY = dy, bestDX = dx, bestX = x;
+    }
+  });
   if (!best) return false;
   THtFont* font = best->Owner ? best->Owner->GetFont() : nullptr;
   if (!font) return false;
@@ -413,25 +419,9 @@ bool TSVGElement::ContentTextLine(TElement* Node, bool Down, float X, TElement*&
   if (!Document || !ChildrenPrepared) return false;
   const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
   if (!cc) return false;
-  // The runs of the content's text elements (nested pictures keep theirs), in user space.
+  // The runs of the content's text elements, in user space.
   std::vector<const TSVGTextRun*> runs;
-  std::vector<TElement*> stack;
-  for (int32_t i = ChildCount(); i-- > 0;)
-    if (TElement* c = GetChild(i)) stack.push_back(c);
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    auto* b = AsSVGBase(e);
-    if (!b || !b->Displayed() || dynamic_cast<TSVGElement*>(e) || e->Depth > MaxElementDepth) continue;
-    if (auto* t = AsSVGText(e)) {
-      if (!t->IsTSpan())
-        for (const TSVGTextRun& r : t->Runs)
-          if (r.Node && !r.Text.empty()) runs.push_back(&r);
-      continue;
-    }
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (TElement* c = e->GetChild(i)) stack.push_back(c);
-  }
+  ForEachTextRun(*this, 0, 0, [&](const TSVGTextRun& r, float, float) { runs.push_back(&r); });
   if (runs.empty()) return false;
   // The line of Node (its first run's baseline), then the nearest baseline beyond it.
   bool from = false;
