@@ -21,6 +21,8 @@
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
 #include "elements/table_model.h"
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
 #include "fmx/windows/drag_drop.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
@@ -100,6 +102,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editor.HTML().SetText(rtl::UTF8ToUTF16(html));
   editor.Resize();
   if (!editor.Doc()) return 0;
+  {
+    // One paint first: pictures place their text at their first paint, and text they draw is
+    // then selected and navigated like the rest.
+    fmx::TBitmap view(400, 300);
+    fmx::TCanvas c(view.Surface());
+    c.BeginScene();
+    editor.PaintView(c, rtl::TRectF(0, 0, 400, 300));
+    c.EndScene();
+  }
   String frozen = editor.Doc()->OuterHTML();
   size_t steps = 0;
   for (size_t i = split + 1; i < size && steps < 64; ++i, ++steps) {

@@ -431,3 +431,25 @@ TEST_F(MouseTest, AClickAndShiftDownSelectLinesOfTheTextPicturesDraw) {
   EXPECT_TRUE(E->Selection()->Empty());
   EXPECT_EQ(Html(), before);
 }
+
+TEST_F(MouseTest, AReadOnlyEditorSizesNothingByTheHandlesOfASelectedPicture) {
+  for (bool readOnly : {true, false}) {
+    Load("<body style='margin:0'><p><img id=i style='resize:both;width:40px;height:40px'> words</p></body>",
+         readOnly);
+    Paint();
+    const String before = Html();
+    // A click selects the picture; its bottom-right handle is then dragged 30 px out.
+    E->MouseDown(fmx::mbLeft, Left, 20, 20);
+    E->MouseUp(fmx::mbLeft, {}, 20, 20);
+    Paint();
+    const rtl::TRectF b = ById(u"i")->BorderRect();
+    const float x = ById(u"i")->GetRealLeft() + b.Right - 1, y = ById(u"i")->GetRealTop() + b.Bottom - 1;
+    E->MouseMove({}, x, y);
+    E->MouseDown(fmx::mbLeft, Left, x, y);
+    E->MouseMove(Left, x + 15, y + 15);
+    E->MouseMove(Left, x + 30, y + 30);
+    E->MouseUp(fmx::mbLeft, {}, x + 30, y + 30);
+    if (readOnly) EXPECT_EQ(Html(), before);
+    else EXPECT_NE(Html(), before);
+  }
+}
