@@ -3,12 +3,15 @@
 // Shift, zoom steps, the read-only switch, key presses of the key map with every set of
 // modifiers, press/move/release sequences (double clicks among them), select all and copy into
 // the in-memory clipboard, undo and redo, character ranges wrapped in formatting tags and tags
-// taken from a text, inline elements retagged, and the caret's text-style setters. After every
-// action the current element and the Shift anchor are live elements of the document, and while
-// the editor is read-only the document's markup stays what it was; wrapping, unwrapping and
-// retagging keep the document's text as it was; an editable editor that records n changes (n <= 30) gives the
+// taken from a text, inline elements retagged, the caret's text-style setters, drops from other
+// programs (text, HTML, picture files), the Tab dialog key and key releases, and releases over
+// tables with add marks, table drawing and the format painter. After every action the current
+// element and the Shift anchor are live elements of the document, and while the editor is
+// read-only the document's markup stays what it was; wrapping, unwrapping and retagging keep the
+// document's text as it was; an editable editor that records n changes (n <= 30) gives the
 // starting markup back after n undos and the changed one after n redos. Nothing may crash, hang
 // or leak.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -20,6 +23,10 @@
 #include "editor/windows/editor_text_style.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
+#include "elements/table_model.h"
+#include "fmx/bitmap.h"
+#include "fmx/canvas.h"
+#include "fmx/windows/drag_drop.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
 
@@ -121,13 +128,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   editor.HTML().SetText(rtl::UTF8ToUTF16(html));
   editor.Resize();
   if (!editor.Doc()) return 0;
+  {
+    // One paint first: pictures place their text at their first paint, and text they draw is
+    // then selected and navigated like the rest.
+    fmx::TBitmap view(400, 300);
+    fmx::TCanvas c(view.Surface());
+    c.BeginScene();
+    editor.PaintView(c, rtl::TRectF(0, 0, 400, 300));
+    c.EndScene();
+  }
   String frozen = editor.Doc()->OuterHTML();
   size_t steps = 0;
   for (size_t i = split + 1; i < size && steps < 64; ++i, ++steps) {
     const uint8_t op = data[i];
     const uint8_t a = i + 1 < size ? data[i + 1] : 0, b = i + 2 < size ? data[i + 2] : 0;
     editor.LastShiftState = (op & 0x80) ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState();
-    switch (op & 0x1F) {
+    switch (op & 0x3F) {
       case 0: editor.SetCarettoPoint(float(a) * 2, float(b) * 2), i += 2; break;
       case 1: editor.CaretStart(); break;
       case 2: editor.CaretEnd(); break;
@@ -223,13 +239,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const String text = AllText(doc);
         const String tag = kFormatTags[b % (sizeof kFormatTags / sizeof kFormatTags[0])];
         const int32_t len = int32_t(t->Content().size()) + 1;
-        if ((op & 0x1F) == 29 && (b & 0x40)) {
+        if ((op & 0x3F) == 29 && (b & 0x40)) {
           const int32_t from = int32_t(b >> 3) % len, to = from + int32_t(a >> 2) % len;
           if (tag == u"span")
             WrapbyTag(&editor, t, tag, StyleAttributeText(u"color: #102030"), u"color", u"#102030", from, to);
           else
             WrapbyTag(&editor, t, tag, String(), String(), String(), from, to);
-        } else if ((op & 0x1F) == 29) {
+        } else if ((op & 0x3F) == 29) {
           RemoveTagFromRun(&editor, t, tag, String());
         } else {
           TElement* inl = t->GetParent();
@@ -265,6 +281,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           if (TTextElement* t = PickText(editor.Doc(), b)) ApplyTypingStyle(&editor, t);
           editor.Refresh(false);
         }
+        i += 2;
+        break;
+      }
+      case 32: {
+        // A drop from another program: text or HTML taken from the actions' bytes, or names of
+        // picture files that are not there.
+        fmx::TDragObject drop;
+        if (b & 1) {
+          drop.Files = {u"/nonexistent/qv-drop.png", u"/nonexistent/qv-drop.txt"};
+        } else {
+          const size_t n = std::min<size_t>(size - (i + 1), a % 32);
+          drop.Data = rtl::UTF8ToUTF16(std::string(reinterpret_cast<const char*>(data + i + 1), n));
+          drop.DataIsHTML = b & 2;
+        }
+        if (b & 4) editor.SetOptions(THtEditorOptions{eoEmbedDroppedImages, eoSelectionToolbar});
+        fmx::TDragOperation op = fmx::doNone;
+        const rtl::TPointF at(float(a) * 2, float(b));
+        editor.DragOver(drop, at, op);
+        if (editor.ReadOnly() && op != fmx::doNone) std::abort();
+        editor.DragDrop(drop, at);
+        editor.DragEnd();
+        i += 2;
+        break;
+      }
+      case 33: {
+        // Tab as a dialog key, then key releases.
+        editor.WantTabs = a & 1;
+        uint16_t key = fmx::vkTab;
+        editor.DialogKey(key, (b & 1) ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState());
+        key = kKeys[a % (sizeof kKeys / sizeof kKeys[0])];
+        char16_t ch = 0;
+        editor.KeyUp(key, ch, fmx::TShiftState());
+        i += 2;
+        break;
+      }
+      case 34: {
+        // A release over an active table with add marks, table drawing and the format painter.
+        THtDocument* d = editor.Doc();
+        for (TElement* e = d->NextElement(); e; e = e->NextElement())
+          if (auto* t = dynamic_cast<TTableElement*>(e)) {
+            d->ActiveTable = t;
+            t->AddRowMark = (a & 3) == 0 ? -1 : int32_t(a % 5) - 1;
+            t->AddColMark = (b & 3) == 0 ? -1 : int32_t(b % 5) - 1;
+            break;
+          }
+        editor.FFormatPainter = (a & 4) ? u"color: red" : u"";
+        editor.TableDrawMode = b & 8;
+        editor.MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft}, float(a) * 2, float(b));
+        editor.MouseUp(fmx::mbLeft, fmx::TShiftState(), float(a) * 2, float(b));
         i += 2;
         break;
       }

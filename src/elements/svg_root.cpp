@@ -11,6 +11,7 @@
 #include "layout/document.h"
 #include "layout/element_registry.h"
 #include "layout/flow.h"
+#include "layout/layout_font.h"
 #include "layout/text_element.h"
 #include "rtl/codepage.h"
 #include "rtl/files.h"
@@ -272,6 +273,191 @@ bool TSVGElement::HitTest(float X, float Y) {
     if (auto* b = AsSVGBase(GetChild(i)))
       if (b->Displayed() && b->ContainsPoint(P.X, P.Y)) return true;
   return false;
+}
+
+namespace {
+
+// The boundary (0 to the run's length) of the run's characters nearest to user-space x.
+size_t NearestBoundary(const TSVGTextRun& R, THtFont* Font, const THtCanvasClass& C, float X) {
+  const size_t n = R.Text.size();
+  THtTextStyle ts;
+  auto prefix = [&](size_t k) {
+    return k == 0 ? 0.0f : rtl::FiniteOr(C.MeasureString(R.Text, Font, ts, 1, 1, int32_t(k)), 0.0f);
+  };
+  if (!R.Advances.empty()) {
+    // Characters placed one by one: each after its own shift.
+    float x = R.X;
+    for (size_t k = 0; k < n; ++k) {
+      x += k < R.Advances.size() ? R.Advances[k] : 0;
+      const float w = rtl::FiniteOr(C.MeasureString(R.Text, Font, ts, 1, int32_t(k + 1), 1), 0.0f);
+      if (X < x + w / 2) return k;
+      x += w;
+    }
+    return n;
+  }
+  // The prefix widths grow with the prefix: the boundary is searched by halves.
+  const float x = X - R.X;
+  size_t lo = 0, hi = n;
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (prefix(mid) <= x) lo = mid;
+    else hi = mid - 1;
+  }
+  if (lo < n && x - prefix(lo) > prefix(lo + 1) - x) ++lo;
+  return lo;
+}
+
+// The 1-based position in the node's text of the run's boundary K: the run holds the node's
+// characters with white space collapsed, in order.
+int32_t NodePosition(const TSVGTextRun& R, size_t K) {
+  const String& t = R.Node->Text;
+  auto same = [](Char a, Char b) {
+    auto norm = [](Char c) { return c == u'\n' || c == u'\r' || c == u'\t' ? u' ' : c; };
+    return norm(a) == norm(b);
+  };
+  size_t i = 0;
+  for (size_t j = 0; j < K && i < t.size(); ++j) {
+    while (i < t.size() && !same(t[i], R.Text[j])) ++i;
+    if (i < t.size()) ++i;
+  }
+  if (K > 0 && K == R.Text.size()) i = t.size();
+  return int32_t(std::min<size_t>(i, size_t(INT32_MAX - 1))) + 1;
+}
+
+// Calls Fn(run, X, Y) for the placed runs of every text element of S's content (nested
+// pictures keep theirs), with the point (PX, PY) of the content's user space in the coordinates
+// of the run's text element.
+template <class F>
+void ForEachTextRun(TSVGElement& S, float PX, float PY, F&& Fn) {
+  struct TItem {
+    TElement* E;
+    float X, Y;
+    int32_t Depth;
+  };
+  std::vector<TItem> stack;
+  for (int32_t i = S.ChildCount(); i-- > 0;)
+    if (TElement* c = S.GetChild(i)) stack.push_back({c, PX, PY, 1});
+  while (!stack.empty()) {
+    TItem it = stack.back();
+    stack.pop_back();
+    auto* b = AsSVGBase(it.E);
+    if (!b || !b->Displayed() || it.Depth > MaxSVGDrawDepth || dynamic_cast<TSVGElement*>(it.E)) continue;
+    float x = it.X, y = it.Y;
+    b->UntransformPoint(x, y);
+    auto* text = AsSVGText(it.E);
+    if (!text) {
+      for (int32_t i = it.E->ChildCount(); i-- > 0;)
+        if (TElement* c = it.E->GetChild(i)) stack.push_back({c, x, y, it.Depth + 1});
+      continue;
+    }
+    if (text->IsTSpan()) continue;
+    for (const TSVGTextRun& r : text->Runs)
+      if (r.Node && !r.Text.empty()) Fn(r, x, y);
+  }
+}
+
+}  // namespace
+
+bool TSVGElement::ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) {
+  rtl::TPointF P(X, Y);
+  if (!Document || !ChildrenPrepared || !InverseTransform(P)) return false;
+  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  if (!cc) return false;
+  const TSVGTextRun* best = nullptr;
+  float bestDY = 0, bestDX = 0, bestX = 0;
+  ForEachTextRun(*this, P.X, P.Y, [&](const TSVGTextRun& r, float x, float y) {
+    const float top = r.Baseline - r.Ascent, bottom = r.Baseline + r.Descent;
+    const float dy = y < top ? top - y : y > bottom ? y - bottom : 0;
+    const float dx = x < r.X ? r.X - x : x > r.X + r.Width ? x - (r.X + r.Width) : 0;
+    if (!Nearest && (dx > 0 || dy > 0)) return;
+    if (!best || dy < bestDY || (dy == bestDY && dx < bestDX)) {
+      best = &r;
+      bestDY = dy, bestDX = dx, bestX = x;
+    }
+  });
+  if (!best) return false;
+  THtFont* font = best->Owner ? best->Owner->GetFont() : nullptr;
+  if (!font) return false;
+  E = best->Node;
+  Pos = NodePosition(*best, NearestBoundary(*best, font, *cc, bestX));
+  return true;
+}
+
+bool TSVGElement::ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) {
+  if (!Document || !ChildrenPrepared || !Node) return false;
+  auto* text = AsSVGText(Node->GetParent());
+  while (text && text->IsTSpan()) text = AsSVGText(text->GetParent());
+  if (!text) return false;
+  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  for (const TSVGTextRun& r : text->Runs) {
+    if (r.Node != Node) continue;
+    THtFont* font = r.Owner ? r.Owner->GetFont() : nullptr;
+    if (!font || !cc) return false;
+    // The run's boundary of the node's position: the first whose position is not before it.
+    size_t k = 0;
+    while (k < r.Text.size() && NodePosition(r, k) < Pos) ++k;
+    THtTextStyle ts;
+    const float dx = k == 0 ? 0.0f : rtl::FiniteOr(cc->MeasureString(r.Text, font, ts, 1, 1, int32_t(k)), 0.0f);
+    rtl::TPointF q(r.X + dx, r.Baseline - r.Ascent);
+    // Through the transforms of the text and its groups, into the content's user space.
+    for (TElement* a = text; a && a != this; a = a->GetParent())
+      if (auto* b = AsSVGBase(a); b && b->HasTransform) {
+        THtMatrixData m = b->Matrix;
+        if (SoundMatrix(m)) q = m.TransformPoint(q);
+      }
+    THtMatrixData M = ContentMatrix();
+    if (!SoundMatrix(M)) return false;
+    P = M.TransformPoint(q);
+    P.X += GetRealLeft() + OuterRect.Left + LeftDelta();
+    P.Y += GetRealTop() + OuterRect.Top + TopDelta();
+    return true;
+  }
+  return false;
+}
+
+bool TSVGElement::ContentTextLine(TElement* Node, bool Down, float X, TElement*& E, int32_t& Pos) {
+  if (!Document || !ChildrenPrepared) return false;
+  const THtCanvasClass* cc = Document->CanvasClass ? Document->CanvasClass : DefaultLayoutCanvasClass();
+  if (!cc) return false;
+  // The runs of the content's text elements, in user space.
+  std::vector<const TSVGTextRun*> runs;
+  ForEachTextRun(*this, 0, 0, [&](const TSVGTextRun& r, float, float) { runs.push_back(&r); });
+  if (runs.empty()) return false;
+  // The line of Node (its first run's baseline), then the nearest baseline beyond it.
+  bool from = false;
+  float base = 0;
+  for (const TSVGTextRun* r : runs)
+    if (r->Node == Node) {
+      base = r->Baseline;
+      from = true;
+      break;
+    }
+  if (Node && !from) return false;
+  bool found = false;
+  float line = 0;
+  for (const TSVGTextRun* r : runs) {
+    const bool beyond = !from || (Down ? r->Baseline > base + 0.5f : r->Baseline < base - 0.5f);
+    if (beyond && (!found || (Down ? r->Baseline < line : r->Baseline > line))) {
+      line = r->Baseline;
+      found = true;
+    }
+  }
+  if (!found) return false;
+  // On that line, the run nearest to X.
+  rtl::TPointF p(X, 0);
+  if (!InverseTransform(p)) return false;
+  const TSVGTextRun* best = nullptr;
+  float bestDX = 0;
+  for (const TSVGTextRun* r : runs) {
+    if (std::fabs(r->Baseline - line) > 0.5f) continue;
+    const float dx = p.X < r->X ? r->X - p.X : p.X > r->X + r->Width ? p.X - (r->X + r->Width) : 0;
+    if (!best || dx < bestDX) best = r, bestDX = dx;
+  }
+  THtFont* font = best && best->Owner ? best->Owner->GetFont() : nullptr;
+  if (!font) return false;
+  E = best->Node;
+  Pos = NodePosition(*best, NearestBoundary(*best, font, *cc, p.X));
+  return true;
 }
 
 void TSVGElement::GetStats(TSVGStats& Stats) {

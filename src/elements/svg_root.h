@@ -44,6 +44,10 @@ class TSVGElement : public TElement {
   // Styles the content as its first paint does and marks what a paint draws of it.
   bool MarkContentDrawn(float Opacity) override;
   bool HitTest(float X, float Y) override;
+  // The character boundary of the drawn text of the content nearest to the point (or under it).
+  bool ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) override;
+  bool ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) override;
+  bool ContentTextLine(TElement* Node, bool Down, float X, TElement*& E, int32_t& Pos) override;
 
   // ---- SVG operations ----
   // Styles the content and computes its geometry (done once, at the first paint).

@@ -8,7 +8,9 @@
 #include "elements/svg_root.h"
 #include "foundation/geometry_colour.h"
 #include "layout/document.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
+#include "layout/text_overlays.h"
 #include "rtl/length_limits.h"
 
 namespace qv {
@@ -110,6 +112,9 @@ void TSVGTextElement::PlaceRuns(const THtCanvasClass& C) {
     THtTextStyle style;
     TSVGTextRun r;
     r.Node = node;
+    // The node's characters are selected and copied as the picture shows them.
+    node->TextFlags.Include(tfPictureText);
+    if (node->Text.empty()) node->Text = raw;
     r.Owner = owner;
     r.Text = text;
     r.Ascent = font->Ascent;
@@ -169,6 +174,36 @@ void TSVGTextElement::PlaceRuns(const THtCanvasClass& C) {
   BoxesReady = true;
 }
 
+namespace {
+
+// The selection behind the selected characters of a run (a run placed by a dx list is covered
+// whole when any of it is selected).
+void DrawRunSelection(THtCanvas& C, const TSVGTextRun& R, THtFont* Font, float Top) {
+  TTextElement* t = R.Node;
+  THtDocument* doc = t ? t->Document : nullptr;
+  if (!doc || !doc->EnableSelection || !doc->Selection || doc->Selection->Empty() || doc->HideSelection) return;
+  t->GetSelectionRange();
+  if (!t->TextFlags.Contains(tfInSelection)) return;
+  const int32_t n = int32_t(std::min<size_t>(R.Text.size(), 1 << 30));
+  int32_t first = 1, last = n;
+  // The run holds the node's characters one for one unless white space collapsed.
+  if (R.Advances.empty() && R.Text.size() == t->Text.size()) {
+    first = std::max(1, t->SelStart);
+    last = std::min(n, t->SelEnd);
+  }
+  if (last < first) return;
+  THtTextStyle ts;
+  auto prefix = [&](int32_t k) {
+    return k <= 0 ? 0.0f : rtl::FiniteOr(C.MeasureString(R.Text, Font, ts, 1, 1, k), 0.0f);
+  };
+  const float x1 = first == 1 ? 0 : prefix(first - 1), x2 = last == n ? R.Width : prefix(last);
+  if (x2 - x1 <= 0) return;
+  C.FillRectangle(C.GetBrush(SelectionFillColor()),
+                  rtl::TRectF(R.X + x1, Top, R.X + x2, Top + Font->Ascent + Font->Descent));
+}
+
+}  // namespace
+
 void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
   if (IsTSpan()) return;  // the text element draws its tspans' characters
   Flags.Include(efCompletelyDrawn);
@@ -219,6 +254,7 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
     ts.DecorationColor = col;
     ts.Opacity = 1;
     const float top = r.Baseline - font->Ascent;
+    DrawRunSelection(C, r, font, top);
     if (r.Advances.empty()) {
       rtl::TRectF R(r.X, top, r.X + r.Width, top + font->Ascent + font->Descent);
       if ((col >> 24) != 0)

@@ -104,6 +104,9 @@ void RestyleHoverChain(THtDocument& Doc, std::vector<std::unique_ptr<TElementWat
 void SelectionPointAt(THtDocument& Doc, TElement* Target, int32_t X, int32_t Y, TElement*& E, int32_t& Pos) {
   E = nullptr;
   Pos = 0;
+  // Inside a picture that draws text, the selection ends in that text.
+  for (TElement* a = Target; a; a = a->GetParent())
+    if (a->IsReplacedElement() && a->ContentTextAt(float(X), float(Y), true, E, Pos)) return;
   if (Target) {
     THtLineBlock* run = nullptr;
     Target->GetLineBlockAt(float(X), float(Y), String(), String(), run, THtDrawInfo(), false);
@@ -118,6 +121,7 @@ void SelectionPointAt(THtDocument& Doc, TElement* Target, int32_t X, int32_t Y, 
   int32_t p = 0;
   Doc.GetNearestElement(X, Y, n, p);
   if (Target && n && (rtl::SameText(n->FTag, u"html") || rtl::SameText(n->FTag, u"body"))) return;
+  if (n && n->IsReplacedElement() && n->ContentTextAt(float(X), float(Y), true, E, Pos)) return;
   E = n;
   Pos = p;
 }
@@ -374,7 +378,7 @@ void THtDocument::OnMouseDown(int32_t X, int32_t Y, bool Down, TShiftState Shift
     if (run && run->E && run->E->IsText()) {
       e = run->E;
       pos = static_cast<TTextElement*>(e)->NearestSpace(float(page.X), float(page.Y), run);
-    } else {
+    } else if (!(run && run->E && run->E->ContentTextAt(float(page.X), float(page.Y), false, e, pos))) {
       GetNearestElement(page.X, page.Y, e, pos);
     }
     if (e) {

@@ -152,6 +152,16 @@ class TElement : public TStyledHTMLNode {
   // DrawContent does on the screen. Opacity: the element's own with its ancestors'.
   virtual bool MarkContentDrawn(float Opacity) { return false; }
   virtual bool HitTest(float X, float Y) { return false; }
+  // A replaced element that draws text of its own (an inline picture's text): the text node and
+  // 1-based character boundary at the document point. Nearest takes the nearest boundary of
+  // any of its text; without it only text under the point answers. False when none does.
+  virtual bool ContentTextAt(float X, float Y, bool Nearest, TElement*& E, int32_t& Pos) { return false; }
+  // The document point (top of the line) before character Pos of a text node the element draws.
+  virtual bool ContentCharPoint(TElement* Node, int32_t Pos, rtl::TPointF& P) { return false; }
+  // The character boundary nearest to document x X on the line of the element's own text below
+  // (Down) or above the line of Node; without Node on its first (Down) or last line. False
+  // when there is no such line.
+  virtual bool ContentTextLine(TElement* Node, bool Down, float X, TElement*& E, int32_t& Pos) { return false; }
   // ---- Border painting hook (fieldsets) ----
   // Called before the painter draws the border of the box Box (canvas coordinates, DI as for
   // DrawContent). An element that answers True has saved the canvas state and narrowed the

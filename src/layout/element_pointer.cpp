@@ -114,8 +114,12 @@ void TElement::DoMouseDown(int32_t X, int32_t Y, bool Down, bool& Ignore, TShift
       }
     }
   }
+  // A press on the text a picture draws selects that text instead of dragging the picture.
+  TElement* textNode = nullptr;
+  int32_t textPos = 0;
   if (!doc->SizingElement && !doc->DragElement &&
-      (Draggable(*FStyle) == dgTrue || HasAttributeValue(u"draggable", u"true")))
+      (Draggable(*FStyle) == dgTrue || HasAttributeValue(u"draggable", u"true")) &&
+      !(doc->EnableSelection && ContentTextAt(float(X), float(Y), false, textNode, textPos)))
     BeginDrag(doc->Event.PageX, doc->Event.PageY);
 }
 

@@ -541,7 +541,8 @@ THtLineBlock* TElement::LastVisibleRun() {
 }
 
 int32_t TTextElement::LastChar() {
-  if (LineBlocks.Count() == 0) return 0;
+  if (LineBlocks.Count() == 0)
+    return TextFlags.Contains(tfPictureText) ? int32_t(std::min<size_t>(FContent.size(), 1 << 30)) : 0;
   const THtLineBlock* b = LineBlocks.GetBlock(LineBlocks.Count() - 1);
   return std::min(b->Start + b->Count - 1, int32_t(std::min<size_t>(FContent.size(), 1 << 30)));
 }

@@ -101,7 +101,8 @@ bool TElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, 
       doc->SizingElement = this;
     }
   }
-  if (Flags.Contains(efDesignerSelected) && d != dsTableCell && rs != erNone) {
+  // The handles of a selected element size it only where the document may be resized.
+  if (Flags.Contains(efDesignerSelected) && d != dsTableCell && rs != erNone && doc->EnableResize) {
     rtl::TRectF R(OuterRect.Left + DI2.CX, OuterRect.Top + DI2.CY, OuterRect.Right + DI2.CX,
                   OuterRect.Bottom + DI2.CY);
     if (fmx::TCursor c = MapSizingCursor(SizingPointAt(R, X, Y)); c != fmx::crDefault) {

@@ -89,6 +89,33 @@ void WriteSelectedHTML(TElement* E, TFastString& FS) {
   E->THtmlNode::FastInnerHTML(FS);
 }
 
+// The replaced element (a picture) that draws E, or null.
+TElement* PictureOf(TElement* E) {
+  for (TElement* a = E; a; a = a->GetParent())
+    if (a->IsReplacedElement()) return a;
+  return nullptr;
+}
+
+// Whether the text a picture draws for Cur starts a line of its own after the one it drew for
+// Prev: another picture, or a text element of the picture that stands apart from Prev's.
+bool PictureLineBreak(TElement* Prev, TElement* Cur) {
+  if (!Prev) return false;
+  auto textOf = [](TElement* T) {
+    TElement* a = T->GetParent();
+    while (a && a->Tag() == u"tspan") a = a->GetParent();
+    return a;
+  };
+  TElement* a = textOf(Prev);
+  TElement* b = textOf(Cur);
+  if (!a || !b || a == b) return false;
+  if (PictureOf(a) != PictureOf(b)) return true;
+  return b->OuterRect.Top >= a->OuterRect.Bottom || b->OuterRect.Bottom <= a->OuterRect.Top;
+}
+
+bool IsPictureText(TElement* E) {
+  return E->IsText() && static_cast<TTextElement*>(E)->TextFlags.Contains(tfPictureText);
+}
+
 }  // namespace
 
 void TElement::FastInnerHTML(TFastString& FS) {
@@ -125,6 +152,13 @@ String THtDocument::GetSelectedText() {
   TFastString FS(4096);
   TElement* end = sel.RealEndElement();
   bool pending = false, pendingSpace = false;
+  TElement* lastPictureText = nullptr;
+  // Text a picture draws breaks its lines where the picture places them apart.
+  auto pictureText = [&](TElement* T) {
+    if (!IsPictureText(T)) return;
+    if (PictureLineBreak(lastPictureText, T)) pending = true;
+    lastPictureText = T;
+  };
   TElement* e = sel.RealStartElement();
   const int64_t startKey = e->Index, endKey = end->Index;
   while (e) {
@@ -150,6 +184,7 @@ String THtDocument::GetSelectedText() {
       t->SelEnd = int32_t(std::min<size_t>(t->Text.size(), 1 << 30));
       String s = t->PlainSelectedText(true);
       if (s.empty()) continue;
+      pictureText(t);
       if (FS.TotalLength() > 0) {
         if (pending)
           FS.AddChar(u'\n');
@@ -167,6 +202,7 @@ String THtDocument::GetSelectedText() {
     } else if (cur->IsText()) {
       String t = static_cast<TTextElement*>(cur)->SelectedText();
       if (t.empty()) continue;
+      pictureText(cur);
       // A pending break separates blocks and a pending blank cells; neither goes before the
       // first text.
       if (FS.TotalLength() > 0) {

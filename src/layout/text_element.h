@@ -14,7 +14,8 @@
 namespace qv {
 
 // tfTemplate: the document keeps a template for the element (text_template.cpp).
-enum THtTextFlag : uint8_t { tfLeftIsBlock, tfRightIsBlock, tfRelativeFont, tfInSelection, tfTemplate };
+// tfPictureText: a picture draws the text (an inline SVG's text), no flow lays it out.
+enum THtTextFlag : uint8_t { tfLeftIsBlock, tfRightIsBlock, tfRelativeFont, tfInSelection, tfTemplate, tfPictureText };
 using THtTextFlags = rtl::Set<THtTextFlag, 16>;
 
 class TTextElement : public TElement {

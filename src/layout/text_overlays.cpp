@@ -15,11 +15,9 @@
 
 namespace qv {
 
-namespace {
-
-// The selection fill: the platform's highlight colour, never more than a quarter opaque, so the
-// text stays readable under it.
 uint32_t SelectionFillColor() { return ParseColor(u"highlight") & 0x40FFFFFFu; }
+
+namespace {
 
 // Lower-cases code unit by code unit, so positions in the result are positions in S.
 String LowerUnits(StringView S) {

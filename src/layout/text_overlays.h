@@ -14,6 +14,9 @@ class THtDocument;
 class THtLineBlock;
 class TTextElement;
 
+// The selection fill: the platform's highlight colour, never more than a quarter opaque, so the
+// text stays readable under it.
+uint32_t SelectionFillColor();
 // Paints the overlays that lie under the text of runs First..Last (indexes into T's line blocks,
 // all on one line) placed at the painting offset (X, Y): the search matches and the selection
 // background, or, with the blended selection, collects the selected part as one rectangle.

@@ -47,7 +47,11 @@ bool TTextElement::Empty() {
   return blockSide(Previous()) || blockSide(Next());
 }
 
-int32_t TTextElement::FirstChar() { return LineBlocks.Count() > 0 ? LineBlocks.GetBlock(0)->Start : 0; }
+int32_t TTextElement::FirstChar() {
+  if (LineBlocks.Count() > 0) return LineBlocks.GetBlock(0)->Start;
+  // Text a picture draws spans all its characters.
+  return TextFlags.Contains(tfPictureText) && !FContent.empty() ? 1 : 0;
+}
 
 int32_t TTextElement::FirstVisibleChar() {
   for (int32_t i = 0; i < LineBlocks.Count(); ++i)
@@ -140,6 +144,8 @@ String TTextElement::VisibleText() {
   // a gap are one span.
   const String& c = FContent;
   const int32_t n = LineBlocks.Count();
+  // Text a picture draws shows whole.
+  if (n == 0 && TextFlags.Contains(tfPictureText)) return c;
   if (n == 1 && !LineBlocks.GetBlock(0)->Flags.Contains(trfHidden) && LineBlocks.GetBlock(0)->Start == 1 &&
       size_t(LineBlocks.GetBlock(0)->Count) == c.size())
     return c;
@@ -178,6 +184,12 @@ int32_t TTextElement::VisibleLength() {
 
 rtl::TPointF TTextElement::CharPoint(int32_t CharIndex, bool AfterPrevious) {
   const int32_t n = LineBlocks.Count();
+  if (n == 0 && TextFlags.Contains(tfPictureText)) {
+    // The picture that draws the text knows where its characters stand.
+    rtl::TPointF p;
+    for (TElement* a = GetParent(); a; a = a->GetParent())
+      if (a->IsReplacedElement() && a->ContentCharPoint(this, CharIndex, p)) return p;
+  }
   if (n == 0) return rtl::TPointF(GetRealLeft() + OuterRect.Left, GetRealTop() + OuterRect.Top);
   CharIndex = std::min(std::max(CharIndex, LineBlocks.GetBlock(0)->Start), Len(Text) + 1);
   // The last run starting at or before the index, and the first run of its line.

@@ -234,3 +234,73 @@ TEST_F(InputTest, APlatformCtrlCCopiesAndATypedLetterChangesNothingReadOnly) {
   EXPECT_TRUE(fmx::DeliverKeyPress(0x71, 0, editor));
   EXPECT_EQ(Html(), before);
 }
+
+namespace {
+
+// An editor that records the characters its typed-character handler receives.
+class TTypingEditor : public THtmlEditor {
+ public:
+  void KeyChar(char16_t Ch) override { Typed.push_back(Ch); }
+  String Typed;
+};
+
+}  // namespace
+
+TEST_F(InputTest, TabTypesOnlyWithWantTabsInAFocusedEditorElseTheFocusMovesOn) {
+  auto typing = std::make_unique<TTypingEditor>();
+  TTypingEditor* t = typing.get();
+  E = std::move(typing);
+  E->SetParent(&Host);
+  E->SetBounds(0, 0, 800, 600);
+  const struct {
+    bool WantTabs, Focused, ReadOnly;
+    uint16_t KeyAfter;  // 0: the editor kept the key and the focus
+    const char16_t* Typed;
+  } cases[] = {
+      {true, true, false, 0, u"\t"},
+      {true, true, true, 0, u""},
+      {false, true, false, fmx::vkTab, u""},
+      {true, false, false, fmx::vkTab, u""},
+  };
+  for (const auto& c : cases) {
+    Load("<p>text</p>", c.ReadOnly);
+    E->WantTabs = c.WantTabs;
+    if (c.Focused) E->FocusGained();
+    else E->FocusLost();
+    t->Typed.clear();
+    int32_t seen = 0;
+    E->OnKeyDown = [&](uint16_t& K, char16_t& C, fmx::TShiftState) {
+      ++seen;
+      EXPECT_EQ(K, fmx::vkTab);
+      EXPECT_EQ(C, 0);
+    };
+    uint16_t key = fmx::vkTab;
+    E->DialogKey(key, Shift);
+    EXPECT_EQ(key, c.KeyAfter) << c.WantTabs << c.Focused << c.ReadOnly;
+    EXPECT_EQ(t->Typed, String(c.Typed)) << c.WantTabs << c.Focused << c.ReadOnly;
+    EXPECT_EQ(seen, 1);
+    EXPECT_TRUE(E->ShiftPressed());
+    // A host that takes the key leaves nothing to type.
+    E->OnKeyDown = [](uint16_t& K, char16_t&, fmx::TShiftState) { K = 0; };
+    key = fmx::vkTab;
+    E->DialogKey(key, {});
+    EXPECT_EQ(t->Typed, String(c.Typed));
+    E->OnKeyDown = nullptr;
+  }
+}
+
+TEST_F(InputTest, AKeyReleaseEndsTheShiftStateOfItsPress) {
+  Load("<p>alpha beta</p>", true);
+  ASSERT_TRUE(Press(uint16_t(16), Shift));
+  EXPECT_TRUE(E->ShiftPressed());
+  uint16_t key = uint16_t(16);
+  char16_t ch = 0;
+  E->KeyUp(key, ch, {});
+  EXPECT_FALSE(E->ShiftPressed());
+  // A click after the release places the caret without extending a selection.
+  TTextElement* t = Text(u"alpha");
+  E->CarettoElement(t, 1, true, false);
+  const rtl::TPointF p = PointOf(t, 7);
+  E->SetCarettoPoint(p.X, p.Y);
+  EXPECT_TRUE(E->Selection()->Empty());
+}

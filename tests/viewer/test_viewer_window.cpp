@@ -246,5 +246,54 @@ TEST_F(ViewerWindow, ScrollsAndZoomsAsRendered) {
   EXPECT_GE(Matches("end"), 0.99);
 }
 
+TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
+  if (!Have("xclip")) GTEST_SKIP() << "xclip is not installed";
+  Start(Fixture);
+  // The text tab: the read-only editor shows the converted page as a picture of its lines.
+  Send("mousemove --window " + Window + " " + std::to_string(S.T2X) + " " + std::to_string(S.T2Y));
+  Send("click 1");
+  ASSERT_TRUE(WaitFor([](const TState& S) { return S.Tab == 1 && S.W > 0; })) << S.Tab;
+  // Where the picture of the page lies, from the layout of the same width; the sentence is the
+  // line the page draws at x 15, baseline 124.749 inside it.
+  std::string layout = Shell(std::string(QVTOOL_PATH) + " layout " + StateFile + ".editor.html --width " +
+                             std::to_string(S.W));
+  size_t at = layout.find("\n      svg ");
+  ASSERT_NE(at, std::string::npos) << layout.substr(0, 2000);
+  std::istringstream fields(layout.substr(at + 1, 200));
+  std::string tag;
+  double x = 0, y = 0;
+  ASSERT_TRUE(bool(fields >> tag >> x >> y));
+  const int row = S.OY + int(y + 124.749 - 5) - S.Y, left = S.OX + int(x + 15 + 2) - S.X;
+  const std::string sentence = "Der erste Satz steht hier.";
+  Send("mousemove --window " + Window + " " + std::to_string(left) + " " + std::to_string(row));
+  Send("mousedown 1");
+  Send("mousemove --window " + Window + " " + std::to_string(left + 100) + " " + std::to_string(row));
+  Send("mousemove --window " + Window + " " + std::to_string(left + 600) + " " + std::to_string(row));
+  Send("mouseup 1");
+  Send("key ctrl+c");
+  std::string text, html;
+  for (int i = 0; i < 20 && text.empty(); ++i) {
+    text = Shell("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null");
+    if (text.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  html = Shell("timeout 5 xclip -selection clipboard -o -t text/html 2>/dev/null");
+  EXPECT_EQ(text, sentence);
+  EXPECT_NE(html.find(sentence), std::string::npos) << html;
+  EXPECT_NE(html.find('<'), std::string::npos) << html;
+  // A click before the sentence and Shift Down three times select the three lines down to the
+  // start of the fourth.
+  Send("mousemove --window " + Window + " " + std::to_string(left - 2) + " " + std::to_string(row));
+  Send("click 1");
+  Send("key shift+Down shift+Down shift+Down");
+  Send("key ctrl+c");
+  const std::string lines = sentence + "\nThe second sentence follows it.\nAbschnitt 1";
+  for (int i = 0; i < 20 && text != lines; ++i) {
+    text = Shell("timeout 5 xclip -selection clipboard -o -t UTF8_STRING 2>/dev/null");
+    if (text != lines) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  EXPECT_EQ(text, lines);
+  html = Shell("timeout 5 xclip -selection clipboard -o -t text/html 2>/dev/null");
+  EXPECT_NE(html.find("The second sentence follows it."), std::string::npos) << html;
+}
 
 }  // namespace

@@ -78,6 +78,7 @@ THtmlEditor::~THtmlEditor() {
   ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
   FBlinkTimer.reset();
   FContextToolbar.reset();
+  FreeSelectionToolbars();
   FMXCaret.reset();
   FSubscribers.clear();
   fmx::TMessageManager::DefaultManager().Unsubscribe(FStateChangeMessageId);
@@ -357,6 +358,8 @@ void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
   THtPanel::Painting(Canvas, ARect);
   PaintOverlays(Canvas);
   if (FMXCaret && Focused()) FMXCaret->Paint(Canvas);
+  // The drop mark lasts until the paint after the drag-over that set it.
+  if (!fDestroying) fLastDragCursorPos.Left = -1;
 }
 
 void THtmlEditor::VirtualKeyboardChanged(const fmx::TVKStateChangeMessage& M) {

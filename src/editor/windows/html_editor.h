@@ -267,9 +267,50 @@ class THtmlEditor : public THtPanel,
   void CreateDefaultParagraph() {}
   void CreateContextToolbar();
   void RenderContextToolbar();
-  void ShowSelectionToolbar() {}
-  void ShowSpellToolbar() {}
   void ShowMathEditor() {}
+
+  // Key-up, dialog keys, drops, table drawing, format painter
+  void KeyUp(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) override;
+  // Tab with WantTabs types a tab character and keeps the focus; otherwise the focus moves on.
+  void DialogKey(uint16_t& Key, fmx::TShiftState Shift) override;
+  // Drops from other programs: an editable editor offers to copy; a read-only one offers
+  // nothing and a drop changes nothing. Files insert the pictures among them; HTML is cleaned
+  // and inserted at the point; plain text is inserted as text.
+  void DragOver(const fmx::TDragObject& Data, const rtl::TPointF& Point, fmx::TDragOperation& Operation) override;
+  void DragDrop(const fmx::TDragObject& Data, const rtl::TPointF& Point) override;
+  void DragEnd() override;
+  // Takes a drop in place of the editor's own handling when assigned.
+  std::function<void(THtmlEditor* Sender, const fmx::TDragObject& Data, const rtl::TPointF& Point)> OnDragDrop;
+  // Inserts the pictures among dropped files at the point (view-port pixels). Embedded, each
+  // picture's bytes (read within MaxDroppedPictureBytes for the whole drop) pass the two hooks
+  // first; the second answers True when it took the picture itself, which ends the drop.
+  void DropFiles(const fmx::TDragObject& Data, const rtl::TPointF& Point);
+  static constexpr size_t MaxDroppedPictureBytes = size_t(256) << 20;
+  std::function<void(THtmlEditor* Sender, TBytes& Bytes)> OnPrepareClipboardImage;
+  std::function<bool(THtmlEditor* Sender, TBytes& Bytes)> OnPrepareClipboardImageEx;
+  // The one pass that dropped HTML goes through before it is inserted.
+  String CleanDroppedHTML(const String& Html);
+  // Table drawing: a press in TableDrawMode inserts a table of this size and sizes it by the mouse.
+  int32_t NewTableCols = 2, NewTableRows = 2;
+  String AddTableAttributes;
+  // The format painter: CSS that the next mouse selection takes.
+  String FFormatPainter;
+  // The toolbars beside a selection or a selected picture, and of spelling suggestions.
+  std::function<void(THtmlEditor* Sender, float X, float Y, float Scale)> OnCreateSelectionToolbar;
+  void ShowSelectionToolbar(float X, float Y, float Scale);
+  void ShowSpellToolbar(float X, float Y, float Scale);
+  THtEditorToolbar* SelectionToolbar() const { return FSelectionToolbar.get(); }
+  THtEditorToolbar* SpellToolbar() const { return FSpellToolbar.get(); }
+  void FreeSelectionToolbars();
+  // Operations of the inserting and formatting share (declared; they change nothing yet).
+  TElement* AddTable(int32_t Cols, int32_t Rows, const String& Attributes, const String& CellContent) {
+    return nullptr;
+  }
+  void AddHTMLAtCursor(const String& Html) {}
+  void AddImageAtCursor(const TBytes& Bytes, const String& FloatSide) {}
+  void AddImageAtCursor(const String& Url, const String& FloatSide) {}
+  void InsertElementTo(TElement* Element, TElement* Target, int32_t CharPos) {}
+  void ShowSpellcheckerSuggestions() {}
 
  protected:
   void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) override;
@@ -320,6 +361,8 @@ class THtmlEditor : public THtPanel,
   std::unique_ptr<fmx::TCaret> FMXCaret;
   std::unique_ptr<fmx::TTimer> FBlinkTimer;
   std::unique_ptr<THtEditorToolbar> FContextToolbar;
+  std::unique_ptr<THtEditorToolbar> FSelectionToolbar, FSpellToolbar;
+  bool FMouseInContext = false;
   float ToolbarScale() const { return Doc() ? Doc()->DPI / 96 : 1; }
   void UpdateBlinking();
   std::vector<TObject*> FSubscribers;

@@ -210,6 +210,17 @@ void THtmlEditor::SetCarettoPoint(float X, float Y) {
   d->GetLineBlockAt(dx, dy, String(), String(), r);
   TElement* top = r ? r->E : nullptr;
   TElement* svg = nullptr;
+  // Read-only, the text a picture draws takes the caret at its character (to select and copy
+  // it); an editable editor takes the picture as an object.
+  if (GetReadOnly())
+    for (TElement* a = top; a; a = a->GetParent()) {
+      TElement* node = nullptr;
+      int32_t pos = 0;
+      if (a->IsReplacedElement() && a->ContentTextAt(dx, dy, false, node, pos)) {
+        CarettoElement(node, pos, true, false);
+        return;
+      }
+    }
   if (top && InSvgContent(top, svg)) {
     if (IsLive(fSelectedImage)) fSelectedImage->Flags.Exclude(efDesignerSelected);
     fSelectedImage = svg;

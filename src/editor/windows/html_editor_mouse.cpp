@@ -2,9 +2,12 @@
 // releases finish selections and open the footnote dialog; element drags re-float or move what
 // was dragged and resizes let the new size win. Everything that changes the document asks
 // CanEdit.
+#include <algorithm>
+
 #include "css/css_style_getters.h"
 #include "editor/translation.h"
 #include "editor/windows/html_editor.h"
+#include "elements/table_model.h"
 #include "fmx/windows/input_dialog.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -15,6 +18,8 @@ namespace qv {
 
 void THtmlEditor::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
   if (FContextToolbar && IsInToolbarArea(Y)) {
+    const float s = ToolbarScale();
+    FContextToolbar->MouseDown(Button, Shift, X / s, (Y - ToolbarTop()) / s);
     Repaint();
     return;
   }
@@ -41,15 +46,36 @@ void THtmlEditor::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, fl
     if (s && s->StartElement() && s->StartElement()->Tag() == u"math") ShowMathEditor();
     else if (d->DragElement && d->DragElement->Tag() == u"math") ShowMathEditor();
   }
+  // Table drawing: the press inserts the table, which the mouse then sizes until the release.
+  if (TableDrawMode) {
+    SetDefaultCursor(fmx::crIBeam);
+    d->Cursor = fmx::crIBeam;
+    TElement* table =
+        CanEdit() ? AddTable(NewTableCols, NewTableRows, AddTableAttributes, u"&nbsp;") : nullptr;
+    AddTableAttributes.clear();
+    if (table && IsLive(table)) {
+      fTableDrawElement = table;
+      const rtl::TPointF p = d->ViewporttoDocument(rtl::TPointF(X, Y));
+      table->BeginSizing(true, true, int32_t(p.X), int32_t(p.Y));
+    } else {
+      TableDrawMode = false;
+    }
+  }
 }
 
 void THtmlEditor::MouseMove(fmx::TShiftState Shift, float X, float Y) {
   if (LastShiftState.Contains(fmx::ssDouble)) Shift.Include(fmx::ssDouble);
   LastShiftState = Shift;
   if (FContextToolbar && IsInToolbarArea(Y)) {
+    const float s = ToolbarScale();
+    FContextToolbar->MouseMove(Shift, X / s, (Y - ToolbarTop()) / s);
+    FMouseInContext = true;
     Repaint();
     return;
   }
+  // The pointer left the toolbar: its hover goes.
+  if (FMouseInContext && FContextToolbar) FContextToolbar->MouseMove(fmx::TShiftState(), -1000, -1000);
+  FMouseInContext = false;
   THtDocument* d = Doc();
   if (d) d->DefaultCursor = TableDrawMode ? fmx::TCursor(-3) : fmx::TCursor(-4);
   THtPanel::MouseMove(Shift, X, Y);
@@ -89,7 +115,11 @@ void THtmlEditor::MouseMove(fmx::TShiftState Shift, float X, float Y) {
 }
 
 void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
-  if (FContextToolbar && IsInToolbarArea(Y)) return;
+  if (FContextToolbar && IsInToolbarArea(Y)) {
+    const float s = ToolbarScale();
+    FContextToolbar->MouseUp(Button, Shift, X / s, (Y - ToolbarTop()) / s);
+    return;
+  }
   if (LastShiftState.Contains(fmx::ssDouble)) Shift.Include(fmx::ssDouble);
   LastShiftState = Shift;
   THtDocument* d = Doc();
@@ -150,7 +180,59 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
     LastShiftState = held;
   }
   TableDrawMode = false;
+  fTableDrawElement = nullptr;
+  // The add marks of the active table: a row or a column inserted where the mark stands. Only a
+  // release that inserts something is recorded.
+  if (auto* table = dynamic_cast<TTableElement*>(d->ActiveTable); table && IsLive(table) && CanEdit()) {
+    const int32_t row = table->AddRowMark, col = table->AddColMark;
+    if (row >= 0 || col >= 0) {
+      DocChanged(table);
+      try {
+        if (row >= 0) table->InsertRow(row, u"\u00A0");
+        else table->InsertCol(col, u"\u00A0", u"100");
+      } catch (const rtl::Exception&) {
+        // A table at its column limit takes no column: nothing changed, nothing to undo.
+        if (History) History->DeleteLastState();
+      }
+      Refresh(true);
+    }
+  }
   CaretMoved();
+  s = Selection();
+  const bool toolbar = Options().Contains(eoSelectionToolbar) && !ReadOnly();
+  if (!s || s->Empty()) {
+    TElement* c = fCurrent;
+    if (IsLive(c) && c->IsReplacedElement() && c->Tag() != u"math") {
+      FreeSelectionToolbars();
+      if (toolbar) {
+        // Beside the element: right of it, else above it, else just below it.
+        const rtl::TRectF b = c->BorderRect();
+        const rtl::TPoint tl = DoctoScreen(c->GetRealLeft() + b.Left, c->GetRealTop() + b.Top);
+        const rtl::TPoint br = DoctoScreen(c->GetRealLeft() + b.Right, c->GetRealTop() + b.Bottom);
+        float x = float(br.X) + 5, y = float(tl.Y);
+        if (ClientWidth() - x < 100) {
+          x = float(tl.X) + 5;
+          y = float(tl.Y) - 50;
+          if (y < 0) y = float(br.Y);
+        }
+        ShowSelectionToolbar(x, std::max(0.0f, y), 1);
+      }
+    } else if (!Shift.Contains(fmx::ssDouble)) {
+      ShowSpellcheckerSuggestions();
+    }
+    return;
+  }
+  // The format painter gives the new selection its CSS.
+  if (!FFormatPainter.empty() && CanEdit()) {
+    DocChanged(s->TopElement());
+    s->SaveSelection();
+    SetSelectionCSS(FFormatPainter);
+    s->RestoreSelection();
+    FFormatPainter.clear();
+    Repaint();
+  }
+  FreeSelectionToolbars();
+  if (toolbar) ShowSelectionToolbar(X, Y, 1);
 }
 
 void THtmlEditor::DoElementDragEnd(TElement* Element, rtl::TPoint Point) {
@@ -170,7 +252,16 @@ void THtmlEditor::DoElementDragEnd(TElement* Element, rtl::TPoint Point) {
     Refresh(true);
     return;
   }
-  // Moving the element to another place lands with the structure commands.
+  // A positioned element stays where it is; any other moves to the element nearest the point.
+  const TElementPosition pos = Element->BaseStyle()->Position();
+  if (pos == epRelative || pos == epAbsolute) return;
+  TElement* target = nullptr;
+  int32_t charPos = 0;
+  d->GetNearestElement(Point.X, Point.Y, target, charPos);
+  if (!target || target == Element || target->Tag() == u"body") return;
+  for (TElement* p = target->GetParent(); p; p = p->GetParent())
+    if (p == Element) return;
+  InsertElementTo(Element, target, charPos);
 }
 
 void THtmlEditor::DoElementResizeEnd(TElement* Element) {
@@ -181,6 +272,59 @@ void THtmlEditor::DoElementResizeEnd(TElement* Element) {
     a->ClearAttr(u"width");
     a->ClearAttr(u"height");
   }
+}
+
+// ---- Selection and spelling toolbars ----
+
+namespace {
+
+// A toolbar shown at (X, Y) with Scale: its items as the panel's document, one strip high.
+void PlaceToolbar(THtEditorToolbar& T, float X, float Y, float Scale) {
+  T.SetContentScale(Scale);
+  T.HTML().SetText(T.ItemsHTML());
+  T.SetBounds(X, Y, float(T.Items.size()) * 40 * Scale + 8, float(T.StripHeight) * Scale);
+  T.Resize();
+}
+
+}  // namespace
+
+void THtmlEditor::FreeSelectionToolbars() {
+  FSelectionToolbar.reset();
+  FSpellToolbar.reset();
+}
+
+void THtmlEditor::ShowSelectionToolbar(float X, float Y, float Scale) {
+  if (OnCreateSelectionToolbar) {
+    OnCreateSelectionToolbar(this, X, Y, Scale);
+    return;
+  }
+  if (!GetParent() || fDestroying) return;
+  FSelectionToolbar = std::make_unique<THtEditorToolbar>(this);
+  THtEditorToolbar& t = *FSelectionToolbar;
+  TDocSelection* s = Selection();
+  const bool picture = IsLive(fCurrent) && (fCurrent->Tag() == u"img" || fCurrent->Tag() == u"svg") &&
+                       (!s || s->Empty());
+  if (picture)
+    t.Items = {{u"floatleft", TranslateText(u"Left")}, {u"floatnone", TranslateText(u"Inline")},
+               {u"floatright", TranslateText(u"Right")}};
+  else
+    t.Items = {{u"bold", u"<b>B</b>"}, {u"italic", u"<i>I</i>"}, {u"underline", u"<u>U</u>"}};
+  t.SetParent(this);
+  PlaceToolbar(t, X, Y, Scale);
+}
+
+void THtmlEditor::ShowSpellToolbar(float X, float Y, float Scale) {
+  FSpellToolbar.reset();
+  if (!GetParent() || fDestroying) return;
+  const String word = WordAtCursor();
+  if (word.empty()) return;
+  FSpellToolbar = std::make_unique<THtEditorToolbar>(this);
+  THtEditorToolbar& t = *FSpellToolbar;
+  // No spelling service offers suggestions yet: the last entry, the word itself, stands alone.
+  t.Items = {{u"word", EscapeHTMLText(word)}};
+  t.SetParent(this);
+  // A child of the editor: its place is in the editor's own coordinates.
+  PlaceToolbar(t, X, Y, Scale);
 }
 
 }  // namespace qv

@@ -59,6 +59,36 @@ TElement* FirstLineElementIn(TElement* E) {
   }() ? n : nullptr;
 }
 
+// A line move in text that pictures draw (no flow lays it out): the next (previous) line of the
+// same picture, else the first (last) line of the next (previous) picture that draws text, or
+// the first laid-out text after (before) it.
+bool PictureLineMove(THtmlEditor& Ed, TTextElement* T, bool Down) {
+  const float x = Ed.Caret.UserX;
+  TElement* owner = nullptr;
+  rtl::TPointF p;
+  for (TElement* a = T->GetParent(); a && !owner; a = a->GetParent())
+    if (a->IsReplacedElement() && a->ContentCharPoint(T, 1, p)) owner = a;
+  if (!owner) return false;
+  TElement* e = nullptr;
+  int32_t pos = 0;
+  if (owner->ContentTextLine(T, Down, x, e, pos)) return Ed.CarettoElement(e, pos, false, false);
+  TElement* n = nullptr;
+  if (Down) {
+    for (const TElement* a = owner; a && !n; a = a->GetParent()) n = a->Next();
+  } else {
+    n = owner->PreviousElement();
+  }
+  for (; n; n = Down ? n->NextElement() : n->PreviousElement()) {
+    if (n->IsReplacedElement() && n->ContentTextLine(nullptr, Down, x, e, pos))
+      return Ed.CarettoElement(e, pos, false, false);
+    if (n->IsText() && n->LineBlocks.Count() > 0 && !static_cast<TTextElement*>(n)->Empty()) {
+      auto* t = static_cast<TTextElement*>(n);
+      return Ed.CarettoElement(t, Down ? t->FirstChar() : t->LastChar() + 1, false, false);
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Characters and words at the caret ----
@@ -431,6 +461,9 @@ bool THtmlEditor::MoveVertical(bool Down) {
     ScrollY(Down ? 12 : -12);
     return true;
   }
+  if (auto* t = dynamic_cast<TTextElement*>(fCurrent);
+      t && IsLive(t) && t->LineBlocks.Count() == 0 && t->TextFlags.Contains(tfPictureText))
+    return PictureLineMove(*this, t, Down);
   THtLineBlock* r = CurrentRun();
   if (!r) {
     CaretStart();

@@ -173,7 +173,7 @@ GtkWidget* TScrollBox::CreateWidget() {
   gtk_widget_set_vexpand(FSurface, TRUE);
   gtk_widget_set_can_focus(FSurface, CanFocus);
   gtk_widget_add_events(FSurface, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_LEAVE_NOTIFY_MASK |
+                                      GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_LEAVE_NOTIFY_MASK |
                                       GDK_FOCUS_CHANGE_MASK);
   FVScroll = gtk_scrollbar_new(GTK_ORIENTATION_VERTICAL, gtk_adjustment_new(0, 0, 1, 10, 10, 1));
   FHScroll = gtk_scrollbar_new(GTK_ORIENTATION_HORIZONTAL, gtk_adjustment_new(0, 0, 1, 10, 10, 1));
@@ -278,12 +278,27 @@ void TScrollBox::WidgetCreated() {
   g_signal_connect(FSurface, "scroll-event", G_CALLBACK(on7),
                    this);
   auto on8 = +[](GtkWidget*, GdkEventKey* E, TScrollBox* B) -> gboolean {
+                     // Tab is a dialog key first: what the control leaves of it moves the focus.
+                     if (VirtualKeyFromKeyval(E->keyval) == vkTab) {
+                       uint16_t key = vkTab;
+                       B->DialogKey(key, ShiftStateFromModifiers(E->state));
+                       return key == 0;
+                     }
                      return DeliverKeyPress(E->keyval, E->state, [B](uint16_t& K, char16_t& C, TShiftState S) {
                        B->KeyDown(K, C, S);
                      });
                    };
   g_signal_connect(FSurface, "key-press-event", G_CALLBACK(on8),
                    this);
+  auto on9 = +[](GtkWidget*, GdkEventKey* E, TScrollBox* B) -> gboolean {
+                     uint16_t key = VirtualKeyFromKeyval(E->keyval);
+                     char16_t ch = 0;
+                     B->KeyUp(key, ch, ShiftStateFromModifiers(E->state));
+                     return key == 0;
+                   };
+  g_signal_connect(FSurface, "key-release-event", G_CALLBACK(on9),
+                   this);
+  EnableDropTarget(this, FSurface);
   auto onAdj = +[](GtkAdjustment* A, TScrollBox* B) {
     if (B->FSyncing) return;
     const bool vertical = A == gtk_range_get_adjustment(GTK_RANGE(B->FVScroll));

@@ -12,6 +12,7 @@
 #include "fmx/canvas.h"
 #include "fmx/controls.h"
 #include "fmx/input.h"
+#include "fmx/windows/drag_drop.h"
 #include "rtl/geometry.h"
 #include "rtl/strings.h"
 
@@ -64,6 +65,17 @@ class TScrollBox : public TControl {
 
   GtkWidget* ChildContainer() const override { return FSurface; }
 
+  // ---- Drag and drop from other programs (drag_drop.h) ----
+  // A drag moves over the client: Operation answers what a drop would do (none by default).
+  virtual void DragOver(const TDragObject& Data, const rtl::TPointF& Point, TDragOperation& Operation) {
+    Operation = doNone;
+  }
+  virtual void DragDrop(const TDragObject& Data, const rtl::TPointF& Point) {}
+  // The drag left the client without a drop.
+  virtual void DragLeave() {}
+  // The drag is over, dropped or not.
+  virtual void DragEnd() {}
+
   // ---- Inertial scrolling ----
   // The calculator, made by CreateAniCalculations on first use and owned by the scroll box.
   TScrollCalculations* AniCalculations();
@@ -83,6 +95,11 @@ class TScrollBox : public TControl {
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {}
   virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {}
   virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {}
+  // A key released: its key code, no character.
+  virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {}
+  // A key the platform would use to move the focus (Tab), before it does: clearing Key keeps
+  // the focus here and the key goes no further.
+  virtual void DialogKey(uint16_t& Key, TShiftState Shift) {}
   virtual void DoMouseLeave() {}
   // The platform's gesture handling: the end of a pan with inertia moves the view on.
   virtual void CMGesture(const TGestureEventInfo& EventInfo);
