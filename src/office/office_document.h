@@ -74,6 +74,8 @@ struct TOfficeTextRecord {
   String Text;
   TOfficeTextRuns ParagraphRuns;
   TOfficeTextRuns CharacterRuns;
+  // The text type the text was listed with; -1 when its list gives none.
+  int32_t TextType = -1;
 };
 using TOfficeText = TOfficeTextRecord;
 

@@ -174,6 +174,44 @@ TEST(PptTextStyles, LevelBulletsReachTheRunsThatDoNotSetTheirOwn) {
   EXPECT_EQ(body->FParagraphRuns[0].Bullet, u"");
 }
 
+TEST(PptTextStyles, ADeeperLevelFollowsTheLevelAboveAndAListedTextKeepsItsType) {
+  TPptBuilder b;
+  // Two body levels: the first turns bullets on with a bullet, the second names only a dash.
+  Bytes levels;
+  qvtest::Put16(levels, 2);
+  qvtest::Append(levels, qvtest::Data32({0x81}));
+  qvtest::Append(levels, Fields16({1, 0x2022}));
+  qvtest::Put32(levels, 0);
+  qvtest::Put32(levels, 0x80);
+  qvtest::Append(levels, Fields16({0x2013}));
+  qvtest::Put32(levels, 0);
+  b.EnvironmentExtra = qvtest::Record(0x0FA3, 1, levels);
+  TPptSlide s;
+  s.Texts = {{1, u"Listed body"}, {0, u"Listed title"}};
+  for (uint32_t i = 0; i < 2; ++i) {
+    Bytes c = qvtest::ShapeRecord(1, 1025 + i, 0xA00);
+    qvtest::Append(c, qvtest::Anchor16(576, 576, 2880, 1152));
+    qvtest::Append(c, qvtest::Container(0xF00D, qvtest::Record(0x0F9E, 0, qvtest::Data32({i}))));
+    s.Shapes.push_back(qvtest::Container(0xF004, c));
+  }
+  b.Slides.push_back(s);
+  auto d = Load(b);
+  qv::TPowerPointSlide* slide = d->GetSlide(0);
+  const qv::TPowerPointStyleEntry* deeper = qv::StyleEntry(slide->ParagraphStyles(), 1, 1);
+  ASSERT_NE(deeper, nullptr);
+  EXPECT_EQ(deeper->HasBullet, 1);
+  EXPECT_EQ(deeper->Text, u"&#8211;");
+  const qv::TOfficeArtShape* body = slide->Shapes().GetItem(1);
+  const qv::TOfficeArtShape* title = slide->Shapes().GetItem(2);
+  EXPECT_EQ(body->FText, u"Listed body");
+  EXPECT_EQ(body->FTextType, 1);
+  EXPECT_EQ(title->FTextType, 0);
+  ASSERT_FALSE(body->FParagraphRuns.empty());
+  ASSERT_FALSE(title->FParagraphRuns.empty());
+  EXPECT_EQ(body->FParagraphRuns[0].Bullet, u"&#8226;");
+  EXPECT_EQ(title->FParagraphRuns[0].Bullet, u"");
+}
+
 TEST(PptTextStyles, AMasterShapeLendsItsOwnStylesToTheRunsOfItsPlaceholders) {
   TPptBuilder b;
   TPptSlide m;

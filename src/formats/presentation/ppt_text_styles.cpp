@@ -39,16 +39,15 @@ void MergeCharacterStyle(TOfficeTextRun& Run, const TPowerPointStyleEntry& Entry
 }
 
 // A paragraph run takes the declarations it lacks and, unless its own properties or a level
-// asked before turn the bullet on or off, the level's bullet; a bullet turned on without a
-// character of its own takes the level's character.
+// asked before turn the bullet on or off, the level's state with its character; a bullet turned
+// on without a character of its own takes the level's character.
 void InheritParagraph(TOfficeTextRun& Run, const TPowerPointStyleEntry& Entry) {
   Run.Style.AddMissing(Entry.Style);
-  if (Entry.HasBullet == -1) return;
-  if (Run.HasBullet == -1) {
+  if (Run.HasBullet == -1 && Entry.HasBullet != -1) {
     Run.HasBullet = Entry.HasBullet;
     if (Entry.HasBullet == 0) Run.Bullet.clear();
-    if (Entry.HasBullet == 1 && Run.Bullet.empty()) Run.Bullet = Entry.Text;
-  } else if (Run.HasBullet == 1 && Run.Bullet == u"li" && Entry.HasBullet == 1) {
+    if (Entry.HasBullet == 1 && Run.Bullet.empty()) Run.Bullet = Entry.Text.empty() ? String(u"li") : Entry.Text;
+  } else if (Run.HasBullet == 1 && Run.Bullet == u"li" && !Entry.Text.empty()) {
     Run.Bullet = Entry.Text;
   }
 }
@@ -111,12 +110,16 @@ void TPowerPointDocument::ReadTextMasterStyle(int64_t EndPos, uint32_t Instance)
     reader.ReadParagraphException(s, bullet, pf, &hasBullet);
     TPowerPointStyleEntry& p = FParagraphStyles[Instance][L];
     p.Style.AddSet(pf);
-    // A level's text is its bullet: set when the level turns bullets on, cleared when it turns
-    // them off; a level that does not say keeps what it refines.
-    if (hasBullet != -1) {
-      p.HasBullet = hasBullet;
-      p.Text = hasBullet == 1 ? bullet : String();
+    // A level's text is its bullet character, kept apart from whether the level turns
+    // bullets on or off. A deeper level that does not say follows the level above it, and
+    // takes its character when it names none.
+    if (L > 0) {
+      const TPowerPointStyleEntry& above = FParagraphStyles[Instance][L - 1];
+      if (hasBullet == -1) hasBullet = above.HasBullet;
+      if (bullet.empty() || BulletIsListItem(bullet)) bullet = above.Text;
     }
+    if (hasBullet != -1) p.HasBullet = hasBullet;
+    if (!bullet.empty() && !BulletIsListItem(bullet)) p.Text = bullet;
     uint32_t color = 0;
     int32_t font = -1;
     reader.ReadCharacterException(s, color, font, cf);

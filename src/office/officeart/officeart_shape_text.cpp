@@ -186,6 +186,8 @@ void TOfficeArtShape::LoadTextbyIndex(int32_t Index) {
   TOfficeText t = FOwner->TextbyIndex(Index);
   if (t.Text.empty()) return;
   FText = t.Text;
+  // A shape that refers to a listed text has the type of its list entry.
+  if (t.TextType >= 0 && t.TextType <= 0xFF) FTextType = uint8_t(t.TextType);
   if (FParagraphRuns.empty()) FParagraphRuns = t.ParagraphRuns;
   if (FCharacterRuns.empty()) FCharacterRuns = t.CharacterRuns;
 }
