@@ -6,11 +6,12 @@
 For each .pptx file (a folder stands for the .pptx files in it):
 
 1. The text of each slide box (div class "slide") of `qvtool convert FILE`, style elements left
-   out; with --print only these texts are printed, one block per slide.
+   out; words end at blocks, table cells, line breaks and SVG texts, while the text of inline
+   elements joins (a superscript "nd" after "2" gives "2nd", as in the PDF); with --print only these texts are printed, one block per slide.
 2. LibreOffice's PDF of the same file (`soffice --headless --convert-to pdf`) through
    `pdftotext -raw`, one page per slide. The line gives both slide counts and, per slide, the
    word F1 of the two texts (words as multisets: runs of letters and digits, each punctuation
-   character a word of its own, case kept).
+   character a word of its own, each Han or kana character too, case kept).
 3. Slide 1: `qvtool render FILE --png` cropped to the first slide box against page 1 of the PDF
    at 96 dpi (pdftoppm), by tools/ssim.py, when the two have the same size.
 
@@ -29,7 +30,10 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-TOKEN = re.compile(r"\w+|[^\w\s]")
+# Han, kana and their half-width forms are written without blanks between words, and pdftotext
+# puts blanks where the script changes, so each such character is a word of its own.
+CJK = "\u3040-\u30ff\u3400-\u4dbf\u4e00-\u9fff\uf900-\ufaff\uff66-\uff9f\U00020000-\U0003ffff"
+TOKEN = re.compile(r"[%s]|(?:(?![%s])\w)+|[^\w\s]" % (CJK, CJK))
 SSIM_PYTHON = sys.executable if importlib.util.find_spec("numpy") else "/usr/bin/python3"
 
 
@@ -37,6 +41,9 @@ class SlideText(html.parser.HTMLParser):
     """The text of each slide box, outside style elements."""
 
     VOID = {"br", "img", "hr", "meta", "link", "input", "col", "area", "base", "wbr", "source"}
+    # Elements that end a word; text in inline elements (a superscript "nd" after "2") joins.
+    BREAK = {"div", "p", "li", "ul", "ol", "table", "tr", "td", "th", "h1", "h2", "h3", "h4", "h5", "h6",
+             "svg", "text", "g", "foreignobject"}
 
     def __init__(self):
         super().__init__(convert_charrefs=True)
@@ -49,6 +56,8 @@ class SlideText(html.parser.HTMLParser):
                 self.slides[-1].append(" ")
             return
         classes = (dict(attrs).get("class") or "").split()
+        if tag in self.BREAK and self.slides and "slide" in self.stack:
+            self.slides[-1].append(" ")
         if tag == "div" and "slide" in classes:
             self.slides.append([])
             self.stack.append("slide")
@@ -60,6 +69,8 @@ class SlideText(html.parser.HTMLParser):
     def handle_endtag(self, tag):
         if tag in self.VOID:
             return
+        if tag in self.BREAK and self.slides and "slide" in self.stack:
+            self.slides[-1].append(" ")
         if self.stack:
             self.stack.pop()
 
@@ -67,7 +78,6 @@ class SlideText(html.parser.HTMLParser):
         if "skip" in self.stack or "slide" not in self.stack:
             return
         self.slides[-1].append(data)
-        self.slides[-1].append(" ")
 
 
 def slide_texts(html_text):

@@ -60,6 +60,9 @@ struct TOfficeTextRun {
   int32_t Count = 0;
   int32_t IndentLevel = 0;
   String Bullet;
+  // Paragraph runs: whether the run's own properties turn its bullet on (1) or off (0), or
+  // leave it to the styles it inherits (-1).
+  int8_t HasBullet = -1;
   TCSSStyleSet Style;
   uint32_t Color = 0;
   int32_t FontIndex = 0;
@@ -71,6 +74,8 @@ struct TOfficeTextRecord {
   String Text;
   TOfficeTextRuns ParagraphRuns;
   TOfficeTextRuns CharacterRuns;
+  // The text type the text was listed with; -1 when its list gives none.
+  int32_t TextType = -1;
 };
 using TOfficeText = TOfficeTextRecord;
 

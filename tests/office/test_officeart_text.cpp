@@ -112,11 +112,15 @@ TEST(OfficeArtText, ParagraphExceptions) {
       {"tab stops", 1u << 20, Words({2, 576, 0, 1152, 0}), u"", u"tab-stops", u"96px 192px "},
       {"word wrap off", 1u << 18, Words({0}), u"", u"word-break", u"break-word"},
       {"right to left", 1u << 21, Words({1}), u"", u"direction", u"rtl"},
+      {"turned off with a character", 0x81, Words({0, 0x2022}), u"", u"", u""},
+      {"character without the flag", 0x80, Words({0x2022}), u"&#8226;", u"", u""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     const TOfficeTextRun run = ParagraphOf(c.Mask, c.Fields, owner);
     EXPECT_EQ(run.Bullet, c.Bullet);
+    // Only the mask's first bit says whether the run turns its bullet on or off.
+    EXPECT_EQ(run.HasBullet, (c.Mask & 1) ? int8_t(c.Fields[0] & 1) : int8_t(-1));
     if (!c.Property.empty()) {
       EXPECT_EQ(run.Style.GetValue(c.Property), c.Value);
     }

@@ -182,6 +182,7 @@ TOfficeTextRecord TPowerPointSlide::TextbyIndex(int32_t Index) {
   r.Text = t.Text;
   r.ParagraphRuns = t.ParagraphRuns;
   r.CharacterRuns = t.CharacterRuns;
+  r.TextType = int32_t(t.TextType);
   return r;
 }
 

@@ -19,12 +19,15 @@ namespace qv {
 
 class TPowerPointDocument;
 
-// One level of a text style table: its declarations, a colour (0 none), a font index and a text.
+// One level of a text style table: its declarations, a colour (0 none), a font index and a text
+// (of paragraph levels: the bullet). HasBullet: the level turns bullets on (1) or off (0), or
+// does not say (-1).
 struct TPowerPointStyleEntry {
   TCSSStyleSet Style;
   uint32_t Color = 0;
   int32_t FontIndex = 0;
   String Text;
+  int8_t HasBullet = -1;
 };
 // Indexed by text type, then by indent level.
 using TPowerPointStyleTable = std::vector<std::vector<TPowerPointStyleEntry>>;

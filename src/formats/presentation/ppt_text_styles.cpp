@@ -38,6 +38,20 @@ void MergeCharacterStyle(TOfficeTextRun& Run, const TPowerPointStyleEntry& Entry
   if (Run.Color == 0) Run.Color = Entry.Color;
 }
 
+// A paragraph run takes the declarations it lacks and, unless its own properties or a level
+// asked before turn the bullet on or off, the level's state with its character; a bullet turned
+// on without a character of its own takes the level's character.
+void InheritParagraph(TOfficeTextRun& Run, const TPowerPointStyleEntry& Entry) {
+  Run.Style.AddMissing(Entry.Style);
+  if (Run.HasBullet == -1 && Entry.HasBullet != -1) {
+    Run.HasBullet = Entry.HasBullet;
+    if (Entry.HasBullet == 0) Run.Bullet.clear();
+    if (Entry.HasBullet == 1 && Run.Bullet.empty()) Run.Bullet = Entry.Text.empty() ? String(u"li") : Entry.Text;
+  } else if (Run.HasBullet == 1 && Run.Bullet == u"li" && !Entry.Text.empty()) {
+    Run.Bullet = Entry.Text;
+  }
+}
+
 void MergeRun(TOfficeTextRun& Run, const TOfficeTextRun& From) {
   Run.Style.AddMissing(From.Style);
   if (Run.Color == 0) Run.Color = From.Color;
@@ -58,6 +72,7 @@ void InheritTextType(const TPowerPointStyleTable& Source, TPowerPointStyleTable&
     if (to[i].Color == 0) to[i].Color = from[i].Color;
     if (to[i].Text.empty()) to[i].Text = from[i].Text;
     if (to[i].FontIndex == 0) to[i].FontIndex = from[i].FontIndex;
+    if (to[i].HasBullet == -1) to[i].HasBullet = from[i].HasBullet;
   }
 }
 
@@ -85,13 +100,26 @@ void TPowerPointDocument::ReadTextMasterStyle(int64_t EndPos, uint32_t Instance)
   if (Instance > 8) return;
   EnsureLevels(FParagraphStyles, Instance, n);
   EnsureLevels(FCharacterStyles, Instance, n);
-  TOfficeArtShape reader(nullptr, false);
+  // The document answers the bullet's font.
+  TOfficeArtShape reader(this, false);
   for (uint32_t L = 0; L < n && s.Position() < EndPos; ++L) {
     if (Instance >= 5) s.Seek(2, soCurrent);
     TCSSStyleSet pf, cf;
     String bullet;
-    reader.ReadParagraphException(s, bullet, pf);
-    FParagraphStyles[Instance][L].Style.AddSet(pf);
+    int8_t hasBullet = -1;
+    reader.ReadParagraphException(s, bullet, pf, &hasBullet);
+    TPowerPointStyleEntry& p = FParagraphStyles[Instance][L];
+    p.Style.AddSet(pf);
+    // A level's text is its bullet character, kept apart from whether the level turns
+    // bullets on or off. A deeper level that does not say follows the level above it, and
+    // takes its character when it names none.
+    if (L > 0) {
+      const TPowerPointStyleEntry& above = FParagraphStyles[Instance][L - 1];
+      if (hasBullet == -1) hasBullet = above.HasBullet;
+      if (bullet.empty() || BulletIsListItem(bullet)) bullet = above.Text;
+    }
+    if (hasBullet != -1) p.HasBullet = hasBullet;
+    if (!bullet.empty() && !BulletIsListItem(bullet)) p.Text = bullet;
     uint32_t color = 0;
     int32_t font = -1;
     reader.ReadCharacterException(s, color, font, cf);
@@ -124,36 +152,44 @@ void TPowerPointDocument::ResolveShapeStyles(TPowerPointSlide* Slide) {
     if (Slide->Master() && shape->Property(0x0301))
       master = Slide->Master()->FShapes.ShapebyId(int32_t(ShapeMasterId(shape)));
     if (master == shape) master = nullptr;
+    shape->FMasterShape = master;
     if (master) {
-      if (!master->FParagraphRuns.empty())
-        for (TOfficeTextRun& r : shape->FParagraphRuns) r.Style.AddMissing(master->FParagraphRuns.front().Style);
-      if (!master->FCharacterRuns.empty())
-        for (TOfficeTextRun& r : shape->FCharacterRuns) MergeRun(r, master->FCharacterRuns.front());
-      if (shape->FParagraphRuns.empty() && !master->FParagraphRuns.empty())
-        shape->AddParagraphRun(1, length, master->FParagraphRuns.front().Style, String(), 0);
+      for (TOfficeTextRun& r : shape->FParagraphRuns) r.Style.AddMissing(master->FParagraphStyle);
+      for (TOfficeTextRun& r : shape->FCharacterRuns) r.Style.AddMissing(master->FCharacterStyle);
+      if (shape->FParagraphRuns.empty() && !master->FParagraphRuns.empty()) {
+        const TOfficeTextRun& first = master->FParagraphRuns.front();
+        shape->AddParagraphRun(1, length, first.Style, first.Bullet, 0);
+        shape->FParagraphRuns.back().HasBullet = first.HasBullet;
+      }
     }
     // Paragraphs.
     if (!shape->FParagraphRuns.empty()) {
       for (TPowerPointSlide* s : chain)
         for (TOfficeTextRun& r : shape->FParagraphRuns)
           if (const TPowerPointStyleEntry* e = StyleEntry(s->FParagraphStyles, t, r.IndentLevel))
-            r.Style.AddMissing(e->Style);
+            InheritParagraph(r, *e);
     } else {
-      TCSSStyleSet style;
+      TOfficeTextRun run;
       for (TPowerPointSlide* s : chain)
-        if (const TPowerPointStyleEntry* e = StyleEntry(s->FParagraphStyles, t, 0)) style.AddMissing(e->Style);
-      shape->AddParagraphRun(1, length, style, String(), 0);
+        if (const TPowerPointStyleEntry* e = StyleEntry(s->FParagraphStyles, t, 0)) InheritParagraph(run, *e);
+      shape->FParagraphStyle.Assign(run.Style);
+      shape->AddParagraphRun(1, length, run.Style, run.Bullet, 0);
     }
     // Characters.
-    if (shape->FCharacterRuns.empty()) {
+    if (!shape->FCharacterRuns.empty()) {
+      for (TPowerPointSlide* s : chain)
+        for (TOfficeTextRun& r : shape->FCharacterRuns)
+          if (const TPowerPointStyleEntry* e =
+                  StyleEntry(s->FCharacterStyles, t, LevelAt(shape->FParagraphRuns, r.Start)))
+            MergeCharacterStyle(r, *e);
+    } else {
       shape->AddCharacterRun(1, length, TCSSStyleSet(), 0, -1);
-      if (master && !master->FCharacterRuns.empty()) MergeRun(shape->FCharacterRuns.back(), master->FCharacterRuns.front());
+      TOfficeTextRun& run = shape->FCharacterRuns.back();
+      if (master && !master->FCharacterRuns.empty()) MergeRun(run, master->FCharacterRuns.front());
+      for (TPowerPointSlide* s : chain)
+        if (const TPowerPointStyleEntry* e = StyleEntry(s->FCharacterStyles, t, 0)) MergeCharacterStyle(run, *e);
+      shape->FCharacterStyle.Assign(run.Style);
     }
-    for (TPowerPointSlide* s : chain)
-      for (TOfficeTextRun& r : shape->FCharacterRuns)
-        if (const TPowerPointStyleEntry* e =
-                StyleEntry(s->FCharacterStyles, t, LevelAt(shape->FParagraphRuns, r.Start)))
-          MergeCharacterStyle(r, *e);
   }
 }
 

@@ -112,7 +112,9 @@ class TOfficeArtShape : public TObject {
   void AddParagraphRun(int32_t Start, int32_t Count, const TCSSStyleSet& Style, const String& Bullet,
                        int16_t IndentLevel);
   void AddCharacterRun(int32_t Start, int32_t Count, const TCSSStyleSet& Style, uint32_t Color, int32_t FontIndex);
-  void ReadParagraphException(TStream& Stream, String& Bullet, TCSSStyleSet& Style);
+  // HasBullet, when given, receives whether the exception turns the bullet on (1) or off (0),
+  // or -1 when it does not say.
+  void ReadParagraphException(TStream& Stream, String& Bullet, TCSSStyleSet& Style, int8_t* HasBullet = nullptr);
   void ReadCharacterException(TStream& Stream, uint32_t& Color, int32_t& FontIndex, TCSSStyleSet& Style);
   // The (count, indent level) pairs of a master text record up to EndPos.
   void ReadMasterTextProps(TStream& Stream, int64_t EndPos);
@@ -136,6 +138,11 @@ class TOfficeArtShape : public TObject {
   String FText;
   TOfficeTextRuns FParagraphRuns;
   TOfficeTextRuns FCharacterRuns;
+  // The shape's own paragraph and character styles, which shapes that take it as their master
+  // shape inherit.
+  TCSSStyleSet FParagraphStyle;
+  TCSSStyleSet FCharacterStyle;
+  TOfficeArtShape* FMasterShape = nullptr;
   std::unique_ptr<TOfficeArtShapes> FChildren;
   TOfficeArtShape* FParent = nullptr;
   TOfficeObject* FOwner = nullptr;

@@ -186,6 +186,8 @@ void TOfficeArtShape::LoadTextbyIndex(int32_t Index) {
   TOfficeText t = FOwner->TextbyIndex(Index);
   if (t.Text.empty()) return;
   FText = t.Text;
+  // A shape that refers to a listed text has the type of its list entry.
+  if (t.TextType >= 0 && t.TextType <= 0xFF) FTextType = uint8_t(t.TextType);
   if (FParagraphRuns.empty()) FParagraphRuns = t.ParagraphRuns;
   if (FCharacterRuns.empty()) FCharacterRuns = t.CharacterRuns;
 }
@@ -288,8 +290,12 @@ void TOfficeArtShape::ReadParagraphRuns(TStream& Stream, int64_t EndPos, int32_t
     const int16_t level = int16_t(Read16(Stream));
     bullet.clear();
     style.Clear();
-    ReadParagraphException(Stream, bullet, style);
+    int8_t hasBullet = -1;
+    ReadParagraphException(Stream, bullet, style, &hasBullet);
+    // A run that turns its bullet off shows none, even when it names a bullet character.
+    if (hasBullet == 0) bullet.clear();
     AddParagraphRun(int32_t(start), int32_t(count), style, bullet, level);
+    FParagraphRuns.back().HasBullet = hasBullet;
     start += count;
   } while (remaining > 0);
 }
@@ -314,7 +320,8 @@ void TOfficeArtShape::ReadCharacterRuns(TStream& Stream, int64_t EndPos, int32_t
   } while (remaining > 0);
 }
 
-void TOfficeArtShape::ReadParagraphException(TStream& Stream, String& Bullet, TCSSStyleSet& Style) {
+void TOfficeArtShape::ReadParagraphException(TStream& Stream, String& Bullet, TCSSStyleSet& Style,
+                                             int8_t* HasBullet) {
   const uint32_t mask = Read32(Stream);
   auto Has = [mask](int bit) { return (mask >> bit) & 1; };
   uint16_t flags = 0;
@@ -322,6 +329,7 @@ void TOfficeArtShape::ReadParagraphException(TStream& Stream, String& Bullet, TC
     flags = Read16(Stream);
     if (flags & 1) Bullet = u"li";
   }
+  if (HasBullet) *HasBullet = Has(0) ? int8_t(flags & 1) : int8_t(-1);
   if (Has(7)) {
     const uint16_t c = Read16(Stream);
     // A code that is no character gives no bullet rather than a broken reference.
