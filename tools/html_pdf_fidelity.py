@@ -7,8 +7,8 @@ else the corpus beside the source tree). Prints one line per page and the lowest
 
 A page holds the screen's picture from where the previous page ended; a block the page break
 moves down starts the next page a little higher than the page's bottom. So each page is placed
-on the screen's picture where its rows of ink fit best, from a little above the previous page's
-end to 300 rows below it (the first page at the top), and compared from its top to its last inked row. Pages beyond
+on the screen's picture where its top fits best, from 300 rows above the previous page's end to
+400 below it (the first page within 60 rows of the top; "at" says where), and compared from its top to its last inked row. Pages beyond
 the screen picture (a document taller than 16384 px) are counted, not compared."""
 import glob
 import os
@@ -26,6 +26,7 @@ import ssim  # noqa: E402
 MARGIN = 15
 WIDTH = 794 - 2 * MARGIN
 PAGE = 1123 - 2 * MARGIN
+PAD = 300
 
 
 def load(path):
@@ -41,22 +42,21 @@ def ink_rows(a):
     return (a < 128).sum(axis=1).astype(np.float64)
 
 
-def place(screen_rows, page_rows, start, first):
-    """The screen row where the page's ink profile correlates best, from start - 60 to start + 300
-    (a page break moves a block down by less than that on these pages); the first page at 0."""
-    if first:
-        return 0
-    n = len(page_rows)
-    p = page_rows - page_rows.mean()
+def place(screen, paper, height, start, first):
+    """The screen row where the page's top 200 rows from its first inked one fit best (least mean
+    difference of grey levels), from start - 300 to start + 400 (the first page within 60 rows of
+    the top). Rows of the padded screen: PAD rows of white stand above the picture."""
+    lo, hi = (PAD - 60, PAD + 60) if first else (start - 300, start + 400)
+    rows = np.nonzero(ink_rows(paper[:height]))[0]
+    top = int(rows[0])
+    n = min(200, height - top)
+    w = min(paper.shape[1], screen.shape[1])
+    probe = paper[top:top + n, :w]
     best, where = None, max(0, start)
-    for o in range(max(0, start - 60), min(len(screen_rows) - 1, start + 300) + 1):
-        part = screen_rows[o:o + n]
-        if len(part) < n:
-            part = np.concatenate([part, np.zeros(n - len(part))])
-        q = part - part.mean()
-        c = float((p * q).sum()) / (float(np.sqrt((p * p).sum() * (q * q).sum())) or 1.0)
-        if best is None or c > best:
-            best, where = c, o
+    for o in range(max(0, lo), min(screen.shape[0] - n - top, hi) + 1):
+        d = float(np.abs(screen[o + top:o + top + n, :w] - probe).mean())
+        if best is None or d < best:
+            best, where = d, o
     return where
 
 
@@ -68,9 +68,9 @@ def compare(qvtool, html, tmp):
     subprocess.run(["pdftoppm", "-r", "96", "-png", pdf, os.path.join(tmp, name + "-page")], check=True,
                    capture_output=True)
     screen = load(png)
-    rows = ink_rows(screen)
+    screen = np.vstack([np.full((PAD, screen.shape[1]), 255.0), screen])
     pages = sorted(glob.glob(os.path.join(tmp, name + "-page-*.png")), key=lambda p: int(p.rsplit("-", 1)[1][:-4]))
-    figures, beyond, start = [], 0, 0
+    figures, beyond, start = [], 0, PAD
     for i, page in enumerate(pages, 1):
         paper = load(page)[MARGIN:MARGIN + PAGE, MARGIN:MARGIN + WIDTH]
         inked = np.nonzero(ink_rows(paper))[0]
@@ -81,12 +81,12 @@ def compare(qvtool, html, tmp):
         if height < 8:
             print("%-40s page %3d  blank" % (name, i))
             continue
-        o = place(rows, ink_rows(paper[:height]), start, not figures)
+        o = place(screen, paper, height, start, not figures)
         h = min(height, screen.shape[0] - o)
         w = min(WIDTH, screen.shape[1])
         figure = ssim.ssim(screen[o:o + h, :w], paper[:h, :w])
         figures.append(figure)
-        print("%-40s page %3d  at %6d  %4d rows  SSIM %.4f" % (name, i, o, h, figure))
+        print("%-40s page %3d  at %6d  %4d rows  SSIM %.4f" % (name, i, o - PAD, h, figure))
         start = o + height
     for p in pages:
         os.remove(p)
