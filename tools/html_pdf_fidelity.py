@@ -79,7 +79,8 @@ def compare(qvtool, html, tmp):
             beyond += 1
             continue
         if height < 8:
-            print("%-40s page %3d  blank" % (name, i))
+            stretch = screen[start:start + PAGE, :WIDTH]
+            print("%-40s page %3d  blank, the screen %s" % (name, i, "too" if not (stretch < 128).any() else "not"))
             continue
         o = place(screen, paper, height, start, not figures)
         h = min(height, screen.shape[0] - o)
@@ -104,11 +105,13 @@ def main(argv):
     if not files:
         corpus = os.environ.get("QV_CORPUS") or os.path.join(HERE, "..", "..", "shared", "corpus")
         files = sorted(glob.glob(os.path.join(corpus, "html", "*.html")))
-    lowest = 1.0
+    lows = []
     with tempfile.TemporaryDirectory() as tmp:
         for html in files:
-            lowest = min(lowest, compare(qvtool, html, tmp))
-    print("lowest %.4f" % lowest)
+            low = compare(qvtool, html, tmp)
+            if low == low:
+                lows.append(low)
+    print("lowest %.4f" % (min(lows) if lows else float("nan")))
     return 0
 
 
