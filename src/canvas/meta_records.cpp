@@ -393,7 +393,8 @@ THtMetaFillImageRec::THtMetaFillImageRec(const TRectF& AR, THtImage* AImage, flo
 
 void THtMetaFillImageRec::Draw(THtCanvas& Canvas, float AOpacity) {
   if (!Image) return;
-  if (Image->ClassType() == Canvas.ImageClass()) {
+  // A recorded picture (SVG) is drawn by every canvas as it stands, as THtMetaImageRec does.
+  if (Image->ClassType() == Canvas.ImageClass() || Image->IsMeta) {
     Canvas.FillImage(RDest, Image, OriginDeltaX, OriginDeltaY, *Background, Opacity * AOpacity, Radius);
     return;
   }

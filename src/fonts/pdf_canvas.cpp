@@ -814,9 +814,14 @@ void THtPDFCanvas::DrawLink(const TRectF& R, const String& Href, bool IsAnchor) 
   Annotations.push_back(std::make_unique<THtPDFAnnotaion>(TRectF(x1, y1, x2, y2), H, Kind));
 }
 
-void THtPDFCanvas::DrawImage(THtImage* Image, const TRectF& R, float) {
+void THtPDFCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
   EndText();
   if (!Image) return;
+  // A recorded picture (SVG) is played as drawing: its bytes are markup, not an image stream.
+  if (Image->IsMeta) {
+    THtCanvas::DrawImage(Image, R, Opacity);
+    return;
+  }
   int32_t i = FImageList->IndexOf(Image);
   if (i < 0) {
     std::unique_ptr<THtImagePDF> P(

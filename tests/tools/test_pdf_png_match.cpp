@@ -146,6 +146,30 @@ TEST(QvtoolPdfPngMatch, BorderRingsKeepTheirInsideUnpainted) {
   Shell("rm -rf '" + dir + "'");
 }
 
+// SVG pictures (data addresses as text and in Base64, a picture drawn past its view box, a tiled
+// background) are drawn on paper as on the screen: painted where the picture paints, white
+// where it leaves its box blank.
+TEST(QvtoolPdfPngMatch, SvgPicturesArePainted) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_svg_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/svg_pictures.html", dir, r, why)) << why;
+  // Points in CSS pixels and whether the picture paints there.
+  const struct {
+    int X, Y;
+    bool Painted;
+  } points[] = {{70, 70, true},   {30, 110, true},  {190, 70, true},  {230, 30, true},  {270, 70, true},
+                {340, 70, false}, {30, 190, true},  {60, 190, false}, {80, 190, true},  {110, 190, false},
+                {190, 130, false}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(std::to_string(p.X) + "," + std::to_string(p.Y));
+    EXPECT_EQ(r.Screen.At(p.X, p.Y) < 128, p.Painted) << "screen";
+    EXPECT_EQ(r.Paper.At(PdfMargin + p.X, PdfMargin + p.Y) < 128, p.Painted) << "paper";
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
 namespace {
 
 // The columns from the first to the last one holding black-ish pixels in a region; -1 when none.
