@@ -172,6 +172,12 @@ class THtmlEditor : public THtPanel,
   void RemoveSubscriber(TObject* S);
   const std::vector<TObject*>& Subscribers() const { return FSubscribers; }
 
+  // Templates, running header and footer, tag navigator
+  // Fired for a picture the preparation of clipboard HTML embeds, and once with the prepared
+  // fragment so that the host may rewrite it.
+  std::function<void(THtmlEditor* Sender, const TBytes& Picture)> OnPrepareClipboardImage;
+  std::function<void(THtmlEditor* Sender, String& HTML)> OnPrepareClipboardText;
+
   // ---- Life cycle ----
   // After streaming: an empty HTML list gets one default paragraph.
   void Loaded();
