@@ -198,11 +198,15 @@ class THtmlEditor : public THtPanel,
   // fragment so that the host may rewrite it.
   std::function<void(THtmlEditor* Sender, const TBytes& Picture)> OnPrepareClipboardImage;
   std::function<void(THtmlEditor* Sender, String& HTML)> OnPrepareClipboardText;
+  // Expires when the editor is freed: a component beside it (the tag navigator) holds it to
+  // know whether the editor is still there.
+  std::weak_ptr<const int> LifeToken() const { return FLifeToken; }
 
  private:
   void SetRunningContent(const String& Name, const String& Class, const String& Value);
   std::unique_ptr<THtTemplateStorage> FTemplateStorage = std::make_unique<THtTemplateStorage>(this);
   THtTemplateMode fTemplateMode = htmName;
+  std::shared_ptr<const int> FLifeToken = std::make_shared<const int>(0);
 
  public:
 
