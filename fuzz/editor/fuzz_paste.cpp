@@ -71,17 +71,32 @@ void CheckFragment(const String& HTML) {
   CheckTree(root);
 }
 
+// One editor for every run (its making dominates a run otherwise); each run loads the page
+// again.
 struct TSetup {
   TSetup() {
     RegisterElementKinds();
     UseScreenCanvasClass();
+    Editor.SetParent(&Host);
+    Editor.SetBounds(0, 0, 400, 300);
+    Editor.OnGetImage = [this](THtDocument*, const String&, TElement*) {
+      ++Loads;
+      return TBytes();
+    };
+    Editor.OnGetURL = [this](THtDocument*, const String&, TElement*) {
+      ++Loads;
+      return String();
+    };
   }
+  fmx::TControl Host;
+  THtmlEditor Editor;
+  int32_t Loads = 0;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static TSetup setup;
+  static TSetup* setup = new TSetup();
   if (Size < 2 || Size > (1u << 20)) return 0;
   const uint32_t bits = uint32_t(Data[0]) | uint32_t(Data[1]) << 8;
   size_t zero = 2;
@@ -89,32 +104,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const String html = rtl::UTF8ToUTF16(Data + 2, zero - 2);
   String text = zero < Size ? rtl::UTF8ToUTF16(Data + zero + 1, Size - zero - 1) : String();
 
-  fmx::TControl host;
-  THtmlEditor editor;
-  editor.SetParent(&host);
-  editor.SetBounds(0, 0, 400, 300);
-  int32_t loads = 0;
-  editor.OnGetImage = [&](THtDocument*, const String&, TElement*) {
-    ++loads;
-    return TBytes();
-  };
-  editor.OnGetURL = [&](THtDocument*, const String&, TElement*) {
-    ++loads;
-    return String();
-  };
-  editor.HTML().SetText(u"<html><head><style>p {color: red}</style></head><body><p>page</p></body></html>");
-  editor.Resize();
-  editor.SetOptions(EditorOptionsFromBits(bits));
-  const int32_t loadsBefore = loads;
-
-  String pasted = html;
-  PrepareClipboardHTML(editor, pasted);
-  CheckFragment(pasted);
-  if (THtDocument* d = editor.Doc()) CheckTree(*d);
+  const THtEditorOptions options = EditorOptionsFromBits(bits);
+  // The editor's whole preparation for one input in four (loading its page costs most of a
+  // run); the window-free steps for every input.
+  if ((Data[0] & 3) == 0) {
+    THtmlEditor& editor = setup->Editor;
+    editor.SetOptions(EditorOptionsFromBits(0));
+    editor.HTML().SetText(u"<html><head><style>p {color: red}</style></head><body><p>page</p></body></html>");
+    editor.Resize();
+    editor.SetOptions(options);
+    const int32_t loadsBefore = setup->Loads;
+    String pasted = html;
+    PrepareClipboardHTML(editor, pasted);
+    CheckFragment(pasted);
+    if (THtDocument* d = editor.Doc()) CheckTree(*d);
+    Check(setup->Loads == loadsBefore);
+  } else {
+    String pasted = html;
+    CutClipboardFragment(pasted);
+    PrepareFragmentTree(pasted, ClipboardSourceBase(html), options.Contains(eoClearPastedFormatting));
+    CheckFragment(pasted);
+    CheckStyle(CleanPastedStyleText(CollectClipboardStyles(html)));
+  }
   CheckFragment(CleanOutsideFragmentHTML(html));
 
   String t = text;
-  TextToPasteHTML(t, editor.Options());
+  TextToPasteHTML(t, options);
   // Only the paragraph and line-break tags are markup.
   String rest = rtl::StringReplaceAll(t, u"</p><p>", u"");
   rest = rtl::StringReplaceAll(rest, u"<br/>", u"");
@@ -122,6 +137,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (rest.size() >= 4 && rest.compare(rest.size() - 4, 4, u"</p>") == 0) rest.resize(rest.size() - 4);
   Check(rest.find(u'<') == String::npos);
 
-  Check(loads == loadsBefore);
   return 0;
 }
