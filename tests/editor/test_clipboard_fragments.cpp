@@ -33,6 +33,10 @@ TEST(ClipboardSourceBase, TheFolderOfWebAddressesOnly) {
       {"<p>no address</p>", ""},
   };
   for (const auto& [in, want] : cases) EXPECT_EQ(N(ClipboardSourceBase(U(in))), want) << in;
+  // A line of a megabyte is read once and cut at its last slash.
+  const String longPath(1 << 20, u'x');
+  EXPECT_EQ(ClipboardSourceBase(u"SourceURL:https://ex.com/" + longPath + u"/page\r\n<p>x</p>"),
+            u"https://ex.com/" + longPath + u"/");
 }
 
 TEST(CutClipboardFragment, MarkersAndCopiedRows) {
@@ -42,6 +46,8 @@ TEST(CutClipboardFragment, MarkersAndCopiedRows) {
       {"pre<!--StartFragment--><i>rest", "<i>rest"},
       // Reversed markers: the end marker before the start counts for nothing.
       {"<!--EndFragment-->a<!--StartFragment-->b", "b"},
+      // Repeated markers: the first fragment.
+      {"<!--StartFragment-->a<!--EndFragment--><!--StartFragment-->b<!--EndFragment-->", "a"},
       {"<table class=t border=1><!--StartFragment--><tr ><td>1</td></tr><!--EndFragment--></table>",
        "<table class=t border=1><tr ><td>1</td></tr></table>"},
       {"<body><!--StartFragment-->  <col width=3><tr ><td>1</td></tr><!--EndFragment-->",
