@@ -8,6 +8,7 @@
 #include "editor/clipboard_fragments.h"
 #include "editor/windows/editor_clipboard_fragments.h"
 #include "editor_test_support.h"
+#include "css/css_style_getters.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -263,6 +264,23 @@ TEST_F(ClipboardHTMLTest, AProgramsClipboardHTMLStepByStep) {
   EXPECT_NE(doc.find("#123456"), std::string::npos) << doc;
   EXPECT_EQ(doc.find("evil"), std::string::npos) << doc;
   EXPECT_EQ(Loads, 0);
+}
+
+TEST_F(ClipboardHTMLTest, PastedStylesJoinTheFirstStyleElement) {
+  Load("<html><head><style>p {margin: 0}</style></head><body><p class=\"x\">text</p></body></html>");
+  THtEditorOptions o = E->Options();
+  o.Include(eoEmbedPastedStyles);
+  E->SetOptions(o);
+  String html = u"<style>.x {color: #00ff00}</style><!--StartFragment-->y<!--EndFragment-->";
+  PrepareClipboardHTML(*E, html);
+  const std::string doc = N(Html());
+  EXPECT_NE(doc.find("<style>p {margin: 0}\n.x {color: #00ff00}</style>"), std::string::npos) << doc;
+  // The rule is in force at once.
+  TTextElement* t = Text(u"text");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->GetParent()->FStyle);
+  EXPECT_EQ(TextColor(*t->GetParent()->FStyle), 0xFF00FF00u);
+  EXPECT_EQ(N(html), "y");
 }
 
 TEST_F(ClipboardHTMLTest, StylesStayOutWithoutTheOptionAndFormattingClears) {
