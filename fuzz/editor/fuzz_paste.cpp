@@ -71,32 +71,17 @@ void CheckFragment(const String& HTML) {
   CheckTree(root);
 }
 
-// One editor for every run (its making dominates a run otherwise); each run loads the page
-// again.
 struct TSetup {
   TSetup() {
     RegisterElementKinds();
     UseScreenCanvasClass();
-    Editor.SetParent(&Host);
-    Editor.SetBounds(0, 0, 400, 300);
-    Editor.OnGetImage = [this](THtDocument*, const String&, TElement*) {
-      ++Loads;
-      return TBytes();
-    };
-    Editor.OnGetURL = [this](THtDocument*, const String&, TElement*) {
-      ++Loads;
-      return String();
-    };
   }
-  fmx::TControl Host;
-  THtmlEditor Editor;
-  int32_t Loads = 0;
 };
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static TSetup* setup = new TSetup();
+  static TSetup setup;
   if (Size < 2 || Size > (1u << 20)) return 0;
   const uint32_t bits = uint32_t(Data[0]) | uint32_t(Data[1]) << 8;
   size_t zero = 2;
@@ -105,20 +90,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   String text = zero < Size ? rtl::UTF8ToUTF16(Data + zero + 1, Size - zero - 1) : String();
 
   const THtEditorOptions options = EditorOptionsFromBits(bits);
-  // The editor's whole preparation for one input in four (loading its page costs most of a
-  // run); the window-free steps for every input.
+  // The editor's whole preparation for one input in four (making the editor and loading its
+  // page cost most of a run); the window-free steps for every input.
   if ((Data[0] & 3) == 0) {
-    THtmlEditor& editor = setup->Editor;
-    editor.SetOptions(EditorOptionsFromBits(0));
+    fmx::TControl host;
+    THtmlEditor editor;
+    editor.SetParent(&host);
+    editor.SetBounds(0, 0, 400, 300);
+    int32_t loads = 0;
+    editor.OnGetImage = [&](THtDocument*, const String&, TElement*) {
+      ++loads;
+      return TBytes();
+    };
+    editor.OnGetURL = [&](THtDocument*, const String&, TElement*) {
+      ++loads;
+      return String();
+    };
     editor.HTML().SetText(u"<html><head><style>p {color: red}</style></head><body><p>page</p></body></html>");
     editor.Resize();
     editor.SetOptions(options);
-    const int32_t loadsBefore = setup->Loads;
+    const int32_t loadsBefore = loads;
     String pasted = html;
     PrepareClipboardHTML(editor, pasted);
     CheckFragment(pasted);
     if (THtDocument* d = editor.Doc()) CheckTree(*d);
-    Check(setup->Loads == loadsBefore);
+    Check(loads == loadsBefore);
   } else {
     String pasted = html;
     CutClipboardFragment(pasted);
