@@ -118,11 +118,21 @@ constexpr std::array<const char16_t*, 14> kUrlAttributes = {
     u"href",   u"src",   u"xlink:href", u"action", u"formaction", u"background", u"poster",
     u"lowsrc", u"dynsrc", u"longdesc",  u"cite",   u"data",       u"codebase",   u"srcset"};
 
+// A tag or attribute name up to the first character that cannot be part of one.
+StringView ReadableName(const String& Name) {
+  size_t end = 0;
+  while (end < Name.size() && Name[end] < 0x80 && (IsIdentChar(Name[end]) || Name[end] == u':')) ++end;
+  return StringView(Name).substr(0, end);
+}
+
 bool IsDroppedTag(const String& Tag) {
   if (Tag.empty() || Tag[0] == u'!') return false;
-  // A prefix does not change what the element is ("svg:script").
-  const size_t colon = Tag.rfind(u':');
-  const StringView local = colon == npos ? StringView(Tag) : StringView(Tag).substr(colon + 1);
+  // The name as another reader would take it: up to the first character that cannot be part
+  // of one ("script/" from "<script//>" is a script written out again), without a prefix
+  // ("svg:script").
+  size_t end = 0;
+  StringView local = ReadableName(Tag);
+  if (const size_t colon = local.rfind(u':'); colon != StringView::npos) local = local.substr(colon + 1);
   for (const char16_t* t : kDroppedTags)
     if (rtl::SameText(local, t)) return true;
   return false;
@@ -144,21 +154,22 @@ void CleanAttributes(THtNode* N, bool ClearFormatting) {
   for (int32_t i = 0; i < a->Count; ++i) {
     const String& name = a->GetName(i);
     const String& value = a->GetValue(i);
+    const StringView readable = ReadableName(name);
     if (name.size() >= 2 && rtl::AsciiLower(name[0]) == u'o' && rtl::AsciiLower(name[1]) == u'n') {
       drop.push_back(name);
       continue;
     }
-    if (ClearFormatting && !value.empty() && (rtl::SameText(name, u"style") || rtl::SameText(name, u"class"))) {
+    if (ClearFormatting && !value.empty() && (rtl::SameText(readable, u"style") || rtl::SameText(readable, u"class"))) {
       drop.push_back(name);
       continue;
     }
     bool url = false;
-    for (const char16_t* u : kUrlAttributes) url = url || rtl::SameText(name, u);
+    for (const char16_t* u : kUrlAttributes) url = url || rtl::SameText(readable, u);
     if (url && IsUnsafeFragmentURL(value)) drop.push_back(name);
   }
   for (const String& name : drop) a->ClearAttr(name);
   for (int32_t i = 0; i < a->Count; ++i)
-    if (rtl::SameText(a->GetName(i), u"style")) {
+    if (rtl::SameText(ReadableName(a->GetName(i)), u"style")) {
       const String cleaned = CleanPastedStyleText(a->GetValue(i));
       if (cleaned != a->GetValue(i)) a->SetValue(i, cleaned);
     }
@@ -200,7 +211,7 @@ void WalkFragment(THtNode& Root, const String& Base, bool ClearFormatting) {
       } else {
         CleanAttributes(n, ClearFormatting);
       }
-      if (IsTag(n, u"style")) CleanStyleElement(n);
+      if (rtl::SameText(ReadableName(n->Tag()), u"style")) CleanStyleElement(n);
       if (!Base.empty() && IsTag(n, u"img")) {
         const String src = n->GetAttribute(u"src");
         if (!src.empty() && !rtl::StartsText(u"data:", src) && src.find(u":/") == npos) {
