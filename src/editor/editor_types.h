@@ -59,7 +59,7 @@ class EHtmlEditorException : public rtl::Exception {
   using rtl::Exception::Exception;
 };
 
-enum THtTemplateMode : uint8_t { htmName, htmValue };
+enum THtTemplateMode : uint8_t { htmName, htmCaption, htmValue };
 
 // A tag name that may be spliced into markup as it stands: letters, digits and "-", starting
 // with a letter, at most 64 characters.

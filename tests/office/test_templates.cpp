@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "editor/template_functions.h"
 #include "office/templates/html_templates.h"
 #include "rtl/strings.h"
 
@@ -181,6 +182,16 @@ TEST(Template, RegisteredFunctionsAreFoundInAnyCase) {
   bool listed = false;
   for (const String& n : TemplateFunctionNames()) listed |= n == u"Reverse";
   EXPECT_TRUE(listed);
+}
+
+TEST(Template, TheEditorListsTheEngineFunctions) {
+  RegisterTemplateFunction(u"Mirror", [](const String& T) { return T + T; });
+  const THtTemplateFunctionRegistry* names = TemplateFunctionRegistry();
+  ASSERT_NE(names, nullptr);
+  EXPECT_GE(names->IndexOf(u"mirror"), 0);
+  // The engine's own functions are there once its registry is in use.
+  EXPECT_GE(names->IndexOf(u"upper"), 0);
+  EXPECT_GE(names->IndexOf(u"formatdate"), 0);
 }
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "editor/editor_types.h"
+#include "editor/template_storage.h"
 #include "editor/windows/editor_history.h"
 #include "editor/windows/editor_text_style.h"
 #include "editor/windows/editor_toolbar.h"
@@ -68,7 +69,6 @@ class THtmlEditor : public THtPanel,
   TDocSelection* Selection() const;
   fmx::TCursor DefaultCursor() const { return fDefaultCursor; }
   void SetDefaultCursor(fmx::TCursor Value);
-  THtTemplateMode TemplateMode = htmName;
   THtDocument::THtmlEncoding Encoding = THtDocument::heDefault;
   bool PreserveStyleOnNewBlock = false;
   bool WordCorrection = false;
@@ -172,6 +172,44 @@ class THtmlEditor : public THtPanel,
   void AddSubscriber(TObject* S);
   void RemoveSubscriber(TObject* S);
   const std::vector<TObject*>& Subscribers() const { return FSubscribers; }
+
+  // Templates, running header and footer, tag navigator
+  // The catalogue of template variables, made and freed with the editor.
+  THtTemplateStorage& TemplateStorage() { return *FTemplateStorage; }
+  // How template variables show: by name, caption or sample value. Setting it refreshes.
+  THtTemplateMode TemplateMode() const { return fTemplateMode; }
+  void SetTemplateMode(THtTemplateMode Value);
+  // The panel's own answer first; else a placeholder shown in the template mode; else the
+  // parameter itself.
+  String DoGetParam(TElement* Element, const String& Param) override;
+  // The inner HTML of the first running element named "heading" ("footer") in document order,
+  // empty when there is none. Setting it makes that element first when it does not exist: a
+  // div of class "header" ("footer") with its own style "position: running(heading)"
+  // ("position: running(footer)") as the body's first child.
+  String PageHeader();
+  void SetPageHeader(const String& Value);
+  String PageFooter();
+  void SetPageFooter(const String& Value);
+  // The first element whose computed position is running with the given running name, or null.
+  TElement* RunningElement(const String& Name);
+  // With the caret inside an "xtemplate" element, its inner HTML H becomes "{{#Name}}" H
+  // "{{/Name}}" (the name written as text) and the view refreshes; False otherwise.
+  bool WrapInTemplateFunction(const String& Name);
+  // Fired for a picture the preparation of clipboard HTML embeds, and once with the prepared
+  // fragment so that the host may rewrite it.
+  std::function<void(THtmlEditor* Sender, const TBytes& Picture)> OnPrepareClipboardImage;
+  std::function<void(THtmlEditor* Sender, String& HTML)> OnPrepareClipboardText;
+  // Expires when the editor is freed: a component beside it (the tag navigator) holds it to
+  // know whether the editor is still there.
+  std::weak_ptr<const int> LifeToken() const { return FLifeToken; }
+
+ private:
+  void SetRunningContent(const String& Name, const String& Class, const String& Value);
+  std::unique_ptr<THtTemplateStorage> FTemplateStorage = std::make_unique<THtTemplateStorage>(this);
+  THtTemplateMode fTemplateMode = htmName;
+  std::shared_ptr<const int> FLifeToken = std::make_shared<const int>(0);
+
+ public:
 
   // ---- Life cycle ----
   // After streaming: an empty HTML list gets one default paragraph.

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <system_error>
 
+#include "editor/template_functions.h"
 #include "foundation/date_parsing.h"
 #include "foundation/number_routines.h"
 #include "foundation/text_files.h"
@@ -276,7 +277,10 @@ struct TRegistry {
         {u"include", FnInclude},   {u"charstorects", FnCharsToRects}, {u"padleft", FnPadLeft},
         {u"date", FnDate},         {u"formatmoney", FnFormatMoney}, {u"formatdate", FnFormatDate},
         {u"eq", FnEq}};
-    for (const auto& [name, f] : builtins) Map[name] = {name, f, name};
+    for (const auto& [name, f] : builtins) {
+      Map[name] = {name, f, name};
+      RegisterTemplateFunctionName(name);
+    }
   }
 };
 
@@ -292,6 +296,8 @@ void RegisterTemplateFunction(const String& Name, THtTemplateFunction Function) 
   std::lock_guard<std::mutex> g(r.Lock);
   const String key = rtl::LowerCase(Name);
   r.Map[key] = {key, Function, Name};
+  // The editor lists the functions it may wrap a variable in.
+  RegisterTemplateFunctionName(Name);
 }
 
 std::vector<String> TemplateFunctionNames() {
