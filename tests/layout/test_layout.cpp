@@ -806,6 +806,53 @@ TEST(ElementStyle, BorderColoursFromCustomProperties) {
   EXPECT_EQ(BorderRightColor(*doc.GetElementbyId(u"e")->FStyle), 0xFFFF0000u);
 }
 
+TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
+  // A shorthand whose parts come from custom properties is split once they are replaced, so each
+  // part reaches its own longhand whatever the reference stands for; the same value with the
+  // references written out gives the same.
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--w:4px;--c:#00ff00;--f:20px;--s:dashed;--wc:6px dotted}"
+            u"#a{border:var(--w) var(--s) var(--c)}#b{border-top:var(--w) solid}#c{font:var(--f) serif}"
+            u"#d{font:bold var(--f)/30px serif}#e{background:var(--c)}#f{outline:var(--wc)}"
+            u"#g{border-left:var(--wc) red}#h{flex:var(--n, 3)}#i{overflow:var(--o, hidden scroll)}"
+            u"#j{border:var(--none) solid}#k{list-style:var(--none, square)}</style></head><body>"
+            u"<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div><div id=e>e</div>"
+            u"<div id=f>f</div><div id=g>g</div><div id=h>h</div><div id=i>i</div><div id=j>j</div>"
+            u"<ul><li id=k>k</li></ul></body></html>");
+  doc.CalcSize(400, 300);
+  using TGet = double (*)(TBaseElementStyle&);
+  struct TCase {
+    const char16_t* Id;
+    const char* What;
+    TGet Get;
+    double Want;
+  } cases[] = {
+      {u"a", "border-top-width", [](TBaseElementStyle& S) -> double { return BorderTopWidth(S).Px(); }, 4},
+      {u"a", "border-top-style", [](TBaseElementStyle& S) -> double { return S.BorderTopStyle(); }, lsDashed},
+      {u"a", "border-top-color", [](TBaseElementStyle& S) -> double { return BorderTopColor(S); }, 0xFF00FF00u},
+      {u"b", "border-top-width", [](TBaseElementStyle& S) -> double { return BorderTopWidth(S).Px(); }, 4},
+      {u"c", "font-size", [](TBaseElementStyle& S) -> double { return FontSize(S).Px(); }, 20},
+      {u"d", "font-size", [](TBaseElementStyle& S) -> double { return FontSize(S).Px(); }, 20},
+      {u"d", "line-height", [](TBaseElementStyle& S) -> double { return LineHeight(S).Px(); }, 30},
+      {u"e", "background-color", [](TBaseElementStyle& S) -> double { return BackgroundColor(S); }, 0xFF00FF00u},
+      {u"f", "outline-width", [](TBaseElementStyle& S) -> double { return OutlineWidthPx(S); }, 6},
+      {u"g", "border-left-width", [](TBaseElementStyle& S) -> double { return BorderLeftWidth(S).Px(); }, 6},
+      {u"g", "border-left-style", [](TBaseElementStyle& S) -> double { return S.BorderLeftStyle(); }, lsDotted},
+      {u"h", "flex-grow", [](TBaseElementStyle& S) -> double { return FlexGrow(S); }, 3},
+      {u"i", "overflow-x", [](TBaseElementStyle& S) -> double { return OverflowX(S); }, eoHidden},
+      {u"i", "overflow-y", [](TBaseElementStyle& S) -> double { return OverflowY(S); }, eoScroll},
+      // An undefined reference without a fallback makes the whole shorthand invalid.
+      {u"j", "border-top-style", [](TBaseElementStyle& S) -> double { return S.BorderTopStyle(); }, lsNone},
+      {u"k", "list-style-type", [](TBaseElementStyle& S) -> double { return ListStyleType(S); }, lstSquare},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(rtl::UTF16ToUTF8(c.Id)) + " " + c.What);
+    TElement* e = doc.GetElementbyId(c.Id);
+    ASSERT_TRUE(e && e->FStyle);
+    EXPECT_EQ(c.Get(*e->FStyle), c.Want);
+  }
+}
+
 TEST_F(LayoutTest, MarginsCollapseThroughParents) {
   // A first child's top margin joins its container's, which joins the bottom margin of the
   // block before it, however deep; a last child's bottom margin passes through its container
