@@ -68,7 +68,9 @@ int32_t ReferencedSide(PCSSValue V) {
   bool any = false;
   for (const TCSSToken& t : V->Tokens) any = any || IsVarToken(t);
   if (!any) return -1;
-  // A border side ("border-top: 1px solid red") is read as a whole, as written or expanded.
+  // A border side ("border-top: 1px solid red") and a family list are read as a whole by
+  // readers of their own, as written or expanded.
+  if (V->PropRec->Id == cspFontFamily) return 4;
   for (const TBorderSide& b : kSides)
     if (V->PropRec->Id == b.Side) return 4;
   if (V->Section) return -1;

@@ -815,10 +815,11 @@ TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
             u"#a{border:var(--w) var(--s) var(--c)}#b{border-top:var(--w) solid}#c{font:var(--f) serif}"
             u"#d{font:bold var(--f)/30px serif}#e{background:var(--c)}#f{outline:var(--wc)}"
             u"#g{border-left:var(--wc) red}#h{flex:var(--n, 3)}#i{overflow:var(--o, hidden scroll)}"
-            u"#j{border:var(--none) solid}#k{list-style:var(--none, square)}</style></head><body>"
+            u"#j{border:var(--none) solid}#k{list-style:var(--none, square)}"
+            u"#l{font-family:var(--m)}:root{--m:'Liberation Mono', monospace}</style></head><body>"
             u"<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div><div id=e>e</div>"
             u"<div id=f>f</div><div id=g>g</div><div id=h>h</div><div id=i>i</div><div id=j>j</div>"
-            u"<ul><li id=k>k</li></ul></body></html>");
+            u"<ul><li id=k>k</li></ul><p id=l>l</p></body></html>");
   doc.CalcSize(400, 300);
   using TGet = double (*)(TBaseElementStyle&);
   struct TCase {
@@ -851,6 +852,8 @@ TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
     ASSERT_TRUE(e && e->FStyle);
     EXPECT_EQ(c.Get(*e->FStyle), c.Want);
   }
+  // A family list is read as a whole once its reference is replaced.
+  EXPECT_EQ(rtl::UTF16ToUTF8(doc.GetElementbyId(u"l")->FStyle->FontFamily()), "Liberation Mono");
 }
 
 TEST_F(LayoutTest, MarginsCollapseThroughParents) {
