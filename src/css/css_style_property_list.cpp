@@ -64,7 +64,11 @@ int32_t FourSideIndex(const TCSSPropRec* Rec) {
 int32_t ReferencedSide(PCSSValue V) {
   if (!V || !V->PropRec || V->Tokens.empty()) return -1;
   if (CSSExpandsAfterReferences(*V)) return 5;
-  if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) return 4;
+  if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) {
+    // A side of a four-side keyword shorthand takes its own part.
+    const int32_t side = V->Section ? -1 : FourSideIndex(V->PropRec);
+    return side >= 0 ? side : 4;
+  }
   bool any = false;
   for (const TCSSToken& t : V->Tokens) any = any || IsVarToken(t);
   if (!any) return -1;
@@ -73,7 +77,13 @@ int32_t ReferencedSide(PCSSValue V) {
   if (V->PropRec->Id == cspFontFamily) return 4;
   for (const TBorderSide& b : kSides)
     if (V->PropRec->Id == b.Side) return 4;
-  if (V->Section) return -1;
+  if (V->Section) {
+    // A length, number or colour as declared, which the getters read from its compiled value:
+    // compiled again from what the references stand for.
+    const TCSSPropertyType type = V->PropRec->PropType;
+    const bool plain = type == cptLength || type == cptNumber || type == cptColor;
+    return plain && V->PropRec->SubProps.empty() ? 4 : -1;
+  }
   if (V->PropRec->Id == cspBorderColor) return 4;
   return FourSideIndex(V->PropRec);
 }
@@ -126,7 +136,8 @@ PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
                                                std::vector<std::unique_ptr<TCSSSection>>& Old,
                                                std::vector<PCSSValue>& OldSources) {
   TCSSTokens all;
-  if (const int32_t r = ReplacedReferences(V->Tokens, all); r <= 0) return r < 0 ? nullptr : V;
+  // A declared value with an invalid reference stays as written: its readers find it invalid.
+  if (const int32_t r = ReplacedReferences(V->Tokens, all); r <= 0) return r < 0 && !V->Section ? nullptr : V;
   int32_t first = 0, last = int32_t(all.size()) - 1;
   if (all.empty() || (Side < 4 && !CSSSideRun(all, Side, first, last))) return nullptr;
   TCSSTokens run(all.begin() + first, all.begin() + last + 1);

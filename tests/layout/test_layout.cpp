@@ -808,18 +808,20 @@ TEST(ElementStyle, BorderColoursFromCustomProperties) {
 
 TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
   // A shorthand whose parts come from custom properties is split once they are replaced, so each
-  // part reaches its own longhand whatever the reference stands for; the same value with the
-  // references written out gives the same.
+  // part reaches its own longhand whatever the reference stands for; longhands are compiled from
+  // what their references stand for, as if it were written out.
   THtDocument doc;
   doc.Parse(u"<!doctype html><html><head><style>:root{--w:4px;--c:#00ff00;--f:20px;--s:dashed;--wc:6px dotted}"
             u"#a{border:var(--w) var(--s) var(--c)}#b{border-top:var(--w) solid}#c{font:var(--f) serif}"
             u"#d{font:bold var(--f)/30px serif}#e{background:var(--c)}#f{outline:var(--wc)}"
             u"#g{border-left:var(--wc) red}#h{flex:var(--n, 3)}#i{overflow:var(--o, hidden scroll)}"
             u"#j{border:var(--none) solid}#k{list-style:var(--none, square)}"
-            u"#l{font-family:var(--m)}:root{--m:'Liberation Mono', monospace}</style></head><body>"
+            u"#l{font-family:var(--m)}:root{--m:'Liberation Mono', monospace;--h:0.5;--ss:solid dashed}"
+            u"#m{font-size:var(--f);line-height:var(--f);opacity:var(--h);color:var(--c)}"
+            u"#n{border-top-width:var(--w);border-top-style:solid;border-style:var(--ss)}</style></head><body>"
             u"<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div><div id=e>e</div>"
             u"<div id=f>f</div><div id=g>g</div><div id=h>h</div><div id=i>i</div><div id=j>j</div>"
-            u"<ul><li id=k>k</li></ul><p id=l>l</p></body></html>");
+            u"<ul><li id=k>k</li></ul><p id=l>l</p><p id=m>m</p><p id=n>n</p></body></html>");
   doc.CalcSize(400, 300);
   using TGet = double (*)(TBaseElementStyle&);
   struct TCase {
@@ -845,6 +847,13 @@ TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
       // An undefined reference without a fallback makes the whole shorthand invalid.
       {u"j", "border-top-style", [](TBaseElementStyle& S) -> double { return S.BorderTopStyle(); }, lsNone},
       {u"k", "list-style-type", [](TBaseElementStyle& S) -> double { return ListStyleType(S); }, lstSquare},
+      // Longhands as declared, read from their compiled values.
+      {u"m", "font-size", [](TBaseElementStyle& S) -> double { return FontSize(S).Px(); }, 20},
+      {u"m", "line-height", [](TBaseElementStyle& S) -> double { return LineHeight(S).Px(); }, 20},
+      {u"m", "opacity", [](TBaseElementStyle& S) -> double { return Opacity(S); }, 0.5},
+      {u"m", "color", [](TBaseElementStyle& S) -> double { return TextColor(S); }, 0xFF00FF00u},
+      {u"n", "border-top-width", [](TBaseElementStyle& S) -> double { return BorderTopWidth(S).Px(); }, 4},
+      {u"n", "border-right-style", [](TBaseElementStyle& S) -> double { return S.BorderRightStyle(); }, lsDashed},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(rtl::UTF16ToUTF8(c.Id)) + " " + c.What);
