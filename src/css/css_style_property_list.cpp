@@ -57,6 +57,10 @@ int32_t FourSideIndex(const TCSSPropRec* Rec) {
   return -1;
 }
 
+// A value as declared (in a rule or a style attribute), not made by shorthand expansion, whose
+// longhands carry only their name in a name token of no kind.
+bool IsDeclared(PCSSValue V) { return V->Section || V->NameToken.CType != ctUnknown; }
+
 // The side a value made by shorthand expansion reads from var() references (4: the whole value
 // of a four-side shorthand, as the border shorthand makes its colour, or of a keyword property,
 // whose keyword the getters read from the compiled token; 5: a shorthand kept whole, to be
@@ -66,7 +70,7 @@ int32_t ReferencedSide(PCSSValue V) {
   if (CSSExpandsAfterReferences(*V)) return 5;
   if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) {
     // A side of a four-side keyword shorthand takes its own part.
-    const int32_t side = V->Section ? -1 : FourSideIndex(V->PropRec);
+    const int32_t side = IsDeclared(V) ? -1 : FourSideIndex(V->PropRec);
     return side >= 0 ? side : 4;
   }
   bool any = false;
@@ -77,7 +81,7 @@ int32_t ReferencedSide(PCSSValue V) {
   if (V->PropRec->Id == cspFontFamily) return 4;
   for (const TBorderSide& b : kSides)
     if (V->PropRec->Id == b.Side) return 4;
-  if (V->Section) {
+  if (IsDeclared(V)) {
     // A length, number or colour as declared, which the getters read from its compiled value:
     // compiled again from what the references stand for.
     const TCSSPropertyType type = V->PropRec->PropType;
@@ -137,7 +141,7 @@ PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
                                                std::vector<PCSSValue>& OldSources) {
   TCSSTokens all;
   // A declared value with an invalid reference stays as written: its readers find it invalid.
-  if (const int32_t r = ReplacedReferences(V->Tokens, all); r <= 0) return r < 0 && !V->Section ? nullptr : V;
+  if (const int32_t r = ReplacedReferences(V->Tokens, all); r <= 0) return r < 0 && !IsDeclared(V) ? nullptr : V;
   int32_t first = 0, last = int32_t(all.size()) - 1;
   if (all.empty() || (Side < 4 && !CSSSideRun(all, Side, first, last))) return nullptr;
   TCSSTokens run(all.begin() + first, all.begin() + last + 1);
@@ -205,6 +209,9 @@ void TStylePropertyList::AssignProps(const TIDList& AWeights, bool AppendProps) 
     referenced = ReferencedSide(static_cast<PCSSValue>(AWeights.Objects(i))) >= 0;
   TIDList sides;
   if (referenced) {
+    // Appended in the cascade's order: weights are unsigned, and the list would sort them as
+    // signed ids (an important or a style attribute's weight before the others).
+    sides.SetSorted(false);
     sides.SetCapacity(AWeights.Count());
     for (int32_t i = 0; i < AWeights.Count(); ++i) {
       auto* v = static_cast<PCSSValue>(AWeights.Objects(i));

@@ -865,6 +865,20 @@ TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
   EXPECT_EQ(rtl::UTF16ToUTF8(doc.GetElementbyId(u"l")->FStyle->FontFamily()), "Liberation Mono");
 }
 
+TEST_F(LayoutTest, ValuesFromCustomPropertiesKeepTheirPlaceInTheCascade) {
+  // A style attribute's value written with var() beats a rule's, and an important rule beats
+  // both, as their values written out do; in a list item it beats the default sheet's.
+  std::string d = Layout(Page(":root{--h:40px;--m:30px}.q{min-height:10px}.i{margin-left:5px !important}",
+                              "<div id=a class=q style='min-height:var(--h)'>a</div>"
+                              "<div id=b class=i style='margin-left:var(--m)'>b</div>"
+                              "<div id=c style='margin-left:var(--m)'>c</div>"
+                              "<ul><li id=d style='min-height:var(--h)'>d</li></ul>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 400.00 40.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 5.00 40.00 395.00 12.50");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 30.00 52.50 370.00 12.50");
+  EXPECT_EQ(Line(d, "li#d"), "li#d 40.00 75.00 360.00 40.00");
+}
+
 TEST_F(LayoutTest, MarginsCollapseThroughParents) {
   // A first child's top margin joins its container's, which joins the bottom margin of the
   // block before it, however deep; a last child's bottom margin passes through its container
