@@ -61,7 +61,10 @@ class TShorthandExpander {
   // The longhands are collected in Out, a working array sized for the usual expansion, and
   // then moved into the rule's CompiledValues, which so is allocated once in its final size
   // (rules live as long as their sheet; the working array only while the rule is compiled).
-  TShorthandExpander(TCSSSection& S, TCSSValues& Out) : FSection(S), FOut(Out) {}
+  // With ExpandReferences a shorthand holding var() is split as it stands, as it is once its
+  // references are replaced; else it is kept whole (CSSExpandsAfterReferences).
+  TShorthandExpander(TCSSSection& S, TCSSValues& Out, bool ExpandReferences)
+      : FSection(S), FOut(Out), FExpandReferences(ExpandReferences) {}
 
   void Run() {
     TCSSValues& compiled = FSection.CompiledValues;
@@ -86,6 +89,7 @@ class TShorthandExpander {
  private:
   TCSSSection& FSection;
   TCSSValues& FOut;
+  bool FExpandReferences;
 
   // The number of compiled values V usually gives.
   static size_t ExpectedCount(const TCSSValue& V) {
@@ -154,7 +158,7 @@ class TShorthandExpander {
   void Expand(TCSSValue& V) {
     const TCSSPropRec* rec = V.PropRec;
     if (V.Vendor || !rec || rec->Id == cspUnknown) return;
-    if (V.Tokens.empty()) {
+    if (V.Tokens.empty() || (!FExpandReferences && CSSExpandsAfterReferences(V))) {
       KeepValue(V);
       return;
     }
@@ -642,9 +646,37 @@ bool CSSSideRun(const TCSSTokens& Tokens, int32_t Side, int32_t& First, int32_t&
   return true;
 }
 
+bool CSSExpandsAfterReferences(const TCSSValue& V) {
+  const TCSSPropRec* rec = V.PropRec;
+  if (V.Vendor || !rec || rec->Id == cspUnknown) return false;
+  bool split = false;
+  switch (rec->PropType) {
+    case cptLength:
+    case cptColor:
+    case cptString:
+    case cptEnum:
+      split = rec->SubProps.size() == 2;
+      break;
+    case cptComplex:
+      split = rec->Id == cspFont || rec->Id == cspBorder || rec->Id == cspBackground ||
+              rec->Id == cspTextDecoration || !rec->SubProps.empty();
+      break;
+    default:
+      break;
+  }
+  if (!split) return false;
+  return std::any_of(V.Tokens.begin(), V.Tokens.end(),
+                     [](const TCSSToken& t) { return t.CType == ctFunction && t.Name == u"var"sv; });
+}
+
 void ExpandShorthands(TCSSSection& Section) {
   TCSSValues out;
-  TShorthandExpander(Section, out).Run();
+  TShorthandExpander(Section, out, false).Run();
+}
+
+void ExpandShorthandsWithReferences(TCSSSection& Section) {
+  TCSSValues out;
+  TShorthandExpander(Section, out, true).Run();
 }
 
 // Compiling a rule is expanding its shorthands into the longhands the style record reads.

@@ -16,6 +16,9 @@ namespace qv {
 // TCSSSection::Compile. Never fails; a longhand whose compile step rejects its value (a colour
 // that is no colour, a keyword outside its enumeration) is left out, the others remain.
 void ExpandShorthands(TCSSSection& Section);
+// The same, splitting shorthands that hold var() as they stand: for values whose references
+// have been replaced, or that no style can replace.
+void ExpandShorthandsWithReferences(TCSSSection& Section);
 
 // The tokens First to Last (inclusive) that side Side (0 top, 1 right, 2 bottom, 3 left) of a
 // four-side value takes by the one-to-four-value rule, a function with its arguments counting as
@@ -25,5 +28,10 @@ bool CSSSideRun(const TCSSTokens& Tokens, int32_t Side, int32_t& First, int32_t&
 // The index of the ")" that closes the function token at FuncIndex (nested parentheses
 // counted); FuncIndex itself when no "(" follows it, the last index when the value ends first.
 int32_t CSSFunctionEnd(const TCSSTokens& Tokens, int32_t FuncIndex);
+
+// True for a shorthand value with a var() reference whose parts can only be told apart once the
+// references are replaced (every shorthand but the four-side ones, whose sides keep the whole
+// value): the expansion keeps such a value whole, and the style expands it after replacing.
+bool CSSExpandsAfterReferences(const TCSSValue& V);
 
 }  // namespace qv

@@ -57,16 +57,37 @@ int32_t FourSideIndex(const TCSSPropRec* Rec) {
   return -1;
 }
 
+// A value as declared (in a rule or a style attribute), not made by shorthand expansion, whose
+// longhands carry only their name in a name token of no kind.
+bool IsDeclared(PCSSValue V) { return V->Section || V->NameToken.CType != ctUnknown; }
+
 // The side a value made by shorthand expansion reads from var() references (4: the whole value
 // of a four-side shorthand, as the border shorthand makes its colour, or of a keyword property,
-// whose keyword the getters read from the compiled token); -1 when it has none.
+// whose keyword the getters read from the compiled token; 5: a shorthand kept whole, to be
+// split once they are replaced); -1 when it has none.
 int32_t ReferencedSide(PCSSValue V) {
   if (!V || !V->PropRec || V->Tokens.empty()) return -1;
-  if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) return 4;
-  if (V->Section) return -1;
+  if (CSSExpandsAfterReferences(*V)) return 5;
+  if (V->PropRec->PropType == cptEnum && IsVarToken(V->Tokens[0])) {
+    // A side of a four-side keyword shorthand takes its own part.
+    const int32_t side = IsDeclared(V) ? -1 : FourSideIndex(V->PropRec);
+    return side >= 0 ? side : 4;
+  }
   bool any = false;
   for (const TCSSToken& t : V->Tokens) any = any || IsVarToken(t);
   if (!any) return -1;
+  // A border side ("border-top: 1px solid red") and a family list are read as a whole by
+  // readers of their own, as written or expanded.
+  if (V->PropRec->Id == cspFontFamily) return 4;
+  for (const TBorderSide& b : kSides)
+    if (V->PropRec->Id == b.Side) return 4;
+  if (IsDeclared(V)) {
+    // A length, number or colour as declared, which the getters read from its compiled value:
+    // compiled again from what the references stand for.
+    const TCSSPropertyType type = V->PropRec->PropType;
+    const bool plain = type == cptLength || type == cptNumber || type == cptColor;
+    return plain && V->PropRec->SubProps.empty() ? 4 : -1;
+  }
   if (V->PropRec->Id == cspBorderColor) return 4;
   return FourSideIndex(V->PropRec);
 }
@@ -96,26 +117,31 @@ void TStylePropertyList::TransformReferenceSize(float& Width, float& Height) con
   Height = 0;
 }
 
-PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
-                                               std::vector<std::unique_ptr<TCSSSection>>& Old,
-                                               std::vector<PCSSValue>& OldSources) {
-  const TCSSTokens& T = V->Tokens;
-  TCSSTokens all;
+int32_t TStylePropertyList::ReplacedReferences(const TCSSTokens& T, TCSSTokens& All) {
   for (int32_t i = 0, n = int32_t(T.size()); i < n;) {
     if (!IsVarToken(T[size_t(i)])) {
-      all.push_back(T[size_t(i++)]);
+      All.push_back(T[size_t(i++)]);
       continue;
     }
     const int32_t end = CSSFunctionEnd(T, i);
     TCSSTokenSequence ts;
     ts.InitStore(TCSSTokens(T.begin() + i, T.begin() + end + 1));
     ResolveVar(ts);
-    if (!ts.T) return nullptr;               // an invalid reference: the side is not set
-    if (IsVarToken(*ts.T)) return V;         // nothing here replaces references
+    if (!ts.T) return -1;               // an invalid reference
+    if (IsVarToken(*ts.T)) return 0;    // nothing here replaces references
     for (; ts.T; ts.Next(1))
-      if (ts.T->CType != ctSpace) all.push_back(*ts.T);
+      if (ts.T->CType != ctSpace) All.push_back(*ts.T);
     i = end + 1;
   }
+  return 1;
+}
+
+PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
+                                               std::vector<std::unique_ptr<TCSSSection>>& Old,
+                                               std::vector<PCSSValue>& OldSources) {
+  TCSSTokens all;
+  // A declared value with an invalid reference stays as written: its readers find it invalid.
+  if (const int32_t r = ReplacedReferences(V->Tokens, all); r <= 0) return r < 0 && !IsDeclared(V) ? nullptr : V;
   int32_t first = 0, last = int32_t(all.size()) - 1;
   if (all.empty() || (Side < 4 && !CSSSideRun(all, Side, first, last))) return nullptr;
   TCSSTokens run(all.begin() + first, all.begin() + last + 1);
@@ -140,6 +166,35 @@ PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
   return &FSideValues.back()->CompiledValues[0];
 }
 
+const TCSSValues* TStylePropertyList::ShorthandOfReferences(PCSSValue V,
+                                                            std::vector<std::unique_ptr<TCSSSection>>& Old,
+                                                            std::vector<PCSSValue>& OldSources) {
+  TCSSTokens all;
+  const int32_t r = ReplacedReferences(V->Tokens, all);
+  if (r < 0) return nullptr;
+  if (r == 0) all = V->Tokens;  // split as written, references kept where the rule puts them
+  // The same replacement as in the last cascade keeps its longhands (no change seen).
+  for (size_t k = 0; k < Old.size(); ++k)
+    if (Old[k] && OldSources[k] == V && !Old[k]->Values.empty() && SameTokens(Old[k]->Values[0].Tokens, all)) {
+      FSideValues.push_back(std::move(Old[k]));
+      FSideSources.push_back(V);
+      return &FSideValues.back()->CompiledValues;
+    }
+  auto rule = std::make_unique<TCSSSection>(false);
+  TCSSValue v;
+  v.NameToken = V->NameToken;
+  v.PropRec = V->PropRec;
+  v.Name = V->Name;
+  v.Tokens = std::move(all);
+  v.Important = V->Important;
+  rule->Values.push_back(std::move(v));
+  ExpandShorthandsWithReferences(*rule);
+  for (TCSSValue& c : rule->CompiledValues) c.Section = nullptr;
+  FSideValues.push_back(std::move(rule));
+  FSideSources.push_back(V);
+  return &FSideValues.back()->CompiledValues;
+}
+
 void TStylePropertyList::AssignProps(const TIDList& AWeights, bool AppendProps) {
   // Sides of four-side values written with var() take their own part of what the references
   // stand for: such values are replaced before the cascade's choice.
@@ -154,10 +209,19 @@ void TStylePropertyList::AssignProps(const TIDList& AWeights, bool AppendProps) 
     referenced = ReferencedSide(static_cast<PCSSValue>(AWeights.Objects(i))) >= 0;
   TIDList sides;
   if (referenced) {
+    // Appended in the cascade's order: weights are unsigned, and the list would sort them as
+    // signed ids (an important or a style attribute's weight before the others).
+    sides.SetSorted(false);
     sides.SetCapacity(AWeights.Count());
     for (int32_t i = 0; i < AWeights.Count(); ++i) {
       auto* v = static_cast<PCSSValue>(AWeights.Objects(i));
-      if (const int32_t side = ReferencedSide(v); side >= 0) v = SideOfReferences(v, side, oldSides, oldSources);
+      const int32_t side = ReferencedSide(v);
+      if (side == 5) {
+        if (const TCSSValues* parts = ShorthandOfReferences(v, oldSides, oldSources))
+          for (const TCSSValue& p : *parts) sides.AddObject(AWeights.Get(i), const_cast<PCSSValue>(&p));
+        continue;
+      }
+      if (side >= 0) v = SideOfReferences(v, side, oldSides, oldSources);
       if (v) sides.AddObject(AWeights.Get(i), v);  // after equal weights: the order stays
     }
   }

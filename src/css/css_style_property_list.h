@@ -57,7 +57,8 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   // first transition parsed or set.
   std::unique_ptr<TFastStringList> Transitions;
   // The sides of four-side values whose var() references this style replaced (one rule of one
-  // compiled value each, owning its calc() tokens), and the values they were made from.
+  // compiled value each, owning its calc() tokens), the shorthands split after replacing (one
+  // rule each, its longhands compiled), and the values they were made from.
   std::vector<std::unique_ptr<TCSSSection>> FSideValues;
   std::vector<PCSSValue> FSideSources;
 
@@ -73,6 +74,14 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   // Null when nothing is left to read; V itself when the references cannot be replaced here.
   PCSSValue SideOfReferences(PCSSValue V, int32_t Side, std::vector<std::unique_ptr<TCSSSection>>& Old,
                              std::vector<PCSSValue>& OldSources);
+  // A shorthand kept whole for its var() references: the references replaced, the shorthand
+  // split into its longhands; as written when nothing here replaces them, null when a
+  // reference is invalid.
+  const TCSSValues* ShorthandOfReferences(PCSSValue V, std::vector<std::unique_ptr<TCSSSection>>& Old,
+                                          std::vector<PCSSValue>& OldSources);
+  // Tokens with every var() replaced by what it stands for, appended to All: 1 when all were
+  // replaced, 0 when nothing here replaces references, -1 for an invalid reference.
+  int32_t ReplacedReferences(const TCSSTokens& T, TCSSTokens& All);
   // Recomputes GeneralProps and RelativeProps from FProps.
   void UpdateGeneralProps();
 

@@ -13,12 +13,16 @@ namespace {
 
 std::string U8(StringView s) { return rtl::UTF16ToUTF8(s); }
 
-// The first rule of "x { Decls }", expanded.
-std::unique_ptr<TCSSSection> Expanded(const std::string& Decls) {
+// The first rule of "x { Decls }", expanded (with References, shorthands holding var() split
+// as they stand, as a style splits them once it has replaced the references).
+std::unique_ptr<TCSSSection> Expanded(const std::string& Decls, bool References = false) {
   TCSSParser p(rtl::UTF8ToUTF16("x { " + Decls + " }"));
   if (!p.NextSection()) return nullptr;
   std::unique_ptr<TCSSSection> rule(p.TakeSection());
-  ExpandShorthands(*rule);
+  if (References)
+    ExpandShorthandsWithReferences(*rule);
+  else
+    ExpandShorthands(*rule);
   return rule;
 }
 
@@ -45,9 +49,9 @@ struct TCase {
   std::vector<std::string> Expected;
 };
 
-void RunCases(const std::vector<TCase>& cases) {
+void RunCases(const std::vector<TCase>& cases, bool References = false) {
   for (const TCase& c : cases) {
-    auto rule = Expanded(c.Decls);
+    auto rule = Expanded(c.Decls, References);
     ASSERT_TRUE(rule) << c.Decls;
     EXPECT_EQ(Compiled(*rule), c.Expected) << c.Decls;
   }
@@ -151,11 +155,19 @@ TEST(CSSShorthands, ReferencesAmongSidesKeepTheWholeValue) {
                               "margin-bottom: var ( --a ) 0", "margin-left: var ( --a ) 0"}},
       {"padding: calc(1px + 2px) 3px", {"padding-top: calc ( 1px + 2px )", "padding-right: 3px",
                                         "padding-bottom: calc ( 1px + 2px )", "padding-left: 3px"}},
-      // In a border a reference stands for the colour, kept whole.
-      {"border: 1px var(--c) solid", {"border-width: 1px", "border-color: var ( --c )", "border-top-style: solid",
-                                      "border-right-style: solid", "border-bottom-style: solid",
-                                      "border-left-style: solid"}},
   });
+  // Other shorthands keep a value with a reference whole: which part it stands for is known only
+  // once it is replaced. Split as it stands, a reference in a border stands for the colour.
+  RunCases({
+      {"border: 1px var(--c) solid", {"border: 1px var ( --c ) solid"}},
+      {"font: var(--f) serif", {"font: var ( --f ) serif"}},
+      {"overflow: var(--o)", {"overflow: var ( --o )"}},
+      {"outline: thin var(--s) red !important", {"outline: thin var ( --s ) red !"}},
+  });
+  RunCases({{"border: 1px var(--c) solid", {"border-width: 1px", "border-color: var ( --c )", "border-top-style: solid",
+                                            "border-right-style: solid", "border-bottom-style: solid",
+                                            "border-left-style: solid"}}},
+           true);
   struct TSide {
     const char* Value;
     int32_t Side;
@@ -282,8 +294,9 @@ TEST(CSSShorthands, BackgroundColourFunctionKeepsTheImage) {
       {"background: rgba(0, 0, 0, 0.5) url(b.png) no-repeat",
        {"background-color: rgba ( 0 , 0 , 0 , 0.5 )", "background-image: b.png",
         "background-repeat: no-repeat"}},
-      {"background: var(--c) url(a.png) repeat-x", {"background-image: a.png", "background-repeat: repeat-x"}},
   });
+  RunCases({{"background: var(--c) url(a.png) repeat-x", {"background-image: a.png", "background-repeat: repeat-x"}}},
+           true);
   auto rule = Expanded("background: rgb(255, 0, 0) url(a.png)");
   ASSERT_TRUE(rule);
   EXPECT_EQ(Find(*rule, u"background-color")->Tokens[0].Color(), 0xFFFF0000u);

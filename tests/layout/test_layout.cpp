@@ -806,6 +806,79 @@ TEST(ElementStyle, BorderColoursFromCustomProperties) {
   EXPECT_EQ(BorderRightColor(*doc.GetElementbyId(u"e")->FStyle), 0xFFFF0000u);
 }
 
+TEST(ElementStyle, ShorthandsSplitAfterTheirCustomPropertiesAreReplaced) {
+  // A shorthand whose parts come from custom properties is split once they are replaced, so each
+  // part reaches its own longhand whatever the reference stands for; longhands are compiled from
+  // what their references stand for, as if it were written out.
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><head><style>:root{--w:4px;--c:#00ff00;--f:20px;--s:dashed;--wc:6px dotted}"
+            u"#a{border:var(--w) var(--s) var(--c)}#b{border-top:var(--w) solid}#c{font:var(--f) serif}"
+            u"#d{font:bold var(--f)/30px serif}#e{background:var(--c)}#f{outline:var(--wc)}"
+            u"#g{border-left:var(--wc) red}#h{flex:var(--n, 3)}#i{overflow:var(--o, hidden scroll)}"
+            u"#j{border:var(--none) solid}#k{list-style:var(--none, square)}"
+            u"#l{font-family:var(--m)}:root{--m:'Liberation Mono', monospace;--h:0.5;--ss:solid dashed}"
+            u"#m{font-size:var(--f);line-height:var(--f);opacity:var(--h);color:var(--c)}"
+            u"#n{border-top-width:var(--w);border-top-style:solid;border-style:var(--ss)}</style></head><body>"
+            u"<div id=a>a</div><div id=b>b</div><div id=c>c</div><div id=d>d</div><div id=e>e</div>"
+            u"<div id=f>f</div><div id=g>g</div><div id=h>h</div><div id=i>i</div><div id=j>j</div>"
+            u"<ul><li id=k>k</li></ul><p id=l>l</p><p id=m>m</p><p id=n>n</p></body></html>");
+  doc.CalcSize(400, 300);
+  using TGet = double (*)(TBaseElementStyle&);
+  struct TCase {
+    const char16_t* Id;
+    const char* What;
+    TGet Get;
+    double Want;
+  } cases[] = {
+      {u"a", "border-top-width", [](TBaseElementStyle& S) -> double { return BorderTopWidth(S).Px(); }, 4},
+      {u"a", "border-top-style", [](TBaseElementStyle& S) -> double { return S.BorderTopStyle(); }, lsDashed},
+      {u"a", "border-top-color", [](TBaseElementStyle& S) -> double { return BorderTopColor(S); }, 0xFF00FF00u},
+      {u"b", "border-top-width", [](TBaseElementStyle& S) -> double { return BorderTopWidth(S).Px(); }, 4},
+      {u"c", "font-size", [](TBaseElementStyle& S) -> double { return FontSize(S).Px(); }, 20},
+      {u"d", "font-size", [](TBaseElementStyle& S) -> double { return FontSize(S).Px(); }, 20},
+      {u"d", "line-height", [](TBaseElementStyle& S) -> double { return LineHeight(S).Px(); }, 30},
+      {u"e", "background-color", [](TBaseElementStyle& S) -> double { return BackgroundColor(S); }, 0xFF00FF00u},
+      {u"f", "outline-width", [](TBaseElementStyle& S) -> double { return OutlineWidthPx(S); }, 6},
+      {u"g", "border-left-width", [](TBaseElementStyle& S) -> double { return BorderLeftWidth(S).Px(); }, 6},
+      {u"g", "border-left-style", [](TBaseElementStyle& S) -> double { return S.BorderLeftStyle(); }, lsDotted},
+      {u"h", "flex-grow", [](TBaseElementStyle& S) -> double { return FlexGrow(S); }, 3},
+      {u"i", "overflow-x", [](TBaseElementStyle& S) -> double { return OverflowX(S); }, eoHidden},
+      {u"i", "overflow-y", [](TBaseElementStyle& S) -> double { return OverflowY(S); }, eoScroll},
+      // An undefined reference without a fallback makes the whole shorthand invalid.
+      {u"j", "border-top-style", [](TBaseElementStyle& S) -> double { return S.BorderTopStyle(); }, lsNone},
+      {u"k", "list-style-type", [](TBaseElementStyle& S) -> double { return ListStyleType(S); }, lstSquare},
+      // Longhands as declared, read from their compiled values.
+      {u"m", "font-size", [](TBaseElementStyle& S) -> double { return FontSize(S).Px(); }, 20},
+      {u"m", "line-height", [](TBaseElementStyle& S) -> double { return LineHeight(S).Px(); }, 20},
+      {u"m", "opacity", [](TBaseElementStyle& S) -> double { return Opacity(S); }, 0.5},
+      {u"m", "color", [](TBaseElementStyle& S) -> double { return TextColor(S); }, 0xFF00FF00u},
+      {u"n", "border-top-width", [](TBaseElementStyle& S) -> double { return BorderTopWidth(S).Px(); }, 4},
+      {u"n", "border-right-style", [](TBaseElementStyle& S) -> double { return S.BorderRightStyle(); }, lsDashed},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(rtl::UTF16ToUTF8(c.Id)) + " " + c.What);
+    TElement* e = doc.GetElementbyId(c.Id);
+    ASSERT_TRUE(e && e->FStyle);
+    EXPECT_EQ(c.Get(*e->FStyle), c.Want);
+  }
+  // A family list is read as a whole once its reference is replaced.
+  EXPECT_EQ(rtl::UTF16ToUTF8(doc.GetElementbyId(u"l")->FStyle->FontFamily()), "Liberation Mono");
+}
+
+TEST_F(LayoutTest, ValuesFromCustomPropertiesKeepTheirPlaceInTheCascade) {
+  // A style attribute's value written with var() beats a rule's, and an important rule beats
+  // both, as their values written out do; in a list item it beats the default sheet's.
+  std::string d = Layout(Page(":root{--h:40px;--m:30px}.q{min-height:10px}.i{margin-left:5px !important}",
+                              "<div id=a class=q style='min-height:var(--h)'>a</div>"
+                              "<div id=b class=i style='margin-left:var(--m)'>b</div>"
+                              "<div id=c style='margin-left:var(--m)'>c</div>"
+                              "<ul><li id=d style='min-height:var(--h)'>d</li></ul>").c_str());
+  EXPECT_EQ(Line(d, "div#a"), "div#a 0.00 0.00 400.00 40.00");
+  EXPECT_EQ(Line(d, "div#b"), "div#b 5.00 40.00 395.00 12.50");
+  EXPECT_EQ(Line(d, "div#c"), "div#c 30.00 52.50 370.00 12.50");
+  EXPECT_EQ(Line(d, "li#d"), "li#d 40.00 75.00 360.00 40.00");
+}
+
 TEST_F(LayoutTest, MarginsCollapseThroughParents) {
   // A first child's top margin joins its container's, which joins the bottom margin of the
   // block before it, however deep; a last child's bottom margin passes through its container
