@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""pdf_fidelity.py QVTOOL [FIXTURE_DIR]: page 1 of every PDF in FIXTURE_DIR (the fixtures of
-tools/make_pdf_fixtures.py by default) drawn by "qvtool render FILE --png OUT --scale 0.75" and by
-pdftoppm (page 1, its visible box as the page block shows it), compared by SSIM (tools/ssim.py)
-after cutting our picture to the page block. Prints one line per file and the lowest figure.
+"""pdf_fidelity.py QVTOOL [FIXTURE_DIR] [--peer pdftoppm|mutool]: page 1 of every PDF in FIXTURE_DIR
+(the fixtures of tools/make_pdf_fixtures.py by default) drawn by "qvtool render FILE --png OUT --scale
+0.75" and by the peer (pdftoppm by default, or mutool draw; page 1, its visible box as the page block
+shows it), compared by SSIM (tools/ssim.py) after cutting our picture to the page block. Prints one
+line per file and the lowest figure.
 
 The page block stands 10 CSS pixels (the screen margin of .pdfpage) from the corner: 7.5 device
 pixels at this scale. So that the two pictures are compared pixel for pixel, pdftoppm draws at
@@ -26,8 +27,16 @@ def size(path):
 
 
 def main():
-    qvtool = sys.argv[1]
-    folder = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "tests", "formats", "fixtures", "pdf")
+    args = sys.argv[1:]
+    peer_tool = "pdftoppm"
+    if "--peer" in args:
+        i = args.index("--peer")
+        peer_tool = args[i + 1]
+        del args[i:i + 2]
+    if peer_tool not in ("pdftoppm", "mutool"):
+        sys.exit("pdf_fidelity.py: the peer is pdftoppm or mutool")
+    qvtool = args[0]
+    folder = args[1] if len(args) > 1 else os.path.join(HERE, "..", "tests", "formats", "fixtures", "pdf")
     lowest = 1.0
     with tempfile.TemporaryDirectory() as tmp:
         for pdf in sorted(glob.glob(os.path.join(folder, "*.pdf"))):
@@ -35,9 +44,14 @@ def main():
             ours = os.path.join(tmp, name + ".png")
             subprocess.run([qvtool, "render", pdf, "--png", ours, "--scale", "0.75"], check=True,
                            capture_output=True)
-            subprocess.run(["pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-cropbox", "-png", pdf,
-                            os.path.join(tmp, name)], check=True, capture_output=True)
-            big = glob.glob(os.path.join(tmp, name + "-*.png"))[0]
+            if peer_tool == "mutool":
+                big = os.path.join(tmp, name + "-1.png")
+                subprocess.run(["mutool", "draw", "-q", "-r", "144", "-o", big, pdf, "1"], check=True,
+                               capture_output=True)
+            else:
+                subprocess.run(["pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-cropbox", "-png", pdf,
+                                os.path.join(tmp, name)], check=True, capture_output=True)
+                big = glob.glob(os.path.join(tmp, name + "-*.png"))[0]
             peer = os.path.join(tmp, name + "-peer.png")
             subprocess.run(["/usr/bin/convert", big, "-background", "white", "-splice", "1x1", "-filter", "box",
                             "-resize", "50%", peer], check=True)

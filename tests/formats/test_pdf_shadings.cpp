@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "pdf_page_fixture.h"
 
@@ -132,6 +133,30 @@ TEST(PdfShadings, TilingPatternRepeatsItsCellClippedToThePath) {
   EXPECT_NE(G.find("d=\"M0 133.33h40 v-13.3333 h-40 z"), std::string::npos) << G;
   // Only the cells that meet the path are drawn.
   EXPECT_EQ(R.Output->NestedRuns, 3);
+}
+
+TEST(PdfShadings, TilingCellsStandAtMultiplesOfTheStepsInPatternSpace) {
+  // The cells' phase comes from the pattern matrix alone, not from where the filled path starts.
+  const struct {
+    const char* Matrix;
+    const char* Path;
+    std::vector<const char*> Squares;
+  } Cases[] = {
+      {"", "3 0 27 10 re", {"M0 133.33h6.6667", "M13.33 133.33h6.6667", "M26.67 133.33h6.6667"}},
+      {"/Matrix[1 0 0 1 3 0]", "0 0 30 10 re",
+       {"M-9.33 133.33h6.6667", "M4 133.33h6.6667", "M17.33 133.33h6.6667", "M30.67 133.33h6.6667"}},
+      {"/Matrix[2 0 0 2 0 0]", "0 0 30 10 re", {"M0 133.33h13.3333", "M26.67 133.33h13.3333"}},
+      {"/Matrix[1 0 0 1 0 4]", "0 0 10 10 re", {"M0 141.33h6.6667", "M0 128h6.6667"}},
+  };
+  for (const auto& C : Cases) {
+    TPdfFixture F = PageFixture(std::string("/Pattern cs /P0 scn ") + C.Path + " f", "/Pattern<</P0 5 0 R>>");
+    F.Obj(5, std::string("<</PatternType 1/PaintType 1/TilingType 1/BBox[0 0 10 10]/XStep 10/YStep 10") + C.Matrix +
+                 "/Resources<<>>/Length 21>>\nstream\n1 0 0 rg 0 0 5 5 re f\nendstream");
+    TPageRun R(F);
+    const std::string G = R.Run().Graphics();
+    for (const char* Square : C.Squares) EXPECT_NE(G.find(Square), std::string::npos) << C.Matrix << " " << Square << "\n" << G;
+    EXPECT_EQ(R.Output->NestedRuns, int(C.Squares.size())) << C.Matrix << "\n" << G;
+  }
 }
 
 TEST(PdfShadings, UncolouredTilingPatternTakesTheColourGivenWithIt) {

@@ -148,6 +148,30 @@ TEST(WMFRecords, AdvancesRunAlongTurnedText) {
   }
 }
 
+TEST(WMFRecords, CentredAndRightAlignedTextStandsAboutOrBeforeItsPoint) {
+  // Two characters of 10 units each at x 100: left, centred, right, and centred on the baseline;
+  // text without advances carries its alignment as an anchor.
+  struct Case { uint16_t Mode; const char* First; const char* Second; const char* Anchor; };
+  for (const Case& c : {Case{0, "<text x=\"100\" y=\"50\"", "<text x=\"110\" y=\"50\"", nullptr},
+                        Case{6, "<text x=\"90\" y=\"50\"", "<text x=\"100\" y=\"50\"", "text-anchor=\"middle\""},
+                        Case{2, "<text x=\"80\" y=\"50\"", "<text x=\"90\" y=\"50\"", "text-anchor=\"end\""},
+                        Case{0x1E, "<text x=\"90\" y=\"50\"", "<text x=\"100\" y=\"50\"", "text-anchor=\"middle\""}}) {
+    const std::string s = Svg(TWMFWriter().Rec(0x012E, {c.Mode}).ExtTextOut(100, 50, "ab", 0, {10, 10}).Eof().Bytes());
+    EXPECT_THAT(s, HasSubstr(std::string(c.First) + "  dy=")) << c.Mode << " " << s;
+    EXPECT_THAT(s, HasSubstr(std::string(c.Second) + "  dy=")) << c.Mode << " " << s;
+    EXPECT_THAT(s, Not(HasSubstr("text-anchor"))) << c.Mode << " " << s;
+    const std::string t = Svg(TWMFWriter().Rec(0x012E, {c.Mode}).TextOut(100, 50, "ab").Eof().Bytes());
+    if (c.Anchor) EXPECT_THAT(t, HasSubstr(c.Anchor)) << c.Mode << " " << t;
+    else EXPECT_THAT(t, Not(HasSubstr("text-anchor"))) << t;
+  }
+  // Right-aligned text at the current position ends there and moves it back to its start.
+  const std::string s = Svg(TWMFWriter().MoveTo(200, 50).Rec(0x012E, {3}).ExtTextOut(0, 0, "ab", 0, {10, 10})
+                                .ExtTextOut(0, 0, "c", 0, {5}).Eof().Bytes());
+  EXPECT_THAT(s, HasSubstr("<text x=\"180\" y=\"50\"  dy=\"13\" style=\"font-size: 16px;font-family: '';fill:#000000\">a</text>")) << s;
+  EXPECT_THAT(s, HasSubstr("<text x=\"190\" y=\"50\"  dy=\"13\" style=\"font-size: 16px;font-family: '';fill:#000000\">b</text>")) << s;
+  EXPECT_THAT(s, HasSubstr("<text x=\"175\" y=\"50\"  dy=\"13\" style=\"font-size: 16px;font-family: '';fill:#000000\">c</text>")) << s;
+}
+
 TEST(WMFRecords, MonochromePatternsTakeTheTextAndBackgroundColours) {
   // An 8 x 1 pattern of one bit a pixel (black and white palette), as a BS_PATTERN brush: clear
   // bits paint in the text colour and set ones in the background colour of the moment the

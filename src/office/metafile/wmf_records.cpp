@@ -177,6 +177,8 @@ void THtEMFImage::PlayWMFRecord(uint16_t Function, TMetafileRecord& Rec) {
     case META_SETTEXTALIGN: {
       const uint16_t m = Rec.ReadU16();
       S.TextAlignV = (m & 0x08) ? 2 : (m & 0x10) ? 0 : 1;
+      // Centred (0x06) and right-aligned (0x02) text stands about or before its point.
+      S.TextAlignH = (m & 0x06) == 0x06 ? 5 : (m & 0x02) ? 4 : 3;
       S.TextUpdateCP = (m & 0x01) != 0;
       break;
     }
@@ -444,9 +446,14 @@ void THtEMFImage::WMFText(TMetafileRecord& Rec, bool Extended) {
   const String Family = MetafileFontFamily(S.FontName);
   const String Fill = ColorToHTML(OpaqueWindowsColor(S.TextColor));
   TFastString& B = *Body;
+  // Without advances the text's width is the renderer's to find, so its alignment goes into
+  // the element; with them the characters are placed from where the whole run starts.
+  const bool Anchored = Advances.empty();
   auto Element = [&](TPoint P, const String& Value, bool Tight) {
     B.Add(u"<text x=\"").Add(int64_t(P.X)).Add(u"\" y=\"").Add(int64_t(P.Y)).Add(u"\" ");
     B.Add(TextRotation(P));
+    if (Anchored && S.TextAlignH == 5) B.Add(u" text-anchor=\"middle\"");
+    else if (Anchored && S.TextAlignH == 4) B.Add(u" text-anchor=\"end\"");
     if (S.TextAlignV == 1) B.Add(u" dy=\"").Add(int64_t(MetafileRound(Size * 0.8))).Add(u"\"");
     else if (S.TextAlignV == 2) B.Add(u" dy=\"-0\"");
     B.Add(u" style=\"font-size: ").Add(int64_t(Size)).Add(Tight ? u"px;font-family: '" : u"px; font-family: '");
@@ -468,13 +475,18 @@ void THtEMFImage::WMFText(TMetafileRecord& Rec, bool Extended) {
     const auto c = [](double v) { return int32_t(std::clamp<double>(std::round(v), INT32_MIN, INT32_MAX)); };
     return TPoint(c(First.X + dx * Cos - dy * Sin), c(First.Y + dx * Sin + dy * Cos));
   };
-  int64_t X = Pos.X;
+  int64_t Width = 0;
+  for (size_t i = 0; i < Text.size() && i < Advances.size(); ++i) Width += Advances[i];
+  const int64_t Begin = S.TextAlignH == 5 ? Pos.X - Width / 2 : S.TextAlignH == 4 ? Pos.X - Width : Pos.X;
+  int64_t X = Begin;
   for (size_t i = 0; i < Text.size(); ++i) {
     Element(AlongBaseline(X), Text.substr(i, 1), true);
     if (i < Advances.size()) X += Advances[i];
   }
-  // The advances tell how far the text moved the current position.
-  if (AtCurrent) CurrentPos = AlongBaseline(X);
+  // The advances tell how far the text moved the current position: past its end when it
+  // starts there, back to its start when it ends there; centred text leaves it.
+  if (AtCurrent && S.TextAlignH == 4) CurrentPos = AlongBaseline(Begin);
+  else if (AtCurrent && S.TextAlignH != 5) CurrentPos = AlongBaseline(X);
 }
 
 // --- bitmaps ---
