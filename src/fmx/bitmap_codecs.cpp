@@ -356,7 +356,11 @@ bool ReadJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, bool Reduce
   jpeg_read_header(&cinfo, TRUE);
   const uint32_t iw = cinfo.image_width, ih = cinfo.image_height;
   // libjpeg's scaled size rounds up.
-  auto fits = [&](uint32_t d) { return int64_t((iw + d - 1) / d) * ((ih + d - 1) / d) <= PixelBudget; };
+  // Reduced, the sides must fit a surface too.
+  auto fits = [&](uint32_t d) {
+    const uint32_t w = (iw + d - 1) / d, h = (ih + d - 1) / d;
+    return int64_t(w) * h <= PixelBudget && (!Reduce || (w <= SurfaceMaxSide && h <= SurfaceMaxSide));
+  };
   uint32_t denom = 1;
   while (Reduce && denom < 8 && !fits(denom)) denom *= 2;
   if (!fits(denom)) {
@@ -440,15 +444,21 @@ bool DecodePNGToSurfaceReduced(const uint8_t* Data, size_t Size, int64_t PixelBu
     return uint32_t(Data[At]) << 24 | uint32_t(Data[At + 1]) << 16 | uint32_t(Data[At + 2]) << 8 | Data[At + 3];
   };
   const uint32_t hw = be32(16), hh = be32(20);
-  if (PixelBudget < 1 || int64_t(hw) * hh <= PixelBudget) {
+  if (PixelBudget < 1 || hw == 0 || hh == 0 || hw > PngMaxSide || hh > PngMaxSide ||
+      (int64_t(hw) * hh <= PixelBudget && hw <= SurfaceMaxSide && hh <= SurfaceMaxSide)) {
     uint32_t w = 0, h = 0;
     if (!ReadPNG(Data, Size, PixelBudget, nullptr, Out, &w, &h, Message)) return false;
     *Width = int32_t(w);
     *Height = int32_t(h);
     return true;
   }
+  // The smallest factor that brings both the pixels within the budget and the sides within a
+  // surface; its reduced area as the budget makes DecodePNGScaled take that factor.
+  uint32_t k = 1;
+  auto area = [&](uint32_t f) { return int64_t((hw + f - 1) / f) * ((hh + f - 1) / f); };
+  while (area(k) > PixelBudget || (hw + k - 1) / k > SurfaceMaxSide || (hh + k - 1) / k > SurfaceMaxSide) ++k;
   TRawImage raw;
-  if (!DecodePNGScaled(Data, Size, PixelBudget, &raw, Message)) return false;
+  if (!DecodePNGScaled(Data, Size, area(k), &raw, Message)) return false;
   const uint32_t w = uint32_t(raw.Width), h = uint32_t(raw.Height);
   cairo_surface_t* image = w <= SurfaceMaxSide && h <= SurfaceMaxSide ? NewSurface(w, h) : nullptr;
   if (!image) {

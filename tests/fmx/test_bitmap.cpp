@@ -332,6 +332,9 @@ TEST(FmxBitmap, PicturesOverTheBudgetLoadReducedAndKeepTheirOwnSize) {
       {true, 64, 48, 200, 16, 12},    // 1/4
       {true, 60, 44, 48, 8, 6},       // 1/8, sizes rounded up
       {true, 40, 24, 1000, 40, 24},   // within the budget
+      // Within the budget but wider than a surface takes: reduced until the sides fit.
+      {false, 40000, 4, 1000000, 20000, 2},
+      {true, 40000, 16, 1000000, 20000, 8},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE((C.Jpeg ? "jpeg " : "png ") + std::to_string(C.W) + "x" + std::to_string(C.H) + " within " +
