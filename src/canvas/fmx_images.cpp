@@ -138,8 +138,8 @@ void THtImageFMX::LoadFromString(const String& s) {
   if (!FGifImage) delete FImageBitmap;
   FImageBitmap = Bmp;
   Loaded = true;
-  Width = Bmp->Width();
-  Height = Bmp->Height();
+  Width = Bmp->NaturalWidth();
+  Height = Bmp->NaturalHeight();
 }
 
 void THtImageFMX::LoadFromBytes(const TBytes& B, bool Delayed) {
@@ -216,8 +216,9 @@ void THtImageFMX::Decode() {
 void THtImageFMX::Finish() {
   Loaded = true;
   State = hisLoaded;
-  Width = FImageBitmap ? FImageBitmap->Width() : 0;
-  Height = FImageBitmap ? FImageBitmap->Height() : 0;
+  // A picture decoded reduced keeps its own size for layout; drawing stretches the fewer pixels.
+  Width = FImageBitmap ? FImageBitmap->NaturalWidth() : 0;
+  Height = FImageBitmap ? FImageBitmap->NaturalHeight() : 0;
 }
 
 bool THtImageFMX::Prepare() {

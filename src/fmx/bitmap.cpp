@@ -55,8 +55,8 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
   if (AWidth == FWidth && AHeight == FHeight && (FSurface || AWidth == 0 || AHeight == 0)) return;
   if (FSurface) cairo_surface_destroy(FSurface);
   FSurface = nullptr;
-  FWidth = AWidth;
-  FHeight = AHeight;
+  FWidth = FNaturalWidth = AWidth;
+  FHeight = FNaturalHeight = AHeight;
   if (IsEmpty()) return;
   // cairo clears a new image surface.
   FSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, AWidth, AHeight);
@@ -94,6 +94,8 @@ void TBitmap::Assign(const TBitmap* Source) {
     return;
   }
   SetSize(Source->FWidth, Source->FHeight);
+  FNaturalWidth = Source->FNaturalWidth;
+  FNaturalHeight = Source->FNaturalHeight;
   FUntouched = false;
   cairo_surface_flush(Source->FSurface);
   cairo_surface_flush(FSurface);
@@ -125,16 +127,19 @@ void TBitmap::LoadFromStream(rtl::TStream& Stream) {
   cairo_surface_t* image = nullptr;
   char message[codec::MessageSize] = "Unsupported image format";
   bool ok = false;
+  int32_t w = 0, h = 0;
   if (size >= 8 && std::memcmp(data, "\x89PNG\r\n\x1a\n", 8) == 0)
-    ok = codec::DecodePNGToSurface(data, size, ImagePixelBudget(), &image, message);
+    ok = codec::DecodePNGToSurfaceReduced(data, size, ImagePixelBudget(), &image, &w, &h, message);
   else if (size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF)
-    ok = codec::DecodeJPEGToSurface(data, size, ImagePixelBudget(), &image, message);
+    ok = codec::DecodeJPEGToSurfaceReduced(data, size, ImagePixelBudget(), &image, &w, &h, message);
   if (!ok) throw EBitmapCodecError(message);
   // The decoded surface becomes the bitmap's own.
   if (FSurface) cairo_surface_destroy(FSurface);
   FSurface = image;
   FWidth = cairo_image_surface_get_width(image);
   FHeight = cairo_image_surface_get_height(image);
+  FNaturalWidth = w;
+  FNaturalHeight = h;
   FUntouched = false;
 }
 

@@ -55,8 +55,14 @@ class TBitmap {
   // A copy of the source's size and pixels (nullptr empties this bitmap).
   void Assign(const TBitmap* Source);
 
-  // PNG or JPEG, told apart by their first bytes; EBitmapCodecError for anything else, for
-  // damaged data and for pictures beyond the pixel budget.
+  // The picture's own size: a picture over the pixel budget loads reduced to fit it (fewer
+  // pixels), and this stays the size the file gives. Otherwise the bitmap's size.
+  int32_t NaturalWidth() const { return FNaturalWidth; }
+  int32_t NaturalHeight() const { return FNaturalHeight; }
+
+  // PNG or JPEG, told apart by their first bytes; EBitmapCodecError for anything else and for
+  // damaged data. A picture over the pixel budget loads reduced by a whole factor to fit it; one
+  // that cannot be (an interlaced PNG, a JPEG still over it at 1/8) is refused.
   void LoadFromStream(rtl::TStream& Stream);
   void LoadFromFile(const rtl::String& FileName);
   // Ext ".jpg" or ".jpeg" (any case) writes JPEG at Quality (1 to 100), anything else PNG.
@@ -77,6 +83,8 @@ class TBitmap {
   mutable bool FUntouched = false;
   int32_t FWidth = 0;
   int32_t FHeight = 0;
+  int32_t FNaturalWidth = 0;
+  int32_t FNaturalHeight = 0;
 };
 
 }  // namespace fmx

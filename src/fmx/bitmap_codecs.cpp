@@ -328,7 +328,11 @@ bool DecodePNGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, c
   return ReadPNG(Data, Size, PixelBudget, nullptr, Out, &w, &h, Message);
 }
 
-bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message) {
+namespace {
+
+// Reduce: over the budget, decode at the smallest of 1/2, 1/4, 1/8 that fits it.
+bool ReadJPEG(const uint8_t* Data, size_t Size, int64_t PixelBudget, bool Reduce, cairo_surface_t** Out,
+              int32_t* Width, int32_t* Height, char* Message) {
   jpeg_decompress_struct cinfo;
   TJpegError err;
   jpeg_progress_mgr progress;
@@ -350,10 +354,23 @@ bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, 
   cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, Data, static_cast<unsigned long>(Size));
   jpeg_read_header(&cinfo, TRUE);
-  if (int64_t(cinfo.image_width) * cinfo.image_height > PixelBudget) {
+  const uint32_t iw = cinfo.image_width, ih = cinfo.image_height;
+  // libjpeg's scaled size rounds up.
+  // Reduced, the sides must fit a surface too.
+  auto fits = [&](uint32_t d) {
+    const uint32_t w = (iw + d - 1) / d, h = (ih + d - 1) / d;
+    return int64_t(w) * h <= PixelBudget && (!Reduce || (w <= SurfaceMaxSide && h <= SurfaceMaxSide));
+  };
+  uint32_t denom = 1;
+  while (Reduce && denom < 8 && !fits(denom)) denom *= 2;
+  if (!fits(denom)) {
     SetMessage(Message, "Image exceeds the pixel budget");
     jpeg_destroy_decompress(&cinfo);
     return false;
+  }
+  if (denom > 1) {
+    cinfo.scale_num = 1;
+    cinfo.scale_denom = denom;
   }
   const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
   // Colour pictures come out in the surface's own word order with alpha 255, straight into its rows.
@@ -399,6 +416,71 @@ bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, 
   std::free(row);
   cairo_surface_mark_dirty(image);
   *Out = image;
+  *Width = int32_t(iw);
+  *Height = int32_t(ih);
+  return true;
+}
+
+}  // namespace
+
+bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message) {
+  int32_t w = 0, h = 0;
+  return ReadJPEG(Data, Size, PixelBudget, false, Out, &w, &h, Message);
+}
+
+bool DecodeJPEGToSurfaceReduced(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out,
+                                int32_t* Width, int32_t* Height, char* Message) {
+  return ReadJPEG(Data, Size, PixelBudget < 1 ? 1 : PixelBudget, true, Out, Width, Height, Message);
+}
+
+bool DecodePNGToSurfaceReduced(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out,
+                               int32_t* Width, int32_t* Height, char* Message) {
+  // The size from the header chunk, which a PNG must begin with; whether it fits picks the path.
+  if (Size < 24 || std::memcmp(Data + 12, "IHDR", 4) != 0) {
+    SetMessage(Message, "Damaged PNG header");
+    return false;
+  }
+  auto be32 = [Data](size_t At) {
+    return uint32_t(Data[At]) << 24 | uint32_t(Data[At + 1]) << 16 | uint32_t(Data[At + 2]) << 8 | Data[At + 3];
+  };
+  const uint32_t hw = be32(16), hh = be32(20);
+  if (PixelBudget < 1 || hw == 0 || hh == 0 || hw > PngMaxSide || hh > PngMaxSide ||
+      (int64_t(hw) * hh <= PixelBudget && hw <= SurfaceMaxSide && hh <= SurfaceMaxSide)) {
+    uint32_t w = 0, h = 0;
+    if (!ReadPNG(Data, Size, PixelBudget, nullptr, Out, &w, &h, Message)) return false;
+    *Width = int32_t(w);
+    *Height = int32_t(h);
+    return true;
+  }
+  // The smallest factor that brings both the pixels within the budget and the sides within a
+  // surface; its reduced area as the budget makes DecodePNGScaled take that factor.
+  uint32_t k = 1;
+  auto area = [&](uint32_t f) { return int64_t((hw + f - 1) / f) * ((hh + f - 1) / f); };
+  while (area(k) > PixelBudget || (hw + k - 1) / k > SurfaceMaxSide || (hh + k - 1) / k > SurfaceMaxSide) ++k;
+  TRawImage raw;
+  if (!DecodePNGScaled(Data, Size, area(k), &raw, Message)) return false;
+  const uint32_t w = uint32_t(raw.Width), h = uint32_t(raw.Height);
+  cairo_surface_t* image = w <= SurfaceMaxSide && h <= SurfaceMaxSide ? NewSurface(w, h) : nullptr;
+  if (!image) {
+    std::free(raw.Pixels);
+    SetMessage(Message, w <= SurfaceMaxSide && h <= SurfaceMaxSide ? "Out of memory" : "Bitmap size out of range");
+    return false;
+  }
+  // Straight red, green, blue, alpha bytes into native words, then premultiplied in place.
+  uint8_t* const base = cairo_image_surface_get_data(image);
+  const size_t stride = size_t(cairo_image_surface_get_stride(image));
+  for (uint32_t y = 0; y < h; ++y) {
+    const uint8_t* s = raw.Pixels + size_t(y) * w * 4;
+    uint32_t* d = reinterpret_cast<uint32_t*>(base + y * stride);
+    for (uint32_t x = 0; x < w; ++x, s += 4)
+      d[x] = uint32_t(s[3]) << 24 | uint32_t(s[0]) << 16 | uint32_t(s[1]) << 8 | s[2];
+    PremultiplyRow(base + y * stride, w);
+  }
+  std::free(raw.Pixels);
+  cairo_surface_mark_dirty(image);
+  *Out = image;
+  *Width = int32_t(hw);
+  *Height = int32_t(hh);
   return true;
 }
 

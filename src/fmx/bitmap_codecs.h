@@ -37,6 +37,15 @@ inline constexpr int64_t MaxScaledSourcePixels = int64_t(1) << 30;
 // no copy of the picture in between; the caller owns *Out.
 bool DecodePNGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message);
 bool DecodeJPEGToSurface(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out, char* Message);
+// The same for pictures over the budget too, decoded reduced to fit it; *Width and *Height get
+// the picture's own size (the surface's size when it was not reduced). A PNG is reduced as
+// DecodePNGScaled reduces it; a JPEG by the decoder's own scaling to 1/2, 1/4 or 1/8, which never
+// holds the full-size picture (one that does not fit at 1/8 is refused). Pictures within the
+// budget decode exactly as the functions above decode them.
+bool DecodePNGToSurfaceReduced(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out,
+                               int32_t* Width, int32_t* Height, char* Message);
+bool DecodeJPEGToSurfaceReduced(const uint8_t* Data, size_t Size, int64_t PixelBudget, cairo_surface_t** Out,
+                                int32_t* Width, int32_t* Height, char* Message);
 // Alpha is dropped.
 bool EncodeJPEG(const TRawImage* Image, int Quality, TEncoded* Out, char* Message);
 

@@ -3,6 +3,8 @@
 #include "canvas/fmx_images.h"
 #include "canvas/fmx_test_support.h"
 #include "canvas/gif_test_support.h"
+#include "fmx/image_limits.h"
+#include "fmx/png_writer.h"
 
 // fontconfig keeps its caches to the end of the process.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -155,4 +157,36 @@ TEST(ImageFMX, AFrameStandsAtItsPlaceInThePicture) {
   EXPECT_TRUE(Near(S.Px(1, 1), 0xFF352515)) << std::hex << S.Px(1, 1);
   EXPECT_TRUE(Near(S.Px(2, 1), 0xFF352515)) << std::hex << S.Px(2, 1);
   for (auto [x, y] : {std::pair{0, 0}, {3, 1}, {1, 2}, {0, 1}}) EXPECT_EQ(S.Px(x, y) >> 24, 0u) << x << "," << y;
+}
+
+TEST(ImageFMX, APictureOverThePixelBudgetKeepsItsSizeAndIsDrawnReduced) {
+  // 48 x 24: the left half red, the right half blue, with a green bottom-right quarter.
+  fmx::codec::TPngWriter W(48, 24, 4);
+  for (int y = 0; y < 24; ++y) {
+    uint8_t* Row = W.NextRow();
+    for (int x = 0; x < 48; ++x, Row += 4) {
+      const bool Right = x >= 24, Bottom = y >= 12;
+      Row[0] = Right ? 0 : 255, Row[1] = Right && Bottom ? 255 : 0, Row[2] = Right && !Bottom ? 255 : 0, Row[3] = 255;
+    }
+    W.CommitRow();
+  }
+  const std::vector<uint8_t> Png = W.Finish();
+  const int64_t Budget = fmx::ImagePixelBudget();
+  fmx::SetImagePixelBudget(100);
+  THtImageFMX I;
+  I.LoadFromBytes(TBytes(Png.begin(), Png.end()), false);
+  fmx::SetImagePixelBudget(Budget);
+  ASSERT_TRUE(I.Prepare());
+  ASSERT_NE(I.ImageBitmap(), nullptr);
+  EXPECT_LT(int64_t(I.ImageBitmap()->Width()) * I.ImageBitmap()->Height(), 101);
+  EXPECT_EQ(I.Width, 48);
+  EXPECT_EQ(I.Height, 24);
+  TFMXScene S(48, 24);
+  S.Begin();
+  S.C->DrawImage(&I, TRectF(0, 0, 48, 24), 1);
+  S.End();
+  EXPECT_TRUE(Near(S.Px(6, 6), 0xFFFF0000, 8));
+  EXPECT_TRUE(Near(S.Px(6, 18), 0xFFFF0000, 8));
+  EXPECT_TRUE(Near(S.Px(42, 6), 0xFF0000FF, 8));
+  EXPECT_TRUE(Near(S.Px(42, 18), 0xFF00FF00, 8));
 }

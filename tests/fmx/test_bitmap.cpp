@@ -1,5 +1,6 @@
 #include "fmx/bitmap.h"
 
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 #include <png.h>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "fmx/bitmap_codecs.h"
 #include "fmx/image_limits.h"
 
 using fmx::TBitmap;
@@ -284,9 +286,110 @@ TEST(FmxBitmap, DamagedAndHostilePictures) {
   }
   fmx::SetImagePixelBudget(100);
   EXPECT_EQ(LoadError(png), "");
-  auto big = MakePng(20, 20, PNG_COLOR_TYPE_GRAY, 8, std::vector<TBytes>(20, TBytes(20, 0)));
+  // Over the budget and not reducible: interlaced, or still over it at an eighth.
+  auto big = MakePng(20, 20, PNG_COLOR_TYPE_GRAY, 8, std::vector<TBytes>(20, TBytes(20, 0)), {}, {}, true);
   EXPECT_EQ(LoadError(big), "Image exceeds the pixel budget");
-  EXPECT_EQ(LoadError(MakeJpeg(20, 20, false, false, [](int, int, int) -> uint8_t { return 0; })),
+  EXPECT_EQ(LoadError(MakeJpeg(100, 100, false, false, [](int, int, int) -> uint8_t { return 0; })),
             "Image exceeds the pixel budget");
+  fmx::SetImagePixelBudget(0);
+  EXPECT_EQ(LoadError(png), "Image exceeds the pixel budget");
   fmx::SetImagePixelBudget(fmx::DefaultImagePixelBudget);
+}
+
+namespace {
+
+// Four quadrants of their own colour and alpha (straight red, green, blue, alpha).
+constexpr uint8_t Quadrant[4][4] = {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 255, 128}, {255, 255, 0, 64}};
+int QuadrantAt(int x, int y, int w, int h) { return (x * 2 >= w ? 1 : 0) + (y * 2 >= h ? 2 : 0); }
+
+TBytes QuadrantPng(int w, int h) {
+  std::vector<TBytes> rows(size_t(h), TBytes(size_t(w) * 4));
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) std::memcpy(rows[size_t(y)].data() + x * 4, Quadrant[QuadrantAt(x, y, w, h)], 4);
+  return MakePng(w, h, PNG_COLOR_TYPE_RGBA, 8, rows);
+}
+
+int GJpegW = 0, GJpegH = 0;
+TBytes QuadrantJpeg(int w, int h) {
+  GJpegW = w, GJpegH = h;
+  return MakeJpeg(w, h, false, false,
+                  [](int x, int y, int c) -> uint8_t { return Quadrant[QuadrantAt(x, y, GJpegW, GJpegH)][c]; });
+}
+
+}  // namespace
+
+TEST(FmxBitmap, PicturesOverTheBudgetLoadReducedAndKeepTheirOwnSize) {
+  struct TCase {
+    bool Jpeg;
+    int W, H;
+    int64_t Budget;
+    int ExpectW, ExpectH;
+  } Cases[] = {
+      {false, 64, 48, 1000, 32, 24},  // halved
+      {false, 65, 33, 300, 22, 11},   // by 3, the last blocks partial
+      {false, 16, 16, 1000, 16, 16},  // within the budget
+      {true, 64, 48, 1000, 32, 24},   // the decoder at 1/2
+      {true, 64, 48, 200, 16, 12},    // 1/4
+      {true, 60, 44, 48, 8, 6},       // 1/8, sizes rounded up
+      {true, 40, 24, 1000, 40, 24},   // within the budget
+      // Within the budget but wider than a surface takes: reduced until the sides fit.
+      {false, 40000, 4, 1000000, 20000, 2},
+      {true, 40000, 16, 1000000, 20000, 8},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE((C.Jpeg ? "jpeg " : "png ") + std::to_string(C.W) + "x" + std::to_string(C.H) + " within " +
+                 std::to_string(C.Budget));
+    const TBytes File = C.Jpeg ? QuadrantJpeg(C.W, C.H) : QuadrantPng(C.W, C.H);
+    fmx::SetImagePixelBudget(C.Budget);
+    std::unique_ptr<TBitmap> Bm;
+    ASSERT_NO_THROW(Bm = Load(File));
+    fmx::SetImagePixelBudget(fmx::DefaultImagePixelBudget);
+    EXPECT_EQ(Bm->Width(), C.ExpectW);
+    EXPECT_EQ(Bm->Height(), C.ExpectH);
+    EXPECT_EQ(Bm->NaturalWidth(), C.W);
+    EXPECT_EQ(Bm->NaturalHeight(), C.H);
+    // The middle of each quadrant has its colour (JPEG drops alpha and is near, not exact).
+    for (int q = 0; q < 4; ++q) {
+      const int x = (q & 1 ? 3 : 1) * Bm->Width() / 4, y = (q & 2 ? 3 : 1) * Bm->Height() / 4;
+      const uint32_t Got = Pixel(*Bm, x, y);
+      uint8_t Want[4];
+      std::memcpy(Want, Quadrant[q], 4);
+      if (C.Jpeg) Want[3] = 255;
+      const uint32_t Expect = Premultiplied(Want);
+      const int Tolerance = C.Jpeg ? 24 : 0;
+      for (int Shift = 0; Shift < 32; Shift += 8)
+        EXPECT_NEAR(int(Got >> Shift & 255), int(Expect >> Shift & 255), Tolerance) << "quadrant " << q;
+    }
+    // Within the budget the pixels are those of the plain decoders, byte for byte.
+    if (C.ExpectW == C.W) {
+      char Msg[fmx::codec::MessageSize] = "";
+      cairo_surface_t* Plain = nullptr;
+      ASSERT_TRUE(C.Jpeg ? fmx::codec::DecodeJPEGToSurface(File.data(), File.size(), C.Budget, &Plain, Msg)
+                         : fmx::codec::DecodePNGToSurface(File.data(), File.size(), C.Budget, &Plain, Msg))
+          << Msg;
+      TBitmapData D;
+      ASSERT_TRUE(Bm->Map(TMapAccess::Read, D));
+      cairo_surface_flush(Plain);
+      const uint8_t* P = cairo_image_surface_get_data(Plain);
+      const int Stride = cairo_image_surface_get_stride(Plain);
+      for (int y = 0; y < C.H; ++y) EXPECT_EQ(std::memcmp(D.GetScanline(y), P + y * Stride, size_t(C.W) * 4), 0) << y;
+      Bm->Unmap(D);
+      cairo_surface_destroy(Plain);
+    }
+  }
+}
+
+TEST(FmxBitmap, AReducedPictureCopiesItsOwnSizeAndANewSizeDropsIt) {
+  fmx::SetImagePixelBudget(100);
+  auto Bm = Load(QuadrantPng(40, 20));
+  fmx::SetImagePixelBudget(fmx::DefaultImagePixelBudget);
+  ASSERT_EQ(Bm->Width(), 14);
+  TBitmap Copy;
+  Copy.Assign(Bm.get());
+  EXPECT_EQ(Copy.Width(), 14);
+  EXPECT_EQ(Copy.NaturalWidth(), 40);
+  EXPECT_EQ(Copy.NaturalHeight(), 20);
+  Copy.SetSize(5, 6);
+  EXPECT_EQ(Copy.NaturalWidth(), 5);
+  EXPECT_EQ(Copy.NaturalHeight(), 6);
 }
