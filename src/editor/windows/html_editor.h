@@ -195,9 +195,7 @@ class THtmlEditor : public THtPanel,
   // With the caret inside an "xtemplate" element, its inner HTML H becomes "{{#Name}}" H
   // "{{/Name}}" (the name written as text) and the view refreshes; False otherwise.
   bool WrapInTemplateFunction(const String& Name);
-  // Fired for a picture the preparation of clipboard HTML embeds, and once with the prepared
-  // fragment so that the host may rewrite it.
-  std::function<void(THtmlEditor* Sender, const TBytes& Picture)> OnPrepareClipboardImage;
+  // Fired once with the prepared clipboard fragment so that the host may rewrite it.
   std::function<void(THtmlEditor* Sender, String& HTML)> OnPrepareClipboardText;
   // Expires when the editor is freed: a component beside it (the tag navigator) holds it to
   // know whether the editor is still there.
