@@ -1,0 +1,560 @@
+// THtmlEditor: the block structure of the document. Blocks split at an element (formatting
+// going on in the second half) and joined, list items made, split and outdented, elements and
+// the lists they leave empty removed with the caret kept valid, and the small tests these
+// share. Every new element is asked of the editor schema first. The walks are iterative and
+// move children in bulk, so deep nesting and long child lists cost linear time.
+#include <algorithm>
+#include <vector>
+
+#include "editor/windows/html_editor.h"
+#include "editor/windows/html_editor_tree.h"
+#include "layout/document.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+namespace {
+
+bool IsFormattingWrapper(TElement* E) {
+  return E && !E->IsText() && TagIn(E->Tag(), {u"span", u"font", u"b", u"i", u"u", u"s"});
+}
+
+bool IsBlockLike(TElement* E) {
+  if (!E || E->IsText()) return false;
+  const TDisplayStyle d = E->DisplayOf();
+  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
+}
+
+bool IsInlineDisplay(TElement* E) {
+  const TDisplayStyle d = E->DisplayOf();
+  return d == dsInline || d == dsInlineBlock;
+}
+
+// A text whose content is empty (or, with Nbsp, a single no-break space), or a chain of
+// single-child formatting elements ending in such a text or in an element without children.
+bool BlankFormatting(TElement* E, bool Nbsp) {
+  for (TElement* e = E; e;) {
+    if (e->IsText()) {
+      const String& c = e->Content();
+      return !e->IsLineBreak() && (c.empty() || (Nbsp && c == u"\u00A0"));
+    }
+    if (e->ChildCount() == 0) return true;
+    if (e->ChildCount() != 1 || !TagIn(e->Tag(), {u"b", u"i", u"u", u"s", u"span", u"font"})) return false;
+    e = e->GetChild(0);
+  }
+  return false;
+}
+
+// The list tags compare without regard to case.
+bool IsListWithTag(TElement* E, const String& Tag) { return E && !E->IsText() && rtl::SameText(E->Tag(), Tag); }
+
+bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
+
+// The nearest sibling before (or after) E that is not a blank text.
+TElement* SiblingElement(TElement* E, bool Before) {
+  TElement* s = Before ? E->Previous() : E->Next();
+  while (s && IsBlankText(s)) s = Before ? s->Previous() : s->Next();
+  return s;
+}
+
+int32_t IndexIn(TElement* Parent, TElement* Child) {
+  THtNodeList* l = Parent->ChildNodeList();
+  return l ? l->IndexOfNode(Child) : -1;
+}
+
+// The element that follows E's subtree in document order.
+TElement* AfterSubtreeOf(TElement* E) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (TElement* n = e->Next()) return n;
+  return nullptr;
+}
+
+bool HasTagUp(TElement* E, const String& Tag) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (!e->IsText() && rtl::SameText(e->Tag(), Tag)) return true;
+  return false;
+}
+
+int32_t CountChildTags(TElement* E, std::initializer_list<const char16_t*> Tags) {
+  int32_t n = 0;
+  for (int32_t i = 0; i < E->ChildCount(); ++i)
+    if (TagIn(E->GetChild(i)->Tag(), Tags)) ++n;
+  return n;
+}
+
+// Moves Point and everything after it inside Scope (up to and including Scope's child
+// LastChild, or to Scope's end) into Into, an empty element: the ancestors between Point and
+// Scope are copied (tag and attributes) so that their formatting goes on in Into. The copies
+// are built from the inside out, so a deep chain costs linear time.
+void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* LastChild) {
+  while (Point->GetParent() != Scope && Point->GetParent()->GetChild(0) == Point) Point = Point->GetParent();
+  const int32_t end = LastChild ? IndexIn(Scope, LastChild) + 1 : -1;
+  if (Point->GetParent() == Scope) {
+    MoveChildren(Scope, IndexIn(Scope, Point), Into, nullptr, end);
+    return;
+  }
+  TElement* inner = nullptr;  // the copy made last
+  TElement* from = Point;     // the first node to move at this level
+  bool first = true;
+  TElement* level = Point->GetParent();
+  while (level != Scope) {
+    TElement* copy = NewEditorElement(level, level->Tag());
+    copy->CopyAttributesFrom(level);
+    if (inner) copy->Add(inner);
+    MoveChildren(level, IndexIn(level, from) + (first ? 0 : 1), copy, inner);
+    first = false;
+    inner = copy;
+    from = level;
+    level = level->GetParent();
+  }
+  Into->Add(inner);
+  MoveChildren(Scope, IndexIn(Scope, from) + 1, Into, inner, end);
+}
+
+}  // namespace
+
+// ---- Small tests ----
+
+TElement* THtmlEditor::NearestItemOrPara(TElement* E) {
+  if (!E) return nullptr;
+  if (THtNode* n = E->UpTo({String(u"li"), String(u"p")})) return AsElement(n);
+  for (TElement* e = E->GetParent(); e && e->GetParent(); e = e->GetParent())
+    if (IsBlockLike(e)) return e;
+  return nullptr;
+}
+
+TElement* THtmlEditor::TopBlockUnderBody(TElement* Node) {
+  TElement* body = Doc() ? Doc()->BodyElement : nullptr;
+  for (TElement* e = Node; e; e = e->GetParent())
+    if (e->GetParent() == body && body) return e;
+  return nullptr;
+}
+
+String THtmlEditor::LeadingWhitespace(const String& S) {
+  size_t n = 0;
+  while (n < S.size() && (S[n] == u' ' || S[n] == u'\u00A0')) ++n;
+  return S.substr(0, n);
+}
+
+bool THtmlEditor::IsEmptyInline(TElement* E) {
+  if (!E) return true;
+  std::vector<TElement*> stack{E};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < e->ChildCount(); ++i) {
+      TElement* c = e->GetChild(i);
+      if (c->IsLineBreak()) return false;
+      if (c->IsText()) {
+        if (!c->Content().empty()) return false;
+        continue;
+      }
+      if (!IsInlineDisplay(c)) return false;
+      stack.push_back(c);
+    }
+  }
+  return true;
+}
+
+bool THtmlEditor::IsEmptyBlock(TElement* E) {
+  if (!E) return true;
+  std::vector<TElement*> stack{E};
+  while (!stack.empty()) {
+    TElement* e = stack.back();
+    stack.pop_back();
+    for (int32_t i = 0; i < e->ChildCount(); ++i) {
+      TElement* c = e->GetChild(i);
+      if (c->IsText()) {
+        if (c->IsLineBreak() || rtl::Trim(c->Content()).empty()) continue;
+        return false;
+      }
+      if (IsBlockLike(c)) {
+        stack.push_back(c);
+        continue;
+      }
+      if (!e->IsReplacedElement() && !c->IsReplacedElement() && IsEmptyInline(c)) continue;
+      return false;
+    }
+  }
+  return true;
+}
+
+bool THtmlEditor::IsNotTableStructure(const String& Tag) {
+  return !TagIn(Tag, {u"td", u"th", u"tr", u"tbody", u"tfoot", u"thead", u"col", u"colgroup"});
+}
+
+TTextElement* THtmlEditor::CreateDefaultParagraph() {
+  THtDocument* d = Doc();
+  if (!d || !d->BodyElement) return nullptr;
+  TElement* p = NewEditorElement(d->BodyElement, fDefaultParaTag);
+  d->BodyElement->Add(p);
+  TTextElement* t = NewEditorText(p, u"\u00A0");
+  p->Add(t);
+  d->RecalcIndexes();
+  d->RecalcStyles();
+  d->Recalc();
+  return t;
+}
+
+// ---- Splitting and joining ----
+
+bool THtmlEditor::SplitBlockAt(const String& Tag, TElement* E, TElement*& First, TElement*& Second, bool After) {
+  First = Second = nullptr;
+  First = E ? AsElement(E->UpTo(Tag)) : nullptr;
+  if (!First) throw EHtmlEditorException(u"Cannot split block - p element not found");
+  THtDocument* d = Doc();
+  TElement* body = d ? d->BodyElement : nullptr;
+  TElement* scopeEnd = nullptr;  // the last child of First that the split covers (body only)
+  if (First->GetParent() && First != body) {
+    if (!SchemaAllows(First->GetParent(), Tag)) return false;
+    Second = NewEditorElement(First->GetParent(), Tag);
+    Second->CopyAttributesFrom(First);
+    First->GetParent()->InsertAfter(First, Second);
+  } else {
+    TElement* holder = E;
+    while (holder->GetParent() != First) holder = holder->GetParent();
+    while (IsFormattingWrapper(holder->Next())) holder = holder->Next();
+    if (!SchemaAllows(First, fDefaultParaTag)) return false;
+    Second = NewEditorElement(First, fDefaultParaTag);
+    First->InsertAfter(holder, Second);
+    scopeEnd = holder;
+  }
+  TElement* point = E;
+  if (After) {
+    point = AfterSubtreeOf(E);
+    if (point && (!InSubtree(point, First) || point == Second)) point = nullptr;
+    if (point && scopeEnd) {
+      TElement* top = point;
+      while (top->GetParent() != First) top = top->GetParent();
+      if (IndexIn(First, top) > IndexIn(First, scopeEnd)) point = nullptr;
+    }
+  }
+  if (point) SplitContentAt(First, point, Second, scopeEnd);
+  if (d) d->MarkNeedsReindex();
+  Refresh(false);
+  return true;
+}
+
+bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After, bool Recalc) {
+  if (!Source || !Target || Source == Target || InSubtree(Target, Source)) return false;
+  // A table's structure is never poured into a block: a join would lose the table.
+  if (rtl::SameText(Source->Tag(), u"table") || !IsNotTableStructure(Source->Tag())) return false;
+  if (After && After->GetParent() != Target) After = nullptr;
+  if (After && IsFormattingWrapper(Target) && Target->GetChild(Target->ChildCount() - 1) == After &&
+      IsBlockLike(Source) && Target->GetParent()) {
+    After = Target;
+    Target = Target->GetParent();
+  }
+  // Leading blank formatting goes.
+  while (Source->ChildCount() > 0 && BlankFormatting(Source->GetChild(0), true)) {
+    MoveCaretOutOf(Source->GetChild(0));
+    Source->DeleteChild(Source->GetChild(0));
+  }
+  // The children to place, the next one at the back.
+  std::vector<TElement*> work;
+  for (int32_t i = Source->ChildCount() - 1; i >= 0; --i) {
+    TElement* c = Source->GetChild(i);
+    DetachFromParent(c);
+    work.push_back(c);
+  }
+  TElement* prev = After;
+  while (!work.empty()) {
+    TElement* c = work.back();
+    work.pop_back();
+    const bool refused = !c->IsText() && !SchemaAllows(Target, c->Tag());
+    const bool repeated = IsFormattingWrapper(c) && HasTagUp(Target, c->Tag());
+    // In the document first, so that freeing it goes the usual way (caret and selection kept).
+    Target->InsertAfter(prev, c);
+    if (!refused && !repeated && !BlankFormatting(c, false)) {
+      prev = c;
+      continue;
+    }
+    if (refused || repeated) {
+      // Its children take its place and are placed in turn; nothing of the text is lost.
+      for (int32_t i = c->ChildCount() - 1; i >= 0; --i) {
+        TElement* k = c->GetChild(i);
+        DetachFromParent(k);
+        work.push_back(k);
+      }
+    }
+    MoveCaretOutOf(c);
+    Target->DeleteChild(c);
+  }
+  if (Source->GetParent()) {
+    MoveCaretOutOf(Source);
+    Source->GetParent()->DeleteChild(Source);
+  }
+  SetModified(true);
+  if (THtDocument* d = Doc()) {
+    d->MarkNeedsReindex();
+    if (Recalc) {
+      d->RecalcIndexes();
+      d->RecalcStyles();
+      d->Recalc();
+    }
+  }
+  return true;
+}
+
+// ---- Lists ----
+
+void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement* ListParent) {
+  if (!Block) return;
+  const bool cell = TagIn(Block->Tag(), {u"td", u"th"});
+  TElement* lp = ListParent ? ListParent : cell ? Block : Block->GetParent();
+  if (!lp || !SchemaAllows(lp, ListTag)) return;
+  TElement* item = Block;
+  if (cell) {
+    item = NewEditorElement(Block, u"li");
+    MoveChildren(Block, 0, item, nullptr);
+    Block->Add(item);
+  } else {
+    item->SetTag(u"li");
+  }
+  if (!ListParent && item->GetParent()) {
+    TElement* before = SiblingElement(item, true);
+    TElement* after = SiblingElement(item, false);
+    if (IsListWithTag(before, ListTag)) {
+      before->Add(item);
+      TElement* next = SiblingElement(before, false);
+      if (IsListWithTag(next, ListTag)) {
+        MoveChildren(next, 0, before, before->GetChild(before->ChildCount() - 1));
+        next->GetParent()->DeleteChild(next);
+      }
+      SetModified(true);
+      return;
+    }
+    if (IsListWithTag(after, ListTag)) {
+      after->InsertAfter(nullptr, item);
+      TElement* previous = SiblingElement(after, true);
+      if (IsListWithTag(previous, ListTag)) {
+        MoveChildren(previous, 0, after, nullptr);
+        previous->GetParent()->DeleteChild(previous);
+      }
+      SetModified(true);
+      return;
+    }
+  }
+  TElement* list = NewEditorElement(lp, ListTag);
+  if (ListParent)
+    ListParent->Add(list);
+  else
+    item->GetParent()->InsertAfter(item, list);
+  list->Add(item);
+  SetModified(true);
+}
+
+namespace {
+
+// The block a list command works on for E: its nearest "li", "p", "td", "th" or default
+// paragraph, else its nearest block or table cell.
+TElement* ListBlockOf(TElement* E, const String& ParaTag) {
+  for (TElement* e = E ? E->GetParent() : nullptr; e; e = e->GetParent())
+    if (TagIn(e->Tag(), {u"li", u"p", u"td", u"th"}) || rtl::SameText(e->Tag(), ParaTag)) return e;
+  for (TElement* e = E ? E->GetParent() : nullptr; e; e = e->GetParent())
+    if (IsBlockLike(e) || e->DisplayOf() == dsTableCell || !e->GetParent()) return e;
+  return nullptr;
+}
+
+}  // namespace
+
+void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
+  THtDocument* d = Doc();
+  if (!d || !fCurrent) return;
+  TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
+  TElement* body = d->BodyElement;
+  if (!sel || sel->Empty()) {
+    TElement* block = ListBlockOf(fCurrent, fDefaultParaTag);
+    if (!block) return;
+    DocChanged(block, eopOther, true);
+    if (block == body || block == d) {
+      if (!SchemaAllows(fCurrent->GetParent(), u"li")) return;
+      block = WrapBlock(fCurrent, u"li", String());
+      if (!block) return;
+    }
+    MakeListItem(block, ListTag, ListParent);
+  } else {
+    DocChanged(sel->TopElement(), eopOther, true);
+    TElement* end = sel->RealEndElement();
+    TElement* e = sel->RealStartElement();
+    if (e && IsBlankText(e) && e != end) e = e->NextLineElement();
+    std::vector<TElement*> blocks;
+    while (e) {
+      TElement* block = ListBlockOf(e, fDefaultParaTag);
+      if (!block || block == body || block == d) break;
+      if (blocks.empty() || blocks.back() != block) blocks.push_back(block);
+      if (!end || InSubtree(end, block) || e->Index > end->Index) break;
+      TElement* last = block;
+      while (last->ChildCount() > 0) last = last->GetChild(last->ChildCount() - 1);
+      e = last->NextLineElement();
+      if (e && end && e->Index > end->Index && !InSubtree(end, ListBlockOf(e, fDefaultParaTag))) break;
+    }
+    for (TElement* b : blocks) MakeListItem(b, ListTag, ListParent);
+  }
+  Refresh(false);
+  if (sel) sel->RestoreSelection();
+  Repaint();
+}
+
+void THtmlEditor::OutdentBlock(TElement* E) {
+  if (!E || !E->GetParent()) return;
+  THtDocument* d = Doc();
+  TElement* body = d ? d->BodyElement : nullptr;
+  if (rtl::SameText(E->Tag(), u"li")) {
+    TElement* list = E->GetParent();
+    TElement* outer = list->GetParent() && rtl::SameText(list->GetParent()->Tag(), u"li") ? list->GetParent() : nullptr;
+    const int32_t items = CountChildTags(list, {u"li"});
+    const bool last = !SiblingElement(E, false);
+    if (items <= 1) {
+      if (outer) {
+        outer->GetParent()->InsertAfter(outer, E);
+      } else if (list->GetParent()) {
+        E->SetTag(fDefaultParaTag);
+        list->GetParent()->InsertBefore(list, E);
+      }
+      MoveCaretOutOf(list);
+      list->GetParent()->DeleteChild(list);
+      TElement* cell = E->GetParent();
+      if (!outer && cell && TagIn(cell->Tag(), {u"td", u"th"}) && cell->ChildCount() == 1) {
+        MoveChildren(E, 0, cell, E);
+        cell->DeleteChild(E);
+      }
+    } else if (last) {
+      if (outer) {
+        outer->GetParent()->InsertAfter(outer, E);
+      } else if (list->GetParent()) {
+        E->SetTag(fDefaultParaTag);
+        list->GetParent()->InsertAfter(list, E);
+      }
+    } else {
+      TElement *first = nullptr, *second = nullptr;
+      if (!SplitBlockAt(list->Tag(), E, first, second, true)) return;
+      if (outer) {
+        outer->GetParent()->InsertAfter(outer, E);
+        if (second) E->Add(second);
+      } else {
+        E->SetTag(fDefaultParaTag);
+        list->GetParent()->InsertAfter(list, E);
+        for (TElement* half : {first, second})
+          if (half && CountChildTags(half, {u"li"}) == 0 && half->GetParent()) {
+            MoveCaretOutOf(half);
+            half->GetParent()->DeleteChild(half);
+          }
+      }
+    }
+    SetModified(true);
+    return;
+  }
+  if (rtl::SameText(E->Tag(), u"blockquote")) {
+    TElement* parent = E->GetParent();
+    if (parent == body) {
+      E->SetTag(fDefaultParaTag);
+    } else {
+      TElement* target = E;
+      // An outer quote that holds nothing else goes instead.
+      if (rtl::SameText(parent->Tag(), u"blockquote")) {
+        bool only = true;
+        for (int32_t i = 0; i < parent->ChildCount() && only; ++i) {
+          TElement* c = parent->GetChild(i);
+          if (c != E && (!c->IsText() || HasNonEmptyText(c))) only = false;
+        }
+        if (only && parent->GetParent()) target = parent;
+      }
+      JoinBlocks(target, target->GetParent(), target, true);
+    }
+    SetModified(true);
+  }
+}
+
+TElement* THtmlEditor::SplitListItemAtCaret() {
+  TElement* cur = fCurrent;
+  TElement* item = cur ? AsElement(cur->UpTo(u"li")) : nullptr;
+  if (!item) return nullptr;
+  TElement* list = item->GetParent();
+  if (cur->IsLineBreak() && item->NextElement() == cur && !SiblingElement(item, false)) {
+    // Enter on an empty last item ends the list.
+    AddLineBreak(false);
+    RemoveElement(item);
+    return nullptr;
+  }
+  if (!list || !SchemaAllows(list, u"li")) return nullptr;
+  TElement* start = nullptr;
+  if (cur->IsText() && !cur->IsLineBreak()) {
+    TTextElement *a = nullptr, *b = nullptr;
+    SplitTextAt(static_cast<TTextElement*>(cur), Caret.CurrentChar, a, b);
+    start = b;
+  }
+  if (!start) start = AfterSubtreeOf(cur);
+  if (start && !InSubtree(start, item)) start = nullptr;
+  TElement* newItem = NewEditorElement(list, u"li");
+  list->InsertAfter(item, newItem);
+  if (start) SplitContentAt(item, start, newItem, nullptr);
+  THtDocument* d = Doc();
+  d->RecalcIndexes();
+  d->RecalcStyles();
+  d->Recalc();
+  bool added = false;
+  for (TElement* it : {item, newItem})
+    if (it->ContentHeight <= 0) {
+      TTextElement* br = NewEditorText(it, u"\n");
+      br->SetTag(u"br");
+      it->Add(br);
+      added = true;
+    }
+  if (added) {
+    d->RecalcIndexes();
+    d->RecalcStyles();
+    d->Recalc();
+  }
+  TElement* first = newItem;
+  while (first->ChildCount() > 0) first = first->GetChild(0);
+  if (first != newItem) {
+    fCurrent = first;
+    Caret.CurrentChar = 1;
+    if (!fCaretDisabled && first->BaseStyle()) CarettoElement(first, 1, true, false);
+  }
+  SetModified(true);
+  return newItem;
+}
+
+void THtmlEditor::RemoveElement(TElement* E) {
+  if (!E || !E->GetParent()) return;
+  // An item that is the only one of its list takes the list with it, and so on upward.
+  TElement* target = E;
+  for (;;) {
+    TElement* list = target->GetParent();
+    if (!list || !list->GetParent()) break;
+    const bool onlyItem = (TagIn(list->Tag(), {u"ol", u"ul"}) && rtl::SameText(target->Tag(), u"li") &&
+                           CountChildTags(list, {u"li"}) == 1) ||
+                          (rtl::SameText(list->Tag(), u"dl") && TagIn(target->Tag(), {u"dt", u"dd"}) &&
+                           CountChildTags(list, {u"dt", u"dd"}) == 1);
+    if (!onlyItem) break;
+    target = list;
+  }
+  if (fCurrent && InSubtree(fCurrent, target)) {
+    TElement* prev = target->PreviousLineElement();
+    if (prev && !InSubtree(prev, target)) {
+      fCurrent = prev;
+      Caret.CurrentChar = prev->IsText() ? static_cast<TTextElement*>(prev)->LastChar() + 1 : 2;
+    } else {
+      TElement* last = target;
+      while (last->ChildCount() > 0) last = last->GetChild(last->ChildCount() - 1);
+      TElement* next = last->NextLineElement();
+      fCurrent = next && !InSubtree(next, target) ? next : nullptr;
+      if (fCurrent) Caret.CurrentChar = next->IsText() ? std::max(1, static_cast<TTextElement*>(next)->FirstChar()) : 0;
+    }
+  }
+  if (TDocSelection* sel = Selection(); sel && !sel->Empty()) {
+    const bool endInside = (sel->StartElement() && InSubtree(sel->StartElement(), target)) ||
+                           (sel->EndElement() && InSubtree(sel->EndElement(), target));
+    if (endInside || sel->InSelection(target)) sel->Clear();
+  }
+  target->GetParent()->DeleteChild(target);
+  SetModified(true);
+  if (!fCurrent) CaretStart();
+}
+
+}  // namespace qv

@@ -1,0 +1,331 @@
+// THtmlEditor: the tracked-change markup ("_added" and "_deleted" spans titled with the author
+// and the time), splitting and deleting inside a text, keeping the caret out of what goes away,
+// and the relayout after an edit. The shared tree operations of html_editor_tree.h live here.
+#include <algorithm>
+#include <vector>
+
+#include "editor/windows/html_editor.h"
+#include "editor/windows/html_editor_tree.h"
+#include "css/css_style_getters.h"
+#include "layout/document.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
+#include "rtl/datetime.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+// ---- Tree operations ----
+
+TElement* NewEditorElement(TElement* Parent, const String& Tag) {
+  THtNodeClass cls = Parent ? Parent->GetElementClass(Tag, nullptr) : nullptr;
+  THtNode* n = cls ? cls->Create() : nullptr;
+  TElement* e = AsElement(n);
+  if (!e) {
+    delete n;
+    throw EHtmlEditorException(u"Cannot create element " + Tag);
+  }
+  e->SetTag(Tag);
+  e->TagType = htIdent;
+  return e;
+}
+
+TTextElement* NewEditorText(TElement* Parent, const String& Content) {
+  auto* t = static_cast<TTextElement*>(TTextElement::ClassRef.Create());
+  t->SetContent(Content);
+  return t;
+}
+
+void DetachFromParent(TElement* E) {
+  if (E->FParent && E->FParent->FNodes) E->FParent->FNodes->RemoveItem(E);
+  E->FParent = nullptr;
+  // A text read its parent's style; it reads the new parent's at the next style pass.
+  if (!E->FStyle.Owned()) E->FStyle.Share(nullptr);
+}
+
+void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* After, int32_t To) {
+  const int32_t n = To < 0 ? Source->ChildCount() : std::min(To, Source->ChildCount());
+  From = std::max(From, 0);
+  if (From >= n) return;
+  std::vector<TElement*> moved;
+  moved.reserve(size_t(n - From));
+  // Off the back: each is found near the list's end and little shifts.
+  for (int32_t i = n - 1; i >= From; --i) {
+    TElement* c = Source->GetChild(i);
+    DetachFromParent(c);
+    moved.push_back(c);
+  }
+  TElement* prev = After;
+  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
+    Target->InsertAfter(prev, *it);
+    prev = *it;
+  }
+  if (Target->Document) Target->Document->MarkNeedsReindex();
+}
+
+bool TagIn(const String& Tag, std::initializer_list<const char16_t*> Names) {
+  for (const char16_t* n : Names)
+    if (rtl::SameText(Tag, n)) return true;
+  return false;
+}
+
+// ---- Markup of tracked changes ----
+
+String THtmlEditor::ChangeTitle() {
+  const rtl::TDateTime now = Clock ? Clock() : rtl::Now();
+  return u"<b>" + Author + u"</b> " + rtl::FormatDateTime(u"dd.mm.yyyy hh:nn:ss", now);
+}
+
+bool THtmlEditor::SchemaAllows(TElement* Node, const String& Tag) {
+  if (Tag.empty() || !Node || Node->Tag().empty() || !EditorSchema) return true;
+  return EditorSchema->CanAddTag(Node, Tag);
+}
+
+TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& Attributes) {
+  TElement* parent = BL ? BL->GetParent() : nullptr;
+  if (!parent || !SchemaAllows(parent, Tag)) return nullptr;
+  TElement* w = NewEditorElement(parent, Tag);
+  parent->InsertAfter(BL, w);
+  w->Add(BL);
+  if (!Attributes.empty()) w->ParseAttributes(Attributes);
+  if (Doc()) Doc()->MarkNeedsReindex();
+  return w;
+}
+
+namespace {
+
+bool HasClassUp(TElement* E, const String& Class) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (!e->IsText() && e->HasClass(Class)) return true;
+  return false;
+}
+
+void SetChangeAttributes(TElement* Span, const char16_t* Class, const String& Title) {
+  Span->SetAttribute(u"class", Class);
+  Span->SetAttribute(u"title", Title);
+}
+
+}  // namespace
+
+bool THtmlEditor::IsInsideAdded(TElement* E) { return HasClassUp(E, u"_added"); }
+
+bool THtmlEditor::IsInsideDeleted(TElement* E) { return HasClassUp(E, u"_deleted"); }
+
+TElement* THtmlEditor::MarkAdded(TElement* E) {
+  if (!TrackChanges || !E || IsInsideAdded(E)) return nullptr;
+  TElement* span = WrapBlock(E, u"span", String());
+  if (span) SetChangeAttributes(span, u"_added", ChangeTitle());
+  return span;
+}
+
+TElement* THtmlEditor::MarkDeleted(TElement* E) {
+  if (!TrackChanges || !E || IsInsideDeleted(E)) return nullptr;
+  if (TagIn(E->Tag(), {u"td", u"th"})) {
+    TElement* span = NewEditorElement(E, u"span");
+    E->InsertAfter(nullptr, span);
+    MoveChildren(E, 1, span, nullptr);
+    SetChangeAttributes(span, u"_deleted", ChangeTitle());
+    return span;
+  }
+  TElement* span = WrapBlock(E, u"span", String());
+  if (span) SetChangeAttributes(span, u"_deleted", ChangeTitle());
+  return span;
+}
+
+bool THtmlEditor::CanEditElement(TElement* E) {
+  if (!E) return false;
+  TBaseElementStyle* s = E->BaseStyle();
+  if (!s || !ContentEditable(*s)) return false;
+  return !IsInsideDeleted(E);
+}
+
+bool THtmlEditor::CaretAtStartOfDeleted() {
+  TElement* e = fCurrent;
+  if (!e || !e->GetParent()) return false;
+  // The current element is the first non-empty child of its parent.
+  for (TElement* c = e->GetParent()->GetChild(0); c && c != e; c = c->Next())
+    if (!c->IsText() || HasNonEmptyText(c)) return false;
+  // Up to the "_deleted" span every element is a first child.
+  TElement* p = e->GetParent();
+  TElement* child = e;
+  while (p && !(!p->IsText() && p->HasClass(u"_deleted"))) {
+    if (p != e->GetParent() && p->GetChild(0) != child) return false;
+    child = p;
+    p = p->GetParent();
+  }
+  if (!p || (Doc() && p == Doc()->BodyElement)) return false;
+  if (p->GetChild(0) != child && child != e) return false;
+  int32_t first = 1;
+  if (e->IsText()) first = std::max(1, static_cast<TTextElement*>(e)->FirstVisibleChar());
+  return Caret.CurrentChar <= first;
+}
+
+bool THtmlEditor::HasNonEmptyText(TElement* E) {
+  return E && !rtl::Trim(E->IsText() ? String(E->Content()) : E->InnerText()).empty();
+}
+
+// ---- Splitting and deleting text ----
+
+void THtmlEditor::SplitTextAt(TTextElement* T, int32_t Pos, TTextElement*& First, TTextElement*& Second) {
+  First = Second = nullptr;
+  if (!T) return;
+  const String content = T->Content();
+  const int32_t firstVisible = std::max(1, T->FirstVisibleChar());
+  if (Pos <= firstVisible) {
+    Second = T;
+    return;
+  }
+  if (Pos > int32_t(content.size())) {
+    First = T;
+    return;
+  }
+  // Every character stays: the element keeps those before Pos, the new one the rest.
+  String rest = content.substr(size_t(Pos - 1));
+  if (!rest.empty() && rest[0] == u' ') rest[0] = u'\u00A0';
+  TElement* parent = T->GetParent();
+  TTextElement* t = NewEditorText(parent, rest);
+  T->SetContent(content.substr(0, size_t(Pos - 1)));
+  if (parent) parent->InsertAfter(T, t);
+  if (Doc()) Doc()->MarkNeedsReindex();
+  First = T;
+  Second = t;
+  SetModified(true);
+}
+
+void THtmlEditor::DeleteRangeInText(TTextElement* T, int32_t From, int32_t To) {
+  if (!T || To <= From) return;
+  const int32_t firstVisible = std::max(1, T->FirstVisibleChar());
+  const int32_t length = int32_t(T->Content().size());
+  TTextElement *first = nullptr, *second = nullptr;
+  if (From > firstVisible && To > length) {
+    SplitTextAt(T, From, first, second);
+    if (second) MarkDeleted(second);
+    if (first && first == fCurrent) Caret.CurrentChar = int32_t(first->Content().size()) + 1;
+  } else if (From > firstVisible) {
+    SplitTextAt(T, To, first, second);
+    TTextElement *a = nullptr, *middle = nullptr;
+    if (first) SplitTextAt(first, From, a, middle);
+    if (middle) MarkDeleted(middle);
+    if (second && second != middle) {
+      fCurrent = second;
+      Caret.CurrentChar = 1;
+    }
+  } else {
+    SplitTextAt(T, To, first, second);
+    if (first) MarkDeleted(first);
+    if (second && second != first && (fCurrent == T || !fCurrent)) {
+      fCurrent = second;
+      Caret.CurrentChar = 1;
+    }
+  }
+}
+
+// ---- Removing elements with the caret kept valid ----
+
+void THtmlEditor::MoveCaretOutOf(TElement* E) {
+  if (!E) return;
+  if (TDocSelection* sel = Selection(); sel && !sel->Empty()) {
+    const bool endInside = (sel->StartElement() && InSubtree(sel->StartElement(), E)) ||
+                           (sel->EndElement() && InSubtree(sel->EndElement(), E));
+    if (endInside || sel->InSelection(E)) sel->Clear();
+  }
+  if (!fCurrent || !InSubtree(fCurrent, E)) return;
+  TElement* last = E;
+  while (last->ChildCount() > 0) last = last->GetChild(last->ChildCount() - 1);
+  TElement* next = last->NextLineElement();
+  if (next && !InSubtree(next, E)) {
+    fCurrent = next;
+    Caret.CurrentChar = next->IsText() ? std::max(1, static_cast<TTextElement*>(next)->FirstChar()) : 0;
+    return;
+  }
+  TElement* prev = E->PreviousLineElement();
+  if (prev && InSubtree(prev, E)) prev = nullptr;
+  fCurrent = prev;
+  if (prev) Caret.CurrentChar = prev->IsText() ? static_cast<TTextElement*>(prev)->LastChar() + 1 : 2;
+}
+
+void THtmlEditor::RemoveElementMoveCaret(TElement* E) {
+  if (!E || !E->GetParent()) return;
+  MoveCaretOutOf(E);
+  E->GetParent()->DeleteChild(E);
+  SetModified(true);
+}
+
+void THtmlEditor::DeleteNodeWithCaret(TElement* Node) {
+  if (!Node || !Node->GetParent()) return;
+  TElement* parent = Node->GetParent();
+  DocChanged(parent, eopOther, true);
+  const bool hadCaret = fCurrent && InSubtree(fCurrent, Node);
+  TElement* before = parent->PreviousLineElement();
+  parent->DeleteChild(Node);
+  if (hadCaret && before && IsLive(before)) {
+    fCurrent = before;
+    Caret.CurrentChar = before->IsText() ? static_cast<TTextElement*>(before)->LastChar() + 1 : 2;
+  }
+  Refresh(true);
+}
+
+// ---- Layout after an edit ----
+
+TElement* THtmlEditor::RelayoutRoot(TElement* E) {
+  if (!E) return nullptr;
+  auto* c = dynamic_cast<TElement*>(E->Container);
+  TElement* root = c ? c : E->GetParent();
+  if (!root) return E;
+  if (root->Flags.Contains(efHasOutOfFlowElements)) {
+    TElement* body = Doc() ? Doc()->BodyElement : nullptr;
+    for (TElement* e = root; e; e = e->GetParent()) {
+      root = e;
+      if (e == body || e == Doc()) break;
+      TBaseElementStyle* s = e->BaseStyle();
+      if (!s) continue;
+      const TDisplayStyle d = e->DisplayOf();
+      const TElementPosition p = s->FPosition;
+      if (d == dsInlineBlock || d == dsTable || d == dsTableRow || d == dsTableCell || d == dsFlex ||
+          d == dsInlineFlex || d == dsInlineTable || p == epAbsolute || p == epFixed || p == epRunning ||
+          e->IsFloated() || OverflowX(*s) != eoVisible || OverflowY(*s) != eoVisible)
+        break;
+    }
+  }
+  if (root->DisplayOf() == dsTableCell)
+    for (TElement* e = root->GetParent(); e; e = e->GetParent())
+      if (e->DisplayOf() == dsTable || e->DisplayOf() == dsInlineTable) {
+        root = e;
+        break;
+      }
+  TElement* flex = nullptr;
+  for (TElement* e = root->GetParent(); e; e = e->GetParent())
+    if (e->DisplayOf() == dsFlex || e->DisplayOf() == dsInlineFlex) flex = e;
+  return flex ? flex : root;
+}
+
+void THtmlEditor::RelayoutAfterEdit(TElement* E) {
+  THtDocument* d = Doc();
+  if (!d || !E) return;
+  // The engine lays a subtree out only as part of its document: the pass runs over the whole
+  // document and the caret goes back on its element and position.
+  const int32_t pos = Caret.CurrentChar;
+  TElement* cur = fCurrent;
+  d->ResetCache();
+  d->RecalcIndexes();
+  d->CalcStyle(&d->Styles);
+  d->Recalc();
+  if (cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
+}
+
+void THtmlEditor::DoAfterChange(bool ARefresh) {
+  SetModified(true);
+  if (ARefresh) {
+    Refresh(true);
+    UpdateCaretUserX();
+    if (!fCurrent && Doc()) {
+      CreateDefaultParagraph();
+      CaretStart();
+    }
+  }
+  if (AfterChange) AfterChange(this);
+}
+
+void THtmlEditor::UpdateCaretUserX() { Caret.UserX = Caret.X - DocOffsetX(); }
+
+}  // namespace qv
