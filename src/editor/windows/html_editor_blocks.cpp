@@ -85,9 +85,10 @@ int32_t CountChildTags(TElement* E, std::initializer_list<const char16_t*> Tags)
 }
 
 // Moves Point and everything after it inside Scope (up to and including Scope's child
-// LastChild, or to Scope's end) into Into, an empty element: the ancestors between Point and
-// Scope are copied (tag and attributes) so that their formatting goes on in Into. The copies
-// are built from the inside out, so a deep chain costs linear time.
+// LastChild, or to Scope's end) into Into, an empty element. The inline ancestors between Point
+// and Scope are copied (tag and attributes) so that their formatting goes on in Into; content
+// of other ancestors moves without them. The copies are built from the inside out, so a deep
+// chain costs linear time.
 void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* LastChild) {
   while (Point->GetParent() != Scope && Point->GetParent()->GetChild(0) == Point) Point = Point->GetParent();
   const int32_t end = LastChild ? IndexIn(Scope, LastChild) + 1 : -1;
@@ -96,12 +97,16 @@ void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* 
     return;
   }
   TElement* inner = nullptr;  // the copy made last
-  TElement* from = Point;     // the first node to move at this level
+  TElement* from = Point;     // the node this level's move starts at (after it above the first)
   bool first = true;
+  std::vector<TElement*> holders;  // stand-ins for ancestors that are not copied
   TElement* level = Point->GetParent();
   while (level != Scope) {
     TElement* copy = NewEditorElement(level, level->Tag());
-    copy->CopyAttributesFrom(level);
+    if (IsFormattingWrapper(level) || IsInlineDisplay(level))
+      copy->CopyAttributesFrom(level);
+    else
+      holders.push_back(copy);
     if (inner) copy->Add(inner);
     MoveChildren(level, IndexIn(level, from) + (first ? 0 : 1), copy, inner);
     first = false;
@@ -111,6 +116,17 @@ void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* 
   }
   Into->Add(inner);
   MoveChildren(Scope, IndexIn(Scope, from) + 1, Into, inner, end);
+  struct TFix {
+    TElement* E;
+    ~TFix() { RefreshContainers(E); }
+  } fix{Into};
+  // Outermost first: each stand-in gives its children to its parent in its place.
+  for (auto it = holders.rbegin(); it != holders.rend(); ++it) {
+    TElement* h = *it;
+    TElement* parent = h->GetParent();
+    MoveChildren(h, 0, parent, h);
+    parent->DeleteChild(h);
+  }
 }
 
 }  // namespace
@@ -267,6 +283,7 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
     const bool repeated = IsFormattingWrapper(c) && HasTagUp(Target, c->Tag());
     // In the document first, so that freeing it goes the usual way (caret and selection kept).
     Target->InsertAfter(prev, c);
+    RefreshContainers(c);
     if (!refused && !repeated && !BlankFormatting(c, false)) {
       prev = c;
       continue;
@@ -318,6 +335,7 @@ void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement*
     TElement* after = SiblingElement(item, false);
     if (IsListWithTag(before, ListTag)) {
       before->Add(item);
+      RefreshContainers(item);
       TElement* next = SiblingElement(before, false);
       if (IsListWithTag(next, ListTag)) {
         MoveChildren(next, 0, before, before->GetChild(before->ChildCount() - 1));
@@ -328,6 +346,7 @@ void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement*
     }
     if (IsListWithTag(after, ListTag)) {
       after->InsertAfter(nullptr, item);
+      RefreshContainers(item);
       TElement* previous = SiblingElement(after, true);
       if (IsListWithTag(previous, ListTag)) {
         MoveChildren(previous, 0, after, nullptr);
@@ -343,6 +362,7 @@ void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement*
   else
     item->GetParent()->InsertAfter(item, list);
   list->Add(item);
+  RefreshContainers(list);
   SetModified(true);
 }
 
@@ -415,6 +435,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
         E->SetTag(fDefaultParaTag);
         list->GetParent()->InsertBefore(list, E);
       }
+      RefreshContainers(E);
       MoveCaretOutOf(list);
       list->GetParent()->DeleteChild(list);
       TElement* cell = E->GetParent();
@@ -429,15 +450,18 @@ void THtmlEditor::OutdentBlock(TElement* E) {
         E->SetTag(fDefaultParaTag);
         list->GetParent()->InsertAfter(list, E);
       }
+      RefreshContainers(E);
     } else {
       TElement *first = nullptr, *second = nullptr;
       if (!SplitBlockAt(list->Tag(), E, first, second, true)) return;
       if (outer) {
         outer->GetParent()->InsertAfter(outer, E);
         if (second) E->Add(second);
+        RefreshContainers(E);
       } else {
         E->SetTag(fDefaultParaTag);
         list->GetParent()->InsertAfter(list, E);
+        RefreshContainers(E);
         for (TElement* half : {first, second})
           if (half && CountChildTags(half, {u"li"}) == 0 && half->GetParent()) {
             MoveCaretOutOf(half);
@@ -501,6 +525,7 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
     if (it->ContentHeight <= 0) {
       TTextElement* br = NewEditorText(it, u"\n");
       br->SetTag(u"br");
+      br->TagType = htIdent;
       it->Add(br);
       added = true;
     }

@@ -36,6 +36,15 @@ TTextElement* NewEditorText(TElement* Parent, const String& Content) {
   return t;
 }
 
+void RefreshContainers(TElement* Root) {
+  if (!Root) return;
+  Root->FindContainer();
+  const THtNode* end = nullptr;
+  for (const THtNode* a = Root; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (THtNode* n = Root->NextNode(); n && n != end; n = n->NextNode())
+    if (auto* e = dynamic_cast<TStyledHTMLNode*>(n)) e->FindContainer();
+}
+
 void DetachFromParent(TElement* E) {
   if (E->FParent && E->FParent->FNodes) E->FParent->FNodes->RemoveItem(E);
   E->FParent = nullptr;
@@ -58,6 +67,7 @@ void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* Af
   TElement* prev = After;
   for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
     Target->InsertAfter(prev, *it);
+    RefreshContainers(*it);
     prev = *it;
   }
   if (Target->Document) Target->Document->MarkNeedsReindex();
@@ -87,6 +97,7 @@ TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& 
   TElement* w = NewEditorElement(parent, Tag);
   parent->InsertAfter(BL, w);
   w->Add(BL);
+  RefreshContainers(w);
   if (!Attributes.empty()) w->ParseAttributes(Attributes);
   if (Doc()) Doc()->MarkNeedsReindex();
   return w;
@@ -186,6 +197,7 @@ void THtmlEditor::SplitTextAt(TTextElement* T, int32_t Pos, TTextElement*& First
   TTextElement* t = NewEditorText(parent, rest);
   T->SetContent(content.substr(0, size_t(Pos - 1)));
   if (parent) parent->InsertAfter(T, t);
+  t->FindContainer();
   if (Doc()) Doc()->MarkNeedsReindex();
   First = T;
   Second = t;

@@ -16,6 +16,10 @@ namespace qv {
 TElement* NewEditorElement(TElement* Parent, const String& Tag);
 // A detached text element holding Content.
 TTextElement* NewEditorText(TElement* Parent, const String& Content);
+// Points the containing block of Root and of everything inside it at its present ancestors
+// (an element that moves keeps the one it had until the next style pass, which a removal of
+// its old block would leave dangling).
+void RefreshContainers(TElement* Root);
 // Takes E out of its parent's list without freeing it.
 void DetachFromParent(TElement* E);
 // Moves Source's children from index From up to (not including) index To, or to the end when
