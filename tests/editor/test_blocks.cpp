@@ -142,6 +142,11 @@ TEST_F(BlocksTest, JoinKeepsTextTheTargetRefusesOrRepeats) {
   TElement* t = ById(u"t");
   ASSERT_TRUE(E->JoinBlocks(ById(u"s"), t, t->GetChild(0), true));
   EXPECT_EQ(BodyHTML(), u"<div><b><span id=\"t\">x1234<u>5</u></span></b></div>");
+  // List items poured into a paragraph give their content: no item is left outside a list.
+  Load("<p id=t>x</p><ul id=s><li>1</li><li>2 <b>3</b></li></ul>");
+  t = ById(u"t");
+  ASSERT_TRUE(E->JoinBlocks(ById(u"s"), t, t->GetChild(0), true));
+  EXPECT_EQ(BodyHTML(), u"<p id=\"t\">x12 <b>3</b></p>");
   // A block joined behind the last child of a wrapper goes after the wrapper.
   Load("<p><b id=t>x</b></p><div id=s>1<i>2</i></div>");
   t = ById(u"t");

@@ -279,7 +279,10 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
   while (!work.empty()) {
     TElement* c = work.back();
     work.pop_back();
-    const bool refused = !c->IsText() && !SchemaAllows(Target, c->Tag());
+    // An item goes into a list only: poured into another block it gives its content instead.
+    const bool strayItem = (rtl::SameText(c->Tag(), u"li") && !TagIn(Target->Tag(), {u"ul", u"ol", u"menu", u"dir"})) ||
+                           (TagIn(c->Tag(), {u"dt", u"dd"}) && !rtl::SameText(Target->Tag(), u"dl"));
+    const bool refused = !c->IsText() && (strayItem || !SchemaAllows(Target, c->Tag()));
     const bool repeated = IsFormattingWrapper(c) && HasTagUp(Target, c->Tag());
     // In the document first, so that freeing it goes the usual way (caret and selection kept).
     Target->InsertAfter(prev, c);
