@@ -13,6 +13,7 @@
 // may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -70,14 +71,16 @@ bool HasClassUp(TElement* E, const String& C) {
   return false;
 }
 
-// The text of the document outside "_deleted" spans, without white space and line breaks
-// (splits turn a leading space into a no-break space, joins drop blank formatting).
+// The characters of the document outside "_deleted" spans, sorted, without white space and
+// line breaks (splits turn a leading space into a no-break space, joins drop blank formatting,
+// an outdented item moves behind the rest of its outer item).
 String LiveText(THtmlEditor& E) {
   String r;
   for (TElement* e = E.Doc()->NextElement(); e; e = e->NextElement())
     if (e->IsText() && !e->IsLineBreak() && !HasClassUp(e, u"_deleted"))
       for (char16_t c : e->Content())
         if (c != u' ' && c != u'\u00A0' && c != u'\n' && c != u'\r' && c != u'\t') r += c;
+  std::sort(r.begin(), r.end());
   return r;
 }
 
@@ -141,9 +144,11 @@ bool StructureStep(THtmlEditor& E, uint8_t A, uint8_t B) {
       return true;
     }
     case 1: {
+      // A block joins the one before it, as Delete and Backspace join them.
       TElement* s = Pick(E, B, false);
-      TElement* t = Pick(E, uint8_t(B * 7 + A), false);
-      if (!s || !t) return true;
+      TElement* t = s ? s->Previous() : nullptr;
+      while (t && t->IsText() && rtl::Trim(t->Content()).empty()) t = t->Previous();
+      if (!s || !t || t->IsText()) return true;
       TElement* after = t->ChildCount() > 0 ? t->GetChild(t->ChildCount() - 1) : nullptr;
       E.JoinBlocks(s, t, after, (A & 0x20) != 0);
       return true;
@@ -157,7 +162,9 @@ bool StructureStep(THtmlEditor& E, uint8_t A, uint8_t B) {
       if (TElement* e = Pick(E, B, false)) E.OutdentBlock(e);
       return true;
     case 5:
-      if (TElement* e = Pick(E, B, (A & 0x10) != 0)) E.WrapBlock(e, u"span", u"class=w");
+      // The spans of tracked changes go around any element but an item (which keeps its list).
+      if (TElement* e = Pick(E, B, (A & 0x10) != 0))
+        if (!rtl::SameText(e->Tag(), u"li")) E.WrapBlock(e, u"span", u"class=\"w\"");
       return true;
     case 6: E.SplitListItemAtCaret(); return true;
     case 7:
@@ -323,6 +330,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t stray = StrayItems(editor);
         const bool restructures = StructureStep(editor, a, b);
         editor.Refresh(false);
+        if (getenv("DBG")) fprintf(stderr, "DBG %d a=%d b=%d\n%s\n", op, a % 10, b, rtl::UTF16ToUTF8(editor.Doc()->BodyElement->OuterHTML()).c_str());
         if (restructures && LiveText(editor) != text) std::abort();
         if (StrayItems(editor) > stray) std::abort();
         i += 2;

@@ -247,6 +247,8 @@ TEST_F(BlocksTest, Outdent) {
        u"<ul><li>o<ul><li>a</li></ul></li><li id=\"i\">b<ul><li>c</li></ul></li></ul>"},
       {"<table><tr><td><ul><li id=i>cell</li></ul></td></tr></table>",
        u"<table><tbody><tr><td>cell</td></tr></tbody></table>"},
+      // Other content of the list stays with it.
+      {"<ul><ol><li>a</li></ol><li id=i>b</li></ul>", u"<ul><ol><li>a</li></ol></ul><p id=\"i\">b</p>"},
       {"<blockquote id=i>q</blockquote>", u"<p id=\"i\">q</p>"},
       {"<div><blockquote id=i>q <b>b</b></blockquote></div>", u"<div>q <b>b</b></div>"},
       {"<div><blockquote><blockquote id=i>q</blockquote></blockquote></div>", u"<div><blockquote id=\"i\">q</blockquote></div>"},

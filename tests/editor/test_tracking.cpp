@@ -103,6 +103,24 @@ TEST_F(TrackingTest, AClearedCellKeepsItsContentInADeletedSpan) {
   EXPECT_EQ(span->GetAttribute(u"title"), E->ChangeTitle());
 }
 
+TEST_F(TrackingTest, AMarkedListItemStaysInItsList) {
+  Load("<ul id=u><li id=i>one</li><li>two</li></ul>");
+  Track();
+  for (bool added : {true, false}) {
+    TElement* item = ById(u"i");
+    TElement* span = added ? E->MarkAdded(item) : E->MarkDeleted(item);
+    ASSERT_NE(span, nullptr);
+    EXPECT_EQ(item->GetParent(), ById(u"u"));
+    EXPECT_EQ(span->GetParent(), item);
+    EXPECT_EQ(span->InnerText(), u"one");
+  }
+  // The deletion holds the insertion: the item's one child is the deleted span.
+  TElement* item = ById(u"i");
+  ASSERT_EQ(item->ChildCount(), 1);
+  EXPECT_TRUE(item->GetChild(0)->HasClass(u"_deleted"));
+  EXPECT_TRUE(item->GetChild(0)->GetChild(0)->HasClass(u"_added"));
+}
+
 TEST_F(TrackingTest, MarksNeedTrackingAndAreNotNested) {
   Load("<p id=p>one</p>");
   TTextElement* t = Text(u"one");

@@ -288,8 +288,10 @@ class THtmlEditor : public THtPanel,
   // With TrackChanges on: wraps E in an "_added" (or "_deleted") span titled ChangeTitle, unless
   // it already lies in one; a table cell gets the "_deleted" span as its only child instead.
   // Class and title are set as attribute values. Answers the span, or null.
+  // A list item is marked inside as a cell is, so that it stays in its list.
   TElement* MarkAdded(TElement* E);
   TElement* MarkDeleted(TElement* E);
+  TElement* MarkChange(TElement* E, const char16_t* Class);
   bool IsInsideAdded(TElement* E);
   bool IsInsideDeleted(TElement* E);
   bool CanEditElement(TElement* E);

@@ -77,6 +77,13 @@ bool HasTagUp(TElement* E, const String& Tag) {
   return false;
 }
 
+// Whether E holds anything but blank text.
+bool HasContent(TElement* E) {
+  for (int32_t i = 0; i < E->ChildCount(); ++i)
+    if (!IsBlankText(E->GetChild(i))) return true;
+  return false;
+}
+
 int32_t CountChildTags(TElement* E, std::initializer_list<const char16_t*> Tags) {
   int32_t n = 0;
   for (int32_t i = 0; i < E->ChildCount(); ++i)
@@ -429,9 +436,10 @@ void THtmlEditor::OutdentBlock(TElement* E) {
   if (rtl::SameText(E->Tag(), u"li")) {
     TElement* list = E->GetParent();
     TElement* outer = list->GetParent() && rtl::SameText(list->GetParent()->Tag(), u"li") ? list->GetParent() : nullptr;
-    const int32_t items = CountChildTags(list, {u"li"});
+    // The list goes with its only item, never with other content it holds.
+    const bool only = !SiblingElement(E, false) && !SiblingElement(E, true);
     const bool last = !SiblingElement(E, false);
-    if (items <= 1) {
+    if (only) {
       if (outer) {
         outer->GetParent()->InsertAfter(outer, E);
       } else if (list->GetParent()) {
@@ -466,7 +474,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
         list->GetParent()->InsertAfter(list, E);
         RefreshContainers(E);
         for (TElement* half : {first, second})
-          if (half && CountChildTags(half, {u"li"}) == 0 && half->GetParent()) {
+          if (half && half->GetParent() && !HasContent(half)) {
             MoveCaretOutOf(half);
             half->GetParent()->DeleteChild(half);
           }

@@ -122,25 +122,34 @@ bool THtmlEditor::IsInsideAdded(TElement* E) { return HasClassUp(E, u"_added"); 
 
 bool THtmlEditor::IsInsideDeleted(TElement* E) { return HasClassUp(E, u"_deleted"); }
 
+namespace {
+
+// Cells and list items keep their place in their table or list: the mark goes inside them.
+bool MarkedInside(TElement* E) { return TagIn(E->Tag(), {u"td", u"th", u"li", u"dt", u"dd"}); }
+
+}  // namespace
+
+TElement* THtmlEditor::MarkChange(TElement* E, const char16_t* Class) {
+  TElement* span = nullptr;
+  if (MarkedInside(E)) {
+    span = NewEditorElement(E, u"span");
+    E->InsertAfter(nullptr, span);
+    MoveChildren(E, 1, span, nullptr);
+  } else {
+    span = WrapBlock(E, u"span", String());
+  }
+  if (span) SetChangeAttributes(span, Class, ChangeTitle());
+  return span;
+}
+
 TElement* THtmlEditor::MarkAdded(TElement* E) {
   if (!TrackChanges || !E || IsInsideAdded(E)) return nullptr;
-  TElement* span = WrapBlock(E, u"span", String());
-  if (span) SetChangeAttributes(span, u"_added", ChangeTitle());
-  return span;
+  return MarkChange(E, u"_added");
 }
 
 TElement* THtmlEditor::MarkDeleted(TElement* E) {
   if (!TrackChanges || !E || IsInsideDeleted(E)) return nullptr;
-  if (TagIn(E->Tag(), {u"td", u"th"})) {
-    TElement* span = NewEditorElement(E, u"span");
-    E->InsertAfter(nullptr, span);
-    MoveChildren(E, 1, span, nullptr);
-    SetChangeAttributes(span, u"_deleted", ChangeTitle());
-    return span;
-  }
-  TElement* span = WrapBlock(E, u"span", String());
-  if (span) SetChangeAttributes(span, u"_deleted", ChangeTitle());
-  return span;
+  return MarkChange(E, u"_deleted");
 }
 
 bool THtmlEditor::CanEditElement(TElement* E) {
