@@ -330,7 +330,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const int32_t stray = StrayItems(editor);
         const bool restructures = StructureStep(editor, a, b);
         editor.Refresh(false);
-        if (getenv("DBG")) fprintf(stderr, "DBG %d a=%d b=%d\n%s\n", op, a % 10, b, rtl::UTF16ToUTF8(editor.Doc()->BodyElement->OuterHTML()).c_str());
         if (restructures && LiveText(editor) != text) std::abort();
         if (StrayItems(editor) > stray) std::abort();
         i += 2;

@@ -8,6 +8,7 @@
 #include "editor_test_support.h"
 #include "layout/document.h"
 #include "layout/selection.h"
+#include "layout/table_interface.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -281,10 +282,15 @@ TEST_F(BlocksTest, SplitListItemAtCaret) {
   EXPECT_TRUE(item->GetChild(0)->IsLineBreak());
   EXPECT_EQ(item->GetChild(0)->Tag(), u"br");
   EXPECT_EQ(E->Current(), item->GetChild(0));
-  // Outside a list there is nothing to split.
-  Load("<p>x</p>");
-  E->SetCurrent(Text(u"x"));
-  EXPECT_EQ(E->SplitListItemAtCaret(), nullptr);
+  // Outside a list, or in an item that markup left outside one, there is nothing to split.
+  for (const char* html : {"<p>x</p>", "<table></table><li>x</li>"}) {
+    Load(html);
+    const String before = BodyHTML();
+    E->SetCurrent(Text(u"x"));
+    E->Caret.CurrentChar = 1;
+    EXPECT_EQ(E->SplitListItemAtCaret(), nullptr) << html;
+    EXPECT_EQ(BodyHTML(), before) << html;
+  }
 }
 
 TEST_F(BlocksTest, RemoveElement) {
@@ -305,6 +311,22 @@ TEST_F(BlocksTest, RemoveElement) {
   E->SetCurrent(Text(u"outer"));
   E->RemoveElement(ById(u"oi"));
   EXPECT_EQ(ById(u"o"), nullptr);
+}
+
+TEST_F(BlocksTest, RemovedRowsLeaveTheTableConsistent) {
+  // The table's row lists are built again: laying it out reads no freed row.
+  Load("<table id=t><tr id=r1><td>a</td></tr><tr id=r2><td>b</td><td>c</td></tr></table><p>after</p>");
+  E->SetCurrent(Text(u"a"));
+  E->RemoveElement(ById(u"r1"));
+  E->Refresh(false);
+  auto* table = AsTableElement(ById(u"t"));
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->TableRowCount(), 1);
+  EXPECT_EQ(table->TableColumnCount(), 2);
+  E->RemoveElement(ById(u"r2"));
+  E->Refresh(false);
+  EXPECT_EQ(table->TableRowCount(), 0);
+  EXPECT_EQ(BodyHTML(), u"<table id=\"t\"><tbody></tbody></table><p>after</p>");
 }
 
 TEST_F(BlocksTest, SmallTests) {

@@ -132,7 +132,7 @@ void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* 
     TElement* h = *it;
     TElement* parent = h->GetParent();
     MoveChildren(h, 0, parent, h);
-    parent->DeleteChild(h);
+    DeleteElement(h);
   }
 }
 
@@ -255,6 +255,7 @@ bool THtmlEditor::SplitBlockAt(const String& Tag, TElement* E, TElement*& First,
     }
   }
   if (point) SplitContentAt(First, point, Second, scopeEnd);
+  if (TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"})) TableStructureChanged(First);
   if (d) d->MarkNeedsReindex();
   Refresh(false);
   return true;
@@ -273,7 +274,7 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
   // Leading blank formatting goes.
   while (Source->ChildCount() > 0 && BlankFormatting(Source->GetChild(0), true)) {
     MoveCaretOutOf(Source->GetChild(0));
-    Source->DeleteChild(Source->GetChild(0));
+    DeleteElement(Source->GetChild(0));
   }
   // The children to place, the next one at the back.
   std::vector<TElement*> work;
@@ -307,11 +308,11 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
       }
     }
     MoveCaretOutOf(c);
-    Target->DeleteChild(c);
+    DeleteElement(c);
   }
   if (Source->GetParent()) {
     MoveCaretOutOf(Source);
-    Source->GetParent()->DeleteChild(Source);
+    DeleteElement(Source);
   }
   SetModified(true);
   if (THtDocument* d = Doc()) {
@@ -349,7 +350,7 @@ void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement*
       TElement* next = SiblingElement(before, false);
       if (IsListWithTag(next, ListTag)) {
         MoveChildren(next, 0, before, before->GetChild(before->ChildCount() - 1));
-        next->GetParent()->DeleteChild(next);
+        DeleteElement(next);
       }
       SetModified(true);
       return;
@@ -360,7 +361,7 @@ void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement*
       TElement* previous = SiblingElement(after, true);
       if (IsListWithTag(previous, ListTag)) {
         MoveChildren(previous, 0, after, nullptr);
-        previous->GetParent()->DeleteChild(previous);
+        DeleteElement(previous);
       }
       SetModified(true);
       return;
@@ -448,11 +449,11 @@ void THtmlEditor::OutdentBlock(TElement* E) {
       }
       RefreshContainers(E);
       MoveCaretOutOf(list);
-      list->GetParent()->DeleteChild(list);
+      DeleteElement(list);
       TElement* cell = E->GetParent();
       if (!outer && cell && TagIn(cell->Tag(), {u"td", u"th"}) && cell->ChildCount() == 1) {
         MoveChildren(E, 0, cell, E);
-        cell->DeleteChild(E);
+        DeleteElement(E);
       }
     } else if (last) {
       if (outer) {
@@ -476,7 +477,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
         for (TElement* half : {first, second})
           if (half && half->GetParent() && !HasContent(half)) {
             MoveCaretOutOf(half);
-            half->GetParent()->DeleteChild(half);
+            DeleteElement(half);
           }
       }
     }
@@ -515,7 +516,8 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
     RemoveElement(item);
     return nullptr;
   }
-  if (!list || !SchemaAllows(list, u"li")) return nullptr;
+  // An item outside a list (markup left so) makes no second one there.
+  if (!list || !TagIn(list->Tag(), {u"ul", u"ol", u"menu", u"dir"}) || !SchemaAllows(list, u"li")) return nullptr;
   TElement* start = nullptr;
   if (cur->IsText() && !cur->IsLineBreak()) {
     TTextElement *a = nullptr, *b = nullptr;
@@ -588,7 +590,7 @@ void THtmlEditor::RemoveElement(TElement* E) {
                            (sel->EndElement() && InSubtree(sel->EndElement(), target));
     if (endInside || sel->InSelection(target)) sel->Clear();
   }
-  target->GetParent()->DeleteChild(target);
+  DeleteElement(target);
   SetModified(true);
   if (!fCurrent) CaretStart();
 }

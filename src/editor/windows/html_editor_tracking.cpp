@@ -7,6 +7,7 @@
 #include "editor/windows/html_editor.h"
 #include "editor/windows/html_editor_tree.h"
 #include "css/css_style_getters.h"
+#include "elements/table_model.h"
 #include "layout/document.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
@@ -64,6 +65,8 @@ void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* Af
     DetachFromParent(c);
     moved.push_back(c);
   }
+  bool rows = false;
+  for (TElement* c : moved) rows = rows || TagIn(c->Tag(), {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"});
   TElement* prev = After;
   for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
     Target->InsertAfter(prev, *it);
@@ -71,6 +74,27 @@ void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* Af
     prev = *it;
   }
   if (Target->Document) Target->Document->MarkNeedsReindex();
+  if (rows) {
+    TableStructureChanged(Source);
+    TableStructureChanged(Target);
+  }
+}
+
+void TableStructureChanged(TElement* E) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (auto* t = dynamic_cast<TTableElement*>(e)) {
+      t->Prepare();
+      return;
+    }
+}
+
+void DeleteElement(TElement* E) {
+  TElement* parent = E ? E->GetParent() : nullptr;
+  if (!parent) return;
+  TTableElement* table = nullptr;
+  for (TElement* e = parent; e && !table; e = e->GetParent()) table = dynamic_cast<TTableElement*>(e);
+  parent->DeleteChild(E);
+  if (table) table->Prepare();
 }
 
 bool TagIn(const String& Tag, std::initializer_list<const char16_t*> Names) {
@@ -98,6 +122,7 @@ TElement* THtmlEditor::WrapBlock(TElement* BL, const String& Tag, const String& 
   parent->InsertAfter(BL, w);
   w->Add(BL);
   RefreshContainers(w);
+  if (TagIn(BL->Tag(), {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"})) TableStructureChanged(parent);
   if (!Attributes.empty()) w->ParseAttributes(Attributes);
   if (Doc()) Doc()->MarkNeedsReindex();
   return w;
@@ -268,7 +293,7 @@ void THtmlEditor::MoveCaretOutOf(TElement* E) {
 void THtmlEditor::RemoveElementMoveCaret(TElement* E) {
   if (!E || !E->GetParent()) return;
   MoveCaretOutOf(E);
-  E->GetParent()->DeleteChild(E);
+  DeleteElement(E);
   SetModified(true);
 }
 
@@ -278,7 +303,7 @@ void THtmlEditor::DeleteNodeWithCaret(TElement* Node) {
   DocChanged(parent, eopOther, true);
   const bool hadCaret = fCurrent && InSubtree(fCurrent, Node);
   TElement* before = parent->PreviousLineElement();
-  parent->DeleteChild(Node);
+  DeleteElement(Node);
   if (hadCaret && before && IsLive(before)) {
     fCurrent = before;
     Caret.CurrentChar = before->IsText() ? static_cast<TTextElement*>(before)->LastChar() + 1 : 2;

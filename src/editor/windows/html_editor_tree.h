@@ -26,6 +26,11 @@ void DetachFromParent(TElement* E);
 // To is negative, in order, behind After in Target (at Target's start when After is null).
 // Target must not lie among the moved subtrees.
 void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* After, int32_t To = -1);
+// Deletes E from its parent; a table around it builds its row lists again (they must not keep a
+// freed row).
+void DeleteElement(TElement* E);
+// A table around E (E itself included) builds its row lists again after its rows changed.
+void TableStructureChanged(TElement* E);
 // Whether a tag is one of the names, without regard to case.
 bool TagIn(const String& Tag, std::initializer_list<const char16_t*> Names);
 
