@@ -277,3 +277,18 @@ TEST_F(TrackingTest, AfterChangeMakesAParagraphInAnEmptyBody) {
   EXPECT_EQ(placeholder->GetParent()->GetParent(), E->Doc()->BodyElement);
 
 }
+
+TEST_F(TrackingTest, SelectedCellsGetNewContentButTheOneWithTheCaret) {
+  Load("<table><tr><td id=a>a1</td><td id=b>b1</td></tr><tr><td id=c>c1</td><td id=d>d1<table><tr>"
+       "<td id=n>n1</td></tr></table></td></tr></table><p id=p>p1</p>");
+  TDocSelection* sel = E->Selection();
+  sel->SetStartElement(Text(u"a1"));
+  sel->SetEndElement(Text(u"c1"));
+  ASSERT_TRUE(sel->CellMode);
+  E->SetCurrent(Text(u"a1"));
+  E->SetSelectedCellsInnerHTML(u"<i>x</i>");
+  EXPECT_EQ(ById(u"a")->InnerHTML(), u"a1");
+  EXPECT_EQ(ById(u"c")->InnerHTML(), u"<i>x</i>");
+  EXPECT_EQ(ById(u"p")->InnerHTML(), u"p1");
+  EXPECT_NE(ById(u"n"), nullptr);
+}

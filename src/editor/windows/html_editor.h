@@ -305,6 +305,8 @@ class THtmlEditor : public THtPanel,
   void DeleteNodeWithCaret(TElement* Node);
   void RemoveElementMoveCaret(TElement* E);
   void MoveCaretOutOf(TElement* E);
+  // The inner HTML of every selected top cell that may be edited and does not hold the caret.
+  void SetSelectedCellsInnerHTML(const String& HTML);
   // Lays out again after an edit in E (and puts the caret back on its element).
   void RelayoutAfterEdit(TElement* E);
   // The element RelayoutAfterEdit lays out again for an edit in E.

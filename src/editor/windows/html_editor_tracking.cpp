@@ -10,6 +10,7 @@
 #include "elements/table_model.h"
 #include "layout/document.h"
 #include "layout/selection.h"
+#include "layout/table_interface.h"
 #include "layout/text_element.h"
 #include "rtl/datetime.h"
 #include "rtl/strings.h"
@@ -309,6 +310,36 @@ void THtmlEditor::DeleteNodeWithCaret(TElement* Node) {
     Caret.CurrentChar = before->IsText() ? static_cast<TTextElement*>(before)->LastChar() + 1 : 2;
   }
   Refresh(true);
+}
+
+void THtmlEditor::SetSelectedCellsInnerHTML(const String& HTML) {
+  TDocSelection* sel = Selection();
+  THtDocument* d = Doc();
+  if (!sel || !d || sel->Empty() || !sel->CellMode) return;
+  TElement* top = sel->TopElement();
+  if (!top) top = d;
+  std::vector<TElement*> cells;
+  const THtNode* end = nullptr;
+  for (const THtNode* a = top; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (TElement* e = top; e && e != end;) {
+    if (!e->IsText() && AsTableCell(e) && sel->InSelection(e) && sel->IsTopSelectedCell(e)) {
+      if (CanEditElement(e) && !(fCurrent && InSubtree(fCurrent, e))) cells.push_back(e);
+      // A cell's own tables are not top cells: the walk goes on after the cell.
+      TElement* next = nullptr;
+      for (TElement* a = e; a && a != top && !next; a = a->GetParent()) next = a->Next();
+      e = next;
+      continue;
+    }
+    e = e->NextElement();
+  }
+  for (TElement* c : cells) {
+    c->SetInnerHTML(HTML);
+    RefreshContainers(c);
+  }
+  if (!cells.empty()) {
+    TableStructureChanged(cells.front());
+    d->MarkNeedsReindex();
+  }
 }
 
 // ---- Layout after an edit ----
