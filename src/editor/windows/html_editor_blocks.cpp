@@ -161,7 +161,14 @@ String THtmlEditor::LeadingWhitespace(const String& S) {
   return S.substr(0, n);
 }
 
-bool THtmlEditor::IsEmptyInline(TElement* E) {
+namespace {
+
+enum TChildVerdict { cvBlank, cvLookInside, cvContent };
+
+// True when no descendant reached from E is content: Judge says of each child whether it is
+// blank, is to be looked into, or is content. Without recursion.
+template <typename TJudge>
+bool NoContentBelow(TElement* E, TJudge Judge) {
   if (!E) return true;
   std::vector<TElement*> stack{E};
   while (!stack.empty()) {
@@ -169,39 +176,33 @@ bool THtmlEditor::IsEmptyInline(TElement* E) {
     stack.pop_back();
     for (int32_t i = 0; i < e->ChildCount(); ++i) {
       TElement* c = e->GetChild(i);
-      if (c->IsLineBreak()) return false;
-      if (c->IsText()) {
-        if (!c->Content().empty()) return false;
-        continue;
+      switch (Judge(e, c)) {
+        case cvBlank: break;
+        case cvLookInside: stack.push_back(c); break;
+        case cvContent: return false;
       }
-      if (!IsInlineDisplay(c)) return false;
-      stack.push_back(c);
     }
   }
   return true;
 }
 
+}  // namespace
+
+bool THtmlEditor::IsEmptyInline(TElement* E) {
+  return NoContentBelow(E, [](TElement*, TElement* c) {
+    if (c->IsLineBreak()) return cvContent;
+    if (c->IsText()) return c->Content().empty() ? cvBlank : cvContent;
+    return IsInlineDisplay(c) ? cvLookInside : cvContent;
+  });
+}
+
 bool THtmlEditor::IsEmptyBlock(TElement* E) {
-  if (!E) return true;
-  std::vector<TElement*> stack{E};
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    for (int32_t i = 0; i < e->ChildCount(); ++i) {
-      TElement* c = e->GetChild(i);
-      if (c->IsText()) {
-        if (c->IsLineBreak() || rtl::Trim(c->Content()).empty()) continue;
-        return false;
-      }
-      if (IsBlockLike(c)) {
-        stack.push_back(c);
-        continue;
-      }
-      if (!e->IsReplacedElement() && !c->IsReplacedElement() && IsEmptyInline(c)) continue;
-      return false;
-    }
-  }
-  return true;
+  return NoContentBelow(E, [](TElement* e, TElement* c) {
+    if (c->IsText()) return c->IsLineBreak() || rtl::Trim(c->Content()).empty() ? cvBlank : cvContent;
+    if (IsBlockLike(c)) return cvLookInside;
+    // A picture is content, whatever its display.
+    return !e->IsReplacedElement() && !c->IsReplacedElement() && IsEmptyInline(c) ? cvBlank : cvContent;
+  });
 }
 
 bool THtmlEditor::IsNotTableStructure(const String& Tag) {
