@@ -153,6 +153,12 @@ TEST_F(BlocksTest, JoinKeepsTextTheTargetRefusesOrRepeats) {
   TElement* t = ById(u"t");
   ASSERT_TRUE(E->JoinBlocks(ById(u"s"), t, t->GetChild(0), true));
   EXPECT_EQ(BodyHTML(), u"<div><b><span id=\"t\">x1234<u>5</u></span></b></div>");
+  // A wrapper with attributes of its own keeps them inside a plain one of its tag.
+  E->EditorSchema.reset();
+  Load("<div><span><span id=t>x</span></span><span id=s><span style=\"color:red\">r</span><span>p</span></span></div>");
+  t = ById(u"t");
+  ASSERT_TRUE(E->JoinBlocks(ById(u"s"), t, t->GetChild(0), true));
+  EXPECT_EQ(BodyHTML(), u"<div><span><span id=\"t\">x<span style=\"color:red\">r</span>p</span></span></div>");
   // List items poured into a paragraph give their content: no item is left outside a list.
   Load("<p id=t>x</p><ul id=s><li>1</li><li>2 <b>3</b></li></ul>");
   t = ById(u"t");

@@ -9,6 +9,7 @@
 #include "editor/windows/html_editor.h"
 #include "editor/windows/html_editor_tree.h"
 #include "layout/document.h"
+#include "markup/attributes.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
@@ -71,9 +72,21 @@ TElement* AfterSubtreeOf(TElement* E) {
   return nullptr;
 }
 
-bool HasTagUp(TElement* E, const String& Tag) {
+bool SameAttributes(TElement* A, TElement* B) {
+  THtAttributes* a = A->Attributes();
+  THtAttributes* b = B->Attributes();
+  const int32_t na = a ? a->Count : 0, nb = b ? b->Count : 0;
+  if (na != nb) return false;
+  for (int32_t i = 0; i < na; ++i)
+    if (a->GetName(i) != b->GetName(i) || a->GetValue(i) != b->GetValue(i)) return false;
+  return true;
+}
+
+// Whether E or an ancestor is a wrapper of W's tag and attributes: W would format nothing anew
+// there (a wrapper with other attributes, a coloured span in a plain one, keeps them).
+bool SameWrapperUp(TElement* E, TElement* W) {
   for (TElement* e = E; e; e = e->GetParent())
-    if (!e->IsText() && rtl::SameText(e->Tag(), Tag)) return true;
+    if (!e->IsText() && rtl::SameText(e->Tag(), W->Tag()) && SameAttributes(e, W)) return true;
   return false;
 }
 
@@ -292,7 +305,7 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
     const bool strayItem = (rtl::SameText(c->Tag(), u"li") && !TagIn(Target->Tag(), {u"ul", u"ol", u"menu", u"dir"})) ||
                            (TagIn(c->Tag(), {u"dt", u"dd"}) && !rtl::SameText(Target->Tag(), u"dl"));
     const bool refused = !c->IsText() && (strayItem || !SchemaAllows(Target, c->Tag()));
-    const bool repeated = IsFormattingWrapper(c) && HasTagUp(Target, c->Tag());
+    const bool repeated = IsFormattingWrapper(c) && SameWrapperUp(Target, c);
     // In the document first, so that freeing it goes the usual way (caret and selection kept).
     Target->InsertAfter(prev, c);
     RefreshContainers(c);
