@@ -74,6 +74,9 @@ TEST_F(BlocksTest, SplitCases) {
       {"<p>a<b>b</b>c</p>", u"p", u"b", true, u"<p>a<b>b</b></p><p>c</p>"},
       // After the last element: the second block stays empty.
       {"<p>a<b>b</b></p>", u"p", u"b", true, u"<p>a<b>b</b></p><p></p>"},
+      // A list on the way keeps its items in a list of its own.
+      {"<div>one <ul><li>two <b>x</b></li><li>three</li></ul></div>", u"body", u"x", false,
+       u"<div>one <ul><li>two </li></ul></div><p><ul><li><b>x</b></li><li>three</li></ul></p>"},
       // Nested formatting is copied level by level.
       {"<li>x<span style=\"color:red\">y<u>z</u></span></li>", u"li", u"z", false,
        u"<ul><li>x<span style=\"color:red\">y</span></li><li><span style=\"color:red\"><u>z</u></span></li></ul>"},

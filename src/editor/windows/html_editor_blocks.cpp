@@ -104,10 +104,17 @@ int32_t CountChildTags(TElement* E, std::initializer_list<const char16_t*> Tags)
   return n;
 }
 
+bool IsList(TElement* E) { return E && TagIn(E->Tag(), {u"ul", u"ol", u"menu", u"dir", u"dl"}); }
+
+// Lists, and items in a list, are copied like inline ancestors: the items that move stay items.
+bool KeepsListStructure(TElement* E) {
+  return IsList(E) || (TagIn(E->Tag(), {u"li", u"dt", u"dd"}) && IsList(E->GetParent()));
+}
+
 // Moves Point and everything after it inside Scope (up to and including Scope's child
 // LastChild, or to Scope's end) into Into, an empty element. The inline ancestors between Point
-// and Scope are copied (tag and attributes) so that their formatting goes on in Into; content
-// of other ancestors moves without them. The copies are built from the inside out, so a deep
+// and Scope are copied (tag and attributes) so that their formatting goes on in Into, and so are
+// lists and their items; content of other ancestors moves without them. The copies are built from the inside out, so a deep
 // chain costs linear time.
 void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* LastChild) {
   while (Point->GetParent() != Scope && Point->GetParent()->GetChild(0) == Point) Point = Point->GetParent();
@@ -123,7 +130,7 @@ void SplitContentAt(TElement* Scope, TElement* Point, TElement* Into, TElement* 
   TElement* level = Point->GetParent();
   while (level != Scope) {
     TElement* copy = NewEditorElement(level, level->Tag());
-    if (IsFormattingWrapper(level) || IsInlineDisplay(level))
+    if (IsFormattingWrapper(level) || IsInlineDisplay(level) || KeepsListStructure(level))
       copy->CopyAttributesFrom(level);
     else
       holders.push_back(copy);
