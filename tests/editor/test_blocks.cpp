@@ -233,9 +233,9 @@ TEST_F(BlocksTest, ApplyListStyle) {
 
 TEST_F(BlocksTest, ApplyListStyleOverManyParagraphs) {
   std::string html;
-  for (int i = 0; i < 2000; i++) html += "<p>p" + std::to_string(i) + "</p>";
+  for (int i = 0; i < 20000; i++) html += "<p>p" + std::to_string(i) + "</p>";
   Load(html);
-  Select(u"p0", 1, u"p1999", 2);
+  Select(u"p0", 1, u"p19999", 2);
   E->ApplyListStyle(u"ul", nullptr);
   const String result = BodyHTML();
   EXPECT_EQ(result.rfind(u"<ul><li>p0</li><li>p1</li>", 0), 0u);

@@ -323,6 +323,8 @@ class THtmlEditor : public THtPanel,
   bool JoinBlocks(TElement* Source, TElement* Target, TElement* After, bool Recalc);
   void MakeListItem(TElement* Block, const String& ListTag, TElement* ListParent);
   void ApplyListStyle(const String& ListTag, TElement* ListParent);
+  // MakeListItem for the neighbouring blocks Blocks[From..To) at once (one list, one move).
+  void MakeListItems(const std::vector<TElement*>& Blocks, size_t From, size_t To, const String& ListTag);
   void OutdentBlock(TElement* E);
   TElement* SplitListItemAtCaret();
   void RemoveElement(TElement* E);

@@ -398,6 +398,31 @@ void THtmlEditor::MakeListItem(TElement* Block, const String& ListTag, TElement*
   SetModified(true);
 }
 
+void THtmlEditor::MakeListItems(const std::vector<TElement*>& Blocks, size_t From, size_t To, const String& ListTag) {
+  TElement* first = Blocks[From];
+  TElement* last = Blocks[To - 1];
+  TElement* parent = first->GetParent();
+  if (!parent || !SchemaAllows(parent, ListTag)) return;
+  for (size_t k = From; k < To; ++k)
+    if (TagIn(Blocks[k]->Tag(), {u"td", u"th"})) return;
+  for (size_t k = From; k < To; ++k) Blocks[k]->SetTag(u"li");
+  TElement* list = SiblingElement(first, true);
+  TElement* after = nullptr;
+  if (IsListWithTag(list, ListTag)) {
+    after = list->ChildCount() > 0 ? list->GetChild(list->ChildCount() - 1) : nullptr;
+  } else {
+    list = NewEditorElement(parent, ListTag);
+    parent->InsertBefore(first, list);
+  }
+  MoveChildren(parent, IndexIn(parent, first), list, after, IndexIn(parent, last) + 1);
+  if (TElement* next = SiblingElement(list, false); IsListWithTag(next, ListTag)) {
+    MoveChildren(next, 0, list, list->GetChild(list->ChildCount() - 1));
+    DeleteElement(next);
+  }
+  RefreshContainers(list);
+  SetModified(true);
+}
+
 namespace {
 
 // The block a list command works on for E: its nearest "li", "p", "td", "th" or default
@@ -444,7 +469,18 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
       e = last->NextLineElement();
       if (e && end && e->Index > end->Index && !InSubtree(end, ListBlockOf(e, fDefaultParaTag))) break;
     }
-    for (TElement* b : blocks) MakeListItem(b, ListTag, ListParent);
+    for (size_t i = 0; i < blocks.size();) {
+      // A run of neighbouring paragraphs becomes items of one list in one move.
+      size_t j = i + 1;
+      while (j < blocks.size() && SiblingElement(blocks[j - 1], false) == blocks[j]) ++j;
+      if (j - i > 1 && !ListParent && !TagIn(blocks[i]->Tag(), {u"td", u"th"})) {
+        MakeListItems(blocks, i, j, ListTag);
+      } else {
+        MakeListItem(blocks[i], ListTag, ListParent);
+        j = i + 1;
+      }
+      i = j;
+    }
   }
   Refresh(false);
   if (sel) sel->RestoreSelection();

@@ -55,26 +55,44 @@ void DetachFromParent(TElement* E) {
 }
 
 void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* After, int32_t To) {
-  const int32_t n = To < 0 ? Source->ChildCount() : std::min(To, Source->ChildCount());
+  const int32_t total = Source->ChildCount();
+  const int32_t n = To < 0 ? total : std::min(To, total);
   From = std::max(From, 0);
   if (From >= n) return;
-  std::vector<TElement*> moved;
-  moved.reserve(size_t(n - From));
-  // Off the back: each is found near the list's end and little shifts.
-  for (int32_t i = n - 1; i >= From; --i) {
-    TElement* c = Source->GetChild(i);
-    DetachFromParent(c);
-    moved.push_back(c);
-  }
+  // Both child lists are built anew in one pass each, so a move costs the lengths of the two
+  // lists whatever part of them it takes.
+  THtNodeList* sl = Source->ChildNodeList();
+  std::vector<THtNode*> all;
+  all.reserve(size_t(total));
+  for (int32_t i = 0; i < total; ++i) all.push_back(sl->GetNode(i));
+  sl->ExtractAll();
+  for (int32_t i = 0; i < total; ++i)
+    if (i < From || i >= n) sl->Add(all[size_t(i)]);
   bool rows = false;
-  for (TElement* c : moved) rows = rows || TagIn(c->Tag(), {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"});
-  TElement* prev = After;
-  for (auto it = moved.rbegin(); it != moved.rend(); ++it) {
-    Target->InsertAfter(prev, *it);
-    RefreshContainers(*it);
-    prev = *it;
+  for (int32_t i = From; i < n; ++i) {
+    TElement* c = AsElement(all[size_t(i)]);
+    c->FParent = nullptr;
+    // A text read its parent's style; it reads the new parent's at the next style pass.
+    if (!c->FStyle.Owned()) c->FStyle.Share(nullptr);
+    rows = rows || TagIn(c->Tag(), {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"});
+  }
+  THtNodeList* tl = Target->Nodes();
+  const int32_t tn = tl->Count();
+  const int32_t at = After ? tl->IndexOfNode(After) : -1;
+  std::vector<THtNode*> tall;
+  tall.reserve(size_t(tn));
+  for (int32_t i = 0; i < tn; ++i) tall.push_back(tl->GetNode(i));
+  tl->ExtractAll();
+  for (int32_t i = 0; i <= at; ++i) tl->Add(tall[size_t(i)]);
+  for (int32_t i = From; i < n; ++i) tl->Add(all[size_t(i)]);
+  for (int32_t i = at + 1; i < tn; ++i) tl->Add(tall[size_t(i)]);
+  for (int32_t i = From; i < n; ++i) {
+    TElement* c = AsElement(all[size_t(i)]);
+    c->SetParent(Target);
+    RefreshContainers(c);
   }
   if (Target->Document) Target->Document->MarkNeedsReindex();
+  if (Source->Document) Source->Document->MarkNeedsReindex();
   if (rows) {
     TableStructureChanged(Source);
     TableStructureChanged(Target);
