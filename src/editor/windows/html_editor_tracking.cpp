@@ -107,9 +107,30 @@ void TableStructureChanged(TElement* E) {
     }
 }
 
+namespace {
+
+// The runs of E's subtree leave the run chains of their flows: a run of another element that is
+// not laid out again before the next query must not lead into freed runs.
+void UnchainRuns(TElement* E) {
+  const THtNode* end = nullptr;
+  for (const THtNode* a = E; a && !end; a = a->FParent) end = a->FNextSibling;
+  for (THtNode* n = E; n && n != end; n = n->NextNode()) {
+    TElement* e = AsElement(n);
+    if (!e) continue;
+    for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
+      THtLineBlock* b = e->LineBlocks.GetBlock(i);
+      if (b->PreviousBlock && b->PreviousBlock->NextBlock == b) b->PreviousBlock->NextBlock = nullptr;
+      if (b->NextBlock && b->NextBlock->PreviousBlock == b) b->NextBlock->PreviousBlock = nullptr;
+    }
+  }
+}
+
+}  // namespace
+
 void DeleteElement(TElement* E) {
   TElement* parent = E ? E->GetParent() : nullptr;
   if (!parent) return;
+  UnchainRuns(E);
   TTableElement* table = nullptr;
   for (TElement* e = parent; e && !table; e = e->GetParent()) table = dynamic_cast<TTableElement*>(e);
   parent->DeleteChild(E);
