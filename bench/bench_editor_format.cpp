@@ -136,6 +136,48 @@ void BM_RelayoutAfterEdit(benchmark::State& state) {
   state.SetLabel("1,000 paragraphs, one text grown by a line and back, 1 thread");
 }
 
+// SplitBlockAt at a text under N nested "span" wrappers in one paragraph, and the halves joined
+// back: the copies of the wrappers are made from the inside out, so the cost grows with N.
+void BM_SplitUnderNestedWrappers(benchmark::State& state) {
+  qv::RegisterElementKinds();
+  const int depth = int(state.range(0));
+  fmx::TControl host;
+  qv::THtmlEditor e;
+  e.SetParent(&host);
+  e.SetBounds(0, 0, 800, 600);
+  e.HTML().SetText(u"<p id=p>x</p>");
+  e.Resize();
+  qv::TElement* p = e.Doc()->GetElementbyId(u"p");
+  qv::TElement* at = p;
+  for (int i = 0; i < depth; ++i) {
+    auto* s = static_cast<qv::TElement*>(p->GetElementClass(u"span", nullptr)->Create());
+    s->SetTag(u"span");
+    at = at->Add(s);
+  }
+  auto* left = static_cast<qv::TTextElement*>(at->AddChild(&qv::TTextElement::ClassRef));
+  left->SetContent(u"left");
+  auto* right = static_cast<qv::TTextElement*>(at->AddChild(&qv::TTextElement::ClassRef));
+  right->SetContent(u"right");
+  e.Refresh(false);
+  const bool refreshOnly = state.range(1) != 0;
+  for (auto _ : state) {
+    if (refreshOnly) {
+      // The relayout alone, for comparison.
+      e.Refresh(false);
+      continue;
+    }
+    qv::TElement *first = nullptr, *second = nullptr;
+    e.SplitBlockAt(u"p", right, first, second, false);
+    state.PauseTiming();
+    // Back to one paragraph: the right text returns behind the left one, the copies go.
+    left->GetParent()->InsertAfter(left, right);
+    second->GetParent()->DeleteChild(second);
+    e.Refresh(false);
+    state.ResumeTiming();
+  }
+  state.SetLabel(refreshOnly ? "the relayout alone, 1 thread" : "one split with its relayout, 1 thread");
+}
+
 // The inline-formatting half of this benchmark (one word of every paragraph wrapped in "b"
 // with WrapbyTag and RelayoutAfterEdit) belongs here, beside the structure edits above.
 
@@ -143,4 +185,6 @@ void BM_RelayoutAfterEdit(benchmark::State& state) {
 
 BENCHMARK(BM_SplitAndJoinBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RelayoutAfterEdit)->Unit(benchmark::kMillisecond);
+// Second argument 1: the document's relayout alone.
+BENCHMARK(BM_SplitUnderNestedWrappers)->Args({1000, 0})->Args({10000, 0})->Args({1000, 1})->Args({10000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

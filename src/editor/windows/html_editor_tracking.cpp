@@ -41,10 +41,21 @@ TTextElement* NewEditorText(TElement* Parent, const String& Content) {
 void RefreshContainers(TElement* Root) {
   if (!Root) return;
   Root->FindContainer();
+  // Top-down, each from its parent's answer (as FindContainer climbs): a deep chain of inline
+  // elements costs its length, not its length squared.
   const THtNode* end = nullptr;
   for (const THtNode* a = Root; a && !end; a = a->FParent) end = a->FNextSibling;
-  for (THtNode* n = Root->NextNode(); n && n != end; n = n->NextNode())
-    if (auto* e = dynamic_cast<TStyledHTMLNode*>(n)) e->FindContainer();
+  for (THtNode* n = Root->NextNode(); n && n != end; n = n->NextNode()) {
+    auto* e = dynamic_cast<TStyledHTMLNode*>(n);
+    auto* p = dynamic_cast<TStyledHTMLNode*>(n->FParent);
+    if (!e) continue;
+    if (!p) {
+      e->FindContainer();
+      continue;
+    }
+    const bool inlineParent = p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated();
+    e->Container = inlineParent && p->Container ? p->Container : p;
+  }
 }
 
 void DetachFromParent(TElement* E) {
