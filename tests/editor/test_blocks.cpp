@@ -322,6 +322,35 @@ TEST_F(BlocksTest, RemoveElement) {
   EXPECT_EQ(ById(u"o"), nullptr);
 }
 
+TEST_F(BlocksTest, RemoveInListsTenThousandDeep) {
+  Load("<p>before</p><div id=d></div><p>after</p>");
+  TElement* at = ById(u"d");
+  TElement* outer = nullptr;
+  TElement* inner = nullptr;
+  for (int i = 0; i < 10000; i++) {
+    for (const char16_t* tag : {u"ul", u"li"}) {
+      auto* e = static_cast<TElement*>(at->GetElementClass(tag, nullptr)->Create());
+      e->SetTag(tag);
+      at = at->Add(e);
+      if (!outer) outer = e;
+    }
+    inner = at;
+  }
+  auto* t = static_cast<TTextElement*>(inner->AddChild(&TTextElement::ClassRef));
+  t->SetContent(u"deep");
+  E->Refresh(false);
+  E->SetCurrent(Text(u"before"));
+  // The innermost item is its list's only one: that list goes, the item around it stays.
+  TElement* innerList = inner->GetParent();
+  TElement* holder = innerList->GetParent();
+  E->RemoveElement(inner);
+  EXPECT_EQ(holder->ChildCount(), 0);
+  // The outermost item takes its list along, with everything inside.
+  E->RemoveElement(outer->GetChild(0));
+  EXPECT_EQ(ById(u"d")->ChildCount(), 0);
+  EXPECT_EQ(BodyHTML(), u"<p>before</p><div id=\"d\"></div><p>after</p>");
+}
+
 TEST_F(BlocksTest, RemovedRowsLeaveTheTableConsistent) {
   // The table's row lists are built again: laying it out reads no freed row.
   Load("<table id=t><tr id=r1><td>a</td></tr><tr id=r2><td>b</td><td>c</td></tr></table><p>after</p>");
