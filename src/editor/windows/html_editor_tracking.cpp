@@ -446,7 +446,8 @@ void THtmlEditor::DoAfterChange(bool ARefresh) {
     Refresh(true);
     UpdateCaretUserX();
     if (!fCurrent && Doc()) {
-      CreateDefaultParagraph();
+      // A body left without content gets its default paragraph.
+      if (TElement* body = Doc()->BodyElement; body && IsEmptyBlock(body)) CreateDefaultParagraph();
       CaretStart();
     }
   }
