@@ -291,6 +291,16 @@ TEST_F(BlocksTest, SplitListItemAtCaret) {
   EXPECT_TRUE(item->GetChild(0)->IsLineBreak());
   EXPECT_EQ(item->GetChild(0)->Tag(), u"br");
   EXPECT_EQ(E->Current(), item->GetChild(0));
+  // Enter on an empty last item ends the list: the item goes, nothing is returned (the line
+  // break after the list is the typing routine's).
+  Load("<ul id=u><li>a</li><li id=e><br></li></ul><p>after</p>");
+  TElement* br = ById(u"e")->GetChild(0);
+  ASSERT_TRUE(br->IsLineBreak());
+  E->SetCurrent(br);
+  E->Caret.CurrentChar = 1;
+  EXPECT_EQ(E->SplitListItemAtCaret(), nullptr);
+  EXPECT_EQ(ById(u"e"), nullptr);
+  EXPECT_EQ(ById(u"u")->InnerHTML(), u"<li>a</li>");
   // Outside a list, or in an item that markup left outside one, there is nothing to split.
   for (const char* html : {"<p>x</p>", "<table></table><li>x</li>"}) {
     Load(html);
