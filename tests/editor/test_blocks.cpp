@@ -259,6 +259,8 @@ TEST_F(BlocksTest, Outdent) {
        u"<table><tbody><tr><td>cell</td></tr></tbody></table>"},
       // Other content of the list stays with it.
       {"<ul><ol><li>a</li></ol><li id=i>b</li></ul>", u"<ul><ol><li>a</li></ol></ul><p id=\"i\">b</p>"},
+      // An item around the list that is itself outside a list takes no item out.
+      {"<div><li>o<ul><li id=i>x</li></ul></li></div>", u"<div><li>o<p id=\"i\">x</p></li></div>"},
       {"<blockquote id=i>q</blockquote>", u"<p id=\"i\">q</p>"},
       {"<div><blockquote id=i>q <b>b</b></blockquote></div>", u"<div>q <b>b</b></div>"},
       {"<div><blockquote><blockquote id=i>q</blockquote></blockquote></div>", u"<div><blockquote id=\"i\">q</blockquote></div>"},

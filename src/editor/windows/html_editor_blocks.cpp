@@ -493,7 +493,11 @@ void THtmlEditor::OutdentBlock(TElement* E) {
   TElement* body = d ? d->BodyElement : nullptr;
   if (rtl::SameText(E->Tag(), u"li")) {
     TElement* list = E->GetParent();
-    TElement* outer = list->GetParent() && rtl::SameText(list->GetParent()->Tag(), u"li") ? list->GetParent() : nullptr;
+    // The item around a nested list, when that item is itself in a list (else the list counts
+    // as a top-level one and the item becomes a paragraph).
+    TElement* outer = list->GetParent() && rtl::SameText(list->GetParent()->Tag(), u"li") && IsList(list->GetParent()->GetParent())
+                          ? list->GetParent()
+                          : nullptr;
     // The list goes with its only item, never with other content it holds.
     const bool only = !SiblingElement(E, false) && !SiblingElement(E, true);
     const bool last = !SiblingElement(E, false);
