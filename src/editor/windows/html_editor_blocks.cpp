@@ -292,11 +292,6 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
     After = Target;
     Target = Target->GetParent();
   }
-  // Leading blank formatting goes.
-  while (Source->ChildCount() > 0 && BlankFormatting(Source->GetChild(0), true)) {
-    MoveCaretOutOf(Source->GetChild(0));
-    DeleteElement(Source->GetChild(0));
-  }
   // The children to place, the next one at the back.
   std::vector<TElement*> work;
   for (int32_t i = Source->ChildCount() - 1; i >= 0; --i) {
@@ -305,9 +300,18 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
     work.push_back(c);
   }
   TElement* prev = After;
+  bool leading = true;  // leading blank formatting goes
   while (!work.empty()) {
     TElement* c = work.back();
     work.pop_back();
+    if (leading && BlankFormatting(c, true)) {
+      Target->InsertAfter(prev, c);
+      RefreshContainers(c);
+      MoveCaretOutOf(c);
+      DeleteElement(c);
+      continue;
+    }
+    leading = false;
     // An item goes into a list only: poured into another block it gives its content instead.
     const bool strayItem = (rtl::SameText(c->Tag(), u"li") && !TagIn(Target->Tag(), {u"ul", u"ol", u"menu", u"dir"})) ||
                            (TagIn(c->Tag(), {u"dt", u"dd"}) && !rtl::SameText(Target->Tag(), u"dl"));
