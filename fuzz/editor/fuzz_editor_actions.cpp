@@ -148,7 +148,8 @@ bool StructureStep(THtmlEditor& E, uint8_t A, uint8_t B) {
       TElement* s = Pick(E, B, false);
       TElement* t = s ? s->Previous() : nullptr;
       while (t && t->IsText() && rtl::Trim(t->Content()).empty()) t = t->Previous();
-      if (!s || !t || t->IsText()) return true;
+      // The join walk joins only blocks that may be edited: none in a deleted span.
+      if (!s || !t || t->IsText() || HasClassUp(s, u"_deleted") || HasClassUp(t, u"_deleted")) return true;
       TElement* after = t->ChildCount() > 0 ? t->GetChild(t->ChildCount() - 1) : nullptr;
       E.JoinBlocks(s, t, after, (A & 0x20) != 0);
       return true;

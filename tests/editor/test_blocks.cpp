@@ -231,6 +231,20 @@ TEST_F(BlocksTest, ApplyListStyle) {
   EXPECT_EQ(BodyHTML(), u"<ol><li>one</li><li>two</li><li>three</li></ol><p>four</p>");
 }
 
+TEST_F(BlocksTest, ApplyListStyleInTheBodyNeedsRoomForTheList) {
+  // A text right in the body is wrapped in an item only where its list may go.
+  Load("loose text");
+  const String before = BodyHTML();
+  UseSchema("<xs:element name=\"body\"><xs:complexType><xs:choice><xs:element ref=\"li\"/><xs:element ref=\"p\"/>"
+            "</xs:choice></xs:complexType></xs:element>");
+  E->SetCurrent(Text(u"loose"));
+  E->ApplyListStyle(u"ul", nullptr);
+  EXPECT_EQ(BodyHTML(), before);
+  E->EditorSchema.reset();
+  E->ApplyListStyle(u"ul", nullptr);
+  EXPECT_EQ(BodyHTML(), u"<ul><li>loose text</li></ul>");
+}
+
 TEST_F(BlocksTest, ApplyListStyleOverManyParagraphs) {
   std::string html;
   for (int i = 0; i < 20000; i++) html += "<p>p" + std::to_string(i) + "</p>";

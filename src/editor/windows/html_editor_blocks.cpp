@@ -452,7 +452,9 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
     if (!block) return;
     DocChanged(block, eopOther, true);
     if (block == body || block == d) {
-      if (!SchemaAllows(fCurrent->GetParent(), u"li")) return;
+      // The new item is made only where its list may go, so that no item is left outside one.
+      TElement* parent = fCurrent->GetParent();
+      if (!SchemaAllows(parent, u"li") || !SchemaAllows(ListParent ? ListParent : parent, ListTag)) return;
       block = WrapBlock(fCurrent, u"li", String());
       if (!block) return;
     }
