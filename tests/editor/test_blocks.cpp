@@ -101,6 +101,12 @@ TEST_F(BlocksTest, SplitFailures) {
   } catch (const EHtmlEditorException& e) {
     EXPECT_STREQ(e.what(), "Cannot split block - p element not found");
   }
+  // An item outside a list is not split into two such items.
+  Load("<div><li>stray item</li></div>");
+  const String stray = BodyHTML();
+  EXPECT_FALSE(E->SplitBlockAt(u"li", Text(u"stray"), first, second, false));
+  EXPECT_EQ(BodyHTML(), stray);
+  Load("<div id=d>text</div>");
   // The schema allows one "div" in the body: the split is refused and nothing changes.
   UseSchema("<xs:element name=\"body\"><xs:complexType><xs:sequence><xs:element ref=\"div\" maxOccurs=\"1\"/>"
             "</xs:sequence></xs:complexType></xs:element>");

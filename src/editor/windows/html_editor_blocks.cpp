@@ -253,6 +253,8 @@ bool THtmlEditor::SplitBlockAt(const String& Tag, TElement* E, TElement*& First,
   TElement* scopeEnd = nullptr;  // the last child of First that the split covers (body only)
   if (First->GetParent() && First != body) {
     if (!SchemaAllows(First->GetParent(), Tag)) return false;
+    // An item that markup left outside a list is not doubled there (as the schema refuses).
+    if (TagIn(First->Tag(), {u"li", u"dt", u"dd"}) && !IsList(First->GetParent())) return false;
     Second = NewEditorElement(First->GetParent(), Tag);
     Second->CopyAttributesFrom(First);
     First->GetParent()->InsertAfter(First, Second);
