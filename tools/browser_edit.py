@@ -21,6 +21,14 @@ modify("extend", "forward", "line") from the top (ShiftDown1000); on a page of 1
 made in a temporary folder, 30 execCommand("insertText") edits in a contenteditable body, each in
 a paragraph of its own, then 30 execCommand("undo") and 30 execCommand("redo") (UndoRedo30). They
 are named "chromium/SCENARIO".
+
+    tools/browser_edit.py --format [--json OUT] [--rounds N] [--corpus DIR]
+
+runs the peer of bench_editor_format instead: the same 1,000-paragraph page of corpus words is
+made contenteditable, and in every tenth paragraph the caret is put before its middle word,
+execCommand("insertParagraph") splits it and execCommand("delete") joins it back, each followed by a
+forced layout; the time of one edit (median of N rounds) is printed as
+"chromium/SplitAndJoinBlocks/format".
 """
 
 import json
@@ -120,6 +128,64 @@ UNDO_SCENARIO = r"""
   return JSON.stringify(out);
 })()
 """
+
+FORMAT_SCENARIO = r"""
+(function () {
+  document.body.contentEditable = "true";
+  var sel = getSelection();
+  var edits = 0;
+  var t = performance.now();
+  for (var i = 0; i < 1000; i += 10) {
+    var p = document.getElementById("p" + i);
+    var text = p.firstChild;
+    var mid = text.data.indexOf(" ", Math.floor(text.data.length / 2));
+    mid = mid < 0 ? 1 : mid;
+    sel.collapse(text, mid);
+    document.execCommand("insertParagraph");
+    document.body.offsetHeight;
+    document.execCommand("delete");
+    document.body.offsetHeight;
+    edits += 2;
+  }
+  var ms = performance.now() - t;
+  return JSON.stringify({SplitAndJoinBlocks: ms / edits, paragraphs: document.querySelectorAll("p").length});
+})()
+"""
+
+
+def corpus_words(corpus, want):
+    """The words of the corpus' HTML pages as bench_editor_format reads them: letters only, two to
+    fifteen of them, tags skipped, files in name order."""
+    words = []
+    folder = os.path.join(corpus, "html")
+    for name in sorted(f for f in os.listdir(folder) if f.endswith(".html")):
+        data = open(os.path.join(folder, name), "rb").read().decode("latin-1")
+        w, tag = [], False
+        for c in data:
+            if c == "<":
+                tag = True
+            if not tag and ("a" <= c <= "z" or "A" <= c <= "Z"):
+                w.append(c)
+            elif w:
+                if 1 < len(w) < 16:
+                    words.append("".join(w))
+                w = []
+                if len(words) >= want:
+                    return words
+            if c == ">":
+                tag = False
+    return words
+
+
+def format_page(corpus, path):
+    words = corpus_words(corpus, 12000)
+    if len(words) < 12000:
+        sys.exit("browser_edit: not enough corpus words")
+    with open(path, "w") as f:
+        f.write("<!DOCTYPE html><html><body style=\"margin:8px;width:784px\">")
+        for p in range(1000):
+            f.write("<p id=p%d>%s</p>" % (p, " ".join(words[p * 12:p * 12 + 12])))
+        f.write("</body></html>")
 
 
 class Pipe:
@@ -229,12 +295,19 @@ def run_input(exe, path, rounds):
 
 def main():
     args = sys.argv[1:]
-    out, rounds, cases, input_mode = None, 3, [], False
+    out, rounds, cases, input_mode, fmt = None, 3, [], False, False
+    corpus = os.environ.get("QV_CORPUS") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
     i = 0
     while i < len(args):
         if args[i] == "--input":
             input_mode = True
             i += 1
+        elif args[i] == "--format":
+            fmt = True
+            i += 1
+        elif args[i] == "--corpus" and i + 1 < len(args):
+            corpus = args[i + 1]
+            i += 2
         elif args[i] == "--json" and i + 1 < len(args):
             out = args[i + 1]
             i += 2
@@ -262,6 +335,15 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         pipe = Pipe(exe, tmp)
         try:
+            if fmt:
+                page = os.path.join(tmp, "format.html")
+                format_page(corpus, page)
+                runs = [evaluate_on_page(pipe, page, FORMAT_SCENARIO) for _ in range(rounds)]
+                ms = statistics.median(r["SplitAndJoinBlocks"] for r in runs)
+                print("chromium/SplitAndJoinBlocks/format: %.4f ms per edit (paragraphs after: %d)" %
+                      (ms, runs[0]["paragraphs"]))
+                results.append({"name": "chromium/SplitAndJoinBlocks/format", "real_time": ms,
+                                "time_unit": "ms", "run_type": "iteration"})
             for case, path in cases:
                 runs = [run_page(pipe, path) for _ in range(rounds)]
                 for scenario in ("SetCarettoPoint", "CaretDownWalk", "CaretNextWord"):

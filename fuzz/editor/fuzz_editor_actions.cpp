@@ -9,11 +9,15 @@
 // element and the Shift anchor are live elements of the document, and while the editor is
 // read-only the document's markup stays what it was; wrapping, unwrapping and retagging keep the
 // document's text as it was; an editable editor that records n changes (n <= 30) gives the
-// starting markup back after n undos and the changed one after n redos. Nothing may crash, hang
-// or leak.
-#include <algorithm>
+// starting markup back after n undos and the changed one after n redos. While it is editable
+// the structure routines run on chosen elements (blocks split and joined, list items made, split
+// and outdented, wrapping, removal, tracked marks and deletions, a schema from a small
+// generator): the text outside "_deleted" spans stays what it was under every routine that only
+// restructures, and no routine leaves more list items outside a list than there were. Nothing
+// may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,6 +60,18 @@ void RecordChanges(THtmlEditor& E, int32_t N, uint8_t Seed) {
   }
 }
 
+bool InSubtreeOf(TElement* E, TElement* Root) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (e == Root) return true;
+  return false;
+}
+
+bool TagInList(const String& Tag) {
+  for (const char16_t* t : {u"p", u"div", u"h1", u"h2", u"blockquote", u"td", u"th", u"li"})
+    if (rtl::SameText(Tag, t)) return true;
+  return false;
+}
+
 String d0(THtmlEditor& E) { return E.Doc()->OuterHTML(); }
 
 // The characters of every text of the document, in order.
@@ -80,6 +96,125 @@ TTextElement* PickText(THtDocument* D, uint32_t N) {
 }
 
 const char16_t* const kFormatTags[] = {u"b", u"i", u"u", u"s", u"span", u"sub", u"sup", u"strong", u"em"};
+
+bool HasClassUp(TElement* E, const String& C) {
+  for (TElement* e = E; e; e = e->GetParent())
+    if (!e->IsText() && e->HasClass(C)) return true;
+  return false;
+}
+
+// The characters of the document outside "_deleted" spans, sorted, without white space and
+// line breaks (splits turn a leading space into a no-break space, joins drop blank formatting,
+// an outdented item moves behind the rest of its outer item).
+String LiveText(THtmlEditor& E) {
+  String r;
+  for (TElement* e = E.Doc()->NextElement(); e; e = e->NextElement())
+    if (e->IsText() && !e->IsLineBreak() && !HasClassUp(e, u"_deleted"))
+      for (char16_t c : e->Content())
+        if (c != u' ' && c != u'\u00A0' && c != u'\n' && c != u'\r' && c != u'\t') r += c;
+  std::sort(r.begin(), r.end());
+  return r;
+}
+
+int32_t StrayItems(THtmlEditor& E) {
+  int32_t n = 0;
+  for (TElement* e = E.Doc()->NextElement(); e; e = e->NextElement())
+    if (!e->IsText() && rtl::SameText(e->Tag(), u"li")) {
+      TElement* p = e->GetParent();
+      if (!p || !(rtl::SameText(p->Tag(), u"ul") || rtl::SameText(p->Tag(), u"ol") ||
+                  rtl::SameText(p->Tag(), u"menu") || rtl::SameText(p->Tag(), u"dir")))
+        ++n;
+    }
+  return n;
+}
+
+// The elements of the body (at most 256), the K-th of them, or null.
+TElement* Pick(THtmlEditor& E, uint8_t K, bool TextOnly) {
+  std::vector<TElement*> all;
+  TElement* body = E.Doc()->BodyElement;
+  if (!body) return nullptr;
+  for (TElement* e = body->NextElement(); e && all.size() < 256; e = e->NextElement()) {
+    if (!InSubtreeOf(e, body)) break;
+    if (TextOnly ? e->IsText() && !e->IsLineBreak() : !e->IsText()) all.push_back(e);
+  }
+  return all.empty() ? nullptr : all[K % all.size()];
+}
+
+// A small schema: the body allows a choice of some tags (bounded or not), through a group
+// that may refer to itself, or a sequence of bounded tags.
+String SchemaFrom(uint8_t Bits) {
+  static const char* const tags[] = {"p", "ul", "li", "div", "span", "b", "table", "blockquote"};
+  std::string items;
+  for (int k = 0; k < 8; ++k)
+    if (Bits & (1 << k)) items += std::string("<xs:element ref=\"") + tags[k] + "\" maxOccurs=\"" +
+                                  std::to_string(k % 3) + "\"/>";
+  std::string model;
+  switch (Bits % 3) {
+    case 0: model = "<xs:choice maxOccurs=\"" + std::to_string(Bits % 5) + "\">" + items + "</xs:choice>"; break;
+    case 1: model = "<xs:group ref=\"g\"/>"; break;
+    default: model = "<xs:sequence>" + items + "</xs:sequence>"; break;
+  }
+  return rtl::UTF8ToUTF16("<xs:schema xmlns:xs=\"x\"><xs:element name=\"body\"><xs:complexType>" + model +
+                          "</xs:complexType></xs:element><xs:element name=\"ul\"><xs:complexType><xs:choice>"
+                          "<xs:element ref=\"li\"/></xs:choice></xs:complexType></xs:element>"
+                          "<xs:group name=\"g\"><xs:choice><xs:group ref=\"g\"/>" + items +
+                          "</xs:choice></xs:group></xs:schema>");
+}
+
+// One structure routine (A chooses it) on chosen elements; True when it only restructures.
+bool StructureStep(THtmlEditor& E, uint8_t A, uint8_t B) {
+  static const char16_t* const splitTags[] = {u"p", u"li", u"body", u"div", u"b", u"ul", u"td", u"blockquote"};
+  switch (A % 10) {
+    case 0: {
+      TElement* e = Pick(E, B, (A & 0x10) != 0);
+      TElement *first = nullptr, *second = nullptr;
+      if (!e) return true;
+      try {
+        E.SplitBlockAt(splitTags[(A >> 5) % 8], e, first, second, (A & 0x80) != 0);
+      } catch (const EHtmlEditorException&) {
+      }
+      return true;
+    }
+    case 1: {
+      // A block joins the one before it, as Delete and Backspace join them.
+      TElement* s = Pick(E, B, false);
+      TElement* t = s ? s->Previous() : nullptr;
+      while (t && t->IsText() && rtl::Trim(t->Content()).empty()) t = t->Previous();
+      // The join walk joins only blocks that may be edited: none in a deleted span.
+      if (!s || !t || t->IsText() || HasClassUp(s, u"_deleted") || HasClassUp(t, u"_deleted")) return true;
+      TElement* after = t->ChildCount() > 0 ? t->GetChild(t->ChildCount() - 1) : nullptr;
+      E.JoinBlocks(s, t, after, (A & 0x20) != 0);
+      return true;
+    }
+    case 2:
+      if (TElement* e = Pick(E, B, false))
+        if (TagInList(e->Tag())) E.MakeListItem(e, (A & 0x20) ? u"ol" : u"ul", nullptr);
+      return true;
+    case 3: E.ApplyListStyle((A & 0x20) ? u"ol" : u"ul", nullptr); return true;
+    case 4:
+      if (TElement* e = Pick(E, B, false)) E.OutdentBlock(e);
+      return true;
+    case 5:
+      // The spans of tracked changes go around any element but an item (which keeps its list).
+      if (TElement* e = Pick(E, B, (A & 0x10) != 0))
+        if (!rtl::SameText(e->Tag(), u"li")) E.WrapBlock(e, u"span", u"class=\"w\"");
+      return true;
+    case 6: E.SplitListItemAtCaret(); return true;
+    case 7:
+      if (TElement* e = Pick(E, B, false)) E.RemoveElement(e);
+      return false;
+    case 8:
+      if (TElement* e = Pick(E, B, (A & 0x10) != 0)) E.MarkAdded(e);
+      return true;
+    default:
+      if (A & 0x10) {
+        if (TElement* e = Pick(E, B, false)) E.MarkDeleted(e);
+      } else if (auto* t = static_cast<TTextElement*>(Pick(E, B, true))) {
+        E.DeleteRangeInText(t, 1 + (A >> 5), 1 + (A >> 5) + B % 7);
+      }
+      return false;
+  }
+}
 
 bool InDocument(THtDocument* D, TElement* E) {
   if (!E) return true;
@@ -333,6 +468,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += 2;
         break;
       }
+      case 35:
+      case 36: {
+        if (editor.ReadOnly()) break;
+        editor.TrackChanges = (op & 0x3F) == 36;
+        editor.Author = u"A\" onclick=\"x\" <b>&";
+        const String text = LiveText(editor);
+        const int32_t stray = StrayItems(editor);
+        const bool restructures = StructureStep(editor, a, b);
+        editor.Refresh(false);
+        if (restructures && LiveText(editor) != text) std::abort();
+        if (StrayItems(editor) > stray) std::abort();
+        i += 2;
+        break;
+      }
+      case 37:
+        if (a & 1) {
+          editor.EditorSchema = (b & 0x80) ? nullptr : std::make_unique<THtEditorSchema>(SchemaFrom(b));
+          i += 2;
+          break;
+        }
+        [[fallthrough]];
       default: editor.ScrollY(float(int8_t(a)) * 10), ++i; break;
     }
     THtDocument* d = editor.Doc();

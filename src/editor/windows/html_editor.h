@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "editor/editor_schema.h"
 #include "editor/editor_types.h"
 #include "editor/template_storage.h"
 #include "editor/windows/editor_history.h"
@@ -300,7 +301,9 @@ class THtmlEditor : public THtPanel,
   TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
   std::unique_ptr<THtEditorStateStack> History, RedoHistory;
   void AddLineBreak(bool WithHistory) {}
-  void CreateDefaultParagraph() {}
+  // Adds a DefaultParaTag paragraph holding one no-break space to the body, restyles and lays
+  // the document out; answers the text made (null without a body).
+  TTextElement* CreateDefaultParagraph();
   void CreateContextToolbar();
   void RenderContextToolbar();
   void ShowMathEditor() {}
@@ -347,6 +350,67 @@ class THtmlEditor : public THtPanel,
   void AddImageAtCursor(const String& Url, const String& FloatSide) {}
   void InsertElementTo(TElement* Element, TElement* Target, int32_t CharPos) {}
   void ShowSpellcheckerSuggestions() {}
+
+  // ---- Change tracking, block and list structure ----
+  // The schema that limits which tags may go where (owned); null allows everything.
+  std::unique_ptr<THtEditorSchema> EditorSchema;
+  // The time tracked changes carry; unset, the local time of the moment.
+  std::function<rtl::TDateTime()> Clock;
+  // "<b>" Author "</b> " and the date and time, as tracked changes carry it.
+  String ChangeTitle();
+  bool SchemaAllows(TElement* Node, const String& Tag);
+  // Puts a new Tag element in BL's place and BL into it; Attributes is attribute text parsed
+  // into the new element. Null without a parent or when the schema refuses the tag there.
+  TElement* WrapBlock(TElement* BL, const String& Tag, const String& Attributes);
+  // With TrackChanges on: wraps E in an "_added" (or "_deleted") span titled ChangeTitle, unless
+  // it already lies in one; a table cell gets the "_deleted" span as its only child instead.
+  // Class and title are set as attribute values. Answers the span, or null.
+  // A list item is marked inside as a cell is, so that it stays in its list.
+  TElement* MarkAdded(TElement* E);
+  TElement* MarkDeleted(TElement* E);
+  TElement* MarkChange(TElement* E, const char16_t* Class);
+  bool IsInsideAdded(TElement* E);
+  bool IsInsideDeleted(TElement* E);
+  bool CanEditElement(TElement* E);
+  bool CaretAtStartOfDeleted();
+  // Splits T before character Pos (1-based): First keeps what lies before, Second (a new text
+  // after T) the rest, a leading space of it made a no-break space. Pos at or before the first
+  // visible character gives Second = T; Pos past the last character gives First = T.
+  void SplitTextAt(TTextElement* T, int32_t Pos, TTextElement*& First, TTextElement*& Second);
+  // Marks the characters between the caret positions From and To of T deleted.
+  void DeleteRangeInText(TTextElement* T, int32_t From, int32_t To);
+  void DeleteNodeWithCaret(TElement* Node);
+  void RemoveElementMoveCaret(TElement* E);
+  void MoveCaretOutOf(TElement* E);
+  // The inner HTML of every selected top cell that may be edited and does not hold the caret.
+  void SetSelectedCellsInnerHTML(const String& HTML);
+  // Lays out again after an edit in E (and puts the caret back on its element).
+  void RelayoutAfterEdit(TElement* E);
+  // The element RelayoutAfterEdit lays out again for an edit in E.
+  TElement* RelayoutRoot(TElement* E);
+  // The common end of an editing operation (the AfterChange event fires last).
+  void DoAfterChange(bool ARefresh);
+  void UpdateCaretUserX();
+  static bool HasNonEmptyText(TElement* E);
+  // Splits the nearest ancestor of E with the tag at E (after it with After); False when the
+  // schema refuses the new block. Raises "Cannot split block - p element not found".
+  bool SplitBlockAt(const String& Tag, TElement* E, TElement*& First, TElement*& Second, bool After);
+  // Moves Source's children behind After in Target and removes Source. A table, row group or
+  // row is never joined: nothing changes and the answer is False.
+  bool JoinBlocks(TElement* Source, TElement* Target, TElement* After, bool Recalc);
+  void MakeListItem(TElement* Block, const String& ListTag, TElement* ListParent);
+  void ApplyListStyle(const String& ListTag, TElement* ListParent);
+  // MakeListItem for the neighbouring blocks Blocks[From..To) at once (one list, one move).
+  void MakeListItems(const std::vector<TElement*>& Blocks, size_t From, size_t To, const String& ListTag);
+  void OutdentBlock(TElement* E);
+  TElement* SplitListItemAtCaret();
+  void RemoveElement(TElement* E);
+  static TElement* NearestItemOrPara(TElement* E);
+  TElement* TopBlockUnderBody(TElement* Node);
+  static String LeadingWhitespace(const String& S);
+  static bool IsEmptyInline(TElement* E);
+  static bool IsEmptyBlock(TElement* E);
+  static bool IsNotTableStructure(const String& Tag);
 
  protected:
   void ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::TPointF& NewPos) override;

@@ -1,0 +1,37 @@
+// Small tree operations that the editor's structure routines share: new elements and texts made
+// for a parent, and children moved in bulk. Moving takes the children off the back of their
+// old list and appends them behind a node, so that moving n children costs O(n) instead of a
+// list search and shift per child.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+
+#include "layout/element.h"
+#include "layout/text_element.h"
+
+namespace qv {
+
+// A detached element of the class the registry gives Tag, with the tag set.
+TElement* NewEditorElement(TElement* Parent, const String& Tag);
+// A detached text element holding Content.
+TTextElement* NewEditorText(TElement* Parent, const String& Content);
+// Points the containing block of Root and of everything inside it at its present ancestors
+// (an element that moves keeps the one it had until the next style pass, which a removal of
+// its old block would leave dangling).
+void RefreshContainers(TElement* Root);
+// Takes E out of its parent's list without freeing it.
+void DetachFromParent(TElement* E);
+// Moves Source's children from index From up to (not including) index To, or to the end when
+// To is negative, in order, behind After in Target (at Target's start when After is null).
+// Target must not lie among the moved subtrees.
+void MoveChildren(TElement* Source, int32_t From, TElement* Target, TElement* After, int32_t To = -1);
+// Deletes E from its parent; a table around it builds its row lists again (they must not keep a
+// freed row).
+void DeleteElement(TElement* E);
+// A table around E (E itself included) builds its row lists again after its rows changed.
+void TableStructureChanged(TElement* E);
+// Whether a tag is one of the names, without regard to case.
+bool TagIn(const String& Tag, std::initializer_list<const char16_t*> Names);
+
+}  // namespace qv
