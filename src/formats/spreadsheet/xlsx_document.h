@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_set.h"
@@ -150,6 +151,11 @@ class TXLSXDocument : public TOODocument {
   std::vector<int32_t> FNumFmtIds;
   std::vector<String> FNumFmtCodes;
   bool FNumFmtsIndexed = false;
+  // Texts already formatted, by format (its id and the date system) and value text: columns of
+  // dates and repeated values format once. At most MaxFormatMemo entries are kept.
+  static constexpr size_t MaxFormatMemo = 65536;
+  std::unordered_map<int64_t, std::unordered_map<String, String>> FFormatMemo;
+  size_t FFormatMemoCount = 0;
 };
 
 class TXLSXConverterInt : public TBaseConverterInt {
