@@ -156,6 +156,8 @@ class TXLSXDocument : public TOODocument {
   static constexpr size_t MaxFormatMemo = 65536;
   std::unordered_map<int64_t, std::unordered_map<String, String>> FFormatMemo;
   size_t FFormatMemoCount = 0;
+  // ApplyDxf's declarations by differential format: whether the format exists, and its CSS.
+  std::unordered_map<int32_t, std::pair<bool, String>> FDxfCSS;
 };
 
 class TXLSXConverterInt : public TBaseConverterInt {
