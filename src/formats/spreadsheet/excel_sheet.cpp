@@ -318,6 +318,18 @@ void TExcelSheet::AppendHTML(String& s) {
     }
   }
   s += u"</colgroup>";
+  {
+    // The rows are written into room made once: a generous guess of their length (pages the
+    // text does not reach are never touched), bounded by the output limit.
+    size_t guess = 0;
+    for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; ++r) {
+      const TExcelRow& row = Rows[size_t(r)];
+      guess += 48 + 24 * size_t(lastCol + 1);
+      for (const TExcelCell& cell : row.Cells) guess += 40 + cell.Text.size() + cell.Style.size() + cell.AnchorHTML.size();
+    }
+    guess = std::min(guess, MaxSheetHTMLChars + 65536);
+    if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
+  }
   TSpanCover cover(lastCol + 1);
   for (int32_t r = 0; r <= lastRow && s.size() - start <= MaxSheetHTMLChars; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
