@@ -93,6 +93,56 @@ TEST(XLSXSheetReader, CellValuesAndTypes) {
   EXPECT_DOUBLE_EQ(Cell(d, 1, 2).Value, 3.14159);
 }
 
+// Rows of the plain shape and rows the parser reads mix in any order, also within one row: each
+// case is the sheet data and the texts of its cells, "row,col=text" (IsHTML marked by "*").
+TEST(XLSXSheetReader, PlainAndParsedRowsMix) {
+  struct {
+    const char* Data;
+    std::vector<std::string> Cells;
+  } const cases[] = {
+      {"<row r=\"1\"><c><v>1</v></c></row><row r=\"2\"><c><v>&#49;2</v></c></row><row r=\"3\"><c><v>3</v></c></row>",
+       {"0,0=1", "1,0=12", "2,0=3"}},
+      {"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>a</t></is></c><c r=\"B1\" t=\"inlineStr\"><is><t>b&amp;c</t>"
+       "</is></c><c r=\"C1\"><v>5</v></c></row><row><c><v>7</v></c><c t=\"s\"><v>1</v></c></row>",
+       {"0,0=a", "0,1=b&c", "0,2=5", "1,0=7", "1,1=s1"}},
+      {"<row r=\"1\">\n  <c r=\"B1\"><f>A1+1</f><v>2</v></c>\n  <c r=\"C1\" t=\"inlineStr\">\n <is>\n <t "
+       "xml:space=\"preserve\">x y</t>\n </is>\n</c>\n</row>\n",
+       {"0,1=2", "0,2=x y"}},
+      {"<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"B1\" t=\"inlineStr\"><is><r><rPr><b/></rPr><t>R</t></r></is></c>"
+       "<c r=\"C1\"><v>3</v></c></row>",
+       {"0,0=1", "0,1=*<span style=\"font-weight:bold;font-style:normal;\">R</span>", "0,2=3"}},
+      {"<x:row r=\"1\"><x:c r=\"A1\"><x:v>4</x:v></x:c></x:row><row r=\"2\"><c r=\"A2\"><v>5</v></c></row>",
+       {"0,0=4", "1,0=5"}},
+      {"<row r=\"1\"><c><v>1</v></c></row><row r=\"2\" hidden=\"1\"><c><v>2</v></c></row><row r=\"3\"><c><v>3</v>"
+       "</c></row>",
+       {"0,0=1", "2,0=3"}},
+      {"<row r=\"1\"><c r=\"A1\"><v>1</v></c><!-- note --><c r=\"B1\"><v>2</v></c></row><row r=\"2\"><c r=\"A2\" "
+       "t='b'><v>0</v></c></row>",
+       {"0,0=1", "0,1=2", "1,0=FALSE"}},
+      {"<row r=\"1\" r=\"3\"><c><v>1</v></c></row><row><c><v>2</v></c></row>", {"0,0=1", "1,0=2"}},
+  };
+  for (const auto& k : cases) {
+    TPackage p;
+    p.SharedStrings = Sst(2);
+    p.Sheets = {Sheet(k.Data)};
+    auto l = Load(p);
+    TXLSXDocument& d = *l->Doc;
+    size_t cells = 0;
+    for (const TExcelRow& row : d.FParts.at(0)->Rows)
+      for (const TExcelCell& c : row.Cells) cells += !c.Text.empty();
+    EXPECT_EQ(cells, k.Cells.size()) << k.Data;
+    for (const std::string& e : k.Cells) {
+      const size_t comma = e.find(','), eq = e.find('=');
+      const int r = std::stoi(e.substr(0, comma)), c = std::stoi(e.substr(comma + 1, eq - comma - 1));
+      std::string text = e.substr(eq + 1);
+      const bool html = !text.empty() && text[0] == '*';
+      if (html) text.erase(0, 1);
+      EXPECT_EQ(U8(Cell(d, r, c).Text), text) << k.Data << " " << e;
+      EXPECT_EQ(Cell(d, r, c).IsHTML, html) << k.Data << " " << e;
+    }
+  }
+}
+
 TEST(XLSXSheetReader, RowsColumnsAndExtent) {
   TPackage p;
   p.Sheets = {Sheet("<row r=\"1\" customHeight=\"1\" ht=\"30\"><c r=\"A1\"><v>1</v></c></row>"

@@ -278,6 +278,12 @@ void TExcelSheet::AnchorText(const TExcelRow& Row, int32_t C, int32_t LastCol, S
 String TExcelSheet::AsHTML() {
   String s;
   s.reserve(128000);
+  AppendHTML(s);
+  return s;
+}
+
+void TExcelSheet::AppendHTML(String& s) {
+  const size_t start = s.size();
   const int32_t lastCol = LastColumn();
   const int32_t rows = std::min(RowCount, int32_t(Rows.size()));
   int32_t lastRow = rows - 1;
@@ -312,8 +318,20 @@ String TExcelSheet::AsHTML() {
     }
   }
   s += u"</colgroup>";
+  {
+    // The rows are written into room made once: a generous guess of their length (pages the
+    // text does not reach are never touched), bounded by the output limit.
+    size_t guess = 0;
+    for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; ++r) {
+      const TExcelRow& row = Rows[size_t(r)];
+      guess += 48 + 24 * size_t(lastCol + 1);
+      for (const TExcelCell& cell : row.Cells) guess += 40 + cell.Text.size() + cell.Style.size() + cell.AnchorHTML.size();
+    }
+    guess = std::min(guess, MaxSheetHTMLChars + 65536);
+    if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
+  }
   TSpanCover cover(lastCol + 1);
-  for (int32_t r = 0; r <= lastRow && s.size() <= MaxSheetHTMLChars; ++r) {
+  for (int32_t r = 0; r <= lastRow && s.size() - start <= MaxSheetHTMLChars; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
     s += u"<tr ";
     const int32_t h = row.GetHeight();
@@ -374,7 +392,6 @@ String TExcelSheet::AsHTML() {
     s += u"</tr>\n";
   }
   s += u"</table>";
-  return s;
 }
 
 String TExcelSheet::AsText(const THtTextCallback& Callback) {

@@ -87,6 +87,8 @@ class TExcelSheet : public TOfficeObject {
   String PageSize;
 
   String AsHTML() override;
+  // Appends what AsHTML gives to Out (the output bound counts from where it starts).
+  void AppendHTML(String& Out);
   String AsText(const THtTextCallback& Callback) override;
   THtOfficeDocument* Document() override { return FDocument; }
 

@@ -326,11 +326,23 @@ void TExcelDocument::ProcessRecord(size_t& Pos) {
 
 String TExcelDocument::AsHTML() {
   String s;
+  AppendSheetsHTML(s);
+  return s;
+}
+
+void TExcelDocument::AppendSheetsHTML(String& s) {
   for (auto& sheet : Sheets) {
     s += u"<div class=\"part sheet\">";
-    s += sheet->AsHTML();
+    sheet->AppendHTML(s);
     s += u"</div>";
   }
+}
+
+String TExcelDocument::GetHTML() {
+  const String css = GetCSS();
+  String s;
+  if (!css.empty()) s = u"<style>" + css + u"</style>";
+  AppendSheetsHTML(s);
   return s;
 }
 

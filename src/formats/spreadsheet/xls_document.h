@@ -116,6 +116,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   TOfficeObject* Parts(int32_t Index) override;
   bool CanExtractText() const override { return true; }
   String AsHTML() override;
+  // The style block and the sheets written into one text.
+  String GetHTML() override;
   String AsText(const THtTextCallback& Callback) override;
   // The fixed sheet style, then one rule ".sheettable .x" + index per XF record.
   String GetCSS() override;
@@ -200,6 +202,7 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   String ReadChars(const TExcelRecord& Record, size_t At, size_t Count, bool Wide) const;
 
  private:
+  void AppendSheetsHTML(String& Out);
   struct TBoundSheet {
     uint32_t Offset;
     String Name;

@@ -236,6 +236,8 @@ void TXLSXDocument::ReadConditionalFormatting(THtmlParser& P) {
         const int32_t lastCol = std::min(range.LastCol, int32_t(cells.size()) - 1);
         for (int32_t c = std::max(range.FirstCol, 0); c <= lastCol; ++c) {
           const TExcelCell& cell = cells[size_t(c)];
+          // A number is never compared with text, nor text with a number.
+          if ((cell.DataType == edNumber) == f1.IsText) continue;
           TCFValue v;
           if (cell.DataType == edNumber) {
             v.Number = cell.Value;
@@ -251,13 +253,22 @@ void TXLSXDocument::ReadConditionalFormatting(THtmlParser& P) {
 }
 
 void TXLSXDocument::ApplyDxf(int32_t Row, int32_t Column, int32_t Index) {
-  THtXMLNode* dxf = ElementChild(ChildByLocalName(FStylesPart.get(), u"dxfs"), Index);
-  TExcelCell* cell = dxf && FCurrentSheet ? FCurrentSheet->GetCell(Row, Column) : nullptr;
+  // The declarations of each differential format are made once.
+  auto known = FDxfCSS.find(Index);
+  if (known == FDxfCSS.end()) {
+    THtXMLNode* dxf = ElementChild(ChildByLocalName(FStylesPart.get(), u"dxfs"), Index);
+    String css;
+    if (dxf) {
+      TCSSStyleSet style;
+      FillCSS(ChildByLocalName(dxf, u"fill"), style);
+      FontCSS(ChildByLocalName(dxf, u"font"), style);
+      css = style.AsString();
+    }
+    known = FDxfCSS.emplace(Index, std::make_pair(dxf != nullptr, std::move(css))).first;
+  }
+  TExcelCell* cell = known->second.first && FCurrentSheet ? FCurrentSheet->GetCell(Row, Column) : nullptr;
   if (!cell) return;
-  TCSSStyleSet style;
-  FillCSS(ChildByLocalName(dxf, u"fill"), style);
-  FontCSS(ChildByLocalName(dxf, u"font"), style);
-  cell->Style = style.AsString();
+  cell->Style = known->second.second;
 }
 
 }  // namespace qv

@@ -403,7 +403,7 @@ String TXLSXDocument::AsHTML() {
   String s;
   for (auto& sheet : FParts) {
     s += u"<div class=\"part sheet\">";
-    s += sheet->AsHTML();
+    sheet->AppendHTML(s);
     s += u"</div>";
   }
   return s;
@@ -411,20 +411,12 @@ String TXLSXDocument::AsHTML() {
 
 String TXLSXDocument::GetHTML() {
   const String css = GetCSS();
-  std::vector<String> sheets;
-  size_t length = css.size() + 15;
-  for (auto& sheet : FParts) {
-    sheets.push_back(sheet->AsHTML());
-    length += sheets.back().size() + 30;
-  }
   String s;
-  s.reserve(length);
   if (!css.empty()) s += u"<style>" + css + u"</style>";
-  for (String& sheet : sheets) {
+  for (auto& sheet : FParts) {
     s += u"<div class=\"part sheet\">";
-    s += sheet;
+    sheet->AppendHTML(s);
     s += u"</div>";
-    String().swap(sheet);
   }
   return s;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "css/css_style_set.h"
@@ -122,6 +123,15 @@ class TXLSXDocument : public TOODocument {
   void ReadSharedStrings();
   void ReadRow(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest);
   void ReadCells(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, int32_t& Column);
+  // Stores what a cell element held: its style attribute (when HasStyle), its type attribute, its
+  // value text (Value, taken) and whether that is markup.
+  void StoreCell(TExcelCell* Cell, int32_t Column, bool HasStyle, StringView Style, StringView Type, String& Value,
+                 bool Rich, bool HasValue);
+  // Reads the rows of sheet data straight from the text under the parser's cursor for as long as
+  // they have the plain shape (rows of cells with values or one-run inline strings); stops with
+  // the cursor on the first tag it leaves to the parser. True when the rows reached the element
+  // limit (the rest of the data is then passed over by the caller).
+  bool ReadPlainRows(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, bool& Any);
   void ReadCustomPalette(THtXMLNode* IndexedColors);
   // The colour of a colour element: rgb, theme (with tint) or indexed; Default when it has none.
   String ColorCSS(THtXMLNode* Color, const String& Default);
@@ -141,6 +151,13 @@ class TXLSXDocument : public TOODocument {
   std::vector<int32_t> FNumFmtIds;
   std::vector<String> FNumFmtCodes;
   bool FNumFmtsIndexed = false;
+  // Texts already formatted, by format (its id and the date system) and value text: columns of
+  // dates and repeated values format once. At most MaxFormatMemo entries are kept.
+  static constexpr size_t MaxFormatMemo = 65536;
+  std::unordered_map<int64_t, std::unordered_map<String, String>> FFormatMemo;
+  size_t FFormatMemoCount = 0;
+  // ApplyDxf's declarations by differential format: whether the format exists, and its CSS.
+  std::unordered_map<int32_t, std::pair<bool, String>> FDxfCSS;
 };
 
 class TXLSXConverterInt : public TBaseConverterInt {

@@ -72,6 +72,171 @@ bool IsDigits(const String& S) {
 }
 
 
+
+// ---- The plain shape of sheet data, read straight from the text ----
+// Most sheet data is rows of cells whose attributes are plain values and whose children are a
+// value or an inline string of one run. Such rows are read from the characters themselves;
+// the first tag of any other shape (references, comments, sections, prefixed names, blanks
+// around values, anything unexpected) is left to the pull parser, which reads it as before.
+
+struct TPlainAttr {
+  StringView Name, Value;
+};
+
+struct TPlainTag {
+  StringView Name;
+  TPlainAttr Attrs[12];
+  int32_t Count = 0;
+  bool Closed = false;
+  // The value of an attribute; false when absent.
+  bool Get(StringView AName, StringView& Out) const {
+    for (int32_t i = 0; i < Count; ++i)
+      if (Attrs[i].Name == AName) {
+        Out = Attrs[i].Value;
+        return true;
+      }
+    return false;
+  }
+};
+
+bool IsBlankChar(Char c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
+bool IsPlainNameChar(Char c) { return c < 256 && HtmlTagCharClass[c] == 1; }
+
+const Char* SkipBlankChars(const Char* at, const Char* end) {
+  while (at < end && IsBlankChar(*at)) ++at;
+  return at;
+}
+
+bool SameIgnoringCase(StringView A, StringView B) {
+  if (A.size() != B.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (rtl::AsciiLower(A[i]) != rtl::AsciiLower(B[i])) return false;
+  return true;
+}
+
+// Reads the start tag at At ('<' and a name without prefix): its name and attributes. Null
+// when it is not of the plain shape: a name of another spelling for one of Known, a repeated
+// attribute, a value holding a reference or a control character, too many attributes.
+const Char* ReadPlainTag(const Char* at, const Char* end, TPlainTag& Tag, std::initializer_list<StringView> Known) {
+  if (at >= end || *at != u'<') return nullptr;
+  const Char* name = ++at;
+  while (at < end && IsPlainNameChar(*at)) {
+    if (*at == u':') return nullptr;
+    ++at;
+  }
+  if (at == name) return nullptr;
+  Tag.Name = StringView(name, size_t(at - name));
+  Tag.Count = 0;
+  Tag.Closed = false;
+  for (;;) {
+    const Char* gap = at;
+    at = SkipBlankChars(at, end);
+    if (at >= end) return nullptr;
+    if (*at == u'>') return at + 1;
+    if (*at == u'/') {
+      if (at + 1 >= end || at[1] != u'>') return nullptr;
+      Tag.Closed = true;
+      return at + 2;
+    }
+    if (at == gap || Tag.Count == 12) return nullptr;
+    const Char* an = at;
+    while (at < end && IsPlainNameChar(*at)) ++at;
+    if (at == an || at >= end || *at != u'=') return nullptr;
+    const StringView aname(an, size_t(at - an));
+    ++at;
+    if (at >= end || (*at != u'"' && *at != u'\'')) return nullptr;
+    const Char quote = *at++;
+    const Char* av = at;
+    while (at < end && *at != quote) {
+      if (*at == u'&' || *at == u'<' || *at < 0x20) return nullptr;
+      ++at;
+    }
+    if (at >= end) return nullptr;
+    for (int32_t i = 0; i < Tag.Count; ++i)
+      if (SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
+    for (StringView k : Known)
+      if (aname != k && SameIgnoringCase(aname, k)) return nullptr;
+    Tag.Attrs[Tag.Count++] = {aname, StringView(av, size_t(at - av))};
+    ++at;
+  }
+}
+
+// The end tag "</Name>" at At; null when something else stands there.
+const Char* ReadPlainEndTag(const Char* at, const Char* end, StringView Name) {
+  if (end - at < ptrdiff_t(Name.size() + 3) || at[0] != u'<' || at[1] != u'/') return nullptr;
+  if (StringView(at + 2, Name.size()) != Name || at[2 + Name.size()] != u'>') return nullptr;
+  return at + Name.size() + 3;
+}
+
+// Text up to the next '<'; null when it holds a reference or a control character, or (when
+// Trimmed) starts or ends with a blank.
+const Char* ReadPlainText(const Char* at, const Char* end, StringView& Text, bool Trimmed) {
+  const Char* from = at;
+  while (at < end && *at != u'<') {
+    if (*at == u'&' || *at < 0x20) return nullptr;
+    ++at;
+  }
+  if (at >= end) return nullptr;
+  Text = StringView(from, size_t(at - from));
+  if (Trimmed && !Text.empty() && (IsBlankChar(Text.front()) || IsBlankChar(Text.back()))) return nullptr;
+  return at;
+}
+
+struct TPlainCell {
+  TPlainTag Tag;
+  bool HasValue = false;
+  StringView Value;
+};
+
+// One cell element at At; null when it is not of the plain shape.
+const Char* ReadPlainCell(const Char* at, const Char* end, TPlainCell& Cell) {
+  at = ReadPlainTag(at, end, Cell.Tag, {u"r", u"s", u"t"});
+  if (!at || Cell.Tag.Name != u"c") return nullptr;
+  Cell.HasValue = false;
+  Cell.Value = StringView();
+  if (Cell.Tag.Closed) return at;
+  TPlainTag child;
+  for (;;) {
+    at = SkipBlankChars(at, end);
+    if (at + 1 >= end || *at != u'<') return nullptr;
+    if (at[1] == u'/') return ReadPlainEndTag(at, end, u"c");
+    at = ReadPlainTag(at, end, child, {});
+    if (!at) return nullptr;
+    if (child.Name == u"v") {
+      Cell.HasValue = true;
+      Cell.Value = StringView();
+      if (child.Closed) continue;
+      at = ReadPlainText(at, end, Cell.Value, true);
+      if (!at || !(at = ReadPlainEndTag(at, end, u"v"))) return nullptr;
+    } else if (child.Name == u"is") {
+      // One t element, its text as it stands.
+      Cell.HasValue = false;
+      Cell.Value = StringView();
+      if (child.Closed) continue;
+      at = SkipBlankChars(at, end);
+      TPlainTag t;
+      at = ReadPlainTag(at, end, t, {});
+      if (!at || t.Name != u"t") return nullptr;
+      if (!t.Closed) {
+        at = ReadPlainText(at, end, Cell.Value, true);
+        if (!at || !(at = ReadPlainEndTag(at, end, u"t"))) return nullptr;
+      }
+      at = SkipBlankChars(at, end);
+      if (!(at = ReadPlainEndTag(at, end, u"is"))) return nullptr;
+    } else if (!child.Closed) {
+      // Another child (a formula, say) with text only is passed over.
+      StringView text;
+      at = ReadPlainText(at, end, text, false);
+      if (!at || !(at = ReadPlainEndTag(at, end, child.Name))) return nullptr;
+    }
+  }
+}
+
+bool IsTrueValue(const TPlainTag& Tag, StringView Name) {
+  StringView v;
+  return Tag.Get(Name, v) && (v == u"1" || v == u"true");
+}
+
 }  // namespace
 
 // The cells of one row, from its start tag to its end. A cell without a reference takes the next
@@ -106,21 +271,9 @@ void TXLSXDocument::ReadCells(THtmlParser& p, int32_t& RowIndex, int32_t& Larges
     column = col;
     RowIndex = row;
     Largest = std::max(Largest, row);
-    int32_t numFmtId = 0;
-    if (!FTextOnly) {
-      int32_t s = 0;
-      if (HasAttr(p, u"s")) s = rtl::StrToIntDef(Attr(p, u"s"), 0);
-      else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
-      cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
-      if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
-    }
+    const bool hasStyle = HasAttr(p, u"s");
+    const String style = hasStyle ? Attr(p, u"s") : String();
     const String t = Attr(p, u"t");
-    TExcelDataType type = edUnknown;
-    if (!t.empty() && t[0] == u'b') type = edBoolean;
-    else if (!t.empty() && t[0] == u'e') type = edError;
-    else if (!t.empty() && t[0] == u'n') type = edNumber;
-    else if (t == u"s") type = edString;
-    cell->DataType = type;
     String value;
     bool rich = false, hasValue = false;
     if (!p.TagClosed)
@@ -136,41 +289,137 @@ void TXLSXDocument::ReadCells(THtmlParser& p, int32_t& RowIndex, int32_t& Larges
           SkipElement(p);
         }
       }
-    if (hasValue && type == edString) {
-      int64_t index;
-      String shared;
-      if (rtl::TryStrToInt64(value, index) && index >= 0 && index < int64_t(FSharedStrings.size())) {
-        TSharedString& entry = FSharedStrings[size_t(index)];
-        shared = entry.Text;
-        rich = entry.Rich;
-        if (FTextOnly) entry = TSharedString();
-      }
-      value = std::move(shared);
-    }
-    cell->IsHTML = rich;
-    if (value.empty()) continue;
-    // Number formats apply to numbers only: text, booleans and errors keep their text.
-    const bool numeric = type == edNumber || (type == edUnknown && t.empty());
-    if (type == edBoolean) {
-      value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
-    } else if (numFmtId != 0 && !rich && numeric) {
-      value = FormatNumber(value, numFmtId);
-      cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
-    } else if (IsDigits(value) && !rich) {
-      cell->DataType = edNumber;
-    } else if (!rich && type != edError) {
-      double v;
-      if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
-        value = rtl::FormatFloat(u"0.#####", v);
-        cell->DataType = edNumber;
-      }
-    }
-    if (cell->DataType == edNumber) {
-      double v;
-      cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
-    }
-    cell->Text = std::move(value);
+    StoreCell(cell, col, hasStyle, style, t, value, rich, hasValue);
   }
+}
+
+void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, StringView Style, StringView t,
+                              String& value, bool rich, bool hasValue) {
+  TExcelSheet* sheet = FCurrentSheet;
+  int32_t numFmtId = 0;
+  if (!FTextOnly) {
+    int32_t s = 0;
+    if (HasStyle) s = rtl::StrToIntDef(Style, 0);
+    else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
+    cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
+    if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
+  }
+  TExcelDataType type = edUnknown;
+  if (!t.empty() && t[0] == u'b') type = edBoolean;
+  else if (!t.empty() && t[0] == u'e') type = edError;
+  else if (!t.empty() && t[0] == u'n') type = edNumber;
+  else if (t == u"s") type = edString;
+  cell->DataType = type;
+  if (hasValue && type == edString) {
+    int64_t index;
+    String shared;
+    if (rtl::TryStrToInt64(value, index) && index >= 0 && index < int64_t(FSharedStrings.size())) {
+      TSharedString& entry = FSharedStrings[size_t(index)];
+      shared = entry.Text;
+      rich = entry.Rich;
+      if (FTextOnly) entry = TSharedString();
+    }
+    value = std::move(shared);
+  }
+  cell->IsHTML = rich;
+  if (value.empty()) return;
+  // Number formats apply to numbers only: text, booleans and errors keep their text.
+  const bool numeric = type == edNumber || (type == edUnknown && t.empty());
+  if (type == edBoolean) {
+    value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
+  } else if (numFmtId != 0 && !rich && numeric) {
+    value = FormatNumber(value, numFmtId);
+    cell->DataType = numFmtId <= MaxBuiltInFormatId ? BuiltInFormatType(numFmtId) : edString;
+  } else if (IsDigits(value) && !rich) {
+    cell->DataType = edNumber;
+  } else if (!rich && type != edError) {
+    double v;
+    if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
+      value = rtl::FormatFloat(u"0.#####", v);
+      cell->DataType = edNumber;
+    }
+  }
+  if (cell->DataType == edNumber) {
+    double v;
+    cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
+  }
+  cell->Text = std::move(value);
+}
+
+bool TXLSXDocument::ReadPlainRows(THtmlParser& p, int32_t& RowIndex, int32_t& Largest, bool& Any) {
+  THTMLTokenizer& tokenizer = *p.Tokenizer;
+  TStringParser& text = *tokenizer.FParser;
+  // The parser must stand just after a tag, with nothing of the next item read.
+  if (p.RepeatCurrent || tokenizer.FInTag || tokenizer.FEof || text.p <= text.s.data() || text.p[-1] != u'>')
+    return false;
+  TExcelSheet* sheet = FCurrentSheet;
+  const Char* end = text.pend;
+  const Char* at = text.p;
+  TPlainTag rowTag;
+  TPlainCell cell;
+  bool limit = false;
+  for (;;) {
+    at = SkipBlankChars(at, end);
+    const Char* next = ReadPlainTag(at, end, rowTag, {u"r", u"hidden", u"customHeight", u"ht"});
+    if (!next || rowTag.Name != u"row") break;
+    StringView v;
+    int32_t r;
+    const int32_t index = rowTag.Get(u"r", v) && rtl::TryStrToInt(v, r) ? r - 1 : RowIndex + 1;
+    // Hidden rows and rows beyond the sheet are passed over by the parser.
+    if (IsTrueValue(rowTag, u"hidden") || index < 0 || index >= MaxSheetRows) break;
+    RowIndex = index;
+    Any = true;
+    Largest = std::max(Largest, RowIndex);
+    if (RowIndex >= sheet->RowCount) sheet->SetRowCount(RowIndex + 1);
+    if (IsTrueValue(rowTag, u"customHeight")) {
+      double ht;
+      if (rowTag.Get(u"ht", v) && rtl::TryStrToFloat(v, ht) && std::isfinite(ht) && ht >= 0)
+        sheet->Rows[size_t(RowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
+    }
+    at = next;
+    if (!rowTag.Closed) {
+      const int32_t first = RowIndex;
+      if (first > 0 && sheet->Rows[size_t(first)].Cells.empty())
+        sheet->Rows[size_t(first)].Cells.reserve(std::min<size_t>(sheet->Rows[size_t(first) - 1].Cells.size(), 1024));
+      int32_t column = -1;
+      for (;;) {
+        at = SkipBlankChars(at, end);
+        if (const Char* after = ReadPlainEndTag(at, end, u"row")) {
+          at = after;
+          break;
+        }
+        const Char* after = ReadPlainCell(at, end, cell);
+        if (!after) {
+          // The rest of the row goes through the parser.
+          text.p = at;
+          ReadCells(p, RowIndex, Largest, column);
+          at = text.p;
+          break;
+        }
+        at = after;
+        int32_t col = column + 1, row = RowIndex;
+        if (cell.Tag.Get(u"r", v)) ParseCellRef(v, col, row);
+        TExcelCell* target = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+        if (!target) continue;
+        column = col;
+        RowIndex = row;
+        Largest = std::max(Largest, row);
+        StringView style, type;
+        const bool hasStyle = cell.Tag.Get(u"s", style);
+        cell.Tag.Get(u"t", type);
+        String value(cell.Value);
+        StoreCell(target, col, hasStyle, style, type, value, false, cell.HasValue);
+      }
+      std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
+      if (cells.capacity() > cells.size()) cells.shrink_to_fit();
+    }
+    if (Largest > FMaxElements) {
+      limit = true;
+      break;
+    }
+  }
+  text.p = at;
+  return limit;
 }
 
 void TXLSXDocument::ReadSheet(const String& PartName) {
@@ -209,7 +458,12 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
       if (p.TagClosed) continue;
       int32_t largest = 0, rowIndex = -1;
       bool any = false;
-      while (NextChild(p)) {
+      for (;;) {
+        if (ReadPlainRows(p, rowIndex, largest, any)) {
+          while (NextChild(p)) SkipElement(p);
+          break;
+        }
+        if (!NextChild(p)) break;
         if (Local(p.Tag) != u"row") {
           SkipElement(p);
           continue;

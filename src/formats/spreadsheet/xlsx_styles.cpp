@@ -136,6 +136,9 @@ bool TXLSXDocument::IsDateFormat(int32_t NumFmtId) {
 }
 
 String TXLSXDocument::FormatNumber(const String& Value, int32_t NumFmtId) {
+  std::unordered_map<String, String>& memo = FFormatMemo[int64_t(NumFmtId) * 2 + (FDate1904 ? 1 : 0)];
+  const auto known = memo.find(Value);
+  if (known != memo.end()) return known->second;
   String code;
   bool found = false;
   NumFmtCode(NumFmtId);
@@ -146,7 +149,12 @@ String TXLSXDocument::FormatNumber(const String& Value, int32_t NumFmtId) {
       break;
     }
   if (!found) code = BuiltInFormatCode(NumFmtId);
-  return FormatNumberCode(Value, code, FDate1904);
+  String text = FormatNumberCode(Value, code, FDate1904);
+  if (FFormatMemoCount < MaxFormatMemo && Value.size() <= 64) {
+    memo.emplace(Value, text);
+    ++FFormatMemoCount;
+  }
+  return text;
 }
 
 void TXLSXDocument::BorderCSS(const String& Index, TCSSStyleSet& Style) {
