@@ -517,7 +517,8 @@ void THtPDFCanvas::Fill(THtBrush* Brush, bool EvenOdd) {
     return;
   }
   FOut.Name(EvenOdd ? "f* " : "f ");
-  if (FFillAlphaOpen) Q();
+  // Nothing but the alpha and the colour was set inside: the line state known stays.
+  if (FFillAlphaOpen) FOut.Name("Q ");
   FFillAlphaOpen = false;
 }
 
