@@ -336,6 +336,26 @@ void THtPDFCanvas::Q() {
   FLineStateKnown = false;
 }
 
+bool THtPDFCanvas::BeginAlpha(uint32_t Alpha) {
+  if (Alpha >= 255) return false;
+  FOut.Name("q ");
+  SelectAlpha(Alpha);
+  return true;
+}
+
+void THtPDFCanvas::SelectAlpha(uint32_t Alpha) {
+  if (Alpha >= 255) return;
+  FOut.Name("/A").Int(int64_t(Alpha)).Name("gs ");
+  Alphas.insert(uint8_t(Alpha));
+}
+
+namespace {
+uint32_t AlphaOf(uint32_t Color) { return Color >> 24; }
+uint32_t AlphaOf(float Opacity) {
+  return uint32_t(RoundInt(double(std::clamp(rtl::FiniteOr(Opacity, 1.0f), 0.0f, 1.0f)) * 255));
+}
+}  // namespace
+
 void THtPDFCanvas::BeginScene(const THtCanvasScene& AScene) {
   int32_t H = AScene.ViewPort.Bottom;
   FOut.Name("0.75 0 0 -0.75 0 ").Name(rtl::IntToStr(RoundInt(double(H) * 72 / 96))).Name(" cm ");
@@ -477,10 +497,12 @@ void THtPDFCanvas::Stroke(THtPen* Pen) {
 }
 
 void THtPDFCanvas::BeginFill(THtBrush* Brush) {
+  FFillAlphaOpen = false;
   if (Brush->Kind != hbSolid) {
     FOut.Name("q ");
     return;
   }
+  FFillAlphaOpen = BeginAlpha(AlphaOf(Brush->Color()));
   String Out;
   if (ColorConversion && ColorConversion(Brush->Color(), Out))
     FOut.Name(Out).Name(" k ");
@@ -495,14 +517,19 @@ void THtPDFCanvas::Fill(THtBrush* Brush, bool EvenOdd) {
     return;
   }
   FOut.Name(EvenOdd ? "f* " : "f ");
+  // Nothing but the alpha and the colour was set inside: the line state known stays.
+  if (FFillAlphaOpen) FOut.Name("Q ");
+  FFillAlphaOpen = false;
 }
 
 void THtPDFCanvas::DrawPath(THtPen* Pen, const THtPath* Path) {
   if (!Pen || !Path) return;
   EndText();
+  const bool Translucent = BeginAlpha(AlphaOf(Pen->Color()));
   Stroke(Pen);
   WritePath(Path);
   FOut.Name("S ");
+  if (Translucent) Q();
 }
 
 void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
@@ -518,9 +545,11 @@ void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
 void THtPDFCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2) {
   if (!Pen) return;
   EndText();
+  const bool Translucent = BeginAlpha(AlphaOf(Pen->Color()));
   FOut.Color(Pen->Color()).Name("RG ").Float(Pen->Width()).Name(" w ");
   LineStyle(Pen);
   FOut.Float(x1).Float(y1).Name("m ").Float(x2).Float(y2).Name("l S ");
+  if (Translucent) Q();
 }
 
 void THtPDFCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
@@ -534,8 +563,10 @@ void THtPDFCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float
 void THtPDFCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) {
   if (!Pen) return;
   EndText();
+  const bool Translucent = BeginAlpha(AlphaOf(Pen->Color()));
   Stroke(Pen);
   FOut.Ellipse(X, Y, w, h).Name("S ");
+  if (Translucent) Q();
 }
 
 void THtPDFCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
@@ -550,8 +581,10 @@ void THtPDFCanvas::DrawRectangle(THtPen* Pen, float X, float Y, float w, float h
   if (!Pen) return;
   EndText();
   float p = Pen->Width();
+  const bool Translucent = BeginAlpha(AlphaOf(Pen->Color()));
   Stroke(Pen);
   FOut.Float(X + p / 2).Float(Y + p / 2).Float(w - p).Float(h - p).Name("re S ");
+  if (Translucent) Q();
 }
 
 // Inset by half the pen like DrawRectangle, so the outline keeps inside R as on the screen; the
@@ -724,7 +757,9 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
   // text runs down from R's top), or for sideways-lr counter-clockwise (tops to the left, the text
   // runs up from R's bottom).
   const bool turned = TextStyle.WritingMode != wmHorizontalTB;
-  if (!turned && FLastFont == &FD && SameSingle(FLastFontSize, H) && SameSingle(FLastFontY, y)) {
+  // A text object keeps the alpha it was opened with: text of another alpha opens its own.
+  if (!turned && FLastFont == &FD && SameSingle(FLastFontSize, H) && SameSingle(FLastFontY, y) &&
+      AlphaOf(TextStyle.Color) == AlphaOf(FLastFontColor)) {
     if (TextStyle.Color != FLastFontColor) TextColor(TextStyle.Color);
     x -= FLastFontX;
     d = 0;
@@ -736,6 +771,8 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
       FOut.Name("q 0 1 1 0 ").Float(x + H).Float(y - x).Name("cm ");
     else
       FOut.Name("q 1 0 0 -1 0 ").Float(y).Name("cm ");
+    // Inside the text object's q: its Q (EndText) ends the alpha too.
+    SelectAlpha(AlphaOf(TextStyle.Color));
     TextColor(TextStyle.Color);
     FOut.Name("BT /").Name(PF->RealName).Name(" ").Float(H).Name("Tf ");
     FLastFont = &FD;
@@ -834,7 +871,9 @@ void THtPDFCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
   } else if (!FImageList->Items(i)->DataStream()) {
     return;
   }
-  FOut.Name("q ").Float(R.Right - R.Left).Name("0 0 ").Float(R.Top - R.Bottom).Float(R.Left).Float(R.Bottom);
+  FOut.Name("q ");
+  SelectAlpha(AlphaOf(Opacity));
+  FOut.Float(R.Right - R.Left).Name("0 0 ").Float(R.Top - R.Bottom).Float(R.Left).Float(R.Bottom);
   FOut.Name("cm /Im").Int(i).Name(" Do Q\r");
 }
 

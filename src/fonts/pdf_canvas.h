@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -198,6 +199,9 @@ class THtPDFCanvas : public THtCanvas {
   THtColorConversionProc ColorConversion;
   std::vector<std::unique_ptr<THtBrush>> Brushes;  // entry i is shading "B" + i
   std::vector<std::unique_ptr<THtPDFAnnotaion>> Annotations;
+  // The alpha values (0..254) the page paints with: each is selected as graphics state "A" + value,
+  // whose fill and stroke alpha are value / 255. Empty when everything is opaque.
+  std::set<uint8_t> Alphas;
   // The largest count of glyphs one TJ array holds; longer runs are written in pieces.
   static constexpr size_t MaxGlyphsPerShow = 4096;
 
@@ -219,6 +223,11 @@ class THtPDFCanvas : public THtCanvas {
   float DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF, const THtTextStyle& TextStyle, float Baseline,
                  const String& Whole);
   void Q();
+  // "q /A<alpha> gs " when Alpha is below 255 (the caller closes it with Q), else nothing; true
+  // when it wrote the q.
+  bool BeginAlpha(uint32_t Alpha);
+  // "/A<alpha> gs " when Alpha is below 255, inside a q the caller has opened.
+  void SelectAlpha(uint32_t Alpha);
 
   rtl::TBytesStream FStream;
   THtPDFWriter FOut;
@@ -227,6 +236,7 @@ class THtPDFCanvas : public THtCanvas {
   TPDFFontData* FLastFont = nullptr;
   float FLastFontSize = 0, FLastFontX = 0, FLastFontY = 0;
   uint32_t FLastFontColor = 0;
+  bool FFillAlphaOpen = false;  // BeginFill selected an alpha that Fill closes
   float FLastCharSpacing = 0;
   float FPageHeightPt = 0;  // H * 72 / 96
   int32_t FSavedStates = 0;  // q written by SaveState and not yet closed

@@ -6,7 +6,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "canvas/path.h"
@@ -512,4 +514,55 @@ TEST_F(PDFCanvas, MissingCharactersAreDrawnInTheFallbackFace) {
   // The pieces follow each other: two text objects in two resources on the first line.
   const std::string Out = P.Out();
   EXPECT_NE(Out.find("/" + rtl::UTF16ToUTF8(Fallback->RealName) + " 16 Tf"), std::string::npos) << Out;
+}
+
+// Every kind of painting with a translucent colour selects the alpha's graphics state inside a
+// saved state it closes again; opaque painting writes none and the page records no alpha.
+TEST_F(PDFCanvas, TranslucentPaintingSelectsItsAlphaAndRestoresIt) {
+  THtCustomPath Path;
+  Path.MoveTo(1, 2);
+  Path.LineTo(3, 4);
+  const struct {
+    const char* What;
+    std::function<void(THtPDFCanvas&, uint32_t)> Paint;
+  } cases[] = {
+      {"fill rectangle", [](THtPDFCanvas& C, uint32_t c) { THtBrush B(c); C.FillRectangle(&B, 0, 0, 5, 5); }},
+      {"fill ellipse", [](THtPDFCanvas& C, uint32_t c) { THtBrush B(c); C.FillEllipse(&B, 0, 0, 5, 5); }},
+      {"fill path", [&](THtPDFCanvas& C, uint32_t c) { THtBrush B(c); C.FillPath(&B, &Path); }},
+      {"stroke path", [&](THtPDFCanvas& C, uint32_t c) { THtPen P(c, 1); C.DrawPath(&P, &Path); }},
+      {"line", [](THtPDFCanvas& C, uint32_t c) { THtPen P(c, 1); C.DrawLine(&P, 0, 0, 5, 5); }},
+      {"rectangle", [](THtPDFCanvas& C, uint32_t c) { THtPen P(c, 1); C.DrawRectangle(&P, 0, 0, 5, 5); }},
+      {"ellipse", [](THtPDFCanvas& C, uint32_t c) { THtPen P(c, 1); C.DrawEllipse(&P, 0, 0, 5, 5); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.What);
+    TPage P;
+    k.Paint(*P.C, 0x80000000);
+    std::string S = P.Out().substr(24);
+    EXPECT_EQ(S.rfind("q /A128 gs ", 0), 0u) << S;
+    EXPECT_EQ(S.substr(S.size() - 2), "Q ") << S;
+    EXPECT_EQ(Count(S, "q "), Count(S, "Q "));
+    EXPECT_EQ(P.C->Alphas, std::set<uint8_t>{128});
+    TPage O;
+    k.Paint(*O.C, 0xFF000000);
+    EXPECT_EQ(O.Out().find("gs "), std::string::npos) << O.Out();
+    EXPECT_TRUE(O.C->Alphas.empty());
+  }
+}
+
+// Text of another alpha opens a text object of its own, whose Q ends the alpha.
+TEST_F(PDFCanvas, TextOfAnotherAlphaHasATextObjectOfItsOwn) {
+  TPage P;
+  THtFont* Fn = P.Font(16);
+  THtTextStyle St;
+  St.Color = 0x40000000;
+  P.C->DrawString(u"A", TRectF(10, 20, 30, 40), Fn, St, 1, -1);
+  St.Color = 0xFF000000;
+  P.C->DrawString(u"B", TRectF(25, 20, 40, 40), Fn, St, 1, -1);
+  P.C->EndScene();
+  std::string S = P.Out();
+  EXPECT_EQ(Count(S, "BT "), 2u) << S;
+  EXPECT_NE(S.find("q 1 0 0 -1 0 20 cm /A64 gs 0 0 0 rg BT "), std::string::npos) << S;
+  EXPECT_NE(S.find("ET Q\rq 1 0 0 -1 0 20 cm 0 0 0 rg BT "), std::string::npos) << S;
+  EXPECT_EQ(P.C->Alphas, std::set<uint8_t>{64});
 }

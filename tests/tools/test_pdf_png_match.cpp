@@ -325,3 +325,83 @@ TEST(QvtoolPdfPngMatch, CorpusCellLinesMatchTheScreen) {
   EXPECT_EQ(moved, 0);
   Shell("rm -rf '" + dir + "'");
 }
+
+namespace {
+
+// The lightest and darkest grey of a region.
+std::pair<double, double> GreyRange(const Grey& g, int X, int Y, int W, int H) {
+  double lo = 255, hi = 0;
+  for (int y = Y; y < Y + H && y < g.H; ++y)
+    for (int x = X; x < X + W && x < g.W; ++x) {
+      lo = std::min(lo, g.At(x, y));
+      hi = std::max(hi, g.At(x, y));
+    }
+  return {lo, hi};
+}
+
+size_t Occurrences(const std::string& s, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + 1)) ++n;
+  return n;
+}
+
+}  // namespace
+
+// Translucent colours (a border, a background, text) and an element's opacity are as light on
+// paper as on the screen; the PDF names one graphics state per alpha value, shared by its pages,
+// and a page of opaque colours none.
+TEST(QvtoolPdfPngMatch, TranslucentColoursMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_alpha_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/translucent.html", dir, r, why, "--height 400")) << why;
+  // Points in CSS pixels and the grey expected there (black at the alpha over white).
+  const struct {
+    const char* What;
+    int X, Y;
+    double Grey;
+  } points[] = {{"border .5, left side", 30, 80, 127.5},   {"border .5, top side", 110, 30, 127.5},
+                {"inside the border", 110, 80, 255},       {"background .25", 340, 60, 191.25},
+                {"opacity .5", 340, 220, 127.5},           {"opaque background", 580, 60, 0}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.What);
+    EXPECT_NEAR(r.Screen.At(p.X, p.Y), p.Grey, 6) << "screen";
+    EXPECT_NEAR(r.Paper.At(PdfMargin + p.X, PdfMargin + p.Y), p.Grey, 6) << "paper";
+  }
+  // Text at alpha .5 and text in a box of opacity .5: its darkest pixels are mid grey. The screen
+  // multiplies a box's opacity into its text twice at present (a quarter, not a half), so only the
+  // paper is held to the box's text.
+  for (int X : {20, 500}) {
+    SCOPED_TRACE("text at " + std::to_string(X));
+    const auto screen = GreyRange(r.Screen, X, 180, 200, 90);
+    const auto paper = GreyRange(r.Paper, PdfMargin + X, PdfMargin + 180, 200, 90);
+    std::printf("text at %d: darkest %.1f on screen, %.1f on paper\n", X, screen.first, paper.first);
+    if (X == 20) {
+      EXPECT_NEAR(screen.first, 127.5, 8);
+    }
+    EXPECT_NEAR(paper.first, 127.5, 8);
+  }
+  // A picture of opacity .5 is as light on paper as on the screen, and lighter than the picture.
+  const auto half = GreyRange(r.Paper, PdfMargin + 20, PdfMargin + 300, 160, 80);
+  const auto whole = GreyRange(r.Paper, PdfMargin + 260, PdfMargin + 300, 160, 80);
+  const auto halfScreen = GreyRange(r.Screen, 20, 300, 160, 80);
+  std::printf("picture: darkest %.1f at opacity .5 (screen %.1f), %.1f opaque\n", half.first, halfScreen.first,
+              whole.first);
+  EXPECT_NEAR(half.first, halfScreen.first, 10);
+  EXPECT_NEAR(half.first, 127.5 + whole.first / 2, 10);
+
+  const std::string pdf = ReadFile(dir + "/page.pdf");
+  // Alphas .5 and .25; .25 also on the second page.
+  EXPECT_EQ(Occurrences(pdf, "/Type /ExtGState"), 2u);
+  EXPECT_EQ(Occurrences(pdf, "/ExtGState <<"), 2u);
+  if (Shell("command -v qpdf") == 0) {
+    EXPECT_EQ(Shell("qpdf --check '" + dir + "/page.pdf'"), 0);
+  }
+
+  ASSERT_EQ(Shell("'" + Tool() + "' render '" + std::string(QV_FIXTURE_DIR) + "/border_ring.html' --pdf '" + dir +
+                  "/opaque.pdf'"),
+            0);
+  EXPECT_EQ(ReadFile(dir + "/opaque.pdf").find("ExtGState"), std::string::npos);
+  Shell("rm -rf '" + dir + "'");
+}

@@ -407,6 +407,11 @@ void TPDFExportDocument::Build(TStream& Out) {
   Next += 5 * FontCount;
   const int32_t ImageBase = Next;
   Next += 2 * ImageCount;
+  // One graphics state per alpha value any page paints with, shared by the pages.
+  std::map<uint8_t, int32_t> AlphaID;
+  for (const auto& P : FPages)
+    for (uint8_t a : P->PDFCanvas->Alphas)
+      if (AlphaID.try_emplace(a, Next).second) ++Next;
 
   W.WriteHeader();
   W.Name("\n");
@@ -419,6 +424,11 @@ void TPDFExportDocument::Build(TStream& Out) {
   W.Name("]>>");
   O.End();
 
+  for (const auto& [a, Id] : AlphaID) {
+    const double v = double(a) / 255;
+    O.Begin(Id).Name("<</Type /ExtGState /ca ").Float(v).Name("/CA ").Float(v).Name(">>");
+    O.End();
+  }
   O.Begin(FontResID).Name("<<");
   for (int32_t i = 0; i < FontCount; ++i) W.Name("/F").Int(i).Int(FontBase + 5 * i).Name("0 R ");
   W.Name(">>");
@@ -438,6 +448,11 @@ void TPDFExportDocument::Build(TStream& Out) {
     W.Float(P.HeightPt).Name("] /Resources <</Font ").Int(FontResID).Name("0 R ");
     if (ImageCount > 0) W.Name("/XObject ").Int(XObjectID).Name("0 R ");
     if (I.Shading) W.Name("/Shading ").Int(I.Shading).Name("0 R ");
+    if (!C.Alphas.empty()) {
+      W.Name("/ExtGState <<");
+      for (uint8_t a : C.Alphas) W.Name("/A").Int(a).Int(AlphaID[a]).Name("0 R ");
+      W.Name(">> ");
+    }
     W.Name("/ProcSet [/PDF /Text /ImageC]>> /Contents ").Int(I.Content).Name("0 R /Annots [");
     int32_t Id = I.Annots;
     for (size_t a = 0; a < I.Links.size(); ++a) W.Int(Id++).Name("0 R ");
