@@ -344,12 +344,53 @@ void THTMLTokenizer::ReadCustom() {
 const Char* THTMLTokenizer::FindSubsetEnd(const Char* From) {
   TStringParser& sp = *FParser;
   if (FSubsetEndMissing) return nullptr;
+  if (!FDeclaredEndMissing) {
+    if (const Char* end = FindDeclaredSubsetEnd(From)) return end;
+    FDeclaredEndMissing = true;
+  }
   for (const Char* q = std::find(From, sp.pend, u']'); q < sp.pend; q = std::find(q + 1, sp.pend, u']')) {
     const Char* r = q + 1;
     while (r < sp.pend && *r <= u' ') ++r;
     if (r < sp.pend && *r == u'>') return r;
   }
   FSubsetEndMissing = true;
+  return nullptr;
+}
+
+const Char* THTMLTokenizer::FindDeclaredSubsetEnd(const Char* From) {
+  const Char* const end = FParser->pend;
+  const auto lookingAt = [&](const Char* p, StringView s) {
+    return size_t(end - p) >= s.size() && std::equal(s.begin(), s.end(), p);
+  };
+  // Skips to just after Pattern, or returns null when the text ends before it.
+  const auto skipPast = [&](const Char* p, StringView pattern) -> const Char* {
+    const Char* q = std::search(p, end, pattern.begin(), pattern.end());
+    return q == end ? nullptr : q + pattern.size();
+  };
+  const Char* p = From;
+  while (p < end) {
+    if (lookingAt(p, u"<!--")) {
+      p = skipPast(p + 4, u"-->");
+    } else if (lookingAt(p, u"<?")) {
+      p = skipPast(p + 2, u"?>");
+    } else if (lookingAt(p, u"<!")) {
+      // A markup declaration: its '>' and ']' inside quoted literals do not count.
+      for (p += 2; p < end && *p != u'>'; ++p)
+        if (*p == u'"' || *p == u'\'') {
+          p = std::find(p + 1, end, *p);
+          if (p == end) return nullptr;
+        }
+      if (p < end) ++p;
+    } else if (*p == u']') {
+      const Char* r = p + 1;
+      while (r < end && *r <= u' ') ++r;
+      if (r < end && *r == u'>') return r;
+      p = r;
+    } else {
+      ++p;
+    }
+    if (!p) return nullptr;
+  }
   return nullptr;
 }
 

@@ -112,6 +112,10 @@ class THTMLTokenizer {
   // Where the internal subset of a document type declaration that opens its '[' at From ends: the
   // '>' after the first ']' that only blanks separate from a '>'. Null when no such end follows.
   const Char* FindSubsetEnd(const Char* From);
+  // The same read as the subset's grammar has it: the ']' and '>' inside comments, processing
+  // instructions and the quoted literals of its declarations do not end it. Null when no end
+  // follows (an unclosed literal among them).
+  const Char* FindDeclaredSubsetEnd(const Char* From);
   void ReadDirective();
   void ReadScript();
   void ReadStyle();
@@ -121,6 +125,9 @@ class THTMLTokenizer {
   // A search for a subset's end reached the end of the text: later declarations end at their
   // first '>' (the search is not repeated for each of them).
   bool FSubsetEndMissing = false;
+  // The same for the read that follows the subset's grammar: once it found no end, only the plain
+  // search is made.
+  bool FDeclaredEndMissing = false;
 };
 
 }  // namespace qv

@@ -74,6 +74,14 @@ TEST(HtmlParser, ItemsOfSmallTexts) {
        "htCustom \"DOCTYPE x [ <!ENTITY % e \"<v>\"> %e; ]\n\"\nhtIdent p\n"},
       {"<!doctype x [ <!ENTITY e \"v\">t", "htCustom \"doctype x [ <!ENTITY e \"v\"\"\nhtString \"t\"\n"},
       {"<!ELEMENT a [x]><p>", "htCustom \"ELEMENT a [x]\"\nhtIdent p\n"},
+      // Brackets and '>' inside the subset's literals, comments and instructions.
+      {"<!DOCTYPE x [ <!ENTITY % e \"a]>b\"> %e; ]><p>",
+       "htCustom \"DOCTYPE x [ <!ENTITY % e \"a]>b\"> %e; ]\"\nhtIdent p\n"},
+      {"<!DOCTYPE x [ <!ENTITY e 'x]>'> ]><p>", "htCustom \"DOCTYPE x [ <!ENTITY e 'x]>'> ]\"\nhtIdent p\n"},
+      {"<!DOCTYPE x [ <!-- ]> --> %e; ]><p>", "htCustom \"DOCTYPE x [ <!-- ]> --> %e; ]\"\nhtIdent p\n"},
+      {"<!DOCTYPE x [ <?p ]> ?> ]><p>", "htCustom \"DOCTYPE x [ <?p ]> ?> ]\"\nhtIdent p\n"},
+      // A literal left open: the first "]>" ends the subset.
+      {"<!DOCTYPE x [ <!ENTITY e \"v]> t", "htCustom \"DOCTYPE x [ <!ENTITY e \"v]\"\nhtString \" t\"\n"},
       {"<b>a<i>b</b>", "htIdent b\nhtString \"a\"\nhtIdent i\nhtString \"b\"\nhtIdent /b\n"},
       {"<a <b>", "htIdent a\nhtIdent b\n"},
       {"x &amp; &lt;y&gt; &copy;", "htString \"x & <y> \xC2\xA9\"\n"},

@@ -24,11 +24,24 @@ using rtl::TBytes;
 // The file's bytes, mapped: frame N of a long animation reads the file only up to that frame.
 using TFileBytes = std::span<const uint8_t>;
 
-// The picture as straight RGBA rows.
+// The picture as straight RGBA rows, or as the framework bitmap it was decoded into (its
+// premultiplied rows are made straight one at a time as they are written, so a large picture is
+// not held twice).
 struct TPicture {
   int32_t Width = 0, Height = 0;
   std::vector<uint8_t> Rgba;
+  std::unique_ptr<fmx::TBitmap> Bitmap;
 };
+
+// Row Y of a mapped premultiplied bitmap as straight RGBA.
+void StraightRow(const fmx::TBitmapData& d, int32_t y, int32_t width, uint8_t* o) {
+  const uint8_t* s8 = d.GetScanline(y);
+  for (int32_t x = 0; x < width; ++x, s8 += 4, o += 4) {
+    uint32_t a = s8[3];
+    auto un = [a](uint32_t v) { return uint8_t(a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
+    o[0] = un(s8[2]), o[1] = un(s8[1]), o[2] = un(s8[0]), o[3] = uint8_t(a);
+  }
+}
 
 enum TKind { kUnknown, kGIF, kBMP, kPNG, kJPEG };
 
@@ -48,7 +61,19 @@ void WritePng(TPicture& p, const std::string& out) {
     if (rgba[i + 3] == 0) rgba[i] = rgba[i + 1] = rgba[i + 2] = 0;
   if (p.Width <= 0 || p.Height <= 0) throw rtl::Exception("Image width or height is zero");
   fmx::codec::TPngWriter png(p.Width, p.Height, 4);
-  for (int32_t y = 0; y < p.Height; ++y) png.AddRow(rgba.data() + size_t(y) * size_t(p.Width) * 4);
+  if (p.Bitmap) {
+    // A transparent pixel comes out of StraightRow without colour already.
+    std::vector<uint8_t> row(size_t(p.Width) * 4, 0);
+    fmx::TBitmapData d;
+    const bool mapped = p.Bitmap->Map(fmx::TMapAccess::Read, d);
+    for (int32_t y = 0; y < p.Height; ++y) {
+      if (mapped) StraightRow(d, y, p.Width, row.data());
+      png.AddRow(row.data());
+    }
+    if (mapped) p.Bitmap->Unmap(d);
+  } else {
+    for (int32_t y = 0; y < p.Height; ++y) png.AddRow(rgba.data() + size_t(y) * size_t(p.Width) * 4);
+  }
   const std::vector<uint8_t> enc = png.Finish();
   FILE* f = std::fopen(out.c_str(), "wb");
   if (!f || std::fwrite(enc.data(), 1, enc.size(), f) != enc.size()) {
@@ -151,25 +176,12 @@ TPicture BmpPicture(TFileBytes file) {
 }
 
 TPicture PlatformPicture(TFileBytes file) {
-  fmx::TBitmap bm;
-  rtl::TPointerStream s(file.data(), int64_t(file.size()));
-  bm.LoadFromStream(s);
   TPicture p;
-  p.Width = bm.Width();
-  p.Height = bm.Height();
-  p.Rgba.resize(size_t(p.Width) * p.Height * 4);
-  fmx::TBitmapData d;
-  if (!bm.Map(fmx::TMapAccess::Read, d)) return p;
-  for (int32_t y = 0; y < p.Height; ++y) {
-    const uint8_t* s8 = d.GetScanline(y);
-    uint8_t* o = p.Rgba.data() + size_t(y) * p.Width * 4;
-    for (int32_t x = 0; x < p.Width; ++x, s8 += 4, o += 4) {
-      uint32_t a = s8[3];
-      auto un = [a](uint32_t v) { return uint8_t(a == 0 ? 0 : std::min<uint32_t>(255, (v * 255 + a / 2) / a)); };
-      o[0] = un(s8[2]), o[1] = un(s8[1]), o[2] = un(s8[0]), o[3] = uint8_t(a);
-    }
-  }
-  bm.Unmap(d);
+  p.Bitmap = std::make_unique<fmx::TBitmap>();
+  rtl::TPointerStream s(file.data(), int64_t(file.size()));
+  p.Bitmap->LoadFromStream(s);
+  p.Width = p.Bitmap->Width();
+  p.Height = p.Bitmap->Height();
   return p;
 }
 
