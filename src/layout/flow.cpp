@@ -200,12 +200,13 @@ int32_t TFlow::CollapseTopMargin(TElement* B, int32_t A) {
   if (C->MarginTop >= float(A)) return A;
   // The container's own top margin joins what lies above it in its container's flow (the
   // bottom margin of the block before it, or its container's top margin): only the part of A
-  // that this does not take widens the container's margin.
+  // that this does not take widens the container's margin. A page takes it where the screen
+  // does: grown at an inner level instead, it would stand below the margin the outer box
+  // still holds from the screen's layout, and the first lines would stand lower on paper.
   int32_t above = 0;
-  if (!FPaged.On)
-    if (auto* up = AsElement(C->Container); up && up != C && up->SelfFlow && up->SelfFlow.get() != this)
-      if (THtLineBlock* run = C->FirstRun(); run && run->Line == up->SelfFlow->Line)
-        above = up->SelfFlow->CollapseTopMargin(C, A);
+  if (auto* up = AsElement(C->Container); up && up != C && up->SelfFlow && up->SelfFlow.get() != this)
+    if (THtLineBlock* run = C->FirstRun(); run && run->Line == up->SelfFlow->Line)
+      above = up->SelfFlow->CollapseTopMargin(C, A);
   if (above >= A) return A;
   const float grow = std::max(0.0f, float(A - above) - std::round(C->MarginTop));
   // The margin box grows with the margin; the inner size stays what the box was given.

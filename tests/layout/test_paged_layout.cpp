@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cfenv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -896,4 +897,76 @@ TEST(PagedLayout, PageChildRangesNarrowIndexedContainersOnly) {
   // Children added since the indexing: the container is left whole.
   b->AddChild(&TElement::ClassRef);
   EXPECT_EQ(range(b), std::make_pair(0, b->ChildCount()));
+}
+
+namespace {
+
+// The top of the line drawing Text (its rectangle is "x1,y1,x2,y2"); NaN when none.
+float Top(const std::vector<std::string>& L, const std::string& Text) {
+  std::string l = Find(L, Text);
+  if (l.empty()) return std::nanf("");
+  std::string rect = l.substr(l.find(' ', 11) + 1);
+  size_t a = rect.find(','), b = rect.find(',', a + 1);
+  return std::stof(rect.substr(a + 1, b - a - 1));
+}
+
+// Body: Levels nested divs (outermost first, each with its style) around Inner.
+std::string Nest(const std::vector<std::string>& Levels, const std::string& Inner) {
+  std::string r;
+  for (auto& s : Levels) r += "<div style=\"" + s + "\">";
+  r += Inner;
+  for (size_t i = 0; i < Levels.size(); ++i) r += "</div>";
+  return r;
+}
+
+// Where the first line of Body stands on the screen and on the first page (less the page's
+// top margin, found from a document whose first line is at its very top).
+std::pair<float, float> ScreenAndPaperTop(const std::string& Body) {
+  auto paper = [](const std::string& B) {
+    THtDocument doc;
+    Parse(doc, B);
+    TDocumentPager p(doc);
+    auto pages = Paginate(doc, p);
+    return pages.empty() ? std::nanf("") : Top(pages[0], "X");
+  };
+  THtDocument doc;
+  Parse(doc, Body);
+  // 100 mm pages: 348 px between the side margins.
+  doc.CalcSize(348, 1000);
+  TRecCanvas C;
+  RecLog().clear();
+  PaintDocument(doc, C, TPaintOptions());
+  const float screen = Top(RecLog(), "X");
+  RecLog().clear();
+  return {screen, paper(Body) - paper("<p>X</p>")};
+}
+
+}  // namespace
+
+TEST(PagedLayout, NestedFirstChildMarginsStandWhereTheyStandOnScreen) {
+  struct TCase {
+    std::vector<std::string> Levels;
+    std::string Inner;
+  };
+  std::vector<TCase> cases;
+  for (size_t n = 1; n <= 5; ++n) {
+    cases.push_back({std::vector<std::string>(n, ""), "<h1>X</h1>"});
+    cases.push_back({std::vector<std::string>(n, ""), "<p style=\"margin:16px 0\">X</p>"});
+    // Margins of their own on every level: the largest of them is the one margin above all.
+    cases.push_back({std::vector<std::string>(n, "margin-top:7px"), "<div style=\"margin-top:12px\">X</div>"});
+    cases.push_back({std::vector<std::string>(n, "margin-top:15px"), "<p style=\"margin-top:4px\">X</p>"});
+  }
+  // A border or padding stops the collapsing at its level: the margins below it stay inside.
+  cases.push_back({{"", "border-top:1px solid", "", ""}, "<h1>X</h1>"});
+  cases.push_back({{"", "", "padding-top:3px", "", ""}, "<p style=\"margin:16px 0\">X</p>"});
+  cases.push_back({{"padding-top:2px", "margin-top:5px", "margin-top:9px"}, "<h1>X</h1>"});
+  cases.push_back({{"margin-top:6px", "border-top:2px solid", "", "margin-top:4px", ""}, "<h1>X</h1>"});
+  cases.push_back({{"", "", "", "", "border-top:1px solid"}, "<p style=\"margin:16px 0\">X</p>"});
+  for (const auto& c : cases) {
+    const std::string body = Nest(c.Levels, c.Inner);
+    auto [screen, paper] = ScreenAndPaperTop(body);
+    ASSERT_FALSE(std::isnan(screen)) << body;
+    EXPECT_GT(screen, 0) << body;
+    EXPECT_FLOAT_EQ(paper, screen) << body;
+  }
 }
