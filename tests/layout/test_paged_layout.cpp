@@ -1,7 +1,8 @@
 // Pages laid out one after the other: a section of another size lays the rest of the document
 // out at its width, running headers are styled and laid out for every page (page numbers),
 // footnotes are classed and numbered, a host may stop the paging, the page bottom, and the
-// floating-point masks around a page, boxes that avoid breaks, cells as tall as a page.
+// floating-point masks around a page, boxes that avoid breaks, cells as tall as a page, first
+// lines under nested first-child margins standing where they stand on the screen.
 // Recording canvas; runs are 12.5 px tall here.
 #include <gtest/gtest.h>
 
