@@ -811,8 +811,10 @@ void TPainter::PaintText(TTextElement* T, float X, float Y) {
   if (n == 0 || !T->Font) return;
   TBaseElementStyle& S = *T->FStyle;
   THtTextStyle ts = T->MeasureStyle();
+  // The opacity the text reached is in its colours (text, decorations, shadow) alone: the canvas
+  // multiplies a style's opacity into the colour again, so the style keeps opacity 1.
   ts.Color = ApplyOpacity(TextPaintColor(Doc, S), TextOpacity);
-  ts.Opacity = TextOpacity;
+  ts.Opacity = 1;
   ts.DecorationColor = ts.Color;
   // The lines of the text's own text-decoration and those it takes from the boxes around it.
   const TDecorationLines deco = DecorationLinesOf(T);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include "rtl/format_settings.h"
 #include "rtl/strings.h"
 
@@ -55,6 +57,47 @@ TEST(XLSXNumberFormats, ValuesThroughCodes) {
     const String code = c.Code ? String(c.Code) : BuiltInFormatCode(c.Id);
     EXPECT_EQ(U8(FormatNumberCode(c.Value, code)), U8(c.Expected)) << U8(c.Value) << " with " << U8(code);
   }
+}
+
+// Fraction codes as a spreadsheet shows them (the table is what LibreOffice's CSV export of the
+// same cells gives): the nearest fraction with at most as many denominator digits as the code
+// has, or the fixed denominator; "#" an integer part, "?" a blank of a digit's width, a whole
+// number blanking the fraction's place.
+TEST(XLSXNumberFormats, FractionsThroughCodes) {
+  const char16_t* const values[] = {u"0.25", u"0.5", u"1.25", u"0.3333333", u"2.75", u"-1.5", u"0", u"5", u"0.001", u"3.14159265", u"0.999", u"12.0625", u"-0.25", u"7.5", u"0.66"};
+  const struct {
+    const char16_t* Code;
+    const char16_t* Expected[15];
+  } cases[] = {
+      {u"?/?", {u"1/4", u"1/2", u"5/4", u"1/3", u"11/4", u"-3/2", u"0/1", u"5/1", u"0/1", u"22/7", u"1/1", u"109/9", u"-1/4", u"15/2", u"2/3"}},
+      {u"?\?/??", {u" 1/4 ", u" 1/2 ", u" 5/4 ", u" 1/3 ", u"11/4 ", u"- 3/2 ", u" 0/1 ", u" 5/1 ", u" 0/1 ", u"311/99", u" 1/1 ", u"193/16", u"- 1/4 ", u"15/2 ", u"33/50"}},
+      {u"# ?/?", {u" 1/4", u" 1/2", u"1 1/4", u" 1/3", u"2 3/4", u"-1 1/2", u"0    ", u"5    ", u"0    ", u"3 1/7", u"1    ", u"12 1/9", u"- 1/4", u"7 1/2", u" 2/3"}},
+      {u"# ?\?/??", {u"  1/4 ", u"  1/2 ", u"1  1/4 ", u"  1/3 ", u"2  3/4 ", u"-1  1/2 ", u"0      ", u"5      ", u"0      ", u"3 14/99", u"1      ", u"12  1/16", u"-  1/4 ", u"7  1/2 ", u" 33/50"}},
+      {u"?/4", {u"1/4", u"2/4", u"5/4", u"1/4", u"11/4", u"-6/4", u"0/4", u"20/4", u"0/4", u"13/4", u"4/4", u"48/4", u"-1/4", u"30/4", u"3/4"}},
+      {u"?/8", {u"2/8", u"4/8", u"10/8", u"3/8", u"22/8", u"-12/8", u"0/8", u"40/8", u"0/8", u"25/8", u"8/8", u"96/8", u"-2/8", u"60/8", u"5/8"}},
+      {u"?/16", {u"4/16", u"8/16", u"20/16", u"5/16", u"44/16", u"-24/16", u"0/16", u"80/16", u"0/16", u"50/16", u"16/16", u"193/16", u"-4/16", u"120/16", u"11/16"}},
+      {u"?/100", {u"25/100", u"50/100", u"125/100", u"33/100", u"275/100", u"-150/100", u"0/100", u"500/100", u"0/100", u"314/100", u"100/100", u"1206/100", u"-25/100", u"750/100", u"66/100"}},
+      {u"# ?/4", {u" 1/4", u" 2/4", u"1 1/4", u" 1/4", u"2 3/4", u"-1 2/4", u"0   ", u"5   ", u"0   ", u"3 1/4", u"1   ", u"12   ", u"- 1/4", u"7 2/4", u" 3/4"}},
+      {u"# ?/100", {u" 25/100", u" 50/100", u"1 25/100", u" 33/100", u"2 75/100", u"-1 50/100", u"0   ", u"5   ", u"0   ", u"3 14/100", u"1   ", u"12 6/100", u"- 25/100", u"7 50/100", u" 66/100"}},
+      {u"# ??\?/???", {u"   1/4  ", u"   1/2  ", u"1   1/4  ", u"   1/3  ", u"2   3/4  ", u"-1   1/2  ", u"0        ", u"5        ", u"   1/999", u"3  16/113", u" 998/999", u"12   1/16 ", u"-   1/4  ", u"7   1/2  ", u"  33/50 "}},
+      {u"0 ?/?", {u"0 1/4", u"0 1/2", u"1 1/4", u"0 1/3", u"2 3/4", u"-1 1/2", u"0    ", u"5    ", u"0    ", u"3 1/7", u"1    ", u"12 1/9", u"-0 1/4", u"7 1/2", u"0 2/3"}},
+  };
+  for (const auto& c : cases)
+    for (size_t i = 0; i < std::size(values); ++i)
+      EXPECT_EQ(U8(FormatNumberCode(values[i], c.Code)), U8(c.Expected[i])) << U8(values[i]) << " with " << U8(c.Code);
+  // The built-in fraction ids, text around the fraction, and a value too large for one.
+  EXPECT_EQ(U8(FormatNumberCode(u"0.25", BuiltInFormatCode(12))), " 1/4");
+  EXPECT_EQ(U8(FormatNumberCode(u"1.25", BuiltInFormatCode(13))), "1  1/4 ");
+  EXPECT_EQ(U8(FormatNumberCode(u"2.5", u"\"x\"# ?/? \"in\"")), "x2 1/2 in");
+  EXPECT_EQ(U8(FormatNumberCode(u"1e300", u"?/?")), "1E300");
+  EXPECT_EQ(U8(FormatNumberCode(u"1e11", u"?/?\?\?\?\?\?\?")), "100000000000/1      ");
+  // "0" placeholders: zeros before the numerator, and a denominator that keeps its digits.
+  EXPECT_EQ(U8(FormatNumberCode(u"2.25", u"# 00/00")), "2 01/4 ");
+  // A fixed denominator rounds halves down.
+  EXPECT_EQ(U8(FormatNumberCode(u"0.1875", u"?/8")), "1/8");
+  EXPECT_EQ(U8(FormatNumberCode(u"1.375", u"?/4")), "5/4");
+  EXPECT_EQ(U8(FormatNumberCode(u"0.75", u"# ?/2")), " 1/2");
+  EXPECT_EQ(U8(FormatNumberCode(u"0.25", u"# ?/2")), "0   ");
 }
 
 TEST(XLSXNumberFormats, Date1904CountsFromItsOwnEpoch) {

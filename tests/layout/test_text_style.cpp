@@ -3,14 +3,21 @@
 // its parent is, and painting gives text its parent's colour and opacity once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "../canvas/recording_canvas.h"
+#include "screen_pixels.h"
+#include "canvas/canvas_fmx.h"
+#include "fmx/bitmap.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
+
+// fontconfig keeps its caches to the end of the process.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 using namespace qv;
 using namespace qv::test;
@@ -40,6 +47,34 @@ std::vector<std::string> Strings(THtDocument& Doc) {
     if (l.rfind("DrawString", 0) == 0) r.push_back(l);
   RecLog().clear();
   return r;
+}
+
+// The highest alpha the screen canvas paints anywhere for Body on a clear bitmap.
+int MaxAlphaOnScreen(const std::string& Body) {
+  // The document measures with the screen's fonts, which the screen canvas draws; the other
+  // tests here keep the fixed metrics.
+  const THtCanvasClass* was = RefCanvasClass;
+  UseScreenCanvasClass();
+  THtDocument doc;
+  RefCanvasClass = was;
+  doc.Parse(rtl::UTF8ToUTF16("<!doctype html><html><head><style>body{margin:0;font:bold 40px sans-serif}"
+                             "</style></head><body>" + Body + "</body></html>"));
+  constexpr int32_t W = 240, H = 140;
+  doc.CalcSize(W, H);
+  THtBitmapFMX bmp(W, H, false);
+  THtCanvasScene scene;
+  scene.Init(TRect(0, 0, W, H), nullptr);
+  scene.Bitmap = &bmp;
+  THtCanvasFMX c;
+  c.BeginScene(scene);
+  TPaintOptions o;
+  o.View = rtl::TRectF(0, 0, float(W), float(H));
+  PaintDocument(doc, c, o);
+  c.EndScene();
+  int best = 0;
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) best = std::max(best, int(PixelAt(bmp, x, y) >> 24));
+  return best;
 }
 
 }  // namespace
@@ -118,4 +153,23 @@ TEST(TextStyle, TextPaintsOnceWithItsParentsColourAndOpacity) {
   EXPECT_NE(half.find(" 80000000"), std::string::npos) << half;
   find("flt");
   find("abs");
+}
+
+// On the screen a box's opacity reaches its text once, on every way text is drawn: black text
+// in a box of opacity .5 covers its glyphs' cores at alpha one half, as a colour of alpha .5 does.
+TEST(TextStyle, ScreenPaintsABoxsOpacityIntoItsTextOnce) {
+  const struct {
+    const char* Body;
+    int Alpha;
+  } cases[] = {
+      {"<div style='opacity:.5'>HIM</div>", 128},
+      {"<div style='color:rgba(0,0,0,.5)'>HIM</div>", 128},
+      {"<div style='opacity:.5'><div style='opacity:.5'>HIM</div></div>", 64},
+      {"<div style='opacity:.5;text-decoration:underline'>HIM</div>", 128},
+      // Only the shadow shows: the text itself is transparent.
+      {"<div style='opacity:.5;color:transparent;text-shadow:0 50px 0 #000'>HIM</div>", 128},
+      {"<div style='opacity:.5;writing-mode:vertical-rl'>HIM</div>", 128},
+      {"<div style='opacity:.5'>H<span style='text-shadow:0 50px 0 #000'>IM</span></div>", 128},
+  };
+  for (const auto& c : cases) EXPECT_NEAR(MaxAlphaOnScreen(c.Body), c.Alpha, 8) << c.Body;
 }

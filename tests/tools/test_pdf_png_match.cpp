@@ -369,17 +369,13 @@ TEST(QvtoolPdfPngMatch, TranslucentColoursMatchTheScreen) {
     EXPECT_NEAR(r.Screen.At(p.X, p.Y), p.Grey, 6) << "screen";
     EXPECT_NEAR(r.Paper.At(PdfMargin + p.X, PdfMargin + p.Y), p.Grey, 6) << "paper";
   }
-  // Text at alpha .5 and text in a box of opacity .5: its darkest pixels are mid grey. The screen
-  // multiplies a box's opacity into its text twice at present (a quarter, not a half), so only the
-  // paper is held to the box's text.
+  // Text at alpha .5 and text in a box of opacity .5: its darkest pixels are mid grey.
   for (int X : {20, 500}) {
     SCOPED_TRACE("text at " + std::to_string(X));
     const auto screen = GreyRange(r.Screen, X, 180, 200, 90);
     const auto paper = GreyRange(r.Paper, PdfMargin + X, PdfMargin + 180, 200, 90);
     std::printf("text at %d: darkest %.1f on screen, %.1f on paper\n", X, screen.first, paper.first);
-    if (X == 20) {
-      EXPECT_NEAR(screen.first, 127.5, 8);
-    }
+    EXPECT_NEAR(screen.first, 127.5, 8);
     EXPECT_NEAR(paper.first, 127.5, 8);
   }
   // A picture of opacity .5 is as light on paper as on the screen, and lighter than the picture.

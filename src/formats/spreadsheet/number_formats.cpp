@@ -1,6 +1,9 @@
 #include "formats/spreadsheet/number_formats.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "foundation/number_routines.h"
@@ -220,6 +223,170 @@ String FormatAsDate(double x, const String& picture, bool date1904, const String
   return rtl::FormatDateTime(picture, p, fs);
 }
 
+
+// ---- Fractions ---------------------------------------------------------------------------
+
+bool IsDigitPlaceholder(Char c) { return c == u'#' || c == u'0' || c == u'?'; }
+
+// A fraction in one plain piece: [integer placeholders, spaces] numerator placeholders "/"
+// denominator placeholders or a fixed denominator. Positions index the piece's text.
+struct TFractionCode {
+  size_t Piece = 0, Begin = 0, End = 0;
+  String Integer, Gap, Numerator, Denominator;
+  int64_t FixedDenominator = 0;  // 0: the best denominator of at most Denominator's digits
+};
+
+bool FindFraction(const TSection& sec, TFractionCode& F) {
+  for (size_t k = 0; k < sec.size(); ++k) {
+    if (sec[k].Kind != pkPlain) continue;
+    const String& t = sec[k].Text;
+    for (size_t slash = t.find(u'/'); slash != String::npos; slash = t.find(u'/', slash + 1)) {
+      size_t b = slash;
+      while (b > 0 && IsDigitPlaceholder(t[b - 1])) --b;
+      size_t e = slash + 1;
+      const bool fixed = e < t.size() && t[e] >= u'1' && t[e] <= u'9';
+      while (e < t.size() && (fixed ? t[e] >= u'0' && t[e] <= u'9' : IsDigitPlaceholder(t[e]))) ++e;
+      if (b == slash || e == slash + 1) continue;
+      F = TFractionCode();
+      F.Piece = k;
+      F.Numerator = t.substr(b, slash - b);
+      F.Denominator = t.substr(slash + 1, e - slash - 1);
+      size_t g = b;
+      while (g > 0 && t[g - 1] == u' ') --g;
+      size_t i = g;
+      while (i > 0 && (IsDigitPlaceholder(t[i - 1]) || t[i - 1] == u',')) --i;
+      if (g < b && i < g) {
+        F.Integer = t.substr(i, g - i);
+        F.Gap = t.substr(g, b - g);
+        b = i;
+      }
+      F.Begin = b;
+      F.End = e;
+      if (fixed) {
+        if (F.Denominator.size() > 9) return false;
+        for (Char c : F.Denominator) F.FixedDenominator = F.FixedDenominator * 10 + (c - u'0');
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+// The fraction P/Q nearest to X >= 0 with Q at most MaxQ (continued fractions, with the best
+// intermediate fraction of the last step).
+void BestFraction(double X, int64_t MaxQ, int64_t& P, int64_t& Q) {
+  int64_t p0 = 0, q0 = 1, p1 = 1, q1 = 0;
+  double r = X;
+  for (int step = 0; step < 64; ++step) {
+    const double a = std::floor(r);
+    if (a > double(MaxQ) * 4 + 4) break;
+    const int64_t ai = int64_t(a);
+    const int64_t q2 = q0 + ai * q1;
+    if (q2 > MaxQ) break;
+    const int64_t p2 = p0 + ai * p1;
+    p0 = p1, q0 = q1, p1 = p2, q1 = q2;
+    const double rest = r - a;
+    if (rest < 1e-12 || std::fabs(X - double(p1) / double(q1)) < 1e-15 * std::max(1.0, X)) break;
+    r = 1 / rest;
+  }
+  if (q1 == 0) {
+    P = int64_t(std::llround(X)), Q = 1;
+    return;
+  }
+  const int64_t k = (MaxQ - q0) / q1;
+  const int64_t pb = p0 + k * p1, qb = q0 + k * q1;
+  if (qb > 0 && std::fabs(X - double(pb) / double(qb)) < std::fabs(X - double(p1) / double(q1))) {
+    P = pb, Q = qb;
+  } else {
+    P = p1, Q = q1;
+  }
+}
+
+// Digits of V in the placeholders of Group, right-aligned (Left: padded on the left, where "0"
+// pads with zeros and "?" with spaces) or left-aligned (padded on the right with spaces).
+String PaddedDigits(int64_t V, const String& Group, bool Left) {
+  String d = rtl::UTF8ToUTF16(std::to_string(V));
+  size_t zeros = 0, blanks = 0;
+  for (Char c : Group) zeros += c == u'0', blanks += c == u'?';
+  if (Left && d.size() < zeros) d = String(zeros - d.size(), u'0') + d;
+  if (d.size() < zeros + blanks) {
+    const String pad(zeros + blanks - d.size(), u' ');
+    d = Left ? pad + d : d + pad;
+  }
+  return d;
+}
+
+// The literal text a piece shows beside a fraction.
+void AppendLiteral(const TPiece& p, String& out) {
+  if (p.Kind == pkQuoted || p.Kind == pkEscaped) {
+    out += p.Text;
+  } else if (p.Kind == pkPlain) {
+    for (size_t i = 0; i < p.Text.size(); ++i) {
+      if (p.Text[i] == u'*' || p.Text[i] == u'_') {
+        ++i;
+        continue;
+      }
+      out += p.Text[i];
+    }
+  } else if (p.Text.size() > 1 && p.Text[0] == u'$') {
+    const size_t dash = p.Text.find(u'-');
+    out += p.Text.substr(1, dash == String::npos ? String::npos : dash - 1);
+  }
+}
+
+// X shown through a section holding a fraction; False when X is too large for one.
+bool FormatFraction(double x, const TSection& sec, const TFractionCode& F, String& out) {
+  const double ax = std::fabs(x);
+  if (!std::isfinite(ax) || ax >= 1e15) return false;
+  const bool whole = !F.Integer.empty();
+  int64_t ip = whole ? int64_t(std::floor(ax)) : 0, p = 0, q = 1;
+  const double rest = whole ? ax - double(ip) : ax;
+  if (F.FixedDenominator > 0) {
+    q = F.FixedDenominator;
+    if (rest * double(q) >= 9e18) return false;
+    // Halves round down, as spreadsheets show them.
+    p = int64_t(std::ceil(rest * double(q) - 0.5));
+  } else {
+    int64_t maxQ = 1;
+    for (size_t i = 0; i < std::min<size_t>(F.Denominator.size(), 7); ++i) maxQ *= 10;
+    if (rest * double(maxQ) >= 9e18) return false;
+    BestFraction(rest, maxQ - 1, p, q);
+  }
+  if (whole && p >= q) ip += p / q, p %= q;
+  String core;
+  if (whole) {
+    if (ip > 0 || p == 0) {
+      core += PaddedDigits(ip, F.Integer, true);
+    } else {
+      for (Char c : F.Integer)
+        if (c == u'0' || c == u'?') core += c == u'0' ? u'0' : u' ';
+    }
+  }
+  if (whole && p == 0) {
+    // No fraction left: its place stays blank.
+    const size_t n = F.Gap.size() + F.Numerator.size() + 1 + (F.FixedDenominator > 0 ? 0 : F.Denominator.size());
+    core += String(n, u' ');
+  } else {
+    core += F.Gap;
+    core += PaddedDigits(p, F.Numerator, true);
+    core += u'/';
+    core += F.FixedDenominator > 0 ? F.Denominator : PaddedDigits(q, F.Denominator, false);
+  }
+  out.clear();
+  if (x < 0 && (ip > 0 || p > 0)) out += u'-';
+  for (size_t k = 0; k < sec.size(); ++k) {
+    if (k != F.Piece) {
+      AppendLiteral(sec[k], out);
+      continue;
+    }
+    const String& t = sec[k].Text;
+    AppendLiteral(TPiece{pkPlain, t.substr(0, F.Begin)}, out);
+    out += core;
+    AppendLiteral(TPiece{pkPlain, t.substr(F.End)}, out);
+  }
+  return true;
+}
+
 }  // namespace
 
 String BuiltInFormatCode(int32_t Id) {
@@ -290,6 +457,10 @@ String FormatNumberCode(const String& Value, const String& Code, bool Date1904) 
         break;
       case pkBracket: BracketPicture(p.Text, picture); break;
     }
+  }
+  if (TFractionCode f; !HasPlainChar(sec, u"ydm") && FindFraction(sec, f)) {
+    String s;
+    if (FormatFraction(x, sec, f, s)) return s;
   }
   if (HasPlainChar(sec, u"ydm")) return FormatAsDate(x, picture, Date1904, Value);
   return rtl::FormatFloat(picture, x, u'.', u' ');

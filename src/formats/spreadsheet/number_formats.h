@@ -1,7 +1,7 @@
 // The built-in number formats of the spreadsheet readers (ids 0 to 70 with their codes and the
 // kind of value a cell formatted with them holds) and the format-code renderer that turns a
 // cell's raw value into the text the user sees: sections chosen by sign, percent scaling, digit
-// placeholders, the text placeholder, dates and times.
+// placeholders, fractions, the text placeholder, dates and times.
 #pragma once
 
 #include <cstdint>
