@@ -254,7 +254,13 @@ TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
   Send("click 1");
   ASSERT_TRUE(WaitFor([](const TState& S) { return S.Tab == 1 && S.W > 0; })) << S.Tab;
   // Where the picture of the page lies, from the layout of the same width; the sentence is the
-  // line the page draws at x 15, baseline 124.749 inside it.
+  // line the page draws at x 15, at the baseline its text element names inside it.
+  std::string page = Shell("cat " + StateFile + ".editor.html");
+  size_t first = page.find("id=\"first\"");
+  ASSERT_NE(first, std::string::npos) << page.substr(0, 2000);
+  size_t ypos = page.rfind(" y=\"", first);
+  ASSERT_NE(ypos, std::string::npos);
+  const double baseline = std::stod(page.substr(ypos + 4, 20));
   std::string layout = Shell(std::string(QVTOOL_PATH) + " layout " + StateFile + ".editor.html --width " +
                              std::to_string(S.W));
   size_t at = layout.find("\n      svg ");
@@ -263,7 +269,7 @@ TEST_F(ViewerWindow, DragSelectsASentenceAndCtrlCCopiesIt) {
   std::string tag;
   double x = 0, y = 0;
   ASSERT_TRUE(bool(fields >> tag >> x >> y));
-  const int row = S.OY + int(y + 124.749 - 5) - S.Y, left = S.OX + int(x + 15 + 2) - S.X;
+  const int row = S.OY + int(y + baseline - 5) - S.Y, left = S.OX + int(x + 15 + 2) - S.X;
   const std::string sentence = "Der erste Satz steht hier.";
   Send("mousemove --window " + Window + " " + std::to_string(left) + " " + std::to_string(row));
   Send("mousedown 1");
