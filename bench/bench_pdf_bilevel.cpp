@@ -20,6 +20,7 @@
 
 #include "../tests/formats/ccitt_encoder.h"
 #include "formats/pdf/pdf_file_structure.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -185,13 +186,10 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
     Peer += std::chrono::duration<double>(t2 - t1).count();
   }
   fs::remove_all(Tmp);
-  const double n = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / n;
-  State.counters["pdfimages_ms"] = 1000 * Peer / n;
+  qvbench::PeerTimeCounters(State, Ours, Peer, "pdfimages");
   State.counters["ratio"] = Ours > 0 ? Peer / Ours : 0;
   State.counters["files"] = double(Files.size());
   State.counters["images"] = double(Images);
-  State.counters["threads"] = 1;
 }
 void BM_PdfBilevelImagesBesidePdfimages(benchmark::State& State) { Compare(State, CorpusFiles()); }
 BENCHMARK(BM_PdfBilevelImagesBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(20);

@@ -99,14 +99,11 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
     Ours += std::chrono::duration<double>(T1 - T0).count();
     Peer += std::chrono::duration<double>(T2 - T1).count();
   }
-  const double N = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / N;
-  State.counters["pdffonts_ms"] = 1000 * Peer / N;
+  qvbench::PeerTimeCounters(State, Ours, Peer, "pdffonts");
   State.counters["ratio"] = Peer > 0 ? Ours / Peer : 0;
   State.counters["files"] = double(Files.size());
   State.counters["pages"] = double(Pages);
   State.counters["fonts"] = double(Fonts);
-  State.counters["threads"] = 1;
 }
 
 void BM_PdfFontsCorpusBesidePdffonts(benchmark::State& State) { Compare(State, CorpusFiles()); }

@@ -21,6 +21,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_image.h"
 #include "rtl/exceptions.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -118,14 +119,11 @@ void BM_PdfImagesCorpusBesidePdfimages(benchmark::State& State) {
     Peer += std::chrono::duration<double>(t2 - t1).count();
   }
   fs::remove_all(Dir);
-  const double n = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / n;
-  State.counters["pdfimages_ms"] = 1000 * Peer / n;
+  qvbench::PeerTimeCounters(State, Ours, Peer, "pdfimages");
   State.counters["ratio"] = Ours > 0 ? Peer / Ours : 0;
   State.counters["files"] = double(Files.size());
   State.counters["pictures"] = double(Pictures);
   State.counters["png_bytes"] = double(Bytes);
-  State.counters["threads"] = 1;
 }
 BENCHMARK(BM_PdfImagesCorpusBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(5);
 

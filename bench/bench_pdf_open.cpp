@@ -110,14 +110,11 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
     Mutool += std::chrono::duration<double>(t3 - t2).count();
   }
   const double n = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / n;
-  State.counters["pdfinfo_ms"] = 1000 * Pdfinfo / n;
+  qvbench::PeerTimeCounters(State, Ours, Pdfinfo, "pdfinfo");
   State.counters["ratio"] = Ours > 0 ? Pdfinfo / Ours : 0;
-  State.counters["ours/pdfinfo"] = Pdfinfo > 0 ? Ours / Pdfinfo : 0;
   if (HaveMutool) State.counters["mutool_ms"] = 1000 * Mutool / n;
   State.counters["files"] = double(Files.size());
   State.counters["pages"] = double(Pages);
-  State.counters["threads"] = 1;
 }
 
 void BM_PdfOpenCorpusBesidePdfinfo(benchmark::State& State) { Compare(State, CorpusFiles()); }

@@ -16,6 +16,7 @@
 
 #include "formats/pdf/pdf_file_structure.h"
 #include "rtl/exceptions.h"
+#include "pdf_bench_files.h"
 
 using namespace qv;
 
@@ -115,15 +116,11 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
     Ours += std::chrono::duration<double>(t1 - t0).count();
     Peer += std::chrono::duration<double>(t2 - t1).count();
   }
-  double n = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / n;
-  State.counters["qpdf_check_ms"] = 1000 * Peer / n;
+  qvbench::PeerTimeCounters(State, Ours, Peer, "qpdf_check", "qpdf");
   State.counters["ratio"] = Ours > 0 ? Peer / Ours : 0;
-  State.counters["ours/qpdf"] = Peer > 0 ? Ours / Peer : 0;
   State.counters["files"] = double(Files.size());
   State.counters["objects"] = double(Objects);
   State.counters["streams"] = double(Streams);
-  State.counters["threads"] = 1;
   State.SetBytesProcessed(Bytes);
 }
 

@@ -104,14 +104,12 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
     Mutool += std::chrono::duration<double>(t2 - t1).count();
   }
   const double n = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / n;
-  State.counters["mutool_ms"] = 1000 * Mutool / n;
+  qvbench::PeerTimeCounters(State, Ours, Mutool, "mutool");
   State.counters["ours_ms_per_page"] = Pages ? 1000 * Ours / n / double(Pages) : 0;
   State.counters["mutool_ms_per_page"] = Pages ? 1000 * Mutool / n / double(Pages) : 0;
   State.counters["ratio"] = Ours > 0 ? Mutool / Ours : 0;
   State.counters["files"] = double(Files.size());
   State.counters["pages"] = double(Pages);
-  State.counters["threads"] = 1;
 }
 
 void BM_PdfSvgCorpusBesideMutool(benchmark::State& State) { Compare(State, CorpusFiles()); }

@@ -77,13 +77,10 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
     Ours += std::chrono::duration<double>(t1 - t0).count();
     Peer += std::chrono::duration<double>(t2 - t1).count();
   }
-  const double n = double(State.iterations());
-  State.counters["ours_ms"] = 1000 * Ours / n;
-  State.counters["pdftotext_ms"] = 1000 * Peer / n;
+  qvbench::PeerTimeCounters(State, Ours, Peer, "pdftotext");
   State.counters["ratio"] = Ours > 0 ? Peer / Ours : 0;
   State.counters["files"] = double(Files.size());
   State.counters["chars"] = double(Chars);
-  State.counters["threads"] = 1;
 }
 
 void BM_PdfTextCorpusBesidePdftotext(benchmark::State& State) { Compare(State, CorpusFiles()); }

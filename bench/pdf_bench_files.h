@@ -2,6 +2,8 @@
 // written once by qpdf into a folder of the temporary directory.
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -26,6 +28,18 @@ inline std::string Tracemonkey70(const std::string& Folder, bool ObjectStreams) 
     if (std::system(Cmd.c_str()) != 0 && !fs::exists(Out)) return std::string();
   }
   return Out;
+}
+
+// The counters every PDF benchmark beside a peer program writes: the mean time of ours and of the
+// peer per iteration in ms (PEER_ms), ours/PEER (ours/RATIONAME when given) for the ratio table,
+// and the one thread both run on.
+inline void PeerTimeCounters(benchmark::State& State, double Ours, double Peer, const std::string& PeerName,
+                             const std::string& RatioName = std::string()) {
+  const double N = double(State.iterations());
+  State.counters["ours_ms"] = 1000 * Ours / N;
+  State.counters[PeerName + "_ms"] = 1000 * Peer / N;
+  State.counters["ours/" + (RatioName.empty() ? PeerName : RatioName)] = Peer > 0 ? Ours / Peer : 0;
+  State.counters["threads"] = 1;
 }
 
 }  // namespace qvbench

@@ -70,7 +70,13 @@ PAIRS = {
 # measured by the benchmark itself (the case is the benchmark's name and the counter's).
 COUNTERS = {
     "bench_gif_quantize": [(r"BM_RatioToGiflib/.*", ["nearest/giflib", "dithered/giflib"])],
+    "bench_pdf_bilevel": [(r"BM_Pdf.*", ["ours/pdfimages"])],
+    "bench_pdf_fonts": [(r"BM_Pdf.*", ["ours/pdffonts"])],
+    "bench_pdf_images": [(r"BM_Pdf.*", ["ours/pdfimages"])],
+    "bench_pdf_open": [(r"BM_Pdf.*", ["ours/pdfinfo"])],
     "bench_pdf_structure": [(r"BM_PdfStructure.*", ["ours/qpdf"])],
+    "bench_pdf_svg": [(r"BM_Pdf.*", ["ours/mutool"])],
+    "bench_pdf_text": [(r"BM_Pdf.*", ["ours/pdftotext"])],
 }
 
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
