@@ -8,8 +8,9 @@
 // With QV_VIEWER_STATE set to a file name, the window writes the shown panel's client size,
 // scroll offsets, zoom, document size and place in the window there whenever they change, the
 // centres of the two tabs, the shown tab, the HTML of both tabs (in STATE.page.html and
-// STATE.editor.html) once a file is shown, and the monotonic time (nanoseconds) of the page view's first paint
-// that holds the document (for tests that compare the screen with renders, and for benchmarks).
+// STATE.editor.html) once a file is shown and loaded, the monotonic time (nanoseconds) of the page view's
+// first paint that holds the document (its first screen) and of the end of its load (every page, the
+// editor's document) (for tests that compare the screen with renders, and for benchmarks).
 #include <glib.h>
 #include <gtk/gtk.h>
 
@@ -45,6 +46,7 @@ struct TStateWriter {
   std::string File, Last;
   long long Painted = 0;
   long long PreviewPainted = 0;  // the print preview's first paint of a page
+  long long Loaded = 0;          // the end of the load
   bool Dumped = false;
 };
 
@@ -63,7 +65,7 @@ void Centre(GtkWidget* W, GtkWidget* Top, int& X, int& Y) {
 void WriteStateNow(TStateWriter& w) {
   qv::TF_PreviewFile& f = *w.Form;
   // The HTML of both tabs once a file is shown, beside the state (before the state says so).
-  if (f.DocumentShown() && !w.Dumped) {
+  if (f.DocumentShown() && !f.Loading() && !w.Dumped) {
     WriteText(w.File + ".page.html", f.HtPanel2.HTML().Text());
     WriteText(w.File + ".editor.html", f.HtPanel1.HTML().Text());
     w.Dumped = true;
@@ -78,10 +80,10 @@ void WriteStateNow(TStateWriter& w) {
   char buf[512];
   std::snprintf(buf, sizeof buf,
                 "client %d %d\noffset %d %d\nscale %.4f\ndocument %d %d\norigin %d %d\ntabs %d %d %d %d\n"
-                "tab %d\npainted %lld\npreview %lld\n",
+                "tab %d\npainted %lld\npreview %lld\nloaded %lld\n",
                 int(std::lround(p.ClientWidth())), int(std::lround(p.ClientHeight())), int(std::lround(p.OffsetX)),
                 int(std::lround(p.OffsetY)), double(p.ContentScale()), p.DocumentWidth(), p.DocumentHeight(), ox, oy,
-                t1x, t1y, t2x, t2y, f.TabControl1.TabIndex(), w.Painted, w.PreviewPainted);
+                t1x, t1y, t2x, t2y, f.TabControl1.TabIndex(), w.Painted, w.PreviewPainted, w.Loaded);
   if (w.Last != buf) {
     std::ofstream o(w.File + ".tmp", std::ios::binary);
     o << buf;
@@ -89,6 +91,12 @@ void WriteStateNow(TStateWriter& w) {
     if (o) std::rename((w.File + ".tmp").c_str(), w.File.c_str());
     w.Last = buf;
   }
+}
+
+long long MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return (long long)ts.tv_sec * 1000000000LL + ts.tv_nsec;
 }
 
 gboolean WriteState(gpointer P) {
@@ -174,6 +182,10 @@ int main(int argc, char** argv) {
       g_timeout_add(50, WriteState, &state);
       // The panel's surface ends the draw signal itself: its container's draw ends after it.
       g_signal_connect_after(form.HtPanel2.Widget(), "draw", G_CALLBACK(PageViewDrawn), &state);
+      form.OnLoadDone = [&state] {
+        if (!state.Loaded) state.Loaded = MonotonicNs();
+        WriteStateNow(state);
+      };
       form.OnPreviewCreated = [&state](qv::THtPreviewFrameFMX& Frame) {
         if (GtkWidget* w = Frame.PreviewPanel.Widget())
           g_signal_connect_after(w, "draw", G_CALLBACK(PreviewDrawn), &state);

@@ -1,6 +1,7 @@
 #include "viewer/preview_file_form.h"
 
 #include <glib.h>
+#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -67,6 +68,25 @@ String MakePagedSvgHtml(const String& Html) {
   IHtImageConverterRef c = THtDocumentConverter::ImageConverter();
   if (!c) return Html;
   return c->HTMLtoSVG(Html, String(PagedPartStyle), 0, 0, true);
+}
+
+String FirstPagesSvgHtml(const String& Html, size_t Lines) {
+  static constexpr StringView kLineEnd = u"<br>";
+  size_t end = 0;
+  for (size_t i = 0; i < Lines; ++i) {
+    end = Html.find(kLineEnd, end);
+    if (end == String::npos) return String();
+    end += kLineEnd.size();
+  }
+  if (end >= Html.size()) return String();
+  const String part = Html.substr(0, end);
+  String pages = MakePagedSvgHtml(part);
+  static constexpr StringView kPage = u"<div class=\"part\">";
+  const size_t first = pages.find(kPage), last = pages.rfind(kPage);
+  if (pages == part || first == String::npos || first == last) return String();
+  pages.resize(last);
+  pages += u"</body>";
+  return pages;
 }
 
 bool LooksLikePicture(const TBytes& B, bool AllowSvg) {
@@ -179,6 +199,7 @@ TF_PreviewFile::TF_PreviewFile(const std::vector<String>& Args) : FArgs(Args) {
 }
 
 TF_PreviewFile::~TF_PreviewFile() {
+  DropLaterSteps();
   if (FIdleSource) g_source_remove(FIdleSource);
   if (FInlineSource) g_source_remove(FInlineSource);
   // FormDestroy. A position that cannot be stored costs the next start its place, nothing else.
@@ -213,8 +234,83 @@ void TF_PreviewFile::StartLoading() {
       this, nullptr);
 }
 
+void TF_PreviewFile::Later(std::function<void()> Step) { FLaterSteps.push_back(std::move(Step)); }
+
+void TF_PreviewFile::DropLaterSteps() {
+  FLaterSteps.clear();
+  if (FLaterSource) g_source_remove(FLaterSource);
+  FLaterSource = 0;
+  if (FDrawHook && Window()) g_signal_handler_disconnect(Window(), FDrawHook);
+  FDrawHook = 0;
+}
+
+void TF_PreviewFile::ScheduleLaterStep() {
+  if (FLaterSteps.empty() || FLaterSource || FDrawHook) return;
+  auto idle = [](gpointer P) -> gboolean {
+    auto* f = static_cast<TF_PreviewFile*>(P);
+    f->FLaterSource = 0;
+    f->RunLaterStep();
+    return G_SOURCE_REMOVE;
+  };
+  if (!FAwaitPaint) {
+    FLaterSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, idle, this, nullptr);
+    return;
+  }
+  // The first step waits for the window's paint of what is there now.
+  GtkWidget* w = Window();
+  if (!w || !gtk_widget_get_mapped(w)) return;  // a window not on the screen: FinishLoading
+  FDrawHook = g_signal_connect_after(
+      w, "draw", G_CALLBACK(+[](GtkWidget* W, cairo_t*, gpointer P) -> gboolean {
+        auto* f = static_cast<TF_PreviewFile*>(P);
+        g_signal_handler_disconnect(W, f->FDrawHook);
+        f->FDrawHook = 0;
+        f->FAwaitPaint = false;
+        f->ScheduleLaterStep();
+        return FALSE;
+      }),
+      this);
+}
+
+void TF_PreviewFile::RunLaterStep() {
+  if (FLaterSteps.empty()) return;
+  std::function<void()> step = std::move(FLaterSteps.front());
+  FLaterSteps.erase(FLaterSteps.begin());
+  try {
+    step();
+  } catch (const std::exception& e) {
+    // As a failure of the load itself: the rest of it does not run, the tabs keep their text.
+    DropLaterSteps();
+    FFailed = true;
+    fmx::TApplication::ShowException(e);
+    return;
+  }
+  ScheduleLaterStep();
+}
+
+void TF_PreviewFile::FinishLoading() {
+  if (FLaterSource) g_source_remove(FLaterSource);
+  FLaterSource = 0;
+  if (FDrawHook && Window()) g_signal_handler_disconnect(Window(), FDrawHook);
+  FDrawHook = 0;
+  while (!FLaterSteps.empty()) {
+    const size_t before = FLaterSteps.size();
+    RunLaterStep();
+    if (FLaterSource) g_source_remove(FLaterSource);
+    FLaterSource = 0;
+    if (FLaterSteps.size() >= before) break;
+  }
+}
+
+void TF_PreviewFile::LoadDone() {
+  TabControl1.SetActiveTab(&TabItem1);
+  HtPanel1.Refresh(false);
+  HtPanel1.CaretStart();
+  if (OnLoadDone) OnLoadDone();
+}
+
 void TF_PreviewFile::Timer1Timer() {
   Timer1.SetEnabled(false);
+  DropLaterSteps();
   if (FileToOpen == u"STOP-BROWSER") {
     FStopped = true;
     if (OnStop) OnStop();
@@ -231,12 +327,19 @@ void TF_PreviewFile::Timer1Timer() {
   } catch (const std::exception& e) {
     // The tabs keep what they showed; the framework shows the error once.
     FFailed = true;
+    DropLaterSteps();
     fmx::TApplication::ShowException(e);
     return;
   }
+  if (FLaterSteps.empty()) {
+    LoadDone();
+    return;
+  }
+  // The page view shows now; the editor is refreshed once its document is there.
   TabControl1.SetActiveTab(&TabItem1);
-  HtPanel1.Refresh(false);
-  HtPanel1.CaretStart();
+  Later([this] { LoadDone(); });
+  FAwaitPaint = true;
+  ScheduleLaterStep();
 }
 
 void TF_PreviewFile::ShowProblem(const String& Message) {
@@ -249,12 +352,29 @@ void TF_PreviewFile::ShowProblem(const String& Message) {
 }
 
 void TF_PreviewFile::ShowTextBytes(TBytes& bytes) {
-  const String text = TextToViewerHtml(bytes.data(), bytes.size());
+  auto text = std::make_shared<const String>(TextToViewerHtml(bytes.data(), bytes.size()));
   TBytes().swap(bytes);
-  LastDoc = String(GreyPageStyle) + MakePagedSvgHtml(text);
-  HtPanel2.HTML().SetText(LastDoc);
-  HtPanel1.HTML().SetText(text);
+  auto pageAll = [this, text] {
+    LastDoc = String(GreyPageStyle) + MakePagedSvgHtml(*text);
+    // The view stays where it is while the pages after the first ones arrive.
+    const bool keep = HtPanel2.PreservePositionOnHTMLChange;
+    HtPanel2.PreservePositionOnHTMLChange = true;
+    HtPanel2.HTML().SetText(LastDoc);
+    HtPanel2.PreservePositionOnHTMLChange = keep;
+  };
+  auto editor = [this, text] { HtPanel1.HTML().SetText(*text); };
   FShown = true;
+  // A long text shows its first pages at once; the whole text is paged and set into the editor
+  // after their paint.
+  const String first = FirstPagesSvgHtml(*text);
+  if (first.empty()) {
+    pageAll();
+    editor();
+    return;
+  }
+  HtPanel2.HTML().SetText(String(GreyPageStyle) + first);
+  Later(pageAll);
+  Later(editor);
 }
 
 void TF_PreviewFile::ShowWithEngine(const String& fn) {
@@ -289,6 +409,7 @@ void TF_PreviewFile::ShowEInvoice(const TBytes& bytes) {
 }
 
 void TF_PreviewFile::ShowFile(const String& fn) {
+  DropLaterSteps();
   FPendingInlines.clear();
   ReleasePreview();
   ReleaseEInvoiceView();

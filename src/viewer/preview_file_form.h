@@ -35,6 +35,15 @@ inline constexpr rtl::StringView PagedPartStyle =
 // registered.
 rtl::String MakePagedSvgHtml(const rtl::String& Html);
 
+// The lines of a text the window pages first, so that its first screen is painted before the
+// whole text is paged.
+inline constexpr size_t FirstScreenLines = 200;
+// The first pages of MakePagedSvgHtml(Html) for the text route's HTML (lines ending in "<br>"),
+// made from its first Lines lines only: the pages of that part but its last one (which the lines
+// after it would fill further), each as the whole text's paging makes it. Empty when the text
+// has no more than Lines lines, no image converter is registered or the part makes one page.
+rtl::String FirstPagesSvgHtml(const rtl::String& Html, size_t Lines = FirstScreenLines);
+
 // The text of the bottom bar of a converted document.
 inline constexpr rtl::StringView PreviewWarning =
     u"  ACHTUNG: Diese Vorschau kann Unrichtigkeiten enthalten oder Elemente können fehlen.";
@@ -102,6 +111,14 @@ class TF_PreviewFile : public fmx::TForm {
   int ExitStatus() const { return FProblem.empty() && !FFailed ? 0 : 2; }
   // The file shown last went through the page view (the paint after it shows the document).
   bool DocumentShown() const { return FShown; }
+  // Work of the shown file that waits until its first screen is painted (the rest of a text's
+  // pages, the editor's document): it runs from the main loop once the window has drawn, one
+  // step an idle moment.
+  bool Loading() const { return !FLaterSteps.empty(); }
+  // Runs the waiting steps now (a host without a main loop, a test).
+  void FinishLoading();
+  // Fired when a load is over: the file's views are complete and the editor refreshed.
+  std::function<void()> OnLoadDone;
   // "STOP-BROWSER" ends the program: OnStop runs (the program exits with status 0).
   std::function<void()> OnStop;
   bool Stopped() const { return FStopped; }
@@ -140,6 +157,20 @@ class TF_PreviewFile : public fmx::TForm {
   void ShowTextBytes(TBytes& bytes);
   // The picture's bytes for the copy command: a data URL decoded, else the image callback's.
   TBytes PictureBytes(TImageElement& Image);
+
+  // Queues Step behind the waiting ones.
+  void Later(std::function<void()> Step);
+  // Runs the first waiting step; the next one follows at the next idle moment.
+  void RunLaterStep();
+  void ScheduleLaterStep();
+  void DropLaterSteps();
+  // The end of a load: the page view selected, the editor refreshed with its caret at the start.
+  void LoadDone();
+  std::vector<std::function<void()>> FLaterSteps;
+  unsigned FLaterSource = 0;
+  unsigned long FDrawHook = 0;
+  // The next step waits for the window's paint of what the load showed.
+  bool FAwaitPaint = false;
 
   struct TPendingInline {
     THtDocument* Doc;

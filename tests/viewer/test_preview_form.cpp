@@ -4,6 +4,7 @@
 // "docx", "pdf" and "cs" answer fixed HTML and one for "pptx" fails, so the tabs' texts are
 // known; the program itself is run for "STOP-BROWSER".
 #include <gtest/gtest.h>
+#include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,7 @@
 #include "viewer/desktop_clipboard.h"
 #include "viewer/preview_file_form.h"
 #include "viewer/show_file_route.h"
+#include "viewer/text_route.h"
 
 namespace fs = std::filesystem;
 using qv::String;
@@ -121,9 +123,11 @@ class PreviewForm : public testing::Test {
     Form = std::make_unique<qv::TF_PreviewFile>(Args);
     return *Form;
   }
-  // The form opened on File and loaded as the first idle moment loads it.
+  // The form opened on File and loaded as the first idle moment loads it, with the steps that
+  // wait for the first paint done.
   qv::TF_PreviewFile& Show(const String& F) {
     Open({F}).Timer1Timer();
+    Form->FinishLoading();
     return *Form;
   }
   std::string Stored() {
@@ -216,6 +220,101 @@ TEST_F(PreviewForm, TextFilesAsEscapedLines) {
     EXPECT_EQ(f.ExitStatus(), 0);
   }
   EXPECT_EQ(Cs->Calls, 0);
+}
+
+// The page pictures of a paged view's HTML, in their order.
+std::vector<String> PagePictures(const String& Html) {
+  std::vector<String> parts;
+  const String open = u"<div class=\"part\">";
+  for (size_t at = Html.find(open); at != String::npos;) {
+    const size_t next = Html.find(open, at + open.size());
+    const size_t end = next == String::npos ? Html.rfind(u"</body>") : next;
+    parts.push_back(Html.substr(at, end - at));
+    at = next;
+  }
+  return parts;
+}
+
+std::string NumberedLines(int Count) {
+  std::string text;
+  for (int i = 1; i <= Count; ++i) text += "Zeile " + std::to_string(i) + " der Liste\n";
+  return text;
+}
+
+TEST(FirstPages, TheLeadingPagesOfTheWholeTextsPaging) {
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  qv::StartEngine();
+  const std::string text = NumberedLines(700);
+  const String html = qv::TextToViewerHtml(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  const std::vector<String> whole = PagePictures(qv::MakePagedSvgHtml(html));
+  ASSERT_GE(whole.size(), 6u);
+  // Part sizes around the page count: one page and less (nothing early), two pages and more.
+  for (size_t lines : {size_t(10), size_t(40), size_t(90), size_t(200), size_t(400)}) {
+    const String first = qv::FirstPagesSvgHtml(html, lines);
+    const std::vector<String> pages = PagePictures(first);
+    if (lines <= 40) {
+      EXPECT_EQ(first, u"") << lines;
+      continue;
+    }
+    ASSERT_FALSE(pages.empty()) << lines;
+    EXPECT_LT(pages.size(), whole.size()) << lines;
+    for (size_t i = 0; i < pages.size(); ++i) EXPECT_EQ(pages[i], whole[i]) << lines << " page " << i;
+    EXPECT_NE(first.find(u"<style>"), String::npos);
+    EXPECT_EQ(first.substr(first.size() - 7), u"</body>");
+  }
+  // A text no longer than the part: nothing early, the whole paging is the first paint.
+  EXPECT_EQ(qv::FirstPagesSvgHtml(html, 700), u"");
+  EXPECT_EQ(qv::FirstPagesSvgHtml(html, 5000), u"");
+}
+
+TEST_F(PreviewForm, LongTextPaintsItsFirstPagesAndPagesTheRestAfterwards) {
+  const std::string text = NumberedLines(1500);
+  const String editor = qv::TextToViewerHtml(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  qv::TF_PreviewFile& f = Open({File("liste.txt", text)});
+  f.Timer1Timer();
+  EXPECT_TRUE(f.DocumentShown());
+  ASSERT_TRUE(f.Loading());
+  const String whole = String(qv::GreyPageStyle) + qv::MakePagedSvgHtml(editor);
+  const std::vector<String> all = PagePictures(whole), early = PagePictures(Html(f.HtPanel2));
+  ASSERT_FALSE(early.empty());
+  ASSERT_LT(early.size(), all.size());
+  for (size_t i = 0; i < early.size(); ++i) EXPECT_EQ(early[i], OneLine(all[i])) << "page " << i;
+  EXPECT_EQ(Html(f.HtPanel1), u"");  // the editor follows the pages
+  EXPECT_EQ(f.TabControl1.ActiveTab(), &f.TabItem1);
+
+  f.FinishLoading();
+  EXPECT_FALSE(f.Loading());
+  EXPECT_EQ(f.LastDoc, whole);
+  EXPECT_EQ(Html(f.HtPanel2), OneLine(whole));
+  EXPECT_EQ(Html(f.HtPanel1), editor);
+  EXPECT_EQ(f.ExitStatus(), 0);
+
+  // A new file drops what the earlier one still had to do.
+  f.Timer1Timer();
+  ASSERT_TRUE(f.Loading());
+  f.ShowFile(File("kurz.txt", "a b\n"));
+  EXPECT_FALSE(f.Loading());
+  EXPECT_EQ(Html(f.HtPanel1), u"a&nbsp;b<br>");
+  EXPECT_EQ(Errors, 0);
+}
+
+TEST_F(PreviewForm, TheRestOfALongTextFollowsTheWindowsPaintByItself) {
+  qv::TF_PreviewFile& f = Open({File("liste.txt", NumberedLines(1500))});
+  int done = 0;
+  f.OnLoadDone = [&done] { ++done; };
+  f.Show();
+  for (int i = 0; i < 200 && !f.Window(); ++i) fmx::TApplication::ProcessMessages();
+  for (int i = 0; i < 2000 && !gtk_widget_get_mapped(f.Window()); ++i) fmx::TApplication::ProcessMessages();
+  f.Timer1Timer();
+  ASSERT_TRUE(f.Loading());
+  for (int i = 0; i < 20000 && f.Loading(); ++i) {
+    fmx::TApplication::ProcessMessages();
+    usleep(1000);
+  }
+  EXPECT_FALSE(f.Loading());
+  EXPECT_EQ(done, 1);
+  EXPECT_NE(Html(f.HtPanel1).find(u"Zeile&nbsp;1500&nbsp;der&nbsp;Liste<br>"), String::npos);
+  EXPECT_EQ(Html(f.HtPanel2), OneLine(f.LastDoc));
 }
 
 TEST_F(PreviewForm, XMLThatIsNoInvoiceShowsAsText) {

@@ -47,12 +47,12 @@ struct TState {
   int OX = 0, OY = 0;           // the panel's place in the window
   int T1X = 0, T1Y = 0, T2X = 0, T2Y = 0;  // the tabs' centres
   int Tab = -1;
-  long long Painted = 0;
+  long long Painted = 0, Preview = 0, Loaded = 0;
   bool Read(const std::string& File) {
     std::ifstream f(File);
-    std::string k1, k2, k3, k4, k5, k6, k7, k8;
+    std::string k1, k2, k3, k4, k5, k6, k7, k8, k9, k10;
     return bool(f >> k1 >> W >> H >> k2 >> X >> Y >> k3 >> Scale >> k4 >> DocW >> DocH >> k5 >> OX >> OY >> k6 >>
-                T1X >> T1Y >> T2X >> T2Y >> k7 >> Tab >> k8 >> Painted);
+                T1X >> T1Y >> T2X >> T2Y >> k7 >> Tab >> k8 >> Painted >> k9 >> Preview >> k10 >> Loaded);
   }
 };
 
@@ -89,7 +89,8 @@ class ViewerWindow : public testing::Test {
     while (!Window.empty() && Window.back() == '\n') Window.pop_back();
     ASSERT_FALSE(Window.empty()) << "no window";
     if (WaitForDocument) {
-      ASSERT_TRUE(WaitFor([](const TState& S) { return S.W > 0 && S.DocH > 0 && S.Painted > 0; })) << "no state";
+      ASSERT_TRUE(WaitFor([](const TState& S) { return S.W > 0 && S.DocH > 0 && S.Painted > 0 && S.Loaded > 0; }))
+          << "no state";
     }
     // Keys go to the focused window (xdotool types through the XTEST extension).
     Shell("xdotool windowfocus --sync " + Window + " 2>&1");
