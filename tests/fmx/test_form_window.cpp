@@ -34,6 +34,23 @@ class FormWindow : public testing::Test {
   }
 };
 
+TEST_F(FormWindow, TheToolkitStartsWithoutOpenGLAndHandsOnTheEnvironmentAsItWas) {
+  // The test's environment names no GL choice: the start's own choice does not stay in it, so
+  // programs started from the window (the desktop's opener) get the environment they would.
+  EXPECT_EQ(std::getenv("GDK_GL"), nullptr);
+  TForm form;
+  form.SetClientSize(100, 80);
+  form.Show();
+  for (int i = 0; i < 200 && !(form.Window() && gtk_widget_get_realized(form.Window())); ++i)
+    TApplication::ProcessMessages();
+  ASSERT_TRUE(form.Window() && gtk_widget_get_realized(form.Window()));
+  GError* error = nullptr;
+  GdkGLContext* gl = gdk_window_create_gl_context(gtk_widget_get_window(form.Window()), &error);
+  EXPECT_EQ(gl, nullptr) << "the window drew with OpenGL";
+  if (gl) g_object_unref(gl);
+  if (error) g_error_free(error);
+}
+
 TEST_F(FormWindow, AlignedChildrenTakeTheirPlacesAndHiddenOnesStayHidden) {
   TForm form;
   form.SetClientSize(400, 300);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 #include "fmx/windows/gtk_widgets.h"
 #include "rtl/strings.h"
@@ -20,7 +21,13 @@ bool TApplication::Initialize() {
   UseGtkWidgets();
   if (!gTried) {
     gTried = true;
+    // Everything is drawn with cairo: the toolkit's OpenGL set-up (loading and asking the GL
+    // driver while the display opens, the largest part of the start) is not needed. The choice
+    // is read once here; programs started later get the environment as it was.
+    const char* had = std::getenv("GDK_GL");
+    if (!had) setenv("GDK_GL", "disable", 1);
     gInitialized = gtk_init_check(nullptr, nullptr);
+    if (!had) unsetenv("GDK_GL");
   }
   return gInitialized;
 }
