@@ -200,6 +200,9 @@ TF_PreviewFile::TF_PreviewFile(const std::vector<String>& Args) : FArgs(Args) {
 
 TF_PreviewFile::~TF_PreviewFile() {
   DropLaterSteps();
+  // The preview's callbacks name its source document: the preview goes first.
+  pv.reset();
+  FPreviewSource.reset();
   if (FIdleSource) g_source_remove(FIdleSource);
   if (FInlineSource) g_source_remove(FInlineSource);
   // FormDestroy. A position that cannot be stored costs the next start its place, nothing else.
@@ -387,6 +390,7 @@ void TF_PreviewFile::ShowWithEngine(const String& fn) {
 void TF_PreviewFile::ReleasePreview() {
   if (!pv) return;
   pv.reset();
+  FPreviewSource.reset();
   TabItem1.Realign();
 }
 
@@ -462,20 +466,19 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     HtPanel1.HTML().Clear();
     return;
   }
-  const String html = conv->FiletoHTML(fn, THtPasswordRequestEvent());
+  auto html = std::make_shared<const String>(conv->FiletoHTML(fn, THtPasswordRequestEvent()));
   HtPanel1.HTML().Clear();
-  const TConvertedViews v = ConvertedViewsFor(ext, html, MakePagedSvgHtml);
-  LastDoc = v.LastDoc;
-  HtPanel2.HTML().SetText(v.PageHtml);
   TrackBar2.SetVisible(false);
   CheckBox2.SetVisible(false);
   SpeedButton1.SetVisible(false);
   Label1.SetText(String(PreviewWarning));
-  HtPanel1.HTML().SetText(v.EditorHtml);
   FShown = true;
   // The print preview over the page view, in page mode at 100 %. It pages the converted document
   // itself: the page view's pictures of whole pages, paged again, would each overflow a sheet.
-  pv = CreatePreviewFrame(&TabItem1, HtPanel2.Doc(), String(), &html);
+  // Its links and pictures resolve as the page view's do, through a document of the page view
+  // that lives as long as the preview (the page view's own is replaced when its text arrives).
+  FPreviewSource = HtPanel2.CreateDocument();
+  pv = CreatePreviewFrame(&TabItem1, FPreviewSource.get(), String(), html.get());
   pv->PagesModeClick(pv->PagesMode);
   if (StringView(u".xls.xlsx.ppt.pptx").find(ext) != StringView::npos) {
     pv->PageSetupDialog1->PageWidth = 29700;
@@ -490,6 +493,22 @@ void TF_PreviewFile::ShowFile(const String& fn) {
   // The keys scroll the preview, which covers the page view.
   if (HtPanel2.IsFocused()) pv->PreviewPanel.SetFocus();
   if (OnPreviewCreated) OnPreviewCreated(*pv);
+  // The page view (under the preview) and the editor take the document; for a document of more
+  // than one page after the preview's first paint.
+  auto views = std::make_shared<TConvertedViews>();
+  auto pageView = [this, html, views, ext] {
+    *views = ConvertedViewsFor(ext, *html, MakePagedSvgHtml);
+    LastDoc = views->LastDoc;
+    HtPanel2.HTML().SetText(views->PageHtml);
+  };
+  auto editor = [this, views] { HtPanel1.HTML().SetText(views->EditorHtml); };
+  if (pv->PageCount() < 2) {
+    pageView();
+    editor();
+    return;
+  }
+  Later(pageView);
+  Later(editor);
 }
 
 TBytes TF_PreviewFile::HtPanel1GetImage(THtDocument* Sender, const String& Url, TElement* Element) {

@@ -178,6 +178,8 @@ class TF_PreviewFile : public fmx::TForm {
     rtl::String Url, DataUrl;
   };
   std::vector<TPendingInline> FPendingInlines;
+  // The document of the page view whose callbacks the print preview uses (kept while it lives).
+  std::unique_ptr<THtDocument> FPreviewSource;
   unsigned FInlineSource = 0;
   std::vector<rtl::String> FArgs;
   rtl::String FProblem;

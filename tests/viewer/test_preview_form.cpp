@@ -56,6 +56,7 @@ class TFixedConverter : public qv::IHtDocumentConverter {
 };
 
 const String kDocHtml = u"<p>Bericht</p>";
+const String kSheetsHtml = u"<div>Blatt 1</div><div style=\"page-break-before:always\">Blatt 2</div>";
 
 // A panel's HTML as one line.
 String Html(qv::THtPanel& P) {
@@ -87,8 +88,7 @@ class PreviewForm : public testing::Test {
     Pdf = qv::MakeRef<TFixedConverter>(kDocHtml);
     Cs = qv::MakeRef<TFixedConverter>(u"<p>never</p>");
     Pptx = qv::MakeRef<TFixedConverter>(kDocHtml, true);
-    Xlsx = qv::MakeRef<TFixedConverter>(
-        u"<div>Blatt 1</div><div style=\"page-break-before:always\">Blatt 2</div>");
+    Xlsx = qv::MakeRef<TFixedConverter>(kSheetsHtml);
     qv::THtDocumentConverter::RegisterConverter(u"XLSX", u"*.xlsx", u"Excel", Xlsx);
     qv::THtDocumentConverter::RegisterConverter(u"DOCX", u"*.docx", u"Word", Docx);
     qv::THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", Pdf);
@@ -428,6 +428,33 @@ TEST_F(PreviewForm, ConvertedDocumentsGetThePrintPreview) {
   EXPECT_EQ(f.pv, nullptr);
   EXPECT_TRUE(f.HtPanel2.Visible());
   EXPECT_EQ(f.TabItem1.ChildAlign(&f.HtPanel2), fmx::alClient);
+}
+
+TEST_F(PreviewForm, ADocumentOfPagesShowsItsPreviewFirstAndFillsTheTabsAfterIt) {
+  qv::TF_PreviewFile& f = Open({File("mappe.xlsx", "PK")});
+  f.Timer1Timer();
+  ASSERT_NE(f.pv, nullptr);
+  EXPECT_EQ(f.pv->PageCount(), 2);
+  EXPECT_NE(f.pv->Report.find(u"Blatt 2"), String::npos);
+  EXPECT_TRUE(f.DocumentShown());
+  ASSERT_TRUE(f.Loading());
+  EXPECT_EQ(Html(f.HtPanel2), u"");
+  EXPECT_EQ(Html(f.HtPanel1), u"");
+  f.FinishLoading();
+  EXPECT_FALSE(f.Loading());
+  EXPECT_EQ(f.LastDoc, String(qv::WhitePageStyle) + kSheetsHtml);
+  EXPECT_EQ(Html(f.HtPanel1), f.LastDoc);
+  EXPECT_EQ(Html(f.HtPanel2), OneLine(String(qv::GreyPageStyle) + qv::MakePagedSvgHtml(kSheetsHtml)));
+  // A reload while the tabs wait: the waiting steps of the earlier load never run.
+  f.Timer1Timer();
+  ASSERT_TRUE(f.Loading());
+  f.Timer1Timer();
+  f.FinishLoading();
+  ASSERT_NE(f.pv, nullptr);
+  EXPECT_EQ(f.pv->PageCount(), 2);
+  EXPECT_EQ(Html(f.HtPanel1), String(qv::WhitePageStyle) + kSheetsHtml);
+  EXPECT_EQ(Errors, 0);
+  fmx::Printer().SetOrientation(fmx::poPortrait);
 }
 
 TEST_F(PreviewForm, SvgWithoutAConverterTakesTheEngineInBothTabs) {
