@@ -120,6 +120,10 @@ class TDocumentPager {
   // Lays out and paints the next page; True when another page follows.
   bool NextPage(THtCanvas& C, int32_t TopOffset = 0);
   void EndPaging(THtCanvas& C);
+  // EndPaging leaves the document laid out whole at the pages' width (as the screen would lay it
+  // out for them); a host that keeps only the pages (a preview, an export) turns it off and
+  // saves that layout.
+  bool LayOutWholeAfterPaging = true;
   // All pages: BeginPaging, NextPage while it answers True, EndPaging.
   void GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
   // Prints the pages of Surface (paging the document into it first when it holds none) with

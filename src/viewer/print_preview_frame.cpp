@@ -335,6 +335,8 @@ void THtPreviewFrameFMX::Prepare(const String& AReport, THtDocument* ASourceDoc,
   }
   auto pager = std::make_unique<TDocumentPager>(*doc);
   pager->GetPageBounds(Orientation, PageSize);
+  // The frame shows, prints and saves the pages and the markup: no layout of the whole after them.
+  pager->LayOutWholeAfterPaging = false;
   pager->GeneratePagesForPrint(*surface, 0, 0, ScaletoFitBtn.IsPressed(), 0);
 
   // The panels still show the old pages until BuildPages: their pictures hold the recordings.

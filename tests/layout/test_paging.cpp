@@ -112,8 +112,10 @@ void Parse(THtDocument& Doc, const std::string& Body, const std::string& Css = "
 }
 
 // Every call the pager made, split at BeginScene: one list a page. W x H mm pages (margins 15 px).
-std::vector<std::vector<std::string>> PagerCalls(THtDocument& Doc, float W = 100, float H = 100) {
+std::vector<std::vector<std::string>> PagerCalls(THtDocument& Doc, float W = 100, float H = 100,
+                                                 bool WholeAfter = true) {
   TDocumentPager p(Doc);
+  p.LayOutWholeAfterPaging = WholeAfter;
   TRecCanvas C;
   RecLog().clear();
   p.GeneratePagesForPrint(C, W, H, false);
@@ -174,6 +176,24 @@ TEST(Paging, PagingADocumentAgainTakesItsForcedBreaksAgain) {
         EXPECT_EQ(CountOf(again[k], "DrawString "), CountOf(first[k], "DrawString ")) << css << " page " << k;
     }
   }
+}
+
+TEST(Paging, PagesAreTheSameWithoutTheWholeLayoutAfterThem) {
+  const std::string body =
+      "<p>a</p><div style='float:left;width:30px;height:200px;background:#00f'>f</div>" +
+      std::string(60, 'x') + "<p class=b>b</p><ol><li>eins<li>zwei</ol><table><tr><td>t1<td>t2</table>";
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "<p>Zeile " + std::to_string(i) + "</p>";
+  THtDocument whole, pagesOnly;
+  Parse(whole, body + lines, ".b{page-break-before:always}");
+  Parse(pagesOnly, body + lines, ".b{page-break-before:always}");
+  const auto a = PagerCalls(whole, 100, 100, true), b = PagerCalls(pagesOnly, 100, 100, false);
+  ASSERT_GE(a.size(), 3u);
+  EXPECT_EQ(a, b);
+  // Left laid out whole by default: the document is as tall as everything it holds; without,
+  // as its last page.
+  EXPECT_GT(whole.ContentHeight, 40 * 12.5f);
+  EXPECT_LT(pagesOnly.ContentHeight, whole.ContentHeight) << "laid out whole after all";
 }
 
 TEST(Paging, PagesLowerThanALineShowOneLineEachAndEnd) {
