@@ -478,7 +478,7 @@ void TF_PreviewFile::ShowFile(const String& fn) {
   // Its links and pictures resolve as the page view's do, through a document of the page view
   // that lives as long as the preview (the page view's own is replaced when its text arrives).
   FPreviewSource = HtPanel2.CreateDocument();
-  pv = CreatePreviewFrame(&TabItem1, FPreviewSource.get(), String(), html.get());
+  pv = CreatePreviewFrame(&TabItem1, FPreviewSource.get(), String(), html.get(), FirstScreenPages);
   pv->PagesModeClick(pv->PagesMode);
   if (StringView(u".xls.xlsx.ppt.pptx").find(ext) != StringView::npos) {
     pv->PageSetupDialog1->PageWidth = 29700;
@@ -494,7 +494,7 @@ void TF_PreviewFile::ShowFile(const String& fn) {
   if (HtPanel2.IsFocused()) pv->PreviewPanel.SetFocus();
   if (OnPreviewCreated) OnPreviewCreated(*pv);
   // The page view (under the preview) and the editor take the document; for a document of more
-  // than one page after the preview's first paint.
+  // than one page after the preview's first paint of its first pages.
   auto views = std::make_shared<TConvertedViews>();
   auto pageView = [this, html, views, ext] {
     *views = ConvertedViewsFor(ext, *html, MakePagedSvgHtml);
@@ -507,6 +507,10 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     editor();
     return;
   }
+  // The preview's other pages first, then the tabs.
+  Later([this] {
+    if (pv) pv->PageOn();
+  });
   Later(pageView);
   Later(editor);
 }

@@ -35,6 +35,8 @@ inline constexpr rtl::StringView PagedPartStyle =
 // registered.
 rtl::String MakePagedSvgHtml(const rtl::String& Html);
 
+// The pages of a converted document the print preview makes before its first paint.
+inline constexpr int32_t FirstScreenPages = 3;
 // The lines of a text the window pages first, so that its first screen is painted before the
 // whole text is paged.
 inline constexpr size_t FirstScreenLines = 200;

@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/meta_canvas_fmx.h"
+#include "canvas/meta_records.h"
 #include "canvas/windows/clipboard.h"
 #include "canvas/windows/meta_canvas_print.h"
 #include "elements/table_model.h"
@@ -273,9 +274,32 @@ void THtPreviewFrameFMX::EnableControls(const std::vector<fmx::TControl*>& Contr
   for (fmx::TMenuItem* i : Items) i->Enabled = Enabled;
 }
 
+namespace {
+
+// Whether a recorded page shows the page count, which the end of the paging writes over the
+// layout's placeholder.
+bool ShowsThePageCount(const THtCanvas& Surface) {
+  static constexpr StringView kPageCount = u"$$|$#";
+  const auto* meta = dynamic_cast<const THtMetaCanvas*>(&Surface);
+  if (!meta) return true;  // not known: the count may be there
+  for (int32_t p = 0; p < meta->PageCount(); ++p) {
+    const THtPageMeta* page = meta->MetaPage(p);
+    if (!page || !page->Meta) continue;
+    for (int32_t i = 0; i < page->Meta->Count(); ++i)
+      if (auto* t = dynamic_cast<THtMetaTextRec*>(page->Meta->GetRec(i)); t && t->Text.find(kPageCount) != String::npos)
+        return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<fmx::TControl*> THtPreviewFrameFMX::PagingControls() {
+  return {&FindBtn, &PrintBtn, &PageEdit, &ZoomBoxBtn, &SaveAsBtn, &CopyBtn, &BrowserBtn, &PrevPageBtn, &NextPageBtn};
+}
+
 void THtPreviewFrameFMX::Prepare(const String& AReport, THtDocument* ASourceDoc, const String& AAdditionalStyle) {
-  const std::vector<fmx::TControl*> controls = {&FindBtn, &PrintBtn,   &PageEdit,   &ZoomBoxBtn,  &SaveAsBtn,
-                                                &CopyBtn, &BrowserBtn, &PrevPageBtn, &NextPageBtn};
+  const std::vector<fmx::TControl*> controls = PagingControls();
   EnableControls(controls, {SaveAsPDF}, false);
   FControlsEnabled = false;
   Report = AReport;
@@ -337,16 +361,44 @@ void THtPreviewFrameFMX::Prepare(const String& AReport, THtDocument* ASourceDoc,
   pager->GetPageBounds(Orientation, PageSize);
   // The frame shows, prints and saves the pages and the markup: no layout of the whole after them.
   pager->LayOutWholeAfterPaging = false;
-  pager->GeneratePagesForPrint(*surface, 0, 0, ScaletoFitBtn.IsPressed(), 0);
+  pager->BeginPaging(*surface, 0, 0, ScaletoFitBtn.IsPressed(), 0);
+  bool more = true;
+  for (int32_t n = 0; more && (FirstPagesLimit <= 0 || n < FirstPagesLimit); ++n) more = pager->NextPage(*surface, 0);
+  while (more && ShowsThePageCount(*surface)) more = pager->NextPage(*surface, 0);
+  if (!more) pager->EndPaging(*surface);
 
   // The panels still show the old pages until BuildPages: their pictures hold the recordings.
   FPager = std::move(pager);
   FSurface = std::move(surface);
   PrintDoc = std::move(doc);
+  FPagingOpen = more;
   PAgeCountLabel.SetText(u"/" + Int(PageCount()));
   restore.Done = true;
   BuildPages();
+  if (FPagingOpen) return;
   EnableControls(controls, {SaveAsPDF}, true);
+  FControlsEnabled = true;
+}
+
+void THtPreviewFrameFMX::PageOn(int32_t MaxPages) {
+  if (!FPagingOpen || !FPager || !FSurface) return;
+  bool more = true;
+  for (int32_t n = 0; more && (MaxPages <= 0 || n < MaxPages); ++n) more = FPager->NextPage(*FSurface, 0);
+  if (more) return;
+  EndOpenPaging();
+}
+
+void THtPreviewFrameFMX::EndOpenPaging() {
+  FPager->EndPaging(*FSurface);
+  FPagingOpen = false;
+  PAgeCountLabel.SetText(u"/" + Int(PageCount()));
+  const bool keepPreview = PreviewPanel.PreservePositionOnHTMLChange;
+  const bool keepThumbs = ThumbPanel.PreservePositionOnHTMLChange;
+  PreviewPanel.PreservePositionOnHTMLChange = ThumbPanel.PreservePositionOnHTMLChange = true;
+  BuildPages();
+  PreviewPanel.PreservePositionOnHTMLChange = keepPreview;
+  ThumbPanel.PreservePositionOnHTMLChange = keepThumbs;
+  EnableControls(PagingControls(), {SaveAsPDF}, true);
   FControlsEnabled = true;
 }
 
@@ -497,8 +549,10 @@ String THtPreviewFrameFMX::BrowserBtnClick() {
 void THtPreviewFrameFMX::CopyBtnClick() { THtClipboard::SetHTML(Report, String(), String()); }
 
 std::unique_ptr<THtPreviewFrameFMX> CreatePreviewFrame(fmx::TAlignContainer* Parent, THtDocument* ASourceDoc,
-                                                       const String& AAdditionalStyle, const String* AReport) {
+                                                       const String& AAdditionalStyle, const String* AReport,
+                                                       int32_t FirstPages) {
   auto f = std::make_unique<THtPreviewFrameFMX>();
+  f->FirstPagesLimit = FirstPages;
   if (Parent) {
     f->SetParent(Parent);
     Parent->AlignChild(f.get(), fmx::alClient);

@@ -120,8 +120,19 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   // The printer the print button prints on (null: the process's).
   fmx::TPrinter* PrintPrinter = nullptr;
 
+  // The pages Prepare makes before it shows them (0: every page); the rest follows with PageOn.
+  // A document whose pages show the page count is paged whole at once (the count is known at
+  // the end only).
+  int32_t FirstPagesLimit = 0;
+
   // ---- Operations ----
   void Prepare(const String& AReport, THtDocument* ASourceDoc, const String& AAdditionalStyle);
+  // Prepare stopped at FirstPagesLimit pages: more follow. Until the last one is made the
+  // controls that need every page (printing, saving, the page field) stay disabled.
+  bool PagingOpen() const { return FPagingOpen; }
+  // Makes up to MaxPages more pages (0: all); after the last one the panels show every page,
+  // the view staying where it is.
+  void PageOn(int32_t MaxPages = 0);
   void BuildPages();
   void UpdatePagesettings();
   THtImage* PreviewPanelGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
@@ -168,13 +179,18 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   String FZoomStyle, FThumbStyle;
   float FSplitStart = -1;  // where a drag of the splitter began
   bool FControlsEnabled = true;
+  bool FPagingOpen = false;
+  // The controls Prepare disables while the pages are made.
+  std::vector<fmx::TControl*> PagingControls();
+  void EndOpenPaging();
 };
 
 // Makes the frame on Parent (filling it), pages the source document's HTML (or AReport when
 // given: the document the source shows as pictures of its pages) with AdditionalStyle, links and
-// pictures resolving as in the source, and answers the frame; the caller owns it.
+// pictures resolving as in the source, and answers the frame; the caller owns it. With
+// FirstPages the frame shows that many pages first (FirstPagesLimit).
 std::unique_ptr<THtPreviewFrameFMX> CreatePreviewFrame(fmx::TAlignContainer* Parent, THtDocument* ASourceDoc,
                                                        const String& AAdditionalStyle,
-                                                       const String* AReport = nullptr);
+                                                       const String* AReport = nullptr, int32_t FirstPages = 0);
 
 }  // namespace qv

@@ -57,6 +57,13 @@ class TFixedConverter : public qv::IHtDocumentConverter {
 
 const String kDocHtml = u"<p>Bericht</p>";
 const String kSheetsHtml = u"<div>Blatt 1</div><div style=\"page-break-before:always\">Blatt 2</div>";
+// Six pages, each begun on a new sheet.
+const String kSixPagesHtml = [] {
+  String s;
+  for (int i = 1; i <= 6; ++i)
+    s += u"<div style=\"page-break-before:always\">Seite " + rtl::UTF8ToUTF16(std::to_string(i)) + u"</div>";
+  return s;
+}();
 
 // A panel's HTML as one line.
 String Html(qv::THtPanel& P) {
@@ -94,8 +101,10 @@ class PreviewForm : public testing::Test {
     qv::THtDocumentConverter::RegisterConverter(u"PDF", u"*.pdf", u"PDF", Pdf);
     qv::THtDocumentConverter::RegisterConverter(u"CS", u"*.cs", u"C#", Cs);
     qv::THtDocumentConverter::RegisterConverter(u"PPTX", u"*.pptx", u"PowerPoint", Pptx);
+    Rtf = qv::MakeRef<TFixedConverter>(kSixPagesHtml);
+    qv::THtDocumentConverter::RegisterConverter(u"RTF", u"*.rtf", u"RTF", Rtf);
   }
-  static void TearDownTestSuite() { Docx = Pdf = Cs = Pptx = Xlsx = nullptr; }
+  static void TearDownTestSuite() { Docx = Pdf = Cs = Pptx = Xlsx = Rtf = nullptr; }
 
   void SetUp() override {
     if (!fmx::TApplication::Initialized()) GTEST_SKIP() << "no display";
@@ -135,7 +144,7 @@ class PreviewForm : public testing::Test {
     return rtl::UTF16ToUTF8(ini.ReadString(u"Windowpos", u"FilePreviewForm", u""));
   }
 
-  static inline qv::TRef<TFixedConverter> Docx, Pdf, Cs, Pptx, Xlsx;
+  static inline qv::TRef<TFixedConverter> Docx, Pdf, Cs, Pptx, Xlsx, Rtf;
   fs::path Dir;
   std::string OldHome;
   std::unique_ptr<qv::TF_PreviewFile> Form;
@@ -455,6 +464,24 @@ TEST_F(PreviewForm, ADocumentOfPagesShowsItsPreviewFirstAndFillsTheTabsAfterIt) 
   EXPECT_EQ(Html(f.HtPanel1), String(qv::WhitePageStyle) + kSheetsHtml);
   EXPECT_EQ(Errors, 0);
   fmx::Printer().SetOrientation(fmx::poPortrait);
+}
+
+TEST_F(PreviewForm, ALongDocumentsPreviewShowsItsFirstPagesAndMakesTheRestAfterThem) {
+  qv::TF_PreviewFile& f = Open({File("lang.rtf", "{\\rtf1}")});
+  f.Timer1Timer();
+  ASSERT_NE(f.pv, nullptr);
+  EXPECT_EQ(f.pv->PageCount(), qv::FirstScreenPages);
+  EXPECT_TRUE(f.pv->PagingOpen());
+  EXPECT_TRUE(f.pv->SplitViewBtn.IsPressed());
+  ASSERT_TRUE(f.Loading());
+  f.FinishLoading();
+  EXPECT_FALSE(f.pv->PagingOpen());
+  EXPECT_EQ(f.pv->PageCount(), 6);
+  EXPECT_EQ(f.pv->PAgeCountLabel.Text(), u"/6");
+  EXPECT_TRUE(f.pv->PrintBtn.Enabled());
+  EXPECT_EQ(f.LastDoc, String(qv::GreyPageStyle) + qv::MakePagedSvgHtml(kSixPagesHtml));
+  EXPECT_EQ(Html(f.HtPanel1), OneLine(f.LastDoc));
+  EXPECT_EQ(Errors, 0);
 }
 
 TEST_F(PreviewForm, SvgWithoutAConverterTakesTheEngineInBothTabs) {

@@ -17,6 +17,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/meta_canvas.h"
+#include "canvas/meta_records.h"
 #include "canvas/windows/clipboard.h"
 #include "fmx/windows/forms.h"
 #include "formats/engine.h"
@@ -124,6 +125,65 @@ TEST_F(PrintPreview, PageCountLabelAndTemplates) {
   qv::THtPreviewFrameFMX& three = Make(Pages(3));
   EXPECT_EQ(three.PageCount(), 3);
   EXPECT_EQ(three.PAgeCountLabel.Text(), u"/3");
+}
+
+// The text records of a recorded page, in their order.
+std::vector<String> PageTexts(const qv::THtCanvas& Surface, int32_t Page) {
+  std::vector<String> texts;
+  const auto* meta = dynamic_cast<const qv::THtMetaCanvas*>(&Surface);
+  const qv::THtPageMeta* p = meta ? meta->MetaPage(Page) : nullptr;
+  if (!p || !p->Meta) return texts;
+  for (int32_t i = 0; i < p->Meta->Count(); ++i)
+    if (auto* t = dynamic_cast<qv::THtMetaTextRec*>(p->Meta->GetRec(i))) texts.push_back(t->Text);
+  return texts;
+}
+
+TEST_F(PrintPreview, FirstPagesShowBeforeTheRestAndThePagesAreTheWholePagings) {
+  qv::THtPreviewFrameFMX whole;
+  whole.Prepare(Pages(8), nullptr, String());
+  ASSERT_EQ(whole.PageCount(), 8);
+  EXPECT_FALSE(whole.PagingOpen());
+
+  Frame = std::make_unique<qv::THtPreviewFrameFMX>();
+  qv::THtPreviewFrameFMX& f = *Frame;
+  f.FirstPagesLimit = 3;
+  f.Prepare(Pages(8), nullptr, String());
+  EXPECT_EQ(f.PageCount(), 3);
+  ASSERT_TRUE(f.PagingOpen());
+  EXPECT_EQ(f.PAgeCountLabel.Text(), u"/3");
+  EXPECT_NE(f.PreviewPanel.HTML().Text().find(u"id=\"page3\""), String::npos);
+  // Printing, saving and the page field wait for every page.
+  EXPECT_FALSE(f.PrintBtn.Enabled());
+  EXPECT_FALSE(f.SaveAsBtn.Enabled());
+  EXPECT_FALSE(f.PageEdit.Enabled());
+  f.PageOn(2);
+  EXPECT_EQ(f.PageCount(), 5);
+  EXPECT_TRUE(f.PagingOpen());
+  f.PageOn();
+  EXPECT_FALSE(f.PagingOpen());
+  ASSERT_EQ(f.PageCount(), 8);
+  EXPECT_EQ(f.PAgeCountLabel.Text(), u"/8");
+  EXPECT_NE(f.PreviewPanel.HTML().Text().find(u"id=\"page8\""), String::npos);
+  EXPECT_NE(f.ThumbPanel.HTML().Text().find(u"id=\"page8\""), String::npos);
+  EXPECT_TRUE(f.PrintBtn.Enabled());
+  EXPECT_TRUE(f.SaveAsBtn.Enabled());
+  EXPECT_TRUE(f.PageEdit.Enabled());
+  for (int32_t i = 0; i < 8; ++i) EXPECT_EQ(PageTexts(*f.Surface(), i), PageTexts(*whole.Surface(), i)) << i;
+  f.PageOn();  // nothing more to make
+  EXPECT_EQ(f.PageCount(), 8);
+
+  // Pages that show the page count are made whole at once: the count is known at the end.
+  qv::THtPreviewFrameFMX counted;
+  counted.FirstPagesLimit = 3;
+  counted.Prepare(u"<html><head><style>.n::after{content: \"von \" counter(pagecount)}</style></head><body>"
+                  u"<p class=n>Seite</p>" + Pages(8).substr(12),
+                  nullptr, String());
+  EXPECT_FALSE(counted.PagingOpen());
+  ASSERT_EQ(counted.PageCount(), 8);
+  String first;
+  for (const String& t : PageTexts(*counted.Surface(), 0)) first += t + u"|";
+  EXPECT_NE(first.find(u"8"), String::npos) << rtl::UTF16ToUTF8(first);
+  EXPECT_EQ(first.find(u"$$"), String::npos) << rtl::UTF16ToUTF8(first);
 }
 
 TEST_F(PrintPreview, PagePicturesOnlyForPageNumbers) {
