@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times the viewer's start on a file beside LibreOffice's conversion of the same file:
 
-    bench/viewer_start.py [--preview] QUORVEL [FILE ...]
+    bench/viewer_start.py [--preview|--loaded] QUORVEL [FILE ...]
 
 - ours: `QUORVEL FILE` under one virtual X server (started here with Xvfb), from the exec to the
   first paint of the page view that holds the document. The program writes the monotonic time
@@ -11,7 +11,8 @@
   the process.
 
 With --preview the viewer's time ends at the print preview's first paint of a page instead
-(converted documents; the state's "preview" line).
+(converted documents; the state's "preview" line); with --loaded at the end of the load, when
+every page is made and the editor holds the document (the state's "loaded" line).
 
 Each file runs five rounds alternating between the two, one process each (the viewer's panel
 paints on one thread). Without files: ../shared/corpus/txt/MacRoman_ioreg_output.txt,
@@ -104,8 +105,8 @@ def peer(path):
 
 def main(argv):
     global KEY
-    if len(argv) > 1 and argv[1] == "--preview":
-        KEY = "preview"
+    if len(argv) > 1 and argv[1] in ("--preview", "--loaded"):
+        KEY = argv[1][2:]
         argv = argv[:1] + argv[2:]
     if len(argv) < 2:
         print(__doc__, file=sys.stderr)
