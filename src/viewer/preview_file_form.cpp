@@ -259,9 +259,10 @@ void TF_PreviewFile::ScheduleLaterStep() {
     FLaterSource = g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, idle, this, nullptr);
     return;
   }
-  // The first step waits for the window's paint of what is there now.
+  // The first step waits for the window's paint of what is there now (a window not on the screen
+  // yet, or minimized, paints when it shows; without a window FinishLoading runs the steps).
   GtkWidget* w = Window();
-  if (!w || !gtk_widget_get_mapped(w)) return;  // a window not on the screen: FinishLoading
+  if (!w) return;
   FDrawHook = g_signal_connect_after(
       w, "draw", G_CALLBACK(+[](GtkWidget* W, cairo_t*, gpointer P) -> gboolean {
         auto* f = static_cast<TF_PreviewFile*>(P);

@@ -4,7 +4,6 @@
 // "docx", "pdf" and "cs" answer fixed HTML and one for "pptx" fails, so the tabs' texts are
 // known; the program itself is run for "STOP-BROWSER".
 #include <gtest/gtest.h>
-#include <gtk/gtk.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,11 +310,12 @@ TEST_F(PreviewForm, TheRestOfALongTextFollowsTheWindowsPaintByItself) {
   qv::TF_PreviewFile& f = Open({File("liste.txt", NumberedLines(1500))});
   int done = 0;
   f.OnLoadDone = [&done] { ++done; };
-  f.Show();
-  for (int i = 0; i < 200 && !f.Window(); ++i) fmx::TApplication::ProcessMessages();
-  for (int i = 0; i < 2000 && !gtk_widget_get_mapped(f.Window()); ++i) fmx::TApplication::ProcessMessages();
+  // Loaded before the window is on the screen: the rest follows the window's first paint.
   f.Timer1Timer();
   ASSERT_TRUE(f.Loading());
+  for (int i = 0; i < 50; ++i) fmx::TApplication::ProcessMessages();
+  EXPECT_TRUE(f.Loading());
+  f.Show();
   for (int i = 0; i < 20000 && f.Loading(); ++i) {
     fmx::TApplication::ProcessMessages();
     usleep(1000);
