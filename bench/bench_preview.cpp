@@ -2,10 +2,11 @@
 // page-width zoom with the repaint of the preview that follows, and a jump to the last page
 // with its repaint. Everything runs on one thread (the GUI thread of the viewer); the panel
 // paints into a bitmap of the preview's size. The page-width zoom and the jump are each held to
-// 50 ms. The last one pages the pager's limit of 10,000 pages.
+// 50 ms. The last ones page the pager's limit of 10,000 pages, all at once and first pages first.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -104,6 +105,30 @@ void BM_TenThousandPages(benchmark::State& state) {
   state.counters["maxrss_mb"] = double(u.ru_maxrss) / 1024;
 }
 BENCHMARK(BM_TenThousandPages)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The same document as the viewer shows it: its first pages are made and the first view painted
+// (the time), then the other pages ("rest_ms" counts their making, "pages" all of them).
+void BM_TenThousandPagesFirstView(benchmark::State& state) {
+  qv::StartEngine();
+  const String report = LongReport(10000);
+  for (auto _ : state) {
+    qv::THtPreviewFrameFMX f;
+    f.Realign();
+    f.PreviewPanel.SetBounds(0, 0, 1000, 700);
+    f.FirstPagesLimit = 3;
+    f.Prepare(report, nullptr, String());
+    fmx::TBitmap b(1000, 700);
+    Paint(f.PreviewPanel, b);
+    state.PauseTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    f.PageOn();
+    state.counters["rest_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    state.counters["pages"] = f.PageCount();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_TenThousandPagesFirstView)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 
