@@ -421,3 +421,23 @@ TEST_F(FragmentTest, AFragmentNestedAtTheParserLimitGoesIn) {
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Document, E->Doc());
 }
+
+// ---- Dropped HTML ----
+
+TEST_F(FragmentTest, DroppedHTMLIsCleanedLikePastedHTML) {
+  Load("<p>x</p>");
+  const struct {
+    const char *In, *Gone, *Kept;
+  } cases[] = {
+      {"<p>a<script>alert(1)</script>b</p>", "script", "<p>ab</p>"},
+      {"<b onclick=\"x()\">t</b>", "onclick", "<b>t</b>"},
+      {"<a href=\"javascript:alert(1)\">l</a>", "javascript", ">l</a>"},
+      {"<iframe src=\"http://ex.com/\"></iframe><i>k</i>", "iframe", "<i>k</i>"},
+      {"<span style=\"background: url(http://evil/x.png) red\">k</span>", "evil", "red"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = rtl::UTF16ToUTF8(E->CleanDroppedHTML(U(c.In)));
+    EXPECT_EQ(out.find(c.Gone), std::string::npos) << c.In << " -> " << out;
+    EXPECT_NE(out.find(c.Kept), std::string::npos) << c.In << " -> " << out;
+  }
+}
