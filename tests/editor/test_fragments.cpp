@@ -357,6 +357,27 @@ TEST_F(FragmentTest, ATrackedFragmentStaysInAnAddedSpan) {
   EXPECT_EQ(BodyOutline(), "p:first|span:AB|p:second");
 }
 
+TEST_F(FragmentTest, TrackedItemsStayInTheirListEachMarked) {
+  Load("<ul id=u><li>onetwo</li></ul>");
+  Track();
+  CaretIn(u"onetwo", 4);
+  THtmlAnalyzer a(u"<p>A</p><p>B</p>");
+  E->InsertFragment(a);
+  TElement* u = ById(u"u");
+  ASSERT_EQ(u->ChildCount(), 4);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(u->GetChild(i)->Tag(), u"li");
+  // The two new items each hold their mark; no item lies outside the list.
+  for (int i : {1, 2}) {
+    TElement* item = u->GetChild(i);
+    ASSERT_EQ(item->ChildCount(), 1);
+    EXPECT_TRUE(item->GetChild(0)->HasClass(u"_added"));
+    EXPECT_EQ(item->GetChild(0)->GetAttribute(u"title"), kTitle);
+  }
+  EXPECT_EQ(u->GetChild(1)->TextContent(), u"A");
+  EXPECT_FALSE(u->GetChild(0)->HasClass(u"_added"));
+  EXPECT_EQ(CountTag(u"li"), 4);
+}
+
 // ---- Schema and merging ----
 
 TEST_F(FragmentTest, TheSchemaUnwrapsWhatItRefuses) {

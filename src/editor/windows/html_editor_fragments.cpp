@@ -17,6 +17,7 @@
 #include "markup/attributes.h"
 #include "markup/html_node.h"
 #include "markup/node_list.h"
+#include "rtl/strings.h"
 
 namespace qv {
 
@@ -147,11 +148,20 @@ void THtmlEditor::CaretAfterInserted(TElement* Span) {
 }
 
 TElement* THtmlEditor::FinishInsertionSpan(TElement* Span) {
-  if (TrackChanges && !IsInsideAdded(Span->GetParent())) {
+  const bool tracked = TrackChanges && !IsInsideAdded(Span->GetParent());
+  bool items = false;
+  if (tracked && TagIn(Span->GetParent()->Tag(), {u"ul", u"ol"}))
+    for (int32_t i = 0; i < Span->ChildCount() && !items; ++i) items = rtl::SameText(Span->GetChild(i)->Tag(), u"li");
+  if (tracked && !items) {
     MarkSpanAdded(Span, ChangeTitle());
     if (TagIn(Span->GetParent()->Tag(), {u"ul", u"ol"})) Span->SetTag(u"li");
     return Span;
   }
+  // Items that go into a list stay its items: each carries its own mark inside, and the span
+  // gives way to them.
+  if (items)
+    for (int32_t i = 0; i < Span->ChildCount(); ++i)
+      if (TElement* c = Span->GetChild(i); rtl::SameText(c->Tag(), u"li")) MarkAdded(c);
   FilterBySchema(Span);
   TElement* first = Span->ChildCount() > 0 ? Span->GetChild(0) : nullptr;
   TElement* parent = Span->GetParent();
