@@ -50,8 +50,9 @@ std::vector<THtNode*> Children(THtNode* N) {
   return out;
 }
 
-// N's child list becomes Kept, in order; the nodes of Freed (taken out of it) are deleted.
-void Rebuild(THtNode* N, const std::vector<THtNode*>& Kept, const std::vector<THtNode*>& Freed) {
+}  // namespace
+
+void RebuildChildren(THtNode* N, const std::vector<THtNode*>& Kept, const std::vector<THtNode*>& Freed) {
   THtNodeList* l = N->Nodes();
   l->ExtractAll();
   for (THtNode* c : Kept) {
@@ -64,8 +65,6 @@ void Rebuild(THtNode* N, const std::vector<THtNode*>& Kept, const std::vector<TH
     delete f;
   }
 }
-
-}  // namespace
 
 bool THtmlAnalyzer::IsBlockTag(const String& Tag) {
   if (Tag.empty()) return false;
@@ -98,7 +97,7 @@ THtmlAnalyzer::THtmlAnalyzer(const String& HTML) : fNode(std::make_unique<THtmlN
       freed.push_back(kids.back());
       kids.pop_back();
     }
-    if (!freed.empty()) Rebuild(root, kids, freed);
+    if (!freed.empty()) RebuildChildren(root, kids, freed);
   }
   if (kids.size() == 1 && IsElementNode(kids.front())) {
     THtNode* only = kids.front();
@@ -107,7 +106,7 @@ THtmlAnalyzer::THtmlAnalyzer(const String& HTML) : fNode(std::make_unique<THtmlN
     root->CopyAttributesFrom(only);
     std::vector<THtNode*> grand = Children(only);
     if (THtNodeList* l = only->ChildNodeList()) l->ExtractAll();
-    Rebuild(root, grand, {only});
+    RebuildChildren(root, grand, {only});
     if (root->Tag() == u"body") root->SetTag(String());
   } else {
     root->SetTag(String());
@@ -127,7 +126,7 @@ void THtmlAnalyzer::DeleteLeadingText() {
   if (n == 0) return;
   std::vector<THtNode*> freed(kids.begin(), kids.begin() + std::ptrdiff_t(n));
   kids.erase(kids.begin(), kids.begin() + std::ptrdiff_t(n));
-  Rebuild(fNode.get(), kids, freed);
+  RebuildChildren(fNode.get(), kids, freed);
 }
 
 void THtmlAnalyzer::DeleteTrailingText() {
@@ -137,7 +136,7 @@ void THtmlAnalyzer::DeleteTrailingText() {
     freed.push_back(kids.back());
     kids.pop_back();
   }
-  if (!freed.empty()) Rebuild(fNode.get(), kids, freed);
+  if (!freed.empty()) RebuildChildren(fNode.get(), kids, freed);
 }
 
 void THtmlAnalyzer::CheckListItems() {
@@ -173,7 +172,7 @@ void THtmlAnalyzer::CheckListItems() {
     }
   }
   kept.insert(kept.end(), pending.begin(), pending.end());
-  Rebuild(root, kept, {});
+  RebuildChildren(root, kept, {});
 }
 
 THtNode* THtmlAnalyzer::FirstNode() const {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "foundation/object.h"
 #include "rtl/strings.h"
@@ -17,6 +18,10 @@ namespace qv {
 
 class THtNode;
 class THtmlNode;
+
+// N's child list becomes Kept, in order, in one rebuild; the nodes of Freed, taken out of it
+// with their own children already moved or meant to go, are deleted.
+void RebuildChildren(THtNode* N, const std::vector<THtNode*>& Kept, const std::vector<THtNode*>& Freed);
 
 class THtmlAnalyzer : public TObject {
  public:

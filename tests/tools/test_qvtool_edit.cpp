@@ -133,6 +133,13 @@ TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
       "command set Options eoNoSuch\n", "command set BlockHighlightColor #12\n", "command set AbsoluteCaretPosition 9999999999\n",
       "click 1\n", "click 1 x\n", "key Foo\n", "key Left meta\n", "key\n", "copy now\n",
       "command DefaultParaTag \"open\n", "command CaretPrevious \"a\"b\n",
+      "command TextStyle.Bold yes\n", "command TextStyle.Color red\n", "command TextStyle.FontSize 12\n",
+      "command TextStyle.FontSize pt\n", "command TextStyle.FontSize 12qq\n", "command TextStyle.FontSize -3px\n",
+      "command TextStyle.TextTransform lower-case\n", "command TextStyle.ParaAlign middle\n",
+      "command TextStyle.VAlign left\n", "command TextStyle.FontName\n", "command set Clock 2026-13-01T00:00:00\n",
+      "command set Clock \"2026-12-29 03:04:05\"\n", "command set Clock 2026-02-30T00:00:00\n",
+      "command set Clock 2026-12-29T24:00:00\n", "command set TrackChanges 1\n", "command set Author\n",
+      "command set PreserveStyleOnNewBlock on\n", "command InsertTextAtCaret\n",
   };
   for (const char* script : bad) {
     SCOPED_TRACE(script);
@@ -183,25 +190,6 @@ TEST_F(QvtoolEdit, TrackingAuthorClockAndTextStyleRows) {
   EXPECT_EQ(s.Err, "");
   EXPECT_NE(Markup(s.Out).find("align=\"right\""), std::string::npos) << Markup(s.Out);
   EXPECT_NE(Markup(s.Out).find("float:right"), std::string::npos) << Markup(s.Out);
-
-  const char* const bad[] = {
-      "command TextStyle.Bold yes\n",          "command TextStyle.Color red\n",
-      "command TextStyle.FontSize 12\n",       "command TextStyle.FontSize pt\n",
-      "command TextStyle.FontSize 12qq\n",     "command TextStyle.FontSize -3px\n",
-      "command TextStyle.TextTransform lower-case\n", "command TextStyle.ParaAlign middle\n",
-      "command TextStyle.VAlign left\n",       "command TextStyle.FontName\n",
-      "command set Clock 2026-13-01T00:00:00\n", "command set Clock \"2026-12-29 03:04:05\"\n",
-      "command set Clock 2026-02-30T00:00:00\n", "command set Clock 2026-12-29T24:00:00\n",
-      "command set TrackChanges 1\n",          "command set Author\n",
-      "command set PreserveStyleOnNewBlock on\n", "command InsertTextAtCaret\n",
-  };
-  for (const char* script : bad) {
-    SCOPED_TRACE(script);
-    const Result r = Edit(script);
-    EXPECT_EQ(r.Status, 2);
-    EXPECT_EQ(r.Out, "");
-    EXPECT_EQ(r.Err.find('\n'), r.Err.size() - 1) << r.Err;
-  }
 }
 
 }  // namespace

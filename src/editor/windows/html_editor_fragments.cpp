@@ -222,14 +222,7 @@ TElement* THtmlEditor::InsertFragment(THtmlAnalyzer& A) {
       (inRun ? gone : kept).push_back(c);
       if (c == last) inRun = false;
     }
-    THtNodeList* l = root->Nodes();
-    l->ExtractAll();
-    for (THtNode* c : kept) l->Add(c);
-    for (THtNode* g : gone) {
-      g->FNextSibling = nullptr;
-      g->FParent = nullptr;
-      delete g;
-    }
+    RebuildChildren(root, kept, gone);
     if (root->Count() == 0) return firstInserted;
     cur = fCurrent;
     if (!cur || !IsLive(cur)) return firstInserted;
@@ -387,18 +380,7 @@ void THtmlEditor::RemoveRedundantInline(THtmlAnalyzer& A, TElement* Target) {
       kept.push_back(c);
     }
   }
-  if (freed.empty()) return;
-  THtNodeList* l = root->Nodes();
-  l->ExtractAll();
-  for (THtNode* c : kept) {
-    c->SetParent(root);
-    l->Add(c);
-  }
-  for (THtNode* f : freed) {
-    f->FNextSibling = nullptr;
-    f->FParent = nullptr;
-    delete f;
-  }
+  if (!freed.empty()) RebuildChildren(root, kept, freed);
 }
 
 bool THtmlEditor::CanMergeFirstBlock(THtmlAnalyzer& A, TElement* Target) {
