@@ -553,10 +553,11 @@ class THtmlEditor : public THtPanel,
 
  private:
   TElement* PlaceInsertionSpan(TElement* At, bool Before);
-  void CaretAfterInserted(TElement* Span);
-  // Untracked: the span filtered and replaced by its children (answers the first); tracked:
-  // the span marked added (answers the span).
-  TElement* FinishInsertionSpan(TElement* Span);
+  // The caret after the last character of the inserted nodes First ... Last (siblings).
+  void CaretAfterInserted(TElement* First, TElement* Last);
+  // Untracked: the span filtered and replaced by its children (answers the first, Last the
+  // last); tracked: the span marked added (answers the span, Last too).
+  TElement* FinishInsertionSpan(TElement* Span, TElement*& Last);
 };
 
 }  // namespace qv

@@ -137,17 +137,24 @@ TElement* THtmlEditor::PlaceInsertionSpan(TElement* At, bool Before) {
   return span;
 }
 
-void THtmlEditor::CaretAfterInserted(TElement* Span) {
-  TElement* last = LineElementsIn(Span).second;
-  if (!last || !IsLive(last)) return;
-  const int32_t pos = last->IsText() ? static_cast<TTextElement*>(last)->LastChar() + 1 : 2;
-  if (!CarettoElement(last, pos, true, false)) {
-    fCurrent = last;
+void THtmlEditor::CaretAfterInserted(TElement* First, TElement* Last) {
+  if (!First || !Last) return;
+  // The last line element from First up to the end of Last's subtree.
+  const TElement* end = nullptr;
+  for (const TElement* a = Last; a && !end; a = a->GetParent()) end = a->Next();
+  TElement* line = nullptr;
+  for (TElement* e = First; e && e != end; e = e->NextElement())
+    if (e->IsLineElement()) line = e;
+  if (!line || !IsLive(line)) return;
+  const int32_t pos = line->IsText() ? static_cast<TTextElement*>(line)->LastChar() + 1 : 2;
+  if (!CarettoElement(line, pos, true, false)) {
+    fCurrent = line;
     Caret.CurrentChar = pos;
   }
 }
 
-TElement* THtmlEditor::FinishInsertionSpan(TElement* Span) {
+TElement* THtmlEditor::FinishInsertionSpan(TElement* Span, TElement*& Last) {
+  Last = Span;
   const bool tracked = TrackChanges && !IsInsideAdded(Span->GetParent());
   bool items = false;
   if (tracked && TagIn(Span->GetParent()->Tag(), {u"ul", u"ol"}))
@@ -164,6 +171,7 @@ TElement* THtmlEditor::FinishInsertionSpan(TElement* Span) {
       if (TElement* c = Span->GetChild(i); rtl::SameText(c->Tag(), u"li")) MarkAdded(c);
   FilterBySchema(Span);
   TElement* first = Span->ChildCount() > 0 ? Span->GetChild(0) : nullptr;
+  Last = first ? Span->GetChild(Span->ChildCount() - 1) : nullptr;
   TElement* parent = Span->GetParent();
   if (fCurrent == Span || ShiftElement == Span || DesignerElement == Span) MoveCaretOutOf(Span);
   if (ShiftElement == Span) ShiftElement = nullptr;
@@ -193,10 +201,12 @@ TElement* THtmlEditor::InsertInlineNodes(THtNode* First, THtNode* Last) {
   RefreshContainers(span);
   Doc()->MarkNeedsReindex();
   SetModified(true);
-  RelayoutAfterEdit(span);
-  CaretAfterInserted(span);
-  TElement* result = FinishInsertionSpan(span);
+  // One relayout after the span has given way; the caret then goes after the last inserted
+  // character.
+  TElement* last = nullptr;
+  TElement* result = FinishInsertionSpan(span, last);
   RelayoutAfterEdit(result ? result : cur);
+  CaretAfterInserted(result, last);
   return result;
 }
 
@@ -283,19 +293,17 @@ TElement* THtmlEditor::InsertFragment(THtmlAnalyzer& A) {
   RefreshContainers(span);
   Doc()->MarkNeedsReindex();
   SetModified(true);
-  RelayoutAfterEdit(span);
-  if (single && wholeBlock) {
-    CaretAfterInserted(span);
-  } else if (single && secondHalf && IsLive(secondHalf)) {
+  TElement* last = nullptr;
+  TElement* result = FinishInsertionSpan(span, last);
+  RelayoutAfterEdit(result ? result : fCurrent);
+  if (single && !wholeBlock && secondHalf && IsLive(secondHalf)) {
     if (TElement* f = LineElementsIn(secondHalf).first)
       CarettoElement(f, f->IsText() ? std::max(1, static_cast<TTextElement*>(f)->FirstVisibleChar()) : 1, true, false);
-  } else if (single && firstHalf && IsLive(firstHalf)) {
-    CaretAfterInserted(firstHalf);
+  } else if (single && !wholeBlock && firstHalf && IsLive(firstHalf)) {
+    CaretAfterInserted(firstHalf, firstHalf);
   } else {
-    CaretAfterInserted(span);
+    CaretAfterInserted(result, last);
   }
-  TElement* result = FinishInsertionSpan(span);
-  RelayoutAfterEdit(result ? result : fCurrent);
   return firstInserted ? firstInserted : result;
 }
 
