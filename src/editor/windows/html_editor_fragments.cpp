@@ -343,8 +343,12 @@ void THtmlEditor::FilterBySchema(TElement* Node) {
       if (r->ChildNodeList()) r->ChildNodeList()->ExtractAll();
     THtNodeList* l = p->Nodes();
     l->ExtractAll();
+    std::vector<TElement*> moved;  // the children that came up from a refused element
     for (TElement* c : kept) {
-      if (c->GetParent() != p && !c->FStyle.Owned()) c->FStyle.Share(nullptr);
+      if (c->GetParent() != p) {
+        if (!c->FStyle.Owned()) c->FStyle.Share(nullptr);
+        moved.push_back(c);
+      }
       c->SetParent(p);
       l->Add(c);
     }
@@ -352,7 +356,7 @@ void THtmlEditor::FilterBySchema(TElement* Node) {
       r->SetParent(p);
       l->Add(r);
     }
-    for (TElement* c : kept) RefreshContainers(c);
+    for (TElement* c : moved) RefreshContainers(c);
     for (TElement* r : refused) {
       if (fCurrent == r || (sel && (sel->StartElement() == r || sel->EndElement() == r))) MoveCaretOutOf(r);
       if (ShiftElement == r) ShiftElement = nullptr;
