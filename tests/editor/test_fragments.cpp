@@ -202,6 +202,17 @@ TEST_F(FragmentTest, TextBesideAPictureIsAddedAfterIt) {
   EXPECT_EQ(p->GetChild(1)->Content(), u"abc");
   EXPECT_EQ(E->Current(), p->GetChild(1));
   EXPECT_EQ(E->Caret.CurrentChar, 3);
+  // At a line break the text goes before it.
+  Load("<p id=p>ab<br id=br>cd</p>");
+  E->SetCurrent(ById(u"br"));
+  E->Caret.CurrentChar = 1;
+  E->InsertTextAtCaret(u"X", u"");
+  p = ById(u"p");
+  ASSERT_EQ(p->ChildCount(), 4);
+  EXPECT_EQ(p->GetChild(1)->Content(), u"X");
+  EXPECT_EQ(p->GetChild(2), ById(u"br"));
+  EXPECT_EQ(E->Current(), p->GetChild(1));
+  EXPECT_EQ(E->Caret.CurrentChar, 2);
 }
 
 // ---- Inline runs ----
