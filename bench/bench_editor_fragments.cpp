@@ -2,11 +2,13 @@
 // body (cleaned as a paste cleans it) analysed alone, and analysed and inserted with
 // InsertFragment into the middle of paragraph 500, once and twice over to show the cost growing
 // with the fragment; and 1,000 small inline runs (a bold word) put in at fixed places with
-// InsertInlineNodes, each with the relayouts it asks for. The counters give one insertion's time.
+// InsertInlineNodes, each with the relayout it asks for; and the schema filter over 50,000 and
+// 100,000 refused elements. The counters give one insertion's time.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -139,6 +141,33 @@ void BM_ThousandSmallInlineRuns(benchmark::State& State) {
       benchmark::Counter(double(done) / 1000, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_ThousandSmallInlineRuns)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The schema filter over N refused elements in one span (under "p" only "b" is allowed): one
+// rebuild of the child list, so twice the elements cost twice the time.
+void BM_FilterBySchema(benchmark::State& State) {
+  TEditorPage& page = Page();
+  const int n = int(State.range(0));
+  qv::String many;
+  for (int i = 0; i < n; ++i) many += u"<i>a</i>";
+  for (auto _ : State) {
+    State.PauseTiming();
+    page.Editor.HTML().SetText(u"<p id=p>x</p>");
+    page.Editor.Resize();
+    page.Editor.EditorSchema = std::make_unique<qv::THtEditorSchema>(
+        u"<xs:schema xmlns:xs=\"x\"><xs:element name=\"p\"><xs:complexType><xs:choice maxOccurs=\"unbounded\">"
+        u"<xs:element ref=\"b\"/></xs:choice></xs:complexType></xs:element></xs:schema>");
+    qv::TElement* p = page.Editor.Doc()->GetElementbyId(u"p");
+    qv::TElement* span = p->InsertHTML(u"<span></span>");
+    span->SetInnerHTML(many);
+    State.ResumeTiming();
+    page.Editor.FilterBySchema(span);
+    benchmark::DoNotOptimize(span->ChildCount());
+    State.PauseTiming();
+    page.Editor.EditorSchema.reset();
+    State.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FilterBySchema)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
