@@ -353,6 +353,13 @@ TEST_F(FragmentTest, InACellTheFragmentGoesInAtThePoint) {
   TElement* c = ById(u"c");
   EXPECT_EQ(c->InnerHTML(), u"ab<p>X</p><p>Y</p>cd");
   EXPECT_EQ(CountTag(u"table"), 1);
+  // With the caret on a rule the fragment goes after it, and the rule stays one.
+  Load("<p>a</p><hr id=r><p>b</p>");
+  E->SetCurrent(ById(u"r"));
+  E->Caret.CurrentChar = 2;
+  THtmlAnalyzer h(u"<p>X</p><p>Y</p>");
+  E->InsertFragment(h);
+  EXPECT_EQ(BodyOutline(), "p:a|hr:|p:X|p:Y|p:b");
 }
 
 TEST_F(FragmentTest, ATrackedFragmentStaysInAnAddedSpan) {

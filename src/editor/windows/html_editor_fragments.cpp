@@ -75,8 +75,7 @@ String FragmentHTML(THtNode* First, THtNode* Last) {
 // The tags a pasted formatting element shares with the place it goes to.
 bool IsRedundantCandidate(const THtNode* N) {
   if (N->Attributes() && N->Attributes()->Count > 0) return false;
-  return TagIn(N->Tag(), {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) &&
-         !N->Tag().empty() && THtmlAnalyzer::IsElementNode(N);
+  return TagIn(N->Tag(), {u"i", u"b", u"u", u"s", u"sub", u"sup", u"code"}) && THtmlAnalyzer::IsElementNode(N);
 }
 
 }  // namespace
@@ -85,13 +84,12 @@ bool IsRedundantCandidate(const THtNode* N) {
 
 void THtmlEditor::InsertTextAtCaret(const String& Before, const String& After) {
   TElement* cur = fCurrent;
-  if (!cur || !IsLive(cur) || !Doc()) return;
+  if (!cur || !IsLive(cur) || !Doc() || !cur->GetParent()) return;
   const String text = Before + After;
   const int32_t lenBefore = int32_t(std::min<size_t>(Before.size(), size_t(1) << 30));
   TElement* placed = nullptr;
   if (cur->IsLineBreak() || !cur->IsText()) {
     TElement* parent = cur->GetParent();
-    if (!parent) return;
     TTextElement* t = NewEditorText(parent, text);
     if (cur->IsLineBreak()) parent->InsertBefore(cur, t);
     else parent->InsertAfter(cur, t);
@@ -245,9 +243,12 @@ TElement* THtmlEditor::InsertFragment(THtmlAnalyzer& A) {
   const int32_t pos = Caret.CurrentChar;
   const bool atStart = cur == firstLine && (text ? pos <= std::max(1, text->FirstVisibleChar()) : pos <= 1);
   const bool atEnd = cur == lastLine && (text ? pos > text->LastChar() : pos >= 2);
-  // A cell, the body or the page are the containers the fragment goes into, never split or left.
-  const bool container = !block || !block->GetParent() || block == Doc()->BodyElement ||
-                         TagIn(block->Tag(), {u"body", u"html", u"td", u"th", u"caption"});
+  // A cell, the body or the page are the containers the fragment goes into, never split or left,
+  // and no part of a table's structure is split; the caret on a block itself (a rule) puts the
+  // fragment beside it.
+  const bool container = !block || !block->GetParent() || block == Doc()->BodyElement || block == cur ||
+                         TagIn(block->Tag(), {u"body", u"html", u"td", u"th", u"caption", u"table", u"thead",
+                                              u"tbody", u"tfoot", u"tr"});
   TElement* span = nullptr;
   TElement *firstHalf = nullptr, *secondHalf = nullptr;
   auto atPoint = [&]() -> TElement* {
