@@ -237,7 +237,7 @@ TEST_F(FragmentTest, AnInlineRunTakesThePlaceOfItsSpan) {
   EXPECT_EQ(ById(u"p")->InnerHTML(), u"x<s>2</s><sub>3</sub>y");
 }
 
-TEST_F(FragmentTest, ATrackedInlineRunStaysAnAddedSpanAndAListItemInALlist) {
+TEST_F(FragmentTest, ATrackedInlineRunStaysAnAddedSpanAndAListItemInAList) {
   Load("<p id=p>onetwo</p>");
   Track();
   CaretIn(u"onetwo", 4);
