@@ -5,10 +5,11 @@
 // the in-memory clipboard, undo and redo, character ranges wrapped in formatting tags and tags
 // taken from a text, inline elements retagged, the caret's text-style setters, drops from other
 // programs (text, HTML, picture files), the Tab dialog key and key releases, and releases over
-// tables with add marks, table drawing and the format painter. After every action the current
-// element and the Shift anchor are live elements of the document, and while the editor is
-// read-only the document's markup stays what it was; wrapping, unwrapping and retagging keep the
-// document's text as it was; an editable editor that records n changes (n <= 30) gives the
+// tables with add marks, table drawing and the format painter, and fragments put in at the caret
+// as text, inline nodes or blocks (nothing of the document's text lost, inserted text whole).
+// After every action the current element and the Shift anchor are live elements of the
+// document, and while the editor is read-only the document's markup stays what it was;
+// wrapping, unwrapping and retagging keep the document's text as it was; an editable editor that records n changes (n <= 30) gives the
 // starting markup back after n undos and the changed one after n redos. While it is editable
 // the structure routines run on chosen elements (blocks split and joined, list items made, split
 // and outdented, wrapping, removal, tracked marks and deletions, a schema from a small
@@ -24,6 +25,7 @@
 
 #include "canvas/canvas_fmx.h"
 #include "canvas/windows/clipboard.h"
+#include "editor/html_analyzer.h"
 #include "editor/windows/editor_text_style.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
@@ -214,6 +216,11 @@ bool StructureStep(THtmlEditor& E, uint8_t A, uint8_t B) {
       }
       return false;
   }
+}
+
+// Every character of Before (sorted) is among those of After (sorted), as often.
+bool Within(const String& Before, const String& After) {
+  return std::includes(After.begin(), After.end(), Before.begin(), Before.end());
 }
 
 bool InDocument(THtDocument* D, TElement* E) {
@@ -480,6 +487,50 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (restructures && LiveText(editor) != text) std::abort();
         if (StrayItems(editor) > stray) std::abort();
         i += 2;
+        break;
+      }
+      case 62: {
+        // A fragment from the actions' bytes put in at the caret: as text, as inline nodes or
+        // as blocks, tracked or not, with its redundant formatting and list items handled first.
+        // Nothing of the document's text goes, and inserted text arrives whole.
+        if (editor.ReadOnly() || !editor.Current() || editor.IsInsideDeleted(editor.Current())) break;
+        const size_t n = std::min<size_t>(size - std::min(size, i + 3), a % 64);
+        const String html = rtl::UTF8ToUTF16(std::string(reinterpret_cast<const char*>(data + i + 3), n));
+        i += 2 + n;
+        editor.TrackChanges = b & 1;
+        editor.Author = u"A\" onclick=\"x\" <b>&";
+        const String before = LiveText(editor);
+        THtmlAnalyzer fragment(html);
+        (void)fragment.HasBlocks(), (void)fragment.HasInline(), (void)fragment.SingleBlock();
+        (void)fragment.PlainText(), (void)fragment.HasTableCells(), (void)fragment.FirstNode();
+        switch ((b >> 1) % 4) {
+          case 0: {
+            const String lead = fragment.LeadingText(), trail = fragment.TrailingText();
+            editor.InsertTextAtCaret(lead, trail);
+            String added = lead + trail, kept;
+            for (char16_t c : added)
+              if (c != u' ' && c != u'\u00A0' && c != u'\n' && c != u'\r' && c != u'\t') kept += c;
+            String expected = before + kept;
+            std::sort(expected.begin(), expected.end());
+            if (LiveText(editor) != expected) std::abort();
+            break;
+          }
+          case 1:
+            editor.RemoveRedundantInline(fragment, editor.Current());
+            editor.InsertInlineNodes(fragment.Node(), fragment.Node());
+            break;
+          case 2:
+            if (b & 0x20) fragment.CheckListItems();
+            if (b & 0x40) fragment.DeleteLeadingText(), fragment.DeleteTrailingText();
+            (void)editor.CanMergeFirstBlock(fragment, editor.Current());
+            editor.InsertFragment(fragment);
+            break;
+          default:
+            if (TElement* e = Pick(editor, a, false)) editor.FilterBySchema(e);
+            break;
+        }
+        editor.Refresh(false);
+        if (!Within(before, LiveText(editor))) std::abort();
         break;
       }
       case 37:

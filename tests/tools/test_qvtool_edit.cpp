@@ -133,6 +133,13 @@ TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
       "command set Options eoNoSuch\n", "command set BlockHighlightColor #12\n", "command set AbsoluteCaretPosition 9999999999\n",
       "click 1\n", "click 1 x\n", "key Foo\n", "key Left meta\n", "key\n", "copy now\n",
       "command DefaultParaTag \"open\n", "command CaretPrevious \"a\"b\n",
+      "command TextStyle.Bold yes\n", "command TextStyle.Color red\n", "command TextStyle.FontSize 12\n",
+      "command TextStyle.FontSize pt\n", "command TextStyle.FontSize 12qq\n", "command TextStyle.FontSize -3px\n",
+      "command TextStyle.TextTransform lower-case\n", "command TextStyle.ParaAlign middle\n",
+      "command TextStyle.VAlign left\n", "command TextStyle.FontName\n", "command set Clock 2026-13-01T00:00:00\n",
+      "command set Clock \"2026-12-29 03:04:05\"\n", "command set Clock 2026-02-30T00:00:00\n",
+      "command set Clock 2026-12-29T24:00:00\n", "command set TrackChanges 1\n", "command set Author\n",
+      "command set PreserveStyleOnNewBlock on\n", "command InsertTextAtCaret\n",
   };
   for (const char* script : bad) {
     SCOPED_TRACE(script);
@@ -150,6 +157,39 @@ TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
   const Result missing = Edit("", "", Dir + "none.html");
   EXPECT_EQ(missing.Status, 2);
   EXPECT_EQ(missing.Err.find('\n'), missing.Err.size() - 1) << missing.Err;
+}
+
+TEST_F(QvtoolEdit, TrackingAuthorClockAndTextStyleRows) {
+  // A tracked insertion carries the author and the fixed time; the author stays text of the
+  // title, whatever it holds.
+  const Result t = Edit(
+      "command set TrackChanges true\ncommand set Author \"A \\\"q\\\" <i>\"\n"
+      "command set Clock 2026-12-29T03:04:05\ncommand set PreserveStyleOnNewBlock true\n"
+      "command CaretStart\nkey Right\ncommand InsertTextAtCaret X Y\n");
+  ASSERT_EQ(t.Status, 0) << t.Err;
+  EXPECT_NE(Markup(t.Out).find("<p>o<span class=\"_added\" title=\"&lt;b&gt;A &quot;q&quot; &lt;i&gt;&lt;/b&gt; "
+                               "29.12.2026 03:04:05\">XY</span>ne, two</p>"),
+            std::string::npos)
+      << Markup(t.Out);
+  // The caret stands between the two texts.
+  EXPECT_NE(Lines(t.Out).find("caret html/body/p[1]/span/#text 2\n"), std::string::npos) << t.Out;
+  // Untracked the text goes into the paragraph's own text.
+  const Result u = Edit("command CaretStart\nkey Right\ncommand InsertTextAtCaret X Y\n");
+  ASSERT_EQ(u.Status, 0) << u.Err;
+  EXPECT_NE(Markup(u.Out).find("<p>oXYne, two</p>"), std::string::npos) << Markup(u.Out);
+
+  // Every text-style row takes its values; the alignment of a picture is written to it.
+  const Result s = Edit(
+      "command CaretStart\ncommand TextStyle.Bold true\ncommand TextStyle.Italic true\n"
+      "command TextStyle.Underline true\ncommand TextStyle.Strikeout false\ncommand TextStyle.Subscript true\n"
+      "command TextStyle.Superscript false\ncommand TextStyle.Color #102030\ncommand TextStyle.BgColor #FFFFFF\n"
+      "command TextStyle.FontName \"DejaVu Serif\"\ncommand TextStyle.FontSize 12pt\n"
+      "command TextStyle.FontSize 1.5em\ncommand TextStyle.TextTransform uppercase\n"
+      "command TextStyle.VAlign text-top\ncommand CaretEnd\nkey Down\ncommand TextStyle.ParaAlign right\n");
+  ASSERT_EQ(s.Status, 0) << s.Err;
+  EXPECT_EQ(s.Err, "");
+  EXPECT_NE(Markup(s.Out).find("align=\"right\""), std::string::npos) << Markup(s.Out);
+  EXPECT_NE(Markup(s.Out).find("float:right"), std::string::npos) << Markup(s.Out);
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // The name tables of qvtool edit's `command` lines: editor operations and editor properties,
 // one row each. A row checks its arguments through the context (a bad one ends the script with
 // status 2) and calls the editor.
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
+#include <string>
+#include <utility>
 
 #include "cmd_edit.h"
+#include "css/css_keyword_enums.h"
+#include "css/css_units.h"
 #include "editor/editor_types.h"
 #include "editor/windows/html_editor.h"
+#include "rtl/datetime.h"
 
 namespace qvtool {
 
@@ -39,6 +46,96 @@ void SetOptions(TEditContext& C) {
   C.Editor.SetOptions(options);
 }
 
+
+// ---- The caret's text style: `command TextStyle.NAME VALUE` ----
+
+template <void (qv::THtEditorTextStyle::*Set)(bool)>
+void StyleFlag(TEditContext& C) {
+  C.Expect(1);
+  (C.Editor.TextStyle.*Set)(C.Bool(0));
+}
+
+template <void (qv::THtEditorTextStyle::*Set)(uint32_t)>
+void StyleColor(TEditContext& C) {
+  C.Expect(1);
+  (C.Editor.TextStyle.*Set)(C.Color(0));
+}
+
+// A size as a number and a length unit ("12pt", "1.5em", "120%").
+void StyleFontSize(TEditContext& C) {
+  C.Expect(1);
+  const std::string& s = C.Args[0];
+  size_t unitAt = 0;
+  while (unitAt < s.size() && (std::isdigit(static_cast<unsigned char>(s[unitAt])) || s[unitAt] == '.')) ++unitAt;
+  const std::string number = s.substr(0, unitAt), unit = s.substr(unitAt);
+  char* end = nullptr;
+  const double v = number.empty() ? -1 : std::strtod(number.c_str(), &end);
+  if (number.empty() || *end || !std::isfinite(v) || v <= 0 || v > 10000) C.Bad("not a font size: " + s);
+  static const std::pair<const char*, qv::TMeasureUnit> units[] = {
+      {"px", qv::muPX}, {"%", qv::muPercent}, {"in", qv::muIN}, {"mm", qv::muMM}, {"pt", qv::muPt},
+      {"cm", qv::muCM}, {"em", qv::muEM},     {"ex", qv::muEX}, {"pc", qv::muPC}, {"rem", qv::muREM}};
+  for (const auto& u : units)
+    if (unit == u.first) {
+      C.Editor.TextStyle.SetFontSizeValue(u.second, float(v));
+      return;
+    }
+  C.Bad("not a font size: " + s);
+}
+
+void StyleTextTransform(TEditContext& C) {
+  C.Expect(1);
+  static const std::pair<const char*, qv::TCSSTextTransform> values[] = {
+      {"none", qv::cttNone}, {"lowercase", qv::cttLowerCase}, {"uppercase", qv::cttUpperCase},
+      {"capitalize", qv::cttCapitalize}};
+  for (const auto& v : values)
+    if (C.Args[0] == v.first) {
+      C.Editor.TextStyle.SetTextTransform(v.second);
+      return;
+    }
+  C.Bad("not a text transform: " + C.Args[0]);
+}
+
+// An alignment keyword of CSS ("center", "text-top").
+template <typename T>
+T Keyword(TEditContext& C, const rtl::TEnumNames& Names, const char16_t* Prefix, std::initializer_list<T> Allowed) {
+  C.Expect(1);
+  const String word = C.Text(0);
+  const bool plain = !word.empty() && word.find_first_not_of(u"abcdefghijklmnopqrstuvwxyz-") == String::npos;
+  const int32_t k = plain ? Names.FindKeyword(Prefix, word) : -1;
+  for (T a : Allowed)
+    if (k == int32_t(a)) return a;
+  C.Bad("not an alignment: " + C.Args[0]);
+}
+
+void StyleParaAlign(TEditContext& C) {
+  C.Editor.TextStyle.SetParaAlign(
+      Keyword<qv::THAlign>(C, qv::HAlignNames, u"th", {qv::thLeft, qv::thRight, qv::thCenter, qv::thJustify}));
+}
+
+void StyleVAlign(TEditContext& C) {
+  C.Editor.TextStyle.SetVAlign(Keyword<qv::TVAlign>(
+      C, qv::VAlignNames, u"va",
+      {qv::vaBaseLine, qv::vaTop, qv::vaBottom, qv::vaMiddle, qv::vaSub, qv::vaSuper, qv::vaTextTop, qv::vaTextBottom}));
+}
+
+// ---- Properties ----
+
+// The time tracked changes carry, as YYYY-MM-DDTHH:MM:SS.
+void SetClock(TEditContext& C) {
+  C.Expect(1);
+  const std::string& s = C.Args[0];
+  static const char kShape[] = "dddd-dd-ddTdd:dd:dd";
+  bool shaped = s.size() == sizeof kShape - 1;
+  for (size_t i = 0; shaped && i < s.size(); ++i)
+    shaped = kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(s[i])) != 0 : s[i] == kShape[i];
+  auto num = [&](size_t At, size_t N) { return int32_t(std::stoi(s.substr(At, N))); };
+  rtl::TDateTime date = 0, time = 0;
+  if (!shaped || !rtl::TryEncodeDate(num(0, 4), num(5, 2), num(8, 2), date) ||
+      !rtl::TryEncodeTime(num(11, 2), num(14, 2), num(17, 2), 0, time))
+    C.Bad("not a time YYYY-MM-DDTHH:MM:SS: " + s);
+  const rtl::TDateTime at = date + time;
+  C.Editor.Clock = [at] { return at; };
+}
 }  // namespace
 
 const std::map<std::string_view, TEditHandler>& EditOperations() {
@@ -62,6 +159,20 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
       {"CaretParaStart", Go<&THtmlEditor::CaretParaStart>},
       {"CaretParaEnd", Go<&THtmlEditor::CaretParaEnd>},
       {"SetCarettoPoint", [](TEditContext& C) { C.Expect(2); C.Editor.SetCarettoPoint(C.Number(0), C.Number(1)); }},
+      {"InsertTextAtCaret", [](TEditContext& C) { C.Expect(1, 2); C.Editor.InsertTextAtCaret(C.Text(0), C.Args.size() > 1 ? C.Text(1) : String()); }},
+      {"TextStyle.Bold", StyleFlag<&qv::THtEditorTextStyle::SetBold>},
+      {"TextStyle.Italic", StyleFlag<&qv::THtEditorTextStyle::SetItalic>},
+      {"TextStyle.Underline", StyleFlag<&qv::THtEditorTextStyle::SetUnderline>},
+      {"TextStyle.Strikeout", StyleFlag<&qv::THtEditorTextStyle::SetStrikeout>},
+      {"TextStyle.Subscript", StyleFlag<&qv::THtEditorTextStyle::SetSubscript>},
+      {"TextStyle.Superscript", StyleFlag<&qv::THtEditorTextStyle::SetSuperscript>},
+      {"TextStyle.Color", StyleColor<&qv::THtEditorTextStyle::SetColor>},
+      {"TextStyle.BgColor", StyleColor<&qv::THtEditorTextStyle::SetBgColor>},
+      {"TextStyle.FontName", [](TEditContext& C) { C.Expect(1); C.Editor.TextStyle.SetFontName(C.Text(0)); }},
+      {"TextStyle.FontSize", StyleFontSize},
+      {"TextStyle.TextTransform", StyleTextTransform},
+      {"TextStyle.ParaAlign", StyleParaAlign},
+      {"TextStyle.VAlign", StyleVAlign},
   };
   return table;
 }
@@ -74,6 +185,10 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"BlockHighlightColor", [](TEditContext& C) { C.Expect(1); C.Editor.SetBlockHighlightColor(C.Color(0)); }},
       {"ContentScale", [](TEditContext& C) { C.Expect(1); C.Editor.SetContentScale(C.Number(0)); }},
       {"AbsoluteCaretPosition", [](TEditContext& C) { C.Expect(1); C.Editor.SetAbsoluteCaretPosition(C.Int(0)); }},
+      {"TrackChanges", [](TEditContext& C) { C.Expect(1); C.Editor.TrackChanges = C.Bool(0); }},
+      {"Author", [](TEditContext& C) { C.Expect(1); C.Editor.Author = C.Text(0); }},
+      {"PreserveStyleOnNewBlock", [](TEditContext& C) { C.Expect(1); C.Editor.PreserveStyleOnNewBlock = C.Bool(0); }},
+      {"Clock", SetClock},
   };
   return table;
 }

@@ -31,6 +31,8 @@
 namespace qv {
 
 class TTextElement;
+class THtNode;
+class THtmlAnalyzer;
 
 class THtmlEditor : public THtPanel,
                     public fmx::IVirtualKeyboardControl,
@@ -524,6 +526,38 @@ class THtmlEditor : public THtPanel,
   };
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
   bool FImeInput = false;
+
+  // Fragment insertion
+ public:
+  // Before and After go in at the caret, which ends between them: into the current text, or
+  // (beside another element, or under tracking outside an "_added" span) as a text of their own
+  // marked added.
+  void InsertTextAtCaret(const String& Before, const String& After);
+  // Copies of the fragment's sibling nodes First ... Last go in at the caret (a root without a
+  // tag gives its children); the caret ends after them. Untracked they take the place of their
+  // span; tracked the span stays as the "_added" mark (an "li" inside a list). Answers the first
+  // inserted node.
+  TElement* InsertInlineNodes(THtNode* First, THtNode* Last);
+  // The whole fragment at the caret: its leading inline run into the current text, its blocks
+  // before, after or between the halves of the caret's block (inside a cell or the body at the
+  // point itself), blocks in a list made items. Answers the first inserted node.
+  TElement* InsertFragment(THtmlAnalyzer& A);
+  // Elements of Node's subtree that the schema does not allow where they land are replaced by
+  // their children; one rebuild of each child list.
+  void FilterBySchema(TElement* Node);
+  // Unformatted "i", "b", "u", "s", "sub", "sup", "code" at the top of the fragment (the root's
+  // own tag included) that Target already has around it are replaced by their children.
+  void RemoveRedundantInline(THtmlAnalyzer& A, TElement* Target);
+  // The fragment's first block may merge into the block that holds Target.
+  bool CanMergeFirstBlock(THtmlAnalyzer& A, TElement* Target);
+
+ private:
+  TElement* PlaceInsertionSpan(TElement* At, bool Before);
+  // The caret after the last character of the inserted nodes First ... Last (siblings).
+  void CaretAfterInserted(TElement* First, TElement* Last);
+  // Untracked: the span filtered and replaced by its children (answers the first, Last the
+  // last); tracked: the span marked added (answers the span, Last too).
+  TElement* FinishInsertionSpan(TElement* Span, TElement*& Last);
 };
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 // pictures are read, within a budget for the whole drop.
 #include <algorithm>
 
+#include "editor/clipboard_fragments.h"
 #include "editor/windows/html_editor.h"
 #include "layout/document.h"
 #include "markup/html_tree_builder.h"
@@ -64,9 +65,9 @@ void THtmlEditor::DragDrop(const fmx::TDragObject& Data, const rtl::TPointF& Poi
 void THtmlEditor::DragEnd() { ResetDragCursorPos(); }
 
 String THtmlEditor::CleanDroppedHTML(const String& Html) {
-  // The cleaning of fragments from outside (scripts, frames, event attributes, script and
-  // non-picture data URLs, style imports) comes with pasting; until then it lets the HTML pass.
-  return Html;
+  // Dropped HTML comes from outside as pasted HTML does: scripts, frames, event attributes,
+  // script and non-picture data URLs and style loads go before anything is inserted.
+  return CleanOutsideFragmentHTML(Html);
 }
 
 void THtmlEditor::DropFiles(const fmx::TDragObject& Data, const rtl::TPointF& Point) {
