@@ -152,4 +152,39 @@ TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
   EXPECT_EQ(missing.Err.find('\n'), missing.Err.size() - 1) << missing.Err;
 }
 
+TEST_F(QvtoolEdit, ChangesAreReportedAndAcceptedAndASchemaIsReadOnlyBesideTheDocument) {
+  const std::string folder = Dir + "doc/";
+  std::filesystem::create_directories(folder);
+  const std::string page =
+      "<p>a <span class=_added title=\"&lt;b&gt;Ann&lt;/b&gt; 1.1.2027\">new</span> "
+      "<span class=_deleted>&lt;old&gt;</span></p>";
+  qvtest::WriteFile(folder + "page.html", std::vector<uint8_t>(page.begin(), page.end()));
+  const std::string schema = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
+  qvtest::WriteFile(folder + "s.xsd", std::vector<uint8_t>(schema.begin(), schema.end()));
+  qvtest::WriteFile(Dir + "outside.xsd", std::vector<uint8_t>(schema.begin(), schema.end()));
+
+  const Result r = Edit("command ChangesReport\ncommand ApplyAllChanges\ncommand ChangesReport\n"
+                        "command CreateSearchResult zzz\ncommand SetEditSchema " + folder + "s.xsd\n"
+                        "command set WordCorrection true\n",
+                        "", folder + "page.html");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string lines = Lines(r.Out);
+  EXPECT_NE(lines.find("result \"<body><a href=\\\"#\\\" class=\\\"added\\\" pos=\\\"2\\\">"
+                       "<span class=\\\"author\\\"><b>Ann</b> 1.1.2027</span>"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("<span class=\\\"content\\\">&lt;old&gt;</span></a></body>\"\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("result \"<body></body>\"\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("result \"<h3>-</h3>\"\n"), std::string::npos) << lines;
+  EXPECT_EQ(Markup(r.Out).find("_deleted"), std::string::npos);
+  EXPECT_EQ(Markup(r.Out).find("_added"), std::string::npos);
+
+  // A schema outside the document's folder is not read.
+  for (const std::string& file : {Dir + "outside.xsd", folder + "../outside.xsd", folder + "missing.xsd"}) {
+    const Result bad = Edit("command SetEditSchema " + file + "\n", "", folder + "page.html");
+    EXPECT_EQ(bad.Status, 2) << file;
+    EXPECT_EQ(bad.Out, "");
+  }
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "cmd_edit.h"
 #include "editor/editor_types.h"
@@ -39,6 +41,28 @@ void SetOptions(TEditContext& C) {
   C.Editor.SetOptions(options);
 }
 
+// A schema file is read only inside the folder of the edited document, and at most 1 MB of it.
+constexpr uintmax_t MaxSchemaBytes = uintmax_t(1) << 20;
+
+void SetEditSchema(TEditContext& C) {
+  namespace fs = std::filesystem;
+  C.Expect(1);
+  std::error_code ec;
+  const fs::path doc = fs::path(rtl::UTF16ToUTF8(C.Editor.CurrentFile()));
+  const fs::path folder = fs::canonical(doc.has_parent_path() ? doc.parent_path() : fs::path("."), ec);
+  if (ec || doc.empty()) C.Bad("the document has no folder");
+  const fs::path file = fs::canonical(fs::path(C.Args[0]), ec);
+  if (ec || !fs::is_regular_file(file, ec)) C.Bad("not a file: " + C.Args[0]);
+  const auto rel = file.lexically_relative(folder);
+  if (rel.empty() || *rel.begin() == "..") C.Bad("outside the document's folder: " + C.Args[0]);
+  const uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > MaxSchemaBytes) C.Bad("larger than 1 MB: " + C.Args[0]);
+  std::ifstream in(file, std::ios::binary);
+  std::string text(static_cast<size_t>(size), '\0');
+  if (!in.read(text.data(), std::streamsize(size))) C.Bad("cannot read: " + C.Args[0]);
+  C.Editor.SetEditSchema(rtl::UTF8ToUTF16(text));
+}
+
 }  // namespace
 
 const std::map<std::string_view, TEditHandler>& EditOperations() {
@@ -62,6 +86,12 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
       {"CaretParaStart", Go<&THtmlEditor::CaretParaStart>},
       {"CaretParaEnd", Go<&THtmlEditor::CaretParaEnd>},
       {"SetCarettoPoint", [](TEditContext& C) { C.Expect(2); C.Editor.SetCarettoPoint(C.Number(0), C.Number(1)); }},
+      {"ApplyAllChanges", Go<&THtmlEditor::ApplyAllChanges>},
+      {"ChangesReport", [](TEditContext& C) { C.Expect(0); C.Result = C.Editor.ChangesReport(); }},
+      {"CreateTableofContents", [](TEditContext& C) { C.Expect(0); C.Result = C.Editor.CreateTableofContents(); }},
+      {"CreateSearchResult", [](TEditContext& C) { C.Expect(1); C.Result = C.Editor.CreateSearchResult(C.Text(0)); }},
+      {"SetEditSchema", SetEditSchema},
+      {"ShowNextMisspelledWord", Go<&THtmlEditor::ShowNextMisspelledWord>},
   };
   return table;
 }
@@ -74,6 +104,8 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"BlockHighlightColor", [](TEditContext& C) { C.Expect(1); C.Editor.SetBlockHighlightColor(C.Color(0)); }},
       {"ContentScale", [](TEditContext& C) { C.Expect(1); C.Editor.SetContentScale(C.Number(0)); }},
       {"AbsoluteCaretPosition", [](TEditContext& C) { C.Expect(1); C.Editor.SetAbsoluteCaretPosition(C.Int(0)); }},
+      {"WordCorrection", [](TEditContext& C) { C.Expect(1); C.Editor.WordCorrection = C.Bool(0); }},
+      {"SpellChecking", [](TEditContext& C) { C.Expect(1); C.Editor.SetSpellChecking(C.Bool(0)); }},
   };
   return table;
 }

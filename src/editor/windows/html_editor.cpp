@@ -221,6 +221,7 @@ std::unique_ptr<THtDocument> THtmlEditor::CreateDocument() {
   d->EnableResize = !fReadOnly;
   d->EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
   d->SpellChecking = fSpellChecking;
+  d->OnSpellCheck = [this](TElement*, const String& Word) { return CheckWord(Word); };
   if (fEditorOptions.Contains(eoAddColMarks)) d->Options.Include(hoAddColMarks);
   if (fEditorOptions.Contains(eoAddRowMarks)) d->Options.Include(hoAddRowMarks);
   d->HighlightCurrentBlock = fEditorOptions.Contains(eoHighlightCurrentBlock);

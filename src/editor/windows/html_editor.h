@@ -349,7 +349,6 @@ class THtmlEditor : public THtPanel,
   void AddImageAtCursor(const TBytes& Bytes, const String& FloatSide) {}
   void AddImageAtCursor(const String& Url, const String& FloatSide) {}
   void InsertElementTo(TElement* Element, TElement* Target, int32_t CharPos) {}
-  void ShowSpellcheckerSuggestions() {}
 
   // ---- Change tracking, block and list structure ----
   // The schema that limits which tags may go where (owned); null allows everything.
@@ -524,6 +523,59 @@ class THtmlEditor : public THtPanel,
   };
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
   bool FImeInput = false;
+
+  // Change report, contents, search, spelling
+ public:
+  // A spelling service a host may install for every editor of the process: it checks words,
+  // offers a replacement for a typed word and suggestions for a misspelled one. None is
+  // installed by this system; the slot is empty unless a host fills it.
+  class TSpellService {
+   public:
+    virtual ~TSpellService() = default;
+    virtual bool CheckWord(const String& Word) = 0;
+    virtual bool CorrectWord(const String& Word, String& Replacement) = 0;
+    virtual std::vector<String> Suggestions(const String& Word) = 0;
+  };
+  static TSpellService* SpellService;
+  // The word check and the word replacement of the host; they come before the service.
+  std::function<bool(THtmlEditor* Sender, const String& Word)> OnSpellCheck;
+  std::function<bool(THtmlEditor* Sender, TElement* Element, const String& Word, String& Replacement)>
+      OnWordCorrection;
+  // True when Word is accepted: words shorter than two characters always; else OnSpellCheck,
+  // else the spelling service, else True. The document's spell checking asks it.
+  virtual bool CheckWord(const String& Word);
+  // True when Replacement should replace the typed Word: OnWordCorrection, else the spelling
+  // service, else False.
+  virtual bool CorrectWord(TElement* Element, const String& Word, String& Replacement);
+  // The tracked changes as HTML: a link per "_added" or "_deleted" element in document order
+  // carrying its position, its title and the start of its text, all escaped (a title of the
+  // editor's own form keeps its author in bold).
+  String ChangesReport();
+  // Accepts every tracked change: insertions lose their mark and title, deletions go with their
+  // content. One undo step covers it.
+  void ApplyAllChanges();
+  // The document's table of contents and search result (all words required); empty without a
+  // document.
+  String CreateTableofContents();
+  String CreateSearchResult(const String& S);
+  // Installs the schema made from the schema text in place of the previous one.
+  void SetEditSchema(const String& XSDSchema);
+  // Hides the selection and spelling toolbars (the context toolbar stays).
+  void HideAllToolbars();
+  // With spell checking and a spelling service: the spelling toolbar below a misspelled word at
+  // the caret; otherwise the toolbars go.
+  void ShowSpellcheckerSuggestions();
+  // Moves the caret to the next misspelled word after it, selects it, scrolls it into the
+  // middle of the view and offers suggestions; the caret stays when there is none.
+  void ShowNextMisspelledWord();
+  // At most this many characters of a change's text stand in the report.
+  static constexpr size_t ChangeReportTextLength = 200;
+  bool ShowSpellCheckerAfterScroll() const { return FShowSpellCheckerAfterScroll; }
+  // A smooth scroll that ShowNextMisspelledWord started shows the suggestions when it ends.
+  void EndSmoothScroll() override;
+
+ private:
+  bool FShowSpellCheckerAfterScroll = false;
 };
 
 }  // namespace qv
