@@ -2,6 +2,7 @@
 // builds, the current element and its block highlight, and the panel hooks that keep the caret
 // on its character while the view scrolls, zooms and relays out.
 #include "editor/windows/html_editor.h"
+#include "editor/windows/ime_adapter.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -430,6 +431,7 @@ void THtmlEditor::CaretMoved() {
     FPredictedWord.clear();
     if (Doc()) Doc()->InvalidatePaint();
   }
+  UpdateIMEIfActive();
 }
 
 // ---- Text actions ----

@@ -31,6 +31,7 @@
 namespace qv {
 
 class TTextElement;
+class THtIMEAdapter;
 
 class THtmlEditor : public THtPanel,
                     public fmx::IVirtualKeyboardControl,
@@ -278,9 +279,9 @@ class THtmlEditor : public THtPanel,
 
   // ---- Operations of the editing share (declared; they change nothing yet) ----
   virtual void PastefromClipboard() {}
-  virtual void KeyChar(char16_t Ch) {}
-  void AddChar(const String& S) {}
   void DeleteSelection(bool, bool, bool) {}
+  void DeletePreviousChar() {}
+  void DeletePreviousWord() {}
   void DeleteChar(TElement* E, int32_t Pos) {}
   void FinalizeEditing() {}
 
@@ -300,7 +301,6 @@ class THtmlEditor : public THtPanel,
   void SavetoFile(const String& FileName);
   TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
   std::unique_ptr<THtEditorStateStack> History, RedoHistory;
-  void AddLineBreak(bool WithHistory) {}
   // Adds a DefaultParaTag paragraph holding one no-break space to the body, restyles and lays
   // the document out; answers the text made (null without a body).
   TTextElement* CreateDefaultParagraph();
@@ -489,6 +489,7 @@ class THtmlEditor : public THtPanel,
   virtual void SetSelectionCSS(const String& CSS) {}
   virtual void SetAlignment(const String& Keyword) {}
   virtual void SetVerticalAlignment(const String& Keyword) {}
+  TElement* SplitBlockAtCursor(bool AddHistory) { return nullptr; }
 
   // Input-method service
   // The text-input service through which an input method edits the caret's line: made on first
@@ -499,9 +500,10 @@ class THtmlEditor : public THtPanel,
  public:
   fmx::TTextService* GetTextService() override;
   void IMEStateUpdated() override;
-  // Editor to service and service to editor; the typing share fills them.
-  virtual void UpdateIME() {}
-  virtual void IMEUpdated() {}
+  // Editor to service (the caret's line and caret) and service to editor (the line's changes
+  // applied to the document), through the input-method adapter.
+  virtual void UpdateIME();
+  virtual void IMEUpdated();
   bool IMEProcessing() const { return FImeProcessing; }
   bool IMEInput() const { return FImeInput; }
   void StartIMEInput() override;
@@ -523,6 +525,70 @@ class THtmlEditor : public THtPanel,
   };
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
   bool FImeInput = false;
+
+  // Typing corrections
+ public:
+  // Key was typed into Text (holding it at CaretPos); True when Text, CaretPos or the document
+  // changed. LineStart: the text starts a line.
+  bool AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool LineStart) { return false; }
+
+  // Typing: text input, line breaks, character keys
+ public:
+  // A new text element before EBefore (when given) or after EAfter, reading its new parent's
+  // style, holding S when S is not empty. No snapshot, no refresh; null without a place.
+  TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const String& S);
+  // The element a new paragraph after the caret's block needs, inserted after that block (an
+  // item after an item, "dd" after "dt" ...; an empty last item gives a paragraph after its
+  // list). Null without a caret or where the schema refuses it. No snapshot.
+  TElement* AddPara();
+  // One typed character at the caret, in the typing style: the placeholder of an empty line
+  // replaced, a space before "!", "," or "." taken away, a link left at its end, a character
+  // outside the basic plane typed as two keys kept whole. Exceptions come back prefixed
+  // "AddChar: ".
+  void AddChar(Char Key);
+  // Str at the caret (Tab's spaces, a predicted word's rest); one typing snapshot, merging with
+  // typing in the same text.
+  void AddString(const String& Str);
+  // The Enter key: a line break after AddAfter, or at the caret (Soft: Shift+Enter); a hard
+  // break at the end of a block starts the next paragraph, a list item is split, pre text takes
+  // a line end and the line's indentation. Answers the line break (or the new paragraph's text)
+  // when one was used.
+  TElement* AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft);
+  // Adds or overwrites (by template) an entry of the autoreplace list; an empty template is
+  // not taken.
+  void RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
+                           const String& AAttributes);
+  // A character typed as a high and a low surrogate; True when the handler took it.
+  std::function<bool(THtmlEditor* Sender, Char cHigh, Char cLow)> OnSurrogatePair;
+  // The typed-character handler: Backspace, Tab, Enter, Escape, 127 and printable characters.
+  virtual void KeyChar(char16_t Ch);
+  // Without Shift the anchor goes; with Shift and no anchor the caret becomes the anchor.
+  void TrackShiftAnchor(fmx::TShiftState Shift);
+  // The position just after the last full stop before Pos (1-based) when only blanks lie
+  // between, or when none precedes and only blanks do; -1 otherwise.
+  static int32_t SentenceStart(const String& Text, int32_t Pos);
+  // The word prediction: a process-wide service (none is installed by the system) answering a
+  // proposed word for the line's context and the word typed so far.
+  using TWordPredictionService = std::function<String(const String& Context, const String& Word)>;
+  static TWordPredictionService& WordPredictionService();
+  void UpdateWordPrediction();
+  const String& PredictedWord() const { return FPredictedWord; }
+  const String& PredictedTail() const { return FPredictedTail; }
+  // The adapter's UpdateIME, unless a composition is being applied.
+  void UpdateIMEIfActive();
+  THtIMEAdapter& IMEAdapter();
+  // The control's position in its parent plus the caret point, below the text line.
+  rtl::TPointF GetTargetClausePointF();
+
+ private:
+  // AddChar without its exception guard.
+  void TypeChar(Char Key);
+  // The element whose block Enter splits or breaks (the nearest block-like ancestor).
+  TElement* NearestBlock(TElement* E);
+  friend class THtIMEAdapter;
+  Char FLastSurrogate = 0;
+  String FPredictedTail;
+  std::unique_ptr<THtIMEAdapter> FIMEAdapter;
 
   // Change report, contents, search, spelling
  public:

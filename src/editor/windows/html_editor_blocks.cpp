@@ -581,7 +581,10 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
   TElement* list = item->GetParent();
   if (cur->IsLineBreak() && item->NextElement() == cur && !SiblingElement(item, false)) {
     // Enter on an empty last item ends the list.
-    AddLineBreak(false);
+    if (TElement* br = AddLineBreak(list, false, false)) {
+      fCurrent = br;
+      Caret.CurrentChar = 1;
+    }
     RemoveElement(item);
     return nullptr;
   }
