@@ -119,9 +119,10 @@ TEST_F(TypingTest, TypedCharactersGoInAtTheCaret) {
       // A letter replaces the placeholder of an empty line.
       {"<p>&nbsp;</p>", u"\u00A0", 1, u"x", u"<p>x</p>", 2},
       {"<p>ab</p>", u"ab", 2, u"xy", u"<p>axyb</p>", 4},
-      // A closing mark takes the place of the space before it.
-      {"<p>word</p>", u"word", 5, u" ,", u"<p>word,</p>", 6},
-      {"<p>one two</p>", u"one", 4, u" .", u"<p>one. two</p>", 5},
+      // A closing mark takes the place of the space before it (the words begin with capitals:
+      // a space after a line's first word capitalises it).
+      {"<p>Word</p>", u"Word", 5, u" ,", u"<p>Word,</p>", 6},
+      {"<p>One two</p>", u"One", 4, u" .", u"<p>One. two</p>", 5},
       // A character outside the basic plane typed as two keys is stored whole.
       {"<p>ab</p>", u"ab", 2, u"\U0001F600", u"<p>a&#x01F600;b</p>", 4},
   };

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/editor_schema.h"
@@ -529,8 +530,9 @@ class THtmlEditor : public THtPanel,
   // Typing corrections
  public:
   // Key was typed into Text (holding it at CaretPos); True when Text, CaretPos or the document
-  // changed. LineStart: the text starts a line.
-  bool AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool LineStart) { return false; }
+  // changed. LineStart: the text starts a line. Enter (U+000D) stands in no text: CaretPos is
+  // then the caret's position, before which the key counts.
+  virtual bool AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool LineStart);
 
   // Typing: text input, line breaks, character keys
  public:
@@ -637,11 +639,24 @@ class THtmlEditor : public THtPanel,
   // At most this many characters of a change's text stand in the report.
   static constexpr size_t ChangeReportTextLength = 200;
   bool ShowSpellCheckerAfterScroll() const { return FShowSpellCheckerAfterScroll; }
+  // Fired with the link that a typed web address became.
+  std::function<void(THtmlEditor* Sender, TElement* Link)> OnURLDetected;
   // A smooth scroll that ShowNextMisspelledWord started shows the suggestions when it ends.
   void EndSmoothScroll() override;
 
  private:
   bool FShowSpellCheckerAfterScroll = false;
+  // The autoreplace entries by trigger character, in list order; entries are only added or
+  // overwritten in place, so the index grows with the list.
+  std::unordered_map<Char, std::vector<uint32_t>> FAutoreplaceIndex;
+  size_t FAutoreplaceIndexed = 0;
+  const std::vector<uint32_t>* AutoreplaceEntriesFor(Char Key);
+  // The steps of AutoCorrect that change the document.
+  bool DetectTypedURL(String& Text, int32_t& CaretPos);
+  void ApplyAutoreplaceBlock(const String& Tag, const String& Attributes);
+  // A snapshot of the current element's parent with the caret counted one further (past the
+  // typed character).
+  void SnapshotBeforeCorrection(THtEditorOperation Operation);
 };
 
 }  // namespace qv

@@ -243,6 +243,8 @@ void THtmlEditor::TypeChar(Char Key) {
   // The typing corrections see the text with the character in it; their text is stored.
   auto correct = [this, Key](TTextElement* T, String Text, int32_t CharPos) {
     AutoCorrect(Key, Text, CharPos, T->IsLineStart());
+    // A typed address made a link: the text now belongs to the part after it.
+    if (fCurrent != T && CurrentIsText()) T = static_cast<TTextElement*>(fCurrent);
     T->SetAndPrepareContent(Text);
     return CharPos;
   };
@@ -375,9 +377,7 @@ void THtmlEditor::AddString(const String& Str) {
       String c = t->Content();
       const size_t before = c.size();
       c.insert(size_t(std::clamp<int32_t>(pos - 1, 0, int32_t(c.size()))), Str);
-      // Stored as it stands: no-break spaces stay (a Tab's single one too).
-      t->SetContent(c);
-      t->Text = c;
+      t->SetAndPrepareContent(c);
       Caret.CurrentChar = pos + int32_t(t->Content().size() - before);
       RelayoutAfterEdit(t);
     } else {
