@@ -5,7 +5,9 @@
 // the in-memory clipboard, undo and redo, character ranges wrapped in formatting tags and tags
 // taken from a text, inline elements retagged, the caret's text-style setters, drops from other
 // programs (text, HTML, picture files), the Tab dialog key and key releases, and releases over
-// tables with add marks, table drawing and the format painter. After every action the current
+// tables with add marks, table drawing and the format painter, accepting tracked changes with
+// their report, typed autoreplace templates and addresses, and the spelling walk. After every
+// action the current
 // element and the Shift anchor are live elements of the document, and while the editor is
 // read-only the document's markup stays what it was; wrapping, unwrapping and retagging keep the
 // document's text as it was; an editable editor that records n changes (n <= 30) gives the
@@ -73,6 +75,13 @@ bool TagInList(const String& Tag) {
 }
 
 String d0(THtmlEditor& E) { return E.Doc()->OuterHTML(); }
+
+// The elements a change report is made of.
+bool TagInReport(const String& Tag) {
+  for (const char16_t* t : {u"html", u"head", u"body", u"a", u"span", u"br", u"i", u"b"})
+    if (Tag == t) return true;
+  return false;
+}
 
 // The characters of every text of the document, in order.
 String AllText(THtDocument* D) {
@@ -479,6 +488,76 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         editor.Refresh(false);
         if (restructures && LiveText(editor) != text) std::abort();
         if (StrayItems(editor) > stray) std::abort();
+        i += 2;
+        break;
+      }
+      case 56: {
+        // Accepting every tracked change: nothing tracked stays, the report before it parses
+        // into its own elements only, and one undo gives the markup back.
+        if (editor.ReadOnly()) break;
+        if (a & 1) {
+          editor.TrackChanges = true;
+          if (TTextElement* t = PickText(editor.Doc(), b)) editor.MarkAdded(t);
+          if (TTextElement* t = PickText(editor.Doc(), a)) editor.MarkDeleted(t);
+          editor.Refresh(false);
+          editor.TrackChanges = false;
+        }
+        THtDocument report;
+        report.Parse(editor.ChangesReport());
+        for (TElement* e = report.NextElement(); e; e = e->NextElement())
+          if (!e->IsText() && !e->Tag().empty() &&
+              !TagInReport(e->Tag()))
+            std::abort();
+        THtDocument probe;
+        probe.Parse(editor.Doc()->InnerHTML());
+        const bool roundTrips = probe.InnerHTML() == editor.Doc()->InnerHTML();
+        const String before = d0(editor);
+        editor.History->Clear();
+        editor.ApplyAllChanges();
+        for (TElement* e = editor.Doc()->NextElement(); e; e = e->NextElement())
+          if (!e->IsText() && (e->HasClass(u"_added") || e->HasClass(u"_deleted"))) std::abort();
+        if (roundTrips && editor.History->Count() == 1) {
+          editor.Undo();
+          if (d0(editor) != before) std::abort();
+        }
+        i += 2;
+        break;
+      }
+      case 57: {
+        // Typing an autoreplace template (or an address with detection on) at the caret; all
+        // the snapshots it made give the markup back.
+        if (editor.ReadOnly() || !editor.Current()) break;
+        THtEditorOptions o = editor.Options();
+        if (b & 1) o.Include(eoUrlDetection);
+        else o.Exclude(eoUrlDetection);
+        editor.SetOptions(o);
+        editor.WordCorrection = b & 2;
+        const String typed = (b & 4) ? String(u"https://q.example/") + Char(u'a' + a % 26) + u" "
+                                     : editor.AutoreplaceTemplate(a % editor.AutoreplaceCount());
+        THtDocument probe;
+        probe.Parse(editor.Doc()->InnerHTML());
+        const bool roundTrips = probe.InnerHTML() == editor.Doc()->InnerHTML();
+        const String before = d0(editor);
+        editor.History->Clear();
+        for (Char k : typed) editor.KeyChar(k);
+        const int32_t made = editor.History->Count();
+        if (roundTrips && made > 0 && made < 30) {
+          for (int32_t k = 0; k < made; ++k) editor.Undo();
+          if (d0(editor) != before) std::abort();
+        }
+        i += 2;
+        break;
+      }
+      case 58: {
+        // Spell checking with a word check that rejects words by their first letter.
+        const Char bad = Char(u'a' + a % 26);
+        editor.SetSpellChecking(b & 1);
+        editor.OnSpellCheck = [bad](THtmlEditor*, const String& W) { return W.empty() || W[0] != bad; };
+        editor.ShowNextMisspelledWord();
+        editor.ShowSpellcheckerSuggestions();
+        (void)editor.CreateTableofContents();
+        (void)editor.CreateSearchResult(String(1, bad));
+        editor.OnSpellCheck = nullptr;
         i += 2;
         break;
       }

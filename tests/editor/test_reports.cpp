@@ -330,3 +330,13 @@ TEST_F(ReportsTest, NoMisspelledWordAfterTheCaretLeavesItWhereItWas) {
   EXPECT_EQ(E->Caret.CurrentChar, 3);
   EXPECT_FALSE(E->Selected());
 }
+
+TEST_F(ReportsTest, AcceptingAHundredThousandChangesSideBySide) {
+  std::string html = "<p id=p>";
+  for (int i = 0; i < 100000; i++) html += i % 2 ? "<span class=_added>a</span>" : "<span class=_deleted>d</span>";
+  Load(html + "</p>");
+  E->ApplyAllChanges();
+  EXPECT_EQ(ById(u"p")->ChildCount(), 50000);
+  EXPECT_EQ(ById(u"p")->InnerText(), String(50000, u'a'));
+  EXPECT_EQ(E->ChangesReport(), u"<body></body>");
+}

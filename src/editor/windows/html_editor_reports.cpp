@@ -4,6 +4,8 @@
 // misspelled word).
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "editor/windows/html_editor.h"
@@ -13,6 +15,7 @@
 #include "layout/selection.h"
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
+#include "markup/node_list.h"
 #include "rtl/numbers.h"
 #include "rtl/strings.h"
 
@@ -50,6 +53,41 @@ TElement* AfterSubtree(TElement* E, TElement* Stop) {
   for (TElement* a = E; a && a != Stop; a = a->GetParent())
     if (TElement* n = a->Next()) return n;
   return nullptr;
+}
+
+// Deletes Elements (none inside another) with one rebuild of each parent's child list: the
+// doomed children move behind the others, where each deletion finds its child at once, so that
+// many deletions side by side cost their number, not its square.
+void DeleteAll(const std::vector<TElement*>& Elements) {
+  std::unordered_map<TElement*, std::vector<TElement*>> byParent;
+  std::vector<TElement*> parents;
+  for (TElement* e : Elements) {
+    TElement* p = e->GetParent();
+    if (!p) continue;
+    auto& list = byParent[p];
+    if (list.empty()) parents.push_back(p);
+    list.push_back(e);
+  }
+  for (TElement* p : parents) {
+    std::vector<TElement*>& doomed = byParent[p];
+    if (doomed.size() > 1) {
+      std::unordered_set<const THtNode*> set(doomed.begin(), doomed.end());
+      THtNodeList* l = p->ChildNodeList();
+      std::vector<THtNode*> all;
+      all.reserve(size_t(l->Count()));
+      for (int32_t i = 0; i < l->Count(); ++i) all.push_back(l->GetNode(i));
+      l->ExtractAll();
+      doomed.clear();
+      for (THtNode* n : all)
+        if (!set.count(n)) l->Add(n);
+      for (THtNode* n : all)
+        if (set.count(n)) {
+          l->Add(n);
+          doomed.push_back(AsElement(n));
+        }
+    }
+    for (size_t i = doomed.size(); i-- > 0;) DeleteElement(doomed[i]);
+  }
 }
 
 }  // namespace
@@ -108,10 +146,8 @@ void THtmlEditor::ApplyAllChanges() {
     // The author and time would stay as the accepted text's tooltip.
     if (THtAttributes* a = e->Attributes()) a->ClearAttr(u"title");
   }
-  for (TElement* e : deleted) {
-    MoveCaretOutOf(e);
-    DeleteElement(e);
-  }
+  for (TElement* e : deleted) MoveCaretOutOf(e);
+  DeleteAll(deleted);
   if (!IsLive(fCurrent)) fCurrent = nullptr;
   Refresh(true);
   if (!fCurrent) CaretStart();
