@@ -527,6 +527,37 @@ class THtmlEditor : public THtPanel,
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
   bool FImeInput = false;
 
+  // Lists, indentation and inline formatting
+ public:
+  // The list at the caret takes the tag ListStyle and, when ListStyleType is not empty, that
+  // marker style; outside a list the current or every selected block becomes an item of a new
+  // ListStyle list.
+  void SetListStyle(const String& ListStyle, const String& ListStyleType);
+  // The item at the caret, or the selected items of one list, become DefaultParaTag paragraphs
+  // between what is left of their list.
+  void UnListSelection();
+  // Nests the current or selected items under the item before them; outside lists a paragraph
+  // becomes a quote, another block is wrapped in one. A first item of a list ends the command.
+  void IncreaseIdent();
+  // Moves the current or selected items and quotes one level out, the last first.
+  void DecreaseIdent();
+
+ private:
+  enum TIndentResult : uint8_t { irChanged, irPassed, irFirstItem, irRefused };
+  TIndentResult IndentBlock(TElement* Block, TElement*& LastItem);
+  // While a command that changes many blocks runs, the structure routines mark the document
+  // stale instead of laying it out; the command lays it out once at its end.
+  struct TDeferredRelayout {
+    explicit TDeferredRelayout(THtmlEditor* AEditor);
+    ~TDeferredRelayout();
+    THtmlEditor* Editor;
+    bool Was;
+  };
+  bool FDeferRelayout = false;
+  // After a change of structure: the document is laid out again, or marked stale while a
+  // command defers its relayout.
+  void StructureChanged();
+
   // Typing corrections
  public:
   // Key was typed into Text (holding it at CaretPos); True when Text, CaretPos or the document
