@@ -97,6 +97,12 @@ TEST_F(CorrectionsTest, TriggersAtTheStartOfAnEmptyParagraphMakeBlocks) {
   EXPECT_EQ(quote->Tag(), u"blockquote");
   EXPECT_EQ(quote->GetAttribute(u"type"), u"cite");
   EXPECT_NE(quote->GetAttribute(u"style").find(u"margin-right"), String::npos);
+
+  // In the second item of a list the item is nested under the first, in a list of the kind.
+  Load("<ul><li>one</li><li>&nbsp;</li></ul>");
+  CaretIn(u"\u00A0", 1);
+  Type(u"1. ");
+  EXPECT_EQ(BodyHTML(), u"<ul><li>one<ol><li>&nbsp;</li></ol></li></ul>");
 }
 
 TEST_F(CorrectionsTest, ThreeHyphensAndEnterLoseTheirText) {

@@ -183,26 +183,24 @@ bool THtmlEditor::DetectTypedURL(String& Text, int32_t& CaretPos) {
 
 void THtmlEditor::ApplyAutoreplaceBlock(const String& Tag, const String& Attributes) {
   if (!IsLive(fCurrent)) return;
+  auto currentBlock = [this]() { return IsLive(fCurrent) ? NearestBlock(fCurrent) : nullptr; };
   if (Tag == u"ul" || Tag == u"ol") {
-    // The caret's block becomes an item of a list of that kind.
-    ApplyListStyle(Tag, nullptr);
+    // In an item the item is nested first; then its list (or the block, made an item of a new
+    // list) takes the tag.
+    if (TElement* b = currentBlock(); b && b->Tag() == u"li") IncreaseIdent();
+    SetListStyle(Tag, String());
     return;
   }
   if (Tag != u"blockquote") return;  // "hr" is the rule of the inserting commands
-  TElement* block = NearestBlock(fCurrent);
-  if (!block || block == Doc()->BodyElement) return;
-  if (block->Tag() != u"blockquote") {
-    DocChanged(block->GetParent(), eopOther, true);
-    block = WrapBlock(block, u"blockquote", u"style=\"margin-right:0px\"");
-    if (!block) return;
-  }
-  if (!Attributes.empty()) {
-    // Added to what the block has: parsed on a scratch element, then set one by one.
-    std::unique_ptr<TElement> scratch(NewEditorElement(block, u"span"));
-    scratch->ParseAttributes(Attributes);
-    if (THtAttributes* a = scratch->Attributes())
-      for (int32_t i = 0; i < a->Count; ++i) block->SetAttribute(a->GetName(i), a->GetValue(i));
-  }
+  if (TElement* b = currentBlock(); b && b->Tag() != u"blockquote") IncreaseIdent();
+  TElement* block = currentBlock();
+  if (Attributes.empty() || !block || (Doc() && block == Doc()->BodyElement)) return;
+  // Added to what the block has: parsed on a scratch element, then set one by one.
+  std::unique_ptr<TElement> scratch(NewEditorElement(block, u"span"));
+  scratch->ParseAttributes(Attributes);
+  if (THtAttributes* a = scratch->Attributes())
+    for (int32_t i = 0; i < a->Count; ++i) block->SetAttribute(a->GetName(i), a->GetValue(i));
+  block->Flags.Exclude(efStyleCalculated);
   Refresh(false);
 }
 
