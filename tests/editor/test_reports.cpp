@@ -316,6 +316,17 @@ TEST_F(ReportsTest, NextMisspelledWordTakesTheCaretSelectsAndScrolls) {
   EXPECT_GT(E->OffsetY, offset);
   EXPECT_TRUE(E->ShowSpellCheckerAfterScroll());
   EXPECT_EQ(E->SpellToolbar(), nullptr);
+  // The end of the scroll shows the suggestions once.
+  E->EndSmoothScroll();
+  EXPECT_FALSE(E->ShowSpellCheckerAfterScroll());
+
+  // Alt+F7 goes to the same word from the start, in a read-only editor too.
+  E->SetReadOnly(true);
+  E->CaretStart();
+  uint16_t key = 118;
+  char16_t ch = 0;
+  E->KeyDown(key, ch, fmx::TShiftState{fmx::ssAlt});
+  EXPECT_EQ(E->Selection()->Text(), u"wrongg");
 }
 
 TEST_F(ReportsTest, NoMisspelledWordAfterTheCaretLeavesItWhereItWas) {

@@ -222,7 +222,10 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
     case kPeriod:
       if (ctrl && alt) TypeSpecial(u"\u2026");
       break;
-    // Formatting shortcuts (Ctrl+B, I, U, E, L, M, K, =, 1-5, Alt+F7) land with the formatting
+    case kF7:
+      if (alt) ShowNextMisspelledWord();
+      break;
+    // Formatting shortcuts (Ctrl+B, I, U, E, L, M, K, =, 1-5) land with the formatting
     // commands; here they are taken and change nothing.
     default: break;
   }
