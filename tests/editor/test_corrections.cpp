@@ -176,17 +176,21 @@ TEST_F(CorrectionsTest, ATypedAddressBecomesALinkWithTheCaretAfterIt) {
   EXPECT_EQ(E->Current()->GetParent()->Tag(), u"p");
   EXPECT_EQ(E->Current()->Content().substr(0, size_t(E->Caret.CurrentChar - 1)), u"\u00A0more");
 
-  // Without the option, or with another scheme, or where the schema refuses links, text stays.
-  for (int variant = 0; variant < 3; ++variant) {
+  // Without the option, or with another scheme, where the schema refuses links, or inside a
+  // link, text stays.
+  for (int variant = 0; variant < 4; ++variant) {
     SCOPED_TRACE(variant);
-    Load("<p>see</p>");
+    Load(variant == 3 ? "<p><a href=\"x\">see</a></p>" : "<p>see</p>");
     UrlDetection(variant != 0);
     if (variant == 2)
       E->SetEditSchema(u"<xs:schema xmlns:xs=\"x\"><xs:element name=\"p\"><xs:complexType><xs:choice>"
                        u"<xs:element ref=\"b\"/></xs:choice></xs:complexType></xs:element></xs:schema>");
-    PlaceCaret(u"see", 4);
+    PlaceCaret(u"see", variant == 3 ? 2 : 4);
     Type(variant == 1 ? u" ftp://example.org " : u" https://example.org ");
-    EXPECT_EQ(BodyMarkup().find(u"<a "), String::npos) << rtl::UTF16ToUTF8(BodyMarkup());
+    const String body = BodyMarkup();
+    const size_t link = body.find(u"<a ");
+    if (variant == 3) EXPECT_EQ(body.find(u"<a ", link + 1), String::npos) << rtl::UTF16ToUTF8(body);
+    else EXPECT_EQ(link, String::npos) << rtl::UTF16ToUTF8(body);
     E->EditorSchema.reset();
   }
 }

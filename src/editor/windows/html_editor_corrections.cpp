@@ -114,8 +114,9 @@ bool THtmlEditor::AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool Li
     }
   }
 
-  // 4. The autoreplace list: only the entries of the typed key are tried.
-  if (const std::vector<uint32_t>* entries = AutoreplaceEntriesFor(Key)) {
+  // 4. The autoreplace list: only the entries of the typed key are tried (a key other than
+  // Enter must stand in the text).
+  if (const std::vector<uint32_t>* entries = (inText || Key == kEnter) ? AutoreplaceEntriesFor(Key) : nullptr) {
     // The key counts as the template's last character; the rest ends just before it.
     const int32_t keyEnd = inText ? CaretPos : beforeKey;
     const bool atEnd = inText ? CaretPos == size : CaretPos == size + 1;
@@ -132,9 +133,14 @@ bool THtmlEditor::AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool Li
       CaretPos += int32_t(a.Replacement.size()) - need;
       changed = true;
       if (!a.BlockTag.empty()) {
-        // The block changes with the text already in place.
-        if (CurrentIsText() && !fCurrent->IsLineBreak()) static_cast<TTextElement*>(fCurrent)->SetAndPrepareContent(Text);
+        // The block changes with the text already in place; the caret stays in that text.
+        TTextElement* typed = CurrentIsText() && !fCurrent->IsLineBreak() ? static_cast<TTextElement*>(fCurrent) : nullptr;
+        if (typed) typed->SetAndPrepareContent(Text);
         ApplyAutoreplaceBlock(a.BlockTag, a.BlockAttributes);
+        if (typed && IsLive(typed) && fCurrent != typed) {
+          fCurrent = typed;
+          Caret.CurrentChar = std::max(1, CaretPos);
+        }
       }
       break;
     }
@@ -146,7 +152,8 @@ bool THtmlEditor::DetectTypedURL(String& Text, int32_t& CaretPos) {
   if (!CurrentIsText() || fCurrent->IsLineBreak()) return false;
   auto* t = static_cast<TTextElement*>(fCurrent);
   TElement* parent = t->GetParent();
-  if (!parent || !SchemaAllows(parent, u"a")) return false;
+  // No link inside a link: the markup would not read back as it was.
+  if (!parent || !SchemaAllows(parent, u"a") || t->UpTo(u"a")) return false;
   // The token: from after the last blank before the typed space up to it.
   int32_t start = CaretPos - 1;
   while (start >= 1 && Text[size_t(start - 1)] != u' ' && Text[size_t(start - 1)] != kNoBreakSpace) --start;
