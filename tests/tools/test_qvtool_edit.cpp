@@ -179,8 +179,10 @@ TEST_F(QvtoolEdit, ChangesAreReportedAndAcceptedAndASchemaIsReadOnlyBesideTheDoc
   EXPECT_EQ(Markup(r.Out).find("_deleted"), std::string::npos);
   EXPECT_EQ(Markup(r.Out).find("_added"), std::string::npos);
 
-  // A schema outside the document's folder is not read.
-  for (const std::string& file : {Dir + "outside.xsd", folder + "../outside.xsd", folder + "missing.xsd"}) {
+  // A schema outside the document's folder is not read, nor one a link inside leads out to.
+  std::filesystem::create_symlink(Dir + "outside.xsd", folder + "link.xsd");
+  for (const std::string& file :
+       {Dir + "outside.xsd", folder + "../outside.xsd", folder + "missing.xsd", folder + "link.xsd"}) {
     const Result bad = Edit("command SetEditSchema " + file + "\n", "", folder + "page.html");
     EXPECT_EQ(bad.Status, 2) << file;
     EXPECT_EQ(bad.Out, "");
