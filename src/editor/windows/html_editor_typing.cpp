@@ -375,7 +375,9 @@ void THtmlEditor::AddString(const String& Str) {
       String c = t->Content();
       const size_t before = c.size();
       c.insert(size_t(std::clamp<int32_t>(pos - 1, 0, int32_t(c.size()))), Str);
-      t->SetAndPrepareContent(c);
+      // Stored as it stands: no-break spaces stay (a Tab's single one too).
+      t->SetContent(c);
+      t->Text = c;
       Caret.CurrentChar = pos + int32_t(t->Content().size() - before);
       RelayoutAfterEdit(t);
     } else {
