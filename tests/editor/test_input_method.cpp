@@ -10,6 +10,10 @@
 #include "layout/document.h"
 #include "fmx/windows/text_service.h"
 #include "rtl/strings.h"
+#include "editor/windows/ime_adapter.h"
+#include "layout/text_element.h"
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
 namespace qv::test {
 namespace {
@@ -93,6 +97,153 @@ TEST_F(InputMethod, TheAnswersAboutTheSelection) {
   E->Resize();
   EXPECT_FALSE(E->HasText());
   EXPECT_EQ(E->GetSelectionBounds(), rtl::TRect());
+}
+
+// The editor's own update: the service's line applied to the document.
+class Composing : public testing::Test {
+ protected:
+  void SetUp() override {
+    RegisterElementKinds();
+    UseScreenCanvasClass();
+    E = std::make_unique<THtmlEditor>();
+    E->SetParent(&Host);
+    E->SetBounds(0, 0, 800, 600);
+  }
+  void Load(const std::string& Html) {
+    E->HTML().SetText(rtl::UTF8ToUTF16(Html));
+    E->Resize();
+    S = E->GetTextService();
+  }
+  TTextElement* Text(const String& Part) {
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (e->IsText() && static_cast<TTextElement*>(e)->Text.find(Part) != String::npos)
+        return static_cast<TTextElement*>(e);
+    return nullptr;
+  }
+  void CaretIn(const String& Part, int32_t Pos) {
+    TTextElement* t = Text(Part);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
+  }
+  String BodyHTML() {
+    E->Refresh(false);
+    String r;
+    for (char16_t c : E->Doc()->BodyElement->InnerHTML())
+      if (c != u'\r' && c != u'\n') r += c;
+    return r;
+  }
+  fmx::TControl Host;
+  std::unique_ptr<THtmlEditor> E;
+  fmx::TTextService* S = nullptr;
+};
+
+TEST_F(Composing, ComposingInAnEmptyParagraphFillsItWithOneSnapshot) {
+  Load("<p>one</p><p>&nbsp;</p>");
+  CaretIn(u"\u00A0", 1);
+  // The caret's placement handed the service the (empty) line.
+  EXPECT_EQ(S->Text(), u"");
+  S->PreeditChanged(u"k", 1);
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>k</p>");
+  EXPECT_EQ(E->IMEAdapter().MarkedText, u"k");
+  S->PreeditChanged(u"ka", 2);
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>ka</p>");
+  S->Commit(u"\u304B");
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>\u304B</p>");
+  EXPECT_TRUE(E->IMEAdapter().MarkedText.empty());
+  EXPECT_EQ(E->Caret.CurrentChar, 2);
+  EXPECT_EQ(E->History->Count(), 1);
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>&nbsp;</p>");
+}
+
+TEST_F(Composing, CommitsAndDeletionsChangeOnlyTheirStretch) {
+  Load("<p>one <b>two</b> three</p>");
+  CaretIn(u"two", 3);
+  EXPECT_EQ(S->Text(), u"one two three");
+  EXPECT_EQ(S->CaretPosition().X, 6);
+  // A commit of several characters goes in whole, the caret after it.
+  S->Commit(u"xyz");
+  EXPECT_EQ(BodyHTML(), u"<p>one <b>twxyzo</b> three</p>");
+  EXPECT_EQ(E->Current(), Text(u"twxyzo"));
+  EXPECT_EQ(E->Caret.CurrentChar, 6);
+  // Deleting around the caret, across the end of the bold text.
+  ASSERT_TRUE(S->DeleteSurrounding(0, 2));
+  EXPECT_EQ(BodyHTML(), u"<p>one <b>twxyz</b>three</p>");
+  EXPECT_TRUE(S->DeleteSurrounding(-2, 2));
+  EXPECT_EQ(BodyHTML(), u"<p>one <b>twx</b>three</p>");
+  EXPECT_EQ(S->Text(), u"one twxthree");
+  EXPECT_EQ(S->CaretPosition().X, 7);
+}
+
+TEST_F(Composing, ALineFeedIsOneEnterAndTheNextUpdateIsIgnored) {
+  Load("<h6>abcdef</h6>");
+  CaretIn(u"abcdef", 4);
+  S->Commit(u"\n");
+  EXPECT_EQ(BodyHTML(), u"<h6>abc<br/>def</h6>");
+  // The service has the new line: no Enter stays in it.
+  EXPECT_EQ(S->Text().find(u'\n'), String::npos);
+  const String after = BodyHTML();
+  S->PreeditChanged(u"q", 1);
+  EXPECT_EQ(BodyHTML(), after);
+  S->PreeditChanged(u"", 0);
+  S->Commit(u"w");
+  EXPECT_NE(BodyHTML(), after);
+}
+
+TEST_F(Composing, AnUnchangedUpdateOnlyReadsTheMarkedText) {
+  Load("<p>abc</p>");
+  CaretIn(u"abc", 2);
+  const String before = BodyHTML();
+  E->IMEStateUpdated();
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_FALSE(E->CanUndo());
+  EXPECT_TRUE(E->IMEAdapter().MarkedText.empty());
+}
+
+TEST_F(Composing, AnotherTypingStyleGivesTheComposedTextAnElementOfItsOwn) {
+  Load("<p>one &nbsp; two</p>");
+  CaretIn(u"one", 5);
+  E->TextStyle.SetBold(true);
+  S->Commit(u"x");
+  const String h = BodyHTML();
+  EXPECT_NE(h.find(u"<b>x</b>"), String::npos) << rtl::UTF16ToUTF8(h);
+  EXPECT_EQ(E->Doc()->BodyElement->InnerText().find(u"one"), 0u);
+  EXPECT_NE(E->Doc()->BodyElement->InnerText().find(u"two"), String::npos);
+}
+
+TEST_F(Composing, TheLineOfAWrappedParagraphStartsAtTheCaretsWrappedLine) {
+  std::string words;
+  for (int i = 0; i < 80; ++i) words += "word" + std::to_string(i) + " ";
+  Load("<p>" + words + "</p>");
+  TTextElement* t = Text(u"word0");
+  ASSERT_NE(t, nullptr);
+  ASSERT_GE(t->LineBlocks.Count(), 3);
+  // A character on a later line than the first.
+  const int32_t pos = int32_t(t->Content().find(u"word70")) + 2;
+  ASSERT_TRUE(E->CarettoElement(t, pos, true, false));
+  const String line = E->IMEAdapter().EditorText;
+  EXPECT_EQ(S->Text(), line);
+  EXPECT_NE(line.substr(0, 6), u"word0 ");
+  ASSERT_FALSE(line.empty());
+  EXPECT_LT(line.size(), t->Content().size());
+  // The line is the end of the text, from a word's start.
+  EXPECT_EQ(t->Content().substr(t->Content().size() - line.size()), line);
+  EXPECT_EQ(t->Content()[t->Content().size() - line.size() - 1], u' ');
+  // Typing there changes that place.
+  S->Commit(u"Q");
+  EXPECT_NE(t->Content().find(u"wQord70"), String::npos);
+}
+
+TEST_F(Composing, LongCommitsAndPreeditsStayLinear) {
+  Load("<p>ab</p>");
+  CaretIn(u"ab", 2);
+  const String big(100000, u'x');
+  S->PreeditChanged(big, 100000);
+  ASSERT_NE(Text(u"xxxx"), nullptr);
+  EXPECT_EQ(Text(u"xxxx")->Content().size(), big.size() + 2);
+  S->Commit(big);
+  EXPECT_EQ(Text(u"xxxx")->Content().size(), big.size() + 2);
+  EXPECT_EQ(E->History->Count(), 1);
 }
 
 }  // namespace
