@@ -74,6 +74,9 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"BlockHighlightColor", [](TEditContext& C) { C.Expect(1); C.Editor.SetBlockHighlightColor(C.Color(0)); }},
       {"ContentScale", [](TEditContext& C) { C.Expect(1); C.Editor.SetContentScale(C.Number(0)); }},
       {"AbsoluteCaretPosition", [](TEditContext& C) { C.Expect(1); C.Editor.SetAbsoluteCaretPosition(C.Int(0)); }},
+      {"TabSpaces", [](TEditContext& C) { C.Expect(1); C.Editor.TabSpaces = C.Int(0); }},
+      {"WantTabs", [](TEditContext& C) { C.Expect(1); C.Editor.WantTabs = C.Bool(0); }},
+      {"WantReturns", [](TEditContext& C) { C.Expect(1); C.Editor.WantReturns = C.Bool(0); }},
   };
   return table;
 }
