@@ -78,6 +78,15 @@ bool AtEndOfBlock(TElement* E, int32_t Pos, TElement* Block) {
   return true;
 }
 
+// Something that shows follows E inside Block: a text with content, a line break, an object.
+bool ShowsAfterInBlock(TElement* E, TElement* Block) {
+  for (TElement* n = E->NextElement(); n && InSubtree(n, Block); n = n->NextElement()) {
+    if (n->IsLineBreak() || n->IsReplacedElement()) return true;
+    if (n->IsText() && !rtl::Trim(n->Content()).empty()) return true;
+  }
+  return false;
+}
+
 // Whether the cell is the first of its table's first row.
 bool IsFirstCellOfTable(TElement* Cell) {
   TElement* row = Cell->GetParent();
@@ -516,11 +525,10 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
             target = AddTextElement(nullptr, br, String(1, kNbsp));
         }
         result = br;
-        relayout();
         fCurrent = target;
-        Caret.CurrentChar = IsLineText(target) ? std::max(1, static_cast<TTextElement*>(target)->FirstChar()) : 1;
-        TElement* follow = br->NextLineElement();
-        if (!follow || !InSubtree(follow, block)) AddLineBreak(br, false, false);
+        Caret.CurrentChar = 1;
+        // A line break with nothing after it in its block shows no new line: a second one does.
+        if (!ShowsAfterInBlock(br, block)) br->GetParent()->InsertAfter(br, NewLineBreak(br->GetParent()));
       } else {
         TElement* cur = fCurrent;
         result = NewLineBreak(cur->GetParent());
@@ -531,7 +539,6 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
         } else {
           cur->GetParent()->InsertBefore(cur, result);
         }
-        relayout();
       }
     } else {
       // 4b. A hard Enter at the end of a block.
@@ -550,7 +557,6 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
         TTextElement* t = NewEditorText(para, String(1, kNbsp));
         para->Add(t);
         RefreshContainers(para);
-        relayout();
         fCurrent = t;
         Caret.CurrentChar = 1;
         result = t;
