@@ -439,6 +439,7 @@ void THtmlEditor::SelectAll() {
   if (TDocSelection* s = Selection()) {
     s->SelectAll();
     Repaint();
+    UpdateIMEIfActive();
   }
 }
 
