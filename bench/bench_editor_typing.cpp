@@ -156,6 +156,6 @@ void BM_ShiftEnterAtAHundredPlaces(benchmark::State& state) {
 }  // namespace
 
 // The argument: keys typed at each place.
-BENCHMARK(BM_TypeAtTenPlaces)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypeAtTenPlaces)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftEnterAtAHundredPlaces)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

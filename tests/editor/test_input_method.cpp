@@ -87,7 +87,9 @@ TEST_F(InputMethod, TheAnswersAboutTheSelection) {
   E->SelectAll();
   // The document's selected text, as copying takes it (the paragraph ends in a space).
   EXPECT_EQ(E->GetSelection(), u"one two ");
-  EXPECT_EQ(E->GetSelectionBounds(), rtl::TRect(0, 0, 7, 0));
+  // Selecting hands the service the selected text: the bounds are the whole of it.
+  EXPECT_EQ(E->GetTextService()->Text(), u"one two ");
+  EXPECT_EQ(E->GetSelectionBounds(), rtl::TRect(0, 0, 8, 0));
   E->StartIMEInput();
   EXPECT_TRUE(E->IMEInput());
   E->EndIMEInput();

@@ -240,6 +240,12 @@ void THtmlEditor::TypeChar(Char Key) {
     DeleteSelection(false, true, true);
     if (!IsLive(fCurrent)) return;
   }
+  // The character goes into every selected cell as well: their table is recorded first, so that
+  // undo gives all of them back.
+  if (TDocSelection* sel = Selection(); sel && !sel->Empty() && sel->CellMode) {
+    TElement* top = sel->TopElement();
+    DocChanged(top && top->GetParent() ? top : d, eopOther, true);
+  }
   // 7. The host may take a character typed as two keys.
   if (FLastSurrogate && OnSurrogatePair && OnSurrogatePair(this, FLastSurrogate, Key)) {
     FLastSurrogate = 0;
