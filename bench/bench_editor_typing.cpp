@@ -8,19 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
-#include "editor/windows/html_editor.h"
-#include "elements/element_kinds.h"
+#include "editor_bench_page.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
-#include "rtl/strings.h"
 
 static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
 
@@ -28,65 +22,12 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// The words of the corpus' HTML pages (tags and entities dropped), in reading order.
-std::vector<std::string> CorpusWords(size_t Want) {
-  const char* env = std::getenv("QV_CORPUS");
-  std::filesystem::path dir = std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "html";
-  std::vector<std::string> words;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return words;
-  std::vector<std::filesystem::path> files;
-  for (const auto& f : std::filesystem::directory_iterator(dir))
-    if (f.path().extension() == ".html") files.push_back(f.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string t = s.str();
-    std::string w;
-    bool tag = false;
-    for (char c : t) {
-      if (c == '<') tag = true;
-      if (!tag && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-        w += c;
-      } else if (!w.empty()) {
-        if (w.size() > 1 && w.size() < 16) words.push_back(w);
-        w.clear();
-        if (words.size() >= Want) return words;
-      }
-      if (c == '>') tag = false;
-    }
-  }
-  return words;
-}
-
-std::string PageHtml() {
-  const std::vector<std::string> words = CorpusWords(12000);
-  if (words.size() < 12000) return std::string();
-  std::string html;
-  for (int p = 0; p < 1000; ++p) {
-    html += "<p id=p" + std::to_string(p) + ">";
-    for (int w = 0; w < 12; ++w) html += (w ? " " : "") + words[size_t(p * 12 + w)];
-    html += "</p>";
-  }
-  return html;
-}
-
-struct TPage {
-  fmx::TControl Host;
-  qv::THtmlEditor Editor;
-  explicit TPage(const std::string& Html) {
-    qv::RegisterElementKinds();
-    Editor.SetParent(&Host);
-    Editor.SetBounds(0, 0, 800, 600);
-    Editor.HTML().SetText(rtl::UTF8ToUTF16(Html));
-    Editor.Resize();
-    Editor.FocusGained();
-  }
+// The editor holding the page with the focus, and its keys.
+struct TPage : bench_editor::TEditorPage {
+  explicit TPage(const std::string& Html) : TEditorPage(Html) { Editor.FocusGained(); }
   // The caret before the middle word of paragraph I (a click would land there too).
   bool PlaceIn(int I) {
-    qv::TElement* p = Editor.Doc()->GetElementbyId(rtl::UTF8ToUTF16("p" + std::to_string(I)));
+    qv::TElement* p = Para(I);
     if (!p || p->ChildCount() == 0 || !p->GetChild(0)->IsText()) return false;
     auto* t = static_cast<qv::TTextElement*>(p->GetChild(0));
     const size_t mid = t->Content().find(u' ', t->Content().size() / 2);
@@ -111,7 +52,7 @@ void Quantiles(benchmark::State& state, std::vector<double>& Ms) {
 }
 
 void BM_TypeAtTenPlaces(benchmark::State& state) {
-  const std::string html = PageHtml();
+  const std::string html = bench_editor::ParagraphsHtml();
   if (html.empty()) return state.SkipWithError("no corpus");
   const int perPlace = int(state.range(0));
   std::vector<double> ms;
@@ -136,7 +77,7 @@ void BM_TypeAtTenPlaces(benchmark::State& state) {
 }
 
 void BM_ShiftEnterAtAHundredPlaces(benchmark::State& state) {
-  const std::string html = PageHtml();
+  const std::string html = bench_editor::ParagraphsHtml();
   if (html.empty()) return state.SkipWithError("no corpus");
   std::vector<double> ms;
   for (auto _ : state) {

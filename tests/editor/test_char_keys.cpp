@@ -18,19 +18,6 @@ namespace {
 
 class CharKeysTest : public EditorTest {
  protected:
-  String BodyHTML() {
-    E->Refresh(false);
-    String s = E->Doc()->BodyElement->InnerHTML();
-    String r;
-    for (char16_t c : s)
-      if (c != u'\r' && c != u'\n') r += c;
-    return r;
-  }
-  void CaretIn(const String& Part, int32_t Pos) {
-    TTextElement* t = Text(Part);
-    ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(Part);
-    ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
-  }
   void Key(char16_t C, fmx::TShiftState Shift = {}) {
     E->LastShiftState = Shift;
     E->KeyChar(C);

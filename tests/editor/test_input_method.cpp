@@ -11,6 +11,7 @@
 #include "fmx/windows/text_service.h"
 #include "rtl/strings.h"
 #include "editor/windows/ime_adapter.h"
+#include "editor_test_support.h"
 #include "layout/text_element.h"
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
@@ -102,40 +103,12 @@ TEST_F(InputMethod, TheAnswersAboutTheSelection) {
 }
 
 // The editor's own update: the service's line applied to the document.
-class Composing : public testing::Test {
+class Composing : public EditorTest {
  protected:
-  void SetUp() override {
-    RegisterElementKinds();
-    UseScreenCanvasClass();
-    E = std::make_unique<THtmlEditor>();
-    E->SetParent(&Host);
-    E->SetBounds(0, 0, 800, 600);
-  }
   void Load(const std::string& Html) {
-    E->HTML().SetText(rtl::UTF8ToUTF16(Html));
-    E->Resize();
+    EditorTest::Load(Html);
     S = E->GetTextService();
   }
-  TTextElement* Text(const String& Part) {
-    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
-      if (e->IsText() && static_cast<TTextElement*>(e)->Text.find(Part) != String::npos)
-        return static_cast<TTextElement*>(e);
-    return nullptr;
-  }
-  void CaretIn(const String& Part, int32_t Pos) {
-    TTextElement* t = Text(Part);
-    ASSERT_NE(t, nullptr);
-    ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
-  }
-  String BodyHTML() {
-    E->Refresh(false);
-    String r;
-    for (char16_t c : E->Doc()->BodyElement->InnerHTML())
-      if (c != u'\r' && c != u'\n') r += c;
-    return r;
-  }
-  fmx::TControl Host;
-  std::unique_ptr<THtmlEditor> E;
   fmx::TTextService* S = nullptr;
 };
 

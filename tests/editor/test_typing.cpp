@@ -17,19 +17,6 @@ namespace {
 
 class TypingTest : public EditorTest {
  protected:
-  String BodyHTML() {
-    E->Refresh(false);
-    String s = E->Doc()->BodyElement->InnerHTML();
-    String r;
-    for (char16_t c : s)
-      if (c != u'\r' && c != u'\n') r += c;
-    return r;
-  }
-  void CaretIn(const String& Part, int32_t Pos) {
-    TTextElement* t = Text(Part);
-    ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(Part);
-    ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
-  }
   void UseSchema(const std::string& Body) {
     E->EditorSchema = std::make_unique<THtEditorSchema>(
         rtl::UTF8ToUTF16("<xs:schema xmlns:xs=\"x\">" + Body + "</xs:schema>"));
