@@ -260,9 +260,8 @@ def browser():
     return exe
 
 
-def evaluate_on_page(pipe, path, expression):
-    """Opens PATH in a new 800 x 600 tab, waits for its load, answers the JSON that EXPRESSION
-    evaluates to (a string), and closes the tab."""
+def open_tab(pipe, path):
+    """Opens PATH in a new 800 x 600 tab and waits for its load; answers the target and session."""
     target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
     pipe.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
@@ -272,6 +271,13 @@ def evaluate_on_page(pipe, path, expression):
     pipe.send("Runtime.evaluate", {"expression": "new Promise(r => document.readyState == 'complete' ? r() :"
                                                  " addEventListener('load', () => r()))",
                                    "awaitPromise": True}, session=session)
+    return target, session
+
+
+def evaluate_on_page(pipe, path, expression):
+    """Opens PATH in a new 800 x 600 tab, waits for its load, answers the JSON that EXPRESSION
+    evaluates to (a string), and closes the tab."""
+    target, session = open_tab(pipe, path)
     value = pipe.send("Runtime.evaluate", {"expression": expression, "returnByValue": True},
                       session=session)["result"]["value"]
     pipe.send("Target.closeTarget", {"targetId": target})
@@ -327,15 +333,7 @@ def run_typing(pipe, path, per_place):
     import time
     out = {}
     for mode in ("pipe", "page"):
-        target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
-        session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
-        pipe.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
-                                                         "mobile": False}, session=session)
-        pipe.send("Page.enable", session=session)
-        pipe.send("Page.navigate", {"url": "file://" + os.path.abspath(path)}, session=session)
-        pipe.send("Runtime.evaluate", {"expression": "new Promise(r => document.readyState == 'complete' ? r() :"
-                                                     " addEventListener('load', () => r()))",
-                                       "awaitPromise": True}, session=session)
+        target, session = open_tab(pipe, path)
 
         def ev(expr):
             return json.loads(pipe.send("Runtime.evaluate", {"expression": expr, "returnByValue": True},
