@@ -209,6 +209,41 @@ TEST_F(Composing, TheLineOfAWrappedParagraphStartsAtTheCaretsWrappedLine) {
   EXPECT_NE(t->Content().find(u"wQord70"), String::npos);
 }
 
+TEST_F(Composing, LineOffsetsMapToTheirElements) {
+  Load("<p>one <b>two</b> three<br>next</p>");
+  CaretIn(u"two", 2);
+  THtIMEAdapter& a = E->IMEAdapter();
+  // The line ends at the line break.
+  EXPECT_EQ(a.EditorText, u"one two three");
+  ASSERT_EQ(a.TextAttrs.size(), 3u);
+  EXPECT_EQ(a.EditorCaret.X, 5);
+  EXPECT_EQ(a.IndexOfAttr(0), 0);
+  EXPECT_EQ(a.IndexOfAttr(5), 0);
+  EXPECT_EQ(a.IndexOfAttr(6), 1);
+  EXPECT_EQ(a.IndexOfAttr(100), 2);
+  struct Case {
+    int32_t Offset;
+    const char16_t* Element;
+    int32_t Pos;
+  } cases[] = {{0, u"one", 1}, {3, u"one", 4}, {4, u"one", 5}, {5, u"two", 2}, {7, u"two", 4}, {9, u" three", 3},
+               {13, u" three", 7}, {99, u" three", 7}};
+  for (const Case& c : cases) {
+    int32_t pos = 0;
+    TTextElement* t = nullptr;
+    a.MapIMEOffset(c.Offset, pos, t);
+    ASSERT_NE(t, nullptr) << c.Offset;
+    EXPECT_EQ(t, Text(c.Element)) << c.Offset;
+    EXPECT_EQ(pos, c.Pos) << c.Offset;
+  }
+  EXPECT_EQ(THtIMEAdapter::NormalizeIMEText(u"\u00A0"), u"");
+  EXPECT_EQ(THtIMEAdapter::NormalizeIMEText(u"a\u00A0b\nc"), u"a b c");
+  // The input method shows its candidates below the caret's line.
+  const rtl::TPointF p = E->GetTargetClausePointF();
+  EXPECT_EQ(S->TargetClausePosition().X, p.X);
+  EXPECT_EQ(S->TargetClausePosition().Y, p.Y);
+  EXPECT_GT(p.Y, E->Caret.Y);
+}
+
 TEST_F(Composing, LongCommitsAndPreeditsStayLinear) {
   Load("<p>ab</p>");
   CaretIn(u"ab", 2);
