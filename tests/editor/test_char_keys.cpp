@@ -164,3 +164,20 @@ TEST_F(CharKeysTest, APredictedWordCompletesWithTabAndNothingIsPredictedWithoutA
   THtmlEditor::WordPredictionService() = nullptr;
   EXPECT_EQ(BodyHTML(), u"<p>helpful </p>");
 }
+
+TEST_F(CharKeysTest, TheShiftAnchorIsSetOnceAndDroppedWithoutShift) {
+  Load("<p>abc</p><p>def</p>");
+  CaretIn(u"abc", 2);
+  E->TrackShiftAnchor(fmx::TShiftState{fmx::ssShift});
+  EXPECT_EQ(E->ShiftElement, Text(u"abc"));
+  EXPECT_EQ(E->ShiftPos, 2);
+  // A move with Shift held keeps the anchor.
+  E->LastShiftState = fmx::TShiftState{fmx::ssShift};
+  CaretIn(u"def", 3);
+  E->TrackShiftAnchor(fmx::TShiftState{fmx::ssShift});
+  E->LastShiftState = {};
+  EXPECT_EQ(E->ShiftElement, Text(u"abc"));
+  EXPECT_EQ(E->ShiftPos, 2);
+  E->TrackShiftAnchor(fmx::TShiftState{});
+  EXPECT_EQ(E->ShiftElement, nullptr);
+}
