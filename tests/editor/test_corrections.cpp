@@ -51,13 +51,13 @@ TEST_F(CorrectionsTest, TypedTemplatesAreReplacedWhereverTheyAreTyped) {
     SCOPED_TRACE(c.Html);
     SCOPED_TRACE(rtl::UTF16ToUTF8(c.Keys));
     Load(c.Html);
-    PlaceCaret(c.Caret, c.Pos);
+    CaretIn(c.Caret, c.Pos);
     Type(c.Keys);
-    EXPECT_EQ(BodyMarkup(), c.Expected);
+    EXPECT_EQ(BodyHTML(), c.Expected);
   }
   // The caret stands after the replacement.
   Load("<p>ab</p>");
-  PlaceCaret(u"ab", 2);
+  CaretIn(u"ab", 2);
   Type(u"(c)");
   EXPECT_EQ(E->Current()->Content().substr(0, size_t(E->Caret.CurrentChar - 1)), u"a©");
 }
@@ -66,16 +66,16 @@ TEST_F(CorrectionsTest, TriggersAtTheStartOfAnEmptyParagraphMakeBlocks) {
   Load("<p>&nbsp;</p>");
   Type(u"* ");
   // The space is left (kept visible as a no-break space).
-  EXPECT_EQ(BodyMarkup(), u"<ul><li>&nbsp;</li></ul>");
+  EXPECT_EQ(BodyHTML(), u"<ul><li>&nbsp;</li></ul>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->GetParent()->Tag(), u"li");
   // The item's placeholder gives way to the first letter typed.
   Type(u"item");
-  EXPECT_EQ(BodyMarkup(), u"<ul><li>item</li></ul>");
+  EXPECT_EQ(BodyHTML(), u"<ul><li>item</li></ul>");
 
   Load("<p>&nbsp;</p>");
   Type(u"1. ");
-  EXPECT_EQ(BodyMarkup(), u"<ol><li>&nbsp;</li></ol>");
+  EXPECT_EQ(BodyHTML(), u"<ol><li>&nbsp;</li></ol>");
 
   Load("<p>&nbsp;</p>");
   Type(u"> ");
@@ -87,9 +87,9 @@ TEST_F(CorrectionsTest, TriggersAtTheStartOfAnEmptyParagraphMakeBlocks) {
 
   // In the second item of a list the item is nested under the first, in a list of the kind.
   Load("<ul><li>one</li><li>&nbsp;</li></ul>");
-  PlaceCaret(u"\u00A0", 1);
+  CaretIn(u"\u00A0", 1);
   Type(u"1. ");
-  EXPECT_EQ(BodyMarkup(), u"<ul><li>one<ol><li>&nbsp;</li></ol></li></ul>");
+  EXPECT_EQ(BodyHTML(), u"<ul><li>one<ol><li>&nbsp;</li></ol></li></ul>");
 }
 
 TEST_F(CorrectionsTest, ThreeHyphensAndEnterLoseTheirText) {
@@ -139,7 +139,7 @@ TEST_F(CorrectionsTest, CapitalsAfterAFullStopAndAtTheLineStart) {
   }
   // Typed: Enter at the end of the sentence's second word.
   Load("<p>Done. äpfel</p>");
-  PlaceCaret(u"Done", 12);
+  CaretIn(u"Done", 12);
   E->KeyChar(u'\r');
   EXPECT_EQ(E->Doc()->BodyElement->GetChild(0)->InnerText(), u"Done. Äpfel");
 }
@@ -167,9 +167,9 @@ TEST_F(CorrectionsTest, ATypedAddressBecomesALinkWithTheCaretAfterIt) {
   UrlDetection(true);
   TElement* detected = nullptr;
   E->OnURLDetected = [&](THtmlEditor*, TElement* Link) { detected = Link; };
-  PlaceCaret(u"See", 4);
+  CaretIn(u"See", 4);
   Type(u" https://example.org/a?b=1 more");
-  EXPECT_EQ(BodyMarkup(), u"<p>See <a href=\"https://example.org/a?b=1\">https://example.org/a?b=1</a>&nbsp;more</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>See <a href=\"https://example.org/a?b=1\">https://example.org/a?b=1</a>&nbsp;more</p>");
   ASSERT_NE(detected, nullptr);
   EXPECT_EQ(detected->Tag(), u"a");
   ASSERT_TRUE(E->CurrentIsText());
@@ -185,9 +185,9 @@ TEST_F(CorrectionsTest, ATypedAddressBecomesALinkWithTheCaretAfterIt) {
     if (variant == 2)
       E->SetEditSchema(u"<xs:schema xmlns:xs=\"x\"><xs:element name=\"p\"><xs:complexType><xs:choice>"
                        u"<xs:element ref=\"b\"/></xs:choice></xs:complexType></xs:element></xs:schema>");
-    PlaceCaret(u"see", variant == 3 ? 2 : 4);
+    CaretIn(u"see", variant == 3 ? 2 : 4);
     Type(variant == 1 ? u" ftp://example.org " : u" https://example.org ");
-    const String body = BodyMarkup();
+    const String body = BodyHTML();
     const size_t link = body.find(u"<a ");
     if (variant == 3) EXPECT_EQ(body.find(u"<a ", link + 1), String::npos) << rtl::UTF16ToUTF8(body);
     else EXPECT_EQ(link, String::npos) << rtl::UTF16ToUTF8(body);
@@ -204,14 +204,14 @@ TEST_F(CorrectionsTest, TheHostsWordReplacementRunsOnlyWithWordCorrection) {
     R = u"the";
     return true;
   };
-  PlaceCaret(u"X", 2);
+  CaretIn(u"X", 2);
   Type(u" teh ");
   EXPECT_TRUE(asked.empty());
-  EXPECT_EQ(BodyMarkup(), u"<p>X teh&nbsp;</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>X teh&nbsp;</p>");
   E->WordCorrection = true;
   Type(u"teh end ");
   EXPECT_EQ(asked, (std::vector<String>{u"teh", u"end"}));
-  EXPECT_EQ(BodyMarkup(), u"<p>X teh the end&nbsp;</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>X teh the end&nbsp;</p>");
   // The caret stands after the typed space.
   EXPECT_EQ(E->Current()->Content().substr(size_t(E->Caret.CurrentChar - 1)), u"");
 }

@@ -17,19 +17,6 @@ namespace {
 
 class TypingTest : public EditorTest {
  protected:
-  String BodyHTML() {
-    E->Refresh(false);
-    String s = E->Doc()->BodyElement->InnerHTML();
-    String r;
-    for (char16_t c : s)
-      if (c != u'\r' && c != u'\n') r += c;
-    return r;
-  }
-  void CaretIn(const String& Part, int32_t Pos) {
-    TTextElement* t = Text(Part);
-    ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(Part);
-    ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
-  }
   void UseSchema(const std::string& Body) {
     E->EditorSchema = std::make_unique<THtEditorSchema>(
         rtl::UTF8ToUTF16("<xs:schema xmlns:xs=\"x\">" + Body + "</xs:schema>"));
@@ -311,4 +298,60 @@ TEST_F(TypingTest, EnterInAnEmptyLastItemEndsTheList) {
   EXPECT_TRUE(E->Current()->IsLineBreak());
   E->Undo();
   EXPECT_EQ(BodyHTML(), u"<ul><li>one</li><li><br/></li></ul>");
+}
+
+TEST_F(TypingTest, AnotherTypingStyleStartsATextOfItsOwn) {
+  Load("<p>one &nbsp; two</p>");
+  CaretIn(u"one", 5);
+  E->TextStyle.SetBold(true);
+  E->KeyChar(u'x');
+  E->KeyChar(u'y');
+  const String h = BodyHTML();
+  EXPECT_NE(h.find(u"<b>xy</b>"), String::npos) << rtl::UTF16ToUTF8(h);
+  EXPECT_EQ(E->Current()->Content(), u"xy");
+  EXPECT_EQ(E->Caret.CurrentChar, 3);
+  // The bold text in an empty paragraph takes the placeholder's place.
+  Load("<p>&nbsp;</p>");
+  CaretIn(u"\u00A0", 1);
+  E->TextStyle.SetBold(true);
+  E->KeyChar(u'z');
+  EXPECT_EQ(BodyHTML(), u"<p><b>z</b></p>");
+}
+
+TEST_F(TypingTest, ATemplateVariableIsNeverTypedInto) {
+  Load("<p>a<xtemplate>v</xtemplate>b</p>");
+  TTextElement* v = Text(u"v");
+  ASSERT_NE(v, nullptr);
+  ASSERT_TRUE(E->CarettoElement(v, 1, true, false));
+  E->KeyChar(u'x');
+  EXPECT_EQ(BodyHTML(), u"<p>ax<xtemplate>v</xtemplate>b</p>");
+  ASSERT_TRUE(E->CarettoElement(Text(u"v"), 2, true, false));
+  E->KeyChar(u'y');
+  EXPECT_EQ(BodyHTML(), u"<p>ax<xtemplate>v</xtemplate>yb</p>");
+}
+
+TEST_F(TypingTest, TypingAtTheStartOfADeletionGoesBeforeIt) {
+  Load("<p><span class=_deleted>gone</span></p>");
+  CaretIn(u"gone", 1);
+  E->KeyChar(u'n');
+  EXPECT_EQ(BodyHTML(), u"<p>n<span class=\"_deleted\">gone</span></p>");
+  // Inside the deletion nothing is typed.
+  CaretIn(u"gone", 3);
+  const String before = BodyHTML();
+  E->KeyChar(u'q');
+  EXPECT_EQ(BodyHTML(), before);
+}
+
+TEST_F(TypingTest, TypingIntoALongTextChangesOnlyItsPlace) {
+  std::string words;
+  for (int i = 0; i < 20000; ++i) words += "w" + std::to_string(i % 100) + " ";
+  Load("<p>" + words + "</p>");
+  TTextElement* t = Text(u"w0 ");
+  ASSERT_NE(t, nullptr);
+  const size_t before = t->Content().size();
+  ASSERT_TRUE(E->CarettoElement(t, 4, true, false));
+  for (char16_t k : String(u"abc")) E->KeyChar(k);
+  EXPECT_EQ(t->Content().size(), before + 3);
+  EXPECT_EQ(t->Content().substr(0, 9), u"w0 abcw1 ");
+  EXPECT_EQ(E->History->Count(), 1);
 }

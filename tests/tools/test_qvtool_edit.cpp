@@ -187,6 +187,27 @@ TEST_F(QvtoolEdit, ChangesAreReportedAndAcceptedAndASchemaIsReadOnlyBesideTheDoc
     EXPECT_EQ(bad.Status, 2) << file;
     EXPECT_EQ(bad.Out, "");
   }
+
+TEST_F(QvtoolEdit, TypedTextTabsAndCuttingChangeThePageOnlyWhereItMayChange) {
+  const std::string p1 = "caret html/body/p[1]/#text ";
+  // Umlauts and a character outside the basic plane (two code units, one character).
+  const Result typed = Edit("command CaretStart\ntype Z\xC3\xA4\xF0\x9F\x98\x80 \n");
+  ASSERT_EQ(typed.Status, 0) << typed.Err;
+  EXPECT_EQ(Lines(typed.Out), p1 + "1\n" + p1 + "6\n");
+  EXPECT_NE(Markup(typed.Out).find("<p>Z\xC3\xA4&#x01F600; one, two</p>"), std::string::npos) << Markup(typed.Out);
+  // Tab types TabSpaces no-break spaces; WantTabs and WantReturns are taken.
+  const Result tabs = Edit("command set TabSpaces 2\ncommand set WantTabs true\ncommand set WantReturns false\n"
+                           "command CaretStart\nkey Tab\n");
+  ASSERT_EQ(tabs.Status, 0) << tabs.Err;
+  EXPECT_NE(Markup(tabs.Out).find("<p>&nbsp;&nbsp;one, two</p>"), std::string::npos) << Markup(tabs.Out);
+  // Cutting copies and, only where the page may change, deletes.
+  const Result cut = Edit("command set ReadOnly true\nselect-all\ncut\ntype x\n");
+  ASSERT_EQ(cut.Status, 0) << cut.Err;
+  EXPECT_NE(Lines(cut.Out).find(kAll), std::string::npos) << cut.Out;
+  EXPECT_NE(Markup(cut.Out).find("<p>one, two</p>"), std::string::npos);
+  const Result bad = Edit("command set TabSpaces four\n");
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(Edit("cut now\n").Status, 2);
 }
 
 }  // namespace

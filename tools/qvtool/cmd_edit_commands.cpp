@@ -106,6 +106,9 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"AbsoluteCaretPosition", [](TEditContext& C) { C.Expect(1); C.Editor.SetAbsoluteCaretPosition(C.Int(0)); }},
       {"WordCorrection", [](TEditContext& C) { C.Expect(1); C.Editor.WordCorrection = C.Bool(0); }},
       {"SpellChecking", [](TEditContext& C) { C.Expect(1); C.Editor.SetSpellChecking(C.Bool(0)); }},
+      {"TabSpaces", [](TEditContext& C) { C.Expect(1); C.Editor.TabSpaces = C.Int(0); }},
+      {"WantTabs", [](TEditContext& C) { C.Expect(1); C.Editor.WantTabs = C.Bool(0); }},
+      {"WantReturns", [](TEditContext& C) { C.Expect(1); C.Editor.WantReturns = C.Bool(0); }},
   };
   return table;
 }

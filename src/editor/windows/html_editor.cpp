@@ -440,6 +440,7 @@ void THtmlEditor::SelectAll() {
   if (TDocSelection* s = Selection()) {
     s->SelectAll();
     Repaint();
+    UpdateIMEIfActive();
   }
 }
 

@@ -47,7 +47,15 @@ void THtmlEditor::IMEUpdated() {
 
 rtl::TPointF THtmlEditor::GetTargetClausePointF() {
   const rtl::TRectF b = BoundsRect();
-  return rtl::TPointF(b.Left + Caret.X, b.Top + Caret.Y + TextStyle.GetFontSizeValue(muPX));
+  // Below the text line: the typing style's font size, the caret's height without a current element.
+  float below = Caret.Height;
+  if (IsLive(fCurrent) && fCurrent->BaseStyle()) {
+    try {
+      below = TextStyle.GetFontSizeValue(muPX);
+    } catch (const EHtmlEditorException&) {
+    }
+  }
+  return rtl::TPointF(b.Left + Caret.X, b.Top + Caret.Y + below);
 }
 
 void THtmlEditor::StartIMEInput() {

@@ -78,6 +78,15 @@ bool AtEndOfBlock(TElement* E, int32_t Pos, TElement* Block) {
   return true;
 }
 
+// Something that shows follows E inside Block: a text with content, a line break, an object.
+bool ShowsAfterInBlock(TElement* E, TElement* Block) {
+  for (TElement* n = E->NextElement(); n && InSubtree(n, Block); n = n->NextElement()) {
+    if (n->IsLineBreak() || n->IsReplacedElement()) return true;
+    if (n->IsText() && !rtl::Trim(n->Content()).empty()) return true;
+  }
+  return false;
+}
+
 // Whether the cell is the first of its table's first row.
 bool IsFirstCellOfTable(TElement* Cell) {
   TElement* row = Cell->GetParent();
@@ -231,6 +240,12 @@ void THtmlEditor::TypeChar(Char Key) {
     DeleteSelection(false, true, true);
     if (!IsLive(fCurrent)) return;
   }
+  // The character goes into every selected cell as well: their table is recorded first, so that
+  // undo gives all of them back.
+  if (TDocSelection* sel = Selection(); sel && !sel->Empty() && sel->CellMode) {
+    TElement* top = sel->TopElement();
+    DocChanged(top && top->GetParent() ? top : d, eopOther, true);
+  }
   // 7. The host may take a character typed as two keys.
   if (FLastSurrogate && OnSurrogatePair && OnSurrogatePair(this, FLastSurrogate, Key)) {
     FLastSurrogate = 0;
@@ -377,7 +392,9 @@ void THtmlEditor::AddString(const String& Str) {
       String c = t->Content();
       const size_t before = c.size();
       c.insert(size_t(std::clamp<int32_t>(pos - 1, 0, int32_t(c.size()))), Str);
-      t->SetAndPrepareContent(c);
+      // Stored as it stands: no-break spaces stay (a Tab's single one too).
+      t->SetContent(c);
+      t->Text = c;
       Caret.CurrentChar = pos + int32_t(t->Content().size() - before);
       RelayoutAfterEdit(t);
     } else {
@@ -516,11 +533,10 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
             target = AddTextElement(nullptr, br, String(1, kNbsp));
         }
         result = br;
-        relayout();
         fCurrent = target;
-        Caret.CurrentChar = IsLineText(target) ? std::max(1, static_cast<TTextElement*>(target)->FirstChar()) : 1;
-        TElement* follow = br->NextLineElement();
-        if (!follow || !InSubtree(follow, block)) AddLineBreak(br, false, false);
+        Caret.CurrentChar = 1;
+        // A line break with nothing after it in its block shows no new line: a second one does.
+        if (!ShowsAfterInBlock(br, block)) br->GetParent()->InsertAfter(br, NewLineBreak(br->GetParent()));
       } else {
         TElement* cur = fCurrent;
         result = NewLineBreak(cur->GetParent());
@@ -531,7 +547,6 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
         } else {
           cur->GetParent()->InsertBefore(cur, result);
         }
-        relayout();
       }
     } else {
       // 4b. A hard Enter at the end of a block.
@@ -550,7 +565,6 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
         TTextElement* t = NewEditorText(para, String(1, kNbsp));
         para->Add(t);
         RefreshContainers(para);
-        relayout();
         fCurrent = t;
         Caret.CurrentChar = 1;
         result = t;
