@@ -72,24 +72,25 @@ TEST_F(CharKeysTest, TabOutsideACellTypesNoBreakSpacesOnlyWhereTheEditorMayChang
 
 TEST_F(CharKeysTest, ShiftEnterBreaksTheLineAndTheOptionSwapsTheKeys) {
   // Enter at the end of a block that is no paragraph starts a paragraph; Shift+Enter breaks the
-  // line. With eoEnterSoftBreak the keys change roles.
+  // line. With eoEnterSoftBreak the keys change roles. (The words begin with capitals: Enter
+  // after a line's first word capitalises it.)
   struct Case {
     bool Swap, Shift;
     const char16_t* Expected;
   } cases[] = {
-      {false, true, u"<div>abc<br/>&nbsp;</div>"},
-      {false, false, u"<div>abc</div><p>&nbsp;</p>"},
-      {true, false, u"<div>abc<br/>&nbsp;</div>"},
-      {true, true, u"<div>abc</div><p>&nbsp;</p>"},
+      {false, true, u"<div>Abc<br/>&nbsp;</div>"},
+      {false, false, u"<div>Abc</div><p>&nbsp;</p>"},
+      {true, false, u"<div>Abc<br/>&nbsp;</div>"},
+      {true, true, u"<div>Abc</div><p>&nbsp;</p>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.Swap << c.Shift);
-    Load("<div>abc</div>");
+    Load("<div>Abc</div>");
     THtEditorOptions o = E->Options();
     if (c.Swap) o.Include(eoEnterSoftBreak);
     else o.Exclude(eoEnterSoftBreak);
     E->SetOptions(o);
-    CaretIn(u"abc", 4);
+    CaretIn(u"Abc", 4);
     int changes = 0;
     E->AfterChange = [&](THtmlEditor*) { ++changes; };
     Key(u'\r', c.Shift ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState{});
@@ -100,13 +101,13 @@ TEST_F(CharKeysTest, ShiftEnterBreaksTheLineAndTheOptionSwapsTheKeys) {
 }
 
 TEST_F(CharKeysTest, EnterInASixthLevelHeadingBreaksTheLine) {
-  Load("<h6>abcdef</h6>");
-  CaretIn(u"abcdef", 4);
+  Load("<h6>Abcdef</h6>");
+  CaretIn(u"Abcdef", 4);
   Key(u'\r');
-  EXPECT_EQ(BodyHTML(), u"<h6>abc<br/>def</h6>");
+  EXPECT_EQ(BodyHTML(), u"<h6>Abc<br/>def</h6>");
   // Ctrl+Enter and a read-only editor change nothing.
   Key(u'\r', fmx::TShiftState{fmx::ssCtrl});
-  EXPECT_EQ(BodyHTML(), u"<h6>abc<br/>def</h6>");
+  EXPECT_EQ(BodyHTML(), u"<h6>Abc<br/>def</h6>");
   Load("<h6>abcdef</h6>", true);
   CaretIn(u"abcdef", 4);
   Key(u'\r');

@@ -151,10 +151,11 @@ TEST_F(Composing, CommitsAndDeletionsChangeOnlyTheirStretch) {
 }
 
 TEST_F(Composing, ALineFeedIsOneEnterAndTheNextUpdateIsIgnored) {
-  Load("<h6>abcdef</h6>");
-  CaretIn(u"abcdef", 4);
+  // (A capital first: Enter after a line's first word capitalises it.)
+  Load("<h6>Abcdef</h6>");
+  CaretIn(u"Abcdef", 4);
   S->Commit(u"\n");
-  EXPECT_EQ(BodyHTML(), u"<h6>abc<br/>def</h6>");
+  EXPECT_EQ(BodyHTML(), u"<h6>Abc<br/>def</h6>");
   // The service has the new line: no Enter stays in it.
   EXPECT_EQ(S->Text().find(u'\n'), String::npos);
   const String after = BodyHTML();

@@ -187,6 +187,7 @@ TEST_F(QvtoolEdit, ChangesAreReportedAndAcceptedAndASchemaIsReadOnlyBesideTheDoc
     EXPECT_EQ(bad.Status, 2) << file;
     EXPECT_EQ(bad.Out, "");
   }
+}
 
 TEST_F(QvtoolEdit, TypedTextTabsAndCuttingChangeThePageOnlyWhereItMayChange) {
   const std::string p1 = "caret html/body/p[1]/#text ";
