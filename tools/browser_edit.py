@@ -29,6 +29,15 @@ made contenteditable, and in every tenth paragraph the caret is put before its m
 execCommand("insertParagraph") splits it and execCommand("delete") joins it back, each followed by a
 forced layout; the time of one edit (median of N rounds) is printed as
 "chromium/SplitAndJoinBlocks/format".
+
+    tools/browser_edit.py --typing [--json OUT] [--rounds N] [--keys K] [--corpus DIR]
+
+runs the peer of bench_editor_typing: on the same page made contenteditable, K characters (1,000)
+are typed before the middle word of 10 paragraphs (50, 150, ... 950) as Input.insertText over the
+pipe, each followed by a forced layout (wall time per key), then, on a fresh copy, typed again as
+execCommand("insertText") plus a layout read timed inside the page (the pure figure); then
+execCommand("undo") runs until the text equals the start. Median and 99th percentile per key are
+printed as "chromium/TypeAtTenPlaces/pipe" and ".../page".
 """
 
 import json
@@ -251,9 +260,8 @@ def browser():
     return exe
 
 
-def evaluate_on_page(pipe, path, expression):
-    """Opens PATH in a new 800 x 600 tab, waits for its load, answers the JSON that EXPRESSION
-    evaluates to (a string), and closes the tab."""
+def open_tab(pipe, path):
+    """Opens PATH in a new 800 x 600 tab and waits for its load; answers the target and session."""
     target = pipe.send("Target.createTarget", {"url": "about:blank"})["targetId"]
     session = pipe.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
     pipe.send("Emulation.setDeviceMetricsOverride", {"width": 800, "height": 600, "deviceScaleFactor": 1,
@@ -263,10 +271,90 @@ def evaluate_on_page(pipe, path, expression):
     pipe.send("Runtime.evaluate", {"expression": "new Promise(r => document.readyState == 'complete' ? r() :"
                                                  " addEventListener('load', () => r()))",
                                    "awaitPromise": True}, session=session)
+    return target, session
+
+
+def evaluate_on_page(pipe, path, expression):
+    """Opens PATH in a new 800 x 600 tab, waits for its load, answers the JSON that EXPRESSION
+    evaluates to (a string), and closes the tab."""
+    target, session = open_tab(pipe, path)
     value = pipe.send("Runtime.evaluate", {"expression": expression, "returnByValue": True},
                       session=session)["result"]["value"]
     pipe.send("Target.closeTarget", {"targetId": target})
     return json.loads(value)
+
+
+PLACE_CARET = r"""
+(function (i) {
+  var p = document.getElementById("p" + i), t = p.firstChild;
+  var mid = t.data.indexOf(" ", Math.floor(t.data.length / 2));
+  getSelection().collapse(t, mid < 0 ? 0 : mid + 1);
+  document.body.focus();
+  return JSON.stringify(true);
+})(%d)
+"""
+
+TYPE_IN_PAGE = r"""
+(function (perPlace) {
+  var ms = [];
+  for (var place = 0; place < 10; place++) {
+    var p = document.getElementById("p" + (place * 100 + 50)), t = p.firstChild;
+    var mid = t.data.indexOf(" ", Math.floor(t.data.length / 2));
+    getSelection().collapse(t, mid < 0 ? 0 : mid + 1);
+    for (var k = 0; k < perPlace; k++) {
+      var c = k % 7 == 6 ? " " : String.fromCharCode(97 + k % 26);
+      var t0 = performance.now();
+      document.execCommand("insertText", false, c);
+      document.body.offsetHeight;
+      ms.push(performance.now() - t0);
+    }
+  }
+  return JSON.stringify(ms);
+})(PER_PLACE)
+"""
+
+UNDO_TO_START = r"""
+(function () {
+  var n = 0;
+  while (document.body.innerText !== window.__start && n < 200000) { document.execCommand("undo"); n++; }
+  return JSON.stringify({undos: n, same: document.body.innerText === window.__start});
+})()
+"""
+
+
+def quantiles(ms):
+    ms = sorted(ms)
+    return ms[len(ms) // 2], ms[min(len(ms) - 1, len(ms) * 99 // 100)]
+
+
+def run_typing(pipe, path, per_place):
+    """One round of the typing peer: the wall time per key over the pipe, the time per key inside
+    the page, and the undo count back to the start."""
+    import time
+    out = {}
+    for mode in ("pipe", "page"):
+        target, session = open_tab(pipe, path)
+
+        def ev(expr):
+            return json.loads(pipe.send("Runtime.evaluate", {"expression": expr, "returnByValue": True},
+                                        session=session)["result"]["value"])
+        ev("document.body.contentEditable = 'true'; window.__start = document.body.innerText; JSON.stringify(1)")
+        if mode == "pipe":
+            ms = []
+            for place in range(10):
+                ev(PLACE_CARET % (place * 100 + 50))
+                for k in range(per_place):
+                    c = " " if k % 7 == 6 else chr(97 + k % 26)
+                    t0 = time.perf_counter()
+                    pipe.send("Input.insertText", {"text": c}, session=session)
+                    pipe.send("Runtime.evaluate", {"expression": "document.body.offsetHeight"}, session=session)
+                    ms.append((time.perf_counter() - t0) * 1000)
+        else:
+            ms = ev(TYPE_IN_PAGE.replace("PER_PLACE", str(per_place)))
+        out[mode] = quantiles(ms)
+        out[mode + "_undo"] = ev(UNDO_TO_START)
+        pipe.send("Target.closeTarget", {"targetId": target})
+    return out
 
 
 def run_page(pipe, path):
@@ -295,7 +383,7 @@ def run_input(exe, path, rounds):
 
 def main():
     args = sys.argv[1:]
-    out, rounds, cases, input_mode, fmt = None, 3, [], False, False
+    out, rounds, cases, input_mode, fmt, typing, keys = None, 3, [], False, False, False, 1000
     corpus = os.environ.get("QV_CORPUS") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
     i = 0
     while i < len(args):
@@ -305,6 +393,12 @@ def main():
         elif args[i] == "--format":
             fmt = True
             i += 1
+        elif args[i] == "--typing":
+            typing = True
+            i += 1
+        elif args[i] == "--keys" and i + 1 < len(args):
+            keys = max(1, int(args[i + 1]))
+            i += 2
         elif args[i] == "--corpus" and i + 1 < len(args):
             corpus = args[i + 1]
             i += 2
@@ -335,6 +429,18 @@ def main():
     with tempfile.TemporaryDirectory() as tmp:
         pipe = Pipe(exe, tmp)
         try:
+            if typing:
+                page = os.path.join(tmp, "typing.html")
+                format_page(corpus, page)
+                runs = [run_typing(pipe, page, keys) for _ in range(rounds)]
+                for mode in ("pipe", "page"):
+                    med = statistics.median(r[mode][0] for r in runs)
+                    p99 = statistics.median(r[mode][1] for r in runs)
+                    undo = runs[0][mode + "_undo"]
+                    print("chromium/TypeAtTenPlaces/%s: median %.4f ms, p99 %.4f ms per key (undos to the start: %d, text"
+                          " equal: %s)" % (mode, med, p99, undo["undos"], undo["same"]))
+                    results.append({"name": "chromium/TypeAtTenPlaces/" + mode, "real_time": med, "p99": p99,
+                                    "time_unit": "ms", "run_type": "iteration"})
             if fmt:
                 page = os.path.join(tmp, "format.html")
                 format_page(corpus, page)

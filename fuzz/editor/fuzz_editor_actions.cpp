@@ -14,8 +14,14 @@
 // the structure routines run on chosen elements (blocks split and joined, list items made, split
 // and outdented, wrapping, removal, tracked marks and deletions, a schema from a small
 // generator): the text outside "_deleted" spans stays what it was under every routine that only
-// restructures, and no routine leaves more list items outside a list than there were. Nothing
-// may crash, hang or leak.
+// restructures, and no routine leaves more list items outside a list than there were. Typing
+// takes code units of every kind (lone surrogate halves, CR, NUL, U+FFFF, Arabic marks), Enter,
+// Shift+Enter, Backspace, Delete, Tab and 127, and scripted input-method updates (commits,
+// compositions, deletions around the caret, line feeds); after each the caret stands inside its
+// text, and a typing run of at most 30 recorded steps undoes to the starting markup byte for
+// byte. Accepting tracked changes leaves none (their report before holds only its own elements,
+// one undo gives the markup back); typed autoreplace templates and addresses undo to the start;
+// the misspelled-word walk runs with a word check. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -28,6 +34,7 @@
 #include "editor/html_analyzer.h"
 #include "editor/windows/editor_text_style.h"
 #include "editor/windows/html_editor.h"
+#include "fmx/windows/text_service.h"
 #include "elements/element_kinds.h"
 #include "elements/table_model.h"
 #include "fmx/bitmap.h"
@@ -75,6 +82,14 @@ bool TagInList(const String& Tag) {
 }
 
 String d0(THtmlEditor& E) { return E.Doc()->OuterHTML(); }
+
+// The elements a change report is made of.
+bool TagInReport(const String& Tag) {
+  for (const char16_t* t : {u"html", u"head", u"body", u"a", u"span", u"br", u"i", u"b"})
+    if (Tag == t) return true;
+  return false;
+}
+
 
 // The characters of every text of the document, in order.
 String AllText(THtDocument* D) {
@@ -533,6 +548,137 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!Within(before, LiveText(editor))) std::abort();
         break;
       }
+      case 38: {
+        // One typed code unit.
+        static const char16_t kUnits[] = {u'a', u'Z', u' ', u',', u'.', u'!', 0x00A0, 0xD83D, 0xDE00, 0xD800,
+                                          0xDFFF, u'\r', 0,    0xFFFF, 0x064B, 0x0627, u'\u00E4', u'-'};
+        editor.KeyChar(kUnits[a % (sizeof kUnits / sizeof kUnits[0])]);
+        ++i;
+        break;
+      }
+      case 39: {
+        // The editing keys as the key map gives them.
+        static const char16_t kKeys[] = {13, 8, 9, 127, 27};
+        if (a % 6 == 5) {
+          uint16_t key = 46;
+          char16_t ch = 0;
+          editor.KeyDown(key, ch, editor.LastShiftState);
+        } else {
+          editor.KeyChar(kKeys[a % 6]);
+        }
+        ++i;
+        break;
+      }
+      case 40: {
+        // The input method's side of the text-input service.
+        fmx::TTextService* s = editor.GetTextService();
+        static const char16_t* const kTexts[] = {u"x", u"\u304B", u"\U0001F600", u"\n", u"ab\ncd", u"", u"\u00A0", u"  "};
+        const String text = kTexts[b % 8];
+        switch (a % 4) {
+          case 0: s->Commit(text); break;
+          case 1: s->PreeditChanged(text, b % 3); break;
+          case 2: s->DeleteSurrounding(int8_t(b) / 16, b % 5); break;
+          case 3: editor.IMEStateUpdated(); break;
+        }
+        i += 2;
+        break;
+      }
+      case 41: {
+        // A typing run undone to its start.
+        if (editor.ReadOnly()) break;
+        {
+          THtDocument probe;
+          probe.Parse(editor.Doc()->InnerHTML());
+          if (probe.InnerHTML() != editor.Doc()->InnerHTML()) break;
+        }
+        editor.History->Clear();
+        const String start = d0(editor);
+        const int32_t n = 1 + a % 30;
+        for (int32_t k = 0; k < n && editor.History->Count() < 30; ++k) {
+          if ((b + k) % 7 == 0) editor.SetCarettoPoint(float((b * (k + 1)) % 400), float((b + 13 * k) % 300));
+          const uint8_t pick = uint8_t(b + k * 5);
+          if (pick % 11 == 0) editor.KeyChar(13);
+          else if (pick % 13 == 0) editor.KeyChar(8);
+          else editor.KeyChar(char16_t(u'a' + pick % 26));
+        }
+        const int32_t made = editor.History->Count();
+        if (made < 30) {
+          for (int32_t k = 0; k < made; ++k) editor.Undo();
+          if (d0(editor) != start) std::abort();
+        }
+        i += 2;
+        break;
+      }
+      case 56: {
+        // Accepting every tracked change: nothing tracked stays, the report before it parses
+        // into its own elements only, and one undo gives the markup back.
+        if (editor.ReadOnly()) break;
+        if (a & 1) {
+          editor.TrackChanges = true;
+          if (TTextElement* t = PickText(editor.Doc(), b)) editor.MarkAdded(t);
+          if (TTextElement* t = PickText(editor.Doc(), a)) editor.MarkDeleted(t);
+          editor.Refresh(false);
+          editor.TrackChanges = false;
+        }
+        THtDocument report;
+        report.Parse(editor.ChangesReport());
+        for (TElement* e = report.NextElement(); e; e = e->NextElement())
+          if (!e->IsText() && !e->Tag().empty() &&
+              !TagInReport(e->Tag()))
+            std::abort();
+        THtDocument probe;
+        probe.Parse(editor.Doc()->InnerHTML());
+        const bool roundTrips = probe.InnerHTML() == editor.Doc()->InnerHTML();
+        const String before = d0(editor);
+        editor.History->Clear();
+        editor.ApplyAllChanges();
+        for (TElement* e = editor.Doc()->NextElement(); e; e = e->NextElement())
+          if (!e->IsText() && (e->HasClass(u"_added") || e->HasClass(u"_deleted"))) std::abort();
+        if (roundTrips && editor.History->Count() == 1) {
+          editor.Undo();
+          if (d0(editor) != before) std::abort();
+        }
+        i += 2;
+        break;
+      }
+      case 57: {
+        // Typing an autoreplace template (or an address with detection on) at the caret; all
+        // the snapshots it made give the markup back.
+        if (editor.ReadOnly() || !editor.Current()) break;
+        THtEditorOptions o = editor.Options();
+        if (b & 1) o.Include(eoUrlDetection);
+        else o.Exclude(eoUrlDetection);
+        editor.SetOptions(o);
+        editor.WordCorrection = b & 2;
+        const String typed = (b & 4) ? String(u"https://q.example/") + Char(u'a' + a % 26) + u" "
+                                     : editor.AutoreplaceTemplate(a % editor.AutoreplaceCount());
+        THtDocument probe;
+        probe.Parse(editor.Doc()->InnerHTML());
+        const bool roundTrips = probe.InnerHTML() == editor.Doc()->InnerHTML();
+        const String before = d0(editor);
+        editor.History->Clear();
+        for (Char k : typed) editor.KeyChar(k);
+        const int32_t made = editor.History->Count();
+        if (roundTrips && made > 0 && made < 30) {
+          for (int32_t k = 0; k < made; ++k) editor.Undo();
+          if (d0(editor) != before) std::abort();
+        }
+        i += 2;
+        break;
+      }
+      case 58: {
+        // Spell checking with a word check that rejects words by their first letter.
+        const Char bad = Char(u'a' + a % 26);
+        editor.SetSpellChecking(b & 1);
+        editor.OnSpellCheck = [bad](THtmlEditor*, const String& W) { return W.empty() || W[0] != bad; };
+        editor.ShowNextMisspelledWord();
+        editor.ShowSpellcheckerSuggestions();
+        (void)editor.CreateTableofContents();
+        (void)editor.CreateSearchResult(String(1, bad));
+        editor.OnSpellCheck = nullptr;
+        i += 2;
+        break;
+      }
       case 37:
         if (a & 1) {
           editor.EditorSchema = (b & 0x80) ? nullptr : std::make_unique<THtEditorSchema>(SchemaFrom(b));
@@ -547,6 +693,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !InDocument(d, editor.DesignerElement))
       std::abort();
     if (editor.ReadOnly() && d->OuterHTML() != frozen) std::abort();
+    // After typing the caret stands inside its text.
+    const uint8_t kind = op & 0x3F;
+    if (kind >= 38 && kind <= 41 && editor.Current() && editor.Current()->IsText()) {
+      const auto* t = static_cast<TTextElement*>(editor.Current());
+      if (editor.Caret.CurrentChar < 0 || size_t(editor.Caret.CurrentChar) > t->Content().size() + 1) std::abort();
+    }
   }
   return 0;
 }

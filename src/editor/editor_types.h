@@ -60,6 +60,9 @@ class EHtmlEditorException : public rtl::Exception {
 };
 
 enum THtTemplateMode : uint8_t { htmName, htmCaption, htmValue };
+// How a case command changes the selected letters: sentence case, lower, upper, each word's
+// first letter upper, and every letter swapped.
+enum TTextCaseAction : uint8_t { tcaSentense, tcaLower, tcaUpper, tcaFirstUpper, tcaChangeCase };
 
 // A tag name that may be spliced into markup as it stands: letters, digits and "-", starting
 // with a letter, at most 64 characters.

@@ -379,6 +379,8 @@ class THtDocument : public TElement {
   bool HideSelection = false;
   bool BlendedSelection = false;
   bool SpellChecking = false;
+  // The word check of spell checking: answers whether Word, a word of Element, is spelled right.
+  TDocumentEvent<bool(TElement* Element, const String& Word)> OnSpellCheck;
   std::vector<rtl::TRectF> SelectionRects;
   void SetHighlightText(const String& Value);
   // Inserts R into SelectionRects in reading order (rows from the top, left to right in a row).

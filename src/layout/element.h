@@ -227,6 +227,9 @@ class TElement : public TStyledHTMLNode {
   // StopElement), RecursiveDown covers the subtree; both without recursion.
   void SetTextFlag(uint8_t TextFlag, bool Value, bool RecursiveUp, bool RecursiveDown,
                    TStyledHTMLNode* StopElement);
+  // Marks the runs of this element's words misspelled or not as the document's word check
+  // answers (only with spell checking on and a word check set), and records the element checked.
+  void ProcessSpellcheck();
 
   // ---- Geometry ----
   // The border box in document coordinates, as the bounding box of its corners under the

@@ -50,6 +50,20 @@ class EditorTest : public testing::Test {
     return rtl::TPointF((p.X + E->DocOffsetX()) * s + 1, (p.Y + E->DocOffsetY() + h / 2) * s);
   }
   String Html() { return E->Doc()->OuterHTML(); }
+  // The body's markup after a refresh, without line ends.
+  String BodyHTML() {
+    E->Refresh(false);
+    String r;
+    for (char16_t c : E->Doc()->BodyElement->InnerHTML())
+      if (c != u'\r' && c != u'\n') r += c;
+    return r;
+  }
+  // The caret before character Pos of the first text holding Part.
+  void CaretIn(const String& Part, int32_t Pos) {
+    TTextElement* t = Text(Part);
+    ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(Part);
+    ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
+  }
 
   fmx::TControl Host;
   std::unique_ptr<THtmlEditor> E;

@@ -192,4 +192,63 @@ TEST_F(QvtoolEdit, TrackingAuthorClockAndTextStyleRows) {
   EXPECT_NE(Markup(s.Out).find("float:right"), std::string::npos) << Markup(s.Out);
 }
 
+TEST_F(QvtoolEdit, ChangesAreReportedAndAcceptedAndASchemaIsReadOnlyBesideTheDocument) {
+  const std::string folder = Dir + "doc/";
+  std::filesystem::create_directories(folder);
+  const std::string page =
+      "<p>a <span class=_added title=\"&lt;b&gt;Ann&lt;/b&gt; 1.1.2027\">new</span> "
+      "<span class=_deleted>&lt;old&gt;</span></p>";
+  qvtest::WriteFile(folder + "page.html", std::vector<uint8_t>(page.begin(), page.end()));
+  const std::string schema = "<xs:schema xmlns:xs=\"http://www.w3.org/2001/XMLSchema\"/>";
+  qvtest::WriteFile(folder + "s.xsd", std::vector<uint8_t>(schema.begin(), schema.end()));
+  qvtest::WriteFile(Dir + "outside.xsd", std::vector<uint8_t>(schema.begin(), schema.end()));
+
+  const Result r = Edit("command ChangesReport\ncommand ApplyAllChanges\ncommand ChangesReport\n"
+                        "command CreateSearchResult zzz\ncommand SetEditSchema " + folder + "s.xsd\n"
+                        "command set WordCorrection true\n",
+                        "", folder + "page.html");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string lines = Lines(r.Out);
+  EXPECT_NE(lines.find("result \"<body><a href=\\\"#\\\" class=\\\"added\\\" pos=\\\"2\\\">"
+                       "<span class=\\\"author\\\"><b>Ann</b> 1.1.2027</span>"),
+            std::string::npos)
+      << lines;
+  EXPECT_NE(lines.find("<span class=\\\"content\\\">&lt;old&gt;</span></a></body>\"\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("result \"<body></body>\"\n"), std::string::npos) << lines;
+  EXPECT_NE(lines.find("result \"<h3>-</h3>\"\n"), std::string::npos) << lines;
+  EXPECT_EQ(Markup(r.Out).find("_deleted"), std::string::npos);
+  EXPECT_EQ(Markup(r.Out).find("_added"), std::string::npos);
+
+  // A schema outside the document's folder is not read, nor one a link inside leads out to.
+  std::filesystem::create_symlink(Dir + "outside.xsd", folder + "link.xsd");
+  for (const std::string& file :
+       {Dir + "outside.xsd", folder + "../outside.xsd", folder + "missing.xsd", folder + "link.xsd"}) {
+    const Result bad = Edit("command SetEditSchema " + file + "\n", "", folder + "page.html");
+    EXPECT_EQ(bad.Status, 2) << file;
+    EXPECT_EQ(bad.Out, "");
+  }
+}
+
+TEST_F(QvtoolEdit, TypedTextTabsAndCuttingChangeThePageOnlyWhereItMayChange) {
+  const std::string p1 = "caret html/body/p[1]/#text ";
+  // Umlauts and a character outside the basic plane (two code units, one character).
+  const Result typed = Edit("command CaretStart\ntype Z\xC3\xA4\xF0\x9F\x98\x80 \n");
+  ASSERT_EQ(typed.Status, 0) << typed.Err;
+  EXPECT_EQ(Lines(typed.Out), p1 + "1\n" + p1 + "6\n");
+  EXPECT_NE(Markup(typed.Out).find("<p>Z\xC3\xA4&#x01F600; one, two</p>"), std::string::npos) << Markup(typed.Out);
+  // Tab types TabSpaces no-break spaces; WantTabs and WantReturns are taken.
+  const Result tabs = Edit("command set TabSpaces 2\ncommand set WantTabs true\ncommand set WantReturns false\n"
+                           "command CaretStart\nkey Tab\n");
+  ASSERT_EQ(tabs.Status, 0) << tabs.Err;
+  EXPECT_NE(Markup(tabs.Out).find("<p>&nbsp;&nbsp;one, two</p>"), std::string::npos) << Markup(tabs.Out);
+  // Cutting copies and, only where the page may change, deletes.
+  const Result cut = Edit("command set ReadOnly true\nselect-all\ncut\ntype x\n");
+  ASSERT_EQ(cut.Status, 0) << cut.Err;
+  EXPECT_NE(Lines(cut.Out).find(kAll), std::string::npos) << cut.Out;
+  EXPECT_NE(Markup(cut.Out).find("<p>one, two</p>"), std::string::npos);
+  const Result bad = Edit("command set TabSpaces four\n");
+  EXPECT_EQ(bad.Status, 2);
+  EXPECT_EQ(Edit("cut now\n").Status, 2);
+}
+
 }  // namespace

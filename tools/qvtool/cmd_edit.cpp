@@ -5,11 +5,13 @@
 //
 //   click X Y                      a left press and release at the view-port point
 //   key NAME [shift] [ctrl] [alt]  a key press delivered as the desktop delivers it
-//   select-all | copy | undo | redo
+//   type TEXT                      the rest of the line typed, each UTF-16 code unit as a key
+//                                  press with that character (outside the basic plane two)
+//   select-all | copy | cut | undo | redo
 //   command NAME [ARGS]            an editor operation (cmd_edit_commands.cpp)
 //   command set PROPERTY VALUE     an editor property
 //
-// `copy` prints `clipboard FORMAT BYTES` for every format the clipboard then holds. The editor
+// `copy` and `cut` print `clipboard FORMAT BYTES` for every format the clipboard then holds. The editor
 // needs no display: the desktop libraries are loaded, not started.
 #include <gdk/gdk.h>
 
@@ -183,6 +185,10 @@ void RunAction(THtmlEditor& E, const std::vector<std::string>& W) {
     noArgs();
     E.CopySelectiontoClipboard();
     PrintClipboard();
+  } else if (a == "cut") {
+    noArgs();
+    E.CutSelectiontoClipboard();
+    PrintClipboard();
   } else if (a == "undo") {
     noArgs();
     E.Undo();
@@ -237,6 +243,16 @@ int RunEdit(const Args& args) {
     std::string_view line(script.data() + at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.substr(0, 5) == "type ") {
+      // Each code unit as the desktop delivers a typed character: a key call with it.
+      for (char16_t ch : rtl::UTF8ToUTF16(std::string(line.substr(5)))) {
+        uint16_t key = 0;
+        char16_t c = ch;
+        E.KeyDown(key, c, fmx::TShiftState());
+      }
+      PrintCaret(E);
+      continue;
+    }
     const std::vector<std::string> words = SplitEditLine(line);
     if (words.empty()) continue;
     RunAction(E, words);

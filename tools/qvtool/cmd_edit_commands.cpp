@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <filesystem>
+#include <fstream>
 
 #include "cmd_edit.h"
 #include "css/css_keyword_enums.h"
@@ -136,6 +138,28 @@ void SetClock(TEditContext& C) {
   const rtl::TDateTime at = date + time;
   C.Editor.Clock = [at] { return at; };
 }
+// A schema file is read only inside the folder of the edited document, and at most 1 MB of it.
+constexpr uintmax_t MaxSchemaBytes = uintmax_t(1) << 20;
+
+void SetEditSchema(TEditContext& C) {
+  namespace fs = std::filesystem;
+  C.Expect(1);
+  std::error_code ec;
+  const fs::path doc = fs::path(rtl::UTF16ToUTF8(C.Editor.CurrentFile()));
+  const fs::path folder = fs::canonical(doc.has_parent_path() ? doc.parent_path() : fs::path("."), ec);
+  if (ec || doc.empty()) C.Bad("the document has no folder");
+  const fs::path file = fs::canonical(fs::path(C.Args[0]), ec);
+  if (ec || !fs::is_regular_file(file, ec)) C.Bad("not a file: " + C.Args[0]);
+  const auto rel = file.lexically_relative(folder);
+  if (rel.empty() || *rel.begin() == "..") C.Bad("outside the document's folder: " + C.Args[0]);
+  const uintmax_t size = fs::file_size(file, ec);
+  if (ec || size > MaxSchemaBytes) C.Bad("larger than 1 MB: " + C.Args[0]);
+  std::ifstream in(file, std::ios::binary);
+  std::string text(static_cast<size_t>(size), '\0');
+  if (!in.read(text.data(), std::streamsize(size))) C.Bad("cannot read: " + C.Args[0]);
+  C.Editor.SetEditSchema(rtl::UTF8ToUTF16(text));
+}
+
 }  // namespace
 
 const std::map<std::string_view, TEditHandler>& EditOperations() {
@@ -173,6 +197,12 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
       {"TextStyle.TextTransform", StyleTextTransform},
       {"TextStyle.ParaAlign", StyleParaAlign},
       {"TextStyle.VAlign", StyleVAlign},
+      {"ApplyAllChanges", Go<&THtmlEditor::ApplyAllChanges>},
+      {"ChangesReport", [](TEditContext& C) { C.Expect(0); C.Result = C.Editor.ChangesReport(); }},
+      {"CreateTableofContents", [](TEditContext& C) { C.Expect(0); C.Result = C.Editor.CreateTableofContents(); }},
+      {"CreateSearchResult", [](TEditContext& C) { C.Expect(1); C.Result = C.Editor.CreateSearchResult(C.Text(0)); }},
+      {"SetEditSchema", SetEditSchema},
+      {"ShowNextMisspelledWord", Go<&THtmlEditor::ShowNextMisspelledWord>},
   };
   return table;
 }
@@ -189,6 +219,11 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"Author", [](TEditContext& C) { C.Expect(1); C.Editor.Author = C.Text(0); }},
       {"PreserveStyleOnNewBlock", [](TEditContext& C) { C.Expect(1); C.Editor.PreserveStyleOnNewBlock = C.Bool(0); }},
       {"Clock", SetClock},
+      {"WordCorrection", [](TEditContext& C) { C.Expect(1); C.Editor.WordCorrection = C.Bool(0); }},
+      {"SpellChecking", [](TEditContext& C) { C.Expect(1); C.Editor.SetSpellChecking(C.Bool(0)); }},
+      {"TabSpaces", [](TEditContext& C) { C.Expect(1); C.Editor.TabSpaces = C.Int(0); }},
+      {"WantTabs", [](TEditContext& C) { C.Expect(1); C.Editor.WantTabs = C.Bool(0); }},
+      {"WantReturns", [](TEditContext& C) { C.Expect(1); C.Editor.WantReturns = C.Bool(0); }},
   };
   return table;
 }

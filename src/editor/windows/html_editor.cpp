@@ -2,6 +2,7 @@
 // builds, the current element and its block highlight, and the panel hooks that keep the caret
 // on its character while the view scrolls, zooms and relays out.
 #include "editor/windows/html_editor.h"
+#include "editor/windows/ime_adapter.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -221,6 +222,7 @@ std::unique_ptr<THtDocument> THtmlEditor::CreateDocument() {
   d->EnableResize = !fReadOnly;
   d->EnableSelection = !fEditorOptions.Contains(eoSelectionDisabled);
   d->SpellChecking = fSpellChecking;
+  d->OnSpellCheck = [this](TElement*, const String& Word) { return CheckWord(Word); };
   if (fEditorOptions.Contains(eoAddColMarks)) d->Options.Include(hoAddColMarks);
   if (fEditorOptions.Contains(eoAddRowMarks)) d->Options.Include(hoAddRowMarks);
   d->HighlightCurrentBlock = fEditorOptions.Contains(eoHighlightCurrentBlock);
@@ -429,6 +431,7 @@ void THtmlEditor::CaretMoved() {
     FPredictedWord.clear();
     if (Doc()) Doc()->InvalidatePaint();
   }
+  UpdateIMEIfActive();
 }
 
 // ---- Text actions ----
@@ -437,6 +440,7 @@ void THtmlEditor::SelectAll() {
   if (TDocSelection* s = Selection()) {
     s->SelectAll();
     Repaint();
+    UpdateIMEIfActive();
   }
 }
 

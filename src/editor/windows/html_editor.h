@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "editor/editor_schema.h"
@@ -33,6 +34,7 @@ namespace qv {
 class TTextElement;
 class THtNode;
 class THtmlAnalyzer;
+class THtIMEAdapter;
 
 class THtmlEditor : public THtPanel,
                     public fmx::IVirtualKeyboardControl,
@@ -280,9 +282,9 @@ class THtmlEditor : public THtPanel,
 
   // ---- Operations of the editing share (declared; they change nothing yet) ----
   virtual void PastefromClipboard() {}
-  virtual void KeyChar(char16_t Ch) {}
-  void AddChar(const String& S) {}
   void DeleteSelection(bool, bool, bool) {}
+  void DeletePreviousChar() {}
+  void DeletePreviousWord() {}
   void DeleteChar(TElement* E, int32_t Pos) {}
   void FinalizeEditing() {}
 
@@ -302,7 +304,6 @@ class THtmlEditor : public THtPanel,
   void SavetoFile(const String& FileName);
   TElement* GetElementbyAbsolutePosition(int32_t Value, bool SelectRight);
   std::unique_ptr<THtEditorStateStack> History, RedoHistory;
-  void AddLineBreak(bool WithHistory) {}
   // Adds a DefaultParaTag paragraph holding one no-break space to the body, restyles and lays
   // the document out; answers the text made (null without a body).
   TTextElement* CreateDefaultParagraph();
@@ -351,7 +352,6 @@ class THtmlEditor : public THtPanel,
   void AddImageAtCursor(const TBytes& Bytes, const String& FloatSide) {}
   void AddImageAtCursor(const String& Url, const String& FloatSide) {}
   void InsertElementTo(TElement* Element, TElement* Target, int32_t CharPos) {}
-  void ShowSpellcheckerSuggestions() {}
 
   // ---- Change tracking, block and list structure ----
   // The schema that limits which tags may go where (owned); null allows everything.
@@ -492,6 +492,7 @@ class THtmlEditor : public THtPanel,
   virtual void SetSelectionCSS(const String& CSS) {}
   virtual void SetAlignment(const String& Keyword) {}
   virtual void SetVerticalAlignment(const String& Keyword) {}
+  TElement* SplitBlockAtCursor(bool AddHistory) { return nullptr; }
 
   // Input-method service
   // The text-input service through which an input method edits the caret's line: made on first
@@ -502,9 +503,10 @@ class THtmlEditor : public THtPanel,
  public:
   fmx::TTextService* GetTextService() override;
   void IMEStateUpdated() override;
-  // Editor to service and service to editor; the typing share fills them.
-  virtual void UpdateIME() {}
-  virtual void IMEUpdated() {}
+  // Editor to service (the caret's line and caret) and service to editor (the line's changes
+  // applied to the document), through the input-method adapter.
+  virtual void UpdateIME();
+  virtual void IMEUpdated();
   bool IMEProcessing() const { return FImeProcessing; }
   bool IMEInput() const { return FImeInput; }
   void StartIMEInput() override;
@@ -558,6 +560,167 @@ class THtmlEditor : public THtPanel,
   // Untracked: the span filtered and replaced by its children (answers the first, Last the
   // last); tracked: the span marked added (answers the span, Last too).
   TElement* FinishInsertionSpan(TElement* Span, TElement*& Last);
+  // Lists, indentation and inline formatting
+ public:
+  // The list at the caret takes the tag ListStyle and, when ListStyleType is not empty, that
+  // marker style; outside a list the current or every selected block becomes an item of a new
+  // ListStyle list.
+  void SetListStyle(const String& ListStyle, const String& ListStyleType);
+  // The item at the caret, or the selected items of one list, become DefaultParaTag paragraphs
+  // between what is left of their list.
+  void UnListSelection();
+  // Nests the current or selected items under the item before them; outside lists a paragraph
+  // becomes a quote, another block is wrapped in one. A first item of a list ends the command.
+  void IncreaseIdent();
+  // Moves the current or selected items and quotes one level out, the last first.
+  void DecreaseIdent();
+
+ private:
+  enum TIndentResult : uint8_t { irChanged, irPassed, irFirstItem, irRefused };
+  TIndentResult IndentBlock(TElement* Block, TElement*& LastItem);
+  // While a command that changes many blocks runs, the structure routines mark the document
+  // stale instead of laying it out; the command lays it out once at its end.
+  struct TDeferredRelayout {
+    explicit TDeferredRelayout(THtmlEditor* AEditor);
+    ~TDeferredRelayout();
+    THtmlEditor* Editor;
+    bool Was;
+  };
+  bool FDeferRelayout = false;
+  // After a change of structure: the document is laid out again, or marked stale while a
+  // command defers its relayout.
+  void StructureChanged();
+
+  // Typing corrections
+ public:
+  // Key was typed into Text (holding it at CaretPos); True when Text, CaretPos or the document
+  // changed. LineStart: the text starts a line. Enter (U+000D) stands in no text: CaretPos is
+  // then the caret's position, before which the key counts.
+  virtual bool AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool LineStart);
+
+  // Typing: text input, line breaks, character keys
+ public:
+  // A new text element before EBefore (when given) or after EAfter, reading its new parent's
+  // style, holding S when S is not empty. No snapshot, no refresh; null without a place.
+  TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const String& S);
+  // The element a new paragraph after the caret's block needs, inserted after that block (an
+  // item after an item, "dd" after "dt" ...; an empty last item gives a paragraph after its
+  // list). Null without a caret or where the schema refuses it. No snapshot.
+  TElement* AddPara();
+  // One typed character at the caret, in the typing style: the placeholder of an empty line
+  // replaced, a space before "!", "," or "." taken away, a link left at its end, a character
+  // outside the basic plane typed as two keys kept whole. Exceptions come back prefixed
+  // "AddChar: ".
+  void AddChar(Char Key);
+  // Str at the caret (Tab's spaces, a predicted word's rest); one typing snapshot, merging with
+  // typing in the same text.
+  void AddString(const String& Str);
+  // The Enter key: a line break after AddAfter, or at the caret (Soft: Shift+Enter); a hard
+  // break at the end of a block starts the next paragraph, a list item is split, pre text takes
+  // a line end and the line's indentation. Answers the line break (or the new paragraph's text)
+  // when one was used.
+  TElement* AddLineBreak(TElement* AddAfter, bool AddHistory, bool Soft);
+  // Adds or overwrites (by template) an entry of the autoreplace list; an empty template is
+  // not taken.
+  void RegisterAutoreplace(const String& ATemplate, const String& AValue, const String& ABlock,
+                           const String& AAttributes);
+  // A character typed as a high and a low surrogate; True when the handler took it.
+  std::function<bool(THtmlEditor* Sender, Char cHigh, Char cLow)> OnSurrogatePair;
+  // The typed-character handler: Backspace, Tab, Enter, Escape, 127 and printable characters.
+  virtual void KeyChar(char16_t Ch);
+  // Without Shift the anchor goes; with Shift and no anchor the caret becomes the anchor.
+  void TrackShiftAnchor(fmx::TShiftState Shift);
+  // The position just after the last full stop before Pos (1-based) when only blanks lie
+  // between, or when none precedes and only blanks do; -1 otherwise.
+  static int32_t SentenceStart(const String& Text, int32_t Pos);
+  // The word prediction: a process-wide service (none is installed by the system) answering a
+  // proposed word for the line's context and the word typed so far.
+  using TWordPredictionService = std::function<String(const String& Context, const String& Word)>;
+  static TWordPredictionService& WordPredictionService();
+  void UpdateWordPrediction();
+  const String& PredictedWord() const { return FPredictedWord; }
+  const String& PredictedTail() const { return FPredictedTail; }
+  // The adapter's UpdateIME, unless a composition is being applied.
+  void UpdateIMEIfActive();
+  THtIMEAdapter& IMEAdapter();
+  // The control's position in its parent plus the caret point, below the text line.
+  rtl::TPointF GetTargetClausePointF();
+
+ private:
+  // AddChar without its exception guard.
+  void TypeChar(Char Key);
+  // The element whose block Enter splits or breaks (the nearest block-like ancestor).
+  TElement* NearestBlock(TElement* E);
+  friend class THtIMEAdapter;
+  Char FLastSurrogate = 0;
+  String FPredictedTail;
+  std::unique_ptr<THtIMEAdapter> FIMEAdapter;
+
+  // Change report, contents, search, spelling
+ public:
+  // A spelling service a host may install for every editor of the process: it checks words,
+  // offers a replacement for a typed word and suggestions for a misspelled one. None is
+  // installed by this system; the slot is empty unless a host fills it.
+  class TSpellService {
+   public:
+    virtual ~TSpellService() = default;
+    virtual bool CheckWord(const String& Word) = 0;
+    virtual bool CorrectWord(const String& Word, String& Replacement) = 0;
+    virtual std::vector<String> Suggestions(const String& Word) = 0;
+  };
+  static TSpellService* SpellService;
+  // The word check and the word replacement of the host; they come before the service.
+  std::function<bool(THtmlEditor* Sender, const String& Word)> OnSpellCheck;
+  std::function<bool(THtmlEditor* Sender, TElement* Element, const String& Word, String& Replacement)>
+      OnWordCorrection;
+  // True when Word is accepted: words shorter than two characters always; else OnSpellCheck,
+  // else the spelling service, else True. The document's spell checking asks it.
+  virtual bool CheckWord(const String& Word);
+  // True when Replacement should replace the typed Word: OnWordCorrection, else the spelling
+  // service, else False.
+  virtual bool CorrectWord(TElement* Element, const String& Word, String& Replacement);
+  // The tracked changes as HTML: a link per "_added" or "_deleted" element in document order
+  // carrying its position, its title and the start of its text, all escaped (a title of the
+  // editor's own form keeps its author in bold).
+  String ChangesReport();
+  // Accepts every tracked change: insertions lose their mark and title, deletions go with their
+  // content. One undo step covers it.
+  void ApplyAllChanges();
+  // The document's table of contents and search result (all words required); empty without a
+  // document.
+  String CreateTableofContents();
+  String CreateSearchResult(const String& S);
+  // Installs the schema made from the schema text in place of the previous one.
+  void SetEditSchema(const String& XSDSchema);
+  // Hides the selection and spelling toolbars (the context toolbar stays).
+  void HideAllToolbars();
+  // With spell checking and a spelling service: the spelling toolbar below a misspelled word at
+  // the caret; otherwise the toolbars go.
+  void ShowSpellcheckerSuggestions();
+  // Moves the caret to the next misspelled word after it, selects it, scrolls it into the
+  // middle of the view and offers suggestions; the caret stays when there is none.
+  void ShowNextMisspelledWord();
+  // At most this many characters of a change's text stand in the report.
+  static constexpr size_t ChangeReportTextLength = 200;
+  bool ShowSpellCheckerAfterScroll() const { return FShowSpellCheckerAfterScroll; }
+  // Fired with the link that a typed web address became.
+  std::function<void(THtmlEditor* Sender, TElement* Link)> OnURLDetected;
+  // A smooth scroll that ShowNextMisspelledWord started shows the suggestions when it ends.
+  void EndSmoothScroll() override;
+
+ private:
+  bool FShowSpellCheckerAfterScroll = false;
+  // The autoreplace entries by trigger character, in list order; entries are only added or
+  // overwritten in place, so the index grows with the list.
+  std::unordered_map<Char, std::vector<uint32_t>> FAutoreplaceIndex;
+  size_t FAutoreplaceIndexed = 0;
+  const std::vector<uint32_t>* AutoreplaceEntriesFor(Char Key);
+  // The steps of AutoCorrect that change the document.
+  bool DetectTypedURL(String& Text, int32_t& CaretPos);
+  void ApplyAutoreplaceBlock(const String& Tag, const String& Attributes);
+  // A snapshot of the current element's parent with the caret counted one further (past the
+  // typed character).
+  void SnapshotBeforeCorrection(THtEditorOperation Operation);
 };
 
 }  // namespace qv

@@ -280,7 +280,7 @@ bool THtmlEditor::SplitBlockAt(const String& Tag, TElement* E, TElement*& First,
   if (point) SplitContentAt(First, point, Second, scopeEnd);
   if (TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"})) TableStructureChanged(First);
   if (d) d->MarkNeedsReindex();
-  Refresh(false);
+  StructureChanged();
   return true;
 }
 
@@ -568,7 +568,7 @@ void THtmlEditor::OutdentBlock(TElement* E) {
         }
         if (only && parent->GetParent()) target = parent;
       }
-      JoinBlocks(target, target->GetParent(), target, true);
+      JoinBlocks(target, target->GetParent(), target, !FDeferRelayout);
     }
     SetModified(true);
   }
@@ -581,7 +581,10 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
   TElement* list = item->GetParent();
   if (cur->IsLineBreak() && item->NextElement() == cur && !SiblingElement(item, false)) {
     // Enter on an empty last item ends the list.
-    AddLineBreak(false);
+    if (TElement* br = AddLineBreak(list, false, false)) {
+      fCurrent = br;
+      Caret.CurrentChar = 1;
+    }
     RemoveElement(item);
     return nullptr;
   }

@@ -1,6 +1,7 @@
 // The editor's text-input service: GTK's input method on the editor's surface, or the scripted
 // service of headless use, and the guard around the updates it reports.
 #include "editor/windows/html_editor.h"
+#include "editor/windows/ime_adapter.h"
 #include "fmx/windows/text_service.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -28,6 +29,33 @@ void THtmlEditor::IMEStateUpdated() {
     ~TReset() { Flag = false; }
   } reset{FImeProcessing};
   IMEUpdated();
+}
+
+THtIMEAdapter& THtmlEditor::IMEAdapter() {
+  if (!FIMEAdapter) FIMEAdapter = std::make_unique<THtIMEAdapter>(this);
+  return *FIMEAdapter;
+}
+
+void THtmlEditor::UpdateIME() {
+  // Nothing to keep in step before the service is first asked for.
+  if (FTextService && !fDestroying) IMEAdapter().UpdateIME();
+}
+
+void THtmlEditor::IMEUpdated() {
+  if (FTextService) IMEAdapter().OnIMEUpdated();
+}
+
+rtl::TPointF THtmlEditor::GetTargetClausePointF() {
+  const rtl::TRectF b = BoundsRect();
+  // Below the text line: the typing style's font size, the caret's height without a current element.
+  float below = Caret.Height;
+  if (IsLive(fCurrent) && fCurrent->BaseStyle()) {
+    try {
+      below = TextStyle.GetFontSizeValue(muPX);
+    } catch (const EHtmlEditorException&) {
+    }
+  }
+  return rtl::TPointF(b.Left + Caret.X, b.Top + Caret.Y + below);
 }
 
 void THtmlEditor::StartIMEInput() {

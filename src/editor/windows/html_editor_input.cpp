@@ -100,7 +100,8 @@ void THtmlEditor::UpdateShiftAnchor(fmx::TShiftState Shift) {
 }
 
 void THtmlEditor::TypeSpecial(const String& S) {
-  if (CanEdit()) AddChar(S);
+  if (!CanEdit()) return;
+  for (Char c : S) AddChar(c);
 }
 
 void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) {
@@ -115,7 +116,8 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
   // (its character, when it has one, arrives in a call of its own).
   if (typed && CanEdit() && Selected()) DeleteSelection(true, true, true);
   if (typed) {
-    if (CanEdit()) this->KeyChar(KeyChar ? KeyChar : char16_t(Key));
+    // The handler asks itself which keys need an editable editor (Tab in a cell only moves).
+    this->KeyChar(KeyChar ? KeyChar : char16_t(Key));
     Key = 0;
     KeyChar = 0;
     return;
@@ -220,7 +222,10 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
     case kPeriod:
       if (ctrl && alt) TypeSpecial(u"\u2026");
       break;
-    // Formatting shortcuts (Ctrl+B, I, U, E, L, M, K, =, 1-5, Alt+F7) land with the formatting
+    case kF7:
+      if (alt) ShowNextMisspelledWord();
+      break;
+    // Formatting shortcuts (Ctrl+B, I, U, E, L, M, K, =, 1-5) land with the formatting
     // commands; here they are taken and change nothing.
     default: break;
   }

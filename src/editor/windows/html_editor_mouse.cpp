@@ -320,8 +320,11 @@ void THtmlEditor::ShowSpellToolbar(float X, float Y, float Scale) {
   if (word.empty()) return;
   FSpellToolbar = std::make_unique<THtEditorToolbar>(this);
   THtEditorToolbar& t = *FSpellToolbar;
-  // No spelling service offers suggestions yet: the last entry, the word itself, stands alone.
-  t.Items = {{u"word", EscapeHTMLText(word)}};
+  // The service's suggestions (escaped), then the word itself; without a service the word
+  // stands alone.
+  if (SpellService)
+    for (const String& s : SpellService->Suggestions(word)) t.Items.push_back({u"suggestion", EscapeHTMLText(s)});
+  t.Items.push_back({u"word", EscapeHTMLText(word)});
   t.SetParent(this);
   // A child of the editor: its place is in the editor's own coordinates.
   PlaceToolbar(t, X, Y, Scale);

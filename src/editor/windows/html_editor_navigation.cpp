@@ -207,8 +207,8 @@ void THtmlEditor::CaretLineEnd() {
     CarettoElement(last->E, 2, true, false);
     return;
   }
-  AddLineBreak(false);
-  CarettoElement(last->E, 2, true, false);
+  if (TElement* br = AddLineBreak(last->E, false, false); br && IsLive(br)) CarettoElement(br, 1, true, false);
+  else CarettoElement(last->E, 2, true, false);
 }
 
 // ---- Characters ----

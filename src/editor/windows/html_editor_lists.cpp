@@ -1,0 +1,416 @@
+// THtmlEditor: the list and indentation commands. The list at the caret changes its kind and
+// marker style or blocks become list items; items are released back into paragraphs; blocks
+// are indented (nested under the item before them, or quoted outside lists) and outdented.
+// Each command keeps the selection across its changes and lays the document out once at its
+// end, however many blocks it changed: the structure routines only mark the tree stale while
+// a command runs.
+#include <algorithm>
+#include <vector>
+
+#include "editor/windows/html_editor.h"
+#include "editor/windows/html_editor_tree.h"
+#include "layout/document.h"
+#include "layout/selection.h"
+#include "layout/text_element.h"
+#include "rtl/strings.h"
+
+namespace qv {
+
+namespace {
+
+bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
+
+bool IsListElement(TElement* E) { return E && !E->IsText() && TagIn(E->Tag(), {u"ul", u"ol"}); }
+
+TElement* NearestList(TElement* E) { return E ? AsElement(E->UpTo({String(u"ul"), String(u"ol")})) : nullptr; }
+
+TElement* NearestItem(TElement* E) { return E ? AsElement(E->UpTo(u"li")) : nullptr; }
+
+// The sibling before (after) E that is not blank text.
+TElement* SiblingOf(TElement* E, bool Before) {
+  TElement* s = Before ? E->Previous() : E->Next();
+  while (s && IsBlankText(s)) s = Before ? s->Previous() : s->Next();
+  return s;
+}
+
+TElement* LastDescendant(TElement* E) {
+  while (E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
+  return E;
+}
+
+TElement* FirstChildTag(TElement* E) {
+  for (int32_t i = 0; i < E->ChildCount(); ++i)
+    if (!E->GetChild(i)->IsText()) return E->GetChild(i);
+  return nullptr;
+}
+
+TElement* LastChildTag(TElement* E) {
+  for (int32_t i = E->ChildCount() - 1; i >= 0; --i)
+    if (!E->GetChild(i)->IsText()) return E->GetChild(i);
+  return nullptr;
+}
+
+bool HoldsItem(TElement* List) {
+  for (int32_t i = 0; i < List->ChildCount(); ++i)
+    if (rtl::SameText(List->GetChild(i)->Tag(), u"li")) return true;
+  return false;
+}
+
+bool HoldsBlock(TElement* E) {
+  for (int32_t i = 0; i < E->ChildCount(); ++i) {
+    TElement* c = E->GetChild(i);
+    if (c->IsText()) continue;
+    const TDisplayStyle ds = c->DisplayOf();
+    if (ds != dsInline && ds != dsInlineBlock && ds != dsNone) return true;
+  }
+  return false;
+}
+
+// Blocks that indentation never quotes: the body and the parts of a table.
+bool MayQuote(TElement* E, TElement* Body) {
+  return E && E != Body && E->GetParent() && !TagIn(E->Tag(), {u"td", u"th", u"tr", u"tbody", u"thead", u"tfoot",
+                                                               u"table", u"html", u"body", u"caption"});
+}
+
+// The item or paragraph IncreaseIdent works on for E (E itself when it is one), else its
+// nearest block.
+TElement* IndentBlockOf(TElement* E) {
+  if (E && !E->IsText() && TagIn(E->Tag(), {u"li", u"p"})) return E;
+  return THtmlEditor::NearestItemOrPara(E);
+}
+
+TElement* OutdentBlockOf(TElement* E) {
+  if (!E) return nullptr;
+  if (!E->IsText() && TagIn(E->Tag(), {u"li", u"blockquote"})) return E;
+  return AsElement(E->UpTo({String(u"li"), String(u"blockquote")}));
+}
+
+// The element whose subtree holds everything that outdenting B changes: an item nested in an
+// item of an outer list moves into that outer list; a top-level item becomes a block beside
+// its list; a quote's content goes up one level, or two when the quote is alone in another.
+TElement* OutdentScope(TElement* B) {
+  TElement* parent = B->GetParent();
+  TElement* grand = parent ? parent->GetParent() : nullptr;
+  if (!grand) return parent ? parent : B;
+  if (rtl::SameText(B->Tag(), u"li") && rtl::SameText(grand->Tag(), u"li") && IsListElement(grand->GetParent()))
+    return grand->GetParent();
+  return grand;
+}
+
+int32_t DepthOf(TElement* E) {
+  int32_t n = 0;
+  for (TElement* e = E; e; e = e->GetParent()) ++n;
+  return n;
+}
+
+TElement* CommonAncestor(TElement* A, TElement* B) {
+  if (!A || !B) return A ? A : B;
+  int32_t da = DepthOf(A), db = DepthOf(B);
+  for (; da > db; --da) A = A->GetParent();
+  for (; db > da; --db) B = B->GetParent();
+  while (A != B) {
+    A = A->GetParent();
+    B = B->GetParent();
+  }
+  return A;
+}
+
+}  // namespace
+
+// ---- Relayout bracket ----
+
+THtmlEditor::TDeferredRelayout::TDeferredRelayout(THtmlEditor* AEditor) : Editor(AEditor), Was(AEditor->FDeferRelayout) {
+  Editor->FDeferRelayout = true;
+}
+
+THtmlEditor::TDeferredRelayout::~TDeferredRelayout() { Editor->FDeferRelayout = Was; }
+
+void THtmlEditor::StructureChanged() {
+  THtDocument* d = Doc();
+  if (!d) return;
+  if (FDeferRelayout) {
+    d->MarkNeedsReindex();
+    d->MarkChanged();
+    d->MarkNeedsLayout();
+  } else {
+    Refresh(false);
+  }
+}
+
+// ---- SetListStyle ----
+
+void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {
+  if (!fCurrent || !Doc()) return;
+  TDocSelection* sel = Selection();
+  if (TElement* list = NearestList(fCurrent)) {
+    if (sel) sel->SaveSelection();
+    DocChanged(list, eopOther, true);
+    list->SetTag(ListStyle);
+    list->ClearCSS(u"list-style-type", true);
+    // Written into the style attribute as well, so that the marker style is saved with the
+    // document and kept by undo snapshots taken later.
+    if (!ListStyleType.empty()) list->AddCSS(u"list-style-type: " + ListStyleType, true);
+    list->StyleChanged(true);
+    Doc()->MarkNeedsReindex();
+    Refresh(false);
+    if (sel) sel->RestoreSelection();
+    Repaint();
+    return;
+  }
+  ApplyListStyle(ListStyle, nullptr);
+}
+
+// ---- UnListSelection ----
+
+void THtmlEditor::UnListSelection() {
+  THtDocument* d = Doc();
+  if (!fCurrent || !d) return;
+  TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
+  TElement *first = nullptr, *last = nullptr;
+  if (!sel || sel->Empty()) {
+    first = last = NearestItem(fCurrent);
+  } else {
+    TElement* start = sel->RealStartElement();
+    TElement* end = sel->RealEndElement();
+    if (start && !start->IsLineElement()) start = start->NextLineElement();
+    if (!start || !end || start->Index > end->Index) return;
+    // The item of each element, remembered along the way: a walk down one item's subtree asks
+    // for its item once per level, not once per element.
+    TElement* item = nullptr;
+    for (TElement* e = start; e; e = e->NextElement()) {
+      TElement* own = rtl::SameText(e->Tag(), u"li") && !e->IsText() ? e : nullptr;
+      if (!own && item && !InSubtree(e, item)) item = nullptr;
+      if (own) item = own;
+      else if (!item) item = NearestItem(e);
+      if (item) {
+        if (!first) first = item;
+        else if (item != first && item->GetParent() == first->GetParent()) last = item;
+      }
+      if (e == end) break;
+    }
+    if (first && !last) last = first;
+  }
+  if (!first) return;
+  TElement* list = first->GetParent();
+  // An item that markup left outside a list is no list to release.
+  if (!IsListElement(list) || !list->GetParent()) return;
+  TElement* parent = list->GetParent();
+  if (first->Index > last->Index) std::swap(first, last);
+
+  if (FirstChildTag(list) == first && LastChildTag(list) == last) {
+    // The whole list: its items become paragraphs in its place. Recorded like every other
+    // change, so that undo brings the list back and older snapshots still find their element.
+    DocChanged(parent, eopOther, true);
+    for (int32_t i = 0; i < list->ChildCount(); ++i)
+      if (TElement* c = list->GetChild(i); rtl::SameText(c->Tag(), u"li")) c->SetTag(fDefaultParaTag);
+    MoveChildren(list, 0, parent, list->Previous());
+    RefreshContainers(parent);
+    MoveCaretOutOf(list);
+    DeleteElement(list);
+  } else {
+    DocChanged(parent, eopOther, true);
+    TElement *firstHalf = nullptr, *secondHalf = nullptr;
+    {
+      TDeferredRelayout defer(this);
+      if (!SplitBlockAt(list->Tag(), first, firstHalf, secondHalf, false) || !secondHalf) {
+        Refresh(false);
+        if (sel) sel->RestoreSelection();
+        Repaint();
+        return;
+      }
+    }
+    // The released items, first to last, now open the second half.
+    std::vector<TElement*> released;
+    bool reached = false;
+    for (int32_t i = 0; i < secondHalf->ChildCount() && !reached; ++i) {
+      TElement* c = secondHalf->GetChild(i);
+      if (c->IsText()) continue;
+      released.push_back(c);
+      reached = c == last;
+    }
+    TElement* after = firstHalf;
+    for (TElement* r : released) {
+      if (rtl::SameText(r->Tag(), u"li")) r->SetTag(fDefaultParaTag);
+      DetachFromParent(r);
+      parent->InsertAfter(after, r);
+      after = r;
+    }
+    RefreshContainers(parent);
+    for (TElement* half : {firstHalf, secondHalf})
+      if (half && half->GetParent() && !HoldsItem(half)) {
+        MoveCaretOutOf(half);
+        DeleteElement(half);
+      }
+    // A cell left with one paragraph holds its content directly.
+    if (parent->ChildCount() == 1 && rtl::SameText(parent->GetChild(0)->Tag(), u"p") &&
+        parent->DisplayOf() == dsTableCell)
+      JoinBlocks(parent->GetChild(0), parent, nullptr, false);
+  }
+  SetModified(true);
+  d->MarkNeedsReindex();
+  Refresh(false);
+  if (sel) sel->RestoreSelection();
+  Repaint();
+}
+
+// ---- IncreaseIdent ----
+
+THtmlEditor::TIndentResult THtmlEditor::IndentBlock(TElement* Block, TElement*& LastItem) {
+  THtDocument* d = Doc();
+  TElement* body = d ? d->BodyElement : nullptr;
+  if (TElement* list = NearestList(Block)) {
+    TElement* item = rtl::SameText(Block->Tag(), u"li") ? Block : NearestItem(Block);
+    // An item goes in once, however many of its paragraphs were gathered; an item that
+    // markup left outside a list is passed.
+    if (!item || item == LastItem || !IsListElement(item->GetParent()) || !InSubtree(item, list)) return irPassed;
+    LastItem = item;
+    TElement* itemList = item->GetParent();
+    TElement* prev = SiblingOf(item, true);
+    while (prev && !rtl::SameText(prev->Tag(), u"li") && !IsListElement(prev)) prev = SiblingOf(prev, true);
+    if (!prev) return irFirstItem;
+    TElement* nested = IsListElement(prev) ? prev : LastChildTag(prev);
+    if (IsListElement(nested)) {
+      // A nested list before the item: the item joins its end.
+      if (!SchemaAllows(nested, item->Tag())) return irPassed;
+    } else {
+      if (!SchemaAllows(prev, itemList->Tag())) return irPassed;
+      nested = NewEditorElement(prev, itemList->Tag());
+      prev->Add(nested);
+    }
+    DetachFromParent(item);
+    nested->Add(item);
+    // Only what moved learns its new containing block: a long nested list is not walked again
+    // for each item that joins it.
+    RefreshContainers(item->GetParent() == nested && nested->ChildCount() == 1 ? nested : item);
+    // A nested list the item carried at its end joins the one it went into.
+    if (TElement* own = LastChildTag(item);
+        IsListElement(own) && rtl::SameText(own->Tag(), nested->Tag()) && !SiblingOf(own, false)) {
+      const int32_t from = nested->ChildCount();
+      MoveChildren(own, 0, nested, item);
+      DeleteElement(own);
+      for (int32_t i = from; i < nested->ChildCount(); ++i) RefreshContainers(nested->GetChild(i));
+    }
+    return irChanged;
+  }
+  if (!MayQuote(Block, body)) return irPassed;
+  if (rtl::SameText(Block->Tag(), u"p")) {
+    if (!SchemaAllows(Block->GetParent(), u"blockquote")) return irPassed;
+    Block->SetTag(u"blockquote");
+    Block->AddCSS(u"margin-right:0px", true);
+    Block->StyleChanged(true);
+    return irChanged;
+  }
+  return WrapBlock(Block, u"blockquote", u"style=\"margin-right:0px\"") ? irChanged : irRefused;
+}
+
+void THtmlEditor::IncreaseIdent() {
+  THtDocument* d = Doc();
+  if (!fCurrent || !d) return;
+  TDocSelection* sel = Selection();
+  std::vector<TElement*> blocks;
+  if (!sel || sel->Empty()) {
+    TElement* b = IndentBlockOf(fCurrent);
+    if (!b) return;
+    if (sel) sel->SaveSelection();
+    TElement* list = NearestList(b);
+    DocChanged(list ? list : b, eopOther, true);
+    blocks.push_back(b);
+  } else {
+    sel->SaveSelection();
+    TElement* top = sel->TopElement();
+    TElement* list = NearestList(top);
+    DocChanged(list ? list : top, eopOther, true);
+    TElement* end = sel->RealEndElement();
+    TElement* e = sel->RealStartElement();
+    if (e && !e->IsLineElement()) e = e->NextLineElement();
+    while (e) {
+      TElement* b = IndentBlockOf(e);
+      if (!b) break;
+      if (blocks.empty() || blocks.back() != b) blocks.push_back(b);
+      if (!end || b == end || InSubtree(end, b)) break;
+      e = LastDescendant(b)->NextLineElement();
+      if (!e || e->Index > end->Index) break;
+    }
+  }
+  bool changed = false, refused = false;
+  {
+    TDeferredRelayout defer(this);
+    TElement* lastItem = nullptr;
+    for (TElement* b : blocks) {
+      const TIndentResult r = IndentBlock(b, lastItem);
+      changed = changed || r == irChanged;
+      // A block that cannot go in (the first item of a list, a refused quote) ends the walk;
+      // what changed so far stays, covered by the snapshot, and the document is laid out and
+      // the selection restored as on every other way out.
+      if (r == irFirstItem || r == irRefused) {
+        refused = r == irRefused;
+        break;
+      }
+    }
+  }
+  if (!changed && !refused) History->DeleteLastState();
+  if (changed) SetModified(true);
+  d->MarkNeedsReindex();
+  Refresh(false);
+  if (sel) sel->RestoreSelection();
+  Repaint();
+}
+
+// ---- DecreaseIdent ----
+
+void THtmlEditor::DecreaseIdent() {
+  THtDocument* d = Doc();
+  if (!fCurrent || !d) return;
+  TDocSelection* sel = Selection();
+  if (sel) sel->SaveSelection();
+  std::vector<TElement*> blocks;
+  TElement* scope = nullptr;
+  if (!sel || sel->Empty()) {
+    if (TElement* b = OutdentBlockOf(fCurrent)) {
+      blocks.push_back(b);
+      scope = OutdentScope(b);
+    }
+  } else {
+    TElement* end = sel->RealEndElement();
+    TElement* e = sel->RealStartElement();
+    while (e) {
+      TElement* b = OutdentBlockOf(e);
+      if (b) {
+        if (blocks.empty() || blocks.back() != b) blocks.push_back(b);
+        if (b == end || (end && InSubtree(end, b))) break;
+      }
+      if (e == end) break;
+      e = (b ? LastDescendant(b) : e)->NextLineElement();
+      if (!e || (end && e->Index > end->Index)) break;
+    }
+    // The snapshot covers the selection and every place an outdented block goes to, so that
+    // undo gives back the document as it was.
+    scope = sel->TopElement();
+    for (TElement* b : blocks) {
+      TElement* s = OutdentScope(b);
+      if (!scope || !(s == scope || InSubtree(s, scope))) scope = CommonAncestor(scope, s);
+    }
+  }
+  if (scope) DocChanged(scope, eopOther, true);
+  {
+    TDeferredRelayout defer(this);
+    for (size_t i = blocks.size(); i-- > 0;) {
+      TElement* b = blocks[i];
+      if (!b->GetParent()) continue;
+      // A quote of blocks in the body gives them back to the body: retagged as a paragraph it
+      // would hold blocks inside a paragraph.
+      if (rtl::SameText(b->Tag(), u"blockquote") && b->GetParent() == d->BodyElement && HoldsBlock(b))
+        JoinBlocks(b, b->GetParent(), b, false);
+      else
+        OutdentBlock(b);
+    }
+  }
+  d->MarkNeedsReindex();
+  Refresh(false);
+  SetModified(true);
+  if (sel) sel->RestoreSelection();
+  Repaint();
+}
+
+}  // namespace qv
