@@ -24,7 +24,7 @@ namespace qv {
 namespace {
 
 // The nearest ancestor-or-self of E with a block tag, or null.
-TElement* NearestBlock(TElement* E) {
+TElement* BlockOfTag(TElement* E) {
   for (TElement* e = E; e; e = e->GetParent())
     if (!e->IsText() && THtmlAnalyzer::IsBlockTag(e->Tag())) return e;
   return nullptr;
@@ -237,7 +237,7 @@ TElement* THtmlEditor::InsertFragment(THtmlAnalyzer& A) {
   }
 
   // The insertion point, and where the span goes relative to it.
-  TElement* block = NearestBlock(cur);
+  TElement* block = BlockOfTag(cur);
   const auto [firstLine, lastLine] = block ? LineElementsIn(block) : std::pair<TElement*, TElement*>{};
   auto* text = cur->IsText() && !cur->IsLineBreak() ? static_cast<TTextElement*>(cur) : nullptr;
   const int32_t pos = Caret.CurrentChar;
@@ -288,7 +288,7 @@ TElement* THtmlEditor::InsertFragment(THtmlAnalyzer& A) {
   }
   if (!span) return firstInserted;
   span->SetInnerHTML(wholeBlock ? root->OuterHTML() : root->InnerHTML());
-  if (TElement* b = NearestBlock(span->GetParent()); b && TagIn(b->Tag(), {u"ol", u"ul"}))
+  if (TElement* b = BlockOfTag(span->GetParent()); b && TagIn(b->Tag(), {u"ol", u"ul"}))
     for (int32_t i = 0; i < span->ChildCount(); ++i)
       if (TElement* c = span->GetChild(i); !c->IsText() && THtmlAnalyzer::IsBlockTag(c->Tag())) c->SetTag(u"li");
   RefreshContainers(span);
@@ -397,7 +397,7 @@ void THtmlEditor::RemoveRedundantInline(THtmlAnalyzer& A, TElement* Target) {
 }
 
 bool THtmlEditor::CanMergeFirstBlock(THtmlAnalyzer& A, TElement* Target) {
-  TElement* block = NearestBlock(Target);
+  TElement* block = BlockOfTag(Target);
   if (!block || TagIn(block->Tag(), {u"html", u"body", u"td", u"th", u"table", u"dl", u"dd", u"blockquote", u"ul", u"ol"}))
     return false;
   const String& bt = block->Tag();
