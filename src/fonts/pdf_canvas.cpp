@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "canvas/bitmap_data.h"
 #include "canvas/document_converter.h"
@@ -91,6 +92,12 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
   for (const THtLayoutGlyph& G : L.Glyphs) Starts.push_back(G.Cluster);
   const std::vector<size_t> Order = VisualOrder(Text, Starts, RTL);
   std::sort(Starts.begin(), Starts.end());
+  Run.Glyphs.reserve(n);
+  Run.Advances.reserve(n);
+  Run.XOffsets.reserve(n);
+  Run.YOffsets.reserve(n);
+  Run.ClusterStart.reserve(n);
+  Run.ClusterLength.reserve(n);
   for (size_t k = 0; k < n; ++k) {
     size_t i = Order[k];
     const THtLayoutGlyph& G = L.Glyphs[i];
@@ -106,6 +113,28 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
     Run.ClusterLength.push_back(int32_t(std::max(End, Start) - Start));
   }
   return Run;
+}
+
+const TPDFGlyphRun& TPDFFontData::ShapedRun(const String& Text, float Height, bool RTL, TPDFGlyphRun& Scratch) {
+  if (Text.size() > MaxShapedRunText) {
+    Scratch = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+    return Scratch;
+  }
+  // The key: the height's bits and the direction before the text.
+  uint32_t Bits;
+  std::memcpy(&Bits, &Height, sizeof Bits);
+  String Key;
+  Key.reserve(Text.size() + 3);
+  Key += Char(Bits >> 16);
+  Key += Char(Bits & 0xFFFF);
+  Key += RTL ? u'r' : u'l';
+  Key += Text;
+  if (auto It = FShapedRuns.find(Key); It != FShapedRuns.end()) return It->second;
+  if (FShapedRuns.size() >= MaxShapedRuns) {
+    Scratch = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+    return Scratch;
+  }
+  return FShapedRuns.emplace(std::move(Key), LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL)).first->second;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -738,7 +767,8 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
         break;
       }
     }
-  TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, RTL);
+  TPDFGlyphRun Scratch;
+  const TPDFGlyphRun& Run = FD.ShapedRun(Part, H, RTL, Scratch);
 
   float x = rtl::FiniteOr(R.Left, 0.0f), y = rtl::FiniteOr(R.Top, 0.0f);
   float W = 0;

@@ -27,6 +27,14 @@ namespace qv {
 
 inline constexpr const char16_t* SPDFCanvasNotForUI = u"PDF canvas should be not used for UI";
 
+// One laid-out run of glyphs in visual order: glyph numbers, advances and offsets in pixels,
+// and for each glyph the first and the count of the code units of the text it stands for.
+struct TPDFGlyphRun {
+  std::vector<uint16_t> Glyphs;
+  std::vector<float> Advances, XOffsets, YOffsets;
+  std::vector<int32_t> ClusterStart, ClusterLength;
+};
+
 // What the document knows of one font file, shared by every size of one family and style.
 class TPDFFontData : public TObject {
  public:
@@ -40,6 +48,17 @@ class TPDFFontData : public TObject {
   std::unordered_map<uint16_t, String> GlyphText;
   // The longest text kept per glyph.
   static constexpr size_t MaxGlyphText = 32;
+
+  // The run of Text shaped with this font at Height pixels (see LayoutPDFGlyphRun). Runs drawn
+  // again (running headers and footers, repeated cells and phrases) are shaped once: runs of up
+  // to MaxShapedRunText code units are kept, at most MaxShapedRuns of them; others are shaped
+  // into Scratch.
+  const TPDFGlyphRun& ShapedRun(const String& Text, float Height, bool RTL, TPDFGlyphRun& Scratch);
+  static constexpr size_t MaxShapedRuns = 4096;
+  static constexpr size_t MaxShapedRunText = 256;
+
+ private:
+  std::unordered_map<String, TPDFGlyphRun> FShapedRuns;
 };
 
 class THtFontPDF : public THtFont {
@@ -141,13 +160,6 @@ bool IsSafePDFLink(const String& Href);
 // The colour hook: true when it wrote OutColor (operands for k / K) for the colour.
 using THtColorConversionProc = std::function<bool(uint32_t InColor, String& OutColor)>;
 
-// One laid-out run of glyphs in visual order: glyph numbers, advances and offsets in pixels,
-// and for each glyph the first and the count of the code units of the text it stands for.
-struct TPDFGlyphRun {
-  std::vector<uint16_t> Glyphs;
-  std::vector<float> Advances, XOffsets, YOffsets;
-  std::vector<int32_t> ClusterStart, ClusterLength;
-};
 // Lays Text out with the font at Height pixels, its glyphs in visual order: RTL gives the run a
 // right-to-left base direction, inside which left-to-right letters and digits keep their order.
 TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL);

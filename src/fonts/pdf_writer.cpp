@@ -21,12 +21,14 @@ char* Digits(uint64_t V, char* End) {
   return p;
 }
 
-// Hex strings are built in a buffer of BufSize bytes; a longer string goes out in pieces.
+// Hex strings are built in a small buffer of their own, left unfilled: a text show writes one
+// for every few glyphs, so the buffer costs nothing before it is written. A longer string goes
+// out in pieces.
 class THexOut {
  public:
-  explicit THexOut(TStream& S) : FS(S), FBuf(BufSize) { FBuf[FLen++] = '<'; }
+  explicit THexOut(TStream& S) : FS(S) { FBuf[FLen++] = '<'; }
   void Unit(uint32_t V, int Nibbles) {
-    if (FLen + size_t(Nibbles) + 1 > FBuf.size()) Flush();
+    if (FLen + size_t(Nibbles) + 1 > sizeof FBuf) Flush();
     for (int i = Nibbles - 1; i >= 0; --i) FBuf[FLen++] = HexDigits[(V >> (4 * i)) & 15];
   }
   void Finish() {
@@ -36,11 +38,11 @@ class THexOut {
 
  private:
   void Flush() {
-    FS.WriteBuffer(FBuf.data(), int64_t(FLen));
+    FS.WriteBuffer(FBuf, int64_t(FLen));
     FLen = 0;
   }
   TStream& FS;
-  std::vector<char> FBuf;
+  char FBuf[1024];
   size_t FLen = 0;
 };
 

@@ -70,14 +70,14 @@ TEST(PDFWriter, HexStrings) {
 }
 
 TEST(PDFWriter, LongHexStringsAreWrittenWhole) {
-  // Far more than one 65536-byte buffer holds; every digit comes out once, in order.
+  // Far more than one buffer holds; every digit comes out once, in order, also where a piece ends.
   std::vector<uint16_t> G(40000);
   for (size_t i = 0; i < G.size(); ++i) G[i] = uint16_t(i);
   std::string S = Out([&](THtPDFWriter& W) { W.HexString(G); });
   ASSERT_EQ(S.size(), G.size() * 4 + 2);
   EXPECT_EQ(S.front(), '<');
   EXPECT_EQ(S.back(), '>');
-  for (size_t i : {size_t(0), size_t(16383), size_t(16384), size_t(39999)}) {
+  for (size_t i : {size_t(0), size_t(254), size_t(255), size_t(256), size_t(16383), size_t(16384), size_t(39999)}) {
     char Want[8];
     std::snprintf(Want, sizeof Want, "%04X", unsigned(i));
     EXPECT_EQ(S.substr(1 + 4 * i, 4), Want) << i;
