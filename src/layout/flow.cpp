@@ -637,10 +637,13 @@ bool TFlow::CalcLines() {
         C = C->NextBlock;
         break;
       }
+      // The run's white-space mode, read once for the checks below.
+      const TWhiteSpace ws = EffectiveWhiteSpace(C);
+      const bool collapsible = C->Flags.Contains(trfBlank) && !C->Flags.Contains(trfLineBreak) && Collapses(ws);
       if (prev && !prev->Flags.Contains(trfProhibitRightBreak) &&
           !C->Flags.Contains(trfProhibitLeftBreak) &&
           ((prev->Flags.Contains(trfBreakAfter) && EffectiveWhiteSpace(prev) != wsNowrap) ||
-           (C->Flags.Contains(trfBreakBefore) && EffectiveWhiteSpace(C) != wsNowrap)))
+           (C->Flags.Contains(trfBreakBefore) && ws != wsNowrap)))
         opp = prev;
       if (!C->E->IsText() && !IsMarker(C) && !C->Flags.Contains(trfProcessed) && C->E->IsAtomicInline()) {
         TElement* e = C->E;
@@ -665,10 +668,9 @@ bool TFlow::CalcLines() {
       }
       // Collapsible white space at the start of a line takes no room; elsewhere it takes its
       // own width again, whatever an earlier breaking of these runs left.
-      if (IsCollapsibleBlank(C) && C->BlankWidth >= 0) C->LogicalWidth = C->BlankWidth;
-      if (!content && IsCollapsibleBlank(C)) C->LogicalWidth = 0;
-      const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
-                        EffectiveWhiteSpace(C) == wsPreWrap || C->E->IsAtomicInline();
+      if (collapsible && C->BlankWidth >= 0) C->LogicalWidth = C->BlankWidth;
+      if (!content && collapsible) C->LogicalWidth = 0;
+      const bool wrap = ws == wsNormal || ws == wsPreLine || ws == wsPreWrap || C->E->IsAtomicInline();
       const bool overflows = FX + C->LogicalWidth - 0.5f > LineSpace;
       if (overflows && wrap && wordBreak == wbHyphens && C->E->IsText() && C->Count > 3 && lang) {
         // Hyphenation: the last break position of the word whose first part fits.
@@ -681,7 +683,7 @@ bool TFlow::CalcLines() {
           break;
         }
       }
-      if (overflows && wrap && content && !IsCollapsibleBlank(C) && !C->Flags.Contains(trfSpace)) {
+      if (overflows && wrap && content && !collapsible && !C->Flags.Contains(trfSpace)) {
         if (opp) {
           last = opp;
           C = opp->NextBlock;
@@ -718,7 +720,7 @@ bool TFlow::CalcLines() {
       }
       runsH = std::max(runsH, C->LogicalHeight);
       FX += C->LogicalWidth;
-      if (!IsMarker(C) && !(IsCollapsibleBlank(C) && !content)) content = true;
+      if (!IsMarker(C) && !(collapsible && !content)) content = true;
       prev = C;
       if (C == LastBlock) {
         last = C;
