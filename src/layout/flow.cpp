@@ -36,6 +36,7 @@ bool Collapses(TWhiteSpace ws) { return ws == wsNormal || ws == wsNowrap || ws =
 TWhiteSpace EffectiveWhiteSpace(const THtLineBlock* B) {
   TElement* e = B->E;
   if (e->IsLineBreak()) return wsPreLine;
+  if (B->TextWhiteSpace >= 0) return TWhiteSpace(B->TextWhiteSpace);
   if (e->IsText()) return static_cast<TTextElement*>(e)->WhiteSpaceMode();
   TDisplayStyle d = e->DisplayOf();
   if (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable)
@@ -425,17 +426,24 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
 }
 
 void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
-  std::vector<THtLineBlock*> runs;
+  const bool ownerRTL = Owner->FStyle->CalculatedDirection == cdRTL;
+  // A left-to-right line without right-to-left runs keeps its order: it is only looked at.
+  size_t count = 0;
   bool anyRTL = false;
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow)) {
-      runs.push_back(b);
+      ++count;
       if (b->Bidi == bdRTL) anyRTL = true;
     }
     if (b == LastBox) break;
   }
-  const bool ownerRTL = Owner->FStyle->CalculatedDirection == cdRTL;
-  if (runs.size() < 2 || (!anyRTL && !ownerRTL)) return;
+  if (count < 2 || (!anyRTL && !ownerRTL)) return;
+  std::vector<THtLineBlock*> runs;
+  runs.reserve(count);
+  for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+    if (!b->Flags.Contains(trfOutofFlow)) runs.push_back(b);
+    if (b == LastBox) break;
+  }
   // Weak and neutral runs take the class of the strong runs around them; at the ends of the
   // line numbers are left to right and neutrals take the paragraph's direction.
   const size_t n = runs.size();
