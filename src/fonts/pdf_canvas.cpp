@@ -115,9 +115,9 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
   return Run;
 }
 
-const TPDFGlyphRun& TPDFFontData::ShapedRun(const String& Text, float Height, bool RTL, TPDFGlyphRun& Scratch) {
+TPDFFontData::TShapedRun& TPDFFontData::ShapedRun(const String& Text, float Height, bool RTL, TShapedRun& Scratch) {
   if (Text.size() > MaxShapedRunText) {
-    Scratch = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+    Scratch.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
     return Scratch;
   }
   // The key: the height's bits and the direction before the text.
@@ -131,10 +131,12 @@ const TPDFGlyphRun& TPDFFontData::ShapedRun(const String& Text, float Height, bo
   Key += Text;
   if (auto It = FShapedRuns.find(Key); It != FShapedRuns.end()) return It->second;
   if (FShapedRuns.size() >= MaxShapedRuns) {
-    Scratch = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+    Scratch.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
     return Scratch;
   }
-  return FShapedRuns.emplace(std::move(Key), LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL)).first->second;
+  TShapedRun& R = FShapedRuns[std::move(Key)];
+  R.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+  return R;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -636,14 +638,24 @@ void THtPDFCanvas::TextColor(uint32_t Color) {
     FOut.Color(Color).Name("rg ");
 }
 
-void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
-                            const String& Text) {
+void THtPDFCanvas::WriteRun(TPDFFontData::TShapedRun& Shaped, bool Keep, TOTFFont* Font, float Height,
+                            const THtTextStyle& TextStyle, const String& Text) {
   float Cs = rtl::FiniteOr(TextStyle.LetterSpacing, 0.0f);
   if (Cs != FLastCharSpacing) {
     FOut.Float(Cs).Name("Tc ");
     FLastCharSpacing = Cs;
   }
   float Ws = rtl::FiniteOr(TextStyle.WordSpacing, 0.0f);
+  // The show depends on the run, its text and height (the kept run's key) and the word spacing
+  // alone: a kept run writes the show it wrote before.
+  if (Keep && !Shaped.Shown.empty() && Shaped.ShownWordSpacing == Ws) {
+    FOut.Name(Shaped.Shown.c_str());
+    return;
+  }
+  rtl::TBytesStream KeptShow;
+  THtPDFWriter KeptOut(KeptShow);
+  THtPDFWriter& Out = Keep ? KeptOut : FOut;
+  const TPDFGlyphRun& Run = Shaped.Run;
   float Scale = Height / float(Font->UnitsPerEm());
   float Per = Height != 0 ? 1000.0f / Height : 0;  // pixels to thousandths of the text size
   float Rise = 0;
@@ -651,16 +663,16 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
   size_t InShow = 0;
   bool Open = false;
   auto FlushGroup = [&] {
-    if (!Group.empty()) FOut.HexString(Group);
+    if (!Group.empty()) Out.HexString(Group);
     Group.clear();
   };
   auto OpenShow = [&] {
-    if (!Open) FOut.Name("[");
+    if (!Open) Out.Name("[");
     Open = true;
   };
   auto CloseShow = [&] {
     FlushGroup();
-    if (Open) FOut.Name("] TJ ");
+    if (Open) Out.Name("] TJ ");
     Open = false;
     InShow = 0;
   };
@@ -671,12 +683,12 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
       if (Pending != 0) {
         OpenShow();
         FlushGroup();
-        FOut.Float(Pending);
+        Out.Float(Pending);
         Pending = 0;
       }
       CloseShow();
       if (YOff != Rise) {
-        FOut.Float(YOff).Name("Ts ");
+        Out.Float(YOff).Name("Ts ");
         Rise = YOff;
       }
     }
@@ -685,7 +697,7 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
     Pending -= XOff * Per;
     if (std::fabs(Pending) >= 0.001f) {
       FlushGroup();
-      FOut.Float(Pending);
+      Out.Float(Pending);
     }
     Pending = 0;
     Group.push_back(Run.Glyphs[i]);
@@ -700,7 +712,13 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
     if (std::fabs(Pending) < 0.001f) Pending = 0;
   }
   CloseShow();
-  if (Rise != 0) FOut.Name("0 Ts ");
+  if (Rise != 0) Out.Name("0 Ts ");
+  if (Keep) {
+    const TBytes B = KeptShow.Bytes();
+    Shaped.Shown.assign(B.begin(), B.end());
+    Shaped.ShownWordSpacing = Ws;
+    FOut.Name(Shaped.Shown.c_str());
+  }
 }
 
 void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
@@ -767,8 +785,10 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
         break;
       }
     }
-  TPDFGlyphRun Scratch;
-  const TPDFGlyphRun& Run = FD.ShapedRun(Part, H, RTL, Scratch);
+  TPDFFontData::TShapedRun Scratch;
+  TPDFFontData::TShapedRun& Shaped = FD.ShapedRun(Part, H, RTL, Scratch);
+  const bool Kept = &Shaped != &Scratch;
+  const TPDFGlyphRun& Run = Shaped.Run;
 
   float x = rtl::FiniteOr(R.Left, 0.0f), y = rtl::FiniteOr(R.Top, 0.0f);
   float W = 0;
@@ -813,11 +833,12 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
   }
   FLastFontColor = TextStyle.Color;
   FOut.Float(x).Float(-d).Name("Td ");
-  WriteRun(Run, FD.OTFFont, H, TextStyle, Part);
+  WriteRun(Shaped, Kept, FD.OTFFont, H, TextStyle, Part);
   if (turned) EndText();
 
   if (FD.CIDMin == 0) FD.CIDMin = FD.GIDMin = 0xFFFF;
-  for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+  // A kept run drawn before has its glyphs recorded already.
+  for (size_t i = 0; !Shaped.Recorded && i < Run.Glyphs.size(); ++i) {
     uint16_t g = Run.Glyphs[i];
     FD.GIDMin = std::min<int32_t>(FD.GIDMin, g);
     FD.GIDMax = std::max<int32_t>(FD.GIDMax, g);
@@ -833,6 +854,7 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
       FD.GlyphText.emplace(g, Part.substr(size_t(Run.ClusterStart[i]), n));
     }
   }
+  Shaped.Recorded = Kept;
   for (Char c : s) {
     FD.CIDMin = std::min<int32_t>(FD.CIDMin, c);
     FD.CIDMax = std::max<int32_t>(FD.CIDMax, c);

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -49,16 +50,25 @@ class TPDFFontData : public TObject {
   // The longest text kept per glyph.
   static constexpr size_t MaxGlyphText = 32;
 
+  // A shaped run and what drawing it left: once its glyphs are recorded (marked used, their
+  // texts kept) a repeat records nothing new; the text show written for it is written again as
+  // it stands for the same word spacing.
+  struct TShapedRun {
+    TPDFGlyphRun Run;
+    bool Recorded = false;
+    std::string Shown;
+    float ShownWordSpacing = 0;
+  };
   // The run of Text shaped with this font at Height pixels (see LayoutPDFGlyphRun). Runs drawn
   // again (running headers and footers, repeated cells and phrases) are shaped once: runs of up
   // to MaxShapedRunText code units are kept, at most MaxShapedRuns of them; others are shaped
-  // into Scratch.
-  const TPDFGlyphRun& ShapedRun(const String& Text, float Height, bool RTL, TPDFGlyphRun& Scratch);
+  // into Scratch, which is answered.
+  TShapedRun& ShapedRun(const String& Text, float Height, bool RTL, TShapedRun& Scratch);
   static constexpr size_t MaxShapedRuns = 4096;
   static constexpr size_t MaxShapedRunText = 256;
 
  private:
-  std::unordered_map<String, TPDFGlyphRun> FShapedRuns;
+  std::unordered_map<String, TShapedRun> FShapedRuns;
 };
 
 class THtFontPDF : public THtFont {
@@ -227,7 +237,7 @@ class THtPDFCanvas : public THtCanvas {
   // EvenOdd fills (and clips gradients) by the even-odd rule, as paths that do not wind do.
   void Fill(THtBrush* Brush, bool EvenOdd = false);
   void TextColor(uint32_t Color);
-  void WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
+  void WriteRun(TPDFFontData::TShapedRun& Shaped, bool Keep, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
                 const String& Text);
   // Draws Part in one font from R's left edge (right edge for right-to-left text), its baseline
   // Baseline below R's top, and returns its width; the characters of Whole, the string Part is

@@ -324,8 +324,9 @@ TEST_F(PDFCanvas, RightToLeftRunsAreInVisualOrder) {
 }
 
 // A run drawn again with the same face is shown as it was the first time only where its text,
-// height and direction agree: the same text at another size or in the other direction is
-// shaped for that size and direction, and a text too long to be kept is shaped every time.
+// height, direction and word spacing agree: the same text at another size, in the other
+// direction or with other word spacing is shaped and shown for them, and a text too long to be
+// kept is shaped every time.
 TEST_F(PDFCanvas, RunsDrawnAgainShowWhatAFreshPageShows) {
   const String DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // Hebrew and kerning
   if (!rtl::FileExists(DejaVu)) GTEST_SKIP() << "DejaVu Sans is not installed";
@@ -336,10 +337,12 @@ TEST_F(PDFCanvas, RunsDrawnAgainShowWhatAFreshPageShows) {
     String Text;
     float Height;
     bool RTL;
+    float WordSpacing;
   } draws[] = {
-      {u"AVATAR Wo", 10, false}, {u"AVATAR Wo", 20, false}, {u"AVATAR Wo", 10, false},
-      {u"AB \u05D0\u05D1", 12, true}, {u"AB \u05D0\u05D1", 12, false}, {u"AB \u05D0\u05D1", 12, true},
-      {Long, 10, false}, {Long, 14, false}, {Long, 10, false},
+      {u"AVATAR Wo", 10, false, 0}, {u"AVATAR Wo", 20, false, 0}, {u"AVATAR Wo", 10, false, 0},
+      {u"AB \u05D0\u05D1", 12, true, 0}, {u"AB \u05D0\u05D1", 12, false, 0}, {u"AB \u05D0\u05D1", 12, true, 0},
+      {u"AVATAR Wo", 10, false, 3}, {u"AVATAR Wo", 10, false, 0}, {u"AVATAR Wo", 10, false, 3},
+      {Long, 10, false, 0}, {Long, 14, false, 0}, {Long, 10, false, 0},
   };
   // Every text show of one draw, in order.
   auto shows = [](const std::string& S) {
@@ -358,6 +361,7 @@ TEST_F(PDFCanvas, RunsDrawnAgainShowWhatAFreshPageShows) {
   for (const auto& d : draws) {
     THtTextStyle St;
     St.RTL = d.RTL;
+    St.WordSpacing = d.WordSpacing;
     // Each draw on a line of its own, so that it opens its own text object.
     Shared.C->DrawString(d.Text, TRectF(0, y, 4000, y + 30), Shared.Font(d.Height), St, 1, -1);
     y += 40;
@@ -369,8 +373,10 @@ TEST_F(PDFCanvas, RunsDrawnAgainShowWhatAFreshPageShows) {
   again = shows(Shared.Out());
   ASSERT_EQ(again.size(), fresh.size());
   for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i], fresh[i]) << i;
-  // The directions really do differ (sizes differ in the advances the adjustments are made from).
+  // The directions and the word spacings really do differ (sizes differ in the advances the
+  // adjustments are made from).
   EXPECT_NE(fresh[3], fresh[4]);
+  EXPECT_NE(fresh[6], fresh[7]);
 }
 
 TEST_F(PDFCanvas, UnderlineAndStrikeOutAreDrawn) {
