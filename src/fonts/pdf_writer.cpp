@@ -133,20 +133,30 @@ THtPDFWriter& THtPDFWriter::Float(double Value) {
     return *this;
   }
   bool Neg = Value < 0;
-  long double A = std::fabs(static_cast<long double>(Value));
-  constexpr long double Limit = 2147483647.0L;
+  const double A = std::fabs(Value);
+  constexpr uint64_t Limit = 2147483647;
   uint64_t IntPart;
   uint64_t F = 0;
   int Count = 5;
-  if (A >= Limit + 1) {
-    IntPart = uint64_t(Limit);  // infinities and numbers beyond the integer range are clamped
+  if (A >= double(Limit) + 1) {
+    IntPart = Limit;  // infinities and numbers beyond the integer range are clamped
   } else {
-    long double I = std::trunc(A);
+    const double I = std::trunc(A);
     IntPart = uint64_t(I);
-    F = uint64_t((A - I) * 100000.0L);
+    // The decimals are those of the fraction times 100000 in extended precision, truncated.
+    // The fraction is exact in double precision and its product lies within 2^-37 of the exact
+    // one, so away from whole numbers it truncates alike; only near them (a millionth) does the
+    // extended product decide.
+    const double P = (A - I) * 100000.0;
+    if (std::fabs(P - std::round(P)) > 1e-6) {
+      F = uint64_t(P);
+    } else {
+      const long double X = std::fabs(static_cast<long double>(Value));
+      F = uint64_t((X - std::trunc(X)) * 100000.0L);
+    }
     if (F > 99999) F = 99999;
-    if (IntPart > uint64_t(Limit)) {
-      IntPart = uint64_t(Limit);
+    if (IntPart > Limit) {
+      IntPart = Limit;
       F = 0;
     }
   }
