@@ -914,7 +914,7 @@ void TDocumentPager::EndPaging(THtCanvas& C) {
   Doc.PageLimit = 0;
   EndPageStarts(Doc);
   // The document is left laid out whole (at the pages' width), not as its last page.
-  if (FLayout) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));
+  if (FLayout && LayOutWholeWhenDone) LayOut(FLayoutWidth * Zoom, std::max(1.0f, FPageLimit * Zoom));
   FLayout.reset();
   FPageRanges.reset();
 }

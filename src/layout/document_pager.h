@@ -119,7 +119,11 @@ class TDocumentPager {
   void BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
   // Lays out and paints the next page; True when another page follows.
   bool NextPage(THtCanvas& C, int32_t TopOffset = 0);
+  // Ends the canvas's paging. With LayOutWholeWhenDone the document is then laid out whole
+  // again (at the pages' width), so that it is left as one layout rather than as its last page;
+  // a caller that only writes the recorded pages and lets the document go turns it off.
   void EndPaging(THtCanvas& C);
+  bool LayOutWholeWhenDone = true;
   // All pages: BeginPaging, NextPage while it answers True, EndPaging.
   void GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
   // Prints the pages of Surface (paging the document into it first when it holds none) with

@@ -67,6 +67,29 @@ std::vector<std::vector<std::string>> Paginate(THtDocument& Doc, TDocumentPager&
 
 }  // namespace
 
+// The pages are the same whether the document is laid out whole again when the paging ends
+// or left as its last page; only the first leaves the last paragraph where the whole layout
+// puts it.
+TEST(PagedLayout, TheWholeLayoutAtTheEndChangesNoPage) {
+  std::string body;
+  for (int i = 0; i < 60; ++i) body += "<p id=p" + std::to_string(i) + ">line " + std::to_string(i) + "</p>";
+  std::vector<std::vector<std::string>> pages[2];
+  float lastTop[2];
+  for (int whole = 0; whole < 2; ++whole) {
+    THtDocument doc;
+    Parse(doc, body);
+    TDocumentPager p(doc);
+    p.LayOutWholeWhenDone = whole == 1;
+    pages[whole] = Paginate(doc, p);
+    lastTop[whole] = doc.GetElementbyId(u"p59")->OuterRect.Top;
+  }
+  ASSERT_GT(pages[1].size(), 2u);
+  EXPECT_EQ(pages[0], pages[1]);
+  // Laid out whole, the last paragraph stands 59 lines down; on the last page, near its top.
+  EXPECT_FLOAT_EQ(lastTop[1], 59 * 12.5f);
+  EXPECT_LT(lastTop[0], 300.0f);
+}
+
 TEST(PagedLayout, ASectionOfAnotherSizeLaysTheRestOutAtItsWidth) {
   // Text that wraps: 60 words of 5 characters. The first section is A5 (148 mm, 559 px, 529
   // px between the margins), the second A4 landscape (297 mm, 1123 px, 1093 px).
