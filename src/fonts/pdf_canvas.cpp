@@ -130,10 +130,11 @@ TPDFFontData::TShapedRun& TPDFFontData::ShapedRun(const String& Text, float Heig
   Key += RTL ? u'r' : u'l';
   Key += Text;
   if (auto It = FShapedRuns.find(Key); It != FShapedRuns.end()) return It->second;
-  if (FShapedRuns.size() >= MaxShapedRuns) {
+  if (FShapedRuns.size() >= MaxShapedRuns || FShapedUnits + Text.size() > MaxShapedUnits) {
     Scratch.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
     return Scratch;
   }
+  FShapedUnits += Text.size();
   TShapedRun& R = FShapedRuns[std::move(Key)];
   R.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
   return R;

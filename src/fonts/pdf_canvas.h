@@ -61,14 +61,16 @@ class TPDFFontData : public TObject {
   };
   // The run of Text shaped with this font at Height pixels (see LayoutPDFGlyphRun). Runs drawn
   // again (running headers and footers, repeated cells and phrases) are shaped once: runs of up
-  // to MaxShapedRunText code units are kept, at most MaxShapedRuns of them; others are shaped
-  // into Scratch, which is answered.
+  // to MaxShapedRunText code units are kept, at most MaxShapedRuns of them and MaxShapedUnits
+  // code units in all (a few MB); others are shaped into Scratch, which is answered.
   TShapedRun& ShapedRun(const String& Text, float Height, bool RTL, TShapedRun& Scratch);
   static constexpr size_t MaxShapedRuns = 4096;
   static constexpr size_t MaxShapedRunText = 256;
+  static constexpr size_t MaxShapedUnits = 131072;
 
  private:
   std::unordered_map<String, TShapedRun> FShapedRuns;
+  size_t FShapedUnits = 0;
 };
 
 class THtFontPDF : public THtFont {
