@@ -129,5 +129,9 @@ if [ -z "$filter" ] || [[ "bench_metafile" == *"$filter"* ]]; then
   python3 "$top/bench/bench_metafile.py" "$qvtool" | tee "$results/bench_metafile.txt"
   python3 "$top/bench/bench_metafile.py" "$qvtool" --kind emf | tee "$results/bench_metafile_emf.txt"
 fi
+if [ -z "$filter" ] || [[ "render_vs_libreoffice" == *"$filter"* ]]; then
+  echo "== render_vs_libreoffice"
+  python3 "$top/bench/render_vs_libreoffice.py" "$qvtool" | tee "$results/render_vs_libreoffice.txt"
+fi
 echo "== ratios (ours/peer)"
 python3 "$top/bench/ratio_table.py" "$results"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "canvas/bitmap_data.h"
 #include "canvas/document_converter.h"
@@ -91,6 +92,12 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
   for (const THtLayoutGlyph& G : L.Glyphs) Starts.push_back(G.Cluster);
   const std::vector<size_t> Order = VisualOrder(Text, Starts, RTL);
   std::sort(Starts.begin(), Starts.end());
+  Run.Glyphs.reserve(n);
+  Run.Advances.reserve(n);
+  Run.XOffsets.reserve(n);
+  Run.YOffsets.reserve(n);
+  Run.ClusterStart.reserve(n);
+  Run.ClusterLength.reserve(n);
   for (size_t k = 0; k < n; ++k) {
     size_t i = Order[k];
     const THtLayoutGlyph& G = L.Glyphs[i];
@@ -106,6 +113,31 @@ TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float H
     Run.ClusterLength.push_back(int32_t(std::max(End, Start) - Start));
   }
   return Run;
+}
+
+TPDFFontData::TShapedRun& TPDFFontData::ShapedRun(const String& Text, float Height, bool RTL, TShapedRun& Scratch) {
+  if (Text.size() > MaxShapedRunText) {
+    Scratch.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+    return Scratch;
+  }
+  // The key: the height's bits and the direction before the text.
+  uint32_t Bits;
+  std::memcpy(&Bits, &Height, sizeof Bits);
+  String Key;
+  Key.reserve(Text.size() + 3);
+  Key += Char(Bits >> 16);
+  Key += Char(Bits & 0xFFFF);
+  Key += RTL ? u'r' : u'l';
+  Key += Text;
+  if (auto It = FShapedRuns.find(Key); It != FShapedRuns.end()) return It->second;
+  if (FShapedRuns.size() >= MaxShapedRuns || FShapedUnits + Text.size() > MaxShapedUnits) {
+    Scratch.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+    return Scratch;
+  }
+  FShapedUnits += Text.size();
+  TShapedRun& R = FShapedRuns[std::move(Key)];
+  R.Run = LayoutPDFGlyphRun(*OTFFont, Text, Height, RTL);
+  return R;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -607,14 +639,24 @@ void THtPDFCanvas::TextColor(uint32_t Color) {
     FOut.Color(Color).Name("rg ");
 }
 
-void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
-                            const String& Text) {
+void THtPDFCanvas::WriteRun(TPDFFontData::TShapedRun& Shaped, bool Keep, TOTFFont* Font, float Height,
+                            const THtTextStyle& TextStyle, const String& Text) {
   float Cs = rtl::FiniteOr(TextStyle.LetterSpacing, 0.0f);
   if (Cs != FLastCharSpacing) {
     FOut.Float(Cs).Name("Tc ");
     FLastCharSpacing = Cs;
   }
   float Ws = rtl::FiniteOr(TextStyle.WordSpacing, 0.0f);
+  // The show depends on the run, its text and height (the kept run's key) and the word spacing
+  // alone: a kept run writes the show it wrote before.
+  if (Keep && !Shaped.Shown.empty() && Shaped.ShownWordSpacing == Ws) {
+    FOut.Name(Shaped.Shown.c_str());
+    return;
+  }
+  rtl::TBytesStream KeptShow;
+  THtPDFWriter KeptOut(KeptShow);
+  THtPDFWriter& Out = Keep ? KeptOut : FOut;
+  const TPDFGlyphRun& Run = Shaped.Run;
   float Scale = Height / float(Font->UnitsPerEm());
   float Per = Height != 0 ? 1000.0f / Height : 0;  // pixels to thousandths of the text size
   float Rise = 0;
@@ -622,16 +664,16 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
   size_t InShow = 0;
   bool Open = false;
   auto FlushGroup = [&] {
-    if (!Group.empty()) FOut.HexString(Group);
+    if (!Group.empty()) Out.HexString(Group);
     Group.clear();
   };
   auto OpenShow = [&] {
-    if (!Open) FOut.Name("[");
+    if (!Open) Out.Name("[");
     Open = true;
   };
   auto CloseShow = [&] {
     FlushGroup();
-    if (Open) FOut.Name("] TJ ");
+    if (Open) Out.Name("] TJ ");
     Open = false;
     InShow = 0;
   };
@@ -642,12 +684,12 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
       if (Pending != 0) {
         OpenShow();
         FlushGroup();
-        FOut.Float(Pending);
+        Out.Float(Pending);
         Pending = 0;
       }
       CloseShow();
       if (YOff != Rise) {
-        FOut.Float(YOff).Name("Ts ");
+        Out.Float(YOff).Name("Ts ");
         Rise = YOff;
       }
     }
@@ -656,7 +698,7 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
     Pending -= XOff * Per;
     if (std::fabs(Pending) >= 0.001f) {
       FlushGroup();
-      FOut.Float(Pending);
+      Out.Float(Pending);
     }
     Pending = 0;
     Group.push_back(Run.Glyphs[i]);
@@ -671,7 +713,13 @@ void THtPDFCanvas::WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Heigh
     if (std::fabs(Pending) < 0.001f) Pending = 0;
   }
   CloseShow();
-  if (Rise != 0) FOut.Name("0 Ts ");
+  if (Rise != 0) Out.Name("0 Ts ");
+  if (Keep) {
+    const TBytes B = KeptShow.Bytes();
+    Shaped.Shown.assign(B.begin(), B.end());
+    Shaped.ShownWordSpacing = Ws;
+    FOut.Name(Shaped.Shown.c_str());
+  }
 }
 
 void THtPDFCanvas::DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
@@ -738,7 +786,10 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
         break;
       }
     }
-  TPDFGlyphRun Run = LayoutPDFGlyphRun(*FD.OTFFont, Part, H, RTL);
+  TPDFFontData::TShapedRun Scratch;
+  TPDFFontData::TShapedRun& Shaped = FD.ShapedRun(Part, H, RTL, Scratch);
+  const bool Kept = &Shaped != &Scratch;
+  const TPDFGlyphRun& Run = Shaped.Run;
 
   float x = rtl::FiniteOr(R.Left, 0.0f), y = rtl::FiniteOr(R.Top, 0.0f);
   float W = 0;
@@ -783,11 +834,12 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
   }
   FLastFontColor = TextStyle.Color;
   FOut.Float(x).Float(-d).Name("Td ");
-  WriteRun(Run, FD.OTFFont, H, TextStyle, Part);
+  WriteRun(Shaped, Kept, FD.OTFFont, H, TextStyle, Part);
   if (turned) EndText();
 
   if (FD.CIDMin == 0) FD.CIDMin = FD.GIDMin = 0xFFFF;
-  for (size_t i = 0; i < Run.Glyphs.size(); ++i) {
+  // A kept run drawn before has its glyphs recorded already.
+  for (size_t i = 0; !Shaped.Recorded && i < Run.Glyphs.size(); ++i) {
     uint16_t g = Run.Glyphs[i];
     FD.GIDMin = std::min<int32_t>(FD.GIDMin, g);
     FD.GIDMax = std::max<int32_t>(FD.GIDMax, g);
@@ -803,6 +855,7 @@ float THtPDFCanvas::DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF
       FD.GlyphText.emplace(g, Part.substr(size_t(Run.ClusterStart[i]), n));
     }
   }
+  Shaped.Recorded = Kept;
   for (Char c : s) {
     FD.CIDMin = std::min<int32_t>(FD.CIDMin, c);
     FD.CIDMax = std::max<int32_t>(FD.CIDMax, c);

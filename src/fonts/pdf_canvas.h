@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -27,6 +28,14 @@ namespace qv {
 
 inline constexpr const char16_t* SPDFCanvasNotForUI = u"PDF canvas should be not used for UI";
 
+// One laid-out run of glyphs in visual order: glyph numbers, advances and offsets in pixels,
+// and for each glyph the first and the count of the code units of the text it stands for.
+struct TPDFGlyphRun {
+  std::vector<uint16_t> Glyphs;
+  std::vector<float> Advances, XOffsets, YOffsets;
+  std::vector<int32_t> ClusterStart, ClusterLength;
+};
+
 // What the document knows of one font file, shared by every size of one family and style.
 class TPDFFontData : public TObject {
  public:
@@ -40,6 +49,28 @@ class TPDFFontData : public TObject {
   std::unordered_map<uint16_t, String> GlyphText;
   // The longest text kept per glyph.
   static constexpr size_t MaxGlyphText = 32;
+
+  // A shaped run and what drawing it left: once its glyphs are recorded (marked used, their
+  // texts kept) a repeat records nothing new; the text show written for it is written again as
+  // it stands for the same word spacing.
+  struct TShapedRun {
+    TPDFGlyphRun Run;
+    bool Recorded = false;
+    std::string Shown;
+    float ShownWordSpacing = 0;
+  };
+  // The run of Text shaped with this font at Height pixels (see LayoutPDFGlyphRun). Runs drawn
+  // again (running headers and footers, repeated cells and phrases) are shaped once: runs of up
+  // to MaxShapedRunText code units are kept, at most MaxShapedRuns of them and MaxShapedUnits
+  // code units in all (a few MB); others are shaped into Scratch, which is answered.
+  TShapedRun& ShapedRun(const String& Text, float Height, bool RTL, TShapedRun& Scratch);
+  static constexpr size_t MaxShapedRuns = 4096;
+  static constexpr size_t MaxShapedRunText = 256;
+  static constexpr size_t MaxShapedUnits = 131072;
+
+ private:
+  std::unordered_map<String, TShapedRun> FShapedRuns;
+  size_t FShapedUnits = 0;
 };
 
 class THtFontPDF : public THtFont {
@@ -141,13 +172,6 @@ bool IsSafePDFLink(const String& Href);
 // The colour hook: true when it wrote OutColor (operands for k / K) for the colour.
 using THtColorConversionProc = std::function<bool(uint32_t InColor, String& OutColor)>;
 
-// One laid-out run of glyphs in visual order: glyph numbers, advances and offsets in pixels,
-// and for each glyph the first and the count of the code units of the text it stands for.
-struct TPDFGlyphRun {
-  std::vector<uint16_t> Glyphs;
-  std::vector<float> Advances, XOffsets, YOffsets;
-  std::vector<int32_t> ClusterStart, ClusterLength;
-};
 // Lays Text out with the font at Height pixels, its glyphs in visual order: RTL gives the run a
 // right-to-left base direction, inside which left-to-right letters and digits keep their order.
 TPDFGlyphRun LayoutPDFGlyphRun(const TOTFFont& Font, const String& Text, float Height, bool RTL);
@@ -215,7 +239,7 @@ class THtPDFCanvas : public THtCanvas {
   // EvenOdd fills (and clips gradients) by the even-odd rule, as paths that do not wind do.
   void Fill(THtBrush* Brush, bool EvenOdd = false);
   void TextColor(uint32_t Color);
-  void WriteRun(const TPDFGlyphRun& Run, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
+  void WriteRun(TPDFFontData::TShapedRun& Shaped, bool Keep, TOTFFont* Font, float Height, const THtTextStyle& TextStyle,
                 const String& Text);
   // Draws Part in one font from R's left edge (right edge for right-to-left text), its baseline
   // Baseline below R's top, and returns its width; the characters of Whole, the string Part is

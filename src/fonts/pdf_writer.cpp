@@ -21,12 +21,14 @@ char* Digits(uint64_t V, char* End) {
   return p;
 }
 
-// Hex strings are built in a buffer of BufSize bytes; a longer string goes out in pieces.
+// Hex strings are built in a small buffer of their own, left unfilled: a text show writes one
+// for every few glyphs, so the buffer costs nothing before it is written. A longer string goes
+// out in pieces.
 class THexOut {
  public:
-  explicit THexOut(TStream& S) : FS(S), FBuf(BufSize) { FBuf[FLen++] = '<'; }
+  explicit THexOut(TStream& S) : FS(S) { FBuf[FLen++] = '<'; }
   void Unit(uint32_t V, int Nibbles) {
-    if (FLen + size_t(Nibbles) + 1 > FBuf.size()) Flush();
+    if (FLen + size_t(Nibbles) + 1 > sizeof FBuf) Flush();
     for (int i = Nibbles - 1; i >= 0; --i) FBuf[FLen++] = HexDigits[(V >> (4 * i)) & 15];
   }
   void Finish() {
@@ -36,11 +38,11 @@ class THexOut {
 
  private:
   void Flush() {
-    FS.WriteBuffer(FBuf.data(), int64_t(FLen));
+    FS.WriteBuffer(FBuf, int64_t(FLen));
     FLen = 0;
   }
   TStream& FS;
-  std::vector<char> FBuf;
+  char FBuf[1024];
   size_t FLen = 0;
 };
 
@@ -131,20 +133,30 @@ THtPDFWriter& THtPDFWriter::Float(double Value) {
     return *this;
   }
   bool Neg = Value < 0;
-  long double A = std::fabs(static_cast<long double>(Value));
-  constexpr long double Limit = 2147483647.0L;
+  const double A = std::fabs(Value);
+  constexpr uint64_t Limit = 2147483647;
   uint64_t IntPart;
   uint64_t F = 0;
   int Count = 5;
-  if (A >= Limit + 1) {
-    IntPart = uint64_t(Limit);  // infinities and numbers beyond the integer range are clamped
+  if (A >= double(Limit) + 1) {
+    IntPart = Limit;  // infinities and numbers beyond the integer range are clamped
   } else {
-    long double I = std::trunc(A);
+    const double I = std::trunc(A);
     IntPart = uint64_t(I);
-    F = uint64_t((A - I) * 100000.0L);
+    // The decimals are those of the fraction times 100000 in extended precision, truncated.
+    // The fraction is exact in double precision and its product lies within 2^-37 of the exact
+    // one, so away from whole numbers it truncates alike; only near them (a millionth) does the
+    // extended product decide.
+    const double P = (A - I) * 100000.0;
+    if (std::fabs(P - std::round(P)) > 1e-6) {
+      F = uint64_t(P);
+    } else {
+      const long double X = std::fabs(static_cast<long double>(Value));
+      F = uint64_t((X - std::trunc(X)) * 100000.0L);
+    }
     if (F > 99999) F = 99999;
-    if (IntPart > uint64_t(Limit)) {
-      IntPart = uint64_t(Limit);
+    if (IntPart > Limit) {
+      IntPart = Limit;
       F = 0;
     }
   }

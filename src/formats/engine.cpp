@@ -463,6 +463,8 @@ void RenderToPDF(THtDocument& Doc, rtl::TStream& Out) {
   StartEngine();
   THtMetaCanvas meta;
   TDocumentPager pager(Doc);
+  // Only the recorded pages are written: the document is not laid out whole again afterwards.
+  pager.LayOutWholeAfterPaging = false;
   pager.GeneratePagesForPrint(meta, 0, 0, false);
   meta.SavetoPDFStream(Out);
 }

@@ -112,7 +112,8 @@ std::unique_ptr<THtBitmapFMX> RenderToBitmap(THtDocument& Doc, const TRenderOpti
                                              TRenderView* View = nullptr);
 String RenderToSVG(THtDocument& Doc, const TRenderOptions& Options, TRenderView* View = nullptr);
 // Pages the document (A4 unless its @page rule or first section says otherwise, with its
-// running headers, footers and footnotes) and writes the pages through the "PDF" exporter.
+// running headers, footers and footnotes) and writes the pages through the "PDF" exporter. The
+// document is left paged, laid out as its last page.
 void RenderToPDF(THtDocument& Doc, rtl::TStream& Out);
 
 }  // namespace qv

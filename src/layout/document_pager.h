@@ -119,6 +119,7 @@ class TDocumentPager {
   void BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
   // Lays out and paints the next page; True when another page follows.
   bool NextPage(THtCanvas& C, int32_t TopOffset = 0);
+  // Ends the canvas's paging.
   void EndPaging(THtCanvas& C);
   // EndPaging leaves the document laid out whole at the pages' width (as the screen would lay it
   // out for them); a host that keeps only the pages (a preview, an export) turns it off and

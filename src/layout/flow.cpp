@@ -36,6 +36,7 @@ bool Collapses(TWhiteSpace ws) { return ws == wsNormal || ws == wsNowrap || ws =
 TWhiteSpace EffectiveWhiteSpace(const THtLineBlock* B) {
   TElement* e = B->E;
   if (e->IsLineBreak()) return wsPreLine;
+  if (B->TextWhiteSpace >= 0) return TWhiteSpace(B->TextWhiteSpace);
   if (e->IsText()) return static_cast<TTextElement*>(e)->WhiteSpaceMode();
   TDisplayStyle d = e->DisplayOf();
   if (d == dsInline || d == dsInlineBlock || d == dsInlineFlex || d == dsInlineTable)
@@ -425,17 +426,24 @@ void TFlow::CalcCurrentLine(THtLineBlock* FirstBox, THtLineBlock* LastBox, bool 
 }
 
 void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
-  std::vector<THtLineBlock*> runs;
+  const bool ownerRTL = Owner->FStyle->CalculatedDirection == cdRTL;
+  // A left-to-right line without right-to-left runs keeps its order: it is only looked at.
+  size_t count = 0;
   bool anyRTL = false;
   for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
     if (!b->Flags.Contains(trfOutofFlow)) {
-      runs.push_back(b);
+      ++count;
       if (b->Bidi == bdRTL) anyRTL = true;
     }
     if (b == LastBox) break;
   }
-  const bool ownerRTL = Owner->FStyle->CalculatedDirection == cdRTL;
-  if (runs.size() < 2 || (!anyRTL && !ownerRTL)) return;
+  if (count < 2 || (!anyRTL && !ownerRTL)) return;
+  std::vector<THtLineBlock*> runs;
+  runs.reserve(count);
+  for (THtLineBlock* b = FirstBox; b; b = b->NextBlock) {
+    if (!b->Flags.Contains(trfOutofFlow)) runs.push_back(b);
+    if (b == LastBox) break;
+  }
   // Weak and neutral runs take the class of the strong runs around them; at the ends of the
   // line numbers are left to right and neutrals take the paragraph's direction.
   const size_t n = runs.size();
@@ -637,10 +645,13 @@ bool TFlow::CalcLines() {
         C = C->NextBlock;
         break;
       }
+      // The run's white-space mode, read once for the checks below.
+      const TWhiteSpace ws = EffectiveWhiteSpace(C);
+      const bool collapsible = C->Flags.Contains(trfBlank) && !C->Flags.Contains(trfLineBreak) && Collapses(ws);
       if (prev && !prev->Flags.Contains(trfProhibitRightBreak) &&
           !C->Flags.Contains(trfProhibitLeftBreak) &&
           ((prev->Flags.Contains(trfBreakAfter) && EffectiveWhiteSpace(prev) != wsNowrap) ||
-           (C->Flags.Contains(trfBreakBefore) && EffectiveWhiteSpace(C) != wsNowrap)))
+           (C->Flags.Contains(trfBreakBefore) && ws != wsNowrap)))
         opp = prev;
       if (!C->E->IsText() && !IsMarker(C) && !C->Flags.Contains(trfProcessed) && C->E->IsAtomicInline()) {
         TElement* e = C->E;
@@ -665,10 +676,9 @@ bool TFlow::CalcLines() {
       }
       // Collapsible white space at the start of a line takes no room; elsewhere it takes its
       // own width again, whatever an earlier breaking of these runs left.
-      if (IsCollapsibleBlank(C) && C->BlankWidth >= 0) C->LogicalWidth = C->BlankWidth;
-      if (!content && IsCollapsibleBlank(C)) C->LogicalWidth = 0;
-      const bool wrap = EffectiveWhiteSpace(C) == wsNormal || EffectiveWhiteSpace(C) == wsPreLine ||
-                        EffectiveWhiteSpace(C) == wsPreWrap || C->E->IsAtomicInline();
+      if (collapsible && C->BlankWidth >= 0) C->LogicalWidth = C->BlankWidth;
+      if (!content && collapsible) C->LogicalWidth = 0;
+      const bool wrap = ws == wsNormal || ws == wsPreLine || ws == wsPreWrap || C->E->IsAtomicInline();
       const bool overflows = FX + C->LogicalWidth - 0.5f > LineSpace;
       if (overflows && wrap && wordBreak == wbHyphens && C->E->IsText() && C->Count > 3 && lang) {
         // Hyphenation: the last break position of the word whose first part fits.
@@ -681,7 +691,7 @@ bool TFlow::CalcLines() {
           break;
         }
       }
-      if (overflows && wrap && content && !IsCollapsibleBlank(C) && !C->Flags.Contains(trfSpace)) {
+      if (overflows && wrap && content && !collapsible && !C->Flags.Contains(trfSpace)) {
         if (opp) {
           last = opp;
           C = opp->NextBlock;
@@ -718,7 +728,7 @@ bool TFlow::CalcLines() {
       }
       runsH = std::max(runsH, C->LogicalHeight);
       FX += C->LogicalWidth;
-      if (!IsMarker(C) && !(IsCollapsibleBlank(C) && !content)) content = true;
+      if (!IsMarker(C) && !(collapsible && !content)) content = true;
       prev = C;
       if (C == LastBlock) {
         last = C;

@@ -34,6 +34,9 @@ class THtLineBlock : public THtTextRun {
   // Vertical writing (writing_mode.cpp): the run's line was turned, its logical width runs
   // down the page and its logical height across.
   bool Turned = false;
+  // The white-space mode of the text the run was built from (TWhiteSpace), so that line
+  // breaking need not find it again for every run; -1 for runs not built from text.
+  int8_t TextWhiteSpace = -1;
   // The width a collapsible blank was built with (-1: not built as one). A line's start or
   // end takes its room away for that line only; every later breaking of the lines starts
   // from this width again.

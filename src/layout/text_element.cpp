@@ -221,6 +221,7 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
           break;
       }
       b->Flags = f;
+      b->TextWhiteSpace = int8_t(ws);
       b->BlankWidth = f.Contains(trfCollapsible) ? b->LogicalWidth : -1;
       Flow->AddBlock(b);
     }

@@ -323,6 +323,62 @@ TEST_F(PDFCanvas, RightToLeftRunsAreInVisualOrder) {
   }
 }
 
+// A run drawn again with the same face is shown as it was the first time only where its text,
+// height, direction and word spacing agree: the same text at another size, in the other
+// direction or with other word spacing is shaped and shown for them, and a text too long to be
+// kept is shaped every time.
+TEST_F(PDFCanvas, RunsDrawnAgainShowWhatAFreshPageShows) {
+  const String DejaVu = u"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";  // Hebrew and kerning
+  if (!rtl::FileExists(DejaVu)) GTEST_SKIP() << "DejaVu Sans is not installed";
+  auto source = [DejaVu](const String&, THtFontStyles) { return rtl::ReadAllBytes(DejaVu); };
+  String Long;
+  for (int i = 0; i < 60; ++i) Long += u"AVo ";  // past the longest kept run
+  struct {
+    String Text;
+    float Height;
+    bool RTL;
+    float WordSpacing;
+  } draws[] = {
+      {u"AVATAR Wo", 10, false, 0}, {u"AVATAR Wo", 20, false, 0}, {u"AVATAR Wo", 10, false, 0},
+      {u"AB \u05D0\u05D1", 12, true, 0}, {u"AB \u05D0\u05D1", 12, false, 0}, {u"AB \u05D0\u05D1", 12, true, 0},
+      {u"AVATAR Wo", 10, false, 3}, {u"AVATAR Wo", 10, false, 0}, {u"AVATAR Wo", 10, false, 3},
+      {Long, 10, false, 0}, {Long, 14, false, 0}, {Long, 10, false, 0},
+  };
+  // Every text show of one draw, in order.
+  auto shows = [](const std::string& S) {
+    std::vector<std::string> out;
+    for (size_t b = S.find("Td "); b != std::string::npos; b = S.find("Td ", b + 3)) {
+      const size_t e = S.find("] TJ ", b);
+      if (e == std::string::npos) break;
+      out.push_back(S.substr(b + 3, e - b - 3));
+    }
+    return out;
+  };
+  TPage Shared;
+  Shared.Fonts.FontSource = source;
+  std::vector<std::string> again, fresh;
+  float y = 0;
+  for (const auto& d : draws) {
+    THtTextStyle St;
+    St.RTL = d.RTL;
+    St.WordSpacing = d.WordSpacing;
+    // Each draw on a line of its own, so that it opens its own text object.
+    Shared.C->DrawString(d.Text, TRectF(0, y, 4000, y + 30), Shared.Font(d.Height), St, 1, -1);
+    y += 40;
+    TPage Q;
+    Q.Fonts.FontSource = source;
+    Q.C->DrawString(d.Text, TRectF(0, 0, 4000, 30), Q.Font(d.Height), St, 1, -1);
+    for (const std::string& s : shows(Q.Out())) fresh.push_back(s);
+  }
+  again = shows(Shared.Out());
+  ASSERT_EQ(again.size(), fresh.size());
+  for (size_t i = 0; i < again.size(); ++i) EXPECT_EQ(again[i], fresh[i]) << i;
+  // The directions and the word spacings really do differ (sizes differ in the advances the
+  // adjustments are made from).
+  EXPECT_NE(fresh[3], fresh[4]);
+  EXPECT_NE(fresh[6], fresh[7]);
+}
+
 TEST_F(PDFCanvas, UnderlineAndStrikeOutAreDrawn) {
   TPage P;
   THtTextStyle St;

@@ -2,10 +2,12 @@
 // operators, cross-reference runs and the trailer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "fonts/pdf_writer.h"
 
@@ -62,6 +64,38 @@ TEST(PDFWriter, BooleansAndColours) {
   EXPECT_EQ(Out([](THtPDFWriter& W) { W.Color(0x00FFFFFF).Color(0xFF000000); }), "1 1 1 0 0 0 ");
 }
 
+// The decimals are the fraction times 100000 in extended precision, truncated, for every value:
+// around each step of a hundred-thousandth (where a double product would round across it), for
+// values that come from floats, and for large coordinates.
+TEST(PDFWriter, RealsTruncateAsInExtendedPrecision) {
+  auto want = [](double V) {
+    const long double A = std::fabs(static_cast<long double>(V));
+    const long double I = std::trunc(A);
+    uint64_t F = std::min<uint64_t>(uint64_t((A - I) * 100000.0L), 99999);
+    int n = 5;
+    while (F != 0 && F % 10 == 0) F /= 10, --n;
+    std::string s = (V < 0 ? "-" : "") + std::to_string(uint64_t(I));
+    if (F != 0) {
+      std::string d = std::to_string(F);
+      s += "." + std::string(size_t(n) - d.size(), '0') + d;
+    }
+    return s + " ";
+  };
+  std::vector<double> values;
+  for (int64_t k = 0; k <= 400000; k += 7) {
+    const double v = double(k) / 100000.0;
+    values.insert(values.end(), {v, std::nextafter(v, 0.0), std::nextafter(v, 10.0), -v, double(float(v)),
+                                 v + 842.0, std::nextafter(v + 65536.0, 0.0)});
+  }
+  for (float f = 0.001f; f < 2000.0f; f *= 1.0173f) values.insert(values.end(), {f, -f, f * 0.75f});
+  size_t bad = 0;
+  for (double v : values) {
+    const std::string got = Out([&](THtPDFWriter& W) { W.Float(v); });
+    if (got != want(v) && ++bad <= 5) ADD_FAILURE() << std::hexfloat << v << ": " << got << " want " << want(v);
+  }
+  EXPECT_EQ(bad, 0u) << values.size() << " values";
+}
+
 TEST(PDFWriter, HexStrings) {
   EXPECT_EQ(Out([](THtPDFWriter& W) { W.HexString(String(u"AB")); }), "<00410042>");
   EXPECT_EQ(Out([](THtPDFWriter& W) { W.HexString(TBytes{0x0F, 0xA0}); }), "<0FA0>");
@@ -70,14 +104,14 @@ TEST(PDFWriter, HexStrings) {
 }
 
 TEST(PDFWriter, LongHexStringsAreWrittenWhole) {
-  // Far more than one 65536-byte buffer holds; every digit comes out once, in order.
+  // Far more than one buffer holds; every digit comes out once, in order, also where a piece ends.
   std::vector<uint16_t> G(40000);
   for (size_t i = 0; i < G.size(); ++i) G[i] = uint16_t(i);
   std::string S = Out([&](THtPDFWriter& W) { W.HexString(G); });
   ASSERT_EQ(S.size(), G.size() * 4 + 2);
   EXPECT_EQ(S.front(), '<');
   EXPECT_EQ(S.back(), '>');
-  for (size_t i : {size_t(0), size_t(16383), size_t(16384), size_t(39999)}) {
+  for (size_t i : {size_t(0), size_t(254), size_t(255), size_t(256), size_t(16383), size_t(16384), size_t(39999)}) {
     char Want[8];
     std::snprintf(Want, sizeof Want, "%04X", unsigned(i));
     EXPECT_EQ(S.substr(1 + 4 * i, 4), Want) << i;

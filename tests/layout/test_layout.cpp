@@ -200,6 +200,34 @@ TEST_F(LayoutTest, WhiteSpaceModes) {
   EXPECT_EQ(Line(nowrap, "#text"), "#text 0.00 0.00 55.00 12.50 \"aaa bbb ccc\"");
 }
 
+// The runs keep the white-space mode they were built with; a changed mode reaches the lines at
+// the next layout: wrapping, and the blanks that collapse or hang at the ends of lines.
+TEST_F(LayoutTest, AChangedWhiteSpaceModeBreaksTheLinesAnew) {
+  THtDocument doc;
+  ASSERT_FIXED(doc);
+  doc.Parse(rtl::UTF8ToUTF16(Page("div{width:20px}", "<div id=d>aaa <b>bbb</b> ccc</div>")));
+  const char* const wrapped[] = {"div#d 0.00 0.00 20.00 37.50", "#text 0.00 0.00 15.00 12.50 \"aaa\"",
+                                 "#text 0.00 25.00 15.00 12.50 \"ccc\""};
+  const char* const unwrapped[] = {"div#d 0.00 0.00 20.00 12.50", "#text 0.00 0.00 20.00 12.50 \"aaa \"",
+                                   "#text 35.00 0.00 20.00 12.50 \" ccc\""};
+  // Pre-wrap keeps the blanks: they hang at the ends of the lines.
+  const char* const kept[] = {"div#d 0.00 0.00 20.00 37.50", "#text 0.00 0.00 20.00 12.50 \"aaa \"",
+                              "#text 15.00 12.50 5.00 12.50 \" \""};
+  const struct {
+    const char16_t* Style;
+    const char* const* Want;
+  } steps[] = {{u"", wrapped}, {u"white-space:nowrap", unwrapped}, {u"white-space:pre-line", wrapped},
+               {u"white-space:pre", unwrapped}, {u"white-space:pre-wrap", kept}, {u"", wrapped}};
+  for (const auto& st : steps) {
+    doc.GetElementbyId(u"d")->SetAttribute(u"style", st.Style);
+    doc.MarkChanged();
+    doc.CalcSize(400, 300);
+    const std::string dump = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_NE(dump.find(st.Want[i]), std::string::npos) << rtl::UTF16ToUTF8(st.Style) << "\n" << dump;
+  }
+}
+
 TEST_F(LayoutTest, ForcedBreaksAndBreakAll) {
   std::string br = Layout(Page("", "ab<br>cd").c_str());
   EXPECT_EQ(Line(br, "br"), "br 10.00 0.00 1.00 12.50");
