@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <stdexcept>
 #include <vector>
 
 #include "fmx/bitmap.h"
@@ -149,4 +151,52 @@ TEST(FmxPngWriter, PicturesOverTheBudgetAreReducedByBlockMeans) {
       }
     std::free(Raw.Pixels);
   }
+}
+
+// Grey rows of 8 bits and of one bit a pixel (eight pixels a byte, the row's last byte part
+// used): libpng reads back each pixel's grey as its three colour samples, opaque.
+TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
+  struct TCase {
+    std::string Name;
+    int W, H, Bits;
+    std::function<uint8_t(int x, int y)> Grey;  // 0..255; with one bit only 0 or 255
+  } cases[] = {
+      {"grey levels", 97, 23, 8, [](int x, int y) { return uint8_t(Noise(uint32_t(x * 31 + y)) % 7 * 40); }},
+      {"one bit, width not a multiple of eight", 13, 30, 1, [](int x, int y) { return uint8_t((x + y) % 3 ? 255 : 0); }},
+      {"one bit, rows past a distance's reach", 270000, 2, 1,
+       [](int x, int y) { return uint8_t(Noise(uint32_t(x / 9 + y)) % 2 ? 255 : 0); }},
+  };
+  for (const TCase& t : cases) {
+    fmx::codec::TPngWriter png(t.W, t.H, 1, t.Bits);
+    const size_t len = (size_t(t.W) * size_t(t.Bits) + 7) / 8;
+    std::vector<uint8_t> row(len);
+    for (int y = 0; y < t.H; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      for (int x = 0; x < t.W; ++x) {
+        if (t.Bits == 8)
+          row[size_t(x)] = t.Grey(x, y);
+        else if (t.Grey(x, y))
+          row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+      png.AddRow(row.data());
+    }
+    std::vector<uint8_t> file = png.Finish();
+    ASSERT_GT(file.size(), 26u) << t.Name;
+    EXPECT_EQ(file[24], t.Bits) << t.Name;  // the bits per sample in the header
+    EXPECT_EQ(file[25], 0) << t.Name;       // colour type grey
+    fmx::codec::TRawImage img;
+    char message[fmx::codec::MessageSize] = "";
+    ASSERT_TRUE(fmx::codec::DecodePNG(file.data(), file.size(), int64_t(1) << 40, &img, message))
+        << t.Name << ": " << message;
+    ASSERT_EQ(img.Width, t.W);
+    ASSERT_EQ(img.Height, t.H);
+    int wrong = 0;
+    for (int y = 0; y < t.H; ++y)
+      for (int x = 0; x < t.W; ++x)
+        for (int c = 0; c < 4; ++c) wrong += img.Pixels[(size_t(y) * t.W + x) * 4 + c] != (c < 3 ? t.Grey(x, y) : 255);
+    std::free(img.Pixels);
+    EXPECT_EQ(wrong, 0) << t.Name;
+  }
+  EXPECT_THROW(fmx::codec::TPngWriter(4, 4, 1, 4), std::invalid_argument);
+  EXPECT_THROW(fmx::codec::TPngWriter(4, 4, 3, 1), std::invalid_argument);
 }

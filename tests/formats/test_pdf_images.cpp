@@ -248,6 +248,46 @@ TEST_F(PdfImages, LosslessPicturesStayLosslessAndDecodedJPEGsStayJPEG) {
   EXPECT_EQ(Bytes[1], 0xD8);
 }
 
+// Opaque grey pictures go out as grey PNG files of one bit a pixel (black and white only) or of
+// eight; pictures with colour or transparency as RGBA. The pixels read back are the picture's.
+TEST_F(PdfImages, GreyPicturesAreStoredAsGreyPNGFilesOfOneOrEightBits) {
+  const struct {
+    const char* Name;
+    std::string Dict, Data;
+    int32_t W, H;
+    uint8_t Depth, ColourType;
+    std::vector<uint32_t> Pixels;  // row by row
+  } cases[] = {
+      {"black and white", "/Width 10/Height 2/ColorSpace/DeviceGray/BitsPerComponent 1", Bin({0xF0, 0x40, 0x0F, 0x80}),
+       10, 2, 1, 0, {}},
+      {"grey levels", "/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8", Bin({0, 100, 200, 255}), 2, 2, 8, 0,
+       {0xFF000000u, 0xFF646464u, 0xFFC8C8C8u, 0xFFFFFFFFu}},
+      {"colour", "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", Bin({255, 0, 0, 9, 9, 9}), 2, 1, 8, 6,
+       {0xFFFF0000u, 0xFF090909u}},
+  };
+  for (const auto& c : cases) {
+    const auto R = Hrefs(PageHTML(ImagePage(Draw, c.Dict, c.Data)));
+    ASSERT_EQ(R.size(), 1u) << c.Name;
+    const TBytes Bytes = UrlBytes(R[0]);
+    ASSERT_TRUE(IsPNG(Bytes)) << c.Name;
+    ASSERT_GT(Bytes.size(), 26u);
+    EXPECT_EQ(Bytes[24], c.Depth) << c.Name;
+    EXPECT_EQ(Bytes[25], c.ColourType) << c.Name;
+    const THtBitmapData B = PNGPicture(R[0], c.W, c.H);
+    for (int32_t y = 0; y < c.H; ++y)
+      for (int32_t x = 0; x < c.W; ++x) {
+        uint32_t Want;
+        if (c.Pixels.empty()) {  // a set bit is white
+          const uint8_t Byte = uint8_t(c.Data[size_t(y * 2 + x / 8)]);
+          Want = (Byte >> (7 - x % 8)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+        } else {
+          Want = c.Pixels[size_t(y * c.W + x)];
+        }
+        EXPECT_EQ(B.GetPixel(x, y), Want) << c.Name << " at " << x << "," << y;
+      }
+  }
+}
+
 TEST_F(PdfImages, FillOpacityOfAGraphicsStateMakesImagesHalfTransparent) {
   const std::string H = PageHTML(ImagePage("/G0 gs q 10 0 0 10 0 0 cm /Im0 Do Q", "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
                                            Bin({128}), "/ExtGState<</G0<</ca 0.5>>>>"));
