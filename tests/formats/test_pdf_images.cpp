@@ -288,6 +288,39 @@ TEST_F(PdfImages, GreyPicturesAreStoredAsGreyPNGFilesOfOneOrEightBits) {
   }
 }
 
+// Text lies in a layer above the page's graphics: the runs drawn before an opaque picture that
+// covers them are written unpainted (still there to select), the others as they are.
+TEST_F(PdfImages, TextUnderAnOpaquePictureDrawnAfterItIsNotPainted) {
+  const std::string Font = "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G1<</ca 0.5>>>>";
+  const std::string Gray = "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const struct {
+    const char* Name;
+    std::string BeforePicture, Dict;
+    bool UnderHidden;
+  } cases[] = {
+      {"opaque picture", "", Gray, true},
+      {"half transparent", "/G1 gs ", Gray, false},
+      {"stencil", "", "/Width 1/Height 1/ImageMask true", false},
+      {"clip of another shape", "0 0 m 100 0 l 50 100 l h W n ", Gray, false},
+      {"rectangle clip below the text", "0 0 100 40 re W n ", Gray, false},
+      {"rectangle clip around the text", "0 30 100 40 re W n ", Gray, true},
+  };
+  for (const auto& c : cases) {
+    const std::string Content = "BT /F1 10 Tf 20 50 Td (Under) Tj ET BT /F1 10 Tf 150 50 Td (Beside) Tj ET q " +
+                                c.BeforePicture + "100 0 0 100 0 0 cm /Im0 Do Q BT /F1 10 Tf 20 30 Td (Over) Tj ET";
+    const std::string H = PageHTML(ImagePage(Content, c.Dict, Bin({0x80}), Font));
+    auto Unpainted = [&](const std::string& Word) {
+      const size_t At = H.find(">" + Word + "<");
+      const size_t Tag = At == std::string::npos ? At : H.rfind("<text", At);
+      EXPECT_NE(Tag, std::string::npos) << c.Name << ": " << Word;
+      return Tag != std::string::npos && H.substr(Tag, At - Tag).find("fill:transparent") != std::string::npos;
+    };
+    EXPECT_EQ(Unpainted("Under"), c.UnderHidden) << c.Name;
+    EXPECT_FALSE(Unpainted("Beside")) << c.Name;
+    EXPECT_FALSE(Unpainted("Over")) << c.Name;
+  }
+}
+
 TEST_F(PdfImages, FillOpacityOfAGraphicsStateMakesImagesHalfTransparent) {
   const std::string H = PageHTML(ImagePage("/G0 gs q 10 0 0 10 0 0 cm /Im0 Do Q", "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
                                            Bin({128}), "/ExtGState<</G0<</ca 0.5>>>>"));

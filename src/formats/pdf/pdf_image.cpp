@@ -483,6 +483,13 @@ void EmitImage(TPDFImage& Image, TPDFOutput& Output, TPDFProcessor& Processor) {
                         Top >= C.Top - 1 && Bottom <= C.Bottom + 1;
     if (!Inside) Output.CommitClip();
   }
+  // The text layer lies above every graphic: text drawn before an opaque picture that covers it
+  // would show through. Such text stays in place to select and copy, but is not painted.
+  TRectF Cover;
+  const bool Opaque = !Transformed && !Image.Data.empty() && S.FillAlpha >= 1 && !S.SoftMask &&
+                      (S.BlendMode.empty() || S.BlendMode == u"Normal") && !Image.HasMask() &&
+                      !Image.IsImageMask() && !Processor.InTilingPattern;
+  if (Opaque && Output.VisibleCover(R, Cover)) Output.HideTextUnder(Cover);
   TPDFRec& Rec = Output.AddRecord(prkImage);
   Rec.Content = std::move(E);
   Rec.Closing = u"/>";

@@ -39,6 +39,7 @@ struct TPDFRec {
   String ContentEnd;  // written after Content in the graphics layer only
   String Href;        // link target of a text record
   int32_t ClipId = 0;
+  bool Hidden = false;  // a text run an opaque picture drawn after it covers
 };
 
 class TPDFClip {
@@ -76,6 +77,13 @@ class TPDFOutput {
   // Annotations (pdf_annotations.cpp): links around the text runs they cover, free text and
   // form fields as text records, for the page's Annots and the page matrix M.
   void AddAnnotations(TPDFObject* Annots, const THtMatrixData& M);
+  // An opaque picture drawn over Cover (page pixels, the clip taken into account by the caller):
+  // the text runs drawn before it whose boxes lie inside it are written unpainted (transparent,
+  // still there to select and copy), as the picture hides them. Bounded per page.
+  void HideTextUnder(const TRectF& Cover);
+  // The cover of an opaque picture over R under the current clip; false when the clip is not
+  // one rectangle known here.
+  bool VisibleCover(const TRectF& R, TRectF& Cover) const;
   // Sets Href on every text run whose box overlaps R (strictly); a later link wins.
   void LinkRecords(const TRectF& R, const String& Href);
   // A text string's bytes as text: by its byte order mark (UTF-8, UTF-16 LE or BE), else
@@ -101,6 +109,11 @@ class TPDFOutput {
   String Definitions;
   bool ClipIsRect = false;
   TRectF ClipRect;
+  // The clip depth at which ClipRect became the clip (-1: the last clip set is no rectangle).
+  int32_t ClipRectDepth = -1;
+  // Text boxes compared with pictures' covers so far, and the bound of a page.
+  int64_t CoverChecks = 0;
+  static constexpr int64_t MaxCoverChecks = int64_t(1) << 22;
   bool CullText = false;
   TRectF CullRect;
 
