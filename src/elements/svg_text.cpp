@@ -202,42 +202,6 @@ void DrawRunSelection(THtCanvas& C, const TSVGTextRun& R, THtFont* Font, float T
                   rtl::TRectF(R.X + x1, Top, R.X + x2, Top + Font->Ascent + Font->Descent));
 }
 
-// A run placed by a dx list: each character at the shift before it plus the widths of the
-// characters before. Characters that follow one another without a shift are drawn as one piece
-// when the piece measures what its characters measure one by one (no kerning or ligature moves
-// a glyph), so that a line costs a layout per word rather than one per character; otherwise the
-// piece is drawn a character at a time.
-void DrawPlacedRun(THtCanvas& C, const TSVGTextRun& R, THtFont* Font, const THtTextStyle& Ts, float Top) {
-  THtTextStyle ms;
-  const size_t n = R.Text.size();
-  const float bottom = Top + Font->Ascent + Font->Descent;
-  auto width = [&](size_t first, size_t count) {
-    return rtl::FiniteOr(C.MeasureString(R.Text, Font, ms, 1, int32_t(first + 1), int32_t(count)), 0.0f);
-  };
-  auto shift = [&](size_t k) { return k < R.Advances.size() ? R.Advances[k] : 0.0f; };
-  float x = R.X;
-  size_t k = 0;
-  while (k < n) {
-    x += shift(k);
-    std::vector<float> widths{width(k, 1)};
-    size_t e = k + 1;
-    while (e < n && shift(e) == 0) widths.push_back(width(e++, 1));
-    float sum = 0;
-    for (float w : widths) sum += w;
-    if (e - k > 1 && std::fabs(width(k, e - k) - sum) <= 0.01f) {
-      C.DrawString(R.Text, rtl::TRectF(x, Top, x + sum, bottom), Font, Ts, int32_t(k + 1), int32_t(e - k));
-      x += sum;
-    } else {
-      for (size_t i = k; i < e; ++i) {
-        const float cw = widths[i - k];
-        C.DrawString(R.Text, rtl::TRectF(x, Top, x + cw, bottom), Font, Ts, int32_t(i + 1), 1);
-        x += cw;
-      }
-    }
-    k = e;
-  }
-}
-
 }  // namespace
 
 void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
@@ -295,8 +259,16 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
       rtl::TRectF R(r.X, top, r.X + r.Width, top + font->Ascent + font->Descent);
       if ((col >> 24) != 0)
         C.DrawStringEx(r.Text, R, font, ts, TSingleArray(), nullptr, pen, 1, int32_t(r.Text.size()));
-    } else if ((col >> 24) != 0) {
-      DrawPlacedRun(C, r, font, ts, top);
+    } else {
+      float x = r.X;
+      THtTextStyle ms;
+      for (size_t k = 0; k < r.Text.size(); ++k) {
+        x += k < r.Advances.size() ? r.Advances[k] : 0;
+        float cw = rtl::FiniteOr(C.MeasureString(r.Text, font, ms, 1, int32_t(k + 1), 1), 0.0f);
+        rtl::TRectF R(x, top, x + cw, top + font->Ascent + font->Descent);
+        if ((col >> 24) != 0) C.DrawString(r.Text, R, font, ts, int32_t(k + 1), 1);
+        x += cw;
+      }
     }
   }
 }

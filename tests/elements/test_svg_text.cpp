@@ -65,53 +65,6 @@ TEST(SVGText, DxListGivesPerCharacterShiftsAndOneValueShiftsTheText) {
   EXPECT_FLOAT_EQ(s[3].first, 17);
 }
 
-// The recording canvas with the pair "AV" kerned 3 px closer: a piece holding the pair measures
-// less than its characters one by one.
-class TKernCanvasClass : public TRecCanvasClass {
- public:
-  float MeasureString(const String& s, THtFont* Font, const THtTextStyle& TextStyle, float Scale, int32_t AFirstChar,
-                      int32_t ALength) const override {
-    float w = TRecCanvasClass::MeasureString(s, Font, TextStyle, Scale, AFirstChar, ALength);
-    for (int32_t i = AFirstChar; i < AFirstChar + ALength - 1; ++i)
-      if (s[size_t(i - 1)] == u'A' && s[size_t(i)] == u'V') w -= 3 * Scale;
-    return w;
-  }
-};
-class TKernCanvas : public TRecCanvas {
- public:
-  const THtCanvasClass* ClassType() const override {
-    static const TKernCanvasClass C;
-    return &C;
-  }
-};
-
-TEST(SVGText, DxRunsDrawUnshiftedCharactersTogetherOnlyWhereTheyMeasureAsTheirCharacters) {
-  const struct {
-    const char* Text;
-    std::vector<std::pair<float, std::string>> Drawn;
-  } cases[] = {
-      // 10 px a character; the shift of 5 before the second character starts a new piece.
-      {"abcd", {{10, "a"}, {25, "bcd"}}},
-      // "VAV" measures 3 px less than its characters: each goes where the one-by-one widths put it.
-      {"AVAV", {{10, "A"}, {25, "V"}, {35, "A"}, {45, "V"}}},
-      {"AbAb", {{10, "A"}, {25, "bAb"}}},
-  };
-  for (const auto& c : cases) {
-    TSVGDoc d(Svg(std::string("<text x='10' y='50' dx='0 5'>") + c.Text + "</text>"));
-    RecLog().clear();
-    TKernCanvas C;
-    TPaintOptions O;
-    PaintDocument(*d.Doc, C, O);
-    auto s = Strings(RecLog());
-    RecLog().clear();
-    ASSERT_EQ(s.size(), c.Drawn.size()) << c.Text;
-    for (size_t i = 0; i < s.size(); ++i) {
-      EXPECT_FLOAT_EQ(s[i].first, c.Drawn[i].first) << c.Text << " piece " << i;
-      EXPECT_EQ(s[i].second, c.Drawn[i].second) << c.Text << " piece " << i;
-    }
-  }
-}
-
 TEST(SVGText, TSpanInheritsTheFillOfItsText) {
   TSVGDoc d(Svg("<text x='0' y='50' fill='red'>a<tspan>b</tspan><tspan fill='blue'>c</tspan></text>"));
   auto L = Matching(d.Paint(), "DrawString");
