@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <cairo.h>
+
 #include "fmx/bitmap.h"
 #include "fmx/bitmap_codecs.h"
 #include "rtl/stream.h"
@@ -154,7 +156,8 @@ TEST(FmxPngWriter, PicturesOverTheBudgetAreReducedByBlockMeans) {
 }
 
 // Grey rows of 8 bits and of one bit a pixel (eight pixels a byte, the row's last byte part
-// used): libpng reads back each pixel's grey as its three colour samples, opaque.
+// used): the reader gives back each pixel's grey as its three colour samples, opaque, as straight
+// rows and on a surface.
 TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
   struct TCase {
     std::string Name;
@@ -196,6 +199,27 @@ TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
         for (int c = 0; c < 4; ++c) wrong += img.Pixels[(size_t(y) * t.W + x) * 4 + c] != (c < 3 ? t.Grey(x, y) : 255);
     std::free(img.Pixels);
     EXPECT_EQ(wrong, 0) << t.Name;
+    // Read onto a surface: native ARGB words, opaque.
+    if (t.W > 4096) continue;
+    cairo_surface_t* surface = nullptr;
+    ASSERT_TRUE(fmx::codec::DecodePNGToSurface(file.data(), file.size(), int64_t(1) << 40, &surface, message))
+        << t.Name << ": " << message;
+    cairo_surface_flush(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    wrong = 0;
+    for (int y = 0; y < t.H; ++y)
+      for (int x = 0; x < t.W; ++x) {
+        uint32_t p;
+        std::memcpy(&p, data + size_t(y) * stride + size_t(x) * 4, 4);
+        wrong += p != (0xFF000000u | uint32_t(t.Grey(x, y)) * 0x010101u);
+      }
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(wrong, 0) << t.Name << " on a surface";
+    // Cut short, the file is refused (and nothing read so far is kept).
+    std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() * 2 / 3));
+    fmx::codec::TRawImage none;
+    EXPECT_FALSE(fmx::codec::DecodePNG(cut.data(), cut.size(), int64_t(1) << 40, &none, message)) << t.Name;
   }
   EXPECT_THROW(fmx::codec::TPngWriter(4, 4, 1, 4), std::invalid_argument);
   EXPECT_THROW(fmx::codec::TPngWriter(4, 4, 3, 1), std::invalid_argument);
