@@ -289,14 +289,15 @@ TEST_F(PdfImages, GreyPicturesAreStoredAsGreyPNGFilesOfOneOrEightBits) {
 }
 
 // Text lies in a layer above the page's graphics: the runs drawn before an opaque picture that
-// covers them are written unpainted (still there to select), the others as they are.
-TEST_F(PdfImages, TextUnderAnOpaquePictureDrawnAfterItIsNotPainted) {
+// covers them stay among the graphics, before the picture that paints over them; the others go
+// to the text layer after it.
+TEST_F(PdfImages, TextUnderAnOpaquePictureDrawnAfterItStaysUnderIt) {
   const std::string Font = "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G1<</ca 0.5>>>>";
   const std::string Gray = "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
   const struct {
     const char* Name;
     std::string BeforePicture, Dict;
-    bool UnderHidden;
+    bool UnderCovered;
   } cases[] = {
       {"opaque picture", "", Gray, true},
       {"half transparent", "/G1 gs ", Gray, false},
@@ -308,16 +309,17 @@ TEST_F(PdfImages, TextUnderAnOpaquePictureDrawnAfterItIsNotPainted) {
   for (const auto& c : cases) {
     const std::string Content = "BT /F1 10 Tf 20 50 Td (Under) Tj ET BT /F1 10 Tf 150 50 Td (Beside) Tj ET q " +
                                 c.BeforePicture + "100 0 0 100 0 0 cm /Im0 Do Q BT /F1 10 Tf 20 30 Td (Over) Tj ET";
-    const std::string H = PageHTML(ImagePage(Content, c.Dict, Bin({0x80}), Font));
-    auto Unpainted = [&](const std::string& Word) {
+    const std::string H = PageHTML(ImagePage(Content, c.Dict, Bin({0x00}), Font));
+    const size_t Picture = H.find("<image");
+    ASSERT_NE(Picture, std::string::npos) << c.Name;
+    auto Covered = [&](const std::string& Word) {
       const size_t At = H.find(">" + Word + "<");
-      const size_t Tag = At == std::string::npos ? At : H.rfind("<text", At);
-      EXPECT_NE(Tag, std::string::npos) << c.Name << ": " << Word;
-      return Tag != std::string::npos && H.substr(Tag, At - Tag).find("fill:transparent") != std::string::npos;
+      EXPECT_NE(At, std::string::npos) << c.Name << ": " << Word;
+      return At < Picture;
     };
-    EXPECT_EQ(Unpainted("Under"), c.UnderHidden) << c.Name;
-    EXPECT_FALSE(Unpainted("Beside")) << c.Name;
-    EXPECT_FALSE(Unpainted("Over")) << c.Name;
+    EXPECT_EQ(Covered("Under"), c.UnderCovered) << c.Name;
+    EXPECT_FALSE(Covered("Beside")) << c.Name;
+    EXPECT_FALSE(Covered("Over")) << c.Name;
   }
 }
 

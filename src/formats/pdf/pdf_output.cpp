@@ -286,13 +286,11 @@ void TPDFOutput::WriteRecords() {
     if (R.Kind == prkClipPush) ++Open;
     if (R.Kind == prkClipPop) --Open;
     if (R.Kind == prkText) {
-      TFastString& T = TextLayer;
+      // A run a picture drawn after it covers goes where it was drawn among the graphics, so
+      // that the picture paints over it.
+      TFastString& T = R.Hidden ? GraphicsLayer : TextLayer;
       if (!R.Href.empty()) T.Add(u"<a href=\"").Add(EscapeAttributeValue(R.Href)).Add(u"\">");
-      if (R.Hidden)
-        T.Add(R.Opening).Add(u"<text style=\"fill:transparent;stroke:none\"").Add(StringView(R.Content).substr(5));
-      else
-        T.Add(R.Opening).Add(R.Content);
-      T.Add(R.Closing).AddChar(u'\r');
+      T.Add(R.Opening).Add(R.Content).Add(R.Closing).AddChar(u'\r');
       if (!R.Href.empty()) T.Add(u"</a>");
       continue;
     }

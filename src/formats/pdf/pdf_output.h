@@ -1,7 +1,8 @@
 // The output of one rendered page: the content-stream interpreter hands it text runs, paths,
 // images and clips as records, and it writes them as the inside of the page's svg element in
 // two layers, first every graphic (with the defs block of the page's clip paths and
-// gradients), then every text run, so that text stays on top and selectable.
+// gradients), then every text run, so that text stays on top and selectable. A text run that an
+// opaque picture drawn after it covers stays among the graphics, under that picture.
 //
 // Paths with equal paint attributes that follow each other become one path element, each
 // distinct clip path is defined once and referenced by groups, a group closed and reopened at
@@ -39,7 +40,7 @@ struct TPDFRec {
   String ContentEnd;  // written after Content in the graphics layer only
   String Href;        // link target of a text record
   int32_t ClipId = 0;
-  bool Hidden = false;  // a text run an opaque picture drawn after it covers
+  bool Hidden = false;  // a text run an opaque picture drawn after it covers: written among the graphics
 };
 
 class TPDFClip {
@@ -78,8 +79,9 @@ class TPDFOutput {
   // form fields as text records, for the page's Annots and the page matrix M.
   void AddAnnotations(TPDFObject* Annots, const THtMatrixData& M);
   // An opaque picture drawn over Cover (page pixels, the clip taken into account by the caller):
-  // the text runs drawn before it whose boxes lie inside it are written unpainted (transparent,
-  // still there to select and copy), as the picture hides them. Bounded per page.
+  // the text runs drawn before it whose boxes lie inside it are written in the graphics layer
+  // where they were drawn, under the picture that hides them, instead of in the text layer
+  // above every graphic. Bounded per page.
   void HideTextUnder(const TRectF& Cover);
   // The cover of an opaque picture over R under the current clip; false when the clip is not
   // one rectangle known here.
