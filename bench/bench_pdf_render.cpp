@@ -31,21 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TFile {
-  std::string Path;
-  int32_t Pages = 0;
-};
-
-int32_t PageCount(const std::string& Path) {
-  try {
-    std::ifstream In(Path, std::ios::binary);
-    TPDFDocument D;
-    D.LoadFromBytes(TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>()));
-    return D.PartCount();
-  } catch (const rtl::Exception&) {
-    return 0;  // a file that needs a password
-  }
-}
+using TFile = qvbench::TPdfFile;
 
 // Opens, lays out and paints the file; the bytes of its PNG picture.
 int64_t Draw(const TFile& F) {
@@ -58,24 +44,12 @@ int64_t Draw(const TFile& F) {
   return S.Size();
 }
 
-std::vector<TFile> CorpusFiles() {
-  std::vector<TFile> Files;
-  const char* Corpus = std::getenv("QV_CORPUS");
-  if (!Corpus || !fs::is_directory(std::string(Corpus) + "/pdf")) return Files;
-  for (const auto& E : fs::directory_iterator(std::string(Corpus) + "/pdf")) {
-    if (E.path().extension() != ".pdf") continue;
-    TFile F{E.path().string(), PageCount(E.path().string())};
-    if (F.Pages > 0) Files.push_back(F);
-  }
-  return Files;
-}
-
 std::vector<TFile> Tracemonkey10() {
   const char* Corpus = std::getenv("QV_CORPUS");
   if (!Corpus) return {};
   const std::string P = std::string(Corpus) + "/pdf/tracemonkey.pdf";
   if (!fs::exists(P)) return {};
-  return std::vector<TFile>(10, TFile{P, PageCount(P)});
+  return std::vector<TFile>(10, TFile{P, qvbench::PdfPageCount(P)});
 }
 
 void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
@@ -129,7 +103,7 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
   State.counters["pages"] = double(Pages);
 }
 
-void BM_PdfRenderCorpusBesidePeers(benchmark::State& State) { Compare(State, CorpusFiles()); }
+void BM_PdfRenderCorpusBesidePeers(benchmark::State& State) { Compare(State, qvbench::CorpusPdfFiles()); }
 BENCHMARK(BM_PdfRenderCorpusBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_PdfRenderTracemonkeyTenTimesBesidePeers(benchmark::State& State) { Compare(State, Tracemonkey10()); }

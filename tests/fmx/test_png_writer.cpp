@@ -38,6 +38,23 @@ uint32_t Noise(uint32_t n) {
   return n * 2654435761u;
 }
 
+// The samples of the decoded file that differ from Want(x, y, c) over W x H straight RGBA
+// pixels; -1 when the file does not decode to that size.
+int WrongSamples(const std::vector<uint8_t>& File, int W, int H, const TSample& Want) {
+  fmx::codec::TRawImage img;
+  char message[fmx::codec::MessageSize] = "";
+  if (!fmx::codec::DecodePNG(File.data(), File.size(), int64_t(1) << 40, &img, message)) {
+    ADD_FAILURE() << message;
+    return -1;
+  }
+  int wrong = img.Width == uint32_t(W) && img.Height == uint32_t(H) ? 0 : -1;
+  for (int y = 0; y < H && wrong >= 0; ++y)
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 4; ++c) wrong += img.Pixels[(size_t(y) * W + x) * 4 + c] != Want(x, y, c);
+  std::free(img.Pixels);
+  return wrong;
+}
+
 }  // namespace
 
 // Each picture is read back by libpng sample for sample; the cases reach the coder's limits:
@@ -65,21 +82,10 @@ TEST(FmxPngWriter, ReadsBackExactly) {
     std::vector<uint8_t> file = Write(t.W, t.H, t.Channels, t.Sample);
     ASSERT_GT(file.size(), 8u) << t.Name;
     EXPECT_EQ(file[25], t.Channels == 4 ? 6 : 2) << t.Name;  // the colour type in the header
-    fmx::codec::TRawImage img;
-    char message[fmx::codec::MessageSize] = "";
-    ASSERT_TRUE(fmx::codec::DecodePNG(file.data(), file.size(), int64_t(1) << 40, &img, message))
-        << t.Name << ": " << message;
-    ASSERT_EQ(img.Width, t.W);
-    ASSERT_EQ(img.Height, t.H);
-    int wrong = 0;
-    for (int y = 0; y < t.H; ++y)
-      for (int x = 0; x < t.W; ++x)
-        for (int c = 0; c < 4; ++c) {
-          uint8_t want = c < t.Channels ? t.Sample(x, y, c) : 255;
-          wrong += img.Pixels[(size_t(y) * t.W + x) * 4 + c] != want;
-        }
-    std::free(img.Pixels);
-    EXPECT_EQ(wrong, 0) << t.Name;
+    EXPECT_EQ(WrongSamples(file, t.W, t.H,
+                           [&](int x, int y, int c) { return c < t.Channels ? t.Sample(x, y, c) : uint8_t(255); }),
+              0)
+        << t.Name;
   }
 }
 
@@ -187,18 +193,9 @@ TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
     ASSERT_GT(file.size(), 26u) << t.Name;
     EXPECT_EQ(file[24], t.Bits) << t.Name;  // the bits per sample in the header
     EXPECT_EQ(file[25], 0) << t.Name;       // colour type grey
-    fmx::codec::TRawImage img;
+    EXPECT_EQ(WrongSamples(file, t.W, t.H, [&](int x, int y, int c) { return c < 3 ? t.Grey(x, y) : uint8_t(255); }), 0)
+        << t.Name;
     char message[fmx::codec::MessageSize] = "";
-    ASSERT_TRUE(fmx::codec::DecodePNG(file.data(), file.size(), int64_t(1) << 40, &img, message))
-        << t.Name << ": " << message;
-    ASSERT_EQ(img.Width, t.W);
-    ASSERT_EQ(img.Height, t.H);
-    int wrong = 0;
-    for (int y = 0; y < t.H; ++y)
-      for (int x = 0; x < t.W; ++x)
-        for (int c = 0; c < 4; ++c) wrong += img.Pixels[(size_t(y) * t.W + x) * 4 + c] != (c < 3 ? t.Grey(x, y) : 255);
-    std::free(img.Pixels);
-    EXPECT_EQ(wrong, 0) << t.Name;
     // Read onto a surface: native ARGB words, opaque.
     if (t.W > 4096) continue;
     cairo_surface_t* surface = nullptr;
@@ -207,7 +204,7 @@ TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
     cairo_surface_flush(surface);
     const uint8_t* data = cairo_image_surface_get_data(surface);
     const int stride = cairo_image_surface_get_stride(surface);
-    wrong = 0;
+    int wrong = 0;
     for (int y = 0; y < t.H; ++y)
       for (int x = 0; x < t.W; ++x) {
         uint32_t p;
