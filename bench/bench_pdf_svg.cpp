@@ -24,20 +24,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TFile {
-  std::string Path;
-  int32_t Pages = 0;
-};
-
-TBytes ReadFile(const std::string& P) {
-  std::ifstream In(P, std::ios::binary);
-  return TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
-}
+using TFile = qvbench::TPdfFile;
+using qvbench::ReadFileBytes;
 
 // Opens the file and writes every page block; the characters written.
 int64_t Draw(const TFile& F) {
   TPDFDocument D;
-  D.LoadFromBytes(ReadFile(F.Path));
+  D.LoadFromBytes(ReadFileBytes(F.Path));
   int64_t n = 0;
   for (auto& P : D.Pages) {
     TFastString Out(65536);
@@ -47,32 +40,12 @@ int64_t Draw(const TFile& F) {
   return n;
 }
 
-int32_t PageCount(const std::string& Path) {
-  try {
-    TPDFDocument D;
-    D.LoadFromBytes(ReadFile(Path));
-    return D.PartCount();
-  } catch (const rtl::Exception&) {
-    return 0;  // a file that needs a password
-  }
-}
-
-std::vector<TFile> CorpusFiles() {
-  std::vector<TFile> Files;
-  const char* Corpus = std::getenv("QV_CORPUS");
-  if (!Corpus || !fs::is_directory(std::string(Corpus) + "/pdf")) return Files;
-  for (const auto& E : fs::directory_iterator(std::string(Corpus) + "/pdf")) {
-    if (E.path().extension() != ".pdf") continue;
-    TFile F{E.path().string(), PageCount(E.path().string())};
-    if (F.Pages > 0) Files.push_back(F);
-  }
-  return Files;
-}
+std::vector<TFile> CorpusFiles() { return qvbench::CorpusPdfFiles(); }
 
 std::vector<TFile> BigFile() {
   const std::string Out = qvbench::Tracemonkey70("qv_bench_pdf_svg", false);
   if (Out.empty()) return {};
-  return {{Out, PageCount(Out)}};
+  return {{Out, qvbench::PdfPageCount(Out)}};
 }
 
 void Compare(benchmark::State& State, const std::vector<TFile>& Files) {

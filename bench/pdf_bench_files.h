@@ -6,9 +6,51 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
+
+#include "formats/pdf/pdf_document.h"
+#include "rtl/exceptions.h"
 
 namespace qvbench {
+
+// A PDF file of a benchmark and its page count.
+struct TPdfFile {
+  std::string Path;
+  int32_t Pages = 0;
+};
+
+inline qv::TBytes ReadFileBytes(const std::string& P) {
+  std::ifstream In(P, std::ios::binary);
+  return qv::TBytes((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+}
+
+// The file's page count; 0 for a file that does not open without a password.
+inline int32_t PdfPageCount(const std::string& Path) {
+  try {
+    qv::TPDFDocument D;
+    D.LoadFromBytes(ReadFileBytes(Path));
+    return D.PartCount();
+  } catch (const rtl::Exception&) {
+    return 0;
+  }
+}
+
+// Every corpus PDF (QV_CORPUS/pdf) that opens without a password, with its page count.
+inline std::vector<TPdfFile> CorpusPdfFiles() {
+  namespace fs = std::filesystem;
+  std::vector<TPdfFile> Files;
+  const char* Corpus = std::getenv("QV_CORPUS");
+  if (!Corpus || !fs::is_directory(std::string(Corpus) + "/pdf")) return Files;
+  for (const auto& E : fs::directory_iterator(std::string(Corpus) + "/pdf")) {
+    if (E.path().extension() != ".pdf") continue;
+    TPdfFile F{E.path().string(), PdfPageCount(E.path().string())};
+    if (F.Pages > 0) Files.push_back(F);
+  }
+  return Files;
+}
 
 // The file's path, or "" when the corpus (QV_CORPUS) or qpdf is missing. With ObjectStreams the
 // objects are packed into object streams.

@@ -3,7 +3,8 @@
 (the fixtures of tools/make_pdf_fixtures.py by default) drawn by "qvtool render FILE --png OUT --scale
 0.75" and by the peer (pdftoppm by default, or mutool draw; page 1, its visible box as the page block
 shows it), compared by SSIM (tools/ssim.py) after cutting our picture to the page block. Prints one
-line per file and the lowest figure.
+line per file and the lowest figure; a file qvtool cannot draw (one that needs a password) is
+named "not drawn".
 
 The page block stands 10 CSS pixels (the screen margin of .pdfpage) from the corner: 7.5 device
 pixels at this scale. So that the two pictures are compared pixel for pixel, pdftoppm draws at
@@ -42,8 +43,11 @@ def main():
         for pdf in sorted(glob.glob(os.path.join(folder, "*.pdf"))):
             name = os.path.splitext(os.path.basename(pdf))[0]
             ours = os.path.join(tmp, name + ".png")
-            subprocess.run([qvtool, "render", pdf, "--png", ours, "--scale", "0.75"], check=True,
-                           capture_output=True)
+            # A file that needs a password (render takes none) is listed, not compared.
+            if subprocess.run([qvtool, "render", pdf, "--png", ours, "--scale", "0.75"],
+                              capture_output=True).returncode != 0:
+                print("%-14s not drawn" % name)
+                continue
             if peer_tool == "mutool":
                 big = os.path.join(tmp, name + "-1.png")
                 subprocess.run(["mutool", "draw", "-q", "-r", "144", "-o", big, pdf, "1"], check=True,

@@ -169,10 +169,12 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
   uint8_t* volatile pixels = nullptr;
   cairo_surface_t* volatile image = nullptr;
   png_bytep* volatile rows = nullptr;
+  uint8_t* volatile packedRow = nullptr;
   if (setjmp(png_jmpbuf(png))) {
     std::free(pixels);
     if (image) cairo_surface_destroy(image);
     std::free(rows);
+    std::free(packedRow);
     png_destroy_read_struct(&png, &info, nullptr);
     return false;
   }
@@ -181,8 +183,16 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
   if (int64_t(w) * h > PixelBudget) png_error(png, "Image exceeds the pixel budget");
   const int type = png_get_color_type(png, info);
   const bool alpha = (type & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
-  ExpandToRGB(png, info);
-  if (Surface && LittleEndian) {
+  // Opaque grey of 8 or 1 bits a pixel (pages, scans) is widened here, a table entry a pixel,
+  // instead of by the library's chain of row transforms.
+  const int depth = png_get_bit_depth(png, info);
+  const bool grey = type == PNG_COLOR_TYPE_GRAY && (depth == 8 || depth == 1) && !alpha &&
+                    png_get_interlace_type(png, info) == PNG_INTERLACE_NONE;
+  const size_t packed = depth == 8 ? size_t(w) : (size_t(w) + 7) / 8;
+  if (!grey) ExpandToRGB(png, info);
+  if (grey) {
+    // No transforms: the packed rows are widened below.
+  } else if (Surface && LittleEndian) {
     png_set_bgr(png);
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   } else if (Surface) {
@@ -191,9 +201,9 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
   } else {
     png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
   }
-  const int passes = png_set_interlace_handling(png);
+  const int passes = grey ? 1 : png_set_interlace_handling(png);
   png_read_update_info(png, info);
-  if (png_get_rowbytes(png, info) != size_t(w) * 4) png_error(png, "Unsupported PNG layout");
+  if (png_get_rowbytes(png, info) != (grey ? packed : size_t(w) * 4)) png_error(png, "Unsupported PNG layout");
   uint8_t* base;
   size_t stride;
   if (Surface) {
@@ -208,7 +218,29 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
     base = pixels;
     stride = size_t(w) * 4;
   }
-  if (passes > 1) {
+  if (grey) {
+    packedRow = static_cast<uint8_t*>(std::malloc(packed + 1));
+    if (!packedRow) png_error(png, "Out of memory");
+    // A surface holds native 32-bit ARGB words, the straight rows red, green, blue and alpha
+    // bytes: for grey both are the level thrice beside an opaque alpha.
+    uint32_t word[256];
+    for (uint32_t g = 0; g < 256; ++g) {
+      const uint8_t bytes[4] = {uint8_t(g), uint8_t(g), uint8_t(g), 0xFF};
+      if (Surface)
+        word[g] = 0xFF000000u | g * 0x010101u;
+      else
+        std::memcpy(&word[g], bytes, 4);
+    }
+    for (png_uint_32 y = 0; y < h; ++y) {
+      png_read_row(png, packedRow, nullptr);
+      const uint8_t* in = packedRow;
+      uint32_t* out = reinterpret_cast<uint32_t*>(base + y * stride);
+      if (depth == 8)
+        for (png_uint_32 x = 0; x < w; ++x) out[x] = word[in[x]];
+      else
+        for (png_uint_32 x = 0; x < w; ++x) out[x] = word[(in[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0];
+    }
+  } else if (passes > 1) {
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (h + 1)));
     if (!rows) png_error(png, "Out of memory");
     for (png_uint_32 y = 0; y < h; ++y) rows[y] = base + y * stride;
@@ -223,6 +255,7 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
     }
   }
   std::free(rows);
+  std::free(packedRow);
   png_destroy_read_struct(&png, &info, nullptr);
   if (Surface) {
     cairo_surface_mark_dirty(image);

@@ -204,10 +204,11 @@ uint8_t* TPngWriter::TBuffer::Grow(size_t More) {
   return Data + Size;
 }
 
-TPngWriter::TPngWriter(int32_t Width, int32_t Height, int32_t Channels)
-    : FWidth(Width), FHeight(Height), FChannels(Channels) {
-  if (Width < 1 || Height < 1 || (Channels != 3 && Channels != 4)) throw std::invalid_argument("PNG layout");
-  FRowLen = 1 + size_t(Width) * size_t(Channels);
+TPngWriter::TPngWriter(int32_t Width, int32_t Height, int32_t Channels, int32_t Bits)
+    : FWidth(Width), FHeight(Height), FChannels(Channels), FSampleBits(Bits) {
+  const bool Colour = (Channels == 3 || Channels == 4) && Bits == 8, Grey = Channels == 1 && (Bits == 8 || Bits == 1);
+  if (Width < 1 || Height < 1 || !(Colour || Grey)) throw std::invalid_argument("PNG layout");
+  FRowLen = 1 + (size_t(Width) * size_t(Channels) * size_t(Bits) + 7) / 8;
   FSlots = std::clamp<size_t>((size_t(1) << 20) / FRowLen, 2, 64);
   FBuf.assign(FSlots * FRowLen + 8, 0);  // the last bytes may be read four at a time
   FHeads.assign(size_t(1) << HashBits, 0);
@@ -426,8 +427,9 @@ std::vector<uint8_t> TPngWriter::Finish() {
   std::vector<uint8_t> ihdr;
   PutBE32(ihdr, uint32_t(FWidth));
   PutBE32(ihdr, uint32_t(FHeight));
-  // 8 bits per sample, colour type 2 (RGB) or 6 (RGBA), deflate, adaptive filtering, no interlace.
-  const uint8_t rest[5] = {8, uint8_t(FChannels == 4 ? 6 : 2), 0, 0, 0};
+  // The bits per sample, colour type 0 (grey), 2 (RGB) or 6 (RGBA), deflate, adaptive filtering,
+  // no interlace.
+  const uint8_t rest[5] = {uint8_t(FSampleBits), uint8_t(FChannels == 4 ? 6 : FChannels == 3 ? 2 : 0), 0, 0, 0};
   ihdr.insert(ihdr.end(), rest, rest + 5);
   Chunk(file, "IHDR", ihdr.data(), ihdr.size());
   for (size_t at = 0; at < FOut.Size; at += IdatChunk)

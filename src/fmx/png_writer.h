@@ -1,4 +1,5 @@
-// A PNG writer for pictures made on screen: 8-bit RGB or RGBA rows in, a complete PNG file out.
+// A PNG writer for pictures made on screen: 8-bit RGB or RGBA rows (or grey ones of 8 or 1 bits a
+// pixel) in, a complete PNG file out.
 // Rows are stored unfiltered and compressed by a deflate coder of its own that tries the repeats
 // such pictures are made of -- the pixel to the left and the row above (flat colour, repeated
 // rows), then the last place the next four bytes were seen (the same glyph again) -- and codes
@@ -15,9 +16,10 @@ namespace fmx::codec {
 
 class TPngWriter {
  public:
-  // Channels: 3 (RGB) or 4 (RGBA). Width and Height at least 1.
-  TPngWriter(int32_t Width, int32_t Height, int32_t Channels);
-  // The next row, top first: Width * Channels bytes.
+  // Channels: 3 (RGB) or 4 (RGBA) with 8 bits a sample, or 1 (grey) with Bits 8 or 1 (eight
+  // pixels a byte, the first in the high bit). Width and Height at least 1.
+  TPngWriter(int32_t Width, int32_t Height, int32_t Channels, int32_t Bits = 8);
+  // The next row, top first: Width * Channels * Bits / 8 bytes, rounded up.
   void AddRow(const uint8_t* Row);
   // Or in place: the next row is written at NextRow(), then CommitRow() takes it.
   uint8_t* NextRow() { return FBuf.data() + FSlot * FRowLen + 1; }
@@ -43,7 +45,7 @@ class TPngWriter {
     uint8_t* Grow(size_t More);
   };
 
-  int32_t FWidth, FHeight, FChannels, FRows = 0;
+  int32_t FWidth, FHeight, FChannels, FSampleBits, FRows = 0;
   size_t FRowLen;              // bytes of one stored row: the filter byte and the samples
   std::vector<uint8_t> FBuf;   // the last rows, the current one at slot FSlot
   size_t FSlot = 0, FSlots = 2;

@@ -210,6 +210,135 @@ void AddLigature(TOTFGSUBTable& GSUB, uint32_t ScriptTag, const uint16_t* Compon
   lookup->GlyphFilter.clear();
 }
 
+namespace {
+
+// How a program's outlines become TrueType ones: the tolerance of the quadratics and the shape
+// its FontMatrix gives beyond scaling the em.
+struct TOutlineParams {
+  float Tolerance = 1;
+  THtMatrixData Shape;
+  bool Reshape = false;
+};
+
+TOutlineParams OutlineParams(const TCFFFont& CFF, int32_t upm) {
+  TOutlineParams p;
+  // The quadratics stay within a thousandth of the em of the program's cubics.
+  p.Tolerance = float(upm) / 1000.0f;
+  // A FontMatrix that does more than scale the em (a slanted, mirrored or moved font) shapes
+  // every outline and accent offset the same way, as the program's own renderer draws it.
+  for (int k = 0; k < 6; ++k) p.Shape.Data[k] = CFF.FFontMatrix.Data[k] * float(upm);
+  bool reshape = false, finite = true;
+  for (int k = 0; k < 6; ++k) {
+    const float identity = k == 0 || k == 3 ? 1.0f : 0.0f;
+    finite = finite && std::isfinite(p.Shape.Data[k]);
+    reshape = reshape || std::fabs(p.Shape.Data[k] - identity) > (k < 4 ? 1e-3f : 0.5f);
+  }
+  p.Reshape = reshape && finite;
+  if (p.Reshape) {
+    for (int k = 0; k < 4; ++k) p.Shape.Data[k] = std::clamp(p.Shape.Data[k], -16.0f, 16.0f);
+    p.Shape.UpdateFlags();
+  }
+  return p;
+}
+
+// The record of a glyph whose outline is not converted (yet): what an empty charstring gives.
+void EmptyOutline(TOTFGlyph& g, const TOutlineParams& P) {
+  THtCustomPath path;
+  EncodeGlyphOutline(g, path, P.Tolerance);
+  g.Empty = true;
+}
+
+// Converts glyph i of the program (n glyphs) into g; an accented character of the seac form is
+// noted in Seacs, to be composed once its parts are converted.
+void ConvertGlyph(TCFFFont& CFF, int32_t i, int32_t n, const TOutlineParams& P, TOTFGlyph& g,
+                  std::vector<TSeac>& Seacs) {
+  const THtMatrixData& shape = P.Shape;
+  const bool reshape = P.Reshape;
+  THtCustomPath path;
+  TCharstringState s;
+  s.Path = &path;
+  s.IsType2 = CFF.FCharstringType != 1;
+  s.WidthPending = s.IsType2;
+  s.Glyph = &g;
+  s.GlobalSubrs = &CFF.FGlobalSubrs;
+  s.LocalSubrs = &CFF.GetLocalSubrs(i);
+  s.Font = &CFF;
+  try {
+    RunCharstring(s, CFF.FCharStrings.Items[size_t(i)]);
+  } catch (const rtl::Exception&) {
+    // The glyph keeps what the program drew before it failed.
+  }
+  // "w endchar": a width the charstring gives with its only operator stays on the stack.
+  if (s.IsType2 && s.WidthPending && g.AdvanceWidth == std::numeric_limits<int32_t>::max() &&
+      (s.Count == 1 || s.Count == 5) && s.Bottom < s.MaxOperands)
+    g.AdvanceWidth = s.Operands[s.Bottom];
+  if (reshape) path.Transform(shape);
+  EncodeGlyphOutline(g, path, P.Tolerance);
+  // A TrueType glyph is drawn with its xMin at the side bearing: a Type 1 side bearing point
+  // beside the outline would move it.
+  if (CFF.FIsCFF || g.numberOfContours > 0) g.LeftSideBearing = g.xMin;
+  g.Empty = g.numberOfContours == 0;
+  if (path.Empty() && s.Count >= 4 && s.Top >= 3) {
+    // The accented-character form: adx ady bchar achar on top of the stack.
+    const int32_t* top = &s.Operands[s.Top - 3];
+    TSeac a;
+    a.Glyph = i;
+    // Type 1's seac gives the accent's side bearing first: the accent moves by adx - asb.
+    const int32_t asb = !s.IsType2 && s.Count >= 5 ? s.Operands[s.Top - 4] : 0;
+    a.DX = Clamp16(int64_t(top[0]) - asb);
+    a.DY = Clamp16(top[1]);
+    if (reshape) {
+      const double dx = a.DX, dy = a.DY;
+      a.DX = Clamp16(std::llround(dx * shape.a11() + dy * shape.a21()));
+      a.DY = Clamp16(std::llround(dx * shape.a12() + dy * shape.a22()));
+    }
+    a.Base = StandardGlyph(CFF, top[2]);
+    a.Accent = StandardGlyph(CFF, top[3]);
+    if (a.Base >= n) a.Base = -1;
+    if (a.Accent >= n) a.Accent = -1;
+    Seacs.push_back(a);
+  }
+}
+
+// Composes the noted accented characters from their converted base and accent glyphs.
+void ComposeSeacs(std::vector<TOTFGlyph>& glyphs, const std::vector<TSeac>& seacs) {
+  // An accented character without a base that draws is written empty; without an accent that
+  // draws it is the base alone.
+  for (const TSeac& a : seacs) {
+    TOTFGlyph& g = glyphs[size_t(a.Glyph)];
+    if (a.Base < 0 || a.Base == a.Glyph || glyphs[size_t(a.Base)].numberOfContours < 1 ||
+        glyphs[size_t(a.Base)].Points.size() < 2) {
+      const int32_t adv = g.AdvanceWidth, lsb = g.LeftSideBearing;
+      g = TOTFGlyph();
+      g.numberOfContours = 0;
+      g.AdvanceWidth = adv;
+      g.LeftSideBearing = lsb;
+      continue;
+    }
+    const bool accent = a.Accent >= 0 && a.Accent != a.Glyph &&
+                        glyphs[size_t(a.Accent)].numberOfContours >= 1 && glyphs[size_t(a.Accent)].Points.size() >= 2;
+    const int32_t adv = g.AdvanceWidth, lsb = g.LeftSideBearing;
+    g = TOTFGlyph();  // the single point of the empty outline goes
+    g.AdvanceWidth = adv;
+    g.LeftSideBearing = lsb;
+    AddGlyphComponent(g, uint16_t(a.Base), 0, 0, !accent);
+    if (accent) AddGlyphComponent(g, uint16_t(a.Accent), a.DX, a.DY, true);
+    const TOTFGlyph& b = glyphs[size_t(a.Base)];
+    g.xMin = b.xMin, g.yMin = b.yMin, g.xMax = b.xMax, g.yMax = b.yMax;
+    if (accent) {
+      const TOTFGlyph& c = glyphs[size_t(a.Accent)];
+      g.xMin = std::min<int16_t>(g.xMin, Clamp16(c.xMin + a.DX));
+      g.yMin = std::min<int16_t>(g.yMin, Clamp16(c.yMin + a.DY));
+      g.xMax = std::max<int16_t>(g.xMax, Clamp16(c.xMax + a.DX));
+      g.yMax = std::max<int16_t>(g.yMax, Clamp16(c.yMax + a.DY));
+    }
+    g.LeftSideBearing = g.xMin;
+    g.Empty = false;
+  }
+}
+
+}  // namespace
+
 void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   Font.FontName = CFF.FFontName;
   const int32_t n = std::min<int32_t>(CFF.FCharStrings.Count(), 65535);
@@ -262,108 +391,20 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
   if (a11 != 0 && std::isfinite(a11)) upm = int32_t(std::clamp(std::lround(1.0 / std::fabs(a11)), 16L, 16384L));
   const bool ownUnits = own && hadHead && Font.Head->Header.unitsPerEm >= 16;
   if (ownUnits) upm = Font.Head->Header.unitsPerEm;
-  // The quadratics stay within a thousandth of the em of the program's cubics.
-  const float tolerance = float(upm) / 1000.0f;
-  // A FontMatrix that does more than scale the em (a slanted, mirrored or moved font) shapes
-  // every outline and accent offset the same way, as the program's own renderer draws it.
-  THtMatrixData shape;
-  for (int k = 0; k < 6; ++k) shape.Data[k] = CFF.FFontMatrix.Data[k] * float(upm);
-  bool reshape = false, finite = true;
-  for (int k = 0; k < 6; ++k) {
-    const float identity = k == 0 || k == 3 ? 1.0f : 0.0f;
-    finite = finite && std::isfinite(shape.Data[k]);
-    reshape = reshape || std::fabs(shape.Data[k] - identity) > (k < 4 ? 1e-3f : 0.5f);
-  }
-  reshape = reshape && finite;
-  if (reshape) {
-    for (int k = 0; k < 4; ++k) shape.Data[k] = std::clamp(shape.Data[k], -16.0f, 16.0f);
-    shape.UpdateFlags();
-  }
+  const TOutlineParams params = OutlineParams(CFF, upm);
 
-  // 1. The glyphs.
+  // 1. The glyphs: every one now, or (a font that defers its outlines) none until asked for.
   std::vector<TOTFGlyph>& glyphs = Font.Glyf->Glyphs;
   glyphs.assign(size_t(n), TOTFGlyph());
+  const bool defer = own && Font.DeferCFFOutlines;
   std::vector<TSeac> seacs;
   for (int32_t i = 0; i < n; ++i) {
-    TOTFGlyph& g = glyphs[size_t(i)];
-    THtCustomPath path;
-    TCharstringState s;
-    s.Path = &path;
-    s.IsType2 = CFF.FCharstringType != 1;
-    s.WidthPending = s.IsType2;
-    s.Glyph = &g;
-    s.GlobalSubrs = &CFF.FGlobalSubrs;
-    s.LocalSubrs = &CFF.GetLocalSubrs(i);
-    s.Font = &CFF;
-    try {
-      RunCharstring(s, CFF.FCharStrings.Items[size_t(i)]);
-    } catch (const rtl::Exception&) {
-      // The glyph keeps what the program drew before it failed.
-    }
-    // "w endchar": a width the charstring gives with its only operator stays on the stack.
-    if (s.IsType2 && s.WidthPending && g.AdvanceWidth == std::numeric_limits<int32_t>::max() &&
-        (s.Count == 1 || s.Count == 5) && s.Bottom < s.MaxOperands)
-      g.AdvanceWidth = s.Operands[s.Bottom];
-    if (reshape) path.Transform(shape);
-    EncodeGlyphOutline(g, path, tolerance);
-    // A TrueType glyph is drawn with its xMin at the side bearing: a Type 1 side bearing point
-    // beside the outline would move it.
-    if (CFF.FIsCFF || g.numberOfContours > 0) g.LeftSideBearing = g.xMin;
-    g.Empty = g.numberOfContours == 0;
-    if (path.Empty() && s.Count >= 4 && s.Top >= 3) {
-      // The accented-character form: adx ady bchar achar on top of the stack.
-      const int32_t* top = &s.Operands[s.Top - 3];
-      TSeac a;
-      a.Glyph = i;
-      // Type 1's seac gives the accent's side bearing first: the accent moves by adx - asb.
-      const int32_t asb = !s.IsType2 && s.Count >= 5 ? s.Operands[s.Top - 4] : 0;
-      a.DX = Clamp16(int64_t(top[0]) - asb);
-      a.DY = Clamp16(top[1]);
-      if (reshape) {
-        const double dx = a.DX, dy = a.DY;
-        a.DX = Clamp16(std::llround(dx * shape.a11() + dy * shape.a21()));
-        a.DY = Clamp16(std::llround(dx * shape.a12() + dy * shape.a22()));
-      }
-      a.Base = StandardGlyph(CFF, top[2]);
-      a.Accent = StandardGlyph(CFF, top[3]);
-      if (a.Base >= n) a.Base = -1;
-      if (a.Accent >= n) a.Accent = -1;
-      seacs.push_back(a);
-    }
+    if (defer)
+      EmptyOutline(glyphs[size_t(i)], params);
+    else
+      ConvertGlyph(CFF, i, n, params, glyphs[size_t(i)], seacs);
   }
-  // An accented character without a base that draws is written empty; without an accent that
-  // draws it is the base alone.
-  for (const TSeac& a : seacs) {
-    TOTFGlyph& g = glyphs[size_t(a.Glyph)];
-    if (a.Base < 0 || a.Base == a.Glyph || glyphs[size_t(a.Base)].numberOfContours < 1 ||
-        glyphs[size_t(a.Base)].Points.size() < 2) {
-      const int32_t adv = g.AdvanceWidth, lsb = g.LeftSideBearing;
-      g = TOTFGlyph();
-      g.numberOfContours = 0;
-      g.AdvanceWidth = adv;
-      g.LeftSideBearing = lsb;
-      continue;
-    }
-    const bool accent = a.Accent >= 0 && a.Accent != a.Glyph &&
-                        glyphs[size_t(a.Accent)].numberOfContours >= 1 && glyphs[size_t(a.Accent)].Points.size() >= 2;
-    const int32_t adv = g.AdvanceWidth, lsb = g.LeftSideBearing;
-    g = TOTFGlyph();  // the single point of the empty outline goes
-    g.AdvanceWidth = adv;
-    g.LeftSideBearing = lsb;
-    AddGlyphComponent(g, uint16_t(a.Base), 0, 0, !accent);
-    if (accent) AddGlyphComponent(g, uint16_t(a.Accent), a.DX, a.DY, true);
-    const TOTFGlyph& b = glyphs[size_t(a.Base)];
-    g.xMin = b.xMin, g.yMin = b.yMin, g.xMax = b.xMax, g.yMax = b.yMax;
-    if (accent) {
-      const TOTFGlyph& c = glyphs[size_t(a.Accent)];
-      g.xMin = std::min<int16_t>(g.xMin, Clamp16(c.xMin + a.DX));
-      g.yMin = std::min<int16_t>(g.yMin, Clamp16(c.yMin + a.DY));
-      g.xMax = std::max<int16_t>(g.xMax, Clamp16(c.xMax + a.DX));
-      g.yMax = std::max<int16_t>(g.yMax, Clamp16(c.yMax + a.DY));
-    }
-    g.LeftSideBearing = g.xMin;
-    g.Empty = false;
-  }
+  ComposeSeacs(glyphs, seacs);
 
   // 2. The character map.
   if (!(own && hadCmap)) BuildCmapFromCFF(Font, CFF);
@@ -499,6 +540,42 @@ void BuildFromCFF(TOTFFont& Font, TCFFFont& CFF, bool FromDocument) {
       Font.SetGlyphUsed(i, true);
     }
   }
+}
+
+void TOTFFont::ConvertDeferredOutlines() {
+  if (!DeferredCFF || !Glyf || !Head) return;
+  TCFFFont& program = *DeferredCFF;
+  std::vector<TOTFGlyph>& glyphs = Glyf->Glyphs;
+  const int32_t n = int32_t(std::min({glyphs.size(), OutlineConverted.size(), size_t(program.FCharStrings.Count())}));
+  // The units per em the build settled on are the head table's.
+  const TOutlineParams params = OutlineParams(program, std::max<int32_t>(16, Head->Header.unitsPerEm));
+  std::vector<int32_t> done;
+  std::vector<TSeac> seacs;
+  auto convert = [&](int32_t i) {
+    if (i < 0 || i >= n || OutlineConverted[size_t(i)]) return;
+    TOTFGlyph& g = glyphs[size_t(i)];
+    const bool used = g.Used;
+    g = TOTFGlyph();
+    ConvertGlyph(program, i, n, params, g, seacs);
+    g.Used = used;
+    OutlineConverted[size_t(i)] = 1;
+    done.push_back(i);
+  };
+  for (int32_t i = 0; i < n; ++i)
+    if (glyphs[size_t(i)].Used || (!UsedGlyphs.empty() && IsGlyphUsed(i))) convert(i);
+  // The parts of accented characters are glyphs of their own, converted before they compose.
+  for (size_t k = 0; k < seacs.size(); ++k) {
+    convert(seacs[k].Base);
+    convert(seacs[k].Accent);
+  }
+  ComposeSeacs(glyphs, seacs);
+  if (HMtx)
+    for (int32_t i : done) {
+      const TOTFGlyph& g = glyphs[size_t(i)];
+      if (size_t(i) < HMtx->HMetrics.size())
+        HMtx->HMetrics[size_t(i)].lsb =
+            Clamp16(g.LeftSideBearing == std::numeric_limits<int32_t>::max() ? 0 : g.LeftSideBearing);
+    }
 }
 
 }  // namespace qv

@@ -224,15 +224,19 @@ void TOTFFont::LoadSfntAt(TStream& Stream, int64_t Base) {
   // CFF outlines become TrueType outlines; a program that does not load leaves the font as it
   // came (with its CFF table as raw bytes).
   if (!IsTrueType() && CFF && !CFF->Data.empty()) {
-    TCFFFont program;
+    auto program = std::make_shared<TCFFFont>();
     try {
       TPointerStream s(CFF->Data.data(), int64_t(CFF->Data.size()));
-      program.LoadFromStream(s);
+      program->LoadFromStream(s);
     } catch (const rtl::Exception&) {
       return;
     }
-    if (program.FCharStrings.Count() == 0) return;
-    BuildFromCFF(*this, program, false);
+    if (program->FCharStrings.Count() == 0) return;
+    BuildFromCFF(*this, *program, false);
+    if (DeferCFFOutlines && Glyf) {
+      DeferredCFF = std::move(program);
+      OutlineConverted.assign(Glyf->Glyphs.size(), 0);
+    }
   }
 }
 

@@ -16,6 +16,7 @@
 namespace qv {
 
 class TOTFFont;
+class TCFFFont;
 class TOTFCMAPTable;
 class TOTFFontHeaderTable;
 class TOTFHHeaderTable;
@@ -111,6 +112,17 @@ class TOTFFont : public TObject {
   // checked for presence as always but stay unread, with no typed member pointing at them, and
   // CFF outlines are converted only when "CFF " is among the tags. For callers that only look.
   std::vector<uint32_t> TablesToRead;
+  // Set before loading: the CFF outlines of an OpenType font are converted to TrueType ones
+  // only for the glyphs ConvertDeferredOutlines is asked for, not all while it loads (a large
+  // face of which a document draws a few glyphs). The glyphs not converted are empty records.
+  bool DeferCFFOutlines = false;
+  // Converts the deferred outlines of the glyphs marked used (the glyph records' Used flags or
+  // the UsedGlyphs bits) not converted before, with the parts of accented characters, and sets
+  // their side bearings. Nothing for a font without deferred outlines.
+  void ConvertDeferredOutlines();
+  // The program whose outlines wait, and per glyph whether its outline was converted.
+  std::shared_ptr<TCFFFont> DeferredCFF;
+  std::vector<uint8_t> OutlineConverted;
   // Upper bound of the sum of the inflated table sizes of a WOFF file.
   static constexpr int64_t DefaultMaxWOFFSize = int64_t(256) << 20;
   int64_t MaxWOFFSize = DefaultMaxWOFFSize;

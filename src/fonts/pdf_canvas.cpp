@@ -221,6 +221,9 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
       throw EHtFontException(u"No font file for the family \"" + Family + u"\" nor for \"" + FallbackFamily + u"\"");
     auto OTF = std::make_unique<TOTFFont>();
     OTF->SkipLayoutTables = false;
+    // A page draws a few glyphs of a face: CFF outlines are converted for those only, when the
+    // font is embedded (a CJK face holds tens of thousands).
+    OTF->DeferCFFOutlines = true;
     OTF->LoadFromBytes(Bytes);
     if (!OTF->Glyf || !OTF->Loca || !OTF->HMtx || !OTF->Cmap)
       throw EHtFontException(u"The font for the family \"" + UsedFamily +

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <stdexcept>
 #include <vector>
+
+#include <cairo.h>
 
 #include "fmx/bitmap.h"
 #include "fmx/bitmap_codecs.h"
@@ -32,6 +36,23 @@ uint32_t Noise(uint32_t n) {
   n ^= n >> 17;
   n ^= n << 5;
   return n * 2654435761u;
+}
+
+// The samples of the decoded file that differ from Want(x, y, c) over W x H straight RGBA
+// pixels; -1 when the file does not decode to that size.
+int WrongSamples(const std::vector<uint8_t>& File, int W, int H, const TSample& Want) {
+  fmx::codec::TRawImage img;
+  char message[fmx::codec::MessageSize] = "";
+  if (!fmx::codec::DecodePNG(File.data(), File.size(), int64_t(1) << 40, &img, message)) {
+    ADD_FAILURE() << message;
+    return -1;
+  }
+  int wrong = img.Width == uint32_t(W) && img.Height == uint32_t(H) ? 0 : -1;
+  for (int y = 0; y < H && wrong >= 0; ++y)
+    for (int x = 0; x < W; ++x)
+      for (int c = 0; c < 4; ++c) wrong += img.Pixels[(size_t(y) * W + x) * 4 + c] != Want(x, y, c);
+  std::free(img.Pixels);
+  return wrong;
 }
 
 }  // namespace
@@ -61,21 +82,10 @@ TEST(FmxPngWriter, ReadsBackExactly) {
     std::vector<uint8_t> file = Write(t.W, t.H, t.Channels, t.Sample);
     ASSERT_GT(file.size(), 8u) << t.Name;
     EXPECT_EQ(file[25], t.Channels == 4 ? 6 : 2) << t.Name;  // the colour type in the header
-    fmx::codec::TRawImage img;
-    char message[fmx::codec::MessageSize] = "";
-    ASSERT_TRUE(fmx::codec::DecodePNG(file.data(), file.size(), int64_t(1) << 40, &img, message))
-        << t.Name << ": " << message;
-    ASSERT_EQ(img.Width, t.W);
-    ASSERT_EQ(img.Height, t.H);
-    int wrong = 0;
-    for (int y = 0; y < t.H; ++y)
-      for (int x = 0; x < t.W; ++x)
-        for (int c = 0; c < 4; ++c) {
-          uint8_t want = c < t.Channels ? t.Sample(x, y, c) : 255;
-          wrong += img.Pixels[(size_t(y) * t.W + x) * 4 + c] != want;
-        }
-    std::free(img.Pixels);
-    EXPECT_EQ(wrong, 0) << t.Name;
+    EXPECT_EQ(WrongSamples(file, t.W, t.H,
+                           [&](int x, int y, int c) { return c < t.Channels ? t.Sample(x, y, c) : uint8_t(255); }),
+              0)
+        << t.Name;
   }
 }
 
@@ -149,4 +159,65 @@ TEST(FmxPngWriter, PicturesOverTheBudgetAreReducedByBlockMeans) {
       }
     std::free(Raw.Pixels);
   }
+}
+
+// Grey rows of 8 bits and of one bit a pixel (eight pixels a byte, the row's last byte part
+// used): the reader gives back each pixel's grey as its three colour samples, opaque, as straight
+// rows and on a surface.
+TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
+  struct TCase {
+    std::string Name;
+    int W, H, Bits;
+    std::function<uint8_t(int x, int y)> Grey;  // 0..255; with one bit only 0 or 255
+  } cases[] = {
+      {"grey levels", 97, 23, 8, [](int x, int y) { return uint8_t(Noise(uint32_t(x * 31 + y)) % 7 * 40); }},
+      {"one bit, width not a multiple of eight", 13, 30, 1, [](int x, int y) { return uint8_t((x + y) % 3 ? 255 : 0); }},
+      {"one bit, rows past a distance's reach", 270000, 2, 1,
+       [](int x, int y) { return uint8_t(Noise(uint32_t(x / 9 + y)) % 2 ? 255 : 0); }},
+  };
+  for (const TCase& t : cases) {
+    fmx::codec::TPngWriter png(t.W, t.H, 1, t.Bits);
+    const size_t len = (size_t(t.W) * size_t(t.Bits) + 7) / 8;
+    std::vector<uint8_t> row(len);
+    for (int y = 0; y < t.H; ++y) {
+      std::fill(row.begin(), row.end(), 0);
+      for (int x = 0; x < t.W; ++x) {
+        if (t.Bits == 8)
+          row[size_t(x)] = t.Grey(x, y);
+        else if (t.Grey(x, y))
+          row[size_t(x) / 8] |= uint8_t(0x80 >> (x % 8));
+      }
+      png.AddRow(row.data());
+    }
+    std::vector<uint8_t> file = png.Finish();
+    ASSERT_GT(file.size(), 26u) << t.Name;
+    EXPECT_EQ(file[24], t.Bits) << t.Name;  // the bits per sample in the header
+    EXPECT_EQ(file[25], 0) << t.Name;       // colour type grey
+    EXPECT_EQ(WrongSamples(file, t.W, t.H, [&](int x, int y, int c) { return c < 3 ? t.Grey(x, y) : uint8_t(255); }), 0)
+        << t.Name;
+    char message[fmx::codec::MessageSize] = "";
+    // Read onto a surface: native ARGB words, opaque.
+    if (t.W > 4096) continue;
+    cairo_surface_t* surface = nullptr;
+    ASSERT_TRUE(fmx::codec::DecodePNGToSurface(file.data(), file.size(), int64_t(1) << 40, &surface, message))
+        << t.Name << ": " << message;
+    cairo_surface_flush(surface);
+    const uint8_t* data = cairo_image_surface_get_data(surface);
+    const int stride = cairo_image_surface_get_stride(surface);
+    int wrong = 0;
+    for (int y = 0; y < t.H; ++y)
+      for (int x = 0; x < t.W; ++x) {
+        uint32_t p;
+        std::memcpy(&p, data + size_t(y) * stride + size_t(x) * 4, 4);
+        wrong += p != (0xFF000000u | uint32_t(t.Grey(x, y)) * 0x010101u);
+      }
+    cairo_surface_destroy(surface);
+    EXPECT_EQ(wrong, 0) << t.Name << " on a surface";
+    // Cut short, the file is refused (and nothing read so far is kept).
+    std::vector<uint8_t> cut(file.begin(), file.begin() + std::ptrdiff_t(file.size() * 2 / 3));
+    fmx::codec::TRawImage none;
+    EXPECT_FALSE(fmx::codec::DecodePNG(cut.data(), cut.size(), int64_t(1) << 40, &none, message)) << t.Name;
+  }
+  EXPECT_THROW(fmx::codec::TPngWriter(4, 4, 1, 4), std::invalid_argument);
+  EXPECT_THROW(fmx::codec::TPngWriter(4, 4, 3, 1), std::invalid_argument);
 }

@@ -272,3 +272,55 @@ TEST(CFFToTrueType, MacintoshGlyphNames) {
 }
 
 }  // namespace
+
+// An OpenType face that defers its CFF outlines loads every glyph empty (the metrics of its own
+// tables kept); the glyphs marked used then convert to exactly what a full load makes of them,
+// side bearings included, and the others stay empty.
+TEST(CFFToTrueType, DeferredOutlinesConvertOnlyTheGlyphsUsedAndAsAFullLoadDoes) {
+  auto otf = fonttest::ReadFile(kOTF);
+  if (!otf) GTEST_SKIP() << "fonts-urw-base35 not installed";
+  TOTFFont full, lazy;
+  full.LoadFromBytes(*otf);
+  lazy.DeferCFFOutlines = true;
+  lazy.LoadFromBytes(*otf);
+  ASSERT_TRUE(full.Glyf && lazy.Glyf && full.Cmap && lazy.HMtx);
+  ASSERT_EQ(full.Glyf->Glyphs.size(), lazy.Glyf->Glyphs.size());
+  const int32_t A = int32_t(full.Cmap->CharToGlyph(u'A')), g = int32_t(full.Cmap->CharToGlyph(u'g')),
+                z = int32_t(full.Cmap->CharToGlyph(u'z'));
+  ASSERT_TRUE(A > 0 && g > 0 && z > 0);
+  for (int32_t i : {A, g, z}) {
+    EXPECT_TRUE(lazy.Glyf->Glyphs[size_t(i)].Empty) << i;
+    EXPECT_EQ(lazy.GlyphAdvance(i), full.GlyphAdvance(i)) << i;
+  }
+  lazy.Glyf->Glyphs[size_t(A)].Used = true;
+  lazy.SetGlyphUsed(0, false);
+  lazy.SetGlyphUsed(g, true);
+  lazy.ConvertDeferredOutlines();
+  for (int32_t i : {A, g}) {
+    const TOTFGlyph &a = lazy.Glyf->Glyphs[size_t(i)], &b = full.Glyf->Glyphs[size_t(i)];
+    EXPECT_FALSE(a.Empty) << i;
+    EXPECT_EQ(a.numberOfContours, b.numberOfContours) << i;
+    EXPECT_EQ(a.EndPoints, b.EndPoints) << i;
+    ASSERT_EQ(a.Points.size(), b.Points.size()) << i;
+    for (size_t k = 0; k < a.Points.size(); ++k)
+      EXPECT_TRUE(a.Points[k].X == b.Points[k].X && a.Points[k].Y == b.Points[k].Y &&
+                  a.Points[k].OnCurve == b.Points[k].OnCurve)
+          << i << " point " << k;
+    EXPECT_EQ(a.xMin, b.xMin) << i;
+    EXPECT_EQ(a.yMax, b.yMax) << i;
+    EXPECT_EQ(a.LeftSideBearing, b.LeftSideBearing) << i;
+    EXPECT_EQ(lazy.HMtx->HMetrics[size_t(i)].lsb, full.HMtx->HMetrics[size_t(i)].lsb) << i;
+  }
+  EXPECT_TRUE(lazy.Glyf->Glyphs[size_t(z)].Empty);
+  EXPECT_FALSE(full.Glyf->Glyphs[size_t(z)].Empty);
+  // Saved (with the glyphs used, as the exporter marks them) and read back, the font draws the
+  // converted glyphs.
+  lazy.SetGlyphUsed(A, true);
+  rtl::TBytesStream out;
+  lazy.SaveToStream(out);
+  TOTFFont back;
+  back.LoadFromBytes(out.Bytes());
+  ASSERT_TRUE(back.Glyf);
+  for (int32_t i : {A, g})
+    EXPECT_EQ(back.Glyf->Glyphs[size_t(i)].numberOfContours, full.Glyf->Glyphs[size_t(i)].numberOfContours) << i;
+}

@@ -248,6 +248,81 @@ TEST_F(PdfImages, LosslessPicturesStayLosslessAndDecodedJPEGsStayJPEG) {
   EXPECT_EQ(Bytes[1], 0xD8);
 }
 
+// Opaque grey pictures go out as grey PNG files of one bit a pixel (black and white only) or of
+// eight; pictures with colour or transparency as RGBA. The pixels read back are the picture's.
+TEST_F(PdfImages, GreyPicturesAreStoredAsGreyPNGFilesOfOneOrEightBits) {
+  const struct {
+    const char* Name;
+    std::string Dict, Data;
+    int32_t W, H;
+    uint8_t Depth, ColourType;
+    std::vector<uint32_t> Pixels;  // row by row
+  } cases[] = {
+      {"black and white", "/Width 10/Height 2/ColorSpace/DeviceGray/BitsPerComponent 1", Bin({0xF0, 0x40, 0x0F, 0x80}),
+       10, 2, 1, 0, {}},
+      {"grey levels", "/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8", Bin({0, 100, 200, 255}), 2, 2, 8, 0,
+       {0xFF000000u, 0xFF646464u, 0xFFC8C8C8u, 0xFFFFFFFFu}},
+      {"colour", "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", Bin({255, 0, 0, 9, 9, 9}), 2, 1, 8, 6,
+       {0xFFFF0000u, 0xFF090909u}},
+  };
+  for (const auto& c : cases) {
+    const auto R = Hrefs(PageHTML(ImagePage(Draw, c.Dict, c.Data)));
+    ASSERT_EQ(R.size(), 1u) << c.Name;
+    const TBytes Bytes = UrlBytes(R[0]);
+    ASSERT_TRUE(IsPNG(Bytes)) << c.Name;
+    ASSERT_GT(Bytes.size(), 26u);
+    EXPECT_EQ(Bytes[24], c.Depth) << c.Name;
+    EXPECT_EQ(Bytes[25], c.ColourType) << c.Name;
+    const THtBitmapData B = PNGPicture(R[0], c.W, c.H);
+    for (int32_t y = 0; y < c.H; ++y)
+      for (int32_t x = 0; x < c.W; ++x) {
+        uint32_t Want;
+        if (c.Pixels.empty()) {  // a set bit is white
+          const uint8_t Byte = uint8_t(c.Data[size_t(y * 2 + x / 8)]);
+          Want = (Byte >> (7 - x % 8)) & 1 ? 0xFFFFFFFFu : 0xFF000000u;
+        } else {
+          Want = c.Pixels[size_t(y * c.W + x)];
+        }
+        EXPECT_EQ(B.GetPixel(x, y), Want) << c.Name << " at " << x << "," << y;
+      }
+  }
+}
+
+// Text lies in a layer above the page's graphics: the runs drawn before an opaque picture that
+// covers them stay among the graphics, before the picture that paints over them; the others go
+// to the text layer after it.
+TEST_F(PdfImages, TextUnderAnOpaquePictureDrawnAfterItStaysUnderIt) {
+  const std::string Font = "/Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>/ExtGState<</G1<</ca 0.5>>>>";
+  const std::string Gray = "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8";
+  const struct {
+    const char* Name;
+    std::string BeforePicture, Dict;
+    bool UnderCovered;
+  } cases[] = {
+      {"opaque picture", "", Gray, true},
+      {"half transparent", "/G1 gs ", Gray, false},
+      {"stencil", "", "/Width 1/Height 1/ImageMask true", false},
+      {"clip of another shape", "0 0 m 100 0 l 50 100 l h W n ", Gray, false},
+      {"rectangle clip below the text", "0 0 100 40 re W n ", Gray, false},
+      {"rectangle clip around the text", "0 30 100 40 re W n ", Gray, true},
+  };
+  for (const auto& c : cases) {
+    const std::string Content = "BT /F1 10 Tf 20 50 Td (Under) Tj ET BT /F1 10 Tf 150 50 Td (Beside) Tj ET q " +
+                                c.BeforePicture + "100 0 0 100 0 0 cm /Im0 Do Q BT /F1 10 Tf 20 30 Td (Over) Tj ET";
+    const std::string H = PageHTML(ImagePage(Content, c.Dict, Bin({0x00}), Font));
+    const size_t Picture = H.find("<image");
+    ASSERT_NE(Picture, std::string::npos) << c.Name;
+    auto Covered = [&](const std::string& Word) {
+      const size_t At = H.find(">" + Word + "<");
+      EXPECT_NE(At, std::string::npos) << c.Name << ": " << Word;
+      return At < Picture;
+    };
+    EXPECT_EQ(Covered("Under"), c.UnderCovered) << c.Name;
+    EXPECT_FALSE(Covered("Beside")) << c.Name;
+    EXPECT_FALSE(Covered("Over")) << c.Name;
+  }
+}
+
 TEST_F(PdfImages, FillOpacityOfAGraphicsStateMakesImagesHalfTransparent) {
   const std::string H = PageHTML(ImagePage("/G0 gs q 10 0 0 10 0 0 cm /Im0 Do Q", "/Width 1/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8",
                                            Bin({128}), "/ExtGState<</G0<</ca 0.5>>>>"));

@@ -555,6 +555,7 @@ void TPDFExportDocument::Build(TStream& Out) {
     // are empty. Components of drawn composite glyphs (accented letters) stay with them;
     // layout tables and the signature are not needed by a viewer.
     for (const char* T : {"GSUB", "GPOS", "kern", "DSIG", "GDEF", "JSTF", "MATH"}) OTF.RemoveTable(MakeTag(T));
+    OTF.ConvertDeferredOutlines();
     if (OTF.Glyf) {
       OTF.Glyf->MarkAllGlyphs();
       for (size_t g = 0; g < OTF.Glyf->Glyphs.size(); ++g)

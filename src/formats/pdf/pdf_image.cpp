@@ -6,6 +6,7 @@
 
 #include "canvas/document_converter.h"
 #include "fmx/image_limits.h"
+#include "fmx/png_writer.h"
 #include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_output.h"
 #include "formats/pdf/pdf_processor.h"
@@ -13,6 +14,7 @@
 #include "foundation/fast_string.h"
 #include "markup/attributes.h"
 #include "markup/colour_values.h"
+#include "office/image_converter.h"
 
 namespace qv {
 
@@ -350,6 +352,52 @@ bool TPDFImage::NeedsFullDecoding() {
   return Filter != u"DCTDecode" || ColorSpace->InComponentCount() > 3 || !ColorSpace->IsIdentity() || HasMask();
 }
 
+namespace {
+
+// An opaque picture of grey levels only, as a PNG of one grey sample a pixel, or of one bit a
+// pixel when every pixel is black or white (scanned pages): the same pixels in a quarter or a
+// thirty-second of the bytes, to compress here and to read back when the page is painted. Rows
+// of one bit (set for white) or of eight (grey levels) are written as they stand, 32-bit ones
+// when every pixel is opaque grey. False (nothing written) for a picture with colour or
+// transparency, or of another depth.
+bool EncodeGreyPNG(const THtBitmapData& B, TBytes& Res) {
+  const int32_t W = B.Width(), H = B.Height(), Bits = B.PixelBits();
+  if ((Bits != 1 && Bits != 8 && Bits != 32) || !B.Data() || W <= 0 || H <= 0 ||
+      int64_t(B.Stride()) * H > int64_t(B.Data()->size()) || int64_t(B.Stride()) * 8 < int64_t(W) * Bits)
+    return false;
+  bool Bilevel = Bits == 1;
+  if (Bits == 32) {
+    Bilevel = true;
+    for (int32_t y = 0; y < H; ++y) {
+      const uint8_t* P = B.GetScanLine(y);
+      for (int32_t x = 0; x < W; ++x, P += 4) {
+        if (P[3] != 255 || P[0] != P[1] || P[1] != P[2]) return false;
+        Bilevel = Bilevel && (P[0] == 0 || P[0] == 255);
+      }
+    }
+  }
+  fmx::codec::TPngWriter Png(W, H, 1, Bilevel ? 1 : 8);
+  const size_t RowBytes = Bilevel ? (size_t(W) + 7) / 8 : size_t(W);
+  for (int32_t y = 0; y < H; ++y) {
+    const uint8_t* P = B.GetScanLine(y);
+    uint8_t* Out = Png.NextRow();
+    if (Bits != 32) {
+      std::memcpy(Out, P, RowBytes);
+    } else if (Bilevel) {
+      std::memset(Out, 0, RowBytes);
+      for (int32_t x = 0; x < W; ++x)
+        if (P[int64_t(x) * 4]) Out[x >> 3] |= uint8_t(0x80u >> (x & 7));
+    } else {
+      for (int32_t x = 0; x < W; ++x) Out[x] = P[int64_t(x) * 4];
+    }
+    Png.CommitRow();
+  }
+  Res = Png.Finish();
+  return true;
+}
+
+}  // namespace
+
 void TPDFImage::Prepare(uint32_t MaskColor, bool AlwaysPNG) {
   if (Prepared) return;
   Prepared = true;
@@ -382,8 +430,12 @@ void TPDFImage::Prepare(uint32_t MaskColor, bool AlwaysPNG) {
     // A picture whose samples were stored without loss stays without loss: JPEG would blur line
     // art and shift the colours of small pictures (the pixels of a 2 x 2 picture share one chroma).
     const bool Lossy = Kind == pikJPEG || Kind == pikJPEG2000;
-    if (Masked || AlwaysPNG || !Lossy)
-      Conv->EncodePNG(*Bitmap, Data);
+    // The engine's own converter reads grey PNG files too; another converter (an exporter's)
+    // chooses its own form.
+    const bool Engine = dynamic_cast<THtImageConverter*>(Conv) != nullptr;
+    if (Masked || AlwaysPNG || !Lossy) {
+      if (!Engine || !EncodeGreyPNG(*Bitmap, Data)) Conv->EncodePNG(*Bitmap, Data);
+    }
     else
       Conv->EncodeJPEG(*Bitmap, Data);
   }
@@ -431,6 +483,13 @@ void EmitImage(TPDFImage& Image, TPDFOutput& Output, TPDFProcessor& Processor) {
                         Top >= C.Top - 1 && Bottom <= C.Bottom + 1;
     if (!Inside) Output.CommitClip();
   }
+  // The text layer lies above every graphic: text drawn before an opaque picture that covers it
+  // would show through. Such text stays in place to select and copy, but is not painted.
+  TRectF Cover;
+  const bool Opaque = !Transformed && !Image.Data.empty() && S.FillAlpha >= 1 && !S.SoftMask &&
+                      (S.BlendMode.empty() || S.BlendMode == u"Normal") && !Image.HasMask() &&
+                      !Image.IsImageMask() && !Processor.InTilingPattern;
+  if (Opaque && Output.VisibleCover(R, Cover)) Output.HideTextUnder(Cover);
   TPDFRec& Rec = Output.AddRecord(prkImage);
   Rec.Content = std::move(E);
   Rec.Closing = u"/>";

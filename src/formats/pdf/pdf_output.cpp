@@ -159,6 +159,36 @@ void TPDFOutput::SetClip(const THtCustomPath& Path, bool EvenOdd) {
   PendingEvenOdd = EvenOdd;
   ClipIsRect = Path.IsRect();
   if (ClipIsRect) Path.GetBounds(ClipRect, nullptr);
+  ClipRectDepth = ClipIsRect ? ClipDepth : -1;
+}
+
+bool TPDFOutput::VisibleCover(const TRectF& R, TRectF& Cover) const {
+  Cover = TRectF(std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
+                 std::max(R.Top, R.Bottom));
+  if (ClipDepth == 0) return true;
+  // One clip open, the rectangle set last: the picture shows where both are.
+  if (ClipDepth != 1 || ClipRectDepth != 1 || !ClipIsRect) return false;
+  Cover = TRectF(std::max(Cover.Left, ClipRect.Left), std::max(Cover.Top, ClipRect.Top),
+                 std::min(Cover.Right, ClipRect.Right), std::min(Cover.Bottom, ClipRect.Bottom));
+  return Cover.Right > Cover.Left && Cover.Bottom > Cover.Top;
+}
+
+void TPDFOutput::HideTextUnder(const TRectF& Cover) {
+  constexpr float Slack = 0.5f;
+  // A run's box reaches four fifths of its size above its baseline and a fifth below; what counts is
+  // the band of its lower-case letters (half a size above the baseline), as far as the page
+  // holds it: what lies beyond the page is not shown.
+  const float W = Page ? Page->Width : 1e9f, H = Page ? Page->Height : 1e9f;
+  for (TPDFRec& R : Records) {
+    if (R.Kind != prkText || R.Hidden) continue;
+    if (++CoverChecks > MaxCoverChecks) return;
+    const float Size = std::max(0.0f, R.Bounds.Bottom - R.Bounds.Top);
+    const TRectF B(std::max(R.Bounds.Left, 0.0f), std::max(R.Bounds.Top + 0.3f * Size, 0.0f),
+                   std::min(R.Bounds.Right, W), std::min(R.Bounds.Bottom - 0.2f * Size, H));
+    if (B.Left >= Cover.Left - Slack && B.Right <= Cover.Right + Slack && B.Top >= Cover.Top - Slack &&
+        B.Bottom <= Cover.Bottom + Slack && R.Content.compare(0, 5, u"<text") == 0)
+      R.Hidden = true;
+  }
 }
 
 void TPDFOutput::CommitClip() {
@@ -256,7 +286,9 @@ void TPDFOutput::WriteRecords() {
     if (R.Kind == prkClipPush) ++Open;
     if (R.Kind == prkClipPop) --Open;
     if (R.Kind == prkText) {
-      TFastString& T = TextLayer;
+      // A run a picture drawn after it covers goes where it was drawn among the graphics, so
+      // that the picture paints over it.
+      TFastString& T = R.Hidden ? GraphicsLayer : TextLayer;
       if (!R.Href.empty()) T.Add(u"<a href=\"").Add(EscapeAttributeValue(R.Href)).Add(u"\">");
       T.Add(R.Opening).Add(R.Content).Add(R.Closing).AddChar(u'\r');
       if (!R.Href.empty()) T.Add(u"</a>");

@@ -1,7 +1,8 @@
 // The output of one rendered page: the content-stream interpreter hands it text runs, paths,
 // images and clips as records, and it writes them as the inside of the page's svg element in
 // two layers, first every graphic (with the defs block of the page's clip paths and
-// gradients), then every text run, so that text stays on top and selectable.
+// gradients), then every text run, so that text stays on top and selectable. A text run that an
+// opaque picture drawn after it covers stays among the graphics, under that picture.
 //
 // Paths with equal paint attributes that follow each other become one path element, each
 // distinct clip path is defined once and referenced by groups, a group closed and reopened at
@@ -39,6 +40,7 @@ struct TPDFRec {
   String ContentEnd;  // written after Content in the graphics layer only
   String Href;        // link target of a text record
   int32_t ClipId = 0;
+  bool Hidden = false;  // a text run an opaque picture drawn after it covers: written among the graphics
 };
 
 class TPDFClip {
@@ -76,6 +78,14 @@ class TPDFOutput {
   // Annotations (pdf_annotations.cpp): links around the text runs they cover, free text and
   // form fields as text records, for the page's Annots and the page matrix M.
   void AddAnnotations(TPDFObject* Annots, const THtMatrixData& M);
+  // An opaque picture drawn over Cover (page pixels, the clip taken into account by the caller):
+  // the text runs drawn before it whose boxes lie inside it are written in the graphics layer
+  // where they were drawn, under the picture that hides them, instead of in the text layer
+  // above every graphic. Bounded per page.
+  void HideTextUnder(const TRectF& Cover);
+  // The cover of an opaque picture over R under the current clip; false when the clip is not
+  // one rectangle known here.
+  bool VisibleCover(const TRectF& R, TRectF& Cover) const;
   // Sets Href on every text run whose box overlaps R (strictly); a later link wins.
   void LinkRecords(const TRectF& R, const String& Href);
   // A text string's bytes as text: by its byte order mark (UTF-8, UTF-16 LE or BE), else
@@ -101,6 +111,11 @@ class TPDFOutput {
   String Definitions;
   bool ClipIsRect = false;
   TRectF ClipRect;
+  // The clip depth at which ClipRect became the clip (-1: the last clip set is no rectangle).
+  int32_t ClipRectDepth = -1;
+  // Text boxes compared with pictures' covers so far, and the bound of a page.
+  int64_t CoverChecks = 0;
+  static constexpr int64_t MaxCoverChecks = int64_t(1) << 22;
   bool CullText = false;
   TRectF CullRect;
 
