@@ -281,6 +281,19 @@ TEST_F(InlineCommandsTest, TheFormatPainterCapturesTheFormatAndGivesItToTheNextS
   E->GetFormatFromSelection();
   EXPECT_NE(E->FFormatPainter.find(u"color:blue;"), String::npos) << rtl::UTF16ToUTF8(E->FFormatPainter);
   EXPECT_NE(E->FFormatPainter.find(u"font-size:20px;"), String::npos) << rtl::UTF16ToUTF8(E->FFormatPainter);
+  // What tags give is captured too.
+  Load("<p><b><i><u>tags</u></i></b> target</p>");
+  SelectIn(u"tags", 1, 5);
+  E->GetFormatFromSelection();
+  for (const char16_t* p : {u"font-weight:bold;", u"font-style:italic;", u"text-decoration:underline;"})
+    EXPECT_NE(E->FFormatPainter.find(p), String::npos) << rtl::UTF16ToUTF8(E->FFormatPainter);
+  SelectIn(u"target", 2, 8);
+  E->SetSelectionCSS(E->FFormatPainter);
+  EXPECT_TRUE(Bold(u"target"));
+
+  Load("<p><span style=\"color: red; font-size: 20px\"><b style=\"color: blue\">src</b></span> target</p>");
+  SelectIn(u"src", 1, 4);
+  E->GetFormatFromSelection();
   SelectIn(u"target", 2, 8);
   E->SetSelectionCSS(E->FFormatPainter);
   EXPECT_EQ(Colour(u"target"), 0x0000FFu);

@@ -828,10 +828,16 @@ void THtmlEditor::GetFormatFromSelection() {
   }
   if (found.GetValue(u"background-color").empty() && found.GetValue(u"background").empty())
     found.SetValue(u"background", u"none");
-  if (found.GetValue(u"font-weight").empty()) found.SetValue(u"font-weight", u"normal");
-  if (found.GetValue(u"font-style").empty()) found.SetValue(u"font-style", u"normal");
-  if (found.GetValue(u"text-decoration").empty() && found.GetValue(u"text-decoration-line").empty())
-    found.SetValue(u"text-decoration", u"none");
+  // Weight, slant and decoration that the tags give (a "b", an "i", a "u") are read from the
+  // computed style as well, so that the painter copies what the text looks like.
+  const THtFontStyles fs = st ? qv::TextStyle(*st) : THtFontStyles();
+  if (found.GetValue(u"font-weight").empty()) found.SetValue(u"font-weight", fs.Contains(hfsBold) ? u"bold" : u"normal");
+  if (found.GetValue(u"font-style").empty()) found.SetValue(u"font-style", fs.Contains(hfsItalic) ? u"italic" : u"normal");
+  if (found.GetValue(u"text-decoration").empty() && found.GetValue(u"text-decoration-line").empty()) {
+    String line = fs.Contains(hfsUnderline) ? u"underline" : u"";
+    if (fs.Contains(hfsStrikeOut)) line += line.empty() ? u"line-through" : u" line-through";
+    found.SetValue(u"text-decoration", line.empty() ? u"none" : line);
+  }
   if (found.GetValue(u"vertical-align").empty()) found.SetValue(u"vertical-align", u"inherit");
   FFormatPainter = found.AsString();
 }
