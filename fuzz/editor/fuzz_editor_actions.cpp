@@ -13,8 +13,10 @@
 // the structure routines run on chosen elements (blocks split and joined, list items made, split
 // and outdented, wrapping, removal, tracked marks and deletions, a schema from a small
 // generator): the text outside "_deleted" spans stays what it was under every routine that only
-// restructures, and no routine leaves more list items outside a list than there were. Nothing
-// may crash, hang or leak.
+// restructures, and no routine leaves more list items outside a list than there were. The list,
+// indentation and inline formatting commands run on chosen selections: the text stays under all
+// but the case changes, and one undo gives the markup from before the command. Nothing may
+// crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -31,6 +33,8 @@
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
 #include "fmx/windows/drag_drop.h"
+#include "layout/document.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
 
@@ -480,6 +484,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (restructures && LiveText(editor) != text) std::abort();
         if (StrayItems(editor) > stray) std::abort();
         i += 2;
+        break;
+      }
+      case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58: {
+        // The list, indentation and inline formatting commands on a chosen selection (or the
+        // caret alone): the text stays (but for case changes), and undo gives back the markup.
+        if (editor.ReadOnly()) break;
+        THtDocument* doc = editor.Doc();
+        TTextElement* t1 = PickText(doc, a);
+        TTextElement* t2 = PickText(doc, b);
+        i += 2;
+        if (!t1 || !t2) break;
+        if (t2->Index < t1->Index) std::swap(t1, t2);
+        TDocSelection* sel = editor.Selection();
+        const int32_t p1 = 1 + int32_t(a >> 4) % int32_t(t1->Content().size() + 1);
+        const int32_t p2 = 1 + int32_t(b >> 3) % int32_t(t2->Content().size() + 1);
+        if (b & 0x40) {
+          sel->Clear();
+        } else {
+          sel->SetStartElement(t1);
+          sel->StartPos = p1;
+          sel->SetEndElement(t2);
+          sel->EndPos = t1 == t2 ? std::max(p1, p2) : p2;
+        }
+        editor.SetCurrent(t2);
+        editor.Caret.CurrentChar = p2;
+        const String before = doc->OuterHTML();
+        const String text = LiveText(editor);
+        const int32_t undo = editor.History->Count();
+        static const char16_t* const kUntag[] = {u"b", u"i", u"u", u"s", u"strong", u"em", u"del", u"ins", u"span"};
+        const int cmd = (op & 0x3F) - 50;
+        // The commands that leave the snapshot to their caller get it as the setters give it.
+        if (cmd >= 4 && cmd <= 6 && !sel->Empty()) editor.DocChanged(sel->TopElement());
+        if (cmd == 8 && !sel->Empty()) editor.DocChanged(sel->TopElement());
+        switch (cmd) {
+          case 0: editor.SetListStyle((b & 1) ? u"ol" : u"ul", (b & 2) ? u"lower-roman" : u""); break;
+          case 1: editor.UnListSelection(); break;
+          case 2: editor.IncreaseIdent(); break;
+          case 3: editor.DecreaseIdent(); break;
+          case 4:
+            editor.TagSelection(kFormatTags[a % (sizeof kFormatTags / sizeof kFormatTags[0])],
+                                (b & 2) ? u"class=\"k\"" : u"");
+            break;
+          case 5: editor.UntagSelection(kUntag[a % (sizeof kUntag / sizeof kUntag[0])], u""); break;
+          case 6: editor.SetSelectionCSS((b & 2) ? u"font-weight: bold; color: blue" : u"color: red"); break;
+          case 7: editor.ClearSelectionFormatting(); break;
+          default: editor.SetSelectionCase(TTextCaseAction(a % 5)); break;
+        }
+        editor.Refresh(false);
+        if (cmd != 8 && LiveText(editor) != text) std::abort();
+        if (editor.History->Count() > undo) {
+          editor.Undo();
+          if (editor.Doc()->OuterHTML() != before) std::abort();
+          editor.Redo();
+        }
         break;
       }
       case 37:

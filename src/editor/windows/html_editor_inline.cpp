@@ -286,6 +286,14 @@ void ClearPropsOf(TElement* N, const TCSSStyleSet& Props) {
   RetagAsSpanFor(N, Props);
 }
 
+// The end of a command that formatted the selected cells.
+void CellsFormatted(THtmlEditor* Editor) {
+  Editor->SetModified(true);
+  Editor->Refresh(false);
+  Editor->Repaint();
+  Editor->UpdateCaret();
+}
+
 bool IsSpaceChar(Char C) { return C == u' ' || C == u'\t' || C == u'\n' || C == u'\r' || C == u'\f'; }
 
 // One code point of S at I (a surrogate pair counts as one).
@@ -322,10 +330,7 @@ void THtmlEditor::TagSelection(const String& Tag, const String& AttrText) {
     String css = decl.PropName.empty() ? String() : decl.PropName + u": " + decl.PropValue + u";";
     css += TagStyle(Tag);
     if (!css.empty()) SetSelectedCellsCSS(this, css);
-    SetModified(true);
-    Refresh(false);
-    Repaint();
-    UpdateCaret();
+    CellsFormatted(this);
     return;
   }
   SaveCaret();
@@ -385,10 +390,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   if (!sel || !d) return;
   if (sel->CellMode && !sel->Empty()) {
     SetSelectedCellsCSS(this, CSS);
-    SetModified(true);
-    Refresh(false);
-    Repaint();
-    UpdateCaret();
+    CellsFormatted(this);
     return;
   }
   if (fCurrent && !fCurrent->IsLineElement()) {
@@ -478,10 +480,7 @@ void THtmlEditor::UntagSelection(const String& Tag, const String& AttrText) {
     String prop = TagProperty(Tag);
     if (prop.empty()) prop = decl.PropName;
     if (!prop.empty()) ClearSelectedCellsCSS(this, prop);
-    SetModified(true);
-    Refresh(false);
-    Repaint();
-    UpdateCaret();
+    CellsFormatted(this);
     return;
   }
   SaveCaret();
