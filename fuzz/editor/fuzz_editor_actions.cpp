@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -535,7 +536,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (cmd != 8 && LiveText(editor) != text) std::abort();
         if (editor.History->Count() > undo) {
           editor.Undo();
-          if (editor.Doc()->OuterHTML() != before) std::abort();
+          if (editor.Doc()->OuterHTML() != before) {
+            std::fprintf(stderr, "command %d undone:\n%s\nexpected:\n%s\n", cmd,
+                         rtl::UTF16ToUTF8(editor.Doc()->OuterHTML()).c_str(), rtl::UTF16ToUTF8(before).c_str());
+            std::abort();
+          }
           editor.Redo();
         }
         break;
