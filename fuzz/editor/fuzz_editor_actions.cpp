@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -534,11 +535,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         editor.Refresh(false);
         if (cmd != 8 && LiveText(editor) != text) std::abort();
+        // Undo writes its snapshot's markup back through the parser, which does not give every
+        // markup back as it was (a control character in an attribute name): both sides are
+        // compared as the parser gives them.
+        auto parsed = [&](const String& Html) {
+          std::unique_ptr<THtDocument> scratch = editor.CreateDocument();
+          scratch->Parse(Html);
+          return scratch->OuterHTML();
+        };
         if (editor.History->Count() > undo) {
           editor.Undo();
-          if (editor.Doc()->OuterHTML() != before) {
-            std::fprintf(stderr, "command %d undone:\n%s\nexpected:\n%s\n", cmd,
-                         rtl::UTF16ToUTF8(editor.Doc()->OuterHTML()).c_str(), rtl::UTF16ToUTF8(before).c_str());
+          if (const String undone = editor.Doc()->OuterHTML(); undone != before && parsed(undone) != parsed(before)) {
+            std::fprintf(stderr, "command %d undone:\n%s\nexpected:\n%s\n", cmd, rtl::UTF16ToUTF8(undone).c_str(),
+                         rtl::UTF16ToUTF8(before).c_str());
             std::abort();
           }
           editor.Redo();
