@@ -38,6 +38,15 @@ pipe, each followed by a forced layout (wall time per key), then, on a fresh cop
 execCommand("insertText") plus a layout read timed inside the page (the pure figure); then
 execCommand("undo") runs until the text equals the start. Median and 99th percentile per key are
 printed as "chromium/TypeAtTenPlaces/pipe" and ".../page".
+
+    tools/browser_edit.py --commands [--json OUT] [--rounds N]
+
+runs the peer of bench_editor_commands instead, on its page of 1,000 paragraphs (or list items)
+of twelve words: the second word of every tenth paragraph made bold, italic or coloured with
+execCommand("bold" | "italic" | "foreColor"), every paragraph made a list item and released with
+execCommand("insertUnorderedList") twice, and every tenth item from the sixth indented and
+outdented with execCommand("indent" | "outdent"), each command followed by a forced layout. The
+time of one command (median of N rounds) is printed as "chromium/SCENARIO/commands".
 """
 
 import json
@@ -160,6 +169,67 @@ FORMAT_SCENARIO = r"""
   return JSON.stringify({SplitAndJoinBlocks: ms / edits, paragraphs: document.querySelectorAll("p").length});
 })()
 """
+
+
+COMMAND_WORDS = ["lorem", "ipsum", "dolor", "sit", "amet", "consectetur", "adipiscing", "elit",
+                 "sed", "do", "eiusmod", "tempor", "incididunt", "labore", "dolore", "magna"]
+
+# One command kind over the page, timed in the page; each command is followed by a layout.
+COMMAND_SCENARIO = r"""
+(function (kind) {
+  document.body.contentEditable = "true";
+  document.body.focus();
+  var sel = getSelection();
+  var n = 0;
+  var t = performance.now();
+  function word(i) {
+    var text = document.getElementById("p" + i).firstChild;
+    var a = text.data.indexOf(" ") + 1, b = text.data.indexOf(" ", a);
+    var r = document.createRange();
+    r.setStart(text, a);
+    r.setEnd(text, b);
+    sel.removeAllRanges();
+    sel.addRange(r);
+  }
+  if (kind == "bold" || kind == "italic" || kind == "foreColor") {
+    for (var i = 0; i < 1000; i += 10) {
+      word(i);
+      document.execCommand(kind, false, kind == "foreColor" ? "#c00000" : null);
+      document.body.offsetHeight;
+      n++;
+    }
+  } else if (kind == "list") {
+    sel.selectAllChildren(document.body);
+    document.execCommand("insertUnorderedList");
+    document.body.offsetHeight;
+    document.execCommand("insertUnorderedList");
+    document.body.offsetHeight;
+    n = 2;
+  } else {
+    for (var i = 5; i < 1000; i += 10) {
+      sel.collapse(document.getElementById("p" + i).firstChild, 0);
+      document.execCommand("indent");
+      document.body.offsetHeight;
+      sel.collapse(document.getElementById("p" + i).firstChild, 0);
+      document.execCommand("outdent");
+      document.body.offsetHeight;
+      n += 2;
+    }
+  }
+  return JSON.stringify({ms: (performance.now() - t) / n, items: document.querySelectorAll("li").length});
+})("%s")
+"""
+
+
+def commands_page(path, as_list):
+    """The page of bench_editor_commands: 1,000 paragraphs (or items) of twelve words."""
+    with open(path, "w") as f:
+        f.write("<!DOCTYPE html><html><body style=\"margin:8px;width:784px\">" + ("<ul>" if as_list else ""))
+        tag = "li" if as_list else "p"
+        for p in range(1000):
+            words = " ".join(COMMAND_WORDS[(p * 7 + w * 3) % 16] for w in range(12))
+            f.write("<%s id=p%d>%s</%s>" % (tag, p, words, tag))
+        f.write(("</ul>" if as_list else "") + "</body></html>")
 
 
 def corpus_words(corpus, want):
@@ -383,7 +453,7 @@ def run_input(exe, path, rounds):
 
 def main():
     args = sys.argv[1:]
-    out, rounds, cases, input_mode, fmt, typing, keys = None, 3, [], False, False, False, 1000
+    out, rounds, cases, input_mode, fmt, typing, keys, commands = None, 3, [], False, False, False, 1000, False
     corpus = os.environ.get("QV_CORPUS") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus")
     i = 0
     while i < len(args):
@@ -399,6 +469,10 @@ def main():
         elif args[i] == "--keys" and i + 1 < len(args):
             keys = max(1, int(args[i + 1]))
             i += 2
+
+        elif args[i] == "--commands":
+            commands = True
+            i += 1
         elif args[i] == "--corpus" and i + 1 < len(args):
             corpus = args[i + 1]
             i += 2
@@ -450,6 +524,18 @@ def main():
                       (ms, runs[0]["paragraphs"]))
                 results.append({"name": "chromium/SplitAndJoinBlocks/format", "real_time": ms,
                                 "time_unit": "ms", "run_type": "iteration"})
+            if commands:
+                plain, items = os.path.join(tmp, "commands.html"), os.path.join(tmp, "commands_list.html")
+                commands_page(plain, False)
+                commands_page(items, True)
+                for name, kind, page in (("Bold", "bold", plain), ("Italic", "italic", plain),
+                                         ("Colour", "foreColor", plain), ("ListAndUnlist", "list", plain),
+                                         ("IndentOutdent", "indent", items)):
+                    runs = [evaluate_on_page(pipe, page, COMMAND_SCENARIO % kind) for _ in range(rounds)]
+                    ms = statistics.median(r["ms"] for r in runs)
+                    print("chromium/%s/commands: %.4f ms per command" % (name, ms))
+                    results.append({"name": "chromium/%s/commands" % name, "real_time": ms,
+                                    "time_unit": "ms", "run_type": "iteration"})
             for case, path in cases:
                 runs = [run_page(pipe, path) for _ in range(rounds)]
                 for scenario in ("SetCarettoPoint", "CaretDownWalk", "CaretNextWord"):

@@ -21,11 +21,15 @@
 // text, and a typing run of at most 30 recorded steps undoes to the starting markup byte for
 // byte. Accepting tracked changes leaves none (their report before holds only its own elements,
 // one undo gives the markup back); typed autoreplace templates and addresses undo to the start;
-// the misspelled-word walk runs with a word check. Nothing may crash, hang or leak.
+// the misspelled-word walk runs with a word check. The list, indentation and inline formatting
+// commands run on chosen selections: the text stays under all but the case changes, and one undo
+// gives the markup from before the command. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -40,6 +44,8 @@
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
 #include "fmx/windows/drag_drop.h"
+#include "layout/document.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
 
@@ -609,7 +615,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += 2;
         break;
       }
-      case 56: {
+      case 59: {
         // Accepting every tracked change: nothing tracked stays, the report before it parses
         // into its own elements only, and one undo gives the markup back.
         if (editor.ReadOnly()) break;
@@ -641,7 +647,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += 2;
         break;
       }
-      case 57: {
+      case 60: {
         // Typing an autoreplace template (or an address with detection on) at the caret; all
         // the snapshots it made give the markup back.
         if (editor.ReadOnly() || !editor.Current()) break;
@@ -666,7 +672,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         i += 2;
         break;
       }
-      case 58: {
+      case 61: {
         // Spell checking with a word check that rejects words by their first letter.
         const Char bad = Char(u'a' + a % 26);
         editor.SetSpellChecking(b & 1);
@@ -677,6 +683,72 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)editor.CreateSearchResult(String(1, bad));
         editor.OnSpellCheck = nullptr;
         i += 2;
+        break;
+      }
+      case 50: case 51: case 52: case 53: case 54: case 55: case 56: case 57: case 58: {
+        // The list, indentation and inline formatting commands on a chosen selection (or the
+        // caret alone): the text stays (but for case changes), and undo gives back the markup.
+        if (editor.ReadOnly()) break;
+        THtDocument* doc = editor.Doc();
+        TTextElement* t1 = PickText(doc, a);
+        TTextElement* t2 = PickText(doc, b);
+        i += 2;
+        if (!t1 || !t2) break;
+        if (t2->Index < t1->Index) std::swap(t1, t2);
+        TDocSelection* sel = editor.Selection();
+        const int32_t p1 = 1 + int32_t(a >> 4) % int32_t(t1->Content().size() + 1);
+        const int32_t p2 = 1 + int32_t(b >> 3) % int32_t(t2->Content().size() + 1);
+        if (b & 0x40) {
+          sel->Clear();
+        } else {
+          sel->SetStartElement(t1);
+          sel->StartPos = p1;
+          sel->SetEndElement(t2);
+          sel->EndPos = t1 == t2 ? std::max(p1, p2) : p2;
+        }
+        editor.SetCurrent(t2);
+        editor.Caret.CurrentChar = p2;
+        const String before = doc->OuterHTML();
+        const String text = LiveText(editor);
+        const int32_t undo = editor.History->Count();
+        static const char16_t* const kUntag[] = {u"b", u"i", u"u", u"s", u"strong", u"em", u"del", u"ins", u"span"};
+        const int cmd = (op & 0x3F) - 50;
+        // The commands that leave the snapshot to their caller get it as the setters give it.
+        if (cmd >= 4 && cmd <= 6 && !sel->Empty()) editor.DocChanged(sel->TopElement());
+        if (cmd == 8 && !sel->Empty()) editor.DocChanged(sel->TopElement());
+        switch (cmd) {
+          case 0: editor.SetListStyle((b & 1) ? u"ol" : u"ul", (b & 2) ? u"lower-roman" : u""); break;
+          case 1: editor.UnListSelection(); break;
+          case 2: editor.IncreaseIdent(); break;
+          case 3: editor.DecreaseIdent(); break;
+          case 4:
+            editor.TagSelection(kFormatTags[a % (sizeof kFormatTags / sizeof kFormatTags[0])],
+                                (b & 2) ? u"class=\"k\"" : u"");
+            break;
+          case 5: editor.UntagSelection(kUntag[a % (sizeof kUntag / sizeof kUntag[0])], u""); break;
+          case 6: editor.SetSelectionCSS((b & 2) ? u"font-weight: bold; color: blue" : u"color: red"); break;
+          case 7: editor.ClearSelectionFormatting(); break;
+          default: editor.SetSelectionCase(TTextCaseAction(a % 5)); break;
+        }
+        editor.Refresh(false);
+        if (cmd != 8 && LiveText(editor) != text) std::abort();
+        // Undo writes its snapshot's markup back through the parser, which does not give every
+        // markup back as it was (a control character in an attribute name): both sides are
+        // compared as the parser gives them.
+        auto parsed = [&](const String& Html) {
+          std::unique_ptr<THtDocument> scratch = editor.CreateDocument();
+          scratch->Parse(Html);
+          return scratch->OuterHTML();
+        };
+        if (editor.History->Count() > undo) {
+          editor.Undo();
+          if (const String undone = editor.Doc()->OuterHTML(); undone != before && parsed(undone) != parsed(before)) {
+            std::fprintf(stderr, "command %d undone:\n%s\nexpected:\n%s\n", cmd, rtl::UTF16ToUTF8(undone).c_str(),
+                         rtl::UTF16ToUTF8(before).c_str());
+            std::abort();
+          }
+          editor.Redo();
+        }
         break;
       }
       case 37:

@@ -223,3 +223,12 @@ TEST_F(ListsTest, TwentyThousandSelectedParagraphsGoInAndOutOfAListInOnePass) {
   EXPECT_EQ(paragraphs, 20000);
   EXPECT_EQ(Exact(u"p7")->GetParent()->Tag(), u"p");
 }
+
+TEST_F(ListsTest, ABlockJoiningTheListBesideItIsUndoneWithIt) {
+  Load("<ul><li>a</li></ul><blockquote>q</blockquote><p>p</p>");
+  Caret(u"q");
+  Expect([&] { E->SetListStyle(u"ul", u""); }, u"<ul><li>a</li><li>q</li></ul><p>p</p>", "a quote after a list");
+  Load("<p>one</p><ul><li>b</li></ul>");
+  Select(u"one", u"one");
+  Expect([&] { E->SetListStyle(u"ul", u""); }, u"<ul><li>one</li><li>b</li></ul>", "a selected paragraph before a list");
+}

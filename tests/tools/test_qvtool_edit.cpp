@@ -126,6 +126,54 @@ TEST_F(QvtoolEdit, ScriptsPrintTheCaretAfterEveryActionAndLeaveTheMarkup) {
     }
 }
 
+TEST_F(QvtoolEdit, FormattingCommandsChangeTheMarkupAndAnswerTheCapturedFormat) {
+  const std::string sel = "command CaretStart\nkey Right shift\nkey Right shift\nkey Right shift\n";
+  // The "u" of the bold "four".
+  const std::string bold = "command CaretStart\nkey End\nkey Down\nkey Right shift\n";
+  const struct {
+    const char* Name;
+    std::string Script;
+    const char* Markup;
+  } cases[] = {
+      {"tag", sel + "command TagSelection b\n", "<p><b>one</b>, two</p>"},
+      {"tag with attributes", sel + "command TagSelection span \"class=\\\"k\\\"\"\n", "<p><span class=\"k\">one</span>, two</p>"},
+      {"css", sel + "command SetSelectionCSS \"color: red\"\n", "<p><span style=\"color: red\">one</span>, two</p>"},
+      {"untag", bold + "command UntagSelection b\n", "<p>three <b>fo</b>u<b>r</b> five</p>"},
+      {"case", sel + "command SetSelectionCase tcaUpper\n", "<p>ONE, two</p>"},
+      {"first upper", sel + "command SetSelectionCase tcaFirstUpper\n", "<p>One, two</p>"},
+      // A new list takes no marker style; the list at the caret does.
+      {"list", "command SetListStyle ol lower-roman\n", "<ol><li>one, two</li></ol>"},
+      {"list style", "command SetListStyle ol\ncommand SetListStyle ol lower-roman\n",
+       "<ol style=\"list-style-type:lower-roman;\"><li>one, two</li></ol>"},
+      {"list and back", "command SetListStyle ul\ncommand UnListSelection\n", "<p>one, two</p><p>three"},
+      {"indent", "command IncreaseIdent\n", "<blockquote style=\"margin-right:0px;\">one, two</blockquote>"},
+      {"indent and out", "command IncreaseIdent\ncommand DecreaseIdent\n", "<p style=\"margin-right:0px;\">one, two</p>"},
+      {"tag undone", sel + "command TagSelection i\nundo\n", "<p>one, two</p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Result r = Edit(c.Script);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    EXPECT_NE(Markup(r.Out).find(c.Markup), std::string::npos) << Markup(r.Out);
+  }
+  // The captured format is answered before the caret line.
+  const Result r = Edit(bold + "command GetFormatFromSelection\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string lines = Lines(r.Out);
+  const size_t at = lines.find("result \"");
+  ASSERT_NE(at, std::string::npos) << lines;
+  EXPECT_NE(lines.find("font-weight:bold;", at), std::string::npos) << lines;
+  EXPECT_EQ(lines.find("caret", at), lines.find('\n', at) + 1) << lines;
+  // The next bold text after the caret's element.
+  const Result found = Edit("command CaretStart\ncommand SelectTextbyStyle \"font-weight: bold\"\ncopy\n");
+  EXPECT_NE(Lines(found.Out).find("clipboard text/plain \"four\""), std::string::npos) << Lines(found.Out);
+  for (const char* bad : {"command SetSelectionCase tcaShout\n", "command TagSelection\n", "command IncreaseIdent now\n",
+                          "command SetListStyle\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Edit(bad).Status, 2);
+  }
+}
+
 TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
   const char* const bad[] = {
       "jump\n", "command\n", "command Fly\n", "command set\n", "command set Colour 1\n",

@@ -17,6 +17,8 @@
 #include "editor/editor_types.h"
 #include "editor/windows/html_editor.h"
 #include "rtl/datetime.h"
+#include "layout/document.h"
+#include "layout/selection.h"
 
 namespace qvtool {
 
@@ -138,6 +140,7 @@ void SetClock(TEditContext& C) {
   const rtl::TDateTime at = date + time;
   C.Editor.Clock = [at] { return at; };
 }
+
 // A schema file is read only inside the folder of the edited document, and at most 1 MB of it.
 constexpr uintmax_t MaxSchemaBytes = uintmax_t(1) << 20;
 
@@ -158,6 +161,27 @@ void SetEditSchema(TEditContext& C) {
   std::string text(static_cast<size_t>(size), '\0');
   if (!in.read(text.data(), std::streamsize(size))) C.Bad("cannot read: " + C.Args[0]);
   C.Editor.SetEditSchema(rtl::UTF8ToUTF16(text));
+}
+
+// The selection commands that leave the undo snapshot to their caller (the text-style setters
+// record it) get one here, as a setter would, so that a script's `undo` takes them back.
+template <typename F>
+void WithSnapshot(TEditContext& C, F Command) {
+  if (qv::TDocSelection* s = C.Editor.Selection(); s && !s->Empty()) C.Editor.DocChanged(s->TopElement());
+  Command();
+}
+
+void CaseCommand(TEditContext& C) {
+  C.Expect(1);
+  static const std::pair<const char*, qv::TTextCaseAction> names[] = {
+      {"tcaSentense", qv::tcaSentense}, {"tcaLower", qv::tcaLower}, {"tcaUpper", qv::tcaUpper},
+      {"tcaFirstUpper", qv::tcaFirstUpper}, {"tcaChangeCase", qv::tcaChangeCase}};
+  for (const auto& n : names)
+    if (C.Args[0] == n.first) {
+      WithSnapshot(C, [&] { C.Editor.SetSelectionCase(n.second); });
+      return;
+    }
+  C.Bad("unknown case action: " + C.Args[0]);
 }
 
 }  // namespace
@@ -203,6 +227,34 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
       {"CreateSearchResult", [](TEditContext& C) { C.Expect(1); C.Result = C.Editor.CreateSearchResult(C.Text(0)); }},
       {"SetEditSchema", SetEditSchema},
       {"ShowNextMisspelledWord", Go<&THtmlEditor::ShowNextMisspelledWord>},
+      // Lists, indentation and inline formatting
+      {"SetListStyle", [](TEditContext& C) { C.Expect(1, 2); C.Editor.SetListStyle(C.Text(0), C.Args.size() > 1 ? C.Text(1) : String()); }},
+      {"UnListSelection", Go<&THtmlEditor::UnListSelection>},
+      {"IncreaseIdent", Go<&THtmlEditor::IncreaseIdent>},
+      {"DecreaseIdent", Go<&THtmlEditor::DecreaseIdent>},
+      {"TagSelection", [](TEditContext& C) {
+         C.Expect(1, 2);
+         WithSnapshot(C, [&] { C.Editor.TagSelection(C.Text(0), C.Args.size() > 1 ? C.Text(1) : String()); });
+       }},
+      {"UntagSelection", [](TEditContext& C) {
+         C.Expect(1, 2);
+         WithSnapshot(C, [&] { C.Editor.UntagSelection(C.Text(0), C.Args.size() > 1 ? C.Text(1) : String()); });
+       }},
+      {"SetSelectionCSS", [](TEditContext& C) { C.Expect(1); WithSnapshot(C, [&] { C.Editor.SetSelectionCSS(C.Text(0)); }); }},
+      {"ClearSelectionFormatting", Go<&THtmlEditor::ClearSelectionFormatting>},
+      {"SetSelectionCase", CaseCommand},
+      // From the caret's element (the body without one).
+      {"SelectTextbyStyle", [](TEditContext& C) {
+         C.Expect(1);
+         qv::TElement* from = C.Editor.Current();
+         if (!from && C.Editor.Doc()) from = C.Editor.Doc()->BodyElement;
+         C.Editor.SelectTextbyStyle(C.Text(0), from);
+       }},
+      {"GetFormatFromSelection", [](TEditContext& C) {
+         C.Expect(0);
+         C.Editor.GetFormatFromSelection();
+         C.Result = C.Editor.FFormatPainter;
+       }},
   };
   return table;
 }

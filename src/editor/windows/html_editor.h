@@ -485,11 +485,8 @@ class THtmlEditor : public THtPanel,
   THtLineBlock* CurrentRun(bool UseLineEndFlag);
   // Selects the word around the caret.
   void SelectWordAtCursor();
-  // The formatting commands on the selection (their work arrives with the commands; they
-  // change nothing yet).
-  virtual void TagSelection(const String& Tag, const String& AttrText) {}
-  virtual void UntagSelection(const String& Tag, const String& AttrText) {}
-  virtual void SetSelectionCSS(const String& CSS) {}
+  // The alignment commands (their work arrives with the paragraph formats; they change
+  // nothing yet).
   virtual void SetAlignment(const String& Keyword) {}
   virtual void SetVerticalAlignment(const String& Keyword) {}
   TElement* SplitBlockAtCursor(bool AddHistory) { return nullptr; }
@@ -574,6 +571,22 @@ class THtmlEditor : public THtPanel,
   void IncreaseIdent();
   // Moves the current or selected items and quotes one level out, the last first.
   void DecreaseIdent();
+  // Wraps the selected text in a Tag element with the attribute text AttrText (a cell selection
+  // takes the tag's style instead). Records no undo snapshot: the callers do.
+  virtual void TagSelection(const String& Tag, const String& AttrText);
+  // Takes Tag (or a synonym) with AttrText away from the selected text; formatting made by CSS
+  // is overridden by a span.
+  virtual void UntagSelection(const String& Tag, const String& AttrText);
+  // Gives the selected text, or a current element that is no line element, the declarations CSS.
+  virtual void SetSelectionCSS(const String& CSS);
+  // Removes the formatting elements and the font declarations of the selection.
+  void ClearSelectionFormatting();
+  // Changes the letter case of the selected text.
+  void SetSelectionCase(TTextCaseAction CaseAction);
+  // Selects the next run of visible text after FromElement whose format meets CSS.
+  void SelectTextbyStyle(const String& CSS, TElement* FromElement);
+  // Captures the format at the selection's start into FFormatPainter.
+  void GetFormatFromSelection();
 
  private:
   enum TIndentResult : uint8_t { irChanged, irPassed, irFirstItem, irRefused };

@@ -452,7 +452,8 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
   if (!sel || sel->Empty()) {
     TElement* block = ListBlockOf(fCurrent, fDefaultParaTag);
     if (!block) return;
-    DocChanged(block, eopOther, true);
+    // The new item may join a list beside the block: the snapshot holds the block's parent.
+    DocChanged(block->GetParent() ? block->GetParent() : block, eopOther, true);
     if (block == body || block == d) {
       // The new item is made only where its list may go, so that no item is left outside one.
       TElement* parent = fCurrent->GetParent();
@@ -462,7 +463,8 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
     }
     MakeListItem(block, ListTag, ListParent);
   } else {
-    DocChanged(sel->TopElement(), eopOther, true);
+    TElement* top = sel->TopElement();
+    DocChanged(top && top->GetParent() ? top->GetParent() : top, eopOther, true);
     TElement* end = sel->RealEndElement();
     TElement* e = sel->RealStartElement();
     if (e && IsBlankText(e) && e != end) e = e->NextLineElement();
