@@ -244,6 +244,19 @@ TEST_F(Composing, LineOffsetsMapToTheirElements) {
   EXPECT_GT(p.Y, E->Caret.Y);
 }
 
+TEST_F(Composing, DeletingTheWholeLineLeavesThePlaceholder) {
+  Load("<p>one <b>two</b></p><p>next</p>");
+  CaretIn(u"two", 2);
+  EXPECT_TRUE(S->DeleteSurrounding(-1000, 5000));
+  EXPECT_EQ(BodyHTML(), u"<p>&nbsp;</p><p>next</p>");
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_TRUE(E->CurrentIsText());
+  EXPECT_EQ(E->Current()->Content(), u"\u00A0");
+  // Typing goes on there.
+  S->Commit(u"z");
+  EXPECT_EQ(BodyHTML(), u"<p>z</p><p>next</p>");
+}
+
 TEST_F(Composing, LongCommitsAndPreeditsStayLinear) {
   Load("<p>ab</p>");
   CaretIn(u"ab", 2);

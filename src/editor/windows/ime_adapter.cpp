@@ -35,6 +35,20 @@ String LineTextOf(TTextElement* T, int32_t Skip) {
   return Skip > 0 ? v.substr(std::min<size_t>(size_t(Skip), v.size())) : v;
 }
 
+// Removes X (the caret moved out of it first) and the inline wrappers it leaves empty.
+void RemoveText(THtmlEditor* E, TTextElement* X) {
+  TElement* parent = X->GetParent();
+  E->MoveCaretOutOf(X);
+  if (E->History) E->History->ForgetTextElement(X);
+  DeleteElement(X);
+  while (parent && parent->GetParent() && parent->ChildCount() == 0 && parent->DisplayOf() == dsInline) {
+    TElement* up = parent->GetParent();
+    E->MoveCaretOutOf(parent);
+    DeleteElement(parent);
+    parent = up;
+  }
+}
+
 }  // namespace
 
 String THtIMEAdapter::NormalizeIMEText(const String& Text) {
@@ -319,8 +333,7 @@ void THtIMEAdapter::UpdateEditor() {
     TTextElement* n = e->AddTextElement(nullptr, t, inserted);
     if (!rest.empty()) e->AddTextElement(nullptr, n, rest);
     if (before.empty()) {
-      if (e->History) e->History->ForgetTextElement(t);
-      DeleteElement(t);
+      RemoveText(e, t);
       TextAttrs[first].Element = nullptr;
     }
     ApplyTypingStyle(e, n);
@@ -337,9 +350,7 @@ void THtIMEAdapter::UpdateEditor() {
       x->SetAndPrepareContent(after);
       continue;
     }
-    e->MoveCaretOutOf(x);
-    if (e->History) e->History->ForgetTextElement(x);
-    DeleteElement(x);
+    RemoveText(e, x);
   }
   // An element left empty goes; a line left empty keeps the placeholder.
   TTextElement* keep = typedInto;
@@ -352,9 +363,7 @@ void THtIMEAdapter::UpdateEditor() {
       keep->SetContent(String(1, kNbsp));
       keep->Text = keep->Content();
     } else {
-      e->MoveCaretOutOf(keep);
-      if (e->History) e->History->ForgetTextElement(keep);
-      DeleteElement(keep);
+      RemoveText(e, keep);
       keep = nullptr;
     }
   }
