@@ -257,6 +257,21 @@ TEST_F(Composing, DeletingTheWholeLineLeavesThePlaceholder) {
   EXPECT_EQ(BodyHTML(), u"<p>z</p><p>next</p>");
 }
 
+TEST_F(Composing, PreTextKeepsItsLineFeedsAndNoBreakSpacesStay) {
+  // The markup's line feed is read as CR LF.
+  Load("<pre>ab\ncd</pre><p>x\u00A0\u00A0y</p>");
+  TTextElement* pre = Text(u"cd");
+  ASSERT_NE(pre, nullptr);
+  ASSERT_TRUE(E->CarettoElement(pre, int32_t(pre->Content().size()) + 1, true, false));
+  // The service's line holds no line feed, so no Enter is read from it.
+  EXPECT_EQ(S->Text().find(u'\n'), String::npos);
+  S->Commit(u"Q");
+  EXPECT_EQ(pre->Content(), u"ab\r\ncdQ");
+  CaretIn(u"y", 4);
+  S->Commit(u"z");
+  EXPECT_EQ(Text(u"y")->Content(), u"x\u00A0\u00A0zy");
+}
+
 TEST_F(Composing, LongCommitsAndPreeditsStayLinear) {
   Load("<p>ab</p>");
   CaretIn(u"ab", 2);

@@ -26,14 +26,16 @@ struct TProcessing {
   bool Was;
 };
 
-// The line text an element gives: its visible text from Skip on, normalized.
-String LineTextOf(TTextElement* T, int32_t Skip) {
+// The visible text an element gives the line from Skip on, as it stands (the placeholder as
+// nothing); the service sees it normalized, which keeps every offset.
+String RawLineText(TTextElement* T, int32_t Skip) {
   if (T->IsLineBreak()) return String();
   String v = T->VisibleText();
   if (v == String(1, kNbsp)) return String();
-  v = THtIMEAdapter::NormalizeIMEText(v);
   return Skip > 0 ? v.substr(std::min<size_t>(size_t(Skip), v.size())) : v;
 }
+
+String LineTextOf(TTextElement* T, int32_t Skip) { return THtIMEAdapter::NormalizeIMEText(RawLineText(T, Skip)); }
 
 // Removes X (the caret moved out of it first) and the inline wrappers it leaves empty.
 void RemoveText(THtmlEditor* E, TTextElement* X) {
@@ -295,17 +297,18 @@ void THtIMEAdapter::UpdateEditor() {
       first = i;
   TTextElement* t = TextAttrs[first].Element;
   const int32_t firstStart = TextAttrs[first].Start - 1;
-  const String firstText = first == 0 ? LineTextOf(t, FSkip) : LineTextOf(t, 0);
+  // The element's own characters are kept (a line feed of pre text stays a line feed).
+  const String firstText = RawLineText(t, first == 0 ? FSkip : 0);
   const size_t localFrom = std::min(prefix - size_t(firstStart), firstText.size());
   // The last entry keeps what follows the removed stretch.
   TTextElement* lt = TextAttrs[last].Element;
   const size_t lastStart = size_t(TextAttrs[last].Start - 1);
-  const String lastText = last == first ? firstText : LineTextOf(lt, 0);
+  const String lastText = last == first ? firstText : RawLineText(lt, 0);
   const size_t localTo = std::clamp(removedEnd - std::min(removedEnd, lastStart), size_t(0), lastText.size());
   const bool formatDiffers = !e->TextStyle.Same(t);
   // The element's text before the line's start stays as it is.
   String head;
-  if (first == 0 && FSkip > 0 && !t->IsLineBreak()) head = NormalizeIMEText(t->VisibleText()).substr(0, size_t(FSkip));
+  if (first == 0 && FSkip > 0 && !t->IsLineBreak()) head = t->VisibleText().substr(0, size_t(FSkip));
   if (t->IsLineBreak()) {
     // A line break gives way to a text in its place.
     TTextElement* n = e->AddTextElement(t, nullptr, String());
