@@ -204,7 +204,6 @@ TEST_F(TypingTest, AddStringIsOneSnapshotThatUndoTakesAwayAlone) {
   Load("<p>abc</p>");
   CaretIn(u"abc", 2);
   E->KeyChar(u'x');
-  const String typed = Html();
   E->AddString(u"\u00A0\u00A0");
   EXPECT_EQ(BodyHTML(), u"<p>ax&nbsp;&nbsp;bc</p>");
   EXPECT_EQ(E->Caret.CurrentChar, 5);
@@ -220,7 +219,6 @@ TEST_F(TypingTest, AddStringIsOneSnapshotThatUndoTakesAwayAlone) {
   EXPECT_EQ(E->History->Count(), 2);
   E->Undo();
   EXPECT_EQ(Html(), afterTyping);
-  (void)typed;
 }
 
 TEST_F(TypingTest, SoftAndHardLineBreaks) {
