@@ -209,6 +209,8 @@ TEST_F(TypingTest, AddStringIsOneSnapshotThatUndoTakesAwayAlone) {
   EXPECT_EQ(E->Caret.CurrentChar, 5);
   // The string joined the typing in the same text: one step takes both away ...
   EXPECT_EQ(E->History->Count(), 1);
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>abc</p>");
   // ... and typing in another text after it, then a string there, is a step of its own.
   Load("<p>abc</p><p>def</p>");
   CaretIn(u"abc", 2);
