@@ -534,7 +534,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const String start = d0(editor);
         const int32_t n = 1 + a % 30;
         for (int32_t k = 0; k < n && editor.History->Count() < 30; ++k) {
-          if ((b + k) % 7 == 0) editor.SetCarettoPoint(float((b * (k + 1)) % 400), float((b + 13 * k) % 300));
+          if ((b + k) % 7 == 0) {
+            // A caret placement on an existing text (a click into an empty block would add its
+            // placeholder, which no step records).
+            std::vector<TTextElement*> texts;
+            for (TElement* e = editor.Doc()->NextElement(); e && texts.size() < 64; e = e->NextElement())
+              if (e->IsText() && !e->IsLineBreak() && !e->Content().empty()) texts.push_back(static_cast<TTextElement*>(e));
+            if (!texts.empty()) {
+              TTextElement* t = texts[size_t(b + k) % texts.size()];
+              editor.CarettoElement(t, 1 + int32_t(size_t(b * (k + 1)) % (t->Content().size() + 1)), true, false);
+            }
+          }
           const uint8_t pick = uint8_t(b + k * 5);
           if (pick % 11 == 0) editor.KeyChar(13);
           else if (pick % 13 == 0) editor.KeyChar(8);
