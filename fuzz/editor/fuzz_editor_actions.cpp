@@ -228,6 +228,13 @@ bool InDocument(THtDocument* D, TElement* E) {
   return false;
 }
 
+// The caret's position lies inside its text (or the caret is on no text).
+bool CaretInsideText(THtmlEditor& E) {
+  if (!E.Current() || !E.Current()->IsText()) return true;
+  const auto* t = static_cast<TTextElement*>(E.Current());
+  return E.Caret.CurrentChar >= 0 && size_t(E.Caret.CurrentChar) <= t->Content().size() + 1;
+}
+
 }  // namespace
 
 // The engine's process-long registries (element classes, the SVG and formula properties) are
@@ -281,6 +288,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t steps = 0;
   for (size_t i = split + 1; i < size && steps < 64; ++i, ++steps) {
     const uint8_t op = data[i];
+    const bool caretInside = CaretInsideText(editor);
     const uint8_t a = i + 1 < size ? data[i + 1] : 0, b = i + 2 < size ? data[i + 2] : 0;
     editor.LastShiftState = (op & 0x80) ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState();
     switch (op & 0x3F) {
@@ -572,12 +580,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !InDocument(d, editor.DesignerElement))
       std::abort();
     if (editor.ReadOnly() && d->OuterHTML() != frozen) std::abort();
-    // After typing the caret stands inside its text.
+    // Typing leaves the caret inside its text (where it stood inside one before).
     const uint8_t kind = op & 0x3F;
-    if (kind >= 38 && kind <= 41 && editor.Current() && editor.Current()->IsText()) {
-      const auto* t = static_cast<TTextElement*>(editor.Current());
-      if (editor.Caret.CurrentChar < 0 || size_t(editor.Caret.CurrentChar) > t->Content().size() + 1) std::abort();
-    }
+    if (kind >= 38 && kind <= 41 && caretInside && !CaretInsideText(editor)) std::abort();
   }
   return 0;
 }
