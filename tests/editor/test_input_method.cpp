@@ -186,6 +186,20 @@ TEST_F(Composing, AnotherTypingStyleGivesTheComposedTextAnElementOfItsOwn) {
   EXPECT_NE(E->Doc()->BodyElement->InnerText().find(u"two"), String::npos);
 }
 
+TEST_F(Composing, TrackedCompositionsAreMarkedAdded) {
+  Load("<p>abc</p>");
+  E->TrackChanges = true;
+  E->Author = u"A";
+  E->Clock = [] { return rtl::TDateTime(45000.5); };
+  CaretIn(u"abc", 2);
+  S->PreeditChanged(u"k", 1);
+  S->Commit(u"\u304B");
+  const String h = BodyHTML();
+  EXPECT_NE(h.find(u"<span class=\"_added\""), String::npos) << rtl::UTF16ToUTF8(h);
+  EXPECT_NE(h.find(u">\u304B</span>"), String::npos) << rtl::UTF16ToUTF8(h);
+  EXPECT_EQ(E->Doc()->BodyElement->InnerText().substr(0, 4), u"a\u304Bbc");
+}
+
 TEST_F(Composing, TheLineOfAWrappedParagraphStartsAtTheCaretsWrappedLine) {
   std::string words;
   for (int i = 0; i < 80; ++i) words += "word" + std::to_string(i) + " ";

@@ -327,10 +327,13 @@ void THtIMEAdapter::UpdateEditor() {
   }
   const String before = head + firstText.substr(0, localFrom);
   const String after = lastText.substr(localTo);
-  const bool split = formatDiffers && !inserted.empty();
+  // Tracked changes: text the input method adds outside an addition is marked added, as typed
+  // keys are.
+  const bool tracked = e->TrackChanges && !e->IsInsideAdded(t);
+  const bool split = (formatDiffers || tracked) && !inserted.empty();
   TTextElement* typedInto = t;
   if (split) {
-    // Another typing style: the new text is an element of its own, in that style.
+    // Another typing style, or a tracked addition: the new text is an element of its own.
     String rest = first == last ? after : String();
     t->SetAndPrepareContent(before.empty() && rest.empty() ? String() : before);
     TTextElement* n = e->AddTextElement(nullptr, t, inserted);
@@ -339,7 +342,8 @@ void THtIMEAdapter::UpdateEditor() {
       RemoveText(e, t);
       TextAttrs[first].Element = nullptr;
     }
-    ApplyTypingStyle(e, n);
+    if (formatDiffers) ApplyTypingStyle(e, n);
+    if (tracked) e->MarkAdded(n);
     typedInto = n;
   } else {
     String text = before + inserted + (first == last ? after : String());
