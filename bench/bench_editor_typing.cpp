@@ -2,8 +2,8 @@
 // keystroke on the whole road a typed key takes (the key call, KeyChar, AddChar, the relayout of
 // the edit, the caret): 10,000 characters typed at 10 places (1,000 each, a click between), then
 // the 10 typing steps undone, which must give the page's markup back byte for byte; and
-// Shift+Enter at 100 places, timed apart. Each keystroke is timed on its own: the counters give
-// the median and the 99th percentile in ms. Everything runs on one thread.
+// Shift+Enter, Enter and Backspace at 100 places, timed apart. Each keystroke is timed on its
+// own: the counters give the median and the 99th percentile in ms. Everything runs on one thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -94,9 +94,41 @@ void BM_ShiftEnterAtAHundredPlaces(benchmark::State& state) {
   state.SetLabel("1,000 paragraphs, a line break at 100 places, 1 thread");
 }
 
+// Enter (splitting the paragraph) at 100 places, and 1,000 Backspaces on a fresh copy (the
+// first at the start of every tenth paragraph joins it to the one before). A run whose keys
+// changed nothing reports an error instead of a time.
+void BM_EnterAndBackspace(benchmark::State& state) {
+  const std::string html = bench_editor::ParagraphsHtml();
+  if (html.empty()) return state.SkipWithError("no corpus");
+  const bool backspace = state.range(0) != 0;
+  std::vector<double> ms;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TPage page(html);
+    const qv::String start = page.Editor.Doc()->OuterHTML();
+    state.ResumeTiming();
+    for (int place = 0; place < 100; ++place) {
+      if (!page.PlaceIn(place * 10 + 5)) return state.SkipWithError("no paragraph");
+      if (backspace) {
+        for (int k = 0; k < 10; ++k) ms.push_back(page.Key(char16_t(8)));
+      } else {
+        ms.push_back(page.Key(u'\r'));
+      }
+    }
+    state.PauseTiming();
+    if (page.Editor.Doc()->OuterHTML() == start) return state.SkipWithError("the keys changed nothing");
+    state.ResumeTiming();
+  }
+  Quantiles(state, ms);
+  state.SetLabel(backspace ? "1,000 paragraphs, 1,000 Backspaces at 100 places, 1 thread"
+                           : "1,000 paragraphs, Enter at 100 places, 1 thread");
+}
+
 }  // namespace
 
 // The argument: keys typed at each place.
 BENCHMARK(BM_TypeAtTenPlaces)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShiftEnterAtAHundredPlaces)->Iterations(1)->Unit(benchmark::kMillisecond);
+// 0: Enter, 1: Backspace.
+BENCHMARK(BM_EnterAndBackspace)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -251,6 +251,13 @@ bool InDocument(THtDocument* D, TElement* E) {
   return false;
 }
 
+// The caret's position lies inside its text (or the caret is on no text).
+bool CaretInsideText(THtmlEditor& E) {
+  if (!E.Current() || !E.Current()->IsText()) return true;
+  const auto* t = static_cast<TTextElement*>(E.Current());
+  return E.Caret.CurrentChar >= 0 && size_t(E.Caret.CurrentChar) <= t->Content().size() + 1;
+}
+
 }  // namespace
 
 // The engine's process-long registries (element classes, the SVG and formula properties) are
@@ -304,6 +311,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t steps = 0;
   for (size_t i = split + 1; i < size && steps < 64; ++i, ++steps) {
     const uint8_t op = data[i];
+    const bool caretInside = CaretInsideText(editor);
     const uint8_t a = i + 1 < size ? data[i + 1] : 0, b = i + 2 < size ? data[i + 2] : 0;
     editor.LastShiftState = (op & 0x80) ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState();
     switch (op & 0x3F) {
@@ -601,7 +609,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const String start = d0(editor);
         const int32_t n = 1 + a % 30;
         for (int32_t k = 0; k < n && editor.History->Count() < 30; ++k) {
-          if ((b + k) % 7 == 0) editor.SetCarettoPoint(float((b * (k + 1)) % 400), float((b + 13 * k) % 300));
+          if ((b + k) % 7 == 0) {
+            // A caret placement on an existing text (a click into an empty block would add its
+            // placeholder, which no step records).
+            std::vector<TTextElement*> texts;
+            for (TElement* e = editor.Doc()->NextElement(); e && texts.size() < 64; e = e->NextElement())
+              if (e->IsText() && !e->IsLineBreak() && !e->Content().empty()) texts.push_back(static_cast<TTextElement*>(e));
+            if (!texts.empty()) {
+              TTextElement* t = texts[size_t(b + k) % texts.size()];
+              editor.CarettoElement(t, 1 + int32_t(size_t(b * (k + 1)) % (t->Content().size() + 1)), true, false);
+            }
+          }
           const uint8_t pick = uint8_t(b + k * 5);
           if (pick % 11 == 0) editor.KeyChar(13);
           else if (pick % 13 == 0) editor.KeyChar(8);
@@ -765,12 +783,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         !InDocument(d, editor.DesignerElement))
       std::abort();
     if (editor.ReadOnly() && d->OuterHTML() != frozen) std::abort();
-    // After typing the caret stands inside its text.
+    // Typing leaves the caret inside its text (where it stood inside one before).
     const uint8_t kind = op & 0x3F;
-    if (kind >= 38 && kind <= 41 && editor.Current() && editor.Current()->IsText()) {
-      const auto* t = static_cast<TTextElement*>(editor.Current());
-      if (editor.Caret.CurrentChar < 0 || size_t(editor.Caret.CurrentChar) > t->Content().size() + 1) std::abort();
-    }
+    if (kind >= 38 && kind <= 41 && caretInside && !CaretInsideText(editor)) std::abort();
   }
   return 0;
 }

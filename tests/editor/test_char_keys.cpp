@@ -37,6 +37,11 @@ TEST_F(CharKeysTest, TabMovesBetweenCellsInEitherEditor) {
     EXPECT_EQ(E->Current(), Text(u"two"));
     Key(u'\t', fmx::TShiftState{fmx::ssShift});
     EXPECT_EQ(E->Current(), Text(u"one"));
+    // The key as the key map delivers it reaches the handler in either editor.
+    uint16_t key = 9;
+    char16_t ch = u'\t';
+    E->KeyDown(key, ch, fmx::TShiftState{});
+    EXPECT_EQ(E->Current(), Text(u"two"));
     EXPECT_EQ(Html(), before);
   }
 }

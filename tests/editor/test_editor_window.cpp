@@ -77,12 +77,14 @@ TEST(EditorWindow, TextTypedAtTheDesktopGoesThroughTheInputMethod) {
   // The focus settles before the keys come.
   const auto settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
   Pump([&] { return std::chrono::steady_clock::now() > settle; });
-  XdotoolAsync("type --delay 40 'Z\xC3\xA4h\xC3\xB6 \xF0\x9F\x98\x80'");
+  // xdotool maps a spare key code to each character the keymap lacks; the delay lets the
+  // toolkit read the new mapping before the key arrives.
+  XdotoolAsync("type --delay 150 'Z\xC3\xA4h\xC3\xB6 \xF0\x9F\x98\x80'");
   const String typed = u"Z\u00E4h\u00F6 \U0001F600";
   EXPECT_TRUE(Pump([&] { return ParagraphText(editor).find(typed) != String::npos; }))
       << rtl::UTF16ToUTF8(ParagraphText(editor));
   // A dead key composes with the letter after it.
-  XdotoolAsync("key --delay 40 dead_acute e");
+  XdotoolAsync("key --delay 150 dead_acute e");
   EXPECT_TRUE(Pump([&] { return ParagraphText(editor).find(typed + u"\u00E9") != String::npos; }))
       << rtl::UTF16ToUTF8(ParagraphText(editor));
   EXPECT_EQ(ParagraphText(editor).find(u'\u00B4'), String::npos);

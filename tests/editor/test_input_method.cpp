@@ -187,6 +187,20 @@ TEST_F(Composing, AnotherTypingStyleGivesTheComposedTextAnElementOfItsOwn) {
   EXPECT_NE(E->Doc()->BodyElement->InnerText().find(u"two"), String::npos);
 }
 
+TEST_F(Composing, TrackedCompositionsAreMarkedAdded) {
+  Load("<p>abc</p>");
+  E->TrackChanges = true;
+  E->Author = u"A";
+  E->Clock = [] { return rtl::TDateTime(45000.5); };
+  CaretIn(u"abc", 2);
+  S->PreeditChanged(u"k", 1);
+  S->Commit(u"\u304B");
+  const String h = BodyHTML();
+  EXPECT_NE(h.find(u"<span class=\"_added\""), String::npos) << rtl::UTF16ToUTF8(h);
+  EXPECT_NE(h.find(u">\u304B</span>"), String::npos) << rtl::UTF16ToUTF8(h);
+  EXPECT_EQ(E->Doc()->BodyElement->InnerText().substr(0, 4), u"a\u304Bbc");
+}
+
 TEST_F(Composing, TheLineOfAWrappedParagraphStartsAtTheCaretsWrappedLine) {
   std::string words;
   for (int i = 0; i < 80; ++i) words += "word" + std::to_string(i) + " ";
@@ -243,6 +257,34 @@ TEST_F(Composing, LineOffsetsMapToTheirElements) {
   EXPECT_EQ(S->TargetClausePosition().X, p.X);
   EXPECT_EQ(S->TargetClausePosition().Y, p.Y);
   EXPECT_GT(p.Y, E->Caret.Y);
+}
+
+TEST_F(Composing, DeletingTheWholeLineLeavesThePlaceholder) {
+  Load("<p>one <b>two</b></p><p>next</p>");
+  CaretIn(u"two", 2);
+  EXPECT_TRUE(S->DeleteSurrounding(-1000, 5000));
+  EXPECT_EQ(BodyHTML(), u"<p>&nbsp;</p><p>next</p>");
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_TRUE(E->CurrentIsText());
+  EXPECT_EQ(E->Current()->Content(), u"\u00A0");
+  // Typing goes on there.
+  S->Commit(u"z");
+  EXPECT_EQ(BodyHTML(), u"<p>z</p><p>next</p>");
+}
+
+TEST_F(Composing, PreTextKeepsItsLineFeedsAndNoBreakSpacesStay) {
+  // The markup's line feed is read as CR LF.
+  Load("<pre>ab\ncd</pre><p>x\u00A0\u00A0y</p>");
+  TTextElement* pre = Text(u"cd");
+  ASSERT_NE(pre, nullptr);
+  ASSERT_TRUE(E->CarettoElement(pre, int32_t(pre->Content().size()) + 1, true, false));
+  // The service's line holds no line feed, so no Enter is read from it.
+  EXPECT_EQ(S->Text().find(u'\n'), String::npos);
+  S->Commit(u"Q");
+  EXPECT_EQ(pre->Content(), u"ab\r\ncdQ");
+  CaretIn(u"y", 4);
+  S->Commit(u"z");
+  EXPECT_EQ(Text(u"y")->Content(), u"x\u00A0\u00A0zy");
 }
 
 TEST_F(Composing, LongCommitsAndPreeditsStayLinear) {

@@ -205,12 +205,13 @@ TEST_F(TypingTest, AddStringIsOneSnapshotThatUndoTakesAwayAlone) {
   Load("<p>abc</p>");
   CaretIn(u"abc", 2);
   E->KeyChar(u'x');
-  const String typed = Html();
   E->AddString(u"\u00A0\u00A0");
   EXPECT_EQ(BodyHTML(), u"<p>ax&nbsp;&nbsp;bc</p>");
   EXPECT_EQ(E->Caret.CurrentChar, 5);
   // The string joined the typing in the same text: one step takes both away ...
   EXPECT_EQ(E->History->Count(), 1);
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>abc</p>");
   // ... and typing in another text after it, then a string there, is a step of its own.
   Load("<p>abc</p><p>def</p>");
   CaretIn(u"abc", 2);
@@ -221,7 +222,6 @@ TEST_F(TypingTest, AddStringIsOneSnapshotThatUndoTakesAwayAlone) {
   EXPECT_EQ(E->History->Count(), 2);
   E->Undo();
   EXPECT_EQ(Html(), afterTyping);
-  (void)typed;
 }
 
 TEST_F(TypingTest, SoftAndHardLineBreaks) {

@@ -285,6 +285,7 @@ class THtmlEditor : public THtPanel,
   void DeleteSelection(bool, bool, bool) {}
   void DeletePreviousChar() {}
   void DeletePreviousWord() {}
+  TElement* SplitBlockAtCursor(bool AddHistory) { return nullptr; }
   void DeleteChar(TElement* E, int32_t Pos) {}
   void FinalizeEditing() {}
 
@@ -489,7 +490,6 @@ class THtmlEditor : public THtPanel,
   // nothing yet).
   virtual void SetAlignment(const String& Keyword) {}
   virtual void SetVerticalAlignment(const String& Keyword) {}
-  TElement* SplitBlockAtCursor(bool AddHistory) { return nullptr; }
 
   // Input-method service
   // The text-input service through which an input method edits the caret's line: made on first

@@ -26,13 +26,29 @@ struct TProcessing {
   bool Was;
 };
 
-// The line text an element gives: its visible text from Skip on, normalized.
-String LineTextOf(TTextElement* T, int32_t Skip) {
+// The visible text an element gives the line from Skip on, as it stands (the placeholder as
+// nothing); the service sees it normalized, which keeps every offset.
+String RawLineText(TTextElement* T, int32_t Skip) {
   if (T->IsLineBreak()) return String();
   String v = T->VisibleText();
   if (v == String(1, kNbsp)) return String();
-  v = THtIMEAdapter::NormalizeIMEText(v);
   return Skip > 0 ? v.substr(std::min<size_t>(size_t(Skip), v.size())) : v;
+}
+
+String LineTextOf(TTextElement* T, int32_t Skip) { return THtIMEAdapter::NormalizeIMEText(RawLineText(T, Skip)); }
+
+// Removes X (the caret moved out of it first) and the inline wrappers it leaves empty.
+void RemoveText(THtmlEditor* E, TTextElement* X) {
+  TElement* parent = X->GetParent();
+  E->MoveCaretOutOf(X);
+  if (E->History) E->History->ForgetTextElement(X);
+  DeleteElement(X);
+  while (parent && parent->GetParent() && parent->ChildCount() == 0 && parent->DisplayOf() == dsInline) {
+    TElement* up = parent->GetParent();
+    E->MoveCaretOutOf(parent);
+    DeleteElement(parent);
+    parent = up;
+  }
 }
 
 }  // namespace
@@ -281,17 +297,18 @@ void THtIMEAdapter::UpdateEditor() {
       first = i;
   TTextElement* t = TextAttrs[first].Element;
   const int32_t firstStart = TextAttrs[first].Start - 1;
-  const String firstText = first == 0 ? LineTextOf(t, FSkip) : LineTextOf(t, 0);
+  // The element's own characters are kept (a line feed of pre text stays a line feed).
+  const String firstText = RawLineText(t, first == 0 ? FSkip : 0);
   const size_t localFrom = std::min(prefix - size_t(firstStart), firstText.size());
   // The last entry keeps what follows the removed stretch.
   TTextElement* lt = TextAttrs[last].Element;
   const size_t lastStart = size_t(TextAttrs[last].Start - 1);
-  const String lastText = last == first ? firstText : LineTextOf(lt, 0);
+  const String lastText = last == first ? firstText : RawLineText(lt, 0);
   const size_t localTo = std::clamp(removedEnd - std::min(removedEnd, lastStart), size_t(0), lastText.size());
   const bool formatDiffers = !e->TextStyle.Same(t);
   // The element's text before the line's start stays as it is.
   String head;
-  if (first == 0 && FSkip > 0 && !t->IsLineBreak()) head = NormalizeIMEText(t->VisibleText()).substr(0, size_t(FSkip));
+  if (first == 0 && FSkip > 0 && !t->IsLineBreak()) head = t->VisibleText().substr(0, size_t(FSkip));
   if (t->IsLineBreak()) {
     // A line break gives way to a text in its place.
     TTextElement* n = e->AddTextElement(t, nullptr, String());
@@ -310,20 +327,23 @@ void THtIMEAdapter::UpdateEditor() {
   }
   const String before = head + firstText.substr(0, localFrom);
   const String after = lastText.substr(localTo);
-  const bool split = formatDiffers && !inserted.empty();
+  // Tracked changes: text the input method adds outside an addition is marked added, as typed
+  // keys are.
+  const bool tracked = e->TrackChanges && !e->IsInsideAdded(t);
+  const bool split = (formatDiffers || tracked) && !inserted.empty();
   TTextElement* typedInto = t;
   if (split) {
-    // Another typing style: the new text is an element of its own, in that style.
+    // Another typing style, or a tracked addition: the new text is an element of its own.
     String rest = first == last ? after : String();
     t->SetAndPrepareContent(before.empty() && rest.empty() ? String() : before);
     TTextElement* n = e->AddTextElement(nullptr, t, inserted);
     if (!rest.empty()) e->AddTextElement(nullptr, n, rest);
     if (before.empty()) {
-      if (e->History) e->History->ForgetTextElement(t);
-      DeleteElement(t);
+      RemoveText(e, t);
       TextAttrs[first].Element = nullptr;
     }
-    ApplyTypingStyle(e, n);
+    if (formatDiffers) ApplyTypingStyle(e, n);
+    if (tracked) e->MarkAdded(n);
     typedInto = n;
   } else {
     String text = before + inserted + (first == last ? after : String());
@@ -337,9 +357,7 @@ void THtIMEAdapter::UpdateEditor() {
       x->SetAndPrepareContent(after);
       continue;
     }
-    e->MoveCaretOutOf(x);
-    if (e->History) e->History->ForgetTextElement(x);
-    DeleteElement(x);
+    RemoveText(e, x);
   }
   // An element left empty goes; a line left empty keeps the placeholder.
   TTextElement* keep = typedInto;
@@ -352,9 +370,7 @@ void THtIMEAdapter::UpdateEditor() {
       keep->SetContent(String(1, kNbsp));
       keep->Text = keep->Content();
     } else {
-      e->MoveCaretOutOf(keep);
-      if (e->History) e->History->ForgetTextElement(keep);
-      DeleteElement(keep);
+      RemoveText(e, keep);
       keep = nullptr;
     }
   }
