@@ -152,10 +152,11 @@ const Char* ReadPlainTag(const Char* at, const Char* end, TPlainTag& Tag, std::i
       ++at;
     }
     if (at >= end) return nullptr;
+    // Names of another length cannot match: most attributes are told apart by that alone.
     for (int32_t i = 0; i < Tag.Count; ++i)
-      if (SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
+      if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
     for (StringView k : Known)
-      if (aname != k && SameIgnoringCase(aname, k)) return nullptr;
+      if (k.size() == aname.size() && aname != k && SameIgnoringCase(aname, k)) return nullptr;
     Tag.Attrs[Tag.Count++] = {aname, StringView(av, size_t(at - av))};
     ++at;
   }
@@ -341,6 +342,14 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
   }
   if (cell->DataType == edNumber) {
     double v;
+    // Up to 15 digits the integer is exact in a double, so it needs no float parsing.
+    if (value.size() <= 15 && IsDigits(value)) {
+      int64_t n = 0;
+      for (Char c : value) n = n * 10 + (c - u'0');
+      cell->Value = double(n);
+      cell->Text = std::move(value);
+      return;
+    }
     cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
   }
   cell->Text = std::move(value);
