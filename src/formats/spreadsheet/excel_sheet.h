@@ -44,6 +44,7 @@ struct TExcelCol {
 // are ordered so that the record packs without padding.
 struct TExcelCell {
   String Text;  // plain text, or markup when IsHTML
+  String Format;  // the number format code that made Text
   String AnchorHTML;
   String Style;
   double Value = 0;
