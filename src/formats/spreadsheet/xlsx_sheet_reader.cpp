@@ -143,9 +143,12 @@ const C* SkipBlankChars(const C* at, const C* end) {
 }
 
 template <class C, class D>
-bool SameIgnoringCase(TView<C> A, TView<D> B) {
+inline bool SameIgnoringCase(TView<C> A, TView<D> B) {
   if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
+  if (A.empty()) return true;
+  // Most names differ in their first character.
+  if (rtl::AsciiLower(Char(A[0])) != rtl::AsciiLower(Char(B[0]))) return false;
+  for (size_t i = 1; i < A.size(); ++i)
     if (rtl::AsciiLower(Char(A[i])) != rtl::AsciiLower(Char(B[i]))) return false;
   return true;
 }
