@@ -143,6 +143,73 @@ TEST(XLSXSheetReader, PlainAndParsedRowsMix) {
   }
 }
 
+// A worksheet part is read from its bytes where it can be and whole through the parser where it
+// cannot (a comment before the sheet data makes it so): both give the same sheet. Each case is a
+// worksheet part and one cell it must hold, "row,col=text".
+TEST(XLSXSheetReader, PartReadFromBytesAsWhole) {
+  struct {
+    std::string Part;
+    std::string Cell;
+  } const cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<worksheet xmlns=\"x\"><dimension ref=\"A1:C2\"/>"
+       "<sheetData><row r=\"1\"><c t=\"inlineStr\"><is><t>a</t></is></c><c t=\"inlineStr\"><is><t>\xC3\xA9t\xC3\xA9"
+       "</t></is></c><c><v>3</v></c></row><row><c><v>4</v></c></row></sheetData></worksheet>",
+       "0,1=\xC3\xA9t\xC3\xA9"},
+      {"<worksheet><sheetData><row r=\"1\" x=\"\xC3\xA9\"><c><v>1</v></c></row><row><c s=\"0\"><v>2.5</v></c>"
+       "</row></sheetData></worksheet>",
+       "1,0=2.5"},
+      {"<worksheet><cols><col min=\"1\" max=\"2\" width=\"5\"/></cols><sheetData><row r=\"2\"><c r=\"A2\"><v>7</v>"
+       "</c><c r=\"B2\" t=\"s\"><v>1</v></c></row></sheetData><mergeCells><mergeCell ref=\"A2:B2\"/></mergeCells>"
+       "</worksheet>",
+       "1,0=7"},
+      {"<worksheet><cols><col min=\"1\" max=\"1\" width=\"5\"/><sheetData><row><c><v>1</v></c></row></sheetData>"
+       "</cols><sheetData><row r=\"3\"><c><v>9</v></c></row></sheetData></worksheet>",
+       "2,0=9"},
+      {"<worksheet><sheetPr codeName=\"&lt;sheetData\"/><sheetData ><row r=\"1\"><c><v>5</v></c></row></sheetData>"
+       "</worksheet>",
+       "0,0=5"},
+      {"<worksheet><sheetPr codeName=\"<sheetData>\"/><sheetData><row r=\"1\"><c><v>6</v></c></row></sheetData>"
+       "</worksheet>",
+       "0,0=6"},
+      {"<worksheet><sheetData><row r=\"1\" hidden=\"1\"><c><v>1</v></c></row><row r=\"2\"><c t=\"b\"><v>1</v></c>"
+       "<c t=\"inlineStr\"><is><t>\xFF</t></is></c><c><v>8</v></c></row><row><c><v>9</v></c></row></sheetData>"
+       "</worksheet>",
+       "1,2=8"},
+      {"<worksheet><sheetData/><sheetData><row r=\"1\"><c><v>1</v></c></row></sheetData></worksheet>", "0,0=1"},
+      {"<worksheet><sheetData><row r=\"1\"><c><v>1</v></c></row>", "0,0=1"},
+  };
+  auto load = [](const std::string& Part) {
+    TPackage p;
+    p.SharedStrings = Sst(2);
+    p.Sheets = {Part};
+    return Load(p);
+  };
+  for (const auto& k : cases) {
+    const size_t root = k.Part.find('>', k.Part.find("<worksheet")) + 1;
+    auto bytes = load(k.Part);
+    auto whole = load(k.Part.substr(0, root) + "<!-- c -->" + k.Part.substr(root));
+    const TExcelSheet& a = *bytes->Doc->FParts.at(0);
+    const TExcelSheet& b = *whole->Doc->FParts.at(0);
+    ASSERT_EQ(a.RowCount, b.RowCount) << k.Part;
+    ASSERT_EQ(a.Rows.size(), b.Rows.size()) << k.Part;
+    for (size_t r = 0; r < a.Rows.size(); ++r) {
+      ASSERT_EQ(a.Rows[r].Cells.size(), b.Rows[r].Cells.size()) << k.Part << " row " << r;
+      for (size_t c = 0; c < a.Rows[r].Cells.size(); ++c) {
+        const TExcelCell &x = a.Rows[r].Cells[c], &y = b.Rows[r].Cells[c];
+        EXPECT_EQ(x.Text, y.Text) << k.Part << " " << r << "," << c;
+        EXPECT_EQ(x.DataType, y.DataType) << k.Part << " " << r << "," << c;
+        EXPECT_EQ(x.Value, y.Value) << k.Part << " " << r << "," << c;
+        EXPECT_EQ(x.XF, y.XF) << k.Part << " " << r << "," << c;
+        EXPECT_EQ(x.ColSpan, y.ColSpan) << k.Part << " " << r << "," << c;
+        EXPECT_EQ(x.Merged, y.Merged) << k.Part << " " << r << "," << c;
+      }
+    }
+    const size_t comma = k.Cell.find(','), eq = k.Cell.find('=');
+    const int r = std::stoi(k.Cell.substr(0, comma)), c = std::stoi(k.Cell.substr(comma + 1, eq - comma - 1));
+    EXPECT_EQ(U8(Cell(*bytes->Doc, r, c).Text), k.Cell.substr(eq + 1)) << k.Part;
+  }
+}
+
 TEST(XLSXSheetReader, RowsColumnsAndExtent) {
   TPackage p;
   p.Sheets = {Sheet("<row r=\"1\" customHeight=\"1\" ht=\"30\"><c r=\"A1\"><v>1</v></c></row>"

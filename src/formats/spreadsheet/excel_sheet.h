@@ -40,20 +40,22 @@ struct TExcelCol {
   int32_t XF = 0;
 };
 
+// A sheet holds a record of this kind for every cell up to the last one of its row: the fields
+// are ordered so that the record packs without padding.
 struct TExcelCell {
   String Text;  // plain text, or markup when IsHTML
-  String Format;
+  String Format;  // the number format code that made Text
   String AnchorHTML;
   String Style;
-  TExcelDataType DataType = edString;
-  bool IsHTML = false;
-  uint16_t AnchorCols = 0;
-  uint16_t AnchorRows = 0;
   double Value = 0;
-  uint8_t Merged = 0;
+  int32_t RowSpan = 0;
   int16_t XF = -1;
   uint16_t ColSpan = 0;
-  int32_t RowSpan = 0;
+  uint16_t AnchorCols = 0;
+  uint16_t AnchorRows = 0;
+  TExcelDataType DataType = edString;
+  bool IsHTML = false;
+  uint8_t Merged = 0;
 };
 
 struct TExcelRow {

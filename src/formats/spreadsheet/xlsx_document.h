@@ -132,6 +132,30 @@ class TXLSXDocument : public TOODocument {
   // the cursor on the first tag it leaves to the parser. True when the rows reached the element
   // limit (the rest of the data is then passed over by the caller).
   bool ReadPlainRows(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, bool& Any);
+  // Where the plain reader stands in the sheet data: the row and the largest row reached,
+  // whether any row was read, whether the element limit was reached, and, when it stopped inside
+  // a row (MidRow), that row's first index and the column of its last cell.
+  struct TPlainRowsState {
+    int32_t RowIndex = -1;
+    int32_t Largest = 0;
+    bool Any = false;
+    bool Limit = false;
+    bool MidRow = false;
+    int32_t Column = -1;
+    int32_t FirstRow = 0;
+  };
+  // The plain reader over decoded text (Char) or the part's UTF-8 bytes (char): reads rows from
+  // At for as long as they have the plain shape and answers where it stopped.
+  template <class C>
+  const C* ReadPlainRowsIn(const C* At, const C* End, TPlainRowsState& State);
+  void FinishPlainRow(THtmlParser& Parser, TPlainRowsState& State);
+  // The items of a worksheet part from the parser's position on: sheet data, columns, merged
+  // ranges and the rest. SpansReset tells whether the merged ranges have cleared the spans.
+  void ReadSheetItems(THtmlParser& Parser, const String& PartName, bool& SpansReset);
+  // The sheet data element's rows from the parser's position (after its start tag) to its end.
+  void ReadSheetData(THtmlParser& Parser, TPlainRowsState& State);
+  // Sets the row count the data reached.
+  void EndSheetData(const TPlainRowsState& State);
   void ReadCustomPalette(THtXMLNode* IndexedColors);
   // The colour of a colour element: rgb, theme (with tint) or indexed; Default when it has none.
   String ColorCSS(THtXMLNode* Color, const String& Default);

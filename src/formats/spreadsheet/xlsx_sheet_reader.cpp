@@ -2,6 +2,8 @@
 // column ranges, rows and cells, merged ranges.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string_view>
 
 #include "formats/spreadsheet/number_formats.h"
 #include "formats/spreadsheet/xlsx_document.h"
@@ -78,20 +80,36 @@ bool IsDigits(const String& S) {
 // value or an inline string of one run. Such rows are read from the characters themselves;
 // the first tag of any other shape (references, comments, sections, prefixed names, blanks
 // around values, anything unexpected) is left to the pull parser, which reads it as before.
+// The same reader works on the decoded text and on the part's UTF-8 bytes; on bytes, only
+// ASCII is of the plain shape, so every text it keeps is its own decoding.
 
+template <class C>
+using TView = std::basic_string_view<C>;
+
+// A view that spells the ASCII name Name.
+template <class C>
+bool Is(TView<C> A, std::string_view Name) {
+  if (A.size() != Name.size()) return false;
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != C(Name[i])) return false;
+  return true;
+}
+
+template <class C>
 struct TPlainAttr {
-  StringView Name, Value;
+  TView<C> Name, Value;
 };
 
+template <class C>
 struct TPlainTag {
-  StringView Name;
-  TPlainAttr Attrs[12];
+  TView<C> Name;
+  TPlainAttr<C> Attrs[12];
   int32_t Count = 0;
   bool Closed = false;
   // The value of an attribute; false when absent.
-  bool Get(StringView AName, StringView& Out) const {
+  bool Get(std::string_view AName, TView<C>& Out) const {
     for (int32_t i = 0; i < Count; ++i)
-      if (Attrs[i].Name == AName) {
+      if (Is(Attrs[i].Name, AName)) {
         Out = Attrs[i].Value;
         return true;
       }
@@ -99,142 +117,179 @@ struct TPlainTag {
   }
 };
 
-bool IsBlankChar(Char c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r'; }
-bool IsPlainNameChar(Char c) { return c < 256 && HtmlTagCharClass[c] == 1; }
+template <class C>
+bool IsBlankChar(C c) {
+  return c == C(' ') || c == C('\t') || c == C('\n') || c == C('\r');
+}
 
-const Char* SkipBlankChars(const Char* at, const Char* end) {
+template <class C>
+bool IsPlainNameChar(C c) {
+  if constexpr (sizeof(C) == 1) return uint8_t(c) < 128 && HtmlTagCharClass[uint8_t(c)] == 1;
+  else return c < 256 && HtmlTagCharClass[c] == 1;
+}
+
+// A character a plain value or text may hold as it stands: no control character, and on bytes
+// ASCII only.
+template <class C>
+bool IsPlainTextChar(C c) {
+  if constexpr (sizeof(C) == 1) return uint8_t(c) >= 0x20 && uint8_t(c) < 0x80;
+  else return c >= 0x20;
+}
+
+template <class C>
+const C* SkipBlankChars(const C* at, const C* end) {
   while (at < end && IsBlankChar(*at)) ++at;
   return at;
 }
 
-bool SameIgnoringCase(StringView A, StringView B) {
+template <class C, class D>
+inline bool SameIgnoringCase(TView<C> A, TView<D> B) {
   if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i)
-    if (rtl::AsciiLower(A[i]) != rtl::AsciiLower(B[i])) return false;
+  if (A.empty()) return true;
+  // Most names differ in their first character.
+  if (rtl::AsciiLower(Char(A[0])) != rtl::AsciiLower(Char(B[0]))) return false;
+  for (size_t i = 1; i < A.size(); ++i)
+    if (rtl::AsciiLower(Char(A[i])) != rtl::AsciiLower(Char(B[i]))) return false;
   return true;
 }
 
 // Reads the start tag at At ('<' and a name without prefix): its name and attributes. Null
 // when it is not of the plain shape: a name of another spelling for one of Known, a repeated
 // attribute, a value holding a reference or a control character, too many attributes.
-const Char* ReadPlainTag(const Char* at, const Char* end, TPlainTag& Tag, std::initializer_list<StringView> Known) {
-  if (at >= end || *at != u'<') return nullptr;
-  const Char* name = ++at;
+template <class C>
+const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initializer_list<std::string_view> Known) {
+  if (at >= end || *at != C('<')) return nullptr;
+  const C* name = ++at;
   while (at < end && IsPlainNameChar(*at)) {
-    if (*at == u':') return nullptr;
+    if (*at == C(':')) return nullptr;
     ++at;
   }
   if (at == name) return nullptr;
-  Tag.Name = StringView(name, size_t(at - name));
+  Tag.Name = TView<C>(name, size_t(at - name));
   Tag.Count = 0;
   Tag.Closed = false;
   for (;;) {
-    const Char* gap = at;
+    const C* gap = at;
     at = SkipBlankChars(at, end);
     if (at >= end) return nullptr;
-    if (*at == u'>') return at + 1;
-    if (*at == u'/') {
-      if (at + 1 >= end || at[1] != u'>') return nullptr;
+    if (*at == C('>')) return at + 1;
+    if (*at == C('/')) {
+      if (at + 1 >= end || at[1] != C('>')) return nullptr;
       Tag.Closed = true;
       return at + 2;
     }
     if (at == gap || Tag.Count == 12) return nullptr;
-    const Char* an = at;
+    const C* an = at;
     while (at < end && IsPlainNameChar(*at)) ++at;
-    if (at == an || at >= end || *at != u'=') return nullptr;
-    const StringView aname(an, size_t(at - an));
+    if (at == an || at >= end || *at != C('=')) return nullptr;
+    const TView<C> aname(an, size_t(at - an));
     ++at;
-    if (at >= end || (*at != u'"' && *at != u'\'')) return nullptr;
-    const Char quote = *at++;
-    const Char* av = at;
+    if (at >= end || (*at != C('"') && *at != C('\''))) return nullptr;
+    const C quote = *at++;
+    const C* av = at;
     while (at < end && *at != quote) {
-      if (*at == u'&' || *at == u'<' || *at < 0x20) return nullptr;
+      if (*at == C('&') || *at == C('<') || !IsPlainTextChar(*at)) return nullptr;
       ++at;
     }
     if (at >= end) return nullptr;
+    // Names of another length cannot match: most attributes are told apart by that alone.
     for (int32_t i = 0; i < Tag.Count; ++i)
-      if (SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
-    for (StringView k : Known)
-      if (aname != k && SameIgnoringCase(aname, k)) return nullptr;
-    Tag.Attrs[Tag.Count++] = {aname, StringView(av, size_t(at - av))};
+      if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
+    for (std::string_view k : Known)
+      if (k.size() == aname.size() && !Is(aname, k) && SameIgnoringCase(aname, k)) return nullptr;
+    Tag.Attrs[Tag.Count++] = {aname, TView<C>(av, size_t(at - av))};
     ++at;
   }
 }
 
 // The end tag "</Name>" at At; null when something else stands there.
-const Char* ReadPlainEndTag(const Char* at, const Char* end, StringView Name) {
-  if (end - at < ptrdiff_t(Name.size() + 3) || at[0] != u'<' || at[1] != u'/') return nullptr;
-  if (StringView(at + 2, Name.size()) != Name || at[2 + Name.size()] != u'>') return nullptr;
+template <class C, class N>
+const C* ReadPlainEndTag(const C* at, const C* end, const N& Name) {
+  if (end - at < ptrdiff_t(Name.size() + 3) || at[0] != C('<') || at[1] != C('/')) return nullptr;
+  for (size_t i = 0; i < Name.size(); ++i)
+    if (at[2 + i] != C(Name[i])) return nullptr;
+  if (at[2 + Name.size()] != C('>')) return nullptr;
   return at + Name.size() + 3;
 }
 
 // Text up to the next '<'; null when it holds a reference or a control character, or (when
 // Trimmed) starts or ends with a blank.
-const Char* ReadPlainText(const Char* at, const Char* end, StringView& Text, bool Trimmed) {
-  const Char* from = at;
-  while (at < end && *at != u'<') {
-    if (*at == u'&' || *at < 0x20) return nullptr;
+template <class C>
+const C* ReadPlainText(const C* at, const C* end, TView<C>& Text, bool Trimmed) {
+  const C* from = at;
+  while (at < end && *at != C('<')) {
+    if (*at == C('&') || !IsPlainTextChar(*at)) return nullptr;
     ++at;
   }
   if (at >= end) return nullptr;
-  Text = StringView(from, size_t(at - from));
+  Text = TView<C>(from, size_t(at - from));
   if (Trimmed && !Text.empty() && (IsBlankChar(Text.front()) || IsBlankChar(Text.back()))) return nullptr;
   return at;
 }
 
+template <class C>
 struct TPlainCell {
-  TPlainTag Tag;
+  TPlainTag<C> Tag;
   bool HasValue = false;
-  StringView Value;
+  TView<C> Value;
 };
 
 // One cell element at At; null when it is not of the plain shape.
-const Char* ReadPlainCell(const Char* at, const Char* end, TPlainCell& Cell) {
-  at = ReadPlainTag(at, end, Cell.Tag, {u"r", u"s", u"t"});
-  if (!at || Cell.Tag.Name != u"c") return nullptr;
+template <class C>
+const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
+  at = ReadPlainTag(at, end, Cell.Tag, {"r", "s", "t"});
+  if (!at || !Is(Cell.Tag.Name, "c")) return nullptr;
   Cell.HasValue = false;
-  Cell.Value = StringView();
+  Cell.Value = TView<C>();
   if (Cell.Tag.Closed) return at;
-  TPlainTag child;
+  TPlainTag<C> child;
   for (;;) {
     at = SkipBlankChars(at, end);
-    if (at + 1 >= end || *at != u'<') return nullptr;
-    if (at[1] == u'/') return ReadPlainEndTag(at, end, u"c");
+    if (at + 1 >= end || *at != C('<')) return nullptr;
+    if (at[1] == C('/')) return ReadPlainEndTag(at, end, std::string_view("c"));
     at = ReadPlainTag(at, end, child, {});
     if (!at) return nullptr;
-    if (child.Name == u"v") {
+    if (Is(child.Name, "v")) {
       Cell.HasValue = true;
-      Cell.Value = StringView();
+      Cell.Value = TView<C>();
       if (child.Closed) continue;
       at = ReadPlainText(at, end, Cell.Value, true);
-      if (!at || !(at = ReadPlainEndTag(at, end, u"v"))) return nullptr;
-    } else if (child.Name == u"is") {
+      if (!at || !(at = ReadPlainEndTag(at, end, std::string_view("v")))) return nullptr;
+    } else if (Is(child.Name, "is")) {
       // One t element, its text as it stands.
       Cell.HasValue = false;
-      Cell.Value = StringView();
+      Cell.Value = TView<C>();
       if (child.Closed) continue;
       at = SkipBlankChars(at, end);
-      TPlainTag t;
+      TPlainTag<C> t;
       at = ReadPlainTag(at, end, t, {});
-      if (!at || t.Name != u"t") return nullptr;
+      if (!at || !Is(t.Name, "t")) return nullptr;
       if (!t.Closed) {
         at = ReadPlainText(at, end, Cell.Value, true);
-        if (!at || !(at = ReadPlainEndTag(at, end, u"t"))) return nullptr;
+        if (!at || !(at = ReadPlainEndTag(at, end, std::string_view("t")))) return nullptr;
       }
       at = SkipBlankChars(at, end);
-      if (!(at = ReadPlainEndTag(at, end, u"is"))) return nullptr;
+      if (!(at = ReadPlainEndTag(at, end, std::string_view("is")))) return nullptr;
     } else if (!child.Closed) {
       // Another child (a formula, say) with text only is passed over.
-      StringView text;
+      TView<C> text;
       at = ReadPlainText(at, end, text, false);
       if (!at || !(at = ReadPlainEndTag(at, end, child.Name))) return nullptr;
     }
   }
 }
 
-bool IsTrueValue(const TPlainTag& Tag, StringView Name) {
-  StringView v;
-  return Tag.Get(Name, v) && (v == u"1" || v == u"true");
+template <class C>
+bool IsTrueValue(const TPlainTag<C>& Tag, std::string_view Name) {
+  TView<C> v;
+  return Tag.Get(Name, v) && (Is(v, "1") || Is(v, "true"));
+}
+
+// The text of a plain view: on bytes it is ASCII, each byte one character.
+template <class C>
+String Wide(TView<C> V) {
+  if constexpr (sizeof(C) == 1) return String(V.begin(), V.end());
+  else return String(V);
 }
 
 }  // namespace
@@ -341,9 +396,97 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
   }
   if (cell->DataType == edNumber) {
     double v;
+    // Up to 15 digits the integer is exact in a double, so it needs no float parsing.
+    if (value.size() <= 15 && IsDigits(value)) {
+      int64_t n = 0;
+      for (Char c : value) n = n * 10 + (c - u'0');
+      cell->Value = double(n);
+      cell->Text = std::move(value);
+      return;
+    }
     cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
   }
   cell->Text = std::move(value);
+}
+
+template <class C>
+const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsState& State) {
+  TExcelSheet* sheet = FCurrentSheet;
+  TPlainTag<C> rowTag;
+  TPlainCell<C> cell;
+  State.Limit = false;
+  State.MidRow = false;
+  for (;;) {
+    at = SkipBlankChars(at, end);
+    const C* next = ReadPlainTag(at, end, rowTag, {"r", "hidden", "customHeight", "ht"});
+    if (!next || !Is(rowTag.Name, "row")) break;
+    TView<C> v;
+    int32_t r;
+    const int32_t index = rowTag.Get("r", v) && rtl::TryStrToInt(Wide(v), r) ? r - 1 : State.RowIndex + 1;
+    // Hidden rows and rows beyond the sheet are passed over by the parser.
+    if (IsTrueValue(rowTag, "hidden") || index < 0 || index >= MaxSheetRows) break;
+    State.RowIndex = index;
+    State.Any = true;
+    State.Largest = std::max(State.Largest, State.RowIndex);
+    if (State.RowIndex >= sheet->RowCount) sheet->SetRowCount(State.RowIndex + 1);
+    if (IsTrueValue(rowTag, "customHeight")) {
+      double ht;
+      if (rowTag.Get("ht", v) && rtl::TryStrToFloat(Wide(v), ht) && std::isfinite(ht) && ht >= 0)
+        sheet->Rows[size_t(State.RowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
+    }
+    at = next;
+    if (!rowTag.Closed) {
+      const int32_t first = State.RowIndex;
+      if (first > 0 && sheet->Rows[size_t(first)].Cells.empty())
+        sheet->Rows[size_t(first)].Cells.reserve(std::min<size_t>(sheet->Rows[size_t(first) - 1].Cells.size(), 1024));
+      int32_t column = -1;
+      for (;;) {
+        at = SkipBlankChars(at, end);
+        if (const C* after = ReadPlainEndTag(at, end, std::string_view("row"))) {
+          at = after;
+          break;
+        }
+        const C* after = ReadPlainCell(at, end, cell);
+        if (!after) {
+          // The rest of the row goes through the parser.
+          State.MidRow = true;
+          State.Column = column;
+          State.FirstRow = first;
+          return at;
+        }
+        at = after;
+        int32_t col = column + 1, row = State.RowIndex;
+        if (cell.Tag.Get("r", v)) ParseCellRef(Wide(v), col, row);
+        TExcelCell* target = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+        if (!target) continue;
+        column = col;
+        State.RowIndex = row;
+        State.Largest = std::max(State.Largest, row);
+        TView<C> style, type;
+        const bool hasStyle = cell.Tag.Get("s", style);
+        cell.Tag.Get("t", type);
+        String value = Wide(cell.Value);
+        if constexpr (sizeof(C) == 1)
+          StoreCell(target, col, hasStyle, Wide(style), Wide(type), value, false, cell.HasValue);
+        else
+          StoreCell(target, col, hasStyle, style, type, value, false, cell.HasValue);
+      }
+      std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
+      if (cells.capacity() > cells.size()) cells.shrink_to_fit();
+    }
+    if (State.Largest > FMaxElements) {
+      State.Limit = true;
+      break;
+    }
+  }
+  return at;
+}
+
+// Ends a row the plain reader left to the parser mid-way.
+void TXLSXDocument::FinishPlainRow(THtmlParser& p, TPlainRowsState& State) {
+  ReadCells(p, State.RowIndex, State.Largest, State.Column);
+  std::vector<TExcelCell>& cells = FCurrentSheet->Rows[size_t(State.FirstRow)].Cells;
+  if (cells.capacity() > cells.size()) cells.shrink_to_fit();
 }
 
 bool TXLSXDocument::ReadPlainRows(THtmlParser& p, int32_t& RowIndex, int32_t& Largest, bool& Any) {
@@ -352,86 +495,169 @@ bool TXLSXDocument::ReadPlainRows(THtmlParser& p, int32_t& RowIndex, int32_t& La
   // The parser must stand just after a tag, with nothing of the next item read.
   if (p.RepeatCurrent || tokenizer.FInTag || tokenizer.FEof || text.p <= text.s.data() || text.p[-1] != u'>')
     return false;
-  TExcelSheet* sheet = FCurrentSheet;
-  const Char* end = text.pend;
-  const Char* at = text.p;
-  TPlainTag rowTag;
-  TPlainCell cell;
-  bool limit = false;
+  TPlainRowsState state{RowIndex, Largest, Any};
   for (;;) {
-    at = SkipBlankChars(at, end);
-    const Char* next = ReadPlainTag(at, end, rowTag, {u"r", u"hidden", u"customHeight", u"ht"});
-    if (!next || rowTag.Name != u"row") break;
-    StringView v;
-    int32_t r;
-    const int32_t index = rowTag.Get(u"r", v) && rtl::TryStrToInt(v, r) ? r - 1 : RowIndex + 1;
-    // Hidden rows and rows beyond the sheet are passed over by the parser.
-    if (IsTrueValue(rowTag, u"hidden") || index < 0 || index >= MaxSheetRows) break;
-    RowIndex = index;
-    Any = true;
-    Largest = std::max(Largest, RowIndex);
-    if (RowIndex >= sheet->RowCount) sheet->SetRowCount(RowIndex + 1);
-    if (IsTrueValue(rowTag, u"customHeight")) {
-      double ht;
-      if (rowTag.Get(u"ht", v) && rtl::TryStrToFloat(v, ht) && std::isfinite(ht) && ht >= 0)
-        sheet->Rows[size_t(RowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
-    }
-    at = next;
-    if (!rowTag.Closed) {
-      const int32_t first = RowIndex;
-      if (first > 0 && sheet->Rows[size_t(first)].Cells.empty())
-        sheet->Rows[size_t(first)].Cells.reserve(std::min<size_t>(sheet->Rows[size_t(first) - 1].Cells.size(), 1024));
-      int32_t column = -1;
-      for (;;) {
-        at = SkipBlankChars(at, end);
-        if (const Char* after = ReadPlainEndTag(at, end, u"row")) {
-          at = after;
-          break;
-        }
-        const Char* after = ReadPlainCell(at, end, cell);
-        if (!after) {
-          // The rest of the row goes through the parser.
-          text.p = at;
-          ReadCells(p, RowIndex, Largest, column);
-          at = text.p;
-          break;
-        }
-        at = after;
-        int32_t col = column + 1, row = RowIndex;
-        if (cell.Tag.Get(u"r", v)) ParseCellRef(v, col, row);
-        TExcelCell* target = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
-        if (!target) continue;
-        column = col;
-        RowIndex = row;
-        Largest = std::max(Largest, row);
-        StringView style, type;
-        const bool hasStyle = cell.Tag.Get(u"s", style);
-        cell.Tag.Get(u"t", type);
-        String value(cell.Value);
-        StoreCell(target, col, hasStyle, style, type, value, false, cell.HasValue);
-      }
-      std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
-      if (cells.capacity() > cells.size()) cells.shrink_to_fit();
-    }
-    if (Largest > FMaxElements) {
-      limit = true;
+    text.p = ReadPlainRowsIn<Char>(text.p, text.pend, state);
+    if (!state.MidRow) break;
+    FinishPlainRow(p, state);
+    if (state.Largest > FMaxElements) {
+      state.Limit = true;
       break;
     }
   }
-  text.p = at;
-  return limit;
+  RowIndex = state.RowIndex;
+  Largest = state.Largest;
+  Any = state.Any;
+  return state.Limit;
 }
 
+namespace {
+
+// Where the sheet data element starts in a worksheet part, when everything before it can be read
+// on its own: its start tag stands outside every other tag and inside the root element only,
+// after elements that are all closed, with no comment, section or declaration before it. npos
+// otherwise (the part is then read whole).
+size_t SheetDataStart(const uint8_t* d, size_t n) {
+  static constexpr std::string_view kTag = "<sheetData";
+  int64_t depth = 0;
+  size_t i = 0;
+  while (i < n) {
+    if (d[i] != '<') {
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n || d[i + 1] == '!') return std::string_view::npos;
+    if (n - i > kTag.size() && std::memcmp(d + i, kTag.data(), kTag.size()) == 0) {
+      const uint8_t c = d[i + kTag.size()];
+      if (c == '>' || c == '/' || c == ' ' || c == '\t' || c == '\n' || c == '\r')
+        return depth == 1 ? i : std::string_view::npos;
+    }
+    const bool close = d[i + 1] == '/', instruction = d[i + 1] == '?';
+    size_t j = i + 1;
+    uint8_t quote = 0;
+    for (; j < n; ++j) {
+      const uint8_t c = d[j];
+      if (c == '<') return std::string_view::npos;
+      if (quote) {
+        if (c == quote) quote = 0;
+      } else if (c == '"' || c == '\'') {
+        quote = c;
+      } else if (c == '>') {
+        break;
+      }
+    }
+    if (j >= n) return std::string_view::npos;
+    if (!instruction) {
+      if (close) --depth;
+      else if (d[j - 1] != '/') ++depth;
+    }
+    if (depth < 0) return std::string_view::npos;
+    i = j + 1;
+  }
+  return std::string_view::npos;
+}
+
+}  // namespace
+
+// A worksheet's sheet data is most of its part: when the part allows, the rows are read from the
+// UTF-8 bytes themselves and only what comes before them and after the plain rows is decoded for
+// the parser.
 void TXLSXDocument::ReadSheet(const String& PartName) {
   TExcelSheet* sheet = FCurrentSheet;
   const int32_t entry = EntryIndex(PartName);
   if (!sheet || entry < 0) return;
   TBytes bytes;
   ReadEntry(entry, bytes);
-  THtmlParser p(rtl::UTF8ToUTF16(bytes.data(), bytes.size()), true);
+  bool spansReset = false;
+  const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t start = SheetDataStart(data, bytes.size());
+  if (start == std::string_view::npos) {
+    THtmlParser p(rtl::UTF8ToUTF16(bytes.data(), bytes.size()), true);
+    bytes = TBytes();
+    p.SetCaseSensitive(true);
+    ReadSheetItems(p, PartName, spansReset);
+    return;
+  }
+  {
+    THtmlParser head(rtl::UTF8ToUTF16(bytes.data(), start), true);
+    head.SetCaseSensitive(true);
+    ReadSheetItems(head, PartName, spansReset);
+  }
+  const char* at = reinterpret_cast<const char*>(data + start);
+  const char* end = reinterpret_cast<const char*>(data + bytes.size());
+  TPlainTag<char> tag;
+  const char* rows = ReadPlainTag(at, end, tag, {});
+  if (!rows || tag.Closed) {
+    // The parser reads the sheet data and the rest.
+    THtmlParser p(rtl::UTF8ToUTF16(std::string_view(at, size_t(end - at))), true);
+    bytes = TBytes();
+    p.SetCaseSensitive(true);
+    ReadSheetItems(p, PartName, spansReset);
+    return;
+  }
+  TPlainRowsState state;
+  at = ReadPlainRowsIn<char>(rows, end, state);
+  THtmlParser p(rtl::UTF8ToUTF16(std::string_view(at, size_t(end - at))), true);
   bytes = TBytes();
   p.SetCaseSensitive(true);
-  bool spansReset = false;
+  if (state.MidRow) {
+    FinishPlainRow(p, state);
+    if (state.Largest > FMaxElements) state.Limit = true;
+  }
+  if (state.Limit) {
+    while (NextChild(p)) SkipElement(p);
+  } else {
+    ReadSheetData(p, state);
+  }
+  EndSheetData(state);
+  ReadSheetItems(p, PartName, spansReset);
+}
+
+void TXLSXDocument::ReadSheetData(THtmlParser& p, TPlainRowsState& State) {
+  TExcelSheet* sheet = FCurrentSheet;
+  for (;;) {
+    if (ReadPlainRows(p, State.RowIndex, State.Largest, State.Any)) {
+      while (NextChild(p)) SkipElement(p);
+      break;
+    }
+    if (!NextChild(p)) break;
+    if (Local(p.Tag) != u"row") {
+      SkipElement(p);
+      continue;
+    }
+    // A row without a number follows the previous one.
+    int32_t r;
+    State.RowIndex = HasAttr(p, u"r") && rtl::TryStrToInt(Attr(p, u"r"), r) ? r - 1 : State.RowIndex + 1;
+    if (IsTrueAttr(Attr(p, u"hidden")) || State.RowIndex < 0 || State.RowIndex >= MaxSheetRows) {
+      SkipElement(p);
+      continue;
+    }
+    State.Any = true;
+    State.Largest = std::max(State.Largest, State.RowIndex);
+    if (State.RowIndex >= sheet->RowCount) sheet->SetRowCount(State.RowIndex + 1);
+    if (IsTrueAttr(Attr(p, u"customHeight"))) {
+      double ht;
+      if (rtl::TryStrToFloat(Attr(p, u"ht"), ht) && std::isfinite(ht) && ht >= 0)
+        sheet->Rows[size_t(State.RowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
+    }
+    if (!p.TagClosed) ReadRow(p, State.RowIndex, State.Largest);
+    if (State.Largest > FMaxElements) {
+      // The rest of the sheet data is passed over.
+      while (NextChild(p)) SkipElement(p);
+      break;
+    }
+  }
+}
+
+void TXLSXDocument::EndSheetData(const TPlainRowsState& State) {
+  // The rows the data reached decide the row count.
+  const int32_t count = State.Any ? State.Largest + 1 : 0;
+  FCurrentSheet->Rows.resize(size_t(count));
+  FCurrentSheet->RowCount = count;
+}
+
+void TXLSXDocument::ReadSheetItems(THtmlParser& p, const String& PartName, bool& spansReset) {
+  TExcelSheet* sheet = FCurrentSheet;
   while (p.NextItem()) {
     if (!IsElement(p) || p.IsCloseTag) continue;
     const StringView tag = Local(p.Tag);
@@ -456,44 +682,9 @@ void TXLSXDocument::ReadSheet(const String& PartName) {
       }
     } else if (tag == u"sheetData") {
       if (p.TagClosed) continue;
-      int32_t largest = 0, rowIndex = -1;
-      bool any = false;
-      for (;;) {
-        if (ReadPlainRows(p, rowIndex, largest, any)) {
-          while (NextChild(p)) SkipElement(p);
-          break;
-        }
-        if (!NextChild(p)) break;
-        if (Local(p.Tag) != u"row") {
-          SkipElement(p);
-          continue;
-        }
-        // A row without a number follows the previous one.
-        int32_t r;
-        rowIndex = HasAttr(p, u"r") && rtl::TryStrToInt(Attr(p, u"r"), r) ? r - 1 : rowIndex + 1;
-        if (IsTrueAttr(Attr(p, u"hidden")) || rowIndex < 0 || rowIndex >= MaxSheetRows) {
-          SkipElement(p);
-          continue;
-        }
-        any = true;
-        largest = std::max(largest, rowIndex);
-        if (rowIndex >= sheet->RowCount) sheet->SetRowCount(rowIndex + 1);
-        if (IsTrueAttr(Attr(p, u"customHeight"))) {
-          double ht;
-          if (rtl::TryStrToFloat(Attr(p, u"ht"), ht) && std::isfinite(ht) && ht >= 0)
-            sheet->Rows[size_t(rowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
-        }
-        if (!p.TagClosed) ReadRow(p, rowIndex, largest);
-        if (largest > FMaxElements) {
-          // The rest of the sheet data is passed over.
-          while (NextChild(p)) SkipElement(p);
-          break;
-        }
-      }
-      // The rows the data reached decide the row count.
-      const int32_t count = any ? largest + 1 : 0;
-      sheet->Rows.resize(size_t(count));
-      sheet->RowCount = count;
+      TPlainRowsState state;
+      ReadSheetData(p, state);
+      EndSheetData(state);
     } else if (tag == u"mergeCells") {
       if (FTextOnly || p.TagClosed) {
         SkipElement(p);
