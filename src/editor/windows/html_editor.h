@@ -280,8 +280,6 @@ class THtmlEditor : public THtPanel,
   virtual void PastefromClipboard() {}
   virtual void KeyChar(char16_t Ch) {}
   void AddChar(const String& S) {}
-  void DeleteSelection(bool, bool, bool) {}
-  void DeleteChar(TElement* E, int32_t Pos) {}
   void FinalizeEditing() {}
 
   // ---- Changes, undo and redo, refresh and saving ----
@@ -524,6 +522,26 @@ class THtmlEditor : public THtPanel,
   };
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
   bool FImeInput = false;
+
+  // Deleting and paragraph formats
+ public:
+  // Deletes the selection; an emptied line keeps a placeholder, table structure stays.
+  void DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh);
+  // Deletes the character at position Char of E (the Delete key); at the end of a block the
+  // next block joins it, never across a cell or into a table.
+  void DeleteChar(TElement* E, int32_t Char);
+  // Backspace.
+  void DeletePreviousChar();
+  void DeletePreviousWord();
+  // Removes E (its inline parent instead when E is its only child) with the caret kept valid.
+  void DeleteElement(TElement* E, bool AddHistory, bool CaretForward);
+
+ private:
+  // The tree operation, for the members that name it unqualified.
+  void DeleteElement(TElement* E);
+  void DissolveWrappersAbove(TElement* E);
+  void CaretOutOfStale();
+  void RemoveSiblingRuns(const std::vector<TElement*>& Doomed);
 };
 
 }  // namespace qv

@@ -1,0 +1,301 @@
+// Deleting: the selection (whole document, one text, several blocks, cells), Delete and
+// Backspace at characters and at block edges, the previous word and whole elements, with and
+// without change tracking, and undo of each.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "editor_test_support.h"
+#include "layout/document.h"
+#include "layout/selection.h"
+#include "rtl/datetime.h"
+
+using namespace qv;
+using namespace qv::test;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+class DeleteTest : public EditorTest {
+ protected:
+  String BodyHTML() {
+    E->Refresh(false);
+    String s = E->Doc()->BodyElement->InnerHTML();
+    String r;
+    for (char16_t c : s)
+      if (c != u'\r' && c != u'\n') r += c;
+    return r;
+  }
+  void Select(const String& From, int32_t FromPos, const String& To, int32_t ToPos) {
+    TDocSelection* sel = E->Selection();
+    sel->SetStartElement(Text(From));
+    sel->StartPos = FromPos;
+    sel->SetEndElement(Text(To));
+    sel->EndPos = ToPos;
+    E->SetCurrent(Text(To));
+  }
+  void Caret(const String& In, int32_t Pos) {
+    TTextElement* t = Text(In);
+    ASSERT_NE(t, nullptr);
+    E->SetCurrent(t);
+    E->Caret.CurrentChar = Pos;
+  }
+  void Track() {
+    E->TrackChanges = true;
+    E->Author = u"Ann";
+    E->Clock = [] { return rtl::EncodeDate(2026, 12, 29) + rtl::EncodeTime(3, 4, 5, 0); };
+  }
+  // The HTML of the body comes back after one undo.
+  void ExpectUndoGives(const String& Before) {
+    E->Undo();
+    EXPECT_EQ(BodyHTML(), Before);
+  }
+};
+
+}  // namespace
+
+TEST_F(DeleteTest, SelectAllAndDeleteLeavesOneDefaultParagraph) {
+  Load("<h1>title</h1><p>one <b>two</b></p><ul><li>three</li></ul>");
+  const String before = BodyHTML();
+  int fired = 0;
+  E->AfterChange = [&](THtmlEditor*) { ++fired; };
+  E->SelectAll();
+  E->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>&nbsp;</p>");
+  EXPECT_EQ(fired, 1);
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content(), u"\u00A0");
+  EXPECT_TRUE(E->Modified());
+  ExpectUndoGives(before);
+}
+
+TEST_F(DeleteTest, SelectAllAndDeleteWithTrackingKeepsTheContentInOneDeletedDiv) {
+  Load("<p>one</p><p>two</p>");
+  Track();
+  E->SelectAll();
+  E->DeleteSelection(true, true, true);
+  TElement* body = E->Doc()->BodyElement;
+  ASSERT_EQ(body->ChildCount(), 1);
+  TElement* div = body->GetChild(0);
+  EXPECT_EQ(div->Tag(), u"div");
+  EXPECT_EQ(div->GetAttribute(u"class"), u"_deleted");
+  EXPECT_EQ(div->GetAttribute(u"title"), u"<b>Ann</b> 29.12.2026 03:04:05");
+  EXPECT_EQ(div->InnerHTML().find(u"<p>one</p>") != String::npos && div->InnerHTML().find(u"<p>two</p>") != String::npos,
+            true);
+}
+
+TEST_F(DeleteTest, DeletingInsideOneText) {
+  const struct {
+    const char* Html;
+    const char16_t* In;
+    int32_t From, To;
+    const char16_t* Result;
+  } cases[] = {
+      {"<p>abcdef</p>", u"abcdef", 2, 4, u"<p>adef</p>"},
+      // The only text of its block emptied keeps a placeholder.
+      {"<p>abc</p><p>x</p>", u"abc", 1, 4, u"<p>&nbsp;</p><p>x</p>"},
+      // An emptied text inside a bold goes, and the bold with it.
+      {"<p>a<b>bc</b>d</p>", u"bc", 1, 3, u"<p>ad</p>"},
+  };
+  for (const auto& c : cases) {
+    Load(c.Html);
+    const String before = BodyHTML();
+    Select(c.In, c.From, c.In, c.To);
+    E->DeleteSelection(true, true, true);
+    EXPECT_EQ(BodyHTML(), c.Result) << c.Html;
+    EXPECT_TRUE(E->Selection()->Empty());
+    EXPECT_TRUE(E->Current() == nullptr || E->Current()->Document == E->Doc());
+    ExpectUndoGives(before);
+  }
+}
+
+TEST_F(DeleteTest, DeletingAcrossBlocksRemovesWhatLiesBetween) {
+  Load("<p>one two</p><p>middle</p><div><p>deep</p></div><p>three four</p><p>after</p>");
+  const String before = BodyHTML();
+  Select(u"one two", 4, u"three four", 7);
+  E->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>four</p><p>after</p>");
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content(), u"one");
+  EXPECT_EQ(E->Caret.CurrentChar, 4);
+  ExpectUndoGives(before);
+}
+
+TEST_F(DeleteTest, ACellSelectionShortOfItsTableRecordsNothing) {
+  Load("<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table><p>p</p>");
+  E->SetModified(false);
+  TDocSelection* sel = E->Selection();
+  sel->SetStartElement(Text(u"a1"));
+  sel->SetEndElement(Text(u"a2"));
+  ASSERT_TRUE(sel->CellMode);
+  E->SetCurrent(Text(u"a2"));
+  const String before = BodyHTML();
+  E->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_FALSE(E->CanUndo());
+  EXPECT_FALSE(E->Modified());
+}
+
+TEST_F(DeleteTest, AWhollySelectedTableGoes) {
+  Load("<p>before</p><table><tr><td>a1</td><td>b1</td></tr></table><p>after</p>");
+  TDocSelection* sel = E->Selection();
+  sel->SetStartElement(Text(u"a1"));
+  sel->SetEndElement(Text(u"b1"));
+  sel->EndPos = 3;
+  ASSERT_TRUE(sel->CellMode);
+  ASSERT_TRUE(sel->FullSelected(sel->SelectedTable()));
+  E->SetCurrent(Text(u"b1"));
+  E->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>before</p><p>after</p>");
+}
+
+TEST_F(DeleteTest, DeleteJoinsParagraphsButNeverCutsATable) {
+  Load("<p>one</p><p>two</p><table><tr><td>cell</td></tr></table>");
+  const String before = BodyHTML();
+  Caret(u"one", 4);
+  E->DeleteChar(E->Current(), 4);
+  EXPECT_EQ(BodyHTML(), u"<p>onetwo</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
+  EXPECT_EQ(E->Current(), Text(u"one"));
+  EXPECT_EQ(E->Caret.CurrentChar, 4);
+  ExpectUndoGives(before);
+
+  // Before a table, and at the end of the last cell text, the key changes nothing.
+  for (const char16_t* at : {u"two", u"cell"}) {
+    Load("<p>one</p><p>two</p><table><tr><td>cell</td></tr></table>");
+    const String start = BodyHTML();
+    Caret(at, 4 + (at[0] == u'c'));
+    E->DeleteChar(E->Current(), E->Caret.CurrentChar);
+    EXPECT_EQ(BodyHTML(), start) << rtl::UTF16ToUTF8(at);
+  }
+}
+
+TEST_F(DeleteTest, DeleteTakesOneCharacterOrOnePair) {
+  const struct {
+    const char16_t* Text;
+    int32_t At;
+    const char16_t* Result;
+  } cases[] = {
+      {u"abc", 2, u"ac"},
+      // A surrogate pair is one character.
+      {u"a\U0001F600b", 2, u"ab"},
+      // CR LF goes together; a lone CR takes only itself.
+      {u"a\r\nb", 2, u"ab"},
+      {u"a\rbc", 2, u"abc"},
+      // The space behind the deleted character shows as a no-break space.
+      {u"a  b", 2, u"a\u00A0b"},
+  };
+  for (const auto& c : cases) {
+    Load("<pre id=t>x</pre><p>after</p>");
+    TTextElement* t = Text(u"x");
+    t->SetContent(c.Text);
+    E->Refresh(false);
+    E->SetCurrent(t);
+    E->Caret.CurrentChar = c.At;
+    E->DeleteChar(t, c.At);
+    EXPECT_EQ(t->Content(), c.Result) << rtl::UTF16ToUTF8(c.Text);
+  }
+}
+
+TEST_F(DeleteTest, TrackedDeleteMarksTheCharacter) {
+  Load("<p>abc</p>");
+  Track();
+  Caret(u"abc", 2);
+  E->DeleteChar(E->Current(), 2);
+  EXPECT_EQ(BodyHTML(), u"<p>a<span class=\"_deleted\" title=\"&lt;b&gt;Ann&lt;/b&gt; 29.12.2026 03:04:05\">b</span>c</p>");
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content(), u"c");
+  EXPECT_EQ(E->Caret.CurrentChar, 1);
+}
+
+TEST_F(DeleteTest, BackspaceRemovesTheCharacterBeforeTheCaret) {
+  const struct {
+    const char16_t* Text;
+    int32_t Caret;
+    const char16_t* Result;
+    int32_t CaretAfter;
+  } cases[] = {
+      {u"abc", 3, u"ac", 2},
+      // Both halves of a character outside the Basic Multilingual Plane.
+      {u"a\U0001F600b", 4, u"ab", 2},
+  };
+  for (const auto& c : cases) {
+    Load("<p>x</p><p>after</p>");
+    TTextElement* t = Text(u"x");
+    t->SetContent(c.Text);
+    E->Refresh(false);
+    E->SetCurrent(t);
+    E->Caret.CurrentChar = c.Caret;
+    E->DeletePreviousChar();
+    EXPECT_EQ(t->Content(), c.Result);
+    EXPECT_EQ(E->Caret.CurrentChar, c.CaretAfter);
+  }
+}
+
+TEST_F(DeleteTest, BackspaceAtTheStartOfAOneItemListMakesAParagraph) {
+  Load("<p>before</p><ul><li>item</li></ul>");
+  const String before = BodyHTML();
+  Caret(u"item", 1);
+  E->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), u"<p>before</p><p>item</p>");
+  ExpectUndoGives(before);
+}
+
+TEST_F(DeleteTest, BackspaceAtTheStartOfAParagraphJoinsItToThePreviousOne) {
+  Load("<p>one</p><p>two</p>");
+  Caret(u"two", 1);
+  E->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), u"<p>onetwo</p>");
+}
+
+TEST_F(DeleteTest, BackspaceOnThePlaceholderOnlyMovesTheCaret) {
+  Load("<p>a</p><p>&nbsp;</p>");
+  TTextElement* t = Text(u"\u00A0");
+  E->SetCurrent(t);
+  E->Caret.CurrentChar = 2;
+  const String before = BodyHTML();
+  E->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(E->Caret.CurrentChar, 1);
+  EXPECT_FALSE(E->CanUndo());
+}
+
+TEST_F(DeleteTest, DeletePreviousWordTakesTheWordBeforeTheCaret) {
+  Load("<p>one two three</p>");
+  Caret(u"one two", 14);
+  E->DeletePreviousWord();
+  EXPECT_EQ(BodyHTML(), u"<p>one two </p>");
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>one two three</p>");
+}
+
+TEST_F(DeleteTest, DeletingTheOnlyChildOfABoldRemovesTheBold) {
+  Load("<p>a<b><i id=i>x</i></b>c</p>");
+  E->DeleteElement(ById(u"i"), true, false);
+  EXPECT_EQ(BodyHTML(), u"<p>ac</p>");
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>a<b><i id=\"i\">x</i></b>c</p>");
+}
+
+TEST_F(DeleteTest, DeletingTheElementWithTheCaretMovesIt) {
+  Load("<p>one</p><p id=p>two</p><p>three</p>");
+  Caret(u"two", 2);
+  E->DeleteElement(ById(u"p"), false, true);
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content(), u"three");
+  Caret(u"three", 2);
+  E->DeleteElement(E->Current()->GetParent(), false, false);
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content(), u"one");
+  EXPECT_EQ(E->Caret.CurrentChar, 4);
+}
+
+TEST_F(DeleteTest, ASelectionOverAHundredThousandParagraphs) {
+  std::string html = "<p>first</p>";
+  for (int i = 0; i < 100000; ++i) html += "<p>x</p>";
+  html += "<p>last</p>";
+  Load(html);
+  Select(u"first", 3, u"last", 3);
+  E->DeleteSelection(true, false, true);
+  EXPECT_EQ(BodyHTML(), u"<p>fi</p><p>st</p>");
+}
