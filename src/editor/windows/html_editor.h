@@ -523,6 +523,16 @@ class THtmlEditor : public THtPanel,
   std::unique_ptr<fmx::TTextService, TTextServiceFree> FTextService;
   bool FImeInput = false;
 
+  // Typing: text input, line breaks, character keys
+ public:
+  // A new text element before EBefore (when given) or after EAfter, reading its new parent's
+  // style, holding S when S is not empty. No snapshot, no refresh; null without a place.
+  TTextElement* AddTextElement(TElement* EBefore, TElement* EAfter, const String& S);
+  // The element a new paragraph after the caret's block needs, inserted after that block (an
+  // item after an item, "dd" after "dt" ...; an empty last item gives a paragraph after its
+  // list). Null without a caret or where the schema refuses it. No snapshot.
+  TElement* AddPara();
+
   // Deleting and paragraph formats
  public:
   // Deletes the selection; an emptied line keeps a placeholder, table structure stays.
