@@ -346,7 +346,6 @@ class THtmlEditor : public THtPanel,
   void AddHTMLAtCursor(const String& Html) {}
   void AddImageAtCursor(const TBytes& Bytes, const String& FloatSide) {}
   void AddImageAtCursor(const String& Url, const String& FloatSide) {}
-  void InsertElementTo(TElement* Element, TElement* Target, int32_t CharPos) {}
   void ShowSpellcheckerSuggestions() {}
 
   // ---- Change tracking, block and list structure ----
@@ -486,8 +485,6 @@ class THtmlEditor : public THtPanel,
   virtual void TagSelection(const String& Tag, const String& AttrText) {}
   virtual void UntagSelection(const String& Tag, const String& AttrText) {}
   virtual void SetSelectionCSS(const String& CSS) {}
-  virtual void SetAlignment(const String& Keyword) {}
-  virtual void SetVerticalAlignment(const String& Keyword) {}
 
   // Input-method service
   // The text-input service through which an input method edits the caret's line: made on first
@@ -545,6 +542,24 @@ class THtmlEditor : public THtPanel,
   void DeletePreviousWord();
   // Removes E (its inline parent instead when E is its only child) with the caret kept valid.
   void DeleteElement(TElement* E, bool AddHistory, bool CaretForward);
+  // Splits the caret's block at the caret; answers the new second block, or null.
+  TElement* SplitBlockAtCursor(bool AddHistory);
+  // Splits every ancestor of T up to the body (or a cell, row or table) at CharPos and puts an
+  // empty paragraph between the halves, the caret in it.
+  void SplitBlocktoRoot(TTextElement* T, int32_t CharPos);
+  // Puts Element at character CharPos of InsertTo; False when the schema refuses it there or
+  // InsertTo lies inside Element.
+  bool InsertElementTo(TElement* Element, TElement* InsertTo, int32_t CharPos, bool& MoveCaret);
+  // Each value is taken only when it is a value of its one property; else nothing changes.
+  virtual void SetAlignment(const String& Align);
+  virtual void SetVerticalAlignment(const String& VAlign);
+  // 1 to 6 make a heading, 0 the default paragraph; other levels change nothing.
+  void SetHeaderLevel(int32_t Level);
+  void SetLineHeight(const String& LineHeight);
+  void RemoveTrailingEmptyPara();
+  // "Property: value;" for a value of that one property (keywords, numbers, lengths,
+  // percentages as the property takes them), else empty.
+  static String FormatDeclaration(const String& Property, const String& Value);
 
  private:
   // The tree operation, for the members that name it unqualified.
@@ -552,6 +567,8 @@ class THtmlEditor : public THtPanel,
   void DissolveWrappersAbove(TElement* E);
   void CaretOutOfStale();
   void RemoveSiblingRuns(const std::vector<TElement*>& Doomed);
+  void AddBlockCSS(TElement* Block, const String& Declaration, bool DropAlign);
+  void KeepAlignment(TElement* NewBlock, const THtEditorTextStyle& Saved, bool KeepsAlign);
 };
 
 }  // namespace qv
