@@ -6,7 +6,11 @@
 //   click X Y                      a left press and release at the view-port point
 //   key NAME [shift] [ctrl] [alt]  a key press delivered as the desktop delivers it
 //   select-all | copy | undo | redo
-//   command NAME [ARGS]            an editor operation (cmd_edit_commands.cpp)
+//   command NAME [ARGS]            an editor operation (cmd_edit_commands.cpp): the caret's
+//                                  moves, SetAlignment, SetVerticalAlignment and SetLineHeight
+//                                  VALUE, SetHeaderLevel N, SplitBlockAtCursor [HISTORY],
+//                                  RemoveTrailingEmptyPara, DeleteSelection [EMPTIES HISTORY
+//                                  REFRESH], DeletePreviousWord
 //   command set PROPERTY VALUE     an editor property
 //
 // `copy` prints `clipboard FORMAT BYTES` for every format the clipboard then holds. The editor
