@@ -299,3 +299,33 @@ TEST_F(DeleteTest, ASelectionOverAHundredThousandParagraphs) {
   E->DeleteSelection(true, false, true);
   EXPECT_EQ(BodyHTML(), u"<p>fi</p><p>st</p>");
 }
+
+TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
+  // Each deletion changes more than the text's parent: the paragraph it empties goes, the items
+  // of a nested list move into the outer one, an only item's bold is dissolved around the
+  // placeholder.
+  const struct {
+    const char* Html;
+    const char16_t* In;
+    int32_t Pos;
+    int Kind;  // 0 Delete, 1 selection of the whole text deleted
+  } cases[] = {
+      {"<p>&nbsp;</p><p>next</p>", u"\u00A0", 1, 0},
+      {"<ul><li>b<ul><li>c</li><li>d</li></ul></li></ul>", u"b", 2, 0},
+      {"<p>x</p><ul><li><b>only</b></li></ul><p>y</p>", u"only", 1, 1},
+  };
+  for (const auto& c : cases) {
+    Load(c.Html);
+    const String before = BodyHTML();
+    if (c.Kind == 0) {
+      Caret(c.In, c.Pos);
+      E->DeleteChar(E->Current(), c.Pos);
+    } else {
+      Select(c.In, 1, c.In, int32_t(Text(c.In)->Content().size()) + 1);
+      E->DeleteSelection(true, true, true);
+    }
+    EXPECT_NE(BodyHTML(), before) << c.Html;
+    while (E->CanUndo()) E->Undo();
+    EXPECT_EQ(BodyHTML(), before) << c.Html;
+  }
+}

@@ -95,6 +95,24 @@ int32_t EndPosOf(TElement* E) {
   return 2;
 }
 
+// What the list-aware removal of E takes away: an item that is the only one of its list takes
+// the list with it, and so on upward.
+TElement* RemovalTarget(TElement* E) {
+  TElement* t = E;
+  for (TElement* list = t->GetParent(); list && list->GetParent(); list = t->GetParent()) {
+    int32_t items = 0;
+    const bool plain = TagIn(list->Tag(), {u"ol", u"ul"}) && rtl::SameText(t->Tag(), u"li");
+    const bool definitions = rtl::SameText(list->Tag(), u"dl") && TagIn(t->Tag(), {u"dt", u"dd"});
+    if (!plain && !definitions) break;
+    for (int32_t i = 0; i < list->ChildCount(); ++i)
+      if (plain ? rtl::SameText(list->GetChild(i)->Tag(), u"li") : TagIn(list->GetChild(i)->Tag(), {u"dt", u"dd"}))
+        ++items;
+    if (items != 1) break;
+    t = list;
+  }
+  return t;
+}
+
 }  // namespace
 
 // ---- Small steps shared by the deleting operations ----
@@ -267,12 +285,26 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       if (rest.empty()) {
         // An emptied text goes, and an inline parent or list item it leaves empty with it.
         TElement* parent = S->GetParent();
+        const bool parentGoes = parent && parent != body && parent->GetParent() &&
+                                (((IsInlineLevel(parent) || rtl::SameText(parent->Tag(), u"a")) && IsEmptyInline(parent)) ||
+                                 (rtl::SameText(parent->Tag(), u"li") && IsEmptyBlock(parent)));
+        if (parentGoes && AddtoHistory) {
+          // The snapshot is widened to what the parent's removal reaches, taken of the text as
+          // it was.
+          TElement* top = RemovalTarget(parent);
+          while (top->GetParent() && top->GetParent() != body && IsInlineLevel(top->GetParent()) &&
+                 top->GetParent()->ChildCount() == 1)
+            top = top->GetParent();
+          if (top->GetParent()) {
+            t->SetContent(c);
+            History->DeleteLastState();
+            DocChanged(top->GetParent(), eopOther, true);
+            t->SetContent(rest);
+          }
+        }
         sel->Clear();
         RemoveElementMoveCaret(S);
-        if (parent && parent != body && parent->GetParent() &&
-            (((IsInlineLevel(parent) || rtl::SameText(parent->Tag(), u"a")) && IsEmptyInline(parent)) ||
-             (rtl::SameText(parent->Tag(), u"li") && IsEmptyBlock(parent))))
-          DeleteElement(parent, false, false);
+        if (parentGoes && IsLive(parent)) DeleteElement(parent, false, false);
       } else {
         if (fCurrent == S) Caret.CurrentChar = placeholder ? 1 : int32_t(from) + 1;
         TElement* wrapper = S->GetParent();
@@ -468,7 +500,8 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   qv::DeleteElement(E);
   SetModified(true);
   if (rtl::SameText(parent->Tag(), u"li") && parent->GetParent() && IsEmptyBlock(parent)) {
-    if (AddHistory) DocChanged(parent->GetParent(), eopOther, true);
+    if (AddHistory)
+      if (TElement* top = RemovalTarget(parent)->GetParent()) DocChanged(top, eopOther, true);
     RemoveElement(parent);
   } else if (heldCaret && TagIn(parent->Tag(), {u"td", u"th"}) && IsEmptyBlock(parent)) {
     TTextElement* t = NewEditorText(parent, String(1, kPlaceholder));
@@ -540,6 +573,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       DeleteElement(E, true, true);
       return;
     }
+    const int32_t recorded = History->Count();
     DocChanged(E->GetParent(), visibleLength > 1 ? eopBackspace : eopOther, true);
     if (TrackChanges && !IsInsideAdded(E)) {
       const String c = t->Content();
@@ -556,6 +590,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       Repaint();
       return;
     }
+    const String original = t->Content();
     String v = t->VisibleText();
     int32_t idx = std::max(1, t->VisibleCharIndex(Char));
     if (fCurrent == E) Caret.CurrentChar -= Char - idx;
@@ -591,13 +626,26 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       Repaint();
       return;
     }
+    // The snapshot taken covers only E's parent: what goes now reaches further up. It is taken
+    // again of the text as it was.
+    auto widenSnapshot = [&](TElement* Top) {
+      if (!Top) return;
+      t->SetContent(original);
+      // A snapshot that merged into the typing before it is not this step's to drop.
+      if (History->Count() > recorded) History->DeleteLastState();
+      DocChanged(Top, eopOther, true);
+      t->SetContent(v);
+    };
     if (!nextLine || !block || IsTableStructure(block) || block == body) {
+      widenSnapshot(block ? block : E->GetParent());
       t->SetContent(String(1, kPlaceholder));
       DissolveWrappersAbove(E);
       if (fCurrent == E) Caret.CurrentChar = 1;
     } else if (IsEmptyBlock(block) && block->GetParent()) {
+      widenSnapshot(block->GetParent());
       DeleteElement(block, false, true);
     } else {
+      widenSnapshot(block->GetParent() ? block->GetParent() : block);
       DeleteElement(E, false, true);
     }
     Refresh(false);
@@ -648,8 +696,12 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       std::vector<TElement*> items;
       for (int32_t i = 0; i < n->ChildCount(); ++i)
         if (rtl::SameText(n->GetChild(i)->Tag(), u"li")) items.push_back(n->GetChild(i));
-      DocChanged(n->GetParent(), eopOther, true);
       TElement* ownList = block ? block->GetParent() : nullptr;
+      // The items may move into the caret's list, and the content of the first into its block:
+      // the snapshot holds both lists.
+      TElement* top = RemovalTarget(n)->CommonParentWith(E);
+      if (top && ownList && !InSubtree(ownList, top)) top = ownList->GetParent();
+      DocChanged(top ? top : body, eopOther, true);
       if (items.empty()) {
         RemoveElementMoveCaret(n);
       } else if (IsEmptyBlock(items.front())) {
