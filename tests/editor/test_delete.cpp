@@ -208,6 +208,26 @@ TEST_F(DeleteTest, TrackedDeleteMarksTheCharacter) {
   EXPECT_EQ(E->Caret.CurrentChar, 1);
 }
 
+TEST_F(DeleteTest, TrackedDeletionKeyAfterKeyGrowsOneSpan) {
+  const String span = u"<span class=\"_deleted\" title=\"&lt;b&gt;Ann&lt;/b&gt; 29.12.2026 03:04:05\">";
+  Load("<p>abcd</p>");
+  Track();
+  Caret(u"abcd", 2);
+  E->DeleteChar(E->Current(), 2);
+  E->DeleteChar(E->Current(), E->Caret.CurrentChar);
+  EXPECT_EQ(BodyHTML(), u"<p>a" + span + u"bc</span>d</p>");
+  EXPECT_EQ(E->Current()->Content(), u"d");
+  // Backspace from the end of "abcd": the span grows to the front.
+  Load("<p>abcd</p>");
+  Track();
+  Caret(u"abcd", 5);
+  E->DeletePreviousChar();
+  E->DeletePreviousChar();
+  EXPECT_EQ(BodyHTML(), u"<p>ab" + span + u"cd</span></p>");
+  EXPECT_EQ(E->Current()->Content(), u"ab");
+  EXPECT_EQ(E->Caret.CurrentChar, 3);
+}
+
 TEST_F(DeleteTest, BackspaceRemovesTheCharacterBeforeTheCaret) {
   const struct {
     const char16_t* Text;

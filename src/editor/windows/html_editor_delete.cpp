@@ -113,6 +113,35 @@ TElement* RemovalTarget(TElement* E) {
   return t;
 }
 
+// With change tracking: the Count characters of T from position From join a "_deleted" span
+// that stands right beside T (before it at T's start, after it at T's end) and begins or ends
+// with text, so that deleting key after key grows one span. False when there is none.
+bool MergeIntoDeletedNeighbour(TTextElement* T, int32_t From, int32_t Count) {
+  const String c = T->Content();
+  const size_t at = size_t(From - 1);
+  if (From < 1 || Count < 1 || at + size_t(Count) > c.size() || size_t(Count) == c.size()) return false;
+  const String chars = c.substr(at, size_t(Count));
+  if (at == 0) {
+    TElement* s = T->Previous();
+    if (!HasClassOn(s, u"_deleted") || s->ChildCount() == 0) return false;
+    TTextElement* last = AsText(s->GetChild(s->ChildCount() - 1));
+    if (!last) return false;
+    last->SetContent(last->Content() + chars);
+    T->SetContent(c.substr(size_t(Count)));
+    return true;
+  }
+  if (at + size_t(Count) == c.size()) {
+    TElement* s = T->Next();
+    if (!HasClassOn(s, u"_deleted") || s->ChildCount() == 0) return false;
+    TTextElement* first = AsText(s->GetChild(0));
+    if (!first) return false;
+    first->SetContent(chars + first->Content());
+    T->SetContent(c.substr(0, at));
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 // ---- Small steps shared by the deleting operations ----
@@ -583,8 +612,12 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
                             ? 2
                             : 1;
       const bool held = fCurrent == E;
-      DeleteRangeInText(t, Char, Char + n);
-      if (held && IsLive(fCurrent) && fCurrent != E) Caret.CurrentChar = 1;
+      if (MergeIntoDeletedNeighbour(t, Char, n)) {
+        if (held) Caret.CurrentChar = Char;
+      } else {
+        DeleteRangeInText(t, Char, Char + n);
+        if (held && IsLive(fCurrent) && fCurrent != E) Caret.CurrentChar = 1;
+      }
       Refresh(false);
       DoAfterChange(false);
       Repaint();
@@ -808,6 +841,13 @@ void THtmlEditor::DeletePreviousChar() {
     const size_t at = size_t(std::clamp<int32_t>(pos - 1, 1, int32_t(c.size())) - 1);
     const size_t n = at > 0 && IsLowSurrogate(c[at]) && IsHighSurrogate(c[at - 1]) ? 2 : 1;
     const size_t from = at + 1 - n;
+    if (TrackChanges && !IsInsideAdded(cur) && MergeIntoDeletedNeighbour(t, int32_t(from) + 1, int32_t(n))) {
+      Caret.CurrentChar = int32_t(from) + 1;
+      Refresh(false);
+      DoAfterChange(false);
+      Repaint();
+      return;
+    }
     if (TrackChanges && !IsInsideAdded(cur)) {
       TTextElement *left = nullptr, *rest = nullptr, *mid = nullptr, *right = nullptr;
       SplitTextAt(t, int32_t(from) + 1, left, rest);
