@@ -268,6 +268,46 @@ TEST_F(DeleteTest, BackspaceAtTheStartOfAParagraphJoinsItToThePreviousOne) {
   EXPECT_EQ(BodyHTML(), u"<p>onetwo</p>");
 }
 
+TEST_F(DeleteTest, KeysAtBlockEdges) {
+  const struct {
+    const char* Html;
+    const char16_t* In;
+    int32_t Pos;
+    bool Backspace;
+    const char16_t* Result;
+  } cases[] = {
+      // Backspace at the start of a later item joins it to the item before.
+      {"<ul><li>a</li><li>b</li></ul>", u"b", 1, true, u"<ul><li>ab</li></ul>"},
+      // At the start of the first of several items its content leaves the list in front of it.
+      {"<ul><li>a</li><li>b</li></ul>", u"a", 1, true, u"a<ul><li>b</li></ul>"},
+      // A rule before the paragraph goes.
+      {"<p>x</p><hr><p>y</p>", u"y", 1, true, u"<p>x</p><p>y</p>"},
+      // Delete before a list's empty first item takes the item.
+      {"<p>a</p><ul><li></li><li>c</li></ul>", u"a", 2, false, u"<p>a</p><ul><li>c</li></ul>"},
+      // Delete before a list whose first item has content changes nothing.
+      {"<p>a</p><ul><li>b</li><li>c</li></ul>", u"a", 2, false, u"<p>a</p><ul><li>b</li><li>c</li></ul>"},
+      // Delete at a line break's place takes the break.
+      {"<p>a<br>b</p>", u"a", 2, false, u"<p>ab</p>"},
+      // Delete at the end of a cell's text does not reach the next cell.
+      {"<table><tr><td>a</td><td>b</td></tr></table>", u"a", 2, false,
+       u"<table><tbody><tr><td>a</td><td>b</td></tr></tbody></table>"},
+  };
+  for (const auto& c : cases) {
+    Load(c.Html);
+    const String before = BodyHTML();
+    Caret(c.In, c.Pos);
+    if (c.Backspace)
+      E->DeletePreviousChar();
+    else
+      E->DeleteChar(E->Current(), c.Pos);
+    EXPECT_EQ(BodyHTML(), c.Result) << c.Html;
+    ASSERT_NE(E->Current(), nullptr) << c.Html;
+    EXPECT_EQ(E->Current()->Document, E->Doc()) << c.Html;
+    while (E->CanUndo()) E->Undo();
+    EXPECT_EQ(BodyHTML(), before) << c.Html;
+  }
+}
+
 TEST_F(DeleteTest, BackspaceOnThePlaceholderOnlyMovesTheCaret) {
   Load("<p>a</p><p>&nbsp;</p>");
   TTextElement* t = Text(u"\u00A0");

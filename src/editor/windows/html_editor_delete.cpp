@@ -730,25 +730,23 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       for (int32_t i = 0; i < n->ChildCount(); ++i)
         if (rtl::SameText(n->GetChild(i)->Tag(), u"li")) items.push_back(n->GetChild(i));
       TElement* ownList = block ? block->GetParent() : nullptr;
-      // The items may move into the caret's list, and the content of the first into its block:
-      // the snapshot holds both lists.
+      const bool merge = items.size() > 1 && !IsEmptyBlock(items.front()) && block &&
+                         rtl::SameText(block->Tag(), u"li") && ownList && rtl::SameText(ownList->Tag(), n->Tag());
+      // The items may move into the caret's list: the snapshot then holds both lists.
       TElement* top = RemovalTarget(n)->CommonParentWith(E);
-      if (top && ownList && !InSubtree(ownList, top)) top = ownList->GetParent();
-      DocChanged(top ? top : body, eopOther, true);
+      if (top && ownList && merge && !InSubtree(ownList, top)) top = ownList->GetParent();
       if (items.empty()) {
+        DocChanged(top ? top : body, eopOther, true);
         RemoveElementMoveCaret(n);
       } else if (IsEmptyBlock(items.front())) {
+        DocChanged(RemovalTarget(items.front())->GetParent(), eopOther, true);
         RemoveElement(items.front());
-      } else if (items.size() > 1 && block && rtl::SameText(block->Tag(), u"li") && ownList &&
-                 rtl::SameText(ownList->Tag(), n->Tag())) {
+      } else if (merge) {
+        DocChanged(top ? top : body, eopOther, true);
         MoveChildren(n, 0, ownList, ownList->GetChild(ownList->ChildCount() - 1));
         RemoveElementMoveCaret(n);
-      } else {
-        // One item with content, or a list beside other content: its first item's content
-        // joins the caret's block.
-        JoinBlocks(items.front(), E->GetParent(), E, false);
-        if (IsLive(n) && IsEmptyBlock(n)) RemoveElementMoveCaret(n);
       }
+      // A list whose first item has content stays as it is.
       Refresh(true);
       DoAfterChange(false);
       return;
