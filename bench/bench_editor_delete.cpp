@@ -4,15 +4,12 @@
 // Everything runs on one thread; the counters give the time of one operation.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
+#include "editor_corpus_words.h"
 #include "editor/windows/html_editor.h"
 #include "elements/element_kinds.h"
 #include "layout/document.h"
@@ -26,38 +23,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-// The words of the corpus' HTML pages (tags and entities dropped), in reading order.
-std::vector<std::string> CorpusWords(size_t Want) {
-  const char* env = std::getenv("QV_CORPUS");
-  std::filesystem::path dir = std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "html";
-  std::vector<std::string> words;
-  std::error_code ec;
-  if (!std::filesystem::is_directory(dir, ec)) return words;
-  std::vector<std::filesystem::path> files;
-  for (const auto& f : std::filesystem::directory_iterator(dir))
-    if (f.path().extension() == ".html") files.push_back(f.path());
-  std::sort(files.begin(), files.end());
-  for (const auto& path : files) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    const std::string t = s.str();
-    std::string w;
-    bool tag = false;
-    for (char c : t) {
-      if (c == '<') tag = true;
-      if (!tag && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) {
-        w += c;
-      } else if (!w.empty()) {
-        if (w.size() > 1 && w.size() < 16) words.push_back(w);
-        w.clear();
-        if (words.size() >= Want) return words;
-      }
-      if (c == '>') tag = false;
-    }
-  }
-  return words;
-}
+using qvbench::CorpusWords;
 
 // N paragraphs of 12 corpus words each (the words repeat for long pages).
 std::string PageHTML(int N) {
@@ -89,29 +55,38 @@ struct TPage {
   }
 };
 
-// 1,000 Backspaces: the caret at the end of the texts of paragraphs 0, 10, 20 ..., ten keys at
-// each; a fresh page each round (not timed).
+// On a fresh page of 1,000 paragraphs (made outside the timing) the caret goes to the end of
+// the texts of paragraphs 0, 10, 20 ... and Edit runs there; answers the places.
+template <typename TEdit>
+int64_t AtTextEnds(benchmark::State& state, const std::string& Html, TEdit Edit) {
+  state.PauseTiming();
+  auto page = std::make_unique<TPage>(Html);
+  qv::THtmlEditor& e = page->Editor;
+  state.ResumeTiming();
+  int64_t places = 0;
+  for (int i = 0; i < 1000; i += 10) {
+    qv::TTextElement* t = page->Text(i);
+    if (!t) continue;
+    e.SetCurrent(t);
+    e.Caret.CurrentChar = int32_t(t->Content().size()) + 1;
+    Edit(e, t);
+    ++places;
+  }
+  state.PauseTiming();
+  page.reset();
+  state.ResumeTiming();
+  return places;
+}
+
+// 1,000 Backspaces: ten keys at each of 100 places.
 void BM_Backspace(benchmark::State& state) {
   const std::string html = PageHTML(1000);
   if (html.empty()) return state.SkipWithError("no corpus");
   int64_t keys = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto page = std::make_unique<TPage>(html);
-    qv::THtmlEditor& e = page->Editor;
-    state.ResumeTiming();
-    for (int i = 0; i < 1000; i += 10) {
-      qv::TTextElement* t = page->Text(i);
-      if (!t) continue;
-      e.SetCurrent(t);
-      e.Caret.CurrentChar = int32_t(t->Content().size()) + 1;
-      for (int k = 0; k < 10; ++k) e.DeletePreviousChar();
-      keys += 10;
-    }
-    state.PauseTiming();
-    page.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    keys += 10 * AtTextEnds(state, html, [](qv::THtmlEditor& e, qv::TTextElement*) {
+              for (int k = 0; k < 10; ++k) e.DeletePreviousChar();
+            });
   state.counters["per key"] = benchmark::Counter(double(keys), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel("1,000 paragraphs, 1,000 Backspaces at 100 places, 1 thread");
 }
@@ -121,23 +96,8 @@ void BM_JoiningDelete(benchmark::State& state) {
   const std::string html = PageHTML(1000);
   if (html.empty()) return state.SkipWithError("no corpus");
   int64_t joins = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto page = std::make_unique<TPage>(html);
-    qv::THtmlEditor& e = page->Editor;
-    state.ResumeTiming();
-    for (int i = 0; i < 1000; i += 10) {
-      qv::TTextElement* t = page->Text(i);
-      if (!t) continue;
-      e.SetCurrent(t);
-      e.Caret.CurrentChar = int32_t(t->Content().size()) + 1;
-      e.DeleteChar(t, e.Caret.CurrentChar);
-      ++joins;
-    }
-    state.PauseTiming();
-    page.reset();
-    state.ResumeTiming();
-  }
+  for (auto _ : state)
+    joins += AtTextEnds(state, html, [](qv::THtmlEditor& e, qv::TTextElement* t) { e.DeleteChar(t, e.Caret.CurrentChar); });
   state.counters["per join"] = benchmark::Counter(double(joins), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   state.SetLabel("1,000 paragraphs, 100 joining Deletes, 1 thread");
 }

@@ -50,6 +50,31 @@ class EditorTest : public testing::Test {
     return rtl::TPointF((p.X + E->DocOffsetX()) * s + 1, (p.Y + E->DocOffsetY() + h / 2) * s);
   }
   String Html() { return E->Doc()->OuterHTML(); }
+  // The body's markup after a refresh, without line ends.
+  String BodyMarkup() {
+    E->Refresh(false);
+    String r;
+    for (char16_t c : E->Doc()->BodyElement->InnerHTML())
+      if (c != u'\r' && c != u'\n') r += c;
+    return r;
+  }
+  // A selection from character FromPos of the first text holding From to ToPos of the first
+  // holding To, the caret in the latter.
+  void SelectTexts(const String& From, int32_t FromPos, const String& To, int32_t ToPos) {
+    TDocSelection* sel = E->Selection();
+    sel->SetStartElement(Text(From));
+    sel->StartPos = FromPos;
+    sel->SetEndElement(Text(To));
+    sel->EndPos = ToPos;
+    E->SetCurrent(Text(To));
+  }
+  // The caret at Pos of the first text holding In.
+  void CaretAt(const String& In, int32_t Pos) {
+    TTextElement* t = Text(In);
+    ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(In);
+    E->SetCurrent(t);
+    E->Caret.CurrentChar = Pos;
+  }
 
   fmx::TControl Host;
   std::unique_ptr<THtmlEditor> E;

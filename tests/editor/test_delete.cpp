@@ -19,28 +19,6 @@ namespace {
 
 class DeleteTest : public EditorTest {
  protected:
-  String BodyHTML() {
-    E->Refresh(false);
-    String s = E->Doc()->BodyElement->InnerHTML();
-    String r;
-    for (char16_t c : s)
-      if (c != u'\r' && c != u'\n') r += c;
-    return r;
-  }
-  void Select(const String& From, int32_t FromPos, const String& To, int32_t ToPos) {
-    TDocSelection* sel = E->Selection();
-    sel->SetStartElement(Text(From));
-    sel->StartPos = FromPos;
-    sel->SetEndElement(Text(To));
-    sel->EndPos = ToPos;
-    E->SetCurrent(Text(To));
-  }
-  void Caret(const String& In, int32_t Pos) {
-    TTextElement* t = Text(In);
-    ASSERT_NE(t, nullptr);
-    E->SetCurrent(t);
-    E->Caret.CurrentChar = Pos;
-  }
   void Track() {
     E->TrackChanges = true;
     E->Author = u"Ann";
@@ -49,7 +27,7 @@ class DeleteTest : public EditorTest {
   // The HTML of the body comes back after one undo.
   void ExpectUndoGives(const String& Before) {
     E->Undo();
-    EXPECT_EQ(BodyHTML(), Before);
+    EXPECT_EQ(BodyMarkup(), Before);
   }
 };
 
@@ -57,12 +35,12 @@ class DeleteTest : public EditorTest {
 
 TEST_F(DeleteTest, SelectAllAndDeleteLeavesOneDefaultParagraph) {
   Load("<h1>title</h1><p>one <b>two</b></p><ul><li>three</li></ul>");
-  const String before = BodyHTML();
+  const String before = BodyMarkup();
   int fired = 0;
   E->AfterChange = [&](THtmlEditor*) { ++fired; };
   E->SelectAll();
   E->DeleteSelection(true, true, true);
-  EXPECT_EQ(BodyHTML(), u"<p>&nbsp;</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>&nbsp;</p>");
   EXPECT_EQ(fired, 1);
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"\u00A0");
@@ -100,10 +78,10 @@ TEST_F(DeleteTest, DeletingInsideOneText) {
   };
   for (const auto& c : cases) {
     Load(c.Html);
-    const String before = BodyHTML();
-    Select(c.In, c.From, c.In, c.To);
+    const String before = BodyMarkup();
+    SelectTexts(c.In, c.From, c.In, c.To);
     E->DeleteSelection(true, true, true);
-    EXPECT_EQ(BodyHTML(), c.Result) << c.Html;
+    EXPECT_EQ(BodyMarkup(), c.Result) << c.Html;
     EXPECT_TRUE(E->Selection()->Empty());
     EXPECT_TRUE(E->Current() == nullptr || E->Current()->Document == E->Doc());
     ExpectUndoGives(before);
@@ -112,10 +90,10 @@ TEST_F(DeleteTest, DeletingInsideOneText) {
 
 TEST_F(DeleteTest, DeletingAcrossBlocksRemovesWhatLiesBetween) {
   Load("<p>one two</p><p>middle</p><div><p>deep</p></div><p>three four</p><p>after</p>");
-  const String before = BodyHTML();
-  Select(u"one two", 4, u"three four", 7);
+  const String before = BodyMarkup();
+  SelectTexts(u"one two", 4, u"three four", 7);
   E->DeleteSelection(true, true, true);
-  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>four</p><p>after</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>one</p><p>four</p><p>after</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"one");
   EXPECT_EQ(E->Caret.CurrentChar, 4);
@@ -130,9 +108,9 @@ TEST_F(DeleteTest, ACellSelectionShortOfItsTableRecordsNothing) {
   sel->SetEndElement(Text(u"a2"));
   ASSERT_TRUE(sel->CellMode);
   E->SetCurrent(Text(u"a2"));
-  const String before = BodyHTML();
+  const String before = BodyMarkup();
   E->DeleteSelection(true, true, true);
-  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(BodyMarkup(), before);
   EXPECT_FALSE(E->CanUndo());
   EXPECT_FALSE(E->Modified());
 }
@@ -147,15 +125,15 @@ TEST_F(DeleteTest, AWhollySelectedTableGoes) {
   ASSERT_TRUE(sel->FullSelected(sel->SelectedTable()));
   E->SetCurrent(Text(u"b1"));
   E->DeleteSelection(true, true, true);
-  EXPECT_EQ(BodyHTML(), u"<p>before</p><p>after</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>before</p><p>after</p>");
 }
 
 TEST_F(DeleteTest, DeleteJoinsParagraphsButNeverCutsATable) {
   Load("<p>one</p><p>two</p><table><tr><td>cell</td></tr></table>");
-  const String before = BodyHTML();
-  Caret(u"one", 4);
+  const String before = BodyMarkup();
+  CaretAt(u"one", 4);
   E->DeleteChar(E->Current(), 4);
-  EXPECT_EQ(BodyHTML(), u"<p>onetwo</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
+  EXPECT_EQ(BodyMarkup(), u"<p>onetwo</p><table><tbody><tr><td>cell</td></tr></tbody></table>");
   EXPECT_EQ(E->Current(), Text(u"one"));
   EXPECT_EQ(E->Caret.CurrentChar, 4);
   ExpectUndoGives(before);
@@ -163,10 +141,10 @@ TEST_F(DeleteTest, DeleteJoinsParagraphsButNeverCutsATable) {
   // Before a table, and at the end of the last cell text, the key changes nothing.
   for (const char16_t* at : {u"two", u"cell"}) {
     Load("<p>one</p><p>two</p><table><tr><td>cell</td></tr></table>");
-    const String start = BodyHTML();
-    Caret(at, 4 + (at[0] == u'c'));
+    const String start = BodyMarkup();
+    CaretAt(at, 4 + (at[0] == u'c'));
     E->DeleteChar(E->Current(), E->Caret.CurrentChar);
-    EXPECT_EQ(BodyHTML(), start) << rtl::UTF16ToUTF8(at);
+    EXPECT_EQ(BodyMarkup(), start) << rtl::UTF16ToUTF8(at);
   }
 }
 
@@ -200,9 +178,9 @@ TEST_F(DeleteTest, DeleteTakesOneCharacterOrOnePair) {
 TEST_F(DeleteTest, TrackedDeleteMarksTheCharacter) {
   Load("<p>abc</p>");
   Track();
-  Caret(u"abc", 2);
+  CaretAt(u"abc", 2);
   E->DeleteChar(E->Current(), 2);
-  EXPECT_EQ(BodyHTML(), u"<p>a<span class=\"_deleted\" title=\"&lt;b&gt;Ann&lt;/b&gt; 29.12.2026 03:04:05\">b</span>c</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>a<span class=\"_deleted\" title=\"&lt;b&gt;Ann&lt;/b&gt; 29.12.2026 03:04:05\">b</span>c</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"c");
   EXPECT_EQ(E->Caret.CurrentChar, 1);
@@ -212,18 +190,18 @@ TEST_F(DeleteTest, TrackedDeletionKeyAfterKeyGrowsOneSpan) {
   const String span = u"<span class=\"_deleted\" title=\"&lt;b&gt;Ann&lt;/b&gt; 29.12.2026 03:04:05\">";
   Load("<p>abcd</p>");
   Track();
-  Caret(u"abcd", 2);
+  CaretAt(u"abcd", 2);
   E->DeleteChar(E->Current(), 2);
   E->DeleteChar(E->Current(), E->Caret.CurrentChar);
-  EXPECT_EQ(BodyHTML(), u"<p>a" + span + u"bc</span>d</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>a" + span + u"bc</span>d</p>");
   EXPECT_EQ(E->Current()->Content(), u"d");
   // Backspace from the end of "abcd": the span grows to the front.
   Load("<p>abcd</p>");
   Track();
-  Caret(u"abcd", 5);
+  CaretAt(u"abcd", 5);
   E->DeletePreviousChar();
   E->DeletePreviousChar();
-  EXPECT_EQ(BodyHTML(), u"<p>ab" + span + u"cd</span></p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>ab" + span + u"cd</span></p>");
   EXPECT_EQ(E->Current()->Content(), u"ab");
   EXPECT_EQ(E->Caret.CurrentChar, 3);
 }
@@ -254,18 +232,18 @@ TEST_F(DeleteTest, BackspaceRemovesTheCharacterBeforeTheCaret) {
 
 TEST_F(DeleteTest, BackspaceAtTheStartOfAOneItemListMakesAParagraph) {
   Load("<p>before</p><ul><li>item</li></ul>");
-  const String before = BodyHTML();
-  Caret(u"item", 1);
+  const String before = BodyMarkup();
+  CaretAt(u"item", 1);
   E->DeletePreviousChar();
-  EXPECT_EQ(BodyHTML(), u"<p>before</p><p>item</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>before</p><p>item</p>");
   ExpectUndoGives(before);
 }
 
 TEST_F(DeleteTest, BackspaceAtTheStartOfAParagraphJoinsItToThePreviousOne) {
   Load("<p>one</p><p>two</p>");
-  Caret(u"two", 1);
+  CaretAt(u"two", 1);
   E->DeletePreviousChar();
-  EXPECT_EQ(BodyHTML(), u"<p>onetwo</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>onetwo</p>");
 }
 
 TEST_F(DeleteTest, KeysAtBlockEdges) {
@@ -294,17 +272,17 @@ TEST_F(DeleteTest, KeysAtBlockEdges) {
   };
   for (const auto& c : cases) {
     Load(c.Html);
-    const String before = BodyHTML();
-    Caret(c.In, c.Pos);
+    const String before = BodyMarkup();
+    CaretAt(c.In, c.Pos);
     if (c.Backspace)
       E->DeletePreviousChar();
     else
       E->DeleteChar(E->Current(), c.Pos);
-    EXPECT_EQ(BodyHTML(), c.Result) << c.Html;
+    EXPECT_EQ(BodyMarkup(), c.Result) << c.Html;
     ASSERT_NE(E->Current(), nullptr) << c.Html;
     EXPECT_EQ(E->Current()->Document, E->Doc()) << c.Html;
     while (E->CanUndo()) E->Undo();
-    EXPECT_EQ(BodyHTML(), before) << c.Html;
+    EXPECT_EQ(BodyMarkup(), before) << c.Html;
   }
 }
 
@@ -313,37 +291,37 @@ TEST_F(DeleteTest, BackspaceOnThePlaceholderOnlyMovesTheCaret) {
   TTextElement* t = Text(u"\u00A0");
   E->SetCurrent(t);
   E->Caret.CurrentChar = 2;
-  const String before = BodyHTML();
+  const String before = BodyMarkup();
   E->DeletePreviousChar();
-  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(BodyMarkup(), before);
   EXPECT_EQ(E->Caret.CurrentChar, 1);
   EXPECT_FALSE(E->CanUndo());
 }
 
 TEST_F(DeleteTest, DeletePreviousWordTakesTheWordBeforeTheCaret) {
   Load("<p>one two three</p>");
-  Caret(u"one two", 14);
+  CaretAt(u"one two", 14);
   E->DeletePreviousWord();
-  EXPECT_EQ(BodyHTML(), u"<p>one two </p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>one two </p>");
   E->Undo();
-  EXPECT_EQ(BodyHTML(), u"<p>one two three</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>one two three</p>");
 }
 
 TEST_F(DeleteTest, DeletingTheOnlyChildOfABoldRemovesTheBold) {
   Load("<p>a<b><i id=i>x</i></b>c</p>");
   E->DeleteElement(ById(u"i"), true, false);
-  EXPECT_EQ(BodyHTML(), u"<p>ac</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>ac</p>");
   E->Undo();
-  EXPECT_EQ(BodyHTML(), u"<p>a<b><i id=\"i\">x</i></b>c</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>a<b><i id=\"i\">x</i></b>c</p>");
 }
 
 TEST_F(DeleteTest, DeletingTheElementWithTheCaretMovesIt) {
   Load("<p>one</p><p id=p>two</p><p>three</p>");
-  Caret(u"two", 2);
+  CaretAt(u"two", 2);
   E->DeleteElement(ById(u"p"), false, true);
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"three");
-  Caret(u"three", 2);
+  CaretAt(u"three", 2);
   E->DeleteElement(E->Current()->GetParent(), false, false);
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"one");
@@ -355,9 +333,9 @@ TEST_F(DeleteTest, ASelectionOverAHundredThousandParagraphs) {
   for (int i = 0; i < 100000; ++i) html += "<p>x</p>";
   html += "<p>last</p>";
   Load(html);
-  Select(u"first", 3, u"last", 3);
+  SelectTexts(u"first", 3, u"last", 3);
   E->DeleteSelection(true, false, true);
-  EXPECT_EQ(BodyHTML(), u"<p>fi</p><p>st</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>fi</p><p>st</p>");
 }
 
 TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
@@ -376,16 +354,16 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
   };
   for (const auto& c : cases) {
     Load(c.Html);
-    const String before = BodyHTML();
+    const String before = BodyMarkup();
     if (c.Kind == 0) {
-      Caret(c.In, c.Pos);
+      CaretAt(c.In, c.Pos);
       E->DeleteChar(E->Current(), c.Pos);
     } else {
-      Select(c.In, 1, c.In, int32_t(Text(c.In)->Content().size()) + 1);
+      SelectTexts(c.In, 1, c.In, int32_t(Text(c.In)->Content().size()) + 1);
       E->DeleteSelection(true, true, true);
     }
-    EXPECT_NE(BodyHTML(), before) << c.Html;
+    EXPECT_NE(BodyMarkup(), before) << c.Html;
     while (E->CanUndo()) E->Undo();
-    EXPECT_EQ(BodyHTML(), before) << c.Html;
+    EXPECT_EQ(BodyMarkup(), before) << c.Html;
   }
 }

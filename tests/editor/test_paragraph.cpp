@@ -17,46 +17,22 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-class ParagraphTest : public EditorTest {
- protected:
-  String BodyHTML() {
-    E->Refresh(false);
-    String s = E->Doc()->BodyElement->InnerHTML();
-    String r;
-    for (char16_t c : s)
-      if (c != u'\r' && c != u'\n') r += c;
-    return r;
-  }
-  void Caret(const String& In, int32_t Pos) {
-    TTextElement* t = Text(In);
-    ASSERT_NE(t, nullptr);
-    E->SetCurrent(t);
-    E->Caret.CurrentChar = Pos;
-  }
-  void Select(const String& From, int32_t FromPos, const String& To, int32_t ToPos) {
-    TDocSelection* sel = E->Selection();
-    sel->SetStartElement(Text(From));
-    sel->StartPos = FromPos;
-    sel->SetEndElement(Text(To));
-    sel->EndPos = ToPos;
-    E->SetCurrent(Text(To));
-  }
-};
+class ParagraphTest : public EditorTest {};
 
 }  // namespace
 
 TEST_F(ParagraphTest, AlignmentReplacesTheAlignAttribute) {
   Load("<p id=p align=right>text</p>");
-  Caret(u"text", 2);
+  CaretAt(u"text", 2);
   E->SetAlignment(u"center");
-  EXPECT_EQ(BodyHTML(), u"<p id=\"p\" style=\"text-align:center;\">text</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p id=\"p\" style=\"text-align:center;\">text</p>");
   E->Undo();
-  EXPECT_EQ(BodyHTML(), u"<p align=\"right\" id=\"p\">text</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p align=\"right\" id=\"p\">text</p>");
 }
 
 TEST_F(ParagraphTest, AlignmentOverTwoParagraphsTakesThemAndTheirNestedBlocks) {
   Load("<p id=a>zero</p><div id=b>one end<div id=n>nested</div></div><p id=c>start two</p><p id=d>three</p>");
-  Select(u"one end", 5, u"start two", 3);
+  SelectTexts(u"one end", 5, u"start two", 3);
   E->SetAlignment(u"right");
   for (const char16_t* id : {u"b", u"n", u"c"})
     EXPECT_EQ(ById(id)->GetAttribute(u"style"), u"text-align:right;") << rtl::UTF16ToUTF8(id);
@@ -86,7 +62,7 @@ TEST_F(ParagraphTest, AFormatValueIsTakenOnlyAsAValueOfItsProperty) {
   };
   for (const auto& c : cases) {
     Load("<table><tr><td id=t><p id=p>text</p></td></tr></table>");
-    Caret(u"text", 2);
+    CaretAt(u"text", 2);
     (E.get()->*c.Set)(c.Value);
     TElement* target = c.Set == &THtmlEditor::SetVerticalAlignment ? ById(u"t") : ById(u"p");
     if (c.Style) {
@@ -102,9 +78,9 @@ TEST_F(ParagraphTest, AFormatValueIsTakenOnlyAsAValueOfItsProperty) {
 
 TEST_F(ParagraphTest, VerticalAlignmentOutsideACellChangesNothing) {
   Load("<p id=p>text</p>");
-  Caret(u"text", 2);
+  CaretAt(u"text", 2);
   E->SetVerticalAlignment(u"bottom");
-  EXPECT_EQ(BodyHTML(), u"<p id=\"p\">text</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p id=\"p\">text</p>");
   EXPECT_FALSE(E->CanUndo());
 }
 
@@ -115,14 +91,14 @@ TEST_F(ParagraphTest, HeadingLevels) {
   } cases[] = {{2, u"h2"}, {6, u"h6"}, {1, u"h1"}, {0, u"p"}, {7, u"div"}, {-1, u"div"}, {1000000, u"div"}};
   for (const auto& c : cases) {
     Load("<div id=b>text</div>");
-    Caret(u"text", 1);
+    CaretAt(u"text", 1);
     E->SetHeaderLevel(c.Level);
     EXPECT_EQ(Text(u"text")->GetParent()->Tag(), c.Tag) << c.Level;
     EXPECT_EQ(E->CanUndo(), c.Tag != String(u"div")) << c.Level;
   }
   // A cell stays a cell.
   Load("<table><tr><td>cell</td></tr></table>");
-  Caret(u"cell", 1);
+  CaretAt(u"cell", 1);
   E->SetHeaderLevel(2);
   EXPECT_EQ(Text(u"cell")->GetParent()->Tag(), u"td");
   EXPECT_FALSE(E->CanUndo());
@@ -130,7 +106,7 @@ TEST_F(ParagraphTest, HeadingLevels) {
 
 TEST_F(ParagraphTest, LineHeightOfTheCaretsBlock) {
   Load("<p id=a>one</p><p id=b>two</p>");
-  Caret(u"two", 2);
+  CaretAt(u"two", 2);
   E->SetLineHeight(u"2");
   EXPECT_EQ(ById(u"b")->GetAttribute(u"style"), u"line-height:2;");
   EXPECT_FALSE(ById(u"a")->HasAttribute(u"style"));
@@ -138,21 +114,21 @@ TEST_F(ParagraphTest, LineHeightOfTheCaretsBlock) {
 
 TEST_F(ParagraphTest, SplittingInTheMiddleAndAtTheEnd) {
   Load("<p>onetwo</p>");
-  const String before = BodyHTML();
-  Caret(u"onetwo", 4);
+  const String before = BodyMarkup();
+  CaretAt(u"onetwo", 4);
   TElement* second = E->SplitBlockAtCursor(true);
   ASSERT_NE(second, nullptr);
-  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>two</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>one</p><p>two</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"two");
   EXPECT_EQ(E->Caret.CurrentChar, 1);
   E->Undo();
-  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(BodyMarkup(), before);
 
   Load("<p>one</p><p>after</p>");
-  Caret(u"one", 4);
+  CaretAt(u"one", 4);
   EXPECT_EQ(E->SplitBlockAtCursor(true), nullptr);
-  EXPECT_EQ(BodyHTML(), u"<p>one</p><p>&nbsp;</p><p>after</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>one</p><p>&nbsp;</p><p>after</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"\u00A0");
   EXPECT_EQ(E->Current()->GetParent()->Previous(), Text(u"one")->GetParent());
@@ -165,7 +141,7 @@ TEST_F(ParagraphTest, AnEmptyLastItemLeavesItsList) {
   E->SetCurrent(br);
   E->Caret.CurrentChar = 1;
   E->SplitBlockAtCursor(true);
-  EXPECT_EQ(BodyHTML(), u"<ul><li>one</li></ul><p>&nbsp;</p>");
+  EXPECT_EQ(BodyMarkup(), u"<ul><li>one</li></ul><p>&nbsp;</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"\u00A0");
 }
@@ -177,9 +153,9 @@ TEST_F(ParagraphTest, AnEmptyLastItemOfANestedListMovesOneLevelOut) {
   E->Caret.CurrentChar = 1;
   TElement* item = E->SplitBlockAtCursor(true);
   EXPECT_EQ(item, ById(u"e"));
-  EXPECT_EQ(BodyHTML(), u"<ul><li>outer<ul><li>inner</li></ul></li><li id=\"e\"><br/></li></ul>");
+  EXPECT_EQ(BodyMarkup(), u"<ul><li>outer<ul><li>inner</li></ul></li><li id=\"e\"><br/></li></ul>");
   E->Undo();
-  EXPECT_EQ(BodyHTML(), u"<ul><li>outer<ul><li>inner</li><li id=\"e\"><br/></li></ul></li></ul>");
+  EXPECT_EQ(BodyMarkup(), u"<ul><li>outer<ul><li>inner</li><li id=\"e\"><br/></li></ul></li></ul>");
 }
 
 TEST_F(ParagraphTest, InsertingAnElementAtACharacter) {
@@ -188,38 +164,38 @@ TEST_F(ParagraphTest, InsertingAnElementAtACharacter) {
   bool moveCaret = false;
   ASSERT_TRUE(E->InsertElementTo(i, Text(u"abcdef"), 3, moveCaret));
   EXPECT_TRUE(moveCaret);
-  EXPECT_EQ(BodyHTML(), u"<p>ab<i id=\"i\">moved</i>cdef</p><p></p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>ab<i id=\"i\">moved</i>cdef</p><p></p>");
   // At the first character the element goes in front and the flag stays as it was.
   Load("<p>abc</p>");
   TElement* b = NewEditorElement(E->Doc()->BodyElement, u"b");
   moveCaret = false;
   ASSERT_TRUE(E->InsertElementTo(b, Text(u"abc"), 1, moveCaret));
   EXPECT_FALSE(moveCaret);
-  EXPECT_EQ(BodyHTML(), u"<p><b></b>abc</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p><b></b>abc</p>");
   // Never into itself.
   Load("<p><i id=i>in</i></p>");
   EXPECT_FALSE(E->InsertElementTo(ById(u"i"), Text(u"in"), 2, moveCaret));
-  EXPECT_EQ(BodyHTML(), u"<p><i id=\"i\">in</i></p>");
+  EXPECT_EQ(BodyMarkup(), u"<p><i id=\"i\">in</i></p>");
 }
 
 TEST_F(ParagraphTest, SplittingToTheBodyPutsAnEmptyParagraphBetween) {
   Load("<div class=k><b>onetwo</b> rest</div><p>after</p>");
   E->SplitBlocktoRoot(Text(u"onetwo"), 4);
-  EXPECT_EQ(BodyHTML(), u"<div class=\"k\"><b>one</b></div><p>&nbsp;</p><div class=\"k\"><b>two</b> rest</div><p>after</p>");
+  EXPECT_EQ(BodyMarkup(), u"<div class=\"k\"><b>one</b></div><p>&nbsp;</p><div class=\"k\"><b>two</b> rest</div><p>after</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"\u00A0");
   EXPECT_EQ(E->Caret.CurrentChar, 1);
   E->Undo();
-  EXPECT_EQ(BodyHTML(), u"<div class=\"k\"><b>onetwo</b> rest</div><p>after</p>");
+  EXPECT_EQ(BodyMarkup(), u"<div class=\"k\"><b>onetwo</b> rest</div><p>after</p>");
 }
 
 TEST_F(ParagraphTest, TrailingEmptyParagraphsGoWithOneSnapshot) {
   Load("<p>text</p><p></p>\n<p> </p>");
-  const String before = BodyHTML();
+  const String before = BodyMarkup();
   E->History->Clear();
   E->RemoveTrailingEmptyPara();
-  EXPECT_EQ(BodyHTML(), u"<p>text</p>");
+  EXPECT_EQ(BodyMarkup(), u"<p>text</p>");
   EXPECT_EQ(E->History->Count(), 1);
   E->Undo();
-  EXPECT_EQ(BodyHTML(), before);
+  EXPECT_EQ(BodyMarkup(), before);
 }

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "editor/caret_runs.h"
 #include "editor/windows/html_editor.h"
 #include "editor/windows/html_editor_tree.h"
 #include "elements/table_model.h"
@@ -23,7 +24,6 @@ namespace {
 
 constexpr char16_t kPlaceholder = u'\u00A0';
 
-bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
 
 bool IsWrapper(TElement* E) {
@@ -38,18 +38,10 @@ bool IsTable(TElement* E) {
   return E && !E->IsText() && (rtl::SameText(E->Tag(), u"table") || E->DisplayOf() == dsTable || E->DisplayOf() == dsInlineTable);
 }
 
-bool IsBlockLevel(TElement* E) {
-  if (!E || E->IsText()) return false;
-  const TDisplayStyle d = E->DisplayOf();
-  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
-}
-
 bool IsInlineLevel(TElement* E) {
   const TDisplayStyle d = E->DisplayOf();
   return d == dsInline || d == dsInlineBlock;
 }
-
-TElement* BlockOf(TElement* E) { return E ? dynamic_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 
 TElement* CellOf(TElement* E) {
   for (TElement* e = E; e; e = e->GetParent())
@@ -62,11 +54,6 @@ TElement* TableBoundaryOf(TElement* E) {
   for (TElement* e = E ? E->GetParent() : nullptr; e; e = e->GetParent())
     if (TagIn(e->Tag(), {u"td", u"th", u"tr", u"table"})) return e;
   return nullptr;
-}
-
-TElement* DeepestLast(TElement* E) {
-  while (E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
-  return E;
 }
 
 // The element that follows E's subtree in document order.
@@ -83,11 +70,6 @@ bool InTemplate(TElement* E) { return E && E->UpTo(u"xtemplate"); }
 bool HasClassOn(TElement* E, const char16_t* Class) { return E && !E->IsText() && E->HasClass(Class); }
 
 bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
-
-int32_t IndexIn(TElement* Parent, TElement* Child) {
-  THtNodeList* l = Parent->ChildNodeList();
-  return l ? l->IndexOfNode(Child) : -1;
-}
 
 // The caret position after the last character of a line element.
 int32_t EndPosOf(TElement* E) {
@@ -192,7 +174,7 @@ void THtmlEditor::RemoveSiblingRuns(const std::vector<TElement*>& Doomed) {
     if (j - i == 1) {
       qv::DeleteElement(first);
     } else {
-      const int32_t from = IndexIn(parent, first);
+      const int32_t from = IndexInParent(parent, first);
       TElement* bin = NewEditorElement(parent, u"div");
       parent->InsertAfter(Doomed[j - 1], bin);
       MoveChildren(parent, from, bin, nullptr, from + int32_t(j - i));
@@ -302,7 +284,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       String rest = c.substr(0, from) + c.substr(to);
       bool placeholder = false;
       if (rest.empty()) {
-        TElement* block = BlockOf(S);
+        TElement* block = NearestBlockOf(S);
         t->SetContent(rest);
         const bool alone = !S->NextLineElement() && !S->PreviousLineElement();
         if (alone || (block && IsEmptyBlock(block)) || !DeleteEmptyElements) {
@@ -380,7 +362,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       MarkDeleted(T);
       walkFrom = T;
     } else if (T->IsText()) {
-      TElement* block = BlockOf(T);
+      TElement* block = NearestBlockOf(T);
       if (!block || !rtl::SameText(block->Tag(), u"li") || rtl::Trim(block->InnerText()) != rtl::Trim(T->Content())) {
         RemoveElementMoveCaret(T);
       } else {
@@ -471,7 +453,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
     MoveCaretOutOf(n);
     if (TrackChanges)
       MarkDeleted(L);
-    else if (IsBlockLevel(n))
+    else if (IsBlockLevelElement(n))
       RemoveElement(n);
     else
       RemoveElementMoveCaret(n);
@@ -503,15 +485,15 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
   if (AddHistory) DocChanged(parent, eopOther, true);
   const bool heldCaret = fCurrent && InSubtree(fCurrent, E);
   if (heldCaret) {
-    TElement* block = BlockOf(E);
+    TElement* block = NearestBlockOf(E);
     TElement* next = DeepestLast(E)->NextLineElement();
     if (next && InSubtree(next, E)) next = nullptr;
     if (next) {
       fCurrent = next;
       Caret.CurrentChar = next->IsText() ? std::max(1, static_cast<TTextElement*>(next)->FirstVisibleChar()) : 0;
-      if (!CaretForward && BlockOf(next) != block) {
+      if (!CaretForward && NearestBlockOf(next) != block) {
         TElement* prev = E->PreviousLineElement();
-        if (prev && !InSubtree(prev, E) && (BlockOf(prev) == block || (block && InSubtree(prev, block)))) {
+        if (prev && !InSubtree(prev, E) && (NearestBlockOf(prev) == block || (block && InSubtree(prev, block)))) {
           fCurrent = prev;
           Caret.CurrentChar = EndPosOf(prev);
         }
@@ -645,7 +627,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     }
     // The text is emptied.
     t->SetContent(v);
-    TElement* block = BlockOf(E);
+    TElement* block = NearestBlockOf(E);
     TElement* prev = E->Previous();
     if (prev && prev->IsText() && block && !IsTableStructure(block)) {
       RemoveElementMoveCaret(E);
@@ -691,7 +673,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
   const bool atEnd = Char > lastVisible || (placeholderOnly && !nextLine);
   if (!atEnd) return;
   TElement* boundary = TableBoundaryOf(E);
-  TElement* block = BlockOf(E);
+  TElement* block = NearestBlockOf(E);
   for (TElement* n = E->NextElement(); n;) {
     if (boundary && !InSubtree(n, boundary)) return;
     if (!n->Tag().empty() && n->Tag()[0] == u'!') {
@@ -779,7 +761,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       n = after;
       continue;
     }
-    if (!n->IsText() && n->ChildCount() > 0 && !n->GetChild(0)->IsText() && IsBlockLevel(n->GetChild(0)) &&
+    if (!n->IsText() && n->ChildCount() > 0 && !n->GetChild(0)->IsText() && IsBlockLevelElement(n->GetChild(0)) &&
         !IsTableStructure(n->GetChild(0)) && !IsTable(n->GetChild(0)) && IsEmptyBlock(n->GetChild(0))) {
       DocChanged(n, eopOther, true);
       RemoveElementMoveCaret(n->GetChild(0));
@@ -789,7 +771,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     }
     TElement* next = E->NextLineElement();
     if (!next || (boundary && !InSubtree(next, boundary))) return;
-    if (BlockOf(next) == block) {
+    if (NearestBlockOf(next) == block) {
       DeleteChar(next, next->IsText() ? std::max(1, static_cast<TTextElement*>(next)->FirstVisibleChar()) : 1);
       return;
     }
@@ -806,9 +788,9 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     if (!source || InSubtree(top, first) || IsTableStructure(source)) return;
     DocChanged(top->GetParent() ? top->GetParent()->GetParent() ? top->GetParent()->GetParent() : body : body,
                eopOther, true);
-    const int32_t from = IndexIn(source, first);
+    const int32_t from = IndexInParent(source, first);
     int32_t to = from;
-    while (to < source->ChildCount() && !IsBlockLevel(source->GetChild(to))) ++to;
+    while (to < source->ChildCount() && !IsBlockLevelElement(source->GetChild(to))) ++to;
     if (to > from && top->GetParent()) MoveChildren(source, from, top->GetParent(), top, to);
     if (source != body && source->GetParent() && IsEmptyBlock(source)) RemoveElementMoveCaret(source);
     if (IsLive(E)) {
@@ -870,7 +852,7 @@ void THtmlEditor::DeletePreviousChar() {
     String v = c;
     v.erase(from, n);
     Caret.CurrentChar = int32_t(from) + 1;
-    TElement* block = BlockOf(cur);
+    TElement* block = NearestBlockOf(cur);
     if (v.empty() && !cur->Next()) {
       v = String(1, kPlaceholder);
       Caret.CurrentChar = 1;
@@ -891,7 +873,7 @@ void THtmlEditor::DeletePreviousChar() {
     // The emptied text goes; the caret takes the run before it in its block, or the one after.
     TElement* prev = cur->PreviousLineElement();
     TElement* next = cur->NextLineElement();
-    if (prev && !prev->IsLineBreak() && BlockOf(prev) == block) {
+    if (prev && !prev->IsLineBreak() && NearestBlockOf(prev) == block) {
       fCurrent = prev;
       Caret.CurrentChar = EndPosOf(prev);
     } else if (next && block && InSubtree(next, block)) {

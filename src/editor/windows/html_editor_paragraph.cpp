@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "editor/caret_runs.h"
 #include "editor/windows/html_editor.h"
 #include "editor/windows/html_editor_tree.h"
 #include "layout/document.h"
@@ -20,24 +21,6 @@ namespace qv {
 namespace {
 
 constexpr char16_t kPlaceholder = u'\u00A0';
-
-TElement* BlockOf(TElement* E) { return E ? dynamic_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
-
-bool IsBlockLevel(TElement* E) {
-  if (!E || E->IsText()) return false;
-  const TDisplayStyle d = E->DisplayOf();
-  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
-}
-
-TElement* DeepestLast(TElement* E) {
-  while (E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
-  return E;
-}
-
-int32_t IndexIn(TElement* Parent, TElement* Child) {
-  THtNodeList* l = Parent->ChildNodeList();
-  return l ? l->IndexOfNode(Child) : -1;
-}
 
 bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
 
@@ -174,7 +157,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   THtDocument* d = Doc();
   if (!d || !IsLive(fCurrent)) return nullptr;
   TElement* cur = fCurrent;
-  TElement* block = BlockOf(cur);
+  TElement* block = NearestBlockOf(cur);
   if (!block || block == d) return nullptr;
   const bool keepsAlign = PreserveStyleOnNewBlock &&
                           (rtl::SameText(block->Tag(), fDefaultParaTag) || TagIn(block->Tag(), {u"p", u"li"}));
@@ -339,16 +322,16 @@ void THtmlEditor::SplitBlocktoRoot(TTextElement* T, int32_t CharPos) {
     } else {
       innermost->InsertAfter(nullptr, copy);
       TElement* p = a->GetParent();
-      MoveChildren(p, IndexIn(p, a) + 1, innermost, copy);
+      MoveChildren(p, IndexInParent(p, a) + 1, innermost, copy);
     }
     innermost = copy;
   }
   if (innermost) {
     TElement* p = T->GetParent();
     if (left)
-      MoveChildren(p, IndexIn(p, left) + 1, innermost, nullptr);
+      MoveChildren(p, IndexInParent(p, left) + 1, innermost, nullptr);
     else if (right)
-      MoveChildren(p, IndexIn(p, right), innermost, nullptr);
+      MoveChildren(p, IndexInParent(p, right), innermost, nullptr);
     RefreshContainers(outerCopy);
   }
   // The empty paragraph between the halves, directly in the root.
@@ -382,7 +365,7 @@ void THtmlEditor::SetAlignment(const String& Align) {
   if (decl.empty()) return;
   TDocSelection* sel = Selection();
   if (!sel || sel->Empty() || !fCurrent->IsLineElement()) {
-    TElement* target = fCurrent->IsLineElement() ? BlockOf(fCurrent) : fCurrent;
+    TElement* target = fCurrent->IsLineElement() ? NearestBlockOf(fCurrent) : fCurrent;
     if (!target || target == Doc()) return;
     DocChanged(target, eopOther, true);
     AddBlockCSS(target, decl, true);
@@ -399,7 +382,7 @@ void THtmlEditor::SetAlignment(const String& Align) {
     Refresh(!fCaretDisabled);
     return;
   }
-  TElement* startBlock = BlockOf(start);
+  TElement* startBlock = NearestBlockOf(start);
   TElement* last = sel->LastSelected();
   if (startBlock && sel->FullSelected(startBlock) && last && InSubtree(last, startBlock)) {
     AddBlockCSS(startBlock, decl, true);
@@ -411,14 +394,14 @@ void THtmlEditor::SetAlignment(const String& Align) {
     if (e == end && endPos == 0) break;
     if (end && e->Index > end->Index) break;
     if (e != start && !sel->InSelection(e) && e != end) break;
-    TElement* block = BlockOf(e);
+    TElement* block = NearestBlockOf(e);
     if (!block || block == Doc()) break;
     AddBlockCSS(block, decl, true);
     // Its nested blocks too, then on after its last descendant.
     const THtNode* stop = nullptr;
     for (const THtNode* a = block; a && !stop; a = a->FParent) stop = a->FNextSibling;
     for (TElement* n = block->NextElement(); n && n != stop; n = n->NextElement())
-      if (IsBlockLevel(n)) AddBlockCSS(n, decl, true);
+      if (IsBlockLevelElement(n)) AddBlockCSS(n, decl, true);
     if (end && InSubtree(end, block)) break;
     e = DeepestLast(block)->NextLineElement();
   }
@@ -444,7 +427,7 @@ void THtmlEditor::SetVerticalAlignment(const String& VAlign) {
 
 void THtmlEditor::SetHeaderLevel(int32_t Level) {
   if (!IsLive(fCurrent) || Level < 0 || Level > 6) return;
-  TElement* block = BlockOf(fCurrent);
+  TElement* block = NearestBlockOf(fCurrent);
   if (!block || block == Doc() || !block->GetParent() || TagIn(block->Tag(), {u"td", u"th"})) return;
   if (Doc() && block == Doc()->BodyElement) return;
   DocChanged(block, eopOther, true);
@@ -459,7 +442,7 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
   if (decl.empty()) return;
   TDocSelection* sel = Selection();
   if (!sel || sel->Empty()) {
-    TElement* block = BlockOf(fCurrent);
+    TElement* block = NearestBlockOf(fCurrent);
     if (!block || block == Doc()) return;
     DocChanged(block, eopOther, true);
     block->AddCSS(decl, true, 0);
@@ -471,7 +454,7 @@ void THtmlEditor::SetLineHeight(const String& LineHeight) {
   TElement* end = sel->RealEndElement();
   TElement* previous = nullptr;
   for (TElement* n = sel->RealStartElement(); n; n = n->NextElement()) {
-    TElement* block = !n->IsText() && IsBlockLevel(n) ? n : BlockOf(n);
+    TElement* block = !n->IsText() && IsBlockLevelElement(n) ? n : NearestBlockOf(n);
     if (block && block != previous && block != Doc() && sel->FullSelected(block)) block->AddCSS(decl, true, 0);
     previous = block;
     if (n == end) break;
