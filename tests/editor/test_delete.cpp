@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "editor/windows/html_editor_tree.h"
 #include "editor_test_support.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -366,4 +367,37 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
     while (E->CanUndo()) E->Undo();
     EXPECT_EQ(BodyMarkup(), before) << c.Html;
   }
+}
+
+TEST_F(DeleteTest, DeepWrappersAreClimbedAndDissolved) {
+  // X under 200 nested spans (built here: the reader bounds the nesting it builds; the layout
+  // styles and places elements about as deep).
+  auto nest = [&](const String& Before, const String& After, int Depth) {
+    Load("<p id=p>" + rtl::UTF16ToUTF8(Before) + "<i id=at></i>" + rtl::UTF16ToUTF8(After) + "</p><p>after</p>");
+    TElement* at = ById(u"at");
+    for (int i = 0; i < Depth; ++i) at = at->Add(NewEditorElement(at, u"span"));
+    TTextElement* x = NewEditorText(at, u"x");
+    at->Add(x);
+    E->Refresh(false);
+    return x;
+  };
+  auto shortMarkup = [&]() {
+    const String m = BodyMarkup();
+    return m.size() < 200 ? m : u"<" + rtl::UTF8ToUTF16(std::to_string(m.size())) + u" characters>";
+  };
+  // The only text under them emptied: the wrappers give way to the placeholder.
+  TTextElement* x = nest(u"", u"", 200);
+  E->SetCurrent(x);
+  E->Selection()->SetStartElement(x);
+  E->Selection()->StartPos = 1;
+  E->Selection()->SetEndElement(x);
+  E->Selection()->EndPos = 2;
+  E->DeleteSelection(true, true, true);
+  EXPECT_EQ(shortMarkup(), u"<p id=\"p\">&nbsp;</p><p>after</p>");
+  // The text deleted as an element takes all its wrappers along.
+  x = nest(u"a", u"b", 200);
+  E->DeleteElement(x, true, false);
+  EXPECT_EQ(shortMarkup(), u"<p id=\"p\">ab</p><p>after</p>");
+  E->Undo();
+  EXPECT_NE(Text(u"x"), nullptr);
 }
