@@ -101,6 +101,20 @@ TEST_F(DeleteTest, DeletingAcrossBlocksRemovesWhatLiesBetween) {
   ExpectUndoGives(before);
 }
 
+TEST_F(DeleteTest, TheDeleteKeyDeletesTheSelection) {
+  Load("<p>one two three</p>");
+  SelectTexts(u"one", 5, u"one", 9);
+  uint16_t key = 46;
+  char16_t ch = 0;
+  E->KeyDown(key, ch, {});
+  EXPECT_EQ(BodyMarkup(), u"<p>one three</p>");
+  // Without a selection it deletes the character at the caret.
+  CaretAt(u"one", 1);
+  key = 46;
+  E->KeyDown(key, ch, {});
+  EXPECT_EQ(BodyMarkup(), u"<p>ne three</p>");
+}
+
 TEST_F(DeleteTest, ACellSelectionShortOfItsTableRecordsNothing) {
   Load("<table><tr><td>a1</td><td>b1</td></tr><tr><td>a2</td><td>b2</td></tr></table><p>p</p>");
   E->SetModified(false);

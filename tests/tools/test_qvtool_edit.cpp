@@ -142,6 +142,8 @@ TEST_F(QvtoolEdit, TheEditingCommandsChangeThePage) {
       {"select all, delete", "command CaretStart\nselect-all\ncommand DeleteSelection\n", "<body><p>&nbsp;</p></body>"},
       {"previous word", "command CaretStart\nkey End\ncommand DeletePreviousWord\n", "<body><p>one, </p>"},
       {"delete key", "command CaretStart\nkey Delete\n", "<body><p>ne, two</p>"},
+      {"delete at the caret", "command CaretStart\nkey Right\ncommand DeleteChar\n", "<body><p>oe, two</p>"},
+      {"backspace", "command CaretStart\nkey Right\nkey Right\ncommand DeletePreviousChar\n", "<body><p>oe, two</p>"},
       {"cell", "command CaretEnd\ncommand CaretFirstCell\ncommand SetVerticalAlignment bottom\n",
        "<body><p>one, two</p><p>three <b>four</b> five</p><table><tbody><tr><td>a1</td><td>b1</td></tr><tr><td "
        "style=\"vertical-align:bottom;\">a2</td>"},

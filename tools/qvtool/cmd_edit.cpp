@@ -10,7 +10,8 @@
 //                                  moves, SetAlignment, SetVerticalAlignment and SetLineHeight
 //                                  VALUE, SetHeaderLevel N, SplitBlockAtCursor [HISTORY],
 //                                  RemoveTrailingEmptyPara, DeleteSelection [EMPTIES HISTORY
-//                                  REFRESH], DeletePreviousWord
+//                                  REFRESH], DeletePreviousWord, DeletePreviousChar (Backspace),
+//                                  DeleteChar (Delete at the caret)
 //   command set PROPERTY VALUE     an editor property
 //
 // `copy` prints `clipboard FORMAT BYTES` for every format the clipboard then holds. The editor

@@ -76,6 +76,8 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
          C.Editor.DeleteSelection(a, b, c);
        }},
       {"DeletePreviousWord", Go<&THtmlEditor::DeletePreviousWord>},
+      {"DeletePreviousChar", Go<&THtmlEditor::DeletePreviousChar>},
+      {"DeleteChar", [](TEditContext& C) { C.Expect(0); C.Editor.DeleteChar(C.Editor.Current(), C.Editor.Caret.CurrentChar); }},
   };
   return table;
 }
