@@ -165,6 +165,13 @@ TEST_F(ParagraphTest, InsertingAnElementAtACharacter) {
   ASSERT_TRUE(E->InsertElementTo(i, Text(u"abcdef"), 3, moveCaret));
   EXPECT_TRUE(moveCaret);
   EXPECT_EQ(BodyMarkup(), u"<p>ab<i id=\"i\">moved</i>cdef</p><p></p>");
+  // A caret behind the split point stays on its character.
+  Load("<p>abcdef</p><p><i id=i>moved</i></p>");
+  CaretAt(u"abcdef", 5);
+  ASSERT_TRUE(E->InsertElementTo(ById(u"i"), Text(u"abcdef"), 3, moveCaret));
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content(), u"cdef");
+  EXPECT_EQ(E->Caret.CurrentChar, 3);
   // At the first character the element goes in front and the flag stays as it was.
   Load("<p>abc</p>");
   TElement* b = NewEditorElement(E->Doc()->BodyElement, u"b");

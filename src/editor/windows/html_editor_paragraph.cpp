@@ -116,6 +116,11 @@ bool THtmlEditor::InsertElementTo(TElement* Element, TElement* InsertTo, int32_t
     parent->InsertAfter(InsertTo, rest);
     parent->InsertAfter(InsertTo, Element);
     RefreshContainers(rest);
+    // A caret behind the split point stays on its character, now in the second half.
+    if (fCurrent == InsertTo && Caret.CurrentChar > CharPos) {
+      fCurrent = rest;
+      Caret.CurrentChar -= CharPos - 1;
+    }
     MoveCaret = true;
   } else {
     parent->InsertAfter(InsertTo, Element);
