@@ -13,6 +13,16 @@ no-break spaces and tabs become spaces, runs of blanks one and empty lines are d
 placeholder paragraph is an empty line; the two put blank lines around tables differently). The
 cases whose difference is by design are marked and counted apart. Prints one line per case and
 the number that match.
+
+    tools/delete_fidelity.py --time [--rounds N] [--corpus DIR]
+
+runs Chromium's side of bench_editor_delete instead, on the same pages of corpus words made
+contenteditable (12 words a paragraph, 784 px wide), timed inside the page with performance.now()
+and a forced layout after every edit: ten execCommand("delete") at the end of paragraphs 0, 10,
+20 ... (Backspace, per key), execCommand("forwardDelete") there (JoiningDelete, per join), and one
+selection from the third character of the first paragraph to the third of the last deleted on
+pages of 1,000, 10,000 and 100,000 paragraphs (DeleteSelectionOverParagraphs, per deletion). The
+median of N rounds (3), each on a fresh page, is printed in ms.
 """
 
 import json
@@ -89,10 +99,85 @@ def theirs(pipe, tmp, body, move, extend, action):
     return browser_edit.evaluate_on_page(pipe, page, expression)
 
 
+TIMED = r"""
+(function () {
+  document.body.contentEditable = "true";
+  var sel = getSelection();
+  var out = {};
+  if (MODE == "keys") {
+    var t = performance.now(), keys = 0;
+    for (var i = 0; i < 1000; i += 10) {
+      var text = document.getElementById("p" + i).firstChild;
+      sel.collapse(text, text.data.length);
+      for (var k = 0; k < 10; ++k) { document.execCommand("delete"); document.body.offsetHeight; ++keys; }
+    }
+    out.Backspace = (performance.now() - t) / keys;
+    t = performance.now();
+    var joins = 0;
+    for (var i = 0; i < 1000; i += 10) {
+      var p = document.getElementById("p" + i);
+      var last = p.lastChild;
+      sel.collapse(last, last.nodeType == 3 ? last.data.length : 0);
+      document.execCommand("forwardDelete");
+      document.body.offsetHeight;
+      ++joins;
+    }
+    out.JoiningDelete = (performance.now() - t) / joins;
+  } else {
+    var ps = document.querySelectorAll("p");
+    var t = performance.now();
+    sel.setBaseAndExtent(ps[0].firstChild, 2, ps[ps.length - 1].firstChild, 2);
+    document.execCommand("delete");
+    document.body.offsetHeight;
+    out.DeleteSelection = performance.now() - t;
+    out.left = document.querySelectorAll("p").length;
+  }
+  return JSON.stringify(out);
+})()
+"""
+
+
+def timed_page(words, n, path):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("<!DOCTYPE html><html><body style=\"margin:8px;width:784px\">")
+        for p in range(n):
+            f.write("<p id=p%d>%s</p>" % (p, " ".join(words[(p * 12 + w) % len(words)] for w in range(12))))
+        f.write("</body></html>")
+
+
+def run_timed(args):
+    import statistics
+    rounds = int(args[args.index("--rounds") + 1]) if "--rounds" in args else 3
+    corpus = args[args.index("--corpus") + 1] if "--corpus" in args else (
+        os.environ.get("QV_CORPUS") or os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "shared", "corpus"))
+    words = browser_edit.corpus_words(corpus, 12000)
+    if len(words) < 12000:
+        sys.exit("delete_fidelity: not enough corpus words")
+    with tempfile.TemporaryDirectory() as tmp:
+        pipe = browser_edit.Pipe(browser_edit.browser(), tmp)
+        try:
+            page = os.path.join(tmp, "p1000.html")
+            timed_page(words, 1000, page)
+            runs = [browser_edit.evaluate_on_page(pipe, page, TIMED.replace("MODE", '"keys"')) for _ in range(rounds)]
+            for name in ("Backspace", "JoiningDelete"):
+                print("chromium/%s: %.3f ms per %s" % (name, statistics.median(r[name] for r in runs),
+                                                       "key" if name == "Backspace" else "join"))
+            for n in (1000, 10000, 100000):
+                page = os.path.join(tmp, "p%d.html" % n)
+                timed_page(words, n, page)
+                runs = [browser_edit.evaluate_on_page(pipe, page, TIMED.replace("MODE", '"all"')) for _ in range(rounds)]
+                print("chromium/DeleteSelectionOverParagraphs/%d: %.3f ms (paragraphs left %d)" %
+                      (n, statistics.median(r["DeleteSelection"] for r in runs), runs[0]["left"]))
+        finally:
+            pipe.close()
+
+
 def main():
     args = sys.argv[1:]
     if not args:
         sys.exit(__doc__)
+    if args[0] == "--time":
+        return run_timed(args)
     qvtool, out = args[0], None
     if "--json" in args:
         out = args[args.index("--json") + 1]
