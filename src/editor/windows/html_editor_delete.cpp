@@ -911,10 +911,8 @@ void THtmlEditor::DeletePreviousChar() {
       if (last) {
         OutdentBlock(item);
       } else {
+        // The item's children go in front of the list, the item goes.
         MoveChildren(item, 0, list->GetParent(), list->Previous());
-        // The children now stand in front of the list; the item goes.
-        TElement* before = list->Previous();
-        (void)before;
         qv::DeleteElement(item);
       }
       Refresh(true);
