@@ -361,11 +361,13 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
     const char* Html;
     const char16_t* In;
     int32_t Pos;
-    int Kind;  // 0 Delete, 1 selection of the whole text deleted
+    int Kind;  // 0 Delete, 1 selection of the whole text deleted, 2 selection to the end of "two" 
   } cases[] = {
       {"<p>&nbsp;</p><p>next</p>", u"\u00A0", 1, 0},
       {"<ul><li>b<ul><li>c</li><li>d</li></ul></li></ul>", u"b", 2, 0},
       {"<p>x</p><ul><li><b>only</b></li></ul><p>y</p>", u"only", 1, 1},
+      // Everything inside the element the selection's snapshot records goes.
+      {"<p>keep</p><div><p>one</p><div><div>two</div></div></div><p>end</p>", u"one", 1, 2},
   };
   for (const auto& c : cases) {
     Load(c.Html);
@@ -373,8 +375,11 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
     if (c.Kind == 0) {
       CaretAt(c.In, c.Pos);
       E->DeleteChar(E->Current(), c.Pos);
-    } else {
+    } else if (c.Kind == 1) {
       SelectTexts(c.In, 1, c.In, int32_t(Text(c.In)->Content().size()) + 1);
+      E->DeleteSelection(true, true, true);
+    } else {
+      SelectTexts(c.In, 1, u"two", 4);
       E->DeleteSelection(true, true, true);
     }
     EXPECT_NE(BodyMarkup(), before) << c.Html;

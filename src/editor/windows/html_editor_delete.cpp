@@ -244,7 +244,8 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
   }
 
   ShiftElement = nullptr;
-  if (AddtoHistory) DocChanged(sel->TopElement(), eopOther, true);
+  TElement* recorded = sel->TopElement();
+  if (AddtoHistory) DocChanged(recorded, eopOther, true);
   const bool lFull = sel->FullSelected(L) || L->IsReplacedElement();
   TElement* topCell = sel->TopCell();
 
@@ -446,8 +447,9 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
   }
   // A wholly selected end goes with the branch that holds only it.
   if (lLive && IsLive(L) && lFull && !AsTableCell(L)) {
+    // The climb stays inside the element recorded for undo.
     TElement* n = L;
-    while (n->GetParent() && n->GetParent() != body && n->GetParent()->ChildCount() == 1 &&
+    while (n->GetParent() && n->GetParent() != body && n->GetParent() != recorded && n->GetParent()->ChildCount() == 1 &&
            !TagIn(n->GetParent()->Tag(), {u"td", u"th", u"tr"}))
       n = n->GetParent();
     MoveCaretOutOf(n);
