@@ -366,6 +366,8 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
       {"<p>&nbsp;</p><p>next</p>", u"\u00A0", 1, 0},
       {"<ul><li>b<ul><li>c</li><li>d</li></ul></li></ul>", u"b", 2, 0},
       {"<p>x</p><ul><li><b>only</b></li></ul><p>y</p>", u"only", 1, 1},
+      // Inline content after the caret's block comes up into it.
+      {"<div><p>one</p></div>two <b>three</b><p>four</p>", u"one", 4, 0},
       // Everything inside the element the selection's snapshot records goes.
       {"<p>keep</p><div><p>one</p><div><div>two</div></div></div><p>end</p>", u"one", 1, 2},
   };

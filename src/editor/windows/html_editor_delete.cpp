@@ -788,8 +788,10 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       source = source->GetParent();
     }
     if (!source || InSubtree(top, first) || IsTableStructure(source)) return;
-    DocChanged(top->GetParent() ? top->GetParent()->GetParent() ? top->GetParent()->GetParent() : body : body,
-               eopOther, true);
+    // The snapshot holds both blocks and the source's parent, which may lose the source.
+    TElement* holder = InSubtree(E, source) ? source : source->CommonParentWith(E);
+    if (holder && block && InSubtree(holder, block)) holder = block;
+    DocChanged(holder ? holder : body, eopOther, true);
     const int32_t from = IndexInParent(source, first);
     int32_t to = from;
     while (to < source->ChildCount() && !IsBlockLevelElement(source->GetChild(to))) ++to;
