@@ -361,11 +361,14 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
     const char* Html;
     const char16_t* In;
     int32_t Pos;
-    int Kind;  // 0 Delete, 1 selection of the whole text deleted, 2 selection to the end of "two" 
+    int Kind;  // 0 Delete, 1 selection of the whole text deleted, 2 selection to the end of "two",
+               // 3 Backspace
   } cases[] = {
       {"<p>&nbsp;</p><p>next</p>", u"\u00A0", 1, 0},
       {"<ul><li>b<ul><li>c</li><li>d</li></ul></li></ul>", u"b", 2, 0},
       {"<p>x</p><ul><li><b>only</b></li></ul><p>y</p>", u"only", 1, 1},
+      // Backspace at the start of a nested list's only item takes it one level out.
+      {"<ul><li>outer<ul><li>inner</li></ul></li></ul>", u"inner", 1, 3},
       // Inline content after the caret's block comes up into it.
       {"<div><p>one</p></div>two <b>three</b><p>four</p>", u"one", 4, 0},
       // Everything inside the element the selection's snapshot records goes.
@@ -377,6 +380,9 @@ TEST_F(DeleteTest, EveryDeletionThatReachesAboveItsTextIsUndoneWhole) {
     if (c.Kind == 0) {
       CaretAt(c.In, c.Pos);
       E->DeleteChar(E->Current(), c.Pos);
+    } else if (c.Kind == 3) {
+      CaretAt(c.In, c.Pos);
+      E->DeletePreviousChar();
     } else if (c.Kind == 1) {
       SelectTexts(c.In, 1, c.In, int32_t(Text(c.In)->Content().size()) + 1);
       E->DeleteSelection(true, true, true);

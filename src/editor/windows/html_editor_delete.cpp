@@ -911,7 +911,10 @@ void THtmlEditor::DeletePreviousChar() {
       bool last = true;
       for (TElement* s = item->Next(); s && last; s = s->Next())
         if (rtl::SameText(s->Tag(), u"li")) last = false;
-      DocChanged(list->GetParent(), eopOther, true);
+      // An item of a nested list goes out behind the item that holds its list.
+      TElement* top = list->GetParent();
+      if (last && rtl::SameText(top->Tag(), u"li") && top->GetParent()) top = top->GetParent();
+      DocChanged(top, eopOther, true);
       if (last) {
         OutdentBlock(item);
       } else {
