@@ -144,6 +144,17 @@ TEST_F(ParagraphTest, AnEmptyLastItemLeavesItsList) {
   EXPECT_EQ(BodyMarkup(), u"<ul><li>one</li></ul><p>&nbsp;</p>");
   ASSERT_NE(E->Current(), nullptr);
   EXPECT_EQ(E->Current()->Content(), u"\u00A0");
+  E->Undo();
+  EXPECT_EQ(BodyMarkup(), u"<ul><li>one</li><li><br/></li></ul>");
+  // After an item holding only the placeholder the new paragraph follows the list; undo takes
+  // it away again.
+  Load("<ul><li>one</li><li>&nbsp;</li></ul>");
+  E->SetCurrent(Text(u"\u00A0"));
+  E->Caret.CurrentChar = 2;
+  E->SplitBlockAtCursor(true);
+  EXPECT_EQ(BodyMarkup(), u"<ul><li>one</li><li>&nbsp;</li></ul><p>&nbsp;</p>");
+  E->Undo();
+  EXPECT_EQ(BodyMarkup(), u"<ul><li>one</li><li>&nbsp;</li></ul>");
 }
 
 TEST_F(ParagraphTest, AnEmptyLastItemOfANestedListMovesOneLevelOut) {

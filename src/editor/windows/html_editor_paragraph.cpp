@@ -166,7 +166,11 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   if (!block || block == d) return nullptr;
   const bool keepsAlign = PreserveStyleOnNewBlock &&
                           (rtl::SameText(block->Tag(), fDefaultParaTag) || TagIn(block->Tag(), {u"p", u"li"}));
-  if (AddHistory) DocChanged(block->GetParent() ? block->GetParent() : block, eopOther, true);
+  // An item's new paragraph may go after its list, and the list with its emptied item: the
+  // snapshot of an item holds its list's parent.
+  TElement* recorded = block->GetParent() ? block->GetParent() : block;
+  if (TagIn(block->Tag(), {u"li", u"dt", u"dd", u"blockquote"}) && recorded->GetParent()) recorded = recorded->GetParent();
+  if (AddHistory) DocChanged(recorded, eopOther, true);
   THtEditorTextStyle saved;
   saved.Assign(TextStyle);
 
