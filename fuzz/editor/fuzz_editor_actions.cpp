@@ -23,7 +23,10 @@
 // one undo gives the markup back); typed autoreplace templates and addresses undo to the start;
 // the misspelled-word walk runs with a word check. The list, indentation and inline formatting
 // commands run on chosen selections: the text stays under all but the case changes, and one undo
-// gives the markup from before the command. Nothing may crash, hang or leak.
+// gives the markup from before the command. The deleting operations (Delete, Backspace, the
+// previous word, selections, whole elements) and the block and paragraph-format operations run
+// with tracking on and off, format values among them that are no values of their property; after
+// each the caret stands inside its text, and a run of them undone gives the starting markup back. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -242,6 +245,69 @@ bool StructureStep(THtmlEditor& E, uint8_t A, uint8_t B) {
 // Every character of Before (sorted) is among those of After (sorted), as often.
 bool Within(const String& Before, const String& After) {
   return std::includes(After.begin(), After.end(), Before.begin(), Before.end());
+}
+
+// One deleting or paragraph-format operation (K chooses it; A and B place it); with Record every
+// change is recorded for undo.
+void EditStep(THtmlEditor& E, uint8_t K, uint8_t A, uint8_t B, bool Record) {
+  static const char16_t* const values[] = {u"center", u"right", u"justify", u"1.5", u"200%", u"top", u"middle",
+                                           u"left;background:url(http://x/)", u"", u"2px}p{color:red", u"-1"};
+  const String value = values[B % (sizeof values / sizeof values[0])];
+  switch (K % 11) {
+    case 0: E.DeleteChar(E.Current(), E.Caret.CurrentChar); break;
+    case 1: E.DeletePreviousChar(); break;
+    case 2: E.DeletePreviousWord(); break;
+    case 3: {
+      // A selection between two texts, then deleted.
+      auto* from = static_cast<TTextElement*>(Pick(E, A, true));
+      auto* to = static_cast<TTextElement*>(Pick(E, B, true));
+      if (!from || !to) break;
+      TDocSelection* sel = E.Selection();
+      sel->SetStartElement(from);
+      sel->StartPos = 1 + A % (int32_t(from->Content().size()) + 1);
+      sel->SetEndElement(to);
+      sel->EndPos = 1 + B % (int32_t(to->Content().size()) + 1);
+      E.DeleteSelection(A & 1, Record || (B & 2), B & 1);
+      break;
+    }
+    case 4:
+      if (TElement* e = Pick(E, A, (B & 1) != 0)) E.DeleteElement(e, Record || (B & 4), B & 2);
+      break;
+    case 5: E.SplitBlockAtCursor(Record || (A & 1)); break;
+    case 6:
+      if (auto* t = static_cast<TTextElement*>(Pick(E, A, true))) E.SplitBlocktoRoot(t, int32_t(B % 9));
+      break;
+    case 7: {
+      TElement* e = Pick(E, A, false);
+      TElement* to = Pick(E, B, (A & 1) != 0);
+      bool move = false;
+      if (e && to && e->GetParent() && e != E.Doc()->BodyElement) E.InsertElementTo(e, to, int32_t(A % 7), move);
+      E.Refresh(false);
+      break;
+    }
+    case 8:
+      switch (A % 4) {
+        case 0: E.SetAlignment(value); break;
+        case 1: E.SetVerticalAlignment(value); break;
+        case 2: E.SetLineHeight(value); break;
+        default: E.SetHeaderLevel(int32_t(int8_t(B)) % 9); break;
+      }
+      break;
+    case 9: E.RemoveTrailingEmptyPara(); break;
+    default:
+      E.SelectAll();
+      E.DeleteSelection(true, true, true);
+      break;
+  }
+}
+
+// The caret is on a live element, inside its text.
+bool CaretSound(THtmlEditor& E) {
+  TElement* c = E.Current();
+  if (!c) return true;
+  if (c->IsText() && !c->IsLineBreak())
+    return E.Caret.CurrentChar >= 0 && E.Caret.CurrentChar <= int32_t(c->Content().size()) + 1;
+  return true;
 }
 
 bool InDocument(THtDocument* D, TElement* E) {
@@ -776,6 +842,41 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           break;
         }
         [[fallthrough]];
+      case 44:
+      case 45: {
+        // Deleting and paragraph formats, with tracking off (44) or on (45).
+        if (editor.ReadOnly()) break;
+        editor.TrackChanges = (op & 0x3F) == 45;
+        editor.Author = u"A";
+        if (TTextElement* t = PickText(editor.Doc(), a); t && !editor.Current()) {
+          editor.SetCurrent(t);
+          editor.Caret.CurrentChar = 1 + b % (int32_t(t->Content().size()) + 1);
+        }
+        EditStep(editor, b, a, uint8_t(a ^ b), false);
+        if (!CaretSound(editor)) std::abort();
+        i += 2;
+        break;
+      }
+      case 46: {
+        // A run of deleting and format steps, then as many undos: the markup comes back.
+        if (editor.ReadOnly()) break;
+        {
+          THtDocument probe;
+          probe.Parse(editor.Doc()->InnerHTML());
+          if (probe.InnerHTML() != editor.Doc()->InnerHTML()) break;
+        }
+        editor.TrackChanges = b & 1;
+        const String start = d0(editor);
+        editor.History->Clear();
+        const int32_t n = 1 + a % 6;
+        for (int32_t k = 0; k < n && i + 3 < size; ++k, i += 2) EditStep(editor, data[i + 1], data[i + 2], data[i + 3], true);
+        const int32_t made = editor.History->Count();
+        if (made >= MaxHistoryDepth) break;
+        for (int32_t k = 0; k < made; ++k) editor.Undo();
+        if (made > 0 && d0(editor) != start) std::abort();
+        i += 2;
+        break;
+      }
       default: editor.ScrollY(float(int8_t(a)) * 10), ++i; break;
     }
     THtDocument* d = editor.Doc();

@@ -64,6 +64,23 @@ class EditorTest : public testing::Test {
     ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(Part);
     ASSERT_TRUE(E->CarettoElement(t, Pos, true, false));
   }
+  // A selection from character FromPos of the first text holding From to ToPos of the first
+  // holding To, the caret in the latter.
+  void SelectTexts(const String& From, int32_t FromPos, const String& To, int32_t ToPos) {
+    TDocSelection* sel = E->Selection();
+    sel->SetStartElement(Text(From));
+    sel->StartPos = FromPos;
+    sel->SetEndElement(Text(To));
+    sel->EndPos = ToPos;
+    E->SetCurrent(Text(To));
+  }
+  // The caret at Pos of the first text holding In.
+  void CaretAt(const String& In, int32_t Pos) {
+    TTextElement* t = Text(In);
+    ASSERT_NE(t, nullptr) << rtl::UTF16ToUTF8(In);
+    E->SetCurrent(t);
+    E->Caret.CurrentChar = Pos;
+  }
 
   fmx::TControl Host;
   std::unique_ptr<THtmlEditor> E;

@@ -106,9 +106,11 @@ TEST_F(MouseTest, DroppedElementsFloatToTheEdgeTheyLandNear) {
   EXPECT_EQ(FloatOf(u"n"), fNone);
   E->DoElementDragEnd(ById(u"n"), rtl::TPoint(10, 10));
   EXPECT_EQ(FloatOf(u"n"), fLeft);
-  // Each re-float was recorded: undo brings the floats back.
+  // Each re-float was recorded, and so was the move to the element nearest the middle: undo
+  // brings the floats back.
   E->Undo();
   EXPECT_EQ(FloatOf(u"n"), fNone);
+  E->Undo();
   E->Undo();
   E->Undo();
   EXPECT_EQ(FloatOf(u"l"), fLeft);

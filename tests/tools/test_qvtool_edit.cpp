@@ -174,6 +174,43 @@ TEST_F(QvtoolEdit, FormattingCommandsChangeTheMarkupAndAnswerTheCapturedFormat) 
   }
 }
 
+TEST_F(QvtoolEdit, TheEditingCommandsChangeThePage) {
+  struct Case {
+    const char* Name;
+    const char* Script;
+    const char* Markup;  // what the page's body starts with afterwards
+  };
+  const Case cases[] = {
+      {"alignment", "command CaretStart\ncommand SetAlignment center\n", "<body><p style=\"text-align:center;\">one, two</p>"},
+      {"line height", "command CaretStart\ncommand SetLineHeight 150%\n", "<body><p style=\"line-height:150%;\">one, two</p>"},
+      {"heading", "command CaretStart\ncommand SetHeaderLevel 3\n", "<body><h3>one, two</h3>"},
+      {"no heading 9", "command CaretStart\ncommand SetHeaderLevel 9\n", "<body><p>one, two</p>"},
+      {"split", "command CaretStart\nkey Right\nkey Right\nkey Right\ncommand SplitBlockAtCursor\n",
+       "<body><p>one</p><p>, two</p>"},
+      {"select all, delete", "command CaretStart\nselect-all\ncommand DeleteSelection\n", "<body><p>&nbsp;</p></body>"},
+      {"previous word", "command CaretStart\nkey End\ncommand DeletePreviousWord\n", "<body><p>one, </p>"},
+      {"delete key", "command CaretStart\nkey Delete\n", "<body><p>ne, two</p>"},
+      {"delete at the caret", "command CaretStart\nkey Right\ncommand DeleteChar\n", "<body><p>oe, two</p>"},
+      {"backspace", "command CaretStart\nkey Right\nkey Right\ncommand DeletePreviousChar\n", "<body><p>oe, two</p>"},
+      {"cell", "command CaretEnd\ncommand CaretFirstCell\ncommand SetVerticalAlignment bottom\n",
+       "<body><p>one, two</p><p>three <b>four</b> five</p><table><tbody><tr><td>a1</td><td>b1</td></tr><tr><td "
+       "style=\"vertical-align:bottom;\">a2</td>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Result r = Edit(c.Script);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string m = Markup(r.Out);
+    const size_t body = m.find("<body>");
+    ASSERT_NE(body, std::string::npos) << m;
+    EXPECT_EQ(m.substr(body, std::string(c.Markup).size()), c.Markup) << m;
+  }
+  // Read-only, the keys change nothing.
+  const Result r = Edit("command set ReadOnly true\ncommand CaretStart\nkey Delete\nkey Right\nkey Backspace\n");
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  EXPECT_NE(Markup(r.Out).find("<p>one, two</p>"), std::string::npos);
+}
+
 TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
   const char* const bad[] = {
       "jump\n", "command\n", "command Fly\n", "command set\n", "command set Colour 1\n",
@@ -188,6 +225,8 @@ TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
       "command set Clock \"2026-12-29 03:04:05\"\n", "command set Clock 2026-02-30T00:00:00\n",
       "command set Clock 2026-12-29T24:00:00\n", "command set TrackChanges 1\n", "command set Author\n",
       "command set PreserveStyleOnNewBlock on\n", "command InsertTextAtCaret\n",
+      "command SetHeaderLevel two\n",
+      "command SetAlignment\n", "command DeleteSelection true true true true\n", "command SplitBlockAtCursor yes\n",
   };
   for (const char* script : bad) {
     SCOPED_TRACE(script);

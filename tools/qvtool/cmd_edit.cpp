@@ -8,7 +8,12 @@
 //   type TEXT                      the rest of the line typed, each UTF-16 code unit as a key
 //                                  press with that character (outside the basic plane two)
 //   select-all | copy | cut | undo | redo
-//   command NAME [ARGS]            an editor operation (cmd_edit_commands.cpp)
+//   command NAME [ARGS]            an editor operation (cmd_edit_commands.cpp): the caret's
+//                                  moves, SetAlignment, SetVerticalAlignment and SetLineHeight
+//                                  VALUE, SetHeaderLevel N, SplitBlockAtCursor [HISTORY],
+//                                  RemoveTrailingEmptyPara, DeleteSelection [EMPTIES HISTORY
+//                                  REFRESH], DeletePreviousWord, DeletePreviousChar (Backspace),
+//                                  DeleteChar (Delete at the caret)
 //   command set PROPERTY VALUE     an editor property
 //
 // `copy` and `cut` print `clipboard FORMAT BYTES` for every format the clipboard then holds. The editor

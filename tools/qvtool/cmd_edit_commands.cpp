@@ -255,6 +255,22 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
          C.Editor.GetFormatFromSelection();
          C.Result = C.Editor.FFormatPainter;
        }},
+      // Deleting and paragraph formats.
+      {"SetAlignment", [](TEditContext& C) { C.Expect(1); C.Editor.SetAlignment(C.Text(0)); }},
+      {"SetVerticalAlignment", [](TEditContext& C) { C.Expect(1); C.Editor.SetVerticalAlignment(C.Text(0)); }},
+      {"SetHeaderLevel", [](TEditContext& C) { C.Expect(1); C.Editor.SetHeaderLevel(C.Int(0)); }},
+      {"SetLineHeight", [](TEditContext& C) { C.Expect(1); C.Editor.SetLineHeight(C.Text(0)); }},
+      {"SplitBlockAtCursor", [](TEditContext& C) { C.Expect(0, 1); C.Editor.SplitBlockAtCursor(C.Args.empty() || C.Bool(0)); }},
+      {"RemoveTrailingEmptyPara", Go<&THtmlEditor::RemoveTrailingEmptyPara>},
+      {"DeleteSelection",
+       [](TEditContext& C) {
+         C.Expect(0, 3);
+         const bool a = C.Args.size() < 1 || C.Bool(0), b = C.Args.size() < 2 || C.Bool(1), c = C.Args.size() < 3 || C.Bool(2);
+         C.Editor.DeleteSelection(a, b, c);
+       }},
+      {"DeletePreviousWord", Go<&THtmlEditor::DeletePreviousWord>},
+      {"DeletePreviousChar", Go<&THtmlEditor::DeletePreviousChar>},
+      {"DeleteChar", [](TEditContext& C) { C.Expect(0); C.Editor.DeleteChar(C.Editor.Current(), C.Editor.Caret.CurrentChar); }},
   };
   return table;
 }

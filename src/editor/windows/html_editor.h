@@ -282,11 +282,6 @@ class THtmlEditor : public THtPanel,
 
   // ---- Operations of the editing share (declared; they change nothing yet) ----
   virtual void PastefromClipboard() {}
-  void DeleteSelection(bool, bool, bool) {}
-  void DeletePreviousChar() {}
-  void DeletePreviousWord() {}
-  TElement* SplitBlockAtCursor(bool AddHistory) { return nullptr; }
-  void DeleteChar(TElement* E, int32_t Pos) {}
   void FinalizeEditing() {}
 
   // ---- Changes, undo and redo, refresh and saving ----
@@ -352,7 +347,6 @@ class THtmlEditor : public THtPanel,
   void AddHTMLAtCursor(const String& Html) {}
   void AddImageAtCursor(const TBytes& Bytes, const String& FloatSide) {}
   void AddImageAtCursor(const String& Url, const String& FloatSide) {}
-  void InsertElementTo(TElement* Element, TElement* Target, int32_t CharPos) {}
 
   // ---- Change tracking, block and list structure ----
   // The schema that limits which tags may go where (owned); null allows everything.
@@ -486,10 +480,6 @@ class THtmlEditor : public THtPanel,
   THtLineBlock* CurrentRun(bool UseLineEndFlag);
   // Selects the word around the caret.
   void SelectWordAtCursor();
-  // The alignment commands (their work arrives with the paragraph formats; they change
-  // nothing yet).
-  virtual void SetAlignment(const String& Keyword) {}
-  virtual void SetVerticalAlignment(const String& Keyword) {}
 
   // Input-method service
   // The text-input service through which an input method edits the caret's line: made on first
@@ -734,6 +724,46 @@ class THtmlEditor : public THtPanel,
   // A snapshot of the current element's parent with the caret counted one further (past the
   // typed character).
   void SnapshotBeforeCorrection(THtEditorOperation Operation);
+
+  // Deleting and paragraph formats
+ public:
+  // Deletes the selection; an emptied line keeps a placeholder, table structure stays.
+  void DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, bool DoRefresh);
+  // Deletes the character at position Char of E (the Delete key); at the end of a block the
+  // next block joins it, never across a cell or into a table.
+  void DeleteChar(TElement* E, int32_t Char);
+  // Backspace.
+  void DeletePreviousChar();
+  void DeletePreviousWord();
+  // Removes E (its inline parent instead when E is its only child) with the caret kept valid.
+  void DeleteElement(TElement* E, bool AddHistory, bool CaretForward);
+  // Splits the caret's block at the caret; answers the new second block, or null.
+  TElement* SplitBlockAtCursor(bool AddHistory);
+  // Splits every ancestor of T up to the body (or a cell, row or table) at CharPos and puts an
+  // empty paragraph between the halves, the caret in it.
+  void SplitBlocktoRoot(TTextElement* T, int32_t CharPos);
+  // Puts Element at character CharPos of InsertTo; False when the schema refuses it there or
+  // InsertTo lies inside Element.
+  bool InsertElementTo(TElement* Element, TElement* InsertTo, int32_t CharPos, bool& MoveCaret);
+  // Each value is taken only when it is a value of its one property; else nothing changes.
+  virtual void SetAlignment(const String& Align);
+  virtual void SetVerticalAlignment(const String& VAlign);
+  // 1 to 6 make a heading, 0 the default paragraph; other levels change nothing.
+  void SetHeaderLevel(int32_t Level);
+  void SetLineHeight(const String& LineHeight);
+  void RemoveTrailingEmptyPara();
+  // "Property: value;" for a value of that one property (keywords, numbers, lengths,
+  // percentages as the property takes them), else empty.
+  static String FormatDeclaration(const String& Property, const String& Value);
+
+ private:
+  // The tree operation, for the members that name it unqualified.
+  void DeleteElement(TElement* E);
+  void DissolveWrappersAbove(TElement* E);
+  void CaretOutOfStale();
+  void RemoveSiblingRuns(const std::vector<TElement*>& Doomed);
+  void AddBlockCSS(TElement* Block, const String& Declaration, bool DropAlign);
+  void KeepAlignment(TElement* NewBlock, const THtEditorTextStyle& Saved, bool KeepsAlign);
 };
 
 }  // namespace qv

@@ -171,7 +171,9 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
       else if (shift && editable) PastefromClipboard();
       break;
     case kDelete:
-      UpdateShiftAnchor(Shift);
+      // The anchor goes without Shift, the selection stays: Delete deletes it.
+      if (shift) UpdateShiftAnchor(Shift);
+      else ShiftElement = nullptr;
       if (!editable) break;
       if (shift) CutSelectiontoClipboard();
       else if (!Selected()) DeleteChar(fCurrent, Caret.CurrentChar);

@@ -261,7 +261,8 @@ void THtmlEditor::DoElementDragEnd(TElement* Element, rtl::TPoint Point) {
   if (!target || target == Element || target->Tag() == u"body") return;
   for (TElement* p = target->GetParent(); p; p = p->GetParent())
     if (p == Element) return;
-  InsertElementTo(Element, target, charPos);
+  bool moveCaret = false;
+  if (InsertElementTo(Element, target, charPos, moveCaret)) Refresh(true);
 }
 
 void THtmlEditor::DoElementResizeEnd(TElement* Element) {

@@ -34,4 +34,19 @@ void TableStructureChanged(TElement* E);
 // Whether a tag is one of the names, without regard to case.
 bool TagIn(const String& Tag, std::initializer_list<const char16_t*> Names);
 
+// The nearest ancestor of E that is not inline (null at the top).
+inline TElement* NearestBlockOf(TElement* E) { return E ? dynamic_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
+// A non-text element whose display is a block-level one (block, table, row, row group, list
+// item, flex).
+inline bool IsBlockLevelElement(TElement* E) {
+  if (!E || E->IsText()) return false;
+  const TDisplayStyle d = E->DisplayOf();
+  return d == dsBlock || d == dsTable || d == dsTableRow || d == dsTableRowGroup || d == dsListItem || d == dsFlex;
+}
+// Child's index in Parent's child list, -1 when not there.
+inline int32_t IndexInParent(TElement* Parent, TElement* Child) {
+  THtNodeList* l = Parent->ChildNodeList();
+  return l ? l->IndexOfNode(Child) : -1;
+}
+
 }  // namespace qv
