@@ -113,8 +113,11 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
   const bool typed = KeyChar >= 32 || KeyChar == kBackspace || KeyChar == kTab || KeyChar == kEnter ||
                      (KeyChar == 0 && (Key == kBackspace || Key == kTab || Key == kEnter));
   // A character that types replaces the selection; a key without a character never deletes it
-  // (its character, when it has one, arrives in a call of its own).
-  if (typed && CanEdit() && Selected()) DeleteSelection(true, true, true);
+  // (its character, when it has one, arrives in a call of its own). Tab without Ctrl in a cell
+  // moves to the next cell, so it leaves the selection to the handler.
+  const bool tab = KeyChar == kTab || (KeyChar == 0 && Key == kTab);
+  const bool moves = tab && !ctrl && IsLive(fCurrent) && NearestCell(fCurrent);
+  if (typed && !moves && CanEdit() && Selected()) DeleteSelection(true, true, true);
   if (typed) {
     // The handler asks itself which keys need an editable editor (Tab in a cell only moves).
     this->KeyChar(KeyChar ? KeyChar : char16_t(Key));
