@@ -39,8 +39,12 @@ StringView TrimView(StringView s) {
   return s.substr(b, e - b);
 }
 
+constexpr StringView UBLBinaryObject = u"EmbeddedDocumentBinaryObject", CIIBinaryObject = u"AttachmentBinaryObject";
+
 bool IsBinaryObjectName(StringView Name) {
-  return Name == u"EmbeddedDocumentBinaryObject" || Name == u"AttachmentBinaryObject";
+  // Most names have neither length: no comparison of characters.
+  if (Name.size() != UBLBinaryObject.size() && Name.size() != CIIBinaryObject.size()) return false;
+  return Name == UBLBinaryObject || Name == CIIBinaryObject;
 }
 
 // Each step searches inside the node the step before found.
@@ -196,33 +200,127 @@ TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat F
   return v;
 }
 
-void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
+namespace {
+
+// Writes the node and its subtree into Sink (Text: a run of characters, Break: one LF).
+template <typename TSink>
+void DumpNodes(const TEBillXMLNode& Node, TSink& Sink) {
   std::vector<const TEBillXMLNode*> stack{&Node};
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    Out += u'\n';
-    Out += n->NodeName;
+    Sink.Break();
+    Sink.Text(n->NodeName);
     if (n->IsTextElement()) {
-      Out += u": ";
+      Sink.Text(u": ");
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
         // Base64 ignores its line breaks: the content stays one line of the dump.
         for (size_t i = 0, n = text.size(); i < n;) {
           size_t j = i;
           while (j < n && text[j] > u' ') ++j;
-          Out.append(text, i, j - i);
+          Sink.Text(StringView(text).substr(i, j - i));
           while (j < n && text[j] <= u' ') ++j;
           i = j;
         }
       } else {
-        Out += text;
+        Sink.Text(text);
       }
       continue;
     }
-    Out += u'\n';
+    Sink.Break();
     for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
   }
+}
+
+struct TStringSink {
+  String& Out;
+  void Text(StringView s) { Out += s; }
+  void Break() { Out += u'\n'; }
+};
+
+// The dump's lines as they come, without the dump's text: every pair of consecutive LFs made one
+// (a run of k LFs gives (k + 1) / 2), then lines cut at LF, CR and CR LF as SplitDumpLines cuts
+// them. Each finished line goes to Line.
+template <typename TLine>
+class TDumpLineSink {
+ public:
+  explicit TDumpLineSink(TLine& Line) : FLine(Line) {}
+  void Break() { ++FBreaks; }
+  void Text(StringView s) {
+    if (s.empty()) return;
+    Flush();
+    bool plain = true;
+    for (Char c : s)
+      if (c == u'\n' || c == u'\r') {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      FAfterCR = false;
+      FCurrent += s;
+      return;
+    }
+    for (Char c : s) {
+      if (c == u'\n') {
+        ++FBreaks;
+        continue;
+      }
+      Flush();
+      if (c == u'\r') {
+        EndLine();
+        FAfterCR = true;
+      } else {
+        FAfterCR = false;
+        FCurrent += c;
+      }
+    }
+  }
+  // The text's last line, when it does not end with a line break.
+  void Finish() {
+    Flush();
+    if (!FCurrent.empty()) EndLine();
+  }
+
+ private:
+  TLine& FLine;
+  String FCurrent;
+  size_t FBreaks = 0;
+  bool FAfterCR = false;
+
+  void EndLine() {
+    FLine(FCurrent);
+    FCurrent.clear();
+  }
+  // The LFs of the run before the next character.
+  void Flush() {
+    for (size_t k = (FBreaks + 1) / 2; k > 0; --k) {
+      // The LF of a CR LF ends no line of its own.
+      if (!FAfterCR) EndLine();
+      FAfterCR = false;
+    }
+    FBreaks = 0;
+  }
+};
+
+StringView DumpTitle(TEInvoiceFormat Format) {
+  return Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+}
+
+// The dump of a document (title line and nodes) line by line into Line.
+template <typename TLine>
+void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line) {
+  TDumpLineSink sink(Line);
+  sink.Text(DumpTitle(Format));
+  DumpNodes(Root, sink);
+  sink.Finish();
+}
+
+}  // namespace
+
+void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
+  TStringSink sink{Out};
+  DumpNodes(Node, sink);
 }
 
 namespace {
@@ -249,7 +347,7 @@ size_t DumpSizeBound(const TEBillXMLNode& Node) {
 }  // namespace
 
 String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
-  String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+  String raw(DumpTitle(Format));
   raw.reserve(raw.size() + DumpSizeBound(Root));
   DumpXMLNode(Root, raw);
   // In place: the pass only ever writes behind where it reads.
@@ -263,6 +361,13 @@ String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
 }
 
 std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
+
+std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+  std::vector<String> lines;
+  auto line = [&](const String& l) { lines.push_back(l); };
+  WriteDumpLines(Root, Format, line);
+  return lines;
+}
 
 bool IsSkippedGridName(StringView Text) {
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
@@ -304,40 +409,58 @@ bool IsSkippedGridName(StringView Text) {
   return !(at > 0 && letter(SkipNames[at - 1])) && !(end < SkipNames.size() && letter(SkipNames[end]));
 }
 
-std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
-  std::vector<TEInvoiceGridRow> rows;
-  int col = 0;
-  size_t row = 0;
-  auto cell = [&](size_t r, int c) -> String& {
-    if (rows.size() <= r) rows.resize(r + 1);
-    return rows[r][size_t(c)];
-  };
-  for (const String& line : Lines) {
-    if (line.empty() || line == u"#text" || IsSkippedGridName(line)) continue;
-    const size_t colon = line.find(u':');
+namespace {
+
+// The grid rows of the dump's lines, a line at a time.
+class TGridRowsBuilder {
+ public:
+  explicit TGridRowsBuilder(size_t Rows = 0) { FRows.reserve(Rows); }
+  void Add(const String& Line) {
+    if (Line.empty() || Line == u"#text" || IsSkippedGridName(Line)) return;
+    const size_t colon = Line.find(u':');
     if (colon == String::npos) {
-      if (col == -1) {
-        col = 0;
-        ++row;
+      if (FCol == -1) {
+        FCol = 0;
+        ++FRow;
       }
-      cell(row, col) = line;
-      if (++col == 3) {
-        ++row;
-        col = 0;
+      Cell(FRow, FCol) = Line;
+      if (++FCol == 3) {
+        ++FRow;
+        FCol = 0;
       }
-      continue;
+      return;
     }
-    const StringView key = TrimView(StringView(line).substr(0, colon));
-    const StringView value = TrimView(StringView(line).substr(colon + 1));
-    if (IsSkippedGridName(key) || IsBinaryObjectName(key)) continue;
-    if (col >= 2) ++row;
-    col = -1;
-    cell(row, 1) = String(key);
-    cell(row, 2) = String(value);
-    ++row;
+    const StringView key = TrimView(StringView(Line).substr(0, colon));
+    const StringView value = TrimView(StringView(Line).substr(colon + 1));
+    if (IsSkippedGridName(key) || IsBinaryObjectName(key)) return;
+    if (FCol >= 2) ++FRow;
+    FCol = -1;
+    Cell(FRow, 1) = key;
+    Cell(FRow, 2) = value;
+    ++FRow;
   }
-  rows.resize(row + ((col == 1 || col == 2) ? 1 : 0));
-  return rows;
+  std::vector<TEInvoiceGridRow> Finish() {
+    FRows.resize(FRow + ((FCol == 1 || FCol == 2) ? 1 : 0));
+    return std::move(FRows);
+  }
+
+ private:
+  std::vector<TEInvoiceGridRow> FRows;
+  int FCol = 0;
+  size_t FRow = 0;
+
+  String& Cell(size_t R, int C) {
+    while (FRows.size() <= R) FRows.emplace_back();
+    return FRows[R][size_t(C)];
+  }
+};
+
+}  // namespace
+
+std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
+  TGridRowsBuilder grid;
+  for (const String& line : Lines) grid.Add(line);
+  return grid.Finish();
 }
 
 std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
@@ -446,8 +569,19 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     inv.DumpLines = {String(SEInvoiceUnknown)};
   } else {
     inv.Values = InvoiceKeyValues(root, inv.Format);
-    inv.DumpLines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
+    // The dump's lines and the grid rows in one pass over the tree.
+    // About one line and at most one row a node: room reserved once (what stays unused is never
+    // touched).
+    TGridRowsBuilder grid(doc->NodeCount() + 1);
+    inv.DumpLines.reserve(doc->NodeCount() + 1);
+    auto line = [&](const String& l) {
+      inv.DumpLines.push_back(l);
+      grid.Add(l);
+    };
+    WriteDumpLines(root, inv.Format, line);
+    inv.Rows = grid.Finish();
     inv.Attachments = InvoiceAttachments(root);
+    return inv;
   }
   inv.Rows = FillGridRows(inv.DumpLines);
   return inv;

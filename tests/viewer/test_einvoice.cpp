@@ -276,6 +276,38 @@ TEST(EInvoiceDump, OneLinePerNodeAndPairsJoined) {
   EXPECT_EQ(SplitDumpLines(u"a\r\nb\rc\n\nd\n"), (std::vector<String>{u"a", u"b", u"c", u"", u"d"}));
 }
 
+// The lines written straight from the tree are the lines of the dump's text, however a value's
+// line breaks meet the breaks between nodes; the loaded invoice's lines and rows are those too.
+TEST(EInvoiceDump, LinesWrittenFromTheTreeAreTheLinesOfTheText) {
+  const char* bodies[] = {
+      "<cbc:ID>1</cbc:ID><cac:P><cbc:Name>a</cbc:Name></cac:P><e/><!--n-->",
+      "<cbc:Note>one&#10;two</cbc:Note><cbc:Note>&#10;lead</cbc:Note><cbc:Note>trail&#10;</cbc:Note>",
+      "<cbc:Note>a&#10;&#10;&#10;b</cbc:Note><cbc:Note>&#10;&#10;</cbc:Note><cbc:Note>&#10;&#10;&#10;&#10;&#10;</cbc:Note>",
+      "<cbc:Note>a&#13;b</cbc:Note><cbc:Note>a&#13;&#10;b</cbc:Note><cbc:Note>a&#13;&#10;&#10;b</cbc:Note>",
+      "<cbc:Note>end&#13;</cbc:Note><cac:X><cbc:Y>&#13;</cbc:Y></cac:X><cbc:Z>&#13;&#13;&#10;</cbc:Z>",
+      "<cac:A><cac:B><cac:C/></cac:B></cac:A><cbc:K>k: v</cbc:K><cbc:ProfileID>p</cbc:ProfileID>",
+      "<cac:Attachment><cbc:EmbeddedDocumentBinaryObject mimeCode=\"application/pdf\"> QU&#10; JD&#13;&#10;RQ==\t"
+      "</cbc:EmbeddedDocumentBinaryObject></cac:Attachment>",
+      "<cbc:Note>x<!--c-->y</cbc:Note><cbc:Note><![CDATA[c&#10;d]]></cbc:Note>\n<cbc:T>\n</cbc:T>",
+      "",
+  };
+  for (const char* body : bodies) {
+    const std::string text = std::string("<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+                                         "xmlns:cbc=\"c\" xmlns:cac=\"a\">") +
+                             body + "</Invoice>";
+    auto doc = Doc(text);
+    const std::vector<String> want = SplitDumpLines(InvoiceDumpText(*doc->DocumentElement(), efUBL));
+    EXPECT_EQ(InvoiceDumpLines(*doc->DocumentElement(), efUBL), want) << body;
+    EXPECT_EQ(SplitDumpLines(InvoiceDumpText(*doc->DocumentElement(), efCII)),
+              InvoiceDumpLines(*doc->DocumentElement(), efCII))
+        << body;
+    const TEInvoice inv = Load(text);
+    ASSERT_EQ(inv.Format, efUBL) << body;
+    EXPECT_EQ(inv.DumpLines, want) << body;
+    EXPECT_EQ(inv.Rows, FillGridRows(want)) << body;
+  }
+}
+
 TEST(EInvoiceGrid, RowsFromDumpLines) {
   using Rows = std::vector<TEInvoiceGridRow>;
   struct Case {
