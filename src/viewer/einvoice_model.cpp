@@ -132,26 +132,43 @@ const TEBillXMLNode* FindXMLNode(const TEBillXMLNode* Node, StringView Name) {
 
 namespace {
 
-// The first node of each name (ASCII case ignored) in a depth-first walk from Root, as
-// FindXMLNode finds each, in one walk that ends when all are found.
+// The first node of each name (ASCII case ignored) in document order, as FindXMLNode finds each:
+// the nodes of a depth-first walk are shown to it one by one.
+template <size_t N>
+struct TFirstNodes {
+  std::array<StringView, N> Names;
+  std::array<const TEBillXMLNode*, N> Found{};
+  size_t Left = N;
+  void Visit(const TEBillXMLNode& Node) {
+    if (Left == 0) return;
+    for (size_t k = 0; k < N; ++k)
+      if (!Found[k] && SameTextASCII(Node.NodeName, Names[k])) {
+        Found[k] = &Node;
+        --Left;
+      }
+  }
+};
+
+// Every path's first step searches the whole document.
+constexpr std::array<StringView, 3> CIIFirstSteps = {u"ExchangedDocument", u"ApplicableHeaderTradeSettlement",
+                                                     u"SupplyChainTradeTransaction"};
+constexpr std::array<StringView, 5> UBLFirstSteps = {u"ID", u"IssueDate", u"LegalMonetaryTotal",
+                                                     u"AccountingSupplierParty", u"AccountingCustomerParty"};
+
+// The first nodes in one walk that ends when all are found.
 template <size_t N>
 std::array<const TEBillXMLNode*, N> FindXMLNodes(const TEBillXMLNode& Root, const std::array<StringView, N>& Names) {
-  std::array<const TEBillXMLNode*, N> found{};
-  size_t left = N;
+  TFirstNodes<N> first{Names};
   std::vector<const TEBillXMLNode*> stack{&Root};
-  while (!stack.empty() && left > 0) {
+  while (!stack.empty() && first.Left > 0) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    for (size_t k = 0; k < N; ++k)
-      if (!found[k] && SameTextASCII(n->NodeName, Names[k])) {
-        found[k] = n;
-        --left;
-      }
+    first.Visit(*n);
     // Texts and comments hold nothing and are named "#text" or "#comment": only elements are visited.
     for (size_t i = n->ChildNodes.size(); i-- > 0;)
       if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
-  return found;
+  return first.Found;
 }
 
 // The steps after the first, each inside the node the step before found.
@@ -161,31 +178,29 @@ const TEBillXMLNode* FindRest(const TEBillXMLNode* From, std::initializer_list<S
 
 }  // namespace
 
-TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+namespace {
+
+// The values from the first steps' nodes (CIIFirstSteps or UBLFirstSteps, in that order).
+TEInvoiceKeyValues KeyValuesFrom(const TEBillXMLNode& Root, TEInvoiceFormat Format, const TEBillXMLNode* const* First) {
   TEInvoiceKeyValues v;
   auto set = [](String& Field, const TEBillXMLNode* n) {
     if (n) Field = n->Text();
   };
   const TEBillXMLNode* date = nullptr;
-  // Every path's first step searches the whole document: those searches share one walk.
   if (Format == efCII) {
-    const auto first = FindXMLNodes<3>(
-        Root, {u"ExchangedDocument", u"ApplicableHeaderTradeSettlement", u"SupplyChainTradeTransaction"});
-    set(v.Number, FindRest(first[0], {u"ID"}));
-    date = FindRest(first[0], {u"IssueDateTime", u"DateTimeString"});
-    set(v.Amount, FindRest(first[1], {u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
-    set(v.Seller, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"SellerTradeParty", u"Name"}));
-    set(v.Buyer, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"BuyerTradeParty", u"Name"}));
+    set(v.Number, FindRest(First[0], {u"ID"}));
+    date = FindRest(First[0], {u"IssueDateTime", u"DateTimeString"});
+    set(v.Amount, FindRest(First[1], {u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
+    set(v.Seller, FindRest(First[2], {u"ApplicableHeaderTradeAgreement", u"SellerTradeParty", u"Name"}));
+    set(v.Buyer, FindRest(First[2], {u"ApplicableHeaderTradeAgreement", u"BuyerTradeParty", u"Name"}));
   } else if (Format == efUBL) {
-    const auto first = FindXMLNodes<5>(
-        Root, {u"ID", u"IssueDate", u"LegalMonetaryTotal", u"AccountingSupplierParty", u"AccountingCustomerParty"});
     // The invoice's own ID child; an ID inside the extensions (signatures) would come first.
     const TEBillXMLNode* id = Root.ChildElement(u"ID");
-    set(v.Number, id ? id : first[0]);
-    date = first[1];
-    set(v.Amount, FindRest(first[2], {u"PayableAmount"}));
-    set(v.Seller, FindRest(first[3], {u"Party", u"PartyName", u"Name"}));
-    set(v.Buyer, FindRest(first[4], {u"Party", u"PartyName", u"Name"}));
+    set(v.Number, id ? id : First[0]);
+    date = First[1];
+    set(v.Amount, FindRest(First[2], {u"PayableAmount"}));
+    set(v.Seller, FindRest(First[3], {u"Party", u"PartyName", u"Name"}));
+    set(v.Buyer, FindRest(First[4], {u"Party", u"PartyName", u"Name"}));
   } else {
     return v;
   }
@@ -200,15 +215,25 @@ TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat F
   return v;
 }
 
+}  // namespace
+
+TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+  if (Format == efCII) return KeyValuesFrom(Root, Format, FindXMLNodes(Root, CIIFirstSteps).data());
+  if (Format == efUBL) return KeyValuesFrom(Root, Format, FindXMLNodes(Root, UBLFirstSteps).data());
+  return TEInvoiceKeyValues();
+}
+
 namespace {
 
-// Writes the node and its subtree into Sink (Text: a run of characters, Break: one LF).
-template <typename TSink>
-void DumpNodes(const TEBillXMLNode& Node, TSink& Sink) {
+// Writes the node and its subtree into Sink (Text: a run of characters, Break: one LF); Visit sees
+// every node in document order.
+template <typename TSink, typename TVisit>
+void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
   std::vector<const TEBillXMLNode*> stack{&Node};
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
+    Visit(*n);
     Sink.Break();
     Sink.Text(n->NodeName);
     if (n->IsTextElement()) {
@@ -308,19 +333,21 @@ StringView DumpTitle(TEInvoiceFormat Format) {
 }
 
 // The dump of a document (title line and nodes) line by line into Line.
-template <typename TLine>
-void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line) {
+template <typename TLine, typename TVisit>
+void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line, TVisit&& Visit) {
   TDumpLineSink sink(Line);
   sink.Text(DumpTitle(Format));
-  DumpNodes(Root, sink);
+  DumpNodes(Root, sink, Visit);
   sink.Finish();
 }
+
+void NoVisit(const TEBillXMLNode&) {}
 
 }  // namespace
 
 void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
   TStringSink sink{Out};
-  DumpNodes(Node, sink);
+  DumpNodes(Node, sink, NoVisit);
 }
 
 namespace {
@@ -365,7 +392,7 @@ std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
 std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   std::vector<String> lines;
   auto line = [&](const String& l) { lines.push_back(l); };
-  WriteDumpLines(Root, Format, line);
+  WriteDumpLines(Root, Format, line, NoVisit);
   return lines;
 }
 
@@ -463,31 +490,38 @@ std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
   return grid.Finish();
 }
 
+namespace {
+
+// The attachment of a document reference holding an embedded object, else nothing.
+void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& Out) {
+  constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
+  const bool ubl = Node.NodeName == UBLReference;
+  const bool cii = Node.NodeName == CIIReference;
+  if (!ubl && !cii) return;
+  const TEBillXMLNode* object = nullptr;
+  if (cii) {
+    object = Node.ChildElement(u"AttachmentBinaryObject");
+  } else if (const TEBillXMLNode* a = Node.ChildElement(u"Attachment")) {
+    object = a->ChildElement(u"EmbeddedDocumentBinaryObject");
+  }
+  if (!object) return;
+  TEInvoiceAttachment att;
+  if (const TEBillXMLNode* id = Node.ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
+  att.Base64 = object->Text();
+  att.MimeCode = object->Attribute(u"mimeCode");
+  att.FileName = object->Attribute(u"filename");
+  Out.push_back(std::move(att));
+}
+
+}  // namespace
+
 std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
   std::vector<TEInvoiceAttachment> out;
   std::vector<const TEBillXMLNode*> stack{&Root};
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
-    const bool ubl = n->NodeName == UBLReference;
-    const bool cii = n->NodeName == CIIReference;
-    if (ubl || cii) {
-      const TEBillXMLNode* object = nullptr;
-      if (cii) {
-        object = n->ChildElement(u"AttachmentBinaryObject");
-      } else if (const TEBillXMLNode* a = n->ChildElement(u"Attachment")) {
-        object = a->ChildElement(u"EmbeddedDocumentBinaryObject");
-      }
-      if (object) {
-        TEInvoiceAttachment att;
-        if (const TEBillXMLNode* id = n->ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
-        att.Base64 = object->Text();
-        att.MimeCode = object->Attribute(u"mimeCode");
-        att.FileName = object->Attribute(u"filename");
-        out.push_back(std::move(att));
-      }
-    }
+    AddAttachment(*n, out);
     for (size_t i = n->ChildNodes.size(); i-- > 0;)
       if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
@@ -568,8 +602,8 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
   if (inv.Format == efUnknown) {
     inv.DumpLines = {String(SEInvoiceUnknown)};
   } else {
-    inv.Values = InvoiceKeyValues(root, inv.Format);
-    // The dump's lines and the grid rows in one pass over the tree.
+    // The dump's lines, the grid rows, the key values' first steps and the attachments in one
+    // walk over the tree (texts and comments match no name searched for).
     // About one line and at most one row a node: room reserved once (what stays unused is never
     // touched).
     TGridRowsBuilder grid(doc->NodeCount() + 1);
@@ -578,9 +612,15 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
       inv.DumpLines.push_back(l);
       grid.Add(l);
     };
-    WriteDumpLines(root, inv.Format, line);
+    TFirstNodes<5> first{UBLFirstSteps};
+    if (inv.Format == efCII) first.Names = {CIIFirstSteps[0], CIIFirstSteps[1], CIIFirstSteps[2], u"", u""};
+    WriteDumpLines(root, inv.Format, line, [&](const TEBillXMLNode& n) {
+      if (n.Kind != enElement) return;
+      first.Visit(n);
+      AddAttachment(n, inv.Attachments);
+    });
     inv.Rows = grid.Finish();
-    inv.Attachments = InvoiceAttachments(root);
+    inv.Values = KeyValuesFrom(root, inv.Format, first.Found.data());
     return inv;
   }
   inv.Rows = FillGridRows(inv.DumpLines);

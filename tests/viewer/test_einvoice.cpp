@@ -308,6 +308,43 @@ TEST(EInvoiceDump, LinesWrittenFromTheTreeAreTheLinesOfTheText) {
   }
 }
 
+// The loaded invoice is read in one walk over the tree: it holds what each function gives on its
+// own, on every corpus invoice.
+TEST(EInvoiceDump, OneWalkGivesWhatEachFunctionGives) {
+  const std::string dir = Corpus();
+  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  size_t checked = 0;
+  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
+      const std::string path = e.path().string();
+      rtl::TBytes bytes;
+      ASSERT_EQ(rtl::TryReadFile(path, bytes), rtl::frOk) << path;
+      const TEInvoice inv = LoadEInvoice(bytes.data(), bytes.size());
+      if (inv.Format == efUnknown || !inv.Error.empty()) continue;
+      const TEBillXMLDocument doc(bytes.data(), bytes.size());
+      const TEBillXMLNode& root = *doc.DocumentElement();
+      const TEInvoiceKeyValues v = InvoiceKeyValues(root, inv.Format);
+      EXPECT_EQ(inv.Values.Number, v.Number) << path;
+      EXPECT_EQ(inv.Values.Date, v.Date) << path;
+      EXPECT_EQ(inv.Values.Amount, v.Amount) << path;
+      EXPECT_EQ(inv.Values.Seller, v.Seller) << path;
+      EXPECT_EQ(inv.Values.Buyer, v.Buyer) << path;
+      const std::vector<TEInvoiceAttachment> atts = InvoiceAttachments(root);
+      ASSERT_EQ(inv.Attachments.size(), atts.size()) << path;
+      for (size_t i = 0; i < atts.size(); ++i) {
+        EXPECT_EQ(inv.Attachments[i].Name, atts[i].Name) << path;
+        EXPECT_EQ(inv.Attachments[i].Base64, atts[i].Base64) << path;
+        EXPECT_EQ(inv.Attachments[i].MimeCode, atts[i].MimeCode) << path;
+        EXPECT_EQ(inv.Attachments[i].FileName, atts[i].FileName) << path;
+      }
+      const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
+      EXPECT_EQ(inv.DumpLines, lines) << path;
+      EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
+      ++checked;
+    }
+  EXPECT_GE(checked, 20u);
+}
+
 TEST(EInvoiceGrid, RowsFromDumpLines) {
   using Rows = std::vector<TEInvoiceGridRow>;
   struct Case {
