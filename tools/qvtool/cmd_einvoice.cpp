@@ -13,6 +13,18 @@ namespace {
 
 using namespace qv;
 
+// Out += the UTF-8 form of S, without a string of its own for the ASCII texts nearly every cell is.
+void AppendUTF8(std::string& Out, const String& S) {
+  for (char16_t c : S)
+    if (c >= 0x80) {
+      Out += rtl::UTF16ToUTF8(S);
+      return;
+    }
+  const size_t at = Out.size();
+  Out.resize(at + S.size());
+  for (size_t i = 0; i < S.size(); ++i) Out[at + i] = char(S[i]);
+}
+
 int RunEInvoice(const qvtool::Args& args) {
   bool labels = false;
   std::string file;
@@ -43,14 +55,19 @@ int RunEInvoice(const qvtool::Args& args) {
   for (const TEInvoiceAttachment& a : inv.Attachments)
     out += "attachment " + rtl::UTF16ToUTF8(a.Name) + " bytes=" + std::to_string(rtl::DecodedBase64Size(a.Base64)) +
            "\n";
+  size_t bytes = out.size();
+  for (const TEInvoiceGridRow& row : inv.Rows) bytes += 16 + row[0].size() + row[1].size() + row[2].size();
+  out.reserve(bytes);
   for (size_t r = 0; r < inv.Rows.size(); ++r) {
     const TEInvoiceGridRow& row = inv.Rows[r];
     if (row[0].empty() && row[1].empty() && row[2].empty()) continue;
-    out += "row " + std::to_string(r);
+    char number[32];
+    out += "row ";
+    out.append(number, size_t(std::snprintf(number, sizeof number, "%zu", r)));
     for (size_t c = 0; c < 3; ++c) {
       out += '\t';
-      const bool drawnLabel = labels && c < 2 && !row[c].empty();
-      out += rtl::UTF16ToUTF8(drawnLabel ? EBillDisplayText(row[c]) : row[c]);
+      if (labels && c < 2 && !row[c].empty()) AppendUTF8(out, EBillDisplayText(row[c]));
+      else AppendUTF8(out, row[c]);
     }
     out += '\n';
   }
