@@ -66,6 +66,11 @@ TEST(EInvoiceXML, RefusesWhatIsNotWellFormed) {
       {"<?xml version=\"1.0\"?>  ", u"Wurzelelement"},
       {"<a x=1/>", u"Anführungszeichen"},
       {"<a>&#0;</a>", u"Zeichenverweis"},
+      // Faults behind a run of plain text (Base64 and letters on both sides of '&', '<' and ']').
+      {"<a>QUJD+/09azAZ]]>x</a>", u"]]>"},
+      {"<a>QUJD+/09azAZ]x&nbsp;</a>", u"Entität"},
+      {"<a>QUJD+/09\xC3\xA4zAZ</b>", u"passt nicht"},
+      {"<a>QUJD+/09azAZ", u"nicht geschlossen"},
   };
   for (const Case& c : cases) {
     try {
