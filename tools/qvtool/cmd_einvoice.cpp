@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qvtool.h"
+#include "tree_print.h"
 #include "rtl/base64.h"
 #include "viewer/ebill_words.h"
 #include "viewer/einvoice_model.h"
@@ -12,18 +13,6 @@
 namespace {
 
 using namespace qv;
-
-// Out += the UTF-8 form of S, without a string of its own for the ASCII texts nearly every cell is.
-void AppendUTF8(std::string& Out, const String& S) {
-  for (char16_t c : S)
-    if (c >= 0x80) {
-      Out += rtl::UTF16ToUTF8(S);
-      return;
-    }
-  const size_t at = Out.size();
-  Out.resize(at + S.size());
-  for (size_t i = 0; i < S.size(); ++i) Out[at + i] = char(S[i]);
-}
 
 int RunEInvoice(const qvtool::Args& args) {
   bool labels = false;
@@ -66,8 +55,8 @@ int RunEInvoice(const qvtool::Args& args) {
     out.append(number, size_t(std::snprintf(number, sizeof number, "%zu", r)));
     for (size_t c = 0; c < 3; ++c) {
       out += '\t';
-      if (labels && c < 2 && !row[c].empty()) AppendUTF8(out, EBillDisplayText(row[c]));
-      else AppendUTF8(out, row[c]);
+      if (labels && c < 2 && !row[c].empty()) qvtool::AppendName(out, EBillDisplayText(row[c]));
+      else qvtool::AppendName(out, row[c]);
     }
     out += '\n';
   }
