@@ -276,8 +276,9 @@ class TDumpLineSink {
     if (s.empty()) return;
     Flush();
     bool plain = true;
+    // One comparison for nearly every character: both breaks lie below the first printable one.
     for (Char c : s)
-      if (c == u'\n' || c == u'\r') {
+      if (c <= u'\r' && (c == u'\n' || c == u'\r')) {
         plain = false;
         break;
       }
