@@ -1,5 +1,6 @@
 #include "viewer/ebill_xml_dom.h"
 
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <utility>
@@ -25,6 +26,13 @@ bool IsNameChar(Char c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c
 [[noreturn]] void Fail(const String& What, size_t Pos) {
   throw EEBillXML(What + u" (Zeichen " + rtl::UTF8ToUTF16(std::to_string(Pos + 1)) + u")");
 }
+
+// The characters that end a run of text: '<', '&' and ']'.
+constexpr std::array<bool, 128> kMarkupStop = [] {
+  std::array<bool, 128> t{};
+  t[u'<'] = t[u'&'] = t[u']'] = true;
+  return t;
+}();
 
 class TWellFormedChecker {
  public:
@@ -186,6 +194,9 @@ class TWellFormedChecker {
       } else if (c != u'<') {
         if (c == u']' && At(u"]]>")) Fail(u"\"]]>\" im Text", P);
         ++P;
+        // The rest of a run of plain characters at once (by a table: text such as Base64 mixes
+        // characters on both sides of the three, which a range test would mispredict).
+        while (P < T.size() && !(T[P] < 0x80 && kMarkupStop[T[P]])) ++P;
       } else if (At(u"</")) {
         size_t at = P;
         P += 2;

@@ -62,6 +62,8 @@ class TEBillXMLDocument {
   const TEBillXMLNode* DocumentElement() const { return FRoot; }
   // The decoded text of the file.
   const rtl::String& SourceText() const { return FText; }
+  // How many nodes the document holds (elements, texts and comments).
+  size_t NodeCount() const { return FNodes.size(); }
 
  private:
   rtl::String FText;

@@ -39,8 +39,12 @@ StringView TrimView(StringView s) {
   return s.substr(b, e - b);
 }
 
+constexpr StringView UBLBinaryObject = u"EmbeddedDocumentBinaryObject", CIIBinaryObject = u"AttachmentBinaryObject";
+
 bool IsBinaryObjectName(StringView Name) {
-  return Name == u"EmbeddedDocumentBinaryObject" || Name == u"AttachmentBinaryObject";
+  // Most names have neither length: no comparison of characters.
+  if (Name.size() != UBLBinaryObject.size() && Name.size() != CIIBinaryObject.size()) return false;
+  return Name == UBLBinaryObject || Name == CIIBinaryObject;
 }
 
 // Each step searches inside the node the step before found.
@@ -128,26 +132,43 @@ const TEBillXMLNode* FindXMLNode(const TEBillXMLNode* Node, StringView Name) {
 
 namespace {
 
-// The first node of each name (ASCII case ignored) in a depth-first walk from Root, as
-// FindXMLNode finds each, in one walk that ends when all are found.
+// The first node of each name (ASCII case ignored) in document order, as FindXMLNode finds each:
+// the nodes of a depth-first walk are shown to it one by one.
+template <size_t N>
+struct TFirstNodes {
+  std::array<StringView, N> Names;
+  std::array<const TEBillXMLNode*, N> Found{};
+  size_t Left = N;
+  void Visit(const TEBillXMLNode& Node) {
+    if (Left == 0) return;
+    for (size_t k = 0; k < N; ++k)
+      if (!Found[k] && SameTextASCII(Node.NodeName, Names[k])) {
+        Found[k] = &Node;
+        --Left;
+      }
+  }
+};
+
+// Every path's first step searches the whole document.
+constexpr std::array<StringView, 3> CIIFirstSteps = {u"ExchangedDocument", u"ApplicableHeaderTradeSettlement",
+                                                     u"SupplyChainTradeTransaction"};
+constexpr std::array<StringView, 5> UBLFirstSteps = {u"ID", u"IssueDate", u"LegalMonetaryTotal",
+                                                     u"AccountingSupplierParty", u"AccountingCustomerParty"};
+
+// The first nodes in one walk that ends when all are found.
 template <size_t N>
 std::array<const TEBillXMLNode*, N> FindXMLNodes(const TEBillXMLNode& Root, const std::array<StringView, N>& Names) {
-  std::array<const TEBillXMLNode*, N> found{};
-  size_t left = N;
+  TFirstNodes<N> first{Names};
   std::vector<const TEBillXMLNode*> stack{&Root};
-  while (!stack.empty() && left > 0) {
+  while (!stack.empty() && first.Left > 0) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    for (size_t k = 0; k < N; ++k)
-      if (!found[k] && SameTextASCII(n->NodeName, Names[k])) {
-        found[k] = n;
-        --left;
-      }
+    first.Visit(*n);
     // Texts and comments hold nothing and are named "#text" or "#comment": only elements are visited.
     for (size_t i = n->ChildNodes.size(); i-- > 0;)
       if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
-  return found;
+  return first.Found;
 }
 
 // The steps after the first, each inside the node the step before found.
@@ -157,31 +178,29 @@ const TEBillXMLNode* FindRest(const TEBillXMLNode* From, std::initializer_list<S
 
 }  // namespace
 
-TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+namespace {
+
+// The values from the first steps' nodes (CIIFirstSteps or UBLFirstSteps, in that order).
+TEInvoiceKeyValues KeyValuesFrom(const TEBillXMLNode& Root, TEInvoiceFormat Format, const TEBillXMLNode* const* First) {
   TEInvoiceKeyValues v;
   auto set = [](String& Field, const TEBillXMLNode* n) {
     if (n) Field = n->Text();
   };
   const TEBillXMLNode* date = nullptr;
-  // Every path's first step searches the whole document: those searches share one walk.
   if (Format == efCII) {
-    const auto first = FindXMLNodes<3>(
-        Root, {u"ExchangedDocument", u"ApplicableHeaderTradeSettlement", u"SupplyChainTradeTransaction"});
-    set(v.Number, FindRest(first[0], {u"ID"}));
-    date = FindRest(first[0], {u"IssueDateTime", u"DateTimeString"});
-    set(v.Amount, FindRest(first[1], {u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
-    set(v.Seller, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"SellerTradeParty", u"Name"}));
-    set(v.Buyer, FindRest(first[2], {u"ApplicableHeaderTradeAgreement", u"BuyerTradeParty", u"Name"}));
+    set(v.Number, FindRest(First[0], {u"ID"}));
+    date = FindRest(First[0], {u"IssueDateTime", u"DateTimeString"});
+    set(v.Amount, FindRest(First[1], {u"SpecifiedTradeSettlementHeaderMonetarySummation", u"DuePayableAmount"}));
+    set(v.Seller, FindRest(First[2], {u"ApplicableHeaderTradeAgreement", u"SellerTradeParty", u"Name"}));
+    set(v.Buyer, FindRest(First[2], {u"ApplicableHeaderTradeAgreement", u"BuyerTradeParty", u"Name"}));
   } else if (Format == efUBL) {
-    const auto first = FindXMLNodes<5>(
-        Root, {u"ID", u"IssueDate", u"LegalMonetaryTotal", u"AccountingSupplierParty", u"AccountingCustomerParty"});
     // The invoice's own ID child; an ID inside the extensions (signatures) would come first.
     const TEBillXMLNode* id = Root.ChildElement(u"ID");
-    set(v.Number, id ? id : first[0]);
-    date = first[1];
-    set(v.Amount, FindRest(first[2], {u"PayableAmount"}));
-    set(v.Seller, FindRest(first[3], {u"Party", u"PartyName", u"Name"}));
-    set(v.Buyer, FindRest(first[4], {u"Party", u"PartyName", u"Name"}));
+    set(v.Number, id ? id : First[0]);
+    date = First[1];
+    set(v.Amount, FindRest(First[2], {u"PayableAmount"}));
+    set(v.Seller, FindRest(First[3], {u"Party", u"PartyName", u"Name"}));
+    set(v.Buyer, FindRest(First[4], {u"Party", u"PartyName", u"Name"}));
   } else {
     return v;
   }
@@ -196,33 +215,140 @@ TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat F
   return v;
 }
 
-void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
+}  // namespace
+
+TEInvoiceKeyValues InvoiceKeyValues(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+  if (Format == efCII) return KeyValuesFrom(Root, Format, FindXMLNodes(Root, CIIFirstSteps).data());
+  if (Format == efUBL) return KeyValuesFrom(Root, Format, FindXMLNodes(Root, UBLFirstSteps).data());
+  return TEInvoiceKeyValues();
+}
+
+namespace {
+
+// Writes the node and its subtree into Sink (Text: a run of characters, Break: one LF); Visit sees
+// every node in document order.
+template <typename TSink, typename TVisit>
+void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
   std::vector<const TEBillXMLNode*> stack{&Node};
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    Out += u'\n';
-    Out += n->NodeName;
+    Visit(*n);
+    Sink.Break();
+    Sink.Text(n->NodeName);
     if (n->IsTextElement()) {
-      Out += u": ";
+      Sink.Text(u": ");
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
         // Base64 ignores its line breaks: the content stays one line of the dump.
         for (size_t i = 0, n = text.size(); i < n;) {
           size_t j = i;
           while (j < n && text[j] > u' ') ++j;
-          Out.append(text, i, j - i);
+          Sink.Text(StringView(text).substr(i, j - i));
           while (j < n && text[j] <= u' ') ++j;
           i = j;
         }
       } else {
-        Out += text;
+        Sink.Text(text);
       }
       continue;
     }
-    Out += u'\n';
+    Sink.Break();
     for (size_t i = n->ChildNodes.size(); i-- > 0;) stack.push_back(n->ChildNodes[i]);
   }
+}
+
+struct TStringSink {
+  String& Out;
+  void Text(StringView s) { Out += s; }
+  void Break() { Out += u'\n'; }
+};
+
+// The dump's lines as they come, without the dump's text: every pair of consecutive LFs made one
+// (a run of k LFs gives (k + 1) / 2), then lines cut at LF, CR and CR LF as SplitDumpLines cuts
+// them. Each finished line goes to Line.
+template <typename TLine>
+class TDumpLineSink {
+ public:
+  explicit TDumpLineSink(TLine& Line) : FLine(Line) {}
+  void Break() { ++FBreaks; }
+  void Text(StringView s) {
+    if (s.empty()) return;
+    Flush();
+    bool plain = true;
+    // One comparison for nearly every character: both breaks lie below the first printable one.
+    for (Char c : s)
+      if (c <= u'\r' && (c == u'\n' || c == u'\r')) {
+        plain = false;
+        break;
+      }
+    if (plain) {
+      FAfterCR = false;
+      FCurrent += s;
+      return;
+    }
+    for (Char c : s) {
+      if (c == u'\n') {
+        ++FBreaks;
+        continue;
+      }
+      Flush();
+      if (c == u'\r') {
+        EndLine();
+        FAfterCR = true;
+      } else {
+        FAfterCR = false;
+        FCurrent += c;
+      }
+    }
+  }
+  // The text's last line, when it does not end with a line break.
+  void Finish() {
+    Flush();
+    if (!FCurrent.empty()) EndLine();
+  }
+
+ private:
+  TLine& FLine;
+  String FCurrent;
+  size_t FBreaks = 0;
+  bool FAfterCR = false;
+
+  void EndLine() {
+    FLine(FCurrent);
+    FCurrent.clear();
+  }
+  // The LFs of the run before the next character.
+  void Flush() {
+    for (size_t k = (FBreaks + 1) / 2; k > 0; --k) {
+      // The LF of a CR LF ends no line of its own.
+      if (!FAfterCR) EndLine();
+      FAfterCR = false;
+    }
+    FBreaks = 0;
+  }
+};
+
+StringView DumpTitle(TEInvoiceFormat Format) {
+  return Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+}
+
+// The dump of a document (title line and nodes) line by line into Line.
+template <typename TLine, typename TVisit>
+void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line, TVisit&& Visit) {
+  TDumpLineSink sink(Line);
+  sink.Text(DumpTitle(Format));
+  DumpNodes(Root, sink, Visit);
+  sink.Finish();
+}
+
+void NoVisit(const TEBillXMLNode&) {}
+
+}  // namespace
+
+void DumpXMLNode(const TEBillXMLNode& Node, String& Out) {
+  TStringSink sink{Out};
+  DumpNodes(Node, sink, NoVisit);
 }
 
 namespace {
@@ -249,7 +375,7 @@ size_t DumpSizeBound(const TEBillXMLNode& Node) {
 }  // namespace
 
 String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
-  String raw = Format == efCII ? u"E-Rechnung Details (CII-Format)" : u"E-Rechnung Details (UBL-Format)";
+  String raw(DumpTitle(Format));
   raw.reserve(raw.size() + DumpSizeBound(Root));
   DumpXMLNode(Root, raw);
   // In place: the pass only ever writes behind where it reads.
@@ -263,6 +389,13 @@ String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
 }
 
 std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
+
+std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
+  std::vector<String> lines;
+  auto line = [&](const String& l) { lines.push_back(l); };
+  WriteDumpLines(Root, Format, line, NoVisit);
+  return lines;
+}
 
 bool IsSkippedGridName(StringView Text) {
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
@@ -304,41 +437,84 @@ bool IsSkippedGridName(StringView Text) {
   return !(at > 0 && letter(SkipNames[at - 1])) && !(end < SkipNames.size() && letter(SkipNames[end]));
 }
 
-std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
-  std::vector<TEInvoiceGridRow> rows;
-  int col = 0;
-  size_t row = 0;
-  auto cell = [&](size_t r, int c) -> String& {
-    if (rows.size() <= r) rows.resize(r + 1);
-    return rows[r][size_t(c)];
-  };
-  for (const String& line : Lines) {
-    if (line.empty() || line == u"#text" || IsSkippedGridName(line)) continue;
-    const size_t colon = line.find(u':');
+namespace {
+
+// The grid rows of the dump's lines, a line at a time.
+class TGridRowsBuilder {
+ public:
+  explicit TGridRowsBuilder(size_t Rows = 0) { FRows.reserve(Rows); }
+  void Add(const String& Line) {
+    if (Line.empty() || Line == u"#text" || IsSkippedGridName(Line)) return;
+    const size_t colon = Line.find(u':');
     if (colon == String::npos) {
-      if (col == -1) {
-        col = 0;
-        ++row;
+      if (FCol == -1) {
+        FCol = 0;
+        ++FRow;
       }
-      cell(row, col) = line;
-      if (++col == 3) {
-        ++row;
-        col = 0;
+      Cell(FRow, FCol) = Line;
+      if (++FCol == 3) {
+        ++FRow;
+        FCol = 0;
       }
-      continue;
+      return;
     }
-    const StringView key = TrimView(StringView(line).substr(0, colon));
-    const StringView value = TrimView(StringView(line).substr(colon + 1));
-    if (IsSkippedGridName(key) || IsBinaryObjectName(key)) continue;
-    if (col >= 2) ++row;
-    col = -1;
-    cell(row, 1) = String(key);
-    cell(row, 2) = String(value);
-    ++row;
+    const StringView key = TrimView(StringView(Line).substr(0, colon));
+    const StringView value = TrimView(StringView(Line).substr(colon + 1));
+    if (IsSkippedGridName(key) || IsBinaryObjectName(key)) return;
+    if (FCol >= 2) ++FRow;
+    FCol = -1;
+    Cell(FRow, 1) = key;
+    Cell(FRow, 2) = value;
+    ++FRow;
   }
-  rows.resize(row + ((col == 1 || col == 2) ? 1 : 0));
-  return rows;
+  std::vector<TEInvoiceGridRow> Finish() {
+    FRows.resize(FRow + ((FCol == 1 || FCol == 2) ? 1 : 0));
+    return std::move(FRows);
+  }
+
+ private:
+  std::vector<TEInvoiceGridRow> FRows;
+  int FCol = 0;
+  size_t FRow = 0;
+
+  String& Cell(size_t R, int C) {
+    while (FRows.size() <= R) FRows.emplace_back();
+    return FRows[R][size_t(C)];
+  }
+};
+
+}  // namespace
+
+std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
+  TGridRowsBuilder grid;
+  for (const String& line : Lines) grid.Add(line);
+  return grid.Finish();
 }
+
+namespace {
+
+// The attachment of a document reference holding an embedded object, else nothing.
+void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& Out) {
+  constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
+  const bool ubl = Node.NodeName == UBLReference;
+  const bool cii = Node.NodeName == CIIReference;
+  if (!ubl && !cii) return;
+  const TEBillXMLNode* object = nullptr;
+  if (cii) {
+    object = Node.ChildElement(u"AttachmentBinaryObject");
+  } else if (const TEBillXMLNode* a = Node.ChildElement(u"Attachment")) {
+    object = a->ChildElement(u"EmbeddedDocumentBinaryObject");
+  }
+  if (!object) return;
+  TEInvoiceAttachment att;
+  if (const TEBillXMLNode* id = Node.ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
+  att.Base64 = object->Text();
+  att.MimeCode = object->Attribute(u"mimeCode");
+  att.FileName = object->Attribute(u"filename");
+  Out.push_back(std::move(att));
+}
+
+}  // namespace
 
 std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
   std::vector<TEInvoiceAttachment> out;
@@ -346,25 +522,7 @@ std::vector<TEInvoiceAttachment> InvoiceAttachments(const TEBillXMLNode& Root) {
   while (!stack.empty()) {
     const TEBillXMLNode* n = stack.back();
     stack.pop_back();
-    constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
-    const bool ubl = n->NodeName == UBLReference;
-    const bool cii = n->NodeName == CIIReference;
-    if (ubl || cii) {
-      const TEBillXMLNode* object = nullptr;
-      if (cii) {
-        object = n->ChildElement(u"AttachmentBinaryObject");
-      } else if (const TEBillXMLNode* a = n->ChildElement(u"Attachment")) {
-        object = a->ChildElement(u"EmbeddedDocumentBinaryObject");
-      }
-      if (object) {
-        TEInvoiceAttachment att;
-        if (const TEBillXMLNode* id = n->ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
-        att.Base64 = object->Text();
-        att.MimeCode = object->Attribute(u"mimeCode");
-        att.FileName = object->Attribute(u"filename");
-        out.push_back(std::move(att));
-      }
-    }
+    AddAttachment(*n, out);
     for (size_t i = n->ChildNodes.size(); i-- > 0;)
       if (n->ChildNodes[i]->Kind == enElement) stack.push_back(n->ChildNodes[i]);
   }
@@ -445,9 +603,26 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
   if (inv.Format == efUnknown) {
     inv.DumpLines = {String(SEInvoiceUnknown)};
   } else {
-    inv.Values = InvoiceKeyValues(root, inv.Format);
-    inv.DumpLines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
-    inv.Attachments = InvoiceAttachments(root);
+    // The dump's lines, the grid rows, the key values' first steps and the attachments in one
+    // walk over the tree (texts and comments match no name searched for).
+    // About one line and at most one row a node: room reserved once (what stays unused is never
+    // touched).
+    TGridRowsBuilder grid(doc->NodeCount() + 1);
+    inv.DumpLines.reserve(doc->NodeCount() + 1);
+    auto line = [&](const String& l) {
+      inv.DumpLines.push_back(l);
+      grid.Add(l);
+    };
+    TFirstNodes<5> first{UBLFirstSteps};
+    if (inv.Format == efCII) first.Names = {CIIFirstSteps[0], CIIFirstSteps[1], CIIFirstSteps[2], u"", u""};
+    WriteDumpLines(root, inv.Format, line, [&](const TEBillXMLNode& n) {
+      if (n.Kind != enElement) return;
+      first.Visit(n);
+      AddAttachment(n, inv.Attachments);
+    });
+    inv.Rows = grid.Finish();
+    inv.Values = KeyValuesFrom(root, inv.Format, first.Found.data());
+    return inv;
   }
   inv.Rows = FillGridRows(inv.DumpLines);
   return inv;

@@ -59,6 +59,8 @@ void DumpXMLNode(const TEBillXMLNode& Node, rtl::String& Out);
 rtl::String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format);
 // Lines split at LF, CR and CR LF.
 std::vector<rtl::String> SplitDumpLines(rtl::StringView Text);
+// SplitDumpLines(InvoiceDumpText(Root, Format)), written line by line without the whole text.
+std::vector<rtl::String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format);
 
 // The grid: rows of three cells (heading, key, value), as many rows as received a cell.
 using TEInvoiceGridRow = std::array<rtl::String, 3>;

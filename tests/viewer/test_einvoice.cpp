@@ -66,6 +66,11 @@ TEST(EInvoiceXML, RefusesWhatIsNotWellFormed) {
       {"<?xml version=\"1.0\"?>  ", u"Wurzelelement"},
       {"<a x=1/>", u"Anführungszeichen"},
       {"<a>&#0;</a>", u"Zeichenverweis"},
+      // Faults behind a run of plain text (Base64 and letters on both sides of '&', '<' and ']').
+      {"<a>QUJD+/09azAZ]]>x</a>", u"]]>"},
+      {"<a>QUJD+/09azAZ]x&nbsp;</a>", u"Entität"},
+      {"<a>QUJD+/09\xC3\xA4zAZ</b>", u"passt nicht"},
+      {"<a>QUJD+/09azAZ", u"nicht geschlossen"},
   };
   for (const Case& c : cases) {
     try {
@@ -274,6 +279,75 @@ TEST(EInvoiceDump, OneLinePerNodeAndPairsJoined) {
   EXPECT_EQ(InvoiceDumpText(*bin->DocumentElement(), efUBL),
             u"E-Rechnung Details (UBL-Format)\nr\nEmbeddedDocumentBinaryObject: QUJDRQ==");
   EXPECT_EQ(SplitDumpLines(u"a\r\nb\rc\n\nd\n"), (std::vector<String>{u"a", u"b", u"c", u"", u"d"}));
+}
+
+// The lines written straight from the tree are the lines of the dump's text, however a value's
+// line breaks meet the breaks between nodes; the loaded invoice's lines and rows are those too.
+TEST(EInvoiceDump, LinesWrittenFromTheTreeAreTheLinesOfTheText) {
+  const char* bodies[] = {
+      "<cbc:ID>1</cbc:ID><cac:P><cbc:Name>a</cbc:Name></cac:P><e/><!--n-->",
+      "<cbc:Note>one&#10;two</cbc:Note><cbc:Note>&#10;lead</cbc:Note><cbc:Note>trail&#10;</cbc:Note>",
+      "<cbc:Note>a&#10;&#10;&#10;b</cbc:Note><cbc:Note>&#10;&#10;</cbc:Note><cbc:Note>&#10;&#10;&#10;&#10;&#10;</cbc:Note>",
+      "<cbc:Note>a&#13;b</cbc:Note><cbc:Note>a&#13;&#10;b</cbc:Note><cbc:Note>a&#13;&#10;&#10;b</cbc:Note>",
+      "<cbc:Note>end&#13;</cbc:Note><cac:X><cbc:Y>&#13;</cbc:Y></cac:X><cbc:Z>&#13;&#13;&#10;</cbc:Z>",
+      "<cac:A><cac:B><cac:C/></cac:B></cac:A><cbc:K>k: v</cbc:K><cbc:ProfileID>p</cbc:ProfileID>",
+      "<cac:Attachment><cbc:EmbeddedDocumentBinaryObject mimeCode=\"application/pdf\"> QU&#10; JD&#13;&#10;RQ==\t"
+      "</cbc:EmbeddedDocumentBinaryObject></cac:Attachment>",
+      "<cbc:Note>x<!--c-->y</cbc:Note><cbc:Note><![CDATA[c&#10;d]]></cbc:Note>\n<cbc:T>\n</cbc:T>",
+      "",
+  };
+  for (const char* body : bodies) {
+    const std::string text = std::string("<Invoice xmlns=\"urn:oasis:names:specification:ubl:schema:xsd:Invoice-2\" "
+                                         "xmlns:cbc=\"c\" xmlns:cac=\"a\">") +
+                             body + "</Invoice>";
+    auto doc = Doc(text);
+    const std::vector<String> want = SplitDumpLines(InvoiceDumpText(*doc->DocumentElement(), efUBL));
+    EXPECT_EQ(InvoiceDumpLines(*doc->DocumentElement(), efUBL), want) << body;
+    EXPECT_EQ(SplitDumpLines(InvoiceDumpText(*doc->DocumentElement(), efCII)),
+              InvoiceDumpLines(*doc->DocumentElement(), efCII))
+        << body;
+    const TEInvoice inv = Load(text);
+    ASSERT_EQ(inv.Format, efUBL) << body;
+    EXPECT_EQ(inv.DumpLines, want) << body;
+    EXPECT_EQ(inv.Rows, FillGridRows(want)) << body;
+  }
+}
+
+// The loaded invoice is read in one walk over the tree: it holds what each function gives on its
+// own, on every corpus invoice.
+TEST(EInvoiceDump, OneWalkGivesWhatEachFunctionGives) {
+  const std::string dir = Corpus();
+  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  size_t checked = 0;
+  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
+      const std::string path = e.path().string();
+      rtl::TBytes bytes;
+      ASSERT_EQ(rtl::TryReadFile(path, bytes), rtl::frOk) << path;
+      const TEInvoice inv = LoadEInvoice(bytes.data(), bytes.size());
+      if (inv.Format == efUnknown || !inv.Error.empty()) continue;
+      const TEBillXMLDocument doc(bytes.data(), bytes.size());
+      const TEBillXMLNode& root = *doc.DocumentElement();
+      const TEInvoiceKeyValues v = InvoiceKeyValues(root, inv.Format);
+      EXPECT_EQ(inv.Values.Number, v.Number) << path;
+      EXPECT_EQ(inv.Values.Date, v.Date) << path;
+      EXPECT_EQ(inv.Values.Amount, v.Amount) << path;
+      EXPECT_EQ(inv.Values.Seller, v.Seller) << path;
+      EXPECT_EQ(inv.Values.Buyer, v.Buyer) << path;
+      const std::vector<TEInvoiceAttachment> atts = InvoiceAttachments(root);
+      ASSERT_EQ(inv.Attachments.size(), atts.size()) << path;
+      for (size_t i = 0; i < atts.size(); ++i) {
+        EXPECT_EQ(inv.Attachments[i].Name, atts[i].Name) << path;
+        EXPECT_EQ(inv.Attachments[i].Base64, atts[i].Base64) << path;
+        EXPECT_EQ(inv.Attachments[i].MimeCode, atts[i].MimeCode) << path;
+        EXPECT_EQ(inv.Attachments[i].FileName, atts[i].FileName) << path;
+      }
+      const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
+      EXPECT_EQ(inv.DumpLines, lines) << path;
+      EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
+      ++checked;
+    }
+  EXPECT_GE(checked, 20u);
 }
 
 TEST(EInvoiceGrid, RowsFromDumpLines) {

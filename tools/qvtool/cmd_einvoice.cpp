@@ -5,6 +5,7 @@
 #include <string>
 
 #include "qvtool.h"
+#include "tree_print.h"
 #include "rtl/base64.h"
 #include "viewer/ebill_words.h"
 #include "viewer/einvoice_model.h"
@@ -43,14 +44,19 @@ int RunEInvoice(const qvtool::Args& args) {
   for (const TEInvoiceAttachment& a : inv.Attachments)
     out += "attachment " + rtl::UTF16ToUTF8(a.Name) + " bytes=" + std::to_string(rtl::DecodedBase64Size(a.Base64)) +
            "\n";
+  size_t bytes = out.size();
+  for (const TEInvoiceGridRow& row : inv.Rows) bytes += 16 + row[0].size() + row[1].size() + row[2].size();
+  out.reserve(bytes);
   for (size_t r = 0; r < inv.Rows.size(); ++r) {
     const TEInvoiceGridRow& row = inv.Rows[r];
     if (row[0].empty() && row[1].empty() && row[2].empty()) continue;
-    out += "row " + std::to_string(r);
+    char number[32];
+    out += "row ";
+    out.append(number, size_t(std::snprintf(number, sizeof number, "%zu", r)));
     for (size_t c = 0; c < 3; ++c) {
       out += '\t';
-      const bool drawnLabel = labels && c < 2 && !row[c].empty();
-      out += rtl::UTF16ToUTF8(drawnLabel ? EBillDisplayText(row[c]) : row[c]);
+      if (labels && c < 2 && !row[c].empty()) qvtool::AppendName(out, EBillDisplayText(row[c]));
+      else qvtool::AppendName(out, row[c]);
     }
     out += '\n';
   }

@@ -10,9 +10,6 @@
 
 namespace qvtool {
 
-namespace {
-
-// S as UTF-8 after out: names are nearly always ASCII, copied without a string of their own.
 void AppendName(std::string& out, rtl::StringView s) {
   for (char16_t c : s)
     if (c >= 0x80) {
@@ -24,8 +21,6 @@ void AppendName(std::string& out, rtl::StringView s) {
   char* d = out.data() + at;
   for (char16_t c : s) *d++ = char(c);
 }
-
-}  // namespace
 
 TreePrinter::~TreePrinter() { Flush(); }
 

@@ -11,6 +11,9 @@
 
 namespace qvtool {
 
+// S as UTF-8 after out: names and most texts are ASCII, copied without a string of their own.
+void AppendName(std::string& out, rtl::StringView s);
+
 class TreePrinter {
  public:
   TreePrinter() = default;
