@@ -195,7 +195,7 @@ TEST(DOCXWriter, AListWritesNoParagraphOfItsOwn) {
   // White space around the items, at the top, in a cell and in an item, writes no paragraph
   // between the items.
   for (const char* html : {"<ul>\n <li>a</li>\n <li>b</li>\n</ul>", "<table><tr><td><ul> <li>a</li> <li>b</li> </ul></td></tr></table>",
-                           "<ul><li>a\n <ul>\n <li>x</li>\n </ul>\n</li> <li>b</li></ul>"}) {
+                           "<ul><li>a\n <ul>\n <li>x</li>\n </ul>\n</li> <li>b</li></ul>", "<ul><li>a <i>i</i> <p></p></li> <li>b</li></ul>"}) {
     auto d = docxwrite::Written(html);
     const std::string b = docxwrite::BodyXML(*d);
     const size_t a = b.find(">a"), end = b.find(">b<");

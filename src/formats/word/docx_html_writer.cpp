@@ -592,6 +592,7 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
   std::unique_ptr<THtmlImportData> ownTable;
   THtmlImportData* tables = &Tables;
   THtXMLNode* createdTable = nullptr;  // a table a row or cell outside any table had to open
+  THtXMLNode* madePara = nullptr;      // the paragraph this block added
   if (tag == u"html" || tag == u"body") {
     n = Doc.Body();
   } else if (E->IsText()) {
@@ -714,9 +715,9 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
             n = Doc.Body()->Add(u"w:p");
           }
         } else if (n->Tag() != u"w:p")
-          n = n->Add(u"w:p");
+          n = madePara = n->Add(u"w:p");
         else if (auto* p = dynamic_cast<TDOCXPNode*>(n); p && !p->IsEmpty())
-          n = n->Parent()->Add(u"w:p");
+          n = madePara = n->Parent()->Add(u"w:p");
         if (auto* p = dynamic_cast<TDOCXPNode*>(n)) {
           THtXMLNode* props = p->Props();
           if (display == dsListItem) {
@@ -793,6 +794,13 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
     if (!n->NodebyName(u"w:tr")) n->Parent()->Delete(n->ChildIndex());
   } else if (display == dsTableCell) {
     if (!n->LastChild() || !LastChildIs(n, u"w:p")) n->Add(u"w:p/w:pPr");
+  } else if (madePara && display == dsBlock && NumId != 0 && madePara == n && !madePara->NextSibling()) {
+    // A block inside a list that wrote nothing (an empty "p" in an item) takes no room on the
+    // page; its paragraph would stand between the items and end the list for a reader.
+    bool bare = true;
+    if (THtNodeList* list = madePara->ChildNodeList())
+      for (THtNode* c : *list) bare = bare && c->Tag() == u"w:pPr";
+    if (bare) madePara->Parent()->Delete(madePara->ChildIndex());
   } else if (display == dsTableRow) {
     THtXMLNode* table = n->Parent();
     if (!n->NodebyName(u"w:tc")) table->Delete(n->ChildIndex());
