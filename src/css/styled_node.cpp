@@ -547,7 +547,12 @@ String TStyledHTMLNode::GetInnerText() {
       break;
     }
   }
-  String rest = s.size() > 2 ? s.substr(2) : String();
+  // The item's own text follows the paragraph break that the inherited text starts with; the
+  // break is dropped, the text itself is kept whole.
+  size_t from = 0;
+  if (from < s.size() && s[from] == u'\r') ++from;
+  if (from < s.size() && s[from] == u'\n') ++from;
+  String rest = s.substr(from);
   switch (type) {
     case lstCircle:
     case lstDisk:

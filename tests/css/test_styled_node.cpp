@@ -216,12 +216,9 @@ TEST(InnerText, ListItems) {
   struct {
     const char16_t* Id;
     const char* Prefix;
-  } cases[] = {{u"u", "\n* "}, {u"o", "\n7. "}, {u"r", "\niv. "}};
-  for (auto& c : cases) {
-    std::string s = U8(t.Get(c.Id)->GetInnerText());
-    EXPECT_EQ(s.substr(0, std::string(c.Prefix).size()), c.Prefix) << U8(c.Id) << ": " << s;
-  }
-  EXPECT_EQ(U8(t.Get(u"n")->GetInnerText()).find('*'), std::string::npos);
+  } cases[] = {{u"u", "\n* one"}, {u"o", "\n7. c"}, {u"r", "\niv. d"}, {u"n", "\nz"}};
+  // The marker replaces the item's paragraph break, never a character of its text.
+  for (auto& c : cases) EXPECT_EQ(U8(t.Get(c.Id)->GetInnerText()), c.Prefix) << U8(c.Id);
   EXPECT_EQ(U8(t.Get(u"h")->GetInnerText()), "");
 }
 

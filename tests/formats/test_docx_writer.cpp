@@ -167,6 +167,64 @@ TEST(DOCXWriter, ListsGetNumberings) {
   EXPECT_NE(ReadBack(*d).find("c"), std::string::npos);
 }
 
+TEST(DOCXWriter, AListInsideAnItemGoesOneLevelDeeperInTheSameNumbering) {
+  auto d = docxwrite::Written("<ul><li>a<ul><li>b</li><li>c</li></ul></li><li>d</li></ul>"
+                              "<ol><li>x<ol style='list-style-type:lower-alpha'><li>y</li></ol></li></ol>");
+  const std::string b = docxwrite::BodyXML(*d);
+  EXPECT_EQ(Count(b, "<w:numPr><w:ilvl w:val=\"0\"/><w:numId w:val=\"1\"/></w:numPr>"), 2u) << b;
+  EXPECT_EQ(Count(b, "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/></w:numPr>"), 2u) << b;
+  EXPECT_EQ(Count(b, "<w:numPr><w:ilvl w:val=\"1\"/><w:numId w:val=\"2\"/></w:numPr>"), 1u) << b;
+  const std::string n = rtl::UTF16ToUTF8(d->FNumberingXML->Code());
+  EXPECT_EQ(Count(n, "<w:num "), 2u) << n;
+  EXPECT_NE(n.find("<w:lvl w:ilvl=\"1\"><w:start w:val=\"1\"/><w:lvlText w:val=\"%2.\"/><w:numFmt w:val=\"lowerLetter\"/>"
+                   "<w:pPr><w:tabs><w:tab w:pos=\"1440\" w:val=\"num\"/></w:tabs><w:ind w:hanging=\"360\" w:left=\"1440\"/>"),
+            std::string::npos)
+      << n;
+  // Read back, every item is a list item (none a paragraph showing its marker as text), the
+  // inner lists nested in the outer ones.
+  auto back = docxfix::Load(docxwrite::PackageOf(*d));
+  const std::string h = rtl::UTF16ToUTF8(back->AsHTML());
+  EXPECT_EQ(Count(h, "<li"), 6u) << h;
+  EXPECT_EQ(h.find("\u2022"), std::string::npos) << h;
+  const size_t inner = h.find("<ul", h.find("<ul") + 1);
+  EXPECT_LT(inner, h.find(">b<")) << h;
+  EXPECT_LT(h.find("</ul>"), h.find(">d<")) << h;
+}
+
+TEST(DOCXWriter, AListWritesNoParagraphOfItsOwn) {
+  // White space around the items, at the top, in a cell and in an item, writes no paragraph
+  // between the items.
+  for (const char* html : {"<ul>\n <li>a</li>\n <li>b</li>\n</ul>", "<table><tr><td><ul> <li>a</li> <li>b</li> </ul></td></tr></table>",
+                           "<ul><li>a\n <ul>\n <li>x</li>\n </ul>\n</li> <li>b</li></ul>", "<ul><li>a <i>i</i> <p></p></li> <li>b</li></ul>"}) {
+    auto d = docxwrite::Written(html);
+    const std::string b = docxwrite::BodyXML(*d);
+    const size_t a = b.find(">a"), end = b.find(">b<");
+    ASSERT_NE(end, std::string::npos) << b;
+    // a's paragraph, x's when there is one, and b's own.
+    EXPECT_EQ(Count(b.substr(0, end), "<w:p>"), 2u + (std::string(html).find('x') != std::string::npos))
+        << html << "\n" << b;
+    EXPECT_LT(a, end);
+    auto back = docxfix::Load(docxwrite::PackageOf(*d));
+    EXPECT_EQ(rtl::UTF16ToUTF8(back->AsHTML()).find("\u2022"), std::string::npos) << html;
+  }
+}
+
+TEST(DOCXWriter, NestedListsFallBackToNumberingsOfTheirOwn) {
+  // A level already standing for a list of another style, and levels past the ninth.
+  auto d = docxwrite::Written("<ul><li>a<ol><li>b</li></ol></li><li>c<ul><li>e</li></ul></li></ul>");
+  const std::string b = docxwrite::BodyXML(*d);
+  EXPECT_EQ(Count(b, "<w:ilvl w:val=\"1\"/><w:numId w:val=\"1\"/>"), 1u) << b;
+  EXPECT_EQ(Count(b, "<w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/>"), 1u) << b;
+  std::string deep;
+  for (int i = 0; i < 11; ++i) deep += "<ul><li>" + std::to_string(i);
+  for (int i = 0; i < 11; ++i) deep += "</li></ul>";
+  const std::string db = docxwrite::BodyXML(deep);
+  EXPECT_EQ(Count(db, "<w:ilvl w:val=\"8\"/><w:numId w:val=\"1\"/>"), 1u) << db;
+  EXPECT_EQ(Count(db, "<w:ilvl w:val=\"9\"/>"), 0u) << db;
+  EXPECT_EQ(Count(db, "<w:ilvl w:val=\"0\"/><w:numId w:val=\"2\"/>"), 1u) << db;
+  EXPECT_EQ(Count(db, "<w:ilvl w:val=\"1\"/><w:numId w:val=\"2\"/>"), 1u) << db;
+}
+
 TEST(DOCXWriter, ListIdsSkipThoseOfTheNumberingPart) {
   auto html = docxwrite::LaidOut("<ul><li>a</li></ul><ul><li>b</li></ul>");
   auto d = docxfix::LoadNumbered("", "<w:abstractNum w:abstractNumId=\"0\"/><w:abstractNum w:abstractNumId=\"2\"/><w:num w:numId=\"1\"/>");

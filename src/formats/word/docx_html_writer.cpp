@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "canvas/document_converter.h"
 #include "canvas/drawing_tools.h"
@@ -176,6 +177,41 @@ THtXMLNode* NumberingRoot(TDOCXDocument& D) {
   return D.FNumberingXML.get();
 }
 
+// The text of a level: a first level as the writer always wrote it ("%1." for every style but the
+// disc), a deeper one with its own bullet or its own number.
+String LevelText(int32_t Level, TListStyleType T) {
+  if (T == lstDisk) return u"\u2022";
+  if (Level > 0 && T == lstCircle) return u"\u25E6";
+  if (Level > 0 && T == lstSquare) return u"\u25AA";
+  return u"%" + IntToStr(Level + 1) + u".";
+}
+
+// A level of an abstract numbering: level 0 as every list the writer makes starts; a deeper level
+// (a list inside an item) shows its own level's number and stands 720 twips further in.
+void AddListLevel(THtXMLNode* Abstract, int32_t Level, TListStyleType T) {
+  THtXMLNode* lvl = Abstract->Add(u"w:lvl");
+  lvl->SetAttr(u"w:ilvl", IntToStr(Level));
+  lvl->Add(u"w:start")->SetAttr(u"w:val", u"1");
+  lvl->Add(u"w:lvlText")->SetAttr(u"w:val", LevelText(Level, T));
+  lvl->Add(u"w:numFmt")->SetAttr(u"w:val", NumberFormat(T));
+  THtXMLNode* ppr = lvl->Add(u"w:pPr");
+  const String indent = IntToStr(720 * (Level + 1));
+  THtXMLNode* tab = ppr->Add(u"w:tabs/w:tab");
+  tab->SetAttr(u"w:val", u"num");
+  tab->SetAttr(u"w:pos", indent);
+  THtXMLNode* ind = ppr->Add(u"w:ind");
+  ind->SetAttr(u"w:hanging", u"360");
+  ind->SetAttr(u"w:left", indent);
+}
+
+// The abstract numbering a "w:num" the writer has just appended refers to (added right before it).
+THtXMLNode* AbstractOf(THtXMLNode* Num) {
+  THtNodeList* list = Num->Parent() ? Num->Parent()->ChildNodeList() : nullptr;
+  if (!list || list->Count() < 2 || list->GetNode(list->Count() - 1) != Num) return nullptr;
+  auto* a = dynamic_cast<THtXMLNode*>(list->GetNode(list->Count() - 2));
+  return a && a->Tag() == u"w:abstractNum" ? a : nullptr;
+}
+
 THtXMLNode* AddListNumbering(TDOCXDocument& D, THtmlImportCounters& C, TListStyleType T) {
   THtXMLNode* root = NumberingRoot(D);
   if (!C.Scanned) {
@@ -204,18 +240,7 @@ THtXMLNode* AddListNumbering(TDOCXDocument& D, THtmlImportCounters& C, TListStyl
   THtXMLNode* a = root->Add(u"w:abstractNum");
   a->SetAttr(u"w:abstractNumId", abstractId);
   a->Add(u"w:multiLevelType")->SetAttr(u"w:val", u"multilevel");
-  THtXMLNode* lvl = a->Add(u"w:lvl");
-  lvl->SetAttr(u"w:ilvl", u"0");
-  lvl->Add(u"w:start")->SetAttr(u"w:val", u"1");
-  lvl->Add(u"w:lvlText")->SetAttr(u"w:val", T == lstDisk ? u"\u2022" : u"%1.");
-  lvl->Add(u"w:numFmt")->SetAttr(u"w:val", NumberFormat(T));
-  THtXMLNode* ppr = lvl->Add(u"w:pPr");
-  THtXMLNode* tab = ppr->Add(u"w:tabs/w:tab");
-  tab->SetAttr(u"w:val", u"num");
-  tab->SetAttr(u"w:pos", u"720");
-  THtXMLNode* ind = ppr->Add(u"w:ind");
-  ind->SetAttr(u"w:hanging", u"360");
-  ind->SetAttr(u"w:left", u"720");
+  AddListLevel(a, 0, T);
   THtXMLNode* num = root->Add(u"w:num");
   num->SetAttr(u"w:numId", IntToStr(C.NextNum));
   num->Add(u"w:abstractNumId")->SetAttr(u"w:val", abstractId);
@@ -345,7 +370,7 @@ int32_t RoundPx(float V) { return int32_t(std::clamp<int64_t>(RoundEven(V), -100
 class THtmlWriter {
  public:
   explicit THtmlWriter(TDOCXDocument& D) : Doc(D) {}
-  void Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth);
+  void Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth, int32_t Level = 0);
 
  private:
   TDOCXDocument& Doc;
@@ -368,8 +393,37 @@ class THtmlWriter {
   THtXMLNode* NewAutoTable(THtXMLNode* At);
   void Drawing(THtXMLNode* Run, const String& Ext, const TBytes& Bytes, int32_t W, int32_t H, TFloat Float);
   void AbsoluteGroup(TElement* E, THtXMLNode* N, int32_t& I);
-  void Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth);
+  void Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth, int32_t Level);
+  // The numbering of a list inside an item of the list NumId: that list's numbering one level
+  // deeper (Level becomes it), so the reader sees one list with an inner one instead of a second
+  // list that ends the first. Null when the enclosing numbering is none of the writer's, the levels
+  // are used up, or the level already stands for a list of another style.
+  THtXMLNode* NestedNumbering(int32_t NumId, int32_t& Level, TListStyleType T);
+  std::unordered_map<int32_t, THtXMLNode*> OwnLists;  // numId of each numbering made -> its abstract numbering
 };
+
+THtXMLNode* THtmlWriter::NestedNumbering(int32_t NumId, int32_t& Level, TListStyleType T) {
+  // Word keeps nine levels, 0 to 8.
+  constexpr int32_t MaxLevel = 8;
+  if (NumId == 0 || Level >= MaxLevel) return nullptr;
+  auto it = OwnLists.find(NumId);
+  if (it == OwnLists.end()) return nullptr;
+  THtXMLNode* a = it->second;
+  const int32_t level = Level + 1;
+  const String id = IntToStr(level);
+  if (THtNodeList* list = a->ChildNodeList())
+    for (THtNode* c : *list)
+      if (c->Tag() == u"w:lvl" && c->GetAttribute(u"w:ilvl") == id) {
+        auto* fmt = static_cast<THtXMLNode*>(c)->NodebyName(u"w:numFmt");
+        auto* text = static_cast<THtXMLNode*>(c)->NodebyName(u"w:lvlText");
+        if (!fmt || fmt->GetAttribute(u"w:val") != NumberFormat(T) || !text || text->GetAttribute(u"w:val") != LevelText(level, T)) return nullptr;
+        Level = level;
+        return a;
+      }
+  AddListLevel(a, level, T);
+  Level = level;
+  return a;
+}
 
 void THtmlWriter::EnsureParagraph(THtXMLNode*& N) {
   if (dynamic_cast<TDOCXPNode*>(N)) return;
@@ -522,7 +576,7 @@ void THtmlWriter::AbsoluteGroup(TElement* E, THtXMLNode* N, int32_t& I) {
 
 namespace {
 
-void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth) {
+void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth, int32_t Level) {
   THtXMLNode* n = Parent;
   const TDisplayStyle display = DisplayOf(E);
   if (display == dsNone) return;
@@ -538,6 +592,7 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
   std::unique_ptr<THtmlImportData> ownTable;
   THtmlImportData* tables = &Tables;
   THtXMLNode* createdTable = nullptr;  // a table a row or cell outside any table had to open
+  THtXMLNode* madePara = nullptr;      // the paragraph this block added
   if (tag == u"html" || tag == u"body") {
     n = Doc.Body();
   } else if (E->IsText()) {
@@ -548,7 +603,9 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
       return;
     }
     const String text = CleanImportText(E->GetInnerText());
-    if (IsBlank(text) && (text.empty() || n == Doc.Body() || n->Tag() == u"w:body" || n->Tag() == u"w:tbl" || n->Tag() == u"w:tr")) return;
+    const TElement* up = dynamic_cast<const TElement*>(E->Parent());
+    const bool inList = up && (up->Tag() == u"ul" || up->Tag() == u"ol");
+    if (IsBlank(text) && (text.empty() || inList || n == Doc.Body() || n->Tag() == u"w:body" || n->Tag() == u"w:tbl" || n->Tag() == u"w:tr")) return;
     EnsureRun(n, E);
     SetRunText(n, text);
     return;
@@ -640,6 +697,10 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
       case dsBlock:
       case dsListItem:
         if (tag == u"img" || tag == u"svg") break;
+        // A list holds items, not text: its items make the paragraphs. A paragraph of the list's
+        // own (white space between items, or an empty one) would stand between the items and end
+        // the list for a reader.
+        if (display == dsBlock && (tag == u"ol" || tag == u"ul")) break;
         if (n->Tag() == u"w:tbl" || n->Tag() == u"w:tr") {
           // A paragraph cannot stand in a table or row (a caption, a block between rows): it goes
           // before the table.
@@ -654,13 +715,13 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
             n = Doc.Body()->Add(u"w:p");
           }
         } else if (n->Tag() != u"w:p")
-          n = n->Add(u"w:p");
+          n = madePara = n->Add(u"w:p");
         else if (auto* p = dynamic_cast<TDOCXPNode*>(n); p && !p->IsEmpty())
-          n = n->Parent()->Add(u"w:p");
+          n = madePara = n->Parent()->Add(u"w:p");
         if (auto* p = dynamic_cast<TDOCXPNode*>(n)) {
           THtXMLNode* props = p->Props();
           if (display == dsListItem) {
-            props->SetNode(u"w:numPr/w:ilvl/@w:val", u"0");
+            props->SetNode(u"w:numPr/w:ilvl/@w:val", IntToStr(Level));
             props->SetNode(u"w:numPr/w:numId/@w:val", IntToStr(NumId));
           }
           if (TBaseElementStyle* s = StyleOf(E)) ApplyParagraphStyle(n, *s);
@@ -708,8 +769,13 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
     return;
   } else if (tag == u"ol" || tag == u"ul") {
     TBaseElementStyle* s = StyleOf(E);
-    THtXMLNode* num = AddListNumbering(Doc, Counters(*tables), s ? ListStyleType(*s) : lstDisk);
-    NumId = rtl::StrToIntDef(num->GetAttribute(u"w:numId"), 0);
+    const TListStyleType type = s ? ListStyleType(*s) : lstDisk;
+    if (!NestedNumbering(NumId, Level, type)) {
+      THtXMLNode* num = AddListNumbering(Doc, Counters(*tables), type);
+      NumId = rtl::StrToIntDef(num->GetAttribute(u"w:numId"), 0);
+      Level = 0;
+      if (THtXMLNode* a = AbstractOf(num)) OwnLists[NumId] = a;
+    }
   } else if (tag == u"col") {
     const String width = E->GetAttribute(u"width");
     if (!width.empty() && tables->Reach(tables->ColIndex)) {
@@ -718,7 +784,7 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
     }
     ++tables->ColIndex;
   }
-  Children(n, E, NumId, *tables, Depth);
+  Children(n, E, NumId, *tables, Depth, Level);
   // After the children.
   if (display == dsTable && E->Tag() != u"html" && E->Tag() != u"body") {
     auto* t = dynamic_cast<TDOCXTableNode*>(n);
@@ -728,6 +794,13 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
     if (!n->NodebyName(u"w:tr")) n->Parent()->Delete(n->ChildIndex());
   } else if (display == dsTableCell) {
     if (!n->LastChild() || !LastChildIs(n, u"w:p")) n->Add(u"w:p/w:pPr");
+  } else if (madePara && display == dsBlock && NumId != 0 && madePara == n && !madePara->NextSibling()) {
+    // A block inside a list that wrote nothing (an empty "p" in an item) takes no room on the
+    // page; its paragraph would stand between the items and end the list for a reader.
+    bool bare = true;
+    if (THtNodeList* list = madePara->ChildNodeList())
+      for (THtNode* c : *list) bare = bare && c->Tag() == u"w:pPr";
+    if (bare) madePara->Parent()->Delete(madePara->ChildIndex());
   } else if (display == dsTableRow) {
     THtXMLNode* table = n->Parent();
     if (!n->NodebyName(u"w:tc")) table->Delete(n->ChildIndex());
@@ -739,7 +812,7 @@ void THtmlWriter::Write(THtXMLNode* Parent, TElement* E, int32_t NumId, THtmlImp
   }
 }
 
-void THtmlWriter::Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth) {
+void THtmlWriter::Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImportData& Tables, int32_t Depth, int32_t Level) {
   const int32_t count = E->ChildCount();
   auto inlineChild = [](TElement* c) { return c->IsText() || (!IsAbsolute(c) && IsInlineDisplay(DisplayOf(c))); };
   int32_t i = 0;
@@ -784,11 +857,11 @@ void THtmlWriter::Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImpor
         for (int32_t k = i; k < j; ++k) {
           THtXMLNode* cell = r ? r->AddCell() : row->Add(u"w:tc");
           if (t) t->AddColumn(0);
-          Write(cell, E->GetChild(k), NumId, Tables, Depth + 1);
+          Write(cell, E->GetChild(k), NumId, Tables, Depth + 1, Level);
           if (!cell->LastChild() || !LastChildIs(cell, u"w:p")) cell->Add(u"w:p/w:pPr");
         }
       } else {
-        for (int32_t k = i; k < j; ++k) Write(N, E->GetChild(k), NumId, Tables, Depth + 1);
+        for (int32_t k = i; k < j; ++k) Write(N, E->GetChild(k), NumId, Tables, Depth + 1, Level);
       }
       i = j;
       continue;
@@ -797,7 +870,7 @@ void THtmlWriter::Children(THtXMLNode* N, TElement* E, int32_t NumId, THtmlImpor
       AbsoluteGroup(E, N, i);
       continue;
     }
-    Write(N, child, NumId, Tables, Depth + 1);
+    Write(N, child, NumId, Tables, Depth + 1, Level);
     ++i;
     if (DisplayOf(child) != dsNone && UpToTag(N, {u"w:p"})) reopen = true;
   }
