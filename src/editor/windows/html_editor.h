@@ -31,6 +31,8 @@
 
 namespace qv {
 
+class TTableElement;
+class TImageElement;
 class TTextElement;
 class THtNode;
 class THtmlAnalyzer;
@@ -281,7 +283,6 @@ class THtmlEditor : public THtPanel,
   void DoElementResizeEnd(TElement* Element) override;
 
   // ---- Operations of the editing share (declared; they change nothing yet) ----
-  virtual void PastefromClipboard() {}
   void FinalizeEditing() {}
 
   // ---- Changes, undo and redo, refresh and saving ----
@@ -340,11 +341,7 @@ class THtmlEditor : public THtPanel,
   THtEditorToolbar* SelectionToolbar() const { return FSelectionToolbar.get(); }
   THtEditorToolbar* SpellToolbar() const { return FSpellToolbar.get(); }
   void FreeSelectionToolbars();
-  // Operations of the inserting and formatting share (declared; they change nothing yet).
-  TElement* AddTable(int32_t Cols, int32_t Rows, const String& Attributes, const String& CellContent) {
-    return nullptr;
-  }
-  void AddHTMLAtCursor(const String& Html) {}
+  // Operations of the dropping share (declared; they change nothing yet).
   void AddImageAtCursor(const TBytes& Bytes, const String& FloatSide) {}
   void AddImageAtCursor(const String& Url, const String& FloatSide) {}
 
@@ -764,6 +761,44 @@ class THtmlEditor : public THtPanel,
   void RemoveSiblingRuns(const std::vector<TElement*>& Doomed);
   void AddBlockCSS(TElement* Block, const String& Declaration, bool DropAlign);
   void KeepAlignment(TElement* NewBlock, const THtEditorTextStyle& Saved, bool KeepsAlign);
+
+  // Inserting and table editing
+ public:
+  // The fragment at the caret (a selection deleted first): plain text into the caret's text,
+  // blocks merged into or put beside the caret's block, inline nodes at the caret; an empty
+  // document takes it whole (marked added under tracking). Answers the first inserted element
+  // (the body for an empty document), null when nothing went in. Raises "Document is not
+  // created" without a document.
+  TElement* AddHTMLAtCursor(const String& HTML);
+  // The clipboard at the caret: a metafile as SVG, a picture, RTF through the registered
+  // converter, HTML cleaned of what another program's fragment may carry, else the text.
+  virtual void PastefromClipboard();
+  void PasteTextfromClipboard();
+  void PasteImageFromClipboard();
+  // A picture from bytes ("data:" URI; without a format, of the media type the bytes show) or
+  // from Url, inserted at the caret with one snapshot.
+  TImageElement* AddImageAtCursor(const TBytes& ImageData, const String& Url, const String& AFormat,
+                                  const String& AStyle);
+  TImageElement* AddImageAtCursor(const String& Url, int32_t AWidth, int32_t AHeight, const String& Align);
+  // An "hr" at the caret; null when the schema refuses it.
+  TElement* AddHR();
+  // A table of Cols x Rows cells (and HeaderRows rows of "th" in a "thead") at the caret, on a
+  // line of its own. More than MaxInsertedTableCols columns or MaxInsertedTableRows rows in all
+  // are refused (null).
+  TElement* AddTable(int32_t Cols, int32_t Rows, const String& Attributes, const String& CellContent,
+                     int32_t HeaderRows = 0);
+  static constexpr int32_t MaxInsertedTableCols = 2047;
+  static constexpr int32_t MaxInsertedTableRows = 10000;
+  // A "float:footnote" span holding the escaped text, at the caret or the selection's end.
+  TElement* InsertFootnote(const String& Footnote);
+  // The selected rectangle of cells becomes one cell; anything but a clean rectangle leaves
+  // the table as it was.
+  void MergeSelectedCells();
+  // The one selected spanning cell (the caret's cell without a cell selection) gives back plain
+  // cells.
+  void UnMergeSelectedCell();
+  // Deletes the row (marks it deleted under tracking), the caret moved out of it first.
+  void DeleteTableRow(TTableElement* Table, int32_t Row);
 };
 
 }  // namespace qv

@@ -1,0 +1,231 @@
+// New content at the caret: HTML fragments, pasting from the clipboard, pictures, rules,
+// tables and footnotes, each with its undo snapshot.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "canvas/windows/clipboard.h"
+#include "editor/editor_types.h"
+#include "editor_test_support.h"
+#include "layout/document.h"
+#include "layout/replaced_elements.h"
+#include "rtl/datetime.h"
+
+using namespace qv;
+using namespace qv::test;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+class InsertTest : public EditorTest {
+ protected:
+  void SetUp() override {
+    EditorTest::SetUp();
+    THtClipboard::UseMemoryStore(true);
+  }
+  void TearDown() override {
+    THtClipboard::UseMemoryStore(false);
+    EditorTest::TearDown();
+  }
+  void Track() {
+    E->TrackChanges = true;
+    E->Author = u"Ann\" onclick=\"x()";
+    E->Clock = [] { return rtl::EncodeDate(2026, 12, 29) + rtl::EncodeTime(3, 4, 5, 0); };
+  }
+  int CountTag(const String& Tag) {
+    int n = 0;
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (!e->IsText() && e->Tag() == Tag) ++n;
+    return n;
+  }
+  TElement* First(const String& Tag) {
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (!e->IsText() && e->Tag() == Tag) return e;
+    return nullptr;
+  }
+  bool AnyAttribute(const String& Name) {
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (!e->IsText() && e->HasAttribute(Name)) return true;
+    return false;
+  }
+  String BodyText() { return rtl::Trim(E->Doc()->BodyElement->TextContent()); }
+};
+
+TEST_F(InsertTest, AParagraphFragmentMergesIntoTheParagraphAtTheCaret) {
+  Load("<p>hello world</p>");
+  CaretAt(u"hello", 7);
+  ASSERT_NE(E->AddHTMLAtCursor(u"<p>big </p>"), nullptr);
+  EXPECT_EQ(CountTag(u"p"), 1) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_EQ(BodyText(), u"hello big world");
+  // One undo step gives the paragraph back.
+  E->Undo();
+  EXPECT_EQ(BodyMarkup(), u"<p>hello world</p>");
+}
+
+TEST_F(InsertTest, NothingGoesInForAnEmptyFragmentOrInsideATemplateVariable) {
+  Load("<p>one <xtemplate>var</xtemplate></p>");
+  const String before = BodyMarkup();
+  CaretAt(u"one", 2);
+  EXPECT_EQ(E->AddHTMLAtCursor(String()), nullptr);
+  CaretAt(u"var", 2);
+  EXPECT_EQ(E->AddHTMLAtCursor(u"<b>x</b>"), nullptr);
+  EXPECT_EQ(BodyMarkup(), before);
+}
+
+TEST_F(InsertTest, AnEmptyDocumentTakesTheFragmentInOneAddedDivTitledByValue) {
+  Load("");
+  Track();
+  E->SetCurrent(nullptr);
+  TElement* r = E->AddHTMLAtCursor(u"<p>new</p>");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r, E->Doc()->BodyElement);
+  ASSERT_EQ(CountTag(u"div"), 1) << rtl::UTF16ToUTF8(BodyMarkup());
+  TElement* div = First(u"div");
+  EXPECT_TRUE(div->HasClass(u"_added"));
+  EXPECT_EQ(div->GetAttribute(u"title"), u"<b>Ann\" onclick=\"x()</b> 29.12.2026 03:04:05");
+  EXPECT_FALSE(AnyAttribute(u"onclick"));
+  EXPECT_EQ(div->TextContent(), u"new");
+}
+
+TEST_F(InsertTest, AddTableWritesHeaderRowsAndBodyRowsWithinTheTableLimits) {
+  Load("<p>text</p>");
+  CaretAt(u"text", 5);
+  ASSERT_NE(E->AddTable(2, 1, u"border=1", String(), 1), nullptr);
+  TElement* thead = First(u"thead");
+  ASSERT_NE(thead, nullptr) << rtl::UTF16ToUTF8(BodyMarkup());
+  int th = 0, tdInHead = 0;
+  for (TElement* e = thead->NextElement(); e && InSubtree(e, thead); e = e->NextElement())
+    th += e->Tag() == u"th", tdInHead += e->Tag() == u"td";
+  EXPECT_EQ(th, 2);
+  EXPECT_EQ(tdInHead, 0);
+  EXPECT_EQ(CountTag(u"td"), 2);
+  EXPECT_EQ(CountTag(u"tr"), 2);
+  // Beyond the limits nothing goes in.
+  const String before = BodyMarkup();
+  CaretAt(u"text", 5);
+  EXPECT_EQ(E->AddTable(2048, 1, String(), String(), 0), nullptr);
+  EXPECT_EQ(E->AddTable(1, 10001, String(), String(), 0), nullptr);
+  EXPECT_EQ(E->AddTable(1, 5001, String(), String(), 5000), nullptr);
+  EXPECT_EQ(BodyMarkup(), before);
+}
+
+TEST_F(InsertTest, PictureBytesBecomeADataUriOfTheTypeTheyShow) {
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    const char16_t* Format;
+    const char16_t* Prefix;
+  } cases[] = {
+      {"png, no format", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), u"", u"data:image/png;base64,"},
+      {"jpeg, no format", std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10), u"", u"data:image/jpeg;base64,"},
+      {"gif, no format", "GIF89a\x01\0\x01\0", u"", u"data:image/gif;base64,"},
+      {"format given", std::string("\x89PNG\r\n\x1a\n", 8), u"png", u"data:image/png;base64,"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Load("<p>text</p>");
+    CaretAt(u"text", 3);
+    TImageElement* img = E->AddImageAtCursor(TBytes(c.Bytes.begin(), c.Bytes.end()), String(), c.Format, String());
+    ASSERT_NE(img, nullptr);
+    const String src = img->Url();
+    EXPECT_EQ(src.rfind(c.Prefix, 0), 0u) << rtl::UTF16ToUTF8(BodyMarkup());
+    EXPECT_EQ(CountTag(u"img"), 1);
+    E->Undo();
+    EXPECT_EQ(CountTag(u"img"), 0);
+  }
+}
+
+TEST_F(InsertTest, APictureByAddressIsOneUndoStep) {
+  Load("<p>abcdef</p>");
+  const String before = BodyMarkup();
+  CaretAt(u"abc", 4);
+  TImageElement* img = E->AddImageAtCursor(u"pic.png", 20, 0, String());
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->GetAttribute(u"width"), u"20");
+  EXPECT_FALSE(img->HasAttribute(u"height"));
+  EXPECT_EQ(BodyMarkup(), u"<p>abc<img src=\"pic.png\" width=\"20\"/>def</p>");
+  E->Undo();
+  EXPECT_EQ(BodyMarkup(), before);
+}
+
+TEST_F(InsertTest, APastedPictureIsEmbeddedUnlessTheHostTookIt) {
+  Load("<p>text</p>");
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16);
+  THtClipboard::SetPNG(TBytes(png.begin(), png.end()));
+  CaretAt(u"text", 3);
+  int taken = 0;
+  E->OnPrepareClipboardImageEx = [&](THtmlEditor*, TBytes&) { return ++taken > 0; };
+  E->PastefromClipboard();
+  EXPECT_EQ(taken, 1);
+  EXPECT_EQ(CountTag(u"img"), 0);
+  E->OnPrepareClipboardImageEx = nullptr;
+  E->PastefromClipboard();
+  ASSERT_EQ(CountTag(u"img"), 1);
+  auto* img = dynamic_cast<TImageElement*>(First(u"img"));
+  ASSERT_NE(img, nullptr);
+  EXPECT_EQ(img->Url().rfind(u"data:image/png;base64,", 0), 0u) << rtl::UTF16ToUTF8(img->Url());
+}
+
+TEST_F(InsertTest, PastedHtmlLosesWhatAnotherProgramsFragmentMayCarry) {
+  Load("<p>start</p>");
+  THtClipboard::SetHTML(u"<p>safe <b onclick=\"x()\">bold</b> <a href=\"javascript:x()\">link</a></p>"
+                        u"<script>evil()</script><iframe src=\"http://x/\"></iframe>",
+                        String(), String());
+  CaretAt(u"start", 6);
+  E->PastefromClipboard();
+  const String text = BodyText();
+  EXPECT_NE(text.find(u"bold"), String::npos) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_EQ(text.find(u"evil"), String::npos);
+  EXPECT_EQ(CountTag(u"script"), 0);
+  EXPECT_EQ(CountTag(u"iframe"), 0);
+  EXPECT_FALSE(AnyAttribute(u"onclick"));
+  EXPECT_EQ(BodyMarkup().find(u"javascript:"), String::npos);
+}
+
+TEST_F(InsertTest, PastedTextIsEscapedAndReadOnlyEditorsTakeNothing) {
+  Load("<p>start</p>");
+  THtClipboard::SetHTML(String(), u"<b>one</b>", String());
+  CaretAt(u"start", 6);
+  E->PastefromClipboard();
+  EXPECT_EQ(CountTag(u"b"), 0);
+  EXPECT_NE(BodyText().find(u"<b>one</b>"), String::npos) << rtl::UTF16ToUTF8(BodyMarkup());
+  Load("<p>start</p>", true);
+  THtClipboard::SetHTML(String(), u"more", String());
+  CaretAt(u"start", 6);
+  E->PastefromClipboard();
+  EXPECT_EQ(BodyText(), u"start");
+}
+
+TEST_F(InsertTest, ARuleSplitsTheTextAtTheCaretAndUndoesInOneStep) {
+  Load("<p>abcdef</p>");
+  CaretAt(u"abc", 4);
+  TElement* hr = E->AddHR();
+  ASSERT_NE(hr, nullptr);
+  EXPECT_EQ(BodyMarkup(), u"<p>abc<hr/>def</p>");
+  ASSERT_TRUE(E->Current() && E->Current()->IsText());
+  EXPECT_EQ(E->Current()->Content(), u"def");
+  E->Undo();
+  EXPECT_EQ(BodyMarkup(), u"<p>abcdef</p>");
+}
+
+TEST_F(InsertTest, ARuleAtTheStartOfAParagraphGoesBeforeIt) {
+  Load("<p>one</p><p>two</p>");
+  CaretAt(u"two", 1);
+  ASSERT_NE(E->AddHR(), nullptr);
+  EXPECT_EQ(BodyMarkup(), u"<p>one</p><hr/><p>two</p>");
+}
+
+TEST_F(InsertTest, AFootnoteHoldsItsTextEscaped) {
+  Load("<p>abcdef</p>");
+  CaretAt(u"abc", 4);
+  TElement* note = E->InsertFootnote(u"<b>see</b> & co");
+  ASSERT_NE(note, nullptr);
+  EXPECT_EQ(note->GetAttribute(u"style"), u"float:footnote");
+  EXPECT_EQ(note->TextContent(), u"<b>see</b> & co");
+  EXPECT_EQ(CountTag(u"b"), 0);
+  E->Undo();
+  EXPECT_EQ(BodyMarkup(), u"<p>abcdef</p>");
+}
+
+}  // namespace
