@@ -2,6 +2,8 @@
 // editor offer and do, the drop mark's life, and which dropped files are read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 #include <fstream>
@@ -145,8 +147,12 @@ TEST_F(DropTest, DroppedTextPlacesTheCaretAtThePointAndAHostTakesDropsItsOwnWay)
   EXPECT_NE(E->Caret.CurrentChar, 8);
   E->OnDragDrop = nullptr;
   E->DragDrop(text, p);
-  EXPECT_EQ(E->Current(), t);
-  EXPECT_EQ(E->Caret.CurrentChar, 8);
+  // The dropped text goes in as text where the point is, the caret after it.
+  EXPECT_EQ(rtl::Trim(E->Doc()->BodyElement->TextContent()), u"first w<b>not markup</b>ords here");
+  EXPECT_EQ(E->Doc()->BodyElement->FindNode(u"b"), nullptr);
+  ASSERT_NE(E->Current(), nullptr);
+  EXPECT_EQ(E->Current()->Content().substr(0, size_t(E->Caret.CurrentChar - 1)).substr(size_t(std::max(0, E->Caret.CurrentChar - 1 - 17))),
+            u"<b>not markup</b>");
 }
 
 TEST_F(DropTest, OfDroppedFilesOnlyPicturesAreRead) {

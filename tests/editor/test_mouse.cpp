@@ -299,16 +299,23 @@ TEST_F(MouseTest, TheFormatPainterIsTakenByTheNextSelectionWhereTheEditorMayChan
 }
 
 TEST_F(MouseTest, APressInTableDrawModeEndsTheModeWhenNoTableIsMade) {
-  for (bool readOnly : {true, false}) {
-    Load("<p>text</p>", readOnly);
-    E->TableDrawMode = true;
-    E->AddTableAttributes = u"border=1";
-    E->MouseDown(fmx::mbLeft, Left, 10, 10);
-    EXPECT_FALSE(E->TableDrawMode);
-    EXPECT_TRUE(E->AddTableAttributes.empty());
-    EXPECT_EQ(E->DefaultCursor(), fmx::crIBeam);
-    EXPECT_EQ(Html().find(u"<table"), String::npos);
-  }
+  Load("<p>text</p>", true);
+  E->TableDrawMode = true;
+  E->AddTableAttributes = u"border=1";
+  E->MouseDown(fmx::mbLeft, Left, 10, 10);
+  EXPECT_FALSE(E->TableDrawMode);
+  EXPECT_TRUE(E->AddTableAttributes.empty());
+  EXPECT_EQ(E->DefaultCursor(), fmx::crIBeam);
+  EXPECT_EQ(Html().find(u"<table"), String::npos);
+  // Editable, the press makes the table (with the attributes) and the mode stays for sizing it.
+  Load("<p>text</p>");
+  E->TableDrawMode = true;
+  E->AddTableAttributes = u"border=1";
+  E->MouseDown(fmx::mbLeft, Left, 10, 10);
+  EXPECT_TRUE(E->TableDrawMode);
+  EXPECT_TRUE(E->AddTableAttributes.empty());
+  EXPECT_EQ(E->DefaultCursor(), fmx::crIBeam);
+  EXPECT_NE(Html().find(u"<table border=\"1\""), String::npos) << rtl::UTF16ToUTF8(Html());
 }
 
 TEST_F(MouseTest, ADragSelectsTheTextAPictureDrawsAndCopyTakesItWithoutChangingAnything) {

@@ -8,6 +8,8 @@
 //   type TEXT                      the rest of the line typed, each UTF-16 code unit as a key
 //                                  press with that character (outside the basic plane two)
 //   select-all | copy | cut | undo | redo
+//   paste FILE                     FILE's bytes on the clipboard (as HTML for .html and .htm,
+//                                  else as text), then the editor's paste
 //   command NAME [ARGS]            an editor operation (cmd_edit_commands.cpp): the caret's
 //                                  moves, SetAlignment, SetVerticalAlignment and SetLineHeight
 //                                  VALUE, SetHeaderLevel N, SplitBlockAtCursor [HISTORY],
@@ -20,6 +22,7 @@
 // needs no display: the desktop libraries are loaded, not started.
 #include <gdk/gdk.h>
 
+#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -200,6 +203,17 @@ void RunAction(THtmlEditor& E, const std::vector<std::string>& W) {
   } else if (a == "redo") {
     noArgs();
     E.Redo();
+  } else if (a == "paste") {
+    // The file's bytes on the clipboard as they stand: HTML for .html and .htm, else text.
+    if (W.size() != 2) throw EditScriptError("paste: a file is wanted");
+    const rtl::TBytes b = ReadFileArg(W[1]);
+    const qv::String content = rtl::UTF8ToUTF16(std::string(b.begin(), b.end()));
+    std::string ext = W[1].size() >= 5 ? W[1].substr(W[1].size() - 5) : W[1];
+    for (char& ch : ext) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    const bool html = ext == ".html" || (ext.size() >= 4 && ext.substr(ext.size() - 4) == ".htm");
+    if (html) qv::THtClipboard::SetHTML(content, qv::String(), qv::String());
+    else qv::THtClipboard::SetHTML(qv::String(), content, qv::String());
+    E.PastefromClipboard();
   } else if (a == "command") {
     RunCommand(E, W);
   } else {

@@ -16,6 +16,7 @@
 #include "css/css_units.h"
 #include "editor/editor_types.h"
 #include "editor/windows/html_editor.h"
+#include "elements/table_model.h"
 #include "rtl/datetime.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -227,6 +228,29 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
       {"CreateSearchResult", [](TEditContext& C) { C.Expect(1); C.Result = C.Editor.CreateSearchResult(C.Text(0)); }},
       {"SetEditSchema", SetEditSchema},
       {"ShowNextMisspelledWord", Go<&THtmlEditor::ShowNextMisspelledWord>},
+      // Inserting and table editing
+      {"AddHTMLAtCursor", [](TEditContext& C) { C.Expect(1); C.Editor.AddHTMLAtCursor(C.Text(0)); }},
+      {"AddHR", [](TEditContext& C) { C.Expect(0); C.Editor.AddHR(); }},
+      {"AddTable", [](TEditContext& C) {
+         C.Expect(5);
+         C.Editor.AddTable(C.Int(0), C.Int(1), C.Text(2), C.Text(3), C.Int(4));
+       }},
+      {"AddImageAtCursor", [](TEditContext& C) {
+         C.Expect(1, 4);
+         if (C.Args.size() == 2 || C.Args.size() == 3) C.Bad("AddImageAtCursor: URL or URL WIDTH HEIGHT ALIGN");
+         if (C.Args.size() == 1) C.Editor.AddImageAtCursor(C.Text(0), 0, 0, String());
+         else C.Editor.AddImageAtCursor(C.Text(0), C.Int(1), C.Int(2), C.Text(3));
+       }},
+      {"InsertFootnote", [](TEditContext& C) { C.Expect(1); C.Editor.InsertFootnote(C.Text(0)); }},
+      {"MergeSelectedCells", Go<&THtmlEditor::MergeSelectedCells>},
+      {"UnMergeSelectedCell", Go<&THtmlEditor::UnMergeSelectedCell>},
+      {"DeleteTableRow", [](TEditContext& C) {
+         C.Expect(1);
+         qv::TElement* cur = C.Editor.Current();
+         auto* table = cur ? dynamic_cast<qv::TTableElement*>(cur->UpTo(u"table")) : nullptr;
+         if (!table) C.Bad("DeleteTableRow: the caret is in no table");
+         C.Editor.DeleteTableRow(table, C.Int(0));
+       }},
       // Lists, indentation and inline formatting
       {"SetListStyle", [](TEditContext& C) { C.Expect(1, 2); C.Editor.SetListStyle(C.Text(0), C.Args.size() > 1 ? C.Text(1) : String()); }},
       {"UnListSelection", Go<&THtmlEditor::UnListSelection>},

@@ -124,17 +124,9 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
   TElement* result = nullptr;
   if (a.PlainText()) {
     DocChanged(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent, eopOther, true);
-    // The fragment's texts hold their characters as written; the document's texts hold them
-    // decoded, as a document of the fragment alone gives them.
-    String written, text;
-    if (THtNodeList* l = root->ChildNodeList())
-      for (THtNode* c : *l) written += c->Content();
-    if (std::unique_ptr<THtDocument> scratch = CreateDocument()) {
-      scratch->Parse(written);
-      for (TElement* e = scratch->NextElement(); e; e = e->NextElement())
-        if (e->IsText() && !e->IsLineBreak()) text += e->Content();
-    }
-    InsertTextAtCaret(text, String());
+    // The text goes in through the document's own parsing of the fragment, so that its
+    // character references arrive decoded.
+    InsertInlineNodes(root, root);
     result = fCurrent;
   } else if (a.HasBlocks()) {
     TElement* top = block ? (block->GetParent() ? block->GetParent() : block) : fCurrent;
@@ -202,10 +194,12 @@ void THtmlEditor::PasteTextfromClipboard() {
   if (!CanEdit()) return;
   if (!fCurrent) CaretEnd();
   if (!fCurrent) return;
-  String text = EscapeHTMLText(THtClipboard::GetText());
+  // The text is escaped once: the paragraph and line-break writing escapes what it writes.
+  String text = THtClipboard::GetText();
   TTextElement* t = AsText(fCurrent);
   const TWhiteSpace ws = t ? t->WhiteSpaceMode() : wsNormal;
   if (ws != wsPre && ws != wsPreWrap) TextToPasteHTML(text, Options());
+  else text = EscapeHTMLText(text);
   if (OnPrepareClipboardText) OnPrepareClipboardText(this, text);
   if (!text.empty()) AddHTMLAtCursor(text);
 }
