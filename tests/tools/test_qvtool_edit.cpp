@@ -338,4 +338,44 @@ TEST_F(QvtoolEdit, TypedTextTabsAndCuttingChangeThePageOnlyWhereItMayChange) {
   EXPECT_EQ(Edit("cut now\n").Status, 2);
 }
 
+TEST_F(QvtoolEdit, PasteAndTheInsertingAndTableCommandsChangeThePage) {
+  // Clipboard HTML as another program writes it, and plain text.
+  const std::string html = Dir + "clip.html", text = Dir + "clip.txt";
+  const std::string clip =
+      "Version:0.9\r\nSourceURL:http://example.com/a/\r\n<html><body><!--StartFragment--><i>pasted</i>"
+      "<script>evil()</script><!--EndFragment--></body></html>";
+  qvtest::WriteFile(html, std::vector<uint8_t>(clip.begin(), clip.end()));
+  const std::string plain = "a < b";
+  qvtest::WriteFile(text, std::vector<uint8_t>(plain.begin(), plain.end()));
+  const struct {
+    const char* Name;
+    std::string Script;
+    const char* Markup;  // found in the page's markup afterwards
+  } cases[] = {
+      {"paste html", "command CaretStart\nkey End\npaste " + html + "\n", "<p>one, two<i>pasted</i></p>"},
+      {"paste text", "command CaretStart\nkey End\npaste " + text + "\n", "<p>one, twoa &lt; b</p>"},
+      {"html", "command CaretStart\nkey End\ncommand AddHTMLAtCursor \"<u>x</u>\"\n", "<p>one, two<u>x</u></p>"},
+      {"rule", "command CaretStart\nkey Right\nkey Right\nkey Right\ncommand AddHR\n", "<p>one<hr/>, two</p>"},
+      {"table", "command CaretStart\nkey End\ncommand AddTable 2 1 border=1 \"\" 1\n", "<p>one, two</p><table border=\"1\">\n  <thead>"},
+      {"picture", "command CaretStart\ncommand AddImageAtCursor p.png 5 6 left\n",
+       "<p><img align=\"left\" height=\"6\" src=\"p.png\" width=\"5\"/>one, two</p>"},
+      {"footnote", "command CaretStart\nkey End\ncommand InsertFootnote \"<n>\"\n",
+       "<p>one, two<span class=\"footnote\" style=\"float:footnote\">&lt;n&gt;</span></p>"},
+      {"row", "command CaretEnd\ncommand CaretFirstCell\ncommand DeleteTableRow 0\n", "<tr><td>a2</td><td>b2</td></tr></tbody>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Result r = Edit(c.Script);
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    const std::string m = Markup(r.Out);
+    EXPECT_NE(m.find(c.Markup), std::string::npos) << m;
+    EXPECT_EQ(m.find("evil"), std::string::npos);
+  }
+  for (const char* bad : {"command AddTable 2 1\n", "command AddImageAtCursor a.png 5\n", "command DeleteTableRow 0\n",
+                          "paste\n", "command AddHR now\n"}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(Edit(std::string("command CaretStart\n") + bad).Status, 2);
+  }
+}
+
 }  // namespace
