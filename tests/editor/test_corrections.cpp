@@ -101,6 +101,10 @@ TEST_F(CorrectionsTest, ThreeHyphensAndEnterLoseTheirText) {
   EXPECT_TRUE(E->AutoCorrect(u'\r', text, pos, true));
   EXPECT_EQ(text, u"");
   EXPECT_EQ(pos, 1);
+  // The rule is added at the caret's paragraph.
+  int rules = 0;
+  for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement()) rules += !e->IsText() && e->Tag() == u"hr";
+  EXPECT_EQ(rules, 1) << rtl::UTF16ToUTF8(BodyHTML());
   // Not at the end of the text, the rule does not apply.
   text = u"---x";
   pos = 4;

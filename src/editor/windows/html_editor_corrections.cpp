@@ -198,7 +198,11 @@ void THtmlEditor::ApplyAutoreplaceBlock(const String& Tag, const String& Attribu
     SetListStyle(Tag, String());
     return;
   }
-  if (Tag != u"blockquote") return;  // "hr" is the rule of the inserting commands
+  if (Tag == u"hr") {
+    AddHR();
+    return;
+  }
+  if (Tag != u"blockquote") return;
   if (TElement* b = currentBlock(); b && b->Tag() != u"blockquote") IncreaseIdent();
   TElement* block = currentBlock();
   if (Attributes.empty() || !block || (Doc() && block == Doc()->BodyElement)) return;
