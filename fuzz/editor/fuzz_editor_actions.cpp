@@ -21,12 +21,15 @@
 // text, and a typing run of at most 30 recorded steps undoes to the starting markup byte for
 // byte. Accepting tracked changes leaves none (their report before holds only its own elements,
 // one undo gives the markup back); typed autoreplace templates and addresses undo to the start;
-// the misspelled-word walk runs with a word check. The list, indentation and inline formatting
-// commands run on chosen selections: the text stays under all but the case changes, and one undo
-// gives the markup from before the command. The deleting operations (Delete, Backspace, the
-// previous word, selections, whole elements) and the block and paragraph-format operations run
-// with tracking on and off, format values among them that are no values of their property; after
-// each the caret stands inside its text, and a run of them undone gives the starting markup back. Nothing may crash, hang or leak.
+// the misspelled-word walk runs with a word check. The deleting operations (Delete, Backspace,
+// the previous word, selections, whole elements) and the block and paragraph-format operations
+// run with tracking on and off, format values among them that are no values of their property;
+// after each the caret stands inside its text, and a run of them undone gives the starting
+// markup back. The list, indentation and inline formatting commands run on chosen selections:
+// the text stays under all but the case changes, and one undo gives the markup from before the
+// command. Content goes in at the caret (fragments, pastes, rules, tables, pictures,
+// footnotes) and cells are merged, unmerged and deleted: the caret stays live and a paste
+// leaves no script. Nothing may crash, hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -855,6 +858,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         EditStep(editor, b, a, uint8_t(a ^ b), false);
         if (!CaretSound(editor)) std::abort();
         i += 2;
+        break;
+      }
+      case 63: {
+        // Content at the caret and the table edits: a fragment of the actions' bytes inserted
+        // or pasted (cleaned), a rule, a table within and beyond the limits, a picture, a
+        // footnote, merged, unmerged and deleted cells and rows, tracked or not. The caret stays
+        // live, and nothing a paste carries runs a script.
+        if (editor.ReadOnly()) break;
+        const size_t n = std::min<size_t>(size - std::min(size, i + 3), a % 96);
+        const String html = rtl::UTF8ToUTF16(std::string(reinterpret_cast<const char*>(data + i + 3), n));
+        i += 2 + n;
+        editor.TrackChanges = b & 1;
+        editor.Author = u"A\" onclick=\"x\" <b>&";
+        if (b & 2) editor.Selection()->Clear();
+        THtDocument* doc = editor.Doc();
+        switch ((b >> 2) % 10) {
+          case 0: editor.AddHTMLAtCursor(html); break;
+          case 1:
+            THtClipboard::SetHTML(html + u"<script>x()</script>", String(), String());
+            editor.PastefromClipboard();
+            for (TElement* e = editor.Doc()->NextElement(); e; e = e->NextElement())
+              if (!e->IsText() && e->Tag() == u"script") std::abort();
+            break;
+          case 2:
+            THtClipboard::SetHTML(String(), html, String());
+            editor.PastefromClipboard();
+            break;
+          case 3: editor.AddHR(); break;
+          case 4: editor.AddTable(int32_t(a % 5) - 1 + ((b & 0x80) ? 3000 : 0), int32_t(b >> 5), u"border=1", html, int32_t(a >> 6)); break;
+          case 5: {
+            const TBytes bytes(data + i + 1 - std::min<size_t>(n, i + 1), data + i + 1);
+            if (a & 1) editor.AddImageAtCursor(bytes, String(), (a & 2) ? u"png" : u"", String());
+            else editor.AddImageAtCursor(html, int32_t(a % 7) - 2, int32_t(b % 5) - 1, (a & 2) ? u"left" : u"");
+            break;
+          }
+          case 6: editor.InsertFootnote(html); break;
+          case 7: {
+            TTextElement* t1 = PickText(doc, a);
+            TTextElement* t2 = PickText(doc, uint32_t(a) * 7 + b);
+            if (t1 && t2) {
+              editor.Selection()->SetStartElement(t1);
+              editor.Selection()->SetEndElement(t2);
+              editor.MergeSelectedCells();
+            }
+            break;
+          }
+          case 8: editor.UnMergeSelectedCell(); break;
+          default:
+            if (TElement* c = editor.Current())
+              if (auto* table = dynamic_cast<TTableElement*>(c->UpTo(u"table")))
+                editor.DeleteTableRow(table, int32_t(a % 6) - 1);
+            break;
+        }
+        editor.Refresh(false);
+        if (!CaretSound(editor)) std::abort();
+        if (editor.Current() && !InDocument(editor.Doc(), editor.Current())) std::abort();
         break;
       }
       case 46: {

@@ -18,16 +18,8 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 namespace {
 
-class InsertTest : public EditorTest {
+class InsertTest : public ClipboardEditorTest {
  protected:
-  void SetUp() override {
-    EditorTest::SetUp();
-    THtClipboard::UseMemoryStore(true);
-  }
-  void TearDown() override {
-    THtClipboard::UseMemoryStore(false);
-    EditorTest::TearDown();
-  }
   void Track() {
     E->TrackChanges = true;
     E->Author = u"Ann\" onclick=\"x()";
