@@ -55,6 +55,13 @@ TEST_F(InsertTest, AParagraphFragmentMergesIntoTheParagraphAtTheCaret) {
   EXPECT_EQ(BodyMarkup(), u"<p>hello world</p>");
 }
 
+TEST_F(InsertTest, WithoutADocumentAFragmentRaises) {
+  THtmlEditor bare;
+  ASSERT_EQ(bare.Doc(), nullptr);
+  EXPECT_THROW(bare.AddHTMLAtCursor(u"<p>x</p>"), EHtmlEditorException);
+  EXPECT_EQ(bare.AddHTMLAtCursor(String()), nullptr);
+}
+
 TEST_F(InsertTest, NothingGoesInForAnEmptyFragmentOrInsideATemplateVariable) {
   Load("<p>one <xtemplate>var</xtemplate></p>");
   const String before = BodyMarkup();
