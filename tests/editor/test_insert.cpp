@@ -109,6 +109,17 @@ TEST_F(InsertTest, AddTableWritesHeaderRowsAndBodyRowsWithinTheTableLimits) {
   EXPECT_EQ(BodyMarkup(), before);
 }
 
+TEST_F(InsertTest, ATableFromTheMiddleOfAParagraphStandsOnALineOfItsOwn) {
+  Load("<p>abcdef</p>");
+  CaretAt(u"abc", 3);
+  ASSERT_NE(E->AddTable(1, 1, String(), u"x", 0), nullptr);
+  const String m = BodyMarkup();
+  EXPECT_EQ(m.rfind(u"<p>abcdef</p><table", 0), 0u) << rtl::UTF16ToUTF8(m);
+  // Not wrapped in the paragraph the line break made.
+  ASSERT_NE(First(u"table"), nullptr);
+  EXPECT_EQ(First(u"table")->GetParent(), E->Doc()->BodyElement);
+}
+
 TEST_F(InsertTest, PictureBytesBecomeADataUriOfTheTypeTheyShow) {
   const struct {
     const char* Name;
