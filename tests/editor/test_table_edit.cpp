@@ -102,6 +102,24 @@ TEST_F(TableEditTest, ARaggedSelectionChangesNothingAndRecordsNothing) {
   EXPECT_EQ(E->History->Count(), steps);
 }
 
+TEST_F(TableEditTest, CellsOutsideTheGridMergeNothingAndRaiseNothing) {
+  // Cells ahead of any row: the table's grid has no row for them (nor are they laid out).
+  Load("<p>one</p><table id=t><ttd><td>x1</td><td>y1</td><abl-><p>end</p>");
+  auto holding = [&](const String& S) -> TElement* {
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (e->IsText() && e->Content() == S) return e;
+    return nullptr;
+  };
+  ASSERT_NE(holding(u"x1"), nullptr);
+  TDocSelection* sel = E->Selection();
+  sel->SetStartElement(holding(u"x1"));
+  sel->SetEndElement(holding(u"y1"));
+  const String before = BodyMarkup();
+  EXPECT_NO_THROW(E->MergeSelectedCells());
+  EXPECT_NO_THROW(E->UnMergeSelectedCell());
+  EXPECT_EQ(BodyMarkup(), before);
+}
+
 TEST_F(TableEditTest, ARowIsDeletedOrMarkedDeletedUnderTracking) {
   Load(kTwoByTwo);
   CaretAt(u"a1", 2);

@@ -47,6 +47,9 @@ void THtmlEditor::MergeSelectedCells() {
   const int32_t r0 = std::min(a->Row(), b->Row()), c0 = std::min(a->Col(), b->Col());
   const int32_t r1 = std::max(a->Row() + a->RowSpan(), b->Row() + b->RowSpan()) - 1;
   const int32_t c1 = std::max(a->Col() + a->ColSpan(), b->Col() + b->ColSpan()) - 1;
+  // Cells outside the table's grid (a row span past the last row, a cell beyond the columns)
+  // give no rectangle.
+  if (r0 < 0 || c0 < 0 || r1 >= table->RowCount() || c1 >= table->ColCount()) return;
   TTableCell* top = table->GetCells(c0, r0);
   TTableCell* last = table->GetCells(c1, r1);
   if (!top || !last) return;
@@ -112,7 +115,7 @@ void THtmlEditor::UnMergeSelectedCell() {
   const int32_t row = cell->Row(), col = cell->Col();
   cell->SetRowSpan(1);
   if (colSpan > 1)
-    for (int32_t r = row; r < row + rowSpan; ++r)
+    for (int32_t r = std::max(row, 0); r < std::min(row + rowSpan, table->RowCount()); ++r)
       if (TTableCell* c = table->GetCells(col, r); c && c->Row() == r && c->ColSpan() == colSpan) c->SetColSpan(1);
   sel->Clear();
   TableStructureChanged(table);
