@@ -48,11 +48,11 @@ TEST_F(InsertTest, AParagraphFragmentMergesIntoTheParagraphAtTheCaret) {
   Load("<p>hello world</p>");
   CaretAt(u"hello", 7);
   ASSERT_NE(E->AddHTMLAtCursor(u"<p>big </p>"), nullptr);
-  EXPECT_EQ(CountTag(u"p"), 1) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_EQ(CountTag(u"p"), 1) << rtl::UTF16ToUTF8(BodyHTML());
   EXPECT_EQ(BodyText(), u"hello big world");
   // One undo step gives the paragraph back.
   E->Undo();
-  EXPECT_EQ(BodyMarkup(), u"<p>hello world</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>hello world</p>");
 }
 
 TEST_F(InsertTest, WithoutADocumentAFragmentRaises) {
@@ -64,12 +64,12 @@ TEST_F(InsertTest, WithoutADocumentAFragmentRaises) {
 
 TEST_F(InsertTest, NothingGoesInForAnEmptyFragmentOrInsideATemplateVariable) {
   Load("<p>one <xtemplate>var</xtemplate></p>");
-  const String before = BodyMarkup();
+  const String before = BodyHTML();
   CaretAt(u"one", 2);
   EXPECT_EQ(E->AddHTMLAtCursor(String()), nullptr);
   CaretAt(u"var", 2);
   EXPECT_EQ(E->AddHTMLAtCursor(u"<b>x</b>"), nullptr);
-  EXPECT_EQ(BodyMarkup(), before);
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 TEST_F(InsertTest, AnEmptyDocumentTakesTheFragmentInOneAddedDivTitledByValue) {
@@ -79,7 +79,7 @@ TEST_F(InsertTest, AnEmptyDocumentTakesTheFragmentInOneAddedDivTitledByValue) {
   TElement* r = E->AddHTMLAtCursor(u"<p>new</p>");
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r, E->Doc()->BodyElement);
-  ASSERT_EQ(CountTag(u"div"), 1) << rtl::UTF16ToUTF8(BodyMarkup());
+  ASSERT_EQ(CountTag(u"div"), 1) << rtl::UTF16ToUTF8(BodyHTML());
   TElement* div = First(u"div");
   EXPECT_TRUE(div->HasClass(u"_added"));
   EXPECT_EQ(div->GetAttribute(u"title"), u"<b>Ann\" onclick=\"x()</b> 29.12.2026 03:04:05");
@@ -92,7 +92,7 @@ TEST_F(InsertTest, AddTableWritesHeaderRowsAndBodyRowsWithinTheTableLimits) {
   CaretAt(u"text", 5);
   ASSERT_NE(E->AddTable(2, 1, u"border=1", String(), 1), nullptr);
   TElement* thead = First(u"thead");
-  ASSERT_NE(thead, nullptr) << rtl::UTF16ToUTF8(BodyMarkup());
+  ASSERT_NE(thead, nullptr) << rtl::UTF16ToUTF8(BodyHTML());
   int th = 0, tdInHead = 0;
   for (TElement* e = thead->NextElement(); e && InSubtree(e, thead); e = e->NextElement())
     th += e->Tag() == u"th", tdInHead += e->Tag() == u"td";
@@ -101,19 +101,19 @@ TEST_F(InsertTest, AddTableWritesHeaderRowsAndBodyRowsWithinTheTableLimits) {
   EXPECT_EQ(CountTag(u"td"), 2);
   EXPECT_EQ(CountTag(u"tr"), 2);
   // Beyond the limits nothing goes in.
-  const String before = BodyMarkup();
+  const String before = BodyHTML();
   CaretAt(u"text", 5);
   EXPECT_EQ(E->AddTable(2048, 1, String(), String(), 0), nullptr);
   EXPECT_EQ(E->AddTable(1, 10001, String(), String(), 0), nullptr);
   EXPECT_EQ(E->AddTable(1, 5001, String(), String(), 5000), nullptr);
-  EXPECT_EQ(BodyMarkup(), before);
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 TEST_F(InsertTest, ATableFromTheMiddleOfAParagraphStandsOnALineOfItsOwn) {
   Load("<p>abcdef</p>");
   CaretAt(u"abc", 3);
   ASSERT_NE(E->AddTable(1, 1, String(), u"x", 0), nullptr);
-  const String m = BodyMarkup();
+  const String m = BodyHTML();
   EXPECT_EQ(m.rfind(u"<p>abcdef</p><table", 0), 0u) << rtl::UTF16ToUTF8(m);
   // Not wrapped in the paragraph the line break made.
   ASSERT_NE(First(u"table"), nullptr);
@@ -139,7 +139,7 @@ TEST_F(InsertTest, PictureBytesBecomeADataUriOfTheTypeTheyShow) {
     TImageElement* img = E->AddImageAtCursor(TBytes(c.Bytes.begin(), c.Bytes.end()), String(), c.Format, String());
     ASSERT_NE(img, nullptr);
     const String src = img->Url();
-    EXPECT_EQ(src.rfind(c.Prefix, 0), 0u) << rtl::UTF16ToUTF8(BodyMarkup());
+    EXPECT_EQ(src.rfind(c.Prefix, 0), 0u) << rtl::UTF16ToUTF8(BodyHTML());
     EXPECT_EQ(CountTag(u"img"), 1);
     E->Undo();
     EXPECT_EQ(CountTag(u"img"), 0);
@@ -148,15 +148,15 @@ TEST_F(InsertTest, PictureBytesBecomeADataUriOfTheTypeTheyShow) {
 
 TEST_F(InsertTest, APictureByAddressIsOneUndoStep) {
   Load("<p>abcdef</p>");
-  const String before = BodyMarkup();
+  const String before = BodyHTML();
   CaretAt(u"abc", 4);
   TImageElement* img = E->AddImageAtCursor(u"pic.png", 20, 0, String());
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->GetAttribute(u"width"), u"20");
   EXPECT_FALSE(img->HasAttribute(u"height"));
-  EXPECT_EQ(BodyMarkup(), u"<p>abc<img src=\"pic.png\" width=\"20\"/>def</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>abc<img src=\"pic.png\" width=\"20\"/>def</p>");
   E->Undo();
-  EXPECT_EQ(BodyMarkup(), before);
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 TEST_F(InsertTest, APastedPictureIsEmbeddedUnlessTheHostTookIt) {
@@ -185,12 +185,12 @@ TEST_F(InsertTest, PastedHtmlLosesWhatAnotherProgramsFragmentMayCarry) {
   CaretAt(u"start", 6);
   E->PastefromClipboard();
   const String text = BodyText();
-  EXPECT_NE(text.find(u"bold"), String::npos) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_NE(text.find(u"bold"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
   EXPECT_EQ(text.find(u"evil"), String::npos);
   EXPECT_EQ(CountTag(u"script"), 0);
   EXPECT_EQ(CountTag(u"iframe"), 0);
   EXPECT_FALSE(AnyAttribute(u"onclick"));
-  EXPECT_EQ(BodyMarkup().find(u"javascript:"), String::npos);
+  EXPECT_EQ(BodyHTML().find(u"javascript:"), String::npos);
 }
 
 TEST_F(InsertTest, PastedTextIsEscapedAndReadOnlyEditorsTakeNothing) {
@@ -199,7 +199,7 @@ TEST_F(InsertTest, PastedTextIsEscapedAndReadOnlyEditorsTakeNothing) {
   CaretAt(u"start", 6);
   E->PastefromClipboard();
   EXPECT_EQ(CountTag(u"b"), 0);
-  EXPECT_NE(BodyText().find(u"<b>one</b>"), String::npos) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_NE(BodyText().find(u"<b>one</b>"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
   Load("<p>start</p>", true);
   THtClipboard::SetHTML(String(), u"more", String());
   CaretAt(u"start", 6);
@@ -212,18 +212,18 @@ TEST_F(InsertTest, ARuleSplitsTheTextAtTheCaretAndUndoesInOneStep) {
   CaretAt(u"abc", 4);
   TElement* hr = E->AddHR();
   ASSERT_NE(hr, nullptr);
-  EXPECT_EQ(BodyMarkup(), u"<p>abc<hr/>def</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>abc<hr/>def</p>");
   ASSERT_TRUE(E->Current() && E->Current()->IsText());
   EXPECT_EQ(E->Current()->Content(), u"def");
   E->Undo();
-  EXPECT_EQ(BodyMarkup(), u"<p>abcdef</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>abcdef</p>");
 }
 
 TEST_F(InsertTest, ARuleAtTheStartOfAParagraphGoesBeforeIt) {
   Load("<p>one</p><p>two</p>");
   CaretAt(u"two", 1);
   ASSERT_NE(E->AddHR(), nullptr);
-  EXPECT_EQ(BodyMarkup(), u"<p>one</p><hr/><p>two</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>one</p><hr/><p>two</p>");
 }
 
 TEST_F(InsertTest, AFootnoteHoldsItsTextEscaped) {
@@ -235,7 +235,7 @@ TEST_F(InsertTest, AFootnoteHoldsItsTextEscaped) {
   EXPECT_EQ(note->TextContent(), u"<b>see</b> & co");
   EXPECT_EQ(CountTag(u"b"), 0);
   E->Undo();
-  EXPECT_EQ(BodyMarkup(), u"<p>abcdef</p>");
+  EXPECT_EQ(BodyHTML(), u"<p>abcdef</p>");
 }
 
 }  // namespace

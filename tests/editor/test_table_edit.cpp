@@ -49,7 +49,7 @@ TEST_F(TableEditTest, TwoByTwoMergesIntoOneCellAndUnmergesIntoFour) {
   Load(kThreeByTwo);
   SelectCells(u"a1", u"b2");
   E->MergeSelectedCells();
-  ASSERT_EQ(Cells(), 3) << rtl::UTF16ToUTF8(BodyMarkup());
+  ASSERT_EQ(Cells(), 3) << rtl::UTF16ToUTF8(BodyHTML());
   TTableCell* merged = CellOf(u"a1");
   ASSERT_NE(merged, nullptr);
   EXPECT_EQ(merged->ColSpan(), 2);
@@ -59,21 +59,21 @@ TEST_F(TableEditTest, TwoByTwoMergesIntoOneCellAndUnmergesIntoFour) {
   // The caret's cell unmerges.
   CaretAt(u"a1", 1);
   E->UnMergeSelectedCell();
-  EXPECT_EQ(Cells(), 6) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_EQ(Cells(), 6) << rtl::UTF16ToUTF8(BodyHTML());
   EXPECT_EQ(CellOf(u"a1")->ColSpan(), 1);
   EXPECT_EQ(CellOf(u"a1")->RowSpan(), 1);
   // Undo of both steps gives the table back.
   E->Undo();
   E->Undo();
   EXPECT_EQ(Cells(), 6);
-  EXPECT_NE(BodyMarkup().find(u"<td>b2</td>"), String::npos) << rtl::UTF16ToUTF8(BodyMarkup());
+  EXPECT_NE(BodyHTML().find(u"<td>b2</td>"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
 }
 
 TEST_F(TableEditTest, AMergeAsWideAsTheTableKeepsTheContentOfTheRowsItTakes) {
   Load(kTwoByTwo);
   SelectCells(u"a1", u"b2");
   E->MergeSelectedCells();
-  ASSERT_EQ(Cells(), 1) << rtl::UTF16ToUTF8(BodyMarkup());
+  ASSERT_EQ(Cells(), 1) << rtl::UTF16ToUTF8(BodyHTML());
   const String text = Table()->TextContent();
   for (const char16_t* part : {u"a1", u"b1", u"a2", u"b2"}) EXPECT_NE(text.find(part), String::npos) << rtl::UTF16ToUTF8(part);
 }
@@ -93,12 +93,12 @@ TEST_F(TableEditTest, OneRowAndOneColumnStretchTheFirstCell) {
 
 TEST_F(TableEditTest, ARaggedSelectionChangesNothingAndRecordsNothing) {
   Load("<table id=t><tr><td>a1</td><td colspan=2>b1</td></tr><tr><td>a2</td><td>b2</td><td>c2</td></tr></table>");
-  const String before = BodyMarkup();
+  const String before = BodyHTML();
   const int32_t steps = E->History->Count();
   // b1 reaches past the selection's right edge.
   SelectCells(u"a1", u"b2");
   E->MergeSelectedCells();
-  EXPECT_EQ(BodyMarkup(), before);
+  EXPECT_EQ(BodyHTML(), before);
   EXPECT_EQ(E->History->Count(), steps);
 }
 
@@ -114,10 +114,10 @@ TEST_F(TableEditTest, CellsOutsideTheGridMergeNothingAndRaiseNothing) {
   TDocSelection* sel = E->Selection();
   sel->SetStartElement(holding(u"x1"));
   sel->SetEndElement(holding(u"y1"));
-  const String before = BodyMarkup();
+  const String before = BodyHTML();
   EXPECT_NO_THROW(E->MergeSelectedCells());
   EXPECT_NO_THROW(E->UnMergeSelectedCell());
-  EXPECT_EQ(BodyMarkup(), before);
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 TEST_F(TableEditTest, ARowIsDeletedOrMarkedDeletedUnderTracking) {
@@ -142,10 +142,10 @@ TEST_F(TableEditTest, ARowIsDeletedOrMarkedDeletedUnderTracking) {
   EXPECT_EQ(row->GetAttribute(u"title"), u"<b>Ann</b> 29.12.2026 03:04:05");
   EXPECT_NE(Text(u"b2"), nullptr);
   // Rows outside the table change nothing.
-  const String before = BodyMarkup();
+  const String before = BodyHTML();
   E->DeleteTableRow(Table(), 2);
   E->DeleteTableRow(Table(), -1);
-  EXPECT_EQ(BodyMarkup(), before);
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 TEST_F(TableEditTest, TheOnlyRowTakesTheTableWithIt) {
