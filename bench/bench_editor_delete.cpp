@@ -38,19 +38,10 @@ std::string PageHTML(int N) {
   return html;
 }
 
-struct TPage {
-  fmx::TControl Host;
-  qv::THtmlEditor Editor;
-  explicit TPage(const std::string& Html) {
-    qv::RegisterElementKinds();
-    Editor.SetParent(&Host);
-    Editor.SetBounds(0, 0, 800, 600);
-    Editor.HTML().SetText(rtl::UTF8ToUTF16(Html));
-    Editor.Resize();
-    Editor.CaretStart();
-  }
+struct TPage : bench_editor::TEditorPage {
+  explicit TPage(const std::string& Html) : TEditorPage(Html) { Editor.CaretStart(); }
   qv::TTextElement* Text(int I) {
-    qv::TElement* p = Editor.Doc()->GetElementbyId(rtl::UTF8ToUTF16("p" + std::to_string(I)));
+    qv::TElement* p = Para(I);
     return p && p->ChildCount() > 0 && p->GetChild(0)->IsText() ? static_cast<qv::TTextElement*>(p->GetChild(0)) : nullptr;
   }
 };

@@ -28,16 +28,6 @@ class BlocksTest : public EditorTest {
     return r;
   }
   String BodyText() { return E->Doc()->BodyElement->InnerText(); }
-  // A selection from character FromPos of the text holding From to ToPos of the one holding To,
-  // with the caret at its end.
-  void Select(const String& From, int32_t FromPos, const String& To, int32_t ToPos) {
-    TDocSelection* sel = E->Selection();
-    sel->SetStartElement(Text(From));
-    sel->StartPos = FromPos;
-    sel->SetEndElement(Text(To));
-    sel->EndPos = ToPos;
-    E->SetCurrent(Text(To));
-  }
   void UseSchema(const std::string& Body) {
     E->EditorSchema = std::make_unique<THtEditorSchema>(
         rtl::UTF8ToUTF16("<xs:schema xmlns:xs=\"x\">" + Body + "</xs:schema>"));
@@ -232,7 +222,7 @@ TEST_F(BlocksTest, ApplyListStyle) {
   E->Undo();
   EXPECT_EQ(BodyHTML(), u"<p>one</p><p>two</p><p>three</p><p>four</p>");
   // A selection from "one" into "three": three items of one list.
-  Select(u"one", 2, u"three", 3);
+  SelectTexts(u"one", 2, u"three", 3);
   E->ApplyListStyle(u"ol", nullptr);
   EXPECT_EQ(BodyHTML(), u"<ol><li>one</li><li>two</li><li>three</li></ol><p>four</p>");
 }
@@ -255,7 +245,7 @@ TEST_F(BlocksTest, ApplyListStyleOverManyParagraphs) {
   std::string html;
   for (int i = 0; i < 20000; i++) html += "<p>p" + std::to_string(i) + "</p>";
   Load(html);
-  Select(u"p0", 1, u"p19999", 2);
+  SelectTexts(u"p0", 1, u"p19999", 2);
   E->ApplyListStyle(u"ul", nullptr);
   const String result = BodyHTML();
   EXPECT_EQ(result.rfind(u"<ul><li>p0</li><li>p1</li>", 0), 0u);

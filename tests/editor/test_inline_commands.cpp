@@ -30,12 +30,7 @@ class InlineCommandsTest : public EditorTest {
   // Selects characters From..To (1-based, To exclusive) of the text holding Part.
   void SelectIn(const String& Part, int32_t From, int32_t To) { SelectAcross(Part, From, Part, To); }
   void SelectAcross(const String& A, int32_t From, const String& B, int32_t To) {
-    TDocSelection* sel = E->Selection();
-    sel->SetStartElement(Text(A));
-    sel->StartPos = From;
-    sel->SetEndElement(Text(B));
-    sel->EndPos = To;
-    E->SetCurrent(Text(B));
+    SelectTexts(A, From, B, To);
     E->Caret.CurrentChar = To;
   }
   bool Bold(const String& Part) {
