@@ -428,3 +428,24 @@ TEST_F(DeleteTest, DeepWrappersAreClimbedAndDissolved) {
   E->Undo();
   EXPECT_NE(Text(u"x"), nullptr);
 }
+
+TEST_F(DeleteTest, BackspaceEmptyingAnAddedSpanInACellUndoesInPlace) {
+  // A character typed with tracking on at the end of a cell goes into its own added span; the
+  // backspace that takes it dissolves the span. Undo of the run gives back the table as it was,
+  // the picture before it shifting nothing.
+  Load("<p><img src=\"data:image/png;base64,AAAA\">one</p><table><tr><td>a1</td><td>b1</td><td>c1</td></tr>"
+       "<tr><td>a2</td><td>b2</td><td>c2</td></tr></table><p>end</p>");
+  const String before = BodyHTML();
+  Track();
+  CaretIn(u"a2", 3);
+  E->KeyChar(u'v');
+  ASSERT_NE(BodyHTML().find(u"_added"), String::npos);
+  E->KeyChar(8);
+  ASSERT_EQ(BodyHTML().find(u"_added"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
+  const String typed = BodyHTML();
+  E->Undo();
+  EXPECT_NE(BodyHTML().find(u"<td>b2</td><td>c2</td>"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
+  EXPECT_NE(BodyHTML(), typed);
+  while (E->CanUndo()) E->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+}

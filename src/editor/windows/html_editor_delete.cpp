@@ -821,10 +821,15 @@ void THtmlEditor::DeletePreviousChar() {
       CarettoElement(cur, 1, true, false);
       return;
     }
-    DocChanged(cur->GetParent(), eopBackspace, true);
     const size_t at = size_t(std::clamp<int32_t>(pos - 1, 1, int32_t(c.size())) - 1);
     const size_t n = at > 0 && IsLowSurrogate(c[at]) && IsHighSurrogate(c[at - 1]) ? 2 : 1;
     const size_t from = at + 1 - n;
+    // A text emptied with nothing after it dissolves the single-child wrappers above it (below,
+    // outside tracked deletion): the snapshot then covers its block, which stays.
+    TElement* recorded = cur->GetParent();
+    if (c.size() == n && !cur->Next() && !(TrackChanges && !IsInsideAdded(cur)))
+      if (TElement* b = NearestBlockOf(cur)) recorded = b;
+    DocChanged(recorded, eopBackspace, true);
     if (TrackChanges && !IsInsideAdded(cur) && MergeIntoDeletedNeighbour(t, int32_t(from) + 1, int32_t(n))) {
       Caret.CurrentChar = int32_t(from) + 1;
       Refresh(false);
