@@ -317,6 +317,7 @@ void THtmlEditor::CreateContextToolbar() {
   // The toolbar builds its document as a child of the editor; the editor paints it.
   FContextToolbar->SetParent(this);
   if (OnCreateContextToolbar) OnCreateContextToolbar(this);
+  else FContextToolbar->Items = THtEditorToolbar::StandardItems();
   if (THtDocument* d = Doc()) d->InvalidatePaint();
 }
 
