@@ -1,5 +1,5 @@
 // The editor's own context toolbar: its standard items, a click on an item routed through the
-// strip at the bottom of the editor formatting the selection.
+// strip at the bottom of the editor formatting the selection, and the indent keys.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -143,6 +143,30 @@ TEST_F(ToolbarTest, TheSpacerAndAReadOnlyEditorChangeNothing) {
   E->SetReadOnly(true);
   SelectTexts(u"two", 5, u"two", 8);
   Click(u"bold");
+  EXPECT_EQ(BodyHTML(), before);
+}
+
+TEST_F(ToolbarTest, CtrlMIndentsAndCtrlShiftMOutdents) {
+  Load("<ul><li>one</li><li>two</li></ul>");
+  CaretIn(u"two", 1);
+  const String before = BodyHTML();
+  uint16_t key = 'M';
+  char16_t ch = 0;
+  fmx::TShiftState ctrl;
+  ctrl.Include(fmx::ssCtrl);
+  E->KeyDown(key, ch, ctrl);
+  EXPECT_NE(BodyHTML().find(u"<ul><li>two</li></ul>"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
+  CaretIn(u"two", 1);
+  fmx::TShiftState ctrlShift = ctrl;
+  ctrlShift.Include(fmx::ssShift);
+  key = 'M';
+  E->KeyDown(key, ch, ctrlShift);
+  EXPECT_EQ(BodyHTML(), before);
+  // Read-only: the key changes nothing.
+  Load("<ul><li>one</li><li>two</li></ul>", true);
+  CaretIn(u"two", 1);
+  key = 'M';
+  E->KeyDown(key, ch, ctrl);
   EXPECT_EQ(BodyHTML(), before);
 }
 
