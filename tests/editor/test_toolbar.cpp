@@ -146,6 +146,24 @@ TEST_F(ToolbarTest, TheSpacerAndAReadOnlyEditorChangeNothing) {
   EXPECT_EQ(BodyHTML(), before);
 }
 
+TEST_F(ToolbarTest, AClickOnTheSelectionToolbarTagsTheSelection) {
+  Load("<p>one two three</p>");
+  SelectTexts(u"two", 5, u"two", 8);
+  E->ShowSelectionToolbar(10, 10, 1);
+  THtEditorToolbar* t = E->SelectionToolbar();
+  ASSERT_NE(t, nullptr);
+  ASSERT_NE(t->Doc(), nullptr);
+  // The label of the italic item, in the toolbar's own coordinates.
+  TTextElement* label = nullptr;
+  for (TElement* e = t->Doc()->NextElement(); e && !label; e = e->NextElement())
+    if (e->IsText() && e->Content() == u"I") label = static_cast<TTextElement*>(e);
+  ASSERT_NE(label, nullptr);
+  const rtl::TPointF p = label->CharPoint(1, false);
+  t->MouseDown(fmx::mbLeft, fmx::TShiftState(), p.X + 1, p.Y + 4);
+  t->MouseUp(fmx::mbLeft, fmx::TShiftState(), p.X + 1, p.Y + 4);
+  EXPECT_NE(BodyHTML().find(u"one <i>two</i> three"), String::npos) << rtl::UTF16ToUTF8(BodyHTML());
+}
+
 TEST_F(ToolbarTest, CtrlMIndentsAndCtrlShiftMOutdents) {
   Load("<ul><li>one</li><li>two</li></ul>");
   CaretIn(u"two", 1);
