@@ -102,6 +102,22 @@ TEST_F(ToolbarTest, AClickOnAnInlineItemTagsTheSelection) {
   }
 }
 
+TEST_F(ToolbarTest, AClickOnAnItemWhoseTagIsThereTakesItAway) {
+  struct TCase {
+    const char* Html;
+    const char16_t* Item;
+  };
+  const TCase cases[] = {{"<p>one <b>two</b> three</p>", u"bold"},
+                         {"<p>one <strong>two</strong> three</p>", u"bold"},
+                         {"<p>one <em>two</em> three</p>", u"italic"}};
+  for (const TCase& c : cases) {
+    LoadWithToolbar(c.Html);
+    SelectTexts(u"two", 1, u"two", 4);
+    Click(c.Item);
+    EXPECT_EQ(BodyHTML(), u"<p>one two three</p>") << c.Html;
+  }
+}
+
 TEST_F(ToolbarTest, AClickOnABlockItemFormatsTheSelectedParagraphs) {
   struct TCase {
     const char16_t* Item;

@@ -1,7 +1,9 @@
 #include "editor/windows/editor_toolbar.h"
 
 #include "editor/windows/html_editor.h"
+#include "editor/windows/editor_text_style.h"
 #include "layout/element.h"
+#include "layout/selection.h"
 
 namespace qv {
 
@@ -60,7 +62,15 @@ bool THtEditorToolbar::RunItem(const String& Name) {
                                   {u"strike", u"s"},     {u"superscript", u"sup"}, {u"subscript", u"sub"}};
   for (const TTagItem& t : tags)
     if (Name == t.Name) {
-      e.TagSelection(t.Tag, String());
+      // An item is a switch: where the selection already starts inside its tag (or a synonym
+      // of it), the click takes the tag away.
+      TDocSelection* sel = e.Selection();
+      TElement* at = sel && !sel->Empty() ? sel->StartElement() : e.Current();
+      bool on = false;
+      for (int32_t depth = 0; at && !on && depth < 10000; at = at->GetParent(), ++depth)
+        on = !at->IsText() && SameTag(at->Tag(), t.Tag);
+      if (on) e.UntagSelection(t.Tag, String());
+      else e.TagSelection(t.Tag, String());
       return true;
     }
   if (Name == u"bullets") e.SetListStyle(u"ul", String());
