@@ -118,6 +118,19 @@ TEST_F(ToolbarTest, AClickOnAnItemWhoseTagIsThereTakesItAway) {
   }
 }
 
+TEST_F(ToolbarTest, TheBoldItemIsDownWhileTheCaretIsInBoldText) {
+  LoadWithToolbar("<p>one <strong>two</strong> three</p>");
+  auto down = [&](const String& Name) {
+    TElement* item = ItemElement(Name);
+    return item && item->GetAttribute(u"class").find(u"down") != String::npos;
+  };
+  CaretIn(u"two", 1);
+  EXPECT_TRUE(down(u"bold"));
+  EXPECT_FALSE(down(u"italic"));
+  CaretIn(u"three", 2);
+  EXPECT_FALSE(down(u"bold"));
+}
+
 TEST_F(ToolbarTest, AClickOnABlockItemFormatsTheSelectedParagraphs) {
   struct TCase {
     const char16_t* Item;

@@ -30,6 +30,33 @@ String THtEditorToolbar::ItemsHTML() const {
   return h + u"</body>";
 }
 
+namespace {
+
+struct TTagItem {
+  const char16_t* Name;
+  const char16_t* Tag;
+};
+const TTagItem kTagItems[] = {{u"bold", u"b"},   {u"italic", u"i"},        {u"underline", u"u"},
+                              {u"strike", u"s"}, {u"superscript", u"sup"}, {u"subscript", u"sub"}};
+
+// Whether the selection's start (the caret without a selection) lies inside Tag or a synonym.
+bool TagAtSelection(THtmlEditor& E, const String& Tag) {
+  TDocSelection* sel = E.Selection();
+  TElement* at = sel && !sel->Empty() ? sel->StartElement() : E.Current();
+  for (int32_t depth = 0; at && depth < 10000; at = at->GetParent(), ++depth)
+    if (!at->IsText() && SameTag(at->Tag(), Tag)) return true;
+  return false;
+}
+
+}  // namespace
+
+void THtEditorToolbar::UpdateStates() {
+  if (!Editor) return;
+  for (TItem& i : Items)
+    for (const TTagItem& t : kTagItems)
+      if (i.Name == t.Name) i.Down = TagAtSelection(*Editor, t.Tag);
+}
+
 std::vector<THtEditorToolbar::TItem> THtEditorToolbar::StandardItems() {
   return {{u"bold", u"<b>B</b>"},
           {u"italic", u"<i>I</i>"},
@@ -54,22 +81,11 @@ bool THtEditorToolbar::RunItem(const String& Name) {
   // Every item changes the document: a read-only editor takes none of them.
   if (!Editor || Name.empty() || !Editor->CanEdit()) return false;
   THtmlEditor& e = *Editor;
-  struct TTagItem {
-    const char16_t* Name;
-    const char16_t* Tag;
-  };
-  static const TTagItem tags[] = {{u"bold", u"b"},       {u"italic", u"i"},        {u"underline", u"u"},
-                                  {u"strike", u"s"},     {u"superscript", u"sup"}, {u"subscript", u"sub"}};
-  for (const TTagItem& t : tags)
+  for (const TTagItem& t : kTagItems)
     if (Name == t.Name) {
       // An item is a switch: where the selection already starts inside its tag (or a synonym
       // of it), the click takes the tag away.
-      TDocSelection* sel = e.Selection();
-      TElement* at = sel && !sel->Empty() ? sel->StartElement() : e.Current();
-      bool on = false;
-      for (int32_t depth = 0; at && !on && depth < 10000; at = at->GetParent(), ++depth)
-        on = !at->IsText() && SameTag(at->Tag(), t.Tag);
-      if (on) e.UntagSelection(t.Tag, String());
+      if (TagAtSelection(e, t.Tag)) e.UntagSelection(t.Tag, String());
       else e.TagSelection(t.Tag, String());
       return true;
     }

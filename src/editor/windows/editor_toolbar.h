@@ -30,6 +30,8 @@ class THtEditorToolbar : public THtPanel {
   // The standard items of the editor's own toolbars: inline formatting, a spacer, then block,
   // list and colour items.
   static std::vector<TItem> StandardItems();
+  // Marks the inline items down whose tag (or a synonym) holds the selection's start.
+  void UpdateStates();
   // Runs the item called Name on the editor's selection; False for a name no command answers.
   bool RunItem(const String& Name);
   // The name of the item under the view point (X, Y), empty when there is none.

@@ -324,6 +324,7 @@ void THtmlEditor::CreateContextToolbar() {
 void THtmlEditor::RenderContextToolbar() {
   if (!FContextToolbar) return;
   THtEditorToolbar& t = *FContextToolbar;
+  t.UpdateStates();
   const String html = t.ItemsHTML();
   if (t.Doc() && rtl::Trim(t.HTML().Text()) == html) return;
   t.OffsetX = t.OffsetY = 0;
