@@ -27,6 +27,17 @@ class THtEditorToolbar : public THtPanel {
   std::vector<TItem> Items;
   // The items as markup: names and states in attributes, the content as it stands.
   String ItemsHTML() const;
+  // The standard items of the editor's own toolbars: inline formatting, a spacer, then block,
+  // list and colour items.
+  static std::vector<TItem> StandardItems();
+  // Marks the inline items down whose tag (or a synonym) holds the selection's start.
+  void UpdateStates();
+  // Runs the item called Name on the editor's selection; False for a name no command answers.
+  bool RunItem(const String& Name);
+  // The name of the item under the view point (X, Y), empty when there is none.
+  String ItemAtPoint(float X, float Y);
+  // A release over an item runs it after the panel has seen the release.
+  void MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
   // Height of the strip in pixels at 96 dots per inch.
   int32_t StripHeight = 32;
   THtmlEditor* const Editor;

@@ -317,12 +317,14 @@ void THtmlEditor::CreateContextToolbar() {
   // The toolbar builds its document as a child of the editor; the editor paints it.
   FContextToolbar->SetParent(this);
   if (OnCreateContextToolbar) OnCreateContextToolbar(this);
+  else FContextToolbar->Items = THtEditorToolbar::StandardItems();
   if (THtDocument* d = Doc()) d->InvalidatePaint();
 }
 
 void THtmlEditor::RenderContextToolbar() {
   if (!FContextToolbar) return;
   THtEditorToolbar& t = *FContextToolbar;
+  t.UpdateStates();
   const String html = t.ItemsHTML();
   if (t.Doc() && rtl::Trim(t.HTML().Text()) == html) return;
   t.OffsetX = t.OffsetY = 0;

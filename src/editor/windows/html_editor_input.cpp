@@ -197,6 +197,12 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
       if (ctrl && !alt) CopySelectiontoClipboard();
       else if (ctrl && alt) TypeSpecial(u"\u00A9");
       break;
+    case 'M':
+      if (ctrl && !alt && editable) {
+        if (shift) DecreaseIdent();
+        else IncreaseIdent();
+      }
+      break;
     case 'R':
       if (ctrl && alt) TypeSpecial(u"\u00AE");
       break;
@@ -230,7 +236,7 @@ void THtmlEditor::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shi
     case kF7:
       if (alt) ShowNextMisspelledWord();
       break;
-    // Formatting shortcuts (Ctrl+B, I, U, E, L, M, K, =, 1-5) land with the formatting
+    // Formatting shortcuts (Ctrl+B, I, U, E, L, K, =, 1-5) land with the formatting
     // commands; here they are taken and change nothing.
     default: break;
   }
