@@ -29,6 +29,7 @@
 #include "formats/spreadsheet/xls_document.h"
 #include "formats/spreadsheet/sxc_document.h"
 #include "formats/spreadsheet/xlsx_document.h"
+#include "formats/text/html_container.h"
 #include "formats/text/markdown_document.h"
 #include "formats/text/text_converter.h"
 #include "formats/word/doc_converter.h"
@@ -197,6 +198,23 @@ TDocumentSource Converted(const String& FileName, const String& Format, IHtDocum
 
 bool IsSVGFile(const String& FileName) { return UpperExtension(FileName) == u"SVG"; }
 
+// A markup file shown as itself: its text as the registered HTML converter's document reads it
+// (decoded by byte-order mark, meta charset, UTF-8, else Windows-1252; base elements, meta
+// refresh and file: URLs confined), without the converter's white-page style. What the page
+// leaves unpainted is the render's to fill (white, or clear when asked for), and a style block
+// in front of the page's doctype would lay a standards page out in quirks mode.
+TDocumentSource MarkupSource(const String& FileName, const TBytes& Bytes) {
+  IHtDocumentConverterRef c = THtDocumentConverter::GetConverter(u"HTML");
+  auto* base = dynamic_cast<TBaseConverterInt*>(c.get());
+  THtOfficeDocumentClass cls = base ? base->OfficeDocumentClass() : &THTMLContainer::ClassRef;
+  std::unique_ptr<THtOfficeDocument> doc(cls->Create());
+  TFileBytesStream s(Bytes.data(), int64_t(Bytes.size()), FileName);
+  return TDocumentSource{FileName, u"HTML", Converting(FileName, [&] {
+                           doc->LoadFromStream(s);
+                           return doc->AsHTML();
+                         })};
+}
+
 }  // namespace
 
 void StartEngine() {
@@ -272,8 +290,7 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
   StartEngine();
   const TBytes bytes = ReadDocumentFile(FileName);
   const String ext = UpperExtension(FileName);
-  if (ext == u"HTML" || ext == u"HTM" || ext == u"XHTML")
-    return TDocumentSource{FileName, u"HTML", rtl::DecodeText(bytes.data(), bytes.size())};
+  if (ext == u"HTML" || ext == u"HTM" || ext == u"XHTML") return MarkupSource(FileName, bytes);
   if (ext == u"SVG") {
     String text = rtl::DecodeText(bytes.data(), bytes.size());
     if (SVGText) {
@@ -305,7 +322,7 @@ TDocumentSource ReadSource(const String& FileName, const TOpenOptions& Options, 
     return Converted(FileName, format, *c, bytes, Options);
   }
   if (kind == ckBinary || kind == ckSigned) Fail(FileName, "", " is not supported yet");
-  if (kind == ckMarkup) return TDocumentSource{FileName, u"HTML", rtl::DecodeText(bytes.data(), bytes.size())};
+  if (kind == ckMarkup) return MarkupSource(FileName, bytes);
   IHtDocumentConverterRef text = THtDocumentConverter::GetConverter(u"TXT");
   if (!text) Fail(FileName, "", " is not supported yet");
   return Converted(FileName, u"TXT", *text, bytes, Options);

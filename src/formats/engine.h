@@ -46,9 +46,12 @@ struct TDocumentSource {
   String HTML;
 };
 
-// The markup of a file: HTML and XHTML as they are, a standalone SVG picture on a page of its
-// own, any other format through the converter registered for it (by extension, or by content
-// when the extension is unknown or does not fit the bytes). Raises EOpenDocumentError.
+// The markup of a file: HTML and XHTML (and markup named by its content) with the text the HTML
+// converter reads from them (decoded by mark, meta charset, UTF-8 or Windows-1252; base elements,
+// meta refresh and file: URLs confined) but without its white-page style, a standalone SVG picture
+// on a page of its own, any other format through the converter registered for it (by extension,
+// or by content when the extension is unknown or does not fit the bytes). Raises
+// EOpenDocumentError.
 TDocumentSource ReadDocumentSource(const String& FileName, const TOpenOptions& Options = TOpenOptions());
 // Parses the file into Doc (which the caller may have set up: events, an animation clock). The
 // file's folder is the root that local references resolve inside.

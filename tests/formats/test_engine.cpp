@@ -271,6 +271,63 @@ TEST_F(FrontDoorTest, DocumentsResolveInsideTheirFolder) {
   EXPECT_TRUE(FirstSVGElement(*doc));
 }
 
+// A markup file opens with the text the HTML converter reads from it: decoded by its mark, its
+// charset declaration, UTF-8 or Windows-1252, and confined to its folder; the converter's
+// white-page style stays out, so the page's own doctype still sets its mode.
+TEST_F(FrontDoorTest, MarkupFilesOpenAsTheHTMLConverterReadsThem) {
+  const std::string arabic = "\xD8\xA7\xD9\x84";  // U+0627 U+0644, "\xC7\xE1" in Windows-1256
+  const std::string equiv = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=windows-1256\">";
+  struct {
+    const char* Name;
+    std::string Bytes;
+    std::string HTML;
+  } cases[] = {
+      // A declaration is looked for up to 20 bytes before the end.
+      {"meta.html", "<meta charset=\"windows-1256\"><title>A page</title><p>\xC7\xE1</p>",
+       "<meta charset=\"windows-1256\"><title>A page</title><p>" + arabic + "</p>"},
+      {"equiv.htm", equiv + "<p>\xC7\xE1 in a page</p>", equiv + "<p>" + arabic + " in a page</p>"},
+      {"latin.html", "<p>caf\xE9</p>", "<p>caf\xC3\xA9</p>"},
+      {"mark.html", "\xEF\xBB\xBF<p>\xC3\xBC</p>", "<p>\xC3\xBC</p>"},
+      {"wide.html", std::string("\xFF\xFE<\0p\0>\0\xFC\0", 10), "<p>\xC3\xBC"},
+      {"refresh.html", "<meta http-equiv=\"refresh\" content=\"0; url=http://example.com/\"><p>x</p>", "<p>x</p>"},
+      {"base.xhtml", "<base href=\"file:///etc/\"><img src=\"file:///etc/passwd\"><a href=\"b.html\">b</a>",
+       "<img src=\"\"><a href=\"b.html\">b</a>"},
+      // Markup named by its content.
+      {"page.dat", "<p><a href=\"FILE:/x\">caf\xE9</a></p>", "<p><a href=\"\">caf\xC3\xA9</a></p>"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const String path = Write(c.Name, c.Bytes);
+    const TDocumentSource src = ReadDocumentSource(path);
+    EXPECT_EQ(src.Format, u"HTML");
+    EXPECT_EQ(rtl::UTF16ToUTF8(src.HTML), c.HTML);
+    // The converter makes the same text behind its style.
+    if (rtl::ExtractFileExt(path) != u".xhtml" && rtl::ExtractFileExt(path) != u".dat")
+      EXPECT_EQ(ConvertFile(path), u"<style>body {background: white}</style>" + src.HTML);
+  }
+  const std::string body = "<html><body><table><tr><td><p>x</p></td></tr></table></body></html>";
+  EXPECT_FALSE(OpenDocument(Write("standards.html", "<!DOCTYPE html>\n" + body))->QuirksMode());
+  EXPECT_TRUE(OpenDocument(Write("quirks.html", body))->QuirksMode());
+}
+
+// The corpus pages in the window: the Arabic paper by its declared code page, no refresh to
+// another address, no picture fetched from the disk of the machine that saved the page.
+TEST_F(FrontDoorTest, CorpusPagesOpenByTheirCharsetAndConfined) {
+  const char* env = std::getenv("QV_CORPUS");
+  const std::string dir = std::string(env ? env : "") + "/html/";
+  if (!env || !std::ifstream(dir + "baidu.html").good()) GTEST_SKIP() << "corpus not found (set QV_CORPUS)";
+  const String arabic = ReadDocumentSource(rtl::UTF8ToUTF16(dir + "arabic_newspapers.html")).HTML;
+  size_t letters = 0;
+  for (Char c : arabic) letters += c >= 0x0621 && c <= 0x064A;
+  EXPECT_GT(letters, 100u);
+  EXPECT_EQ(arabic.find(u'\xFFFD'), String::npos);
+  auto lower = [](String s) { return rtl::AsciiLowerCase(s); };
+  EXPECT_EQ(lower(ReadDocumentSource(rtl::UTF8ToUTF16(dir + "baidu.html")).HTML).find(u"\"refresh\""), String::npos);
+  const String saved = lower(ReadDocumentSource(rtl::UTF8ToUTF16(dir + "readability-hukumusume.html")).HTML);
+  EXPECT_EQ(saved.find(u"file:"), String::npos);
+  EXPECT_NE(saved.find(u"<img"), String::npos);
+}
+
 uint32_t PixelAt(THtBitmapFMX& B, int32_t X, int32_t Y);
 
 // PICT files open after their 512-byte header, TIFF files as one picture per page; both by
