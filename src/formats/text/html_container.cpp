@@ -32,7 +32,9 @@ String DecodeHTMLBytes(const TBytes& B) {
     return rtl::DecodeCodePage(p, n, cp);
   if (THtmlParser::IsUTF8Buffer(p, int32_t(std::min<size_t>(n, 0x7FFFFFFF))))
     return rtl::DecodeCodePage(p, n, rtl::CP_UTF8);
-  return rtl::DecodeCodePage(p, n, rtl::CP_WINDOWS1252);
+  // The test above stops at the first four-byte sequence: bytes that are UTF-8 throughout (an
+  // emoji before any other letter beyond ASCII) are UTF-8 all the same, the rest Windows-1252.
+  return rtl::DecodeText(p, n, rtl::CP_WINDOWS1252);
 }
 
 }  // namespace
