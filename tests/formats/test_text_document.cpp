@@ -182,6 +182,10 @@ TEST(CSVDocument, RowsAndCells) {
       {"a quoted separator", "\"a;b\";c;d\n", Table({{"a;b", "c", "d"}})},
       {"the mark is no part of the first cell", "\xEF\xBB\xBFid,name\n1,x", Table({{"id", "name"}, {"1", "x"}})},
       {"cells are escaped", "<b>,&\n", Table({{"&lt;b&gt;", "&amp;"}})},
+      {"a reference after plain characters", "ab&cd,\"x<y\"\n", Table({{"ab&amp;cd", "x&lt;y"}})},
+      {"letters beyond Latin-1 and beyond the first plane", "\xD0\x96\xD0\xB8,\xF0\x9F\x98\x80\n",
+       Table({{"\xD0\x96\xD0\xB8", "&#x01F600;"}})},
+      {"a quoted value closing the file", "a,\"b\"", Table({{"a", "b"}})},
       {"a NUL byte ends a value", std::string("a\0b,c\nd,e\n", 10), Table({{"a"}, {"b", "c"}, {"d", "e"}})},
       {"empty", "", ""},
   };
@@ -212,6 +216,21 @@ TEST(CSVDocument, TablesOfAThousandRowsAfterBothStyleBlocks) {
   }
   EXPECT_EQ(rows, (std::vector<size_t>{1000, 1000, 500}));
   EXPECT_NE(html.find("<tr><td>2499</td><td>x</td></tr></table></div>"), std::string::npos);
+}
+
+// Far more text than one piece of the HTML builder holds: every cell in order, escaped or not.
+TEST(CSVDocument, EveryCellOfALargeFileInOrder) {
+  std::string csv;
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 0; i < 60000; ++i) {
+    const std::string n = std::to_string(i);
+    csv += n + ",\"q " + n + "\",a&" + n + ",\"x\"\"" + n + "\"\n";
+    rows.push_back({n, "q " + n, "a&amp;" + n, "x\"" + n});
+  }
+  std::string tables;
+  for (size_t at = 0; at < rows.size(); at += 1000)
+    tables += Table(std::vector<std::vector<std::string>>(rows.begin() + at, rows.begin() + at + 1000));
+  EXPECT_EQ(CSVTables(csv), tables);
 }
 
 TEST(CSVDocument, AVeryLongRowIsCutAtTheWindowNotLost) {

@@ -201,15 +201,38 @@ String TTextDocument::AsText(const THtTextCallback& Callback) {
   return FText;
 }
 
+void TTextDocument::BuildBody() {
+  ReadRest();
+  FHTML->Add(u"<div class=\"part docbody\" style=\"white-space: pre-wrap\">");
+  AppendEscaped(*FHTML, FText);
+  FHTML->Add(u"</div>");
+}
+
 String TTextDocument::AsHTML() {
   if (!FBuilt) {
-    ReadRest();
-    FHTML->Add(u"<div class=\"part docbody\" style=\"white-space: pre-wrap\">");
-    AppendEscaped(*FHTML, FText);
-    FHTML->Add(u"</div>");
+    BuildBody();
     FBuilt = true;
   }
   return THtOfficeDocument::AsHTML();
+}
+
+String TTextDocument::GetHTML() {
+  if (!FBuilt) {
+    BuildBody();
+    FBuilt = true;
+  }
+  const String css = GetCSS();
+  constexpr StringView open = u"<style>", close = u"</style>";
+  const size_t head = open.size() + css.size() + close.size();
+  // The body of a large file is most of the result: it goes straight from the builder's chunks
+  // into the string, which a concatenation would copy a second time.
+  String html(head + size_t(FHTML->TotalLength()), u'\0');
+  Char* d = html.data();
+  d = std::copy(open.begin(), open.end(), d);
+  d = std::copy(css.begin(), css.end(), d);
+  d = std::copy(close.begin(), close.end(), d);
+  FHTML->SavetoBuffer(d);
+  return html;
 }
 
 // ---- TCSVDocument ----
@@ -276,23 +299,34 @@ bool TCSVDocument::ClosesWithin(size_t From, size_t Limit) {
 bool TCSVDocument::ReadRow() {
   Refill();
   const String& t = FText;
+  const StringView text(t);
   // Line ends and blank lines before a row belong to no row.
   while (FCursor < t.size() && t[FCursor] < 32 && t[FCursor] != u'\t') ++FCursor;
   if (FCursor >= t.size()) return false;
   BeginRow();
   String& value = FValue;
   auto isStop = [](Char c) { return c < 32 && c != u'\t'; };
+  const Char sep = FSeparator;
   while (FCursor < t.size() && !isStop(t[FCursor])) {
     const Char c = t[FCursor];
-    if (c == FSeparator) {
-      AddCell(String());
+    if (c == sep) {
+      AddCell(StringView());
     } else if (c == u'"') {
       const size_t start = ++FCursor;
+      // A value without doubled quotes and line breaks is passed as it stands in the window.
+      size_t run = start;
+      while (run < t.size() && t[run] != u'"' && t[run] >= 32) ++run;
+      if (run < t.size() && t[run] == u'"' && (run + 1 >= t.size() || t[run + 1] != u'"')) {
+        AddCell(text.substr(start, run - start));
+        FCursor = run + 1;
+        if (FCursor < t.size() && t[FCursor] == sep) ++FCursor;
+        continue;
+      }
       value.clear();
       bool spansLines = false;
       while (FCursor < t.size()) {
         // A run of ordinary characters at once.
-        size_t run = FCursor;
+        run = FCursor;
         while (run < t.size() && t[run] != u'"' && t[run] >= 32) ++run;
         if (run > FCursor) {
           value.append(t, FCursor, run - FCursor);
@@ -319,11 +353,10 @@ bool TCSVDocument::ReadRow() {
       if (FCursor < t.size() && t[FCursor] == u'"') ++FCursor;
     } else {
       const size_t start = FCursor;
-      while (FCursor < t.size() && t[FCursor] != FSeparator && !isStop(t[FCursor])) ++FCursor;
-      value.assign(t, start, FCursor - start);
-      AddCell(value);
+      while (FCursor < t.size() && t[FCursor] != sep && !isStop(t[FCursor])) ++FCursor;
+      AddCell(text.substr(start, FCursor - start));
     }
-    if (FCursor < t.size() && t[FCursor] == FSeparator) ++FCursor;
+    if (FCursor < t.size() && t[FCursor] == sep) ++FCursor;
   }
   while (FCursor < t.size() && t[FCursor] < 32) ++FCursor;
   EndRow();
@@ -345,33 +378,41 @@ void TCSVDocument::WriteTables(int32_t Rows) {
 
 void TCSVDocument::BeginRow() { FHTML->Add(u"<tr>"); }
 
-void TCSVDocument::AddCell(const String& Value) {
-  FHTML->Add(u"<td>");
-  // Most cells need no reference: they are copied as they are.
-  bool plain = true;
-  for (Char c : Value)
-    if (c >= 0x100 || TextEscapeExtra[c] != 0) {
-      plain = false;
-      break;
+void TCSVDocument::AddCell(StringView Value) {
+  constexpr StringView open = u"<td>", close = u"</td>";
+  const size_t n = Value.size();
+  // Most cells need no reference: "<td>", the value and "</td>" are written straight into the
+  // builder's chunk while the value is checked.
+  TFastString& out = *FHTML;
+  const int64_t need = int64_t(open.size() + n + close.size());
+  if (need <= INT32_MAX - out.TotalLength()) {
+    Char* d = out.FCurrent->Size - out.FCurrent->Len >= need ? out.FCurrent->Data + out.FCurrent->Len
+                                                             : out.AddNode(int32_t(need));
+    Char* p = std::copy(open.begin(), open.end(), d);
+    size_t i = 0;
+    for (; i < n; ++i) {
+      const Char c = Value[i];
+      if (c >= 0x100 || TextEscapeExtra[c] != 0) break;
+      p[i] = c;
     }
-  if (plain)
-    FHTML->Add(Value);
-  else
-    FHTML->Add(EscapeHTMLText(Value));
-  FHTML->Add(u"</td>");
+    if (i == n) {
+      std::copy(close.begin(), close.end(), p + n);
+      out.FCurrent->Len += int32_t(need);
+      return;
+    }
+  }
+  out.Add(open);
+  out.Add(EscapeHTMLText(String(Value)));
+  out.Add(close);
 }
 
 void TCSVDocument::EndRow() { FHTML->Add(u"</tr>"); }
 
-String TCSVDocument::AsHTML() {
-  if (!Built()) {
-    FHTML->Add(u"<style>.csv {border-collapse:collapse} .csv td {padding: 3px; border: solid #eee 1px}</style>");
-    FHTML->Add(u"<div class=\"part docbody\">");
-    WriteTables(MaxRows);
-    FHTML->Add(u"</div>");
-    SetBuilt();
-  }
-  return THtOfficeDocument::AsHTML();
+void TCSVDocument::BuildBody() {
+  FHTML->Add(u"<style>.csv {border-collapse:collapse} .csv td {padding: 3px; border: solid #eee 1px}</style>");
+  FHTML->Add(u"<div class=\"part docbody\">");
+  WriteTables(MaxRows);
+  FHTML->Add(u"</div>");
 }
 
 }  // namespace qv

@@ -24,6 +24,8 @@ class TTextDocument : public THtOfficeDocument {
 
   void LoadDocument() override;
   String AsHTML() override;
+  // The style block and the body, the body copied once from its builder.
+  String GetHTML() override;
   // The whole text; the callback receives it too.
   String AsText(const THtTextCallback& Callback) override;
   bool CanExtractText() const override { return true; }
@@ -39,8 +41,8 @@ class TTextDocument : public THtOfficeDocument {
   // stream gave nothing.
   bool ReadNextChunk();
   void ReadRest();
-  bool Built() const { return FBuilt; }
-  void SetBuilt() { FBuilt = true; }
+  // Writes the body into the HTML builder, once.
+  virtual void BuildBody();
 
   String FText;
   TBytes FBuffer;
@@ -67,15 +69,15 @@ class TCSVDocument : public TTextDocument {
 
   TCSVDocument();
   void LoadDocument() override;
-  String AsHTML() override;
 
   Char Separator() const { return FSeparator; }
 
  protected:
   virtual void BeginRow();
-  virtual void AddCell(const String& Value);
+  virtual void AddCell(StringView Value);
   virtual void EndRow();
 
+  void BuildBody() override;
   void DetectSeparator();
   bool ReadRow();
   void WriteTables(int32_t Rows);
