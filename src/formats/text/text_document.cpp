@@ -1,6 +1,7 @@
 #include "formats/text/text_document.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "markup/escape_tables.h"
 #include "markup/html_parser.h"
@@ -17,7 +18,8 @@ constexpr int32_t kDefaultChunk = 512000;
 constexpr size_t kEscapePiece = 65536;
 
 bool IsUTF16ByZeros(const uint8_t* B, size_t N, size_t ZeroLane) {
-  if (N < 2) return false;
+  // Most texts have no zero byte at all, which one fast search tells.
+  if (N < 2 || !std::memchr(B, 0, N)) return false;
   size_t lane = 0, zeros = 0;
   for (size_t i = 0; i + 1 < N; i += 2) {
     ++lane;
