@@ -227,13 +227,13 @@ String TTextDocument::GetHTML() {
   constexpr StringView open = u"<style>", close = u"</style>";
   const size_t head = open.size() + css.size() + close.size();
   // The body of a large file is most of the result: it goes straight from the builder's chunks
-  // into the string, which a concatenation would copy a second time.
-  String html(head + size_t(FHTML->TotalLength()), u'\0');
-  Char* d = html.data();
-  d = std::copy(open.begin(), open.end(), d);
-  d = std::copy(css.begin(), css.end(), d);
-  d = std::copy(close.begin(), close.end(), d);
-  FHTML->SavetoBuffer(d);
+  // into the string, reserved whole and not cleared first, which a concatenation would copy a
+  // second time.
+  String html;
+  html.reserve(head + size_t(FHTML->TotalLength()));
+  html.append(open).append(css).append(close);
+  for (const TFSNode* c = &FHTML->FFirst; c; c = c->Next)
+    if (c->Len > 0) html.append(c->Data, size_t(c->Len));
   return html;
 }
 
