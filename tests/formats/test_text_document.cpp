@@ -251,6 +251,8 @@ TEST(HTMLContainer, TheFileIsTheBodyOnAWhitePage) {
       {"UTF-8 mark dropped", "\xEF\xBB\xBF<p>\xC3\xBC</p>", u"<p>\u00FC</p>"},
       {"UTF-16 LE with its mark", std::string("\xFF\xFE<\0b\0>\0\xE4\0", 10), u"<b>\u00E4"},
       {"UTF-16 BE with its mark", std::string("\xFE\xFF\0<\0b\0>\0\xE4", 10), u"<b>\u00E4"},
+      {"UTF-32 LE with its mark", std::string("\xFF\xFE\0\0<\0\0\0b\0\0\0>\0\0\0\xE4\0\0\0", 20), u"<b>\u00E4"},
+      {"UTF-32 BE with its mark", std::string("\0\0\xFE\xFF\0\0\0<\0\0\0b\0\0\0>\0\0\0\xE4", 20), u"<b>\u00E4"},
       {"UTF-8 without a mark", "<p>gr\xC3\xBC\xC3\x9F</p>", u"<p>gr\u00FC\u00DF</p>"},
       {"Windows-1252 without a declaration", "<p>caf\xE9</p>", u"<p>caf\u00E9</p>"},
       {"UTF-8 whose first letter beyond ASCII takes four bytes", "<p>\xF0\x9F\x98\x80 gr\xC3\xBC\xC3\x9F</p>",

@@ -19,8 +19,11 @@ String DecodeHTMLBytes(const TBytes& B) {
   size_t mark = 0;
   switch (rtl::DetectBOM(p, n, mark)) {
     case rtl::bomUTF8: return rtl::DecodeCodePage(p + mark, n - mark, rtl::CP_UTF8);
-    case rtl::bomUTF16LE:
-    case rtl::bomUTF32LE: return rtl::DecodeCodePage(p + 2, n - 2, rtl::CP_UTF16LE);
+    case rtl::bomUTF16LE: return rtl::DecodeCodePage(p + 2, n - 2, rtl::CP_UTF16LE);
+    // FF FE 00 00 read as UTF-16 would open the page with a NUL between every letter: it is the
+    // mark of UTF-32, as 00 00 FE FF is.
+    case rtl::bomUTF32LE:
+    case rtl::bomUTF32BE: return rtl::DecodeText(p, n);
     case rtl::bomUTF16BE: return rtl::DecodeCodePage(p + mark, n - mark, rtl::CP_UTF16BE);
     default: break;
   }
