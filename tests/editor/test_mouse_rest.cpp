@@ -1,11 +1,13 @@
 // Pointer input beyond clicks and drags: a press that only brings the focus back to a waiting
 // format, the format taken at the release, touch taps, the toolbars' pointer position and
-// opacity, and the equation editor opened over a formula.
+// opacity, and the equation editor opened over a formula; and restores of undo and redo, which
+// lay out again only the element they read back.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 
+#include "css/css_style_getters.h"
 #include "editor/windows/math_editor.h"
 #include "editor_test_support.h"
 #include "elements/math_element.h"
@@ -256,4 +258,41 @@ TEST_F(MouseRestTest, TheEquationEditorClosesWithoutWritingWhenItsFormulaGoes) {
   ASSERT_NE(E->MathEditor(), nullptr);
   Load("<p>other</p>");
   EXPECT_EQ(E->MathEditor(), nullptr);
+}
+
+TEST_F(MouseRestTest, AnUndoneOrRedoneElementIsStyledAndLaidOutAgainWithTheCaretBack) {
+  Load("<p id=a>one <b>bold</b> two</p><p id=b>below</p><p id=c>last</p>");
+  E->Refresh(false);
+  auto belowY = [&] { return PointOf(Text(u"below"), 1).Y; };
+  const float belowTop = belowY();
+  CaretIn(u"below", 3);
+  const int32_t caret = E->AbsoluteCaretPosition();
+  TElement* a = ById(u"a");
+  E->DocChanged(a, eopOther, true);
+  String longer;
+  for (int i = 0; i < 60; i++) longer += u"many words ";
+  a->SetInnerHTML(longer);
+  E->Refresh(false);
+  const float grownTop = belowY();
+  ASSERT_GT(grownTop, belowTop + 20);
+  E->Undo();
+  // The paragraph below is back in its place, the bold text is bold again, the caret is back.
+  EXPECT_FLOAT_EQ(belowY(), belowTop);
+  TTextElement* bold = Text(u"bold");
+  ASSERT_NE(bold, nullptr);
+  ASSERT_NE(bold->BaseStyle(), nullptr);
+  EXPECT_TRUE(TextStyle(*bold->BaseStyle()).Contains(hfsBold));
+  EXPECT_EQ(E->AbsoluteCaretPosition(), caret);
+  EXPECT_TRUE(E->Modified());
+  E->Redo();
+  EXPECT_FLOAT_EQ(belowY(), grownTop);
+  EXPECT_EQ(Text(u"bold"), nullptr);
+  EXPECT_NE(Text(u"many words"), nullptr);
+  // A click lands on the relaid text: the hit test knows the new layout.
+  TTextElement* c = Text(u"last");
+  const rtl::TPointF p = PointOf(c, 2);
+  E->MouseDown(fmx::mbLeft, Left, p.X, p.Y);
+  E->MouseUp(fmx::mbLeft, {}, p.X, p.Y);
+  EXPECT_EQ(E->Current(), c);
+  EXPECT_EQ(E->Caret.CurrentChar, 2);
 }
