@@ -296,3 +296,22 @@ TEST_F(MouseRestTest, AnUndoneOrRedoneElementIsStyledAndLaidOutAgainWithTheCaret
   EXPECT_EQ(E->Current(), c);
   EXPECT_EQ(E->Caret.CurrentChar, 2);
 }
+
+TEST_F(MouseRestTest, ShiftRightFromTheStartSelectsTheFirstVisibleCharacters) {
+  const char* pages[] = {
+      "<body>\n<h1>A heading</h1>\n<p>text</p>\n</body>",
+      "<body><h1>A heading</h1><p>text</p></body>",
+      "<body>\n  <div>\n<p>A heading</p></div></body>",
+  };
+  for (const char* page : pages) {
+    Load(page);
+    ASSERT_TRUE(E->CaretStart());
+    EXPECT_EQ(E->Current(), Text(u"A heading")) << page;
+    for (int i = 0; i < 3; i++) {
+      uint16_t key = fmx::vkRight;
+      char16_t ch = 0;
+      E->KeyDown(key, ch, fmx::TShiftState{fmx::ssShift});
+    }
+    EXPECT_EQ(E->Selection()->Text(), u"A h") << page;
+  }
+}
