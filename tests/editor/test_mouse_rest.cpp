@@ -152,11 +152,7 @@ TEST_F(MouseRestTest, TheSelectionToolbarIsToldThePointerInFormCoordinates) {
   Host.SetBounds(25, 35, 900, 700);
   Load("<p>some text here</p>");
   E->SetOptions(THtEditorOptions{eoSelectionToolbar});
-  TTextElement* t = Text(u"some");
-  E->Selection()->SetStartElement(t);
-  E->Selection()->StartPos = 1;
-  E->Selection()->SetEndElement(t);
-  E->Selection()->EndPos = 5;
+  SelectTexts(u"some", 1, u"some", 5);
   E->MouseUp(fmx::mbLeft, {}, 33, 44);
   ASSERT_NE(E->SelectionToolbar(), nullptr);
   E->MouseMove({}, 120, 80);
@@ -214,6 +210,16 @@ TEST_F(MouseRestTest, TheEquationEditorEditsACopyAndWritesItBackAsOneStep) {
   EXPECT_EQ(ById(u"m")->OuterHTML(), before);
   // A second finalize has nothing to close.
   E->FinalizeEditing();
+  EXPECT_EQ(E->History->Count(), 0);
+  // An editor made read-only while the equation editor is open keeps its formula.
+  E->ShowMathEditor(ById(u"m"));
+  ASSERT_NE(E->MathEditor(), nullptr);
+  key = 0, ch = u'7';
+  E->MathEditor()->KeyDown(key, ch, {});
+  E->SetReadOnly(true);
+  E->FinalizeEditing();
+  EXPECT_EQ(E->MathEditor(), nullptr);
+  EXPECT_EQ(ById(u"m")->OuterHTML(), before);
   EXPECT_EQ(E->History->Count(), 0);
 }
 

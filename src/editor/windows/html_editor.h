@@ -800,7 +800,7 @@ class THtmlEditor : public THtPanel,
   // Input, rest
  public:
   // Hides the toolbars and closes an open equation editor, writing its formula back into the
-  // "math" element it edits (one undo step).
+  // "math" element it edits (one undo step) where the editor may change.
   void FinalizeEditing();
   // Opens the equation editor on Element (a "math" element of the document): a child panel
   // across the control, 160 units high, by the element's bottom edge and within the view.

@@ -15,8 +15,8 @@ void THtmlEditor::FinalizeEditing() {
   std::unique_ptr<THtMathEditor> editor = std::move(FMathEditor);
   TElement* target = std::exchange(MathElement, nullptr);
   // A copy that did not parse holds no formula: the element keeps its own rather than an
-  // empty one.
-  if (!target || !IsLive(target) || !editor->Formula()) return;
+  // empty one. An editor made read-only meanwhile keeps its document as it is.
+  if (!target || !IsLive(target) || !editor->Formula() || !CanEdit()) return;
   const String code = editor->FormulaCode();
   editor.reset();
   DocChanged(target, eopOther, true);
