@@ -814,8 +814,7 @@ class THtmlEditor : public THtPanel,
 
  private:
   std::unique_ptr<THtMathEditor> FMathEditor;
-  // The press only took the focus for a format waiting at the caret: its release keeps the
-  // caret and that format.
+  // The press only took the focus for a format waiting at the caret: its release is no click.
   bool FFocusOnlyPress = false;
   int32_t FGestureSincePress = 0;
   rtl::TPointF FPressPoint{-1e9f, -1e9f};

@@ -143,19 +143,21 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
   }
   if (LastShiftState.Contains(fmx::ssDouble)) Shift.Include(fmx::ssDouble);
   LastShiftState = Shift;
+  // The press only brought the focus back: its release is no click, and the caret and the
+  // format waiting there stay.
+  if (std::exchange(FFocusOnlyPress, false)) return;
   THtDocument* d = Doc();
   if (!d) {
     THtPanel::MouseUp(Button, Shift, X, Y);
     return;
   }
-  const bool focusOnly = std::exchange(FFocusOnlyPress, false);
   const int32_t gesture = std::exchange(FGestureSincePress, 0);
   if (d->SizingElement && d->SizingElement->Tag() != u"table" && CanEdit()) DocChanged(d->SizingElement);
   // A tap of a touch screen places the caret where it ends: the press did not, since it might
   // have begun a pan. A finger that moved, a pinch, a pan or a long tap is no tap.
   const bool moved = std::abs(X - FPressPoint.X) > 1 || std::abs(Y - FPressPoint.Y) > 1;
   if (Button == fmx::mbLeft && TouchEnabled() && !d->DragElement && !d->SizingElement && !TouchSelectionMode &&
-      !Shift.Contains(fmx::ssDouble) && !moved && !focusOnly && gesture != fmx::igiZoom &&
+      !Shift.Contains(fmx::ssDouble) && !moved && gesture != fmx::igiZoom &&
       gesture != fmx::igiPan && gesture != fmx::igiLongTap) {
     if (!Focused() && CanFocus) {
       SetFocus();
@@ -233,9 +235,8 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
       Refresh(true);
     }
   }
-  // The format of the caret's place, unless the press only brought the focus back to a format
-  // that waits for typing.
-  if (IsLive(fCurrent) && !focusOnly) {
+  // The format of the caret's place.
+  if (IsLive(fCurrent)) {
     TextStyle.Assign(fCurrent);
     LastStyle.Assign(fCurrent);
   }
