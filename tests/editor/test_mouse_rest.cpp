@@ -98,34 +98,32 @@ TEST_F(MouseRestTest, TheReleaseTakesTheFormatOfTheTextTheDragEndsIn) {
 }
 
 TEST_F(MouseRestTest, ATouchTapPlacesTheCaretWhereItEnds) {
-  enum TWhat { Tap, Moved, Pinch, Pan, LongTap, NotTouch };
+  enum TWhat { Tap, Moved, Pinch, Pan, LongTap };
   const struct {
     TWhat What;
     bool Placed;
-  } cases[] = {{Tap, true}, {Moved, false}, {Pinch, false}, {Pan, false}, {LongTap, false}, {NotTouch, false}};
+  } cases[] = {{Tap, true}, {Moved, false}, {Pinch, false}, {Pan, false}, {LongTap, false}};
   for (const auto& c : cases) {
     Load("<p>first words here</p><p>second line</p>");
-    E->SetTouchEnabled(c.What != NotTouch);
+    E->SetTouchEnabled(true);
     CaretIn(u"second", 1);
     TTextElement* t = Text(u"words");
     const rtl::TPointF p = PointOf(t, 7);
-    const fmx::TShiftState press = c.What == NotTouch ? Left : fmx::TShiftState{fmx::ssLeft, fmx::ssTouch};
-    E->MouseDown(fmx::mbLeft, press, p.X, p.Y);
+    E->MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft, fmx::ssTouch}, p.X, p.Y);
     // A touch press leaves the caret: it may begin a pan.
-    if (c.What != NotTouch) EXPECT_EQ(E->Current(), Text(u"second")) << int(c.What);
+    EXPECT_EQ(E->Current(), Text(u"second")) << int(c.What);
     fmx::TGestureEventInfo g;
     g.Flags.Include(fmx::gfBegin);
     g.GestureID = c.What == Pinch ? fmx::igiZoom : c.What == Pan ? fmx::igiPan : fmx::igiLongTap;
     g.Location = p;
     if (c.What == Pinch || c.What == Pan || c.What == LongTap) E->CMGesture(g);
     const float dx = c.What == Moved ? 40 : 0;
-    // A release without the touch flag: only a touch-enabled control counts it as a tap.
-    E->MouseUp(fmx::mbLeft, c.What == NotTouch ? fmx::TShiftState() : fmx::TShiftState{fmx::ssTouch}, p.X + dx, p.Y);
+    E->MouseUp(fmx::mbLeft, fmx::TShiftState{fmx::ssTouch}, p.X + dx, p.Y);
     if (c.Placed) {
       EXPECT_EQ(E->Current(), t) << int(c.What);
       EXPECT_EQ(E->Caret.CurrentChar, 7) << int(c.What);
       EXPECT_TRUE(E->Focused());
-    } else if (c.What != NotTouch) {
+    } else {
       EXPECT_EQ(E->Current(), Text(u"second")) << int(c.What);
     }
   }
