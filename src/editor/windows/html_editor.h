@@ -818,8 +818,6 @@ class THtmlEditor : public THtPanel,
   bool FFocusOnlyPress = false;
   int32_t FGestureSincePress = 0;
   rtl::TPointF FPressPoint{-1e9f, -1e9f};
-  // Restores lay out only the element they replaced.
-  friend class THtEditorStateStack;
 };
 
 }  // namespace qv
