@@ -29,7 +29,9 @@
 // the text stays under all but the case changes, and one undo gives the markup from before the
 // command. Content goes in at the caret (fragments, pastes, rules, tables, pictures,
 // footnotes) and cells are merged, unmerged and deleted: the caret stays live and a paste
-// leaves no script. Nothing may crash, hang or leak.
+// leaves no script. Touches tap, pinch, pan and long-tap; the equation editor edits a copy of
+// a formula, and its one written-back step undoes to the markup before it. Nothing may crash,
+// hang or leak.
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -44,11 +46,13 @@
 #include "editor/html_analyzer.h"
 #include "editor/windows/editor_text_style.h"
 #include "editor/windows/html_editor.h"
+#include "editor/windows/math_editor.h"
 #include "fmx/windows/text_service.h"
 #include "elements/element_kinds.h"
 #include "elements/table_model.h"
 #include "fmx/bitmap.h"
 #include "fmx/canvas.h"
+#include "fmx/input.h"
 #include "fmx/windows/drag_drop.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -934,6 +938,62 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int32_t k = 0; k < made; ++k) editor.Undo();
         if (made > 0 && d0(editor) != start) std::abort();
         i += 2;
+        break;
+      }
+      case 42: {
+        // A touch: press, maybe a pinch, pan or long tap, and a release where it began or away.
+        if (b & 1) editor.SetTouchEnabled(!editor.TouchEnabled());
+        const float x = float(a) * 2, y = float(b);
+        editor.MouseDown(fmx::mbLeft, fmx::TShiftState{fmx::ssLeft, fmx::ssTouch}, x, y);
+        if (b & 6) {
+          const int32_t ids[] = {0, fmx::igiZoom, fmx::igiPan, fmx::igiLongTap};
+          fmx::TGestureEventInfo g;
+          g.GestureID = ids[(b >> 1) & 3];
+          g.Location = rtl::TPointF(x, y);
+          g.Distance = 10 + (a & 0x3F);
+          g.Flags.Include(fmx::gfBegin);
+          editor.CMGesture(g);
+          g.Flags = fmx::TInteractiveGestureFlags{fmx::gfEnd};
+          g.Distance += 5;
+          editor.CMGesture(g);
+        }
+        const float dx = (b & 8) ? float(b & 0x30) : 0;
+        editor.MouseUp(fmx::mbLeft, fmx::TShiftState{fmx::ssTouch}, x + dx, y);
+        i += 2;
+        break;
+      }
+      case 43: {
+        // The equation editor over the first formula: keys in its copy, then written back as one
+        // step that one undo takes back.
+        if (editor.ReadOnly()) break;
+        TElement* m = nullptr;
+        for (TElement* e = editor.Doc()->NextElement(); e && !m; e = e->NextElement())
+          if (e->Tag() == u"math") m = e;
+        if (!m) break;
+        {
+          THtDocument probe;
+          probe.Parse(editor.Doc()->InnerHTML());
+          if (probe.InnerHTML() != editor.Doc()->InnerHTML()) break;
+        }
+        const String start = d0(editor);
+        editor.History->Clear();
+        editor.ShowMathEditor(m);
+        if (THtMathEditor* me = editor.MathEditor()) {
+          const uint16_t keys[] = {37, 39, 36, 35, 8, 46, 0, 0};
+          for (int32_t k = 0; k < 1 + (a & 7) && i + 1 < size; ++k, ++i) {
+            uint16_t key = keys[data[i + 1] & 7];
+            char16_t ch = key ? 0 : char16_t(0x20 + (data[i + 1] >> 3) % 0x60);
+            me->KeyDown(key, ch, fmx::TShiftState());
+          }
+        }
+        if (b & 1) break;  // left open: the next press or action finalizes it
+        editor.FinalizeEditing();
+        if (editor.MathEditor()) std::abort();
+        if (editor.History->Count() == 1) {
+          editor.Undo();
+          if (d0(editor) != start) std::abort();
+        }
+        ++i;
         break;
       }
       default: editor.ScrollY(float(int8_t(a)) * 10), ++i; break;

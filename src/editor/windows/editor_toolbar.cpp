@@ -120,4 +120,14 @@ void THtEditorToolbar::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift,
   RunItem(item);
 }
 
+void THtEditorToolbar::PointerMoved(const rtl::TPointF& FormPoint, float Scale) {
+  PointerPos = FormPoint;
+  PointerScale = Scale;
+  const rtl::TPointF origin = THtmlEditor::ControlToFormPoint(this, rtl::TPointF(0, 0));
+  const float x = FormPoint.X - origin.X, y = FormPoint.Y - origin.Y;
+  // Outside the toolbar the hover goes.
+  if (x < 0 || y < 0 || x > Width() || y > Height()) MouseMove(fmx::TShiftState(), -1000, -1000);
+  else MouseMove(fmx::TShiftState(), x, y);
+}
+
 }  // namespace qv

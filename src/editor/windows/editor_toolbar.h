@@ -38,6 +38,12 @@ class THtEditorToolbar : public THtPanel {
   String ItemAtPoint(float X, float Y);
   // A release over an item runs it after the panel has seen the release.
   void MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) override;
+  // The pointer's place in form coordinates and the scale (pixels per inch over 96) that the
+  // editor reports while the toolbar shows beside a selection; the item under it shows its
+  // hover.
+  void PointerMoved(const rtl::TPointF& FormPoint, float Scale);
+  rtl::TPointF PointerPos{-1, -1};
+  float PointerScale = 1;
   // Height of the strip in pixels at 96 dots per inch.
   int32_t StripHeight = 32;
   THtmlEditor* const Editor;

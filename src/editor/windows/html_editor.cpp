@@ -2,6 +2,7 @@
 // builds, the current element and its block highlight, and the panel hooks that keep the caret
 // on its character while the view scrolls, zooms and relays out.
 #include "editor/windows/html_editor.h"
+#include "editor/windows/math_editor.h"
 #include "editor/windows/ime_adapter.h"
 
 #include <algorithm>
@@ -80,6 +81,7 @@ THtmlEditor::~THtmlEditor() {
   FBlinkTimer.reset();
   FContextToolbar.reset();
   FreeSelectionToolbars();
+  FMathEditor.reset();
   FMXCaret.reset();
   FSubscribers.clear();
   fmx::TMessageManager::DefaultManager().Unsubscribe(FStateChangeMessageId);
@@ -198,6 +200,7 @@ void THtmlEditor::Loaded() {
 
 void THtmlEditor::HTMLChanged() {
   fCurrent = ShiftElement = DesignerElement = fSelectedImage = fTableDrawElement = MathElement = nullptr;
+  FMathEditor.reset();
   if (fDestroying) return;
   TextStyle.ForgetSelectionFonts();
   LastStyle.ForgetSelectionFonts();
@@ -236,6 +239,11 @@ std::unique_ptr<THtDocument> THtmlEditor::CreateDocument() {
 void THtmlEditor::UnqueueUrlClick(TElement* Element) {
   THtPanel::UnqueueUrlClick(Element);
   if (!Element || fDestroying) return;
+  // An equation editor whose formula goes closes without writing anything back.
+  if (MathElement && InSubtree(MathElement, Element)) {
+    FMathEditor.reset();
+    MathElement = nullptr;
+  }
   History->ForgetTextElement(Element);
   RedoHistory->ForgetTextElement(Element);
   // Every reference of the editor into the removed subtree goes, not only those to its root:

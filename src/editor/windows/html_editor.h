@@ -37,6 +37,7 @@ class TTextElement;
 class THtNode;
 class THtmlAnalyzer;
 class THtIMEAdapter;
+class THtMathEditor;
 
 class THtmlEditor : public THtPanel,
                     public fmx::IVirtualKeyboardControl,
@@ -282,9 +283,6 @@ class THtmlEditor : public THtPanel,
   // A resized picture drops its width and height attributes so that the new size wins.
   void DoElementResizeEnd(TElement* Element) override;
 
-  // ---- Operations of the editing share (declared; they change nothing yet) ----
-  void FinalizeEditing() {}
-
   // ---- Changes, undo and redo, refresh and saving ----
   // Every edit reports here before it changes the tree: TopElement (when not null) is recorded
   // on History, ClearRedo empties RedoHistory, and the editor is marked modified.
@@ -306,7 +304,6 @@ class THtmlEditor : public THtPanel,
   TTextElement* CreateDefaultParagraph();
   void CreateContextToolbar();
   void RenderContextToolbar();
-  void ShowMathEditor() {}
 
   // Key-up, dialog keys, drops, table drawing, format painter
   void KeyUp(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) override;
@@ -799,6 +796,28 @@ class THtmlEditor : public THtPanel,
   void UnMergeSelectedCell();
   // Deletes the row (marks it deleted under tracking), the caret moved out of it first.
   void DeleteTableRow(TTableElement* Table, int32_t Row);
+
+  // Input, rest
+ public:
+  // Hides the toolbars and closes an open equation editor, writing its formula back into the
+  // "math" element it edits (one undo step) where the editor may change.
+  void FinalizeEditing();
+  // Opens the equation editor on Element (a "math" element of the document): a child panel
+  // across the control, 160 units high, by the element's bottom edge and within the view.
+  void ShowMathEditor(TElement* Element);
+  THtMathEditor* MathEditor() const { return FMathEditor.get(); }
+  TElement* EditedMathElement() const { return MathElement; }
+  // Pinch, pan and long tap are remembered until the release: a release after one is no tap.
+  void CMGesture(const fmx::TGestureEventInfo& EventInfo) override;
+  // The point P of control C in the coordinates of the form that holds it.
+  static rtl::TPointF ControlToFormPoint(fmx::TControl* C, const rtl::TPointF& P);
+
+ private:
+  std::unique_ptr<THtMathEditor> FMathEditor;
+  // The press only took the focus for a format waiting at the caret: its release is no click.
+  bool FFocusOnlyPress = false;
+  int32_t FGestureSincePress = 0;
+  rtl::TPointF FPressPoint{-1e9f, -1e9f};
 };
 
 }  // namespace qv

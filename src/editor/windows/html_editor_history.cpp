@@ -155,10 +155,13 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     d->DeleteAllChildren();
     d->Parse(State.ElementCode);
     if (Editor->Styles().Count() > 0) d->Styles.Parse(Editor->Styles().Text());
+    Editor->Refresh(false);
   } else if (target) {
+    // The element is read again in place: only what it holds changed, and only that part is
+    // laid out again.
     target->SetOuterHTML(State.ElementCode);
+    Editor->RelayoutAfterEdit(target);
   }
-  Editor->Refresh(false);
   Editor->Caret.SelectRight = State.CaretAtStart;
   Editor->SetAbsoluteCaretPosition(State.CaretPosition);
   if (TDocSelection* sel = d->Selection.get()) {

@@ -3,11 +3,15 @@
 // was dragged and resizes let the new size win. Everything that changes the document asks
 // CanEdit.
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 #include "css/css_style_getters.h"
 #include "editor/translation.h"
 #include "editor/windows/html_editor.h"
 #include "elements/table_model.h"
+#include "fmx/input.h"
+#include "fmx/windows/forms.h"
 #include "fmx/windows/input_dialog.h"
 #include "layout/document.h"
 #include "layout/selection.h"
@@ -24,6 +28,17 @@ void THtmlEditor::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, fl
     return;
   }
   LastShiftState = Shift;
+  FPressPoint = rtl::TPointF(X, Y);
+  FGestureSincePress = 0;
+  FFocusOnlyPress = false;
+  // A format chosen while nothing could take it waits at the caret: a press into the unfocused
+  // control only brings the focus back, so that the caret, and the format with it, stay.
+  if (!Focused() && TextStyle.fStyleChanged) {
+    if (CanFocus) SetFocus();
+    FocusGained();
+    FFocusOnlyPress = true;
+    return;
+  }
   FinalizeEditing();
   THtDocument* d = Doc();
   // A press into an editor without the focus drops the old selection and takes the focus
@@ -43,8 +58,8 @@ void THtmlEditor::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, fl
     SetCarettoPoint(X, Y);
   if (Shift.Contains(fmx::ssDouble) && CanEdit()) {
     TDocSelection* s = Selection();
-    if (s && s->StartElement() && s->StartElement()->Tag() == u"math") ShowMathEditor();
-    else if (d->DragElement && d->DragElement->Tag() == u"math") ShowMathEditor();
+    if (s && s->StartElement() && s->StartElement()->Tag() == u"math") ShowMathEditor(s->StartElement());
+    else if (d->DragElement && d->DragElement->Tag() == u"math") ShowMathEditor(d->DragElement);
   }
   // Table drawing: the press inserts the table, which the mouse then sizes until the release.
   if (TableDrawMode) {
@@ -66,15 +81,21 @@ void THtmlEditor::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, fl
 void THtmlEditor::MouseMove(fmx::TShiftState Shift, float X, float Y) {
   if (LastShiftState.Contains(fmx::ssDouble)) Shift.Include(fmx::ssDouble);
   LastShiftState = Shift;
+  if (FSelectionToolbar && FSelectionToolbar->Visible())
+    FSelectionToolbar->PointerMoved(ControlToFormPoint(this, rtl::TPointF(X, Y)), ToolbarScale());
   if (FContextToolbar && IsInToolbarArea(Y)) {
     const float s = ToolbarScale();
+    FContextToolbar->Opacity = 0.9f;
     FContextToolbar->MouseMove(Shift, X / s, (Y - ToolbarTop()) / s);
     FMouseInContext = true;
     Repaint();
     return;
   }
-  // The pointer left the toolbar: its hover goes.
-  if (FMouseInContext && FContextToolbar) FContextToolbar->MouseMove(fmx::TShiftState(), -1000, -1000);
+  // Away from the toolbar it stands back, and its hover goes once the pointer left it.
+  if (FContextToolbar) {
+    FContextToolbar->Opacity = 0.4f;
+    if (FMouseInContext) FContextToolbar->MouseMove(fmx::TShiftState(), -1000, -1000);
+  }
   FMouseInContext = false;
   THtDocument* d = Doc();
   if (d) d->DefaultCursor = TableDrawMode ? fmx::TCursor(-3) : fmx::TCursor(-4);
@@ -122,12 +143,29 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
   }
   if (LastShiftState.Contains(fmx::ssDouble)) Shift.Include(fmx::ssDouble);
   LastShiftState = Shift;
+  // The press only brought the focus back: its release is no click, and the caret and the
+  // format waiting there stay.
+  if (std::exchange(FFocusOnlyPress, false)) return;
   THtDocument* d = Doc();
   if (!d) {
     THtPanel::MouseUp(Button, Shift, X, Y);
     return;
   }
+  const int32_t gesture = std::exchange(FGestureSincePress, 0);
   if (d->SizingElement && d->SizingElement->Tag() != u"table" && CanEdit()) DocChanged(d->SizingElement);
+  // A tap of a touch screen places the caret where it ends: the press did not, since it might
+  // have begun a pan. A finger that moved, a pinch, a pan or a long tap is no tap.
+  const bool moved = std::abs(X - FPressPoint.X) > 1 || std::abs(Y - FPressPoint.Y) > 1;
+  if (Button == fmx::mbLeft && TouchEnabled() && !d->DragElement && !d->SizingElement && !TouchSelectionMode &&
+      !Shift.Contains(fmx::ssDouble) && !moved && gesture != fmx::igiZoom &&
+      gesture != fmx::igiPan && gesture != fmx::igiLongTap) {
+    if (!Focused() && CanFocus) {
+      SetFocus();
+      FocusGained();
+    }
+    SetCarettoPoint(X, Y);
+    UpdateIMEIfActive();
+  }
   THtPanel::MouseUp(Button, Shift, X, Y);
   d = Doc();
   if (!d) return;
@@ -196,6 +234,11 @@ void THtmlEditor::MouseUp(fmx::TMouseButton Button, fmx::TShiftState Shift, floa
       }
       Refresh(true);
     }
+  }
+  // The format of the caret's place.
+  if (IsLive(fCurrent)) {
+    TextStyle.Assign(fCurrent);
+    LastStyle.Assign(fCurrent);
   }
   CaretMoved();
   s = Selection();
@@ -273,6 +316,20 @@ void THtmlEditor::DoElementResizeEnd(TElement* Element) {
     a->ClearAttr(u"width");
     a->ClearAttr(u"height");
   }
+}
+
+void THtmlEditor::CMGesture(const fmx::TGestureEventInfo& EventInfo) {
+  THtPanel::CMGesture(EventInfo);
+  if (EventInfo.Flags.Contains(fmx::gfBegin)) FGestureSincePress = EventInfo.GestureID;
+}
+
+rtl::TPointF THtmlEditor::ControlToFormPoint(fmx::TControl* C, const rtl::TPointF& P) {
+  rtl::TPointF r = P;
+  for (fmx::TControl* c = C; c && !dynamic_cast<fmx::TForm*>(c); c = c->GetParent()) {
+    r.X += c->BoundsRect().Left;
+    r.Y += c->BoundsRect().Top;
+  }
+  return r;
 }
 
 // ---- Selection and spelling toolbars ----

@@ -146,7 +146,10 @@ bool THtmlEditor::CaretStart() {
       e = AfterSubtree(e);
       continue;
     }
-    if (e->IsLineElement() && (!e->IsText() || e->LineBlocks.Count() > 0)) {
+    // Blank text beside a block has a run but shows nothing: the caret would stand, and a Shift
+    // move select, where nothing is seen.
+    const bool shows = !e->IsText() || (e->LineBlocks.Count() > 0 && !static_cast<TTextElement*>(e)->Empty());
+    if (e->IsLineElement() && shows) {
       const int32_t pos = e->IsText() ? static_cast<TTextElement*>(e)->FirstChar() : 1;
       return CarettoElement(e, pos, true, false);
     }
