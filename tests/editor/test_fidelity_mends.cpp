@@ -1,0 +1,56 @@
+// Places where the editor did otherwise than a browser's editing of the same page, each found by
+// comparing the two (tools/*_fidelity.py) and mended.
+#include <utility>
+#include <vector>
+
+#include "editor_test_support.h"
+
+namespace qv::test {
+namespace {
+
+using Stops = std::vector<std::pair<TElement*, int32_t>>;
+
+Stops WalkForward(THtmlEditor& E) {
+  E.CaretStart();
+  Stops s{{E.Current(), E.Caret.CurrentChar}};
+  while (E.CaretNext() && s.size() < 100) s.emplace_back(E.Current(), E.Caret.CurrentChar);
+  return s;
+}
+
+Stops WalkBackward(THtmlEditor& E) {
+  Stops s{{E.Current(), E.Caret.CurrentChar}};
+  while (E.CaretPrevious() && s.size() < 100) s.emplace_back(E.Current(), E.Caret.CurrentChar);
+  return s;
+}
+
+// A space between two inline elements is drawn, so the caret stops on both sides of it; the
+// line ends and indentation between blocks show nothing and are passed.
+TEST_F(EditorTest, TheCaretStopsBesideASpaceBetweenInlineElements) {
+  struct Case {
+    const char* Html;
+    size_t Stops;  // every character once, plus the start, plus one step between paragraphs
+  };
+  const Case cases[] = {
+      {"<p><b>ab</b> <i>cd</i> <u>ef</u></p>", 9},
+      {"<p><i><b>bi</b> <u>pu</u></i> <s>st</s></p>", 9},
+      {"<div><p>x</p>\n  <p>y</p></div>", 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Html);
+    Load(c.Html);
+    const Stops forward = WalkForward(*E);
+    EXPECT_EQ(forward.size(), c.Stops);
+    const Stops backward = WalkBackward(*E);
+    EXPECT_EQ(backward.size(), c.Stops);
+  }
+  // After "ab" the next stop is after the space, in the space's own text.
+  Load("<p><b>ab</b> <i>cd</i></p>");
+  CaretIn(u"ab", 3);
+  ASSERT_TRUE(E->CaretNext());
+  ASSERT_TRUE(E->Current()->IsText());
+  EXPECT_EQ(static_cast<TTextElement*>(E->Current())->Text, u" ");
+  EXPECT_EQ(E->Caret.CurrentChar, 2);
+}
+
+}  // namespace
+}  // namespace qv::test
