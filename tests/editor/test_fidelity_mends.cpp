@@ -52,5 +52,19 @@ TEST_F(EditorTest, TheCaretStopsBesideASpaceBetweenInlineElements) {
   EXPECT_EQ(E->Caret.CurrentChar, 2);
 }
 
+// Two blanks where a word was deleted between them show as one; the caret after the drawn one
+// stands before the collapsed one. What is typed goes in where the caret is drawn (the text is
+// stored as drawn, so the collapsed blank goes), and Delete takes the character drawn after it.
+TEST_F(EditorTest, TypingAndDeletingBeforeACollapsedBlankActWhereTheCaretIsDrawn) {
+  Load("<p>one two three</p>");
+  SelectTexts(u"one", 5, u"one", 8);
+  E->KeyChar(u'X');
+  EXPECT_EQ(BodyHTML(), u"<p>one Xthree</p>");
+  Load("<p>one  three</p>");
+  CaretAt(u"three", 5);
+  E->DeleteChar(E->Current(), E->Caret.CurrentChar);
+  EXPECT_EQ(BodyHTML(), u"<p>one hree</p>");
+}
+
 }  // namespace
 }  // namespace qv::test

@@ -609,7 +609,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     }
     const String original = t->Content();
     String v = t->VisibleText();
-    int32_t idx = std::max(1, t->VisibleCharIndex(Char));
+    int32_t idx = std::max(1, VisibleCaretIndex(t, Char));
     if (fCurrent == E) Caret.CurrentChar -= Char - idx;
     if (idx > int32_t(v.size())) idx = int32_t(v.size());
     const size_t at = size_t(idx - 1);
