@@ -66,5 +66,25 @@ TEST_F(EditorTest, TypingAndDeletingBeforeACollapsedBlankActWhereTheCaretIsDrawn
   EXPECT_EQ(BodyHTML(), u"<p>one hree</p>");
 }
 
+// Enter at the end of the last item makes an empty item (its placeholder); Enter there leaves the
+// list with a paragraph after it, and undo takes that back to the empty item.
+TEST_F(EditorTest, EnterInTheEmptyItemAnEnterMadeEndsTheList) {
+  Load("<ul><li>one</li></ul><p>after</p>");
+  CaretIn(u"one", 4);
+  auto enter = [&] {
+    uint16_t key = 13;
+    char16_t ch = 0;
+    E->KeyDown(key, ch, {});
+  };
+  enter();
+  EXPECT_EQ(BodyHTML(), u"<ul><li>One</li><li>&nbsp;</li></ul><p>after</p>");
+  enter();
+  EXPECT_EQ(BodyHTML(), u"<ul><li>One</li></ul><p>&nbsp;</p><p>after</p>");
+  ASSERT_TRUE(E->Current()->IsText());
+  EXPECT_EQ(E->Current()->GetParent()->Tag(), u"p");
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<ul><li>One</li><li>&nbsp;</li></ul><p>after</p>");
+}
+
 }  // namespace
 }  // namespace qv::test
