@@ -52,18 +52,35 @@ TEST_F(EditorTest, TheCaretStopsBesideASpaceBetweenInlineElements) {
   EXPECT_EQ(E->Caret.CurrentChar, 2);
 }
 
-// Two blanks where a word was deleted between them show as one; the caret after the drawn one
-// stands before the collapsed one. What is typed goes in where the caret is drawn (the text is
-// stored as drawn, so the collapsed blank goes), and Delete takes the character drawn after it.
+// Two blanks show as one; the caret after the drawn one stands before the collapsed one. What is
+// typed goes in where the caret is drawn (the text is stored as drawn, so the collapsed blank
+// goes), and Delete takes the character drawn after it.
 TEST_F(EditorTest, TypingAndDeletingBeforeACollapsedBlankActWhereTheCaretIsDrawn) {
-  Load("<p>one two three</p>");
-  SelectTexts(u"one", 5, u"one", 8);
+  Load("<p>one  three</p>");
+  CaretIn(u"three", 5);
   E->KeyChar(u'X');
   EXPECT_EQ(BodyHTML(), u"<p>one Xthree</p>");
   Load("<p>one  three</p>");
   CaretAt(u"three", 5);
   E->DeleteChar(E->Current(), E->Caret.CurrentChar);
   EXPECT_EQ(BodyHTML(), u"<p>one hree</p>");
+}
+
+// A word selected between two blanks and deleted (or typed over) leaves both blanks drawn.
+TEST_F(EditorTest, DeletingAWordBetweenBlanksKeepsBothBlanks) {
+  Load("<p>one two three</p>");
+  SelectTexts(u"one", 5, u"one", 8);
+  E->DeleteSelection(true, true, true);
+  EXPECT_EQ(BodyHTML(), u"<p>one &nbsp;three</p>");
+  Load("<p>one two three</p>");
+  SelectTexts(u"one", 5, u"one", 8);
+  E->KeyChar(u'X');
+  EXPECT_EQ(BodyHTML(), u"<p>one X three</p>");
+  // The typing and the deletion before it are undone one by one.
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>one &nbsp;three</p>");
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), u"<p>one two three</p>");
 }
 
 // Enter at the end of the last item makes an empty item (its placeholder); Enter there leaves the

@@ -283,6 +283,11 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       const size_t from = size_t(std::clamp<int32_t>(sp, 1, int32_t(c.size()) + 1) - 1);
       const size_t to = std::max(from, size_t(std::clamp<int32_t>(ep, 1, int32_t(c.size()) + 1) - 1));
       String rest = c.substr(0, from) + c.substr(to);
+      // Where the deletion brings two blanks together, the second stays drawn as a no-break
+      // space (as when Delete takes a character between two blanks): "one | three" keeps both.
+      if (from > 0 && from < rest.size() && (rest[from - 1] == u' ' || rest[from - 1] == kPlaceholder) &&
+          rest[from] == u' ')
+        rest[from] = kPlaceholder;
       bool placeholder = false;
       if (rest.empty()) {
         TElement* block = NearestBlockOf(S);
