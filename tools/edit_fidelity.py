@@ -95,6 +95,13 @@ NEXT_CELL = r"""
 })()
 """
 
+# The document's first caret place, before its first character as our CaretStart puts it (the
+# body's start lies before a leading table, one move away from its first cell).
+FIRST_PLACE = ("{ const w = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT); let n = w.nextNode();"
+               " while (n && !n.data.trim()) n = w.nextNode();"
+               " if (n) s.collapse(n, n.data.length - n.data.replace(/^\\s+/, '').length);"
+               " else s.collapse(document.body, 0); }")
+
 ESCAPE = re.compile(r'\\(["\\nrt]|u[0-9A-F]{4})')
 
 
@@ -187,12 +194,13 @@ def theirs(pipe, tmp, body, steps):
         return answer["result"].get("value")
     try:
         pipe.send("Emulation.setFocusEmulationEnabled", {"enabled": True}, session=session)
-        js("document.body.focus(); getSelection().collapse(document.body, 0); '1'")
+        js("document.body.focus(); const s = getSelection(); %s '1'" % FIRST_PLACE)
         for step in steps:
             kind = step[0]
             if kind == "move":
-                js("(() => { const s = getSelection(); s.collapse(document.body, 0);"
-                   " for (let i = 0; i < %d; ++i) s.modify('move', 'forward', 'character'); return '1'; })()" % step[1])
+                js("(() => { const s = getSelection(); %s"
+                   " for (let i = 0; i < %d; ++i) s.modify('move', 'forward', 'character'); return '1'; })()" %
+                   (FIRST_PLACE, step[1]))
             elif kind == "end":
                 js("getSelection().modify('move', 'forward', 'documentboundary'); '1'")
             elif kind == "extend":
@@ -289,3 +297,17 @@ def words(items, fields):
                 else:
                     pieces.append((c, style))
     return out
+
+
+def uncapitalised(texts, words=()):
+    """TEXTS (and the WORDS of those lines) with the first letter of every line in lower case:
+    what is left to compare where our typing corrections capitalised a line's first word."""
+    def low(s):
+        return s[:1].lower() + s[1:]
+    firsts, k = set(), 0
+    for line in texts:
+        firsts.add(k)
+        k += len(line.split())
+    return ([low(t) for t in texts],
+            [(low(w), ((low(p[0][0]), p[0][1]),) + p[1:]) if i in firsts and p else (w, p)
+             for i, (w, p) in enumerate(words)])

@@ -47,19 +47,6 @@ def places(qvtool, tmp, body):
     return sum(len(line) for line in lines) + len(lines)
 
 
-def uncapitalised(texts, words):
-    """TEXTS and WORDS with the first letter of every line lower case."""
-    starts, k = [], 0
-    for line in texts:
-        starts.append(k)
-        k += len(line.split())
-    firsts = set(starts)
-    low = lambda s: s[:1].lower() + s[1:]
-    return ([low(t) for t in texts],
-            [(low(w), ((low(p[0][0]), p[0][1]),) + p[1:]) if i in firsts and p else (w, p)
-             for i, (w, p) in enumerate(words)])
-
-
 def first_difference(a, b):
     for k, (x, y) in enumerate(zip(a, b)):
         if x != y:
@@ -89,7 +76,7 @@ def main():
                     a = (edit_fidelity.texts(ours), edit_fidelity.words(ours, FIELDS))
                     b = (edit_fidelity.texts(theirs), edit_fidelity.words(theirs, FIELDS))
                     match = a == b
-                    capital = not match and uncapitalised(*a) == uncapitalised(*b)
+                    capital = not match and edit_fidelity.uncapitalised(*a) == edit_fidelity.uncapitalised(*b)
                     same += match
                     design += capital
                     if not match and not capital:

@@ -1,0 +1,118 @@
+#!/usr/bin/env python3
+"""Typing in our editor and in Chromium's contenteditable, compared by the text left:
+
+    tools/typing_fidelity.py QVTOOL [--json OUT] [--verbose]
+
+Each case is a small page and an edit script (tools/edit_fidelity.py): text typed, Enter in a
+paragraph, a list item, a pre block and a table cell, Shift+Enter, Backspace and Delete at the
+edges of blocks, typing over a selection, Tab in a table and select all with delete. Ours runs
+through `qvtool edit` (typed characters as key presses, the keys as the desktop delivers them);
+Chromium's in a contenteditable body over the DevTools pipe (Input.insertText and
+Input.dispatchKeyEvent; its Tab leaves the page, so there the caret goes to the next cell's
+start). Compared: the text of every drawn line, a placeholder (our no-break space, Chromium's
+"br") an empty line. The cases whose difference is by design are marked and counted apart; a
+case that agrees but for the first letter of a line that our Enter or space capitalised (the
+typing corrections' sentence capitals) counts as by design too. Prints one line per case and the
+number that agree.
+"""
+
+import json
+import os
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browser_edit  # noqa: E402
+import edit_fidelity  # noqa: E402
+
+P2 = "<p>one</p><p>two</p>"
+CELLS = "<table><tr><td>a b</td><td>c</td></tr></table>"
+# The start of the paragraph after a table. Moving there character by character counts
+# differently: from a cell's end our caret goes to after the next cell's first character (cells
+# side by side are one line to it), Chromium's to before it.
+AFTER_TABLE = ("do", "command CaretEnd\ncommand CaretParaStart",
+               "getSelection().modify('move', 'forward', 'documentboundary');"
+               " getSelection().modify('move', 'backward', 'paragraphboundary')")
+
+# name, page body, steps, difference by design
+CASES = [
+    ("typing in a word", "<p>one two</p>", [("move", 3), ("type", "abc")], None),
+    ("typing at the start", "<p>one two</p>", [("move", 0), ("type", "X")], None),
+    ("typing at the end after a bold word", "<p>one <b>two</b></p>", [("end",), ("type", "s")], None),
+    ("a space before a comma", "<p>word</p>", [("end",), ("type", " ,")],
+     "a space typed before a comma is taken away (\"word ,\" becomes \"word,\")"),
+    ("Enter in a paragraph", "<p>one two</p>", [("move", 4), ("key", "Enter")], None),
+    ("Enter at a paragraph's end", P2, [("move", 3), ("key", "Enter")], None),
+    ("Enter at a paragraph's end and typing", P2, [("move", 3), ("key", "Enter"), ("type", "x")], None),
+    ("Enter at a paragraph's start", P2, [("move", 4), ("key", "Enter")], None),
+    ("Enter in a list item", "<ul><li>one two</li></ul>", [("move", 4), ("key", "Enter"), ("type", "x")], None),
+    ("Enter at a list's end", "<ul><li>one</li></ul>", [("end",), ("key", "Enter"), ("type", "x")], None),
+    ("Enter twice at a list's end", "<ul><li>one</li></ul><p>after</p>",
+     [("move", 3), ("key", "Enter"), ("key", "Enter"), ("type", "x")], None),
+    ("Enter in a heading", "<h2>title text</h2>", [("move", 5), ("key", "Enter"), ("type", "x")], None),
+    ("Enter in pre", "<pre>  line one</pre>", [("end",), ("key", "Enter"), ("type", "x")], None),
+    ("Enter in a cell", CELLS, [("move", 2), ("key", "Enter"), ("type", "x")], None),
+    ("Shift+Enter in a paragraph", "<p>one two</p>", [("move", 4), ("key", "Enter", True)], None),
+    ("Shift+Enter at the end and typing", "<p>one two</p>", [("end",), ("key", "Enter", True), ("type", "x")], None),
+    ("Backspace at a paragraph's start", P2, [("move", 4), ("key", "Backspace")], None),
+    ("Delete at a paragraph's end", P2, [("move", 3), ("key", "Delete")], None),
+    ("Backspace at the document's start", P2, [("move", 0), ("key", "Backspace")], None),
+    ("Delete at the document's end", P2, [("end",), ("key", "Delete")], None),
+    ("Backspace at a heading's start", "<p>one</p><h2>two</h2>", [("move", 4), ("key", "Backspace")], None),
+    ("Backspace at an item's start", "<p>x</p><ul><li>a</li><li>b</li></ul>", [("move", 4), ("key", "Backspace")], None),
+    ("Delete at a cell's end", CELLS, [("move", 3), ("key", "Delete")], None),
+    ("Delete before a table", "<p>a</p>" + CELLS, [("move", 1), ("key", "Delete")],
+     "Delete at the end of a paragraph before a table leaves the table and the paragraph as they are"),
+    ("Backspace after a table", CELLS + "<p>after</p>", [AFTER_TABLE, ("key", "Backspace")], None),
+    ("Delete in a cell's empty line", "<table><tr><td>a<br>b</td></tr></table>", [("move", 1), ("key", "Delete")], None),
+    ("typing over a selection", "<p>one two three</p>", [("move", 4), ("extend", 3), ("type", "X")], None),
+    ("typing over a selection across paragraphs", "<p>one two</p><p>three four</p>",
+     [("move", 4), ("extend", 9), ("type", "X")], "the paragraphs of the selection's ends stay apart"),
+    ("Tab in a table and typing", "<table><tr><td>a</td><td>b</td></tr></table>",
+     [("move", 0), ("tab",), ("type", "X")], None),
+    ("select all and Backspace", "<h1>title</h1><p>one <b>two</b></p><ul><li>three</li></ul>",
+     [("all",), ("key", "Backspace")], None),
+    ("select all and typing", "<h1>title</h1><p>one <b>two</b></p>", [("all",), ("type", "new")], None),
+]
+
+
+def main():
+    args = sys.argv[1:]
+    if not args or args[0].startswith("-"):
+        sys.exit(__doc__)
+    qvtool, out, verbose = args[0], None, "--verbose" in args
+    if "--json" in args:
+        out = args[args.index("--json") + 1]
+    results, same, by_design = [], 0, 0
+    with tempfile.TemporaryDirectory() as tmp:
+        pipe = browser_edit.Pipe(browser_edit.browser(), tmp)
+        try:
+            for name, body, steps, design in CASES:
+                ours, our_html = edit_fidelity.ours(qvtool, tmp, body, steps)
+                theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, steps)
+                a, b = edit_fidelity.texts(ours), edit_fidelity.texts(theirs)
+                match = a == b
+                if not match and not design and edit_fidelity.uncapitalised(a) == edit_fidelity.uncapitalised(b):
+                    design = "our typing corrections capitalise a line's first word"
+                same += match
+                by_design += (not match) and design is not None
+                verdict = "same" if match else "by design" if design else "DIFFERENT"
+                print("%-44s %-10s ours=%r chromium=%r" % (name, verdict, a, b))
+                if not match and design:
+                    print("%44s %s" % ("", design))
+                if not match and verbose:
+                    print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
+                results.append({"case": name, "ours": a, "chromium": b, "same": match,
+                                "by_design": None if match else design, "ours_html": our_html,
+                                "chromium_html": their_html})
+        finally:
+            pipe.close()
+    print("%d of %d scripts leave Chromium's text; %d differ by design, %d differ" %
+          (same, len(CASES), by_design, len(CASES) - same - by_design))
+    if out:
+        with open(out, "w", encoding="utf-8") as f:
+            json.dump(results, f, indent=1)
+
+
+if __name__ == "__main__":
+    main()
