@@ -19,13 +19,10 @@ difference is by design are marked and counted apart. Prints one line per case (
 the markup of both) and the number that agree.
 """
 
-import json
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser_edit  # noqa: E402
 import edit_fidelity  # noqa: E402
 
 FIELDS = ("weight", "italic", "under", "through", "color", "list", "item")
@@ -141,48 +138,39 @@ def summary(words):
     return kinds
 
 
-def main():
-    args = sys.argv[1:]
-    if not args or args[0].startswith("-"):
-        sys.exit(__doc__)
-    qvtool, out, verbose = args[0], None, "--verbose" in args
-    if "--json" in args:
-        out = args[args.index("--json") + 1]
+def run(qvtool, pipe, tmp, verbose):
     results, same, by_design = [], 0, 0
-    with tempfile.TemporaryDirectory() as tmp:
-        pipe = browser_edit.Pipe(browser_edit.browser(), tmp)
-        try:
-            for name, body, move, extend, commands, design in CASES:
-                script = steps(move, extend, commands)
-                ours, our_html = edit_fidelity.ours(qvtool, tmp, body, script)
-                theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, script)
-                a = (edit_fidelity.texts(ours), summary(edit_fidelity.words(ours, FIELDS)))
-                b = (edit_fidelity.texts(theirs), summary(edit_fidelity.words(theirs, FIELDS)))
-                match = a == b
-                same += match
-                by_design += (not match) and design is not None
-                verdict = "same" if match else "by design" if design else "DIFFERENT"
-                print("%-40s %s" % (name, verdict))
-                if not match:
-                    if a[0] != b[0]:
-                        print("    lines: ours %r, chromium %r" % (a[0], b[0]))
-                    for kind in sorted(set(a[1]) | set(b[1])):
-                        if a[1].get(kind) != b[1].get(kind):
-                            print("    %s: ours %s, chromium %s" % (kind, a[1].get(kind), b[1].get(kind)))
-                    if design:
-                        print("    by design: " + design)
-                if verbose and not match:
-                    print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
-                results.append({"case": name, "same": match, "by_design": None if match else design,
-                                "ours": {"lines": a[0], "words": a[1]}, "chromium": {"lines": b[0], "words": b[1]},
-                                "ours_html": our_html, "chromium_html": their_html})
-        finally:
-            pipe.close()
+    for name, body, move, extend, commands, design in CASES:
+        script = steps(move, extend, commands)
+        ours, our_html = edit_fidelity.ours(qvtool, tmp, body, script)
+        theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, script)
+        a = (edit_fidelity.texts(ours), summary(edit_fidelity.words(ours, FIELDS)))
+        b = (edit_fidelity.texts(theirs), summary(edit_fidelity.words(theirs, FIELDS)))
+        match = a == b
+        same += match
+        by_design += (not match) and design is not None
+        verdict = "same" if match else "by design" if design else "DIFFERENT"
+        print("%-40s %s" % (name, verdict))
+        if not match:
+            if a[0] != b[0]:
+                print("    lines: ours %r, chromium %r" % (a[0], b[0]))
+            for kind in sorted(set(a[1]) | set(b[1])):
+                if a[1].get(kind) != b[1].get(kind):
+                    print("    %s: ours %s, chromium %s" % (kind, a[1].get(kind), b[1].get(kind)))
+            if design:
+                print("    by design: " + design)
+        if verbose and not match:
+            print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
+        results.append({"case": name, "same": match, "by_design": None if match else design,
+                        "ours": {"lines": a[0], "words": a[1]}, "chromium": {"lines": b[0], "words": b[1]},
+                        "ours_html": our_html, "chromium_html": their_html})
     print("%d of %d command scripts draw what Chromium draws; %d differ by design, %d differ" %
           (same, len(CASES), by_design, len(CASES) - same - by_design))
-    if out:
-        with open(out, "w", encoding="utf-8") as f:
-            json.dump(results, f, indent=1)
+    return results
+
+
+def main():
+    edit_fidelity.main_with(__doc__, run)
 
 
 if __name__ == "__main__":

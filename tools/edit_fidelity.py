@@ -26,6 +26,8 @@ import json
 import os
 import re
 import subprocess
+import sys
+import tempfile
 
 import browser_edit
 
@@ -311,3 +313,22 @@ def uncapitalised(texts, words=()):
     return ([low(t) for t in texts],
             [(low(w), ((low(p[0][0]), p[0][1]),) + p[1:]) if i in firsts and p else (w, p)
              for i, (w, p) in enumerate(words)])
+
+
+def main_with(doc, run):
+    """The command line the scripts share, QVTOOL [--json OUT] [--verbose]: RUN(qvtool, pipe, tmp,
+    verbose) runs the cases with a Chromium of its own and answers the results, which --json
+    writes to OUT."""
+    args = sys.argv[1:]
+    if not args or args[0].startswith("-"):
+        sys.exit(doc)
+    out = args[args.index("--json") + 1] if "--json" in args else None
+    with tempfile.TemporaryDirectory() as tmp:
+        pipe = browser_edit.Pipe(browser_edit.browser(), tmp)
+        try:
+            results = run(args[0], pipe, tmp, "--verbose" in args)
+        finally:
+            pipe.close()
+    if out:
+        with open(out, "w", encoding="utf-8") as f:
+            json.dump(results, f, indent=1)

@@ -17,13 +17,10 @@ but for the first letters of lines is counted as a difference by design. Prints 
 differs (with --verbose the markup of both), each fixture's counts and the totals.
 """
 
-import json
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser_edit  # noqa: E402
 import edit_fidelity  # noqa: E402
 
 FIELDS = ("weight", "italic", "under", "through", "color")
@@ -54,50 +51,41 @@ def first_difference(a, b):
     return min(len(a), len(b)), a[len(b):len(b) + 1], b[len(a):len(a) + 1]
 
 
-def main():
-    args = sys.argv[1:]
-    if not args or args[0].startswith("-"):
-        sys.exit(__doc__)
-    qvtool, out, verbose = args[0], None, "--verbose" in args
-    if "--json" in args:
-        out = args[args.index("--json") + 1]
+def run(qvtool, pipe, tmp, verbose):
     results, same_all, design_all, total = [], 0, 0, 0
-    with tempfile.TemporaryDirectory() as tmp:
-        pipe = browser_edit.Pipe(browser_edit.browser(), tmp)
-        try:
-            for name, body in FIXTURES:
-                same = design = 0
-                n = places(qvtool, tmp, body)
-                for at in range(n):
-                    steps = [("move", at), ("key", "Enter")]
-                    ours, our_html = edit_fidelity.ours(qvtool, tmp, body, steps)
-                    theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, steps[:1] + [
-                        ("do", "", "document.execCommand('insertParagraph')")])
-                    a = (edit_fidelity.texts(ours), edit_fidelity.words(ours, FIELDS))
-                    b = (edit_fidelity.texts(theirs), edit_fidelity.words(theirs, FIELDS))
-                    match = a == b
-                    capital = not match and edit_fidelity.uncapitalised(*a) == edit_fidelity.uncapitalised(*b)
-                    same += match
-                    design += capital
-                    if not match and not capital:
-                        what = "text" if a[0] != b[0] else "styles"
-                        k, x, y = first_difference(a[0], b[0]) if a[0] != b[0] else first_difference(a[1], b[1])
-                        print("  %s at %d: %s differ at %d: ours %r, chromium %r" % (name, at, what, k, x, y))
-                        if verbose:
-                            print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
-                    results.append({"fixture": name, "at": at, "same": match, "by_design": capital,
-                                    "ours": our_html, "chromium": their_html})
-                print("%s: %d of %d places agree, %d differ by design (a capital)" % (name, same, n, design))
-                same_all += same
-                design_all += design
-                total += n
-        finally:
-            pipe.close()
+    for name, body in FIXTURES:
+        same = design = 0
+        n = places(qvtool, tmp, body)
+        for at in range(n):
+            steps = [("move", at), ("key", "Enter")]
+            ours, our_html = edit_fidelity.ours(qvtool, tmp, body, steps)
+            theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, steps[:1] + [
+                ("do", "", "document.execCommand('insertParagraph')")])
+            a = (edit_fidelity.texts(ours), edit_fidelity.words(ours, FIELDS))
+            b = (edit_fidelity.texts(theirs), edit_fidelity.words(theirs, FIELDS))
+            match = a == b
+            capital = not match and edit_fidelity.uncapitalised(*a) == edit_fidelity.uncapitalised(*b)
+            same += match
+            design += capital
+            if not match and not capital:
+                what = "text" if a[0] != b[0] else "styles"
+                k, x, y = first_difference(a[0], b[0]) if a[0] != b[0] else first_difference(a[1], b[1])
+                print("  %s at %d: %s differ at %d: ours %r, chromium %r" % (name, at, what, k, x, y))
+                if verbose:
+                    print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
+            results.append({"fixture": name, "at": at, "same": match, "by_design": capital,
+                            "ours": our_html, "chromium": their_html})
+        print("%s: %d of %d places agree, %d differ by design (a capital)" % (name, same, n, design))
+        same_all += same
+        design_all += design
+        total += n
     print("%d of %d split places agree with Chromium; %d differ by design (a capital), %d differ" %
           (same_all, total, design_all, total - same_all - design_all))
-    if out:
-        with open(out, "w", encoding="utf-8") as f:
-            json.dump(results, f, indent=1)
+    return results
+
+
+def main():
+    edit_fidelity.main_with(__doc__, run)
 
 
 if __name__ == "__main__":

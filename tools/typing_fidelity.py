@@ -16,13 +16,10 @@ typing corrections' sentence capitals) counts as by design too. Prints one line 
 number that agree.
 """
 
-import json
 import os
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import browser_edit  # noqa: E402
 import edit_fidelity  # noqa: E402
 
 P2 = "<p>one</p><p>two</p>"
@@ -89,42 +86,33 @@ CASES = [
 ]
 
 
-def main():
-    args = sys.argv[1:]
-    if not args or args[0].startswith("-"):
-        sys.exit(__doc__)
-    qvtool, out, verbose = args[0], None, "--verbose" in args
-    if "--json" in args:
-        out = args[args.index("--json") + 1]
+def run(qvtool, pipe, tmp, verbose):
     results, same, by_design = [], 0, 0
-    with tempfile.TemporaryDirectory() as tmp:
-        pipe = browser_edit.Pipe(browser_edit.browser(), tmp)
-        try:
-            for name, body, steps, design in CASES:
-                ours, our_html = edit_fidelity.ours(qvtool, tmp, body, steps)
-                theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, steps)
-                a, b = edit_fidelity.texts(ours), edit_fidelity.texts(theirs)
-                match = a == b
-                if not match and not design and edit_fidelity.uncapitalised(a) == edit_fidelity.uncapitalised(b):
-                    design = "our typing corrections capitalise a line's first word"
-                same += match
-                by_design += (not match) and design is not None
-                verdict = "same" if match else "by design" if design else "DIFFERENT"
-                print("%-44s %-10s ours=%r chromium=%r" % (name, verdict, a, b))
-                if not match and design:
-                    print("%44s %s" % ("", design))
-                if not match and verbose:
-                    print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
-                results.append({"case": name, "ours": a, "chromium": b, "same": match,
-                                "by_design": None if match else design, "ours_html": our_html,
-                                "chromium_html": their_html})
-        finally:
-            pipe.close()
+    for name, body, steps, design in CASES:
+        ours, our_html = edit_fidelity.ours(qvtool, tmp, body, steps)
+        theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, steps)
+        a, b = edit_fidelity.texts(ours), edit_fidelity.texts(theirs)
+        match = a == b
+        if not match and not design and edit_fidelity.uncapitalised(a) == edit_fidelity.uncapitalised(b):
+            design = "our typing corrections capitalise a line's first word"
+        same += match
+        by_design += (not match) and design is not None
+        verdict = "same" if match else "by design" if design else "DIFFERENT"
+        print("%-44s %-10s ours=%r chromium=%r" % (name, verdict, a, b))
+        if not match and design:
+            print("%44s %s" % ("", design))
+        if not match and verbose:
+            print("    ours:     %s\n    chromium: %s" % (our_html.strip(), their_html.strip()))
+        results.append({"case": name, "ours": a, "chromium": b, "same": match,
+                        "by_design": None if match else design, "ours_html": our_html,
+                        "chromium_html": their_html})
     print("%d of %d scripts leave Chromium's text; %d differ by design, %d differ" %
           (same, len(CASES), by_design, len(CASES) - same - by_design))
-    if out:
-        with open(out, "w", encoding="utf-8") as f:
-            json.dump(results, f, indent=1)
+    return results
+
+
+def main():
+    edit_fidelity.main_with(__doc__, run)
 
 
 if __name__ == "__main__":
