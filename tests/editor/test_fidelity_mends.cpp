@@ -103,5 +103,18 @@ TEST_F(EditorTest, EnterInTheEmptyItemAnEnterMadeEndsTheList) {
   EXPECT_EQ(BodyHTML(), u"<ul><li>One</li><li>&nbsp;</li></ul><p>after</p>");
 }
 
+// Outdenting the first of several nested items moves it after the outer item with the rest as
+// its own sub-list, and leaves no empty list behind.
+TEST_F(EditorTest, OutdentingTheFirstNestedItemLeavesNoEmptyList) {
+  Load("<ul><li>alpha<ul><li>beta</li><li>gamma</li></ul></li></ul>");
+  const String before = BodyHTML();
+  CaretIn(u"beta", 2);
+  E->DecreaseIdent();
+  EXPECT_EQ(BodyHTML(), u"<ul><li>alpha</li><li>beta<ul><li>gamma</li></ul></li></ul>");
+  EXPECT_EQ(static_cast<TTextElement*>(E->Current())->Text, u"beta");
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+}
+
 }  // namespace
 }  // namespace qv::test
