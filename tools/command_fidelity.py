@@ -11,7 +11,8 @@ command rows (TagSelection, UntagSelection, SetSelectionCSS, SetListStyle, UnLis
 IncreaseIdent, DecreaseIdent); Chromium's as execCommand ("bold", "italic", "underline",
 "strikeThrough", "foreColor", "insertUnorderedList", "insertOrderedList", "indent", "outdent")
 on the same selection, a format set or taken away as our command does whatever the selection
-held (queryCommandState decides whether a toggle is needed). Compared, from both documents' computed styles (tools/edit_fidelity.py):
+held (queryCommandState decides whether a toggle is needed). Our resulting markup is also
+opened in Chromium, to show where another program would draw the saved page otherwise. Compared, from both documents' computed styles (tools/edit_fidelity.py):
 the set of words drawn bold, italic, underlined, struck through, in each colour, and in list
 items with their nesting level, and the text of every line. The markup may differ ("b" against
 Chromium's spans, our "blockquote" with "margin-right:0px" against Chromium's). The cases whose
@@ -139,7 +140,7 @@ def summary(words):
 
 
 def run(qvtool, pipe, tmp, verbose):
-    results, same, by_design = [], 0, 0
+    results, same, by_design, saved_same = [], 0, 0, 0
     for name, body, move, extend, commands, design in CASES:
         script = steps(move, extend, commands)
         ours, our_html = edit_fidelity.ours(qvtool, tmp, body, script)
@@ -147,6 +148,13 @@ def run(qvtool, pipe, tmp, verbose):
         a = (edit_fidelity.texts(ours), summary(edit_fidelity.words(ours, FIELDS)))
         b = (edit_fidelity.texts(theirs), summary(edit_fidelity.words(theirs, FIELDS)))
         match = a == b
+        # Our markup as Chromium draws it: the same words in the same formats as our editor draws.
+        saved = edit_fidelity.drawn_by_chromium(pipe, tmp, our_html)
+        c = (edit_fidelity.texts(saved), summary(edit_fidelity.words(saved, FIELDS)))
+        saved_same += c == a
+        if c != a:
+            kinds = [kind for kind in sorted(set(a[1]) | set(c[1])) if a[1].get(kind) != c[1].get(kind)]
+            print("    our markup drawn by Chromium differs: %s" % (", ".join(kinds) or "lines"))
         same += match
         by_design += (not match) and design is not None
         verdict = "same" if match else "by design" if design else "DIFFERENT"
@@ -166,6 +174,7 @@ def run(qvtool, pipe, tmp, verbose):
                         "ours_html": our_html, "chromium_html": their_html})
     print("%d of %d command scripts draw what Chromium draws; %d differ by design, %d differ" %
           (same, len(CASES), by_design, len(CASES) - same - by_design))
+    print("our markup drawn by Chromium: %d of %d draw as our editor does" % (saved_same, len(CASES)))
     return results
 
 

@@ -227,6 +227,15 @@ def theirs(pipe, tmp, body, steps):
     return items, markup
 
 
+def drawn_by_chromium(pipe, tmp, markup):
+    """The items Chromium draws for a whole document of our markup (what another program shows
+    of the page our editor saved)."""
+    page = os.path.join(tmp, "ours_in_chromium.html")
+    with open(page, "w", encoding="utf-8") as f:
+        f.write("<!DOCTYPE html>" + markup)
+    return browser_edit.evaluate_on_page(pipe, page, WALK)
+
+
 def style_of(item, fields):
     return tuple(item.get(f) for f in fields)
 

@@ -9,7 +9,8 @@ all. Ours: the caret moved from the start by N characters (Right keys) and Enter
 Chromium's: a collapsed selection moved N characters by getSelection().modify and
 execCommand("insertParagraph"). Compared: the text of every drawn line (both halves, an empty
 paragraph as an empty line) and every word's weight, slant, decoration lines and colour as each
-engine computes them (tools/edit_fidelity.py reads both documents). The markup may differ.
+engine computes them (tools/edit_fidelity.py reads both documents). The markup may differ; our
+markup is also opened in Chromium, to show where another program would draw it otherwise.
 
 Our Enter capitalises the first word of the line it ends when that word starts the line (the
 typing corrections' sentence capitals; Chromium corrects nothing): a place where the two agree
@@ -52,7 +53,7 @@ def first_difference(a, b):
 
 
 def run(qvtool, pipe, tmp, verbose):
-    results, same_all, design_all, total = [], 0, 0, 0
+    results, same_all, design_all, total, saved_same = [], 0, 0, 0, 0
     for name, body in FIXTURES:
         same = design = 0
         n = places(qvtool, tmp, body)
@@ -64,6 +65,12 @@ def run(qvtool, pipe, tmp, verbose):
             a = (edit_fidelity.texts(ours), edit_fidelity.words(ours, FIELDS))
             b = (edit_fidelity.texts(theirs), edit_fidelity.words(theirs, FIELDS))
             match = a == b
+            # Our markup as Chromium draws it.
+            saved = edit_fidelity.drawn_by_chromium(pipe, tmp, our_html)
+            saved_match = (edit_fidelity.texts(saved), edit_fidelity.words(saved, FIELDS)) == a
+            saved_same += saved_match
+            if not saved_match:
+                print("  %s at %d: our markup drawn by Chromium differs" % (name, at))
             capital = not match and edit_fidelity.uncapitalised(*a) == edit_fidelity.uncapitalised(*b)
             same += match
             design += capital
@@ -81,6 +88,7 @@ def run(qvtool, pipe, tmp, verbose):
         total += n
     print("%d of %d split places agree with Chromium; %d differ by design (a capital), %d differ" %
           (same_all, total, design_all, total - same_all - design_all))
+    print("our markup drawn by Chromium: %d of %d places draw as our editor does" % (saved_same, total))
     return results
 
 

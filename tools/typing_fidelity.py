@@ -12,7 +12,8 @@ Input.dispatchKeyEvent; its Tab leaves the page, so there the caret goes to the 
 start). Compared: the text of every drawn line, a placeholder (our no-break space, Chromium's
 "br") an empty line. The cases whose difference is by design are marked and counted apart; a
 case that agrees but for the first letter of a line that our Enter or space capitalised (the
-typing corrections' sentence capitals) counts as by design too. Prints one line per case and the
+typing corrections' sentence capitals) counts as by design too. Our markup is also opened in
+Chromium, to show where another program would draw it otherwise. Prints one line per case and the
 number that agree.
 """
 
@@ -87,12 +88,17 @@ CASES = [
 
 
 def run(qvtool, pipe, tmp, verbose):
-    results, same, by_design = [], 0, 0
+    results, same, by_design, saved_same = [], 0, 0, 0
     for name, body, steps, design in CASES:
         ours, our_html = edit_fidelity.ours(qvtool, tmp, body, steps)
         theirs, their_html = edit_fidelity.theirs(pipe, tmp, body, steps)
         a, b = edit_fidelity.texts(ours), edit_fidelity.texts(theirs)
         match = a == b
+        # Our markup as Chromium draws it.
+        saved = edit_fidelity.texts(edit_fidelity.drawn_by_chromium(pipe, tmp, our_html))
+        saved_same += saved == a
+        if saved != a:
+            print("    our markup drawn by Chromium: %r" % saved)
         if not match and not design and edit_fidelity.uncapitalised(a) == edit_fidelity.uncapitalised(b):
             design = "our typing corrections capitalise a line's first word"
         same += match
@@ -108,6 +114,7 @@ def run(qvtool, pipe, tmp, verbose):
                         "chromium_html": their_html})
     print("%d of %d scripts leave Chromium's text; %d differ by design, %d differ" %
           (same, len(CASES), by_design, len(CASES) - same - by_design))
+    print("our markup drawn by Chromium: %d of %d give our editor's text" % (saved_same, len(CASES)))
     return results
 
 
