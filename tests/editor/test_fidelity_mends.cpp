@@ -116,5 +116,36 @@ TEST_F(EditorTest, OutdentingTheFirstNestedItemLeavesNoEmptyList) {
   EXPECT_EQ(BodyHTML(), before);
 }
 
+// Delete at a paragraph's end before a quote or division of paragraphs joins the first of those
+// paragraphs to it (not the whole container, which would stand as a block inside the paragraph);
+// a container left empty goes. Backspace at that paragraph's start does the same; undo gives the
+// page back.
+TEST_F(EditorTest, JoiningABlockThatStartsWithABlockJoinsItsFirstLine) {
+  struct Case {
+    const char* Html;
+    const char16_t* Joined;
+  };
+  const Case cases[] = {
+      {"<p>a</p><blockquote><p>b</p></blockquote>", u"<p>ab</p>"},
+      {"<p>a</p><div><p>b</p><p>c</p></div>", u"<p>ab</p><div><p>c</p></div>"},
+      {"<p>a</p><blockquote><div><p>b</p></div>x</blockquote>", u"<p>ab</p><blockquote>x</blockquote>"},
+  };
+  for (const Case& c : cases) {
+    for (const bool backspace : {false, true}) {
+      SCOPED_TRACE(std::string(c.Html) + (backspace ? " Backspace" : " Delete"));
+      Load(c.Html);
+      const String before = BodyHTML();
+      if (backspace) CaretIn(u"b", 1);
+      else CaretIn(u"a", 2);
+      uint16_t key = backspace ? 8 : 46;
+      char16_t ch = 0;
+      E->KeyDown(key, ch, {});
+      EXPECT_EQ(BodyHTML(), c.Joined);
+      E->Undo();
+      EXPECT_EQ(BodyHTML(), before);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::test

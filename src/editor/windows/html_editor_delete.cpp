@@ -749,8 +749,29 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
              w->GetParent()->ChildCount() == 1)
         w = w->GetParent();
       if (InSubtree(w, n)) return;
+      // A block whose content starts with a block of its own (a quote or a division holding
+      // paragraphs) gives up that first block, so its first line joins the caret's line (its
+      // whole block moved in would stand as a paragraph inside the paragraph); the containers
+      // it leaves empty go.
+      auto firstChild = [](TElement* B) {
+        TElement* c = B->ChildCount() > 0 ? B->GetChild(0) : nullptr;
+        while (c && IsBlankText(c)) c = c->Next();
+        return c;
+      };
+      TElement* source = n;
+      for (TElement* c = firstChild(source); c && !c->IsText() && IsBlockLevelElement(c) && !IsTableStructure(c) &&
+                                             !IsTable(c) && !TagIn(c->Tag(), {u"ul", u"ol", u"dl"});
+           c = firstChild(source))
+        source = c;
+      TElement* emptied = source != n ? source->GetParent() : nullptr;
+      TElement* const stop = n->GetParent();
       const int32_t pos = Char;
-      if (JoinBlocks(n, w->GetParent(), w, false)) {
+      if (JoinBlocks(source, w->GetParent(), w, false)) {
+        while (emptied && emptied != stop && !firstChild(emptied)) {
+          TElement* up = emptied->GetParent();
+          RemoveElementMoveCaret(emptied);
+          emptied = up;
+        }
         if (IsLive(E)) {
           fCurrent = E;
           Caret.CurrentChar = pos;
