@@ -19,11 +19,24 @@ bool OnlyCollapsibleSpace(TTextElement* T) {
     if (c != u' ' && c != u'\t' && c != u'\r' && c != u'\n' && c != u'\f') return false;
   return true;
 }
+
+bool BlankText(const THtLineBlock* R) {
+  return R->E->IsText() && OnlyCollapsibleSpace(static_cast<TTextElement*>(R->E));
+}
+
+// A blank text whose space is drawn between other content of its line (the space between two
+// inline elements: "<b>a</b> <i>b</i>") is a character the caret passes like any other.
+bool DrawnBetweenOnItsLine(const THtLineBlock* R) {
+  if (R->Count <= 0 || !(R->LogicalWidth > 0)) return false;
+  const THtLineBlock* p = PreviousVisible(R);
+  const THtLineBlock* n = NextVisible(R);
+  return p && n && RunSameLine(p, R) && RunSameLine(n, R) && !BlankText(p) && !BlankText(n);
+}
 }  // namespace
 
 bool CaretStopsIn(const THtLineBlock* R) {
   if (!R || !R->E) return false;
-  if (R->E->IsText() && OnlyCollapsibleSpace(static_cast<TTextElement*>(R->E))) return false;
+  if (BlankText(R) && !DrawnBetweenOnItsLine(R)) return false;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The runs the caret stops in: the visible runs of the layout, less the runs of texts made only
 // of collapsible white space (the line breaks and indentation between tags), which show nothing
-// a caret could stand beside.
+// a caret could stand beside; such a text's space drawn between other content of its line
+// counts as text.
 #pragma once
 
 #include "layout/line_block.h"

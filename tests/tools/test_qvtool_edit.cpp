@@ -379,3 +379,27 @@ TEST_F(QvtoolEdit, PasteAndTheInsertingAndTableCommandsChangeThePage) {
 }
 
 }  // namespace
+
+TEST_F(QvtoolEdit, TextStylesListTheTextsWithTheirBlocksListsAndDrawnStyles) {
+  const std::string page = Dir + "styles.html";
+  const std::string html =
+      "<!DOCTYPE html><html><body><p>a <b>b</b><br><u><i style=\"color:#c00000\">c</i></u></p>"
+      "<ul><li>d<ol><li><s>e</s></li></ol></li></ul><pre>f\n g</pre></body></html>";
+  qvtest::WriteFile(page, std::vector<uint8_t>(html.begin(), html.end()));
+  // A line break of its own; weight, slant, decoration and colour as drawn (the underline and the
+  // strike-through carried down to the text); lists counted around an item's text.
+  const Result r = Edit("text-styles\n", "", page);
+  ASSERT_EQ(r.Status, 0) << r.Err;
+  const std::string plain = " pre=0 weight=400 italic=0 under=0 through=0 color=#000000 ";
+  EXPECT_NE(Lines(r.Out).find("text block=0 list=0 item=0" + plain + "\"a \"\n"
+                              "text block=0 list=0 item=0 pre=0 weight=700 italic=0 under=0 through=0 color=#000000 \"b\"\n"
+                              "br block=0\n"
+                              "text block=0 list=0 item=0 pre=0 weight=400 italic=1 under=1 through=0 color=#c00000 \"c\"\n"
+                              "text block=1 list=1 item=1" + plain + "\"d\"\n"
+                              "text block=2 list=2 item=1 pre=0 weight=400 italic=0 under=0 through=1 color=#000000 \"e\"\n"
+                              "text block=3 list=0 item=0 pre=1 weight=400 italic=0 under=0 through=0 color=#000000 "
+                              "\"f\\r\\n g\"\n"),
+            std::string::npos)
+      << r.Out;
+  EXPECT_EQ(Edit("text-styles now\n").Status, 2);
+}

@@ -17,6 +17,8 @@
 //                                  REFRESH], DeletePreviousWord, DeletePreviousChar (Backspace),
 //                                  DeleteChar (Delete at the caret)
 //   command set PROPERTY VALUE     an editor property
+//   text-styles                    every text of the body with its block, list level and the
+//                                  weight, slant, decoration and colour it is drawn with
 //
 // `copy` and `cut` print `clipboard FORMAT BYTES` for every format the clipboard then holds. The editor
 // needs no display: the desktop libraries are loaded, not started.
@@ -216,6 +218,9 @@ void RunAction(THtmlEditor& E, const std::vector<std::string>& W) {
     E.PastefromClipboard();
   } else if (a == "command") {
     RunCommand(E, W);
+  } else if (a == "text-styles") {
+    noArgs();
+    PrintTextStyles(E);
   } else {
     throw EditScriptError("unknown action: " + a);
   }

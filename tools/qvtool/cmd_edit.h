@@ -60,4 +60,9 @@ const std::map<std::string_view, TEditHandler>& EditProperties();
 // the escapes \" \\ \n \t. An unterminated quote is bad input.
 std::vector<std::string> SplitEditLine(std::string_view Line);
 
+// The `text-styles` action: every text and line break of the editor's body with the block it
+// stands in, its list level and the weight, slant, decoration and colour it is drawn with
+// (cmd_edit_styles.cpp).
+void PrintTextStyles(qv::THtmlEditor& E);
+
 }  // namespace qvtool

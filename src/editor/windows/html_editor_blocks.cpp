@@ -541,6 +541,12 @@ void THtmlEditor::OutdentBlock(TElement* E) {
         outer->GetParent()->InsertAfter(outer, E);
         if (second) E->Add(second);
         RefreshContainers(E);
+        // The first item of a nested list leaves its first half without items: that goes, as
+        // at the top level (else an empty list stays in the outer item).
+        if (first && first->GetParent() && !HasContent(first)) {
+          MoveCaretOutOf(first);
+          DeleteElement(first);
+        }
       } else {
         E->SetTag(fDefaultParaTag);
         list->GetParent()->InsertAfter(list, E);

@@ -283,6 +283,11 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       const size_t from = size_t(std::clamp<int32_t>(sp, 1, int32_t(c.size()) + 1) - 1);
       const size_t to = std::max(from, size_t(std::clamp<int32_t>(ep, 1, int32_t(c.size()) + 1) - 1));
       String rest = c.substr(0, from) + c.substr(to);
+      // Where the deletion brings two blanks together, the second stays drawn as a no-break
+      // space (as when Delete takes a character between two blanks): "one | three" keeps both.
+      if (from > 0 && from < rest.size() && (rest[from - 1] == u' ' || rest[from - 1] == kPlaceholder) &&
+          rest[from] == u' ')
+        rest[from] = kPlaceholder;
       bool placeholder = false;
       if (rest.empty()) {
         TElement* block = NearestBlockOf(S);
@@ -609,7 +614,7 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     }
     const String original = t->Content();
     String v = t->VisibleText();
-    int32_t idx = std::max(1, t->VisibleCharIndex(Char));
+    int32_t idx = std::max(1, VisibleCaretIndex(t, Char));
     if (fCurrent == E) Caret.CurrentChar -= Char - idx;
     if (idx > int32_t(v.size())) idx = int32_t(v.size());
     const size_t at = size_t(idx - 1);
@@ -744,8 +749,29 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
              w->GetParent()->ChildCount() == 1)
         w = w->GetParent();
       if (InSubtree(w, n)) return;
+      // A block whose content starts with a block of its own (a quote or a division holding
+      // paragraphs) gives up that first block, so its first line joins the caret's line (its
+      // whole block moved in would stand as a paragraph inside the paragraph); the containers
+      // it leaves empty go.
+      auto firstChild = [](TElement* B) {
+        TElement* c = B->ChildCount() > 0 ? B->GetChild(0) : nullptr;
+        while (c && IsBlankText(c)) c = c->Next();
+        return c;
+      };
+      TElement* source = n;
+      for (TElement* c = firstChild(source); c && !c->IsText() && IsBlockLevelElement(c) && !IsTableStructure(c) &&
+                                             !IsTable(c) && !TagIn(c->Tag(), {u"ul", u"ol", u"dl"});
+           c = firstChild(source))
+        source = c;
+      TElement* emptied = source != n ? source->GetParent() : nullptr;
+      TElement* const stop = n->GetParent();
       const int32_t pos = Char;
-      if (JoinBlocks(n, w->GetParent(), w, false)) {
+      if (JoinBlocks(source, w->GetParent(), w, false)) {
+        while (emptied && emptied != stop && !firstChild(emptied)) {
+          TElement* up = emptied->GetParent();
+          RemoveElementMoveCaret(emptied);
+          emptied = up;
+        }
         if (IsLive(E)) {
           fCurrent = E;
           Caret.CurrentChar = pos;

@@ -177,8 +177,12 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
   TElement* point = cur;
   bool after = false;
   if (cur->IsText()) {
-    // An empty last item of a list, definition list or quote.
-    if (TagIn(block->Tag(), {u"li", u"dt", u"dd", u"blockquote"}) && (cur->IsLineBreak() || IsBlankText(cur)) &&
+    // An empty last item of a list, definition list or quote: it holds a line break, blanks or
+    // the placeholder of an empty line with the caret on it, as the editor puts the caret there
+    // (what Enter at an item's end leaves in the new item).
+    const bool emptyLine = cur->IsLineBreak() || IsBlankText(cur) ||
+                           (cur->Content() == String(1, kPlaceholder) && Caret.CurrentChar <= 1);
+    if (TagIn(block->Tag(), {u"li", u"dt", u"dd", u"blockquote"}) && emptyLine &&
         cur->PreviousElement() == block && block->GetParent() && block->GetParent()->LastChildTag() == block) {
       TElement* list = block->GetParent();
       TElement* outer = list->GetParent();

@@ -34,6 +34,11 @@ void TableStructureChanged(TElement* E);
 // Whether a tag is one of the names, without regard to case.
 bool TagIn(const String& Tag, std::initializer_list<const char16_t*> Names);
 
+// The caret before character Pos of T as a place in T's visible text (1-based, between
+// characters): one past the visible characters before it, so a caret after a drawn space and
+// before the collapsed blanks behind it stands after that space (the visible index of the
+// character at Pos would put it before the space).
+inline int32_t VisibleCaretIndex(TTextElement* T, int32_t Pos) { return Pos <= 1 ? 1 : T->VisibleCharIndex(Pos - 1) + 1; }
 // The nearest ancestor of E that is not inline (null at the top).
 inline TElement* NearestBlockOf(TElement* E) { return E ? dynamic_cast<TElement*>(E->NearestBlockParent()) : nullptr; }
 // A non-text element whose display is a block-level one (block, table, row, row group, list

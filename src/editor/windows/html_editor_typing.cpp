@@ -341,7 +341,7 @@ void THtmlEditor::TypeChar(Char Key) {
         v = typed;
         at = 1;
       } else {
-        const int32_t vi = std::clamp(t->VisibleCharIndex(Caret.CurrentChar), 1, int32_t(v.size()) + 1);
+        const int32_t vi = std::clamp(VisibleCaretIndex(t, Caret.CurrentChar), 1, int32_t(v.size()) + 1);
         const bool closes = typed.size() == 1 && (Key == u'!' || Key == u',' || Key == u'.');
         if (closes && vi >= 2 && (v[size_t(vi - 2)] == u' ' || v[size_t(vi - 2)] == kNbsp)) {
           v[size_t(vi - 2)] = Key;
