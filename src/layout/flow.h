@@ -74,6 +74,18 @@ class TFlow {
   // The min-content and max-content widths of the chain without laying it out.
   void CalcMinMax(float& AMin, float& AMax);
 
+  // ---- One block laid out again inside the laid-out chain ----
+  // True when the lines can be changed one block line at a time: one column of horizontal
+  // lines, no flex lines, no floats in the owner's flow, not laid out page by page.
+  bool CanRelayoutLines() const;
+  // Lays the in-flow block of Run out again on its line, from where the lines before it end,
+  // as CalcLines placed it; False (nothing changed) when Run does not form a block line or
+  // where its line starts is not known.
+  bool PlaceBlockAgain(THtLineBlock* Run);
+  // The block of Run became DY taller (shorter when negative): its line grows by DY and every
+  // line after it moves down by DY.
+  void BlockLineGrew(THtLineBlock* Run, float DY);
+
  private:
   float CalcLineSpace();
   void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);
