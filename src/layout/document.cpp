@@ -594,7 +594,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
     if (!p || p != X->GetParent() || !p->SelfFlow || p->Flags.Contains(efVertical)) return nullptr;
     const TDisplayStyle pd = p == this ? dsBlock : p->DisplayOf();
     if (pd != dsBlock && pd != dsListItem) return nullptr;
-    if (!p->SelfFlow->CanRelayoutLines()) return nullptr;
+    if (!p->SelfFlow->CanRelayoutLines() || !p->SelfFlow->ChainOfBlocksAndTexts()) return nullptr;
     return p->SelfFlow.get();
   };
   // Every box around R takes its width from its own container, never from its content.

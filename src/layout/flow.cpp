@@ -154,7 +154,27 @@ void TFlow::BlockLineGrew(THtLineBlock* Run, float DY) {
     ShiftLine(k, 0, DY);
   }
   FBottom += DY;
-  UpdateInlineBoxes();
+}
+
+bool TFlow::ChainOfBlocksAndTexts() const {
+  if (Owner->Before || Owner->After || !Owner->FNodes) return false;
+  const THtLineBlock* b = FirstBlock;
+  for (int32_t i = 0; i < Owner->FNodes->Count(); ++i) {
+    TElement* c = AsElement(Owner->FNodes->GetNode(i));
+    if (!c || c->Hidden()) continue;
+    if (!c->IsText()) {
+      THtLineBlock* run = c->FirstRun();
+      // (A box out of flow keeps one run too; what it changes is asked for apart.)
+      if (!run || c->LineBlocks.Count() != 1 || c->Before || c->After ||
+          !(run->Flags.Contains(trfBlock) || run->Flags.Contains(trfOutofFlow)))
+        return false;
+    }
+    for (int32_t k = 0; k < c->LineBlocks.Count(); ++k) {
+      if (b != c->LineBlocks.GetBlock(k)) return false;
+      b = b->NextBlock;
+    }
+  }
+  return b == nullptr;
 }
 
 void TFlow::DistributeColumns(int32_t Columns, float Gap) {

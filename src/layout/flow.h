@@ -83,8 +83,13 @@ class TFlow {
   // where its line starts is not known.
   bool PlaceBlockAgain(THtLineBlock* Run);
   // The block of Run became DY taller (shorter when negative): its line grows by DY and every
-  // line after it moves down by DY.
+  // line after it moves down by DY. Only for a chain of blocks and texts (ChainOfBlocksAndTexts).
   void BlockLineGrew(THtLineBlock* Run, float DY);
+  // True when the chain is exactly the runs of the owner's children as the tree holds them now,
+  // each child a block, a box out of flow or a text (no inline boxes, generated content or
+  // markers). Runs are
+  // compared by address: nothing of a run is read before it is known to be one of theirs.
+  bool ChainOfBlocksAndTexts() const;
 
  private:
   float CalcLineSpace();
