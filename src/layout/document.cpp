@@ -36,6 +36,15 @@ namespace qv {
 QV_DEFINE_NODE_CLASS(THtDocument, TElement)
 
 namespace {
+// Holds a pass flag of the document up while a pass runs.
+struct TFlagScope {
+  bool& F;
+  explicit TFlagScope(bool& AF) : F(AF) { F = true; }
+  ~TFlagScope() { F = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+};
+
 constexpr int32_t kMaxImports = 64;
 
 // Whether the text starts with a document type declaration (white space and comments before
@@ -381,11 +390,7 @@ void THtDocument::RecalcIndexes() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
-  struct TPassFlag {
-    bool& F;
-    ~TPassFlag() { F = false; }
-  } passFlag{InStylePass};
-  InStylePass = true;
+  TFlagScope passFlag(InStylePass);
   // The tree stays as it is while every element is styled: matching may keep the places of
   // elements among their siblings.
   TCSSSiblingScope siblings;
@@ -458,11 +463,7 @@ bool THtDocument::CalcSubtreeStyle(TElement* R) {
   THtNode* end = nullptr;
   for (const THtNode* a = R; a && !end; a = a->FParent) end = a->FNextSibling;
   {
-    struct TPassFlag {
-      bool& F;
-      ~TPassFlag() { F = false; }
-    } passFlag{InStylePass};
-    InStylePass = true;
+    TFlagScope passFlag(InStylePass);
     TCSSSiblingScope siblings;
     THtNode* n = R;
     while (n && n != end) {
@@ -618,12 +619,8 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
   std::vector<std::pair<float, float>> margins;
   for (TElement* a = R->GetParent(); a; a = a->GetParent()) margins.emplace_back(a->MarginTop, a->MarginBottom);
   const float oldContentWidth = ContentWidth, oldContentHeight = ContentHeight;
-  Calculating = true;
+  TFlagScope calculating(Calculating);
   ++LayoutGeneration;
-  struct TCalculating {
-    bool& F;
-    ~TCalculating() { F = false; }
-  } calculating{Calculating};
   // The box pass for R alone: its run stays where it is in its container's chain.
   // The flows around R stand at the lines that hold it, as while R's line was first placed:
   // margins joining through them reach as far up as they did then.
