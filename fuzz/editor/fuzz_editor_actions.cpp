@@ -31,7 +31,7 @@
 // footnotes) and cells are merged, unmerged and deleted: the caret stays live and a paste
 // leaves no script. Nothing may crash, hang or leak.
 // Built with QV_FUZZ_COMPARE_RELAYOUT, every action whose last relayout kept part of the layout
-// is checked against a fresh layout of the whole document (boxes and caret).
+// is checked against a fresh layout of the whole document (its box tree).
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -957,7 +957,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 #ifdef QV_FUZZ_COMPARE_RELAYOUT
     // An action whose last relayout kept part of the layout left that of the whole document.
     if (editor.LastRelayout != THtDocument::TSubtreeLayout::Whole && !d->NeedsLayout() && !d->NeedsRestyle()) {
-      const std::string diff = test::RelayoutDifference(editor, false);
+      const std::string diff = test::RelayoutDifference(editor, false, false);
       if (!diff.empty()) {
         std::fprintf(stderr, "relayout after action %u: %s\n", unsigned(kind), diff.c_str());
         std::abort();

@@ -63,9 +63,11 @@ inline std::string FirstDifferentLine(const std::string& A, const std::string& B
 }
 
 // Lays E's document out whole again and compares: an empty text when the layout the edit left
-// (boxes, picture with Paint, caret) is that of the whole document, else what differs. The
-// editor is left with the whole layout and its caret on the same element and character.
-inline std::string RelayoutDifference(THtmlEditor& E, bool Paint) {
+// (boxes, picture with Paint, the caret with Caret) is that of the whole document, else what
+// differs. The editor is left with the whole layout; with Caret its caret is put on the same
+// element and character again. (Where the caret was last placed by other rules than the
+// character's place, such as an input method's composition, only the layout is compared.)
+inline std::string RelayoutDifference(THtmlEditor& E, bool Paint, bool Caret = true) {
   THtDocument* d = E.Doc();
   if (!d) return "no document";
   if (d->NeedsLayout() || d->NeedsRestyle()) return "the edit left a layout due";
@@ -80,7 +82,7 @@ inline std::string RelayoutDifference(THtmlEditor& E, bool Paint) {
   const TLayoutPicture whole = PictureOf(*d, Paint);
   if (local.Boxes != whole.Boxes) return "boxes differ\n" + FirstDifferentLine(local.Boxes, whole.Boxes);
   if (local.Height != whole.Height || local.Pixels != whole.Pixels) return "the pictures differ";
-  if (cur && cur == E.Current()) {
+  if (Caret && cur && cur == E.Current()) {
     E.CarettoElement(cur, pos, false, false);
     if (E.Caret.X != x || E.Caret.Y != y)
       return "the caret stood at " + std::to_string(x) + "," + std::to_string(y) + ", not at " +
