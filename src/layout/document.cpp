@@ -420,6 +420,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   }
   CalcBoxSides();
   Changed = false;
+  StyledSinceLayout = true;
   return true;
 }
 
@@ -449,7 +450,8 @@ void THtDocument::StyleInPass(TElement* e, TCSSStyleSheet* AStyles) {
 }
 
 bool THtDocument::CalcSubtreeStyle(TElement* R) {
-  if (!R || R == this || Painting || InStylePass || !Flags.Contains(efStyleCalculated)) return false;
+  if (!R || R == this || Painting || InStylePass || StyledSinceLayout || !Flags.Contains(efStyleCalculated))
+    return false;
   TElement* parent = R->GetParent();
   if (!parent || !parent->FStyle || !R->FStyle) return false;
   // Counters count in document order over the whole tree: a counter reset anywhere, or one
@@ -460,6 +462,12 @@ bool THtDocument::CalcSubtreeStyle(TElement* R) {
     return false;
   };
   if (counts(this, nullptr)) return false;
+  // Media rules that came into force or went out of it change the whole document's styles.
+  if (Styles.TestMediaSets(Paged ? cmPrint : cmScreen, ClientWidth > 0 ? ClientWidth : 800,
+                           MediaDeviceWidth(ClientWidth > 0 ? ClientWidth : 800))) {
+    Changed = true;
+    return false;
+  }
   THtNode* end = nullptr;
   for (const THtNode* a = R; a && !end; a = a->FParent) end = a->FNextSibling;
   {
@@ -567,6 +575,7 @@ void THtDocument::FinishLayoutPass(float oldContentWidth, float oldContentHeight
   SubscribeAnimatedImages();
   UpdateStackingLayers();
   Calculating = false;
+  StyledSinceLayout = false;
   auto same = [](float a, float b) {
     return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));
   };
@@ -577,8 +586,8 @@ void THtDocument::FinishLayoutPass(float oldContentWidth, float oldContentHeight
 
 THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement** LaidOut) {
   using K = TSubtreeLayout;
-  if (!R || Calculating || Painting || Paged || AdaptiveZoom || Changed || NeedReindex || LayoutGeneration == 0 ||
-      !SelfFlow || Flags.Contains(efVertical))
+  if (!R || Calculating || Painting || Paged || AdaptiveZoom || Changed || NeedReindex || StyledSinceLayout ||
+      LayoutGeneration == 0 || !SelfFlow || Flags.Contains(efVertical))
     return K::Whole;
   for (TElement* a = R; a; a = a->GetParent())
     if (a == this) break;

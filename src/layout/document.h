@@ -314,6 +314,9 @@ class THtDocument : public TElement {
   void FinishLayoutPass(float OldContentWidth, float OldContentHeight);
   // Styles one element in the style pass (CalcStyle and CalcSubtreeStyle).
   void StyleInPass(TElement* E, TCSSStyleSheet* AStyles);
+  // The whole document was styled since its last layout: its box sides are those of the new
+  // styles, its boxes those of the old ones, and only a layout of everything joins them.
+  bool StyledSinceLayout = false;
   TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with
   std::vector<std::unique_ptr<TAbstractAnimation>>* FEnding = nullptr;  // ended, being announced
   void StopAnimations();

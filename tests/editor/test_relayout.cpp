@@ -149,4 +149,21 @@ TEST_F(RelayoutRoutines, AContainerWithAFloatClimbsToItsLayoutRoot) {
   EXPECT_EQ(E->RelayoutRoot(Text(u"plain")), ById(u"n"));
 }
 
+// A restyle asked for before the edit (another paragraph's style changed) is one of the whole
+// document: the key lays out everything, and the other paragraph takes its new style.
+TEST_F(RelayoutRoutines, ARestyleAskedForBeforeLaysOutTheWholeDocument) {
+  Load(std::string(kStyle) + "<p id=a>one two</p><p id=b>three</p>");
+  E->FocusGained();
+  CaretIn(u"one two", 3);
+  ById(u"b")->SetAttribute(u"style", u"margin-left:40px");
+  E->Doc()->MarkChanged();
+  uint16_t key = 0;
+  char16_t ch = u'x';
+  E->KeyDown(key, ch, {});
+  EXPECT_EQ(E->LastRelayout, K::Whole);
+  EXPECT_EQ(ById(u"b")->MarginLeft, 40);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
 }  // namespace
+

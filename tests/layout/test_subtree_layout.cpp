@@ -106,4 +106,21 @@ TEST(SubtreeStyle, BoxesOutOfFlowMarkTheirAncestors) {
   EXPECT_FALSE(a->Flags.Contains(efHasOutOfFlowElements));
 }
 
+// A style pass over the whole document gives every box the sides of its new style: until the
+// document is laid out again nothing of it is laid out alone.
+TEST(SubtreeStyle, AWholeStylePassWaitsForItsLayout) {
+  THtDocument doc;
+  doc.Parse(u"<p id=a>one</p><p id=b>two</p>");
+  doc.CalcSize(400, 300);
+  TElement* a = doc.GetElementbyId(u"a");
+  doc.GetElementbyId(u"b")->SetAttribute(u"style", u"margin-left:40px");
+  doc.MarkChanged();
+  doc.CalcStyle(&doc.Styles);
+  EXPECT_FALSE(doc.CalcSubtreeStyle(a));
+  EXPECT_EQ(int(doc.RelayoutSubtree(a)), int(K::Whole));
+  doc.CalcSize(400, 300);
+  EXPECT_TRUE(doc.CalcSubtreeStyle(a));
+  EXPECT_EQ(int(doc.RelayoutSubtree(a)), int(K::InPlace));
+}
+
 }  // namespace

@@ -436,7 +436,9 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
   // follows it moves when its height changed.
   TElement* root = IsLive(E) && E->GetParent() ? RelayoutRoot(E) : nullptr;
   LastRelayout = K::Whole;
-  if (root && root != d) {
+  // A restyle or layout asked for before (a style, a list, a table changed) is one of the whole
+  // document; a text edit asks for neither.
+  if (root && root != d && !d->NeedsRestyle() && !d->NeedsLayout()) {
     d->RecalcIndexes();
     const bool outOfFlow = root->Flags.Contains(efHasOutOfFlowElements);
     // Boxes out of flow that the edit brought in widen the part it changes.
