@@ -123,4 +123,31 @@ TEST(SubtreeStyle, AWholeStylePassWaitsForItsLayout) {
   EXPECT_EQ(int(doc.RelayoutSubtree(a)), int(K::InPlace));
 }
 
+// A paragraph taken out of the tree since the last layout: the body's chain no longer matches its
+// children, so the paragraph before it is not laid out alone in that chain, and no run of the freed
+// paragraph is read (the sanitizers would say so).
+TEST(SubtreeLayout, AnElementTakenOutSinceTheLayoutIsNeverRead) {
+  THtDocument doc;
+  doc.Parse(u"<html><head><style>body{width:200px}</style></head><body><p id=a>one</p><p id=b>two</p>"
+            u"<p id=c>three</p></body></html>");
+  doc.CalcSize(400, 300);
+  TElement* b = doc.GetElementbyId(u"b");
+  b->GetParent()->DeleteChild(b);
+  TElement* a = doc.GetElementbyId(u"a");
+  auto* t = static_cast<TTextElement*>(a->GetChild(0));
+  t->SetContent(u"one two three four five six seven eight nine ten eleven twelve");
+  t->Text = t->Content();
+  doc.RecalcIndexes();
+  ASSERT_TRUE(doc.CalcSubtreeStyle(a));
+  TElement* laid = nullptr;
+  const K kind = doc.RelayoutSubtree(a, &laid);
+  EXPECT_NE(laid, a);
+  if (kind == K::Whole) return;
+  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  doc.MarkChanged();
+  doc.Recalc();
+  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
+}
+
 }  // namespace
+
