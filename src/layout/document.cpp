@@ -608,8 +608,9 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
     return p->SelfFlow.get();
   };
   // Every box around R takes its width from its own container, never from its content.
+  TFlow* flow = nullptr;  // the flow that holds R
   auto chain = [&](TElement* X) {
-    if (!blockLine(X, true)) return false;
+    if (!(flow = blockLine(X, true))) return false;
     for (TElement* a = X->GetParent(); a && a != this; a = a->GetParent())
       if (!blockLine(a, false)) return false;
     return true;
@@ -620,7 +621,6 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
   // Floats beside it would narrow its lines as they stood when it was first placed.
   for (TElement* a = R->GetParent(); a; a = a->GetParent())
     if (a->Flags.Contains(efHasFloatElements)) return K::Whole;
-  TFlow* flow = blockLine(R, true);
   THtLineBlock* run = R->FirstRun();
   const rtl::TRectF oldRect = R->OuterRect;
   const float oldTop = R->MarginTop, oldBottom = R->MarginBottom, oldInner = R->InnerHeight;
