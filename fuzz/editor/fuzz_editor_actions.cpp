@@ -32,6 +32,8 @@
 // leaves no script. Touches tap, pinch, pan and long-tap; the equation editor edits a copy of
 // a formula, and its one written-back step undoes to the markup before it. Nothing may crash,
 // hang or leak.
+// Built with QV_FUZZ_COMPARE_RELAYOUT, every action whose last relayout kept part of the layout
+// is checked against a fresh layout of the whole document (its box tree).
 #include <cstddef>
 #include <cstdint>
 #include <algorithm>
@@ -58,6 +60,9 @@
 #include "layout/selection.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
+#ifdef QV_FUZZ_COMPARE_RELAYOUT
+#include "../../tests/editor/relayout_check.h"
+#endif
 
 using namespace qv;
 
@@ -387,6 +392,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool caretInside = CaretInsideText(editor);
     const uint8_t a = i + 1 < size ? data[i + 1] : 0, b = i + 2 < size ? data[i + 2] : 0;
     editor.LastShiftState = (op & 0x80) ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState();
+#ifdef QV_FUZZ_COMPARE_RELAYOUT
+    editor.LastRelayout = THtDocument::TSubtreeLayout::Whole;
+#endif
     switch (op & 0x3F) {
       case 0: editor.SetCarettoPoint(float(a) * 2, float(b) * 2), i += 2; break;
       case 1: editor.CaretStart(); break;
@@ -1006,6 +1014,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Typing leaves the caret inside its text (where it stood inside one before).
     const uint8_t kind = op & 0x3F;
     if (kind >= 38 && kind <= 41 && caretInside && !CaretInsideText(editor)) std::abort();
+#ifdef QV_FUZZ_COMPARE_RELAYOUT
+    // An action whose last relayout kept part of the layout left that of the whole document.
+    if (editor.LastRelayout != THtDocument::TSubtreeLayout::Whole && !d->NeedsLayout() && !d->NeedsRestyle()) {
+      const std::string diff = test::RelayoutDifference(editor, false, false);
+      if (!diff.empty()) {
+        std::fprintf(stderr, "relayout after action %u: %s\n", unsigned(kind), diff.c_str());
+        std::abort();
+      }
+    }
+#endif
   }
   return 0;
 }

@@ -18,6 +18,7 @@
 #include "layout/resource_loader.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/footnote_marks.h"
 #include "layout/hit_test.h"
 #include "layout/selection.h"
 #include "layout/image_cache.h"
@@ -35,6 +36,15 @@ namespace qv {
 QV_DEFINE_NODE_CLASS(THtDocument, TElement)
 
 namespace {
+// Holds a pass flag of the document up while a pass runs.
+struct TFlagScope {
+  bool& F;
+  explicit TFlagScope(bool& AF) : F(AF) { F = true; }
+  ~TFlagScope() { F = false; }
+  TFlagScope(const TFlagScope&) = delete;
+  TFlagScope& operator=(const TFlagScope&) = delete;
+};
+
 constexpr int32_t kMaxImports = 64;
 
 // Whether the text starts with a document type declaration (white space and comments before
@@ -380,11 +390,7 @@ void THtDocument::RecalcIndexes() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
-  struct TPassFlag {
-    bool& F;
-    ~TPassFlag() { F = false; }
-  } passFlag{InStylePass};
-  InStylePass = true;
+  TFlagScope passFlag(InStylePass);
   // The tree stays as it is while every element is styled: matching may keep the places of
   // elements among their siblings.
   TCSSSiblingScope siblings;
@@ -403,14 +409,7 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
       n = n->NextNode();
       continue;
     }
-    e->CalcStyle(AStyles);
-    // The container: the parent unless it is an unfloated inline, whose own container it takes.
-    if (auto* p = e->GetParent())
-      e->Container = (p != this && p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated())
-                         ? p->Container
-                         : p;
-    e->CalcBoxSides();
-    e->ClampBoxSides();
+    StyleInPass(e, AStyles);
     if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
       THtNode* m = e;
       while (m && !m->FNextSibling) m = m->FParent;
@@ -421,6 +420,82 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   }
   CalcBoxSides();
   Changed = false;
+  StyledSinceLayout = true;
+  return true;
+}
+
+void THtDocument::StyleInPass(TElement* e, TCSSStyleSheet* AStyles) {
+  e->Flags.Exclude(efHasOutOfFlowElements);
+  e->Flags.Exclude(efHasFloatElements);
+  e->CalcStyle(AStyles);
+  // The container: the parent unless it is an unfloated inline, whose own container it takes.
+  if (auto* p = e->GetParent())
+    e->Container = (p != this && p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated())
+                       ? p->Container
+                       : p;
+  e->CalcBoxSides();
+  e->ClampBoxSides();
+  // The ancestors learn of a box out of flow below them: a float up to the box that keeps its
+  // floats, a positioned box up to the document (its containing block may be any of them).
+  if (e->IsText() || e->Hidden()) return;
+  const bool floated = e->IsFloated();
+  if (!floated && !e->IsOutOfFlow()) return;
+  for (TElement* a = e->GetParent(); a; a = a->GetParent()) {
+    a->Flags.Include(efHasOutOfFlowElements);
+    if (floated) {
+      a->Flags.Include(efHasFloatElements);
+      if (a == this || TBlockFloats::ConfinesFloats(a)) break;
+    }
+  }
+}
+
+bool THtDocument::CalcSubtreeStyle(TElement* R) {
+  if (!R || R == this || Painting || InStylePass || StyledSinceLayout || !Flags.Contains(efStyleCalculated))
+    return false;
+  TElement* parent = R->GetParent();
+  if (!parent || !parent->FStyle || !R->FStyle) return false;
+  // Counters count in document order over the whole tree: a counter reset anywhere, or one
+  // the document holds, is counted again only by a pass over everything.
+  auto counts = [](THtNode* From, THtNode* End) {
+    for (THtNode* n = From; n && n != End; n = n->NextNode())
+      if (auto* e = AsElement(n); e && e->Flags.Contains(efHasCounters)) return true;
+    return false;
+  };
+  if (counts(this, nullptr)) return false;
+  // Media rules that came into force or went out of it change the whole document's styles.
+  if (Styles.TestMediaSets(Paged ? cmPrint : cmScreen, ClientWidth > 0 ? ClientWidth : 800,
+                           MediaDeviceWidth(ClientWidth > 0 ? ClientWidth : 800))) {
+    Changed = true;
+    return false;
+  }
+  THtNode* end = nullptr;
+  for (const THtNode* a = R; a && !end; a = a->FParent) end = a->FNextSibling;
+  {
+    TFlagScope passFlag(InStylePass);
+    TCSSSiblingScope siblings;
+    THtNode* n = R;
+    while (n && n != end) {
+      auto* e = AsElement(n);
+      if (!e) {
+        n = n->NextNode();
+        continue;
+      }
+      StyleInPass(e, &Styles);
+      if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
+        THtNode* m = e;
+        while (m && m != R && !m->FNextSibling) m = m->FParent;
+        n = m && m != R ? m->FNextSibling : nullptr;
+        continue;
+      }
+      n = n->NextNode();
+    }
+  }
+  Changed = false;
+  // Counters the new content started are counted by the whole pass.
+  if (counts(R, end)) {
+    Changed = true;
+    return false;
+  }
   return true;
 }
 
@@ -482,6 +557,10 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   // Layout pass.
   LayoutContent(true, true);
   CalcPositionedElements();
+  FinishLayoutPass(oldContentWidth, oldContentHeight);
+}
+
+void THtDocument::FinishLayoutPass(float oldContentWidth, float oldContentHeight) {
   PlaceVerticalRoot(*this);
   DocumentWidth = int32_t(std::lround(CalcWidth()));
   DocumentHeight = int32_t(std::lround(CalcHeight()));
@@ -496,12 +575,119 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   SubscribeAnimatedImages();
   UpdateStackingLayers();
   Calculating = false;
+  StyledSinceLayout = false;
   auto same = [](float a, float b) {
     return std::fabs(a - b) <= std::max(1e-4f, 1e-4f * std::min(std::fabs(a), std::fabs(b)));
   };
   if ((!same(oldContentWidth, ContentWidth) || !same(oldContentHeight, ContentHeight)) && !Painting &&
       OnSizeChanged)
     OnSizeChanged(this);
+}
+
+THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement** LaidOut) {
+  using K = TSubtreeLayout;
+  if (!R || Calculating || Painting || Paged || AdaptiveZoom || Changed || NeedReindex || StyledSinceLayout ||
+      LayoutGeneration == 0 || !SelfFlow || Flags.Contains(efVertical))
+    return K::Whole;
+  for (TElement* a = R; a; a = a->GetParent())
+    if (a == this) break;
+    else if (!a->GetParent()) return K::Whole;  // not in this document
+  // A plain block in a block's flow; its container lays its lines out one block at a time.
+  auto blockLine = [this](TElement* X, bool Root) -> TFlow* {
+    if (X == this || X->IsText() || !X->FStyle || X->Hidden() || X->Flags.Contains(efVertical)) return nullptr;
+    THtLineBlock* run = X->FirstRun();
+    if (!run || !run->Flags.Contains(trfBlock) || run->Flags.Contains(trfOutofFlow)) return nullptr;
+    if (X->FStyle->FPosition != epStatic || X->IsFloated() || FootnoteMark(X)) return nullptr;
+    const TDisplayStyle d = X->DisplayOf();
+    if (!(d == dsBlock || d == dsListItem || (Root && (d == dsTable || d == dsFlex)))) return nullptr;
+    auto* p = AsElement(X->Container);
+    if (!p || p != X->GetParent() || !p->SelfFlow || p->Flags.Contains(efVertical)) return nullptr;
+    const TDisplayStyle pd = p == this ? dsBlock : p->DisplayOf();
+    if (pd != dsBlock && pd != dsListItem) return nullptr;
+    if (!p->SelfFlow->CanRelayoutLines() || !p->SelfFlow->ChainOfBlocksAndTexts()) return nullptr;
+    return p->SelfFlow.get();
+  };
+  // Every box around R takes its width from its own container, never from its content.
+  TFlow* flow = nullptr;  // the flow that holds R
+  auto chain = [&](TElement* X) {
+    if (!(flow = blockLine(X, true))) return false;
+    for (TElement* a = X->GetParent(); a && a != this; a = a->GetParent())
+      if (!blockLine(a, false)) return false;
+    return true;
+  };
+  while (R != this && !chain(R)) R = R->GetParent();
+  if (R == this) return K::Whole;
+  if (LaidOut) *LaidOut = R;
+  // Floats beside it would narrow its lines as they stood when it was first placed.
+  for (TElement* a = R->GetParent(); a; a = a->GetParent())
+    if (a->Flags.Contains(efHasFloatElements)) return K::Whole;
+  THtLineBlock* run = R->FirstRun();
+  const rtl::TRectF oldRect = R->OuterRect;
+  const float oldTop = R->MarginTop, oldBottom = R->MarginBottom, oldInner = R->InnerHeight;
+  // The margins of the ancestors join R's: they must stay as they are.
+  std::vector<std::pair<float, float>> margins;
+  for (TElement* a = R->GetParent(); a; a = a->GetParent()) margins.emplace_back(a->MarginTop, a->MarginBottom);
+  const float oldContentWidth = ContentWidth, oldContentHeight = ContentHeight;
+  TFlagScope calculating(Calculating);
+  ++LayoutGeneration;
+  // The box pass for R alone: its run stays where it is in its container's chain.
+  // The flows around R stand at the lines that hold it, as while R's line was first placed:
+  // margins joining through them reach as far up as they did then.
+  std::vector<std::pair<TFlow*, int32_t>> lines;
+  for (TElement* X = R; X != this; X = X->GetParent()) {
+    TFlow* f = AsElement(X->Container)->SelfFlow.get();
+    lines.emplace_back(f, f->Line);
+    f->Line = X->FirstRun()->Line;
+  }
+  struct TLines {
+    std::vector<std::pair<TFlow*, int32_t>>& L;
+    ~TLines() {
+      for (auto& [f, line] : L) f->Line = line;
+    }
+  } restoreLines{lines};
+  const int32_t line = run->Line;
+  R->CalcBoxes(nullptr);
+  run->Line = line;
+  R->BeforeCalcLayout();
+  if (!flow->PlaceBlockAgain(run)) return K::Whole;
+  R->CalcPositionedElements();
+  size_t i = 0;
+  for (TElement* a = R->GetParent(); a; a = a->GetParent(), ++i)
+    if (a->MarginTop != margins[i].first || a->MarginBottom != margins[i].second) return K::Whole;
+  // What comes after R joins its margins or runs beside its right edge as before.
+  if (R->MarginTop != oldTop || R->MarginBottom != oldBottom || R->OuterRect.Left != oldRect.Left ||
+      R->OuterRect.Right != oldRect.Right || oldInner <= 0 || R->InnerHeight <= 0 ||
+      (R->SelfFlow && R->SelfFlow->ContentWidth > R->InnerWidth))
+    return K::Whole;
+  float dy = R->OuterRect.Bottom - oldRect.Bottom;
+  K result = K::InPlace;
+  if (dy != 0) {
+    result = K::Shifted;
+    // The flows that hold R: each grows by what the block in it grew, up to a box whose height
+    // stays (a given height) or the document.
+    TElement* X = R;
+    while (dy != 0) {
+      for (TElement* a = X->GetParent(); a; a = a->GetParent())
+        if (a->Flags.Contains(efHasOutOfFlowElements)) return K::Whole;
+      auto* P = AsElement(X->Container);
+      TFlow* f = X == R ? flow : blockLine(X, false);
+      if (!P || !f) return K::Whole;
+      const float before = P->OuterRect.Bottom, innerBefore = P->InnerHeight;
+      if (std::fabs(P->ContentHeight - std::max(0.0f, f->FBottom)) > 0.01f) return K::Whole;
+      f->BlockLineGrew(X->FirstRun(), dy);
+      P->ContentFlowResized();
+      if (P == this) break;
+      if (innerBefore <= 0 || P->InnerHeight <= 0) return K::Whole;
+      dy = P->OuterRect.Bottom - before;
+      X = P;
+    }
+  }
+  FHitIndex.reset();
+  FHitIndexGeneration = -1;
+  NeedRecalc = false;
+  NeedRepaint = true;
+  FinishLayoutPass(oldContentWidth, oldContentHeight);
+  return result;
 }
 
 String SafeFileName(const String& S) {

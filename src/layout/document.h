@@ -149,6 +149,22 @@ class THtDocument : public TElement {
   // document for a new style pass.
   void ResetCache();
   void Refresh();
+  // ---- A part of the laid-out document styled and laid out again (after an edit inside R) ----
+  // Styles R's subtree again as CalcStyle would. False, with nothing styled, when the document
+  // counts with CSS counters (a subtree counted again would count twice) or the document was
+  // never styled: the caller styles the whole document.
+  bool CalcSubtreeStyle(TElement* R);
+  // How RelayoutSubtree went: Whole: nothing of the layout was kept and the caller lays the
+  // whole document out; InPlace: R took its old size; Shifted: what follows R moved by the
+  // change of its height.
+  enum class TSubtreeLayout { Whole, InPlace, Shifted };
+  // Lays out again R (or the nearest ancestor that forms a block line in a block's flow) and,
+  // when its height changed, moves what follows it in the flows of its ancestors, as a layout
+  // of the whole document would place it. Anything that could move otherwise (floats, boxes
+  // out of flow, tables, flex and multi-column boxes, pages, turned lines, margins that
+  // change how they join) answers Whole; the layout it leaves is then stale. LaidOut, when
+  // given, receives the element laid out again.
+  TSubtreeLayout RelayoutSubtree(TElement* R, TElement** LaidOut = nullptr);
 
   rtl::TRect ViewPort;
 
@@ -293,6 +309,14 @@ class THtDocument : public TElement {
   int64_t FHitIndexGeneration = -1;
 
  private:
+  // The end of a layout pass over the laid-out tree: the document's size, rectangles, scroll
+  // bars, stacking layers, and OnSizeChanged when the content size changed.
+  void FinishLayoutPass(float OldContentWidth, float OldContentHeight);
+  // Styles one element in the style pass (CalcStyle and CalcSubtreeStyle).
+  void StyleInPass(TElement* E, TCSSStyleSheet* AStyles);
+  // The whole document was styled since its last layout: its box sides are those of the new
+  // styles, its boxes those of the old ones, and only a layout of everything joins them.
+  bool StyledSinceLayout = false;
   TBaseAnimationThread* FAnimationClock = nullptr;  // the clock the document registered with
   std::vector<std::unique_ptr<TAbstractAnimation>>* FEnding = nullptr;  // ended, being announced
   void StopAnimations();

@@ -170,6 +170,9 @@ class TElement : public TStyledHTMLNode {
 
   // ---- Layout helpers ----
   bool LayoutContent(bool ResetFloats, bool UpdateHeight);
+  // After the lines of the own flow moved without a new CalcLines (a block in it grew): the
+  // content height, the box and the own run follow the flow's bottom, as LayoutContent sets them.
+  void ContentFlowResized();
   void CalcInlineBoxes(TFlow* Flow);
   void CalcBlockBoxes(TFlow* Flow);
   // The box's own run in Flow (DeltaX: its horizontal paddings, borders and margins).
@@ -436,6 +439,9 @@ class TElement : public TStyledHTMLNode {
   TLineLengthCache FLineLength;
 
  protected:
+  // The end of LayoutContent: the used height from the content (UpdateHeight), the box (DeltaX:
+  // its horizontal sides as the layout began), the own run, cell alignment and scroll bars.
+  void FinishContentLayout(bool UpdateHeight, float DeltaX);
   // ---- Elements without a style object of their own (text_element.cpp) ----
   // Text reads its parent's style object; this constructor makes none.
   struct TNoOwnStyle {};

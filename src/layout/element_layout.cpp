@@ -354,6 +354,17 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
       if (OverflowX(*FStyle) != eoHidden) ContentWidth = std::max(ContentWidth, SelfFlow->ContentWidth);
     }
   }
+  FinishContentLayout(UpdateHeight, h);
+  return result;
+}
+
+void TElement::ContentFlowResized() {
+  if (!SelfFlow) return;
+  ContentHeight = std::max(0.0f, SelfFlow->FBottom);
+  FinishContentLayout(true, InnerDeltaX() + OuterX());
+}
+
+void TElement::FinishContentLayout(bool UpdateHeight, float h) {
   if (UpdateHeight) {
     if (!SizeFlags.Contains(sfDefiniteHeight)) InnerHeight = ContentHeight;
     InnerHeight = ClampSize(InnerHeight, UsedMinHeight(*this), UsedMaxHeight(*this));
@@ -390,7 +401,6 @@ bool TElement::LayoutContent(bool ResetFloats, bool UpdateHeight) {
   // Scroll bars of a box whose overflow scrolls (only on a host control).
   if (OverflowData || (Document && Document->Control && (OverflowX(*FStyle) >= eoScroll || OverflowY(*FStyle) >= eoScroll)))
     UpdateScrollBars();
-  return result;
 }
 
 float TElement::CalcElementHeight() { return InnerHeight; }

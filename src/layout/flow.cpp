@@ -98,6 +98,85 @@ void TFlow::ShiftLine(size_t LineIndex, float DX, float DY) {
   }
 }
 
+bool TFlow::CanRelayoutLines() const {
+  if (FPaged.On || PagedTouched || Owner->InPagedDocument() || IsVerticalOwner(Owner)) return false;
+  const TDisplayStyle d = Owner->DisplayOf();
+  if (d == dsFlex || d == dsInlineFlex || Columns() > 1) return false;
+  const TBlockFloats* fm = Owner->FFloatMap;
+  return !fm || ((!fm->LeftSide || fm->LeftSide->Bands.empty()) && (!fm->RightSide || fm->RightSide->Bands.empty()));
+}
+
+bool TFlow::PlaceBlockAgain(THtLineBlock* Run) {
+  if (!Run || Run->Line < 0 || size_t(Run->Line) >= Lines.size()) return false;
+  const size_t L = size_t(Run->Line);
+  if (!Lines[L].IsBlock || Lines[L].FirstBox != Run || !Run->Flags.Contains(trfBlock) ||
+      Run->Flags.Contains(trfOutofFlow))
+    return false;
+  // Where the line started: the end of the line before it.
+  float y = StartY;
+  if (L > 0) {
+    const THtLineInfo& prev = Lines[L - 1];
+    if (prev.IsBlock) {
+      // A block line ends at its block's margin box, unless the block was moved after it.
+      TElement* B = prev.FirstBox ? prev.FirstBox->E : nullptr;
+      if (!B || B->IsText() || B->FStyle->FPosition != epStatic) return false;
+      y = B->OuterRect.Bottom;
+    } else {
+      y = prev.Y + prev.Height;
+    }
+  }
+  // The last block of the flow gave its bottom margin to the owner: its line keeps that cut.
+  const float cut = Run->LogicalHeight - Lines[L].Height;
+  TLineLengthScope lineLength(Owner);
+  const int32_t line = Line;
+  const float fy = FY, bottom = FBottom, width = ContentWidth;
+  Line = int32_t(L);
+  FY = y;
+  PlaceBlockLine(Run);
+  Lines[L].Height -= cut;
+  Line = line;
+  FY = fy;
+  FBottom = bottom;
+  ContentWidth = width;
+  return true;
+}
+
+void TFlow::BlockLineGrew(THtLineBlock* Run, float DY) {
+  const size_t L = size_t(Run->Line);
+  if (L >= Lines.size() || DY == 0) return;
+  Lines[L].Height += DY;
+  Lines[L].Ascent += DY;
+  for (size_t k = L + 1; k < Lines.size(); ++k) {
+    // Runs without content in front of a block stand on its line outside FirstBox..LastBox.
+    if (Lines[k].IsBlock && Lines[k].FirstBox)
+      for (THtLineBlock* b = Lines[k].FirstBox->PreviousBlock; b && b->Line == int32_t(k); b = b->PreviousBlock)
+        if (!b->Flags.Contains(trfOutofFlow)) b->Top += DY;
+    ShiftLine(k, 0, DY);
+  }
+  FBottom += DY;
+}
+
+bool TFlow::ChainOfBlocksAndTexts() const {
+  if (Owner->Before || Owner->After || !Owner->FNodes) return false;
+  const THtLineBlock* b = FirstBlock;
+  for (int32_t i = 0; i < Owner->FNodes->Count(); ++i) {
+    TElement* c = AsElement(Owner->FNodes->GetNode(i));
+    if (!c || c->Hidden()) continue;
+    if (!c->IsText()) {
+      THtLineBlock* run = c->FirstRun();
+      // (A box out of flow keeps one run too; what it changes is asked for apart.)
+      if (!run || c->LineBlocks.Count() != 1 || c->Before || c->After ||
+          !(run->Flags.Contains(trfBlock) || run->Flags.Contains(trfOutofFlow)))
+        return false;
+    }
+    for (int32_t k = 0; k < c->LineBlocks.Count(); ++k) {
+      if (b != c->LineBlocks.GetBlock(k)) return false;
+      b = b->NextBlock;
+    }
+  }
+  return b == nullptr;
+}
+
 void TFlow::DistributeColumns(int32_t Columns, float Gap) {
   const size_t n = Lines.size();
   if (n == 0 || Columns < 2 || DistributePagedColumns(Columns, Gap)) return;

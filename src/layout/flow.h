@@ -74,6 +74,23 @@ class TFlow {
   // The min-content and max-content widths of the chain without laying it out.
   void CalcMinMax(float& AMin, float& AMax);
 
+  // ---- One block laid out again inside the laid-out chain ----
+  // True when the lines can be changed one block line at a time: one column of horizontal
+  // lines, no flex lines, no floats in the owner's flow, not laid out page by page.
+  bool CanRelayoutLines() const;
+  // Lays the in-flow block of Run out again on its line, from where the lines before it end,
+  // as CalcLines placed it; False (nothing changed) when Run does not form a block line or
+  // where its line starts is not known.
+  bool PlaceBlockAgain(THtLineBlock* Run);
+  // The block of Run became DY taller (shorter when negative): its line grows by DY and every
+  // line after it moves down by DY. Only for a chain of blocks and texts (ChainOfBlocksAndTexts).
+  void BlockLineGrew(THtLineBlock* Run, float DY);
+  // True when the chain is exactly the runs of the owner's children as the tree holds them now,
+  // each child a block, a box out of flow or a text (no inline boxes, generated content or
+  // markers). Runs are
+  // compared by address: nothing of a run is read before it is known to be one of theirs.
+  bool ChainOfBlocksAndTexts() const;
+
  private:
   float CalcLineSpace();
   void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);

@@ -377,6 +377,8 @@ class THtmlEditor : public THtPanel,
   void SetSelectedCellsInnerHTML(const String& HTML);
   // Lays out again after an edit in E (and puts the caret back on its element).
   void RelayoutAfterEdit(TElement* E);
+  // How the last RelayoutAfterEdit laid the document out (Whole: all of it).
+  THtDocument::TSubtreeLayout LastRelayout = THtDocument::TSubtreeLayout::Whole;
   // The element RelayoutAfterEdit lays out again for an edit in E.
   TElement* RelayoutRoot(TElement* E);
   // The common end of an editing operation (the AfterChange event fires last).

@@ -429,15 +429,34 @@ TElement* THtmlEditor::RelayoutRoot(TElement* E) {
 void THtmlEditor::RelayoutAfterEdit(TElement* E) {
   THtDocument* d = Doc();
   if (!d || !E) return;
-  // The engine lays a subtree out only as part of its document: the pass runs over the whole
-  // document and the caret goes back on its element and position.
+  using K = THtDocument::TSubtreeLayout;
   const int32_t pos = Caret.CurrentChar;
   TElement* cur = fCurrent;
-  d->ResetCache();
-  d->RecalcIndexes();
-  d->CalcStyle(&d->Styles);
-  d->Recalc();
-  if (cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
+  // The part the edit can change: its root's subtree is styled and laid out again, and what
+  // follows it moves when its height changed.
+  TElement* root = IsLive(E) && E->GetParent() ? RelayoutRoot(E) : nullptr;
+  LastRelayout = K::Whole;
+  // A restyle or layout asked for before (a style, a list, a table changed) is one of the whole
+  // document; a text edit asks for neither.
+  if (root && root != d && !d->NeedsRestyle() && !d->NeedsLayout()) {
+    d->RecalcIndexes();
+    const bool outOfFlow = root->Flags.Contains(efHasOutOfFlowElements);
+    // Boxes out of flow that the edit brought in widen the part it changes.
+    if (d->CalcSubtreeStyle(root) && (outOfFlow || !root->Flags.Contains(efHasOutOfFlowElements) ||
+                                      RelayoutRoot(E) == root))
+      LastRelayout = d->RelayoutSubtree(root, &root);
+  }
+  if (LastRelayout == K::Whole) {
+    d->ResetCache();
+    d->RecalcIndexes();
+    d->CalcStyle(&d->Styles);
+    d->Recalc();
+  } else {
+    d->InvalidatePaint();
+  }
+  // The caret goes back where the layout may have moved it.
+  if (cur && IsLive(cur) && !fCaretDisabled && (LastRelayout != K::InPlace || InSubtree(cur, root)))
+    CarettoElement(cur, pos, false, false);
 }
 
 void THtmlEditor::DoAfterChange(bool ARefresh) {

@@ -1,0 +1,169 @@
+// The layout after an edit: RelayoutAfterEdit lays out again only the block the edit is in and
+// moves what follows it when its height changed; after every key of every case the boxes, the
+// picture and the caret are those of a fresh layout of the whole document.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "editor_test_support.h"
+#include "layout/document.h"
+#include "relayout_check.h"
+
+using namespace qv;
+using namespace qv::test;
+
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+namespace {
+
+using K = THtDocument::TSubtreeLayout;
+
+const char* KindName(K Kind) {
+  switch (Kind) {
+    case K::InPlace: return "in place";
+    case K::Shifted: return "shifted";
+    default: return "whole";
+  }
+}
+
+struct TEditCase {
+  const char* Name;
+  const char* Body;
+  const char* In;  // the caret goes into the first text holding this
+  int32_t Pos;     // before this character (0: after the last)
+  const char* Keys;  // typed characters; \b is Backspace, \r Enter
+  // Each key's relayout kind: Must is taken at least once; with OnlyWhole every key is whole.
+  K Must;
+  bool OnlyWhole = false;
+};
+
+const char* const kStyle =
+    "<style>body{font-family:sans-serif;font-size:16px} .w{width:150px} "
+    "p{margin:12px 0}</style>";
+
+const TEditCase kCases[] = {
+    {"TypingInAWord", "<p>one two three</p><p>four</p>", "two", 6, "ab", K::InPlace},
+    {"AWrapAddsALine", "<p class=w>alpha beta</p><p>after</p>", "alpha", 0, " gamma delta epsilon zeta", K::Shifted},
+    {"ALineIsLost", "<p class=w>alpha beta gamma delta</p><p>after</p>", "alpha", 0, "\b\b\b\b\b\b\b\b\b\b\b\b",
+     K::Shifted},
+    {"Enter", "<p>one two</p><p>three</p>", "one two", 4, "\r", K::Whole},
+    {"AJoin", "<p>one two</p><p>three</p>", "three", 1, "\b", K::Whole},
+    {"AListItem", "<ul><li class=w>item one</li><li>item two</li></ul><p>after</p>", "item one", 0,
+     " more words here", K::Shifted},
+    {"ACell", "<table><tr><td class=w>cell text</td><td>b</td></tr></table><p>after</p>", "cell text", 0,
+     " more words in the cell", K::Shifted},
+    {"AFloatBeside",
+     "<div style='float:left;width:100px;height:300px'>f</div><p>beside the float</p><p>after</p>",
+     "beside", 0, " more words", K::Whole, true},
+    {"APositionedBoxElsewhere",
+     "<div style='position:absolute;left:400px;top:10px;width:100px'>abs box</div><p class=w>text here</p>"
+     "<p>after</p>",
+     "text here", 0, "x more words to wrap", K::InPlace},
+    {"InAPositionedBox",
+     "<div style='position:absolute;left:400px;top:10px;width:100px'>abs box</div><p>after</p>", "abs box", 0,
+     " and more words", K::Whole},
+    {"NestedBlocks", "<div><div><p class=w>inner text</p></div><p>middle</p></div><p>last</p>", "inner", 0,
+     " grows over two lines or more", K::Shifted},
+    {"AnInlineBlock",
+     "<p>before <span style='display:inline-block;width:80px'>ib text</span> after</p><p>next</p>", "ib text",
+     0, " more text", K::Shifted},
+    {"BeforeATable", "<p class=w>before</p><table border=1><tr><td>x</td><td>y</td></tr></table><p>end</p>",
+     "before", 0, " the table moves", K::Shifted},
+    {"TheFirstParagraph", "<p class=w>first</p><p>second</p><p>third</p>", "first", 0, " grows over two lines or more",
+     K::Shifted},
+    {"TheLastParagraph", "<p>first</p><p>second</p><p class=w>last</p>", "last", 0, " grows over two lines or more",
+     K::Shifted},
+    {"MarginsJoinTheirContainers", "<div><p class=w>first</p></div><div><p>next</p></div>", "first", 0,
+     " grows over two lines or more", K::Shifted},
+    {"ARelativeBoxAfter", "<p class=w>text</p><p style='position:relative;top:7px;left:5px'>moved</p>", "text", 0,
+     " grows over two lines or more", K::Shifted},
+    {"AGivenHeightAround", "<div style='height:150px'><p class=w>text</p></div><p>after</p>", "text", 0,
+     " grows over two lines or more", K::Shifted},
+    {"Counters",
+     "<style>p{counter-increment:n} p::before{content:counter(n) '. '}</style><p class=w>one</p><p>two</p>",
+     "one", 0, " grows over two lines or more", K::Whole, true},
+};
+
+class RelayoutTest : public EditorTest, public testing::WithParamInterface<TEditCase> {};
+
+TEST_P(RelayoutTest, EveryKeyLeavesTheLayoutOfTheWholeDocument) {
+  const TEditCase& c = GetParam();
+  Load(std::string(kStyle) + c.Body);
+  E->FocusGained();
+  TTextElement* t = Text(rtl::UTF8ToUTF16(c.In));
+  ASSERT_NE(t, nullptr);
+  CaretIn(rtl::UTF8ToUTF16(c.In), c.Pos > 0 ? c.Pos : t->LastChar() + 1);
+  std::set<K> kinds;
+  std::string taken;
+  for (const char* k = c.Keys; *k; ++k) {
+    E->LastRelayout = K::Whole;
+    uint16_t key = 0;
+    char16_t ch = char16_t(*k);
+    E->KeyDown(key, ch, {});
+    kinds.insert(E->LastRelayout);
+    taken += std::string(taken.empty() ? "" : ", ") + KindName(E->LastRelayout);
+    const std::string diff = RelayoutDifference(*E, true);
+    ASSERT_EQ(diff, "") << "key " << int(k - c.Keys) << " ('" << *k << "'), " << KindName(E->LastRelayout);
+  }
+  EXPECT_TRUE(kinds.count(c.Must)) << "never " << KindName(c.Must) << ": " << taken;
+  if (c.OnlyWhole) EXPECT_EQ(kinds, std::set<K>{K::Whole}) << taken;
+}
+
+INSTANTIATE_TEST_SUITE_P(Edits, RelayoutTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TEditCase>& I) { return std::string(I.param.Name); });
+
+using RelayoutRoutines = EditorTest;
+
+// A routine that wraps text in a tag lays out only its paragraph again.
+TEST_F(RelayoutRoutines, WrappingAWordKeepsTheOtherParagraphs) {
+  Load(std::string(kStyle) + "<p id=a>one two three</p><p id=b>four five</p>");
+  TElement* b = ById(u"b");
+  const rtl::TRectF before = b->OuterRect;
+  TTextElement* t = Text(u"two");
+  TTextElement *left = nullptr, *right = nullptr;
+  E->SplitTextAt(t, 5, left, right);
+  ASSERT_NE(right, nullptr);
+  E->RelayoutAfterEdit(right);
+  EXPECT_EQ(E->LastRelayout, K::InPlace);
+  EXPECT_EQ(b->OuterRect.Top, before.Top);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+// An edit the subtree cannot hold (an element brought in that floats) is laid out whole.
+TEST_F(RelayoutRoutines, AFloatBroughtInLaysOutTheWholeDocument) {
+  Load(std::string(kStyle) + "<p id=a>one two three</p><p id=b>four five six seven</p>");
+  TElement* a = ById(u"a");
+  a->SetInnerHTML(u"<span style='float:right;width:300px;height:200px'>f</span>one two three");
+  E->RelayoutAfterEdit(a->GetChild(0));
+  EXPECT_EQ(E->LastRelayout, K::Whole);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+// A container with a float in it climbs to the box that keeps the float.
+TEST_F(RelayoutRoutines, AContainerWithAFloatClimbsToItsLayoutRoot) {
+  Load(std::string(kStyle) +
+       "<div id=k style='overflow:hidden'><div><p id=q><span style='float:left'>f</span>text</p></div></div>"
+       "<p id=n>plain</p>");
+  EXPECT_EQ(E->RelayoutRoot(Text(u"text")), ById(u"k"));
+  EXPECT_EQ(E->RelayoutRoot(Text(u"plain")), ById(u"n"));
+}
+
+// A restyle asked for before the edit (another paragraph's style changed) is one of the whole
+// document: the key lays out everything, and the other paragraph takes its new style.
+TEST_F(RelayoutRoutines, ARestyleAskedForBeforeLaysOutTheWholeDocument) {
+  Load(std::string(kStyle) + "<p id=a>one two</p><p id=b>three</p>");
+  E->FocusGained();
+  CaretIn(u"one two", 3);
+  ById(u"b")->SetAttribute(u"style", u"margin-left:40px");
+  E->Doc()->MarkChanged();
+  uint16_t key = 0;
+  char16_t ch = u'x';
+  E->KeyDown(key, ch, {});
+  EXPECT_EQ(E->LastRelayout, K::Whole);
+  EXPECT_EQ(ById(u"b")->MarginLeft, 40);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+}  // namespace
+

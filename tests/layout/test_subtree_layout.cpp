@@ -1,0 +1,153 @@
+// A part of a laid-out document styled and laid out again (CalcSubtreeStyle, RelayoutSubtree):
+// after a text changes, the box tree is that of a layout of the whole document, and the parts
+// that cannot be laid out alone are refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "layout/document.h"
+#include "layout/layout_dump.h"
+#include "layout/text_element.h"
+#include "rtl/strings.h"
+
+using namespace qv;
+
+namespace {
+
+using K = THtDocument::TSubtreeLayout;
+
+struct TSubtreeCase {
+  const char* Name;
+  const char* Html;
+  const char* Id;       // the element whose first text changes
+  const char* Text;     // its new text
+  const char* LaidOut;  // the id of the element laid out again ("" when refused)
+  K Kind;
+};
+
+const TSubtreeCase kCases[] = {
+    {"SameSize", "<p id=a>one two</p><p>three</p>", "a", "one tw0", "a", K::InPlace},
+    {"Taller", "<div><p id=a>one</p><p>two</p></div><p>three</p>", "a",
+     "one two three four five six seven eight nine ten eleven twelve thirteen", "a", K::Shifted},
+    {"Shorter", "<p id=a>one two three four five six seven eight nine ten eleven twelve</p><p>x</p>", "a", "one",
+     "a", K::Shifted},
+    {"LastOfTheBody", "<p>first</p><p id=a>one</p>", "a", "one two three four five six seven eight nine ten",
+     "a", K::Shifted},
+    {"InAListItem", "<ol><li id=a>one</li><li>two</li></ol>", "a", "one two three four five six seven eight nine",
+     "a", K::Shifted},
+    {"ColumnsAround", "<div id=c style='column-count:2'><p id=a>one</p><p>two</p></div><p>after</p>", "a",
+     "one two three four five six seven eight nine ten", "c", K::Shifted},
+    {"FloatBeside", "<div style='float:left;width:50px;height:50px'></div><p id=a>one</p>", "a", "one two", "",
+     K::Whole},
+    {"BecomesEmpty", "<p id=a>one</p><p>two</p>", "a", "", "", K::Whole},
+};
+
+class SubtreeLayoutTest : public testing::TestWithParam<TSubtreeCase> {};
+
+TEST_P(SubtreeLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
+  const TSubtreeCase& c = GetParam();
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(std::string("<style>p{margin:10px 0} body{width:200px}</style>") + c.Html));
+  doc.CalcSize(400, 300);
+  TElement* e = doc.GetElementbyId(rtl::UTF8ToUTF16(c.Id));
+  ASSERT_NE(e, nullptr);
+  ASSERT_TRUE(e->ChildCount() > 0 && e->GetChild(0)->IsText());
+  auto* t = static_cast<TTextElement*>(e->GetChild(0));
+  t->SetContent(rtl::UTF8ToUTF16(c.Text));
+  t->Text = t->Content();
+  doc.MarkChanged();
+  doc.RecalcIndexes();
+  ASSERT_TRUE(doc.CalcSubtreeStyle(e));
+  EXPECT_FALSE(doc.NeedsRestyle());
+  TElement* laid = nullptr;
+  const K kind = doc.RelayoutSubtree(e, &laid);
+  EXPECT_EQ(int(kind), int(c.Kind));
+  if (*c.LaidOut) EXPECT_EQ(laid, doc.GetElementbyId(rtl::UTF8ToUTF16(c.LaidOut)));
+  if (kind == K::Whole) return;
+  EXPECT_FALSE(doc.NeedsLayout());
+  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  const int32_t height = doc.DocumentHeight;
+  doc.MarkChanged();
+  doc.Recalc();
+  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
+  EXPECT_EQ(height, doc.DocumentHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SubtreeLayoutTest, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<TSubtreeCase>& I) { return std::string(I.param.Name); });
+
+// Counters count over the whole tree: a subtree is not styled alone.
+TEST(SubtreeStyle, CountersAreStyledWithTheWholeDocument) {
+  THtDocument doc;
+  doc.Parse(u"<style>p{counter-increment:n}</style><p id=a>one</p><p>two</p>");
+  doc.CalcSize(400, 300);
+  EXPECT_FALSE(doc.CalcSubtreeStyle(doc.GetElementbyId(u"a")));
+}
+
+// A float or a positioned box marks the boxes around it: a float up to the box that keeps its
+// floats, a positioned box up to the document.
+TEST(SubtreeStyle, BoxesOutOfFlowMarkTheirAncestors) {
+  THtDocument doc;
+  doc.Parse(u"<div id=o><div id=k style='overflow:hidden'><p id=f><span style='float:left'>x</span></p></div>"
+            "<p id=a><span style='position:absolute'>y</span></p></div><p id=n>plain</p>");
+  doc.CalcSize(400, 300);
+  auto has = [&](const char16_t* Id, TElementFlag F) { return doc.GetElementbyId(Id)->Flags.Contains(F); };
+  EXPECT_TRUE(has(u"f", efHasFloatElements));
+  EXPECT_TRUE(has(u"k", efHasFloatElements));
+  EXPECT_TRUE(has(u"a", efHasOutOfFlowElements));
+  EXPECT_TRUE(has(u"o", efHasOutOfFlowElements));
+  EXPECT_FALSE(has(u"o", efHasFloatElements));
+  EXPECT_FALSE(has(u"n", efHasOutOfFlowElements));
+  // Restyled without its positioned box, the paragraph loses the mark.
+  TElement* a = doc.GetElementbyId(u"a");
+  a->GetChild(0)->SetAttribute(u"style", u"position:static");
+  doc.MarkChanged();
+  doc.CalcSize(400, 300);
+  EXPECT_FALSE(a->Flags.Contains(efHasOutOfFlowElements));
+}
+
+// A style pass over the whole document gives every box the sides of its new style: until the
+// document is laid out again nothing of it is laid out alone.
+TEST(SubtreeStyle, AWholeStylePassWaitsForItsLayout) {
+  THtDocument doc;
+  doc.Parse(u"<p id=a>one</p><p id=b>two</p>");
+  doc.CalcSize(400, 300);
+  TElement* a = doc.GetElementbyId(u"a");
+  doc.GetElementbyId(u"b")->SetAttribute(u"style", u"margin-left:40px");
+  doc.MarkChanged();
+  doc.CalcStyle(&doc.Styles);
+  EXPECT_FALSE(doc.CalcSubtreeStyle(a));
+  EXPECT_EQ(int(doc.RelayoutSubtree(a)), int(K::Whole));
+  doc.CalcSize(400, 300);
+  EXPECT_TRUE(doc.CalcSubtreeStyle(a));
+  EXPECT_EQ(int(doc.RelayoutSubtree(a)), int(K::InPlace));
+}
+
+// A paragraph taken out of the tree since the last layout: the body's chain no longer matches its
+// children, so the paragraph before it is not laid out alone in that chain, and no run of the freed
+// paragraph is read (the sanitizers would say so).
+TEST(SubtreeLayout, AnElementTakenOutSinceTheLayoutIsNeverRead) {
+  THtDocument doc;
+  doc.Parse(u"<html><head><style>body{width:200px}</style></head><body><p id=a>one</p><p id=b>two</p>"
+            u"<p id=c>three</p></body></html>");
+  doc.CalcSize(400, 300);
+  TElement* b = doc.GetElementbyId(u"b");
+  b->GetParent()->DeleteChild(b);
+  TElement* a = doc.GetElementbyId(u"a");
+  auto* t = static_cast<TTextElement*>(a->GetChild(0));
+  t->SetContent(u"one two three four five six seven eight nine ten eleven twelve");
+  t->Text = t->Content();
+  doc.RecalcIndexes();
+  ASSERT_TRUE(doc.CalcSubtreeStyle(a));
+  TElement* laid = nullptr;
+  const K kind = doc.RelayoutSubtree(a, &laid);
+  EXPECT_NE(laid, a);
+  if (kind == K::Whole) return;
+  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  doc.MarkChanged();
+  doc.Recalc();
+  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
+}
+
+}  // namespace
+
