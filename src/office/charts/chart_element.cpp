@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <memory>
 
 #include "foundation/fast_string.h"
 #include "markup/attributes.h"
+#include "office/charts/chart_picture_text.h"
 #include "office/charts/chart_processor.h"
 #include "office/charts/chart_types.h"
 
@@ -67,6 +69,10 @@ void TChartElement::FastInnerHTML(TFastString& FS) {
     Processed = true;
     if (TagIs(this, u"chart")) CreateChart();
   }
+  if (!PictureText.empty()) {
+    FS.Add(PictureText);
+    return;
+  }
   THtmlNode::FastInnerHTML(FS);
 }
 
@@ -92,6 +98,15 @@ void TChartElement::CreateChart() {
   }
   SetTag(String());
   String picture = processor->GenerateHTML();
+  // A static chart at the top of its document is read back as its picture alone: where the
+  // picture has the plain shape the chart types write, its written text comes straight from it.
+  if (!active && FParent && FParent->FTag.empty()) {
+    TFastString written(int32_t(std::min<size_t>(picture.size() + 1024, 1 << 24)));
+    if (AppendPictureAsWritten(picture, written)) {
+      PictureText = written.AsString();
+      return;
+    }
+  }
   if (active) {
     size_t end = picture.rfind(u"</svg>");
     if (end != String::npos)
