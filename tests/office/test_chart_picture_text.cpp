@@ -4,6 +4,10 @@
 
 #include "chart_test_support.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "canvas/canvas.h"
 #include "fonts/reference_fonts.h"
 #include "markup/attributes.h"
@@ -12,6 +16,7 @@
 #include "office/charts/chart_processor.h"
 #include "office/charts/report_document.h"
 #include "office/charts/report_unit.h"
+#include "office/oo_document.h"
 #include "rtl/numbers.h"
 
 namespace qv {
@@ -79,7 +84,9 @@ TEST_F(ChartPictureText, EveryChartTypeWritesWhatTheReaderWrites) {
       const bool direct = AppendPictureAsWritten(picture, out);
       ++all;
       // Plain category texts give a picture without references, which is written straight.
-      if (k == 0) EXPECT_TRUE(direct) << U8(s);
+      if (k == 0) {
+        EXPECT_TRUE(direct) << U8(s);
+      }
       if (direct) {
         ++written;
         EXPECT_EQ(U8(out.AsString()), "before" + U8(Reread(picture))) << U8(s);
@@ -139,6 +146,74 @@ TEST_F(ChartPictureText, ReportsWriteTheSameChartAtTheTopAndInsideAnElement) {
   const String inside = THtReportDocument::CreatefromString(u"<div>" + markup + u"</div>")->Render();
   EXPECT_EQ(U8(u"<div>" + top + u"</div>"), U8(inside));
   EXPECT_EQ(top.rfind(u"<svg", 0), 0u);
+}
+
+String ReportOf(const String& Markup) { return THtReportDocument::CreatefromString(Markup)->Render(); }
+
+// Chart markup as chart parts give it, of a group type, with the given category texts.
+String PartMarkup(const String& Type, const String& Extra, const std::vector<String>& Texts) {
+  String m = u"<chart width=\"400\" height=\"300\" style=\"background:#FFFFFF\"><COLORS>";
+  for (const char16_t* c : {u"#4472C4", u"#ED7D31", u"#A5A5A5", u"#FFC000", u"#5B9BD5", u"#70AD47"})
+    m += u"<COLOR>" + String(c) + u"</COLOR>";
+  m += u"</COLORS><SERIES><S type=\"" + Type + u"\" x=\"x\" y=\"y\" percent3d=\"0\" " + Extra + u"/></SERIES><LEGEND";
+  m += u" position=\"bottom\" y-name=\"" + EscapeAttributeValue(Texts.back()) + u"\"/><ROWDATA>";
+  auto attr = [](const String& T) { return rtl::StringReplaceAll(EscapeAttributeValue(T), u"{", u"&#123;"); };
+  for (size_t i = 0; i < Texts.size(); ++i)
+    m += u"<R x=\"" + attr(Texts[i]) + u"\" y=\"" + rtl::IntToStr(int32_t(i * 5 % 7) + 1) + u"\" " +
+         (Extra.empty() ? String() : u" s=\"" + attr(Texts[i % 2]) + u"\"") + u"/>";
+  return m + u"</ROWDATA></chart>";
+}
+
+TEST_F(ChartPictureText, PlainChartMarkupDrawsAsTheReportDrawsIt) {
+  std::vector<String> markups;
+  const std::vector<std::vector<String>> texts = {
+      {u"North", u"South", u"West"},
+      {u"A & B", u"<tag>", u"{{x}} {{{y}}}", u"\"q\"", u"caf\u00e9 \u0141\u00f3d\u017a", u"\u00a0", u"tab\t\r\n",
+       u"\U0001F600", u"report-objects", u"active"},
+  };
+  for (const char16_t* type : {u"vbar", u"bar", u"line", u"area", u"pie", u"bubble"})
+    for (const std::vector<String>& t : texts) {
+      markups.push_back(PartMarkup(type, String(), t));
+      markups.push_back(PartMarkup(type, u" stack=\"s\" ", t));
+    }
+  // And every fixture's chart part.
+  for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(QV_TEST_DIR) / "chart_fixtures")) {
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TOODocument doc;
+    doc.LoadFromBytes(TBytes(bytes.begin(), bytes.end()));
+    doc.FThemePart = doc.LoadXML(u"xl/theme/theme1.xml");
+    std::unique_ptr<THtXMLNode> part = doc.LoadXML(u"xl/charts/chart1.xml");
+    markups.push_back(doc.ChartMarkup(part.get(), 640, 480));
+  }
+  for (const String& m : markups) {
+    String direct = u"kept";
+    ASSERT_TRUE(RenderPlainChartMarkup(m, direct)) << U8(m);
+    EXPECT_EQ(U8(direct), U8(ReportOf(m))) << U8(m);
+  }
+}
+
+TEST_F(ChartPictureText, OtherChartMarkupIsLeftToTheReport) {
+  const String plain = PartMarkup(u"vbar", String(), {u"a", u"b"});
+  String out;
+  ASSERT_TRUE(RenderPlainChartMarkup(plain, out));
+  const String cases[] = {
+      u"",
+      u"<chart width=\"1\" height=\"1\" active=\"true\"><ROWDATA><R x=\"a\" y=\"1\" /></ROWDATA></chart>",
+      u"<chart width=\"{{w}}\" height=\"1\"><ROWDATA/></chart>",
+      u"<chart width=\"1\" height=\"1\"><sql rows=\"\"/></chart>",
+      u"<chart width=\"1\" height=\"1\"><!-- c --><ROWDATA/></chart>",
+      u"<chart width=\"1\" height=\"1\"> <ROWDATA/></chart>",
+      u"<chart width=\"1\" height=\"1\"><ROWDATA/></chart><chart width=\"1\" height=\"1\"></chart>",
+      u"<div><chart width=\"1\" height=\"1\"><ROWDATA/></chart></div>",
+      plain + u" ",
+      u"<chart width=\"1\" height=\"1\"><ROWDATA><R x=\"a\" y=\"1\"></ROWDATA></chart",
+  };
+  for (const String& c : cases) {
+    String kept = u"kept";
+    EXPECT_FALSE(RenderPlainChartMarkup(c, kept)) << U8(c);
+    EXPECT_EQ(U8(kept), "kept");
+  }
 }
 
 }  // namespace
