@@ -79,8 +79,7 @@ TEST_F(ChartPictureText, EveryChartTypeWritesWhatTheReaderWrites) {
       const std::vector<String>& t = texts[k];
       const String picture = Picture(Markup(s, t));
       ASSERT_EQ(picture.rfind(u"<svg", 0), 0u) << U8(s);
-      TFastString out(1024);
-      out.Add(u"before");
+      String out = u"before";
       const bool direct = AppendPictureAsWritten(picture, out);
       ++all;
       // Plain category texts give a picture without references, which is written straight.
@@ -89,9 +88,9 @@ TEST_F(ChartPictureText, EveryChartTypeWritesWhatTheReaderWrites) {
       }
       if (direct) {
         ++written;
-        EXPECT_EQ(U8(out.AsString()), "before" + U8(Reread(picture))) << U8(s);
+        EXPECT_EQ(U8(out), "before" + U8(Reread(picture))) << U8(s);
       } else {
-        EXPECT_EQ(U8(out.AsString()), "before") << U8(s);
+        EXPECT_EQ(U8(out), "before") << U8(s);
       }
     }
   EXPECT_LT(written, all);  // references in the picture leave it to the reader
@@ -119,10 +118,9 @@ TEST_F(ChartPictureText, OtherShapesAreLeftToTheReader) {
       u"<svg></svg><svg></svg>",
   };
   for (const char16_t* c : cases) {
-    TFastString out(64);
-    out.Add(u"kept");
+    String out = u"kept";
     EXPECT_FALSE(AppendPictureAsWritten(c, out)) << U8(c);
-    EXPECT_EQ(U8(out.AsString()), "kept") << U8(c);
+    EXPECT_EQ(U8(out), "kept") << U8(c);
   }
 }
 
@@ -134,9 +132,9 @@ TEST_F(ChartPictureText, TheWritingOfAttributesAndEmptyElements) {
       u"<svg data-x=\"1\" data2=\"2\" d=\"3\" a-b=\"4\" ab=\"5\"><circle r=\"5\"/></svg>",
   };
   for (const char16_t* p : pictures) {
-    TFastString out(64);
+    String out;
     ASSERT_TRUE(AppendPictureAsWritten(p, out)) << U8(p);
-    EXPECT_EQ(U8(out.AsString()), U8(Reread(p))) << U8(p);
+    EXPECT_EQ(U8(out), U8(Reread(p))) << U8(p);
   }
 }
 

@@ -1,6 +1,7 @@
 // The shapes of the bar chart type: bars with their 3-D faces and gradients, error bars and box
 // plots.
 #include <cmath>
+#include <cstring>
 
 #include "foundation/geometry_colour.h"
 #include "markup/attributes.h"
@@ -26,6 +27,19 @@ bool Finite(std::initializer_list<float> values) {
 }
 
 }  // namespace
+
+const String& THtChartTypeBar::MarkText(float V) {
+  const String& format = Chart->ValueMarkFormat();
+  if (format != FMarkFormat || FMarkTexts.size() >= 4096) {
+    FMarkTexts.clear();
+    FMarkFormat = format;
+  }
+  uint32_t bits;
+  std::memcpy(&bits, &V, sizeof bits);
+  auto it = FMarkTexts.find(bits);
+  if (it == FMarkTexts.end()) it = FMarkTexts.emplace(bits, rtl::FormatFloat(format, V)).first;
+  return it->second;
+}
 
 String THtChartTypeBar::GroupStyle() const { return pathstyle.empty() ? String() : u" style=\"" + pathstyle + u"\""; }
 
@@ -107,8 +121,6 @@ void THtChartTypeBar::DrawBoxPlot(int32_t Row, uint32_t Color, const String& Id,
 
 void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Title, const String& Id, bool ShowMark,
                               float X, float Y, float V0, float V1) {
-  const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
-  String text = rtl::FormatFloat(Chart->ValueMarkFormat(), V1);
   const float mark = V1;
   const float A = std::min(V0, V1), B = std::max(V0, V1);
   const bool rtl = Chart->Direction == cdRTL;
@@ -119,9 +131,20 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   const float L = SlotWidth();
   // A bar whose place is no number is left out.
   if (!Finite({X, Y, F, J, L, ValueExtent(A), ValueExtent(B)})) return;
-  if (!Title.empty()) text = Title + u": " + text;
-  SVG->s(u"<g shape-rendering=\"crispEdges\" title=\"").s(EscapeAttributeValue(text)).s(u"\"").s(GroupStyle());
-  if (!Id.empty()) SVG->s(u" id=\"").s(EscapeAttributeValue(Id)).s(u"\"");
+  // The title: the series' name before the value's text, escaped for the attribute.
+  const String& value = MarkText(V1);
+  SVG->s(u"<g shape-rendering=\"crispEdges\" title=\"");
+  if (!Title.empty()) SVG->s(EscapeAttributeValue(Title + u": " + value));
+  else if (AttributeEscapeLength(value) == 0) SVG->s(value);
+  else SVG->s(EscapeAttributeValue(value));
+  SVG->s(u"\"");
+  if (!pathstyle.empty()) SVG->s(GroupStyle());
+  if (!Id.empty()) {
+    SVG->s(u" id=\"");
+    if (AttributeEscapeLength(Id) == 0) SVG->s(Id);
+    else SVG->s(EscapeAttributeValue(Id));
+    SVG->s(u"\"");
+  }
   // The face's fill travels in its fill text alone: a second fill attribute would make the
   // element malformed.
   String fill;
@@ -134,13 +157,16 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
     Defs += u"</linearGradient>\n";
     fill = u"fill=\"url('#lb" + G + u"')\"";
   } else {
-    fill = Color == 0 ? String(u"fill=\"none\"") : u"fill=\"" + ColorToHTML(Color) + u"\"";
+    fill = Color == 0 ? String(u"class=\"bar-face\" fill=\"none\"")
+                      : u"class=\"bar-face\" fill=\"" + ColorToHTML(Color) + u"\"";
   }
   SVG->s(u">");
-  SVG->BeginPath(0, Color, 0, String(), false, u"class=\"bar-face\" " + fill);
+  if (fill.starts_with(u"fill=")) fill.insert(0, u"class=\"bar-face\" ");
+  SVG->BeginPath(0, Color, 0, String(), false, fill);
   if (Vertical) {
     SVG->Move(bmargin + X, Y - F).VRel(D - H).HRel(L).VRel(H - D).Z().EndPath();
     if (percent3d > 0) {
+      const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
       SVG->BeginPath(light, Color, 0, String(), false, u"class=\"bar-end\"");
       SVG->Move(bmargin + X, Y - J).LineRel(y3d, -y3d).HRel(L - 0.5f).LineRel(-y3d, y3d).EndPath();
       SVG->BeginPath(dark, Color, 0, String(), false, u"class=\"bar-side\"");
@@ -151,6 +177,7 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   } else if (rtl) {
     SVG->Move(X - F, y3d + bmargin + Y).HRel(D - H).VRel(L).HRel(H - D).Z().EndPath();
     if (percent3d > 0) {
+      const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
       SVG->BeginPath(light, Color, 0, String(), false, u"class=\"bar-side\"");
       SVG->Move(X - F, y3d + bmargin + Y).LineRel(-y3d, -y3d).HRel(D - H).LineRel(y3d, y3d).Z().EndPath();
       SVG->BeginPath(dark, Color, 0, String(), false, u"class=\"bar-end\"");
@@ -162,6 +189,7 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   } else {
     SVG->Move(X + F, y3d + bmargin + Y).HRel(H - D).VRel(L).HRel(D - H).Z().EndPath();
     if (percent3d > 0) {
+      const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
       SVG->BeginPath(light, Color, 0, String(), false, u"class=\"bar-side\"");
       SVG->Move(X + F, y3d + bmargin + Y).LineRel(y3d, -y3d).HRel(H - D).LineRel(-y3d, y3d).Z().EndPath();
       SVG->BeginPath(dark, Color, 0, String(), false, u"class=\"bar-end\"");

@@ -146,11 +146,7 @@ void TChartElement::CreateChart() {
   // A static chart at the top of its document is read back as its picture alone: where the
   // picture has the plain shape the chart types write, its written text comes straight from it.
   if (!active && FParent && FParent->FTag.empty()) {
-    TFastString written(int32_t(std::min<size_t>(picture.size() + 1024, 1 << 24)));
-    if (AppendPictureAsWritten(picture, written)) {
-      PictureText = written.AsString();
-      return;
-    }
+    if (AppendPictureAsWritten(picture, PictureText)) return;
   }
   if (active) {
     size_t end = picture.rfind(u"</svg>");

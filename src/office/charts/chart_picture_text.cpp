@@ -28,6 +28,7 @@ bool IsBlank(Char c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n
 // An attribute of the tag being read: its name and value as they stand in the picture.
 struct TPictureAttribute {
   StringView Name, Value;
+  bool Plain = true;
 };
 
 // Attribute names of lower-case letters, digits and hyphens (the only ones taken here) sort as
@@ -37,16 +38,10 @@ void SortAttributes(std::vector<TPictureAttribute>& A) {
     for (size_t j = i; j > 0 && A[j].Name < A[j - 1].Name; --j) std::swap(A[j], A[j - 1]);
 }
 
-// Text that the writer's escape leaves as it is: TAB to '~' without '&', '<' and '>'.
-bool PlainText(StringView T) {
-  for (Char c : T)
-    if (c < 9 || c > 0x7E || c == u'&' || c == u'<' || c == u'>') return false;
-  return true;
-}
 
 class TPictureWriter {
  public:
-  TPictureWriter(StringView Text, TFastString& Out) : S(Text), FS(Out) {}
+  TPictureWriter(StringView Text, String& Out) : S(Text), FS(Out) {}
 
   bool Run() {
     if (S.empty() || S[0] != u'<') return false;
@@ -111,32 +106,39 @@ class TPictureWriter {
         return false;
       P += 2;
       const size_t start = P;
+      bool plain = true;  // nothing the writer escapes (control characters, U+00A0)
       while (P < S.size() && S[P] != u'"') {
         const Char c = S[P];
         if (c == u'&' || c == u'<' || c == u'>') return false;
+        if (c < 0x20 || c == 0xA0) plain = false;
         ++P;
       }
       if (P >= S.size()) return false;
       a.Value = S.substr(start, P - start);
+      a.Plain = plain;
       ++P;
       Attributes.push_back(a);
     }
     SortAttributes(Attributes);
-    FS.AddChar(u'<').Add(tag);
+    FS += u'<';
+    FS += tag;
     for (size_t i = 0; i < Attributes.size(); ++i) {
       const TPictureAttribute& a = Attributes[i];
       if (i > 0 && a.Name == Attributes[i - 1].Name) return false;  // a second value of a name
-      FS.AddChar(u' ').Add(a.Name);
+      FS += u' ';
+      FS += a.Name;
       if (a.Value == a.Name) continue;  // the bare form the writer uses for such values
-      FS.Add2Char(u'=', u'"');
-      if (const int32_t extra = AttributeEscapeLength(a.Value); extra == 0) FS.Add(a.Value);
-      else FS.Add(EscapeAttributeValue(String(a.Value), extra));
-      FS.AddChar(u'"');
+      FS += u"=\"";
+      if (a.Plain) FS += a.Value;
+      else FS += EscapeAttributeValue(String(a.Value));
+      FS += u'"';
     }
     if (closed) {
-      FS.Add(u"></").Add(tag).AddChar(u'>');
+      FS += u"></";
+      FS += tag;
+      FS += u'>';
     } else {
-      FS.AddChar(u'>');
+      FS += u'>';
       Open.push_back(std::move(tag));
     }
     return true;
@@ -147,7 +149,9 @@ class TPictureWriter {
     String tag;
     if (!TagName(tag) || P >= S.size() || S[P] != u'>' || Open.empty() || Open.back() != tag) return false;
     ++P;
-    FS.Add(u"</").Add(tag).AddChar(u'>');
+    FS += u"</";
+    FS += tag;
+    FS += u'>';
     Open.pop_back();
     return true;
   }
@@ -155,18 +159,21 @@ class TPictureWriter {
   bool Text() {
     if (Open.empty()) return false;
     const size_t start = P;
+    bool plain = true;  // TAB to '~': nothing the writer escapes
     while (P < S.size() && S[P] != u'<') {
-      if (S[P] == u'&' || S[P] == u'>') return false;
+      const Char c = S[P];
+      if (c == u'&' || c == u'>') return false;
+      if (c < 9 || c > 0x7E) plain = false;
       ++P;
     }
     const StringView t = S.substr(start, P - start);
-    if (PlainText(t)) FS.Add(t);
-    else FS.Add(EscapeHTMLText(String(t), -1));
+    if (plain) FS += t;
+    else FS += EscapeHTMLText(String(t), -1);
     return true;
   }
 
   StringView S;
-  TFastString& FS;
+  String& FS;
   size_t P = 0;
   std::vector<String> Open;
   std::vector<TPictureAttribute> Attributes;
@@ -174,10 +181,11 @@ class TPictureWriter {
 
 }  // namespace
 
-bool AppendPictureAsWritten(StringView Picture, TFastString& Out) {
-  const int32_t start = Out.TotalLength();
+bool AppendPictureAsWritten(StringView Picture, String& Out) {
+  const size_t start = Out.size();
+  Out.reserve(start + Picture.size() + Picture.size() / 16);
   if (TPictureWriter(Picture, Out).Run()) return true;
-  Out.DeletefromEnd(Out.TotalLength() - start);
+  Out.resize(start);
   return false;
 }
 

@@ -7,7 +7,6 @@
 // same text is written straight from the picture.
 #pragma once
 
-#include "foundation/fast_string.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -16,6 +15,6 @@ namespace qv {
 // true; answers false, leaving Out as it was, for a picture of any other shape (another
 // element, a character reference, an attribute named twice, anything after the svg element, a
 // malformed tag), which the caller then reads and writes as any markup.
-bool AppendPictureAsWritten(StringView Picture, TFastString& Out);
+bool AppendPictureAsWritten(StringView Picture, String& Out);
 
 }  // namespace qv

@@ -97,9 +97,9 @@ bool RenderPlainChartMarkup(const String& Markup, String& Out) {
     p.Parse(nullptr, Markup);
     picture = p.GenerateHTML();
   }
-  TFastString written(int32_t(std::min<size_t>(picture.size() + 1024, 1 << 24)));
+  String written;
   if (AppendPictureAsWritten(picture, written)) {
-    Out = written.AsString();
+    Out = std::move(written);
     return true;
   }
   // A picture of another shape comes out as the report's reader and writer give it.
