@@ -48,6 +48,9 @@ class THtChartTypeBar : public THtChartType {
   const String& MarkText(float V);
   std::unordered_map<uint32_t, String> FMarkTexts;
   String FMarkFormat;
+  // The face attributes of the last plain colour drawn.
+  uint32_t FFaceColor = 0;
+  String FFaceAttributes;
   // The group attribute that carries pathstyle.
   String GroupStyle() const;
 };

@@ -132,22 +132,29 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   // A bar whose place is no number is left out.
   if (!Finite({X, Y, F, J, L, ValueExtent(A), ValueExtent(B)})) return;
   // The title: the series' name before the value's text, escaped for the attribute.
+  // Escaping works character by character, so the pieces are escaped one by one.
+  auto escaped = [this](const String& T) {
+    if (AttributeEscapeLength(T) == 0) SVG->s(T);
+    else SVG->s(EscapeAttributeValue(T));
+  };
   const String& value = MarkText(V1);
   SVG->s(u"<g shape-rendering=\"crispEdges\" title=\"");
-  if (!Title.empty()) SVG->s(EscapeAttributeValue(Title + u": " + value));
-  else if (AttributeEscapeLength(value) == 0) SVG->s(value);
-  else SVG->s(EscapeAttributeValue(value));
+  if (!Title.empty()) {
+    escaped(Title);
+    SVG->s(u": ");
+  }
+  escaped(value);
   SVG->s(u"\"");
   if (!pathstyle.empty()) SVG->s(GroupStyle());
   if (!Id.empty()) {
     SVG->s(u" id=\"");
-    if (AttributeEscapeLength(Id) == 0) SVG->s(Id);
-    else SVG->s(EscapeAttributeValue(Id));
+    escaped(Id);
     SVG->s(u"\"");
   }
   // The face's fill travels in its fill text alone: a second fill attribute would make the
   // element malformed.
-  String fill;
+  String gradient;
+  const String* fill = &gradient;
   if (Vertical && Color != Color2) {
     const String G = NewUniqueId();
     const uint32_t s0 = A < 0 ? Color2 : Color, s1 = A < 0 ? Color : Color2;
@@ -155,14 +162,18 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
     Defs += u"<stop stop-color=\"" + ColorToHTML(s0) + u"\" offset=\"0\"/>";
     Defs += u"<stop stop-color=\"" + ColorToHTML(s1) + u"\" offset=\"1\"/>";
     Defs += u"</linearGradient>\n";
-    fill = u"fill=\"url('#lb" + G + u"')\"";
+    gradient = u"class=\"bar-face\" fill=\"url('#lb" + G + u"')\"";
   } else {
-    fill = Color == 0 ? String(u"class=\"bar-face\" fill=\"none\"")
-                      : u"class=\"bar-face\" fill=\"" + ColorToHTML(Color) + u"\"";
+    // Bars of one series share their colour: its face attributes are made once.
+    if (Color != FFaceColor || FFaceAttributes.empty()) {
+      FFaceColor = Color;
+      FFaceAttributes = Color == 0 ? String(u"class=\"bar-face\" fill=\"none\"")
+                                   : u"class=\"bar-face\" fill=\"" + ColorToHTML(Color) + u"\"";
+    }
+    fill = &FFaceAttributes;
   }
   SVG->s(u">");
-  if (fill.starts_with(u"fill=")) fill.insert(0, u"class=\"bar-face\" ");
-  SVG->BeginPath(0, Color, 0, String(), false, fill);
+  SVG->BeginPath(0, Color, 0, String(), false, *fill);
   if (Vertical) {
     SVG->Move(bmargin + X, Y - F).VRel(D - H).HRel(L).VRel(H - D).Z().EndPath();
     if (percent3d > 0) {
