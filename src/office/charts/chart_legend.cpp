@@ -68,8 +68,14 @@ TLegendItemPos LegendItemPos(const THtChartProcessor& Chart, int32_t Index) {
 
 String DrawLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<String>* Names,
                   const std::vector<String>* Captions) {
-  if (Node && Node->GetAttribute(u"legend") == u"false") return String();
   THtSVGWriter FS(4096);
+  WriteLegend(Chart, Node, Names, Captions, FS);
+  return FS.AsString();
+}
+
+void WriteLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<String>* Names,
+                 const std::vector<String>* Captions, THtSVGWriter& FS) {
+  if (Node && Node->GetAttribute(u"legend") == u"false") return;
   FS.Add(u"<g class=\"chart-legend\">");
   float MaxY = 0;
   if (Names) {
@@ -146,7 +152,6 @@ String DrawLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<
     }
   }
   FS.Add(u"</g>");
-  return FS.AsString();
 }
 
 }  // namespace qv

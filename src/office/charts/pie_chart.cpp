@@ -204,7 +204,7 @@ void THtChartTypePie::Process(THtChartProcessor& Chart, THtXMLNode* Series, THtX
     FlushLines(list, SVG);
   }
   // 11. The legend of the rows.
-  if (Series->GetAttribute(u"legend") != u"false") SVG.Add(DrawLegend(Chart, Series, nullptr, nullptr));
+  if (Series->GetAttribute(u"legend") != u"false") WriteLegend(Chart, Series, nullptr, nullptr, SVG);
 }
 
 }  // namespace qv
