@@ -176,7 +176,8 @@ void THtChartTypeLine::Process(THtChartProcessor& Chart, THtXMLNode* Series, THt
       const uint32_t color = Chart.SeriesCount == 1 ? GetColor(Chart, q) : GetColor(Chart, Chart.SeriesIndex);
       S.Add(u"\r\n");
       DrawPoint(color, q, P, base, V);
-      if (Chart.SeriesIndex == 0 && !XNumeric)
+      // Only every Every-th category is labelled: the others' texts are not read.
+      if (Chart.SeriesIndex == 0 && !XNumeric && q % Every == 0)
         DrawXLabel(Chart, S, true, q, xstep, xscale, Depth, P, Every, GetFieldValue(Chart, q, xfield), String());
     }
   } else {
