@@ -55,9 +55,21 @@ THtXMLNode* FirstElement(THtXMLNode* Node) {
   return nullptr;
 }
 
-String PointText(THtXMLNode* Pt) {
+// The text of a point's value element appended to Out as markup attribute text; the element's
+// own text is read in place when it has no children (as chart parts write it).
+void AppendPointText(String& Out, THtXMLNode* Pt) {
   THtXMLNode* v = FirstElement(Pt);
-  return v ? v->TextContent() : String();
+  if (!v) return;
+  if (v->GetCount() == 0 && v->ClassType() == &THtXMLNode::ClassRef) AppendMarkupAttr(Out, v->Content());
+  else AppendMarkupAttr(Out, v->TextContent());
+}
+
+// The "idx" of a point, read in place; empty when it has none.
+const String& PointIndex(THtXMLNode* Pt) {
+  static const String none;
+  int32_t k;
+  THtAttributes* a = Pt->Attributes();
+  return a && a->Find(u"idx", k) ? a->GetValue(k) : none;
 }
 
 // The rows of one series: one "R" per value point, its category found by the point's "idx".
@@ -74,8 +86,8 @@ void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
     categories.reserve(size_t(cats->GetCount()));
     for (int32_t i = 0, n = cats->GetCount(); i < n; ++i)
       if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt") {
-        auto [at, added] = categories.try_emplace(pt->GetAttribute(u"idx"));
-        if (added) AppendMarkupAttr(at->second, PointText(pt));
+        auto [at, added] = categories.try_emplace(PointIndex(pt));
+        if (added) AppendPointText(at->second, pt);
       }
   }
   THtXMLNode* values = Path(Series, xy ? u"c:yVal/c:numRef/c:numCache" : u"c:val/c:numRef/c:numCache");
@@ -83,11 +95,11 @@ void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
   for (int32_t i = 0, n = values->GetCount(); i < n; ++i) {
     THtXMLNode* pt = values->GetNode(i);
     if (!pt || pt->Tag() != u"c:pt") continue;
-    auto cat = categories.find(pt->GetAttribute(u"idx"));
+    auto cat = categories.find(PointIndex(pt));
     Rows += u"<R x=\"";
     if (cat != categories.end()) Rows += cat->second;
     Rows += u"\" y=\"";
-    AppendMarkupAttr(Rows, PointText(pt));
+    AppendPointText(Rows, pt);
     Rows += u"\" ";
     if (Stacked) Rows.append(u" s=\"").append(name).append(u"\"");
     Rows += u"/>";
