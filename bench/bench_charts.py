@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """Times the charts of workbooks beside LibreOffice, as processes:
 
-    bench/bench_charts.py QVTOOL [--rounds N] [--sizes 10,1000,100000] [--kinds bar,line,...]
+    bench/bench_charts.py QVTOOL [--rounds N] [--sizes 10,1000,100000] [--kinds bar,line,...] [--charts C]
 
-Workbooks written with python3-openpyxl hold one chart (bar, stacked bar, line, area, pie or
-3-D pie) over N points, with the caches of the chart's references written in as spreadsheet
+Workbooks written with python3-openpyxl hold C charts (1 unless given) of one kind (bar, stacked
+bar, line, area, pie or 3-D pie) over the same N points, with the caches of the chart's references written in as spreadsheet
 programs keep them; each has a twin without the chart. Ours: `qvtool chart-part FILE --out DIR`
 (the package opened, every chart part through TOODocument::ChartAsHTML, the svg written). The
 peer: `soffice --headless --convert-to pdf FILE`. On both sides the time of the twin without the
-chart is subtracted, so what remains is the chart's own cost. Each workbook runs once on each side
-per round, the sides alternating; the medians of N rounds (3) count. One thread on our side.
-Prints one line per workbook: kind, points, ours, the peer's, and the ratio peer/ours.
+chart is subtracted, so what remains is the charts' own cost, and divided by C, the cost of one
+chart. Where one chart costs less than the two programs' run-to-run spread (LibreOffice's area
+charts), more charts per workbook make it measurable. Each workbook runs once on each side per
+round, the sides alternating; the medians of N rounds (3) count. One thread on our side
+(QV_THREADS=1). Prints one line per workbook: kind, points, charts, ours and the peer's seconds
+per chart, and the ratio peer/ours.
 """
 
 import argparse
@@ -39,17 +42,17 @@ def chart_of(kind):
     return {"line": LineChart, "area": AreaChart, "pie": PieChart, "pie-3d": PieChart3D}[kind]()
 
 
-def workbook(path, kind, points, with_chart):
+def workbook(path, kind, points, charts):
     wb = Workbook()
     ws = wb.active
     table = [["Category", "Values"]] + [["c%d" % i, (i * 37) % 101 + 1] for i in range(points)]
     for row in table:
         ws.append(row)
-    if with_chart:
+    for i in range(charts):
         chart = chart_of(kind)
         chart.add_data(Reference(ws, min_col=2, min_row=1, max_row=points + 1), titles_from_data=True)
         chart.set_categories(Reference(ws, min_col=1, min_row=2, max_row=points + 1))
-        ws.add_chart(chart, "D2")
+        ws.add_chart(chart, "D%d" % (2 + 20 * i))
     save(wb, path, table)
 
 
@@ -59,7 +62,11 @@ def main():
     ap.add_argument("--rounds", type=int, default=3)
     ap.add_argument("--sizes", default="10,1000,100000")
     ap.add_argument("--kinds", default="bar,stacked-bar,line,area,pie,pie-3d")
+    ap.add_argument("--charts", type=int, default=1)
     args = ap.parse_args()
+    if args.charts < 1:
+        sys.exit("--charts must be at least 1")
+    os.environ["QV_THREADS"] = "1"
     soffice = shutil.which("soffice")
     if not soffice:
         sys.exit("soffice not found (scripts/bench.sh installs LibreOffice)")
@@ -67,23 +74,23 @@ def main():
     profile = "file://" + os.path.join(work, "profile")
     out = os.path.join(work, "out")
     os.makedirs(out)
-    print("kind\tpoints\tours_s\tlibreoffice_s\tratio")
+    print("kind\tpoints\tcharts\tours_s\tlibreoffice_s\tratio")
     for points in [int(s) for s in args.sizes.split(",")]:
         for kind in args.kinds.split(","):
             full = os.path.join(work, "%s-%d.xlsx" % (kind, points))
             bare = os.path.join(work, "%s-%d-bare.xlsx" % (kind, points))
-            workbook(full, kind, points, True)
-            workbook(bare, kind, points, False)
+            workbook(full, kind, points, args.charts)
+            workbook(bare, kind, points, 0)
             ours = lambda f: [args.qvtool, "chart-part", f, "--out", out]
             peer = lambda f: [soffice, "-env:UserInstallation=" + profile, "--headless", "--convert-to", "pdf",
                               "--outdir", out, f]
             run(peer(bare))  # the first start of LibreOffice sets up its profile
             q, p = [], []
             for _ in range(args.rounds):
-                q.append(run(ours(full))[0] - run(ours(bare))[0])
-                p.append(run(peer(full))[0] - run(peer(bare))[0])
+                q.append((run(ours(full))[0] - run(ours(bare))[0]) / args.charts)
+                p.append((run(peer(full))[0] - run(peer(bare))[0]) / args.charts)
             mq, mp = max(median(q), 1e-4), median(p)
-            print("%s\t%d\t%.4f\t%.4f\t%.1f" % (kind, points, mq, mp, mp / mq), flush=True)
+            print("%s\t%d\t%d\t%.4f\t%.4f\t%.1f" % (kind, points, args.charts, mq, mp, mp / mq), flush=True)
     shutil.rmtree(work, ignore_errors=True)
 
 

@@ -34,6 +34,12 @@ String MarkupAttr(const String& S) {
   return rtl::StringReplaceAll(e, u"{", u"&#123;");
 }
 
+// The same appended to Out; a text that needs no escape is copied as it stands.
+void AppendMarkupAttr(String& Out, const String& S) {
+  if (S.find(u'{') == String::npos && AttributeEscapeLength(S) == 0) Out += S;
+  else Out += MarkupAttr(S);
+}
+
 // Text for element content of the markup.
 String MarkupText(const String& S) {
   const String e = EscapeHTMLText(S);
@@ -49,9 +55,21 @@ THtXMLNode* FirstElement(THtXMLNode* Node) {
   return nullptr;
 }
 
-String PointText(THtXMLNode* Pt) {
+// The text of a point's value element appended to Out as markup attribute text; the element's
+// own text is read in place when it has no children (as chart parts write it).
+void AppendPointText(String& Out, THtXMLNode* Pt) {
   THtXMLNode* v = FirstElement(Pt);
-  return v ? v->TextContent() : String();
+  if (!v) return;
+  if (v->GetCount() == 0 && v->ClassType() == &THtXMLNode::ClassRef) AppendMarkupAttr(Out, v->Content());
+  else AppendMarkupAttr(Out, v->TextContent());
+}
+
+// The "idx" of a point, read in place; empty when it has none.
+const String& PointIndex(THtXMLNode* Pt) {
+  static const String none;
+  int32_t k;
+  THtAttributes* a = Pt->Attributes();
+  return a && a->Find(u"idx", k) ? a->GetValue(k) : none;
 }
 
 // The rows of one series: one "R" per value point, its category found by the point's "idx".
@@ -62,23 +80,28 @@ void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
   const bool xy = !Series->NodebyName(u"c:val") && Series->NodebyName(u"c:yVal");
   THtXMLNode* cats = Path(Series, xy ? u"c:xVal/c:strRef/c:strCache" : u"c:cat/c:strRef/c:strCache");
   if (!cats) cats = Path(Series, xy ? u"c:xVal/c:numRef/c:numCache" : u"c:cat/c:numRef/c:numCache");
+  // Each category text is escaped once, however many values name its idx.
   std::unordered_map<String, String> categories;
-  if (cats)
+  if (cats) {
+    categories.reserve(size_t(cats->GetCount()));
     for (int32_t i = 0, n = cats->GetCount(); i < n; ++i)
-      if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt")
-        categories.emplace(pt->GetAttribute(u"idx"), PointText(pt));
+      if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt") {
+        auto [at, added] = categories.try_emplace(PointIndex(pt));
+        if (added) AppendPointText(at->second, pt);
+      }
+  }
   THtXMLNode* values = Path(Series, xy ? u"c:yVal/c:numRef/c:numCache" : u"c:val/c:numRef/c:numCache");
   if (!values) return;
   for (int32_t i = 0, n = values->GetCount(); i < n; ++i) {
     THtXMLNode* pt = values->GetNode(i);
     if (!pt || pt->Tag() != u"c:pt") continue;
-    auto cat = categories.find(pt->GetAttribute(u"idx"));
+    auto cat = categories.find(PointIndex(pt));
     Rows += u"<R x=\"";
-    if (cat != categories.end()) Rows += MarkupAttr(cat->second);
+    if (cat != categories.end()) Rows += cat->second;
     Rows += u"\" y=\"";
-    Rows += MarkupAttr(PointText(pt));
+    AppendPointText(Rows, pt);
     Rows += u"\" ";
-    if (Stacked) Rows += u" s=\"" + name + u"\"";
+    if (Stacked) Rows.append(u" s=\"").append(name).append(u"\"");
     Rows += u"/>";
   }
 }

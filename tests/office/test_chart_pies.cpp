@@ -59,6 +59,41 @@ TEST(PieGeometry, SlicesFollowTheRunningSum) {
   EXPECT_NEAR(thin[1].Mid, thin[0].Mid, 1e-3);
 }
 
+// Slices that are not drawn advance only their angles; the slices drawn after them come out as
+// when every slice is computed whole, also where huge values cancel and angles are widened.
+TEST(PieGeometry, SkippedSlicesLeaveTheNextSlicesAsTheyWere) {
+  const std::vector<float> values = {3, 0.001f, 2, 1e9f, -1e9f, 0.5f, 0.0001f, 4, -0.2f, 7};
+  for (int32_t direction : {1, -1}) {
+    TPieSlice whole, skipping;
+    for (TPieSlice* s : {&whole, &skipping}) {
+      s->Total = 20;
+      s->Direction = direction;
+      s->RX = 100;
+      s->RY = 60;
+      s->Donut = 30;
+      s->InnerRX = 30;
+      s->InnerRY = 18;
+    }
+    for (size_t i = 0; i < values.size(); ++i) {
+      whole.Value = skipping.Value = values[i];
+      CalcSlice(whole);
+      if (i % 3 == 1) {
+        AdvanceSliceAngles(skipping);
+        EXPECT_EQ(skipping.Cumulated, whole.Cumulated) << i;
+        continue;
+      }
+      CalcSlice(skipping);
+      EXPECT_EQ(skipping.StartAngle, whole.StartAngle) << i;
+      EXPECT_EQ(skipping.EndAngle, whole.EndAngle) << i;
+      EXPECT_EQ(skipping.MidAngle, whole.MidAngle) << i;
+      EXPECT_EQ(skipping.LargeArc, whole.LargeArc) << i;
+      EXPECT_EQ(skipping.OuterEnd.X, whole.OuterEnd.X) << i;
+      EXPECT_EQ(skipping.InnerStart.Y, whole.InnerStart.Y) << i;
+      EXPECT_EQ(skipping.LabelPoint.X, whole.LabelPoint.X) << i;
+    }
+  }
+}
+
 TEST(PieGeometry, PointsOfHoleEdgeAndLabel) {
   TPieSlice s;
   s.Total = 4;

@@ -171,7 +171,8 @@ void THtChartTypeBar::Process(THtChartProcessor& AChart, THtXMLNode* Series, THt
         if (Vertical) DrawErrorBar(p, Bottom - 1 - ValueOffset(v), e);
         else DrawErrorBar(rtl ? O - ValueOffset(v) : O + ValueOffset(v), p, e);
       }
-      if (C.SeriesIndex == 0)
+      // Columns label every every-th category only: the others' texts are not read.
+      if (C.SeriesIndex == 0 && (!Vertical || i % every == 0))
         DrawXLabel(C, ASVG, Vertical, i, xstep, xscale, y3d, c, every, GetFieldValue(C, i, xfield), anchor);
     }
   } else {

@@ -5,6 +5,8 @@
 // one shape each.
 #pragma once
 
+#include <unordered_map>
+
 #include <cstdint>
 
 #include "office/charts/chart_types.h"
@@ -41,6 +43,14 @@ class THtChartTypeBar : public THtChartType {
   THtChartProcessor* Chart = nullptr;
 
  private:
+  // The value mark texts already formatted, by the value's bits: charts repeat values, and one
+  // formatting costs more than the rest of a bar. At most a few thousand are kept.
+  const String& MarkText(float V);
+  std::unordered_map<uint32_t, String> FMarkTexts;
+  String FMarkFormat;
+  // The face attributes of the last plain colour drawn.
+  uint32_t FFaceColor = 0;
+  String FFaceAttributes;
   // The group attribute that carries pathstyle.
   String GroupStyle() const;
 };

@@ -1,6 +1,7 @@
 // The shapes of the bar chart type: bars with their 3-D faces and gradients, error bars and box
 // plots.
 #include <cmath>
+#include <cstring>
 
 #include "foundation/geometry_colour.h"
 #include "markup/attributes.h"
@@ -26,6 +27,19 @@ bool Finite(std::initializer_list<float> values) {
 }
 
 }  // namespace
+
+const String& THtChartTypeBar::MarkText(float V) {
+  const String& format = Chart->ValueMarkFormat();
+  if (format != FMarkFormat || FMarkTexts.size() >= 4096) {
+    FMarkTexts.clear();
+    FMarkFormat = format;
+  }
+  uint32_t bits;
+  std::memcpy(&bits, &V, sizeof bits);
+  auto it = FMarkTexts.find(bits);
+  if (it == FMarkTexts.end()) it = FMarkTexts.emplace(bits, rtl::FormatFloat(format, V)).first;
+  return it->second;
+}
 
 String THtChartTypeBar::GroupStyle() const { return pathstyle.empty() ? String() : u" style=\"" + pathstyle + u"\""; }
 
@@ -107,8 +121,6 @@ void THtChartTypeBar::DrawBoxPlot(int32_t Row, uint32_t Color, const String& Id,
 
 void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Title, const String& Id, bool ShowMark,
                               float X, float Y, float V0, float V1) {
-  const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
-  String text = rtl::FormatFloat(Chart->ValueMarkFormat(), V1);
   const float mark = V1;
   const float A = std::min(V0, V1), B = std::max(V0, V1);
   const bool rtl = Chart->Direction == cdRTL;
@@ -119,12 +131,30 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   const float L = SlotWidth();
   // A bar whose place is no number is left out.
   if (!Finite({X, Y, F, J, L, ValueExtent(A), ValueExtent(B)})) return;
-  if (!Title.empty()) text = Title + u": " + text;
-  SVG->s(u"<g shape-rendering=\"crispEdges\" title=\"").s(EscapeAttributeValue(text)).s(u"\"").s(GroupStyle());
-  if (!Id.empty()) SVG->s(u" id=\"").s(EscapeAttributeValue(Id)).s(u"\"");
+  // The title: the series' name before the value's text, escaped for the attribute.
+  // Escaping works character by character, so the pieces are escaped one by one.
+  auto escaped = [this](const String& T) {
+    if (AttributeEscapeLength(T) == 0) SVG->s(T);
+    else SVG->s(EscapeAttributeValue(T));
+  };
+  const String& value = MarkText(V1);
+  SVG->s(u"<g shape-rendering=\"crispEdges\" title=\"");
+  if (!Title.empty()) {
+    escaped(Title);
+    SVG->s(u": ");
+  }
+  escaped(value);
+  SVG->s(u"\"");
+  if (!pathstyle.empty()) SVG->s(GroupStyle());
+  if (!Id.empty()) {
+    SVG->s(u" id=\"");
+    escaped(Id);
+    SVG->s(u"\"");
+  }
   // The face's fill travels in its fill text alone: a second fill attribute would make the
   // element malformed.
-  String fill;
+  String gradient;
+  const String* fill = &gradient;
   if (Vertical && Color != Color2) {
     const String G = NewUniqueId();
     const uint32_t s0 = A < 0 ? Color2 : Color, s1 = A < 0 ? Color : Color2;
@@ -132,15 +162,22 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
     Defs += u"<stop stop-color=\"" + ColorToHTML(s0) + u"\" offset=\"0\"/>";
     Defs += u"<stop stop-color=\"" + ColorToHTML(s1) + u"\" offset=\"1\"/>";
     Defs += u"</linearGradient>\n";
-    fill = u"fill=\"url('#lb" + G + u"')\"";
+    gradient = u"class=\"bar-face\" fill=\"url('#lb" + G + u"')\"";
   } else {
-    fill = Color == 0 ? String(u"fill=\"none\"") : u"fill=\"" + ColorToHTML(Color) + u"\"";
+    // Bars of one series share their colour: its face attributes are made once.
+    if (Color != FFaceColor || FFaceAttributes.empty()) {
+      FFaceColor = Color;
+      FFaceAttributes = Color == 0 ? String(u"class=\"bar-face\" fill=\"none\"")
+                                   : u"class=\"bar-face\" fill=\"" + ColorToHTML(Color) + u"\"";
+    }
+    fill = &FFaceAttributes;
   }
   SVG->s(u">");
-  SVG->BeginPath(0, Color, 0, String(), false, u"class=\"bar-face\" " + fill);
+  SVG->BeginPath(0, Color, 0, String(), false, *fill);
   if (Vertical) {
     SVG->Move(bmargin + X, Y - F).VRel(D - H).HRel(L).VRel(H - D).Z().EndPath();
     if (percent3d > 0) {
+      const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
       SVG->BeginPath(light, Color, 0, String(), false, u"class=\"bar-end\"");
       SVG->Move(bmargin + X, Y - J).LineRel(y3d, -y3d).HRel(L - 0.5f).LineRel(-y3d, y3d).EndPath();
       SVG->BeginPath(dark, Color, 0, String(), false, u"class=\"bar-side\"");
@@ -151,6 +188,7 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   } else if (rtl) {
     SVG->Move(X - F, y3d + bmargin + Y).HRel(D - H).VRel(L).HRel(H - D).Z().EndPath();
     if (percent3d > 0) {
+      const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
       SVG->BeginPath(light, Color, 0, String(), false, u"class=\"bar-side\"");
       SVG->Move(X - F, y3d + bmargin + Y).LineRel(-y3d, -y3d).HRel(D - H).LineRel(y3d, y3d).Z().EndPath();
       SVG->BeginPath(dark, Color, 0, String(), false, u"class=\"bar-end\"");
@@ -162,6 +200,7 @@ void THtChartTypeBar::DrawBar(uint32_t Color, uint32_t Color2, const String& Tit
   } else {
     SVG->Move(X + F, y3d + bmargin + Y).HRel(H - D).VRel(L).HRel(D - H).Z().EndPath();
     if (percent3d > 0) {
+      const uint32_t light = LightenColor(Color, 20), dark = DarkenColor(Color, 15);
       SVG->BeginPath(light, Color, 0, String(), false, u"class=\"bar-side\"");
       SVG->Move(X + F, y3d + bmargin + Y).LineRel(y3d, -y3d).HRel(H - D).LineRel(-y3d, y3d).Z().EndPath();
       SVG->BeginPath(dark, Color, 0, String(), false, u"class=\"bar-end\"");

@@ -169,19 +169,28 @@ void DrawAxes(THtChartProcessor& Chart, bool ValuesUp, int32_t CategoryCount, bo
 
 void DrawXLabel(THtChartProcessor& Chart, THtSVGWriter& SVG, bool Below, int32_t Index, float StepWidth, float Scale,
                 float YOffset, float XOffset, int32_t Every, const String& Text, const String& Attrs) {
-  String text = Text;
-  const String& fmt = Chart.XMarkFormat();
-  if (!fmt.empty() && fmt.find(u'#') == String::npos) {
-    try {
-      text = rtl::FormatDateTime(fmt, StrToDateTimeMask(Text, StringView()));
-    } catch (const rtl::Exception&) {
-      // A category that is no date keeps its text.
+  // The label's text: a category read as a date when the x format is a date format.
+  auto labelText = [&]() {
+    const String& fmt = Chart.XMarkFormat();
+    if (!fmt.empty() && fmt.find(u'#') == String::npos) {
+      try {
+        return rtl::FormatDateTime(fmt, StrToDateTimeMask(Text, StringView()));
+      } catch (const rtl::Exception&) {
+        // A category that is no date keeps its text.
+      }
     }
-  }
+    return Text;
+  };
   const bool link = Chart.IsActive && !Chart.stackfield.empty();
   if (link) SVG.Add(u"<a onclick=\"THtChartTransformer.ToggleStack(this)\">");
   const TRectF& R = Chart.AxesRect;
   if (Below) {
+    // Only every Every-th category is labelled; the others write nothing.
+    if (Every < 1) Every = 1;
+    if (Index % Every != 0) {
+      if (link) SVG.Add(u"</a>");
+      return;
+    }
     const float W = StepWidth * Scale;
     const float L = float(Chart.XLabelMaxWidth);
     String anchor = u"middle", transform;
@@ -195,13 +204,12 @@ void DrawXLabel(THtChartProcessor& Chart, THtSVGWriter& SVG, bool Below, int32_t
       shift = 12;
       transform = u"rotate(-45, " + Short(XOffset + StepWidth / 2 + 8) + u" ," + Short(R.Bottom + 15 + YOffset) + u" )";
     }
-    if (Every < 1) Every = 1;
-    if (Index % Every == 0)
-      SVG.Text(XOffset + StepWidth / 2 + shift, R.Bottom + 14 + YOffset, anchor, text, String(), transform, String());
+    SVG.Text(XOffset + StepWidth / 2 + shift, R.Bottom + 14 + YOffset, anchor, labelText(), String(), transform,
+             String());
   } else {
     SVG.Add(u"<text ").Add(Attrs).Add(u" y=\"");
     SVG.N(R.Top + float(Index) * StepWidth * Scale + StepWidth / 2 + 5, 4);
-    SVG.Add(u"\">").Add(EscapeHTMLText(text)).Add(u"</text>");
+    SVG.Add(u"\">").Add(EscapeHTMLText(labelText())).Add(u"</text>");
   }
   if (link) SVG.Add(u"</a>");
 }

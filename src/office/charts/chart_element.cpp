@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <memory>
 
 #include "foundation/fast_string.h"
 #include "markup/attributes.h"
+#include "markup/html_elements.h"
+#include "markup/html_tree_builder.h"
+#include "office/charts/chart_picture_text.h"
 #include "office/charts/chart_processor.h"
 #include "office/charts/chart_types.h"
 
@@ -54,6 +58,49 @@ THtNode* FindSVG(THtNode* Node) {
   return nullptr;
 }
 
+// The chart element as the markup the processor reads, written as the HTML writer writes it
+// except that every attribute keeps its value ("x=\"x\"" where the writer would put the bare
+// name): the XML reader then builds the tree in one pass, where a bare name would hand the whole
+// text to its slower parser, and gives the same tree. False for a subtree of other nodes than
+// plain elements and texts, which the caller then writes as any node.
+bool WriteMarkup(THtNode* Node, bool Root, TFastString& FS) {
+  const THtNodeClass cls = Node->ClassType();
+  if (Root ? !cls->InheritsFrom(&THtmlNode::ClassRef) : cls != &THtmlNode::ClassRef) return false;
+  const String& tag = Node->Tag();
+  if (tag.empty()) {
+    if (Node->TagType == htComment || Node->TagType == htDirective || Node->TagType == htCData) return false;
+    FS.Add(EscapeHTMLText(Node->Content(), -1));
+    return true;
+  }
+  if (Node->TagType != htIdent || tag == u"style" || tag == u"script" || tag == u"meta" || tag == u"xbody")
+    return false;
+  FS.AddChar(u'<').Add(tag);
+  if (THtAttributes* a = Node->FAttributes)
+    for (int32_t i = 0; i < a->Count; ++i) {
+      const String& value = a->GetValue(i);
+      FS.AddChar(u' ').Add(a->GetName(i)).Add2Char(u'=', u'"');
+      if (const int32_t extra = AttributeEscapeLength(value); extra == 0) FS.Add(value);
+      else FS.Add(EscapeAttributeValue(value, extra));
+      FS.AddChar(u'"');
+    }
+  const int32_t n = Node->GetCount();
+  if (n == 0 && IsVoidTag(tag)) {
+    FS.Add(u"/>");
+    return true;
+  }
+  FS.AddChar(u'>');
+  for (int32_t i = 0; i < n; ++i)
+    if (!WriteMarkup(Node->THtNode::GetNode(i), false, FS)) return false;
+  FS.Add(u"</").Add(tag).AddChar(u'>');
+  return true;
+}
+
+String ElementMarkup(THtmlNode* Element) {
+  TFastString fs(65500);
+  if (WriteMarkup(Element, true, fs)) return fs.AsString();
+  return Element->GetOuterHTML();
+}
+
 // Clears the processor pointer of the element when the rendering ends, however it ends.
 struct TProcessorScope {
   TChartElement& E;
@@ -67,6 +114,10 @@ void TChartElement::FastInnerHTML(TFastString& FS) {
     Processed = true;
     if (TagIs(this, u"chart")) CreateChart();
   }
+  if (!PictureText.empty()) {
+    FS.Add(PictureText);
+    return;
+  }
   THtmlNode::FastInnerHTML(FS);
 }
 
@@ -78,7 +129,7 @@ void TChartElement::CreateChart() {
   Processor = processor.get();
   TProcessorScope scope{*this};
   processor->Element = this;
-  processor->Parse(this, GetOuterHTML());
+  processor->Parse(this, ElementMarkup(this));
   const bool active = GetAttribute(u"active") == u"true";
   String saved;
   if (active) {
@@ -92,6 +143,11 @@ void TChartElement::CreateChart() {
   }
   SetTag(String());
   String picture = processor->GenerateHTML();
+  // A static chart at the top of its document is read back as its picture alone: where the
+  // picture has the plain shape the chart types write, its written text comes straight from it.
+  if (!active && FParent && FParent->FTag.empty()) {
+    if (AppendPictureAsWritten(picture, PictureText)) return;
+  }
   if (active) {
     size_t end = picture.rfind(u"</svg>");
     if (end != String::npos)

@@ -1,5 +1,8 @@
 #include "office/charts/chart_legend.h"
 
+#include <cstring>
+#include <unordered_map>
+
 #include "markup/attributes.h"
 #include "office/charts/chart_colors.h"
 #include "office/charts/chart_rows.h"
@@ -65,8 +68,14 @@ TLegendItemPos LegendItemPos(const THtChartProcessor& Chart, int32_t Index) {
 
 String DrawLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<String>* Names,
                   const std::vector<String>* Captions) {
-  if (Node && Node->GetAttribute(u"legend") == u"false") return String();
   THtSVGWriter FS(4096);
+  WriteLegend(Chart, Node, Names, Captions, FS);
+  return FS.AsString();
+}
+
+void WriteLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<String>* Names,
+                 const std::vector<String>* Captions, THtSVGWriter& FS) {
+  if (Node && Node->GetAttribute(u"legend") == u"false") return;
   FS.Add(u"<g class=\"chart-legend\">");
   float MaxY = 0;
   if (Names) {
@@ -113,20 +122,36 @@ String DrawLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<
     }
   } else {
     const int32_t n = ChartRowCount(Chart);
+    // The value texts of repeated values are formatted once (a few thousand at most are kept).
+    const String& format = Chart.LegendFormat();
+    std::unordered_map<uint32_t, String> valueTexts;
     for (int32_t i = 0; i < n; ++i) {
       const float V = float(GetFieldFloat(Chart, i, Chart.yfield));
       const TLegendItemPos p = LegendItemPos(Chart, i);
       const String x = GetFieldValue(Chart, i, Chart.xfield);
-      FS.Add(u"<g class=\"chart-legend-item\" value=\"").Add(EscapeAttributeValue(x)).Add(u"\">");
+      FS.Add(u"<g class=\"chart-legend-item\" value=\"");
+      if (AttributeEscapeLength(x) == 0) FS.Add(x);
+      else FS.Add(EscapeAttributeValue(x));
+      FS.Add(u"\">");
       FS.Circle(p.X, p.Y, 5, GetColor(Chart, i), 0, 0);
       FS.Text(p.TextX, p.Y + 5, p.Anchor, First50(x), String(), String(), String());
-      FS.Text(p.ValueX, p.Y + 5, p.Anchor, rtl::Trim(rtl::FormatFloat(Chart.LegendFormat(), V)), u"font-weight: bold",
-              String(), String());
+      uint32_t bits;
+      std::memcpy(&bits, &V, sizeof bits);
+      auto known = valueTexts.find(bits);
+      if (known == valueTexts.end()) {
+        String t = rtl::Trim(rtl::FormatFloat(format, V));
+        if (valueTexts.size() >= 4096) {
+          FS.Text(p.ValueX, p.Y + 5, p.Anchor, t, u"font-weight: bold", String(), String());
+          FS.Add(u"</g>");
+          continue;
+        }
+        known = valueTexts.emplace(bits, std::move(t)).first;
+      }
+      FS.Text(p.ValueX, p.Y + 5, p.Anchor, known->second, u"font-weight: bold", String(), String());
       FS.Add(u"</g>");
     }
   }
   FS.Add(u"</g>");
-  return FS.AsString();
 }
 
 }  // namespace qv

@@ -25,5 +25,9 @@ TLegendItemPos LegendItemPos(const THtChartProcessor& Chart, int32_t Index);
 // row; empty when Node's "legend" is "false".
 String DrawLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<String>* Names,
                   const std::vector<String>* Captions);
+// The same appended to Out, the picture being drawn: a legend of many rows is not built apart
+// and copied in. The legend writes no path commands, so Out's own state stays as it was.
+void WriteLegend(THtChartProcessor& Chart, THtXMLNode* Node, const std::vector<String>* Names,
+                 const std::vector<String>* Captions, THtSVGWriter& Out);
 
 }  // namespace qv

@@ -181,6 +181,9 @@ class TChartElement : public THtmlNode {
 
   bool Processed = false;
   THtChartProcessor* Processor = nullptr;  // the processor of the current rendering
+  // The picture as written, for a chart at the top of its document whose picture has the plain
+  // shape of chart_picture_text.h: written in place of the element without reading it into nodes.
+  String PictureText;
 };
 
 }  // namespace qv

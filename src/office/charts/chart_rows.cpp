@@ -63,7 +63,10 @@ double RowFieldFloat(THtChartProcessor& Chart, THtXMLNode* Row, const String& Fi
     Chart.fScriptVarsNode = Row;
     return ResultFloat(e.Evaluate());
   }
-  return FastStrToFloat(Row->GetAttribute(Field));
+  // Read in place: a value is not copied only to be read as a number.
+  int32_t k;
+  if (THtAttributes* a = Row->Attributes(); a && a->Find(Field, k)) return FastStrToFloat(a->GetValue(k));
+  return FastStrToFloat(StringView());
 }
 
 String GetFieldValue(THtChartProcessor& Chart, int32_t RowIndex, const String& Field) {

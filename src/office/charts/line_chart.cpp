@@ -116,12 +116,14 @@ void THtChartTypeLine::Process(THtChartProcessor& Chart, THtXMLNode* Series, THt
   const bool markers = IsScatter || Dots || IsBubble || Chart.VisibleSeriesCount() < 1;
   auto DrawPoint = [&](uint32_t Color, int32_t Index, float X, float Base, float Value) {
     const uint32_t Light = LightenColor(Color, 30);
-    const String Title = !Chart.hintfield.empty() ? GetFieldValue(Chart, Index, Chart.hintfield)
-                                                  : rtl::FormatFloat(Chart.ValueMarkFormat(), Value);
+    // The point's title is written only with markers; a hint field is read for every point.
+    String Title;
+    if (!Chart.hintfield.empty()) Title = GetFieldValue(Chart, Index, Chart.hintfield);
     const float Px = Half + X, Py = Y2 - float(AxisPos(ya, Value));
     // A point whose place is no number is left out.
     if (!std::isfinite(Px) || !std::isfinite(Py)) return;
     if (markers) {
+      if (Chart.hintfield.empty()) Title = rtl::FormatFloat(Chart.ValueMarkFormat(), Value);
       S.s(u"<g title=\"").s(EscapeAttributeValue(Title)).s(u"\">");
       if (IsBubble) {
         const double z = GetFieldFloat(Chart, Index, zfield);
@@ -147,7 +149,7 @@ void THtChartTypeLine::Process(THtChartProcessor& Chart, THtXMLNode* Series, THt
       }
       S.s(u"</g>");
     } else if (LastX != 0) {
-      if (Px != float(LastX) || Py != float(LastY)) LinePath += u" " + Num(Px) + u"  " + Num(Py) + u" ";
+      if (Px != float(LastX) || Py != float(LastY)) LinePath.append(u" ").append(Num(Px)).append(u"  ").append(Num(Py)).append(u" ");
     } else if (IsArea) {
       AreaStart = u"M" + Num(Px) + u" " + Num(Base) + u" ";
       LinePath = Num(Px) + u" " + Num(Py) + u" ";
@@ -174,7 +176,8 @@ void THtChartTypeLine::Process(THtChartProcessor& Chart, THtXMLNode* Series, THt
       const uint32_t color = Chart.SeriesCount == 1 ? GetColor(Chart, q) : GetColor(Chart, Chart.SeriesIndex);
       S.Add(u"\r\n");
       DrawPoint(color, q, P, base, V);
-      if (Chart.SeriesIndex == 0 && !XNumeric)
+      // Only every Every-th category is labelled: the others' texts are not read.
+      if (Chart.SeriesIndex == 0 && !XNumeric && q % Every == 0)
         DrawXLabel(Chart, S, true, q, xstep, xscale, Depth, P, Every, GetFieldValue(Chart, q, xfield), String());
     }
   } else {

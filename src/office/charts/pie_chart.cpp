@@ -107,8 +107,12 @@ void THtChartTypePie::Process(THtChartProcessor& Chart, THtXMLNode* Series, THtX
     float y0 = -1000, prevY = -1000, prevX = -1000;
     for (int32_t i = 0; i < rows; ++i) {
       S.Value = values[size_t(i)];
+      if (!visible[size_t(i)]) {
+        // A slice too small to draw needs no points, only its angles for the slices after it.
+        AdvanceSliceAngles(S);
+        continue;
+      }
       CalcSlice(S);
-      if (!visible[size_t(i)]) continue;
       const uint32_t color = GetColor(Chart, i);
       const TPointF os = at(S.OuterStart), oe = at(S.OuterEnd), is = at(S.InnerStart), ie = at(S.InnerEnd);
       THtSVGWriter w(1024);
@@ -200,7 +204,7 @@ void THtChartTypePie::Process(THtChartProcessor& Chart, THtXMLNode* Series, THtX
     FlushLines(list, SVG);
   }
   // 11. The legend of the rows.
-  if (Series->GetAttribute(u"legend") != u"false") SVG.Add(DrawLegend(Chart, Series, nullptr, nullptr));
+  if (Series->GetAttribute(u"legend") != u"false") WriteLegend(Chart, Series, nullptr, nullptr, SVG);
 }
 
 }  // namespace qv

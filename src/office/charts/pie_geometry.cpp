@@ -15,7 +15,7 @@ void PolarPoints(float& X1, float& Y1, float& X2, float& Y2, float A1, float A2,
   Y2 = y2;
 }
 
-void CalcSlice(TPieSlice& S) {
+void AdvanceSliceAngles(TPieSlice& S) {
   const bool none = std::fabs(S.Total) <= 0.0001f;
   S.StartAngle = none ? 0 : S.Cumulated / S.Total * 360;
   S.Cumulated += float(S.Direction) * S.Value;
@@ -30,6 +30,10 @@ void CalcSlice(TPieSlice& S) {
     S.MidAngle = S.EndAngle > S.StartAngle ? (S.StartAngle + S.EndAngle) / 2 : (S.StartAngle + 360 + S.EndAngle) / 2;
     if (S.MidAngle > 360) S.MidAngle -= 360;
   }
+}
+
+void CalcSlice(TPieSlice& S) {
+  AdvanceSliceAngles(S);
   if (S.Donut < 1) {
     S.InnerStart = TPointF(0, 0);
     S.InnerEnd = TPointF(0, 0);

@@ -36,6 +36,9 @@ struct TPieSlice {
 void PolarPoints(float& X1, float& Y1, float& X2, float& Y2, float A1, float A2, float RX, float RY);
 // Advances the slice record by its Value.
 void CalcSlice(TPieSlice& Slice);
+// The part of CalcSlice that moves the running total on and sets the angles and the large-arc
+// flag, without the points: what a slice that is not drawn needs for the slices after it.
+void AdvanceSliceAngles(TPieSlice& Slice);
 // Appends "\r\n" + each line to Out and empties Lines.
 void FlushLines(std::vector<String>& Lines, TFastString& Out);
 inline const String& IfThenStr(bool Condition, const String& A, const String& B) { return Condition ? A : B; }

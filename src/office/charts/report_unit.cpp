@@ -1,8 +1,10 @@
 #include "office/charts/report_unit.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "office/charts/bar_chart.h"
+#include "office/charts/chart_picture_text.h"
 #include "office/charts/chart_processor.h"
 #include "office/charts/chart_types.h"
 #include "office/charts/line_chart.h"
@@ -38,11 +40,75 @@ int32_t UnitCount = 0;
 
 // Chart markup to the HTML the report document makes of it.
 String RenderChartMarkup(const String& Markup) {
+  String out;
+  if (RenderPlainChartMarkup(Markup, out)) return out;
   auto doc = THtReportDocument::CreatefromString(Markup);
   return doc->Render();
 }
 
+bool StartsWithAt(const String& S, size_t At, StringView What) { return S.compare(At, What.size(), What) == 0; }
+
+// Whether Markup has the shape chart parts give: it starts with the chart's start tag and ends
+// with its end tag, every tag between is one of the markup's elements, and text stands only in
+// the colours. Such markup needs no template pass (no "{{"), holds no report element but the
+// one chart and no declaration, comment, query or interactive chart; a report document would
+// read it into the same chart element and rows as the processor's XML reader does.
+bool IsPlainChartMarkup(const String& Markup) {
+  static const StringView inner[] = {u"COLORS", u"COLOR", u"SERIES", u"S", u"LEGEND", u"ROWDATA", u"R"};
+  if (!StartsWithAt(Markup, 0, u"<chart ") || Markup.size() < 16 ||
+      !StartsWithAt(Markup, Markup.size() - 8, u"</chart>") || Markup.find(u"{{") != String::npos)
+    return false;
+  size_t charts = 0;
+  bool inColor = false;
+  for (size_t at = Markup.find(u'<'); at != String::npos;) {
+    const size_t nameAt = at + 1 + (at + 1 < Markup.size() && Markup[at + 1] == u'/');
+    size_t end = nameAt;
+    while (end < Markup.size() && ((Markup[end] >= u'A' && Markup[end] <= u'Z') || (Markup[end] >= u'a' && Markup[end] <= u'z')))
+      ++end;
+    const StringView name(Markup.data() + nameAt, end - nameAt);
+    if (end >= Markup.size() || (Markup[end] != u' ' && Markup[end] != u'>' && Markup[end] != u'/')) return false;
+    bool known = name == u"chart";
+    if (known && nameAt == at + 1 && ++charts > 1) return false;
+    for (StringView n : inner) known = known || name == n;
+    if (!known) return false;
+    const bool endTag = nameAt != at + 1;
+    inColor = name == u"COLOR" && !endTag;
+    const size_t close = Markup.find(u'>', end);
+    if (close == String::npos) return false;
+    // Attribute values of the markup never hold '<' or '>' (they are escaped), so the tag ends here.
+    at = close + 1;
+    if (at >= Markup.size()) break;
+    if (Markup[at] != u'<') {
+      if (!inColor) return false;
+      at = Markup.find(u'<', at);
+      if (at == String::npos) return false;
+    }
+  }
+  return charts == 1 && StringView(Markup).substr(0, Markup.find(u'>')).find(u"active") == StringView::npos;
+}
+
 }  // namespace
+
+bool RenderPlainChartMarkup(const String& Markup, String& Out) {
+  if (!IsPlainChartMarkup(Markup)) return false;
+  String picture;
+  {
+    THtChartProcessor p;
+    p.Parse(nullptr, Markup);
+    picture = p.GenerateHTML();
+  }
+  String written;
+  if (AppendPictureAsWritten(picture, written)) {
+    Out = std::move(written);
+    return true;
+  }
+  // A picture of another shape comes out as the report's reader and writer give it.
+  THtmlNode holder;
+  auto* node = static_cast<THtmlNode*>(holder.AddChild(&THtmlNode::ClassRef));
+  node->SetOuterHTML(picture);
+  Out = node->GetOuterHTML();
+  return true;
+}
 
 QV_DEFINE_NODE_CLASS(THtDataPacketElement, THtmlNode)
 QV_DEFINE_NODE_CLASS(THtBarcodeElement, THtmlNode)

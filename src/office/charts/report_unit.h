@@ -18,6 +18,12 @@ namespace qv {
 void InitializeReportUnit();
 void FinalizeReportUnit();
 
+// Chart markup of the shape chart parts give (TOODocument::ChartMarkup: one static "chart" of
+// colours, series elements, a legend and rows, no template tags, no text outside the colours)
+// drawn straight by the chart processor, into Out as a report document would write it; false,
+// Out untouched, for markup of any other shape, which a report document then renders.
+bool RenderPlainChartMarkup(const String& Markup, String& Out);
+
 // The chart markup stored in the interactive chart that Node belongs to (a new node the caller
 // owns), with that chart's svg element in SVG; null (SVG null) when Node is in no such chart.
 std::unique_ptr<THtXMLNode> FindChartMarkup(THtNode* Node, THtNode*& SVG);
