@@ -1,0 +1,118 @@
+// The document pager on long documents, one thread. A document is opened as the viewer opens it
+// (the markup parsed) and paged onto the recording canvas, the way the print preview pages it.
+// BM_FirstPage times the start of the paging and the first page (what the preview waits for
+// before it shows a page), laid out page by page and, for comparison, with the whole document
+// laid out before the first page; BM_Open the opening alone; BM_WholePaging every page (with
+// the process's peak memory). Files: Node.js's API page (Debian's nodejs documentation,
+// api/all.html) when installed, and the 51-page DOCX that bench/make_long_docx.py writes into
+// the temporary folder.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "canvas/meta_canvas.h"
+#include "formats/engine.h"
+#include "layout/document.h"
+#include "layout/document_pager.h"
+
+namespace {
+
+using qv::String;
+
+struct TFile {
+  std::string Name;
+  std::string Path;
+};
+
+std::vector<TFile> Files() {
+  std::vector<TFile> r;
+  const std::string node = "/usr/share/doc/nodejs/api/all.html";
+  if (std::filesystem::exists(node)) r.push_back({"node_all_html", node});
+  const std::string docx = std::filesystem::temp_directory_path() / "qv_bench_pager_long.docx";
+  if (!std::filesystem::exists(docx)) {
+    const std::string cmd = std::string("python3 ") + QV_SOURCE_DIR + "/bench/make_long_docx.py " + docx +
+                            " > /dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) std::filesystem::remove(docx);
+  }
+  if (std::filesystem::exists(docx)) r.push_back({"long_docx", docx});
+  return r;
+}
+
+std::unique_ptr<qv::THtDocument> Open(const std::string& Path) {
+  qv::StartEngine();
+  return qv::OpenDocument(rtl::UTF8ToUTF16(Path));
+}
+
+// Pages Doc onto a fresh recording canvas: Pages pages (0: all of them).
+int32_t PageOut(qv::THtDocument& Doc, int32_t Pages, bool WholeFirst) {
+  qv::THtMetaCanvas meta;
+  qv::TDocumentPager pager(Doc);
+  pager.LayOutWholeAfterPaging = false;
+  pager.LayOutWholeFirst = WholeFirst;
+  pager.BeginPaging(meta, 0, 0, false);
+  int32_t n = 0;
+  bool more = true;
+  while (more && (Pages == 0 || n < Pages)) {
+    more = pager.NextPage(meta);
+    ++n;
+  }
+  if (!more) pager.EndPaging(meta);
+  return meta.GetPageCount();
+}
+
+void Register() {
+  for (const TFile& f : Files()) {
+    for (int whole = 0; whole < 2; ++whole) {
+      const std::string mode = whole ? "/whole_layout_first" : "/page_by_page";
+      benchmark::RegisterBenchmark(("BM_FirstPage/" + f.Name + mode).c_str(),
+                                   [f, whole](benchmark::State& state) {
+                                     int32_t pages = 0;
+                                     for (auto _ : state) {
+                                       state.PauseTiming();
+                                       std::unique_ptr<qv::THtDocument> doc = Open(f.Path);
+                                       state.ResumeTiming();
+                                       pages = PageOut(*doc, 1, whole != 0);
+                                       state.PauseTiming();
+                                       doc.reset();
+                                       state.ResumeTiming();
+                                     }
+                                     state.counters["pages"] = pages;
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(5);
+    }
+    benchmark::RegisterBenchmark(("BM_Open/" + f.Name).c_str(),
+                                 [f](benchmark::State& state) {
+                                   for (auto _ : state) benchmark::DoNotOptimize(Open(f.Path));
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
+    benchmark::RegisterBenchmark(("BM_WholePaging/" + f.Name).c_str(),
+                                 [f](benchmark::State& state) {
+                                   std::unique_ptr<qv::THtDocument> doc = Open(f.Path);
+                                   int32_t pages = 0;
+                                   for (auto _ : state) pages = PageOut(*doc, 0, false);
+                                   state.counters["pages"] = pages;
+                                   rusage u{};
+                                   getrusage(RUSAGE_SELF, &u);
+                                   state.counters["peak_MB"] = double(u.ru_maxrss) / 1024;
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Register();
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
