@@ -7,6 +7,7 @@
 // api/all.html) when installed, and the 51-page DOCX that bench/make_long_docx.py writes into
 // the temporary folder.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdlib>
@@ -65,7 +66,59 @@ int32_t PageOut(qv::THtDocument& Doc, int32_t Pages, bool WholeFirst) {
   return meta.GetPageCount();
 }
 
+// A report of Pages pages: a heading, six paragraphs and a small table on each.
+String LongReport(int Pages) {
+  const String words =
+      u"Candide was brought up in the castle of the most noble Baron of Thunder-ten-tronckh, where "
+      u"everything was for the best in the best of all possible worlds. ";
+  String s = u"<html><body>";
+  for (int page = 1; page <= Pages; ++page) {
+    s += u"<h1 style=\"page-break-before:" + String(page > 1 ? u"always" : u"auto") + u"\">Kapitel " +
+         rtl::UTF8ToUTF16(std::to_string(page)) + u"</h1>";
+    for (int p = 0; p < 6; ++p) s += u"<p>" + words + words + words + u"</p>";
+    s += u"<table border=1><tr><td>eins</td><td>zwei</td></tr><tr><td>drei</td><td>vier</td></tr></table>";
+  }
+  return s + u"</body></html>";
+}
+
+double HeapMB() { return double(mallinfo2().uordblks) / (1024 * 1024); }
+
+// The recorded pages of a long report: the heap the recordings take ("recordings_kb_a_page",
+// what freeing the recording canvas gives back) beside the document's own ("document_mb").
+void BM_RecordingsMemory(benchmark::State& state) {
+  qv::StartEngine();
+  const String report = LongReport(int(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    malloc_trim(0);
+    const double before = HeapMB();
+    auto doc = std::make_unique<qv::THtDocument>();
+    doc->Parse(report);
+    const double parsed = HeapMB();
+    auto meta = std::make_unique<qv::THtMetaCanvas>();
+    qv::TDocumentPager pager(*doc);
+    pager.LayOutWholeAfterPaging = false;
+    state.ResumeTiming();
+    pager.GeneratePagesForPrint(*meta, 0, 0, false);
+    state.PauseTiming();
+    const int32_t pages = meta->GetPageCount();
+    const double paged = HeapMB();
+    meta.reset();
+    const double unrecorded = HeapMB();
+    state.counters["pages"] = pages;
+    state.counters["document_mb"] = parsed - before;
+    state.counters["layout_mb"] = unrecorded - parsed;
+    state.counters["recordings_kb_a_page"] = (paged - unrecorded) * 1024 / std::max(1, pages);
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+
 void Register() {
+  benchmark::RegisterBenchmark("BM_RecordingsMemory", BM_RecordingsMemory)
+      ->Arg(1000)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
   for (const TFile& f : Files()) {
     for (int whole = 0; whole < 2; ++whole) {
       const std::string mode = whole ? "/whole_layout_first" : "/page_by_page";
@@ -84,14 +137,14 @@ void Register() {
                                      state.counters["pages"] = pages;
                                    })
           ->Unit(benchmark::kMillisecond)
-          ->Iterations(5);
+          ->Iterations(1);
     }
     benchmark::RegisterBenchmark(("BM_Open/" + f.Name).c_str(),
                                  [f](benchmark::State& state) {
                                    for (auto _ : state) benchmark::DoNotOptimize(Open(f.Path));
                                  })
         ->Unit(benchmark::kMillisecond)
-        ->Iterations(5);
+        ->Iterations(1);
     benchmark::RegisterBenchmark(("BM_WholePaging/" + f.Name).c_str(),
                                  [f](benchmark::State& state) {
                                    std::unique_ptr<qv::THtDocument> doc = Open(f.Path);
