@@ -20,6 +20,7 @@
 #include "formats/engine.h"
 #include "layout/document.h"
 #include "layout/document_pager.h"
+#include "long_report.h"
 
 namespace {
 
@@ -66,20 +67,7 @@ int32_t PageOut(qv::THtDocument& Doc, int32_t Pages, bool WholeFirst) {
   return meta.GetPageCount();
 }
 
-// A report of Pages pages: a heading, six paragraphs and a small table on each.
-String LongReport(int Pages) {
-  const String words =
-      u"Candide was brought up in the castle of the most noble Baron of Thunder-ten-tronckh, where "
-      u"everything was for the best in the best of all possible worlds. ";
-  String s = u"<html><body>";
-  for (int page = 1; page <= Pages; ++page) {
-    s += u"<h1 style=\"page-break-before:" + String(page > 1 ? u"always" : u"auto") + u"\">Kapitel " +
-         rtl::UTF8ToUTF16(std::to_string(page)) + u"</h1>";
-    for (int p = 0; p < 6; ++p) s += u"<p>" + words + words + words + u"</p>";
-    s += u"<table border=1><tr><td>eins</td><td>zwei</td></tr><tr><td>drei</td><td>vier</td></tr></table>";
-  }
-  return s + u"</body></html>";
-}
+using qv::bench::LongReport;
 
 double HeapMB() { return double(mallinfo2().uordblks) / (1024 * 1024); }
 
