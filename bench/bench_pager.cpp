@@ -133,18 +133,19 @@ void Register() {
                                  })
         ->Unit(benchmark::kMillisecond)
         ->Iterations(1);
-    benchmark::RegisterBenchmark(("BM_WholePaging/" + f.Name).c_str(),
-                                 [f](benchmark::State& state) {
-                                   std::unique_ptr<qv::THtDocument> doc = Open(f.Path);
-                                   int32_t pages = 0;
-                                   for (auto _ : state) pages = PageOut(*doc, 0, false);
-                                   state.counters["pages"] = pages;
-                                   rusage u{};
-                                   getrusage(RUSAGE_SELF, &u);
-                                   state.counters["peak_MB"] = double(u.ru_maxrss) / 1024;
-                                 })
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(1);
+    for (int whole = 0; whole < 2; ++whole)
+      benchmark::RegisterBenchmark(("BM_WholePaging/" + f.Name + (whole ? "/whole_layout_first" : "/page_by_page")).c_str(),
+                                   [f, whole](benchmark::State& state) {
+                                     std::unique_ptr<qv::THtDocument> doc = Open(f.Path);
+                                     int32_t pages = 0;
+                                     for (auto _ : state) pages = PageOut(*doc, 0, whole != 0);
+                                     state.counters["pages"] = pages;
+                                     rusage u{};
+                                     getrusage(RUSAGE_SELF, &u);
+                                     state.counters["peak_MB"] = double(u.ru_maxrss) / 1024;
+                                   })
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(1);
   }
 }
 
