@@ -463,50 +463,72 @@ void TDocumentPager::DrawFootnotes(THtCanvas& C) {
 
 // ---- The page loop ----
 
-void TDocumentPager::CollectPageElements(bool LaidOut) {
+void TDocumentPager::CollectPageElements(bool LaidOut, bool ClearStamps) {
   RunningElements.clear();
   FFootnoteSet.clear();
   FLastVisible = nullptr;
   FLastVisibleOpen = false;
-  std::vector<TElement*> stack;
+  // The walk also forgets the printed stamps and forced breaks of an earlier paging pass (every
+  // element of the tree, with the runs of its generated boxes), when asked.
+  auto clear = [](TElement* E) {
+    E->Flags.Exclude(efPBBeforeProcessed);
+    E->Flags.Exclude(efPBAfterProcessed);
+    for (int32_t i = 0; i < E->LineBlocks.Count(); ++i) E->LineBlocks.GetBlock(i)->PrintedPage = -1;
+    for (TStyledHTMLNode* p : {E->Before, E->After})
+      if (TElement* pe = AsElement(p))
+        for (int32_t i = 0; i < pe->LineBlocks.Count(); ++i) pe->LineBlocks.GetBlock(i)->PrintedPage = -1;
+  };
+  struct TItem {
+    TElement* E;
+    bool Collect;  // looked at for the page elements
+    bool Tree;     // a child in the tree (not a generated box)
+  };
+  std::vector<TItem> stack;
+  if (ClearStamps) clear(&Doc);
   for (int32_t i = Doc.ChildCount(); i-- > 0;)
-    if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
+    if (TElement* c = Doc.GetChild(i)) stack.push_back({c, true, true});
   while (!stack.empty()) {
-    TElement* e = stack.back();
+    const TItem item = stack.back();
     stack.pop_back();
-    if (!e->FStyle || e->Depth >= MaxElementDepth || e->Hidden()) continue;
-    if (e->IsText()) {
+    TElement* e = item.E;
+    if (ClearStamps && item.Tree) clear(e);
+    bool collect = item.Collect && e->FStyle && e->Depth < MaxElementDepth && !e->Hidden();
+    if (collect && e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i)
         if (VisibleRun(e->LineBlocks.GetBlock(i))) {
           FLastVisible = e;
           FLastVisibleOpen = false;
           break;
         }
-      continue;
-    }
-    if (e->FStyle->FPosition == epRunning) {
+      collect = false;
+    } else if (collect && e->FStyle->FPosition == epRunning) {
       // The running box is taken whole; boxes inside it are part of it.
       if (Float(*e->FStyle) == fFootNote) FFootnoteSet.insert(e);
       else AddRunningElement(e);
-      continue;
-    }
-    if (e->IsReplacedElement()) {
-      FLastVisible = e;
-      FLastVisibleOpen = false;
-    } else if (e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent()) {
-      if (LaidOut) {
-        if (e->BorderRect().Height() > 0) FLastVisible = e;
-      } else if (SurelyHasHeight(e)) {
+      collect = false;
+    } else if (collect) {
+      if (e->IsReplacedElement()) {
         FLastVisible = e;
         FLastVisibleOpen = false;
-      } else {
-        FLastVisibleOpen = true;
+      } else if (e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent()) {
+        if (LaidOut) {
+          if (e->BorderRect().Height() > 0) FLastVisible = e;
+        } else if (SurelyHasHeight(e)) {
+          FLastVisible = e;
+          FLastVisibleOpen = false;
+        } else {
+          FLastVisibleOpen = true;
+        }
       }
+      if (TElement* a = AsElement(e->After)) stack.push_back({a, true, false});
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back({c, true, item.Tree});
+      if (TElement* b = AsElement(e->Before)) stack.push_back({b, true, false});
+      continue;
     }
-    if (TElement* a = AsElement(e->After)) stack.push_back(a);
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (TElement* c = e->GetChild(i)) stack.push_back(c);
-    if (TElement* b = AsElement(e->Before)) stack.push_back(b);
+    if (ClearStamps && item.Tree)
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back({c, false, true});
   }
   for (TElement* s : FSectionOrder) {
     TElement* first = FirstContentOf(s);
@@ -514,7 +536,7 @@ void TDocumentPager::CollectPageElements(bool LaidOut) {
   }
 }
 
-void TDocumentPager::LayOut(float ClientWidth, float ClientHeight, bool Whole, bool Collect) {
+void TDocumentPager::LayOut(float ClientWidth, float ClientHeight, bool Whole, bool Collect, bool ClearStamps) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
   Doc.PageLimit = 0;
   struct TSkip {
@@ -526,7 +548,7 @@ void TDocumentPager::LayOut(float ClientWidth, float ClientHeight, bool Whole, b
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
   if (!Collect) return;
   FContentBottom = Doc.SelfFlow ? Doc.SelfFlow->FBottom : Doc.ContentHeight;
-  CollectPageElements(Whole);
+  CollectPageElements(Whole, ClearStamps);
 }
 
 void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
@@ -727,18 +749,19 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   PageClientSize(PageWidthPixels, PageHeightPixels, clientW, clientH);
   // A fitted document is measured whole; any other is laid out page by page, unless a decision
   // of the paging needs the heights of boxes only the whole layout gives.
+  // (Each of these layouts forgets the stamps of an earlier paging pass.)
   FLaidOutWhole = LayOutWholeFirst || FitInOnePage;
-  LayOut(clientW, clientH, FLaidOutWhole);
+  LayOut(clientW, clientH, FLaidOutWhole, true, true);
   if (!FLaidOutWhole && FLastVisibleOpen) {
     FLaidOutWhole = true;
-    LayOut(clientW, clientH, true);
+    LayOut(clientW, clientH, true, true, true);
   }
   if (FitInOnePage) {
     // Shrink by steps until the document fits inside the margins of one page, never below
     // the smallest zoom.
     while (Zoom > MinFitZoom && FContentBottom * Zoom > clientH) {
       Zoom = std::max(MinFitZoom, Zoom * FitZoomStep);
-      LayOut(clientW, clientH);
+      LayOut(clientW, clientH, true, true, true);
     }
   }
   // The pages start from the prepared boxes, not from what the whole layout left in them (the
@@ -748,7 +771,6 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
       if (TElement* c = AsElement(Doc.GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
   FLayout = std::make_unique<TPagedLayout>(Doc);
   FPageRanges.reset();
-  ClearPrintedStamps(Doc);
   EndPageStarts(Doc);
 }
 

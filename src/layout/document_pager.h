@@ -198,8 +198,9 @@ class TDocumentPager {
 
   // Lays the whole document out (measuring: fit in one page, running elements); with Whole
   // false it only styles and measures the boxes (the pages lay themselves out). Collect: the
-  // running elements, footnotes, sections and last content are found again.
-  void LayOut(float ClientWidth, float ClientHeight, bool Whole = true, bool Collect = true);
+  // running elements, footnotes, sections and last content are found again; ClearStamps: the
+  // printed stamps and forced breaks of an earlier pass are forgotten with them.
+  void LayOut(float ClientWidth, float ClientHeight, bool Whole = true, bool Collect = true, bool ClearStamps = false);
   // Lays out the current page: the content the earlier pages did not print, into a box of the
   // page's content size.
   void LayOutPage(float ClientWidth, float ClientHeight);
@@ -217,8 +218,9 @@ class TDocumentPager {
   void PrepareRunningElement(TElement* E, bool Restyle = true);
   // Footnotes carry the class "footnote" and show their number at their start on pages.
   void PrepareFootnotes();
-  // LaidOut: the document was laid out whole (the heights of boxes are known).
-  void CollectPageElements(bool LaidOut);
+  // LaidOut: the document was laid out whole (the heights of boxes are known). ClearStamps: the
+  // same walk forgets every printed stamp and forced break taken (ClearPrintedStamps).
+  void CollectPageElements(bool LaidOut, bool ClearStamps);
   void DrawSection(TElement* Section, int32_t FirstPage);
   TElement* SectionChild(TElement* Section, const char16_t* Tag);
   float PageSelectorBase(TElement* Section);
