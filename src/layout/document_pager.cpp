@@ -470,14 +470,7 @@ void TDocumentPager::CollectPageElements(bool LaidOut, bool ClearStamps) {
   FLastVisibleOpen = false;
   // The walk also forgets the printed stamps and forced breaks of an earlier paging pass (every
   // element of the tree, with the runs of its generated boxes), when asked.
-  auto clear = [](TElement* E) {
-    E->Flags.Exclude(efPBBeforeProcessed);
-    E->Flags.Exclude(efPBAfterProcessed);
-    for (int32_t i = 0; i < E->LineBlocks.Count(); ++i) E->LineBlocks.GetBlock(i)->PrintedPage = -1;
-    for (TStyledHTMLNode* p : {E->Before, E->After})
-      if (TElement* pe = AsElement(p))
-        for (int32_t i = 0; i < pe->LineBlocks.Count(); ++i) pe->LineBlocks.GetBlock(i)->PrintedPage = -1;
-  };
+  const auto clear = ClearPrintedStamp;
   struct TItem {
     TElement* E;
     bool Collect;  // looked at for the page elements
