@@ -50,8 +50,9 @@ std::unique_ptr<qv::THtDocument> Open(const std::string& Path) {
   return qv::OpenDocument(rtl::UTF8ToUTF16(Path));
 }
 
-// Pages Doc onto a fresh recording canvas: Pages pages (0: all of them).
-int32_t PageOut(qv::THtDocument& Doc, int32_t Pages, bool WholeFirst) {
+// Pages Doc onto a fresh recording canvas: Pages pages (0: all of them). LaidOutWhole: the
+// pager laid the document out whole before the first page.
+int32_t PageOut(qv::THtDocument& Doc, int32_t Pages, bool WholeFirst, bool* LaidOutWhole = nullptr) {
   qv::THtMetaCanvas meta;
   qv::TDocumentPager pager(Doc);
   pager.LayOutWholeAfterPaging = false;
@@ -64,6 +65,7 @@ int32_t PageOut(qv::THtDocument& Doc, int32_t Pages, bool WholeFirst) {
     ++n;
   }
   if (!more) pager.EndPaging(meta);
+  if (LaidOutWhole) *LaidOutWhole = pager.LaidOutWholeFirst();
   return meta.GetPageCount();
 }
 
@@ -113,16 +115,18 @@ void Register() {
       benchmark::RegisterBenchmark(("BM_FirstPage/" + f.Name + mode).c_str(),
                                    [f, whole](benchmark::State& state) {
                                      int32_t pages = 0;
+                                     bool laidOutWhole = false;
                                      for (auto _ : state) {
                                        state.PauseTiming();
                                        std::unique_ptr<qv::THtDocument> doc = Open(f.Path);
                                        state.ResumeTiming();
-                                       pages = PageOut(*doc, 1, whole != 0);
+                                       pages = PageOut(*doc, 1, whole != 0, &laidOutWhole);
                                        state.PauseTiming();
                                        doc.reset();
                                        state.ResumeTiming();
                                      }
                                      state.counters["pages"] = pages;
+                                     state.counters["laid_out_whole"] = laidOutWhole;
                                    })
           ->Unit(benchmark::kMillisecond)
           ->Iterations(1);
