@@ -512,10 +512,7 @@ void THtDocument::Refresh() {
   if (NeedRecalc) Recalc();
 }
 
-void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
-  if (Calculating) return;
-  Calculating = true;
-  ++LayoutGeneration;
+void THtDocument::SetViewPort(const rtl::TRect& AViewPort) {
   ViewPort = AViewPort;
   const float dpi = DPI > 0 && std::isfinite(DPI) ? DPI : 96;
   float w = std::clamp(float(AViewPort.Width()) * 96 / dpi, 0.0f, rtl::kMaxLength);
@@ -524,9 +521,16 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
                          float(AViewPort.Top) + h);
   ViewWidth = w;
   ViewHeight = h;
-  int32_t oldWidth = ClientWidth;
   ClientWidth = int32_t(std::lround(w));
   ClientHeight = int32_t(std::lround(h));
+}
+
+void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
+  if (Calculating) return;
+  Calculating = true;
+  ++LayoutGeneration;
+  int32_t oldWidth = ClientWidth;
+  SetViewPort(AViewPort);
   if (NeedReindex) RecalcIndexes();
   if (Changed || oldWidth != ClientWidth) CalcStyle(&Styles);
   NeedRecalc = false;
@@ -554,6 +558,11 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   // Preparation pass.
   for (int32_t i = 0; i < ChildCount(); ++i)
     if (auto* c = AsElement(GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
+  if (SkipLayoutPass) {
+    UpdateStackingLayers();
+    Calculating = false;
+    return;
+  }
   // Layout pass.
   LayoutContent(true, true);
   CalcPositionedElements();

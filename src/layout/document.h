@@ -144,6 +144,10 @@ class THtDocument : public TElement {
   // Lays the document out for a view port in device pixels.
   void CalcSize(const rtl::TRect& AViewPort);
   void CalcSize(int32_t AWidth, int32_t AHeight) { CalcSize(rtl::TRect(0, 0, AWidth, AHeight)); }
+  // Sets the view port (and the view and client sizes from it) as CalcSize does, without a
+  // layout: a style pass after it sees the view the next CalcSize of that port lays out for, and
+  // that CalcSize styles again only when the document changed.
+  void SetViewPort(const rtl::TRect& AViewPort);
   void Recalc() { CalcSize(ViewPort); }
   // Drops what was kept of the last layout and painting (the hit-test index) and marks the
   // document for a new style pass.
@@ -463,6 +467,9 @@ class THtDocument : public TElement {
   float PageLimit = 0;
   bool PageHasContent = false;
   int32_t PageBreakCount = 0;
+  // CalcSize stops after the box and preparation passes, before the layout pass: the pager
+  // then lays the pages out one by one, each only as far as it reaches.
+  bool SkipLayoutPass = false;
   // Paged and a page is being laid out.
   bool LayingOutPages() const { return Paged && PageLimit > 0; }
   // While TrackIncomplete is set, every box whose efCompletelyDrawn flag the layout clears (see

@@ -72,6 +72,19 @@ String PageRuleSize(THtDocument& Doc, String& Running) {
 
 bool IsTag(TElement* E, const char16_t* Tag) { return E && !E->IsText() && rtl::SameText(E->FTag, Tag); }
 
+// Whether box E, styled and measured but not laid out, has a border box of some height once it
+// is: a box that is not inline (nor a table row or row group) with a vertical border or padding.
+bool SurelyHasHeight(TElement* E) {
+  switch (E->DisplayOf()) {
+    case dsBlock: case dsInlineBlock: case dsTable: case dsTableCell: case dsListItem: case dsFlex:
+    case dsInlineFlex: case dsInlineTable:
+      break;
+    default:
+      return false;
+  }
+  return E->BorderTop + E->BorderBottom + E->PaddingTop + E->PaddingBottom > 0;
+}
+
 
 String Number(double v) { return rtl::FormatFloat(u"0.##", v, u'.', 0); }
 
@@ -450,38 +463,65 @@ void TDocumentPager::DrawFootnotes(THtCanvas& C) {
 
 // ---- The page loop ----
 
-void TDocumentPager::CollectPageElements() {
+void TDocumentPager::CollectPageElements(bool LaidOut, bool ClearStamps) {
   RunningElements.clear();
   FFootnoteSet.clear();
   FLastVisible = nullptr;
-  std::vector<TElement*> stack;
+  FLastVisibleOpen = false;
+  // The walk also forgets the printed stamps and forced breaks of an earlier paging pass (every
+  // element of the tree, with the runs of its generated boxes), when asked.
+  const auto clear = ClearPrintedStamp;
+  struct TItem {
+    TElement* E;
+    bool Collect;  // looked at for the page elements
+    bool Tree;     // a child in the tree (not a generated box)
+  };
+  std::vector<TItem> stack;
+  if (ClearStamps) clear(&Doc);
   for (int32_t i = Doc.ChildCount(); i-- > 0;)
-    if (TElement* c = Doc.GetChild(i)) stack.push_back(c);
+    if (TElement* c = Doc.GetChild(i)) stack.push_back({c, true, true});
   while (!stack.empty()) {
-    TElement* e = stack.back();
+    const TItem item = stack.back();
     stack.pop_back();
-    if (!e->FStyle || e->Depth >= MaxElementDepth || e->Hidden()) continue;
-    if (e->IsText()) {
+    TElement* e = item.E;
+    if (ClearStamps && item.Tree) clear(e);
+    bool collect = item.Collect && e->FStyle && e->Depth < MaxElementDepth && !e->Hidden();
+    if (collect && e->IsText()) {
       for (int32_t i = 0; i < e->LineBlocks.Count(); ++i)
         if (VisibleRun(e->LineBlocks.GetBlock(i))) {
           FLastVisible = e;
+          FLastVisibleOpen = false;
           break;
         }
-      continue;
-    }
-    if (e->FStyle->FPosition == epRunning) {
+      collect = false;
+    } else if (collect && e->FStyle->FPosition == epRunning) {
       // The running box is taken whole; boxes inside it are part of it.
       if (Float(*e->FStyle) == fFootNote) FFootnoteSet.insert(e);
       else AddRunningElement(e);
+      collect = false;
+    } else if (collect) {
+      if (e->IsReplacedElement()) {
+        FLastVisible = e;
+        FLastVisibleOpen = false;
+      } else if (e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent()) {
+        if (LaidOut) {
+          if (e->BorderRect().Height() > 0) FLastVisible = e;
+        } else if (SurelyHasHeight(e)) {
+          FLastVisible = e;
+          FLastVisibleOpen = false;
+        } else {
+          FLastVisibleOpen = true;
+        }
+      }
+      if (TElement* a = AsElement(e->After)) stack.push_back({a, true, false});
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back({c, true, item.Tree});
+      if (TElement* b = AsElement(e->Before)) stack.push_back({b, true, false});
       continue;
     }
-    if (e->IsReplacedElement() ||
-        ((e->FStyle->BackgroundPresent() || e->FStyle->BorderPresent()) && e->BorderRect().Height() > 0))
-      FLastVisible = e;
-    if (TElement* a = AsElement(e->After)) stack.push_back(a);
-    for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (TElement* c = e->GetChild(i)) stack.push_back(c);
-    if (TElement* b = AsElement(e->Before)) stack.push_back(b);
+    if (ClearStamps && item.Tree)
+      for (int32_t i = e->ChildCount(); i-- > 0;)
+        if (TElement* c = e->GetChild(i)) stack.push_back({c, false, true});
   }
   for (TElement* s : FSectionOrder) {
     TElement* first = FirstContentOf(s);
@@ -489,12 +529,19 @@ void TDocumentPager::CollectPageElements() {
   }
 }
 
-void TDocumentPager::LayOut(float ClientWidth, float ClientHeight) {
+void TDocumentPager::LayOut(float ClientWidth, float ClientHeight, bool Whole, bool Collect, bool ClearStamps) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
   Doc.PageLimit = 0;
+  struct TSkip {
+    bool& F;
+    bool Was;
+    ~TSkip() { F = Was; }
+  } skip{Doc.SkipLayoutPass, Doc.SkipLayoutPass};
+  Doc.SkipLayoutPass = !Whole;
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
+  if (!Collect) return;
   FContentBottom = Doc.SelfFlow ? Doc.SelfFlow->FBottom : Doc.ContentHeight;
-  CollectPageElements();
+  CollectPageElements(Whole, ClearStamps);
 }
 
 void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
@@ -576,6 +623,63 @@ void TDocumentPager::UpdatePagePixels() {
   PageHeightPixels = float(std::lround(DPI * PageHeightMM / 25.4f));
 }
 
+void TDocumentPager::PageClientSize(float WidthPx, float HeightPx, float& W, float& H) {
+  PageWidthPixels = WidthPx;
+  PageHeightPixels = HeightPx;
+  CalcPageMargins();
+  // Margins that leave less than a quarter of the page for content are not kept.
+  if (PageMargins.Left + PageMargins.Right > PageWidthPixels * 0.75f ||
+      PageMargins.Top + PageMargins.Bottom > PageHeightPixels * 0.75f)
+    FRuleMargins = PageMargins = TPageMargins();
+  W = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
+  H = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
+}
+
+void TDocumentPager::ChoosePageSize(float W, float H, const String& Rule, const String& Running) {
+  PageWidthMM = W;
+  PageHeightMM = H;
+  Orientation = coDefault;
+  String size = CurrentSection ? CurrentSection->GetAttribute(u"size") : String();
+  const bool custom = !size.empty();
+  if (size.empty()) size = Rule;
+  if (!size.empty()) {
+    TPageSize ps;
+    ParsePageSize(size, ps, DPI);
+    PageWidthMM = ps.WidthMM;
+    PageHeightMM = ps.HeightMM;
+    Orientation = ps.Orientation;
+    if (ps.Fit) FitInOnePage = true;
+    // A section's own size text turns landscape also when the running name of the "@page"
+    // rule says so.
+    if (custom && Running.find(u"landscape") != String::npos && Orientation != coLandscape) {
+      Orientation = coLandscape;
+      if (PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
+    }
+  }
+  if (!AskedPageSize.empty()) {
+    TPageSize ps;
+    if (ParsePageSize(AskedPageSize, ps, DPI)) {
+      PageWidthMM = ps.WidthMM;
+      PageHeightMM = ps.HeightMM;
+    }
+  }
+  if (AskedOrientation != coDefault) {
+    Orientation = AskedOrientation;
+    if ((Orientation == coLandscape) != (PageWidthMM > PageHeightMM)) std::swap(PageWidthMM, PageHeightMM);
+  }
+  if (W != 0) {
+    PageWidthMM = W;
+    PageHeightMM = H;
+    if (Orientation == coLandscape) std::swap(PageWidthMM, PageHeightMM);
+  }
+  if (!(PageWidthMM > 0) || !(PageHeightMM > 0)) {
+    PageWidthMM = Orientation == coLandscape ? 297 : 210;
+    PageHeightMM = Orientation == coLandscape ? 210 : 297;
+  }
+  PageWidthMM = std::clamp(PageWidthMM, 1.0f, MaxPageSideMM);
+  PageHeightMM = std::clamp(PageHeightMM, 1.0f, MaxPageSideMM);
+}
+
 void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset) {
   (void)TopOffset;
   FitInOnePage = Fit;
@@ -607,79 +711,59 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   Doc.Page = 0;
   Doc.PageLimit = 0;
   Doc.PageBreakCount = 0;
-  if (Doc.NeedsRestyle() || !wasPaged) Doc.RecalcStyles();
-  PrepareFootnotes();
-  // The rule is read before the layout: styling the temporary element would empty the flows.
-  FRuleMargins = qv::CalcPageMargins(Doc);
   for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
     if (TElement* e = AsElement(n); IsTag(e, u"doc-section")) {
       FSectionOrder.push_back(e);
       FSections[e] = TSection();
     }
   CurrentSection = FSectionOrder.empty() ? nullptr : FSectionOrder.front();
-  String size = CurrentSection ? CurrentSection->GetAttribute(u"size") : String();
-  const bool custom = !size.empty();
+  if (Doc.NeedsRestyle() || !wasPaged) {
+    // Styled for the view the first page most likely gets (the page size and margins without
+    // the "@page" rule, which only a styled document tells): the layout then styles again only
+    // when the rule changes the view.
+    FRuleMargins = TPageMargins();
+    ChoosePageSize(W, H, String(), String());
+    float w, h;
+    PageClientSize(std::lround(DPI * PageWidthMM / 25.4f), std::lround(DPI * PageHeightMM / 25.4f), w, h);
+    Doc.SetViewPort(rtl::TRect(0, 0, int32_t(std::max(1.0f, std::floor(w))), int32_t(std::max(1.0f, std::floor(h)))));
+    FitInOnePage = Fit;
+    Doc.RecalcStyles();
+  }
+  PrepareFootnotes();
+  // The rule is read before the layout: styling the temporary element would empty the flows.
+  FRuleMargins = qv::CalcPageMargins(Doc);
   String running;
-  String rule = PageRuleSize(Doc, running);
-  if (size.empty()) size = rule;
-  if (!size.empty()) {
-    TPageSize ps;
-    ParsePageSize(size, ps, DPI);
-    PageWidthMM = ps.WidthMM;
-    PageHeightMM = ps.HeightMM;
-    Orientation = ps.Orientation;
-    if (ps.Fit) FitInOnePage = true;
-    // A section's own size text turns landscape also when the running name of the "@page"
-    // rule says so.
-    if (custom && running.find(u"landscape") != String::npos && Orientation != coLandscape) {
-      Orientation = coLandscape;
-      if (PageWidthMM < PageHeightMM) std::swap(PageWidthMM, PageHeightMM);
-    }
-  }
-  if (!AskedPageSize.empty()) {
-    TPageSize ps;
-    if (ParsePageSize(AskedPageSize, ps, DPI)) {
-      PageWidthMM = ps.WidthMM;
-      PageHeightMM = ps.HeightMM;
-    }
-  }
-  if (AskedOrientation != coDefault) {
-    Orientation = AskedOrientation;
-    if ((Orientation == coLandscape) != (PageWidthMM > PageHeightMM)) std::swap(PageWidthMM, PageHeightMM);
-  }
-  if (W != 0) {
-    PageWidthMM = W;
-    PageHeightMM = H;
-    if (Orientation == coLandscape) std::swap(PageWidthMM, PageHeightMM);
-  }
-  if (!(PageWidthMM > 0) || !(PageHeightMM > 0)) {
-    PageWidthMM = Orientation == coLandscape ? 297 : 210;
-    PageHeightMM = Orientation == coLandscape ? 210 : 297;
-  }
-  PageWidthMM = std::clamp(PageWidthMM, 1.0f, MaxPageSideMM);
-  PageHeightMM = std::clamp(PageHeightMM, 1.0f, MaxPageSideMM);
+  const String rule = PageRuleSize(Doc, running);
+  ChoosePageSize(W, H, rule, running);
   C.BeginPaging(PageWidthMM, PageHeightMM, int32_t(DPI), Orientation == coLandscape ? coLandscape : coPortrait);
   PageWidthPixels = float(C.PageWidthPixels() > 0 ? C.PageWidthPixels() : std::lround(DPI * PageWidthMM / 25.4f));
   PageHeightPixels = float(C.PageHeightPixels() > 0 ? C.PageHeightPixels() : std::lround(DPI * PageHeightMM / 25.4f));
-  CalcPageMargins();
-  // Margins that leave less than a quarter of the page for content are not kept.
-  if (PageMargins.Left + PageMargins.Right > PageWidthPixels * 0.75f ||
-      PageMargins.Top + PageMargins.Bottom > PageHeightPixels * 0.75f)
-    FRuleMargins = PageMargins = TPageMargins();
-  const float clientW = std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right);
-  const float clientH = std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom);
-  LayOut(clientW, clientH);
+  float clientW, clientH;
+  PageClientSize(PageWidthPixels, PageHeightPixels, clientW, clientH);
+  // A fitted document is measured whole; any other is laid out page by page, unless a decision
+  // of the paging needs the heights of boxes only the whole layout gives.
+  // (Each of these layouts forgets the stamps of an earlier paging pass.)
+  FLaidOutWhole = LayOutWholeFirst || FitInOnePage;
+  LayOut(clientW, clientH, FLaidOutWhole, true, true);
+  if (!FLaidOutWhole && FLastVisibleOpen) {
+    FLaidOutWhole = true;
+    LayOut(clientW, clientH, true, true, true);
+  }
   if (FitInOnePage) {
     // Shrink by steps until the document fits inside the margins of one page, never below
     // the smallest zoom.
     while (Zoom > MinFitZoom && FContentBottom * Zoom > clientH) {
       Zoom = std::max(MinFitZoom, Zoom * FitZoomStep);
-      LayOut(clientW, clientH);
+      LayOut(clientW, clientH, true, true, true);
     }
   }
+  // The pages start from the prepared boxes, not from what the whole layout left in them (the
+  // margins it collapsed into their containers): each page reads only the part laid out so far.
+  if (FLaidOutWhole)
+    for (int32_t i = 0; i < Doc.ChildCount(); ++i)
+      if (TElement* c = AsElement(Doc.GetNode(i)); c && !c->Hidden()) c->BeforeCalcLayout();
   FLayout = std::make_unique<TPagedLayout>(Doc);
   FPageRanges.reset();
-  ClearPrintedStamps(Doc);
   EndPageStarts(Doc);
 }
 

@@ -125,6 +125,15 @@ class TDocumentPager {
   // out for them); a host that keeps only the pages (a preview, an export) turns it off and
   // saves that layout.
   bool LayOutWholeAfterPaging = true;
+  // BeginPaging lays the document out whole before the first page. Without it (the default) a
+  // document that is not fitted into one page gets only its boxes measured, and every page lays
+  // out just what it shows; what the page decisions read comes from the pages laid out so far.
+  // The pages are the same either way: where a decision would need the layout of boxes no page
+  // reached yet (a trailing empty box with a background, whose height decides whether it ends
+  // the document), the document is laid out whole first.
+  bool LayOutWholeFirst = false;
+  // The last BeginPaging laid the document out whole.
+  bool LaidOutWholeFirst() const { return FLaidOutWhole; }
   // All pages: BeginPaging, NextPage while it answers True, EndPaging.
   void GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
   // Prints the pages of Surface (paging the document into it first when it holds none) with
@@ -158,6 +167,9 @@ class TDocumentPager {
   // The last visible piece of content (text, a replaced box, a box with a background or border):
   // once it is printed completely no further page is made.
   TElement* FLastVisible = nullptr;
+  // Without the whole layout: a box after FLastVisible whose height only a layout tells.
+  bool FLastVisibleOpen = false;
+  bool FLaidOutWhole = false;
   // ---- Positioned boxes below their page ----
   // Absolutely placed boxes the page that printed them placed wholly below its content, each
   // with its top on the next page (layout px from its content top): they are painted on the
@@ -184,19 +196,31 @@ class TDocumentPager {
   int32_t FPagesWithoutNewContent = 0;  // pages in a row that printed nothing new
   size_t FNextSection = 0;
 
-  // Lays the whole document out (measuring: fit in one page, running elements).
-  void LayOut(float ClientWidth, float ClientHeight);
+  // Lays the whole document out (measuring: fit in one page, running elements); with Whole
+  // false it only styles and measures the boxes (the pages lay themselves out). Collect: the
+  // running elements, footnotes, sections and last content are found again; ClearStamps: the
+  // printed stamps and forced breaks of an earlier pass are forgotten with them.
+  void LayOut(float ClientWidth, float ClientHeight, bool Whole = true, bool Collect = true, bool ClearStamps = false);
   // Lays out the current page: the content the earlier pages did not print, into a box of the
   // page's content size.
   void LayOutPage(float ClientWidth, float ClientHeight);
   // The page size in px from the size in mm (turned for landscape).
   void UpdatePagePixels();
+  // The first page's size and orientation (and fit) from the page size W x H mm (0: none), the
+  // asked ones, the first section's size text, the "@page" rule's size text Rule and its running
+  // name Running, else A4.
+  void ChoosePageSize(float W, float H, const String& Rule, const String& Running);
+  // Sets the page's pixel size to WidthPx x HeightPx and its margins; W x H: the content size
+  // inside them.
+  void PageClientSize(float WidthPx, float HeightPx, float& W, float& H);
   // Styles (with Restyle) and lays a running element or footnote out for the current page (its
   // content may show the page number).
   void PrepareRunningElement(TElement* E, bool Restyle = true);
   // Footnotes carry the class "footnote" and show their number at their start on pages.
   void PrepareFootnotes();
-  void CollectPageElements();
+  // LaidOut: the document was laid out whole (the heights of boxes are known). ClearStamps: the
+  // same walk forgets every printed stamp and forced break taken (ClearPrintedStamps).
+  void CollectPageElements(bool LaidOut, bool ClearStamps);
   void DrawSection(TElement* Section, int32_t FirstPage);
   TElement* SectionChild(TElement* Section, const char16_t* Tag);
   float PageSelectorBase(TElement* Section);

@@ -1016,22 +1016,27 @@ bool TPaintExtents::Misses(const TElement* E, float Top, float Bottom) const {
   return it->second.second <= Top || it->second.first >= Bottom;
 }
 
-TPageChildRanges::TPageChildRanges(THtDocument& Doc) {
-  // Pre-order; a table's subtree is not indexed.
-  std::vector<TElement*> stack{&Doc};
-  while (!stack.empty()) {
-    TElement* e = stack.back();
-    stack.pop_back();
-    if (e->Depth >= MaxElementDepth || AsTableElement(e)) continue;
-    const int32_t n = e->ChildCount();
-    if (n >= MinIndexedChildren) {
-      FContainers[e].Count = n;
-      for (int32_t i = 0; i < n; ++i)
-        if (TElement* c = e->GetChild(i)) FIndex.emplace(c, i);
-    }
-    for (int32_t i = n; i-- > 0;)
-      if (TElement* c = e->GetChild(i)) stack.push_back(c);
+TPageChildRanges::TPageChildRanges(THtDocument&) {}
+
+TPageChildRanges::TContainer& TPageChildRanges::Entry(const TElement* E) const {
+  auto [it, added] = FContainers.try_emplace(E);
+  TContainer& c = it->second;
+  if (!added) return c;
+  // Indexed when it has many children and neither it nor a box around it is a table (a table
+  // paints its page's rows itself) or lies too deep; the index is made when a page first
+  // reaches the container, so a page's work follows the part of the tree it shows.
+  c.Count = -1;
+  const int32_t n = E->ChildCount();
+  if (n < MinIndexedChildren) return c;
+  int32_t guard = 0;
+  for (const TElement* a = E; a && guard <= MaxElementDepth; a = a->GetParent(), ++guard) {
+    if (a->Depth >= MaxElementDepth || AsTableElement(const_cast<TElement*>(a))) return c;
+    if (a == a->Document) break;
   }
+  c.Count = n;
+  for (int32_t i = 0; i < n; ++i)
+    if (TElement* ch = E->GetChild(i)) FIndex.emplace(ch, i);
+  return c;
 }
 
 void TPageChildRanges::SetPage(const std::vector<TElement*>& Printed) {
@@ -1047,11 +1052,10 @@ void TPageChildRanges::SetPage(const std::vector<TElement*>& Printed) {
         if (seen.first->second == FPage) break;
         seen.first->second = FPage;
       }
-      auto it = FContainers.find(a);
-      if (it == FContainers.end()) continue;
+      TContainer& c = Entry(a);
+      if (c.Count < 0) continue;
       auto ix = FIndex.find(child);
       if (ix == FIndex.end()) continue;  // a generated box before or after the children
-      TContainer& c = it->second;
       if (c.Page != FPage) {
         c.Page = FPage;
         c.Lo = ix->second;
@@ -1065,9 +1069,8 @@ void TPageChildRanges::SetPage(const std::vector<TElement*>& Printed) {
 }
 
 void TPageChildRanges::ChildRange(const TElement* E, int32_t& Lo, int32_t& Hi) const {
-  auto it = FContainers.find(E);
-  if (it == FContainers.end() || it->second.Count != E->ChildCount()) return;
-  const TContainer& c = it->second;
+  const TContainer& c = Entry(E);
+  if (c.Count != E->ChildCount()) return;
   if (c.Page != FPage) {
     Hi = Lo;
     return;

@@ -57,7 +57,8 @@ class TPaintExtents {
 // Tables (which paint their page's rows themselves) and what lies inside them are left whole.
 class TPageChildRanges {
  public:
-  // Indexes the children of Doc's containers with many children.
+  // Indexes the children of Doc's containers with many children (each when a page first
+  // reaches it).
   explicit TPageChildRanges(THtDocument& Doc);
   // Starts a page: Printed holds the elements of the runs the page printed.
   void SetPage(const std::vector<TElement*>& Printed);
@@ -72,8 +73,10 @@ class TPageChildRanges {
     uint32_t Page = 0;  // the page Lo and Hi belong to
     int32_t Lo = 0, Hi = 0;
   };
-  std::unordered_map<const TElement*, TContainer> FContainers;
-  std::unordered_map<const TElement*, int32_t> FIndex;  // a child's index in its indexed container
+  // The entry of container E, indexed on first use (Count -1: not indexed).
+  TContainer& Entry(const TElement* E) const;
+  mutable std::unordered_map<const TElement*, TContainer> FContainers;
+  mutable std::unordered_map<const TElement*, int32_t> FIndex;  // a child's index in its indexed container
   std::unordered_map<const TElement*, uint32_t> FSeenOn;  // ancestors walked up from, by page
   uint32_t FPage = 0;
 };

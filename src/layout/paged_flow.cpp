@@ -963,18 +963,19 @@ void EndPageStarts(THtDocument& Doc) {
   Doc.Incomplete.shrink_to_fit();
 }
 
+void ClearPrintedStamp(TElement* E) {
+  // The forced breaks of an earlier pass are taken again.
+  E->Flags.Exclude(efPBBeforeProcessed);
+  E->Flags.Exclude(efPBAfterProcessed);
+  for (int32_t i = 0; i < E->LineBlocks.Count(); ++i) E->LineBlocks.GetBlock(i)->PrintedPage = -1;
+  for (TStyledHTMLNode* p : {E->Before, E->After})
+    if (TElement* pe = AsElement(p))
+      for (int32_t i = 0; i < pe->LineBlocks.Count(); ++i) pe->LineBlocks.GetBlock(i)->PrintedPage = -1;
+}
+
 void ClearPrintedStamps(THtDocument& Doc) {
-  for (THtNode* n = &Doc; n; n = n->NextNode()) {
-    TElement* e = AsElement(n);
-    if (!e) continue;
-    // The forced breaks of an earlier pass are taken again.
-    e->Flags.Exclude(efPBBeforeProcessed);
-    e->Flags.Exclude(efPBAfterProcessed);
-    for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) e->LineBlocks.GetBlock(i)->PrintedPage = -1;
-    for (TStyledHTMLNode* p : {e->Before, e->After})
-      if (TElement* pe = AsElement(p))
-        for (int32_t i = 0; i < pe->LineBlocks.Count(); ++i) pe->LineBlocks.GetBlock(i)->PrintedPage = -1;
-  }
+  for (THtNode* n = &Doc; n; n = n->NextNode())
+    if (TElement* e = AsElement(n)) ClearPrintedStamp(e);
 }
 
 bool PrintedCompletely(TElement* E, const TPagedLayout& L) {

@@ -136,6 +136,8 @@ void EndPageStarts(THtDocument& Doc);
 // Forgets every printed stamp of Doc's runs and every forced break taken (before a new paging
 // pass).
 void ClearPrintedStamps(THtDocument& Doc);
+// The same for element E alone: its flags and runs and the runs of its generated boxes.
+void ClearPrintedStamp(TElement* E);
 
 // Moves positioned box E (absolute, fixed, relative) of Doc to its place once its container's
 // flow is laid out: the step of the positioned pass for one box (the pager places only the

@@ -202,6 +202,9 @@ TEST(PageFurniture, FootnotesStackAboveTheBottomMargin) {
         "<p>text<span style=\"float:footnote;display:block;height:30px\">n1</span>"
         "<span style=\"float:footnote;display:block;height:20px\">n2</span></p><p>more</p>");
   TDocumentPager p(doc);
+  // The notes are added by hand below, outside the page loop that lays each out for its page:
+  // the whole layout before the first page measures them.
+  p.LayOutWholeFirst = true;
   TRecCanvas C;
   p.BeginPaging(C, 0, 0, false);
   ASSERT_EQ(p.RunningElements.size(), 0u);

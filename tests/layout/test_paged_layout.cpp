@@ -900,6 +900,37 @@ TEST(PagedLayout, PageChildRangesNarrowIndexedContainersOnly) {
   EXPECT_EQ(range(b), std::make_pair(0, b->ChildCount()));
 }
 
+TEST(PagedLayout, PageChildRangesIndexAContainerWhenAPageFirstReachesIt) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "<p>p" + std::to_string(i) + "</p>";
+  THtDocument doc;
+  Parse(doc, many + "<div>" + many + "</div><div>" + many + "</div>");
+  doc.CalcSize(400, 300);
+  TElement* b = doc.BodyElement;
+  ASSERT_NE(b, nullptr);
+  TElement* first = b->GetChild(40);
+  TElement* second = b->GetChild(41);
+  TPageChildRanges ranges(doc);
+  auto range = [&](TElement* E) {
+    int32_t lo = 0, hi = E->ChildCount();
+    ranges.ChildRange(E, lo, hi);
+    return std::make_pair(lo, hi);
+  };
+  // The runs of paragraph 5 and of the first box's paragraph 7: the body's children 5 to 40.
+  ranges.SetPage({b->GetChild(5)->GetChild(0), first->GetChild(7)->GetChild(0)});
+  EXPECT_EQ(range(b), std::make_pair(5, 41));
+  EXPECT_EQ(range(first), std::make_pair(7, 8));
+  // A large container the page reaches only while painting holds nothing the page printed.
+  auto none = range(second);
+  EXPECT_EQ(none.first, none.second);
+  // Later pages narrow it as the others.
+  ranges.SetPage({second->GetChild(30)->GetChild(0)});
+  EXPECT_EQ(range(second), std::make_pair(30, 31));
+  EXPECT_EQ(range(b), std::make_pair(41, 42));
+  none = range(first);
+  EXPECT_EQ(none.first, none.second);
+}
+
 namespace {
 
 // The top of the line drawing Text (its rectangle is "x1,y1,x2,y2"); NaN when none.

@@ -112,13 +112,18 @@ void Parse(THtDocument& Doc, const std::string& Body, const std::string& Css = "
 }
 
 // Every call the pager made, split at BeginScene: one list a page. W x H mm pages (margins 15 px).
+// WholeFirst: the document is laid out whole before the first page; LaidOutWhole (when given)
+// tells whether the pager did.
 std::vector<std::vector<std::string>> PagerCalls(THtDocument& Doc, float W = 100, float H = 100,
-                                                 bool WholeAfter = true) {
+                                                 bool WholeAfter = true, bool WholeFirst = false,
+                                                 bool* LaidOutWhole = nullptr) {
   TDocumentPager p(Doc);
   p.LayOutWholeAfterPaging = WholeAfter;
+  p.LayOutWholeFirst = WholeFirst;
   TRecCanvas C;
   RecLog().clear();
   p.GeneratePagesForPrint(C, W, H, false);
+  if (LaidOutWhole) *LaidOutWhole = p.LaidOutWholeFirst();
   std::vector<std::vector<std::string>> r;
   for (auto& l : RecLog()) {
     if (l.rfind("BeginScene", 0) == 0) r.emplace_back();
@@ -194,6 +199,60 @@ TEST(Paging, PagesAreTheSameWithoutTheWholeLayoutAfterThem) {
   // as its last page.
   EXPECT_GT(whole.ContentHeight, 40 * 12.5f);
   EXPECT_LT(pagesOnly.ContentHeight, whole.ContentHeight) << "laid out whole after all";
+}
+
+TEST(Paging, PagesLaidOutOneByOneAreThePagesOfTheWholeLayout) {
+  std::string lines;
+  for (int i = 0; i < 30; ++i) lines += "<p>Zeile " + std::to_string(i) + "</p>";
+  const std::string mixed =
+      "<p>a</p><div style='float:left;width:30px;height:200px;background:#00f'>f</div>" + std::string(60, 'x') +
+      "<p class=b>b</p><ol><li>eins<li>zwei</ol><table border=1><tr><td>t1<td>t2<tr><td>t3<td>t4</table>" + lines;
+  struct {
+    const char* Name;
+    std::string Body;
+    std::string Css;
+    bool Whole;  // the decision of the last page needs the whole layout
+  } cases[] = {
+      {"lines, a float, a forced break, a list and a table", mixed, ".b{page-break-before:always}", false},
+      {"running header, footer and footnotes",
+       "<div style='position:running(heading);height:20px'>kopf</div>"
+       "<div style='position:running(footer);height:15px'>fuss</div>" +
+           lines + "<p>n<span style='float:footnote;display:block;height:30px'>note</span></p>" + lines,
+       "", false},
+      {"sections with their own sizes and margins",
+       "<doc-section size='A5' margins='20px 20px 20px 20px'>" + lines + "</doc-section><doc-section size='A6'>" +
+           lines + "</doc-section>",
+       "", false},
+      {"a tall table cut between its rows", "<table border=1>" + [] {
+         std::string r;
+         for (int i = 0; i < 40; ++i) r += "<tr><td>z" + std::to_string(i) + "<td>w</tr>";
+         return r;
+       }() + "</table>",
+       "", false},
+      {"a closing box with a border", lines + "<div style='border-top:2px solid red'></div>", "", false},
+      {"a closing box with a padding and a background", lines + "<div style='padding:4px;background:#ccc'></div>",
+       "", false},
+      // Only the layout tells whether these boxes show anything (an empty box has no height): the
+      // pager lays the document out whole first.
+      {"a closing empty box with a background", lines + "<div style='background:#ccc'></div>", "", true},
+      {"closing empty boxes after forced breaks",
+       lines + "<div style='page-break-before:always;background:#ccc'></div>"
+               "<div style='page-break-before:always;background:#ccc'></div>",
+       "", true},
+      {"a closing box holding a line break", lines + "<div style='background:#ccc'><br></div>", "", true},
+  };
+  for (auto& c : cases) {
+    THtDocument whole, pages;
+    Parse(whole, c.Body, c.Css);
+    Parse(pages, c.Body, c.Css);
+    bool wasWhole = false, byPage = true;
+    const auto a = PagerCalls(whole, 100, 100, false, true, &wasWhole);
+    const auto b = PagerCalls(pages, 100, 100, false, false, &byPage);
+    EXPECT_TRUE(wasWhole) << c.Name;
+    EXPECT_EQ(byPage, c.Whole) << c.Name;
+    ASSERT_GE(a.size(), 2u) << c.Name;
+    EXPECT_EQ(a, b) << c.Name;
+  }
 }
 
 TEST(Paging, PagesLowerThanALineShowOneLineEachAndEnd) {
