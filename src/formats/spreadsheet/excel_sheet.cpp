@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "markup/escape_tables.h"
 #include "markup/html_parser.h"
 #include "markup/html_tree_builder.h"
 #include "rtl/numbers.h"
@@ -13,7 +14,29 @@ namespace {
 
 uint16_t Word(const uint8_t* d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
 
-void AddInt(String& s, int64_t v) { s += rtl::IntToStr(v); }
+// The decimal digits of v, written straight into s.
+void AddInt(String& s, int64_t v) {
+  char16_t buf[24];
+  char16_t* p = buf + 24;
+  uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+  do {
+    *--p = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--p = u'-';
+  s.append(p, size_t(buf + 24 - p));
+}
+
+// A cell's text as HTML text: text that needs no reference is copied as it stands, the rest
+// goes through the markup writer's escape.
+void AddEscapedText(String& s, const String& Text) {
+  for (Char c : Text)
+    if (c >= 0x100 || TextEscapeExtra[c] != 0) {
+      s += EscapeHTMLText(Text);
+      return;
+    }
+  s += Text;
+}
 
 const char16_t* const PaperSizes[36] = {
     u"8.5in 11in",  u"8.5in 11in",  u"11in 17in",   u"17in 11in",     u"8.5in 14in",      u"5.5in 8.5in",
@@ -367,7 +390,11 @@ void TExcelSheet::AppendHTML(String& s) {
       else if (cell.DataType == edNumber)
         s += u" xr";
       s += u"\"";
-      if (!cell.Style.empty()) s += u" style=\"" + cell.Style + u"\"";
+      if (!cell.Style.empty()) {
+        s += u" style=\"";
+        s += cell.Style;
+        s += u'"';
+      }
       if (cell.RowSpan > 1) {
         s += u" rowspan=\"";
         AddInt(s, cell.RowSpan);
@@ -380,7 +407,8 @@ void TExcelSheet::AppendHTML(String& s) {
       }
       s += u">";
       AnchorBoxes(r, row, c, lastCol, s);
-      s += cell.IsHTML ? cell.Text : EscapeHTMLText(cell.Text);
+      if (cell.IsHTML) s += cell.Text;
+      else AddEscapedText(s, cell.Text);
       s += u"</td>";
     }
     for (int32_t c = std::max(upto + 1, 0); c <= lastCol; ++c) {

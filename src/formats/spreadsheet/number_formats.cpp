@@ -466,4 +466,85 @@ String FormatNumberCode(const String& Value, const String& Code, bool Date1904) 
   return rtl::FormatFloat(picture, x, u'.', u' ');
 }
 
+// ---- Decimals shown as they stand ----
+
+bool PlainDecimalValue(StringView Text, double& Value) {
+  size_t i = 0;
+  const size_t n = Text.size();
+  const bool minus = n > 0 && Text[0] == u'-';
+  if (minus) ++i;
+  const size_t intStart = i;
+  uint64_t m = 0;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') m = m * 10 + uint64_t(Text[i++] - u'0');
+  const size_t intDigits = i - intStart;
+  if (intDigits == 0 || intDigits > 15 || (intDigits > 1 && Text[intStart] == u'0')) return false;
+  if (i >= n || Text[i] != u'.') return false;
+  const size_t fracStart = ++i;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') m = m * 10 + uint64_t(Text[i++] - u'0');
+  const size_t decimals = i - fracStart;
+  if (i != n || decimals == 0 || decimals > 5 || Text[n - 1] == u'0' || intDigits + decimals > 15) return false;
+  // Both the digits (below 10^15) and the power of ten are exact doubles, so one division gives
+  // the correctly rounded value.
+  static constexpr double kPowers[] = {1, 10, 100, 1000, 10000, 100000};
+  Value = double(m) / kPowers[decimals];
+  if (minus) Value = -Value;
+  return true;
+}
+
+// ---- The memo of formatted texts ----
+
+uint64_t TNumberTextMemo::HashOf(uint64_t A, uint64_t B, StringView Value) {
+  uint64_t h = (A * 0x9E3779B97F4A7C15ull) ^ (B + 0x632BE59BD9B4E019ull + (A << 6));
+  for (Char c : Value) h = (h ^ c) * 0x100000001B3ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h == 0 ? 1 : h;
+}
+
+const String* TNumberTextMemo::Find(uint64_t A, uint64_t B, StringView Value) const {
+  if (FTable.empty()) return nullptr;
+  const uint64_t h = HashOf(A, B, Value);
+  const size_t mask = FTable.size() - 1;
+  for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+    const TEntry& e = FTable[i];
+    if (e.Hash == 0) return nullptr;
+    if (e.Hash == h && e.A == A && e.B == B && StringView(e.Value) == Value) return &e.Text;
+  }
+}
+
+void TNumberTextMemo::Add(uint64_t A, uint64_t B, StringView Value, const String& Text) {
+  if (FCount >= FLimit) return;
+  // The table stays at most half full, so every probe ends at an empty entry.
+  if (2 * (FCount + 1) > FTable.size()) {
+    std::vector<TEntry> old;
+    old.swap(FTable);
+    FTable.resize(std::max<size_t>(1024, old.size() * 2));
+    const size_t mask = FTable.size() - 1;
+    for (TEntry& e : old) {
+      if (e.Hash == 0) continue;
+      size_t i = size_t(e.Hash) & mask;
+      while (FTable[i].Hash != 0) i = (i + 1) & mask;
+      FTable[i] = std::move(e);
+    }
+  }
+  const uint64_t h = HashOf(A, B, Value);
+  const size_t mask = FTable.size() - 1;
+  size_t i = size_t(h) & mask;
+  for (; FTable[i].Hash != 0; i = (i + 1) & mask)
+    if (FTable[i].Hash == h && FTable[i].A == A && FTable[i].B == B && StringView(FTable[i].Value) == Value) return;
+  TEntry& e = FTable[i];
+  e.Hash = h;
+  e.A = A;
+  e.B = B;
+  e.Value = String(Value);
+  e.Text = Text;
+  ++FCount;
+}
+
+void TNumberTextMemo::Clear() {
+  FTable.clear();
+  FCount = 0;
+}
+
 }  // namespace qv

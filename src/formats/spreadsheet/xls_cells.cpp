@@ -236,14 +236,12 @@ void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExce
   // XF, up to a bound.
   uint64_t bits;
   std::memcpy(&bits, &Value, sizeof bits);
-  const TNumberTextKey key{XF, bits};
-  auto hit = FNumberTexts.find(key);
-  if (hit != FNumberTexts.end()) {
-    Cell.Text = hit->second;
+  if (const String* known = FNumberTexts.Find(uint64_t(uint32_t(XF)), bits, StringView())) {
+    Cell.Text = *known;
   } else {
     Cell.Text = FormatNumberCode(rtl::FloatToStr(Value), code, Date1904);
-    if (FNumberTexts.size() >= MaxNumberTexts) FNumberTexts.clear();
-    FNumberTexts.emplace(key, Cell.Text);
+    if (FNumberTexts.Full()) FNumberTexts.Clear();
+    FNumberTexts.Add(uint64_t(uint32_t(XF)), bits, StringView(), Cell.Text);
   }
   Cell.Value = code.find(u'%') != String::npos ? Value * 100 : Value;
 }

@@ -220,16 +220,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   std::vector<int32_t> FFontRecords;
   std::map<int32_t, int32_t> FXFExtRecords;
   std::vector<TXFNumberFormat> FXFNumberFormats;
-  struct TNumberTextKey {
-    int32_t XF;
-    uint64_t Bits;
-    bool operator==(const TNumberTextKey& O) const { return XF == O.XF && Bits == O.Bits; }
-  };
-  struct TNumberTextHash {
-    size_t operator()(const TNumberTextKey& K) const { return std::hash<uint64_t>()(K.Bits * 31 + uint64_t(K.XF)); }
-  };
   static constexpr size_t MaxNumberTexts = 8192;
-  std::unordered_map<TNumberTextKey, String, TNumberTextHash> FNumberTexts;
+  TNumberTextMemo FNumberTexts{MaxNumberTexts};
   size_t FWorksheetBOFs = 0;
 };
 

@@ -178,8 +178,7 @@ class TXLSXDocument : public TOODocument {
   // Texts already formatted, by format (its id and the date system) and value text: columns of
   // dates and repeated values format once. At most MaxFormatMemo entries are kept.
   static constexpr size_t MaxFormatMemo = 65536;
-  std::unordered_map<int64_t, std::unordered_map<String, String>> FFormatMemo;
-  size_t FFormatMemoCount = 0;
+  TNumberTextMemo FFormatMemo{MaxFormatMemo};
   // ApplyDxf's declarations by differential format: whether the format exists, and its CSS.
   std::unordered_map<int32_t, std::pair<bool, String>> FDxfCSS;
 };

@@ -389,6 +389,13 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
     cell->DataType = edNumber;
   } else if (!rich && type != edError) {
     double v;
+    if (PlainDecimalValue(value, v)) {
+      // The general picture gives the text back as it stands.
+      cell->DataType = edNumber;
+      cell->Value = v;
+      cell->Text = std::move(value);
+      return;
+    }
     if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
       value = rtl::FormatFloat(u"0.#####", v);
       cell->DataType = edNumber;
