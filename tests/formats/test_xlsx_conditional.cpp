@@ -23,7 +23,7 @@ struct TBook {
   std::unique_ptr<rtl::TPointerStream> Stream;
   std::unique_ptr<TXLSXDocument> Doc;
   TExcelSheet& Sheet() { return *Doc->FParts.at(0); }
-  std::string Style(int R, int C) { return U8(Sheet().Rows.at(size_t(R)).Cells.at(size_t(C)).Style); }
+  std::string Style(int R, int C) { return U8(Sheet().Rows.at(size_t(R)).Cells.at(size_t(C)).Style()); }
 };
 
 // Column A holds the values, one a row (a quoted value is a string cell); After follows sheetData.

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "markup/html_tree_builder.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -202,6 +203,54 @@ TEST(ExcelSheet, SpansCoverUnmarkedCells) {
   const String html = s.AsHTML();
   EXPECT_EQ(Count(html, u"<td"), 9u - 3u) << U8(html);
   EXPECT_EQ(U8(s.AsText(nullptr)), "v\tv\nv\nv\tv\tv\n");
+}
+
+// The extras few cells carry (boxes, a rule's style) go with a copied cell and only with it.
+TEST(ExcelSheet, CellsKeepTheirStyleAndBoxesThroughCopies) {
+  TExcelCell a;
+  EXPECT_TRUE(a.Style().empty());
+  EXPECT_FALSE(a.HasAnchors());
+  a.Text = u"a";
+  a.Extra().Style = u"color:red;";
+  a.Extra().AnchorHTML = u"<img>";
+  a.Extra().AnchorCols = 2;
+  TExcelCell b = a;
+  a.Extra().Style = u"color:blue;";
+  a.Extra().AnchorCols = 5;
+  EXPECT_EQ(U8(b.Style()), "color:red;");
+  EXPECT_EQ(U8(b.AnchorHTML()), "<img>");
+  EXPECT_EQ(b.AnchorCols(), 2);
+  EXPECT_TRUE(b.HasAnchors());
+  TExcelCell plain;
+  plain.Text = u"p";
+  b = plain;
+  EXPECT_TRUE(b.Style().empty());
+  EXPECT_EQ(b.AnchorCols(), 0);
+  EXPECT_EQ(U8(b.Text), "p");
+  TExcelCell moved = std::move(a);
+  EXPECT_EQ(U8(moved.Style()), "color:blue;");
+  // The sheet writes the style of the cell that has one.
+  TExcelSheet s(nullptr);
+  Put(s, 0, 0, u"x");
+  Put(s, 0, 1, u"y");
+  s.GetCell(0, 1)->Extra().Style = u"font-weight:bold;";
+  const String html = s.AsHTML();
+  EXPECT_NE(html.find(u"<td class=\"x0 xp\" style=\"font-weight:bold;\">y</td>"), String::npos) << U8(html);
+  EXPECT_NE(html.find(u"<td class=\"x0\">x</td>"), String::npos) << U8(html);
+}
+
+// Cell text reaches the table as the markup writer escapes it.
+TEST(ExcelSheet, CellTextIsEscapedAsTheMarkupWriterEscapes) {
+  const char16_t* texts[] = {u"plain 1.25", u"a & b", u"<b>", u"x > y", u"tab\there", u"\u00a0nbsp", u"caf\u00e9",
+                             u"\u0416\u0436", u"\u2014dash", u"\u4e2d\u6587", u"\U0001F600", u"\u0001ctl", u"\"q\"",
+                             u"line\nend", u"\u00ff\u0100"};
+  for (const char16_t* t : texts) {
+    TExcelSheet s(nullptr);
+    Put(s, 0, 0, t);
+    const String html = s.AsHTML();
+    const String cell = u">" + EscapeHTMLText(t) + u"</td>";
+    EXPECT_NE(html.find(cell), String::npos) << U8(t) << " in " << U8(html);
+  }
 }
 
 }  // namespace

@@ -82,6 +82,34 @@ String HTMLtoPlainText(const String& HTML) {
   return s;
 }
 
+// ---- Cells ----
+
+TExcelCell& TExcelCell::operator=(const TExcelCell& O) {
+  if (this == &O) return *this;
+  Text = O.Text;
+  Format = O.Format;
+  Value = O.Value;
+  RowSpan = O.RowSpan;
+  XF = O.XF;
+  ColSpan = O.ColSpan;
+  DataType = O.DataType;
+  IsHTML = O.IsHTML;
+  Merged = O.Merged;
+  if (O.FExtra) FExtra = std::make_unique<TExcelCellExtra>(*O.FExtra);
+  else FExtra.reset();
+  return *this;
+}
+
+TExcelCellExtra& TExcelCell::Extra() {
+  if (!FExtra) FExtra = std::make_unique<TExcelCellExtra>();
+  return *FExtra;
+}
+
+const String& TExcelCell::NoText() {
+  static const String none;
+  return none;
+}
+
 // ---- Rows ----
 
 int32_t TExcelRow::GetHeight() const { return int32_t(rtl::Round(Height / 15.0)); }
@@ -156,11 +184,11 @@ bool TExcelSheet::IsColumnEmpty(int32_t Column) const {
     const std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
     if (Column < int32_t(cells.size())) {
       const TExcelCell& cell = cells[size_t(Column)];
-      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML.empty()) return false;
+      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML().empty()) return false;
     }
     const int32_t left = std::min(Column, int32_t(cells.size()));
     for (int32_t c = 0; c < left; ++c)
-      if (!cells[size_t(c)].AnchorHTML.empty() && c + cells[size_t(c)].AnchorCols >= Column) return false;
+      if (!cells[size_t(c)].AnchorHTML().empty() && c + cells[size_t(c)].AnchorCols() >= Column) return false;
   }
   return true;
 }
@@ -170,7 +198,7 @@ bool TExcelSheet::IsRowEmpty(int32_t Row) const {
   const std::vector<TExcelCell>& cells = Rows[size_t(Row)].Cells;
   for (size_t c = 0; c < cells.size(); ++c) {
     if (IsColumnHidden(int32_t(c))) continue;
-    if (!cells[c].AnchorHTML.empty()) return false;
+    if (!cells[c].AnchorHTML().empty()) return false;
     for (Char ch : cells[c].Text)
       if (ch >= 33) return false;
   }
@@ -192,14 +220,14 @@ int32_t TExcelSheet::LastColumn() const {
     const int32_t n = std::min(int32_t(cells.size()), last + 1);
     for (int32_t c = n - 1; c > filled; --c) {
       const TExcelCell& cell = cells[size_t(c)];
-      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML.empty()) {
+      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML().empty()) {
         filled = c;
         break;
       }
     }
     for (int32_t c = 0; c < n; ++c)
-      if (!cells[size_t(c)].AnchorHTML.empty())
-        filled = std::max(filled, int32_t(std::min<int64_t>(int64_t(c) + cells[size_t(c)].AnchorCols, last)));
+      if (!cells[size_t(c)].AnchorHTML().empty())
+        filled = std::max(filled, int32_t(std::min<int64_t>(int64_t(c) + cells[size_t(c)].AnchorCols(), last)));
   }
   return filled;
 }
@@ -271,10 +299,10 @@ void TExcelSheet::AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_
   const int32_t upto = std::min(int32_t(Row.Cells.size()) - 1, LastCol);
   for (int32_t k = C; k <= upto && (k == C || Row.Cells[size_t(k)].Merged || IsColumnHidden(k)); ++k) {
     const TExcelCell& cell = Row.Cells[size_t(k)];
-    if (cell.AnchorHTML.empty()) continue;
-    const int32_t w = int32_t(rtl::Round(ColumnsWidth(k, k + cell.AnchorCols - 1)));
+    if (cell.AnchorHTML().empty()) continue;
+    const int32_t w = int32_t(rtl::Round(ColumnsWidth(k, k + cell.AnchorCols() - 1)));
     int32_t h = 0;
-    const int32_t lastRow = std::min(R + int32_t(cell.AnchorRows) - 1, std::min(RowCount, int32_t(Rows.size())) - 1);
+    const int32_t lastRow = std::min(R + int32_t(cell.AnchorRows()) - 1, std::min(RowCount, int32_t(Rows.size())) - 1);
     for (int32_t r = R; r <= lastRow; ++r) h += std::max(16, Rows[size_t(r)].GetHeight());
     const int32_t left = k == C ? 0 : int32_t(rtl::Round(ColumnsWidth(C, k - 1)));
     Out += u"<div style=\"position:absolute;width:";
@@ -284,7 +312,7 @@ void TExcelSheet::AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_
     Out += u"px;left:";
     AddInt(Out, left);
     Out += u"px;top:0px;\">";
-    Out += cell.AnchorHTML;
+    Out += cell.AnchorHTML();
     Out += u"</div>";
   }
 }
@@ -292,8 +320,8 @@ void TExcelSheet::AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_
 void TExcelSheet::AnchorText(const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const {
   const int32_t upto = std::min(int32_t(Row.Cells.size()) - 1, LastCol);
   for (int32_t k = C; k <= upto && (k == C || Row.Cells[size_t(k)].Merged || IsColumnHidden(k)); ++k)
-    if (!Row.Cells[size_t(k)].AnchorHTML.empty()) {
-      Out += HTMLtoPlainText(Row.Cells[size_t(k)].AnchorHTML);
+    if (!Row.Cells[size_t(k)].AnchorHTML().empty()) {
+      Out += HTMLtoPlainText(Row.Cells[size_t(k)].AnchorHTML());
       Out += u' ';
     }
 }
@@ -348,7 +376,7 @@ void TExcelSheet::AppendHTML(String& s) {
     for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; ++r) {
       const TExcelRow& row = Rows[size_t(r)];
       guess += 48 + 24 * size_t(lastCol + 1);
-      for (const TExcelCell& cell : row.Cells) guess += 40 + cell.Text.size() + cell.Style.size() + cell.AnchorHTML.size();
+      for (const TExcelCell& cell : row.Cells) guess += 40 + cell.Text.size() + cell.Style().size() + cell.AnchorHTML().size();
     }
     guess = std::min(guess, MaxSheetHTMLChars + 65536);
     if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
@@ -385,14 +413,14 @@ void TExcelSheet::AppendHTML(String& s) {
         s += u" x";
         AddInt(s, uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
       }
-      if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || !cell.AnchorHTML.empty())
+      if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || !cell.AnchorHTML().empty())
         s += cell.DataType == edNumber ? u" xpr" : u" xp";
       else if (cell.DataType == edNumber)
         s += u" xr";
       s += u"\"";
-      if (!cell.Style.empty()) {
+      if (!cell.Style().empty()) {
         s += u" style=\"";
-        s += cell.Style;
+        s += cell.Style();
         s += u'"';
       }
       if (cell.RowSpan > 1) {

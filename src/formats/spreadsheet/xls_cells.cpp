@@ -222,7 +222,7 @@ void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExce
   const TXFNumberFormat& f = XFNumberFormat(XF);
   const String& code = f.Code;
   Cell.DataType = f.Id < 0 ? NoXFKind : f.Id <= MaxBuiltInFormatId ? BuiltInFormatType(f.Id) : edString;
-  Cell.Format = code;
+  Cell.Format = StringView(code);
   if (code.empty() || !std::isfinite(Value)) {
     // Whole numbers (counts, ids) are written as integers, which is what the format gives them.
     if (Value >= -1e15 && Value <= 1e15 && Value == std::floor(Value) && !(Value == 0 && std::signbit(Value)))
@@ -335,7 +335,7 @@ void TExcelDocument::ReadCell(size_t& Pos) {
           break;
       }
       c->Text = std::move(text);
-      c->Format.clear();
+      c->Format = StringView();
       c->Value = 0;
       c->DataType = edString;
       break;

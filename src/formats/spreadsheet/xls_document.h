@@ -219,7 +219,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The list positions of the FONT records, and of the first XFEXT record of each XF index.
   std::vector<int32_t> FFontRecords;
   std::map<int32_t, int32_t> FXFExtRecords;
-  std::vector<TXFNumberFormat> FXFNumberFormats;
+  // A deque: the cells view these codes, so an entry stays where it is as the list grows.
+  std::deque<TXFNumberFormat> FXFNumberFormats;
   static constexpr size_t MaxNumberTexts = 8192;
   TNumberTextMemo FNumberTexts{MaxNumberTexts};
   size_t FWorksheetBOFs = 0;

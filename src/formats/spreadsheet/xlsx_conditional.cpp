@@ -268,7 +268,8 @@ void TXLSXDocument::ApplyDxf(int32_t Row, int32_t Column, int32_t Index) {
   }
   TExcelCell* cell = known->second.first && FCurrentSheet ? FCurrentSheet->GetCell(Row, Column) : nullptr;
   if (!cell) return;
-  cell->Style = known->second.second;
+  const String& css = known->second.second;
+  if (!css.empty() || !cell->Style().empty()) cell->Extra().Style = css;
 }
 
 }  // namespace qv
