@@ -27,6 +27,12 @@ void AddInt(String& s, int64_t v) {
   s.append(p, size_t(buf + 24 - p));
 }
 
+// A literal of known length.
+template <size_t N>
+void Lit(String& s, const char16_t (&Text)[N]) {
+  s.append(Text, N - 1);
+}
+
 // A cell's text as HTML text: text that needs no reference is copied as it stands, the rest
 // goes through the markup writer's escape.
 void AddEscapedText(String& s, const String& Text) {
@@ -341,34 +347,34 @@ void TExcelSheet::AppendHTML(String& s) {
   while (lastRow >= 1001 && IsRowEmpty(lastRow)) --lastRow;
   lastRow = std::min(rows - 1, lastRow + 1);
   if (DefaultRowHeight != 0) {
-    s += u"<style> #sheet";
+    Lit(s, u"<style> #sheet");
     AddInt(s, Index);
-    s += u" tr {height:";
+    Lit(s, u" tr {height:");
     AddInt(s, DefaultRowHeight);
-    s += u"px}</style>";
+    Lit(s, u"px}</style>");
   }
   if (!PageSize.empty()) s += u"<doc-section size=\"" + EscapeHTMLText(PageSize) + u"\"/>";
   if (!Name.empty()) s += u"<h2 class=\"sheetname\">" + EscapeHTMLText(Name) + u"</h2>";
-  s += u"<table class=\"sheettable\" id=\"sheet";
+  Lit(s, u"<table class=\"sheettable\" id=\"sheet");
   AddInt(s, Index);
-  s += u"\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;";
+  Lit(s, u"\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;");
   const float total = ColumnsWidth(0, lastCol);
   if (total > 1) s += u"width:" + rtl::FormatFloat(u"0.##", total) + u"px;";
-  s += u"\"";
-  if (ShowHeaders) s += u" border=\"1\" bordercolor=\"#eee\"";
-  s += u"><colgroup>";
-  if (ShowHeaders) s += u"<col width=\"50\"/>";
+  Lit(s, u"\"");
+  if (ShowHeaders) Lit(s, u" border=\"1\" bordercolor=\"#eee\"");
+  Lit(s, u"><colgroup>");
+  if (ShowHeaders) Lit(s, u"<col width=\"50\"/>");
   for (int32_t c = 0; c <= lastCol && c < int32_t(Cols.size()); ++c) {
     if (Cols[size_t(c)].Hidden) continue;
     if (Cols[size_t(c)].Width != 0) {
-      s += u"<col width=\"";
+      Lit(s, u"<col width=\"");
       AddInt(s, rtl::Round(Cols[size_t(c)].Width));
-      s += u"\"/>";
+      Lit(s, u"\"/>");
     } else {
-      s += u"<col/>";
+      Lit(s, u"<col/>");
     }
   }
-  s += u"</colgroup>";
+  Lit(s, u"</colgroup>");
   {
     // The rows are written into room made once: a generous guess of their length (pages the
     // text does not reach are never touched), bounded by the output limit.
@@ -384,22 +390,22 @@ void TExcelSheet::AppendHTML(String& s) {
   TSpanCover cover(lastCol + 1);
   for (int32_t r = 0; r <= lastRow && s.size() - start <= MaxSheetHTMLChars; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
-    s += u"<tr ";
+    Lit(s, u"<tr ");
     const int32_t h = row.GetHeight();
     if (h != 0 && h < DefaultRowHeight) {
-      s += u"style=\"min-height:0px;height:";
+      Lit(s, u"style=\"min-height:0px;height:");
       AddInt(s, h);
-      s += u"px\"";
+      Lit(s, u"px\"");
     } else if (h != 0 && h != DefaultRowHeight) {
-      s += u"style=\"height:";
+      Lit(s, u"style=\"height:");
       AddInt(s, h);
-      s += u"px\"";
+      Lit(s, u"px\"");
     }
-    s += u">\n";
+    Lit(s, u">\n");
     if (ShowHeaders) {
-      s += u"<td style=\"font-size: 10px; color: gray\">";
+      Lit(s, u"<td style=\"font-size: 10px; color: gray\">");
       AddInt(s, r + 1);
-      s += u"</td>";
+      Lit(s, u"</td>");
     }
     const int32_t n = int32_t(row.Cells.size());
     const int32_t upto = std::min(n - 1, lastCol);
@@ -407,47 +413,49 @@ void TExcelSheet::AppendHTML(String& s) {
       const TExcelCell& cell = row.Cells[size_t(c)];
       if (IsColumnHidden(c) || cell.Merged || cover.Covered(r, c)) continue;
       cover.Add(r, c, cell);
-      s += u"<td class=\"x";
+      Lit(s, u"<td class=\"x");
       AddInt(s, cell.XF != -1 ? cell.XF : row.XFIndex());
       if (cell.ColSpan > 1 && c + cell.ColSpan - 1 < n) {
-        s += u" x";
+        Lit(s, u" x");
         AddInt(s, uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
       }
       if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || !cell.AnchorHTML().empty())
-        s += cell.DataType == edNumber ? u" xpr" : u" xp";
+        cell.DataType == edNumber ? Lit(s, u" xpr") : Lit(s, u" xp");
       else if (cell.DataType == edNumber)
-        s += u" xr";
-      s += u"\"";
+        Lit(s, u" xr");
+      Lit(s, u"\"");
       if (!cell.Style().empty()) {
-        s += u" style=\"";
+        Lit(s, u" style=\"");
         s += cell.Style();
         s += u'"';
       }
       if (cell.RowSpan > 1) {
-        s += u" rowspan=\"";
+        Lit(s, u" rowspan=\"");
         AddInt(s, cell.RowSpan);
-        s += u"\"";
+        Lit(s, u"\"");
       }
       if (cell.ColSpan > 1) {
-        s += u" colspan=\"";
+        Lit(s, u" colspan=\"");
         AddInt(s, cell.ColSpan);
-        s += u"\"";
+        Lit(s, u"\"");
       }
-      s += u">";
-      AnchorBoxes(r, row, c, lastCol, s);
+      Lit(s, u">");
+      // Boxes stand at this cell or at the merged and hidden cells right of it.
+      if (cell.HasAnchors() || (c < upto && (row.Cells[size_t(c + 1)].Merged || IsColumnHidden(c + 1))))
+        AnchorBoxes(r, row, c, lastCol, s);
       if (cell.IsHTML) s += cell.Text;
       else AddEscapedText(s, cell.Text);
-      s += u"</td>";
+      Lit(s, u"</td>");
     }
     for (int32_t c = std::max(upto + 1, 0); c <= lastCol; ++c) {
       if (IsColumnHidden(c) || cover.Covered(r, c)) continue;
-      s += u"<td class=\"x";
+      Lit(s, u"<td class=\"x");
       AddInt(s, c < int32_t(Cols.size()) ? Cols[size_t(c)].XF : 0);
-      s += u"\"></td>";
+      Lit(s, u"\"></td>");
     }
-    s += u"</tr>\n";
+    Lit(s, u"</tr>\n");
   }
-  s += u"</table>";
+  Lit(s, u"</table>");
 }
 
 String TExcelSheet::AsText(const THtTextCallback& Callback) {

@@ -411,7 +411,9 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
       cell->Text = std::move(value);
       return;
     }
-    cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
+    // What the general picture wrote is mostly a plain decimal, whose value needs no float parsing.
+    if (PlainDecimalValue(value, v)) cell->Value = v;
+    else cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
   }
   cell->Text = std::move(value);
 }
