@@ -111,10 +111,7 @@ TExcelCellExtra& TExcelCell::Extra() {
   return *FExtra;
 }
 
-const String& TExcelCell::NoText() {
-  static const String none;
-  return none;
-}
+constinit const String TExcelCell::NoCellText;
 
 // ---- Rows ----
 
@@ -190,11 +187,11 @@ bool TExcelSheet::IsColumnEmpty(int32_t Column) const {
     const std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
     if (Column < int32_t(cells.size())) {
       const TExcelCell& cell = cells[size_t(Column)];
-      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML().empty()) return false;
+      if (!cell.Text.empty() || cell.Merged || cell.HasAnchors()) return false;
     }
     const int32_t left = std::min(Column, int32_t(cells.size()));
     for (int32_t c = 0; c < left; ++c)
-      if (!cells[size_t(c)].AnchorHTML().empty() && c + cells[size_t(c)].AnchorCols() >= Column) return false;
+      if (cells[size_t(c)].HasAnchors() && c + cells[size_t(c)].AnchorCols() >= Column) return false;
   }
   return true;
 }
@@ -204,7 +201,7 @@ bool TExcelSheet::IsRowEmpty(int32_t Row) const {
   const std::vector<TExcelCell>& cells = Rows[size_t(Row)].Cells;
   for (size_t c = 0; c < cells.size(); ++c) {
     if (IsColumnHidden(int32_t(c))) continue;
-    if (!cells[c].AnchorHTML().empty()) return false;
+    if (cells[c].HasAnchors()) return false;
     for (Char ch : cells[c].Text)
       if (ch >= 33) return false;
   }
@@ -226,13 +223,13 @@ int32_t TExcelSheet::LastColumn() const {
     const int32_t n = std::min(int32_t(cells.size()), last + 1);
     for (int32_t c = n - 1; c > filled; --c) {
       const TExcelCell& cell = cells[size_t(c)];
-      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML().empty()) {
+      if (!cell.Text.empty() || cell.Merged || cell.HasAnchors()) {
         filled = c;
         break;
       }
     }
     for (int32_t c = 0; c < n; ++c)
-      if (!cells[size_t(c)].AnchorHTML().empty())
+      if (cells[size_t(c)].HasAnchors())
         filled = std::max(filled, int32_t(std::min<int64_t>(int64_t(c) + cells[size_t(c)].AnchorCols(), last)));
   }
   return filled;
@@ -382,7 +379,10 @@ void TExcelSheet::AppendHTML(String& s) {
     for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; ++r) {
       const TExcelRow& row = Rows[size_t(r)];
       guess += 48 + 24 * size_t(lastCol + 1);
-      for (const TExcelCell& cell : row.Cells) guess += 40 + cell.Text.size() + cell.Style().size() + cell.AnchorHTML().size();
+      for (const TExcelCell& cell : row.Cells) {
+        guess += 40 + cell.Text.size();
+        if (cell.HasAnchors() || cell.HasStyle()) guess += cell.Style().size() + cell.AnchorHTML().size();
+      }
     }
     guess = std::min(guess, MaxSheetHTMLChars + 65536);
     if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
@@ -419,12 +419,12 @@ void TExcelSheet::AppendHTML(String& s) {
         Lit(s, u" x");
         AddInt(s, uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
       }
-      if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || !cell.AnchorHTML().empty())
+      if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || cell.HasAnchors())
         cell.DataType == edNumber ? Lit(s, u" xpr") : Lit(s, u" xp");
       else if (cell.DataType == edNumber)
         Lit(s, u" xr");
       Lit(s, u"\"");
-      if (!cell.Style().empty()) {
+      if (cell.HasStyle()) {
         Lit(s, u" style=\"");
         s += cell.Style();
         s += u'"';
@@ -477,9 +477,11 @@ String TExcelSheet::AsText(const THtTextCallback& Callback) {
       // Cells are separated by a tab and rows end with a line feed.
       if (!first) s.AddChar(u'\t');
       first = false;
-      anchors.clear();
-      AnchorText(row, c, lastCol, anchors);
-      s.Add(anchors);
+      if (cell.HasAnchors() || (c < upto && (row.Cells[size_t(c + 1)].Merged || IsColumnHidden(c + 1)))) {
+        anchors.clear();
+        AnchorText(row, c, lastCol, anchors);
+        s.Add(anchors);
+      }
       if (!cell.IsHTML) s.Add(cell.Text);
     }
     s.AddChar(u'\n');

@@ -76,11 +76,13 @@ struct TExcelCell {
   uint16_t AnchorCols() const { return FExtra ? FExtra->AnchorCols : 0; }
   uint16_t AnchorRows() const { return FExtra ? FExtra->AnchorRows : 0; }
   bool HasAnchors() const { return FExtra && !FExtra->AnchorHTML.empty(); }
+  bool HasStyle() const { return FExtra && !FExtra->Style.empty(); }
   // The extra record, made when the cell has none.
   TExcelCellExtra& Extra();
 
  private:
-  static const String& NoText();
+  static const String& NoText() { return NoCellText; }
+  static const String NoCellText;
   std::unique_ptr<TExcelCellExtra> FExtra;
 };
 

@@ -1,6 +1,7 @@
 // One worksheet part read with the pull reader into the current sheet: default row height,
 // column ranges, rows and cells, merged ranges.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -106,14 +107,12 @@ struct TPlainTag {
   TPlainAttr<C> Attrs[12];
   int32_t Count = 0;
   bool Closed = false;
-  // The value of an attribute; false when absent.
-  bool Get(std::string_view AName, TView<C>& Out) const {
-    for (int32_t i = 0; i < Count; ++i)
-      if (Is(Attrs[i].Name, AName)) {
-        Out = Attrs[i].Value;
-        return true;
-      }
-    return false;
+  // The attribute of each name of the reader's known list, by its place in that list; -1 when absent.
+  int8_t Known[4] = {-1, -1, -1, -1};
+  bool GetKnown(int32_t Place, TView<C>& Out) const {
+    if (Known[Place] < 0) return false;
+    Out = Attrs[Known[Place]].Value;
+    return true;
   }
 };
 
@@ -136,6 +135,23 @@ bool IsPlainTextChar(C c) {
   else return c >= 0x20;
 }
 
+// The characters up to U+00FF at which a quoted value's plain run stops: the quotes, '&', '<',
+// control characters, and on bytes everything past ASCII.
+constexpr std::array<bool, 256> MakeValueStops(bool Bytes) {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = c < 0x20 || (Bytes && c >= 0x80);
+  t[size_t('"')] = t[size_t('\'')] = t[size_t('&')] = t[size_t('<')] = true;
+  return t;
+}
+inline constexpr std::array<bool, 256> ByteValueStops = MakeValueStops(true);
+inline constexpr std::array<bool, 256> CharValueStops = MakeValueStops(false);
+
+template <class C>
+bool IsValueStop(C c) {
+  if constexpr (sizeof(C) == 1) return ByteValueStops[uint8_t(c)];
+  else return c < 256 && CharValueStops[c];
+}
+
 template <class C>
 const C* SkipBlankChars(const C* at, const C* end) {
   while (at < end && IsBlankChar(*at)) ++at;
@@ -153,9 +169,10 @@ inline bool SameIgnoringCase(TView<C> A, TView<D> B) {
   return true;
 }
 
-// Reads the start tag at At ('<' and a name without prefix): its name and attributes. Null
-// when it is not of the plain shape: a name of another spelling for one of Known, a repeated
-// attribute, a value holding a reference or a control character, too many attributes.
+// Reads the start tag at At ('<' and a name without prefix): its name and attributes, and where
+// the names of Known (at most four) stand among them. Null when it is not of the plain shape: a
+// name of another spelling for one of Known, a repeated attribute, a value holding a reference
+// or a control character, too many attributes.
 template <class C>
 const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initializer_list<std::string_view> Known) {
   if (at >= end || *at != C('<')) return nullptr;
@@ -168,6 +185,7 @@ const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initial
   Tag.Name = TView<C>(name, size_t(at - name));
   Tag.Count = 0;
   Tag.Closed = false;
+  for (int8_t& k : Tag.Known) k = -1;
   for (;;) {
     const C* gap = at;
     at = SkipBlankChars(at, end);
@@ -187,16 +205,28 @@ const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initial
     if (at >= end || (*at != C('"') && *at != C('\''))) return nullptr;
     const C quote = *at++;
     const C* av = at;
-    while (at < end && *at != quote) {
-      if (*at == C('&') || *at == C('<') || !IsPlainTextChar(*at)) return nullptr;
+    for (;;) {
+      while (at < end && !IsValueStop(*at)) ++at;
+      if (at >= end) return nullptr;
+      if (*at == quote) break;
+      // The other quote stands in the value as it is; anything else at a stop is not plain.
+      if (*at != C('"') && *at != C('\'')) return nullptr;
       ++at;
     }
-    if (at >= end) return nullptr;
     // Names of another length cannot match: most attributes are told apart by that alone.
     for (int32_t i = 0; i < Tag.Count; ++i)
       if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
-    for (std::string_view k : Known)
-      if (k.size() == aname.size() && !Is(aname, k) && SameIgnoringCase(aname, k)) return nullptr;
+    int32_t place = 0;
+    for (std::string_view k : Known) {
+      if (k.size() == aname.size()) {
+        if (Is(aname, k)) {
+          if (place < 4) Tag.Known[place] = int8_t(Tag.Count);
+          break;
+        }
+        if (SameIgnoringCase(aname, k)) return nullptr;
+      }
+      ++place;
+    }
     Tag.Attrs[Tag.Count++] = {aname, TView<C>(av, size_t(at - av))};
     ++at;
   }
@@ -232,6 +262,8 @@ struct TPlainCell {
   TPlainTag<C> Tag;
   bool HasValue = false;
   TView<C> Value;
+  // Room for the tags inside the cell, made once for all cells.
+  TPlainTag<C> Child, Inner;
 };
 
 // One cell element at At; null when it is not of the plain shape.
@@ -242,7 +274,7 @@ const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
   Cell.HasValue = false;
   Cell.Value = TView<C>();
   if (Cell.Tag.Closed) return at;
-  TPlainTag<C> child;
+  TPlainTag<C>& child = Cell.Child;
   for (;;) {
     at = SkipBlankChars(at, end);
     if (at + 1 >= end || *at != C('<')) return nullptr;
@@ -261,7 +293,7 @@ const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
       Cell.Value = TView<C>();
       if (child.Closed) continue;
       at = SkipBlankChars(at, end);
-      TPlainTag<C> t;
+      TPlainTag<C>& t = Cell.Inner;
       at = ReadPlainTag(at, end, t, {});
       if (!at || !Is(t.Name, "t")) return nullptr;
       if (!t.Closed) {
@@ -279,10 +311,11 @@ const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
   }
 }
 
+// Whether the attribute at Place of the known list is "1" or "true".
 template <class C>
-bool IsTrueValue(const TPlainTag<C>& Tag, std::string_view Name) {
+bool IsTrueValue(const TPlainTag<C>& Tag, int32_t Place) {
   TView<C> v;
-  return Tag.Get(Name, v) && (Is(v, "1") || Is(v, "true"));
+  return Tag.GetKnown(Place, v) && (Is(v, "1") || Is(v, "true"));
 }
 
 // The text of a plain view: on bytes it is ASCII, each byte one character.
@@ -290,6 +323,22 @@ template <class C>
 String Wide(TView<C> V) {
   if constexpr (sizeof(C) == 1) return String(V.begin(), V.end());
   else return String(V);
+}
+
+// A plain view as UTF-16 without allocating for short ones: on bytes (ASCII, one character each)
+// copied into Room, or into Spill when longer; on decoded text the view itself.
+template <class C, size_t N>
+StringView WideView(TView<C> V, char16_t (&Room)[N], String& Spill) {
+  if constexpr (sizeof(C) != 1) {
+    return V;
+  } else {
+    if (V.size() > N) {
+      Spill = Wide(V);
+      return Spill;
+    }
+    for (size_t i = 0; i < V.size(); ++i) Room[i] = char16_t(uint8_t(V[i]));
+    return StringView(Room, V.size());
+  }
 }
 
 }  // namespace
@@ -431,16 +480,16 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
     if (!next || !Is(rowTag.Name, "row")) break;
     TView<C> v;
     int32_t r;
-    const int32_t index = rowTag.Get("r", v) && rtl::TryStrToInt(Wide(v), r) ? r - 1 : State.RowIndex + 1;
+    const int32_t index = rowTag.GetKnown(0, v) && rtl::TryStrToInt(Wide(v), r) ? r - 1 : State.RowIndex + 1;
     // Hidden rows and rows beyond the sheet are passed over by the parser.
-    if (IsTrueValue(rowTag, "hidden") || index < 0 || index >= MaxSheetRows) break;
+    if (IsTrueValue(rowTag, 1) || index < 0 || index >= MaxSheetRows) break;
     State.RowIndex = index;
     State.Any = true;
     State.Largest = std::max(State.Largest, State.RowIndex);
     if (State.RowIndex >= sheet->RowCount) sheet->SetRowCount(State.RowIndex + 1);
-    if (IsTrueValue(rowTag, "customHeight")) {
+    if (IsTrueValue(rowTag, 2)) {
       double ht;
-      if (rowTag.Get("ht", v) && rtl::TryStrToFloat(Wide(v), ht) && std::isfinite(ht) && ht >= 0)
+      if (rowTag.GetKnown(3, v) && rtl::TryStrToFloat(Wide(v), ht) && std::isfinite(ht) && ht >= 0)
         sheet->Rows[size_t(State.RowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
     }
     at = next;
@@ -465,20 +514,21 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
         }
         at = after;
         int32_t col = column + 1, row = State.RowIndex;
-        if (cell.Tag.Get("r", v)) ParseCellRef(Wide(v), col, row);
+        char16_t refRoom[16], styleRoom[16], typeRoom[16];
+        String spill;
+        if (cell.Tag.GetKnown(0, v)) ParseCellRef(WideView(v, refRoom, spill), col, row);
         TExcelCell* target = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
         if (!target) continue;
         column = col;
         State.RowIndex = row;
         State.Largest = std::max(State.Largest, row);
         TView<C> style, type;
-        const bool hasStyle = cell.Tag.Get("s", style);
-        cell.Tag.Get("t", type);
+        const bool hasStyle = cell.Tag.GetKnown(1, style);
+        cell.Tag.GetKnown(2, type);
         String value = Wide(cell.Value);
-        if constexpr (sizeof(C) == 1)
-          StoreCell(target, col, hasStyle, Wide(style), Wide(type), value, false, cell.HasValue);
-        else
-          StoreCell(target, col, hasStyle, style, type, value, false, cell.HasValue);
+        String styleSpill, typeSpill;
+        StoreCell(target, col, hasStyle, WideView(style, styleRoom, styleSpill), WideView(type, typeRoom, typeSpill),
+                  value, false, cell.HasValue);
       }
       std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
       if (cells.capacity() > cells.size()) cells.shrink_to_fit();
