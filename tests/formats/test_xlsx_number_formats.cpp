@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <random>
+#include <vector>
 
 #include "rtl/format_settings.h"
 #include "rtl/numbers.h"
@@ -218,6 +219,54 @@ TEST(NumberTextMemo, FindsTextsUnderTheirWholeKeyOnly) {
   memo.Clear();
   EXPECT_FALSE(memo.Full());
   EXPECT_EQ(memo.Find(0, 0, u"0"), nullptr);
+}
+
+// The general picture's text for a value is the runtime picture's "0.#####" text, for values of
+// every size and for the halves where its rounding shows.
+TEST(XLSXNumberFormats, GeneralPictureTextIsTheRuntimePictures) {
+  std::vector<double> values = {0.0,      -0.0,    1.0,       -1.0,     0.5,      0.000004, 0.000005,
+                                0.000006, -0.000004, -0.000006, 1.000005, 2.000005, 0.123455, 0.1234549999999,
+                                9.999995, 99999.999995, 999999999999999.0, 123456789012.345678, 1e-300,
+                                1.0 / 3, -2.0 / 3, 202.3333333333333, 1e14 + 0.5, 4.35, 0.1 + 0.2};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 30000; ++i) {
+    const int scale = int(random() % 30) - 12;
+    double v = unit(random) * std::pow(10.0, scale);
+    if (random() % 2) v = -v;
+    values.push_back(v);
+    // Texts of a few decimals, as sheets store them, and halves at the fifth decimal.
+    values.push_back(double(int64_t(random() % 100000000)) / std::pow(10.0, int(random() % 9)));
+    values.push_back((double(int64_t(random() % 1000000)) + 0.5) / 100000.0);
+  }
+  for (double v : values) {
+    String text;
+    if (std::fabs(v) >= 1e15) {
+      EXPECT_FALSE(GeneralPictureText(v, text)) << v;
+      continue;
+    }
+    ASSERT_TRUE(GeneralPictureText(v, text)) << v;
+    ASSERT_EQ(U8(text), U8(rtl::FormatFloat(u"0.#####", v))) << v;
+  }
+  String text;
+  EXPECT_FALSE(GeneralPictureText(1e15, text));
+  EXPECT_FALSE(GeneralPictureText(std::nan(""), text));
+  EXPECT_FALSE(GeneralPictureText(-INFINITY, text));
+  // Decimal texts read as float parsing reads them; other shapes are left to it.
+  for (const char16_t* t : {u"0.3333333333333333", u"-202.33333333333331", u"1.25", u"6666.666666666667", u"0.1",
+                            u"0.000005", u"-0.0000049", u"1.00000000000000000001", u"123456789012345.678"}) {
+    double v = 0;
+    ASSERT_TRUE(rtl::TryStrToFloat(t, v));
+    String fast;
+    ASSERT_EQ(GeneralDecimalText(t, fast), std::fabs(v) < 1e15) << U8(t);
+    if (std::fabs(v) < 1e15) {
+      EXPECT_EQ(U8(fast), U8(rtl::FormatFloat(u"0.#####", v))) << U8(t);
+    }
+  }
+  for (const char16_t* t : {u"1e5", u"1.5e-3", u" 1.5", u"+1.5", u".5", u"5.", u"5", u"1.5.5", u"-", u"", u"0x1p3",
+                            u"12345678901234567890.12345678901234567890"}) {
+    EXPECT_FALSE(GeneralDecimalText(t, text)) << U8(t);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "formats/spreadsheet/number_formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -489,6 +490,82 @@ bool PlainDecimalValue(StringView Text, double& Value) {
   Value = double(m) / kPowers[decimals];
   if (minus) Value = -Value;
   return true;
+}
+
+// ---- The general picture ----
+
+bool GeneralPictureText(double Value, String& Out) {
+  if (!std::isfinite(Value) || std::fabs(Value) >= 1e15) return false;
+  Out.clear();
+  if (Value == 0) {
+    Out = u"0";
+    return true;
+  }
+  // 15 significant digits, d1.d2...d15e[+-]x: the value is 0.d1d2... times 10^(x + 1).
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
+  char digits[20];
+  int32_t n = 0;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits[n++] = *p;
+  int32_t e = 0;
+  if (p < r.ptr) std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
+  int32_t exponent = e + 1;
+  while (n > 0 && digits[n - 1] == '0') --n;
+  // Five decimals are kept, the next digit rounding half up.
+  const int32_t keep = exponent + 5;
+  if (keep < 0) {
+    n = 0;
+  } else if (keep < n) {
+    const bool up = digits[keep] >= '5';
+    n = keep;
+    if (up) {
+      while (n > 0 && digits[n - 1] == '9') --n;
+      if (n == 0) {
+        digits[n++] = '1';
+        ++exponent;
+      } else {
+        ++digits[n - 1];
+      }
+    }
+  }
+  while (n > 0 && digits[n - 1] == '0') --n;
+  if (n == 0) {
+    Out = u"0";
+    return true;
+  }
+  if (Value < 0) Out += u'-';
+  if (exponent <= 0) {
+    Out += u'0';
+  } else {
+    for (int32_t i = 0; i < exponent; ++i) Out += Char(i < n ? digits[i] : '0');
+  }
+  if (n > exponent) {
+    Out += u'.';
+    for (int32_t i = exponent; i < 0; ++i) Out += u'0';
+    for (int32_t i = std::max(exponent, 0); i < n; ++i) Out += Char(digits[i]);
+  }
+  return true;
+}
+
+bool GeneralDecimalText(StringView Text, String& Out) {
+  const size_t n = Text.size();
+  if (n == 0 || n > 40) return false;
+  char buf[40];
+  size_t i = 0;
+  if (Text[0] == u'-') buf[i++] = '-';
+  const size_t intStart = i;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') buf[i] = char(Text[i]), ++i;
+  if (i == intStart || i >= n || Text[i] != u'.') return false;
+  buf[i++] = '.';
+  const size_t fracStart = i;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') buf[i] = char(Text[i]), ++i;
+  if (i != n || i == fracStart) return false;
+  double v = 0;
+  const auto r = std::from_chars(buf, buf + n, v);
+  if (r.ec != std::errc() || r.ptr != buf + n) return false;
+  return GeneralPictureText(v, Out);
 }
 
 // ---- The memo of formatted texts ----

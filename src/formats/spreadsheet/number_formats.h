@@ -31,6 +31,14 @@ String FormatNumberCode(const String& Value, const String& Code, bool Date1904 =
 // double, found without float parsing.
 bool PlainDecimalValue(StringView Text, double& Value);
 
+// The text of the general picture "0.#####" for a value: its 15 significant digits rounded half
+// up to five decimals, without trailing zeros, a minus only before a non-zero text. Values of
+// 1e15 and beyond and non-finite ones answer false (they take the picture's general form).
+bool GeneralPictureText(double Value, String& Out);
+// The same for a decimal text of the shape the sheets store (an optional minus, digits, a point
+// and digits; at most 40 characters), read as float parsing reads it; false for other texts.
+bool GeneralDecimalText(StringView Text, String& Out);
+
 // Texts that values already gave through their formats, so that columns of dates and repeated
 // values format once. An entry is found by two numbers (a format and whatever else tells the
 // value apart) and a value text, which may be empty. Open addressing in one array: a lookup

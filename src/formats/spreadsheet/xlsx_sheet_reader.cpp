@@ -445,7 +445,11 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
       cell->Text = std::move(value);
       return;
     }
-    if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
+    String shown;
+    if (GeneralDecimalText(value, shown)) {
+      value = std::move(shown);
+      cell->DataType = edNumber;
+    } else if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
       value = rtl::FormatFloat(u"0.#####", v);
       cell->DataType = edNumber;
     }
