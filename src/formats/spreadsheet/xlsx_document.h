@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -191,6 +192,28 @@ class TXLSXConverterInt : public TBaseConverterInt {
 // The 0-based column and row of a cell reference ("B2" gives 1, 1); both -1 when the text is no
 // reference or lies beyond the sheet's columns (XFD) and rows.
 void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row);
+// The same over the characters of any view (the sheet reader's UTF-8 bytes).
+template <class C>
+void ParseCellRefIn(std::basic_string_view<C> Text, int32_t& Column, int32_t& Row) {
+  Column = Row = -1;
+  size_t i = 0;
+  int64_t col = 0;
+  while (i < Text.size() && Text[i] >= C('A') && Text[i] <= C('Z')) {
+    col = col * 26 + (Text[i] - C('A') + 1);
+    if (col > MaxSheetColumns) return;
+    ++i;
+  }
+  if (i == 0 || i == Text.size()) return;
+  int64_t row = 0;
+  for (size_t k = i; k < Text.size(); ++k) {
+    if (Text[k] < C('0') || Text[k] > C('9')) return;
+    row = row * 10 + (Text[k] - C('0'));
+    if (row > MaxSheetRows) return;
+  }
+  if (row < 1) return;
+  Column = int32_t(col - 1);
+  Row = int32_t(row - 1);
+}
 // The child of Node whose tag's local name (without prefix) is Name; null when none.
 THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name);
 // Appends XML character data with its line ends as XML reads them: "\r\n" and a lone "\r" as "\n".

@@ -213,19 +213,26 @@ const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initial
       if (*at != C('"') && *at != C('\'')) return nullptr;
       ++at;
     }
-    // Names of another length cannot match: most attributes are told apart by that alone.
-    for (int32_t i = 0; i < Tag.Count; ++i)
-      if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
-    int32_t place = 0;
-    for (std::string_view k : Known) {
-      if (k.size() == aname.size()) {
-        if (Is(aname, k)) {
-          if (place < 4) Tag.Known[place] = int8_t(Tag.Count);
+    // A name spelt otherwise than one of Known is not plain; one spelt as it is has its place.
+    int32_t place = -1, k = 0;
+    for (std::string_view known : Known) {
+      if (known.size() == aname.size()) {
+        if (Is(aname, known)) {
+          place = k;
           break;
         }
-        if (SameIgnoringCase(aname, k)) return nullptr;
+        if (SameIgnoringCase(aname, known)) return nullptr;
       }
-      ++place;
+      ++k;
+    }
+    if (place >= 0 && place < 4) {
+      // No other name can repeat a known one: those spelt otherwise were refused.
+      if (Tag.Known[place] >= 0) return nullptr;
+      Tag.Known[place] = int8_t(Tag.Count);
+    } else {
+      // Names of another length cannot match: most attributes are told apart by that alone.
+      for (int32_t i = 0; i < Tag.Count; ++i)
+        if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
     }
     Tag.Attrs[Tag.Count++] = {aname, TView<C>(av, size_t(at - av))};
     ++at;
@@ -403,7 +410,17 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
   int32_t numFmtId = 0;
   if (!FTextOnly) {
     int32_t s = 0;
-    if (HasStyle) s = rtl::StrToIntDef(Style, 0);
+    if (HasStyle) {
+      // Style indexes are short digit runs, read as they stand; anything else as the runtime reads it.
+      if (!Style.empty() && Style.size() <= 9 && std::all_of(Style.begin(), Style.end(), [](Char c) {
+            return c >= u'0' && c <= u'9';
+          })) {
+        s = 0;
+        for (Char c : Style) s = s * 10 + (c - u'0');
+      } else {
+        s = rtl::StrToIntDef(Style, 0);
+      }
+    }
     else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
     cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
     if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
@@ -518,10 +535,18 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
         }
         at = after;
         int32_t col = column + 1, row = State.RowIndex;
-        char16_t refRoom[16], styleRoom[16], typeRoom[16];
-        String spill;
-        if (cell.Tag.GetKnown(0, v)) ParseCellRef(WideView(v, refRoom, spill), col, row);
-        TExcelCell* target = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+        char16_t styleRoom[16], typeRoom[16];
+        if (cell.Tag.GetKnown(0, v)) ParseCellRefIn(v, col, row);
+        TExcelCell* target = nullptr;
+        std::vector<TExcelCell>& cells = sheet->Rows[size_t(State.RowIndex)].Cells;
+        if (row == State.RowIndex && col == int32_t(cells.size()) && col < MaxSheetColumns) {
+          // The next cell of the row: what GetCell does, without looking for the row.
+          target = &cells.emplace_back();
+          if (col >= int32_t(sheet->Cols.size())) sheet->GrowCols(col + 1);
+          sheet->MaxCol = std::max(sheet->MaxCol, col);
+        } else if (col >= 0 && row >= 0) {
+          target = sheet->GetCell(row, col);
+        }
         if (!target) continue;
         column = col;
         State.RowIndex = row;
