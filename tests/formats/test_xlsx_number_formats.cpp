@@ -239,16 +239,22 @@ TEST(XLSXNumberFormats, GeneralPictureTextIsTheRuntimePictures) {
     values.push_back(double(int64_t(random() % 100000000)) / std::pow(10.0, int(random() % 9)));
     values.push_back((double(int64_t(random() % 1000000)) + 0.5) / 100000.0);
   }
+  String text;
   for (double v : values) {
-    String text;
     if (std::fabs(v) >= 1e15) {
       EXPECT_FALSE(GeneralPictureText(v, text)) << v;
       continue;
     }
     ASSERT_TRUE(GeneralPictureText(v, text)) << v;
     ASSERT_EQ(U8(text), U8(rtl::FormatFloat(u"0.#####", v))) << v;
+    // Other numbers of decimals ("0.######" for the binary workbooks' unformatted numbers).
+    for (int32_t d : {1, 6, 8}) {
+      ASSERT_TRUE(GeneralPictureText(v, text, d)) << v;
+      ASSERT_EQ(U8(text), U8(rtl::FormatFloat(u"0." + String(size_t(d), u'#'), v))) << v << " " << d;
+    }
   }
-  String text;
+  EXPECT_FALSE(GeneralPictureText(1.5, text, 0));
+  EXPECT_FALSE(GeneralPictureText(1.5, text, 9));
   EXPECT_FALSE(GeneralPictureText(1e15, text));
   EXPECT_FALSE(GeneralPictureText(std::nan(""), text));
   EXPECT_FALSE(GeneralPictureText(-INFINITY, text));

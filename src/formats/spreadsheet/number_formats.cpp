@@ -494,8 +494,8 @@ bool PlainDecimalValue(StringView Text, double& Value) {
 
 // ---- The general picture ----
 
-bool GeneralPictureText(double Value, String& Out) {
-  if (!std::isfinite(Value) || std::fabs(Value) >= 1e15) return false;
+bool GeneralPictureText(double Value, String& Out, int32_t Decimals) {
+  if (!std::isfinite(Value) || std::fabs(Value) >= 1e15 || Decimals < 1 || Decimals > 8) return false;
   Out.clear();
   if (Value == 0) {
     Out = u"0";
@@ -513,8 +513,8 @@ bool GeneralPictureText(double Value, String& Out) {
   if (p < r.ptr) std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
   int32_t exponent = e + 1;
   while (n > 0 && digits[n - 1] == '0') --n;
-  // Five decimals are kept, the next digit rounding half up.
-  const int32_t keep = exponent + 5;
+  // The decimals are kept, the next digit rounding half up.
+  const int32_t keep = exponent + Decimals;
   if (keep < 0) {
     n = 0;
   } else if (keep < n) {

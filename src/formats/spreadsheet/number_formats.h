@@ -31,10 +31,11 @@ String FormatNumberCode(const String& Value, const String& Code, bool Date1904 =
 // double, found without float parsing.
 bool PlainDecimalValue(StringView Text, double& Value);
 
-// The text of the general picture "0.#####" for a value: its 15 significant digits rounded half
-// up to five decimals, without trailing zeros, a minus only before a non-zero text. Values of
-// 1e15 and beyond and non-finite ones answer false (they take the picture's general form).
-bool GeneralPictureText(double Value, String& Out);
+// The text of the general picture "0.#####" for a value (or with Decimals places, 1 to 8, "0.###"
+// and the like): its 15 significant digits rounded half up to those decimals, without trailing
+// zeros, a minus only before a non-zero text. Values of 1e15 and beyond and non-finite ones
+// answer false (they take the picture's general form).
+bool GeneralPictureText(double Value, String& Out, int32_t Decimals = 5);
 // The same for a decimal text of the shape the sheets store (an optional minus, digits, a point
 // and digits; at most 40 characters), read as float parsing reads it; false for other texts.
 bool GeneralDecimalText(StringView Text, String& Out);

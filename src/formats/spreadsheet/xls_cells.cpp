@@ -227,7 +227,7 @@ void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExce
     // Whole numbers (counts, ids) are written as integers, which is what the format gives them.
     if (Value >= -1e15 && Value <= 1e15 && Value == std::floor(Value) && !(Value == 0 && std::signbit(Value)))
       Cell.Text = rtl::IntToStr(int64_t(Value));
-    else
+    else if (!GeneralPictureText(Value, Cell.Text, 6))
       Cell.Text = FormatFloatDot(u"0.######", Value);
     Cell.Value = Value;
     return;
