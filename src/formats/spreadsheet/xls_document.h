@@ -39,11 +39,22 @@ namespace qv {
 // The password the format defines for workbooks that are only protected against changes.
 inline constexpr const char16_t* DefaultExcelPassword = u"VelvetSweatshop";
 
+// The bytes of one record: a view of the workbook stream's bytes (or of their decrypted copy),
+// which the document keeps as long as its records.
+struct TExcelRecordBytes {
+  const uint8_t* Bytes = nullptr;
+  size_t Count = 0;
+  size_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  const uint8_t* data() const { return Bytes; }
+  uint8_t operator[](size_t At) const { return Bytes[At]; }
+};
+
 struct TExcelRecord {
   uint16_t RecordType = 0;
   uint16_t Size = 0;  // the size the header gives
   int64_t Offset = 0;
-  TBytes Data;        // the bytes read, at most Size
+  TExcelRecordBytes Data;  // the bytes read, at most Size
   TExcelRecord* Continuation = nullptr;
   int32_t ListIndex = 0;
 
@@ -209,6 +220,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   };
   std::vector<TBoundSheet> FBoundSheets;
   bool FEncrypted = false;
+  // The workbook stream decrypted, which the records of an encrypted workbook view.
+  TBytes FPlainStream;
   uint8_t FSalt[16] = {};
   uint8_t FVerifier[16] = {};
   uint8_t FVerifierHash[16] = {};
