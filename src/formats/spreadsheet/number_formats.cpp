@@ -501,6 +501,28 @@ bool GeneralPictureText(double Value, String& Out, int32_t Decimals) {
     Out = u"0";
     return true;
   }
+  // A value that is the nearest double to a decimal of at most Decimals places and 15 digits has
+  // those digits as its 15 significant ones, and the picture shows them as they are.
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  for (int32_t k = 0; k <= Decimals; ++k) {
+    const double m = std::nearbyint(std::fabs(Value) * kPowers[k]);
+    if (m >= 1e15) break;
+    if (m / kPowers[k] != std::fabs(Value)) continue;
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, uint64_t(m));
+    const int32_t n = int32_t(r.ptr - digits);
+    if (Value < 0) Out += u'-';
+    if (n <= k) {
+      Out += u"0.";
+      for (int32_t i = n; i < k; ++i) Out += u'0';
+      for (int32_t i = 0; i < n; ++i) Out += Char(digits[i]);
+    } else {
+      for (int32_t i = 0; i < n - k; ++i) Out += Char(digits[i]);
+      if (k > 0) Out += u'.';
+      for (int32_t i = n - k; i < n; ++i) Out += Char(digits[i]);
+    }
+    return true;
+  }
   // 15 significant digits, d1.d2...d15e[+-]x: the value is 0.d1d2... times 10^(x + 1).
   char buf[48];
   const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
