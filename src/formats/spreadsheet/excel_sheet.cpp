@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "markup/escape_tables.h"
 #include "markup/html_parser.h"
@@ -27,21 +28,60 @@ void AddInt(String& s, int64_t v) {
   s.append(p, size_t(buf + 24 - p));
 }
 
+// One row's HTML, written into a buffer that the rows reuse and then appended to the sheet's text
+// at once: each piece only checks for room.
+class TRowText {
+ public:
+  void Clear() { FEnd = 0; }
+  template <size_t N>
+  void Lit(const char16_t (&Text)[N]) {
+    Room(N);
+    std::memcpy(FBuf.data() + FEnd, Text, (N - 1) * sizeof(char16_t));
+    FEnd += N - 1;
+  }
+  void Add(StringView Text) {
+    Room(Text.size());
+    if (!Text.empty()) std::memcpy(FBuf.data() + FEnd, Text.data(), Text.size() * sizeof(char16_t));
+    FEnd += Text.size();
+  }
+  void Add(Char C) {
+    Room(1);
+    FBuf[FEnd++] = C;
+  }
+  void Int(int64_t V) {
+    char16_t digits[24];
+    char16_t* p = digits + 24;
+    uint64_t u = V < 0 ? 0 - uint64_t(V) : uint64_t(V);
+    do {
+      *--p = char16_t(u'0' + u % 10);
+      u /= 10;
+    } while (u != 0);
+    if (V < 0) *--p = u'-';
+    Add(StringView(p, size_t(digits + 24 - p)));
+  }
+  // Text that needs no reference as it stands, the rest through the markup writer's escape.
+  void Escaped(const String& Text) {
+    for (Char c : Text)
+      if (c >= 0x100 || TextEscapeExtra[c] != 0) {
+        Add(EscapeHTMLText(Text));
+        return;
+      }
+    Add(Text);
+  }
+  void AppendTo(String& S) const { S.append(FBuf.data(), FEnd); }
+
+ private:
+  void Room(size_t More) {
+    if (FEnd + More > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FEnd + More + 4096));
+  }
+  std::vector<char16_t> FBuf;
+  size_t FEnd = 0;
+};
+
 // A literal of known length.
 template <size_t N>
 void Lit(String& s, const char16_t (&Text)[N]) {
   s.append(Text, N - 1);
-}
-
-// A cell's text as HTML text: text that needs no reference is copied as it stands, the rest
-// goes through the markup writer's escape.
-void AddEscapedText(String& s, const String& Text) {
-  for (Char c : Text)
-    if (c >= 0x100 || TextEscapeExtra[c] != 0) {
-      s += EscapeHTMLText(Text);
-      return;
-    }
-  s += Text;
 }
 
 const char16_t* const PaperSizes[36] = {
@@ -388,24 +428,27 @@ void TExcelSheet::AppendHTML(String& s) {
     if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
   }
   TSpanCover cover(lastCol + 1);
+  TRowText w;
+  String boxes;
   for (int32_t r = 0; r <= lastRow && s.size() - start <= MaxSheetHTMLChars; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
-    Lit(s, u"<tr ");
+    w.Clear();
+    w.Lit(u"<tr ");
     const int32_t h = row.GetHeight();
     if (h != 0 && h < DefaultRowHeight) {
-      Lit(s, u"style=\"min-height:0px;height:");
-      AddInt(s, h);
-      Lit(s, u"px\"");
+      w.Lit(u"style=\"min-height:0px;height:");
+      w.Int(h);
+      w.Lit(u"px\"");
     } else if (h != 0 && h != DefaultRowHeight) {
-      Lit(s, u"style=\"height:");
-      AddInt(s, h);
-      Lit(s, u"px\"");
+      w.Lit(u"style=\"height:");
+      w.Int(h);
+      w.Lit(u"px\"");
     }
-    Lit(s, u">\n");
+    w.Lit(u">\n");
     if (ShowHeaders) {
-      Lit(s, u"<td style=\"font-size: 10px; color: gray\">");
-      AddInt(s, r + 1);
-      Lit(s, u"</td>");
+      w.Lit(u"<td style=\"font-size: 10px; color: gray\">");
+      w.Int(r + 1);
+      w.Lit(u"</td>");
     }
     const int32_t n = int32_t(row.Cells.size());
     const int32_t upto = std::min(n - 1, lastCol);
@@ -413,47 +456,52 @@ void TExcelSheet::AppendHTML(String& s) {
       const TExcelCell& cell = row.Cells[size_t(c)];
       if (IsColumnHidden(c) || cell.Merged || cover.Covered(r, c)) continue;
       cover.Add(r, c, cell);
-      Lit(s, u"<td class=\"x");
-      AddInt(s, cell.XF != -1 ? cell.XF : row.XFIndex());
+      w.Lit(u"<td class=\"x");
+      w.Int(cell.XF != -1 ? cell.XF : row.XFIndex());
       if (cell.ColSpan > 1 && c + cell.ColSpan - 1 < n) {
-        Lit(s, u" x");
-        AddInt(s, uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
+        w.Lit(u" x");
+        w.Int(uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
       }
       if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || cell.HasAnchors())
-        cell.DataType == edNumber ? Lit(s, u" xpr") : Lit(s, u" xp");
+        cell.DataType == edNumber ? w.Lit(u" xpr") : w.Lit(u" xp");
       else if (cell.DataType == edNumber)
-        Lit(s, u" xr");
-      Lit(s, u"\"");
+        w.Lit(u" xr");
+      w.Lit(u"\"");
       if (cell.HasStyle()) {
-        Lit(s, u" style=\"");
-        s += cell.Style();
-        s += u'"';
+        w.Lit(u" style=\"");
+        w.Add(cell.Style());
+        w.Add(u'"');
       }
       if (cell.RowSpan > 1) {
-        Lit(s, u" rowspan=\"");
-        AddInt(s, cell.RowSpan);
-        Lit(s, u"\"");
+        w.Lit(u" rowspan=\"");
+        w.Int(cell.RowSpan);
+        w.Lit(u"\"");
       }
       if (cell.ColSpan > 1) {
-        Lit(s, u" colspan=\"");
-        AddInt(s, cell.ColSpan);
-        Lit(s, u"\"");
+        w.Lit(u" colspan=\"");
+        w.Int(cell.ColSpan);
+        w.Lit(u"\"");
       }
-      Lit(s, u">");
+      w.Lit(u">");
       // Boxes stand at this cell or at the merged and hidden cells right of it.
       if (cell.HasAnchors() || (c < upto && (row.Cells[size_t(c + 1)].Merged || IsColumnHidden(c + 1))))
-        AnchorBoxes(r, row, c, lastCol, s);
-      if (cell.IsHTML) s += cell.Text;
-      else AddEscapedText(s, cell.Text);
-      Lit(s, u"</td>");
+      {
+        boxes.clear();
+        AnchorBoxes(r, row, c, lastCol, boxes);
+        w.Add(boxes);
+      }
+      if (cell.IsHTML) w.Add(cell.Text);
+      else w.Escaped(cell.Text);
+      w.Lit(u"</td>");
     }
     for (int32_t c = std::max(upto + 1, 0); c <= lastCol; ++c) {
       if (IsColumnHidden(c) || cover.Covered(r, c)) continue;
-      Lit(s, u"<td class=\"x");
-      AddInt(s, c < int32_t(Cols.size()) ? Cols[size_t(c)].XF : 0);
-      Lit(s, u"\"></td>");
+      w.Lit(u"<td class=\"x");
+      w.Int(c < int32_t(Cols.size()) ? Cols[size_t(c)].XF : 0);
+      w.Lit(u"\"></td>");
     }
-    Lit(s, u"</tr>\n");
+    w.Lit(u"</tr>\n");
+    w.AppendTo(s);
   }
   Lit(s, u"</table>");
 }
