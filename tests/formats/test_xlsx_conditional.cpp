@@ -75,6 +75,19 @@ TEST(XLSXConditional, GreaterThanStylesTheLargerNumberOnly) {
   EXPECT_NE(html.find("style=\"background-color:#FF0000;\">150<"), std::string::npos) << html;
 }
 
+// Text meets text ignoring case, for letters beyond ASCII too, and marked-up text by its characters.
+TEST(XLSXConditional, TextIgnoresCaseBeyondASCII) {
+  auto b = Load({"\"\xC3\x89T\xC3\x89", "\"\xC3\xA9t\xC3\xA9", "\"ete", "\"\xC3\x89TE", "\"STATUS 2", "\"status 2 "},
+                CF("A1:A6", Rule("cellIs", "equal", {"\"\xC3\x89t\xC3\xA9\""})) +
+                    CF("A1:A6", Rule("cellIs", "equal", {"\"Status 2\""})));
+  EXPECT_EQ(b->Style(0, 0), Red);
+  EXPECT_EQ(b->Style(1, 0), Red);
+  EXPECT_EQ(b->Style(2, 0), "");
+  EXPECT_EQ(b->Style(3, 0), "");
+  EXPECT_EQ(b->Style(4, 0), Red);
+  EXPECT_EQ(b->Style(5, 0), "");
+}
+
 TEST(XLSXConditional, Operators) {
   const std::vector<std::string> values = {"5", "10", "15", "\"ABC", "\"abd", "20"};
   struct TCase {

@@ -82,6 +82,19 @@ struct TCFValue {
   String Text;  // lower case
 };
 
+// Text lowered as the runtime lowers it, into Out's room: ASCII letter by letter, other text
+// through the Unicode case table.
+void LowerInto(const String& Text, String& Out) {
+  for (Char c : Text)
+    if (c >= 0x80) {
+      Out = rtl::LowerCase(Text);
+      return;
+    }
+  Out.assign(Text);
+  for (Char& c : Out)
+    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
+}
+
 // A formula that is one number or one quoted string (doubled quotes inside); false otherwise.
 bool ParseConstant(const String& Formula, TCFValue& V) {
   const String f = rtl::Trim(Formula);
@@ -229,6 +242,8 @@ void TXLSXDocument::ReadConditionalFormatting(THtmlParser& P) {
     TCFValue f1, f2;
     if (!ParseConstant(rule.Formulas[0], f1)) continue;
     if (needed == 2 && !ParseConstant(rule.Formulas[1], f2)) continue;
+    // One value for all cells, so that lowered texts reuse their room.
+    TCFValue v;
     for (const TExcelCellRange& range : ranges) {
       const int32_t lastRow = std::min({range.LastRow, sheet->RowCount - 1, int32_t(sheet->Rows.size()) - 1});
       for (int32_t r = std::max(range.FirstRow, 0); r <= lastRow; ++r) {
@@ -238,13 +253,10 @@ void TXLSXDocument::ReadConditionalFormatting(THtmlParser& P) {
           const TExcelCell& cell = cells[size_t(c)];
           // A number is never compared with text, nor text with a number.
           if ((cell.DataType == edNumber) == f1.IsText) continue;
-          TCFValue v;
-          if (cell.DataType == edNumber) {
-            v.Number = cell.Value;
-          } else {
-            v.IsText = true;
-            v.Text = rtl::LowerCase(cell.IsHTML ? HTMLtoPlainText(cell.Text) : cell.Text);
-          }
+          v.IsText = cell.DataType != edNumber;
+          if (!v.IsText) v.Number = cell.Value;
+          else if (cell.IsHTML) v.Text = rtl::LowerCase(HTMLtoPlainText(cell.Text));
+          else LowerInto(cell.Text, v.Text);
           if (Matches(op, v, f1, f2)) ApplyDxf(r, c, rule.DxfId);
         }
       }
