@@ -151,7 +151,7 @@ TExcelCellExtra& TExcelCell::Extra() {
   return *FExtra;
 }
 
-constinit const String TExcelCell::NoCellText;
+const String TExcelCell::NoCellText;
 
 // ---- Rows ----
 
