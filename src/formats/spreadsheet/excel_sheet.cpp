@@ -15,17 +15,21 @@ namespace {
 
 uint16_t Word(const uint8_t* d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
 
-// The decimal digits of v, written straight into s.
-void AddInt(String& s, int64_t v) {
-  char16_t buf[24];
-  char16_t* p = buf + 24;
+// The decimal digits of v, written at the end of Room.
+StringView Digits(int64_t v, char16_t (&Room)[24]) {
+  char16_t* p = Room + 24;
   uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
   do {
     *--p = char16_t(u'0' + u % 10);
     u /= 10;
   } while (u != 0);
   if (v < 0) *--p = u'-';
-  s.append(p, size_t(buf + 24 - p));
+  return StringView(p, size_t(Room + 24 - p));
+}
+
+void AddInt(String& s, int64_t v) {
+  char16_t room[24];
+  s += Digits(v, room);
 }
 
 // One row's HTML, written into a buffer that the rows reuse and then appended to the sheet's text
@@ -49,15 +53,8 @@ class TRowText {
     FBuf[FEnd++] = C;
   }
   void Int(int64_t V) {
-    char16_t digits[24];
-    char16_t* p = digits + 24;
-    uint64_t u = V < 0 ? 0 - uint64_t(V) : uint64_t(V);
-    do {
-      *--p = char16_t(u'0' + u % 10);
-      u /= 10;
-    } while (u != 0);
-    if (V < 0) *--p = u'-';
-    Add(StringView(p, size_t(digits + 24 - p)));
+    char16_t room[24];
+    Add(Digits(V, room));
   }
   // Text that needs no reference as it stands, the rest through the markup writer's escape.
   void Escaped(const String& Text) {
