@@ -133,6 +133,29 @@ TEST(XLSXConditional, OtherRuleTypesAndLaterRules) {
   EXPECT_EQ(missing->Style(0, 0), "");
 }
 
+// Rules in elements after each other apply in their order whether they are few (made row by row)
+// or many (made one after the other): a range list of single cells gives what one range gives.
+TEST(XLSXConditional, ManyRangesApplyInTheirOrderAsFewDo) {
+  std::vector<std::string> values;
+  std::string cells;
+  for (int i = 1; i <= 80; ++i) {
+    values.push_back(i % 9 == 0 ? "\"t" + std::to_string(i) : std::to_string(i));
+    cells += (i > 1 ? " A" : "A") + std::to_string(i);
+  }
+  const std::string later = CF("A1:A80", Rule("cellIs", "lessThan", {"20"}, 1)) +
+                            CF("A40:A45", Rule("cellIs", "equal", {"\"t45\""}, 0));
+  auto few = Load(values, CF("A1:A80", Rule("cellIs", "greaterThan", {"10"}, 0)) + later);
+  auto many = Load(values, CF(cells, Rule("cellIs", "greaterThan", {"10"}, 0)) + later);
+  for (int r = 0; r < 80; ++r) {
+    const int v = r + 1;
+    const bool text = v % 9 == 0;
+    const std::string expected = text ? (v == 45 ? Red : "")
+                                      : v < 20 ? "color:#0000FF;font-weight:bold;" : Red;
+    EXPECT_EQ(few->Style(r, 0), expected) << v;
+    EXPECT_EQ(many->Style(r, 0), expected) << v;
+  }
+}
+
 TEST(XLSXConditional, RangesCostTheCellsThatExist) {
   for (const char* sqref : {"A1:XFD1048576", "A:A", "1:2", "B1:A2", "C5 A2"}) {
     auto b = Load({"150", "150"}, CF(sqref, Rule("cellIs", "greaterThan", {"100"})));

@@ -35,6 +35,20 @@ struct TSharedString {
   bool Rich = false;
 };
 
+// A cellIs rule's comparison, its constants (texts lower case) and one of its ranges.
+enum TCFOperator : uint8_t { cfEqual, cfGreater, cfLess, cfGreaterOrEqual, cfLessOrEqual, cfNotEqual, cfBetween, cfNotBetween };
+struct TCFValue {
+  bool IsText = false;
+  double Number = 0;
+  String Text;  // lower case
+};
+struct TConditionalCheck {
+  TCFOperator Op = cfEqual;
+  TCFValue F1, F2;
+  int32_t DxfId = 0;
+  TExcelCellRange Range;
+};
+
 class TXLSXDocument;
 // A reader of one binary part's bytes; the workbook and styles readers answer the node tree they
 // built, the sheet reader fills the current sheet.
@@ -85,9 +99,11 @@ class TXLSXDocument : public TOODocument {
   String FormatNumber(const String& Value, int32_t NumFmtId);
 
   // ---- Conditional formats (xlsx_conditional.cpp) ----
-  // The rules of the conditionalFormatting element the parser stands on, read to its end and
-  // applied to the current sheet's cells.
+  // The rules of the conditionalFormatting element the parser stands on, read to its end; their
+  // checks wait for ApplyConditionalChecks.
   void ReadConditionalFormatting(THtmlParser& Parser);
+  // Applies the waiting checks to the current sheet's cells, in the order they were read.
+  void ApplyConditionalChecks();
   // The differential format Index as the cell's inline style; nothing when there is no such one.
   void ApplyDxf(int32_t Row, int32_t Column, int32_t Index);
 
@@ -182,6 +198,8 @@ class TXLSXDocument : public TOODocument {
   TNumberTextMemo FFormatMemo{MaxFormatMemo};
   // ApplyDxf's declarations by differential format: whether the format exists, and its CSS.
   std::unordered_map<int32_t, std::pair<bool, String>> FDxfCSS;
+  // The checks of the conditional formats read since the last element of another kind.
+  std::vector<TConditionalCheck> FConditionalChecks;
 };
 
 class TXLSXConverterInt : public TBaseConverterInt {

@@ -749,6 +749,8 @@ void TXLSXDocument::ReadSheetItems(THtmlParser& p, const String& PartName, bool&
   while (p.NextItem()) {
     if (!IsElement(p) || p.IsCloseTag) continue;
     const StringView tag = Local(p.Tag);
+    // Conditional formats in a row apply together, before anything else touches the cells.
+    if (tag != u"conditionalFormatting") ApplyConditionalChecks();
     if (tag == u"sheetView") {
       SkipElement(p);
     } else if (tag == u"sheetFormatPr") {
@@ -818,6 +820,7 @@ void TXLSXDocument::ReadSheetItems(THtmlParser& p, const String& PartName, bool&
       SkipElement(p);
     }
   }
+  ApplyConditionalChecks();
 }
 
 }  // namespace qv
