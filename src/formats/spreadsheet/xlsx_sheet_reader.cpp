@@ -239,6 +239,37 @@ const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initial
   }
 }
 
+// The start tag of a cell in the shape workbooks are written with: "<c", then r, s and t in that
+// order, each optional, each after one space with a double-quoted plain value, then ">" or "/>".
+// It reads as ReadPlainTag reads such a tag; null for any other shape, which ReadPlainTag then
+// reads from the same place.
+template <class C>
+const C* ReadCommonCellTag(const C* at, const C* end, TPlainTag<C>& Tag) {
+  if (end - at < 3 || at[0] != C('<') || at[1] != C('c')) return nullptr;
+  Tag.Name = TView<C>(at + 1, 1);
+  Tag.Count = 0;
+  Tag.Closed = false;
+  for (int8_t& k : Tag.Known) k = -1;
+  at += 2;
+  static constexpr char kNames[3] = {'r', 's', 't'};
+  for (int32_t place = 0; place < 3; ++place) {
+    if (end - at < 4 || at[0] != C(' ') || at[1] != C(kNames[place]) || at[2] != C('=') || at[3] != C('"')) continue;
+    const C* value = at + 4;
+    const C* p = value;
+    while (p < end && !IsValueStop(*p)) ++p;
+    if (p >= end || *p != C('"')) return nullptr;
+    Tag.Known[place] = int8_t(Tag.Count);
+    Tag.Attrs[Tag.Count++] = {TView<C>(at + 1, 1), TView<C>(value, size_t(p - value))};
+    at = p + 1;
+  }
+  if (at < end && *at == C('>')) return at + 1;
+  if (end - at >= 2 && at[0] == C('/') && at[1] == C('>')) {
+    Tag.Closed = true;
+    return at + 2;
+  }
+  return nullptr;
+}
+
 // The end tag "</Name>" at At; null when something else stands there.
 template <class C, class N>
 const C* ReadPlainEndTag(const C* at, const C* end, const N& Name) {
@@ -276,7 +307,8 @@ struct TPlainCell {
 // One cell element at At; null when it is not of the plain shape.
 template <class C>
 const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
-  at = ReadPlainTag(at, end, Cell.Tag, {"r", "s", "t"});
+  const C* common = ReadCommonCellTag(at, end, Cell.Tag);
+  at = common ? common : ReadPlainTag(at, end, Cell.Tag, {"r", "s", "t"});
   if (!at || !Is(Cell.Tag.Name, "c")) return nullptr;
   Cell.HasValue = false;
   Cell.Value = TView<C>();
