@@ -140,10 +140,11 @@ class TXLSXDocument : public TOODocument {
   void ReadSharedStrings();
   void ReadRow(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest);
   void ReadCells(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, int32_t& Column);
-  // Stores what a cell element held: its style attribute (when HasStyle), its type attribute, its
-  // value text (Value, taken) and whether that is markup.
-  void StoreCell(TExcelCell* Cell, int32_t Column, bool HasStyle, StringView Style, StringView Type, String& Value,
-                 bool Rich, bool HasValue);
+  // Stores what a cell element held: its style index (when HasStyle), the kind its type attribute
+  // names (Typed: the attribute is there and not empty), its value text (Value, taken) and
+  // whether that is markup.
+  void StoreCell(TExcelCell* Cell, int32_t Column, bool HasStyle, int32_t Style, TExcelDataType Type, bool Typed,
+                 String& Value, bool Rich, bool HasValue);
   // Reads the rows of sheet data straight from the text under the parser's cursor for as long as
   // they have the plain shape (rows of cells with values or one-run inline strings); stops with
   // the cursor on the first tag it leaves to the parser. True when the rows reached the element

@@ -364,20 +364,28 @@ String Wide(TView<C> V) {
   else return String(V);
 }
 
-// A plain view as UTF-16 without allocating for short ones: on bytes (ASCII, one character each)
-// copied into Room, or into Spill when longer; on decoded text the view itself.
-template <class C, size_t N>
-StringView WideView(TView<C> V, char16_t (&Room)[N], String& Spill) {
-  if constexpr (sizeof(C) != 1) {
-    return V;
-  } else {
-    if (V.size() > N) {
-      Spill = Wide(V);
-      return Spill;
-    }
-    for (size_t i = 0; i < V.size(); ++i) Room[i] = char16_t(uint8_t(V[i]));
-    return StringView(Room, V.size());
+// A style attribute's index: short digit runs as they stand, anything else as the runtime reads it.
+template <class C>
+int32_t StyleIndexOf(TView<C> Style) {
+  if (!Style.empty() && Style.size() <= 9 &&
+      std::all_of(Style.begin(), Style.end(), [](C c) { return c >= C('0') && c <= C('9'); })) {
+    int32_t s = 0;
+    for (C c : Style) s = s * 10 + (c - C('0'));
+    return s;
   }
+  if constexpr (sizeof(C) == 1) return rtl::StrToIntDef(Wide(Style), 0);
+  else return rtl::StrToIntDef(Style, 0);
+}
+
+// The value kind a type attribute names: b, e and n by their first letter, "s" shared strings.
+template <class C>
+TExcelDataType TypeOf(TView<C> T) {
+  if (T.empty()) return edUnknown;
+  if (T[0] == C('b')) return edBoolean;
+  if (T[0] == C('e')) return edError;
+  if (T[0] == C('n')) return edNumber;
+  if (T.size() == 1 && T[0] == C('s')) return edString;
+  return edUnknown;
 }
 
 }  // namespace
@@ -432,36 +440,22 @@ void TXLSXDocument::ReadCells(THtmlParser& p, int32_t& RowIndex, int32_t& Larges
           SkipElement(p);
         }
       }
-    StoreCell(cell, col, hasStyle, style, t, value, rich, hasValue);
+    StoreCell(cell, col, hasStyle, hasStyle ? StyleIndexOf(StringView(style)) : 0, TypeOf(StringView(t)), !t.empty(),
+              value, rich, hasValue);
   }
 }
 
-void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, StringView Style, StringView t,
-                              String& value, bool rich, bool hasValue) {
+void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, int32_t Style, TExcelDataType type,
+                              bool Typed, String& value, bool rich, bool hasValue) {
   TExcelSheet* sheet = FCurrentSheet;
   int32_t numFmtId = 0;
   if (!FTextOnly) {
     int32_t s = 0;
-    if (HasStyle) {
-      // Style indexes are short digit runs, read as they stand; anything else as the runtime reads it.
-      if (!Style.empty() && Style.size() <= 9 && std::all_of(Style.begin(), Style.end(), [](Char c) {
-            return c >= u'0' && c <= u'9';
-          })) {
-        s = 0;
-        for (Char c : Style) s = s * 10 + (c - u'0');
-      } else {
-        s = rtl::StrToIntDef(Style, 0);
-      }
-    }
+    if (HasStyle) s = Style;
     else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
     cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
     if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
   }
-  TExcelDataType type = edUnknown;
-  if (!t.empty() && t[0] == u'b') type = edBoolean;
-  else if (!t.empty() && t[0] == u'e') type = edError;
-  else if (!t.empty() && t[0] == u'n') type = edNumber;
-  else if (t == u"s") type = edString;
   cell->DataType = type;
   if (hasValue && type == edString) {
     int64_t index;
@@ -477,7 +471,7 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
   cell->IsHTML = rich;
   if (value.empty()) return;
   // Number formats apply to numbers only: text, booleans and errors keep their text.
-  const bool numeric = type == edNumber || (type == edUnknown && t.empty());
+  const bool numeric = type == edNumber || (type == edUnknown && !Typed);
   if (type == edBoolean) {
     value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
   } else if (numFmtId != 0 && !rich && numeric) {
@@ -567,7 +561,6 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
         }
         at = after;
         int32_t col = column + 1, row = State.RowIndex;
-        char16_t styleRoom[16], typeRoom[16];
         if (cell.Tag.GetKnown(0, v)) ParseCellRefIn(v, col, row);
         TExcelCell* target = nullptr;
         std::vector<TExcelCell>& cells = sheet->Rows[size_t(State.RowIndex)].Cells;
@@ -587,9 +580,8 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
         const bool hasStyle = cell.Tag.GetKnown(1, style);
         cell.Tag.GetKnown(2, type);
         String value = Wide(cell.Value);
-        String styleSpill, typeSpill;
-        StoreCell(target, col, hasStyle, WideView(style, styleRoom, styleSpill), WideView(type, typeRoom, typeSpill),
-                  value, false, cell.HasValue);
+        StoreCell(target, col, hasStyle, hasStyle ? StyleIndexOf(style) : 0, TypeOf(type), !type.empty(), value, false,
+                  cell.HasValue);
       }
       std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
       if (cells.capacity() > cells.size()) cells.shrink_to_fit();
