@@ -411,15 +411,18 @@ void TExcelSheet::AppendHTML(String& s) {
   Lit(s, u"</colgroup>");
   {
     // The rows are written into room made once: a generous guess of their length (pages the
-    // text does not reach are never touched), bounded by the output limit.
+    // text does not reach are never touched), bounded by the output limit. Long sheets are
+    // guessed from every stride-th row, so that the guess does not read every cell once more.
+    const int32_t stride = lastRow >= 8192 ? lastRow / 4096 : 1;
     size_t guess = 0;
-    for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; ++r) {
+    for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; r += stride) {
       const TExcelRow& row = Rows[size_t(r)];
-      guess += 48 + 24 * size_t(lastCol + 1);
+      size_t chars = 48 + 24 * size_t(lastCol + 1);
       for (const TExcelCell& cell : row.Cells) {
-        guess += 40 + cell.Text.size();
-        if (cell.HasAnchors() || cell.HasStyle()) guess += cell.Style().size() + cell.AnchorHTML().size();
+        chars += 40 + cell.Text.size();
+        if (cell.HasAnchors() || cell.HasStyle()) chars += cell.Style().size() + cell.AnchorHTML().size();
       }
+      guess += chars * size_t(stride);
     }
     guess = std::min(guess, MaxSheetHTMLChars + 65536);
     if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
