@@ -179,6 +179,32 @@ TEST(ExcelSheet, ManyHugeMergesStayBounded) {
   EXPECT_EQ(Count(s.AsHTML(), u"<td"), 1u);
 }
 
+// A range far right of short rows makes their cells up to its first column too: those count
+// against the budget of made cells as well, so merges never make many times more than it.
+TEST(ExcelSheet, CellsMadeLeftOfARangeCountAgainstTheBudget) {
+  TExcelSheet s(nullptr);
+  for (int r = 0; r < 1000; ++r) Put(s, r, 0, u"x");
+  Put(s, 0, 5000, u"y");
+  EXPECT_TRUE(s.MergeRange(0, 5000, 999, 6000, true));
+  size_t cells = 0;
+  for (const TExcelRow& r : s.Rows) cells += r.Cells.size();
+  EXPECT_LE(cells, size_t(MaxMergeCells) + 7000);
+  EXPECT_EQ(s.Rows[0].Cells[5000].RowSpan, 1000);
+  EXPECT_EQ(s.Rows[0].Cells[5000].ColSpan, 1001);
+  // The rows the budget reached hold their merged-away cells; the range's spans still cover the rest.
+  EXPECT_EQ(s.Rows[1].Cells.size(), 6001u);
+  EXPECT_EQ(s.Rows[1].Cells[5500].Merged, 1);
+  EXPECT_EQ(s.Rows[999].Cells.size(), 1u);
+  // A range within the budget makes its cells.
+  TExcelSheet t(nullptr);
+  Put(t, 0, 0, u"a");
+  Put(t, 2, 0, u"b");
+  EXPECT_TRUE(t.MergeRange(0, 0, 2, 3, true));
+  EXPECT_EQ(t.Rows[2].Cells.size(), 4u);
+  EXPECT_EQ(t.Rows[2].Cells[3].Merged, 1);
+  EXPECT_EQ(t.Rows[1].Cells[1].Merged, 1);
+}
+
 // Two cells at opposite corners of the sheet: the empty cells between them are not written out
 // beyond the bound, and the first rows still are.
 TEST(ExcelSheet, FarApartCellsStopAtTheOutputBound) {

@@ -293,7 +293,15 @@ bool TExcelSheet::MergeRange(int32_t FirstRow, int32_t FirstCol, int32_t LastRow
   if (create) FMergeCells += area;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
-    if (create && int32_t(cells.size()) <= LastCol) cells.resize(size_t(LastCol) + 1);
+    if (create && int32_t(cells.size()) <= LastCol) {
+      // A row grows from its last cell, so the cells left of the range are made too: what is
+      // made counts against the same budget.
+      const int64_t made = int64_t(LastCol) + 1 - int64_t(cells.size());
+      if (made <= MaxMergeCells - FMergeMade) {
+        FMergeMade += made;
+        cells.resize(size_t(LastCol) + 1);
+      }
+    }
     const int32_t last = std::min(LastCol, int32_t(cells.size()) - 1);
     for (int32_t c = FirstCol; c <= last; ++c)
       if (r != FirstRow || c != FirstCol) cells[size_t(c)].Merged = 1;

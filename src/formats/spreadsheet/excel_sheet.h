@@ -149,6 +149,7 @@ class TExcelSheet : public TOfficeObject {
  private:
   int64_t FMergeWork = 0;
   int64_t FMergeCells = 0;
+  int64_t FMergeMade = 0;
   int32_t LastColumn() const;
   void AnchorText(const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const;
   void AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const;
