@@ -23,7 +23,7 @@ struct TBook {
   std::unique_ptr<rtl::TPointerStream> Stream;
   std::unique_ptr<TXLSXDocument> Doc;
   TExcelSheet& Sheet() { return *Doc->FParts.at(0); }
-  std::string Style(int R, int C) { return U8(Sheet().Rows.at(size_t(R)).Cells.at(size_t(C)).Style); }
+  std::string Style(int R, int C) { return U8(Sheet().Rows.at(size_t(R)).Cells.at(size_t(C)).Style()); }
 };
 
 // Column A holds the values, one a row (a quoted value is a string cell); After follows sheetData.
@@ -75,6 +75,19 @@ TEST(XLSXConditional, GreaterThanStylesTheLargerNumberOnly) {
   EXPECT_NE(html.find("style=\"background-color:#FF0000;\">150<"), std::string::npos) << html;
 }
 
+// Text meets text ignoring case, for letters beyond ASCII too, and marked-up text by its characters.
+TEST(XLSXConditional, TextIgnoresCaseBeyondASCII) {
+  auto b = Load({"\"\xC3\x89T\xC3\x89", "\"\xC3\xA9t\xC3\xA9", "\"ete", "\"\xC3\x89TE", "\"STATUS 2", "\"status 2 "},
+                CF("A1:A6", Rule("cellIs", "equal", {"\"\xC3\x89t\xC3\xA9\""})) +
+                    CF("A1:A6", Rule("cellIs", "equal", {"\"Status 2\""})));
+  EXPECT_EQ(b->Style(0, 0), Red);
+  EXPECT_EQ(b->Style(1, 0), Red);
+  EXPECT_EQ(b->Style(2, 0), "");
+  EXPECT_EQ(b->Style(3, 0), "");
+  EXPECT_EQ(b->Style(4, 0), Red);
+  EXPECT_EQ(b->Style(5, 0), "");
+}
+
 TEST(XLSXConditional, Operators) {
   const std::vector<std::string> values = {"5", "10", "15", "\"ABC", "\"abd", "20"};
   struct TCase {
@@ -118,6 +131,29 @@ TEST(XLSXConditional, OtherRuleTypesAndLaterRules) {
   // No such differential format: nothing.
   auto missing = Load({"150"}, CF("A1", Rule("cellIs", "greaterThan", {"0"}, 7)));
   EXPECT_EQ(missing->Style(0, 0), "");
+}
+
+// Rules in elements after each other apply in their order whether they are few (made row by row)
+// or many (made one after the other): a range list of single cells gives what one range gives.
+TEST(XLSXConditional, ManyRangesApplyInTheirOrderAsFewDo) {
+  std::vector<std::string> values;
+  std::string cells;
+  for (int i = 1; i <= 80; ++i) {
+    values.push_back(i % 9 == 0 ? "\"t" + std::to_string(i) : std::to_string(i));
+    cells += (i > 1 ? " A" : "A") + std::to_string(i);
+  }
+  const std::string later = CF("A1:A80", Rule("cellIs", "lessThan", {"20"}, 1)) +
+                            CF("A40:A45", Rule("cellIs", "equal", {"\"t45\""}, 0));
+  auto few = Load(values, CF("A1:A80", Rule("cellIs", "greaterThan", {"10"}, 0)) + later);
+  auto many = Load(values, CF(cells, Rule("cellIs", "greaterThan", {"10"}, 0)) + later);
+  for (int r = 0; r < 80; ++r) {
+    const int v = r + 1;
+    const bool text = v % 9 == 0;
+    const std::string expected = text ? (v == 45 ? Red : "")
+                                      : v < 20 ? "color:#0000FF;font-weight:bold;" : Red;
+    EXPECT_EQ(few->Style(r, 0), expected) << v;
+    EXPECT_EQ(many->Style(r, 0), expected) << v;
+  }
 }
 
 TEST(XLSXConditional, RangesCostTheCellsThatExist) {

@@ -120,6 +120,14 @@ TEST(XLSXSheetReader, PlainAndParsedRowsMix) {
        "t='b'><v>0</v></c></row>",
        {"0,0=1", "0,1=2", "1,0=FALSE"}},
       {"<row r=\"1\" r=\"3\"><c><v>1</v></c></row><row><c><v>2</v></c></row>", {"0,0=1", "1,0=2"}},
+      // Cell tags in the shape workbooks are written with, and beside it.
+      {"<row r=\"1\"><c r=\"A1\" s=\"0\" t=\"n\"><v>1</v></c><c r=\"B1\" t=\"s\"><v>0</v></c><c s=\"0\"><v>3</v></c>"
+       "<c t=\"inlineStr\"><is><t>d</t></is></c><c r=\"E1\" t=\"s\" s=\"0\"><v>1</v></c><c r=\"F1\" ><v>7</v></c></row>"
+       "<row><c  r=\"A2\"><v>8</v></c><c r='B2'><v>9</v></c><c r=\"C2\" s=\"0\" t=\"n\" cm=\"1\"><v>10</v></c><c r=\"D2\"/>"
+       "<c r=\"E2\" t=\"b\"><v>1</v></c></row><row><cx r=\"A3\"><v>99</v></cx><c r=\"B3\" t=\"str\"><v>it's</v></c>"
+       "<c r=\"C3\" t=\"inlineStr\"><is><t>q\"r</t></is></c></row>",
+       {"0,0=1", "0,1=s0", "0,2=3", "0,3=d", "0,4=s1", "0,5=7", "1,0=8", "1,1=9", "1,2=10", "1,4=TRUE", "2,1=it's",
+        "2,2=q\"r"}},
   };
   for (const auto& k : cases) {
     TPackage p;

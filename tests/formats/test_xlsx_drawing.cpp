@@ -83,11 +83,11 @@ TEST(XLSXDrawing, RectangleWithOutlineAtB2) {
                                        "<a:ln w=\"12700\"><a:solidFill><a:srgbClr val=\"000000\"/></a:solidFill></a:ln>"));
   TXLSXDocument& d = b.Load();
   const TExcelCell& c = b.Cell(1, 1);
-  EXPECT_EQ(c.AnchorCols, 3);
-  EXPECT_EQ(c.AnchorRows, 4);
-  EXPECT_NE(c.AnchorHTML.find(u"background: #FF0000;border: solid #000000 1.33px;"), String::npos) << U8(c.AnchorHTML);
+  EXPECT_EQ(c.AnchorCols(), 3);
+  EXPECT_EQ(c.AnchorRows(), 4);
+  EXPECT_NE(c.AnchorHTML().find(u"background: #FF0000;border: solid #000000 1.33px;"), String::npos) << U8(c.AnchorHTML());
   // Anchor-relative at the offsets: the border straddles the edge.
-  EXPECT_NE(c.AnchorHTML.find(u"left:-0.67px;top:-0.67px;"), String::npos);
+  EXPECT_NE(c.AnchorHTML().find(u"left:-0.67px;top:-0.67px;"), String::npos);
   // The sheet places it in the drawing box of B2.
   const String html = d.AsHTML();
   const size_t box = html.find(u"<div style=\"position:absolute;width:192px;");
@@ -100,7 +100,7 @@ TEST(XLSXDrawing, ShapesAndPicturesAtOneCellAreAllKept) {
   b.Drawing = TwoCell(0, 0, 1, 1, Rect("111111")) + TwoCell(0, 0, 1, 1, Rect("222222")) +
               TwoCell(0, 0, 1, 1, Picture) + TwoCell(0, 0, 1, 1, Rect("333333"));
   b.Load();
-  const String& h = b.Cell(0, 0).AnchorHTML;
+  const String& h = b.Cell(0, 0).AnchorHTML();
   const size_t a = h.find(u"#111111"), c = h.find(u"#222222"), p = h.find(u"<img style=\"width:100%; max-height:100%\" src=\"data:"),
                d = h.find(u"#333333");
   ASSERT_NE(a, String::npos);
@@ -123,12 +123,12 @@ TEST(XLSXDrawing, PicturesByNameOnlyFromThePackage) {
               TwoCell(4, 4, 5, 5, "<xdr:pic><xdr:blipFill><a:blip r:embed=\"rIdAbs\"/></xdr:blipFill></xdr:pic>") +
               TwoCell(6, 6, 7, 7, "<xdr:pic><xdr:blipFill><a:blip r:embed=\"rIdNone\"/></xdr:blipFill></xdr:pic>");
   b.Load();
-  EXPECT_EQ(b.Cell(0, 0).AnchorHTML,
+  EXPECT_EQ(b.Cell(0, 0).AnchorHTML(),
             u"<img style=\"width:100%; max-height:100%\" loading=\"lazy\" src=\"pics/&quot;ximage1.png\">");
-  EXPECT_EQ(b.Cell(2, 2).AnchorHTML, u"");
-  EXPECT_EQ(b.Cell(4, 4).AnchorHTML, u"");
-  EXPECT_EQ(b.Cell(6, 6).AnchorHTML, u"");
-  EXPECT_EQ(b.Cell(6, 6).AnchorCols, 2);
+  EXPECT_EQ(b.Cell(2, 2).AnchorHTML(), u"");
+  EXPECT_EQ(b.Cell(4, 4).AnchorHTML(), u"");
+  EXPECT_EQ(b.Cell(6, 6).AnchorHTML(), u"");
+  EXPECT_EQ(b.Cell(6, 6).AnchorCols(), 2);
 }
 
 TEST(XLSXDrawing, ChartAnchorCoversItsCells) {
@@ -140,10 +140,10 @@ TEST(XLSXDrawing, ChartAnchorCoversItsCells) {
                                     "</a:graphic></xdr:graphicFrame>");
   StartEngine();  // installs the chart renderer
   b.Load();
-  EXPECT_EQ(b.Cell(1, 1).AnchorCols, 7);
-  EXPECT_EQ(b.Cell(1, 1).AnchorRows, 14);
+  EXPECT_EQ(b.Cell(1, 1).AnchorCols(), 7);
+  EXPECT_EQ(b.Cell(1, 1).AnchorRows(), 14);
   // The absolute target "/xl/charts/chart1.xml" is the package's part, drawn once at 400 x 300.
-  const std::string html = U8(b.Cell(1, 1).AnchorHTML);
+  const std::string html = U8(b.Cell(1, 1).AnchorHTML());
   EXPECT_EQ(html.rfind("<svg", 0), 0u) << html;
   EXPECT_NE(html.find("width=\"400\""), std::string::npos) << html;
   EXPECT_NE(html.find("height=\"300\""), std::string::npos) << html;
@@ -159,14 +159,14 @@ TEST(XLSXDrawing, OneCellAndAbsoluteAnchors) {
               Rect("0000AA", 476250, 95250) + "</xdr:absoluteAnchor>";
   b.Load();
   const TExcelCell& one = b.Cell(2, 2);
-  EXPECT_NE(one.AnchorHTML.find(u"#00AA00"), String::npos);
-  EXPECT_EQ(one.AnchorCols, 4);
-  EXPECT_EQ(one.AnchorRows, 2);
+  EXPECT_NE(one.AnchorHTML().find(u"#00AA00"), String::npos);
+  EXPECT_EQ(one.AnchorCols(), 4);
+  EXPECT_EQ(one.AnchorRows(), 2);
   // At (100, 30) over A1, 50 x 10: three columns, two rows; the shape stands at the position.
   const TExcelCell& abs = b.Cell(0, 0);
-  EXPECT_NE(abs.AnchorHTML.find(u"width: 50px; height:10px;left:100px;top:30px;"), String::npos) << U8(abs.AnchorHTML);
-  EXPECT_EQ(abs.AnchorCols, 3);
-  EXPECT_EQ(abs.AnchorRows, 2);
+  EXPECT_NE(abs.AnchorHTML().find(u"width: 50px; height:10px;left:100px;top:30px;"), String::npos) << U8(abs.AnchorHTML());
+  EXPECT_EQ(abs.AnchorCols(), 3);
+  EXPECT_EQ(abs.AnchorRows(), 2);
 }
 
 TEST(XLSXDrawing, GroupsDrawTheirMembersAndPictures) {
@@ -176,7 +176,7 @@ TEST(XLSXDrawing, GroupsDrawTheirMembersAndPictures) {
   b.Drawing = TwoCell(1, 1, 4, 4, "<xdr:grpSp><xdr:grpSpPr><a:xfrm><a:chOff x=\"1905000\" y=\"952500\"/></a:xfrm></xdr:grpSpPr>" + member +
                                       "<xdr:grpSp>" + member + "</xdr:grpSp>" + Picture + "</xdr:grpSp>");
   b.Load();
-  const String& h = b.Cell(1, 1).AnchorHTML;
+  const String& h = b.Cell(1, 1).AnchorHTML();
   // Members shift by the child offset: 200 - 200 = 0, 100 - 100 = 0.
   size_t n = 0;
   for (size_t at = 0; (at = h.find(u"width: 10px; height:10px;left:0px;top:0px;", at)) != String::npos; ++at) ++n;
@@ -195,8 +195,8 @@ TEST(XLSXDrawing, DeepGroupsStopAtTheBound) {
   for (int i = 0; i < 10; ++i) shallow = "<xdr:grpSp>" + shallow + "</xdr:grpSp>";
   b.Drawing = TwoCell(0, 0, 1, 1, g) + TwoCell(0, 0, 1, 1, shallow);
   b.Load();
-  EXPECT_EQ(b.Cell(0, 0).AnchorHTML.find(u"#ABCDEF"), String::npos);
-  EXPECT_NE(b.Cell(0, 0).AnchorHTML.find(u"#FEDCBA"), String::npos);
+  EXPECT_EQ(b.Cell(0, 0).AnchorHTML().find(u"#ABCDEF"), String::npos);
+  EXPECT_NE(b.Cell(0, 0).AnchorHTML().find(u"#FEDCBA"), String::npos);
 }
 
 TEST(XLSXDrawing, AShapeWithAnUnknownFormulaIsLeftOut) {
@@ -205,7 +205,7 @@ TEST(XLSXDrawing, AShapeWithAnUnknownFormulaIsLeftOut) {
                                   "<a:path><a:moveTo><a:pt x=\"g\" y=\"0\"/></a:moveTo></a:path></a:pathLst></a:custGeom></xdr:spPr></xdr:sp>") +
               TwoCell(0, 0, 1, 1, Rect("00FF00"));
   b.Load();
-  const String& h = b.Cell(0, 0).AnchorHTML;
+  const String& h = b.Cell(0, 0).AnchorHTML();
   EXPECT_EQ(h.find(u"oo-shape"), String::npos);
   EXPECT_NE(h.find(u"#00FF00"), String::npos);
   EXPECT_EQ(h.find(u"<div class=\"shape\""), h.rfind(u"<div class=\"shape\""));
@@ -216,7 +216,7 @@ TEST(XLSXDrawing, AlternateContentDrawsItsFirstChoiceOnce) {
   b.Drawing = "<mc:AlternateContent><mc:Choice Requires=\"a14\">" + TwoCell(0, 0, 1, 1, Rect("0A0A0A")) +
               "</mc:Choice><mc:Fallback>" + TwoCell(0, 0, 1, 1, Rect("0A0A0A")) + "</mc:Fallback></mc:AlternateContent>";
   b.Load();
-  const String& h = b.Cell(0, 0).AnchorHTML;
+  const String& h = b.Cell(0, 0).AnchorHTML();
   ASSERT_NE(h.find(u"#0A0A0A"), String::npos);
   EXPECT_EQ(h.find(u"#0A0A0A"), h.rfind(u"#0A0A0A"));
 }
@@ -231,7 +231,7 @@ TEST(XLSXDrawing, MissingPartsAndTextOnlyDrawNothing) {
     if (kase == 2) b.TextOnly = true;
     b.Load();
     const auto& rows = b.Doc->FParts.at(0)->Rows;
-    const bool drawn = rows.size() > 1 && rows[1].Cells.size() > 1 && !rows[1].Cells[1].AnchorHTML.empty();
+    const bool drawn = rows.size() > 1 && rows[1].Cells.size() > 1 && !rows[1].Cells[1].AnchorHTML().empty();
     EXPECT_FALSE(drawn) << kase;
   }
 }
@@ -240,7 +240,7 @@ TEST(XLSXDrawing, ManyAnchorsAtOneCell) {
   TBook b;
   for (int i = 0; i < 3000; ++i) b.Drawing += TwoCell(0, 0, 1, 1, Rect("123456"));
   b.Load();
-  const String& h = b.Cell(0, 0).AnchorHTML;
+  const String& h = b.Cell(0, 0).AnchorHTML();
   size_t n = 0;
   for (size_t at = 0; (at = h.find(u"#123456", at)) != String::npos; ++at) ++n;
   EXPECT_EQ(n, 3000u);

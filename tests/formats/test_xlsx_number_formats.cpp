@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <iterator>
+#include <random>
+#include <vector>
 
 #include "rtl/format_settings.h"
+#include "rtl/numbers.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -134,6 +138,141 @@ TEST(XLSXNumberFormats, HostileInputIsBounded) {
   // A zero whose text does not start with "0" is no number and stays as it is.
   EXPECT_EQ(U8(FormatNumberCode(u"-0", u"0.0")), "-0");
   EXPECT_EQ(U8(FormatNumberCode(u"0", u"0.0;-0.0")), "0.0");
+}
+
+// The decimals the sheet readers keep as they stand are exactly those that the general picture
+// gives back unchanged, with the value float parsing gives.
+TEST(XLSXNumberFormats, PlainDecimalsAreWhatTheGeneralPictureGivesBack) {
+  const struct {
+    const char16_t* Text;
+    bool Plain;
+  } cases[] = {
+      {u"1.25", true},        {u"-125.5", true},      {u"0.5", true},         {u"-0.00001", true},
+      {u"0.1", true},         {u"99999.99999", true}, {u"1234567890.12345", true},
+      {u"0.3", true},         {u"12345678901234.5", true},
+      {u"1.50", false},       {u"05.5", false},       {u"00.5", false},       {u".5", false},
+      {u"5.", false},         {u"5", false},          {u"1.123456", false},   {u"+1.5", false},
+      {u"1e5", false},        {u"1.5e2", false},      {u" 1.5", false},       {u"1.5 ", false},
+      {u"-0.0", false},       {u"-", false},          {u"", false},           {u"1,5", false},
+      {u"12345678901234.56", false},  // 16 digits
+      {u"33.333333333333336", false},
+  };
+  for (const auto& c : cases) {
+    double v = 0;
+    EXPECT_EQ(PlainDecimalValue(c.Text, v), c.Plain) << U8(c.Text);
+    if (!c.Plain) continue;
+    double parsed = 0;
+    ASSERT_TRUE(rtl::TryStrToFloat(c.Text, parsed)) << U8(c.Text);
+    EXPECT_EQ(v, parsed) << U8(c.Text);
+    EXPECT_EQ(U8(rtl::FormatFloat(u"0.#####", parsed)), U8(c.Text));
+  }
+  // Random decimals of every length: whenever one is taken as plain, the picture and float
+  // parsing agree with it; and those of the plain shape are all taken.
+  std::mt19937_64 random(7);
+  int plain = 0;
+  for (int i = 0; i < 20000; ++i) {
+    const int intDigits = int(random() % 15) + 1;
+    const int decimals = int(random() % 7);
+    String t;
+    if (random() % 3 == 0) t += u'-';
+    for (int k = 0; k < intDigits; ++k) t += Char(u'0' + random() % 10);
+    if (decimals > 0) t += u'.';
+    for (int k = 0; k < decimals; ++k) t += Char(u'0' + random() % 10);
+    double v = 0;
+    const bool shape = decimals >= 1 && decimals <= 5 && t.back() != u'0' && intDigits + decimals <= 15 &&
+                       (intDigits == 1 || t[t[0] == u'-' ? 1 : 0] != u'0');
+    EXPECT_EQ(PlainDecimalValue(t, v), shape) << U8(t);
+    if (!shape) continue;
+    ++plain;
+    double parsed = 0;
+    ASSERT_TRUE(rtl::TryStrToFloat(t, parsed));
+    ASSERT_EQ(v, parsed) << U8(t);
+    ASSERT_EQ(U8(rtl::FormatFloat(u"0.#####", parsed)), U8(t));
+  }
+  EXPECT_GT(plain, 1000);
+}
+
+// The memo finds a text only under the whole key it was added with, through growth, and keeps no
+// more than its limit.
+TEST(NumberTextMemo, FindsTextsUnderTheirWholeKeyOnly) {
+  TNumberTextMemo memo(3000);
+  auto text = [](int i) { return u"text " + rtl::IntToStr(i); };
+  for (int i = 0; i < 2000; ++i) memo.Add(uint64_t(i % 7), uint64_t(i % 2), rtl::IntToStr(i), text(i));
+  for (int i = 0; i < 2000; ++i) {
+    const String* t = memo.Find(uint64_t(i % 7), uint64_t(i % 2), rtl::IntToStr(i));
+    ASSERT_NE(t, nullptr) << i;
+    EXPECT_EQ(*t, text(i));
+    EXPECT_EQ(memo.Find(uint64_t(i % 7 + 1), uint64_t(i % 2), rtl::IntToStr(i)), nullptr) << i;
+    EXPECT_EQ(memo.Find(uint64_t(i % 7), uint64_t(1 - i % 2), rtl::IntToStr(i)), nullptr) << i;
+  }
+  EXPECT_EQ(memo.Find(0, 0, u""), nullptr);
+  memo.Add(9, 9, u"", u"empty");
+  ASSERT_NE(memo.Find(9, 9, u""), nullptr);
+  EXPECT_EQ(*memo.Find(9, 9, u""), u"empty");
+  // Adding a key again keeps the first text.
+  memo.Add(0, 0, u"0", u"other");
+  EXPECT_EQ(*memo.Find(0, 0, u"0"), text(0));
+  for (int i = 2000; i < 5000; ++i) memo.Add(1, 1, rtl::IntToStr(i), text(i));
+  EXPECT_TRUE(memo.Full());
+  EXPECT_NE(memo.Find(1, 1, u"2998"), nullptr);
+  EXPECT_EQ(memo.Find(1, 1, u"4000"), nullptr);
+  memo.Clear();
+  EXPECT_FALSE(memo.Full());
+  EXPECT_EQ(memo.Find(0, 0, u"0"), nullptr);
+}
+
+// The general picture's text for a value is the runtime picture's "0.#####" text, for values of
+// every size and for the halves where its rounding shows.
+TEST(XLSXNumberFormats, GeneralPictureTextIsTheRuntimePictures) {
+  std::vector<double> values = {0.0,      -0.0,    1.0,       -1.0,     0.5,      0.000004, 0.000005,
+                                0.000006, -0.000004, -0.000006, 1.000005, 2.000005, 0.123455, 0.1234549999999,
+                                9.999995, 99999.999995, 999999999999999.0, 123456789012.345678, 1e-300,
+                                1.0 / 3, -2.0 / 3, 202.3333333333333, 1e14 + 0.5, 4.35, 0.1 + 0.2};
+  std::mt19937_64 random(11);
+  std::uniform_real_distribution<double> unit(0, 1);
+  for (int i = 0; i < 30000; ++i) {
+    const int scale = int(random() % 30) - 12;
+    double v = unit(random) * std::pow(10.0, scale);
+    if (random() % 2) v = -v;
+    values.push_back(v);
+    // Texts of a few decimals, as sheets store them, and halves at the fifth decimal.
+    values.push_back(double(int64_t(random() % 100000000)) / std::pow(10.0, int(random() % 9)));
+    values.push_back((double(int64_t(random() % 1000000)) + 0.5) / 100000.0);
+  }
+  String text;
+  for (double v : values) {
+    if (std::fabs(v) >= 1e15) {
+      EXPECT_FALSE(GeneralPictureText(v, text)) << v;
+      continue;
+    }
+    ASSERT_TRUE(GeneralPictureText(v, text)) << v;
+    ASSERT_EQ(U8(text), U8(rtl::FormatFloat(u"0.#####", v))) << v;
+    // Other numbers of decimals ("0.######" for the binary workbooks' unformatted numbers).
+    for (int32_t d : {1, 6, 8}) {
+      ASSERT_TRUE(GeneralPictureText(v, text, d)) << v;
+      ASSERT_EQ(U8(text), U8(rtl::FormatFloat(u"0." + String(size_t(d), u'#'), v))) << v << " " << d;
+    }
+  }
+  EXPECT_FALSE(GeneralPictureText(1.5, text, 0));
+  EXPECT_FALSE(GeneralPictureText(1.5, text, 9));
+  EXPECT_FALSE(GeneralPictureText(1e15, text));
+  EXPECT_FALSE(GeneralPictureText(std::nan(""), text));
+  EXPECT_FALSE(GeneralPictureText(-INFINITY, text));
+  // Decimal texts read as float parsing reads them; other shapes are left to it.
+  for (const char16_t* t : {u"0.3333333333333333", u"-202.33333333333331", u"1.25", u"6666.666666666667", u"0.1",
+                            u"0.000005", u"-0.0000049", u"1.00000000000000000001", u"123456789012345.678"}) {
+    double v = 0;
+    ASSERT_TRUE(rtl::TryStrToFloat(t, v));
+    String fast;
+    ASSERT_EQ(GeneralDecimalText(t, fast), std::fabs(v) < 1e15) << U8(t);
+    if (std::fabs(v) < 1e15) {
+      EXPECT_EQ(U8(fast), U8(rtl::FormatFloat(u"0.#####", v))) << U8(t);
+    }
+  }
+  for (const char16_t* t : {u"1e5", u"1.5e-3", u" 1.5", u"+1.5", u".5", u"5.", u"5", u"1.5.5", u"-", u"", u"0x1p3",
+                            u"12345678901234567890.12345678901234567890"}) {
+    EXPECT_FALSE(GeneralDecimalText(t, text)) << U8(t);
+  }
 }
 
 }  // namespace

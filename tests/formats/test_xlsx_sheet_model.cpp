@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "markup/html_tree_builder.h"
 #include "rtl/strings.h"
 
 namespace qv {
@@ -178,6 +179,32 @@ TEST(ExcelSheet, ManyHugeMergesStayBounded) {
   EXPECT_EQ(Count(s.AsHTML(), u"<td"), 1u);
 }
 
+// A range far right of short rows makes their cells up to its first column too: those count
+// against the budget of made cells as well, so merges never make many times more than it.
+TEST(ExcelSheet, CellsMadeLeftOfARangeCountAgainstTheBudget) {
+  TExcelSheet s(nullptr);
+  for (int r = 0; r < 1000; ++r) Put(s, r, 0, u"x");
+  Put(s, 0, 5000, u"y");
+  EXPECT_TRUE(s.MergeRange(0, 5000, 999, 6000, true));
+  size_t cells = 0;
+  for (const TExcelRow& r : s.Rows) cells += r.Cells.size();
+  EXPECT_LE(cells, size_t(MaxMergeCells) + 7000);
+  EXPECT_EQ(s.Rows[0].Cells[5000].RowSpan, 1000);
+  EXPECT_EQ(s.Rows[0].Cells[5000].ColSpan, 1001);
+  // The rows the budget reached hold their merged-away cells; the range's spans still cover the rest.
+  EXPECT_EQ(s.Rows[1].Cells.size(), 6001u);
+  EXPECT_EQ(s.Rows[1].Cells[5500].Merged, 1);
+  EXPECT_EQ(s.Rows[999].Cells.size(), 1u);
+  // A range within the budget makes its cells.
+  TExcelSheet t(nullptr);
+  Put(t, 0, 0, u"a");
+  Put(t, 2, 0, u"b");
+  EXPECT_TRUE(t.MergeRange(0, 0, 2, 3, true));
+  EXPECT_EQ(t.Rows[2].Cells.size(), 4u);
+  EXPECT_EQ(t.Rows[2].Cells[3].Merged, 1);
+  EXPECT_EQ(t.Rows[1].Cells[1].Merged, 1);
+}
+
 // Two cells at opposite corners of the sheet: the empty cells between them are not written out
 // beyond the bound, and the first rows still are.
 TEST(ExcelSheet, FarApartCellsStopAtTheOutputBound) {
@@ -202,6 +229,54 @@ TEST(ExcelSheet, SpansCoverUnmarkedCells) {
   const String html = s.AsHTML();
   EXPECT_EQ(Count(html, u"<td"), 9u - 3u) << U8(html);
   EXPECT_EQ(U8(s.AsText(nullptr)), "v\tv\nv\nv\tv\tv\n");
+}
+
+// The extras few cells carry (boxes, a rule's style) go with a copied cell and only with it.
+TEST(ExcelSheet, CellsKeepTheirStyleAndBoxesThroughCopies) {
+  TExcelCell a;
+  EXPECT_TRUE(a.Style().empty());
+  EXPECT_FALSE(a.HasAnchors());
+  a.Text = u"a";
+  a.Extra().Style = u"color:red;";
+  a.Extra().AnchorHTML = u"<img>";
+  a.Extra().AnchorCols = 2;
+  TExcelCell b = a;
+  a.Extra().Style = u"color:blue;";
+  a.Extra().AnchorCols = 5;
+  EXPECT_EQ(U8(b.Style()), "color:red;");
+  EXPECT_EQ(U8(b.AnchorHTML()), "<img>");
+  EXPECT_EQ(b.AnchorCols(), 2);
+  EXPECT_TRUE(b.HasAnchors());
+  TExcelCell plain;
+  plain.Text = u"p";
+  b = plain;
+  EXPECT_TRUE(b.Style().empty());
+  EXPECT_EQ(b.AnchorCols(), 0);
+  EXPECT_EQ(U8(b.Text), "p");
+  TExcelCell moved = std::move(a);
+  EXPECT_EQ(U8(moved.Style()), "color:blue;");
+  // The sheet writes the style of the cell that has one.
+  TExcelSheet s(nullptr);
+  Put(s, 0, 0, u"x");
+  Put(s, 0, 1, u"y");
+  s.GetCell(0, 1)->Extra().Style = u"font-weight:bold;";
+  const String html = s.AsHTML();
+  EXPECT_NE(html.find(u"<td class=\"x0 xp\" style=\"font-weight:bold;\">y</td>"), String::npos) << U8(html);
+  EXPECT_NE(html.find(u"<td class=\"x0\">x</td>"), String::npos) << U8(html);
+}
+
+// Cell text reaches the table as the markup writer escapes it.
+TEST(ExcelSheet, CellTextIsEscapedAsTheMarkupWriterEscapes) {
+  const char16_t* texts[] = {u"plain 1.25", u"a & b", u"<b>", u"x > y", u"tab\there", u"\u00a0nbsp", u"caf\u00e9",
+                             u"\u0416\u0436", u"\u2014dash", u"\u4e2d\u6587", u"\U0001F600", u"\u0001ctl", u"\"q\"",
+                             u"line\nend", u"\u00ff\u0100"};
+  for (const char16_t* t : texts) {
+    TExcelSheet s(nullptr);
+    Put(s, 0, 0, t);
+    const String html = s.AsHTML();
+    const String cell = u">" + EscapeHTMLText(t) + u"</td>";
+    EXPECT_NE(html.find(cell), String::npos) << U8(t) << " in " << U8(html);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "markup/escape_tables.h"
 #include "markup/html_parser.h"
 #include "markup/html_tree_builder.h"
 #include "rtl/numbers.h"
@@ -13,7 +15,71 @@ namespace {
 
 uint16_t Word(const uint8_t* d, size_t at) { return uint16_t(d[at] | (d[at + 1] << 8)); }
 
-void AddInt(String& s, int64_t v) { s += rtl::IntToStr(v); }
+// The decimal digits of v, written at the end of Room.
+StringView Digits(int64_t v, char16_t (&Room)[24]) {
+  char16_t* p = Room + 24;
+  uint64_t u = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+  do {
+    *--p = char16_t(u'0' + u % 10);
+    u /= 10;
+  } while (u != 0);
+  if (v < 0) *--p = u'-';
+  return StringView(p, size_t(Room + 24 - p));
+}
+
+void AddInt(String& s, int64_t v) {
+  char16_t room[24];
+  s += Digits(v, room);
+}
+
+// One row's HTML, written into a buffer that the rows reuse and then appended to the sheet's text
+// at once: each piece only checks for room.
+class TRowText {
+ public:
+  void Clear() { FEnd = 0; }
+  template <size_t N>
+  void Lit(const char16_t (&Text)[N]) {
+    Room(N);
+    std::memcpy(FBuf.data() + FEnd, Text, (N - 1) * sizeof(char16_t));
+    FEnd += N - 1;
+  }
+  void Add(StringView Text) {
+    Room(Text.size());
+    if (!Text.empty()) std::memcpy(FBuf.data() + FEnd, Text.data(), Text.size() * sizeof(char16_t));
+    FEnd += Text.size();
+  }
+  void Add(Char C) {
+    Room(1);
+    FBuf[FEnd++] = C;
+  }
+  void Int(int64_t V) {
+    char16_t room[24];
+    Add(Digits(V, room));
+  }
+  // Text that needs no reference as it stands, the rest through the markup writer's escape.
+  void Escaped(const String& Text) {
+    for (Char c : Text)
+      if (c >= 0x100 || TextEscapeExtra[c] != 0) {
+        Add(EscapeHTMLText(Text));
+        return;
+      }
+    Add(Text);
+  }
+  void AppendTo(String& S) const { S.append(FBuf.data(), FEnd); }
+
+ private:
+  void Room(size_t More) {
+    if (FEnd + More > FBuf.size()) FBuf.resize(std::max(FBuf.size() * 2, FEnd + More + 4096));
+  }
+  std::vector<char16_t> FBuf;
+  size_t FEnd = 0;
+};
+
+// A literal of known length.
+template <size_t N>
+void Lit(String& s, const char16_t (&Text)[N]) {
+  s.append(Text, N - 1);
+}
 
 const char16_t* const PaperSizes[36] = {
     u"8.5in 11in",  u"8.5in 11in",  u"11in 17in",   u"17in 11in",     u"8.5in 14in",      u"5.5in 8.5in",
@@ -58,6 +124,31 @@ String HTMLtoPlainText(const String& HTML) {
       s += parser.Value;
   return s;
 }
+
+// ---- Cells ----
+
+TExcelCell& TExcelCell::operator=(const TExcelCell& O) {
+  if (this == &O) return *this;
+  Text = O.Text;
+  Format = O.Format;
+  Value = O.Value;
+  RowSpan = O.RowSpan;
+  XF = O.XF;
+  ColSpan = O.ColSpan;
+  DataType = O.DataType;
+  IsHTML = O.IsHTML;
+  Merged = O.Merged;
+  if (O.FExtra) FExtra = std::make_unique<TExcelCellExtra>(*O.FExtra);
+  else FExtra.reset();
+  return *this;
+}
+
+TExcelCellExtra& TExcelCell::Extra() {
+  if (!FExtra) FExtra = std::make_unique<TExcelCellExtra>();
+  return *FExtra;
+}
+
+const String TExcelCell::NoCellText;
 
 // ---- Rows ----
 
@@ -133,11 +224,11 @@ bool TExcelSheet::IsColumnEmpty(int32_t Column) const {
     const std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
     if (Column < int32_t(cells.size())) {
       const TExcelCell& cell = cells[size_t(Column)];
-      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML.empty()) return false;
+      if (!cell.Text.empty() || cell.Merged || cell.HasAnchors()) return false;
     }
     const int32_t left = std::min(Column, int32_t(cells.size()));
     for (int32_t c = 0; c < left; ++c)
-      if (!cells[size_t(c)].AnchorHTML.empty() && c + cells[size_t(c)].AnchorCols >= Column) return false;
+      if (cells[size_t(c)].HasAnchors() && c + cells[size_t(c)].AnchorCols() >= Column) return false;
   }
   return true;
 }
@@ -147,7 +238,7 @@ bool TExcelSheet::IsRowEmpty(int32_t Row) const {
   const std::vector<TExcelCell>& cells = Rows[size_t(Row)].Cells;
   for (size_t c = 0; c < cells.size(); ++c) {
     if (IsColumnHidden(int32_t(c))) continue;
-    if (!cells[c].AnchorHTML.empty()) return false;
+    if (cells[c].HasAnchors()) return false;
     for (Char ch : cells[c].Text)
       if (ch >= 33) return false;
   }
@@ -169,14 +260,14 @@ int32_t TExcelSheet::LastColumn() const {
     const int32_t n = std::min(int32_t(cells.size()), last + 1);
     for (int32_t c = n - 1; c > filled; --c) {
       const TExcelCell& cell = cells[size_t(c)];
-      if (!cell.Text.empty() || cell.Merged || !cell.AnchorHTML.empty()) {
+      if (!cell.Text.empty() || cell.Merged || cell.HasAnchors()) {
         filled = c;
         break;
       }
     }
     for (int32_t c = 0; c < n; ++c)
-      if (!cells[size_t(c)].AnchorHTML.empty())
-        filled = std::max(filled, int32_t(std::min<int64_t>(int64_t(c) + cells[size_t(c)].AnchorCols, last)));
+      if (cells[size_t(c)].HasAnchors())
+        filled = std::max(filled, int32_t(std::min<int64_t>(int64_t(c) + cells[size_t(c)].AnchorCols(), last)));
   }
   return filled;
 }
@@ -202,7 +293,15 @@ bool TExcelSheet::MergeRange(int32_t FirstRow, int32_t FirstCol, int32_t LastRow
   if (create) FMergeCells += area;
   for (int32_t r = FirstRow; r <= LastRow; ++r) {
     std::vector<TExcelCell>& cells = Rows[size_t(r)].Cells;
-    if (create && int32_t(cells.size()) <= LastCol) cells.resize(size_t(LastCol) + 1);
+    if (create && int32_t(cells.size()) <= LastCol) {
+      // A row grows from its last cell, so the cells left of the range are made too: what is
+      // made counts against the same budget.
+      const int64_t made = int64_t(LastCol) + 1 - int64_t(cells.size());
+      if (made <= MaxMergeCells - FMergeMade) {
+        FMergeMade += made;
+        cells.resize(size_t(LastCol) + 1);
+      }
+    }
     const int32_t last = std::min(LastCol, int32_t(cells.size()) - 1);
     for (int32_t c = FirstCol; c <= last; ++c)
       if (r != FirstRow || c != FirstCol) cells[size_t(c)].Merged = 1;
@@ -248,10 +347,10 @@ void TExcelSheet::AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_
   const int32_t upto = std::min(int32_t(Row.Cells.size()) - 1, LastCol);
   for (int32_t k = C; k <= upto && (k == C || Row.Cells[size_t(k)].Merged || IsColumnHidden(k)); ++k) {
     const TExcelCell& cell = Row.Cells[size_t(k)];
-    if (cell.AnchorHTML.empty()) continue;
-    const int32_t w = int32_t(rtl::Round(ColumnsWidth(k, k + cell.AnchorCols - 1)));
+    if (cell.AnchorHTML().empty()) continue;
+    const int32_t w = int32_t(rtl::Round(ColumnsWidth(k, k + cell.AnchorCols() - 1)));
     int32_t h = 0;
-    const int32_t lastRow = std::min(R + int32_t(cell.AnchorRows) - 1, std::min(RowCount, int32_t(Rows.size())) - 1);
+    const int32_t lastRow = std::min(R + int32_t(cell.AnchorRows()) - 1, std::min(RowCount, int32_t(Rows.size())) - 1);
     for (int32_t r = R; r <= lastRow; ++r) h += std::max(16, Rows[size_t(r)].GetHeight());
     const int32_t left = k == C ? 0 : int32_t(rtl::Round(ColumnsWidth(C, k - 1)));
     Out += u"<div style=\"position:absolute;width:";
@@ -261,7 +360,7 @@ void TExcelSheet::AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_
     Out += u"px;left:";
     AddInt(Out, left);
     Out += u"px;top:0px;\">";
-    Out += cell.AnchorHTML;
+    Out += cell.AnchorHTML();
     Out += u"</div>";
   }
 }
@@ -269,8 +368,8 @@ void TExcelSheet::AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_
 void TExcelSheet::AnchorText(const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const {
   const int32_t upto = std::min(int32_t(Row.Cells.size()) - 1, LastCol);
   for (int32_t k = C; k <= upto && (k == C || Row.Cells[size_t(k)].Merged || IsColumnHidden(k)); ++k)
-    if (!Row.Cells[size_t(k)].AnchorHTML.empty()) {
-      Out += HTMLtoPlainText(Row.Cells[size_t(k)].AnchorHTML);
+    if (!Row.Cells[size_t(k)].AnchorHTML().empty()) {
+      Out += HTMLtoPlainText(Row.Cells[size_t(k)].AnchorHTML());
       Out += u' ';
     }
 }
@@ -290,65 +389,74 @@ void TExcelSheet::AppendHTML(String& s) {
   while (lastRow >= 1001 && IsRowEmpty(lastRow)) --lastRow;
   lastRow = std::min(rows - 1, lastRow + 1);
   if (DefaultRowHeight != 0) {
-    s += u"<style> #sheet";
+    Lit(s, u"<style> #sheet");
     AddInt(s, Index);
-    s += u" tr {height:";
+    Lit(s, u" tr {height:");
     AddInt(s, DefaultRowHeight);
-    s += u"px}</style>";
+    Lit(s, u"px}</style>");
   }
   if (!PageSize.empty()) s += u"<doc-section size=\"" + EscapeHTMLText(PageSize) + u"\"/>";
   if (!Name.empty()) s += u"<h2 class=\"sheetname\">" + EscapeHTMLText(Name) + u"</h2>";
-  s += u"<table class=\"sheettable\" id=\"sheet";
+  Lit(s, u"<table class=\"sheettable\" id=\"sheet");
   AddInt(s, Index);
-  s += u"\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;";
+  Lit(s, u"\" style=\"font-size: 11px;border-collapse: collapse; table-layout: fixed;");
   const float total = ColumnsWidth(0, lastCol);
   if (total > 1) s += u"width:" + rtl::FormatFloat(u"0.##", total) + u"px;";
-  s += u"\"";
-  if (ShowHeaders) s += u" border=\"1\" bordercolor=\"#eee\"";
-  s += u"><colgroup>";
-  if (ShowHeaders) s += u"<col width=\"50\"/>";
+  Lit(s, u"\"");
+  if (ShowHeaders) Lit(s, u" border=\"1\" bordercolor=\"#eee\"");
+  Lit(s, u"><colgroup>");
+  if (ShowHeaders) Lit(s, u"<col width=\"50\"/>");
   for (int32_t c = 0; c <= lastCol && c < int32_t(Cols.size()); ++c) {
     if (Cols[size_t(c)].Hidden) continue;
     if (Cols[size_t(c)].Width != 0) {
-      s += u"<col width=\"";
+      Lit(s, u"<col width=\"");
       AddInt(s, rtl::Round(Cols[size_t(c)].Width));
-      s += u"\"/>";
+      Lit(s, u"\"/>");
     } else {
-      s += u"<col/>";
+      Lit(s, u"<col/>");
     }
   }
-  s += u"</colgroup>";
+  Lit(s, u"</colgroup>");
   {
     // The rows are written into room made once: a generous guess of their length (pages the
-    // text does not reach are never touched), bounded by the output limit.
+    // text does not reach are never touched), bounded by the output limit. Long sheets are
+    // guessed from every stride-th row, so that the guess does not read every cell once more.
+    const int32_t stride = lastRow >= 8192 ? lastRow / 4096 : 1;
     size_t guess = 0;
-    for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; ++r) {
+    for (int32_t r = 0; r <= lastRow && guess <= MaxSheetHTMLChars; r += stride) {
       const TExcelRow& row = Rows[size_t(r)];
-      guess += 48 + 24 * size_t(lastCol + 1);
-      for (const TExcelCell& cell : row.Cells) guess += 40 + cell.Text.size() + cell.Style.size() + cell.AnchorHTML.size();
+      size_t chars = 48 + 24 * size_t(lastCol + 1);
+      for (const TExcelCell& cell : row.Cells) {
+        chars += 40 + cell.Text.size();
+        if (cell.HasAnchors() || cell.HasStyle()) chars += cell.Style().size() + cell.AnchorHTML().size();
+      }
+      guess += chars * size_t(stride);
     }
     guess = std::min(guess, MaxSheetHTMLChars + 65536);
     if (s.capacity() - s.size() < guess) s.reserve(s.size() + guess);
   }
   TSpanCover cover(lastCol + 1);
+  TRowText w;
+  String boxes;
   for (int32_t r = 0; r <= lastRow && s.size() - start <= MaxSheetHTMLChars; ++r) {
     const TExcelRow& row = Rows[size_t(r)];
-    s += u"<tr ";
+    w.Clear();
+    w.Lit(u"<tr ");
     const int32_t h = row.GetHeight();
     if (h != 0 && h < DefaultRowHeight) {
-      s += u"style=\"min-height:0px;height:";
-      AddInt(s, h);
-      s += u"px\"";
+      w.Lit(u"style=\"min-height:0px;height:");
+      w.Int(h);
+      w.Lit(u"px\"");
     } else if (h != 0 && h != DefaultRowHeight) {
-      s += u"style=\"height:";
-      AddInt(s, h);
-      s += u"px\"";
+      w.Lit(u"style=\"height:");
+      w.Int(h);
+      w.Lit(u"px\"");
     }
-    s += u">\n";
+    w.Lit(u">\n");
     if (ShowHeaders) {
-      s += u"<td style=\"font-size: 10px; color: gray\">";
-      AddInt(s, r + 1);
-      s += u"</td>";
+      w.Lit(u"<td style=\"font-size: 10px; color: gray\">");
+      w.Int(r + 1);
+      w.Lit(u"</td>");
     }
     const int32_t n = int32_t(row.Cells.size());
     const int32_t upto = std::min(n - 1, lastCol);
@@ -356,42 +464,54 @@ void TExcelSheet::AppendHTML(String& s) {
       const TExcelCell& cell = row.Cells[size_t(c)];
       if (IsColumnHidden(c) || cell.Merged || cover.Covered(r, c)) continue;
       cover.Add(r, c, cell);
-      s += u"<td class=\"x";
-      AddInt(s, cell.XF != -1 ? cell.XF : row.XFIndex());
+      w.Lit(u"<td class=\"x");
+      w.Int(cell.XF != -1 ? cell.XF : row.XFIndex());
       if (cell.ColSpan > 1 && c + cell.ColSpan - 1 < n) {
-        s += u" x";
-        AddInt(s, uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
+        w.Lit(u" x");
+        w.Int(uint16_t(row.Cells[size_t(c + cell.ColSpan - 1)].XF));
       }
-      if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || !cell.AnchorHTML.empty())
-        s += cell.DataType == edNumber ? u" xpr" : u" xp";
+      if (c == n - 1 || row.Cells[size_t(c + 1)].Text.empty() || cell.HasAnchors())
+        cell.DataType == edNumber ? w.Lit(u" xpr") : w.Lit(u" xp");
       else if (cell.DataType == edNumber)
-        s += u" xr";
-      s += u"\"";
-      if (!cell.Style.empty()) s += u" style=\"" + cell.Style + u"\"";
+        w.Lit(u" xr");
+      w.Lit(u"\"");
+      if (cell.HasStyle()) {
+        w.Lit(u" style=\"");
+        w.Add(cell.Style());
+        w.Add(u'"');
+      }
       if (cell.RowSpan > 1) {
-        s += u" rowspan=\"";
-        AddInt(s, cell.RowSpan);
-        s += u"\"";
+        w.Lit(u" rowspan=\"");
+        w.Int(cell.RowSpan);
+        w.Lit(u"\"");
       }
       if (cell.ColSpan > 1) {
-        s += u" colspan=\"";
-        AddInt(s, cell.ColSpan);
-        s += u"\"";
+        w.Lit(u" colspan=\"");
+        w.Int(cell.ColSpan);
+        w.Lit(u"\"");
       }
-      s += u">";
-      AnchorBoxes(r, row, c, lastCol, s);
-      s += cell.IsHTML ? cell.Text : EscapeHTMLText(cell.Text);
-      s += u"</td>";
+      w.Lit(u">");
+      // Boxes stand at this cell or at the merged and hidden cells right of it.
+      if (cell.HasAnchors() || (c < upto && (row.Cells[size_t(c + 1)].Merged || IsColumnHidden(c + 1))))
+      {
+        boxes.clear();
+        AnchorBoxes(r, row, c, lastCol, boxes);
+        w.Add(boxes);
+      }
+      if (cell.IsHTML) w.Add(cell.Text);
+      else w.Escaped(cell.Text);
+      w.Lit(u"</td>");
     }
     for (int32_t c = std::max(upto + 1, 0); c <= lastCol; ++c) {
       if (IsColumnHidden(c) || cover.Covered(r, c)) continue;
-      s += u"<td class=\"x";
-      AddInt(s, c < int32_t(Cols.size()) ? Cols[size_t(c)].XF : 0);
-      s += u"\"></td>";
+      w.Lit(u"<td class=\"x");
+      w.Int(c < int32_t(Cols.size()) ? Cols[size_t(c)].XF : 0);
+      w.Lit(u"\"></td>");
     }
-    s += u"</tr>\n";
+    w.Lit(u"</tr>\n");
+    w.AppendTo(s);
   }
-  s += u"</table>";
+  Lit(s, u"</table>");
 }
 
 String TExcelSheet::AsText(const THtTextCallback& Callback) {
@@ -413,9 +533,11 @@ String TExcelSheet::AsText(const THtTextCallback& Callback) {
       // Cells are separated by a tab and rows end with a line feed.
       if (!first) s.AddChar(u'\t');
       first = false;
-      anchors.clear();
-      AnchorText(row, c, lastCol, anchors);
-      s.Add(anchors);
+      if (cell.HasAnchors() || (c < upto && (row.Cells[size_t(c + 1)].Merged || IsColumnHidden(c + 1)))) {
+        anchors.clear();
+        AnchorText(row, c, lastCol, anchors);
+        s.Add(anchors);
+      }
       if (!cell.IsHTML) s.Add(cell.Text);
     }
     s.AddChar(u'\n');

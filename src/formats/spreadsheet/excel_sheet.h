@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "formats/spreadsheet/number_formats.h"
@@ -40,22 +41,49 @@ struct TExcelCol {
   int32_t XF = 0;
 };
 
-// A sheet holds a record of this kind for every cell up to the last one of its row: the fields
-// are ordered so that the record packs without padding.
-struct TExcelCell {
-  String Text;  // plain text, or markup when IsHTML
-  String Format;  // the number format code that made Text
+// What few cells carry: the boxes anchored at the cell and the inline style a rule gave it.
+struct TExcelCellExtra {
   String AnchorHTML;
   String Style;
+  uint16_t AnchorCols = 0;
+  uint16_t AnchorRows = 0;
+};
+
+// A sheet holds a record of this kind for every cell up to the last one of its row, so it is
+// kept small: what few cells carry lives in an extra record made when first written, and the
+// number format code is a view of the code the reader keeps for the document (it lives as
+// long as the document that made the cell). The fields are ordered so that the record packs
+// without padding.
+struct TExcelCell {
+  String Text;  // plain text, or markup when IsHTML
+  StringView Format;  // the number format code that made Text
   double Value = 0;
   int32_t RowSpan = 0;
   int16_t XF = -1;
   uint16_t ColSpan = 0;
-  uint16_t AnchorCols = 0;
-  uint16_t AnchorRows = 0;
   TExcelDataType DataType = edString;
   bool IsHTML = false;
   uint8_t Merged = 0;
+
+  TExcelCell() = default;
+  TExcelCell(const TExcelCell& O) { *this = O; }
+  TExcelCell(TExcelCell&&) noexcept = default;
+  TExcelCell& operator=(const TExcelCell& O);
+  TExcelCell& operator=(TExcelCell&&) noexcept = default;
+
+  const String& AnchorHTML() const { return FExtra ? FExtra->AnchorHTML : NoText(); }
+  const String& Style() const { return FExtra ? FExtra->Style : NoText(); }
+  uint16_t AnchorCols() const { return FExtra ? FExtra->AnchorCols : 0; }
+  uint16_t AnchorRows() const { return FExtra ? FExtra->AnchorRows : 0; }
+  bool HasAnchors() const { return FExtra && !FExtra->AnchorHTML.empty(); }
+  bool HasStyle() const { return FExtra && !FExtra->Style.empty(); }
+  // The extra record, made when the cell has none.
+  TExcelCellExtra& Extra();
+
+ private:
+  static const String& NoText() { return NoCellText; }
+  static const String NoCellText;
+  std::unique_ptr<TExcelCellExtra> FExtra;
 };
 
 struct TExcelRow {
@@ -121,6 +149,7 @@ class TExcelSheet : public TOfficeObject {
  private:
   int64_t FMergeWork = 0;
   int64_t FMergeCells = 0;
+  int64_t FMergeMade = 0;
   int32_t LastColumn() const;
   void AnchorText(const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const;
   void AnchorBoxes(int32_t R, const TExcelRow& Row, int32_t C, int32_t LastCol, String& Out) const;

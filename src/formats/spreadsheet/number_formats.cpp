@@ -1,6 +1,7 @@
 #include "formats/spreadsheet/number_formats.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -464,6 +465,185 @@ String FormatNumberCode(const String& Value, const String& Code, bool Date1904) 
   }
   if (HasPlainChar(sec, u"ydm")) return FormatAsDate(x, picture, Date1904, Value);
   return rtl::FormatFloat(picture, x, u'.', u' ');
+}
+
+// ---- Decimals shown as they stand ----
+
+bool PlainDecimalValue(StringView Text, double& Value) {
+  size_t i = 0;
+  const size_t n = Text.size();
+  const bool minus = n > 0 && Text[0] == u'-';
+  if (minus) ++i;
+  const size_t intStart = i;
+  uint64_t m = 0;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') m = m * 10 + uint64_t(Text[i++] - u'0');
+  const size_t intDigits = i - intStart;
+  if (intDigits == 0 || intDigits > 15 || (intDigits > 1 && Text[intStart] == u'0')) return false;
+  if (i >= n || Text[i] != u'.') return false;
+  const size_t fracStart = ++i;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') m = m * 10 + uint64_t(Text[i++] - u'0');
+  const size_t decimals = i - fracStart;
+  if (i != n || decimals == 0 || decimals > 5 || Text[n - 1] == u'0' || intDigits + decimals > 15) return false;
+  // Both the digits (below 10^15) and the power of ten are exact doubles, so one division gives
+  // the correctly rounded value.
+  static constexpr double kPowers[] = {1, 10, 100, 1000, 10000, 100000};
+  Value = double(m) / kPowers[decimals];
+  if (minus) Value = -Value;
+  return true;
+}
+
+// ---- The general picture ----
+
+bool GeneralPictureText(double Value, String& Out, int32_t Decimals) {
+  if (!std::isfinite(Value) || std::fabs(Value) >= 1e15 || Decimals < 1 || Decimals > 8) return false;
+  Out.clear();
+  if (Value == 0) {
+    Out = u"0";
+    return true;
+  }
+  // A value that is the nearest double to a decimal of at most Decimals places and 15 digits has
+  // those digits as its 15 significant ones, and the picture shows them as they are.
+  static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8};
+  for (int32_t k = 0; k <= Decimals; ++k) {
+    const double m = std::nearbyint(std::fabs(Value) * kPowers[k]);
+    if (m >= 1e15) break;
+    if (m / kPowers[k] != std::fabs(Value)) continue;
+    char digits[24];
+    const auto r = std::to_chars(digits, digits + sizeof digits, uint64_t(m));
+    const int32_t n = int32_t(r.ptr - digits);
+    if (Value < 0) Out += u'-';
+    if (n <= k) {
+      Out += u"0.";
+      for (int32_t i = n; i < k; ++i) Out += u'0';
+      for (int32_t i = 0; i < n; ++i) Out += Char(digits[i]);
+    } else {
+      for (int32_t i = 0; i < n - k; ++i) Out += Char(digits[i]);
+      if (k > 0) Out += u'.';
+      for (int32_t i = n - k; i < n; ++i) Out += Char(digits[i]);
+    }
+    return true;
+  }
+  // 15 significant digits, d1.d2...d15e[+-]x: the value is 0.d1d2... times 10^(x + 1).
+  char buf[48];
+  const auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(Value), std::chars_format::scientific, 14);
+  char digits[20];
+  int32_t n = 0;
+  const char* p = buf;
+  for (; p < r.ptr && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits[n++] = *p;
+  int32_t e = 0;
+  if (p < r.ptr) std::from_chars(p + 1 + (p[1] == '+'), r.ptr, e);
+  int32_t exponent = e + 1;
+  while (n > 0 && digits[n - 1] == '0') --n;
+  // The decimals are kept, the next digit rounding half up.
+  const int32_t keep = exponent + Decimals;
+  if (keep < 0) {
+    n = 0;
+  } else if (keep < n) {
+    const bool up = digits[keep] >= '5';
+    n = keep;
+    if (up) {
+      while (n > 0 && digits[n - 1] == '9') --n;
+      if (n == 0) {
+        digits[n++] = '1';
+        ++exponent;
+      } else {
+        ++digits[n - 1];
+      }
+    }
+  }
+  while (n > 0 && digits[n - 1] == '0') --n;
+  if (n == 0) {
+    Out = u"0";
+    return true;
+  }
+  if (Value < 0) Out += u'-';
+  if (exponent <= 0) {
+    Out += u'0';
+  } else {
+    for (int32_t i = 0; i < exponent; ++i) Out += Char(i < n ? digits[i] : '0');
+  }
+  if (n > exponent) {
+    Out += u'.';
+    for (int32_t i = exponent; i < 0; ++i) Out += u'0';
+    for (int32_t i = std::max(exponent, 0); i < n; ++i) Out += Char(digits[i]);
+  }
+  return true;
+}
+
+bool GeneralDecimalText(StringView Text, String& Out) {
+  const size_t n = Text.size();
+  if (n == 0 || n > 40) return false;
+  char buf[40];
+  size_t i = 0;
+  if (Text[0] == u'-') buf[i++] = '-';
+  const size_t intStart = i;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') buf[i] = char(Text[i]), ++i;
+  if (i == intStart || i >= n || Text[i] != u'.') return false;
+  buf[i++] = '.';
+  const size_t fracStart = i;
+  while (i < n && Text[i] >= u'0' && Text[i] <= u'9') buf[i] = char(Text[i]), ++i;
+  if (i != n || i == fracStart) return false;
+  double v = 0;
+  const auto r = std::from_chars(buf, buf + n, v);
+  if (r.ec != std::errc() || r.ptr != buf + n) return false;
+  return GeneralPictureText(v, Out);
+}
+
+// ---- The memo of formatted texts ----
+
+uint64_t TNumberTextMemo::HashOf(uint64_t A, uint64_t B, StringView Value) {
+  uint64_t h = (A * 0x9E3779B97F4A7C15ull) ^ (B + 0x632BE59BD9B4E019ull + (A << 6));
+  for (Char c : Value) h = (h ^ c) * 0x100000001B3ull;
+  h ^= h >> 29;
+  h *= 0xBF58476D1CE4E5B9ull;
+  h ^= h >> 32;
+  return h == 0 ? 1 : h;
+}
+
+const String* TNumberTextMemo::Find(uint64_t A, uint64_t B, StringView Value) const {
+  if (FTable.empty()) return nullptr;
+  const uint64_t h = HashOf(A, B, Value);
+  const size_t mask = FTable.size() - 1;
+  for (size_t i = size_t(h) & mask;; i = (i + 1) & mask) {
+    const TEntry& e = FTable[i];
+    if (e.Hash == 0) return nullptr;
+    if (e.Hash == h && e.A == A && e.B == B && StringView(e.Value) == Value) return &e.Text;
+  }
+}
+
+void TNumberTextMemo::Add(uint64_t A, uint64_t B, StringView Value, const String& Text) {
+  if (FCount >= FLimit) return;
+  // The table stays at most half full, so every probe ends at an empty entry.
+  if (2 * (FCount + 1) > FTable.size()) {
+    std::vector<TEntry> old;
+    old.swap(FTable);
+    FTable.resize(std::max<size_t>(1024, old.size() * 2));
+    const size_t mask = FTable.size() - 1;
+    for (TEntry& e : old) {
+      if (e.Hash == 0) continue;
+      size_t i = size_t(e.Hash) & mask;
+      while (FTable[i].Hash != 0) i = (i + 1) & mask;
+      FTable[i] = std::move(e);
+    }
+  }
+  const uint64_t h = HashOf(A, B, Value);
+  const size_t mask = FTable.size() - 1;
+  size_t i = size_t(h) & mask;
+  for (; FTable[i].Hash != 0; i = (i + 1) & mask)
+    if (FTable[i].Hash == h && FTable[i].A == A && FTable[i].B == B && StringView(FTable[i].Value) == Value) return;
+  TEntry& e = FTable[i];
+  e.Hash = h;
+  e.A = A;
+  e.B = B;
+  e.Value = String(Value);
+  e.Text = Text;
+  ++FCount;
+}
+
+void TNumberTextMemo::Clear() {
+  FTable.clear();
+  FCount = 0;
 }
 
 }  // namespace qv

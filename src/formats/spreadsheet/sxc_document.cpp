@@ -276,7 +276,7 @@ bool TSXCTable::IsRowEmpty(int32_t Row) const {
   if (Row < 0 || Row >= int32_t(Rows.size())) return true;
   const std::vector<TExcelCell>& cells = Rows[size_t(Row)].Cells;
   for (size_t c = 0; c < cells.size(); ++c)
-    if (!ColumnHidden(int32_t(c)) && (!IsBlank(cells[c].Text) || !cells[c].AnchorHTML.empty())) return false;
+    if (!ColumnHidden(int32_t(c)) && (!IsBlank(cells[c].Text) || !cells[c].AnchorHTML().empty())) return false;
   return true;
 }
 

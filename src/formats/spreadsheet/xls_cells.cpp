@@ -222,12 +222,12 @@ void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExce
   const TXFNumberFormat& f = XFNumberFormat(XF);
   const String& code = f.Code;
   Cell.DataType = f.Id < 0 ? NoXFKind : f.Id <= MaxBuiltInFormatId ? BuiltInFormatType(f.Id) : edString;
-  Cell.Format = code;
+  Cell.Format = StringView(code);
   if (code.empty() || !std::isfinite(Value)) {
     // Whole numbers (counts, ids) are written as integers, which is what the format gives them.
     if (Value >= -1e15 && Value <= 1e15 && Value == std::floor(Value) && !(Value == 0 && std::signbit(Value)))
       Cell.Text = rtl::IntToStr(int64_t(Value));
-    else
+    else if (!GeneralPictureText(Value, Cell.Text, 6))
       Cell.Text = FormatFloatDot(u"0.######", Value);
     Cell.Value = Value;
     return;
@@ -236,14 +236,12 @@ void TExcelDocument::SetNumber(TExcelCell& Cell, double Value, int32_t XF, TExce
   // XF, up to a bound.
   uint64_t bits;
   std::memcpy(&bits, &Value, sizeof bits);
-  const TNumberTextKey key{XF, bits};
-  auto hit = FNumberTexts.find(key);
-  if (hit != FNumberTexts.end()) {
-    Cell.Text = hit->second;
+  if (const String* known = FNumberTexts.Find(uint64_t(uint32_t(XF)), bits, StringView())) {
+    Cell.Text = *known;
   } else {
     Cell.Text = FormatNumberCode(rtl::FloatToStr(Value), code, Date1904);
-    if (FNumberTexts.size() >= MaxNumberTexts) FNumberTexts.clear();
-    FNumberTexts.emplace(key, Cell.Text);
+    if (FNumberTexts.Full()) FNumberTexts.Clear();
+    FNumberTexts.Add(uint64_t(uint32_t(XF)), bits, StringView(), Cell.Text);
   }
   Cell.Value = code.find(u'%') != String::npos ? Value * 100 : Value;
 }
@@ -337,7 +335,7 @@ void TExcelDocument::ReadCell(size_t& Pos) {
           break;
       }
       c->Text = std::move(text);
-      c->Format.clear();
+      c->Format = StringView();
       c->Value = 0;
       c->DataType = edString;
       break;

@@ -144,7 +144,7 @@ void TExcelDocument::LoadDocument() {
 
 void TExcelDocument::ReadRecords() {
   const int64_t size = std::max<int64_t>(WorkbookStream->Size(), 0);
-  const uint8_t* const bytes = WorkbookStream->Memory();
+  const uint8_t* bytes = WorkbookStream->Memory();
   const TExcelRecord* sst = nullptr;
   int64_t at = 0;
   while (at < size) {
@@ -158,16 +158,22 @@ void TExcelDocument::ReadRecords() {
     r->RecordType = uint16_t(h[0] | h[1] << 8);
     r->Size = hn == 4 ? uint16_t(h[2] | h[3] << 8) : 0;
     const int64_t n = std::min<int64_t>(r->Size, size - at);
-    r->Data.assign(bytes + at, bytes + at + n);
-    at += n;
-    if (FEncrypted && r->RecordType != rtBOF && !r->Data.empty()) {
+    if (FEncrypted && r->RecordType != rtBOF && n > 0) {
+      // The records from the FILEPASS on are decrypted in a copy of the stream, which they view.
+      if (FPlainStream.empty()) {
+        FPlainStream.assign(bytes, bytes + size);
+        bytes = FPlainStream.data();
+      }
+      uint8_t* data = FPlainStream.data() + at;
       // A BOUNDSHEET's offset of its sheet's BOF is stored plain.
       uint8_t plain[4];
-      const bool bound = r->RecordType == rtBoundSheet && r->Data.size() >= 4;
-      if (bound) std::memcpy(plain, r->Data.data(), 4);
-      DecryptRecord(r->Data.data(), r->Data.size(), r->Offset + 4);
-      if (bound) std::memcpy(r->Data.data(), plain, 4);
+      const bool bound = r->RecordType == rtBoundSheet && n >= 4;
+      if (bound) std::memcpy(plain, data, 4);
+      DecryptRecord(data, size_t(n), r->Offset + 4);
+      if (bound) std::memcpy(data, plain, 4);
     }
+    r->Data = TExcelRecordBytes{bytes + at, size_t(n)};
+    at += n;
     switch (r->RecordType) {
       case rtContinue:
         if (r->ListIndex > 0) Records[size_t(r->ListIndex - 1)]->Continuation = r;

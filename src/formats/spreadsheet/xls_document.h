@@ -39,11 +39,22 @@ namespace qv {
 // The password the format defines for workbooks that are only protected against changes.
 inline constexpr const char16_t* DefaultExcelPassword = u"VelvetSweatshop";
 
+// The bytes of one record: a view of the workbook stream's bytes (or of their decrypted copy),
+// which the document keeps as long as its records.
+struct TExcelRecordBytes {
+  const uint8_t* Bytes = nullptr;
+  size_t Count = 0;
+  size_t size() const { return Count; }
+  bool empty() const { return Count == 0; }
+  const uint8_t* data() const { return Bytes; }
+  uint8_t operator[](size_t At) const { return Bytes[At]; }
+};
+
 struct TExcelRecord {
   uint16_t RecordType = 0;
   uint16_t Size = 0;  // the size the header gives
   int64_t Offset = 0;
-  TBytes Data;        // the bytes read, at most Size
+  TExcelRecordBytes Data;  // the bytes read, at most Size
   TExcelRecord* Continuation = nullptr;
   int32_t ListIndex = 0;
 
@@ -209,6 +220,8 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   };
   std::vector<TBoundSheet> FBoundSheets;
   bool FEncrypted = false;
+  // The workbook stream decrypted, which the records of an encrypted workbook view.
+  TBytes FPlainStream;
   uint8_t FSalt[16] = {};
   uint8_t FVerifier[16] = {};
   uint8_t FVerifierHash[16] = {};
@@ -219,17 +232,10 @@ class TExcelDocument : public THtOfficeBinaryDocument {
   // The list positions of the FONT records, and of the first XFEXT record of each XF index.
   std::vector<int32_t> FFontRecords;
   std::map<int32_t, int32_t> FXFExtRecords;
-  std::vector<TXFNumberFormat> FXFNumberFormats;
-  struct TNumberTextKey {
-    int32_t XF;
-    uint64_t Bits;
-    bool operator==(const TNumberTextKey& O) const { return XF == O.XF && Bits == O.Bits; }
-  };
-  struct TNumberTextHash {
-    size_t operator()(const TNumberTextKey& K) const { return std::hash<uint64_t>()(K.Bits * 31 + uint64_t(K.XF)); }
-  };
+  // A deque: the cells view these codes, so an entry stays where it is as the list grows.
+  std::deque<TXFNumberFormat> FXFNumberFormats;
   static constexpr size_t MaxNumberTexts = 8192;
-  std::unordered_map<TNumberTextKey, String, TNumberTextHash> FNumberTexts;
+  TNumberTextMemo FNumberTexts{MaxNumberTexts};
   size_t FWorksheetBOFs = 0;
 };
 

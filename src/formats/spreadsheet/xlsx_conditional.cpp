@@ -56,8 +56,6 @@ bool ParseRangeEnd(StringView Text, int32_t& Column, int32_t& Row) {
   return true;
 }
 
-enum TCFOperator : uint8_t { cfEqual, cfGreater, cfLess, cfGreaterOrEqual, cfLessOrEqual, cfNotEqual, cfBetween, cfNotBetween };
-
 TCFOperator OperatorOf(const String& Name) {
   static const struct {
     const char16_t* Name;
@@ -75,12 +73,19 @@ TCFOperator OperatorOf(const String& Name) {
   return cfEqual;
 }
 
-// A constant of a formula, or of a cell.
-struct TCFValue {
-  bool IsText = false;
-  double Number = 0;
-  String Text;  // lower case
-};
+
+// Text lowered as the runtime lowers it, into Out's room: ASCII letter by letter, other text
+// through the Unicode case table.
+void LowerInto(const String& Text, String& Out) {
+  for (Char c : Text)
+    if (c >= 0x80) {
+      Out = rtl::LowerCase(Text);
+      return;
+    }
+  Out.assign(Text);
+  for (Char& c : Out)
+    if (c >= u'A' && c <= u'Z') c = Char(c + 32);
+}
 
 // A formula that is one number or one quoted string (doubled quotes inside); false otherwise.
 bool ParseConstant(const String& Formula, TCFValue& V) {
@@ -219,37 +224,67 @@ void TXLSXDocument::ReadConditionalFormatting(THtmlParser& P) {
     }
     if (!P.TagClosed) ++depth;
   }
-  TExcelSheet* sheet = FCurrentSheet;
-  if (!sheet) return;
+  // The checks wait until the element that follows is not a conditional format: those in a row
+  // are made together (ApplyConditionalChecks).
+  if (!FCurrentSheet) return;
   for (const TCFRule& rule : rules) {
     if (rule.Type != u"cellIs") continue;
-    const TCFOperator op = OperatorOf(rule.Operator);
-    const size_t needed = op == cfBetween || op == cfNotBetween ? 2 : 1;
+    TConditionalCheck check;
+    check.Op = OperatorOf(rule.Operator);
+    check.DxfId = rule.DxfId;
+    const size_t needed = check.Op == cfBetween || check.Op == cfNotBetween ? 2 : 1;
     if (rule.Formulas.size() < needed) continue;
-    TCFValue f1, f2;
-    if (!ParseConstant(rule.Formulas[0], f1)) continue;
-    if (needed == 2 && !ParseConstant(rule.Formulas[1], f2)) continue;
+    if (!ParseConstant(rule.Formulas[0], check.F1)) continue;
+    if (needed == 2 && !ParseConstant(rule.Formulas[1], check.F2)) continue;
     for (const TExcelCellRange& range : ranges) {
-      const int32_t lastRow = std::min({range.LastRow, sheet->RowCount - 1, int32_t(sheet->Rows.size()) - 1});
-      for (int32_t r = std::max(range.FirstRow, 0); r <= lastRow; ++r) {
-        std::vector<TExcelCell>& cells = sheet->Rows[size_t(r)].Cells;
-        const int32_t lastCol = std::min(range.LastCol, int32_t(cells.size()) - 1);
-        for (int32_t c = std::max(range.FirstCol, 0); c <= lastCol; ++c) {
-          const TExcelCell& cell = cells[size_t(c)];
-          // A number is never compared with text, nor text with a number.
-          if ((cell.DataType == edNumber) == f1.IsText) continue;
-          TCFValue v;
-          if (cell.DataType == edNumber) {
-            v.Number = cell.Value;
-          } else {
-            v.IsText = true;
-            v.Text = rtl::LowerCase(cell.IsHTML ? HTMLtoPlainText(cell.Text) : cell.Text);
-          }
-          if (Matches(op, v, f1, f2)) ApplyDxf(r, c, rule.DxfId);
-        }
-      }
+      check.Range = range;
+      FConditionalChecks.push_back(check);
     }
   }
+}
+
+void TXLSXDocument::ApplyConditionalChecks() {
+  TExcelSheet* sheet = FCurrentSheet;
+  if (!sheet || FConditionalChecks.empty()) {
+    FConditionalChecks.clear();
+    return;
+  }
+  const int32_t rows = std::min(sheet->RowCount, int32_t(sheet->Rows.size()));
+  // One value for all cells, so that lowered texts reuse their room.
+  TCFValue v;
+  auto visit = [&](const TConditionalCheck& check, int32_t r) {
+    std::vector<TExcelCell>& cells = sheet->Rows[size_t(r)].Cells;
+    const int32_t lastCol = std::min(check.Range.LastCol, int32_t(cells.size()) - 1);
+    for (int32_t c = std::max(check.Range.FirstCol, 0); c <= lastCol; ++c) {
+      const TExcelCell& cell = cells[size_t(c)];
+      // A number is never compared with text, nor text with a number.
+      if ((cell.DataType == edNumber) == check.F1.IsText) continue;
+      v.IsText = cell.DataType != edNumber;
+      if (!v.IsText) v.Number = cell.Value;
+      else if (cell.IsHTML) v.Text = rtl::LowerCase(HTMLtoPlainText(cell.Text));
+      else LowerInto(cell.Text, v.Text);
+      if (Matches(check.Op, v, check.F1, check.F2)) ApplyDxf(r, c, check.DxfId);
+    }
+  };
+  // A cell that several checks match takes the last one's format: checks apply in their order.
+  // A few checks (a rule a column, say) are made row by row, so that each row's cells are read
+  // once for all of them; many are made one after the other, each over its own rows only.
+  if (FConditionalChecks.size() <= 64) {
+    int32_t first = rows, last = -1;
+    for (const TConditionalCheck& check : FConditionalChecks) {
+      first = std::min(first, std::max(check.Range.FirstRow, 0));
+      last = std::max(last, std::min(check.Range.LastRow, rows - 1));
+    }
+    for (int32_t r = first; r <= last; ++r)
+      for (const TConditionalCheck& check : FConditionalChecks)
+        if (r >= check.Range.FirstRow && r <= check.Range.LastRow) visit(check, r);
+  } else {
+    for (const TConditionalCheck& check : FConditionalChecks) {
+      const int32_t lastRow = std::min(check.Range.LastRow, rows - 1);
+      for (int32_t r = std::max(check.Range.FirstRow, 0); r <= lastRow; ++r) visit(check, r);
+    }
+  }
+  FConditionalChecks.clear();
 }
 
 void TXLSXDocument::ApplyDxf(int32_t Row, int32_t Column, int32_t Index) {
@@ -268,7 +303,8 @@ void TXLSXDocument::ApplyDxf(int32_t Row, int32_t Column, int32_t Index) {
   }
   TExcelCell* cell = known->second.first && FCurrentSheet ? FCurrentSheet->GetCell(Row, Column) : nullptr;
   if (!cell) return;
-  cell->Style = known->second.second;
+  const String& css = known->second.second;
+  if (!css.empty() || !cell->Style().empty()) cell->Extra().Style = css;
 }
 
 }  // namespace qv

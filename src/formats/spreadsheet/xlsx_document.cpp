@@ -45,26 +45,7 @@ std::unique_ptr<TOORelations> AsRelations(std::unique_ptr<THtXMLNode> Node) {
 
 // ---- Helpers ----
 
-void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row) {
-  Column = Row = -1;
-  size_t i = 0;
-  int64_t col = 0;
-  while (i < Text.size() && Text[i] >= u'A' && Text[i] <= u'Z') {
-    col = col * 26 + (Text[i] - u'A' + 1);
-    if (col > MaxSheetColumns) return;
-    ++i;
-  }
-  if (i == 0 || i == Text.size()) return;
-  int64_t row = 0;
-  for (size_t k = i; k < Text.size(); ++k) {
-    if (Text[k] < u'0' || Text[k] > u'9') return;
-    row = row * 10 + (Text[k] - u'0');
-    if (row > MaxSheetRows) return;
-  }
-  if (row < 1) return;
-  Column = int32_t(col - 1);
-  Row = int32_t(row - 1);
-}
+void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row) { ParseCellRefIn(Text, Column, Row); }
 
 THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name) {
   if (!Node) return nullptr;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -32,6 +33,20 @@ struct TExcelCellRange {
 struct TSharedString {
   String Text;
   bool Rich = false;
+};
+
+// A cellIs rule's comparison, its constants (texts lower case) and one of its ranges.
+enum TCFOperator : uint8_t { cfEqual, cfGreater, cfLess, cfGreaterOrEqual, cfLessOrEqual, cfNotEqual, cfBetween, cfNotBetween };
+struct TCFValue {
+  bool IsText = false;
+  double Number = 0;
+  String Text;  // lower case
+};
+struct TConditionalCheck {
+  TCFOperator Op = cfEqual;
+  TCFValue F1, F2;
+  int32_t DxfId = 0;
+  TExcelCellRange Range;
 };
 
 class TXLSXDocument;
@@ -84,9 +99,11 @@ class TXLSXDocument : public TOODocument {
   String FormatNumber(const String& Value, int32_t NumFmtId);
 
   // ---- Conditional formats (xlsx_conditional.cpp) ----
-  // The rules of the conditionalFormatting element the parser stands on, read to its end and
-  // applied to the current sheet's cells.
+  // The rules of the conditionalFormatting element the parser stands on, read to its end; their
+  // checks wait for ApplyConditionalChecks.
   void ReadConditionalFormatting(THtmlParser& Parser);
+  // Applies the waiting checks to the current sheet's cells, in the order they were read.
+  void ApplyConditionalChecks();
   // The differential format Index as the cell's inline style; nothing when there is no such one.
   void ApplyDxf(int32_t Row, int32_t Column, int32_t Index);
 
@@ -123,10 +140,11 @@ class TXLSXDocument : public TOODocument {
   void ReadSharedStrings();
   void ReadRow(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest);
   void ReadCells(THtmlParser& Parser, int32_t& RowIndex, int32_t& Largest, int32_t& Column);
-  // Stores what a cell element held: its style attribute (when HasStyle), its type attribute, its
-  // value text (Value, taken) and whether that is markup.
-  void StoreCell(TExcelCell* Cell, int32_t Column, bool HasStyle, StringView Style, StringView Type, String& Value,
-                 bool Rich, bool HasValue);
+  // Stores what a cell element held: its style index (when HasStyle), the kind its type attribute
+  // names (Typed: the attribute is there and not empty), its value text (Value, taken) and
+  // whether that is markup.
+  void StoreCell(TExcelCell* Cell, int32_t Column, bool HasStyle, int32_t Style, TExcelDataType Type, bool Typed,
+                 String& Value, bool Rich, bool HasValue);
   // Reads the rows of sheet data straight from the text under the parser's cursor for as long as
   // they have the plain shape (rows of cells with values or one-run inline strings); stops with
   // the cursor on the first tag it leaves to the parser. True when the rows reached the element
@@ -178,10 +196,11 @@ class TXLSXDocument : public TOODocument {
   // Texts already formatted, by format (its id and the date system) and value text: columns of
   // dates and repeated values format once. At most MaxFormatMemo entries are kept.
   static constexpr size_t MaxFormatMemo = 65536;
-  std::unordered_map<int64_t, std::unordered_map<String, String>> FFormatMemo;
-  size_t FFormatMemoCount = 0;
+  TNumberTextMemo FFormatMemo{MaxFormatMemo};
   // ApplyDxf's declarations by differential format: whether the format exists, and its CSS.
   std::unordered_map<int32_t, std::pair<bool, String>> FDxfCSS;
+  // The checks of the conditional formats read since the last element of another kind.
+  std::vector<TConditionalCheck> FConditionalChecks;
 };
 
 class TXLSXConverterInt : public TBaseConverterInt {
@@ -192,6 +211,28 @@ class TXLSXConverterInt : public TBaseConverterInt {
 // The 0-based column and row of a cell reference ("B2" gives 1, 1); both -1 when the text is no
 // reference or lies beyond the sheet's columns (XFD) and rows.
 void ParseCellRef(StringView Text, int32_t& Column, int32_t& Row);
+// The same over the characters of any view (the sheet reader's UTF-8 bytes).
+template <class C>
+void ParseCellRefIn(std::basic_string_view<C> Text, int32_t& Column, int32_t& Row) {
+  Column = Row = -1;
+  size_t i = 0;
+  int64_t col = 0;
+  while (i < Text.size() && Text[i] >= C('A') && Text[i] <= C('Z')) {
+    col = col * 26 + (Text[i] - C('A') + 1);
+    if (col > MaxSheetColumns) return;
+    ++i;
+  }
+  if (i == 0 || i == Text.size()) return;
+  int64_t row = 0;
+  for (size_t k = i; k < Text.size(); ++k) {
+    if (Text[k] < C('0') || Text[k] > C('9')) return;
+    row = row * 10 + (Text[k] - C('0'));
+    if (row > MaxSheetRows) return;
+  }
+  if (row < 1) return;
+  Column = int32_t(col - 1);
+  Row = int32_t(row - 1);
+}
 // The child of Node whose tag's local name (without prefix) is Name; null when none.
 THtXMLNode* ChildByLocalName(const THtXMLNode* Node, StringView Name);
 // Appends XML character data with its line ends as XML reads them: "\r\n" and a lone "\r" as "\n".

@@ -148,8 +148,8 @@ void TXLSXDocument::ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileNa
             int32_t(std::min<int64_t>(int64_t(col) + cols - 1, MaxSheetColumns - 1)));
     TExcelCell* cell = GetCell(row, col);
     if (!cell) return;
-    cell->AnchorCols = uint16_t(cols);
-    cell->AnchorRows = uint16_t(rows);
+    cell->Extra().AnchorCols = uint16_t(cols);
+    cell->Extra().AnchorRows = uint16_t(rows);
     THtXMLNode* shape = A->NodebyName(u"xdr:sp");
     if (!shape) shape = A->NodebyName(u"xdr:cxnSp");
     if (shape) {
@@ -169,13 +169,13 @@ void TXLSXDocument::ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileNa
       const String part = target.empty() ? String() : rels->RelativetoAbsolute(target);
       if (part.empty() || EntryIndex(part) < 0) return;
       std::unique_ptr<THtXMLNode> space = TOODocument::LoadXML(part);
-      cell->AnchorHTML += ChartAsHTML(space.get(), 400, 300);
+      cell->Extra().AnchorHTML += ChartAsHTML(space.get(), 400, 300);
     } else if (THtXMLNode* blip = A->NodebyName(u"xdr:pic/xdr:blipFill/a:blip")) {
       const String src = DrawingPictureSource(Relations(), blip->GetAttribute(u"r:embed"));
       if (src.empty()) return;
-      cell->AnchorHTML += u"<img style=\"width:100%; max-height:100%\" ";
-      if (!FEmbedImages) cell->AnchorHTML += u"loading=\"lazy\" ";
-      cell->AnchorHTML += u"src=\"" + src + u"\">";
+      cell->Extra().AnchorHTML += u"<img style=\"width:100%; max-height:100%\" ";
+      if (!FEmbedImages) cell->Extra().AnchorHTML += u"loading=\"lazy\" ";
+      cell->Extra().AnchorHTML += u"src=\"" + src + u"\">";
     }
   };
   ForEachChildElement(Drawing, [&](THtXMLNode* A) {
@@ -212,7 +212,7 @@ void TXLSXDocument::DrawShape(THtXMLNode* Node, TExcelCell* Cell, TOORelations* 
                                                        : std::make_unique<TXLSXShape>(this);
   shape->Node = Node;
   try {
-    Cell->AnchorHTML += ShapeToHTML(shape.get(), true, FMainRelations.get(), FSVGCounter, AnchorRelative, X, Y);
+    Cell->Extra().AnchorHTML += ShapeToHTML(shape.get(), true, FMainRelations.get(), FSVGCounter, AnchorRelative, X, Y);
   } catch (const rtl::EOutOfMemory&) {
     throw;  // the document fails as a whole, never with a shape quietly missing
   } catch (const rtl::Exception&) {

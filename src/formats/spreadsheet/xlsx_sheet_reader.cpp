@@ -1,6 +1,7 @@
 // One worksheet part read with the pull reader into the current sheet: default row height,
 // column ranges, rows and cells, merged ranges.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -106,14 +107,12 @@ struct TPlainTag {
   TPlainAttr<C> Attrs[12];
   int32_t Count = 0;
   bool Closed = false;
-  // The value of an attribute; false when absent.
-  bool Get(std::string_view AName, TView<C>& Out) const {
-    for (int32_t i = 0; i < Count; ++i)
-      if (Is(Attrs[i].Name, AName)) {
-        Out = Attrs[i].Value;
-        return true;
-      }
-    return false;
+  // The attribute of each name of the reader's known list, by its place in that list; -1 when absent.
+  int8_t Known[4] = {-1, -1, -1, -1};
+  bool GetKnown(int32_t Place, TView<C>& Out) const {
+    if (Known[Place] < 0) return false;
+    Out = Attrs[Known[Place]].Value;
+    return true;
   }
 };
 
@@ -136,6 +135,23 @@ bool IsPlainTextChar(C c) {
   else return c >= 0x20;
 }
 
+// The characters up to U+00FF at which a quoted value's plain run stops: the quotes, '&', '<',
+// control characters, and on bytes everything past ASCII.
+constexpr std::array<bool, 256> MakeValueStops(bool Bytes) {
+  std::array<bool, 256> t{};
+  for (int c = 0; c < 256; ++c) t[size_t(c)] = c < 0x20 || (Bytes && c >= 0x80);
+  t[size_t('"')] = t[size_t('\'')] = t[size_t('&')] = t[size_t('<')] = true;
+  return t;
+}
+inline constexpr std::array<bool, 256> ByteValueStops = MakeValueStops(true);
+inline constexpr std::array<bool, 256> CharValueStops = MakeValueStops(false);
+
+template <class C>
+bool IsValueStop(C c) {
+  if constexpr (sizeof(C) == 1) return ByteValueStops[uint8_t(c)];
+  else return c < 256 && CharValueStops[c];
+}
+
 template <class C>
 const C* SkipBlankChars(const C* at, const C* end) {
   while (at < end && IsBlankChar(*at)) ++at;
@@ -153,9 +169,10 @@ inline bool SameIgnoringCase(TView<C> A, TView<D> B) {
   return true;
 }
 
-// Reads the start tag at At ('<' and a name without prefix): its name and attributes. Null
-// when it is not of the plain shape: a name of another spelling for one of Known, a repeated
-// attribute, a value holding a reference or a control character, too many attributes.
+// Reads the start tag at At ('<' and a name without prefix): its name and attributes, and where
+// the names of Known (at most four) stand among them. Null when it is not of the plain shape: a
+// name of another spelling for one of Known, a repeated attribute, a value holding a reference
+// or a control character, too many attributes.
 template <class C>
 const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initializer_list<std::string_view> Known) {
   if (at >= end || *at != C('<')) return nullptr;
@@ -168,6 +185,7 @@ const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initial
   Tag.Name = TView<C>(name, size_t(at - name));
   Tag.Count = 0;
   Tag.Closed = false;
+  for (int8_t& k : Tag.Known) k = -1;
   for (;;) {
     const C* gap = at;
     at = SkipBlankChars(at, end);
@@ -187,19 +205,69 @@ const C* ReadPlainTag(const C* at, const C* end, TPlainTag<C>& Tag, std::initial
     if (at >= end || (*at != C('"') && *at != C('\''))) return nullptr;
     const C quote = *at++;
     const C* av = at;
-    while (at < end && *at != quote) {
-      if (*at == C('&') || *at == C('<') || !IsPlainTextChar(*at)) return nullptr;
+    for (;;) {
+      while (at < end && !IsValueStop(*at)) ++at;
+      if (at >= end) return nullptr;
+      if (*at == quote) break;
+      // The other quote stands in the value as it is; anything else at a stop is not plain.
+      if (*at != C('"') && *at != C('\'')) return nullptr;
       ++at;
     }
-    if (at >= end) return nullptr;
-    // Names of another length cannot match: most attributes are told apart by that alone.
-    for (int32_t i = 0; i < Tag.Count; ++i)
-      if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
-    for (std::string_view k : Known)
-      if (k.size() == aname.size() && !Is(aname, k) && SameIgnoringCase(aname, k)) return nullptr;
+    // A name spelt otherwise than one of Known is not plain; one spelt as it is has its place.
+    int32_t place = -1, k = 0;
+    for (std::string_view known : Known) {
+      if (known.size() == aname.size()) {
+        if (Is(aname, known)) {
+          place = k;
+          break;
+        }
+        if (SameIgnoringCase(aname, known)) return nullptr;
+      }
+      ++k;
+    }
+    if (place >= 0 && place < 4) {
+      // No other name can repeat a known one: those spelt otherwise were refused.
+      if (Tag.Known[place] >= 0) return nullptr;
+      Tag.Known[place] = int8_t(Tag.Count);
+    } else {
+      // Names of another length cannot match: most attributes are told apart by that alone.
+      for (int32_t i = 0; i < Tag.Count; ++i)
+        if (Tag.Attrs[i].Name.size() == aname.size() && SameIgnoringCase(Tag.Attrs[i].Name, aname)) return nullptr;
+    }
     Tag.Attrs[Tag.Count++] = {aname, TView<C>(av, size_t(at - av))};
     ++at;
   }
+}
+
+// The start tag of a cell in the shape workbooks are written with: "<c", then r, s and t in that
+// order, each optional, each after one space with a double-quoted plain value, then ">" or "/>".
+// It reads as ReadPlainTag reads such a tag; null for any other shape, which ReadPlainTag then
+// reads from the same place.
+template <class C>
+const C* ReadCommonCellTag(const C* at, const C* end, TPlainTag<C>& Tag) {
+  if (end - at < 3 || at[0] != C('<') || at[1] != C('c')) return nullptr;
+  Tag.Name = TView<C>(at + 1, 1);
+  Tag.Count = 0;
+  Tag.Closed = false;
+  for (int8_t& k : Tag.Known) k = -1;
+  at += 2;
+  static constexpr char kNames[3] = {'r', 's', 't'};
+  for (int32_t place = 0; place < 3; ++place) {
+    if (end - at < 4 || at[0] != C(' ') || at[1] != C(kNames[place]) || at[2] != C('=') || at[3] != C('"')) continue;
+    const C* value = at + 4;
+    const C* p = value;
+    while (p < end && !IsValueStop(*p)) ++p;
+    if (p >= end || *p != C('"')) return nullptr;
+    Tag.Known[place] = int8_t(Tag.Count);
+    Tag.Attrs[Tag.Count++] = {TView<C>(at + 1, 1), TView<C>(value, size_t(p - value))};
+    at = p + 1;
+  }
+  if (at < end && *at == C('>')) return at + 1;
+  if (end - at >= 2 && at[0] == C('/') && at[1] == C('>')) {
+    Tag.Closed = true;
+    return at + 2;
+  }
+  return nullptr;
 }
 
 // The end tag "</Name>" at At; null when something else stands there.
@@ -232,17 +300,20 @@ struct TPlainCell {
   TPlainTag<C> Tag;
   bool HasValue = false;
   TView<C> Value;
+  // Room for the tags inside the cell, made once for all cells.
+  TPlainTag<C> Child, Inner;
 };
 
 // One cell element at At; null when it is not of the plain shape.
 template <class C>
 const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
-  at = ReadPlainTag(at, end, Cell.Tag, {"r", "s", "t"});
+  const C* common = ReadCommonCellTag(at, end, Cell.Tag);
+  at = common ? common : ReadPlainTag(at, end, Cell.Tag, {"r", "s", "t"});
   if (!at || !Is(Cell.Tag.Name, "c")) return nullptr;
   Cell.HasValue = false;
   Cell.Value = TView<C>();
   if (Cell.Tag.Closed) return at;
-  TPlainTag<C> child;
+  TPlainTag<C>& child = Cell.Child;
   for (;;) {
     at = SkipBlankChars(at, end);
     if (at + 1 >= end || *at != C('<')) return nullptr;
@@ -261,7 +332,7 @@ const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
       Cell.Value = TView<C>();
       if (child.Closed) continue;
       at = SkipBlankChars(at, end);
-      TPlainTag<C> t;
+      TPlainTag<C>& t = Cell.Inner;
       at = ReadPlainTag(at, end, t, {});
       if (!at || !Is(t.Name, "t")) return nullptr;
       if (!t.Closed) {
@@ -279,10 +350,11 @@ const C* ReadPlainCell(const C* at, const C* end, TPlainCell<C>& Cell) {
   }
 }
 
+// Whether the attribute at Place of the known list is "1" or "true".
 template <class C>
-bool IsTrueValue(const TPlainTag<C>& Tag, std::string_view Name) {
+bool IsTrueValue(const TPlainTag<C>& Tag, int32_t Place) {
   TView<C> v;
-  return Tag.Get(Name, v) && (Is(v, "1") || Is(v, "true"));
+  return Tag.GetKnown(Place, v) && (Is(v, "1") || Is(v, "true"));
 }
 
 // The text of a plain view: on bytes it is ASCII, each byte one character.
@@ -290,6 +362,30 @@ template <class C>
 String Wide(TView<C> V) {
   if constexpr (sizeof(C) == 1) return String(V.begin(), V.end());
   else return String(V);
+}
+
+// A style attribute's index: short digit runs as they stand, anything else as the runtime reads it.
+template <class C>
+int32_t StyleIndexOf(TView<C> Style) {
+  if (!Style.empty() && Style.size() <= 9 &&
+      std::all_of(Style.begin(), Style.end(), [](C c) { return c >= C('0') && c <= C('9'); })) {
+    int32_t s = 0;
+    for (C c : Style) s = s * 10 + (c - C('0'));
+    return s;
+  }
+  if constexpr (sizeof(C) == 1) return rtl::StrToIntDef(Wide(Style), 0);
+  else return rtl::StrToIntDef(Style, 0);
+}
+
+// The value kind a type attribute names: b, e and n by their first letter, "s" shared strings.
+template <class C>
+TExcelDataType TypeOf(TView<C> T) {
+  if (T.empty()) return edUnknown;
+  if (T[0] == C('b')) return edBoolean;
+  if (T[0] == C('e')) return edError;
+  if (T[0] == C('n')) return edNumber;
+  if (T.size() == 1 && T[0] == C('s')) return edString;
+  return edUnknown;
 }
 
 }  // namespace
@@ -344,26 +440,22 @@ void TXLSXDocument::ReadCells(THtmlParser& p, int32_t& RowIndex, int32_t& Larges
           SkipElement(p);
         }
       }
-    StoreCell(cell, col, hasStyle, style, t, value, rich, hasValue);
+    StoreCell(cell, col, hasStyle, hasStyle ? StyleIndexOf(StringView(style)) : 0, TypeOf(StringView(t)), !t.empty(),
+              value, rich, hasValue);
   }
 }
 
-void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, StringView Style, StringView t,
-                              String& value, bool rich, bool hasValue) {
+void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, int32_t Style, TExcelDataType type,
+                              bool Typed, String& value, bool rich, bool hasValue) {
   TExcelSheet* sheet = FCurrentSheet;
   int32_t numFmtId = 0;
   if (!FTextOnly) {
     int32_t s = 0;
-    if (HasStyle) s = rtl::StrToIntDef(Style, 0);
+    if (HasStyle) s = Style;
     else if (col < int32_t(sheet->Cols.size())) s = sheet->Cols[size_t(col)].XF;
     cell->XF = int16_t(s >= 0 && s <= 32767 ? s : 0);
     if (cell->XF != -1) numFmtId = CellNumFmtId(cell->XF);
   }
-  TExcelDataType type = edUnknown;
-  if (!t.empty() && t[0] == u'b') type = edBoolean;
-  else if (!t.empty() && t[0] == u'e') type = edError;
-  else if (!t.empty() && t[0] == u'n') type = edNumber;
-  else if (t == u"s") type = edString;
   cell->DataType = type;
   if (hasValue && type == edString) {
     int64_t index;
@@ -379,7 +471,7 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
   cell->IsHTML = rich;
   if (value.empty()) return;
   // Number formats apply to numbers only: text, booleans and errors keep their text.
-  const bool numeric = type == edNumber || (type == edUnknown && t.empty());
+  const bool numeric = type == edNumber || (type == edUnknown && !Typed);
   if (type == edBoolean) {
     value = value == u"0" ? u"FALSE" : value == u"1" ? u"TRUE" : value;
   } else if (numFmtId != 0 && !rich && numeric) {
@@ -389,7 +481,18 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
     cell->DataType = edNumber;
   } else if (!rich && type != edError) {
     double v;
-    if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
+    if (PlainDecimalValue(value, v)) {
+      // The general picture gives the text back as it stands.
+      cell->DataType = edNumber;
+      cell->Value = v;
+      cell->Text = std::move(value);
+      return;
+    }
+    String shown;
+    if (GeneralDecimalText(value, shown)) {
+      value = std::move(shown);
+      cell->DataType = edNumber;
+    } else if (rtl::TryStrToFloat(value, v) && std::isfinite(v) && value.find_first_of(u"0123456789") != String::npos) {
       value = rtl::FormatFloat(u"0.#####", v);
       cell->DataType = edNumber;
     }
@@ -404,7 +507,9 @@ void TXLSXDocument::StoreCell(TExcelCell* cell, int32_t col, bool HasStyle, Stri
       cell->Text = std::move(value);
       return;
     }
-    cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
+    // What the general picture wrote is mostly a plain decimal, whose value needs no float parsing.
+    if (PlainDecimalValue(value, v)) cell->Value = v;
+    else cell->Value = rtl::TryStrToFloat(value, v) && std::isfinite(v) ? v : FastStrToFloat(value);
   }
   cell->Text = std::move(value);
 }
@@ -422,16 +527,16 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
     if (!next || !Is(rowTag.Name, "row")) break;
     TView<C> v;
     int32_t r;
-    const int32_t index = rowTag.Get("r", v) && rtl::TryStrToInt(Wide(v), r) ? r - 1 : State.RowIndex + 1;
+    const int32_t index = rowTag.GetKnown(0, v) && rtl::TryStrToInt(Wide(v), r) ? r - 1 : State.RowIndex + 1;
     // Hidden rows and rows beyond the sheet are passed over by the parser.
-    if (IsTrueValue(rowTag, "hidden") || index < 0 || index >= MaxSheetRows) break;
+    if (IsTrueValue(rowTag, 1) || index < 0 || index >= MaxSheetRows) break;
     State.RowIndex = index;
     State.Any = true;
     State.Largest = std::max(State.Largest, State.RowIndex);
     if (State.RowIndex >= sheet->RowCount) sheet->SetRowCount(State.RowIndex + 1);
-    if (IsTrueValue(rowTag, "customHeight")) {
+    if (IsTrueValue(rowTag, 2)) {
       double ht;
-      if (rowTag.Get("ht", v) && rtl::TryStrToFloat(Wide(v), ht) && std::isfinite(ht) && ht >= 0)
+      if (rowTag.GetKnown(3, v) && rtl::TryStrToFloat(Wide(v), ht) && std::isfinite(ht) && ht >= 0)
         sheet->Rows[size_t(State.RowIndex)].Height = uint16_t(std::min<double>(rtl::Round(ht * 15 * 96 / 72), 65535));
     }
     at = next;
@@ -456,20 +561,27 @@ const C* TXLSXDocument::ReadPlainRowsIn(const C* at, const C* end, TPlainRowsSta
         }
         at = after;
         int32_t col = column + 1, row = State.RowIndex;
-        if (cell.Tag.Get("r", v)) ParseCellRef(Wide(v), col, row);
-        TExcelCell* target = col >= 0 && row >= 0 ? sheet->GetCell(row, col) : nullptr;
+        if (cell.Tag.GetKnown(0, v)) ParseCellRefIn(v, col, row);
+        TExcelCell* target = nullptr;
+        std::vector<TExcelCell>& cells = sheet->Rows[size_t(State.RowIndex)].Cells;
+        if (row == State.RowIndex && col == int32_t(cells.size()) && col < MaxSheetColumns) {
+          // The next cell of the row: what GetCell does, without looking for the row.
+          target = &cells.emplace_back();
+          if (col >= int32_t(sheet->Cols.size())) sheet->GrowCols(col + 1);
+          sheet->MaxCol = std::max(sheet->MaxCol, col);
+        } else if (col >= 0 && row >= 0) {
+          target = sheet->GetCell(row, col);
+        }
         if (!target) continue;
         column = col;
         State.RowIndex = row;
         State.Largest = std::max(State.Largest, row);
         TView<C> style, type;
-        const bool hasStyle = cell.Tag.Get("s", style);
-        cell.Tag.Get("t", type);
+        const bool hasStyle = cell.Tag.GetKnown(1, style);
+        cell.Tag.GetKnown(2, type);
         String value = Wide(cell.Value);
-        if constexpr (sizeof(C) == 1)
-          StoreCell(target, col, hasStyle, Wide(style), Wide(type), value, false, cell.HasValue);
-        else
-          StoreCell(target, col, hasStyle, style, type, value, false, cell.HasValue);
+        StoreCell(target, col, hasStyle, hasStyle ? StyleIndexOf(style) : 0, TypeOf(type), !type.empty(), value, false,
+                  cell.HasValue);
       }
       std::vector<TExcelCell>& cells = sheet->Rows[size_t(first)].Cells;
       if (cells.capacity() > cells.size()) cells.shrink_to_fit();
@@ -661,6 +773,8 @@ void TXLSXDocument::ReadSheetItems(THtmlParser& p, const String& PartName, bool&
   while (p.NextItem()) {
     if (!IsElement(p) || p.IsCloseTag) continue;
     const StringView tag = Local(p.Tag);
+    // Conditional formats in a row apply together, before anything else touches the cells.
+    if (tag != u"conditionalFormatting") ApplyConditionalChecks();
     if (tag == u"sheetView") {
       SkipElement(p);
     } else if (tag == u"sheetFormatPr") {
@@ -730,6 +844,7 @@ void TXLSXDocument::ReadSheetItems(THtmlParser& p, const String& PartName, bool&
       SkipElement(p);
     }
   }
+  ApplyConditionalChecks();
 }
 
 }  // namespace qv

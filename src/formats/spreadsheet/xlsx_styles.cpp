@@ -136,9 +136,9 @@ bool TXLSXDocument::IsDateFormat(int32_t NumFmtId) {
 }
 
 String TXLSXDocument::FormatNumber(const String& Value, int32_t NumFmtId) {
-  std::unordered_map<String, String>& memo = FFormatMemo[int64_t(NumFmtId) * 2 + (FDate1904 ? 1 : 0)];
-  const auto known = memo.find(Value);
-  if (known != memo.end()) return known->second;
+  const uint64_t key = uint64_t(uint32_t(NumFmtId));
+  const uint64_t system = FDate1904 ? 1 : 0;
+  if (const String* known = FFormatMemo.Find(key, system, Value)) return *known;
   String code;
   bool found = false;
   NumFmtCode(NumFmtId);
@@ -150,10 +150,7 @@ String TXLSXDocument::FormatNumber(const String& Value, int32_t NumFmtId) {
     }
   if (!found) code = BuiltInFormatCode(NumFmtId);
   String text = FormatNumberCode(Value, code, FDate1904);
-  if (FFormatMemoCount < MaxFormatMemo && Value.size() <= 64) {
-    memo.emplace(Value, text);
-    ++FFormatMemoCount;
-  }
+  if (Value.size() <= 64) FFormatMemo.Add(key, system, Value, text);
   return text;
 }
 
