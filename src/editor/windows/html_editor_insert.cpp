@@ -110,7 +110,27 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     return Doc()->BodyElement;
   }
   if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
+  // The structure steps below (a block split) mark the document stale instead of laying it out;
+  // the insertion's own relayout after the fragment is in lays it out, and the document is laid
+  // out again here only where something was left stale after it.
+  TElement* result = nullptr;
+  {
+    TDeferredRelayout defer(this);
+    result = InsertHTMLFragment(HTML);
+  }
+  SetModified(true);
+  THtDocument* d = Doc();
+  if (d->NeedsRestyle() || d->NeedsReindex() || d->NeedsLayout()) {
+    Refresh(true);
+  } else {
+    Repaint();
+    UpdateCaret();
+  }
+  if (TDocSelection* s = Selection()) s->Clear();
+  return result;
+}
 
+TElement* THtmlEditor::InsertHTMLFragment(const String& HTML) {
   THtmlAnalyzer a(HTML);
   THtmlNode* root = a.Node();
   TElement* block = NearestBlock(fCurrent);
@@ -134,7 +154,7 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     const String lead = a.LeadingText(), trail = a.TrailingText();
     if (!lead.empty() || !trail.empty()) {
       InsertTextAtCaret(lead, trail);
-      Refresh(false);
+      StructureChanged();
       a.DeleteLeadingText();
       a.DeleteTrailingText();
     }
@@ -145,9 +165,6 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     DocChanged(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent, eopOther, true);
     result = InsertInlineNodes(root, root);
   }
-  SetModified(true);
-  Refresh(true);
-  if (TDocSelection* s = Selection()) s->Clear();
   return result;
 }
 
