@@ -55,6 +55,32 @@ TEST_F(InsertTest, AParagraphFragmentMergesIntoTheParagraphAtTheCaret) {
   EXPECT_EQ(BodyHTML(), u"<p>hello world</p>");
 }
 
+TEST_F(InsertTest, WhiteSpaceOpeningAMergedParagraphDoesNotBecomeASpace) {
+  // Office programs write a line break after a paragraph's start tag: where white space
+  // collapses it showed as nothing, and joined to the text before the caret it stays nothing.
+  const struct {
+    const char* Page;
+    const char16_t* Fragment;
+    const char16_t* Text;
+  } cases[] = {
+      {"<p>hello world</p>", u"<p>\r\n  big</p>", u"hello bigworld"},
+      {"<p>hello world</p>", u"<p>\nbig</p><p>next</p>", u"hello bignextworld"},
+      {"<p>hello world</p>", u"<p> \n </p><p>next</p>", u"hello nextworld"},
+      // Where white space is kept, so is the fragment's.
+      {"<p style=\"white-space: pre\">hello world</p>", u"<p>\n big</p>", u"hello \n bigworld"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::UTF16ToUTF8(c.Fragment));
+    Load(c.Page);
+    CaretAt(u"hello", 7);
+    ASSERT_NE(E->AddHTMLAtCursor(c.Fragment), nullptr);
+    String text;
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (e->IsText()) text += e->Content();
+    EXPECT_EQ(rtl::Trim(text), c.Text) << rtl::UTF16ToUTF8(BodyHTML());
+  }
+}
+
 TEST_F(InsertTest, WithoutADocumentAFragmentRaises) {
   THtmlEditor bare;
   ASSERT_EQ(bare.Doc(), nullptr);

@@ -31,6 +31,19 @@ TTextElement* AsText(TElement* E) {
 }
 
 // The fragment's first node gives way to its children, in its place under the root.
+// A block's content joined to the text before the caret: the white space that opened the
+// block's text showed as nothing at the start of the block, and would show as a space after the
+// text. It goes where white space collapses (a "pre" block keeps it).
+void TrimBlockLead(THtNode* Block) {
+  if (Block->Tag() == u"pre" || Block->Count() == 0) return;
+  THtNode* n = Block->GetNode(0);
+  if (!n->Tag().empty()) return;
+  const String& t = n->Content();
+  const size_t from = t.find_first_not_of(u" \t\r\n\f");
+  if (from != 0) n->SetContent(from == String::npos ? String() : t.substr(from));
+}
+
+// First's children take its place among Root's.
 void UnwrapFirstNode(THtmlNode* Root, THtNode* First) {
   std::vector<THtNode*> kept, freed{First};
   for (int32_t i = 0; i < Root->Count(); ++i) {
@@ -134,12 +147,22 @@ TElement* THtmlEditor::InsertHTMLFragment(const String& HTML) {
   THtmlAnalyzer a(HTML);
   THtmlNode* root = a.Node();
   TElement* block = NearestBlock(fCurrent);
+  TTextElement* caretText = AsText(fCurrent);
+  const TWhiteSpace ws = caretText ? caretText->WhiteSpaceMode() : wsNormal;
+  const bool midLine = !AtLineStart(CurrentRun(), Caret.CurrentChar);
   if (!Options().Contains(eoDisableBlockJoinOnPaste)) {
     THtNode* first = a.FirstNode();
     if (first && first != root && first->Parent() == root && block && first->Tag() == block->Tag() &&
-        !THtmlAnalyzer::NodeHasBlocks(first) && !AtLineStart(CurrentRun(), Caret.CurrentChar))
+        !THtmlAnalyzer::NodeHasBlocks(first) && midLine) {
+      if (ws != wsPre && ws != wsPreWrap) TrimBlockLead(first);
       UnwrapFirstNode(root, first);
+    }
   }
+  // A fragment of one block: where it joins the paragraph at the caret its content follows the
+  // text before the caret (white space at the start of a block in it is insignificant anyway).
+  if (root->Tag() != u"body" && THtmlAnalyzer::IsBlockTag(root->Tag()) && midLine && ws != wsPre &&
+      ws != wsPreWrap)
+    TrimBlockLead(root);
 
   TElement* result = nullptr;
   if (a.PlainText()) {
