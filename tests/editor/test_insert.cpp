@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "../office/test_image_converter.h"
+#include "canvas/document_converter.h"
 #include "canvas/windows/clipboard.h"
 #include "editor/editor_types.h"
+#include "editor/windows/editor_clipboard_fragments.h"
 #include "editor_test_support.h"
 #include "layout/document.h"
 #include "layout/replaced_elements.h"
@@ -217,6 +220,93 @@ TEST_F(InsertTest, PastedHtmlLosesWhatAnotherProgramsFragmentMayCarry) {
   EXPECT_EQ(CountTag(u"iframe"), 0);
   EXPECT_FALSE(AnyAttribute(u"onclick"));
   EXPECT_EQ(BodyHTML().find(u"javascript:"), String::npos);
+}
+
+// An RTF reader for the paste tests: RTF opening "{\\rtf" becomes a paragraph with the rest of
+// the text and what an unsafe reader might hand back; anything else is refused.
+const rtl::TClassRef<THtDocument> kRtfDocument{u"TRtfTestDocument", nullptr, nullptr};
+
+class TRtfReader : public IHtDocumentConverter {
+ public:
+  String FiletoHTML(const String&, const THtPasswordRequestEvent&) override { return String(); }
+  String StreamtoHTML(rtl::TStream& In, const THtPasswordRequestEvent&) override {
+    std::string bytes(size_t(In.Size()), '\0');
+    In.Read(bytes.data(), int32_t(bytes.size()));
+    if (bytes.rfind("{\\rtf", 0) != 0) throw rtl::Exception(u"not RTF");
+    ++Read;
+    return u"<p>rtf " + rtl::UTF8ToUTF16(bytes.substr(6, bytes.size() - 7)) +
+           u" <b onclick=\"x()\">bold</b></p><script>evil()</script>";
+  }
+  String StreamtoText(rtl::TStream&, const THtPasswordRequestEvent&, const THtTextCallback&) override { return String(); }
+  THtDocumentClass DocumentClass() override { return &kRtfDocument; }
+  int Read = 0;
+};
+
+// A metafile converter that answers SVG for bytes opening "EMF" and refuses anything else.
+class TMetafileConverter : public qvtest::TTestImageConverter {
+ public:
+  String EMFtoSVG(TObject*, TBytes& Data, int32_t, int32_t, const String&, bool) override {
+    if (Data.size() < 3 || std::string(Data.begin(), Data.begin() + 3) != "EMF") throw rtl::Exception(u"not EMF");
+    return u"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+  }
+};
+
+TBytes Bytes(const std::string& S) { return TBytes(S.begin(), S.end()); }
+
+TEST_F(InsertTest, RtfIsPastedThroughTheRegisteredReaderAndCleaned) {
+  auto reader = MakeRef<TRtfReader>();
+  const auto paste = [&](const std::string& Rtf) {
+    Load("<p>start</p>");
+    THtClipboard::SetHTML(u"<i>html</i>", u"text", String());
+    THtClipboard::PutMemoryFormat("text/rtf", Bytes(Rtf));
+    CaretAt(u"start", 6);
+    E->PastefromClipboard();
+    return BodyText();
+  };
+  // Without a reader the HTML is pasted.
+  ASSERT_FALSE(THtDocumentConverter::GetConverter(u"rtf"));
+  EXPECT_EQ(paste("{\\rtf words}"), u"starthtml");
+  THtDocumentConverter::RegisterConverter(u"rtf", u"*.rtf", u"RTF", reader);
+  EXPECT_EQ(paste("{\\rtf words}"), u"startrtf words bold");
+  EXPECT_EQ(reader->Read, 1);
+  EXPECT_EQ(CountTag(u"script"), 0);
+  EXPECT_FALSE(AnyAttribute(u"onclick"));
+  EXPECT_EQ(CountTag(u"b"), 1);
+  // RTF the reader refuses leaves the HTML to be pasted.
+  EXPECT_EQ(paste("garbage"), u"starthtml");
+  THtDocumentConverter::UnRegisterConverter(&kRtfDocument);
+  EXPECT_FALSE(THtDocumentConverter::GetConverter(u"rtf"));
+}
+
+TEST_F(InsertTest, AMetafileIsPastedAsSvgUnlessRtfIsOfferedOrTheConverterRefusesIt) {
+  ASSERT_FALSE(THtDocumentConverter::ImageConverter());
+  const auto paste = [&](const std::string& Emf, bool Rtf) {
+    Load("<p>start</p>");
+    THtClipboard::SetHTML(u"<i>html</i>", String(), String());
+    THtClipboard::PutMemoryFormat("image/emf", Bytes(Emf));
+    if (Rtf) THtClipboard::PutMemoryFormat("text/rtf", Bytes("{\\rtf x}"));
+    CaretAt(u"start", 6);
+    E->PastefromClipboard();
+  };
+  // Without a converter the metafile is passed over.
+  paste("EMF picture", false);
+  EXPECT_EQ(CountTag(u"svg"), 0);
+  EXPECT_EQ(BodyText(), u"starthtml");
+  THtDocumentConverter::RegisterImageConverter(MakeRef<TMetafileConverter>());
+  THtClipboard::PutMemoryFormat("image/emf", Bytes("EMF picture"));
+  EXPECT_EQ(ClipboardMetafileSVG(*E).rfind(u"<svg", 0), 0u);
+  paste("EMF picture", false);
+  EXPECT_EQ(CountTag(u"svg"), 1) << rtl::UTF16ToUTF8(BodyHTML());
+  EXPECT_EQ(BodyText(), u"start");
+  // With RTF beside it, the metafile is not taken (no RTF reader: the HTML goes in).
+  paste("EMF picture", true);
+  EXPECT_EQ(CountTag(u"svg"), 0);
+  EXPECT_EQ(BodyText(), u"starthtml");
+  // A metafile the converter refuses leaves the HTML to be pasted.
+  paste("WMF bytes", false);
+  EXPECT_EQ(CountTag(u"svg"), 0);
+  EXPECT_EQ(BodyText(), u"starthtml");
+  THtDocumentConverter::UnRegisterImageConverter();
 }
 
 TEST_F(InsertTest, PastedTextIsEscapedAndReadOnlyEditorsTakeNothing) {

@@ -198,7 +198,13 @@ void THtmlEditor::PastefromClipboard() {
   if (!fCurrent) CaretEnd();
   if (!fCurrent) return;
   if (THtClipboard::HasEMF() && THtDocumentConverter::ImageConverter() && !THtClipboard::HasRTF()) {
-    const String svg = ClipboardMetafileSVG(*this);
+    // A metafile the converter cannot read leaves the clipboard's other formats to be tried.
+    String svg;
+    try {
+      svg = ClipboardMetafileSVG(*this);
+    } catch (const std::exception&) {
+      svg.clear();
+    }
     if (!svg.empty() && AddHTMLAtCursor(svg)) return;
   }
   if (THtClipboard::HasImage()) {
@@ -211,14 +217,23 @@ void THtmlEditor::PastefromClipboard() {
   }
   if (THtClipboard::HasRTF()) {
     if (IHtDocumentConverterRef rtf = THtDocumentConverter::GetConverter(u"rtf")) {
-      const RawByteString bytes = rtl::UTF16ToUTF8(THtClipboard::GetRTF());
-      rtl::TBytesStream in(TBytes(bytes.begin(), bytes.end()));
-      String html = rtf->StreamtoHTML(in, nullptr);
-      if (!html.empty()) {
-        PrepareClipboardHTML(*this, html);
-        if (!html.empty()) AddHTMLAtCursor(html);
+      // RTF the reader refuses leaves the clipboard's HTML or text to be pasted instead.
+      String html;
+      bool read = true;
+      try {
+        const RawByteString bytes = rtl::UTF16ToUTF8(THtClipboard::GetRTF());
+        rtl::TBytesStream in(TBytes(bytes.begin(), bytes.end()));
+        html = rtf->StreamtoHTML(in, nullptr);
+      } catch (const std::exception&) {
+        read = false;
       }
-      return;
+      if (read) {
+        if (!html.empty()) {
+          PrepareClipboardHTML(*this, html);
+          if (!html.empty()) AddHTMLAtCursor(html);
+        }
+        return;
+      }
     }
   }
   if (THtClipboard::HasHTML()) {
