@@ -9,11 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
 #include "canvas/canvas_fmx.h"
@@ -46,24 +42,6 @@ std::string ClipboardHTML(const std::string& Fragment, const std::string& Before
   char head[256];
   std::snprintf(head, sizeof head, kHeader, header, endHTML, startFragment, endFragment);
   return head + start + Fragment + end;
-}
-
-// The Wikipedia page's body, Copies times over; empty without the corpus.
-std::string WikipediaBody(int Copies) {
-  const char* env = std::getenv("QV_CORPUS");
-  const std::filesystem::path file =
-      std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "html" / "wikipedia.html";
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const std::string page = s.str();
-  size_t b = page.find("<body");
-  b = b == std::string::npos ? 0 : page.find('>', b) + 1;
-  size_t e = page.rfind("</body>");
-  if (e == std::string::npos || e < b) e = page.size();
-  std::string body;
-  for (int i = 0; i < Copies; ++i) body += page.substr(b, e - b);
-  return body;
 }
 
 // The three small pastes, in turn (the Chromium peer inserts the same fragments).
@@ -99,7 +77,7 @@ struct TPastePage : bench_editor::TEditorPage {
 };
 
 void BM_PasteWikipediaMidParagraph(benchmark::State& State) {
-  const std::string body = WikipediaBody(int(State.range(0)));
+  const std::string body = bench_editor::WikipediaBody(int(State.range(0)));
   if (body.size() < 1000 || bench_editor::ParagraphsHtml().empty()) {
     State.SkipWithError("corpus not found (set QV_CORPUS)");
     return;
@@ -121,7 +99,7 @@ void BM_PasteWikipediaMidParagraph(benchmark::State& State) {
   }
   State.counters["fragment_bytes"] = double(body.size());
 }
-BENCHMARK(BM_PasteWikipediaMidParagraph)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteWikipediaMidParagraph)->Arg(1)->Arg(2)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 void BM_ThousandSmallPastes(benchmark::State& State) {
   if (bench_editor::ParagraphsHtml().empty()) {

@@ -52,10 +52,13 @@ def ours(exe):
     env.pop("DISPLAY", None)
     out = subprocess.run([exe, "--benchmark_format=json"], capture_output=True, text=True, check=True,
                          env=env).stdout
-    runs = {b["name"]: b for b in json.loads(out)["benchmarks"]}
-    small = runs["BM_ThousandSmallPastes/iterations:1"]
-    return {"big1": runs["BM_PasteWikipediaMidParagraph/1"]["real_time"],
-            "big2": runs["BM_PasteWikipediaMidParagraph/2"]["real_time"],
+    runs = json.loads(out)["benchmarks"]
+
+    def run(prefix):
+        return next(b for b in runs if b["name"] == prefix or b["name"].startswith(prefix + "/"))
+    small = run("BM_ThousandSmallPastes")
+    return {"big1": run("BM_PasteWikipediaMidParagraph/1")["real_time"],
+            "big2": run("BM_PasteWikipediaMidParagraph/2")["real_time"],
             "small": small["real_time"] / small["pastes"]}
 
 
