@@ -158,9 +158,9 @@ TElement* THtmlEditor::InsertHTMLFragment(const String& HTML) {
       UnwrapFirstNode(root, first);
     }
   }
-  // A fragment of one block: where it joins the paragraph at the caret its content follows the
-  // text before the caret (white space at the start of a block in it is insignificant anyway).
-  if (root->Tag() != u"body" && THtmlAnalyzer::IsBlockTag(root->Tag()) && midLine && ws != wsPre &&
+  // A fragment of one block of the caret's block's tag and of inline content joins the paragraph
+  // at the caret: its content follows the text before the caret.
+  if (block && root->Tag() == block->Tag() && !THtmlAnalyzer::NodeHasBlocks(root) && midLine && ws != wsPre &&
       ws != wsPreWrap)
     TrimBlockLead(root);
 
