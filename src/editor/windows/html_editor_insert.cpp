@@ -30,7 +30,6 @@ TTextElement* AsText(TElement* E) {
   return E && E->IsText() && !E->IsLineBreak() ? static_cast<TTextElement*>(E) : nullptr;
 }
 
-// The fragment's first node gives way to its children, in its place under the root.
 // A block's content joined to the text before the caret: the white space that opened the
 // block's text showed as nothing at the start of the block, and would show as a space after the
 // text. It goes where white space collapses (a "pre" block keeps it).
@@ -43,7 +42,7 @@ void TrimBlockLead(THtNode* Block) {
   if (from != 0) n->SetContent(from == String::npos ? String() : t.substr(from));
 }
 
-// First's children take its place among Root's.
+// The fragment's first node gives way to its children, in its place under the root.
 void UnwrapFirstNode(THtmlNode* Root, THtNode* First) {
   std::vector<THtNode*> kept, freed{First};
   for (int32_t i = 0; i < Root->Count(); ++i) {
