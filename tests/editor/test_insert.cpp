@@ -84,6 +84,19 @@ TEST_F(InsertTest, WhiteSpaceOpeningAMergedParagraphDoesNotBecomeASpace) {
   }
 }
 
+TEST_F(InsertTest, StrayTableRowsPastedIntoACellAreUndoneWhereverTheyWent) {
+  // Rows and cells outside a table of their own: parsed at the caret they may leave content
+  // beside the table; one undo gives the page back all the same.
+  const char* const page = "<table><tr><td>cell one</td><td>cell two</td></tr></table><p>four</p>";
+  Load(page);
+  const String before = BodyHTML();
+  CaretAt(u"cell one", 9);
+  E->AddHTMLAtCursor(u"x <tr>\n\t<td><b><s>in</s></b></td>\n\t<td><b><s>stom><b><s>y</s></b></td>\n</tr>\n");
+  ASSERT_TRUE(E->CanUndo());
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), before);
+}
+
 TEST_F(InsertTest, WithoutADocumentAFragmentRaises) {
   THtmlEditor bare;
   ASSERT_EQ(bare.Doc(), nullptr);

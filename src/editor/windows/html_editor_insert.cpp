@@ -42,6 +42,27 @@ void TrimBlockLead(THtNode* Block) {
   if (from != 0) n->SetContent(from == String::npos ? String() : t.substr(from));
 }
 
+// Table rows, cells or column groups in the fragment outside any table of its own: the
+// document's parsing of them at the caret may put what follows them out of the element the
+// insertion writes into (the tree builder closes the caret's table parts around them).
+bool HasOrphanTableParts(THtNode* Root) {
+  static const char16_t* const kParts[] = {u"tr", u"td", u"th", u"tbody", u"thead", u"tfoot", u"caption", u"colgroup", u"col"};
+  // Depth-first with the count of open tables on the way down.
+  std::vector<std::pair<THtNode*, int32_t>> todo{{Root, 0}};
+  while (!todo.empty()) {
+    auto [n, tables] = todo.back();
+    todo.pop_back();
+    const String& tag = n->Tag();
+    if (!tables)
+      for (const char16_t* t : kParts)
+        if (rtl::SameText(tag, t)) return true;
+    const int32_t inside = tables + (rtl::SameText(tag, u"table") ? 1 : 0);
+    if (THtNodeList* l = n->ChildNodeList())
+      for (int32_t i = l->Count(); i-- > 0;) todo.emplace_back(l->GetNode(i), inside);
+  }
+  return false;
+}
+
 // The fragment's first node gives way to its children, in its place under the root.
 void UnwrapFirstNode(THtmlNode* Root, THtNode* First) {
   std::vector<THtNode*> kept, freed{First};
@@ -163,16 +184,20 @@ TElement* THtmlEditor::InsertHTMLFragment(const String& HTML) {
       ws != wsPreWrap)
     TrimBlockLead(root);
 
+  // The undo snapshot covers what the insertion may change: the body, when stray table parts
+  // may carry content out of the caret's element.
+  TElement* body = Doc()->BodyElement;
+  const bool wholeBody = body && HasOrphanTableParts(root);
+  const auto snapshot = [&](TElement* Top) { DocChanged(wholeBody ? body : Top, eopOther, true); };
   TElement* result = nullptr;
   if (a.PlainText()) {
-    DocChanged(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent, eopOther, true);
+    snapshot(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent);
     // The text goes in through the document's own parsing of the fragment, so that its
     // character references arrive decoded.
     InsertInlineNodes(root, root);
     result = fCurrent;
   } else if (a.HasBlocks()) {
-    TElement* top = block ? (block->GetParent() ? block->GetParent() : block) : fCurrent;
-    DocChanged(top, eopOther, true);
+    snapshot(block ? (block->GetParent() ? block->GetParent() : block) : fCurrent);
     const String lead = a.LeadingText(), trail = a.TrailingText();
     if (!lead.empty() || !trail.empty()) {
       InsertTextAtCaret(lead, trail);
@@ -184,7 +209,7 @@ TElement* THtmlEditor::InsertHTMLFragment(const String& HTML) {
     result = CanMergeFirstBlock(a, fCurrent) ? InsertFragment(a) : InsertInlineNodes(root, root);
   } else {
     RemoveRedundantInline(a, fCurrent);
-    DocChanged(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent, eopOther, true);
+    snapshot(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent);
     result = InsertInlineNodes(root, root);
   }
   return result;
