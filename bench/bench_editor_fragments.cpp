@@ -6,17 +6,14 @@
 // 100,000 refused elements. The counters give one insertion's time.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "canvas/canvas_fmx.h"
 #include "editor/clipboard_fragments.h"
 #include "editor/html_analyzer.h"
 #include "editor/windows/html_editor.h"
+#include "editor_bench_page.h"
 #include "elements/element_kinds.h"
 #include "layout/document.h"
 #include "layout/text_element.h"
@@ -33,19 +30,7 @@ const qv::String& Fragment(int Copies) {
   static qv::String made[3];
   qv::String& f = made[Copies];
   if (!f.empty()) return f;
-  const char* env = std::getenv("QV_CORPUS");
-  const std::filesystem::path file =
-      std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "html" / "wikipedia.html";
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  const qv::String page = rtl::UTF8ToUTF16(s.str());
-  size_t b = page.find(u"<body");
-  b = b == qv::String::npos ? 0 : page.find(u'>', b) + 1;
-  size_t e = page.rfind(u"</body>");
-  if (e == qv::String::npos || e < b) e = page.size();
-  qv::String body;
-  for (int i = 0; i < Copies; ++i) body += page.substr(b, e - b);
+  const qv::String body = rtl::UTF8ToUTF16(bench_editor::WikipediaBody(Copies));
   f = qv::CleanOutsideFragmentHTML(body);
   return f;
 }

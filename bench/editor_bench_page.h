@@ -49,6 +49,25 @@ inline std::vector<std::string> CorpusWords(size_t Want) {
   return words;
 }
 
+// The corpus Wikipedia page's body (between its body tags), Copies times over; empty without
+// the corpus.
+inline std::string WikipediaBody(int Copies) {
+  const char* env = std::getenv("QV_CORPUS");
+  const std::filesystem::path file =
+      std::filesystem::path(env ? env : QV_SOURCE_DIR "/../shared/corpus") / "html" / "wikipedia.html";
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string page = s.str();
+  size_t b = page.find("<body");
+  b = b == std::string::npos ? 0 : page.find('>', b) + 1;
+  size_t e = page.rfind("</body>");
+  if (e == std::string::npos || e < b) e = page.size();
+  std::string body;
+  for (int i = 0; i < Copies && b <= e; ++i) body += page.substr(b, e - b);
+  return body;
+}
+
 // 1,000 paragraphs "p0" ... "p999" of twelve corpus words; empty without the corpus.
 inline std::string ParagraphsHtml() {
   const std::vector<std::string> words = CorpusWords(12000);

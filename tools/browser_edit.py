@@ -47,6 +47,10 @@ execCommand("bold" | "italic" | "foreColor"), every paragraph made a list item a
 execCommand("insertUnorderedList") twice, and every tenth item from the sixth indented and
 outdented with execCommand("indent" | "outdent"), each command followed by a forced layout. The
 time of one command (median of N rounds) is printed as "chromium/SCENARIO/commands".
+
+run_paste() is the peer of bench_editor_paste (bench/editor_paste_vs_chromium.py drives it):
+execCommand("insertHTML") of given fragments at the middle of given paragraphs, each followed by
+a forced layout, timed in the page.
 """
 
 import json
@@ -390,6 +394,40 @@ UNDO_TO_START = r"""
   return JSON.stringify({undos: n, same: document.body.innerText === window.__start});
 })()
 """
+
+
+# The peer of bench_editor_paste: execCommand("insertHTML") of window.__fragments[k % n] after
+# the first space from the middle of paragraph k's text, for each k of window.__places, each
+# followed by a forced layout; answers the time of each insertion.
+PASTE_SCENARIO = r"""
+(function () {
+  document.body.contentEditable = "true";
+  document.body.focus();
+  var sel = getSelection(), ms = [];
+  for (var i = 0; i < window.__places.length; i++) {
+    var k = window.__places[i], t = document.getElementById("p" + k).firstChild;
+    var mid = t.data.indexOf(" ", Math.floor(t.data.length / 2));
+    sel.collapse(t, mid < 0 ? 0 : mid + 1);
+    var t0 = performance.now();
+    document.execCommand("insertHTML", false, window.__fragments[i % window.__fragments.length]);
+    void document.body.offsetHeight;
+    ms.push(performance.now() - t0);
+  }
+  return JSON.stringify({ms: ms, scripts: document.querySelectorAll("script").length});
+})()
+"""
+
+
+def run_paste(pipe, path, fragments, places):
+    """Opens PATH (a page of paragraphs "p0" ...) and inserts FRAGMENTS in turn at PLACES as
+    PASTE_SCENARIO does; answers the time of each insertion in ms and the scripts left."""
+    target, session = open_tab(pipe, path)
+    pipe.send("Runtime.evaluate", {"expression": "window.__fragments = %s; window.__places = %s; 0" %
+                                   (json.dumps(fragments), json.dumps(places))}, session=session)
+    value = pipe.send("Runtime.evaluate", {"expression": PASTE_SCENARIO, "returnByValue": True},
+                      session=session)["result"]["value"]
+    pipe.send("Target.closeTarget", {"targetId": target})
+    return json.loads(value)
 
 
 def quantiles(ms):

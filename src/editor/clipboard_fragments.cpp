@@ -125,12 +125,23 @@ StringView ReadableName(const String& Name) {
   return StringView(Name).substr(0, end);
 }
 
+// An attribute name as a later reader takes it: control characters and other characters that
+// cannot begin a name, which the parser leaves at its front ("<a\x1Ehref=...>"), are passed
+// over, then the name up to the first character that cannot be part of one.
+StringView AttributeNameAsRead(const String& Name) {
+  size_t from = 0;
+  while (from < Name.size() && Name[from] < 0x80 && !IsIdentChar(Name[from]) && Name[from] != u':') ++from;
+  StringView rest = StringView(Name).substr(from);
+  size_t end = 0;
+  while (end < rest.size() && rest[end] < 0x80 && (IsIdentChar(rest[end]) || rest[end] == u':')) ++end;
+  return rest.substr(0, end);
+}
+
 bool IsDroppedTag(const String& Tag) {
   if (Tag.empty() || Tag[0] == u'!') return false;
   // The name as another reader would take it: up to the first character that cannot be part
   // of one ("script/" from "<script//>" is a script written out again), without a prefix
   // ("svg:script").
-  size_t end = 0;
   StringView local = ReadableName(Tag);
   if (const size_t colon = local.rfind(u':'); colon != StringView::npos) local = local.substr(colon + 1);
   for (const char16_t* t : kDroppedTags)
@@ -154,8 +165,9 @@ void CleanAttributes(THtNode* N, bool ClearFormatting) {
   for (int32_t i = 0; i < a->Count; ++i) {
     const String& name = a->GetName(i);
     const String& value = a->GetValue(i);
-    const StringView readable = ReadableName(name);
-    if (name.size() >= 2 && rtl::AsciiLower(name[0]) == u'o' && rtl::AsciiLower(name[1]) == u'n') {
+    const StringView readable = AttributeNameAsRead(name);
+    if ((name.size() >= 2 && rtl::AsciiLower(name[0]) == u'o' && rtl::AsciiLower(name[1]) == u'n') ||
+        (readable.size() >= 2 && rtl::AsciiLower(readable[0]) == u'o' && rtl::AsciiLower(readable[1]) == u'n')) {
       drop.push_back(name);
       continue;
     }
@@ -169,7 +181,7 @@ void CleanAttributes(THtNode* N, bool ClearFormatting) {
   }
   for (const String& name : drop) a->ClearAttr(name);
   for (int32_t i = 0; i < a->Count; ++i)
-    if (rtl::SameText(ReadableName(a->GetName(i)), u"style")) {
+    if (rtl::SameText(AttributeNameAsRead(a->GetName(i)), u"style")) {
       const String cleaned = CleanPastedStyleText(a->GetValue(i));
       if (cleaned != a->GetValue(i)) a->SetValue(i, cleaned);
     }

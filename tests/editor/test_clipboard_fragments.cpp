@@ -140,6 +140,10 @@ TEST(CleanOutsideFragment, NothingOfTheUnsafeConstructsRemains) {
       {"<p>k<sg><script//></svg></p>", "script", "k"},
       {"<p>k<iframe/src=\"http://evil/\"></iframe></p>", "evil", "k"},
       {"<a href/=\"javascript:alert(1)\">l</a>", "javascript", ">l</a>"},
+      // A control character between the tag name and an attribute stays at the name's front.
+      {"<a\x1Ehref=\"javascript:alert(1)\">l</a>", "javascript", ">l</a>"},
+      {"<b\x1F\x01onclick=\"x()\">b</b>", "x()", "b</b>"},
+      {"<p\x1Estyle=\"background: url(http://evil/bg.png) red\">k</p>", "evil", ">k</p>"},
       {"<style>@import url(http://evil/a.css); p {color: red}</style>", "evil", "color: red"},
       {"<p style=\"background: url(http://evil/bg.png) red\">k</p>", "evil", "red"},
       {"<p style=\"background: url(file:///etc/passwd)\">k</p>", "passwd", ">k</p>"},

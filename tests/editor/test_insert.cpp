@@ -4,8 +4,11 @@
 
 #include <string>
 
+#include "../office/test_image_converter.h"
+#include "canvas/document_converter.h"
 #include "canvas/windows/clipboard.h"
 #include "editor/editor_types.h"
+#include "editor/windows/editor_clipboard_fragments.h"
 #include "editor_test_support.h"
 #include "layout/document.h"
 #include "layout/replaced_elements.h"
@@ -53,6 +56,45 @@ TEST_F(InsertTest, AParagraphFragmentMergesIntoTheParagraphAtTheCaret) {
   // One undo step gives the paragraph back.
   E->Undo();
   EXPECT_EQ(BodyHTML(), u"<p>hello world</p>");
+}
+
+TEST_F(InsertTest, WhiteSpaceOpeningAMergedParagraphDoesNotBecomeASpace) {
+  // Office programs write a line break after a paragraph's start tag: where white space
+  // collapses it showed as nothing, and joined to the text before the caret it stays nothing.
+  const struct {
+    const char* Page;
+    const char16_t* Fragment;
+    const char16_t* Text;
+  } cases[] = {
+      {"<p>hello world</p>", u"<p>\r\n  big</p>", u"hello bigworld"},
+      {"<p>hello world</p>", u"<p>\nbig</p><p>next</p>", u"hello bignextworld"},
+      {"<p>hello world</p>", u"<p> \n </p><p>next</p>", u"hello nextworld"},
+      // Where white space is kept, so is the fragment's.
+      {"<p style=\"white-space: pre\">hello world</p>", u"<p>\n big</p>", u"hello \n bigworld"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(rtl::UTF16ToUTF8(c.Fragment));
+    Load(c.Page);
+    CaretAt(u"hello", 7);
+    ASSERT_NE(E->AddHTMLAtCursor(c.Fragment), nullptr);
+    String text;
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (e->IsText()) text += e->Content();
+    EXPECT_EQ(rtl::Trim(text), c.Text) << rtl::UTF16ToUTF8(BodyHTML());
+  }
+}
+
+TEST_F(InsertTest, StrayTableRowsPastedIntoACellAreUndoneWhereverTheyWent) {
+  // Rows and cells outside a table of their own: parsed at the caret they may leave content
+  // beside the table; one undo gives the page back all the same.
+  const char* const page = "<table><tr><td>cell one</td><td>cell two</td></tr></table><p>four</p>";
+  Load(page);
+  const String before = BodyHTML();
+  CaretAt(u"cell one", 9);
+  E->AddHTMLAtCursor(u"x <tr>\n\t<td><b><s>in</s></b></td>\n\t<td><b><s>stom><b><s>y</s></b></td>\n</tr>\n");
+  ASSERT_TRUE(E->CanUndo());
+  E->Undo();
+  EXPECT_EQ(BodyHTML(), before);
 }
 
 TEST_F(InsertTest, WithoutADocumentAFragmentRaises) {
@@ -191,6 +233,93 @@ TEST_F(InsertTest, PastedHtmlLosesWhatAnotherProgramsFragmentMayCarry) {
   EXPECT_EQ(CountTag(u"iframe"), 0);
   EXPECT_FALSE(AnyAttribute(u"onclick"));
   EXPECT_EQ(BodyHTML().find(u"javascript:"), String::npos);
+}
+
+// An RTF reader for the paste tests: RTF opening "{\\rtf" becomes a paragraph with the rest of
+// the text and what an unsafe reader might hand back; anything else is refused.
+const rtl::TClassRef<THtDocument> kRtfDocument{u"TRtfTestDocument", nullptr, nullptr};
+
+class TRtfReader : public IHtDocumentConverter {
+ public:
+  String FiletoHTML(const String&, const THtPasswordRequestEvent&) override { return String(); }
+  String StreamtoHTML(rtl::TStream& In, const THtPasswordRequestEvent&) override {
+    std::string bytes(size_t(In.Size()), '\0');
+    In.Read(bytes.data(), int32_t(bytes.size()));
+    if (bytes.rfind("{\\rtf", 0) != 0) throw rtl::Exception(u"not RTF");
+    ++Read;
+    return u"<p>rtf " + rtl::UTF8ToUTF16(bytes.substr(6, bytes.size() - 7)) +
+           u" <b onclick=\"x()\">bold</b></p><script>evil()</script>";
+  }
+  String StreamtoText(rtl::TStream&, const THtPasswordRequestEvent&, const THtTextCallback&) override { return String(); }
+  THtDocumentClass DocumentClass() override { return &kRtfDocument; }
+  int Read = 0;
+};
+
+// A metafile converter that answers SVG for bytes opening "EMF" and refuses anything else.
+class TMetafileConverter : public qvtest::TTestImageConverter {
+ public:
+  String EMFtoSVG(TObject*, TBytes& Data, int32_t, int32_t, const String&, bool) override {
+    if (Data.size() < 3 || std::string(Data.begin(), Data.begin() + 3) != "EMF") throw rtl::Exception(u"not EMF");
+    return u"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"10\" height=\"10\"><rect width=\"10\" height=\"10\"/></svg>";
+  }
+};
+
+TBytes Bytes(const std::string& S) { return TBytes(S.begin(), S.end()); }
+
+TEST_F(InsertTest, RtfIsPastedThroughTheRegisteredReaderAndCleaned) {
+  auto reader = MakeRef<TRtfReader>();
+  const auto paste = [&](const std::string& Rtf) {
+    Load("<p>start</p>");
+    THtClipboard::SetHTML(u"<i>html</i>", u"text", String());
+    THtClipboard::PutMemoryFormat("text/rtf", Bytes(Rtf));
+    CaretAt(u"start", 6);
+    E->PastefromClipboard();
+    return BodyText();
+  };
+  // Without a reader the HTML is pasted.
+  ASSERT_FALSE(THtDocumentConverter::GetConverter(u"rtf"));
+  EXPECT_EQ(paste("{\\rtf words}"), u"starthtml");
+  THtDocumentConverter::RegisterConverter(u"rtf", u"*.rtf", u"RTF", reader);
+  EXPECT_EQ(paste("{\\rtf words}"), u"startrtf words bold");
+  EXPECT_EQ(reader->Read, 1);
+  EXPECT_EQ(CountTag(u"script"), 0);
+  EXPECT_FALSE(AnyAttribute(u"onclick"));
+  EXPECT_EQ(CountTag(u"b"), 1);
+  // RTF the reader refuses leaves the HTML to be pasted.
+  EXPECT_EQ(paste("garbage"), u"starthtml");
+  THtDocumentConverter::UnRegisterConverter(&kRtfDocument);
+  EXPECT_FALSE(THtDocumentConverter::GetConverter(u"rtf"));
+}
+
+TEST_F(InsertTest, AMetafileIsPastedAsSvgUnlessRtfIsOfferedOrTheConverterRefusesIt) {
+  ASSERT_FALSE(THtDocumentConverter::ImageConverter());
+  const auto paste = [&](const std::string& Emf, bool Rtf) {
+    Load("<p>start</p>");
+    THtClipboard::SetHTML(u"<i>html</i>", String(), String());
+    THtClipboard::PutMemoryFormat("image/emf", Bytes(Emf));
+    if (Rtf) THtClipboard::PutMemoryFormat("text/rtf", Bytes("{\\rtf x}"));
+    CaretAt(u"start", 6);
+    E->PastefromClipboard();
+  };
+  // Without a converter the metafile is passed over.
+  paste("EMF picture", false);
+  EXPECT_EQ(CountTag(u"svg"), 0);
+  EXPECT_EQ(BodyText(), u"starthtml");
+  THtDocumentConverter::RegisterImageConverter(MakeRef<TMetafileConverter>());
+  THtClipboard::PutMemoryFormat("image/emf", Bytes("EMF picture"));
+  EXPECT_EQ(ClipboardMetafileSVG(*E).rfind(u"<svg", 0), 0u);
+  paste("EMF picture", false);
+  EXPECT_EQ(CountTag(u"svg"), 1) << rtl::UTF16ToUTF8(BodyHTML());
+  EXPECT_EQ(BodyText(), u"start");
+  // With RTF beside it, the metafile is not taken (no RTF reader: the HTML goes in).
+  paste("EMF picture", true);
+  EXPECT_EQ(CountTag(u"svg"), 0);
+  EXPECT_EQ(BodyText(), u"starthtml");
+  // A metafile the converter refuses leaves the HTML to be pasted.
+  paste("WMF bytes", false);
+  EXPECT_EQ(CountTag(u"svg"), 0);
+  EXPECT_EQ(BodyText(), u"starthtml");
+  THtDocumentConverter::UnRegisterImageConverter();
 }
 
 TEST_F(InsertTest, PastedTextIsEscapedAndReadOnlyEditorsTakeNothing) {

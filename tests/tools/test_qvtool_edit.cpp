@@ -227,6 +227,9 @@ TEST_F(QvtoolEdit, ABadLineEndsTheRunWithOneLineAndStatusTwo) {
       "command set PreserveStyleOnNewBlock on\n", "command InsertTextAtCaret\n",
       "command SetHeaderLevel two\n",
       "command SetAlignment\n", "command DeleteSelection true true true true\n", "command SplitBlockAtCursor yes\n",
+      "command set TemplateMode caption\n", "command set PageHeader\n", "command PageFooter now\n",
+      "command RegisterVariables\n", "command WrapInTemplateFunction\n", "command TagNavigator 1\n",
+      "command TagNavigatorClick 7\n", "command TagNavigatorClick one\n",
   };
   for (const char* script : bad) {
     SCOPED_TRACE(script);
@@ -375,6 +378,95 @@ TEST_F(QvtoolEdit, PasteAndTheInsertingAndTableCommandsChangeThePage) {
                           "paste\n", "command AddHR now\n"}) {
     SCOPED_TRACE(bad);
     EXPECT_EQ(Edit(std::string("command CaretStart\n") + bad).Status, 2);
+  }
+}
+
+TEST_F(QvtoolEdit, TemplateVariablesRunningHeaderAndFooterAndTheTagNavigator) {
+  const std::string folder = Dir + "doc/";
+  std::filesystem::create_directories(folder);
+  const std::string page =
+      "<html><body><div><p>Dear <xtemplate>{{customer.name}}</xtemplate>, <b>bold</b> "
+      "<xtemplate>{{#upper}}{{customer.name}}{{/upper}}</xtemplate> <xtemplate>{{nothing}}</xtemplate></p></div>"
+      "</body></html>";
+  qvtest::WriteFile(folder + "page.html", std::vector<uint8_t>(page.begin(), page.end()));
+  const std::string vars =
+      "<catalogue><customer caption=\"Customer\"><name caption=\"Name\" sample=\"Jane\"/></customer></catalogue>";
+  for (const std::string& f : {folder + "vars.xml", Dir + "outside.xml"})
+    qvtest::WriteFile(f, std::vector<uint8_t>(vars.begin(), vars.end()));
+  const std::string broken = "<catalogue><customer></total></catalogue>";
+  qvtest::WriteFile(folder + "broken.xml", std::vector<uint8_t>(broken.begin(), broken.end()));
+
+  // Each row and the result line it prints; the registered function shows around the variable,
+  // an unknown placeholder as itself.
+  const struct {
+    const char* Name;
+    std::string Script;
+    std::string Results;  // the result lines of the run, in order
+  } cases[] = {
+      {"unregistered", "command ShownTemplates\n",
+       "{{customer.name}}\\n{{#upper}}{{customer.name}}{{/upper}}\\n{{nothing}}"},
+      {"by name", "command RegisterVariables " + folder + "vars.xml\ncommand ShownTemplates\n",
+       "customer.name\\nupper(customer.name)\\n{{nothing}}"},
+      {"by caption",
+       "command RegisterVariables " + folder + "vars.xml\ncommand set TemplateMode htmCaption\ncommand ShownTemplates\n",
+       "Customer.Name\\nupper(Customer.Name)\\n{{nothing}}"},
+      {"by sample",
+       "command RegisterVariables " + folder + "vars.xml\ncommand set TemplateMode htmValue\ncommand ShownTemplates\n",
+       "Jane\\nupper(Jane)\\n{{nothing}}"},
+      {"header and footer",
+       "command PageHeader\ncommand set PageHeader \"<b>H1</b>\"\ncommand PageHeader\ncommand set PageHeader H2\n"
+       "command set PageFooter F\ncommand PageHeader\ncommand PageFooter\n",
+       "|<b>H1</b>|H2|F"},
+      // The row follows the caret; a click on the paragraph's link chooses it and the row stays.
+      {"navigator",
+       "command CaretStart\ncommand TagNavigator\nkey End\ncommand TagNavigator\ncommand TagNavigatorClick 1\n"
+       "command TagNavigator\n",
+       "<a href=\\\"#\\\" id=1>div</a>&#10132;<a href=\\\"#\\\" id=0><b>p</b></a>|"
+       "<a href=\\\"#\\\" id=2>div</a>&#10132;<a href=\\\"#\\\" id=1>p</a>&#10132;"
+       "<a href=\\\"#\\\" id=0><b>xtemplate</b></a>|"
+       "<a href=\\\"#\\\" id=2>div</a>&#10132;<a href=\\\"#\\\" id=1>p</a>&#10132;"
+       "<a href=\\\"#\\\" id=0><b>xtemplate</b></a>"},
+      // Outside a variable nothing is wrapped; inside, twice.
+      {"wrap", "command CaretStart\ncommand WrapInTemplateFunction upper\nkey End\ncommand WrapInTemplateFunction trim\n"
+               "key End\ncommand WrapInTemplateFunction trim\n",
+       "false|true|true"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const Result r = Edit(c.Script, "", folder + "page.html");
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::string results;
+    const std::string lines = Lines(r.Out);
+    bool first = true;
+    for (size_t at = lines.find("result \""); at != std::string::npos; at = lines.find("result \"", at + 1)) {
+      const size_t end = lines.find("\"\n", at);
+      if (!first) results += '|';
+      first = false;
+      results += lines.substr(at + 8, end - at - 8);
+    }
+    EXPECT_EQ(results, c.Results) << r.Out;
+    if (std::string(c.Name) == "header and footer") {
+      const std::string m = Markup(r.Out);
+      EXPECT_NE(m.find("<body><div class=\"footer\" style=\"position: running(footer)\">F</div>"
+                       "<div class=\"header\" style=\"position: running(heading)\">H2</div><div>"),
+                std::string::npos)
+          << m;
+    }
+  }
+  const Result wrapped = Edit(cases[6].Script, "", folder + "page.html");
+  EXPECT_NE(Markup(wrapped.Out).find("<xtemplate>{{#trim}}{{#trim}}{{nothing}}{{/trim}}{{/trim}}</xtemplate>"),
+            std::string::npos)
+      << Markup(wrapped.Out);
+  // The click put the caret at the paragraph's start.
+  const Result clicked = Edit("key End\ncommand TagNavigatorClick 1\n", "", folder + "page.html");
+  EXPECT_NE(Lines(clicked.Out).find("caret html/body/div/p 1\n"), std::string::npos) << clicked.Out;
+
+  // A catalogue outside the document's folder, or one that is no XML, is a bad line.
+  for (const std::string& file : {Dir + "outside.xml", folder + "../outside.xml", folder + "broken.xml"}) {
+    SCOPED_TRACE(file);
+    const Result bad = Edit("command RegisterVariables " + file + "\n", "", folder + "page.html");
+    EXPECT_EQ(bad.Status, 2);
+    EXPECT_EQ(bad.Out, "");
   }
 }
 

@@ -40,6 +40,7 @@
 #include "layout/document.h"
 #include "layout/text_element.h"
 #include "markup/node_list.h"
+#include "office/templates/html_templates.h"
 #include "painted_document.h"
 #include "qvtool.h"
 #include "rtl/numbers.h"
@@ -152,7 +153,7 @@ void PressKey(THtmlEditor& E, const std::vector<std::string>& W) {
   fmx::DeliverKeyPress(keyval, state, [&](uint16_t& Key, char16_t& Ch, fmx::TShiftState S) { E.KeyDown(Key, Ch, S); });
 }
 
-void RunCommand(THtmlEditor& E, const std::vector<std::string>& W) {
+void RunCommand(THtmlEditor& E, TEditSession& S, const std::vector<std::string>& W) {
   if (W.size() < 2) throw EditScriptError("command: an operation name is wanted");
   const bool set = W[1] == "set";
   if (set && W.size() < 3) throw EditScriptError("command set: a property name is wanted");
@@ -160,7 +161,7 @@ void RunCommand(THtmlEditor& E, const std::vector<std::string>& W) {
   const auto& table = set ? EditProperties() : EditOperations();
   auto it = table.find(name);
   if (it == table.end()) throw EditScriptError(std::string(set ? "unknown property: " : "unknown operation: ") + name);
-  TEditContext c(E, name, std::vector<std::string>(W.begin() + (set ? 3 : 2), W.end()));
+  TEditContext c(E, S, name, std::vector<std::string>(W.begin() + (set ? 3 : 2), W.end()));
   it->second(c);
   if (c.Result) {
     std::string line = "result \"";
@@ -170,7 +171,7 @@ void RunCommand(THtmlEditor& E, const std::vector<std::string>& W) {
   }
 }
 
-void RunAction(THtmlEditor& E, const std::vector<std::string>& W) {
+void RunAction(THtmlEditor& E, TEditSession& S, const std::vector<std::string>& W) {
   const std::string& a = W[0];
   auto noArgs = [&] {
     if (W.size() != 1) throw EditScriptError(a + ": takes no arguments");
@@ -217,7 +218,7 @@ void RunAction(THtmlEditor& E, const std::vector<std::string>& W) {
     else qv::THtClipboard::SetHTML(qv::String(), content, qv::String());
     E.PastefromClipboard();
   } else if (a == "command") {
-    RunCommand(E, W);
+    RunCommand(E, S, W);
   } else if (a == "text-styles") {
     noArgs();
     PrintTextStyles(E);
@@ -259,6 +260,9 @@ int RunEdit(const Args& args) {
   E.HTML().SetText(source.HTML);
   E.Resize();
   E.FocusGained();
+  // The template functions the host knows are listed for the editor before the first line.
+  qv::TemplateFunctionNames();
+  TEditSession session(host, float(width));
 
   size_t at = 0;
   while (at < script.size()) {
@@ -279,7 +283,7 @@ int RunEdit(const Args& args) {
     }
     const std::vector<std::string> words = SplitEditLine(line);
     if (words.empty()) continue;
-    RunAction(E, words);
+    RunAction(E, session, words);
     PrintCaret(E);
   }
   std::fputs("html\n", stdout);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,9 +13,14 @@
 #include "qvtool.h"
 #include "rtl/strings.h"
 
+namespace fmx {
+class TControl;
+}
+
 namespace qv {
 class THtmlEditor;
-}
+class THtTagNavigator;
+}  // namespace qv
 
 namespace qvtool {
 
@@ -24,14 +30,30 @@ struct EditScriptError : UsageError {
   using UsageError::UsageError;
 };
 
+// What a run keeps beside its editor: the control both sit on, its width, and the tag navigator,
+// made on the first line that needs it and freed before the editor.
+struct TEditSession {
+  TEditSession(fmx::TControl& Host, float Width);
+  ~TEditSession();
+  // The navigator beside the editor, made and attached on the first call.
+  qv::THtTagNavigator& Navigator(qv::THtmlEditor& Editor);
+
+  fmx::TControl& Host;
+  const float Width;
+
+ private:
+  std::unique_ptr<qv::THtTagNavigator> FNavigator;
+};
+
 // One `command` line as its handler sees it: the editor, the arguments after the name (quotes
 // removed) and the answer a handler may give, which is printed as `result "TEXT"`.
 class TEditContext {
  public:
-  TEditContext(qv::THtmlEditor& Editor, std::string Name, std::vector<std::string> Args)
-      : Editor(Editor), Name(std::move(Name)), Args(std::move(Args)) {}
+  TEditContext(qv::THtmlEditor& Editor, TEditSession& Session, std::string Name, std::vector<std::string> Args)
+      : Editor(Editor), Session(Session), Name(std::move(Name)), Args(std::move(Args)) {}
 
   qv::THtmlEditor& Editor;
+  TEditSession& Session;
   const std::string Name;
   const std::vector<std::string> Args;
   std::optional<qv::String> Result;

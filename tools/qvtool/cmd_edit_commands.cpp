@@ -15,11 +15,16 @@
 #include "css/css_keyword_enums.h"
 #include "css/css_units.h"
 #include "editor/editor_types.h"
+#include "editor/template_storage.h"
 #include "editor/windows/html_editor.h"
+#include "editor/windows/tag_navigator.h"
 #include "elements/table_model.h"
+#include "fmx/controls.h"
 #include "rtl/datetime.h"
 #include "layout/document.h"
 #include "layout/selection.h"
+#include "layout/text_element.h"
+#include "rtl/numbers.h"
 
 namespace qvtool {
 
@@ -142,12 +147,12 @@ void SetClock(TEditContext& C) {
   C.Editor.Clock = [at] { return at; };
 }
 
-// A schema file is read only inside the folder of the edited document, and at most 1 MB of it.
-constexpr uintmax_t MaxSchemaBytes = uintmax_t(1) << 20;
+// A file a line names (a schema, a variable catalogue) is read only inside the folder of the
+// edited document, and at most 1 MB of it.
+constexpr uintmax_t MaxDocumentFolderBytes = uintmax_t(1) << 20;
 
-void SetEditSchema(TEditContext& C) {
+String ReadBesideDocument(TEditContext& C) {
   namespace fs = std::filesystem;
-  C.Expect(1);
   std::error_code ec;
   const fs::path doc = fs::path(rtl::UTF16ToUTF8(C.Editor.CurrentFile()));
   const fs::path folder = fs::canonical(doc.has_parent_path() ? doc.parent_path() : fs::path("."), ec);
@@ -157,11 +162,83 @@ void SetEditSchema(TEditContext& C) {
   const auto rel = file.lexically_relative(folder);
   if (rel.empty() || *rel.begin() == "..") C.Bad("outside the document's folder: " + C.Args[0]);
   const uintmax_t size = fs::file_size(file, ec);
-  if (ec || size > MaxSchemaBytes) C.Bad("larger than 1 MB: " + C.Args[0]);
+  if (ec || size > MaxDocumentFolderBytes) C.Bad("larger than 1 MB: " + C.Args[0]);
   std::ifstream in(file, std::ios::binary);
   std::string text(static_cast<size_t>(size), '\0');
   if (!in.read(text.data(), std::streamsize(size))) C.Bad("cannot read: " + C.Args[0]);
-  C.Editor.SetEditSchema(rtl::UTF8ToUTF16(text));
+  return rtl::UTF8ToUTF16(text);
+}
+
+void SetEditSchema(TEditContext& C) {
+  C.Expect(1);
+  C.Editor.SetEditSchema(ReadBesideDocument(C));
+}
+
+// ---- Templates, running header and footer, tag navigator ----
+
+// A catalogue file's variables registered; text that is no well-formed XML is a bad line.
+void RegisterVariables(TEditContext& C) {
+  C.Expect(1);
+  const String xml = ReadBesideDocument(C);
+  try {
+    C.Editor.TemplateStorage().RegisterVariables(xml);
+  } catch (const rtl::Exception& e) {
+    C.Bad(C.Args[0] + ": " + e.what());
+  }
+  C.Editor.Refresh(true);
+}
+
+void SetTemplateMode(TEditContext& C) {
+  C.Expect(1);
+  static const std::pair<const char*, qv::THtTemplateMode> modes[] = {
+      {"htmName", qv::htmName}, {"htmCaption", qv::htmCaption}, {"htmValue", qv::htmValue}};
+  for (const auto& m : modes)
+    if (C.Args[0] == m.first) {
+      C.Editor.SetTemplateMode(m.second);
+      return;
+    }
+  C.Bad("not a template mode: " + C.Args[0]);
+}
+
+// What the page shows for each placeholder, in document order, one a line.
+void ShownTemplates(TEditContext& C) {
+  C.Expect(0);
+  String shown;
+  if (qv::THtDocument* d = C.Editor.Doc())
+    for (qv::TElement* e = d->NextElement(); e; e = e->NextElement())
+      if (e->IsText() && e->GetParent() && e->GetParent()->Tag() == u"xtemplate") {
+        if (!shown.empty()) shown += u'\n';
+        shown += static_cast<qv::TTextElement*>(e)->Content();
+      }
+  C.Result = shown;
+}
+
+void WrapInFunction(TEditContext& C) {
+  C.Expect(1);
+  C.Result = String(C.Editor.WrapInTemplateFunction(C.Text(0)) ? u"true" : u"false");
+}
+
+// The navigator's row for the caret.
+void TagNavigatorRow(TEditContext& C) {
+  C.Expect(0);
+  qv::THtTagNavigator& n = C.Session.Navigator(C.Editor);
+  n.OnCaretMoved();
+  C.Result = n.LastText();
+}
+
+// A click on the navigator's link K (0 is the caret's own element).
+void TagNavigatorClick(TEditContext& C) {
+  C.Expect(1);
+  const int32_t k = C.Int(0);
+  qv::THtTagNavigator& n = C.Session.Navigator(C.Editor);
+  n.OnCaretMoved();
+  qv::TElement* link = nullptr;
+  const String id = rtl::IntToStr(k);
+  if (qv::THtDocument* d = n.Doc())
+    for (qv::TElement* e = d->NextElement(); e && !link; e = e->NextElement())
+      if (e->Tag() == u"a" && e->GetAttribute(u"id") == id) link = e;
+  if (!link) C.Bad("the navigator has no link " + C.Args[0]);
+  n.QueueUrlClick(link);
 }
 
 // The selection commands that leave the undo snapshot to their caller (the text-style setters
@@ -251,6 +328,14 @@ const std::map<std::string_view, TEditHandler>& EditOperations() {
          if (!table) C.Bad("DeleteTableRow: the caret is in no table");
          C.Editor.DeleteTableRow(table, C.Int(0));
        }},
+      // Templates, running header and footer, tag navigator
+      {"RegisterVariables", RegisterVariables},
+      {"ShownTemplates", ShownTemplates},
+      {"WrapInTemplateFunction", WrapInFunction},
+      {"PageHeader", [](TEditContext& C) { C.Expect(0); C.Result = C.Editor.PageHeader(); }},
+      {"PageFooter", [](TEditContext& C) { C.Expect(0); C.Result = C.Editor.PageFooter(); }},
+      {"TagNavigator", TagNavigatorRow},
+      {"TagNavigatorClick", TagNavigatorClick},
       // Lists, indentation and inline formatting
       {"SetListStyle", [](TEditContext& C) { C.Expect(1, 2); C.Editor.SetListStyle(C.Text(0), C.Args.size() > 1 ? C.Text(1) : String()); }},
       {"UnListSelection", Go<&THtmlEditor::UnListSelection>},
@@ -311,6 +396,9 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"Author", [](TEditContext& C) { C.Expect(1); C.Editor.Author = C.Text(0); }},
       {"PreserveStyleOnNewBlock", [](TEditContext& C) { C.Expect(1); C.Editor.PreserveStyleOnNewBlock = C.Bool(0); }},
       {"Clock", SetClock},
+      {"PageHeader", [](TEditContext& C) { C.Expect(1); C.Editor.SetPageHeader(C.Text(0)); }},
+      {"PageFooter", [](TEditContext& C) { C.Expect(1); C.Editor.SetPageFooter(C.Text(0)); }},
+      {"TemplateMode", SetTemplateMode},
       {"WordCorrection", [](TEditContext& C) { C.Expect(1); C.Editor.WordCorrection = C.Bool(0); }},
       {"SpellChecking", [](TEditContext& C) { C.Expect(1); C.Editor.SetSpellChecking(C.Bool(0)); }},
       {"TabSpaces", [](TEditContext& C) { C.Expect(1); C.Editor.TabSpaces = C.Int(0); }},
@@ -318,6 +406,22 @@ const std::map<std::string_view, TEditHandler>& EditProperties() {
       {"WantReturns", [](TEditContext& C) { C.Expect(1); C.Editor.WantReturns = C.Bool(0); }},
   };
   return table;
+}
+
+// ---- The run's session ----
+
+TEditSession::TEditSession(fmx::TControl& Host, float Width) : Host(Host), Width(Width) {}
+
+TEditSession::~TEditSession() = default;
+
+qv::THtTagNavigator& TEditSession::Navigator(THtmlEditor& Editor) {
+  if (!FNavigator) {
+    FNavigator = std::make_unique<qv::THtTagNavigator>();
+    FNavigator->SetParent(&Host);
+    FNavigator->SetBounds(0, 600, Width, 30);
+    FNavigator->SetEditor(&Editor);
+  }
+  return *FNavigator;
 }
 
 // ---- Arguments ----

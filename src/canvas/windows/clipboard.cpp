@@ -258,10 +258,29 @@ String THtClipboard::GetText() {
   return out;
 }
 
-bool THtClipboard::HasRTF() { return !Memory().On && Ready() && HasAny(State().RTF); }
-String THtClipboard::GetRTF() { return Ready() ? DecodeClipboardText(ReadFirst(State().RTF)) : String(); }
-bool THtClipboard::HasEMF() { return !Memory().On && Ready() && HasAny(State().EMF); }
-TBytes THtClipboard::GetEMF() { return Ready() ? ReadFirst(State().EMF) : TBytes(); }
+bool THtClipboard::HasRTF() {
+  if (Memory().On) return Memory().Find("text/rtf");
+  return Ready() && HasAny(State().RTF);
+}
+String THtClipboard::GetRTF() {
+  if (Memory().On) return FromBytes(Memory().Find("text/rtf"));
+  return Ready() ? DecodeClipboardText(ReadFirst(State().RTF)) : String();
+}
+bool THtClipboard::HasEMF() {
+  if (Memory().On) return Memory().Find("image/emf");
+  return Ready() && HasAny(State().EMF);
+}
+TBytes THtClipboard::GetEMF() {
+  if (Memory().On) {
+    const TBytes* emf = Memory().Find("image/emf");
+    return emf ? *emf : TBytes();
+  }
+  return Ready() ? ReadFirst(State().EMF) : TBytes();
+}
+
+void THtClipboard::PutMemoryFormat(const RawByteString& Format, const TBytes& Bytes) {
+  if (Memory().On) Memory().Put(Format, Bytes);
+}
 
 bool THtClipboard::HasImage() {
   if (Memory().On) return Memory().Find("image/png");

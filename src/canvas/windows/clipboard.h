@@ -50,10 +50,14 @@ class THtClipboard {
   static TBytes GetEMF();
 
   // The in-memory clipboard of tools and tests without a display: while it is in use every
-  // offer and read goes to a store of format names ("text/html", "text/plain", "image/png") and
-  // their bytes (UTF-8 for text) instead of the desktop. Turning it on empties it.
+  // offer and read goes to a store of format names ("text/html", "text/plain", "image/png",
+  // "text/rtf", "image/emf") and their bytes (UTF-8 for text) instead of the desktop. Turning it
+  // on empties it.
   static void UseMemoryStore(bool On);
   static bool MemoryStoreInUse();
+  // Adds Format ("text/rtf", "image/emf", ...) with its bytes to what the in-memory clipboard
+  // holds, as another program offers it beside its other formats; nothing while it is not in use.
+  static void PutMemoryFormat(const RawByteString& Format, const TBytes& Bytes);
   // The formats held, in the order they were offered.
   static std::vector<std::pair<RawByteString, TBytes>> MemoryFormats();
 

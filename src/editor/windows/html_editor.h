@@ -586,6 +586,8 @@ class THtmlEditor : public THtPanel,
     bool Was;
   };
   bool FDeferRelayout = false;
+  // AddHTMLAtCursor's insertion into a document with a caret, without its relayout.
+  TElement* InsertHTMLFragment(const String& HTML);
   // After a change of structure: the document is laid out again, or marked stale while a
   // command defers its relayout.
   void StructureChanged();

@@ -30,6 +30,39 @@ TTextElement* AsText(TElement* E) {
   return E && E->IsText() && !E->IsLineBreak() ? static_cast<TTextElement*>(E) : nullptr;
 }
 
+// A block's content joined to the text before the caret: the white space that opened the
+// block's text showed as nothing at the start of the block, and would show as a space after the
+// text. It goes where white space collapses (a "pre" block keeps it).
+void TrimBlockLead(THtNode* Block) {
+  if (Block->Tag() == u"pre" || Block->Count() == 0) return;
+  THtNode* n = Block->GetNode(0);
+  if (!n->Tag().empty()) return;
+  const String& t = n->Content();
+  const size_t from = t.find_first_not_of(u" \t\r\n\f");
+  if (from != 0) n->SetContent(from == String::npos ? String() : t.substr(from));
+}
+
+// Table rows, cells or column groups in the fragment outside any table of its own: the
+// document's parsing of them at the caret may put what follows them out of the element the
+// insertion writes into (the tree builder closes the caret's table parts around them).
+bool HasOrphanTableParts(THtNode* Root) {
+  static const char16_t* const kParts[] = {u"tr", u"td", u"th", u"tbody", u"thead", u"tfoot", u"caption", u"colgroup", u"col"};
+  // Depth-first with the count of open tables on the way down.
+  std::vector<std::pair<THtNode*, int32_t>> todo{{Root, 0}};
+  while (!todo.empty()) {
+    auto [n, tables] = todo.back();
+    todo.pop_back();
+    const String& tag = n->Tag();
+    if (!tables)
+      for (const char16_t* t : kParts)
+        if (rtl::SameText(tag, t)) return true;
+    const int32_t inside = tables + (rtl::SameText(tag, u"table") ? 1 : 0);
+    if (THtNodeList* l = n->ChildNodeList())
+      for (int32_t i = l->Count(); i-- > 0;) todo.emplace_back(l->GetNode(i), inside);
+  }
+  return false;
+}
+
 // The fragment's first node gives way to its children, in its place under the root.
 void UnwrapFirstNode(THtmlNode* Root, THtNode* First) {
   std::vector<THtNode*> kept, freed{First};
@@ -110,31 +143,65 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     return Doc()->BodyElement;
   }
   if (fCurrent->UpTo(u"xtemplate") || !CanEditElement(fCurrent)) return nullptr;
+  // The structure steps below (a block split) mark the document stale instead of laying it out;
+  // the insertion's own relayout after the fragment is in lays it out, and the document is laid
+  // out again here only where something was left stale after it.
+  TElement* result = nullptr;
+  {
+    TDeferredRelayout defer(this);
+    result = InsertHTMLFragment(HTML);
+  }
+  SetModified(true);
+  THtDocument* d = Doc();
+  if (d->NeedsRestyle() || d->NeedsReindex() || d->NeedsLayout()) {
+    Refresh(true);
+  } else {
+    Repaint();
+    UpdateCaret();
+  }
+  if (TDocSelection* s = Selection()) s->Clear();
+  return result;
+}
 
+TElement* THtmlEditor::InsertHTMLFragment(const String& HTML) {
   THtmlAnalyzer a(HTML);
   THtmlNode* root = a.Node();
   TElement* block = NearestBlock(fCurrent);
+  TTextElement* caretText = AsText(fCurrent);
+  const TWhiteSpace ws = caretText ? caretText->WhiteSpaceMode() : wsNormal;
+  const bool midLine = !AtLineStart(CurrentRun(), Caret.CurrentChar);
   if (!Options().Contains(eoDisableBlockJoinOnPaste)) {
     THtNode* first = a.FirstNode();
     if (first && first != root && first->Parent() == root && block && first->Tag() == block->Tag() &&
-        !THtmlAnalyzer::NodeHasBlocks(first) && !AtLineStart(CurrentRun(), Caret.CurrentChar))
+        !THtmlAnalyzer::NodeHasBlocks(first) && midLine) {
+      if (ws != wsPre && ws != wsPreWrap) TrimBlockLead(first);
       UnwrapFirstNode(root, first);
+    }
   }
+  // A fragment of one block of the caret's block's tag and of inline content joins the paragraph
+  // at the caret: its content follows the text before the caret.
+  if (block && root->Tag() == block->Tag() && !THtmlAnalyzer::NodeHasBlocks(root) && midLine && ws != wsPre &&
+      ws != wsPreWrap)
+    TrimBlockLead(root);
 
+  // The undo snapshot covers what the insertion may change: the body, when stray table parts
+  // may carry content out of the caret's element.
+  TElement* body = Doc()->BodyElement;
+  const bool wholeBody = body && HasOrphanTableParts(root);
+  const auto snapshot = [&](TElement* Top) { DocChanged(wholeBody ? body : Top, eopOther, true); };
   TElement* result = nullptr;
   if (a.PlainText()) {
-    DocChanged(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent, eopOther, true);
+    snapshot(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent);
     // The text goes in through the document's own parsing of the fragment, so that its
     // character references arrive decoded.
     InsertInlineNodes(root, root);
     result = fCurrent;
   } else if (a.HasBlocks()) {
-    TElement* top = block ? (block->GetParent() ? block->GetParent() : block) : fCurrent;
-    DocChanged(top, eopOther, true);
+    snapshot(block ? (block->GetParent() ? block->GetParent() : block) : fCurrent);
     const String lead = a.LeadingText(), trail = a.TrailingText();
     if (!lead.empty() || !trail.empty()) {
       InsertTextAtCaret(lead, trail);
-      Refresh(false);
+      StructureChanged();
       a.DeleteLeadingText();
       a.DeleteTrailingText();
     }
@@ -142,12 +209,9 @@ TElement* THtmlEditor::AddHTMLAtCursor(const String& HTML) {
     result = CanMergeFirstBlock(a, fCurrent) ? InsertFragment(a) : InsertInlineNodes(root, root);
   } else {
     RemoveRedundantInline(a, fCurrent);
-    DocChanged(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent, eopOther, true);
+    snapshot(fCurrent->GetParent() ? fCurrent->GetParent() : fCurrent);
     result = InsertInlineNodes(root, root);
   }
-  SetModified(true);
-  Refresh(true);
-  if (TDocSelection* s = Selection()) s->Clear();
   return result;
 }
 
@@ -158,7 +222,13 @@ void THtmlEditor::PastefromClipboard() {
   if (!fCurrent) CaretEnd();
   if (!fCurrent) return;
   if (THtClipboard::HasEMF() && THtDocumentConverter::ImageConverter() && !THtClipboard::HasRTF()) {
-    const String svg = ClipboardMetafileSVG(*this);
+    // A metafile the converter cannot read leaves the clipboard's other formats to be tried.
+    String svg;
+    try {
+      svg = ClipboardMetafileSVG(*this);
+    } catch (const std::exception&) {
+      svg.clear();
+    }
     if (!svg.empty() && AddHTMLAtCursor(svg)) return;
   }
   if (THtClipboard::HasImage()) {
@@ -171,14 +241,23 @@ void THtmlEditor::PastefromClipboard() {
   }
   if (THtClipboard::HasRTF()) {
     if (IHtDocumentConverterRef rtf = THtDocumentConverter::GetConverter(u"rtf")) {
-      const RawByteString bytes = rtl::UTF16ToUTF8(THtClipboard::GetRTF());
-      rtl::TBytesStream in(TBytes(bytes.begin(), bytes.end()));
-      String html = rtf->StreamtoHTML(in, nullptr);
-      if (!html.empty()) {
-        PrepareClipboardHTML(*this, html);
-        if (!html.empty()) AddHTMLAtCursor(html);
+      // RTF the reader refuses leaves the clipboard's HTML or text to be pasted instead.
+      String html;
+      bool read = true;
+      try {
+        const RawByteString bytes = rtl::UTF16ToUTF8(THtClipboard::GetRTF());
+        rtl::TBytesStream in(TBytes(bytes.begin(), bytes.end()));
+        html = rtf->StreamtoHTML(in, nullptr);
+      } catch (const std::exception&) {
+        read = false;
       }
-      return;
+      if (read) {
+        if (!html.empty()) {
+          PrepareClipboardHTML(*this, html);
+          if (!html.empty()) AddHTMLAtCursor(html);
+        }
+        return;
+      }
     }
   }
   if (THtClipboard::HasHTML()) {
