@@ -22,13 +22,14 @@ without cells (a spacer `<tr></tr>`, which the page's export gives as one empty 
 without rows, and the read-back's `col` elements make every row as wide as the grid, so a short row
 gains empty cells at its end; neither loses a cell's text. HTML_FOLDER defaults to $QV_CORPUS/html.
 
-With --words each page line also gives the word F1 of our reader's text of the package and of
-LibreOffice's (`soffice --headless --convert-to txt:Text`) against the page's text (`qvtool convert
---text` of each), and of LibreOffice's against ours; words are split at white space, the Unicode
+With --words each page line also gives the word F1 of our reader's text of the package (`qvtool
+convert --text`) and of LibreOffice's (`soffice --headless --convert-to txt:Text`) against the text
+the laid-out page shows (DIR/NAME.html.shown.txt, which bench_html_to_docx writes beside the
+package; without it `qvtool convert --text` of the page), and of LibreOffice's against ours; words are split at white space, the Unicode
 spaces included, and compared as multisets; a word needs a letter or digit (LibreOffice's text
-gives each list item's label, a bullet the page's text has not). The page's text includes what
+gives each list item's label, a bullet the page's text has not). The shown text leaves out what
 the writer turns into pictures (absolutely placed boxes, SVG), which the package holds as drawings
-without text.
+without text; `convert --text` of the page keeps it.
 """
 import collections
 import csv
@@ -160,7 +161,13 @@ def main():
         total_text_equal += text_equal
         line = f"{name}: tables {len(a)} / back {len(b)}, equal {equal}, text equal {text_equal}, cells in order {agree}/{cells_a}"
         if with_words:
-            page_words, back_words = words(text_of(qvtool, page)), words(text_of(qvtool, package))
+            shown = os.path.join(written, name + ".shown.txt")
+            if os.path.exists(shown):
+                with open(shown, encoding="utf-8", errors="replace") as f:
+                    page_words = words(f.read())
+            else:
+                page_words = words(text_of(qvtool, page))
+            back_words = words(text_of(qvtool, package))
             office_words = words(soffice_text(package, os.path.join(written, "txt")))
             scores = {"read back": f1(page_words, back_words), "soffice": f1(page_words, office_words),
                       "soffice/read back": f1(back_words, office_words)}
