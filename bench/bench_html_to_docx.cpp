@@ -4,7 +4,8 @@
 // same file as a whole process, its package into a scratch file. Rounds alternate, one thread;
 // the table gives both totals and their ratio (below 1: ours is faster). The Google Benchmark
 // cases time a round of ours per page. With QV_BENCH_WRITE_DIR set, each page's package is also
-// written into that folder (for comparisons with other readers).
+// written into that folder (for comparisons with other readers), with the text the laid-out page
+// shows beside it (NAME.shown.txt, UTF-8).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -109,8 +110,11 @@ void BM_Write(benchmark::State& State, const TInput* In) {
 int main(int argc, char** argv) {
   if (const char* dir = std::getenv("QV_BENCH_WRITE_DIR"))
     for (const TInput& in : Inputs()) {
-      auto d = docxwrite::Written(in.HTML, 800);
+      auto html = docxwrite::LaidOut(in.HTML, 800);
+      auto d = docxwrite::EmptyDocument();
+      d->ImportDocument(html.get());
       std::ofstream(std::filesystem::path(dir) / (in.Name + ".docx"), std::ios::binary) << docxwrite::PackageOf(*d);
+      std::ofstream(std::filesystem::path(dir) / (in.Name + ".shown.txt"), std::ios::binary) << rtl::UTF16ToUTF8(docxwrite::ShownText(*html));
     }
   for (const TInput& in : Inputs())
     benchmark::RegisterBenchmark(("ours/" + in.Name).c_str(), BM_Write, &in)->Unit(benchmark::kMillisecond);

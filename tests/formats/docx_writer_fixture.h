@@ -36,6 +36,34 @@ inline std::unique_ptr<qv::TDOCXDocument> Written(const std::string& HTML, int32
   return d;
 }
 
+// The text the laid-out page shows: its text elements outside hidden boxes, the document's head,
+// SVG pictures and absolutely placed boxes (which the writer writes as drawings), with a space
+// wherever the enclosing block changes.
+inline rtl::String ShownText(qv::THtDocument& Doc) {
+  rtl::String r;
+  const qv::THtNode* lastBlock = nullptr;
+  for (qv::THtNode* n = &Doc; n; n = n->NextNode()) {
+    auto* t = dynamic_cast<qv::TElement*>(n);
+    if (!t || !t->IsText()) continue;
+    bool shown = true;
+    const qv::THtNode* block = nullptr;
+    for (qv::THtNode* a = t->Parent(); a && shown; a = a->Parent()) {
+      auto* e = dynamic_cast<qv::TElement*>(a);
+      if (!e) continue;
+      const qv::TBaseElementStyle* s = e->FStyle.get();
+      if ((s && (s->Display() == qv::dsNone || s->Position() == qv::epAbsolute || s->Position() == qv::epFixed)) || e->Tag() == u"head" ||
+          e->Tag() == u"svg" || e->Tag() == u"script" || e->Tag() == u"style")
+        shown = false;
+      if (!block && s && s->Display() != qv::dsInline) block = e;
+    }
+    if (!shown) continue;
+    if (block != lastBlock) r += u' ';
+    lastBlock = block;
+    r += t->GetInnerText();
+  }
+  return r;
+}
+
 // The body's XML without its section properties.
 inline std::string BodyXML(qv::TDOCXDocument& D) {
   std::string s = rtl::UTF16ToUTF8(D.Body()->Code());

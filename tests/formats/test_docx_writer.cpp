@@ -30,34 +30,6 @@ std::string ReadBack(TDOCXDocument& D) {
   return rtl::UTF16ToUTF8(back->AsText(nullptr));
 }
 
-// The text the laid-out page shows: its text elements outside hidden boxes, the document's head,
-// SVG pictures and absolutely placed boxes (which the writer writes as drawings), with a space
-// wherever the enclosing block changes.
-String ShownText(THtDocument& Doc) {
-  String r;
-  const THtNode* lastBlock = nullptr;
-  for (THtNode* n = &Doc; n; n = n->NextNode()) {
-    auto* t = dynamic_cast<TElement*>(n);
-    if (!t || !t->IsText()) continue;
-    bool shown = true;
-    const THtNode* block = nullptr;
-    for (THtNode* a = t->Parent(); a && shown; a = a->Parent()) {
-      auto* e = dynamic_cast<TElement*>(a);
-      if (!e) continue;
-      const TBaseElementStyle* s = e->FStyle.get();
-      if ((s && (s->Display() == dsNone || s->Position() == epAbsolute || s->Position() == epFixed)) || e->Tag() == u"head" ||
-          e->Tag() == u"svg" || e->Tag() == u"script" || e->Tag() == u"style")
-        shown = false;
-      if (!block && s && s->Display() != dsInline) block = e;
-    }
-    if (!shown) continue;
-    if (block != lastBlock) r += u' ';
-    lastBlock = block;
-    r += t->GetInnerText();
-  }
-  return r;
-}
-
 }  // namespace
 
 TEST(DOCXWriter, PageSizeFromContentWidth) {
@@ -428,7 +400,7 @@ TEST(DOCXWriter, CorpusPagesRoundTrip) {
     std::ifstream f(entry.path(), std::ios::binary);
     const std::string html((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     auto laid = docxwrite::LaidOut(html);
-    const std::string pageText = rtl::UTF16ToUTF8(ShownText(*laid));
+    const std::string pageText = rtl::UTF16ToUTF8(docxwrite::ShownText(*laid));
     auto d = docxwrite::EmptyDocument();
     d->ImportDocument(laid.get());
     const std::string back = ReadBack(*d);
