@@ -338,9 +338,16 @@ bool CaretInsideText(THtmlEditor& E) {
 
 }  // namespace
 
-// The engine's process-long registries (element classes, the SVG and formula properties) are
-// made on first use; they are made here, before the first input, so that the leak check of
-// each input does not count them.
+// The leak check after an input scans the whole heap. The process-long registries (element
+// classes, CSS properties with the SVG and formula ones, the fonts' width caches) keep their
+// objects in hash slots packed to twelve bytes, so every other stored pointer is unaligned:
+// the check is told to follow unaligned pointers, and those objects count as reachable again.
+// The font configuration library keeps caches for the life of the process.
+extern "C" const char* __lsan_default_options() { return "use_unaligned=1"; }
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
+// The registries are made on first use; they are made here, before the first input, so that
+// an input's own allocations are what its leak check weighs.
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   RegisterElementKinds();
   UseScreenCanvasClass();

@@ -246,3 +246,25 @@ TEST_F(CorrectionsTest, TenThousandEntriesAndAMegabyteBeforeTheCaret) {
   EXPECT_EQ(t2, u"aQ");
   EXPECT_EQ(p2, 2);
 }
+
+TEST_F(CorrectionsTest, ACapitalMadeAfterAFullStopIsUndoneWithTheKey) {
+  const struct {
+    const char* Html;
+    const char16_t* Caret;
+    int32_t Pos;
+    Char Key;
+  } cases[] = {
+      {"<p>Done. äpfel</p>", u"Done", 12, u'\r'},
+      {"<p>Ende. über</p>", u"Ende", 11, u' '},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Html);
+    Load(c.Html);
+    CaretIn(c.Caret, c.Pos);
+    const String before = BodyHTML();
+    E->KeyChar(c.Key);
+    EXPECT_TRUE(BodyHTML().find(u"Ä") != String::npos || BodyHTML().find(u"Ü") != String::npos);
+    while (E->CanUndo()) E->Undo();
+    EXPECT_EQ(BodyHTML(), before);
+  }
+}

@@ -242,3 +242,19 @@ TEST_F(HistoryTest, ADocumentSnapshotRestoresTheWholeDocument) {
   E->Redo();
   EXPECT_EQ(ById(u"b"), nullptr);
 }
+
+TEST_F(HistoryTest, AWholeDocumentSnapshotKeepsTheWhiteSpaceTheBodyBeginsWith) {
+  // The page's first paragraph removed leaves the body beginning with white space, which a
+  // page read afresh would drop.
+  for (const char* html : {"<p id=x>one</p> two<h1>H</h1>", "<p id=x>one</p>\n", "<p id=x>one</p>\n<h1>H</h1>"}) {
+    Load(html);
+    E->DeleteElement(ById(u"x"), false, true);
+    E->Refresh(false);
+    const String before = Html();
+    E->DocChanged(E->Doc(), eopOther, true);
+    E->Doc()->BodyElement->SetInnerHTML(u"<p>new</p>");
+    E->Refresh(false);
+    E->Undo();
+    EXPECT_EQ(Html(), before) << html;
+  }
+}

@@ -232,3 +232,24 @@ TEST_F(ListsTest, ABlockJoiningTheListBesideItIsUndoneWithIt) {
   Select(u"one", u"one");
   Expect([&] { E->SetListStyle(u"ul", u""); }, u"<ul><li>one</li><li>b</li></ul>", "a selected paragraph before a list");
 }
+
+TEST_F(ListsTest, IndentingAParagraphFromASelectionInsideItIsUndoneWithIt) {
+  // The selection's top element lies inside the paragraph that becomes the quote.
+  const struct {
+    const char* Html;
+    const char16_t *From, *To;
+    const char16_t* After;
+  } cases[] = {
+      {"<p>one <i>a<u>b</u></i> two</p>", u"a", u"b",
+       u"<blockquote style=\"margin-right:0px;\">one <i>a<u>b</u></i> two</blockquote>"},
+      {"<p>x</p><p>one <i>a<u>b</u></i> two</p>", u"a", u"b",
+       u"<p>x</p><blockquote style=\"margin-right:0px;\">one <i>a<u>b</u></i> two</blockquote>"},
+      {"<p>four<table><tr><td>c</td><td>d</td></tr></table></p>", u"c", u"c",
+       u"<blockquote style=\"margin-right:0px;\">four<table><tbody><tr><td>c</td><td>d</td></tr></tbody></table></blockquote>"},
+  };
+  for (const auto& c : cases) {
+    Load(c.Html);
+    Select(c.From, c.To);
+    Expect([&] { E->IncreaseIdent(); }, c.After, c.Html);
+  }
+}

@@ -109,7 +109,14 @@ bool THtmlEditor::AutoCorrect(Char Key, String& Text, int32_t& CaretPos, bool Li
       if (start <= beforeKey) {
         const int32_t sentence = SentenceStart(Text, start);
         // After a full stop, or the first word of a line.
-        if ((sentence > 1 || (sentence == 1 && LineStart)) && Capitalise(Text, size_t(start - 1))) changed = true;
+        // A typed space is recorded before its corrections; Enter records its split only after
+        // them, so its capital is recorded here, before it is made.
+        String t = Text;
+        if ((sentence > 1 || (sentence == 1 && LineStart)) && Capitalise(t, size_t(start - 1))) {
+          if (Key == kEnter) SnapshotBeforeCorrection(eopOther);
+          Text = std::move(t);
+          changed = true;
+        }
       }
     }
   }

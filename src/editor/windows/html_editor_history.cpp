@@ -34,6 +34,27 @@ int32_t TagIndexAfterBody(THtDocument* D, TElement* E) {
   return -1;
 }
 
+// The parser drops the white space a page begins with, but the body's own text may begin with
+// it: what the parse dropped of Code's leading white space goes back before the body's first
+// child (or into the text that opens it).
+void KeepLeadingWhiteSpace(THtDocument* D, const String& Code) {
+  size_t n = 0;
+  while (n < Code.size() && (Code[n] == u' ' || Code[n] == u'\t' || Code[n] == u'\n' || Code[n] == u'\r' ||
+                             Code[n] == u'\f'))
+    ++n;
+  TElement* body = BodyOf(D);
+  if (n == 0 || !body) return;
+  const String lead = Code.substr(0, n);
+  TElement* first = body->ChildCount() > 0 ? body->GetChild(0) : nullptr;
+  if (first && first->IsText() && !first->IsLineBreak()) {
+    if (!first->Content().starts_with(lead)) first->SetContent(lead + first->Content());
+    return;
+  }
+  TElement* t = static_cast<TElement*>(body->CreateChild(&TTextElement::ClassRef));
+  t->SetContent(lead);
+  body->InsertAfter(nullptr, t);
+}
+
 size_t BytesOf(const THtEditorState& S) { return S.ElementCode.size() * sizeof(char16_t); }
 
 }  // namespace
@@ -154,6 +175,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     // The whole document is read again, with the editor's own sheet after the document's.
     d->DeleteAllChildren();
     d->Parse(State.ElementCode);
+    KeepLeadingWhiteSpace(d, State.ElementCode);
     if (Editor->Styles().Count() > 0) d->Styles.Parse(Editor->Styles().Text());
     Editor->Refresh(false);
   } else if (target) {

@@ -97,6 +97,18 @@ TElement* OutdentScope(TElement* B) {
   return grand;
 }
 
+// The element whose subtree holds everything that indenting B changes: an item goes under
+// the item before it in its own list; a paragraph is retagged in place; any other block is
+// wrapped in a quote inside its parent.
+TElement* IndentScope(TElement* B) {
+  if (NearestList(B)) {
+    TElement* item = rtl::SameText(B->Tag(), u"li") ? B : NearestItem(B);
+    return item && item->GetParent() ? item->GetParent() : B;
+  }
+  if (rtl::SameText(B->Tag(), u"p") || !B->GetParent()) return B;
+  return B->GetParent();
+}
+
 int32_t DepthOf(TElement* E) {
   int32_t n = 0;
   for (TElement* e = E; e; e = e->GetParent()) ++n;
@@ -320,7 +332,6 @@ void THtmlEditor::IncreaseIdent() {
     sel->SaveSelection();
     TElement* top = sel->TopElement();
     TElement* list = NearestList(top);
-    DocChanged(list ? list : top, eopOther, true);
     TElement* end = sel->RealEndElement();
     TElement* e = sel->RealStartElement();
     if (e && !e->IsLineElement()) e = e->NextLineElement();
@@ -332,6 +343,14 @@ void THtmlEditor::IncreaseIdent() {
       e = LastDescendant(b)->NextLineElement();
       if (!e || e->Index > end->Index) break;
     }
+    // The snapshot covers the selection and every block the walk gathered: a selection inside
+    // a paragraph's inline element or table cell indents the paragraph around it.
+    TElement* scope = list ? list : top;
+    for (TElement* b : blocks) {
+      TElement* s = IndentScope(b);
+      if (!(s == scope || InSubtree(s, scope))) scope = CommonAncestor(scope, s);
+    }
+    DocChanged(scope, eopOther, true);
   }
   bool changed = false, refused = false;
   {
