@@ -73,5 +73,31 @@ TEST_F(CaretAfterRestoreTest, UndoAndRedoOfAWrapLeaveTheCaretInsideItsText) {
   EXPECT_EQ(BodyHTML(), u"<div><p>chan<i>ge</i>d 18</p><p>changed 17</p></div>");
 }
 
+TEST_F(CaretAfterRestoreTest, WholeDocumentUndoAndRedoGiveTheMarkupBackByteForByte) {
+  // White space between the document's start tag and its first child is content of the
+  // document, kept by the first reading and by every restore.
+  const char* const pages[] = {
+      "<!DOCTYPE html>\n<html dir=\"rtl\">\n\n<head><title>t</title></head>\n\n<body><p id=p>a</p></body></html>",
+      "<html lang=\"de\">  <head></head><body><p id=p>a</p></body></html>",
+      "<html><body>\n<p id=p>a</p>\n</body></html>",
+      "<p id=p>a</p><p>b</p>",
+  };
+  for (const char* page : pages) {
+    Load(page);
+    const String before = Html();
+    E->DocChanged(E->Doc(), eopOther, true);
+    ById(u"p")->SetOuterHTML(u"<p id=p>changed</p>");
+    E->Refresh(false);
+    const String changed = Html();
+    ASSERT_NE(changed, before) << page;
+    for (int round = 0; round < 2; ++round) {
+      E->Undo();
+      EXPECT_EQ(Html(), before) << page << " round " << round;
+      E->Redo();
+      EXPECT_EQ(Html(), changed) << page << " round " << round;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qv::test
