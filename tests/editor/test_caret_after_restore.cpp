@@ -99,5 +99,17 @@ TEST_F(CaretAfterRestoreTest, WholeDocumentUndoAndRedoGiveTheMarkupBackByteForBy
   }
 }
 
+TEST_F(CaretAfterRestoreTest, AFreedBodyLeavesNoReferenceInTheDocument) {
+  // A join of blocks may free the body itself; the next layout reads the document's body.
+  Load("<html><head><title>t</title></head><body><p>a</p></body></html>");
+  THtDocument* d = E->Doc();
+  TElement* body = d->BodyElement;
+  ASSERT_NE(body, nullptr);
+  body->GetParent()->DeleteChild(body);
+  EXPECT_EQ(d->BodyElement, nullptr);
+  E->Refresh(false);
+  EXPECT_EQ(d->BodyElement, nullptr);
+}
+
 }  // namespace
 }  // namespace qv::test
