@@ -75,16 +75,18 @@ TEST_F(CaretAfterRestoreTest, UndoAndRedoOfAWrapLeaveTheCaretInsideItsText) {
 
 TEST_F(CaretAfterRestoreTest, WholeDocumentUndoAndRedoGiveTheMarkupBackByteForByte) {
   // White space between the document's start tag and its first child is content of the
-  // document, kept by the first reading and by every restore.
+  // document, kept by the first reading and by every restore, and so is its standards mode.
   const char* const pages[] = {
       "<!DOCTYPE html>\n<html dir=\"rtl\">\n\n<head><title>t</title></head>\n\n<body><p id=p>a</p></body></html>",
       "<html lang=\"de\">  <head></head><body><p id=p>a</p></body></html>",
       "<html><body>\n<p id=p>a</p>\n</body></html>",
       "<p id=p>a</p><p>b</p>",
+      "<!doctype html><p id=p>a</p>",
   };
   for (const char* page : pages) {
     Load(page);
     const String before = Html();
+    const bool quirks = E->Doc()->QuirksMode();
     E->DocChanged(E->Doc(), eopOther, true);
     ById(u"p")->SetOuterHTML(u"<p id=p>changed</p>");
     E->Refresh(false);
@@ -93,6 +95,7 @@ TEST_F(CaretAfterRestoreTest, WholeDocumentUndoAndRedoGiveTheMarkupBackByteForBy
     for (int round = 0; round < 2; ++round) {
       E->Undo();
       EXPECT_EQ(Html(), before) << page << " round " << round;
+      EXPECT_EQ(E->Doc()->QuirksMode(), quirks) << page << " round " << round;
       E->Redo();
       EXPECT_EQ(Html(), changed) << page << " round " << round;
     }

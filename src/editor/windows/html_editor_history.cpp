@@ -155,13 +155,16 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     // "html" document's inner markup is read inside its own start and end tags, as at its first
     // reading (the start tag names the document again), so that the white space after the start
     // tag stays the document's content instead of being dropped before the first tag.
+    // A document read in standards mode stays in it: the recorded markup has no doctype, which
+    // the reading is given again.
     d->DeleteAllChildren();
     const bool root = d->Tag() == u"html";
     const String shell = root ? d->OuterHTML() : String();
     const size_t end = shell.rfind(u"</");
     if (end != String::npos) d->SetTag(String());
-    d->Parse(end == String::npos ? State.ElementCode
-                                 : shell.substr(0, end) + State.ElementCode + shell.substr(end));
+    d->Parse((d->QuirksMode() ? String() : String(u"<!DOCTYPE html>")) +
+             (end == String::npos ? State.ElementCode
+                                  : shell.substr(0, end) + State.ElementCode + shell.substr(end)));
     if (Editor->Styles().Count() > 0) d->Styles.Parse(Editor->Styles().Text());
     Editor->Refresh(false);
   } else if (target) {
