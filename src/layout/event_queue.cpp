@@ -160,6 +160,7 @@ void THtDocument::ElementDestroyed(TElement* E) {
   auto forget = [E](TElement*& R) {
     if (R == E) R = nullptr;
   };
+  forget(BodyElement);
   forget(HoverElement);
   forget(ActiveElement);
   forget(ActiveTable);

@@ -154,6 +154,23 @@ TElement* WrapRange(THtmlEditor* Editor, TTextElement* T, const String& Tag, con
       parent->InsertAfter(w, after);
       result = after;
     }
+    if (Editor && Editor->Current() == T) {
+      // The caret follows its character into the piece that now holds it: it stands before
+      // character CurrentChar, the end of the text counting as one past the last.
+      const int64_t at = std::clamp<int64_t>(Editor->Caret.CurrentChar, 1, int64_t(len) + 1);
+      TTextElement* piece = T;
+      int64_t offset = int64_t(a);
+      if (before && at <= int64_t(a)) {
+        piece = before;
+        offset = 0;
+      } else if (after && at > int64_t(b)) {
+        piece = after;
+        offset = int64_t(b);
+      }
+      MarkTreeChanged(d);
+      if (piece != T) Editor->SetCurrent(piece);
+      Editor->Caret.CurrentChar = int32_t(at - offset);
+    }
   }
   MarkTreeChanged(d);
   return result;

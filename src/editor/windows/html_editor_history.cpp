@@ -172,10 +172,22 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
   Editor->SetCurrent(nullptr);
   if (TDocSelection* sel = d->Selection.get()) sel->Clear();
   if (target == d) {
-    // The whole document is read again, with the editor's own sheet after the document's.
+    // The whole document is read again, with the editor's own sheet after the document's. An
+    // "html" document's inner markup is read inside its own start and end tags, as at its first
+    // reading (the start tag names the document again), so that the white space after the start
+    // tag stays the document's content instead of being dropped before the first tag.
+    // A document read in standards mode stays in it: the recorded markup has no doctype, which
+    // the reading is given again.
     d->DeleteAllChildren();
-    d->Parse(State.ElementCode);
-    KeepLeadingWhiteSpace(d, State.ElementCode);
+    const bool root = d->Tag() == u"html";
+    const String shell = root ? d->OuterHTML() : String();
+    const size_t end = shell.rfind(u"</");
+    if (end != String::npos) d->SetTag(String());
+    d->Parse((d->QuirksMode() ? String() : String(u"<!DOCTYPE html>")) +
+             (end == String::npos ? State.ElementCode
+                                  : shell.substr(0, end) + State.ElementCode + shell.substr(end)));
+    // A fragment's code is parsed alone, and the parser drops the white space it begins with.
+    if (end == String::npos) KeepLeadingWhiteSpace(d, State.ElementCode);
     if (Editor->Styles().Count() > 0) d->Styles.Parse(Editor->Styles().Text());
     Editor->Refresh(false);
   } else if (target) {
