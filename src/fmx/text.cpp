@@ -258,6 +258,17 @@ void TTextLayout::RenderLayout(TCanvas* Canvas) {
   cairo_new_path(Cr);
 }
 
+namespace {
+// Characters that shape to one glyph of their own whatever their neighbours: Latin without
+// combining marks, Greek, Cyrillic, punctuation, currency, letterlike and mathematical signs, the
+// Latin ligature letters (no joining, reordering, marks or format characters).
+bool PlacedAsAlone(char16_t c) {
+  return (c >= 0x20 && c < 0x300 && (c < 0x7F || c >= 0xA0)) || (c >= 0x370 && c < 0x483) ||
+         (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F) ||
+         (c >= 0x20A0 && c < 0x20C0) || (c >= 0x2100 && c < 0x2300) || (c >= 0xFB00 && c < 0xFB07);
+}
+}  // namespace
+
 void TTextLayout::SetPlainGlyphs(bool Value) {
   if (Value == FPlainGlyphs) return;
   FPlainGlyphs = Value;
@@ -269,7 +280,7 @@ bool TTextLayout::RenderPlacedChars(TCanvas* Canvas, const float* X, size_t Coun
   if (!Canvas || Count != FText.size() || Count == 0 || FRightToLeft) return false;
   if (FFont.Style & (FontStyleBit(fsUnderline) | FontStyleBit(fsStrikeOut))) return false;
   for (char16_t c : FText)
-    if (c < 0x20 || c >= 0x300) return false;
+    if (!PlacedAsAlone(c)) return false;
   if (FDirty) Update();
   if (pango_layout_get_line_count(FLayout) != 1) return false;
   PangoLayoutLine* Line = pango_layout_get_line_readonly(FLayout, 0);

@@ -122,7 +122,8 @@ class TTextLayout {
   // Draws character k of the text as rendering a layout of that character alone at
   // (X[k], TopLeft().Y) would (blanks and controls draw nothing), for the Count characters of the
   // text. False, with nothing drawn, unless the text is one line of one font with one glyph for
-  // each character below U+0300, and the layout is left to right without lines through it.
+  // each character, of scripts without joining or marks, and the layout is left to right without
+  // lines through it.
   bool RenderPlacedChars(TCanvas* Canvas, const float* X, size_t Count);
 
  private:

@@ -295,6 +295,7 @@ TEST_F(FontFixture, PlacedCharactersLookAsEachDrawnAlone) {
       {u"underlined", u"DejaVu Sans", 12, 6.5f, 1, {hfsUnderline}, 1},
       {u"Шрифт שלום", u"DejaVu Sans", 14, 8.25f, 1, {}, 1},
       {u"e\u0301te\u0300", u"DejaVu Sans", 16, 4.4f, 1, {}, 1},
+      {u"\u201cQuoted\u201d \u2013 \ufb01ne \u03a9\u03bc\u03ad\u03b3\u03b1 \u2264 5\u20ac", u"DejaVu Sans", 13, 6.8f, 1, {}, 1},
   };
   for (const TCase& K : Cases) {
     THtFont* F = Get(K.Family, K.Size, K.Style);
