@@ -254,6 +254,12 @@ void THtCanvas::DrawStringEx(const String& s, const TRectF& R, THtFont* Font, co
   DrawString(s, R, Font, TextStyle, AFirstChar, ALength);
 }
 
+void THtCanvas::DrawPlacedChars(const String& s, const std::vector<TRectF>& Boxes, THtFont* Font,
+                                const THtTextStyle& TextStyle) {
+  const size_t n = std::min(s.size(), Boxes.size());
+  for (size_t k = 0; k < n; ++k) DrawString(s, Boxes[k], Font, TextStyle, int32_t(k + 1), 1);
+}
+
 // Transforms
 
 void THtCanvas::ScaleTransform(float XScale, float YScale) {

@@ -242,6 +242,9 @@ class THtCanvas : public TObject {
   virtual void DrawStringEx(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                             const TSingleArray& ASpacing, THtBrush* AFill, THtPen* AStroke, int32_t AFirstChar,
                             int32_t ALength);
+  // Draws character k of s alone in Boxes[k], for every box (as DrawString of each character).
+  virtual void DrawPlacedChars(const String& s, const std::vector<TRectF>& Boxes, THtFont* Font,
+                               const THtTextStyle& TextStyle);
   virtual THtTextObject* CreateTextObject(const String& s, THtFont* Font, const THtTextStyle& TextStyle,
                                           const TRectF& R, int32_t AFirstChar, int32_t ALength) {
     return nullptr;

@@ -167,12 +167,14 @@ class THtFontFMX : public THtFont {
   // A layout of Text in this font (right to left or not) that keeps its shaped glyphs, for a
   // text drawn again; nullptr for a text met the first time (the caller lays it out on Layout()).
   fmx::TTextLayout* DrawLayout(const String& Text, bool RTL);
+  // The layout that places characters one by one (shaped without kerning or ligatures).
+  fmx::TTextLayout* PlacedLayout();
   void DropDrawLayouts();
 
  private:
   void UpdateMetrics();
   fmx::TFontMap* FFontMap;
-  std::unique_ptr<fmx::TTextLayout> FLayout;
+  std::unique_ptr<fmx::TTextLayout> FLayout, FPlacedLayout;
   // Drawn texts: hashes of those met once, the layouts of those met again (up to a bound, for
   // the font they were made with).
   std::unordered_set<size_t> FDrawnOnce;
@@ -208,6 +210,8 @@ class THtCanvasFMX : public THtCanvas {
   void RoundRect(THtPen* Pen, const TRectF& R, float RadiusX, float RadiusY) override;
   void DrawString(const String& s, const TRectF& R, THtFont* Font, const THtTextStyle& TextStyle,
                   int32_t AFirstChar, int32_t ALength) override;
+  void DrawPlacedChars(const String& s, const std::vector<TRectF>& Boxes, THtFont* Font,
+                       const THtTextStyle& TextStyle) override;
   void MatrixTransform(const THtMatrixData& M, bool Add) override;
   void BlurRect(const TRectF& R, const THtPath* BorderPath, float BlurRadius) override;
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override;

@@ -59,6 +59,7 @@ void THtFontFMX::RecreateLayout() {
 void THtFontFMX::Remap() {
   FFontMap = MapOf(FOwner);
   DropDrawLayouts();
+  FPlacedLayout.reset();
   RecreateLayout();
   UpdateMetrics();
   delete FWidths;
@@ -140,6 +141,21 @@ fmx::TTextLayout* THtFontFMX::DrawLayout(const String& Text, bool RTL) {
   L->EndUpdate();
   ++AllDrawLayouts;
   return Kept.emplace(Text, std::move(L)).first->second.get();
+}
+
+fmx::TTextLayout* THtFontFMX::PlacedLayout() {
+  if (!FPlacedLayout) {
+    FPlacedLayout = std::make_unique<fmx::TTextLayout>(FFontMap);
+    FPlacedLayout->BeginUpdate();
+    FPlacedLayout->SetWordWrap(false);
+    FPlacedLayout->SetTrimming(fmx::TTextTrimming::None);
+    FPlacedLayout->SetHorizontalAlign(fmx::TTextAlign::Leading);
+    FPlacedLayout->SetVerticalAlign(fmx::TTextAlign::Leading);
+    FPlacedLayout->SetMaxSize(TPointF(10000, 500));
+    FPlacedLayout->SetPlainGlyphs(true);
+    FPlacedLayout->EndUpdate();
+  }
+  return FPlacedLayout.get();
 }
 
 float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& TextStyle, int32_t AFirstChar,
@@ -251,6 +267,31 @@ void THtCanvasFMX::DrawString(const String& s, const TRectF& R, THtFont* Font, c
   }
   L->RenderLayout(Canvas);
   if (Turned) RestoreState();
+}
+
+void THtCanvasFMX::DrawPlacedChars(const String& s, const std::vector<TRectF>& Boxes, THtFont* Font,
+                                   const THtTextStyle& TextStyle) {
+  auto* F = dynamic_cast<THtFontFMX*>(Font);
+  const size_t n = std::min(s.size(), Boxes.size());
+  // One shaping of the whole text places each glyph where its own layout would; texts that shape
+  // otherwise go character by character.
+  if (F && Canvas && n == s.size() && TextStyle.Opacity != 0 && !TextStyle.RTL &&
+      TextStyle.WritingMode == wmHorizontalTB && n <= MaxDrawLayoutText) {
+    fmx::TTextLayout* L = F->PlacedLayout();
+    std::vector<float> X(n);
+    for (size_t k = 0; k < n; ++k) X[k] = Boxes[k].Left;
+    L->BeginUpdate();
+    L->SetText(s);
+    L->SetFont(F->Font);
+    L->SetTopLeft(TPointF(n ? Boxes[0].Left : 0, n ? Boxes[0].Top : 0));
+    L->SetColor(TextStyle.Color);
+    L->SetOpacity(TextStyle.Opacity);
+    L->EndUpdate();
+    bool same = true;
+    for (size_t k = 1; k < n && same; ++k) same = Boxes[k].Top == Boxes[0].Top;
+    if (same && L->RenderPlacedChars(Canvas, X.data(), n)) return;
+  }
+  THtCanvas::DrawPlacedChars(s, Boxes, Font, TextStyle);
 }
 
 }  // namespace qv

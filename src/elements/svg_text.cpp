@@ -260,15 +260,17 @@ void TSVGTextElement::DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) {
       if ((col >> 24) != 0)
         C.DrawStringEx(r.Text, R, font, ts, TSingleArray(), nullptr, pen, 1, int32_t(r.Text.size()));
     } else {
+      if ((col >> 24) == 0) continue;
       float x = r.X;
       THtTextStyle ms;
+      std::vector<rtl::TRectF> boxes(r.Text.size());
       for (size_t k = 0; k < r.Text.size(); ++k) {
         x += k < r.Advances.size() ? r.Advances[k] : 0;
         float cw = rtl::FiniteOr(C.MeasureString(r.Text, font, ms, 1, int32_t(k + 1), 1), 0.0f);
-        rtl::TRectF R(x, top, x + cw, top + font->Ascent + font->Descent);
-        if ((col >> 24) != 0) C.DrawString(r.Text, R, font, ts, int32_t(k + 1), 1);
+        boxes[k] = rtl::TRectF(x, top, x + cw, top + font->Ascent + font->Descent);
         x += cw;
       }
+      C.DrawPlacedChars(r.Text, boxes, font, ts);
     }
   }
 }

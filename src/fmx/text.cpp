@@ -141,6 +141,8 @@ void TTextLayout::Update() {
     if (FFont.Style & FontStyleBit(fsUnderline))
       pango_attr_list_insert(A, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
     if (FFont.Style & FontStyleBit(fsStrikeOut)) pango_attr_list_insert(A, pango_attr_strikethrough_new(TRUE));
+    if (FPlainGlyphs)
+      pango_attr_list_insert(A, pango_attr_font_features_new("kern 0, liga 0, clig 0, dlig 0, calt 0, rclt 0"));
     pango_layout_set_attributes(FLayout, A);
     pango_attr_list_unref(A);
   }
@@ -254,6 +256,80 @@ void TTextLayout::RenderLayout(TCanvas* Canvas) {
   cairo_move_to(Cr, x, y);
   pango_cairo_show_layout(Cr, FLayout);
   cairo_new_path(Cr);
+}
+
+namespace {
+// Characters that shape to one glyph of their own whatever their neighbours: Latin without
+// combining marks, Greek, Cyrillic, punctuation, currency, letterlike and mathematical signs, the
+// Latin ligature letters (no joining, reordering, marks or format characters).
+bool PlacedAsAlone(char16_t c) {
+  return (c >= 0x20 && c < 0x300 && (c < 0x7F || c >= 0xA0)) || (c >= 0x370 && c < 0x483) ||
+         (c >= 0x48A && c < 0x530) || (c >= 0x2010 && c < 0x2028) || (c >= 0x2030 && c < 0x205F) ||
+         (c >= 0x20A0 && c < 0x20C0) || (c >= 0x2100 && c < 0x2300) || (c >= 0xFB00 && c < 0xFB07);
+}
+}  // namespace
+
+void TTextLayout::SetPlainGlyphs(bool Value) {
+  if (Value == FPlainGlyphs) return;
+  FPlainGlyphs = Value;
+  FFontChanged = true;
+  Changed();
+}
+
+bool TTextLayout::RenderPlacedChars(TCanvas* Canvas, const float* X, size_t Count) {
+  if (!Canvas || Count != FText.size() || Count == 0 || FRightToLeft) return false;
+  if (FFont.Style & (FontStyleBit(fsUnderline) | FontStyleBit(fsStrikeOut))) return false;
+  for (char16_t c : FText)
+    if (!PlacedAsAlone(c)) return false;
+  if (FDirty) Update();
+  if (pango_layout_get_line_count(FLayout) != 1) return false;
+  PangoLayoutLine* Line = pango_layout_get_line_readonly(FLayout, 0);
+  if (!Line || !Line->runs || Line->runs->next) return false;
+  auto* Run = static_cast<PangoGlyphItem*>(Line->runs->data);
+  PangoGlyphString* G = Run->glyphs;
+  if (!G || size_t(G->num_glyphs) != Count || Run->item->offset != 0 || Run->item->analysis.level % 2) return false;
+  for (size_t k = 0; k < Count; ++k) {
+    const PangoGlyphInfo& gi = G->glyphs[k];
+    if (G->log_clusters[k] != FByteOfChar[k] || (gi.glyph & PANGO_GLYPH_UNKNOWN_FLAG) || gi.geometry.x_offset ||
+        gi.geometry.y_offset)
+      return false;
+  }
+  cairo_scaled_font_t* SF = pango_cairo_font_get_scaled_font(PANGO_CAIRO_FONT(Run->item->analysis.font));
+  if (!SF || cairo_scaled_font_status(SF) != CAIRO_STATUS_SUCCESS) return false;
+  // From here on as RenderLayout draws a layout of one character.
+  cairo_t* Cr = Canvas->Context();
+  cairo_new_path(Cr);
+  if (!Canvas->Prepare()) return true;
+  constexpr double kMaxGlyphPixels = 32768;
+  cairo_matrix_t m;
+  cairo_get_matrix(Cr, &m);
+  const double scale = std::max(std::hypot(m.xx, m.yx), std::hypot(m.xy, m.yy));
+  const double size = std::isfinite(FFont.Size) ? std::clamp(double(FFont.Size), 1.0, 10000.0) : 1.0;
+  if (!(scale * size <= kMaxGlyphPixels)) return true;
+  const float y = FTopLeft.Y;
+  if (!std::isfinite(y)) return true;
+  uint32_t C = FColor;
+  float Op = std::isfinite(FOpacity) ? std::clamp(FOpacity, 0.0f, 1.0f) : 0.0f;
+  cairo_set_source_rgba(Cr, ((C >> 16) & 0xFF) / 255.0, ((C >> 8) & 0xFF) / 255.0, (C & 0xFF) / 255.0,
+                        ((C >> 24) & 0xFF) / 255.0 * Op);
+  const int Baseline = pango_layout_get_baseline(FLayout);
+  cairo_save(Cr);
+  cairo_set_scaled_font(Cr, SF);
+  for (size_t k = 0; k < Count; ++k) {
+    // A text of blanks alone draws nothing; each glyph goes on its own, as the layouts of single
+    // characters put theirs, so the anti-aliased edges of neighbours blend the same way.
+    if (FText[k] < 33 || !std::isfinite(X[k]) || G->glyphs[k].glyph == PANGO_GLYPH_EMPTY) continue;
+    // The origin goes through the path's fixed point, as the current point of a layout does.
+    cairo_move_to(Cr, X[k], y);
+    double ox, oy;
+    cairo_get_current_point(Cr, &ox, &oy);
+    cairo_new_path(Cr);
+    cairo_glyph_t g{G->glyphs[k].glyph, ox + 0.0, oy + double(Baseline) / PANGO_SCALE};
+    cairo_show_glyphs(Cr, &g, 1);
+  }
+  cairo_restore(Cr);
+  cairo_new_path(Cr);
+  return true;
 }
 
 float GetScreenScale() { return 1; }

@@ -116,6 +116,15 @@ class TTextLayout {
   // One rectangle per line for the UTF-16 range [Start, Start + Length), relative to TopLeft.
   std::vector<TRectF> RegionForRange(int32_t Start, int32_t Length);
   void RenderLayout(TCanvas* Canvas);
+  // Shapes without kerning, ligatures or contextual forms, so each character of a text keeps the
+  // glyph and advance it has alone.
+  void SetPlainGlyphs(bool Value);
+  // Draws character k of the text as rendering a layout of that character alone at
+  // (X[k], TopLeft().Y) would (blanks and controls draw nothing), for the Count characters of the
+  // text. False, with nothing drawn, unless the text is one line of one font with one glyph for
+  // each character, of scripts without joining or marks, and the layout is left to right without
+  // lines through it.
+  bool RenderPlacedChars(TCanvas* Canvas, const float* X, size_t Count);
 
  private:
   void Changed();
@@ -131,7 +140,7 @@ class TTextLayout {
   TFont FFont;
   TPointF FMaxSize{10000, 100};
   TPointF FTopLeft{0, 0};
-  bool FRightToLeft = false, FWordWrap = false, FLineBreaks = false;
+  bool FRightToLeft = false, FWordWrap = false, FLineBreaks = false, FPlainGlyphs = false;
   TTextTrimming FTrimming = TTextTrimming::None;
   TTextAlign FHAlign = TTextAlign::Leading, FVAlign = TTextAlign::Leading;
   uint32_t FColor = 0xFF000000;

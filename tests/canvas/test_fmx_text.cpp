@@ -275,3 +275,55 @@ TEST_F(FontFixture, TextDrawnAgainLooksTheSame) {
   EXPECT_EQ(draw(false, 10), small);
   F->Font.Size = 20;
 }
+
+TEST_F(FontFixture, PlacedCharactersLookAsEachDrawnAlone) {
+  // Character k at a left edge of its own: one shaping of the whole text must put every glyph
+  // where drawing that character alone does, kerning pairs, ligatures and overlapping neighbours
+  // included; texts it cannot place so go character by character.
+  struct TCase {
+    const char16_t* Text;
+    const char16_t* Family;
+    float Size, Step, Scale;
+    THtFontStyles Style;
+    float Opacity;
+  };
+  const TCase Cases[] = {
+      {u"Trace-based Just-in-Time", u"DejaVu Sans", 13.3f, 7.37f, 1, {}, 1},
+      {u"AVATAR To WAVE", u"Liberation Serif", 17, 9.61f, 0.75f, {}, 1},
+      {u"office affine fjord", u"Liberation Serif", 15, 6.03f, 1, {}, 1},
+      {u"mmmwwwMMM", u"DejaVu Sans", 20, 7.13f, 0.75f, {hfsBold}, 0.5f},  // neighbours overlap
+      {u"underlined", u"DejaVu Sans", 12, 6.5f, 1, {hfsUnderline}, 1},
+      {u"Шрифт שלום", u"DejaVu Sans", 14, 8.25f, 1, {}, 1},
+      {u"e\u0301te\u0300", u"DejaVu Sans", 16, 4.4f, 1, {}, 1},
+      {u"\u201cQuoted\u201d \u2013 \ufb01ne \u03a9\u03bc\u03ad\u03b3\u03b1 \u2264 5\u20ac", u"DejaVu Sans", 13, 6.8f, 1, {}, 1},
+  };
+  for (const TCase& K : Cases) {
+    THtFont* F = Get(K.Family, K.Size, K.Style);
+    const String s = K.Text;
+    std::vector<TRectF> Boxes;
+    for (size_t k = 0; k < s.size(); ++k) {
+      const float x = 3.3f + K.Step * float(k) + (k % 3 ? 0.37f : 0);
+      Boxes.emplace_back(x, 4.6f, x + K.Step, 4.6f + K.Size * 1.25f);
+    }
+    THtTextStyle T;
+    T.Color = 0xFF203040;
+    T.Opacity = K.Opacity;
+    auto draw = [&](bool Whole) {
+      TFMXScene S(260, 40);
+      S.Begin(0, 0, K.Scale);
+      if (Whole)
+        S.C->DrawPlacedChars(s, Boxes, F, T);
+      else
+        S.C->THtCanvas::DrawPlacedChars(s, Boxes, F, T);
+      S.End();
+      std::vector<uint32_t> px;
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 260; ++x) px.push_back(S.Px(x, y));
+      return px;
+    };
+    const auto alone = draw(false);
+    EXPECT_GT(std::count_if(alone.begin(), alone.end(), [](uint32_t p) { return p != 0; }), 40)
+        << rtl::UTF16ToUTF8(s);
+    EXPECT_EQ(draw(true), alone) << rtl::UTF16ToUTF8(s);
+  }
+}
