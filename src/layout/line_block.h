@@ -23,13 +23,9 @@ class THtLineBlock : public THtTextRun {
   THtLineBlock(const THtLineBlock&) = delete;
   THtLineBlock& operator=(const THtLineBlock&) = delete;
 
-  THtLineBlock* NextBlock = nullptr;      // next run of the same flow; not owned
-  THtLineBlock* PreviousBlock = nullptr;  // previous run of the same flow; not owned
-  TElement* E;                            // the owning element; not owned
-  float Left = 0;
-  float Top = 0;
-  float LogicalHeight = 0;
-  float Ascent = 0;
+  // The fields are ordered small to large so that the one-byte fields fill the tail of the
+  // run's base and no padding sits between the others: a long text line has a run for every
+  // word and every blank, so each byte here counts many times over.
   TVAlign VAlign = vaBaseLine;
   // Vertical writing (writing_mode.cpp): the run's line was turned, its logical width runs
   // down the page and its logical height across.
@@ -37,6 +33,10 @@ class THtLineBlock : public THtTextRun {
   // The white-space mode of the text the run was built from (TWhiteSpace), so that line
   // breaking need not find it again for every run; -1 for runs not built from text.
   int8_t TextWhiteSpace = -1;
+  float Left = 0;
+  float Top = 0;
+  float LogicalHeight = 0;
+  float Ascent = 0;
   // The width a collapsible blank was built with (-1: not built as one). A line's start or
   // end takes its room away for that line only; every later breaking of the lines starts
   // from this width again.
@@ -44,6 +44,9 @@ class THtLineBlock : public THtTextRun {
   // ---- Page by page layout ----
   // The page (0-based) the run was printed on while a document is paged; -1 before.
   int32_t PrintedPage = -1;
+  THtLineBlock* NextBlock = nullptr;      // next run of the same flow; not owned
+  THtLineBlock* PreviousBlock = nullptr;  // previous run of the same flow; not owned
+  TElement* E;                            // the owning element; not owned
 
   float Descent() const { return LogicalHeight - Ascent; }
   // The rectangle of the run in the coordinates of its flow.
