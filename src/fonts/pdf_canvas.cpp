@@ -187,7 +187,18 @@ THtFontPDF* THtPDFFontCollection::FallbackFont(THtFontPDF& Base, uint32_t Charac
 THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style, const std::vector<String>&,
                                        float Height) {
   THtFontStyles Plain = FontStylesOfByte(FontStyleByte(Style) & 0xF3);  // without underline, strike-out
-  String Folded = rtl::LowerCase(Family);
+  // Family names are nearly always ASCII, folded here without the general case mapping (this
+  // runs for every text record of every page).
+  String Folded = Family;
+  bool Ascii = true;
+  for (Char& C : Folded) {
+    if (C >= 0x80) {
+      Ascii = false;
+      break;
+    }
+    if (C >= u'A' && C <= u'Z') C = Char(C + 32);
+  }
+  if (!Ascii) Folded = rtl::LowerCase(Family);
   String Key = Folded + u"|" + FloatToShortStr(Height, 2) + u"|" + StyleKey(Plain);
   TObject* Obj = nullptr;
   if (TryGetValue(Key, Obj)) {

@@ -135,6 +135,15 @@ TEST_F(PDFCanvas, AnotherColourInsideATextObjectIsWrittenBeforeItsTd) {
   EXPECT_NE(P.Out().find("[<0024>] TJ 1 0 0 rg 10 0 Td [<0024>] TJ "), std::string::npos) << P.Out();
 }
 
+// Letter case is folded beyond ASCII too: one family, whatever the case of its letters.
+TEST_F(PDFCanvas, FamilyCaseFoldsBeyondASCII) {
+  TPage P;
+  THtFont* A = P.Fonts.GetFont(u"\u00C4rial Sans", {}, {}, 16);
+  EXPECT_EQ(P.Fonts.GetFont(u"\u00E4RIAL sans", {}, {}, 16), A);
+  EXPECT_NE(P.Fonts.GetFont(u"Arial Sans", {}, {}, 16), A);
+  EXPECT_EQ(P.Fonts.FontFileCount(), 2);
+}
+
 TEST_F(PDFCanvas, FontsAreKeyedByFamilyHeightAndStyleWithoutDecoration) {
   TPage P;
   THtFontStyles Bold{hfsBold}, BoldU{hfsBold, hfsUnderline};

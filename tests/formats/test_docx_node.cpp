@@ -6,6 +6,7 @@
 
 #include "docx_fixture.h"
 #include "formats/word/docx_node.h"
+#include "formats/word/docx_paragraph.h"
 #include "formats/word/docx_runs.h"
 #include "markup/node_list.h"
 #include "office/office_exceptions.h"
@@ -148,4 +149,34 @@ TEST(DOCXNodeTree, MaxItemsBoundsTheBodyParse) {
   EXPECT_EQ(d->Body()->Count(), 4);
   EXPECT_EQ(d->AsHTML(), u"<div class=\"docbody part\">\n<div class=\"docpara \">0</div><div class=\"docpara \">1</div>"
                           u"<div class=\"docpara \">2</div><div class=\"docpara \">3</div></div>");
+}
+
+// The style name of a paragraph and a run: the first non-empty value of a style child of the
+// properties, as the path "w:pPr/w:pStyle/@w:val" reads it.
+TEST(DOCXNodeTree, StyleNameIsTheFirstNonEmptyStyleOfTheProperties) {
+  struct Case {
+    const char16_t* XML;
+    const char16_t* Want;
+  };
+  const Case cases[] = {
+      {u"<w:p><w:pPr><w:pStyle w:val=\"A\"/></w:pPr></w:p>", u"A"},
+      {u"<w:p><w:r/></w:p>", u""},
+      {u"<w:p><w:pPr><w:pStyle/><w:pStyle w:val=\"\"/><w:pStyle w:val=\"B\"/></w:pPr></w:p>", u"B"},
+      {u"<w:p><w:pPr><w:jc/></w:pPr><w:pPr><w:pStyle w:val=\"C\"/></w:pPr></w:p>", u"C"},
+      {u"<w:p><w:pPr><w:x><w:pStyle w:val=\"D\"/></w:x></w:pPr></w:p>", u""},
+      {u"<w:p><w:pPr><w:PSTYLE w:val=\"E\"/><w:pStyle w:VAL=\"F\"/></w:pPr></w:p>", u""},
+      {u"<w:p><w:pStyle w:val=\"G\"/></w:p>", u""},
+  };
+  for (const Case& c : cases) {
+    auto t = Tree(String(u"<w:body>") + c.XML + u"</w:body>");
+    auto* p = dynamic_cast<TDOCXPNode*>(t->FindNode(u"w:p"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->StyleName(), String(c.Want)) << rtl::UTF16ToUTF8(c.XML);
+    EXPECT_EQ(p->StyleName(), p->XPathValue(u"w:pPr/w:pStyle/@w:val")) << rtl::UTF16ToUTF8(c.XML);
+  }
+  auto t = Tree(u"<w:body><w:p><w:r><w:rPr><w:rStyle/><w:rStyle w:val=\"R\"/></w:rPr></w:r></w:p></w:body>");
+  auto* r = dynamic_cast<TDOCXRNode*>(t->FindNode(u"w:r"));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->StyleName(), u"R");
+  EXPECT_EQ(ChildChildAttr(nullptr, u"w:rPr", u"w:rStyle", u"w:val"), u"");
 }

@@ -55,6 +55,7 @@ int RunRender(const qvtool::Args& args) {
     std::ofstream f(pdf, std::ios::binary);
     f.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size()));
     if (!f) throw qvtool::UsageError("cannot write " + pdf);
+    qvtool::LeaveToExit(std::move(doc));
     return 0;
   }
   qv::TRenderOptions opt;
@@ -74,6 +75,7 @@ int RunRender(const qvtool::Args& args) {
   if (view.HeightCapped)
     std::fprintf(stderr, "qvtool render: the document is taller than %d px; the picture shows its top (--height H chooses)\n",
                  MaxRenderSide);
+  qvtool::LeaveToExit(std::move(doc));
   return 0;
 }
 

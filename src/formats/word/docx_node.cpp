@@ -99,6 +99,21 @@ void RegisterDOCXNodeClasses() {
   TagMap() = std::move(map);
 }
 
+String ChildChildAttr(const THtNode* Node, StringView Outer, StringView Inner, const String& Attr) {
+  if (!Node) return String();
+  for (int32_t i = 0, n = Node->Count(); i < n; ++i) {
+    const THtNode* o = Node->GetNode(i);
+    if (o->Tag() != Outer) continue;
+    for (int32_t j = 0, m = o->Count(); j < m; ++j) {
+      const THtNode* c = o->GetNode(j);
+      if (c->Tag() != Inner) continue;
+      String v = c->GetAttribute(Attr);
+      if (!v.empty()) return v;
+    }
+  }
+  return String();
+}
+
 // ---- TDOCXNode ----
 
 THtNodeClass TDOCXNode::GetElementClass(const String& ATag, THtNode* ARoot) {

@@ -80,6 +80,10 @@ THtXMLNode* StyleNode(TDOCXNode* Node);
 // Node's RunStyle from its style's "w:rPr", then its own "w:rPr", so the run's own win.
 void ParseRunStyle(TDOCXNode* Node);
 
+// The first non-empty attribute Attr of an Inner child of an Outer child of Node, in document
+// order (what the path "Outer/Inner/@Attr" gives), without building a path evaluator.
+String ChildChildAttr(const THtNode* Node, StringView Outer, StringView Inner, const String& Attr);
+
 // The DOCX node of a child, null for a child of another class.
 inline TDOCXNode* AsDOCXNode(THtNode* Node) { return dynamic_cast<TDOCXNode*>(Node); }
 

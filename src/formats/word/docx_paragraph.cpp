@@ -42,7 +42,7 @@ THtXMLNode* Child(THtXMLNode* N, const String& Path) { return N ? N->NodebyName(
 
 }  // namespace
 
-String TDOCXPNode::StyleName() { return XPathValue(u"w:pPr/w:pStyle/@w:val"); }
+String TDOCXPNode::StyleName() { return ChildChildAttr(this, u"w:pPr", u"w:pStyle", u"w:val"); }
 
 void TDOCXPNode::Parsed() {
   FPrev = nullptr;
@@ -353,9 +353,9 @@ void TDOCXPNode::AsHTML(TFastString& Output) {
   // 5. Contextual spacing between paragraphs of one style.
   if (ContextualSpacing()) {
     const String name = StyleName();
-    if (prev && prev->XPathValue(u"w:pPr/w:pStyle/@w:val") == name)
+    if (prev && ChildChildAttr(prev, u"w:pPr", u"w:pStyle", u"w:val") == name)
       ParaStyle.SetValue(u"margin-top", u"0");
-    if (next && next->XPathValue(u"w:pPr/w:pStyle/@w:val") == name)
+    if (next && ChildChildAttr(next, u"w:pPr", u"w:pStyle", u"w:val") == name)
       ParaStyle.SetValue(u"margin-bottom", u"0");
   }
   // 6. Light text on dark shading.

@@ -37,7 +37,7 @@ bool IsPageOrFormField(StringView Instruction) {
 
 // ---- TDOCXRNode ----
 
-String TDOCXRNode::StyleName() { return XPathValue(u"w:rPr/w:rStyle/@w:val"); }
+String TDOCXRNode::StyleName() { return ChildChildAttr(this, u"w:rPr", u"w:rStyle", u"w:val"); }
 
 bool TDOCXRNode::WebHidden() {
   THtXMLNode* props = NodebyName(u"w:rPr");
