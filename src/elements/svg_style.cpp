@@ -61,6 +61,14 @@ bool ReadColor(TSVGElementStyle& S, const TCSSValue& V, uint32_t& Res) {
   String text;
   if (T.CType == ctFunction && (rtl::SameText(T.Name.view(), u"hsl") || rtl::SameText(T.Name.view(), u"hsla"))) {
     return ReadHSLColor(V, Res);
+  } else if (T.CType == ctFunction && (rtl::SameText(T.Name.view(), u"rgb") || rtl::SameText(T.Name.view(), u"rgba"))) {
+    // rgb() and rgba() as the style sheets read them: numbers or percentages, an optional alpha.
+    TCSSTokenSequence seq;
+    seq.InitStore(V.Tokens);
+    uint32_t c = clInvalidColor;
+    if (!seq.ReadColor(c) || c == clInvalidColor) return false;
+    Res = c;
+    return true;
   } else if (T.CType == ctHash) {
     text = u"#" + T.Name.str();
   } else if (T.CType == ctIdent && rtl::SameText(T.Name.view(), u"currentcolor")) {
