@@ -1,9 +1,12 @@
 #include "css/css_token_sequence.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "css/css_length.h"
 #include "markup/colour_values.h"
+#include "rtl/length_limits.h"
 
 namespace qv {
 
@@ -172,6 +175,38 @@ bool TCSSTokenSequence::ReadColor(uint32_t& Color) {
     }
     if (n == 3) c |= 0xFF000000;
     Color = c;
+    return true;
+  }
+  const auto name = tok.Name.view();
+  if (name.size() >= 3 && (name[0] | 0x20) == u'h' && (name[1] | 0x20) == u's' && (name[2] | 0x20) == u'l') {
+    // A hue in degrees (a number or deg), saturation and lightness in percent, an optional
+    // alpha (a number or a percentage), separated by commas, spaces or "/"; fewer than three
+    // or more than four values are no colour.
+    float v[4] = {0, 0, 0, 1};
+    bool percent[4] = {false, false, false, false};
+    size_t n = 0;
+    bool extra = false;
+    while (Next(1) && T->CType != ctClosePar) {
+      const TCSSToken& t = *T;
+      if (t.CType != ctNumber && t.CType != ctPercentage && t.CType != ctDimension) continue;
+      if (n == 4) {
+        extra = true;
+        continue;
+      }
+      v[n] = rtl::FiniteOr(t.AsFloat(), 0.0f);
+      percent[n++] = t.CType == ctPercentage;
+    }
+    if (n < 3 || extra) return false;
+    const double h = std::fmod(std::fmod(double(v[0]), 360.0) + 360.0, 360.0);
+    const double sat = std::clamp(double(v[1]) / 100, 0.0, 1.0), light = std::clamp(double(v[2]) / 100, 0.0, 1.0);
+    const double alpha = std::clamp(percent[3] ? double(v[3]) / 100 : double(v[3]), 0.0, 1.0);
+    const double a = sat * std::min(light, 1 - light);
+    auto channel = [&](double k0) {
+      const double k = std::fmod(k0 + h / 30, 12.0);
+      const double c = light - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
+      return uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
+    };
+    Color = uint32_t(std::lround(alpha * 255)) << 24 | channel(0) << 16 | channel(8) << 8 | channel(4);
     return true;
   }
   if (tok.Name.starts_with(u"var")) return true;

@@ -43,6 +43,7 @@ struct TCSSTokenSequence {
   //  - hash: True when the token carries a colour (the compile step stores it);
   //  - number: a colour written without its "#" is stored, but the answer is False;
   //  - rgb()/rgba(): True; the components are read up to the ")", leaving the cursor there;
+  //  - hsl()/hsla(): True with the colour, False for fewer than three or more than four values;
   //  - var(): True, Color unchanged (var() is resolved by the computed style);
   //  - anything else: False.
   bool ReadColor(uint32_t& Color);

@@ -25,42 +25,20 @@ bool SameNumber(float a, float b) {
   return std::fabs(a - b) <= tol;
 }
 
-// hsl() and hsla(): a hue in degrees (a number or deg), saturation and lightness in percent,
-// an optional alpha (a number or a percentage), separated by commas, spaces or "/"; false
-// for fewer than three values.
-bool ReadHSLColor(const TCSSValue& V, uint32_t& Res) {
-  float v[4] = {0, 0, 0, 1};
-  bool percent[4] = {false, false, false, false};
-  size_t n = 0;
-  for (size_t i = 1; i < V.Tokens.size() && V.Tokens[i].CType != ctClosePar; ++i) {
-    const TCSSToken& t = V.Tokens[i];
-    if (t.CType != ctNumber && t.CType != ctPercentage && t.CType != ctDimension) continue;
-    if (n == 4) return false;
-    v[n] = rtl::FiniteOr(t.AsFloat(), 0.0f);
-    percent[n++] = t.CType == ctPercentage;
-  }
-  if (n < 3) return false;
-  const double h = std::fmod(std::fmod(double(v[0]), 360.0) + 360.0, 360.0);
-  const double sat = std::clamp(double(v[1]) / 100, 0.0, 1.0), light = std::clamp(double(v[2]) / 100, 0.0, 1.0);
-  const double alpha = std::clamp(percent[3] ? double(v[3]) / 100 : double(v[3]), 0.0, 1.0);
-  const double a = sat * std::min(light, 1 - light);
-  auto channel = [&](double k0) {
-    const double k = std::fmod(k0 + h / 30, 12.0);
-    const double c = light - a * std::max(-1.0, std::min({k - 3, 9 - k, 1.0}));
-    return uint32_t(std::lround(std::clamp(c, 0.0, 1.0) * 255));
-  };
-  Res = uint32_t(std::lround(alpha * 255)) << 24 | channel(0) << 16 | channel(8) << 8 | channel(4);
-  return true;
-}
-
 // The colour of a paint value: names, "none", "transparent", hexadecimal, rgb(), rgba(), hsl()
 // and hsla(); "currentColor" is the element's text colour. False for text that is no colour.
 bool ReadColor(TSVGElementStyle& S, const TCSSValue& V, uint32_t& Res) {
   if (V.Tokens.size() == 0) return false;
   const TCSSToken& T = V.Tokens[0];
   String text;
-  if (T.CType == ctFunction && (rtl::SameText(T.Name.view(), u"hsl") || rtl::SameText(T.Name.view(), u"hsla"))) {
-    return ReadHSLColor(V, Res);
+  if (T.CType == ctFunction) {
+    // rgb(), rgba(), hsl() and hsla() as the style sheets read them.
+    TCSSTokenSequence seq;
+    seq.InitStore(V.Tokens);
+    uint32_t c = clInvalidColor;
+    if (!seq.ReadColor(c) || c == clInvalidColor) return false;
+    Res = c;
+    return true;
   } else if (T.CType == ctHash) {
     text = u"#" + T.Name.str();
   } else if (T.CType == ctIdent && rtl::SameText(T.Name.view(), u"currentcolor")) {

@@ -380,6 +380,11 @@ TEST(CSSTokenSequence, ReadColor) {
       {u"rgb(1e30, 0, -1e30)", true, 0xFFFF0000},  // out-of-range components saturate
       {u"000000", false, 0xFF000000},
       {u"var(--x)", true, 0xDEADBEEF},
+      {u"hsl(120, 100%, 25%)", true, 0xFF008000},
+      {u"hsla(240 100% 50% / 50%)", true, 0x800000FF},
+      {u"hsl(-120deg, 100%, 50%)", true, 0xFF0000FF},
+      {u"hsl(0, 50%)", false, 0xDEADBEEF},
+      {u"hsl(0, 50%, 50%, 1, 1)", false, 0xDEADBEEF},
       {u"'red'", false, 0xDEADBEEF},
       {u"12px", false, 0xDEADBEEF},
   };

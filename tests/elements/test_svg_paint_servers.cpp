@@ -83,6 +83,26 @@ TEST(SVGPaintServers, StopPositions) {
   }
 }
 
+TEST(SVGPaintServers, StopColourForms) {
+  const struct {
+    const char* Value;
+    uint32_t Want;
+  } cases[] = {{"hsl(120, 100%, 25%)", 0xFF008000u}, {"hsla(240, 100%, 50%, 0.5)", 0x800000FFu},
+               {"rgb(0, 128, 255)", 0xFF0080FFu},    {"rgba(255, 0, 0, 0.5)", 0x80FF0000u},
+               {"rgb(100%, 0%, 0%)", 0xFFFF0000u},   {"teal", 0xFF008080u}};
+  for (const auto& c : cases) {
+    const std::string v = c.Value;
+    for (const std::string& stop : {"stop-color='" + v + "'", "style='stop-color:" + v + "'"}) {
+      TBrushOf b("<linearGradient id='g'><stop offset='0' " + stop +
+                 "/><stop offset='1' stop-color='#000000'/></linearGradient>");
+      ASSERT_NE(b.B, nullptr) << stop;
+      ASSERT_EQ(b.B->GradientColors.size(), 2u) << stop;
+      EXPECT_NEAR(double(b.B->GradientColors[0] >> 24), double(c.Want >> 24), 1) << stop;
+      EXPECT_EQ(b.B->GradientColors[0] & 0xFFFFFF, c.Want & 0xFFFFFF) << stop;
+    }
+  }
+}
+
 TEST(SVGPaintServers, HrefTakesStopsKeepsOwnGeometry) {
   TBrushOf b("<linearGradient id='base'><stop offset='0' stop-color='#ff0000'/><stop offset='1' "
              "stop-color='#0000ff'/></linearGradient><linearGradient id='g' xlink:href='#base' x1='0' y1='0' "

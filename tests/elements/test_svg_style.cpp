@@ -67,6 +67,32 @@ TEST(SVGStyle, HslPaintsAreRead) {
   EXPECT_EQ(Matching(L, "FillPath FF000000").size(), 1u) << Joined(L);
 }
 
+// The colour forms a paint may take, each read the same way in fill and stroke, as an attribute
+// and as a style declaration.
+TEST(SVGStyle, ColourFormsReadAlikeInEveryPaint) {
+  struct TCase {
+    const char* Value;
+    uint32_t Want;
+  } cases[] = {{"hsl(120, 100%, 25%)", 0xFF008000u},        {"hsla(240, 100%, 50%, 0.5)", 0x800000FFu},
+               {"hsl(0 100% 50% / 25%)", 0x40FF0000u},      {"rgb(0, 128, 255)", 0xFF0080FFu},
+               {"rgba(255, 0, 0, 0.5)", 0x80FF0000u},       {"rgb(100%, 0%, 0%)", 0xFFFF0000u},
+               {"#0f0", 0xFF00FF00u},                       {"teal", 0xFF008080u},
+               {"currentColor", 0xFF123456u}};
+  for (const TCase& c : cases) {
+    const std::string v = c.Value;
+    const std::string forms[] = {"fill='" + v + "'", "style='fill:" + v + "'",
+                                 "fill='none' stroke='" + v + "'", "style='fill:none; stroke:" + v + "'"};
+    for (size_t i = 0; i < 4; ++i) {
+      TSVGDoc d("<svg width='100' height='100' style='color:#123456'><rect width='10' height='10' " + forms[i] +
+                "/></svg>");
+      auto L = d.Paint();
+      char want[32];
+      std::snprintf(want, sizeof want, "%s %08X", i < 2 ? "FillPath" : "DrawPath", unsigned(c.Want));
+      EXPECT_EQ(Matching(L, want).size(), 1u) << forms[i] << "\n" << Joined(L);
+    }
+  }
+}
+
 TEST(SVGStyle, NoneAndTransparentPaintNothing) {
   TSVGDoc d("<svg width='100' height='100'><rect width='10' height='10' fill='none' stroke='none'/>"
             "<rect width='10' height='10' fill='transparent'/></svg>");
