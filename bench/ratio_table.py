@@ -86,6 +86,14 @@ COUNTERS = {
     "bench_pdf_text": [(r"BM_Pdf.*", ["ours/pdftotext"])],
 }
 
+# program: [(case, reach)], the ratio a case is to stay at or below where its line states none
+# (the case a regular expression over the whole case text).
+REACHES = {
+    "bench_decode": [(r"decode time \(ours/PIL\)", 1.2)],
+    "memory_per_element": [(r"paragraphs memory \(ours/chromium\)", 1.0)],
+    "svg_vs_rsvg": [(r".* time \(ours/rsvg\)", 1.0)],
+}
+
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 PRINTED = re.compile(r"^median ours/(\S+) ([^:]*): ([0-9.]+)")
 MISSING = "not installed"
@@ -198,11 +206,21 @@ def met(ratio, reach):
     return "met" if ratio <= reach else "not met"
 
 
+def with_reach(row):
+    program, case, ratio, ours, peer, reach = row
+    if reach is None:
+        for case_re, value in REACHES.get(program, []):
+            if re.fullmatch(case_re, case):
+                reach = value
+                break
+    return program, case, ratio, ours, peer, reach
+
+
 def print_rows(rows):
     head = "%-20s %-70s %11s %13s %9s %7s %s"
     print(head % ("benchmark", "case", "ours", "peer", "ratio", "reach", "met"))
     print("(ratio = ours/peer: below 1 is faster than the peer, above 1 slower; a reach is met at or below it)")
-    for program, case, ratio, ours, peer, reach in rows:
+    for program, case, ratio, ours, peer, reach in map(with_reach, rows):
         print(head % (program, case[:70], seconds_text(ours), seconds_text(peer),
                       "-" if ratio is None else "%.3g" % ratio, "-" if reach is None else "%.3g" % reach,
                       met(ratio, reach)))

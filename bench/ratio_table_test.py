@@ -34,6 +34,21 @@ class PrintedRatios(unittest.TestCase):
                 self.assertEqual(rows, [("prog",) + want])
                 self.assertEqual(ratio_table.met(rows[0][2], rows[0][5]), met)
 
+    def test_reach_of_a_printed_median(self):
+        cases = [("median ours/PIL decode time: 1.10\n", 1.2, "met"),
+                 ("median ours/PIL decode time: 1.30\n", 1.2, "not met"),
+                 ("median ours/PIL decode memory: 1.30\n", None, "-")]
+        for line, reach, met in cases:
+            with self.subTest(line=line):
+                with tempfile.NamedTemporaryFile("w", suffix=".txt", delete=False) as f:
+                    f.write(line)
+                try:
+                    row = ratio_table.with_reach(ratio_table.printed_ratios("bench_decode", f.name)[0])
+                finally:
+                    os.unlink(f.name)
+                self.assertEqual(row[5], reach)
+                self.assertEqual(ratio_table.met(row[2], row[5]), met)
+
     def test_malformed_lines_are_left_out(self):
         self.assertEqual(self.read("RATIO\tshort\t1\n RATIO\tx\t1\t1\t1\t-\nRATIO\te\t1\t1\tfast\t-\n"), [])
 
