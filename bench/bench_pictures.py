@@ -9,7 +9,8 @@ through `qvtool metafile FILE --svg OUT` (the picture played by PICTtoHTML, its 
 beside `picttoppm FILE` when netpbm has it, else ImageMagick's `convert PICT:FILE OUT.png`. Each file
 runs once on each side per round, the sides alternating, process start included on both; the
 medians of N rounds (5) count. A file the peer cannot read is listed and left out of the totals.
-Prints each file's times and ratio and, per set, "median ours/PEER SET total: RATIO" of the totals.
+Prints each file's times and ratio (and its line "RATIO<TAB>CASE<TAB>OURS<TAB>PEER<TAB>RATIO<TAB>-"
+that bench/ratio_table.py reads; a row with the peer "not installed" when ImageMagick is missing) and, per set, "median ours/PEER SET total: RATIO" of the totals.
 """
 
 import argparse
@@ -52,6 +53,7 @@ def time_set(label, files, ours_cmd, peer_cmd, rounds):
         total_q += mq
         total_p += mp
         print("%s %-40s ours %.4f s, %s %.4f s, ratio %.3f" % (label, name, mq, peer_name, mp, mq / mp))
+        print("RATIO\t%s %s (ours/%s)\t%.6f\t%.6f\t%.4f\t-" % (label, name, peer_name, mq, mp, mq / mp))
     if total_p > 0:
         print("%s total: ours %.3f s, %s %.3f s" % (label, total_q, peer_name, total_p))
         print("median ours/%s %s total: %.3f" % (peer_name, label, total_q / total_p))
@@ -66,7 +68,9 @@ def main():
     if not args.corpus or not os.path.isdir(args.corpus):
         sys.exit("no corpus (set QV_CORPUS or --corpus)")
     if not shutil.which("convert"):
-        sys.exit("ImageMagick's convert is missing")
+        print("ImageMagick's convert is missing")
+        print("RATIO\tTIFF and PICT (imagemagick)\t-\tnot installed\t-\t-")
+        return
     with tempfile.TemporaryDirectory() as tmp:
         tiffs = sorted(os.path.join(args.corpus, "tiff", n) for n in os.listdir(os.path.join(args.corpus, "tiff")))
         time_set("TIFF", tiffs, lambda f: [args.qvtool, "convert", f, "-o", os.path.join(tmp, "ours.html")],

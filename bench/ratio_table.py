@@ -13,7 +13,14 @@ with it), and NAME.txt, the printed output of every benchmark.
 A program's results are paired case by case through PAIRS below (our benchmark and the peer's
 of the same case; the ratio is of their real times); ratios a benchmark computes itself are read
 from its counters through COUNTERS; a printed line "median ours/PEER LABEL: VALUE" (the process
-and custom benchmarks end with those) is taken as it stands. Prints one row per ratio, the
+and custom benchmarks end with those) is taken as it stands, and so is a printed line in the common form every benchmark may print,
+
+    RATIO<TAB>CASE<TAB>OURS<TAB>PEER<TAB>RATIO<TAB>REACH
+
+(OURS and PEER in seconds, or "-" where only the ratio is known; REACH the ratio the case is to
+stay below, or "-"; a PEER of "not installed" marks a case whose peer is missing). Prints one
+row per ratio: benchmark, case, ours, peer, ratio (ours/peer: below 1 is faster than the peer),
+reach and whether it is met, the
 median of each program's time ratios and the median of all of them. With PROGRAM, prints that
 program's rows and median only (scripts/bench.sh does so after each benchmark).
 """
@@ -79,8 +86,24 @@ COUNTERS = {
     "bench_pdf_text": [(r"BM_Pdf.*", ["ours/pdftotext"])],
 }
 
+# program: [(case, reach)], the ratio a case is to stay at or below where its line states none
+# (the case a regular expression over the whole case text).
+REACHES = {
+    "bench_decode": [(r"decode time \(ours/PIL\)", 1.2)],
+    "memory_per_element": [(r"paragraphs memory \(ours/chromium\)", 1.0)],
+    "svg_vs_rsvg": [(r".* time \(ours/rsvg\)", 1.0)],
+}
+
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 PRINTED = re.compile(r"^median ours/(\S+) ([^:]*): ([0-9.]+)")
+MISSING = "not installed"
+
+
+def number(text):
+    try:
+        return float(text)
+    except ValueError:
+        return None
 
 
 def seconds(b):
@@ -127,14 +150,14 @@ def json_ratios(program, runs):
             peers = {list(ours)[0]: list(peers.values())[0]}
         for key, (name, t) in ours.items():
             if key in peers and peers[key][1] > 0:
-                rows.append((program, "%s / %s" % (name, peers[key][0]), t / peers[key][1]))
+                rows.append((program, "%s / %s" % (name, peers[key][0]), t / peers[key][1], t, peers[key][1], None))
     for bench_re, counters in COUNTERS.get(program, []):
         for b in runs:
             if re.fullmatch(bench_re, b["name"]):
                 for c in counters:
                     if b.get(c, 0) > 0:
                         label = " (%s)" % b["label"] if b.get("label") else ""
-                        rows.append((program, "%s%s %s" % (b["name"], label, c), float(b[c])))
+                        rows.append((program, "%s%s %s" % (b["name"], label, c), float(b[c]), None, None, None))
     return rows
 
 
@@ -142,18 +165,65 @@ def printed_ratios(program, path):
     rows = []
     with open(path, errors="replace") as f:
         for line in f:
+            if line.startswith("RATIO\t"):
+                fields = line.rstrip("\n").split("\t")
+                if len(fields) < 6:
+                    continue
+                case, ours, peer, ratio, reach = fields[1:6]
+                if peer == MISSING:
+                    rows.append((program, case, None, number(ours), MISSING, number(reach)))
+                elif number(ratio) is not None:
+                    rows.append((program, case, number(ratio), number(ours), number(peer), number(reach)))
+                continue
             m = PRINTED.match(line.strip())
             if m:
-                rows.append((program, "%s (ours/%s)" % (m.group(2), m.group(1)), float(m.group(3))))
+                rows.append((program, "%s (ours/%s)" % (m.group(2), m.group(1)), float(m.group(3)),
+                             None, None, None))
     return rows
 
 
 def median_of_times(rows):
-    time_rows = sorted(r for _, c, r in rows if "memory" not in c)
+    time_rows = sorted(r[2] for r in rows if r[2] is not None and "memory" not in r[1])
     if not time_rows:
         return 0, None
     n = len(time_rows)
     return n, time_rows[n // 2] if n % 2 else (time_rows[n // 2 - 1] + time_rows[n // 2]) / 2
+
+
+def seconds_text(value):
+    if value is None:
+        return "-"
+    if isinstance(value, str):
+        return value
+    return "%.4g s" % value
+
+
+def met(ratio, reach):
+    if reach is None:
+        return "-"
+    if ratio is None:
+        return "not measured"
+    return "met" if ratio <= reach else "not met"
+
+
+def with_reach(row):
+    program, case, ratio, ours, peer, reach = row
+    if reach is None:
+        for case_re, value in REACHES.get(program, []):
+            if re.fullmatch(case_re, case):
+                reach = value
+                break
+    return program, case, ratio, ours, peer, reach
+
+
+def print_rows(rows):
+    head = "%-20s %-70s %11s %13s %9s %7s %s"
+    print(head % ("benchmark", "case", "ours", "peer", "ratio", "reach", "met"))
+    print("(ratio = ours/peer: below 1 is faster than the peer, above 1 slower; a reach is met at or below it)")
+    for program, case, ratio, ours, peer, reach in map(with_reach, rows):
+        print(head % (program, case[:70], seconds_text(ours), seconds_text(peer),
+                      "-" if ratio is None else "%.3g" % ratio, "-" if reach is None else "%.3g" % reach,
+                      met(ratio, reach)))
 
 
 def main(argv):
@@ -188,21 +258,19 @@ def main(argv):
         rows += program_rows
     if only and not rows:
         return 0
-    print("%-20s %-100s %9s" % ("benchmark", "case", "ours/peer"))
-    for program, case, ratio in rows:
-        print("%-20s %-100s %9.3g" % (program, case[:100], ratio))
+    print_rows(rows)
     if only:
         n, med = median_of_times(rows)
         if n:
-            print("%-20s %-100s %9.3g" % (only, "median of %d time ratios" % n, med))
+            print("%-20s %-70s %11s %13s %9.3g" % (only, "median of %d time ratios" % n, "", "", med))
         return 0
-    for program in sorted({p for p, _, _ in rows}):
+    for program in sorted({p for p, *_ in rows}):
         n, med = median_of_times([r for r in rows if r[0] == program])
         if n:
-            print("%-20s %-100s %9.3g" % (program, "median of %d time ratios" % n, med))
+            print("%-20s %-70s %11s %13s %9.3g" % (program, "median of %d time ratios" % n, "", "", med))
     n, med = median_of_times(rows)
     if n:
-        print("%-20s %-100s %9.3g" % ("all", "median of %d time ratios" % n, med))
+        print("%-20s %-70s %11s %13s %9.3g" % ("all", "median of %d time ratios" % n, "", "", med))
     return 0
 
 

@@ -1,5 +1,13 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release and runs them (all, or those whose name matches $1).
+# scripts/bench.sh [--quick] [NAME]: from a fresh clone, with no set-up, configures and builds the
+# benchmarks in release (build/bench; $QV_BENCH_JOBS parallel jobs, all cores by default), runs
+# them (all, or those whose name matches NAME) and ends with one table of every ratio: benchmark,
+# case, ours, peer, ratio (ours/peer, below 1 faster than the peer), reach, met or not met.
+# --quick runs one round of each (Google Benchmark's shortest time a case, one repetition, one
+# round of the process comparisons, a few pages) to see the whole run through; its figures are
+# not the ones to quote.
+# A peer package that cannot be installed is no failure of the run: the table gives it a row of
+# its own, "not installed", and the benchmarks that need it say so and skip it.
 # The peer libraries they compare against are installed here, for the benchmarks only, and so is
 # bootstrap.css (the npm package of bench/peers) that the CSS and cascade benchmarks read, with
 # the CSS parsers bench_css is compared with. After each benchmark its ours/peer ratios and their
@@ -9,6 +17,15 @@
 # up for a worktree in a folder of its own).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+quick=0
+if [ "${1:-}" = --quick ]; then quick=1; shift; fi
+gbench_flags=()
+py_rounds=()
+if [ "$quick" = 1 ]; then
+  export QV_BENCH_ROUNDS=1 QV_BENCH_REPETITIONS=1
+  gbench_flags=(--benchmark_min_time=0.01 --benchmark_repetitions=1)
+  py_rounds=(--rounds 1)
+fi
 if [ -z "${QV_CORPUS:-}" ]; then
   for c in "$top/../shared/corpus" "$top/../../shared/corpus"; do
     if [ -d "$c" ]; then QV_CORPUS=$(cd "$c" && pwd); break; fi
@@ -29,24 +46,38 @@ for p in $peers $metafile_peers $word_peers $xml_peers; do
 done
 SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 if [ -n "$missing" ]; then
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing
+  { $SUDO apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends $missing; } ||
+    echo "== not every peer package could be installed at once; trying them one by one"
+  still=""
+  for p in $missing; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" ||
+      DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "$p" >/dev/null 2>&1 ||
+      still="$still $p"
+  done
+  missing=$still
   # A bench build configured before the peers were there looks for them again.
   rm -f "$top/build/bench/CMakeCache.txt" "$top/build/bench/build.ninja"
 fi
 if [ ! -f "$top/bench/peers/node_modules/bootstrap/dist/css/bootstrap.css" ]; then
-  command -v npm >/dev/null || { $SUDO apt-get update -qq; DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm; }
+  command -v npm >/dev/null || { $SUDO apt-get update -qq; DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends nodejs npm; } ||
+    echo "== npm not installed"
   echo "== npm ci (bench/peers: bootstrap.css and the CSS peers)"
   (cd "$top/bench/peers" && npm ci --no-audit --no-fund --loglevel=error) ||
     echo "== npm ci failed: the benchmarks that read bootstrap.css say so and skip it"
 fi
-"$top/scripts/build.sh" bench
+if [ ! -f "$top/build/bench/build.ninja" ]; then
+  cmake -S "$top" -B "$top/build/bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQV_BENCH=ON -DQV_TESTS=OFF
+fi
+cmake --build "$top/build/bench" -j "${QV_BENCH_JOBS:-$(nproc)}"
 filter=${1:-}
 # What each benchmark printed (NAME.txt) and its results (NAME.json) go here; the table of all
 # ratios at the end is made from them.
 results="$top/build/bench/results"
 rm -rf "$results"
 mkdir -p "$results"
+# One row for each peer package that is not there.
+for p in $missing; do printf 'RATIO\t%s\t-\tnot installed\t-\t-\n' "$p"; done > "$results/peer_packages.txt"
 bench="$top/build/bench/bench"
 wanted() { [ -z "$filter" ] || [[ "$1" == *"$filter"* ]]; }
 # Headless Chromium's layout of the pages bench_layout, bench_flex and bench_math lay out (the
@@ -71,7 +102,7 @@ for b in "$bench"/bench_*; do
   name=$(basename "$b")
   wanted "$name" || continue
   echo "== $name"
-  "$b" --benchmark_counters_tabular=true --benchmark_out="$results/$name.json" --benchmark_out_format=json |
+  "$b" "${gbench_flags[@]}" --benchmark_counters_tabular=true --benchmark_out="$results/$name.json" --benchmark_out_format=json |
     tee "$results/$name.txt" || echo "== $name failed"
   # csstree and lightningcss read the same style sheets as bench_css, in one node process.
   if [ "$name" = bench_css ] && [ -d "$top/bench/peers/node_modules/css-tree" ]; then
@@ -110,28 +141,28 @@ done
 qvtool="$top/build/bench/tools/qvtool/qvtool"
 if [ -z "$filter" ] || [[ "svg_vs_rsvg" == *"$filter"* ]]; then
   echo "== svg_vs_rsvg"
-  python3 "$top/bench/svg_vs_rsvg.py" "$qvtool" | tee "$results/svg_vs_rsvg.txt"
+  python3 "$top/bench/svg_vs_rsvg.py" "$qvtool" | tee "$results/svg_vs_rsvg.txt" || echo "== svg_vs_rsvg failed"
 fi
 if [ -z "$filter" ] || [[ "bench_pictures" == *"$filter"* ]]; then
   echo "== bench_pictures"
-  python3 "$top/bench/bench_pictures.py" "$qvtool" | tee "$results/bench_pictures.txt"
+  python3 "$top/bench/bench_pictures.py" "$qvtool" "${py_rounds[@]}" | tee "$results/bench_pictures.txt" || echo "== bench_pictures failed"
 fi
 if [ -z "$filter" ] || [[ "startup_vs_peers" == *"$filter"* ]]; then
   echo "== startup_vs_peers"
-  python3 "$top/bench/startup_vs_peers.py" "$qvtool" | tee "$results/startup_vs_peers.txt"
+  python3 "$top/bench/startup_vs_peers.py" "$qvtool" | tee "$results/startup_vs_peers.txt" || echo "== startup_vs_peers failed"
 fi
 if [ -z "$filter" ] || [[ "memory_per_element" == *"$filter"* ]]; then
   echo "== memory_per_element"
-  python3 "$top/bench/memory_per_element.py" "$qvtool" | tee "$results/memory_per_element.txt"
+  python3 "$top/bench/memory_per_element.py" "$qvtool" | tee "$results/memory_per_element.txt" || echo "== memory_per_element failed"
 fi
 if [ -z "$filter" ] || [[ "bench_metafile" == *"$filter"* ]]; then
   echo "== bench_metafile"
-  python3 "$top/bench/bench_metafile.py" "$qvtool" | tee "$results/bench_metafile.txt"
-  python3 "$top/bench/bench_metafile.py" "$qvtool" --kind emf | tee "$results/bench_metafile_emf.txt"
+  python3 "$top/bench/bench_metafile.py" "$qvtool" "${py_rounds[@]}" | tee "$results/bench_metafile.txt" || echo "== bench_metafile failed"
+  python3 "$top/bench/bench_metafile.py" "$qvtool" "${py_rounds[@]}" --kind emf | tee "$results/bench_metafile_emf.txt" || echo "== bench_metafile --kind emf failed"
 fi
 if [ -z "$filter" ] || [[ "render_vs_libreoffice" == *"$filter"* ]]; then
   echo "== render_vs_libreoffice"
-  python3 "$top/bench/render_vs_libreoffice.py" "$qvtool" | tee "$results/render_vs_libreoffice.txt"
+  python3 "$top/bench/render_vs_libreoffice.py" "$qvtool" "${py_rounds[@]}" $([ "$quick" = 1 ] && echo --pages 5) | tee "$results/render_vs_libreoffice.txt" || echo "== render_vs_libreoffice failed"
 fi
-echo "== ratios (ours/peer)"
+echo "== ratios (ours/peer: below 1 is faster than the peer, above 1 slower)"
 python3 "$top/bench/ratio_table.py" "$results"
