@@ -55,6 +55,12 @@ class THtDocument : public TElement {
   bool NeedsRestyle() const { return Changed; }
   bool NeedsReindex() const { return NeedReindex; }
   bool NeedsLayout() const { return NeedRecalc; }
+  // Withdraws the requests for a restyle and a layout of the whole document: for an edit that
+  // asked for them while the caller styles and lays out again all it changed.
+  void WithdrawLayoutRequests() {
+    Changed = false;
+    NeedRecalc = false;
+  }
   bool NeedsRepaint() const { return NeedRepaint; }
   // Takes back what is due without running it (a host that keeps what it shows as it is).
   void CancelRestyle() { Changed = false; }

@@ -58,7 +58,8 @@ const TEditCase kCases[] = {
     {"SiblingRules", "<style>p+p{margin-top:30px}</style><p>one</p><p>two</p>", "one", 0, "\r", K::Whole, true},
     {"FirstChildRules", "<style>p:first-child{margin-top:30px}</style><p>one</p><p>two</p><p>3</p>", "one", 0,
      "\r", K::Shifted},
-    {"AJoin", "<p>one two</p><p>three</p>", "three", 1, "\b", K::Whole},
+    {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b", K::Whole},
+    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b", K::Whole},
     {"AListItem", "<ul><li class=w>item one</li><li>item two</li></ul><p>after</p>", "item one", 0,
      " more words here", K::Shifted},
     {"ACell", "<table><tr><td class=w>cell text</td><td>b</td></tr></table><p>after</p>", "cell text", 0,
@@ -122,6 +123,50 @@ TEST_P(RelayoutTest, EveryKeyLeavesTheLayoutOfTheWholeDocument) {
 
 INSTANTIATE_TEST_SUITE_P(Edits, RelayoutTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TEditCase>& I) { return std::string(I.param.Name); });
+
+// The formatting commands on a selection: one confined to a paragraph lays out that paragraph
+// alone; every result is that of a whole layout.
+struct TCommandCase {
+  const char* Name;
+  const char* Body;
+  const char* From;  // the selection from character FromPos of the first text holding From
+  int32_t FromPos;
+  const char* To;    // to character ToPos of the first text holding To
+  int32_t ToPos;
+  void (*Command)(THtmlEditor&);
+  K Kind;            // the relayout the command takes
+};
+
+const TCommandCase kCommands[] = {
+    {"BoldOverAWord", "<p class=w>one two three</p><p>four</p>", "one two", 5, "one two", 8,
+     [](THtmlEditor& E) { E.TagSelection(u"b", u""); }, K::InPlace},
+    {"ABigWordWraps", "<p class=w>one two three</p><p>four</p>", "one two", 5, "one two", 8,
+     [](THtmlEditor& E) { E.TagSelection(u"span", u"style=\"font-size:40px\""); }, K::Shifted},
+    {"AColourOverAWord", "<p>one two three</p><p>four</p>", "one two", 1, "one two", 4,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"color:red"); }, K::InPlace},
+    {"ItalicOverTwoParagraphs", "<p>one two</p><p>three four</p>", "one two", 5, "three", 3,
+     [](THtmlEditor& E) { E.TagSelection(u"i", u""); }, K::Whole},
+    {"AWholeParagraph", "<p>one two</p><p>three</p>", "one two", 1, "one two", 8,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, K::Whole},
+};
+
+class RelayoutCommandTest : public EditorTest, public testing::WithParamInterface<TCommandCase> {};
+
+TEST_P(RelayoutCommandTest, TheCommandLeavesTheLayoutOfTheWholeDocument) {
+  const TCommandCase& c = GetParam();
+  Load(std::string(kStyle) + c.Body);
+  E->FocusGained();
+  SelectTexts(rtl::UTF8ToUTF16(c.From), c.FromPos, rtl::UTF8ToUTF16(c.To), c.ToPos);
+  const std::string before = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+  E->LastRelayout = K::Whole;
+  c.Command(*E);
+  EXPECT_NE(rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML()), before);
+  EXPECT_EQ(KindName(E->LastRelayout), std::string(KindName(c.Kind)));
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RelayoutCommandTest, testing::ValuesIn(kCommands),
+                         [](const testing::TestParamInfo<TCommandCase>& I) { return std::string(I.param.Name); });
 
 using RelayoutRoutines = EditorTest;
 

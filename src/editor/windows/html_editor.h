@@ -384,6 +384,13 @@ class THtmlEditor : public THtPanel,
   // The same for a block B brought in after its previous sibling block (both laid out again),
   // then repaints and puts the caret on its element; a whole relayout where B left the tree.
   void RelayoutAfterNewBlock(TElement* B);
+  // The block that holds the whole selection without being wholly selected itself (a command
+  // confined to it changes nothing around it), or null.
+  TElement* BlockHoldingSelection();
+  // Lays out again after an edit confined to the content of Block (a whole relayout when Block
+  // left the tree). Fresh: the document needed no restyle or layout before the edit, so what
+  // the edit asked for is Block's alone.
+  void RelayoutBlockContent(TElement* Block, bool Fresh);
   // How the last RelayoutAfterEdit laid the document out (Whole: all of it).
   THtDocument::TSubtreeLayout LastRelayout = THtDocument::TSubtreeLayout::Whole;
   // The element RelayoutAfterEdit lays out again for an edit in E.

@@ -507,6 +507,28 @@ void THtmlEditor::RelayoutAfterNewBlock(TElement* B) {
   UpdateCaret();
 }
 
+TElement* THtmlEditor::BlockHoldingSelection() {
+  TDocSelection* sel = Selection();
+  THtDocument* d = Doc();
+  if (!sel || !d || sel->Empty() || sel->CellMode) return nullptr;
+  TElement* block = NearestBlockOf(sel->RealStartElement());
+  if (!block || block == d || block == d->BodyElement || block != NearestBlockOf(sel->RealEndElement()) ||
+      sel->FullSelected(block))
+    return nullptr;
+  return block;
+}
+
+void THtmlEditor::RelayoutBlockContent(TElement* Block, bool Fresh) {
+  if (!Fresh || !Block || !IsLive(Block) || !Block->GetParent() || Block->ChildCount() == 0 || !Doc()) {
+    Refresh(false);
+    return;
+  }
+  Doc()->WithdrawLayoutRequests();
+  // The layout root of a child of the block is the block (or what holds it).
+  RelayoutAfterEdit(Block->GetChild(0));
+  UpdateCaret();
+}
+
 void THtmlEditor::DoAfterChange(bool ARefresh) {
   SetModified(true);
   if (ARefresh) {
