@@ -313,8 +313,13 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
       const int32_t k = int32_t(Lines.size());
       Lines.push_back(tail[j]);
       THtLineInfo& li = Lines.back();
+      // Runs without content in front of the block, back to the line before (whose runs may
+      // already carry the number this line had).
+      const THtLineBlock* prevLast = Lines[size_t(k) - 1].LastBox;
       if (li.IsBlock && li.FirstBox)
-        for (THtLineBlock* b = li.FirstBox->PreviousBlock; b && b->Line == oldK; b = b->PreviousBlock) {
+        for (THtLineBlock* b = li.FirstBox->PreviousBlock;
+             b && b != prevLast && b->Line == oldK && !(b->Flags.Contains(trfBlock) && !b->Flags.Contains(trfOutofFlow));
+             b = b->PreviousBlock) {
           if (!b->Flags.Contains(trfOutofFlow)) b->Top += DY;
           b->Line = k;
         }

@@ -200,6 +200,8 @@ TEST_P(ChildrenLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
   EXPECT_EQ(int(kind), int(c.Kind));
   if (kind == K::Whole) return;
   EXPECT_FALSE(doc.NeedsLayout());
+  // The lines it left are whole again: the same range laid out once more keeps its place.
+  EXPECT_EQ(int(doc.RelayoutChildren(parent, from, to)), int(K::InPlace));
   const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
   const int32_t height = doc.DocumentHeight;
   doc.MarkChanged();
