@@ -606,6 +606,27 @@ TFlow* BlockLineFlow(THtDocument* Doc, TElement* X, bool Root) {
   return p->SelfFlow.get();
 }
 
+// The flows around X stand at the lines that hold it, as while X's line was first placed:
+// margins joining through them reach as far up as they did then. They go back at the end.
+class TLinesAt {
+ public:
+  TLinesAt(THtDocument* Doc, TElement* X) {
+    for (; X != Doc; X = X->GetParent()) {
+      TFlow* f = AsElement(X->Container)->SelfFlow.get();
+      FSaved.emplace_back(f, f->Line);
+      f->Line = X->FirstRun()->Line;
+    }
+  }
+  ~TLinesAt() {
+    for (auto& [f, line] : FSaved) f->Line = line;
+  }
+  TLinesAt(const TLinesAt&) = delete;
+  TLinesAt& operator=(const TLinesAt&) = delete;
+
+ private:
+  std::vector<std::pair<TFlow*, int32_t>> FSaved;
+};
+
 }  // namespace
 
 bool THtDocument::GrowAncestors(TElement* X, float dy, TFlow* XFlow) {
@@ -663,20 +684,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
   TFlagScope calculating(Calculating);
   ++LayoutGeneration;
   // The box pass for R alone: its run stays where it is in its container's chain.
-  // The flows around R stand at the lines that hold it, as while R's line was first placed:
-  // margins joining through them reach as far up as they did then.
-  std::vector<std::pair<TFlow*, int32_t>> lines;
-  for (TElement* X = R; X != this; X = X->GetParent()) {
-    TFlow* f = AsElement(X->Container)->SelfFlow.get();
-    lines.emplace_back(f, f->Line);
-    f->Line = X->FirstRun()->Line;
-  }
-  struct TLines {
-    std::vector<std::pair<TFlow*, int32_t>>& L;
-    ~TLines() {
-      for (auto& [f, line] : L) f->Line = line;
-    }
-  } restoreLines{lines};
+  const TLinesAt lines(this, R);
   const int32_t line = run->Line;
   R->CalcBoxes(nullptr);
   run->Line = line;
@@ -764,19 +772,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutChildren(TElement* P, int32_t F
   const float oldContentWidth = ContentWidth, oldContentHeight = ContentHeight;
   TFlagScope calculating(Calculating);
   ++LayoutGeneration;
-  // The flows around P stand at the lines that hold it, as while P's line was first placed.
-  std::vector<std::pair<TFlow*, int32_t>> lines;
-  for (TElement* X = P; X != this; X = X->GetParent()) {
-    TFlow* f = AsElement(X->Container)->SelfFlow.get();
-    lines.emplace_back(f, f->Line);
-    f->Line = X->FirstRun()->Line;
-  }
-  struct TLines {
-    std::vector<std::pair<TFlow*, int32_t>>& L;
-    ~TLines() {
-      for (auto& [f, line] : L) f->Line = line;
-    }
-  } restoreLines{lines};
+  const TLinesAt lines(this, P);
   float dy = 0;
   if (!flow->RelayoutChildBlocks(From, To, dy)) return K::Whole;
   const int32_t n = P->ChildCount();

@@ -377,6 +377,9 @@ class THtmlEditor : public THtPanel,
   void SetSelectedCellsInnerHTML(const String& HTML);
   // Lays out again after an edit in E (and puts the caret back on its element).
   void RelayoutAfterEdit(TElement* E);
+  // The end of both: the whole document laid out when LastRelayout says Whole, else the
+  // picture invalidated.
+  void FinishRelayout();
   // Lays out again after blocks were brought into Parent or taken out of it: its children
   // First..Last (one run of siblings, the same element for one) are new or changed, the others
   // stand as laid out before. The caret is put back on its element.

@@ -426,6 +426,18 @@ TElement* THtmlEditor::RelayoutRoot(TElement* E) {
   return flex ? flex : root;
 }
 
+void THtmlEditor::FinishRelayout() {
+  THtDocument* d = Doc();
+  if (LastRelayout == THtDocument::TSubtreeLayout::Whole) {
+    d->ResetCache();
+    d->RecalcIndexes();
+    d->CalcStyle(&d->Styles);
+    d->Recalc();
+  } else {
+    d->InvalidatePaint();
+  }
+}
+
 void THtmlEditor::RelayoutAfterEdit(TElement* E) {
   THtDocument* d = Doc();
   if (!d || !E) return;
@@ -446,14 +458,7 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
                                       RelayoutRoot(E) == root))
       LastRelayout = d->RelayoutSubtree(root, &root);
   }
-  if (LastRelayout == K::Whole) {
-    d->ResetCache();
-    d->RecalcIndexes();
-    d->CalcStyle(&d->Styles);
-    d->Recalc();
-  } else {
-    d->InvalidatePaint();
-  }
+  FinishRelayout();
   // The caret goes back where the layout may have moved it.
   if (cur && IsLive(cur) && !fCaretDisabled && (LastRelayout != K::InPlace || InSubtree(cur, root)))
     CarettoElement(cur, pos, false, false);
@@ -484,14 +489,7 @@ void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TEl
         }
     if (styled) LastRelayout = d->RelayoutChildren(Parent, from, to);
   }
-  if (LastRelayout == K::Whole) {
-    d->ResetCache();
-    d->RecalcIndexes();
-    d->CalcStyle(&d->Styles);
-    d->Recalc();
-  } else {
-    d->InvalidatePaint();
-  }
+  FinishRelayout();
   if (cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
 }
 
