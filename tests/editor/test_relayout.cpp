@@ -185,6 +185,20 @@ TEST_F(RelayoutRoutines, WrappingAWordKeepsTheOtherParagraphs) {
   EXPECT_EQ(RelayoutDifference(*E, true), "");
 }
 
+// A soft line break stays inside its paragraph: that paragraph alone is laid out again and what
+// follows moves down by the new line.
+TEST_F(RelayoutRoutines, ASoftLineBreakLaysOutItsParagraph) {
+  Load(std::string(kStyle) + "<p id=a>one two three</p><p id=b>four five</p>");
+  E->FocusGained();
+  CaretIn(u"one two", 5);
+  const float top = ById(u"b")->OuterRect.Top;
+  E->LastRelayout = K::Whole;
+  ASSERT_NE(E->AddLineBreak(nullptr, true, true), nullptr);
+  EXPECT_EQ(E->LastRelayout, K::Shifted);
+  EXPECT_GT(ById(u"b")->OuterRect.Top, top);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
 // An edit the subtree cannot hold (an element brought in that floats) is laid out whole.
 TEST_F(RelayoutRoutines, AFloatBroughtInLaysOutTheWholeDocument) {
   Load(std::string(kStyle) + "<p id=a>one two three</p><p id=b>four five six seven</p>");
