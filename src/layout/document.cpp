@@ -11,6 +11,8 @@
 #include "css/css_float_manager.h"
 #include "css/css_length.h"
 #include "css/css_style_getters.h"
+#include "css/css_rules.h"
+#include "css/css_selectors.h"
 #include "css/css_user_agent_sheet.h"
 #include "canvas/canvas.h"
 #include "foundation/checksums.h"
@@ -453,7 +455,8 @@ bool THtDocument::CalcSubtreeStyle(TElement* R) {
   if (!R || R == this || Painting || InStylePass || StyledSinceLayout || !Flags.Contains(efStyleCalculated))
     return false;
   TElement* parent = R->GetParent();
-  if (!parent || !parent->FStyle || !R->FStyle) return false;
+  // (An element brought in since the last pass has no style yet: the pass gives it one.)
+  if (!parent || !parent->FStyle) return false;
   // Counters count in document order over the whole tree: a counter reset anywhere, or one
   // the document holds, is counted again only by a pass over everything.
   auto counts = [](THtNode* From, THtNode* End) {
@@ -593,6 +596,70 @@ void THtDocument::FinishLayoutPass(float oldContentWidth, float oldContentHeight
     OnSizeChanged(this);
 }
 
+namespace {
+
+// The flow of X's container when X is a plain block in a block's flow whose chain is exactly its
+// children's runs; its container lays its lines out one block at a time. Null otherwise.
+TFlow* BlockLineFlow(THtDocument* Doc, TElement* X, bool Root) {
+  if (X == Doc || X->IsText() || !X->FStyle || X->Hidden() || X->Flags.Contains(efVertical)) return nullptr;
+  THtLineBlock* run = X->FirstRun();
+  if (!run || !run->Flags.Contains(trfBlock) || run->Flags.Contains(trfOutofFlow)) return nullptr;
+  if (X->FStyle->FPosition != epStatic || X->IsFloated() || FootnoteMark(X)) return nullptr;
+  const TDisplayStyle d = X->DisplayOf();
+  if (!(d == dsBlock || d == dsListItem || (Root && (d == dsTable || d == dsFlex)))) return nullptr;
+  auto* p = AsElement(X->Container);
+  if (!p || p != X->GetParent() || !p->SelfFlow || p->Flags.Contains(efVertical)) return nullptr;
+  const TDisplayStyle pd = p == Doc ? dsBlock : p->DisplayOf();
+  if (pd != dsBlock && pd != dsListItem) return nullptr;
+  if (!p->SelfFlow->CanRelayoutLines() || !p->SelfFlow->ChainOfBlocksAndTexts()) return nullptr;
+  return p->SelfFlow.get();
+}
+
+// The flows around X stand at the lines that hold it, as while X's line was first placed:
+// margins joining through them reach as far up as they did then. They go back at the end.
+class TLinesAt {
+ public:
+  TLinesAt(THtDocument* Doc, TElement* X) {
+    for (; X != Doc; X = X->GetParent()) {
+      TFlow* f = AsElement(X->Container)->SelfFlow.get();
+      FSaved.emplace_back(f, f->Line);
+      f->Line = X->FirstRun()->Line;
+    }
+  }
+  ~TLinesAt() {
+    for (auto& [f, line] : FSaved) f->Line = line;
+  }
+  TLinesAt(const TLinesAt&) = delete;
+  TLinesAt& operator=(const TLinesAt&) = delete;
+
+ private:
+  std::vector<std::pair<TFlow*, int32_t>> FSaved;
+};
+
+}  // namespace
+
+bool THtDocument::GrowAncestors(TElement* X, float dy, TFlow* XFlow) {
+  // The flows that hold X: each grows by what the block in it grew, up to a box whose height
+  // stays (a given height) or the document.
+  while (dy != 0) {
+    for (TElement* a = X->GetParent(); a; a = a->GetParent())
+      if (a->Flags.Contains(efHasOutOfFlowElements)) return false;
+    auto* P = AsElement(X->Container);
+    TFlow* f = XFlow ? XFlow : BlockLineFlow(this, X, false);
+    XFlow = nullptr;
+    if (!P || !f) return false;
+    const float before = P->OuterRect.Bottom, innerBefore = P->InnerHeight;
+    if (std::fabs(P->ContentHeight - std::max(0.0f, f->FBottom)) > 0.01f) return false;
+    f->BlockLineGrew(X->FirstRun(), dy);
+    P->ContentFlowResized();
+    if (P == this) break;
+    if (innerBefore <= 0 || P->InnerHeight <= 0) return false;
+    dy = P->OuterRect.Bottom - before;
+    X = P;
+  }
+  return true;
+}
+
 THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement** LaidOut) {
   using K = TSubtreeLayout;
   if (!R || Calculating || Painting || Paged || AdaptiveZoom || Changed || NeedReindex || StyledSinceLayout ||
@@ -601,21 +668,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
   for (TElement* a = R; a; a = a->GetParent())
     if (a == this) break;
     else if (!a->GetParent()) return K::Whole;  // not in this document
-  // A plain block in a block's flow; its container lays its lines out one block at a time.
-  auto blockLine = [this](TElement* X, bool Root) -> TFlow* {
-    if (X == this || X->IsText() || !X->FStyle || X->Hidden() || X->Flags.Contains(efVertical)) return nullptr;
-    THtLineBlock* run = X->FirstRun();
-    if (!run || !run->Flags.Contains(trfBlock) || run->Flags.Contains(trfOutofFlow)) return nullptr;
-    if (X->FStyle->FPosition != epStatic || X->IsFloated() || FootnoteMark(X)) return nullptr;
-    const TDisplayStyle d = X->DisplayOf();
-    if (!(d == dsBlock || d == dsListItem || (Root && (d == dsTable || d == dsFlex)))) return nullptr;
-    auto* p = AsElement(X->Container);
-    if (!p || p != X->GetParent() || !p->SelfFlow || p->Flags.Contains(efVertical)) return nullptr;
-    const TDisplayStyle pd = p == this ? dsBlock : p->DisplayOf();
-    if (pd != dsBlock && pd != dsListItem) return nullptr;
-    if (!p->SelfFlow->CanRelayoutLines() || !p->SelfFlow->ChainOfBlocksAndTexts()) return nullptr;
-    return p->SelfFlow.get();
-  };
+  auto blockLine = [this](TElement* X, bool Root) { return BlockLineFlow(this, X, Root); };
   // Every box around R takes its width from its own container, never from its content.
   TFlow* flow = nullptr;  // the flow that holds R
   auto chain = [&](TElement* X) {
@@ -640,20 +693,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
   TFlagScope calculating(Calculating);
   ++LayoutGeneration;
   // The box pass for R alone: its run stays where it is in its container's chain.
-  // The flows around R stand at the lines that hold it, as while R's line was first placed:
-  // margins joining through them reach as far up as they did then.
-  std::vector<std::pair<TFlow*, int32_t>> lines;
-  for (TElement* X = R; X != this; X = X->GetParent()) {
-    TFlow* f = AsElement(X->Container)->SelfFlow.get();
-    lines.emplace_back(f, f->Line);
-    f->Line = X->FirstRun()->Line;
-  }
-  struct TLines {
-    std::vector<std::pair<TFlow*, int32_t>>& L;
-    ~TLines() {
-      for (auto& [f, line] : L) f->Line = line;
-    }
-  } restoreLines{lines};
+  const TLinesAt lines(this, R);
   const int32_t line = run->Line;
   R->CalcBoxes(nullptr);
   run->Line = line;
@@ -668,35 +708,101 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
       R->OuterRect.Right != oldRect.Right || oldInner <= 0 || R->InnerHeight <= 0 ||
       (R->SelfFlow && R->SelfFlow->ContentWidth > R->InnerWidth))
     return K::Whole;
-  float dy = R->OuterRect.Bottom - oldRect.Bottom;
-  K result = K::InPlace;
-  if (dy != 0) {
-    result = K::Shifted;
-    // The flows that hold R: each grows by what the block in it grew, up to a box whose height
-    // stays (a given height) or the document.
-    TElement* X = R;
-    while (dy != 0) {
-      for (TElement* a = X->GetParent(); a; a = a->GetParent())
-        if (a->Flags.Contains(efHasOutOfFlowElements)) return K::Whole;
-      auto* P = AsElement(X->Container);
-      TFlow* f = X == R ? flow : blockLine(X, false);
-      if (!P || !f) return K::Whole;
-      const float before = P->OuterRect.Bottom, innerBefore = P->InnerHeight;
-      if (std::fabs(P->ContentHeight - std::max(0.0f, f->FBottom)) > 0.01f) return K::Whole;
-      f->BlockLineGrew(X->FirstRun(), dy);
-      P->ContentFlowResized();
-      if (P == this) break;
-      if (innerBefore <= 0 || P->InnerHeight <= 0) return K::Whole;
-      dy = P->OuterRect.Bottom - before;
-      X = P;
-    }
-  }
+  const float dy = R->OuterRect.Bottom - oldRect.Bottom;
+  if (!GrowAncestors(R, dy, flow)) return K::Whole;
+  const K result = dy != 0 ? K::Shifted : K::InPlace;
   FHitIndex.reset();
   FHitIndexGeneration = -1;
   NeedRecalc = false;
   NeedRepaint = true;
   FinishLayoutPass(oldContentWidth, oldContentHeight);
   return result;
+}
+
+namespace {
+
+THtDocument::TSiblingRules SheetReadsSiblings(const TCSSStyleSheet& Sheet) {
+  using S = THtDocument::TSiblingRules;
+  const TCSSPseudo position{pcFirstChild, pcLastChild, pcOnlyChild};
+  const TCSSPseudo siblings{pcNthChild, pcNthOfType, pcFirstOfType, pcLastOfType, pcOnlyOfType};
+  S reads = S::srNone;
+  std::vector<const TCSSSelector*> todo;
+  for (int32_t i = 0; i < Sheet.SectionCount() && reads != S::srSiblings; ++i) {
+    const TCSSSection* r = Sheet.Sections(i);
+    if (!r) continue;
+    for (int32_t k = 0; k < r->Selectors.Count(); ++k) todo.push_back(r->Selectors.Items(k));
+    while (!todo.empty() && reads != S::srSiblings) {
+      const TCSSSelector* c = todo.back();
+      todo.pop_back();
+      for (; c && reads != S::srSiblings; c = c->Prev) {
+        if (c->Position == spSibling || c->Position == spAllSiblings || !(c->PseudoClasses * siblings).Empty())
+          reads = S::srSiblings;
+        else if (!(c->PseudoClasses * position).Empty())
+          reads = S::srChildPosition;
+        for (const TCSSSelector* n : c->NotSelectors) todo.push_back(n);
+      }
+    }
+    todo.clear();
+  }
+  return reads;
+}
+
+}  // namespace
+
+THtDocument::TSiblingRules THtDocument::StylesReadSiblings() {
+  static const TSiblingRules ua = SheetReadsSiblings(DefaultStyleSheet());
+  if (FSiblingRulesSections != Styles.SectionCount() || FSiblingRulesCounter != Styles.SelectorCounter) {
+    FSiblingRules = std::max(ua, SheetReadsSiblings(Styles));
+    FSiblingRulesSections = Styles.SectionCount();
+    FSiblingRulesCounter = Styles.SelectorCounter;
+  }
+  return FSiblingRules;
+}
+
+THtDocument::TSubtreeLayout THtDocument::RelayoutChildren(TElement* P, int32_t From, int32_t To) {
+  using K = TSubtreeLayout;
+  if (!P || Calculating || Painting || Paged || AdaptiveZoom || Changed || NeedReindex ||
+      StyledSinceLayout || LayoutGeneration == 0 || !SelfFlow || Flags.Contains(efVertical) ||
+      StylesReadSiblings() == srSiblings)
+    return K::Whole;
+  // P is a plain block whose lines are blocks, and so is every box around it.
+  if (!P->SelfFlow || !P->FStyle || P->Hidden() || P->Flags.Contains(efVertical) ||
+      (P != this && P->DisplayOf() != dsBlock) || !P->SelfFlow->CanRelayoutLines())
+    return K::Whole;
+  for (TElement* a = P; a != this; a = a->GetParent())
+    if (!a || !BlockLineFlow(this, a, false)) return K::Whole;
+  for (TElement* a = P; a; a = a->GetParent())
+    if (a->Flags.Contains(efHasFloatElements) || a->Flags.Contains(efHasOutOfFlowElements)) return K::Whole;
+  TFlow* flow = P->SelfFlow.get();
+  if (std::fabs(P->ContentHeight - std::max(0.0f, flow->FBottom)) > 0.01f || P->InnerHeight <= 0) return K::Whole;
+  const rtl::TRectF oldRect = P->OuterRect;
+  std::vector<std::pair<float, float>> margins;
+  for (TElement* a = P; a; a = a->GetParent()) margins.emplace_back(a->MarginTop, a->MarginBottom);
+  const float oldContentWidth = ContentWidth, oldContentHeight = ContentHeight;
+  TFlagScope calculating(Calculating);
+  ++LayoutGeneration;
+  const TLinesAt lines(this, P);
+  float dy = 0;
+  if (!flow->RelayoutChildBlocks(From, To, dy)) return K::Whole;
+  const int32_t n = P->ChildCount();
+  for (int32_t i = std::max(From, 0); i <= To && i < n; ++i)
+    if (TElement* c = P->GetChild(i); c && !c->IsText()) c->CalcPositionedElements();
+  if (dy != 0) {
+    P->ContentFlowResized();
+    if (P->InnerHeight <= 0) return K::Whole;
+  }
+  // Margins that join through P must stay as they are.
+  size_t i = 0;
+  for (TElement* a = P; a; a = a->GetParent(), ++i)
+    if (a->MarginTop != margins[i].first || a->MarginBottom != margins[i].second) return K::Whole;
+  if (P->OuterRect.Left != oldRect.Left || P->OuterRect.Right != oldRect.Right) return K::Whole;
+  if (P != this && !GrowAncestors(P, P->OuterRect.Bottom - oldRect.Bottom, nullptr)) return K::Whole;
+  FHitIndex.reset();
+  FHitIndexGeneration = -1;
+  NeedRecalc = false;
+  NeedRepaint = true;
+  FinishLayoutPass(oldContentWidth, oldContentHeight);
+  return dy != 0 ? K::Shifted : K::InPlace;
 }
 
 String SafeFileName(const String& S) {

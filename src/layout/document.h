@@ -55,6 +55,12 @@ class THtDocument : public TElement {
   bool NeedsRestyle() const { return Changed; }
   bool NeedsReindex() const { return NeedReindex; }
   bool NeedsLayout() const { return NeedRecalc; }
+  // Withdraws the requests for a restyle and a layout of the whole document: for an edit that
+  // asked for them while the caller styles and lays out again all it changed.
+  void WithdrawLayoutRequests() {
+    Changed = false;
+    NeedRecalc = false;
+  }
   bool NeedsRepaint() const { return NeedRepaint; }
   // Takes back what is due without running it (a host that keeps what it shows as it is).
   void CancelRestyle() { Changed = false; }
@@ -169,6 +175,18 @@ class THtDocument : public TElement {
   // change how they join) answers Whole; the layout it leaves is then stale. LaidOut, when
   // given, receives the element laid out again.
   TSubtreeLayout RelayoutSubtree(TElement* R, TElement** LaidOut = nullptr);
+  // The same after blocks were inserted into or removed from P: P's children From..To (indexes;
+  // none when To < From) are new or changed and styled, the others keep their layout. The
+  // lines of the blocks before them stay, the range and the block after it are laid out again
+  // and what follows moves by the change of height. Whole where RelayoutSubtree would answer
+  // it, and where P's children are not all blocks and blanks or no block follows the range.
+  TSubtreeLayout RelayoutChildren(TElement* P, int32_t From, int32_t To);
+  // How the rules of Styles read an element's siblings: srNone; srChildPosition: only by
+  // first-child, last-child and only-child (blocks brought in or taken out restyle the block
+  // after them, which may have become a first child); srSiblings: by +, ~, nth-child or the
+  // -of-type classes (RelayoutChildren answers Whole). Kept until the sheet gains or loses rules.
+  enum TSiblingRules { srNone, srChildPosition, srSiblings };
+  TSiblingRules StylesReadSiblings();
 
   rtl::TRect ViewPort;
 
@@ -316,6 +334,11 @@ class THtDocument : public TElement {
   // The end of a layout pass over the laid-out tree: the document's size, rectangles, scroll
   // bars, stacking layers, and OnSizeChanged when the content size changed.
   void FinishLayoutPass(float OldContentWidth, float OldContentHeight);
+  // Grows the flows that hold X by DY, X's flow (XFlow, else found) first, up to the document;
+  // False where a box on the way cannot be moved that way.
+  bool GrowAncestors(TElement* X, float DY, TFlow* XFlow);
+  int32_t FSiblingRulesSections = -1, FSiblingRulesCounter = -1;
+  TSiblingRules FSiblingRules = srNone;
   // Styles one element in the style pass (CalcStyle and CalcSubtreeStyle).
   void StyleInPass(TElement* E, TCSSStyleSheet* AStyles);
   // The whole document was styled since its last layout: its box sides are those of the new

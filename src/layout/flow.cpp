@@ -177,6 +177,171 @@ bool TFlow::ChainOfBlocksAndTexts() const {
   return b == nullptr;
 }
 
+namespace {
+
+// White space of a text between blocks: its runs join the next block's line and take no room.
+bool IsBlankBetweenBlocks(TElement* C) {
+  if (!C->IsText()) return false;
+  auto* t = static_cast<TTextElement*>(C);
+  const TWhiteSpace ws = t->WhiteSpaceMode();
+  if (ws != wsNormal && ws != wsNowrap) return false;
+  for (Char ch : t->Content())
+    if (ch != u' ' && ch != u'\t' && ch != u'\r' && ch != u'\n' && ch != u'\f') return false;
+  return true;
+}
+
+bool IsPlainChildBlock(TElement* C) {
+  if (C->IsText() || !C->FStyle || C->Before || C->After || C->Flags.Contains(efVertical)) return false;
+  if (C->FStyle->FPosition != epStatic || C->IsFloated() || C->IsOutOfFlow()) return false;
+  const TDisplayStyle d = C->DisplayOf();
+  return d == dsBlock || d == dsListItem;
+}
+
+}  // namespace
+
+bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
+  DY = 0;
+  if (!Owner->FNodes || Owner->Before || Owner->After) return false;
+  const int32_t n = Owner->FNodes->Count();
+  if (From < 0 || From > n || To >= n || To < From - 1) return false;
+  auto child = [this](int32_t i) { return AsElement(Owner->FNodes->GetNode(i)); };
+  // An unchanged block keeps the one run that opens its line.
+  auto keptLine = [this](TElement* B) -> int32_t {
+    THtLineBlock* r = B->FirstRun();
+    if (!r || B->LineBlocks.Count() != 1 || !r->Flags.Contains(trfBlock) || r->Line < 0 ||
+        size_t(r->Line) >= Lines.size() || !Lines[size_t(r->Line)].IsBlock || Lines[size_t(r->Line)].FirstBox != r)
+      return -1;
+    return r->Line;
+  };
+  TElement* before = nullptr;   // the last block before the range
+  TElement* after = nullptr;    // the first block after it
+  THtLineBlock* prevRun = nullptr;  // the last run before the range
+  THtLineBlock* nextRun = nullptr;  // the first run after it
+  TElement* lastChild = nullptr;
+  for (int32_t i = 0; i < n; ++i) {
+    TElement* c = child(i);
+    if (!c) return false;
+    if (c->Hidden()) continue;
+    if (!IsPlainChildBlock(c) && !IsBlankBetweenBlocks(c)) return false;
+    lastChild = c;
+    if (i >= From && i <= To) continue;
+    if (c->LineBlocks.Count() == 0) return false;
+    if (i < From) {
+      prevRun = c->LineBlocks.GetBlock(c->LineBlocks.Count() - 1);
+      if (!c->IsText()) before = c;
+    } else {
+      if (!nextRun) nextRun = c->LineBlocks.GetBlock(0);
+      if (!c->IsText() && !after) after = c;
+    }
+  }
+  if (!after || !lastChild || lastChild->LineBlocks.Count() == 0) return false;
+  const int32_t kAfter = keptLine(after);
+  const int32_t kBefore = before ? keptLine(before) : -1;
+  if (kAfter < 0 || (before && kBefore < 0) || kBefore >= kAfter || after->InnerHeight <= 0) return false;
+  const size_t kStart = size_t(kBefore + 1);
+  THtLineBlock* afterRun = after->FirstRun();
+  const rtl::TRectF oldRect = after->OuterRect;
+  const float oldTop = after->MarginTop, oldBottom = after->MarginBottom;
+  // The last block of the flow gave its bottom margin to the owner: its line keeps that cut.
+  const float cut = afterRun->LogicalHeight - Lines[size_t(kAfter)].Height;
+  std::vector<THtLineInfo> tail(Lines.begin() + kAfter + 1, Lines.end());
+  // The chain: the runs before the range, the range's new runs, the runs after it.
+  THtLineBlock* lastRun = lastChild->LineBlocks.GetBlock(lastChild->LineBlocks.Count() - 1);
+  if (prevRun) {
+    prevRun->NextBlock = nullptr;
+    LastBlock = prevRun;
+  } else {
+    FirstBlock = LastBlock = nullptr;
+  }
+  for (int32_t i = From; i <= To; ++i)
+    if (TElement* c = child(i); !c->Hidden()) c->CalcBoxes(this);
+  if (LastBlock)
+    LastBlock->NextBlock = nextRun;
+  else
+    FirstBlock = nextRun;
+  nextRun->PreviousBlock = LastBlock;
+  LastBlock = lastRun;
+  const int32_t afterLine = afterRun->Line;
+  after->CalcBoxes(nullptr);
+  afterRun->Line = afterLine;
+  for (int32_t i = From; i <= To; ++i)
+    if (TElement* c = child(i); !c->Hidden()) c->BeforeCalcLayout();
+  after->BeforeCalcLayout();
+  if (!ChainOfBlocksAndTexts()) return false;
+  // Where the range starts: the end of the line before it.
+  float y = StartY;
+  if (kStart > 0) {
+    const THtLineInfo& prev = Lines[kStart - 1];
+    if (prev.FirstBox->E->FStyle->FPosition != epStatic) return false;
+    y = prev.FirstBox->E->OuterRect.Bottom;
+  }
+  TLineLengthScope lineLength(Owner);
+  const int32_t line = Line;
+  const float fy = FY, bottom = FBottom;
+  Lines.resize(kStart);
+  FY = y;
+  THtLineBlock* placed = prevRun ? (before ? before->FirstRun() : nullptr) : nullptr;
+  auto place = [&](THtLineBlock* Run) {
+    Lines.emplace_back();
+    Line = int32_t(Lines.size() - 1);
+    // Runs without content before the block join its line and take no room.
+    for (THtLineBlock* b = placed ? placed->NextBlock : FirstBlock; b && b != Run; b = b->NextBlock) {
+      b->Line = Line;
+      if (b->Flags.Contains(trfOutofFlow)) continue;
+      b->Left = 0;
+      b->Top = FY;
+      if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
+    }
+    PlaceBlockLine(Run);
+    placed = Run;
+  };
+  bool ok = true;
+  for (int32_t i = From; i <= To && ok; ++i) {
+    TElement* c = child(i);
+    if (c->Hidden() || c->IsText()) continue;
+    THtLineBlock* r = c->FirstRun();
+    ok = r && c->LineBlocks.Count() == 1 && r->Flags.Contains(trfBlock) && !r->Flags.Contains(trfOutofFlow);
+    if (ok) place(r);
+  }
+  if (ok) {
+    place(afterRun);
+    Lines.back().Height -= cut;
+    DY = after->OuterRect.Bottom - oldRect.Bottom;
+    // The lines after move by what the block's bottom moved.
+    for (size_t j = 0; j < tail.size(); ++j) {
+      const int32_t oldK = kAfter + 1 + int32_t(j);
+      const int32_t k = int32_t(Lines.size());
+      Lines.push_back(tail[j]);
+      THtLineInfo& li = Lines.back();
+      // Runs without content in front of the block, back to the line before (whose runs may
+      // already carry the number this line had).
+      const THtLineBlock* prevLast = Lines[size_t(k) - 1].LastBox;
+      if (li.IsBlock && li.FirstBox)
+        for (THtLineBlock* b = li.FirstBox->PreviousBlock;
+             b && b != prevLast && b->Line == oldK && !(b->Flags.Contains(trfBlock) && !b->Flags.Contains(trfOutofFlow));
+             b = b->PreviousBlock) {
+          if (!b->Flags.Contains(trfOutofFlow)) b->Top += DY;
+          b->Line = k;
+        }
+      if (DY != 0) ShiftLine(size_t(k), 0, DY);
+      for (THtLineBlock* b = li.FirstBox; b; b = b->NextBlock) {
+        b->Line = k;
+        if (b == li.LastBox) break;
+      }
+    }
+  }
+  Line = line;
+  FY = fy;
+  FBottom = bottom + DY;
+  ContentWidth = 0;
+  for (const THtLineInfo& li : Lines)
+    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  // The block after the range is the same box, moved (its height as its edges' difference).
+  return ok && after->MarginTop == oldTop && after->MarginBottom == oldBottom &&
+         after->OuterRect.Left == oldRect.Left && after->OuterRect.Right == oldRect.Right &&
+         std::fabs(after->OuterRect.Height() - oldRect.Height()) <= 0.01f;
+}
+
 void TFlow::DistributeColumns(int32_t Columns, float Gap) {
   const size_t n = Lines.size();
   if (n == 0 || Columns < 2 || DistributePagedColumns(Columns, Gap)) return;

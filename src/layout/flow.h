@@ -90,6 +90,14 @@ class TFlow {
   // markers). Runs are
   // compared by address: nothing of a run is read before it is known to be one of theirs.
   bool ChainOfBlocksAndTexts() const;
+  // The owner's children From..To (indexes into its child list; none when To < From: children
+  // were removed there) are new or changed, every other child keeps its runs and lines from the
+  // last layout. The children are blocks and blanks only and an unchanged block follows the
+  // range. Builds the runs of the range into the chain, lays its blocks and the block after it
+  // out again from where the lines before them end, and moves the lines after by DY, the change
+  // of that block's bottom. False when the children or the lines are not of that form, or the
+  // block after the range would stand otherwise than moved (the layout is then stale).
+  bool RelayoutChildBlocks(int32_t From, int32_t To, float& DY);
 
  private:
   float CalcLineSpace();

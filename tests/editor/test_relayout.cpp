@@ -47,8 +47,19 @@ const TEditCase kCases[] = {
     {"AWrapAddsALine", "<p class=w>alpha beta</p><p>after</p>", "alpha", 0, " gamma delta epsilon zeta", K::Shifted},
     {"ALineIsLost", "<p class=w>alpha beta gamma delta</p><p>after</p>", "alpha", 0, "\b\b\b\b\b\b\b\b\b\b\b\b",
      K::Shifted},
-    {"Enter", "<p>one two</p><p>three</p>", "one two", 4, "\r", K::Whole},
-    {"AJoin", "<p>one two</p><p>three</p>", "three", 1, "\b", K::Whole},
+    {"Enter", "<p>one two</p><p>three</p>", "one two", 4, "\r", K::InPlace},
+    {"EnterInAListItem", "<ul><li>item one</li><li>item two</li></ul><p>after</p>", "item one", 5, "\r\r",
+     K::InPlace},
+    {"EnterAtTheEnd", "<p>one two</p><p>three</p><p>four</p>", "one two", 0, "\rab\r", K::Shifted},
+    {"EnterInTheFirstParagraph", "<p>one</p><p>two</p>", "one", 0, "\r", K::Shifted},
+    {"EnterInTheLastParagraph", "<p>one</p><p>two</p>", "two", 0, "\r", K::Whole, true},
+    {"EnterInANestedBlock", "<div><p>one</p><p>two</p></div><p>after</p>", "one", 0, "\r\r", K::Shifted},
+    {"EnterInACell", "<table><tr><td>cell</td><td>b</td></tr></table><p>after</p>", "cell", 0, "\r", K::Whole},
+    {"SiblingRules", "<style>p+p{margin-top:30px}</style><p>one</p><p>two</p>", "one", 0, "\r", K::Whole, true},
+    {"FirstChildRules", "<style>p:first-child{margin-top:30px}</style><p>one</p><p>two</p><p>3</p>", "one", 0,
+     "\r", K::Shifted},
+    {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b", K::Whole},
+    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b", K::Whole},
     {"AListItem", "<ul><li class=w>item one</li><li>item two</li></ul><p>after</p>", "item one", 0,
      " more words here", K::Shifted},
     {"ACell", "<table><tr><td class=w>cell text</td><td>b</td></tr></table><p>after</p>", "cell text", 0,
@@ -113,6 +124,50 @@ TEST_P(RelayoutTest, EveryKeyLeavesTheLayoutOfTheWholeDocument) {
 INSTANTIATE_TEST_SUITE_P(Edits, RelayoutTest, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TEditCase>& I) { return std::string(I.param.Name); });
 
+// The formatting commands on a selection: one confined to a paragraph lays out that paragraph
+// alone; every result is that of a whole layout.
+struct TCommandCase {
+  const char* Name;
+  const char* Body;
+  const char* From;  // the selection from character FromPos of the first text holding From
+  int32_t FromPos;
+  const char* To;    // to character ToPos of the first text holding To
+  int32_t ToPos;
+  void (*Command)(THtmlEditor&);
+  K Kind;            // the relayout the command takes
+};
+
+const TCommandCase kCommands[] = {
+    {"BoldOverAWord", "<p class=w>one two three</p><p>four</p>", "one two", 5, "one two", 8,
+     [](THtmlEditor& E) { E.TagSelection(u"b", u""); }, K::InPlace},
+    {"ABigWordWraps", "<p class=w>one two three</p><p>four</p>", "one two", 5, "one two", 8,
+     [](THtmlEditor& E) { E.TagSelection(u"span", u"style=\"font-size:40px\""); }, K::Shifted},
+    {"AColourOverAWord", "<p>one two three</p><p>four</p>", "one two", 1, "one two", 4,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"color:red"); }, K::InPlace},
+    {"ItalicOverTwoParagraphs", "<p>one two</p><p>three four</p>", "one two", 5, "three", 3,
+     [](THtmlEditor& E) { E.TagSelection(u"i", u""); }, K::Whole},
+    {"AWholeParagraph", "<p>one two</p><p>three</p>", "one two", 1, "one two", 8,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, K::Whole},
+};
+
+class RelayoutCommandTest : public EditorTest, public testing::WithParamInterface<TCommandCase> {};
+
+TEST_P(RelayoutCommandTest, TheCommandLeavesTheLayoutOfTheWholeDocument) {
+  const TCommandCase& c = GetParam();
+  Load(std::string(kStyle) + c.Body);
+  E->FocusGained();
+  SelectTexts(rtl::UTF8ToUTF16(c.From), c.FromPos, rtl::UTF8ToUTF16(c.To), c.ToPos);
+  const std::string before = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+  E->LastRelayout = K::Whole;
+  c.Command(*E);
+  EXPECT_NE(rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML()), before);
+  EXPECT_EQ(KindName(E->LastRelayout), std::string(KindName(c.Kind)));
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, RelayoutCommandTest, testing::ValuesIn(kCommands),
+                         [](const testing::TestParamInfo<TCommandCase>& I) { return std::string(I.param.Name); });
+
 using RelayoutRoutines = EditorTest;
 
 // A routine that wraps text in a tag lays out only its paragraph again.
@@ -127,6 +182,20 @@ TEST_F(RelayoutRoutines, WrappingAWordKeepsTheOtherParagraphs) {
   E->RelayoutAfterEdit(right);
   EXPECT_EQ(E->LastRelayout, K::InPlace);
   EXPECT_EQ(b->OuterRect.Top, before.Top);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+// A soft line break stays inside its paragraph: that paragraph alone is laid out again and what
+// follows moves down by the new line.
+TEST_F(RelayoutRoutines, ASoftLineBreakLaysOutItsParagraph) {
+  Load(std::string(kStyle) + "<p id=a>one two three</p><p id=b>four five</p>");
+  E->FocusGained();
+  CaretIn(u"one two", 5);
+  const float top = ById(u"b")->OuterRect.Top;
+  E->LastRelayout = K::Whole;
+  ASSERT_NE(E->AddLineBreak(nullptr, true, true), nullptr);
+  EXPECT_EQ(E->LastRelayout, K::Shifted);
+  EXPECT_GT(ById(u"b")->OuterRect.Top, top);
   EXPECT_EQ(RelayoutDifference(*E, true), "");
 }
 

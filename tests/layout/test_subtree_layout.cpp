@@ -149,5 +149,69 @@ TEST(SubtreeLayout, AnElementTakenOutSinceTheLayoutIsNeverRead) {
   EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
 }
 
+// Blocks brought into a laid-out flow (RelayoutChildren): the new paragraphs go in after the
+// element of id After; the lines before them stay, they and the block after them are laid out,
+// the rest moves; the boxes are those of a whole layout. What the flow cannot hold is refused.
+struct TChildrenCase {
+  const char* Name;
+  const char* Html;
+  const char* After;  // the new paragraphs follow this element
+  int32_t Count;      // how many
+  K Kind;
+};
+
+const TChildrenCase kChildrenCases[] = {
+    {"OneInTheMiddle", "<p id=a>one</p><p>two</p><p>three</p>", "a", 1, K::Shifted},
+    {"TwoInANestedBlock", "<div><p id=a>one</p><p>two</p></div><p>after</p>", "a", 2, K::Shifted},
+    {"BetweenBlanks", "<div>\n<p id=a>one</p>\n<p>two</p>\n</div><p>after</p>", "a", 1, K::Shifted},
+    {"AtTheEnd", "<p>one</p><p id=a>two</p>", "a", 1, K::Whole},
+    {"BesideAFloat", "<div style='float:left;width:40px;height:90px'></div><p id=a>one</p><p>two</p>", "a", 1,
+     K::Whole},
+    {"InlineContentAround", "<div>text <p id=a>one</p><p>two</p></div>", "a", 1, K::Whole},
+};
+
+class ChildrenLayoutTest : public testing::TestWithParam<TChildrenCase> {};
+
+TEST_P(ChildrenLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
+  const TChildrenCase& c = GetParam();
+  THtDocument doc;
+  doc.Parse(rtl::UTF8ToUTF16(std::string("<style>p{margin:10px 0} body{width:200px}</style>") + c.Html));
+  doc.CalcSize(400, 300);
+  TElement* a = doc.GetElementbyId(rtl::UTF8ToUTF16(c.After));
+  ASSERT_NE(a, nullptr);
+  TElement* parent = a->GetParent();
+  TElement* at = a;
+  for (int32_t k = 0; k < c.Count; ++k) {
+    auto* p = static_cast<TElement*>(parent->GetElementClass(u"p", nullptr)->Create());
+    p->SetTag(u"p");
+    parent->InsertAfter(at, p);
+    auto* t = static_cast<TTextElement*>(p->AddChild(&TTextElement::ClassRef));
+    t->SetContent(u"a new paragraph of words that wraps over lines");
+    t->Text = t->Content();
+    p->FindContainer();
+    t->FindContainer();
+    at = p;
+  }
+  doc.RecalcIndexes();
+  const int32_t from = parent->ChildNodeList()->IndexOfNode(a) + 1;
+  const int32_t to = parent->ChildNodeList()->IndexOfNode(at);
+  for (int32_t i = from; i <= to; ++i) ASSERT_TRUE(doc.CalcSubtreeStyle(AsElement(parent->GetNode(i))));
+  const K kind = doc.RelayoutChildren(parent, from, to);
+  EXPECT_EQ(int(kind), int(c.Kind));
+  if (kind == K::Whole) return;
+  EXPECT_FALSE(doc.NeedsLayout());
+  // The lines it left are whole again: the same range laid out once more keeps its place.
+  EXPECT_EQ(int(doc.RelayoutChildren(parent, from, to)), int(K::InPlace));
+  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
+  const int32_t height = doc.DocumentHeight;
+  doc.MarkChanged();
+  doc.Recalc();
+  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
+  EXPECT_EQ(height, doc.DocumentHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ChildrenLayoutTest, testing::ValuesIn(kChildrenCases),
+                         [](const testing::TestParamInfo<TChildrenCase>& I) { return std::string(I.param.Name); });
+
 }  // namespace
 

@@ -377,6 +377,23 @@ class THtmlEditor : public THtPanel,
   void SetSelectedCellsInnerHTML(const String& HTML);
   // Lays out again after an edit in E (and puts the caret back on its element).
   void RelayoutAfterEdit(TElement* E);
+  // The end of both: the whole document laid out when LastRelayout says Whole, else the
+  // picture invalidated.
+  void FinishRelayout();
+  // Lays out again after blocks were brought into Parent or taken out of it: its children
+  // First..Last (one run of siblings, the same element for one) are new or changed, the others
+  // stand as laid out before. The caret is put back on its element.
+  void RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last);
+  // The same for a block B brought in after its previous sibling block (both laid out again),
+  // then repaints and puts the caret on its element; a whole relayout where B left the tree.
+  void RelayoutAfterNewBlock(TElement* B);
+  // The block that holds the whole selection without being wholly selected itself (a command
+  // confined to it changes nothing around it), or null.
+  TElement* BlockHoldingSelection();
+  // Lays out again after an edit confined to the content of Block (a whole relayout when Block
+  // left the tree). Fresh: the document needed no restyle or layout before the edit, so what
+  // the edit asked for is Block's alone.
+  void RelayoutBlockContent(TElement* Block, bool Fresh);
   // How the last RelayoutAfterEdit laid the document out (Whole: all of it).
   THtDocument::TSubtreeLayout LastRelayout = THtDocument::TSubtreeLayout::Whole;
   // The element RelayoutAfterEdit lays out again for an edit in E.

@@ -280,7 +280,13 @@ bool THtmlEditor::SplitBlockAt(const String& Tag, TElement* E, TElement*& First,
   if (point) SplitContentAt(First, point, Second, scopeEnd);
   if (TagIn(Tag, {u"tr", u"tbody", u"thead", u"tfoot", u"td", u"th"})) TableStructureChanged(First);
   if (d) d->MarkNeedsReindex();
-  StructureChanged();
+  if (!FDeferRelayout && First->GetParent() && Second->GetParent() == First->GetParent()) {
+    // The two halves are laid out again, what follows them moves.
+    RelayoutAfterBlocksEdit(First->GetParent(), First, Second);
+    UpdateCaret();
+  } else {
+    StructureChanged();
+  }
   return true;
 }
 

@@ -333,6 +333,7 @@ void THtmlEditor::TagSelection(const String& Tag, const String& AttrText) {
     CellsFormatted(this);
     return;
   }
+  const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   SaveCaret();
   sel->ShrinktoText();
   if (sel->Empty()) return;
@@ -341,6 +342,10 @@ void THtmlEditor::TagSelection(const String& Tag, const String& AttrText) {
   if (d->NeedsReindex()) d->RecalcIndexes();
   std::vector<TSelectedPart> parts = SelectedParts(sel);
   TElement* end = sel->RealEndElement();
+  // A selection inside one block changes only that block's content.
+  TElement* holder = BlockHoldingSelection();
+  for (const TSelectedPart& p : parts)
+    if (holder && (p.E == holder || !InSubtree(p.E, holder))) holder = nullptr;
   for (size_t i = 0; i < parts.size(); ++i) {
     TSelectedPart& p = parts[i];
     if (p.To < p.From) continue;
@@ -375,7 +380,7 @@ void THtmlEditor::TagSelection(const String& Tag, const String& AttrText) {
     WrapbyTag(this, t, Tag, AttrText, decl.PropName, decl.PropValue, p.From, p.To);
   }
   SetModified(true);
-  Refresh(false);
+  RelayoutBlockContent(holder, fresh);
   RestoreCaret();
   sel->RestoreSelection();
   Repaint();
@@ -400,6 +405,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     Refresh(true);
     return;
   }
+  const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   SaveCaret();
   if (sel->Empty()) return;
   sel->SaveSelection();
@@ -412,6 +418,8 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   const String firstValue = props.Count() == 1 ? props.Items[0].Value : String();
   const String spanAttr = StyleAttributeText(CSS);
   if (d->NeedsReindex()) d->RecalcIndexes();
+  // A selection inside one block changes only that block's content.
+  TElement* holder = BlockHoldingSelection();
   TElement* end = sel->RealEndElement();
   TElement* body = d->BodyElement;
   TElement* e = sel->RealStartElement();
@@ -460,7 +468,7 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     e = next;
   }
   SetModified(true);
-  Refresh(false);
+  RelayoutBlockContent(holder, fresh);
   RestoreCaret();
   sel->RestoreSelection();
   Repaint();

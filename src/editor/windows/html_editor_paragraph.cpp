@@ -267,7 +267,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
         fCurrent = nt;
         Caret.CurrentChar = 1;
         d->MarkNeedsReindex();
-        Refresh(true);
+        RelayoutAfterNewBlock(para);
         fCurrent = nt;
         Caret.CurrentChar = 1;
         UpdateCaret();
@@ -299,7 +299,10 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
       added = true;
     }
   if (added) d->MarkNeedsReindex();
-  Refresh(true);
+  if (first && second && second->GetParent() == first->GetParent())
+    RelayoutAfterNewBlock(second);
+  else
+    Refresh(true);
   SetModified(true);
   if (second) CarettoStartof(second);
   UpdateCaret();

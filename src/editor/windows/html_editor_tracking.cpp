@@ -426,6 +426,18 @@ TElement* THtmlEditor::RelayoutRoot(TElement* E) {
   return flex ? flex : root;
 }
 
+void THtmlEditor::FinishRelayout() {
+  THtDocument* d = Doc();
+  if (LastRelayout == THtDocument::TSubtreeLayout::Whole) {
+    d->ResetCache();
+    d->RecalcIndexes();
+    d->CalcStyle(&d->Styles);
+    d->Recalc();
+  } else {
+    d->InvalidatePaint();
+  }
+}
+
 void THtmlEditor::RelayoutAfterEdit(TElement* E) {
   THtDocument* d = Doc();
   if (!d || !E) return;
@@ -446,17 +458,73 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
                                       RelayoutRoot(E) == root))
       LastRelayout = d->RelayoutSubtree(root, &root);
   }
-  if (LastRelayout == K::Whole) {
-    d->ResetCache();
-    d->RecalcIndexes();
-    d->CalcStyle(&d->Styles);
-    d->Recalc();
-  } else {
-    d->InvalidatePaint();
-  }
+  FinishRelayout();
   // The caret goes back where the layout may have moved it.
   if (cur && IsLive(cur) && !fCaretDisabled && (LastRelayout != K::InPlace || InSubtree(cur, root)))
     CarettoElement(cur, pos, false, false);
+}
+
+void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last) {
+  THtDocument* d = Doc();
+  if (!d) return;
+  using K = THtDocument::TSubtreeLayout;
+  const int32_t pos = Caret.CurrentChar;
+  TElement* cur = fCurrent;
+  LastRelayout = K::Whole;
+  if (Parent && First && Last && IsLive(Parent) && First->GetParent() == Parent && Last->GetParent() == Parent &&
+      Parent->FNodes && !d->NeedsRestyle() && !d->NeedsLayout()) {
+    d->RecalcIndexes();
+    THtNodeList* list = Parent->FNodes;
+    const int32_t from = list->IndexOfNode(First), to = list->IndexOfNode(Last);
+    const THtDocument::TSiblingRules rules = d->StylesReadSiblings();
+    bool styled = from >= 0 && to >= from && rules != THtDocument::srSiblings;
+    for (int32_t i = from; styled && i <= to; ++i)
+      if (TElement* c = AsElement(list->GetNode(i))) styled = d->CalcSubtreeStyle(c);
+    // The block after the range may have become its parent's first child.
+    if (styled && rules == THtDocument::srChildPosition)
+      for (int32_t i = to + 1; i < list->Count(); ++i)
+        if (TElement* c = AsElement(list->GetNode(i)); c && !c->IsText()) {
+          styled = d->CalcSubtreeStyle(c);
+          break;
+        }
+    if (styled) LastRelayout = d->RelayoutChildren(Parent, from, to);
+  }
+  FinishRelayout();
+  if (cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
+}
+
+void THtmlEditor::RelayoutAfterNewBlock(TElement* B) {
+  if (!B || !IsLive(B) || !B->GetParent()) {
+    Refresh(true);
+    return;
+  }
+  TElement* prev = B->Previous();
+  while (prev && prev->IsText()) prev = prev->Previous();
+  RelayoutAfterBlocksEdit(B->GetParent(), prev ? prev : B, B);
+  Repaint();
+  UpdateCaret();
+}
+
+TElement* THtmlEditor::BlockHoldingSelection() {
+  TDocSelection* sel = Selection();
+  THtDocument* d = Doc();
+  if (!sel || !d || sel->Empty() || sel->CellMode) return nullptr;
+  TElement* block = NearestBlockOf(sel->RealStartElement());
+  if (!block || block == d || block == d->BodyElement || block != NearestBlockOf(sel->RealEndElement()) ||
+      sel->FullSelected(block))
+    return nullptr;
+  return block;
+}
+
+void THtmlEditor::RelayoutBlockContent(TElement* Block, bool Fresh) {
+  if (!Fresh || !Block || !IsLive(Block) || !Block->GetParent() || Block->ChildCount() == 0 || !Doc()) {
+    Refresh(false);
+    return;
+  }
+  Doc()->WithdrawLayoutRequests();
+  // The layout root of a child of the block is the block (or what holds it).
+  RelayoutAfterEdit(Block->GetChild(0));
+  UpdateCaret();
 }
 
 void THtmlEditor::DoAfterChange(bool ARefresh) {

@@ -434,6 +434,8 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   THtEditorTextStyle keep;
   bool hardEnd = false;
   TElement* block = nullptr;
+  TElement* newBlock = nullptr;  // the paragraph a hard Enter brought in
+  bool inBlock = false;          // the edit stayed inside the caret's block
   if (AddAfter) {
     // 1. After a given element.
     TElement* parent = AddAfter->GetParent();
@@ -485,6 +487,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
     }
     const int32_t pos = Caret.CurrentChar;
     if (Soft || !AtEndOfBlock(fCurrent, pos, block)) {
+      inBlock = true;
       // 4a.
       const TWhiteSpace ws = ct ? ct->WhiteSpaceMode() : wsNormal;
       if (ct && pos > 1 && (ws == wsPre || ws == wsPreWrap)) {
@@ -553,6 +556,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
       keep.Assign(TextStyle);
       hardEnd = true;
       if (TagIn(block->Tag(), {u"td", u"th"})) {
+        inBlock = true;
         TElement* cur = fCurrent;
         result = NewLineBreak(cur->GetParent());
         cur->GetParent()->InsertAfter(cur, result);
@@ -562,6 +566,7 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
       } else {
         TElement* para = AddPara();
         if (!para) return nullptr;
+        newBlock = para;
         TTextElement* t = NewEditorText(para, String(1, kNbsp));
         para->Add(t);
         RefreshContainers(para);
@@ -574,7 +579,17 @@ TElement* THtmlEditor::AddLineBreak(TElement* AddAfter, bool AddHistory, bool So
   }
   // 6.
   SetModified(true);
-  Refresh(true);
+  if (newBlock) {
+    // A block brought in after the caret's: the two are laid out again, what follows moves.
+    RelayoutAfterNewBlock(newBlock);
+  } else if (inBlock && block && IsLive(block)) {
+    // A line break inside the block.
+    RelayoutAfterEdit(IsLive(fCurrent) && InSubtree(fCurrent, block) ? fCurrent : block);
+    Repaint();
+    UpdateCaret();
+  } else {
+    Refresh(true);
+  }
   if (hardEnd && PreserveStyleOnNewBlock && block &&
       (rtl::SameText(block->Tag(), u"p") || rtl::SameText(block->Tag(), fDefaultParaTag))) {
     TextStyle.Assign(keep);
