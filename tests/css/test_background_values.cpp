@@ -230,13 +230,13 @@ TEST(ElementBackground, UnreadableStops) {
   // Linear: a stop without a colour ends the whole value.
   std::unique_ptr<TCSSSection> rule;
   TElementBackground l;
-  ParseInto(l, rule, u"linear-gradient(red, hsl(0, 50%, 50%)) no-repeat");
+  ParseInto(l, rule, u"linear-gradient(red, hsl(0, 50%)) no-repeat");
   EXPECT_EQ(l.Repeat, brRepeat);
   ASSERT_EQ(l.Gradient.Stops.size(), 1u);
 
   // Radial: it ends the stop list only; the value goes on after the gradient.
   TElementBackground r;
-  ParseInto(r, rule, u"radial-gradient(circle, red, hsl(0, 50%, 50%), blue) no-repeat");
+  ParseInto(r, rule, u"radial-gradient(circle, red, hsl(0, 50%), blue) no-repeat");
   EXPECT_EQ(r.Repeat, brNoRepeat);
   ASSERT_EQ(r.Gradient.Stops.size(), 1u);
   EXPECT_EQ(r.Gradient.Stops[0].Color, 0xFFFF0000u);

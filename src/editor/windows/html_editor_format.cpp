@@ -167,8 +167,14 @@ TElement* WrapRange(THtmlEditor* Editor, TTextElement* T, const String& Tag, con
         piece = after;
         offset = int64_t(b);
       }
-      MarkTreeChanged(d);
-      if (piece != T) Editor->SetCurrent(piece);
+      if (piece != T) {
+        // A new piece has no style yet. Its parent's subtree is styled alone, as the relayout
+        // after the command styles it, so that taking the piece as the current element does not
+        // restyle the whole document; where that cannot be done, the whole document is.
+        if (!piece->BaseStyle() && d) d->CalcSubtreeStyle(parent);
+        if (!piece->BaseStyle()) MarkTreeChanged(d);
+        Editor->SetCurrent(piece);
+      }
       Editor->Caret.CurrentChar = int32_t(at - offset);
     }
   }
