@@ -102,9 +102,25 @@ TEST_F(PredictionTest, TheTailIsPaintedFaintInTheRunsFontRightAfterTheRun) {
   // The run's 40-pixel font: the tail's ascenders reach as high as the run's, and as tall.
   EXPECT_NEAR(tail.Top, run.Top, 3);
   EXPECT_GT(tail.Bottom - tail.Top, 20);
-  // Nothing of it lies beyond the 200-pixel box.
+}
+
+TEST_F(PredictionTest, ALongTailIsCutAtTheEdgeOfItsBox) {
+  Load(kPage);
+  Propose(u"helpmatesmanshipwidewordsmanship");
+  CaretIn(u"hel", 4);
+  Key(u'p');
+  E->FocusGained();
+  Paint();
   const int32_t end = Column(u"help", 5);
-  EXPECT_FALSE(InkIn(end + 202, kW, 0, kH).Any());
+  // Ink runs up to the box's far edge and no further.
+  EXPECT_TRUE(InkIn(end + 170, end + 200, 0, kH).Any());
+  EXPECT_FALSE(InkIn(end + 203, kW, 0, kH).Any());
+  // The cut leaves the view's own clip alone: the caret, painted after it, still shows in the
+  // run's last column.
+  const rtl::TPointF at = E->PlatformCaret()->Pos();
+  const int32_t cx = int32_t(std::floor(at.X)), cy = int32_t(at.Y + E->PlatformCaret()->Size().Height() / 2);
+  ASSERT_TRUE(E->PlatformCaret()->Visible());
+  EXPECT_EQ(InkIn(cx, cx + 1, cy, cy + 1).Darkest, 0u);
 }
 
 TEST_F(PredictionTest, NothingIsPaintedWithoutAServiceAfterTabOrWhenTheCaretMoves) {

@@ -390,8 +390,12 @@ void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
   scene.Init(rtl::TRect(0, 0, int32_t(std::ceil(ClientWidth())), int32_t(std::ceil(ClientHeight()))), &C);
   scene.Scale = DocScale();
   canvas.BeginScene(scene);
-  canvas.DrawString(FPredictedTail, rtl::TRectF(x, y, x + 200, y + std::max(r.Height(), t->Font->Height())), t->Font,
-                    ts, 1, int32_t(FPredictedTail.size()));
+  canvas.SaveState();
+  // A long tail is cut at the box's edge.
+  const rtl::TRectF box(x, y, x + 200, y + std::max(r.Height(), t->Font->Height()));
+  canvas.IntersectClip(box);
+  canvas.DrawString(FPredictedTail, box, t->Font, ts, 1, int32_t(FPredictedTail.size()));
+  canvas.RestoreState();
   canvas.EndScene();
 }
 
