@@ -372,6 +372,8 @@ void THtmlEditor::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::
 void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
   THtDocument* d = Doc();
   if (FPredictedWord.empty() || FPredictedTail.empty() || !d || !IsLive(fCurrent) || !fCurrent->IsText()) return;
+  // Like the document under it, nothing shows of a hidden or fully transparent editor.
+  if (!Visible() || !(Opacity > 0)) return;
   auto* t = static_cast<TTextElement*>(fCurrent);
   THtLineBlock* run = CurrentRun(false);
   TBaseElementStyle* st = t->BaseStyle();
@@ -384,7 +386,7 @@ void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
   ts.Color = TextPaintColor(*d, *st);
   ts.DecorationColor = ts.Color;
   ts.Shadow = false;
-  ts.Opacity = 0.4f;
+  ts.Opacity = 0.4f * std::min(1.0f, float(Opacity));
   THtCanvasFMX canvas;
   THtCanvasScene scene;
   scene.Init(rtl::TRect(0, 0, int32_t(std::ceil(ClientWidth())), int32_t(std::ceil(ClientHeight()))), &C);
