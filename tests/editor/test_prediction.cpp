@@ -86,22 +86,27 @@ const char kPage[] = "<body style=\"margin:20px\"><p style=\"font-size:40px;colo
 }  // namespace
 
 TEST_F(PredictionTest, TheTailIsPaintedFaintInTheRunsFontRightAfterTheRun) {
-  Load(kPage);
-  Propose(u"helpful");
-  CaretIn(u"hel", 4);
-  Key(u'p');
-  ASSERT_EQ(E->PredictedTail(), u"ful");
-  Paint();
-  const TInk run = RunInk(u"help", 5), tail = AfterInk(u"help", 5);
-  ASSERT_TRUE(run.Any());
-  ASSERT_TRUE(tail.Any());
-  // Lighter than the run's own text, but ink all the same.
-  EXPECT_LT(run.Darkest, 0x40u);
-  EXPECT_GT(tail.Darkest, run.Darkest + 0x50u);
-  EXPECT_LT(tail.Darkest, 0xC0u);
-  // The run's 40-pixel font: the tail's ascenders reach as high as the run's, and as tall.
-  EXPECT_NEAR(tail.Top, run.Top, 3);
-  EXPECT_GT(tail.Bottom - tail.Top, 20);
+  for (float zoom : {1.0f, 2.0f}) {
+    SCOPED_TRACE(zoom);
+    Load(kPage);
+    E->SetContentScale(zoom);
+    E->Resize();
+    Propose(u"helpful");
+    CaretIn(u"hel", 4);
+    Key(u'p');
+    ASSERT_EQ(E->PredictedTail(), u"ful");
+    Paint();
+    const TInk run = RunInk(u"help", 5), tail = AfterInk(u"help", 5);
+    ASSERT_TRUE(run.Any());
+    ASSERT_TRUE(tail.Any());
+    // Lighter than the run's own text, but ink all the same.
+    EXPECT_LT(run.Darkest, 0x40u);
+    EXPECT_GT(tail.Darkest, run.Darkest + 0x50u);
+    EXPECT_LT(tail.Darkest, 0xC0u);
+    // The run's 40-pixel font: the tail's ascenders reach as high as the run's, and as tall.
+    EXPECT_NEAR(tail.Top, run.Top, 3 * zoom);
+    EXPECT_GT(tail.Bottom - tail.Top, 20 * zoom);
+  }
 }
 
 TEST_F(PredictionTest, ALongTailIsCutAtTheEdgeOfItsBox) {

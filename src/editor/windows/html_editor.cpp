@@ -402,8 +402,14 @@ void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
 }
 
 void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
+  // The document's pass leaves its own transformation on the canvas: the prediction starts from
+  // the one the paint began with, and what follows gets the document's back as before.
+  const fmx::TMatrix start = Canvas.Matrix();
   THtPanel::Painting(Canvas, ARect);
+  const fmx::TMatrix afterDocument = Canvas.Matrix();
+  Canvas.SetMatrix(start);
   PaintPrediction(Canvas);
+  Canvas.SetMatrix(afterDocument);
   PaintOverlays(Canvas);
   if (FMXCaret && Focused()) FMXCaret->Paint(Canvas);
   // The drop mark lasts until the paint after the drag-over that set it.
