@@ -11,7 +11,10 @@
 
 #include <gtk/gtk.h>
 
+#include "canvas/canvas_fmx.h"
 #include "fmx/messages.h"
+#include "layout/document_defaults.h"
+#include "layout/line_block.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
 
@@ -366,8 +369,47 @@ void THtmlEditor::ViewportPositionChange(const rtl::TPointF& OldPos, const rtl::
   UpdateCaretPosition();
 }
 
+void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
+  THtDocument* d = Doc();
+  if (FPredictedWord.empty() || FPredictedTail.empty() || !d || !IsLive(fCurrent) || !fCurrent->IsText()) return;
+  // Like the document under it, nothing shows of a hidden or fully transparent editor.
+  if (!Visible() || !(Opacity > 0)) return;
+  auto* t = static_cast<TTextElement*>(fCurrent);
+  THtLineBlock* run = CurrentRun(false);
+  TBaseElementStyle* st = t->BaseStyle();
+  if (!run || run->E != t || !t->Font || !st) return;
+  // The run's box in document coordinates; the tail starts at its end edge.
+  const rtl::TRectF r = run->R();
+  const float x = t->GetRealLeft() + r.Right + DocOffsetX(), y = t->GetRealTop() + r.Top + DocOffsetY();
+  if (!std::isfinite(x) || !std::isfinite(y)) return;
+  THtTextStyle ts = t->MeasureStyle();
+  ts.Color = TextPaintColor(*d, *st);
+  ts.DecorationColor = ts.Color;
+  ts.Shadow = false;
+  ts.Opacity = 0.4f * std::min(1.0f, float(Opacity));
+  THtCanvasFMX canvas;
+  THtCanvasScene scene;
+  scene.Init(rtl::TRect(0, 0, int32_t(std::ceil(ClientWidth())), int32_t(std::ceil(ClientHeight()))), &C);
+  scene.Scale = DocScale();
+  canvas.BeginScene(scene);
+  canvas.SaveState();
+  // A long tail is cut at the box's edge.
+  const rtl::TRectF box(x, y, x + 200, y + std::max(r.Height(), t->Font->Height()));
+  canvas.IntersectClip(box);
+  canvas.DrawString(FPredictedTail, box, t->Font, ts, 1, int32_t(FPredictedTail.size()));
+  canvas.RestoreState();
+  canvas.EndScene();
+}
+
 void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
+  // The document's pass leaves its own transformation on the canvas: the prediction starts from
+  // the one the paint began with, and what follows gets the document's back as before.
+  const fmx::TMatrix start = Canvas.Matrix();
   THtPanel::Painting(Canvas, ARect);
+  const fmx::TMatrix afterDocument = Canvas.Matrix();
+  Canvas.SetMatrix(start);
+  PaintPrediction(Canvas);
+  Canvas.SetMatrix(afterDocument);
   PaintOverlays(Canvas);
   if (FMXCaret && Focused()) FMXCaret->Paint(Canvas);
   // The drop mark lasts until the paint after the drag-over that set it.
@@ -437,6 +479,8 @@ void THtmlEditor::CaretMoved() {
   }
   if (fEditorOptions.Contains(eoContextToolbar)) CreateContextToolbar();
   RenderContextToolbar();
+  // A prediction belongs to the place it was made for: Tab must not type it elsewhere.
+  FPredictedTail.clear();
   if (!FPredictedWord.empty()) {
     FPredictedWord.clear();
     if (Doc()) Doc()->InvalidatePaint();

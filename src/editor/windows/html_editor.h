@@ -245,6 +245,8 @@ class THtmlEditor : public THtPanel,
   bool IsInToolbarArea(float Y);
   // The blurred strip and the toolbar over it, painted after the document (with the focus).
   void PaintOverlays(fmx::TCanvas& C);
+  // The pending word prediction's untyped part, faint, right after the caret's run.
+  void PaintPrediction(fmx::TCanvas& C);
 
   // ---- Platform interfaces ----
   void SetKeyboardType(fmx::TVirtualKeyboardType) override {}
