@@ -268,3 +268,28 @@ TEST_F(CorrectionsTest, ACapitalMadeAfterAFullStopIsUndoneWithTheKey) {
     EXPECT_EQ(BodyHTML(), before);
   }
 }
+
+TEST_F(CorrectionsTest, ATemplateTypedOutsideTheBodyIsUndoneToTheStart) {
+  Load("<!DOCTYPE html>\n<html dir=\"rtl\">\n\n<head>\n<title>T</title>\n</head>\n\n<body><p>&nbsp;</p></body>\n</html>");
+  // The white space between the document's tags takes the typing.
+  auto rootText = [this](int32_t Nth) -> TTextElement* {
+    for (TElement* e = E->Doc()->NextElement(); e; e = e->NextElement())
+      if (e->IsText() && e->GetParent() == E->Doc() && Nth-- == 0) return static_cast<TTextElement*>(e);
+    return nullptr;
+  };
+  // Typed before the head first, then (recorded) between the head and the body.
+  TTextElement* t = rootText(0);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(E->CarettoElement(t, 2, true, false));
+  Type(u"1. ");
+  t = rootText(1);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(E->CarettoElement(t, 2, true, false));
+  const String before = E->Doc()->OuterHTML();
+  E->History->Clear();
+  Type(u"1. ");
+  const int32_t made = E->History->Count();
+  ASSERT_GT(made, 0);
+  for (int32_t k = 0; k < made; ++k) E->Undo();
+  EXPECT_EQ(E->Doc()->OuterHTML(), before);
+}

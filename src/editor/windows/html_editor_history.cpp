@@ -182,12 +182,29 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     const bool root = d->Tag() == u"html";
     const String shell = root ? d->OuterHTML() : String();
     const size_t end = shell.rfind(u"</");
-    if (end != String::npos) d->SetTag(String());
-    d->Parse((d->QuirksMode() ? String() : String(u"<!DOCTYPE html>")) +
-             (end == String::npos ? State.ElementCode
-                                  : shell.substr(0, end) + State.ElementCode + shell.substr(end)));
-    // A fragment's code is parsed alone, and the parser drops the white space it begins with.
-    if (end == String::npos) KeepLeadingWhiteSpace(d, State.ElementCode);
+    const String doctype = d->QuirksMode() ? String() : String(u"<!DOCTYPE html>");
+    auto readInShell = [&] {
+      if (end != String::npos) d->SetTag(String());
+      d->Parse(doctype + (end == String::npos ? State.ElementCode
+                                              : shell.substr(0, end) + State.ElementCode + shell.substr(end)));
+      // A fragment's code is parsed alone, and the parser drops the white space it begins with.
+      if (end == String::npos) KeepLeadingWhiteSpace(d, State.ElementCode);
+    };
+    readInShell();
+    // Inside the start and end tags the parser moves text that stands before the head (typed
+    // into the white space there, say) into a body of its own. Such code is read alone, in the
+    // document's own element, and kept when it reads back as recorded.
+    if (end != String::npos && d->InnerHTML() != State.ElementCode) {
+      const String tag = d->Tag();
+      d->DeleteAllChildren();
+      d->SetTag(String());
+      d->Parse(doctype + State.ElementCode);
+      d->SetTag(tag);
+      if (d->InnerHTML() != State.ElementCode) {
+        d->DeleteAllChildren();
+        readInShell();
+      }
+    }
     if (Editor->Styles().Count() > 0) d->Styles.Parse(Editor->Styles().Text());
     Editor->Refresh(false);
   } else if (target) {
