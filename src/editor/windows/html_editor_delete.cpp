@@ -579,6 +579,12 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     return;
   }
 
+  // Runs that reach past the text were laid out for an earlier text (an edit that did not lay
+  // the document out again): the positions below are read from fresh runs.
+  if (t->LastVisibleChar() > int32_t(t->Content().size())) {
+    Refresh(false);
+    if (!IsLive(E)) return;
+  }
   const int32_t firstVisible = std::max(1, t->FirstVisibleChar());
   const int32_t lastVisible = t->LastVisibleChar();
   const int32_t visibleLength = t->VisibleLength();
@@ -625,6 +631,8 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     v.erase(at, n);
     if (at < v.size() && v[at] == u' ') v[at] = kPlaceholder;
     if (v.empty() && !nextLine) v = String(1, kPlaceholder);
+    // The caret stays within the shortened text.
+    if (fCurrent == E) Caret.CurrentChar = std::clamp(Caret.CurrentChar, 1, int32_t(v.size()) + 1);
     if (!v.empty()) {
       t->SetAndPrepareContent(v);
       RelayoutAfterEdit(E);
@@ -679,6 +687,8 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
   // At the end of the text (or on a lone placeholder of the last line): join what follows.
   const bool atEnd = Char > lastVisible || (placeholderOnly && !nextLine);
   if (!atEnd) return;
+  // The caret put back after a join stands at most at the end of the text.
+  Char = std::min(Char, int32_t(t->Content().size()) + 1);
   TElement* boundary = TableBoundaryOf(E);
   TElement* block = NearestBlockOf(E);
   for (TElement* n = E->NextElement(); n;) {
