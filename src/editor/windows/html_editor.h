@@ -137,6 +137,8 @@ class THtmlEditor : public THtPanel,
   float ScaleToDocument(float Value) const { return Value / DocScale(); }
   // The text at the start of the first line of E's block is exactly one no-break space.
   bool BlockShowsOnlyPlaceholder(TElement* E);
+  // A placeholder text added as Block's last child, with the caret placed before it.
+  TTextElement* AddCaretPlaceholder(TElement* Block);
   bool CaretAtEndOf(TElement* E);
   // The screen rectangle of the caret before Pos of E: one pixel wide, as high as E's font.
   rtl::TRect CharCaretRect(TElement* E, int32_t Pos);

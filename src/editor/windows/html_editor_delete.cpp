@@ -466,13 +466,7 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
       RemoveElementMoveCaret(n);
   }
   sel->Clear();
-  if (IsLive(topCell) && IsEmptyBlock(topCell)) {
-    TTextElement* t = NewEditorText(topCell, String(1, kPlaceholder));
-    topCell->Add(t);
-    RefreshContainers(t);
-    fCurrent = t;
-    Caret.CurrentChar = 1;
-  }
+  if (IsLive(topCell) && IsEmptyBlock(topCell)) AddCaretPlaceholder(topCell);
   Refresh(false);
   CaretOutOfStale();
   DoAfterChange(DoRefresh);
@@ -522,11 +516,7 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
       if (TElement* top = RemovalTarget(parent)->GetParent()) DocChanged(top, eopOther, true);
     RemoveElement(parent);
   } else if (heldCaret && TagIn(parent->Tag(), {u"td", u"th"}) && IsEmptyBlock(parent)) {
-    TTextElement* t = NewEditorText(parent, String(1, kPlaceholder));
-    parent->Add(t);
-    RefreshContainers(t);
-    fCurrent = t;
-    Caret.CurrentChar = 1;
+    AddCaretPlaceholder(parent);
   }
   if (Doc()) Doc()->MarkNeedsReindex();
   Refresh(true);

@@ -72,6 +72,15 @@ bool IsDimension(const String& V, bool Number) {
 
 }  // namespace
 
+TTextElement* THtmlEditor::AddCaretPlaceholder(TElement* Block) {
+  TTextElement* t = NewEditorText(Block, String(1, kPlaceholder));
+  Block->Add(t);
+  RefreshContainers(t);
+  fCurrent = t;
+  Caret.CurrentChar = 1;
+  return t;
+}
+
 String THtmlEditor::FormatDeclaration(const String& Property, const String& Value) {
   const String v = Lower(rtl::Trim(Value));
   bool ok = !v.empty() && IsGlobalKeyword(v);
@@ -193,11 +202,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
           fCurrent = cur;
           return nullptr;
         }
-        TTextElement* t = NewEditorText(para, String(1, kPlaceholder));
-        para->Add(t);
-        RefreshContainers(t);
-        fCurrent = t;
-        Caret.CurrentChar = 1;
+        TTextElement* t = AddCaretPlaceholder(para);
         RemoveElement(block);
         fCurrent = t;
         Caret.CurrentChar = 1;
