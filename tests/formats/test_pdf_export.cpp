@@ -24,6 +24,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "formats/pdf/pdf_export.h"
 #include "fonts/opentype_tables.h"
+#include "foundation/zip_stream.h"
 #include "pdf_document_fixture.h"
 #include "rtl/files.h"
 #include "rtl/numbers.h"
@@ -425,6 +426,49 @@ TEST_F(PDFExportPages, TwoPagesGiveMediaBoxCountWidthsAndNoShadingOrLinks) {
   EXPECT_EQ(Rc, 0) << Text;
   EXPECT_NE(Text.find("cag"), std::string::npos) << Text;
   EXPECT_NE(Text.find("Seite zwei"), std::string::npos) << Text;
+  std::filesystem::remove(File);
+}
+
+// Every Flate stream of the file is the fastest-level zlib stream of its data, as the PDF objects
+// write theirs; data of at most 128 bytes stays as it is.
+TEST_F(PDFExportPages, StreamsAreCompressedAtTheFastestLevel) {
+  THtFont* Sans = Fonts->GetFont(u"Liberation Sans", {}, {}, 12);
+  THtTextStyle St;
+  St.Color = 0xFF000000;
+  THtMetaCanvas C;
+  C.BeginPaging(210, 297, 96, coPortrait);
+  C.BeginScene(PageScene(794, 1123));
+  for (int i = 0; i < 20; ++i)
+    C.DrawString(u"Zeile " + rtl::IntToStr(int64_t(i)) + u" mit etwas Text", TRectF(40, 40 + 20.f * float(i), 700, 58 + 20.f * float(i)),
+                 Sans, St, 1, -1);
+  C.EndScene();
+  C.EndPaging();
+  TBytes B;
+  std::string File = Export(C, 794, 1123, "level.pdf", &B);
+  std::string Raw = FileText(B);
+  size_t Flate = 0;
+  for (size_t p = Raw.find("/Length "); p != std::string::npos; p = Raw.find("/Length ", p + 1)) {
+    size_t Head = Raw.rfind("<<", p);
+    size_t Data = Raw.find(">>\nstream\n", p);
+    if (Data == std::string::npos || Raw.find("endobj", p) < Data) continue;
+    size_t Len = size_t(std::atol(Raw.c_str() + p + 8));
+    ASSERT_LE(Data + 10 + Len, Raw.size());
+    TBytes Stored(B.begin() + std::ptrdiff_t(Data + 10), B.begin() + std::ptrdiff_t(Data + 10 + Len));
+    if (Raw.substr(Head, p - Head).find("/Filter /FlateDecode") == std::string::npos) {
+      // Pictures are stored with their own filter; everything else unfiltered is short.
+      if (Raw.substr(Head, p - Head).find("/Filter") == std::string::npos) {
+        EXPECT_LE(Len, 128u);
+      }
+      continue;
+    }
+    TBytes Inflated, Again;
+    THtZIP::ZDecompress(Stored, Inflated);
+    EXPECT_GT(Inflated.size(), 128u);
+    THtZIP::ZCompress(Inflated, Again, true);
+    EXPECT_EQ(Stored, Again) << "stream at " << Data;
+    ++Flate;
+  }
+  EXPECT_GE(Flate, 3u) << "the page's content, the font program and its ToUnicode map";
   std::filesystem::remove(File);
 }
 

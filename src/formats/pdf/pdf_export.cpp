@@ -1,7 +1,5 @@
 #include "formats/pdf/pdf_export.h"
 
-#include <zlib.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -16,20 +14,18 @@
 #include "fmx/bitmap_codecs.h"
 #include "fonts/cmap_tables.h"
 #include "fonts/opentype_tables.h"
+#include "foundation/zip_stream.h"
 
 namespace qv {
 
 namespace {
 
-TBytes Deflate(const uint8_t* P, size_t N) {
-  uLongf Len = compressBound(uLong(N));
-  TBytes Out(Len);
-  if (compress2(Out.data(), &Len, P, uLong(N), 6) != Z_OK) throw rtl::Exception(u"Deflate failed");
-  Out.resize(Len);
+// Stream data as a zlib stream at the fastest level, as the PDF objects write their streams.
+TBytes Deflate(const TBytes& B) {
+  TBytes Out;
+  THtZIP::ZCompress(B, Out, true);
   return Out;
 }
-
-TBytes Deflate(const TBytes& B) { return Deflate(B.data(), B.size()); }
 
 struct TJPEGInfo {
   int32_t Width = 0, Height = 0, Components = 0;
@@ -256,8 +252,10 @@ class TObjWriter {
   // A stream object with the dictionary entries Extra (without brackets); data longer than 128
   // bytes is Flate compressed unless Raw is already encoded (Encoded).
   void Stream(int32_t ID, const TBytes& Raw, const std::string& Extra, bool Encoded = false) {
-    bool Compress = !Encoded && Raw.size() > 128;
-    TBytes Data = Compress ? Deflate(Raw) : Raw;
+    TBytes Packed;
+    if (!Encoded && Raw.size() > 128) Packed = Deflate(Raw);
+    const bool Compress = !Packed.empty();
+    const TBytes& Data = Compress ? Packed : Raw;
     Begin(ID).Name("<<").Name(Extra.c_str());
     if (Compress) FW.Name("/Filter /FlateDecode ");
     FW.Name("/Length ").Int(int64_t(Data.size())).Name(">>\nstream\n");
