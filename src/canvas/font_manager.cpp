@@ -20,6 +20,14 @@ struct TFontManagerState {
   bool UseFontConfig = true;
   // One font configuration per configuration file, built on first use and kept for the process.
   std::map<String, FcConfig*> Configs;
+  // What the library matched for a configuration file, family and style (a key of MatchKey): the
+  // file of that very family and the stand-in, both from one match. A configuration never changes
+  // once built, so neither does its answer.
+  struct TMatchFiles {
+    String SameFamily, StandIn;
+  };
+  std::map<String, TMatchFiles> Matches;
+  static constexpr size_t MaxMatches = 4096;
   ~TFontManagerState() {
     for (auto& [path, config] : Configs) FcConfigDestroy(config);
   }
@@ -147,9 +155,6 @@ std::vector<String> THtFontManager::CandidatePaths(const String& Folder, const S
 
 namespace {
 
-// The file of fontconfig's match for the family and style. SameFamily: only a match of that very
-// family counts; otherwise whatever the configuration substitutes (metric-compatible aliases,
-// generic families, the default face), the first font of a collection file only.
 // The pattern of a family in a style (bold, italic or both; other styles count as regular),
 // with the configuration's substitutions applied; nil when it cannot be made.
 FcPattern* StylePattern(FcConfig* config, const std::string& family, THtFontStyles FontStyle) {
@@ -165,9 +170,30 @@ FcPattern* StylePattern(FcConfig* config, const std::string& family, THtFontStyl
   return pattern;
 }
 
+// The key of a match: configuration file, family and the style the pattern uses.
+String MatchKey(const String& ConfigPath, const String& FontFamily, THtFontStyles FontStyle) {
+  String key = ConfigPath;
+  key += u'\0';
+  key += FontFamily;
+  key += u'\0';
+  key += StyleSuffix(FontStyle);
+  return key;
+}
+
+// The file of fontconfig's match for the family and style. SameFamily: only a match of that very
+// family counts; otherwise whatever the configuration substitutes (metric-compatible aliases,
+// generic families, the default face), the first font of a collection file only.
 String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFamily) {
-  FcConfig* config = ConfigFor(CurrentConfigFile());
+  const String configPath = CurrentConfigFile();
+  FcConfig* config = ConfigFor(configPath);
   if (!config || FontFamily.empty()) return String();
+  TFontManagerState& state = State();
+  const String key = MatchKey(configPath, FontFamily, FontStyle);
+  {
+    std::lock_guard<std::mutex> guard(state.Lock);
+    auto it = state.Matches.find(key);
+    if (it != state.Matches.end()) return SameFamily ? it->second.SameFamily : it->second.StandIn;
+  }
   std::string family = rtl::UTF16ToUTF8(FontFamily);
   FcPattern* pattern = StylePattern(config, family, FontStyle);
   if (!pattern) return String();
@@ -175,19 +201,23 @@ String MatchFile(const String& FontFamily, THtFontStyles FontStyle, bool SameFam
   FcPattern* match = FcFontMatch(config, pattern, &result);
   FcPatternDestroy(pattern);
   if (!match) return String();
-  String file;
-  bool accepted = !SameFamily;
+  bool sameFamily = false;
   FcChar8* value = nullptr;
-  for (int i = 0; !accepted && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
-    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) accepted = true;
+  for (int i = 0; !sameFamily && FcPatternGetString(match, FC_FAMILY, i, &value) == FcResultMatch; i++) {
+    if (FcStrCmpIgnoreCase(value, reinterpret_cast<const FcChar8*>(family.c_str())) == 0) sameFamily = true;
   }
   int index = 0;
-  if (!SameFamily && FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch && index != 0)
-    accepted = false;
-  if (accepted && FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
+  bool firstFont = FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch || index == 0;
+  String file;
+  if (FcPatternGetString(match, FC_FILE, 0, &value) == FcResultMatch)
     file = rtl::UTF8ToUTF16(reinterpret_cast<const char*>(value));
   FcPatternDestroy(match);
-  return file;
+  TFontManagerState::TMatchFiles found{sameFamily ? file : String(), firstFont ? file : String()};
+  {
+    std::lock_guard<std::mutex> guard(state.Lock);
+    if (state.Matches.size() < TFontManagerState::MaxMatches) state.Matches.emplace(key, found);
+  }
+  return SameFamily ? found.SameFamily : found.StandIn;
 }
 
 }  // namespace

@@ -200,8 +200,31 @@ TEST_F(FontManagerTest, FontConfigReadsTheConfiguredFile) {
   // A configuration naming only the fixture folders knows none of the machine's fonts.
   UseFixtureConfig();
   EXPECT_TRUE(THtFontManager::FontConfigMatch(u"Liberation Sans", {}).empty());
+  String fixture = THtFontManager::ConfigFile();
   UseConfig("<fontconfig><dir>/usr/share/fonts/truetype/liberation2</dir></fontconfig>", "lib.conf");
   EXPECT_EQ(THtFontManager::FontConfigMatch(u"Liberation Sans", {}), rtl::UTF8ToUTF16(path));
+  // Each configuration keeps its own answers.
+  THtFontManager::SetConfigFile(fixture);
+  EXPECT_TRUE(THtFontManager::FontConfigMatch(u"Liberation Sans", {}).empty());
+}
+
+// One match answers both questions of a family and style: asked in either order and again, the
+// family's own file and the stand-in stay apart, and each style has its own answer.
+TEST_F(FontManagerTest, MatchAndStandInKeepTheirAnswersInEitherOrder) {
+  const char* serif = "/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf";
+  const char* mono = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+  const char* monoItalic = "/usr/share/fonts/truetype/liberation2/LiberationMono-Italic.ttf";
+  if (!HasFile(serif) || !HasFile(mono) || !HasFile(monoItalic)) GTEST_SKIP() << "fonts-liberation2 is not installed";
+  // A configuration of this test's own, so no earlier question was asked of it.
+  UseConfig("<fontconfig><include ignore_missing=\"yes\">/etc/fonts/fonts.conf</include></fontconfig>", "own.conf");
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Times New Roman", {}), rtl::UTF8ToUTF16(serif)) << round;
+    EXPECT_TRUE(THtFontManager::FontConfigMatch(u"Times New Roman", {}).empty()) << round;
+    EXPECT_EQ(THtFontManager::FontConfigMatch(u"Liberation Serif", {}), rtl::UTF8ToUTF16(serif)) << round;
+    EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Liberation Serif", {}), rtl::UTF8ToUTF16(serif)) << round;
+    EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Courier New", {}), rtl::UTF8ToUTF16(mono)) << round;
+    EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Courier New", {hfsItalic}), rtl::UTF8ToUTF16(monoItalic)) << round;
+  }
 }
 
 }  // namespace
