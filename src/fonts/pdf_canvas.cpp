@@ -24,6 +24,13 @@ constexpr const char16_t* FallbackFamily = u"Liberation Sans";
 
 String StyleKey(THtFontStyles S) { return rtl::IntToStr(int32_t(FontStyleByte(S))); }
 
+// Appends the decimal digits of a style byte, as StyleKey writes them.
+void AppendStyleKey(String& Key, uint8_t B) {
+  if (B >= 100) Key += Char(u'0' + B / 100);
+  if (B >= 10) Key += Char(u'0' + B / 10 % 10);
+  Key += Char(u'0' + B % 10);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -186,26 +193,43 @@ THtFontPDF* THtPDFFontCollection::FallbackFont(THtFontPDF& Base, uint32_t Charac
 
 THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style, const std::vector<String>&,
                                        float Height) {
-  THtFontStyles Plain = FontStylesOfByte(FontStyleByte(Style) & 0xF3);  // without underline, strike-out
-  // Family names are nearly always ASCII, folded here without the general case mapping (this
-  // runs for every text record of every page).
-  String Folded = Family;
+  const uint8_t PlainByte = FontStyleByte(Style) & 0xF3;  // without underline, strike-out
+  THtFontStyles Plain = FontStylesOfByte(PlainByte);
+  // The key "family|height|style" is built in a buffer kept between calls, the height's text
+  // taken over from the call before when the height is the same (this runs for every text
+  // record of every page). Family names are nearly always ASCII, folded here without the
+  // general case mapping.
+  String& Scratch = FKeyScratch;
+  Scratch.clear();
   bool Ascii = true;
-  for (Char& C : Folded) {
+  for (Char C : Family) {
     if (C >= 0x80) {
       Ascii = false;
       break;
     }
-    if (C >= u'A' && C <= u'Z') C = Char(C + 32);
+    Scratch += C >= u'A' && C <= u'Z' ? Char(C + 32) : C;
   }
-  if (!Ascii) Folded = rtl::LowerCase(Family);
-  String Key = Folded + u"|" + FloatToShortStr(Height, 2) + u"|" + StyleKey(Plain);
+  if (!Ascii) Scratch = rtl::LowerCase(Family);
+  const size_t FamilyLength = Scratch.size();
+  uint32_t HeightBits;
+  std::memcpy(&HeightBits, &Height, sizeof HeightBits);
+  if (!FHasLastHeight || HeightBits != FLastHeightBits) {
+    FLastHeightText = FloatToShortStr(Height, 2);
+    FLastHeightBits = HeightBits;
+    FHasLastHeight = true;
+  }
+  Scratch += u'|';
+  Scratch += FLastHeightText;
+  Scratch += u'|';
+  AppendStyleKey(Scratch, PlainByte);
   TObject* Obj = nullptr;
-  if (TryGetValue(Key, Obj)) {
+  if (TryGetValue(Scratch, Obj)) {
     auto* F = static_cast<THtFontPDF*>(Obj);
     F->SetStyle(Style);
     return F;
   }
+  const String Key = Scratch;
+  const String Folded = Key.substr(0, FamilyLength);
   String Key2 = Folded + u"|" + StyleKey(Plain);
   auto KI = FFontKeyIndex.find(Key2);
   TPDFFontData* Data = nullptr;

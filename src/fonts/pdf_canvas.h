@@ -124,6 +124,11 @@ class THtPDFFontCollection : public THtFontCollection {
   std::unordered_map<String, size_t> FFontKeyIndex;
   std::vector<std::unique_ptr<TOTFFont>> FOTFFonts;
   std::vector<std::unique_ptr<TPDFFontData>> FFontDatas;
+  // GetFont's key buffer and the text of the height it last wrote.
+  String FKeyScratch;
+  String FLastHeightText;
+  uint32_t FLastHeightBits = 0;
+  bool FHasLastHeight = false;
 };
 
 // A picture as it goes into the PDF: the encoded bytes (JPEG as they are, GIF re-encoded as

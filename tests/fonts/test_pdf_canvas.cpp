@@ -158,6 +158,15 @@ TEST_F(PDFCanvas, FontsAreKeyedByFamilyHeightAndStyleWithoutDecoration) {
   THtFont* D = P.Fonts.GetFont(u"Arial", {}, {}, 16);
   EXPECT_EQ(D->RealName, u"F1");
   EXPECT_EQ(P.Fonts.FontFileCount(), 2);
+  // Heights are keyed by their text with two decimals, whatever height was asked before.
+  EXPECT_EQ(P.Fonts.GetFont(u"Arial", Bold, {}, 16.004f), A);
+  EXPECT_EQ(P.Fonts.GetFont(u"Arial", Bold, {}, 20), C);
+  EXPECT_EQ(P.Fonts.GetFont(u"Arial", Bold, {}, 16), A);
+  THtFont* E = P.Fonts.GetFont(u"Arial", Bold, {}, 16.5f);
+  EXPECT_NE(E, A);
+  EXPECT_EQ(P.Fonts.GetFont(u"arial", Bold, {}, 16.5f), E);
+  EXPECT_EQ(P.Fonts.GetFont(u"Arial", {}, {}, 16.5f)->RealName, u"F1");
+  EXPECT_EQ(P.Fonts.GetFont(u"Arial", {}, {}, 16), D);
   // Metrics from OS/2 at the pixel height.
   EXPECT_NEAR(A->Ascent, 1491.0f * 16 / 2048, 0.01);
   EXPECT_NEAR(A->Descent, 431.0f * 16 / 2048, 0.01);
