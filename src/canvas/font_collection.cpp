@@ -40,7 +40,17 @@ THtObjectDictionary& THtFontCollection::CustomFonts() {
 
 String THtFontCollection::FontKeyOf(const String& Family, THtFontStyles Style,
                                     const std::vector<String>& FontFeatures, float Height) {
-  String Key = rtl::LowerCase(Family);
+  // Family names are nearly always ASCII: folded here without the general case mapping (this
+  // runs for every element whose font is asked for).
+  String Key;
+  Key.reserve(Family.size() + 12);
+  for (Char C : Family) {
+    if (C >= 0x80) {
+      Key = rtl::LowerCase(Family);
+      break;
+    }
+    Key += C >= u'A' && C <= u'Z' ? Char(C + 32) : C;
+  }
   Key += u'|';
   Key += FloatToShortStr(Height, 2);
   Key += u'|';

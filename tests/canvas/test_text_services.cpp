@@ -147,6 +147,18 @@ TEST(FontCollection, FontsAreSharedByKey) {
   EXPECT_EQ(FC->Count(), 4);
 }
 
+// The key's family is folded as the general case mapping folds it, for ASCII names and for names
+// with letters beyond ASCII anywhere in them.
+TEST(FontCollection, KeysFoldFamiliesAsLowerCaseDoes) {
+  for (const char16_t* Family : {u"Liberation Sans", u"DEJAVU Serif Condensed", u"\u00C4RIAL Sans", u"Arial \u00DCBER",
+                                 u"Noto Sans CJK \u65E5\u672C", u"\u0394\u0395\u039B Greek", u"", u"A1-B2_c3"}) {
+    String F = Family;
+    EXPECT_EQ(THtFontCollection::FontKeyOf(F, THtFontStyles{hfsBold, hfsUnderline}, {u"kern"}, 12.5f),
+              rtl::LowerCase(F) + u"|12.5|1|kern")
+        << rtl::UTF16ToUTF8(F);
+  }
+}
+
 TEST(FontCollection, MissingFontFileIsIgnored) {
   THtFontCollection FC(TRecCanvas::ClassRef(), false);
   FC.AddFontFile(u"X", u"/nonexistent/font.ttf");
