@@ -451,11 +451,17 @@ void TOTFPostScriptTable::LoadFromStream(TStream& Stream, uint32_t ALength, uint
   TBytes raw = ReadBytesBounded(Stream, n * 2);
   Header2.GlyphNameIndex.resize(size_t(n));
   for (int64_t i = 0; i < n; ++i) Header2.GlyphNameIndex[size_t(i)] = GetU16BE(&raw[size_t(i * 2)]);
+  // The names follow as length-prefixed strings, taken from the table's remaining bytes read in
+  // one piece; a name cut by the table's end keeps the bytes there are.
+  const TBytes names = ReadBytesBounded(Stream, TableLeft(Stream, start, ALength));
+  size_t p = 0;
   for (uint16_t idx : Header2.GlyphNameIndex) {
     if (idx <= 257) continue;
-    if (TableLeft(Stream, start, ALength) < 1) break;
-    uint8_t len = ReadU8(Stream);
-    Header2.GlyphNames.push_back(ReadBytesBounded(Stream, std::min<int64_t>(len, TableLeft(Stream, start, ALength))));
+    if (p >= names.size()) break;
+    const size_t stated = names[p++];
+    const size_t len = std::min(stated, names.size() - p);
+    Header2.GlyphNames.emplace_back(names.begin() + std::ptrdiff_t(p), names.begin() + std::ptrdiff_t(p + len));
+    p += len;
   }
 }
 

@@ -135,6 +135,21 @@ TEST(CoreTables, WrittenSizesFollowTheVersions) {
   EXPECT_EQ(Written(*m).size(), 6u);
 }
 
+// Names are read in glyph order for the indexes past the standard names; a name cut by the
+// table's end keeps what is there and nothing is read after it.
+TEST(CoreTables, PostNamesStopAtTheTableEnd) {
+  TOTFFont f;
+  BE post;
+  post.u32(0x00020000).u32(0).u16(0).u16(0).zeros(20).u16(6).u16(258).u16(12).u16(259).u16(0).u16(260).u16(261);
+  post.u8(3).raw({'a', 'b', 'c'}).u8(0).u8(5).raw({'y', 'z'});
+  auto* p = Load<TOTFPostScriptTable>(f, post.b, "post");
+  EXPECT_EQ(p->Header2.GlyphNameIndex, (std::vector<uint16_t>{258, 12, 259, 0, 260, 261}));
+  ASSERT_EQ(p->Header2.GlyphNames.size(), 3u);
+  EXPECT_EQ(p->Header2.GlyphNames[0], TBytes({'a', 'b', 'c'}));
+  EXPECT_TRUE(p->Header2.GlyphNames[1].empty());
+  EXPECT_EQ(p->Header2.GlyphNames[2], TBytes({'y', 'z'}));
+}
+
 TEST(NameTable, RecordsAreSortedAndStringsLaidOutAgain) {
   BE name;
   name.u16(0).u16(3).u16(6 + 36);
