@@ -18,6 +18,18 @@ uint8_t FontStyleByte(THtFontStyles Style) {
   return b;
 }
 
+void AppendFoldedFamily(String& Key, const String& Family) {
+  const size_t Start = Key.size();
+  for (Char C : Family) {
+    if (C >= 0x80) {
+      Key.resize(Start);
+      Key += rtl::LowerCase(Family);
+      return;
+    }
+    Key += C >= u'A' && C <= u'Z' ? Char(C + 32) : C;
+  }
+}
+
 THtFontStyles FontStylesOfByte(uint8_t B) {
   THtFontStyles S;
   for (int i = 0; i < 8; ++i)
@@ -40,17 +52,9 @@ THtObjectDictionary& THtFontCollection::CustomFonts() {
 
 String THtFontCollection::FontKeyOf(const String& Family, THtFontStyles Style,
                                     const std::vector<String>& FontFeatures, float Height) {
-  // Family names are nearly always ASCII: folded here without the general case mapping (this
-  // runs for every element whose font is asked for).
   String Key;
   Key.reserve(Family.size() + 12);
-  for (Char C : Family) {
-    if (C >= 0x80) {
-      Key = rtl::LowerCase(Family);
-      break;
-    }
-    Key += C >= u'A' && C <= u'Z' ? Char(C + 32) : C;
-  }
+  AppendFoldedFamily(Key, Family);
   Key += u'|';
   Key += FloatToShortStr(Height, 2);
   Key += u'|';

@@ -67,4 +67,8 @@ std::shared_ptr<const TBytes> FindDocumentFont(const String& Name);
 uint8_t FontStyleByte(THtFontStyles Style);
 THtFontStyles FontStylesOfByte(uint8_t B);
 
+// Appends Family lower-cased as rtl::LowerCase does, the nearly universal ASCII names without the
+// general case mapping (font keys are built for every text that asks for a font).
+void AppendFoldedFamily(String& Key, const String& Family);
+
 }  // namespace qv

@@ -197,19 +197,10 @@ THtFont* THtPDFFontCollection::GetFont(const String& Family, THtFontStyles Style
   THtFontStyles Plain = FontStylesOfByte(PlainByte);
   // The key "family|height|style" is built in a buffer kept between calls, the height's text
   // taken over from the call before when the height is the same (this runs for every text
-  // record of every page). Family names are nearly always ASCII, folded here without the
-  // general case mapping.
+  // record of every page).
   String& Scratch = FKeyScratch;
   Scratch.clear();
-  bool Ascii = true;
-  for (Char C : Family) {
-    if (C >= 0x80) {
-      Ascii = false;
-      break;
-    }
-    Scratch += C >= u'A' && C <= u'Z' ? Char(C + 32) : C;
-  }
-  if (!Ascii) Scratch = rtl::LowerCase(Family);
+  AppendFoldedFamily(Scratch, Family);
   const size_t FamilyLength = Scratch.size();
   uint32_t HeightBits;
   std::memcpy(&HeightBits, &Height, sizeof HeightBits);
