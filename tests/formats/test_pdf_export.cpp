@@ -438,9 +438,10 @@ TEST_F(PDFExportPages, StreamsAreCompressedAtTheFastestLevel) {
   THtMetaCanvas C;
   C.BeginPaging(210, 297, 96, coPortrait);
   C.BeginScene(PageScene(794, 1123));
-  for (int i = 0; i < 20; ++i)
-    C.DrawString(u"Zeile " + rtl::IntToStr(int64_t(i)) + u" mit etwas Text", TRectF(40, 40 + 20.f * float(i), 700, 58 + 20.f * float(i)),
-                 Sans, St, 1, -1);
+  for (int i = 0; i < 20; ++i) {
+    const float Y = 40 + 20.f * float(i);
+    C.DrawString(u"Zeile " + rtl::IntToStr(int64_t(i)) + u" mit etwas Text", TRectF(40, Y, 700, Y + 18), Sans, St, 1, -1);
+  }
   C.EndScene();
   C.EndPaging();
   TBytes B;
