@@ -429,12 +429,13 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
 void THtDocument::StyleInPass(TElement* e, TCSSStyleSheet* AStyles) {
   e->Flags.Exclude(efHasOutOfFlowElements);
   e->Flags.Exclude(efHasFloatElements);
-  e->CalcStyle(AStyles);
   // The container: the parent unless it is an unfloated inline, whose own container it takes.
+  // It is known before the element is styled, which places its generated boxes in it.
   if (auto* p = e->GetParent())
     e->Container = (p != this && p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated())
                        ? p->Container
                        : p;
+  e->CalcStyle(AStyles);
   e->CalcBoxSides();
   e->ClampBoxSides();
   // The ancestors learn of a box out of flow below them: a float up to the box that keeps its
