@@ -120,7 +120,8 @@ def main(argv):
                 print("RATIO\t%s render 800x600\t%.3f\t%.3f\t%.2f\t1.0" % (os.path.basename(path), ta, tc, ta / tc))
                 if mems["ours"] and mems["chromium"]:
                     ma, mc = median(mems["ours"]) / 1024, median(mems["chromium"]) / 1024
-                    print("RATIO\t%s peak MiB\t%.0f\t%.0f\t%.2f\t1.0" % (os.path.basename(path), ma, mc, ma / mc))
+                    print("RATIO\t%s peak memory (%.0f / %.0f MiB)\t-\t-\t%.2f\t1.0" % (os.path.basename(path), ma, mc,
+                                                                                     ma / mc))
         if quorvel:
             xvfb, display = viewer_start.start_xvfb()
             home = tempfile.mkdtemp(prefix="qv-bench-home-")
