@@ -164,5 +164,9 @@ if [ -z "$filter" ] || [[ "render_vs_libreoffice" == *"$filter"* ]]; then
   echo "== render_vs_libreoffice"
   python3 "$top/bench/render_vs_libreoffice.py" "$qvtool" "${py_rounds[@]}" $([ "$quick" = 1 ] && echo --pages 5) | tee "$results/render_vs_libreoffice.txt" || echo "== render_vs_libreoffice failed"
 fi
+if [ -z "$filter" ] || [[ "first_screen" == *"$filter"* ]]; then
+  echo "== first_screen"
+  python3 "$top/bench/first_screen.py" "$qvtool" | tee "$results/first_screen.txt" || echo "== first_screen failed"
+fi
 echo "== ratios (ours/peer: below 1 is faster than the peer, above 1 slower)"
 python3 "$top/bench/ratio_table.py" "$results"

@@ -411,6 +411,10 @@ TRenderView WholeDocumentView(const THtDocument& Doc, int32_t Width, const TRend
 TRenderView LayOutForRender(THtDocument& Doc, const TRenderOptions& Options) {
   int32_t w = Options.Width > 0 ? Options.Width : 800;
   TRenderOptions o = Options;
+  if (o.FirstScreenOnly && o.Height > 0) {
+    Doc.LayOutFirstScreen(TRect(0, 0, w, o.Height), float(o.Height));
+    return WholeDocumentView(Doc, w, o);
+  }
   Doc.CalcSize(w, o.Height > 0 ? o.Height : 600);
   // A standalone SVG picture is shown at the size of its svg element unless a size is given.
   if (IsSVGFile(Doc.CurrentFile) && Options.Width <= 0 && Options.Height <= 0)

@@ -87,6 +87,10 @@ struct TRenderOptions {
   float Scale = 1;
   // The picture keeps what the document does not paint transparent instead of white.
   bool Transparent = false;
+  // With a Height: only the part of the document that the view shows is laid out
+  // (THtDocument::LayOutFirstScreen), the picture staying the same; the rest of the document
+  // then waits outside its tree.
+  bool FirstScreenOnly = false;
 };
 
 // The part of a laid-out document that a render paints: Width x Height CSS px from its top left,

@@ -92,6 +92,8 @@ THtDocument::THtDocument() {
 
 THtDocument::~THtDocument() {
   Flags.Include(efDestroying);
+  // Children waiting outside the tree go with it.
+  if (!FWaitingChildren.empty()) PutBackWaitingChildren();
   StopAnimations();
   // No background load may still run for this document, nor an element point to a picture.
   ClearSharedImages();
@@ -392,6 +394,7 @@ void THtDocument::RecalcIndexes() {
 
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
+  if (!FWaitingChildren.empty()) PutBackWaitingChildren();
   TFlagScope passFlag(InStylePass);
   // The tree stays as it is while every element is styled: matching may keep the places of
   // elements among their siblings.
@@ -429,12 +432,13 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
 void THtDocument::StyleInPass(TElement* e, TCSSStyleSheet* AStyles) {
   e->Flags.Exclude(efHasOutOfFlowElements);
   e->Flags.Exclude(efHasFloatElements);
-  e->CalcStyle(AStyles);
   // The container: the parent unless it is an unfloated inline, whose own container it takes.
+  // It is known before the element is styled, which places its generated boxes in it.
   if (auto* p = e->GetParent())
     e->Container = (p != this && p->FStyle && p->FStyle->FDisplay == dsInline && !p->IsFloated())
                        ? p->Container
                        : p;
+  e->CalcStyle(AStyles);
   e->CalcBoxSides();
   e->ClampBoxSides();
   // The ancestors learn of a box out of flow below them: a float up to the box that keeps its
@@ -530,6 +534,7 @@ void THtDocument::SetViewPort(const rtl::TRect& AViewPort) {
 
 void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   if (Calculating) return;
+  if (!FWaitingChildren.empty() && !FFirstScreenPass) PutBackWaitingChildren();
   Calculating = true;
   ++LayoutGeneration;
   int32_t oldWidth = ClientWidth;

@@ -84,6 +84,15 @@ class THtDocument : public TElement {
   bool NeedRepaint = true;
   bool Painting = false;
   bool Calculating = false;
+  // The children that wait outside the tree while only the first screen is laid out: each
+  // parent's children after the first part, in order; put back by PutBackWaitingChildren.
+  struct TWaitingChildren {
+    TElement* Parent;
+    std::vector<THtNode*> Nodes;
+  };
+  std::vector<TWaitingChildren> FWaitingChildren;
+  bool FFirstScreenPass = false;  // CalcSize of the first part runs
+  void PutBackWaitingChildren();
   int64_t FHitPreparedGeneration = -1;  // the layout whose paint reach was marked
 
  public:
@@ -159,6 +168,19 @@ class THtDocument : public TElement {
   // document for a new style pass.
   void ResetCache();
   void Refresh();
+  // ---- The first screen before the rest ----
+  // Styles the whole document for the view port, then lays out only the part of it that shows
+  // above Bottom (document px) and whatever could reach into that part; the children after it
+  // wait outside the tree. The boxes laid out are those a whole layout gives them. Where nothing
+  // can be left out (the document is short, or something after the part could move into it or
+  // change its size), it lays the whole document out as CalcSize does. True when the rest waits:
+  // until CompleteLayout the tree holds only the first part, so whatever reads the whole
+  // document (search, selection, copying, printing, saving, scroll ranges) completes it first.
+  // CalcSize, a style pass and the destructor put the rest back themselves.
+  bool LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom);
+  bool LayoutIncomplete() const { return !FWaitingChildren.empty(); }
+  // Puts the waiting children back and lays the whole document out for the same view port.
+  void CompleteLayout();
   // ---- A part of the laid-out document styled and laid out again (after an edit inside R) ----
   // Styles R's subtree again as CalcStyle would. False, with nothing styled, when the document
   // counts with CSS counters (a subtree counted again would count twice) or the document was

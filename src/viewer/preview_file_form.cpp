@@ -144,6 +144,8 @@ TF_PreviewFile::TF_PreviewFile(const std::vector<String>& Args) : FArgs(Args) {
   PlaceView(TabItem2, HtPanel1, Panel2, bnClearContent, CheckBox1, TrackBar1);
 
   HtPanel2.Active = true;
+  // A long document shows its first screen before the rest is laid out.
+  HtPanel2.FirstScreenFirst = true;
   HtPanel2.SetTouchScroll(true);
   HtPanel2.SetContentScale(1);
   HtPanel2.AdaptiveZoom = false;
@@ -382,10 +384,11 @@ void TF_PreviewFile::ShowTextBytes(TBytes& bytes) {
 }
 
 void TF_PreviewFile::ShowWithEngine(const String& fn) {
-  const TDocumentSource source = ReadDocumentSource(fn);
-  HtPanel2.HTML().SetText(source.HTML);
-  HtPanel1.HTML().SetText(source.HTML);
-  LastDoc = source.HTML;
+  auto source = std::make_shared<const TDocumentSource>(ReadDocumentSource(fn));
+  HtPanel2.HTML().SetText(source->HTML);
+  LastDoc = source->HTML;
+  // The editor takes the document after the page view's first paint.
+  Later([this, source] { HtPanel1.HTML().SetText(source->HTML); });
 }
 
 void TF_PreviewFile::ReleasePreview() {

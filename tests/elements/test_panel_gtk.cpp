@@ -19,6 +19,7 @@
 #include "fmx/windows/forms.h"
 #include "fmx/scroll_bar.h"
 #include "layout/overflow_scroll.h"
+#include "rtl/strings.h"
 
 using namespace qv;
 
@@ -223,3 +224,76 @@ TEST(PanelGtk, ListItemsArePlainTextInTheElementsColour) {
 }
 
 }  // namespace
+
+// A long document in a panel that lays out its first screen first: the first paint shows the
+// document laid out only as far as the view, the rest follows after that paint, and the whole
+// layout is that of a layout in one call; a key that comes before the rest completes it first
+// and scrolls in the whole document.
+TEST(PanelGtk, FirstScreenFirstLaysOutTheRestAfterThePaint) {
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  fmx::TForm form;
+  form.SetClientSize(500, 400);
+  THtPanel panel;
+  panel.FirstScreenFirst = true;
+  panel.SetParent(&form);
+  form.AlignClient(&panel);
+  std::string html = "<!doctype html><body>";
+  for (int i = 0; i < 3000; ++i) html += "<p>Zeile " + std::to_string(i) + "</p>";
+  panel.HTML().SetText(u"<p>x</p>");
+  form.Show();
+  ASSERT_TRUE(Pump([&] { return panel.ChildContainer() && gtk_widget_get_realized(panel.ChildContainer()); }));
+  struct TSeen {
+    THtPanel* Panel;
+    bool SendKey = false;
+    int Draws = 0;
+    bool Incomplete = false, IncompleteAtKey = false;
+    int32_t Height = 0;
+  };
+  auto drawn = +[](GtkWidget*, cairo_t*, gpointer P) -> gboolean {
+    auto* s = static_cast<TSeen*>(P);
+    if (s->Draws++ > 0 || !s->Panel->Doc()) return FALSE;
+    s->Incomplete = s->Panel->Doc()->LayoutIncomplete();
+    s->Height = s->Panel->Doc()->DocumentHeight;
+    // A key that arrives before the idle moment after the paint.
+    if (s->SendKey)
+      g_idle_add_full(
+          G_PRIORITY_HIGH,
+          +[](gpointer Q) -> gboolean {
+            auto* t = static_cast<TSeen*>(Q);
+            t->IncompleteAtKey = t->Panel->Doc()->LayoutIncomplete();
+            uint16_t key = fmx::vkEnd;
+            char16_t ch = 0;
+            t->Panel->KeyDown(key, ch, fmx::TShiftState{fmx::ssCtrl});
+            return G_SOURCE_REMOVE;
+          },
+          s, nullptr);
+    return FALSE;
+  };
+  int32_t height = 0, panelHeight = 0;
+  for (bool key : {false, true}) {
+    SCOPED_TRACE(key ? "a key first" : "the idle moment");
+    TSeen seen{&panel, key};
+    const gulong hook = g_signal_connect_after(panel.Widget(), "draw", G_CALLBACK(drawn), &seen);
+    panel.HTML().SetText(rtl::UTF8ToUTF16(html));
+    gtk_widget_queue_draw(panel.Widget());
+    EXPECT_TRUE(Pump([&] { return seen.Draws > 0 && panel.Doc() && !panel.Doc()->LayoutIncomplete(); }));
+    g_signal_handler_disconnect(panel.Widget(), hook);
+    EXPECT_TRUE(seen.Incomplete);
+    EXPECT_GT(seen.Height, 400);
+    if (!key) {
+      height = panel.Doc()->DocumentHeight;
+      panelHeight = panel.DocumentHeight();
+      EXPECT_LT(seen.Height, height);
+      // The completed layout is that of one whole layout.
+      panel.Doc()->MarkChanged();
+      panel.Doc()->Recalc();
+      EXPECT_EQ(panel.Doc()->DocumentHeight, height);
+      EXPECT_EQ(panel.DocumentHeight(), panelHeight);
+    } else {
+      EXPECT_TRUE(seen.IncompleteAtKey);
+      EXPECT_EQ(panel.Doc()->DocumentHeight, height);
+      EXPECT_GT(panel.OffsetY, float(seen.Height));
+    }
+  }
+  panel.SetParent(nullptr);
+}

@@ -118,6 +118,29 @@ TEST(GeneratedContent, GeneratedBoxesAreLaidOutAndPainted) {
   EXPECT_NE(all.substr(a).find("FFFF0000"), std::string::npos) << all;
 }
 
+// The generated boxes of an inline element stand on its line, in its container, from the first
+// style pass on (they were once placed at the top of the document until a second pass).
+TEST(GeneratedContent, InlineElementsBoxesStandOnTheirLine) {
+  THtDocument doc;
+  doc.Parse(Page(u"span::after{content:'>>'}",
+                 u"<p>first</p><p><span id=a>in p</span></p><ul><li><b>x</b> <span id=b>in li</span></li></ul>"));
+  doc.CalcSize(400, 300);
+  for (const char16_t* id : {u"a", u"b"}) {
+    TElement* e = ById(doc, id);
+    ASSERT_TRUE(e && e->After) << rtl::UTF16ToUTF8(id);
+    TElement* own = e->GetChild(0);
+    auto* gen = dynamic_cast<TTextElement*>(AsElement(e->After)->GetChild(0));
+    ASSERT_TRUE(own && gen && gen->LineBlocks.Count() > 0);
+    auto* text = dynamic_cast<TTextElement*>(own);
+    ASSERT_TRUE(text && text->LineBlocks.Count() > 0);
+    EXPECT_EQ(AsElement(e->After)->Container, e->Container) << rtl::UTF16ToUTF8(id);
+    const float ownTop = text->GetRealTop() + text->LineBlocks.GetBlock(0)->Top;
+    const float genTop = gen->GetRealTop() + gen->LineBlocks.GetBlock(0)->Top;
+    EXPECT_GT(ownTop, 20) << rtl::UTF16ToUTF8(id);
+    EXPECT_NEAR(genTop, ownTop, 0.5) << rtl::UTF16ToUTF8(id);
+  }
+}
+
 TEST(GeneratedContent, BoxesComeAndGoWithTheirRules) {
   THtDocument doc;
   doc.Parse(Page(u".on::after{content:'!'}", u"<p id=e class=on>t</p>"));

@@ -495,6 +495,22 @@ TEST_F(PreviewForm, SvgWithoutAConverterTakesTheEngineInBothTabs) {
   EXPECT_NE(f.HtPanel2.Doc()->GetElementbyId(u"r"), nullptr);
 }
 
+// The page view shows a document the engine opens first; the editor takes it after the page
+// view's first paint.
+TEST_F(PreviewForm, EngineDocumentsReachTheEditorAfterThePageView) {
+  qv::TF_PreviewFile& f = Open({File("bild.svg",
+                                     "<svg xmlns='http://www.w3.org/2000/svg' width='40' height='30'>"
+                                     "<rect id='r' width='40' height='30'/></svg>")});
+  EXPECT_TRUE(f.HtPanel2.FirstScreenFirst);
+  f.Timer1Timer();
+  EXPECT_NE(Html(f.HtPanel2).find(u"<rect"), String::npos);
+  EXPECT_EQ(Html(f.HtPanel1), u"");
+  EXPECT_TRUE(f.DocumentShown());
+  f.FinishLoading();
+  EXPECT_NE(Html(f.HtPanel1).find(u"<rect"), String::npos);
+  EXPECT_EQ(f.ExitStatus(), 0);
+}
+
 TEST_F(PreviewForm, ClearButtonsEmptyTheEditorOnly) {
   qv::TF_PreviewFile& f = Show(File("a.txt", "eins"));
   const String page = Html(f.HtPanel2);

@@ -27,7 +27,7 @@ float ParseScale(const std::string& s) {
 
 int RunRender(const qvtool::Args& args) {
   std::string file, png, svg, pdf;
-  bool widthGiven = false, transparent = false;
+  bool widthGiven = false, transparent = false, whole = false;
   int32_t w = 800, h = 0;
   float scale = 1;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -36,6 +36,7 @@ int RunRender(const qvtool::Args& args) {
     else if (args[i] == "--scale" && i + 1 < args.size()) scale = ParseScale(args[++i]);
     else if (args[i] == "--png" && i + 1 < args.size()) png = args[++i];
     else if (args[i] == "--transparent") transparent = true;
+    else if (args[i] == "--whole-layout") whole = true;
     else if (args[i] == "--svg" && i + 1 < args.size()) svg = args[++i];
     else if (args[i] == "--pdf" && i + 1 < args.size()) pdf = args[++i];
     else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
@@ -65,6 +66,8 @@ int RunRender(const qvtool::Args& args) {
   opt.Transparent = transparent;
   qv::TRenderView view;
   if (!png.empty()) {
+    // A picture of the view's height needs the document only as far down as the view.
+    opt.FirstScreenOnly = h > 0 && !whole;
     qv::RenderToBitmap(*doc, opt, &view)->Bitmap->SaveToFile(rtl::UTF8ToUTF16(png));
   } else {
     std::string s = rtl::UTF16ToUTF8(qv::RenderToSVG(*doc, opt, &view));
@@ -82,10 +85,11 @@ int RunRender(const qvtool::Args& args) {
 }  // namespace
 
 QVTOOL_COMMAND("render",
-               "FILE [--width W] [--height H] [--scale S] (--png OUT [--transparent] | --svg OUT | --pdf OUT): opens "
+               "FILE [--width W] [--height H] [--scale S] (--png OUT [--transparent] [--whole-layout] | --svg OUT | --pdf OUT): opens "
                "FILE as the viewer does, lays the document out "
                "W px wide (800) and paints it to a PNG through the screen canvas (W x H device px times S, on white "
-               "unless --transparent; without --height the whole document, at most 16384 px), to an SVG, or to a PDF "
+               "unless --transparent; without --height the whole document, at most 16384 px; with --height only the part "
+               "of the document the picture shows is laid out, unless --whole-layout), to an SVG, or to a PDF "
                "of A4 pages "
                "(laid out inside the margins of the document's @page rule, else 15 px, with running headers, footers "
                "and footnotes); plain text becomes a pre-wrap page",

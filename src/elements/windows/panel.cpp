@@ -1,5 +1,7 @@
 #include "elements/windows/panel.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +111,7 @@ THtPanel::THtPanel() {
 
 THtPanel::~THtPanel() {
   fDestroying = true;
+  if (FCompleteSource) g_source_remove(FCompleteSource);
   FPaintTimer.reset();
   FRebuildTimer.reset();
   fUrlClickList.clear();
@@ -329,7 +332,11 @@ rtl::TRectF THtPanel::DoCalcContentBounds() {
     fInRecalc = true;
     FExtents.reset();
     try {
-      FDoc->CalcSize(rtl::TRect(0, 0, int32_t(std::max(0.0f, W)), ClientHeightInt()));
+      const rtl::TRect port(0, 0, int32_t(std::max(0.0f, W)), ClientHeightInt());
+      if (FirstScreenFirst && FDoc->LayoutGeneration == 0 && FContentScale > 0)
+        FDoc->LayOutFirstScreen(port, (std::max(0.0f, OffsetY) + ClientHeight()) / FContentScale);
+      else
+        FDoc->CalcSize(port);
     } catch (...) {
       fInRecalc = false;
       throw;
@@ -340,6 +347,21 @@ rtl::TRectF THtPanel::DoCalcContentBounds() {
   SyncDocOffsets();
   return rtl::TRectF(0, 0, float(FDoc->DocumentWidth) * FContentScale - 1,
                      float(DocumentHeight() + VirtualKeyboardOffset));
+}
+
+void THtPanel::CompleteLayout() {
+  if (!FDoc || !FDoc->LayoutIncomplete() || fDestroying) return;
+  fInRecalc = true;
+  try {
+    FDoc->CompleteLayout();
+  } catch (...) {
+    fInRecalc = false;
+    throw;
+  }
+  fInRecalc = false;
+  FExtents = std::make_unique<TPaintExtents>(*FDoc);
+  RealignContent();
+  Repaint();
 }
 
 void THtPanel::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
@@ -382,6 +404,17 @@ void THtPanel::PaintView(fmx::TCanvas& C, const rtl::TRectF& Rect) {
   FDoc->EndPaint();
   ++FPaintPass;
   PaintDocumentScene(*FDoc, *FScreenCanvas, scene, opt);
+  // The rest of a first-screen layout follows once this paint is on the screen.
+  if (FDoc->LayoutIncomplete() && !FCompleteSource)
+    FCompleteSource = g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        +[](gpointer P) -> gboolean {
+          auto* panel = static_cast<THtPanel*>(P);
+          panel->FCompleteSource = 0;
+          panel->CompleteLayout();
+          return G_SOURCE_REMOVE;
+        },
+        this, nullptr);
   // Controls of elements that were not painted lie out of view.
   for (size_t i = 0; i < FHosted.size(); ++i)
     if (FHosted[i]->PaintedPass != FPaintPass) FHosted[i]->HideHostedControl();

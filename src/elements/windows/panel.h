@@ -103,6 +103,13 @@ class THtPanel : public fmx::TScrollBox, public THtControlHost {
   bool AdaptiveZoom = false;
   THtScrollingDirections ScrollingDirections{sdHorizontal, sdVertical};
   bool PreservePositionOnHTMLChange = false;
+  // A new document's first layout covers only what the view shows (THtDocument::
+  // LayOutFirstScreen); the rest is laid out at the first idle moment after the view's paint, or
+  // before a key, a click, the wheel, a scroll, copying or printing reads it.
+  bool FirstScreenFirst = false;
+  // Lays out the rest of a document laid out only as far as its first screen; the scroll range
+  // grows to the whole document.
+  void CompleteLayout();
   bool AllowScaling = true;
   bool SmoothScrolling = false;
   bool LazyImageLoading = false;
@@ -333,6 +340,7 @@ class THtPanel : public fmx::TScrollBox, public THtControlHost {
   float FScaleMin = 0.1f, FScaleMax = 100.0f;
   bool FAutoHeight = false;
   bool FInResize = false;
+  unsigned FCompleteSource = 0;  // the idle call that completes a first-screen layout
   bool fInRecalc = false;
   float fLastClientWidth = 0, fLastFullWidth = 0, fLastScale = 0;
   float FLastPaintX = 0, FLastPaintY = 0, FLastPaintScale = 0;

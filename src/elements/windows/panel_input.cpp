@@ -116,6 +116,7 @@ void THtPanel::MoveSelectionHandle(float X, float Y) {
 }
 
 void THtPanel::MouseDown(fmx::TMouseButton Button, fmx::TShiftState Shift, float X, float Y) {
+  CompleteLayout();
   MouseDownPos = rtl::TPointF(X, Y);
   fTouchScrolled = false;
   FLastDoubleClick = Shift.Contains(fmx::ssDouble);

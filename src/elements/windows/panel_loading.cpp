@@ -187,6 +187,7 @@ void THtPanel::LoadFromURL(const String& AURL) {
 
 void THtPanel::CopySelectiontoClipboard() {
   if (!FDoc) return;
+  CompleteLayout();
   String html, text;
   if (!SelectedContent(html, text)) return;
   THtClipboard::SetHTML(html, text, Location());

@@ -22,6 +22,7 @@ float EaseOut(float T, float Start, float Change, float Duration) {
 }  // namespace
 
 void THtPanel::Scroll(float DX, float DY, bool AUpdateScrollBars) {
+  CompleteLayout();  // the range to scroll in is the whole document's
   DX = rtl::FiniteOr(DX, 0.0f), DY = rtl::FiniteOr(DY, 0.0f);
   const float cw = ClientWidth(), ch = ClientHeight() - float(VirtualKeyboardOffset);
   const float dh = float(DocumentHeight()), dw = float(DocumentWidth());
@@ -42,6 +43,7 @@ void THtPanel::PageUp() { Scroll(0, -std::round(Height()), true); }
 void THtPanel::PageDown() { Scroll(0, std::round(Height()), true); }
 
 void THtPanel::ScrollIntoView(TElement* E) {
+  CompleteLayout();
   if (!E || !FDoc) return;
   rtl::TRectF R = E->Rects(0);
   R.Offset(E->GetRealLeft(), E->GetRealTop());
@@ -54,6 +56,7 @@ void THtPanel::ScrollIntoView(TElement* E) {
 }
 
 void THtPanel::ScrollIntoTop(TElement* E) {
+  CompleteLayout();
   if (!E || !FDoc) return;
   rtl::TRectF R = E->Rects(0);
   R.Offset(E->GetRealLeft(), E->GetRealTop());
@@ -289,6 +292,7 @@ void THtPanel::ZoomAt(const rtl::TPointF& P, float NewScale) {
 }
 
 void THtPanel::MouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, bool& Handled) {
+  CompleteLayout();
   if (!FDoc) return;
   if (Shift.Contains(fmx::ssCtrl) && AllowScaling) {
     float v = FContentScale + float(WheelDelta > 0 ? 1 : WheelDelta < 0 ? -1 : 0) * FContentScale / 20;
@@ -308,6 +312,7 @@ void THtPanel::MouseWheel(fmx::TShiftState Shift, int32_t WheelDelta, bool& Hand
 }
 
 void THtPanel::KeyDown(uint16_t& Key, char16_t& KeyChar, fmx::TShiftState Shift) {
+  CompleteLayout();
   if (OnKeyDown) OnKeyDown(Key, KeyChar, Shift);
   const bool ctrl = Shift.Contains(fmx::ssCtrl);
   bool done = true;
