@@ -177,6 +177,13 @@ class THtFontFMX : public THtFont {
   // kerning, ligature or fallback run between them), which is then the number a layout of t
   // gives; false otherwise. The advances and pairs are measured once on Layout() and kept.
   bool AdvanceSum(const String& t, float& W);
+  // Whether the next whole text measured in this font is to be summed: the first few are laid
+  // out, since measuring the characters and pairs of a text costs more than one layout of it.
+  bool SumsNextWholeText() {
+    if (FWholeTexts <= LaidOutWholeTexts) ++FWholeTexts;
+    return FWholeTexts > LaidOutWholeTexts;
+  }
+  static constexpr int32_t LaidOutWholeTexts = 32;
 
  private:
   void UpdateMetrics();
@@ -191,6 +198,7 @@ class THtFontFMX : public THtFont {
   std::vector<uint8_t> FAsciiPairs;
   std::unordered_map<uint32_t, uint8_t> FPairs;
   fmx::TFont FAdvanceFont;
+  int32_t FWholeTexts = 0;
   fmx::TFontMap* FFontMap;
   std::unique_ptr<fmx::TTextLayout> FLayout, FPlacedLayout;
   // Drawn texts: hashes of those met once, the layouts of those met again (up to a bound, for

@@ -226,7 +226,7 @@ float MeasurePiece(const String& s, THtFont* AFont, const THtTextStyle& TextStyl
     String t = s.substr(size_t(first - 1), size_t(last - first + 1));
     for (Char& c : t)
       if (c == 10 || c == 13 || c == 160) c = u' ';
-    if (!(ByAdvances && F->AdvanceSum(t, W))) {
+    if (!(ByAdvances && F->SumsNextWholeText() && F->AdvanceSum(t, W))) {
       std::vector<TRectF> Region = PieceRegion(F, t);
       W = Region.empty() ? 0 : Region.back().Right - Region.back().Left;
     }

@@ -463,8 +463,11 @@ TEST(LegendMeasure, WholeTextsMeasureAsTheirLayouts) {
     std::unique_ptr<THtFontCollection> laidOut(screen->CreateFontCollection()), summed(screen->CreateFontCollection());
     THtFont* a = laidOut->GetFont(face.Family, face.Style, {}, face.Size);
     THtFont* b = summed->GetFont(face.Family, face.Style, {}, face.Size);
-    for (const char16_t* text : texts) {
-      const String t = text;
+    // A font lays out its first few whole texts; the table comes after them.
+    std::vector<String> all;
+    for (int32_t i = 0; i <= THtFontFMX::LaidOutWholeTexts; ++i) all.push_back(u"Row " + rtl::IntToStr(i * 7));
+    all.insert(all.end(), std::begin(texts), std::end(texts));
+    for (const String& t : all) {
       const float expected = screen->MeasureString(t, a, THtTextStyle(), 1, 1, int32_t(t.size()));
       EXPECT_EQ(MeasureWholeString(screen, t, b), expected) << U8(face.Family) << " " << U8(t);
       float cached = -1;
