@@ -168,8 +168,11 @@ String TOODocument::ChartMarkup(THtXMLNode* ChartSpace, int32_t Width, int32_t H
     else if (v == u"t" || v == u"tr") m += u" position=\"top\"";
     else if (v == u"b") m += u" position=\"bottom\"";
   }
-  const std::pair<const char16_t*, const char16_t*> axes[] = {{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"y"},
-                                                              {u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"x"}};
+  // The category axis is the chart's x axis and the value axis its y axis: each title goes to the
+  // name the axis drawing places at that axis (below a column chart's categories, beside a
+  // horizontal bar chart's).
+  const std::pair<const char16_t*, const char16_t*> axes[] = {{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"x"},
+                                                              {u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"y"}};
   for (const auto& [path, axis] : axes)
     if (THtXMLNode* tx = Path(ChartSpace, path)) {
       m += u" " + String(axis) + u"-name=\"" + MarkupAttr(tx->TextContent()) + u"\"";

@@ -259,7 +259,7 @@ TEST_F(ChartsReport, CategoriesJoinByIdxAndLegendAndTitles) {
   const std::string m = Markup(ChartPart(u"<c:lineChart>" + ser + u"</c:lineChart><c:catAx>" + title + u"</c:catAx>",
                                          u"<c:legend><c:legendPos val=\"tr\"/></c:legend>"));
   EXPECT_NE(m.find("<R x=\"B &amp; C\" y=\"2\" /><R x=\"A\" y=\"1\" /><R x=\"\" y=\"3\" />"), std::string::npos) << m;
-  EXPECT_NE(m.find("<LEGEND position=\"top\" y-name=\"&#123;&#123;x}} &#123;&#123;&#123;y}}}\"/>"), std::string::npos)
+  EXPECT_NE(m.find("<LEGEND position=\"top\" x-name=\"&#123;&#123;x}} &#123;&#123;&#123;y}}}\"/>"), std::string::npos)
       << m;
   EXPECT_EQ(m.find("{{"), std::string::npos);
 }
