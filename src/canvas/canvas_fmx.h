@@ -191,9 +191,9 @@ class THtFontFMX : public THtFont {
   // The width of t laid out on Layout(), in layout units; -1 where the layout does not start it
   // at the left edge or is too wide to be counted exactly.
   int32_t LayoutUnits(const String& t);
-  // Advances of characters below 0x300 in layout units (-1 not measured yet, -2 not usable);
-  // states of character pairs (0 not measured yet, 1 apart, 2 joined), those of two ASCII
-  // characters in a table, the others in a bounded map.
+  // Advances of the summed characters (all below 0x250) in layout units (-1 not measured yet,
+  // -2 not usable); states of character pairs (0 not measured yet, 1 apart, 2 joined), those of
+  // two ASCII characters in a table, the others in a bounded map.
   std::vector<int32_t> FAdvances;
   std::vector<uint8_t> FAsciiPairs;
   std::unordered_map<uint32_t, uint8_t> FPairs;

@@ -258,7 +258,7 @@ bool THtFontFMX::AdvanceSum(const String& t, float& W) {
   if (FAdvances.empty() || !(FAdvanceFont == Font)) {
     DropAdvances();
     FAdvanceFont = Font;
-    FAdvances.assign(0x300, -1);
+    FAdvances.assign(0x250, -1);
     FAsciiPairs.assign(128 * 128, 0);
   }
   int64_t sum = 0;
