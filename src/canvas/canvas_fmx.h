@@ -171,8 +171,34 @@ class THtFontFMX : public THtFont {
   fmx::TTextLayout* PlacedLayout();
   void DropDrawLayouts();
 
+  // ---- Widths as sums of advances ----
+  // The width of t as the sum of its characters' advances when every character of t shapes to a
+  // glyph of its own and every neighbouring pair measures as its two characters do apart (no
+  // kerning, ligature or fallback run between them), which is then the number a layout of t
+  // gives; false otherwise. The advances and pairs are measured once on Layout() and kept.
+  bool AdvanceSum(const String& t, float& W);
+  // Whether the next whole text measured in this font is to be summed: the first few are laid
+  // out, since measuring the characters and pairs of a text costs more than one layout of it.
+  bool SumsNextWholeText() {
+    if (FWholeTexts <= LaidOutWholeTexts) ++FWholeTexts;
+    return FWholeTexts > LaidOutWholeTexts;
+  }
+  static constexpr int32_t LaidOutWholeTexts = 32;
+
  private:
   void UpdateMetrics();
+  void DropAdvances();
+  // The width of t laid out on Layout(), in layout units; -1 where the layout does not start it
+  // at the left edge or is too wide to be counted exactly.
+  int32_t LayoutUnits(const String& t);
+  // Advances of the summed characters (all below 0x250) in layout units (-1 not measured yet,
+  // -2 not usable); states of character pairs (0 not measured yet, 1 apart, 2 joined), those of
+  // two ASCII characters in a table, the others in a bounded map.
+  std::vector<int32_t> FAdvances;
+  std::vector<uint8_t> FAsciiPairs;
+  std::unordered_map<uint32_t, uint8_t> FPairs;
+  fmx::TFont FAdvanceFont;
+  int32_t FWholeTexts = 0;
   fmx::TFontMap* FFontMap;
   std::unique_ptr<fmx::TTextLayout> FLayout, FPlacedLayout;
   // Drawn texts: hashes of those met once, the layouts of those met again (up to a bound, for

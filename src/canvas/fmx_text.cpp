@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "canvas/canvas_fmx.h"
+#include "canvas/text_measure.h"
 
 namespace qv {
 
@@ -62,6 +63,7 @@ void THtFontFMX::Remap() {
   FPlacedLayout.reset();
   RecreateLayout();
   UpdateMetrics();
+  DropAdvances();
   delete FWidths;
   FWidths = NewWidthCache();
 }
@@ -158,8 +160,36 @@ fmx::TTextLayout* THtFontFMX::PlacedLayout() {
   return FPlacedLayout.get();
 }
 
-float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& TextStyle, int32_t AFirstChar,
-                       int32_t ALength) {
+namespace {
+
+// The layout places glyphs in 1/1024 of a pixel.
+constexpr int32_t LayoutUnit = 1024;
+// How many pairs of characters other than two ASCII ones a font keeps.
+constexpr size_t MaxKeptPairs = size_t(1) << 16;
+
+// The regions of the whole of t (no blanks at its ends) laid out on F's measuring layout.
+std::vector<TRectF> PieceRegion(THtFontFMX* F, const String& t) {
+  fmx::TTextLayout* L = F->Layout();
+  if (L->Text() != t) {
+    L->BeginUpdate();
+    L->SetRightToLeft(false);
+    L->SetMaxSize(TPointF(10000, 10000));
+    L->SetText(t);
+    L->SetFont(F->Font);
+    L->EndUpdate();
+  }
+  return L->RegionForRange(0, int32_t(t.size()));
+}
+
+// Characters that shape to one glyph of their own from the font itself or a fallback, left to
+// right: printable ASCII and Latin letters and signs up to Latin Extended-B, without the soft
+// hyphen, which a layout may draw or not.
+bool ShapesAlone(Char c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA1 && c < 0x250 && c != 0xAD); }
+
+// The measuring of MeasureStringFMX; ByAdvances takes the sum of advances where the font can
+// give it, which is the number the layout gives.
+float MeasurePiece(const String& s, THtFont* AFont, const THtTextStyle& TextStyle, int32_t AFirstChar,
+                   int32_t ALength, bool ByAdvances) {
   if (ALength < 0) ALength = int32_t(s.size()) - AFirstChar + 1;
   if (ALength <= 0 || !AFont) return 0;
   // The piece must lie inside s.
@@ -196,21 +226,88 @@ float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& Text
     String t = s.substr(size_t(first - 1), size_t(last - first + 1));
     for (Char& c : t)
       if (c == 10 || c == 13 || c == 160) c = u' ';
-    fmx::TTextLayout* L = F->Layout();
-    if (L->Text() != t) {
-      L->BeginUpdate();
-      L->SetRightToLeft(false);
-      L->SetMaxSize(TPointF(10000, 10000));
-      L->SetText(t);
-      L->SetFont(F->Font);
-      L->EndUpdate();
+    if (!(ByAdvances && F->SumsNextWholeText() && F->AdvanceSum(t, W))) {
+      std::vector<TRectF> Region = PieceRegion(F, t);
+      W = Region.empty() ? 0 : Region.back().Right - Region.back().Left;
     }
-    std::vector<TRectF> Region = L->RegionForRange(0, int32_t(t.size()));
-    if (!Region.empty()) W = Region.back().Right - Region.back().Left;
   }
   W += float(n) * F->SpaceWidth;
   F->AddWidth(s.substr(size_t(AFirstChar - 1), size_t(ALength)), W);
   return W + float(ALength) * TextStyle.LetterSpacing;
+}
+
+}  // namespace
+
+void THtFontFMX::DropAdvances() {
+  FAdvances.clear();
+  FAsciiPairs.clear();
+  FPairs.clear();
+}
+
+int32_t THtFontFMX::LayoutUnits(const String& t) {
+  const std::vector<TRectF> R = PieceRegion(this, t);
+  if (R.empty()) return 0;  // nothing with a width: the layout's number is 0 too
+  if (R.size() != 1 || R[0].Left != 0) return -1;
+  const double u = double(R[0].Right) * LayoutUnit;
+  if (!(u >= 0 && u < double(1 << 24)) || u != std::floor(u)) return -1;
+  return int32_t(u);
+}
+
+bool THtFontFMX::AdvanceSum(const String& t, float& W) {
+  if (t.empty()) return false;
+  if (FAdvances.empty() || !(FAdvanceFont == Font)) {
+    DropAdvances();
+    FAdvanceFont = Font;
+    FAdvances.assign(0x250, -1);
+    FAsciiPairs.assign(128 * 128, 0);
+  }
+  int64_t sum = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    const Char c = t[i];
+    if (!ShapesAlone(c)) return false;
+    int32_t& a = FAdvances[c];
+    if (a == -1) {
+      a = LayoutUnits(String(1, c));
+      if (a < 0) a = -2;
+    }
+    if (a < 0) return false;
+    if (i > 0) {
+      const Char p = t[i - 1];
+      uint8_t* state;
+      if (p < 128 && c < 128) {
+        state = &FAsciiPairs[size_t(p) * 128 + c];
+      } else {
+        const uint32_t key = uint32_t(p) << 16 | c;
+        auto it = FPairs.find(key);
+        if (it == FPairs.end()) {
+          if (FPairs.size() >= MaxKeptPairs) return false;
+          it = FPairs.emplace(key, 0).first;
+        }
+        state = &it->second;
+      }
+      if (*state == 0) {
+        const int32_t both = LayoutUnits(String{p, c});
+        *state = both >= 0 && int64_t(both) == int64_t(FAdvances[p]) + a ? 1 : 2;
+      }
+      if (*state != 1) return false;
+    }
+    sum += a;
+  }
+  if (sum >= (int64_t(1) << 24)) return false;
+  W = float(sum) / LayoutUnit;
+  return true;
+}
+
+float MeasureStringFMX(const String& s, THtFont* AFont, const THtTextStyle& TextStyle, int32_t AFirstChar,
+                       int32_t ALength) {
+  return MeasurePiece(s, AFont, TextStyle, AFirstChar, ALength, false);
+}
+
+float MeasureWholeString(const THtCanvasClass* Class, const String& s, THtFont* Font) {
+  if (!Class) return 0;
+  if (Class == THtCanvasFMX::ClassRef() && dynamic_cast<THtFontFMX*>(Font))
+    return MeasurePiece(s, Font, THtTextStyle(), 1, int32_t(s.size()), true);
+  return Class->MeasureString(s, Font, THtTextStyle(), 1, 1, int32_t(s.size()));
 }
 
 bool THtCanvasFMX::TextToDraw(const String& s, THtFontFMX* F, const THtTextStyle& TextStyle, int32_t AFirstChar,

@@ -72,6 +72,53 @@ const String& PointIndex(THtXMLNode* Pt) {
   return a && a->Find(u"idx", k) ? a->GetValue(k) : none;
 }
 
+// The category texts of a series by the text of their "idx". An "idx" written as a plain decimal
+// number (no sign, no leading zero) below a bound taken from the number of categories has a slot
+// of its own, as spreadsheet programs write them; any other text is looked up by hash. Two texts
+// are the same key exactly when they are equal, as before.
+class TCategoryTexts {
+ public:
+  explicit TCategoryTexts(size_t Count) : FLimit(Count * 2 + 16) {}
+  // The text to fill for Key, or nullptr when Key already has one (the first point wins).
+  String* Add(const String& Key) {
+    const int64_t k = Slot(Key);
+    if (k < 0) {
+      auto [at, added] = FOther.try_emplace(Key);
+      return added ? &at->second : nullptr;
+    }
+    if (size_t(k) >= FTexts.size()) {
+      FTexts.resize(size_t(k) + 1);
+      FFilled.resize(size_t(k) + 1, 0);
+    }
+    if (FFilled[size_t(k)]) return nullptr;
+    FFilled[size_t(k)] = 1;
+    return &FTexts[size_t(k)];
+  }
+  const String* Find(const String& Key) const {
+    const int64_t k = Slot(Key);
+    if (k < 0) {
+      auto at = FOther.find(Key);
+      return at == FOther.end() ? nullptr : &at->second;
+    }
+    return size_t(k) < FFilled.size() && FFilled[size_t(k)] ? &FTexts[size_t(k)] : nullptr;
+  }
+
+ private:
+  int64_t Slot(const String& Key) const {
+    if (Key.empty() || Key.size() > 9 || (Key[0] == u'0' && Key.size() > 1)) return -1;
+    int64_t v = 0;
+    for (Char c : Key) {
+      if (c < u'0' || c > u'9') return -1;
+      v = v * 10 + (c - u'0');
+    }
+    return size_t(v) < FLimit ? v : -1;
+  }
+  size_t FLimit;
+  std::vector<String> FTexts;
+  std::vector<uint8_t> FFilled;
+  std::unordered_map<String, String> FOther;
+};
+
 // The rows of one series: one "R" per value point, its category found by the point's "idx".
 void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
   THtXMLNode* nameNode = Path(Series, u"c:tx/c:strRef/c:strCache/c:pt/c:v");
@@ -81,23 +128,20 @@ void ChartSeriesRowstoXML(String& Rows, THtXMLNode* Series, bool Stacked) {
   THtXMLNode* cats = Path(Series, xy ? u"c:xVal/c:strRef/c:strCache" : u"c:cat/c:strRef/c:strCache");
   if (!cats) cats = Path(Series, xy ? u"c:xVal/c:numRef/c:numCache" : u"c:cat/c:numRef/c:numCache");
   // Each category text is escaped once, however many values name its idx.
-  std::unordered_map<String, String> categories;
+  TCategoryTexts categories(cats ? size_t(cats->GetCount()) : 0);
   if (cats) {
-    categories.reserve(size_t(cats->GetCount()));
     for (int32_t i = 0, n = cats->GetCount(); i < n; ++i)
-      if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt") {
-        auto [at, added] = categories.try_emplace(PointIndex(pt));
-        if (added) AppendPointText(at->second, pt);
-      }
+      if (THtXMLNode* pt = cats->GetNode(i); pt && pt->Tag() == u"c:pt")
+        if (String* text = categories.Add(PointIndex(pt))) AppendPointText(*text, pt);
   }
   THtXMLNode* values = Path(Series, xy ? u"c:yVal/c:numRef/c:numCache" : u"c:val/c:numRef/c:numCache");
   if (!values) return;
   for (int32_t i = 0, n = values->GetCount(); i < n; ++i) {
     THtXMLNode* pt = values->GetNode(i);
     if (!pt || pt->Tag() != u"c:pt") continue;
-    auto cat = categories.find(PointIndex(pt));
+    const String* cat = categories.Find(PointIndex(pt));
     Rows += u"<R x=\"";
-    if (cat != categories.end()) Rows += cat->second;
+    if (cat) Rows += *cat;
     Rows += u"\" y=\"";
     AppendPointText(Rows, pt);
     Rows += u"\" ";
@@ -168,8 +212,11 @@ String TOODocument::ChartMarkup(THtXMLNode* ChartSpace, int32_t Width, int32_t H
     else if (v == u"t" || v == u"tr") m += u" position=\"top\"";
     else if (v == u"b") m += u" position=\"bottom\"";
   }
-  const std::pair<const char16_t*, const char16_t*> axes[] = {{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"y"},
-                                                              {u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"x"}};
+  // The category axis is the chart's x axis and the value axis its y axis: each title goes to the
+  // name the axis drawing places at that axis (below a column chart's categories, beside a
+  // horizontal bar chart's).
+  const std::pair<const char16_t*, const char16_t*> axes[] = {{u"c:chart/c:plotArea/c:catAx/c:title/c:tx", u"x"},
+                                                              {u"c:chart/c:plotArea/c:valAx/c:title/c:tx", u"y"}};
   for (const auto& [path, axis] : axes)
     if (THtXMLNode* tx = Path(ChartSpace, path)) {
       m += u" " + String(axis) + u"-name=\"" + MarkupAttr(tx->TextContent()) + u"\"";

@@ -6,7 +6,9 @@
 #include <cmath>
 
 #include "chart_test_support.h"
+#include "canvas/canvas_fmx.h"
 #include "canvas/font_collection.h"
+#include "canvas/text_measure.h"
 #include "foundation/fast_string.h"
 #include "markup/html_node.h"
 #include "office/charts/chart_markup.h"
@@ -436,6 +438,67 @@ TEST(ChartMarkup, LeadingInteger) {
   } cases[] = {{u"300px", 300}, {u"  -12x", -12}, {u"+7", 7}, {u"px", 0}, {u"", 0}, {u"$1F", 31}, {u"0x10", 16},
                {u"99999999999", INT32_MAX}, {u"-99999999999", INT32_MIN}, {u"4.5", 4}};
   for (const auto& c : cases) EXPECT_EQ(LeadingInteger(c.Text), c.Value) << U8(c.Text);
+}
+
+// The legend's measuring on the screen canvas gives, for every text, what the canvas's
+// MeasureString gives a fresh font of the same face: plain texts, kerned and ligature pairs,
+// marks, right-to-left and ideographic texts, blanks at the ends, in several faces, styles and
+// sizes; the width lands in the font's cache as MeasureString's does.
+TEST(LegendMeasure, WholeTextsMeasureAsTheirLayouts) {
+  const THtCanvasClass* screen = THtCanvasFMX::ClassRef();
+  struct TFace {
+    const char16_t* Family;
+    THtFontStyles Style;
+    float Size;
+  };
+  const TFace faces[] = {{u"Arial", {}, 13},           {u"Arial", {hfsBold}, 13},
+                         {u"Liberation Serif", {hfsItalic}, 11}, {u"DejaVu Sans", {}, 9.5f},
+                         {u"Liberation Mono", {}, 40},  {u"DejaVu Serif", {hfsBold, hfsItalic}, 17.25f}};
+  const char16_t* const texts[] = {
+      u"Values", u"c12345", u"c99999", u"AVATAR To Wa", u"office ffi fl", u"LT 11 7/4 \"q\"", u"Ärger über Öl ß",
+      u"e\u0301t\u00e9", u"\u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd", u"\u0645\u0631\u062d\u0628\u0627",
+      u"\u6f22\u5b57 text", u" lead", u"trail  ", u"a\u00a0b", u"x\ty", u"\u0152uvre \u0133 \u01c5",
+      u"soft\u00adhyphen", u"\U0001F600 face", u"1 / 2,5", u"Q1 2024 (est.)", u"c11", u"rl", u"", u"   "};
+  for (const TFace& face : faces) {
+    std::unique_ptr<THtFontCollection> laidOut(screen->CreateFontCollection()), summed(screen->CreateFontCollection());
+    THtFont* a = laidOut->GetFont(face.Family, face.Style, {}, face.Size);
+    THtFont* b = summed->GetFont(face.Family, face.Style, {}, face.Size);
+    // A font lays out its first few whole texts; the table comes after them.
+    std::vector<String> all;
+    for (int32_t i = 0; i <= THtFontFMX::LaidOutWholeTexts; ++i) all.push_back(u"Row " + rtl::IntToStr(i * 7));
+    all.insert(all.end(), std::begin(texts), std::end(texts));
+    for (const String& t : all) {
+      const float expected = screen->MeasureString(t, a, THtTextStyle(), 1, 1, int32_t(t.size()));
+      EXPECT_EQ(MeasureWholeString(screen, t, b), expected) << U8(face.Family) << " " << U8(t);
+      float cached = -1;
+      if (!t.empty()) {
+        EXPECT_TRUE(b->GetWidth(t, 1, int32_t(t.size()), cached)) << U8(t);
+        EXPECT_EQ(cached, expected) << U8(t);
+      }
+    }
+  }
+}
+
+// Texts of characters that keep to themselves are summed; a pair the font kerns, and a
+// character outside the summed ones, go back to the layout.
+TEST(LegendMeasure, SumsOnlyWhatShapesApart) {
+  std::unique_ptr<THtFontCollection> fonts(THtCanvasFMX::ClassRef()->CreateFontCollection());
+  auto* f = static_cast<THtFontFMX*>(fonts->GetFont(u"DejaVu Sans", {}, {}, 20));
+  float w = 0;
+  EXPECT_TRUE(f->AdvanceSum(u"c12345", w));
+  f->Layout()->SetText(u"c12345");
+  EXPECT_EQ(w, f->Layout()->TextWidth());
+  for (const char16_t* refused : {u"AV", u"To", u"e\u0301", u"\u6f22"}) {
+    float unused = 0;
+    EXPECT_FALSE(f->AdvanceSum(refused, unused)) << U8(refused);
+  }
+  // Another style of the font sums its own advances.
+  f->SetStyle(THtFontStyles{hfsBold});
+  float bold = 0;
+  EXPECT_TRUE(f->AdvanceSum(u"c12345", bold));
+  f->Layout()->SetText(u"c12345");
+  EXPECT_EQ(bold, f->Layout()->TextWidth());
+  EXPECT_GT(bold, w);
 }
 
 }  // namespace

@@ -32,6 +32,13 @@ struct TFixture {
   bool Legend;  // series names shown in a legend
 };
 
+// The start tag of the text element that draws Title, "" when none does.
+std::string TitleElement(const std::string& Html, const std::string& Title) {
+  const size_t end = Html.find(">" + Title + "</text>");
+  const size_t start = end == std::string::npos ? end : Html.rfind("<text", end);
+  return start == std::string::npos ? std::string() : Html.substr(start, end - start);
+}
+
 class ChartFixtures : public ::testing::TestWithParam<TFixture> {
  protected:
   void SetUp() override {
@@ -60,7 +67,7 @@ TEST_P(ChartFixtures, DrawEveryValueWithItsTexts) {
     EXPECT_NE(markup.find(std::string("position=\"") + f.Position + "\""), std::string::npos) << markup;
   }
   if (f.Titled) {
-    EXPECT_NE(markup.find("y-name=\"Regions\" x-name=\"Tons\""), std::string::npos) << markup;
+    EXPECT_NE(markup.find("x-name=\"Regions\" y-name=\"Tons\""), std::string::npos) << markup;
   }
   // The theme's accent colours, not the colour of an unresolved slot.
   EXPECT_EQ(markup.find("<COLOR>#000000</COLOR>"), std::string::npos) << markup;
@@ -79,8 +86,14 @@ TEST_P(ChartFixtures, DrawEveryValueWithItsTexts) {
     EXPECT_NE(html.find(">Pears<"), std::string::npos) << html;
   }
   if (f.Titled) {
-    EXPECT_NE(html.find(">Regions<"), std::string::npos);
-    EXPECT_NE(html.find(">Tons<"), std::string::npos);
+    // Each title stands at its own axis: below a column chart's categories with the value title
+    // turned beside the values, the other way round for horizontal bars.
+    const bool categoriesAcross = std::string(f.Types).rfind("bar", 0) != 0;
+    const std::string regions = TitleElement(html, "Regions"), tons = TitleElement(html, "Tons");
+    ASSERT_FALSE(regions.empty()) << html;
+    ASSERT_FALSE(tons.empty()) << html;
+    EXPECT_EQ(regions.find("rotate(") == std::string::npos, categoriesAcross) << regions;
+    EXPECT_EQ(tons.find("rotate(") != std::string::npos, categoriesAcross) << tons;
   }
 }
 

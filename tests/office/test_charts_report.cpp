@@ -259,9 +259,33 @@ TEST_F(ChartsReport, CategoriesJoinByIdxAndLegendAndTitles) {
   const std::string m = Markup(ChartPart(u"<c:lineChart>" + ser + u"</c:lineChart><c:catAx>" + title + u"</c:catAx>",
                                          u"<c:legend><c:legendPos val=\"tr\"/></c:legend>"));
   EXPECT_NE(m.find("<R x=\"B &amp; C\" y=\"2\" /><R x=\"A\" y=\"1\" /><R x=\"\" y=\"3\" />"), std::string::npos) << m;
-  EXPECT_NE(m.find("<LEGEND position=\"top\" y-name=\"&#123;&#123;x}} &#123;&#123;&#123;y}}}\"/>"), std::string::npos)
+  EXPECT_NE(m.find("<LEGEND position=\"top\" x-name=\"&#123;&#123;x}} &#123;&#123;&#123;y}}}\"/>"), std::string::npos)
       << m;
   EXPECT_EQ(m.find("{{"), std::string::npos);
+}
+
+// Categories and values meet by equal "idx" text, whatever the text: numbers written with a
+// leading zero, a sign or blanks, numbers far beyond the count of points and words are keys of
+// their own; the first category of a key wins.
+TEST_F(ChartsReport, CategoriesJoinByTheExactIdxText) {
+  const std::pair<const char16_t*, const char16_t*> cats[] = {
+      {u"1", u"one"},  {u"01", u"zero-one"}, {u"+2", u"plus-two"}, {u"2", u"two"},   {u"4000000000", u"far"},
+      {u"x", u"ex"},   {u"", u"empty"},      {u" 3", u"blank"},    {u"1", u"dup"},   {u"99", u"ninety-nine"}};
+  const std::pair<const char16_t*, const char16_t*> values[] = {
+      {u"01", u"zero-one"}, {u"1", u"one"}, {u"2", u"two"}, {u"+2", u"plus-two"}, {u"4000000000", u"far"},
+      {u"3", u""},          {u" 3", u"blank"}, {u"x", u"ex"}, {u"99", u"ninety-nine"}, {u"98", u""}, {u"0", u""}};
+  String ser = u"<c:ser><c:cat><c:strRef><c:strCache>";
+  for (const auto& [idx, text] : cats) ser += u"<c:pt idx=\"" + String(idx) + u"\"><c:v>" + text + u"</c:v></c:pt>";
+  ser += u"<c:pt><c:v>no idx</c:v></c:pt></c:strCache></c:strRef></c:cat><c:val><c:numRef><c:numCache>";
+  std::string expected = "<ROWDATA>";
+  for (const auto& [idx, text] : values) {
+    ser += u"<c:pt idx=\"" + String(idx) + u"\"><c:v>5</c:v></c:pt>";
+    expected += "<R x=\"" + U8(text) + "\" y=\"5\" />";
+  }
+  ser += u"<c:pt><c:v>6</c:v></c:pt></c:numCache></c:numRef></c:val></c:ser>";
+  expected += "<R x=\"empty\" y=\"6\" /></ROWDATA>";
+  const std::string m = Markup(ChartPart(u"<c:lineChart>" + ser + u"</c:lineChart>"));
+  EXPECT_NE(m.find(expected), std::string::npos) << m;
 }
 
 TEST_F(ChartsReport, DocumentTextIsNeverExpandedAndColoursStayInTheirPlace) {

@@ -180,16 +180,23 @@ void THtChartTypeBar::Process(THtChartProcessor& AChart, THtXMLNode* Series, THt
     // through one index, so the walk stays linear in the rows.
     const bool all = stackfield == u"*";
     const int32_t K = int32_t(C.StackList.size());
-    std::unordered_map<String, std::vector<int32_t>> index;
+    // Each key keeps its first and last row; the rows of a key are chained through next, in
+    // row order.
+    std::unordered_map<String, std::pair<int32_t, int32_t>> index;
+    index.reserve(size_t(rows));
+    std::vector<int32_t> next(size_t(rows), -1);
     for (int32_t r = 0; r < rows; ++r) {
       String key = GetFieldValue(C, r, xfield);
       if (!all) key += u'\x01' + GetFieldValue(C, r, stackfield);
-      index[key].push_back(r);
+      auto [it, added] = index.try_emplace(std::move(key), r, r);
+      if (!added) {
+        next[size_t(it->second.second)] = r;
+        it->second.second = r;
+      }
     }
-    static const std::vector<int32_t> none;
-    auto rowsOf = [&](const String& x, const String& stack) -> const std::vector<int32_t>& {
+    auto firstRow = [&](const String& x, const String& stack) -> int32_t {
       auto it = index.find(all ? x : x + u'\x01' + stack);
-      return it == index.end() ? none : it->second;
+      return it == index.end() ? -1 : it->second.first;
     };
     float W = 0, V = 0;
     if (SidebySide) {
@@ -211,7 +218,7 @@ void THtChartTypeBar::Process(THtChartProcessor& AChart, THtXMLNode* Series, THt
         const int32_t k = backwards ? K - 1 - n : n;
         const String& stack = C.StackList[size_t(k)];
         if (!C.FilterRecord(stack)) continue;
-        for (int32_t r : rowsOf(cat, stack)) {
+        for (int32_t r = firstRow(cat, stack); r >= 0; r = next[size_t(r)]) {
           const float v = FieldValue(C, r, all ? stack : yfield);
           if (!C.efield.empty()) {
             const float e = FieldValue(C, r, C.efield);

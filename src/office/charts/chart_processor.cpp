@@ -7,6 +7,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/font_collection.h"
+#include "canvas/text_measure.h"
 #include "foundation/number_routines.h"
 #include "markup/attributes.h"
 #include "markup/colour_values.h"
@@ -132,8 +133,8 @@ THtFont* THtChartProcessor::LegendFont(bool Bold) {
 int32_t THtChartProcessor::MeasureLegendText(const String& Text, bool Bold) {
   THtFont* f = LegendFont(Bold);
   if (Text.empty() || !f) return 0;
-  THtTextStyle ts{};
-  float w = RefCanvasClass->MeasureString(Text, f, ts, 1, 1, int32_t(Text.size()));
+  // A legend measures each entry once, often many thousands of them.
+  float w = MeasureWholeString(RefCanvasClass, Text, f);
   return rtl::SaturateToInt32(double(rtl::Round(double(w))));
 }
 
