@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "rtl/strings.h"
 #include "viewer/tools.h"
@@ -240,11 +241,13 @@ void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
       Sink.Text(u": ");
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
-        // Base64 ignores its line breaks: the content stays one line of the dump.
+        // Base64 ignores its line breaks: the content stays one line of the dump, its pieces
+        // holding no line break.
+        Sink.Reserve(text.size());
         for (size_t i = 0, n = text.size(); i < n;) {
           size_t j = i;
           while (j < n && text[j] > u' ') ++j;
-          Sink.Text(StringView(text).substr(i, j - i));
+          Sink.PlainText(StringView(text).substr(i, j - i));
           while (j < n && text[j] <= u' ') ++j;
           i = j;
         }
@@ -261,6 +264,8 @@ void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
 struct TStringSink {
   String& Out;
   void Text(StringView s) { Out += s; }
+  void PlainText(StringView s) { Out += s; }
+  void Reserve(size_t n) { Out.reserve(Out.size() + n); }
   void Break() { Out += u'\n'; }
 };
 
@@ -302,6 +307,15 @@ class TDumpLineSink {
       }
     }
   }
+  // A text that holds no CR and no LF.
+  void PlainText(StringView s) {
+    if (s.empty()) return;
+    Flush();
+    FAfterCR = false;
+    FCurrent += s;
+  }
+  // Room for n more characters of the line being written.
+  void Reserve(size_t n) { FCurrent.reserve(FCurrent.size() + n); }
   // The text's last line, when it does not end with a line break.
   void Finish() {
     Flush();
@@ -314,6 +328,7 @@ class TDumpLineSink {
   size_t FBreaks = 0;
   bool FAfterCR = false;
 
+  // Line may take the text of the line.
   void EndLine() {
     FLine(FCurrent);
     FCurrent.clear();
@@ -390,9 +405,20 @@ String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
 
 std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
 
+namespace {
+
+// A long line (an attachment's Base64) is moved into the list, a short one copied: the writer's
+// buffer keeps its room for the lines after it.
+void KeepLine(std::vector<String>& Lines, String& Line) {
+  if (Line.size() >= 4096) Lines.push_back(std::move(Line));
+  else Lines.push_back(Line);
+}
+
+}  // namespace
+
 std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   std::vector<String> lines;
-  auto line = [&](const String& l) { lines.push_back(l); };
+  auto line = [&](String& l) { KeepLine(lines, l); };
   WriteDumpLines(Root, Format, line, NoVisit);
   return lines;
 }
@@ -493,8 +519,10 @@ std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
 
 namespace {
 
-// The attachment of a document reference holding an embedded object, else nothing.
-void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& Out) {
+// The attachment of a document reference holding an embedded object, else nothing. With Objects
+// the content is left for the caller, and the object goes to Objects.
+void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& Out,
+                   std::vector<const TEBillXMLNode*>* Objects = nullptr) {
   constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
   const bool ubl = Node.NodeName == UBLReference;
   const bool cii = Node.NodeName == CIIReference;
@@ -508,7 +536,8 @@ void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& 
   if (!object) return;
   TEInvoiceAttachment att;
   if (const TEBillXMLNode* id = Node.ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
-  att.Base64 = object->Text();
+  if (Objects) Objects->push_back(object);
+  else att.Base64 = object->Text();
   att.MimeCode = object->Attribute(u"mimeCode");
   att.FileName = object->Attribute(u"filename");
   Out.push_back(std::move(att));
@@ -599,7 +628,17 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     return inv;
   }
   const TEBillXMLNode& root = *doc->DocumentElement();
-  inv.Format = DetectInvoiceFormat(doc->SourceText(), &root);
+  inv.Format = DetectInvoiceByRoot(root);
+  if (inv.Format == efUnknown) {
+    // The markers are ASCII: in UTF-8 they are found in the bytes as they stand.
+    if (IsUTF16EBillText(Data, Size)) {
+      inv.Format = DetectInvoiceByMarkers(DecodeEBillText(Data, Size));
+    } else {
+      const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
+      if (bytes.find("rsm:CrossIndustryInvoice") != bytes.npos && bytes.find("</ram") != bytes.npos) inv.Format = efCII;
+      else if (bytes.find("ubl:Invoice") != bytes.npos && bytes.find("</cac:") != bytes.npos) inv.Format = efUBL;
+    }
+  }
   if (inv.Format == efUnknown) {
     inv.DumpLines = {String(SEInvoiceUnknown)};
   } else {
@@ -609,17 +648,20 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     // touched).
     TGridRowsBuilder grid(doc->NodeCount() + 1);
     inv.DumpLines.reserve(doc->NodeCount() + 1);
-    auto line = [&](const String& l) {
-      inv.DumpLines.push_back(l);
+    auto line = [&](String& l) {
       grid.Add(l);
+      KeepLine(inv.DumpLines, l);
     };
+    std::vector<const TEBillXMLNode*> objects;
     TFirstNodes<5> first{UBLFirstSteps};
     if (inv.Format == efCII) first.Names = {CIIFirstSteps[0], CIIFirstSteps[1], CIIFirstSteps[2], u"", u""};
     WriteDumpLines(root, inv.Format, line, [&](const TEBillXMLNode& n) {
       if (n.Kind != enElement) return;
       first.Visit(n);
-      AddAttachment(n, inv.Attachments);
+      AddAttachment(n, inv.Attachments, &objects);
     });
+    // The dump has been written: the objects' texts move into the attachments.
+    for (size_t i = 0; i < objects.size(); ++i) inv.Attachments[i].Base64 = doc->TakeText(*objects[i]);
     inv.Rows = grid.Finish();
     inv.Values = KeyValuesFrom(root, inv.Format, first.Found.data());
     return inv;

@@ -124,6 +124,107 @@ TEST(EInvoiceXML, NamespacesFollowTheirScopes) {
   EXPECT_EQ(r->ChildNodes[3]->NamespaceURI, u"urn:q");
 }
 
+// The differences between two trees, as lines naming the first node that differs.
+std::string TreeDifference(const TEBillXMLNode* A, const TEBillXMLNode* B) {
+  std::vector<std::pair<const TEBillXMLNode*, const TEBillXMLNode*>> stack{{A, B}};
+  while (!stack.empty()) {
+    auto [a, b] = stack.back();
+    stack.pop_back();
+    if (!a || !b) return a == b ? std::string() : "one tree has no root";
+    const std::string at = rtl::UTF16ToUTF8(String(a->NodeName));
+    if (a->Kind != b->Kind || a->NodeName != b->NodeName) return "node " + at + " / " + rtl::UTF16ToUTF8(String(b->NodeName));
+    if (a->NamespaceURI != b->NamespaceURI) return "namespace of " + at;
+    if (a->Value != b->Value) return "text of " + at + ": " + rtl::UTF16ToUTF8(a->Value) + " / " + rtl::UTF16ToUTF8(b->Value);
+    if (a->Attributes != b->Attributes) return "attributes of " + at;
+    if (a->ChildNodes.size() != b->ChildNodes.size())
+      return "children of " + at + ": " + std::to_string(a->ChildNodes.size()) + " / " + std::to_string(b->ChildNodes.size());
+    for (size_t i = 0; i < a->ChildNodes.size(); ++i) stack.push_back({a->ChildNodes[i], b->ChildNodes[i]});
+  }
+  return std::string();
+}
+
+// Read in one pass, a document has the nodes the markup tree gives: its leading and blank texts,
+// "xml:space", texts joined across sections and instructions, references, attribute order and
+// namespaces; the forms the markup reader treats its own way are read through it.
+TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
+  struct Case {
+    std::string Text;
+    bool OnePass;
+  } cases[] = {
+      {"<a> <!--c--> x</a>", true},
+      {"<a>x<b/> </a>", true},
+      {"<a><![CDATA[y]]> </a>", true},
+      {"<a>\n<![CDATA[y]]></a>", true},
+      {"<a>abc<![CDATA[x]]>def<?pi?>ghi<!--c-->j<b/>k</a>", true},
+      {"<a xml:space=\"preserve\">  <b> <c/> </b>  </a>", true},
+      {"<a xml:space=\"default\"> <b/> </a>", true},
+      {"<a>&#65;&#x42;&lt;&amp;&quot;&apos;&gt;&#x1F600;&#00000065;</a>", true},
+      {"<a>&#32;<b/>&#x20;</a>", true},
+      {"<a>\x01\t<b/></a>", true},
+      {"<a z=\"1\" b='&amp;2' xmlns:p=\"u\" p:b=\"3\"><p:c xmlns:p=\"v\"><p:d/></p:c><p:e/><:f/></a>", true},
+      {"<r xmlns=\"urn:a\"><x/><s xmlns=\"\"><x/></s><y xmlns:q=\"urn:q\"><q:z/></y><x/></r>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<a>\r\n <b>\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80</b>\r\n</a>\r\n<!--t-->", true},
+      {"<a><b></b ><c/ ></a  >", false},  // "<c/ >" is no tag: refused either way
+      {"<!-->x--><a/>", false},
+      {"<?pi a>b?><a/>", false},
+      {"<a>&#000000065;</a>", false},
+      {"<\xC3\xA4/>", false},
+      {"<!DOCTYPE a><a/>", false},
+      {"<a><?xml version='1.0' encoding='utf-8'?>\xC3\xA4</a>", false},
+  };
+  for (const Case& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.Text.data());
+    std::unique_ptr<TEBillXMLDocument> one, markup;
+    String err1, err2;
+    try {
+      one = std::make_unique<TEBillXMLDocument>(bytes, c.Text.size());
+    } catch (const EEBillXML& e) {
+      err1 = e.Message();
+    }
+    try {
+      markup = std::make_unique<TEBillXMLDocument>(bytes, c.Text.size(), erMarkupTree);
+    } catch (const EEBillXML& e) {
+      err2 = e.Message();
+    }
+    EXPECT_EQ(err1, err2) << c.Text;
+    if (!one || !markup) continue;
+    EXPECT_EQ(one->ReadInOnePass(), c.OnePass) << c.Text;
+    EXPECT_FALSE(markup->ReadInOnePass());
+    EXPECT_EQ(TreeDifference(one->DocumentElement(), markup->DocumentElement()), "") << c.Text;
+  }
+  // Every corpus invoice is read in one pass, to the same nodes; cut short, it is refused with
+  // the same message.
+  const std::string dir = Corpus();
+  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  size_t read = 0;
+  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
+      const std::string path = e.path().string();
+      rtl::TBytes bytes;
+      ASSERT_EQ(rtl::TryReadFile(path, bytes), rtl::frOk) << path;
+      if (path.find("invalid") != std::string::npos) continue;
+      const TEBillXMLDocument one(bytes.data(), bytes.size()), markup(bytes.data(), bytes.size(), erMarkupTree);
+      EXPECT_TRUE(one.ReadInOnePass()) << path;
+      EXPECT_EQ(TreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << path;
+      ++read;
+      const size_t cut = bytes.size() / 2;
+      String err1, err2;
+      try {
+        TEBillXMLDocument(bytes.data(), cut);
+      } catch (const EEBillXML& x) {
+        err1 = x.Message();
+      }
+      try {
+        TEBillXMLDocument(bytes.data(), cut, erMarkupTree);
+      } catch (const EEBillXML& x) {
+        err2 = x.Message();
+      }
+      EXPECT_FALSE(err1.empty()) << path;
+      EXPECT_EQ(err1, err2) << path;
+    }
+  EXPECT_GE(read, 23u);
+}
+
 // ---- Detection ----
 
 TEST(EInvoiceDetection, ByDocumentElementElseMarkers) {
