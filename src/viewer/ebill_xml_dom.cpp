@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -793,21 +795,49 @@ String TEBillXMLDocument::TakeText(const TEBillXMLNode& Node) {
 }
 
 TEBillXMLNode* TEBillXMLDocument::NewNode(TEBillNodeKind Kind) {
-  FNodes.emplace_back(&FArena).Kind = Kind;
-  return &FNodes.back();
+  if (FBlocks.empty() || FBlocks.back().Used == FBlocks.back().Size) {
+    const size_t n = FBlocks.empty() ? 64 : std::min<size_t>(FBlocks.back().Size * 2, 16384);
+    void* at = FArena.allocate(n * sizeof(TEBillXMLNode), alignof(TEBillXMLNode));
+    FBlocks.push_back({static_cast<TEBillXMLNode*>(at), 0, n});
+  }
+  TNodeBlock& b = FBlocks.back();
+  TEBillXMLNode* node = new (b.Nodes + b.Used) TEBillXMLNode(&FArena);
+  ++b.Used;
+  ++FNodeCount;
+  node->Kind = Kind;
+  return node;
 }
 
+void TEBillXMLDocument::ClearNodes() noexcept {
+  for (const TNodeBlock& b : FBlocks)
+    for (size_t i = b.Used; i-- > 0;) b.Nodes[i].~TEBillXMLNode();
+  FBlocks.clear();
+  FNodeCount = 0;
+  FRoot = nullptr;
+  FArena.release();
+}
+
+TEBillXMLDocument::~TEBillXMLDocument() { ClearNodes(); }
+
 TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size, TEBillXMLReading Reading) {
+  // A constructor that raises runs no destructor: the nodes made so far are destroyed here.
+  try {
+    Read(Data, Size, Reading);
+  } catch (...) {
+    ClearNodes();
+    throw;
+  }
+}
+
+void TEBillXMLDocument::Read(const uint8_t* Data, size_t Size, TEBillXMLReading Reading) {
   if (Reading == erOnePass && !IsUTF16EBillText(Data, Size)) {
     const size_t start = CheckUTF8(Data, Size);
     if (TEBillOnePassReader(*this, Data + start, Size - start).Run()) {
       FOnePass = true;
       return;
     }
-    // What the reader left is dropped: the nodes first, then the arena their lists lie in.
-    FRoot = nullptr;
-    FNodes.clear();
-    FArena.release();
+    // What the reader left is dropped.
+    ClearNodes();
   }
   ReadThroughMarkupTree(Data, Size);
 }

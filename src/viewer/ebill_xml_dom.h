@@ -14,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <memory_resource>
 #include <memory>
 #include <unordered_set>
@@ -68,10 +67,13 @@ class TEBillXMLDocument {
   // Reads the bytes of a file: UTF-16 with a byte-order mark, else UTF-8 (a mark allowed).
   // Raises EEBillXML naming the fault when the text is not a well-formed document.
   explicit TEBillXMLDocument(const uint8_t* Data, size_t Size, TEBillXMLReading Reading = erOnePass);
+  ~TEBillXMLDocument();
+  TEBillXMLDocument(const TEBillXMLDocument&) = delete;
+  TEBillXMLDocument& operator=(const TEBillXMLDocument&) = delete;
   const TEBillXMLNode* DocumentElement() const { return FRoot; }
   // How many nodes the document holds (elements, texts and comments; at least as many as the
   // tree has).
-  size_t NodeCount() const { return FNodes.size(); }
+  size_t NodeCount() const { return FNodeCount; }
   // Whether the document was read in one pass.
   bool ReadInOnePass() const { return FOnePass; }
   // The node's Text(), moved out of a text element (whose text is then empty), else copied.
@@ -79,14 +81,22 @@ class TEBillXMLDocument {
 
  private:
   friend class TEBillOnePassReader;
-  // The nodes' child lists; declared before the nodes, so that it outlives them.
+  // The nodes and their child lists.
   std::pmr::monotonic_buffer_resource FArena;
-  // The nodes, in blocks: one allocation for many.
-  std::deque<TEBillXMLNode> FNodes;
+  // The nodes, made in the arena in blocks of growing size, and destroyed with the document.
+  struct TNodeBlock {
+    TEBillXMLNode* Nodes;
+    size_t Used, Size;
+  };
+  std::vector<TNodeBlock> FBlocks;
+  size_t FNodeCount = 0;
   std::unordered_set<rtl::String> FNamespaces, FNames;
   TEBillXMLNode* FRoot = nullptr;
   bool FOnePass = false;
   TEBillXMLNode* NewNode(TEBillNodeKind Kind);
+  // Every node destroyed and the arena released.
+  void ClearNodes() noexcept;
+  void Read(const uint8_t* Data, size_t Size, TEBillXMLReading Reading);
   // The text decoded whole, checked and built as a markup tree, then copied over.
   void ReadThroughMarkupTree(const uint8_t* Data, size_t Size);
 };

@@ -241,6 +241,8 @@ void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
       Sink.Text(u": ");
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
+        // The grid shows no such line: where the lines are not kept, its content is left out.
+        if (!Sink.KeepsBinaryText()) continue;
         // Base64 ignores its line breaks: the content stays one line of the dump, its pieces
         // holding no line break.
         Sink.Reserve(text.size());
@@ -266,6 +268,7 @@ struct TStringSink {
   void Text(StringView s) { Out += s; }
   void PlainText(StringView s) { Out += s; }
   void Reserve(size_t n) { Out.reserve(Out.size() + n); }
+  bool KeepsBinaryText() const { return true; }
   void Break() { Out += u'\n'; }
 };
 
@@ -275,7 +278,9 @@ struct TStringSink {
 template <typename TLine>
 class TDumpLineSink {
  public:
-  explicit TDumpLineSink(TLine& Line) : FLine(Line) {}
+  // Without BinaryText the lines of binary objects end after the name's ": ".
+  explicit TDumpLineSink(TLine& Line, bool BinaryText = true) : FLine(Line), FBinaryText(BinaryText) {}
+  bool KeepsBinaryText() const { return FBinaryText; }
   void Break() { ++FBreaks; }
   void Text(StringView s) {
     if (s.empty()) return;
@@ -324,6 +329,7 @@ class TDumpLineSink {
 
  private:
   TLine& FLine;
+  const bool FBinaryText;
   String FCurrent;
   size_t FBreaks = 0;
   bool FAfterCR = false;
@@ -350,8 +356,9 @@ StringView DumpTitle(TEInvoiceFormat Format) {
 
 // The dump of a document (title line and nodes) line by line into Line.
 template <typename TLine, typename TVisit>
-void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line, TVisit&& Visit) {
-  TDumpLineSink sink(Line);
+void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line, TVisit&& Visit,
+                    bool BinaryText = true) {
+  TDumpLineSink sink(Line, BinaryText);
   sink.Text(DumpTitle(Format));
   DumpNodes(Root, sink, Visit);
   sink.Finish();
@@ -424,6 +431,8 @@ std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat 
 }
 
 bool IsSkippedGridName(StringView Text) {
+  // A match is a whole name or names joined by ";": none is shorter than nine characters.
+  if (Text.size() < 8) return false;
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
   // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
   if (Text.empty() || Text.size() > SkipNames.size()) return false;
@@ -600,7 +609,7 @@ void SaveEInvoiceAttachment(const TEInvoiceAttachment& Attachment, const String&
   Base64ToFile(Attachment.Base64, Path);
 }
 
-TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
+TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size, bool KeepDumpLines) {
   TEInvoice inv;
   std::unique_ptr<TEBillXMLDocument> doc;
   String reason;
@@ -622,6 +631,7 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     if (inv.Format == efUnknown) {
       inv.DumpLines = {String(SEInvoiceUnknown)};
       inv.Rows = FillGridRows(inv.DumpLines);
+      if (!KeepDumpLines) inv.DumpLines.clear();
     } else {
       inv.Error = String(SEInvoiceFailed) + reason;
     }
@@ -647,10 +657,10 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     // About one line and at most one row a node: room reserved once (what stays unused is never
     // touched).
     TGridRowsBuilder grid(doc->NodeCount() + 1);
-    inv.DumpLines.reserve(doc->NodeCount() + 1);
+    if (KeepDumpLines) inv.DumpLines.reserve(doc->NodeCount() + 1);
     auto line = [&](String& l) {
       grid.Add(l);
-      KeepLine(inv.DumpLines, l);
+      if (KeepDumpLines) KeepLine(inv.DumpLines, l);
     };
     std::vector<const TEBillXMLNode*> objects;
     TFirstNodes<5> first{UBLFirstSteps};
@@ -659,7 +669,7 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
       if (n.Kind != enElement) return;
       first.Visit(n);
       AddAttachment(n, inv.Attachments, &objects);
-    });
+    }, KeepDumpLines);
     // The dump has been written: the objects' texts move into the attachments.
     for (size_t i = 0; i < objects.size(); ++i) inv.Attachments[i].Base64 = doc->TakeText(*objects[i]);
     inv.Rows = grid.Finish();
@@ -667,6 +677,7 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     return inv;
   }
   inv.Rows = FillGridRows(inv.DumpLines);
+  if (!KeepDumpLines) inv.DumpLines.clear();
   return inv;
 }
 

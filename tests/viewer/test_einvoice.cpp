@@ -411,6 +411,10 @@ TEST(EInvoiceDump, LinesWrittenFromTheTreeAreTheLinesOfTheText) {
     ASSERT_EQ(inv.Format, efUBL) << body;
     EXPECT_EQ(inv.DumpLines, want) << body;
     EXPECT_EQ(inv.Rows, FillGridRows(want)) << body;
+    // The rows alone, the lines not kept: the same rows.
+    const TEInvoice rows = LoadEInvoice(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false);
+    EXPECT_TRUE(rows.DumpLines.empty()) << body;
+    EXPECT_EQ(rows.Rows, inv.Rows) << body;
   }
 }
 
@@ -446,6 +450,14 @@ TEST(EInvoiceDump, OneWalkGivesWhatEachFunctionGives) {
       const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
       EXPECT_EQ(inv.DumpLines, lines) << path;
       EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
+      // Without the lines kept (as the view and qvtool load): the same rows, values and
+      // attachments.
+      const TEInvoice rows = LoadEInvoice(bytes.data(), bytes.size(), false);
+      EXPECT_TRUE(rows.DumpLines.empty()) << path;
+      EXPECT_EQ(rows.Rows, inv.Rows) << path;
+      EXPECT_EQ(rows.Values.Number, inv.Values.Number) << path;
+      ASSERT_EQ(rows.Attachments.size(), atts.size()) << path;
+      for (size_t i = 0; i < atts.size(); ++i) EXPECT_EQ(rows.Attachments[i].Base64, atts[i].Base64) << path;
       ++checked;
     }
   EXPECT_GE(checked, 20u);
