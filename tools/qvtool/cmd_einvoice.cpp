@@ -71,4 +71,4 @@ int RunEInvoice(const qvtool::Args& args) {
 QVTOOL_COMMAND("einvoice",
                "FILE [--labels]: an e-invoice's syntax, key values, attachments (decoded sizes) and grid "
                "rows (with --labels the first two columns as drawn)",
-               RunEInvoice);
+               RunEInvoice, /*StartsEngine=*/false);
