@@ -819,7 +819,36 @@ void TEBillXMLDocument::ClearNodes() noexcept {
 
 TEBillXMLDocument::~TEBillXMLDocument() { ClearNodes(); }
 
-TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size, TEBillXMLReading Reading) {
+namespace {
+
+// The arena's blocks, from the heap; a large one is asked to be backed by huge pages before it is
+// written (a document of many small elements fills megabytes of nodes, a page fault each 4 KB).
+class THugePageUpstream final : public std::pmr::memory_resource {
+  void* do_allocate(size_t Bytes, size_t Align) override {
+    void* p = std::pmr::new_delete_resource()->allocate(Bytes, Align);
+    rtl::AdviseHugePages(p, Bytes);
+    return p;
+  }
+  void do_deallocate(void* P, size_t Bytes, size_t Align) override {
+    std::pmr::new_delete_resource()->deallocate(P, Bytes, Align);
+  }
+  bool do_is_equal(const std::pmr::memory_resource& Other) const noexcept override { return this == &Other; }
+};
+
+std::pmr::memory_resource* HugePageUpstream() {
+  static THugePageUpstream upstream;
+  return &upstream;
+}
+
+// The arena's first block: about what the nodes of a text of Size bytes take when it is all small
+// elements (a text that is mostly an attachment takes far less, and the rest of the block is never
+// touched), within a bound; the arena grows past it as needed.
+size_t FirstArenaBlock(size_t Size) { return std::clamp<size_t>(Size * 8, 4096, size_t(256) << 20); }
+
+}  // namespace
+
+TEBillXMLDocument::TEBillXMLDocument(const uint8_t* Data, size_t Size, TEBillXMLReading Reading)
+    : FArena(FirstArenaBlock(Size), HugePageUpstream()) {
   // A constructor that raises runs no destructor: the nodes made so far are destroyed here.
   try {
     Read(Data, Size, Reading);

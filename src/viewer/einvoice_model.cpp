@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "rtl/strings.h"
+#include "rtl/text_blocks.h"
 #include "viewer/tools.h"
 
 namespace qv {
@@ -477,7 +478,11 @@ namespace {
 // The grid rows of the dump's lines, a line at a time.
 class TGridRowsBuilder {
  public:
-  explicit TGridRowsBuilder(size_t Rows = 0) { FRows.reserve(Rows); }
+  explicit TGridRowsBuilder(size_t Rows = 0) {
+    FRows.reserve(Rows);
+    // Many rows are megabytes, written once: huge pages spare a page fault each 4 KB.
+    rtl::AdviseHugePages(FRows.data(), FRows.capacity() * sizeof(TEInvoiceGridRow));
+  }
   void Add(const String& Line) {
     if (Line.empty() || Line == u"#text" || IsSkippedGridName(Line)) return;
     const size_t colon = Line.find(u':');
