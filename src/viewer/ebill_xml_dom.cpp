@@ -32,6 +32,9 @@ bool IsNameChar(Char c) { return IsNameStart(c) || (c >= u'0' && c <= u'9') || c
   throw EEBillXML(What + u" (Zeichen " + rtl::UTF8ToUTF16(std::to_string(Pos + 1)) + u")");
 }
 
+// Up to this many attributes of a tag are told apart by comparing each with those before it.
+constexpr size_t kAttributeListLimit = 16;
+
 // The characters that end a run of text: '<', '&' and ']'.
 constexpr std::array<bool, 128> kMarkupStop = [] {
   std::array<bool, 128> t{};
@@ -154,6 +157,7 @@ class TWellFormedChecker {
     Open.push_back(Name());
     if (Open.size() > size_t(MaxXMLNestingLevel)) Fail(u"Elemente zu tief verschachtelt", P);
     std::vector<StringView> attrs;
+    std::unordered_set<StringView> many;
     for (;;) {
       size_t before = P;
       SkipSpace();
@@ -169,9 +173,16 @@ class TWellFormedChecker {
       }
       if (P == before) Fail(u"Leerzeichen vor Attribut erwartet", P);
       StringView an = Name();
-      for (StringView a : attrs)
-        if (a == an) Fail(u"Attribut doppelt", P);
-      attrs.push_back(an);
+      // A tag of many attributes is checked through a set (comparing each with all before it
+      // would take quadratic time).
+      if (attrs.size() < kAttributeListLimit) {
+        for (StringView a : attrs)
+          if (a == an) Fail(u"Attribut doppelt", P);
+        attrs.push_back(an);
+        if (attrs.size() == kAttributeListLimit) many = std::unordered_set<StringView>(attrs.begin(), attrs.end());
+      } else if (!many.insert(an).second) {
+        Fail(u"Attribut doppelt", P);
+      }
       SkipSpace();
       if (P >= T.size() || T[P] != u'=') Fail(u"\"=\" erwartet", P);
       ++P;
@@ -517,7 +528,9 @@ class TEBillOnePassReader {
   std::vector<TEBillXMLNode*> FPending;
   std::deque<TScope> FScopes;
   std::vector<TNameSlot> FNames = std::vector<TNameSlot>(kNameSlots);
-  std::vector<std::pair<const uint8_t*, size_t>> FAttrNames;
+  // The attribute names of the tag being read; past kAttributeListLimit in a set as well.
+  std::vector<std::string_view> FAttrNames;
+  std::unordered_set<std::string_view> FManyNames;
 
   bool At(std::string_view S) const {
     return size_t(e - p) >= S.size() && std::memcmp(p, S.data(), S.size()) == 0;
@@ -684,6 +697,7 @@ class TEBillOnePassReader {
     if (FOpen.size() + 1 > size_t(MaxXMLNestingLevel)) return nullptr;
     TEBillXMLNode* n = D.NewNode(enElement);
     FAttrNames.clear();
+    if (!FManyNames.empty()) FManyNames.clear();
     for (;;) {
       const uint8_t* before = p;
       while (p < e && IsByteSpace(*p)) ++p;
@@ -703,9 +717,15 @@ class TEBillOnePassReader {
       const uint8_t* an;
       size_t al;
       if (!Name(an, al)) return nullptr;
-      for (const auto& [a, l] : FAttrNames)
-        if (l == al && std::memcmp(a, an, al) == 0) return nullptr;
-      FAttrNames.emplace_back(an, al);
+      const std::string_view aname(reinterpret_cast<const char*>(an), al);
+      if (FAttrNames.size() < kAttributeListLimit) {
+        for (std::string_view a : FAttrNames)
+          if (a == aname) return nullptr;
+        FAttrNames.push_back(aname);
+        if (FAttrNames.size() == kAttributeListLimit) FManyNames = {FAttrNames.begin(), FAttrNames.end()};
+      } else if (!FManyNames.insert(aname).second) {
+        return nullptr;
+      }
       while (p < e && IsByteSpace(*p)) ++p;
       if (p >= e || *p != '=') return nullptr;
       ++p;

@@ -72,6 +72,21 @@ TEST(EInvoiceXML, RefusesWhatIsNotWellFormed) {
       {"<a>QUJD+/09\xC3\xA4zAZ</b>", u"passt nicht"},
       {"<a>QUJD+/09azAZ", u"nicht geschlossen"},
   };
+  // A tag of many attributes, one of them twice (found past the first few).
+  std::string many = "<a";
+  for (int i = 0; i < 40; ++i) many += " k" + std::to_string(i) + "=\"\"";
+  for (const char* again : {" k0=\"\"", " k39=\"\"", " k17=\"\""}) {
+    const std::string text = many + again + "/>";
+    for (TEBillXMLReading reading : {erOnePass, erMarkupTree}) {
+      try {
+        TEBillXMLDocument(reinterpret_cast<const uint8_t*>(text.data()), text.size(), reading);
+        ADD_FAILURE() << "accepted" << again;
+      } catch (const EEBillXML& e) {
+        EXPECT_NE(e.Message().find(u"doppelt"), String::npos) << again;
+      }
+    }
+  }
+  EXPECT_EQ(Doc(many + "/>")->DocumentElement()->Attributes.size(), 40u);
   for (const Case& c : cases) {
     try {
       Doc(c.Text);
