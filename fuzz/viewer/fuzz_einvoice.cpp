@@ -1,10 +1,12 @@
 // libFuzzer entry point for the e-invoice model: arbitrary bytes go through detection, key values,
 // the dump, the grid rows and the attachments. A file is either an invoice, no invoice, or refused
 // with the message; the grid never holds more rows than the dump has lines, and a refused file
-// fills nothing.
+// fills nothing. The document read in one pass and read through the markup tree are the same
+// nodes, or both refused with the same message; the rows do not depend on keeping the lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 #include "rtl/base64.h"
 #include "viewer/einvoice_model.h"
@@ -13,7 +15,25 @@ using namespace qv;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
+  {
+    std::unique_ptr<TEBillXMLDocument> one, markup;
+    rtl::String err1, err2;
+    try {
+      one = std::make_unique<TEBillXMLDocument>(data, size);
+    } catch (const EEBillXML& e) {
+      err1 = e.Message();
+    }
+    try {
+      markup = std::make_unique<TEBillXMLDocument>(data, size, erMarkupTree);
+    } catch (const EEBillXML& e) {
+      err2 = e.Message();
+    }
+    if (err1 != err2 || bool(one) != bool(markup)) std::abort();
+    if (one && !EBillXMLTreeDifference(one->DocumentElement(), markup->DocumentElement()).empty()) std::abort();
+  }
   const TEInvoice inv = LoadEInvoice(data, size);
+  const TEInvoice rows = LoadEInvoice(data, size, false);
+  if (rows.Rows != inv.Rows || rows.Error != inv.Error || !rows.DumpLines.empty()) std::abort();
   if (!inv.Error.empty()) {
     if (inv.Error.rfind(SEInvoiceFailed, 0) != 0 || inv.Format == efUnknown || !inv.Rows.empty() ||
         !inv.Attachments.empty())

@@ -981,4 +981,22 @@ void TEBillXMLDocument::ReadThroughMarkupTree(const uint8_t* Data, size_t Size) 
   }
 }
 
+std::string EBillXMLTreeDifference(const TEBillXMLNode* A, const TEBillXMLNode* B) {
+  std::vector<std::pair<const TEBillXMLNode*, const TEBillXMLNode*>> stack{{A, B}};
+  while (!stack.empty()) {
+    auto [a, b] = stack.back();
+    stack.pop_back();
+    if (!a || !b) return a == b ? std::string() : "one tree has no root";
+    const std::string at = rtl::UTF16ToUTF8(String(a->NodeName));
+    if (a->Kind != b->Kind || a->NodeName != b->NodeName) return "node " + at + " / " + rtl::UTF16ToUTF8(String(b->NodeName));
+    if (a->NamespaceURI != b->NamespaceURI) return "namespace of " + at;
+    if (a->Value != b->Value) return "text of " + at + ": " + rtl::UTF16ToUTF8(a->Value) + " / " + rtl::UTF16ToUTF8(b->Value);
+    if (a->Attributes != b->Attributes) return "attributes of " + at;
+    if (a->ChildNodes.size() != b->ChildNodes.size())
+      return "children of " + at + ": " + std::to_string(a->ChildNodes.size()) + " / " + std::to_string(b->ChildNodes.size());
+    for (size_t i = 0; i < a->ChildNodes.size(); ++i) stack.push_back({a->ChildNodes[i], b->ChildNodes[i]});
+  }
+  return std::string();
+}
+
 }  // namespace qv

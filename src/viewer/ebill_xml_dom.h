@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <memory_resource>
 #include <memory>
+#include <string>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -108,5 +109,8 @@ rtl::String DecodeEBillText(const uint8_t* Data, size_t Size);
 bool IsUTF16EBillText(const uint8_t* Data, size_t Size);
 // Raises EEBillXML when Text is not a well-formed XML document.
 void CheckWellFormedXML(rtl::StringView Text);
+// Empty when the two trees hold the same nodes (kinds, names, namespaces, texts, attributes and
+// children), else a line naming the first node that differs (for tests and the fuzz target).
+std::string EBillXMLTreeDifference(const TEBillXMLNode* A, const TEBillXMLNode* B);
 
 }  // namespace qv

@@ -139,25 +139,6 @@ TEST(EInvoiceXML, NamespacesFollowTheirScopes) {
   EXPECT_EQ(r->ChildNodes[3]->NamespaceURI, u"urn:q");
 }
 
-// The differences between two trees, as lines naming the first node that differs.
-std::string TreeDifference(const TEBillXMLNode* A, const TEBillXMLNode* B) {
-  std::vector<std::pair<const TEBillXMLNode*, const TEBillXMLNode*>> stack{{A, B}};
-  while (!stack.empty()) {
-    auto [a, b] = stack.back();
-    stack.pop_back();
-    if (!a || !b) return a == b ? std::string() : "one tree has no root";
-    const std::string at = rtl::UTF16ToUTF8(String(a->NodeName));
-    if (a->Kind != b->Kind || a->NodeName != b->NodeName) return "node " + at + " / " + rtl::UTF16ToUTF8(String(b->NodeName));
-    if (a->NamespaceURI != b->NamespaceURI) return "namespace of " + at;
-    if (a->Value != b->Value) return "text of " + at + ": " + rtl::UTF16ToUTF8(a->Value) + " / " + rtl::UTF16ToUTF8(b->Value);
-    if (a->Attributes != b->Attributes) return "attributes of " + at;
-    if (a->ChildNodes.size() != b->ChildNodes.size())
-      return "children of " + at + ": " + std::to_string(a->ChildNodes.size()) + " / " + std::to_string(b->ChildNodes.size());
-    for (size_t i = 0; i < a->ChildNodes.size(); ++i) stack.push_back({a->ChildNodes[i], b->ChildNodes[i]});
-  }
-  return std::string();
-}
-
 // Read in one pass, a document has the nodes the markup tree gives: its leading and blank texts,
 // "xml:space", texts joined across sections and instructions, references, attribute order and
 // namespaces; the forms the markup reader treats its own way are read through it.
@@ -205,7 +186,7 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
     if (!one || !markup) continue;
     EXPECT_EQ(one->ReadInOnePass(), c.OnePass) << c.Text;
     EXPECT_FALSE(markup->ReadInOnePass());
-    EXPECT_EQ(TreeDifference(one->DocumentElement(), markup->DocumentElement()), "") << c.Text;
+    EXPECT_EQ(EBillXMLTreeDifference(one->DocumentElement(), markup->DocumentElement()), "") << c.Text;
   }
   // Every corpus invoice is read in one pass, to the same nodes; cut short, it is refused with
   // the same message.
@@ -220,7 +201,7 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
       if (path.find("invalid") != std::string::npos) continue;
       const TEBillXMLDocument one(bytes.data(), bytes.size()), markup(bytes.data(), bytes.size(), erMarkupTree);
       EXPECT_TRUE(one.ReadInOnePass()) << path;
-      EXPECT_EQ(TreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << path;
+      EXPECT_EQ(EBillXMLTreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << path;
       ++read;
       const size_t cut = bytes.size() / 2;
       String err1, err2;
