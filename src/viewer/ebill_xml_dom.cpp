@@ -365,19 +365,6 @@ inline bool IsASCIINameChar(uint8_t c) {
 // Appends valid UTF-8 as UTF-16: ASCII widened many bytes at a time, the rest decoded.
 void AppendUTF8(String& Out, const uint8_t* A, const uint8_t* B) {
   const size_t n = size_t(B - A);
-  if (n <= 32) {
-    // Names and values are mostly short: widened on the stack, appended in one step.
-    Char buf[32];
-    uint8_t high = 0;
-    for (size_t i = 0; i < n; ++i) {
-      buf[i] = Char(A[i]);
-      high |= A[i];
-    }
-    if (high < 0x80) {
-      Out.append(buf, n);
-      return;
-    }
-  }
   const size_t old = Out.size();
   Out.resize(old + n);
   const size_t ascii = rtl::WidenAsciiPrefix(A, n, Out.data() + old);

@@ -35,6 +35,32 @@ std::unique_ptr<TEBillXMLDocument> Doc(const std::string& Text) {
   return std::make_unique<TEBillXMLDocument>(reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
 }
 
+// The corpus invoices of both folders; none without the corpus.
+std::vector<std::string> CorpusInvoicePaths() {
+  std::vector<std::string> paths;
+  const std::string dir = Corpus();
+  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) return paths;
+  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) paths.push_back(e.path().string());
+  return paths;
+}
+
+rtl::TBytes ReadBytes(const std::string& Path) {
+  rtl::TBytes bytes;
+  EXPECT_EQ(rtl::TryReadFile(Path, bytes), rtl::frOk) << Path;
+  return bytes;
+}
+
+// The message a document is refused with, empty when it is read.
+String RefusalOf(const uint8_t* Data, size_t Size, TEBillXMLReading Reading) {
+  try {
+    TEBillXMLDocument(Data, Size, Reading);
+  } catch (const EEBillXML& e) {
+    return e.Message();
+  }
+  return String();
+}
+
 TEInvoice LoadFile(const std::string& Path) {
   rtl::TBytes bytes;
   EXPECT_EQ(rtl::TryReadFile(Path, bytes), rtl::frOk) << Path;
@@ -170,54 +196,31 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
   };
   for (const Case& c : cases) {
     const auto* bytes = reinterpret_cast<const uint8_t*>(c.Text.data());
-    std::unique_ptr<TEBillXMLDocument> one, markup;
-    String err1, err2;
-    try {
-      one = std::make_unique<TEBillXMLDocument>(bytes, c.Text.size());
-    } catch (const EEBillXML& e) {
-      err1 = e.Message();
-    }
-    try {
-      markup = std::make_unique<TEBillXMLDocument>(bytes, c.Text.size(), erMarkupTree);
-    } catch (const EEBillXML& e) {
-      err2 = e.Message();
-    }
-    EXPECT_EQ(err1, err2) << c.Text;
-    if (!one || !markup) continue;
-    EXPECT_EQ(one->ReadInOnePass(), c.OnePass) << c.Text;
-    EXPECT_FALSE(markup->ReadInOnePass());
-    EXPECT_EQ(EBillXMLTreeDifference(one->DocumentElement(), markup->DocumentElement()), "") << c.Text;
+    const String refused = RefusalOf(bytes, c.Text.size(), erOnePass);
+    EXPECT_EQ(refused, RefusalOf(bytes, c.Text.size(), erMarkupTree)) << c.Text;
+    if (!refused.empty()) continue;
+    const TEBillXMLDocument one(bytes, c.Text.size()), markup(bytes, c.Text.size(), erMarkupTree);
+    EXPECT_EQ(one.ReadInOnePass(), c.OnePass) << c.Text;
+    EXPECT_FALSE(markup.ReadInOnePass());
+    EXPECT_EQ(EBillXMLTreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << c.Text;
   }
   // Every corpus invoice is read in one pass, to the same nodes; cut short, it is refused with
   // the same message.
-  const std::string dir = Corpus();
-  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  const std::vector<std::string> paths = CorpusInvoicePaths();
+  if (paths.empty()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
   size_t read = 0;
-  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
-    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
-      const std::string path = e.path().string();
-      rtl::TBytes bytes;
-      ASSERT_EQ(rtl::TryReadFile(path, bytes), rtl::frOk) << path;
-      if (path.find("invalid") != std::string::npos) continue;
-      const TEBillXMLDocument one(bytes.data(), bytes.size()), markup(bytes.data(), bytes.size(), erMarkupTree);
-      EXPECT_TRUE(one.ReadInOnePass()) << path;
-      EXPECT_EQ(EBillXMLTreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << path;
-      ++read;
-      const size_t cut = bytes.size() / 2;
-      String err1, err2;
-      try {
-        TEBillXMLDocument(bytes.data(), cut);
-      } catch (const EEBillXML& x) {
-        err1 = x.Message();
-      }
-      try {
-        TEBillXMLDocument(bytes.data(), cut, erMarkupTree);
-      } catch (const EEBillXML& x) {
-        err2 = x.Message();
-      }
-      EXPECT_FALSE(err1.empty()) << path;
-      EXPECT_EQ(err1, err2) << path;
-    }
+  for (const std::string& path : paths) {
+    if (path.find("invalid") != std::string::npos) continue;
+    const rtl::TBytes bytes = ReadBytes(path);
+    const TEBillXMLDocument one(bytes.data(), bytes.size()), markup(bytes.data(), bytes.size(), erMarkupTree);
+    EXPECT_TRUE(one.ReadInOnePass()) << path;
+    EXPECT_EQ(EBillXMLTreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << path;
+    ++read;
+    const size_t cut = bytes.size() / 2;
+    const String refused = RefusalOf(bytes.data(), cut, erOnePass);
+    EXPECT_FALSE(refused.empty()) << path;
+    EXPECT_EQ(refused, RefusalOf(bytes.data(), cut, erMarkupTree)) << path;
+  }
   EXPECT_GE(read, 23u);
 }
 
@@ -417,45 +420,42 @@ TEST(EInvoiceDump, LinesWrittenFromTheTreeAreTheLinesOfTheText) {
 // The loaded invoice is read in one walk over the tree: it holds what each function gives on its
 // own, on every corpus invoice.
 TEST(EInvoiceDump, OneWalkGivesWhatEachFunctionGives) {
-  const std::string dir = Corpus();
-  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  const std::vector<std::string> paths = CorpusInvoicePaths();
+  if (paths.empty()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
   size_t checked = 0;
-  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
-    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
-      const std::string path = e.path().string();
-      rtl::TBytes bytes;
-      ASSERT_EQ(rtl::TryReadFile(path, bytes), rtl::frOk) << path;
-      const TEInvoice inv = LoadEInvoice(bytes.data(), bytes.size());
-      if (inv.Format == efUnknown || !inv.Error.empty()) continue;
-      const TEBillXMLDocument doc(bytes.data(), bytes.size());
-      const TEBillXMLNode& root = *doc.DocumentElement();
-      const TEInvoiceKeyValues v = InvoiceKeyValues(root, inv.Format);
-      EXPECT_EQ(inv.Values.Number, v.Number) << path;
-      EXPECT_EQ(inv.Values.Date, v.Date) << path;
-      EXPECT_EQ(inv.Values.Amount, v.Amount) << path;
-      EXPECT_EQ(inv.Values.Seller, v.Seller) << path;
-      EXPECT_EQ(inv.Values.Buyer, v.Buyer) << path;
-      const std::vector<TEInvoiceAttachment> atts = InvoiceAttachments(root);
-      ASSERT_EQ(inv.Attachments.size(), atts.size()) << path;
-      for (size_t i = 0; i < atts.size(); ++i) {
-        EXPECT_EQ(inv.Attachments[i].Name, atts[i].Name) << path;
-        EXPECT_EQ(inv.Attachments[i].Base64, atts[i].Base64) << path;
-        EXPECT_EQ(inv.Attachments[i].MimeCode, atts[i].MimeCode) << path;
-        EXPECT_EQ(inv.Attachments[i].FileName, atts[i].FileName) << path;
-      }
-      const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
-      EXPECT_EQ(inv.DumpLines, lines) << path;
-      EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
-      // Without the lines kept (as the view and qvtool load): the same rows, values and
-      // attachments.
-      const TEInvoice rows = LoadEInvoice(bytes.data(), bytes.size(), false);
-      EXPECT_TRUE(rows.DumpLines.empty()) << path;
-      EXPECT_EQ(rows.Rows, inv.Rows) << path;
-      EXPECT_EQ(rows.Values.Number, inv.Values.Number) << path;
-      ASSERT_EQ(rows.Attachments.size(), atts.size()) << path;
-      for (size_t i = 0; i < atts.size(); ++i) EXPECT_EQ(rows.Attachments[i].Base64, atts[i].Base64) << path;
-      ++checked;
+  for (const std::string& path : paths) {
+    const rtl::TBytes bytes = ReadBytes(path);
+    const TEInvoice inv = LoadEInvoice(bytes.data(), bytes.size());
+    if (inv.Format == efUnknown || !inv.Error.empty()) continue;
+    const TEBillXMLDocument doc(bytes.data(), bytes.size());
+    const TEBillXMLNode& root = *doc.DocumentElement();
+    const TEInvoiceKeyValues v = InvoiceKeyValues(root, inv.Format);
+    EXPECT_EQ(inv.Values.Number, v.Number) << path;
+    EXPECT_EQ(inv.Values.Date, v.Date) << path;
+    EXPECT_EQ(inv.Values.Amount, v.Amount) << path;
+    EXPECT_EQ(inv.Values.Seller, v.Seller) << path;
+    EXPECT_EQ(inv.Values.Buyer, v.Buyer) << path;
+    const std::vector<TEInvoiceAttachment> atts = InvoiceAttachments(root);
+    ASSERT_EQ(inv.Attachments.size(), atts.size()) << path;
+    for (size_t i = 0; i < atts.size(); ++i) {
+      EXPECT_EQ(inv.Attachments[i].Name, atts[i].Name) << path;
+      EXPECT_EQ(inv.Attachments[i].Base64, atts[i].Base64) << path;
+      EXPECT_EQ(inv.Attachments[i].MimeCode, atts[i].MimeCode) << path;
+      EXPECT_EQ(inv.Attachments[i].FileName, atts[i].FileName) << path;
     }
+    const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
+    EXPECT_EQ(inv.DumpLines, lines) << path;
+    EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
+    // Without the lines kept (as the view and qvtool load): the same rows, values and
+    // attachments.
+    const TEInvoice rows = LoadEInvoice(bytes.data(), bytes.size(), false);
+    EXPECT_TRUE(rows.DumpLines.empty()) << path;
+    EXPECT_EQ(rows.Rows, inv.Rows) << path;
+    EXPECT_EQ(rows.Values.Number, inv.Values.Number) << path;
+    ASSERT_EQ(rows.Attachments.size(), atts.size()) << path;
+    for (size_t i = 0; i < atts.size(); ++i) EXPECT_EQ(rows.Attachments[i].Base64, atts[i].Base64) << path;
+    ++checked;
+  }
   EXPECT_GE(checked, 20u);
 }
 
