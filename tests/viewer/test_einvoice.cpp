@@ -18,6 +18,7 @@
 #include "viewer/ebill_xml_dom.h"
 #include "viewer/tools.h"
 #include "fake_opener.h"
+#include "../markup/alloc_faults.h"
 
 namespace {
 
@@ -222,6 +223,25 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
     EXPECT_EQ(refused, RefusalOf(bytes.data(), cut, erMarkupTree)) << path;
   }
   EXPECT_GE(read, 23u);
+}
+
+// An allocation that fails while a document is read, either way, raises and leaves nothing (the
+// sanitizers see what a failed reading leaks); every other reading gives the whole tree.
+TEST(EInvoiceXML, AFailedAllocationLeavesNothing) {
+  std::string attrs;
+  for (int i = 0; i < 20; ++i) attrs += " k" + std::to_string(i) + "=\"v&amp;" + std::to_string(i) + "\"";
+  const std::string text = UBLHead + "<cbc:ID" + attrs + ">1</cbc:ID> <!--c--><cbc:Note>a<![CDATA[b]]>c<?p?>d</cbc:Note>"
+                           "<cac:X xmlns:cac=\"urn:x\" xml:space=\"preserve\"> <cbc:Y>\xC3\xA4</cbc:Y> </cac:X></Invoice>";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (TEBillXMLReading reading : {erOnePass, erMarkupTree}) {
+    SCOPED_TRACE(int(reading));
+    qvtest::EveryAllocationFails([&](const std::function<void()>& Done) {
+      const TEBillXMLDocument doc(bytes, text.size(), reading);
+      Done();
+      return rtl::UTF16ToUTF8(InvoiceDumpText(*doc.DocumentElement(), efUBL)) + "|" +
+             std::to_string(doc.DocumentElement()->ChildNodes[0]->Attributes.size());
+    });
+  }
 }
 
 // ---- Detection ----
