@@ -432,8 +432,8 @@ std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat 
 }
 
 bool IsSkippedGridName(StringView Text) {
-  // A match is a whole name or names joined by ";": none is shorter than nine characters.
-  if (Text.size() < 8) return false;
+  // A match is a whole name or names joined by ";", nine characters ("ProfileID") at the least.
+  if (Text.size() < 9) return false;
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
   // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
   if (Text.empty() || Text.size() > SkipNames.size()) return false;
