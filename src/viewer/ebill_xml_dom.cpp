@@ -540,14 +540,16 @@ class TEBillOnePassReader {
     return true;
   }
 
-  // At "<?". The markup reader ends an instruction at a '>' or a zero byte too, and may change
-  // how the rest of the text decodes after an "xml " one: those are left to it.
+  // At "<?": the instruction runs to its "?>". (The markup reader would end it at the first '>',
+  // reading the rest as text, or markup, that is none: an instruction such as <?x a="1>2"?> would
+  // leave "2"?>" in the element's text, or a tag found in it would become an element, and an end
+  // tag after it the wrong one.) It ends one at a zero byte too, and may change how the rest of
+  // the text decodes after an "xml " one: those are left to it.
   bool Instruction(bool BeforeRoot) {
     const uint8_t* body = p + 2;
     const uint8_t* end = FindText(body, e, "?>");
     if (end >= e) return false;
-    for (const uint8_t* q = body; q < end; ++q)
-      if (*q == '>' || *q == 0) return false;
+    if (FindByte(body, end, 0) < end) return false;
     if (!BeforeRoot && end - body >= 4 && std::memcmp(body, "xml ", 4) == 0) return false;
     p = end + 2;
     return true;

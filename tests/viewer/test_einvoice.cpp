@@ -189,7 +189,7 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<a>\r\n <b>\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80</b>\r\n</a>\r\n<!--t-->", true},
       {"<a><b></b ><c/ ></a  >", false},  // "<c/ >" is no tag: refused either way
       {"<!-->x--><a/>", false},
-      {"<?pi a>b?><a/>", false},
+      {"<?pi a>b?><a/>", true},
       {"<a>&#000000065;</a>", false},
       {"<\xC3\xA4/>", false},
       {"<!DOCTYPE a><a/>", false},
@@ -223,6 +223,24 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
     EXPECT_EQ(refused, RefusalOf(bytes.data(), cut, erMarkupTree)) << path;
   }
   EXPECT_GE(read, 23u);
+}
+
+// An instruction holding '>' runs to its "?>", before the root and inside it (the markup reader
+// ends it at the '>': the rest would be text, a tag in it an element, the end tag after it the
+// wrong one, and a well-formed invoice refused).
+TEST(EInvoiceXML, AnInstructionRunsToItsEnd) {
+  auto doc = Doc("<?pi <x> ?><a><?p y>z</q>?>t<b/><?p  >?></a>");
+  const TEBillXMLNode* a = doc->DocumentElement();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->NodeName, u"a");
+  ASSERT_EQ(a->ChildNodes.size(), 2u);
+  EXPECT_EQ(a->ChildNodes[0]->Kind, enText);
+  EXPECT_EQ(a->ChildNodes[0]->Value, u"t");
+  EXPECT_EQ(a->ChildNodes[1]->NodeName, u"b");
+  const std::string invoice = UBLHead + "<cbc:ID>7<?note a=\"1>2\"?></cbc:ID></Invoice>";
+  const TEInvoice inv = Load(invoice);
+  EXPECT_TRUE(inv.Error.empty()) << rtl::UTF16ToUTF8(inv.Error);
+  EXPECT_EQ(inv.Values.Number, u"7");
 }
 
 // An allocation that fails while a document is read, either way, raises and leaves nothing (the
