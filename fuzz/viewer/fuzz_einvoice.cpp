@@ -2,8 +2,9 @@
 // the dump, the grid rows and the attachments. A file is either an invoice, no invoice, or refused
 // with the message; the grid never holds more rows than the dump has lines, and a refused file
 // fills nothing. The document read in one pass and read through the markup tree are the same
-// nodes, or both refused with the same message (unless an instruction holds a '>', which the
-// markup reader takes for its end); the rows do not depend on keeping the lines.
+// nodes, or both refused with the same message (unless an instruction holds a '>' or a comment
+// begins with ">" or "->", which the markup reader takes for their end); the rows do not depend
+// on keeping the lines.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,9 +18,11 @@ using namespace qv;
 
 namespace {
 
-// Whether some "<?" is followed by a '>' before the next "?>".
-bool InstructionHoldsGreater(const uint8_t* Data, size_t Size) {
+// Whether the markup reader would end an instruction or a comment before its end: some "<?" is
+// followed by a '>' before the next "?>", or some "<!--" by ">" or "->".
+bool MarkupEndsEarly(const uint8_t* Data, size_t Size) {
   const std::string_view s(reinterpret_cast<const char*>(Data), Size);
+  if (s.find("<!-->") != std::string_view::npos || s.find("<!--->") != std::string_view::npos) return true;
   for (size_t at = s.find("<?"); at != std::string_view::npos; at = s.find("<?", at + 2)) {
     const size_t end = s.find("?>", at + 2);
     if (end == std::string_view::npos) return false;
@@ -46,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     } catch (const rtl::Exception& e) {
       err2 = e.Message();
     }
-    if (!InstructionHoldsGreater(data, size)) {
+    if (!MarkupEndsEarly(data, size)) {
       if (err1 != err2 || bool(one) != bool(markup)) std::abort();
       if (one && !EBillXMLTreeDifference(one->DocumentElement(), markup->DocumentElement()).empty()) std::abort();
     }

@@ -528,11 +528,11 @@ class TEBillOnePassReader {
     F.HasChildren = true;
   }
 
-  // At "<!--". The markup reader ends a comment at the first "-->" after "<!", which differs
-  // from here only when the comment begins with ">" or "->": those are left to it.
+  // At "<!--": the comment runs to the first "-->" after it. (The markup reader takes the first
+  // "-->" after "<!", so that a comment beginning with ">" or "->" would end at once and leave its
+  // text, or markup, that is none.)
   bool Comment(String* Value) {
     const uint8_t* body = p + 4;
-    if (body < e && (*body == '>' || (*body == '-' && body + 1 < e && body[1] == '>'))) return false;
     const uint8_t* end = FindText(body, e, "-->");
     if (end >= e) return false;
     if (Value) AppendUTF8(*Value, body, end);

@@ -188,7 +188,7 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
       {"<r xmlns=\"urn:a\"><x/><s xmlns=\"\"><x/></s><y xmlns:q=\"urn:q\"><q:z/></y><x/></r>", true},
       {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<a>\r\n <b>\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80</b>\r\n</a>\r\n<!--t-->", true},
       {"<a><b></b ><c/ ></a  >", false},  // "<c/ >" is no tag: refused either way
-      {"<!-->x--><a/>", false},
+      {"<!-->x--><a/>", true},
       {"<?pi a>b?><a/>", true},
       {"<a>&#000000065;</a>", false},
       {"<\xC3\xA4/>", false},
@@ -225,18 +225,20 @@ TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
   EXPECT_GE(read, 23u);
 }
 
-// An instruction holding '>' runs to its "?>", before the root and inside it (the markup reader
-// ends it at the '>': the rest would be text, a tag in it an element, the end tag after it the
-// wrong one, and a well-formed invoice refused).
-TEST(EInvoiceXML, AnInstructionRunsToItsEnd) {
-  auto doc = Doc("<?pi <x> ?><a><?p y>z</q>?>t<b/><?p  >?></a>");
+// An instruction holding '>' runs to its "?>" and a comment beginning with ">" or "->" to its
+// "-->", before the root and inside it (the markup reader ends them early: the rest would be text,
+// a tag in it an element, the end tag after it the wrong one, and a well-formed invoice refused).
+TEST(EInvoiceXML, InstructionsAndCommentsRunToTheirEnd) {
+  auto doc = Doc("<?pi <x> ?><!--><y/>--><a><?p y>z</q>?>t<b/><?p  >?><!---></b>--></a>");
   const TEBillXMLNode* a = doc->DocumentElement();
   ASSERT_TRUE(a);
   EXPECT_EQ(a->NodeName, u"a");
-  ASSERT_EQ(a->ChildNodes.size(), 2u);
+  ASSERT_EQ(a->ChildNodes.size(), 3u);
   EXPECT_EQ(a->ChildNodes[0]->Kind, enText);
   EXPECT_EQ(a->ChildNodes[0]->Value, u"t");
   EXPECT_EQ(a->ChildNodes[1]->NodeName, u"b");
+  EXPECT_EQ(a->ChildNodes[2]->Kind, enComment);
+  EXPECT_EQ(a->ChildNodes[2]->Value, u"-></b>");
   const std::string invoice = UBLHead + "<cbc:ID>7<?note a=\"1>2\"?></cbc:ID></Invoice>";
   const TEInvoice inv = Load(invoice);
   EXPECT_TRUE(inv.Error.empty()) << rtl::UTF16ToUTF8(inv.Error);
