@@ -432,8 +432,13 @@ std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat 
 }
 
 bool IsSkippedGridName(StringView Text) {
-  // A match is a whole name or names joined by ";", nine characters ("ProfileID") at the least.
+  // A match is a whole name or names joined by ";", nine characters ("ProfileID") at the least,
+  // and begins as a name does (with C, P, B or G, in either case; a ";" first follows a letter).
   if (Text.size() < 9) return false;
+  if (Text[0] < 0x80) {
+    const Char first = Char(Text[0] & ~0x20);
+    if (first != u'C' && first != u'P' && first != u'B' && first != u'G') return false;
+  }
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
   // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
   if (Text.empty() || Text.size() > SkipNames.size()) return false;
