@@ -851,8 +851,12 @@ std::pmr::memory_resource* HugePageUpstream() {
 
 // The arena's first block: about what the nodes of a text of Size bytes take when it is all small
 // elements (a text that is mostly an attachment takes far less, and the rest of the block is never
-// touched), within a bound; the arena grows past it as needed.
-size_t FirstArenaBlock(size_t Size) { return std::clamp<size_t>(Size * 8, 4096, size_t(256) << 20); }
+// touched), within a bound; the arena grows past it as needed. From 4 MB on it is made at least
+// as large as a block the heap backs with huge pages.
+size_t FirstArenaBlock(size_t Size) {
+  const size_t bytes = std::clamp<size_t>(Size * 8, 4096, size_t(256) << 20);
+  return bytes >= (size_t(4) << 20) ? std::max(bytes, size_t(8) << 20) : bytes;
+}
 
 }  // namespace
 
