@@ -393,8 +393,9 @@ const uint8_t* FindText(const uint8_t* P, const uint8_t* End, std::string_view N
 }  // namespace
 
 // Reads UTF-8 (checked to be valid before) in one pass: checks it as CheckWellFormedXML does and
-// builds the nodes the markup tree and its copy would give. Run gives false, with the document's
-// nodes to be dropped, on a fault and on every form left to the markup reader.
+// builds the nodes the markup tree and its copy would give (but for instructions and comments
+// that the markup reader ends too early). Run gives false, with the document's nodes to be
+// dropped, on a fault and on every form left to the markup reader.
 class TEBillOnePassReader {
  public:
   TEBillOnePassReader(TEBillXMLDocument& Doc, const uint8_t* Text, size_t Length)

@@ -8,9 +8,11 @@
 //
 // A UTF-8 file in the forms invoices are written in is read in one pass over its bytes, which
 // checks it and builds the nodes at once, giving the nodes the markup tree would give (its
-// blank-text, "xml:space" and text-joining rules). Anything else (UTF-16, a DOCTYPE, names
-// beyond ASCII, a fault to report, and the few forms the markup reader treats its own way) is
-// read as before: the text decoded whole, checked, built as a markup tree and copied over.
+// blank-text, "xml:space" and text-joining rules); an instruction or comment holding a '>' early
+// on runs to its real end there, where the markup reader would end it at the '>'. Anything else
+// (UTF-16, a DOCTYPE, names beyond ASCII, a fault to report, and the few forms the markup reader
+// treats its own way) is read as before: the text decoded whole, checked, built as a markup tree
+// and copied over.
 #pragma once
 
 #include <cstdint>
