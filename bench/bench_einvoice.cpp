@@ -5,7 +5,9 @@
 //   1 the largest ($QV_CORPUS/xrechnung-ubl/03.07a-INVOICE_ubl.xml, two embedded attachments);
 //   2 a generated UBL invoice of 100,000 lines (the shape bench/einvoice.py writes).
 // The second argument is the number of work threads (1, or 0 for the default). Absent inputs are
-// skipped.
+// skipped. BM_LoadEInvoiceRows loads as the view and qvtool do (the rows, without keeping the
+// dump's lines); BM_ReadEBillDocument reads the document alone, in one pass (0) or through the
+// markup tree (1).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "foundation/parallel.h"
+#include "viewer/ebill_xml_dom.h"
 #include "viewer/einvoice_model.h"
 
 namespace {
@@ -69,6 +72,46 @@ void BM_LoadEInvoice(benchmark::State& State) {
 BENCHMARK(BM_LoadEInvoice)
     ->ArgsProduct({{0, 1, 2}, {1, 0}})
     ->ArgNames({"input", "threads"})
+    ->Unit(benchmark::kMillisecond);
+
+void BM_LoadEInvoiceRows(benchmark::State& State) {
+  const std::string& text = Input(State.range(0));
+  if (text.empty()) {
+    State.SkipWithError("input absent (QV_CORPUS)");
+    return;
+  }
+  size_t rows = 0;
+  for (auto _ : State) {
+    const qv::TEInvoice inv = qv::LoadEInvoice(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false);
+    rows += inv.Rows.size();
+    benchmark::DoNotOptimize(rows);
+  }
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_LoadEInvoiceRows)->Arg(0)->Arg(1)->Arg(2)->ArgName("input")->Unit(benchmark::kMillisecond);
+
+void BM_ReadEBillDocument(benchmark::State& State) {
+  const std::string& text = Input(State.range(0));
+  if (text.empty()) {
+    State.SkipWithError("input absent (QV_CORPUS)");
+    return;
+  }
+  // One thread: the markup reader would read a large text on several.
+  const size_t before = qv::WorkThreads();
+  qv::SetWorkThreads(1);
+  const auto reading = State.range(1) == 0 ? qv::erOnePass : qv::erMarkupTree;
+  size_t nodes = 0;
+  for (auto _ : State) {
+    const qv::TEBillXMLDocument doc(reinterpret_cast<const uint8_t*>(text.data()), text.size(), reading);
+    nodes += doc.NodeCount();
+    benchmark::DoNotOptimize(nodes);
+  }
+  qv::SetWorkThreads(before);
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(text.size()));
+}
+BENCHMARK(BM_ReadEBillDocument)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"input", "markup"})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

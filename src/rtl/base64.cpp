@@ -2,6 +2,10 @@
 // broken into lines of 76 characters joined by CR LF, as MIME does.
 #include "rtl/base64.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace rtl {
 
 namespace {
@@ -97,8 +101,28 @@ TBytes DecodeBase64(StringView text) { return Decode(text.data(), text.size()); 
 
 size_t DecodedBase64Size(StringView text) {
   // Every character of the alphabet before the first '=' carries six bits; whole bytes count.
-  size_t n = 0;
-  for (char16_t c : text) {
+  size_t n = 0, i = 0;
+  const char16_t* p = text.data();
+  const size_t len = text.size();
+#if defined(__SSE2__)
+  // An attachment is megabytes of Base64: eight units at a time while no '=' comes, the alphabet
+  // told by ranges (units from 0x8000 compare as negative and fall in none).
+  const __m128i eq = _mm_set1_epi16('='), plus = _mm_set1_epi16('+'), slash = _mm_set1_epi16('/');
+  auto in = [](__m128i v, short lo, short hi) {
+    return _mm_and_si128(_mm_cmpgt_epi16(v, _mm_set1_epi16(short(lo - 1))), _mm_cmplt_epi16(v, _mm_set1_epi16(short(hi + 1))));
+  };
+  size_t bits = 0;
+  for (; i + 8 <= len; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi16(v, eq))) break;
+    const __m128i ok = _mm_or_si128(_mm_or_si128(in(v, 'A', 'Z'), in(v, 'a', 'z')),
+                                    _mm_or_si128(in(v, '0', '9'), _mm_or_si128(_mm_cmpeq_epi16(v, plus), _mm_cmpeq_epi16(v, slash))));
+    bits += size_t(__builtin_popcount(unsigned(_mm_movemask_epi8(ok))));
+  }
+  n = bits / 2;  // two mask bits a unit
+#endif
+  for (; i < len; ++i) {
+    const char16_t c = p[i];
     if (c == '=') break;
     if (c <= 0xFF && kDecode.v[c] >= 0) ++n;
   }

@@ -182,7 +182,8 @@ void TFr_ViewEBill::LoadXMLBytes(const uint8_t* Data, size_t Size) {
   F_MemoL->mTxt.SetText(text);
   F_MemoL->mTxt.SetCaretPosition(fmx::TMemo::TCaretPosition{0, 0});
 
-  TEInvoice inv = LoadEInvoice(Data, Size);
+  // The grid shows the rows; the dump's lines themselves are not kept.
+  TEInvoice inv = LoadEInvoice(Data, Size, false);
   if (!inv.Error.empty()) throw EOpenDocumentError(inv.Error);
   lblReNr.SetText(inv.Values.Number);
   lblReDatum.SetText(inv.Values.Date);

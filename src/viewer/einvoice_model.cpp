@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <string_view>
 
 #include "rtl/strings.h"
+#include "rtl/text_blocks.h"
 #include "viewer/tools.h"
 
 namespace qv {
@@ -240,11 +242,15 @@ void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
       Sink.Text(u": ");
       const String& text = n->ChildNodes[0]->Value;
       if (n->Kind == enElement && IsBinaryObjectName(n->NodeName)) {
-        // Base64 ignores its line breaks: the content stays one line of the dump.
+        // The grid shows no such line: where the lines are not kept, its content is left out.
+        if (!Sink.KeepsBinaryText()) continue;
+        // Base64 ignores its line breaks: the content stays one line of the dump, its pieces
+        // holding no line break.
+        Sink.Reserve(text.size());
         for (size_t i = 0, n = text.size(); i < n;) {
           size_t j = i;
           while (j < n && text[j] > u' ') ++j;
-          Sink.Text(StringView(text).substr(i, j - i));
+          Sink.PlainText(StringView(text).substr(i, j - i));
           while (j < n && text[j] <= u' ') ++j;
           i = j;
         }
@@ -261,6 +267,9 @@ void DumpNodes(const TEBillXMLNode& Node, TSink& Sink, TVisit&& Visit) {
 struct TStringSink {
   String& Out;
   void Text(StringView s) { Out += s; }
+  void PlainText(StringView s) { Out += s; }
+  void Reserve(size_t n) { Out.reserve(Out.size() + n); }
+  bool KeepsBinaryText() const { return true; }
   void Break() { Out += u'\n'; }
 };
 
@@ -270,7 +279,9 @@ struct TStringSink {
 template <typename TLine>
 class TDumpLineSink {
  public:
-  explicit TDumpLineSink(TLine& Line) : FLine(Line) {}
+  // Without BinaryText the lines of binary objects end after the name's ": ".
+  explicit TDumpLineSink(TLine& Line, bool BinaryText = true) : FLine(Line), FBinaryText(BinaryText) {}
+  bool KeepsBinaryText() const { return FBinaryText; }
   void Break() { ++FBreaks; }
   void Text(StringView s) {
     if (s.empty()) return;
@@ -302,6 +313,15 @@ class TDumpLineSink {
       }
     }
   }
+  // A text that holds no CR and no LF.
+  void PlainText(StringView s) {
+    if (s.empty()) return;
+    Flush();
+    FAfterCR = false;
+    FCurrent += s;
+  }
+  // Room for n more characters of the line being written.
+  void Reserve(size_t n) { FCurrent.reserve(FCurrent.size() + n); }
   // The text's last line, when it does not end with a line break.
   void Finish() {
     Flush();
@@ -310,10 +330,12 @@ class TDumpLineSink {
 
  private:
   TLine& FLine;
+  const bool FBinaryText;
   String FCurrent;
   size_t FBreaks = 0;
   bool FAfterCR = false;
 
+  // Line may take the text of the line.
   void EndLine() {
     FLine(FCurrent);
     FCurrent.clear();
@@ -335,8 +357,9 @@ StringView DumpTitle(TEInvoiceFormat Format) {
 
 // The dump of a document (title line and nodes) line by line into Line.
 template <typename TLine, typename TVisit>
-void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line, TVisit&& Visit) {
-  TDumpLineSink sink(Line);
+void WriteDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format, TLine& Line, TVisit&& Visit,
+                    bool BinaryText = true) {
+  TDumpLineSink sink(Line, BinaryText);
   sink.Text(DumpTitle(Format));
   DumpNodes(Root, sink, Visit);
   sink.Finish();
@@ -390,14 +413,32 @@ String InvoiceDumpText(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
 
 std::vector<String> SplitDumpLines(StringView Text) { return SplitLines(Text); }
 
+namespace {
+
+// A long line (an attachment's Base64) is moved into the list, a short one copied: the writer's
+// buffer keeps its room for the lines after it.
+void KeepLine(std::vector<String>& Lines, String& Line) {
+  if (Line.size() >= 4096) Lines.push_back(std::move(Line));
+  else Lines.push_back(Line);
+}
+
+}  // namespace
+
 std::vector<String> InvoiceDumpLines(const TEBillXMLNode& Root, TEInvoiceFormat Format) {
   std::vector<String> lines;
-  auto line = [&](const String& l) { lines.push_back(l); };
+  auto line = [&](String& l) { KeepLine(lines, l); };
   WriteDumpLines(Root, Format, line, NoVisit);
   return lines;
 }
 
 bool IsSkippedGridName(StringView Text) {
+  // A match is a whole name or names joined by ";", nine characters ("ProfileID") at the least,
+  // and begins as a name does (with C, P, B or G, in either case; a ";" first follows a letter).
+  if (Text.size() < 9) return false;
+  if (Text[0] < 0x80) {
+    const Char first = Char(Text[0] & ~0x20);
+    if (first != u'C' && first != u'P' && first != u'B' && first != u'G') return false;
+  }
   // The whole-word test on the skip names, without case mapping for the ASCII texts nearly every
   // line is (the same answer: the names are ASCII, and ASCII letters map to ASCII).
   if (Text.empty() || Text.size() > SkipNames.size()) return false;
@@ -442,7 +483,11 @@ namespace {
 // The grid rows of the dump's lines, a line at a time.
 class TGridRowsBuilder {
  public:
-  explicit TGridRowsBuilder(size_t Rows = 0) { FRows.reserve(Rows); }
+  explicit TGridRowsBuilder(size_t Rows = 0) {
+    FRows.reserve(Rows);
+    // Many rows are megabytes, written once: huge pages spare a page fault each 4 KB.
+    rtl::AdviseHugePages(FRows.data(), FRows.capacity() * sizeof(TEInvoiceGridRow));
+  }
   void Add(const String& Line) {
     if (Line.empty() || Line == u"#text" || IsSkippedGridName(Line)) return;
     const size_t colon = Line.find(u':');
@@ -493,8 +538,10 @@ std::vector<TEInvoiceGridRow> FillGridRows(const std::vector<String>& Lines) {
 
 namespace {
 
-// The attachment of a document reference holding an embedded object, else nothing.
-void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& Out) {
+// The attachment of a document reference holding an embedded object, else nothing. With Objects
+// the content is left for the caller, and the object goes to Objects.
+void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& Out,
+                   std::vector<const TEBillXMLNode*>* Objects = nullptr) {
   constexpr StringView UBLReference = u"AdditionalDocumentReference", CIIReference = u"AdditionalReferencedDocument";
   const bool ubl = Node.NodeName == UBLReference;
   const bool cii = Node.NodeName == CIIReference;
@@ -508,7 +555,8 @@ void AddAttachment(const TEBillXMLNode& Node, std::vector<TEInvoiceAttachment>& 
   if (!object) return;
   TEInvoiceAttachment att;
   if (const TEBillXMLNode* id = Node.ChildElement(ubl ? u"ID" : u"IssuerAssignedID")) att.Name = id->Text();
-  att.Base64 = object->Text();
+  if (Objects) Objects->push_back(object);
+  else att.Base64 = object->Text();
   att.MimeCode = object->Attribute(u"mimeCode");
   att.FileName = object->Attribute(u"filename");
   Out.push_back(std::move(att));
@@ -571,7 +619,7 @@ void SaveEInvoiceAttachment(const TEInvoiceAttachment& Attachment, const String&
   Base64ToFile(Attachment.Base64, Path);
 }
 
-TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
+TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size, bool KeepDumpLines) {
   TEInvoice inv;
   std::unique_ptr<TEBillXMLDocument> doc;
   String reason;
@@ -593,13 +641,24 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     if (inv.Format == efUnknown) {
       inv.DumpLines = {String(SEInvoiceUnknown)};
       inv.Rows = FillGridRows(inv.DumpLines);
+      if (!KeepDumpLines) inv.DumpLines.clear();
     } else {
       inv.Error = String(SEInvoiceFailed) + reason;
     }
     return inv;
   }
   const TEBillXMLNode& root = *doc->DocumentElement();
-  inv.Format = DetectInvoiceFormat(doc->SourceText(), &root);
+  inv.Format = DetectInvoiceByRoot(root);
+  if (inv.Format == efUnknown) {
+    // The markers are ASCII: in UTF-8 they are found in the bytes as they stand.
+    if (IsUTF16EBillText(Data, Size)) {
+      inv.Format = DetectInvoiceByMarkers(DecodeEBillText(Data, Size));
+    } else {
+      const std::string_view bytes(reinterpret_cast<const char*>(Data), Size);
+      if (bytes.find("rsm:CrossIndustryInvoice") != bytes.npos && bytes.find("</ram") != bytes.npos) inv.Format = efCII;
+      else if (bytes.find("ubl:Invoice") != bytes.npos && bytes.find("</cac:") != bytes.npos) inv.Format = efUBL;
+    }
+  }
   if (inv.Format == efUnknown) {
     inv.DumpLines = {String(SEInvoiceUnknown)};
   } else {
@@ -608,23 +667,27 @@ TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size) {
     // About one line and at most one row a node: room reserved once (what stays unused is never
     // touched).
     TGridRowsBuilder grid(doc->NodeCount() + 1);
-    inv.DumpLines.reserve(doc->NodeCount() + 1);
-    auto line = [&](const String& l) {
-      inv.DumpLines.push_back(l);
+    if (KeepDumpLines) inv.DumpLines.reserve(doc->NodeCount() + 1);
+    auto line = [&](String& l) {
       grid.Add(l);
+      if (KeepDumpLines) KeepLine(inv.DumpLines, l);
     };
+    std::vector<const TEBillXMLNode*> objects;
     TFirstNodes<5> first{UBLFirstSteps};
     if (inv.Format == efCII) first.Names = {CIIFirstSteps[0], CIIFirstSteps[1], CIIFirstSteps[2], u"", u""};
     WriteDumpLines(root, inv.Format, line, [&](const TEBillXMLNode& n) {
       if (n.Kind != enElement) return;
       first.Visit(n);
-      AddAttachment(n, inv.Attachments);
-    });
+      AddAttachment(n, inv.Attachments, &objects);
+    }, KeepDumpLines);
+    // The dump has been written: the objects' texts move into the attachments.
+    for (size_t i = 0; i < objects.size(); ++i) inv.Attachments[i].Base64 = doc->TakeText(*objects[i]);
     inv.Rows = grid.Finish();
     inv.Values = KeyValuesFrom(root, inv.Format, first.Found.data());
     return inv;
   }
   inv.Rows = FillGridRows(inv.DumpLines);
+  if (!KeepDumpLines) inv.DumpLines.clear();
   return inv;
 }
 

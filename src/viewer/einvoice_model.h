@@ -99,6 +99,8 @@ struct TEInvoice {
   // E-Rechnung: " and the reason); then nothing else is filled.
   rtl::String Error;
 };
-TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size);
+// Without KeepDumpLines the dump's lines make the grid rows and are not kept (DumpLines stays
+// empty): the view and qvtool show the rows only.
+TEInvoice LoadEInvoice(const uint8_t* Data, size_t Size, bool KeepDumpLines = true);
 
 }  // namespace qv

@@ -38,7 +38,7 @@ TViewerRoute ViewerRouteFor(StringView FileName, const std::function<bool(String
 }
 
 TXMLFileView XMLFileViewFor(const uint8_t* Data, size_t Size) {
-  const TEInvoice inv = LoadEInvoice(Data, Size);
+  const TEInvoice inv = LoadEInvoice(Data, Size, false);
   if (!inv.Error.empty()) throw EOpenDocumentError(inv.Error);
   return inv.Format == efUnknown ? TXMLFileView::xvText : TXMLFileView::xvInvoice;
 }

@@ -107,6 +107,22 @@ TEST(Base64, DecodedSizeWithoutDecoding) {
                                u"Zm9v\u0141YmFy", u"=Zm9v", u"QUJDRA", u"QUJDREU"}) {
     EXPECT_EQ(DecodedBase64Size(text), DecodeBase64(rtl::StringView(text)).size()) << rtl::UTF16ToUTF8(text);
   }
+  // Long texts with line breaks, characters beyond ASCII next to the alphabet's ranges and a
+  // padding character at every place.
+  TBytes all(256);
+  for (int i = 0; i < 256; ++i) all[i] = uint8_t(i);
+  const String encoded = EncodeBase64(all);
+  String mixed;
+  for (size_t i = 0; i < encoded.size(); ++i) {
+    mixed += encoded[i];
+    if (i % 7 == 3) mixed += i % 2 ? u'\u0141' : u'\uFF3A';
+    if (i % 11 == 5) mixed += i % 2 ? u'@' : u'{';
+  }
+  EXPECT_EQ(DecodedBase64Size(mixed), DecodeBase64(rtl::StringView(mixed)).size());
+  for (size_t at = 0; at < 40; ++at) {
+    const String padded = mixed.substr(0, at) + u"=" + mixed.substr(at);
+    EXPECT_EQ(DecodedBase64Size(padded), DecodeBase64(rtl::StringView(padded)).size()) << at;
+  }
 }
 
 TEST(Base64, RoundTripsEveryByteValue) {

@@ -18,6 +18,7 @@
 #include "viewer/ebill_xml_dom.h"
 #include "viewer/tools.h"
 #include "fake_opener.h"
+#include "../markup/alloc_faults.h"
 
 namespace {
 
@@ -33,6 +34,32 @@ TEInvoice Load(const std::string& Text) { return LoadEInvoice(reinterpret_cast<c
 
 std::unique_ptr<TEBillXMLDocument> Doc(const std::string& Text) {
   return std::make_unique<TEBillXMLDocument>(reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+}
+
+// The corpus invoices of both folders; none without the corpus.
+std::vector<std::string> CorpusInvoicePaths() {
+  std::vector<std::string> paths;
+  const std::string dir = Corpus();
+  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) return paths;
+  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
+    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) paths.push_back(e.path().string());
+  return paths;
+}
+
+rtl::TBytes ReadBytes(const std::string& Path) {
+  rtl::TBytes bytes;
+  EXPECT_EQ(rtl::TryReadFile(Path, bytes), rtl::frOk) << Path;
+  return bytes;
+}
+
+// The message a document is refused with, empty when it is read.
+String RefusalOf(const uint8_t* Data, size_t Size, TEBillXMLReading Reading) {
+  try {
+    TEBillXMLDocument(Data, Size, Reading);
+  } catch (const EEBillXML& e) {
+    return e.Message();
+  }
+  return String();
 }
 
 TEInvoice LoadFile(const std::string& Path) {
@@ -72,6 +99,21 @@ TEST(EInvoiceXML, RefusesWhatIsNotWellFormed) {
       {"<a>QUJD+/09\xC3\xA4zAZ</b>", u"passt nicht"},
       {"<a>QUJD+/09azAZ", u"nicht geschlossen"},
   };
+  // A tag of many attributes, one of them twice (found past the first few).
+  std::string many = "<a";
+  for (int i = 0; i < 40; ++i) many += " k" + std::to_string(i) + "=\"\"";
+  for (const char* again : {" k0=\"\"", " k39=\"\"", " k17=\"\""}) {
+    const std::string text = many + again + "/>";
+    for (TEBillXMLReading reading : {erOnePass, erMarkupTree}) {
+      try {
+        TEBillXMLDocument(reinterpret_cast<const uint8_t*>(text.data()), text.size(), reading);
+        ADD_FAILURE() << "accepted" << again;
+      } catch (const EEBillXML& e) {
+        EXPECT_NE(e.Message().find(u"doppelt"), String::npos) << again;
+      }
+    }
+  }
+  EXPECT_EQ(Doc(many + "/>")->DocumentElement()->Attributes.size(), 40u);
   for (const Case& c : cases) {
     try {
       Doc(c.Text);
@@ -122,6 +164,104 @@ TEST(EInvoiceXML, NamespacesFollowTheirScopes) {
   EXPECT_EQ(r->ChildNodes[1]->ChildNodes[0]->NamespaceURI, u"urn:b");
   EXPECT_EQ(r->ChildNodes[2]->NamespaceURI, u"urn:a");
   EXPECT_EQ(r->ChildNodes[3]->NamespaceURI, u"urn:q");
+}
+
+// Read in one pass, a document has the nodes the markup tree gives: its leading and blank texts,
+// "xml:space", texts joined across sections and instructions, references, attribute order and
+// namespaces; the forms the markup reader treats its own way are read through it.
+TEST(EInvoiceXML, OnePassGivesTheNodesOfTheMarkupTree) {
+  struct Case {
+    std::string Text;
+    bool OnePass;
+  } cases[] = {
+      {"<a> <!--c--> x</a>", true},
+      {"<a>x<b/> </a>", true},
+      {"<a><![CDATA[y]]> </a>", true},
+      {"<a>\n<![CDATA[y]]></a>", true},
+      {"<a>abc<![CDATA[x]]>def<?pi?>ghi<!--c-->j<b/>k</a>", true},
+      {"<a xml:space=\"preserve\">  <b> <c/> </b>  </a>", true},
+      {"<a xml:space=\"default\"> <b/> </a>", true},
+      {"<a>&#65;&#x42;&lt;&amp;&quot;&apos;&gt;&#x1F600;&#00000065;</a>", true},
+      {"<a>&#32;<b/>&#x20;</a>", true},
+      {"<a>\x01\t<b/></a>", true},
+      {"<a z=\"1\" b='&amp;2' xmlns:p=\"u\" p:b=\"3\"><p:c xmlns:p=\"v\"><p:d/></p:c><p:e/><:f/></a>", true},
+      {"<r xmlns=\"urn:a\"><x/><s xmlns=\"\"><x/></s><y xmlns:q=\"urn:q\"><q:z/></y><x/></r>", true},
+      {"\xEF\xBB\xBF<?xml version=\"1.0\"?>\r\n<!-- c -->\r\n<a>\r\n <b>\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80</b>\r\n</a>\r\n<!--t-->", true},
+      {"<a><b></b ><c/ ></a  >", false},  // "<c/ >" is no tag: refused either way
+      {"<!-->x--><a/>", true},
+      {"<?pi a>b?><a/>", true},
+      {"<a>&#000000065;</a>", false},
+      {"<\xC3\xA4/>", false},
+      {"<!DOCTYPE a><a/>", false},
+      {"<a><?xml version='1.0' encoding='utf-8'?>\xC3\xA4</a>", false},
+  };
+  for (const Case& c : cases) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(c.Text.data());
+    const String refused = RefusalOf(bytes, c.Text.size(), erOnePass);
+    EXPECT_EQ(refused, RefusalOf(bytes, c.Text.size(), erMarkupTree)) << c.Text;
+    if (!refused.empty()) continue;
+    const TEBillXMLDocument one(bytes, c.Text.size()), markup(bytes, c.Text.size(), erMarkupTree);
+    EXPECT_EQ(one.ReadInOnePass(), c.OnePass) << c.Text;
+    EXPECT_FALSE(markup.ReadInOnePass());
+    EXPECT_EQ(EBillXMLTreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << c.Text;
+  }
+  // Every corpus invoice is read in one pass, to the same nodes; cut short, it is refused with
+  // the same message.
+  const std::vector<std::string> paths = CorpusInvoicePaths();
+  if (paths.empty()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  size_t read = 0;
+  for (const std::string& path : paths) {
+    if (path.find("invalid") != std::string::npos) continue;
+    const rtl::TBytes bytes = ReadBytes(path);
+    const TEBillXMLDocument one(bytes.data(), bytes.size()), markup(bytes.data(), bytes.size(), erMarkupTree);
+    EXPECT_TRUE(one.ReadInOnePass()) << path;
+    EXPECT_EQ(EBillXMLTreeDifference(one.DocumentElement(), markup.DocumentElement()), "") << path;
+    ++read;
+    const size_t cut = bytes.size() / 2;
+    const String refused = RefusalOf(bytes.data(), cut, erOnePass);
+    EXPECT_FALSE(refused.empty()) << path;
+    EXPECT_EQ(refused, RefusalOf(bytes.data(), cut, erMarkupTree)) << path;
+  }
+  EXPECT_GE(read, 23u);
+}
+
+// An instruction holding '>' runs to its "?>" and a comment beginning with ">" or "->" to its
+// "-->", before the root and inside it (the markup reader ends them early: the rest would be text,
+// a tag in it an element, the end tag after it the wrong one, and a well-formed invoice refused).
+TEST(EInvoiceXML, InstructionsAndCommentsRunToTheirEnd) {
+  auto doc = Doc("<?pi <x> ?><!--><y/>--><a><?p y>z</q>?>t<b/><?p  >?><!---></b>--></a>");
+  const TEBillXMLNode* a = doc->DocumentElement();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->NodeName, u"a");
+  ASSERT_EQ(a->ChildNodes.size(), 3u);
+  EXPECT_EQ(a->ChildNodes[0]->Kind, enText);
+  EXPECT_EQ(a->ChildNodes[0]->Value, u"t");
+  EXPECT_EQ(a->ChildNodes[1]->NodeName, u"b");
+  EXPECT_EQ(a->ChildNodes[2]->Kind, enComment);
+  EXPECT_EQ(a->ChildNodes[2]->Value, u"-></b>");
+  const std::string invoice = UBLHead + "<cbc:ID>7<?note a=\"1>2\"?></cbc:ID></Invoice>";
+  const TEInvoice inv = Load(invoice);
+  EXPECT_TRUE(inv.Error.empty()) << rtl::UTF16ToUTF8(inv.Error);
+  EXPECT_EQ(inv.Values.Number, u"7");
+}
+
+// An allocation that fails while a document is read, either way, raises and leaves nothing (the
+// sanitizers see what a failed reading leaks); every other reading gives the whole tree.
+TEST(EInvoiceXML, AFailedAllocationLeavesNothing) {
+  std::string attrs;
+  for (int i = 0; i < 20; ++i) attrs += " k" + std::to_string(i) + "=\"v&amp;" + std::to_string(i) + "\"";
+  const std::string text = UBLHead + "<cbc:ID" + attrs + ">1</cbc:ID> <!--c--><cbc:Note>a<![CDATA[b]]>c<?p?>d</cbc:Note>"
+                           "<cac:X xmlns:cac=\"urn:x\" xml:space=\"preserve\"> <cbc:Y>\xC3\xA4</cbc:Y> </cac:X></Invoice>";
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  for (TEBillXMLReading reading : {erOnePass, erMarkupTree}) {
+    SCOPED_TRACE(int(reading));
+    qvtest::EveryAllocationFails([&](const std::function<void()>& Done) {
+      const TEBillXMLDocument doc(bytes, text.size(), reading);
+      Done();
+      return rtl::UTF16ToUTF8(InvoiceDumpText(*doc.DocumentElement(), efUBL)) + "|" +
+             std::to_string(doc.DocumentElement()->ChildNodes[0]->Attributes.size());
+    });
+  }
 }
 
 // ---- Detection ----
@@ -310,43 +450,52 @@ TEST(EInvoiceDump, LinesWrittenFromTheTreeAreTheLinesOfTheText) {
     ASSERT_EQ(inv.Format, efUBL) << body;
     EXPECT_EQ(inv.DumpLines, want) << body;
     EXPECT_EQ(inv.Rows, FillGridRows(want)) << body;
+    // The rows alone, the lines not kept: the same rows.
+    const TEInvoice rows = LoadEInvoice(reinterpret_cast<const uint8_t*>(text.data()), text.size(), false);
+    EXPECT_TRUE(rows.DumpLines.empty()) << body;
+    EXPECT_EQ(rows.Rows, inv.Rows) << body;
   }
 }
 
 // The loaded invoice is read in one walk over the tree: it holds what each function gives on its
 // own, on every corpus invoice.
 TEST(EInvoiceDump, OneWalkGivesWhatEachFunctionGives) {
-  const std::string dir = Corpus();
-  if (!std::filesystem::is_directory(dir + "/zugferd-cii")) GTEST_SKIP() << "no corpus (QV_CORPUS)";
+  const std::vector<std::string> paths = CorpusInvoicePaths();
+  if (paths.empty()) GTEST_SKIP() << "no corpus (QV_CORPUS)";
   size_t checked = 0;
-  for (const char* folder : {"xrechnung-ubl", "zugferd-cii"})
-    for (const auto& e : std::filesystem::directory_iterator(dir + "/" + folder)) {
-      const std::string path = e.path().string();
-      rtl::TBytes bytes;
-      ASSERT_EQ(rtl::TryReadFile(path, bytes), rtl::frOk) << path;
-      const TEInvoice inv = LoadEInvoice(bytes.data(), bytes.size());
-      if (inv.Format == efUnknown || !inv.Error.empty()) continue;
-      const TEBillXMLDocument doc(bytes.data(), bytes.size());
-      const TEBillXMLNode& root = *doc.DocumentElement();
-      const TEInvoiceKeyValues v = InvoiceKeyValues(root, inv.Format);
-      EXPECT_EQ(inv.Values.Number, v.Number) << path;
-      EXPECT_EQ(inv.Values.Date, v.Date) << path;
-      EXPECT_EQ(inv.Values.Amount, v.Amount) << path;
-      EXPECT_EQ(inv.Values.Seller, v.Seller) << path;
-      EXPECT_EQ(inv.Values.Buyer, v.Buyer) << path;
-      const std::vector<TEInvoiceAttachment> atts = InvoiceAttachments(root);
-      ASSERT_EQ(inv.Attachments.size(), atts.size()) << path;
-      for (size_t i = 0; i < atts.size(); ++i) {
-        EXPECT_EQ(inv.Attachments[i].Name, atts[i].Name) << path;
-        EXPECT_EQ(inv.Attachments[i].Base64, atts[i].Base64) << path;
-        EXPECT_EQ(inv.Attachments[i].MimeCode, atts[i].MimeCode) << path;
-        EXPECT_EQ(inv.Attachments[i].FileName, atts[i].FileName) << path;
-      }
-      const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
-      EXPECT_EQ(inv.DumpLines, lines) << path;
-      EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
-      ++checked;
+  for (const std::string& path : paths) {
+    const rtl::TBytes bytes = ReadBytes(path);
+    const TEInvoice inv = LoadEInvoice(bytes.data(), bytes.size());
+    if (inv.Format == efUnknown || !inv.Error.empty()) continue;
+    const TEBillXMLDocument doc(bytes.data(), bytes.size());
+    const TEBillXMLNode& root = *doc.DocumentElement();
+    const TEInvoiceKeyValues v = InvoiceKeyValues(root, inv.Format);
+    EXPECT_EQ(inv.Values.Number, v.Number) << path;
+    EXPECT_EQ(inv.Values.Date, v.Date) << path;
+    EXPECT_EQ(inv.Values.Amount, v.Amount) << path;
+    EXPECT_EQ(inv.Values.Seller, v.Seller) << path;
+    EXPECT_EQ(inv.Values.Buyer, v.Buyer) << path;
+    const std::vector<TEInvoiceAttachment> atts = InvoiceAttachments(root);
+    ASSERT_EQ(inv.Attachments.size(), atts.size()) << path;
+    for (size_t i = 0; i < atts.size(); ++i) {
+      EXPECT_EQ(inv.Attachments[i].Name, atts[i].Name) << path;
+      EXPECT_EQ(inv.Attachments[i].Base64, atts[i].Base64) << path;
+      EXPECT_EQ(inv.Attachments[i].MimeCode, atts[i].MimeCode) << path;
+      EXPECT_EQ(inv.Attachments[i].FileName, atts[i].FileName) << path;
     }
+    const std::vector<String> lines = SplitDumpLines(InvoiceDumpText(root, inv.Format));
+    EXPECT_EQ(inv.DumpLines, lines) << path;
+    EXPECT_EQ(inv.Rows, FillGridRows(lines)) << path;
+    // Without the lines kept (as the view and qvtool load): the same rows, values and
+    // attachments.
+    const TEInvoice rows = LoadEInvoice(bytes.data(), bytes.size(), false);
+    EXPECT_TRUE(rows.DumpLines.empty()) << path;
+    EXPECT_EQ(rows.Rows, inv.Rows) << path;
+    EXPECT_EQ(rows.Values.Number, inv.Values.Number) << path;
+    ASSERT_EQ(rows.Attachments.size(), atts.size()) << path;
+    for (size_t i = 0; i < atts.size(); ++i) EXPECT_EQ(rows.Attachments[i].Base64, atts[i].Base64) << path;
+    ++checked;
+  }
   EXPECT_GE(checked, 20u);
 }
 

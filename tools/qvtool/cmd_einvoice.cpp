@@ -1,6 +1,7 @@
 // qvtool einvoice: what the e-invoice view shows of an invoice file, without a window: the
 // syntax, the five key values, each attachment with its decoded size, and every grid row that
 // holds a cell (with --labels, the first two columns as the grid draws them).
+#include <charconv>
 #include <cstdio>
 #include <string>
 
@@ -24,7 +25,8 @@ int RunEInvoice(const qvtool::Args& args) {
   }
   if (file.empty()) throw qvtool::UsageError("einvoice: FILE expected");
   const qvtool::FileView view(file);
-  const TEInvoice inv = LoadEInvoice(view.Data(), view.Size());
+  // The rows are printed; the dump's lines themselves are not kept.
+  const TEInvoice inv = LoadEInvoice(view.Data(), view.Size(), false);
   if (!inv.Error.empty()) {
     std::fprintf(stderr, "%s\n", rtl::UTF16ToUTF8(inv.Error).c_str());
     return 2;
@@ -50,9 +52,9 @@ int RunEInvoice(const qvtool::Args& args) {
   for (size_t r = 0; r < inv.Rows.size(); ++r) {
     const TEInvoiceGridRow& row = inv.Rows[r];
     if (row[0].empty() && row[1].empty() && row[2].empty()) continue;
-    char number[32];
+    char number[24];
     out += "row ";
-    out.append(number, size_t(std::snprintf(number, sizeof number, "%zu", r)));
+    out.append(number, size_t(std::to_chars(number, number + sizeof number, r).ptr - number));
     for (size_t c = 0; c < 3; ++c) {
       out += '\t';
       if (labels && c < 2 && !row[c].empty()) qvtool::AppendName(out, EBillDisplayText(row[c]));
@@ -69,4 +71,4 @@ int RunEInvoice(const qvtool::Args& args) {
 QVTOOL_COMMAND("einvoice",
                "FILE [--labels]: an e-invoice's syntax, key values, attachments (decoded sizes) and grid "
                "rows (with --labels the first two columns as drawn)",
-               RunEInvoice);
+               RunEInvoice, /*StartsEngine=*/false);

@@ -106,10 +106,11 @@ int main(int argc, char** argv) {
   }
   Args args(argv + 2, argv + argc);
   try {
-    qv::StartEngine();
+    const bool engine = it->second.StartsEngine;
+    if (engine) qv::StartEngine();
     int rc = it->second.Run(args);
     std::fflush(stdout);
-    qv::FinishEngine();
+    if (engine) qv::FinishEngine();
     return rc;
   } catch (const UsageError& e) {
     std::fprintf(stderr, "qvtool %s: %s (usage: qvtool %s %s)\n", name.c_str(), e.what(), name.c_str(),

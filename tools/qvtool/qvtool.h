@@ -30,6 +30,9 @@ struct Command {
   const char* Name;
   const char* Usage;  // one line: arguments and what it prints
   std::function<int(const Args&)> Run;
+  // Whether the command needs the engine started (element kinds, fonts, converters): a command
+  // that reads one format through its own model does without.
+  bool StartsEngine = true;
 };
 
 struct UsageError : std::runtime_error {
