@@ -464,7 +464,7 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
     CarettoElement(cur, pos, false, false);
 }
 
-void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last) {
+void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last, bool PutCaret) {
   THtDocument* d = Doc();
   if (!d) return;
   using K = THtDocument::TSubtreeLayout;
@@ -490,7 +490,7 @@ void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TEl
     if (styled) LastRelayout = d->RelayoutChildren(Parent, from, to);
   }
   FinishRelayout();
-  if (cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
+  if (PutCaret && cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
 }
 
 void THtmlEditor::RelayoutAfterNewBlock(TElement* B) {
