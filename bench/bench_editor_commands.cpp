@@ -1,10 +1,11 @@
 // The editor's formatting commands on a 1,000-paragraph page at 800 px, each with the relayout it
 // makes: bold, italic and a colour on word selections (TagSelection, SetSelectionCSS), every
-// paragraph made a list item with SetListStyle and the list released with UnListSelection, and
-// 100 list items indented and outdented. The counters give the time of one command; everything
+// paragraph made a list item with SetListStyle and the list released with UnListSelection, 100
+// single paragraphs made items and released, and 100 list items indented and outdented. The counters give the time of one command; everything
 // runs on one thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,14 @@ struct TPage {
   }
 };
 
+// Seconds since Start, added to Sum.
+void AddSince(std::chrono::steady_clock::time_point Start, double& Sum) {
+  Sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The mean time of one command of a kind, as a counter in seconds (the output shows it in ms).
+benchmark::Counter MeanOf(double Sum, int64_t Count) { return benchmark::Counter(Count ? Sum / double(Count) : 0); }
+
 // A word of every tenth paragraph formatted, one command each; the page is made again (untimed)
 // after every round, so that each round formats plain words.
 template <typename F>
@@ -109,6 +118,7 @@ void BM_ListAndUnlist(benchmark::State& state) {
   TPage page(false);
   qv::THtmlEditor& e = *page.Editor;
   int64_t commands = 0;
+  double listed = 0, released = 0;
   for (auto _ : state) {
     qv::TDocSelection* s = e.Selection();
     s->SetStartElement(page.TextOf(0));
@@ -116,13 +126,46 @@ void BM_ListAndUnlist(benchmark::State& state) {
     s->SetEndElement(page.TextOf(999));
     s->EndPos = 2;
     e.SetCurrent(page.TextOf(999));
+    auto t0 = std::chrono::steady_clock::now();
     e.SetListStyle(u"ul", u"");
+    AddSince(t0, listed);
+    t0 = std::chrono::steady_clock::now();
     e.UnListSelection();
+    AddSince(t0, released);
     commands += 2;
   }
   state.counters["per command"] =
       benchmark::Counter(double(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["list s"] = MeanOf(listed, commands / 2);
+  state.counters["unlist s"] = MeanOf(released, commands / 2);
   state.SetLabel("SetListStyle ul + UnListSelection over 1,000 paragraphs, 1 thread");
+}
+
+// Every tenth paragraph made a list item alone (the caret in it) and released again.
+void BM_ListAndUnlistOneParagraph(benchmark::State& state) {
+  TPage page(false);
+  qv::THtmlEditor& e = *page.Editor;
+  int64_t commands = 0;
+  double listed = 0, released = 0;
+  for (auto _ : state) {
+    for (int i = 5; i < 1000; i += 10) {
+      e.Selection()->Clear();
+      e.SetCurrent(page.TextOf(i));
+      e.Caret.CurrentChar = 1;
+      auto t0 = std::chrono::steady_clock::now();
+      e.SetListStyle(u"ul", u"");
+      AddSince(t0, listed);
+      t0 = std::chrono::steady_clock::now();
+      e.UnListSelection();
+      AddSince(t0, released);
+      commands += 2;
+    }
+  }
+  state.counters["per command"] =
+      benchmark::Counter(double(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["list s"] = MeanOf(listed, commands / 2);
+  state.counters["unlist s"] = MeanOf(released, commands / 2);
+  state.SetLabel("SetListStyle ul + UnListSelection on 100 single paragraphs of 1,000, 1 thread");
 }
 
 // Every tenth item of a 1,000-item list indented under the one before and outdented again.
@@ -130,18 +173,25 @@ void BM_IndentOutdent(benchmark::State& state) {
   TPage page(true);
   qv::THtmlEditor& e = *page.Editor;
   int64_t commands = 0;
+  double indented = 0, outdented = 0;
   for (auto _ : state) {
     for (int i = 5; i < 1000; i += 10) {
       e.Selection()->Clear();
       e.SetCurrent(page.TextOf(i));
       e.Caret.CurrentChar = 1;
+      auto t0 = std::chrono::steady_clock::now();
       e.IncreaseIdent();
+      AddSince(t0, indented);
+      t0 = std::chrono::steady_clock::now();
       e.DecreaseIdent();
+      AddSince(t0, outdented);
       commands += 2;
     }
   }
   state.counters["per command"] =
       benchmark::Counter(double(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["indent s"] = MeanOf(indented, commands / 2);
+  state.counters["outdent s"] = MeanOf(outdented, commands / 2);
   state.SetLabel("IncreaseIdent + DecreaseIdent on 100 items of 1,000, 1 thread");
 }
 
@@ -151,6 +201,7 @@ BENCHMARK(BM_Bold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Italic)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Colour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListAndUnlist)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListAndUnlistOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndentOutdent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();
