@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "canvas/hyphenation.h"
@@ -55,6 +56,8 @@ void TFlow::Reset() {
   FirstBlock = LastBlock = nullptr;
   ResetPrinted();
   Lines.clear();
+  StaleFrom = 0;
+  StaleTo = -1;
   Line = 0;
   FX = FY = StartY = FBottom = 0;
   ContentWidth = MinWidth = MaxContentWidth = 0;
@@ -177,6 +180,83 @@ bool TFlow::ChainOfBlocksAndTexts() const {
   return b == nullptr;
 }
 
+bool TFlow::Chains(const THtLineBlock* Run) const {
+  if (!Run) return false;
+  // Where the run was placed first: its line, with the runs without content before it.
+  if (Run->Line >= 0 && size_t(Run->Line) < Lines.size() && Lines[size_t(Run->Line)].FirstBox) {
+    const THtLineInfo& li = Lines[size_t(Run->Line)];
+    for (const THtLineBlock* b = li.FirstBox; b && b->Line == Run->Line; b = b->PreviousBlock)
+      if (b == Run) return true;
+    for (const THtLineBlock* b = li.FirstBox; b; b = b->NextBlock) {
+      if (b == Run) return true;
+      if (b == li.LastBox) break;
+    }
+  }
+  for (const THtLineBlock* b = FirstBlock; b; b = b->NextBlock)
+    if (b == Run) return true;
+  return false;
+}
+
+bool TFlow::TakeOut(THtLineBlock* First, THtLineBlock* Last) {
+  if (!First || !Last || PagedTouched || FirstNonPrintedBlock || PagedReach || Owner->InPagedDocument()) return false;
+  const TDisplayStyle d = Owner->FStyle ? Owner->DisplayOf() : dsBlock;
+  if (d == dsFlex || d == dsInlineFlex || !Chains(First)) return false;
+  std::vector<THtLineBlock*> out;
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    if (!b) return false;
+    out.push_back(b);
+    if (b == Last) break;
+  }
+  // The lines that held the runs: those that begin or end with one lose it.
+  int32_t lo = std::numeric_limits<int32_t>::max(), hi = -1;
+  for (THtLineBlock* b : out)
+    if (b->Line >= 0 && size_t(b->Line) < Lines.size()) {
+      lo = std::min(lo, b->Line);
+      hi = std::max(hi, b->Line);
+    }
+  THtLineBlock* prev = First->PreviousBlock;
+  THtLineBlock* next = Last->NextBlock;
+  if ((prev ? prev->NextBlock != First : FirstBlock != First) || (next ? next->PreviousBlock != Last : LastBlock != Last))
+    return false;
+  std::vector<const THtLineBlock*> sorted(out.begin(), out.end());
+  std::sort(sorted.begin(), sorted.end());
+  auto taken = [&sorted](const THtLineBlock* B) { return B && std::binary_search(sorted.begin(), sorted.end(), B); };
+  for (int32_t k = lo; k <= hi; ++k) {
+    THtLineInfo& li = Lines[size_t(k)];
+    const bool first = taken(li.FirstBox), last = taken(li.LastBox);
+    if (first && last) {
+      li.FirstBox = li.LastBox = nullptr;
+      li.IsBlock = false;
+    } else if (first) {
+      li.FirstBox = next;
+    } else if (last) {
+      li.LastBox = prev;
+    }
+  }
+  if (prev)
+    prev->NextBlock = next;
+  else
+    FirstBlock = next;
+  if (next)
+    next->PreviousBlock = prev;
+  else
+    LastBlock = prev;
+  for (THtLineBlock* b : out) {
+    b->NextBlock = b->PreviousBlock = nullptr;
+    b->Line = -1;
+  }
+  if (hi < 0) {
+    // Runs on no known line: every line is in doubt.
+    lo = 0;
+    hi = int32_t(Lines.size()) - 1;
+  }
+  if (hi >= lo) {
+    StaleFrom = HasStaleLines() ? std::min(StaleFrom, lo) : lo;
+    StaleTo = std::max(StaleTo, hi);
+  }
+  return true;
+}
+
 namespace {
 
 // White space of a text between blocks: its runs join the next block's line and take no room.
@@ -238,6 +318,8 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   const int32_t kAfter = keptLine(after);
   const int32_t kBefore = before ? keptLine(before) : -1;
   if (kAfter < 0 || (before && kBefore < 0) || kBefore >= kAfter || after->InnerHeight <= 0) return false;
+  // Lines that lost runs since the layout are laid out again only here, between the blocks kept.
+  if (HasStaleLines() && (StaleFrom <= kBefore || StaleTo > kAfter)) return false;
   const size_t kStart = size_t(kBefore + 1);
   THtLineBlock* afterRun = after->FirstRun();
   const rtl::TRectF oldRect = after->OuterRect;
@@ -333,6 +415,10 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   Line = line;
   FY = fy;
   FBottom = bottom + DY;
+  if (ok) {
+    StaleFrom = 0;
+    StaleTo = -1;
+  }
   ContentWidth = 0;
   for (const THtLineInfo& li : Lines)
     ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
@@ -755,6 +841,8 @@ bool TFlow::CalcLines() {
   if (Owner->DisplayOf() == dsFlex && !Owner->InPagedDocument()) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
+  StaleFrom = 0;
+  StaleTo = -1;
   Line = 0;
   FY = StartY;
   FBottom = 0;

@@ -59,6 +59,7 @@ void RefreshContainers(TElement* Root) {
 }
 
 void DetachFromParent(TElement* E) {
+  TElement::TakeRunsOut(E);
   if (E->FParent && E->FParent->FNodes) E->FParent->FNodes->RemoveItem(E);
   E->FParent = nullptr;
   // A text read its parent's style; it reads the new parent's at the next style pass.
