@@ -615,8 +615,8 @@ class THtmlEditor : public THtPanel,
   // The part of the document a list or indentation command changes: the children of Scope
   // strictly between Before and After (null: from the first child, to the last one). Taken
   // before the change from the children whose subtrees the command changes or beside which it
-  // puts blocks (ChangedChildren); Scope is a plain block and After a block, so that the
-  // blocks after the part keep their layout (no Scope: the whole document).
+  // puts blocks (ChangedChildren); Scope is a plain block, After a block and Before given, so
+  // that the blocks around the part keep their layout (no Scope: the whole document).
   struct TChangedChildren {
     TElement* Scope = nullptr;
     TElement* Before = nullptr;

@@ -189,12 +189,14 @@ THtmlEditor::TChangedChildren THtmlEditor::ChangedChildren(const std::vector<TEl
   TElement* e = lo;
   while (e && e != hi) e = e->Next();
   if (!e) std::swap(lo, hi);
-  // Out to the nearest plain block in which a block follows the part.
+  // Out to the nearest plain block in which a block follows the part and something precedes it
+  // (the margins of a first block may join through the block that holds it).
   while (scope) {
     TElement* after = SiblingOf(hi, false);
-    if (scope->DisplayOf() == dsBlock && after && !after->IsText()) {
+    TElement* before = SiblingOf(lo, true);
+    if (scope->DisplayOf() == dsBlock && after && !after->IsText() && before) {
       r.Scope = scope;
-      r.Before = SiblingOf(lo, true);
+      r.Before = before;
       r.After = after;
       return r;
     }

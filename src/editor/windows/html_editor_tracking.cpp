@@ -142,6 +142,9 @@ void UnchainRuns(TElement* E) {
 void DeleteElement(TElement* E) {
   TElement* parent = E ? E->GetParent() : nullptr;
   if (!parent) return;
+  // Its runs leave the chain of the flow around it, which keeps its other lines; where they
+  // cannot, that flow is emptied for a whole layout.
+  TElement::TakeRunsOut(E);
   UnchainRuns(E);
   TTableElement* table = nullptr;
   for (TElement* e = parent; e && !table; e = e->GetParent()) table = dynamic_cast<TTableElement*>(e);
