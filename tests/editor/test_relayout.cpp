@@ -147,7 +147,7 @@ const TCommandCase kCommands[] = {
     {"ItalicOverTwoParagraphs", "<p>one two</p><p>three four</p>", "one two", 5, "three", 3,
      [](THtmlEditor& E) { E.TagSelection(u"i", u""); }, K::Whole},
     {"AWholeParagraph", "<p>one two</p><p>three</p>", "one two", 1, "one two", 8,
-     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, K::Whole},
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, K::Shifted},
 };
 
 class RelayoutCommandTest : public EditorTest, public testing::WithParamInterface<TCommandCase> {};
@@ -250,6 +250,7 @@ struct TListCommandCase {
   // How the command lays out: without the whole document, whole, or either (a routine of
   // another command, which lays out whole after it).
   enum { Local, Whole, Either } Path;
+  bool Recorded = true;  // the command records its undo snapshot (the inline ones leave that to their callers)
 };
 
 const TListCommandCase kListCommands[] = {
@@ -291,6 +292,12 @@ const TListCommandCase kListCommands[] = {
      nullptr, 0, [](THtmlEditor& E) { E.DecreaseIdent(); }, TListCommandCase::Local},
     {"TheFirstBlockOfADivQuoted", "<div><p>two</p><p>x</p></div><p>three</p>", "two", 2, nullptr, 0,
      [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Local},
+    {"ItalicOverTwoParagraphs", "<p>zero</p><p>one two</p><p>three four</p><p>five</p>", "one two", 5, "three", 3,
+     [](THtmlEditor& E) { E.TagSelection(u"i", u""); }, TListCommandCase::Local, false},
+    {"AColourOverThreeParagraphs", "<p>zero</p><p>one</p><p>two</p><p>three</p><p>four</p>", "one", 2, "three", 3,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"color:red"); }, TListCommandCase::Local, false},
+    {"ASizeOverAWholeParagraph", "<p>zero</p><p>one two</p><p>three</p>", "one two", 1, "one two", 8,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, TListCommandCase::Local, false},
     {"ASiblingRuleLaysOutWhole", "<style>li+li{margin-top:20px}</style><ul><li>one</li><li>two</li></ul><p>x</p>",
      "two", 2, nullptr, 0, [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Whole},
     {"AnItemSplitAtItsEnd", "<ul><li>one</li><li>two</li></ul><p>after</p>", "one", 4, nullptr, 0,
@@ -363,6 +370,8 @@ TEST_P(RelayoutListCommandTest, TheCommandLeavesWhatAWholeLayoutLeaves) {
   EXPECT_EQ(local.CaretNotices, whole.CaretNotices);
   EXPECT_EQ(local.Changes, whole.Changes);
   EXPECT_EQ(local.AfterChanges, whole.AfterChanges);
+  if (!c.Recorded) return;
+  EXPECT_EQ(local.Snapshots, 1);
   E->Undo();
   EXPECT_EQ(rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML()), before);
   EXPECT_EQ(RelayoutDifference(*E, true), "");
