@@ -314,7 +314,8 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
       if (!c->IsText() && !after) after = c;
     }
   }
-  if (!after || !lastChild || lastChild->LineBlocks.Count() == 0) return false;
+  if (!after) return RelayoutLastBlocks(From, To, before, before ? keptLine(before) : -1, prevRun, DY);
+  if (!lastChild || lastChild->LineBlocks.Count() == 0) return false;
   const int32_t kAfter = keptLine(after);
   const int32_t kBefore = before ? keptLine(before) : -1;
   if (kAfter < 0 || (before && kBefore < 0) || kBefore >= kAfter || after->InnerHeight <= 0) return false;
@@ -426,6 +427,107 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   return ok && after->MarginTop == oldTop && after->MarginBottom == oldBottom &&
          after->OuterRect.Left == oldRect.Left && after->OuterRect.Right == oldRect.Right &&
          std::fabs(after->OuterRect.Height() - oldRect.Height()) <= 0.01f;
+}
+
+bool TFlow::RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32_t KBefore, THtLineBlock* PrevRun,
+                               float& DY) {
+  DY = 0;
+  if ((Before && KBefore < 0) || (HasStaleLines() && StaleFrom <= KBefore)) return false;
+  auto child = [this](int32_t i) { return AsElement(Owner->FNodes->GetNode(i)); };
+  const int32_t n = Owner->FNodes->Count();
+  // The blanks after the range keep their runs.
+  THtLineBlock* nextRun = nullptr;
+  THtLineBlock* tailRun = nullptr;
+  for (int32_t i = To + 1; i < n; ++i)
+    if (TElement* c = child(i); !c->Hidden() && c->LineBlocks.Count() > 0) {
+      if (!nextRun) nextRun = c->FirstRun();
+      tailRun = c->LineBlocks.GetBlock(c->LineBlocks.Count() - 1);
+    }
+  TElement* O = Owner;
+  const float oldOwnerBottom = O->MarginBottom, oldBottom = FBottom;
+  const size_t kStart = size_t(KBefore + 1);
+  float y = StartY;
+  if (kStart > 0) {
+    TElement* B = Lines[kStart - 1].FirstBox->E;
+    if (B->FStyle->FPosition != epStatic) return false;
+    y = B->OuterRect.Bottom;
+  }
+  // The chain: the runs before the range, the range's new runs, the blanks after it.
+  if (PrevRun) {
+    PrevRun->NextBlock = nullptr;
+    LastBlock = PrevRun;
+  } else {
+    FirstBlock = LastBlock = nullptr;
+  }
+  for (int32_t i = std::max(From, 0); i <= To; ++i)
+    if (TElement* c = child(i); !c->Hidden()) c->CalcBoxes(this);
+  if (nextRun) {
+    if (LastBlock)
+      LastBlock->NextBlock = nextRun;
+    else
+      FirstBlock = nextRun;
+    nextRun->PreviousBlock = LastBlock;
+    LastBlock = tailRun;
+  }
+  for (int32_t i = std::max(From, 0); i <= To; ++i)
+    if (TElement* c = child(i); !c->Hidden()) c->BeforeCalcLayout();
+  if (!ChainOfBlocksAndTexts()) return false;
+  TLineLengthScope lineLength(Owner);
+  const int32_t line = Line;
+  const float fy = FY;
+  // The block before is no longer the last one: its line takes its whole height again, and the
+  // owner's bottom margin is its own until the last block joins it again.
+  if (kStart > 0) Lines[kStart - 1].Height = Lines[kStart - 1].FirstBox->LogicalHeight;
+  if (O->GetParent() && O->FStyle) {
+    TBaseElementStyle& st = *O->FStyle;
+    O->MarginBottom = st.GeneralProps.Contains(cgMargin) ? rtl::ClampLength(st.MarginBottomPx()) : 0;
+  }
+  Lines.resize(kStart);
+  FY = y;
+  FBottom = kStart > 0 ? y : 0;
+  THtLineBlock* placed = PrevRun ? (Before ? Before->FirstRun() : nullptr) : nullptr;
+  bool ok = true;
+  for (int32_t i = std::max(From, 0); i <= To && ok; ++i) {
+    TElement* c = child(i);
+    if (c->Hidden() || c->IsText()) continue;
+    THtLineBlock* r = c->FirstRun();
+    ok = r && c->LineBlocks.Count() == 1 && r->Flags.Contains(trfBlock) && !r->Flags.Contains(trfOutofFlow);
+    if (!ok) break;
+    Lines.emplace_back();
+    Line = int32_t(Lines.size() - 1);
+    // Runs without content before the block join its line and take no room.
+    for (THtLineBlock* b = placed ? placed->NextBlock : FirstBlock; b && b != r; b = b->NextBlock) {
+      b->Line = Line;
+      b->Left = 0;
+      b->Top = FY;
+      if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
+    }
+    PlaceBlockLine(r);
+    placed = r;
+  }
+  // The blanks after the last block: one line that takes no room.
+  if (THtLineBlock* first = placed ? placed->NextBlock : FirstBlock; ok && first) {
+    Lines.emplace_back();
+    Line = int32_t(Lines.size() - 1);
+    LineSpace = CalcLineSpace();
+    FX = Line == 0 ? FX0 : 0;
+    for (THtLineBlock* b = first; b; b = b->NextBlock)
+      if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
+    CalcCurrentLine(first, LastBlock, true);
+  }
+  if (ok) TrailLastBlockMargin();
+  Line = line;
+  FY = fy;
+  DY = FBottom - oldBottom;
+  if (ok) {
+    StaleFrom = 0;
+    StaleTo = -1;
+  }
+  ContentWidth = 0;
+  for (const THtLineInfo& li : Lines)
+    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  // The owner's margin below stays what the flow's end gave it before.
+  return ok && O->MarginBottom == oldOwnerBottom;
 }
 
 void TFlow::DistributeColumns(int32_t Columns, float Gap) {
@@ -835,6 +937,36 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
   }
 }
 
+void TFlow::TrailLastBlockMargin() {
+  // The last block child's bottom margin joins its container's when nothing separates them
+  // (lines of collapsed white space after it take no room and separate nothing).
+  size_t last = Lines.size();
+  while (last > 1 && !Lines[last - 1].IsBlock && Lines[last - 1].Height <= 0) --last;
+  if (last > 0 && Lines[last - 1].IsBlock && Lines[last - 1].FirstBox) {
+    THtLineInfo& lastLine = Lines[last - 1];
+    TElement* B = lastLine.FirstBox->E;
+    TElement* O = Owner;
+    bool can = O->GetParent() && !O->IsOutOfFlow() &&
+               !O->IsFloated() && !O->IsAtomicInline() &&
+               (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
+               O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
+               !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
+               !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
+    if (can) {
+      // The margin that trails the flow: the last block's own, or, where empty blocks let the
+      // margins before them collapse through, the farther end those margins reach.
+      float trail = B->MarginBottom;
+      const float borderBottom = B->OuterRect.Bottom - B->MarginBottom;
+      for (size_t k = last; k-- > 0 && Lines[k].IsBlock && Lines[k].FirstBox;)
+        trail = std::max(trail, Lines[k].FirstBox->E->OuterRect.Bottom - borderBottom);
+      trail = std::min(trail, FBottom - borderBottom);
+      if (trail > O->MarginBottom) O->MarginBottom = trail;
+      FBottom -= trail;
+      lastLine.Height -= B->MarginBottom;
+    }
+  }
+}
+
 bool TFlow::CalcLines() {
   TLineLengthScope lineLength(Owner);
   FPaged.On = false;
@@ -1101,33 +1233,7 @@ bool TFlow::CalcLines() {
     ++Line;
     if (Line > 50000000) break;
   }
-  // The last block child's bottom margin joins its container's when nothing separates them
-  // (lines of collapsed white space after it take no room and separate nothing).
-  size_t last = Lines.size();
-  while (last > 1 && !Lines[last - 1].IsBlock && Lines[last - 1].Height <= 0) --last;
-  if (last > 0 && Lines[last - 1].IsBlock && Lines[last - 1].FirstBox) {
-    THtLineInfo& lastLine = Lines[last - 1];
-    TElement* B = lastLine.FirstBox->E;
-    TElement* O = Owner;
-    bool can = O->GetParent() && !O->IsOutOfFlow() &&
-               !O->IsFloated() && !O->IsAtomicInline() &&
-               (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
-               O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
-               !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
-               !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
-    if (can) {
-      // The margin that trails the flow: the last block's own, or, where empty blocks let the
-      // margins before them collapse through, the farther end those margins reach.
-      float trail = B->MarginBottom;
-      const float borderBottom = B->OuterRect.Bottom - B->MarginBottom;
-      for (size_t k = last; k-- > 0 && Lines[k].IsBlock && Lines[k].FirstBox;)
-        trail = std::max(trail, Lines[k].FirstBox->E->OuterRect.Bottom - borderBottom);
-      trail = std::min(trail, FBottom - borderBottom);
-      if (trail > O->MarginBottom) O->MarginBottom = trail;
-      FBottom -= trail;
-      lastLine.Height -= B->MarginBottom;
-    }
-  }
+  TrailLastBlockMargin();
   EndPagedPass();
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   if (FPaged.On) PagedPassDone(C);

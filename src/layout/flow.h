@@ -115,6 +115,12 @@ class TFlow {
   bool HasStaleLines() const { return StaleTo >= StaleFrom; }
 
  private:
+  // RelayoutChildBlocks where no block follows the range: the range's blocks and the blanks
+  // after them end the flow, whose last block gives its bottom margin to the owner again.
+  bool RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32_t KBefore, THtLineBlock* PrevRun,
+                          float& DY);
+  // The last block child's bottom margin joins the owner's when nothing separates them.
+  void TrailLastBlockMargin();
   float CalcLineSpace();
   void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);
   // Places the runs FirstBox..LastBox as the current line.

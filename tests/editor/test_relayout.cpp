@@ -52,7 +52,7 @@ const TEditCase kCases[] = {
      K::InPlace},
     {"EnterAtTheEnd", "<p>one two</p><p>three</p><p>four</p>", "one two", 0, "\rab\r", K::Shifted},
     {"EnterInTheFirstParagraph", "<p>one</p><p>two</p>", "one", 0, "\r", K::Shifted},
-    {"EnterInTheLastParagraph", "<p>one</p><p>two</p>", "two", 0, "\r", K::Whole, true},
+    {"EnterInTheLastParagraph", "<p>one</p><p>two</p>", "two", 0, "\r", K::Shifted},
     {"EnterInANestedBlock", "<div><p>one</p><p>two</p></div><p>after</p>", "one", 0, "\r\r", K::Shifted},
     {"EnterInACell", "<table><tr><td>cell</td><td>b</td></tr></table><p>after</p>", "cell", 0, "\r", K::Whole},
     {"SiblingRules", "<style>p+p{margin-top:30px}</style><p>one</p><p>two</p>", "one", 0, "\r", K::Whole, true},

@@ -167,7 +167,8 @@ const TChildrenCase kChildrenCases[] = {
     {"OneInTheMiddle", "<p id=a>one</p><p>two</p><p>three</p>", "a", 1, K::Shifted},
     {"TwoInANestedBlock", "<div><p id=a>one</p><p>two</p></div><p>after</p>", "a", 2, K::Shifted},
     {"BetweenBlanks", "<div>\n<p id=a>one</p>\n<p>two</p>\n</div><p>after</p>", "a", 1, K::Shifted},
-    {"AtTheEnd", "<p>one</p><p id=a>two</p>", "a", 1, K::Whole},
+    {"AtTheEnd", "<p>one</p><p id=a>two</p>", "a", 1, K::Shifted},
+    {"AtTheEndOfANestedBlock", "<div>\n<p id=a>one</p>\n</div><p>after</p>", "a", 2, K::Shifted},
     {"BesideAFloat", "<div style='float:left;width:40px;height:90px'></div><p id=a>one</p><p>two</p>", "a", 1,
      K::Whole},
     {"InlineContentAround", "<div>text <p id=a>one</p><p>two</p></div>", "a", 1, K::Whole},
@@ -258,6 +259,17 @@ const TRemovalCase kRemovalCases[] = {
     {"ReplacedByAnother", "<p>one</p><p id=a>two</p><p>three</p>", "a", 1, K::Shifted},
     {"ReplacedByTwo", "<p id=a>one</p><p>two</p>", "a", 2, K::Shifted},
     {"InAList", "<ul><li>one</li><li id=a>two</li><li>three</li></ul><p>after</p>", "a", 0, K::Shifted},
+    {"TheLast", "<p>one</p><p>two</p><p id=a>three</p>", "a", 0, K::Shifted},
+    {"TheLastBeforeBlanks", "<div id=p>\n<p>one</p>\n<p id=a>two</p>\n</div><p>after</p>", "a", 0, K::Shifted},
+    {"TheLastOfAPaddedBox", "<div style='padding:4px'><p>one</p><p id=a>two</p></div>", "a", 0, K::Shifted},
+    {"TheLastReplaced", "<p>one</p><p id=a>two</p>", "a", 1, K::Shifted},
+    {"TheLastWithAWiderMargin", "<div><p>one</p><p id=a style='margin-bottom:40px'>two</p></div><p>after</p>", "a", 0,
+     K::Whole},
+    {"TheOnlyOne", "<div style='padding:4px'><p id=a>one</p></div><p>after</p>", "a", 0, K::Whole},
+    {"TheOnlyOneReplaced", "<div><p id=a>one</p></div><p>after</p>", "a", 1, K::Shifted},
+    {"AllOfThem", "<div style='padding:4px'>\n<p id=a>one</p>\n<p id=b>two</p>\n</div><p>after</p>", "a b", 0,
+     K::Whole},
+    {"AllReplaced", "<div>\n<p id=a>one</p>\n<p id=b>two</p>\n</div><p>after</p>", "a b", 1, K::Shifted},
 };
 
 class RemovalLayoutTest : public testing::TestWithParam<TRemovalCase> {};
