@@ -1,10 +1,11 @@
 // The editor's formatting commands on a 1,000-paragraph page at 800 px, each with the relayout it
 // makes: bold, italic and a colour on word selections (TagSelection, SetSelectionCSS), every
-// paragraph made a list item with SetListStyle and the list released with UnListSelection, and
-// 100 list items indented and outdented. The counters give the time of one command; everything
+// paragraph made a list item with SetListStyle and the list released with UnListSelection, 100
+// single paragraphs made items and released, and 100 list items indented and outdented. The counters give the time of one command; everything
 // runs on one thread.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -68,6 +69,14 @@ struct TPage {
   }
 };
 
+// Seconds since Start, added to Sum.
+void AddSince(std::chrono::steady_clock::time_point Start, double& Sum) {
+  Sum += std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
+}
+
+// The mean time of one command of a kind, as a counter in seconds (the output shows it in ms).
+benchmark::Counter MeanOf(double Sum, int64_t Count) { return benchmark::Counter(Count ? Sum / double(Count) : 0); }
+
 // A word of every tenth paragraph formatted, one command each; the page is made again (untimed)
 // after every round, so that each round formats plain words.
 template <typename F>
@@ -104,45 +113,75 @@ void BM_Colour(benchmark::State& state) {
                "SetSelectionCSS color, 100 words of 1,000 paragraphs, 1 thread");
 }
 
-// All 1,000 paragraphs made items of one list and released again: two commands.
-void BM_ListAndUnlist(benchmark::State& state) {
-  TPage page(false);
+// A command and the one that undoes it, each timed apart, on the page's selection or caret that
+// Place makes (Place answers false when its round is done).
+template <typename P, typename F, typename G>
+void PairedCommands(benchmark::State& state, TPage& page, P Place, F First, G Second, const char* FirstName,
+                    const char* SecondName, const char* Label) {
   qv::THtmlEditor& e = *page.Editor;
   int64_t commands = 0;
+  double first = 0, second = 0;
   for (auto _ : state) {
-    qv::TDocSelection* s = e.Selection();
-    s->SetStartElement(page.TextOf(0));
-    s->StartPos = 1;
-    s->SetEndElement(page.TextOf(999));
-    s->EndPos = 2;
-    e.SetCurrent(page.TextOf(999));
-    e.SetListStyle(u"ul", u"");
-    e.UnListSelection();
-    commands += 2;
-  }
-  state.counters["per command"] =
-      benchmark::Counter(double(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel("SetListStyle ul + UnListSelection over 1,000 paragraphs, 1 thread");
-}
-
-// Every tenth item of a 1,000-item list indented under the one before and outdented again.
-void BM_IndentOutdent(benchmark::State& state) {
-  TPage page(true);
-  qv::THtmlEditor& e = *page.Editor;
-  int64_t commands = 0;
-  for (auto _ : state) {
-    for (int i = 5; i < 1000; i += 10) {
-      e.Selection()->Clear();
-      e.SetCurrent(page.TextOf(i));
-      e.Caret.CurrentChar = 1;
-      e.IncreaseIdent();
-      e.DecreaseIdent();
+    for (int round = 0; Place(page, round); ++round) {
+      auto t0 = std::chrono::steady_clock::now();
+      First(e);
+      AddSince(t0, first);
+      t0 = std::chrono::steady_clock::now();
+      Second(e);
+      AddSince(t0, second);
       commands += 2;
     }
   }
   state.counters["per command"] =
       benchmark::Counter(double(commands), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel("IncreaseIdent + DecreaseIdent on 100 items of 1,000, 1 thread");
+  state.counters[FirstName] = MeanOf(first, commands / 2);
+  state.counters[SecondName] = MeanOf(second, commands / 2);
+  state.SetLabel(Label);
+}
+
+// The caret at the start of paragraph or item 5, 15, ..., 995.
+bool CaretInEveryTenth(TPage& Page, int Round) {
+  if (Round >= 100) return false;
+  Page.Editor->Selection()->Clear();
+  Page.Editor->SetCurrent(Page.TextOf(5 + 10 * Round));
+  Page.Editor->Caret.CurrentChar = 1;
+  return true;
+}
+
+void MakeList(qv::THtmlEditor& E) { E.SetListStyle(u"ul", u""); }
+void Unlist(qv::THtmlEditor& E) { E.UnListSelection(); }
+
+// All 1,000 paragraphs made items of one list and released again: two commands.
+void BM_ListAndUnlist(benchmark::State& state) {
+  TPage page(false);
+  auto selectAll = [](TPage& Page, int Round) {
+    if (Round > 0) return false;
+    qv::TDocSelection* s = Page.Editor->Selection();
+    s->SetStartElement(Page.TextOf(0));
+    s->StartPos = 1;
+    s->SetEndElement(Page.TextOf(999));
+    s->EndPos = 2;
+    Page.Editor->SetCurrent(Page.TextOf(999));
+    return true;
+  };
+  PairedCommands(state, page, selectAll, MakeList, Unlist, "list s", "unlist s",
+                 "SetListStyle ul + UnListSelection over 1,000 paragraphs, 1 thread");
+}
+
+// Every tenth paragraph made a list item alone (the caret in it) and released again.
+void BM_ListAndUnlistOneParagraph(benchmark::State& state) {
+  TPage page(false);
+  PairedCommands(state, page, CaretInEveryTenth, MakeList, Unlist, "list s", "unlist s",
+                 "SetListStyle ul + UnListSelection on 100 single paragraphs of 1,000, 1 thread");
+}
+
+// Every tenth item of a 1,000-item list indented under the one before and outdented again.
+void BM_IndentOutdent(benchmark::State& state) {
+  TPage page(true);
+  PairedCommands(
+      state, page, CaretInEveryTenth, [](qv::THtmlEditor& E) { E.IncreaseIdent(); },
+      [](qv::THtmlEditor& E) { E.DecreaseIdent(); }, "indent s", "outdent s",
+      "IncreaseIdent + DecreaseIdent on 100 items of 1,000, 1 thread");
 }
 
 }  // namespace
@@ -151,6 +190,7 @@ BENCHMARK(BM_Bold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Italic)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Colour)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_ListAndUnlist)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ListAndUnlistOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_IndentOutdent)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -616,7 +616,8 @@ TFlow* BlockLineFlow(THtDocument* Doc, TElement* X, bool Root) {
   if (!p || p != X->GetParent() || !p->SelfFlow || p->Flags.Contains(efVertical)) return nullptr;
   const TDisplayStyle pd = p == Doc ? dsBlock : p->DisplayOf();
   if (pd != dsBlock && pd != dsListItem) return nullptr;
-  if (!p->SelfFlow->CanRelayoutLines() || !p->SelfFlow->ChainOfBlocksAndTexts()) return nullptr;
+  if (!p->SelfFlow->CanRelayoutLines() || p->SelfFlow->HasStaleLines() || !p->SelfFlow->ChainOfBlocksAndTexts())
+    return nullptr;
   return p->SelfFlow.get();
 }
 

@@ -10,6 +10,7 @@
 #include "layout/element_registry.h"
 #include "layout/element_style.h"
 #include "layout/flow.h"
+#include "layout/footnote_marks.h"
 #include "layout/overflow_scroll.h"
 #include "layout/layout_font.h"
 #include "layout/text_element.h"
@@ -69,8 +70,11 @@ bool TElement::QuirksMode() { return Document && Document->FQuirksMode; }
 bool TElement::InPagedDocument() const { return Document && Document->Paged; }
 
 namespace {
-void ForgetRuns(TElement* Owner, TElement* Child) {
+// The flows around Owner emptied, for runs that could not be taken out alone: the next layout
+// is a whole one, and nothing reads them before it.
+void ResetFlowsAround(TElement* Owner, TElement* Child) {
   if (Owner->SelfFlow) Owner->SelfFlow->Reset();
+  if (TElement* c = AsElement(Owner->Container); c && c->SelfFlow) c->SelfFlow->Reset();
   if (Child)
     if (TElement* c = AsElement(Child->Container); c && c != Child && c->SelfFlow) c->SelfFlow->Reset();
   if (Owner->Document) {
@@ -78,17 +82,54 @@ void ForgetRuns(TElement* Owner, TElement* Child) {
     if (Owner->Document->SelfFlow) Owner->Document->SelfFlow->Reset();
   }
 }
+
+// The runs of E's subtree that its container's flow chains: E's own (an inline's open and
+// close runs hold its content's between them) and a footnote's mark behind its block.
+bool TakeOutOfContainerFlow(TElement* E) {
+  if (E->LineBlocks.Count() == 0) return true;  // laid out in no flow since it came
+  THtLineBlock* first = E->FirstRun();
+  // Taken out before (moved since the layout).
+  if (first->Line < 0 && !first->NextBlock && !first->PreviousBlock) return true;
+  // Floats hand their room to the blocks around; positioned boxes are placed by their
+  // containing block: those lay out whole.
+  if (E->Flags.Contains(efHasFloatElements) || E->Flags.Contains(efHasOutOfFlowElements) ||
+      (E->FStyle && (E->IsFloated() || E->IsOutOfFlow())))
+    return false;
+  auto* c = AsElement(E->Container);
+  TFlow* f = c && c != E ? c->SelfFlow.get() : nullptr;
+  if (!f) return false;
+  THtLineBlock* last = E->LineBlocks.GetBlock(E->LineBlocks.Count() - 1);
+  if (TElement* m = FootnoteMark(E); m && m->LineBlocks.Count() > 0 && last->NextBlock == m->FirstRun())
+    last = m->LineBlocks.GetBlock(m->LineBlocks.Count() - 1);
+  return f->TakeOut(first, last);
+}
 }  // namespace
 
+void TElement::TakeRunsOut(TElement* E) {
+  if (!E || E->LineBlocks.Count() == 0) return;
+  TElement* p = E->GetParent();
+  if (!TakeOutOfContainerFlow(E)) ResetFlowsAround(p ? p : E, E);
+  if (E->Document) E->Document->MarkNeedsLayout();
+}
+
 void TElement::DeleteChild(THtNode* E) {
-  ForgetRuns(this, AsElement(E));
+  if (TElement* c = AsElement(E)) {
+    if (c->LineBlocks.Count() > 0 && !TakeOutOfContainerFlow(c)) ResetFlowsAround(this, c);
+    if (Document) Document->MarkNeedsLayout();
+  }
   // Elements that are freed are no ends of the document's selection any more.
   if (Document) Document->SelectionSubtreeFreed(AsElement(E), true);
   TStyledHTMLNode::DeleteChild(E);
 }
 
 void TElement::DeleteAllChildren() {
-  if (ChildCount() > 0) ForgetRuns(this, nullptr);
+  if (ChildCount() > 0) {
+    bool out = true;
+    for (int32_t i = 0; i < ChildCount() && out; ++i)
+      if (TElement* c = GetChild(i); c && c->LineBlocks.Count() > 0) out = TakeOutOfContainerFlow(c);
+    if (!out) ResetFlowsAround(this, nullptr);
+    if (Document) Document->MarkNeedsLayout();
+  }
   if (ChildCount() > 0 && Document) Document->SelectionSubtreeFreed(this, false);
   TStyledHTMLNode::DeleteAllChildren();
 }
@@ -114,6 +155,10 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
 }
 
 void TElement::SetParent(THtNode* Value) {
+  // A laid-out element that moves leaves the flow that chained it at its old place.
+  if (LineBlocks.Count() > 0 && !TakeOutOfContainerFlow(this)) {
+    if (auto* p = AsElement(Value)) ResetFlowsAround(p, this);
+  }
   FParent = Value;
   auto* p = AsElement(Value);
   if (p) {

@@ -91,10 +91,14 @@ class TElement : public TStyledHTMLNode {
   THtNode* CreateChild(THtNodeClass NodeClass) override;
   THtNode* AddChild(THtNodeClass NodeClass) override;
   bool QuirksMode() override;
-  // Freeing children also empties the flows that chain their runs, so that no run of a freed
-  // element is reachable before the next layout, and asks for one.
+  // Freeing children takes their runs out of the flows that chain them (TFlow::TakeOut), so
+  // that no run of a freed element is reachable; the lines around stay for a layout of the
+  // range alone. Where the runs cannot be taken out alone the flows around are emptied. Either
+  // way a layout is asked for.
   void DeleteChild(THtNode* E) override;
   void DeleteAllChildren() override;
+  // The same for E leaving its place without being freed (detached to be kept or moved).
+  static void TakeRunsOut(TElement* E);
   TElementStyleClass ElementStyleClass() override;
   const float* ViewportWidthBase() override;
   const float* ViewportHeightBase() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "canvas/hyphenation.h"
@@ -55,6 +56,8 @@ void TFlow::Reset() {
   FirstBlock = LastBlock = nullptr;
   ResetPrinted();
   Lines.clear();
+  StaleFrom = 0;
+  StaleTo = -1;
   Line = 0;
   FX = FY = StartY = FBottom = 0;
   ContentWidth = MinWidth = MaxContentWidth = 0;
@@ -177,6 +180,83 @@ bool TFlow::ChainOfBlocksAndTexts() const {
   return b == nullptr;
 }
 
+bool TFlow::Chains(const THtLineBlock* Run) const {
+  if (!Run) return false;
+  // Where the run was placed first: its line, with the runs without content before it.
+  if (Run->Line >= 0 && size_t(Run->Line) < Lines.size() && Lines[size_t(Run->Line)].FirstBox) {
+    const THtLineInfo& li = Lines[size_t(Run->Line)];
+    for (const THtLineBlock* b = li.FirstBox; b && b->Line == Run->Line; b = b->PreviousBlock)
+      if (b == Run) return true;
+    for (const THtLineBlock* b = li.FirstBox; b; b = b->NextBlock) {
+      if (b == Run) return true;
+      if (b == li.LastBox) break;
+    }
+  }
+  for (const THtLineBlock* b = FirstBlock; b; b = b->NextBlock)
+    if (b == Run) return true;
+  return false;
+}
+
+bool TFlow::TakeOut(THtLineBlock* First, THtLineBlock* Last) {
+  if (!First || !Last || PagedTouched || FirstNonPrintedBlock || PagedReach || Owner->InPagedDocument()) return false;
+  const TDisplayStyle d = Owner->FStyle ? Owner->DisplayOf() : dsBlock;
+  if (d == dsFlex || d == dsInlineFlex || !Chains(First)) return false;
+  std::vector<THtLineBlock*> out;
+  for (THtLineBlock* b = First;; b = b->NextBlock) {
+    if (!b) return false;
+    out.push_back(b);
+    if (b == Last) break;
+  }
+  // The lines that held the runs: those that begin or end with one lose it.
+  int32_t lo = std::numeric_limits<int32_t>::max(), hi = -1;
+  for (THtLineBlock* b : out)
+    if (b->Line >= 0 && size_t(b->Line) < Lines.size()) {
+      lo = std::min(lo, b->Line);
+      hi = std::max(hi, b->Line);
+    }
+  THtLineBlock* prev = First->PreviousBlock;
+  THtLineBlock* next = Last->NextBlock;
+  if ((prev ? prev->NextBlock != First : FirstBlock != First) || (next ? next->PreviousBlock != Last : LastBlock != Last))
+    return false;
+  std::vector<const THtLineBlock*> sorted(out.begin(), out.end());
+  std::sort(sorted.begin(), sorted.end());
+  auto taken = [&sorted](const THtLineBlock* B) { return B && std::binary_search(sorted.begin(), sorted.end(), B); };
+  for (int32_t k = lo; k <= hi; ++k) {
+    THtLineInfo& li = Lines[size_t(k)];
+    const bool first = taken(li.FirstBox), last = taken(li.LastBox);
+    if (first && last) {
+      li.FirstBox = li.LastBox = nullptr;
+      li.IsBlock = false;
+    } else if (first) {
+      li.FirstBox = next;
+    } else if (last) {
+      li.LastBox = prev;
+    }
+  }
+  if (prev)
+    prev->NextBlock = next;
+  else
+    FirstBlock = next;
+  if (next)
+    next->PreviousBlock = prev;
+  else
+    LastBlock = prev;
+  for (THtLineBlock* b : out) {
+    b->NextBlock = b->PreviousBlock = nullptr;
+    b->Line = -1;
+  }
+  if (hi < 0) {
+    // Runs on no known line: every line is in doubt.
+    lo = 0;
+    hi = int32_t(Lines.size()) - 1;
+  }
+  if (hi >= lo) {
+    StaleFrom = HasStaleLines() ? std::min(StaleFrom, lo) : lo;
+    StaleTo = std::max(StaleTo, hi);
+  }
+  return true;
+}
+
 namespace {
 
 // White space of a text between blocks: its runs join the next block's line and take no room.
@@ -234,10 +314,13 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
       if (!c->IsText() && !after) after = c;
     }
   }
-  if (!after || !lastChild || lastChild->LineBlocks.Count() == 0) return false;
+  if (!after) return RelayoutLastBlocks(From, To, before, before ? keptLine(before) : -1, prevRun, DY);
+  if (!lastChild || lastChild->LineBlocks.Count() == 0) return false;
   const int32_t kAfter = keptLine(after);
   const int32_t kBefore = before ? keptLine(before) : -1;
   if (kAfter < 0 || (before && kBefore < 0) || kBefore >= kAfter || after->InnerHeight <= 0) return false;
+  // Lines that lost runs since the layout are laid out again only here, between the blocks kept.
+  if (HasStaleLines() && (StaleFrom <= kBefore || StaleTo > kAfter)) return false;
   const size_t kStart = size_t(kBefore + 1);
   THtLineBlock* afterRun = after->FirstRun();
   const rtl::TRectF oldRect = after->OuterRect;
@@ -333,6 +416,10 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   Line = line;
   FY = fy;
   FBottom = bottom + DY;
+  if (ok) {
+    StaleFrom = 0;
+    StaleTo = -1;
+  }
   ContentWidth = 0;
   for (const THtLineInfo& li : Lines)
     ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
@@ -340,6 +427,107 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   return ok && after->MarginTop == oldTop && after->MarginBottom == oldBottom &&
          after->OuterRect.Left == oldRect.Left && after->OuterRect.Right == oldRect.Right &&
          std::fabs(after->OuterRect.Height() - oldRect.Height()) <= 0.01f;
+}
+
+bool TFlow::RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32_t KBefore, THtLineBlock* PrevRun,
+                               float& DY) {
+  DY = 0;
+  if ((Before && KBefore < 0) || (HasStaleLines() && StaleFrom <= KBefore)) return false;
+  auto child = [this](int32_t i) { return AsElement(Owner->FNodes->GetNode(i)); };
+  const int32_t n = Owner->FNodes->Count();
+  // The blanks after the range keep their runs.
+  THtLineBlock* nextRun = nullptr;
+  THtLineBlock* tailRun = nullptr;
+  for (int32_t i = To + 1; i < n; ++i)
+    if (TElement* c = child(i); !c->Hidden() && c->LineBlocks.Count() > 0) {
+      if (!nextRun) nextRun = c->FirstRun();
+      tailRun = c->LineBlocks.GetBlock(c->LineBlocks.Count() - 1);
+    }
+  TElement* O = Owner;
+  const float oldOwnerBottom = O->MarginBottom, oldBottom = FBottom;
+  const size_t kStart = size_t(KBefore + 1);
+  float y = StartY;
+  if (kStart > 0) {
+    TElement* B = Lines[kStart - 1].FirstBox->E;
+    if (B->FStyle->FPosition != epStatic) return false;
+    y = B->OuterRect.Bottom;
+  }
+  // The chain: the runs before the range, the range's new runs, the blanks after it.
+  if (PrevRun) {
+    PrevRun->NextBlock = nullptr;
+    LastBlock = PrevRun;
+  } else {
+    FirstBlock = LastBlock = nullptr;
+  }
+  for (int32_t i = std::max(From, 0); i <= To; ++i)
+    if (TElement* c = child(i); !c->Hidden()) c->CalcBoxes(this);
+  if (nextRun) {
+    if (LastBlock)
+      LastBlock->NextBlock = nextRun;
+    else
+      FirstBlock = nextRun;
+    nextRun->PreviousBlock = LastBlock;
+    LastBlock = tailRun;
+  }
+  for (int32_t i = std::max(From, 0); i <= To; ++i)
+    if (TElement* c = child(i); !c->Hidden()) c->BeforeCalcLayout();
+  if (!ChainOfBlocksAndTexts()) return false;
+  TLineLengthScope lineLength(Owner);
+  const int32_t line = Line;
+  const float fy = FY;
+  // The block before is no longer the last one: its line takes its whole height again, and the
+  // owner's bottom margin is its own until the last block joins it again.
+  if (kStart > 0) Lines[kStart - 1].Height = Lines[kStart - 1].FirstBox->LogicalHeight;
+  if (O->GetParent() && O->FStyle) {
+    TBaseElementStyle& st = *O->FStyle;
+    O->MarginBottom = st.GeneralProps.Contains(cgMargin) ? rtl::ClampLength(st.MarginBottomPx()) : 0;
+  }
+  Lines.resize(kStart);
+  FY = y;
+  FBottom = kStart > 0 ? y : 0;
+  THtLineBlock* placed = PrevRun ? (Before ? Before->FirstRun() : nullptr) : nullptr;
+  bool ok = true;
+  for (int32_t i = std::max(From, 0); i <= To && ok; ++i) {
+    TElement* c = child(i);
+    if (c->Hidden() || c->IsText()) continue;
+    THtLineBlock* r = c->FirstRun();
+    ok = r && c->LineBlocks.Count() == 1 && r->Flags.Contains(trfBlock) && !r->Flags.Contains(trfOutofFlow);
+    if (!ok) break;
+    Lines.emplace_back();
+    Line = int32_t(Lines.size() - 1);
+    // Runs without content before the block join its line and take no room.
+    for (THtLineBlock* b = placed ? placed->NextBlock : FirstBlock; b && b != r; b = b->NextBlock) {
+      b->Line = Line;
+      b->Left = 0;
+      b->Top = FY;
+      if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
+    }
+    PlaceBlockLine(r);
+    placed = r;
+  }
+  // The blanks after the last block: one line that takes no room.
+  if (THtLineBlock* first = placed ? placed->NextBlock : FirstBlock; ok && first) {
+    Lines.emplace_back();
+    Line = int32_t(Lines.size() - 1);
+    LineSpace = CalcLineSpace();
+    FX = Line == 0 ? FX0 : 0;
+    for (THtLineBlock* b = first; b; b = b->NextBlock)
+      if (IsCollapsibleBlank(b)) b->LogicalWidth = 0;
+    CalcCurrentLine(first, LastBlock, true);
+  }
+  if (ok) TrailLastBlockMargin();
+  Line = line;
+  FY = fy;
+  DY = FBottom - oldBottom;
+  if (ok) {
+    StaleFrom = 0;
+    StaleTo = -1;
+  }
+  ContentWidth = 0;
+  for (const THtLineInfo& li : Lines)
+    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  // The owner's margin below stays what the flow's end gave it before.
+  return ok && O->MarginBottom == oldOwnerBottom;
 }
 
 void TFlow::DistributeColumns(int32_t Columns, float Gap) {
@@ -749,12 +937,44 @@ void TFlow::ReorderBidi(THtLineBlock* FirstBox, THtLineBlock* LastBox) {
   }
 }
 
+void TFlow::TrailLastBlockMargin() {
+  // The last block child's bottom margin joins its container's when nothing separates them
+  // (lines of collapsed white space after it take no room and separate nothing).
+  size_t last = Lines.size();
+  while (last > 1 && !Lines[last - 1].IsBlock && Lines[last - 1].Height <= 0) --last;
+  if (last > 0 && Lines[last - 1].IsBlock && Lines[last - 1].FirstBox) {
+    THtLineInfo& lastLine = Lines[last - 1];
+    TElement* B = lastLine.FirstBox->E;
+    TElement* O = Owner;
+    bool can = O->GetParent() && !O->IsOutOfFlow() &&
+               !O->IsFloated() && !O->IsAtomicInline() &&
+               (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
+               O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
+               !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
+               !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
+    if (can) {
+      // The margin that trails the flow: the last block's own, or, where empty blocks let the
+      // margins before them collapse through, the farther end those margins reach.
+      float trail = B->MarginBottom;
+      const float borderBottom = B->OuterRect.Bottom - B->MarginBottom;
+      for (size_t k = last; k-- > 0 && Lines[k].IsBlock && Lines[k].FirstBox;)
+        trail = std::max(trail, Lines[k].FirstBox->E->OuterRect.Bottom - borderBottom);
+      trail = std::min(trail, FBottom - borderBottom);
+      if (trail > O->MarginBottom) O->MarginBottom = trail;
+      FBottom -= trail;
+      lastLine.Height -= B->MarginBottom;
+    }
+  }
+}
+
 bool TFlow::CalcLines() {
   TLineLengthScope lineLength(Owner);
   FPaged.On = false;
   if (Owner->DisplayOf() == dsFlex && !Owner->InPagedDocument()) return CalcFlexLines();
   bool changed = false;
   Lines.clear();
+  StaleFrom = 0;
+  StaleTo = -1;
   Line = 0;
   FY = StartY;
   FBottom = 0;
@@ -1013,33 +1233,7 @@ bool TFlow::CalcLines() {
     ++Line;
     if (Line > 50000000) break;
   }
-  // The last block child's bottom margin joins its container's when nothing separates them
-  // (lines of collapsed white space after it take no room and separate nothing).
-  size_t last = Lines.size();
-  while (last > 1 && !Lines[last - 1].IsBlock && Lines[last - 1].Height <= 0) --last;
-  if (last > 0 && Lines[last - 1].IsBlock && Lines[last - 1].FirstBox) {
-    THtLineInfo& lastLine = Lines[last - 1];
-    TElement* B = lastLine.FirstBox->E;
-    TElement* O = Owner;
-    bool can = O->GetParent() && !O->IsOutOfFlow() &&
-               !O->IsFloated() && !O->IsAtomicInline() &&
-               (O->DisplayOf() == dsBlock || O->DisplayOf() == dsListItem) && O->BorderBottom <= 0 &&
-               O->PaddingBottom <= 0 && OverflowY(*O->FStyle) == eoVisible &&
-               !O->SizeFlags.Contains(sfFixedHeight) && !O->SizeFlags.Contains(sfDefiniteHeight) &&
-               !B->IsText() && B->MarginBottom > 0 && !FPaged.Stop;
-    if (can) {
-      // The margin that trails the flow: the last block's own, or, where empty blocks let the
-      // margins before them collapse through, the farther end those margins reach.
-      float trail = B->MarginBottom;
-      const float borderBottom = B->OuterRect.Bottom - B->MarginBottom;
-      for (size_t k = last; k-- > 0 && Lines[k].IsBlock && Lines[k].FirstBox;)
-        trail = std::max(trail, Lines[k].FirstBox->E->OuterRect.Bottom - borderBottom);
-      trail = std::min(trail, FBottom - borderBottom);
-      if (trail > O->MarginBottom) O->MarginBottom = trail;
-      FBottom -= trail;
-      lastLine.Height -= B->MarginBottom;
-    }
-  }
+  TrailLastBlockMargin();
   EndPagedPass();
   if (int32_t cols = Columns(); cols > 1) DistributeColumns(cols, ColumnGapPx());
   if (FPaged.On) PagedPassDone(C);

@@ -99,7 +99,28 @@ class TFlow {
   // block after the range would stand otherwise than moved (the layout is then stale).
   bool RelayoutChildBlocks(int32_t From, int32_t To, float& DY);
 
+  // ---- Runs taken out between layouts (an element removed or moved) ----
+  // Takes the runs First..Last, a stretch of the chain as one element's subtree forms it, out of
+  // the chain. The other runs and the lines keep their places; a line left without runs holds
+  // none (FirstBox and LastBox null), and the lines that held them are stale until laid out
+  // again. The runs taken out are linked to nothing and on no line (Line -1). False, with
+  // nothing changed, when First is not in the chain, Last does not follow it, or the flow keeps
+  // run pointers of its own (flex lines, pages).
+  bool TakeOut(THtLineBlock* First, THtLineBlock* Last);
+  // Whether Run is one of the chain's runs; compared by address, nothing of Run's links is read.
+  bool Chains(const THtLineBlock* Run) const;
+  // The lines StaleFrom..StaleTo lost runs since they were laid out (none when StaleTo <
+  // StaleFrom): only a layout of those lines, or of the whole flow, makes the flow whole again.
+  int32_t StaleFrom = 0, StaleTo = -1;
+  bool HasStaleLines() const { return StaleTo >= StaleFrom; }
+
  private:
+  // RelayoutChildBlocks where no block follows the range: the range's blocks and the blanks
+  // after them end the flow, whose last block gives its bottom margin to the owner again.
+  bool RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32_t KBefore, THtLineBlock* PrevRun,
+                          float& DY);
+  // The last block child's bottom margin joins the owner's when nothing separates them.
+  void TrailLastBlockMargin();
   float CalcLineSpace();
   void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);
   // Places the runs FirstBox..LastBox as the current line.

@@ -52,7 +52,7 @@ const TEditCase kCases[] = {
      K::InPlace},
     {"EnterAtTheEnd", "<p>one two</p><p>three</p><p>four</p>", "one two", 0, "\rab\r", K::Shifted},
     {"EnterInTheFirstParagraph", "<p>one</p><p>two</p>", "one", 0, "\r", K::Shifted},
-    {"EnterInTheLastParagraph", "<p>one</p><p>two</p>", "two", 0, "\r", K::Whole, true},
+    {"EnterInTheLastParagraph", "<p>one</p><p>two</p>", "two", 0, "\r", K::Shifted},
     {"EnterInANestedBlock", "<div><p>one</p><p>two</p></div><p>after</p>", "one", 0, "\r\r", K::Shifted},
     {"EnterInACell", "<table><tr><td>cell</td><td>b</td></tr></table><p>after</p>", "cell", 0, "\r", K::Whole},
     {"SiblingRules", "<style>p+p{margin-top:30px}</style><p>one</p><p>two</p>", "one", 0, "\r", K::Whole, true},
@@ -147,7 +147,7 @@ const TCommandCase kCommands[] = {
     {"ItalicOverTwoParagraphs", "<p>one two</p><p>three four</p>", "one two", 5, "three", 3,
      [](THtmlEditor& E) { E.TagSelection(u"i", u""); }, K::Whole},
     {"AWholeParagraph", "<p>one two</p><p>three</p>", "one two", 1, "one two", 8,
-     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, K::Whole},
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, K::Shifted},
 };
 
 class RelayoutCommandTest : public EditorTest, public testing::WithParamInterface<TCommandCase> {};
@@ -233,6 +233,152 @@ TEST_F(RelayoutRoutines, ARestyleAskedForBeforeLaysOutTheWholeDocument) {
   EXPECT_EQ(ById(u"b")->MarginLeft, 40);
   EXPECT_EQ(RelayoutDifference(*E, true), "");
 }
+
+// ---- The list and indentation commands ----
+// Each command lays out only the lists and blocks it changed where it can; its markup, caret,
+// selection, modified state, undo snapshots and notices are those of the same command laid out
+// whole, its layout is that of the whole document, and its undo gives the document back.
+
+struct TListCommandCase {
+  const char* Name;
+  const char* Body;
+  const char* From;  // the caret before character FromPos of the first text holding From, or
+  int32_t FromPos;   // the selection from there
+  const char* To;    // to character ToPos of the first text holding To (null: no selection)
+  int32_t ToPos;
+  void (*Command)(THtmlEditor&);
+  // How the command lays out: without the whole document, whole, or either (a routine of
+  // another command, which lays out whole after it).
+  enum { Local, Whole, Either } Path;
+  bool Recorded = true;  // the command records its undo snapshot (the inline ones leave that to their callers)
+};
+
+const TListCommandCase kListCommands[] = {
+    {"ABulletedListOverOneParagraph", "<p>one</p><p>two</p><p>three</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.SetListStyle(u"ul", u""); }, TListCommandCase::Local},
+    {"ABulletedListOverThreeParagraphs", "<p>zero</p><p>one</p><p>two</p><p>three</p><p>after</p>", "one", 1,
+     "three", 4, [](THtmlEditor& E) { E.SetListStyle(u"ul", u""); }, TListCommandCase::Local},
+    {"ANumberedListOverOneParagraph", "<p>one</p><p>two</p><p>three</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.SetListStyle(u"ol", u""); }, TListCommandCase::Local},
+    {"ANumberedListOverThreeParagraphs", "<p>one</p><p>two</p><p>three</p><p>after</p>", "one", 1, "three", 4,
+     [](THtmlEditor& E) { E.SetListStyle(u"ol", u"lower-roman"); }, TListCommandCase::Local},
+    {"AParagraphJoinsTheListBeforeIt", "<ul><li>one</li></ul><p>two</p><p>three</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.SetListStyle(u"ul", u""); }, TListCommandCase::Local},
+    {"AListChangesItsKind", "<ul><li>one</li><li>two</li></ul><p>after</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.SetListStyle(u"ol", u"upper-alpha"); }, TListCommandCase::Local},
+    {"AMiddleItemReleased", "<ol><li>one</li><li>two</li><li>three</li></ol><p>after</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.UnListSelection(); }, TListCommandCase::Local},
+    {"AWholeListReleased", "<p>before</p><ul><li>one</li><li>two</li></ul><p>after</p>", "one", 1, "two", 3,
+     [](THtmlEditor& E) { E.UnListSelection(); }, TListCommandCase::Local},
+    {"AnOnlyItemReleased", "<p>before</p><ol><li>one</li></ol><p>after</p>", "one", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.UnListSelection(); }, TListCommandCase::Local},
+    {"AnItemIndented", "<ul><li>one</li><li>two</li><li>three</li></ul><p>after</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Local},
+    {"ANumberedItemIndentedRenumbersTheRest",
+     "<ol><li>one</li><li>two</li><li>three</li><li>four</li></ol><p>after</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Local},
+    {"TheLastItemIndented", "<ul><li>one</li><li>two</li></ul><p>after</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Local},
+    {"AnItemOutdented", "<ul><li>one<ul><li>two</li></ul></li><li>three</li></ul><p>after</p>", "two", 2, nullptr,
+     0, [](THtmlEditor& E) { E.DecreaseIdent(); }, TListCommandCase::Local},
+    {"ATopItemOutdented", "<ul><li>one</li><li>two</li><li>three</li></ul><p>after</p>", "three", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.DecreaseIdent(); }, TListCommandCase::Local},
+    {"AParagraphIndentedIntoAQuote", "<p>one</p><p>two</p><p>three</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Local},
+    {"AQuoteOutdented", "<p>one</p><blockquote style=\"margin-right:0px\">two</blockquote><p>three</p>", "two", 2,
+     nullptr, 0, [](THtmlEditor& E) { E.DecreaseIdent(); }, TListCommandCase::Local},
+    {"AQuoteInADivOutdented",
+     "<div><blockquote style=\"margin-right:0px\"><p>two</p></blockquote><p>x</p></div><p>three</p>", "two", 2,
+     nullptr, 0, [](THtmlEditor& E) { E.DecreaseIdent(); }, TListCommandCase::Local},
+    {"TheFirstBlockOfADivQuoted", "<div><p>two</p><p>x</p></div><p>three</p>", "two", 2, nullptr, 0,
+     [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Local},
+    {"ItalicOverTwoParagraphs", "<p>zero</p><p>one two</p><p>three four</p><p>five</p>", "one two", 5, "three", 3,
+     [](THtmlEditor& E) { E.TagSelection(u"i", u""); }, TListCommandCase::Local, false},
+    {"AColourOverThreeParagraphs", "<p>zero</p><p>one</p><p>two</p><p>three</p><p>four</p>", "one", 2, "three", 3,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"color:red"); }, TListCommandCase::Local, false},
+    {"ASizeOverAWholeParagraph", "<p>zero</p><p>one two</p><p>three</p>", "one two", 1, "one two", 8,
+     [](THtmlEditor& E) { E.SetSelectionCSS(u"font-size:30px"); }, TListCommandCase::Local, false},
+    {"ASiblingRuleLaysOutWhole", "<style>li+li{margin-top:20px}</style><ul><li>one</li><li>two</li></ul><p>x</p>",
+     "two", 2, nullptr, 0, [](THtmlEditor& E) { E.IncreaseIdent(); }, TListCommandCase::Whole},
+    {"AnItemSplitAtItsEnd", "<ul><li>one</li><li>two</li></ul><p>after</p>", "one", 4, nullptr, 0,
+     [](THtmlEditor& E) { E.AddLineBreak(nullptr, true, false); }, TListCommandCase::Either},
+};
+
+// What a command leaves that is not its layout.
+struct TCommandOutcome {
+  std::string Html, Current, Selection;
+  int32_t Char = 0;
+  bool Modified = false;
+  int32_t Snapshots = 0;
+  int CaretNotices = 0, Changes = 0, AfterChanges = 0;
+};
+
+std::string TextOf(TElement* E) {
+  if (!E) return "(none)";
+  return E->IsText() ? rtl::UTF16ToUTF8(E->Content()) : "<" + rtl::UTF16ToUTF8(E->Tag()) + ">";
+}
+
+class RelayoutListCommandTest : public EditorTest, public testing::WithParamInterface<TListCommandCase> {
+ protected:
+  // Runs the case's command on a fresh load; with Whole the document is marked for a whole
+  // restyle first, so that the command takes the whole layout.
+  TCommandOutcome Run(const TListCommandCase& C, bool Whole, std::string* Before = nullptr) {
+    TCommandOutcome r;
+    Load(std::string(kStyle) + C.Body);
+    E->FocusGained();
+    if (C.To)
+      SelectTexts(rtl::UTF8ToUTF16(C.From), C.FromPos, rtl::UTF8ToUTF16(C.To), C.ToPos);
+    else
+      CaretIn(rtl::UTF8ToUTF16(C.From), C.FromPos);
+    if (Before) *Before = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+    E->OnCaretMoved = [&r](THtmlEditor*) { ++r.CaretNotices; };
+    E->OnChange = [&r](THtmlEditor*) { ++r.Changes; };
+    E->AfterChange = [&r](THtmlEditor*) { ++r.AfterChanges; };
+    if (Whole) E->Doc()->MarkChanged();
+    E->LastRelayout = K::Whole;
+    C.Command(*E);
+    E->OnCaretMoved = nullptr;
+    E->OnChange = nullptr;
+    E->AfterChange = nullptr;
+    r.Html = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+    r.Current = TextOf(E->Current());
+    r.Char = E->Caret.CurrentChar;
+    if (TDocSelection* sel = E->Selection(); sel && !sel->Empty())
+      r.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
+                    TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
+    r.Modified = E->Modified();
+    r.Snapshots = E->History->Count();
+    return r;
+  }
+};
+
+TEST_P(RelayoutListCommandTest, TheCommandLeavesWhatAWholeLayoutLeaves) {
+  const TListCommandCase& c = GetParam();
+  const TCommandOutcome whole = Run(c, true);
+  std::string before;
+  const TCommandOutcome local = Run(c, false, &before);
+  const K kind = E->LastRelayout;
+  if (c.Path != TListCommandCase::Either) EXPECT_EQ(kind != K::Whole, c.Path == TListCommandCase::Local) << KindName(kind);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+  EXPECT_NE(local.Html, before);
+  EXPECT_EQ(local.Html, whole.Html);
+  EXPECT_EQ(local.Current, whole.Current);
+  EXPECT_EQ(local.Char, whole.Char);
+  EXPECT_EQ(local.Selection, whole.Selection);
+  EXPECT_EQ(local.Modified, whole.Modified);
+  EXPECT_EQ(local.Snapshots, whole.Snapshots);
+  EXPECT_EQ(local.CaretNotices, whole.CaretNotices);
+  EXPECT_EQ(local.Changes, whole.Changes);
+  EXPECT_EQ(local.AfterChanges, whole.AfterChanges);
+  if (!c.Recorded) return;
+  EXPECT_EQ(local.Snapshots, 1);
+  E->Undo();
+  EXPECT_EQ(rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML()), before);
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ListCommands, RelayoutListCommandTest, testing::ValuesIn(kListCommands),
+                         [](const testing::TestParamInfo<TListCommandCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace
 

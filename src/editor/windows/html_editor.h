@@ -386,8 +386,8 @@ class THtmlEditor : public THtPanel,
   void FinishRelayout();
   // Lays out again after blocks were brought into Parent or taken out of it: its children
   // First..Last (one run of siblings, the same element for one) are new or changed, the others
-  // stand as laid out before. The caret is put back on its element.
-  void RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last);
+  // stand as laid out before. The caret is put back on its element unless PutCaret is false.
+  void RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last, bool PutCaret = true);
   // The same for a block B brought in after its previous sibling block (both laid out again),
   // then repaints and puts the caret on its element; a whole relayout where B left the tree.
   void RelayoutAfterNewBlock(TElement* B);
@@ -612,6 +612,21 @@ class THtmlEditor : public THtPanel,
   // After a change of structure: the document is laid out again, or marked stale while a
   // command defers its relayout.
   void StructureChanged();
+  // The part of the document a list or indentation command changes: the children of Scope
+  // strictly between Before and After (null: from the first child, to the last one). Taken
+  // before the change from the children whose subtrees the command changes or beside which it
+  // puts blocks (ChangedChildren); Scope is a plain block, After a block and Before given, so
+  // that the blocks around the part keep their layout (no Scope: the whole document).
+  struct TChangedChildren {
+    TElement* Scope = nullptr;
+    TElement* Before = nullptr;
+    TElement* After = nullptr;
+  };
+  static TChangedChildren ChangedChildren(const std::vector<TElement*>& Children);
+  // The end of such a command: the part laid out again and what follows moved, or the whole
+  // document where the part cannot be (Fresh false: a restyle or layout was due before the
+  // command). The caret is placed as Refresh places it, unless PlaceCaret is false.
+  void RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret = true);
 
   // Typing corrections
  public:

@@ -452,12 +452,26 @@ TElement* ListBlockOf(TElement* E, const String& ParaTag) {
 void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
   THtDocument* d = Doc();
   if (!d || !fCurrent) return;
+  const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   TDocSelection* sel = Selection();
   if (sel) sel->SaveSelection();
   TElement* body = d->BodyElement;
+  // What changes: each block (or, at the body, the caret's element), with the lists of the tag
+  // beside it that its item may join.
+  std::vector<TElement*> changing;
+  auto addPart = [&changing, &ListTag](TElement* B) {
+    TElement* before = SiblingElement(B, true);
+    TElement* after = SiblingElement(B, false);
+    changing.push_back(IsListWithTag(before, ListTag) ? before : B);
+    changing.push_back(IsListWithTag(after, ListTag) ? after : B);
+  };
+  TChangedChildren part;
   if (!sel || sel->Empty()) {
     TElement* block = ListBlockOf(fCurrent, fDefaultParaTag);
     if (!block) return;
+    addPart(block == body || block == d ? fCurrent : block);
+    // (A list made in another parent may go anywhere: the whole document is laid out then.)
+    if (!ListParent) part = ChangedChildren(changing);
     // The new item may join a list beside the block: the snapshot holds the block's parent.
     DocChanged(block->GetParent() ? block->GetParent() : block, eopOther, true);
     if (block == body || block == d) {
@@ -485,6 +499,8 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
       e = last->NextLineElement();
       if (e && end && e->Index > end->Index && !InSubtree(end, ListBlockOf(e, fDefaultParaTag))) break;
     }
+    for (TElement* b : blocks) addPart(b);
+    if (!ListParent) part = ChangedChildren(changing);
     for (size_t i = 0; i < blocks.size();) {
       // A run of neighbouring paragraphs becomes items of one list in one move.
       size_t j = i + 1;
@@ -498,7 +514,7 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
       i = j;
     }
   }
-  Refresh(false);
+  RelayoutChangedChildren(part, fresh);
   if (sel) sel->RestoreSelection();
   Repaint();
 }
@@ -604,6 +620,15 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
   }
   // An item outside a list (markup left so) makes no second one there.
   if (!list || !TagIn(list->Tag(), {u"ul", u"ol", u"menu", u"dir"}) || !SchemaAllows(list, u"li")) return nullptr;
+  THtDocument* d = Doc();
+  // The two items are laid out again between the item's neighbours (what follows moves) to
+  // learn which of them shows no line; the whole document where a layout was due before.
+  bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
+  const TChangedChildren part = ChangedChildren({item});
+  auto layOut = [&] {
+    RelayoutChangedChildren(part, fresh, false);
+    fresh = true;
+  };
   TElement* start = nullptr;
   if (cur->IsText() && !cur->IsLineBreak()) {
     TTextElement *a = nullptr, *b = nullptr;
@@ -615,10 +640,8 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
   TElement* newItem = NewEditorElement(list, u"li");
   list->InsertAfter(item, newItem);
   if (start) SplitContentAt(item, start, newItem, nullptr);
-  THtDocument* d = Doc();
-  d->RecalcIndexes();
-  d->RecalcStyles();
-  d->Recalc();
+  d->MarkNeedsReindex();
+  layOut();
   bool added = false;
   for (TElement* it : {item, newItem})
     if (it->ContentHeight <= 0) {
@@ -629,9 +652,8 @@ TElement* THtmlEditor::SplitListItemAtCaret() {
       added = true;
     }
   if (added) {
-    d->RecalcIndexes();
-    d->RecalcStyles();
-    d->Recalc();
+    d->MarkNeedsReindex();
+    layOut();
   }
   TElement* first = newItem;
   while (first->ChildCount() > 0) first = first->GetChild(0);

@@ -315,6 +315,13 @@ String SwapCase(StringView S) {
   return r;
 }
 
+// Where wrapping E puts the wrapper: beside E, or beside the template variable E stands in
+// (which is formatted as a whole).
+TElement* WrappedPlaceOf(TElement* E) {
+  TElement* p = E->GetParent();
+  return p && p->Tag() == u"xtemplate" && p->GetParent() ? p : E;
+}
+
 }  // namespace
 
 // ---- TagSelection ----
@@ -346,6 +353,18 @@ void THtmlEditor::TagSelection(const String& Tag, const String& AttrText) {
   TElement* holder = BlockHoldingSelection();
   for (const TSelectedPart& p : parts)
     if (holder && (p.E == holder || !InSubtree(p.E, holder))) holder = nullptr;
+  // A selection over several blocks changes the children of their common ancestor from the
+  // first part's to the last part's (each part is wrapped in its parent).
+  TChangedChildren part;
+  if (!holder) {
+    TElement *first = nullptr, *last = nullptr;
+    for (const TSelectedPart& p : parts)
+      if (p.To >= p.From && !p.E->IsLineBreak()) {
+        last = WrappedPlaceOf(p.E);
+        if (!first) first = last;
+      }
+    if (first) part = ChangedChildren({first, last});
+  }
   for (size_t i = 0; i < parts.size(); ++i) {
     TSelectedPart& p = parts[i];
     if (p.To < p.From) continue;
@@ -380,7 +399,10 @@ void THtmlEditor::TagSelection(const String& Tag, const String& AttrText) {
     WrapbyTag(this, t, Tag, AttrText, decl.PropName, decl.PropValue, p.From, p.To);
   }
   SetModified(true);
-  RelayoutBlockContent(holder, fresh);
+  if (holder)
+    RelayoutBlockContent(holder, fresh);
+  else
+    RelayoutChangedChildren(part, fresh);
   RestoreCaret();
   sel->RestoreSelection();
   Repaint();
@@ -423,6 +445,15 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
   TElement* end = sel->RealEndElement();
   TElement* body = d->BodyElement;
   TElement* e = sel->RealStartElement();
+  // Over several blocks: the children of their common ancestor from the start's highest wholly
+  // selected ancestor (which takes the declarations itself) to the end's.
+  TChangedChildren part;
+  if (!holder && e && end) {
+    TElement* from = e;
+    for (TElement* p = from->GetParent(); p && p != body && p->GetParent() && sel->FullSelected(p); p = p->GetParent())
+      from = p;
+    part = ChangedChildren({WrappedPlaceOf(from), WrappedPlaceOf(end)});
+  }
   bool first = true;
   while (e) {
     // A fully selected ancestor (a formatting element, or the blocks of whole paragraphs) takes
@@ -468,7 +499,10 @@ void THtmlEditor::SetSelectionCSS(const String& CSS) {
     e = next;
   }
   SetModified(true);
-  RelayoutBlockContent(holder, fresh);
+  if (holder)
+    RelayoutBlockContent(holder, fresh);
+  else
+    RelayoutChangedChildren(part, fresh);
   RestoreCaret();
   sel->RestoreSelection();
   Repaint();

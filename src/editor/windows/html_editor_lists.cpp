@@ -127,7 +127,114 @@ TElement* CommonAncestor(TElement* A, TElement* B) {
   return A;
 }
 
+// The child of Scope whose subtree holds E (E itself when it is one), or null.
+TElement* ChildHolding(TElement* Scope, TElement* E) {
+  while (E && E->GetParent() != Scope) E = E->GetParent();
+  return E;
+}
+
+// The item or nested list an item goes under when it is indented, or null for a first item.
+TElement* ItemBefore(TElement* Item) {
+  TElement* prev = SiblingOf(Item, true);
+  while (prev && !rtl::SameText(prev->Tag(), u"li") && !IsListElement(prev)) prev = SiblingOf(prev, true);
+  return prev;
+}
+
+// The children indenting B changes: an item with the item it goes under, any other block
+// where it stands (retagged, or wrapped in its parent).
+void AddIndentPart(TElement* B, std::vector<TElement*>& Part) {
+  TElement* item = NearestList(B) ? (rtl::SameText(B->Tag(), u"li") ? B : NearestItem(B)) : nullptr;
+  if (item && item->GetParent()) {
+    TElement* prev = ItemBefore(item);
+    Part.push_back(prev ? prev : item);
+    Part.push_back(item);
+  } else if (B->GetParent()) {
+    Part.push_back(B);
+  }
+}
+
+// The children outdenting B changes: a nested item leaves the item that holds its list (or
+// becomes a block beside its list); a quote gives its content to its parent, or an outer quote
+// that holds only it goes instead.
+void AddOutdentPart(TElement* B, std::vector<TElement*>& Part) {
+  TElement* parent = B->GetParent();
+  if (!parent) return;
+  if (rtl::SameText(B->Tag(), u"li")) {
+    TElement* outer = parent->GetParent();
+    Part.push_back(outer && rtl::SameText(outer->Tag(), u"li") && outer->GetParent() ? outer : parent);
+  } else if (rtl::SameText(parent->Tag(), u"blockquote") && parent->GetParent()) {
+    Part.push_back(parent);
+  } else {
+    Part.push_back(B);
+  }
+}
+
 }  // namespace
+
+// ---- Layout after a command ----
+
+THtmlEditor::TChangedChildren THtmlEditor::ChangedChildren(const std::vector<TElement*>& Children) {
+  TChangedChildren r;
+  TElement* scope = nullptr;
+  if (Children.empty()) return r;
+  for (TElement* c : Children) {
+    if (!c || !c->GetParent()) return r;
+    scope = scope ? CommonAncestor(scope, c->GetParent()) : c->GetParent();
+  }
+  if (!scope) return r;
+  TElement* lo = ChildHolding(scope, Children.front());
+  TElement* hi = ChildHolding(scope, Children.back());
+  if (!lo || !hi) return r;
+  // The first child comes first (one walk along the children between them).
+  TElement* e = lo;
+  while (e && e != hi) e = e->Next();
+  if (!e) std::swap(lo, hi);
+  // Out to the nearest plain block in which a block follows the part and something precedes it
+  // (the margins of a first block may join through the block that holds it).
+  while (scope) {
+    TElement* after = SiblingOf(hi, false);
+    TElement* before = SiblingOf(lo, true);
+    if (scope->DisplayOf() == dsBlock && after && !after->IsText() && before) {
+      r.Scope = scope;
+      r.Before = before;
+      r.After = after;
+      return r;
+    }
+    lo = hi = scope;
+    scope = scope->GetParent();
+  }
+  return r;
+}
+
+void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret) {
+  THtDocument* d = Doc();
+  if (!d) return;
+  TElement* scope = Part.Scope;
+  TElement *first = nullptr, *last = nullptr;
+  if (Fresh && scope && IsLive(scope) && scope->FNodes && Part.After) {
+    // (Found among the children by address: neither end is read before it is found there.)
+    THtNodeList* list = scope->FNodes;
+    const int32_t before = Part.Before ? list->IndexOfNode(Part.Before) : -1;
+    const int32_t from = before + 1, to = list->IndexOfNode(Part.After) - 1;
+    if ((!Part.Before || before >= 0) && to >= from) {
+      first = AsElement(list->GetNode(from));
+      last = AsElement(list->GetNode(to));
+    }
+  }
+  if (!first || !last) {
+    if (PlaceCaret) {
+      Refresh(false);
+    } else {
+      LastRelayout = THtDocument::TSubtreeLayout::Whole;
+      FinishRelayout();
+    }
+    return;
+  }
+  // What the command asked for is this part's alone: it is styled and laid out again here.
+  d->WithdrawLayoutRequests();
+  RelayoutAfterBlocksEdit(scope, first, last, false);
+  if (PlaceCaret) UpdateCaret();
+}
 
 // ---- Relayout bracket ----
 
@@ -155,6 +262,8 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
   if (!fCurrent || !Doc()) return;
   TDocSelection* sel = Selection();
   if (TElement* list = NearestList(fCurrent)) {
+    const bool fresh = !Doc()->NeedsRestyle() && !Doc()->NeedsLayout();
+    const TChangedChildren part = ChangedChildren({list});
     if (sel) sel->SaveSelection();
     DocChanged(list, eopOther, true);
     list->SetTag(ListStyle);
@@ -164,7 +273,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     if (!ListStyleType.empty()) list->AddCSS(u"list-style-type: " + ListStyleType, true);
     list->StyleChanged(true);
     Doc()->MarkNeedsReindex();
-    Refresh(false);
+    RelayoutChangedChildren(part, fresh);
     if (sel) sel->RestoreSelection();
     Repaint();
     return;
@@ -177,6 +286,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
 void THtmlEditor::UnListSelection() {
   THtDocument* d = Doc();
   if (!fCurrent || !d) return;
+  const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   TDocSelection* sel = Selection();
   if (sel) sel->SaveSelection();
   TElement *first = nullptr, *last = nullptr;
@@ -209,6 +319,8 @@ void THtmlEditor::UnListSelection() {
   if (!IsListElement(list) || !list->GetParent()) return;
   TElement* parent = list->GetParent();
   if (first->Index > last->Index) std::swap(first, last);
+  // The items go into the list's place: what changes lies between its neighbours.
+  const TChangedChildren part = ChangedChildren({list});
 
   if (FirstChildTag(list) == first && LastChildTag(list) == last) {
     // The whole list: its items become paragraphs in its place. Recorded like every other
@@ -226,7 +338,7 @@ void THtmlEditor::UnListSelection() {
     {
       TDeferredRelayout defer(this);
       if (!SplitBlockAt(list->Tag(), first, firstHalf, secondHalf, false) || !secondHalf) {
-        Refresh(false);
+        RelayoutChangedChildren(part, fresh);
         if (sel) sel->RestoreSelection();
         Repaint();
         return;
@@ -261,7 +373,7 @@ void THtmlEditor::UnListSelection() {
   }
   SetModified(true);
   d->MarkNeedsReindex();
-  Refresh(false);
+  RelayoutChangedChildren(part, fresh);
   if (sel) sel->RestoreSelection();
   Repaint();
 }
@@ -278,8 +390,7 @@ THtmlEditor::TIndentResult THtmlEditor::IndentBlock(TElement* Block, TElement*& 
     if (!item || item == LastItem || !IsListElement(item->GetParent()) || !InSubtree(item, list)) return irPassed;
     LastItem = item;
     TElement* itemList = item->GetParent();
-    TElement* prev = SiblingOf(item, true);
-    while (prev && !rtl::SameText(prev->Tag(), u"li") && !IsListElement(prev)) prev = SiblingOf(prev, true);
+    TElement* prev = ItemBefore(item);
     if (!prev) return irFirstItem;
     TElement* nested = IsListElement(prev) ? prev : LastChildTag(prev);
     if (IsListElement(nested)) {
@@ -319,6 +430,7 @@ THtmlEditor::TIndentResult THtmlEditor::IndentBlock(TElement* Block, TElement*& 
 void THtmlEditor::IncreaseIdent() {
   THtDocument* d = Doc();
   if (!fCurrent || !d) return;
+  const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   TDocSelection* sel = Selection();
   std::vector<TElement*> blocks;
   if (!sel || sel->Empty()) {
@@ -352,6 +464,9 @@ void THtmlEditor::IncreaseIdent() {
     }
     DocChanged(scope, eopOther, true);
   }
+  std::vector<TElement*> changing;
+  for (TElement* b : blocks) AddIndentPart(b, changing);
+  const TChangedChildren part = ChangedChildren(changing);
   bool changed = false, refused = false;
   {
     TDeferredRelayout defer(this);
@@ -371,7 +486,7 @@ void THtmlEditor::IncreaseIdent() {
   if (!changed && !refused) History->DeleteLastState();
   if (changed) SetModified(true);
   d->MarkNeedsReindex();
-  Refresh(false);
+  RelayoutChangedChildren(part, fresh);
   if (sel) sel->RestoreSelection();
   Repaint();
 }
@@ -381,6 +496,7 @@ void THtmlEditor::IncreaseIdent() {
 void THtmlEditor::DecreaseIdent() {
   THtDocument* d = Doc();
   if (!fCurrent || !d) return;
+  const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   TDocSelection* sel = Selection();
   if (sel) sel->SaveSelection();
   std::vector<TElement*> blocks;
@@ -412,6 +528,9 @@ void THtmlEditor::DecreaseIdent() {
     }
   }
   if (scope) DocChanged(scope, eopOther, true);
+  std::vector<TElement*> changing;
+  for (TElement* b : blocks) AddOutdentPart(b, changing);
+  const TChangedChildren part = ChangedChildren(changing);
   {
     TDeferredRelayout defer(this);
     for (size_t i = blocks.size(); i-- > 0;) {
@@ -426,7 +545,7 @@ void THtmlEditor::DecreaseIdent() {
     }
   }
   d->MarkNeedsReindex();
-  Refresh(false);
+  RelayoutChangedChildren(part, fresh);
   SetModified(true);
   if (sel) sel->RestoreSelection();
   Repaint();

@@ -59,6 +59,7 @@ void RefreshContainers(TElement* Root) {
 }
 
 void DetachFromParent(TElement* E) {
+  TElement::TakeRunsOut(E);
   if (E->FParent && E->FParent->FNodes) E->FParent->FNodes->RemoveItem(E);
   E->FParent = nullptr;
   // A text read its parent's style; it reads the new parent's at the next style pass.
@@ -141,6 +142,9 @@ void UnchainRuns(TElement* E) {
 void DeleteElement(TElement* E) {
   TElement* parent = E ? E->GetParent() : nullptr;
   if (!parent) return;
+  // Its runs leave the chain of the flow around it, which keeps its other lines; where they
+  // cannot, that flow is emptied for a whole layout.
+  TElement::TakeRunsOut(E);
   UnchainRuns(E);
   TTableElement* table = nullptr;
   for (TElement* e = parent; e && !table; e = e->GetParent()) table = dynamic_cast<TTableElement*>(e);
@@ -464,7 +468,7 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
     CarettoElement(cur, pos, false, false);
 }
 
-void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last) {
+void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last, bool PutCaret) {
   THtDocument* d = Doc();
   if (!d) return;
   using K = THtDocument::TSubtreeLayout;
@@ -490,7 +494,7 @@ void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TEl
     if (styled) LastRelayout = d->RelayoutChildren(Parent, from, to);
   }
   FinishRelayout();
-  if (cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
+  if (PutCaret && cur && IsLive(cur) && !fCaretDisabled) CarettoElement(cur, pos, false, false);
 }
 
 void THtmlEditor::RelayoutAfterNewBlock(TElement* B) {
