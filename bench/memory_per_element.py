@@ -9,8 +9,8 @@ peak resident memory of each (GNU time for ours; for Chromium the largest of its
 sampled while they run: bench/proc_timing.py) and the
 wall-clock time are the medians of three rounds that alternate between the tools, one thread
 for ours. Prints per size ours, Chromium's and their ratios, our bytes per paragraph (beyond
-an empty page), then the bytes per element of a page of a million sibling elements, and the
-median ratios.
+an empty page), then the bytes per element of pages of a million sibling elements (empty spans,
+and divs of one letter of text: an element, its text node and their boxes), and the median ratios.
 """
 
 import os
@@ -78,10 +78,11 @@ def main(argv):
                 mem_ratios.append(q / p)
                 time_ratios.append(tqm / tpm)
         million = os.path.join(tmp, "siblings.html")
-        write_page(million, "<span></span>" * 1000000)
-        q = median([peak_kib(ours(million)) or 0 for _ in range(ROUNDS)])
-        print("a million sibling spans: ours %.1f MiB, %.0f bytes per element beyond an empty page" %
-              (q / 1024, (q - base) * 1024 / 1e6))
+        for label, element in (("spans", "<span></span>"), ("divs with text", "<div>x</div>")):
+            write_page(million, element * 1000000)
+            q = median([peak_kib(ours(million)) or 0 for _ in range(ROUNDS)])
+            print("a million sibling %s: ours %.1f MiB (%.0f KiB), %.0f bytes per element beyond an empty page" %
+                  (label, q / 1024, q, (q - base) * 1024 / 1e6))
         if mem_ratios:
             print("median ours/chromium paragraphs memory: %.2f" % median(mem_ratios))
             print("median ours/chromium paragraphs time: %.2f" % median(time_ratios))

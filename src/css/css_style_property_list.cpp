@@ -136,6 +136,13 @@ int32_t TStylePropertyList::ReplacedReferences(const TCSSTokens& T, TCSSTokens& 
   return 1;
 }
 
+TCSSSection* TStylePropertyList::KeepSide(std::unique_ptr<TCSSSection> Rule, PCSSValue Source) {
+  if (!FSides) FSides = std::make_unique<TReferencedSides>();
+  FSides->Values.push_back(std::move(Rule));
+  FSides->Sources.push_back(Source);
+  return FSides->Values.back().get();
+}
+
 PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
                                                std::vector<std::unique_ptr<TCSSSection>>& Old,
                                                std::vector<PCSSValue>& OldSources) {
@@ -148,9 +155,7 @@ PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
   // The same side as in the last cascade keeps its value, so that change detection sees none.
   for (size_t k = 0; k < Old.size(); ++k)
     if (Old[k] && OldSources[k] == V && SameTokens(Old[k]->CompiledValues[0].Tokens, run)) {
-      FSideValues.push_back(std::move(Old[k]));
-      FSideSources.push_back(V);
-      return &FSideValues.back()->CompiledValues[0];
+      return &KeepSide(std::move(Old[k]), V)->CompiledValues[0];
     }
   auto rule = std::make_unique<TCSSSection>(false);
   TCSSValue v;
@@ -161,9 +166,7 @@ PCSSValue TStylePropertyList::SideOfReferences(PCSSValue V, int32_t Side,
   if (!CompileValue(v, rule.get())) return nullptr;
   v.Section = nullptr;
   rule->CompiledValues.push_back(std::move(v));
-  FSideValues.push_back(std::move(rule));
-  FSideSources.push_back(V);
-  return &FSideValues.back()->CompiledValues[0];
+  return &KeepSide(std::move(rule), V)->CompiledValues[0];
 }
 
 const TCSSValues* TStylePropertyList::ShorthandOfReferences(PCSSValue V,
@@ -176,9 +179,7 @@ const TCSSValues* TStylePropertyList::ShorthandOfReferences(PCSSValue V,
   // The same replacement as in the last cascade keeps its longhands (no change seen).
   for (size_t k = 0; k < Old.size(); ++k)
     if (Old[k] && OldSources[k] == V && !Old[k]->Values.empty() && SameTokens(Old[k]->Values[0].Tokens, all)) {
-      FSideValues.push_back(std::move(Old[k]));
-      FSideSources.push_back(V);
-      return &FSideValues.back()->CompiledValues;
+      return &KeepSide(std::move(Old[k]), V)->CompiledValues;
     }
   auto rule = std::make_unique<TCSSSection>(false);
   TCSSValue v;
@@ -190,9 +191,7 @@ const TCSSValues* TStylePropertyList::ShorthandOfReferences(PCSSValue V,
   rule->Values.push_back(std::move(v));
   ExpandShorthandsWithReferences(*rule);
   for (TCSSValue& c : rule->CompiledValues) c.Section = nullptr;
-  FSideValues.push_back(std::move(rule));
-  FSideSources.push_back(V);
-  return &FSideValues.back()->CompiledValues;
+  return &KeepSide(std::move(rule), V)->CompiledValues;
 }
 
 void TStylePropertyList::AssignProps(const TIDList& AWeights, bool AppendProps) {
@@ -200,9 +199,9 @@ void TStylePropertyList::AssignProps(const TIDList& AWeights, bool AppendProps) 
   // stand for: such values are replaced before the cascade's choice.
   std::vector<std::unique_ptr<TCSSSection>> oldSides;
   std::vector<PCSSValue> oldSources;
-  if (!AppendProps) {
-    oldSides.swap(FSideValues);
-    oldSources.swap(FSideSources);
+  if (!AppendProps && FSides) {
+    oldSides.swap(FSides->Values);
+    oldSources.swap(FSides->Sources);
   }
   bool referenced = false;
   for (int32_t i = 0; i < AWeights.Count() && !referenced; ++i)

@@ -59,8 +59,12 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   // The sides of four-side values whose var() references this style replaced (one rule of one
   // compiled value each, owning its calc() tokens), the shorthands split after replacing (one
   // rule each, its longhands compiled), and the values they were made from.
-  std::vector<std::unique_ptr<TCSSSection>> FSideValues;
-  std::vector<PCSSValue> FSideSources;
+  struct TReferencedSides {
+    std::vector<std::unique_ptr<TCSSSection>> Values;
+    std::vector<PCSSValue> Sources;
+  };
+  // Made by the first such value: few styles have any.
+  std::unique_ptr<TReferencedSides> FSides;
 
   // ---- The property list --------------------------------------------------------------
 
@@ -134,6 +138,8 @@ class TStylePropertyList : public TObject, public TMeasureContext {
   virtual void TransformReferenceSize(float& Width, float& Height) const;
 
  private:
+  // Keeps Rule, made for the value Source, among the referenced sides; answers it.
+  TCSSSection* KeepSide(std::unique_ptr<TCSSSection> Rule, PCSSValue Source);
   const TCSSValue* FindFirst(std::initializer_list<TCSSProperty> Props) const;
 };
 

@@ -66,7 +66,6 @@ class TStyledHTMLNode : public THtmlNode {
   TClassesArray FClassHashes;
   float FPaddingRight = 0;
   float FPaddingLeft = 0;
-  bool FIgnorePageBreakInside = false;
   // The node's own sheet (its inline style); owned unless shared (RefCounter above 0).
   TCSSStyleSheet* SelfStyleSheet = nullptr;
   int64_t Index = 0;  // fixed point, four decimal places; kept by the layout engine
@@ -75,6 +74,7 @@ class TStyledHTMLNode : public THtmlNode {
   float BorderTop = 0, BorderRight = 0, BorderBottom = 0, BorderLeft = 0;
   float PaddingTop = 0, PaddingBottom = 0;
   float VDelta = 0;
+  bool FIgnorePageBreakInside = false;  // beside VDelta, where it fills the room before Container
   TStyledHTMLNode* Container = nullptr;  // not owned
   TElementFlags Flags;
   TCSSSizeFlags SizeFlags;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "canvas/matrix.h"
@@ -63,6 +64,18 @@ struct THtDrawInfo {
   float OX = 0, OY = 0;
 };
 
+// What few elements ever hold: generated marker text, a background picture, script listeners,
+// the layers of a stacking context. An element makes the record the first time one of them is
+// set, so that the many elements without any carry a pointer instead of their room.
+struct TElementRareFields {
+  String MarkerContent;
+  bool HasMarkerContent = false;
+  THtImage* BackgroundPicture = nullptr;
+  String BackgroundPictureURL;
+  std::vector<std::pair<String, TObject*>> EventListeners;
+  std::vector<int32_t> ZLayers;
+};
+
 class TElement : public TStyledHTMLNode {
   QV_NODE_CLASS(TElement)
 
@@ -73,7 +86,13 @@ class TElement : public TStyledHTMLNode {
   THtDocument* Document = nullptr;  // not owned; null while detached
   std::unique_ptr<TFlow> SelfFlow;  // created on demand
   THtLineBlocks LineBlocks;
-  std::vector<int32_t> ZLayers;
+  // The z-index values used inside the element when it is a stacking context (ascending, each
+  // once; empty otherwise), and the same list to fill.
+  const std::vector<int32_t>& ZLayers() const { return FRare ? FRare->ZLayers : NoLayers(); }
+  std::vector<int32_t>& EditZLayers() { return Rare().ZLayers; }
+  void ClearZLayers() {
+    if (FRare) FRare->ZLayers.clear();
+  }
   // The nesting depth below the document, set by the style pass.
   int32_t Depth = 0;
   // The min-content and max-content widths of the content, found by the box pass.
@@ -82,8 +101,6 @@ class TElement : public TStyledHTMLNode {
   float FFloatRoom = 0;
   // The laid-out content's width and height.
   float ContentWidth = 0, ContentHeight = 0;
-  // Paged output: the page the box was first painted on.
-  int32_t StartPage = 0;
 
   // ---- Overrides of the node ----
   void SetParent(THtNode* Value) override;
@@ -296,8 +313,16 @@ class TElement : public TStyledHTMLNode {
   // The text of Target's computed content; Owner gives attributes, counters and the document.
   static String GenerateContent(TElement* Owner, TElement* Target);
   void FreePseudoElements();
-  String MarkerContent;
-  bool HasMarkerContent = false;
+  // The text the list item's ::marker content rules give, when they give one.
+  bool HasMarkerContent() const { return FRare && FRare->HasMarkerContent; }
+  const String& MarkerContent() const { return FRare ? FRare->MarkerContent : NoText(); }
+  void SetMarkerContent(String Value) {
+    Rare().MarkerContent = std::move(Value);
+    FRare->HasMarkerContent = true;
+  }
+  void ClearMarkerContent() {
+    if (FRare) FRare->HasMarkerContent = false;
+  }
   // ---- Flex layout (flex_lines.cpp) ----
   // A displayed element, not text, neither absolute nor fixed, whose container is a flex box.
   bool IsFlexItem() const;
@@ -370,8 +395,11 @@ class TElement : public TStyledHTMLNode {
   void StartSortableTransitions(TElement* List);
   // Script listeners: (event name, function object of the script engine, not owned); the first
   // entry of a name is the one run.
-  std::vector<std::pair<String, TObject*>> EventListeners;
-  void AddEventListener(const String& Event, TObject* AHandler) { EventListeners.emplace_back(Event, AHandler); }
+  const std::vector<std::pair<String, TObject*>>& EventListeners() const {
+    static const std::vector<std::pair<String, TObject*>> none;
+    return FRare ? FRare->EventListeners : none;
+  }
+  void AddEventListener(const String& Event, TObject* AHandler) { Rare().EventListeners.emplace_back(Event, AHandler); }
   TObject* FindEventListener(const String& Event) const;
   // Restyles the element and its subtree with the document's sheets, marking the document for
   // relayout or repaint as the styles changed.
@@ -386,12 +414,26 @@ class TElement : public TStyledHTMLNode {
   // ---- Background picture (element_background.cpp) ----
   // The picture of the style's background image (the document's cache owns it; null when the
   // address gave none) and the address it was fetched for.
-  THtImage* BackgroundPicture = nullptr;
-  String BackgroundPictureURL;
+  THtImage* BackgroundPicture() const { return FRare ? FRare->BackgroundPicture : nullptr; }
+  const String& BackgroundPictureURL() const { return FRare ? FRare->BackgroundPictureURL : NoText(); }
+  void SetBackgroundPicture(const String& URL, THtImage* Picture) {
+    TElementRareFields& r = Rare();
+    r.BackgroundPictureURL = URL;
+    r.BackgroundPicture = Picture;
+  }
+  // Forgets the picture and its address (the cache that owned the picture is gone).
+  void ForgetBackgroundPicture() {
+    if (!FRare) return;
+    FRare->BackgroundPicture = nullptr;
+    FRare->BackgroundPictureURL.clear();
+  }
   // ---- Paint-time transforms (element_transform_paint.cpp) ----
   // M: the element's own transform in canvas coordinates, set as it is painted (mfIdentity
   // without one); MJoint: M joined with the transforms of its transformed ancestors.
   THtMatrixData M = THtMatrixData::Identity();
+  // Paged output: the page the box was first painted on (beside M, whose 28 bytes it rounds
+  // up to a whole number of pointers).
+  int32_t StartPage = 0;
   std::unique_ptr<THtCustomMatrix> MJoint;
   // The origins with which painting enters the element: CX, CY (canvas offsets of document
   // coordinates on entry) become the canvas origin of the coordinates its box lies in; ACX,
@@ -427,21 +469,6 @@ class TElement : public TStyledHTMLNode {
   // ---- Floats shared by nested vertical boxes (writing_mode.cpp) ----
   bool TurnedFloatFrame(float& AlongStart, float& AcrossStart, float& AlongEndGap) override;
 
-  // ---- Line length of a vertical box while its lines are built (writing_mode.cpp) ----
-  // The length found for this box's lines, kept while its flow builds them (TLineLengthScope):
-  // asked for at every line, it would otherwise be found again by a walk up the vertical boxes.
-  // Invalidation: dropped when a build of the box's lines starts and when it ends, and not used
-  // when the box's own sides along the lines, its height, its float room or its definite-height
-  // flag differ from those it was found with (a child's margin may join the box's meanwhile).
-  // The boxes above stay as they are while this box's lines are built.
-  struct TLineLengthCache {
-    int32_t Builds = 0;  // builds of the box's lines in progress
-    bool Known = false;
-    bool DefiniteHeight = false;
-    float Length = -1, Sides = 0, Height = 0, FloatRoom = 0;
-  };
-  TLineLengthCache FLineLength;
-
  protected:
   // The end of LayoutContent: the used height from the content (UpdateHeight), the box (DeltaX:
   // its horizontal sides as the layout began), the own run, cell alignment and scroll bars.
@@ -453,6 +480,21 @@ class TElement : public TStyledHTMLNode {
   // Detaches E from its parent's list (not freeing it) and clears its parent.
   static void Detach(TElement* E);
   void CheckChild(TElement* E) const;
+
+ private:
+  std::unique_ptr<TElementRareFields> FRare;
+  TElementRareFields& Rare() {
+    if (!FRare) FRare = std::make_unique<TElementRareFields>();
+    return *FRare;
+  }
+  static const std::vector<int32_t>& NoLayers() {
+    static const std::vector<int32_t> none;
+    return none;
+  }
+  static const String& NoText() {
+    static const String none;
+    return none;
+  }
 };
 
 // N as an element, or null when it is a node of another class: a walk up the class

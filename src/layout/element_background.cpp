@@ -108,9 +108,8 @@ rtl::TPointF BackgroundTileSize(TElementBackground& Background, float W, float H
 THtImage* FetchBackgroundPicture(THtDocument& Doc, TElement* E) {
   if (!E->FStyle || !E->FStyle->HasProp(cspBackgroundImage)) return nullptr;
   TElementBackground& bg = E->FStyle->Background();
-  if (bg.Image != E->BackgroundPictureURL) {
-    E->BackgroundPictureURL = bg.Image;
-    E->BackgroundPicture = nullptr;
+  if (bg.Image != E->BackgroundPictureURL()) {
+    E->SetBackgroundPicture(bg.Image, nullptr);
     if (!bg.Image.empty()) {
       // A relative address in a linked sheet is relative to that sheet.
       String url = bg.Image;
@@ -119,10 +118,10 @@ THtImage* FetchBackgroundPicture(THtDocument& Doc, TElement* E) {
         if (slash != String::npos) url = bg.SourceURL.substr(0, slash + 1) + url;
       }
       bool ref = Doc.CanvasClass && Doc.CanvasClass->GetFlags().Contains(hcfSupportsImageRef);
-      E->BackgroundPicture = Doc.GetImage(url, E, ref);
+      E->SetBackgroundPicture(bg.Image, Doc.GetImage(url, E, ref));
     }
   }
-  return E->BackgroundPicture;
+  return E->BackgroundPicture();
 }
 
 void PaintBackgroundPicture(THtDocument& Doc, THtCanvas& C, TElement* E, const rtl::TRectF& BorderBox,

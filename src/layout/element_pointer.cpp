@@ -191,20 +191,21 @@ void THtDocument::UpdateStackingLayers() {
     TElement* E;
     TElement* Context;
   };
-  ZLayers.assign(1, 0);
+  EditZLayers().assign(1, 0);
   Flags.Include(efStackingContext);
   std::vector<TItem> stack;
   for (int32_t i = ChildCount(); i-- > 0;)
     if (TElement* c = AsElement(GetNode(i))) stack.push_back({c, this});
   auto addLayer = [](TElement* Ctx, int32_t Z) {
-    auto it = std::lower_bound(Ctx->ZLayers.begin(), Ctx->ZLayers.end(), Z);
-    if (it == Ctx->ZLayers.end() || *it != Z) Ctx->ZLayers.insert(it, Z);
+    std::vector<int32_t>& layers = Ctx->EditZLayers();
+    auto it = std::lower_bound(layers.begin(), layers.end(), Z);
+    if (it == layers.end() || *it != Z) layers.insert(it, Z);
   };
   while (!stack.empty()) {
     TItem it = stack.back();
     stack.pop_back();
     TElement* e = it.E;
-    e->ZLayers.clear();
+    e->ClearZLayers();
     TBaseElementStyle* s = e->FStyle.get();
     if (!s || e->IsText() || e->Hidden()) {
       e->Flags.Exclude(efStackingContext);
@@ -215,7 +216,7 @@ void THtDocument::UpdateStackingLayers() {
                          e == BodyElement;
     if (context) {
       e->Flags.Include(efStackingContext);
-      e->ZLayers.assign(1, 0);
+      e->EditZLayers().assign(1, 0);
       addLayer(it.Context, s->ZIndex);
     } else {
       e->Flags.Exclude(efStackingContext);

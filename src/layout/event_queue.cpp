@@ -19,7 +19,7 @@ void TElement::RunEvent(const String& AEvent, TShiftState Shift) {
 }
 
 TObject* TElement::FindEventListener(const String& AEvent) const {
-  for (const auto& l : EventListeners)
+  for (const auto& l : EventListeners())
     if (l.first == AEvent) return l.second;
   return nullptr;
 }

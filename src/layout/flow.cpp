@@ -983,7 +983,7 @@ bool TFlow::CalcLines() {
   if (TMeasure ti = TextIndent(*Owner->FStyle); !ti.GetAuto()) FX0 = std::round(rtl::ClampLength(ti.Px()));
   // A marker inside the list item stands at the start of its first line: the line makes room.
   if (Owner->DisplayOf() == dsListItem && ListStylePosition(*Owner->FStyle) == lspInside &&
-      (ListStyleType(*Owner->FStyle) != lstNone || Owner->HasMarkerContent))
+      (ListStyleType(*Owner->FStyle) != lstNone || Owner->HasMarkerContent()))
     FX0 += InsideMarkerRoom;
   const TCSSWordBreak wordBreak = Owner->FStyle->CalculatedWordBreak;
   THtLanguage* lang = nullptr;

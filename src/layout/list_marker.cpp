@@ -43,7 +43,7 @@ String ListCounterText(TListStyleType Kind, int64_t N) {
 void DrawListMarker(TElement* E, THtCanvas& C, float X, float Y, float Opacity) {
   TBaseElementStyle& S = *E->FStyle;
   TListStyleType kind = ListStyleType(S);
-  if (kind == lstNone && !E->HasMarkerContent) return;
+  if (kind == lstNone && !E->HasMarkerContent()) return;
   THtFont* font = E->GetFont();
   if (!font) return;
   const bool rtl = Direction(S) == cdRTL;
@@ -68,7 +68,7 @@ void DrawListMarker(TElement* E, THtCanvas& C, float X, float Y, float Opacity) 
     dy = std::ceil(R.Height() / 2);
     dx = -10;
   }
-  if ((kind == lstCircle || kind == lstDisk || kind == lstSquare) && !E->HasMarkerContent) {
+  if ((kind == lstCircle || kind == lstDisk || kind == lstSquare) && !E->HasMarkerContent()) {
     float bx = R.Left + dx, by = R.Top + dy - 2.5f;
     if (kind == lstCircle) C.DrawEllipse(C.GetPen(color, 1), bx, by, 5, 5);
     else if (kind == lstDisk) C.FillEllipse(C.GetBrush(color), bx, by, 5, 5);
@@ -89,7 +89,7 @@ void DrawListMarker(TElement* E, THtCanvas& C, float X, float Y, float Opacity) 
   String text = ListCounterText(kind, start + index);
   text = rtl ? u"." + text : text + u".";
   // Text that ::marker rules generated stands as it is.
-  if (E->HasMarkerContent) text = E->MarkerContent;
+  if (E->HasMarkerContent()) text = E->MarkerContent();
   THtTextStyle ts;
   ts.Color = color;
   ts.WritingMode = WritingMode(S);

@@ -89,8 +89,7 @@ void ClearSharedImageRefs(TElement* E) {
     TElement* e = stack.back();
     stack.pop_back();
     if (auto* img = dynamic_cast<TImageElement*>(e)) img->HI = nullptr;
-    e->BackgroundPicture = nullptr;
-    e->BackgroundPictureURL.clear();
+    e->ForgetBackgroundPicture();
     for (TStyledHTMLNode* p : {e->Before, e->After})
       if (auto* pe = AsElement(p)) stack.push_back(pe);
     for (int32_t i = e->ChildCount(); i-- > 0;)

@@ -70,7 +70,7 @@ bool TElement::MouseMove(int32_t X, int32_t Y, TShiftState Shift, bool Outside, 
     else if (OverflowY(*s) != eoVisible)
       inBox = Between(py, MarginTop, CalcHeight() - MarginBottom);
     if (Flags.Contains(efStackingContext)) {
-      const std::vector<int32_t> layers = ZLayers;
+      const std::vector<int32_t> layers = ZLayers();
       for (size_t i = layers.size(); i-- > 0;) {
         THtDrawInfo DI3 = DI2;
         DI3.ZIndex = layers[i];

@@ -316,7 +316,7 @@ void TElement::UpdatePseudoElements() {
   UpdatePseudoElement(Before, before);
   UpdatePseudoElement(After, after);
   // The marker of a list item: its content rules give the text drawn in front of the item.
-  HasMarkerContent = false;
+  ClearMarkerContent();
   if (!Hidden() && FStyle->FDisplay == dsListItem) {
     TCSSWeightList marker;
     Matches(this, sheet, &TCSSStyleSheet::Marker, pcMarker, marker);
@@ -326,8 +326,7 @@ void TElement::UpdatePseudoElements() {
       m.Document = Document;
       StyleGenerated(this, &m, marker);
       if (m.FStyle->HasProp(cspContent)) {
-        MarkerContent = GenerateContent(this, &m);
-        HasMarkerContent = true;
+        SetMarkerContent(GenerateContent(this, &m));
       }
       m.FParent = nullptr;
     }

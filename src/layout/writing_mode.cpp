@@ -95,36 +95,46 @@ float WalkGivenLength(TElement* Owner) {
   return -1;
 }
 
-// GivenLength, kept while Owner's lines are built (TElement::FLineLength).
+// GivenLength, kept while Owner's lines are built (TLineLengthScope).
 float GivenLength(TElement* Owner) {
-  TElement::TLineLengthCache& c = Owner->FLineLength;
-  if (c.Builds <= 0) return WalkGivenLength(Owner);
+  TLineLengthScope* c = TLineLengthScope::Of(Owner);
+  if (!c) return WalkGivenLength(Owner);
   const float sides = Owner->InnerDeltaY() + Owner->OuterDeltaY();
   const bool definite = Owner->SizeFlags.Contains(sfDefiniteHeight);
-  if (!c.Known || c.DefiniteHeight != definite || !SameBits(c.Sides, sides) ||
-      !SameBits(c.Height, Owner->InnerHeight) || !SameBits(c.FloatRoom, Owner->FFloatRoom)) {
-    c.Length = WalkGivenLength(Owner);
-    c.Sides = sides;
-    c.Height = Owner->InnerHeight;
-    c.FloatRoom = Owner->FFloatRoom;
-    c.DefiniteHeight = definite;
-    c.Known = true;
+  if (!c->Known || c->DefiniteHeight != definite || !SameBits(c->Sides, sides) ||
+      !SameBits(c->Height, Owner->InnerHeight) || !SameBits(c->FloatRoom, Owner->FFloatRoom)) {
+    c->Length = WalkGivenLength(Owner);
+    c->Sides = sides;
+    c->Height = Owner->InnerHeight;
+    c->FloatRoom = Owner->FFloatRoom;
+    c->DefiniteHeight = definite;
+    c->Known = true;
   }
-  return c.Length;
+  return c->Length;
 }
+
+// The latest scope of this thread.
+thread_local TLineLengthScope* LatestLineLengthScope = nullptr;
 
 }  // namespace
 
 TLineLengthScope::TLineLengthScope(TElement* Owner) : FOwner(Owner) {
   if (!FOwner) return;
-  ++FOwner->FLineLength.Builds;
-  FOwner->FLineLength.Known = false;
+  FOuter = LatestLineLengthScope;
+  LatestLineLengthScope = this;
 }
 
 TLineLengthScope::~TLineLengthScope() {
   if (!FOwner) return;
-  --FOwner->FLineLength.Builds;
-  FOwner->FLineLength.Known = false;
+  LatestLineLengthScope = FOuter;
+  // The end of a build drops what an outer build of the same box kept.
+  if (TLineLengthScope* outer = Of(FOwner)) outer->Known = false;
+}
+
+TLineLengthScope* TLineLengthScope::Of(const TElement* Owner) {
+  for (TLineLengthScope* s = LatestLineLengthScope; s; s = s->FOuter)
+    if (s->FOwner == Owner) return s;
+  return nullptr;
 }
 
 float VerticalLineSpace(TElement* Owner) {

@@ -96,7 +96,13 @@ THtLineBlock* NearestTurnedRun(TElement* Owner, float X, float Y);
 void ClearTurnedRuns(TFlow& F);
 
 // While one lives, the lines of Owner are being built: the length of its lines is found once
-// and kept (dropped again when it ends).
+// and kept (dropped again when it ends). Asked for at every line, the length would otherwise be
+// found again by a walk up the vertical boxes. The scopes of a thread form a chain, the latest
+// first; the latest scope of an owner holds the length in force for it. The length is dropped
+// when a build of the box's lines starts and when it ends, and not used when the box's own
+// sides along the lines, its height, its float room or its definite-height flag differ from
+// those it was found with (a child's margin may join the box's meanwhile). The boxes above stay
+// as they are while this box's lines are built.
 class TLineLengthScope {
  public:
   explicit TLineLengthScope(TElement* Owner);
@@ -104,8 +110,16 @@ class TLineLengthScope {
   TLineLengthScope(const TLineLengthScope&) = delete;
   TLineLengthScope& operator=(const TLineLengthScope&) = delete;
 
+  // The latest scope of Owner on this thread, or null while none builds its lines.
+  static TLineLengthScope* Of(const TElement* Owner);
+
+  bool Known = false;
+  bool DefiniteHeight = false;
+  float Length = -1, Sides = 0, Height = 0, FloatRoom = 0;
+
  private:
   TElement* FOwner;
+  TLineLengthScope* FOuter = nullptr;
 };
 
 }  // namespace qv

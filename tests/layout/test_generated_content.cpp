@@ -68,6 +68,26 @@ TEST(GeneratedContent, ContentTokens) {
   }
 }
 
+TEST(GeneratedContent, MarkerTextGoesWhenItsRuleNoLongerMatches) {
+  THtDocument doc;
+  doc.Parse(Page(u".m::marker{content:'> '}", u"<ul><li id=a class=m>x<li id=b>y</ul>"));
+  doc.CalcSize(400, 300);
+  TElement* a = ById(doc, u"a");
+  TElement* b = ById(doc, u"b");
+  ASSERT_TRUE(a && b);
+  EXPECT_TRUE(a->HasMarkerContent());
+  EXPECT_EQ(a->MarkerContent(), String(u"> "));
+  EXPECT_FALSE(b->HasMarkerContent());
+  EXPECT_EQ(b->MarkerContent(), String());
+  a->SetAttribute(u"class", u"");
+  b->SetAttribute(u"class", u"m");
+  doc.MarkChanged();
+  doc.CalcSize(400, 300);
+  EXPECT_FALSE(a->HasMarkerContent());
+  EXPECT_TRUE(b->HasMarkerContent());
+  EXPECT_EQ(b->MarkerContent(), String(u"> "));
+}
+
 TEST(GeneratedContent, MarkerTextFromTheListItemCounter) {
   THtDocument doc;
   doc.Parse(Page(u"li::marker{content:counter(list-item) '. '} .r li::marker{content:counter(list-item, upper-roman) '. '}",
@@ -78,8 +98,8 @@ TEST(GeneratedContent, MarkerTextFromTheListItemCounter) {
   for (auto& w : want) {
     TElement* e = ById(doc, w[0]);
     ASSERT_NE(e, nullptr);
-    EXPECT_TRUE(e->HasMarkerContent);
-    EXPECT_EQ(e->MarkerContent, String(w[1])) << rtl::UTF16ToUTF8(w[0]);
+    EXPECT_TRUE(e->HasMarkerContent());
+    EXPECT_EQ(e->MarkerContent(), String(w[1])) << rtl::UTF16ToUTF8(w[0]);
   }
   RecLog().clear();
   TRecCanvas C;

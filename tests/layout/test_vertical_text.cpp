@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "layout/turned_text.h"
+#include "layout/writing_mode.h"
 #include "markup/colour_values.h"
 #include "selection_fixture.h"
 
@@ -231,4 +233,43 @@ TEST(VerticalText, TouchMarkersStandAcrossTheColumn) {
   EXPECT_NE(frames[0].find("L93,83"), std::string::npos) << frames[0];
   EXPECT_EQ(With(L, "Clip 98,-1e+06,112,1e+06").size(), 1u) << Dump(L);
   EXPECT_EQ(With(L, "[1.5,0,0,1.5,-75,-5]").size(), 2u) << Dump(L);
+}
+
+// The length of a box's lines is kept by the latest build of that box alone: a build of
+// another box leaves it, a nested build of the same box drops it when it ends, a change of the
+// box's height is seen, and another thread's builds are its own.
+TEST(VerticalText, TheKeptLineLengthBelongsToTheLatestBuildOfItsBox) {
+  auto d = Doc("<div id=v><div id=w>aaaa</div></div>", "#v{writing-mode:vertical-rl;height:40px} #w{height:30px}");
+  TElement* v = ById(*d, "v");
+  TElement* w = ById(*d, "w");
+  ASSERT_TRUE(v && w);
+  EXPECT_EQ(TLineLengthScope::Of(v), nullptr);
+  {
+    TLineLengthScope outer(v);
+    EXPECT_EQ(TLineLengthScope::Of(v), &outer);
+    EXPECT_FLOAT_EQ(VerticalLineSpace(v), 40);
+    EXPECT_TRUE(outer.Known);
+    {
+      TLineLengthScope other(w);
+      EXPECT_EQ(TLineLengthScope::Of(v), &outer);
+      EXPECT_EQ(TLineLengthScope::Of(w), &other);
+      EXPECT_FLOAT_EQ(VerticalLineSpace(w), 30);
+      {
+        TLineLengthScope inner(v);
+        EXPECT_EQ(TLineLengthScope::Of(v), &inner);
+        EXPECT_FALSE(inner.Known);
+      }
+      EXPECT_EQ(TLineLengthScope::Of(v), &outer);
+      EXPECT_FALSE(outer.Known);
+      EXPECT_TRUE(other.Known);
+    }
+    EXPECT_EQ(TLineLengthScope::Of(w), nullptr);
+    EXPECT_FLOAT_EQ(VerticalLineSpace(v), 40);
+    v->InnerHeight = 25;
+    EXPECT_FLOAT_EQ(VerticalLineSpace(v), 25);
+    TLineLengthScope* seen = &outer;
+    std::thread([&] { seen = TLineLengthScope::Of(v); }).join();
+    EXPECT_EQ(seen, nullptr);
+  }
+  EXPECT_EQ(TLineLengthScope::Of(v), nullptr);
 }
