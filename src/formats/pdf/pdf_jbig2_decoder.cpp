@@ -42,24 +42,9 @@ TJBig2State::TJBig2State(const uint8_t* AData, int64_t ASize) : FData(AData), FS
   A = 0x8000;
 }
 
-void TJBig2State::ByteIn() {
-  if (FPos + 1 >= FSize && ++FPastEnd > 1000) JBIG2Invalid();
-  if (ByteAt(FPos) == 0xFF) {
-    uint8_t B1 = ByteAt(FPos + 1);
-    if (B1 > 0x8F) {
-      // A marker (or the end of the data): 1 bits are fed from here on.
-      C += 0xFF00;
-      CT = 8;
-    } else {
-      ++FPos;
-      C += uint32_t(B1) << 9;
-      CT = 7;
-    }
-  } else {
-    ++FPos;
-    C += uint32_t(ByteAt(FPos)) << 8;
-    CT = 8;
-  }
+int32_t TJBig2State::CountPastEnd(int32_t Count) {
+  if (++Count > 1000) JBIG2Invalid();
+  return Count;
 }
 
 // ---- integer and symbol ID decoders ----
@@ -179,13 +164,13 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
     Ctx |= Field << Total;
     Total += Width;
   }
-  // The rows above are padded with zero bytes, so the pixels entering past the row's end are 0;
-  // a field of no row above reads a zero row.
-  static const uint8_t Zero[8] = {0};
-  const uint8_t* L0 = Line[0] ? Line[0] : Zero;
-  const uint8_t* L1 = Line[1] ? Line[1] : Zero;
-  const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Line[0] ? Ahead[0] : 0, A1 = Line[1] ? Ahead[1] : 0;
-  const bool Use0 = Line[0] != nullptr, Use1 = Line[1] != nullptr;
+  // The rows above are padded with zero bytes, so the pixels entering past the row's end are 0.
+  // The first field always reads a row above; the second may be of the current row (whose
+  // pixels come from the decoded bits), and then reads any row masked to 0.
+  const uint8_t* L0 = Line[0] ? Line[0] : Up1;
+  const uint8_t* L1 = Line[1] ? Line[1] : Up1;
+  const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Ahead[0], A1 = Ahead[1];
+  const uint32_t M0 = Line[0] ? 1 : 0, M1 = Line[1] ? 1 : 0;
   uint8_t* Cur = B.GetScanLine(y);
   // The decoder's registers and contexts as locals for the row, so that the pixel stores do
   // not make the compiler reload them.
@@ -210,8 +195,8 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
       }
     }
     const int32_t c0 = x + A0, c1 = x + A1;
-    uint32_t In0 = Use0 ? (L0[c0 >> 3] >> (7 - (c0 & 7))) & 1 : 0;
-    uint32_t In1 = Use1 ? (L1[c1 >> 3] >> (7 - (c1 & 7))) & 1 : 0;
+    const uint32_t In0 = (uint32_t(L0[c0 >> 3]) >> (7 - (c0 & 7))) & M0;
+    const uint32_t In1 = (uint32_t(L1[c1 >> 3]) >> (7 - (c1 & 7))) & M1;
     Ctx = ((Ctx & Keep) << 1) | Bit | In0 << S0 | In1 << S1;
   }
   if (!Moved && (W & 7)) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
@@ -237,12 +222,11 @@ void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
         continue;
       }
     }
-    const uint8_t* U1 = y >= 1 ? Up1.data() : nullptr;
-    const uint8_t* U2 = y >= 2 ? Up2.data() : nullptr;
+    // Above the first rows the copies are still all 0.
     if (FMoved.empty())
-      DecodeRow<false>(D, B, y, U1, U2);
+      DecodeRow<false>(D, B, y, Up1.data(), Up2.data());
     else
-      DecodeRow<true>(D, B, y, U1, U2);
+      DecodeRow<true>(D, B, y, Up1.data(), Up2.data());
   }
 }
 
