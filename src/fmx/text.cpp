@@ -46,11 +46,15 @@ bool TFontMap::AddFontFile(const String& FileName) {
   if (!P) return false;
   FcPatternDestroy(P);
   if (!FcConfigAppFontAddFile(FConfig, reinterpret_cast<const FcChar8*>(Path.c_str()))) return false;
-  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
+  FFontsAdded = true;
   return true;
 }
 
 PangoContext* TFontMap::CreateContext() const {
+  if (FFontsAdded) {
+    FFontsAdded = false;
+    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
+  }
   PangoContext* C = pango_font_map_create_context(FMap);
   cairo_font_options_t* O = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(O, CAIRO_HINT_METRICS_OFF);
