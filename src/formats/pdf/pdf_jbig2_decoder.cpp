@@ -42,9 +42,24 @@ TJBig2State::TJBig2State(const uint8_t* AData, int64_t ASize) : FData(AData), FS
   A = 0x8000;
 }
 
-int32_t TJBig2State::CountPastEnd(int32_t Count) {
-  if (++Count > 1000) JBIG2Invalid();
-  return Count;
+void TJBig2State::ByteIn() {
+  if (FPos + 1 >= FSize && ++FPastEnd > 1000) JBIG2Invalid();
+  if (ByteAt(FPos) == 0xFF) {
+    uint8_t B1 = ByteAt(FPos + 1);
+    if (B1 > 0x8F) {
+      // A marker (or the end of the data): 1 bits are fed from here on.
+      C += 0xFF00;
+      CT = 8;
+    } else {
+      ++FPos;
+      C += uint32_t(B1) << 9;
+      CT = 7;
+    }
+  } else {
+    ++FPos;
+    C += uint32_t(ByteAt(FPos)) << 8;
+    CT = 8;
+  }
 }
 
 // ---- integer and symbol ID decoders ----
@@ -164,13 +179,13 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
     Ctx |= Field << Total;
     Total += Width;
   }
-  // The rows above are padded with zero bytes, so the pixels entering past the row's end are 0.
-  // The first field always reads a row above; the second may be of the current row (whose
-  // pixels come from the decoded bits), and then reads any row masked to 0.
-  const uint8_t* L0 = Line[0] ? Line[0] : Up1;
-  const uint8_t* L1 = Line[1] ? Line[1] : Up1;
-  const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Ahead[0], A1 = Ahead[1];
-  const uint32_t M0 = Line[0] ? 1 : 0, M1 = Line[1] ? 1 : 0;
+  // The rows above are padded with zero bytes, so the pixels entering past the row's end are 0;
+  // a field of no row above reads a zero row.
+  static const uint8_t Zero[8] = {0};
+  const uint8_t* L0 = Line[0] ? Line[0] : Zero;
+  const uint8_t* L1 = Line[1] ? Line[1] : Zero;
+  const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Line[0] ? Ahead[0] : 0, A1 = Line[1] ? Ahead[1] : 0;
+  const bool Use0 = Line[0] != nullptr, Use1 = Line[1] != nullptr;
   uint8_t* Cur = B.GetScanLine(y);
   // The decoder's registers and contexts as locals for the row, so that the pixel stores do
   // not make the compiler reload them.
@@ -195,8 +210,8 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
       }
     }
     const int32_t c0 = x + A0, c1 = x + A1;
-    const uint32_t In0 = (uint32_t(L0[c0 >> 3]) >> (7 - (c0 & 7))) & M0;
-    const uint32_t In1 = (uint32_t(L1[c1 >> 3]) >> (7 - (c1 & 7))) & M1;
+    uint32_t In0 = Use0 ? (L0[c0 >> 3] >> (7 - (c0 & 7))) & 1 : 0;
+    uint32_t In1 = Use1 ? (L1[c1 >> 3] >> (7 - (c1 & 7))) & 1 : 0;
     Ctx = ((Ctx & Keep) << 1) | Bit | In0 << S0 | In1 << S1;
   }
   if (!Moved && (W & 7)) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
@@ -222,11 +237,12 @@ void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {
         continue;
       }
     }
-    // Above the first rows the copies are still all 0.
+    const uint8_t* U1 = y >= 1 ? Up1.data() : nullptr;
+    const uint8_t* U2 = y >= 2 ? Up2.data() : nullptr;
     if (FMoved.empty())
-      DecodeRow<false>(D, B, y, Up1.data(), Up2.data());
+      DecodeRow<false>(D, B, y, U1, U2);
     else
-      DecodeRow<true>(D, B, y, Up1.data(), Up2.data());
+      DecodeRow<true>(D, B, y, U1, U2);
   }
 }
 

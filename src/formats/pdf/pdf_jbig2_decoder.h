@@ -48,11 +48,7 @@ class TJBig2State {
   int DecodeBit(uint8_t& Context);
 
  private:
-  // Inline, with the registers passed by value only to the far-past-the-end count, so that a
-  // copy of the state in a row loop stays in registers.
   void ByteIn();
-  // The count of reads at the data's end, one more; raises past 1,000.
-  static int32_t CountPastEnd(int32_t Count);
   uint8_t ByteAt(int64_t i) const { return i < FSize ? FData[i] : 0xFF; }
   const uint8_t* FData;
   int64_t FSize;
@@ -61,26 +57,6 @@ class TJBig2State {
   int32_t CT = 0;
   int32_t FPastEnd = 0;
 };
-
-inline void TJBig2State::ByteIn() {
-  if (FPos + 1 >= FSize) FPastEnd = CountPastEnd(FPastEnd);
-  if (ByteAt(FPos) == 0xFF) {
-    uint8_t B1 = ByteAt(FPos + 1);
-    if (B1 > 0x8F) {
-      // A marker (or the end of the data): 1 bits are fed from here on.
-      C += 0xFF00;
-      CT = 8;
-    } else {
-      ++FPos;
-      C += uint32_t(B1) << 9;
-      CT = 7;
-    }
-  } else {
-    ++FPos;
-    C += uint32_t(ByteAt(FPos)) << 8;
-    CT = 8;
-  }
-}
 
 inline int TJBig2State::DecodeBit(uint8_t& Context) {
   const TJBIG2QeRow& R = JBIG2QeTable[Context & 0x7F];
@@ -178,7 +154,7 @@ class TJBIG2RegionDecoder {
   void Decode(TJBIG2Decoder& D, THtBitmapData& Bitmap) const;
 
  private:
-  // Row y; Up1 and Up2 are the two rows above (all 0 above the first), padded with zero bytes.
+  // Row y; Up1 and Up2 are the two rows above (nil above the first), padded with zero bytes.
   template <bool Moved>
   void DecodeRow(TJBIG2Decoder& D, THtBitmapData& Bitmap, int32_t y, const uint8_t* Up1, const uint8_t* Up2) const;
 
