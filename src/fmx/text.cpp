@@ -53,10 +53,7 @@ bool TFontMap::AddFontFile(const String& FileName) {
 }
 
 PangoContext* TFontMap::CreateContext() const {
-  if (FFontsAdded) {
-    FFontsAdded = false;
-    pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
-  }
+  if (FFontsAdded.exchange(false)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
   PangoContext* C = pango_font_map_create_context(FMap);
   cairo_font_options_t* O = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(O, CAIRO_HINT_METRICS_OFF);

@@ -8,6 +8,7 @@
 // Also here: the screen scale, the list of system fonts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -63,7 +64,7 @@ class TFontMap {
   TFontMap() = default;
   PangoFontMap* FMap = nullptr;
   FcConfig* FConfig = nullptr;  // private maps only
-  mutable bool FFontsAdded = false;  // files added since the map last read its configuration
+  mutable std::atomic<bool> FFontsAdded{false};  // files added since the map last read its configuration
 };
 
 enum class TTextAlign : uint8_t { Center, Leading, Trailing };
