@@ -235,10 +235,24 @@ bool ReadPNG(const uint8_t* Data, size_t Size, int64_t PixelBudget, uint8_t** Pi
       png_read_row(png, packedRow, nullptr);
       const uint8_t* in = packedRow;
       uint32_t* out = reinterpret_cast<uint32_t*>(base + y * stride);
-      if (depth == 8)
+      if (depth == 8) {
         for (png_uint_32 x = 0; x < w; ++x) out[x] = word[in[x]];
-      else
-        for (png_uint_32 x = 0; x < w; ++x) out[x] = word[(in[x >> 3] >> (7 - (x & 7))) & 1 ? 255 : 0];
+        continue;
+      }
+      // Eight pixels a byte; the all-white and all-black bytes of a scanned page in one go.
+      const uint32_t white = word[255], black = word[0];
+      const png_uint_32 whole = w / 8;
+      for (png_uint_32 b = 0; b < whole; ++b) {
+        const uint8_t v = in[b];
+        uint32_t* o = out + size_t(b) * 8;
+        if (v == 0xFF)
+          for (int k = 0; k < 8; ++k) o[k] = white;
+        else if (v == 0)
+          for (int k = 0; k < 8; ++k) o[k] = black;
+        else
+          for (int k = 0; k < 8; ++k) o[k] = (v >> (7 - k)) & 1 ? white : black;
+      }
+      for (png_uint_32 x = whole * 8; x < w; ++x) out[x] = (in[x >> 3] >> (7 - (x & 7))) & 1 ? white : black;
     }
   } else if (passes > 1) {
     rows = static_cast<png_bytep*>(std::malloc(sizeof(png_bytep) * (h + 1)));

@@ -2,10 +2,12 @@
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
+#include <pango/pangofc-font.h>
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "fmx/canvas.h"
 
@@ -46,11 +48,12 @@ bool TFontMap::AddFontFile(const String& FileName) {
   if (!P) return false;
   FcPatternDestroy(P);
   if (!FcConfigAppFontAddFile(FConfig, reinterpret_cast<const FcChar8*>(Path.c_str()))) return false;
-  pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
+  FFontsAdded = true;
   return true;
 }
 
 PangoContext* TFontMap::CreateContext() const {
+  if (FFontsAdded.exchange(false)) pango_fc_font_map_config_changed(PANGO_FC_FONT_MAP(FMap));
   PangoContext* C = pango_font_map_create_context(FMap);
   cairo_font_options_t* O = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(O, CAIRO_HINT_METRICS_OFF);
@@ -315,18 +318,65 @@ bool TTextLayout::RenderPlacedChars(TCanvas* Canvas, const float* X, size_t Coun
   const int Baseline = pango_layout_get_baseline(FLayout);
   cairo_save(Cr);
   cairo_set_scaled_font(Cr, SF);
+  // Each glyph is placed as the layout of its character alone would put it. Glyphs whose pixels
+  // lie apart go to cairo in one call: their coverage never meets, so they blend as if drawn one
+  // after another. A glyph whose pixel box meets the box of those gathered so far starts a new
+  // call, so the anti-aliased edges of neighbours blend as when drawn alone. The box is the
+  // glyph's ink rounded out to whole pixels at its device origin, which cairo before 1.17.2
+  // rounds to a whole pixel; with later versions (which place glyphs between pixels) or
+  // sub-pixel anti-aliasing (whose filter spreads coverage sideways) a pixel more each side.
+  bool Subpixel = false;
+  if (auto* FcFont = PANGO_IS_FC_FONT(Run->item->analysis.font) ? PANGO_FC_FONT(Run->item->analysis.font) : nullptr)
+    if (FcPattern* P = pango_fc_font_get_pattern(FcFont)) {
+      int Rgba = FC_RGBA_UNKNOWN;
+      Subpixel = FcPatternGetInteger(P, FC_RGBA, 0, &Rgba) == FcResultMatch && Rgba != FC_RGBA_UNKNOWN &&
+                 Rgba != FC_RGBA_NONE;
+    }
+  const bool WholePixels = cairo_version() < CAIRO_VERSION_ENCODE(1, 17, 2) && !Subpixel;
+  const double Margin = WholePixels ? 1e-3 : 1;
+  std::vector<cairo_glyph_t> Batch;
+  Batch.reserve(Count);
+  double ux1 = 0, ux2 = 0, uy1 = 0, uy2 = 0;
+  auto flush = [&] {
+    if (!Batch.empty()) cairo_show_glyphs(Cr, Batch.data(), int(Batch.size()));
+    Batch.clear();
+  };
   for (size_t k = 0; k < Count; ++k) {
-    // A text of blanks alone draws nothing; each glyph goes on its own, as the layouts of single
-    // characters put theirs, so the anti-aliased edges of neighbours blend the same way.
+    // A text of blanks alone draws nothing.
     if (FText[k] < 33 || !std::isfinite(X[k]) || G->glyphs[k].glyph == PANGO_GLYPH_EMPTY) continue;
     // The origin goes through the path's fixed point, as the current point of a layout does.
     cairo_move_to(Cr, X[k], y);
     double ox, oy;
     cairo_get_current_point(Cr, &ox, &oy);
     cairo_new_path(Cr);
-    cairo_glyph_t g{G->glyphs[k].glyph, ox + 0.0, oy + double(Baseline) / PANGO_SCALE};
-    cairo_show_glyphs(Cr, &g, 1);
+    const cairo_glyph_t g{G->glyphs[k].glyph, ox + 0.0, oy + double(Baseline) / PANGO_SCALE};
+    cairo_glyph_t AtZero{g.index, 0, 0};
+    cairo_text_extents_t e;
+    cairo_scaled_font_glyph_extents(SF, &AtZero, 1, &e);
+    double gx = g.x, gy = g.y;
+    cairo_user_to_device(Cr, &gx, &gy);
+    if (WholePixels) gx = std::round(gx), gy = std::round(gy);
+    double x1 = INFINITY, y1 = INFINITY, x2 = -INFINITY, y2 = -INFINITY;
+    for (int c = 0; c < 4; ++c) {
+      double px = e.x_bearing + (c & 1 ? e.width : 0), py = e.y_bearing + (c & 2 ? e.height : 0);
+      cairo_user_to_device_distance(Cr, &px, &py);
+      x1 = std::min(x1, gx + px), y1 = std::min(y1, gy + py), x2 = std::max(x2, gx + px), y2 = std::max(y2, gy + py);
+    }
+    x1 = std::floor(x1 - Margin), y1 = std::floor(y1 - Margin), x2 = std::ceil(x2 + Margin), y2 = std::ceil(y2 + Margin);
+    const bool Boxed = std::isfinite(x1) && std::isfinite(y1) && std::isfinite(x2) && std::isfinite(y2);
+    if (!Boxed || (!Batch.empty() && x1 < ux2 && x2 > ux1 && y1 < uy2 && y2 > uy1)) flush();
+    if (!Boxed) {
+      cairo_show_glyphs(Cr, &g, 1);  // no box to compare: the glyph goes alone
+      continue;
+    }
+    if (Batch.empty()) {
+      ux1 = x1, uy1 = y1, ux2 = x2, uy2 = y2;
+    } else {
+      ux1 = std::min(ux1, x1), uy1 = std::min(uy1, y1), ux2 = std::max(ux2, x2), uy2 = std::max(uy2, y2);
+    }
+    Batch.push_back(g);
   }
+  flush();
   cairo_restore(Cr);
   cairo_new_path(Cr);
   return true;

@@ -8,6 +8,7 @@
 // Also here: the screen scale, the list of system fonts.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -51,16 +52,19 @@ class TFontMap {
   TFontMap(const TFontMap&) = delete;
   TFontMap& operator=(const TFontMap&) = delete;
 
-  // Adds a font file to a private map; false when the file holds no font it can use.
+  // Adds a font file to a private map; false when the file holds no font it can use. The map
+  // learns of it when its next layout is made: a document adding many fonts clears the map's
+  // caches once, not once a font.
   bool AddFontFile(const String& FileName);
   PangoFontMap* Map() const { return FMap; }
-  // A context with hint metrics and hinting off.
+  // A context with hint metrics and hinting off, on the map with every font added so far.
   PangoContext* CreateContext() const;
 
  private:
   TFontMap() = default;
   PangoFontMap* FMap = nullptr;
   FcConfig* FConfig = nullptr;  // private maps only
+  mutable std::atomic<bool> FFontsAdded{false};  // files added since the map last read its configuration
 };
 
 enum class TTextAlign : uint8_t { Center, Leading, Trailing };

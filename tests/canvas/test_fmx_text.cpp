@@ -212,6 +212,25 @@ TEST_F(FontFixture, DocumentFontsStayInTheirCollection) {
   EXPECT_EQ(Doc->DocumentFontCount(), 1);
 }
 
+// A font added to a map that has already measured text is found by the fonts measured after it,
+// and by those made before it, however the map defers reading its new fonts.
+TEST_F(FontFixture, FontAddedAfterMeasuringOnTheSameMapIsFound) {
+  auto* Doc = static_cast<THtFMXFontCollection*>(Fonts.get());
+  TBytesStream Junk(TBytes{1, 2, 3, 4, 5, 6, 7, 8});
+  Doc->AddFontStream(u"x", Junk);  // the collection's own map, with no font of its own yet
+  ASSERT_EQ(Doc->DocumentFontCount(), 0);
+  THtFont* Before = Get(u"Qv Test Mono", 20);
+  const float Fallback = Measure(Before, u"iiii");
+  THtFont* OtherSize = Get(u"Qv Test Mono", 30);
+  Measure(OtherSize, u"ii");
+  Doc->AddFontFile(u"Whatever", rtl::UTF8ToUTF16(QV_TEST_DIR "/fixtures/fmx/qvtestmono.ttf"));
+  ASSERT_EQ(Doc->DocumentFontCount(), 1);
+  EXPECT_GT(std::fabs(Fallback - 4 * 0.602f * 20), 5);
+  EXPECT_NEAR(Measure(Before, u"iiii"), 4 * 0.602f * 20, 0.2);
+  EXPECT_NEAR(Measure(OtherSize, u"ii"), 2 * 0.602f * 30, 0.2);
+  EXPECT_NEAR(Measure(Get(u"Qv Test Mono", 12), u"iiii"), 4 * 0.602f * 12, 0.2);
+}
+
 // Font folders that a killed process left behind go when the next process makes its own: a
 // folder whose lock is free and that is a minute old loses its generated files and itself; a
 // folder whose lock is held, a new one and one holding other files stay.

@@ -172,6 +172,8 @@ TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
   } cases[] = {
       {"grey levels", 97, 23, 8, [](int x, int y) { return uint8_t(Noise(uint32_t(x * 31 + y)) % 7 * 40); }},
       {"one bit, width not a multiple of eight", 13, 30, 1, [](int x, int y) { return uint8_t((x + y) % 3 ? 255 : 0); }},
+      {"one bit, whole bytes of white and black beside mixed ones", 203, 9, 1,
+       [](int x, int y) { return uint8_t((x + 5 * y) / 20 % 2 ? 255 : 0); }},
       {"one bit, rows past a distance's reach", 270000, 2, 1,
        [](int x, int y) { return uint8_t(Noise(uint32_t(x / 9 + y)) % 2 ? 255 : 0); }},
   };
