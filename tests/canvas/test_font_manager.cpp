@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include "canvas/font_manager.h"
 #include "rtl/files.h"
 
@@ -225,6 +227,53 @@ TEST_F(FontManagerTest, MatchAndStandInKeepTheirAnswersInEitherOrder) {
     EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Courier New", {}), rtl::UTF8ToUTF16(mono)) << round;
     EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Courier New", {hfsItalic}), rtl::UTF8ToUTF16(monoItalic)) << round;
   }
+}
+
+
+// The file fontconfig reads by default is not read a second time for the font manager, and
+// its answers stay those of a configuration read from that file alone: the family's own file,
+// the stand-in and the family holding a character, over families with files, aliases, generic
+// names and none, in every style.
+TEST_F(FontManagerTest, TheDefaultFileAnswersAsItsOwnReadingWould) {
+  const std::string file = rtl::ToSysPath(DefaultFontConfigFile);
+  if (!HasFile(file.c_str()) || std::getenv("FONTCONFIG_FILE") || std::getenv("FONTCONFIG_SYSROOT"))
+    GTEST_SKIP() << "no default font configuration of the system's own";
+  FcConfig* own = FcConfigCreate();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(FcConfigParseAndLoad(own, reinterpret_cast<const FcChar8*>(file.c_str()), FcFalse));
+  ASSERT_TRUE(FcConfigBuildFonts(own));
+  auto ask = [own](const std::string& family, bool bold, bool italic) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(own, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(own, p, &r);
+    FcPatternDestroy(p);
+    FcChar8* value = nullptr;
+    String found = m && FcPatternGetString(m, FC_FILE, 0, &value) == FcResultMatch
+                       ? rtl::UTF8ToUTF16(reinterpret_cast<const char*>(value))
+                       : String();
+    if (m) FcPatternDestroy(m);
+    return found;
+  };
+  THtFontManager::SetConfigFile(DefaultFontConfigFile);
+  THtFontManager::SetUseFontConfig(true);
+  int answered = 0;
+  for (const char* family : {"DejaVu Sans", "Liberation Serif", "Times New Roman", "Courier New", "monospace",
+                             "sans-serif", "No Such Family Anywhere"}) {
+    for (THtFontStyles style : {THtFontStyles{}, THtFontStyles{hfsBold}, THtFontStyles{hfsItalic},
+                                THtFontStyles{hfsBold, hfsItalic}}) {
+      const bool bold = style.Contains(hfsBold), italic = style.Contains(hfsItalic);
+      const String expected = ask(family, bold, italic);
+      EXPECT_EQ(THtFontManager::FontConfigStandIn(rtl::UTF8ToUTF16(family), style), expected) << family;
+      answered += !expected.empty();
+    }
+  }
+  EXPECT_GT(answered, 0) << "the system's configuration knows no font";
+  FcConfigDestroy(own);
 }
 
 }  // namespace
