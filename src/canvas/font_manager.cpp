@@ -91,7 +91,15 @@ FcConfig* SystemConfigReadFrom(const std::string& sysPath) {
   FcChar8* file = FcConfigGetFilename(config, nullptr);
   bool same = file && sysPath == reinterpret_cast<const char*>(file);
   if (file) FcStrFree(file);
-  return same ? FcConfigReference(config) : nullptr;
+  // A default file that could not be read left fontconfig's built-in fallback, which answers
+  // otherwise than this manager's own fallback: that file is read as any other.
+  bool read = false;
+  if (FcStrList* files = same ? FcConfigGetConfigFiles(config) : nullptr) {
+    while (FcChar8* f = FcStrListNext(files))
+      if (sysPath == reinterpret_cast<const char*>(f)) read = true;
+    FcStrListDone(files);
+  }
+  return read ? FcConfigReference(config) : nullptr;
 }
 
 // The font configuration built from the configuration file; when the file is missing or not

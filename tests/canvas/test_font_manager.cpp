@@ -3,8 +3,11 @@
 // read, and the fall-back to the font configuration library on this machine's fonts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <fontconfig/fontconfig.h>
+
+#include <vector>
 
 #include "canvas/font_manager.h"
 #include "rtl/files.h"
@@ -274,6 +277,26 @@ TEST_F(FontManagerTest, TheDefaultFileAnswersAsItsOwnReadingWould) {
   }
   EXPECT_GT(answered, 0) << "the system's configuration knows no font";
   FcConfigDestroy(own);
+}
+
+
+// A default file fontconfig could not read leaves it its built-in fallback; the manager reads
+// that file as any other and answers as for the same file under another name. (The variable
+// takes effect only before fontconfig's default is loaded: each test runs in a process of its own.)
+TEST_F(FontManagerTest, AnUnreadableDefaultFileIsNotTakenFromTheLibrarysFallback) {
+  if (!HasFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"))
+    GTEST_SKIP() << "fonts-liberation2 is not installed";
+  const std::string broken = "<fontconfig><dir>";
+  ASSERT_EQ(mkdir((FDir + "/other").c_str(), 0700), 0);
+  UseConfig(broken, "other/fonts.conf");
+  std::vector<String> elsewhere;
+  const std::vector<String> families = {u"Times New Roman", u"Courier New", u"serif", u"monospace"};
+  for (const String& family : families) elsewhere.push_back(THtFontManager::FontConfigStandIn(family, {}));
+  UseConfig(broken);
+  ASSERT_EQ(setenv("FONTCONFIG_FILE", (FDir + "/fonts.conf").c_str(), 1), 0);
+  for (size_t i = 0; i < families.size(); ++i)
+    EXPECT_EQ(THtFontManager::FontConfigStandIn(families[i], {}), elsewhere[i]) << rtl::UTF16ToUTF8(families[i]);
+  unsetenv("FONTCONFIG_FILE");
 }
 
 }  // namespace
