@@ -6,7 +6,9 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 
+#include "fmx/text.h"
 #include "markup/xml_node.h"
 #include "rtl/files.h"
 
@@ -76,16 +78,45 @@ std::vector<String> FoldersOf(const THtXMLNode& root) {
   return out;
 }
 
+// fontconfig's default configuration when it was read from the file sysPath (the text screen's
+// map uses it too), else nil. A file fontconfig would not read by default is never looked up
+// this way, so no other file makes the default load.
+FcConfig* SystemConfigReadFrom(const std::string& sysPath) {
+  if (std::getenv("FONTCONFIG_SYSROOT")) return nullptr;
+  const char* own = std::getenv("FONTCONFIG_FILE");
+  std::string_view name(sysPath);
+  if (own && own[0] ? name != own : name.substr(name.rfind('/') + 1) != "fonts.conf") return nullptr;
+  FcConfig* config = fmx::TFontMap::SystemConfig();
+  if (!config) return nullptr;
+  FcChar8* file = FcConfigGetFilename(config, nullptr);
+  bool same = file && sysPath == reinterpret_cast<const char*>(file);
+  if (file) FcStrFree(file);
+  // A default file that could not be read left fontconfig's built-in fallback, which answers
+  // otherwise than this manager's own fallback: that file is read as any other.
+  bool read = false;
+  if (FcStrList* files = same ? FcConfigGetConfigFiles(config) : nullptr) {
+    while (FcChar8* f = FcStrListNext(files))
+      if (sysPath == reinterpret_cast<const char*>(f)) read = true;
+    FcStrListDone(files);
+  }
+  return read ? FcConfigReference(config) : nullptr;
+}
+
 // The font configuration built from the configuration file; when the file is missing or not
-// well-formed, one that knows only the default folder.
+// well-formed, one that knows only the default folder. The file fontconfig reads by default is
+// not read twice: its configuration is the default one.
 FcConfig* ConfigFor(const String& path) {
   TFontManagerState& state = State();
   std::lock_guard<std::mutex> guard(state.Lock);
   auto it = state.Configs.find(path);
   if (it != state.Configs.end()) return it->second;
+  std::string sysPath = rtl::ToSysPath(path);
+  if (FcConfig* shared = rtl::FileExists(path) ? SystemConfigReadFrom(sysPath) : nullptr) {
+    state.Configs.emplace(path, shared);
+    return shared;
+  }
   FcConfig* config = FcConfigCreate();
   if (!config) return nullptr;
-  std::string sysPath = rtl::ToSysPath(path);
   bool loaded = rtl::FileExists(path) &&
                 FcConfigParseAndLoad(config, reinterpret_cast<const FcChar8*>(sysPath.c_str()), FcFalse);
   if (loaded) {

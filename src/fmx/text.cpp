@@ -6,7 +6,12 @@
 #include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "fmx/canvas.h"
@@ -15,13 +20,70 @@ namespace fmx {
 
 // ---- TFontMap
 
+// The system's map and fontconfig's default configuration are made once, on a thread of their
+// own, so that a command can start them before it reads its file. The configuration is made the
+// process's current one before pango's map exists, so pango finds it ready instead of reading the
+// configuration and the cache files a second time, and the font manager shares it for the same file.
+namespace {
+
+struct TSystemFonts {
+  std::mutex Lock;
+  std::condition_variable Ready;
+  bool Started = false, Done = false;
+  TFontMap* Map = nullptr;
+  std::atomic<TFontMap*> Made{nullptr};  // Map once Done, read without the lock
+  FcConfig* Config = nullptr;
+};
+
+TSystemFonts& SystemFonts() {
+  static auto* Fonts = new TSystemFonts();  // never freed, as the map it holds
+  return *Fonts;
+}
+
+}  // namespace
+
+void TFontMap::LoadSystem() {
+  TSystemFonts& F = SystemFonts();
+  FcConfig* Config = FcConfigReference(nullptr);  // loads the default and makes it current
+  auto* M = new TFontMap();
+  M->FMap = pango_cairo_font_map_new();
+  {
+    std::lock_guard<std::mutex> Guard(F.Lock);
+    F.Config = Config;
+    F.Map = M;
+    F.Done = true;
+  }
+  F.Made.store(M, std::memory_order_release);
+  F.Ready.notify_all();
+}
+
+void TFontMap::StartSystem() {
+  TSystemFonts& F = SystemFonts();
+  {
+    std::lock_guard<std::mutex> Guard(F.Lock);
+    if (F.Started) return;
+    F.Started = true;
+  }
+  try {
+    std::thread(LoadSystem).detach();
+  } catch (const std::system_error&) {
+    LoadSystem();  // no thread to be had: load here
+  }
+}
+
 TFontMap* TFontMap::System() {
-  static TFontMap* Map = [] {
-    auto* M = new TFontMap();
-    M->FMap = pango_cairo_font_map_new();
-    return M;
-  }();
-  return Map;
+  TSystemFonts& F = SystemFonts();
+  if (TFontMap* M = F.Made.load(std::memory_order_acquire)) return M;
+  StartSystem();
+  std::unique_lock<std::mutex> Guard(F.Lock);
+  F.Ready.wait(Guard, [&F] { return F.Done; });
+  return F.Map;
+}
+
+FcConfig* TFontMap::SystemConfig() {
+  System();
+  std::lock_guard<std::mutex> Guard(SystemFonts().Lock);
+  return SystemFonts().Config;
 }
 
 std::unique_ptr<TFontMap> TFontMap::CreatePrivate() {

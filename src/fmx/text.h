@@ -44,8 +44,15 @@ class TFont {
 // A font map: the system's fonts, and, for a private map, font files added to it alone.
 class TFontMap {
  public:
-  // The process's map of the system fonts (never freed).
+  // The process's map of the system fonts (never freed); waits for it when StartSystem has begun
+  // making it.
   static TFontMap* System();
+  // Begins making the system's map and reading fontconfig's default configuration on a thread of
+  // their own; a later System waits for them. Calling it again does nothing.
+  static void StartSystem();
+  // fontconfig's default configuration, the system map's own and the process's current one, read
+  // once (never freed; nil when fontconfig could not make one).
+  static FcConfig* SystemConfig();
   // A new private map with the system fonts.
   static std::unique_ptr<TFontMap> CreatePrivate();
   ~TFontMap();
@@ -62,6 +69,7 @@ class TFontMap {
 
  private:
   TFontMap() = default;
+  static void LoadSystem();
   PangoFontMap* FMap = nullptr;
   FcConfig* FConfig = nullptr;  // private maps only
   mutable std::atomic<bool> FFontsAdded{false};  // files added since the map last read its configuration

@@ -8,9 +8,15 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <thread>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-fontmap.h>
 
 #include "canvas/fmx_test_support.h"
 #include "canvas/screen_canvas.h"
+#include "fmx/text.h"
 #include "rtl/files.h"
 
 // fontconfig keeps its caches to the end of the process.
@@ -345,4 +351,31 @@ TEST_F(FontFixture, PlacedCharactersLookAsEachDrawnAlone) {
         << rtl::UTF16ToUTF8(s);
     EXPECT_EQ(draw(true), alone) << rtl::UTF16ToUTF8(s);
   }
+}
+
+// The system's map is made once, however many threads ask for it at once, and its configuration
+// is fontconfig's current one, so pango, the font manager and the library's own lookups read the
+// configuration and its caches a single time.
+TEST(SystemFontMap, OneMapAndOneConfigurationForTheProcess) {
+  fmx::TFontMap::StartSystem();
+  fmx::TFontMap::StartSystem();
+  std::vector<fmx::TFontMap*> Seen(4, nullptr);
+  std::vector<std::thread> Askers;
+  for (size_t i = 0; i < Seen.size(); ++i) Askers.emplace_back([&Seen, i] { Seen[i] = fmx::TFontMap::System(); });
+  for (std::thread& T : Askers) T.join();
+  ASSERT_NE(Seen[0], nullptr);
+  ASSERT_NE(Seen[0]->Map(), nullptr);
+  for (fmx::TFontMap* M : Seen) EXPECT_EQ(M, Seen[0]);
+  EXPECT_EQ(fmx::TFontMap::System(), Seen[0]);
+  FcConfig* Config = fmx::TFontMap::SystemConfig();
+  ASSERT_NE(Config, nullptr);
+  EXPECT_EQ(Config, FcConfigGetCurrent());
+  ASSERT_TRUE(PANGO_IS_FC_FONT_MAP(Seen[0]->Map()));
+  FcConfig* MapConfig = pango_fc_font_map_get_config(PANGO_FC_FONT_MAP(Seen[0]->Map()));
+  EXPECT_TRUE(MapConfig == nullptr || MapConfig == Config);
+  // The map answers with the fonts of that configuration.
+  fmx::TTextLayout L;
+  L.SetFont({u"DejaVu Sans", 20, 0});
+  L.SetText(u"Width");
+  EXPECT_GT(L.TextWidth(), 20.f);
 }

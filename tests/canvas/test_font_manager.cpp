@@ -3,6 +3,11 @@
 // read, and the fall-back to the font configuration library on this machine's fonts.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+
+#include <fontconfig/fontconfig.h>
+
+#include <vector>
 
 #include "canvas/font_manager.h"
 #include "rtl/files.h"
@@ -225,6 +230,73 @@ TEST_F(FontManagerTest, MatchAndStandInKeepTheirAnswersInEitherOrder) {
     EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Courier New", {}), rtl::UTF8ToUTF16(mono)) << round;
     EXPECT_EQ(THtFontManager::FontConfigStandIn(u"Courier New", {hfsItalic}), rtl::UTF8ToUTF16(monoItalic)) << round;
   }
+}
+
+
+// The file fontconfig reads by default is not read a second time for the font manager, and
+// its answers stay those of a configuration read from that file alone: the family's own file,
+// the stand-in and the family holding a character, over families with files, aliases, generic
+// names and none, in every style.
+TEST_F(FontManagerTest, TheDefaultFileAnswersAsItsOwnReadingWould) {
+  const std::string file = rtl::ToSysPath(DefaultFontConfigFile);
+  if (!HasFile(file.c_str()) || std::getenv("FONTCONFIG_FILE") || std::getenv("FONTCONFIG_SYSROOT"))
+    GTEST_SKIP() << "no default font configuration of the system's own";
+  FcConfig* own = FcConfigCreate();
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(FcConfigParseAndLoad(own, reinterpret_cast<const FcChar8*>(file.c_str()), FcFalse));
+  ASSERT_TRUE(FcConfigBuildFonts(own));
+  auto ask = [own](const std::string& family, bool bold, bool italic) {
+    FcPattern* p = FcPatternCreate();
+    FcPatternAddString(p, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcConfigSubstitute(own, p, FcMatchPattern);
+    FcDefaultSubstitute(p);
+    FcResult r = FcResultNoMatch;
+    FcPattern* m = FcFontMatch(own, p, &r);
+    FcPatternDestroy(p);
+    FcChar8* value = nullptr;
+    String found = m && FcPatternGetString(m, FC_FILE, 0, &value) == FcResultMatch
+                       ? rtl::UTF8ToUTF16(reinterpret_cast<const char*>(value))
+                       : String();
+    if (m) FcPatternDestroy(m);
+    return found;
+  };
+  THtFontManager::SetConfigFile(DefaultFontConfigFile);
+  THtFontManager::SetUseFontConfig(true);
+  int answered = 0;
+  for (const char* family : {"DejaVu Sans", "Liberation Serif", "Times New Roman", "Courier New", "monospace",
+                             "sans-serif", "No Such Family Anywhere"}) {
+    for (THtFontStyles style : {THtFontStyles{}, THtFontStyles{hfsBold}, THtFontStyles{hfsItalic},
+                                THtFontStyles{hfsBold, hfsItalic}}) {
+      const bool bold = style.Contains(hfsBold), italic = style.Contains(hfsItalic);
+      const String expected = ask(family, bold, italic);
+      EXPECT_EQ(THtFontManager::FontConfigStandIn(rtl::UTF8ToUTF16(family), style), expected) << family;
+      answered += !expected.empty();
+    }
+  }
+  EXPECT_GT(answered, 0) << "the system's configuration knows no font";
+  FcConfigDestroy(own);
+}
+
+
+// A default file fontconfig could not read leaves it its built-in fallback; the manager reads
+// that file as any other and answers as for the same file under another name. (The variable
+// takes effect only before fontconfig's default is loaded: each test runs in a process of its own.)
+TEST_F(FontManagerTest, AnUnreadableDefaultFileIsNotTakenFromTheLibrarysFallback) {
+  if (!HasFile("/usr/share/fonts/truetype/liberation2/LiberationSerif-Regular.ttf"))
+    GTEST_SKIP() << "fonts-liberation2 is not installed";
+  const std::string broken = "<fontconfig><dir>";
+  ASSERT_EQ(mkdir((FDir + "/other").c_str(), 0700), 0);
+  UseConfig(broken, "other/fonts.conf");
+  std::vector<String> elsewhere;
+  const std::vector<String> families = {u"Times New Roman", u"Courier New", u"serif", u"monospace"};
+  for (const String& family : families) elsewhere.push_back(THtFontManager::FontConfigStandIn(family, {}));
+  UseConfig(broken);
+  ASSERT_EQ(setenv("FONTCONFIG_FILE", (FDir + "/fonts.conf").c_str(), 1), 0);
+  for (size_t i = 0; i < families.size(); ++i)
+    EXPECT_EQ(THtFontManager::FontConfigStandIn(families[i], {}), elsewhere[i]) << rtl::UTF16ToUTF8(families[i]);
+  unsetenv("FONTCONFIG_FILE");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "fmx/text.h"
 #include "formats/engine.h"
 #include "office/oo_document.h"
 #include "qvtool.h"
@@ -41,6 +42,13 @@ int RunChartPart(const qvtool::Args& args) {
     throw std::runtime_error(qvtool::PrintablePath(file) + ": " + e.what());
   }
   if (!doc.FZip) throw std::runtime_error(qvtool::PrintablePath(file) + ": not a package");
+  // A chart measures its legend's texts: the system fonts load on a thread of their own while the
+  // theme and the chart parts are read.
+  for (int32_t i = 0; i < doc.FZip->FileCount(); ++i)
+    if (IsChartPart(rtl::UTF16ToUTF8(doc.FZip->FileName(i)))) {
+      fmx::TFontMap::StartSystem();
+      break;
+    }
   for (int32_t i = 0; i < doc.FZip->FileCount(); ++i)
     if (!doc.FThemePart && rtl::UTF16ToUTF8(doc.FZip->FileName(i)).find("theme/theme1.xml") != std::string::npos)
       doc.FThemePart = doc.LoadXML(doc.FZip->FileName(i));

@@ -45,7 +45,7 @@ int RunRender(const qvtool::Args& args) {
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   // The system's font map reads the font configuration on a thread of its own: started now, that
   // runs while the file is read and parsed.
-  fmx::TFontMap::System();
+  fmx::TFontMap::StartSystem();
   if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
     throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
   std::unique_ptr<qv::THtDocument> doc = qv::OpenDocument(rtl::UTF8ToUTF16(file));
