@@ -4,6 +4,7 @@
 // which the sheet writer places in an absolutely positioned box over the cell.
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -59,53 +60,56 @@ constexpr TDrawingNamespace DrawingNamespaces[] = {
     {u"http://schemas.openxmlformats.org/markup-compatibility/2006", u"mc"},
 };
 
-// The scoped prefix bindings of the elements from the root down to the one being visited.
+// The scoped prefix bindings of the elements from the root down to the one being visited. Each
+// prefix keeps the stack of its bindings, so that a lookup costs the same however many
+// declarations the ancestors make.
 class TPrefixScope {
  public:
   // Enters N: its xmlns and xmlns:p attributes bind for N and its descendants.
   void Enter(const THtXMLNode* N) {
-    FMarks.push_back(FBindings.size());
+    FMarks.push_back(FEntered.size());
     const THtAttributes* at = N->Attributes();
     for (int32_t i = 0; at && i < at->Count; ++i) {
       const String& name = at->GetName(i);
       if (name == u"xmlns")
-        FBindings.push_back({String(), at->GetValue(i)});
+        Bind(String(), at->GetValue(i));
       else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0)
-        FBindings.push_back({name.substr(6), at->GetValue(i)});
+        Bind(name.substr(6), at->GetValue(i));
     }
   }
   void Leave() {
-    FBindings.resize(FMarks.back());
+    for (size_t i = FEntered.size(); i > FMarks.back(); --i) FEntered[i - 1]->pop_back();
+    FEntered.resize(FMarks.back());
     FMarks.pop_back();
   }
   // The lookup prefix for a name written with Prefix: the known prefix of its namespace, or,
-  // for a known prefix bound to another namespace, the prefix with a leading "_" so that it is
+  // for a known prefix bound to another namespace, null with Changed set, so that the name is
   // never mistaken for the known one. A prefix without binding keeps its usual meaning.
   const char16_t* LookupPrefix(StringView Prefix, bool& Changed) const {
     Changed = false;
-    for (size_t i = FBindings.size(); i-- > 0;) {
-      if (StringView(FBindings[i].Prefix) != Prefix) continue;
-      const String& uri = FBindings[i].URI;
-      for (const TDrawingNamespace& ns : DrawingNamespaces)
-        if (uri == ns.URI) {
-          Changed = Prefix != StringView(ns.Prefix);
-          return ns.Prefix;
-        }
-      for (const TDrawingNamespace& ns : DrawingNamespaces)
-        if (Prefix == StringView(ns.Prefix)) {
-          Changed = true;
-          return nullptr;
-        }
-      return nullptr;
-    }
+    const auto found = FBindings.find(String(Prefix));
+    if (found == FBindings.end() || found->second.empty()) return nullptr;
+    const String& uri = found->second.back();
+    for (const TDrawingNamespace& ns : DrawingNamespaces)
+      if (uri == ns.URI) {
+        Changed = Prefix != StringView(ns.Prefix);
+        return ns.Prefix;
+      }
+    for (const TDrawingNamespace& ns : DrawingNamespaces)
+      if (Prefix == StringView(ns.Prefix)) Changed = true;
     return nullptr;
   }
 
  private:
-  struct TBinding {
-    String Prefix, URI;
-  };
-  std::vector<TBinding> FBindings;
+  void Bind(const String& Prefix, const String& URI) {
+    std::vector<String>& uris = FBindings[Prefix];
+    uris.push_back(URI);
+    FEntered.push_back(&uris);
+  }
+  // The URIs bound to each prefix, innermost last; the map's values never move.
+  std::unordered_map<String, std::vector<String>> FBindings;
+  // The binding stacks pushed by the entered elements, in order, and where each element's begin.
+  std::vector<std::vector<String>*> FEntered;
   std::vector<size_t> FMarks;
 };
 
