@@ -2,6 +2,7 @@
 // anchor cells, in workbooks built here.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,7 +19,8 @@ namespace {
 std::string U8(const String& S) { return rtl::UTF16ToUTF8(S); }
 
 struct TBook {
-  std::string Drawing;  // the anchors of xl/drawings/drawing1.xml
+  std::string Drawing;      // the anchors of xl/drawings/drawing1.xml
+  std::string DrawingPart;  // the whole part instead, when not empty
   std::string DrawingRels = "<Relationship Id=\"rIdImg\" Target=\"../media/image1.png\"/>"
                             "<Relationship Id=\"rIdChart\" Target=\"/xl/charts/chart1.xml\"/>"
                             "<Relationship Id=\"rIdUp\" Target=\"../../../../etc/passwd\"/>"
@@ -38,7 +40,7 @@ struct TBook {
         {"xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\"><v>1</v></c></row></sheetData>"
                                      "<drawing r:id=\"rId1\"/></worksheet>", true},
         {"xl/worksheets/_rels/sheet1.xml.rels", "<Relationships>" + SheetRels + "</Relationships>", true},
-        {"xl/drawings/drawing1.xml", "<xdr:wsDr>" + Drawing + "</xdr:wsDr>", true},
+        {"xl/drawings/drawing1.xml", DrawingPart.empty() ? "<xdr:wsDr>" + Drawing + "</xdr:wsDr>" : DrawingPart, true},
         {"xl/drawings/_rels/drawing1.xml.rels", "<Relationships>" + DrawingRels + "</Relationships>", true},
         {"xl/media/image1.png", "PNGDATA", false},
         {"xl/charts/chart1.xml", "<c:chartSpace><c:chart><c:plotArea/></c:chart></c:chartSpace>", true},
@@ -244,6 +246,130 @@ TEST(XLSXDrawing, ManyAnchorsAtOneCell) {
   size_t n = 0;
   for (size_t at = 0; (at = h.find(u"#123456", at)) != String::npos; ++at) ++n;
   EXPECT_EQ(n, 3000u);
+}
+
+// A drawing part written with the given prefixes ("" for the default namespace) and their
+// declarations: one-cell and absolute anchors holding pictures and a two-cell anchor holding a
+// chart.
+struct TNaming {
+  const char* Name;
+  std::string X, A, C, R;  // prefixes with their colon
+  std::string RootDeclarations;
+  bool InnerDeclarations;  // a:, c: and r: declared where they are used
+  std::string Extra;       // anchors that must not be drawn
+};
+
+std::string DrawingPartIn(const TNaming& N) {
+  const std::string x = N.X, a = N.A, c = N.C, r = N.R;
+  const std::string aDecl = N.InnerDeclarations ? " xmlns:a=\"http://schemas.openxmlformats.org/drawingml/2006/main\"" : "";
+  const std::string cDecl = N.InnerDeclarations ? " xmlns:c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\"" : "";
+  const std::string rDecl =
+      N.InnerDeclarations ? " xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"" : "";
+  auto P = [&](const char* Tag, int Col, int Row) {
+    return "<" + x + Tag + "><" + x + "col>" + std::to_string(Col) + "</" + x + "col><" + x + "colOff>0</" + x + "colOff><" +
+           x + "row>" + std::to_string(Row) + "</" + x + "row><" + x + "rowOff>0</" + x + "rowOff></" + x + Tag + ">";
+  };
+  const std::string pic = "<" + x + "pic><" + x + "blipFill><" + a + "blip" + aDecl + rDecl + " " + r + "embed=\"rIdImg\"/></" + x +
+                          "blipFill></" + x + "pic>";
+  return "<" + x + "wsDr " + N.RootDeclarations + ">" +
+         // 200 x 40 pixels from C3: four columns, two rows.
+         "<" + x + "oneCellAnchor>" + P("from", 2, 2) + "<" + x + "ext cx=\"1905000\" cy=\"381000\"/>" + pic + "<" + x +
+         "clientData/></" + x + "oneCellAnchor>" +
+         // B6 to H15.
+         "<" + x + "twoCellAnchor>" + P("from", 1, 5) + P("to", 7, 14) + "<" + x + "graphicFrame><" + a + "graphic" + aDecl + "><" +
+         a + "graphicData><" + c + "chart" + cDecl + rDecl + " " + r + "id=\"rIdChart\"/></" + a + "graphicData></" + a + "graphic></" +
+         x + "graphicFrame><" + x + "clientData/></" + x + "twoCellAnchor>" +
+         // At (100, 30) over A1, 50 x 10: three columns, two rows.
+         "<" + x + "absoluteAnchor><" + x + "pos x=\"952500\" y=\"285750\"/><" + x + "ext cx=\"476250\" cy=\"95250\"/>" + pic + "<" +
+         x + "clientData/></" + x + "absoluteAnchor>" + N.Extra + "</" + x + "wsDr>";
+}
+
+TEST(XLSXDrawing, AnchorsPlaceAlikeWhateverPrefixTheDrawingBinds) {
+  const std::string sd = "\"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing\"";
+  const std::string all = " xmlns:%a=\"http://schemas.openxmlformats.org/drawingml/2006/main\""
+                          " xmlns:%c=\"http://schemas.openxmlformats.org/drawingml/2006/chart\""
+                          " xmlns:%r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+  auto Declare = [&](const std::string& A, const std::string& C, const std::string& R) {
+    std::string d = all;
+    d.replace(d.find("%a"), 2, A);
+    d.replace(d.find("%c"), 2, C);
+    d.replace(d.find("%r"), 2, R);
+    return d;
+  };
+  // Anchors in another namespace under the usual prefix are not the drawing's.
+  const std::string foreign = "<xdr:twoCellAnchor><xdr:from><xdr:col>9</xdr:col><xdr:row>9</xdr:row></xdr:from><xdr:to><xdr:col>10"
+                              "</xdr:col><xdr:row>10</xdr:row></xdr:to><xdr:pic><xdr:blipFill><a:blip r:embed=\"rIdImg\"/>"
+                              "</xdr:blipFill></xdr:pic></xdr:twoCellAnchor>";
+  const TNaming namings[] = {
+      {"xdr", "xdr:", "a:", "c:", "r:", "xmlns:xdr=" + sd + Declare("a", "c", "r"), false, ""},
+      {"other", "s:", "g:", "k:", "rel:",
+       "xmlns:s=" + sd + Declare("g", "k", "rel") + " xmlns:xdr=\"urn:example:other\" xmlns:a=\"urn:example:other\"", false,
+       foreign},
+      {"default", "", "a:", "c:", "r:", "xmlns=" + sd, true, ""},
+  };
+  StartEngine();  // installs the chart renderer
+  struct TPlaced {
+    int Cols, Rows;
+    String HTML;
+  };
+  std::vector<std::vector<TPlaced>> placed;
+  for (const TNaming& n : namings) {
+    TBook b;
+    b.DrawingPart = DrawingPartIn(n);
+    b.Load();
+    std::vector<TPlaced> cells;
+    for (auto [row, col] : {std::pair{2, 2}, std::pair{5, 1}, std::pair{0, 0}}) {
+      const TExcelCell& c = b.Cell(row, col);
+      cells.push_back({c.AnchorCols(), c.AnchorRows(), c.AnchorHTML()});
+    }
+    EXPECT_EQ(cells[0].Cols, 4) << n.Name;
+    EXPECT_EQ(cells[0].Rows, 2) << n.Name;
+    EXPECT_EQ(U8(cells[0].HTML), "<img style=\"width:100%; max-height:100%\" src=\"data:image/bitmap;base64,UE5HREFUQQ==\">")
+        << n.Name;
+    EXPECT_EQ(cells[1].Cols, 7) << n.Name;
+    EXPECT_EQ(cells[1].Rows, 10) << n.Name;
+    EXPECT_EQ(U8(cells[1].HTML).rfind("<svg", 0), 0u) << n.Name << U8(cells[1].HTML);
+    EXPECT_EQ(cells[2].Cols, 3) << n.Name;
+    EXPECT_EQ(cells[2].Rows, 2) << n.Name;
+    EXPECT_EQ(cells[2].HTML, cells[0].HTML) << n.Name;
+    const auto& rows = b.Doc->FParts.at(0)->Rows;
+    EXPECT_FALSE(rows.size() > 9 && rows[9].Cells.size() > 9 && !rows[9].Cells[9].AnchorHTML().empty()) << n.Name;
+    placed.push_back(std::move(cells));
+  }
+  for (size_t i = 1; i < placed.size(); ++i)
+    for (size_t k = 0; k < placed[i].size(); ++k) EXPECT_EQ(placed[i][k].HTML, placed[0][k].HTML) << namings[i].Name << k;
+}
+
+// The chart fixtures, whose drawings are written with the default namespace: each workbook
+// converts to one svg, drawn with one shape per value.
+TEST(XLSXDrawing, ChartFixturesConvertToOneSvgEach) {
+  struct TCase {
+    const char* File;
+    const char* Shape;  // the class of one drawn value, "" when values are drawn as one path
+    size_t Shapes;
+  };
+  const TCase cases[] = {{"column.xlsx", "bar-face", 8}, {"horizontal-bar.xlsx", "bar-face", 8}, {"stacked-bar.xlsx", "bar-face", 8},
+                         {"bar-3d.xlsx", "bar-end", 8},  {"pie.xlsx", "sector-top", 4},           {"pie-3d.xlsx", "sector-top", 4},
+                         {"line.xlsx", "", 0},           {"area.xlsx", "", 0},                    {"bubble.xlsx", "", 0},
+                         {"bar-and-line.xlsx", "", 0}};
+  // Bubbles stand at their x values and name no category.
+  StartEngine();
+  const std::filesystem::path dir = std::filesystem::path(QV_SOURCE_DIR) / "tests" / "office" / "chart_fixtures";
+  for (const TCase& k : cases) {
+    const std::string html = U8(ConvertFile(rtl::UTF8ToUTF16((dir / k.File).string())));
+    size_t svgs = 0;
+    for (size_t at = html.find("<svg"); at != std::string::npos; at = html.find("<svg", at + 1)) ++svgs;
+    EXPECT_EQ(svgs, 1u) << k.File;
+    if (*k.Shape) {
+      size_t shapes = 0;
+      const std::string cls = std::string("class=\"") + k.Shape + "\"";
+      for (size_t at = html.find(cls); at != std::string::npos; at = html.find(cls, at + 1)) ++shapes;
+      EXPECT_EQ(shapes, k.Shapes) << k.File;
+    }
+    if (std::string(k.File) != "bubble.xlsx") {
+      EXPECT_NE(html.find(">North<"), std::string::npos) << k.File;
+    }
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // which the sheet writer places in an absolutely positioned box over the cell.
 #include <algorithm>
 #include <memory>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "formats/spreadsheet/xlsx_document.h"
 #include "foundation/checksums.h"
@@ -42,6 +45,133 @@ int32_t EMUChildPixels(const THtXMLNode* N, const char16_t* Path) {
   return c ? EMUPixels(c->TextContent()) : 0;
 }
 
+// The namespaces whose elements and attributes the drawing reader and the shape renderer look
+// up, with the prefix their lookups name. A writer may bind any prefix, or the default
+// namespace, to them.
+struct TDrawingNamespace {
+  const char16_t* URI;
+  const char16_t* Prefix;
+};
+constexpr TDrawingNamespace DrawingNamespaces[] = {
+    {u"http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing", u"xdr"},
+    {u"http://schemas.openxmlformats.org/drawingml/2006/main", u"a"},
+    {u"http://schemas.openxmlformats.org/drawingml/2006/chart", u"c"},
+    {u"http://schemas.openxmlformats.org/officeDocument/2006/relationships", u"r"},
+    {u"http://schemas.openxmlformats.org/markup-compatibility/2006", u"mc"},
+};
+
+// The scoped prefix bindings of the elements from the root down to the one being visited. Each
+// prefix keeps the stack of its bindings, so that a lookup costs the same however many
+// declarations the ancestors make.
+class TPrefixScope {
+ public:
+  // Enters N: its xmlns and xmlns:p attributes bind for N and its descendants.
+  void Enter(const THtXMLNode* N) {
+    FMarks.push_back(FEntered.size());
+    const THtAttributes* at = N->Attributes();
+    for (int32_t i = 0; at && i < at->Count; ++i) {
+      const String& name = at->GetName(i);
+      if (name == u"xmlns")
+        Bind(String(), at->GetValue(i));
+      else if (name.size() > 6 && name.compare(0, 6, u"xmlns:") == 0)
+        Bind(name.substr(6), at->GetValue(i));
+    }
+  }
+  void Leave() {
+    for (size_t i = FEntered.size(); i > FMarks.back(); --i) FEntered[i - 1]->pop_back();
+    FEntered.resize(FMarks.back());
+    FMarks.pop_back();
+  }
+  // The lookup prefix for a name written with Prefix: the known prefix of its namespace, or,
+  // for a known prefix bound to another namespace, null with Changed set, so that the name is
+  // never mistaken for the known one. A prefix without binding keeps its usual meaning.
+  const char16_t* LookupPrefix(StringView Prefix, bool& Changed) const {
+    Changed = false;
+    const auto found = FBindings.find(String(Prefix));
+    if (found == FBindings.end() || found->second.empty()) return nullptr;
+    const String& uri = found->second.back();
+    for (const TDrawingNamespace& ns : DrawingNamespaces)
+      if (uri == ns.URI) {
+        Changed = Prefix != StringView(ns.Prefix);
+        return ns.Prefix;
+      }
+    for (const TDrawingNamespace& ns : DrawingNamespaces)
+      if (Prefix == StringView(ns.Prefix)) Changed = true;
+    return nullptr;
+  }
+
+ private:
+  void Bind(const String& Prefix, const String& URI) {
+    std::vector<String>& uris = FBindings[Prefix];
+    uris.push_back(URI);
+    FEntered.push_back(&uris);
+  }
+  // The URIs bound to each prefix, innermost last; the map's values never move.
+  std::unordered_map<String, std::vector<String>> FBindings;
+  // The binding stacks pushed by the entered elements, in order, and where each element's begin.
+  std::vector<std::vector<String>*> FEntered;
+  std::vector<size_t> FMarks;
+};
+
+// The name written for the lookups: Name with the prefix its namespace is looked up by.
+// Unchanged (false) when Name already carries it, or names no namespace the reader knows.
+bool RenameForLookup(const TPrefixScope& Scope, const String& Name, bool IsElement, String& Renamed) {
+  const size_t colon = Name.find(u':');
+  // An attribute without prefix is in no namespace.
+  if (colon == String::npos && !IsElement) return false;
+  const StringView prefix = colon == String::npos ? StringView() : StringView(Name).substr(0, colon);
+  const StringView local = colon == String::npos ? StringView(Name) : StringView(Name).substr(colon + 1);
+  bool changed;
+  const char16_t* known = Scope.LookupPrefix(prefix, changed);
+  if (!changed) return false;
+  if (known)
+    Renamed = String(known) + u':' + String(local);
+  else
+    Renamed = u"_" + Name;
+  return true;
+}
+
+// Writes every element and attribute of the drawing's namespaces under the prefix the lookups
+// name (xdr:, a:, c:, r:, mc:), whatever prefix or default namespace the part binds to them. A
+// part written with those prefixes already is left as it is.
+void BindLookupPrefixes(THtXMLNode* Root) {
+  if (!Root) return;
+  TPrefixScope scope;
+  // Iterative pre-order walk; each entry is a node and the index of its next child.
+  std::vector<std::pair<THtXMLNode*, int32_t>> stack;
+  String renamed;
+  std::vector<std::pair<String, String>> attributes;
+  auto Visit = [&](THtXMLNode* N) {
+    scope.Enter(N);
+    if (RenameForLookup(scope, N->Tag(), true, renamed)) N->SetTag(renamed);
+    if (THtAttributes* at = N->Attributes()) {
+      attributes.clear();
+      for (int32_t i = 0; i < at->Count; ++i) {
+        const String& name = at->GetName(i);
+        if (name.compare(0, 6, u"xmlns:") != 0 && RenameForLookup(scope, name, false, renamed))
+          attributes.emplace_back(name, renamed);
+      }
+      for (auto& [from, to] : attributes) {
+        const String value = at->GetAttribute(from);
+        at->ClearAttr(from);
+        at->SetAttribute(to, value);
+      }
+    }
+    stack.emplace_back(N, 0);
+  };
+  Visit(Root);
+  while (!stack.empty()) {
+    auto& [node, next] = stack.back();
+    if (next >= node->GetCount()) {
+      scope.Leave();
+      stack.pop_back();
+      continue;
+    }
+    THtXMLNode* c = node->GetNode(next++);
+    if (c && !c->Tag().empty()) Visit(c);
+  }
+}
+
 // A picture of a group, drawn by the shape renderer: its blip as an img over the picture's box.
 class TXLSXPictureShape : public TXLSXShape {
  public:
@@ -75,6 +205,7 @@ void TXLSXDocument::ReadSheetDrawing(const String& SheetPart, const String& Rela
   // The boxes of one-cell anchors are measured in the sheet's column widths.
   FCurrentSheet->ApplyColumnRanges();
   std::unique_ptr<THtXMLNode> drawing = LoadXML(part);
+  BindLookupPrefixes(drawing.get());
   ReadDrawing(drawing.get(), StripPath(part));
 }
 
@@ -169,6 +300,7 @@ void TXLSXDocument::ReadDrawing(THtXMLNode* Drawing, const String& DrawingFileNa
       const String part = target.empty() ? String() : rels->RelativetoAbsolute(target);
       if (part.empty() || EntryIndex(part) < 0) return;
       std::unique_ptr<THtXMLNode> space = TOODocument::LoadXML(part);
+      BindLookupPrefixes(space.get());
       cell->Extra().AnchorHTML += ChartAsHTML(space.get(), 400, 300);
     } else if (THtXMLNode* blip = A->NodebyName(u"xdr:pic/xdr:blipFill/a:blip")) {
       const String src = DrawingPictureSource(Relations(), blip->GetAttribute(u"r:embed"));
