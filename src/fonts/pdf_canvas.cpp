@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "canvas/bitmap_data.h"
+#include "canvas/canvas_fmx.h"
 #include "canvas/document_converter.h"
 #include "canvas/font_manager.h"
 #include "fonts/cmap_tables.h"
@@ -953,10 +954,60 @@ void THtPDFCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
   } else if (!FImageList->Items(i)->DataStream()) {
     return;
   }
+  PlaceImage(i, R, Opacity);
+}
+
+void THtPDFCanvas::PlaceImage(int32_t Index, const TRectF& R, float Opacity) {
   FOut.Name("q ");
   SelectAlpha(AlphaOf(Opacity));
   FOut.Float(R.Right - R.Left).Name("0 0 ").Float(R.Top - R.Bottom).Float(R.Left).Float(R.Bottom);
-  FOut.Name("cm /Im").Int(i).Name(" Do Q\r");
+  FOut.Name("cm /Im").Int(Index).Name(" Do Q\r");
+}
+
+void THtPDFCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& Props) {
+  EndText();
+  const TRectF& R = Props.R;
+  const float Blur = std::max(0.0f, rtl::FiniteOr(Props.Blur, 0.0f));
+  const float HOff = rtl::FiniteOr(Props.HOffset, 0.0f), VOff = rtl::FiniteOr(Props.VOffset, 0.0f);
+  if (!(R.Width() > 0) || !(R.Height() > 0) || (Props.Color >> 24) == 0 || Props.Opacity == 0) return;
+  // The picture covers the box and its shadow with the blur's reach, in whole pixels.
+  const float Reach = std::ceil(Blur * 3) + 1;
+  TRectF SR = R;
+  if (!Props.Inset) {
+    TRectF Moved = R;
+    Moved.Offset(HOff, VOff);
+    Moved.Inflate(Reach, Reach);
+    SR = TRectF(std::min(R.Left, Moved.Left), std::min(R.Top, Moved.Top), std::max(R.Right, Moved.Right),
+                std::max(R.Bottom, Moved.Bottom));
+  }
+  SR = TRectF(std::floor(SR.Left), std::floor(SR.Top), std::ceil(SR.Right), std::ceil(SR.Bottom));
+  const double W = SR.Width(), H = SR.Height();
+  if (!(W >= 1 && H >= 1) || !std::isfinite(W * H)) return;
+  // A picture past the budget is drawn at a lower resolution (a shadow is soft anyway).
+  constexpr double MaxPixels = double(1 << 22);
+  const double Scale = W * H > MaxPixels ? std::sqrt(MaxPixels / (W * H)) : 1.0;
+  const int32_t bw = std::max(1, int32_t(std::ceil(W * Scale))), bh = std::max(1, int32_t(std::ceil(H * Scale)));
+  THtBitmapFMX B(bw, bh, true);
+  B.FillRect(TRect(0, 0, bw, bh), 0);
+  {
+    THtCanvasScene S;
+    S.Init(TRect(0, 0, bw, bh), B.Canvas());
+    S.Bitmap = &B;
+    std::unique_ptr<THtCanvas> C(THtCanvasFMX::ClassRef()->Create());
+    C->BeginScene(S);
+    C->ScaleTransform(float(Scale), float(Scale));
+    C->TranslateTransform(-SR.Left, -SR.Top);
+    C->DrawShadow(Path, Props);
+    C->EndScene();
+  }
+  rtl::TBytesStream PNG;
+  B.Bitmap->SaveToStream(PNG);
+  std::unique_ptr<THtImagePDF> P(
+      static_cast<THtImagePDF*>(THtImage::CreateFromBytes(PNG.Bytes(), THtImagePDF::ClassRef())));
+  if (!P || !P->DataStream()) return;
+  P->Width = bw;
+  P->Height = bh;
+  PlaceImage(FImageList->Add(std::move(P)), SR, 1);
 }
 
 }  // namespace qv
