@@ -558,6 +558,14 @@ void THtPDFCanvas::Stroke(THtPen* Pen) {
   LineStyle(Pen);
 }
 
+// A shading has no alpha: a gradient with a translucent stop is painted as a picture instead.
+static bool HasTranslucentStop(const THtBrush* Brush) {
+  if (Brush->Kind != hbGradient && Brush->Kind != hbRadial) return false;
+  for (uint32_t c : Brush->GradientColors)
+    if ((c >> 24) != 0xFF) return true;
+  return false;
+}
+
 void THtPDFCanvas::BeginFill(THtBrush* Brush) {
   FFillAlphaOpen = false;
   if (Brush->Kind != hbSolid) {
@@ -597,6 +605,12 @@ void THtPDFCanvas::DrawPath(THtPen* Pen, const THtPath* Path) {
 void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
   if (!Brush || !Path) return;
   EndText();
+  if (HasTranslucentStop(Brush)) {
+    TRectF b;
+    Path->GetBounds(b, nullptr);
+    PaintAsPicture(b, [&](THtCanvas& C) { C.FillPath(Brush, Path); });
+    return;
+  }
   BeginFill(Brush);
   WritePath(Path);
   // A ring (an outer figure and an inner one of the same direction) keeps its hole only
@@ -617,6 +631,10 @@ void THtPDFCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2)
 void THtPDFCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
   if (!Brush) return;
   EndText();
+  if (HasTranslucentStop(Brush)) {
+    PaintAsPicture(TRectF(X, Y, X + w, Y + h), [&](THtCanvas& C) { C.FillEllipse(Brush, X, Y, w, h); });
+    return;
+  }
   BeginFill(Brush);
   FOut.Ellipse(X, Y, w, h);
   Fill(Brush);
@@ -634,6 +652,10 @@ void THtPDFCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) 
 void THtPDFCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
   if (!Brush) return;
   EndText();
+  if (HasTranslucentStop(Brush)) {
+    PaintAsPicture(TRectF(X, Y, X + w, Y + h), [&](THtCanvas& C) { C.FillRectangle(Brush, X, Y, w, h); });
+    return;
+  }
   BeginFill(Brush);
   FOut.Float(X).Float(Y).Float(w).Float(h).Name("re ");
   Fill(Brush);
@@ -980,10 +1002,15 @@ void THtPDFCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& Props) 
     SR = TRectF(std::min(R.Left, Moved.Left), std::min(R.Top, Moved.Top), std::max(R.Right, Moved.Right),
                 std::max(R.Bottom, Moved.Bottom));
   }
-  SR = TRectF(std::floor(SR.Left), std::floor(SR.Top), std::ceil(SR.Right), std::ceil(SR.Bottom));
+  PaintAsPicture(SR, [&](THtCanvas& C) { C.DrawShadow(Path, Props); });
+}
+
+void THtPDFCanvas::PaintAsPicture(const TRectF& Bounds, const std::function<void(THtCanvas&)>& Paint) {
+  EndText();
+  const TRectF SR(std::floor(Bounds.Left), std::floor(Bounds.Top), std::ceil(Bounds.Right), std::ceil(Bounds.Bottom));
   const double W = SR.Width(), H = SR.Height();
   if (!(W >= 1 && H >= 1) || !std::isfinite(W * H)) return;
-  // A picture past the budget is drawn at a lower resolution (a shadow is soft anyway).
+  // A picture past the budget is drawn at a lower resolution.
   constexpr double MaxPixels = double(1 << 22);
   const double Scale = W * H > MaxPixels ? std::sqrt(MaxPixels / (W * H)) : 1.0;
   const int32_t bw = std::max(1, int32_t(std::ceil(W * Scale))), bh = std::max(1, int32_t(std::ceil(H * Scale)));
@@ -997,7 +1024,7 @@ void THtPDFCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& Props) 
     C->BeginScene(S);
     C->ScaleTransform(float(Scale), float(Scale));
     C->TranslateTransform(-SR.Left, -SR.Top);
-    C->DrawShadow(Path, Props);
+    Paint(*C);
     C->EndScene();
   }
   rtl::TBytesStream PNG;

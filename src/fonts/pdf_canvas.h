@@ -256,6 +256,9 @@ class THtPDFCanvas : public THtCanvas {
   void Q();
   // Places picture i of the image list over R (user space) at Opacity.
   void PlaceImage(int32_t Index, const TRectF& R, float Opacity);
+  // Paints with the screen canvas into a picture covering Bounds (user space, whole pixels) and
+  // places it on the page, its alpha as the picture's soft mask.
+  void PaintAsPicture(const TRectF& Bounds, const std::function<void(THtCanvas&)>& Paint);
   // "q /A<alpha> gs " when Alpha is below 255 (the caller closes it with Q), else nothing; true
   // when it wrote the q.
   bool BeginAlpha(uint32_t Alpha);

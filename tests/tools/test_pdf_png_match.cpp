@@ -442,3 +442,32 @@ TEST(QvtoolPdfPngMatch, BoxShadowsMatchTheScreen) {
   }
   Shell("rm -rf '" + dir + "'");
 }
+
+// Gradients with translucent stops let the page show through on paper as on the screen; an
+// opaque gradient is painted as before.
+TEST(QvtoolPdfPngMatch, TranslucentGradientStopsMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_gradient_alpha_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/translucent_gradients.html", dir, r, why, "--height 300"))
+      << why;
+  const struct {
+    const char* What;
+    int X, Y;
+    double Grey;
+  } points[] = {{"transparent end", 22, 70, 252},   {"middle", 120, 70, 127.5},   {"opaque end", 218, 70, 3},
+                {"radial at .5", 360, 70, 127.5},   {"rounded at .25", 600, 70, 191.25},
+                {"opaque gradient start", 22, 210, 3}, {"opaque gradient end", 218, 210, 252}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.What);
+    EXPECT_NEAR(r.Screen.At(p.X, p.Y), p.Grey, 8) << "screen";
+    EXPECT_NEAR(r.Paper.At(PdfMargin + p.X, PdfMargin + p.Y), p.Grey, 8) << "paper";
+  }
+  // The rounded box keeps its corners unpainted.
+  EXPECT_GT(r.Paper.At(PdfMargin + 501, PdfMargin + 21), 250);
+  SSIMFigure f = SSIM(Crop(r.Screen, 0, 0, 740, 280), Crop(r.Paper, PdfMargin, PdfMargin, 740, 280));
+  std::printf("translucent gradients: SSIM %.4f\n", f.Whole);
+  EXPECT_GT(f.Whole, 0.95);
+  Shell("rm -rf '" + dir + "'");
+}
