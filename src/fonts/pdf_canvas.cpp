@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "canvas/bitmap_data.h"
+#include "canvas/canvas_fmx.h"
 #include "canvas/document_converter.h"
 #include "canvas/font_manager.h"
 #include "fonts/cmap_tables.h"
@@ -557,6 +558,14 @@ void THtPDFCanvas::Stroke(THtPen* Pen) {
   LineStyle(Pen);
 }
 
+// A shading has no alpha: a gradient with a translucent stop is painted as a picture instead.
+static bool HasTranslucentStop(const THtBrush* Brush) {
+  if (Brush->Kind != hbGradient && Brush->Kind != hbRadial) return false;
+  for (uint32_t c : Brush->GradientColors)
+    if ((c >> 24) != 0xFF) return true;
+  return false;
+}
+
 void THtPDFCanvas::BeginFill(THtBrush* Brush) {
   FFillAlphaOpen = false;
   if (Brush->Kind != hbSolid) {
@@ -596,6 +605,12 @@ void THtPDFCanvas::DrawPath(THtPen* Pen, const THtPath* Path) {
 void THtPDFCanvas::FillPath(THtBrush* Brush, const THtPath* Path) {
   if (!Brush || !Path) return;
   EndText();
+  if (HasTranslucentStop(Brush)) {
+    TRectF b;
+    Path->GetBounds(b, nullptr);
+    PaintAsPicture(b, [&](THtCanvas& C) { C.FillPath(Brush, Path); });
+    return;
+  }
   BeginFill(Brush);
   WritePath(Path);
   // A ring (an outer figure and an inner one of the same direction) keeps its hole only
@@ -616,6 +631,10 @@ void THtPDFCanvas::DrawLine(THtPen* Pen, float x1, float y1, float x2, float y2)
 void THtPDFCanvas::FillEllipse(THtBrush* Brush, float X, float Y, float w, float h) {
   if (!Brush) return;
   EndText();
+  if (HasTranslucentStop(Brush)) {
+    PaintAsPicture(TRectF(X, Y, X + w, Y + h), [&](THtCanvas& C) { C.FillEllipse(Brush, X, Y, w, h); });
+    return;
+  }
   BeginFill(Brush);
   FOut.Ellipse(X, Y, w, h);
   Fill(Brush);
@@ -633,6 +652,10 @@ void THtPDFCanvas::DrawEllipse(THtPen* Pen, float X, float Y, float w, float h) 
 void THtPDFCanvas::FillRectangle(THtBrush* Brush, float X, float Y, float w, float h) {
   if (!Brush) return;
   EndText();
+  if (HasTranslucentStop(Brush)) {
+    PaintAsPicture(TRectF(X, Y, X + w, Y + h), [&](THtCanvas& C) { C.FillRectangle(Brush, X, Y, w, h); });
+    return;
+  }
   BeginFill(Brush);
   FOut.Float(X).Float(Y).Float(w).Float(h).Name("re ");
   Fill(Brush);
@@ -953,10 +976,65 @@ void THtPDFCanvas::DrawImage(THtImage* Image, const TRectF& R, float Opacity) {
   } else if (!FImageList->Items(i)->DataStream()) {
     return;
   }
+  PlaceImage(i, R, Opacity);
+}
+
+void THtPDFCanvas::PlaceImage(int32_t Index, const TRectF& R, float Opacity) {
   FOut.Name("q ");
   SelectAlpha(AlphaOf(Opacity));
   FOut.Float(R.Right - R.Left).Name("0 0 ").Float(R.Top - R.Bottom).Float(R.Left).Float(R.Bottom);
-  FOut.Name("cm /Im").Int(i).Name(" Do Q\r");
+  FOut.Name("cm /Im").Int(Index).Name(" Do Q\r");
+}
+
+void THtPDFCanvas::DrawShadow(const THtPath* Path, const THtShadowProps& Props) {
+  EndText();
+  const TRectF& R = Props.R;
+  const float Blur = std::max(0.0f, rtl::FiniteOr(Props.Blur, 0.0f));
+  const float HOff = rtl::FiniteOr(Props.HOffset, 0.0f), VOff = rtl::FiniteOr(Props.VOffset, 0.0f);
+  if (!(R.Width() > 0) || !(R.Height() > 0) || (Props.Color >> 24) == 0 || Props.Opacity == 0) return;
+  // The picture covers the box and its shadow with the blur's reach, in whole pixels.
+  const float Reach = std::ceil(Blur * 3) + 1;
+  TRectF SR = R;
+  if (!Props.Inset) {
+    TRectF Moved = R;
+    Moved.Offset(HOff, VOff);
+    Moved.Inflate(Reach, Reach);
+    SR = TRectF(std::min(R.Left, Moved.Left), std::min(R.Top, Moved.Top), std::max(R.Right, Moved.Right),
+                std::max(R.Bottom, Moved.Bottom));
+  }
+  PaintAsPicture(SR, [&](THtCanvas& C) { C.DrawShadow(Path, Props); });
+}
+
+void THtPDFCanvas::PaintAsPicture(const TRectF& Bounds, const std::function<void(THtCanvas&)>& Paint) {
+  EndText();
+  const TRectF SR(std::floor(Bounds.Left), std::floor(Bounds.Top), std::ceil(Bounds.Right), std::ceil(Bounds.Bottom));
+  const double W = SR.Width(), H = SR.Height();
+  if (!(W >= 1 && H >= 1) || !std::isfinite(W * H)) return;
+  // A picture past the budget is drawn at a lower resolution.
+  constexpr double MaxPixels = double(1 << 22);
+  const double Scale = W * H > MaxPixels ? std::sqrt(MaxPixels / (W * H)) : 1.0;
+  const int32_t bw = std::max(1, int32_t(std::ceil(W * Scale))), bh = std::max(1, int32_t(std::ceil(H * Scale)));
+  THtBitmapFMX B(bw, bh, true);
+  B.FillRect(TRect(0, 0, bw, bh), 0);
+  {
+    THtCanvasScene S;
+    S.Init(TRect(0, 0, bw, bh), B.Canvas());
+    S.Bitmap = &B;
+    std::unique_ptr<THtCanvas> C(THtCanvasFMX::ClassRef()->Create());
+    C->BeginScene(S);
+    C->ScaleTransform(float(Scale), float(Scale));
+    C->TranslateTransform(-SR.Left, -SR.Top);
+    Paint(*C);
+    C->EndScene();
+  }
+  rtl::TBytesStream PNG;
+  B.Bitmap->SaveToStream(PNG);
+  std::unique_ptr<THtImagePDF> P(
+      static_cast<THtImagePDF*>(THtImage::CreateFromBytes(PNG.Bytes(), THtImagePDF::ClassRef())));
+  if (!P || !P->DataStream()) return;
+  P->Width = bw;
+  P->Height = bh;
+  PlaceImage(FImageList->Add(std::move(P)), SR, 1);
 }
 
 }  // namespace qv

@@ -222,7 +222,9 @@ class THtPDFCanvas : public THtCanvas {
                   int32_t ALength) override;
   void DrawLink(const TRectF& R, const String& Href, bool IsAnchor) override;
   void MatrixTransform(const THtMatrixData& M, bool Add) override;
-  void DrawShadow(const THtPath*, const THtShadowProps&) override {}
+  // Box shadows are painted as the screen paints them, into a picture placed on the page (its
+  // alpha as the picture's soft mask).
+  void DrawShadow(const THtPath* Path, const THtShadowProps& Props) override;
   void DrawImage(THtImage* Image, const TRectF& R, float Opacity) override;
 
   THtColorConversionProc ColorConversion;
@@ -252,6 +254,11 @@ class THtPDFCanvas : public THtCanvas {
   float DrawPart(const String& Part, const TRectF& R, THtFontPDF* PF, const THtTextStyle& TextStyle, float Baseline,
                  const String& Whole);
   void Q();
+  // Places picture i of the image list over R (user space) at Opacity.
+  void PlaceImage(int32_t Index, const TRectF& R, float Opacity);
+  // Paints with the screen canvas into a picture covering Bounds (user space, whole pixels) and
+  // places it on the page, its alpha as the picture's soft mask.
+  void PaintAsPicture(const TRectF& Bounds, const std::function<void(THtCanvas&)>& Paint);
   // "q /A<alpha> gs " when Alpha is below 255 (the caller closes it with Q), else nothing; true
   // when it wrote the q.
   bool BeginAlpha(uint32_t Alpha);

@@ -401,3 +401,73 @@ TEST(QvtoolPdfPngMatch, TranslucentColoursMatchTheScreen) {
   EXPECT_EQ(ReadFile(dir + "/opaque.pdf").find("ExtGState"), std::string::npos);
   Shell("rm -rf '" + dir + "'");
 }
+
+// Box shadows (sharp, blurred, inset, translucent, rounded and blurred) are painted on paper as
+// on the screen: dark where the shadow falls, white beyond its reach, and alike box by box.
+TEST(QvtoolPdfPngMatch, BoxShadowsMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_shadow_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/shadows.html", dir, r, why, "--height 400")) << why;
+  // Points in CSS pixels and the grey expected there; a negative grey only asks for dark ink.
+  const struct {
+    const char* What;
+    int X, Y;
+    double Grey;
+  } points[] = {{"sharp shadow right of its box", 194, 80, 0},   {"sharp shadow below its box", 100, 114, 0},
+                {"sharp shadow beyond its offset", 210, 80, 255}, {"box over its own shadow", 100, 60, 255},
+                {"blurred shadow at the edge", 277, 80, -1},       {"blurred shadow beyond its reach", 220, 80, 255},
+                {"inset shadow inside the corner", 550, 30, 0},     {"inside past the inset", 640, 80, 255},
+                {"translucent shadow", 194, 260, 127.5},            {"rounded blurred shadow", 446, 260, -1}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.What);
+    const double screen = r.Screen.At(p.X, p.Y), paper = r.Paper.At(PdfMargin + p.X, PdfMargin + p.Y);
+    if (p.Grey < 0) {
+      EXPECT_LT(screen, 230) << "screen";
+      EXPECT_LT(paper, 230) << "paper";
+      EXPECT_NEAR(paper, screen, 16);
+    } else {
+      EXPECT_NEAR(screen, p.Grey, 6) << "screen";
+      EXPECT_NEAR(paper, p.Grey, 6) << "paper";
+    }
+  }
+  const struct {
+    int X, Y, W, H;
+  } boxes[] = {{0, 0, 240, 140}, {230, 0, 260, 160}, {520, 0, 220, 140}, {0, 180, 240, 140}, {260, 180, 230, 140}};
+  for (const auto& b : boxes) {
+    SSIMFigure f = SSIM(Crop(r.Screen, b.X, b.Y, b.W, b.H), Crop(r.Paper, PdfMargin + b.X, PdfMargin + b.Y, b.W, b.H));
+    std::printf("shadow box %d,%d: SSIM %.4f\n", b.X, b.Y, f.Whole);
+    EXPECT_GT(f.Whole, 0.9) << b.X << "," << b.Y;
+  }
+  Shell("rm -rf '" + dir + "'");
+}
+
+// Gradients with translucent stops let the page show through on paper as on the screen; an
+// opaque gradient is painted as before.
+TEST(QvtoolPdfPngMatch, TranslucentGradientStopsMatchTheScreen) {
+  if (Shell("command -v pdftoppm") != 0) GTEST_SKIP() << "pdftoppm (poppler-utils) is not installed";
+  const std::string dir = TempDir("qv_pdf_gradient_alpha_");
+  RenderedPair r;
+  std::string why;
+  ASSERT_TRUE(RenderBoth(std::string(QV_FIXTURE_DIR) + "/translucent_gradients.html", dir, r, why, "--height 300"))
+      << why;
+  const struct {
+    const char* What;
+    int X, Y;
+    double Grey;
+  } points[] = {{"transparent end", 22, 70, 252},   {"middle", 120, 70, 127.5},   {"opaque end", 218, 70, 3},
+                {"radial at .5", 360, 70, 127.5},   {"rounded at .25", 600, 70, 191.25},
+                {"opaque gradient start", 22, 210, 3}, {"opaque gradient end", 218, 210, 252}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(p.What);
+    EXPECT_NEAR(r.Screen.At(p.X, p.Y), p.Grey, 8) << "screen";
+    EXPECT_NEAR(r.Paper.At(PdfMargin + p.X, PdfMargin + p.Y), p.Grey, 8) << "paper";
+  }
+  // The rounded box keeps its corners unpainted.
+  EXPECT_GT(r.Paper.At(PdfMargin + 501, PdfMargin + 21), 250);
+  SSIMFigure f = SSIM(Crop(r.Screen, 0, 0, 740, 280), Crop(r.Paper, PdfMargin, PdfMargin, 740, 280));
+  std::printf("translucent gradients: SSIM %.4f\n", f.Whole);
+  EXPECT_GT(f.Whole, 0.95);
+  Shell("rm -rf '" + dir + "'");
+}
