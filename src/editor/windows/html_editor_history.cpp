@@ -178,6 +178,9 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     // tag stays the document's content instead of being dropped before the first tag.
     // A document read in standards mode stays in it: the recorded markup has no doctype, which
     // the reading is given again.
+    // A body of the document's own element stays the body: markup read on its own below makes
+    // the document its own body when content stands beside the body element.
+    const bool bodyChild = d->BodyElement && d->BodyElement != d && d->BodyElement->GetParent() == d;
     d->DeleteAllChildren();
     const bool root = d->Tag() == u"html";
     const String shell = root ? d->OuterHTML() : String();
@@ -200,6 +203,12 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
       d->SetTag(String());
       d->Parse(doctype + State.ElementCode);
       d->SetTag(tag);
+      if (bodyChild && d->BodyElement == d)
+        for (int32_t k = 0; k < d->ChildCount(); ++k)
+          if (TElement* c = d->GetChild(k); c->Tag() == u"body") {
+            d->BodyElement = c;
+            break;
+          }
       if (d->InnerHTML() != State.ElementCode) {
         d->DeleteAllChildren();
         readInShell();

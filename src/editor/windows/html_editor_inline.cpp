@@ -597,9 +597,11 @@ void THtmlEditor::ClearSelectionFormatting() {
   std::unordered_set<TElement*> inside;
   for (const TSelectedPart& p : parts)
     if (p.To >= p.From) inside.insert(p.E);
+  // The spans of tracked changes are no formatting: a deletion or insertion stays recorded.
   auto isFormatting = [](TElement* E) {
     return !E->IsText() && TagIn(E->Tag(), {u"b", u"i", u"u", u"s", u"span", u"font", u"small", u"ins", u"del",
-                                            u"strike", u"em", u"sub", u"sup"});
+                                            u"strike", u"em", u"sub", u"sup"}) &&
+           !E->HasClass(u"_added") && !E->HasClass(u"_deleted");
   };
   TElement* end = parts.back().E;
   TElement* s = parts.front().E;

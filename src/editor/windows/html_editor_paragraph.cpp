@@ -185,6 +185,17 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
 
   TElement* point = cur;
   bool after = false;
+  TTextElement* split = nullptr;  // the caret's text, once it is split at the caret
+  // A split that AddPara or SplitBlockAt refuses may leave the caret's text in pieces, shorter
+  // than the runs it was laid out with: it is laid out again before anything reads them (the
+  // caret, Delete, hit tests, painting).
+  auto refused = [this, &split]() -> TElement* {
+    if (split && IsLive(split)) {
+      RelayoutAfterEdit(split);
+      UpdateCaret();
+    }
+    return nullptr;
+  };
   if (cur->IsText()) {
     // An empty last item of a list, definition list or quote: it holds a line break, blanks or
     // the placeholder of an empty line with the caret on it, as the editor puts the caret there
@@ -224,6 +235,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
       return block;
     }
     auto* t = cur->IsLineBreak() ? nullptr : static_cast<TTextElement*>(cur);
+    split = t;
     TTextElement *left = nullptr, *right = nullptr;
     if (t) SplitTextAt(t, Caret.CurrentChar, left, right);
     if (!t || !right || IsBlankText(right)) {
@@ -245,7 +257,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
         TElement* para = AddPara();
         if (!para) {
           fCurrent = cur;
-          return nullptr;
+          return refused();
         }
         TElement* holder = para;
         if (PreserveStyleOnNewBlock) {
@@ -294,7 +306,7 @@ TElement* THtmlEditor::SplitBlockAtCursor(bool AddHistory) {
     after = Caret.CurrentChar > 1;
   }
   TElement *first = nullptr, *second = nullptr;
-  if (!point || !SplitBlockAt(block->Tag(), point, first, second, after)) return nullptr;
+  if (!point || !SplitBlockAt(block->Tag(), point, first, second, after)) return refused();
   bool added = false;
   for (TElement* half : {first, second})
     if (half && (half->ChildCount() == 0 || half->ContentHeight <= 0)) {
