@@ -32,7 +32,7 @@ struct TEditCase {
   const char* Body;
   const char* In;  // the caret goes into the first text holding this
   int32_t Pos;     // before this character (0: after the last)
-  const char* Keys;  // typed characters; \b is Backspace, \r Enter
+  const char* Keys;  // typed characters; \b is Backspace, \r Enter (the loop names the others)
   // Each key's relayout kind: Must is taken at least once; with OnlyWhole every key is whole.
   K Must;
   bool OnlyWhole = false;
@@ -58,8 +58,24 @@ const TEditCase kCases[] = {
     {"SiblingRules", "<style>p+p{margin-top:30px}</style><p>one</p><p>two</p>", "one", 0, "\r", K::Whole, true},
     {"FirstChildRules", "<style>p:first-child{margin-top:30px}</style><p>one</p><p>two</p><p>3</p>", "one", 0,
      "\r", K::Shifted},
-    {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b", K::Whole},
-    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b", K::Whole},
+    {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b\x03\x04", K::Shifted},
+    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b\x03\x04", K::Shifted},
+    {"AJoinByDelete", "<p>one two</p><p>three</p><p>four</p>", "one two", 0, "\x01\x03\x04", K::Shifted},
+    {"AJoinByDeleteInAList", "<ul><li>one</li><li>two</li><li>three</li></ul><p>after</p>", "one", 0,
+     "\x01\x03\x04", K::Shifted},
+    {"AJoinInACell", "<table><tr><td><p>one</p><p>two</p></td></tr></table><p>after</p>", "two", 1, "\b\x03\x04",
+     K::Whole},
+    {"AJoinIntoAQuote", "<blockquote><p>quoted</p></blockquote><p>after</p><p>end</p>", "after", 1, "\b\x03\x04",
+     K::Shifted},
+    {"AQuoteGivesItsFirstBlock", "<p>before</p><blockquote><p>quoted</p><p>more</p></blockquote><p>end</p>",
+     "before", 0, "\x01\x03\x04", K::Shifted},
+    {"AQuoteLeftEmptyGoes", "<p>before</p><blockquote><p>quoted</p></blockquote><p>end</p>", "before", 0,
+     "\x01\x03\x04", K::Shifted},
+    {"TheLastBlockJoined", "<p>one</p><p>two</p>", "one", 0, "\x01\x03\x04", K::Shifted},
+    {"TheFirstBlockEmpty", "<p><br></p><p>two</p><p>three</p>", "two", 1, "\b\x03\x04", K::Shifted},
+    {"TheOnlyBlockOfANestedBox", "<div><p>one</p></div><div><p>two</p></div><p>end</p>", "one", 0,
+     "\x01\x03\x04", K::Shifted},
+    {"ASoftLineBreak", "<p>one two</p><p>three</p>", "one two", 4, "\x02\x02\x03\x04", K::Shifted},
     {"AListItem", "<ul><li class=w>item one</li><li>item two</li></ul><p>after</p>", "item one", 0,
      " more words here", K::Shifted},
     {"ACell", "<table><tr><td class=w>cell text</td><td>b</td></tr></table><p>after</p>", "cell text", 0,
@@ -109,9 +125,15 @@ TEST_P(RelayoutTest, EveryKeyLeavesTheLayoutOfTheWholeDocument) {
   std::string taken;
   for (const char* k = c.Keys; *k; ++k) {
     E->LastRelayout = K::Whole;
-    uint16_t key = 0;
-    char16_t ch = char16_t(*k);
-    E->KeyDown(key, ch, {});
+    // \x01 is Delete, \x02 Shift+Enter, \x03 undo, \x04 redo.
+    uint16_t key = *k == '\x01' ? fmx::vkDelete : 0;
+    char16_t ch = *k == '\x01' ? 0 : *k == '\x02' ? u'\r' : char16_t(*k);
+    if (*k == '\x03')
+      E->Undo();
+    else if (*k == '\x04')
+      E->Redo();
+    else
+      E->KeyDown(key, ch, *k == '\x02' ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState{});
     kinds.insert(E->LastRelayout);
     taken += std::string(taken.empty() ? "" : ", ") + KindName(E->LastRelayout);
     const std::string diff = RelayoutDifference(*E, true);
