@@ -36,6 +36,8 @@ struct TEditCase {
   // Each key's relayout kind: Must is taken at least once; with OnlyWhole every key is whole.
   K Must;
   bool OnlyWhole = false;
+  // Undo and redo (\x03, \x04) restore the recorded element and lay out only its place.
+  bool LocalRestore = false;
 };
 
 const char* const kStyle =
@@ -44,6 +46,9 @@ const char* const kStyle =
 
 const TEditCase kCases[] = {
     {"TypingInAWord", "<p>one two three</p><p>four</p>", "two", 6, "ab", K::InPlace},
+    {"TypingUndone", "<p>one two three</p><p>four</p>", "two", 6, "ab\x03\x04", K::InPlace, false, true},
+    {"AWrapUndone", "<p class=w>alpha beta</p><p>after</p>", "alpha", 0, " gamma delta epsilon zeta\x03\x04", K::Shifted,
+     false, true},
     {"AWrapAddsALine", "<p class=w>alpha beta</p><p>after</p>", "alpha", 0, " gamma delta epsilon zeta", K::Shifted},
     {"ALineIsLost", "<p class=w>alpha beta gamma delta</p><p>after</p>", "alpha", 0, "\b\b\b\b\b\b\b\b\b\b\b\b",
      K::Shifted},
@@ -59,10 +64,10 @@ const TEditCase kCases[] = {
     {"FirstChildRules", "<style>p:first-child{margin-top:30px}</style><p>one</p><p>two</p><p>3</p>", "one", 0,
      "\r", K::Shifted},
     {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b\x03\x04", K::Shifted},
-    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b\x03\x04", K::Shifted},
+    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b\x03\x04", K::Shifted, false, true},
     {"AJoinByDelete", "<p>one two</p><p>three</p><p>four</p>", "one two", 0, "\x01\x03\x04", K::Shifted},
     {"AJoinByDeleteInAList", "<ul><li>one</li><li>two</li><li>three</li></ul><p>after</p>", "one", 0,
-     "\x01\x03\x04", K::Shifted},
+     "\x01\x03\x04", K::Shifted, false, true},
     {"AJoinInACell", "<table><tr><td><p>one</p><p>two</p></td></tr></table><p>after</p>", "two", 1, "\b\x03\x04",
      K::Whole},
     {"AJoinIntoAQuote", "<blockquote><p>quoted</p></blockquote><p>after</p><p>end</p>", "after", 1, "\b\x03\x04",
@@ -72,7 +77,7 @@ const TEditCase kCases[] = {
     {"AQuoteLeftEmptyGoes", "<p>before</p><blockquote><p>quoted</p></blockquote><p>end</p>", "before", 0,
      "\x01\x03\x04", K::Shifted},
     {"TheLastBlockJoined", "<p>one</p><p>two</p>", "one", 0, "\x01\x03\x04", K::Shifted},
-    {"TheFirstBlockEmpty", "<p><br></p><p>two</p><p>three</p>", "two", 1, "\b\x03\x04", K::Shifted},
+    {"TheFirstBlockEmpty", "<p><br></p><p>two</p><p>three</p>", "two", 1, "\b\x03\x04", K::Shifted, false, true},
     {"TheOnlyBlockOfANestedBox", "<div><p>one</p></div><div><p>two</p></div><p>end</p>", "one", 0,
      "\x01\x03\x04", K::Shifted},
     {"ASoftLineBreak", "<p>one two</p><p>three</p>", "one two", 4, "\x02\x02\x03\x04", K::Shifted},
@@ -135,6 +140,8 @@ TEST_P(RelayoutTest, EveryKeyLeavesTheLayoutOfTheWholeDocument) {
     else
       E->KeyDown(key, ch, *k == '\x02' ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState{});
     kinds.insert(E->LastRelayout);
+    if (c.LocalRestore && (*k == '\x03' || *k == '\x04'))
+      EXPECT_NE(E->LastRelayout, K::Whole) << (*k == '\x03' ? "undo" : "redo") << " laid out the whole document";
     taken += std::string(taken.empty() ? "" : ", ") + KindName(E->LastRelayout);
     const std::string diff = RelayoutDifference(*E, true);
     ASSERT_EQ(diff, "") << "key " << int(k - c.Keys) << " ('" << *k << "'), " << KindName(E->LastRelayout);
