@@ -214,6 +214,23 @@ TEST_F(RelayoutRoutines, WrappingAWordKeepsTheOtherParagraphs) {
   EXPECT_EQ(RelayoutDifference(*E, true), "");
 }
 
+// Shift+Enter after the caret was placed with Shift held, as the typing benchmark presses it:
+// the line break is laid out in its paragraph alone, and equals a whole layout.
+TEST_F(RelayoutRoutines, ShiftEnterAfterAShiftedMoveLaysOutItsParagraph) {
+  Load(std::string(kStyle) + "<p>one two three</p><p>four five six</p><p>seven</p>");
+  E->FocusGained();
+  for (const char16_t* in : {u"one two", u"four five"}) {
+    E->LastShiftState = fmx::TShiftState{fmx::ssShift};
+    CaretIn(in, 5);
+    E->LastRelayout = K::Whole;
+    uint16_t key = 0;
+    char16_t ch = u'\r';
+    E->KeyDown(key, ch, fmx::TShiftState{fmx::ssShift});
+    EXPECT_EQ(E->LastRelayout, K::Shifted) << rtl::UTF16ToUTF8(in);
+    ASSERT_EQ(RelayoutDifference(*E, true), "") << rtl::UTF16ToUTF8(in);
+  }
+}
+
 // A soft line break stays inside its paragraph: that paragraph alone is laid out again and what
 // follows moves down by the new line.
 TEST_F(RelayoutRoutines, ASoftLineBreakLaysOutItsParagraph) {

@@ -223,9 +223,13 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
   TElement* formerStart = sel->StartElement();
   sel->ShrinktoText();
   if (sel->Empty()) {
+    // Nothing to delete: the document stands as laid out, only the selection goes.
     fCurrent = nullptr;
     sel->Clear();
-    Refresh(true);
+    if (d->NeedsLayout() || d->NeedsRestyle() || d->NeedsReindex())
+      Refresh(true);
+    else
+      Repaint();
     if (IsLive(formerStart)) CarettoStartof(formerStart);
     return;
   }
