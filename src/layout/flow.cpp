@@ -279,6 +279,12 @@ bool IsPlainChildBlock(TElement* C) {
 
 }  // namespace
 
+float TFlow::WidestLine() const {
+  float w = 0;
+  for (const THtLineInfo& li : Lines) w = std::max(w, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  return w;
+}
+
 bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   DY = 0;
   if (!Owner->FNodes || Owner->Before || Owner->After) return false;
@@ -420,9 +426,7 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
     StaleFrom = 0;
     StaleTo = -1;
   }
-  ContentWidth = 0;
-  for (const THtLineInfo& li : Lines)
-    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  ContentWidth = WidestLine();
   // The block after the range is the same box, moved (its height as its edges' difference).
   return ok && after->MarginTop == oldTop && after->MarginBottom == oldBottom &&
          after->OuterRect.Left == oldRect.Left && after->OuterRect.Right == oldRect.Right &&
@@ -523,9 +527,7 @@ bool TFlow::RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32
     StaleFrom = 0;
     StaleTo = -1;
   }
-  ContentWidth = 0;
-  for (const THtLineInfo& li : Lines)
-    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  ContentWidth = WidestLine();
   // The owner's margin below stays what the flow's end gave it before.
   return ok && O->MarginBottom == oldOwnerBottom;
 }

@@ -121,6 +121,8 @@ class TFlow {
                           float& DY);
   // The last block child's bottom margin joins the owner's when nothing separates them.
   void TrailLastBlockMargin();
+  // The widest of the lines: a block line's box edge, an inline line's width.
+  float WidestLine() const;
   float CalcLineSpace();
   void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);
   // Places the runs FirstBox..LastBox as the current line.
