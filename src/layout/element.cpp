@@ -155,7 +155,8 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
 void TElement::SetParent(THtNode* Value) {
   // A laid-out element that moves leaves the flow that chained it at its old place.
   if (LineBlocks.Count() > 0 && !TakeOutOfContainerFlow(this)) {
-    if (auto* p = AsElement(Value)) ResetFlowsAround(p, this);
+    auto* p = AsElement(Value);
+    ResetFlowsAround(p ? p : this, this);
   }
   FParent = Value;
   auto* p = AsElement(Value);
