@@ -65,7 +65,9 @@ TEST_P(SubtreeLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
   TElement* laid = nullptr;
   const K kind = doc.RelayoutSubtree(e, &laid);
   EXPECT_EQ(int(kind), int(c.Kind));
-  if (*c.LaidOut) EXPECT_EQ(laid, doc.GetElementbyId(rtl::UTF8ToUTF16(c.LaidOut)));
+  if (*c.LaidOut) {
+    EXPECT_EQ(laid, doc.GetElementbyId(rtl::UTF8ToUTF16(c.LaidOut)));
+  }
   if (kind == K::Whole) return;
   EXPECT_FALSE(doc.NeedsLayout());
   const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
