@@ -57,9 +57,13 @@ void BM_SplitAndJoinBlocks(benchmark::State& state) {
       qv::TElement *first = nullptr, *second = nullptr;
       if (!b || !e.SplitBlockAt(u"p", b, first, second, false)) continue;
       e.JoinBlocks(second, first, first->GetChild(first->ChildCount() - 1), true);
-      // The text halves become one again, so that every round starts from the same page.
+      // The text halves become one again, so that every round starts from the same page, laid
+      // out (untimed: it is no edit of the measured kind).
+      state.PauseTiming();
       a->SetContent(a->Content() + b->Content());
       a->GetParent()->DeleteChild(b);
+      e.RelayoutAfterEdit(a);
+      state.ResumeTiming();
       edits += 2;
     }
   }

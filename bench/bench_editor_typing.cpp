@@ -85,6 +85,9 @@ void BM_ShiftEnterAtAHundredPlaces(benchmark::State& state) {
     TPage page(html);
     state.ResumeTiming();
     for (int place = 0; place < 100; ++place) {
+      // The caret is placed as a click without Shift would (with Shift held from the key before,
+      // the placement would select from the last place, and the key delete that selection).
+      page.Editor.LastShiftState = fmx::TShiftState{};
       if (!page.PlaceIn(place * 10 + 5)) return state.SkipWithError("no paragraph");
       page.Editor.LastShiftState = fmx::TShiftState{fmx::ssShift};
       ms.push_back(page.Key(u'\r', fmx::TShiftState{fmx::ssShift}));

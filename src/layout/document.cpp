@@ -516,7 +516,21 @@ void THtDocument::Refresh() {
   RecalcIndexes();
   RecalcStyles();
   Recalc();
-  if (NeedRecalc) Recalc();
+  if (NeedsLayout()) Recalc();
+}
+
+void THtDocument::RunsTakenOut(TElement* Owner) {
+  FRunsTakenOut = true;
+  if (std::find(FTakenOutOwners.begin(), FTakenOutOwners.end(), Owner) == FTakenOutOwners.end())
+    FTakenOutOwners.push_back(Owner);
+}
+
+bool THtDocument::TakenOutRunsLaidOut() {
+  for (TElement* o : FTakenOutOwners)
+    if (o->SelfFlow && o->SelfFlow->HasStaleLines()) return false;
+  FTakenOutOwners.clear();
+  FRunsTakenOut = false;
+  return true;
 }
 
 void THtDocument::SetViewPort(const rtl::TRect& AViewPort) {
@@ -542,6 +556,8 @@ void THtDocument::CalcSize(const rtl::TRect& AViewPort) {
   if (NeedReindex) RecalcIndexes();
   if (Changed || oldWidth != ClientWidth) CalcStyle(&Styles);
   NeedRecalc = false;
+  FRunsTakenOut = false;
+  FTakenOutOwners.clear();
   NeedRepaint = true;
   PageWidthPixels = float(ClientWidth);
   PageHeightPixels = float(ClientHeight);
@@ -716,6 +732,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutSubtree(TElement* R, TElement**
     return K::Whole;
   const float dy = R->OuterRect.Bottom - oldRect.Bottom;
   if (!GrowAncestors(R, dy, flow)) return K::Whole;
+  if (!TakenOutRunsLaidOut()) return K::Whole;
   const K result = dy != 0 ? K::Shifted : K::InPlace;
   FHitIndex.reset();
   FHitIndexGeneration = -1;
@@ -803,6 +820,7 @@ THtDocument::TSubtreeLayout THtDocument::RelayoutChildren(TElement* P, int32_t F
     if (a->MarginTop != margins[i].first || a->MarginBottom != margins[i].second) return K::Whole;
   if (P->OuterRect.Left != oldRect.Left || P->OuterRect.Right != oldRect.Right) return K::Whole;
   if (P != this && !GrowAncestors(P, P->OuterRect.Bottom - oldRect.Bottom, nullptr)) return K::Whole;
+  if (!TakenOutRunsLaidOut()) return K::Whole;
   FHitIndex.reset();
   FHitIndexGeneration = -1;
   NeedRecalc = false;

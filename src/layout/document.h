@@ -51,10 +51,15 @@ class THtDocument : public TElement {
   void MarkChanged() { Changed = true; }
   void MarkNeedsReindex() { NeedReindex = true; }
   void MarkNeedsLayout() { NeedRecalc = true; }
+  // Runs of Owner's flow were taken out (an element removed or moved): a layout is due, which a
+  // layout of the places they left (RelayoutChildren, RelayoutSubtree) can stand in for.
+  void RunsTakenOut(TElement* Owner);
   void InvalidatePaint() { NeedRepaint = true; }
   bool NeedsRestyle() const { return Changed; }
   bool NeedsReindex() const { return NeedReindex; }
-  bool NeedsLayout() const { return NeedRecalc; }
+  bool NeedsLayout() const { return NeedRecalc || FRunsTakenOut; }
+  // A layout of the whole document is asked for (not only of places runs were taken out of).
+  bool NeedsWholeLayout() const { return NeedRecalc; }
   // Withdraws the requests for a restyle and a layout of the whole document: for an edit that
   // asked for them while the caller styles and lays out again all it changed.
   void WithdrawLayoutRequests() {
@@ -81,6 +86,10 @@ class THtDocument : public TElement {
   bool Changed = true;      // restyle before the next layout
   bool NeedReindex = false; // renumber before the next restyle
   bool NeedRecalc = true;   // relayout before the next paint
+  bool FRunsTakenOut = false;            // a layout is due where runs were taken out
+  std::vector<TElement*> FTakenOutOwners;  // the owners of the flows that lost them
+  // True, forgetting them, when no flow of FTakenOutOwners holds stale lines any more.
+  bool TakenOutRunsLaidOut();
   bool NeedRepaint = true;
   bool Painting = false;
   bool Calculating = false;

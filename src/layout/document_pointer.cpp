@@ -132,7 +132,7 @@ void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
   if (!Flags.Contains(efDrawn)) return;
   // 1. Pending style and layout first, so that the search sees the boxes as painted.
   if (Changed) RecalcStyles();
-  if (FullRelayout || NeedRecalc) {
+  if (FullRelayout || NeedsLayout()) {
     FullRelayout = false;
     Recalc();
   }
@@ -256,7 +256,7 @@ void THtDocument::OnMouseMove(int32_t X, int32_t Y, TShiftState State) {
   RunDeferredRemovals();
   // 13. What the move and its handlers changed.
   if (!Changed) {
-    if (FullRelayout || NeedRecalc) {
+    if (FullRelayout || NeedsLayout()) {
       FullRelayout = false;
       Recalc();
     }

@@ -65,7 +65,7 @@ rtl::TPointF THtDocument::DocumenttoViewport(rtl::TPointF P) const {
 // ---- The hit-test index of the current layout ----------------------------------------------
 
 THitTestIndex* THtDocument::CurrentHitIndex() {
-  if (NeedRecalc || Calculating) return nullptr;
+  if (NeedsLayout() || Calculating) return nullptr;
   if (!FHitIndex || FHitIndexGeneration != LayoutGeneration) {
     FHitIndex.reset();
     FHitIndex = std::make_unique<THitTestIndex>(*this);
@@ -77,7 +77,7 @@ THitTestIndex* THtDocument::CurrentHitIndex() {
 void THtDocument::PrepareHitTesting() {
   // A document that was painted counts what its paints drew, as the screen does.
   if (FHitPreparedGeneration == LayoutGeneration || LayoutGeneration == 0 || Flags.Contains(efDrawn)) return;
-  if (NeedRecalc || Calculating || Painting || Paged) return;
+  if (NeedsLayout() || Calculating || Painting || Paged) return;
   FHitPreparedGeneration = LayoutGeneration;
   MarkPaintReach(*this);
 }

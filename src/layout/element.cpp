@@ -101,7 +101,9 @@ bool TakeOutOfContainerFlow(TElement* E) {
   THtLineBlock* last = E->LineBlocks.GetBlock(E->LineBlocks.Count() - 1);
   if (TElement* m = FootnoteMark(E); m && m->LineBlocks.Count() > 0 && last->NextBlock == m->FirstRun())
     last = m->LineBlocks.GetBlock(m->LineBlocks.Count() - 1);
-  return f->TakeOut(first, last);
+  if (!f->TakeOut(first, last)) return false;
+  if (c->Document) c->Document->RunsTakenOut(c);
+  return true;
 }
 }  // namespace
 
@@ -109,14 +111,11 @@ void TElement::TakeRunsOut(TElement* E) {
   if (!E || E->LineBlocks.Count() == 0) return;
   TElement* p = E->GetParent();
   if (!TakeOutOfContainerFlow(E)) ResetFlowsAround(p ? p : E, E);
-  if (E->Document) E->Document->MarkNeedsLayout();
 }
 
 void TElement::DeleteChild(THtNode* E) {
-  if (TElement* c = AsElement(E)) {
-    if (c->LineBlocks.Count() > 0 && !TakeOutOfContainerFlow(c)) ResetFlowsAround(this, c);
-    if (Document) Document->MarkNeedsLayout();
-  }
+  if (TElement* c = AsElement(E); c && c->LineBlocks.Count() > 0 && !TakeOutOfContainerFlow(c))
+    ResetFlowsAround(this, c);
   // Elements that are freed are no ends of the document's selection any more.
   if (Document) Document->SelectionSubtreeFreed(AsElement(E), true);
   TStyledHTMLNode::DeleteChild(E);
@@ -128,7 +127,6 @@ void TElement::DeleteAllChildren() {
     for (int32_t i = 0; i < ChildCount() && out; ++i)
       if (TElement* c = GetChild(i); c && c->LineBlocks.Count() > 0) out = TakeOutOfContainerFlow(c);
     if (!out) ResetFlowsAround(this, nullptr);
-    if (Document) Document->MarkNeedsLayout();
   }
   if (ChildCount() > 0 && Document) Document->SelectionSubtreeFreed(this, false);
   TStyledHTMLNode::DeleteAllChildren();
@@ -157,7 +155,8 @@ THtNode* TElement::AddChild(THtNodeClass NodeClass) {
 void TElement::SetParent(THtNode* Value) {
   // A laid-out element that moves leaves the flow that chained it at its old place.
   if (LineBlocks.Count() > 0 && !TakeOutOfContainerFlow(this)) {
-    if (auto* p = AsElement(Value)) ResetFlowsAround(p, this);
+    auto* p = AsElement(Value);
+    ResetFlowsAround(p ? p : this, this);
   }
   FParent = Value;
   auto* p = AsElement(Value);

@@ -157,6 +157,8 @@ void THtDocument::AnimationEnded(TAbstractAnimation* A) {
 
 void THtDocument::ElementDestroyed(TElement* E) {
   ElementAnimationsDestroyed(E);
+  if (!FTakenOutOwners.empty())
+    FTakenOutOwners.erase(std::remove(FTakenOutOwners.begin(), FTakenOutOwners.end(), E), FTakenOutOwners.end());
   auto forget = [E](TElement*& R) {
     if (R == E) R = nullptr;
   };

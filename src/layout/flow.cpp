@@ -279,6 +279,31 @@ bool IsPlainChildBlock(TElement* C) {
 
 }  // namespace
 
+void TFlow::ChainRange(THtLineBlock* PrevRun, int32_t From, int32_t To, THtLineBlock* NextRun, THtLineBlock* LastRun) {
+  if (PrevRun) {
+    PrevRun->NextBlock = nullptr;
+    LastBlock = PrevRun;
+  } else {
+    FirstBlock = LastBlock = nullptr;
+  }
+  for (int32_t i = std::max(From, 0); i <= To; ++i)
+    if (TElement* c = AsElement(Owner->FNodes->GetNode(i)); c && !c->Hidden()) c->CalcBoxes(this);
+  if (NextRun) {
+    if (LastBlock)
+      LastBlock->NextBlock = NextRun;
+    else
+      FirstBlock = NextRun;
+    NextRun->PreviousBlock = LastBlock;
+    LastBlock = LastRun;
+  }
+}
+
+float TFlow::WidestLine() const {
+  float w = 0;
+  for (const THtLineInfo& li : Lines) w = std::max(w, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  return w;
+}
+
 bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   DY = 0;
   if (!Owner->FNodes || Owner->Before || Owner->After) return false;
@@ -330,20 +355,7 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
   std::vector<THtLineInfo> tail(Lines.begin() + kAfter + 1, Lines.end());
   // The chain: the runs before the range, the range's new runs, the runs after it.
   THtLineBlock* lastRun = lastChild->LineBlocks.GetBlock(lastChild->LineBlocks.Count() - 1);
-  if (prevRun) {
-    prevRun->NextBlock = nullptr;
-    LastBlock = prevRun;
-  } else {
-    FirstBlock = LastBlock = nullptr;
-  }
-  for (int32_t i = From; i <= To; ++i)
-    if (TElement* c = child(i); !c->Hidden()) c->CalcBoxes(this);
-  if (LastBlock)
-    LastBlock->NextBlock = nextRun;
-  else
-    FirstBlock = nextRun;
-  nextRun->PreviousBlock = LastBlock;
-  LastBlock = lastRun;
+  ChainRange(prevRun, From, To, nextRun, lastRun);
   const int32_t afterLine = afterRun->Line;
   after->CalcBoxes(nullptr);
   afterRun->Line = afterLine;
@@ -420,9 +432,7 @@ bool TFlow::RelayoutChildBlocks(int32_t From, int32_t To, float& DY) {
     StaleFrom = 0;
     StaleTo = -1;
   }
-  ContentWidth = 0;
-  for (const THtLineInfo& li : Lines)
-    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  ContentWidth = WidestLine();
   // The block after the range is the same box, moved (its height as its edges' difference).
   return ok && after->MarginTop == oldTop && after->MarginBottom == oldBottom &&
          after->OuterRect.Left == oldRect.Left && after->OuterRect.Right == oldRect.Right &&
@@ -453,22 +463,7 @@ bool TFlow::RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32
     y = B->OuterRect.Bottom;
   }
   // The chain: the runs before the range, the range's new runs, the blanks after it.
-  if (PrevRun) {
-    PrevRun->NextBlock = nullptr;
-    LastBlock = PrevRun;
-  } else {
-    FirstBlock = LastBlock = nullptr;
-  }
-  for (int32_t i = std::max(From, 0); i <= To; ++i)
-    if (TElement* c = child(i); !c->Hidden()) c->CalcBoxes(this);
-  if (nextRun) {
-    if (LastBlock)
-      LastBlock->NextBlock = nextRun;
-    else
-      FirstBlock = nextRun;
-    nextRun->PreviousBlock = LastBlock;
-    LastBlock = tailRun;
-  }
+  ChainRange(PrevRun, From, To, nextRun, tailRun);
   for (int32_t i = std::max(From, 0); i <= To; ++i)
     if (TElement* c = child(i); !c->Hidden()) c->BeforeCalcLayout();
   if (!ChainOfBlocksAndTexts()) return false;
@@ -523,9 +518,7 @@ bool TFlow::RelayoutLastBlocks(int32_t From, int32_t To, TElement* Before, int32
     StaleFrom = 0;
     StaleTo = -1;
   }
-  ContentWidth = 0;
-  for (const THtLineInfo& li : Lines)
-    ContentWidth = std::max(ContentWidth, li.IsBlock && li.FirstBox ? li.FirstBox->E->OuterRect.Right : li.Width);
+  ContentWidth = WidestLine();
   // The owner's margin below stays what the flow's end gave it before.
   return ok && O->MarginBottom == oldOwnerBottom;
 }

@@ -121,6 +121,11 @@ class TFlow {
                           float& DY);
   // The last block child's bottom margin joins the owner's when nothing separates them.
   void TrailLastBlockMargin();
+  // The widest of the lines: a block line's box edge, an inline line's width.
+  float WidestLine() const;
+  // The chain as the runs up to PrevRun (none when null), the new runs of the owner's children
+  // From..To, then the kept runs NextRun..LastRun (none when NextRun is null).
+  void ChainRange(THtLineBlock* PrevRun, int32_t From, int32_t To, THtLineBlock* NextRun, THtLineBlock* LastRun);
   float CalcLineSpace();
   void AddRunMetrics(THtLineBlock* Run, THtLineSize& LS);
   // Places the runs FirstBox..LastBox as the current line.

@@ -32,10 +32,12 @@ struct TEditCase {
   const char* Body;
   const char* In;  // the caret goes into the first text holding this
   int32_t Pos;     // before this character (0: after the last)
-  const char* Keys;  // typed characters; \b is Backspace, \r Enter
+  const char* Keys;  // typed characters; \b is Backspace, \r Enter (the loop names the others)
   // Each key's relayout kind: Must is taken at least once; with OnlyWhole every key is whole.
   K Must;
   bool OnlyWhole = false;
+  // Undo and redo (\x03, \x04) restore the recorded element and lay out only its place.
+  bool LocalRestore = false;
 };
 
 const char* const kStyle =
@@ -44,6 +46,9 @@ const char* const kStyle =
 
 const TEditCase kCases[] = {
     {"TypingInAWord", "<p>one two three</p><p>four</p>", "two", 6, "ab", K::InPlace},
+    {"TypingUndone", "<p>one two three</p><p>four</p>", "two", 6, "ab\x03\x04", K::InPlace, false, true},
+    {"AWrapUndone", "<p class=w>alpha beta</p><p>after</p>", "alpha", 0, " gamma delta epsilon zeta\x03\x04", K::Shifted,
+     false, true},
     {"AWrapAddsALine", "<p class=w>alpha beta</p><p>after</p>", "alpha", 0, " gamma delta epsilon zeta", K::Shifted},
     {"ALineIsLost", "<p class=w>alpha beta gamma delta</p><p>after</p>", "alpha", 0, "\b\b\b\b\b\b\b\b\b\b\b\b",
      K::Shifted},
@@ -58,8 +63,24 @@ const TEditCase kCases[] = {
     {"SiblingRules", "<style>p+p{margin-top:30px}</style><p>one</p><p>two</p>", "one", 0, "\r", K::Whole, true},
     {"FirstChildRules", "<style>p:first-child{margin-top:30px}</style><p>one</p><p>two</p><p>3</p>", "one", 0,
      "\r", K::Shifted},
-    {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b", K::Whole},
-    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b", K::Whole},
+    {"AJoin", "<p>one two</p><p>three</p><p>four</p>", "three", 1, "\b\x03\x04", K::Shifted},
+    {"AJoinInAList", "<ul><li>one</li><li>two</li><li>three</li></ul>", "two", 1, "\b\x03\x04", K::Shifted, false, true},
+    {"AJoinByDelete", "<p>one two</p><p>three</p><p>four</p>", "one two", 0, "\x01\x03\x04", K::Shifted},
+    {"AJoinByDeleteInAList", "<ul><li>one</li><li>two</li><li>three</li></ul><p>after</p>", "one", 0,
+     "\x01\x03\x04", K::Shifted, false, true},
+    {"AJoinInACell", "<table><tr><td><p>one</p><p>two</p></td></tr></table><p>after</p>", "two", 1, "\b\x03\x04",
+     K::Whole},
+    {"AJoinIntoAQuote", "<blockquote><p>quoted</p></blockquote><p>after</p><p>end</p>", "after", 1, "\b\x03\x04",
+     K::Shifted},
+    {"AQuoteGivesItsFirstBlock", "<p>before</p><blockquote><p>quoted</p><p>more</p></blockquote><p>end</p>",
+     "before", 0, "\x01\x03\x04", K::Shifted},
+    {"AQuoteLeftEmptyGoes", "<p>before</p><blockquote><p>quoted</p></blockquote><p>end</p>", "before", 0,
+     "\x01\x03\x04", K::Shifted},
+    {"TheLastBlockJoined", "<p>one</p><p>two</p>", "one", 0, "\x01\x03\x04", K::Shifted},
+    {"TheFirstBlockEmpty", "<p><br></p><p>two</p><p>three</p>", "two", 1, "\b\x03\x04", K::Shifted, false, true},
+    {"TheOnlyBlockOfANestedBox", "<div><p>one</p></div><div><p>two</p></div><p>end</p>", "one", 0,
+     "\x01\x03\x04", K::Shifted},
+    {"ASoftLineBreak", "<p>one two</p><p>three</p>", "one two", 4, "\x02\x02\x03\x04", K::Shifted},
     {"AListItem", "<ul><li class=w>item one</li><li>item two</li></ul><p>after</p>", "item one", 0,
      " more words here", K::Shifted},
     {"ACell", "<table><tr><td class=w>cell text</td><td>b</td></tr></table><p>after</p>", "cell text", 0,
@@ -109,10 +130,18 @@ TEST_P(RelayoutTest, EveryKeyLeavesTheLayoutOfTheWholeDocument) {
   std::string taken;
   for (const char* k = c.Keys; *k; ++k) {
     E->LastRelayout = K::Whole;
-    uint16_t key = 0;
-    char16_t ch = char16_t(*k);
-    E->KeyDown(key, ch, {});
+    // \x01 is Delete, \x02 Shift+Enter, \x03 undo, \x04 redo.
+    uint16_t key = *k == '\x01' ? fmx::vkDelete : 0;
+    char16_t ch = *k == '\x01' ? 0 : *k == '\x02' ? u'\r' : char16_t(*k);
+    if (*k == '\x03')
+      E->Undo();
+    else if (*k == '\x04')
+      E->Redo();
+    else
+      E->KeyDown(key, ch, *k == '\x02' ? fmx::TShiftState{fmx::ssShift} : fmx::TShiftState{});
     kinds.insert(E->LastRelayout);
+    if (c.LocalRestore && (*k == '\x03' || *k == '\x04'))
+      EXPECT_NE(E->LastRelayout, K::Whole) << (*k == '\x03' ? "undo" : "redo") << " laid out the whole document";
     taken += std::string(taken.empty() ? "" : ", ") + KindName(E->LastRelayout);
     const std::string diff = RelayoutDifference(*E, true);
     ASSERT_EQ(diff, "") << "key " << int(k - c.Keys) << " ('" << *k << "'), " << KindName(E->LastRelayout);
@@ -183,6 +212,23 @@ TEST_F(RelayoutRoutines, WrappingAWordKeepsTheOtherParagraphs) {
   EXPECT_EQ(E->LastRelayout, K::InPlace);
   EXPECT_EQ(b->OuterRect.Top, before.Top);
   EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+// Shift+Enter after the caret was placed with Shift held, as the typing benchmark presses it:
+// the line break is laid out in its paragraph alone, and equals a whole layout.
+TEST_F(RelayoutRoutines, ShiftEnterAfterAShiftedMoveLaysOutItsParagraph) {
+  Load(std::string(kStyle) + "<p>one two three</p><p>four five six</p><p>seven</p>");
+  E->FocusGained();
+  for (const char16_t* in : {u"one two", u"four five"}) {
+    E->LastShiftState = fmx::TShiftState{fmx::ssShift};
+    CaretIn(in, 5);
+    E->LastRelayout = K::Whole;
+    uint16_t key = 0;
+    char16_t ch = u'\r';
+    E->KeyDown(key, ch, fmx::TShiftState{fmx::ssShift});
+    EXPECT_EQ(E->LastRelayout, K::Shifted) << rtl::UTF16ToUTF8(in);
+    ASSERT_EQ(RelayoutDifference(*E, true), "") << rtl::UTF16ToUTF8(in);
+  }
 }
 
 // A soft line break stays inside its paragraph: that paragraph alone is laid out again and what

@@ -65,7 +65,9 @@ TEST_P(SubtreeLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
   TElement* laid = nullptr;
   const K kind = doc.RelayoutSubtree(e, &laid);
   EXPECT_EQ(int(kind), int(c.Kind));
-  if (*c.LaidOut) EXPECT_EQ(laid, doc.GetElementbyId(rtl::UTF8ToUTF16(c.LaidOut)));
+  if (*c.LaidOut) {
+    EXPECT_EQ(laid, doc.GetElementbyId(rtl::UTF8ToUTF16(c.LaidOut)));
+  }
   if (kind == K::Whole) return;
   EXPECT_FALSE(doc.NeedsLayout());
   const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
@@ -174,6 +176,33 @@ const TChildrenCase kChildrenCases[] = {
     {"InlineContentAround", "<div>text <p id=a>one</p><p>two</p></div>", "a", 1, K::Whole},
 };
 
+// Count new paragraphs of a wrapping text after At in Parent (at its start when At is null); the
+// last one, or At when none.
+TElement* InsertParagraphs(TElement* Parent, TElement* At, int32_t Count) {
+  for (int32_t k = 0; k < Count; ++k) {
+    auto* p = static_cast<TElement*>(Parent->GetElementClass(u"p", nullptr)->Create());
+    p->SetTag(u"p");
+    Parent->InsertAfter(At, p);
+    auto* t = static_cast<TTextElement*>(p->AddChild(&TTextElement::ClassRef));
+    t->SetContent(u"a new paragraph of words that wraps over lines");
+    t->Text = t->Content();
+    p->FindContainer();
+    t->FindContainer();
+    At = p;
+  }
+  return At;
+}
+
+// The boxes and the height a layout left are those a layout of the whole document gives.
+void ExpectTheBoxesOfAWholeLayout(THtDocument& Doc) {
+  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(Doc));
+  const int32_t height = Doc.DocumentHeight;
+  Doc.MarkChanged();
+  Doc.Recalc();
+  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(Doc)));
+  EXPECT_EQ(height, Doc.DocumentHeight);
+}
+
 class ChildrenLayoutTest : public testing::TestWithParam<TChildrenCase> {};
 
 TEST_P(ChildrenLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
@@ -184,18 +213,7 @@ TEST_P(ChildrenLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
   TElement* a = doc.GetElementbyId(rtl::UTF8ToUTF16(c.After));
   ASSERT_NE(a, nullptr);
   TElement* parent = a->GetParent();
-  TElement* at = a;
-  for (int32_t k = 0; k < c.Count; ++k) {
-    auto* p = static_cast<TElement*>(parent->GetElementClass(u"p", nullptr)->Create());
-    p->SetTag(u"p");
-    parent->InsertAfter(at, p);
-    auto* t = static_cast<TTextElement*>(p->AddChild(&TTextElement::ClassRef));
-    t->SetContent(u"a new paragraph of words that wraps over lines");
-    t->Text = t->Content();
-    p->FindContainer();
-    t->FindContainer();
-    at = p;
-  }
+  TElement* at = InsertParagraphs(parent, a, c.Count);
   doc.RecalcIndexes();
   const int32_t from = parent->ChildNodeList()->IndexOfNode(a) + 1;
   const int32_t to = parent->ChildNodeList()->IndexOfNode(at);
@@ -206,12 +224,7 @@ TEST_P(ChildrenLayoutTest, TheBoxesAreThoseOfAWholeLayout) {
   EXPECT_FALSE(doc.NeedsLayout());
   // The lines it left are whole again: the same range laid out once more keeps its place.
   EXPECT_EQ(int(doc.RelayoutChildren(parent, from, to)), int(K::InPlace));
-  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
-  const int32_t height = doc.DocumentHeight;
-  doc.MarkChanged();
-  doc.Recalc();
-  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
-  EXPECT_EQ(height, doc.DocumentHeight);
+  ExpectTheBoxesOfAWholeLayout(doc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ChildrenLayoutTest, testing::ValuesIn(kChildrenCases),
@@ -296,16 +309,7 @@ TEST_P(RemovalLayoutTest, TheFlowKeepsItsLinesAndTheBoxesAreThoseOfAWholeLayout)
   EXPECT_EQ(parent->SelfFlow->Lines.size(), lines);
   EXPECT_EQ(FlowFault(*parent->SelfFlow), "");
   EXPECT_EQ(FlowFault(*doc.SelfFlow), "");
-  TElement* at = from > 0 ? AsElement(parent->GetNode(from - 1)) : nullptr;
-  for (int32_t k = 0; k < c.Insert; ++k) {
-    auto* p = static_cast<TElement*>(parent->GetElementClass(u"p", nullptr)->Create());
-    p->SetTag(u"p");
-    parent->InsertAfter(at, p);
-    auto* t = static_cast<TTextElement*>(p->AddChild(&TTextElement::ClassRef));
-    t->SetContent(u"a new paragraph of words that wraps over lines");
-    t->Text = t->Content();
-    at = p;
-  }
+  InsertParagraphs(parent, from > 0 ? AsElement(parent->GetNode(from - 1)) : nullptr, c.Insert);
   doc.RecalcIndexes();
   const int32_t to = from + c.Insert - 1;
   for (int32_t i = from; i <= to; ++i) ASSERT_TRUE(doc.CalcSubtreeStyle(AsElement(parent->GetNode(i))));
@@ -314,12 +318,7 @@ TEST_P(RemovalLayoutTest, TheFlowKeepsItsLinesAndTheBoxesAreThoseOfAWholeLayout)
   if (kind == K::Whole) return;
   EXPECT_FALSE(doc.NeedsLayout());
   EXPECT_FALSE(parent->SelfFlow->HasStaleLines());
-  const std::string local = rtl::UTF16ToUTF8(LayoutBoxTree(doc));
-  const int32_t height = doc.DocumentHeight;
-  doc.MarkChanged();
-  doc.Recalc();
-  EXPECT_EQ(local, rtl::UTF16ToUTF8(LayoutBoxTree(doc)));
-  EXPECT_EQ(height, doc.DocumentHeight);
+  ExpectTheBoxesOfAWholeLayout(doc);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RemovalLayoutTest, testing::ValuesIn(kRemovalCases),

@@ -391,6 +391,17 @@ class THtmlEditor : public THtPanel,
   // The same for a block B brought in after its previous sibling block (both laid out again),
   // then repaints and puts the caret on its element; a whole relayout where B left the tree.
   void RelayoutAfterNewBlock(TElement* B);
+  // The same after a join: Source's content went into Target and Source left child SourceIndex
+  // of SourceParent (the topmost element the join freed, with its place). The children of
+  // their nearest common ancestor from the one holding Target to the place left are laid out
+  // again; then repaints and puts the caret back.
+  void RelayoutAfterJoin(TElement* Target, TElement* SourceParent, int32_t SourceIndex);
+  // The same for Parent's children From..To (none when To < From: children only went there).
+  void RelayoutChildrenAt(TElement* Parent, int32_t From, int32_t To, bool PutCaret = true);
+  // After child Index of Parent was freed (Block: a block-level one, whose place is a line of
+  // Parent's flow; else inline content of the block around): lays out again what holds the
+  // place, then repaints and puts the caret back.
+  void RelayoutAfterRemoval(TElement* Parent, int32_t Index, bool Block);
   // The block that holds the whole selection without being wholly selected itself (a command
   // confined to it changes nothing around it), or null.
   TElement* BlockHoldingSelection();

@@ -343,7 +343,9 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
     MoveCaretOutOf(c);
     DeleteElement(c);
   }
-  if (Source->GetParent()) {
+  TElement* place = Source->GetParent();
+  const int32_t at = place ? IndexInParent(place, Source) : -1;
+  if (place) {
     MoveCaretOutOf(Source);
     DeleteElement(Source);
   }
@@ -351,9 +353,12 @@ bool THtmlEditor::JoinBlocks(TElement* Source, TElement* Target, TElement* After
   if (THtDocument* d = Doc()) {
     d->MarkNeedsReindex();
     if (Recalc) {
+      // The joined block and the place Source left are laid out again.
       d->RecalcIndexes();
-      d->RecalcStyles();
-      d->Recalc();
+      if (place)
+        RelayoutAfterJoin(Target, place, at);
+      else
+        Refresh(false);
     }
   }
   return true;

@@ -223,9 +223,13 @@ void THtmlEditor::DeleteSelection(bool DeleteEmptyElements, bool AddtoHistory, b
   TElement* formerStart = sel->StartElement();
   sel->ShrinktoText();
   if (sel->Empty()) {
+    // Nothing to delete: the document stands as laid out, only the selection goes.
     fCurrent = nullptr;
     sel->Clear();
-    Refresh(true);
+    if (d->NeedsLayout() || d->NeedsRestyle() || d->NeedsReindex())
+      Refresh(true);
+    else
+      Repaint();
     if (IsLive(formerStart)) CarettoStartof(formerStart);
     return;
   }
@@ -483,6 +487,8 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
          IsInlineLevel(E->GetParent()) && E->GetParent()->ChildCount() == 1)
     E = E->GetParent();
   TElement* parent = E->GetParent();
+  const int32_t at = IndexInParent(parent, E);
+  const bool block = IsBlockLevelElement(E);
   if (AddHistory) DocChanged(parent, eopOther, true);
   const bool heldCaret = fCurrent && InSubtree(fCurrent, E);
   if (heldCaret) {
@@ -515,11 +521,13 @@ void THtmlEditor::DeleteElement(TElement* E, bool AddHistory, bool CaretForward)
     if (AddHistory)
       if (TElement* top = RemovalTarget(parent)->GetParent()) DocChanged(top, eopOther, true);
     RemoveElement(parent);
-  } else if (heldCaret && TagIn(parent->Tag(), {u"td", u"th"}) && IsEmptyBlock(parent)) {
-    AddCaretPlaceholder(parent);
+    if (Doc()) Doc()->MarkNeedsReindex();
+    Refresh(true);
+    return;
   }
+  if (heldCaret && TagIn(parent->Tag(), {u"td", u"th"}) && IsEmptyBlock(parent)) AddCaretPlaceholder(parent);
   if (Doc()) Doc()->MarkNeedsReindex();
-  Refresh(true);
+  RelayoutAfterRemoval(parent, at, block);
 }
 
 // ---- One character forward ----
@@ -661,14 +669,15 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       t->SetContent(String(1, kPlaceholder));
       DissolveWrappersAbove(E);
       if (fCurrent == E) Caret.CurrentChar = 1;
+      RelayoutAfterEdit(E);
     } else if (IsEmptyBlock(block) && block->GetParent()) {
       widenSnapshot(block->GetParent());
+      // Lays out the place the block left.
       DeleteElement(block, false, true);
     } else {
       widenSnapshot(block->GetParent() ? block->GetParent() : block);
       DeleteElement(E, false, true);
     }
-    Refresh(false);
     DoAfterChange(false);
     Repaint();
     return;
@@ -766,9 +775,15 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
       TElement* emptied = source != n ? source->GetParent() : nullptr;
       TElement* const stop = n->GetParent();
       const int32_t pos = Char;
-      if (JoinBlocks(source, w->GetParent(), w, false)) {
+      TElement* target = w->GetParent();
+      // The place the join leaves: Source's, or that of the outermost container it empties.
+      TElement* place = source->GetParent();
+      int32_t at = place ? IndexInParent(place, source) : -1;
+      if (JoinBlocks(source, target, w, false)) {
         while (emptied && emptied != stop && !firstChild(emptied)) {
           TElement* up = emptied->GetParent();
+          place = up;
+          at = up ? IndexInParent(up, emptied) : -1;
           RemoveElementMoveCaret(emptied);
           emptied = up;
         }
@@ -776,8 +791,8 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
           fCurrent = E;
           Caret.CurrentChar = pos;
         }
-        Refresh(true);
         CaretOutOfStale();
+        RelayoutAfterJoin(target, place, at);
         DoAfterChange(false);
       }
       return;
@@ -821,13 +836,20 @@ void THtmlEditor::DeleteChar(TElement* E, int32_t Char) {
     const int32_t from = IndexInParent(source, first);
     int32_t to = from;
     while (to < source->ChildCount() && !IsBlockLevelElement(source->GetChild(to))) ++to;
-    if (to > from && top->GetParent()) MoveChildren(source, from, top->GetParent(), top, to);
-    if (source != body && source->GetParent() && IsEmptyBlock(source)) RemoveElementMoveCaret(source);
+    TElement* target = top->GetParent();
+    if (to > from && target) MoveChildren(source, from, target, top, to);
+    TElement* place = source;
+    int32_t at = from;
+    if (source != body && source->GetParent() && IsEmptyBlock(source)) {
+      place = source->GetParent();
+      at = IndexInParent(place, source);
+      RemoveElementMoveCaret(source);
+    }
     if (IsLive(E)) {
       fCurrent = E;
       Caret.CurrentChar = Char;
     }
-    Refresh(true);
+    RelayoutAfterJoin(target, place, at);
     DoAfterChange(false);
     return;
   }

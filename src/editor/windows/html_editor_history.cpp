@@ -4,6 +4,7 @@
 
 #include "editor/windows/editor_history.h"
 #include "editor/windows/html_editor.h"
+#include "editor/windows/html_editor_tree.h"
 #include "layout/document.h"
 #include "layout/selection.h"
 #include "layout/text_element.h"
@@ -218,9 +219,15 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
     Editor->Refresh(false);
   } else if (target) {
     // The element is read again in place: only what it holds changed, and only that part is
-    // laid out again.
+    // laid out again (a block among its siblings, inline content in the block around it).
     target->SetOuterHTML(State.ElementCode);
-    Editor->RelayoutAfterEdit(target);
+    TElement* parent = target->GetParent();
+    if (parent && IsBlockLevelElement(target)) {
+      const int32_t i = IndexInParent(parent, target);
+      Editor->RelayoutChildrenAt(parent, i, i);
+    } else {
+      Editor->RelayoutAfterEdit(target);
+    }
   }
   Editor->Caret.SelectRight = State.CaretAtStart;
   Editor->SetAbsoluteCaretPosition(State.CaretPosition);

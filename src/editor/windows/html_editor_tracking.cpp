@@ -119,33 +119,10 @@ void TableStructureChanged(TElement* E) {
     }
 }
 
-namespace {
-
-// The runs of E's subtree leave the run chains of their flows: a run of another element that is
-// not laid out again before the next query must not lead into freed runs.
-void UnchainRuns(TElement* E) {
-  const THtNode* end = nullptr;
-  for (const THtNode* a = E; a && !end; a = a->FParent) end = a->FNextSibling;
-  for (THtNode* n = E; n && n != end; n = n->NextNode()) {
-    TElement* e = AsElement(n);
-    if (!e) continue;
-    for (int32_t i = 0; i < e->LineBlocks.Count(); ++i) {
-      THtLineBlock* b = e->LineBlocks.GetBlock(i);
-      if (b->PreviousBlock && b->PreviousBlock->NextBlock == b) b->PreviousBlock->NextBlock = nullptr;
-      if (b->NextBlock && b->NextBlock->PreviousBlock == b) b->NextBlock->PreviousBlock = nullptr;
-    }
-  }
-}
-
-}  // namespace
-
 void DeleteElement(TElement* E) {
   TElement* parent = E ? E->GetParent() : nullptr;
   if (!parent) return;
-  // Its runs leave the chain of the flow around it, which keeps its other lines; where they
-  // cannot, that flow is emptied for a whole layout.
-  TElement::TakeRunsOut(E);
-  UnchainRuns(E);
+  // Freeing takes E's runs out of the flows around (the lines there stay for a local layout).
   TTableElement* table = nullptr;
   for (TElement* e = parent; e && !table; e = e->GetParent()) table = dynamic_cast<TTableElement*>(e);
   parent->DeleteChild(E);
@@ -454,7 +431,7 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
   LastRelayout = K::Whole;
   // A restyle or layout asked for before (a style, a list, a table changed) is one of the whole
   // document; a text edit asks for neither.
-  if (root && root != d && !d->NeedsRestyle() && !d->NeedsLayout()) {
+  if (root && root != d && !d->NeedsRestyle() && !d->NeedsWholeLayout()) {
     d->RecalcIndexes();
     const bool outOfFlow = root->Flags.Contains(efHasOutOfFlowElements);
     // Boxes out of flow that the edit brought in widen the part it changes.
@@ -469,19 +446,26 @@ void THtmlEditor::RelayoutAfterEdit(TElement* E) {
 }
 
 void THtmlEditor::RelayoutAfterBlocksEdit(TElement* Parent, TElement* First, TElement* Last, bool PutCaret) {
+  const bool ok = Parent && First && Last && IsLive(Parent) && First->GetParent() == Parent &&
+                  Last->GetParent() == Parent && Parent->FNodes;
+  const int32_t from = ok ? Parent->FNodes->IndexOfNode(First) : -1, to = ok ? Parent->FNodes->IndexOfNode(Last) : -1;
+  RelayoutChildrenAt(ok && from >= 0 && to >= from ? Parent : nullptr, from, to, PutCaret);
+}
+
+void THtmlEditor::RelayoutChildrenAt(TElement* Parent, int32_t From, int32_t To, bool PutCaret) {
   THtDocument* d = Doc();
   if (!d) return;
   using K = THtDocument::TSubtreeLayout;
   const int32_t pos = Caret.CurrentChar;
   TElement* cur = fCurrent;
   LastRelayout = K::Whole;
-  if (Parent && First && Last && IsLive(Parent) && First->GetParent() == Parent && Last->GetParent() == Parent &&
-      Parent->FNodes && !d->NeedsRestyle() && !d->NeedsLayout()) {
+  if (Parent && IsLive(Parent) && Parent->FNodes && From >= 0 && To >= From - 1 && To < Parent->ChildCount() &&
+      !d->NeedsRestyle() && !d->NeedsWholeLayout()) {
     d->RecalcIndexes();
     THtNodeList* list = Parent->FNodes;
-    const int32_t from = list->IndexOfNode(First), to = list->IndexOfNode(Last);
+    const int32_t from = From, to = To;
     const THtDocument::TSiblingRules rules = d->StylesReadSiblings();
-    bool styled = from >= 0 && to >= from && rules != THtDocument::srSiblings;
+    bool styled = rules != THtDocument::srSiblings;
     for (int32_t i = from; styled && i <= to; ++i)
       if (TElement* c = AsElement(list->GetNode(i))) styled = d->CalcSubtreeStyle(c);
     // The block after the range may have become its parent's first child.
@@ -505,6 +489,65 @@ void THtmlEditor::RelayoutAfterNewBlock(TElement* B) {
   TElement* prev = B->Previous();
   while (prev && prev->IsText()) prev = prev->Previous();
   RelayoutAfterBlocksEdit(B->GetParent(), prev ? prev : B, B);
+  Repaint();
+  UpdateCaret();
+}
+
+void THtmlEditor::RelayoutAfterJoin(TElement* Target, TElement* SourceParent, int32_t SourceIndex) {
+  if (!Target || !SourceParent || !IsLive(Target) || !IsLive(SourceParent) || !Target->GetParent()) {
+    Refresh(true);
+    return;
+  }
+  // The child of A that holds E (E itself when it is one).
+  auto childOf = [](TElement* A, TElement* E) {
+    while (E && E->GetParent() != A) E = E->GetParent();
+    return E;
+  };
+  TElement* A = nullptr;
+  int32_t from = -1, to = -1;
+  if (Target == SourceParent || InSubtree(SourceParent, Target)) {
+    // The place left is inside Target: Target is laid out again whole.
+    A = Target->GetParent();
+    from = to = IndexInParent(A, Target);
+  } else if (InSubtree(Target, SourceParent)) {
+    A = SourceParent;
+    const int32_t x = IndexInParent(A, childOf(A, Target));
+    const int32_t s = std::clamp(SourceIndex, 0, A->ChildCount());
+    from = std::min(x, s);
+    to = x < s ? s - 1 : x;
+  } else {
+    A = Target->CommonParentWith(SourceParent);
+    if (A) {
+      const int32_t x = IndexInParent(A, childOf(A, Target)), y = IndexInParent(A, childOf(A, SourceParent));
+      from = std::min(x, y);
+      to = std::max(x, y);
+    }
+  }
+  if (!A || from < 0 || to < from || to >= A->ChildCount()) {
+    Refresh(true);
+    return;
+  }
+  RelayoutAfterBlocksEdit(A, A->GetChild(from), A->GetChild(to));
+  Repaint();
+  UpdateCaret();
+}
+
+void THtmlEditor::RelayoutAfterRemoval(TElement* Parent, int32_t Index, bool Block) {
+  if (!Parent || !IsLive(Parent) || !Parent->GetParent()) {
+    Refresh(true);
+    return;
+  }
+  if (Block) {
+    RelayoutChildrenAt(Parent, std::clamp(Index, 0, Parent->ChildCount()), std::clamp(Index, 0, Parent->ChildCount()) - 1);
+  } else if (const int32_t n = Parent->ChildCount(); n > 0) {
+    // Inline content went: the block that holds the place is laid out again.
+    RelayoutAfterEdit(Parent->GetChild(std::clamp(Index, 0, n - 1)));
+  } else {
+    // Its last content went: the block is laid out again among its siblings.
+    TElement* up = Parent->GetParent();
+    const int32_t i = IndexInParent(up, Parent);
+    RelayoutChildrenAt(up, i, i);
+  }
   Repaint();
   UpdateCaret();
 }
