@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 
 #include "css/css_cascade.h"
 #include "css/css_style_getters.h"
@@ -164,11 +166,21 @@ class TMovingRules {
     bool declared = false, surely = true, absolute = false, fixed = false, relative = false;
     bool hasTop = false, hasBottom = false, tops = true;
     float up = 0;
-    for (const TRule& r : FRules) {
+    Candidates(E);
+    for (const int32_t i : FCandidates) {
+      const TRule& r = FRules[size_t(i)];
       if (r.Section->MediaSet && r.Section->MediaSet->Disabled) continue;
-      if (!r.S->IsUniversal && !r.S->Tag.empty() && r.S->Tag != E->FTag) continue;
       if (!TCSSStyleSheet::TestElement(E, r.S, r.Pseudo)) continue;
-      if (!r.Pseudo.Empty()) return false;  // a generated box of its own
+      // A generated box of its own: it stays in its place unless the rule moves it.
+      if (!r.Pseudo.Empty()) {
+        for (const TCSSValue& v : r.Section->CompiledValues) {
+          const StringView name = v.Name.view();
+          if (!Moving(name) || Horizontal(name)) continue;
+          if (name.starts_with(u"margin") ? !NonNegative(v) : Keyword(v) != (name == u"position" ? u"static" : name == u"top" || name == u"bottom" ? u"auto" : u"none"))
+            return false;
+        }
+        continue;
+      }
       for (const TCSSValue& v : r.Section->CompiledValues) {
         const StringView name = v.Name.view();
         if (name == u"position") {
@@ -191,15 +203,8 @@ class TMovingRules {
             up = std::max(up, px);
           }
         } else if (name.starts_with(u"margin")) {
-          if (name.find(u"left") != StringView::npos || name.find(u"right") != StringView::npos ||
-              name.find(u"inline") != StringView::npos)
-            continue;
-          for (const TCSSToken& t : v.Tokens)
-            if (!(t.CType == ctIdent && t.Name == StringView(u"auto")) &&
-                !((t.CType == ctNumber || t.CType == ctDimension || t.CType == ctPercentage) &&
-                  std::isfinite(t.AsFloat()) && t.AsFloat() >= 0 && !t.Name.starts_with(u"-")))
-              return false;
-        } else if (Keyword(v) != u"none") {
+          if (!Horizontal(name) && !NonNegative(v)) return false;
+        } else if (Moving(name) && Keyword(v) != u"none") {
           return false;  // transforms, animations, insets
         }
       }
@@ -219,6 +224,46 @@ class TMovingRules {
     const TCSSSection* Section;
   };
   std::vector<TRule> FRules;
+  // The rules by the rightmost compound's id, first class or tag; the others apply to any element.
+  std::unordered_map<String, std::vector<int32_t>> FById, FByClass, FByTag;
+  std::vector<int32_t> FAny;
+  mutable std::vector<int32_t> FCandidates;
+
+  static void AddTo(std::unordered_map<String, std::vector<int32_t>>& Map, const String& Key, int32_t I) {
+    Map[Key].push_back(I);
+  }
+  void File(int32_t I) {
+    const TCSSSelector* s = FRules[size_t(I)].S;
+    if (!s->Id.empty())
+      AddTo(FById, s->Id, I);
+    else if (!s->Classes.empty())
+      AddTo(FByClass, String(s->Classes[0].s), I);
+    else if (!s->IsUniversal && !s->Tag.empty())
+      AddTo(FByTag, s->Tag, I);
+    else
+      FAny.push_back(I);
+  }
+  // The rules that may match E: in the order of the list, each once.
+  void Candidates(TElement* E) const {
+    FCandidates = FAny;
+    auto add = [this](const std::unordered_map<String, std::vector<int32_t>>& Map, const String& Key) {
+      if (auto it = Map.find(Key); it != Map.end()) FCandidates.insert(FCandidates.end(), it->second.begin(), it->second.end());
+    };
+    add(FByTag, E->FTag);
+    if (E->HasAttribute(u"id")) add(FById, E->GetAttribute(u"id"));
+    if (E->HasAttribute(u"class")) {
+      const String c = rtl::AsciiLowerCase(E->GetAttribute(u"class"));
+      for (size_t at = 0; at < c.size();) {
+        while (at < c.size() && c[at] <= u' ') ++at;
+        size_t end = at;
+        while (end < c.size() && c[end] > u' ') ++end;
+        if (end > at) add(FByClass, c.substr(at, end - at));
+        at = end;
+      }
+    }
+    std::sort(FCandidates.begin(), FCandidates.end());
+    FCandidates.erase(std::unique(FCandidates.begin(), FCandidates.end()), FCandidates.end());
+  }
 
   static bool Moving(StringView Name) {
     return Name == u"position" || Name == u"top" || Name == u"bottom" || Name.starts_with(u"inset") ||
@@ -237,8 +282,22 @@ class TMovingRules {
       for (int32_t k = 0; k < r->Selectors.Count(); ++k) {
         const TCSSSelector* sel = r->Selectors.Items(k);
         FRules.push_back({sel, sel->PseudoClasses * elements, r});
+        File(int32_t(FRules.size()) - 1);
       }
     }
+  }
+  static bool Horizontal(StringView Name) {
+    return Name.find(u"left") != StringView::npos || Name.find(u"right") != StringView::npos ||
+           Name.find(u"inline") != StringView::npos;
+  }
+  // Lengths, numbers and percentages not below zero, or auto.
+  static bool NonNegative(const TCSSValue& V) {
+    for (const TCSSToken& t : V.Tokens)
+      if (!(t.CType == ctIdent && t.Name == StringView(u"auto")) &&
+          !((t.CType == ctNumber || t.CType == ctDimension || t.CType == ctPercentage) &&
+            std::isfinite(t.AsFloat()) && t.AsFloat() >= 0 && !t.Name.starts_with(u"-")))
+        return false;
+    return true;
   }
   static StringView Keyword(const TCSSValue& V) {
     return V.Tokens.size() == 1 && V.Tokens[0].CType == ctIdent ? V.Tokens[0].Name.view() : StringView();
@@ -253,17 +312,26 @@ class TMovingRules {
     }
     return false;
   }
-  // A style of its own (the style attribute, or what attributes add) that names a property
+  // A style of its own (the style attribute, or what attributes add) that declares a property
   // that may move the element.
   static bool UnsafeOwnStyle(TElement* E) {
-    auto names = [](const String& S) {
+    auto declares = [](const String& S) {
+      if (S.empty()) return false;
       const String l = rtl::AsciiLowerCase(S);
-      for (const Char* w : {u"position", u"top", u"bottom", u"inset", u"margin", u"transform", u"translate",
-                            u"rotate", u"scale", u"animation"})
-        if (l.find(w) != String::npos) return true;
+      for (size_t at = 0; at < l.size();) {
+        size_t end = l.find(u';', at);
+        if (end == String::npos) end = l.size();
+        const size_t colon = l.find(u':', at);
+        StringView name(l.data() + at, (colon < end ? colon : end) - at);
+        while (!name.empty() && name.front() <= u' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() <= u' ') name.remove_suffix(1);
+        // A declaration that could not be told apart (a comment, an escape) counts as moving.
+        if (Moving(name) || name.find_first_of(u"/\\{}") != StringView::npos) return true;
+        at = end + 1;
+      }
       return false;
     };
-    return (E->HasAttribute(u"style") && names(E->GetAttribute(u"style"))) || names(E->FVirtualSelfStyle);
+    return (E->HasAttribute(u"style") && declares(E->GetAttribute(u"style"))) || declares(E->FVirtualSelfStyle);
   }
 };
 
@@ -391,6 +459,8 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
   if (!Flags.Contains(efVertical) && FStyle) {
     const TMovingRules moving(Styles);
     for (int32_t budget = kFirstBudget, k = 0; k < kTries; budget *= 4, ++k) {
+      // The places of elements among their siblings are kept while the tree stays as it is.
+      std::optional<TCSSSiblingScope> siblings(std::in_place);
       THtNode* x = nullptr;
       if (FStyleStepping && FStyledShown < budget) {
         x = FStyleNext ? StyleOnward(&Styles, budget - FStyledShown, nullptr) : nullptr;
@@ -426,6 +496,7 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
         }
         reach = std::max(reach, r);
       }
+      siblings.reset();
       for (TWaitingChildren& w : rest)
         for (auto n = w.Nodes.rbegin(); n != w.Nodes.rend(); ++n) w.Parent->FNodes->RemoveItem(*n);
       FWaitingChildren = std::move(rest);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
@@ -100,6 +101,8 @@ const TFirstScreenCase kCases[] = {
     {"MovedByASiblingRule", "#wrap+p{transform:translateY(-40000px)}", "<p>moved</p>", false},
     {"PulledUpThroughAVariable", ":root{--m:-40000px} .late{margin-top:var(--m)}", "<p class=late>x</p>", false},
     {"StyledByLaterSiblings", "p:last-of-type{padding-bottom:30px} section:last-child h2{color:red}", "", true},
+    {"GeneratedBoxPulledUp", ".late::after{content:'x';display:block;margin-top:-40000px}", "<p class=late>x</p>",
+     false},
     {"PlacedInsideRelativeHeadings", "h2 span{position:absolute;top:0;right:0}", "", true},
 };
 
@@ -146,20 +149,27 @@ TElement* LastParagraph(THtDocument& Doc) {
 // What comes after the first part waits unstyled where no rule could move it into the part; the
 // completed layout styles it in the same pass.
 TEST(FirstScreenPart, TheRestWaitsUnstyled) {
-  for (const char* style : {"", "h2 span{position:absolute;top:0}", ".late{position:relative;top:-20px}",
-                            "p:hover{transform:scale(2)}"}) {
-    const String html = LongPage(style, "<p class=late>late</p>");
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "<p class=late>late</p>"},
+      {"h2 span{position:absolute;top:0}", "<p class=late>late</p>"},
+      {".late{position:relative;top:-20px}", "<p class=late>late</p>"},
+      {"p:hover{transform:scale(2)}", "<p class=late>late</p>"},
+      {"li span::after{margin-left:4px;margin-top:2px;position:static}", "<p>late</p>"},
+      {"", "<p style='border-top:1px solid;padding-bottom:2px'>late</p>"},
+  };
+  for (const auto& [style, tail] : cases) {
+    const String html = LongPage(style, tail);
     const TWhole whole = WholeLayout(html);
     THtDocument doc;
     doc.Parse(html);
     TElement* last = LastParagraph(doc);
     ASSERT_TRUE(last);
-    ASSERT_TRUE(doc.LayOutFirstScreen(rtl::TRect(0, 0, kW, kH), float(kH))) << style;
-    EXPECT_FALSE(last->Flags.Contains(efStyleCalculated)) << style;
-    EXPECT_TRUE(Pixels(doc) == whole.Pixels) << style;
+    ASSERT_TRUE(doc.LayOutFirstScreen(rtl::TRect(0, 0, kW, kH), float(kH))) << style << tail;
+    EXPECT_FALSE(last->Flags.Contains(efStyleCalculated)) << style << tail;
+    EXPECT_TRUE(Pixels(doc) == whole.Pixels) << style << tail;
     doc.CompleteLayout();
-    EXPECT_TRUE(last->Flags.Contains(efStyleCalculated)) << style;
-    EXPECT_EQ(rtl::UTF16ToUTF8(LayoutBoxTree(doc)), whole.Boxes) << style;
+    EXPECT_TRUE(last->Flags.Contains(efStyleCalculated)) << style << tail;
+    EXPECT_EQ(rtl::UTF16ToUTF8(LayoutBoxTree(doc)), whole.Boxes) << style << tail;
   }
   // A style attribute that may move its element: the pass styles up to it, and its style decides.
   const String html = LongPage("", "<p style='position:relative;top:-20px'>late</p>");
