@@ -395,6 +395,13 @@ void THtDocument::RecalcIndexes() {
 bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   if (Painting) return false;
   if (!FWaitingChildren.empty()) PutBackWaitingChildren();
+  BeginStylePass(AStyles);
+  StyleOnward(AStyles, 0, nullptr);
+  EndStylePass();
+  return true;
+}
+
+void THtDocument::BeginStylePass(TCSSStyleSheet* AStyles) {
   TFlagScope passFlag(InStylePass);
   // The tree stays as it is while every element is styled: matching may keep the places of
   // elements among their siblings.
@@ -406,27 +413,57 @@ bool THtDocument::CalcStyle(TCSSStyleSheet* AStyles) {
   TElement::CalcStyle(AStyles);
   FStyle->FDisplay = dsBlock;
   Depth = 0;
+  FStyleStepping = true;
+  FStyledShown = 0;
+  StyledSinceLayout = true;
+  FStyleNext = NextNode();
+  while (FStyleNext && !AsElement(FStyleNext)) FStyleNext = FStyleNext->NextNode();
+}
+
+THtNode* THtDocument::StyleOnward(TCSSStyleSheet* AStyles, int32_t Budget, const THtNode* Until) {
+  TFlagScope passFlag(InStylePass);
+  TCSSSiblingScope siblings;
+  const TElement* until = AsElement(Until);
+  int32_t shown = 0;
+  THtNode* reached = nullptr;
   // Parents before children, without recursion; a hidden element's subtree is skipped.
-  THtNode* n = NextNode();
+  THtNode* n = FStyleNext;
   while (n) {
     auto* e = AsElement(n);
     if (!e) {
       n = n->NextNode();
       continue;
     }
+    if (until && e->Index > until->Index) break;
     StyleInPass(e, AStyles);
-    if (e->Hidden() && e->FNodes && e->FNodes->Count() > 0) {
+    const bool hidden = e->Hidden();
+    if (hidden && e->FNodes && e->FNodes->Count() > 0) {
       THtNode* m = e;
       while (m && !m->FNextSibling) m = m->FParent;
       n = m ? m->FNextSibling : nullptr;
-      continue;
+    } else {
+      n = n->NextNode();
     }
-    n = n->NextNode();
+    if (!e->IsText() && !hidden) {
+      ++FStyledShown;
+      if (Budget > 0 && ++shown >= Budget) {
+        reached = e;
+        break;
+      }
+    }
+    if (e == Until) break;
   }
+  while (n && !AsElement(n)) n = n->NextNode();
+  FStyleNext = n;
+  return reached;
+}
+
+void THtDocument::EndStylePass() {
+  FStyleStepping = false;
+  FStyleNext = nullptr;
   CalcBoxSides();
   Changed = false;
   StyledSinceLayout = true;
-  return true;
 }
 
 void THtDocument::StyleInPass(TElement* e, TCSSStyleSheet* AStyles) {

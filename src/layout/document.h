@@ -101,7 +101,25 @@ class THtDocument : public TElement {
   };
   std::vector<TWaitingChildren> FWaitingChildren;
   bool FFirstScreenPass = false;  // CalcSize of the first part runs
+  // Puts the waiting children back; a style pass left unfinished is given up (the next layout
+  // styles the whole document).
   void PutBackWaitingChildren();
+  // The same, keeping an unfinished style pass to go on with.
+  void RestoreWaitingChildren();
+  // The style pass in steps, parents before children in document order, as CalcStyle runs it:
+  // BeginStylePass styles the document itself, StyleOnward goes on with the elements and
+  // EndStylePass finishes. FStyleNext is the next element to style, null at the end; between
+  // steps the elements before it are styled (or in a hidden subtree), those after it not yet.
+  void BeginStylePass(TCSSStyleSheet* AStyles);
+  // Styles elements until Budget shown elements were styled in this call (the last of them
+  // returned, its subtree not yet styled), until Until is styled, or to the end (null).
+  THtNode* StyleOnward(TCSSStyleSheet* AStyles, int32_t Budget, const THtNode* Until);
+  void EndStylePass();
+  // Goes on with the waiting style pass to its end.
+  void FinishStylePass();
+  bool FStyleStepping = false;  // a style pass in steps is unfinished
+  THtNode* FStyleNext = nullptr;
+  int32_t FStyledShown = 0;  // shown elements styled in that pass so far
   int64_t FHitPreparedGeneration = -1;  // the layout whose paint reach was marked
 
  public:

@@ -1,6 +1,7 @@
-// THtDocument's first screen before the rest: the whole document is styled, then only its first
-// part is laid out, down to the bottom of the first screen, while the children after that part
-// wait outside the tree (PutBackWaitingChildren brings them back).
+// THtDocument's first screen before the rest: only the first part of the document is styled and
+// laid out, down to the bottom of the first screen, while the children after that part wait
+// outside the tree (PutBackWaitingChildren brings them back) and, as far as the rules allow, wait
+// unstyled too (CompleteLayout styles them in the same pass).
 //
 // The part ends before a block-level child of a chain of plain blocks (html, body, the blocks
 // around the cut): what comes after such a child starts on a new line below the part and cannot
@@ -9,8 +10,13 @@
 // from the height of a block on the chain (absolute boxes placed from a bottom or by percentages).
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <optional>
+#include <unordered_map>
 
+#include "css/css_cascade.h"
 #include "css/css_style_getters.h"
+#include "css/css_user_agent_sheet.h"
 #include "layout/document.h"
 #include "layout/flow.h"
 
@@ -78,9 +84,11 @@ THtNode* NthShownElement(THtDocument& Doc, int32_t Budget) {
 }
 
 // The first node of the waiting rest at or after X: a block-level child in flow whose ancestors
-// are all plain blocks. Null when the rest would be empty.
-THtNode* CutAtOrAfter(THtDocument& Doc, THtNode* X) {
+// are all plain blocks. Null when the rest would be empty. Need styles a node before its style
+// is read.
+THtNode* CutAtOrAfter(THtDocument& Doc, THtNode* X, const std::function<void(THtNode*)>& Need) {
   while (X) {
+    Need(X);
     // The topmost ancestor that is no plain block: the cut moves behind it.
     THtNode* bad = nullptr;
     for (THtNode* a = X->FParent; a && a != &Doc; a = a->FParent)
@@ -92,7 +100,7 @@ THtNode* CutAtOrAfter(THtDocument& Doc, THtNode* X) {
     if (BlockLevelInFlow(X)) return X;
     // The next sibling that starts a block line, or behind the parent.
     THtNode* next = X->FNextSibling;
-    while (next && !BlockLevelInFlow(next)) next = next->FNextSibling;
+    while (next && (Need(next), !BlockLevelInFlow(next))) next = next->FNextSibling;
     if (next) return next;
     X = AfterSubtree(X->FParent, &Doc);
   }
@@ -138,10 +146,202 @@ bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain
   return false;
 }
 
+// The rules that may move an element of the rest up or take it out of its place: those that
+// declare a position, vertical offsets, transforms, vertical margins or animations. An element
+// not styled yet is judged by the rules of this list that match it.
+class TMovingRules {
+ public:
+  explicit TMovingRules(TCSSStyleSheet& Sheet) {
+    Add(DefaultStyleSheet());
+    Add(Sheet);
+  }
+
+  // What the matching rules let an element not styled yet do, its parent's boxes having moved
+  // it up by Up and placing absolute boxes when InPositioned: false when they may move it
+  // anywhere (or cannot be judged without its style); else Up grows by what they may add and
+  // Positioned tells whether it surely places absolute boxes.
+  bool Judge(TElement* E, bool InPositioned, float& Up, bool& Positioned) const {
+    Positioned = false;
+    if (UnsafeOwnStyle(E)) return false;
+    bool declared = false, surely = true, absolute = false, fixed = false, relative = false;
+    bool hasTop = false, hasBottom = false, tops = true;
+    float up = 0;
+    Candidates(E);
+    for (const int32_t i : FCandidates) {
+      const TRule& r = FRules[size_t(i)];
+      if (r.Section->MediaSet && r.Section->MediaSet->Disabled) continue;
+      if (!TCSSStyleSheet::TestElement(E, r.S, r.Pseudo)) continue;
+      // A generated box of its own: it stays in its place unless the rule moves it.
+      if (!r.Pseudo.Empty()) {
+        for (const TCSSValue& v : r.Section->CompiledValues) {
+          const StringView name = v.Name.view();
+          if (!Moving(name) || Horizontal(name)) continue;
+          if (name.starts_with(u"margin") ? !NonNegative(v) : Keyword(v) != (name == u"position" ? u"static" : name == u"top" || name == u"bottom" ? u"auto" : u"none"))
+            return false;
+        }
+        continue;
+      }
+      for (const TCSSValue& v : r.Section->CompiledValues) {
+        const StringView name = v.Name.view();
+        if (name == u"position") {
+          const StringView k = Keyword(v);
+          declared = true;
+          if (k == u"relative") relative = true;
+          else if (k == u"absolute") absolute = true;
+          else if (k == u"fixed") fixed = true;
+          else if (k == u"static" || k == u"sticky") surely = false;
+          else return false;
+        } else if (name == u"top" || name == u"bottom") {
+          if (Keyword(v) == u"auto") continue;
+          float px = 0;
+          if (!PlainPixels(v, px)) return false;
+          (name == u"top" ? hasTop : hasBottom) = true;
+          if (name == u"top") {
+            tops = tops && px >= 0;
+            up = std::max(up, -px);
+          } else {
+            up = std::max(up, px);
+          }
+        } else if (name.starts_with(u"margin")) {
+          if (!Horizontal(name) && !NonNegative(v)) return false;
+        } else if (Moving(name) && Keyword(v) != u"none") {
+          return false;  // transforms, animations, insets
+        }
+      }
+    }
+    if (!declared) surely = false;
+    if (fixed && (hasTop || hasBottom)) return false;
+    if (absolute && (hasBottom || (hasTop && (!InPositioned || !tops)))) return false;
+    if (relative) Up += std::max(0.0f, up);
+    Positioned = surely;
+    return true;
+  }
+
+ private:
+  struct TRule {
+    const TCSSSelector* S;
+    TCSSPseudo Pseudo;  // the pseudo-element the rule styles, if any
+    const TCSSSection* Section;
+  };
+  std::vector<TRule> FRules;
+  // The rules by the rightmost compound's id, first class or tag; the others apply to any element.
+  std::unordered_map<String, std::vector<int32_t>> FById, FByClass, FByTag;
+  std::vector<int32_t> FAny;
+  mutable std::vector<int32_t> FCandidates;
+
+  static void AddTo(std::unordered_map<String, std::vector<int32_t>>& Map, const String& Key, int32_t I) {
+    Map[Key].push_back(I);
+  }
+  void File(int32_t I) {
+    const TCSSSelector* s = FRules[size_t(I)].S;
+    if (!s->Id.empty())
+      AddTo(FById, s->Id, I);
+    else if (!s->Classes.empty())
+      AddTo(FByClass, String(s->Classes[0].s), I);
+    else if (!s->IsUniversal && !s->Tag.empty())
+      AddTo(FByTag, s->Tag, I);
+    else
+      FAny.push_back(I);
+  }
+  // The rules that may match E: in the order of the list, each once.
+  void Candidates(TElement* E) const {
+    FCandidates = FAny;
+    auto add = [this](const std::unordered_map<String, std::vector<int32_t>>& Map, const String& Key) {
+      if (auto it = Map.find(Key); it != Map.end()) FCandidates.insert(FCandidates.end(), it->second.begin(), it->second.end());
+    };
+    add(FByTag, E->FTag);
+    if (E->HasAttribute(u"id")) add(FById, E->GetAttribute(u"id"));
+    if (E->HasAttribute(u"class")) {
+      const String c = rtl::AsciiLowerCase(E->GetAttribute(u"class"));
+      for (size_t at = 0; at < c.size();) {
+        while (at < c.size() && c[at] <= u' ') ++at;
+        size_t end = at;
+        while (end < c.size() && c[end] > u' ') ++end;
+        if (end > at) add(FByClass, c.substr(at, end - at));
+        at = end;
+      }
+    }
+    std::sort(FCandidates.begin(), FCandidates.end());
+    FCandidates.erase(std::unique(FCandidates.begin(), FCandidates.end()), FCandidates.end());
+  }
+
+  static bool Moving(StringView Name) {
+    return Name == u"position" || Name == u"top" || Name == u"bottom" || Name.starts_with(u"inset") ||
+           Name.starts_with(u"margin") || Name == u"transform" || Name == u"translate" || Name == u"rotate" ||
+           Name == u"scale" || Name.starts_with(u"animation");
+  }
+  void Add(TCSSStyleSheet& Sheet) {
+    TCSSPseudo elements;
+    for (TCSSPseudoClass c : {pcBefore, pcAfter, pcMarker, pcFirstLetter, pcSelection}) elements.Include(c);
+    for (int32_t i = 0; i < Sheet.SectionCount(); ++i) {
+      const TCSSSection* r = Sheet.Sections(i);
+      if (!r) continue;
+      bool moving = false;
+      for (const TCSSValue& v : r->CompiledValues) moving = moving || Moving(v.Name.view());
+      if (!moving) continue;
+      for (int32_t k = 0; k < r->Selectors.Count(); ++k) {
+        const TCSSSelector* sel = r->Selectors.Items(k);
+        FRules.push_back({sel, sel->PseudoClasses * elements, r});
+        File(int32_t(FRules.size()) - 1);
+      }
+    }
+  }
+  static bool Horizontal(StringView Name) {
+    return Name.find(u"left") != StringView::npos || Name.find(u"right") != StringView::npos ||
+           Name.find(u"inline") != StringView::npos;
+  }
+  // Lengths, numbers and percentages not below zero, or auto.
+  static bool NonNegative(const TCSSValue& V) {
+    for (const TCSSToken& t : V.Tokens)
+      if (!(t.CType == ctIdent && t.Name == StringView(u"auto")) &&
+          !((t.CType == ctNumber || t.CType == ctDimension || t.CType == ctPercentage) &&
+            std::isfinite(t.AsFloat()) && t.AsFloat() >= 0 && !t.Name.starts_with(u"-")))
+        return false;
+    return true;
+  }
+  static StringView Keyword(const TCSSValue& V) {
+    return V.Tokens.size() == 1 && V.Tokens[0].CType == ctIdent ? V.Tokens[0].Name.view() : StringView();
+  }
+  static bool PlainPixels(const TCSSValue& V, float& Px) {
+    if (V.Tokens.size() != 1) return false;
+    const TCSSToken& t = V.Tokens[0];
+    if (!std::isfinite(t.AsFloat())) return false;
+    if ((t.CType == ctDimension && t.MUnit == muPX) || (t.CType == ctNumber && t.AsFloat() == 0)) {
+      Px = t.AsFloat();
+      return true;
+    }
+    return false;
+  }
+  // A style of its own (the style attribute, or what attributes add) that declares a property
+  // that may move the element.
+  static bool UnsafeOwnStyle(TElement* E) {
+    auto declares = [](const String& S) {
+      if (S.empty()) return false;
+      const String l = rtl::AsciiLowerCase(S);
+      for (size_t at = 0; at < l.size();) {
+        size_t end = l.find(u';', at);
+        if (end == String::npos) end = l.size();
+        const size_t colon = l.find(u':', at);
+        StringView name(l.data() + at, (colon < end ? colon : end) - at);
+        while (!name.empty() && name.front() <= u' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() <= u' ') name.remove_suffix(1);
+        // A declaration that could not be told apart (a comment, an escape) counts as moving.
+        if (Moving(name) || name.find_first_of(u"/\\{}") != StringView::npos) return true;
+        at = end + 1;
+      }
+      return false;
+    };
+    return (E->HasAttribute(u"style") && declares(E->GetAttribute(u"style"))) || declares(E->FVirtualSelfStyle);
+  }
+};
+
 // How far up anything of the waiting rest could be moved from where it flows (relative offsets,
 // added up through nested boxes); negative when something of it could go anywhere (fixed or
-// absolute boxes placed by offsets outside the rest, transforms, negative margins).
-float RestReachesUp(const std::vector<THtNode*>& Nodes) {
+// absolute boxes placed by offsets outside the rest, transforms, negative margins). An element
+// that Styled says is not styled yet is judged by Rules; where they cannot tell, StyleThrough
+// styles it (and everything before it) and its style decides.
+float RestReachesUp(const std::vector<THtNode*>& Nodes, const TMovingRules& Rules,
+                    const std::function<bool(TElement*)>& Styled, const std::function<void(TElement*)>& StyleThrough) {
   struct TItem {
     THtNode* N;
     float Up;           // what the boxes around it moved up
@@ -154,13 +354,25 @@ float RestReachesUp(const std::vector<THtNode*>& Nodes) {
     const TItem it = stack.back();
     stack.pop_back();
     TElement* e = AsElement(it.N);
-    if (!e || e->IsText() || !e->FStyle || e->Hidden()) continue;
+    if (!e || e->IsText()) continue;
+    float up = it.Up;
+    bool positioned = it.InPositioned;
+    if (!Styled(e)) {
+      bool p = false;
+      if (Rules.Judge(e, it.InPositioned, up, p)) {
+        reach = std::max(reach, up);
+        if (e->FNodes)
+          for (int32_t k = e->FNodes->Count(); k-- > 0;) stack.push_back({e->FNodes->GetNode(k), up, p || positioned});
+        continue;
+      }
+      StyleThrough(e);
+      up = it.Up;
+    }
+    if (!e->FStyle || e->Hidden()) continue;
     TBaseElementStyle& s = *e->FStyle;
     if (HasTransform(s)) return -1;
     const TMeasure mt = s.MarginTop(), mb = s.MarginBottom();
     if ((Set(mt) && (mt.Calc || mt.FValue < 0)) || (Set(mb) && (mb.Calc || mb.FValue < 0))) return -1;
-    float up = it.Up;
-    bool positioned = it.InPositioned;
     TMeasure t = s.Top(), b = s.Bottom();
     switch (s.FPosition) {
       case epRelative: {
@@ -194,7 +406,7 @@ float RestReachesUp(const std::vector<THtNode*>& Nodes) {
 
 }  // namespace
 
-void THtDocument::PutBackWaitingChildren() {
+void THtDocument::RestoreWaitingChildren() {
   // The deepest parent's rest first; each list appends behind what the parent holds.
   for (auto it = FWaitingChildren.rbegin(); it != FWaitingChildren.rend(); ++it)
     for (THtNode* n : it->Nodes) it->Parent->FNodes->Add(n);
@@ -203,24 +415,65 @@ void THtDocument::PutBackWaitingChildren() {
   if (waited) MarkNeedsLayout();
 }
 
+void THtDocument::PutBackWaitingChildren() {
+  RestoreWaitingChildren();
+  if (FStyleStepping) {
+    // The rest was never styled: the next layout styles everything.
+    FStyleStepping = false;
+    FStyleNext = nullptr;
+    Changed = true;
+  }
+}
+
+void THtDocument::FinishStylePass() {
+  if (!FStyleStepping) return;
+  StyleOnward(&Styles, 0, nullptr);
+  EndStylePass();
+}
+
 bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
-  if (!FWaitingChildren.empty()) PutBackWaitingChildren();
+  if (!FWaitingChildren.empty() || FStyleStepping) PutBackWaitingChildren();
   if (Calculating || Painting || Paged || AdaptiveZoom || !std::isfinite(Bottom) || ChildCount() == 0) {
     CalcSize(AViewPort);
     return false;
   }
-  // The style pass of the whole document, as CalcSize runs it.
   const int32_t oldWidth = ClientWidth;
   SetViewPort(AViewPort);
   if (NeedReindex) RecalcIndexes();
-  if (Changed || oldWidth != ClientWidth) CalcStyle(&Styles);
-  if (!Flags.Contains(efVertical) && FStyle)
+  // The style pass runs in steps: the elements before the part's end and what decides whether
+  // the rest can move into it; the rest is styled when the layout is completed.
+  if (Changed || oldWidth != ClientWidth) {
+    if (Painting) return false;
+    BeginStylePass(&Styles);
+    Changed = false;
+  }
+  auto styled = [this](const THtNode* N) {
+    const TElement* next = AsElement(FStyleNext);
+    const TElement* e = AsElement(N);
+    return !FStyleStepping || !next || !e || e->Index < next->Index;
+  };
+  auto styleThrough = [this, &styled](THtNode* N) {
+    if (!styled(N)) StyleOnward(&Styles, 0, N);
+    Changed = false;
+  };
+  if (!Flags.Contains(efVertical) && FStyle) {
+    const TMovingRules moving(Styles);
     for (int32_t budget = kFirstBudget, k = 0; k < kTries; budget *= 4, ++k) {
-      THtNode* x = NthShownElement(*this, budget);
-      if (x) x = CutAtOrAfter(*this, x);
+      // The places of elements among their siblings are kept while the tree stays as it is.
+      std::optional<TCSSSiblingScope> siblings(std::in_place);
+      THtNode* x = nullptr;
+      if (FStyleStepping && FStyledShown < budget) {
+        x = FStyleNext ? StyleOnward(&Styles, budget - FStyledShown, nullptr) : nullptr;
+        Changed = false;
+      } else {
+        x = NthShownElement(*this, budget);
+      }
+      if (x) x = CutAtOrAfter(*this, x, styleThrough);
       if (!x) break;  // the whole document is the first part
-      // The chain from the cut's parent up: each keeps its children before the cut.
+      // The chain from the cut's parent up: each keeps its children before the cut, and what
+      // follows them waits.
       std::vector<TElement*> chain;
+      std::vector<TWaitingChildren> rest;
       THtNode* first = x;
       for (THtNode* p = x->FParent; p; first = p, p = p->FParent) {
         TElement* parent = AsElement(p);
@@ -228,15 +481,26 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
         const int32_t at = parent->FNodes->IndexOfNode(first);
         const int32_t from = p == x->FParent ? at : at + 1;
         TWaitingChildren w{parent, {}};
-        for (int32_t i = parent->FNodes->Count(); i-- > from;) {
-          THtNode* n = parent->FNodes->GetNode(i);
-          parent->FNodes->RemoveItem(n);
-          w.Nodes.push_back(n);
-        }
-        std::reverse(w.Nodes.begin(), w.Nodes.end());
-        if (!w.Nodes.empty()) FWaitingChildren.push_back(std::move(w));
+        for (int32_t i = from; i < parent->FNodes->Count(); ++i) w.Nodes.push_back(parent->FNodes->GetNode(i));
+        if (!w.Nodes.empty()) rest.push_back(std::move(w));
         if (p == this) break;
       }
+      // Whether the rest may reach up into the part, judged while it is still in the tree
+      // (matching reads ancestors and siblings).
+      float reach = 0;
+      for (const TWaitingChildren& w : rest) {
+        const float r = RestReachesUp(w.Nodes, moving, styled, styleThrough);
+        if (r < 0) {
+          reach = -1;
+          break;
+        }
+        reach = std::max(reach, r);
+      }
+      siblings.reset();
+      for (TWaitingChildren& w : rest)
+        for (auto n = w.Nodes.rbegin(); n != w.Nodes.rend(); ++n) w.Parent->FNodes->RemoveItem(*n);
+      FWaitingChildren = std::move(rest);
+      if (FStyleStepping) CalcBoxSides();
       {
         struct TPass {
           bool& F;
@@ -244,6 +508,8 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
         } pass{FFirstScreenPass = true};
         CalcSize(AViewPort);
       }
+      // Passes over a subtree wait for the whole style pass.
+      if (FStyleStepping) StyledSinceLayout = true;
       // The rest starts below the end of the cut's parent's flow.
       TElement* parent = chain.front();
       float restTop = -1;
@@ -251,28 +517,22 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
         restTop = (parent == this ? 0 : parent->GetRealTop()) + parent->InnerRect().Top + parent->VDelta +
                   parent->SelfFlow->FBottom;
       if (restTop >= Bottom + kScreenSlack) {
-        float reach = 0;
-        for (const TWaitingChildren& w : FWaitingChildren) {
-          const float r = RestReachesUp(w.Nodes);
-          if (r < 0) {
-            reach = -1;
-            break;
-          }
-          reach = std::max(reach, r);
-        }
         if (reach < 0 || PartReadsChainHeights(*this, chain)) break;
         if (restTop - reach >= Bottom + kScreenSlack) return true;
       }
-      PutBackWaitingChildren();
+      RestoreWaitingChildren();
     }
-  if (!FWaitingChildren.empty()) PutBackWaitingChildren();
+  }
+  RestoreWaitingChildren();
+  FinishStylePass();
   CalcSize(AViewPort);
   return false;
 }
 
 void THtDocument::CompleteLayout() {
-  if (FWaitingChildren.empty()) return;
-  PutBackWaitingChildren();
+  if (FWaitingChildren.empty() && !FStyleStepping) return;
+  RestoreWaitingChildren();
+  FinishStylePass();
   CalcSize(ViewPort);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas_fmx.h"
@@ -28,7 +29,7 @@ String LongPage(const std::string& Style, const std::string& Tail, int Sections 
                   "#wrap{position:relative} td{border:1px solid}" +
                   Style + "</style></head><body><div id=wrap>";
   for (int i = 0; i < Sections; ++i) {
-    s += "<section><h2>Part " + std::to_string(i) + "</h2><div class=f></div>";
+    s += "<section><h2>Part " + std::to_string(i) + "<span>#</span></h2><div class=f></div>";
     for (int p = 0; p < 6; ++p)
       s += "<p>Paragraph " + std::to_string(p) + " of part " + std::to_string(i) +
            " with some words that wrap over the width of the view more than once, and then some more words.</p>";
@@ -93,6 +94,16 @@ const TFirstScreenCase kCases[] = {
     {"TransformAfter", "", "<p style='transform:translateY(-40000px)'>moved</p>", false},
     {"BoxAtTheBottomOfTheWrapper", "#wrap::before{content:'x';position:absolute;bottom:0}", "", false},
     {"OneTallTable", "", "", false},  // the body is one table: nothing can be left out
+    // Rules of the sheet rather than style attributes: the rest's own styles decide.
+    {"TallShiftByARuleAfter", ".late{position:relative;top:-60000px}", "<p class=late>far up</p>", false},
+    {"PlacedByARuleAfter", "p.late{position:absolute;top:0;height:50px;background:red}", "<p class=late>x</p>", false},
+    {"PulledUpByALastChildRule", "body>p:last-child{margin-top:-40000px}", "<p>pulled up</p>", false},
+    {"MovedByASiblingRule", "#wrap+p{transform:translateY(-40000px)}", "<p>moved</p>", false},
+    {"PulledUpThroughAVariable", ":root{--m:-40000px} .late{margin-top:var(--m)}", "<p class=late>x</p>", false},
+    {"StyledByLaterSiblings", "p:last-of-type{padding-bottom:30px} section:last-child h2{color:red}", "", true},
+    {"GeneratedBoxPulledUp", ".late::after{content:'x';display:block;margin-top:-40000px}", "<p class=late>x</p>",
+     false},
+    {"PlacedInsideRelativeHeadings", "h2 span{position:absolute;top:0;right:0}", "", true},
 };
 
 class FirstScreen : public testing::TestWithParam<TFirstScreenCase> {};
@@ -126,6 +137,48 @@ TEST_P(FirstScreen, TheViewIsThatOfTheWholeLayoutAndTheCompletedLayoutToo) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FirstScreen, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<TFirstScreenCase>& I) { return std::string(I.param.Name); });
+
+// The last paragraph of the page.
+TElement* LastParagraph(THtDocument& Doc) {
+  TElement* last = nullptr;
+  for (THtNode* x = Doc.NextNode(); x; x = x->NextNode())
+    if (TElement* e = AsElement(x); e && e->FTag == u"p") last = e;
+  return last;
+}
+
+// What comes after the first part waits unstyled where no rule could move it into the part; the
+// completed layout styles it in the same pass.
+TEST(FirstScreenPart, TheRestWaitsUnstyled) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"", "<p class=late>late</p>"},
+      {"h2 span{position:absolute;top:0}", "<p class=late>late</p>"},
+      {".late{position:relative;top:-20px}", "<p class=late>late</p>"},
+      {"p:hover{transform:scale(2)}", "<p class=late>late</p>"},
+      {"li span::after{margin-left:4px;margin-top:2px;position:static}", "<p>late</p>"},
+      {"", "<p style='border-top:1px solid;padding-bottom:2px'>late</p>"},
+  };
+  for (const auto& [style, tail] : cases) {
+    const String html = LongPage(style, tail);
+    const TWhole whole = WholeLayout(html);
+    THtDocument doc;
+    doc.Parse(html);
+    TElement* last = LastParagraph(doc);
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(doc.LayOutFirstScreen(rtl::TRect(0, 0, kW, kH), float(kH))) << style << tail;
+    EXPECT_FALSE(last->Flags.Contains(efStyleCalculated)) << style << tail;
+    EXPECT_TRUE(Pixels(doc) == whole.Pixels) << style << tail;
+    doc.CompleteLayout();
+    EXPECT_TRUE(last->Flags.Contains(efStyleCalculated)) << style << tail;
+    EXPECT_EQ(rtl::UTF16ToUTF8(LayoutBoxTree(doc)), whole.Boxes) << style << tail;
+  }
+  // A style attribute that may move its element: the pass styles up to it, and its style decides.
+  const String html = LongPage("", "<p style='position:relative;top:-20px'>late</p>");
+  THtDocument doc;
+  doc.Parse(html);
+  TElement* last = LastParagraph(doc);
+  ASSERT_TRUE(doc.LayOutFirstScreen(rtl::TRect(0, 0, kW, kH), float(kH)));
+  EXPECT_TRUE(last->Flags.Contains(efStyleCalculated));
+}
 
 // A screen further down (a view scrolled before the first layout) keeps more of the document.
 TEST(FirstScreenPart, ReachesTheBottomAsked) {
