@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "canvas/drawing_tools.h"
 #include "css/css_keyword_enums.h"  // THAlign, TCSSTextDecorationStyle
@@ -37,13 +40,39 @@ class THtTextRun : public TObject {
   THtTextRunBidi Bidi = bdLTR;
 };
 
-// An owning list of runs.
-class THtTextRuns : public THtObjectList {
+// The runs of one text, stored by value: a long line has a run for every word and every blank,
+// so runs are not allocated one by one. Storage grows in chunks, each twice the size of the one
+// before, so a run never moves once added (a pointer from GetRun stays valid until Clear) and a
+// short text takes one small chunk. A run of a class derived from THtTextRun is kept on the heap
+// and owned too.
+class THtTextRuns {
  public:
-  THtTextRuns() : THtObjectList(true) {}
-  THtTextRun* GetRun(int32_t Index) const { return static_cast<THtTextRun*>(Get(Index)); }
+  THtTextRuns() = default;
+  THtTextRuns(const THtTextRuns&) = delete;
+  THtTextRuns& operator=(const THtTextRuns&) = delete;
+  ~THtTextRuns() { Clear(); }
+
+  // A new run with default fields, appended.
+  THtTextRun& AddRun();
+  // Appends R and takes it over (a run of any class made with new).
+  void Add(THtTextRun* R);
+  THtTextRun* GetRun(int32_t Index) const;
+  int32_t Count() const { return FCount; }
+  // Frees every run.
+  void Clear();
 
   float FontScale = 0;
+
+ private:
+  static constexpr int32_t kFirstChunk = 8;
+  // The chunk that holds Index, and Index's place in it.
+  static void Locate(int32_t Index, size_t& Chunk, size_t& Offset);
+  THtTextRun* Slot(int32_t Index) const;
+
+  std::vector<THtTextRun*> FChunks;  // raw storage of kFirstChunk << k runs each
+  // Runs of derived classes by index, in ascending order; their slot holds a default run.
+  std::vector<std::pair<int32_t, std::unique_ptr<THtTextRun>>> FOthers;
+  int32_t FCount = 0;
 };
 
 class THtTextObject : public TObject {

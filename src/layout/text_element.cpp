@@ -69,11 +69,10 @@ void TTextElement::SplitText() {
   Runs.Clear();
   if (Flags.Contains(efLineBreak)) {
     Text.assign(1, u'\n');
-    auto* r = new THtTextRun();
-    r->Start = 1;
-    r->Count = 1;
-    r->Flags = {trfLineBreak, trfBreakAfter};
-    Runs.Add(r);
+    THtTextRun& r = Runs.AddRun();
+    r.Start = 1;
+    r.Count = 1;
+    r.Flags = {trfLineBreak, trfBreakAfter};
   } else {
     Text = FContent;
     // text-transform of the element the text sits in; the length stays, so character
