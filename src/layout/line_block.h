@@ -58,27 +58,40 @@ class THtLineBlock : public THtTextRun {
   void UpdateFlags();
 };
 
-// The runs of one element; owns them.
+// The runs of one element; owns them. Runs are built in slots of chunks the list allocates
+// (Reserve sizes the next chunk to what a text is about to add), so a text's runs are not
+// allocated one by one; a run never moves while it is in the list, and the slot of a run freed
+// by Truncate is used again by the next new run.
 class THtLineBlocks {
  public:
   THtLineBlocks() = default;
   THtLineBlocks(const THtLineBlocks&) = delete;
   THtLineBlocks& operator=(const THtLineBlocks&) = delete;
+  ~THtLineBlocks() { Clear(); }
 
   // A new run of E, appended, its flags taken from E.
   THtLineBlock* CreateBlock(TElement* E);
-  THtLineBlock* GetBlock(int32_t Index) const { return FItems.at(size_t(Index)).get(); }
+  THtLineBlock* GetBlock(int32_t Index) const { return FItems.at(size_t(Index)); }
   int32_t Count() const { return int32_t(FItems.size()); }
   // The first run whose line is Line; null when none.
   THtLineBlock* GetLineBlock(int32_t Line) const;
   // Frees the runs from index N on.
   void Truncate(int32_t N);
-  void Clear() { FItems.clear(); }
+  void Clear();
   // A new run of E placed right behind Run in the list.
   THtLineBlock* InsertAfter(THtLineBlock* Run, TElement* E);
+  // Makes room for N more runs in one allocation.
+  void Reserve(int32_t N);
 
  private:
-  std::vector<std::unique_ptr<THtLineBlock>> FItems;
+  THtLineBlock* NewBlock(TElement* E);
+  void FreeBlock(THtLineBlock* B);
+
+  std::vector<THtLineBlock*> FItems;
+  std::vector<void*> FChunks;         // raw storage of runs
+  std::vector<void*> FFree;           // slots of freed runs
+  THtLineBlock* FNext = nullptr;      // the next unused slot of the last chunk
+  THtLineBlock* FEnd = nullptr;       // the end of the last chunk
 };
 
 }  // namespace qv

@@ -162,6 +162,13 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
     TElement* p = GetParent();
     const TVAlign valign =
         p && p->FStyle && p->DisplayOf() == dsInline ? InlineVerticalAlign(p) : vaBaseLine;
+    // The runs this text is about to add, in one allocation.
+    int32_t shown = 0;
+    for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
+      const THtTextRunFlags& f = Runs.GetRun(i)->Flags;
+      if (!f.Contains(trfHidden) || (f.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) ++shown;
+    }
+    LineBlocks.Reserve(shown - LineBlocks.Count());
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
       const THtTextRun& r = *Runs.GetRun(i);
       if (r.Flags.Contains(trfHidden) &&
