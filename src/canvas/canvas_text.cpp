@@ -141,6 +141,7 @@ void THtCanvasClass::SplitString(const String& s, THtTextRuns& Runs, const THtTe
     R->Flags = Flags;
     R->Bidi = Bidi;
   }
+  Runs.Trim();
 }
 
 bool THtCanvasClass::HasFont(const String& FontName) const {

@@ -41,38 +41,32 @@ class THtTextRun : public TObject {
 };
 
 // The runs of one text, stored by value: a long line has a run for every word and every blank,
-// so runs are not allocated one by one. Storage grows in chunks, each twice the size of the one
-// before, so a run never moves once added (a pointer from GetRun stays valid until Clear) and a
-// short text takes one small chunk. A run of a class derived from THtTextRun is kept on the heap
-// and owned too.
+// so runs are not allocated one by one. Adding a run may move the runs before it (a pointer
+// from GetRun is valid until the next Add or AddRun); SplitString leaves the store at its exact
+// size. A run of a class derived from THtTextRun is kept on the heap and owned too.
 class THtTextRuns {
  public:
   THtTextRuns() = default;
   THtTextRuns(const THtTextRuns&) = delete;
   THtTextRuns& operator=(const THtTextRuns&) = delete;
-  ~THtTextRuns() { Clear(); }
 
   // A new run with default fields, appended.
-  THtTextRun& AddRun();
+  THtTextRun& AddRun() { return FRuns.emplace_back(); }
   // Appends R and takes it over (a run of any class made with new).
   void Add(THtTextRun* R);
   THtTextRun* GetRun(int32_t Index) const;
-  int32_t Count() const { return FCount; }
+  int32_t Count() const { return int32_t(FRuns.size()); }
   // Frees every run.
   void Clear();
+  // Gives back the room reserved beyond the last run.
+  void Trim() { FRuns.shrink_to_fit(); }
 
   float FontScale = 0;
 
  private:
-  static constexpr int32_t kFirstChunk = 8;
-  // The chunk that holds Index, and Index's place in it.
-  static void Locate(int32_t Index, size_t& Chunk, size_t& Offset);
-  THtTextRun* Slot(int32_t Index) const;
-
-  std::vector<THtTextRun*> FChunks;  // raw storage of kFirstChunk << k runs each
+  mutable std::vector<THtTextRun> FRuns;
   // Runs of derived classes by index, in ascending order; their slot holds a default run.
   std::vector<std::pair<int32_t, std::unique_ptr<THtTextRun>>> FOthers;
-  int32_t FCount = 0;
 };
 
 class THtTextObject : public TObject {

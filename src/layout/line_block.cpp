@@ -3,6 +3,7 @@
 #include "layout/element.h"
 
 #include <new>
+#include <utility>
 
 namespace qv {
 
@@ -17,36 +18,62 @@ void THtLineBlock::UpdateFlags() {
     Flags.Include(trfBlock);
 }
 
+// Fewer runs than this are allocated one by one: a chunk's bookkeeping would cost more than
+// it saves.
+constexpr int32_t kFewRuns = 16;
+
+struct THtLineBlocks::TSlots {
+  std::vector<std::pair<THtLineBlock*, size_t>> Chunks;  // raw storage, slot count
+  std::vector<THtLineBlock*> Free;                        // slots of freed runs
+  THtLineBlock* Next = nullptr;                           // next unused slot of the last chunk
+  THtLineBlock* End = nullptr;
+
+  bool Holds(const THtLineBlock* B) const {
+    for (const auto& [chunk, n] : Chunks)
+      if (B >= chunk && B < chunk + n) return true;
+    return false;
+  }
+  ~TSlots() {
+    for (const auto& c : Chunks) ::operator delete(static_cast<void*>(c.first));
+  }
+};
+
 void THtLineBlocks::Reserve(int32_t N) {
-  const size_t have = FFree.size() + size_t(FEnd - FNext);
+  if (N < kFewRuns && !FSlots) return;
+  if (!FSlots) FSlots = new TSlots();
+  TSlots& S = *FSlots;
+  const size_t have = S.Free.size() + size_t(S.End - S.Next);
   if (N <= 0 || size_t(N) <= have) return;
   const size_t n = size_t(N) - have;
   // The unused end of the last chunk is kept as free slots.
-  for (; FNext < FEnd; ++FNext) FFree.push_back(FNext);
+  for (; S.Next < S.End; ++S.Next) S.Free.push_back(S.Next);
   FItems.reserve(FItems.size() + size_t(N));
-  void* chunk = ::operator new(n * sizeof(THtLineBlock));
-  FChunks.push_back(chunk);
-  FNext = static_cast<THtLineBlock*>(chunk);
-  FEnd = FNext + n;
+  auto* chunk = static_cast<THtLineBlock*>(::operator new(n * sizeof(THtLineBlock)));
+  S.Chunks.emplace_back(chunk, n);
+  S.Next = chunk;
+  S.End = chunk + n;
 }
 
 THtLineBlock* THtLineBlocks::NewBlock(TElement* E) {
-  void* slot = nullptr;
-  if (FNext < FEnd) {
-    slot = FNext++;
-  } else if (!FFree.empty()) {
-    slot = FFree.back();
-    FFree.pop_back();
-  } else {
-    Reserve(1);
-    slot = FNext++;
+  if (FSlots) {
+    TSlots& S = *FSlots;
+    if (S.Next < S.End) return new (S.Next++) THtLineBlock(E);
+    if (!S.Free.empty()) {
+      THtLineBlock* slot = S.Free.back();
+      S.Free.pop_back();
+      return new (slot) THtLineBlock(E);
+    }
   }
-  return new (slot) THtLineBlock(E);
+  return new THtLineBlock(E);
 }
 
 void THtLineBlocks::FreeBlock(THtLineBlock* B) {
-  B->~THtLineBlock();
-  FFree.push_back(B);
+  if (FSlots && FSlots->Holds(B)) {
+    B->~THtLineBlock();
+    FSlots->Free.push_back(B);
+  } else {
+    delete B;
+  }
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* E) {
@@ -77,13 +104,13 @@ void THtLineBlocks::Truncate(int32_t N) {
   if (FItems.empty()) Clear();
 }
 
+THtLineBlocks::~THtLineBlocks() { Clear(); }
+
 void THtLineBlocks::Clear() {
-  for (THtLineBlock* b : FItems) b->~THtLineBlock();
+  for (THtLineBlock* b : FItems) FreeBlock(b);
   FItems.clear();
-  for (void* chunk : FChunks) ::operator delete(chunk);
-  FChunks.clear();
-  FFree.clear();
-  FNext = FEnd = nullptr;
+  delete FSlots;
+  FSlots = nullptr;
 }
 
 }  // namespace qv

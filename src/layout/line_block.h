@@ -58,16 +58,16 @@ class THtLineBlock : public THtTextRun {
   void UpdateFlags();
 };
 
-// The runs of one element; owns them. Runs are built in slots of chunks the list allocates
-// (Reserve sizes the next chunk to what a text is about to add), so a text's runs are not
-// allocated one by one; a run never moves while it is in the list, and the slot of a run freed
-// by Truncate is used again by the next new run.
+// The runs of one element; owns them. A text about to add many runs reserves them (Reserve):
+// they are then built in the slots of one allocation instead of one by one, and the slot of such
+// a run freed by Truncate is used again by the next new run. A run never moves while it is in
+// the list.
 class THtLineBlocks {
  public:
   THtLineBlocks() = default;
   THtLineBlocks(const THtLineBlocks&) = delete;
   THtLineBlocks& operator=(const THtLineBlocks&) = delete;
-  ~THtLineBlocks() { Clear(); }
+  ~THtLineBlocks();
 
   // A new run of E, appended, its flags taken from E.
   THtLineBlock* CreateBlock(TElement* E);
@@ -80,18 +80,16 @@ class THtLineBlocks {
   void Clear();
   // A new run of E placed right behind Run in the list.
   THtLineBlock* InsertAfter(THtLineBlock* Run, TElement* E);
-  // Makes room for N more runs in one allocation.
+  // Makes room for N more runs in one allocation (a few runs are allocated one by one).
   void Reserve(int32_t N);
 
  private:
+  struct TSlots;
   THtLineBlock* NewBlock(TElement* E);
   void FreeBlock(THtLineBlock* B);
 
   std::vector<THtLineBlock*> FItems;
-  std::vector<void*> FChunks;         // raw storage of runs
-  std::vector<void*> FFree;           // slots of freed runs
-  THtLineBlock* FNext = nullptr;      // the next unused slot of the last chunk
-  THtLineBlock* FEnd = nullptr;       // the end of the last chunk
+  TSlots* FSlots = nullptr;  // owned; made by the first Reserve of many runs
 };
 
 }  // namespace qv

@@ -87,10 +87,9 @@ TEST(SplitString, AppendsAndUsesTheRunClass) {
   EXPECT_EQ(Runs.GetRun(3)->LogicalWidth, 0);
 }
 
-TEST(TextRuns, RunsStayInPlaceAndKeepTheirOrder) {
+TEST(TextRuns, RunsKeepTheirOrderAndClass) {
   THtTextRuns Runs;
-  THtTextRun* First = &Runs.AddRun();
-  First->Start = 1;
+  Runs.AddRun().Start = 1;
   struct TMyRun : THtTextRun {};
   for (int32_t i = 1; i < 5000; ++i) {
     if (i % 1000 == 7) {
@@ -102,7 +101,7 @@ TEST(TextRuns, RunsStayInPlaceAndKeepTheirOrder) {
     }
   }
   ASSERT_EQ(Runs.Count(), 5000);
-  EXPECT_EQ(Runs.GetRun(0), First);
+  Runs.Trim();
   for (int32_t i = 0; i < 5000; ++i) {
     ASSERT_EQ(Runs.GetRun(i)->Start, i + 1) << i;
     EXPECT_EQ(dynamic_cast<TMyRun*>(Runs.GetRun(i)) != nullptr, i % 1000 == 7) << i;

@@ -1004,11 +1004,11 @@ TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
 
 TEST(LineBlocks, RunsKeepTheirPlaceOrderAndSlots) {
   THtLineBlocks L;
-  L.Reserve(3);
+  L.Reserve(20);
   THtLineBlock* a = L.CreateBlock(nullptr);
   THtLineBlock* b = L.CreateBlock(nullptr);
   THtLineBlock* c = L.CreateBlock(nullptr);
-  // A reservation is one allocation: its runs lie side by side.
+  // A reservation of many runs is one allocation: its runs lie side by side.
   EXPECT_EQ(b, a + 1);
   EXPECT_EQ(c, a + 2);
   a->Start = 1, b->Start = 2, c->Start = 3;
