@@ -129,14 +129,19 @@ void THtCanvasClass::SplitString(const String& s, THtTextRuns& Runs, const THtTe
         ++i;
       }
     }
-    std::unique_ptr<THtTextRun> R(RunClass ? RunClass->Create() : new THtTextRun());
+    THtTextRun* R = nullptr;
+    if (!RunClass || RunClass == THtTextRun::ClassRef()) {
+      R = &Runs.AddRun();
+    } else {
+      Runs.Add(RunClass->Create());
+      R = Runs.GetRun(Runs.Count() - 1);
+    }
     R->Start = int32_t(start + 1);
     R->Count = int32_t(i - start);
     R->Flags = Flags;
     R->Bidi = Bidi;
-    Runs.Add(R.get());
-    R.release();
   }
+  Runs.Trim();
 }
 
 bool THtCanvasClass::HasFont(const String& FontName) const {

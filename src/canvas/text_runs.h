@@ -3,6 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "canvas/drawing_tools.h"
 #include "css/css_keyword_enums.h"  // THAlign, TCSSTextDecorationStyle
@@ -37,13 +40,33 @@ class THtTextRun : public TObject {
   THtTextRunBidi Bidi = bdLTR;
 };
 
-// An owning list of runs.
-class THtTextRuns : public THtObjectList {
+// The runs of one text, stored by value: a long line has a run for every word and every blank,
+// so runs are not allocated one by one. Adding a run may move the runs before it (a pointer
+// from GetRun is valid until the next Add or AddRun); SplitString leaves the store at its exact
+// size. A run of a class derived from THtTextRun is kept on the heap and owned too.
+class THtTextRuns {
  public:
-  THtTextRuns() : THtObjectList(true) {}
-  THtTextRun* GetRun(int32_t Index) const { return static_cast<THtTextRun*>(Get(Index)); }
+  THtTextRuns() = default;
+  THtTextRuns(const THtTextRuns&) = delete;
+  THtTextRuns& operator=(const THtTextRuns&) = delete;
+
+  // A new run with default fields, appended.
+  THtTextRun& AddRun() { return FRuns.emplace_back(); }
+  // Appends R and takes it over (a run of any class made with new).
+  void Add(THtTextRun* R);
+  THtTextRun* GetRun(int32_t Index) const;
+  int32_t Count() const { return int32_t(FRuns.size()); }
+  // Frees every run.
+  void Clear();
+  // Gives back the room reserved beyond the last run.
+  void Trim() { FRuns.shrink_to_fit(); }
 
   float FontScale = 0;
+
+ private:
+  mutable std::vector<THtTextRun> FRuns;
+  // Runs of derived classes by index, in ascending order; their slot holds a default run.
+  std::vector<std::pair<int32_t, std::unique_ptr<THtTextRun>>> FOthers;
 };
 
 class THtTextObject : public TObject {

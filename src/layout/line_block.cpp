@@ -2,6 +2,9 @@
 
 #include "layout/element.h"
 
+#include <new>
+#include <utility>
+
 namespace qv {
 
 void THtLineBlock::UpdateFlags() {
@@ -15,29 +18,99 @@ void THtLineBlock::UpdateFlags() {
     Flags.Include(trfBlock);
 }
 
+// Fewer runs than this are allocated one by one: a chunk's bookkeeping would cost more than
+// it saves.
+constexpr int32_t kFewRuns = 16;
+
+struct THtLineBlocks::TSlots {
+  std::vector<std::pair<THtLineBlock*, size_t>> Chunks;  // raw storage, slot count
+  std::vector<THtLineBlock*> Free;                        // slots of freed runs
+  THtLineBlock* Next = nullptr;                           // next unused slot of the last chunk
+  THtLineBlock* End = nullptr;
+
+  bool Holds(const THtLineBlock* B) const {
+    for (const auto& [chunk, n] : Chunks)
+      if (B >= chunk && B < chunk + n) return true;
+    return false;
+  }
+  ~TSlots() {
+    for (const auto& c : Chunks) ::operator delete(static_cast<void*>(c.first));
+  }
+};
+
+void THtLineBlocks::Reserve(int32_t N) {
+  if (N < kFewRuns && !FSlots) return;
+  if (!FSlots) FSlots = new TSlots();
+  TSlots& S = *FSlots;
+  const size_t have = S.Free.size() + size_t(S.End - S.Next);
+  if (N <= 0 || size_t(N) <= have) return;
+  const size_t n = size_t(N) - have;
+  // The unused end of the last chunk is kept as free slots.
+  for (; S.Next < S.End; ++S.Next) S.Free.push_back(S.Next);
+  FItems.reserve(FItems.size() + size_t(N));
+  auto* chunk = static_cast<THtLineBlock*>(::operator new(n * sizeof(THtLineBlock)));
+  S.Chunks.emplace_back(chunk, n);
+  S.Next = chunk;
+  S.End = chunk + n;
+}
+
+THtLineBlock* THtLineBlocks::NewBlock(TElement* E) {
+  if (FSlots) {
+    TSlots& S = *FSlots;
+    if (S.Next < S.End) return new (S.Next++) THtLineBlock(E);
+    if (!S.Free.empty()) {
+      THtLineBlock* slot = S.Free.back();
+      S.Free.pop_back();
+      return new (slot) THtLineBlock(E);
+    }
+  }
+  return new THtLineBlock(E);
+}
+
+void THtLineBlocks::FreeBlock(THtLineBlock* B) {
+  if (FSlots && FSlots->Holds(B)) {
+    B->~THtLineBlock();
+    FSlots->Free.push_back(B);
+  } else {
+    delete B;
+  }
+}
+
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* E) {
-  FItems.push_back(std::make_unique<THtLineBlock>(E));
-  THtLineBlock* b = FItems.back().get();
+  THtLineBlock* b = NewBlock(E);
+  FItems.push_back(b);
   b->UpdateFlags();
   return b;
 }
 
 THtLineBlock* THtLineBlocks::InsertAfter(THtLineBlock* Run, TElement* E) {
   size_t i = 0;
-  while (i < FItems.size() && FItems[i].get() != Run) ++i;
-  auto it = FItems.insert(i < FItems.size() ? FItems.begin() + std::ptrdiff_t(i + 1) : FItems.end(),
-                          std::make_unique<THtLineBlock>(E));
-  return it->get();
+  while (i < FItems.size() && FItems[i] != Run) ++i;
+  THtLineBlock* b = NewBlock(E);
+  FItems.insert(i < FItems.size() ? FItems.begin() + std::ptrdiff_t(i + 1) : FItems.end(), b);
+  return b;
 }
 
 THtLineBlock* THtLineBlocks::GetLineBlock(int32_t Line) const {
-  for (const auto& b : FItems)
-    if (b->Line == Line) return b.get();
+  for (THtLineBlock* b : FItems)
+    if (b->Line == Line) return b;
   return nullptr;
 }
 
 void THtLineBlocks::Truncate(int32_t N) {
-  if (N >= 0 && size_t(N) < FItems.size()) FItems.resize(size_t(N));
+  if (N < 0 || size_t(N) >= FItems.size()) return;
+  for (size_t i = size_t(N); i < FItems.size(); ++i) FreeBlock(FItems[i]);
+  FItems.resize(size_t(N));
+  if (FItems.empty()) Clear();
+}
+
+THtLineBlocks::~THtLineBlocks() { Clear(); }
+
+void THtLineBlocks::Clear() {
+  for (THtLineBlock* b : FItems) FreeBlock(b);
+  FItems.clear();
+  delete FSlots;
+  FSlots = nullptr;
 }
 
 }  // namespace qv

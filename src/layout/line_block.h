@@ -58,27 +58,38 @@ class THtLineBlock : public THtTextRun {
   void UpdateFlags();
 };
 
-// The runs of one element; owns them.
+// The runs of one element; owns them. A text about to add many runs reserves them (Reserve):
+// they are then built in the slots of one allocation instead of one by one, and the slot of such
+// a run freed by Truncate is used again by the next new run. A run never moves while it is in
+// the list.
 class THtLineBlocks {
  public:
   THtLineBlocks() = default;
   THtLineBlocks(const THtLineBlocks&) = delete;
   THtLineBlocks& operator=(const THtLineBlocks&) = delete;
+  ~THtLineBlocks();
 
   // A new run of E, appended, its flags taken from E.
   THtLineBlock* CreateBlock(TElement* E);
-  THtLineBlock* GetBlock(int32_t Index) const { return FItems.at(size_t(Index)).get(); }
+  THtLineBlock* GetBlock(int32_t Index) const { return FItems.at(size_t(Index)); }
   int32_t Count() const { return int32_t(FItems.size()); }
   // The first run whose line is Line; null when none.
   THtLineBlock* GetLineBlock(int32_t Line) const;
   // Frees the runs from index N on.
   void Truncate(int32_t N);
-  void Clear() { FItems.clear(); }
+  void Clear();
   // A new run of E placed right behind Run in the list.
   THtLineBlock* InsertAfter(THtLineBlock* Run, TElement* E);
+  // Makes room for N more runs in one allocation (a few runs are allocated one by one).
+  void Reserve(int32_t N);
 
  private:
-  std::vector<std::unique_ptr<THtLineBlock>> FItems;
+  struct TSlots;
+  THtLineBlock* NewBlock(TElement* E);
+  void FreeBlock(THtLineBlock* B);
+
+  std::vector<THtLineBlock*> FItems;
+  TSlots* FSlots = nullptr;  // owned; made by the first Reserve of many runs
 };
 
 }  // namespace qv

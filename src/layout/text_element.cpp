@@ -69,11 +69,10 @@ void TTextElement::SplitText() {
   Runs.Clear();
   if (Flags.Contains(efLineBreak)) {
     Text.assign(1, u'\n');
-    auto* r = new THtTextRun();
-    r->Start = 1;
-    r->Count = 1;
-    r->Flags = {trfLineBreak, trfBreakAfter};
-    Runs.Add(r);
+    THtTextRun& r = Runs.AddRun();
+    r.Start = 1;
+    r.Count = 1;
+    r.Flags = {trfLineBreak, trfBreakAfter};
   } else {
     Text = FContent;
     // text-transform of the element the text sits in; the length stays, so character
@@ -163,6 +162,13 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
     TElement* p = GetParent();
     const TVAlign valign =
         p && p->FStyle && p->DisplayOf() == dsInline ? InlineVerticalAlign(p) : vaBaseLine;
+    // The runs this text is about to add, in one allocation.
+    int32_t shown = 0;
+    for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
+      const THtTextRunFlags& f = Runs.GetRun(i)->Flags;
+      if (!f.Contains(trfHidden) || (f.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) ++shown;
+    }
+    LineBlocks.Reserve(shown - LineBlocks.Count());
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
       const THtTextRun& r = *Runs.GetRun(i);
       if (r.Flags.Contains(trfHidden) &&

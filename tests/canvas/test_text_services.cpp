@@ -87,6 +87,34 @@ TEST(SplitString, AppendsAndUsesTheRunClass) {
   EXPECT_EQ(Runs.GetRun(3)->LogicalWidth, 0);
 }
 
+TEST(TextRuns, RunsKeepTheirOrderAndClass) {
+  THtTextRuns Runs;
+  Runs.AddRun().Start = 1;
+  struct TMyRun : THtTextRun {};
+  for (int32_t i = 1; i < 5000; ++i) {
+    if (i % 1000 == 7) {
+      auto* m = new TMyRun();
+      m->Start = i + 1;
+      Runs.Add(m);
+    } else {
+      Runs.AddRun().Start = i + 1;
+    }
+  }
+  ASSERT_EQ(Runs.Count(), 5000);
+  Runs.Trim();
+  for (int32_t i = 0; i < 5000; ++i) {
+    ASSERT_EQ(Runs.GetRun(i)->Start, i + 1) << i;
+    EXPECT_EQ(dynamic_cast<TMyRun*>(Runs.GetRun(i)) != nullptr, i % 1000 == 7) << i;
+  }
+  EXPECT_EQ(Runs.GetRun(5000), nullptr);
+  EXPECT_EQ(Runs.GetRun(-1), nullptr);
+  Runs.Clear();
+  EXPECT_EQ(Runs.Count(), 0);
+  Runs.AddRun().Count = 3;
+  EXPECT_EQ(Runs.GetRun(0)->Count, 3);
+  EXPECT_EQ(Runs.GetRun(0)->Start, 0);
+}
+
 TEST(SplitString, OnePassOverALongWord) {
   String Long(1000000, u'x');
   THtTextRuns Runs;

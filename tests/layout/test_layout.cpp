@@ -1001,3 +1001,41 @@ TEST(ElementTree, DeletingLaidOutElementsLeavesNoRunBehind) {
   EXPECT_EQ(d.find("  b "), std::string::npos) << d;
   EXPECT_NE(d.find("span#s"), std::string::npos) << d;
 }
+
+TEST(LineBlocks, RunsKeepTheirPlaceOrderAndSlots) {
+  THtLineBlocks L;
+  L.Reserve(20);
+  THtLineBlock* a = L.CreateBlock(nullptr);
+  THtLineBlock* b = L.CreateBlock(nullptr);
+  THtLineBlock* c = L.CreateBlock(nullptr);
+  // A reservation of many runs is one allocation: its runs lie side by side.
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(c, a + 2);
+  a->Start = 1, b->Start = 2, c->Start = 3;
+  THtLineBlock* d = L.InsertAfter(a, nullptr);
+  d->Start = 9;
+  std::vector<THtLineBlock*> held;
+  for (int32_t i = 0; i < 2000; ++i) held.push_back(L.CreateBlock(nullptr)), held.back()->Start = 100 + i;
+  ASSERT_EQ(L.Count(), 2004);
+  EXPECT_EQ(L.GetBlock(0), a);
+  EXPECT_EQ(L.GetBlock(1), d);
+  EXPECT_EQ(L.GetBlock(2)->Start, 2);
+  EXPECT_EQ(L.GetBlock(3)->Start, 3);
+  for (int32_t i = 0; i < 2000; ++i) ASSERT_EQ(L.GetBlock(4 + i), held[size_t(i)]);
+  EXPECT_EQ(held.back()->Start, 2099);
+  // Truncated runs are freed; new runs take their slots and start with default fields.
+  L.Truncate(2);
+  ASSERT_EQ(L.Count(), 2);
+  THtLineBlock* e = L.CreateBlock(nullptr);
+  EXPECT_EQ(e->Start, 0);
+  EXPECT_EQ(e->NextBlock, nullptr);
+  EXPECT_EQ(e->BlankWidth, -1);
+  EXPECT_EQ(L.GetBlock(2), e);
+  L.Truncate(0);
+  EXPECT_EQ(L.Count(), 0);
+  EXPECT_EQ(L.GetLineBlock(0), nullptr);
+  L.CreateBlock(nullptr)->Line = 4;
+  EXPECT_EQ(L.GetLineBlock(4), L.GetBlock(0));
+  L.Clear();
+  EXPECT_EQ(L.Count(), 0);
+}
