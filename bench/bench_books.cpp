@@ -107,6 +107,17 @@ std::string MakeLargeBook(const qv::TBytes& Alice, size_t TargetBytes) {
   return qvtest::MakeZip(entries);
 }
 
+bool Quick() {
+  const char* q = std::getenv("QV_BENCH_QUICK");
+  return q && *q && std::string(q) != "0";
+}
+
+// The rounds of the comparison with pandoc: $QV_BENCH_ROUNDS (1 in a quick run), else 3.
+int Rounds() {
+  const char* r = std::getenv("QV_BENCH_ROUNDS");
+  return r && std::atoi(r) > 0 ? std::atoi(r) : 3;
+}
+
 std::vector<TInput>& Inputs() {
   static std::vector<TInput> inputs = [] {
     std::vector<TInput> v;
@@ -118,12 +129,15 @@ std::vector<TInput>& Inputs() {
       v.push_back({name, path, name.substr(name.rfind('.') + 1), rtl::ReadAllBytes(rtl::UTF8ToUTF16(path))});
     }
     if (!v.empty() && v[0].Format == "epub") {
-      const std::string big = MakeLargeBook(v[0].Bytes, size_t(5) << 20);
+      // A quick run ($QV_BENCH_QUICK, scripts/bench.sh --quick) makes a 1 MB book.
+      const int mb = Quick() ? 1 : 5;
+      const std::string big = MakeLargeBook(v[0].Bytes, size_t(mb) << 20);
       const std::string path = "/tmp/qv_bench_books_" + std::to_string(getpid()) + ".epub";
       if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(big.data(), 1, big.size(), f);
         std::fclose(f);
-        v.push_back({"alice x chapters, 5 MB.epub", path, "epub", qv::TBytes(big.begin(), big.end())});
+        v.push_back({"alice x chapters, " + std::to_string(mb) + " MB.epub", path, "epub",
+                     qv::TBytes(big.begin(), big.end())});
       }
     }
     return v;
@@ -153,7 +167,7 @@ void PrintRatios(const std::string& Qvtool) {
   for (const TInput& in : Inputs()) {
     double ours = 1e30, process = 1e30, theirs = 1e30;
     bool failed = false;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < Rounds(); ++round) {
       const auto t0 = std::chrono::steady_clock::now();
       benchmark::DoNotOptimize(ConvertOurs(in));
       ours = std::min(ours, std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
@@ -172,6 +186,7 @@ void PrintRatios(const std::string& Qvtool) {
     }
     ratios.push_back(ours / theirs);
     if (tool) processRatios.push_back(process / theirs);
+    std::printf("RATIO\t%s\t%.6f\t%.6f\t%.4f\t-\n", in.Name.c_str(), ours, theirs, ours / theirs);
     std::printf("%-32s %10.3f %12.3f %10.3f %8.4f %8.4f\n", in.Name.c_str(), ours * 1e3, tool ? process * 1e3 : 0.0,
                 theirs * 1e3, ours / theirs, tool ? process / theirs : 0.0);
   }

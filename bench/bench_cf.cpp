@@ -18,6 +18,7 @@
 
 #include "formats/spreadsheet/xlsx_document.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 namespace {
 
@@ -97,7 +98,7 @@ void BM_ConditionalFormats(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(OursSeconds(path, len));
   State.counters["html_chars"] = double(len);
 }
-BENCHMARK(BM_ConditionalFormats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ConditionalFormats)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 void CompareRounds() {
   const std::string plain = Workbook(false), rules = Workbook(true);

@@ -22,6 +22,7 @@
 
 #include "formats/engine.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 namespace {
 
@@ -108,7 +109,18 @@ struct TRow {
   double Ours = 0, OursBoth = 0, Soffice = 0;
 };
 
-void CompareWithSoffice(const std::vector<TFile>& Files) {
+// A quick run ($QV_BENCH_QUICK) compares the first two files of each format only.
+std::vector<TFile> QuickFiles(const std::vector<TFile>& Files) {
+  if (!qvbench::Quick()) return Files;
+  std::map<std::string, int> seen;
+  std::vector<TFile> out;
+  for (const TFile& f : Files)
+    if (++seen[f.Format] <= 2) out.push_back(f);
+  return out;
+}
+
+void CompareWithSoffice(const std::vector<TFile>& AllFiles) {
+  const std::vector<TFile> Files = QuickFiles(AllFiles);
   const char* r = std::getenv("QV_CORPUS_ROUNDS");
   const int rounds = std::max(1, r ? std::atoi(r) : 1);
   const char* no = std::getenv("QV_CORPUS_NO_SOFFICE");

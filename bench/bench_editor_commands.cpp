@@ -16,6 +16,7 @@
 #include "layout/selection.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
 
@@ -186,11 +187,11 @@ void BM_IndentOutdent(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Bold)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Italic)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Colour)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListAndUnlist)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ListAndUnlistOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_IndentOutdent)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Bold)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+BENCHMARK(BM_Italic)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+BENCHMARK(BM_Colour)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+BENCHMARK(BM_ListAndUnlist)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+BENCHMARK(BM_ListAndUnlistOneParagraph)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+BENCHMARK(BM_IndentOutdent)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 BENCHMARK_MAIN();

@@ -20,6 +20,7 @@
 #include "layout/document.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 static const bool kScreenCanvas = (qv::UseScreenCanvasClass(), true);
 
@@ -160,6 +161,6 @@ void BM_Wrap10000RangesForwards(benchmark::State& state) { WrapRanges(state, fal
 
 BENCHMARK(BM_WrapWordPerParagraph)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WrapWordPerParagraphRelayoutEach)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Wrap10000RangesBackwards)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Wrap10000RangesBackwards)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(2));
 BENCHMARK(BM_Wrap10000RangesForwards)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

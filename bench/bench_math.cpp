@@ -20,6 +20,7 @@
 #include "formats/engine.h"
 #include "layout/document.h"
 #include "layout/layout_font.h"
+#include "quick.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ const std::string kDeep = DeepRows();
 BENCHMARK_CAPTURE(Build, row_1e5_tokens, kRow)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Layout, row_1e5_tokens, kRow)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(HitAndWalk, row_1e5_tokens, kRow)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Build, table_1000x1000, kTable)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK_CAPTURE(Layout, table_1000x1000, kTable)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK_CAPTURE(Build, table_1000x1000, kTable)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(2));
+BENCHMARK_CAPTURE(Layout, table_1000x1000, kTable)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(2));
 BENCHMARK_CAPTURE(Layout, tables_nested_40, kNested)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Layout, rows_nested_1022, kDeep)->Unit(benchmark::kMicrosecond);
 // The browser's parser caps nesting far below the XML reader's bound, so the deep rows have no

@@ -21,6 +21,7 @@
 #include "../tests/formats/ccitt_encoder.h"
 #include "formats/pdf/pdf_file_structure.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -192,10 +193,10 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
   State.counters["images"] = double(Images);
 }
 void BM_PdfBilevelImagesBesidePdfimages(benchmark::State& State) { Compare(State, CorpusFiles()); }
-BENCHMARK(BM_PdfBilevelImagesBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PdfBilevelImagesBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(20));
 
 void BM_PdfFaxPageBesidePdfimages(benchmark::State& State) { Compare(State, FaxPage()); }
-BENCHMARK(BM_PdfFaxPageBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_PdfFaxPageBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(20));
 
 }  // namespace
 

@@ -20,6 +20,7 @@
 #include "rtl/files.h"
 #include "rtl/numbers.h"
 #include "fonts/opentype_font.h"
+#include "quick.h"
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -164,8 +165,8 @@ void BM_CairoPDF(benchmark::State& State) {
   FT_Done_FreeType(Lib);
 }
 
-BENCHMARK(BM_PDFCanvas)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CairoPDF)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PDFCanvas)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
+BENCHMARK(BM_CairoPDF)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 }  // namespace
 

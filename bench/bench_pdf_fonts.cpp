@@ -19,6 +19,7 @@
 #include "formats/pdf/pdf_fonts.h"
 #include "rtl/exceptions.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -111,7 +112,7 @@ void BM_PdfFontsTracemonkey70BesidePdffonts(benchmark::State& State) { Compare(S
 
 }  // namespace
 
-BENCHMARK(BM_PdfFontsCorpusBesidePdffonts)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_PdfFontsTracemonkey70BesidePdffonts)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfFontsCorpusBesidePdffonts)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
+BENCHMARK(BM_PdfFontsTracemonkey70BesidePdffonts)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include "formats/pdf/pdf_image.h"
 #include "rtl/exceptions.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -125,7 +126,7 @@ void BM_PdfImagesCorpusBesidePdfimages(benchmark::State& State) {
   State.counters["pictures"] = double(Pictures);
   State.counters["png_bytes"] = double(Bytes);
 }
-BENCHMARK(BM_PdfImagesCorpusBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfImagesCorpusBesidePdfimages)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 }  // namespace
 

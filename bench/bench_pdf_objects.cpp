@@ -12,6 +12,7 @@
 #include <string>
 
 #include "../tests/formats/pdf_value_checks.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -77,7 +78,7 @@ void BM_PdfObjectsBesideQpdfCheck(benchmark::State& state) {
   state.counters["threads"] = 1;
   state.SetBytesProcessed(bytes);
 }
-BENCHMARK(BM_PdfObjectsBesideQpdfCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfObjectsBesideQpdfCheck)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 }  // namespace
 

@@ -18,6 +18,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "rtl/exceptions.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -118,10 +119,10 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
 }
 
 void BM_PdfOpenCorpusBesidePdfinfo(benchmark::State& State) { Compare(State, CorpusFiles()); }
-BENCHMARK(BM_PdfOpenCorpusBesidePdfinfo)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfOpenCorpusBesidePdfinfo)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 void BM_PdfOpen980PagesBesidePdfinfo(benchmark::State& State) { Compare(State, BigFile()); }
-BENCHMARK(BM_PdfOpen980PagesBesidePdfinfo)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfOpen980PagesBesidePdfinfo)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 }  // namespace
 

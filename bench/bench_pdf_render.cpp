@@ -24,6 +24,7 @@
 #include "rtl/exceptions.h"
 #include "rtl/stream.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -104,10 +105,10 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
 }
 
 void BM_PdfRenderCorpusBesidePeers(benchmark::State& State) { Compare(State, qvbench::CorpusPdfFiles()); }
-BENCHMARK(BM_PdfRenderCorpusBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfRenderCorpusBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 void BM_PdfRenderTracemonkeyTenTimesBesidePeers(benchmark::State& State) { Compare(State, Tracemonkey10()); }
-BENCHMARK(BM_PdfRenderTracemonkeyTenTimesBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PdfRenderTracemonkeyTenTimesBesidePeers)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(2));
 
 }  // namespace
 

@@ -17,6 +17,7 @@
 #include "formats/pdf/pdf_file_structure.h"
 #include "rtl/exceptions.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -125,10 +126,10 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
 }
 
 void BM_PdfStructureTracemonkey70BesideQpdfCheck(benchmark::State& State) { Compare(State, BigFile()); }
-BENCHMARK(BM_PdfStructureTracemonkey70BesideQpdfCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfStructureTracemonkey70BesideQpdfCheck)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 void BM_PdfStructureCorpusBesideQpdfCheck(benchmark::State& State) { Compare(State, CorpusFiles()); }
-BENCHMARK(BM_PdfStructureCorpusBesideQpdfCheck)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfStructureCorpusBesideQpdfCheck)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 }  // namespace
 

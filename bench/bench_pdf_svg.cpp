@@ -17,6 +17,7 @@
 #include "foundation/fast_string.h"
 #include "rtl/exceptions.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -86,10 +87,10 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
 }
 
 void BM_PdfSvgCorpusBesideMutool(benchmark::State& State) { Compare(State, CorpusFiles()); }
-BENCHMARK(BM_PdfSvgCorpusBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfSvgCorpusBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 void BM_PdfSvg980PagesBesideMutool(benchmark::State& State) { Compare(State, BigFile()); }
-BENCHMARK(BM_PdfSvg980PagesBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfSvg980PagesBesideMutool)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 }  // namespace
 

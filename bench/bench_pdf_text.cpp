@@ -17,6 +17,7 @@
 #include "formats/pdf/pdf_document.h"
 #include "rtl/exceptions.h"
 #include "pdf_bench_files.h"
+#include "quick.h"
 
 using namespace qv;
 
@@ -84,10 +85,10 @@ void Compare(benchmark::State& State, const std::vector<std::string>& Files) {
 }
 
 void BM_PdfTextCorpusBesidePdftotext(benchmark::State& State) { Compare(State, CorpusFiles()); }
-BENCHMARK(BM_PdfTextCorpusBesidePdftotext)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PdfTextCorpusBesidePdftotext)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 void BM_PdfText980PagesBesidePdftotext(benchmark::State& State) { Compare(State, BigFile()); }
-BENCHMARK(BM_PdfText980PagesBesidePdftotext)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PdfText980PagesBesidePdftotext)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 }  // namespace
 

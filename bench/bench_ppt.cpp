@@ -21,6 +21,7 @@
 #include "office/image_converter.h"
 #include "rtl/strings.h"
 #include "soffice_rounds.h"
+#include "quick.h"
 
 namespace {
 
@@ -82,7 +83,7 @@ void BM_PPTCorpus(benchmark::State& State) {
   }
   State.counters["html_chars"] = double(total);
 }
-BENCHMARK(BM_PPTCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PPTCorpus)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 }  // namespace
 

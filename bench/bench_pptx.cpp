@@ -19,6 +19,7 @@
 #include "office/drawing/shape_library.h"
 #include "rtl/strings.h"
 #include "soffice_rounds.h"
+#include "quick.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ void BM_PPTXCorpus(benchmark::State& State) {
   }
   State.counters["html_chars"] = double(total);
 }
-BENCHMARK(BM_PPTXCorpus)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_PPTXCorpus)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(5));
 
 }  // namespace
 

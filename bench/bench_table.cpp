@@ -32,6 +32,7 @@
 #include <litehtml/litehtml.h>
 
 #include "litehtml_null_container.h"
+#include "quick.h"
 #endif
 
 namespace {
@@ -185,6 +186,6 @@ BENCHMARK(BM_TableTotal)->Name("table/total")->Unit(benchmark::kMillisecond)->Mi
 BENCHMARK(BM_LitehtmlRender)->Name("litehtml/render")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_LitehtmlTotal)->Name("litehtml/total")->Unit(benchmark::kMillisecond)->MinTime(3.0);
 #endif
-BENCHMARK(BM_ChromiumLayout)->Name("chromium/layout")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChromiumLayout)->Name("chromium/layout")->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 BENCHMARK_MAIN();

@@ -18,6 +18,7 @@
 
 #include "formats/spreadsheet/xls_document.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ void BM_XLSDocument(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(Ours(file, &chars));
   State.counters["html_chars"] = double(chars);
 }
-BENCHMARK(BM_XLSDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XLSDocument)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 void Rounds() {
   const std::string file = MakeWorkbook();

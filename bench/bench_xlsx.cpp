@@ -21,6 +21,7 @@
 
 #include "formats/spreadsheet/xlsx_document.h"
 #include "rtl/strings.h"
+#include "quick.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ void BM_XLSXDocument(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(OursSeconds(path, len));
   State.counters["html_chars"] = double(len);
 }
-BENCHMARK(BM_XLSXDocument)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_XLSXDocument)->Unit(benchmark::kMillisecond)->Iterations(qvbench::Iterations(3));
 
 void CompareRounds() {
   const std::string path = Workbook();

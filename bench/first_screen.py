@@ -25,10 +25,10 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from proc_timing import median, peak_kib, run  # noqa: E402
+from proc_timing import median, peak_kib, rounds, run  # noqa: E402
 import viewer_start  # noqa: E402
 
-ROUNDS = 5
+ROUNDS = rounds(5)
 DEFAULT = "/usr/share/doc/nodejs/api/all.html"
 
 

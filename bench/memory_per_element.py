@@ -19,9 +19,9 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from proc_timing import largest_process_kib, median, peak_kib, run  # noqa: E402
+from proc_timing import largest_process_kib, median, peak_kib, rounds, run  # noqa: E402
 
-ROUNDS = 3
+ROUNDS = rounds(3)
 
 
 def write_page(path, body):

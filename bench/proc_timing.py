@@ -7,6 +7,9 @@ polling step rounds the time.
 peak_kib(cmd): the peak resident memory of one run in KiB, measured by GNU time (a process
 started from this interpreter would report at least the interpreter's own memory), or None
 when /usr/bin/time is missing.
+
+rounds(default): the rounds a comparison runs, $QV_BENCH_ROUNDS when set (scripts/bench.sh
+--quick sets 1), else default. quick(): whether $QV_BENCH_QUICK is set (--quick: small sizes).
 """
 
 import os
@@ -23,6 +26,17 @@ def run(cmd):
     _, status = os.waitpid(pid, 0)
     dt = time.perf_counter() - t
     return dt, os.WIFEXITED(status) and os.WEXITSTATUS(status) == 0
+
+
+def rounds(default):
+    try:
+        return max(1, int(os.environ.get("QV_BENCH_ROUNDS", "")))
+    except ValueError:
+        return default
+
+
+def quick():
+    return os.environ.get("QV_BENCH_QUICK", "") not in ("", "0")
 
 
 def peak_kib(cmd):

@@ -10,6 +10,9 @@ alternate between the tools; the medians count. Prints each file's ratio (qvtool
 of time and of peak memory, the totals of each set and the median ratio of each set, and beside
 the totals the totals less each tool's start-up time (the best time of a run that renders nothing:
 `qvtool` without arguments, `rsvg-convert --version`), which dominates small icons.
+Each file also gets a line "RATIO<TAB>CASE<TAB>OURS<TAB>PEER<TAB>RATIO<TAB>1.0" of its time (and,
+for the openclipart files, of its peak memory) for bench/ratio_table.py. $QV_BENCH_ROUNDS sets
+the rounds; with $QV_BENCH_QUICK set (scripts/bench.sh --quick) only the first 40 icons are timed.
 """
 
 import os
@@ -17,7 +20,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from proc_timing import median, peak_kib, run  # noqa: E402
+from proc_timing import median, peak_kib, quick, rounds, run  # noqa: E402
 
 
 def png_size(path):
@@ -61,11 +64,15 @@ def run_set(name, files, qvtool, tmp, verbose, sq, sr, ratios):
         total_r += r
         done += 1
         ratios.append(q / r)
+        print("RATIO\t%s %s time\t%.6f\t%.6f\t%.4f\t1.0" % (name.split()[0], os.path.basename(f), q, r, q / r))
         if verbose:
             mq, mr = peak_kib([qvtool, "render", f, "--png", ours]) or 0, peak_kib(rsvg) or 0
             print("  %-50s %5dx%-5d qvtool %8.1f ms %6.1f MiB  rsvg %8.1f ms %6.1f MiB  ours/rsvg %.2f  memory %.2f" %
                   (os.path.basename(f)[:50], w, h, q * 1000, mq / 1024, r * 1000, mr / 1024, q / r,
                    mq / mr if mr else 0))
+            if mq and mr:
+                print("RATIO\t%s %s peak memory (%.1f / %.1f MiB)\t-\t-\t%.4f\t1.0" %
+                      (name.split()[0], os.path.basename(f), mq / 1024, mr / 1024, mq / mr))
     ratio = total_q / total_r if total_r > 0 else 0
     print("%s: %d files (%d failed in qvtool), qvtool %.2f s, rsvg-convert %.2f s, ratio %.2f (one thread each)" %
           (name, done, failed, total_q, total_r, ratio))
@@ -75,7 +82,7 @@ def run_set(name, files, qvtool, tmp, verbose, sq, sr, ratios):
     return total_q, total_r
 
 
-ROUNDS = 5
+ROUNDS = rounds(5)
 
 
 def main(argv):
@@ -98,6 +105,8 @@ def main(argv):
         return out
     large = sorted(svgs(clipart), key=os.path.getsize, reverse=True)[:20]
     small = sorted(svgs(icons))
+    if limit is None and quick():
+        limit = 40
     if limit:
         small = small[:limit]
     if not large:

@@ -4,8 +4,8 @@
 # them (all, or those whose name matches NAME) and ends with one table of every ratio: benchmark,
 # case, ours, peer, ratio (ours/peer, below 1 faster than the peer), reach, met or not met.
 # --quick runs one round of each (Google Benchmark's shortest time a case, one repetition, one
-# round of the process comparisons, a few pages) to see the whole run through; its figures are
-# not the ones to quote.
+# round of the process comparisons, a few pages; $QV_BENCH_QUICK=1 asks the programs and scripts
+# for their small sizes) to see the whole run through; its figures are not the ones to quote.
 # A peer package that cannot be installed is no failure of the run: the table gives it a row of
 # its own, "not installed", and the benchmarks that need it say so and skip it.
 # The peer libraries they compare against are installed here, for the benchmarks only, and so is
@@ -22,7 +22,7 @@ if [ "${1:-}" = --quick ]; then quick=1; shift; fi
 gbench_flags=()
 py_rounds=()
 if [ "$quick" = 1 ]; then
-  export QV_BENCH_ROUNDS=1 QV_BENCH_REPETITIONS=1
+  export QV_BENCH_ROUNDS=1 QV_BENCH_REPETITIONS=1 QV_BENCH_QUICK=1
   gbench_flags=(--benchmark_min_time=0.01 --benchmark_repetitions=1)
   py_rounds=(--rounds 1)
 fi

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <unordered_map>
 
 #include "css/css_background_values.h"
 #include "css/css_float_manager.h"
@@ -122,7 +123,7 @@ String EncodeURLText(StringView v) {
 }
 
 // True when Decl parses as exactly one declaration of the property Name and nothing else.
-bool IsSingleDeclaration(const String& Name, const String& Value) {
+bool ParsesAsSingleDeclaration(const String& Name, const String& Value) {
   TCSSParser P(u"*{" + Name + u":" + Value + u"}");
   if (!P.NextSection() || !P.Section) return false;
   const TCSSValues& vals = P.Section->Values;
@@ -130,6 +131,21 @@ bool IsSingleDeclaration(const String& Name, const String& Value) {
   StringView n = vals[0].Name.empty() ? vals[0].NameToken.Name.view() : StringView(vals[0].Name);
   if (!rtl::SameText(n, Name)) return false;
   return !P.NextSection();
+}
+
+// The answers are kept per thread (drawings repeat the same few attribute values thousands of
+// times); the table starts again once it holds kMaxKept of them.
+bool IsSingleDeclaration(const String& Name, const String& Value) {
+  constexpr size_t kMaxKept = 4096;
+  thread_local std::unordered_map<String, bool> kept;
+  String key = Name;
+  key += u'\0';
+  key += Value;
+  if (auto it = kept.find(key); it != kept.end()) return it->second;
+  const bool single = ParsesAsSingleDeclaration(Name, Value);
+  if (kept.size() >= kMaxKept) kept.clear();
+  kept.emplace(std::move(key), single);
+  return single;
 }
 
 String LowerAscii(StringView s) { return rtl::AsciiLowerCase(s); }

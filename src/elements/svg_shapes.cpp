@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "canvas/canvas.h"
 #include "css/css_text_output.h"
@@ -146,16 +147,12 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
   // The size attributes are geometry, read where they are needed: they make no declarations
   // (which would give every shape a style sheet of its own).
   if (Param != u"width" && Param != u"height") TElement::ParseAttribute(Param, Value);
-  static const char16_t* const kDeclared[] = {
+  static const std::unordered_set<StringView> kDeclared = {
       u"display", u"opacity", u"transform", u"text-anchor", u"font-size", u"fill", u"fill-opacity",
       u"stroke", u"stroke-width", u"stroke-opacity", u"stroke-linejoin", u"stroke-linecap",
       u"shape-rendering", u"fill-rule", u"stop-color", u"stop-opacity", u"stroke-dasharray",
       u"stroke-dashoffset"};
-  for (const char16_t* n : kDeclared)
-    if (Param == n) {
-      SetSVGDeclaration(*this, Param, Value);
-      break;
-    }
+  if (kDeclared.count(StringView(Param))) SetSVGDeclaration(*this, Param, Value);
   auto measure = [&](TMeasure TSVGElementStyle::*F) {
     if (!FStyle) CreateStyle();
     if (auto* s = SVG()) (s->*F).Parse(Value);

@@ -388,12 +388,14 @@ void TElement::ParseOwnStyle() {
   if (THtAttributes* a = Attributes())
     for (int32_t i = 0; i < a->Count; ++i) ParseAttribute(a->GetName(i), a->GetValue(i));
   FreeSelfStyleSheet();
-  // An own sheet only when there is something in it; a style attribute alone is shared.
+  // An own sheet only when there is something in it; elements with the same style attribute
+  // and presentational attributes share one.
   const String style = GetAttribute(u"style");
-  if (!FVirtualSelfStyle.empty())
+  if (!FVirtualSelfStyle.empty()) {
+    if (!(SelfStyleSheet = SharedSelfStyle(style, FVirtualSelfStyle))) BuildSelfStyleSheet();
+  } else if (!style.empty() && !(SelfStyleSheet = SharedSelfStyle(style))) {
     BuildSelfStyleSheet();
-  else if (!style.empty() && !(SelfStyleSheet = SharedSelfStyle(style)))
-    BuildSelfStyleSheet();
+  }
   UpdateClassHashes();
   Flags.Include(efSelfStyleProcessed);
 }

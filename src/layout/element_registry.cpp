@@ -1,6 +1,7 @@
 #include "layout/element_registry.h"
 
 #include <mutex>
+#include <string>
 
 #include "css/css_style_sheet.h"
 #include "css/styled_node.h"
@@ -54,6 +55,24 @@ TCSSStyleSheet* SharedSelfStyle(const String& StyleText) {
     } catch (const rtl::Exception&) {
     }
     sheet = cache.AddSS(StyleText, made);
+    if (!sheet) return nullptr;
+  }
+  ++sheet->RefCounter;
+  return sheet;
+}
+
+TCSSStyleSheet* SharedSelfStyle(const String& StyleText, const String& Presentational) {
+  // A dictionary of its own: the key holds both texts, the first one's length in front.
+  static TSelfStyles cache(MaxSharedSelfStyles);
+  const String key = rtl::UTF8ToUTF16(std::to_string(StyleText.size())) + u":" + StyleText + Presentational;
+  TCSSStyleSheet* sheet = nullptr;
+  if (!cache.FindSS(key, sheet)) {
+    if (cache.Count() >= MaxSharedSelfStyles) return nullptr;
+    // Parsed as an element's own sheet is (TStyledHTMLNode::ParseIntoSelfSheet).
+    auto made = std::make_unique<TCSSStyleSheet>();
+    if (!StyleText.empty()) made->Parse(u"*{" + StyleText + u"}", SelfStyleWeight);
+    made->Parse(u"*{" + Presentational + u"}", SelfStyleWeight);
+    sheet = cache.AddSS(key, made);
     if (!sheet) return nullptr;
   }
   ++sheet->RefCounter;

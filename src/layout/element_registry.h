@@ -104,6 +104,10 @@ class TCSSStyleSheet;
 // reference count is raised for each user; the cache frees the sheets at the end). Answers null
 // once the cache holds MaxSharedSelfStyles texts: later texts are parsed for the element alone.
 TCSSStyleSheet* SharedSelfStyle(const String& StyleText);
+// The same for an element whose own style is its style attribute (StyleText, may be empty) and
+// the declarations of its presentational attributes (Presentational, not empty): elements with
+// both texts the same share one sheet.
+TCSSStyleSheet* SharedSelfStyle(const String& StyleText, const String& Presentational);
 inline constexpr size_t MaxSharedSelfStyles = 8192;
 
 }  // namespace qv

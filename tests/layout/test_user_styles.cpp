@@ -121,3 +121,34 @@ TEST(SelfStyles, ElementsWithTheSameStyleTextShareOneSheet) {
 }
 
 }  // namespace
+
+TEST(SelfStyles, ElementsWithTheSameStyleAndPresentationalAttributesShareOneSheet) {
+  THtDocument doc;
+  doc.Parse(u"<!doctype html><html><body>"
+            u"<div bgcolor=\"#ff0000\" style=\"color:#123456\">a</div>"
+            u"<div bgcolor=\"#ff0000\" style=\"color:#123456\">b</div>"
+            u"<div bgcolor=\"#ff0000\">c</div>"
+            u"<div bgcolor=\"#0000ff\" style=\"color:#123456\">d</div></body></html>");
+  doc.CalcSize(200, 100);
+  TElement* d[4];
+  for (int i = 0; i < 4; ++i) {
+    d[i] = doc.BodyElement->GetChild(i);
+    ASSERT_TRUE(d[i] && d[i]->SelfStyleSheet && d[i]->FStyle);
+  }
+  EXPECT_EQ(d[0]->SelfStyleSheet, d[1]->SelfStyleSheet);
+  EXPECT_NE(d[0]->SelfStyleSheet, d[2]->SelfStyleSheet);
+  EXPECT_NE(d[0]->SelfStyleSheet, d[3]->SelfStyleSheet);
+  const uint32_t background[] = {0xFFFF0000u, 0xFFFF0000u, 0xFFFF0000u, 0xFF0000FFu};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(BackgroundColor(*d[i]->FStyle), background[i]) << i;
+    EXPECT_EQ(TextColor(*d[i]->FStyle) == 0xFF123456u, i != 2) << i;
+  }
+  // A change to one element's own style leaves the element it shared its sheet with alone.
+  TCSSStyleSheet* shared = d[0]->SelfStyleSheet;
+  d[1]->AddCSS(u"background-color:#00ff00", false, 0);
+  EXPECT_EQ(d[0]->SelfStyleSheet, shared);
+  ASSERT_NE(d[1]->SelfStyleSheet, shared);
+  EXPECT_EQ(shared->AsInlineString().find(u"00ff00"), String::npos);
+  EXPECT_NE(d[1]->SelfStyleSheet->AsInlineString().find(u"00ff00"), String::npos);
+  EXPECT_NE(d[1]->SelfStyleSheet->AsInlineString().find(u"123456"), String::npos);
+}
