@@ -187,9 +187,13 @@ bool TFlow::Chains(const THtLineBlock* Run) const {
     const THtLineInfo& li = Lines[size_t(Run->Line)];
     for (const THtLineBlock* b = li.FirstBox; b && b->Line == Run->Line; b = b->PreviousBlock)
       if (b == Run) return true;
-    for (const THtLineBlock* b = li.FirstBox; b; b = b->NextBlock) {
-      if (b == Run) return true;
-      if (b == li.LastBox) break;
+    // From both ends of the line at once: runs taken out in order, first to last or last to first,
+    // are found at once on a line of many.
+    for (const THtLineBlock *f = li.FirstBox, *l = li.LastBox; f && l;) {
+      if (f == Run || l == Run) return true;
+      if (f == l || f->NextBlock == l) break;
+      f = f->NextBlock;
+      l = l->PreviousBlock;
     }
   }
   for (const THtLineBlock* b = FirstBlock; b; b = b->NextBlock)
