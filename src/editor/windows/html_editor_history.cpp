@@ -13,13 +13,6 @@ namespace qv {
 
 namespace {
 
-// The sibling before (after) E that is not blank text.
-TElement* SiblingBlock(TElement* E, bool Before) {
-  TElement* s = Before ? E->Previous() : E->Next();
-  while (s && s->IsText() && !s->IsLineBreak() && rtl::Trim(s->Content()).empty()) s = Before ? s->Previous() : s->Next();
-  return s;
-}
-
 // The first element after the body in document order; the document's "html" element counts as
 // the body.
 TElement* BodyOf(THtDocument* D) {
@@ -234,7 +227,7 @@ void THtEditorStateStack::RestoreState(THtEditorState& State, bool SaveOpposite)
       // moves too: the part laid out grows out to a block whose margin stays its own.
       TElement* block = target;
       while (parent->GetParent() && parent != d->BodyElement && parent->DisplayOf() == dsBlock) {
-        const bool first = !SiblingBlock(block, true), last = !SiblingBlock(block, false);
+        const bool first = !SiblingOf(block, true), last = !SiblingOf(block, false);
         if (!(first && parent->CanCollapseMargin(0)) && !(last && parent->CanCollapseMargin(2))) break;
         block = parent;
         parent = parent->GetParent();

@@ -26,13 +26,6 @@ TElement* NearestList(TElement* E) { return E ? AsElement(E->UpTo({String(u"ul")
 
 TElement* NearestItem(TElement* E) { return E ? AsElement(E->UpTo(u"li")) : nullptr; }
 
-// The sibling before (after) E that is not blank text.
-TElement* SiblingOf(TElement* E, bool Before) {
-  TElement* s = Before ? E->Previous() : E->Next();
-  while (s && IsBlankText(s)) s = Before ? s->Previous() : s->Next();
-  return s;
-}
-
 TElement* LastDescendant(TElement* E) {
   while (E->ChildCount() > 0) E = E->GetChild(E->ChildCount() - 1);
   return E;

@@ -9,6 +9,7 @@
 
 #include "layout/element.h"
 #include "layout/text_element.h"
+#include "rtl/strings.h"
 
 namespace qv {
 
@@ -52,6 +53,13 @@ inline bool IsBlockLevelElement(TElement* E) {
 inline int32_t IndexInParent(TElement* Parent, TElement* Child) {
   THtNodeList* l = Parent->ChildNodeList();
   return l ? l->IndexOfNode(Child) : -1;
+}
+
+// The sibling before (after) E that is not blank text (line breaks count), null when none.
+inline TElement* SiblingOf(TElement* E, bool Before) {
+  TElement* s = Before ? E->Previous() : E->Next();
+  while (s && s->IsText() && !s->IsLineBreak() && rtl::Trim(s->Content()).empty()) s = Before ? s->Previous() : s->Next();
+  return s;
 }
 
 }  // namespace qv
