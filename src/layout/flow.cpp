@@ -182,21 +182,25 @@ bool TFlow::ChainOfBlocksAndTexts() const {
 
 bool TFlow::Chains(const THtLineBlock* Run) const {
   if (!Run) return false;
+  // The search is bounded: a run not found within it counts as not chained here, and the caller
+  // empties the flow for a whole layout, after which its runs are found at once. So a block of one
+  // long line whose children go one by one stays linear.
+  int32_t budget = 4096;
   // Where the run was placed first: its line, with the runs without content before it.
   if (Run->Line >= 0 && size_t(Run->Line) < Lines.size() && Lines[size_t(Run->Line)].FirstBox) {
     const THtLineInfo& li = Lines[size_t(Run->Line)];
-    for (const THtLineBlock* b = li.FirstBox; b && b->Line == Run->Line; b = b->PreviousBlock)
+    for (const THtLineBlock* b = li.FirstBox; b && b->Line == Run->Line && --budget > 0; b = b->PreviousBlock)
       if (b == Run) return true;
     // From both ends of the line at once: runs taken out in order, first to last or last to first,
     // are found at once on a line of many.
-    for (const THtLineBlock *f = li.FirstBox, *l = li.LastBox; f && l;) {
+    for (const THtLineBlock *f = li.FirstBox, *l = li.LastBox; f && l && --budget > 0;) {
       if (f == Run || l == Run) return true;
       if (f == l || f->NextBlock == l) break;
       f = f->NextBlock;
       l = l->PreviousBlock;
     }
   }
-  for (const THtLineBlock* b = FirstBlock; b; b = b->NextBlock)
+  for (const THtLineBlock* b = FirstBlock; b && --budget > 0; b = b->NextBlock)
     if (b == Run) return true;
   return false;
 }
