@@ -51,8 +51,6 @@ bool BlankFormatting(TElement* E, bool Nbsp) {
 // The list tags compare without regard to case.
 bool IsListWithTag(TElement* E, const String& Tag) { return E && !E->IsText() && rtl::SameText(E->Tag(), Tag); }
 
-bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
-
 // The nearest sibling before (or after) E that is not a blank text.
 TElement* SiblingElement(TElement* E, bool Before) {
   TElement* s = Before ? E->Previous() : E->Next();

@@ -69,8 +69,6 @@ bool InTemplate(TElement* E) { return E && E->UpTo(u"xtemplate"); }
 
 bool HasClassOn(TElement* E, const char16_t* Class) { return E && !E->IsText() && E->HasClass(Class); }
 
-bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
-
 // The caret position after the last character of a line element.
 int32_t EndPosOf(TElement* E) {
   if (auto* t = AsText(E)) return t->LastChar() + 1;

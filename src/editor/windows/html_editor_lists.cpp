@@ -18,8 +18,6 @@ namespace qv {
 
 namespace {
 
-bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
-
 bool IsListElement(TElement* E) { return E && !E->IsText() && TagIn(E->Tag(), {u"ul", u"ol"}); }
 
 TElement* NearestList(TElement* E) { return E ? AsElement(E->UpTo({String(u"ul"), String(u"ol")})) : nullptr; }

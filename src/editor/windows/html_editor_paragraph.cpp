@@ -22,8 +22,6 @@ namespace {
 
 constexpr char16_t kPlaceholder = u'\u00A0';
 
-bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
-
 // ---- Values of one property ----
 
 String Lower(const String& S) {

@@ -55,10 +55,12 @@ inline int32_t IndexInParent(TElement* Parent, TElement* Child) {
   return l ? l->IndexOfNode(Child) : -1;
 }
 
-// The sibling before (after) E that is not blank text (line breaks count), null when none.
+// A text of white space only (a line break is not blank).
+inline bool IsBlankText(TElement* E) { return E->IsText() && !E->IsLineBreak() && rtl::Trim(E->Content()).empty(); }
+// The sibling before (after) E that is not blank text, null when none.
 inline TElement* SiblingOf(TElement* E, bool Before) {
   TElement* s = Before ? E->Previous() : E->Next();
-  while (s && s->IsText() && !s->IsLineBreak() && rtl::Trim(s->Content()).empty()) s = Before ? s->Previous() : s->Next();
+  while (s && IsBlankText(s)) s = Before ? s->Previous() : s->Next();
   return s;
 }
 
