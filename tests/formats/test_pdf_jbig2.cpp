@@ -6,6 +6,7 @@
 // refused codings, and the corpus's JBIG2 images beside pdfimages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -359,6 +360,50 @@ TEST(PDFJBIG2, MQDecoderOnTheStandardTestSequence) {
   EXPECT_EQ(E.Finish(), Coded);
 }
 
+// A run of MPS decisions taken at once leaves the registers as the decisions one by one do, and
+// the decisions after it decode the same.
+TEST(PDFJBIG2, RunOfMPSDecisionsTakenAtOnceEqualsThemOneByOne) {
+  std::mt19937 R(7);
+  TMQEncoder E;
+  // A context trained far towards its MPS by long runs of it, with an LPS now and then.
+  uint8_t EncCtx = 0;
+  std::vector<int> Bits;
+  for (int i = 0; i < 20000; ++i) Bits.push_back(R() % 300 == 0);
+  for (int b : Bits) E.Encode(b, EncCtx);
+  const TBytes Coded = E.Finish();
+  TJBig2State One(Coded.data(), int64_t(Coded.size())), Runs(One);
+  TJBig2State::TRegisters R1 = One.Registers(), R2 = Runs.Registers();
+  uint8_t C1 = 0, C2 = 0;
+  int Taken = 0;
+  for (size_t i = 0; i < Bits.size();) {
+    const int32_t Max = int32_t(std::min<size_t>(Bits.size() - i, 50));
+    const int32_t K = TJBig2State::MPSRun(R2, C2, Max);
+    ASSERT_LE(K, Max);
+    if (K > 0) {
+      for (int32_t k = 0; k < K; ++k) {
+        const uint8_t Before = C1;
+        const int D = One.DecodeBit(R1, C1);
+        ASSERT_EQ(C1, Before) << "decision " << i + size_t(k);
+        ASSERT_EQ(D, C1 >> 7);
+        ASSERT_EQ(Bits[i + size_t(k)], D);
+      }
+      TJBig2State::TakeMPSRun(R2, C2, K);
+      Taken += K;
+      i += size_t(K);
+    } else {
+      ASSERT_EQ(One.DecodeBit(R1, C1), Bits[i]);
+      ASSERT_EQ(Runs.DecodeBit(R2, C2), Bits[i]);
+      ++i;
+    }
+    ASSERT_EQ(R1.A, R2.A);
+    ASSERT_EQ(R1.C, R2.C);
+    ASSERT_EQ(R1.CT, R2.CT);
+    ASSERT_EQ(C1, C2);
+  }
+  // Most decisions of such data go in runs.
+  EXPECT_GT(Taken, int(Bits.size()) / 2);
+}
+
 TEST(PDFJBIG2, IntegersAndOutOfBand) {
   TCoder K;
   const std::vector<int64_t> Values = {0, 1, -1, 3, 4, 19, 20, -83, 84, 339, 340, 4435, 4436, 100000, -2000000000};
@@ -411,6 +456,29 @@ TEST(PDFJBIG2, GenericRegionsOfEveryTemplate) {
         << "template " << C.Template << (C.Moved ? " moved" : "") << (C.TPGDON ? " tpgdon" : "")
         << (C.OnRow ? " on the row" : "");
   }
+}
+
+// Scanned text: long white stretches, black dots and strokes at every bit position of a byte,
+// on rows of several hundred pixels, so that the white runs taken at once start and end
+// everywhere, cross bytes, and end on pixels entering from the rows above.
+TEST(PDFJBIG2, SparsePicturesOfEveryTemplateWithLongWhiteRuns) {
+  for (int T = 0; T <= 3; ++T)
+    for (bool TPGDON : {false, true}) {
+      std::mt19937 R(uint32_t(T * 2 + TPGDON));
+      const int32_t W = 611, H = 40;
+      TPicture P(size_t(H), std::vector<int>(size_t(W), 0));
+      for (int32_t y = 0; y < H; ++y) {
+        if (y % 9 == 4) continue;  // white rows
+        for (int32_t x = 0; x < W; ++x) P[size_t(y)][size_t(x)] = R() % 97 == 0;
+        // A stroke whose ends move along the row.
+        for (int32_t x = (y * 37) % 500; x < (y * 37) % 500 + 3 + y % 11; ++x) P[size_t(y)][size_t(x)] = 1;
+      }
+      P[size_t(H - 1)][size_t(W - 1)] = 1;  // the last pixel of the region
+      TPicture Page(H, std::vector<int>(size_t(W), 0));
+      Paste(Page, P, 0, 0);
+      TBytes Data = Cat({PageInfo(uint32_t(W), uint32_t(H)), GenericRegion(1, P, 0, 0, T, NominalAT(T), TPGDON)});
+      EXPECT_EQ(DecodeJBIG2(Data, nullptr), PageBytes(Page)) << "template " << T << (TPGDON ? " tpgdon" : "");
+    }
 }
 
 TEST(PDFJBIG2, CombinationOperatorsAndSegmentsAfterARegion) {

@@ -1,5 +1,7 @@
 #include "formats/pdf/pdf_jbig2_decoder.h"
 
+#include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
@@ -36,30 +38,25 @@ void TJBig2Stream::Skip(int64_t Count) {
 
 TJBig2State::TJBig2State(const uint8_t* AData, int64_t ASize) : FData(AData), FSize(ASize) {
   C = uint32_t(ByteAt(0)) << 16;
-  ByteIn();
+  const uint32_t In = ByteIn();
+  C += In >> 4;
+  CT = int32_t(In & 15);
   C <<= 7;
   CT -= 7;
   A = 0x8000;
 }
 
-void TJBig2State::ByteIn() {
+uint32_t TJBig2State::ByteIn() {
   if (FPos + 1 >= FSize && ++FPastEnd > 1000) JBIG2Invalid();
   if (ByteAt(FPos) == 0xFF) {
     uint8_t B1 = ByteAt(FPos + 1);
-    if (B1 > 0x8F) {
-      // A marker (or the end of the data): 1 bits are fed from here on.
-      C += 0xFF00;
-      CT = 8;
-    } else {
-      ++FPos;
-      C += uint32_t(B1) << 9;
-      CT = 7;
-    }
-  } else {
+    // A marker (or the end of the data): 1 bits are fed from here on.
+    if (B1 > 0x8F) return 0xFF00u << 4 | 8;
     ++FPos;
-    C += uint32_t(ByteAt(FPos)) << 8;
-    CT = 8;
+    return uint32_t(B1) << 9 << 4 | 7;
   }
+  ++FPos;
+  return uint32_t(ByteAt(FPos)) << 8 << 4 | 8;
 }
 
 // ---- integer and symbol ID decoders ----
@@ -135,6 +132,21 @@ const int8_t NominalAT[4][8] = {
 };
 const uint32_t TypicalContexts[4] = {0x9B25, 0x0795, 0x00E5, 0x0195};
 
+// How many of the Max bits of a row from column c on are 0, counted up to the first 1.
+int32_t ZeroBits(const uint8_t* Row, int32_t c, int32_t Max) {
+  int32_t n = 0;
+  while (n < Max && (c & 7)) {
+    if ((Row[c >> 3] >> (7 - (c & 7))) & 1) return n;
+    ++n, ++c;
+  }
+  while (n < Max) {
+    const uint8_t Byte = Row[c >> 3];
+    if (Byte) return std::min(Max, n + std::countl_zero(Byte));
+    n += 8, c += 8;
+  }
+  return Max;
+}
+
 }  // namespace
 
 TJBIG2RegionDecoder::TJBIG2RegionDecoder(int32_t ATemplate, const TJBIG2AdaptivePixels& AT, bool ATypical)
@@ -187,9 +199,10 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
   const int32_t S0 = Shift[0], S1 = Shift[1], A0 = Line[0] ? Ahead[0] : 0, A1 = Line[1] ? Ahead[1] : 0;
   const bool Use0 = Line[0] != nullptr, Use1 = Line[1] != nullptr;
   uint8_t* Cur = B.GetScanLine(y);
-  // The decoder's registers and contexts as locals for the row, so that the pixel stores do
-  // not make the compiler reload them.
-  TJBig2State S = D.FState;
+  // The decoder's registers and contexts as locals for the row, so that they stay in machine
+  // registers: the pixel stores and the byte input called out of line touch neither.
+  TJBig2State& S = D.FState;
+  TJBig2State::TRegisters Reg = S.Registers();
   uint8_t* const Stats = &D.Generic[0];
   uint32_t Acc = 0;
   for (int32_t x = 0; x < W; ++x) {
@@ -199,10 +212,36 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
       // they may be among them.
       uint32_t Used = Ctx & ~FMovedMask;
       for (const TMovedPixel& M : FMoved) Used |= uint32_t(JBIG2Pixel(B, x + M.X, y + M.Y)) << M.Bit;
-      Bit = uint32_t(S.DecodeBit(Stats[Used]));
+      Bit = uint32_t(S.DecodeBit(Reg, Stats[Used]));
       if (Bit) Cur[x >> 3] |= uint8_t(0x80 >> (x & 7));
     } else {
-      Bit = uint32_t(S.DecodeBit(Stats[Ctx]));
+      // White among white: while the context stays 0 (the pixels decoded are 0 and those
+      // entering from the rows above are 0) and its MPS is 0, a run of decisions that need no
+      // renormalising is taken at once.
+      int32_t Run = 0;
+      if (Ctx == 0 && Stats[0] < 0x80) {
+        Run = TJBig2State::MPSRun(Reg, Stats[0], W - x);
+        if (Run > 1) {
+          const int32_t Z0 = Use0 ? ZeroBits(L0, x + A0, Run - 1) : Run - 1;
+          const int32_t Z1 = Use1 ? ZeroBits(L1, x + A1, std::min(Z0, Run - 1)) : Run - 1;
+          Run = 1 + std::min(Z0, Z1);
+        }
+      }
+      if (Run > 1) {
+        TJBig2State::TakeMPSRun(Reg, Stats[0], Run);
+        // Pixels x .. Last - 1 are 0, the bytes they fill stay 0; Last is stored below.
+        const int32_t Last = x + Run - 1;
+        if ((x >> 3) != (Last >> 3)) {
+          Cur[x >> 3] = uint8_t(Acc << (8 - (x & 7)));
+          Acc = 0;
+        } else {
+          Acc <<= Run - 1;
+        }
+        x = Last;
+        Bit = 0;
+      } else {
+        Bit = uint32_t(S.DecodeBit(Reg, Stats[Ctx]));
+      }
       Acc = Acc << 1 | Bit;
       if ((x & 7) == 7) {
         Cur[x >> 3] = uint8_t(Acc);
@@ -215,7 +254,7 @@ void TJBIG2RegionDecoder::DecodeRow(TJBIG2Decoder& D, THtBitmapData& B, int32_t 
     Ctx = ((Ctx & Keep) << 1) | Bit | In0 << S0 | In1 << S1;
   }
   if (!Moved && (W & 7)) Cur[W >> 3] = uint8_t(Acc << (8 - (W & 7)));
-  D.FState = S;
+  S.SetRegisters(Reg);
 }
 
 void TJBIG2RegionDecoder::Decode(TJBIG2Decoder& D, THtBitmapData& B) const {

@@ -3,6 +3,7 @@
 // pixel by pixel from the contexts of its neighbours.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -43,12 +44,44 @@ class TJBig2Stream {
 // that has gone 1,000 bytes past its data raises: no real region reads that far.
 class TJBig2State {
  public:
+  // The interval and code registers and the bit count, which a loop over many decisions holds
+  // in locals of its own while the byte input stays with the state.
+  struct TRegisters {
+    uint32_t A, C;
+    int32_t CT;
+  };
   TJBig2State(const uint8_t* AData, int64_t ASize);
   // One decision with the context byte (state index in the low 7 bits, MPS in bit 7).
-  int DecodeBit(uint8_t& Context);
+  int DecodeBit(uint8_t& Context) {
+    TRegisters R{A, C, CT};
+    const int D = DecodeBit(R, Context);
+    A = R.A, C = R.C, CT = R.CT;
+    return D;
+  }
+  // The same on registers held by the caller (taken with Registers, given back with
+  // SetRegisters before any other decision).
+  [[gnu::always_inline]] inline int DecodeBit(TRegisters& R, uint8_t& Context);
+  // How many decisions in a row with Context, up to Max, give its MPS without renormalising
+  // (and so without changing the context): each takes Qe from A and from the top of C, and
+  // stays on the MPS side while A keeps its top bit and C's top stays at least Qe. Taking
+  // them at once is TakeMPSRun.
+  static int32_t MPSRun(const TRegisters& R, uint8_t Context, int32_t Max) {
+    const uint32_t Qe = JBIG2QeTable[Context & 0x7F].Qe;
+    const uint32_t Room = std::min(R.A - 0x8000u, R.C >> 16);
+    return int32_t(std::min<uint32_t>(Room / Qe, uint32_t(std::max(Max, 0))));
+  }
+  static void TakeMPSRun(TRegisters& R, uint8_t Context, int32_t Count) {
+    const uint32_t Taken = uint32_t(Count) * JBIG2QeTable[Context & 0x7F].Qe;
+    R.A -= Taken;
+    R.C -= Taken << 16;
+  }
+  TRegisters Registers() const { return {A, C, CT}; }
+  void SetRegisters(const TRegisters& R) { A = R.A, C = R.C, CT = R.CT; }
 
  private:
-  void ByteIn();
+  // The next byte of the code: what it adds to C, shifted left by 4, with the new bit count
+  // in the low 4 bits.
+  uint32_t ByteIn();
   uint8_t ByteAt(int64_t i) const { return i < FSize ? FData[i] : 0xFF; }
   const uint8_t* FData;
   int64_t FSize;
@@ -58,26 +91,29 @@ class TJBig2State {
   int32_t FPastEnd = 0;
 };
 
-inline int TJBig2State::DecodeBit(uint8_t& Context) {
+inline int TJBig2State::DecodeBit(TRegisters& Reg, uint8_t& Context) {
   const TJBIG2QeRow& R = JBIG2QeTable[Context & 0x7F];
   int MPS = Context >> 7;
   uint32_t Qe = R.Qe;
   int D;
-  A -= Qe;
-  if ((C >> 16) < Qe) {
+  uint32_t a = Reg.A - Qe, c = Reg.C;
+  if ((c >> 16) < Qe) {
     // The LPS sub-interval, or the MPS where it has become the larger one.
-    if (A < Qe) {
+    if (a < Qe) {
       D = MPS;
       Context = uint8_t(MPS << 7 | R.NMPS);
     } else {
       D = 1 - MPS;
       Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
     }
-    A = Qe;
+    a = Qe;
   } else {
-    C -= Qe << 16;
-    if (A & 0x8000) return MPS;
-    if (A < Qe) {
+    c -= Qe << 16;
+    if (a & 0x8000) {
+      Reg.A = a, Reg.C = c;
+      return MPS;
+    }
+    if (a < Qe) {
       D = 1 - MPS;
       Context = uint8_t((R.Switch ? 1 - MPS : MPS) << 7 | R.NLPS);
     } else {
@@ -85,12 +121,18 @@ inline int TJBig2State::DecodeBit(uint8_t& Context) {
       Context = uint8_t(MPS << 7 | R.NMPS);
     }
   }
+  int32_t ct = Reg.CT;
   do {
-    if (CT == 0) ByteIn();
-    A <<= 1;
-    C <<= 1;
-    --CT;
-  } while (!(A & 0x8000));
+    if (ct == 0) {
+      const uint32_t In = ByteIn();
+      c += In >> 4;
+      ct = int32_t(In & 15);
+    }
+    a <<= 1;
+    c <<= 1;
+    --ct;
+  } while (!(a & 0x8000));
+  Reg.A = a, Reg.C = c, Reg.CT = ct;
   return D;
 }
 
