@@ -179,6 +179,8 @@ TEST_F(PdfImages, DecodeArraysColourDefaultsAndSixteenBitSamples) {
   } Cases[] = {
       {"/Width 2/Height 1/ColorSpace/DeviceGray/BitsPerComponent 8/Decode[1 0]", Bin({0, 255}), 1, 0xFFFFFF, 0x000000},
       {"/Width 2/Height 1/BitsPerComponent 8", Bin({255, 0, 0, 0, 0, 255}), 3, 0xFF0000, 0x0000FF},
+      {"/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Decode[1 0 0 1 0.2 0.6]", Bin({255, 0, 0, 0, 128, 255}),
+       3, 0x000033, 0xFF8099},
       {"/Width 2/Height 1/BitsPerComponent 4", Bin({0xF0}), 1, 0xFFFFFF, 0x000000},
       {"/Width 2/Height 1/BitsPerComponent 1", Bin({0x80}), 1, 0xFFFFFF, 0x000000},
       {"/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 16", Bin({0xFF, 0x10, 0, 0, 0x80, 0x77, 0, 0, 0, 0, 0xFF, 0xFF}), 3,
@@ -249,7 +251,8 @@ TEST_F(PdfImages, LosslessPicturesStayLosslessAndDecodedJPEGsStayJPEG) {
 }
 
 // Opaque grey pictures go out as grey PNG files of one bit a pixel (black and white only) or of
-// eight; pictures with colour or transparency as RGBA. The pixels read back are the picture's.
+// eight, opaque colour ones as RGB, pictures with transparency as RGBA. The pixels read back are
+// the picture's.
 TEST_F(PdfImages, GreyPicturesAreStoredAsGreyPNGFilesOfOneOrEightBits) {
   const struct {
     const char* Name;
@@ -262,8 +265,15 @@ TEST_F(PdfImages, GreyPicturesAreStoredAsGreyPNGFilesOfOneOrEightBits) {
        10, 2, 1, 0, {}},
       {"grey levels", "/Width 2/Height 2/ColorSpace/DeviceGray/BitsPerComponent 8", Bin({0, 100, 200, 255}), 2, 2, 8, 0,
        {0xFF000000u, 0xFF646464u, 0xFFC8C8C8u, 0xFFFFFFFFu}},
-      {"colour", "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", Bin({255, 0, 0, 9, 9, 9}), 2, 1, 8, 6,
+      {"colour", "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8", Bin({255, 0, 0, 9, 9, 9}), 2, 1, 8, 2,
        {0xFFFF0000u, 0xFF090909u}},
+      {"colour, three rows", "/Width 3/Height 3/ColorSpace/DeviceRGB/BitsPerComponent 8",
+       Bin({1, 2, 3, 40, 50, 60, 255, 254, 253, 0, 0, 0, 255, 255, 255, 7, 8, 9, 200, 0, 100, 0, 200, 100, 100, 0, 200}),
+       3, 3, 8, 2,
+       {0xFF010203u, 0xFF28323Cu, 0xFFFFFEFDu, 0xFF000000u, 0xFFFFFFFFu, 0xFF070809u, 0xFFC80064u, 0xFF00C864u,
+        0xFF6400C8u}},
+      {"colour with a colour key", "/Width 2/Height 1/ColorSpace/DeviceRGB/BitsPerComponent 8/Mask[9 9 9 9 9 9]",
+       Bin({255, 0, 0, 9, 9, 9}), 2, 1, 8, 6, {0xFFFF0000u, 0x00090909u}},
   };
   for (const auto& c : cases) {
     const auto R = Hrefs(PageHTML(ImagePage(Draw, c.Dict, c.Data)));

@@ -202,6 +202,25 @@ bool TPDFImage::UnpackSamples() {
                               : uint8_t(std::lround(std::clamp(x, 0.0, 1.0) * 255));
     }
   const int64_t OutRow = int64_t(Width) * Out;
+  if (Bits == 8 && N == Out && !FHasKeyAlpha) {
+    // Whole bytes to whole bytes: the rows as they stand where every table maps a byte to
+    // itself (the usual Decode array), else each byte through its component's table.
+    bool Same = true;
+    for (int32_t c = 0; c < N && Same; ++c)
+      for (uint32_t v = 0; v < 256 && Same; ++v) Same = Table[c][v] == v;
+    Data.resize(size_t(Needed));
+    if (Same) {
+      *Rows = std::move(Data);
+    } else {
+      Rows->resize(size_t(Needed));
+      const uint8_t* S = Data.data();
+      uint8_t* T = Rows->data();
+      for (int64_t i = 0; i < Needed; i += N)
+        for (int32_t c = 0; c < N; ++c) T[i + c] = Table[c][S[i + c]];
+    }
+    GetBitmap().SetData(Rows, Width, Height, Out * 8);
+    return true;
+  }
   Rows->assign(size_t(OutRow * Height), 0);
   for (int32_t y = 0; y < Height; ++y) {
     const uint8_t* S = Data.data() + int64_t(y) * RowBytes;
@@ -396,6 +415,30 @@ bool EncodeGreyPNG(const THtBitmapData& B, TBytes& Res) {
   return true;
 }
 
+// An opaque colour picture of 24 bits a pixel as a PNG of three samples a pixel, red first:
+// the same pixels as the 32-bit form with its opaque alpha, without widening every pixel to
+// write a quarter more bytes. False (nothing written) for another depth.
+bool EncodeRGBPNG(const THtBitmapData& B, TBytes& Res) {
+  const int32_t W = B.Width(), H = B.Height();
+  if (B.PixelBits() != 24 || !B.Data() || W <= 0 || H <= 0 ||
+      int64_t(B.Stride()) * H > int64_t(B.Data()->size()) || int64_t(B.Stride()) < int64_t(W) * 3)
+    return false;
+  fmx::codec::TPngWriter Png(W, H, 3);
+  for (int32_t y = 0; y < H; ++y) {
+    const uint8_t* P = B.GetScanLine(y);
+    uint8_t* Out = Png.NextRow();
+    // The bitmap holds blue, green, red.
+    for (int32_t x = 0; x < W; ++x, P += 3, Out += 3) {
+      Out[0] = P[2];
+      Out[1] = P[1];
+      Out[2] = P[0];
+    }
+    Png.CommitRow();
+  }
+  Res = Png.Finish();
+  return true;
+}
+
 }  // namespace
 
 void TPDFImage::Prepare(uint32_t MaskColor, bool AlwaysPNG) {
@@ -434,7 +477,7 @@ void TPDFImage::Prepare(uint32_t MaskColor, bool AlwaysPNG) {
     // chooses its own form.
     const bool Engine = dynamic_cast<THtImageConverter*>(Conv) != nullptr;
     if (Masked || AlwaysPNG || !Lossy) {
-      if (!Engine || !EncodeGreyPNG(*Bitmap, Data)) Conv->EncodePNG(*Bitmap, Data);
+      if (!Engine || !(EncodeGreyPNG(*Bitmap, Data) || EncodeRGBPNG(*Bitmap, Data))) Conv->EncodePNG(*Bitmap, Data);
     }
     else
       Conv->EncodeJPEG(*Bitmap, Data);
