@@ -5,14 +5,17 @@
 // password, and the pages of tracemonkey.pdf ten times over. Rounds alternate between the three
 // programs; one thread throughout (the peers run as one process each, their start counted).
 // "ours/mutool" and "ours/pdftoppm" divide our time by the peer's; the per-page figures divide by
-// the pages drawn.
+// the pages drawn; "NAME:ours/mutool" and "NAME:ours/pdftoppm" are the same ratios of one file of
+// the corpus set.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -65,34 +68,49 @@ void Compare(benchmark::State& State, const std::vector<TFile>& Files) {
   fmx::TFontMap::System();
   StartEngine();
   using Clock = std::chrono::steady_clock;
+  auto Seconds = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); };
   double Ours = 0, Mutool = 0, Poppler = 0;
+  // Each file's times, summed over its copies and the rounds.
+  std::map<std::string, std::array<double, 3>> PerFile;
   int64_t Pages = 0;
   for (auto _ : State) {
     Pages = 0;
     auto t0 = Clock::now();
     for (const TFile& F : Files) {
+      auto a = Clock::now();
       int64_t n = Draw(F);
       benchmark::DoNotOptimize(n);
+      PerFile[fs::path(F.Path).stem().string()][0] += Seconds(a, Clock::now());
       Pages += F.Pages;
     }
     auto t1 = Clock::now();
     for (const TFile& F : Files) {
+      auto a = Clock::now();
       int rc = std::system(("mutool draw -q -r 72 -o '" + (Dir / "m%d.png").string() + "' '" + F.Path +
                             "' >/dev/null 2>&1")
                                .c_str());
       benchmark::DoNotOptimize(rc);
+      PerFile[fs::path(F.Path).stem().string()][1] += Seconds(a, Clock::now());
     }
     auto t2 = Clock::now();
     for (const TFile& F : Files) {
+      auto a = Clock::now();
       int rc = std::system(
           ("pdftoppm -r 72 -png '" + F.Path + "' '" + (Dir / "p").string() + "' >/dev/null 2>&1").c_str());
       benchmark::DoNotOptimize(rc);
+      PerFile[fs::path(F.Path).stem().string()][2] += Seconds(a, Clock::now());
     }
     auto t3 = Clock::now();
-    Ours += std::chrono::duration<double>(t1 - t0).count();
-    Mutool += std::chrono::duration<double>(t2 - t1).count();
-    Poppler += std::chrono::duration<double>(t3 - t2).count();
+    Ours += Seconds(t0, t1);
+    Mutool += Seconds(t1, t2);
+    Poppler += Seconds(t2, t3);
   }
+  // Where a set has several files, each file's own ratios beside the set's.
+  if (PerFile.size() > 1)
+    for (const auto& [Name, T] : PerFile) {
+      State.counters[Name + ":ours/mutool"] = T[1] > 0 ? T[0] / T[1] : 0;
+      State.counters[Name + ":ours/pdftoppm"] = T[2] > 0 ? T[0] / T[2] : 0;
+    }
   const double n = double(State.iterations());
   qvbench::PeerTimeCounters(State, Ours, Mutool, "mutool");
   State.counters["pdftoppm_ms"] = 1000 * Poppler / n;
