@@ -479,6 +479,29 @@ TEST(PdfStreamDecode, FilterChainsAndTheirParameters) {
   for (const auto& C : Cases) EXPECT_EQ(TStreamFile(C.Dict, C.Data).Data(), C.Out) << C.Dict;
 }
 
+// An image's samples inflate to what the stream holds whether the size its dictionary gives is
+// that, more (short data, sizes far beyond the data) or less (rows past the last).
+TEST(PdfStreamDecode, ImageSamplesWhateverSizeTheDictionaryGives) {
+  std::string Samples;
+  for (int i = 0; i < 3000; ++i) Samples.push_back(char(i % 7 == 0 ? i % 251 : 255));
+  std::string Rows;  // ten rows of 300 bytes, each with the PNG tag of no filtering
+  for (int r = 0; r < 10; ++r) Rows += '\0' + Samples.substr(size_t(r) * 300, 300);
+  const std::string Img = "/Subtype/Image/BitsPerComponent 8/Filter/FlateDecode";
+  struct Case {
+    std::string Dict, Data;
+  } Cases[] = {
+      {Img + "/Width 100/Height 10/ColorSpace/DeviceRGB", Flate(Samples)},
+      {Img + "/Width 100/Height 30/ColorSpace/DeviceRGB", Flate(Samples)},
+      {Img + "/Width 100/Height 3/ColorSpace/DeviceRGB", Flate(Samples)},
+      {Img + "/Width 100000/Height 100000/ColorSpace/DeviceGray", Flate(Samples)},
+      {Img + "/Width 3000/Height 1/ColorSpace[/ICCBased 9 0 R]", Flate(Samples)},
+      {"/Subtype/Image/ImageMask true/Width 8/Height 3000/Filter/FlateDecode", Flate(Samples)},
+      {Img + "/Width 100/Height 10/ColorSpace/DeviceRGB/DecodeParms<</Predictor 10/Colors 3/Columns 100>>", Flate(Rows)},
+      {Img + "/Width 100/Height 4/ColorSpace/DeviceRGB/DecodeParms<</Predictor 10/Colors 3/Columns 100>>", Flate(Rows)},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(TStreamFile(C.Dict, C.Data).Data(), Samples) << C.Dict;
+}
+
 TEST(PdfStreamDecode, DocumentBudgetBoundsEveryStream) {
   std::string Big(100000, 'x');
   TStreamFile Fi("/Filter /FlateDecode", Flate(Big));

@@ -29,6 +29,34 @@ int32_t ParmInteger(TPDFDictionary* Parms, const char16_t* Key, int32_t Default)
   return Parms ? Parms->GetInteger(Key, Default) : Default;
 }
 
+// The bytes an image's samples take as the last decoding filter gives them (with the tag byte of
+// each row under a PNG predictor), so that inflating them needs no growing buffer; 0 where the
+// dictionary does not tell.
+int64_t ImageDataSize(TPDFDictionary& D, TPDFDictionary* Parms) {
+  if (D.GetString(u"Subtype") != u"Image") return 0;
+  const int64_t W = D.GetInteger(u"Width", 0), H = D.GetInteger(u"Height", 0);
+  if (W <= 0 || H <= 0 || W > (1 << 20) || H > (1 << 20)) return 0;
+  if (ParmInteger(Parms, u"Predictor", 1) >= 10) {
+    const int64_t Colors = ParmInteger(Parms, u"Colors", 1), Bits = ParmInteger(Parms, u"BitsPerComponent", 8),
+                  Columns = ParmInteger(Parms, u"Columns", 1);
+    if (Colors <= 0 || Colors > 32 || Bits <= 0 || Bits > 16 || Columns <= 0 || Columns > (1 << 20)) return 0;
+    return H * (1 + (Colors * Bits * Columns + 7) / 8);
+  }
+  int64_t N = 0;
+  const bool Mask = D.GetString(u"ImageMask") == u"true";
+  if (Mask) {
+    N = 1;
+  } else if (TPDFObject* CS = D.GetValue(u"ColorSpace"); CS && dynamic_cast<TPDFNameObject*>(CS)) {
+    const String Name = CS->GetAsText();
+    if (Name == u"DeviceGray" || Name == u"G") N = 1;
+    if (Name == u"DeviceRGB" || Name == u"RGB") N = 3;
+    if (Name == u"DeviceCMYK" || Name == u"CMYK") N = 4;
+  }
+  const int64_t Bits = Mask ? 1 : D.GetInteger(u"BitsPerComponent", 0);
+  if (N == 0 || Bits <= 0 || Bits > 16) return 0;
+  return H * ((W * N * Bits + 7) / 8);
+}
+
 }  // namespace
 
 void TPDFFileStructure::DecodeStream(TPDFStreamObject& Stream) {
@@ -100,6 +128,9 @@ void TPDFFileStructure::DecodeFilters(TPDFStreamObject& Stream) {
     switch (Kind) {
       case fkFlate: {
         int64_t Hint = D.GetInteger(u"DL", 0);
+        bool Last = true;
+        for (size_t j = i + 1; j < Names.size(); ++j) Last = Last && FilterKind(Names[j]) == fkPassOver;
+        if (Hint <= 0 && Last) Hint = ImageDataSize(D, Pm);
         Stream.Data = DecodeFlate(Stream.Data, Limit, Hint);
         break;
       }
