@@ -232,8 +232,9 @@ void TPngWriter::CommitRow() {
   const bool above = FRows > 0 && L <= MaxDistance;
   const size_t first = FRows > 0 ? at - L : at;  // the first byte the stream already holds here
   size_t p = at;
-  // A row like the one above (blank space of a page): the longest matches at once.
-  if (above && std::memcmp(B + at - L, B + at, L) == 0) {
+  // A row like the one above (blank space of a page): the longest matches at once. A row
+  // shorter than the shortest match goes byte by byte below.
+  if (above && L >= MinMatch && std::memcmp(B + at - L, B + at, L) == 0) {
     for (size_t n = L; n > 0;) {
       size_t k = std::min(MaxMatch, n);
       if (n - k > 0 && n - k < MinMatch) k = n - MinMatch;

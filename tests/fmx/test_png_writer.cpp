@@ -176,6 +176,11 @@ TEST(FmxPngWriter, GreyRowsOfEightAndOneBitsReadBackExactly) {
        [](int x, int y) { return uint8_t((x + 5 * y) / 20 % 2 ? 255 : 0); }},
       {"one bit, rows past a distance's reach", 270000, 2, 1,
        [](int x, int y) { return uint8_t(Noise(uint32_t(x / 9 + y)) % 2 ? 255 : 0); }},
+      // Stored rows shorter than the shortest match (the filter byte and one or two samples),
+      // each like the one above.
+      {"one bit, one pixel, equal rows", 1, 10, 1, [](int, int) { return uint8_t(0); }},
+      {"one bit, nine pixels, equal rows", 9, 12, 1, [](int x, int) { return uint8_t(x % 2 ? 255 : 0); }},
+      {"grey levels, one pixel, equal rows", 1, 40, 8, [](int, int y) { return uint8_t(y < 20 ? 7 : 200); }},
   };
   for (const TCase& t : cases) {
     fmx::codec::TPngWriter png(t.W, t.H, 1, t.Bits);
