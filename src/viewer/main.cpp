@@ -24,9 +24,11 @@
 #include <vector>
 
 #include "canvas/windows/clipboard.h"
+#include "fmx/text.h"
 #include "fmx/windows/forms.h"
 #include "fmx/windows/standard_controls.h"
 #include "formats/engine.h"
+#include "foundation/parallel.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
 #include "viewer/preview_file_form.h"
@@ -157,6 +159,8 @@ int main(int argc, char** argv) {
   std::vector<qv::String> args;
   for (int i = 1; i < argc; ++i) args.push_back(rtl::UTF8ToUTF16(argv[i]));
   if (!args.empty() && args[0] == u"STOP-BROWSER") return 0;  // nothing is shown
+  // The system fonts load on a thread of their own while the display is set up.
+  if (qv::WorkThreads() > 1) fmx::TFontMap::StartSystem();
 
   qv::StartEngine();
   if (!fmx::TApplication::Initialize()) {
