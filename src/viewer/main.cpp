@@ -32,6 +32,7 @@
 #include "rtl/files.h"
 #include "rtl/strings.h"
 #include "viewer/preview_file_form.h"
+#include "viewer/read_ahead.h"
 #include "viewer/tools.h"
 #include "viewer/window_pos.h"
 
@@ -163,16 +164,22 @@ int main(int argc, char** argv) {
   if (qv::WorkThreads() > 1) fmx::TFontMap::StartSystem();
 
   qv::StartEngine();
+  // A document to convert is read on another thread while the display is set up.
+  qv::TDocumentReadAhead ahead;
+  if (!args.empty()) ahead.Start(args[0]);
   if (!fmx::TApplication::Initialize()) {
     std::fprintf(stderr, "quorvel: cannot open the display\n");
     return 1;
   }
+  // The form measures text with the fonts a converter may use too: the conversion ends first.
+  ahead.Wait();
   const qv::String style = qv::IncludeTrailingSlash(qv::AppPaths().ExeDir) + u"SlateClassico.style";
   if (rtl::FileExists(style)) fmx::TStyleManager::SetStyleFromFile(style);
 
   int status = 0;
   {
     qv::TF_PreviewFile form(args);
+    form.ReadAhead = &ahead;
     form.OnStop = [] { fmx::TApplication::Terminate(); };
     ZoomKeys(form.HtPanel2);
     ZoomKeys(form.HtPanel1);
