@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -79,6 +80,9 @@ TEST_F(DocumentReadAhead, TheHtmlIsConvertedOnAnotherThreadAndTakenOnce) {
   EXPECT_FALSE(ahead.Start(File("other.qvra")));  // one file only
   String html;
   EXPECT_FALSE(ahead.Take(File("other.qvra"), html));
+  // The conversion goes on without this thread (which would run it itself in Take had its
+  // thread not begun it yet).
+  for (int i = 0; i < 20000 && Good->Calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   ASSERT_TRUE(ahead.Take(fn, html));
   EXPECT_EQ(html, u"<p>" + fn + u"</p>");
   EXPECT_EQ(Good->Calls, 1);
