@@ -296,7 +296,8 @@ void TSpeedButton::SetText(const rtl::String& Value) {
 
 void TSpeedButton::SetHint(const rtl::String& Value) {
   FHint = Value;
-  ApplyLook();
+  // Only the tooltip changes: the label and the image stay as they are.
+  if (GtkWidget* b = Widget()) gtk_widget_set_tooltip_text(b, FHint.empty() ? nullptr : U8(FHint).c_str());
 }
 
 void TSpeedButton::SetIconName(const rtl::String& Value) {
