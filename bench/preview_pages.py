@@ -31,22 +31,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-
-
-def start_xvfb():
-    for n in range(200, 260):
-        if os.path.exists("/tmp/.X%d-lock" % n):
-            continue
-        p = subprocess.Popen(["Xvfb", ":%d" % n, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % n):
-                return p, ":%d" % n
-            if p.poll() is not None:
-                break
-            time.sleep(0.05)
-        p.kill()
-    raise RuntimeError("no virtual X server could be started")
+sys.path.insert(0, HERE)
+from viewer_start import start_xvfb  # noqa: E402
 
 
 def memory_mb(pid):
