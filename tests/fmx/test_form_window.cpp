@@ -225,6 +225,11 @@ TEST_F(FormWindow, ToolbarControlsInTheWindow) {
   EXPECT_EQ(gtk_button_get_image(GTK_BUTTON(split.Widget())), image);
   split.SetHint(u"");
   EXPECT_EQ(gtk_widget_get_tooltip_text(split.Widget()), nullptr);
+  // A label given later stands beside the icon.
+  split.SetText(u"Seiten");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(split.Widget())), "Seiten");
+  EXPECT_EQ(gtk_button_get_image(GTK_BUTTON(split.Widget())), image);
+  EXPECT_TRUE(gtk_button_get_always_show_image(GTK_BUTTON(split.Widget())));
   ASSERT_NE(page.Widget(), nullptr);
   EXPECT_EQ(gtk_entry_get_input_purpose(GTK_ENTRY(page.Widget())), GTK_INPUT_PURPOSE_NUMBER);
   ASSERT_NE(tabs.Widget(), nullptr);

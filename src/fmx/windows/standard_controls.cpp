@@ -291,7 +291,8 @@ void TTabControl::WidgetDestroying() {
 
 void TSpeedButton::SetText(const rtl::String& Value) {
   FText = Value;
-  ApplyLook();
+  // The button keeps its icon beside the new label.
+  if (GtkWidget* b = Widget()) gtk_button_set_label(GTK_BUTTON(b), FText.empty() ? nullptr : U8(FText).c_str());
 }
 
 void TSpeedButton::SetHint(const rtl::String& Value) {
