@@ -75,6 +75,21 @@ void BM_JumpToLastPageRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_JumpToLastPageRepaint)->Unit(benchmark::kMillisecond);
 
+// The preview's and the thumbnails' templates of N pages made again and set into their panels,
+// the pages made once before: the pages made per second ("pages_per_s") stay the same from 1,000
+// to 10,000 pages when their making is linear.
+void BM_PreviewTemplates(benchmark::State& state) {
+  qv::StartEngine();
+  qv::THtPreviewFrameFMX f;
+  f.Realign();
+  f.PreviewPanel.SetBounds(0, 0, 1000, 700);
+  f.Prepare(LongReport(int(state.range(0))), nullptr, String());
+  for (auto _ : state) f.BuildPages();
+  state.counters["pages"] = f.PageCount();
+  state.counters["pages_per_s"] = benchmark::Counter(double(f.PageCount()), benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PreviewTemplates)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 // The pager's limit of pages: the preview and its thumbnails are built and the first view is
 // painted; the counter "maxrss_mb" is the process's peak memory afterwards.
 void BM_TenThousandPages(benchmark::State& state) {

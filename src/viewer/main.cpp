@@ -24,12 +24,15 @@
 #include <vector>
 
 #include "canvas/windows/clipboard.h"
+#include "fmx/text.h"
 #include "fmx/windows/forms.h"
 #include "fmx/windows/standard_controls.h"
 #include "formats/engine.h"
+#include "foundation/parallel.h"
 #include "rtl/files.h"
 #include "rtl/strings.h"
 #include "viewer/preview_file_form.h"
+#include "viewer/read_ahead.h"
 #include "viewer/tools.h"
 #include "viewer/window_pos.h"
 
@@ -157,18 +160,26 @@ int main(int argc, char** argv) {
   std::vector<qv::String> args;
   for (int i = 1; i < argc; ++i) args.push_back(rtl::UTF8ToUTF16(argv[i]));
   if (!args.empty() && args[0] == u"STOP-BROWSER") return 0;  // nothing is shown
+  // The system fonts load on a thread of their own while the display is set up.
+  if (qv::WorkThreads() > 1) fmx::TFontMap::StartSystem();
 
   qv::StartEngine();
+  // A document to convert is read on another thread while the display is set up.
+  qv::TDocumentReadAhead ahead;
+  if (!args.empty()) ahead.Start(args[0]);
   if (!fmx::TApplication::Initialize()) {
     std::fprintf(stderr, "quorvel: cannot open the display\n");
     return 1;
   }
+  // The form measures text with the fonts a converter may use too: the conversion ends first.
+  ahead.Wait();
   const qv::String style = qv::IncludeTrailingSlash(qv::AppPaths().ExeDir) + u"SlateClassico.style";
   if (rtl::FileExists(style)) fmx::TStyleManager::SetStyleFromFile(style);
 
   int status = 0;
   {
     qv::TF_PreviewFile form(args);
+    form.ReadAhead = &ahead;
     form.OnStop = [] { fmx::TApplication::Terminate(); };
     ZoomKeys(form.HtPanel2);
     ZoomKeys(form.HtPanel1);

@@ -470,7 +470,10 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     HtPanel1.HTML().Clear();
     return;
   }
-  auto html = std::make_shared<const String>(conv->FiletoHTML(fn, THtPasswordRequestEvent()));
+  // The file's HTML as it was read ahead, else converted here.
+  String converted;
+  if (!ReadAhead || !ReadAhead->Take(fn, converted)) converted = conv->FiletoHTML(fn, THtPasswordRequestEvent());
+  auto html = std::make_shared<const String>(std::move(converted));
   HtPanel1.HTML().Clear();
   TrackBar2.SetVisible(false);
   CheckBox2.SetVisible(false);

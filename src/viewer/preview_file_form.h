@@ -19,6 +19,7 @@
 #include "rtl/strings.h"
 #include "viewer/einvoice_frame.h"
 #include "viewer/print_preview_frame.h"
+#include "viewer/read_ahead.h"
 #include "viewer/window_pos.h"
 
 namespace qv {
@@ -106,6 +107,8 @@ class TF_PreviewFile : public fmx::TForm {
   std::function<void(THtPreviewFrameFMX& Frame)> OnPreviewCreated;
   rtl::String LastDoc;
   rtl::String FileToOpen;
+  // A conversion of the file begun before the form (not owned; none: the form converts it).
+  TDocumentReadAhead* ReadAhead = nullptr;
   // Why the file named on the command line could not be shown ("Datei nicht gefunden: NAME"),
   // empty while nothing went wrong.
   const rtl::String& Problem() const { return FProblem; }

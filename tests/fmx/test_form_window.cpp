@@ -214,7 +214,22 @@ TEST_F(FormWindow, ToolbarControlsInTheWindow) {
   ASSERT_NE(tip, nullptr);
   EXPECT_STREQ(tip, "Seitenleiste");
   g_free(tip);
-  EXPECT_NE(gtk_button_get_image(GTK_BUTTON(split.Widget())), nullptr);
+  GtkWidget* image = gtk_button_get_image(GTK_BUTTON(split.Widget()));
+  EXPECT_NE(image, nullptr);
+  // A new hint on the button that is there: its tooltip, with the image it had.
+  split.SetHint(u"Seitenleiste zu");
+  tip = gtk_widget_get_tooltip_text(split.Widget());
+  ASSERT_NE(tip, nullptr);
+  EXPECT_STREQ(tip, "Seitenleiste zu");
+  g_free(tip);
+  EXPECT_EQ(gtk_button_get_image(GTK_BUTTON(split.Widget())), image);
+  split.SetHint(u"");
+  EXPECT_EQ(gtk_widget_get_tooltip_text(split.Widget()), nullptr);
+  // A label given later stands beside the icon.
+  split.SetText(u"Seiten");
+  EXPECT_STREQ(gtk_button_get_label(GTK_BUTTON(split.Widget())), "Seiten");
+  EXPECT_EQ(gtk_button_get_image(GTK_BUTTON(split.Widget())), image);
+  EXPECT_TRUE(gtk_button_get_always_show_image(GTK_BUTTON(split.Widget())));
   ASSERT_NE(page.Widget(), nullptr);
   EXPECT_EQ(gtk_entry_get_input_purpose(GTK_ENTRY(page.Widget())), GTK_INPUT_PURPOSE_NUMBER);
   ASSERT_NE(tabs.Widget(), nullptr);

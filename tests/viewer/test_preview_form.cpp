@@ -439,6 +439,28 @@ TEST_F(PreviewForm, ConvertedDocumentsGetThePrintPreview) {
   EXPECT_EQ(f.TabItem1.ChildAlign(&f.HtPanel2), fmx::alClient);
 }
 
+TEST_F(PreviewForm, ADocumentReadAheadIsTakenInsteadOfConvertedAgain) {
+  qv::SetWorkThreads(2);
+  const String fn = File("brief.docx", "PK");
+  const int before = Docx->Calls;
+  qv::TDocumentReadAhead ahead;
+  ASSERT_TRUE(ahead.Start(fn));
+  qv::TF_PreviewFile& f = Open({fn});
+  f.ReadAhead = &ahead;
+  f.Timer1Timer();
+  f.FinishLoading();
+  ASSERT_NE(f.pv, nullptr);
+  EXPECT_NE(f.pv->Report.find(u"Bericht"), String::npos);
+  EXPECT_EQ(Docx->Calls, before + 1);
+  // A reload converts the file again.
+  f.Timer1Timer();
+  f.FinishLoading();
+  EXPECT_EQ(Docx->Calls, before + 2);
+  EXPECT_EQ(Errors, 0);
+  f.ReadAhead = nullptr;
+  qv::SetWorkThreads(0);
+}
+
 TEST_F(PreviewForm, ADocumentOfPagesShowsItsPreviewFirstAndFillsTheTabsAfterIt) {
   qv::TF_PreviewFile& f = Open({File("mappe.xlsx", "PK")});
   f.Timer1Timer();

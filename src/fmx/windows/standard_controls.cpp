@@ -291,12 +291,14 @@ void TTabControl::WidgetDestroying() {
 
 void TSpeedButton::SetText(const rtl::String& Value) {
   FText = Value;
-  ApplyLook();
+  // The button keeps its icon beside the new label.
+  if (GtkWidget* b = Widget()) gtk_button_set_label(GTK_BUTTON(b), FText.empty() ? nullptr : U8(FText).c_str());
 }
 
 void TSpeedButton::SetHint(const rtl::String& Value) {
   FHint = Value;
-  ApplyLook();
+  // Only the tooltip changes: the label and the image stay as they are.
+  if (GtkWidget* b = Widget()) gtk_widget_set_tooltip_text(b, FHint.empty() ? nullptr : U8(FHint).c_str());
 }
 
 void TSpeedButton::SetIconName(const rtl::String& Value) {

@@ -77,3 +77,27 @@ function(qv_link_lazily target)
   target_link_options(${target} PRIVATE "LINKER:--as-needed")
   set_property(TARGET ${target} PROPERTY QV_LAZY_LIBRARIES ON)
 endfunction()
+
+# qv_link_for_start(target): a program that starts quickly. Its own pointers are relocated from a
+# packed table where the linker and the C library can (binutils 2.38, glibc 2.36): fewer pages to
+# read at start. Outside the sanitizer builds it is linked at a fixed address, so its tables of
+# pointers (vtables, class descriptors, name tables) need no relocation at start and their pages are
+# read from the file when used, and the C++ runtime is linked in (the sanitizers' runtime must see
+# every allocation), so no time goes to loading and binding libstdc++.
+include(CheckLinkerFlag)
+function(qv_link_for_start target)
+  check_linker_flag(CXX "LINKER:-z,pack-relative-relocs" QV_LINKER_PACKS_RELATIVE_RELOCS)
+  if(QV_LINKER_PACKS_RELATIVE_RELOCS)
+    target_link_options(${target} PRIVATE "LINKER:-z,pack-relative-relocs")
+  endif()
+  if(NOT QV_SANITIZE AND NOT QV_TSAN AND NOT QV_FUZZ)
+    check_linker_flag(CXX "-no-pie" QV_LINKER_NO_PIE)
+    if(QV_LINKER_NO_PIE)
+      target_link_options(${target} PRIVATE -no-pie)
+    endif()
+    check_linker_flag(CXX "-static-libstdc++" QV_LINKER_STATIC_LIBSTDCXX)
+    if(QV_LINKER_STATIC_LIBSTDCXX)
+      target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+    endif()
+  endif()
+endfunction()
