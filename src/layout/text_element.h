@@ -24,7 +24,17 @@ class TTextElement : public TElement {
   TTextElement();
 
   String Text;  // the content after text-transform
-  THtTextRuns Runs;
+  // One piece of the text as the canvas's splitter cut it (a word, a blank, a tab, a break),
+  // its measured width and flags. A long line holds one for every word and every blank, so the
+  // pieces are kept as plain records (20 bytes) instead of the splitter's runs.
+  struct TPiece {
+    int32_t Start = 0;  // 1-based index of the first character
+    int32_t Count = 0;
+    float LogicalWidth = 0;
+    THtTextRunFlags Flags;
+    THtTextRunBidi Bidi = bdLTR;
+  };
+  std::vector<TPiece> Runs;
   int32_t FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // owned by the document's font collection
   THtTextFlags TextFlags;
