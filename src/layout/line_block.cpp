@@ -38,10 +38,36 @@ struct THtLineBlocks::TSlots {
   }
 };
 
+void THtLineBlocks::ListSlots() {
+  if (FInSlots < 0) return;
+  TSlots& S = *FSlots;
+  FItems.reserve(size_t(FInSlots));
+  for (int32_t i = 0; i < FInSlots; ++i) FItems.push_back(FFirstSlot + i);
+  // The slots behind the runs are the unused end of the chunk.
+  S.Next = FFirstSlot + FInSlots;
+  FInSlots = -1;
+  FFirstSlot = nullptr;
+}
+
 void THtLineBlocks::Reserve(int32_t N) {
   if (N < kFewRuns && !FSlots) return;
+  if (!FSlots && FItems.empty()) {
+    // The runs to come are the slots of one chunk, in their order.
+    FSlots = new TSlots();
+    auto* chunk = static_cast<THtLineBlock*>(::operator new(size_t(N) * sizeof(THtLineBlock)));
+    FSlots->Chunks.emplace_back(chunk, size_t(N));
+    FSlots->Next = chunk;
+    FSlots->End = chunk + N;
+    FFirstSlot = chunk;
+    FInSlots = 0;
+    return;
+  }
   if (!FSlots) FSlots = new TSlots();
   TSlots& S = *FSlots;
+  if (FInSlots >= 0) {
+    if (N <= 0 || int64_t(FInSlots) + N <= int64_t(S.End - FFirstSlot)) return;
+    ListSlots();
+  }
   const size_t have = S.Free.size() + size_t(S.End - S.Next);
   if (N <= 0 || size_t(N) <= have) return;
   const size_t n = size_t(N) - have;
@@ -77,13 +103,21 @@ void THtLineBlocks::FreeBlock(THtLineBlock* B) {
 }
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* E) {
-  THtLineBlock* b = NewBlock(E);
-  FItems.push_back(b);
+  THtLineBlock* b;
+  if (FInSlots >= 0 && FFirstSlot + FInSlots < FSlots->End) {
+    b = new (FFirstSlot + FInSlots) THtLineBlock(E);
+    ++FInSlots;
+  } else {
+    ListSlots();
+    b = NewBlock(E);
+    FItems.push_back(b);
+  }
   b->UpdateFlags();
   return b;
 }
 
 THtLineBlock* THtLineBlocks::InsertAfter(THtLineBlock* Run, TElement* E) {
+  ListSlots();
   size_t i = 0;
   while (i < FItems.size() && FItems[i] != Run) ++i;
   THtLineBlock* b = NewBlock(E);
@@ -92,13 +126,19 @@ THtLineBlock* THtLineBlocks::InsertAfter(THtLineBlock* Run, TElement* E) {
 }
 
 THtLineBlock* THtLineBlocks::GetLineBlock(int32_t Line) const {
-  for (THtLineBlock* b : FItems)
-    if (b->Line == Line) return b;
+  for (int32_t i = 0, n = Count(); i < n; ++i)
+    if (THtLineBlock* b = GetBlock(i); b->Line == Line) return b;
   return nullptr;
 }
 
 void THtLineBlocks::Truncate(int32_t N) {
-  if (N < 0 || size_t(N) >= FItems.size()) return;
+  if (N < 0 || N >= Count()) return;
+  if (FInSlots >= 0) {
+    for (int32_t i = N; i < FInSlots; ++i) FFirstSlot[i].~THtLineBlock();
+    FInSlots = N;
+    if (N == 0) Clear();
+    return;
+  }
   for (size_t i = size_t(N); i < FItems.size(); ++i) FreeBlock(FItems[i]);
   FItems.resize(size_t(N));
   if (FItems.empty()) Clear();
@@ -107,8 +147,12 @@ void THtLineBlocks::Truncate(int32_t N) {
 THtLineBlocks::~THtLineBlocks() { Clear(); }
 
 void THtLineBlocks::Clear() {
+  if (FInSlots >= 0)
+    for (int32_t i = 0; i < FInSlots; ++i) FFirstSlot[i].~THtLineBlock();
   for (THtLineBlock* b : FItems) FreeBlock(b);
   FItems.clear();
+  FInSlots = -1;
+  FFirstSlot = nullptr;
   delete FSlots;
   FSlots = nullptr;
 }

@@ -1039,3 +1039,51 @@ TEST(LineBlocks, RunsKeepTheirPlaceOrderAndSlots) {
   L.Clear();
   EXPECT_EQ(L.Count(), 0);
 }
+
+// Runs of a reservation held as its slots: truncating and growing within the slots keeps them
+// in place; the first run beyond them or inserted between them lists them, still in place.
+TEST(LineBlocks, SlotRunsStayInPlaceWhenListed) {
+  for (const bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "grow");
+    THtLineBlocks L;
+    L.Reserve(40);
+    std::vector<THtLineBlock*> held;
+    for (int32_t i = 0; i < 40; ++i) held.push_back(L.CreateBlock(nullptr)), held.back()->Start = i;
+    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(L.GetBlock(i), held[0] + i);
+    EXPECT_THROW(L.GetBlock(40), std::out_of_range);
+    EXPECT_THROW(L.GetBlock(-1), std::out_of_range);
+    L.Truncate(25);
+    ASSERT_EQ(L.Count(), 25);
+    EXPECT_THROW(L.GetBlock(25), std::out_of_range);
+    // A reservation the slots hold changes nothing; new runs take the freed slots in order.
+    L.Reserve(15);
+    for (int32_t i = 25; i < 40; ++i) {
+      THtLineBlock* b = L.CreateBlock(nullptr);
+      ASSERT_EQ(b, held[size_t(i)]);
+      EXPECT_EQ(b->Start, 0);
+      EXPECT_EQ(b->BlankWidth, -1);
+      b->Start = i;
+    }
+    if (insert) {
+      THtLineBlock* m = L.InsertAfter(held[9], nullptr);
+      m->Start = 1000;
+      held.insert(held.begin() + 10, m);
+    } else {
+      L.Reserve(30);
+      for (int32_t i = 40; i < 70; ++i) held.push_back(L.CreateBlock(nullptr)), held.back()->Start = i;
+    }
+    ASSERT_EQ(L.Count(), int32_t(held.size()));
+    for (int32_t i = 0; i < L.Count(); ++i) ASSERT_EQ(L.GetBlock(i), held[size_t(i)]) << i;
+    EXPECT_EQ(L.GetBlock(39)->Start, insert ? 38 : 39);
+    EXPECT_EQ(L.GetBlock(L.Count() - 1)->Start, insert ? 39 : 69);
+    held[5]->Line = 3;
+    EXPECT_EQ(L.GetLineBlock(3), held[5]);
+    L.Truncate(0);
+    EXPECT_EQ(L.Count(), 0);
+    // After a clear a small list is built one by one again.
+    L.Reserve(3);
+    L.CreateBlock(nullptr)->Start = 7;
+    EXPECT_EQ(L.GetBlock(0)->Start, 7);
+    EXPECT_THROW(L.GetBlock(1), std::out_of_range);
+  }
+}
