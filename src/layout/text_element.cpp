@@ -67,10 +67,10 @@ String SameLength(String Mapped, const String& Original) {
 
 void TTextElement::SplitText() {
   std::vector<TPiece>().swap(Runs);
+  std::vector<int32_t>().swap(FPieceStarts);
   if (Flags.Contains(efLineBreak)) {
     Text.assign(1, u'\n');
     TPiece& r = Runs.emplace_back();
-    r.Start = 1;
     r.Count = 1;
     r.Flags = {trfLineBreak, trfBreakAfter};
   } else {
@@ -98,9 +98,17 @@ void TTextElement::SplitText() {
     THtTextRuns split;
     Measurer()->SplitString(Text, split, THtTextRun::ClassRef());
     Runs.resize(size_t(split.Count()));
+    int32_t next = 1;
     for (int32_t i = 0; i < split.Count(); ++i) {
       const THtTextRun& r = *split.GetRun(i);
-      Runs[size_t(i)] = {r.Start, r.Count, r.LogicalWidth, r.Flags, r.Bidi};
+      Runs[size_t(i)] = {r.Count, r.LogicalWidth, r.Flags, r.Bidi};
+      if (r.Start != next && FPieceStarts.empty()) {
+        // Not one after the other: every piece keeps its start.
+        FPieceStarts.resize(size_t(split.Count()));
+        for (int32_t k = 0; k < i; ++k) FPieceStarts[size_t(k)] = split.GetRun(k)->Start;
+      }
+      if (!FPieceStarts.empty()) FPieceStarts[size_t(i)] = r.Start;
+      next = r.Start + r.Count;
     }
   }
   FTextDirty = false;
@@ -110,14 +118,17 @@ void TTextElement::MeasureRuns() {
   if (!Font) return;
   const THtCanvasClass* m = Measurer();
   THtTextStyle ts = MeasureStyle();
+  int32_t next = 1;
   for (int32_t i = 0; i < int32_t(Runs.size()); ++i) {
     TPiece& r = Runs[size_t(i)];
+    const int32_t start = PieceStart(size_t(i), next);
+    next = start + r.Count;
     if (r.Flags.Contains(trfSpace)) continue;
     if (Font->Height() <= 0 || r.Flags.Contains(trfLineBreak)) {
       r.LogicalWidth = 0;
       continue;
     }
-    r.LogicalWidth = m->MeasureString(Text, Font, ts, 1, r.Start, r.Count);
+    r.LogicalWidth = m->MeasureString(Text, Font, ts, 1, start, r.Count);
     if (!std::isfinite(r.LogicalWidth)) r.LogicalWidth = 0;
   }
 }
@@ -174,14 +185,18 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
       if (!f.Contains(trfHidden) || (f.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) ++shown;
     }
     LineBlocks.Reserve(shown - LineBlocks.Count());
+    int32_t next = 1;
+    for (int32_t i = 0; i < FirstRunIndex; ++i) next = PieceStart(size_t(i), next) + Runs[size_t(i)].Count;
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
       const TPiece& r = Runs[size_t(i)];
+      const int32_t start = PieceStart(size_t(i), next);
+      next = start + r.Count;
       if (r.Flags.Contains(trfHidden) &&
           !(r.Flags.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap)))
         continue;
       THtLineBlock* b = used < LineBlocks.Count() ? LineBlocks.GetBlock(used) : LineBlocks.CreateBlock(this);
       ++used;
-      b->Start = r.Start;
+      b->Start = start;
       b->Count = r.Count;
       b->LogicalWidth = r.LogicalWidth;
       b->Bidi = r.Bidi;

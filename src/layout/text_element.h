@@ -26,15 +26,18 @@ class TTextElement : public TElement {
   String Text;  // the content after text-transform
   // One piece of the text as the canvas's splitter cut it (a word, a blank, a tab, a break),
   // its measured width and flags. A long line holds one for every word and every blank, so the
-  // pieces are kept as plain records (20 bytes) instead of the splitter's runs.
+  // pieces are kept as plain 16-byte records instead of the splitter's runs: each starts where
+  // the one before it ends (PieceStart).
   struct TPiece {
-    int32_t Start = 0;  // 1-based index of the first character
     int32_t Count = 0;
     float LogicalWidth = 0;
     THtTextRunFlags Flags;
     THtTextRunBidi Bidi = bdLTR;
   };
   std::vector<TPiece> Runs;
+  // The 1-based first character of piece I, given Next, the character after the piece before it
+  // (1 for the first piece).
+  int32_t PieceStart(size_t I, int32_t Next) const { return FPieceStarts.empty() ? Next : FPieceStarts[I]; }
   int32_t FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // owned by the document's font collection
   THtTextFlags TextFlags;
@@ -131,6 +134,9 @@ class TTextElement : public TElement {
 
  private:
   bool FTextDirty = true;
+  // The first character of every piece, only when the splitter's pieces do not follow each
+  // other without a gap.
+  std::vector<int32_t> FPieceStarts;
   // Content set under an "xtemplate" element becomes the template.
   void TakeTemplate(const String& Value);
 };
