@@ -3,6 +3,7 @@
 #include "layout/element.h"
 
 #include <new>
+#include <stdexcept>
 #include <utility>
 
 namespace qv {
@@ -27,6 +28,10 @@ struct THtLineBlocks::TSlots {
   std::vector<THtLineBlock*> Free;                        // slots of freed runs
   THtLineBlock* Next = nullptr;                           // next unused slot of the last chunk
   THtLineBlock* End = nullptr;
+  // -1: the runs are the list's pointers; else they are the first InSlots slots from First on
+  // (the only chunk), and Next is not used.
+  int32_t InSlots = -1;
+  THtLineBlock* First = nullptr;
 
   bool Holds(const THtLineBlock* B) const {
     for (const auto& [chunk, n] : Chunks)
@@ -38,15 +43,31 @@ struct THtLineBlocks::TSlots {
   }
 };
 
+THtLineBlocks::TSlots* THtLineBlocks::SlotList() const {
+  return FSlots && FSlots->InSlots >= 0 ? FSlots : nullptr;
+}
+
+THtLineBlock* THtLineBlocks::GetBlock(int32_t Index) const {
+  const TSlots* S = SlotList();
+  if (!S) return FItems.at(size_t(Index));
+  if (Index < 0 || Index >= S->InSlots) throw std::out_of_range("THtLineBlocks::GetBlock");
+  return S->First + Index;
+}
+
+int32_t THtLineBlocks::Count() const {
+  const TSlots* S = SlotList();
+  return S ? S->InSlots : int32_t(FItems.size());
+}
+
 void THtLineBlocks::ListSlots() {
-  if (FInSlots < 0) return;
-  TSlots& S = *FSlots;
-  FItems.reserve(size_t(FInSlots));
-  for (int32_t i = 0; i < FInSlots; ++i) FItems.push_back(FFirstSlot + i);
+  TSlots* S = SlotList();
+  if (!S) return;
+  FItems.reserve(size_t(S->InSlots));
+  for (int32_t i = 0; i < S->InSlots; ++i) FItems.push_back(S->First + i);
   // The slots behind the runs are the unused end of the chunk.
-  S.Next = FFirstSlot + FInSlots;
-  FInSlots = -1;
-  FFirstSlot = nullptr;
+  S->Next = S->First + S->InSlots;
+  S->InSlots = -1;
+  S->First = nullptr;
 }
 
 void THtLineBlocks::Reserve(int32_t N) {
@@ -58,14 +79,14 @@ void THtLineBlocks::Reserve(int32_t N) {
     FSlots->Chunks.emplace_back(chunk, size_t(N));
     FSlots->Next = chunk;
     FSlots->End = chunk + N;
-    FFirstSlot = chunk;
-    FInSlots = 0;
+    FSlots->First = chunk;
+    FSlots->InSlots = 0;
     return;
   }
   if (!FSlots) FSlots = new TSlots();
   TSlots& S = *FSlots;
-  if (FInSlots >= 0) {
-    if (N <= 0 || int64_t(FInSlots) + N <= int64_t(S.End - FFirstSlot)) return;
+  if (S.InSlots >= 0) {
+    if (N <= 0 || int64_t(S.InSlots) + N <= int64_t(S.End - S.First)) return;
     ListSlots();
   }
   const size_t have = S.Free.size() + size_t(S.End - S.Next);
@@ -104,9 +125,9 @@ void THtLineBlocks::FreeBlock(THtLineBlock* B) {
 
 THtLineBlock* THtLineBlocks::CreateBlock(TElement* E) {
   THtLineBlock* b;
-  if (FInSlots >= 0 && FFirstSlot + FInSlots < FSlots->End) {
-    b = new (FFirstSlot + FInSlots) THtLineBlock(E);
-    ++FInSlots;
+  if (TSlots* S = SlotList(); S && S->First + S->InSlots < S->End) {
+    b = new (S->First + S->InSlots) THtLineBlock(E);
+    ++S->InSlots;
   } else {
     ListSlots();
     b = NewBlock(E);
@@ -133,9 +154,9 @@ THtLineBlock* THtLineBlocks::GetLineBlock(int32_t Line) const {
 
 void THtLineBlocks::Truncate(int32_t N) {
   if (N < 0 || N >= Count()) return;
-  if (FInSlots >= 0) {
-    for (int32_t i = N; i < FInSlots; ++i) FFirstSlot[i].~THtLineBlock();
-    FInSlots = N;
+  if (TSlots* S = SlotList()) {
+    for (int32_t i = N; i < S->InSlots; ++i) S->First[i].~THtLineBlock();
+    S->InSlots = N;
     if (N == 0) Clear();
     return;
   }
@@ -147,12 +168,10 @@ void THtLineBlocks::Truncate(int32_t N) {
 THtLineBlocks::~THtLineBlocks() { Clear(); }
 
 void THtLineBlocks::Clear() {
-  if (FInSlots >= 0)
-    for (int32_t i = 0; i < FInSlots; ++i) FFirstSlot[i].~THtLineBlock();
+  if (TSlots* S = SlotList())
+    for (int32_t i = 0; i < S->InSlots; ++i) S->First[i].~THtLineBlock();
   for (THtLineBlock* b : FItems) FreeBlock(b);
   FItems.clear();
-  FInSlots = -1;
-  FFirstSlot = nullptr;
   delete FSlots;
   FSlots = nullptr;
 }

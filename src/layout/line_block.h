@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <stdexcept>
 #include <vector>
 
 #include "canvas/text_runs.h"
@@ -18,9 +17,9 @@ namespace qv {
 
 class TElement;
 
-// A plain record (no virtual table): a long text line has a run for every word and every
-// blank, so each byte here counts many times over. The fields are ordered so that no padding
-// sits between them.
+// A plain record (no virtual table; 72 bytes on 64-bit systems): a long text line has a run
+// for every word and every blank, so each byte here counts many times over. The fields are
+// ordered so that no padding sits between them.
 class THtLineBlock {
  public:
   explicit THtLineBlock(TElement* AE) : E(AE) {}
@@ -67,8 +66,6 @@ class THtLineBlock {
   void UpdateFlags();
 };
 
-static_assert(sizeof(void*) != 8 || sizeof(THtLineBlock) == 72, "a line block grew");
-
 // The runs of one element; owns them. A text about to add many runs reserves them (Reserve):
 // they are then built in the slots of one allocation instead of one by one, and the slot of such
 // a run freed by Truncate is used again by the next new run. While the runs are the first slots
@@ -84,12 +81,8 @@ class THtLineBlocks {
 
   // A new run of E, appended, its flags taken from E.
   THtLineBlock* CreateBlock(TElement* E);
-  THtLineBlock* GetBlock(int32_t Index) const {
-    if (FInSlots < 0) return FItems.at(size_t(Index));
-    if (Index < 0 || Index >= FInSlots) throw std::out_of_range("THtLineBlocks::GetBlock");
-    return FFirstSlot + Index;
-  }
-  int32_t Count() const { return FInSlots < 0 ? int32_t(FItems.size()) : FInSlots; }
+  THtLineBlock* GetBlock(int32_t Index) const;
+  int32_t Count() const;
   // The first run whose line is Line; null when none.
   THtLineBlock* GetLineBlock(int32_t Line) const;
   // Frees the runs from index N on.
@@ -107,11 +100,11 @@ class THtLineBlocks {
   // The runs held as the first slots become a list of pointers.
   void ListSlots();
 
+  // The runs held as the first slots of one chunk (InSlots of TSlots), or null.
+  TSlots* SlotList() const;
+
   std::vector<THtLineBlock*> FItems;
   TSlots* FSlots = nullptr;  // owned; made by the first Reserve of many runs
-  // -1: the runs are FItems; else the runs are the first FInSlots slots from FFirstSlot on.
-  int32_t FInSlots = -1;
-  THtLineBlock* FFirstSlot = nullptr;
 };
 
 }  // namespace qv

@@ -67,7 +67,7 @@ String SameLength(String Mapped, const String& Original) {
 
 void TTextElement::SplitText() {
   std::vector<TPiece>().swap(Runs);
-  std::vector<int32_t>().swap(FPieceStarts);
+  FPieceStarts.reset();
   if (Flags.Contains(efLineBreak)) {
     Text.assign(1, u'\n');
     TPiece& r = Runs.emplace_back();
@@ -102,12 +102,12 @@ void TTextElement::SplitText() {
     for (int32_t i = 0; i < split.Count(); ++i) {
       const THtTextRun& r = *split.GetRun(i);
       Runs[size_t(i)] = {r.Count, r.LogicalWidth, r.Flags, r.Bidi};
-      if (r.Start != next && FPieceStarts.empty()) {
+      if (r.Start != next && !FPieceStarts) {
         // Not one after the other: every piece keeps its start.
-        FPieceStarts.resize(size_t(split.Count()));
-        for (int32_t k = 0; k < i; ++k) FPieceStarts[size_t(k)] = split.GetRun(k)->Start;
+        FPieceStarts = std::make_unique<std::vector<int32_t>>(size_t(split.Count()));
+        for (int32_t k = 0; k < i; ++k) (*FPieceStarts)[size_t(k)] = split.GetRun(k)->Start;
       }
-      if (!FPieceStarts.empty()) FPieceStarts[size_t(i)] = r.Start;
+      if (FPieceStarts) (*FPieceStarts)[size_t(i)] = r.Start;
       next = r.Start + r.Count;
     }
   }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "layout/element.h"
@@ -37,7 +38,7 @@ class TTextElement : public TElement {
   std::vector<TPiece> Runs;
   // The 1-based first character of piece I, given Next, the character after the piece before it
   // (1 for the first piece).
-  int32_t PieceStart(size_t I, int32_t Next) const { return FPieceStarts.empty() ? Next : FPieceStarts[I]; }
+  int32_t PieceStart(size_t I, int32_t Next) const { return FPieceStarts ? (*FPieceStarts)[I] : Next; }
   int32_t FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // owned by the document's font collection
   THtTextFlags TextFlags;
@@ -134,9 +135,9 @@ class TTextElement : public TElement {
 
  private:
   bool FTextDirty = true;
-  // The first character of every piece, only when the splitter's pieces do not follow each
-  // other without a gap.
-  std::vector<int32_t> FPieceStarts;
+  // The first character of every piece, made only when the splitter's pieces do not follow
+  // each other without a gap.
+  std::unique_ptr<std::vector<int32_t>> FPieceStarts;
   // Content set under an "xtemplate" element becomes the template.
   void TakeTemplate(const String& Value);
 };
