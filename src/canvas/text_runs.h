@@ -21,7 +21,8 @@ enum THtTextRunFlag : uint8_t {
   trfProhibitLeftBreak, trfHidden, trfProcessed, trfBlock, trfOutofFlow, trfInlineStart, trfInlineEnd,
   trfCollapsible, trfText, trfSpellIncorrect, trfHyphen, trfTab
 };
-using THtTextRunFlags = rtl::Set<THtTextRunFlag, 32>;
+// In one 32-bit word: every run and line block holds a set.
+using THtTextRunFlags = rtl::Set<THtTextRunFlag, 32, rtl::TWordBits<32>>;
 extern const rtl::TEnumNames HtTextRunFlagNames;
 
 class THtTextRun;

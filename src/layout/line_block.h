@@ -17,15 +17,23 @@ namespace qv {
 
 class TElement;
 
-class THtLineBlock : public THtTextRun {
+// A plain record (no virtual table; 72 bytes on 64-bit systems): a long text line has a run
+// for every word and every blank, so each byte here counts many times over. The fields are
+// ordered so that no padding sits between them.
+class THtLineBlock {
  public:
   explicit THtLineBlock(TElement* AE) : E(AE) {}
   THtLineBlock(const THtLineBlock&) = delete;
   THtLineBlock& operator=(const THtLineBlock&) = delete;
 
-  // The fields are ordered small to large so that the one-byte fields fill the tail of the
-  // run's base and no padding sits between the others: a long text line has a run for every
-  // word and every blank, so each byte here counts many times over.
+  // The piece of text the run shows (1-based first character and count; none for the box of
+  // an element), its line (0-based) and its width along the line.
+  int32_t Start = 0;
+  int32_t Count = 0;
+  int32_t Line = 0;
+  float LogicalWidth = 0;
+  THtTextRunFlags Flags;
+  THtTextRunBidi Bidi = bdLTR;
   TVAlign VAlign = vaBaseLine;
   // Vertical writing (writing_mode.cpp): the run's line was turned, its logical width runs
   // down the page and its logical height across.
@@ -60,8 +68,10 @@ class THtLineBlock : public THtTextRun {
 
 // The runs of one element; owns them. A text about to add many runs reserves them (Reserve):
 // they are then built in the slots of one allocation instead of one by one, and the slot of such
-// a run freed by Truncate is used again by the next new run. A run never moves while it is in
-// the list.
+// a run freed by Truncate is used again by the next new run. While the runs are the first slots
+// of that one allocation in their order, the list is those slots and holds no pointer per run;
+// the first run inserted between others or beyond the allocation makes it a list of pointers.
+// A run never moves while it is in the list.
 class THtLineBlocks {
  public:
   THtLineBlocks() = default;
@@ -71,8 +81,8 @@ class THtLineBlocks {
 
   // A new run of E, appended, its flags taken from E.
   THtLineBlock* CreateBlock(TElement* E);
-  THtLineBlock* GetBlock(int32_t Index) const { return FItems.at(size_t(Index)); }
-  int32_t Count() const { return int32_t(FItems.size()); }
+  THtLineBlock* GetBlock(int32_t Index) const;
+  int32_t Count() const;
   // The first run whose line is Line; null when none.
   THtLineBlock* GetLineBlock(int32_t Line) const;
   // Frees the runs from index N on.
@@ -87,6 +97,11 @@ class THtLineBlocks {
   struct TSlots;
   THtLineBlock* NewBlock(TElement* E);
   void FreeBlock(THtLineBlock* B);
+  // The runs held as the first slots become a list of pointers.
+  void ListSlots();
+
+  // The runs held as the first slots of one chunk (InSlots of TSlots), or null.
+  TSlots* SlotList() const;
 
   std::vector<THtLineBlock*> FItems;
   TSlots* FSlots = nullptr;  // owned; made by the first Reserve of many runs

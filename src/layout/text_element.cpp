@@ -66,11 +66,11 @@ String SameLength(String Mapped, const String& Original) {
 }  // namespace
 
 void TTextElement::SplitText() {
-  Runs.Clear();
+  std::vector<TPiece>().swap(Runs);
+  FPieceStarts.reset();
   if (Flags.Contains(efLineBreak)) {
     Text.assign(1, u'\n');
-    THtTextRun& r = Runs.AddRun();
-    r.Start = 1;
+    TPiece& r = Runs.emplace_back();
     r.Count = 1;
     r.Flags = {trfLineBreak, trfBreakAfter};
   } else {
@@ -95,7 +95,21 @@ void TTextElement::SplitText() {
       }
       default: break;
     }
-    Measurer()->SplitString(Text, Runs, THtTextRun::ClassRef());
+    THtTextRuns split;
+    Measurer()->SplitString(Text, split, THtTextRun::ClassRef());
+    Runs.resize(size_t(split.Count()));
+    int32_t next = 1;
+    for (int32_t i = 0; i < split.Count(); ++i) {
+      const THtTextRun& r = *split.GetRun(i);
+      Runs[size_t(i)] = {r.Count, r.LogicalWidth, r.Flags, r.Bidi};
+      if (r.Start != next && !FPieceStarts) {
+        // Not one after the other: every piece keeps its start.
+        FPieceStarts = std::make_unique<std::vector<int32_t>>(size_t(split.Count()));
+        for (int32_t k = 0; k < i; ++k) (*FPieceStarts)[size_t(k)] = split.GetRun(k)->Start;
+      }
+      if (FPieceStarts) (*FPieceStarts)[size_t(i)] = r.Start;
+      next = r.Start + r.Count;
+    }
   }
   FTextDirty = false;
 }
@@ -104,22 +118,24 @@ void TTextElement::MeasureRuns() {
   if (!Font) return;
   const THtCanvasClass* m = Measurer();
   THtTextStyle ts = MeasureStyle();
-  for (int32_t i = 0; i < Runs.Count(); ++i) {
-    THtTextRun& r = *Runs.GetRun(i);
+  int32_t next = 1;
+  for (int32_t i = 0; i < int32_t(Runs.size()); ++i) {
+    TPiece& r = Runs[size_t(i)];
+    const int32_t start = PieceStart(size_t(i), next);
+    next = start + r.Count;
     if (r.Flags.Contains(trfSpace)) continue;
     if (Font->Height() <= 0 || r.Flags.Contains(trfLineBreak)) {
       r.LogicalWidth = 0;
       continue;
     }
-    r.LogicalWidth = m->MeasureString(Text, Font, ts, 1, r.Start, r.Count);
+    r.LogicalWidth = m->MeasureString(Text, Font, ts, 1, start, r.Count);
     if (!std::isfinite(r.LogicalWidth)) r.LogicalWidth = 0;
   }
-  Runs.FontScale = 1;
 }
 
 void TTextElement::SizeWhiteSpaceRuns() {
   FirstRunIndex = 0;
-  LastRunIndex = Runs.Count() - 1;
+  LastRunIndex = int32_t(Runs.size()) - 1;
   if (LastRunIndex < 0) return;
   TWhiteSpace ws = WhiteSpaceMode();
   const bool collapse = ws == wsNormal || ws == wsNowrap || ws == wsPreLine;
@@ -129,7 +145,7 @@ void TTextElement::SizeWhiteSpaceRuns() {
     w = Font->SpaceWidth + ts.LetterSpacing + ts.WordSpacing;
   }
   for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
-    THtTextRun& r = *Runs.GetRun(i);
+    TPiece& r = Runs[size_t(i)];
     if (!r.Flags.Contains(trfSpace)) continue;
     r.Flags.Exclude(trfHidden);
     if (!Font || Font->Height() <= 0) {
@@ -143,11 +159,11 @@ void TTextElement::SizeWhiteSpaceRuns() {
     } else {
       r.LogicalWidth = w;
       // The blank runs right behind it collapse into it.
-      while (i + 1 <= LastRunIndex && Runs.GetRun(i + 1)->Flags.Contains(trfBlank) &&
-             !(ws == wsPreLine && Runs.GetRun(i + 1)->Flags.Contains(trfLineBreak))) {
+      while (i + 1 <= LastRunIndex && Runs[size_t(i + 1)].Flags.Contains(trfBlank) &&
+             !(ws == wsPreLine && Runs[size_t(i + 1)].Flags.Contains(trfLineBreak))) {
         ++i;
-        Runs.GetRun(i)->LogicalWidth = 0;
-        Runs.GetRun(i)->Flags.Include(trfHidden);
+        Runs[size_t(i)].LogicalWidth = 0;
+        Runs[size_t(i)].Flags.Include(trfHidden);
       }
     }
   }
@@ -165,18 +181,22 @@ void TTextElement::BuildLineBlocks(TFlow* Flow) {
     // The runs this text is about to add, in one allocation.
     int32_t shown = 0;
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
-      const THtTextRunFlags& f = Runs.GetRun(i)->Flags;
+      const THtTextRunFlags& f = Runs[size_t(i)].Flags;
       if (!f.Contains(trfHidden) || (f.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap))) ++shown;
     }
     LineBlocks.Reserve(shown - LineBlocks.Count());
+    int32_t next = 1;
+    for (int32_t i = 0; i < FirstRunIndex; ++i) next = PieceStart(size_t(i), next) + Runs[size_t(i)].Count;
     for (int32_t i = FirstRunIndex; i <= LastRunIndex; ++i) {
-      const THtTextRun& r = *Runs.GetRun(i);
+      const TPiece& r = Runs[size_t(i)];
+      const int32_t start = PieceStart(size_t(i), next);
+      next = start + r.Count;
       if (r.Flags.Contains(trfHidden) &&
           !(r.Flags.Contains(trfLineBreak) && (ws == wsPre || ws == wsPreWrap)))
         continue;
       THtLineBlock* b = used < LineBlocks.Count() ? LineBlocks.GetBlock(used) : LineBlocks.CreateBlock(this);
       ++used;
-      b->Start = r.Start;
+      b->Start = start;
       b->Count = r.Count;
       b->LogicalWidth = r.LogicalWidth;
       b->Bidi = r.Bidi;
@@ -247,7 +267,7 @@ void TTextElement::CalcBoxes(TFlow* Flow) {
     LineBlocks.Clear();
     return;
   }
-  if (FTextDirty || Runs.Count() == 0 || Flags.Contains(efLineBreak)) SplitText();
+  if (FTextDirty || int32_t(Runs.size()) == 0 || Flags.Contains(efLineBreak)) SplitText();
   TElement* p = GetParent();
   THtFont* f = p ? p->GetFont() : GetFont();
   Font = f;
@@ -309,15 +329,15 @@ THtLineBlock* TTextElement::SplitRunAt(THtLineBlock* Run, int32_t lo) {
 
 float TTextElement::MinContentWidth() {
   float w = 0;
-  for (int32_t i = 0; i < Runs.Count(); ++i)
-    if (const THtTextRun* r = Runs.GetRun(i); !r->Flags.Contains(trfSpace)) w = std::max(w, r->LogicalWidth);
+  for (int32_t i = 0; i < int32_t(Runs.size()); ++i)
+    if (const TPiece& r = Runs[size_t(i)]; !r.Flags.Contains(trfSpace)) w = std::max(w, r.LogicalWidth);
   return w;
 }
 
 float TTextElement::MaxContentWidth() {
   float w = 0;
-  for (int32_t i = 0; i < Runs.Count(); ++i)
-    if (const THtTextRun* r = Runs.GetRun(i); !r->Flags.Contains(trfHidden)) w += r->LogicalWidth;
+  for (int32_t i = 0; i < int32_t(Runs.size()); ++i)
+    if (const TPiece& r = Runs[size_t(i)]; !r.Flags.Contains(trfHidden)) w += r.LogicalWidth;
   return w;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "layout/element.h"
@@ -24,7 +25,20 @@ class TTextElement : public TElement {
   TTextElement();
 
   String Text;  // the content after text-transform
-  THtTextRuns Runs;
+  // One piece of the text as the canvas's splitter cut it (a word, a blank, a tab, a break),
+  // its measured width and flags. A long line holds one for every word and every blank, so the
+  // pieces are kept as plain 16-byte records instead of the splitter's runs: each starts where
+  // the one before it ends (PieceStart).
+  struct TPiece {
+    int32_t Count = 0;
+    float LogicalWidth = 0;
+    THtTextRunFlags Flags;
+    THtTextRunBidi Bidi = bdLTR;
+  };
+  std::vector<TPiece> Runs;
+  // The 1-based first character of piece I, given Next, the character after the piece before it
+  // (1 for the first piece).
+  int32_t PieceStart(size_t I, int32_t Next) const { return FPieceStarts ? (*FPieceStarts)[I] : Next; }
   int32_t FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // owned by the document's font collection
   THtTextFlags TextFlags;
@@ -121,6 +135,9 @@ class TTextElement : public TElement {
 
  private:
   bool FTextDirty = true;
+  // The first character of every piece, made only when the splitter's pieces do not follow
+  // each other without a gap.
+  std::unique_ptr<std::vector<int32_t>> FPieceStarts;
   // Content set under an "xtemplate" element becomes the template.
   void TakeTemplate(const String& Value);
 };

@@ -2,12 +2,44 @@
 #pragma once
 
 #include <bitset>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <initializer_list>
+#include <stdexcept>
 
 namespace rtl {
 
-template <typename E, size_t N = 256>
+// The bits of a set of at most 32 members in one 32-bit word: a bitset's storage is a whole
+// machine word, so a record holding a set of few members gets 4 bytes smaller with this one.
+// Behaves as std::bitset<N> does (a member index past N is refused with std::out_of_range).
+template <size_t N>
+class TWordBits {
+  static_assert(N > 0 && N <= 32);
+  static constexpr uint32_t kMask = N == 32 ? ~uint32_t(0) : (uint32_t(1) << N) - 1;
+  uint32_t FWord = 0;
+  static uint32_t Bit(size_t I) {
+    if (I >= N) throw std::out_of_range("rtl::TWordBits");
+    return uint32_t(1) << I;
+  }
+
+ public:
+  bool test(size_t I) const { return (FWord & Bit(I)) != 0; }
+  TWordBits& set(size_t I) { FWord |= Bit(I); return *this; }
+  TWordBits& reset(size_t I) { FWord &= ~Bit(I); return *this; }
+  TWordBits& reset() { FWord = 0; return *this; }
+  bool none() const { return FWord == 0; }
+  bool any() const { return FWord != 0; }
+  size_t count() const { return size_t(std::popcount(FWord)); }
+  TWordBits operator|(const TWordBits& o) const { TWordBits r; r.FWord = FWord | o.FWord; return r; }
+  TWordBits operator&(const TWordBits& o) const { TWordBits r; r.FWord = FWord & o.FWord; return r; }
+  TWordBits operator~() const { TWordBits r; r.FWord = ~FWord & kMask; return r; }
+  TWordBits& operator|=(const TWordBits& o) { FWord |= o.FWord; return *this; }
+  TWordBits& operator&=(const TWordBits& o) { FWord &= o.FWord; return *this; }
+  bool operator==(const TWordBits& o) const { return FWord == o.FWord; }
+};
+
+template <typename E, size_t N = 256, typename TBits = std::bitset<N>>
 class Set {
  public:
   constexpr Set() = default;
@@ -35,7 +67,7 @@ class Set {
   bool Intersects(const Set& o) const { return (FBits & o.FBits).any(); }
 
  private:
-  std::bitset<N> FBits;
+  TBits FBits;
 };
 
 }  // namespace rtl

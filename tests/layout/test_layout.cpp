@@ -9,6 +9,8 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "css/css_style_getters.h"
 #include "css/css_token_sequence.h"
@@ -1038,4 +1040,94 @@ TEST(LineBlocks, RunsKeepTheirPlaceOrderAndSlots) {
   EXPECT_EQ(L.GetLineBlock(4), L.GetBlock(0));
   L.Clear();
   EXPECT_EQ(L.Count(), 0);
+}
+
+namespace {
+// A splitter that leaves the blanks out, so that its pieces do not follow each other.
+class TGapSplitter : public TFixedMetricsCanvasClass {
+ public:
+  void SplitString(const String& s, THtTextRuns& Runs, const THtTextRunClass* RunClass) const override {
+    THtTextRuns all;
+    TFixedMetricsCanvasClass::SplitString(s, all, RunClass);
+    for (int32_t i = 0; i < all.Count(); ++i)
+      if (!all.GetRun(i)->Flags.Contains(trfBlank)) Runs.AddRun() = *all.GetRun(i);
+  }
+};
+}  // namespace
+
+// A text's runs show the characters its splitter's pieces cut, also where the pieces leave
+// characters between them; and where they follow each other, run after run.
+TEST(TextPieces, RunsShowTheCharactersOfTheirPieces) {
+  static const TGapSplitter gaps;
+  for (const bool gapped : {true, false}) {
+    SCOPED_TRACE(gapped ? "gaps" : "no gaps");
+    THtDocument doc;
+    if (gapped) doc.CanvasClass = &gaps;
+    doc.Parse(u"<p>ab cd  efg h</p>");
+    doc.CalcSize(400, 300);
+    auto* t = dynamic_cast<TTextElement*>(doc.BodyElement->GetChild(0)->GetNode(0));
+    ASSERT_NE(t, nullptr);
+    const std::vector<std::pair<int32_t, String>> want =
+        gapped ? std::vector<std::pair<int32_t, String>>{{1, u"ab"}, {4, u"cd"}, {8, u"efg"}, {12, u"h"}}
+               : std::vector<std::pair<int32_t, String>>{
+                     {1, u"ab"}, {3, u" "}, {4, u"cd"}, {6, u" "}, {8, u"efg"}, {11, u" "}, {12, u"h"}};
+    ASSERT_EQ(t->LineBlocks.Count(), int32_t(want.size()));
+    for (size_t i = 0; i < want.size(); ++i) {
+      const THtLineBlock* b = t->LineBlocks.GetBlock(int32_t(i));
+      EXPECT_EQ(b->Start, want[i].first) << i;
+      EXPECT_EQ(t->RunText(*b), want[i].second) << i;
+    }
+    // Laid out again, the runs are built from the kept pieces the same way.
+    doc.CalcSize(300, 300);
+    ASSERT_EQ(t->LineBlocks.Count(), int32_t(want.size()));
+    EXPECT_EQ(t->LineBlocks.GetBlock(int32_t(want.size()) - 1)->Start, 12);
+  }
+}
+
+// Runs of a reservation held as its slots: truncating and growing within the slots keeps them
+// in place; the first run beyond them or inserted between them lists them, still in place.
+TEST(LineBlocks, SlotRunsStayInPlaceWhenListed) {
+  for (const bool insert : {false, true}) {
+    SCOPED_TRACE(insert ? "insert" : "grow");
+    THtLineBlocks L;
+    L.Reserve(40);
+    std::vector<THtLineBlock*> held;
+    for (int32_t i = 0; i < 40; ++i) held.push_back(L.CreateBlock(nullptr)), held.back()->Start = i;
+    for (int32_t i = 0; i < 40; ++i) ASSERT_EQ(L.GetBlock(i), held[0] + i);
+    EXPECT_THROW(L.GetBlock(40), std::out_of_range);
+    EXPECT_THROW(L.GetBlock(-1), std::out_of_range);
+    L.Truncate(25);
+    ASSERT_EQ(L.Count(), 25);
+    EXPECT_THROW(L.GetBlock(25), std::out_of_range);
+    // A reservation the slots hold changes nothing; new runs take the freed slots in order.
+    L.Reserve(15);
+    for (int32_t i = 25; i < 40; ++i) {
+      THtLineBlock* b = L.CreateBlock(nullptr);
+      ASSERT_EQ(b, held[size_t(i)]);
+      EXPECT_EQ(b->Start, 0);
+      EXPECT_EQ(b->BlankWidth, -1);
+      b->Start = i;
+    }
+    if (insert) {
+      THtLineBlock* m = L.InsertAfter(held[9], nullptr);
+      m->Start = 1000;
+      held.insert(held.begin() + 10, m);
+    } else {
+      L.Reserve(30);
+      for (int32_t i = 40; i < 70; ++i) held.push_back(L.CreateBlock(nullptr)), held.back()->Start = i;
+    }
+    ASSERT_EQ(L.Count(), int32_t(held.size()));
+    for (int32_t i = 0; i < L.Count(); ++i) ASSERT_EQ(L.GetBlock(i), held[size_t(i)]) << i;
+    EXPECT_EQ(L.GetBlock(39)->Start, insert ? 38 : 39);
+    EXPECT_EQ(L.GetBlock(L.Count() - 1)->Start, insert ? 39 : 69);
+    held[5]->Line = 3;
+    EXPECT_EQ(L.GetLineBlock(3), held[5]);
+    L.Truncate(0);
+    EXPECT_EQ(L.Count(), 0);
+    // After a clear a small list is built one by one again.
+    L.Reserve(3);
+    L.CreateBlock(nullptr)->Start = 7;
+    EXPECT_EQ(L.GetBlock(0)->Start, 7);
+    EXPECT_THROW(L.GetBlock(1), std::out_of_range);
+  }
 }
