@@ -3,8 +3,8 @@
 (the fixtures of tools/make_pdf_fixtures.py by default) drawn by "qvtool render FILE --png OUT --scale
 0.75" and by the peer (pdftoppm by default, or mutool draw; page 1, its visible box as the page block
 shows it), compared by SSIM (tools/ssim.py) after cutting our picture to the page block. Prints one
-line per file and the lowest figure; a file qvtool cannot draw (one that needs a password) is
-named "not drawn".
+line per file and the lowest figure; a file qvtool cannot draw is named "not drawn". The encrypted
+PDFs of the corpus are opened with the user passwords of PASSWORDS (both tools are given them).
 
 The page block stands 10 CSS pixels (the screen margin of .pdfpage) from the corner: 7.5 device
 pixels at this scale. So that the two pictures are compared pixel for pixel, pdftoppm draws at
@@ -19,6 +19,15 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 import ssim  # noqa: E402
+
+# The user passwords of the corpus's encrypted PDFs, by file name without ".pdf" (those their
+# source projects' tests use).
+PASSWORDS = {
+    "issue3371": "ELXRTQWS",
+    "r2-empty-password": "",
+    "r4-aes-user-password": "asdfzxcv",
+    "r6-user-password": "asdfzxcv",
+}
 
 
 def size(path):
@@ -43,17 +52,21 @@ def main():
         for pdf in sorted(glob.glob(os.path.join(folder, "*.pdf"))):
             name = os.path.splitext(os.path.basename(pdf))[0]
             ours = os.path.join(tmp, name + ".png")
-            # A file that needs a password (render takes none) is listed, not compared.
-            if subprocess.run([qvtool, "render", pdf, "--png", ours, "--scale", "0.75"],
-                              capture_output=True).returncode != 0:
+            password = PASSWORDS.get(name)
+            ours_cmd = [qvtool, "render", pdf, "--png", ours, "--scale", "0.75"]
+            mutool_password, pdftoppm_password = [], []
+            if password is not None:
+                ours_cmd += ["--password", password]
+                mutool_password, pdftoppm_password = ["-p", password], ["-upw", password]
+            if subprocess.run(ours_cmd, capture_output=True).returncode != 0:
                 print("%-14s not drawn" % name)
                 continue
             if peer_tool == "mutool":
                 big = os.path.join(tmp, name + "-1.png")
-                subprocess.run(["mutool", "draw", "-q", "-r", "144", "-o", big, pdf, "1"], check=True,
+                subprocess.run(["mutool", "draw", "-q"] + mutool_password + ["-r", "144", "-o", big, pdf, "1"], check=True,
                                capture_output=True)
             else:
-                subprocess.run(["pdftoppm", "-r", "144", "-f", "1", "-l", "1", "-cropbox", "-png", pdf,
+                subprocess.run(["pdftoppm"] + pdftoppm_password + ["-r", "144", "-f", "1", "-l", "1", "-cropbox", "-png", pdf,
                                 os.path.join(tmp, name)], check=True, capture_output=True)
                 big = glob.glob(os.path.join(tmp, name + "-*.png"))[0]
             peer = os.path.join(tmp, name + "-peer.png")
@@ -64,7 +77,13 @@ def main():
             # A page block a pixel narrower than pdftoppm's box (rounding) is compared where both draw.
             ow, oh = size(ours)
             w, h = min(w, ow - 7), min(h, oh - 7)
-            figure = ssim.ssim(ssim.load(ours, (7, 7, w, h)), ssim.load(peer, (0, 0, w, h)))
+            a, b = ssim.load(ours, (7, 7, w, h)), ssim.load(peer, (0, 0, w, h))
+            if min(w, h) < 7:
+                # A page smaller than one 7 x 7 window has no SSIM: its grey levels are compared.
+                print("%-14s %dx%d px, below the SSIM window: mean grey difference %.1f" %
+                      (name, w, h, float(abs(a - b).mean())))
+                continue
+            figure = ssim.ssim(a, b)
             lowest = min(lowest, figure)
             print("%-14s %.4f" % (name, figure))
     print("lowest         %.4f" % lowest)

@@ -783,6 +783,69 @@ TEST(QvtoolContract, RenderOpensAsTheViewerDoes) {
   std::system(("rm -rf " + ShellQuote(dir)).c_str());
 }
 
+// An encrypted PDF opens with --password P and paints as its decrypted copy does; one that needs
+// a password ends "File is encrypted" without it or with a wrong one, and writes no picture.
+TEST(QvtoolContract, RenderTakesThePasswordOfAnEncryptedPdf) {
+  if (std::system("qpdf --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "qpdf is not installed";
+  const std::string dir = testing::TempDir() + "qvtool_password_" + std::to_string(getpid());
+  std::system(("mkdir -p " + ShellQuote(dir)).c_str());
+  const std::string plain = dir + "/plain.pdf";
+  ASSERT_EQ(RunTool({"render", Fixture("layout.html"), "--pdf", plain}).Status, 0);
+  struct Case {
+    std::string File, Password;
+    bool Needed;
+  };
+  std::vector<Case> cases;
+  const struct {
+    const char *Name, *Encrypt;
+  } made[] = {{"aes256.pdf", "--encrypt 'se cret' owner 256"},
+              {"aes128.pdf", "--encrypt 'se cret' owner 128 --use-aes=y"},
+              {"rc4.pdf", "--allow-weak-crypto --encrypt 'se cret' owner 40"}};
+  for (const auto& m : made) {
+    const std::string file = dir + "/" + m.Name;
+    ASSERT_EQ(std::system(("qpdf " + std::string(m.Encrypt) + " -- " + ShellQuote(plain) + " " + ShellQuote(file))
+                              .c_str()),
+              0);
+    cases.push_back({file, "se cret", true});
+  }
+  // The encrypted files of the corpus, with the passwords their sources give.
+  if (const char* env = std::getenv("QV_CORPUS")) {
+    const std::string pdf = std::string(env) + "/pdf/";
+    if (std::ifstream(pdf + "issue3371.pdf").good())
+      cases.insert(cases.end(), {{pdf + "issue3371.pdf", "ELXRTQWS", true},
+                                 {pdf + "r4-aes-user-password.pdf", "asdfzxcv", true},
+                                 {pdf + "r6-user-password.pdf", "asdfzxcv", false},
+                                 {pdf + "r2-empty-password.pdf", "", false}});
+  }
+  const std::string ours = dir + "/ours.png", theirs = dir + "/theirs.png", decrypted = dir + "/decrypted.pdf";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.File);
+    std::remove(decrypted.c_str());
+    ASSERT_EQ(std::system(("qpdf --password=" + ShellQuote(c.Password) + " --decrypt " + ShellQuote(c.File) + " " +
+                           ShellQuote(decrypted))
+                              .c_str()),
+              0);
+    Result r = RunTool({"render", decrypted, "--scale", "0.5", "--png", theirs});
+    ASSERT_EQ(r.Status, 0) << r.Err;
+    std::remove(ours.c_str());
+    r = RunTool({"render", c.File, "--scale", "0.5", "--password", c.Password, "--png", ours});
+    EXPECT_EQ(r.Status, 0) << r.Err;
+    EXPECT_EQ(r.Err, "");
+    EXPECT_TRUE(ReadFile(ours) == ReadFile(theirs)) << "the picture differs from the decrypted copy's";
+    if (!c.Needed) continue;
+    for (const std::vector<std::string>& refused :
+         {std::vector<std::string>{"render", c.File, "--png", ours},
+          std::vector<std::string>{"render", c.File, "--password", c.Password + "x", "--png", ours}}) {
+      std::remove(ours.c_str());
+      r = RunTool(refused);
+      EXPECT_EQ(r.Status, 2);
+      EXPECT_EQ(r.Err, "qvtool render: " + c.File + ": File is encrypted\n");
+      EXPECT_NE(access(ours.c_str(), F_OK), 0);
+    }
+  }
+  std::system(("rm -rf " + ShellQuote(dir)).c_str());
+}
+
 TEST(QvtoolContract, Errors) {
   const std::string missing = Fixture("no-such-file.html");
   const std::vector<std::vector<std::string>> cases = {

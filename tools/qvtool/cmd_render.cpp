@@ -1,9 +1,12 @@
 // qvtool render: opens a file through the engine's front door, lays it out and paints it to a
 // PNG (the screen canvas over a cairo image surface), an SVG (the SVG canvas) or a PDF (paged).
+// --password P answers the password request of an encrypted file once; a file that no password
+// opens ends with "File is encrypted".
 #include <cstdio>
 #include <fstream>
 
 #include "formats/engine.h"
+#include "password_event.h"
 #include "qvtool.h"
 #include "rtl/strings.h"
 
@@ -26,8 +29,8 @@ float ParseScale(const std::string& s) {
 }
 
 int RunRender(const qvtool::Args& args) {
-  std::string file, png, svg, pdf;
-  bool widthGiven = false, transparent = false, whole = false;
+  std::string file, png, svg, pdf, password;
+  bool widthGiven = false, transparent = false, whole = false, havePassword = false;
   int32_t w = 800, h = 0;
   float scale = 1;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -39,6 +42,7 @@ int RunRender(const qvtool::Args& args) {
     else if (args[i] == "--whole-layout") whole = true;
     else if (args[i] == "--svg" && i + 1 < args.size()) svg = args[++i];
     else if (args[i] == "--pdf" && i + 1 < args.size()) pdf = args[++i];
+    else if (args[i] == "--password" && i + 1 < args.size()) password = args[++i], havePassword = true;
     else if (file.empty() && !args[i].empty() && args[i][0] != '-') file = args[i];
     else throw qvtool::UsageError("unexpected argument: " + args[i]);
   }
@@ -48,7 +52,9 @@ int RunRender(const qvtool::Args& args) {
   fmx::TFontMap::StartSystem();
   if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
     throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
-  std::unique_ptr<qv::THtDocument> doc = qv::OpenDocument(rtl::UTF8ToUTF16(file));
+  qv::TOpenOptions openOptions;
+  if (havePassword) openOptions.OnPassword = qvtool::PasswordOnce(password);
+  std::unique_ptr<qv::THtDocument> doc = qv::OpenDocument(rtl::UTF8ToUTF16(file), openOptions);
   if (!pdf.empty()) {
     rtl::TBytesStream S;
     qv::RenderToPDF(*doc, S);
@@ -85,12 +91,12 @@ int RunRender(const qvtool::Args& args) {
 }  // namespace
 
 QVTOOL_COMMAND("render",
-               "FILE [--width W] [--height H] [--scale S] (--png OUT [--transparent] [--whole-layout] | --svg OUT | --pdf OUT): opens "
+               "FILE [--width W] [--height H] [--scale S] [--password P] (--png OUT [--transparent] [--whole-layout] | --svg OUT | --pdf OUT): opens "
                "FILE as the viewer does, lays the document out "
                "W px wide (800) and paints it to a PNG through the screen canvas (W x H device px times S, on white "
                "unless --transparent; without --height the whole document, at most 16384 px; with --height only the part "
                "of the document the picture shows is laid out, unless --whole-layout), to an SVG, or to a PDF "
                "of A4 pages "
                "(laid out inside the margins of the document's @page rule, else 15 px, with running headers, footers "
-               "and footnotes); plain text becomes a pre-wrap page",
+               "and footnotes); plain text becomes a pre-wrap page; --password P answers an encrypted file's password request",
                RunRender);
