@@ -118,6 +118,9 @@ TSVGBaseElement::TSVGBaseElement() { CreateStyle(); }
 TSVGBaseElement::~TSVGBaseElement() = default;
 
 THtNodeClass TSVGBaseElement::GetElementClass(const String& ATag, THtNode* ARoot) {
+  // Text directly in a group, a shape or a paint server is never drawn (mostly it is the blank
+  // between the tags): no node is made of it, as in the svg element itself.
+  if (ATag.empty() && !HoldsText()) return nullptr;
   if (rtl::SameText(ATag, u"a")) return &TSVGAElement::ClassRef;
   return TElement::GetElementClass(ATag, ARoot);
 }

@@ -73,6 +73,9 @@ class TSVGBaseElement : public TElement {
   TElementStyleClass ElementStyleClass() override;
   void ParseAttribute(const String& Param, const String& Value) override;
   bool IsReplacedElement() override { return true; }
+  // Whether text directly in the element belongs to it (text, tspan and links): other SVG
+  // content makes no text nodes.
+  virtual bool HoldsText() const { return false; }
   // Styles the element only once its svg has been painted; then refreshes the cached stroke
   // values, the clip and filter ids.
   bool CalcStyle(TCSSStyleSheet* Styles) override;
@@ -147,6 +150,7 @@ class TSVGSymbolElement : public TSVGBaseElement {
 
 class TSVGAElement : public TSVGBaseElement {
   QV_NODE_CLASS(TSVGAElement)
+  bool HoldsText() const override { return true; }
 };
 
 class TSVGGElement : public TSVGBaseElement {

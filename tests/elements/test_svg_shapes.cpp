@@ -150,4 +150,40 @@ TEST(SVGShapes, SwitchDrawsAllItsChildren) {
   EXPECT_EQ(Matching(L, "FillPath FF0000FF").size(), 1u) << Joined(L);
 }
 
+TEST(SVGShapes, GroupsDifferingOnlyInTheirTransformShareOneSheetAndDrawUnderTheirOwnMatrix) {
+  TSVGDoc d("<svg width='100' height='100'>"
+            "<g id='a' style='fill:red' transform='translate(10,0)'><path d='M0 0 L5 0 L5 5 Z'/></g>"
+            "<g id='b' style='fill:red' transform='translate(20,0)'><path d='M0 0 L5 0 L5 5 Z'/></g></svg>");
+  auto L = d.Paint();
+  auto* a = d.ById<TSVGGElement>(u"a");
+  auto* b = d.ById<TSVGGElement>(u"b");
+  ASSERT_TRUE(a && b);
+  ASSERT_NE(a->SelfStyleSheet, nullptr);
+  EXPECT_EQ(a->SelfStyleSheet, b->SelfStyleSheet);
+  auto f = Matching(L, "FillPath FFFF0000");
+  ASSERT_EQ(f.size(), 2u) << Joined(L);
+  EXPECT_NE(f[0].find(",10,0]"), std::string::npos) << f[0];
+  EXPECT_NE(f[1].find(",20,0]"), std::string::npos) << f[1];
+}
+
+TEST(SVGShapes, TextBetweenTheTagsOfGroupsAndShapesMakesNoNodes) {
+  TSVGDoc d("<svg width='100' height='100'>\n<g id='g'>\n  <rect id='r' width='5' height='5'> x </rect>\n  stray\n</g>"
+            "<defs id='d'>\n <linearGradient id='l'>\n <stop offset='0'/>\n</linearGradient>\n</defs>"
+            "<text id='t' y='10'>ab<tspan>cd</tspan><a>ef</a></text></svg>");
+  auto L = d.Paint();
+  for (const char16_t* id : {u"g", u"r", u"d", u"l"}) {
+    auto* e = d.ById<TElement>(id);
+    ASSERT_NE(e, nullptr);
+    for (int32_t i = 0; i < e->ChildCount(); ++i) EXPECT_FALSE(e->GetChild(i)->IsText()) << rtl::UTF16ToUTF8(id);
+  }
+  EXPECT_EQ(d.ById<TElement>(u"g")->ChildCount(), 1);
+  // Text, tspan and link keep theirs; the text and its tspan draw it.
+  TElement* a = d.Find<TElement>(u"a");
+  ASSERT_TRUE(a && a->ChildCount() == 1);
+  EXPECT_TRUE(a->GetChild(0)->IsText());
+  std::string drawn;
+  for (const std::string& l : Matching(L, "DrawString ")) drawn += l.substr(11, 2);
+  EXPECT_EQ(drawn, "abcd") << Joined(L);
+}
+
 }  // namespace
