@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "canvas/canvas.h"
 #include "css/css_text_output.h"
@@ -587,7 +588,7 @@ void TSVGPathElement::ParseAttribute(const String& Param, const String& Value) {
 
 namespace {
 // The data cut before the command in which the number MaxSVGPathNumbers + 1 would stand.
-String CutPathData(const String& D) {
+String CutPathData(String D) {
   size_t numbers = 0, lastCommand = 0;
   bool inNumber = false;
   for (size_t i = 0; i < D.size(); ++i) {
@@ -597,7 +598,10 @@ String CutPathData(const String& D) {
       if (c != u'e' && c != u'E') lastCommand = i;
       inNumber = false;
     } else if (digit) {
-      if (!inNumber && ++numbers > MaxSVGPathNumbers) return D.substr(0, lastCommand);
+      if (!inNumber && ++numbers > MaxSVGPathNumbers) {
+        D.resize(lastCommand);
+        return D;
+      }
       inNumber = true;
     } else {
       inNumber = false;
@@ -607,13 +611,14 @@ String CutPathData(const String& D) {
 }
 }  // namespace
 
-void TSVGPathElement::ParsePath(const String& Data) {
+void TSVGPathElement::ParsePath(String Data) {
   BasePath = std::make_unique<THtCustomPath>();
   TSVGElementStyle* s = SVG();
   const THtFillRule rule = s ? s->FillRule : frNonZero;
   BasePath->SetFillModeWinding(rule != frEvenOdd);
   try {
-    BasePath->Parse(CutPathData(Data));
+    // Long path data is moved along, never copied.
+    BasePath->Parse(CutPathData(std::move(Data)));
   } catch (const rtl::Exception&) {
     // Path data up to its first error draws, as far as it was read.
   }

@@ -206,7 +206,7 @@ class TSVGPathElement : public TSVGBaseElement {
   void ParseAttribute(const String& Param, const String& Value) override;
   // Builds BasePath from the path data.
   virtual void BuildPath();
-  void ParsePath(const String& Data);
+  void ParsePath(String Data);
   void CalcSVGBoxes() override;
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
   void MarkShape(TSVGWalk&, float) override {}
