@@ -55,7 +55,7 @@ void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
       SetSVGFontFamily(*this, Value);
     } else if (Param == u"offset") {
       if (!FStyle) CreateStyle();
-      if (auto* s = SVGStyle(this)) s->StopOffset.Parse(Value);
+      if (auto* s = SVGStyle(this)) s->EditStopOffset().Parse(Value);
     } else if (Param == u"preserveaspectratio") {
       if (Value == u"none")
         PreserveAspect = paNone;

@@ -158,7 +158,11 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
       u"shape-rendering", u"fill-rule", u"stop-color", u"stop-opacity", u"stroke-dasharray",
       u"stroke-dashoffset"};
   if (kDeclared.count(StringView(Param))) SetSVGDeclaration(*this, Param, Value);
-  auto measure = [&](TMeasure TSVGElementStyle::*F) {
+  auto measure = [&](TMeasure& (TSVGElementStyle::*F)()) {
+    if (!FStyle) CreateStyle();
+    if (auto* s = SVG()) (s->*F)().Parse(Value);
+  };
+  auto position = [&](TMeasure TSVGElementStyle::*F) {
     if (!FStyle) CreateStyle();
     if (auto* s = SVG()) (s->*F).Parse(Value);
   };
@@ -177,15 +181,15 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"filter") {
     FilterId = RefId(Value);
   } else if (Param == u"offset") {
-    measure(&TSVGElementStyle::StopOffset);
+    measure(&TSVGElementStyle::EditStopOffset);
   } else if (Param == u"x") {
-    measure(&TSVGElementStyle::X);
+    position(&TSVGElementStyle::X);
   } else if (Param == u"y") {
-    measure(&TSVGElementStyle::Y);
+    position(&TSVGElementStyle::Y);
   } else if (Param == u"dx") {
-    measure(&TSVGElementStyle::DX);
+    measure(&TSVGElementStyle::EditDX);
   } else if (Param == u"dy") {
-    measure(&TSVGElementStyle::DY);
+    measure(&TSVGElementStyle::EditDY);
   }
 }
 
