@@ -44,8 +44,10 @@ int RunRender(const qvtool::Args& args) {
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   // The system's font map reads the font configuration on a thread of its own: started now, that
-  // runs while the file is read and parsed.
-  fmx::TFontMap::StartSystem();
+  // runs while the file is read and parsed. A standalone SVG picture asks for fonts only where it
+  // holds text (the map is then made when first needed): most pictures need none.
+  const bool picture = file.size() > 4 && rtl::SameText(rtl::UTF8ToUTF16(file.substr(file.size() - 4)), u".svg");
+  if (!picture) fmx::TFontMap::StartSystem();
   if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
     throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
   std::unique_ptr<qv::THtDocument> doc = qv::OpenDocument(rtl::UTF8ToUTF16(file));
