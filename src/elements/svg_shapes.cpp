@@ -148,12 +148,11 @@ float TSVGBaseElement::SizeLen(bool Horizontal) const {
 }
 
 void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
-  // The size attributes and the transform are geometry, read into the element: they make no
-  // declarations (which would give every shape and group a style sheet of its own, since
-  // transforms differ from element to element). Only the drawing reads the transform.
+  // The size attributes are geometry, read where they are needed: they make no declarations
+  // (which would give every shape a style sheet of its own).
   if (Param != u"width" && Param != u"height") TElement::ParseAttribute(Param, Value);
   static const std::unordered_set<StringView> kDeclared = {
-      u"display", u"opacity", u"text-anchor", u"font-size", u"fill", u"fill-opacity",
+      u"display", u"opacity", u"transform", u"text-anchor", u"font-size", u"fill", u"fill-opacity",
       u"stroke", u"stroke-width", u"stroke-opacity", u"stroke-linejoin", u"stroke-linecap",
       u"shape-rendering", u"fill-rule", u"stop-color", u"stop-opacity", u"stroke-dasharray",
       u"stroke-dashoffset"};
