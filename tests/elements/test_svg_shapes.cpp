@@ -150,20 +150,18 @@ TEST(SVGShapes, SwitchDrawsAllItsChildren) {
   EXPECT_EQ(Matching(L, "FillPath FF0000FF").size(), 1u) << Joined(L);
 }
 
-TEST(SVGShapes, GroupsDifferingOnlyInTheirTransformShareOneSheetAndDrawUnderTheirOwnMatrix) {
-  TSVGDoc d("<svg width='100' height='100'>"
-            "<g id='a' style='fill:red' transform='translate(10,0)'><path d='M0 0 L5 0 L5 5 Z'/></g>"
-            "<g id='b' style='fill:red' transform='translate(20,0)'><path d='M0 0 L5 0 L5 5 Z'/></g></svg>");
+TEST(SVGShapes, ShapesInTransformedGroupsAreAmongTheElementsAtAPoint) {
+  TSVGDoc d("<svg width='100' height='100'><g transform='translate(50,0)'>"
+            "<rect id='r' width='20' height='20' fill='red'/></g></svg>");
   auto L = d.Paint();
-  auto* a = d.ById<TSVGGElement>(u"a");
-  auto* b = d.ById<TSVGGElement>(u"b");
-  ASSERT_TRUE(a && b);
-  ASSERT_NE(a->SelfStyleSheet, nullptr);
-  EXPECT_EQ(a->SelfStyleSheet, b->SelfStyleSheet);
   auto f = Matching(L, "FillPath FFFF0000");
-  ASSERT_EQ(f.size(), 2u) << Joined(L);
-  EXPECT_NE(f[0].find(",10,0]"), std::string::npos) << f[0];
-  EXPECT_NE(f[1].find(",20,0]"), std::string::npos) << f[1];
+  ASSERT_EQ(f.size(), 1u) << Joined(L);
+  EXPECT_NE(f[0].find(",50,0]"), std::string::npos) << f[0];
+  TRef<IHtNodeList> hits = d.Doc->ElementsFromPoint(55, 5);
+  bool rect = false;
+  for (int32_t i = 0; i < hits->GetCount(); ++i)
+    if (TElement* e = AsElement(hits->GetNode(i)); e && !e->IsText() && e->GetAttribute(u"id") == u"r") rect = true;
+  EXPECT_TRUE(rect);
 }
 
 TEST(SVGShapes, TextBetweenTheTagsOfGroupsAndShapesMakesNoNodes) {
