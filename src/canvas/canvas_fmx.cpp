@@ -145,7 +145,11 @@ TPathRef ScreenPath(const THtPath* Path) {
   const THtCustomPath* C = dynamic_cast<const THtCustomPath*>(Path);
   if (!C) C = Path->CustomPath();
   if (!C) return R;
-  R.Own = std::make_unique<THtPathFMX>(Path->ForClip());
+  // The screen path is only drawn: it keeps no record path of its own, unless quadratic curves
+  // need one (their conversion starts from the record path's last point).
+  bool Quads = false;
+  for (int32_t i = 0; i < C->Count() && !Quads; ++i) Quads = C->Recs(i).Kind == prQCurveto;
+  R.Own = std::make_unique<THtPathFMX>(Path->ForClip(), Quads);
   R.Own->SetFillModeWinding(Path->FillModeWinding());
   for (int32_t i = 0; i < C->Count(); ++i) {
     const THtPathRec& Rec = C->Recs(i);

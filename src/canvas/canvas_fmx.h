@@ -67,6 +67,9 @@ class THtPenFMX : public THtPen {
 class THtPathFMX : public THtPath {
  public:
   explicit THtPathFMX(bool AForClip = false);
+  // Records says whether the record path mirrors the figure; a path made only to be drawn
+  // once needs none (its record path stays empty).
+  THtPathFMX(bool AForClip, bool Records);
 
   static const THtPathClass* ClassRef();
 
@@ -94,6 +97,9 @@ class THtPathFMX : public THtPath {
   using THtPath::AddRoundRect;
 
   fmx::TPathData Path;
+
+ private:
+  bool FRecords = true;
 
  private:
   bool FFillModeWinding = true;

@@ -181,11 +181,15 @@ const THtPathClass* THtPathFMX::ClassRef() { return &HtPathFMXClass; }
 
 THtPathFMX::THtPathFMX(bool AForClip) : THtPath(AForClip) { FCustomPath = new THtCustomPath(AForClip); }
 
-void THtPathFMX::BeginPath() { FCustomPath->BeginPath(); }
+THtPathFMX::THtPathFMX(bool AForClip, bool Records) : THtPathFMX(AForClip) { FRecords = Records; }
+
+void THtPathFMX::BeginPath() {
+  if (FRecords) FCustomPath->BeginPath();
+}
 
 void THtPathFMX::EndPath() {
   Path.ClosePath();
-  FCustomPath->EndPath();
+  if (FRecords) FCustomPath->EndPath();
 }
 
 void THtPathFMX::Clear() {
@@ -198,13 +202,14 @@ THtPath* THtPathFMX::Clone() const {
   P->Path.SetData(Path.Data());
   P->FCustomPath->Assign(*FCustomPath);
   P->FFillModeWinding = FFillModeWinding;
+  P->FRecords = FRecords;
   return P;
 }
 
 void THtPathFMX::CloseFigure() {
   if (Path.Count() < 2 || Path.Points(Path.Count() - 1).Kind == fmx::TPathPointKind::Close) return;
   Path.ClosePath();
-  FCustomPath->CloseFigure();
+  if (FRecords) FCustomPath->CloseFigure();
 }
 
 void THtPathFMX::AddLine(float x1, float y1, float x2, float y2) {
@@ -213,37 +218,37 @@ void THtPathFMX::AddLine(float x1, float y1, float x2, float y2) {
       Path.Points(Path.Count() - 1).Kind == fmx::TPathPointKind::Close)
     Path.MoveTo(TPointF(x1, y1));
   Path.LineTo(TPointF(x2, y2));
-  FCustomPath->AddLine(x1, y1, x2, y2);
+  if (FRecords) FCustomPath->AddLine(x1, y1, x2, y2);
 }
 
 void THtPathFMX::AddArc(float X, float Y, float w, float h, float StartAngle, float SweepAngle, float Width) {
   Path.AddArc(TPointF(X + w / 2, Y + h / 2), TPointF(w / 2, h / 2), StartAngle, SweepAngle);
-  FCustomPath->AddArc(X, Y, w, h, StartAngle, SweepAngle, Width);
+  if (FRecords) FCustomPath->AddArc(X, Y, w, h, StartAngle, SweepAngle, Width);
 }
 
 void THtPathFMX::AddRectangle(float X, float Y, float w, float h) {
   Path.AddRectangle(TRectF(X, Y, X + w, Y + h), 0, 0, fmx::AllCorners, fmx::TCornerType::Bevel);
-  FCustomPath->AddRectangle(X, Y, w, h);
+  if (FRecords) FCustomPath->AddRectangle(X, Y, w, h);
 }
 
 void THtPathFMX::AddRoundRect(float X, float Y, float w, float h, float RadiusX, float RadiusY) {
   Path.AddRectangle(TRectF(X, Y, X + w, Y + h), RadiusX, RadiusY, fmx::AllCorners, fmx::TCornerType::Round);
-  FCustomPath->AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
+  if (FRecords) FCustomPath->AddRoundRect(X, Y, w, h, RadiusX, RadiusY);
 }
 
 void THtPathFMX::AddBeziers(const TPointFArray& Points) {
   for (size_t i = 0; i + 2 < Points.size(); i += 3) Path.CurveTo(Points[i], Points[i + 1], Points[i + 2]);
-  FCustomPath->AddBeziers(Points);
+  if (FRecords) FCustomPath->AddBeziers(Points);
 }
 
 void THtPathFMX::AddPath(const THtPath* APath) {
   if (!APath) return;
   if (auto* P = dynamic_cast<const THtPathFMX*>(APath)) {
     Path.AddPath(P->Path);
-    FCustomPath->AddPath(P->FCustomPath);
+    if (FRecords) FCustomPath->AddPath(P->FCustomPath);
   } else {
     // A path of another class: its figure through its record path.
-    FCustomPath->AddPath(APath->CustomPath() ? APath->CustomPath() : APath);
+    if (FRecords) FCustomPath->AddPath(APath->CustomPath() ? APath->CustomPath() : APath);
   }
 }
 
@@ -254,17 +259,17 @@ void THtPathFMX::GetBounds(TRectF& R, const THtMatrixData* M) const {
 
 void THtPathFMX::Transform(const THtMatrixData& M) {
   Path.ApplyMatrix(ToPlatformMatrix(M));
-  FCustomPath->Transform(M);
+  if (FRecords) FCustomPath->Transform(M);
 }
 
 void THtPathFMX::MoveTo(float CX, float CY) {
   Path.MoveTo(TPointF(CX, CY));
-  FCustomPath->MoveTo(CX, CY);
+  if (FRecords) FCustomPath->MoveTo(CX, CY);
 }
 
 void THtPathFMX::LineTo(float X, float Y) {
   Path.LineTo(TPointF(X, Y));
-  FCustomPath->LineTo(X, Y);
+  if (FRecords) FCustomPath->LineTo(X, Y);
 }
 
 // ---------------------------------------------------------------------------------------

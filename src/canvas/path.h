@@ -32,6 +32,8 @@ struct THtPathRec {
 };
 using PHtPathRec = THtPathRec*;
 
+class TStringParser;
+
 class THtPath : public TObject {
  public:
   explicit THtPath(bool AForClip);
@@ -67,6 +69,7 @@ class THtPath : public TObject {
   virtual void AddEllipse(float X, float Y, float w, float h);
   // SVG path data; appends to the path.
   virtual void Parse(const String& s);
+  void Parse(String&& s);
   virtual bool Empty() const { return false; }
   virtual String AsString() const;
 
@@ -92,6 +95,8 @@ class THtPath : public TObject {
                bool SweepFlag, float& CX, float& CY, float& AStart, float& ASweep) const;
 
  protected:
+  // Reads the path data the parser holds.
+  void ParseData(TStringParser& P);
   bool FForClip;
   bool FFillModeWindings = false;
   THtCustomPath* FCustomPath = nullptr;  // freed by ~THtPath when it is another object

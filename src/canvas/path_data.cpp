@@ -98,6 +98,16 @@ void THtPath::CalcArc(float X0, float Y0, float X, float Y, float& Rx, float& Ry
 
 void THtPath::Parse(const String& s) {
   TStringParser P(s);
+  ParseData(P);
+}
+
+void THtPath::Parse(String&& s) {
+  // Long path data is handed over rather than copied once more.
+  TStringParser P(std::move(s));
+  ParseData(P);
+}
+
+void THtPath::ParseData(TStringParser& P) {
   P.RaiseException = false;
   Char cmd = 0, lcmd = 0, prevCmd = 0;
   double curX = 0, curY = 0;

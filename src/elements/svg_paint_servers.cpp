@@ -85,7 +85,7 @@ void GradientStops(TElement& Gradient, float Extent, float FillOpacity, TSingleA
       sop = std::clamp(rtl::FiniteOr(s->StopOpacity, 0.0f), 0.0f, 1.0f);
       const String text = st->GetAttribute(u"offset");
       if (!text.empty()) {
-        TMeasure m = s->StopOffset;
+        TMeasure m = s->StopOffset();
         if (m.FMUnit == muPercent) pos = m.FValue / 100;
         else if (HasLengthUnit(text)) pos = Extent > 0 ? rtl::FiniteOr(m.Px(), 0.0f) / Extent : 0;
         else pos = m.FValue;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "canvas/canvas.h"
@@ -54,7 +55,7 @@ void TSVGElement::ParseAttribute(const String& Param, const String& Value) {
       SetSVGFontFamily(*this, Value);
     } else if (Param == u"offset") {
       if (!FStyle) CreateStyle();
-      if (auto* s = SVGStyle(this)) s->StopOffset.Parse(Value);
+      if (auto* s = SVGStyle(this)) s->EditStopOffset().Parse(Value);
     } else if (Param == u"preserveaspectratio") {
       if (Value == u"none")
         PreserveAspect = paNone;
@@ -560,20 +561,43 @@ void MarkNestedSVG(TSVGElement& N, TSVGWalk& W, float Opacity) {
 
 // ---- Standalone files ----------------------------------------------------------------------
 
+namespace {
+constexpr StringView kSVGPageHead =
+    u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
+    u"</head><body>";
+constexpr StringView kSVGPageTail = u"</body></html>";
+
+// Parses the page made by SVGDocumentHTML.
+void ParseSVGPage(THtDocument& Doc, const String& Page);
+}  // namespace
+
 String SVGDocumentHTML(const String& SVGText) {
-  return u"<!doctype html><html><head><style>html,body{margin:0;padding:0}body>svg{display:block}</style>"
-         u"</head><body>" +
-         SVGText + u"</body></html>";
+  // Allocated once at its size: a large picture's page is not grown by doubling.
+  String page;
+  page.reserve(kSVGPageHead.size() + SVGText.size() + kSVGPageTail.size());
+  page.append(kSVGPageHead).append(SVGText).append(kSVGPageTail);
+  return page;
 }
 
 void LoadSVGDocument(THtDocument& Doc, const String& FileName) {
   rtl::TBytes bytes = rtl::ReadAllBytes(FileName);
   Doc.CurrentFile = FileName;
-  ParseSVGDocument(Doc, rtl::DecodeText(bytes.data(), bytes.size()));
+  String text = rtl::DecodeText(bytes.data(), bytes.size());
+  bytes = rtl::TBytes();
+  ParseSVGDocument(Doc, std::move(text));
 }
 
-void ParseSVGDocument(THtDocument& Doc, const String& SVGText) {
-  Doc.Parse(SVGDocumentHTML(SVGText));
+void ParseSVGDocument(THtDocument& Doc, const String& SVGText) { ParseSVGPage(Doc, SVGDocumentHTML(SVGText)); }
+
+void ParseSVGDocument(THtDocument& Doc, String&& SVGText) {
+  const String page = SVGDocumentHTML(SVGText);
+  String().swap(SVGText);  // the source lives on only in the page while it is parsed
+  ParseSVGPage(Doc, page);
+}
+
+namespace {
+void ParseSVGPage(THtDocument& Doc, const String& Page) {
+  Doc.Parse(Page);
   // The blanks around the svg element (after an XML declaration, at the end of the file) would be
   // text of the body, and laying text out asks for a font: that loads the system's whole font
   // configuration even for a picture without any text.
@@ -584,6 +608,7 @@ void ParseSVGDocument(THtDocument& Doc, const String& SVGText) {
         if (std::all_of(t.begin(), t.end(), [](Char ch) { return ch <= u' '; })) body->DeleteChild(c);
       }
 }
+}  // namespace
 
 TSVGElement* FirstSVGElement(THtDocument& Doc) {
   std::vector<TElement*> stack{&Doc};

@@ -81,6 +81,8 @@ void LoadSVGDocument(THtDocument& Doc, const String& FileName);
 // The same for the file's text: the page that holds it, and that page parsed into Doc.
 String SVGDocumentHTML(const String& SVGText);
 void ParseSVGDocument(THtDocument& Doc, const String& SVGText);
+// The same, taking the text: a large picture's source is not held twice while it is parsed.
+void ParseSVGDocument(THtDocument& Doc, String&& SVGText);
 // The first svg element of the document (in document order), or null.
 TSVGElement* FirstSVGElement(THtDocument& Doc);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <utility>
 
 #include "canvas/canvas.h"
 #include "css/css_text_output.h"
@@ -118,6 +119,9 @@ TSVGBaseElement::TSVGBaseElement() { CreateStyle(); }
 TSVGBaseElement::~TSVGBaseElement() = default;
 
 THtNodeClass TSVGBaseElement::GetElementClass(const String& ATag, THtNode* ARoot) {
+  // Text directly in a group, a shape or a paint server is never drawn (mostly it is the blank
+  // between the tags): no node is made of it, as in the svg element itself.
+  if (ATag.empty() && !HoldsText()) return nullptr;
   if (rtl::SameText(ATag, u"a")) return &TSVGAElement::ClassRef;
   return TElement::GetElementClass(ATag, ARoot);
 }
@@ -153,7 +157,11 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
       u"shape-rendering", u"fill-rule", u"stop-color", u"stop-opacity", u"stroke-dasharray",
       u"stroke-dashoffset"};
   if (kDeclared.count(StringView(Param))) SetSVGDeclaration(*this, Param, Value);
-  auto measure = [&](TMeasure TSVGElementStyle::*F) {
+  auto measure = [&](TMeasure& (TSVGElementStyle::*F)()) {
+    if (!FStyle) CreateStyle();
+    if (auto* s = SVG()) (s->*F)().Parse(Value);
+  };
+  auto position = [&](TMeasure TSVGElementStyle::*F) {
     if (!FStyle) CreateStyle();
     if (auto* s = SVG()) (s->*F).Parse(Value);
   };
@@ -172,15 +180,15 @@ void TSVGBaseElement::ParseAttribute(const String& Param, const String& Value) {
   } else if (Param == u"filter") {
     FilterId = RefId(Value);
   } else if (Param == u"offset") {
-    measure(&TSVGElementStyle::StopOffset);
+    measure(&TSVGElementStyle::EditStopOffset);
   } else if (Param == u"x") {
-    measure(&TSVGElementStyle::X);
+    position(&TSVGElementStyle::X);
   } else if (Param == u"y") {
-    measure(&TSVGElementStyle::Y);
+    position(&TSVGElementStyle::Y);
   } else if (Param == u"dx") {
-    measure(&TSVGElementStyle::DX);
+    measure(&TSVGElementStyle::EditDX);
   } else if (Param == u"dy") {
-    measure(&TSVGElementStyle::DY);
+    measure(&TSVGElementStyle::EditDY);
   }
 }
 
@@ -583,7 +591,7 @@ void TSVGPathElement::ParseAttribute(const String& Param, const String& Value) {
 
 namespace {
 // The data cut before the command in which the number MaxSVGPathNumbers + 1 would stand.
-String CutPathData(const String& D) {
+String CutPathData(String D) {
   size_t numbers = 0, lastCommand = 0;
   bool inNumber = false;
   for (size_t i = 0; i < D.size(); ++i) {
@@ -593,7 +601,10 @@ String CutPathData(const String& D) {
       if (c != u'e' && c != u'E') lastCommand = i;
       inNumber = false;
     } else if (digit) {
-      if (!inNumber && ++numbers > MaxSVGPathNumbers) return D.substr(0, lastCommand);
+      if (!inNumber && ++numbers > MaxSVGPathNumbers) {
+        D.resize(lastCommand);
+        return D;
+      }
       inNumber = true;
     } else {
       inNumber = false;
@@ -603,13 +614,14 @@ String CutPathData(const String& D) {
 }
 }  // namespace
 
-void TSVGPathElement::ParsePath(const String& Data) {
+void TSVGPathElement::ParsePath(String Data) {
   BasePath = std::make_unique<THtCustomPath>();
   TSVGElementStyle* s = SVG();
   const THtFillRule rule = s ? s->FillRule : frNonZero;
   BasePath->SetFillModeWinding(rule != frEvenOdd);
   try {
-    BasePath->Parse(CutPathData(Data));
+    // Long path data is moved along, never copied.
+    BasePath->Parse(CutPathData(std::move(Data)));
   } catch (const rtl::Exception&) {
     // Path data up to its first error draws, as far as it was read.
   }

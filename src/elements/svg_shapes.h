@@ -73,6 +73,9 @@ class TSVGBaseElement : public TElement {
   TElementStyleClass ElementStyleClass() override;
   void ParseAttribute(const String& Param, const String& Value) override;
   bool IsReplacedElement() override { return true; }
+  // Whether text directly in the element belongs to it (text, tspan and links): other SVG
+  // content makes no text nodes.
+  virtual bool HoldsText() const { return false; }
   // Styles the element only once its svg has been painted; then refreshes the cached stroke
   // values, the clip and filter ids.
   bool CalcStyle(TCSSStyleSheet* Styles) override;
@@ -147,6 +150,7 @@ class TSVGSymbolElement : public TSVGBaseElement {
 
 class TSVGAElement : public TSVGBaseElement {
   QV_NODE_CLASS(TSVGAElement)
+  bool HoldsText() const override { return true; }
 };
 
 class TSVGGElement : public TSVGBaseElement {
@@ -202,7 +206,7 @@ class TSVGPathElement : public TSVGBaseElement {
   void ParseAttribute(const String& Param, const String& Value) override;
   // Builds BasePath from the path data.
   virtual void BuildPath();
-  void ParsePath(const String& Data);
+  void ParsePath(String Data);
   void CalcSVGBoxes() override;
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;
   void MarkShape(TSVGWalk&, float) override {}

@@ -68,7 +68,20 @@ const TElementStyleClassRef TSVGElementStyle::ClassRef{
 TSVGElementStyle::TSVGElementStyle() {
   StopOpacity = 1;
   Fill = Stroke = 0;
-  for (TMeasure* m : {&StopOffset, &X, &Y, &DX, &DY, &StrokeDashOffset}) m->Init(this);
+  for (TMeasure* m : {&X, &Y, &StrokeDashOffset}) m->Init(this);
+}
+
+TSVGRareLengths& TSVGElementStyle::Rare() {
+  if (!FRare) {
+    FRare = std::make_unique<TSVGRareLengths>();
+    for (TMeasure* m : {&FRare->StopOffset, &FRare->DX, &FRare->DY}) m->Init(this);
+  }
+  return *FRare;
+}
+
+const TMeasure& TSVGElementStyle::UnsetLength() {
+  static const TMeasure unset;
+  return unset;
 }
 
 void TSVGElementStyle::ApplyValue(TCSSValue& Value, TCSSTokenSequence& TS) {

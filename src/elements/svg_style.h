@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "canvas/drawing_tools.h"
@@ -29,6 +30,13 @@ enum TSVGShapeRendering : uint8_t { srDefault, srCrispEdges };
 inline constexpr uint32_t NoColor = 0x1FFFFFFFu;
 inline bool IsPaint(uint32_t C) { return C != 0 && C != NoColor; }
 
+// The lengths only gradient stops (offset) and text (dx, dy) set: kept apart from the style of
+// every other element.
+struct TSVGRareLengths {
+  TMeasure StopOffset;
+  TMeasure DX, DY;
+};
+
 class TSVGElementStyle : public TElementStyle {
  public:
   static const TElementStyleClassRef ClassRef;
@@ -38,9 +46,7 @@ class TSVGElementStyle : public TElementStyle {
   uint32_t Fill = 0;
   uint32_t Stroke = 0;
   uint32_t StopColor = 0;
-  TMeasure StopOffset;
   TMeasure X, Y;  // x, y, cx, cy, x1, y1
-  TMeasure DX, DY;
   TMeasure StrokeDashOffset;
   String FillUrl;  // "#" and the id of a url() fill
   String ClipId;   // the id of a clip-path property, for the element to take
@@ -73,6 +79,20 @@ class TSVGElementStyle : public TElementStyle {
   void RefreshStrokeCache();
   // Whether the element's own rules set the property (not inherited).
   bool OwnProp(TCSSProperty P) const { return FindOwnProp(P) != nullptr; }
+
+  // The stop offset and the text shifts: unset lengths until written; the Edit forms make them
+  // on the first write.
+  const TMeasure& StopOffset() const { return FRare ? FRare->StopOffset : UnsetLength(); }
+  const TMeasure& DX() const { return FRare ? FRare->DX : UnsetLength(); }
+  const TMeasure& DY() const { return FRare ? FRare->DY : UnsetLength(); }
+  TMeasure& EditStopOffset() { return Rare().StopOffset; }
+  TMeasure& EditDX() { return Rare().DX; }
+  TMeasure& EditDY() { return Rare().DY; }
+
+ private:
+  std::unique_ptr<TSVGRareLengths> FRare;
+  TSVGRareLengths& Rare();
+  static const TMeasure& UnsetLength();
 };
 
 // The SVG properties of the registry: registered once; later calls do nothing.

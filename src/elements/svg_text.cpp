@@ -63,8 +63,8 @@ void TSVGTextElement::PlaceRuns(const THtCanvasClass& C) {
   for (int32_t i = ChildCount(); i-- > 0;)
     if (TElement* c = GetChild(i)) stack.push_back({c, 1});
   const float x0 = LenPx(s->X, true), y0 = LenPx(s->Y, false);
-  float penX = x0 + (DXList.empty() ? LenPx(s->DX, true) : 0.0f);
-  float penY = y0 + LenPx(s->DY, false);
+  float penX = x0 + (DXList.empty() ? LenPx(s->DX(), true) : 0.0f);
+  float penY = y0 + LenPx(s->DY(), false);
   size_t total = 0;
   bool lastSpace = true;  // collapsing: a leading blank goes
   std::vector<TSVGTextElement*> pending;  // tspans met since the last run
@@ -80,8 +80,8 @@ void TSVGTextElement::PlaceRuns(const THtCanvasClass& C) {
       if (ts) {
         if (!ts->X.GetAuto()) penX = t->LenPx(ts->X, true);
         if (!ts->Y.GetAuto()) penY = t->LenPx(ts->Y, false);
-        if (!ts->DX.GetAuto() && t->DXList.empty()) penX += t->LenPx(ts->DX, true);
-        if (!ts->DY.GetAuto()) penY += t->LenPx(ts->DY, false);
+        if (!ts->DX().GetAuto() && t->DXList.empty()) penX += t->LenPx(ts->DX(), true);
+        if (!ts->DY().GetAuto()) penY += t->LenPx(ts->DY(), false);
       }
       for (int32_t i = t->ChildCount(); i-- > 0;)
         if (TElement* c = t->GetChild(i)) stack.push_back({c, it.Depth + 1});

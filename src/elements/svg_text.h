@@ -29,6 +29,7 @@ class TSVGTextElement : public TSVGBaseElement {
   std::vector<float> DXList;  // from a dx attribute with more than one number
   std::vector<TSVGTextRun> Runs;  // placed by the text element, tspans included
 
+  bool HoldsText() const override { return true; }
   void ParseAttribute(const String& Param, const String& Value) override;
   void CalcSVGBoxes() override { BoxesReady = false; }
   void DrawShape(TSVGDrawContext& Ctx, const TSVGPaint& P) override;

@@ -340,7 +340,7 @@ void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& 
   Doc.CurrentFile = FileName;
   if (src.Format == u"SVG") {
     // A picture's document resolves no local references, as LoadSVGDocument reads it.
-    ParseSVGDocument(Doc, svg);
+    ParseSVGDocument(Doc, std::move(svg));
     return;
   }
   Doc.ResourceBase = rtl::ExtractFileDir(FileName);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "canvas/fmx_test_support.h"
 
@@ -416,4 +418,28 @@ TEST(CanvasFMX, RecordedArcsOfEllipsesStartAndEndOnTheirOutline) {
   EXPECT_TRUE(Near(S.Px(100, 58), 0xFF000000));  // under the top of the arc (y 54.6)
   EXPECT_EQ(S.Px(100, 52), 0u);
   EXPECT_EQ(S.Px(146, 66), 0u);
+}
+
+TEST(CanvasFMX, RecordedQuadraticCurvesFillAsTheirCubicForm) {
+  // A quadratic curve of recorded path data starts at the pen's point: filled through the screen
+  // path it covers what the same curve written as a cubic covers.
+  auto fill = [](const String& Data, std::vector<uint32_t>& Out) {
+    TFMXScene S(100, 100);
+    S.Begin();
+    THtBrush B(0xFF000000);
+    THtCustomPath P;
+    P.Parse(Data);
+    S.C->FillPath(&B, &P);
+    S.End();
+    for (int32_t y = 0; y < 100; y += 3)
+      for (int32_t x = 0; x < 100; x += 3) Out.push_back(S.Px(x, y));
+    return std::make_pair(S.Px(50, 40), S.Px(50, 56));
+  };
+  std::vector<uint32_t> quad, cubic;
+  const auto q = fill(u"M10 10 Q50 90 90 10 Z", quad);
+  fill(u"M10 10 C36.6667 63.3333 63.3333 63.3333 90 10 Z", cubic);
+  EXPECT_TRUE(Near(q.first, 0xFF000000));  // inside: the curve's lowest point is at y 50
+  EXPECT_EQ(q.second, 0u);
+  ASSERT_EQ(quad.size(), cubic.size());
+  for (size_t i = 0; i < quad.size(); ++i) EXPECT_TRUE(Near(quad[i], cubic[i])) << i;
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <utility>
 
 #include <unistd.h>
 
@@ -126,6 +127,23 @@ TEST(SVGRoot, ShapeSizeFromAttributeElseFromStyle) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->OuterRect, rtl::TRectF(0, 0, 10, 5));
   EXPECT_EQ(b->OuterRect, rtl::TRectF(0, 0, 30, 20));
+}
+
+TEST(SVGRoot, TakenSourceIsLetGoAndParsesAsAKeptOne) {
+  RegisterElementKinds();
+  const String src = u"<svg width='20' height='10'><rect width='5' height='5' fill='red'/></svg>";
+  THtDocument kept, taken;
+  ParseSVGDocument(kept, src);
+  String text = src;
+  ParseSVGDocument(taken, std::move(text));
+  EXPECT_TRUE(text.empty());  // the source is not held beside the parsed page
+  TSVGElement* a = FirstSVGElement(kept);
+  TSVGElement* b = FirstSVGElement(taken);
+  ASSERT_TRUE(a && b);
+  ASSERT_EQ(a->ChildCount(), 1);
+  ASSERT_EQ(b->ChildCount(), 1);
+  EXPECT_EQ(b->GetChild(0)->FTag, u"rect");
+  EXPECT_EQ(b->GetAttribute(u"width"), a->GetAttribute(u"width"));
 }
 
 }  // namespace

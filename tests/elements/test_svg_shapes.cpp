@@ -150,4 +150,38 @@ TEST(SVGShapes, SwitchDrawsAllItsChildren) {
   EXPECT_EQ(Matching(L, "FillPath FF0000FF").size(), 1u) << Joined(L);
 }
 
+TEST(SVGShapes, ShapesInTransformedGroupsAreAmongTheElementsAtAPoint) {
+  TSVGDoc d("<svg width='100' height='100'><g transform='translate(50,0)'>"
+            "<rect id='r' width='20' height='20' fill='red'/></g></svg>");
+  auto L = d.Paint();
+  auto f = Matching(L, "FillPath FFFF0000");
+  ASSERT_EQ(f.size(), 1u) << Joined(L);
+  EXPECT_NE(f[0].find(",50,0]"), std::string::npos) << f[0];
+  TRef<IHtNodeList> hits = d.Doc->ElementsFromPoint(55, 5);
+  bool rect = false;
+  for (int32_t i = 0; i < hits->GetCount(); ++i)
+    if (TElement* e = AsElement(hits->GetNode(i)); e && !e->IsText() && e->GetAttribute(u"id") == u"r") rect = true;
+  EXPECT_TRUE(rect);
+}
+
+TEST(SVGShapes, TextBetweenTheTagsOfGroupsAndShapesMakesNoNodes) {
+  TSVGDoc d("<svg width='100' height='100'>\n<g id='g'>\n  <rect id='r' width='5' height='5'> x </rect>\n  stray\n</g>"
+            "<defs id='d'>\n <linearGradient id='l'>\n <stop offset='0'/>\n</linearGradient>\n</defs>"
+            "<text id='t' y='10'>ab<tspan>cd</tspan><a>ef</a></text></svg>");
+  auto L = d.Paint();
+  for (const char16_t* id : {u"g", u"r", u"d", u"l"}) {
+    auto* e = d.ById<TElement>(id);
+    ASSERT_NE(e, nullptr);
+    for (int32_t i = 0; i < e->ChildCount(); ++i) EXPECT_FALSE(e->GetChild(i)->IsText()) << rtl::UTF16ToUTF8(id);
+  }
+  EXPECT_EQ(d.ById<TElement>(u"g")->ChildCount(), 1);
+  // Text, tspan and link keep theirs; the text and its tspan draw it.
+  TElement* a = d.Find<TElement>(u"a");
+  ASSERT_TRUE(a && a->ChildCount() == 1);
+  EXPECT_TRUE(a->GetChild(0)->IsText());
+  std::string drawn;
+  for (const std::string& l : Matching(L, "DrawString ")) drawn += l.substr(11, 2);
+  EXPECT_EQ(drawn, "abcd") << Joined(L);
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 // opens ends with "File is encrypted".
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <string>
 
 #include "formats/engine.h"
 #include "password_event.h"
@@ -13,6 +15,16 @@
 namespace {
 
 using qv::MaxRenderSide;
+
+// Whether FILE is an SVG picture whose markup holds no text or foreign object element.
+bool PictureWithoutText(const std::string& File) {
+  if (File.size() <= 4 || !rtl::SameText(rtl::UTF8ToUTF16(File.substr(File.size() - 4)), u".svg")) return false;
+  std::ifstream in(File, std::ios::binary);
+  if (!in) return false;
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return text.find("<text") == std::string::npos && text.find("<foreignObject") == std::string::npos &&
+         text.find("<svg:text") == std::string::npos;
+}
 
 int32_t ParseSize(const std::string& s) {
   char* end = nullptr;
@@ -48,8 +60,10 @@ int RunRender(const qvtool::Args& args) {
   }
   if (file.empty()) throw qvtool::UsageError("missing FILE");
   // The system's font map reads the font configuration on a thread of its own: started now, that
-  // runs while the file is read and parsed.
-  fmx::TFontMap::StartSystem();
+  // runs while the file is read and parsed. A standalone SVG picture needs fonts only for text
+  // and foreign content: one without either reads no font configuration (a map needed after all
+  // is made when first asked for).
+  if (!PictureWithoutText(file)) fmx::TFontMap::StartSystem();
   if (int(!png.empty()) + int(!svg.empty()) + int(!pdf.empty()) != 1)
     throw qvtool::UsageError("one of --png OUT, --svg OUT or --pdf OUT");
   qv::TOpenOptions openOptions;
