@@ -56,7 +56,7 @@ void StyledElementInfo(const THtNode* E, TCSSElementInfo& Info) {
     // Parsed markup hands the attribute list over without the class attribute being parsed.
     CSSDefaultElementInfo(E, Info);
   } else {
-    Info.Classes = &n->FClassHashes;
+    Info.Classes = &n->FClassHashes.Items();
     Info.MultiClass = n->Flags.Contains(efMultiClass);
   }
   Info.CurrentPC = n->FStyle ? n->FStyle->CurrentPC : TCSSPseudo();

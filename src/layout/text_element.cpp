@@ -68,7 +68,7 @@ String SameLength(String Mapped, const String& Original) {
 void TTextElement::SplitText() {
   Runs.Clear();
   if (Flags.Contains(efLineBreak)) {
-    Text.assign(1, u'\n');
+    Text.Edit().assign(1, u'\n');
     THtTextRun& r = Runs.AddRun();
     r.Start = 1;
     r.Count = 1;
@@ -83,7 +83,7 @@ void TTextElement::SplitText() {
       case cttLowerCase: Text = SameLength(rtl::LowerCase(Text), Text); break;
       case cttCapitalize: {
         bool start = true;
-        for (Char& c : Text) {
+        for (Char& c : Text.Edit()) {
           bool letter = rtl::UpperCase(StringView(&c, 1)) != rtl::LowerCase(StringView(&c, 1));
           if (start && letter) {
             String u = rtl::UpperCase(StringView(&c, 1));

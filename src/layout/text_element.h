@@ -23,7 +23,7 @@ class TTextElement : public TElement {
 
   TTextElement();
 
-  String Text;  // the content after text-transform
+  THtNodeText Text;  // the content after text-transform (no storage until styled)
   THtTextRuns Runs;
   int32_t FirstRunIndex = 0, LastRunIndex = -1;
   THtFont* Font = nullptr;  // owned by the document's font collection

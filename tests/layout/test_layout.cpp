@@ -167,6 +167,31 @@ TEST(DocumentTree, StructurePass) {
   }
 }
 
+// A document that takes its text over builds the tree Parse builds from a copy of it.
+TEST(DocumentTree, TakingTheTextOverBuildsTheSameDocument) {
+  const char16_t* cases[] = {
+      u"plain text",
+      u"<!DOCTYPE html><html lang=de><head><title>T &amp; U</title><style>p{color:red}</style></head>"
+      u"<body class=b><p id=x>a<b>b</p><table><tr><td>c</table></body></html>",
+      u"<p>x<ul><li>1<li>2</ul><div style='width:5px'>y</div>",
+  };
+  for (const char16_t* text : cases) {
+    THtDocument copied;
+    copied.Parse(text);
+    THtDocument taken;
+    String owned(text);
+    taken.ParseText(std::move(owned));
+    EXPECT_EQ(taken.GetOuterHTML(), copied.GetOuterHTML()) << rtl::UTF16ToUTF8(text);
+    EXPECT_EQ(taken.Title, copied.Title);
+    EXPECT_EQ(taken.QuirksMode(), copied.QuirksMode());
+    ASSERT_NE(taken.BodyElement, nullptr);
+    EXPECT_EQ(taken.BodyElement->FTag, copied.BodyElement->FTag);
+    EXPECT_EQ(taken.Styles.SectionCount(), copied.Styles.SectionCount());
+    // A document is parsed once, whichever way it gets its text.
+    EXPECT_THROW(taken.ParseText(String(text)), EHtmlParserException);
+  }
+}
+
 TEST(SafeFileNames, NeverLeaveTheFolder) {
   struct {
     const char16_t* In;
