@@ -59,7 +59,8 @@ void StyledElementInfo(const THtNode* E, TCSSElementInfo& Info) {
     Info.Classes = &n->FClassHashes.Items();
     Info.MultiClass = n->Flags.Contains(efMultiClass);
   }
-  Info.CurrentPC = n->FStyle ? n->FStyle->CurrentPC : TCSSPseudo();
+  // A style not made yet is in no dynamic state.
+  Info.CurrentPC = n->FStyle.Made() ? n->FStyle->CurrentPC : TCSSPseudo();
 }
 
 struct TInstallElementInfo {
@@ -171,6 +172,16 @@ TStyledHTMLNode* TStyledHTMLNode::StyledParent() const {
 }
 
 // ---- Style objects ------------------------------------------------------------------------
+
+void TNodeStyleRef::Make() const {
+  auto* node = reinterpret_cast<TStyledHTMLNode*>(FBits & ~uintptr_t(3));
+  if (FBits & 1) {
+    TBaseElementStyle* s = node->FStyle.get();
+    FBits = s ? reinterpret_cast<uintptr_t>(s) | 1 : 0;
+  } else {
+    FBits = reinterpret_cast<uintptr_t>(FMakeStyle(node));
+  }
+}
 
 void TStyledHTMLNode::CreateStyle() {
   TElementStyleClass cls = ElementStyleClass();

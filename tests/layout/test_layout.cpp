@@ -119,6 +119,42 @@ TEST(ElementTree, InsertionKeysHalveTheGapAndAskForRenumbering) {
     EXPECT_LT(x->Index, x->NextElement()->Index);
 }
 
+// A parsed element's style is made when it is first read, and a text reads its parent's then:
+// each reads as the style the element would have had from the start.
+TEST(ElementTree, StylesAreMadeWhenFirstRead) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a>x<span>y</span></div>");
+  auto* a = static_cast<TElement*>(doc.NodebyAttr(u"id", u"a"));
+  ASSERT_NE(a, nullptr);
+  auto* x = dynamic_cast<TTextElement*>(a->GetChild(0));
+  auto* span = a->GetChild(1);
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(span, nullptr);
+  EXPECT_FALSE(a->FStyle.Made());
+  EXPECT_FALSE(x->FStyle.Made());
+  // Counted as there and owned before it is made, as the constructor's style was.
+  EXPECT_TRUE(a->FStyle);
+  EXPECT_TRUE(a->FStyle.Owned());
+  EXPECT_FALSE(x->FStyle.Owned());
+  // The text reads its parent's own style object, made by that read.
+  TBaseElementStyle* xs = x->FStyle.get();
+  ASSERT_NE(xs, nullptr);
+  EXPECT_TRUE(a->FStyle.Made());
+  EXPECT_EQ(xs, a->FStyle.get());
+  EXPECT_EQ(a->Style(), xs);
+  EXPECT_EQ(xs->FElement, a);
+  EXPECT_NE(dynamic_cast<TElementStyle*>(xs), nullptr);
+  EXPECT_EQ(a->OwnStyle(), xs);
+  // Another element's style is its own.
+  EXPECT_NE(span->Style(), xs);
+  EXPECT_EQ(span->Style()->FElement, span);
+  // Styling reads every style: the document styles as one whose styles were all made at once.
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(a->Style()->FDisplay, dsBlock);
+  EXPECT_EQ(span->Style()->FDisplay, dsInline);
+  EXPECT_EQ(x->FStyle.get(), a->FStyle.get());
+}
+
 TEST(ElementTree, AddAppendAndBadReferences) {
   THtDocument doc;
   doc.Parse(u"<div id=a><i></i></div><div id=b></div>");
