@@ -59,8 +59,9 @@ void StyledElementInfo(const THtNode* E, TCSSElementInfo& Info) {
     Info.Classes = &n->FClassHashes.Items();
     Info.MultiClass = n->Flags.Contains(efMultiClass);
   }
-  // A style not made yet is in no dynamic state.
-  Info.CurrentPC = n->FStyle.Made() ? n->FStyle->CurrentPC : TCSSPseudo();
+  // An own style not made yet is in no dynamic state; a borrowed one is its owner's.
+  const TBaseElementStyle* style = n->FStyle.Made() || !n->FStyle.Owned() ? n->FStyle.get() : nullptr;
+  Info.CurrentPC = style ? style->CurrentPC : TCSSPseudo();
 }
 
 struct TInstallElementInfo {
