@@ -155,6 +155,23 @@ TEST(ElementTree, StylesAreMadeWhenFirstRead) {
   EXPECT_EQ(x->FStyle.get(), a->FStyle.get());
 }
 
+// An element's own transform reads as the identity until one is set, and again once reset.
+TEST(ElementTree, OwnTransformIsTheIdentityUntilSet) {
+  TElementMatrix m;
+  EXPECT_EQ(m.Get().Flags, mfIdentity);
+  EXPECT_EQ(m.Get().a11(), 1.0f);
+  EXPECT_EQ(m.Get().a22(), 1.0f);
+  m.Edit().Init(2, 0, 0, 3, 10, 20);
+  const THtMatrixData& set = m;
+  EXPECT_NE(set.Flags, mfIdentity);
+  EXPECT_EQ(set.a11(), 2.0f);
+  EXPECT_EQ(set.a22(), 3.0f);
+  EXPECT_EQ(set.a32(), 20.0f);
+  m.Reset();
+  EXPECT_EQ(m.Get().Flags, mfIdentity);
+  EXPECT_EQ(m.Get().a31(), 0.0f);
+}
+
 TEST(ElementTree, AddAppendAndBadReferences) {
   THtDocument doc;
   doc.Parse(u"<div id=a><i></i></div><div id=b></div>");
