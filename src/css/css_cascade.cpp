@@ -1,5 +1,6 @@
 #include "css/css_cascade.h"
 
+#include <iterator>
 #include <memory>
 #include <unordered_map>
 #include <utility>
@@ -532,24 +533,37 @@ void GetCSSElementInfo(const THtNode* E, TCSSElementInfo& Info) { GInfoProc(E, I
 
 void BuildClassHashes(StringView ClassAttr, bool MultiClass, TClassesArray& Classes) {
   Classes.clear();
-  String text = rtl::AsciiLowerCase(rtl::Trim(ClassAttr));
-  if (text.empty()) return;
-  auto add = [&Classes](String s) {
+  // Trimmed of control characters and blanks, A-Z lowered: selector matching asks this of every
+  // element it tests, so the usual short attribute is lowered on the stack, not in strings.
+  size_t b = 0, e = ClassAttr.size();
+  while (b < e && ClassAttr[b] <= u' ') ++b;
+  while (e > b && ClassAttr[e - 1] <= u' ') --e;
+  if (b == e) return;
+  const size_t n = e - b;
+  Char small[128];
+  String large;
+  Char* text = small;
+  if (n > std::size(small)) {
+    large.resize(n);
+    text = large.data();
+  }
+  for (size_t i = 0; i < n; ++i) text[i] = rtl::AsciiLower(ClassAttr[b + i]);
+  auto add = [&Classes](const Char* P, size_t Len) {
     TCSSClassRec rec;
-    rec.hash = int32_t(HashChars(s.data(), int32_t(s.size())));
-    rec.s = std::move(s);
+    rec.hash = int32_t(HashChars(P, int32_t(Len)));
+    rec.s = TCSSTokenText(StringView(P, Len));
     Classes.push_back(std::move(rec));
   };
   if (!MultiClass) {
-    add(std::move(text));
+    add(text, n);
     return;
   }
   size_t i = 0;
-  while (i < text.size()) {
-    while (i < text.size() && IsBlank(text[i])) ++i;
+  while (i < n) {
+    while (i < n && IsBlank(text[i])) ++i;
     size_t start = i;
-    while (i < text.size() && !IsBlank(text[i])) ++i;
-    if (i > start) add(text.substr(start, i - start));
+    while (i < n && !IsBlank(text[i])) ++i;
+    if (i > start) add(text + start, i - start);
   }
 }
 

@@ -56,10 +56,12 @@ void StyledElementInfo(const THtNode* E, TCSSElementInfo& Info) {
     // Parsed markup hands the attribute list over without the class attribute being parsed.
     CSSDefaultElementInfo(E, Info);
   } else {
-    Info.Classes = &n->FClassHashes;
+    Info.Classes = &n->FClassHashes.Items();
     Info.MultiClass = n->Flags.Contains(efMultiClass);
   }
-  Info.CurrentPC = n->FStyle ? n->FStyle->CurrentPC : TCSSPseudo();
+  // An own style not made yet is in no dynamic state; a borrowed one is its owner's.
+  const TBaseElementStyle* style = n->FStyle.Made() || !n->FStyle.Owned() ? n->FStyle.get() : nullptr;
+  Info.CurrentPC = style ? style->CurrentPC : TCSSPseudo();
 }
 
 struct TInstallElementInfo {
@@ -171,6 +173,16 @@ TStyledHTMLNode* TStyledHTMLNode::StyledParent() const {
 }
 
 // ---- Style objects ------------------------------------------------------------------------
+
+void TNodeStyleRef::Make() const {
+  auto* node = reinterpret_cast<TStyledHTMLNode*>(FBits & ~uintptr_t(3));
+  if (FBits & 1) {
+    TBaseElementStyle* s = node->FStyle.get();
+    FBits = s ? reinterpret_cast<uintptr_t>(s) | 1 : 0;
+  } else {
+    FBits = reinterpret_cast<uintptr_t>(FMakeStyle(node));
+  }
+}
 
 void TStyledHTMLNode::CreateStyle() {
   TElementStyleClass cls = ElementStyleClass();

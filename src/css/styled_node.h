@@ -15,6 +15,7 @@
 #include "css/css_keyword_enums.h"
 #include "css/css_selectors.h"
 #include "css/node_style_ref.h"
+#include "css/on_demand_list.h"
 #include "markup/html_tree_builder.h"
 #include "markup/node_list.h"
 #include "rtl/enums.h"
@@ -62,8 +63,10 @@ class TStyledHTMLNode : public THtmlNode {
   // Owned by an element; a text node reads its parent's (node_style_ref.h).
   TNodeStyleRef FStyle;
   TBlockFloats* FFloatMap = nullptr;  // owned; created on first use
-  String FVirtualSelfStyle;  // declarations made from attributes and CSS(), as inline text
-  TClassesArray FClassHashes;
+  // Declarations made from attributes and CSS(), as inline text (no storage until the first).
+  THtNodeText FVirtualSelfStyle;
+  // Built on first use (no storage for a node that has no class or was never matched).
+  TOnDemandList<TClassesArray> FClassHashes;
   float FPaddingRight = 0;
   float FPaddingLeft = 0;
   // The node's own sheet (its inline style); owned unless shared (RefCounter above 0).
@@ -80,7 +83,7 @@ class TStyledHTMLNode : public THtmlNode {
   TCSSSizeFlags SizeFlags;
   TStyledHTMLNode* Before = nullptr;  // the ::before node; owned by the layout element
   TStyledHTMLNode* After = nullptr;
-  std::vector<TCSSCounter> Counters;
+  TOnDemandList<std::vector<TCSSCounter>> Counters;  // no storage until the first
   float InnerWidth = 0, InnerHeight = 0;  // the content size
 
   // ---- Virtual operations, continuing those of THtmlNode ----

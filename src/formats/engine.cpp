@@ -345,7 +345,7 @@ void LoadDocument(THtDocument& Doc, const String& FileName, const TOpenOptions& 
   }
   Doc.ResourceBase = rtl::ExtractFileDir(FileName);
   if (Doc.ResourceBase.empty()) Doc.ResourceBase.assign(1, u'.');
-  Doc.Parse(src.HTML);
+  Doc.ParseText(std::move(src.HTML));
 }
 
 namespace {

@@ -112,7 +112,9 @@ bool THtDocument::GetURL(const String& URL, String& Text) {
   return !Text.empty();
 }
 
-void THtDocument::Parse(const String& HTML) {
+void THtDocument::Parse(const String& HTML) { ParseText(String(HTML)); }
+
+void THtDocument::ParseText(String&& HTML) {
   if (ChildCount() > 0) throw EHtmlParserException(u"THtDOcument.Parse should be called only once");
   Painting = true;
   BodyElement = nullptr;
@@ -123,7 +125,7 @@ void THtDocument::Parse(const String& HTML) {
   Flags.Exclude(efSelfStyleProcessed);
   FQuirksMode = ParseQuirksMode(HasDoctype(HTML));
   try {
-    TElement::Parse(HTML);
+    TElement::ParseText(std::move(HTML));
   } catch (...) {
     Painting = false;
     throw;

@@ -152,6 +152,9 @@ class THtDocument : public TElement {
 
   // ---- Parsing ----
   void Parse(const String& HTML) override;
+  // Parse taking the text over (the parser reads it in place: a large page is not held twice
+  // while its tree is built). Bypasses overrides of Parse in derived documents.
+  void ParseText(String&& HTML);
   // Reads a file as text (byte-order mark, then UTF-8, then Windows-1252) and parses it; the
   // file's folder becomes the base of relative resources.
   void LoadfromFile(const String& FileName);

@@ -34,7 +34,17 @@ int64_t MidIndex(int64_t A, int64_t B) {
   return h;
 }
 
-TElement::TElement() { CreateStyle(); }
+namespace {
+// The style an element's constructor gives it, made when the element's style is first read.
+TBaseElementStyle* MakeElementStyle(TStyledHTMLNode* Owner) {
+  TBaseElementStyle* s = TElementStyle::ClassRef.Create();
+  s->FElement = Owner;
+  return s;
+}
+}  // namespace
+
+// The style is made on first use: the rest of a long page that is never styled holds none.
+TElement::TElement() { FStyle.SetPending(this, &MakeElementStyle); }
 
 TElement::TElement(TNoOwnStyle) {}
 
@@ -137,8 +147,11 @@ THtNode* TElement::CreateChild(THtNodeClass NodeClass) {
   if (auto* e = AsElement(n)) {
     e->Document = Document;
     if (Document) e->Index = Document->GenIndex();
-    // A child without a style object of its own (text) reads this element's.
-    if (!e->FStyle.Owned()) e->FStyle.Share(FStyle.get());
+    // A child without a style object of its own (text) reads this element's, once it reads one.
+    if (!e->FStyle.Owned()) {
+      if (FStyle) e->FStyle.SharePending(this);
+      else e->FStyle.Share(nullptr);
+    }
   }
   return n;
 }

@@ -76,6 +76,28 @@ struct TElementRareFields {
   std::vector<int32_t> ZLayers;
 };
 
+// An element's own paint transform: the identity, with no storage, until one is set (few
+// elements are transformed).
+class TElementMatrix {
+ public:
+  const THtMatrixData& Get() const noexcept { return FData ? *FData : Identity(); }
+  operator const THtMatrixData&() const noexcept { return Get(); }
+  // The matrix itself, to change (made the identity when there is none yet).
+  THtMatrixData& Edit() {
+    if (!FData) FData = std::make_unique<THtMatrixData>(THtMatrixData::Identity());
+    return *FData;
+  }
+  // Back to the identity, with the storage given back.
+  void Reset() noexcept { FData.reset(); }
+
+ private:
+  static const THtMatrixData& Identity() noexcept {
+    static const THtMatrixData identity = THtMatrixData::Identity();
+    return identity;
+  }
+  std::unique_ptr<THtMatrixData> FData;
+};
+
 class TElement : public TStyledHTMLNode {
   QV_NODE_CLASS(TElement)
 
@@ -430,9 +452,8 @@ class TElement : public TStyledHTMLNode {
   // ---- Paint-time transforms (element_transform_paint.cpp) ----
   // M: the element's own transform in canvas coordinates, set as it is painted (mfIdentity
   // without one); MJoint: M joined with the transforms of its transformed ancestors.
-  THtMatrixData M = THtMatrixData::Identity();
-  // Paged output: the page the box was first painted on (beside M, whose 28 bytes it rounds
-  // up to a whole number of pointers).
+  TElementMatrix M;
+  // Paged output: the page the box was first painted on.
   int32_t StartPage = 0;
   std::unique_ptr<THtCustomMatrix> MJoint;
   // The origins with which painting enters the element: CX, CY (canvas offsets of document

@@ -365,7 +365,7 @@ void TPainter::PaintLayer(TElement* Root) {
     }
     if (HasTransform(*Root->FStyle)) {
       if (!Root->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) return;
-      turned.On = Root->M.Flags != mfIdentity;
+      turned.On = Root->M.Get().Flags != mfIdentity;
     }
     if (float cut; SliceBottom(O, Root, Y, cut)) {
       sliced.ViewBottom = CutAt(cut);
@@ -420,7 +420,7 @@ void TPainter::PaintLayer(TElement* Root) {
     // A transformed box paints under its matrix until its subtree is done.
     if (HasTransform(*e->FStyle)) {
       if (!e->ApplyTransform(C, X + O.OffsetX, Y + O.OffsetY)) continue;
-      if (e->M.Flags != mfIdentity) stack.push_back({e, true});
+      if (e->M.Get().Flags != mfIdentity) stack.push_back({e, true});
     }
     if (!O.Paged && e->DisplayOf() != dsInline && e->BorderRect().Height() == 0 &&
         (OverflowX(*e->FStyle) != eoVisible || OverflowY(*e->FStyle) != eoVisible))

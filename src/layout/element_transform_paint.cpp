@@ -26,20 +26,20 @@ void TElement::CalcDrawOrigin(THtDrawInfo& DI) {
 }
 
 bool TElement::CalcTransformMatrix(float X, float Y) {
-  M = THtMatrixData::Identity();
+  M.Reset();
   TAffine a;
   bool flat = false;
   if (!TransformMapAt(X, Y, a, &flat)) {
     MJoint.reset();
     return true;
   }
-  M.Init(a.A, a.B, a.C, a.D, a.E, a.F);
+  M.Edit().Init(a.A, a.B, a.C, a.D, a.E, a.F);
   return !flat;
 }
 
 bool TElement::ApplyTransform(THtCanvas& C, float X, float Y) {
   const bool r = CalcTransformMatrix(X, Y);
-  if (M.Flags == mfIdentity) {
+  if (M.Get().Flags == mfIdentity) {
     MJoint.reset();
     return r;
   }
@@ -51,16 +51,16 @@ bool TElement::ApplyTransform(THtCanvas& C, float X, float Y) {
     outer = e->MJoint.get();
   MJoint.reset(outer ? outer->Clone() : new THtCustomMatrix());
   // A point is mapped by the element's own matrix first, then by the ancestors'.
-  MJoint->MultiplyData(M);
+  MJoint->MultiplyData(M.Get());
   if (!r) return false;
   C.SaveState();
-  C.MatrixTransform(M, true);
+  C.MatrixTransform(M.Get(), true);
   return true;
 }
 
 void TElement::InverseTransform(rtl::TPointF& P) const {
-  if (M.Flags == mfIdentity) return;
-  THtMatrixData inv = M;
+  if (M.Get().Flags == mfIdentity) return;
+  THtMatrixData inv = M.Get();
   if (!inv.Inverse()) return;
   P = rtl::TPointF(P.X * inv.a11() + P.Y * inv.a21() + inv.a31(), P.X * inv.a12() + P.Y * inv.a22() + inv.a32());
 }

@@ -69,7 +69,7 @@ void TTextElement::SplitText() {
   std::vector<TPiece>().swap(Runs);
   FPieceStarts.reset();
   if (Flags.Contains(efLineBreak)) {
-    Text.assign(1, u'\n');
+    Text.Edit().assign(1, u'\n');
     TPiece& r = Runs.emplace_back();
     r.Count = 1;
     r.Flags = {trfLineBreak, trfBreakAfter};
@@ -83,7 +83,7 @@ void TTextElement::SplitText() {
       case cttLowerCase: Text = SameLength(rtl::LowerCase(Text), Text); break;
       case cttCapitalize: {
         bool start = true;
-        for (Char& c : Text) {
+        for (Char& c : Text.Edit()) {
           bool letter = rtl::UpperCase(StringView(&c, 1)) != rtl::LowerCase(StringView(&c, 1));
           if (start && letter) {
             String u = rtl::UpperCase(StringView(&c, 1));

@@ -24,7 +24,7 @@ class TTextElement : public TElement {
 
   TTextElement();
 
-  String Text;  // the content after text-transform
+  THtNodeText Text;  // the content after text-transform (no storage until styled)
   // One piece of the text as the canvas's splitter cut it (a word, a blank, a tab, a break),
   // its measured width and flags. A long line holds one for every word and every blank, so the
   // pieces are kept as plain 16-byte records instead of the splitter's runs: each starts where

@@ -51,6 +51,9 @@ class THtmlNode : public THtNode {
   virtual bool QuirksMode();
   // Replaces the children by the parse of a whole text.
   virtual void Parse(const String& HTML);
+  // The same, taking the text over: the parser reads it in place, so that a large text does not
+  // exist twice while its tree is built.
+  void ParseText(String&& HTML);
   // Appends the node itself, with its subtree, as compact HTML.
   virtual void FastInnerHTML(TFastString& FS);
   // Appends the node's text with line breaks for block ends and link targets inline.

@@ -78,10 +78,12 @@ void THtmlNode::ParseAttributes(const String& s) {
   if (hp.NextItem()) ParseAttributes(hp);
 }
 
-void THtmlNode::Parse(const String& HTML) {
+void THtmlNode::Parse(const String& HTML) { ParseText(String(HTML)); }
+
+void THtmlNode::ParseText(String&& HTML) {
   DeleteAllChildren();
   {
-    THtmlParser hp(HTML, false);
+    THtmlParser hp(std::move(HTML), false);
     hp.GlobalRoot = Root();
     InternalParse(hp);
   }

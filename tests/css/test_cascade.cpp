@@ -9,6 +9,7 @@
 #include "css/css_text_output.h"
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
+#include "rtl/numbers.h"
 
 using namespace qv;
 
@@ -311,6 +312,17 @@ TEST(CascadeElementInfo, ClassHashes) {
   EXPECT_EQ(U8(classes[0].s), "one");
   BuildClassHashes(u"   ", true, classes);
   EXPECT_TRUE(classes.empty());
+  // Control characters trim like blanks; a list longer than the usual attribute keeps every class.
+  BuildClassHashes(u"\t\nA\r\n", false, classes);
+  ASSERT_EQ(classes.size(), 1u);
+  EXPECT_EQ(U8(classes[0].s), "a");
+  String many;
+  for (int i = 0; i < 60; ++i) many += u"Cls" + rtl::IntToStr(i) + u" ";
+  BuildClassHashes(many, true, classes);
+  ASSERT_EQ(classes.size(), 60u);
+  EXPECT_EQ(U8(classes[0].s), "cls0");
+  EXPECT_EQ(U8(classes[59].s), "cls59");
+  EXPECT_EQ(uint32_t(classes[59].hash), HashChars(u"cls59", 5));
 }
 
 TEST(CascadeMatching, LongSiblingListsMatchAlikeInASiblingScope) {

@@ -121,6 +121,59 @@ TEST(ElementTree, InsertionKeysHalveTheGapAndAskForRenumbering) {
     EXPECT_LT(x->Index, x->NextElement()->Index);
 }
 
+// A parsed element's style is made when it is first read, and a text reads its parent's then:
+// each reads as the style the element would have had from the start.
+TEST(ElementTree, StylesAreMadeWhenFirstRead) {
+  THtDocument doc;
+  doc.Parse(u"<div id=a>x<span>y</span></div>");
+  auto* a = static_cast<TElement*>(doc.NodebyAttr(u"id", u"a"));
+  ASSERT_NE(a, nullptr);
+  auto* x = dynamic_cast<TTextElement*>(a->GetChild(0));
+  auto* span = a->GetChild(1);
+  ASSERT_NE(x, nullptr);
+  ASSERT_NE(span, nullptr);
+  EXPECT_FALSE(a->FStyle.Made());
+  EXPECT_FALSE(x->FStyle.Made());
+  // Counted as there and owned before it is made, as the constructor's style was.
+  EXPECT_TRUE(a->FStyle);
+  EXPECT_TRUE(a->FStyle.Owned());
+  EXPECT_FALSE(x->FStyle.Owned());
+  // The text reads its parent's own style object, made by that read.
+  TBaseElementStyle* xs = x->FStyle.get();
+  ASSERT_NE(xs, nullptr);
+  EXPECT_TRUE(a->FStyle.Made());
+  EXPECT_EQ(xs, a->FStyle.get());
+  EXPECT_EQ(a->Style(), xs);
+  EXPECT_EQ(xs->FElement, a);
+  EXPECT_NE(dynamic_cast<TElementStyle*>(xs), nullptr);
+  EXPECT_EQ(a->OwnStyle(), xs);
+  // Another element's style is its own.
+  EXPECT_NE(span->Style(), xs);
+  EXPECT_EQ(span->Style()->FElement, span);
+  // Styling reads every style: the document styles as one whose styles were all made at once.
+  doc.CalcSize(400, 300);
+  EXPECT_EQ(a->Style()->FDisplay, dsBlock);
+  EXPECT_EQ(span->Style()->FDisplay, dsInline);
+  EXPECT_EQ(x->FStyle.get(), a->FStyle.get());
+}
+
+// An element's own transform reads as the identity until one is set, and again once reset.
+TEST(ElementTree, OwnTransformIsTheIdentityUntilSet) {
+  TElementMatrix m;
+  EXPECT_EQ(m.Get().Flags, mfIdentity);
+  EXPECT_EQ(m.Get().a11(), 1.0f);
+  EXPECT_EQ(m.Get().a22(), 1.0f);
+  m.Edit().Init(2, 0, 0, 3, 10, 20);
+  const THtMatrixData& set = m;
+  EXPECT_NE(set.Flags, mfIdentity);
+  EXPECT_EQ(set.a11(), 2.0f);
+  EXPECT_EQ(set.a22(), 3.0f);
+  EXPECT_EQ(set.a32(), 20.0f);
+  m.Reset();
+  EXPECT_EQ(m.Get().Flags, mfIdentity);
+  EXPECT_EQ(m.Get().a31(), 0.0f);
+}
+
 TEST(ElementTree, AddAppendAndBadReferences) {
   THtDocument doc;
   doc.Parse(u"<div id=a><i></i></div><div id=b></div>");
@@ -166,6 +219,31 @@ TEST(DocumentTree, StructurePass) {
     ASSERT_NE(doc.BodyElement, nullptr);
     EXPECT_EQ(doc.BodyElement->FTag, u"body");
     EXPECT_EQ(doc.BodyElement->Parent(), &doc);
+  }
+}
+
+// A document that takes its text over builds the tree Parse builds from a copy of it.
+TEST(DocumentTree, TakingTheTextOverBuildsTheSameDocument) {
+  const char16_t* cases[] = {
+      u"plain text",
+      u"<!DOCTYPE html><html lang=de><head><title>T &amp; U</title><style>p{color:red}</style></head>"
+      u"<body class=b><p id=x>a<b>b</p><table><tr><td>c</table></body></html>",
+      u"<p>x<ul><li>1<li>2</ul><div style='width:5px'>y</div>",
+  };
+  for (const char16_t* text : cases) {
+    THtDocument copied;
+    copied.Parse(text);
+    THtDocument taken;
+    String owned(text);
+    taken.ParseText(std::move(owned));
+    EXPECT_EQ(taken.GetOuterHTML(), copied.GetOuterHTML()) << rtl::UTF16ToUTF8(text);
+    EXPECT_EQ(taken.Title, copied.Title);
+    EXPECT_EQ(taken.QuirksMode(), copied.QuirksMode());
+    ASSERT_NE(taken.BodyElement, nullptr);
+    EXPECT_EQ(taken.BodyElement->FTag, copied.BodyElement->FTag);
+    EXPECT_EQ(taken.Styles.SectionCount(), copied.Styles.SectionCount());
+    // A document is parsed once, whichever way it gets its text.
+    EXPECT_THROW(taken.ParseText(String(text)), EHtmlParserException);
   }
 }
 
