@@ -426,5 +426,157 @@ TEST_P(RelayoutListCommandTest, TheCommandLeavesWhatAWholeLayoutLeaves) {
 INSTANTIATE_TEST_SUITE_P(ListCommands, RelayoutListCommandTest, testing::ValuesIn(kListCommands),
                          [](const testing::TestParamInfo<TListCommandCase>& I) { return std::string(I.param.Name); });
 
+// ---- The view first ----
+// A list command over every block of a long page lays out only what the view shows; the rest
+// waits until it is read. Markup, caret, selection, undo snapshots and notices are those of the
+// whole layout, the view paints the same picture, and the layout completed is the whole one.
+
+// Count blocks ("p" or, with Items, "li" of one list), block I holding the word "wIx".
+std::string LongPage(int Count, bool Items) {
+  std::string h = Items ? "<ul>" : "";
+  for (int i = 0; i < Count; ++i)
+    h += std::string(Items ? "<li>" : "<p id=p" + std::to_string(i) + ">") + "w" + std::to_string(i) +
+         "x alpha beta gamma delta" + (Items ? "</li>" : "</p>");
+  return h + (Items ? "</ul>" : "");
+}
+
+struct TViewFirstCase {
+  const char* Name;
+  std::string Body;
+  const char* From;  // the selection from the start of the text holding From to the end of
+  const char* To;    // the one holding To, the caret at its end (or, with CaretAtStart, at its start)
+  bool CaretAtStart;
+  void (*Command)(THtmlEditor&);
+  bool Waits;  // the rest waits after the command
+};
+
+void MakeBulleted(THtmlEditor& E) { E.SetListStyle(u"ul", u""); }
+
+const TViewFirstCase kViewFirstCases[] = {
+    {"EveryParagraphMadeAnItem", LongPage(300, false), "w0x", "w299x", false, MakeBulleted, true},
+    {"EveryParagraphNumberedTheCaretInView", LongPage(300, false), "w0x", "w299x", true,
+     [](THtmlEditor& E) { E.SetListStyle(u"ol", u"lower-roman"); }, true},
+    {"ALongListReleased", LongPage(300, true), "w0x", "w299x", false, [](THtmlEditor& E) { E.UnListSelection(); },
+     true},
+    {"ALongListReleasedTheCaretInView", LongPage(300, true), "w0x", "w299x", true,
+     [](THtmlEditor& E) { E.UnListSelection(); }, true},
+    // The second command runs on the tree whose rest waited after the first.
+    {"ReleasedAndNumbered", LongPage(300, true), "w0x", "w299x", false,
+     [](THtmlEditor& E) {
+       E.UnListSelection();
+       E.SetListStyle(u"ol", u"");
+     },
+     true},
+    {"AShortPageIsLaidOutWhole", LongPage(6, false), "w0x", "w5x", false, MakeBulleted, false},
+    // A box far below pulled up into the view: nothing can wait.
+    {"ABoxPulledUpFromBelowLaysOutWhole",
+     "<style>#p280{position:relative;top:-9000px}</style>" + LongPage(300, false), "w0x", "w299x", false,
+     MakeBulleted, false},
+};
+
+class ViewFirstListCommandTest : public EditorTest, public testing::WithParamInterface<TViewFirstCase> {
+ protected:
+  struct TOutcome {
+    std::string Html, Current, Selection;
+    int32_t Char = 0;
+    bool Modified = false, Waited = false;
+    int32_t Snapshots = 0;
+    int CaretNotices = 0, Changes = 0;
+    TLayoutPicture View;  // the view painted before anything read the rest
+  };
+  static THtDocument* RawDoc(THtmlEditor& Ed) { return static_cast<THtPanel&>(Ed).Doc(); }
+  TOutcome Run(const TViewFirstCase& C, bool ViewFirst, std::string* Before = nullptr) {
+    TOutcome r;
+    Load(std::string(kStyle) + C.Body);
+    E->FocusGained();
+    TTextElement* to = Text(rtl::UTF8ToUTF16(C.To));
+    SelectTexts(rtl::UTF8ToUTF16(C.From), 1, rtl::UTF8ToUTF16(C.To), int32_t(to->Text.size()) + 1);
+    if (C.CaretAtStart) {
+      E->SetCurrent(Text(rtl::UTF8ToUTF16(C.From)));
+      E->Caret.CurrentChar = 1;
+    } else {
+      E->Caret.CurrentChar = int32_t(to->Text.size()) + 1;
+    }
+    if (Before) *Before = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+    E->ViewFirstLayout = ViewFirst;
+    E->OnCaretMoved = [&r](THtmlEditor*) { ++r.CaretNotices; };
+    E->OnChange = [&r](THtmlEditor*) { ++r.Changes; };
+    C.Command(*E);
+    E->OnCaretMoved = nullptr;
+    E->OnChange = nullptr;
+    r.Waited = E->ViewLayoutWaits();
+    r.View = PictureOf(*RawDoc(*E), true, 600);
+    r.Html = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+    EXPECT_FALSE(E->ViewLayoutWaits()) << "the markup was read: the layout is complete";
+    r.Current = TextOf(E->Current());
+    r.Char = E->Caret.CurrentChar;
+    if (TDocSelection* sel = E->Selection(); sel && !sel->Empty())
+      r.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
+                    TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
+    r.Modified = E->Modified();
+    r.Snapshots = E->History->Count();
+    return r;
+  }
+};
+
+TEST_P(ViewFirstListCommandTest, TheViewAndWhatIsReadAreThoseOfTheWholeLayout) {
+  const TViewFirstCase& c = GetParam();
+  const TOutcome whole = Run(c, false);
+  EXPECT_FALSE(whole.Waited);
+  const float wholeX = E->Caret.X, wholeY = E->Caret.Y;
+  std::string before;
+  const TOutcome first = Run(c, true, &before);
+  EXPECT_EQ(first.Waited, c.Waits);
+  EXPECT_EQ(E->Caret.X, wholeX);
+  EXPECT_EQ(E->Caret.Y, wholeY);
+  // (The caret was compared above: placing it again would scroll to a caret below the view.)
+  EXPECT_EQ(RelayoutDifference(*E, true, false), "");
+  EXPECT_TRUE(first.Html != before) << "the command changed nothing";
+  EXPECT_TRUE(first.Html == whole.Html) << "the markup differs";
+  EXPECT_EQ(first.Current, whole.Current);
+  EXPECT_EQ(first.Char, whole.Char);
+  EXPECT_EQ(first.Selection, whole.Selection);
+  EXPECT_EQ(first.Modified, whole.Modified);
+  EXPECT_EQ(first.Snapshots, whole.Snapshots);
+  EXPECT_EQ(first.CaretNotices, whole.CaretNotices);
+  EXPECT_EQ(first.Changes, whole.Changes);
+  ASSERT_EQ(first.View.Height, 600);
+  EXPECT_TRUE(first.View.Pixels == whole.View.Pixels) << "the view painted differs";
+  for (int32_t i = 0; i < first.Snapshots; ++i) E->Undo();
+  EXPECT_TRUE(rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML()) == before) << "undo does not give the page back";
+  EXPECT_EQ(RelayoutDifference(*E, true, false), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ListCommands, ViewFirstListCommandTest, testing::ValuesIn(kViewFirstCases),
+                         [](const testing::TestParamInfo<TViewFirstCase>& I) { return std::string(I.param.Name); });
+
+// What reads the rest completes it first: a key that moves the caret down from the view's last
+// line, and the caret's own place when it waited in the rest.
+TEST_F(EditorTest, AKeyAfterAViewFirstCommandMovesOverTheWholeLayout) {
+  std::string caret[2];
+  for (const bool viewFirst : {false, true}) {
+    Load(std::string(kStyle) + LongPage(300, false));
+    E->FocusGained();
+    SelectTexts(u"w0x", 1, u"w299x", 2);
+    E->SetCurrent(Text(u"w0x"));
+    E->Caret.CurrentChar = 1;
+    E->ViewFirstLayout = viewFirst;
+    E->SetListStyle(u"ul", u"");
+    EXPECT_EQ(E->ViewLayoutWaits(), viewFirst);
+    E->Selection()->Clear();
+    for (int i = 0; i < 40; ++i) {
+      uint16_t key = fmx::vkDown;
+      char16_t ch = 0;
+      E->KeyDown(key, ch, {});
+    }
+    EXPECT_FALSE(E->ViewLayoutWaits());
+    caret[viewFirst] = TextOf(E->Current()) + ":" + std::to_string(E->Caret.CurrentChar) + "@" +
+                       std::to_string(E->Caret.Y);
+    EXPECT_EQ(RelayoutDifference(*E, true), "");
+  }
+  EXPECT_EQ(caret[1], caret[0]);
+  EXPECT_NE(caret[0].find("w40x"), std::string::npos) << caret[0];
+}
+
 }  // namespace
 

@@ -156,6 +156,33 @@ void THtmlEditor::SetDefaultCursor(fmx::TCursor Value) {
 
 TDocSelection* THtmlEditor::Selection() const { return Doc() ? Doc()->Selection.get() : nullptr; }
 
+THtDocument* THtmlEditor::Doc() const {
+  THtDocument* d = THtPanel::Doc();
+  if (FViewRestWaits && !FHoldViewRest) const_cast<THtmlEditor*>(this)->CompleteViewLayout();
+  return d;
+}
+
+bool THtmlEditor::ViewLayoutWaits() const {
+  THtDocument* d = THtPanel::Doc();
+  return FViewRestWaits && d && d->LayoutIncomplete();
+}
+
+void THtmlEditor::CompleteViewLayout() {
+  if (!FViewRestWaits || FHoldViewRest) return;
+  THoldViewRest hold(this);
+  FViewRestWaits = false;
+  const bool caretWaited = FCaretWaits;
+  THtDocument* d = THtPanel::Doc();
+  if (d && d->LayoutIncomplete()) THtPanel::CompleteLayout();
+  if (caretWaited) {
+    FCaretWaits = false;
+    if (IsLive(fCurrent)) {
+      UpdateCaretPosition();
+      UpdateIMEIfActive();
+    }
+  }
+}
+
 bool THtmlEditor::IsLive(TElement* E) const {
   return E && Doc() && E->Document == Doc() && !E->Flags.Contains(efDestroying);
 }
@@ -290,10 +317,13 @@ void THtmlEditor::Resize() {
 }
 
 rtl::TRectF THtmlEditor::DoCalcContentBounds() {
+  THoldViewRest hold(this);
   rtl::TRectF r = THtPanel::DoCalcContentBounds();
   const bool held = fCaretDisabled;
   fCaretDisabled = true;
-  if (fCurrent && IsLive(fCurrent)) {
+  // (A caret in the rest of a layout of the view alone has no place until the rest is laid out.)
+  if (FCaretWaits && THtPanel::Doc() && !THtPanel::Doc()->WaitsForLayout(fCurrent)) FCaretWaits = false;
+  if (fCurrent && IsLive(fCurrent) && !FCaretWaits) {
     // The re-placement neither scrolls nor notifies; it only puts the caret on its character.
     UpdateCaretPosition();
   }
@@ -411,7 +441,7 @@ void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
   PaintPrediction(Canvas);
   Canvas.SetMatrix(afterDocument);
   PaintOverlays(Canvas);
-  if (FMXCaret && Focused()) FMXCaret->Paint(Canvas);
+  if (FMXCaret && Focused() && !FCaretWaits) FMXCaret->Paint(Canvas);
   // The drop mark lasts until the paint after the drag-over that set it.
   if (!fDestroying) fLastDragCursorPos.Left = -1;
 }

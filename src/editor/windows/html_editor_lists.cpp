@@ -197,7 +197,8 @@ THtmlEditor::TChangedChildren THtmlEditor::ChangedChildren(const std::vector<TEl
   return r;
 }
 
-void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret) {
+void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret,
+                                          TDocSelection* Restore) {
   THtDocument* d = Doc();
   if (!d) return;
   TElement* scope = Part.Scope;
@@ -213,18 +214,69 @@ void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fre
     }
   }
   if (!first || !last) {
+    if (PlaceCaret && Restore && ViewFirstLayout) {
+      LayOutViewFirst(Restore);
+      return;
+    }
     if (PlaceCaret) {
       Refresh(false);
     } else {
       LastRelayout = THtDocument::TSubtreeLayout::Whole;
       FinishRelayout();
     }
+    if (Restore) Restore->RestoreSelection();
     return;
   }
   // What the command asked for is this part's alone: it is styled and laid out again here.
   d->WithdrawLayoutRequests();
   RelayoutAfterBlocksEdit(scope, first, last, false);
   if (PlaceCaret) UpdateCaret();
+  if (Restore) Restore->RestoreSelection();
+}
+
+namespace {
+
+// The shown elements the first try of a layout of the view lays out: a screen of short blocks
+// and their inline elements, and more for each further try.
+constexpr int32_t kViewBudget = 64;
+
+}  // namespace
+
+void THtmlEditor::LayOutViewFirst(TDocSelection* Restore) {
+  THtDocument* d = THtPanel::Doc();
+  if (!d) return;
+  bool live = false;
+  {
+    THoldViewRest hold(this);
+    d->ResetCache();
+    d->RecalcIndexes();
+    // The saved positions are found in the whole tree, before the rest leaves it.
+    Restore->RestoreSelection();
+    LastRelayout = THtDocument::TSubtreeLayout::Whole;
+    const float scale = ContentScale() > 0 ? ContentScale() : 1;
+    const float bottom = (std::max(0.0f, OffsetY) + ClientHeight()) / scale;
+    FViewRestWaits = d->LayOutFirstScreen(d->ViewPort, bottom, kViewBudget);
+    live = IsLive(fCurrent);
+    FCaretWaits = FViewRestWaits && live && d->WaitsForLayout(fCurrent);
+    // Placed as UpdateCaret places it, without its notice yet.
+    LineEndFlag = false;
+    fCaretDisabled = true;
+    if (FCaretWaits)
+      HideCaret();
+    else if (live)
+      UpdateCaretPosition();
+  }
+  // Whatever the notice's receivers read completes the layout first.
+  if (live) EnableCaret();
+}
+
+void THtmlEditor::TakeBackViewRest() {
+  if (!FViewRestWaits) return;
+  FViewRestWaits = false;
+  // The command places the caret again when it lays the document out.
+  FCaretWaits = false;
+  THtDocument* d = THtPanel::Doc();
+  if (d && d->LayoutIncomplete()) d->PutBackRest();
 }
 
 // ---- Relayout bracket ----
@@ -250,6 +302,7 @@ void THtmlEditor::StructureChanged() {
 // ---- SetListStyle ----
 
 void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {
+  TakeBackViewRest();
   if (!fCurrent || !Doc()) return;
   TDocSelection* sel = Selection();
   if (TElement* list = NearestList(fCurrent)) {
@@ -264,8 +317,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     if (!ListStyleType.empty()) list->AddCSS(u"list-style-type: " + ListStyleType, true);
     list->StyleChanged(true);
     Doc()->MarkNeedsReindex();
-    RelayoutChangedChildren(part, fresh);
-    if (sel) sel->RestoreSelection();
+    RelayoutChangedChildren(part, fresh, true, sel);
     Repaint();
     return;
   }
@@ -275,6 +327,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
 // ---- UnListSelection ----
 
 void THtmlEditor::UnListSelection() {
+  TakeBackViewRest();
   THtDocument* d = Doc();
   if (!fCurrent || !d) return;
   const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
@@ -319,8 +372,8 @@ void THtmlEditor::UnListSelection() {
     DocChanged(parent, eopOther, true);
     for (int32_t i = 0; i < list->ChildCount(); ++i)
       if (TElement* c = list->GetChild(i); rtl::SameText(c->Tag(), u"li")) c->SetTag(fDefaultParaTag);
+    // (The items learn their containing blocks as they move.)
     MoveChildren(list, 0, parent, list->Previous());
-    RefreshContainers(parent);
     MoveCaretOutOf(list);
     DeleteElement(list);
   } else {
@@ -329,8 +382,7 @@ void THtmlEditor::UnListSelection() {
     {
       TDeferredRelayout defer(this);
       if (!SplitBlockAt(list->Tag(), first, firstHalf, secondHalf, false) || !secondHalf) {
-        RelayoutChangedChildren(part, fresh);
-        if (sel) sel->RestoreSelection();
+        RelayoutChangedChildren(part, fresh, true, sel);
         Repaint();
         return;
       }
@@ -364,8 +416,7 @@ void THtmlEditor::UnListSelection() {
   }
   SetModified(true);
   d->MarkNeedsReindex();
-  RelayoutChangedChildren(part, fresh);
-  if (sel) sel->RestoreSelection();
+  RelayoutChangedChildren(part, fresh, true, sel);
   Repaint();
 }
 
