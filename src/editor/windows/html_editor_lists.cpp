@@ -238,7 +238,7 @@ namespace {
 
 // The shown elements the first try of a layout of the view lays out: a screen of short blocks
 // and their inline elements, and more for each further try.
-constexpr int32_t kViewBudget = 64;
+constexpr int32_t kViewBudget = 48;
 
 }  // namespace
 
