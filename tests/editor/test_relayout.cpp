@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor_test_support.h"
+#include "fmx/canvas.h"
 #include "layout/document.h"
 #include "relayout_check.h"
 
@@ -549,6 +550,26 @@ TEST_P(ViewFirstListCommandTest, TheViewAndWhatIsReadAreThoseOfTheWholeLayout) {
 
 INSTANTIATE_TEST_SUITE_P(ListCommands, ViewFirstListCommandTest, testing::ValuesIn(kViewFirstCases),
                          [](const testing::TestParamInfo<TViewFirstCase>& I) { return std::string(I.param.Name); });
+
+// A paint after the command paints the view and leaves the rest to the idle moment after it; the
+// rest laid out then is the whole layout, the caret on its character.
+TEST_F(EditorTest, APaintAfterAViewFirstCommandLeavesTheRestWaiting) {
+  Load(std::string(kStyle) + LongPage(300, false));
+  E->FocusGained();
+  SelectTexts(u"w0x", 1, u"w299x", 2);
+  E->SetListStyle(u"ul", u"");
+  ASSERT_TRUE(E->ViewLayoutWaits());
+  fmx::TBitmap view(800, 600);
+  fmx::TCanvas c(view.Surface());
+  c.BeginScene();
+  E->Painting(c, rtl::TRectF(0, 0, 800, 600));
+  c.EndScene();
+  EXPECT_TRUE(E->ViewLayoutWaits());
+  E->CompleteViewLayout();
+  EXPECT_FALSE(E->ViewLayoutWaits());
+  EXPECT_EQ(TextOf(E->Current()), "w299x alpha beta gamma delta");
+  EXPECT_EQ(RelayoutDifference(*E, true, false), "");
+}
 
 // What reads the rest completes it first: a key that moves the caret down from the view's last
 // line, and the caret's own place when it waited in the rest.

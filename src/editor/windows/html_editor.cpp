@@ -432,6 +432,9 @@ void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
 }
 
 void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
+  // The paint shows the view alone: the rest of a layout of the view is laid out after it, at
+  // the idle moment the panel's paint asks for.
+  THoldViewRest hold(this);
   // The document's pass leaves its own transformation on the canvas: the prediction starts from
   // the one the paint began with, and what follows gets the document's back as before.
   const fmx::TMatrix start = Canvas.Matrix();
