@@ -571,6 +571,23 @@ TEST_F(EditorTest, APaintAfterAViewFirstCommandLeavesTheRestWaiting) {
   EXPECT_EQ(RelayoutDifference(*E, true, false), "");
 }
 
+// A list command that follows takes the rest back into the tree; one that then changes nothing
+// (an item that markup left outside a list) lays the whole document out before it returns.
+TEST_F(EditorTest, AListCommandThatChangesNothingAfterAViewFirstOneLaysOutTheWhole) {
+  Load(std::string(kStyle) + "<li>stray</li>" + LongPage(300, false));
+  E->FocusGained();
+  SelectTexts(u"w0x", 1, u"w299x", 2);
+  CaretAt(u"stray", 1);
+  E->SetListStyle(u"ul", u"");
+  ASSERT_TRUE(E->ViewLayoutWaits());
+  THtDocument* raw = static_cast<THtPanel&>(*E).Doc();
+  raw->Selection->Clear();
+  E->UnListSelection();
+  EXPECT_FALSE(raw->LayoutIncomplete());
+  EXPECT_FALSE(raw->NeedsLayout());
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
 // What reads the rest completes it first: a key that moves the caret down from the view's last
 // line, and the caret's own place when it waited in the rest.
 TEST_F(EditorTest, AKeyAfterAViewFirstCommandMovesOverTheWholeLayout) {

@@ -658,8 +658,15 @@ class THtmlEditor : public THtPanel,
   // is found by positions in the whole tree); a caret in the rest is placed at the completion.
   void LayOutViewFirst(TDocSelection* Restore);
   // At the start of a command that changes the tree and lays it out again itself: the waiting
-  // rest goes back into the tree unlaid (the command's layout is a whole one).
-  void TakeBackViewRest();
+  // rest goes back into the tree unlaid (the command's layout is a whole one); a command that
+  // ends without a layout then lays the whole document out as it goes.
+  struct TViewRestTakenBack {
+    explicit TViewRestTakenBack(THtmlEditor* AEditor);
+    ~TViewRestTakenBack();
+    THtmlEditor* Editor;
+    bool Taken = false;
+    int64_t Generation = 0;
+  };
   bool FViewRestWaits = false;  // LayOutViewFirst left the rest waiting
   bool FCaretWaits = false;     // the caret's element waits with it: its place is not known yet
   bool FHoldViewRest = false;   // the editor's own reads while it lays out the view

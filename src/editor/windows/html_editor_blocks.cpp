@@ -454,7 +454,7 @@ TElement* ListBlockOf(TElement* E, const String& ParaTag) {
 }  // namespace
 
 void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
-  TakeBackViewRest();
+  const TViewRestTakenBack restBack(this);
   THtDocument* d = Doc();
   if (!d || !fCurrent) return;
   const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();

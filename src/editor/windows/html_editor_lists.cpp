@@ -5,6 +5,7 @@
 // end, however many blocks it changed: the structure routines only mark the tree stale while
 // a command runs.
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "editor/windows/html_editor.h"
@@ -270,13 +271,21 @@ void THtmlEditor::LayOutViewFirst(TDocSelection* Restore) {
   if (live) EnableCaret();
 }
 
-void THtmlEditor::TakeBackViewRest() {
-  if (!FViewRestWaits) return;
-  FViewRestWaits = false;
+THtmlEditor::TViewRestTakenBack::TViewRestTakenBack(THtmlEditor* AEditor) : Editor(AEditor) {
+  if (!Editor->FViewRestWaits) return;
+  Editor->FViewRestWaits = false;
   // The command places the caret again when it lays the document out.
-  FCaretWaits = false;
-  THtDocument* d = THtPanel::Doc();
-  if (d && d->LayoutIncomplete()) d->PutBackRest();
+  Editor->FCaretWaits = false;
+  THtDocument* d = Editor->THtPanel::Doc();
+  if (!d || !d->LayoutIncomplete()) return;
+  d->PutBackRest();
+  Taken = true;
+  Generation = d->LayoutGeneration;
+}
+
+THtmlEditor::TViewRestTakenBack::~TViewRestTakenBack() {
+  THtDocument* d = Editor->THtPanel::Doc();
+  if (Taken && d && d->LayoutGeneration == Generation && std::uncaught_exceptions() == 0) Editor->Refresh(false);
 }
 
 // ---- Relayout bracket ----
@@ -302,7 +311,7 @@ void THtmlEditor::StructureChanged() {
 // ---- SetListStyle ----
 
 void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {
-  TakeBackViewRest();
+  const TViewRestTakenBack restBack(this);
   if (!fCurrent || !Doc()) return;
   TDocSelection* sel = Selection();
   if (TElement* list = NearestList(fCurrent)) {
@@ -327,7 +336,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
 // ---- UnListSelection ----
 
 void THtmlEditor::UnListSelection() {
-  TakeBackViewRest();
+  const TViewRestTakenBack restBack(this);
   THtDocument* d = Doc();
   if (!fCurrent || !d) return;
   const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
