@@ -365,6 +365,31 @@ std::string TextOf(TElement* E) {
   return E->IsText() ? rtl::UTF16ToUTF8(E->Content()) : "<" + rtl::UTF16ToUTF8(E->Tag()) + ">";
 }
 
+// Reads what the command left into R (its layout aside).
+void ReadOutcome(THtmlEditor& E, TCommandOutcome& R) {
+  R.Html = rtl::UTF16ToUTF8(E.Doc()->BodyElement->InnerHTML());
+  R.Current = TextOf(E.Current());
+  R.Char = E.Caret.CurrentChar;
+  if (TDocSelection* sel = E.Selection(); sel && !sel->Empty())
+    R.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
+                  TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
+  R.Modified = E.Modified();
+  R.Snapshots = E.History->Count();
+}
+
+// The command left A what it left B.
+void ExpectSameOutcome(const TCommandOutcome& A, const TCommandOutcome& B) {
+  EXPECT_TRUE(A.Html == B.Html) << "the markup differs:\n" << A.Html.substr(0, 400) << "\n" << B.Html.substr(0, 400);
+  EXPECT_EQ(A.Current, B.Current);
+  EXPECT_EQ(A.Char, B.Char);
+  EXPECT_EQ(A.Selection, B.Selection);
+  EXPECT_EQ(A.Modified, B.Modified);
+  EXPECT_EQ(A.Snapshots, B.Snapshots);
+  EXPECT_EQ(A.CaretNotices, B.CaretNotices);
+  EXPECT_EQ(A.Changes, B.Changes);
+  EXPECT_EQ(A.AfterChanges, B.AfterChanges);
+}
+
 class RelayoutListCommandTest : public EditorTest, public testing::WithParamInterface<TListCommandCase> {
  protected:
   // Runs the case's command on a fresh load; with Whole the document is marked for a whole
@@ -387,14 +412,7 @@ class RelayoutListCommandTest : public EditorTest, public testing::WithParamInte
     E->OnCaretMoved = nullptr;
     E->OnChange = nullptr;
     E->AfterChange = nullptr;
-    r.Html = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
-    r.Current = TextOf(E->Current());
-    r.Char = E->Caret.CurrentChar;
-    if (TDocSelection* sel = E->Selection(); sel && !sel->Empty())
-      r.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
-                    TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
-    r.Modified = E->Modified();
-    r.Snapshots = E->History->Count();
+    ReadOutcome(*E, r);
     return r;
   }
 };
@@ -408,15 +426,7 @@ TEST_P(RelayoutListCommandTest, TheCommandLeavesWhatAWholeLayoutLeaves) {
   if (c.Path != TListCommandCase::Either) EXPECT_EQ(kind != K::Whole, c.Path == TListCommandCase::Local) << KindName(kind);
   EXPECT_EQ(RelayoutDifference(*E, true), "");
   EXPECT_NE(local.Html, before);
-  EXPECT_EQ(local.Html, whole.Html);
-  EXPECT_EQ(local.Current, whole.Current);
-  EXPECT_EQ(local.Char, whole.Char);
-  EXPECT_EQ(local.Selection, whole.Selection);
-  EXPECT_EQ(local.Modified, whole.Modified);
-  EXPECT_EQ(local.Snapshots, whole.Snapshots);
-  EXPECT_EQ(local.CaretNotices, whole.CaretNotices);
-  EXPECT_EQ(local.Changes, whole.Changes);
-  EXPECT_EQ(local.AfterChanges, whole.AfterChanges);
+  ExpectSameOutcome(local, whole);
   if (!c.Recorded) return;
   EXPECT_EQ(local.Snapshots, 1);
   E->Undo();
@@ -477,12 +487,8 @@ const TViewFirstCase kViewFirstCases[] = {
 
 class ViewFirstListCommandTest : public EditorTest, public testing::WithParamInterface<TViewFirstCase> {
  protected:
-  struct TOutcome {
-    std::string Html, Current, Selection;
-    int32_t Char = 0;
-    bool Modified = false, Waited = false;
-    int32_t Snapshots = 0;
-    int CaretNotices = 0, Changes = 0;
+  struct TOutcome : TCommandOutcome {
+    bool Waited = false;
     TLayoutPicture View;  // the view painted before anything read the rest
   };
   static THtDocument* RawDoc(THtmlEditor& Ed) { return static_cast<THtPanel&>(Ed).Doc(); }
@@ -507,15 +513,8 @@ class ViewFirstListCommandTest : public EditorTest, public testing::WithParamInt
     E->OnChange = nullptr;
     r.Waited = E->ViewLayoutWaits();
     r.View = PictureOf(*RawDoc(*E), true, 600);
-    r.Html = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+    ReadOutcome(*E, r);
     EXPECT_FALSE(E->ViewLayoutWaits()) << "the markup was read: the layout is complete";
-    r.Current = TextOf(E->Current());
-    r.Char = E->Caret.CurrentChar;
-    if (TDocSelection* sel = E->Selection(); sel && !sel->Empty())
-      r.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
-                    TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
-    r.Modified = E->Modified();
-    r.Snapshots = E->History->Count();
     return r;
   }
 };
@@ -533,14 +532,7 @@ TEST_P(ViewFirstListCommandTest, TheViewAndWhatIsReadAreThoseOfTheWholeLayout) {
   // (The caret was compared above: placing it again would scroll to a caret below the view.)
   EXPECT_EQ(RelayoutDifference(*E, true, false), "");
   EXPECT_TRUE(first.Html != before) << "the command changed nothing";
-  EXPECT_TRUE(first.Html == whole.Html) << "the markup differs";
-  EXPECT_EQ(first.Current, whole.Current);
-  EXPECT_EQ(first.Char, whole.Char);
-  EXPECT_EQ(first.Selection, whole.Selection);
-  EXPECT_EQ(first.Modified, whole.Modified);
-  EXPECT_EQ(first.Snapshots, whole.Snapshots);
-  EXPECT_EQ(first.CaretNotices, whole.CaretNotices);
-  EXPECT_EQ(first.Changes, whole.Changes);
+  ExpectSameOutcome(first, whole);
   ASSERT_EQ(first.View.Height, 600);
   EXPECT_TRUE(first.View.Pixels == whole.View.Pixels) << "the view painted differs";
   for (int32_t i = 0; i < first.Snapshots; ++i) E->Undo();
