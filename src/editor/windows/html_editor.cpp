@@ -171,16 +171,12 @@ void THtmlEditor::CompleteViewLayout() {
   if (!FViewRestWaits || FHoldViewRest) return;
   THoldViewRest hold(this);
   FViewRestWaits = false;
-  const bool caretWaited = FCaretWaits;
+  const bool caretWaited = FCaretWaits, imeWaited = FImeWaits;
   THtDocument* d = THtPanel::Doc();
   if (d && d->LayoutIncomplete()) THtPanel::CompleteLayout();
-  if (caretWaited) {
-    FCaretWaits = false;
-    if (IsLive(fCurrent)) {
-      UpdateCaretPosition();
-      UpdateIMEIfActive();
-    }
-  }
+  FCaretWaits = FImeWaits = false;
+  if (caretWaited && IsLive(fCurrent)) UpdateCaretPosition();
+  if ((caretWaited || imeWaited) && IsLive(fCurrent)) UpdateIMEIfActive();
 }
 
 bool THtmlEditor::IsLive(TElement* E) const {
@@ -317,17 +313,24 @@ void THtmlEditor::Resize() {
 }
 
 rtl::TRectF THtmlEditor::DoCalcContentBounds() {
-  THoldViewRest hold(this);
-  rtl::TRectF r = THtPanel::DoCalcContentBounds();
-  const bool held = fCaretDisabled;
-  fCaretDisabled = true;
-  // (A caret in the rest of a layout of the view alone has no place until the rest is laid out.)
-  if (FCaretWaits && THtPanel::Doc() && !THtPanel::Doc()->WaitsForLayout(fCurrent)) FCaretWaits = false;
-  if (fCurrent && IsLive(fCurrent) && !FCaretWaits) {
-    // The re-placement neither scrolls nor notifies; it only puts the caret on its character.
-    UpdateCaretPosition();
+  const bool outer = !FHoldViewRest;
+  rtl::TRectF r;
+  {
+    THoldViewRest hold(this);
+    r = THtPanel::DoCalcContentBounds();
+    const bool held = fCaretDisabled;
+    fCaretDisabled = true;
+    // (A caret in the rest of a layout of the view alone has no place until the rest is laid out.)
+    if (FCaretWaits && THtPanel::Doc() && !THtPanel::Doc()->WaitsForLayout(fCurrent)) FCaretWaits = false;
+    if (fCurrent && IsLive(fCurrent) && !FCaretWaits) {
+      // The re-placement neither scrolls nor notifies; it only puts the caret on its character.
+      UpdateCaretPosition();
+    }
+    fCaretDisabled = held;
   }
-  fCaretDisabled = held;
+  // The panel laid the rest out (at the idle moment after a paint, or for its input): what
+  // waited for it follows.
+  if (outer && FViewRestWaits && THtPanel::Doc() && !THtPanel::Doc()->LayoutIncomplete()) CompleteViewLayout();
   return r;
 }
 
@@ -518,7 +521,14 @@ void THtmlEditor::CaretMoved() {
     FPredictedWord.clear();
     if (Doc()) Doc()->InvalidatePaint();
   }
-  UpdateIMEIfActive();
+  // The input method reads the text around the caret and its place: after a layout of the view
+  // alone it learns them once the rest is laid out.
+  if (FViewRestWaits) {
+    FImeWaits = true;
+  } else {
+    FImeWaits = false;
+    UpdateIMEIfActive();
+  }
 }
 
 // ---- Text actions ----

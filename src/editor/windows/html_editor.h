@@ -669,6 +669,7 @@ class THtmlEditor : public THtPanel,
   };
   bool FViewRestWaits = false;  // LayOutViewFirst left the rest waiting
   bool FCaretWaits = false;     // the caret's element waits with it: its place is not known yet
+  bool FImeWaits = false;       // the input method learns the caret's text when the rest is laid out
   bool FHoldViewRest = false;   // the editor's own reads while it lays out the view
   struct THoldViewRest {
     explicit THoldViewRest(THtmlEditor* E) : Editor(E), Was(E->FHoldViewRest) { E->FHoldViewRest = true; }
