@@ -836,6 +836,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
           case 7: editor.ClearSelectionFormatting(); break;
           default: editor.SetSelectionCase(TTextCaseAction(a % 5)); break;
         }
+#ifdef QV_FUZZ_COMPARE_RELAYOUT
+        // A command that laid out only the view leaves the whole layout once the rest is laid out.
+        if (editor.ViewLayoutWaits()) {
+          editor.CompleteViewLayout();
+          const std::string diff = test::RelayoutDifference(editor, false, false);
+          if (!diff.empty()) {
+            std::fprintf(stderr, "view-first layout after command %d: %s\n", cmd, diff.c_str());
+            std::abort();
+          }
+        }
+#endif
         editor.Refresh(false);
         if (cmd != 8 && LiveText(editor) != text) std::abort();
         // Undo writes its snapshot's markup back through the parser, which does not give every

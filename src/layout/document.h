@@ -208,9 +208,17 @@ class THtDocument : public TElement {
   // document (search, selection, copying, printing, saving, scroll ranges) completes it first.
   // CalcSize, a style pass and the destructor put the rest back themselves.
   bool LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom);
+  // The same, its first try laying out FirstBudget shown elements (a view that shows a few
+  // dozen blocks of a long document asks for fewer than a new document's first screen).
+  bool LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom, int32_t FirstBudget);
   bool LayoutIncomplete() const { return !FWaitingChildren.empty(); }
   // Puts the waiting children back and lays the whole document out for the same view port.
   void CompleteLayout();
+  // Whether N lies in the rest that waits outside the tree.
+  bool WaitsForLayout(const THtNode* N) const;
+  // Puts the waiting children back without a layout, for a change of the tree: the next layout
+  // styles and lays out the whole document.
+  void PutBackRest() { PutBackWaitingChildren(); }
   // ---- A part of the laid-out document styled and laid out again (after an edit inside R) ----
   // Styles R's subtree again as CalcStyle would. False, with nothing styled, when the document
   // counts with CSS counters (a subtree counted again would count twice) or the document was

@@ -432,6 +432,18 @@ void THtDocument::FinishStylePass() {
 }
 
 bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
+  return LayOutFirstScreen(AViewPort, Bottom, kFirstBudget);
+}
+
+bool THtDocument::WaitsForLayout(const THtNode* N) const {
+  if (FWaitingChildren.empty()) return false;
+  for (const THtNode* a = N; a && a != this; a = a->FParent)
+    for (const TWaitingChildren& w : FWaitingChildren)
+      if (a->FParent == w.Parent && std::find(w.Nodes.begin(), w.Nodes.end(), a) != w.Nodes.end()) return true;
+  return false;
+}
+
+bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom, int32_t FirstBudget) {
   if (!FWaitingChildren.empty() || FStyleStepping) PutBackWaitingChildren();
   if (Calculating || Painting || Paged || AdaptiveZoom || !std::isfinite(Bottom) || ChildCount() == 0) {
     CalcSize(AViewPort);
@@ -458,7 +470,7 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom) {
   };
   if (!Flags.Contains(efVertical) && FStyle) {
     const TMovingRules moving(Styles);
-    for (int32_t budget = kFirstBudget, k = 0; k < kTries; budget *= 4, ++k) {
+    for (int32_t budget = std::max(1, FirstBudget), k = 0; k < kTries; budget *= 4, ++k) {
       // The places of elements among their siblings are kept while the tree stays as it is.
       std::optional<TCSSSiblingScope> siblings(std::in_place);
       THtNode* x = nullptr;

@@ -16,6 +16,7 @@
 #include "fmx/windows/forms.h"
 #include "fmx/windows/text_service.h"
 #include "layout/document.h"
+#include "layout/selection.h"
 #include "layout/text_element.h"
 #include "rtl/strings.h"
 
@@ -89,6 +90,60 @@ TEST(EditorWindow, TextTypedAtTheDesktopGoesThroughTheInputMethod) {
       << rtl::UTF16ToUTF8(ParagraphText(editor));
   EXPECT_EQ(ParagraphText(editor).find(u'\u00B4'), String::npos);
   EXPECT_TRUE(editor.Modified());
+}
+
+// Every paragraph of a long page made a list item: the window draws the view laid out alone, and
+// the rest is laid out at the idle moment after that paint, as one whole layout lays it out.
+TEST(EditorWindow, AListOverALongPageIsDrawnBeforeItsRestIsLaidOut) {
+  setenv("NO_AT_BRIDGE", "1", 1);
+  if (!fmx::TApplication::Initialize()) GTEST_SKIP() << "no display";
+  RegisterElementKinds();
+  fmx::TForm form;
+  form.SetClientSize(500, 400);
+  THtmlEditor editor;
+  editor.SetParent(&form);
+  form.AlignClient(&editor);
+  std::string html;
+  for (int i = 0; i < 400; ++i) html += "<p id=p" + std::to_string(i) + ">Zeile " + std::to_string(i) + "</p>";
+  editor.HTML().SetText(rtl::UTF8ToUTF16(html));
+  form.Show();
+  ASSERT_TRUE(Pump([&] { return editor.ChildContainer() && gtk_widget_get_realized(editor.ChildContainer()); }));
+  Pump([&] { return editor.Doc() && !editor.Doc()->NeedsLayout(); });
+  TElement* p0 = editor.Doc()->GetElementbyId(u"p0");
+  TElement* p399 = editor.Doc()->GetElementbyId(u"p399");
+  ASSERT_TRUE(p0 && p399 && p0->ChildCount() == 1 && p399->ChildCount() == 1);
+  auto* first = static_cast<TTextElement*>(p0->GetChild(0));
+  auto* last = static_cast<TTextElement*>(p399->GetChild(0));
+  TDocSelection* sel = editor.Selection();
+  sel->SetStartElement(first);
+  sel->StartPos = 1;
+  sel->SetEndElement(last);
+  sel->EndPos = 2;
+  editor.SetCurrent(last);
+  editor.Caret.CurrentChar = 2;
+  editor.SetListStyle(u"ul", u"");
+  ASSERT_TRUE(editor.ViewLayoutWaits());
+  struct TSeen {
+    THtmlEditor* Editor;
+    int Draws = 0;
+    bool Waited = false;
+  } seen{&editor};
+  auto drawn = +[](GtkWidget*, cairo_t*, gpointer P) -> gboolean {
+    auto* s = static_cast<TSeen*>(P);
+    if (s->Draws++ == 0) s->Waited = s->Editor->ViewLayoutWaits();
+    return FALSE;
+  };
+  const gulong hook = g_signal_connect_after(editor.Widget(), "draw", G_CALLBACK(drawn), &seen);
+  gtk_widget_queue_draw(editor.Widget());
+  EXPECT_TRUE(Pump([&] { return seen.Draws > 0 && !editor.ViewLayoutWaits(); }));
+  g_signal_handler_disconnect(editor.Widget(), hook);
+  EXPECT_TRUE(seen.Waited);
+  const int32_t height = editor.Doc()->DocumentHeight;
+  EXPECT_GT(height, 400 * 16);
+  editor.Doc()->MarkChanged();
+  editor.Doc()->Recalc();
+  EXPECT_EQ(editor.Doc()->DocumentHeight, height);
+  editor.SetParent(nullptr);
 }
 
 }  // namespace

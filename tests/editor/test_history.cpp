@@ -137,6 +137,34 @@ TEST_F(HistoryTest, WhatASnapshotRecords) {
   EXPECT_FALSE(caret.CaretAtStart);
 }
 
+// A caret at the end of the selection, in texts whose spaces collapse and after a picture: the
+// snapshot records the places the caret and the selection report themselves.
+TEST_F(HistoryTest, ASnapshotRecordsTheCaretAndSelectionPlaces) {
+  Load("<p id=a>one   two  three</p><p id=b>  four    five </p><p id=c>six<img width=5 height=5>seven</p>");
+  struct TCase {
+    const char16_t* From;
+    int32_t FromPos;
+    const char16_t* To;  // the caret's text, where the selection ends
+    int32_t ToPos;
+  };
+  for (const TCase& c : {TCase{u"one", 2, u"one", 9}, TCase{u"one", 1, u"four", 3}, TCase{u"one", 4, u"four", 11},
+                         TCase{u"two", 1, u"seven", 3}, TCase{u"four", 1, u"four", 15}}) {
+    TDocSelection* sel = E->Selection();
+    sel->SetStartElement(Text(c.From));
+    sel->StartPos = c.FromPos;
+    sel->SetEndElement(Text(c.To));
+    sel->EndPos = c.ToPos;
+    E->SetCurrent(Text(c.To));
+    E->Caret.CurrentChar = c.ToPos;
+    const THtEditorState s(E.get(), E->Doc());
+    SCOPED_TRACE(rtl::UTF16ToUTF8(c.To) + " " + std::to_string(c.ToPos));
+    EXPECT_EQ(s.CaretPosition, E->AbsoluteCaretPosition());
+    EXPECT_EQ(s.SelectionStart, sel->AbsoluteStart());
+    EXPECT_EQ(s.SelectionEnd, sel->AbsoluteEnd());
+    EXPECT_GT(s.SelectionEnd, s.SelectionStart);
+  }
+}
+
 TEST_F(HistoryTest, ATableRowChangeUndoesTheWholeTable) {
   Load("<table id=t><tr id=r1><td id=c1>a</td></tr><tr id=r2><td id=c2>b</td></tr></table>");
   const String before = Html();

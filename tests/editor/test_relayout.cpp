@@ -7,6 +7,7 @@
 #include <string>
 
 #include "editor_test_support.h"
+#include "fmx/canvas.h"
 #include "layout/document.h"
 #include "relayout_check.h"
 
@@ -364,6 +365,31 @@ std::string TextOf(TElement* E) {
   return E->IsText() ? rtl::UTF16ToUTF8(E->Content()) : "<" + rtl::UTF16ToUTF8(E->Tag()) + ">";
 }
 
+// Reads what the command left into R (its layout aside).
+void ReadOutcome(THtmlEditor& E, TCommandOutcome& R) {
+  R.Html = rtl::UTF16ToUTF8(E.Doc()->BodyElement->InnerHTML());
+  R.Current = TextOf(E.Current());
+  R.Char = E.Caret.CurrentChar;
+  if (TDocSelection* sel = E.Selection(); sel && !sel->Empty())
+    R.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
+                  TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
+  R.Modified = E.Modified();
+  R.Snapshots = E.History->Count();
+}
+
+// The command left A what it left B.
+void ExpectSameOutcome(const TCommandOutcome& A, const TCommandOutcome& B) {
+  EXPECT_TRUE(A.Html == B.Html) << "the markup differs:\n" << A.Html.substr(0, 400) << "\n" << B.Html.substr(0, 400);
+  EXPECT_EQ(A.Current, B.Current);
+  EXPECT_EQ(A.Char, B.Char);
+  EXPECT_EQ(A.Selection, B.Selection);
+  EXPECT_EQ(A.Modified, B.Modified);
+  EXPECT_EQ(A.Snapshots, B.Snapshots);
+  EXPECT_EQ(A.CaretNotices, B.CaretNotices);
+  EXPECT_EQ(A.Changes, B.Changes);
+  EXPECT_EQ(A.AfterChanges, B.AfterChanges);
+}
+
 class RelayoutListCommandTest : public EditorTest, public testing::WithParamInterface<TListCommandCase> {
  protected:
   // Runs the case's command on a fresh load; with Whole the document is marked for a whole
@@ -386,14 +412,7 @@ class RelayoutListCommandTest : public EditorTest, public testing::WithParamInte
     E->OnCaretMoved = nullptr;
     E->OnChange = nullptr;
     E->AfterChange = nullptr;
-    r.Html = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
-    r.Current = TextOf(E->Current());
-    r.Char = E->Caret.CurrentChar;
-    if (TDocSelection* sel = E->Selection(); sel && !sel->Empty())
-      r.Selection = TextOf(sel->StartElement()) + ":" + std::to_string(sel->StartPos) + "-" +
-                    TextOf(sel->EndElement()) + ":" + std::to_string(sel->EndPos);
-    r.Modified = E->Modified();
-    r.Snapshots = E->History->Count();
+    ReadOutcome(*E, r);
     return r;
   }
 };
@@ -407,15 +426,7 @@ TEST_P(RelayoutListCommandTest, TheCommandLeavesWhatAWholeLayoutLeaves) {
   if (c.Path != TListCommandCase::Either) EXPECT_EQ(kind != K::Whole, c.Path == TListCommandCase::Local) << KindName(kind);
   EXPECT_EQ(RelayoutDifference(*E, true), "");
   EXPECT_NE(local.Html, before);
-  EXPECT_EQ(local.Html, whole.Html);
-  EXPECT_EQ(local.Current, whole.Current);
-  EXPECT_EQ(local.Char, whole.Char);
-  EXPECT_EQ(local.Selection, whole.Selection);
-  EXPECT_EQ(local.Modified, whole.Modified);
-  EXPECT_EQ(local.Snapshots, whole.Snapshots);
-  EXPECT_EQ(local.CaretNotices, whole.CaretNotices);
-  EXPECT_EQ(local.Changes, whole.Changes);
-  EXPECT_EQ(local.AfterChanges, whole.AfterChanges);
+  ExpectSameOutcome(local, whole);
   if (!c.Recorded) return;
   EXPECT_EQ(local.Snapshots, 1);
   E->Undo();
@@ -425,6 +436,177 @@ TEST_P(RelayoutListCommandTest, TheCommandLeavesWhatAWholeLayoutLeaves) {
 
 INSTANTIATE_TEST_SUITE_P(ListCommands, RelayoutListCommandTest, testing::ValuesIn(kListCommands),
                          [](const testing::TestParamInfo<TListCommandCase>& I) { return std::string(I.param.Name); });
+
+// ---- The view first ----
+// A list command over every block of a long page lays out only what the view shows; the rest
+// waits until it is read. Markup, caret, selection, undo snapshots and notices are those of the
+// whole layout, the view paints the same picture, and the layout completed is the whole one.
+
+// Count blocks ("p" or, with Items, "li" of one list), block I holding the word "wIx".
+std::string LongPage(int Count, bool Items) {
+  std::string h = Items ? "<ul>" : "";
+  for (int i = 0; i < Count; ++i)
+    h += std::string(Items ? "<li>" : "<p id=p" + std::to_string(i) + ">") + "w" + std::to_string(i) +
+         "x alpha beta gamma delta" + (Items ? "</li>" : "</p>");
+  return h + (Items ? "</ul>" : "");
+}
+
+struct TViewFirstCase {
+  const char* Name;
+  std::string Body;
+  const char* From;  // the selection from the start of the text holding From to the end of
+  const char* To;    // the one holding To, the caret at its end (or, with CaretAtStart, at its start)
+  bool CaretAtStart;
+  void (*Command)(THtmlEditor&);
+  bool Waits;  // the rest waits after the command
+};
+
+void MakeBulleted(THtmlEditor& E) { E.SetListStyle(u"ul", u""); }
+
+const TViewFirstCase kViewFirstCases[] = {
+    {"EveryParagraphMadeAnItem", LongPage(300, false), "w0x", "w299x", false, MakeBulleted, true},
+    {"EveryParagraphNumberedTheCaretInView", LongPage(300, false), "w0x", "w299x", true,
+     [](THtmlEditor& E) { E.SetListStyle(u"ol", u"lower-roman"); }, true},
+    {"ALongListReleased", LongPage(300, true), "w0x", "w299x", false, [](THtmlEditor& E) { E.UnListSelection(); },
+     true},
+    {"ALongListReleasedTheCaretInView", LongPage(300, true), "w0x", "w299x", true,
+     [](THtmlEditor& E) { E.UnListSelection(); }, true},
+    // The second command runs on the tree whose rest waited after the first.
+    {"ReleasedAndNumbered", LongPage(300, true), "w0x", "w299x", false,
+     [](THtmlEditor& E) {
+       E.UnListSelection();
+       E.SetListStyle(u"ol", u"");
+     },
+     true},
+    {"AShortPageIsLaidOutWhole", LongPage(6, false), "w0x", "w5x", false, MakeBulleted, false},
+    // A box far below pulled up into the view: nothing can wait.
+    {"ABoxPulledUpFromBelowLaysOutWhole",
+     "<style>#p280{position:relative;top:-9000px}</style>" + LongPage(300, false), "w0x", "w299x", false,
+     MakeBulleted, false},
+};
+
+class ViewFirstListCommandTest : public EditorTest, public testing::WithParamInterface<TViewFirstCase> {
+ protected:
+  struct TOutcome : TCommandOutcome {
+    bool Waited = false;
+    TLayoutPicture View;  // the view painted before anything read the rest
+  };
+  static THtDocument* RawDoc(THtmlEditor& Ed) { return static_cast<THtPanel&>(Ed).Doc(); }
+  TOutcome Run(const TViewFirstCase& C, bool ViewFirst, std::string* Before = nullptr) {
+    TOutcome r;
+    Load(std::string(kStyle) + C.Body);
+    E->FocusGained();
+    TTextElement* to = Text(rtl::UTF8ToUTF16(C.To));
+    SelectTexts(rtl::UTF8ToUTF16(C.From), 1, rtl::UTF8ToUTF16(C.To), int32_t(to->Text.size()) + 1);
+    if (C.CaretAtStart) {
+      E->SetCurrent(Text(rtl::UTF8ToUTF16(C.From)));
+      E->Caret.CurrentChar = 1;
+    } else {
+      E->Caret.CurrentChar = int32_t(to->Text.size()) + 1;
+    }
+    if (Before) *Before = rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML());
+    E->ViewFirstLayout = ViewFirst;
+    E->OnCaretMoved = [&r](THtmlEditor*) { ++r.CaretNotices; };
+    E->OnChange = [&r](THtmlEditor*) { ++r.Changes; };
+    C.Command(*E);
+    E->OnCaretMoved = nullptr;
+    E->OnChange = nullptr;
+    r.Waited = E->ViewLayoutWaits();
+    r.View = PictureOf(*RawDoc(*E), true, 600);
+    ReadOutcome(*E, r);
+    EXPECT_FALSE(E->ViewLayoutWaits()) << "the markup was read: the layout is complete";
+    return r;
+  }
+};
+
+TEST_P(ViewFirstListCommandTest, TheViewAndWhatIsReadAreThoseOfTheWholeLayout) {
+  const TViewFirstCase& c = GetParam();
+  const TOutcome whole = Run(c, false);
+  EXPECT_FALSE(whole.Waited);
+  const float wholeX = E->Caret.X, wholeY = E->Caret.Y;
+  std::string before;
+  const TOutcome first = Run(c, true, &before);
+  EXPECT_EQ(first.Waited, c.Waits);
+  EXPECT_EQ(E->Caret.X, wholeX);
+  EXPECT_EQ(E->Caret.Y, wholeY);
+  // (The caret was compared above: placing it again would scroll to a caret below the view.)
+  EXPECT_EQ(RelayoutDifference(*E, true, false), "");
+  EXPECT_TRUE(first.Html != before) << "the command changed nothing";
+  ExpectSameOutcome(first, whole);
+  ASSERT_EQ(first.View.Height, 600);
+  EXPECT_TRUE(first.View.Pixels == whole.View.Pixels) << "the view painted differs";
+  for (int32_t i = 0; i < first.Snapshots; ++i) E->Undo();
+  EXPECT_TRUE(rtl::UTF16ToUTF8(E->Doc()->BodyElement->InnerHTML()) == before) << "undo does not give the page back";
+  EXPECT_EQ(RelayoutDifference(*E, true, false), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(ListCommands, ViewFirstListCommandTest, testing::ValuesIn(kViewFirstCases),
+                         [](const testing::TestParamInfo<TViewFirstCase>& I) { return std::string(I.param.Name); });
+
+// A paint after the command paints the view and leaves the rest to the idle moment after it; the
+// rest laid out then is the whole layout, the caret on its character.
+TEST_F(EditorTest, APaintAfterAViewFirstCommandLeavesTheRestWaiting) {
+  Load(std::string(kStyle) + LongPage(300, false));
+  E->FocusGained();
+  SelectTexts(u"w0x", 1, u"w299x", 2);
+  E->SetListStyle(u"ul", u"");
+  ASSERT_TRUE(E->ViewLayoutWaits());
+  fmx::TBitmap view(800, 600);
+  fmx::TCanvas c(view.Surface());
+  c.BeginScene();
+  E->Painting(c, rtl::TRectF(0, 0, 800, 600));
+  c.EndScene();
+  EXPECT_TRUE(E->ViewLayoutWaits());
+  E->CompleteViewLayout();
+  EXPECT_FALSE(E->ViewLayoutWaits());
+  EXPECT_EQ(TextOf(E->Current()), "w299x alpha beta gamma delta");
+  EXPECT_EQ(RelayoutDifference(*E, true, false), "");
+}
+
+// A list command that follows takes the rest back into the tree; one that then changes nothing
+// (an item that markup left outside a list) lays the whole document out before it returns.
+TEST_F(EditorTest, AListCommandThatChangesNothingAfterAViewFirstOneLaysOutTheWhole) {
+  Load(std::string(kStyle) + "<li>stray</li>" + LongPage(300, false));
+  E->FocusGained();
+  SelectTexts(u"w0x", 1, u"w299x", 2);
+  CaretAt(u"stray", 1);
+  E->SetListStyle(u"ul", u"");
+  ASSERT_TRUE(E->ViewLayoutWaits());
+  THtDocument* raw = static_cast<THtPanel&>(*E).Doc();
+  raw->Selection->Clear();
+  E->UnListSelection();
+  EXPECT_FALSE(raw->LayoutIncomplete());
+  EXPECT_FALSE(raw->NeedsLayout());
+  EXPECT_EQ(RelayoutDifference(*E, true), "");
+}
+
+// What reads the rest completes it first: a key that moves the caret down from the view's last
+// line, and the caret's own place when it waited in the rest.
+TEST_F(EditorTest, AKeyAfterAViewFirstCommandMovesOverTheWholeLayout) {
+  std::string caret[2];
+  for (const bool viewFirst : {false, true}) {
+    Load(std::string(kStyle) + LongPage(300, false));
+    E->FocusGained();
+    SelectTexts(u"w0x", 1, u"w299x", 2);
+    E->SetCurrent(Text(u"w0x"));
+    E->Caret.CurrentChar = 1;
+    E->ViewFirstLayout = viewFirst;
+    E->SetListStyle(u"ul", u"");
+    EXPECT_EQ(E->ViewLayoutWaits(), viewFirst);
+    E->Selection()->Clear();
+    for (int i = 0; i < 40; ++i) {
+      uint16_t key = fmx::vkDown;
+      char16_t ch = 0;
+      E->KeyDown(key, ch, {});
+    }
+    EXPECT_FALSE(E->ViewLayoutWaits());
+    caret[viewFirst] = TextOf(E->Current()) + ":" + std::to_string(E->Caret.CurrentChar) + "@" +
+                       std::to_string(E->Caret.Y);
+    EXPECT_EQ(RelayoutDifference(*E, true), "");
+  }
+  EXPECT_EQ(caret[1], caret[0]);
+  EXPECT_NE(caret[0].find("w40x"), std::string::npos) << caret[0];
+}
 
 }  // namespace
 

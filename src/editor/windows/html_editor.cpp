@@ -156,6 +156,29 @@ void THtmlEditor::SetDefaultCursor(fmx::TCursor Value) {
 
 TDocSelection* THtmlEditor::Selection() const { return Doc() ? Doc()->Selection.get() : nullptr; }
 
+THtDocument* THtmlEditor::Doc() const {
+  THtDocument* d = THtPanel::Doc();
+  if (FViewRestWaits && !FHoldViewRest) const_cast<THtmlEditor*>(this)->CompleteViewLayout();
+  return d;
+}
+
+bool THtmlEditor::ViewLayoutWaits() const {
+  THtDocument* d = THtPanel::Doc();
+  return FViewRestWaits && d && d->LayoutIncomplete();
+}
+
+void THtmlEditor::CompleteViewLayout() {
+  if (!FViewRestWaits || FHoldViewRest) return;
+  THoldViewRest hold(this);
+  FViewRestWaits = false;
+  const bool caretWaited = FCaretWaits, imeWaited = FImeWaits;
+  THtDocument* d = THtPanel::Doc();
+  if (d && d->LayoutIncomplete()) THtPanel::CompleteLayout();
+  FCaretWaits = FImeWaits = false;
+  if (caretWaited && IsLive(fCurrent)) UpdateCaretPosition();
+  if ((caretWaited || imeWaited) && IsLive(fCurrent)) UpdateIMEIfActive();
+}
+
 bool THtmlEditor::IsLive(TElement* E) const {
   return E && Doc() && E->Document == Doc() && !E->Flags.Contains(efDestroying);
 }
@@ -290,14 +313,24 @@ void THtmlEditor::Resize() {
 }
 
 rtl::TRectF THtmlEditor::DoCalcContentBounds() {
-  rtl::TRectF r = THtPanel::DoCalcContentBounds();
-  const bool held = fCaretDisabled;
-  fCaretDisabled = true;
-  if (fCurrent && IsLive(fCurrent)) {
-    // The re-placement neither scrolls nor notifies; it only puts the caret on its character.
-    UpdateCaretPosition();
+  const bool outer = !FHoldViewRest;
+  rtl::TRectF r;
+  {
+    THoldViewRest hold(this);
+    r = THtPanel::DoCalcContentBounds();
+    const bool held = fCaretDisabled;
+    fCaretDisabled = true;
+    // (A caret in the rest of a layout of the view alone has no place until the rest is laid out.)
+    if (FCaretWaits && THtPanel::Doc() && !THtPanel::Doc()->WaitsForLayout(fCurrent)) FCaretWaits = false;
+    if (fCurrent && IsLive(fCurrent) && !FCaretWaits) {
+      // The re-placement neither scrolls nor notifies; it only puts the caret on its character.
+      UpdateCaretPosition();
+    }
+    fCaretDisabled = held;
   }
-  fCaretDisabled = held;
+  // The panel laid the rest out (at the idle moment after a paint, or for its input): what
+  // waited for it follows.
+  if (outer && FViewRestWaits && THtPanel::Doc() && !THtPanel::Doc()->LayoutIncomplete()) CompleteViewLayout();
   return r;
 }
 
@@ -402,6 +435,9 @@ void THtmlEditor::PaintPrediction(fmx::TCanvas& C) {
 }
 
 void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
+  // The paint shows the view alone: the rest of a layout of the view is laid out after it, at
+  // the idle moment the panel's paint asks for.
+  THoldViewRest hold(this);
   // The document's pass leaves its own transformation on the canvas: the prediction starts from
   // the one the paint began with, and what follows gets the document's back as before.
   const fmx::TMatrix start = Canvas.Matrix();
@@ -411,7 +447,7 @@ void THtmlEditor::Painting(fmx::TCanvas& Canvas, const rtl::TRectF& ARect) {
   PaintPrediction(Canvas);
   Canvas.SetMatrix(afterDocument);
   PaintOverlays(Canvas);
-  if (FMXCaret && Focused()) FMXCaret->Paint(Canvas);
+  if (FMXCaret && Focused() && !FCaretWaits) FMXCaret->Paint(Canvas);
   // The drop mark lasts until the paint after the drag-over that set it.
   if (!fDestroying) fLastDragCursorPos.Left = -1;
 }
@@ -485,7 +521,14 @@ void THtmlEditor::CaretMoved() {
     FPredictedWord.clear();
     if (Doc()) Doc()->InvalidatePaint();
   }
-  UpdateIMEIfActive();
+  // The input method reads the text around the caret and its place: after a layout of the view
+  // alone it learns them once the rest is laid out.
+  if (FViewRestWaits) {
+    FImeWaits = true;
+  } else {
+    FImeWaits = false;
+    UpdateIMEIfActive();
+  }
 }
 
 // ---- Text actions ----

@@ -75,6 +75,17 @@ class THtmlEditor : public THtPanel,
   int32_t AbsoluteCaretPosition();
   void SetAbsoluteCaretPosition(int32_t Value);
   TDocSelection* Selection() const;
+  // The document. Where a command laid out only what the view shows, the rest of the layout is
+  // completed first: whatever the editor or its caller reads is that of the whole layout.
+  THtDocument* Doc() const;
+  // A command that changes every block of a long document (lists made and released) lays out
+  // the view first and the rest when it is read, at the idle moment after the paint, or at the
+  // next input; false lays out the whole document at once.
+  bool ViewFirstLayout = true;
+  // The last command laid out only the view; the rest waits.
+  bool ViewLayoutWaits() const;
+  // Lays out the rest after a layout of the view alone and puts the caret on its character.
+  void CompleteViewLayout();
   fmx::TCursor DefaultCursor() const { return fDefaultCursor; }
   void SetDefaultCursor(fmx::TCursor Value);
   THtDocument::THtmlEncoding Encoding = THtDocument::heDefault;
@@ -637,7 +648,35 @@ class THtmlEditor : public THtPanel,
   // The end of such a command: the part laid out again and what follows moved, or the whole
   // document where the part cannot be (Fresh false: a restyle or layout was due before the
   // command). The caret is placed as Refresh places it, unless PlaceCaret is false.
-  void RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret = true);
+  // Restore, when given, is the selection the command saved: it is restored after the layout,
+  // and where the whole document is due the view is laid out first (LayOutViewFirst).
+  void RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret = true,
+                               TDocSelection* Restore = nullptr);
+  // The whole document styled and laid out again as Refresh does, but only as far as the view
+  // shows where the rest cannot reach into it (THtDocument::LayOutFirstScreen); the rest waits
+  // outside the tree until CompleteViewLayout. The selection is restored before the layout (it
+  // is found by positions in the whole tree); a caret in the rest is placed at the completion.
+  void LayOutViewFirst(TDocSelection* Restore);
+  // At the start of a command that changes the tree and lays it out again itself: the waiting
+  // rest goes back into the tree unlaid (the command's layout is a whole one); a command that
+  // ends without a layout then lays the whole document out as it goes.
+  struct TViewRestTakenBack {
+    explicit TViewRestTakenBack(THtmlEditor* AEditor);
+    ~TViewRestTakenBack();
+    THtmlEditor* Editor;
+    bool Taken = false;
+    int64_t Generation = 0;
+  };
+  bool FViewRestWaits = false;  // LayOutViewFirst left the rest waiting
+  bool FCaretWaits = false;     // the caret's element waits with it: its place is not known yet
+  bool FImeWaits = false;       // the input method learns the caret's text when the rest is laid out
+  bool FHoldViewRest = false;   // the editor's own reads while it lays out the view
+  struct THoldViewRest {
+    explicit THoldViewRest(THtmlEditor* E) : Editor(E), Was(E->FHoldViewRest) { E->FHoldViewRest = true; }
+    ~THoldViewRest() { Editor->FHoldViewRest = Was; }
+    THtmlEditor* Editor;
+    bool Was;
+  };
 
   // Typing corrections
  public:

@@ -434,7 +434,8 @@ void THtmlEditor::MakeListItems(const std::vector<TElement*>& Blocks, size_t Fro
     MoveChildren(next, 0, list, list->GetChild(list->ChildCount() - 1));
     DeleteElement(next);
   }
-  RefreshContainers(list);
+  // (The items moved learnt their containing blocks as they moved.)
+  list->FindContainer();
   SetModified(true);
 }
 
@@ -453,26 +454,31 @@ TElement* ListBlockOf(TElement* E, const String& ParaTag) {
 }  // namespace
 
 void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
+  const TViewRestTakenBack restBack(this);
   THtDocument* d = Doc();
   if (!d || !fCurrent) return;
   const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
   TDocSelection* sel = Selection();
   if (sel) sel->SaveSelection();
   TElement* body = d->BodyElement;
-  // What changes: each block (or, at the body, the caret's element), with the lists of the tag
-  // beside it that its item may join.
+  // What changes: the blocks (or, at the body, the caret's element) from First to Last, with the
+  // lists of the tag before First and after Last that their items may join. (A list beside a
+  // block between them shares that block's parent and lies inside the part: only the two ends
+  // look at their siblings.)
   std::vector<TElement*> changing;
-  auto addPart = [&changing, &ListTag](TElement* B) {
-    TElement* before = SiblingElement(B, true);
-    TElement* after = SiblingElement(B, false);
-    changing.push_back(IsListWithTag(before, ListTag) ? before : B);
-    changing.push_back(IsListWithTag(after, ListTag) ? after : B);
+  auto addPart = [&changing, &ListTag](TElement* First, TElement* Last, const std::vector<TElement*>& Between) {
+    TElement* before = SiblingElement(First, true);
+    TElement* after = SiblingElement(Last, false);
+    changing.push_back(IsListWithTag(before, ListTag) ? before : First);
+    changing.insert(changing.end(), Between.begin(), Between.end());
+    changing.push_back(IsListWithTag(after, ListTag) ? after : Last);
   };
   TChangedChildren part;
   if (!sel || sel->Empty()) {
     TElement* block = ListBlockOf(fCurrent, fDefaultParaTag);
     if (!block) return;
-    addPart(block == body || block == d ? fCurrent : block);
+    TElement* at = block == body || block == d ? fCurrent : block;
+    addPart(at, at, {});
     // (A list made in another parent may go anywhere: the whole document is laid out then.)
     if (!ListParent) part = ChangedChildren(changing);
     // The new item may join a list beside the block: the snapshot holds the block's parent.
@@ -502,7 +508,7 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
       e = last->NextLineElement();
       if (e && end && e->Index > end->Index && !InSubtree(end, ListBlockOf(e, fDefaultParaTag))) break;
     }
-    for (TElement* b : blocks) addPart(b);
+    if (!blocks.empty()) addPart(blocks.front(), blocks.back(), blocks);
     if (!ListParent) part = ChangedChildren(changing);
     for (size_t i = 0; i < blocks.size();) {
       // A run of neighbouring paragraphs becomes items of one list in one move.
@@ -517,8 +523,7 @@ void THtmlEditor::ApplyListStyle(const String& ListTag, TElement* ListParent) {
       i = j;
     }
   }
-  RelayoutChangedChildren(part, fresh);
-  if (sel) sel->RestoreSelection();
+  RelayoutChangedChildren(part, fresh, true, sel);
   Repaint();
 }
 

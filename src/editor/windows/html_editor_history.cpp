@@ -1,5 +1,7 @@
 // Snapshots, the undo and redo stacks, the change report every edit goes through, refreshing
 // and saving.
+#include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "editor/windows/editor_history.h"
@@ -63,16 +65,29 @@ size_t BytesOf(const THtEditorState& S) { return S.ElementCode.size() * sizeof(c
 THtEditorState::THtEditorState(THtmlEditor* Editor, TElement* Element) {
   THtDocument* d = Editor->Doc();
   TElement* current = Editor->Current();
-  CaretPosition = current ? Editor->AbsoluteCaretPosition() : -1;
-  if (current && current->IsText())
-    CaretAtStart = static_cast<TTextElement*>(current)->FirstVisibleChar() >= Editor->Caret.CurrentChar;
-  if (TDocSelection* sel = Editor->Selection()) {
-    if (!sel->Empty()) {
+  TDocSelection* sel = Editor->Selection();
+  const bool selected = sel && !sel->Empty();
+  // A caret at the selection's end element finds the place of that element once for both (each
+  // place is a walk from the start of the document).
+  if (current && selected && sel->RealEndElement() == current && current->Document == d &&
+      !current->Flags.Contains(efDestroying)) {
+    const int64_t line = current->AbsoluteLinePosition();
+    const int32_t first = current->IsText() ? static_cast<TTextElement*>(current)->FirstVisibleChar() : 1;
+    const int32_t end = current->IsText() ? static_cast<TTextElement*>(current)->VisibleCharIndex(sel->RealEndPos())
+                                          : sel->RealEndPos();
+    CaretPosition = int32_t(line + Editor->Caret.CurrentChar - first);
+    SelectionEnd = int32_t(std::clamp<int64_t>(line + end, INT32_MIN, INT32_MAX));
+    SelectionStart = sel->AbsoluteStart();
+  } else {
+    CaretPosition = current ? Editor->AbsoluteCaretPosition() : -1;
+    if (selected) {
       SelectionStart = sel->AbsoluteStart();
       SelectionEnd = sel->AbsoluteEnd();
     }
-    CellMode = sel->CellMode;
   }
+  if (current && current->IsText())
+    CaretAtStart = static_cast<TTextElement*>(current)->FirstVisibleChar() >= Editor->Caret.CurrentChar;
+  if (sel) CellMode = sel->CellMode;
   OffsetX = Editor->DocOffsetX();
   OffsetY = Editor->DocOffsetY();
   TagIndex = Element && Element != d ? TagIndexAfterBody(d, Element) : -1;

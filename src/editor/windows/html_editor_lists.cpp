@@ -5,6 +5,7 @@
 // end, however many blocks it changed: the structure routines only mark the tree stale while
 // a command runs.
 #include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "editor/windows/html_editor.h"
@@ -197,7 +198,8 @@ THtmlEditor::TChangedChildren THtmlEditor::ChangedChildren(const std::vector<TEl
   return r;
 }
 
-void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret) {
+void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fresh, bool PlaceCaret,
+                                          TDocSelection* Restore) {
   THtDocument* d = Doc();
   if (!d) return;
   TElement* scope = Part.Scope;
@@ -213,18 +215,77 @@ void THtmlEditor::RelayoutChangedChildren(const TChangedChildren& Part, bool Fre
     }
   }
   if (!first || !last) {
+    if (PlaceCaret && Restore && ViewFirstLayout) {
+      LayOutViewFirst(Restore);
+      return;
+    }
     if (PlaceCaret) {
       Refresh(false);
     } else {
       LastRelayout = THtDocument::TSubtreeLayout::Whole;
       FinishRelayout();
     }
+    if (Restore) Restore->RestoreSelection();
     return;
   }
   // What the command asked for is this part's alone: it is styled and laid out again here.
   d->WithdrawLayoutRequests();
   RelayoutAfterBlocksEdit(scope, first, last, false);
   if (PlaceCaret) UpdateCaret();
+  if (Restore) Restore->RestoreSelection();
+}
+
+namespace {
+
+// The shown elements the first try of a layout of the view lays out: a screen of short blocks
+// and their inline elements, and more for each further try.
+constexpr int32_t kViewBudget = 48;
+
+}  // namespace
+
+void THtmlEditor::LayOutViewFirst(TDocSelection* Restore) {
+  THtDocument* d = THtPanel::Doc();
+  if (!d) return;
+  bool live = false;
+  {
+    THoldViewRest hold(this);
+    d->ResetCache();
+    d->RecalcIndexes();
+    // The saved positions are found in the whole tree, before the rest leaves it.
+    Restore->RestoreSelection();
+    LastRelayout = THtDocument::TSubtreeLayout::Whole;
+    const float scale = ContentScale() > 0 ? ContentScale() : 1;
+    const float bottom = (std::max(0.0f, OffsetY) + ClientHeight()) / scale;
+    FViewRestWaits = d->LayOutFirstScreen(d->ViewPort, bottom, kViewBudget);
+    live = IsLive(fCurrent);
+    FCaretWaits = FViewRestWaits && live && d->WaitsForLayout(fCurrent);
+    // Placed as UpdateCaret places it, without its notice yet.
+    LineEndFlag = false;
+    fCaretDisabled = true;
+    if (FCaretWaits)
+      HideCaret();
+    else if (live)
+      UpdateCaretPosition();
+  }
+  // Whatever the notice's receivers read completes the layout first.
+  if (live) EnableCaret();
+}
+
+THtmlEditor::TViewRestTakenBack::TViewRestTakenBack(THtmlEditor* AEditor) : Editor(AEditor) {
+  if (!Editor->FViewRestWaits) return;
+  Editor->FViewRestWaits = false;
+  // The command places the caret again when it lays the document out.
+  Editor->FCaretWaits = false;
+  THtDocument* d = Editor->THtPanel::Doc();
+  if (!d || !d->LayoutIncomplete()) return;
+  d->PutBackRest();
+  Taken = true;
+  Generation = d->LayoutGeneration;
+}
+
+THtmlEditor::TViewRestTakenBack::~TViewRestTakenBack() {
+  THtDocument* d = Editor->THtPanel::Doc();
+  if (Taken && d && d->LayoutGeneration == Generation && std::uncaught_exceptions() == 0) Editor->Refresh(false);
 }
 
 // ---- Relayout bracket ----
@@ -250,6 +311,7 @@ void THtmlEditor::StructureChanged() {
 // ---- SetListStyle ----
 
 void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleType) {
+  const TViewRestTakenBack restBack(this);
   if (!fCurrent || !Doc()) return;
   TDocSelection* sel = Selection();
   if (TElement* list = NearestList(fCurrent)) {
@@ -264,8 +326,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
     if (!ListStyleType.empty()) list->AddCSS(u"list-style-type: " + ListStyleType, true);
     list->StyleChanged(true);
     Doc()->MarkNeedsReindex();
-    RelayoutChangedChildren(part, fresh);
-    if (sel) sel->RestoreSelection();
+    RelayoutChangedChildren(part, fresh, true, sel);
     Repaint();
     return;
   }
@@ -275,6 +336,7 @@ void THtmlEditor::SetListStyle(const String& ListStyle, const String& ListStyleT
 // ---- UnListSelection ----
 
 void THtmlEditor::UnListSelection() {
+  const TViewRestTakenBack restBack(this);
   THtDocument* d = Doc();
   if (!fCurrent || !d) return;
   const bool fresh = !d->NeedsRestyle() && !d->NeedsLayout();
@@ -319,8 +381,8 @@ void THtmlEditor::UnListSelection() {
     DocChanged(parent, eopOther, true);
     for (int32_t i = 0; i < list->ChildCount(); ++i)
       if (TElement* c = list->GetChild(i); rtl::SameText(c->Tag(), u"li")) c->SetTag(fDefaultParaTag);
+    // (The items learn their containing blocks as they move.)
     MoveChildren(list, 0, parent, list->Previous());
-    RefreshContainers(parent);
     MoveCaretOutOf(list);
     DeleteElement(list);
   } else {
@@ -329,8 +391,7 @@ void THtmlEditor::UnListSelection() {
     {
       TDeferredRelayout defer(this);
       if (!SplitBlockAt(list->Tag(), first, firstHalf, secondHalf, false) || !secondHalf) {
-        RelayoutChangedChildren(part, fresh);
-        if (sel) sel->RestoreSelection();
+        RelayoutChangedChildren(part, fresh, true, sel);
         Repaint();
         return;
       }
@@ -364,8 +425,7 @@ void THtmlEditor::UnListSelection() {
   }
   SetModified(true);
   d->MarkNeedsReindex();
-  RelayoutChangedChildren(part, fresh);
-  if (sel) sel->RestoreSelection();
+  RelayoutChangedChildren(part, fresh, true, sel);
   Repaint();
 }
 

@@ -45,9 +45,14 @@ void RefreshContainers(TElement* Root) {
   // elements costs its length, not its length squared.
   const THtNode* end = nullptr;
   for (const THtNode* a = Root; a && !end; a = a->FParent) end = a->FNextSibling;
+  // (Nearly every node is an element: the cheap test first.)
+  auto styled = [](THtNode* N) -> TStyledHTMLNode* {
+    if (TElement* e = AsElement(N)) return e;
+    return dynamic_cast<TStyledHTMLNode*>(N);
+  };
   for (THtNode* n = Root->NextNode(); n && n != end; n = n->NextNode()) {
-    auto* e = dynamic_cast<TStyledHTMLNode*>(n);
-    auto* p = dynamic_cast<TStyledHTMLNode*>(n->FParent);
+    TStyledHTMLNode* e = styled(n);
+    TStyledHTMLNode* p = styled(n->FParent);
     if (!e) continue;
     if (!p) {
       e->FindContainer();
