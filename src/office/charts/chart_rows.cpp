@@ -115,6 +115,7 @@ void ArrangeRows(THtXMLNode* Rows, const std::vector<THtNode*>& Order) {
 }
 
 void LoadRows(THtChartProcessor& Chart) {
+  ++Chart.RowsVersion;
   Chart.Rows = nullptr;
   Chart.RowsPresent = false;
   THtXMLNode* chart = Chart.Packet.get();
@@ -163,6 +164,7 @@ void LoadRows(THtChartProcessor& Chart) {
 }
 
 void SortRows(THtChartProcessor& Chart, const String& Expression) {
+  ++Chart.RowsVersion;
   TScriptExpression e(Expression);
   e.OnGetVariable = [&Chart](const String& Name, rtl::Variant& Value) { return Chart.RowVariable(Name, Value); };
   std::vector<THtNode*> rows = RowNodes(Chart.Rows);
@@ -226,6 +228,7 @@ void SortByExpression(THtChartProcessor& Chart, TXList& List, TScriptExpression&
 }
 
 void FoldRows(THtChartProcessor& Chart, String& XField, String& YField, int32_t MaxCount) {
+  ++Chart.RowsVersion;
   const int32_t count = ChartRowCount(Chart);
   if (MaxCount >= count) return;
   if (MaxCount < 0) throw EHtXML(rtl::Format(SXMLNodeIndex, {int64_t(MaxCount)}));
