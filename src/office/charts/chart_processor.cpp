@@ -212,9 +212,12 @@ String THtChartProcessor::GenerateHTML() {
     captions.push_back(cap.empty() ? names.back() : cap);
     ReadSeriesFields(*this, s);
     if (Rows) {
+      const bool xExpression = !xfield.empty() && xfield[0] == u'=';
       for (int32_t r = 0, n = Rows->GetCount(); r < n; ++r) {
-        int64_t len = std::min<int64_t>(int64_t(RowFieldValue(*this, Rows->GetNode(r), xfield).size()),
-                                        ChartLabelMeasureLength);
+        THtXMLNode* row = Rows->GetNode(r);
+        const size_t xLength =
+            xExpression ? RowFieldValue(*this, row, xfield).size() : RowAttributeLength(row, xfield);
+        int64_t len = std::min<int64_t>(int64_t(xLength), ChartLabelMeasureLength);
         XLabelMaxWidth = std::max<int32_t>(XLabelMaxWidth, int32_t(7 * len));
       }
       fScriptVarsNode = nullptr;

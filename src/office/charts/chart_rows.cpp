@@ -69,6 +69,12 @@ double RowFieldFloat(THtChartProcessor& Chart, THtXMLNode* Row, const String& Fi
   return FastStrToFloat(StringView());
 }
 
+size_t RowAttributeLength(THtXMLNode* Row, const String& Field) {
+  int32_t k;
+  THtAttributes* a = Row->Attributes();
+  return a && a->Find(Field, k) ? a->GetValue(k).size() : 0;
+}
+
 String GetFieldValue(THtChartProcessor& Chart, int32_t RowIndex, const String& Field) {
   return RowFieldValue(Chart, ChartRow(Chart, RowIndex), Field);
 }
