@@ -75,6 +75,14 @@ TFontMap* TFontMap::System() {
   TSystemFonts& F = SystemFonts();
   if (TFontMap* M = F.Made.load(std::memory_order_acquire)) return M;
   StartSystem();
+  // While fontconfig reads its configuration on the loading thread, this one, which would only
+  // wait, brings in the text libraries the map is made of (a program that loads them on first use
+  // would otherwise open them on the loading thread after the configuration).
+  // (The type function is declared const: its result is kept so that the call stays.)
+  if (!F.Made.load(std::memory_order_acquire)) {
+    volatile GType Type = pango_cairo_font_map_get_type();
+    (void)Type;
+  }
   std::unique_lock<std::mutex> Guard(F.Lock);
   F.Ready.wait(Guard, [&F] { return F.Done; });
   return F.Map;

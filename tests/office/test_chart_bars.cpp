@@ -276,6 +276,37 @@ TEST_F(ChartBars, StackedColumnsPileUpAndDownWithTheirTotals) {
   EXPECT_NE(d.SVG.find("title=\"c: 20\""), std::string::npos);
 }
 
+// The legend of a stacked series prepares the stacks before the rows are put in the series'
+// order: the bars and their labels follow the order the rows have when they are drawn.
+TEST_F(ChartBars, StackedBarsFollowTheRowOrderOfTheirSeries) {
+  const String rows = u"<r x=\"q1\" st=\"a\" y=\"1\"/><r x=\"q2\" st=\"a\" y=\"9\"/><r x=\"q3\" st=\"b\" y=\"5\"/>";
+  // How far a bar's face rises from its base (negative: up).
+  auto rise = [](const std::string& e) { return std::stof(e.substr(e.find('v', e.find("d=\"M")) + 1)); };
+  for (const char16_t* order : {u"", u" order=\"0 - y\""}) {
+    TDrawn d = Draw(Markup(u"<s type=\"vbar\" x=\"x\" y=\"y\" stack=\"st\" name=\"s\" percent3d=\"0\"" +
+                               String(order) + u"/>",
+                           rows));
+    std::vector<std::string> faces = Elements(d.SVG, "class=\"bar-face\"");
+    ASSERT_EQ(faces.size(), 3u) << d.SVG;
+    const size_t q1 = d.SVG.find(">q1<"), q2 = d.SVG.find(">q2<"), q3 = d.SVG.find(">q3<");
+    ASSERT_NE(q1, std::string::npos) << d.SVG;
+    ASSERT_NE(q2, std::string::npos) << d.SVG;
+    ASSERT_NE(q3, std::string::npos) << d.SVG;
+    if (String(order).empty()) {
+      EXPECT_LT(q1, q2);
+      EXPECT_LT(q2, q3);
+      EXPECT_GT(rise(faces[0]), rise(faces[1])) << faces[0] << faces[1];  // 1 below 9
+    } else {
+      // Descending values: q2 (9), q3 (5), q1 (1), left to right.
+      EXPECT_LT(q2, q3);
+      EXPECT_LT(q3, q1);
+      EXPECT_LT(rise(faces[0]), rise(faces[1])) << faces[0] << faces[1];  // 9 above 5
+    }
+    EXPECT_LT(FirstMoveX(faces[0]), FirstMoveX(faces[1]));
+    EXPECT_LT(FirstMoveX(faces[1]), FirstMoveX(faces[2]));
+  }
+}
+
 TEST_F(ChartBars, StarStacksTakeEachStackFromItsField) {
   TDrawn d = Draw(Markup(u"<s type=\"vbar\" x=\"x\" y=\"u\" stack=\"*\" name=\"s\" percent3d=\"0\"/>"
                          u"<s type=\"vbar\" x=\"x\" y=\"w\" stack=\"*\" name=\"t\" percent3d=\"0\"/>",

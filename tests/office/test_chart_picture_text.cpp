@@ -138,6 +138,30 @@ TEST_F(ChartPictureText, TheWritingOfAttributesAndEmptyElements) {
   }
 }
 
+// Long attribute values (path data) are read many units at a time: a unit that needs escaping or
+// refuses the picture is found wherever it stands in them.
+TEST_F(ChartPictureText, EveryUnitOfALongValueIsLookedAt) {
+  struct TUnit {
+    char16_t Unit;
+    bool Written;  // the picture is still written straight
+  };
+  const TUnit units[] = {{u'&', false}, {u'<', false}, {u'>', false}, {u'"', false},  {0x01, true},
+                         {0x09, true},  {0x1F, true},  {0x20, true},  {0x7F, true},   {0x9F, true},
+                         {0xA0, true},  {0xA1, true},  {0x3C00, true}, {0x8000, true}, {0xFFFD, true}};
+  for (const TUnit& u : units)
+    for (size_t at = 0; at < 19; ++at) {
+      String value(19, u'1');
+      value[at] = u.Unit;
+      const String picture = u"<svg><path d=\"M" + value + u"\" fill=\"none\"/></svg>";
+      String out;
+      const bool direct = AppendPictureAsWritten(picture, out);
+      EXPECT_EQ(direct, u.Written) << int(u.Unit) << " at " << at;
+      if (direct) {
+        EXPECT_EQ(U8(out), U8(Reread(picture))) << int(u.Unit) << " at " << at;
+      }
+    }
+}
+
 TEST_F(ChartPictureText, ReportsWriteTheSameChartAtTheTopAndInsideAnElement) {
   const String markup = Markup(u"<s type=\"vbar\" x=\"x\" y=\"y\" stack=\"s\"/>", {u"North", u"South", u"West"});
   const String top = THtReportDocument::CreatefromString(markup)->Render();

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "chart_test_support.h"
 #include "canvas/font_collection.h"
@@ -197,6 +198,68 @@ TEST_F(ChartRanges, PrepareStacks) {
   EXPECT_EQ(U8(x[0].Name), "2");
   EXPECT_EQ(x[0].Sum, 22);
   EXPECT_EQ(q->maxy, 22);
+}
+
+// A preparation kept for the next one serves it only while the rows, the fields and the kind of
+// preparation stay the same; every other one reads the rows afresh and gets what a processor that
+// never kept anything gets.
+TEST_F(ChartRanges, KeptStacksServeOnlyTheSamePreparation) {
+  const String rows = u"<r x=\"b\" y=\"1\" z=\"7\" s=\"v\"/><r x=\"b\" y=\"4\" z=\"5\" s=\"w\"/>"
+                      u"<r x=\"a\" y=\"3\" z=\"2\" s=\"u\"/>";
+  struct TCase {
+    const char* Name;
+    std::function<void(THtChartProcessor&)> Change;
+    bool ValuesOnly;
+    bool Reused;
+  };
+  const TCase cases[] = {
+      {"unchanged", [](THtChartProcessor&) {}, false, true},
+      {"sorted", [](THtChartProcessor& P) { SortRows(P, u"z"); }, false, false},
+      {"folded",
+       [](THtChartProcessor& P) {
+         String x = P.xfield, y = P.yfield;
+         FoldRows(P, x, y, 1);
+       },
+       false, false},
+      {"other y field", [](THtChartProcessor& P) { P.yfield = u"z"; }, false, false},
+      {"other stack field", [](THtChartProcessor& P) { P.stackfield = u"x"; }, false, false},
+      {"values only", [](THtChartProcessor&) {}, true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto kept = Ready(rows, u"x=\"x\" y=\"y\" stack=\"s\"");
+    TXList first;
+    PrepareStacks(*kept, first, FirstSeries(*kept), false);
+    KeepPreparedStacks(*kept, std::move(first), FirstSeries(*kept));
+    EXPECT_TRUE(kept->PreparedStacks.Kept);
+    c.Change(*kept);
+    TXList x;
+    PrepareStacks(*kept, x, FirstSeries(*kept), c.ValuesOnly);
+    EXPECT_EQ(!kept->PreparedStacks.Kept, c.Reused);
+
+    auto fresh = Ready(rows, u"x=\"x\" y=\"y\" stack=\"s\"");
+    TXList unused;
+    PrepareStacks(*fresh, unused, FirstSeries(*fresh), false);
+    c.Change(*fresh);
+    TXList y;
+    PrepareStacks(*fresh, y, FirstSeries(*fresh), c.ValuesOnly);
+    EXPECT_EQ(kept->StackList, fresh->StackList);
+    ASSERT_EQ(x.size(), y.size());
+    for (size_t i = 0; i < x.size(); ++i) {
+      EXPECT_EQ(U8(x[i].Name), U8(y[i].Name)) << i;
+      EXPECT_EQ(x[i].Sum, y[i].Sum) << i;
+    }
+    EXPECT_EQ(kept->miny, fresh->miny);
+    EXPECT_EQ(kept->maxy, fresh->maxy);
+  }
+  // Fields that are expressions and evaluated orders are never kept.
+  for (const char16_t* attrs : {u"x=\"=x\" y=\"y\" stack=\"s\"", u"x=\"x\" y=\"y\" stack=\"s\" x-order=\"0\""}) {
+    auto p = Ready(rows, attrs);
+    TXList l;
+    PrepareStacks(*p, l, FirstSeries(*p), false);
+    KeepPreparedStacks(*p, std::move(l), FirstSeries(*p));
+    EXPECT_FALSE(p->PreparedStacks.Kept) << U8(attrs);
+  }
 }
 
 float Measured(const String& Text, bool Bold = false) {

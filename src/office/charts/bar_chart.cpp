@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "foundation/number_routines.h"
+#include "markup/attributes.h"
 #include "office/charts/chart_axes.h"
 #include "office/charts/chart_colors.h"
 #include "office/charts/chart_legend.h"
@@ -22,6 +23,16 @@ float RoundF(double v) { return std::isfinite(v) ? float(std::nearbyint(v)) : 0.
 float FieldValue(THtChartProcessor& Chart, int32_t Row, const String& Field) {
   const float v = float(GetFieldFloat(Chart, Row, Field));
   return std::isfinite(v) ? v : 0.0f;
+}
+
+// The text of a field of row Row appended to Out: an attribute is copied from its place.
+void AppendFieldValue(THtChartProcessor& Chart, int32_t Row, const String& Field, String& Out) {
+  if (!Field.empty() && Field[0] == u'=') {
+    Out += GetFieldValue(Chart, Row, Field);
+    return;
+  }
+  int32_t k;
+  if (THtAttributes* a = ChartRow(Chart, Row)->Attributes(); a && a->Find(Field, k)) Out += a->GetValue(k);
 }
 
 }  // namespace
@@ -182,20 +193,31 @@ void THtChartTypeBar::Process(THtChartProcessor& AChart, THtXMLNode* Series, THt
     const int32_t K = int32_t(C.StackList.size());
     // Each key keeps its first and last row; the rows of a key are chained through next, in
     // row order.
+    // Keys are made in one buffer, a field that is an attribute read in place.
     std::unordered_map<String, std::pair<int32_t, int32_t>> index;
     index.reserve(size_t(rows));
     std::vector<int32_t> next(size_t(rows), -1);
+    String key;
     for (int32_t r = 0; r < rows; ++r) {
-      String key = GetFieldValue(C, r, xfield);
-      if (!all) key += u'\x01' + GetFieldValue(C, r, stackfield);
-      auto [it, added] = index.try_emplace(std::move(key), r, r);
+      key.clear();
+      AppendFieldValue(C, r, xfield, key);
+      if (!all) {
+        key += u'\x01';
+        AppendFieldValue(C, r, stackfield, key);
+      }
+      auto [it, added] = index.try_emplace(key, r, r);
       if (!added) {
         next[size_t(it->second.second)] = r;
         it->second.second = r;
       }
     }
     auto firstRow = [&](const String& x, const String& stack) -> int32_t {
-      auto it = index.find(all ? x : x + u'\x01' + stack);
+      if (all) {
+        auto it = index.find(x);
+        return it == index.end() ? -1 : it->second.first;
+      }
+      key.assign(x).append(1, u'\x01').append(stack);
+      auto it = index.find(key);
       return it == index.end() ? -1 : it->second.first;
     };
     float W = 0, V = 0;

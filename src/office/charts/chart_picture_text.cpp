@@ -3,6 +3,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "markup/attributes.h"
 #include "markup/html_tree_builder.h"
 
@@ -24,6 +28,32 @@ bool IsPictureTag(StringView Tag) {
 bool IsAsciiLetter(Char c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'); }
 bool IsAsciiDigit(Char c) { return c >= u'0' && c <= u'9'; }
 bool IsBlank(Char c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n'; }
+
+// The first code unit at or after From that ends an attribute value or needs a closer look there:
+// '"', '&', '<', '>', a control character or U+00A0; S.size() when there is none. Path data, most
+// of a picture's text, is read eight units at a time.
+size_t SkipPlainValueText(StringView S, size_t From) {
+  size_t i = From;
+  const size_t n = S.size();
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi16(u'"'), amp = _mm_set1_epi16(u'&'), lt = _mm_set1_epi16(u'<'),
+                gt = _mm_set1_epi16(u'>'), nbsp = _mm_set1_epi16(short(0xA0)), control = _mm_set1_epi16(0x1F);
+  for (; i + 8 <= n; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(S.data() + i));
+    __m128i m = _mm_or_si128(_mm_cmpeq_epi16(v, quote), _mm_cmpeq_epi16(v, amp));
+    m = _mm_or_si128(m, _mm_or_si128(_mm_cmpeq_epi16(v, lt), _mm_cmpeq_epi16(v, gt)));
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(v, nbsp));
+    // Below 0x20 exactly when subtracting 0x1F without wrapping leaves 0.
+    m = _mm_or_si128(m, _mm_cmpeq_epi16(_mm_subs_epu16(v, control), _mm_setzero_si128()));
+    if (const int bits = _mm_movemask_epi8(m)) return i + size_t(__builtin_ctz(unsigned(bits))) / 2;
+  }
+#endif
+  for (; i < n; ++i) {
+    const Char c = S[i];
+    if (c == u'"' || c == u'&' || c == u'<' || c == u'>' || c < 0x20 || c == 0xA0) return i;
+  }
+  return n;
+}
 
 // An attribute of the tag being read: its name and value as they stand in the picture.
 struct TPictureAttribute {
@@ -107,10 +137,10 @@ class TPictureWriter {
       P += 2;
       const size_t start = P;
       bool plain = true;  // nothing the writer escapes (control characters, U+00A0)
-      while (P < S.size() && S[P] != u'"') {
+      while ((P = SkipPlainValueText(S, P)) < S.size() && S[P] != u'"') {
         const Char c = S[P];
         if (c == u'&' || c == u'<' || c == u'>') return false;
-        if (c < 0x20 || c == 0xA0) plain = false;
+        plain = false;
         ++P;
       }
       if (P >= S.size()) return false;

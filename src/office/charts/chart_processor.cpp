@@ -212,9 +212,12 @@ String THtChartProcessor::GenerateHTML() {
     captions.push_back(cap.empty() ? names.back() : cap);
     ReadSeriesFields(*this, s);
     if (Rows) {
+      const bool xExpression = !xfield.empty() && xfield[0] == u'=';
       for (int32_t r = 0, n = Rows->GetCount(); r < n; ++r) {
-        int64_t len = std::min<int64_t>(int64_t(RowFieldValue(*this, Rows->GetNode(r), xfield).size()),
-                                        ChartLabelMeasureLength);
+        THtXMLNode* row = Rows->GetNode(r);
+        const size_t xLength =
+            xExpression ? RowFieldValue(*this, row, xfield).size() : RowAttributeLength(row, xfield);
+        int64_t len = std::min<int64_t>(int64_t(xLength), ChartLabelMeasureLength);
         XLabelMaxWidth = std::max<int32_t>(XLabelMaxWidth, int32_t(7 * len));
       }
       fScriptVarsNode = nullptr;
@@ -326,7 +329,50 @@ String THtChartProcessor::GenerateHTML() {
 // ---------------------------------------------------------------------------------------
 // Stacks and legend items
 
+namespace {
+
+bool IsFieldExpression(const String& Field) { return !Field.empty() && Field[0] == u'='; }
+
+// Whether a preparation of Series without ValuesOnly reads nothing but attributes of the rows: then
+// a second one over the same rows gives the same lists.
+bool StacksArePlain(const THtChartProcessor& Chart, THtXMLNode* Series) {
+  return Series && Chart.stackfield != u"*" && !IsFieldExpression(Chart.xfield) &&
+         !IsFieldExpression(Chart.yfield) && !IsFieldExpression(Chart.stackfield) &&
+         Series->GetAttribute(u"stackorder").empty() && Series->GetAttribute(u"x-order").empty();
+}
+
+}  // namespace
+
+void KeepPreparedStacks(THtChartProcessor& Chart, TXList&& XList, THtXMLNode* Series) {
+  THtChartProcessor::TPreparedStacks& k = Chart.PreparedStacks;
+  k.Kept = StacksArePlain(Chart, Series);
+  if (!k.Kept) return;
+  k.Series = Series;
+  k.RowsVersion = Chart.RowsVersion;
+  k.xfield = Chart.xfield;
+  k.yfield = Chart.yfield;
+  k.stackfield = Chart.stackfield;
+  k.StackList = Chart.StackList;
+  k.XList = std::move(XList);
+}
+
 void PrepareStacks(THtChartProcessor& Chart, TXList& XList, THtXMLNode* Series, bool ValuesOnly) {
+  auto widen = [&Chart](double v) {
+    if (!std::isfinite(v)) return;
+    Chart.miny = std::min(Chart.miny, v);
+    Chart.maxy = std::max(Chart.maxy, v);
+  };
+  if (THtChartProcessor::TPreparedStacks& k = Chart.PreparedStacks;
+      k.Kept && !ValuesOnly && k.Series == Series && k.RowsVersion == Chart.RowsVersion && k.xfield == Chart.xfield &&
+      k.yfield == Chart.yfield && k.stackfield == Chart.stackfield && StacksArePlain(Chart, Series)) {
+    // The same rows read the same way: the kept lists, and the range widened by their sums again.
+    k.Kept = false;
+    Chart.StackList = std::move(k.StackList);
+    XList = std::move(k.XList);
+    for (const TXListValue& v : XList) widen(v.Sum);
+    Chart.fScriptVarsNode = nullptr;
+    return;
+  }
   Chart.StackList.clear();
   XList.clear();
   const bool all = Chart.stackfield == u"*";
@@ -340,11 +386,6 @@ void PrepareStacks(THtChartProcessor& Chart, TXList& XList, THtXMLNode* Series, 
   std::unordered_set<String> stacks;
   std::unordered_map<String, size_t> xindex;
   xindex.reserve(100);
-  auto widen = [&Chart](double v) {
-    if (!std::isfinite(v)) return;
-    Chart.miny = std::min(Chart.miny, v);
-    Chart.maxy = std::max(Chart.maxy, v);
-  };
   for (int32_t r = 0, n = ChartRowCount(Chart); r < n; ++r) {
     THtXMLNode* row = ChartRow(Chart, r);
     if (!all) {

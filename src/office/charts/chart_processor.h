@@ -143,6 +143,19 @@ class THtChartProcessor {
   THtChartLegend Legend;
   // The stack values of the current series: sorted, except for "*" stacks and a "stackorder".
   std::vector<String> StackList;
+  // Counts every loading, reordering and folding of the rows, so that what is derived from them
+  // is known to still hold while it stands.
+  uint32_t RowsVersion = 0;
+  // A stack preparation kept for the next one of the same series over the same rows and fields
+  // (the legend prepares the stacks before the chart type does): that one takes its lists.
+  struct TPreparedStacks {
+    bool Kept = false;
+    THtXMLNode* Series = nullptr;
+    uint32_t RowsVersion = 0;
+    String xfield, yfield, stackfield;
+    std::vector<String> StackList;
+    TXList XList;
+  } PreparedStacks;
   // The rendering's SVG text; chart types append to it.
   THtSVGWriter SVG;
   TRectF AxesRect;
@@ -163,6 +176,9 @@ class THtChartProcessor {
 // Builds the chart's StackList, a new list of its x values with their sums, and (with
 // ValuesOnly) the y range of one series.
 void PrepareStacks(THtChartProcessor& Chart, TXList& XList, THtXMLNode* Series, bool ValuesOnly);
+// Keeps XList, just made by PrepareStacks(Chart, XList, Series, false), for the next preparation
+// of the same series, when its fields are plain attributes and no order is evaluated.
+void KeepPreparedStacks(THtChartProcessor& Chart, TXList&& XList, THtXMLNode* Series);
 // The width of one legend item in pixels; Names are the item texts, or null for the rows' x texts.
 int32_t LegendItemWidth(THtChartProcessor& Chart, THtXMLNode* Series, const std::vector<String>* Names);
 

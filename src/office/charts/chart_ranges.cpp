@@ -16,7 +16,7 @@ bool IsExpression(const String& Field) { return !Field.empty() && Field[0] == u'
 // A value of the range pass: an expression's number as it is, any other result read from its
 // text; a plain field read from the row's attribute.
 double RangeValue(THtChartProcessor& Chart, THtXMLNode* Row, const String& Field) {
-  if (!IsExpression(Field)) return FastStrToFloat(Row->GetAttribute(Field));
+  if (!IsExpression(Field)) return RowFieldFloat(Chart, Row, Field);  // read in place
   TScriptExpression& e = Chart.Expression(Field.substr(1));
   Chart.fScriptVarsNode = Row;
   rtl::Variant v = e.Evaluate();
@@ -111,9 +111,10 @@ void CalcSeriesRange(THtChartProcessor& Chart, THtXMLNode* Series) {
     for (int32_t r = 0; r < rows; ++r) {
       THtXMLNode* row = ChartRow(Chart, r);
       const double y = RangeValue(Chart, row, Chart.yfield);
-      const String x = RangeText(Chart, row, Chart.xfield);
-      // Labels are measured to their first characters only.
-      int64_t len = std::min<int64_t>(int64_t(x.size()), ChartLabelMeasureLength);
+      // Labels are measured to their first characters only; an attribute's text is not copied for it.
+      const size_t xLength = IsExpression(Chart.xfield) ? RangeText(Chart, row, Chart.xfield).size()
+                                                        : RowAttributeLength(row, Chart.xfield);
+      int64_t len = std::min<int64_t>(int64_t(xLength), ChartLabelMeasureLength);
       Chart.XLabelMaxWidth = std::max<int32_t>(Chart.XLabelMaxWidth, int32_t(7 * len));
       const bool finite = std::isfinite(y);
       if (counted) {

@@ -69,6 +69,12 @@ double RowFieldFloat(THtChartProcessor& Chart, THtXMLNode* Row, const String& Fi
   return FastStrToFloat(StringView());
 }
 
+size_t RowAttributeLength(THtXMLNode* Row, const String& Field) {
+  int32_t k;
+  THtAttributes* a = Row->Attributes();
+  return a && a->Find(Field, k) ? a->GetValue(k).size() : 0;
+}
+
 String GetFieldValue(THtChartProcessor& Chart, int32_t RowIndex, const String& Field) {
   return RowFieldValue(Chart, ChartRow(Chart, RowIndex), Field);
 }
@@ -115,6 +121,7 @@ void ArrangeRows(THtXMLNode* Rows, const std::vector<THtNode*>& Order) {
 }
 
 void LoadRows(THtChartProcessor& Chart) {
+  ++Chart.RowsVersion;
   Chart.Rows = nullptr;
   Chart.RowsPresent = false;
   THtXMLNode* chart = Chart.Packet.get();
@@ -163,6 +170,7 @@ void LoadRows(THtChartProcessor& Chart) {
 }
 
 void SortRows(THtChartProcessor& Chart, const String& Expression) {
+  ++Chart.RowsVersion;
   TScriptExpression e(Expression);
   e.OnGetVariable = [&Chart](const String& Name, rtl::Variant& Value) { return Chart.RowVariable(Name, Value); };
   std::vector<THtNode*> rows = RowNodes(Chart.Rows);
@@ -226,6 +234,7 @@ void SortByExpression(THtChartProcessor& Chart, TXList& List, TScriptExpression&
 }
 
 void FoldRows(THtChartProcessor& Chart, String& XField, String& YField, int32_t MaxCount) {
+  ++Chart.RowsVersion;
   const int32_t count = ChartRowCount(Chart);
   if (MaxCount >= count) return;
   if (MaxCount < 0) throw EHtXML(rtl::Format(SXMLNodeIndex, {int64_t(MaxCount)}));

@@ -20,6 +20,8 @@ double GetFieldFloat(THtChartProcessor& Chart, int32_t RowIndex, const String& F
 // The same on a row node.
 String RowFieldValue(THtChartProcessor& Chart, THtXMLNode* Row, const String& Field);
 double RowFieldFloat(THtChartProcessor& Chart, THtXMLNode* Row, const String& Field);
+// The length of a row's attribute Field, read in place (0 when the row has none).
+size_t RowAttributeLength(THtXMLNode* Row, const String& Field);
 // The x text of a row: RowFieldValue of the series' x field.
 inline String RowXText(THtChartProcessor& Chart, THtXMLNode* Row) { return RowFieldValue(Chart, Row, Chart.xfield); }
 

@@ -67,6 +67,8 @@ void THtChartTypeClass::CalcLegend(THtChartProcessor& Chart, THtXMLNode* Series)
   if (!Chart.stackfield.empty()) {
     TXList xlist;
     PrepareStacks(Chart, xlist, Series, false);
+    // The chart type prepares the same stacks again when it draws: it takes these.
+    KeepPreparedStacks(Chart, std::move(xlist), Series);
     int32_t count = std::max<int32_t>(Chart.SeriesCount, int32_t(Chart.StackList.size()));
     int32_t w = LegendItemWidth(Chart, Series, &Chart.StackList);
     PlaceLegend(Chart.Legend, Chart.Packet.get(), Chart.DefaultChartRect, count, w, 20, Chart.Direction);
