@@ -388,16 +388,29 @@ void THtPreviewFrameFMX::PageOn(int32_t MaxPages) {
   EndOpenPaging();
 }
 
-void THtPreviewFrameFMX::EndOpenPaging() {
-  FPager->EndPaging(*FSurface);
-  FPagingOpen = false;
+bool THtPreviewFrameFMX::PageOnStep() {
+  if (!FPagingOpen || !FPager || !FSurface) return false;
+  PageOn(PreviewStepPages);
+  if (!FPagingOpen) return false;
   PAgeCountLabel.SetText(u"/" + Int(PageCount()));
+  BuildPagesInPlace();
+  return true;
+}
+
+void THtPreviewFrameFMX::BuildPagesInPlace() {
   const bool keepPreview = PreviewPanel.PreservePositionOnHTMLChange;
   const bool keepThumbs = ThumbPanel.PreservePositionOnHTMLChange;
   PreviewPanel.PreservePositionOnHTMLChange = ThumbPanel.PreservePositionOnHTMLChange = true;
   BuildPages();
   PreviewPanel.PreservePositionOnHTMLChange = keepPreview;
   ThumbPanel.PreservePositionOnHTMLChange = keepThumbs;
+}
+
+void THtPreviewFrameFMX::EndOpenPaging() {
+  FPager->EndPaging(*FSurface);
+  FPagingOpen = false;
+  PAgeCountLabel.SetText(u"/" + Int(PageCount()));
+  BuildPagesInPlace();
   EnableControls(PagingControls(), {SaveAsPDF}, true);
   FControlsEnabled = true;
 }

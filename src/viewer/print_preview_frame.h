@@ -133,6 +133,10 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   // Makes up to MaxPages more pages (0: all); after the last one the panels show every page,
   // the view staying where it is.
   void PageOn(int32_t MaxPages = 0);
+  // One step of making the rest in the background: up to PreviewStepPages more pages, then the
+  // panels show every page made so far (the view staying where it is, the page count growing).
+  // True while more follow.
+  bool PageOnStep();
   void BuildPages();
   void UpdatePagesettings();
   THtImage* PreviewPanelGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
@@ -183,7 +187,12 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   // The controls Prepare disables while the pages are made.
   std::vector<fmx::TControl*> PagingControls();
   void EndOpenPaging();
+  // The panels show the pages made so far; their views stay where they are.
+  void BuildPagesInPlace();
 };
+
+// The pages one step of PageOnStep makes.
+inline constexpr int32_t PreviewStepPages = 8;
 
 // Makes the frame on Parent (filling it), pages the source document's HTML (or AReport when
 // given: the document the source shows as pictures of its pages) with AdditionalStyle, links and

@@ -186,6 +186,39 @@ TEST_F(PrintPreview, FirstPagesShowBeforeTheRestAndThePagesAreTheWholePagings) {
   EXPECT_EQ(first.find(u"$$"), String::npos) << rtl::UTF16ToUTF8(first);
 }
 
+TEST_F(PrintPreview, TheRestComesInStepsOfAFewPagesShownAsTheyCome) {
+  qv::THtPreviewFrameFMX whole;
+  whole.Prepare(Pages(30), nullptr, String());
+  ASSERT_EQ(whole.PageCount(), 30);
+
+  Frame = std::make_unique<qv::THtPreviewFrameFMX>();
+  qv::THtPreviewFrameFMX& f = *Frame;
+  f.FirstPagesLimit = 3;
+  f.Prepare(Pages(30), nullptr, String());
+  ASSERT_TRUE(f.PagingOpen());
+  int32_t made = f.PageCount(), steps = 0;
+  while (f.PagingOpen() && steps < 30) {
+    const bool more = f.PageOnStep();
+    ++steps;
+    EXPECT_EQ(more, f.PagingOpen());
+    EXPECT_GT(f.PageCount(), made);
+    EXPECT_LE(f.PageCount(), made + qv::PreviewStepPages);
+    made = f.PageCount();
+    // Both panels show every page made so far, and the page count says how many.
+    const String last = u"id=\"page" + rtl::UTF8ToUTF16(std::to_string(made)) + u"\"";
+    EXPECT_NE(f.PreviewPanel.HTML().Text().find(last), String::npos) << made;
+    EXPECT_NE(f.ThumbPanel.HTML().Text().find(last), String::npos) << made;
+    EXPECT_EQ(f.PAgeCountLabel.Text(), u"/" + rtl::UTF8ToUTF16(std::to_string(made)));
+    EXPECT_EQ(f.PrintBtn.Enabled(), !more);
+  }
+  EXPECT_FALSE(f.PagingOpen());
+  EXPECT_GT(steps, 1);
+  ASSERT_EQ(f.PageCount(), 30);
+  EXPECT_FALSE(f.PageOnStep());
+  EXPECT_TRUE(f.SaveAsBtn.Enabled());
+  for (int32_t i = 0; i < 30; ++i) EXPECT_EQ(PageTexts(*f.Surface(), i), PageTexts(*whole.Surface(), i)) << i;
+}
+
 TEST_F(PrintPreview, PagePicturesOnlyForPageNumbers) {
   qv::THtPreviewFrameFMX& f = Make(Pages(2));
   ASSERT_EQ(f.PageCount(), 2);
