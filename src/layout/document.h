@@ -125,7 +125,10 @@ class THtDocument : public TElement {
   // Pages made from a part: takes the children after the part that ends before the styled
   // element Last out of the tree when nothing of them can move into it. False, with the tree
   // as it was, where they could (or nothing follows).
-  bool TakeOutPagedRest(THtNode* Last);
+  // Before: the rest as it waited before (the part's boxes brought back since are looked at).
+  bool TakeOutPagedRest(THtNode* Last, const std::vector<TWaitingChildren>* Before = nullptr);
+  // The nodes of Before back in the tree, in document order.
+  void BroughtBack(const std::vector<TWaitingChildren>& Before, std::vector<THtNode*>& Out);
   // Moves the part's tail back to the last quarter of the Budget shown elements from From.
   void MarkPartTail(THtNode* From, int32_t Budget);
   bool FPagedPart = false;    // the rest waits while pages are made from the part
@@ -451,6 +454,9 @@ class THtDocument : public TElement {
   // Marks the stacking contexts of the laid-out tree and the z-index layers each holds, which
   // the pointer search visits from the top down; run at the end of every layout.
   void UpdateStackingLayers();
+  // The same for the subtrees of Roots, brought into the tree since (the contexts around them add
+  // the layers they use).
+  void UpdateStackingLayersOf(const std::vector<THtNode*>& Roots);
   // Asks the host to repaint (OnRepaint, else the host control).
   void Repaint();
   // The element queue: RunEvent appends, DispatchElementEvents runs what was queued.

@@ -43,7 +43,7 @@ inline constexpr int32_t MaxPagesWithoutNewContent = 16;
 // The shown elements of the first part paged without the rest, and the most that one step of the
 // paging brings back of the rest.
 inline constexpr int32_t FirstPartElements = 2000;
-inline constexpr int32_t MaxPartStep = 8000;
+inline constexpr int32_t MaxPartStep = 32000;
 
 class TDocumentPager {
  public:

@@ -129,9 +129,44 @@ bool OnChain(const std::vector<TElement*>& Chain, const TElement* E) {
   return std::find(Chain.begin(), Chain.end(), E) != Chain.end();
 }
 
+// Whether E or one of its generated boxes (whose containing block may be E itself) takes its
+// place or size from a block on the chain.
+bool ReadsChainHeights(THtDocument& Doc, TElement* E, const std::vector<TElement*>& Chain) {
+  if (!E->FStyle) return false;
+  for (TElement* x : {E, AsElement(E->Before), AsElement(E->After)}) {
+    if (!x || !x->FStyle || x->FStyle->FPosition != epAbsolute) continue;
+    TBaseElementStyle& s = *x->FStyle;
+    TElement* cb = x == E ? PositionedAncestor(E, Doc) : (E->FStyle->FPosition != epStatic ? E : PositionedAncestor(E, Doc));
+    if (!cb || OnChain(Chain, cb)) {
+      const TMeasure t = s.Top(), b = s.Bottom(), h = s.Height();
+      if (Set(b) || (Set(t) && t.Relative()) || (Set(h) && h.Relative())) return true;
+    }
+  }
+  return false;
+}
+
 // Whether a box of the first part takes its place or size from a block on the chain, whose
 // height differs while the rest waits.
-bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain) {
+// Roots: only their subtrees are looked at (null: the whole document).
+bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain,
+                           const std::vector<THtNode*>* Roots = nullptr) {
+  if (Roots) {
+    for (THtNode* r : *Roots)
+      if (TElement* e = AsElement(r); e && !e->IsText() && !e->Hidden()) {
+        // The subtree of r alone: a walk that ends after it.
+        THtNode* end = AfterSubtree(r, &Doc);
+        for (THtNode* n = r; n && n != end;) {
+          TElement* x = AsElement(n);
+          if (x && !x->IsText() && x->Hidden()) {
+            n = AfterSubtree(n, &Doc);
+            continue;
+          }
+          if (x && !x->IsText() && ReadsChainHeights(Doc, x, Chain)) return true;
+          n = n->NextNode();
+        }
+      }
+    return false;
+  }
   for (THtNode* n = Doc.NextNode(); n;) {
     TElement* e = AsElement(n);
     if (!e || e->IsText()) {
@@ -142,16 +177,7 @@ bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain
       n = AfterSubtree(n, &Doc);
       continue;
     }
-    // The element and its generated boxes, whose containing block may be the element itself.
-    for (TElement* x : {e, AsElement(e->Before), AsElement(e->After)}) {
-      if (!x || !x->FStyle || x->FStyle->FPosition != epAbsolute) continue;
-      TBaseElementStyle& s = *x->FStyle;
-      TElement* cb = x == e ? PositionedAncestor(e, Doc) : (e->FStyle->FPosition != epStatic ? e : PositionedAncestor(e, Doc));
-      if (!cb || OnChain(Chain, cb)) {
-        const TMeasure t = s.Top(), b = s.Bottom(), h = s.Height();
-        if (Set(b) || (Set(t) && t.Relative()) || (Set(h) && h.Relative())) return true;
-      }
-    }
+    if (ReadsChainHeights(Doc, e, Chain)) return true;
     n = n->NextNode();
   }
   return false;
@@ -558,7 +584,7 @@ void THtDocument::CompleteLayout() {
 
 // ---- Pages made from a part ----
 
-bool THtDocument::TakeOutPagedRest(THtNode* Last) {
+bool THtDocument::TakeOutPagedRest(THtNode* Last, const std::vector<TWaitingChildren>* Before) {
   auto styleThrough = [this](THtNode* N) {
     const TElement* next = AsElement(FStyleNext);
     const TElement* e = AsElement(N);
@@ -579,7 +605,11 @@ bool THtDocument::TakeOutPagedRest(THtNode* Last) {
   for (TWaitingChildren& w : rest)
     for (auto n = w.Nodes.rbegin(); n != w.Nodes.rend(); ++n) w.Parent->FNodes->RemoveItem(*n);
   FWaitingChildren = std::move(rest);
-  if (PartReadsChainHeights(*this, chain)) {
+  // The part's boxes brought in earlier were looked at already (against a chain that held this
+  // one's blocks from the earlier part).
+  std::vector<THtNode*> brought;
+  if (Before) BroughtBack(*Before, brought);
+  if (PartReadsChainHeights(*this, chain, Before ? &brought : nullptr)) {
     RestoreWaitingChildren();
     return false;
   }
@@ -608,6 +638,18 @@ bool InSubtree(const TElement* E, const TElement* R) {
 }
 
 }  // namespace
+
+void THtDocument::BroughtBack(const std::vector<TWaitingChildren>& Before, std::vector<THtNode*>& Out) {
+  // Each parent's nodes back in the tree are the first of its waiting list.
+  std::unordered_map<THtNode*, bool> waiting;
+  for (const TWaitingChildren& w : FWaitingChildren)
+    for (THtNode* n : w.Nodes) waiting[n] = true;
+  for (const TWaitingChildren& w : Before)
+    for (THtNode* n : w.Nodes) {
+      if (waiting.count(n)) break;
+      Out.push_back(n);
+    }
+}
 
 void THtDocument::MarkPartTail(THtNode* From, int32_t Budget) {
   // The pages come near the part's end in the last quarter of the shown elements it took last.
@@ -665,8 +707,8 @@ void THtDocument::MeasureMoreOfPart(int32_t Budget, std::vector<THtNode*>& Broug
   } else {
     last = NthShownElement(*this, std::max(1, Budget), resume);
   }
-  // Where the rest could move into the part, all of it comes back.
-  if (!last || !TakeOutPagedRest(last)) {
+  // Where the part would read what waits, all of it comes back.
+  if (!last || !TakeOutPagedRest(last, &before)) {
     FinishStylePass();
   } else {
     MarkPartTail(resume, Budget);
@@ -708,7 +750,7 @@ void THtDocument::MeasureMoreOfPart(int32_t Budget, std::vector<THtNode*>& Broug
   for (const TWaitingChildren& w : before)
     if (w.Parent != this && w.Parent->SelfFlow) w.Parent->SelfFlow->CalcMinMax(w.Parent->FMinContent, w.Parent->FMaxContent);
   SelfFlow->CalcMinMax(FMinContent, FMaxContent);
-  UpdateStackingLayers();
+  UpdateStackingLayersOf(Brought);
   if (FStyleStepping) StyledSinceLayout = true;
 }
 

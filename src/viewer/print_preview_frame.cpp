@@ -393,7 +393,9 @@ bool THtPreviewFrameFMX::PageOnStep() {
   PageOn(PreviewStepPages);
   if (!FPagingOpen) return false;
   PAgeCountLabel.SetText(u"/" + Int(PageCount()));
-  BuildPagesInPlace();
+  // The panels take the pages once their number grew by half since they last did: every step
+  // would build the page list again and again (quadratic in the pages).
+  if (PageCount() >= FShownPages + std::max(PreviewStepPages, FShownPages / 2)) BuildPagesInPlace();
   return true;
 }
 
@@ -416,6 +418,7 @@ void THtPreviewFrameFMX::EndOpenPaging() {
 }
 
 void THtPreviewFrameFMX::BuildPages() {
+  FShownPages = PageCount();
   const int64_t w = RoundEven(PageWidthPx()), h = RoundEven(PageHeightPx());
   FThumbStyle = u".page {width: " + Int(RoundEven(double(w) * 0.12)) + u"px; height: " +
                 Int(RoundEven(double(h) * 0.12)) + u"px} ";
