@@ -560,20 +560,23 @@ bool TDocumentPager::PagingInParts() const { return FLayout && Doc.PartWaiting()
 
 namespace {
 
-// Whether any rule or style attribute may float an element as a footnote: a footnote adds a rule
-// that the elements styled before it was found would have to take again.
-bool MayFloatFootnotes(THtDocument& Doc) {
-  auto names = [](StringView V) { return rtl::AsciiLowerCase(String(V)).find(u"footnote") != String::npos; };
+bool NamesFootnote(StringView V) { return rtl::AsciiLowerCase(String(V)).find(u"footnote") != String::npos; }
+
+// Whether an element's own style may float it as a footnote.
+bool MayFloatAsFootnote(TElement* E) {
+  return (E->HasAttribute(u"style") && NamesFootnote(E->GetAttribute(u"style"))) || NamesFootnote(E->FVirtualSelfStyle);
+}
+
+// Whether any rule may float an element as a footnote: a footnote adds a rule that the elements
+// styled before it was found would have to take again.
+bool RulesFloatFootnotes(THtDocument& Doc) {
   for (TCSSStyleSheet* sheet : {&Doc.Styles, &DefaultStyleSheet()})
     for (int32_t i = 0; i < sheet->SectionCount(); ++i)
       if (const TCSSSection* r = sheet->Sections(i))
         for (const TCSSValue& v : r->CompiledValues)
           if (v.Name.view() == u"float")
             for (const TCSSToken& t : v.Tokens)
-              if (names(t.Name.view())) return true;
-  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
-    if (TElement* e = AsElement(n); e && !e->IsText())
-      if ((e->HasAttribute(u"style") && names(e->GetAttribute(u"style"))) || names(e->FVirtualSelfStyle)) return true;
+              if (NamesFootnote(t.Name.view())) return true;
   return false;
 }
 
@@ -774,15 +777,21 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   Doc.Page = 0;
   Doc.PageLimit = 0;
   Doc.PageBreakCount = 0;
-  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
-    if (TElement* e = AsElement(n); IsTag(e, u"doc-section")) {
+  // (The same walk looks for footnotes in style attributes.)
+  bool ownFootnotes = false;
+  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode()) {
+    TElement* e = AsElement(n);
+    if (!e || e->IsText()) continue;
+    if (IsTag(e, u"doc-section")) {
       FSectionOrder.push_back(e);
       FSections[e] = TSection();
     }
+    ownFootnotes = ownFootnotes || MayFloatAsFootnote(e);
+  }
   CurrentSection = FSectionOrder.empty() ? nullptr : FSectionOrder.front();
   // Pages made from a part of the document: only the document itself is styled before the page
   // rule is read, the part when it is measured.
-  const bool parts = !LayOutWholeFirst && !Fit && FSectionOrder.empty() && !MayFloatFootnotes(Doc);
+  const bool parts = !LayOutWholeFirst && !Fit && FSectionOrder.empty() && !ownFootnotes && !RulesFloatFootnotes(Doc);
   bool partStyled = false;
   if (Doc.NeedsRestyle() || !wasPaged) {
     // Styled for the view the first page most likely gets (the page size and margins without
