@@ -101,6 +101,7 @@ class THtDocument : public TElement {
   };
   std::vector<TWaitingChildren> FWaitingChildren;
   bool FFirstScreenPass = false;  // CalcSize of the first part runs
+  void CalcPartSize(const rtl::TRect& AViewPort);
   // Puts the waiting children back; a style pass left unfinished is given up (the next layout
   // styles the whole document).
   void PutBackWaitingChildren();
@@ -118,6 +119,21 @@ class THtDocument : public TElement {
   // Goes on with the waiting style pass to its end.
   void FinishStylePass();
   bool FStyleStepping = false;  // a style pass in steps is unfinished
+  // The chain from the parent of Cut up to the document, and what follows Cut (and each chain
+  // block's child on the way up) in each of them, innermost first.
+  std::vector<TWaitingChildren> RestFrom(THtNode* Cut, std::vector<TElement*>& Chain);
+  // Pages made from a part: takes the children after the part that ends before the styled
+  // element Last out of the tree when nothing of them can move into it. False, with the tree
+  // as it was, where they could (or nothing follows).
+  // Before: the rest as it waited before (the part's boxes brought back since are looked at).
+  bool TakeOutPagedRest(THtNode* Last, const std::vector<TWaitingChildren>* Before = nullptr);
+  // The nodes of Before back in the tree, in document order.
+  void BroughtBack(const std::vector<TWaitingChildren>& Before, std::vector<THtNode*>& Out);
+  // Moves the part's tail back to the last quarter of the Budget shown elements from From.
+  void MarkPartTail(THtNode* From, int32_t Budget);
+  bool FPagedPart = false;    // the rest waits while pages are made from the part
+  int64_t FPartTail = 0;      // the Index from which printed runs come near the part's end
+  int64_t FPartEnd = 0;       // the Index from which printed runs reach it
   THtNode* FStyleNext = nullptr;
   int32_t FStyledShown = 0;  // shown elements styled in that pass so far
   int64_t FHitPreparedGeneration = -1;  // the layout whose paint reach was marked
@@ -219,6 +235,29 @@ class THtDocument : public TElement {
   // Puts the waiting children back without a layout, for a change of the tree: the next layout
   // styles and lays out the whole document.
   void PutBackRest() { PutBackWaitingChildren(); }
+  // ---- Pages made from a part of the document ----
+  // The paged counterpart of LayOutFirstScreen for a pager that measures boxes without a layout
+  // pass (SkipLayoutPass): BeginPartStyle starts the style pass for AViewPort (the document
+  // itself styled, so that page rules can be read); MeasurePart styles the first Budget shown
+  // elements (and whatever tells whether the rest could move into them), takes the children
+  // after them out of the tree and measures the boxes of what is left. False, with the whole
+  // document styled and measured, where nothing waits.
+  void BeginPartStyle(const rtl::TRect& AViewPort);
+  bool MeasurePart(const rtl::TRect& AViewPort, int32_t Budget);
+  // While pages are made from a part: the rest waits; a page that printed a run of an element
+  // whose Index is at least PartTail() comes near the part's end, one that printed one at or
+  // after PartEnd() reaches it (what follows could go on on that page).
+  bool PartWaiting() const { return FPagedPart && !FWaitingChildren.empty(); }
+  int64_t PartTail() const { return FPartTail; }
+  int64_t PartEnd() const { return FPartEnd; }
+  // Brings about Budget more shown elements of the rest back into the tree, styled and with
+  // their boxes measured into their parents' flows (all of the rest when what stays out could
+  // move into the part); Brought gets the nodes brought back, in document order.
+  void MeasureMoreOfPart(int32_t Budget, std::vector<THtNode*>& Brought);
+  // Puts the waiting rest of a part back (the next layout styles the whole document).
+  void EndPart() {
+    if (FPagedPart) PutBackWaitingChildren();
+  }
   // ---- A part of the laid-out document styled and laid out again (after an edit inside R) ----
   // Styles R's subtree again as CalcStyle would. False, with nothing styled, when the document
   // counts with CSS counters (a subtree counted again would count twice) or the document was
@@ -426,6 +465,9 @@ class THtDocument : public TElement {
   // Marks the stacking contexts of the laid-out tree and the z-index layers each holds, which
   // the pointer search visits from the top down; run at the end of every layout.
   void UpdateStackingLayers();
+  // The same for the subtrees of Roots, brought into the tree since (the contexts around them add
+  // the layers they use).
+  void UpdateStackingLayersOf(const std::vector<THtNode*>& Roots);
   // Asks the host to repaint (OnRepaint, else the host control).
   void Repaint();
   // The element queue: RunEvent appends, DispatchElementEvents runs what was queued.

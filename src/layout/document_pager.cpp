@@ -7,6 +7,7 @@
 
 #include "css/css_float_manager.h"
 #include "css/css_style_getters.h"
+#include "css/css_user_agent_sheet.h"
 #include "foundation/string_routines.h"
 #include "layout/document.h"
 #include "layout/element_paint.h"
@@ -20,6 +21,16 @@
 namespace qv {
 
 namespace {
+
+// Sets a flag for a scope; it takes its old value back at the end.
+struct TKeepFlag {
+  bool& F;
+  bool Was;
+  TKeepFlag(bool& AF, bool Value) : F(AF), Was(AF) { F = Value; }
+  ~TKeepFlag() { F = Was; }
+  TKeepFlag(const TKeepFlag&) = delete;
+  TKeepFlag& operator=(const TKeepFlag&) = delete;
+};
 
 constexpr float kMaxPagePx = 20000;  // 5 m at 96 px per inch
 
@@ -468,6 +479,13 @@ void TDocumentPager::CollectPageElements(bool LaidOut, bool ClearStamps) {
   FFootnoteSet.clear();
   FLastVisible = nullptr;
   FLastVisibleOpen = false;
+  if (ClearStamps) ClearPrintedStamp(&Doc);
+  std::vector<THtNode*> roots;
+  for (int32_t i = 0; i < Doc.ChildCount(); ++i) roots.push_back(Doc.GetChild(i));
+  CollectPageElementsOf(roots, LaidOut, ClearStamps);
+}
+
+void TDocumentPager::CollectPageElementsOf(const std::vector<THtNode*>& Roots, bool LaidOut, bool ClearStamps) {
   // The walk also forgets the printed stamps and forced breaks of an earlier paging pass (every
   // element of the tree, with the runs of its generated boxes), when asked.
   const auto clear = ClearPrintedStamp;
@@ -477,9 +495,8 @@ void TDocumentPager::CollectPageElements(bool LaidOut, bool ClearStamps) {
     bool Tree;     // a child in the tree (not a generated box)
   };
   std::vector<TItem> stack;
-  if (ClearStamps) clear(&Doc);
-  for (int32_t i = Doc.ChildCount(); i-- > 0;)
-    if (TElement* c = Doc.GetChild(i)) stack.push_back({c, true, true});
+  for (size_t i = Roots.size(); i-- > 0;)
+    if (TElement* c = AsElement(Roots[i])) stack.push_back({c, true, true});
   while (!stack.empty()) {
     const TItem item = stack.back();
     stack.pop_back();
@@ -532,16 +549,64 @@ void TDocumentPager::CollectPageElements(bool LaidOut, bool ClearStamps) {
 void TDocumentPager::LayOut(float ClientWidth, float ClientHeight, bool Whole, bool Collect, bool ClearStamps) {
   FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
   Doc.PageLimit = 0;
-  struct TSkip {
-    bool& F;
-    bool Was;
-    ~TSkip() { F = Was; }
-  } skip{Doc.SkipLayoutPass, Doc.SkipLayoutPass};
-  Doc.SkipLayoutPass = !Whole;
+  TKeepFlag skip(Doc.SkipLayoutPass, !Whole);
   Doc.CalcSize(int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
   if (!Collect) return;
   FContentBottom = Doc.SelfFlow ? Doc.SelfFlow->FBottom : Doc.ContentHeight;
   CollectPageElements(Whole, ClearStamps);
+}
+
+bool TDocumentPager::PagingInParts() const { return FLayout && Doc.PartWaiting(); }
+
+namespace {
+
+bool NamesFootnote(StringView V) { return rtl::AsciiLowerCase(String(V)).find(u"footnote") != String::npos; }
+
+// Whether an element's own style may float it as a footnote.
+bool MayFloatAsFootnote(TElement* E) {
+  return (E->HasAttribute(u"style") && NamesFootnote(E->GetAttribute(u"style"))) || NamesFootnote(E->FVirtualSelfStyle);
+}
+
+// Whether any rule may float an element as a footnote: a footnote adds a rule that the elements
+// styled before it was found would have to take again.
+bool RulesFloatFootnotes(THtDocument& Doc) {
+  for (TCSSStyleSheet* sheet : {&Doc.Styles, &DefaultStyleSheet()})
+    for (int32_t i = 0; i < sheet->SectionCount(); ++i)
+      if (const TCSSSection* r = sheet->Sections(i))
+        for (const TCSSValue& v : r->CompiledValues)
+          if (v.Name.view() == u"float")
+            for (const TCSSToken& t : v.Tokens)
+              if (NamesFootnote(t.Name.view())) return true;
+  return false;
+}
+
+}  // namespace
+
+bool TDocumentPager::MeasureFirstPart(float ClientWidth, float ClientHeight) {
+  if (LayOutWholeFirst || FitInOnePage) return false;
+  FLayoutWidth = std::max(1.0f, std::floor(ClientWidth / Zoom));
+  Doc.PageLimit = 0;
+  TKeepFlag skip(Doc.SkipLayoutPass, true);
+  const rtl::TRect view(0, 0, int32_t(FLayoutWidth), int32_t(std::max(1.0f, std::floor(ClientHeight / Zoom))));
+  FPartBudget = FirstPartElements;
+  Doc.MeasurePart(view, FPartBudget);
+  FContentBottom = Doc.SelfFlow ? Doc.SelfFlow->FBottom : Doc.ContentHeight;
+  CollectPageElements(false, true);
+  return true;
+}
+
+void TDocumentPager::MeasureMore() {
+  FPartBudget = std::min(MaxPartStep, FPartBudget * 2);
+  std::vector<THtNode*> brought;
+  Doc.MeasureMoreOfPart(FPartBudget, brought);
+  CollectPageElementsOf(brought, false, true);
+  // A closing box whose height only a layout tells: the pages go on until everything is printed.
+  if (FLastVisibleOpen && !Doc.PartWaiting()) FLastVisible = nullptr;
+}
+
+bool TDocumentPager::ReachesPartEnd(const TPrintedPage& Printed) const {
+  return Printed.Runs == 0 || Printed.LastIndex >= Doc.PartEnd() || Doc.Flags.Contains(efCompletelyDrawn) ||
+         (FLastVisible && Printed.LastIndex >= FLastVisible->Index);
 }
 
 void TDocumentPager::LayOutPage(float ClientWidth, float ClientHeight) {
@@ -690,6 +755,7 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   FootnoteHeight = 0;
   FPageLimit = 0;
   FDone = false;
+  FNearPartEnd = false;
   FPagesWithoutNewContent = 0;
   FCarried.clear();
   FFootnoteRoom = 0;
@@ -711,12 +777,22 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   Doc.Page = 0;
   Doc.PageLimit = 0;
   Doc.PageBreakCount = 0;
-  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode())
-    if (TElement* e = AsElement(n); IsTag(e, u"doc-section")) {
+  // (The same walk looks for footnotes in style attributes.)
+  bool ownFootnotes = false;
+  for (THtNode* n = Doc.NextNode(); n; n = n->NextNode()) {
+    TElement* e = AsElement(n);
+    if (!e || e->IsText()) continue;
+    if (IsTag(e, u"doc-section")) {
       FSectionOrder.push_back(e);
       FSections[e] = TSection();
     }
+    ownFootnotes = ownFootnotes || MayFloatAsFootnote(e);
+  }
   CurrentSection = FSectionOrder.empty() ? nullptr : FSectionOrder.front();
+  // Pages made from a part of the document: only the document itself is styled before the page
+  // rule is read, the part when it is measured.
+  const bool parts = !LayOutWholeFirst && !Fit && FSectionOrder.empty() && !ownFootnotes && !RulesFloatFootnotes(Doc);
+  bool partStyled = false;
   if (Doc.NeedsRestyle() || !wasPaged) {
     // Styled for the view the first page most likely gets (the page size and margins without
     // the "@page" rule, which only a styled document tells): the layout then styles again only
@@ -725,11 +801,17 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
     ChoosePageSize(W, H, String(), String());
     float w, h;
     PageClientSize(std::lround(DPI * PageWidthMM / 25.4f), std::lround(DPI * PageHeightMM / 25.4f), w, h);
-    Doc.SetViewPort(rtl::TRect(0, 0, int32_t(std::max(1.0f, std::floor(w))), int32_t(std::max(1.0f, std::floor(h)))));
+    const rtl::TRect view(0, 0, int32_t(std::max(1.0f, std::floor(w))), int32_t(std::max(1.0f, std::floor(h))));
     FitInOnePage = Fit;
-    Doc.RecalcStyles();
+    if (parts) {
+      Doc.BeginPartStyle(view);
+      partStyled = true;
+    } else {
+      Doc.SetViewPort(view);
+      Doc.RecalcStyles();
+    }
   }
-  PrepareFootnotes();
+  if (!parts) PrepareFootnotes();
   // The rule is read before the layout: styling the temporary element would empty the flows.
   FRuleMargins = qv::CalcPageMargins(Doc);
   String running;
@@ -744,8 +826,12 @@ void TDocumentPager::BeginPaging(THtCanvas& C, float W, float H, bool Fit, int32
   // of the paging needs the heights of boxes only the whole layout gives.
   // (Each of these layouts forgets the stamps of an earlier paging pass.)
   FLaidOutWhole = LayOutWholeFirst || FitInOnePage;
-  LayOut(clientW, clientH, FLaidOutWhole, true, true);
-  if (!FLaidOutWhole && FLastVisibleOpen) {
+  if (!parts || !MeasureFirstPart(clientW, clientH)) {
+    // (A style pass begun for the part is made whole by the layout.)
+    if (partStyled) Doc.MarkChanged();
+    LayOut(clientW, clientH, FLaidOutWhole, true, true);
+  }
+  if (!FLaidOutWhole && FLastVisibleOpen && !Doc.PartWaiting()) {
     FLaidOutWhole = true;
     LayOut(clientW, clientH, true, true, true);
   }
@@ -789,6 +875,8 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
   // The page is laid out with the margins its running header and footer and its footnotes
   // take, found from what the layout printed: a section starting at the page's top, running
   // elements met, footnotes of its lines, the last page; each such change lays it out again.
+  if (FNearPartEnd && Doc.PartWaiting()) MeasureMore();
+  FNearPartEnd = false;
   TPrintedPage printed;
   float footH = 0;
   // The footnotes going on from an earlier page come first.
@@ -805,6 +893,14 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     LayOutPage(std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right),
                std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
     WalkPrintedPage(Doc, FLayout.get(), Page, false, printed);
+    // A page that comes near the end of the part laid out so far is laid out again with more of
+    // the rest (with all of it when the page would end the part): the rest could go on on it.
+    while (Doc.PartWaiting() && ReachesPartEnd(printed)) {
+      MeasureMore();
+        LayOutPage(std::max(1.0f, PageWidthPixels - PageMargins.Left - PageMargins.Right),
+                 std::max(1.0f, PageHeightPixels - PageMargins.Top - PageMargins.Bottom));
+      WalkPrintedPage(Doc, FLayout.get(), Page, false, printed);
+    }
     // The positioned pass, for the boxes this page laid out.
     for (TElement* e : printed.Elements)
       if (e->FStyle && !e->Hidden() &&
@@ -863,6 +959,8 @@ bool TDocumentPager::NextPage(THtCanvas& C, int32_t TopOffset) {
     return false;
   }
   WalkPrintedPage(Doc, FLayout.get(), Page, true, printed);
+  // A page near the part's end brings more of the rest back before the next page is laid out.
+  FNearPartEnd = Doc.PartWaiting() && printed.LastIndex >= Doc.PartTail();
   if (!FPageRanges) FPageRanges = std::make_unique<TPageChildRanges>(Doc);
   FPageRanges->SetPage(printed.Stamped);
   // The footnotes printed take the room below the content.
@@ -994,6 +1092,8 @@ void TDocumentPager::DrawCarriedBoxes(THtCanvas& C, bool Negative) {
 
 void TDocumentPager::EndPaging(THtCanvas& C) {
   C.EndPaging();
+  // A paging ended before the part's end leaves the whole tree (styled by the next layout).
+  Doc.EndPart();
   FFootnoteRoom = 0;
   Doc.PageLimit = 0;
   EndPageStarts(Doc);

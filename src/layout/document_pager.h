@@ -27,6 +27,8 @@ class TElement;
 class TPageChildRanges;
 class TPaintExtents;
 class TPagedLayout;
+struct TPrintedPage;
+class THtNode;
 
 // Running names the converters write.
 inline constexpr const char16_t* RunningHeading = u"heading";
@@ -38,6 +40,10 @@ inline constexpr float FitZoomStep = 0.95f;
 // The pages in a row that may show only what earlier pages printed (a row or box taller than a
 // page going on) before the paging ends.
 inline constexpr int32_t MaxPagesWithoutNewContent = 16;
+// The shown elements of the first part paged without the rest, and the most that one step of the
+// paging brings back of the rest.
+inline constexpr int32_t FirstPartElements = 2000;
+inline constexpr int32_t MaxPartStep = 32000;
 
 class TDocumentPager {
  public:
@@ -134,6 +140,12 @@ class TDocumentPager {
   bool LayOutWholeFirst = false;
   // The last BeginPaging laid the document out whole.
   bool LaidOutWholeFirst() const { return FLaidOutWhole; }
+  // Without the whole layout, a document whose pages cannot be changed by what follows its first
+  // part (no sections, no footnotes, nothing after the part that can be placed into it) is styled
+  // and measured only as far as that part: the rest waits outside the tree, and the pages bring
+  // more of it back, styled and measured, as they come near the part's end. The pages are the
+  // same either way. True while the rest waits.
+  bool PagingInParts() const;
   // All pages: BeginPaging, NextPage while it answers True, EndPaging.
   void GeneratePagesForPrint(THtCanvas& C, float W, float H, bool Fit, int32_t TopOffset = 0);
   // Prints the pages of Surface (paging the document into it first when it holds none) with
@@ -201,6 +213,17 @@ class TDocumentPager {
   // running elements, footnotes, sections and last content are found again; ClearStamps: the
   // printed stamps and forced breaks of an earlier pass are forgotten with them.
   void LayOut(float ClientWidth, float ClientHeight, bool Whole = true, bool Collect = true, bool ClearStamps = false);
+  // Styles and measures only the document's first part (a document without sections and
+  // footnotes); False, with nothing done, for a fitted document or one laid out whole first.
+  bool MeasureFirstPart(float ClientWidth, float ClientHeight);
+  // Brings more of the waiting rest back (twice as much each time, up to MaxPartStep shown
+  // elements) and finds the page elements in it.
+  void MeasureMore();
+  // The page just laid out printed runs of the part's last block (or printed the whole part,
+  // or its last visible content): what waits could go on on it.
+  bool ReachesPartEnd(const TPrintedPage& Printed) const;
+  int32_t FPartBudget = 0;
+  bool FNearPartEnd = false;  // the last page printed runs near the part's end
   // Lays out the current page: the content the earlier pages did not print, into a box of the
   // page's content size.
   void LayOutPage(float ClientWidth, float ClientHeight);
@@ -221,6 +244,8 @@ class TDocumentPager {
   // LaidOut: the document was laid out whole (the heights of boxes are known). ClearStamps: the
   // same walk forgets every printed stamp and forced break taken (ClearPrintedStamps).
   void CollectPageElements(bool LaidOut, bool ClearStamps);
+  // The same walk over Roots and their subtrees (in document order), adding to what was found.
+  void CollectPageElementsOf(const std::vector<THtNode*>& Roots, bool LaidOut, bool ClearStamps);
   void DrawSection(TElement* Section, int32_t FirstPage);
   TElement* SectionChild(TElement* Section, const char16_t* Tag);
   float PageSelectorBase(TElement* Section);

@@ -184,27 +184,20 @@ void TElement::ApplyUserSize() {
 
 // ---- Stacking layers ------------------------------------------------------------------------
 
-void THtDocument::UpdateStackingLayers() {
-  // One pre-order pass: every element learns whether it starts a stacking context, and each
-  // context collects the z-index values used inside it (0 always).
-  struct TItem {
-    TElement* E;
-    TElement* Context;
-  };
-  EditZLayers().assign(1, 0);
-  Flags.Include(efStackingContext);
-  std::vector<TItem> stack;
-  for (int32_t i = ChildCount(); i-- > 0;)
-    if (TElement* c = AsElement(GetNode(i))) stack.push_back({c, this});
+namespace {
+
+// One pre-order pass from the boxes of Stack (each with the stacking context it is in): every
+// element learns whether it starts a stacking context, and each context collects the z-index
+// values used inside it.
+void WalkStackingLayers(const TElement* Body, std::vector<std::pair<TElement*, TElement*>>& Stack) {
   auto addLayer = [](TElement* Ctx, int32_t Z) {
     std::vector<int32_t>& layers = Ctx->EditZLayers();
     auto it = std::lower_bound(layers.begin(), layers.end(), Z);
     if (it == layers.end() || *it != Z) layers.insert(it, Z);
   };
-  while (!stack.empty()) {
-    TItem it = stack.back();
-    stack.pop_back();
-    TElement* e = it.E;
+  while (!Stack.empty()) {
+    const auto [e, context0] = Stack.back();
+    Stack.pop_back();
     e->ClearZLayers();
     TBaseElementStyle* s = e->FStyle.get();
     if (!s || e->IsText() || e->Hidden()) {
@@ -213,20 +206,46 @@ void THtDocument::UpdateStackingLayers() {
     }
     const bool context = s->HasProp(cspOpacity) || s->HasProp(cspTransform) || s->HasProp(cspZIndex) ||
                          s->FPosition == epAbsolute || s->FPosition == epFixed || e->IsReplacedElement() ||
-                         e == BodyElement;
+                         e == Body;
     if (context) {
       e->Flags.Include(efStackingContext);
       e->EditZLayers().assign(1, 0);
-      addLayer(it.Context, s->ZIndex);
+      addLayer(context0, s->ZIndex);
     } else {
       e->Flags.Exclude(efStackingContext);
-      if (s->ZIndex != 0) addLayer(it.Context, s->ZIndex);
+      if (s->ZIndex != 0) addLayer(context0, s->ZIndex);
     }
     if (e->Depth >= MaxElementDepth) continue;
-    TElement* ctx = context ? e : it.Context;
+    TElement* ctx = context ? e : context0;
     for (int32_t i = e->ChildCount(); i-- > 0;)
-      if (TElement* c = AsElement(e->GetNode(i))) stack.push_back({c, ctx});
+      if (TElement* c = AsElement(e->GetNode(i))) Stack.emplace_back(c, ctx);
   }
+}
+
+}  // namespace
+
+void THtDocument::UpdateStackingLayers() {
+  // (0 is a layer of every context.)
+  EditZLayers().assign(1, 0);
+  Flags.Include(efStackingContext);
+  std::vector<std::pair<TElement*, TElement*>> stack;
+  for (int32_t i = ChildCount(); i-- > 0;)
+    if (TElement* c = AsElement(GetNode(i))) stack.emplace_back(c, this);
+  WalkStackingLayers(BodyElement, stack);
+}
+
+void THtDocument::UpdateStackingLayersOf(const std::vector<THtNode*>& Roots) {
+  std::vector<std::pair<TElement*, TElement*>> stack;
+  for (size_t i = Roots.size(); i-- > 0;) {
+    TElement* c = AsElement(Roots[i]);
+    if (!c) continue;
+    TElement* ctx = c->GetParent();
+    int32_t guard = 0;
+    while (ctx && ctx != this && !ctx->Flags.Contains(efStackingContext) && guard++ < MaxElementDepth)
+      ctx = ctx->GetParent();
+    stack.emplace_back(c, ctx ? ctx : this);
+  }
+  WalkStackingLayers(BodyElement, stack);
 }
 
 // ---- Cursors ----------------------------------------------------------------------------

@@ -33,9 +33,9 @@ constexpr int32_t kTries = 6;
 
 bool Set(const TMeasure& m) { return !m.GetAuto(); }
 
-// A block on the chain around the cut: its lines are blocks stacked in a flow whose end does not
-// matter to what it holds above the cut.
-bool PlainChainBlock(TElement* A) {
+// A block in flow that stacks its children's lines: block or list item, static or relative by
+// lengths, no turned lines, cell or transform.
+bool StackingBlock(TElement* A) {
   if (!A->FStyle || A->Hidden() || A->IsText() || A->IsFloated() || A->IsReplacedElement()) return false;
   const TDisplayStyle d = A->DisplayOf();
   if (d != dsBlock && d != dsListItem) return false;
@@ -45,9 +45,14 @@ bool PlainChainBlock(TElement* A) {
     const TMeasure t = s.Top(), b = s.Bottom();
     if ((Set(t) && t.Relative()) || (Set(b) && b.Relative())) return false;
   }
-  if (A->Flags.Contains(efVertical) || A->Flags.Contains(efTableCell) || HasTransform(s)) return false;
-  if (OverflowX(s) != eoVisible || OverflowY(s) != eoVisible) return false;
-  return A->ColumnCount() <= 1;
+  return !A->Flags.Contains(efVertical) && !A->Flags.Contains(efTableCell) && !HasTransform(s) &&
+         A->ColumnCount() <= 1;
+}
+
+// A block on the chain around the cut: its lines are blocks stacked in a flow whose end does not
+// matter to what it holds above the cut.
+bool PlainChainBlock(TElement* A) {
+  return StackingBlock(A) && OverflowX(*A->FStyle) == eoVisible && OverflowY(*A->FStyle) == eoVisible;
 }
 
 // A child that starts a new block line of its container's flow.
@@ -64,11 +69,16 @@ THtNode* AfterSubtree(THtNode* N, THtNode* Root) {
   return N && N != Root ? N->FNextSibling : nullptr;
 }
 
-// The budget-th shown element in document order (hidden subtrees skipped), or null when the
-// document has fewer.
-THtNode* NthShownElement(THtDocument& Doc, int32_t Budget) {
+// A block on the chain around the cut of a part paged without the rest: as a plain block, but
+// its clip stays at the page it is printed on (its box goes on page by page), and it does not
+// avoid breaks inside (whether it fits on a page depends on all of it).
+bool PagedChainBlock(TElement* A) { return StackingBlock(A) && PageBreakInside(*A->FStyle) != pbAvoid; }
+
+// The budget-th shown element in document order after From (from the start without), hidden
+// subtrees skipped, or null when the document has fewer.
+THtNode* NthShownElement(THtDocument& Doc, int32_t Budget, THtNode* From = nullptr) {
   int32_t count = 0;
-  THtNode* n = Doc.NextNode();
+  THtNode* n = From ? From : Doc.NextNode();
   while (n) {
     TElement* e = AsElement(n);
     if (e && !e->IsText()) {
@@ -86,13 +96,14 @@ THtNode* NthShownElement(THtDocument& Doc, int32_t Budget) {
 // The first node of the waiting rest at or after X: a block-level child in flow whose ancestors
 // are all plain blocks. Null when the rest would be empty. Need styles a node before its style
 // is read.
-THtNode* CutAtOrAfter(THtDocument& Doc, THtNode* X, const std::function<void(THtNode*)>& Need) {
+THtNode* CutAtOrAfter(THtDocument& Doc, THtNode* X, const std::function<void(THtNode*)>& Need,
+                      bool (*Chain)(TElement*) = PlainChainBlock) {
   while (X) {
     Need(X);
     // The topmost ancestor that is no plain block: the cut moves behind it.
     THtNode* bad = nullptr;
     for (THtNode* a = X->FParent; a && a != &Doc; a = a->FParent)
-      if (TElement* e = AsElement(a); !e || !PlainChainBlock(e)) bad = a;
+      if (TElement* e = AsElement(a); !e || !Chain(e)) bad = a;
     if (bad) {
       X = AfterSubtree(bad, &Doc);
       continue;
@@ -118,9 +129,44 @@ bool OnChain(const std::vector<TElement*>& Chain, const TElement* E) {
   return std::find(Chain.begin(), Chain.end(), E) != Chain.end();
 }
 
+// Whether E or one of its generated boxes (whose containing block may be E itself) takes its
+// place or size from a block on the chain.
+bool ReadsChainHeights(THtDocument& Doc, TElement* E, const std::vector<TElement*>& Chain) {
+  if (!E->FStyle) return false;
+  for (TElement* x : {E, AsElement(E->Before), AsElement(E->After)}) {
+    if (!x || !x->FStyle || x->FStyle->FPosition != epAbsolute) continue;
+    TBaseElementStyle& s = *x->FStyle;
+    TElement* cb = x == E ? PositionedAncestor(E, Doc) : (E->FStyle->FPosition != epStatic ? E : PositionedAncestor(E, Doc));
+    if (!cb || OnChain(Chain, cb)) {
+      const TMeasure t = s.Top(), b = s.Bottom(), h = s.Height();
+      if (Set(b) || (Set(t) && t.Relative()) || (Set(h) && h.Relative())) return true;
+    }
+  }
+  return false;
+}
+
 // Whether a box of the first part takes its place or size from a block on the chain, whose
 // height differs while the rest waits.
-bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain) {
+// Roots: only their subtrees are looked at (null: the whole document).
+bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain,
+                           const std::vector<THtNode*>* Roots = nullptr) {
+  if (Roots) {
+    for (THtNode* r : *Roots)
+      if (TElement* e = AsElement(r); e && !e->IsText() && !e->Hidden()) {
+        // The subtree of r alone: a walk that ends after it.
+        THtNode* end = AfterSubtree(r, &Doc);
+        for (THtNode* n = r; n && n != end;) {
+          TElement* x = AsElement(n);
+          if (x && !x->IsText() && x->Hidden()) {
+            n = AfterSubtree(n, &Doc);
+            continue;
+          }
+          if (x && !x->IsText() && ReadsChainHeights(Doc, x, Chain)) return true;
+          n = n->NextNode();
+        }
+      }
+    return false;
+  }
   for (THtNode* n = Doc.NextNode(); n;) {
     TElement* e = AsElement(n);
     if (!e || e->IsText()) {
@@ -131,16 +177,7 @@ bool PartReadsChainHeights(THtDocument& Doc, const std::vector<TElement*>& Chain
       n = AfterSubtree(n, &Doc);
       continue;
     }
-    // The element and its generated boxes, whose containing block may be the element itself.
-    for (TElement* x : {e, AsElement(e->Before), AsElement(e->After)}) {
-      if (!x || !x->FStyle || x->FStyle->FPosition != epAbsolute) continue;
-      TBaseElementStyle& s = *x->FStyle;
-      TElement* cb = x == e ? PositionedAncestor(e, Doc) : (e->FStyle->FPosition != epStatic ? e : PositionedAncestor(e, Doc));
-      if (!cb || OnChain(Chain, cb)) {
-        const TMeasure t = s.Top(), b = s.Bottom(), h = s.Height();
-        if (Set(b) || (Set(t) && t.Relative()) || (Set(h) && h.Relative())) return true;
-      }
-    }
+    if (ReadsChainHeights(Doc, e, Chain)) return true;
     n = n->NextNode();
   }
   return false;
@@ -406,6 +443,31 @@ float RestReachesUp(const std::vector<THtNode*>& Nodes, const TMovingRules& Rule
 
 }  // namespace
 
+std::vector<THtDocument::TWaitingChildren> THtDocument::RestFrom(THtNode* Cut, std::vector<TElement*>& Chain) {
+  std::vector<TWaitingChildren> rest;
+  THtNode* first = Cut;
+  for (THtNode* p = Cut->FParent; p; first = p, p = p->FParent) {
+    TElement* parent = AsElement(p);
+    Chain.push_back(parent);
+    const int32_t at = parent->FNodes->IndexOfNode(first);
+    const int32_t from = p == Cut->FParent ? at : at + 1;
+    TWaitingChildren w{parent, {}};
+    for (int32_t i = from; i < parent->FNodes->Count(); ++i) w.Nodes.push_back(parent->FNodes->GetNode(i));
+    if (!w.Nodes.empty()) rest.push_back(std::move(w));
+    if (p == this) break;
+  }
+  return rest;
+}
+
+void THtDocument::CalcPartSize(const rtl::TRect& AViewPort) {
+  // The layout of the part keeps the rest waiting.
+  struct TPass {
+    bool& F;
+    ~TPass() { F = false; }
+  } pass{FFirstScreenPass = true};
+  CalcSize(AViewPort);
+}
+
 void THtDocument::RestoreWaitingChildren() {
   // The deepest parent's rest first; each list appends behind what the parent holds.
   for (auto it = FWaitingChildren.rbegin(); it != FWaitingChildren.rend(); ++it)
@@ -417,6 +479,7 @@ void THtDocument::RestoreWaitingChildren() {
 
 void THtDocument::PutBackWaitingChildren() {
   RestoreWaitingChildren();
+  FPagedPart = false;
   if (FStyleStepping) {
     // The rest was never styled: the next layout styles everything.
     FStyleStepping = false;
@@ -485,18 +548,7 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom, i
       // The chain from the cut's parent up: each keeps its children before the cut, and what
       // follows them waits.
       std::vector<TElement*> chain;
-      std::vector<TWaitingChildren> rest;
-      THtNode* first = x;
-      for (THtNode* p = x->FParent; p; first = p, p = p->FParent) {
-        TElement* parent = AsElement(p);
-        chain.push_back(parent);
-        const int32_t at = parent->FNodes->IndexOfNode(first);
-        const int32_t from = p == x->FParent ? at : at + 1;
-        TWaitingChildren w{parent, {}};
-        for (int32_t i = from; i < parent->FNodes->Count(); ++i) w.Nodes.push_back(parent->FNodes->GetNode(i));
-        if (!w.Nodes.empty()) rest.push_back(std::move(w));
-        if (p == this) break;
-      }
+      std::vector<TWaitingChildren> rest = RestFrom(x, chain);
       // Whether the rest may reach up into the part, judged while it is still in the tree
       // (matching reads ancestors and siblings).
       float reach = 0;
@@ -513,13 +565,7 @@ bool THtDocument::LayOutFirstScreen(const rtl::TRect& AViewPort, float Bottom, i
         for (auto n = w.Nodes.rbegin(); n != w.Nodes.rend(); ++n) w.Parent->FNodes->RemoveItem(*n);
       FWaitingChildren = std::move(rest);
       if (FStyleStepping) CalcBoxSides();
-      {
-        struct TPass {
-          bool& F;
-          ~TPass() { F = false; }
-        } pass{FFirstScreenPass = true};
-        CalcSize(AViewPort);
-      }
+      CalcPartSize(AViewPort);
       // Passes over a subtree wait for the whole style pass.
       if (FStyleStepping) StyledSinceLayout = true;
       // The rest starts below the end of the cut's parent's flow.
@@ -546,6 +592,178 @@ void THtDocument::CompleteLayout() {
   RestoreWaitingChildren();
   FinishStylePass();
   CalcSize(ViewPort);
+}
+
+// ---- Pages made from a part ----
+
+bool THtDocument::TakeOutPagedRest(THtNode* Last, const std::vector<TWaitingChildren>* Before) {
+  auto styleThrough = [this](THtNode* N) {
+    const TElement* next = AsElement(FStyleNext);
+    const TElement* e = AsElement(N);
+    if (FStyleStepping && next && e && e->Index >= next->Index) StyleOnward(&Styles, 0, N);
+    Changed = false;
+  };
+  // Pages are laid out one after the other, each only as far as its bottom: what follows the
+  // part reaches no page before the one that comes to the part's end, and that page is laid out
+  // again with more of the rest (however the rest is placed or moved, it is printed on its own
+  // page). The part's own boxes must not read the chain's heights, which differ while it waits.
+  std::optional<TCSSSiblingScope> siblings(std::in_place);
+  THtNode* x = CutAtOrAfter(*this, Last, styleThrough, PagedChainBlock);
+  TElement* cut = AsElement(x);
+  if (!cut) return false;
+  std::vector<TElement*> chain;
+  std::vector<TWaitingChildren> rest = RestFrom(x, chain);
+  siblings.reset();
+  for (TWaitingChildren& w : rest)
+    for (auto n = w.Nodes.rbegin(); n != w.Nodes.rend(); ++n) w.Parent->FNodes->RemoveItem(*n);
+  FWaitingChildren = std::move(rest);
+  // The part's boxes brought in earlier were looked at already (against a chain that held this
+  // one's blocks from the earlier part).
+  std::vector<THtNode*> brought;
+  if (Before) BroughtBack(*Before, brought);
+  if (PartReadsChainHeights(*this, chain, Before ? &brought : nullptr)) {
+    RestoreWaitingChildren();
+    return false;
+  }
+  FPartTail = cut->Index;
+  // The last box before the cut at its level: a page that prints a run of it or of what lies
+  // inside it (texts count as their element) reaches the part's end.
+  FPartEnd = cut->GetParent() == this ? 0 : cut->GetParent()->Index;
+  TElement* parent = cut->GetParent();
+  for (int32_t i = parent->FNodes->Count(); i-- > 0;)
+    if (TElement* e = AsElement(parent->FNodes->GetNode(i)); e && !e->IsText() && !e->Hidden()) {
+      FPartEnd = e->Index;
+      break;
+    }
+  FPagedPart = true;
+  return true;
+}
+
+namespace {
+
+// Whether E is R or a box inside it (generated boxes included).
+bool InSubtree(const TElement* E, const TElement* R) {
+  int32_t guard = 0;
+  for (const TStyledHTMLNode* n = E; n && guard <= MaxElementDepth; n = n->StyledParent(), ++guard)
+    if (n == R) return true;
+  return false;
+}
+
+}  // namespace
+
+void THtDocument::BroughtBack(const std::vector<TWaitingChildren>& Before, std::vector<THtNode*>& Out) {
+  // Each parent's nodes back in the tree are the first of its waiting list.
+  std::unordered_map<THtNode*, bool> waiting;
+  for (const TWaitingChildren& w : FWaitingChildren)
+    for (THtNode* n : w.Nodes) waiting[n] = true;
+  for (const TWaitingChildren& w : Before)
+    for (THtNode* n : w.Nodes) {
+      if (waiting.count(n)) break;
+      Out.push_back(n);
+    }
+}
+
+void THtDocument::MarkPartTail(THtNode* From, int32_t Budget) {
+  // The pages come near the part's end in the last quarter of the shown elements it took last.
+  if (THtNode* t = NthShownElement(*this, std::max(1, Budget - Budget / 4), From))
+    if (TElement* e = AsElement(t); e && e->Index < FPartTail) FPartTail = e->Index;
+}
+
+void THtDocument::BeginPartStyle(const rtl::TRect& AViewPort) {
+  if (!FWaitingChildren.empty() || FStyleStepping) PutBackWaitingChildren();
+  SetViewPort(AViewPort);
+  if (NeedReindex) RecalcIndexes();
+  BeginStylePass(&Styles);
+  Changed = false;
+}
+
+bool THtDocument::MeasurePart(const rtl::TRect& AViewPort, int32_t Budget) {
+  if (!FWaitingChildren.empty()) PutBackWaitingChildren();
+  FPagedPart = false;
+  FPartTail = 0;
+  const int32_t oldWidth = ClientWidth;
+  SetViewPort(AViewPort);
+  if (NeedReindex) RecalcIndexes();
+  if (Changed || oldWidth != ClientWidth) {
+    BeginStylePass(&Styles);
+    Changed = false;
+  }
+  bool waits = false;
+  if (!Calculating && !Painting && !AdaptiveZoom && !Flags.Contains(efVertical) && FStyle && Budget > 0) {
+    THtNode* last = FStyleStepping ? (FStyleNext ? StyleOnward(&Styles, Budget, nullptr) : nullptr)
+                                   : NthShownElement(*this, Budget);
+    Changed = false;
+    waits = last && TakeOutPagedRest(last);
+    if (waits) MarkPartTail(nullptr, Budget);
+  }
+  if (!waits)
+    FinishStylePass();
+  else if (FStyleStepping)
+    CalcBoxSides();
+  CalcPartSize(AViewPort);
+  if (FStyleStepping) StyledSinceLayout = true;
+  return waits;
+}
+
+void THtDocument::MeasureMoreOfPart(int32_t Budget, std::vector<THtNode*>& Brought) {
+  Brought.clear();
+  if (!PartWaiting()) return;
+  const std::vector<TWaitingChildren> before = FWaitingChildren;
+  THtNode* resume = before.front().Nodes.front();
+  RestoreWaitingChildren();
+  FPagedPart = false;
+  THtNode* last = nullptr;
+  if (FStyleStepping) {
+    last = FStyleNext ? StyleOnward(&Styles, std::max(1, Budget), nullptr) : nullptr;
+    Changed = false;
+  } else {
+    last = NthShownElement(*this, std::max(1, Budget), resume);
+  }
+  // Where the part would read what waits, all of it comes back.
+  if (!last || !TakeOutPagedRest(last, &before)) {
+    FinishStylePass();
+  } else {
+    MarkPartTail(resume, Budget);
+    if (FStyleStepping) CalcBoxSides();
+  }
+  // The nodes back in the tree take their boxes into their parents' flows, behind the runs there,
+  // as the box pass gives them; the pages find them prepared and not drawn yet.
+  std::unordered_map<THtNode*, bool> waiting;
+  for (const TWaitingChildren& w : FWaitingChildren)
+    for (THtNode* n : w.Nodes) waiting[n] = true;
+  auto prepare = [this](TElement* E, TFlow* Flow) {
+    E->CalcBoxes(Flow);
+    if (E->Hidden()) return;
+    E->BeforeCalcLayout();
+    if (TrackIncomplete) E->SetFlag(efCompletelyDrawn, true, false, true);
+  };
+  for (const TWaitingChildren& w : before) {
+    TFlow* flow = w.Parent->SelfFlow ? w.Parent->SelfFlow.get() : w.Parent->CreateFlow();
+    // A box generated after the children ends the chain: it goes behind the ones brought back.
+    TElement* after = AsElement(w.Parent->After);
+    THtLineBlock* first = nullptr;
+    if (after && after->FStyle)
+      for (THtLineBlock* b = flow->LastBlock; b && InSubtree(b->E, after); b = b->PreviousBlock) first = b;
+    if (first) {
+      flow->LastBlock = first->PreviousBlock;
+      if (flow->LastBlock)
+        flow->LastBlock->NextBlock = nullptr;
+      else
+        flow->FirstBlock = nullptr;
+    }
+    for (THtNode* n : w.Nodes) {
+      if (waiting.count(n)) break;
+      Brought.push_back(n);
+      if (TElement* e = AsElement(n)) prepare(e, flow);
+    }
+    if (first) prepare(after, flow);
+  }
+  // The blocks on the chain measure their content again, innermost first.
+  for (const TWaitingChildren& w : before)
+    if (w.Parent != this && w.Parent->SelfFlow) w.Parent->SelfFlow->CalcMinMax(w.Parent->FMinContent, w.Parent->FMaxContent);
+  SelfFlow->CalcMinMax(FMinContent, FMaxContent);
+  UpdateStackingLayersOf(Brought);
+  if (FStyleStepping) StyledSinceLayout = true;
 }
 
 }  // namespace qv

@@ -744,6 +744,15 @@ struct TWalk {
   void Stamp(THtLineBlock* b) {
     ++Out.Runs;
     if (b->PrintedPage < 0) ++Out.NewRuns;
+    if (TElement* e = b->E) {
+      // Texts and generated boxes count at their element's place (the layout makes texts of its
+      // own, numbered after every element of the tree).
+      int32_t guard = 0;
+      for (TElement* p = e->GetParent(); p && guard < MaxElementDepth && (e->IsText() || p->Before == e || p->After == e);
+           p = p->GetParent(), ++guard)
+        e = p;
+      Out.LastIndex = std::max(Out.LastIndex, e->Index);
+    }
     if (!Commit) return;
     b->PrintedPage = Page;
     if (b->E && (Out.Stamped.empty() || Out.Stamped.back() != b->E)) Out.Stamped.push_back(b->E);

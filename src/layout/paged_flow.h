@@ -113,6 +113,7 @@ struct TPrintedPage {
   TElement* FirstContent = nullptr;    // the first text or replaced box printed
   std::vector<TElement*> Elements;     // the elements whose box run was printed
   std::vector<TElement*> Stamped;      // with Commit: the element of every run stamped
+  int64_t LastIndex = -1;              // the highest document Index of the runs' elements
 };
 
 // Walks the runs the page's layout took, from the document's flow down. With Commit the runs

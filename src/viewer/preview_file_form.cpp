@@ -241,6 +241,14 @@ void TF_PreviewFile::StartLoading() {
 
 void TF_PreviewFile::Later(std::function<void()> Step) { FLaterSteps.push_back(std::move(Step)); }
 
+void TF_PreviewFile::PreviewPagesLater() {
+  // A few pages a step, input handled between the steps; the preview shows the pages (and its
+  // scroll range grows) as they come. The next step goes before the other waiting ones.
+  FLaterSteps.insert(FLaterSteps.begin(), [this] {
+    if (pv && pv->PageOnStep()) PreviewPagesLater();
+  });
+}
+
 void TF_PreviewFile::DropLaterSteps() {
   FLaterSteps.clear();
   if (FLaterSource) g_source_remove(FLaterSource);
@@ -303,7 +311,8 @@ void TF_PreviewFile::FinishLoading() {
     RunLaterStep();
     if (FLaterSource) g_source_remove(FLaterSource);
     FLaterSource = 0;
-    if (FLaterSteps.size() >= before) break;
+    // (A step that queues its own next step leaves as many as before: the preview's pages.)
+    if (FLaterSteps.size() > before) break;
   }
 }
 
@@ -515,9 +524,7 @@ void TF_PreviewFile::ShowFile(const String& fn) {
     return;
   }
   // The preview's other pages first, then the tabs.
-  Later([this] {
-    if (pv) pv->PageOn();
-  });
+  PreviewPagesLater();
   Later(pageView);
   Later(editor);
 }

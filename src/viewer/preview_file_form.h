@@ -165,6 +165,8 @@ class TF_PreviewFile : public fmx::TForm {
 
   // Queues Step behind the waiting ones.
   void Later(std::function<void()> Step);
+  // Queues the next step of the preview's pages before the waiting ones.
+  void PreviewPagesLater();
   // Runs the first waiting step; the next one follows at the next idle moment.
   void RunLaterStep();
   void ScheduleLaterStep();

@@ -388,21 +388,37 @@ void THtPreviewFrameFMX::PageOn(int32_t MaxPages) {
   EndOpenPaging();
 }
 
-void THtPreviewFrameFMX::EndOpenPaging() {
-  FPager->EndPaging(*FSurface);
-  FPagingOpen = false;
+bool THtPreviewFrameFMX::PageOnStep() {
+  if (!FPagingOpen || !FPager || !FSurface) return false;
+  PageOn(PreviewStepPages);
+  if (!FPagingOpen) return false;
   PAgeCountLabel.SetText(u"/" + Int(PageCount()));
+  // The panels take the pages once their number grew by half since they last did: every step
+  // would build the page list again and again (quadratic in the pages).
+  if (PageCount() >= FShownPages + std::max(PreviewStepPages, FShownPages / 2)) BuildPagesInPlace();
+  return true;
+}
+
+void THtPreviewFrameFMX::BuildPagesInPlace() {
   const bool keepPreview = PreviewPanel.PreservePositionOnHTMLChange;
   const bool keepThumbs = ThumbPanel.PreservePositionOnHTMLChange;
   PreviewPanel.PreservePositionOnHTMLChange = ThumbPanel.PreservePositionOnHTMLChange = true;
   BuildPages();
   PreviewPanel.PreservePositionOnHTMLChange = keepPreview;
   ThumbPanel.PreservePositionOnHTMLChange = keepThumbs;
+}
+
+void THtPreviewFrameFMX::EndOpenPaging() {
+  FPager->EndPaging(*FSurface);
+  FPagingOpen = false;
+  PAgeCountLabel.SetText(u"/" + Int(PageCount()));
+  BuildPagesInPlace();
   EnableControls(PagingControls(), {SaveAsPDF}, true);
   FControlsEnabled = true;
 }
 
 void THtPreviewFrameFMX::BuildPages() {
+  FShownPages = PageCount();
   const int64_t w = RoundEven(PageWidthPx()), h = RoundEven(PageHeightPx());
   FThumbStyle = u".page {width: " + Int(RoundEven(double(w) * 0.12)) + u"px; height: " +
                 Int(RoundEven(double(h) * 0.12)) + u"px} ";

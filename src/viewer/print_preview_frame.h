@@ -133,6 +133,10 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   // Makes up to MaxPages more pages (0: all); after the last one the panels show every page,
   // the view staying where it is.
   void PageOn(int32_t MaxPages = 0);
+  // One step of making the rest in the background: up to PreviewStepPages more pages; the page
+  // count grows, and the panels show every page made so far (the view staying where it is) once
+  // their number grew by half since the panels last took them. True while more follow.
+  bool PageOnStep();
   void BuildPages();
   void UpdatePagesettings();
   THtImage* PreviewPanelGetImageObject(THtDocument* Sender, const String& Url, TElement* Element);
@@ -180,10 +184,16 @@ class THtPreviewFrameFMX : public fmx::TAlignContainer {
   float FSplitStart = -1;  // where a drag of the splitter began
   bool FControlsEnabled = true;
   bool FPagingOpen = false;
+  int32_t FShownPages = 0;  // the pages the panels show
   // The controls Prepare disables while the pages are made.
   std::vector<fmx::TControl*> PagingControls();
   void EndOpenPaging();
+  // The panels show the pages made so far; their views stay where they are.
+  void BuildPagesInPlace();
 };
+
+// The pages one step of PageOnStep makes.
+inline constexpr int32_t PreviewStepPages = 16;
 
 // Makes the frame on Parent (filling it), pages the source document's HTML (or AReport when
 // given: the document the source shows as pictures of its pages) with AdditionalStyle, links and

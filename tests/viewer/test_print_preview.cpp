@@ -186,6 +186,49 @@ TEST_F(PrintPreview, FirstPagesShowBeforeTheRestAndThePagesAreTheWholePagings) {
   EXPECT_EQ(first.find(u"$$"), String::npos) << rtl::UTF16ToUTF8(first);
 }
 
+TEST_F(PrintPreview, TheRestComesInStepsOfAFewPagesShownAsTheyCome) {
+  // Three steps' pages after the first three.
+  const int32_t pages = 3 + 3 * qv::PreviewStepPages;
+  qv::THtPreviewFrameFMX whole;
+  whole.Prepare(Pages(pages), nullptr, String());
+  ASSERT_EQ(whole.PageCount(), pages);
+
+  Frame = std::make_unique<qv::THtPreviewFrameFMX>();
+  qv::THtPreviewFrameFMX& f = *Frame;
+  f.FirstPagesLimit = 3;
+  f.Prepare(Pages(pages), nullptr, String());
+  ASSERT_TRUE(f.PagingOpen());
+  auto shows = [](qv::THtPanel& P, int32_t Page) {
+    return P.HTML().Text().find(u"id=\"page" + rtl::UTF8ToUTF16(std::to_string(Page)) + u"\"") != String::npos;
+  };
+  int32_t made = f.PageCount(), steps = 0, grown = 0;
+  while (f.PagingOpen() && steps < pages) {
+    const int32_t shown = shows(f.PreviewPanel, made) ? made : 0;
+    const bool more = f.PageOnStep();
+    ++steps;
+    EXPECT_EQ(more, f.PagingOpen());
+    EXPECT_GT(f.PageCount(), made);
+    EXPECT_LE(f.PageCount(), made + qv::PreviewStepPages);
+    made = f.PageCount();
+    EXPECT_EQ(f.PAgeCountLabel.Text(), u"/" + rtl::UTF8ToUTF16(std::to_string(made)));
+    EXPECT_EQ(f.PrintBtn.Enabled(), !more);
+    // The panels show the pages made so far, or those of an earlier step, never a page not made.
+    EXPECT_FALSE(shows(f.PreviewPanel, made + 1));
+    if (shows(f.PreviewPanel, made)) {
+      EXPECT_TRUE(shows(f.ThumbPanel, made));
+      if (made > shown && shown > 0) ++grown;
+    }
+  }
+  EXPECT_FALSE(f.PagingOpen());
+  EXPECT_GT(steps, 1);
+  // The page list grew in the view before the last page was made.
+  EXPECT_GT(grown, 0);
+  ASSERT_EQ(f.PageCount(), pages);
+  EXPECT_FALSE(f.PageOnStep());
+  EXPECT_TRUE(f.SaveAsBtn.Enabled());
+  for (int32_t i = 0; i < pages; ++i) EXPECT_EQ(PageTexts(*f.Surface(), i), PageTexts(*whole.Surface(), i)) << i;
+}
+
 TEST_F(PrintPreview, PagePicturesOnlyForPageNumbers) {
   qv::THtPreviewFrameFMX& f = Make(Pages(2));
   ASSERT_EQ(f.PageCount(), 2);
