@@ -52,7 +52,7 @@ PAIRS = {
                            (r"BM_UndoRedo30()$", r"chromium/UndoRedo30()$")],
     "bench_fonts": [(r"BM_(\w+)_Ours(.*)", r"BM_(\w+)_FreeType(.*)")],
     "bench_gif": [(r"BM_DecodeOurs(.*)", r"BM_DecodeGiflib(.*)")],
-    "bench_hittest": [(r"BM_Quorvel_HitTest(/100)", r"BM_Litehtml_ElementByPoint(/100)"),
+    "bench_hittest": [(r"BM_Quorvel_HitTest(/\d+)", r"BM_Litehtml_ElementByPoint(/\d+)"),
                       (r"BM_Quorvel_SelectAllText()", r"BM_Litehtml_RootText()")],
     "bench_html": [(r"BM_Quorvel_ParseAndBuild(.*)", r"BM_Libxml2_htmlReadMemory(.*)")],
     "bench_json": [(r"BM_JSON_Quorvel()", r"BM_JSON_Nlohmann()"), (r"BM_JSON_Quorvel()", r"BM_JSON_RapidJSONDom()")],

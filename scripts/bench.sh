@@ -3,9 +3,10 @@
 # benchmarks in release (build/bench; $QV_BENCH_JOBS parallel jobs, all cores by default), runs
 # them (all, or those whose name matches NAME) and ends with one table of every ratio: benchmark,
 # case, ours, peer, ratio (ours/peer, below 1 faster than the peer), reach, met or not met.
-# --quick runs one round of each (Google Benchmark's shortest time a case, one repetition, one
-# round of the process comparisons, a few pages; $QV_BENCH_QUICK=1 asks the programs and scripts
-# for their small sizes) to see the whole run through; its figures are not the ones to quote.
+# --quick runs one round of each (0.05 s a case in Google Benchmark, so that a case of a few
+# milliseconds still runs several iterations after its first, one repetition, one round of the
+# process comparisons, a few pages; $QV_BENCH_QUICK=1 asks the programs and scripts for their
+# small sizes) to see the whole run through; its figures are not the ones to quote.
 # A peer package that cannot be installed is no failure of the run: the table gives it a row of
 # its own, "not installed", and the benchmarks that need it say so and skip it.
 # The peer libraries they compare against are installed here, for the benchmarks only, and so is
@@ -23,7 +24,7 @@ gbench_flags=()
 py_rounds=()
 if [ "$quick" = 1 ]; then
   export QV_BENCH_ROUNDS=1 QV_BENCH_REPETITIONS=1 QV_BENCH_QUICK=1
-  gbench_flags=(--benchmark_min_time=0.01 --benchmark_repetitions=1)
+  gbench_flags=(--benchmark_min_time=0.05 --benchmark_repetitions=1)
   py_rounds=(--rounds 1)
 fi
 if [ -z "${QV_CORPUS:-}" ]; then
@@ -81,7 +82,8 @@ for p in $missing; do printf 'RATIO\t%s\t-\tnot installed\t-\t-\n' "$p"; done > 
 bench="$top/build/bench/bench"
 wanted() { [ -z "$filter" ] || [[ "$1" == *"$filter"* ]]; }
 # Headless Chromium's layout of the pages bench_layout, bench_flex and bench_math lay out (the
-# corpus pages, the Node.js API page when installed, the pages the two others make), their peer.
+# corpus pages, the Node.js API page when installed and the run is not quick, the pages the two
+# others make), their peer.
 if command -v chromium >/dev/null && { wanted bench_layout || wanted bench_flex || wanted bench_math; }; then
   echo "== chromium_layout"
   mkdir -p "$results/pages"
@@ -89,7 +91,7 @@ if command -v chromium >/dev/null && { wanted bench_layout || wanted bench_flex 
   if wanted bench_layout || wanted bench_flex; then
     for p in "${QV_CORPUS:-/nonexistent}"/html/*.html; do [ -f "$p" ] && pages+=("$p"); done
   fi
-  if wanted bench_layout && [ -f /usr/share/doc/nodejs/api/all.html ]; then pages+=(/usr/share/doc/nodejs/api/all.html); fi
+  if wanted bench_layout && [ "$quick" = 0 ] && [ -f /usr/share/doc/nodejs/api/all.html ]; then pages+=(/usr/share/doc/nodejs/api/all.html); fi
   for maker in bench_flex bench_math; do
     if wanted "$maker"; then "$bench/$maker" --write_pages="$results/pages" || echo "== $maker wrote no pages"; fi
   done
