@@ -38,9 +38,9 @@
 namespace {
 
 constexpr int32_t kWidth = 800, kHeight = 600, kDepth = 5000;
-// Pointer moves a run (the first 100 of the same points in a quick run: litehtml's search walks
-// the whole page for each).
-const int32_t kMoves = qvbench::Quick() ? 100 : 1000;
+// Pointer moves a run (the first 10 of the same points in a quick run: litehtml takes half a
+// second a move over the Node.js API page).
+const int32_t kMoves = qvbench::Quick() ? 10 : 1000;
 
 std::string ReadFile(const std::filesystem::path& p) {
   std::ifstream f(p, std::ios::binary);
