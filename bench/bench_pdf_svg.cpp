@@ -91,10 +91,11 @@ BENCHMARK(BM_PdfSvgCorpusBesideMutool)->Unit(benchmark::kMillisecond)->Iteration
 
 // Not in a quick run: mutool takes most of a minute over the 980 pages.
 void BM_PdfSvg980PagesBesideMutool(benchmark::State& State) { Compare(State, BigFile()); }
-[[maybe_unused]] const bool kBigFile = !qvbench::Quick() && benchmark::RegisterBenchmark("BM_PdfSvg980PagesBesideMutool",
-                                                                         BM_PdfSvg980PagesBesideMutool)
-                                                 ->Unit(benchmark::kMillisecond)
-                                                 ->Iterations(3);
+[[maybe_unused]] const bool kBigFile =
+    !qvbench::Quick() &&
+    benchmark::RegisterBenchmark("BM_PdfSvg980PagesBesideMutool", BM_PdfSvg980PagesBesideMutool)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3);
 
 }  // namespace
 

@@ -57,7 +57,8 @@ std::vector<std::filesystem::path> Pages() {
     for (auto& e : std::filesystem::directory_iterator(d, ec))
       if (e.path().extension() == ".html") r.push_back(e.path());
   std::sort(r.begin(), r.end());
-  if (!qvbench::Quick() && std::filesystem::exists("/usr/share/doc/nodejs/api/all.html")) r.push_back("/usr/share/doc/nodejs/api/all.html");
+  if (!qvbench::Quick() && std::filesystem::exists("/usr/share/doc/nodejs/api/all.html"))
+    r.push_back("/usr/share/doc/nodejs/api/all.html");
   return r;
 }
 

@@ -14,8 +14,9 @@ A program's results are paired case by case through PAIRS below (our benchmark a
 of the same case; the ratio is of their real times); ratios a benchmark computes itself are read
 from its counters through COUNTERS, and in every program from counters named "ours/PEER" or
 "CASE:ours/PEER" (our time over the peer's) and from a pair of counters "ours_ms" and "PEER_ms"
-(mean milliseconds of each, where the benchmark has no "ours/PEER" for that peer); a printed line "median ours/PEER LABEL: VALUE" (the process
-and custom benchmarks end with those) is taken as it stands, and so is a printed line in the common form every benchmark may print,
+(mean milliseconds of each, where the benchmark has no "ours/PEER" for that peer); a printed line
+"median ours/PEER LABEL: VALUE" (the process and custom benchmarks end with those) is taken as
+it stands, and so is a printed line in the common form every benchmark may print,
 
     RATIO<TAB>CASE<TAB>OURS<TAB>PEER<TAB>RATIO<TAB>REACH
 
